@@ -1,0 +1,133 @@
+# Helper functions for the one-library-per-folder layout.
+#
+#   marlith_add_library(<name> [DEPS <targets...>] [UI_DEPS <targets...>])
+#     Called from src/<folder>/CMakeLists.txt. Every .cpp/.h below the folder,
+#     except those under forms/, build the static library <name>; the sources
+#     under forms/ build <name>_ui, the only kind that links Qt Widgets.
+#     Sources are picked up by glob so adding a unit needs no edit here.
+#
+#   marlith_add_test(<name> LABEL <unit|gui|gl|media|audio|net> DEPS <targets...>
+#                    [SOURCES <files...>] [ENVIRONMENT <VAR=value...>])
+#     One GoogleTest executable; without SOURCES it takes every .cpp of the
+#     calling folder. Each test case becomes a CTest test with the label and
+#     the environment the label needs.
+
+set(MARLITH_SRC_ROOT "${PROJECT_SOURCE_DIR}/src")
+
+function(_marlith_common target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(MARLITH_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+  target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS QT_NO_CAST_FROM_BYTEARRAY)
+  if(TARGET marlith_pch)
+    target_precompile_headers(${target} REUSE_FROM marlith_pch)
+  endif()
+endfunction()
+
+# The shared precompiled header: a tiny library whose only job is to build it.
+if(NOT TARGET marlith_pch)
+  file(WRITE "${CMAKE_BINARY_DIR}/marlith_pch.cpp" "// precompiled header carrier\n")
+  add_library(marlith_pch STATIC "${CMAKE_BINARY_DIR}/marlith_pch.cpp")
+  target_link_libraries(marlith_pch PUBLIC Qt6::Core)
+  target_compile_options(marlith_pch PRIVATE -Wall -Wextra)
+  target_compile_definitions(marlith_pch PRIVATE QT_NO_KEYWORDS QT_NO_CAST_FROM_BYTEARRAY)
+  target_precompile_headers(marlith_pch PRIVATE "${PROJECT_SOURCE_DIR}/cmake/pch.h")
+  set_target_properties(marlith_pch PROPERTIES UNITY_BUILD OFF)
+endif()
+
+function(marlith_add_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS;UI_DEPS" ${ARGN})
+  set(dir "${CMAKE_CURRENT_SOURCE_DIR}")
+  file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS
+       "${dir}/*.cpp" "${dir}/*.h" "${dir}/*.c")
+  set(engine_sources "")
+  set(ui_sources "")
+  foreach(f IN LISTS all_sources)
+    file(RELATIVE_PATH rel "${dir}" "${f}")
+    if(rel MATCHES "(^|/)forms/")
+      list(APPEND ui_sources "${f}")
+    else()
+      list(APPEND engine_sources "${f}")
+    endif()
+  endforeach()
+
+  set(has_engine FALSE)
+  foreach(f IN LISTS engine_sources)
+    if(f MATCHES "\\.(cpp|c)$")
+      set(has_engine TRUE)
+    endif()
+  endforeach()
+
+  if(has_engine)
+    add_library(${name} STATIC ${engine_sources})
+    target_include_directories(${name} PUBLIC "${MARLITH_SRC_ROOT}")
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS} Threads::Threads)
+  else()
+    add_library(${name} INTERFACE ${engine_sources})
+    target_include_directories(${name} INTERFACE "${MARLITH_SRC_ROOT}")
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+  endif()
+  if(has_engine)
+    _marlith_common(${name})
+  endif()
+
+  if(ui_sources)
+    add_library(${name}_ui STATIC ${ui_sources})
+    target_include_directories(${name}_ui PUBLIC "${MARLITH_SRC_ROOT}")
+    target_link_libraries(${name}_ui PUBLIC ${name} ${ARG_UI_DEPS} Qt6::Widgets)
+    _marlith_common(${name}_ui)
+  endif()
+endfunction()
+
+set(MARLITH_TEST_ROOT "${CMAKE_BINARY_DIR}/test-env")
+file(MAKE_DIRECTORY "${MARLITH_TEST_ROOT}")
+
+function(marlith_add_test name)
+  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "DEPS;SOURCES;ENVIRONMENT" ${ARGN})
+  if(NOT ARG_LABEL)
+    message(FATAL_ERROR "marlith_add_test(${name}): LABEL is required")
+  endif()
+  if(NOT ARG_SOURCES)
+    file(GLOB ARG_SOURCES CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  endif()
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  if(ARG_LABEL STREQUAL "gui")
+    target_link_libraries(${name} PRIVATE marlith_test_main_gui)
+  else()
+    target_link_libraries(${name} PRIVATE marlith_test_main)
+  endif()
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock)
+  target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
+  target_compile_options(${name} PRIVATE -include "${PROJECT_SOURCE_DIR}/tests/support/QtPrinters.h")
+  target_compile_definitions(${name} PRIVATE
+      MARLITH_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
+  _marlith_common(${name})
+
+  # Shared caches live in the build tree; HOME and the XDG folders are made
+  # per test process by the test main (tests/support/TestMain.cpp).
+  set(env
+      "XDG_CACHE_HOME=${MARLITH_TEST_ROOT}/cache"
+      "GST_REGISTRY=${MARLITH_TEST_ROOT}/gst-registry.bin"
+      "MARLITH_TEST_LABEL=${ARG_LABEL}"
+      "LP_NUM_THREADS=2")
+  if(ARG_LABEL STREQUAL "gui")
+    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+  endif()
+  list(APPEND env ${ARG_ENVIRONMENT})
+
+  gtest_discover_tests(${name}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${env}")
+endfunction()
+
+function(marlith_add_bench name)
+  cmake_parse_arguments(ARG "" "" "DEPS;SOURCES" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
+  _marlith_common(${name})
+endfunction()

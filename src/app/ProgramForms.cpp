@@ -1,0 +1,50 @@
+#include "app/ProgramForms.h"
+
+#include "core/Global_Log.h"
+#include "core/forms/Form_Info.h"
+#include "editor/forms/Form_MehrspurEditor.h"
+
+#include <algorithm>
+
+namespace marlith::app {
+
+namespace {
+void LogCreated(QWidget* Form) { GlobalLog(QStringLiteral("Created ") + Form->windowTitle()); }
+} // namespace
+
+TProgramForms& ProgramForms() {
+    static TProgramForms Forms;
+    return Forms;
+}
+
+void TProgramForms::CreateForms() {
+    FormMehrspurEditor = new TFormMehrspurEditor();
+    FormMehrspurEditor->setAttribute(Qt::WA_DeleteOnClose, false);
+    LogCreated(FormMehrspurEditor);
+
+    FormInfos = new TFormInfos(FormMehrspurEditor);
+    LogCreated(FormInfos);
+    FormMehrspurEditor->SetLogWindow(FormInfos);
+    FormMehrspurEditor->AddIdleAction([infos = FormInfos](int64_t IdleTime) { infos->IdleAction(IdleTime); });
+}
+
+QList<QWidget*> TProgramForms::ArrangedForms() const {
+    // Output window, log window, main editor window, ... as the window
+    // manager lists them; windows not built yet are simply absent.
+    QList<QWidget*> list;
+    for (QWidget* w : {static_cast<QWidget*>(FormInfos), static_cast<QWidget*>(FormMehrspurEditor)})
+        if (w)
+            list.append(w);
+    std::stable_sort(list.begin(), list.end(), [](QWidget* a, QWidget* b) {
+        return a->property("Tag").toInt() < b->property("Tag").toInt();
+    });
+    return list;
+}
+
+void TProgramForms::DestroyForms() {
+    delete FormMehrspurEditor; // owns the tool windows
+    FormMehrspurEditor = nullptr;
+    FormInfos = nullptr;
+}
+
+} // namespace marlith::app

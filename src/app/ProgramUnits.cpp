@@ -1,0 +1,35 @@
+#include "app/ProgramUnits.h"
+
+#include "core/GlobalRegistry_Manager.h"
+#include "core/Globale_Definitionen.h"
+
+#include <array>
+
+namespace marlith::app {
+
+namespace {
+
+struct TProgramUnit {
+    void (*Initialize)();
+    void (*Finalize)();
+};
+
+// Lower layers first. A new unit adds one line here.
+const std::array ProgramUnitTable{
+    TProgramUnit{&Initialize_Globale_Definitionen, &Finalize_Globale_Definitionen},
+    TProgramUnit{&Initialize_GlobalRegistry_Manager, &Finalize_GlobalRegistry_Manager},
+};
+
+} // namespace
+
+void InitializeUnits() {
+    for (const TProgramUnit& unit : ProgramUnitTable)
+        unit.Initialize();
+}
+
+void FinalizeUnits() {
+    for (auto it = ProgramUnitTable.rbegin(); it != ProgramUnitTable.rend(); ++it)
+        it->Finalize();
+}
+
+} // namespace marlith::app

@@ -1,0 +1,93 @@
+// The start-up and shutdown order of the whole program.
+
+#include "app/ProgramForms.h"
+#include "app/ProgramUnits.h"
+#include "core/Global_Log.h"
+#include "core/Global_StartupManager.h"
+#include "core/forms/Form_Info.h"
+#include "editor/forms/Form_MehrspurEditor.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <cstdio>
+
+using namespace marlith;
+
+namespace {
+
+QStringList ParametersOf(int argc, char** argv) {
+    QStringList params;
+    for (int i = 1; i < argc; ++i)
+        params.append(QString::fromLocal8Bit(argv[i]));
+    return params;
+}
+
+// The first instance's work before any window exists.
+void PreFormStartup() { QCoreApplication::setApplicationName(QStringLiteral("KTR_Marlith2")); }
+
+// The standard layout until the window manager stores arrangements: the main
+// window over the upper part of the primary screen, the log below it.
+void ArrangeWindowsStandard(app::TProgramForms& Forms) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const int mainHeight = area.height() * 7 / 10;
+    Forms.FormMehrspurEditor->setGeometry(area.x(), area.y(), area.width(), mainHeight);
+    Forms.FormInfos->setGeometry(area.x(), area.y() + mainHeight, area.width(), area.height() - mainHeight);
+}
+
+// The first instance's work after all windows exist.
+void ArrangeFormsAfterStartup(app::TProgramForms& Forms) {
+    ArrangeWindowsStandard(Forms);
+    for (QWidget* w : Forms.ArrangedForms())
+        w->show();
+    Forms.FormMehrspurEditor->raise();
+    Forms.FormMehrspurEditor->Initialize_AfterStartup();
+}
+
+int RunFirstInstance(int argc, char** argv) {
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+    app::InitializeUnits();
+    PreFormStartup();
+
+    GlobalLog(QStringLiteral("Creating forms..."));
+    app::TProgramForms& forms = app::ProgramForms();
+    forms.CreateForms();
+    GlobalLog(QStringLiteral("Creating forms...OK"));
+
+    ArrangeFormsAfterStartup(forms);
+    HandOverCommandLineFiles(false);
+    const int rc = app.exec();
+
+    forms.DestroyForms();
+    StartupManager_Leave(QStringLiteral("Application"));
+    app::FinalizeUnits();
+    return rc;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication::setOrganizationName(QStringLiteral("KTR Team Holvar"));
+    QCoreApplication::setApplicationName(QStringLiteral("KTR_Marlith2"));
+    SetCommandLineParameters(ParametersOf(argc, argv));
+
+    const bool first = StartupManager_Enter(QStringLiteral("Application"));
+    if (!first) {
+        const QString lockError = StartupManager_InstanceLockError();
+        if (!lockError.isEmpty()) {
+            std::fprintf(stderr, "marlith2: cannot start: %s\n", qPrintable(lockError));
+            StartupManager_Leave(QStringLiteral("Application"));
+            return 2;
+        }
+        QCoreApplication app(argc, argv);
+        HandOverCommandLineFiles(true);
+        StartupManager_Leave(QStringLiteral("Application"));
+        return 0;
+    }
+    return RunFirstInstance(argc, argv);
+}

@@ -1,0 +1,77 @@
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+using marlith::test::ReadUtf16File;
+using marlith::test::TestHome;
+using marlith::test::WaitFor;
+
+namespace {
+
+QString LogFile() { return TestHome() + QStringLiteral("/Documents/KTR/Logs/marlith2_log.txt"); }
+QString QueueFile() {
+    return TestHome() + QStringLiteral("/Documents/KTR/Marlith2/Configuration/Marlith2_FilesToOpen.queue");
+}
+
+bool LogContains(const QString& Text) { return ReadUtf16File(LogFile()).contains(Text); }
+
+int CountInLog(const QString& Text) { return ReadUtf16File(LogFile()).count(Text); }
+
+void StartInstance(QProcess& P, const QStringList& Args = {}) {
+    P.setProgram(QStringLiteral(MARLITH2_EXE));
+    P.setArguments(Args);
+    P.setProcessChannelMode(QProcess::ForwardedChannels);
+    P.start();
+    ASSERT_TRUE(P.waitForStarted(10000));
+}
+
+void StopInstance(QProcess& P) {
+    if (P.state() != QProcess::NotRunning) {
+        P.kill();
+        P.waitForFinished(10000);
+    }
+}
+
+} // namespace
+
+TEST(SingleInstance, SecondInstanceHandsOverItsFilesAndAKilledInstanceIsReplaced) {
+    QProcess first;
+    StartInstance(first);
+    ASSERT_TRUE(WaitFor([] { return LogContains(QStringLiteral("Creating forms...OK")); }, 30000));
+
+    // Two words joined into one file name, handed to the running instance.
+    QProcess second;
+    StartInstance(second, {QStringLiteral("My"), QStringLiteral("Show.mp")});
+    ASSERT_TRUE(second.waitForFinished(20000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(WaitFor([] { return LogContains(QStringLiteral("Open file: My Show.mp")); }, 20000));
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    // Without arguments a second instance changes nothing.
+    const int executedBefore = CountInLog(QStringLiteral("Execute queued command: "));
+    QProcess empty;
+    StartInstance(empty);
+    ASSERT_TRUE(empty.waitForFinished(20000));
+    EXPECT_EQ(empty.exitCode(), 0);
+    WaitFor([] { return false; }, 500); // give a wrongly signalled instance the time to react
+    EXPECT_EQ(CountInLog(QStringLiteral("Execute queued command: ")), executedBefore);
+    QFile queue(QueueFile());
+    EXPECT_TRUE(!queue.exists() || queue.size() == 0);
+
+    // The instance dies without cleaning up; the next start takes over.
+    StopInstance(first);
+    QProcess third;
+    StartInstance(third);
+    // The killed instance's log becomes the newest backup, the new one starts over.
+    const QString backup = LogFile() + QStringLiteral("_Backup_0");
+    ASSERT_TRUE(WaitFor([&] { return QFile::exists(backup); }, 30000));
+    EXPECT_TRUE(ReadUtf16File(backup).contains(QStringLiteral("Open file: My Show.mp")));
+    EXPECT_TRUE(WaitFor([] { return LogContains(QStringLiteral("Creating forms...OK")); }, 30000));
+    EXPECT_FALSE(LogContains(QStringLiteral("Open file: My Show.mp")));
+    EXPECT_EQ(third.state(), QProcess::Running);
+    StopInstance(third);
+}

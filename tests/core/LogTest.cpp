@@ -1,0 +1,162 @@
+#include "core/Global_Log.h"
+#include "core/Globale_Definitionen.h"
+#include "core/Versions_Manager.h"
+#include "platform/os/ThreadUtils.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace marlith;
+using marlith::test::ReadUtf16File;
+using marlith::test::SplitCrLfLines;
+
+namespace {
+
+// "hh:mm:ss #n: text" -> n, or -1.
+int LineNumber(const QString& Line) {
+    static const QRegularExpression re(QStringLiteral(R"(^(?:\d\d\.\d\d\.\d{4} )?\d\d:\d\d:\d\d #(\d+): )"));
+    const auto m = re.match(Line);
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+QString TextOf(const QString& Line) { return Line.section(QStringLiteral(": "), 1, -1); }
+
+} // namespace
+
+TEST(LogMessageText, SourceAndThreadTagForms) {
+    struct Case {
+        const char* Source;
+        bool MainThread;
+        const char* Expected;
+    } cases[] = {
+        {"Global", false, "[Global [ThreadID:42]]: hello"},
+        {"Global", true, "[Global]: hello"},
+        {"", false, "[ThreadID:42] hello"},
+        {"", true, "hello"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FormatLogMessageText(QStringLiteral("hello"), QString::fromLatin1(c.Source), c.MainThread, 42),
+                  QString::fromLatin1(c.Expected));
+}
+
+TEST(LogFile, FirstLinesNumbersThreadTagsAndLastLine) {
+    // A worker's line before the main thread opened the log is dropped.
+    std::thread early([] { GlobalLog(QStringLiteral("too early")); });
+    early.join();
+
+    InitializeGlobals();
+    GlobalLog(QStringLiteral("main line"));
+    GlobalLog(QString()); // no line, no number
+    GlobalLog(QStringLiteral("two\r\nparts"));
+    int64_t workerId = 0;
+    std::thread worker([&] {
+        workerId = os::CurrentThreadId();
+        GlobalLog(QStringLiteral("from worker"));
+    });
+    worker.join();
+    const QString fileName = LogFileName();
+    CloseLogFile();
+    CloseLogFile(); // a second close does nothing
+    GlobalLog(QStringLiteral("after close"));
+
+    const QString content = ReadUtf16File(fileName);
+    ASSERT_FALSE(content.isEmpty());
+    EXPECT_FALSE(content.startsWith(QChar(0xFEFF)));
+    EXPECT_TRUE(content.endsWith(QStringLiteral("\r\n\r\n")));
+    const QStringList lines = SplitCrLfLines(content);
+    ASSERT_GE(lines.size(), 7);
+
+    EXPECT_TRUE(lines[0].endsWith(QString::fromLatin1(LogFirstEntryText))) << lines[0].toStdString();
+    EXPECT_TRUE(TextOf(lines[1]).startsWith(QStringLiteral("OS info: ")));
+    EXPECT_EQ(TextOf(lines[2]), QStringLiteral("Creating log-file OK: ") + fileName);
+    // The first lines carry date and time, later lines the time only.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d #1: )")).match(lines[0]).hasMatch());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^\d\d:\d\d:\d\d #\d+: )")).match(lines[3]).hasMatch());
+
+    EXPECT_EQ(TextOf(lines[3]), QStringLiteral("[Global]: main line"));
+    EXPECT_EQ(TextOf(lines[4]), QStringLiteral("[Global]: two  parts"));
+    EXPECT_EQ(TextOf(lines[5]),
+              QStringLiteral("[Global [ThreadID:%1]]: from worker").arg(workerId));
+    // The last entry is followed by an empty line.
+    EXPECT_TRUE(lines.last().isEmpty());
+    EXPECT_TRUE(lines[lines.size() - 2].endsWith(QString::fromLatin1(LogLastEntryText)));
+    EXPECT_FALSE(content.contains(QStringLiteral("too early")));
+    EXPECT_FALSE(content.contains(QStringLiteral("after close")));
+
+    // Running numbers 1, 2, 3, ... without gaps (the empty text drew none).
+    for (int i = 0; i + 1 < lines.size(); ++i)
+        EXPECT_EQ(LineNumber(lines[i]), i + 1) << lines[i].toStdString();
+}
+
+TEST(LogFile, PreviousRunBecomesNewestBackup) {
+    const QString fileName = LogFileName();
+    QDir().mkpath(QFileInfo(fileName).absolutePath());
+    {
+        QFile old(fileName);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("previous run");
+    }
+    InitializeGlobals();
+    GlobalLog(QStringLiteral("new run"));
+    CloseLogFile();
+
+    QFile backup(TVersions_Manager::BackupFileName(fileName, 0));
+    ASSERT_TRUE(backup.open(QIODevice::ReadOnly));
+    EXPECT_EQ(backup.readAll(), QByteArray("previous run"));
+    const QStringList lines = SplitCrLfLines(ReadUtf16File(fileName));
+    ASSERT_GE(lines.size(), 4);
+    EXPECT_TRUE(lines[0].endsWith(QString::fromLatin1(LogFirstEntryText)));
+    EXPECT_EQ(TextOf(lines[2]),
+              QStringLiteral("Old Log-file already exists: ") + fileName + QStringLiteral(" -> made backup(s) OK"));
+    EXPECT_EQ(TextOf(lines[3]), QStringLiteral("Creating log-file OK: ") + fileName);
+}
+
+TEST(LogFile, FailedBackupKeepsTheOldLog) {
+    const QString fileName = LogFileName();
+    QDir().mkpath(QFileInfo(fileName).absolutePath());
+    {
+        QFile old(fileName);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        const QString text = QStringLiteral("old line\r\n");
+        old.write(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    }
+    // Every backup name is taken by a folder, so no backup can be made.
+    for (int n = 0; n <= 9; ++n)
+        ASSERT_TRUE(QDir().mkpath(TVersions_Manager::BackupFileName(fileName, n) + QStringLiteral("/x")));
+
+    InitializeGlobals();
+    GlobalLog(QStringLiteral("new run"));
+    CloseLogFile();
+
+    const QString content = ReadUtf16File(fileName);
+    EXPECT_TRUE(content.startsWith(QStringLiteral("old line\r\n")));
+    EXPECT_TRUE(content.contains(QStringLiteral(" -> made backup(s) FAILED")));
+    EXPECT_TRUE(content.contains(QStringLiteral("[Global]: new run")));
+}
+
+TEST(LogMemory, CapacityKeepsTheNewestLines) {
+    InitializeGlobals();
+    SetLogCapacity(100);
+    for (int i = 0; i < 150; ++i)
+        GlobalLog(QStringLiteral("line %1").arg(i));
+    int count = 0;
+    const QStringList lines = SplitCrLfLines(MemoryLog(&count));
+    EXPECT_EQ(count, 100);
+    ASSERT_EQ(lines.size(), 100);
+    EXPECT_TRUE(lines.last().endsWith(QStringLiteral("line 149")));
+    EXPECT_TRUE(lines.first().endsWith(QStringLiteral("line 50")));
+
+    QString text;
+    EXPECT_TRUE(TakeChangedMemoryLog(text, count));
+    EXPECT_FALSE(TakeChangedMemoryLog(text, count)); // nothing new since
+    ClearMemoryLog();
+    EXPECT_TRUE(MemoryLog(&count).isEmpty());
+    EXPECT_EQ(count, 0);
+    CloseLogFile();
+    // The file keeps every line.
+    EXPECT_TRUE(ReadUtf16File(LogFileName()).contains(QStringLiteral("line 0\r\n")));
+}

@@ -1,0 +1,51 @@
+// The main of every test executable: a private home for the process, the Qt
+// application object the label needs, then GoogleTest.
+
+#include "core/MainThread.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <memory>
+
+#ifdef MARLITH_TEST_GUI
+#include <QApplication>
+#else
+#include <QCoreApplication>
+#endif
+
+namespace {
+
+void SetEnv(const char* Name, const QString& Value) { ::setenv(Name, Value.toLocal8Bit().constData(), 1); }
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/marlith-test-XXXXXX"));
+    if (!home.isValid())
+        return 3;
+    const QString h = home.path();
+    for (const char* sub : {"/config", "/data", "/state", "/runtime", "/Documents"})
+        QDir().mkpath(h + QLatin1String(sub));
+    QFile::setPermissions(h + QStringLiteral("/runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    SetEnv("HOME", h);
+    SetEnv("XDG_CONFIG_HOME", h + QStringLiteral("/config"));
+    SetEnv("XDG_DATA_HOME", h + QStringLiteral("/data"));
+    SetEnv("XDG_STATE_HOME", h + QStringLiteral("/state"));
+    SetEnv("XDG_RUNTIME_DIR", h + QStringLiteral("/runtime"));
+    SetEnv("XDG_DOCUMENTS_DIR", h + QStringLiteral("/Documents"));
+    if (!std::getenv("XDG_CACHE_HOME"))
+        SetEnv("XDG_CACHE_HOME", h + QStringLiteral("/cache"));
+#ifdef MARLITH_TEST_GUI
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+#else
+    QCoreApplication app(argc, argv);
+#endif
+    marlith::RegisterMainThread();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build, the tests and the program need.
+# Idempotent: when all packages are present it does nothing (no apt-get update).
+set -euo pipefail
+
+PACKAGES=(
+  build-essential pkg-config cmake ninja-build ccache
+  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6opengl6-dev
+  qt6-websockets-dev qt6-httpserver-dev qt6-serialport-dev qt6-image-formats-plugins
+  libgl-dev libegl-dev libepoxy-dev libgl1-mesa-dri libegl-mesa0 mesa-utils
+  xvfb xauth x11-utils imagemagick fonts-dejavu-core
+  glslang-tools glslang-dev spirv-cross libspirv-cross-c-shared-dev spirv-tools
+  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-tools
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
+  gstreamer1.0-plugins-ugly gstreamer1.0-libav gstreamer1.0-alsa gstreamer1.0-x gstreamer1.0-plugins-base-apps
+  libasound2-dev alsa-utils pipewire pipewire-bin pipewire-alsa wireplumber dbus-daemon
+  libsoundtouch-dev libsamplerate0-dev
+  libjpeg-dev zlib1g-dev libpng-dev libtiff-dev libassimp-dev libglm-dev libfreetype-dev
+  socat sox libgtest-dev libgmock-dev libbenchmark-dev googletest
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "install-deps: installing ${#missing[@]} package(s): ${missing[*]}"
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
