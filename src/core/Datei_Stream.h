@@ -1,0 +1,204 @@
+#pragma once
+
+#include "core/Globale_Typen.h"
+
+#include <QByteArray>
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace marlith {
+
+// Open modes of the file streams: an access value, optionally combined with
+// sharing bits (which are dropped: a stream never shares its file), or the
+// create value.
+enum : uint16_t {
+    fmOpenRead = 0x0000,
+    fmOpenWrite = 0x0001,
+    fmOpenReadWrite = 0x0002,
+    fmShareCompat = 0x0000,
+    fmShareExclusive = 0x0010,
+    fmShareDenyWrite = 0x0020,
+    fmShareDenyRead = 0x0030,
+    fmShareDenyNone = 0x0040,
+    fmCreate = 0xFF00,
+};
+
+// Reduces an open mode to what the streams act on: fmCreate, or read (0),
+// write (1), read and write (2; 3 counts as 2).
+uint16_t ReduceFileStreamMode(uint16_t Mode);
+
+enum class TSeekOrigin { soBeginning, soCurrent, soEnd };
+
+// A file with 64-bit positions on a POSIX descriptor. The file is taken for
+// this stream alone: read mode shares it with other readers only, every other
+// mode holds it exclusively (an advisory lock that all streams of the program
+// honour), so a file being written is never read half-done. Create mode
+// creates the file or empties it once the lock is held.
+class TFileStream64bit {
+public:
+    // Opens FileName with a reduced mode; null and ErrorText on failure.
+    static std::unique_ptr<TFileStream64bit> Create(const QString& FileName, uint16_t Mode,
+                                                    QString* ErrorText = nullptr, uint32_t Rights = 0666);
+    ~TFileStream64bit();
+    TFileStream64bit(const TFileStream64bit&) = delete;
+    TFileStream64bit& operator=(const TFileStream64bit&) = delete;
+
+    // Bytes read or written (fewer at the end of the file or on an error).
+    int64_t Read(void* Buffer, int64_t Count);
+    int64_t Write(const void* Buffer, int64_t Count);
+    // Moves the position with the full 64-bit offset; a target before the
+    // beginning leaves the position unchanged. Returns the new position.
+    int64_t Seek(int64_t Offset, TSeekOrigin Origin);
+    int64_t Position() const { return FPosition; }
+    int64_t Size() const;
+    bool SetSize(int64_t NewSize);
+    // Keeps a read-ahead buffer for many small reads (the line readers).
+    void SetReadAhead(bool Value);
+
+private:
+    TFileStream64bit(int Handle);
+    int FHandle;
+    int64_t FPosition = 0;
+    bool FReadAhead = false;
+    std::vector<uint8_t> FBuffer;
+    int64_t FBufferStart = 0;
+    int64_t FBufferLength = 0;
+};
+
+// The program's binary file layer: little-endian values without framing of
+// their own, on a TFileStream64bit. Errors are logged (source
+// "ZRLFileStream: "), never raised; reads that find no bytes give zeros.
+class TZRLFileStream {
+public:
+    // Opens the file at once; test IsOpen afterwards. Failures are logged
+    // only (ShowErrorMessage is kept for callers and has no effect).
+    TZRLFileStream(const QString& AFileName, uint16_t AMode, bool ABuffered = true,
+                   bool ShowErrorMessage = false);
+    virtual ~TZRLFileStream();
+    TZRLFileStream(const TZRLFileStream&) = delete;
+    TZRLFileStream& operator=(const TZRLFileStream&) = delete;
+
+    // Opens the file with the stored mode; does nothing when it is open. A
+    // read-and-write request that fails is retried read-only.
+    void Open();
+    bool Close();
+
+    // The stream lock for users that share one stream between threads; the
+    // stream's own operations do not take it. Re-entrant. Enter waits at most
+    // TimeOutMS and logs a failure; Leave by a thread that does not hold the
+    // lock is logged and ignored.
+    bool EnterCriticalArea(int TimeOutMS = 10000);
+    void LeaveCriticalArea();
+
+    const QString& FileName() const { return FFileName; }
+    uint16_t Mode() const { return FMode; }
+    bool Buffered() const { return FBuffered; }
+    bool IsOpen() const { return FFileStream != nullptr; }
+    bool IsReadOnly() const { return FIsReadOnly; }
+    bool IsDirty() const { return FIsDirty; }
+
+    // The file size, cached until the next write; 0 when closed.
+    int64_t Size();
+    // Negative sizes are ignored.
+    void SetSize(int64_t Value);
+    int64_t Position() const;
+    void SetPosition(int64_t Value);
+
+    // Count bytes; the result is the number of bytes written or read.
+    int32_t WriteBuffer(const void* Buffer, int32_t Count);
+    int32_t ReadBuffer(void* Buffer, int32_t Count);
+
+    // The typed writes return whether all bytes went to the file.
+    bool WriteShortInt(int8_t Value);
+    bool WriteByte(uint8_t Value);
+    bool WriteSmallInt(int16_t Value);
+    bool WriteWord(uint16_t Value);
+    bool WriteInteger(int32_t Value);
+    bool WriteInt64(int64_t Value);
+    bool WriteFloat(double Value);
+    bool WriteBoolean(bool Value);
+    // Integer count of UTF-16 code units, then the code units.
+    bool WriteString(const QString& Value);
+    // Integer count, then the bytes.
+    bool WriteByteArray(const TDynByteArray& Value);
+    // The position after the check value (32 bits) as check value, then the
+    // string.
+    bool WriteIndexString(const QString& Value);
+
+    int8_t ReadShortInt();
+    uint8_t ReadByte();
+    int16_t ReadSmallInt();
+    uint16_t ReadWord();
+    int32_t ReadInteger();
+    int64_t ReadInt64();
+    double ReadFloat();
+    bool ReadBoolean();
+    // "" for a count of 0 or less or a count larger than the bytes left (the
+    // position then stays right after the count).
+    QString ReadString();
+    // False, an empty array and a logged error for a negative count or one
+    // larger than the bytes left (the position stays right after the count).
+    bool ReadByteArray(TDynByteArray& Value);
+    // True when the check value is right and the string equals Value
+    // ignoring case. A wrong check value is reported in the program's message
+    // box on the main thread and only logged on other threads.
+    bool ReadIndexString(const QString& Value);
+
+    // Logs through the log hook with this stream's source.
+    static void LogStreamMessage(const QString& Text);
+
+protected:
+    // Reads exactly Count bytes into Buffer; missing bytes become 0. Returns
+    // the number of bytes actually read.
+    int64_t ReadFixed(void* Buffer, int64_t Count);
+    bool WriteAll(const void* Buffer, int64_t Count);
+
+private:
+    std::unique_ptr<TFileStream64bit> FFileStream;
+    QString FFileName;
+    uint16_t FMode;
+    bool FIsDirty = false;
+    bool FBuffered;
+    bool FIsReadOnly = false;
+    int64_t FMerkerSize = -1;
+
+    std::timed_mutex FLock;
+    std::atomic<std::thread::id> FLockOwner{};
+    int FLockDepth = 0;
+};
+
+// Compares two texts ignoring the case of the ASCII letters only.
+bool SameTextAscii(const QString& A, const QString& B);
+
+// Converts between text and the 8-bit code page of older files
+// (Windows-1252). Characters the code page does not hold become "?".
+QString DecodeWindows1252(const char* Data, int64_t Length);
+QByteArray EncodeWindows1252(const QString& Text);
+
+// The line-oriented stream under the section text file.
+class TZRLStringFileStream : public TZRLFileStream {
+public:
+    using TZRLFileStream::TZRLFileStream;
+
+    // Reads one 8-bit line (ending in CR; a following LF is skipped by the
+    // next call) in chunks of 255 bytes while fewer than
+    // SearchRangeLineLengthLimit bytes were read (unsigned: -1 no limit, 0 one
+    // chunk).
+    QString ReadLine(int32_t SearchRangeLineLengthLimit = -1);
+    // Writes the text in the 8-bit code page, then CR LF. False when not all
+    // bytes reached the file.
+    bool WriteLine(const QString& Value);
+    // Reads one UTF-16 line (ending in CR or LF, leading line breaks skipped)
+    // in chunks of 65 characters; a limit above 0 stops after that many
+    // characters (counted in whole chunks) and leaves the rest of the line.
+    QString ReadLineW(int32_t SearchRangeLineLengthLimit = -1);
+    // Writes the UTF-16 code units, then CR LF; an empty text writes nothing.
+    bool WriteLineW(const QString& Value);
+};
+
+} // namespace marlith
