@@ -48,7 +48,9 @@ QString TVersions_Manager::BackupFileName(const QString& FileName, int Number) {
 }
 
 bool TVersions_Manager::Save(const QString& FileName) {
-    if (!QFileInfo::exists(FileName))
+    // Only an existing file (a link counts when its target exists) is
+    // rotated; a folder of that name is left alone.
+    if (!QFileInfo(FileName).isFile())
         return false;
     QFile::remove(BackupFileName(FileName, FMaxVersions));
     for (int n = FMaxVersions; n >= 1; --n) {

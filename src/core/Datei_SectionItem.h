@@ -1,0 +1,180 @@
+#pragma once
+
+#include "core/Globale_Typen.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace marlith {
+
+class TZRLStringFileStream;
+
+enum TSectionItemDateiMode { pdmIdle, pdmReading, pdmWriting };
+
+// The program's keyed text file: sections ("[Name]") of "Key=Value" lines,
+// written strictly in order in one pass and read in one forward pass (a
+// section passed over while searching for another one is remembered once).
+//
+// Files are written as UTF-16LE without byte-order mark, CR LF line ends,
+// beginning with the marker section "[KTR-FileSettings]" /
+// "Is-WideStringFile=1"; older files in the 8-bit code page (Windows-1252,
+// CR line ends) are read too. Writing goes into the saving file (the file name
+// + "_Backup_Actual"); leaving the writing mode replaces the real file with a
+// copy of it in one atomic rename, and the saving file stays beside it.
+//
+// Values have fixed text forms whatever the locale. Keys may not contain "="
+// or line breaks or begin with "["; line breaks inside values are stored
+// escaped (CR LF as the characters 12 11, a lone CR as 12, a lone LF as 11),
+// so no value can end its line early. ReadText turns them back.
+//
+// One thread at a time; no lock of its own.
+class TSectionItemDatei {
+public:
+    TSectionItemDatei();
+    ~TSectionItemDatei();
+    TSectionItemDatei(const TSectionItemDatei&) = delete;
+    TSectionItemDatei& operator=(const TSectionItemDatei&) = delete;
+
+    // The format version: 5.30 after construction and whenever writing
+    // starts; readers of older layouts set it from what they read.
+    double Version_Merker = 5.30;
+    // Set by a caller before a long read or write to have the shared progress
+    // window shown; cleared when the file returns to idle.
+    bool ShowProgressBar_Mode = false;
+    // Fired when reading is asked for a file that does not exist.
+    std::function<void(TSectionItemDatei& Sender)> OnIsNewFile;
+
+    TSectionItemDateiMode Mode() const { return FMode; }
+    void SetMode(TSectionItemDateiMode Value);
+    bool IsReadOnly();
+    bool Buffered() const { return FBuffered; }
+    void SetBuffered(bool Value) { FBuffered = Value; }
+    const QString& DateiName() const { return FDateiName; }
+    // Changes the name only while idle.
+    void SetDateiName(const QString& Value);
+    const QString& SavingDateiName() const { return FSavingDateiName; }
+    bool WideStringMode() const { return FWideStringMode; }
+    void SetWideStringMode(bool Value) { FWideStringMode = Value; }
+    // Whether the last return from writing to idle replaced the real file
+    // with everything that was written.
+    bool LastSaveSucceeded() const { return FLastSaveSucceeded; }
+
+    bool PrepareReading();
+    bool PrepareWriting();
+    void ResetMode();
+
+    // Makes Section the current one. While writing it writes the header when
+    // the section changes (and answers false); while reading it searches
+    // forward (limits of -1 mean none).
+    bool FindSection(const QString& Section, int32_t SearchRangeLinesLimit = -1,
+                     int32_t SearchRangeLineLengthLimit = -1);
+    bool FindItem(const QString& Section, const QString& Key, QString& Value,
+                  int32_t SearchRangeLinesLimit = -1, int32_t SearchRangeLineLengthLimit = -1);
+    // Writes Key + "=" + Value under Section (line breaks in Value escaped);
+    // false when not writing or when the key or section name is refused.
+    bool WriteItem(const QString& Section, const QString& Key, const QString& Value);
+
+    // Booleans: "1"/"0"; any stored text other than "0" reads as true.
+    void WriteBoolean(const QString& Section, const QString& Item, bool Value);
+    void WriteBoolean(const QString& Section, const QString& Item, bool Value, bool CompValue);
+    bool ReadBoolean(const QString& Section, const QString& Item, bool Default,
+                     int32_t SearchRangeLinesLimit = -1, int32_t SearchRangeLineLengthLimit = -1);
+
+    void WriteInteger(const QString& Section, const QString& Item, int64_t Value);
+    void WriteInteger(const QString& Section, const QString& Item, int64_t Value, int64_t CompValue);
+    int64_t ReadInteger(const QString& Section, const QString& Item, int64_t Default);
+
+    // Up to 15 significant digits with "."; ReadFloat also takes ",".
+    void WriteFloat(const QString& Section, const QString& Item, double Value);
+    void WriteFloat(const QString& Section, const QString& Item, double Value, double CompValue);
+    double ReadFloat(const QString& Section, const QString& Item, double Default);
+
+    void WriteString(const QString& Section, const QString& Item, const QString& Value);
+    // Writes nothing when the two are equal ignoring case.
+    void WriteString(const QString& Section, const QString& Item, const QString& Value,
+                     const QString& CompValue);
+    QString ReadString(const QString& Section, const QString& Item, const QString& Default);
+
+    void WriteText(const QString& Section, const QString& Item, const QString& Value);
+    QString ReadText(const QString& Section, const QString& Item, const QString& Default);
+
+    // "Left;Top;Right;Bottom;". A damaged value is logged and gives Default.
+    void WriteTRect(const QString& Section, const QString& Item, const TRect& Value);
+    TRect ReadTRect(const QString& Section, const QString& Item, const TRect& Default);
+
+    // Item + "L" and Item + "H", the halves as signed 32-bit numbers.
+    void WriteTFileTime(const QString& Section, const QString& Item, const TFileTime& Value);
+    TFileTime ReadTFileTime(const QString& Section, const QString& Item, const TFileTime& Default);
+
+    // The size (at least three digits), then every byte as three digits.
+    // ReadBuffer fills Buffer only when the stored block has exactly Size
+    // bytes and is intact.
+    void WriteBuffer(const QString& Section, const QString& Item, const void* Buffer, int32_t Size);
+    bool ReadBuffer(const QString& Section, const QString& Item, void* Buffer, int32_t Size);
+
+    // The highest index (at least three digits, "-01" when empty), then every
+    // byte as three digits. ReadByteArray changes Value only when it answers
+    // true; a damaged value is logged.
+    void WriteByteArray(const QString& Section, const QString& Item, const TDynByteArray& Value);
+    bool ReadByteArray(const QString& Section, const QString& Item, TDynByteArray& Value);
+
+    // The highest index, then every element, each followed by ";".
+    void WriteIntegerArray(const QString& Section, const QString& Item, const TDynIntegerArray& Value);
+    bool ReadIntegerArray(const QString& Section, const QString& Item, TDynIntegerArray& Value);
+
+    // The items "FontName", "FontCharSet", "FontColor", "FontHeight",
+    // "FontPitch", "FontSize", "FontStyleBold", "FontStyleItalic",
+    // "FontStyleUnderline", "FontStyleStrikeOut". Reading takes the font's
+    // values as defaults; the size, applied after the height, wins.
+    void WriteFont(const QString& Section, const TFontRecord& Font);
+    void ReadFont(const QString& Section, TFontRecord& Font);
+
+    // The fixed text forms, for other stores that keep the same values.
+    static QString FloatToText(double Value);
+    // Parses with "." as decimal separator, then with ","; false when
+    // neither works.
+    static bool TextToFloat(const QString& Text, double& Value);
+    static bool TextToInt64(const QString& Text, int64_t& Value);
+
+private:
+    bool LoadSectionItems(uint64_t Position);
+    QString ReadLineAny(int32_t SearchRangeLineLengthLimit);
+    bool WriteLineAny(const QString& Value);
+    void ShowSectionProgress(const QString& StepText);
+    void ClearReadingState();
+    bool ReplaceRealFile();
+
+    QString FSavingDateiName;
+    QString FDateiName;
+    TSectionItemDateiMode FMode = pdmIdle;
+    std::unique_ptr<TZRLStringFileStream> FileStream;
+    uint64_t MaxSectionFilePosition = 0;
+    uint64_t ActualSectionFilePosition = 0;
+    QString ActualSection;
+    QHash<QString, int> ActualItems;
+    QStringList ActualContents;
+    QHash<QString, uint64_t> SectionList;
+    bool ProgressDialog_Showing = false;
+    bool FBuffered = true;
+    bool FWideStringMode = false;
+    int32_t FSearchRangeLines = 0;
+    bool FWriteFailed = false;
+    bool FLastSaveSucceeded = false;
+};
+
+// Called whenever a section file changes its mode: the file-not-found dialog
+// installs a routine that forgets the file types cancelled "for all files".
+using TSectionFileModeChangeProc = void (*)();
+void SetSectionFileModeChangeHook(TSectionFileModeChangeProc Proc);
+
+// Test seam: called after the new content of the real file has been written
+// to its temporary file and before that file is renamed over the real one;
+// answering false abandons the replace as if the program had stopped there.
+using TSectionFileReplaceProc = bool (*)(const QString& DateiName);
+void SetSectionFileReplaceHookForTesting(TSectionFileReplaceProc Proc);
+
+} // namespace marlith

@@ -1,0 +1,609 @@
+#include "CoreLogCapture.h"
+#include "core/Datei_SectionItem.h"
+#include "core/Datei_Stream.h"
+#include "core/Global_StartupManager.h"
+#include "core/MessageBox.h"
+#include "core/ProgressDialog_Hook.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <clocale>
+#include <cmath>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <limits>
+#include <sys/resource.h>
+#include <unistd.h>
+
+using namespace marlith;
+using marlith::test::TestHome;
+using marlith::test::TLogCapture;
+
+namespace {
+
+QString SectionTestFile(const QString& Name) {
+    const QString dir = TestHome() + QStringLiteral("/sections");
+    QDir().mkpath(dir);
+    return dir + QLatin1Char('/') + Name;
+}
+
+QByteArray SectionTestReadAll(const QString& FileName) {
+    QFile f(FileName);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+QByteArray SectionUtf16(const QString& Text) {
+    return QByteArray(reinterpret_cast<const char*>(Text.utf16()), Text.size() * 2);
+}
+
+// A private copy of a fixture, so that parallel tests never share the file.
+QString SectionFixtureCopy(const char* Name, const QString& As) {
+    const QString target = SectionTestFile(As);
+    QFile::remove(target);
+    QFile::copy(QStringLiteral(MARLITH_FIXTURES_DIR "/core/") + QLatin1String(Name), target);
+    return target;
+}
+
+TDynByteArray SectionBigBytes(int Count) {
+    TDynByteArray data(size_t(Count), 0);
+    for (int i = 0; i < Count; ++i)
+        data[size_t(i)] = uint8_t((i * 7 + 3) % 256);
+    return data;
+}
+
+// Writes a file through the section file and returns to idle.
+template <typename F> bool SectionWrite(const QString& Name, F&& Body) {
+    TSectionItemDatei file;
+    file.SetDateiName(Name);
+    file.SetMode(pdmWriting);
+    if (file.Mode() != pdmWriting)
+        return false;
+    Body(file);
+    file.SetMode(pdmIdle);
+    return file.LastSaveSucceeded();
+}
+
+const QString SectionFixtureString = QStringLiteral("Gr\u00fc\u00dfe, \u20ac and = signs");
+
+TFontRecord SectionFixtureFont() {
+    TFontRecord font;
+    font.Name = QStringLiteral("DejaVu Sans");
+    font.CharSet = 1;
+    font.Color = 255;
+    font.Height = -16;
+    font.Pitch = 2;
+    font.Size = 12;
+    font.Bold = true;
+    font.Underline = true;
+    return font;
+}
+
+class TRecordingProgress : public TProgressDialogHook {
+public:
+    QStringList Calls;
+    int Showing = 0;
+    void Show() override {
+        ++Showing;
+        Calls << QStringLiteral("Show");
+    }
+    void Hide() override {
+        --Showing;
+        Calls << QStringLiteral("Hide");
+    }
+    void SetTitel(const QString& V) override { Calls << QStringLiteral("Titel:") + V; }
+    void SetText1(const QString& V) override { Calls << QStringLiteral("Text1:") + V; }
+    void SetText2(const QString& V) override { Calls << QStringLiteral("Text2:") + V; }
+    void SetMaxProgress(int64_t V) override { Calls << QStringLiteral("Max:") + QString::number(V); }
+    void SetProgress(int64_t V) override { Calls << QStringLiteral("Pos:") + QString::number(V); }
+};
+
+bool SectionReplaceRefused(const QString&) {
+    return false;
+}
+[[noreturn]] bool SectionReplaceCrashes(const QString&) {
+    ::_exit(7);
+}
+
+} // namespace
+
+TEST(SectionItemDatei, WrittenFileMatchesTheFixtureByteForByte) {
+    const QString name = SectionTestFile(QStringLiteral("show.KTR_Project_Quovanta_Veldt"));
+    const TDynByteArray buffer{1, 2, 3, 254, 255};
+    ASSERT_TRUE(SectionWrite(name, [&](TSectionItemDatei& f) {
+        EXPECT_EQ(f.SavingDateiName(), name + QStringLiteral("_Backup_Actual"));
+        f.WriteBoolean(QStringLiteral("Values"), QStringLiteral("Bool1"), true);
+        f.WriteBoolean(QStringLiteral("Values"), QStringLiteral("Bool0"), false);
+        f.WriteBoolean(QStringLiteral("Values"), QStringLiteral("Same"), true, true);
+        f.WriteInteger(QStringLiteral("Values"), QStringLiteral("Int"), -9223372036854775807LL);
+        f.WriteInteger(QStringLiteral("Values"), QStringLiteral("Same"), 5, 5);
+        f.WriteFloat(QStringLiteral("Values"), QStringLiteral("Float"), 0.1);
+        f.WriteFloat(QStringLiteral("Values"), QStringLiteral("FloatBig"), 1e15);
+        f.WriteFloat(QStringLiteral("Values"), QStringLiteral("FloatSmall"), 9.5e-6);
+        f.WriteFloat(QStringLiteral("Values"), QStringLiteral("FloatPlain"), 1234.5678);
+        f.WriteFloat(QStringLiteral("Values"), QStringLiteral("Same"), 1.5, 1.5);
+        f.WriteFloat(QStringLiteral("Values"), QStringLiteral("FloatNeg"), -0.00001);
+        f.WriteString(QStringLiteral("Values"), QStringLiteral("String"), SectionFixtureString);
+        f.WriteString(QStringLiteral("Values"), QStringLiteral("Same"), QStringLiteral("abc"),
+                      QStringLiteral("ABC"));
+        f.WriteText(QStringLiteral("Values"), QStringLiteral("Text"),
+                    QStringLiteral("line one\r\nline two\nthree"));
+        f.WriteTRect(QStringLiteral("Values"), QStringLiteral("Rect"), TRect{1, -2, 300, 400});
+        f.WriteTFileTime(QStringLiteral("Values"), QStringLiteral("Time"), TFileTime{0xFFFFFFFFu, 30000000u});
+        f.WriteBuffer(QStringLiteral("Blocks"), QStringLiteral("Buffer"), buffer.data(), 5);
+        f.WriteByteArray(QStringLiteral("Blocks"), QStringLiteral("Empty"), {});
+        f.WriteByteArray(QStringLiteral("Blocks"), QStringLiteral("Bytes"), SectionBigBytes(1200));
+        f.WriteIntegerArray(QStringLiteral("Blocks"), QStringLiteral("Ints"), {7, -1, 2147483647});
+        f.WriteFont(QStringLiteral("Font"), SectionFixtureFont());
+        f.WriteString(QStringLiteral("Values"), QStringLiteral("Again"), QStringLiteral("second visit"));
+    }));
+    const QByteArray fixture =
+        SectionTestReadAll(QStringLiteral(MARLITH_FIXTURES_DIR "/core/section_written.txt"));
+    EXPECT_EQ(SectionTestReadAll(name), fixture);
+    // The saving file stays beside the file with the same content.
+    EXPECT_EQ(SectionTestReadAll(name + QStringLiteral("_Backup_Actual")), fixture);
+    EXPECT_TRUE(fixture.startsWith(SectionUtf16(QStringLiteral("[KTR-FileSettings]\r\n"))));
+}
+
+TEST(SectionItemDatei, FixtureReadsBackExactly) {
+    TSectionItemDatei f;
+    f.SetDateiName(SectionFixtureCopy("section_written.txt", QStringLiteral("fixture.txt")));
+    f.SetMode(pdmReading);
+    ASSERT_EQ(f.Mode(), pdmReading);
+    EXPECT_TRUE(f.WideStringMode());
+    EXPECT_TRUE(f.ReadBoolean(QStringLiteral("Values"), QStringLiteral("Bool1"), false));
+    EXPECT_FALSE(f.ReadBoolean(QStringLiteral("Values"), QStringLiteral("Bool0"), true));
+    EXPECT_TRUE(f.ReadBoolean(QStringLiteral("Values"), QStringLiteral("Missing"), true));
+    EXPECT_EQ(f.ReadInteger(QStringLiteral("Values"), QStringLiteral("Int"), 0), -9223372036854775807LL);
+    EXPECT_EQ(f.ReadInteger(QStringLiteral("Values"), QStringLiteral("Same"), 77), 77);
+    EXPECT_EQ(f.ReadFloat(QStringLiteral("Values"), QStringLiteral("Float"), 0), 0.1);
+    EXPECT_EQ(f.ReadFloat(QStringLiteral("Values"), QStringLiteral("FloatBig"), 0), 1e15);
+    EXPECT_EQ(f.ReadFloat(QStringLiteral("Values"), QStringLiteral("FloatSmall"), 0), 9.5e-6);
+    EXPECT_EQ(f.ReadFloat(QStringLiteral("Values"), QStringLiteral("FloatPlain"), 0), 1234.5678);
+    EXPECT_EQ(f.ReadFloat(QStringLiteral("Values"), QStringLiteral("FloatNeg"), 0), -0.00001);
+    EXPECT_EQ(f.ReadString(QStringLiteral("Values"), QStringLiteral("String"), QString()),
+              SectionFixtureString);
+    EXPECT_EQ(f.ReadText(QStringLiteral("Values"), QStringLiteral("Text"), QString()),
+              QStringLiteral("line one\r\nline two\nthree"));
+    EXPECT_EQ(f.ReadTRect(QStringLiteral("Values"), QStringLiteral("Rect"), TRect{}),
+              (TRect{1, -2, 300, 400}));
+    EXPECT_EQ(f.ReadTFileTime(QStringLiteral("Values"), QStringLiteral("Time"), TFileTime{}),
+              (TFileTime{0xFFFFFFFFu, 30000000u}));
+
+    uint8_t buffer[5] = {};
+    EXPECT_TRUE(f.ReadBuffer(QStringLiteral("Blocks"), QStringLiteral("Buffer"), buffer, 5));
+    EXPECT_EQ(TDynByteArray(buffer, buffer + 5), (TDynByteArray{1, 2, 3, 254, 255}));
+    uint8_t wrongSize[4] = {9, 9, 9, 9};
+    EXPECT_FALSE(f.ReadBuffer(QStringLiteral("Blocks"), QStringLiteral("Buffer"), wrongSize, 4));
+    EXPECT_EQ(wrongSize[0], 9);
+    TDynByteArray bytes{42};
+    EXPECT_FALSE(f.ReadByteArray(QStringLiteral("Blocks"), QStringLiteral("Empty"), bytes));
+    EXPECT_EQ(bytes, TDynByteArray{42});
+    EXPECT_TRUE(f.ReadByteArray(QStringLiteral("Blocks"), QStringLiteral("Bytes"), bytes));
+    EXPECT_EQ(bytes, SectionBigBytes(1200));
+    TDynIntegerArray ints;
+    EXPECT_TRUE(f.ReadIntegerArray(QStringLiteral("Blocks"), QStringLiteral("Ints"), ints));
+    EXPECT_EQ(ints, (TDynIntegerArray{7, -1, 2147483647}));
+
+    TFontRecord font;
+    f.ReadFont(QStringLiteral("Font"), font);
+    EXPECT_EQ(font, SectionFixtureFont());
+
+    // The second header of "Values" comes after "Font"; the first one has been left.
+    EXPECT_EQ(f.ReadString(QStringLiteral("Values"), QStringLiteral("Again"), QString()),
+              QStringLiteral("second visit"));
+    EXPECT_EQ(f.ReadInteger(QStringLiteral("Values"), QStringLiteral("Int"), 5), 5);
+}
+
+TEST(SectionItemDatei, OlderEightBitFileIsReadThroughTheSecondAttempt) {
+    TSectionItemDatei f;
+    f.SetDateiName(SectionFixtureCopy("section_legacy_8bit.txt", QStringLiteral("legacy.mp")));
+    f.SetMode(pdmReading);
+    ASSERT_EQ(f.Mode(), pdmReading);
+    EXPECT_FALSE(f.WideStringMode());
+    EXPECT_EQ(f.ReadString(QStringLiteral("Projekt"), QStringLiteral("Name"), QString()),
+              QStringLiteral("Caf\u00e9 \u20ac \u201cquoted\u201d"));
+    EXPECT_EQ(f.ReadFloat(QStringLiteral("Projekt"), QStringLiteral("Float"), 0), 1.5);
+    EXPECT_EQ(f.ReadFloat(QStringLiteral("Projekt"), QStringLiteral("FloatDot"), 0), 2.25);
+    EXPECT_EQ(f.ReadInteger(QStringLiteral("Projekt"), QStringLiteral("Int"), 0), 42);
+    EXPECT_FALSE(f.ReadBoolean(QStringLiteral("Projekt"), QStringLiteral("Bool"), true));
+    TDynByteArray bytes;
+    EXPECT_TRUE(f.ReadByteArray(QStringLiteral("Projekt"), QStringLiteral("Bytes"), bytes));
+    EXPECT_EQ(bytes, (TDynByteArray{10, 20, 255}));
+    EXPECT_EQ(f.ReadString(QStringLiteral("other"), QStringLiteral("Key"), QString()),
+              QStringLiteral("Value=with=equals"));
+}
+
+TEST(SectionItemDatei, SectionsAreFoundInOnePassWithTheCacheOfPassedHeaders) {
+    const QString name = SectionTestFile(QStringLiteral("order.txt"));
+    ASSERT_TRUE(SectionWrite(name, [](TSectionItemDatei& f) {
+        f.WriteInteger(QStringLiteral("A"), QStringLiteral("v"), 1);
+        f.WriteInteger(QStringLiteral("B"), QStringLiteral("v"), 2);
+        f.WriteInteger(QStringLiteral("C"), QStringLiteral("v"), 3);
+        f.WriteInteger(QStringLiteral("A"), QStringLiteral("v"), 4); // a second header of A
+        f.WriteString(QStringLiteral("D"), QStringLiteral("Key"), QStringLiteral("first"));
+        f.WriteString(QStringLiteral("D"), QStringLiteral("key"), QStringLiteral("lower"));
+        f.WriteString(QStringLiteral("D"), QStringLiteral("Key"), QStringLiteral("second"));
+        f.WriteString(QStringLiteral("D"), QStringLiteral("Empty"), QString());
+    }));
+    const QString text = marlith::test::ReadUtf16File(name);
+    EXPECT_EQ(text.count(QStringLiteral("[A]\r\n")), 2);
+
+    struct Step {
+        const char* Section;
+        int64_t Expected;
+    };
+    const std::vector<std::vector<Step>> orders = {
+        // Back to A after B: the search goes on and finds the second header.
+        {{"A", 1}, {"B", 2}, {"A", 4}, {"A", 4}},
+        // C passes A and B: both come from the cache, once each.
+        {{"C", 3}, {"A", 1}, {"B", 2}, {"A", 4}},
+        // The cache is looked up exactly, the headers ignoring case.
+        {{"B", 2}, {"a", 4}, {"C", 3}},
+        // A section read and left is not found again.
+        {{"C", 3}, {"B", 2}, {"A", 1}, {"B", -1}},
+    };
+    for (const auto& order : orders) {
+        TSectionItemDatei f;
+        f.SetDateiName(name);
+        f.SetMode(pdmReading);
+        QString path;
+        for (const Step& s : order) {
+            path += QLatin1String(s.Section);
+            EXPECT_EQ(f.ReadInteger(QLatin1String(s.Section), QStringLiteral("v"), -1), s.Expected)
+                << path.toStdString();
+        }
+    }
+
+    TSectionItemDatei f;
+    f.SetDateiName(name);
+    f.SetMode(pdmReading);
+    EXPECT_EQ(f.ReadString(QStringLiteral("D"), QStringLiteral("Key"), QString()), QStringLiteral("first"));
+    EXPECT_EQ(f.ReadString(QStringLiteral("D"), QStringLiteral("key"), QString()), QStringLiteral("lower"));
+    EXPECT_EQ(f.ReadString(QStringLiteral("D"), QStringLiteral("KEY"), QStringLiteral("none")),
+              QStringLiteral("none"));
+    EXPECT_TRUE(f.ReadBoolean(QStringLiteral("D"), QStringLiteral("Empty"), false)); // "" is not "0"
+    // Writes while reading do nothing.
+    f.WriteInteger(QStringLiteral("D"), QStringLiteral("New"), 1);
+    f.SetMode(pdmIdle);
+    EXPECT_EQ(marlith::test::ReadUtf16File(name), text);
+}
+
+TEST(SectionItemDatei, LineBreaksInValuesCannotSplitLinesAndBadKeysAreRefused) {
+    const QString name = SectionTestFile(QStringLiteral("inject.txt"));
+    const QString evil = QStringLiteral("x\r\n[Evil]\r\nAdmin=1\nlone\rcr");
+    TLogCapture log;
+    ASSERT_TRUE(SectionWrite(name, [&](TSectionItemDatei& f) {
+        f.WriteString(QStringLiteral("S"), QStringLiteral("Value"), evil);
+        EXPECT_FALSE(f.WriteItem(QStringLiteral("S"), QStringLiteral("a=b"), QStringLiteral("1")));
+        EXPECT_FALSE(f.WriteItem(QStringLiteral("S"), QStringLiteral("[T]"), QStringLiteral("1")));
+        EXPECT_FALSE(f.WriteItem(QStringLiteral("S"), QStringLiteral("k\nX"), QStringLiteral("1")));
+        EXPECT_FALSE(f.WriteItem(QStringLiteral("S\r\n[U]"), QStringLiteral("k"), QStringLiteral("1")));
+        f.WriteString(QStringLiteral("S"), QStringLiteral("After"), QStringLiteral("ok"));
+    }));
+    EXPECT_TRUE(log.Contains(QStringLiteral("TSectionItemDatei.WriteItem(S, a=b) refused")));
+    const QStringList lines = marlith::test::SplitCrLfLines(marlith::test::ReadUtf16File(name));
+    EXPECT_EQ(lines.size(), 5) << lines.join(QStringLiteral(" | ")).toStdString();
+
+    TSectionItemDatei f;
+    f.SetDateiName(name);
+    f.SetMode(pdmReading);
+    EXPECT_EQ(f.ReadText(QStringLiteral("S"), QStringLiteral("Value"), QString()), evil);
+    EXPECT_FALSE(
+        f.ReadString(QStringLiteral("S"), QStringLiteral("Value"), QString()).contains(QLatin1Char('\n')));
+    EXPECT_EQ(f.ReadString(QStringLiteral("S"), QStringLiteral("After"), QString()), QStringLiteral("ok"));
+    EXPECT_EQ(f.ReadInteger(QStringLiteral("Evil"), QStringLiteral("Admin"), 0), 0);
+    EXPECT_EQ(f.ReadInteger(QStringLiteral("S"), QStringLiteral("a"), 0), 0);
+}
+
+TEST(SectionItemDatei, ByteBlocksOfEverySizeReadBackWhole) {
+    const int sizes[] = {0, 1, 333, 999, 1000, 1001, 4096, 70000};
+    const QString name = SectionTestFile(QStringLiteral("blocks.txt"));
+    ASSERT_TRUE(SectionWrite(name, [&](TSectionItemDatei& f) {
+        for (int n : sizes)
+            f.WriteByteArray(QStringLiteral("Arrays"), QString::number(n), SectionBigBytes(n));
+        for (int n : sizes)
+            f.WriteBuffer(QStringLiteral("Buffers"), QString::number(n), SectionBigBytes(n).data(), n);
+    }));
+    TSectionItemDatei f;
+    f.SetDateiName(name);
+    f.SetMode(pdmReading);
+    for (int n : sizes) {
+        TDynByteArray read{99};
+        EXPECT_EQ(f.ReadByteArray(QStringLiteral("Arrays"), QString::number(n), read), n > 0) << n;
+        EXPECT_EQ(read, n > 0 ? SectionBigBytes(n) : TDynByteArray{99}) << n;
+    }
+    for (int n : sizes) {
+        std::vector<uint8_t> buffer(size_t(n) + 1, 0xEE);
+        EXPECT_TRUE(f.ReadBuffer(QStringLiteral("Buffers"), QString::number(n), buffer.data(), n)) << n;
+        buffer.pop_back();
+        EXPECT_EQ(buffer, SectionBigBytes(n)) << n;
+    }
+}
+
+TEST(SectionItemDatei, DamagedByteBlocksLeaveTheValueUntouched) {
+    const struct {
+        const char* Stored;
+        bool Read;
+        bool Logged;
+    } cases[] = {
+        {"002001002003", true, false},
+        {"002001002003999", true, false}, // anything after the bytes is ignored, as before
+        {"-01", false, false},
+        {"005001002003", false, true},  // six bytes announced, three stored
+        {"9999999999001", false, true}, // an absurd count never allocates
+        {"001001300", false, true},     // 300 is not a byte
+        {"0010010x2", false, true},
+        {"abc", false, false},
+        {"", false, false},
+    };
+    const QString name = SectionTestFile(QStringLiteral("damaged.txt"));
+    ASSERT_TRUE(SectionWrite(name, [&](TSectionItemDatei& f) {
+        int i = 0;
+        for (const auto& c : cases)
+            f.WriteString(QStringLiteral("S"), QString::number(i++), QLatin1String(c.Stored));
+    }));
+    TSectionItemDatei f;
+    f.SetDateiName(name);
+    f.SetMode(pdmReading);
+    int i = 0;
+    for (const auto& c : cases) {
+        TLogCapture log;
+        TDynByteArray value{7, 7};
+        EXPECT_EQ(f.ReadByteArray(QStringLiteral("S"), QString::number(i++), value), c.Read) << c.Stored;
+        EXPECT_EQ(value, c.Read ? (TDynByteArray{1, 2, 3}) : (TDynByteArray{7, 7})) << c.Stored;
+        EXPECT_EQ(log.Contains(QStringLiteral("ReadByteArray(S, ")), c.Logged) << c.Stored;
+    }
+}
+
+TEST(SectionItemDatei, FloatTextsUseAPointWhateverTheLocale) {
+    const struct {
+        double Value;
+        const char* Text;
+    } cases[] = {
+        {0, "0"},
+        {1, "1"},
+        {-1.5, "-1.5"},
+        {0.1, "0.1"},
+        {100, "100"},
+        {1.0 / 3, "0.333333333333333"},
+        {123456789012345.0, "123456789012345"},
+        {1e15, "1E15"},
+        {-2.5e20, "-2.5E20"},
+        {0.00001, "0.00001"},
+        {0.0000099, "9.9E-6"},
+        {1e-300, "1E-300"},
+        {29.97, "29.97"},
+        {std::numeric_limits<double>::quiet_NaN(), "NAN"},
+        {std::numeric_limits<double>::infinity(), "INF"},
+        {-std::numeric_limits<double>::infinity(), "-INF"},
+    };
+    // Another thread's locale setting must not matter.
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+    std::setlocale(LC_NUMERIC, "de_DE.UTF-8"); // may be missing; the check holds either way
+    for (const auto& c : cases) {
+        EXPECT_EQ(TSectionItemDatei::FloatToText(c.Value), QLatin1String(c.Text)) << c.Text;
+        double back = 0;
+        ASSERT_TRUE(TSectionItemDatei::TextToFloat(QLatin1String(c.Text), back)) << c.Text;
+        EXPECT_EQ(TSectionItemDatei::FloatToText(back), QLatin1String(c.Text)) << c.Text;
+    }
+    const struct {
+        const char* Text;
+        bool Ok;
+        double Value;
+    } parses[] = {
+        {"1,5", true, 1.5},    {" 2.5 ", true, 2.5},  {"+3", true, 3},
+        {"1e-3", true, 0.001}, {"1,234.5", false, 0}, {"1.2.3", false, 0},
+        {"abc", false, 0},     {"", false, 0},        {"1,5,0", false, 0},
+    };
+    for (const auto& p : parses) {
+        double v = -99;
+        EXPECT_EQ(TSectionItemDatei::TextToFloat(QLatin1String(p.Text), v), p.Ok) << p.Text;
+        if (p.Ok) {
+            EXPECT_EQ(v, p.Value) << p.Text;
+        }
+    }
+    std::setlocale(LC_NUMERIC, previous.c_str());
+    QLocale::setDefault(QLocale::c());
+}
+
+TEST(SectionItemDatei, IntegerTextsAndDefaults) {
+    const struct {
+        const char* Text;
+        bool Ok;
+        int64_t Value;
+    } cases[] = {
+        {"42", true, 42},
+        {"-42", true, -42},
+        {"  7", true, 7},
+        {"$FF", true, 255},
+        {"0x10", true, 16},
+        {"9223372036854775807", true, INT64_MAX},
+        {"-9223372036854775808", true, INT64_MIN},
+        {"9223372036854775808", false, 0},
+        {"12a", false, 0},
+        {"1.5", false, 0},
+        {"", false, 0},
+        {"-", false, 0},
+    };
+    for (const auto& c : cases) {
+        int64_t v = 0;
+        EXPECT_EQ(TSectionItemDatei::TextToInt64(QLatin1String(c.Text), v), c.Ok) << c.Text;
+        if (c.Ok) {
+            EXPECT_EQ(v, c.Value) << c.Text;
+        }
+    }
+}
+
+TEST(SectionItemDatei, DamagedRectangleGivesTheDefault) {
+    const QString name = SectionTestFile(QStringLiteral("rect.txt"));
+    ASSERT_TRUE(SectionWrite(name, [](TSectionItemDatei& f) {
+        f.WriteString(QStringLiteral("S"), QStringLiteral("Bad"), QStringLiteral("1;x;3;4;"));
+        f.WriteString(QStringLiteral("S"), QStringLiteral("Short"), QStringLiteral("1;2;3;"));
+        f.WriteString(QStringLiteral("S"), QStringLiteral("NoTail"), QStringLiteral("1;2;3;4"));
+    }));
+    TSectionItemDatei f;
+    f.SetDateiName(name);
+    f.SetMode(pdmReading);
+    TLogCapture log;
+    const TRect def{9, 9, 9, 9};
+    EXPECT_EQ(f.ReadTRect(QStringLiteral("S"), QStringLiteral("Bad"), def), def);
+    EXPECT_EQ(f.ReadTRect(QStringLiteral("S"), QStringLiteral("Short"), def), def);
+    EXPECT_EQ(f.ReadTRect(QStringLiteral("S"), QStringLiteral("NoTail"), def), (TRect{1, 2, 3, 4}));
+    EXPECT_TRUE(log.Contains(QStringLiteral("ReadTRect(S, Bad) damaged value")));
+}
+
+TEST(SectionItemDatei, MissingFileFiresTheNewFileEventAndStaysIdle) {
+    TSectionItemDatei f;
+    int fired = 0;
+    f.OnIsNewFile = [&](TSectionItemDatei& Sender) {
+        EXPECT_EQ(&Sender, &f);
+        ++fired;
+    };
+    f.SetDateiName(SectionTestFile(QStringLiteral("nothing.txt")));
+    f.SetMode(pdmReading);
+    EXPECT_EQ(f.Mode(), pdmIdle);
+    EXPECT_EQ(fired, 1);
+    EXPECT_FALSE(f.IsReadOnly());
+    EXPECT_EQ(f.ReadInteger(QStringLiteral("S"), QStringLiteral("k"), 5), 5);
+}
+
+TEST(SectionItemDatei, SwitchingFromWritingToReadingCompletesTheSave) {
+    const QString name = SectionTestFile(QStringLiteral("switch.txt"));
+    TSectionItemDatei f;
+    f.SetDateiName(name);
+    f.SetMode(pdmWriting);
+    f.WriteInteger(QStringLiteral("S"), QStringLiteral("k"), 12);
+    EXPECT_FALSE(QFile::exists(name)); // nothing reaches the file before the end
+    EXPECT_EQ(f.ReadInteger(QStringLiteral("S"), QStringLiteral("k"), -1), -1);
+    f.SetDateiName(SectionTestFile(QStringLiteral("other.txt"))); // ignored while busy
+    EXPECT_EQ(f.DateiName(), name);
+    f.SetMode(pdmReading);
+    EXPECT_EQ(f.Mode(), pdmReading);
+    EXPECT_EQ(f.ReadInteger(QStringLiteral("S"), QStringLiteral("k"), -1), 12);
+    EXPECT_FALSE(f.IsReadOnly());
+
+    // Another stream holding the file makes it count as read-only.
+    f.SetMode(pdmIdle);
+    TZRLFileStream holder(name, fmOpenReadWrite);
+    ASSERT_TRUE(holder.IsOpen());
+    EXPECT_TRUE(f.IsReadOnly());
+}
+
+TEST(SectionItemDatei, SaveStoppedBeforeTheRenameKeepsTheOldFile) {
+    const QString name = SectionTestFile(QStringLiteral("keep.mp"));
+    ASSERT_TRUE(SectionWrite(name, [](TSectionItemDatei& f) {
+        f.WriteString(QStringLiteral("S"), QStringLiteral("gen"), QStringLiteral("old"));
+    }));
+    const QByteArray old = SectionTestReadAll(name);
+
+    TLogCapture log;
+    SetSectionFileReplaceHookForTesting(&SectionReplaceRefused);
+    EXPECT_FALSE(SectionWrite(name, [](TSectionItemDatei& f) {
+        f.WriteString(QStringLiteral("S"), QStringLiteral("gen"), QStringLiteral("new"));
+    }));
+    SetSectionFileReplaceHookForTesting(nullptr);
+    EXPECT_EQ(SectionTestReadAll(name), old);
+    EXPECT_TRUE(marlith::test::ReadUtf16File(name + QStringLiteral("_Backup_Actual"))
+                    .contains(QStringLiteral("gen=new")));
+    EXPECT_TRUE(log.Contains(QStringLiteral("Messagebox [Program error - Saving failed for: ")));
+    EXPECT_EQ(
+        QDir(SectionTestFile(QString())).entryList(QStringList{QStringLiteral("keep.mp.*")}, QDir::Files),
+        QStringList());
+
+    // The process ending between writing and renaming leaves the old file too.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(
+        {
+            SetSectionFileReplaceHookForTesting(&SectionReplaceCrashes);
+            SectionWrite(name, [](TSectionItemDatei& f) {
+                f.WriteString(QStringLiteral("S"), QStringLiteral("gen"), QStringLiteral("crash"));
+            });
+        },
+        ::testing::ExitedWithCode(7), "");
+    EXPECT_EQ(SectionTestReadAll(name), old);
+    EXPECT_TRUE(marlith::test::ReadUtf16File(name + QStringLiteral("_Backup_Actual"))
+                    .contains(QStringLiteral("gen=crash")));
+}
+
+TEST(SectionItemDatei, FullDiskWhileWritingKeepsTheOldFile) {
+    const QString name = SectionTestFile(QStringLiteral("full.mp"));
+    ASSERT_TRUE(SectionWrite(name, [](TSectionItemDatei& f) {
+        f.WriteString(QStringLiteral("S"), QStringLiteral("gen"), QStringLiteral("old"));
+    }));
+    const QByteArray old = SectionTestReadAll(name);
+
+    // A file-size limit stands in for a full disk.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit previous{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    TLogCapture log;
+    TSectionItemDatei f;
+    f.SetDateiName(name);
+    f.SetMode(pdmWriting);
+    rlimit small = previous;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    for (int i = 0; i < 200; ++i)
+        f.WriteString(QStringLiteral("S"), QString::number(i), QString(20, QLatin1Char('v')));
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &previous), 0);
+    f.SetMode(pdmIdle);
+    EXPECT_FALSE(f.LastSaveSucceeded());
+    EXPECT_EQ(SectionTestReadAll(name), old);
+    EXPECT_TRUE(log.Contains(QStringLiteral("Saving failed for: ")));
+}
+
+TEST(SectionItemDatei, ProgressModeDrivesTheSharedProgressWindow) {
+    const QString name = SectionTestFile(QStringLiteral("progress.txt"));
+    TRecordingProgress progress;
+    SetProgressDialogHook(&progress);
+    StartupFinished.store(true);
+    {
+        TSectionItemDatei f;
+        f.SetDateiName(name);
+        f.SetMode(pdmWriting);
+        f.ShowProgressBar_Mode = true;
+        f.WriteInteger(QStringLiteral("A"), QStringLiteral("k"), 1);
+        f.WriteInteger(QStringLiteral("B"), QStringLiteral("k"), 2);
+        f.SetMode(pdmIdle);
+        EXPECT_FALSE(f.ShowProgressBar_Mode);
+    }
+    EXPECT_EQ(progress.Showing, 0);
+    EXPECT_EQ(progress.Calls.count(QStringLiteral("Show")), 1);
+    EXPECT_TRUE(progress.Calls.contains(QStringLiteral("Titel:Saving: progress.txt")));
+    EXPECT_TRUE(progress.Calls.contains(QStringLiteral("Text1:Writing Section[B]")));
+    EXPECT_TRUE(progress.Calls.contains(QStringLiteral("Text2:Press ESC to stop")));
+
+    progress.Calls.clear();
+    {
+        TSectionItemDatei f;
+        f.SetDateiName(name);
+        f.SetMode(pdmReading);
+        f.ShowProgressBar_Mode = true;
+        EXPECT_EQ(f.ReadInteger(QStringLiteral("B"), QStringLiteral("k"), 0), 2);
+        EXPECT_EQ(f.ReadInteger(QStringLiteral("A"), QStringLiteral("k"), 0), 1);
+        EXPECT_EQ(progress.Showing, 1);
+    } // leaving the file hides the window again
+    EXPECT_EQ(progress.Showing, 0);
+    EXPECT_TRUE(progress.Calls.contains(QStringLiteral("Titel:Loading: progress.txt")));
+    EXPECT_TRUE(
+        progress.Calls.contains(QStringLiteral("Text1:Searching section[B]... (Adding[A] to cache)")));
+    EXPECT_TRUE(progress.Calls.contains(QStringLiteral("Text1:Reading section[B]...")));
+    EXPECT_TRUE(progress.Calls.contains(QStringLiteral("Text1:Reading cached section[A]...")));
+    EXPECT_TRUE(progress.Calls.contains(QStringLiteral("Max:") + QString::number(QFileInfo(name).size())));
+
+    // Nothing shows while the program starts.
+    StartupFinished.store(false);
+    progress.Calls.clear();
+    {
+        TSectionItemDatei f;
+        f.SetDateiName(name);
+        f.SetMode(pdmReading);
+        f.ShowProgressBar_Mode = true;
+        f.ReadInteger(QStringLiteral("B"), QStringLiteral("k"), 0);
+    }
+    EXPECT_TRUE(progress.Calls.isEmpty());
+    SetProgressDialogHook(nullptr);
+}
