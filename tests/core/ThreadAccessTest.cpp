@@ -1,0 +1,477 @@
+#include "core/Global_SyncThreadAccessManager.h"
+#include "core/Globale_Definitionen_AccessSection.h"
+#include "support/TestEnv.h"
+
+#include <atomic>
+#include <gtest/gtest.h>
+#include <latch>
+#include <memory>
+#include <random>
+#include <thread>
+#include <vector>
+
+using namespace marlith;
+using marlith::test::WaitFor;
+
+namespace {
+
+constexpr uint32_t Infinite = TSyncThreadAccessManager::Infinite;
+
+bool Enter(TSyncThreadAccessManager& M, int32_t& Index, bool Exclusive, uint32_t TimeOut = Infinite) {
+    return M.SyncAccess(true, Index, Exclusive, {}, TimeOut);
+}
+
+bool Leave(TSyncThreadAccessManager& M, int32_t& Index, bool Exclusive,
+           const TSyncThreadAccessManager::TEvExclusiveAccessEnterLeave& Event = {}) {
+    return M.SyncAccess(false, Index, Exclusive, Event, Infinite);
+}
+
+// Whether another thread could get the given access right now.
+bool OtherThreadGets(TSyncThreadAccessManager& M, bool Exclusive) {
+    bool granted = false;
+    std::thread t([&] {
+        int32_t index = -1;
+        granted = Enter(M, index, Exclusive, 0);
+        if (granted)
+            Leave(M, index, Exclusive);
+    });
+    t.join();
+    return granted;
+}
+
+} // namespace
+
+TEST(SyncThreadAccessManager, ExclusiveRequestTimesOutWhileOthersShareAndLeavesNoTrace) {
+    TSyncThreadAccessManager m;
+    std::latch entered(2);
+    std::latch release(1);
+    auto reader = [&] {
+        int32_t index = -1;
+        EXPECT_TRUE(Enter(m, index, false, 1000));
+        entered.count_down();
+        release.wait();
+        EXPECT_TRUE(Leave(m, index, false));
+    };
+    std::thread r1(reader), r2(reader);
+    entered.wait();
+
+    int32_t index = -1;
+    EXPECT_FALSE(Enter(m, index, true, 100));
+    EXPECT_EQ(index, 0); // the creating thread has the first entry
+    EXPECT_EQ(m.NestingDepthOfCallingThread(), 0);
+    EXPECT_FALSE(m.ExclusiveAccessInUse());
+    EXPECT_TRUE(OtherThreadGets(m, false)); // new readers are not held back
+    EXPECT_FALSE(Leave(m, index, true));    // nothing to leave
+
+    release.count_down();
+    r1.join();
+    r2.join();
+    EXPECT_TRUE(Enter(m, index, true, 0));
+    EXPECT_TRUE(m.ExclusiveAccessInUse());
+    EXPECT_FALSE(OtherThreadGets(m, false));
+    EXPECT_FALSE(OtherThreadGets(m, true));
+    EXPECT_TRUE(Leave(m, index, true));
+    EXPECT_FALSE(m.ExclusiveAccessInUse());
+}
+
+TEST(SyncThreadAccessManager, UpgradeWaitsForTheOtherReadersAndKeepsSharedAccessAfterwards) {
+    TSyncThreadAccessManager m;
+    std::latch bShares(1), bMayLeave(1), aShares(1), aMayLeave(1);
+    std::atomic<bool> upgraded{false}, downgraded{false};
+    int events = 0;
+
+    std::thread b([&] {
+        int32_t index = -1;
+        EXPECT_TRUE(Enter(m, index, false));
+        bShares.count_down();
+        bMayLeave.wait();
+        EXPECT_TRUE(Leave(m, index, false));
+    });
+    bShares.wait();
+    std::thread a([&] {
+        int32_t index = -1;
+        EXPECT_TRUE(Enter(m, index, false));
+        aShares.count_down();
+        EXPECT_TRUE(Enter(m, index, true, Infinite)); // upgrade
+        upgraded = true;
+        EXPECT_EQ(m.NestingDepthOfCallingThread(), 2);
+        EXPECT_TRUE(Leave(m, index, true, [&](TSyncThreadAccessManager&) { ++events; }));
+        EXPECT_EQ(m.NestingDepthOfCallingThread(), 1);
+        downgraded = true;
+        aMayLeave.wait();
+        EXPECT_TRUE(Leave(m, index, false));
+    });
+    aShares.wait();
+
+    ASSERT_TRUE(WaitFor([&] { return m.ExclusiveAccessInUse(); }));
+    EXPECT_FALSE(upgraded.load()); // B still reads
+    bMayLeave.count_down();
+    ASSERT_TRUE(WaitFor([&] { return downgraded.load(); }));
+    EXPECT_EQ(events, 1);
+
+    // A still reads: exclusive access waits for it.
+    int32_t index = -1;
+    EXPECT_FALSE(Enter(m, index, true, 50));
+    EXPECT_TRUE(OtherThreadGets(m, false));
+    aMayLeave.count_down();
+    a.join();
+    b.join();
+    EXPECT_TRUE(Enter(m, index, true, 0));
+    EXPECT_TRUE(Leave(m, index, true));
+}
+
+TEST(SyncThreadAccessManager, TwoUpgradingThreadsBothGetTheirTurn) {
+    TSyncThreadAccessManager m;
+    std::latch bothShare(2);
+    std::atomic<int> writers{0};
+    std::atomic<int> maxWriters{0};
+    auto upgrader = [&] {
+        int32_t index = -1;
+        EXPECT_TRUE(Enter(m, index, false));
+        bothShare.arrive_and_wait();
+        EXPECT_TRUE(Enter(m, index, true, Infinite));
+        const int w = ++writers;
+        maxWriters = std::max(maxWriters.load(), w);
+        --writers;
+        EXPECT_TRUE(Leave(m, index, true));
+        EXPECT_TRUE(Leave(m, index, false));
+    };
+    std::thread a(upgrader), b(upgrader);
+    a.join();
+    b.join();
+    EXPECT_EQ(maxWriters.load(), 1);
+}
+
+TEST(SyncThreadAccessManager, LeaveEventRunsOnceAtTheOutermostExclusiveLevel) {
+    TSyncThreadAccessManager m;
+    int32_t index = -1;
+    int events = 0;
+    const TSyncThreadAccessManager::TEvExclusiveAccessEnterLeave event =
+        [&](TSyncThreadAccessManager& Sender) {
+            ++events;
+            EXPECT_EQ(&Sender, &m);
+            // Still exclusive while the event runs.
+            EXPECT_FALSE(OtherThreadGets(m, false));
+            // Calls from within return at once and change nothing.
+            int32_t inner = -1;
+            EXPECT_TRUE(Sender.SyncAccess(true, inner, true, {}, 0));
+            EXPECT_TRUE(Sender.SyncAccess(false, inner, false, {}, 0));
+            EXPECT_TRUE(Sender.SyncAccess(false, inner, false, {}, 0));
+            EXPECT_EQ(m.NestingDepthOfCallingThread(), 0);
+        };
+
+    EXPECT_TRUE(Enter(m, index, true, 0));
+    EXPECT_TRUE(Enter(m, index, true, 0)); // nested: granted at once
+    EXPECT_TRUE(Enter(m, index, false, 0));
+    EXPECT_EQ(m.NestingDepthOfCallingThread(), 3);
+    EXPECT_TRUE(Leave(m, index, false, event));
+    EXPECT_TRUE(Leave(m, index, true, event));
+    EXPECT_EQ(events, 0);
+    EXPECT_TRUE(Leave(m, index, true, event));
+    EXPECT_EQ(events, 1);
+    EXPECT_EQ(m.NestingDepthOfCallingThread(), 0);
+    EXPECT_TRUE(OtherThreadGets(m, true));
+
+    // An event that throws does not keep the access held.
+    EXPECT_TRUE(Enter(m, index, true, 0));
+    EXPECT_TRUE(Leave(m, index, true, [](TSyncThreadAccessManager&) { throw std::runtime_error("failed"); }));
+    EXPECT_TRUE(OtherThreadGets(m, true));
+}
+
+TEST(SyncThreadAccessManager, UnbalancedLeaveAndTimeOutsChangeNothing) {
+    TSyncThreadAccessManager m;
+    int32_t index = -1;
+    EXPECT_FALSE(Leave(m, index, false));
+    EXPECT_FALSE(Leave(m, index, true));
+    EXPECT_EQ(m.NestingDepthOfCallingThread(), 0);
+
+    std::latch held(1), release(1);
+    std::thread writer([&] {
+        int32_t i = -1;
+        EXPECT_TRUE(Enter(m, i, true));
+        held.count_down();
+        release.wait();
+        EXPECT_TRUE(Leave(m, i, true));
+    });
+    held.wait();
+    for (uint32_t timeOut : {0u, 20u}) {
+        EXPECT_FALSE(Enter(m, index, false, timeOut));
+        EXPECT_FALSE(Enter(m, index, true, timeOut));
+        EXPECT_EQ(m.NestingDepthOfCallingThread(), 0);
+    }
+    release.count_down();
+    writer.join();
+    EXPECT_TRUE(Enter(m, index, false, 0));
+    EXPECT_TRUE(Leave(m, index, false));
+}
+
+TEST(SyncThreadAccessManager, StaleAndSharedIndexCellsAreCorrected) {
+    TSyncThreadAccessManager m;
+    int32_t mainIndex = -1;
+    m.AccessInit(mainIndex);
+    EXPECT_EQ(mainIndex, 0);
+    std::thread t([&] {
+        int32_t index = mainIndex; // another thread's index
+        EXPECT_TRUE(Enter(m, index, true, 0));
+        EXPECT_NE(index, mainIndex);
+        EXPECT_TRUE(Leave(m, index, true));
+        int32_t viaInit = -1;
+        m.AccessInit(viaInit);
+        EXPECT_EQ(viaInit, index);
+    });
+    t.join();
+
+    // One cell used by several threads, as a lock's default cell is.
+    std::atomic<int32_t> cell{-1};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i)
+        threads.emplace_back([&] {
+            for (int k = 0; k < 50; ++k) {
+                ASSERT_TRUE(m.SyncAccess(true, cell, k % 5 == 0, {}, Infinite));
+                EXPECT_EQ(m.NestingDepthOfCallingThread(), 1);
+                ASSERT_TRUE(m.SyncAccess(false, cell, k % 5 == 0, {}, Infinite));
+            }
+        });
+    for (std::thread& th : threads)
+        th.join();
+}
+
+TEST(SyncThreadAccessManager, EndedThreadsGiveTheirEntriesBack) {
+    TSyncThreadAccessManager m;
+    for (int i = 0; i < 300; ++i) {
+        std::thread t([&m, i] {
+            int32_t index = -1;
+            EXPECT_TRUE(Enter(m, index, i % 2 == 0, 1000)) << i;
+            EXPECT_TRUE(Leave(m, index, i % 2 == 0));
+        });
+        t.join();
+    }
+    EXPECT_EQ(m.ThreadCount(), 1);
+
+    // A thread that ends while holding access gives it back.
+    std::thread careless([&] {
+        int32_t index = -1;
+        EXPECT_TRUE(Enter(m, index, false));
+    });
+    careless.join();
+    int32_t index = -1;
+    EXPECT_TRUE(Enter(m, index, true, 0));
+    EXPECT_TRUE(Leave(m, index, true));
+}
+
+TEST(SyncThreadAccessManager, AFullTableRefusesWithoutHarm) {
+    TSyncThreadAccessManager m; // the creating thread holds one entry
+    constexpr int Others = TSyncThreadAccessManager::MaxThreads - 1;
+    std::latch ready(Others), done(1);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < Others; ++i)
+        threads.emplace_back([&] {
+            int32_t index = -1;
+            EXPECT_TRUE(Enter(m, index, false));
+            ready.count_down();
+            done.wait();
+            EXPECT_TRUE(Leave(m, index, false));
+        });
+    ready.wait();
+    EXPECT_EQ(m.ThreadCount(), TSyncThreadAccessManager::MaxThreads);
+    std::thread extra([&] {
+        int32_t index = -1;
+        EXPECT_FALSE(Enter(m, index, false, 0));
+        m.AccessInit(index);
+        EXPECT_EQ(index, -1);
+    });
+    extra.join();
+    done.count_down();
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_TRUE(OtherThreadGets(m, false));
+}
+
+TEST(SyncThreadAccessManager, StressSharedExclusiveNestedAndUpgraded) {
+    TSyncThreadAccessManager m;
+    constexpr int Threads = 6;
+    constexpr int Rounds = 250;
+    std::atomic<int> exclusiveHolders{0}, sharedHolders{0}, grants{0}, events{0};
+    std::atomic<int32_t> sharedCell{-1};
+    // Plain data: written only under exclusive access, read under shared
+    // access. A gap in the lock shows as a data race or a broken pair.
+    int64_t valueA = 0, valueB = 0;
+
+    const TSyncThreadAccessManager::TEvExclusiveAccessEnterLeave event = [&](TSyncThreadAccessManager&) {
+        ++events;
+        EXPECT_EQ(exclusiveHolders.load(), 1);
+        --exclusiveHolders;
+    };
+    auto readCheck = [&] {
+        EXPECT_EQ(exclusiveHolders.load(), 0);
+        EXPECT_EQ(valueB, 2 * valueA);
+    };
+    auto writeWork = [&] {
+        EXPECT_EQ(++exclusiveHolders, 1);
+        EXPECT_EQ(sharedHolders.load(), 0);
+        ++grants;
+        ++valueA;
+        valueB = 2 * valueA;
+    };
+
+    auto worker = [&](unsigned Seed) {
+        std::mt19937 rng(Seed);
+        int32_t index = -1;
+        for (int r = 0; r < Rounds; ++r) {
+            const uint32_t timeOut = rng() % 3 == 0 ? Infinite : rng() % 3;
+            switch (rng() % 4) {
+            case 0: // shared, nested, through a cell all threads share
+                if (m.SyncAccess(true, sharedCell, false, {}, timeOut)) {
+                    ++sharedHolders;
+                    readCheck();
+                    EXPECT_TRUE(m.SyncAccess(true, sharedCell, false, {}, 0));
+                    readCheck();
+                    EXPECT_TRUE(m.SyncAccess(false, sharedCell, false, event, Infinite));
+                    --sharedHolders;
+                    EXPECT_TRUE(m.SyncAccess(false, sharedCell, false, event, Infinite));
+                }
+                break;
+            case 1: // exclusive with nested exclusive and shared levels
+                if (Enter(m, index, true, timeOut)) {
+                    writeWork();
+                    EXPECT_TRUE(Enter(m, index, true, 0));
+                    EXPECT_TRUE(Enter(m, index, false, 0));
+                    EXPECT_TRUE(Leave(m, index, false, event));
+                    EXPECT_TRUE(Leave(m, index, true, event));
+                    EXPECT_EQ(exclusiveHolders.load(), 1);
+                    EXPECT_TRUE(Leave(m, index, true, event));
+                }
+                break;
+            case 2: // shared, upgraded to exclusive, shared again
+                if (Enter(m, index, false, timeOut)) {
+                    ++sharedHolders;
+                    readCheck();
+                    --sharedHolders; // suspended while the upgrade waits
+                    if (Enter(m, index, true, timeOut)) {
+                        writeWork();
+                        EXPECT_TRUE(Leave(m, index, true, event));
+                    }
+                    ++sharedHolders;
+                    readCheck();
+                    --sharedHolders;
+                    EXPECT_TRUE(Leave(m, index, false, event));
+                }
+                break;
+            default: { // a try without waiting
+                const bool exclusive = rng() % 2 == 0;
+                if (Enter(m, index, exclusive, 0)) {
+                    if (exclusive)
+                        writeWork();
+                    else
+                        readCheck();
+                    EXPECT_TRUE(Leave(m, index, exclusive, event));
+                }
+                break;
+            }
+            }
+            EXPECT_EQ(m.NestingDepthOfCallingThread(), 0);
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < Threads; ++t)
+        threads.emplace_back(worker, 1000u + t);
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(events.load(), grants.load());
+    EXPECT_EQ(valueA, grants.load());
+    EXPECT_EQ(exclusiveHolders.load(), 0);
+    EXPECT_FALSE(m.ExclusiveAccessInUse());
+}
+
+TEST(ZRLMultiReadSingleWriteAccessSection, NestingUpgradeAndBoundedWaits) {
+    TZRLMultiReadSingleWriteAccessSection s;
+    EXPECT_TRUE(s.Enter(10000));
+    EXPECT_TRUE(s.Enter(0));              // nested
+    EXPECT_TRUE(s.EnterForWriting(1000)); // upgrade of the only reader
+    EXPECT_TRUE(s.EnterForWriting(0));
+    EXPECT_TRUE(s.Enter(0)); // a read inside the write
+    s.Leave();
+    s.LeaveFromWriting();
+    s.LeaveFromWriting();
+    s.Leave();
+    s.Leave();
+    s.Leave(); // unbalanced: logged, no harm
+
+    auto otherThread = [&s](bool Write, uint32_t WaitingTime) {
+        bool granted = false;
+        std::thread t([&] {
+            granted = Write ? s.EnterForWriting(WaitingTime) : s.Enter(WaitingTime);
+            if (granted)
+                Write ? s.LeaveFromWriting() : s.Leave();
+        });
+        t.join();
+        return granted;
+    };
+    EXPECT_TRUE(otherThread(true, 0));
+
+    // A writer keeps everybody else out for as long as the waiting time.
+    EXPECT_TRUE(s.EnterForWriting(0));
+    EXPECT_FALSE(otherThread(false, 20));
+    EXPECT_FALSE(otherThread(true, 20));
+    s.LeaveFromWriting();
+
+    // A reader keeps writers out; the failed writer holds back nobody.
+    EXPECT_TRUE(s.Enter(0));
+    EXPECT_FALSE(otherThread(true, 20));
+    EXPECT_TRUE(otherThread(false, 0));
+    s.Leave();
+    EXPECT_TRUE(otherThread(true, 0));
+}
+
+TEST(ZRLMultiReadSingleWriteAccessSection, StressReadersWritersAndUpgraders) {
+    TZRLMultiReadSingleWriteAccessSection s;
+    std::atomic<int> writers{0};
+    int64_t valueA = 0, valueB = 0;
+    std::latch start(4);
+    auto worker = [&](unsigned Seed) {
+        std::mt19937 rng(Seed);
+        start.arrive_and_wait();
+        for (int r = 0; r < 300; ++r) {
+            const uint32_t wait = rng() % 2 ? TZRLMultiReadSingleWriteAccessSection::Infinite : rng() % 3;
+            const auto write = [&] {
+                EXPECT_EQ(++writers, 1);
+                ++valueA;
+                valueB = valueA * 3;
+                --writers;
+            };
+            switch (rng() % 3) {
+            case 0:
+                if (s.Enter(wait)) {
+                    EXPECT_EQ(writers.load(), 0);
+                    EXPECT_EQ(valueB, valueA * 3);
+                    s.Leave();
+                }
+                break;
+            case 1:
+                if (s.EnterForWriting(wait)) {
+                    write();
+                    EXPECT_TRUE(s.Enter(0));
+                    s.Leave();
+                    s.LeaveFromWriting();
+                }
+                break;
+            default:
+                if (s.Enter(wait)) {
+                    if (s.EnterForWriting(wait)) {
+                        write();
+                        s.LeaveFromWriting();
+                    }
+                    EXPECT_EQ(valueB, valueA * 3);
+                    s.Leave();
+                }
+                break;
+            }
+        }
+    };
+    std::vector<std::thread> threads;
+    for (unsigned t = 0; t < 4; ++t)
+        threads.emplace_back(worker, 7u + t);
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(valueB, valueA * 3);
+}
