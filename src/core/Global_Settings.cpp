@@ -1,0 +1,248 @@
+#include "core/Global_Settings.h"
+
+#include "core/Global_Log.h"
+#include "core/Global_StartupManager.h"
+#include "core/Globale_Definitionen.h"
+#include "core/HighPerformanceTimer.h"
+#include "core/MessageBox.h"
+#include "core/ZRLIniFile.h"
+
+#include <QFileInfo>
+#include <cmath>
+#include <cstdlib>
+#include <mutex>
+
+namespace marlith {
+
+std::atomic<bool> SettingsFileMissing{false};
+
+namespace {
+
+struct TGlobalSettingsState {
+    std::recursive_mutex Lock;
+    TZRLIniFile* IniFile = nullptr; // guarded by Lock
+    QString FileName;               // guarded by Lock
+    std::atomic<int> PreviousSoftwareVersion{0};
+};
+
+TGlobalSettingsState& GlobalSettingsState() {
+    static TGlobalSettingsState State;
+    return State;
+}
+
+QString GlobalSettingsMainSection() {
+    return QLatin1String(GlobalSettingsSection);
+}
+
+void GlobalSettingsPersistClockRate(double Rate) {
+    GlobalSettings_WriteFloat(GlobalSettingsMainSection(), QStringLiteral("RealtimeClockSpeedRate"), Rate);
+}
+
+double GlobalSettingsReadFloat(const TZRLIniFile& Ini, const QString& Section, const QString& Key,
+                               double Default) {
+    const QString text = Ini.ReadString(Section, Key, QString());
+    double value = 0;
+    if (TZRLIniFile::TextToFloat(text, value))
+        return value;
+    // Files written where "," was the decimal separator.
+    QString comma = text;
+    comma.replace(QLatin1Char(','), QLatin1Char('.'));
+    if (TZRLIniFile::TextToFloat(comma, value))
+        return value;
+    return Default;
+}
+
+// Runs with the settings lock held.
+void GlobalSettingsOpenLocked(TGlobalSettingsState& St, bool CreateIniFile) {
+    if (St.IniFile)
+        return;
+    St.FileName = Path_Configuration() + QLatin1Char('/') + ProgramFileTitle() + QStringLiteral(".INI");
+    if (!QFileInfo::exists(St.FileName))
+        SettingsFileMissing.store(true);
+    if (!CreateIniFile)
+        return;
+    try {
+        St.IniFile = new TZRLIniFile(St.FileName);
+    } catch (const std::exception& e) {
+        GlobalLog(QStringLiteral("GlobalSettings_Open: ") + QString::fromUtf8(e.what()));
+        KTRMessageBox(QStringLiteral("Inifile creation failed"), QStringLiteral("Init-error"), MB_OK, 20000);
+        CloseLogFile();
+        std::_Exit(1);
+    }
+
+    TZRLIniFile& ini = *St.IniFile;
+    const QString section = GlobalSettingsMainSection();
+    St.PreviousSoftwareVersion.store(ini.ReadInteger(section, QStringLiteral("Software-Version"), 0));
+    ini.WriteInteger(section, QStringLiteral("Software-Version"), ProgramSoftwareVersion);
+
+    SetMasterClockSpeedRatePersistHook(&GlobalSettingsPersistClockRate);
+    const double current = GetMasterClockSpeedRate();
+    const double rate =
+        GlobalSettingsReadFloat(ini, section, QStringLiteral("RealtimeClockSpeedRate"), current);
+    // A clock that stands still or runs backwards would stop every time-out.
+    if (std::isfinite(rate) && rate > 0)
+        SetMasterClockSpeedRate(rate);
+    else
+        GlobalLog(QStringLiteral("GlobalSettings_Open: RealtimeClockSpeedRate ") +
+                  TZRLIniFile::FloatToText(rate) + QStringLiteral(" ignored"));
+}
+
+// Takes the settings lock and opens the file for the caller.
+class TGlobalSettingsGuard {
+public:
+    TGlobalSettingsGuard() : FState(GlobalSettingsState()), FLock(FState.Lock) {
+        GlobalSettingsOpenLocked(FState, true);
+    }
+    TZRLIniFile& Ini() const { return *FState.IniFile; }
+
+private:
+    TGlobalSettingsState& FState;
+    std::lock_guard<std::recursive_mutex> FLock;
+};
+
+} // namespace
+
+void GlobalSettings_Open(bool CreateIniFile) {
+    TGlobalSettingsState& st = GlobalSettingsState();
+    std::lock_guard lock(st.Lock);
+    GlobalSettingsOpenLocked(st, CreateIniFile);
+}
+
+void GlobalSettings_Close() {
+    TGlobalSettingsState& st = GlobalSettingsState();
+    std::lock_guard lock(st.Lock);
+    if (!st.IniFile)
+        return;
+    SetMasterClockSpeedRatePersistHook(nullptr);
+    delete st.IniFile; // writes the file
+    st.IniFile = nullptr;
+}
+
+QString GlobalSettings_FileName() {
+    TGlobalSettingsState& st = GlobalSettingsState();
+    std::lock_guard lock(st.Lock);
+    GlobalSettingsOpenLocked(st, false);
+    return st.FileName;
+}
+
+int GlobalSettings_PreviousSoftwareVersion() {
+    return GlobalSettingsState().PreviousSoftwareVersion.load();
+}
+
+TGlobalSettingsAccess::TGlobalSettingsAccess() {
+    TGlobalSettingsState& st = GlobalSettingsState();
+    st.Lock.lock();
+    GlobalSettingsOpenLocked(st, true);
+    FIniFile = st.IniFile;
+}
+
+TGlobalSettingsAccess::~TGlobalSettingsAccess() {
+    GlobalSettingsState().Lock.unlock();
+}
+
+TGlobalSettingsAccess GlobalSettings_GetIniFile() {
+    return TGlobalSettingsAccess();
+}
+
+bool GlobalSettings_ReadBool(const QString& Section, const QString& Key, bool Default) {
+    TGlobalSettingsGuard g;
+    return g.Ini().ReadBool(Section, Key, Default);
+}
+
+void GlobalSettings_WriteBool(const QString& Section, const QString& Key, bool Value) {
+    TGlobalSettingsGuard g;
+    g.Ini().WriteBool(Section, Key, Value);
+}
+
+int GlobalSettings_ReadInteger(const QString& Section, const QString& Key, int Default) {
+    TGlobalSettingsGuard g;
+    return g.Ini().ReadInteger(Section, Key, Default);
+}
+
+void GlobalSettings_WriteInteger(const QString& Section, const QString& Key, int Value) {
+    TGlobalSettingsGuard g;
+    g.Ini().WriteInteger(Section, Key, Value);
+}
+
+QString GlobalSettings_ReadString(const QString& Section, const QString& Key, const QString& Default) {
+    TGlobalSettingsGuard g;
+    return g.Ini().ReadString(Section, Key, Default);
+}
+
+void GlobalSettings_WriteString(const QString& Section, const QString& Key, const QString& Value) {
+    TGlobalSettingsGuard g;
+    g.Ini().WriteString(Section, Key, Value);
+}
+
+double GlobalSettings_ReadFloat(const QString& Section, const QString& Key, double Default) {
+    TGlobalSettingsGuard g;
+    return GlobalSettingsReadFloat(g.Ini(), Section, Key, Default);
+}
+
+void GlobalSettings_WriteFloat(const QString& Section, const QString& Key, double Value) {
+    TGlobalSettingsGuard g;
+    g.Ini().WriteFloat(Section, Key, Value);
+}
+
+void GlobalSettings_WriteRect(const QString& Section, const QString& Prefix, const QRect& Rect) {
+    TGlobalSettingsGuard g;
+    TZRLIniFile& ini = g.Ini();
+    ini.WriteInteger(Section, Prefix + QStringLiteral("_Left"), Rect.x());
+    ini.WriteInteger(Section, Prefix + QStringLiteral("_Top"), Rect.y());
+    ini.WriteInteger(Section, Prefix + QStringLiteral("_Right"), Rect.x() + Rect.width());
+    ini.WriteInteger(Section, Prefix + QStringLiteral("_Bottom"), Rect.y() + Rect.height());
+}
+
+void GlobalSettings_ReadRect(const QString& Section, const QString& Prefix, QRect& Rect) {
+    TGlobalSettingsGuard g;
+    const TZRLIniFile& ini = g.Ini();
+    const int left = ini.ReadInteger(Section, Prefix + QStringLiteral("_Left"), Rect.x());
+    const int top = ini.ReadInteger(Section, Prefix + QStringLiteral("_Top"), Rect.y());
+    const int right = ini.ReadInteger(Section, Prefix + QStringLiteral("_Right"), Rect.x() + Rect.width());
+    const int bottom = ini.ReadInteger(Section, Prefix + QStringLiteral("_Bottom"), Rect.y() + Rect.height());
+    Rect = QRect(left, top, right - left, bottom - top);
+}
+
+void GlobalSettings_WriteFont(const QString& Section, const QString& Prefix,
+                              const TGlobalSettingsFont& Font) {
+    TGlobalSettingsGuard g;
+    TZRLIniFile& ini = g.Ini();
+    ini.WriteString(Section, Prefix + QStringLiteral("FontName"), Font.Name);
+    ini.WriteInteger(Section, Prefix + QStringLiteral("FontCharSet"), Font.CharSet);
+    ini.WriteInteger(Section, Prefix + QStringLiteral("FontColor"), Font.Color);
+    ini.WriteInteger(Section, Prefix + QStringLiteral("FontHeight"), Font.Height);
+    ini.WriteInteger(Section, Prefix + QStringLiteral("FontPitch"), Font.Pitch);
+    ini.WriteInteger(Section, Prefix + QStringLiteral("FontSize"), Font.Size);
+    ini.WriteBool(Section, Prefix + QStringLiteral("FontStyleBold"), Font.Bold);
+    ini.WriteBool(Section, Prefix + QStringLiteral("FontStyleItalic"), Font.Italic);
+    ini.WriteBool(Section, Prefix + QStringLiteral("FontStyleUnderline"), Font.Underline);
+    ini.WriteBool(Section, Prefix + QStringLiteral("FontStyleStrikeOut"), Font.StrikeOut);
+}
+
+void GlobalSettings_ReadFont(const QString& Section, const QString& Prefix, TGlobalSettingsFont& Font) {
+    TGlobalSettingsGuard g;
+    const TZRLIniFile& ini = g.Ini();
+    Font.Name = ini.ReadString(Section, Prefix + QStringLiteral("FontName"), Font.Name);
+    Font.CharSet = ini.ReadInteger(Section, Prefix + QStringLiteral("FontCharSet"), Font.CharSet);
+    Font.Color = ini.ReadInteger(Section, Prefix + QStringLiteral("FontColor"), Font.Color);
+    Font.Height = ini.ReadInteger(Section, Prefix + QStringLiteral("FontHeight"), Font.Height);
+    Font.Pitch = ini.ReadInteger(Section, Prefix + QStringLiteral("FontPitch"), Font.Pitch);
+    Font.Size = ini.ReadInteger(Section, Prefix + QStringLiteral("FontSize"), Font.Size);
+    Font.Height = -static_cast<int>(std::lround(Font.Size * 96.0 / 72.0));
+    Font.Bold = ini.ReadBool(Section, Prefix + QStringLiteral("FontStyleBold"), Font.Bold);
+    Font.Italic = ini.ReadBool(Section, Prefix + QStringLiteral("FontStyleItalic"), Font.Italic);
+    Font.Underline = ini.ReadBool(Section, Prefix + QStringLiteral("FontStyleUnderline"), Font.Underline);
+    Font.StrikeOut = ini.ReadBool(Section, Prefix + QStringLiteral("FontStyleStrikeOut"), Font.StrikeOut);
+}
+
+bool GlobalSettings_StoredWindowArrangementUsable() {
+    TGlobalSettingsGuard g;
+    const TZRLIniFile& ini = g.Ini();
+    const QString section = GlobalSettingsMainSection();
+    if (ini.ReadInteger(section, QStringLiteral("Windowmanager-Version"), 0) >= WindowManagerVersion)
+        return true;
+    const int version = ini.ReadInteger(section, QStringLiteral("Version"), 0);
+    return version != 0 && version >= WindowManagerVersion;
+}
+
+} // namespace marlith

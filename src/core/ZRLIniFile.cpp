@@ -1,0 +1,607 @@
+#include "core/ZRLIniFile.h"
+
+#include "core/Global_Log.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+#include <vector>
+
+namespace marlith {
+
+namespace {
+
+// Windows-1252 bytes 0x80..0x9F; the five bytes the code page leaves free map
+// to the C1 control of the same number, as Windows itself reads them.
+constexpr char16_t IniCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+QString IniDecodeCp1252(const QByteArray& Bytes) {
+    QString text(Bytes.size(), Qt::Uninitialized);
+    QChar* out = text.data();
+    for (qsizetype i = 0; i < Bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(Bytes[i]);
+        out[i] = (b >= 0x80 && b <= 0x9F) ? QChar(IniCp1252High[b - 0x80]) : QChar(char16_t(b));
+    }
+    return text;
+}
+
+// False when a character has no Windows-1252 byte.
+bool IniEncodeCp1252(const QString& Text, QByteArray& Bytes) {
+    Bytes.resize(Text.size());
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        const char16_t c = Text[i].unicode();
+        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+            Bytes[i] = static_cast<char>(c);
+            continue;
+        }
+        int found = -1;
+        for (int k = 0; k < 32; ++k) {
+            if (IniCp1252High[k] == c) {
+                found = k;
+                break;
+            }
+        }
+        if (found < 0)
+            return false;
+        Bytes[i] = static_cast<char>(0x80 + found);
+    }
+    return true;
+}
+
+bool IniIsLineBreakFree(const QString& Text) {
+    return !Text.contains(QLatin1Char('\r')) && !Text.contains(QLatin1Char('\n'));
+}
+
+} // namespace
+
+struct TZRLIniFile::TData {
+    struct TLine {
+        QString Key;   // empty for a comment or a line without "="
+        QString Value; // the whole line for a comment
+    };
+    struct TSection {
+        QString Name;
+        std::vector<TLine> Lines;
+    };
+
+    QString FileName;
+    std::vector<QString> Preamble; // lines before the first section
+    std::vector<TSection> Sections;
+    TEncoding Encoding = TEncoding::Windows1252;
+    QString LineBreak = QStringLiteral("\r\n");
+    bool Modified = false;
+
+    TSection* FindSection(const QString& Name) {
+        const QString n = Name.trimmed();
+        for (TSection& s : Sections)
+            if (s.Name.compare(n, Qt::CaseInsensitive) == 0)
+                return &s;
+        return nullptr;
+    }
+    const TSection* FindSection(const QString& Name) const {
+        return const_cast<TData*>(this)->FindSection(Name);
+    }
+
+    static TLine* FindKey(TSection& S, const QString& Key) {
+        const QString k = Key.trimmed();
+        for (TLine& l : S.Lines)
+            if (!l.Key.isEmpty() && l.Key.compare(k, Qt::CaseInsensitive) == 0)
+                return &l;
+        return nullptr;
+    }
+
+    const TLine* FindValue(const QString& Section, const QString& Key) const {
+        const TSection* s = FindSection(Section);
+        return s ? FindKey(const_cast<TSection&>(*s), Key) : nullptr;
+    }
+
+    void Parse(const QByteArray& Bytes) {
+        QString text;
+        if (Bytes.startsWith("\xEF\xBB\xBF")) {
+            Encoding = TEncoding::Utf8Bom;
+            text = QString::fromUtf8(Bytes.mid(3));
+        } else if (Bytes.startsWith("\xFF\xFE")) {
+            Encoding = TEncoding::Utf16LE;
+            QStringDecoder dec(QStringDecoder::Utf16LE);
+            text = dec.decode(Bytes.mid(2));
+        } else if (Bytes.startsWith("\xFE\xFF")) {
+            Encoding = TEncoding::Utf16BE;
+            QStringDecoder dec(QStringDecoder::Utf16BE);
+            text = dec.decode(Bytes.mid(2));
+        } else {
+            // Without a byte-order mark: UTF-8 when the bytes are valid UTF-8
+            // and not plain ASCII, otherwise the 8-bit code page.
+            bool highBytes = false;
+            for (char c : Bytes)
+                if (static_cast<unsigned char>(c) >= 0x80) {
+                    highBytes = true;
+                    break;
+                }
+            QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            const QString utf8 = highBytes ? QString(dec.decode(Bytes)) : QString();
+            if (highBytes && !dec.hasError()) {
+                Encoding = TEncoding::Utf8;
+                text = utf8;
+            } else {
+                Encoding = TEncoding::Windows1252;
+                text = IniDecodeCp1252(Bytes);
+            }
+        }
+
+        const qsizetype lf = text.indexOf(QLatin1Char('\n'));
+        const qsizetype cr = text.indexOf(QLatin1Char('\r'));
+        if (cr >= 0 && lf == cr + 1)
+            LineBreak = QStringLiteral("\r\n");
+        else if (lf >= 0 && (cr < 0 || lf < cr))
+            LineBreak = QStringLiteral("\n");
+        else if (cr >= 0)
+            LineBreak = QStringLiteral("\r");
+
+        static const QRegularExpression lineBreaks(QStringLiteral("\r\n|\r|\n"));
+        TSection* current = nullptr;
+        for (const QString& raw : text.split(lineBreaks)) {
+            const QString line = raw.trimmed();
+            if (line.isEmpty())
+                continue;
+            if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+                const QString name = line.mid(1, line.size() - 2).trimmed();
+                current = FindSection(name);
+                if (!current) {
+                    Sections.push_back(TSection{name, {}});
+                    current = &Sections.back();
+                }
+                continue;
+            }
+            TLine entry;
+            const qsizetype eq = line.indexOf(QLatin1Char('='));
+            if (!line.startsWith(QLatin1Char(';')) && eq > 0) {
+                const QString key = line.left(eq).trimmed();
+                // A repeated key stays as a plain line; the first one counts.
+                if (!key.isEmpty() && !(current && FindKey(*current, key))) {
+                    entry.Key = key;
+                    entry.Value = line.mid(eq + 1).trimmed();
+                }
+            }
+            if (entry.Key.isEmpty())
+                entry.Value = line;
+            if (current)
+                current->Lines.push_back(std::move(entry));
+            else
+                Preamble.push_back(line);
+        }
+    }
+
+    QString Text() const {
+        QString out;
+        for (const QString& l : Preamble)
+            out += l + LineBreak;
+        for (const TSection& s : Sections) {
+            out += QLatin1Char('[') + s.Name + QLatin1Char(']') + LineBreak;
+            for (const TLine& l : s.Lines)
+                out += (l.Key.isEmpty() ? l.Value : l.Key + QLatin1Char('=') + l.Value) + LineBreak;
+            out += LineBreak;
+        }
+        return out;
+    }
+
+    QByteArray Encode() {
+        const QString text = Text();
+        if (Encoding == TEncoding::Windows1252) {
+            QByteArray bytes;
+            if (IniEncodeCp1252(text, bytes))
+                return bytes;
+            Encoding = TEncoding::Utf8Bom;
+        }
+        switch (Encoding) {
+        case TEncoding::Utf8:
+            return text.toUtf8();
+        case TEncoding::Utf16LE: {
+            QStringEncoder enc(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+            return enc.encode(text);
+        }
+        case TEncoding::Utf16BE: {
+            QStringEncoder enc(QStringEncoder::Utf16BE, QStringEncoder::Flag::WriteBom);
+            return enc.encode(text);
+        }
+        case TEncoding::Utf8Bom:
+        case TEncoding::Windows1252:
+            break;
+        }
+        return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    }
+
+    // Empty when the pair can be stored so that it reads back as written.
+    static QString CheckWrite(const QString& Section, const QString& Ident, const QString& Value) {
+        if (!IniIsLineBreakFree(Section))
+            return QStringLiteral("Invalid section name");
+        const QString key = Ident.trimmed();
+        if (key.isEmpty() || key.contains(QLatin1Char('=')) || !IniIsLineBreakFree(key) ||
+            key.startsWith(QLatin1Char(';')) || key.startsWith(QLatin1Char('[')))
+            return QStringLiteral("Invalid key name");
+        if (!IniIsLineBreakFree(Value))
+            return QStringLiteral("Line break in value");
+        return QString();
+    }
+
+    // Stores the value; returns an error text when it was refused.
+    QString Write(const QString& Section, const QString& Ident, const QString& Value) {
+        const QString error = CheckWrite(Section, Ident, Value);
+        if (!error.isEmpty())
+            return error;
+        TSection* s = FindSection(Section);
+        if (!s) {
+            Sections.push_back(TSection{Section.trimmed(), {}});
+            s = &Sections.back();
+        }
+        const QString value = Value.trimmed();
+        if (TLine* l = FindKey(*s, Ident)) {
+            if (l->Value != value) {
+                l->Value = value;
+                Modified = true;
+            }
+        } else {
+            s->Lines.push_back(TLine{Ident.trimmed(), value});
+            Modified = true;
+        }
+        return QString();
+    }
+};
+
+TZRLIniFile::TZRLIniFile(const QString& FileName) : FData(std::make_unique<TData>()) {
+    FData->FileName = FileName;
+    QFile file(FileName);
+    if (!file.exists())
+        return;
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(("Cannot read " + FileName + ": " + file.errorString()).toStdString());
+    FData->Parse(file.readAll());
+}
+
+TZRLIniFile::~TZRLIniFile() {
+    if (FData->Modified)
+        UpdateFile();
+}
+
+QString TZRLIniFile::FileName() const {
+    return FData->FileName;
+}
+TZRLIniFile::TEncoding TZRLIniFile::Encoding() const {
+    return FData->Encoding;
+}
+bool TZRLIniFile::Modified() const {
+    return FData->Modified;
+}
+
+bool TZRLIniFile::UpdateFile() {
+    QSaveFile file(FData->FileName);
+    QString error;
+    if (!file.open(QIODevice::WriteOnly)) {
+        error = file.errorString();
+    } else {
+        const QByteArray bytes = FData->Encode();
+        if (file.write(bytes) != bytes.size() || !file.commit())
+            error = file.errorString();
+    }
+    if (!error.isEmpty()) {
+        GlobalLog(QStringLiteral("TZRLIniFile.UpdateFile exception: ") + error + QStringLiteral(" [") +
+                  FData->FileName + QLatin1Char(']'));
+        return false;
+    }
+    FData->Modified = false;
+    return true;
+}
+
+QString TZRLIniFile::ReadString(const QString& Section, const QString& Ident, const QString& Default) const {
+    const TData::TLine* l = FData->FindValue(Section, Ident);
+    return l ? l->Value : Default;
+}
+
+void TZRLIniFile::WriteString(const QString& Section, const QString& Ident, const QString& Value) {
+    const QString error = FData->Write(Section, Ident, Value);
+    if (!error.isEmpty())
+        GlobalLog(QStringLiteral("TZRLIniFile.WriteString exception: ") + error + QStringLiteral(" [") +
+                  Section + QStringLiteral("->") + Ident + QStringLiteral(" = ") + Value + QLatin1Char(']'));
+}
+
+int TZRLIniFile::ReadInteger(const QString& Section, const QString& Ident, int Default) const {
+    int value = 0;
+    return TextToInteger(ReadString(Section, Ident, QString()), value) ? value : Default;
+}
+
+void TZRLIniFile::WriteInteger(const QString& Section, const QString& Ident, int Value) {
+    WriteString(Section, Ident, QString::number(Value));
+}
+
+bool TZRLIniFile::ReadBool(const QString& Section, const QString& Ident, bool Default) const {
+    return ReadInteger(Section, Ident, Default ? 1 : 0) != 0;
+}
+
+void TZRLIniFile::WriteBool(const QString& Section, const QString& Ident, bool Value) {
+    const QString error = FData->Write(Section, Ident, Value ? QStringLiteral("1") : QStringLiteral("0"));
+    if (!error.isEmpty())
+        GlobalLog(QStringLiteral("TZRLIniFile.WriteBool exception: ") + error + QStringLiteral(" [") +
+                  Section + QStringLiteral("->") + Ident + QStringLiteral(" = ?]"));
+}
+
+double TZRLIniFile::ReadFloat(const QString& Section, const QString& Name, double Default) const {
+    double value = 0;
+    return TextToFloat(ReadString(Section, Name, QString()), value) ? value : Default;
+}
+
+void TZRLIniFile::WriteFloat(const QString& Section, const QString& Name, double Value) {
+    WriteString(Section, Name, FloatToText(Value));
+}
+
+QDate TZRLIniFile::ReadDate(const QString& Section, const QString& Name, const QDate& Default) const {
+    QDate value;
+    return TextToDate(ReadString(Section, Name, QString()), value) ? value : Default;
+}
+
+void TZRLIniFile::WriteDate(const QString& Section, const QString& Name, const QDate& Value) {
+    WriteString(Section, Name, DateToText(Value));
+}
+
+QTime TZRLIniFile::ReadTime(const QString& Section, const QString& Name, const QTime& Default) const {
+    QTime value;
+    return TextToTime(ReadString(Section, Name, QString()), value) ? value : Default;
+}
+
+void TZRLIniFile::WriteTime(const QString& Section, const QString& Name, const QTime& Value) {
+    WriteString(Section, Name, TimeToText(Value));
+}
+
+QDateTime TZRLIniFile::ReadDateTime(const QString& Section, const QString& Name,
+                                    const QDateTime& Default) const {
+    QDateTime value;
+    return TextToDateTime(ReadString(Section, Name, QString()), value) ? value : Default;
+}
+
+void TZRLIniFile::WriteDateTime(const QString& Section, const QString& Name, const QDateTime& Value) {
+    WriteString(Section, Name, DateTimeToText(Value));
+}
+
+bool TZRLIniFile::SectionExists(const QString& Section) const {
+    return FData->FindSection(Section) != nullptr;
+}
+
+bool TZRLIniFile::ValueExists(const QString& Section, const QString& Ident) const {
+    return FData->FindValue(Section, Ident) != nullptr;
+}
+
+QStringList TZRLIniFile::ReadSection(const QString& Section) const {
+    QStringList keys;
+    if (const TData::TSection* s = FData->FindSection(Section))
+        for (const TData::TLine& l : s->Lines)
+            if (!l.Key.isEmpty())
+                keys.append(l.Key);
+    return keys;
+}
+
+QStringList TZRLIniFile::ReadSections() const {
+    QStringList names;
+    for (const TData::TSection& s : FData->Sections)
+        names.append(s.Name);
+    return names;
+}
+
+QStringList TZRLIniFile::ReadSectionValues(const QString& Section) const {
+    QStringList lines;
+    if (const TData::TSection* s = FData->FindSection(Section))
+        for (const TData::TLine& l : s->Lines)
+            if (!l.Key.isEmpty())
+                lines.append(l.Key + QLatin1Char('=') + l.Value);
+    return lines;
+}
+
+void TZRLIniFile::EraseSection(const QString& Section) {
+    auto& sections = FData->Sections;
+    for (auto it = sections.begin(); it != sections.end(); ++it) {
+        if (it->Name.compare(Section.trimmed(), Qt::CaseInsensitive) == 0) {
+            sections.erase(it);
+            FData->Modified = true;
+            return;
+        }
+    }
+}
+
+void TZRLIniFile::DeleteKey(const QString& Section, const QString& Ident) {
+    TData::TSection* s = FData->FindSection(Section);
+    if (!s)
+        return;
+    for (auto it = s->Lines.begin(); it != s->Lines.end(); ++it) {
+        if (!it->Key.isEmpty() && it->Key.compare(Ident.trimmed(), Qt::CaseInsensitive) == 0) {
+            s->Lines.erase(it);
+            FData->Modified = true;
+            return;
+        }
+    }
+}
+
+QString TZRLIniFile::FloatToText(double Value) {
+    if (std::isnan(Value))
+        return QStringLiteral("NAN");
+    if (std::isinf(Value))
+        return Value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
+    if (Value == 0)
+        return QStringLiteral("0");
+
+    // 15 significant digits, then the general form: fixed while the decimal
+    // point lies within the digits' reach, scientific ("1.5E-7", "1E20")
+    // otherwise.
+    char buf[64];
+    const auto res =
+        std::to_chars(buf, buf + sizeof buf, std::fabs(Value), std::chars_format::scientific, 14);
+    const std::string sci(buf, res.ptr);
+    const size_t ePos = sci.find('e');
+    std::string digits = sci.substr(0, 1) + sci.substr(2, ePos - 2);
+    const int exponent = std::stoi(sci.substr(ePos + 1));
+    while (digits.size() > 1 && digits.back() == '0')
+        digits.pop_back();
+
+    std::string out = Value < 0 ? "-" : "";
+    const int pointPos = exponent + 1; // digits before the decimal point
+    if (pointPos > 15 || pointPos < -3) {
+        out += digits.substr(0, 1);
+        if (digits.size() > 1)
+            out += "." + digits.substr(1);
+        out += "E" + std::to_string(exponent);
+    } else if (pointPos <= 0) {
+        out += "0." + std::string(static_cast<size_t>(-pointPos), '0') + digits;
+    } else if (static_cast<size_t>(pointPos) >= digits.size()) {
+        out += digits + std::string(static_cast<size_t>(pointPos) - digits.size(), '0');
+    } else {
+        out += digits.substr(0, static_cast<size_t>(pointPos)) + "." +
+               digits.substr(static_cast<size_t>(pointPos));
+    }
+    return QString::fromLatin1(out.c_str());
+}
+
+bool TZRLIniFile::TextToFloat(const QString& Text, double& Value) {
+    QByteArray t = Text.trimmed().toLatin1();
+    // from_chars takes a "-" but no "+".
+    if (t.startsWith('+')) {
+        t.remove(0, 1);
+        if (t.startsWith('-'))
+            return false;
+    }
+    if (t.isEmpty())
+        return false;
+    double v = 0;
+    const char* end = t.constData() + t.size();
+    const auto res = std::from_chars(t.constData(), end, v, std::chars_format::general);
+    if (res.ec != std::errc() || res.ptr != end || !std::isfinite(v))
+        return false;
+    Value = v;
+    return true;
+}
+
+bool TZRLIniFile::TextToInteger(const QString& Text, int& Value) {
+    QByteArray t = Text.trimmed().toLatin1();
+    bool negative = false;
+    if (t.startsWith('-') || t.startsWith('+')) {
+        negative = t[0] == '-';
+        t.remove(0, 1);
+    }
+    int base = 10;
+    if (t.startsWith('$')) {
+        base = 16;
+        t.remove(0, 1);
+    } else if (t.startsWith("0x") || t.startsWith("0X")) {
+        base = 16;
+        t.remove(0, 2);
+    }
+    if (t.isEmpty())
+        return false;
+    uint64_t magnitude = 0;
+    const char* end = t.constData() + t.size();
+    const auto res = std::from_chars(t.constData(), end, magnitude, base);
+    if (res.ec != std::errc() || res.ptr != end)
+        return false;
+    int64_t v = 0;
+    if (base == 16) {
+        // Hexadecimal covers the 32 bits: $FFFFFFFF is -1.
+        if (magnitude > 0xFFFFFFFFull)
+            return false;
+        v = static_cast<int32_t>(static_cast<uint32_t>(magnitude));
+    } else {
+        if (magnitude > 2147483648ull || (!negative && magnitude > 2147483647ull))
+            return false;
+        v = static_cast<int64_t>(magnitude);
+    }
+    Value = static_cast<int>(negative ? -v : v);
+    return true;
+}
+
+QString TZRLIniFile::DateToText(const QDate& Value) {
+    if (!Value.isValid())
+        return QString();
+    return QStringLiteral("%1.%2.%3")
+        .arg(Value.day(), 2, 10, QLatin1Char('0'))
+        .arg(Value.month(), 2, 10, QLatin1Char('0'))
+        .arg(Value.year(), 4, 10, QLatin1Char('0'));
+}
+
+QString TZRLIniFile::TimeToText(const QTime& Value) {
+    if (!Value.isValid())
+        return QString();
+    return QStringLiteral("%1:%2:%3")
+        .arg(Value.hour(), 2, 10, QLatin1Char('0'))
+        .arg(Value.minute(), 2, 10, QLatin1Char('0'))
+        .arg(Value.second(), 2, 10, QLatin1Char('0'));
+}
+
+QString TZRLIniFile::DateTimeToText(const QDateTime& Value) {
+    if (!Value.isValid())
+        return QString();
+    const QString date = DateToText(Value.date());
+    if (Value.time() == QTime(0, 0))
+        return date;
+    return date + QLatin1Char(' ') + TimeToText(Value.time());
+}
+
+bool TZRLIniFile::TextToDate(const QString& Text, QDate& Value) {
+    static const QRegularExpression re(QStringLiteral(R"(^(\d{1,2})\.(\d{1,2})\.(\d{1,4})$)"));
+    const QRegularExpressionMatch m = re.match(Text.trimmed());
+    if (!m.hasMatch())
+        return false;
+    int year = m.captured(3).toInt();
+    if (m.capturedLength(3) <= 2) {
+        // A two-digit year lies within 50 years of the current one.
+        const int now = QDate::currentDate().year();
+        year += (now - 50) / 100 * 100;
+        if (year < now - 50)
+            year += 100;
+    }
+    const QDate d(year, m.captured(2).toInt(), m.captured(1).toInt());
+    if (!d.isValid())
+        return false;
+    Value = d;
+    return true;
+}
+
+bool TZRLIniFile::TextToTime(const QString& Text, QTime& Value) {
+    static const QRegularExpression re(
+        QStringLiteral(R"(^(\d{1,2}):(\d{1,2})(?::(\d{1,2})(?:\.(\d{1,3}))?)?$)"));
+    const QRegularExpressionMatch m = re.match(Text.trimmed());
+    if (!m.hasMatch())
+        return false;
+    int ms = 0;
+    if (m.capturedLength(4) > 0)
+        ms = m.captured(4).leftJustified(3, QLatin1Char('0')).toInt();
+    const QTime t(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), ms);
+    if (!t.isValid())
+        return false;
+    Value = t;
+    return true;
+}
+
+bool TZRLIniFile::TextToDateTime(const QString& Text, QDateTime& Value) {
+    const QString t = Text.trimmed();
+    const qsizetype blank = t.indexOf(QLatin1Char(' '));
+    QDate date;
+    QTime time(0, 0);
+    if (blank < 0) {
+        // A date alone, or a time alone (on the zero day of the stored forms).
+        if (!TextToDate(t, date)) {
+            if (!TextToTime(t, time))
+                return false;
+            date = QDate(1899, 12, 30);
+        }
+    } else if (!TextToDate(t.left(blank), date) || !TextToTime(t.mid(blank + 1), time)) {
+        return false;
+    }
+    Value = QDateTime(date, time);
+    return Value.isValid();
+}
+
+} // namespace marlith
