@@ -1,6 +1,7 @@
 #include "app/ProgramUnits.h"
 
 #include "core/GlobalRegistry_Manager.h"
+#include "core/Global_SyncThreadAccessManager.h"
 #include "core/Globale_Definitionen.h"
 
 #include <array>
@@ -16,6 +17,7 @@ struct TProgramUnit {
 
 // Lower layers first. A new unit adds one line here.
 const std::array ProgramUnitTable{
+    TProgramUnit{&Initialize_Global_SyncThreadAccessManager, &Finalize_Global_SyncThreadAccessManager},
     TProgramUnit{&Initialize_Globale_Definitionen, &Finalize_Globale_Definitionen},
     TProgramUnit{&Initialize_GlobalRegistry_Manager, &Finalize_GlobalRegistry_Manager},
 };

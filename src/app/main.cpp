@@ -3,6 +3,7 @@
 #include "app/ProgramForms.h"
 #include "app/ProgramUnits.h"
 #include "core/Global_Log.h"
+#include "core/Global_Settings.h"
 #include "core/Global_StartupManager.h"
 #include "core/forms/Form_Info.h"
 #include "editor/forms/Form_MehrspurEditor.h"
@@ -39,9 +40,20 @@ void ArrangeWindowsStandard(app::TProgramForms& Forms) {
     Forms.FormInfos->setGeometry(area.x(), area.y() + mainHeight, area.width(), area.height() - mainHeight);
 }
 
+// The arrangement the last run left (window configuration -1). Until the
+// window manager stores arrangements, the standard layout stands in for it.
+void RestoreStoredArrangement(app::TProgramForms& Forms) { ArrangeWindowsStandard(Forms); }
+
 // The first instance's work after all windows exist.
 void ArrangeFormsAfterStartup(app::TProgramForms& Forms) {
-    ArrangeWindowsStandard(Forms);
+    // An arrangement stored by a window manager of this version or later is
+    // restored; an older one is replaced by the standard layout.
+    if (GlobalSettings_StoredWindowArrangementUsable())
+        RestoreStoredArrangement(Forms);
+    else
+        ArrangeWindowsStandard(Forms);
+    GlobalSettings_WriteInteger(QLatin1String(GlobalSettingsSection), QStringLiteral("Windowmanager-Version"),
+                                WindowManagerVersion);
     for (QWidget* w : Forms.ArrangedForms())
         w->show();
     Forms.FormMehrspurEditor->raise();

@@ -1,6 +1,7 @@
 #include "core/Globale_Definitionen.h"
 
 #include "core/Global_Log.h"
+#include "core/Global_Settings.h"
 #include "core/Global_StartupManager.h"
 #include "core/HighPerformanceTimer.h"
 #include "platform/os/SystemInfo.h"
@@ -134,6 +135,10 @@ void InitializeGlobals() {
 
     WindowsVersionText = os::OperatingSystemText();
 
+    // The settings file learns whether it exists (first start) without
+    // being read yet; the first access opens it.
+    GlobalSettings_Open(false);
+
     // Command-line switches, compared whole and ignoring case.
     for (const QString& p : CommandLineParameters()) {
         if (p.compare(QLatin1String(".SILENT_START"), Qt::CaseInsensitive) == 0)
@@ -149,6 +154,8 @@ void FinalizeGlobals() {
     if (!GlobalsInitializedFlag)
         return;
     GlobalsInitializedFlag = false;
+    // Frees the settings file object, which stores the settings.
+    GlobalSettings_Close();
 }
 
 void Initialize_Globale_Definitionen() {

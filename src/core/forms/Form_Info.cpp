@@ -1,6 +1,7 @@
 #include "core/forms/Form_Info.h"
 
 #include "core/Global_Log.h"
+#include "core/Global_Settings.h"
 #include "core/Globale_Definitionen.h"
 #include "core/HighPerformanceTimer.h"
 
@@ -30,9 +31,11 @@ TFormInfos::TFormInfos(QWidget* Parent) : QWidget(Parent, Qt::Tool) {
     auto* label1 = new QLabel(QStringLiteral("Max"), top);
     label1->setToolTip(QStringLiteral("Max. number of entries"));
     CheckBox_LiveUpdate = new QCheckBox(QStringLiteral("Live update:"), top);
+    CheckBox_LiveUpdate->setObjectName(QStringLiteral("CheckBox_LiveUpdate"));
     CheckBox_LiveUpdate->setToolTip(QStringLiteral("Show incoming messages..."));
     CheckBox_LiveUpdate->setChecked(true);
     SpinEdit_MaxEntrys = new QSpinBox(top);
+    SpinEdit_MaxEntrys->setObjectName(QStringLiteral("SpinEdit_MaxEntrys"));
     SpinEdit_MaxEntrys->setRange(100, 1000);
     SpinEdit_MaxEntrys->setSingleStep(100);
     SpinEdit_MaxEntrys->setValue(100);
@@ -81,12 +84,20 @@ TFormInfos::TFormInfos(QWidget* Parent) : QWidget(Parent, Qt::Tool) {
     Panel_StartupTime->setText(QLatin1Char('[') +
                                ProgramStartTime.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")) +
                                QLatin1Char(']'));
+    CheckBox_LiveUpdate->setChecked(GlobalSettings_ReadBool(QStringLiteral("Log"), QStringLiteral("LiveUpdate"),
+                                                            CheckBox_LiveUpdate->isChecked()));
+    SpinEdit_MaxEntrys->setValue(GlobalSettings_ReadInteger(QStringLiteral("Log"), QStringLiteral("NumMaxEntrys"),
+                                                            SpinEdit_MaxEntrys->value()));
     SetLogCapacity(SpinEdit_MaxEntrys->value());
     connect(SpinEdit_MaxEntrys, &QSpinBox::valueChanged, this, [](int v) { SetLogCapacity(v); });
     resize(700, 300);
 }
 
-TFormInfos::~TFormInfos() = default;
+// The window lives until the program ends; its options are stored then.
+TFormInfos::~TFormInfos() {
+    GlobalSettings_WriteBool(QStringLiteral("Log"), QStringLiteral("LiveUpdate"), CheckBox_LiveUpdate->isChecked());
+    GlobalSettings_WriteInteger(QStringLiteral("Log"), QStringLiteral("NumMaxEntrys"), SpinEdit_MaxEntrys->value());
+}
 
 void TFormInfos::ContextMenu(const QPoint& Pos) { PopupMenu1->popup(scMemo_Log->mapToGlobal(Pos)); }
 
