@@ -1,5 +1,7 @@
 #include "core/ZRLIniFile.h"
 
+#include "core/Datei_SectionItem.h"
+#include "core/Datei_Stream.h"
 #include "core/Global_Log.h"
 
 #include <QFile>
@@ -8,6 +10,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -17,44 +20,13 @@ namespace marlith {
 
 namespace {
 
-// Windows-1252 bytes 0x80..0x9F; the five bytes the code page leaves free map
-// to the C1 control of the same number, as Windows itself reads them.
-constexpr char16_t IniCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
-QString IniDecodeCp1252(const QByteArray& Bytes) {
-    QString text(Bytes.size(), Qt::Uninitialized);
-    QChar* out = text.data();
-    for (qsizetype i = 0; i < Bytes.size(); ++i) {
-        const auto b = static_cast<unsigned char>(Bytes[i]);
-        out[i] = (b >= 0x80 && b <= 0x9F) ? QChar(IniCp1252High[b - 0x80]) : QChar(char16_t(b));
-    }
-    return text;
-}
-
-// False when a character has no Windows-1252 byte.
+// The 8-bit code page of older files; false when a character has no byte
+// there (the encoder writes "?" for it).
 bool IniEncodeCp1252(const QString& Text, QByteArray& Bytes) {
-    Bytes.resize(Text.size());
-    for (qsizetype i = 0; i < Text.size(); ++i) {
-        const char16_t c = Text[i].unicode();
-        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
-            Bytes[i] = static_cast<char>(c);
-            continue;
-        }
-        int found = -1;
-        for (int k = 0; k < 32; ++k) {
-            if (IniCp1252High[k] == c) {
-                found = k;
-                break;
-            }
-        }
-        if (found < 0)
+    Bytes = EncodeWindows1252(Text);
+    for (qsizetype i = 0; i < Bytes.size(); ++i)
+        if (Bytes[i] == '?' && Text[i] != QLatin1Char('?'))
             return false;
-        Bytes[i] = static_cast<char>(0x80 + found);
-    }
     return true;
 }
 
@@ -134,7 +106,7 @@ struct TZRLIniFile::TData {
                 text = utf8;
             } else {
                 Encoding = TEncoding::Windows1252;
-                text = IniDecodeCp1252(Bytes);
+                text = DecodeWindows1252(Bytes.constData(), Bytes.size());
             }
         }
 
@@ -486,39 +458,17 @@ bool TZRLIniFile::TextToFloat(const QString& Text, double& Value) {
 }
 
 bool TZRLIniFile::TextToInteger(const QString& Text, int& Value) {
-    QByteArray t = Text.trimmed().toLatin1();
-    bool negative = false;
-    if (t.startsWith('-') || t.startsWith('+')) {
-        negative = t[0] == '-';
-        t.remove(0, 1);
-    }
-    int base = 10;
-    if (t.startsWith('$')) {
-        base = 16;
-        t.remove(0, 1);
-    } else if (t.startsWith("0x") || t.startsWith("0X")) {
-        base = 16;
-        t.remove(0, 2);
-    }
-    if (t.isEmpty())
-        return false;
-    uint64_t magnitude = 0;
-    const char* end = t.constData() + t.size();
-    const auto res = std::from_chars(t.constData(), end, magnitude, base);
-    if (res.ec != std::errc() || res.ptr != end)
-        return false;
+    const QString text = Text.trimmed();
     int64_t v = 0;
-    if (base == 16) {
-        // Hexadecimal covers the 32 bits: $FFFFFFFF is -1.
-        if (magnitude > 0xFFFFFFFFull)
-            return false;
-        v = static_cast<int32_t>(static_cast<uint32_t>(magnitude));
-    } else {
-        if (magnitude > 2147483648ull || (!negative && magnitude > 2147483647ull))
-            return false;
-        v = static_cast<int64_t>(magnitude);
-    }
-    Value = static_cast<int>(negative ? -v : v);
+    if (!TSectionItemDatei::TextToInt64(text, v))
+        return false;
+    // Hexadecimal covers the 32 bits: $FFFFFFFF is -1.
+    const bool hex = text.contains(QLatin1Char('$')) || text.contains(QLatin1Char('x'), Qt::CaseInsensitive);
+    if (hex && v > INT32_MAX && v <= int64_t(UINT32_MAX))
+        v = int32_t(uint32_t(v));
+    if (v < INT32_MIN || v > INT32_MAX)
+        return false;
+    Value = int(v);
     return true;
 }
 
