@@ -1,5 +1,7 @@
 #include "core/Datei_SectionItem.h"
 
+#include "core/FloatText.h"
+
 #include "core/Datei_Stream.h"
 #include "core/Global_Log.h"
 #include "core/Global_StartupManager.h"
@@ -157,71 +159,10 @@ void SetSectionFileReplaceHookForTesting(TSectionFileReplaceProc Proc) {
 // ---------------------------------------------------------------------------
 // Fixed text forms
 
-QString TSectionItemDatei::FloatToText(double Value) {
-    if (std::isnan(Value))
-        return QStringLiteral("NAN");
-    if (std::isinf(Value))
-        return Value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
-    if (Value == 0)
-        return QStringLiteral("0");
-    // 15 significant digits: d.dddddddddddddde±x
-    char buf[64];
-    const auto res =
-        std::to_chars(buf, buf + sizeof buf, std::fabs(Value), std::chars_format::scientific, 14);
-    if (res.ec != std::errc())
-        return QString();
-    const std::string text(buf, res.ptr);
-    const size_t ePos = text.find('e');
-    std::string digits = text.substr(0, 1) + text.substr(2, ePos - 2);
-    const int exponent = std::stoi(text.substr(ePos + 1));
-    while (digits.size() > 1 && digits.back() == '0')
-        digits.pop_back();
-
-    std::string out = Value < 0 ? "-" : "";
-    if (exponent >= 15 || exponent < -5) {
-        out += digits[0];
-        if (digits.size() > 1)
-            out += '.' + digits.substr(1);
-        out += 'E' + std::to_string(exponent);
-    } else if (exponent >= 0) {
-        const size_t intDigits = size_t(exponent) + 1;
-        if (digits.size() <= intDigits) {
-            out += digits + std::string(intDigits - digits.size(), '0');
-        } else {
-            out += digits.substr(0, intDigits) + '.' + digits.substr(intDigits);
-        }
-    } else {
-        out += "0." + std::string(size_t(-exponent - 1), '0') + digits;
-    }
-    return QString::fromLatin1(out.data(), qsizetype(out.size()));
-}
+QString TSectionItemDatei::FloatToText(double Value) { return FloatToGeneralText(Value); }
 
 bool TSectionItemDatei::TextToFloat(const QString& Text, double& Value) {
-    const QString trimmed = Text.trimmed();
-    if (trimmed.isEmpty())
-        return false;
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        std::string s = trimmed.toStdString();
-        if (attempt == 1) {
-            // The second attempt takes "," as the decimal separator.
-            if (s.find('.') != std::string::npos || s.find(',') == std::string::npos)
-                return false;
-            for (char& c : s)
-                if (c == ',')
-                    c = '.';
-        }
-        const char* first = s.data();
-        const char* last = s.data() + s.size();
-        if (first != last && *first == '+')
-            ++first;
-        double v = 0;
-        const auto res = std::from_chars(first, last, v, std::chars_format::general);
-        if (res.ec == std::errc() && res.ptr == last) {
-            Value = v;
-            return true;
-        }
-    }
-    return false;
+    return GeneralTextToFloat(Text, Value, true, true);
 }
 
 bool TSectionItemDatei::TextToInt64(const QString& Text, int64_t& Value) {

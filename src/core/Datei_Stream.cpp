@@ -295,11 +295,14 @@ bool TZRLFileStream::Close() {
 
 bool TZRLFileStream::EnterCriticalArea(int TimeOutMS) {
     const std::thread::id self = std::this_thread::get_id();
+    std::unique_lock lock(FLock);
     if (FLockOwner.load() == self) {
         ++FLockDepth;
         return true;
     }
-    if (!FLock.try_lock_for(std::chrono::milliseconds(std::max(0, TimeOutMS)))) {
+    if (!FLockFree.wait_for(lock, std::chrono::milliseconds(std::max(0, TimeOutMS)),
+                            [this] { return FLockOwner.load() == std::thread::id(); })) {
+        lock.unlock();
         LogStreamMessage(QStringLiteral("EnterCriticalArea(") + FFileName +
                          QStringLiteral(") timed out after ") + QString::number(TimeOutMS) +
                          QStringLiteral(" ms"));
@@ -311,14 +314,17 @@ bool TZRLFileStream::EnterCriticalArea(int TimeOutMS) {
 }
 
 void TZRLFileStream::LeaveCriticalArea() {
+    std::unique_lock lock(FLock);
     if (FLockOwner.load() != std::this_thread::get_id()) {
+        lock.unlock();
         LogStreamMessage(QStringLiteral("LeaveCriticalArea(") + FFileName +
                          QStringLiteral(") by a thread that does not hold the stream"));
         return;
     }
     if (--FLockDepth == 0) {
         FLockOwner.store(std::thread::id());
-        FLock.unlock();
+        lock.unlock();
+        FLockFree.notify_one();
     }
 }
 

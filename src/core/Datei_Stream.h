@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -167,7 +168,10 @@ private:
     bool FIsReadOnly = false;
     int64_t FMerkerSize = -1;
 
-    std::timed_mutex FLock;
+    // A plain mutex and condition variable rather than a timed mutex: the
+    // owner is tracked here anyway, and thread checkers see every wait.
+    std::mutex FLock;
+    std::condition_variable FLockFree;
     std::atomic<std::thread::id> FLockOwner{};
     int FLockDepth = 0;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Globale_Typen.h"
+
 #include <QRect>
 #include <QString>
 #include <atomic>
@@ -72,18 +74,7 @@ void GlobalSettings_ReadRect(const QString& Section, const QString& Prefix, QRec
 // A font as stored: Prefix + "FontName", "FontCharSet", "FontColor",
 // "FontHeight", "FontPitch", "FontSize", "FontStyleBold", "FontStyleItalic",
 // "FontStyleUnderline", "FontStyleStrikeOut".
-struct TGlobalSettingsFont {
-    QString Name;
-    int CharSet = 1;  // 1: the default character set
-    int Color = 0;    // 0x00BBGGRR
-    int Height = -11; // pixels; negative: the height of the characters
-    int Pitch = 0;    // 0 default, 1 variable, 2 fixed
-    int Size = 8;     // points
-    bool Bold = false;
-    bool Italic = false;
-    bool Underline = false;
-    bool StrikeOut = false;
-};
+using TGlobalSettingsFont = TFontRecord;
 void GlobalSettings_WriteFont(const QString& Section, const QString& Prefix, const TGlobalSettingsFont& Font);
 // Each key defaults to the font's current value. The size decides: the
 // height follows it (at 96 pixels per inch).
