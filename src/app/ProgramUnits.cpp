@@ -3,6 +3,7 @@
 #include "core/GlobalRegistry_Manager.h"
 #include "core/Global_SyncThreadAccessManager.h"
 #include "core/Globale_Definitionen.h"
+#include "network/KTR_LAN_ConnectionManager.h"
 
 #include <array>
 
@@ -20,6 +21,7 @@ const std::array ProgramUnitTable{
     TProgramUnit{&Initialize_Global_SyncThreadAccessManager, &Finalize_Global_SyncThreadAccessManager},
     TProgramUnit{&Initialize_Globale_Definitionen, &Finalize_Globale_Definitionen},
     TProgramUnit{&Initialize_GlobalRegistry_Manager, &Finalize_GlobalRegistry_Manager},
+    TProgramUnit{&Initialize_KTR_LAN_ConnectionManager, &Finalize_KTR_LAN_ConnectionManager},
 };
 
 } // namespace

@@ -1,0 +1,38 @@
+#pragma once
+
+// The network neighbourhood of the show network: the computers that this
+// program has met over the show network while it runs (the clients a server
+// listed, the servers a client reached). There is no browsing of the local
+// network; a computer becomes known when the show network reports it.
+
+#include <QString>
+#include <QStringList>
+
+namespace marlith {
+
+class TNetworkNeighborhood {
+public:
+    // Reads the neighbourhood as it is now.
+    TNetworkNeighborhood();
+
+    // Reads it again.
+    void Refresh();
+    // Appends the known computer names to List.
+    void ListComputers(QStringList& List) const;
+
+    // A neighbourhood was found (at least one computer is known).
+    bool FNeighborhoodAvailable = false;
+
+    // Records a computer the show network has met (a name or a dotted
+    // address); true when it was not known yet. Safe from any thread.
+    static bool AddSeenComputer(const QString& HostName);
+    // The computers recorded so far, in the order they were first met.
+    static QStringList SeenComputers();
+    // Forgets every recorded computer.
+    static void ClearSeenComputers();
+
+private:
+    QStringList FComputers;
+};
+
+} // namespace marlith

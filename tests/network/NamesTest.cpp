@@ -1,0 +1,153 @@
+// Names, addresses and the network neighbourhood of the connection manager.
+// Lookups stay on this computer: addresses, "localhost" and names that the
+// neighbourhood knows.
+
+#include "core/Global_Log.h"
+#include "network/KTR_LAN_ConnectionManager.h"
+#include "network/Network_Neighborhood.h"
+
+#include <gtest/gtest.h>
+
+using namespace marlith;
+
+namespace {
+
+using TMgr = TKTR_LANConnectionManager;
+
+QStringList NamesLog;
+void CaptureNamesLog(const QString& Text, bool, const QString& Source, bool) {
+    NamesLog << Source + QStringLiteral(": ") + Text;
+}
+
+struct KTRNETNeighbourhood : ::testing::Test {
+    void SetUp() override {
+        TNetworkNeighborhood::ClearSeenComputers();
+        // Names resolve from this table only; no name server is asked.
+        SetKTRNETNameLookupForTesting([](const QString& Name, QString* Error) {
+            if (Name.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0)
+                return QStringLiteral("127.0.0.1");
+            if (Name.compare(QStringLiteral("stage"), Qt::CaseInsensitive) == 0)
+                return QStringLiteral("10.1.2.3");
+            if (Error)
+                *Error = QStringLiteral("Host not found");
+            return QString();
+        });
+        OldHook = GetLogHook();
+        SetLogHook(&CaptureNamesLog);
+        NamesLog.clear();
+    }
+    void TearDown() override {
+        SetKTRNETNameLookupForTesting(nullptr);
+        SetLogHook(OldHook);
+        TNetworkNeighborhood::ClearSeenComputers();
+    }
+    TLogHookProc OldHook = nullptr;
+};
+
+} // namespace
+
+TEST(KTRNETNames, RemoveComputerDescription) {
+    struct TRow {
+        const char* In;
+        const char* Out;
+    };
+    for (const TRow& r :
+         {TRow{"Office PC (WS-07)", "WS-07"}, TRow{"pc-a.example.org", "PC-A"},
+          TRow{"server1.example.org", "SERVER1.EXAMPLE.ORG"}, TRow{"192.168.1.5", "192.168.1.5"},
+          TRow{"name ()", "NAME ()"}, TRow{"a(b)", "B"}, TRow{"x.", "X."}, TRow{".x", ".X"}, TRow{"", ""}})
+        EXPECT_EQ(TMgr::RemoveComputerDescription(QString::fromUtf8(r.In)), QString::fromUtf8(r.Out)) << r.In;
+}
+
+TEST_F(KTRNETNeighbourhood, AddressesAndNamesThatNeedNoLookup) {
+    TMgr mgr;
+    EXPECT_EQ(mgr.HostNameToHostIP(QStringLiteral("192.168.0.10"), false), QStringLiteral("192.168.0.10"));
+    EXPECT_EQ(mgr.HostNameToHostIP(QString(), false), QString());
+    EXPECT_EQ(mgr.IPToHostName(QStringLiteral("255.255.255.255"), false), QStringLiteral("broadcast"));
+    EXPECT_EQ(mgr.IPToHostName(QStringLiteral("somehost"), false), QStringLiteral("somehost"));
+    EXPECT_EQ(mgr.IPToHostName(QString(), false), QString());
+    QString ip;
+    EXPECT_FALSE(mgr.ResolveHostAddress(QString(), ip));
+    EXPECT_TRUE(mgr.ResolveHostAddress(QStringLiteral("127.0.0.1"), ip));
+    EXPECT_EQ(ip, QStringLiteral("127.0.0.1"));
+    EXPECT_FALSE(mgr.AddListedComputer(QString()));
+    EXPECT_FALSE(mgr.RemoveListedComputer(QStringLiteral("x")));
+}
+
+TEST(KTRNETNames, LocalhostResolvesThroughTheSystem) {
+    TMgr mgr;
+    EXPECT_EQ(mgr.HostNameToHostIP(QStringLiteral("localhost"), false), QStringLiteral("127.0.0.1"));
+}
+
+TEST_F(KTRNETNeighbourhood, ComputerNameIsReadOnceAndLogged) {
+    TMgr mgr;
+    const QString name = mgr.GetComputerName();
+    ASSERT_FALSE(name.isEmpty());
+    EXPECT_EQ(NamesLog, (QStringList{QStringLiteral("KTR-NET manager: getting workstation-name..."),
+                                     QStringLiteral("KTR-NET manager: getting workstation-name...OK [") +
+                                         name + QStringLiteral("]")}));
+    NamesLog.clear();
+    EXPECT_EQ(mgr.GetComputerName(), name);
+    EXPECT_TRUE(NamesLog.isEmpty());
+}
+
+TEST_F(KTRNETNeighbourhood, NeighbourhoodIsTheComputersTheShowNetworkMet) {
+    TMgr mgr;
+    EXPECT_FALSE(mgr.GetNetworkAvailable());
+    EXPECT_TRUE(mgr.GetAvailableComputers().isEmpty()); // reads it: nothing met yet
+    EXPECT_TRUE(NamesLog.contains(QStringLiteral("KTR-NET manager: Network-neighborhood not available")));
+    EXPECT_EQ(NamesLog.last(), QStringLiteral("KTR-NET manager: Getting network-neighborhood DONE"));
+
+    EXPECT_TRUE(mgr.AddListedComputer(QStringLiteral("localhost")));
+    EXPECT_FALSE(mgr.AddListedComputer(QStringLiteral("LOCALHOST")));
+    EXPECT_TRUE(mgr.AddListedComputer(QStringLiteral("Booth PC (WS-07)")));
+    EXPECT_TRUE(mgr.AddListedComputer(QStringLiteral("stage.example.org")));
+    EXPECT_TRUE(mgr.AddListedComputer(QStringLiteral("127.0.0.1")));
+    // Known only after a forced refresh.
+    EXPECT_TRUE(mgr.GetAvailableComputers().isEmpty());
+    NamesLog.clear();
+    mgr.UpdateStatus(true);
+    EXPECT_TRUE(mgr.GetNetworkAvailable());
+    EXPECT_EQ(mgr.GetAvailableComputers(),
+              (QStringList{QStringLiteral("127.0.0.1"), QStringLiteral("LOCALHOST"), QStringLiteral("STAGE"),
+                           QStringLiteral("WS-07")}));
+    // A name that does not resolve stands for itself in the address list.
+    EXPECT_EQ(mgr.GetAvailableComputerIPs(),
+              (QStringList{QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1"),
+                           QStringLiteral("10.1.2.3"), QStringLiteral("WS-07")}));
+    EXPECT_TRUE(NamesLog.contains(
+        QStringLiteral("KTR-NET manager:  getting IP address for [LOCALHOST] OK = 127.0.0.1")));
+    EXPECT_TRUE(NamesLog.contains(
+        QStringLiteral("KTR-NET manager:  getting IP address for [WS-07] FAILED (Host not found)")));
+    EXPECT_TRUE(
+        NamesLog.contains(QStringLiteral("KTR-NET manager: Getting network-neighborhood IP addresses OK")));
+
+    // The fallbacks of the lookups use the lists.
+    EXPECT_EQ(mgr.HostNameToHostIP(QStringLiteral("ws-07"), true), QStringLiteral("WS-07"));
+    EXPECT_EQ(mgr.HostNameToHostIP(QStringLiteral("ws-08"), true), QStringLiteral("ws-08"));
+    EXPECT_EQ(mgr.HostNameToHostIP(QStringLiteral("stage"), false), QStringLiteral("10.1.2.3"));
+}
+
+TEST_F(KTRNETNeighbourhood, ResolveNeighbourhoodAddressesOneRunAtATime) {
+    TMgr mgr;
+    QStringList ips{QStringLiteral("old")};
+    // A run started from inside a log line of the running one is refused.
+    bool nestedResult = true;
+    static TMgr* Nested = nullptr;
+    static bool* NestedResult = nullptr;
+    Nested = &mgr;
+    NestedResult = &nestedResult;
+    SetLogHook([](const QString& Text, bool, const QString&, bool) {
+        if (Nested && Text.startsWith(QStringLiteral("getting IP address for [127.0.0.1]"))) {
+            QStringList other{QStringLiteral("keep")};
+            *NestedResult = Nested->ResolveNeighbourhoodAddresses(nullptr, {QStringLiteral("x")}, other);
+            EXPECT_EQ(other, QStringList{QStringLiteral("keep")});
+        }
+    });
+    EXPECT_TRUE(mgr.ResolveNeighbourhoodAddresses(nullptr, {QStringLiteral("127.0.0.1")}, ips));
+    EXPECT_FALSE(nestedResult);
+    EXPECT_EQ(ips, QStringList{QStringLiteral("127.0.0.1")});
+    Nested = nullptr;
+    // Free again afterwards.
+    EXPECT_TRUE(mgr.ResolveNeighbourhoodAddresses(nullptr, {}, ips));
+    EXPECT_TRUE(ips.isEmpty());
+}
