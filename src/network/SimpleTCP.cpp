@@ -995,32 +995,27 @@ int TSimpleTCPClient::ReceiveStream(QIODevice* Stream, int DataSize, bool Receiv
     return ReceiveToStream(FSocket, Stream, DataSize, ReceiveCompletely);
 }
 
-void TSimpleTCPClient::SetHost(const QString& Value) {
-    if (Value == FHost)
+template <typename T>
+void TSimpleTCPClient::ChangeConnectionValue(T& Field, const T& Value, const char* RefusalText) {
+    if (Value == Field)
         return;
     if (FConnected) {
         if (!FAllowChangeHostAndPortOnConnection)
-            throw ESimpleTCPClientException(QStringLiteral("Can not change Host while connected"));
+            throw ESimpleTCPClientException(QString::fromLatin1(RefusalText));
         SetConnected(false);
-        FHost = Value;
+        Field = Value;
         SetConnected(true);
         return;
     }
-    FHost = Value;
+    Field = Value;
+}
+
+void TSimpleTCPClient::SetHost(const QString& Value) {
+    ChangeConnectionValue(FHost, Value, "Can not change Host while connected");
 }
 
 void TSimpleTCPClient::SetPort(uint16_t Value) {
-    if (Value == FPort)
-        return;
-    if (FConnected) {
-        if (!FAllowChangeHostAndPortOnConnection)
-            throw ESimpleTCPClientException(QStringLiteral("Can not change Port while connected"));
-        SetConnected(false);
-        FPort = Value;
-        SetConnected(true);
-        return;
-    }
-    FPort = Value;
+    ChangeConnectionValue(FPort, Value, "Can not change Port while connected");
 }
 
 void TSimpleTCPClient::SetConnected(bool Value) {

@@ -354,6 +354,8 @@ private:
     friend class TSimpleTCPServer;
     void Disconnect();
     void Connect();
+    // Host or Port: a change while connected reconnects when allowed.
+    template <typename T> void ChangeConnectionValue(T& Field, const T& Value, const char* RefusalText);
 
     bool FAutoTryReconnect = false;
     bool FConditionallyConnected = false;

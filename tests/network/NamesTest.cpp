@@ -2,8 +2,8 @@
 // Lookups stay on this computer: addresses, "localhost" and names that the
 // neighbourhood knows.
 
-#include "core/Global_Log.h"
 #include "network/KTR_LAN_ConnectionManager.h"
+#include "network/NetworkTestLog.h"
 #include "network/Network_Neighborhood.h"
 
 #include <gtest/gtest.h>
@@ -13,11 +13,6 @@ using namespace marlith;
 namespace {
 
 using TMgr = TKTR_LANConnectionManager;
-
-QStringList NamesLog;
-void CaptureNamesLog(const QString& Text, bool, const QString& Source, bool) {
-    NamesLog << Source + QStringLiteral(": ") + Text;
-}
 
 struct KTRNETNeighbourhood : ::testing::Test {
     void SetUp() override {
@@ -32,16 +27,12 @@ struct KTRNETNeighbourhood : ::testing::Test {
                 *Error = QStringLiteral("Host not found");
             return QString();
         });
-        OldHook = GetLogHook();
-        SetLogHook(&CaptureNamesLog);
-        NamesLog.clear();
     }
     void TearDown() override {
         SetKTRNETNameLookupForTesting(nullptr);
-        SetLogHook(OldHook);
         TNetworkNeighborhood::ClearSeenComputers();
     }
-    TLogHookProc OldHook = nullptr;
+    test::TCapturedLog Log;
 };
 
 } // namespace
@@ -82,20 +73,20 @@ TEST_F(KTRNETNeighbourhood, ComputerNameIsReadOnceAndLogged) {
     TMgr mgr;
     const QString name = mgr.GetComputerName();
     ASSERT_FALSE(name.isEmpty());
-    EXPECT_EQ(NamesLog, (QStringList{QStringLiteral("KTR-NET manager: getting workstation-name..."),
-                                     QStringLiteral("KTR-NET manager: getting workstation-name...OK [") +
-                                         name + QStringLiteral("]")}));
-    NamesLog.clear();
+    EXPECT_EQ(Log.Lines, (QStringList{QStringLiteral("KTR-NET manager: getting workstation-name..."),
+                                      QStringLiteral("KTR-NET manager: getting workstation-name...OK [") +
+                                          name + QStringLiteral("]")}));
+    Log.Lines.clear();
     EXPECT_EQ(mgr.GetComputerName(), name);
-    EXPECT_TRUE(NamesLog.isEmpty());
+    EXPECT_TRUE(Log.Lines.isEmpty());
 }
 
 TEST_F(KTRNETNeighbourhood, NeighbourhoodIsTheComputersTheShowNetworkMet) {
     TMgr mgr;
     EXPECT_FALSE(mgr.GetNetworkAvailable());
     EXPECT_TRUE(mgr.GetAvailableComputers().isEmpty()); // reads it: nothing met yet
-    EXPECT_TRUE(NamesLog.contains(QStringLiteral("KTR-NET manager: Network-neighborhood not available")));
-    EXPECT_EQ(NamesLog.last(), QStringLiteral("KTR-NET manager: Getting network-neighborhood DONE"));
+    EXPECT_TRUE(Log.Lines.contains(QStringLiteral("KTR-NET manager: Network-neighborhood not available")));
+    EXPECT_EQ(Log.Lines.last(), QStringLiteral("KTR-NET manager: Getting network-neighborhood DONE"));
 
     EXPECT_TRUE(mgr.AddListedComputer(QStringLiteral("localhost")));
     EXPECT_FALSE(mgr.AddListedComputer(QStringLiteral("LOCALHOST")));
@@ -104,7 +95,7 @@ TEST_F(KTRNETNeighbourhood, NeighbourhoodIsTheComputersTheShowNetworkMet) {
     EXPECT_TRUE(mgr.AddListedComputer(QStringLiteral("127.0.0.1")));
     // Known only after a forced refresh.
     EXPECT_TRUE(mgr.GetAvailableComputers().isEmpty());
-    NamesLog.clear();
+    Log.Lines.clear();
     mgr.UpdateStatus(true);
     EXPECT_TRUE(mgr.GetNetworkAvailable());
     EXPECT_EQ(mgr.GetAvailableComputers(),
@@ -114,12 +105,12 @@ TEST_F(KTRNETNeighbourhood, NeighbourhoodIsTheComputersTheShowNetworkMet) {
     EXPECT_EQ(mgr.GetAvailableComputerIPs(),
               (QStringList{QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1"),
                            QStringLiteral("10.1.2.3"), QStringLiteral("WS-07")}));
-    EXPECT_TRUE(NamesLog.contains(
+    EXPECT_TRUE(Log.Lines.contains(
         QStringLiteral("KTR-NET manager:  getting IP address for [LOCALHOST] OK = 127.0.0.1")));
-    EXPECT_TRUE(NamesLog.contains(
+    EXPECT_TRUE(Log.Lines.contains(
         QStringLiteral("KTR-NET manager:  getting IP address for [WS-07] FAILED (Host not found)")));
     EXPECT_TRUE(
-        NamesLog.contains(QStringLiteral("KTR-NET manager: Getting network-neighborhood IP addresses OK")));
+        Log.Lines.contains(QStringLiteral("KTR-NET manager: Getting network-neighborhood IP addresses OK")));
 
     // The fallbacks of the lookups use the lists.
     EXPECT_EQ(mgr.HostNameToHostIP(QStringLiteral("ws-07"), true), QStringLiteral("WS-07"));

@@ -1,9 +1,8 @@
 // Mapping the server's file names into the client's folders.
 
-#include "core/Global_Log.h"
 #include "core/Globale_Definitionen.h"
 #include "network/KTR_LAN_ConnectionManager.h"
-#include "support/TestEnv.h"
+#include "network/NetworkTestLog.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -15,11 +14,6 @@ namespace {
 
 using TMgr = TKTR_LANConnectionManager;
 
-QStringList CapturedLog;
-void CaptureLog(const QString& Text, bool, const QString& Source, bool) {
-    CapturedLog << Source + QStringLiteral(": ") + Text;
-}
-
 class KTRNETPaths : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -27,19 +21,15 @@ protected:
         Download = Temp.path() + QStringLiteral("/KTR-NET Projects");
         SetKTRNET_ClientProjectsPath(Download + QLatin1Char('/'));
         SetKTRNETUndoFolderProc(nullptr);
-        OldHook = GetLogHook();
-        SetLogHook(&CaptureLog);
-        CapturedLog.clear();
     }
     void TearDown() override {
-        SetLogHook(OldHook);
         SetKTRNETUndoFolderProc(nullptr);
         SetKTRNET_ClientProjectsPath(QString());
     }
 
     QTemporaryDir Temp;
     QString Download;
-    TLogHookProc OldHook = nullptr;
+    test::TCapturedLog Log;
 };
 
 } // namespace
@@ -85,7 +75,7 @@ TEST_F(KTRNETPaths, FilesOfTheServerRoundTrip) {
         // Mapping a mapped name again changes nothing.
         EXPECT_EQ(TMgr::AdjustFileNameToKTRNETPath(client, false, false), client) << r.Server;
     }
-    EXPECT_TRUE(CapturedLog.isEmpty()) << CapturedLog.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(Log.Lines.isEmpty()) << Log.Lines.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(KTRNETPaths, FileBelowTheDownloadFolderKeepsItsRelativeFolder) {
@@ -110,7 +100,7 @@ TEST_F(KTRNETPaths, UndoFilesGoToTheOpenProjectsUndoFolder) {
         EXPECT_EQ(client, undo + QLatin1Char('/') + QLatin1String(r.Name)) << r.Server;
         EXPECT_EQ(TMgr::AdjustFileNameToKTRNETPath(client, false, false), client) << r.Server;
     }
-    EXPECT_TRUE(CapturedLog.isEmpty());
+    EXPECT_TRUE(Log.Lines.isEmpty());
 }
 
 TEST_F(KTRNETPaths, NamesWithoutDriveOrRootStay) {
@@ -146,12 +136,12 @@ TEST_F(KTRNETPaths, EscapingPathsAreRefusedAndLogged) {
         "D:..",                         //
     };
     for (const char* name : escaping) {
-        CapturedLog.clear();
+        Log.Lines.clear();
         const QString result = TMgr::AdjustFileNameToKTRNETPath(QString::fromUtf8(name), true, true);
         EXPECT_TRUE(result.isEmpty()) << name << " -> " << result.toStdString();
-        ASSERT_EQ(CapturedLog.size(), 1) << name;
-        EXPECT_TRUE(CapturedLog.first().startsWith(QStringLiteral("KTR-NET manager: KTR-NET path refused (")))
-            << CapturedLog.first().toStdString();
+        ASSERT_EQ(Log.Lines.size(), 1) << name;
+        EXPECT_TRUE(Log.Lines.first().startsWith(QStringLiteral("KTR-NET manager: KTR-NET path refused (")))
+            << Log.Lines.first().toStdString();
     }
     // Nothing was created outside the download folder.
     EXPECT_FALSE(QDir(Temp.path() + QStringLiteral("/etc")).exists());
