@@ -137,7 +137,9 @@ int64_t FakeCounter() {
 
 struct TFakeClock {
     TFakeClock() {
-        FakeClockNs = THighPerformanceTimer::ReadCounter();
+        // The program clock runs before the test takes it over, well past 0.
+        EnsureProgramClock();
+        FakeClockNs = THighPerformanceTimer::ReadCounter() + 1'000'000'000LL;
         SetCounterSourceForTesting(&FakeCounter);
     }
     ~TFakeClock() { SetCounterSourceForTesting(nullptr); }
