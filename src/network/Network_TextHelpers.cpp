@@ -1,5 +1,7 @@
 #include "network/Network_TextHelpers.h"
 
+#include "core/Datei_Stream.h"
+
 #include <array>
 #include <cmath>
 
@@ -22,13 +24,6 @@ bool NetHelpIsKeywordDelimiter(QChar C) {
         return false;
     }
 }
-
-// Windows-1252 characters of the bytes 0x80..0x9F; the five unused bytes keep
-// their control code points, as the system's conversion does.
-constexpr std::array<char16_t, 32> NetHelpCp1252High{
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 const std::array<const char*, 5> NetHelpProjectEndings{
     ".KTR_Project_Quovanta_Veldt", ".KTR_Project_Quovanta_Orbin", ".KTR_Project_Quovanta_Tamsel",
@@ -121,36 +116,13 @@ bool IsExtensionStartingWithU(const QString& FileName) {
 }
 
 QByteArray TextToAnsi(const QString& Text) {
-    QByteArray out;
-    out.reserve(Text.size());
-    for (const QChar c : Text) {
-        const char16_t u = c.unicode();
-        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
-            out.append(char(u));
-            continue;
-        }
-        char byte = '?';
-        for (size_t i = 0; i < NetHelpCp1252High.size(); ++i)
-            if (NetHelpCp1252High[i] == u) {
-                byte = char(0x80 + i);
-                break;
-            }
-        out.append(byte);
-    }
-    return out;
+    return EncodeWindows1252(Text);
 }
 
 QString AnsiToText(const char* Data, qsizetype Size) {
-    QString out;
     if (!Data || Size <= 0)
-        return out;
-    out.resize(Size);
-    QChar* dst = out.data();
-    for (qsizetype i = 0; i < Size; ++i) {
-        const auto b = uint8_t(Data[i]);
-        dst[i] = (b >= 0x80 && b <= 0x9F) ? QChar(NetHelpCp1252High[b - 0x80]) : QChar(char16_t(b));
-    }
-    return out;
+        return {};
+    return DecodeWindows1252(Data, Size);
 }
 
 QByteArray TextToUTF16LE(const QString& Text) {

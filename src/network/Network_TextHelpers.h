@@ -39,9 +39,9 @@ bool IsSoftedgeMaskFile(const QString& FileName);
 // second character is "u" or "U" (the undo-step files ".U00" ...).
 bool IsExtensionStartingWithU(const QString& FileName);
 
-// The single-byte text of the device and capture channels: Windows-1252, in
-// which "°" is the byte 0xB0 as on the other end. Characters without a byte
-// become "?".
+// The single-byte text of the device and capture channels: Windows-1252 (the
+// code page of the stored formats), in which "°" is the byte 0xB0 as on the
+// other end. Characters without a byte become "?".
 QByteArray TextToAnsi(const QString& Text);
 QString AnsiToText(const char* Data, qsizetype Size);
 inline QString AnsiToText(const QByteArray& Data) {

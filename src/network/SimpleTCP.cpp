@@ -83,6 +83,40 @@ constexpr std::array SimpleTCPErrorTable{
     TSimpleTCPErrorRow{11004, "No Data"},
 };
 
+// The error numbers of Qt's socket errors. 0: not a failure of the
+// connection (the peer closed in order and the close notification follows;
+// the time-out of a wait of ReceiveBuf).
+struct TSimpleTCPQtErrorRow {
+    int QtError;
+    int Code;
+};
+constexpr std::array SimpleTCPQtErrorTable{
+    TSimpleTCPQtErrorRow{QAbstractSocket::ConnectionRefusedError, SimpleTCP_WSAECONNREFUSED},
+    TSimpleTCPQtErrorRow{QAbstractSocket::RemoteHostClosedError, 0},
+    TSimpleTCPQtErrorRow{QAbstractSocket::HostNotFoundError, SimpleTCP_WSAHOST_NOT_FOUND},
+    TSimpleTCPQtErrorRow{QAbstractSocket::SocketAccessError, SimpleTCP_WSAEACCES},
+    TSimpleTCPQtErrorRow{QAbstractSocket::SocketResourceError, SimpleTCP_WSAENOBUFS},
+    TSimpleTCPQtErrorRow{QAbstractSocket::SocketTimeoutError, 0},
+    TSimpleTCPQtErrorRow{QAbstractSocket::DatagramTooLargeError, SimpleTCP_WSAEMSGSIZE},
+    TSimpleTCPQtErrorRow{QAbstractSocket::AddressInUseError, SimpleTCP_WSAEADDRINUSE},
+    TSimpleTCPQtErrorRow{QAbstractSocket::SocketAddressNotAvailableError, SimpleTCP_WSAEADDRNOTAVAIL},
+    TSimpleTCPQtErrorRow{QAbstractSocket::UnsupportedSocketOperationError, SimpleTCP_WSAEOPNOTSUPP},
+    TSimpleTCPQtErrorRow{QAbstractSocket::UnfinishedSocketOperationError, SimpleTCP_WSAEINPROGRESS},
+    TSimpleTCPQtErrorRow{QAbstractSocket::TemporaryError, SimpleTCP_WSAEWOULDBLOCK},
+    TSimpleTCPQtErrorRow{QAbstractSocket::OperationError, SimpleTCP_WSAEINVAL},
+};
+// QAbstractSocket::NetworkError by its text; anything else is 10050.
+struct TSimpleTCPNetworkErrorRow {
+    const char* QtText;
+    int Code;
+};
+constexpr std::array SimpleTCPNetworkErrorTable{
+    TSimpleTCPNetworkErrorRow{"timed out", SimpleTCP_WSAETIMEDOUT},
+    TSimpleTCPNetworkErrorRow{"Host unreachable", 10065},
+    TSimpleTCPNetworkErrorRow{"reset", SimpleTCP_WSAECONNRESET},
+    TSimpleTCPNetworkErrorRow{"Network unreachable", SimpleTCP_WSAENETUNREACH},
+};
+
 // A queue beyond this many bytes (or the send buffer size, if larger) marks
 // sending blocked until it has drained.
 constexpr qint64 SimpleTCPMinBlockingQueue = 64 * 1024;
@@ -153,47 +187,17 @@ QString SimpleTCP_ErrorText(int ErrorCode) {
 }
 
 int SimpleTCP_ErrorCodeFromQt(int QtSocketError, const QString& QtErrorString) {
-    switch (QAbstractSocket::SocketError(QtSocketError)) {
-    case QAbstractSocket::ConnectionRefusedError:
-        return SimpleTCP_WSAECONNREFUSED;
-    case QAbstractSocket::RemoteHostClosedError: // the peer closed; the close notification follows
-        return 0;
-    case QAbstractSocket::HostNotFoundError:
-        return SimpleTCP_WSAHOST_NOT_FOUND;
-    case QAbstractSocket::SocketAccessError:
-        return SimpleTCP_WSAEACCES;
-    case QAbstractSocket::SocketResourceError:
-        return SimpleTCP_WSAENOBUFS;
-    case QAbstractSocket::SocketTimeoutError: // only the waits of ReceiveBuf time out
-        return 0;
-    case QAbstractSocket::DatagramTooLargeError:
-        return SimpleTCP_WSAEMSGSIZE;
-    case QAbstractSocket::NetworkError:
-        // One Qt number covers several system errors; its text tells them apart.
-        if (QtErrorString.contains(QLatin1String("timed out"), Qt::CaseInsensitive))
-            return SimpleTCP_WSAETIMEDOUT;
-        if (QtErrorString.contains(QLatin1String("Host unreachable"), Qt::CaseInsensitive))
-            return 10065;
-        if (QtErrorString.contains(QLatin1String("reset"), Qt::CaseInsensitive))
-            return SimpleTCP_WSAECONNRESET;
-        if (QtErrorString.contains(QLatin1String("Network unreachable"), Qt::CaseInsensitive))
-            return SimpleTCP_WSAENETUNREACH;
+    // Qt's network error covers several system errors; its text tells them apart.
+    if (QtSocketError == QAbstractSocket::NetworkError) {
+        for (const TSimpleTCPNetworkErrorRow& row : SimpleTCPNetworkErrorTable)
+            if (QtErrorString.contains(QLatin1String(row.QtText), Qt::CaseInsensitive))
+                return row.Code;
         return 10050;
-    case QAbstractSocket::AddressInUseError:
-        return SimpleTCP_WSAEADDRINUSE;
-    case QAbstractSocket::SocketAddressNotAvailableError:
-        return SimpleTCP_WSAEADDRNOTAVAIL;
-    case QAbstractSocket::UnsupportedSocketOperationError:
-        return SimpleTCP_WSAEOPNOTSUPP;
-    case QAbstractSocket::UnfinishedSocketOperationError:
-        return SimpleTCP_WSAEINPROGRESS;
-    case QAbstractSocket::TemporaryError:
-        return SimpleTCP_WSAEWOULDBLOCK;
-    case QAbstractSocket::OperationError:
-        return SimpleTCP_WSAEINVAL;
-    default:
-        return SimpleTCP_UnknownError;
     }
+    for (const TSimpleTCPQtErrorRow& row : SimpleTCPQtErrorTable)
+        if (row.QtError == QtSocketError)
+            return row.Code;
+    return SimpleTCP_UnknownError;
 }
 
 ESimpleTCPClientException::ESimpleTCPClientException(const QString& Message)
@@ -776,18 +780,7 @@ void TSimpleTCPServer::SetListen(bool Value) {
     if (Value == FListen)
         return;
     if (!Value) {
-        for (qsizetype i = FConnectionList.size() - 1; i >= 0; --i) {
-            if (i >= FConnectionList.size())
-                continue;
-            TSimpleTCPClient* c = FConnectionList.at(i);
-            if (c->FConnected) {
-                c->SetConnected(false);
-                if (FOnClientDisconnected)
-                    FOnClientDisconnected(this, c);
-            }
-            if (FConnectionList.contains(c))
-                FreeConnection(c);
-        }
+        DropConnections(true, INVALID_SOCKET);
         CloseListeningSocket();
         FListen = false;
         return;
@@ -889,11 +882,15 @@ void TSimpleTCPServer::AddAcceptedConnection(QAbstractSocket* NewSocket) {
 }
 
 void TSimpleTCPServer::DoClose(TSocket Socket) {
+    DropConnections(false, Socket);
+}
+
+void TSimpleTCPServer::DropConnections(bool All, TSocket Socket) {
     for (qsizetype i = FConnectionList.size() - 1; i >= 0; --i) {
         if (i >= FConnectionList.size())
             continue;
         TSimpleTCPClient* c = FConnectionList.at(i);
-        if (c->FSocket != Socket)
+        if (!All && c->FSocket != Socket)
             continue;
         if (c->FConnected) {
             c->SetConnected(false);

@@ -302,6 +302,9 @@ private:
     // Raises OnDestroy(Self, Client), takes the client out of the list and
     // frees it.
     void FreeConnection(TSimpleTCPClient* Client);
+    // From the last to the first, every connection (All) or those of
+    // Socket: closed (OnClientDisconnected when it was connected) and freed.
+    void DropConnections(bool All, TSocket Socket);
     void CloseListeningSocket();
     TSocket SocketOf(TSimpleTCPClient* Client) const;
 
