@@ -1,0 +1,302 @@
+// The OpenGL render device on Mesa through EGL surfaceless: clears, textured
+// draws, depth, culling, read-back and a second context of the share group.
+
+#include "platform/gl/GLRenderDevice.h"
+
+#include <array>
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace marlith;
+using namespace marlith::gl;
+
+namespace {
+
+constexpr uint32_t Size = 64;
+
+const char* QuadVertexShader = R"(#version 450
+layout(location = 0) in vec3 Position;
+layout(location = 2) in vec2 TexCoord0;
+layout(location = 0) out vec2 vTex;
+void main() {
+    vTex = TexCoord0;
+    gl_Position = vec4(Position, 1.0);
+}
+)";
+
+const char* QuadFragmentShader = R"(#version 450
+layout(location = 0) in vec2 vTex;
+layout(binding = 0) uniform sampler2D Image;
+uniform vec4 Tint;
+layout(location = 0) out vec4 Colour;
+void main() {
+    Colour = texture(Image, vTex) * Tint;
+}
+)";
+
+struct TQuadVertex {
+    float X, Y, Z;
+    float U, V;
+};
+
+// A quad over the whole target at depth Z, as a strip: top-left, top-right,
+// bottom-left, bottom-right (clockwise on screen, the front side).
+std::array<TQuadVertex, 4> FullQuad(float Z) {
+    return {{{-1, 1, Z, 0, 0}, {1, 1, Z, 1, 0}, {-1, -1, Z, 0, 1}, {1, -1, Z, 1, 1}}};
+}
+
+// One pixel of a read-back A8R8G8B8 image as 0xAARRGGBB.
+D3DCOLOR PixelAt(const std::vector<uint8_t>& Image, uint32_t X, uint32_t Y) {
+    const uint8_t* p = Image.data() + (static_cast<size_t>(Y) * Size + X) * 4;
+    return D3DCOLOR_ARGB(p[3], p[2], p[1], p[0]);
+}
+
+class GLRenderDeviceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QString error;
+        Device = CreateGLRenderDevice({}, error);
+        ASSERT_TRUE(Device) << error.toStdString();
+        TTextureDesc rt;
+        rt.Width = rt.Height = Size;
+        rt.Format = D3DFMT_A8R8G8B8;
+        rt.Usage = D3DUSAGE_RENDERTARGET;
+        ASSERT_EQ(Device->CreateTexture(rt, Target), D3D_OK);
+        TTextureDesc depth = rt;
+        depth.Format = D3DFMT_D24S8;
+        depth.Usage = D3DUSAGE_DEPTHSTENCIL;
+        ASSERT_EQ(Device->CreateTexture(depth, Depth), D3D_OK);
+        const TSurfaceRef colour{Target};
+        ASSERT_EQ(Device->SetRenderTargets(&colour, 1, TSurfaceRef{Depth}), D3D_OK);
+
+        QString log;
+        ASSERT_EQ(Device->CreateProgram({QuadVertexShader, QuadFragmentShader, QStringLiteral("quad")},
+                                        Program, log),
+                  D3D_OK)
+            << log.toStdString();
+        for (const auto& u : Device->ProgramUniforms(Program))
+            if (u.Name == "Tint")
+                TintLocation = u.Location;
+        ASSERT_GE(TintLocation, 0);
+        SetTint(1, 1, 1, 1);
+        const std::vector<TVertexElement> layout{
+            {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_POSITION, 0},
+            {0, 12, D3DDECLTYPE_FLOAT2, D3DDECLUSAGE_TEXCOORD, 0},
+        };
+        ASSERT_EQ(Device->CreateVertexLayout(layout, Layout), D3D_OK);
+        TSamplerDesc point;
+        point.AddressU = point.AddressV = D3DTADDRESS_CLAMP;
+        ASSERT_EQ(Device->CreateSampler(point, Sampler), D3D_OK);
+        // A 2 x 2 image: red, green on the top row; blue, white below.
+        TTextureDesc img;
+        img.Width = img.Height = 2;
+        ASSERT_EQ(Device->CreateTexture(img, Image), D3D_OK);
+        const uint32_t texels[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
+        ASSERT_EQ(Device->UpdateSurface(TSurfaceRef{Image}, TRect{0, 0, 2, 2}, texels, 8), D3D_OK);
+    }
+
+    void SetTint(float R, float G, float B, float A) {
+        const float tint[4] = {R, G, B, A};
+        ASSERT_EQ(Device->SetUniform(Program, TintLocation, TUniformType::Vec4, 1, tint), D3D_OK);
+    }
+
+    void DrawQuad(TTextureHandle Texture, float Z) {
+        ASSERT_EQ(Device->SetProgram(Program), D3D_OK);
+        ASSERT_EQ(Device->SetTexture(0, Texture), D3D_OK);
+        ASSERT_EQ(Device->SetSampler(0, Sampler), D3D_OK);
+        ASSERT_EQ(Device->SetVertexLayout(Layout), D3D_OK);
+        const auto quad = FullQuad(Z);
+        ASSERT_EQ(Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad.data(), sizeof(TQuadVertex)), D3D_OK);
+    }
+
+    std::vector<uint8_t> ReadTarget(TTextureHandle Texture) {
+        std::vector<uint8_t> image(Size * Size * 4);
+        EXPECT_EQ(Device->ReadSurface(TSurfaceRef{Texture}, TRect{0, 0, Size, Size}, image.data(), Size * 4),
+                  D3D_OK);
+        return image;
+    }
+
+    std::unique_ptr<TRenderDevice> Device;
+    TTextureHandle Target, Depth, Image;
+    TProgramHandle Program;
+    int32_t TintLocation = -1;
+    TVertexLayoutHandle Layout;
+    TSamplerHandle Sampler;
+};
+
+TEST_F(GLRenderDeviceTest, ReportsAnOpenGL45CoreDeviceWithItsFormats) {
+    const TRenderDeviceInfo info = Device->Info();
+    EXPECT_TRUE(info.Version.startsWith(QStringLiteral("4.5"))) << info.Version.toStdString();
+    EXPECT_GE(info.MaxTextureWidth, 4096u);
+    EXPECT_EQ(Device->CheckDeviceFormat(D3DUSAGE_RENDERTARGET, D3DRTYPE_TEXTURE, D3DFMT_A8R8G8B8), D3D_OK);
+    EXPECT_EQ(Device->CheckDeviceFormat(D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE, D3DFMT_D24S8), D3D_OK);
+    EXPECT_EQ(Device->CheckDeviceFormat(D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_TEXTURE, FOURCC_INTZ), D3D_OK);
+    // Formats the device does not hold, and usages a format cannot have.
+    EXPECT_EQ(Device->CheckDeviceFormat(0, D3DRTYPE_TEXTURE, D3DFMT_P8), D3DERR_NOTAVAILABLE);
+    EXPECT_EQ(Device->CheckDeviceFormat(D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE, D3DFMT_A8R8G8B8),
+              D3DERR_NOTAVAILABLE);
+    EXPECT_EQ(Device->CheckDeviceFormat(D3DUSAGE_RENDERTARGET, D3DRTYPE_TEXTURE, D3DFMT_L8),
+              D3DERR_NOTAVAILABLE);
+    uint32_t levels = 0;
+    EXPECT_EQ(Device->CheckDeviceMultiSampleType(D3DFMT_A8R8G8B8, D3DMULTISAMPLE_4_SAMPLES, &levels), D3D_OK);
+    EXPECT_EQ(levels, 1u);
+    EXPECT_EQ(Device->CheckDeviceMultiSampleType(D3DFMT_A8R8G8B8, 3, &levels), D3DERR_NOTAVAILABLE);
+}
+
+TEST_F(GLRenderDeviceTest, ClearFillsTheTargetWithTheColour) {
+    ASSERT_EQ(Device->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF102030, 1.0f, 0), D3D_OK);
+    const auto image = ReadTarget(Target);
+    for (uint32_t y : {0u, Size / 2, Size - 1})
+        for (uint32_t x : {0u, Size / 2, Size - 1})
+            EXPECT_EQ(PixelAt(image, x, y), 0xFF102030u) << x << "," << y;
+}
+
+TEST_F(GLRenderDeviceTest, ClearWithRectanglesKeepsTheRest) {
+    ASSERT_EQ(Device->Clear(D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0), D3D_OK);
+    const TRect topLeft{0, 0, 8, 4};
+    ASSERT_EQ(Device->Clear(D3DCLEAR_TARGET, 0xFFFFFFFF, 1.0f, 0, &topLeft, 1), D3D_OK);
+    const auto image = ReadTarget(Target);
+    EXPECT_EQ(PixelAt(image, 7, 3), 0xFFFFFFFFu);
+    EXPECT_EQ(PixelAt(image, 8, 3), 0xFF000000u);
+    EXPECT_EQ(PixelAt(image, 7, 4), 0xFF000000u);
+}
+
+TEST_F(GLRenderDeviceTest, TexturedQuadKeepsTheImageUpright) {
+    ASSERT_EQ(Device->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0), D3D_OK);
+    DrawQuad(Image, 0.5f);
+    const auto image = ReadTarget(Target);
+    // Row 0 of the image is the top row of the target.
+    EXPECT_EQ(PixelAt(image, Size / 4, Size / 4), 0xFFFF0000u);
+    EXPECT_EQ(PixelAt(image, 3 * Size / 4, Size / 4), 0xFF00FF00u);
+    EXPECT_EQ(PixelAt(image, Size / 4, 3 * Size / 4), 0xFF0000FFu);
+    EXPECT_EQ(PixelAt(image, 3 * Size / 4, 3 * Size / 4), 0xFFFFFFFFu);
+}
+
+TEST_F(GLRenderDeviceTest, ViewportPlacesTheDrawingFromTheTopLeft) {
+    ASSERT_EQ(Device->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(Device->SetViewport(TViewport{0, 0, Size / 2, Size / 4, 0.0f, 1.0f}), D3D_OK);
+    SetTint(1, 1, 1, 1);
+    DrawQuad(Image, 0.5f);
+    const auto image = ReadTarget(Target);
+    EXPECT_EQ(PixelAt(image, 2, 2), 0xFFFF0000u);
+    EXPECT_EQ(PixelAt(image, 2, Size / 4 + 1), 0xFF000000u);
+    EXPECT_EQ(PixelAt(image, Size / 2 + 1, 2), 0xFF000000u);
+}
+
+TEST_F(GLRenderDeviceTest, CullingFollowsClockwiseFrontFaces) {
+    struct TCase {
+        D3DCULL Cull;
+        bool Visible;
+    };
+    for (const TCase c : {TCase{D3DCULL_NONE, true}, TCase{D3DCULL_CCW, true}, TCase{D3DCULL_CW, false}}) {
+        ASSERT_EQ(Device->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0), D3D_OK);
+        TRasterizerState raster;
+        raster.Cull = c.Cull;
+        ASSERT_EQ(Device->SetRasterizerState(raster), D3D_OK);
+        DrawQuad(Image, 0.5f);
+        const auto image = ReadTarget(Target);
+        EXPECT_EQ(PixelAt(image, Size / 4, Size / 4), c.Visible ? 0xFFFF0000u : 0xFF000000u)
+            << "cull " << c.Cull;
+    }
+}
+
+TEST_F(GLRenderDeviceTest, DepthRunsFromZeroToOne) {
+    ASSERT_EQ(Device->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0), D3D_OK);
+    // Depth 0 is the near plane and passes; then a farther quad fails the test.
+    SetTint(1, 0, 0, 1);
+    DrawQuad(Image, 0.0f);
+    SetTint(0, 1, 0, 1);
+    DrawQuad(Image, 0.7f);
+    auto image = ReadTarget(Target);
+    EXPECT_EQ(PixelAt(image, 3 * Size / 4, 3 * Size / 4), 0xFFFF0000u);
+    // Clearing the depth to 0.5 lets only nearer drawing through.
+    ASSERT_EQ(Device->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 0.5f, 0), D3D_OK);
+    SetTint(1, 1, 1, 1);
+    DrawQuad(Image, 0.6f);
+    image = ReadTarget(Target);
+    EXPECT_EQ(PixelAt(image, 3 * Size / 4, 3 * Size / 4), 0xFF000000u);
+    DrawQuad(Image, 0.4f);
+    image = ReadTarget(Target);
+    EXPECT_EQ(PixelAt(image, 3 * Size / 4, 3 * Size / 4), 0xFFFFFFFFu);
+}
+
+TEST_F(GLRenderDeviceTest, MultisampledTargetResolvesThroughStretchRect) {
+    TTextureDesc ms;
+    ms.Width = ms.Height = Size;
+    ms.Usage = D3DUSAGE_RENDERTARGET;
+    ms.MultiSampleType = D3DMULTISAMPLE_4_SAMPLES;
+    TTextureHandle msTarget;
+    ASSERT_EQ(Device->CreateTexture(ms, msTarget), D3D_OK);
+    const TSurfaceRef colour{msTarget};
+    ASSERT_EQ(Device->SetRenderTargets(&colour, 1, TSurfaceRef{}), D3D_OK);
+    ASSERT_EQ(Device->Clear(D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(Device->StretchRect(colour, nullptr, TSurfaceRef{Target}, nullptr, D3DTEXF_NONE), D3D_OK);
+    EXPECT_EQ(PixelAt(ReadTarget(Target), 5, 5), 0xFF00FF00u);
+    // A multisampled image cannot be read back directly.
+    std::vector<uint8_t> pixels(Size * Size * 4);
+    EXPECT_EQ(Device->ReadSurface(colour, TRect{0, 0, Size, Size}, pixels.data(), Size * 4),
+              D3DERR_INVALIDCALL);
+    Device->ReleaseTexture(msTarget);
+}
+
+TEST_F(GLRenderDeviceTest, TextureUploadedOnAnotherThreadIsDrawnAfterItsEvent) {
+    TContextHandle loaderContext;
+    ASSERT_EQ(Device->CreateContext(QStringLiteral("Loader"), loaderContext), D3D_OK);
+    TTextureHandle uploaded;
+    TQueryHandle done;
+    std::thread loader([&] {
+        ASSERT_EQ(Device->MakeCurrent(loaderContext), D3D_OK);
+        TTextureDesc img;
+        img.Width = img.Height = 2;
+        ASSERT_EQ(Device->CreateTexture(img, uploaded), D3D_OK);
+        const uint32_t texels[4] = {0xFF804020, 0xFF804020, 0xFF804020, 0xFF804020};
+        ASSERT_EQ(Device->UpdateSurface(TSurfaceRef{uploaded}, TRect{0, 0, 2, 2}, texels, 8), D3D_OK);
+        ASSERT_EQ(Device->CreateQuery(TQueryKind::Event, done), D3D_OK);
+        ASSERT_EQ(Device->IssueQuery(done, false), D3D_OK);
+        Device->MakeCurrent({});
+    });
+    loader.join();
+    ASSERT_FALSE(uploaded.IsNil());
+    ASSERT_EQ(Device->WaitQueryOnGPU(done), D3D_OK);
+    ASSERT_EQ(Device->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0), D3D_OK);
+    DrawQuad(uploaded, 0.5f);
+    EXPECT_EQ(PixelAt(ReadTarget(Target), Size / 2, Size / 2), 0xFF804020u);
+    // The query belonged to the loader's context, which goes with it.
+    EXPECT_EQ(Device->ReleaseContext(loaderContext), D3D_OK);
+    EXPECT_EQ(Device->GetQueryData(done, true, nullptr), D3DERR_INVALIDCALL);
+    EXPECT_EQ(Device->ReleaseContext(Device->MainContext()), D3DERR_INVALIDCALL);
+}
+
+TEST_F(GLRenderDeviceTest, CallsWithoutACurrentContextAreRefused) {
+    std::thread other([&] {
+        TTextureHandle t;
+        TTextureDesc d;
+        EXPECT_EQ(Device->CreateTexture(d, t), D3DERR_INVALIDCALL);
+        EXPECT_EQ(Device->Clear(D3DCLEAR_TARGET, 0, 1.0f, 0), D3DERR_INVALIDCALL);
+        // The main context is current on the test's thread, not here.
+        EXPECT_EQ(Device->MakeCurrent(Device->MainContext()), D3DERR_INVALIDCALL);
+    });
+    other.join();
+}
+
+TEST_F(GLRenderDeviceTest, EventQueryAnswersOnceTheGPUIsDone) {
+    TQueryHandle query;
+    ASSERT_EQ(Device->CreateQuery(TQueryKind::Event, query), D3D_OK);
+    DrawQuad(Image, 0.5f);
+    ASSERT_EQ(Device->IssueQuery(query, false), D3D_OK);
+    Device->Finish();
+    uint64_t result = 0;
+    EXPECT_EQ(Device->GetQueryData(query, true, &result), S_OK);
+    EXPECT_EQ(result, 1u);
+    TQueryHandle occlusion;
+    ASSERT_EQ(Device->CreateQuery(TQueryKind::Occlusion, occlusion), D3D_OK);
+    ASSERT_EQ(Device->Clear(D3DCLEAR_ZBUFFER, 0, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(Device->IssueQuery(occlusion, true), D3D_OK);
+    DrawQuad(Image, 0.5f);
+    ASSERT_EQ(Device->IssueQuery(occlusion, false), D3D_OK);
+    Device->Finish();
+    EXPECT_EQ(Device->GetQueryData(occlusion, true, &result), S_OK);
+    EXPECT_EQ(result, uint64_t{Size} * Size);
+}
+
+} // namespace
