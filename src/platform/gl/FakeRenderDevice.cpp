@@ -221,6 +221,7 @@ HRESULT TFakeRenderDevice::CreateTexture(const TTextureDesc& Desc, TTextureHandl
     Texture = TTextureHandle{NewObject(QStringLiteral("Texture"))};
     std::lock_guard<std::mutex> lock(FLock);
     FTextures[Texture.Id] = Desc;
+    FTextureReferences[Texture.Id] = 1;
     return hr;
 }
 
@@ -233,8 +234,22 @@ HRESULT TFakeRenderDevice::GetTextureDesc(TTextureHandle Texture, TTextureDesc& 
     return D3D_OK;
 }
 
+void TFakeRenderDevice::AddRefTexture(TTextureHandle Texture) {
+    Record(QStringLiteral("AddRefTexture"), QString::number(Texture.Id));
+    std::lock_guard<std::mutex> lock(FLock);
+    if (FLive.count(Texture.Id))
+        ++FTextureReferences[Texture.Id];
+}
+
 void TFakeRenderDevice::ReleaseTexture(TTextureHandle Texture) {
     Record(QStringLiteral("ReleaseTexture"), QString::number(Texture.Id));
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        auto it = FTextureReferences.find(Texture.Id);
+        if (it != FTextureReferences.end() && --it->second > 0)
+            return;
+        FTextureReferences.erase(Texture.Id);
+    }
     ReleaseObject(Texture.Id);
 }
 

@@ -53,6 +53,7 @@ public:
 
     HRESULT CreateTexture(const TTextureDesc& Desc, TTextureHandle& Texture) override;
     HRESULT GetTextureDesc(TTextureHandle Texture, TTextureDesc& Desc) const override;
+    void AddRefTexture(TTextureHandle Texture) override;
     void ReleaseTexture(TTextureHandle Texture) override;
     HRESULT CreateBuffer(const TBufferDesc& Desc, const void* InitialData, TBufferHandle& Buffer) override;
     void ReleaseBuffer(TBufferHandle Buffer) override;
@@ -127,6 +128,7 @@ private:
     uint32_t FNextId = 2; // 1 is the main context
     std::map<uint32_t, QString> FLive;
     std::map<uint32_t, TTextureDesc> FTextures;
+    std::map<uint32_t, int> FTextureReferences;
     std::map<uint32_t, std::vector<uint8_t>> FBufferData;
     std::map<std::thread::id, uint32_t> FCurrent;
     TViewport FViewport;

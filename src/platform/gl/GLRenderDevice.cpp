@@ -425,6 +425,7 @@ struct TGLTextureRec {
     TTextureDesc Desc;
     const TGLFormatEntry* Format = nullptr;
     GLsizei Samples = 0;
+    uint32_t References = 1;
 };
 
 struct TGLBufferRec {
@@ -512,6 +513,7 @@ public:
 
     HRESULT CreateTexture(const TTextureDesc& Desc, TTextureHandle& Texture) override;
     HRESULT GetTextureDesc(TTextureHandle Texture, TTextureDesc& Desc) const override;
+    void AddRefTexture(TTextureHandle Texture) override;
     void ReleaseTexture(TTextureHandle Texture) override;
     HRESULT CreateBuffer(const TBufferDesc& Desc, const void* InitialData, TBufferHandle& Buffer) override;
     void ReleaseBuffer(TBufferHandle Buffer) override;
@@ -1068,12 +1070,21 @@ HRESULT TGLRenderDevice::GetTextureDesc(TTextureHandle Texture, TTextureDesc& De
     return D3D_OK;
 }
 
+void TGLRenderDevice::AddRefTexture(TTextureHandle Texture) {
+    std::lock_guard<std::mutex> lock(FLock);
+    const auto it = FTextures.find(Texture.Id);
+    if (it != FTextures.end())
+        ++it->second.References;
+}
+
 void TGLRenderDevice::ReleaseTexture(TTextureHandle Texture) {
     GLuint name = 0;
     {
         std::lock_guard<std::mutex> lock(FLock);
         const auto it = FTextures.find(Texture.Id);
         if (it == FTextures.end())
+            return;
+        if (--it->second.References > 0)
             return;
         name = it->second.Name;
         FTextures.erase(it);

@@ -260,6 +260,10 @@ public:
     // Share-group objects. Creation and release need a current context.
     virtual HRESULT CreateTexture(const TTextureDesc& Desc, TTextureHandle& Texture) = 0;
     virtual HRESULT GetTextureDesc(TTextureHandle Texture, TTextureDesc& Desc) const = 0;
+    // Textures are counted: creation gives one reference, every holder of an
+    // image of the texture (a surface record) takes one more, and the last
+    // release frees the texture.
+    virtual void AddRefTexture(TTextureHandle Texture) = 0;
     virtual void ReleaseTexture(TTextureHandle Texture) = 0;
     virtual HRESULT CreateBuffer(const TBufferDesc& Desc, const void* InitialData, TBufferHandle& Buffer) = 0;
     virtual void ReleaseBuffer(TBufferHandle Buffer) = 0;

@@ -4,6 +4,7 @@
 #include "platform/gl/GLRenderDevice.h"
 
 #include <array>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -277,6 +278,61 @@ TEST_F(GLRenderDeviceTest, CallsWithoutACurrentContextAreRefused) {
         EXPECT_EQ(Device->MakeCurrent(Device->MainContext()), D3DERR_INVALIDCALL);
     });
     other.join();
+}
+
+TEST_F(GLRenderDeviceTest, TextureLivesUntilItsLastReferenceIsReleased) {
+    TTextureDesc desc;
+    TTextureHandle texture;
+    ASSERT_EQ(Device->CreateTexture(desc, texture), D3D_OK);
+    Device->AddRefTexture(texture);
+    Device->ReleaseTexture(texture);
+    TTextureDesc back;
+    EXPECT_EQ(Device->GetTextureDesc(texture, back), D3D_OK);
+    Device->ReleaseTexture(texture);
+    EXPECT_EQ(Device->GetTextureDesc(texture, back), D3DERR_INVALIDCALL);
+    // Released on a thread without a context, the texture goes with the next
+    // call that has one.
+    ASSERT_EQ(Device->CreateTexture(desc, texture), D3D_OK);
+    std::thread other([&] { Device->ReleaseTexture(texture); });
+    other.join();
+    EXPECT_EQ(Device->GetTextureDesc(texture, back), D3DERR_INVALIDCALL);
+}
+
+TEST_F(GLRenderDeviceTest, UploadsWithAWiderPitchAndLockedBuffers) {
+    // A 2 x 2 image whose rows lie 16 bytes apart.
+    uint8_t rows[32] = {};
+    const uint32_t red = 0xFFFF0000, blue = 0xFF0000FF;
+    std::memcpy(rows, &red, 4);
+    std::memcpy(rows + 4, &red, 4);
+    std::memcpy(rows + 16, &blue, 4);
+    std::memcpy(rows + 20, &blue, 4);
+    ASSERT_EQ(Device->UpdateSurface(TSurfaceRef{Image}, TRect{0, 0, 2, 2}, rows, 16), D3D_OK);
+    uint32_t back[4] = {};
+    ASSERT_EQ(Device->ReadSurface(TSurfaceRef{Image}, TRect{0, 0, 2, 2}, back, 8), D3D_OK);
+    EXPECT_EQ(back[0], red);
+    EXPECT_EQ(back[3], blue);
+    EXPECT_EQ(Device->UpdateSurface(TSurfaceRef{Image}, TRect{0, 0, 3, 2}, rows, 16), D3DERR_INVALIDCALL);
+
+    TBufferHandle buffer;
+    ASSERT_EQ(Device->CreateBuffer({TBufferKind::Vertex, sizeof(TQuadVertex) * 4, true}, nullptr, buffer),
+              D3D_OK);
+    void* data = nullptr;
+    ASSERT_EQ(Device->LockBuffer(buffer, 0, 0, D3DLOCK_DISCARD, &data), D3D_OK);
+    const auto quad = FullQuad(0.5f);
+    std::memcpy(data, quad.data(), sizeof(TQuadVertex) * 4);
+    EXPECT_EQ(Device->LockBuffer(buffer, 0, 0, 0, &data), D3DERR_INVALIDCALL) << "locked twice";
+    ASSERT_EQ(Device->UnlockBuffer(buffer), D3D_OK);
+    ASSERT_EQ(Device->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(Device->SetProgram(Program), D3D_OK);
+    ASSERT_EQ(Device->SetTexture(0, Image), D3D_OK);
+    ASSERT_EQ(Device->SetSampler(0, Sampler), D3D_OK);
+    ASSERT_EQ(Device->SetVertexLayout(Layout), D3D_OK);
+    ASSERT_EQ(Device->SetVertexBuffer(0, buffer, 0, sizeof(TQuadVertex)), D3D_OK);
+    ASSERT_EQ(Device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+    const auto image = ReadTarget(Target);
+    EXPECT_EQ(PixelAt(image, 1, 1), red);
+    EXPECT_EQ(PixelAt(image, Size - 2, Size - 2), blue);
+    Device->ReleaseBuffer(buffer);
 }
 
 TEST_F(GLRenderDeviceTest, EventQueryAnswersOnceTheGPUIsDone) {

@@ -1,0 +1,605 @@
+#pragma once
+
+// TZRL_D3D_Renderer: the real-time renderer. One object owns the render
+// device of the output, the threads that draw and load, the managers around
+// them and the locks and events through which the rest of the program talks
+// to it. The scene manager creates exactly one at start-up; RendererInstance
+// names it for code without a renderer at hand.
+//
+// The renderer is split over several files by feature: this object with its
+// construction, teardown and complete lock (ZRL_D3D_Renderer.cpp), the
+// settings (…_Settings.cpp), the waits, events and locks (…_Waits.cpp).
+
+#include "platform/gl/RenderDevice.h"
+#include "render/devices/ZRL_D3D_Renderer_Sync.h"
+#include "render/devices/ZRL_Renderer_Types.h"
+
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace marlith {
+
+class TZRL_D3D_Renderer;
+class TZRL_D3D_RenderTimerThread;
+class TZRL_D3D_ObjectLoaderThread;
+class TZRL_D3D_ResourceManager;
+class TZRL_PermanentObjectsManager;
+class TZRL_D3D_Object;
+
+// The living renderer, or nullptr before it is made and after it is freed.
+// Read it through RendererInstance(); the renderer sets it itself.
+TZRL_D3D_Renderer* RendererInstance();
+// Reads the renderer's play position, frame number and lowest frame rate
+// for a log line; false when no renderer lives. Safe while the renderer is
+// being freed on another thread.
+bool RendererLogTagValues(int64_t& PlayPositionMS, int64_t& FrameNr, float& MinFPS);
+
+// Base of the owned objects of other subsystems (preset, warp and soft-edge
+// managers, effects, overlay font, VR, video engine): the renderer only
+// creates and frees them.
+class TZRL_RendererComponent {
+public:
+    virtual ~TZRL_RendererComponent() = default;
+};
+
+// How the renderer makes the objects it owns. The subsystems that provide
+// them install their factories at start-up; an empty factory leaves the
+// object out (and the renderer goes on without it). The threads, the
+// resource manager and the permanent objects manager default to the
+// renderer's own classes.
+struct TZRL_RendererComponentFactories {
+    using TComponentFactory = std::function<std::unique_ptr<TZRL_RendererComponent>(TZRL_D3D_Renderer*)>;
+    std::function<std::unique_ptr<TZRL_D3D_ResourceManager>(TZRL_D3D_Renderer*)> ResourceManager;
+    std::function<std::unique_ptr<TZRL_D3D_ObjectLoaderThread>(TZRL_D3D_Renderer*)> ObjectLoader;
+    std::function<std::unique_ptr<TZRL_D3D_RenderTimerThread>(TZRL_D3D_Renderer*)> RenderThread;
+    TComponentFactory OverlayFont;
+    TComponentFactory PresetManager;
+    TComponentFactory WarpManager;
+    TComponentFactory SoftedgeMaskManager;
+    TComponentFactory EffectManager;
+    TComponentFactory RendertargetsToClearList;
+    TComponentFactory OpenVRManager;
+    TComponentFactory VideoEngine;
+    std::function<std::unique_ptr<TZRL_PermanentObjectsManager>(TZRL_D3D_Renderer*)> PermanentObjectsManager;
+};
+void SetRendererComponentFactories(TZRL_RendererComponentFactories Factories);
+TZRL_RendererComponentFactories RendererComponentFactories();
+// The defaults of the renderer's own objects.
+TZRL_RendererComponentFactories DefaultRendererComponentFactories();
+
+// A video player that paces the renderer (opaque to the renderer).
+class TZRL_VideoPlayer;
+
+class TZRL_D3D_Renderer {
+public:
+    // Builds the renderer in its fixed order; Clock (optional) replaces the
+    // program clock for every time and wait of the renderer.
+    explicit TZRL_D3D_Renderer(PQuovanta_CompleteGlobalDeviceStatus aGlobal_Status,
+                               TZRLClock* Clock = nullptr);
+    // Tears everything down in its fixed order, logging each step.
+    ~TZRL_D3D_Renderer();
+    TZRL_D3D_Renderer(const TZRL_D3D_Renderer&) = delete;
+    TZRL_D3D_Renderer& operator=(const TZRL_D3D_Renderer&) = delete;
+
+    TZRLClock& Clock() { return *FClock; }
+
+    // The render device in use (nil until device initialisation made one).
+    std::shared_ptr<gl::TRenderDevice> RenderDevice() const;
+    // Hands the renderer the device that initialisation made (or nil).
+    void SetRenderDevice(std::shared_ptr<gl::TRenderDevice> Device);
+
+    // Hook of the scene manager when its own start-up is complete.
+    void Finished_Initialization() {}
+
+    // ---- Complete lock ------------------------------------------------------
+    void EnterCriticalSection_Complete();
+    void LeaveCriticalSection_Complete();
+
+    // ---- Pacing requests of video players -----------------------------------
+    bool SlowDownRendering(uint32_t& CheckTime, float FrameTimeDeltaAverage, float FrameTimeDeltaSoll);
+    bool SlowSpeedRendering_WaitForBREAK(int64_t WaitingTimeMS);
+    void SlowSpeedRendering_Break();
+    bool WaitForObjectLoader_Idle(bool ResetAndStartLoader, uint32_t Time);
+
+    // ---- Referenced render objects --------------------------------------------
+    void AddReferencedObject(TZRL_D3D_Object* aObject);
+    void RemoveReferencedObject(TZRL_D3D_Object* aObject);
+    int32_t GetReferencedObjectCount() const;
+    TZRL_D3D_Object* GetReferencedObject(int32_t Index) const;
+
+    // ---- Format and display-mode checks -----------------------------------------
+    bool FormatCheck(D3DFORMAT aFormat, D3DRESOURCETYPE aResourceType, uint32_t aUsage) const;
+    D3DFORMAT FindSupportedFormat(D3DFORMAT aFormat, uint32_t aUsage, D3DRESOURCETYPE aResourceType,
+                                  const TZRL_D3DFORMAT_ARRAY& Alternatives) const;
+    static bool FormatSupported(D3DFORMAT aFormat, const TZRL_D3DFORMAT_ARRAY& SuppportedFormats);
+    bool SelectNearestFullscreenMode();
+    HRESULT FlushAndWaitForGPU_Begin() { return S_FALSE; }
+    HRESULT FlushAndWaitForGPU_End(int64_t MaxWaitingTime) {
+        (void)MaxWaitingTime;
+        return S_FALSE;
+    }
+
+    // ---- Re-initialisation requests and reset ----------------------------------
+    // Files a request for the main thread's idle pass to rebuild the device;
+    // true when this call registered it (false while one is pending).
+    bool ForceReInitialize(const QString& ReasonDescriptionString, bool DoReleaseDevice = false,
+                           bool DoReleaseObject = false, bool DoUnloadLibs = false,
+                           uint32_t TimeToWaitUntilReInit = 0);
+    void MarkNeedsTo_Initialize(bool Value);
+    // Releases the device and what hangs on it (main thread).
+    HRESULT Renderer_Reset(bool Release3DDevice, bool Release3DObject, bool UnloadLibrary, bool ResetDevice);
+
+    // ---- Device access ----------------------------------------------------------
+    bool D3D_DeviceIfReady() const;
+    bool D3D_DeviceIfAny() const;
+    bool Renderer_Initialized() const { return FRenderer_Initialized.load(); }
+    bool NeedsTo_Initialize() const { return FNeedsTo_Initialize.load(); }
+    bool NeedsTo_ReleaseDevice() const;
+    bool NeedsTo_ReleaseObject() const;
+    bool NeedsTo_UnloadLibs() const;
+    int64_t NextTimeAllowedToInitialize() const { return FNextTimeAllowedToInitialize.load(); }
+    void SetNextTimeAllowedToInitialize(int64_t Value) { FNextTimeAllowedToInitialize.store(Value); }
+
+    // ---- Resource hand-back (resource manager) ----------------------------------
+    void ReleaseSurface(const gl::TSurfaceRef& Surface, bool Lockable, bool Discard);
+    void ReleaseTexture(gl::TTextureHandle Texture, uint32_t FreeDelayMS);
+
+    // ---- Settings (ZRL_D3D_Renderer_Settings.cpp) ----------------------------------
+    TZRL_RenderAPI RenderAPI() const { return FRenderAPI.load(); }
+    void SetRenderAPI(int Value);
+    bool RenderAPI_IsD3D9() const { return FRenderAPI_IsD3D9.load(); }
+    bool RenderAPI_IsD3D11() const { return FRenderAPI_IsD3D11.load(); }
+    int32_t Used_AdapterIndex() const { return FUsed_AdapterIndex_Soll.load(); }
+    int32_t Actual_AdapterIndex() const { return FUsed_AdapterIndex.load(); }
+    void SetUsed_AdapterIndex(int32_t Value);
+    void SetUsed_FullscreenMode_Width(uint32_t Value);
+    void SetUsed_FullscreenMode_Height(uint32_t Value);
+    void SetUsed_FullscreenMode_RefreshRate(uint32_t Value);
+    void SetUsed_FullscreenMode_Format(D3DFORMAT Value);
+    void SetChangeFullscreenRefreshRate(bool Value);
+    void SetUsed_ZBufferFormat(D3DFORMAT Value);
+    void SetUsed_MultisamplingType(D3DMULTISAMPLE_TYPE Value);
+    void SetUsed_MultisamplingQuality(uint32_t Value);
+    void SetVSync(bool Value);
+    void SetTriplebuffering(bool Value);
+    void SetWFG_WaitForGPU(bool Value);
+    void SetUseD3DMultiheadMode(bool Value);
+    void SetUseMultiheadMode(bool Value);
+    void SetWindowedMultihead(bool Value);
+    void SetDirect3DEx_UseOverlay(bool Value);
+    void SetUseDisableDriverManagementEx(bool Value);
+    void SetForceSoftwareVertexProcessing(bool Value);
+    void SetClipOutputToDevice(bool Value);
+    void SetDXGI_AdapterToUse(int32_t Value);
+    void SetDXGI_AdapterOuputToUse(int32_t Value);
+    void SetDXGI_AdapterOuputFormatModeToUse(int32_t Value);
+    void SetDXGI_FormatToUse(int32_t Value);
+    void SetTextureFormat_Wanted_ARGB(D3DFORMAT Value);
+    void SetTextureFormat_Wanted_ARGB_Compressed(D3DFORMAT Value);
+    void SetTextureFormat_Wanted_RGB(D3DFORMAT Value);
+    void SetTextureFormat_Wanted_RGB_Compressed(D3DFORMAT Value);
+    void SetTextureFormat_Wanted_BumpMapping(D3DFORMAT Value);
+    void SetTextureFormat_Wanted_BumpMappingLuminance(D3DFORMAT Value);
+    void SetTextureFormat_Wanted_RenderTargets(D3DFORMAT Value);
+    void SetTransferTexture_BlockSize(int32_t Value);
+    void SetUseFullDesktopSizedBackbuffer(bool Value);
+    bool GetUseIndependantBackbufferSize() const { return FUseIndependantBackbufferSize.load(); }
+    void SetUseIndependantBackbufferSize(bool Value);
+    void SetIndependantBackbufferWidth(int32_t Value);
+    void SetIndependantBackbufferHeight(int32_t Value);
+    void SetBackbuffer_PostProcessing_Enabled(bool Value);
+    void SetUsed_DrawBackbufferTextureBufferFormat(D3DFORMAT Value);
+    void SetAspectRatio_Screen(float Value);
+    void SetAspectRatio_World(float Value);
+    void SetAutoCalcAspectRatio(bool Value);
+    void SetStretchOutput(bool Value);
+    void SetExpandView(bool Value);
+    void SetNeedsCameraAndViewUpdate(bool Value);
+    void SetUseShaders(bool Value);
+    void SetFullScreen(bool Value);
+    bool FullScreen() const { return FRenderFullscreen.load(); }
+    void SetNeedsAdjustGlobalViewPort(bool Value) { FNeedsAdjustGlobalViewPort.store(Value); }
+    bool NeedsAdjustGlobalViewPort() const { return FNeedsAdjustGlobalViewPort.load(); }
+    void SetRenderFPS_Limit(int32_t Value);
+    int32_t RenderFPS_LimitIntervall() const { return FRenderFPS_LimitIntervall.load(); }
+    void SetRenderFPS_LimitEnabled(bool Value) { FRenderFPSLimitEnabled.store(Value); }
+    void SetStoppedModeFPS(int32_t Value);
+    void SetRenderSleepTime_MaxWFG(int32_t Value);
+    void SetSyncToRasterStatus(bool Value) { FSyncToRasterStatus.store(Value); }
+    void SetRenderPriority(TThreadPriority Value);
+    void SetObjectLoaderPriority(TThreadPriority Value) { FObjectLoaderPriority.store(Value); }
+    void SetVideo_FPSLimiter_Enabled(bool Value) { FVideo_FPSLimiter_Enabled.store(Value); }
+    void SetVideo_FPSLimiter_FPS(int32_t Value);
+    void SetVideo_AutoSyncToVideo_RenderTime(int32_t Value);
+    void SetVideo_AutoSyncToVideo_CPUUsagePercent(int32_t Value);
+    void SetVideo_AutoSyncToVideo_NumVideos(int32_t Value);
+    void SetUseTextureCaching(bool Value) { FUseTextureCaching.store(Value); }
+    void SetHideCursor(bool Value) { FHideCursor.store(Value); }
+    void SetPickActualAddress(int32_t Value) { FPickActualAddress.store(Value); }
+    void SetBrightness_FullScreen(int32_t Value);
+    void SetNeedsUpdate_Brightness_FullScreen(bool Value);
+    // The gamma ramp the fullscreen brightness gives (red, green, blue).
+    std::array<std::array<uint16_t, 256>, 3> FullscreenGammaRamp() const;
+    void SetBlendOutScreen(bool Value);
+    void SetBlendOutDurationDefault(int32_t Value);
+    void SetBlendOutDurationActual(int32_t Value);
+    bool Renderer_TimerEnabled() const;
+    void SetRenderer_TimerEnabled(bool Value);
+    void SetBackgroundColor(const D3DCOLORVALUE& Value);
+    D3DCOLORVALUE BackgroundColor() const;
+    // Recomputes whether a re-initialisation or only a viewport adjustment is
+    // needed after a change of the independent back-buffer settings.
+    bool CheckForReInitOrAdjust();
+
+    // ---- Waits, events and locks (ZRL_D3D_Renderer_Waits.cpp) ---------------------
+    bool EnterCriticalSection_Rendering(int64_t TimeOut);
+    void LeaveCriticalSection_Rendering();
+    bool EnterCriticalSection_IsFrameProcessing(int64_t TimeOut);
+    void LeaveCriticalSection_IsFrameProcessing();
+    void EnterCriticalSection_DXResourceAccessSerialization(bool KeepCS, bool DoWaits);
+    void LeaveCriticalSection_DXResourceAccessSerialization(bool KeepCS);
+    bool WaitForIdleEvent() { return WaitForIdleEvent(100, false); }
+    bool WaitForIdleEvent(int64_t TimeOut, bool WaitForPresentDone);
+    bool WaitForAdapterIdleEvent(int64_t TimeOut);
+    bool WaitForBlockedEvent(int64_t TimeOut, bool ResetBefore);
+    bool RenderingBlocked() const { return FRenderingBlocked.load(); }
+    void SetRenderingBlocked(bool Value);
+    bool WaitForNextFrameEvent(int64_t TimeOut);
+    void WaitForNextFrameEvent_SetEv();
+    bool Presenting() const;
+    void SetPresenting(bool Value);
+    bool WaitForPresenting(int64_t TimeOut);
+    bool WaitForFinishedPresenting(int64_t TimeOut);
+    bool WaitFor_UpdatedAndWaiting_Event() const { return FWaitFor_UpdatedAndWaiting_Event.load() > 0; }
+    void SetWaitFor_UpdatedAndWaiting_Event(bool Value);
+    void RendererUpdated();
+    void WaitForRendererUpdated_Reset();
+    bool WaitForRendererUpdated(int64_t TimeOut, bool DisableRenderTimerWhenReady);
+    void IssueAdapterBusyQuery();
+    bool PollAdapterBusyQuery(int64_t MaxWaitingTime, bool Flush);
+    bool AnyObjectLoadingOrBusy(uint32_t WaitForLoaderTime, bool TrueAnyFalseOnlyIfFrameIncomplete);
+    bool IsActuallyObjectLoading() const;
+    void IncObjectsToDrawWhichAreNotLoadedYet() { FObjectsToDrawWhichAreNotLoadedYet.fetch_add(1); }
+    bool UnloadAll() const { return ObjectLoaderUnloadObjects.load() != 0; }
+    // Has the object loader unload every object once.
+    void UnloadObjects();
+    void SetUnloadAll(bool Value);
+    void VideoPlayerAdd(TZRL_VideoPlayer* aVideoPlayer);
+    void VideoPlayerRemove(TZRL_VideoPlayer* aVideoPlayer);
+    int32_t VideoPlaybackActive() const;
+    QString CommandParameterString() const;
+    void SetCommandParameterString(const QString& Value);
+    QString LoadingTextureInfoStr() const;
+    void SetLoadingTextureInfoStr(const QString& Value);
+    void AddTextToFreeCameraInfos(const QString& TextToAdd);
+    QString FreeCameraInfos() const;
+    static void AddTextToInfoString(QString& aInfoString, const QString& TextToAdd);
+
+    // ---- Hooks for what lies above the renderer ------------------------------------
+    // The main thread's window-message pump used by the long waits (repaints
+    // the windows when due); nothing by default.
+    std::function<void()> RefreshWindowsIfDueHook;
+    // Whether the operator holds Escape in the active program.
+    std::function<bool()> EscapeHeldHook;
+    // Whether the media manager is loading a project; whether any video is
+    // busy (recompute = true asks for a fresh answer).
+    std::function<bool()> IsProjectLoadingHook;
+    std::function<bool(bool Recompute)> AnyVideoBusyHook;
+    // Device initialisation, run by the waits while a request is pending.
+    std::function<void()> Renderer_InitializeHook;
+    // The multi-head preset manager and warp manager: count a change of the
+    // layout; whether head Index (-1: any) draws through a warp; recompute
+    // the rendered preset.
+    std::function<void()> PresetManager_IncLastChangeTAGHook;
+    std::function<bool(int32_t Index)> WarpEnabledForHeadHook;
+    std::function<void()> Preset_UpdateHook;
+    // The scene manager's reload of its objects (argument: update only).
+    std::function<void(bool ForceUpdateOnly)> ForceReloadObjectsHook;
+
+    // =================================================================================
+    // Fields. Names and start values follow the renderer's field groups.
+
+    // Lifecycle and re-initialisation state.
+    std::atomic<bool> FNeedsTo_Initialize{false};
+    std::atomic<bool> FAllowedTo_Initialize{false};
+    std::atomic<bool> FRenderer_Initializing{false};
+    std::atomic<bool> FRenderer_Initialized{false};
+    std::atomic<int32_t> FGlobal_InitializationsCount{0};
+    std::atomic<bool> EnumerationMode{false};
+    std::atomic<bool> FD3D9_DeviceLost{false};
+    std::atomic<bool> FRenderingBlocked{false};
+    std::atomic<TZRL_D3D_RenderStage> FRenderStage{rsRenderContent};
+    std::atomic<TZRL_RenderAPI> FRenderAPI{rAPI_Direct3D9_Ex};
+    std::atomic<bool> FRenderAPI_IsD3D9{true};
+    std::atomic<bool> FRenderAPI_IsD3D11{false};
+    std::atomic<int32_t> FUnloadAllSetCounter{0};
+    std::atomic<int32_t> FDontLoadObjectsTime{0};
+    std::atomic<int32_t> ObjectLoaderUnloadObjects{0};
+    std::atomic<int64_t> FReleaseOldD3D_DevicesTimeOut{0};
+    std::atomic<int64_t> FNextTimeAllowedToInitialize{0};
+    std::atomic<int64_t> NextTimeToAllowFullSpeedRendering{0};
+    uint32_t RendererTime_LastPass_IdleAction = 0;
+    uint32_t TimeNextCheckFor_WaitForOldDevicesToRelease = 0;
+    uint32_t TimeNextCheckFor_MainthreadThings = 0;
+    std::atomic<uint32_t> ReleaseDeviceTimeAfterMinimize{0};
+    // The thread that built the renderer (the main thread).
+    std::thread::id MainThreadHandle;
+    int32_t ThreadIndex = 0;
+    PQuovanta_CompleteGlobalDeviceStatus FGlobal_Status = nullptr;
+
+    // Device objects (all empty after construction).
+    TZRL_D3D_TextureArray ClearTexture_ARGB, ClearTexture_RGB, ClearTexture_ARGB_Compressed,
+        ClearTexture_RGB_Compressed, ClearTexture_Bump, ClearTexture_BumpLuminance;
+    gl::TTextureHandle Logo_Texture;
+    gl::TSurfaceRef CurrentRenderTargetSysMemCopySurface;
+    gl::TBufferHandle FGlobalHWVertexBufferToDrawVBuff;
+    gl::TVertexLayoutHandle FVertexDeclaration_3DMesh, FVertexDeclaration_3DMesh_NTB;
+    gl::TQueryHandle Query_Qcclusion, Query_AdapterBusy;
+    std::atomic<bool> Query_AdapterBusy_Valid{false};
+    TZRL_Renderer_DepthStencilSurface Used_ZStencilSurface, Warp_ZBufferSurface;
+    TZRL_Renderer_Surface Used_Backbuffer, Actual_Backbuffer, FBackbuffer_RenderTargetTextureSurfaceVR,
+        FBackbuffer_RenderTargetTextureSurfaceLayer2, FBackbuffer_RenderTargetMultiSampleSurface;
+    gl::TTextureHandle FBackbuffer_RenderTargetTextureVR, FBackbuffer_RenderTargetTextureLayer2;
+    // Devices released while others still used them (emptied by the reset).
+    std::vector<std::shared_ptr<gl::TRenderDevice>> FOldD3D_Devices;
+    std::vector<uint32_t> FDXGI_FormatList;
+    std::atomic<int32_t> FDXGI_FormatToUse{0};
+
+    // Adapter, window and display-mode defaults.
+    D3DDISPLAYMODE FCurrentDisplayMode;
+    std::atomic<bool> FAutoSelect_Adapter{true};
+    std::atomic<int32_t> FUsed_AdapterIndex_Soll{0};
+    std::atomic<int32_t> FUsed_AdapterIndex{0};
+    std::vector<TZRL_DirectX_AdapterDescription> FSupportedAdapters;
+    PZRL_DirectX_AdapterDescription FUsed_Adapter = nullptr;
+    // The capabilities of the device in use (none until initialisation).
+    std::optional<TZRL_DeviceCaps> FUsed_Adapter_3DDevice_Description;
+    D3DFORMAT FUsed_Adapter_Format = D3DFMT_UNKNOWN;
+    std::atomic<int32_t> FUsableMultiheads{-1};
+    std::atomic<bool> FUseMultiheadMode{false};
+    std::atomic<bool> FUseD3DMultiheadMode{false};
+    std::atomic<bool> FWindowedMultihead{false};
+    TZRL_D3DFORMAT_ARRAY FSupportedFullscreenFormats;
+    int32_t FSupportedFullscreenFormatsCount = 0;
+    std::atomic<int32_t> FUsed_FullscreenModeIndex{0};
+    std::atomic<uint32_t> FUsed_FullscreenMode_Width{0};
+    std::atomic<uint32_t> FUsed_FullscreenMode_Height{0};
+    std::atomic<uint32_t> FUsed_FullscreenMode_RefreshRate{0};
+    std::atomic<D3DFORMAT> FUsed_FullscreenMode_Format{D3DFMT_UNKNOWN};
+    std::atomic<bool> FChangeFullscreenRefreshRate{true};
+    TZRL_D3DFORMAT_ARRAY FSupportedZBufferFormats;
+    int32_t FSupportedZBufferFormatsCount = 0;
+    std::atomic<D3DFORMAT> FUsed_ZBufferFormat{D3DFMT_UNKNOWN};
+    // Supported multisampling: pairs of type and highest quality index.
+    std::vector<std::pair<D3DMULTISAMPLE_TYPE, uint32_t>> FSupportedMultiSamplingTypes;
+    std::atomic<D3DMULTISAMPLE_TYPE> FUsed_MultisamplingType{D3DMULTISAMPLE_4_SAMPLES};
+    std::atomic<uint32_t> FUsed_MultisamplingQuality{0};
+    std::atomic<uint32_t> FUsed_MultisamplingMaxQuality{0};
+    std::atomic<bool> FForceNoMultisamplingNextTime{false};
+    std::atomic<D3DFORMAT> FTextureFormat_Wanted_RGB{0}, FTextureFormat_Wanted_ARGB{0},
+        FTextureFormat_Wanted_RGB_Compressed{0}, FTextureFormat_Wanted_ARGB_Compressed{0},
+        FTextureFormat_Wanted_BumpMapping{0}, FTextureFormat_Wanted_BumpMappingLuminance{0},
+        FTextureFormat_Wanted_Video{0}, FSurfaceFormat_Wanted_Video{0}, FTextureFormat_Wanted_Shader1D{0};
+    std::atomic<D3DFORMAT> FTextureFormat_Wanted_RenderTargets{D3DFMT_A8R8G8B8};
+    std::atomic<D3DFORMAT> FUsed_DrawBackbufferTextureBufferFormat{0};
+    std::vector<D3DPRESENT_PARAMETERS> FAdaptersPresentParameters;
+    D3DPRESENT_PARAMETERS FWindowedPresentParameters;
+    D3DPRESENT_PARAMETERS* FFullscreenPresentParameters = nullptr;
+    D3DPRESENT_PARAMETERS* FUsed_PresentParameters = nullptr;
+    std::atomic<bool> FLastlyRenderFullscreen{false};
+    std::atomic<bool> FRenderFullscreen{false};
+    std::atomic<bool> FRenderFullscreen_NextTime{false};
+    std::atomic<bool> FActuallyFullScreen{false};
+    std::atomic<bool> FNeedsWindowManagerRestore{false};
+    std::atomic<bool> FDirect3DEx_UseOverlay{false};
+    std::atomic<bool> FD3D9Ex_InUse{false};
+    std::atomic<bool> FForceSoftwareVertexProcessing{false};
+    std::atomic<bool> FUseMultithreading{false};
+    std::atomic<bool> FTriplebuffering{true};
+    std::atomic<bool> FVSync{false};
+    std::atomic<bool> FUseFullDesktopSizedBackbuffer{true};
+    std::atomic<bool> FUseIndependantBackbufferSize{false};
+    std::atomic<int32_t> FIndependantBackbufferWidth{0};
+    std::atomic<int32_t> FIndependantBackbufferHeight{0};
+    gl::TRect FUsedBackbufferRect;
+    std::atomic<int32_t> FRenderWindowClientWidth{1};
+    std::atomic<int32_t> FRenderWindowClientHeight{1};
+    std::atomic<bool> FShowMultiheadBordersInWindowedMode{true};
+    std::atomic<bool> FNoMultiheadBordersIfMaximized{true};
+    std::atomic<bool> FScreenMaximizesToDesktop{false};
+    std::atomic<bool> FClipOutputToDevice{false};
+    std::atomic<bool> FUseDisableDriverManagementEx{true};
+    std::atomic<bool> FUseTextureCaching{true};
+    std::atomic<bool> FUseLayeredWindowPresent{true};
+    std::atomic<int32_t> FDXGI_AdapterToUse{0};
+    std::atomic<int32_t> FDXGI_AdapterOuputToUse{0};
+    std::atomic<int32_t> FDXGI_AdapterOuputFormatModeToUse{0};
+    uint32_t ClearSurfaceTransferQuaderSize = 512;
+    uint32_t BT_VertexFVF = 0x7C4;
+    std::atomic<float> FAspectRatio_Screen{16.0f / 9.0f};
+    std::atomic<float> FAspectRatio_BackBuffer{16.0f / 9.0f};
+    std::atomic<float> FAspectRatio_Screen_Corrected{16.0f / 9.0f};
+    std::atomic<float> FAspectRatio_World{16.0f / 9.0f};
+    std::atomic<float> FAspectRatio_ObjectsDefault{16.0f / 9.0f};
+    std::atomic<bool> FAutoCalcAspectRatio{false};
+    std::atomic<bool> FStretchOutput{false};
+    std::atomic<bool> FExpandView{false};
+    std::atomic<bool> FNeedsAdjustGlobalViewPort{false};
+    std::atomic<bool> NeedsMultihead_ForceCheckForRenderSettingsAdjustments{false};
+    std::atomic<bool> FBackbuffer_PostProcessing_Enabled{false};
+    std::atomic<bool> FBackbuffer_RenderTargetTexture_Enabled{false};
+    PZRL_ColormanagementShaderStatus FBackbuffer_ColormanagementShaderStatusPTR = nullptr;
+
+    // Frame pacing and statistics.
+    std::atomic<TThreadPriority> FRendererPriority{TThreadPriority::tpHighest};
+    std::atomic<TThreadPriority> FObjectLoaderPriority{TThreadPriority::tpHigher};
+    std::atomic<int32_t> FRenderFPS_Limit{30};
+    std::atomic<int32_t> FRenderFPS_LimitIntervall{33};
+    std::atomic<bool> FRenderFPSLimitEnabled{false};
+    std::atomic<bool> FVideo_FPSLimiter_Enabled{false};
+    std::atomic<int32_t> FVideo_FPSLimiter_FPS{30};
+    std::atomic<int32_t> FRenderFPS_VideoPlaybackMin{22};
+    std::atomic<int32_t> FVideo_FPSLimiter_RenderIntervallMSMin{45};
+    std::atomic<int32_t> FRenderIntervall_LimitFPSAfterInitializationTime{40};
+    std::atomic<int32_t> FVideo_AutoSyncToVideo_RenderTime{10};
+    std::atomic<int32_t> FVideo_AutoSyncToVideo_CPUUsagePercent{0};
+    std::atomic<int32_t> FVideo_AutoSyncToVideo_NumVideos{1};
+    std::atomic<int32_t> FStoppedModeFPS{1};
+    std::atomic<bool> FSyncToRasterStatus{false};
+    std::atomic<int32_t> FSyncToRasterStatusOffset{0};
+    std::atomic<bool> FWFG_WaitForGPU{false};
+    std::atomic<int32_t> FRenderSleepTime_MaxWFG{-1};
+    std::atomic<bool> FUseQueryEvent{true};
+    std::atomic<bool> FUseShaders{false};
+    std::atomic<bool> FHideCursor{false};
+    std::atomic<int32_t> FPickActualAddress{-1};
+    float RenderAverageIntervall = 100.0f;
+    std::atomic<int64_t> RenderFrameNr{0};
+    std::atomic<int64_t> FActualPlayPositionMS{0};
+    std::atomic<float> RenderMinFPS{0.0f};
+    int64_t RenderTime_FramePresent = 0, RenderTime_FrameBeginOld = 0, RenderTime_FrameBegin = 0,
+            RenderTime_FrameEnd = 0, RenderTime_FrameBehindPrepareScene = 0,
+            RenderTime_FrameBeginRendering = 0;
+    int32_t RenderTime_DrawingScene = 0;
+    float RenderTimeAverage_DrawingScene = 10.0f;
+    float RenderTime_Intervall = 100000.0f;
+    float RenderTime_Intervall_MS = 100.0f;
+    int32_t RenderTime_Intervall_MS_Int = 100;
+    std::atomic<uint32_t> NextContinueRenderingTime{0};
+    float Current_ContinueRenderingEvent_FrameTimeDeltaSoll = 1000.0f;
+    float Current_ContinueRenderingEvent_FrameTimeDeltaAverage = 1000.0f;
+    std::atomic<int32_t> ThrottleRendererCount{0};
+    std::atomic<int32_t> AsyncRenderingInProgress_Count{-1};
+    std::atomic<bool> QuerysAvailable{false};
+    std::atomic<int64_t> QueryWaitingTime{0};
+    std::atomic<int32_t> QueryNum_Fail{0};
+    std::atomic<int32_t> QueryNum_OK{0};
+    std::atomic<int64_t> TimeForSlowSpeedRendering{0};
+    std::atomic<int64_t> TimeForInfosToFadeOut{0};
+    std::atomic<int32_t> FWaitFor_UpdatedAndWaiting_Event{0};
+    std::atomic<bool> FWaitFor_UpdatedAndWaiting_Event_AllowInclompleteFrame{false};
+    std::atomic<int32_t> FObjectsToDrawWhichAreNotLoadedYet{0};
+
+    // Video playback and texture transfer.
+    std::atomic<bool> FVideo_UseMultibufferVideoEngineByDefault{true};
+    std::atomic<int64_t> FVideo_Multibuffer_TotalLength{1000000};
+    std::atomic<int64_t> FVideo_Multibuffer_PositionOffset{300000};
+    std::atomic<TZRL_FrameBlendingTechnique> FVideo_Multibuffer_FrameBlendingTechnique{fbtShiftedLinearBlend};
+    std::atomic<int32_t> FVideo_Multibuffer_KeepRAMFreeMB{500};
+    std::atomic<int32_t> FTransferTexture_BlockSize{1024};
+    std::atomic<bool> FTransferTexture_EnterCriticalSection_Rendering{true};
+    std::atomic<int32_t> FTransferTexture_WaitForIdleTime{2};
+    std::atomic<int32_t> FTransferTexture_SleepAfterTransferTime{1};
+
+    // Screen freeze and blend-out.
+    std::atomic<bool> FFreezeScreenRequested{false};
+    std::atomic<bool> FFreezeScreenInProgress{false};
+    std::atomic<int32_t> FFreezeScreenTimeOutMS{0};
+    std::atomic<int32_t> FFreezeScreenFadeDurationMS{0};
+    std::atomic<TZRL_RendererFreezeScreenMode> FFreezeScreenMode{rfmWaitUntilLoaded};
+    std::atomic<float> FFreezeScreenFactor{0.0f};
+    std::atomic<bool> FEndedFreezeScreenByEndFreezeCommand{true};
+    std::atomic<bool> FReadyForEndFreezeScreenCommand{false};
+    std::vector<gl::TTextureHandle> FFreezeScreenTexture;
+    std::vector<gl::TSurfaceRef> FFreezeScreenSurface;
+    std::atomic<int32_t> FBlendOutDurationDefault{1000};
+    std::atomic<int32_t> FBlendOutDurationActual{0};
+    std::atomic<bool> FBlendOutScreen{false};
+    std::atomic<bool> FBlendOutScreenToggled{false};
+    std::atomic<uint32_t> FDrawBackBufferRect_UntilTime{0};
+    std::atomic<int32_t> FBrightness_FullScreen{0};
+    std::atomic<bool> FNeedsUpdate_Brightness_FullScreen{false};
+
+    // Stereo output (no stereo driver on this platform; the values stay).
+    bool NvAPI_Initialized = false;
+    bool NvAPI_3DVision_ON = false;
+    bool NvAPI_3DVision_DirectMode = false;
+    void* NvAPI_StereoHandle = nullptr;
+    QString NvAPI_InfoString;
+    int64_t FNvAPI_Check3DVision_Status_NextCheckTime = 0;
+    bool FStereo3D_ModeNVida3DVision_SetEyeValues_AtNextCheck = false;
+    bool FStereo3D_ForceUpdate_ActiveValues = false;
+    bool FStereo3D_EyeBoolIndex = false;
+    float FStereo3D_Convergence_Active = 0.0f;
+    float FStereo3D_Separation_Active = 0.0f;
+
+    // Information overlay and loading status.
+    std::atomic<bool> InfoMode{false};
+    QString StatusStr, BusyLoadingStr, InfoStr_TimeForNextFrame;
+    std::atomic<uint32_t> AvailableTextureMemory{0};
+    std::atomic<uint32_t> LoadingObjects_NumTexturesUpdated{0};
+    std::atomic<uint32_t> LoadingObjects_BytesTransferred{0};
+    TZRL_D3D_Object* FCurrentDrawnObject = nullptr;
+    void* FCurrentEffect = nullptr;
+    void* FShaderRenderingEffect_ObjectDraw_Default = nullptr;
+    void* FShaderRenderingEffect_BTColorManagement = nullptr;
+    void* FVideoSourceRenderer_Effect = nullptr;
+    // The scene manager's hooks, called on the frame thread.
+    std::function<void(void*Sender)> EvPrepareScene, EvRenderShadowMaps, EvRenderScene, EvFinishedRendering;
+
+    // Owned objects, in the order of construction.
+    QStringList FAvailableRefreshRatesList;
+    std::vector<gl::TTextureHandle> TexturesToFree;
+    std::unique_ptr<TZRLEvent> FPresenting, FIsNotCurrentlyPresenting;
+    std::unique_ptr<TZRLEvent> RendererUpdated_Event, RendererUpdatedAndWaiting_Event;
+    std::unique_ptr<TZRLEvent> AdapterReadyEvent;
+    std::unique_ptr<TZRLEvent> RendereringBlocked_Event, RendererIsIdle_Event,
+        RendererRenderedNextFrame_Event, RendererPresentDone_Event, RendererInitDeInit_Event;
+    std::unique_ptr<TZRLMutex> Renderer_Rendering_Mutex, Renderer_IsFrameProcessing_Mutex;
+    std::unique_ptr<TZRLEvent> FCriticalSectionCompleteAvailable_Event;
+    std::unique_ptr<TZRLEvent> FAdapterBusyWaitEvent, Query_Occlusion_InAvailable_Event;
+    std::unique_ptr<TZRL_D3D_ResourceManager> FD3DResoureReleaseManagerThread;
+    std::unique_ptr<TZRL_D3D_ObjectLoaderThread> FObjectLoaderThread;
+    std::unique_ptr<TZRL_D3D_RenderTimerThread> FRenderThread;
+    std::unique_ptr<TZRLEvent> FFreezeScreenInitiatedEvent, FSlowSpeedRendering_BreakEvent;
+    std::unique_ptr<TZRL_RendererComponent> InfoStr_ZRLFont;
+    std::unique_ptr<TZRL_RendererComponent> FAdapterConfigurator, FWarpManager, FSoftedgeMaskManager;
+    std::unique_ptr<TZRL_RendererComponent> FShaderRendering_Effect_Manager,
+        FRendertargetsToClearAfterRenderScene_List;
+    std::unique_ptr<TZRL_RendererComponent> FKTR_OpenVR_Manager, FVideoObjectsManager;
+    std::unique_ptr<TZRL_PermanentObjectsManager> FPermanentObjectsManager;
+    std::atomic<int32_t> Complete_CS_Counter{0};
+
+private:
+    void CreateRenderer(PQuovanta_CompleteGlobalDeviceStatus aGlobal_Status);
+    void DestroyRenderer();
+    // Waits for one of the renderer's threads to park, bounded and logged.
+    bool WaitForThreadParked(TZRLEvent& Parked, const char* ThreadName);
+
+    TZRLClock* FClock;
+    mutable std::mutex FDeviceLock;
+    std::shared_ptr<gl::TRenderDevice> FRenderDevice;
+    // Guards the re-initialisation request and its release wishes.
+    mutable std::mutex FReInitLock;
+    bool FNeedsTo_ReleaseObject = false;
+    bool FNeedsTo_ReleaseDevice = false;
+    bool FNeedsTo_UnloadLibs = false;
+    // Guards the compound settings (colour, gamma ramp).
+    mutable std::mutex FSettingsLock;
+    D3DCOLORVALUE FBackgroundColor{0.0f, 0.0f, 0.0f, 1.0f};
+    std::array<std::array<uint16_t, 256>, 3> FGammaRamp{};
+    // Referenced render objects, sorted by reference ID without regard to
+    // case (the key is the case-folded ID).
+    mutable TZRLCriticalSection References_CS;
+    std::vector<std::pair<QString, TZRL_D3D_Object*>> References;
+    TZRLCriticalSection ContinueRendering_CS;
+    mutable TZRLCriticalSection FLoadingTextureInfoStr_CS, FAddTextToInfoString_CS,
+        FCommandParameterString_CS;
+    QString FLoadingTextureInfoStr, FCommandParameterString, FFreeCameraInfoStr;
+    TZRLCriticalSection CreateTexture_CS;
+    bool FRendererResetRunning = false;
+    TZRLCriticalSection FReservedVideoTexturesAndSurfaces_CS;
+    mutable std::mutex VideoPlaybackList_CS;
+    std::vector<TZRL_VideoPlayer*> VideoPlaybackList;
+};
+
+} // namespace marlith

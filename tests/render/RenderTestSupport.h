@@ -1,0 +1,148 @@
+#pragma once
+
+// Helpers of the renderer tests: a clock the test drives by hand, a capture
+// of the log lines, and renderer objects that record when they are made and
+// freed.
+
+#include "core/Global_Log.h"
+#include "render/devices/ZRL_D3D_Renderer.h"
+#include "render/devices/ZRL_D3D_Renderer_Sync.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <vector>
+
+namespace marlith::test {
+
+// Virtual time: a wait that would block runs the actions scheduled up to
+// its deadline (as other threads would), then either returns when its
+// condition holds or jumps to the deadline. Nothing sleeps.
+class TTestClock final : public TZRLClock {
+public:
+    int64_t NowMS() override {
+        std::lock_guard<std::mutex> lock(FLock);
+        return FNowUS / 1000;
+    }
+    int64_t NowMicroseconds() override {
+        std::lock_guard<std::mutex> lock(FLock);
+        return FNowUS;
+    }
+    bool WaitUntil(std::condition_variable&, std::unique_lock<std::mutex>& Lock, int64_t TimeOutMS,
+                   const std::function<bool()>& Ready) override {
+        if (Ready())
+            return true;
+        RecordWait(TimeOutMS);
+        const int64_t deadline = NowMS() + TimeOutMS;
+        while (auto action = TakeActionUntil(deadline)) {
+            Lock.unlock();
+            action();
+            Lock.lock();
+            if (Ready())
+                return true;
+        }
+        Advance(deadline);
+        return Ready();
+    }
+    void Sleep(int64_t MS) override {
+        {
+            std::lock_guard<std::mutex> lock(FLock);
+            Sleeps.push_back(MS);
+        }
+        const int64_t deadline = NowMS() + MS;
+        while (auto action = TakeActionUntil(deadline))
+            action();
+        Advance(deadline);
+    }
+    void Yield() override {
+        std::lock_guard<std::mutex> lock(FLock);
+        FNowUS += 10;
+    }
+
+    // Runs Action when the virtual time reaches AtMS.
+    void At(int64_t AtMS, std::function<void()> Action) {
+        std::lock_guard<std::mutex> lock(FLock);
+        FActions.emplace(AtMS, std::move(Action));
+    }
+    void SetNowMS(int64_t MS) {
+        std::lock_guard<std::mutex> lock(FLock);
+        FNowUS = MS * 1000;
+    }
+    std::vector<int64_t> TakeWaits() {
+        std::lock_guard<std::mutex> lock(FLock);
+        auto w = std::move(Waits);
+        Waits.clear();
+        return w;
+    }
+
+    std::vector<int64_t> Waits; // time-outs of the waits that blocked
+    std::vector<int64_t> Sleeps;
+
+private:
+    void RecordWait(int64_t TimeOutMS) {
+        std::lock_guard<std::mutex> lock(FLock);
+        Waits.push_back(TimeOutMS);
+    }
+    std::function<void()> TakeActionUntil(int64_t DeadlineMS) {
+        std::lock_guard<std::mutex> lock(FLock);
+        if (FActions.empty() || FActions.begin()->first > DeadlineMS)
+            return {};
+        auto it = FActions.begin();
+        FNowUS = std::max(FNowUS, it->first * 1000);
+        auto action = std::move(it->second);
+        FActions.erase(it);
+        return action;
+    }
+    void Advance(int64_t ToMS) {
+        std::lock_guard<std::mutex> lock(FLock);
+        FNowUS = std::max(FNowUS, ToMS * 1000);
+    }
+
+    std::mutex FLock;
+    int64_t FNowUS = 0;
+    std::multimap<int64_t, std::function<void()>> FActions;
+};
+
+// Collects the log lines (text and source) while it lives; other records
+// can be added to the same list to check their order against the log.
+class TLogCapture {
+public:
+    TLogCapture();
+    ~TLogCapture();
+    TLogCapture(const TLogCapture&) = delete;
+    TLogCapture& operator=(const TLogCapture&) = delete;
+
+    // "Text" of every line, and "[Source] Text".
+    QStringList Texts() const;
+    QStringList Lines() const;
+    // Records a line of the test's own.
+    static void Note(const QString& Text);
+    void Clear();
+    bool Contains(const QString& Text) const { return Texts().contains(Text); }
+    int Count(const QString& Text) const { return static_cast<int>(Texts().count(Text)); }
+
+private:
+    TLogHookProc FPrevious;
+};
+
+// Installs component factories for the life of the object and restores the
+// previous ones afterwards.
+class TFactoriesScope {
+public:
+    explicit TFactoriesScope(TZRL_RendererComponentFactories Factories)
+        : FPrevious(RendererComponentFactories()) {
+        SetRendererComponentFactories(std::move(Factories));
+    }
+    ~TFactoriesScope() { SetRendererComponentFactories(FPrevious); }
+
+private:
+    TZRL_RendererComponentFactories FPrevious;
+};
+
+// Factories whose objects note "create <Name>" and "free <Name>" in the log
+// capture.
+TZRL_RendererComponentFactories RecordingFactories();
+
+} // namespace marlith::test
