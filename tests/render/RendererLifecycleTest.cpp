@@ -3,6 +3,7 @@
 // of referenced render objects and the format and display-mode checks.
 
 #include "RenderTestSupport.h"
+#include "core/Global_SyncThreadAccessManager.h"
 #include "platform/gl/FakeRenderDevice.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "render/devices/ZRL_RendererHost.h"
@@ -201,11 +202,48 @@ TEST(RendererCompleteLock, OverlappingHoldersFreeItOnlyWithTheLastLeave) {
     EXPECT_TRUE(clock.Waits.empty()) << "threads that are parked need no wait";
 }
 
+TEST(RendererCompleteLock, TakesAndGivesBackTheProgramsExclusiveAccess) {
+    TSyncThreadAccessManager manager;
+    int enters = 0, leaves = 0;
+    TZRL_RendererHostHooks hooks;
+    hooks.SyncAccess = [&](bool Enter, std::atomic<int32_t>& Index, bool Exclusive, uint32_t TimeOut) {
+        EXPECT_TRUE(Exclusive);
+        EXPECT_NE(TimeOut, TSyncThreadAccessManager::Infinite) << "the wait is bounded";
+        ++(Enter ? enters : leaves);
+        return manager.SyncAccess(Enter, Index, Exclusive, {}, TimeOut);
+    };
+    SetRendererHostHooks(hooks);
+    {
+        TZRL_D3D_Renderer renderer(nullptr);
+        renderer.EnterCriticalSection_Complete();
+        EXPECT_EQ(manager.NestingDepthOfCallingThread(), 1);
+        // Another thread cannot get shared access meanwhile.
+        bool otherGot = true;
+        std::thread other([&] {
+            int32_t index = -1;
+            otherGot = manager.SyncAccess(true, index, false, {}, 20);
+            if (otherGot)
+                manager.SyncAccess(false, index, false);
+        });
+        other.join();
+        EXPECT_FALSE(otherGot);
+        renderer.LeaveCriticalSection_Complete();
+        EXPECT_EQ(manager.NestingDepthOfCallingThread(), 0);
+    }
+    SetRendererHostHooks({});
+    EXPECT_EQ(enters, 1);
+    EXPECT_EQ(leaves, 1);
+}
+
 TEST(RendererCompleteLock, RefusedAccessAndAThreadThatNeverParksAreLoggedNotHung) {
     TLogCapture log;
     TTestClock clock;
+    int leaves = 0;
     TZRL_RendererHostHooks hooks;
-    hooks.SyncAccess = [](bool, int32_t&, bool, uint32_t) { return false; };
+    hooks.SyncAccess = [&](bool Enter, std::atomic<int32_t>&, bool, uint32_t) {
+        leaves += Enter ? 0 : 1;
+        return false;
+    };
     SetRendererHostHooks(hooks);
     {
         TZRL_D3D_Renderer renderer(nullptr, &clock);
@@ -217,6 +255,7 @@ TEST(RendererCompleteLock, RefusedAccessAndAThreadThatNeverParksAreLoggedNotHung
             QStringLiteral("Renderer.Lock.Complete.Enter: frame thread did not park within 30000 ms")));
         EXPECT_TRUE(log.Contains(QStringLiteral("Renderer.Lock.Complete.Enter...FAILED")));
         renderer.LeaveCriticalSection_Complete();
+        EXPECT_EQ(leaves, 0) << "access that was refused is not left";
     }
     SetRendererHostHooks({});
 }

@@ -134,6 +134,28 @@ struct TReasonCase {
     bool ReleasesDevice;
 };
 
+// Runs one change on a running renderer: a case with a reason must file
+// exactly that request, one with an empty reason none.
+void CheckReasonCase(const TReasonCase& Case) {
+    TLogCapture log;
+    TZRL_D3D_Renderer renderer(nullptr);
+    MakeRunning(renderer, std::make_shared<gl::TFakeRenderDevice>());
+    Case.Prepare(renderer);
+    log.Clear();
+    Case.Change(renderer);
+    const QString trace =
+        QLatin1String(Case.Name) + QStringLiteral(": ") + log.Texts().join(QStringLiteral(" | "));
+    if (*Case.Reason == '\0') {
+        EXPECT_FALSE(renderer.NeedsTo_Initialize()) << trace.toStdString();
+        return;
+    }
+    EXPECT_TRUE(
+        log.Contains(QStringLiteral("Force Re-Init (") + QLatin1String(Case.Reason) + QLatin1Char(')')))
+        << trace.toStdString();
+    EXPECT_TRUE(renderer.NeedsTo_Initialize()) << Case.Name;
+    EXPECT_EQ(renderer.NeedsTo_ReleaseDevice(), Case.ReleasesDevice) << Case.Name;
+}
+
 // Start-up finished (or not) as far as the renderer is concerned.
 class TRunningScope {
 public:
@@ -239,19 +261,8 @@ TEST(RendererSettings, ChangesFileTheirReasonTexts) {
          "Check for ReInit or adjust (independant backbuffer mode)", false},
         {"render api", none, [](auto& R) { R.SetRenderAPI(rAPI_Direct3D11); }, "Render API changed", true},
     };
-    for (const auto& c : cases) {
-        TLogCapture log;
-        TZRL_D3D_Renderer renderer(nullptr);
-        MakeRunning(renderer, std::make_shared<gl::TFakeRenderDevice>());
-        c.Prepare(renderer);
-        log.Clear();
-        c.Change(renderer);
-        EXPECT_TRUE(
-            log.Contains(QStringLiteral("Force Re-Init (") + QLatin1String(c.Reason) + QLatin1Char(')')))
-            << c.Name << ": " << log.Texts().join(QStringLiteral(" | ")).toStdString();
-        EXPECT_TRUE(renderer.NeedsTo_Initialize()) << c.Name;
-        EXPECT_EQ(renderer.NeedsTo_ReleaseDevice(), c.ReleasesDevice) << c.Name;
-    }
+    for (const auto& c : cases)
+        CheckReasonCase(c);
 }
 
 TEST(RendererSettings, ChangesThatNeedNoRebuildFileNoRequest) {
@@ -272,16 +283,8 @@ TEST(RendererSettings, ChangesThatNeedNoRebuildFileNoRequest) {
          },
          [](auto& R) { R.SetUsed_MultisamplingType(8); }, "", false},
     };
-    for (const auto& c : cases) {
-        TLogCapture log;
-        TZRL_D3D_Renderer renderer(nullptr);
-        MakeRunning(renderer, std::make_shared<gl::TFakeRenderDevice>());
-        c.Prepare(renderer);
-        log.Clear();
-        c.Change(renderer);
-        EXPECT_FALSE(renderer.NeedsTo_Initialize())
-            << c.Name << ": " << log.Texts().join(QStringLiteral(" | ")).toStdString();
-    }
+    for (const auto& c : cases)
+        CheckReasonCase(c);
 }
 
 TEST(RendererSettings, VSyncDuringStartUpIsOnlyStored) {

@@ -439,6 +439,16 @@ struct TGLProgramRec {
     std::vector<TProgramUniform> Uniforms;
 };
 
+GLuint GLNameOf(const TGLBufferRec& Rec) {
+    return Rec.Name;
+}
+GLuint GLNameOf(const TGLProgramRec& Rec) {
+    return Rec.Name;
+}
+GLuint GLNameOf(GLuint Name) {
+    return Name;
+}
+
 struct TGLQueryRec {
     TQueryKind Kind = TQueryKind::Event;
     uint32_t ContextId = 0;
@@ -586,6 +596,23 @@ private:
     // by the next call that has one.
     void DeletePending();
     void QueueDelete(std::vector<GLuint>& List, GLuint Name);
+    // Removes object Id from its table; answers its GL name when the caller
+    // is to delete it now, 0 when it was unknown or is queued for later.
+    template <typename TRec>
+    GLuint TakeForDelete(std::unordered_map<uint32_t, TRec>& Table, uint32_t Id,
+                         std::vector<GLuint>& Pending) {
+        std::lock_guard<std::mutex> lock(FLock);
+        const auto it = Table.find(Id);
+        if (it == Table.end())
+            return 0;
+        const GLuint name = GLNameOf(it->second);
+        Table.erase(it);
+        if (!Current()) {
+            QueueDelete(Pending, name);
+            return 0;
+        }
+        return name;
+    }
 
     bool LookupTexture(TTextureHandle Handle, TGLTextureRec& Out) const;
     bool LookupBuffer(TBufferHandle Handle, TGLBufferRec& Out) const;
@@ -1119,20 +1146,8 @@ HRESULT TGLRenderDevice::CreateBuffer(const TBufferDesc& Desc, const void* Initi
 }
 
 void TGLRenderDevice::ReleaseBuffer(TBufferHandle Buffer) {
-    GLuint name = 0;
-    {
-        std::lock_guard<std::mutex> lock(FLock);
-        const auto it = FBuffers.find(Buffer.Id);
-        if (it == FBuffers.end())
-            return;
-        name = it->second.Name;
-        FBuffers.erase(it);
-        if (!Current()) {
-            QueueDelete(FPendingBuffers, name);
-            return;
-        }
-    }
-    glDeleteBuffers(1, &name);
+    if (const GLuint name = TakeForDelete(FBuffers, Buffer.Id, FPendingBuffers))
+        glDeleteBuffers(1, &name);
 }
 
 HRESULT TGLRenderDevice::CreateVertexLayout(const std::vector<TVertexElement>& Elements,
@@ -1268,20 +1283,8 @@ std::vector<TProgramUniform> TGLRenderDevice::ProgramUniforms(TProgramHandle Pro
 }
 
 void TGLRenderDevice::ReleaseProgram(TProgramHandle Program) {
-    GLuint name = 0;
-    {
-        std::lock_guard<std::mutex> lock(FLock);
-        const auto it = FPrograms.find(Program.Id);
-        if (it == FPrograms.end())
-            return;
-        name = it->second.Name;
-        FPrograms.erase(it);
-        if (!Current()) {
-            QueueDelete(FPendingPrograms, name);
-            return;
-        }
-    }
-    glDeleteProgram(name);
+    if (const GLuint name = TakeForDelete(FPrograms, Program.Id, FPendingPrograms))
+        glDeleteProgram(name);
 }
 
 HRESULT TGLRenderDevice::CreateSampler(const TSamplerDesc& Desc, TSamplerHandle& Sampler) {
@@ -1322,20 +1325,8 @@ HRESULT TGLRenderDevice::CreateSampler(const TSamplerDesc& Desc, TSamplerHandle&
 }
 
 void TGLRenderDevice::ReleaseSampler(TSamplerHandle Sampler) {
-    GLuint name = 0;
-    {
-        std::lock_guard<std::mutex> lock(FLock);
-        const auto it = FSamplers.find(Sampler.Id);
-        if (it == FSamplers.end())
-            return;
-        name = it->second;
-        FSamplers.erase(it);
-        if (!Current()) {
-            QueueDelete(FPendingSamplers, name);
-            return;
-        }
-    }
-    glDeleteSamplers(1, &name);
+    if (const GLuint name = TakeForDelete(FSamplers, Sampler.Id, FPendingSamplers))
+        glDeleteSamplers(1, &name);
 }
 
 // ---------------------------------------------------------------------------

@@ -396,12 +396,29 @@ void TZRL_D3D_Renderer::EnterCriticalSection_Complete() {
         WaitForThreadParked(FRenderThread->InActive_Because_CriticalSection_Complete_Event, "frame thread");
     }
     const bool granted = Renderer_SyncAccess(true, ThreadIndex, true, static_cast<uint32_t>(ZRLLongWaitMS));
+    {
+        std::lock_guard<std::mutex> lock(FCompleteAccessLock);
+        FCompleteAccessGranted[std::this_thread::get_id()].push_back(granted);
+    }
     RendererLog(granted ? QStringLiteral("Renderer.Lock.Complete.Enter...OK")
                         : QStringLiteral("Renderer.Lock.Complete.Enter...FAILED"));
 }
 
 void TZRL_D3D_Renderer::LeaveCriticalSection_Complete() {
-    Renderer_SyncAccess(false, ThreadIndex, true, static_cast<uint32_t>(ZRLLongWaitMS));
+    // Only access that was granted is given back.
+    bool granted = false;
+    {
+        std::lock_guard<std::mutex> lock(FCompleteAccessLock);
+        const auto it = FCompleteAccessGranted.find(std::this_thread::get_id());
+        if (it != FCompleteAccessGranted.end() && !it->second.empty()) {
+            granted = it->second.back();
+            it->second.pop_back();
+            if (it->second.empty())
+                FCompleteAccessGranted.erase(it);
+        }
+    }
+    if (granted)
+        Renderer_SyncAccess(false, ThreadIndex, true, static_cast<uint32_t>(ZRLLongWaitMS));
     // A leave without an enter must not turn the counter negative.
     int32_t count = Complete_CS_Counter.load();
     while (count > 0 && !Complete_CS_Counter.compare_exchange_weak(count, count - 1)) {

@@ -333,7 +333,8 @@ public:
     std::atomic<uint32_t> ReleaseDeviceTimeAfterMinimize{0};
     // The thread that built the renderer (the main thread).
     std::thread::id MainThreadHandle;
-    int32_t ThreadIndex = 0;
+    // The renderer's slot in the thread access manager (a cache it refreshes).
+    std::atomic<int32_t> ThreadIndex{0};
     PQuovanta_CompleteGlobalDeviceStatus FGlobal_Status = nullptr;
 
     // Device objects (all empty after construction).
@@ -576,6 +577,10 @@ private:
     bool WaitForThreadParked(TZRLEvent& Parked, const char* ThreadName);
 
     TZRLClock* FClock;
+    // Per thread, whether each of its complete-lock enters got the program's
+    // exclusive access (only those are left again).
+    std::mutex FCompleteAccessLock;
+    std::map<std::thread::id, std::vector<bool>> FCompleteAccessGranted;
     mutable std::mutex FDeviceLock;
     std::shared_ptr<gl::TRenderDevice> FRenderDevice;
     // Guards the re-initialisation request and its release wishes.

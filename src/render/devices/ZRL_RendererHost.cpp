@@ -1,6 +1,7 @@
 #include "render/devices/ZRL_RendererHost.h"
 
 #include "core/Global_StartupManager.h"
+#include "core/Global_SyncThreadAccessManager.h"
 
 #include <mutex>
 
@@ -33,11 +34,13 @@ bool Renderer_ProgramNotReady() {
     return hooks.ProgramNotReady ? hooks.ProgramNotReady() : ApplicationInactive.load();
 }
 
-bool Renderer_SyncAccess(bool TrueEnter_FalseLeave, int32_t& Thread_Index, bool ExclusiveAccessMode,
-                         uint32_t TimeOut) {
+bool Renderer_SyncAccess(bool TrueEnter_FalseLeave, std::atomic<int32_t>& Thread_Index,
+                         bool ExclusiveAccessMode, uint32_t TimeOut) {
     const auto hooks = RendererHostCopy();
     if (hooks.SyncAccess)
         return hooks.SyncAccess(TrueEnter_FalseLeave, Thread_Index, ExclusiveAccessMode, TimeOut);
+    if (TSyncThreadAccessManager* manager = GlobalSyncThreadAccessManager())
+        return manager->SyncAccess(TrueEnter_FalseLeave, Thread_Index, ExclusiveAccessMode, {}, TimeOut);
     return true;
 }
 

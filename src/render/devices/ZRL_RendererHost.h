@@ -3,9 +3,10 @@
 // What the renderer asks of the program around it: whether the program is
 // shutting down or not yet ready, and program-wide exclusive access for the
 // renderer's complete lock. The defaults read the program core's flags and
-// grant access at once; the program installs its own answers at start-up
-// (the thread access manager for the access, the main window for its flags).
+// take the access from the program's thread access manager (granted at once
+// when there is none); the main window installs its own flags at start-up.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 
@@ -19,8 +20,8 @@ struct TZRL_RendererHostHooks {
     // Enters (or leaves) shared or exclusive program-wide access for the
     // calling thread; ThreadIndex is the caller's cached slot. True when
     // access was granted (or left).
-    std::function<bool(bool TrueEnter_FalseLeave, int32_t& Thread_Index, bool ExclusiveAccessMode,
-                       uint32_t TimeOut)>
+    std::function<bool(bool TrueEnter_FalseLeave, std::atomic<int32_t>& Thread_Index,
+                       bool ExclusiveAccessMode, uint32_t TimeOut)>
         SyncAccess;
 };
 
@@ -29,7 +30,7 @@ void SetRendererHostHooks(TZRL_RendererHostHooks Hooks);
 
 bool Renderer_ShutdownInProgress();
 bool Renderer_ProgramNotReady();
-bool Renderer_SyncAccess(bool TrueEnter_FalseLeave, int32_t& Thread_Index, bool ExclusiveAccessMode,
-                         uint32_t TimeOut);
+bool Renderer_SyncAccess(bool TrueEnter_FalseLeave, std::atomic<int32_t>& Thread_Index,
+                         bool ExclusiveAccessMode, uint32_t TimeOut);
 
 } // namespace marlith

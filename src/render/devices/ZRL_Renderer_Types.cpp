@@ -1,10 +1,7 @@
 #include "render/devices/ZRL_Renderer_Types.h"
 
+#include "core/Datei_SectionItem.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
-
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 namespace marlith {
 
@@ -34,37 +31,6 @@ QString TypesCutToDelimiter(QString& Source, QChar Delimiter, bool ClearIfMissin
     const QString result = at == 0 ? Source : Source.left(at);
     Source.remove(0, at + 1);
     return result;
-}
-
-// The general float text: up to 15 significant digits, "." as separator,
-// scientific below 0.00001 and from 10^15 on.
-QString TypesFloatToStrGeneral(double Value) {
-    if (Value == 0.0 || !std::isfinite(Value))
-        return QStringLiteral("0");
-    char buffer[64];
-    std::snprintf(buffer, sizeof(buffer), "%.14E", Value);
-    // buffer: [-]d.ddddddddddddddE[+-]xx
-    const QString text = QString::fromLatin1(buffer);
-    const qsizetype e = text.indexOf(QLatin1Char('E'));
-    const int exponent = text.mid(e + 1).toInt();
-    const double magnitude = std::fabs(Value);
-    if (magnitude < 0.00001 || exponent >= 15) {
-        QString mantissa = text.left(e);
-        while (mantissa.endsWith(QLatin1Char('0')))
-            mantissa.chop(1);
-        if (mantissa.endsWith(QLatin1Char('.')))
-            mantissa.chop(1);
-        return mantissa + QLatin1Char('E') + QString::number(exponent);
-    }
-    std::snprintf(buffer, sizeof(buffer), "%.*f", std::max(0, 14 - exponent), Value);
-    QString fixed = QString::fromLatin1(buffer);
-    if (fixed.contains(QLatin1Char('.'))) {
-        while (fixed.endsWith(QLatin1Char('0')))
-            fixed.chop(1);
-        if (fixed.endsWith(QLatin1Char('.')))
-            fixed.chop(1);
-    }
-    return fixed;
 }
 
 int TypesIntOrZero(const QString& Text) {
@@ -212,7 +178,7 @@ QString TZRL_AudioChannelMixerFactors::AsString() const {
     QString text = QStringLiteral("10;10;");
     for (const auto& row : Factor)
         for (const float f : row)
-            text += TypesFloatToStrGeneral(static_cast<double>(f)) + QLatin1Char(';');
+            text += TSectionItemDatei::FloatToText(static_cast<double>(f)) + QLatin1Char(';');
     return text;
 }
 
