@@ -4,6 +4,8 @@
 #include "core/Global_SyncThreadAccessManager.h"
 #include "core/Globale_Definitionen.h"
 #include "network/KTR_LAN_ConnectionManager.h"
+#include "wave/WaveDatei_Manager.h"
+#include "wave/forms/SetNewWaveSettings_DLG.h"
 
 #include <array>
 
@@ -22,6 +24,8 @@ const std::array ProgramUnitTable{
     TProgramUnit{&Initialize_Globale_Definitionen, &Finalize_Globale_Definitionen},
     TProgramUnit{&Initialize_GlobalRegistry_Manager, &Finalize_GlobalRegistry_Manager},
     TProgramUnit{&Initialize_KTR_LAN_ConnectionManager, &Finalize_KTR_LAN_ConnectionManager},
+    TProgramUnit{&Initialize_WaveDatei_Manager, &Finalize_WaveDatei_Manager},
+    TProgramUnit{&Initialize_SetNewWaveSettings_DLG, &Finalize_SetNewWaveSettings_DLG},
 };
 
 } // namespace

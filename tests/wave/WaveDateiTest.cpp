@@ -1,0 +1,666 @@
+#include "WaveTestSupport.h"
+#include "core/Globale_Definitionen.h"
+#include "wave/WaveDatei_Manager.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace marlith;
+using namespace marlith::test;
+
+namespace {
+
+class WaveDateiTest : public ::testing::Test {
+protected:
+    void SetUp() override { Manager = std::make_unique<TGlobalWaveDateiManager>(); }
+    void TearDown() override { Manager.reset(); }
+
+    // A wave file object in the manager's list (freed with the manager).
+    TWaveDatei* NewWave() { return new TWaveDatei(Manager.get()); }
+
+    static QString Path(const QString& Name) { return WaveTestDir() + QLatin1Char('/') + Name; }
+
+    static std::vector<int16_t> ReadAll(TWaveDatei& W) {
+        const int channels = W.IsStereo() ? 2 : 1;
+        std::vector<int16_t> out(size_t(W.WaveDateiSamples()) * channels + 64);
+        const int got =
+            W.ReadSamples(0, uint32_t(W.WaveDateiSamples()) + 32, out.data(), int(out.size() * 2));
+        out.resize(size_t(got) * channels);
+        return out;
+    }
+
+    std::unique_ptr<TGlobalWaveDateiManager> Manager;
+};
+
+QByteArray FileBytes(const QString& Name) {
+    QFile f(Name);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+uint32_t LE32(const QByteArray& B, int Pos) {
+    uint32_t v = 0;
+    std::memcpy(&v, B.constData() + Pos, 4);
+    return v;
+}
+
+} // namespace
+
+// Files made by other tools open with their format and samples, and get a
+// peak file whose record k covers frames 200 k .. 200 k + 199.
+TEST_F(WaveDateiTest, FilesOfOtherToolsOpenWithTheirFormatSamplesAndPeaks) {
+    struct Case {
+        const char* Tool;
+        int Rate;
+        int Channels;
+        int Frames;
+    } cases[] = {
+        {"sox", 44100, 1, 12345}, {"sox", 48000, 2, 20001}, {"sox", 44100, 2, 199},
+        {"gst", 48000, 2, 12345}, {"gst", 44100, 1, 777},   {"gst", 48000, 1, 4000},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Tool) + " " + std::to_string(c.Rate) + " Hz, " +
+                     std::to_string(c.Channels) + " ch, " + std::to_string(c.Frames) + " frames");
+        const QString file = Path(QStringLiteral("tool%1.wav").arg(n++));
+        if (QString::fromLatin1(c.Tool) == QStringLiteral("sox"))
+            SoxSynthWave(file, c.Rate, c.Channels, c.Frames);
+        else
+            GstNoiseWave(file, c.Rate, c.Channels, c.Frames);
+        const std::vector<int16_t> reference = SoxSamples(file);
+        ASSERT_EQ(reference.size(), size_t(c.Frames) * c.Channels);
+
+        TWaveDatei* w = NewWave();
+        w->SetWaveDateiName(file);
+        ASSERT_TRUE(w->IsOpen());
+        EXPECT_EQ(w->WaveDateiName(), file);
+        EXPECT_EQ(w->SampleRate(), uint32_t(c.Rate));
+        EXPECT_EQ(w->IsStereo(), c.Channels == 2);
+        EXPECT_EQ(w->Bytes_per_Sample(), 2 * c.Channels);
+        EXPECT_EQ(w->WaveDateiSamples(), c.Frames);
+        EXPECT_EQ(w->WaveDateiBytes(), QFileInfo(file).size());
+        EXPECT_EQ(w->WaveDateiMilliseconds(), int((int64_t(c.Frames) * 1000 + c.Rate / 2) / c.Rate));
+        EXPECT_TRUE(ReadAll(*w) == reference);
+
+        // A piece from an odd position, cut at the end of the data.
+        std::vector<int16_t> piece(size_t(300 * c.Channels));
+        const int from = std::max(0, c.Frames - 101);
+        const int got = w->ReadSamples(uint32_t(from), 300, piece.data(), int(piece.size() * 2));
+        EXPECT_EQ(got, c.Frames - from);
+        EXPECT_TRUE(std::equal(piece.begin(), piece.begin() + got * c.Channels,
+                               reference.begin() + from * c.Channels));
+        EXPECT_EQ(w->ReadSamples(uint32_t(c.Frames), 10, piece.data(), int(piece.size() * 2)), 0);
+
+        EXPECT_EQ(w->GrafikDateiName(), file.left(file.size() - 4) + QStringLiteral(".WIF"));
+        EXPECT_TRUE(ReadPeakFile(w->GrafikDateiName()) == RefPeakFile(reference, c.Channels, 0));
+        for (int level = 1; level <= 3; ++level)
+            EXPECT_TRUE(w->TempGrafikDateiOpen(level)) << level;
+        const QString level1 = w->TempGrafikDateiName(1);
+        EXPECT_TRUE(level1.endsWith(QStringLiteral(".WI1")));
+        w->CloseFiles();
+        EXPECT_FALSE(w->IsOpen());
+        EXPECT_FALSE(QFileInfo::exists(level1));
+    }
+}
+
+TEST_F(WaveDateiTest, NewFilesHaveTheFixedHeaderAndTwoHundredSilentFrames) {
+    struct Case {
+        int Spuren, Rate;
+        int Bytes;
+    } cases[] = {{2, 44100, 846}, {1, 44100, 446}, {2, 48000, 846}};
+    for (const Case& c : cases) {
+        const QString file = Path(QStringLiteral("new_%1_%2.WAV").arg(c.Spuren).arg(c.Rate));
+        TWaveDatei* w = NewWave();
+        ASSERT_TRUE(w->CreateWaveDatei(file, c.Spuren, c.Rate, false));
+        EXPECT_TRUE(w->IsOpen());
+        EXPECT_TRUE(w->ReadOnly());
+        EXPECT_EQ(w->WaveDateiSamples(), 200);
+        EXPECT_EQ(w->Bytes_per_Sample(), 2 * c.Spuren);
+        const QByteArray b = FileBytes(file);
+        ASSERT_EQ(b.size(), c.Bytes);
+        const int ba = 2 * c.Spuren;
+        EXPECT_EQ(b.left(4), QByteArray("RIFF"));
+        EXPECT_EQ(LE32(b, 4), uint32_t(c.Bytes - 8));
+        EXPECT_EQ(b.mid(8, 8), QByteArray("WAVEfmt "));
+        EXPECT_EQ(LE32(b, 16), 18u);
+        const QByteArray fmt = QByteArray::fromHex(
+            QStringLiteral("0100%1%2%3%4%5")
+                .arg(QString::asprintf("%02x00", c.Spuren))
+                .arg(QString::asprintf("%02x%02x%02x%02x", c.Rate & 255, (c.Rate >> 8) & 255,
+                                       (c.Rate >> 16) & 255, 0))
+                .arg(QString::asprintf("%02x%02x%02x%02x", (c.Rate * ba) & 255, ((c.Rate * ba) >> 8) & 255,
+                                       ((c.Rate * ba) >> 16) & 255, 0))
+                .arg(QString::asprintf("%02x00", ba))
+                .arg(QStringLiteral("10000000"))
+                .toLatin1());
+        EXPECT_EQ(b.mid(20, 18).toHex(), fmt.toHex());
+        EXPECT_EQ(b.mid(38, 4), QByteArray("data"));
+        EXPECT_EQ(LE32(b, 42), uint32_t(200 * ba));
+        EXPECT_EQ(b.mid(46), QByteArray(200 * ba, '\0'));
+        // sox agrees.
+        EXPECT_EQ(SoxSamples(file).size(), size_t(200 * c.Spuren));
+    }
+}
+
+TEST_F(WaveDateiTest, CreatingRefusesWhatItMustNotDo) {
+    const QString existing = Path(QStringLiteral("keep.wav"));
+    SoxSynthWave(existing, 44100, 1, 500);
+    const QByteArray before = FileBytes(existing);
+    TWaveDatei* w = NewWave();
+    EXPECT_FALSE(w->CreateWaveDatei(existing, 2, 44100, false));
+    EXPECT_EQ(FileBytes(existing), before);
+    EXPECT_FALSE(w->IsOpen());
+    EXPECT_FALSE(w->CreateWaveDatei(Path(QStringLiteral("x.aiff")), 2, 44100, true));
+    EXPECT_FALSE(w->CreateWaveDatei(Path(QStringLiteral("three.wav")), 3, 44100, true));
+    EXPECT_FALSE(w->CreateWaveDatei(Path(QStringLiteral("zero.wav")), 2, 0, true));
+    // Without a format the operator is asked; no question installed counts as cancel.
+    SetNewWaveSettingsProc(nullptr);
+    EXPECT_FALSE(w->CreateWaveDatei(Path(QStringLiteral("asked.wav")), 0, 0, true));
+    EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("asked.wav"))));
+    SetNewWaveSettingsProc([](int& Spuren, int& Rate) {
+        EXPECT_EQ(Spuren, 0);
+        EXPECT_EQ(Rate, 0);
+        Spuren = 1;
+        Rate = 22050;
+        return true;
+    });
+    EXPECT_TRUE(w->CreateWaveDatei(Path(QStringLiteral("asked.wav")), 0, 0, true));
+    EXPECT_FALSE(w->IsStereo());
+    EXPECT_EQ(w->SampleRate(), 22050u);
+    SetNewWaveSettingsProc(nullptr);
+}
+
+// Replacing a file writes the new one beside it and renames it over: a reader
+// of the old file still sees the old file whole.
+TEST_F(WaveDateiTest, ReplacingAFileLeavesTheOldOneWholeUntilTheNewOneIsComplete) {
+    const QString file = Path(QStringLiteral("replace.wav"));
+    const std::vector<int16_t> old = PatternSamples(5000, 2);
+    SoxWaveFromSamples(file, 48000, 2, old);
+    TWaveDatei* reader = NewWave();
+    reader->SetWaveDateiName(file);
+    ASSERT_TRUE(reader->IsOpen());
+
+    TWaveDatei* creator = NewWave();
+    ASSERT_TRUE(creator->CreateWaveDatei(file, 1, 44100, true));
+    EXPECT_EQ(creator->WaveDateiSamples(), 200);
+    EXPECT_TRUE(ReadAll(*reader) == old);
+    EXPECT_EQ(FileBytes(file).size(), 446);
+    // The old peak file does not belong to the new wave file: computed again.
+    EXPECT_TRUE(ReadPeakFile(creator->GrafikDateiName()) == RefPeakFile(std::vector<int16_t>(200, 0), 1, 0));
+}
+
+TEST_F(WaveDateiTest, WrongFormatsAreRefusedWithTheMessage) {
+    const QString deep = Path(QStringLiteral("deep.wav"));
+    const QString ulaw = Path(QStringLiteral("ulaw.wav"));
+    const QString many = Path(QStringLiteral("many.wav"));
+    RunTool(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
+                                    QStringLiteral("-b"), QStringLiteral("24"), deep, QStringLiteral("synth"),
+                                    QStringLiteral("1000s"), QStringLiteral("sine"), QStringLiteral("440")});
+    RunTool(QStringLiteral("sox"),
+            {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("8000"), QStringLiteral("-e"),
+             QStringLiteral("u-law"), ulaw, QStringLiteral("synth"), QStringLiteral("1000s"),
+             QStringLiteral("sine"), QStringLiteral("440")});
+    // Four channels of 16-bit PCM (plain format tag 1): neither mono nor stereo.
+    SoxSynthWave(many, 48000, 1, 1000);
+    {
+        QFile f(many);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        const uint16_t channels = 4, align = 8;
+        f.seek(22);
+        f.write(reinterpret_cast<const char*>(&channels), 2);
+        f.seek(32);
+        f.write(reinterpret_cast<const char*>(&align), 2);
+    }
+    for (const QString& file : {deep, ulaw, many}) {
+        TLogAndBoxCatcher catcher;
+        TWaveDatei* w = NewWave();
+        w->SetWaveDateiName(file);
+        EXPECT_FALSE(w->IsOpen()) << file.toStdString();
+        EXPECT_TRUE(w->WaveDateiName().isEmpty());
+        EXPECT_EQ(catcher.Boxes(),
+                  QStringList{
+                      QStringLiteral("Wrong WAVE-format: Only 16bit wave files in PCM format can be used.")});
+        EXPECT_FALSE(QFileInfo::exists(file.left(file.size() - 4) + QStringLiteral(".WIF")));
+    }
+    // Not a wave file at all, or not ending in ".wav": closed, no message.
+    const QString junk = Path(QStringLiteral("junk.wav"));
+    QFile j(junk);
+    ASSERT_TRUE(j.open(QIODevice::WriteOnly));
+    j.write("RIFF\x10\0\0\0WAVEjunk", 16);
+    j.close();
+    TLogAndBoxCatcher catcher;
+    TWaveDatei* w = NewWave();
+    w->SetWaveDateiName(junk);
+    EXPECT_FALSE(w->IsOpen());
+    const QString mp3 = Path(QStringLiteral("song.mp3"));
+    QFile::copy(Path(QStringLiteral("deep.wav")), mp3);
+    w->SetWaveDateiName(mp3);
+    EXPECT_FALSE(w->IsOpen());
+    EXPECT_TRUE(catcher.Boxes().isEmpty());
+}
+
+// Written samples read back in sox, the header is right after every write
+// (nothing is lost when the program stops before closing), and the peak
+// records cover their 200-frame blocks of the file.
+TEST_F(WaveDateiTest, WrittenSamplesReadBackInSoxAndTheHeaderIsAlwaysRight) {
+    for (int channels : {1, 2}) {
+        SCOPED_TRACE(channels);
+        const QString file = Path(QStringLiteral("written%1.wav").arg(channels));
+        TWaveDatei* w = NewWave();
+        ASSERT_TRUE(w->CreateWaveDatei(file, channels, 48000, false));
+        std::vector<int16_t> expected(size_t(200 * channels), 0);
+
+        auto write = [&](int Start, int Frames, uint32_t Seed) {
+            const std::vector<int16_t> data = PatternSamples(Frames, channels, Seed);
+            EXPECT_EQ(w->WriteSamples(Start, Frames, data.data(), int(data.size() * 2)), Frames);
+            if (expected.size() < size_t((Start + Frames) * channels))
+                expected.resize(size_t((Start + Frames) * channels), 0);
+            std::copy(data.begin(), data.end(), expected.begin() + Start * channels);
+        };
+        write(100, 300, 1);    // over the silent frames and past them
+        write(400, 10007, 2);  // appended
+        write(5003, 20001, 3); // overlapping and extending
+        write(30000, 555, 4);  // leaves a silent gap
+        EXPECT_FALSE(w->ReadOnly());
+        EXPECT_TRUE(w->FileDirty());
+        const int frames = int(expected.size()) / channels;
+        EXPECT_EQ(w->WaveDateiSamples(), frames);
+
+        // Still open: the file on disk is already a complete wave file.
+        const QByteArray b = FileBytes(file);
+        EXPECT_EQ(LE32(b, 4), uint32_t(b.size() - 8));
+        EXPECT_EQ(LE32(b, 42), uint32_t(frames * 2 * channels));
+        EXPECT_TRUE(SoxSamples(file) == expected);
+        EXPECT_TRUE(ReadPeakFile(w->GrafikDateiName()) == RefPeakFile(expected, channels, 0));
+        EXPECT_TRUE(ReadAll(*w) == expected);
+
+        w->CloseFiles();
+        EXPECT_TRUE(SoxSamples(file) == expected);
+        // Reopened, the peak file still belongs to the wave file and is kept.
+        const QDateTime peakTime = QFileInfo(w->GrafikDateiName()).lastModified();
+        TLogAndBoxCatcher catcher;
+        w->SetWaveDateiName(file);
+        ASSERT_TRUE(w->IsOpen());
+        EXPECT_FALSE(catcher.Logged(QStringLiteral("does not belong")));
+        EXPECT_EQ(QFileInfo(w->GrafikDateiName()).lastModified(), peakTime);
+        EXPECT_TRUE(ReadAll(*w) == expected);
+    }
+}
+
+// Writing 300 frames at sample 100 makes record 0 the peak of frames 0-199
+// (100 silent ones included) and record 1 that of frames 200-399.
+TEST_F(WaveDateiTest, PeakRecordsStayOnTheirBlocksWhenAWriteStartsBetweenThem) {
+    const QString file = Path(QStringLiteral("grid.wav"));
+    TWaveDatei* w = NewWave();
+    ASSERT_TRUE(w->CreateWaveDatei(file, 2, 44100, false));
+    std::vector<int16_t> first(400 * 2, 0);
+    for (int i = 0; i < 400; ++i) {
+        first[size_t(2 * i)] = int16_t(-20000 + i);
+        first[size_t(2 * i + 1)] = int16_t(i < 150 ? 25000 : 100);
+    }
+    ASSERT_EQ(w->WriteSamples(0, 400, first.data(), int(first.size() * 2)), 400);
+    std::vector<int16_t> data(300 * 2);
+    for (int i = 0; i < 300; ++i) {
+        data[size_t(2 * i)] = int16_t(1000 + i);
+        data[size_t(2 * i + 1)] = int16_t(-5 - i);
+    }
+    ASSERT_EQ(w->WriteSamples(100, 300, data.data(), int(data.size() * 2)), 300);
+    std::vector<int16_t> expected = first;
+    std::copy(data.begin(), data.end(), expected.begin() + 200);
+    const std::vector<TWaveGraphicSample> peaks = ReadPeakFile(w->GrafikDateiName());
+    ASSERT_GE(peaks.size(), 2u);
+    // Frames 0-99 are still the first write's: -20000.. and 25000.
+    EXPECT_EQ(peaks[0], (TWaveGraphicSample{1099, -20000, 25000, -104}));
+    EXPECT_EQ(peaks[0], RefPeak(expected, 2, 0, 200, 0));
+    EXPECT_EQ(peaks[1], RefPeak(expected, 2, 200, 400, 0));
+    EXPECT_EQ(peaks[1], (TWaveGraphicSample{1299, 0, 0, -304}));
+}
+
+TEST_F(WaveDateiTest, WrittenPeakIsReportedOnceToTheLevelMeter) {
+    TWaveDatei* w = NewWave();
+    ASSERT_TRUE(w->CreateWaveDatei(Path(QStringLiteral("meter.wav")), 2, 44100, false));
+    const int16_t data[] = {100, -32768, -3000, 20, 2999, 7};
+    ASSERT_EQ(w->WriteSamples(0, 3, data, sizeof data), 3);
+    EXPECT_EQ(w->WrittenSamplesMaxValueL(), 3000);
+    EXPECT_EQ(w->WrittenSamplesMaxValueR(), 32768);
+    EXPECT_EQ(w->WrittenSamplesMaxValueL(), 0);
+    EXPECT_EQ(w->WrittenSamplesMaxValueR(), 0);
+    int l = -1, r = -1;
+    w->ScanMaxLR(l, r, data, sizeof data);
+    EXPECT_EQ(l, 3000);
+    EXPECT_EQ(r, 32768);
+    w->ScanMaxLR(l, r, data, 0);
+    EXPECT_EQ(l, 0);
+    EXPECT_EQ(r, 0);
+}
+
+// The RIFF size fields are 32-bit: a write that would pass them is refused
+// with a clear log line instead of a header that wraps around.
+TEST_F(WaveDateiTest, WritesPastTheRiffLimitAreRefused) {
+    const QString file = Path(QStringLiteral("limit.wav"));
+    TWaveDatei* w = NewWave();
+    ASSERT_TRUE(w->CreateWaveDatei(file, 2, 48000, false));
+    const int16_t frame[4] = {1, 2, 3, 4};
+    // Largest frame count of a stereo file whose data starts at byte 46.
+    const int maxFrames = int((WaveRiffMaxFileBytes - 46) / 4);
+    {
+        TLogAndBoxCatcher catcher;
+        EXPECT_EQ(w->WriteSamples(maxFrames, 1, frame, 4), 0);
+        EXPECT_TRUE(catcher.Logged(QStringLiteral("larger than a RIFF wave file can be")));
+        EXPECT_EQ(w->WriteSamples(maxFrames - 1, 2, frame, 8), 0);
+    }
+    EXPECT_EQ(w->WaveDateiSamples(), 200);
+    EXPECT_EQ(QFileInfo(file).size(), 846);
+    if (w->FreeSamplesOnDisk() < maxFrames)
+        GTEST_SKIP() << "not enough free space for the sparse 4 GB file";
+    // The last frame that fits (a sparse file: the gap takes no room).
+    ASSERT_EQ(w->WriteSamples(maxFrames - 1, 1, frame, 4), 1);
+    w->CloseFiles();
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray head = f.read(46);
+    EXPECT_EQ(f.size(), 46 + int64_t(maxFrames) * 4);
+    EXPECT_EQ(LE32(head, 4), uint32_t(f.size() - 8));
+    EXPECT_EQ(LE32(head, 42), uint32_t(int64_t(maxFrames) * 4));
+    f.close();
+    QFile::remove(file);
+    QFile::remove(w->GrafikDateiName());
+}
+
+// A chunk after the sample data is not taken for samples, and is removed
+// before the file is first written, so that new samples never run into it.
+TEST_F(WaveDateiTest, ChunksAfterTheDataAreNeverTakenForSamples) {
+    const QString file = Path(QStringLiteral("trailing.wav"));
+    const std::vector<int16_t> samples = PatternSamples(1001, 2);
+    SoxWaveFromSamples(file, 44100, 2, samples);
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(f.size());
+        f.write("LIST\x0b\0\0\0INFOabcdefg\0", 20);
+        const uint32_t riff = uint32_t(f.size() - 8);
+        f.seek(4);
+        f.write(reinterpret_cast<const char*>(&riff), 4);
+    }
+    TWaveDatei* w = NewWave();
+    w->SetWaveDateiName(file);
+    ASSERT_TRUE(w->IsOpen());
+    EXPECT_EQ(w->WaveDateiSamples(), 1001);
+    EXPECT_TRUE(ReadAll(*w) == samples);
+    const std::vector<int16_t> more = PatternSamples(50, 2, 9);
+    ASSERT_EQ(w->WriteSamples(1001, 50, more.data(), int(more.size() * 2)), 50);
+    w->CloseFiles();
+    std::vector<int16_t> expected = samples;
+    expected.insert(expected.end(), more.begin(), more.end());
+    EXPECT_TRUE(SoxSamples(file) == expected);
+}
+
+// A peak file is used only when it belongs to its wave file; otherwise it is
+// computed again.
+TEST_F(WaveDateiTest, AStalePeakFileIsComputedAgain) {
+    const QString file = Path(QStringLiteral("stale.wav"));
+    const QString peak = Path(QStringLiteral("stale.WIF"));
+    const std::vector<int16_t> first = PatternSamples(3000, 1, 1);
+    SoxWaveFromSamples(file, 44100, 1, first);
+    TWaveDatei* w = NewWave();
+    w->SetWaveDateiName(file);
+    ASSERT_TRUE(w->IsOpen());
+    w->CloseFiles();
+    ASSERT_TRUE(ReadPeakFile(peak) == RefPeakFile(first, 1, 0));
+
+    auto garbage = [&](int Records, const QDateTime& Time) {
+        QFile f(peak);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        const std::vector<TWaveGraphicSample> junk(size_t(Records), TWaveGraphicSample{7, -7, 7, -7});
+        f.write(reinterpret_cast<const char*>(junk.data()), Records * 8);
+        f.flush();
+        f.setFileTime(Time, QFileDevice::FileModificationTime);
+    };
+    const QDateTime waveTime = QFileInfo(file).lastModified();
+    struct Case {
+        const char* What;
+        int Records;
+        QDateTime Time;
+        bool Kept;
+    } cases[] = {
+        {"matching size and time", 16, waveTime, true},
+        {"other time", 16, waveTime.addSecs(-60), false},
+        {"newer time", 16, waveTime.addSecs(60), false},
+        {"too short", 14, waveTime, false},
+        {"too long", 17, waveTime, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        garbage(c.Records, c.Time);
+        w->SetWaveDateiName(file);
+        ASSERT_TRUE(w->IsOpen());
+        const std::vector<TWaveGraphicSample> records = ReadPeakFile(peak);
+        if (c.Kept)
+            EXPECT_EQ(records, std::vector<TWaveGraphicSample>(16, TWaveGraphicSample{7, -7, 7, -7}));
+        else
+            EXPECT_TRUE(records == RefPeakFile(first, 1, 0));
+        w->CloseFiles();
+    }
+
+    // Another program writes a new wave file of the same name.
+    const std::vector<int16_t> second = PatternSamples(3000, 1, 2);
+    SoxWaveFromSamples(file, 44100, 1, second);
+    w->SetWaveDateiName(file);
+    ASSERT_TRUE(w->IsOpen());
+    EXPECT_TRUE(ReadPeakFile(peak) == RefPeakFile(second, 1, 0));
+}
+
+// Where no peak file can be made beside the wave file, it goes to the
+// temporary folder under the same name.
+TEST_F(WaveDateiTest, ThePeakFileFallsBackToTheTemporaryFolder) {
+    const QString file = Path(QStringLiteral("elsewhere.wav"));
+    const std::vector<int16_t> samples = PatternSamples(700, 2);
+    SoxWaveFromSamples(file, 48000, 2, samples);
+    ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral("elsewhere.WIF")))); // a folder blocks the name
+    TWaveDatei* w = NewWave();
+    w->SetWaveDateiName(file);
+    ASSERT_TRUE(w->IsOpen());
+    EXPECT_EQ(w->GrafikDateiName(), Path_Temp() + QStringLiteral("/elsewhere.WIF"));
+    EXPECT_TRUE(ReadPeakFile(w->GrafikDateiName()) == RefPeakFile(samples, 2, 0));
+    EXPECT_TRUE(w->TempGrafikDateiOpen(3));
+}
+
+// One record per pixel column, for zooms from below one sample per column to
+// millions, in bar and line mode: equal to the peaks of the raw samples.
+TEST_F(WaveDateiTest, ColumnsMatchTheRawSamplesAtEveryZoom) {
+    const QString file = Path(QStringLiteral("zoom.wav"));
+    constexpr int64_t frames = 7'000'123;
+    const std::vector<int16_t> samples = PatternSamples(frames, 1, 77);
+    SoxWaveFromSamples(file, 48000, 1, samples);
+    TWaveDatei* w = NewWave();
+    w->SetWaveDateiName(file);
+    ASSERT_TRUE(w->IsOpen());
+    ASSERT_EQ(w->WaveDateiSamples(), frames);
+
+    struct Zoom {
+        const char* What;
+        int64_t Start; // sub-sample position
+        int64_t Span;  // sub-samples per column
+        int Columns;
+    } zooms[] = {
+        {"half a sample", 123456789, 5000, 40},
+        {"3.7 samples", 99999, 37000, 60},
+        {"150 samples", 10000 * 4321, 1500000, 50},
+        {"200 samples: still from the samples", 0, 2000000, 50},
+        {"201 samples: from the peak file", 10000 * 777, 2010000, 50},
+        {"1234.5678 samples", 123, 12345678, 80},
+        {"4000 samples: level 1", 10000 * 5000, 40000000, 60},
+        {"80000 samples: level 2", 10000 * 3, 800000000, 80},
+        {"1.6 million samples: level 3", 0, 16000000000, 5},
+        {"past the end", 10000 * (frames - 1000), 2500000, 20},
+    };
+    for (TWaveDarstellung mode : {Balken, Linie}) {
+        w->SetWaveDarstellung(mode);
+        w->Berechne_Grafikdaten(0, w->WaveDateiSamples(), false);
+        for (const Zoom& z : zooms) {
+            SCOPED_TRACE(std::string(z.What) + (mode == Linie ? " (line)" : " (bars)"));
+            TWaveGraphicSampleArray gs(size_t(z.Columns + 3), TWaveGraphicSample{1, 1, 1, 1});
+            const int64_t ziel = z.Start + z.Span * (z.Columns - 1);
+            EXPECT_TRUE(w->ReadGraphicSamples(gs, 3, z.Columns + 2, z.Start, ziel));
+            const TWaveGraphicSampleArray ref =
+                RefColumns(samples, 1, 3, z.Columns + 2, z.Start, ziel, mode == Linie);
+            for (int i = 3; i <= z.Columns + 2; ++i)
+                ASSERT_EQ(gs[size_t(i)], ref[size_t(i)]) << "column " << i;
+            EXPECT_EQ(gs[0], (TWaveGraphicSample{1, 1, 1, 1})); // outside the asked range: untouched
+        }
+    }
+    // Bars always include the centre line.
+    w->SetWaveDarstellung(Balken);
+    w->Berechne_Grafikdaten(0, w->WaveDateiSamples(), false);
+    TWaveGraphicSampleArray gs(1);
+    const int16_t positive[] = {5, 9, 7};
+    ASSERT_EQ(w->WriteSamples(100, 3, positive, sizeof positive), 3);
+    ASSERT_TRUE(w->ReadGraphicSamples(gs, 0, 0, 100 * 10000, 102 * 10000));
+    EXPECT_EQ(gs[0], (TWaveGraphicSample{9, 0, 9, 0}));
+}
+
+TEST_F(WaveDateiTest, RangesOutsideTheFileGiveZeros) {
+    const QString file = Path(QStringLiteral("outside.wav"));
+    SoxWaveFromSamples(file, 44100, 2, PatternSamples(5000, 2));
+    TWaveDatei* w = NewWave();
+    TWaveGraphicSampleArray gs(10, TWaveGraphicSample{3, 3, 3, 3});
+    // Not open.
+    EXPECT_FALSE(w->ReadGraphicSamples(gs, 0, 9, 0, 100000));
+    EXPECT_EQ(gs[5], TWaveGraphicSample{});
+    w->SetWaveDateiName(file);
+    struct Case {
+        const char* What;
+        int64_t Start, Ziel;
+    } cases[] = {
+        {"starts at the end", 5000 * 10000, 6000 * 10000},
+        {"ends before the start", -50000, 0},
+        {"reversed", 20000, 10000},
+    };
+    for (const Case& c : cases) {
+        gs.assign(10, TWaveGraphicSample{3, 3, 3, 3});
+        EXPECT_FALSE(w->ReadGraphicSamples(gs, 0, 9, c.Start, c.Ziel)) << c.What;
+        for (const TWaveGraphicSample& g : gs)
+            EXPECT_EQ(g, TWaveGraphicSample{}) << c.What;
+    }
+    // An index range beyond the caller's array is cut to the array.
+    gs.assign(4, TWaveGraphicSample{});
+    EXPECT_TRUE(w->ReadGraphicSamples(gs, 0, 1000, 0, 1000 * 10000));
+}
+
+TEST_F(WaveDateiTest, PlayingLevelReadsOneColumn) {
+    const QString file = Path(QStringLiteral("level.wav"));
+    std::vector<int16_t> s(2 * 1000, 0);
+    s[2 * 10] = -12000;   // left
+    s[2 * 11 + 1] = 9000; // right
+    s[2 * 12] = 11000;
+    SoxWaveFromSamples(file, 44100, 2, s);
+    TWaveDatei* w = NewWave();
+    w->SetWaveDateiName(file);
+    struct Case {
+        TWaveDarstellung Mode;
+        int From, Actual;
+        int L, R;
+    } cases[] = {
+        {Balken, 10, 10, 12000, 9000}, // a span of at least one sample reads 2 frames in bar mode
+        {Balken, 11, 5, 11000, 9000},  {Linie, 10, 10, 12000, 9000}, // 3 frames in line mode
+        {Linie, 13, 13, 0, 0},         {Balken, 0, 9, 0, 0},         {Balken, 0, 10, 12000, 0},
+    };
+    for (const Case& c : cases) {
+        w->SetWaveDarstellung(c.Mode);
+        int l = -1, r = -1;
+        w->GetPlayedSamplesMaxValues(l, r, c.From, c.Actual);
+        EXPECT_EQ(l, c.L) << c.From << ".." << c.Actual;
+        EXPECT_EQ(r, c.R) << c.From << ".." << c.Actual;
+    }
+}
+
+TEST_F(WaveDateiTest, LevelFilesFollowWritesAndAreRemovedOnClose) {
+    const QString file = Path(QStringLiteral("levels.wav"));
+    std::vector<int16_t> samples(size_t(2'000'000), 100);
+    SoxWaveFromSamples(file, 48000, 1, samples);
+    TWaveDatei* w = NewWave();
+    w->SetWaveDateiName(file);
+    ASSERT_TRUE(w->TempGrafikDateiOpen(2));
+    const int16_t spike[] = {-31000, 30000};
+    ASSERT_EQ(w->WriteSamples(1'234'567, 2, spike, sizeof spike), 2);
+    samples[1'234'567] = -31000;
+    samples[1'234'568] = 30000;
+    // One column over the whole file comes from level 3 and shows the spike.
+    TWaveGraphicSampleArray gs(2);
+    ASSERT_TRUE(w->ReadGraphicSamples(gs, 0, 1, 0, int64_t(1'999'999) * 10000));
+    EXPECT_EQ(gs[0], (TWaveGraphicSample{30000, -31000, 30000, -31000}));
+    EXPECT_EQ(gs[0], RefColumns(samples, 1, 0, 1, 0, int64_t(1'999'999) * 10000, false)[0]);
+    QStringList names;
+    for (int level = 1; level <= 3; ++level)
+        names << w->TempGrafikDateiName(level);
+    w->CloseTempGrafikFiles();
+    for (const QString& n : names)
+        EXPECT_FALSE(QFileInfo::exists(n)) << n.toStdString();
+    w->OpenTempGrafikFiles(false);
+    EXPECT_TRUE(w->TempGrafikDateiOpen(1));
+    delete w;
+    for (const QString& n : names)
+        EXPECT_FALSE(QFileInfo::exists(n)) << n.toStdString();
+}
+
+TEST_F(WaveDateiTest, SameFormatComparesChannelsRateAndBlockAlign) {
+    const QString a = Path(QStringLiteral("fa.wav")), b = Path(QStringLiteral("fb.wav")),
+                  c = Path(QStringLiteral("fc.wav")), d = Path(QStringLiteral("fd.wav"));
+    SoxSynthWave(a, 44100, 2, 300);
+    SoxSynthWave(b, 44100, 2, 999);
+    SoxSynthWave(c, 48000, 2, 300);
+    SoxSynthWave(d, 44100, 1, 300);
+    TWaveDatei* w = NewWave();
+    w->SetWaveDateiName(a);
+    EXPECT_TRUE(w->HasSameWaveFormat(b));
+    EXPECT_FALSE(w->HasSameWaveFormat(c));
+    EXPECT_FALSE(w->HasSameWaveFormat(d));
+    EXPECT_FALSE(w->HasSameWaveFormat(Path(QStringLiteral("missing.wav"))));
+    // The look leaves no object behind and makes no peak file.
+    EXPECT_EQ(Manager->WaveDateiCount(), 1);
+    EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("fb.WIF"))));
+}
+
+TEST_F(WaveDateiTest, ManagerListsItsFilesAndKnowsWaveNames) {
+    EXPECT_EQ(Manager->WaveDateiCount(), 0);
+    TWaveDatei* a = NewWave();
+    TWaveDatei* b = NewWave();
+    EXPECT_EQ(Manager->WaveDateiCount(), 2);
+    EXPECT_EQ(Manager->GetWaveDatei(0), a);
+    EXPECT_EQ(Manager->GetWaveDatei(1), b);
+    EXPECT_EQ(Manager->GetWaveDatei(2), nullptr);
+    EXPECT_EQ(Manager->GetWaveDatei(-1), nullptr);
+    delete a;
+    EXPECT_EQ(Manager->WaveDateiCount(), 1);
+    EXPECT_TRUE(Manager->IsSupportedFile(QStringLiteral("/x/Song.WaV")));
+    EXPECT_FALSE(Manager->IsSupportedFile(QStringLiteral("/x/Song.wav.mp3")));
+    EXPECT_FALSE(Manager->IsSupportedFile(QStringLiteral("/x/wav")));
+}
+
+TEST(WaveClipboard, NameComesFromTheSettingsWhenItsFolderExists) {
+    static QString stored;
+    static QString answer;
+    SetWaveSettingsAccess(
+        [](const QString& Section, const QString& Key, const QString& Default) {
+            EXPECT_EQ(Section, QStringLiteral("Global Settings"));
+            EXPECT_EQ(Key, QStringLiteral("Wave_ClipboardPath"));
+            EXPECT_EQ(Default, Path_Configuration() + QStringLiteral("/Wave_Clipboard.WAV"));
+            return answer;
+        },
+        [](const QString&, const QString&, const QString& Value) { stored = Value; });
+    const QString fallback = Path_Configuration() + QStringLiteral("/Wave_Clipboard.WAV");
+    answer = WaveTestDir() + QStringLiteral("/clip.wav");
+    SetWaveClipboardFileName(QString());
+    EXPECT_EQ(GetWaveClipboardFileName(), answer);
+    EXPECT_EQ(stored, answer);
+    answer = TestHome() + QStringLiteral("/no such folder/clip.wav");
+    SetWaveClipboardFileName(QString());
+    EXPECT_EQ(GetWaveClipboardFileName(), fallback);
+    EXPECT_EQ(stored, fallback);
+    SetWaveClipboardFileName(WaveTestDir() + QStringLiteral("/given.wav"));
+    EXPECT_EQ(GetWaveClipboardFileName(), WaveTestDir() + QStringLiteral("/given.wav"));
+    SetWaveSettingsAccess(nullptr, nullptr);
+}
