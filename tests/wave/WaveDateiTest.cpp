@@ -10,8 +10,6 @@
 using namespace marlith;
 using namespace marlith::test;
 
-namespace {
-
 class WaveDateiTest : public ::testing::Test {
 protected:
     void SetUp() override { Manager = std::make_unique<TGlobalWaveDateiManager>(); }
@@ -33,6 +31,8 @@ protected:
 
     std::unique_ptr<TGlobalWaveDateiManager> Manager;
 };
+
+namespace {
 
 QByteArray FileBytes(const QString& Name) {
     QFile f(Name);

@@ -8,8 +8,6 @@
 using namespace marlith;
 using namespace marlith::test;
 
-namespace {
-
 // A stand-in for the wave editor: opens the file in a wave file object of
 // the manager, as a tab's wave edit control would.
 class WaveLookupTest : public ::testing::Test {
@@ -55,8 +53,6 @@ protected:
     QString Replacement, Found;
     bool LastSearchTheFile = false;
 };
-
-} // namespace
 
 TEST_F(WaveLookupTest, OpenFilesAreFoundByTheirExactName) {
     const QString file = Path(QStringLiteral("Open.wav"));
