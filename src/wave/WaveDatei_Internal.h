@@ -16,9 +16,6 @@
 
 namespace marlith {
 
-// The installed progress window, or none.
-TWaveDateiProgress* WaveDateiCurrentProgress();
-
 inline QString WaveDateiSource() {
     return QString::fromLatin1(WaveDateiLogSource);
 }

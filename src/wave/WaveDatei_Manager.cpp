@@ -27,7 +27,6 @@ namespace {
 
 // --- services of higher layers
 
-std::atomic<TWaveDateiProgress*> WaveDateiProgressHook{nullptr};
 std::atomic<TNewWaveSettingsProc> WaveDateiNewSettingsHook{nullptr};
 std::atomic<TWaveSamplesToTextProc> WaveDateiSamplesToTextHook{nullptr};
 std::atomic<TWaveSettingsReadString> WaveDateiSettingsRead{nullptr};
@@ -165,12 +164,6 @@ TWaveDateiInformation::~TWaveDateiInformation() = default;
 TTempGrafikDatei::TTempGrafikDatei() = default;
 TTempGrafikDatei::~TTempGrafikDatei() = default;
 
-void SetWaveDateiProgress(TWaveDateiProgress* Progress) {
-    WaveDateiProgressHook.store(Progress);
-}
-TWaveDateiProgress* WaveDateiCurrentProgress() {
-    return WaveDateiProgressHook.load();
-}
 void SetNewWaveSettingsProc(TNewWaveSettingsProc Proc) {
     WaveDateiNewSettingsHook.store(Proc);
 }

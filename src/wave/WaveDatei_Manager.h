@@ -153,8 +153,8 @@ public:
     // sample or peak data was read; zeros outside the file.
     bool ReadGraphicSamples(TWaveGraphicSampleArray& GS, int StartIndex, int ZielIndex, int64_t StartSample,
                             int64_t ZielSample);
-    // Computes the peak records of a range again (with the progress window
-    // when mit_Anzeige), then the level files.
+    // Computes the peak records of a range again (with the shared progress
+    // window when mit_Anzeige), then the level files.
     void Berechne_Grafikdaten(int StartSample, int ZielSample, bool mit_Anzeige);
     // Builds the level files; with ReOpen false nothing happens when all
     // three are open.
@@ -247,20 +247,6 @@ QString GetWaveClipboardFileName();
 void SetWaveClipboardFileName(const QString& Name);
 
 // --- Services of higher layers, installed at start-up; safe defaults until then.
-
-// The shared progress window (the default shows nothing).
-class TWaveDateiProgress {
-public:
-    virtual ~TWaveDateiProgress() = default;
-    virtual void SetTitel(const QString& Text) = 0;
-    virtual void SetText1(const QString& Text) = 0;
-    virtual void SetText2(const QString& Text) = 0;
-    virtual void SetMaxProgress(int64_t Value) = 0;
-    virtual void SetProgress(int64_t Value) = 0;
-    virtual void Show() = 0;
-    virtual void Hide(bool AtOnce) = 0;
-};
-void SetWaveDateiProgress(TWaveDateiProgress* Progress);
 
 // The new wave file question (channels and sample rate); true on OK. Without
 // one installed the question counts as cancelled.

@@ -1,6 +1,7 @@
 // The peak file, the level files and the peak records per pixel column of
 // TWaveDatei.
 
+#include "core/ProgressDialog_Hook.h"
 #include "wave/WaveDatei_Internal.h"
 #include "wave/WaveDatei_Manager.h"
 
@@ -126,7 +127,7 @@ void TWaveDatei::Berechne_Grafikdaten(int StartSample, int ZielSample, bool mit_
         ziel = start;
         mit_Anzeige = false;
     }
-    TWaveDateiProgress* progress = mit_Anzeige ? WaveDateiCurrentProgress() : nullptr;
+    TProgressDialogHook* progress = mit_Anzeige ? &ProgressDialog() : nullptr;
     const QString name = WaveDateiName();
     auto progressText = [&](int64_t Position) {
         return QStringLiteral("From: %1 to %2. Position: %3")
@@ -216,7 +217,7 @@ void TWaveDatei::Berechne_Grafikdaten(int StartSample, int ZielSample, bool mit_
     }
 
     if (progress)
-        progress->Hide(false);
+        progress->Hide();
     OpenTempGrafikFiles(true);
 }
 

@@ -1,5 +1,6 @@
 #include "WaveTestSupport.h"
 #include "core/Globale_Definitionen.h"
+#include "core/ProgressDialog_Hook.h"
 #include "wave/WaveDatei_Manager.h"
 
 #include <QDateTime>
@@ -663,4 +664,53 @@ TEST(WaveClipboard, NameComesFromTheSettingsWhenItsFolderExists) {
     SetWaveClipboardFileName(WaveTestDir() + QStringLiteral("/given.wav"));
     EXPECT_EQ(GetWaveClipboardFileName(), WaveTestDir() + QStringLiteral("/given.wav"));
     SetWaveSettingsAccess(nullptr, nullptr);
+}
+
+namespace {
+
+// Records what the shared progress window is told.
+class TRecordingProgress : public TProgressDialogHook {
+public:
+    void Show() override { ++Shown; }
+    void Hide() override { --Shown; }
+    void SetTitel(const QString& Value) override { Titel = Value; }
+    void SetText1(const QString& Value) override { Text1 = Value; }
+    void SetText2(const QString& Value) override { Text2 << Value; }
+    void SetMaxProgress(int64_t Value) override { Max = Value; }
+    void SetProgress(int64_t Value) override { Progress << Value; }
+    int Shown = 0;
+    int64_t Max = 0;
+    QString Titel, Text1;
+    QStringList Text2;
+    QList<int64_t> Progress;
+};
+
+} // namespace
+
+TEST_F(WaveDateiTest, ComputingThePeakFileOnOpeningShowsProgress) {
+    const QString file = Path(QStringLiteral("progress.wav"));
+    SoxWaveFromSamples(file, 48000, 2, PatternSamples(48000 * 3, 2));
+    TRecordingProgress progress;
+    SetProgressDialogHook(&progress);
+    TWaveDatei* w = NewWave();
+    w->SetWaveDateiName(file);
+    SetProgressDialogHook(nullptr);
+    ASSERT_TRUE(w->IsOpen());
+    EXPECT_EQ(progress.Shown, 0); // shown and hidden again
+    EXPECT_EQ(progress.Titel, QStringLiteral("Calculating graphic-data..."));
+    EXPECT_EQ(progress.Text1, QStringLiteral("File: ") + file);
+    EXPECT_EQ(progress.Max, 500);
+    ASSERT_FALSE(progress.Progress.isEmpty());
+    EXPECT_EQ(progress.Progress.first(), 0);
+    EXPECT_EQ(progress.Progress.last(), 500);
+    EXPECT_TRUE(std::is_sorted(progress.Progress.begin(), progress.Progress.end()));
+    EXPECT_EQ(progress.Text2.first(),
+              QStringLiteral("From: 0:00:00.000 to 0:00:03.000. Position: 0:00:00.000"));
+    // Opened again, the peak file belongs to the wave file: nothing to compute.
+    progress = TRecordingProgress();
+    SetProgressDialogHook(&progress);
+    w->CloseFiles();
+    w->SetWaveDateiName(file);
+    SetProgressDialogHook(nullptr);
+    EXPECT_TRUE(progress.Titel.isEmpty());
 }
