@@ -72,6 +72,18 @@ constexpr uint32_t WaveDateiID_WAVE = WaveDateiFourCC('W', 'A', 'V', 'E');
 constexpr uint32_t WaveDateiID_fmt = WaveDateiFourCC('f', 'm', 't', ' ');
 constexpr uint32_t WaveDateiID_data = WaveDateiFourCC('d', 'a', 't', 'a');
 
+// Whether a chunk header (an identifier of printable characters and a size
+// within the file) starts at Pos.
+bool WaveDateiChunkFollows(QFile& File, int64_t Pos, int64_t FileSize) {
+    uchar ck[8];
+    if (Pos + 8 > FileSize || WaveDateiReadAt(File, Pos, ck, 8) != 8)
+        return false;
+    for (int i = 0; i < 4; ++i)
+        if (ck[i] < 0x20 || ck[i] > 0x7E)
+            return false;
+    return Pos + 8 + int64_t(qFromLittleEndian<quint32>(ck + 4)) <= FileSize;
+}
+
 enum class TWaveDateiParseResult { Ok, NoRiff, NoFmt, WrongFormat, NoData };
 
 // Finds the "fmt " and "data" chunks of a RIFF WAVE file. Chunk sizes are
@@ -143,8 +155,15 @@ TWaveDateiParseResult WaveDateiParseRiff(QFile& File, TRiffChunkInfo& Riff, TRif
         return TWaveDateiParseResult::NoFmt;
     if (!haveData)
         return TWaveDateiParseResult::NoData;
+    // A writer that never finished leaves the data size at 0 (or at its
+    // largest value): the samples then run to the end of the file. A real
+    // empty data chunk is followed by another chunk.
     const int64_t available = std::max<int64_t>(0, fileSize - Data.dwDataOffset);
-    DataBytes = std::min<int64_t>(Data.cksize, available);
+    if ((Data.cksize == 0 && !WaveDateiChunkFollows(File, Data.dwDataOffset, fileSize)) ||
+        int64_t(Data.cksize) > available)
+        DataBytes = available;
+    else
+        DataBytes = Data.cksize;
     DataBytes -= DataBytes % Format.nBlockAlign;
     return TWaveDateiParseResult::Ok;
 }

@@ -399,6 +399,39 @@ TEST_F(WaveDateiTest, ChunksAfterTheDataAreNeverTakenForSamples) {
     EXPECT_TRUE(SoxSamples(file) == expected);
 }
 
+// A writer that stopped before it wrote the data size leaves 0 or its largest
+// value there: the samples run to the end of the file.
+TEST_F(WaveDateiTest, UnfinishedFilesOpenWithAllTheirSamples) {
+    const std::vector<int16_t> samples = PatternSamples(777, 1);
+    for (uint32_t placeholder : {0u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(placeholder);
+        const QString file = Path(QStringLiteral("unfinished%1.wav").arg(placeholder));
+        SoxWaveFromSamples(file, 44100, 1, samples);
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            const QByteArray head = f.read(64);
+            const qsizetype data = head.indexOf("data");
+            ASSERT_GT(data, 0);
+            f.seek(data + 4);
+            f.write(reinterpret_cast<const char*>(&placeholder), 4);
+            f.seek(4);
+            f.write(reinterpret_cast<const char*>(&placeholder), 4);
+        }
+        TWaveDatei* w = NewWave();
+        w->SetWaveDateiName(file);
+        ASSERT_TRUE(w->IsOpen());
+        EXPECT_EQ(w->WaveDateiSamples(), 777);
+        EXPECT_TRUE(ReadAll(*w) == samples);
+        // The first write puts the right sizes into the header.
+        ASSERT_EQ(w->WriteSamples(0, 1, samples.data(), 2), 1);
+        w->CloseFiles();
+        EXPECT_TRUE(SoxSamples(file) == samples);
+        const QByteArray b = FileBytes(file);
+        EXPECT_EQ(LE32(b, 4), uint32_t(b.size() - 8));
+    }
+}
+
 // A peak file is used only when it belongs to its wave file; otherwise it is
 // computed again.
 TEST_F(WaveDateiTest, AStalePeakFileIsComputedAgain) {
