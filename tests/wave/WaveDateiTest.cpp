@@ -507,7 +507,14 @@ TEST_F(WaveDateiTest, ThePeakFileFallsBackToTheTemporaryFolder) {
 TEST_F(WaveDateiTest, ColumnsMatchTheRawSamplesAtEveryZoom) {
     const QString file = Path(QStringLiteral("zoom.wav"));
     constexpr int64_t frames = 7'000'123;
-    const std::vector<int16_t> samples = PatternSamples(frames, 1, 77);
+    std::vector<int16_t> samples = PatternSamples(frames, 1, 77);
+    // Two extremes that only the right summary level sees: a column of
+    // 1.6 million samples from sample 1,000,000 covers the first (level 3
+    // record 0), not the second (which a level 2 read would reach).
+    for (int16_t& v : samples)
+        v = int16_t(std::clamp<int>(v, -30000, 30000));
+    samples[100] = 32767;
+    samples[2'000'000] = -32768;
     SoxWaveFromSamples(file, 48000, 1, samples);
     TWaveDatei* w = NewWave();
     w->SetWaveDateiName(file);
@@ -528,7 +535,9 @@ TEST_F(WaveDateiTest, ColumnsMatchTheRawSamplesAtEveryZoom) {
         {"1234.5678 samples", 123, 12345678, 80},
         {"4000 samples: level 1", 10000 * 5000, 40000000, 60},
         {"80000 samples: level 2", 10000 * 3, 800000000, 80},
-        {"1.6 million samples: level 3", 0, 16000000000, 5},
+        {"1.6 million samples: level 3", 10000 * int64_t(1'000'000), 16000000000, 4},
+        {"starting before the file, from the peaks", -10000 * 1000, 10000 * 250, 20},
+        {"starting before the file, from the samples", -10000 * 50, 10000 * 10, 20},
         {"past the end", 10000 * (frames - 1000), 2500000, 20},
     };
     for (TWaveDarstellung mode : {Balken, Linie}) {
@@ -549,6 +558,12 @@ TEST_F(WaveDateiTest, ColumnsMatchTheRawSamplesAtEveryZoom) {
     // Bars always include the centre line.
     w->SetWaveDarstellung(Balken);
     w->Berechne_Grafikdaten(0, w->WaveDateiSamples(), false);
+    // The level 3 column sees the first extreme only.
+    TWaveGraphicSampleArray coarse(4);
+    ASSERT_TRUE(w->ReadGraphicSamples(coarse, 0, 3, 10000 * int64_t(1'000'000),
+                                      10000 * int64_t(1'000'000) + 3 * int64_t(16000000000)));
+    EXPECT_EQ(coarse[0].lp, 32767);
+    EXPECT_EQ(coarse[0].lm, -30000);
     TWaveGraphicSampleArray gs(1);
     const int16_t positive[] = {5, 9, 7};
     ASSERT_EQ(w->WriteSamples(100, 3, positive, sizeof positive), 3);
