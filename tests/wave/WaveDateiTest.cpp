@@ -6,7 +6,9 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <atomic>
 #include <memory>
+#include <thread>
 
 using namespace marlith;
 using namespace marlith::test;
@@ -761,4 +763,36 @@ TEST_F(WaveDateiTest, ComputingThePeakFileOnOpeningShowsProgress) {
     w->SetWaveDateiName(file);
     SetProgressDialogHook(nullptr);
     EXPECT_TRUE(progress.Titel.isEmpty());
+}
+
+// The recorder writes on its own thread while the view draws the same file.
+TEST_F(WaveDateiTest, DrawingWhileAnotherThreadWrites) {
+    const QString file = Path(QStringLiteral("recording.wav"));
+    TWaveDatei* w = NewWave();
+    ASSERT_TRUE(w->CreateWaveDatei(file, 2, 48000, false));
+    constexpr int blocks = 199, blockFrames = 1111;
+    const std::vector<int16_t> all = PatternSamples(int64_t(blocks) * blockFrames, 2, 5);
+    std::atomic<bool> done{false};
+    std::thread recorder([&] {
+        for (int b = 0; b < blocks; ++b)
+            EXPECT_EQ(w->WriteSamples(b * blockFrames, blockFrames, all.data() + size_t(b) * blockFrames * 2,
+                                      blockFrames * 4),
+                      blockFrames);
+        done = true;
+    });
+    TWaveGraphicSampleArray gs(100);
+    int draws = 0;
+    while (!done || draws == 0) {
+        const int64_t samples = w->WaveDateiSamples();
+        w->ReadGraphicSamples(gs, 0, 99, 0, samples * 10000);
+        int l = 0, r = 0;
+        w->GetPlayedSamplesMaxValues(l, r, int(samples / 2), int(samples / 2) + 100);
+        w->WrittenSamplesMaxValueL();
+        ++draws;
+    }
+    recorder.join();
+    EXPECT_EQ(w->WaveDateiSamples(), blocks * blockFrames);
+    EXPECT_TRUE(ReadPeakFile(w->GrafikDateiName()) == RefPeakFile(all, 2, 0));
+    w->CloseFiles();
+    EXPECT_TRUE(SoxSamples(file) == all);
 }
