@@ -1,6 +1,7 @@
 #include "wave/WaveDatei_Manager.h"
 
 #include "core/Global_Log.h"
+#include "core/Global_Settings.h"
 #include "core/Global_StartupManager.h"
 #include "core/Globale_Definitionen.h"
 #include "core/MessageBox.h"
@@ -29,8 +30,6 @@ namespace {
 
 std::atomic<TNewWaveSettingsProc> WaveDateiNewSettingsHook{nullptr};
 std::atomic<TWaveSamplesToTextProc> WaveDateiSamplesToTextHook{nullptr};
-std::atomic<TWaveSettingsReadString> WaveDateiSettingsRead{nullptr};
-std::atomic<TWaveSettingsWriteString> WaveDateiSettingsWrite{nullptr};
 
 std::mutex WaveClipboardMutex;
 QString WaveClipboardFileName;
@@ -188,10 +187,6 @@ void SetNewWaveSettingsProc(TNewWaveSettingsProc Proc) {
 }
 void SetWaveSamplesToTextProc(TWaveSamplesToTextProc Proc) {
     WaveDateiSamplesToTextHook.store(Proc);
-}
-void SetWaveSettingsAccess(TWaveSettingsReadString Read, TWaveSettingsWriteString Write) {
-    WaveDateiSettingsRead.store(Read);
-    WaveDateiSettingsWrite.store(Write);
 }
 
 // ---------------------------------------------------------------- TWaveDatei
@@ -719,22 +714,19 @@ QString GetWaveClipboardFileName() {
 }
 
 void SetWaveClipboardFileName(const QString& Name) {
-    const QString section = QStringLiteral("Global Settings");
+    const QString section = QString::fromLatin1(GlobalSettingsSection);
     const QString key = QStringLiteral("Wave_ClipboardPath");
     const QString fallback = Path_Configuration() + QStringLiteral("/Wave_Clipboard.WAV");
     QString name = Name;
-    if (name.isEmpty()) {
-        TWaveSettingsReadString read = WaveDateiSettingsRead.load();
-        name = read ? read(section, key, fallback) : fallback;
-    }
+    if (name.isEmpty())
+        name = GlobalSettings_ReadString(section, key, fallback);
     if (name.isEmpty() || !QFileInfo(QFileInfo(name).absolutePath()).isDir())
         name = fallback;
     {
         std::lock_guard lock(WaveClipboardMutex);
         WaveClipboardFileName = name;
     }
-    if (TWaveSettingsWriteString write = WaveDateiSettingsWrite.load())
-        write(section, key, name);
+    GlobalSettings_WriteString(section, key, name);
 }
 
 // ------------------------------------------------------------- unit gate

@@ -258,13 +258,6 @@ void SetNewWaveSettingsProc(TNewWaveSettingsProc Proc);
 using TWaveSamplesToTextProc = QString (*)(int64_t Samples, int SampleRate);
 void SetWaveSamplesToTextProc(TWaveSamplesToTextProc Proc);
 
-// The global settings where the wave clipboard name is kept (default: none,
-// the default name is used and nothing is stored).
-using TWaveSettingsReadString = QString (*)(const QString& Section, const QString& Key,
-                                            const QString& Default);
-using TWaveSettingsWriteString = void (*)(const QString& Section, const QString& Key, const QString& Value);
-void SetWaveSettingsAccess(TWaveSettingsReadString Read, TWaveSettingsWriteString Write);
-
 // What the lookup by name uses of other subsystems.
 struct TWaveDateiLookupHooks {
     // The search paths: true with FileName replaced by the file found.

@@ -1,12 +1,13 @@
 #include "WaveTestSupport.h"
+#include "core/Global_Settings.h"
 #include "core/Globale_Definitionen.h"
 #include "core/ProgressDialog_Hook.h"
 #include "wave/WaveDatei_Manager.h"
 
 #include <QDateTime>
 #include <QFileInfo>
-#include <gtest/gtest.h>
 #include <atomic>
+#include <gtest/gtest.h>
 #include <memory>
 #include <thread>
 
@@ -692,28 +693,24 @@ TEST_F(WaveDateiTest, ManagerListsItsFilesAndKnowsWaveNames) {
 }
 
 TEST(WaveClipboard, NameComesFromTheSettingsWhenItsFolderExists) {
-    static QString stored;
-    static QString answer;
-    SetWaveSettingsAccess(
-        [](const QString& Section, const QString& Key, const QString& Default) {
-            EXPECT_EQ(Section, QStringLiteral("Global Settings"));
-            EXPECT_EQ(Key, QStringLiteral("Wave_ClipboardPath"));
-            EXPECT_EQ(Default, Path_Configuration() + QStringLiteral("/Wave_Clipboard.WAV"));
-            return answer;
-        },
-        [](const QString&, const QString&, const QString& Value) { stored = Value; });
+    const QString section = QStringLiteral("Global Settings"), key = QStringLiteral("Wave_ClipboardPath");
     const QString fallback = Path_Configuration() + QStringLiteral("/Wave_Clipboard.WAV");
-    answer = WaveTestDir() + QStringLiteral("/clip.wav");
-    SetWaveClipboardFileName(QString());
-    EXPECT_EQ(GetWaveClipboardFileName(), answer);
-    EXPECT_EQ(stored, answer);
-    answer = TestHome() + QStringLiteral("/no such folder/clip.wav");
-    SetWaveClipboardFileName(QString());
-    EXPECT_EQ(GetWaveClipboardFileName(), fallback);
-    EXPECT_EQ(stored, fallback);
-    SetWaveClipboardFileName(WaveTestDir() + QStringLiteral("/given.wav"));
-    EXPECT_EQ(GetWaveClipboardFileName(), WaveTestDir() + QStringLiteral("/given.wav"));
-    SetWaveSettingsAccess(nullptr, nullptr);
+    struct Case {
+        QString Stored, Given, Expected;
+    } cases[] = {
+        {WaveTestDir() + QStringLiteral("/clip.wav"), QString(), WaveTestDir() + QStringLiteral("/clip.wav")},
+        {TestHome() + QStringLiteral("/no such folder/clip.wav"), QString(), fallback},
+        {QString(), QString(), fallback},
+        {QString(), WaveTestDir() + QStringLiteral("/given.wav"),
+         WaveTestDir() + QStringLiteral("/given.wav")},
+        {QString(), TestHome() + QStringLiteral("/gone/given.wav"), fallback},
+    };
+    for (const Case& c : cases) {
+        GlobalSettings_WriteString(section, key, c.Stored);
+        SetWaveClipboardFileName(c.Given);
+        EXPECT_EQ(GetWaveClipboardFileName(), c.Expected) << c.Stored.toStdString() << c.Given.toStdString();
+        EXPECT_EQ(GlobalSettings_ReadString(section, key, QString()), c.Expected);
+    }
 }
 
 namespace {
