@@ -77,9 +77,13 @@ TEST(LogFile, FirstLinesNumbersThreadTagsAndLastLine) {
     EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d #1: )")).match(lines[0]).hasMatch());
     EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^\d\d:\d\d:\d\d #\d+: )")).match(lines[3]).hasMatch());
 
-    EXPECT_EQ(TextOf(lines[3]), QStringLiteral("[Global]: main line"));
-    EXPECT_EQ(TextOf(lines[4]), QStringLiteral("[Global]: two  parts"));
-    EXPECT_EQ(TextOf(lines[5]),
+    // The global initialisation logs its own lines first.
+    int m = 3;
+    while (m < lines.size() && TextOf(lines[m]) != QStringLiteral("[Global]: main line"))
+        ++m;
+    ASSERT_LT(m + 2, lines.size());
+    EXPECT_EQ(TextOf(lines[m + 1]), QStringLiteral("[Global]: two  parts"));
+    EXPECT_EQ(TextOf(lines[m + 2]),
               QStringLiteral("[Global [ThreadID:%1]]: from worker").arg(workerId));
     // The last entry is followed by an empty line.
     EXPECT_TRUE(lines.last().isEmpty());

@@ -67,7 +67,9 @@ TFormMehrspurEditor::~TFormMehrspurEditor() {
         MainFormInstance = nullptr;
 }
 
-TFormMehrspurEditor* TFormMehrspurEditor::Instance() { return MainFormInstance; }
+TFormMehrspurEditor* TFormMehrspurEditor::Instance() {
+    return MainFormInstance;
+}
 
 void TFormMehrspurEditor::Initialize_AfterStartup() {
     if (os::TCrossProcessEvent* ev = OpenFilesEvent())
@@ -76,7 +78,9 @@ void TFormMehrspurEditor::Initialize_AfterStartup() {
     FIdleTimer->start();
 }
 
-void TFormMehrspurEditor::AddIdleAction(TIdleAction Action) { FIdleActions.push_back(std::move(Action)); }
+void TFormMehrspurEditor::AddIdleAction(TIdleAction Action) {
+    FIdleActions.push_back(std::move(Action));
+}
 
 void TFormMehrspurEditor::DoIdleAction() {
     if (ApplicationTerminating.load())
@@ -93,7 +97,8 @@ void TFormMehrspurEditor::DoIdleAction() {
 }
 
 bool TFormMehrspurEditor::CheckRegistryForApplicationCommands(bool CheckOnly) {
-    if (FInCheckRegistry || !StartupFinished.load() || ApplicationTerminating.load() || ApplicationInactive.load())
+    if (FInCheckRegistry || !StartupFinished.load() || ApplicationTerminating.load() ||
+        ApplicationInactive.load())
         return false;
     os::TCrossProcessEvent* ev = OpenFilesEvent();
     if (!ev || !ev->IsSignalled())
@@ -103,8 +108,15 @@ bool TFormMehrspurEditor::CheckRegistryForApplicationCommands(bool CheckOnly) {
     FInCheckRegistry = true;
     bool ran = false;
     QString text;
-    if (EnsureGlobalRegistryManager()->GetNextCommandToExecute(text, false)) {
-        Execute_RemoteCommandString(text);
+    TQueuedCommandKind kind = TQueuedCommandKind::OpenFile;
+    if (TakeNextQueuedCommand(*EnsureGlobalRegistryManager(), text, kind)) {
+        GlobalLog(QStringLiteral("Execute queued command: ") + text);
+        // Another process hands over files only; a remote command runs only
+        // when a front end of this process queued it.
+        if (kind == TQueuedCommandKind::OpenFile)
+            OpenQueuedFile(text);
+        else if (kind == TQueuedCommandKind::RemoteCommand)
+            Execute_RemoteCommandString(text);
         ran = true;
     } else {
         ev->Reset();
@@ -114,12 +126,11 @@ bool TFormMehrspurEditor::CheckRegistryForApplicationCommands(bool CheckOnly) {
 }
 
 void TFormMehrspurEditor::Execute_RemoteCommandString(const QString& Text) {
-    GlobalLog(QStringLiteral("Execute queued command: ") + Text);
-    if (Text.startsWith(QLatin1Char('.'))) {
-        GlobalLog(QStringLiteral("Remote command not available: ") + Text);
-        return;
-    }
-    GlobalLog(QStringLiteral("Open file: ") + Text);
+    GlobalLog(QStringLiteral("Remote command not available: ") + Text);
+}
+
+void TFormMehrspurEditor::OpenQueuedFile(const QString& FileName) {
+    GlobalLog(QStringLiteral("Open file: ") + FileName);
 }
 
 void TFormMehrspurEditor::SetTempHint(const QString& Text) {

@@ -36,9 +36,10 @@ public:
     // event is signalled and runs it. With CheckOnly it only reports whether
     // an entry waits.
     bool CheckRegistryForApplicationCommands(bool CheckOnly);
-    // Runs one queued text: a file name is opened, a text beginning with "."
-    // is a remote command.
+    // Runs a remote command (a text beginning with ".") of this process.
     void Execute_RemoteCommandString(const QString& Text);
+    // Opens a file handed over through the queue.
+    void OpenQueuedFile(const QString& FileName);
 
     // The passing status-bar hint (any thread).
     void SetTempHint(const QString& Text);
