@@ -6,6 +6,7 @@
 #include "core/Global_Settings.h"
 #include "core/Global_StartupManager.h"
 #include "core/forms/Form_Info.h"
+#include "core/forms/Globale_Definitionen_Widgets.h"
 #include "editor/forms/Form_MehrspurEditor.h"
 
 #include <QApplication>
@@ -63,6 +64,7 @@ void ArrangeFormsAfterStartup(app::TProgramForms& Forms) {
 int RunFirstInstance(int argc, char** argv) {
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
+    InstallCoreWindowHooks();
     app::InitializeUnits();
     PreFormStartup();
 

@@ -1,0 +1,298 @@
+#include "core/forms/Globale_Definitionen_Widgets.h"
+
+#include "core/Globale_Definitionen.h"
+#include "core/Globale_Definitionen_Designtime.h"
+#include "core/Globale_Definitionen_Texts.h"
+
+#include <QAbstractSlider>
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QFile>
+#include <QGuiApplication>
+#include <QHash>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPalette>
+#include <QPixmap>
+#include <QSignalBlocker>
+#include <algorithm>
+
+namespace marlith {
+
+namespace {
+
+int WidgetsCurrentCursor = crDefault;
+int WidgetsSpinDepth = 0;
+
+QHash<int, QCursor>& WidgetsProgramCursors() {
+    static QHash<int, QCursor> Cursors;
+    return Cursors;
+}
+
+Qt::CursorShape WidgetsStandardShape(int Cursor) {
+    switch (Cursor) {
+    case crCross:
+        return Qt::CrossCursor;
+    case crIBeam:
+        return Qt::IBeamCursor;
+    case crSizeNESW:
+        return Qt::SizeBDiagCursor;
+    case crSizeNS:
+    case crVSplit:
+        return Qt::SizeVerCursor;
+    case crSizeNWSE:
+        return Qt::SizeFDiagCursor;
+    case crSizeWE:
+    case crHSplit:
+        return Qt::SizeHorCursor;
+    case crUpArrow:
+        return Qt::UpArrowCursor;
+    case crHourGlass:
+    case crSQLWait:
+        return Qt::WaitCursor;
+    case crDrag:
+    case crMultiDrag:
+        return Qt::DragMoveCursor;
+    case crNoDrop:
+    case crNo:
+        return Qt::ForbiddenCursor;
+    case crAppStart:
+        return Qt::BusyCursor;
+    case crHelp:
+        return Qt::WhatsThisCursor;
+    case crHandPoint:
+        return Qt::PointingHandCursor;
+    case crSizeAll:
+        return Qt::SizeAllCursor;
+    default:
+        return Qt::ArrowCursor;
+    }
+}
+
+QCursor WidgetsCursorOf(int Cursor) {
+    const auto it = WidgetsProgramCursors().constFind(Cursor);
+    return it != WidgetsProgramCursors().constEnd() ? *it : QCursor(WidgetsStandardShape(Cursor));
+}
+
+int WidgetsGetCursor() { return WidgetsCurrentCursor; }
+
+void WidgetsSetCursor(int Cursor) {
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return;
+    WidgetsCurrentCursor = Cursor;
+    if (Cursor == crDefault) {
+        while (QGuiApplication::overrideCursor())
+            QGuiApplication::restoreOverrideCursor();
+        return;
+    }
+    if (QGuiApplication::overrideCursor())
+        QGuiApplication::changeOverrideCursor(WidgetsCursorOf(Cursor));
+    else
+        QGuiApplication::setOverrideCursor(WidgetsCursorOf(Cursor));
+}
+
+int16_t WidgetsAsyncKeyState(int Key) {
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return 0;
+    bool down = false;
+    switch (Key) {
+    case 1:
+        down = QGuiApplication::mouseButtons() & Qt::LeftButton;
+        break;
+    case 2:
+        down = QGuiApplication::mouseButtons() & Qt::RightButton;
+        break;
+    case 4:
+        down = QGuiApplication::mouseButtons() & Qt::MiddleButton;
+        break;
+    case 0x10:
+        down = QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier;
+        break;
+    case 0x11:
+        down = QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier;
+        break;
+    case 0x12:
+        down = QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier;
+        break;
+    default:
+        break;
+    }
+    return down ? int16_t(-32768) : int16_t(0);
+}
+
+TColor WidgetsSystemColor(int Index) {
+    const QPalette pal = QGuiApplication::palette();
+    QPalette::ColorRole role = QPalette::Window;
+    switch (Index) {
+    case 2:  // active caption
+    case 13: // highlight
+    case 27: // gradient of the active caption
+        role = QPalette::Highlight;
+        break;
+    case 14:
+        role = QPalette::HighlightedText;
+        break;
+    case 8:
+        role = QPalette::WindowText;
+        break;
+    case 15:
+        role = QPalette::Button;
+        break;
+    case 18:
+        role = QPalette::ButtonText;
+        break;
+    default:
+        break;
+    }
+    const QColor c = pal.color(role);
+    return TColor(c.red()) | (TColor(c.green()) << 8) | (TColor(c.blue()) << 16);
+}
+
+// The program's cursors come from the resources ":/cursors/<name>.png" when
+// they are there; hot spot in the middle.
+void WidgetsLoadProgramCursors() {
+    int count = 0;
+    const TProgramCursor* table = ProgramCursorTable(count);
+    for (int i = 0; i < count; ++i) {
+        const QString file = QStringLiteral(":/cursors/") + QLatin1String(table[i].Resource) + QStringLiteral(".png");
+        if (QFile::exists(file))
+            WidgetsProgramCursors().insert(table[i].Number, QCursor(QPixmap(file)));
+    }
+}
+
+QAction* WidgetsCopyAction(QAction* Source, QMenu* Dest) {
+    auto* copy = new QAction(Dest);
+    copy->setText(Source->text());
+    copy->setIcon(Source->icon());
+    copy->setSeparator(Source->isSeparator());
+    copy->setCheckable(Source->isCheckable());
+    copy->setChecked(Source->isChecked());
+    copy->setToolTip(Source->toolTip());
+    copy->setStatusTip(Source->statusTip());
+    copy->setEnabled(Source->isEnabled());
+    copy->setProperty("Tag", Source->property("Tag"));
+    QObject::connect(copy, &QAction::triggered, Source, [Source] { Source->trigger(); });
+    return copy;
+}
+
+void WidgetsCopyItems(QMenu* Dest, QMenu* Source, bool KeepTagged, bool KeepSubmenus) {
+    QList<QAction*> items = Source->actions();
+    if (items.isEmpty())
+        items.append(Source->menuAction());
+    for (QAction* item : items) {
+        if (!item->isVisible())
+            continue;
+        QAction* copy = WidgetsCopyAction(item, Dest);
+        QMenu* sub = item->menu();
+        if (KeepTagged && !KeepSubmenus && sub && !sub->actions().isEmpty()) {
+            Dest->addSeparator();
+            Dest->addAction(copy);
+            WidgetsCopyItems(Dest, sub, false, true);
+            continue;
+        }
+        Dest->addAction(copy);
+        if (sub && !sub->actions().isEmpty()) {
+            auto* subCopy = new QMenu(Dest);
+            WidgetsCopyItems(subCopy, sub, false, true);
+            copy->setMenu(subCopy);
+        }
+    }
+}
+
+} // namespace
+
+void InstallCoreWindowHooks() {
+    SetScreenCursorHook(TScreenCursorHook{&WidgetsGetCursor, &WidgetsSetCursor});
+    SetAsyncKeyStateHook(&WidgetsAsyncKeyState);
+    SetSystemColorResolver(&WidgetsSystemColor);
+    TGlobalsWindowHooks hooks;
+    hooks.LoadProgramCursors = &WidgetsLoadProgramCursors;
+    SetGlobalsWindowHooks(hooks);
+}
+
+bool SpinDigitAtCaret(QLineEdit* Edit, int Delta, const std::function<void(QLineEdit*)>& OnChanged,
+                      bool ReleaseMouseCapture) {
+    if (!Edit)
+        return false;
+    ++WidgetsSpinDepth;
+    const bool outermost = WidgetsSpinDepth == 1;
+    QWidget* grabber = ReleaseMouseCapture ? QWidget::mouseGrabber() : nullptr;
+    if (grabber)
+        grabber->releaseMouse();
+    bool changed = false;
+    {
+        const QSignalBlocker blocker(outermost ? Edit : nullptr);
+        if (outermost)
+            Edit->activateWindow();
+        Edit->deselect();
+        QString text = Edit->text();
+        int caret = Edit->cursorPosition();
+        changed = SpinDigitInText(text, caret, Delta);
+        if (changed) {
+            Edit->setText(text);
+            Edit->setCursorPosition(caret);
+        }
+    }
+    if (changed && outermost && OnChanged)
+        OnChanged(Edit);
+    if (grabber)
+        grabber->grabMouse();
+    --WidgetsSpinDepth;
+    return changed;
+}
+
+void SortTabOrderByPosition(QWidget* Container) {
+    if (!Container)
+        return;
+    struct TEntry {
+        QString Key;
+        QWidget* Widget;
+    };
+    QList<TEntry> entries;
+    for (QWidget* w : Container->findChildren<QWidget*>()) {
+        if (!(w->focusPolicy() & Qt::TabFocus))
+            continue;
+        const QString key = QStringLiteral("%1-%2")
+                                .arg(std::max(0, w->y()), 5, 16, QLatin1Char('0'))
+                                .arg(std::max(0, w->x()), 5, 16, QLatin1Char('0'))
+                                .toUpper();
+        entries.append(TEntry{key, w});
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const TEntry& a, const TEntry& b) { return a.Key < b.Key; });
+    for (int i = 1; i < entries.size(); ++i)
+        QWidget::setTabOrder(entries[i - 1].Widget, entries[i].Widget);
+}
+
+void CopyMenuItems(QMenu* Dest, QMenu* Source, bool ClearDest, bool KeepTagged, bool KeepSubmenus) {
+    if (!Dest || !Source)
+        return;
+    if (KeepTagged && Dest->property("Tag").toInt() != 0)
+        return;
+    if (ClearDest) {
+        if (KeepTagged) {
+            for (QAction* a : Dest->actions())
+                if (a->property("Tag").toInt() == 0) {
+                    Dest->removeAction(a);
+                    if (a->parent() == Dest)
+                        delete a;
+                }
+        } else {
+            Dest->clear();
+        }
+    }
+    WidgetsCopyItems(Dest, Source, KeepTagged, KeepSubmenus);
+    if (KeepTagged)
+        Dest->setProperty("Tag", 1);
+}
+
+void SetFormTransparency(QWidget* Form, int Value, QAbstractSlider* TrackBar) {
+    if (!Form)
+        return;
+    Value = std::clamp(Value, 0, 255);
+    Form->setWindowOpacity(Value < 255 ? Value / 255.0 : 1.0);
+    if (TrackBar && TrackBar->value() != Value)
+        TrackBar->setValue(Value);
+}
+
+} // namespace marlith

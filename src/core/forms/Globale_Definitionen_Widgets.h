@@ -1,0 +1,40 @@
+#pragma once
+
+// The parts of the global definitions that work on widgets: the screen
+// cursor, key and colour hooks the engine calls through, the digit spinner of
+// the numeric entry fields, tab order by position, menu copies and window
+// transparency.
+
+#include <functional>
+
+class QAbstractSlider;
+class QLineEdit;
+class QMenu;
+class QWidget;
+
+namespace marlith {
+
+// Installs the screen cursor, key state, system colour and program cursor
+// hooks of the core (before the units start).
+void InstallCoreWindowHooks();
+
+// Raises or lowers the number in the edit by one unit of the digit left of
+// the caret, with carry and borrow. The edit's own change signals are held
+// back; OnChanged (when given) is called once after a change. With
+// ReleaseMouseCapture a mouse grab is released during the call and taken back
+// afterwards. False when nothing changed.
+bool SpinDigitAtCaret(QLineEdit* Edit, int Delta, const std::function<void(QLineEdit*)>& OnChanged = {},
+                      bool ReleaseMouseCapture = false);
+
+// Gives the focusable widgets below Container the tab order top to bottom
+// and, at equal top, left to right.
+void SortTabOrderByPosition(QWidget* Container);
+
+// Fills Dest with copies of Source's items (copies trigger the source item).
+// A menu or item's "Tag" property plays the part of the design's tag.
+void CopyMenuItems(QMenu* Dest, QMenu* Source, bool ClearDest, bool KeepTagged, bool KeepSubmenus);
+
+// Window opacity 0..255 (255 opaque); a given slider follows the value.
+void SetFormTransparency(QWidget* Form, int Value, QAbstractSlider* TrackBar = nullptr);
+
+} // namespace marlith
