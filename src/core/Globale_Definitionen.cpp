@@ -367,16 +367,19 @@ bool VerifyToolWindowLockPassword(const QString& Password) {
 
 QString CollapseParentFolderReference(const QString& Path) {
     const qsizetype at = Path.indexOf(QStringLiteral("/.."));
-    if (at < 0)
-        return Path;
+    if (at <= 0)
+        return Path; // none, or "/.." at the root with nothing above it
     // Only a whole ".." element counts ("/..x" is a name).
     const qsizetype after = at + 3;
     if (after < Path.size() && Path.at(after) != QLatin1Char('/'))
         return Path;
-    const qsizetype parent = at > 0 ? Path.lastIndexOf(QLatin1Char('/'), at - 1) : -1;
-    const QString head = parent < 0 ? QString() : Path.left(parent);
-    const QString tail = after < Path.size() ? Path.mid(after) : QString();
-    const QString result = head + tail;
+    const qsizetype parent = Path.lastIndexOf(QLatin1Char('/'), at - 1);
+    const QString tail = Path.mid(after); // empty or "/..."
+    if (parent < 0) {
+        const QString rest = tail.mid(1);
+        return rest.isEmpty() ? QStringLiteral(".") : rest;
+    }
+    const QString result = Path.left(parent) + tail;
     return result.isEmpty() ? QStringLiteral("/") : result;
 }
 

@@ -1,3 +1,5 @@
+#include "core/GlobalRegistry_Manager.h"
+#include "platform/os/KeyStore.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -11,14 +13,29 @@ using marlith::test::WaitFor;
 
 namespace {
 
-QString LogFile() { return TestHome() + QStringLiteral("/Documents/KTR/Logs/marlith2_log.txt"); }
-QString QueueFile() {
-    return TestHome() + QStringLiteral("/Documents/KTR/Marlith2/Configuration/Marlith2_FilesToOpen.queue");
+QString LogFile() {
+    return TestHome() + QStringLiteral("/Documents/KTR/Logs/marlith2_log.txt");
+}
+QString StoreFile() {
+    return TestHome() + QStringLiteral("/Documents/KTR/Marlith2/Configuration/Marlith2_Registry.ini");
 }
 
-bool LogContains(const QString& Text) { return ReadUtf16File(LogFile()).contains(Text); }
+// The entries left in the files-to-open queue.
+QStringList QueuedEntries() {
+    QFile f(StoreFile());
+    marlith::os::TKeyStoreData data;
+    if (f.open(QIODevice::ReadOnly))
+        data.FromText(f.readAll());
+    return data.ValueNames(QLatin1String(marlith::FilesToOpenKey));
+}
 
-int CountInLog(const QString& Text) { return ReadUtf16File(LogFile()).count(Text); }
+bool LogContains(const QString& Text) {
+    return ReadUtf16File(LogFile()).contains(Text);
+}
+
+int CountInLog(const QString& Text) {
+    return ReadUtf16File(LogFile()).count(Text);
+}
 
 void StartInstance(QProcess& P, const QStringList& Args = {}) {
     P.setProgram(QStringLiteral(MARLITH2_EXE));
@@ -59,8 +76,7 @@ TEST(SingleInstance, SecondInstanceHandsOverItsFilesAndAKilledInstanceIsReplaced
     EXPECT_EQ(empty.exitCode(), 0);
     WaitFor([] { return false; }, 500); // give a wrongly signalled instance the time to react
     EXPECT_EQ(CountInLog(QStringLiteral("Execute queued command: ")), executedBefore);
-    QFile queue(QueueFile());
-    EXPECT_TRUE(!queue.exists() || queue.size() == 0);
+    EXPECT_TRUE(QueuedEntries().isEmpty());
 
     // The instance dies without cleaning up; the next start takes over.
     StopInstance(first);

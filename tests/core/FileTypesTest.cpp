@@ -29,7 +29,8 @@ TEST(FileTypes, EndingsOfPathsAndUrls) {
         {"/media/Clip.MP4", ".MP4", "Clip.MP4"},
         {"/media/Clip", "", "Clip"},
         {"/a.b/c", "", "c"},
-        {"Show.KTR_Project_Gorran_Backup_3", ".KTR_Project_Gorran_Backup_3", "Show.KTR_Project_Gorran_Backup_3"},
+        {"Show.KTR_Project_Gorran_Backup_3", ".KTR_Project_Gorran_Backup_3",
+         "Show.KTR_Project_Gorran_Backup_3"},
         {"/shows/My Show.KTR_Macro", ".KTR_Macro", "My Show.KTR_Macro"},
         {"http://host/stream.sdp", ".sdp", "http://host/stream.sdp"},
         {"http://host:8080/media/clip.wmv", ".wmv", "http://host:8080/media/clip.wmv"},
@@ -196,7 +197,8 @@ TEST(WindowsPaths, ConvertedToPosix) {
         {"clip.avi", "clip.avi", false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(WindowsPathToPosix(QString::fromLatin1(c.Stored)), QString::fromLatin1(c.Posix)) << c.Stored;
+        EXPECT_EQ(WindowsPathToPosix(QString::fromLatin1(c.Stored)), QString::fromLatin1(c.Posix))
+            << c.Stored;
         EXPECT_EQ(IsWindowsPath(QString::fromLatin1(c.Stored)), c.IsWindows) << c.Stored;
     }
     // A converted stored path is told apart like any other.

@@ -18,7 +18,9 @@ namespace {
 
 QStringList LoggedTexts;
 
-void RecordLog(const QString& Text, bool, const QString&, bool) { LoggedTexts.append(Text); }
+void RecordLog(const QString& Text, bool, const QString&, bool) {
+    LoggedTexts.append(Text);
+}
 
 struct TThrowingObject {
     ~TThrowingObject() noexcept(false) { throw std::runtime_error("broken destructor"); }
@@ -96,8 +98,9 @@ TEST(SystemHelpers, GuidsDigestsAndFileTimes) {
     // The standard digests, also past one block.
     EXPECT_EQ(MD5DigestHex(""), QByteArray("d41d8cd98f00b204e9800998ecf8427e"));
     EXPECT_EQ(MD5DigestHex("abc"), QByteArray("900150983cd24fb0d6963f7d28e17f72"));
-    EXPECT_EQ(MD5DigestHex("12345678901234567890123456789012345678901234567890123456789012345678901234567890"),
-              QByteArray("57edf4a22be3c955ac49da2e2107b67a"));
+    EXPECT_EQ(
+        MD5DigestHex("12345678901234567890123456789012345678901234567890123456789012345678901234567890"),
+        QByteArray("57edf4a22be3c955ac49da2e2107b67a"));
 
     EXPECT_EQ(CompareFileTimeTolerant(At(12, 0, 0), At(12, 0, 2)), 0);
     EXPECT_EQ(CompareFileTimeTolerant(At(12, 0, 0), At(12, 0, 3)), -1);
@@ -119,15 +122,19 @@ TEST(SystemHelpers, FileInformationTexts) {
     EXPECT_TRUE(text.contains(QStringLiteral("   Modified: ")));
 
     EXPECT_FALSE(GetFileInfoText(file + QStringLiteral(".missing"), info, text));
-    EXPECT_EQ(text, QStringLiteral("Size: ?" "? bytes.   (Created: ?" "?   Modified: ?" "?)"));
+    EXPECT_EQ(text, QStringLiteral("Size: ?"
+                                   "? bytes.   (Created: ?"
+                                   "?   Modified: ?"
+                                   "?)"));
 
     TFileInfoData big;
     big.nFileSizeHigh = 1;
     big.nFileSizeLow = 5;
     big.ftCreationTime = DateTimeToFileTime(QDateTime(QDate(2025, 1, 2), QTime(0, 0), QTimeZone::utc()));
     big.ftLastWriteTime = DateTimeToFileTime(QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5), QTimeZone::utc()));
-    EXPECT_EQ(FileInfoToText(big),
-              QStringLiteral("Size: 4294967301 bytes.   (Created: 02.01.2025   Modified: 02.01.2025 03:04:05)"));
+    EXPECT_EQ(
+        FileInfoToText(big),
+        QStringLiteral("Size: 4294967301 bytes.   (Created: 02.01.2025   Modified: 02.01.2025 03:04:05)"));
 }
 
 TEST(SystemHelpers, ChannelMatrixLabels) {
@@ -159,7 +166,8 @@ TEST(PasswordHashes, SaltedAndVerified) {
     EXPECT_FALSE(VerifyPasswordHash(QStringLiteral("x"), QString()));
     // Damaged or foreign texts accept nothing.
     EXPECT_FALSE(VerifyPasswordHash(QStringLiteral("secret"), QStringLiteral("secret")));
-    EXPECT_FALSE(VerifyPasswordHash(QStringLiteral("x"), QStringLiteral("pbkdf2-sha256$999999999$AA==$AA==")));
+    EXPECT_FALSE(
+        VerifyPasswordHash(QStringLiteral("x"), QStringLiteral("pbkdf2-sha256$999999999$AA==$AA==")));
     EXPECT_FALSE(VerifyPasswordHash(QStringLiteral("x"), QStringLiteral("pbkdf2-sha256$10$$")));
 }
 
@@ -187,9 +195,10 @@ TEST(FindFile, BreadthFirstWithFilesAndFoldersApart) {
     find.Execute();
     EXPECT_EQ(before, 1);
     EXPECT_EQ(after, 1);
-    EXPECT_EQ(find.FileList(), (QStringList{root + QStringLiteral("/.hidden.txt"), root + QStringLiteral("/a.TXT"),
-                                            root + QStringLiteral("/b.txt"), root + QStringLiteral("/sub1/c.txt"),
-                                            root + QStringLiteral("/sub1/deep/d.txt")}));
+    EXPECT_EQ(find.FileList(),
+              (QStringList{root + QStringLiteral("/.hidden.txt"), root + QStringLiteral("/a.TXT"),
+                           root + QStringLiteral("/b.txt"), root + QStringLiteral("/sub1/c.txt"),
+                           root + QStringLiteral("/sub1/deep/d.txt")}));
     EXPECT_TRUE(find.FolderList().isEmpty());
     EXPECT_EQ(find.TotalFile(), 5);
     EXPECT_EQ(find.TotalSpace(), 5 + 2 + 1 + 1 + 1);
@@ -206,7 +215,8 @@ TEST(FindFile, BreadthFirstWithFilesAndFoldersApart) {
     find.Execute();
     EXPECT_EQ(find.FileList(), (QStringList{root + QStringLiteral("/a.TXT"), root + QStringLiteral("/b.txt"),
                                             root + QStringLiteral("/noext")}));
-    EXPECT_EQ(find.FolderList(), (QStringList{root + QStringLiteral("/sub1"), root + QStringLiteral("/sub2")}));
+    EXPECT_EQ(find.FolderList(),
+              (QStringList{root + QStringLiteral("/sub1"), root + QStringLiteral("/sub2")}));
     EXPECT_EQ(find.TotalDir(), 2);
     EXPECT_EQ(find.TotalFile(), 3);
     EXPECT_EQ(find.Files().size(), 5);

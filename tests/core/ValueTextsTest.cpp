@@ -18,7 +18,8 @@ TEST(DurationTexts, LayoutsAndSigns) {
         {0, 0, "0:00:00.000"},       {-90000, 2, "-0:01:30"},    {INT64_MIN, 2, "-2562047788015:12:55"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(MSToDurationStr(c.MS, c.Layout), QString::fromLatin1(c.Expected)) << c.MS << " layout " << c.Layout;
+        EXPECT_EQ(MSToDurationStr(c.MS, c.Layout), QString::fromLatin1(c.Expected))
+            << c.MS << " layout " << c.Layout;
     EXPECT_EQ(MSToTimeStr_HMS(3723004), QStringLiteral("1:02:03"));
     EXPECT_EQ(MSToTimeStr_MS(3723004), QStringLiteral("02:03"));
     EXPECT_EQ(MSToTimeStr_SC(-1500), QStringLiteral("-1.50"));
@@ -48,7 +49,8 @@ TEST(DurationTexts, SamplePositions) {
         {48000, 0, ZeitFormatSamples, false, "00.048.000"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(SamplesToZeitFormatStr(c.Samples, c.Rate, c.Format, c.Strip), QString::fromLatin1(c.Expected))
+        EXPECT_EQ(SamplesToZeitFormatStr(c.Samples, c.Rate, c.Format, c.Strip),
+                  QString::fromLatin1(c.Expected))
             << c.Samples << " @ " << c.Rate;
 }
 
@@ -88,10 +90,12 @@ TEST(NumberTexts, FixedPointWithDot) {
         bool KeepOne;
         const char* Expected;
     } cases[] = {
-        {0.5f, true, 7, false, "0.5"},    {3.0f, true, 7, true, "3.0"},       {3.0f, true, 7, false, "3"},
-        {1.25f, true, 7, true, "1.25"},   {10.0f, true, 3, false, "10"},      {0.5f, false, 2, false, "000.50"},
-        {1.5f, false, 2, false, "001.50"}, {-1.5f, false, 2, false, "-001.50"}, {2.5f, true, 0, false, "3"},
-        {0.1f, false, 7, false, "000.1000000"}, {-0.001f, true, 2, false, "0"}, {123456.5f, true, 2, false, "123456.5"},
+        {0.5f, true, 7, false, "0.5"},     {3.0f, true, 7, true, "3.0"},
+        {3.0f, true, 7, false, "3"},       {1.25f, true, 7, true, "1.25"},
+        {10.0f, true, 3, false, "10"},     {0.5f, false, 2, false, "000.50"},
+        {1.5f, false, 2, false, "001.50"}, {-1.5f, false, 2, false, "-001.50"},
+        {2.5f, true, 0, false, "3"},       {0.1f, false, 7, false, "000.1000000"},
+        {-0.001f, true, 2, false, "0"},    {123456.5f, true, 2, false, "123456.5"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FloatToStrDot(c.Value, c.Strip, c.Digits, c.KeepOne), QString::fromLatin1(c.Expected))
@@ -115,9 +119,15 @@ TEST(NumberTexts, DottedAndThousands) {
         bool Ok;
         int64_t Value;
     } cases[] = {
-        {"1.234.567", true, 1234567}, {"1,234,567", true, 1234567}, {"-12.500", true, -12500},
-        {"12.5", true, 125},          {" -5", true, 5},             {"", false, 77},
-        {"abc", false, 77},           {"-.", false, 77},            {"99999999999999999999", false, 77},
+        {"1.234.567", true, 1234567},
+        {"1,234,567", true, 1234567},
+        {"-12.500", true, -12500},
+        {"12.5", true, 125},
+        {" -5", true, 5},
+        {"", false, 77},
+        {"abc", false, 77},
+        {"-.", false, 77},
+        {"99999999999999999999", false, 77},
     };
     for (const Case& c : cases) {
         int64_t v = 77;
@@ -163,8 +173,11 @@ TEST(TimeTexts, ParseToUnits) {
         const char* Text;
         int Units;
         int64_t Value;
-    } cases[] = {{"250ms", 44100, 11025}, {"1:00", 1000, 60000}, {"500", 1000, 500},
-                 {"1.000ms", 48000, 48000}, {"-0:01", 48000, -48000}};
+    } cases[] = {{"250ms", 44100, 11025},
+                 {"1:00", 1000, 60000},
+                 {"500", 1000, 500},
+                 {"1.000ms", 48000, 48000},
+                 {"-0:01", 48000, -48000}};
     for (const Case& c : cases) {
         int64_t v = 0;
         EXPECT_TRUE(TimeTextToValue(v, c.Units, QString::fromLatin1(c.Text), false)) << c.Text;
@@ -194,13 +207,21 @@ TEST(TextCompare, EqualsAndKeywords) {
         bool Check;
         bool Expected;
     } cases[] = {
-        {".START", ".START", true, true},   {".START", ".START 5", true, true}, {".START", ".START:1", true, true},
-        {".START", ".STARTX", true, false}, {".PLAY", ".PLAYLIST=3", true, false}, {".PLAY", ".PLAY2", true, true},
-        {".PLAY", ".play", false, false},   {".GOTO_TIME=", ".GOTO_TIME=1:00", true, true},
-        {"", ".X", false, false},           {".LONGER", ".LONG", false, false}, {".PLAY", ".PLAYLIST", false, true},
+        {".START", ".START", true, true},
+        {".START", ".START 5", true, true},
+        {".START", ".START:1", true, true},
+        {".START", ".STARTX", true, false},
+        {".PLAY", ".PLAYLIST=3", true, false},
+        {".PLAY", ".PLAY2", true, true},
+        {".PLAY", ".play", false, false},
+        {".GOTO_TIME=", ".GOTO_TIME=1:00", true, true},
+        {"", ".X", false, false},
+        {".LONGER", ".LONG", false, false},
+        {".PLAY", ".PLAYLIST", false, true},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(StartsWithKeyword(QString::fromLatin1(c.Keyword), QString::fromLatin1(c.Text), c.Check), c.Expected)
+        EXPECT_EQ(StartsWithKeyword(QString::fromLatin1(c.Keyword), QString::fromLatin1(c.Text), c.Check),
+                  c.Expected)
             << c.Keyword << " / " << c.Text;
 }
 

@@ -75,7 +75,9 @@ QCursor WidgetsCursorOf(int Cursor) {
     return it != WidgetsProgramCursors().constEnd() ? *it : QCursor(WidgetsStandardShape(Cursor));
 }
 
-int WidgetsGetCursor() { return WidgetsCurrentCursor; }
+int WidgetsGetCursor() {
+    return WidgetsCurrentCursor;
+}
 
 void WidgetsSetCursor(int Cursor) {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
@@ -155,7 +157,8 @@ void WidgetsLoadProgramCursors() {
     int count = 0;
     const TProgramCursor* table = ProgramCursorTable(count);
     for (int i = 0; i < count; ++i) {
-        const QString file = QStringLiteral(":/cursors/") + QLatin1String(table[i].Resource) + QStringLiteral(".png");
+        const QString file =
+            QStringLiteral(":/cursors/") + QLatin1String(table[i].Resource) + QStringLiteral(".png");
         if (QFile::exists(file))
             WidgetsProgramCursors().insert(table[i].Number, QCursor(QPixmap(file)));
     }
@@ -259,7 +262,8 @@ void SortTabOrderByPosition(QWidget* Container) {
                                 .toUpper();
         entries.append(TEntry{key, w});
     }
-    std::stable_sort(entries.begin(), entries.end(), [](const TEntry& a, const TEntry& b) { return a.Key < b.Key; });
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const TEntry& a, const TEntry& b) { return a.Key < b.Key; });
     for (int i = 1; i < entries.size(); ++i)
         QWidget::setTabOrder(entries[i - 1].Widget, entries[i].Widget);
 }

@@ -16,21 +16,24 @@ namespace {
 // A store file larger than this is not a key store of ours.
 constexpr qint64 KeyStoreMaxFileSize = 16 * 1024 * 1024;
 
+// Line breaks, "%" and (in names) "=" and a leading "[" are written as %XX;
+// everything else, backslashes included, stands as it is, so a store written
+// by hand with Windows paths reads as expected.
 QString KeyStoreEscape(const QString& Text, bool IsName) {
     QString out;
     out.reserve(Text.size() + 8);
-    for (int i = 0; i < Text.size(); ++i) {
+    for (qsizetype i = 0; i < Text.size(); ++i) {
         const QChar c = Text.at(i);
-        if (c == QLatin1Char('\\'))
-            out += QStringLiteral("\\\\");
+        if (c == QLatin1Char('%'))
+            out += QStringLiteral("%25");
         else if (c == QLatin1Char('\n'))
-            out += QStringLiteral("\\n");
+            out += QStringLiteral("%0A");
         else if (c == QLatin1Char('\r'))
-            out += QStringLiteral("\\r");
+            out += QStringLiteral("%0D");
         else if (IsName && c == QLatin1Char('='))
-            out += QStringLiteral("\\=");
+            out += QStringLiteral("%3D");
         else if (IsName && i == 0 && c == QLatin1Char('['))
-            out += QStringLiteral("\\[");
+            out += QStringLiteral("%5B");
         else
             out += c;
     }
@@ -42,30 +45,28 @@ QString KeyStoreUnescape(QStringView Text) {
     out.reserve(Text.size());
     for (qsizetype i = 0; i < Text.size(); ++i) {
         const QChar c = Text.at(i);
-        if (c != QLatin1Char('\\') || i + 1 >= Text.size()) {
-            out += c;
-            continue;
+        if (c == QLatin1Char('%') && i + 2 < Text.size()) {
+            const QStringView code = Text.mid(i + 1, 2);
+            const QChar decoded = code == QLatin1String("25")   ? QChar(QLatin1Char('%'))
+                                  : code == QLatin1String("0A") ? QChar(QLatin1Char('\n'))
+                                  : code == QLatin1String("0D") ? QChar(QLatin1Char('\r'))
+                                  : code == QLatin1String("3D") ? QChar(QLatin1Char('='))
+                                  : code == QLatin1String("5B") ? QChar(QLatin1Char('['))
+                                                                : QChar();
+            if (!decoded.isNull()) {
+                out += decoded;
+                i += 2;
+                continue;
+            }
         }
-        const QChar n = Text.at(++i);
-        if (n == QLatin1Char('n'))
-            out += QLatin1Char('\n');
-        else if (n == QLatin1Char('r'))
-            out += QLatin1Char('\r');
-        else
-            out += n;
+        out += c;
     }
     return out;
 }
 
-// Position of the first "=" that is not escaped, or -1.
+// Position of the first "=" (names keep theirs as %3D), or -1.
 qsizetype KeyStoreFindAssign(QStringView Line) {
-    for (qsizetype i = 0; i < Line.size(); ++i) {
-        if (Line.at(i) == QLatin1Char('\\'))
-            ++i;
-        else if (Line.at(i) == QLatin1Char('='))
-            return i;
-    }
-    return -1;
+    return Line.indexOf(QLatin1Char('='));
 }
 
 bool KeyStoreNameEquals(const QString& A, const QString& B) {

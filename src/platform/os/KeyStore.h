@@ -39,9 +39,10 @@ public:
     const QList<TKey>& Keys() const { return FKeys; }
     void Clear() { FKeys.clear(); }
 
-    // The stored text form: "[key]" lines followed by "name=value" lines.
-    // Line breaks and backslashes in names and values are escaped, so no value
-    // can start a line of its own.
+    // The stored text form: "[key]" lines followed by "name=value" lines
+    // (UTF-8). Line breaks and "%" are written as %0A, %0D and %25 (in names
+    // also "=" as %3D and a leading "[" as %5B), so no value can start a line
+    // of its own; backslashes stand as they are.
     QByteArray ToText() const;
     // Reads the text form; lines that fit neither form are skipped. Returns
     // false when something was skipped.
