@@ -13,9 +13,7 @@ using marlith::test::WaitFor;
 
 namespace {
 
-QString LogFile() {
-    return TestHome() + QStringLiteral("/Documents/KTR/Logs/marlith2_log.txt");
-}
+QString LogFile() { return TestHome() + QStringLiteral("/Documents/KTR/Logs/marlith2_log.txt"); }
 QString StoreFile() {
     return TestHome() + QStringLiteral("/Documents/KTR/Marlith2/Configuration/Marlith2_Registry.ini");
 }
@@ -29,13 +27,9 @@ QStringList QueuedEntries() {
     return data.ValueNames(QLatin1String(marlith::FilesToOpenKey));
 }
 
-bool LogContains(const QString& Text) {
-    return ReadUtf16File(LogFile()).contains(Text);
-}
+bool LogContains(const QString& Text) { return ReadUtf16File(LogFile()).contains(Text); }
 
-int CountInLog(const QString& Text) {
-    return ReadUtf16File(LogFile()).count(Text);
-}
+int CountInLog(const QString& Text) { return ReadUtf16File(LogFile()).count(Text); }
 
 void StartInstance(QProcess& P, const QStringList& Args = {}) {
     P.setProgram(QStringLiteral(MARLITH2_EXE));

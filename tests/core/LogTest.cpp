@@ -23,9 +23,7 @@ int LineNumber(const QString& Line) {
     return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
-QString TextOf(const QString& Line) {
-    return Line.section(QStringLiteral(": "), 1, -1);
-}
+QString TextOf(const QString& Line) { return Line.section(QStringLiteral(": "), 1, -1); }
 
 } // namespace
 
@@ -41,9 +39,8 @@ TEST(LogMessageText, SourceAndThreadTagForms) {
         {"", true, "hello"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(
-            FormatLogMessageText(QStringLiteral("hello"), QString::fromLatin1(c.Source), c.MainThread, 42),
-            QString::fromLatin1(c.Expected));
+        EXPECT_EQ(FormatLogMessageText(QStringLiteral("hello"), QString::fromLatin1(c.Source), c.MainThread, 42),
+                  QString::fromLatin1(c.Expected));
 }
 
 TEST(LogFile, FirstLinesNumbersThreadTagsAndLastLine) {
@@ -77,9 +74,7 @@ TEST(LogFile, FirstLinesNumbersThreadTagsAndLastLine) {
     EXPECT_TRUE(TextOf(lines[1]).startsWith(QStringLiteral("OS info: ")));
     EXPECT_EQ(TextOf(lines[2]), QStringLiteral("Creating log-file OK: ") + fileName);
     // The first lines carry date and time, later lines the time only.
-    EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d #1: )"))
-                    .match(lines[0])
-                    .hasMatch());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d #1: )")).match(lines[0]).hasMatch());
     EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^\d\d:\d\d:\d\d #\d+: )")).match(lines[3]).hasMatch());
 
     // The global initialisation logs its own lines first.
@@ -88,7 +83,8 @@ TEST(LogFile, FirstLinesNumbersThreadTagsAndLastLine) {
         ++m;
     ASSERT_LT(m + 2, lines.size());
     EXPECT_EQ(TextOf(lines[m + 1]), QStringLiteral("[Global]: two  parts"));
-    EXPECT_EQ(TextOf(lines[m + 2]), QStringLiteral("[Global [ThreadID:%1]]: from worker").arg(workerId));
+    EXPECT_EQ(TextOf(lines[m + 2]),
+              QStringLiteral("[Global [ThreadID:%1]]: from worker").arg(workerId));
     // The last entry is followed by an empty line.
     EXPECT_TRUE(lines.last().isEmpty());
     EXPECT_TRUE(lines[lines.size() - 2].endsWith(QString::fromLatin1(LogLastEntryText)));
@@ -118,8 +114,8 @@ TEST(LogFile, PreviousRunBecomesNewestBackup) {
     const QStringList lines = SplitCrLfLines(ReadUtf16File(fileName));
     ASSERT_GE(lines.size(), 4);
     EXPECT_TRUE(lines[0].endsWith(QString::fromLatin1(LogFirstEntryText)));
-    EXPECT_EQ(TextOf(lines[2]), QStringLiteral("Old Log-file already exists: ") + fileName +
-                                    QStringLiteral(" -> made backup(s) OK"));
+    EXPECT_EQ(TextOf(lines[2]),
+              QStringLiteral("Old Log-file already exists: ") + fileName + QStringLiteral(" -> made backup(s) OK"));
     EXPECT_EQ(TextOf(lines[3]), QStringLiteral("Creating log-file OK: ") + fileName);
 }
 

@@ -8,9 +8,7 @@ using namespace marlith;
 namespace {
 
 std::atomic<int64_t> FakeNanoseconds{0};
-int64_t FakeCounter() {
-    return FakeNanoseconds.load();
-}
+int64_t FakeCounter() { return FakeNanoseconds.load(); }
 
 class ProgramClock : public ::testing::Test {
 protected:

@@ -23,8 +23,7 @@ TEST(CommandLine, WordsJoinIntoFileNames) {
         {{".SILENT_START", "/shows/Gala.mp"}, {"/shows/Gala.mp"}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(JoinCommandLineFileNames(c.Params), c.Expected)
-            << c.Params.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(JoinCommandLineFileNames(c.Params), c.Expected) << c.Params.join(QLatin1Char('|')).toStdString();
 }
 
 TEST(CommandLine, MediaStatusNames) {
@@ -89,8 +88,7 @@ TEST(VersionsManager, RotatesNumberedBackups) {
 
     vm.SetMaxVersions(99);
     EXPECT_EQ(vm.MaxVersions(), 9);
-    EXPECT_EQ(TVersions_Manager::BackupFileName(dir + QStringLiteral("/noext"), 3),
-              dir + QStringLiteral("/noext_Backup_3"));
+    EXPECT_EQ(TVersions_Manager::BackupFileName(dir + QStringLiteral("/noext"), 3), dir + QStringLiteral("/noext_Backup_3"));
 }
 
 TEST(MessageBoxDefaults, EveryButtonSetAnswersItsDefault) {
@@ -111,7 +109,6 @@ TEST(MessageBoxDefaults, EveryButtonSetAnswersItsDefault) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(MessageBoxDefaultResult(c.Flags), c.Default) << std::hex << c.Flags;
-        EXPECT_EQ(KTRMessageBox(QStringLiteral("Question?"), QStringLiteral("Caption"), c.Flags, 10),
-                  c.Default);
+        EXPECT_EQ(KTRMessageBox(QStringLiteral("Question?"), QStringLiteral("Caption"), c.Flags, 10), c.Default);
     }
 }
