@@ -44,9 +44,7 @@ TLogState& LogState() {
 std::atomic<TLogHookProc> LogHook{nullptr};
 std::atomic<TLogDisplayHookProc> LogDisplayHook{nullptr};
 
-int32_t NextLogNumber() {
-    return LogState().Counter.fetch_add(1) + 1;
-}
+int32_t NextLogNumber() { return LogState().Counter.fetch_add(1) + 1; }
 
 QString CleanLogText(QString Text) {
     Text.replace(QLatin1Char('\r'), QLatin1Char(' '));
@@ -98,20 +96,14 @@ void WriteToLogFile(TLogState& st, const QString& Text) {
 
 } // namespace
 
-QString LogTimeText() {
-    return QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
-}
+QString LogTimeText() { return QTime::currentTime().toString(QStringLiteral("hh:mm:ss")); }
 
 QString LogDateTimeText() {
     return QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
 }
 
-void SetLogHook(TLogHookProc Hook) {
-    LogHook.store(Hook);
-}
-TLogHookProc GetLogHook() {
-    return LogHook.load();
-}
+void SetLogHook(TLogHookProc Hook) { LogHook.store(Hook); }
+TLogHookProc GetLogHook() { return LogHook.load(); }
 
 void CallLogHook(const QString& Text, bool WriteToFile, const QString& Source, bool ProcessMessages) {
     if (TLogHookProc hook = LogHook.load())
@@ -147,9 +139,7 @@ void LogMessage(const QString& Text, bool WriteToFile, const QString& Source, bo
         hook(line, ProcessMessages);
 }
 
-void SetLogDisplayHook(TLogDisplayHookProc Hook) {
-    LogDisplayHook.store(Hook);
-}
+void SetLogDisplayHook(TLogDisplayHookProc Hook) { LogDisplayHook.store(Hook); }
 
 void WriteLogEntry(const QString& Text, const QString& Source) {
     if (Text.isEmpty())
@@ -194,10 +184,9 @@ void OpenLogFile() {
     if (QFileInfo::exists(st.FileName)) {
         const bool saved = st.BackupKeeper->Save(st.FileName);
         st.AppendToExisting = !saved;
-        AppendToMemoryLog(st,
-                          NumberedLine(stamp, QStringLiteral("Old Log-file already exists: ") + st.FileName +
-                                                  (saved ? QStringLiteral(" -> made backup(s) OK")
-                                                         : QStringLiteral(" -> made backup(s) FAILED"))));
+        AppendToMemoryLog(st, NumberedLine(stamp, QStringLiteral("Old Log-file already exists: ") + st.FileName +
+                                                      (saved ? QStringLiteral(" -> made backup(s) OK")
+                                                             : QStringLiteral(" -> made backup(s) FAILED"))));
     }
     QFile probe(st.FileName);
     const QIODevice::OpenMode mode =
@@ -206,8 +195,7 @@ void OpenLogFile() {
         probe.close();
         AppendToMemoryLog(st, NumberedLine(stamp, QStringLiteral("Creating log-file OK: ") + st.FileName));
     } else {
-        AppendToMemoryLog(st,
-                          NumberedLine(stamp, QStringLiteral("Creating log-file FAILED: ") + st.FileName));
+        AppendToMemoryLog(st, NumberedLine(stamp, QStringLiteral("Creating log-file FAILED: ") + st.FileName));
     }
     WriteToLogFile(st, st.MemoryLog);
 }
@@ -219,8 +207,8 @@ void CloseLogFile() {
     std::lock_guard guard(st.Lock);
     if (!st.Open.load())
         return;
-    const QString last =
-        NumberedLine(LogDateTimeText(), QString::fromLatin1(LogLastEntryText)) + QStringLiteral("\r\n");
+    const QString last = NumberedLine(LogDateTimeText(), QString::fromLatin1(LogLastEntryText)) +
+                         QStringLiteral("\r\n");
     if (st.FileStream) {
         QByteArray bytes(reinterpret_cast<const char*>(last.utf16()), last.size() * 2);
         st.FileStream->write(bytes);
@@ -234,9 +222,7 @@ void CloseLogFile() {
     st.Open.store(false);
 }
 
-bool IsLogOpen() {
-    return LogState().Open.load();
-}
+bool IsLogOpen() { return LogState().Open.load(); }
 
 QString LogFileName() {
     return Path_Logs() + QLatin1Char('/') + ProgramFileTitle() + QStringLiteral("_log.txt");

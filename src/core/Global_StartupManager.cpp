@@ -49,8 +49,7 @@ void ProcessSetUp(TStartupState& st) {
         st.LockError = st.Mutex->ErrorText();
         break;
     }
-    st.OpenFilesEvent =
-        std::make_unique<os::TCrossProcessEvent>(QString::fromLatin1(ApplicationOpenFilesEventName));
+    st.OpenFilesEvent = std::make_unique<os::TCrossProcessEvent>(QString::fromLatin1(ApplicationOpenFilesEventName));
 }
 
 void FinalShutdown(TStartupState& st) {
@@ -101,25 +100,15 @@ bool StartupManager_Leave(const QString& UnitName) {
     return first;
 }
 
-bool IsFirstInstance() {
-    return Startup().FirstInstance;
-}
+bool IsFirstInstance() { return Startup().FirstInstance; }
 
-QString StartupManager_InstanceLockError() {
-    return Startup().LockError;
-}
+QString StartupManager_InstanceLockError() { return Startup().LockError; }
 
-os::TCrossProcessEvent* OpenFilesEvent() {
-    return Startup().OpenFilesEvent.get();
-}
+os::TCrossProcessEvent* OpenFilesEvent() { return Startup().OpenFilesEvent.get(); }
 
-void SetCommandLineParameters(const QStringList& Params) {
-    Startup().Params = Params;
-}
+void SetCommandLineParameters(const QStringList& Params) { Startup().Params = Params; }
 
-const QStringList& CommandLineParameters() {
-    return Startup().Params;
-}
+const QStringList& CommandLineParameters() { return Startup().Params; }
 
 QStringList JoinCommandLineFileNames(const QStringList& Params) {
     QStringList names;
@@ -154,8 +143,6 @@ void HandOverCommandLineFiles(bool SecondInstance) {
         st.OpenFilesEvent->Signal();
 }
 
-void StartupManager_AddFinalShutdownStep(TFinalShutdownProc Proc) {
-    Startup().FinalSteps.push_back(Proc);
-}
+void StartupManager_AddFinalShutdownStep(TFinalShutdownProc Proc) { Startup().FinalSteps.push_back(Proc); }
 
 } // namespace marlith

@@ -50,30 +50,18 @@ int64_t THighPerformanceTimer::ReadCounter() {
         .count();
 }
 
-void THighPerformanceTimer::Start() {
-    fStartCount = ReadCounter();
-}
+void THighPerformanceTimer::Start() { fStartCount = ReadCounter(); }
 
-int64_t THighPerformanceTimer::ElapsedTicks() const {
-    return ReadCounter() - fStartCount;
-}
+int64_t THighPerformanceTimer::ElapsedTicks() const { return ReadCounter() - fStartCount; }
 
 int64_t THighPerformanceTimer::Scaled(int64_t PerSecond) const {
     return MulDiv(ReadCounter() - fStartCount, PerSecond, fFrequency);
 }
 
-int64_t THighPerformanceTimer::ElapsedMilliseconds() const {
-    return Scaled(1000);
-}
-int64_t THighPerformanceTimer::ElapsedMillisecondsPlus1() const {
-    return Scaled(10'000);
-}
-int64_t THighPerformanceTimer::ElapsedMikroseconds() const {
-    return Scaled(1'000'000);
-}
-int64_t THighPerformanceTimer::ElapsedNanoseconds() const {
-    return Scaled(1'000'000'000);
-}
+int64_t THighPerformanceTimer::ElapsedMilliseconds() const { return Scaled(1000); }
+int64_t THighPerformanceTimer::ElapsedMillisecondsPlus1() const { return Scaled(10'000); }
+int64_t THighPerformanceTimer::ElapsedMikroseconds() const { return Scaled(1'000'000); }
+int64_t THighPerformanceTimer::ElapsedNanoseconds() const { return Scaled(1'000'000'000); }
 
 float THighPerformanceTimer::MikrosecondsToSecond(int64_t Mikrosecs) {
     return static_cast<float>(static_cast<double>(Mikrosecs) / 1'000'000.0);
@@ -96,9 +84,7 @@ QString DaysTimeText(int64_t Milliseconds) {
         .arg(z);
 }
 
-QString THighPerformanceTimer::ElapsedStrMilliseconds() const {
-    return DaysTimeText(ElapsedMilliseconds());
-}
+QString THighPerformanceTimer::ElapsedStrMilliseconds() const { return DaysTimeText(ElapsedMilliseconds()); }
 
 QString THighPerformanceTimer::ElapsedStrMikroseconds() const {
     return DaysTimeText(ElapsedMikroseconds() / 1000);
@@ -117,13 +103,9 @@ QString THighPerformanceTimer::ElapsedStrMillisecondsPlus(int64_t BaseTimeMikros
     return text;
 }
 
-void SetCounterSourceForTesting(TCounterSource Source) {
-    HptCounterSource.store(Source);
-}
+void SetCounterSourceForTesting(TCounterSource Source) { HptCounterSource.store(Source); }
 
-void EnsureProgramClock() {
-    (void)ProgramClockState();
-}
+void EnsureProgramClock() { (void)ProgramClockState(); }
 
 int64_t ProgramClockMS() {
     TProgramClockState& st = ProgramClockState();
@@ -132,17 +114,11 @@ int64_t ProgramClockMS() {
     return static_cast<int64_t>(std::nearbyint(static_cast<double>(raw - st.Base) * st.Rate)) + st.Offset;
 }
 
-int64_t ProgramTickCount() {
-    return ProgramClockMS();
-}
+int64_t ProgramTickCount() { return ProgramClockMS(); }
 
-int64_t ProgramClockMicroseconds() {
-    return ProgramClockState().Timer.ElapsedMikroseconds();
-}
+int64_t ProgramClockMicroseconds() { return ProgramClockState().Timer.ElapsedMikroseconds(); }
 
-int64_t ProgramClock100ns() {
-    return ProgramClockState().Timer.ElapsedMikroseconds() * 10;
-}
+int64_t ProgramClock100ns() { return ProgramClockState().Timer.ElapsedMikroseconds() * 10; }
 
 double GetMasterClockSpeedRate() {
     TProgramClockState& st = ProgramClockState();
@@ -170,8 +146,6 @@ void SetMasterClockSpeedRate(double Rate) {
         hook(Rate);
 }
 
-void SetMasterClockSpeedRatePersistHook(TClockRatePersistHook Hook) {
-    HptPersistHook.store(Hook);
-}
+void SetMasterClockSpeedRatePersistHook(TClockRatePersistHook Hook) { HptPersistHook.store(Hook); }
 
 } // namespace marlith

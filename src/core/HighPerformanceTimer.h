@@ -69,12 +69,8 @@ void SetMasterClockSpeedRatePersistHook(TClockRatePersistHook Hook);
 void EnsureProgramClock();
 
 // 100-ns units <-> milliseconds (truncating toward zero).
-constexpr int64_t RefTimeToMS(int64_t Value) {
-    return Value / 10000;
-}
-constexpr int64_t MSToRefTime(int64_t Value) {
-    return Value * 10000;
-}
+constexpr int64_t RefTimeToMS(int64_t Value) { return Value / 10000; }
+constexpr int64_t MSToRefTime(int64_t Value) { return Value * 10000; }
 
 // Formats a millisecond duration as the stopwatch texts do: "%d days, hh:nn:ss.z".
 QString DaysTimeText(int64_t Milliseconds);

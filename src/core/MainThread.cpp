@@ -11,13 +11,9 @@ namespace {
 std::atomic<std::thread::id> MainThreadId{};
 }
 
-void RegisterMainThread() {
-    MainThreadId.store(std::this_thread::get_id());
-}
+void RegisterMainThread() { MainThreadId.store(std::this_thread::get_id()); }
 
-bool IsMainThread() {
-    return std::this_thread::get_id() == MainThreadId.load();
-}
+bool IsMainThread() { return std::this_thread::get_id() == MainThreadId.load(); }
 
 void RunOnMainThread(std::function<void()> Proc) {
     QCoreApplication* app = QCoreApplication::instance();

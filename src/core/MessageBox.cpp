@@ -25,9 +25,8 @@ int MessageBoxButtonCount(uint32_t Flags) {
 }
 
 int MessageBoxButtonResult(uint32_t Flags, int ButtonIndex) {
-    static const int Sets[6][3] = {
-        {IDOK, 0, 0},     {IDOK, IDCANCEL, 0},   {IDABORT, IDRETRY, IDIGNORE}, {IDYES, IDNO, IDCANCEL},
-        {IDYES, IDNO, 0}, {IDRETRY, IDCANCEL, 0}};
+    static const int Sets[6][3] = {{IDOK, 0, 0},          {IDOK, IDCANCEL, 0},     {IDABORT, IDRETRY, IDIGNORE},
+                                   {IDYES, IDNO, IDCANCEL}, {IDYES, IDNO, 0},        {IDRETRY, IDCANCEL, 0}};
     const uint32_t set = Flags & 0xF;
     if (set > MB_RETRYCANCEL)
         return IDOK;
@@ -62,9 +61,7 @@ QString MessageBoxResultText(int Result) {
     }
 }
 
-void SetMessageBoxHook(TMessageBoxHookProc Hook) {
-    MessageBoxHook.store(Hook);
-}
+void SetMessageBoxHook(TMessageBoxHookProc Hook) { MessageBoxHook.store(Hook); }
 
 int KTRMessageBox(const QString& Text, const QString& Caption, uint32_t Flags, int TimeOutMS) {
     if (TMessageBoxHookProc hook = MessageBoxHook.load())

@@ -35,8 +35,7 @@ QString MessageBoxResultText(int Result);
 // The program's modal message box with time-out. Until the window framework
 // installs the real dialog, the question is logged and answered with the
 // default button at once.
-using TMessageBoxHookProc = int (*)(const QString& Text, const QString& Caption, uint32_t Flags,
-                                    int TimeOutMS);
+using TMessageBoxHookProc = int (*)(const QString& Text, const QString& Caption, uint32_t Flags, int TimeOutMS);
 void SetMessageBoxHook(TMessageBoxHookProc Hook);
 int KTRMessageBox(const QString& Text, const QString& Caption, uint32_t Flags,
                   int TimeOutMS = DefaultMessageBoxTimeOutMS);

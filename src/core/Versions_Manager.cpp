@@ -18,13 +18,9 @@ TVersions_Manager::TVersions_Manager(bool SettingsInGlobalINI) : FSettingsInGlob
     LoadValues();
 }
 
-TVersions_Manager::~TVersions_Manager() {
-    SaveValues();
-}
+TVersions_Manager::~TVersions_Manager() { SaveValues(); }
 
-void TVersions_Manager::SetMaxVersions(int Value) {
-    FMaxVersions = std::clamp(Value, 0, 9);
-}
+void TVersions_Manager::SetMaxVersions(int Value) { FMaxVersions = std::clamp(Value, 0, 9); }
 
 void TVersions_Manager::LoadValues() {
     if (!FSettingsInGlobalINI)

@@ -67,9 +67,7 @@ TFormMehrspurEditor::~TFormMehrspurEditor() {
         MainFormInstance = nullptr;
 }
 
-TFormMehrspurEditor* TFormMehrspurEditor::Instance() {
-    return MainFormInstance;
-}
+TFormMehrspurEditor* TFormMehrspurEditor::Instance() { return MainFormInstance; }
 
 void TFormMehrspurEditor::Initialize_AfterStartup() {
     if (os::TCrossProcessEvent* ev = OpenFilesEvent())
@@ -78,9 +76,7 @@ void TFormMehrspurEditor::Initialize_AfterStartup() {
     FIdleTimer->start();
 }
 
-void TFormMehrspurEditor::AddIdleAction(TIdleAction Action) {
-    FIdleActions.push_back(std::move(Action));
-}
+void TFormMehrspurEditor::AddIdleAction(TIdleAction Action) { FIdleActions.push_back(std::move(Action)); }
 
 void TFormMehrspurEditor::DoIdleAction() {
     if (ApplicationTerminating.load())
@@ -97,8 +93,7 @@ void TFormMehrspurEditor::DoIdleAction() {
 }
 
 bool TFormMehrspurEditor::CheckRegistryForApplicationCommands(bool CheckOnly) {
-    if (FInCheckRegistry || !StartupFinished.load() || ApplicationTerminating.load() ||
-        ApplicationInactive.load())
+    if (FInCheckRegistry || !StartupFinished.load() || ApplicationTerminating.load() || ApplicationInactive.load())
         return false;
     os::TCrossProcessEvent* ev = OpenFilesEvent();
     if (!ev || !ev->IsSignalled())

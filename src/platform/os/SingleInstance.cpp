@@ -11,9 +11,7 @@ namespace marlith::os {
 TInstanceLock::TInstanceLock(const QString& Name)
     : FFileName(RuntimeFolder() + QLatin1Char('/') + Name + QStringLiteral(".lock")) {}
 
-TInstanceLock::~TInstanceLock() {
-    Release();
-}
+TInstanceLock::~TInstanceLock() { Release(); }
 
 TInstanceLock::TResult TInstanceLock::TryAcquire(int TimeOutMS) {
     if (FHeld)
@@ -82,9 +80,7 @@ bool TCrossProcessEvent::Listen() {
     return true;
 }
 
-bool TCrossProcessEvent::IsListening() const {
-    return FServer && FServer->isListening();
-}
+bool TCrossProcessEvent::IsListening() const { return FServer && FServer->isListening(); }
 
 bool TCrossProcessEvent::Signal() {
     if (IsListening()) {

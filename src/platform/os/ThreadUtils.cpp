@@ -16,9 +16,7 @@ void SetCurrentThreadName(const QString& Name) {
     pthread_setname_np(pthread_self(), utf8.constData());
 }
 
-int64_t CurrentThreadId() {
-    return static_cast<int64_t>(::syscall(SYS_gettid));
-}
+int64_t CurrentThreadId() { return static_cast<int64_t>(::syscall(SYS_gettid)); }
 
 bool SetCurrentThreadNice(int Nice) {
     return ::setpriority(PRIO_PROCESS, static_cast<id_t>(CurrentThreadId()), Nice) == 0;
