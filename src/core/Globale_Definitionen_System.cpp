@@ -129,11 +129,11 @@ TFileTime DateTimeToFileTime(const QDateTime& Time) {
     if (!Time.isValid())
         return TFileTime{};
     const int64_t ms = Time.toMSecsSinceEpoch() + SystemFileTimeEpochOffsetS * 1000;
-    return ms <= 0 ? TFileTime{} : TFileTime::FromValue(uint64_t(ms) * 10000u);
+    return ms <= 0 ? TFileTime{} : TFileTime::FromUInt64(uint64_t(ms) * 10000u);
 }
 
 QDateTime FileTimeToDateTime(const TFileTime& Time) {
-    const int64_t ms = int64_t(Time.Value() / 10000u) - SystemFileTimeEpochOffsetS * 1000;
+    const int64_t ms = int64_t(Time.ToUInt64() / 10000u) - SystemFileTimeEpochOffsetS * 1000;
     return QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc());
 }
 
@@ -143,7 +143,7 @@ int CompareFileTimeTolerant(const TFileTime& A, const TFileTime& B) {
     if (a.date() == b.date() && a.time().hour() == b.time().hour() &&
         a.time().minute() == b.time().minute() && std::abs(a.time().second() - b.time().second()) < 3)
         return 0;
-    const uint64_t va = A.Value(), vb = B.Value();
+    const uint64_t va = A.ToUInt64(), vb = B.ToUInt64();
     return va < vb ? -1 : (va > vb ? 1 : 0);
 }
 
@@ -178,7 +178,7 @@ QString DateTimeToGeneralText(const QDateTime& Time) {
 }
 
 QString FileInfoToText(const TFileInfoData& Info) {
-    if (Info.ftCreationTime.IsZero() && Info.ftLastWriteTime.IsZero()) {
+    if (Info.ftCreationTime.ToUInt64() == 0 && Info.ftLastWriteTime.ToUInt64() == 0) {
         const QString size =
             Info.nFileSizeLow == 0 ? QStringLiteral("??") : QString::number(Info.nFileSizeLow);
         return QStringLiteral("Size: ") + size +

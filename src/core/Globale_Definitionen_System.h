@@ -5,6 +5,8 @@
 // commands, the channel matrix labels, MD5 for projector logins, GUIDs from
 // text, tolerant file-time comparison and file information texts.
 
+#include "core/Globale_Typen.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -77,14 +79,7 @@ QByteArray MD5DigestHex(const QByteArray& Text);
 // for an empty text, a text without "}" or a broken GUID.
 QUuid TextToGUID(const QString& Text);
 
-// A 64-bit file time of the design: 100-ns units since 1601-01-01 UTC.
-struct TFileTime {
-    uint32_t dwLowDateTime = 0;
-    uint32_t dwHighDateTime = 0;
-    uint64_t Value() const { return (uint64_t(dwHighDateTime) << 32) | dwLowDateTime; }
-    static TFileTime FromValue(uint64_t V) { return TFileTime{uint32_t(V & 0xFFFFFFFFu), uint32_t(V >> 32)}; }
-    bool IsZero() const { return dwLowDateTime == 0 && dwHighDateTime == 0; }
-};
+// File times (TFileTime: 100-ns units since 1601-01-01 UTC) and calendar times.
 TFileTime DateTimeToFileTime(const QDateTime& Time);
 QDateTime FileTimeToDateTime(const TFileTime& Time);
 

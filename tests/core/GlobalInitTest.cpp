@@ -91,6 +91,7 @@ TEST(GlobalInit, FirstStartCreatesAndCopiesSecondStartChangesNothing) {
     // leaves every folder and file as it was.
     const QMap<QString, QByteArray> before = Tree(docs);
     Touch(ProgramDir() + QStringLiteral("/Configuration/Later.ini"), "later");
+    SettingsFileMissing.store(false); // what a new process finds out for itself
     InitializeGlobals();
     EXPECT_FALSE(SettingsFileMissing.load());
     FinalizeGlobals();
