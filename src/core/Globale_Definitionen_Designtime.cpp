@@ -108,6 +108,13 @@ QString DesigntimeFixedText(double Value, int Precision, int Digits) {
     return QString::fromLatin1(out.c_str());
 }
 
+// "%2.2f dB", or "-inf. dB" for silence.
+QString DesigntimeDecibelText(double DB) {
+    if (DB <= -10000.0)
+        return QStringLiteral("-inf. dB");
+    return DesigntimeFixedText(DB, 18, 2) + QStringLiteral(" dB");
+}
+
 bool DesigntimeIsDigit(QChar C) {
     return C >= QLatin1Char('0') && C <= QLatin1Char('9');
 }
@@ -280,10 +287,7 @@ double VolumeToDB(int Volume) {
 }
 
 QString VolumeToDBStr(int Volume) {
-    const double db = VolumeToDB(Volume);
-    if (db <= -10000.0)
-        return QStringLiteral("-inf. dB");
-    return DesigntimeFixedText(db, 18, 2) + QStringLiteral(" dB");
+    return DesigntimeDecibelText(VolumeToDB(Volume));
 }
 
 bool DBStrToVolume(const QString& Text, int& Volume) {
@@ -303,10 +307,7 @@ double PeakToDB(int Sample) {
 }
 
 QString PeakToDBStr(int Sample) {
-    const double db = PeakToDB(Sample);
-    if (db <= -10000.0)
-        return QStringLiteral("-inf. dB");
-    return DesigntimeFixedText(db, 18, 2) + QStringLiteral(" dB");
+    return DesigntimeDecibelText(PeakToDB(Sample));
 }
 
 float LevelToLinearFactor(float Level) {

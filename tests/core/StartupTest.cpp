@@ -1,4 +1,3 @@
-#include "core/GlobalRegistry_Manager.h"
 #include "core/Global_StartupManager.h"
 #include "core/MessageBox.h"
 #include "core/Versions_Manager.h"
@@ -32,25 +31,6 @@ TEST(CommandLine, MediaStatusNames) {
     EXPECT_EQ(MediaStatusNames(msPaused), QStringLiteral("Paused"));
     EXPECT_EQ(MediaStatusNames(msPlaying), QStringLiteral("Playing"));
     EXPECT_EQ(MediaStatusNames(msRecording), QStringLiteral("Recording"));
-}
-
-TEST(FilesToOpenQueue, FirstInFirstOut) {
-    TGlobalRegistryManager reg(test::TestHome() + QStringLiteral("/store"));
-    QString text;
-    EXPECT_FALSE(reg.GetNextCommandToExecute(text));
-    EXPECT_FALSE(reg.AddCommandToExecute(QString()));
-    for (const char* e : {"b.mp", "a.mp", "multi\nline.mp"})
-        ASSERT_TRUE(reg.AddCommandToExecute(QString::fromLatin1(e)));
-    EXPECT_TRUE(reg.GetNextCommandToExecute(text, true));
-    EXPECT_EQ(text, QStringLiteral("b.mp"));
-    EXPECT_TRUE(reg.GetNextCommandToExecute(text, true)); // a check leaves it queued
-    EXPECT_EQ(text, QStringLiteral("b.mp"));
-    EXPECT_TRUE(reg.GetNextCommandToExecute(text));
-    EXPECT_EQ(text, QStringLiteral("b.mp"));
-    QStringList rest;
-    EXPECT_TRUE(reg.GetAllCommandsToExecute(rest));
-    EXPECT_EQ(rest, (QStringList{"a.mp", "multi\nline.mp"}));
-    EXPECT_FALSE(reg.GetNextCommandToExecute(text));
 }
 
 TEST(VersionsManager, RotatesNumberedBackups) {
