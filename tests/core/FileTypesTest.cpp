@@ -1,5 +1,6 @@
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "core/WindowsPath.h"
+#include "CoreTestFiles.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -11,12 +12,6 @@ using namespace marlith;
 
 namespace {
 
-void Touch(const QString& FileName) {
-    QDir().mkpath(QFileInfo(FileName).absolutePath());
-    QFile f(FileName);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("x");
-}
 
 } // namespace
 
@@ -165,8 +160,8 @@ TEST(FileTypes, ValidFileFieldsAndLinks) {
     const QString dir = test::TestHome() + QStringLiteral("/files");
     const QString image = dir + QStringLiteral("/pic.png");
     const QString text = dir + QStringLiteral("/notes.txt");
-    Touch(image);
-    Touch(text);
+    test::WriteTestFile(image);
+    test::WriteTestFile(text);
     ASSERT_TRUE(QFile::link(image, dir + QStringLiteral("/link.png")));
     ASSERT_TRUE(QFile::link(dir + QStringLiteral("/gone.png"), dir + QStringLiteral("/broken.png")));
 

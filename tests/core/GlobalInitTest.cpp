@@ -2,6 +2,8 @@
 #include "core/Global_Settings.h"
 #include "core/Global_StartupManager.h"
 #include "core/Globale_Definitionen.h"
+#include "CoreLogCapture.h"
+#include "CoreTestFiles.h"
 #include "support/TestEnv.h"
 
 #include <QCryptographicHash>
@@ -16,17 +18,7 @@ using namespace marlith;
 
 namespace {
 
-void Touch(const QString& FileName, const QByteArray& Content = "x") {
-    QDir().mkpath(QFileInfo(FileName).absolutePath());
-    QFile f(FileName);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(Content);
-}
 
-QByteArray ReadAll(const QString& FileName) {
-    QFile f(FileName);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 // Every folder and file below Root with a digest of its content (the log
 // folder aside: each run writes its own log).
@@ -41,7 +33,7 @@ QMap<QString, QByteArray> Tree(const QString& Root) {
             continue;
         tree.insert(rel, it.fileInfo().isDir()
                              ? QByteArray("<dir>")
-                             : QCryptographicHash::hash(ReadAll(path), QCryptographicHash::Sha256).toHex());
+                             : QCryptographicHash::hash(test::ReadTestFile(path), QCryptographicHash::Sha256).toHex());
     }
     return tree;
 }
@@ -50,19 +42,15 @@ QString ProgramDir() {
     return test::TestHome() + QStringLiteral("/program");
 }
 
-QStringList LoggedTexts;
-void RecordLog(const QString& Text, bool, const QString&, bool) {
-    LoggedTexts.append(Text);
-}
 
 } // namespace
 
 TEST(GlobalInit, FirstStartCreatesAndCopiesSecondStartChangesNothing) {
     SetProgramFileForTesting(ProgramDir() + QStringLiteral("/marlith2"));
-    Touch(ProgramDir() + QStringLiteral("/Configuration/Devices.ini"), "factory devices");
-    Touch(ProgramDir() + QStringLiteral("/Presets/Warp/Factory.KTR_Warp"), "warp");
-    Touch(ProgramDir() + QStringLiteral("/Presets/Multihead/Old.KTR MultiHeadPreset"), "old ending");
-    Touch(ProgramDir() + QStringLiteral("/Presets/Warp/Sub/a.KTR Warp"), "old warp");
+    test::WriteTestFile(ProgramDir() + QStringLiteral("/Configuration/Devices.ini"), "factory devices");
+    test::WriteTestFile(ProgramDir() + QStringLiteral("/Presets/Warp/Factory.KTR_Warp"), "warp");
+    test::WriteTestFile(ProgramDir() + QStringLiteral("/Presets/Multihead/Old.KTR MultiHeadPreset"), "old ending");
+    test::WriteTestFile(ProgramDir() + QStringLiteral("/Presets/Warp/Sub/a.KTR Warp"), "old warp");
 
     InitializeGlobals();
     const QString docs = test::TestHome() + QStringLiteral("/Documents");
@@ -78,19 +66,19 @@ TEST(GlobalInit, FirstStartCreatesAndCopiesSecondStartChangesNothing) {
     EXPECT_TRUE(SettingsFileMissing.load());
 
     // The factory configuration and presets were copied; old endings renamed.
-    EXPECT_EQ(ReadAll(Path_Configuration() + QStringLiteral("/Devices.ini")), QByteArray("factory devices"));
-    EXPECT_EQ(ReadAll(Path_Warp() + QStringLiteral("/Factory.KTR_Warp")), QByteArray("warp"));
-    EXPECT_EQ(ReadAll(Path_Multihead() + QStringLiteral("/Old.KTR_MultiHeadPreset")),
+    EXPECT_EQ(test::ReadTestFile(Path_Configuration() + QStringLiteral("/Devices.ini")), QByteArray("factory devices"));
+    EXPECT_EQ(test::ReadTestFile(Path_Warp() + QStringLiteral("/Factory.KTR_Warp")), QByteArray("warp"));
+    EXPECT_EQ(test::ReadTestFile(Path_Multihead() + QStringLiteral("/Old.KTR_MultiHeadPreset")),
               QByteArray("old ending"));
     EXPECT_FALSE(QFile::exists(Path_Multihead() + QStringLiteral("/Old.KTR MultiHeadPreset")));
-    EXPECT_EQ(ReadAll(Path_Warp() + QStringLiteral("/Sub/a.KTR_Warp")), QByteArray("old warp"));
+    EXPECT_EQ(test::ReadTestFile(Path_Warp() + QStringLiteral("/Sub/a.KTR_Warp")), QByteArray("old warp"));
     FinalizeGlobals();
     EXPECT_TRUE(QFile::exists(GlobalSettings_FileName()));
 
     // A second start copies nothing more (the settings file exists now) and
     // leaves every folder and file as it was.
     const QMap<QString, QByteArray> before = Tree(docs);
-    Touch(ProgramDir() + QStringLiteral("/Configuration/Later.ini"), "later");
+    test::WriteTestFile(ProgramDir() + QStringLiteral("/Configuration/Later.ini"), "later");
     SettingsFileMissing.store(false); // what a new process finds out for itself
     InitializeGlobals();
     EXPECT_FALSE(SettingsFileMissing.load());
@@ -100,26 +88,26 @@ TEST(GlobalInit, FirstStartCreatesAndCopiesSecondStartChangesNothing) {
 
 TEST(GlobalInit, EarlierConfigurationIsTakenOverWithoutOverwriting) {
     SetProgramFileForTesting(ProgramDir() + QStringLiteral("/marlith2"));
-    Touch(ProgramDir() + QStringLiteral("/Configuration/Factory.ini"), "factory");
-    Touch(ProgramDir() + QStringLiteral("/Presets/InputPresets/p.KTR_CommandInputPreset"), "preset");
+    test::WriteTestFile(ProgramDir() + QStringLiteral("/Configuration/Factory.ini"), "factory");
+    test::WriteTestFile(ProgramDir() + QStringLiteral("/Presets/InputPresets/p.KTR_CommandInputPreset"), "preset");
     const QString old = Path_OldConfigurationRoot();
     EXPECT_EQ(old, test::TestHome() + QStringLiteral("/config/KTR/Marlith2"));
-    Touch(old + QStringLiteral("/Configuration/Devices.ini"), "earlier");
-    Touch(old + QStringLiteral("/Configuration/Keep.ini"), "earlier");
-    Touch(Path_Configuration() + QStringLiteral("/Keep.ini"), "mine");
+    test::WriteTestFile(old + QStringLiteral("/Configuration/Devices.ini"), "earlier");
+    test::WriteTestFile(old + QStringLiteral("/Configuration/Keep.ini"), "earlier");
+    test::WriteTestFile(Path_Configuration() + QStringLiteral("/Keep.ini"), "mine");
 
     InitializeGlobals();
-    EXPECT_EQ(ReadAll(Path_Configuration() + QStringLiteral("/Devices.ini")), QByteArray("earlier"));
-    EXPECT_EQ(ReadAll(Path_Configuration() + QStringLiteral("/Keep.ini")), QByteArray("mine"));
+    EXPECT_EQ(test::ReadTestFile(Path_Configuration() + QStringLiteral("/Devices.ini")), QByteArray("earlier"));
+    EXPECT_EQ(test::ReadTestFile(Path_Configuration() + QStringLiteral("/Keep.ini")), QByteArray("mine"));
     EXPECT_FALSE(QFile::exists(Path_Configuration() + QStringLiteral("/Factory.ini")));
-    EXPECT_EQ(ReadAll(Path_InputPresets() + QStringLiteral("/p.KTR_CommandInputPreset")),
+    EXPECT_EQ(test::ReadTestFile(Path_InputPresets() + QStringLiteral("/p.KTR_CommandInputPreset")),
               QByteArray("preset"));
     FinalizeGlobals();
 }
 
 TEST(GlobalInit, SwitchesMirrorsAndTheHashedLockPassword) {
     // An older settings file kept the tool-window password in clear.
-    Touch(Path_Configuration() + QLatin1Char('/') + ProgramFileTitle() + QStringLiteral(".INI"),
+    test::WriteTestFile(Path_Configuration() + QLatin1Char('/') + ProgramFileTitle() + QStringLiteral(".INI"),
           "[Global Settings]\r\nLock_ToolsWindows_AtStartup=1\r\nLock_ToolsWindows_Password=opensesame\r\n"
           "TimeFormat=2\r\n");
     SetCommandLineParameters(
@@ -139,7 +127,7 @@ TEST(GlobalInit, SwitchesMirrorsAndTheHashedLockPassword) {
 
     SetToolWindowLockPassword(QStringLiteral("new one"));
     FinalizeGlobals();
-    const QByteArray stored = ReadAll(GlobalSettings_FileName());
+    const QByteArray stored = test::ReadTestFile(GlobalSettings_FileName());
     EXPECT_FALSE(stored.contains("opensesame"));
     EXPECT_FALSE(stored.contains("new one"));
     EXPECT_TRUE(stored.contains("Lock_ToolsWindows_Password=pbkdf2-sha256$"));
@@ -157,7 +145,7 @@ TEST(GlobalInit, InstalledFoldersFromTheMachineStore) {
     const QString etc = home + QStringLiteral("/etc-xdg");
     ::setenv("XDG_CONFIG_DIRS", etc.toLocal8Bit().constData(), 1);
     QDir().mkpath(home + QStringLiteral("/Media"));
-    Touch(etc + QStringLiteral("/KTR Team Holvar/Marlith2_Registry.ini"),
+    test::WriteTestFile(etc + QStringLiteral("/KTR Team Holvar/Marlith2_Registry.ini"),
           (QStringLiteral("[SOFTWARE\\KTR Team Holvar\\Marlith2]\nKTR Images=") + home +
            QStringLiteral("/Shows/../Media\nKTR Macros=") + home + QStringLiteral("/missing\n"))
               .toUtf8());
@@ -185,8 +173,7 @@ TEST(GlobalInit, ParentFolderReferences) {
 
 TEST(GlobalInit, ClientProjectsFolder) {
     InitializeGlobals();
-    LoggedTexts.clear();
-    SetLogHook(&RecordLog);
+    test::TLogCapture log;
     const QString client = test::TestHome() + QStringLiteral("/Client");
     EXPECT_EQ(CheckClientProjectsPath(client), client + QLatin1Char('/'));
     EXPECT_TRUE(QFileInfo(client).isDir());
@@ -199,17 +186,16 @@ TEST(GlobalInit, ClientProjectsFolder) {
     EXPECT_EQ(CheckClientProjectsPath(client + QLatin1Char('/')), client + QLatin1Char('/'));
     EXPECT_EQ(GlobalSettings_ReadString(section, QStringLiteral("Path_ClientProjects"), QString()),
               QStringLiteral("marker"));
-    EXPECT_TRUE(LoggedTexts.isEmpty());
+    EXPECT_TRUE(log.Lines().isEmpty());
 
     // An empty or impossible folder falls back to the default, logged.
     const QString fallback = Path_Documents() + QStringLiteral("/KTR-NET Projects/");
     EXPECT_EQ(CheckClientProjectsPath(QString()), fallback);
     EXPECT_EQ(CheckClientProjectsPath(QStringLiteral("/proc/marlith-test/x")), fallback);
-    ASSERT_FALSE(LoggedTexts.isEmpty());
-    EXPECT_EQ(LoggedTexts.last(),
-              QStringLiteral("Could not create directory for client data -> setting to default [") +
+    ASSERT_FALSE(log.Lines().isEmpty());
+    EXPECT_EQ(log.Lines().last(),
+              QStringLiteral("Global|Could not create directory for client data -> setting to default [") +
                   fallback + QLatin1Char(']'));
     EXPECT_EQ(Path_ClientProjects(), fallback);
-    SetLogHook(nullptr);
     FinalizeGlobals();
 }

@@ -3,6 +3,8 @@
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "platform/os/KeyStore.h"
 #include "platform/os/XdgFileLinks.h"
+#include "CoreLogCapture.h"
+#include "CoreTestFiles.h"
 #include "support/TestEnv.h"
 
 #include <QCoreApplication>
@@ -20,28 +22,14 @@ QString StoreFolder() {
     return test::TestHome() + QStringLiteral("/store");
 }
 
-QByteArray ReadAll(const QString& FileName) {
-    QFile f(FileName);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
-void WriteFile(const QString& FileName, const QByteArray& Data) {
-    QDir().mkpath(QFileInfo(FileName).absolutePath());
-    QFile f(FileName);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(Data);
-}
 
 QStringList QueueNames(const QString& StoreFile) {
     os::TKeyStoreData data;
-    data.FromText(ReadAll(StoreFile));
+    data.FromText(test::ReadTestFile(StoreFile));
     return data.ValueNames(QLatin1String(FilesToOpenKey));
 }
 
-QStringList LoggedTexts;
-void RecordLog(const QString& Text, bool, const QString&, bool) {
-    LoggedTexts.append(Text);
-}
 
 TFileTypeDescr Row(const char* Ending, const char* Descr, bool Linked,
                    TFileTypeAttributes Attributes = {ftaIsLinkable}) {
@@ -127,8 +115,7 @@ TEST(FilesToOpenQueue, RemoteCommandsOnlyFromThisProcess) {
         return true;
     }));
 
-    LoggedTexts.clear();
-    SetLogHook(&RecordLog);
+    test::TLogCapture log;
     QString text;
     TQueuedCommandKind kind{};
     ASSERT_TRUE(TakeNextQueuedCommand(reg, text, kind));
@@ -142,10 +129,9 @@ TEST(FilesToOpenQueue, RemoteCommandsOnlyFromThisProcess) {
     ASSERT_TRUE(TakeNextQueuedCommand(reg, text, kind));
     EXPECT_EQ(kind, TQueuedCommandKind::Refused);
     EXPECT_FALSE(TakeNextQueuedCommand(reg, text, kind));
-    SetLogHook(nullptr);
-    EXPECT_EQ(LoggedTexts,
-              (QStringList{QStringLiteral("Refused remote command queued by another process: .SHUTDOWN"),
-                           QStringLiteral("Refused remote command queued by another process: .START")}));
+    EXPECT_EQ(log.Lines(),
+              (QStringList{QStringLiteral("Global|Refused remote command queued by another process: .SHUTDOWN"),
+                           QStringLiteral("Global|Refused remote command queued by another process: .START")}));
 }
 
 // Runs in the child process of TwoProcessesTakeEachEntryOnceInOrder.
@@ -235,16 +221,16 @@ TEST(FileTypeLinks, LinkAndUnlinkLeaveOtherProgramsAlone) {
     const QString otherDesktop = data + QStringLiteral("/applications/other-player.desktop");
     const QString otherPackage = data + QStringLiteral("/mime/packages/other-player.xml");
     const QString mimeApps = data + QStringLiteral("/applications/mimeapps.list");
-    WriteFile(otherDesktop, "[Desktop Entry]\nType=Application\nName=Other\nExec=other %f\n"
+    test::WriteTestFile(otherDesktop, "[Desktop Entry]\nType=Application\nName=Other\nExec=other %f\n"
                             "MimeType=audio/x-wav;application/x-ktr-team-holvar-ktr-macro;\n");
-    WriteFile(otherPackage, "<?xml version=\"1.0\"?>\n<mime-info "
+    test::WriteTestFile(otherPackage, "<?xml version=\"1.0\"?>\n<mime-info "
                             "xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
                             "<mime-type type=\"application/x-other\"><glob pattern=\"*.oth\"/></mime-type>\n"
                             "</mime-info>\n");
-    WriteFile(mimeApps, "[Default Applications]\naudio/x-wav=other-player.desktop\n");
-    const QByteArray otherDesktopBefore = ReadAll(otherDesktop);
-    const QByteArray otherPackageBefore = ReadAll(otherPackage);
-    const QByteArray mimeAppsBefore = ReadAll(mimeApps);
+    test::WriteTestFile(mimeApps, "[Default Applications]\naudio/x-wav=other-player.desktop\n");
+    const QByteArray otherDesktopBefore = test::ReadTestFile(otherDesktop);
+    const QByteArray otherPackageBefore = test::ReadTestFile(otherPackage);
+    const QByteArray mimeAppsBefore = test::ReadTestFile(mimeApps);
 
     TGlobalRegistryManager reg(StoreFolder(), data);
     os::TXdgFileLinks& links = reg.FileLinks();
@@ -270,7 +256,7 @@ TEST(FileTypeLinks, LinkAndUnlinkLeaveOtherProgramsAlone) {
     ASSERT_TRUE(reg.IsLinkedToApplication(wave));
     EXPECT_EQ(reg.IsLinkedToApplication_ReadStringValue, links.MimeTypeForEnding(QStringLiteral(".wav")));
     EXPECT_NE(reg.IsLinkedToApplication_ReadStringValue, links.OwnMimeTypeName(QStringLiteral(".wav")));
-    const QByteArray package = ReadAll(links.MimePackageFileName());
+    const QByteArray package = test::ReadTestFile(links.MimePackageFileName());
     EXPECT_TRUE(package.contains("pattern=\"*.KTR_Macro\""));
     EXPECT_TRUE(package.contains("<comment>KTR Macro</comment>"));
     EXPECT_FALSE(package.contains("*.wav"));
@@ -284,10 +270,10 @@ TEST(FileTypeLinks, LinkAndUnlinkLeaveOtherProgramsAlone) {
     EXPECT_TRUE(reg.IsLinkedToApplication(wave));
 
     // A type of our own counts as linked only while our package defines it.
-    const QByteArray ourPackage = ReadAll(links.MimePackageFileName());
+    const QByteArray ourPackage = test::ReadTestFile(links.MimePackageFileName());
     QFile::remove(links.MimePackageFileName());
     EXPECT_FALSE(reg.IsLinkedToApplication(curve));
-    WriteFile(links.MimePackageFileName(), ourPackage);
+    test::WriteTestFile(links.MimePackageFileName(), ourPackage);
     EXPECT_TRUE(reg.IsLinkedToApplication(curve));
 
     // Removing every link removes our files, and only ours.
@@ -298,9 +284,9 @@ TEST(FileTypeLinks, LinkAndUnlinkLeaveOtherProgramsAlone) {
     EXPECT_TRUE(links.LinkedEndings().isEmpty());
     EXPECT_FALSE(QFile::exists(links.DesktopFileName()));
     EXPECT_FALSE(QFile::exists(links.MimePackageFileName()));
-    EXPECT_EQ(ReadAll(otherDesktop), otherDesktopBefore);
-    EXPECT_EQ(ReadAll(otherPackage), otherPackageBefore);
-    EXPECT_EQ(ReadAll(mimeApps), mimeAppsBefore);
+    EXPECT_EQ(test::ReadTestFile(otherDesktop), otherDesktopBefore);
+    EXPECT_EQ(test::ReadTestFile(otherPackage), otherPackageBefore);
+    EXPECT_EQ(test::ReadTestFile(mimeApps), mimeAppsBefore);
 }
 
 TEST(FileTypeLinks, KnownTypesLinkedAsTheirFlagsSay) {

@@ -2,6 +2,8 @@
 #include "core/Global_Log.h"
 #include "core/Globale_Definitionen_System.h"
 #include "core/PasswordHash.h"
+#include "CoreLogCapture.h"
+#include "CoreTestFiles.h"
 #include "support/TestEnv.h"
 
 #include <QDateTime>
@@ -16,22 +18,10 @@ using namespace marlith;
 
 namespace {
 
-QStringList LoggedTexts;
-
-void RecordLog(const QString& Text, bool, const QString&, bool) {
-    LoggedTexts.append(Text);
-}
-
 struct TThrowingObject {
     ~TThrowingObject() noexcept(false) { throw std::runtime_error("broken destructor"); }
 };
 
-void Touch(const QString& FileName, const QByteArray& Content = "x") {
-    QDir().mkpath(QFileInfo(FileName).absolutePath());
-    QFile f(FileName);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(Content);
-}
 
 TFileTime At(int H, int M, int S) {
     return DateTimeToFileTime(QDateTime(QDate(2025, 12, 24), QTime(H, M, S), QTimeZone::utc()));
@@ -40,27 +30,25 @@ TFileTime At(int H, int M, int S) {
 } // namespace
 
 TEST(SystemHelpers, SafeFreeAndNilLogsAndClears) {
-    LoggedTexts.clear();
-    SetLogHook(&RecordLog);
+    test::TLogCapture log;
     auto* obj = new TThrowingObject;
     SafeFreeAndNil(obj);
     EXPECT_EQ(obj, nullptr);
-    ASSERT_EQ(LoggedTexts.size(), 1);
-    EXPECT_EQ(LoggedTexts[0], QStringLiteral("FreeAndNil() exception: broken destructor"));
+    ASSERT_EQ(log.Lines().size(), 1);
+    EXPECT_EQ(log.Lines()[0], QStringLiteral("Global|FreeAndNil() exception: broken destructor"));
     TThrowingObject* none = nullptr;
     SafeFreeAndNil(none); // nothing to free, nothing logged
-    EXPECT_EQ(LoggedTexts.size(), 1);
+    EXPECT_EQ(log.Lines().size(), 1);
 
     // Privileges do not exist here: both helpers say so and never succeed.
     QString error;
     EXPECT_FALSE(EnableProcessPrivilege(QStringLiteral("SeSystemtimePrivilege"), error));
     EXPECT_EQ(error, QStringLiteral("Not available on Linux"));
-    EXPECT_TRUE(LoggedTexts.last().contains(QStringLiteral("SeSystemtimePrivilege")));
-    EXPECT_TRUE(LoggedTexts.last().contains(QStringLiteral("Not available on Linux")));
+    EXPECT_TRUE(log.Lines().last().contains(QStringLiteral("SeSystemtimePrivilege")));
+    EXPECT_TRUE(log.Lines().last().contains(QStringLiteral("Not available on Linux")));
     QString level;
     EXPECT_FALSE(GetProcessPrivilegeLevel(level));
     EXPECT_EQ(level, QStringLiteral("Not available on Linux"));
-    SetLogHook(nullptr);
 }
 
 TEST(SystemHelpers, TargetIndexLists) {
@@ -112,7 +100,7 @@ TEST(SystemHelpers, GuidsDigestsAndFileTimes) {
 
 TEST(SystemHelpers, FileInformationTexts) {
     const QString file = test::TestHome() + QStringLiteral("/info/data.bin");
-    Touch(file, QByteArray(1234, 'a'));
+    test::WriteTestFile(file, QByteArray(1234, 'a'));
     TFileInfoData info;
     QString text;
     ASSERT_TRUE(GetFileInfoText(file, info, text));
@@ -173,13 +161,13 @@ TEST(PasswordHashes, SaltedAndVerified) {
 
 TEST(FindFile, BreadthFirstWithFilesAndFoldersApart) {
     const QString root = test::TestHome() + QStringLiteral("/scan");
-    Touch(root + QStringLiteral("/b.txt"), "12345");
-    Touch(root + QStringLiteral("/a.TXT"), "12");
-    Touch(root + QStringLiteral("/noext"));
-    Touch(root + QStringLiteral("/.hidden.txt"));
-    Touch(root + QStringLiteral("/sub1/c.txt"));
-    Touch(root + QStringLiteral("/sub1/deep/d.txt"));
-    Touch(root + QStringLiteral("/sub2/e.log"));
+    test::WriteTestFile(root + QStringLiteral("/b.txt"), "12345");
+    test::WriteTestFile(root + QStringLiteral("/a.TXT"), "12");
+    test::WriteTestFile(root + QStringLiteral("/noext"));
+    test::WriteTestFile(root + QStringLiteral("/.hidden.txt"));
+    test::WriteTestFile(root + QStringLiteral("/sub1/c.txt"));
+    test::WriteTestFile(root + QStringLiteral("/sub1/deep/d.txt"));
+    test::WriteTestFile(root + QStringLiteral("/sub2/e.log"));
     // A link back to the root must not make the walk go round forever.
     ASSERT_TRUE(QFile::link(root, root + QStringLiteral("/sub2/loop")));
 
@@ -235,8 +223,8 @@ TEST(FindFile, BreadthFirstWithFilesAndFoldersApart) {
 
 TEST(FindFile, AbortStopsBeforeListing) {
     const QString root = test::TestHome() + QStringLiteral("/abort");
-    Touch(root + QStringLiteral("/a.txt"));
-    Touch(root + QStringLiteral("/sub/b.txt"));
+    test::WriteTestFile(root + QStringLiteral("/a.txt"));
+    test::WriteTestFile(root + QStringLiteral("/sub/b.txt"));
     TFindFile find;
     find.SetDirectory(root);
     find.SetRecurse(true);
