@@ -22,7 +22,7 @@ public:
     constexpr bool Contains(TAttrOption A) const { return (FBits >> A) & 1u; }
     constexpr void Include(TAttrOption A) { FBits = uint8_t(FBits | (1u << A)); }
     constexpr void Exclude(TAttrOption A) { FBits = uint8_t(FBits & ~(1u << A)); }
-    // The attribute bits of the design: 1, 2, 4, 8, 16, 32.
+    // The Windows attribute bits: 1, 2, 4, 8, 16, 32.
     constexpr uint8_t Mask() const { return FBits; }
     constexpr bool operator==(const TAttrOptions&) const = default;
 

@@ -13,7 +13,7 @@ class TKeyStore;
 class TXdgFileLinks;
 } // namespace os
 
-// The roots of the registry of the design. HKEY_CURRENT_USER is the user's
+// The registry roots the program knows. HKEY_CURRENT_USER is the user's
 // key store, HKEY_LOCAL_MACHINE a read-only store that an installation may
 // place below the system configuration folders ($XDG_CONFIG_DIRS, normally
 // /etc/xdg) as "KTR Team Holvar/Marlith2_Registry.ini"; HKEY_CLASSES_ROOT has
@@ -28,7 +28,7 @@ inline constexpr const char* FilesToOpenKey = "\\Software\\KTR Team Holvar\\Marl
 // Which process queued each entry (same value names as the queue).
 inline constexpr const char* FilesToOpenOriginKey =
     "\\Software\\KTR Team Holvar\\Marlith2_FilesToOpen_Origin";
-// The store file and the lock file named after the design's mutex, both in
+// The store file and the lock file named after the registry mutex, both in
 // the configuration folder.
 inline constexpr const char* RegistryStoreFileName = "Marlith2_Registry.ini";
 inline constexpr const char* RegistryLockFileName = "KTR_GlobalRegistryManager_Mutex.lock";

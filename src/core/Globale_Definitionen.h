@@ -36,7 +36,7 @@ QString Path_KTRNETAdapter();
 QString Path_InputPresets();
 QString Path_Program();
 QString Path_Styles();
-// The Windows folder of the design; there is none on Linux (empty).
+// The Windows folder; there is none on Linux (empty).
 QString Path_Windows();
 // The folder for projects received over the show network (set by
 // CheckClientProjectsPath; stored as "Path_ClientProjects"). Ends in "/".
@@ -65,7 +65,7 @@ extern QString WindowsVersionText;
 // The process privilege level text and whether it is not limited.
 extern QString ProcessPrivilegeLevel;
 extern std::atomic<bool> ProcessPrivilegeNotLimited;
-// Windows version flags of the design; always false on Linux.
+// Windows version flags; always false on Linux.
 extern std::atomic<bool> IsVistaOrLater;
 extern std::atomic<bool> IsWindows7OrLater;
 extern std::atomic<bool> IsWindows81OrLater;

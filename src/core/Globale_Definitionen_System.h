@@ -87,14 +87,14 @@ QDateTime FileTimeToDateTime(const TFileTime& Time);
 // by less than 3 (file systems that keep two-second times); else -1 or 1.
 int CompareFileTimeTolerant(const TFileTime& A, const TFileTime& B);
 
-// The file attribute bits of the design.
+// The Windows file attribute bits.
 inline constexpr uint32_t FILE_ATTRIBUTE_READONLY = 0x01;
 inline constexpr uint32_t FILE_ATTRIBUTE_HIDDEN = 0x02;
 inline constexpr uint32_t FILE_ATTRIBUTE_DIRECTORY = 0x10;
 inline constexpr uint32_t FILE_ATTRIBUTE_ARCHIVE = 0x20;
 inline constexpr uint32_t FILE_ATTRIBUTE_NORMAL = 0x80;
 
-// The 52-byte file information record of the design.
+// The 52-byte file information record (the Windows by-handle layout).
 #pragma pack(push, 4)
 struct TFileInfoData {
     uint32_t dwFileAttributes = 0;

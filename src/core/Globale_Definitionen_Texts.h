@@ -90,7 +90,7 @@ QTime ThreadSafeTime();
 extern std::atomic<bool> ApplicationActive;
 
 // The asynchronous key state: bit 15 set while the key is down. Keys are the
-// virtual-key codes of the design (1 left, 2 right, 4 middle mouse button,
+// Windows virtual-key codes (1 left, 2 right, 4 middle mouse button,
 // 0x10 shift, 0x11 control, 0x12 alt). Installed by the user interface; 0
 // without it.
 using TAsyncKeyStateHook = int16_t (*)(int Key);
@@ -143,7 +143,7 @@ bool CutAtLastDelimiter(QString& Text, QString& Part, const QString& Delimiters)
 // The first run of , - . : and digits that starts with , - . or a digit.
 QString ExtractNumberText(const QString& Text);
 // The number text of Text as a decimal integer; false (Value unchanged) when
-// it is none. The design's version raises; callers here test the result.
+// it is none (no exception: callers test the result).
 bool ExtractInt64(const QString& Text, int64_t& Value);
 // An integer written with thousands separators ("1.234.567", "1,234,567").
 // Logs "Exception in StrThousand_to_Int(...)" when no number remains.

@@ -31,7 +31,9 @@ bool SpinDigitAtCaret(QLineEdit* Edit, int Delta, const std::function<void(QLine
 void SortTabOrderByPosition(QWidget* Container);
 
 // Fills Dest with copies of Source's items (copies trigger the source item).
-// A menu or item's "Tag" property plays the part of the design's tag.
+// The "Tag" property of menus and items is their tag: KeepTagged skips a menu
+// whose tag is set (filled before), keeps tagged items when clearing and tags
+// the menu when done.
 void CopyMenuItems(QMenu* Dest, QMenu* Source, bool ClearDest, bool KeepTagged, bool KeepSubmenus);
 
 // Window opacity 0..255 (255 opaque); a given slider follows the value.
