@@ -346,6 +346,10 @@ QString FloatToStrDot(float Value, bool Strip, int Digits, bool KeepOneDecimal) 
     return QStringLiteral("00") + text;
 }
 
+QString FloatToStrFixed(double Value, int Digits) {
+    return DesigntimeFixedText(Value, 12, Digits);
+}
+
 QString FloatToStrZeroPadded(float Value, int Precision, int Digits) {
     QString text = DesigntimeFixedText(std::fabs(double(Value)), Precision, Digits);
     const qsizetype dot = text.indexOf(QLatin1Char('.'));

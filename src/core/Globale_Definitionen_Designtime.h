@@ -57,6 +57,9 @@ int LinearFactorToLevel(float Factor);
 // without Strip two zeros stand in front ("001.50", "-001.50") so a carry into
 // a new leading digit has room in the numeric entry fields.
 QString FloatToStrDot(float Value, bool Strip, int Digits, bool KeepOneDecimal = false);
+// Value with 12 significant digits and exactly Digits decimals, "." as
+// separator, halves away from zero, no sign on a zero ("1.0000000", "-2.3").
+QString FloatToStrFixed(double Value, int Digits);
 // Zero-padded to Precision whole digits: (1.5, 3, 2) gives "001.50".
 QString FloatToStrZeroPadded(float Value, int Precision, int Digits);
 // Thousands separated by the user's thousands separator.

@@ -1,10 +1,14 @@
 #pragma once
 
-// Small text and file-name helpers of the network units: keyword matching,
-// the fixed number and date formats of the wire, the file kinds the show
-// network sorts received files by, and the two byte encodings of its sockets
-// (single-byte "ANSI" text and UTF-16LE). They live in their own namespace so
-// that the program core's versions can replace them without a clash.
+// Small text helpers of the network units: the program core's keyword
+// matching, number and date texts and file kinds as the network code names
+// them, and the two byte encodings of its sockets (single-byte "ANSI" text and
+// UTF-16LE).
+
+#include "core/Globale_Definitionen_Designtime.h"
+#include "core/Globale_Definitionen_FileTypes.h"
+#include "core/Globale_Definitionen_System.h"
+#include "core/Globale_Definitionen_Texts.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -13,31 +17,20 @@
 
 namespace marlith::nethelp {
 
-// True when Keyword is not empty, Text is at least as long and begins with
-// Keyword (case-sensitive). With WithDelimiterCheck and Text longer than
-// Keyword, Keyword's last character must also be one of blank ( : ; = [ ^ °,
-// or else Text's character right after Keyword one of these or a digit.
-bool StartsWithKeyword(const QString& Keyword, const QString& Text, bool WithDelimiterCheck);
-
-// Fixed-point text with "." and exactly Digits decimals, from the value first
-// rounded to 12 significant digits ("1.0000000" for 1 with seven decimals).
-QString FloatToStrFixed(double Value, int Digits);
+// Keyword matching, the fixed float and date texts and the file kinds are
+// the program core's.
+using marlith::FloatToStrFixed;
+using marlith::IsExtensionStartingWithU;
+using marlith::IsProjectFile;
+using marlith::IsSoftedgeMaskFile;
+using marlith::IsWarpFile;
+using marlith::StartsWithKeyword;
 
 // Date and time as "dd.MM.yyyy hh:mm:ss"; the time part is left out at
 // exactly midnight.
-QString GermanDateTimeText(const QDateTime& Value);
-
-// File kinds, by name. Project files are the five project endings; with
-// WithBackups their backup endings ("_Backup_Actual", "_Backup_0".."_9")
-// count too. Endings compare without case.
-bool IsProjectFile(const QString& FileName, bool WithBackups);
-// The name contains ".KTR_Warp" or ".KTR_Softedge_warp" (any case).
-bool IsWarpFile(const QString& FileName);
-// The name contains ".KTR_Softedge_mask" (any case).
-bool IsSoftedgeMaskFile(const QString& FileName);
-// The extension, point included, has at least three characters and its
-// second character is "u" or "U" (the undo-step files ".U00" ...).
-bool IsExtensionStartingWithU(const QString& FileName);
+inline QString GermanDateTimeText(const QDateTime& Value) {
+    return DateTimeToGeneralText(Value);
+}
 
 // The single-byte text of the device and capture channels: Windows-1252 (the
 // code page of the stored formats), in which "°" is the byte 0xB0 as on the
