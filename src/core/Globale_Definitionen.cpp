@@ -466,9 +466,11 @@ void InitializeGlobals() {
         dir.mkpath(p);
     for (const QString& p : {Path_Themes(), Path_Configuration(), Path_Presets(), Path_Temp(), Path_Warp(),
                              Path_SoftedgeMask(), Path_Multihead(), Path_ReservedResources(),
-                             Path_KTRNETAdapter(), Path_InputPresets(), Path_Styles()})
+                             Path_KTRNETAdapter(), Path_InputPresets()})
         if (!QFileInfo(p).isDir())
             dir.mkpath(p);
+    // Path_Styles lies beside the program file, which on Linux is a system
+    // folder: it is read when it is there and never created.
 
     QString level;
     ProcessPrivilegeNotLimited.store(GetProcessPrivilegeLevel(level));

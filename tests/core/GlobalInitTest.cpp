@@ -59,9 +59,10 @@ TEST(GlobalInit, FirstStartCreatesAndCopiesSecondStartChangesNothing) {
          {Path_Projects(), Path_Macros(), Path_MacrosClipboard(), Path_Screenshots(), Path_Export(),
           Path_Logs(), Path_Themes(), Path_Configuration(), Path_Presets(), Path_Temp(), Path_Warp(),
           Path_SoftedgeMask(), Path_Multihead(), Path_ReservedResources(), Path_KTRNETAdapter(),
-          Path_InputPresets(), Path_Styles()})
+          Path_InputPresets()})
         EXPECT_TRUE(QFileInfo(p).isDir()) << p.toStdString();
     EXPECT_FALSE(QFileInfo::exists(Path_Images())); // set, not created
+    EXPECT_FALSE(QFileInfo::exists(Path_Styles()));  // beside the program file: never created
     EXPECT_EQ(ClipboardMacroFileName(), docs + QStringLiteral("/KTR/Macros/Clipboard/Clipboard.KTR_Macro"));
     EXPECT_TRUE(SettingsFileMissing.load());
 
