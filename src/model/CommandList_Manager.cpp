@@ -1,0 +1,772 @@
+#include "model/CommandList_Manager.h"
+
+#include "core/Global_StartupManager.h"
+#include "core/Global_SyncThreadAccessManager.h"
+#include "core/HighPerformanceTimer.h"
+#include "core/MainThread.h"
+#include "model/CommandList_Manager_Access.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace marlith {
+
+std::atomic<int32_t> MultiCommandUpdateThreshold{1};
+
+namespace {
+
+// The lock's default thread-index cell, used whenever a caller passes none.
+// One per thread: it only caches the thread's entry in the access manager.
+thread_local int32_t CommandListDefaultThreadIndex = 0;
+// Exclusive holds the calling thread took through a command-list manager or
+// directly for a rebuild; tells a nested exclusive request from an upgrade.
+thread_local int32_t CommandListExclusiveDepth = 0;
+
+// The unit-wide running flags: lists, group list, selection lists, used-files
+// lists being rebuilt (by any manager of the process).
+std::atomic<bool> CommandListUpdateListsRunning{false};
+std::atomic<bool> CommandListRecalcGroupListRunning{false};
+std::atomic<bool> CommandListRecalcSelectedListsRunning{false};
+std::atomic<bool> CommandListRecalcUsedFilesRunning{false};
+
+std::atomic<int32_t> CommandListBusyCounter{0};
+std::atomic<TSyncThreadAccessManager*> CommandListTestAccessManager{nullptr};
+std::atomic<uint32_t> CommandListMaxWaitMS{CommandListAccess_MaxWaitMS};
+
+void CommandListChangeBusyCount(bool Increase) {
+    if (Increase)
+        CommandListBusyCounter.fetch_add(1);
+    else
+        CommandListBusyCounter.fetch_sub(1);
+}
+
+// The time-out a request really waits: an unlimited wait and any upgrade from
+// shared to exclusive access are bounded.
+uint32_t CommandListBoundedTimeOut(TSyncThreadAccessManager& AccessManager, bool Exclusive, uint32_t TimeOut,
+                                   bool& Upgrade, bool& Bounded) {
+    Upgrade = Exclusive && CommandListExclusiveDepth == 0 && AccessManager.NestingDepthOfCallingThread() > 0;
+    Bounded = false;
+    const uint32_t maxWait = CommandListMaxWaitMS.load();
+    if (TimeOut == CommandListAccess_Infinite || (Upgrade && TimeOut > maxWait)) {
+        Bounded = true;
+        return maxWait;
+    }
+    return TimeOut;
+}
+
+void CommandListLogAccessRefused(bool Upgrade, uint32_t TimeOut) {
+    CommandListManager_Log(
+        QStringLiteral("Command-list lock: exclusive access not granted within %1 ms%2")
+            .arg(TimeOut)
+            .arg(Upgrade ? QStringLiteral(" (asked for while holding shared access)") : QString()));
+}
+
+// A flag set for the duration of a rebuild and cleared also when it raises.
+class TCommandListRunningFlag {
+public:
+    explicit TCommandListRunningFlag(std::atomic<bool>& AFlag) : fFlag(AFlag) {
+        bool expected = false;
+        fOwned = fFlag.compare_exchange_strong(expected, true);
+    }
+    ~TCommandListRunningFlag() {
+        if (fOwned)
+            fFlag.store(false);
+    }
+    TCommandListRunningFlag(const TCommandListRunningFlag&) = delete;
+    TCommandListRunningFlag& operator=(const TCommandListRunningFlag&) = delete;
+    bool Owned() const { return fOwned; }
+
+private:
+    std::atomic<bool>& fFlag;
+    bool fOwned;
+};
+
+} // namespace
+
+TSyncThreadAccessManager* CommandListAccessManager() {
+    TSyncThreadAccessManager* test = CommandListTestAccessManager.load();
+    return test ? test : GlobalSyncThreadAccessManager();
+}
+
+void SetCommandListAccessManagerForTesting(TSyncThreadAccessManager* AccessManager) {
+    CommandListTestAccessManager.store(AccessManager);
+}
+
+uint32_t CommandListAccessMaxWaitMS() {
+    return CommandListMaxWaitMS.load();
+}
+
+void SetCommandListAccessMaxWaitForTesting(uint32_t MaxWaitMS) {
+    CommandListMaxWaitMS.store(MaxWaitMS ? MaxWaitMS : CommandListAccess_MaxWaitMS);
+}
+
+bool CommandListsBeingRebuilt() {
+    return CommandListUpdateListsRunning.load();
+}
+
+int32_t CommandListManagerBusyCount() {
+    return CommandListBusyCounter.load();
+}
+
+bool CommandListDirectExclusiveEnter() {
+    TSyncThreadAccessManager* am = CommandListAccessManager();
+    if (!am)
+        return false;
+    bool upgrade = false;
+    bool bounded = false;
+    const uint32_t timeOut =
+        CommandListBoundedTimeOut(*am, true, CommandListAccess_Infinite, upgrade, bounded);
+    if (!am->SyncAccess(true, CommandListDefaultThreadIndex, true, {}, timeOut)) {
+        CommandListLogAccessRefused(upgrade, timeOut);
+        return false;
+    }
+    ++CommandListExclusiveDepth;
+    return true;
+}
+
+void CommandListDirectExclusiveLeave() {
+    TSyncThreadAccessManager* am = CommandListAccessManager();
+    if (!am)
+        return;
+    am->SyncAccess(false, CommandListDefaultThreadIndex, true, {}, TSyncThreadAccessManager::Infinite);
+    --CommandListExclusiveDepth;
+}
+
+// ---------------------------------------------------------------------------
+// Life
+
+TCommandListmanager::TCommandListmanager(TCommandListProject* AOwner)
+    : ParentMehrSpurProjekt(AOwner),
+      FGroupedCommandList(std::make_unique<TGroupedCommandList>(QStringLiteral("GroupedCommandsList: "))),
+      FSelectedCommandsList(std::make_unique<TSingleCommandList>(QStringLiteral("SelectedCommandsList: "))),
+      FSelectedAreasList(std::make_unique<TInt64AreasSortedList>()),
+      FCommandsWithUsedFilesList(
+          std::make_unique<TSingleCommandList>(QStringLiteral("CommandsWithUsedFilesList: "))),
+      FKeeperOfCommandListKeeper(std::make_unique<TKeeperOfCommandListKeeper>(this)),
+      MasterThreadID(std::this_thread::get_id()), FCommandGUIDList(std::make_unique<TGUIDbasedCommandList>()),
+      FCurrentUndoCommandsList(
+          std::make_unique<TSingleCommandList>(QStringLiteral("CurrentUndoCommandsList: "))) {}
+
+TCommandListmanager::~TCommandListmanager() {
+    const QString bracket =
+        ParentMehrSpurProjekt
+            ? QStringLiteral("[") + ParentMehrSpurProjekt->ProjectFileName() + QStringLiteral("]")
+            : QStringLiteral("[no project]");
+    CommandListManager_Log(QStringLiteral("Releasing CommandListManager") + bracket + QStringLiteral("..."),
+                           true);
+    SetUpdateCommands_Mode(false);
+    {
+        TCommandListAccessGuard access(this, true);
+        FIsDestroying.store(true);
+        FCommandGUIDList->Clear();
+        FCurrentUndoCommandsList->Clear();
+        FActualCommand.store(nullptr);
+        FSelectedCommand.store(nullptr);
+        TCustomCommand* c = BaseUniqueCommand();
+        while (c) {
+            TCustomCommand* next = c->FNextUniqueCommandPtr;
+            if (TCommandList* list = c->FParentCommandList) {
+                list->Clear();
+                c->FParentCommandList = nullptr;
+            }
+            delete c;
+            c = next;
+        }
+        FBaseUniqueCommandPtr = nullptr;
+        FKeeperOfCommandListKeeper.reset();
+        FGroupedCommandList->Clear();
+        FSelectedCommandsList->Clear();
+        FSelectedAreasList->Clear();
+        FCommandsWithUsedFilesList->Clear();
+    }
+    CommandListManager_Log(QStringLiteral("Releasing CommandListManager") + bracket + QStringLiteral("...OK"),
+                           true);
+}
+
+TMehrSpurControlView* TCommandListmanager::MehrSpurControl() const {
+    return ParentMehrSpurProjekt ? ParentMehrSpurProjekt->MehrSpurControl() : nullptr;
+}
+
+void TCommandListmanager::FreeCommand(TCustomCommand* ACommand) {
+    if (!ACommand)
+        return;
+    if (!ACommand->CommandDeleted() && !IsDestroying())
+        ACommand->DeleteCommand();
+    delete ACommand;
+}
+
+void TCommandListmanager::RemoveCommandInProgress(TCustomCommand* ACommand) {
+    // The in-progress set belongs to the drag operations; the command only
+    // lets go of its references here.
+    ACommand->FCommandInProgressObject = nullptr;
+    ACommand->FCommandScalerData = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Lock and update state
+
+bool TCommandListmanager::Enter_CS_CommandListManager(bool ExclusiveAccess, int32_t* aThreadIndex,
+                                                      uint32_t aTimeOut) {
+    TSyncThreadAccessManager* am = CommandListAccessManager();
+    if (!am)
+        return false;
+    bool upgrade = false;
+    bool bounded = false;
+    const uint32_t timeOut = CommandListBoundedTimeOut(*am, ExclusiveAccess, aTimeOut, upgrade, bounded);
+    int32_t& cell = aThreadIndex ? *aThreadIndex : CommandListDefaultThreadIndex;
+    if (!am->SyncAccess(true, cell, ExclusiveAccess, {}, timeOut)) {
+        if (bounded || upgrade)
+            CommandListLogAccessRefused(upgrade, timeOut);
+        return false;
+    }
+    if (ExclusiveAccess) {
+        ++CommandListExclusiveDepth;
+        if (FWithinExclusiveAccessAreaCounter.fetch_add(1) == 0)
+            CommandListChangeBusyCount(true);
+    }
+    return true;
+}
+
+void TCommandListmanager::Leave_CS_CommandListManager(bool ExclusiveAccess, int32_t* aThreadIndex) {
+    TSyncThreadAccessManager* am = CommandListAccessManager();
+    if (!am)
+        return;
+    int32_t& cell = aThreadIndex ? *aThreadIndex : CommandListDefaultThreadIndex;
+    am->SyncAccess(
+        false, cell, ExclusiveAccess, [this](TSyncThreadAccessManager&) { ExclusiveAccessLeaveEvent(); },
+        TSyncThreadAccessManager::Infinite);
+    if (ExclusiveAccess) {
+        --CommandListExclusiveDepth;
+        if (FWithinExclusiveAccessAreaCounter.fetch_sub(1) == 1)
+            CommandListChangeBusyCount(false);
+    }
+}
+
+void TCommandListmanager::ExclusiveAccessLeaveEvent() {
+    if (!ShowModelServices().MainWindowClosing())
+        UpdateLists(false, false);
+}
+
+bool TCommandListmanager::HasExclusiveCommandListAccess() const {
+    return std::this_thread::get_id() == MasterThreadID;
+}
+
+bool TCommandListmanager::CallingThreadHoldsExclusiveAccess() {
+    return CommandListExclusiveDepth > 0;
+}
+
+bool TCommandListmanager::InitCommandsAccess(TCommandsSearchStruct& SearchStruct, bool ExclusiveAccess) {
+    // The rebuild changes lists: it runs before shared access is taken, or
+    // inside exclusive access, never as an upgrade of shared access.
+    if (!ExclusiveAccess)
+        UpdateLists(false, true);
+    const bool granted = Enter_CS_CommandListManager(ExclusiveAccess, &SearchStruct.ThreadIndex);
+    if (granted && ExclusiveAccess)
+        UpdateLists(false, true);
+    SearchStruct.SearchedIndex = -1;
+    SearchStruct.SearchedCommandList = nullptr;
+    return granted;
+}
+
+void TCommandListmanager::ReleaseCommandsAccess(TCommandsSearchStruct& SearchStruct, bool ExclusiveAccess) {
+    Leave_CS_CommandListManager(ExclusiveAccess, &SearchStruct.ThreadIndex);
+}
+
+void TCommandListmanager::SetUpdateCommands_Mode(bool Value) {
+    if (Value)
+        FUpdateCommands_Mode.fetch_sub(1);
+    else
+        FUpdateCommands_Mode.fetch_add(1);
+}
+
+bool TCommandListmanager::AllowCommandsAccess_Mode() const {
+    return !CommandListUpdateListsRunning.load() && UpdateCommands_Mode();
+}
+
+bool TCommandListmanager::CommandsAddressesChanged() const {
+    std::lock_guard lock(FCommandsAddressesChanged_CS);
+    return FCommandsAddressesChanged;
+}
+
+void TCommandListmanager::SetCommandsAddressesChanged(bool Value) {
+    std::lock_guard lock(FCommandsAddressesChanged_CS);
+    FCommandsAddressesChanged = Value;
+}
+
+bool TCommandListmanager::CommandsAddressesChanged_Reset() {
+    std::lock_guard lock(FCommandsAddressesChanged_CS);
+    const bool result = FCommandsAddressesChanged;
+    FCommandsAddressesChanged = false;
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// The rebuild
+
+bool TCommandListmanager::UpdateListsNeeded(bool Refresh) {
+    const TKeeperOfCommandListKeeper* k = FKeeperOfCommandListKeeper.get();
+    return Refresh || (k && (k->NeedsRecalcAll() || k->NeedsChecking_CommandLists() || k->NeedsSorting())) ||
+           FCommandsWereAdded.load() || FCommandsWereDeleted.load() || FNeedsRecalcCommandsCount.load() ||
+           FNeedsRecalcGroupList.load() || FNeedsRecalcSelectedList.load() ||
+           FCommandGUIDList->NeedsToSort() ||
+           ((FNeedsRecalcSelectedAreasList.load() || FNeedsRecalcCommandsWithUsedFilesList.load()) &&
+            UpdateCommands_Mode());
+}
+
+bool TCommandListmanager::UpdateLists(bool Refresh, bool IgnoreUpdateCommands_ModeOFF) {
+    if (!UpdateCommands_Mode() && !Refresh && !IgnoreUpdateCommands_ModeOFF)
+        return false;
+    if (IsDestroying() || !FKeeperOfCommandListKeeper)
+        return false;
+    {
+        std::lock_guard lock(CS_CheckRekursion);
+        if (CommandListUpdateListsRunning.load() || !UpdateListsNeeded(Refresh))
+            return false;
+    }
+    TCommandListRunningFlag running(CommandListUpdateListsRunning);
+    if (!running.Owned())
+        return false;
+    TCommandListDirectExclusiveGuard access;
+    if (!access.Granted())
+        return false;
+    UpdateLists_Rebuild(Refresh);
+    return true;
+}
+
+void TCommandListmanager::UpdateLists_Rebuild(bool Refresh) {
+    CommandListManager_Log(QStringLiteral("CommandlistManager: Updatelists..."), true);
+    const int64_t startMS = ProgramClockMS();
+
+    if (FCommandsWereDeleted.load() || FNeedsRecalcCommandsCount.load()) {
+        int32_t count = 0;
+        TCustomCommand* c = BaseUniqueCommand();
+        while (c) {
+            TCustomCommand* next = c->FNextUniqueCommandPtr;
+            if (c->CommandDeleted()) {
+                CommandListManager_Log(QStringLiteral("CommandlistManager: Updatelists...Removing: ") +
+                                           c->CommandDescription(true),
+                                       false, true);
+                if (TCommandList* list = c->FParentCommandList) {
+                    if (!list->InBulkAddMode()) {
+                        list->SetBulkAddMode(true);
+                        list->Clear();
+                    }
+                    c->FParentCommandList = nullptr;
+                    FCommandsWereAdded.store(true);
+                }
+                delete c;
+            } else {
+                ++count;
+            }
+            c = next;
+        }
+        FCommandsCount.store(count);
+        FNeedsRecalcCommandsCount.store(false);
+    }
+
+    const bool added = FCommandsWereAdded.load();
+    if (added) {
+        for (TCustomCommand* c = BaseUniqueCommand(); c; c = c->FNextUniqueCommandPtr) {
+            c->GetParentCommandList();
+            if (c->FCommandGUID == -1)
+                c->SetCommandGUID(NewCommandGUID(), true);
+        }
+    }
+    if (Refresh || added) {
+        FNeedsRecalcCommandsCount.store(true);
+        FNeedsRecalcGroupList.store(true);
+        FNeedsRecalcSelectedList.store(true);
+        SetCommandsAddressesChanged(true);
+    }
+    // Readers on other threads look GUIDs up without sorting.
+    if (FCommandGUIDList->NeedsToSort())
+        FCommandGUIDList->Sort();
+
+    FKeeperOfCommandListKeeper->Update();
+    RecalcGroupList();
+    RecalcSelectedLists();
+
+    if (UpdateCommands_Mode()) {
+        CommandsCount();
+        RecalcCommandsWithUsedFilesList();
+        ShowModelServices().FreeReleasedStreamingMediaObjects(false);
+    }
+    FCommandsWereDeleted.store(false);
+    FCommandsWereAdded.store(false);
+    CommandListManager_Log(
+        QStringLiteral("CommandlistManager: Updatelists...OK (%1ms)").arg(ProgramClockMS() - startMS), true);
+}
+
+// ---------------------------------------------------------------------------
+// Lists and commands
+
+TCommandList* TCommandListmanager::GetCommandList(TCommandClass ACommandClass, int32_t AAddress,
+                                                  bool CreateIt) {
+    if (!FKeeperOfCommandListKeeper)
+        return nullptr;
+    return FKeeperOfCommandListKeeper->CommandList(ACommandClass, AAddress, CreateIt);
+}
+
+TCommandList* TCommandListmanager::GetCommandListForCommand(const TCustomCommand* ACommand, bool CreateIt) {
+    if (!ACommand)
+        return nullptr;
+    return GetCommandList(ACommand->CommandClass(), ACommand->FAddress, CreateIt);
+}
+
+TCommandList* TCommandListmanager::FindFirstCommandList(TCommandListSearchStruct& SearchStruct) const {
+    return FKeeperOfCommandListKeeper ? FKeeperOfCommandListKeeper->FindFirst(SearchStruct) : nullptr;
+}
+
+TCommandList* TCommandListmanager::FindNextCommandList(TCommandListSearchStruct& SearchStruct) const {
+    return FKeeperOfCommandListKeeper ? FKeeperOfCommandListKeeper->FindNext(SearchStruct) : nullptr;
+}
+
+TCustomCommand* TCommandListmanager::FindFirstCommand(TCommandsSearchStruct& SearchStruct) const {
+    SearchStruct.SearchedIndex = 0;
+    SearchStruct.SearchedCommandList_CommandIndex = 0;
+    SearchStruct.SearchedCommandList = FindFirstCommandList(SearchStruct.SearchedCLSS);
+    return FindNextCommand(SearchStruct);
+}
+
+TCustomCommand* TCommandListmanager::FindNextCommand(TCommandsSearchStruct& SearchStruct) const {
+    while (SearchStruct.SearchedCommandList) {
+        TCommandList* list = SearchStruct.SearchedCommandList;
+        if (SearchStruct.SearchedCommandList_CommandIndex >= 0 &&
+            SearchStruct.SearchedCommandList_CommandIndex < list->GetCommandCount()) {
+            TCustomCommand* c = list->GetCommand(SearchStruct.SearchedCommandList_CommandIndex);
+            ++SearchStruct.SearchedCommandList_CommandIndex;
+            ++SearchStruct.SearchedIndex;
+            return c;
+        }
+        SearchStruct.SearchedCommandList_CommandIndex = 0;
+        SearchStruct.SearchedCommandList = FindNextCommandList(SearchStruct.SearchedCLSS);
+    }
+    return nullptr;
+}
+
+TCustomCommand* TCommandListmanager::Commands(int32_t Index, TCommandsSearchStruct& SearchStruct) const {
+    if (Index == 0 || SearchStruct.SearchedIndex < 0)
+        return FindFirstCommand(SearchStruct);
+    return FindNextCommand(SearchStruct);
+}
+
+TCustomCommand* TCommandListmanager::Commands(int32_t Index, TCustomCommand*& LastCommandFound) {
+    TCustomCommand* c =
+        (Index > 0 && LastCommandFound) ? LastCommandFound->FNextUniqueCommandPtr : BaseUniqueCommand();
+    while (c && c->CommandDeleted())
+        c = c->FNextUniqueCommandPtr;
+    LastCommandFound = c;
+    return c;
+}
+
+TCustomCommand* TCommandListmanager::BaseUniqueCommand() {
+    TCustomCommand* head = FBaseUniqueCommandPtr;
+    while (head && head->FPrevUniqueCommandPtr)
+        head = head->FPrevUniqueCommandPtr;
+    if (head != FBaseUniqueCommandPtr)
+        FBaseUniqueCommandPtr = head;
+    return head;
+}
+
+TCustomCommand* TCommandListmanager::CommandByGUID(int32_t Command_GUID) {
+    for (TCustomCommand* c = BaseUniqueCommand(); c; c = c->FNextUniqueCommandPtr)
+        if (c->FCommandGUID == Command_GUID)
+            return c;
+    return nullptr;
+}
+
+TCustomCommand* TCommandListmanager::CommandOfGUID(int32_t aCommandGUID) {
+    TCommandListAccessGuard access(this, false);
+    if (!access.Granted())
+        return nullptr;
+    const TGUIDbasedCommandList& list = *FCommandGUIDList;
+    const int32_t n = list.RawCount();
+    if (list.NeedsToSort()) {
+        // Not sorted yet: looked for without changing the list.
+        for (int32_t i = 0; i < n; ++i)
+            if (TCustomCommand* c = list.RawCommand(i); c && c->FCommandGUID == aCommandGUID)
+                return c;
+        return nullptr;
+    }
+    int32_t lo = 0;
+    int32_t hi = n - 1;
+    while (lo <= hi) {
+        const int32_t mid = (lo + hi) / 2;
+        TCustomCommand* c = list.RawCommand(mid);
+        const int32_t g = c ? c->FCommandGUID : -1;
+        if (g < aCommandGUID)
+            lo = mid + 1;
+        else if (g > aCommandGUID)
+            hi = mid - 1;
+        else
+            return c;
+    }
+    return nullptr;
+}
+
+int32_t TCommandListmanager::NewCommandGUID() {
+    const TGUIDbasedCommandList& list = *FCommandGUIDList;
+    const int32_t n = list.RawCount();
+    if (n == 0)
+        return 1;
+    int32_t highest = 0;
+    if (list.NeedsToSort()) {
+        for (int32_t i = 0; i < n; ++i)
+            if (const TCustomCommand* c = list.RawCommand(i))
+                highest = std::max(highest, c->FCommandGUID);
+    } else if (const TCustomCommand* c = list.RawCommand(n - 1)) {
+        highest = c->FCommandGUID;
+    }
+    return highest + 1;
+}
+
+TCustomCommand* TCommandListmanager::LastCommandOfClassAndAddressAtPosition(TCommandClass aCommandClass,
+                                                                            int32_t aAddress,
+                                                                            int64_t aPosition) {
+    TCommandListAccessGuard access(this, false);
+    if (!access.Granted())
+        return nullptr;
+    TCommandList* list = GetCommandList(aCommandClass, aAddress, false);
+    return list ? list->LastCommandInPosition(aPosition) : nullptr;
+}
+
+int32_t TCommandListmanager::CommandsCount() {
+    TCommandListAccessGuard access(this, false);
+    if (!access.Granted())
+        return 0;
+    if (FNeedsRecalcCommandsCount.exchange(false)) {
+        int32_t count = 0;
+        for (TCustomCommand* c = BaseUniqueCommand(); c; c = c->FNextUniqueCommandPtr)
+            ++count;
+        FCommandsCount.store(count);
+    }
+    return FCommandsCount.load();
+}
+
+int64_t TCommandListmanager::MaxPositionInProjekt(bool UpdateAnyway) {
+    const bool recompute =
+        UpdateAnyway || (UpdateCommands_Mode() &&
+                         (FNeedsUpdateMaxPositionInProjekt.load() || FMaxPositionInProjekt.load() == 0));
+    if (recompute) {
+        TCommandListAccessGuard access(this, false);
+        if (access.Granted()) {
+            int64_t maxPos = 0;
+            TCommandListSearchStruct s;
+            for (TCommandList* list = FindFirstCommandList(s); list; list = FindNextCommandList(s))
+                if (const TCustomCommand* last = list->GetCommand(list->GetCommandCount() - 1))
+                    maxPos = std::max(maxPos, last->MaxPosition());
+            FMaxPositionInProjekt.store(maxPos);
+            FNeedsUpdateMaxPositionInProjekt.store(false);
+        }
+    }
+    return FMaxPositionInProjekt.load();
+}
+
+namespace {
+
+// Whether the class of ACommand is the class named ClassName or derives from it.
+bool CommandListClassInheritsFromName(TCommandClass AClass, const char* ClassName) {
+    for (TCommandClass c = AClass; c; c = c->ClassParent())
+        if (qstrcmp(c->ClassNameChars(), ClassName) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool TCommandListmanager::GetMinStartZeitAndAddressForTrackType(int64_t& Min_StartZeit, int32_t& Min_Address,
+                                                                TSpurControlClass BaseTrack,
+                                                                bool OnlySelected) {
+    TCommandListAccessGuard access(this, false);
+    if (!access.Granted())
+        return false;
+    SetActualCommand(nullptr);
+    const int32_t maxAddress = BaseTrack ? BaseTrack->MaxAddress() : 0;
+    if (!OnlySelected) {
+        Min_StartZeit = MaxCommandPosition;
+        Min_Address = maxAddress;
+        TCommandListSearchStruct s;
+        for (TCommandList* list = FindFirstCommandList(s); list; list = FindNextCommandList(s))
+            for (int32_t i = 0; i < list->GetCommandCount(); ++i) {
+                const TCustomCommand* c = list->GetCommand(i);
+                Min_StartZeit = std::min(Min_StartZeit, c->FPossibleStartZeit);
+                if (c->SpurControlClass() == BaseTrack)
+                    Min_Address = std::min(Min_Address, c->FAddress);
+            }
+        return true;
+    }
+    const int32_t n = SelectedCommandsCount();
+    if (n == 0)
+        return false;
+    Min_StartZeit = MaxCommandPosition;
+    Min_Address = maxAddress;
+    auto isLoadObject = [](const TCustomCommand* c) {
+        return CommandListClassInheritsFromName(c->CommandClass(), "TQuovantaObjectLoadObjectCommand");
+    };
+    TCustomCommand* best = nullptr;
+    auto take = [&](TCustomCommand* c) {
+        best = c;
+        SetActualCommand(c);
+        Min_Address = c->FAddress;
+        Min_StartZeit = c->FPossibleStartZeit;
+    };
+    auto better = [&](const TCustomCommand* c) {
+        return c->FAddress < Min_Address ||
+               (c->FAddress == Min_Address && c->FPossibleStartZeit < Min_StartZeit);
+    };
+    for (int32_t i = 0; i < n; ++i) {
+        TCustomCommand* c = SelectedCommands(i);
+        if (!c || c->SpurControlClass() != BaseTrack)
+            continue;
+        const bool lo = isLoadObject(c);
+        if (best && isLoadObject(best) && !lo)
+            continue;
+        if ((best && !isLoadObject(best) && lo) || better(c))
+            take(c);
+    }
+    if (!best)
+        for (int32_t i = 0; i < n; ++i)
+            if (TCustomCommand* c = SelectedCommands(i); c && better(c))
+                take(c);
+    return true;
+}
+
+void TCommandListmanager::AutoCreateAndEnableTracks(bool CheckSelectedCommands,
+                                                    bool /*CheckCommandsInProgress*/) {
+    TMehrSpurControlView* view = MehrSpurControl();
+    if (!view || !view->IsMehrSpurControl())
+        return;
+    TCommandListAccessGuard access(this, false);
+    if (!access.Granted())
+        return;
+    const bool wasVisible = view->Visible();
+    struct TRestore {
+        TMehrSpurControlView* View;
+        bool Visible;
+        ~TRestore() {
+            View->SetVisible(Visible);
+            View->RelayoutTrackPanels();
+        }
+    } restore{view, wasVisible};
+    auto check = [view](TCustomCommand* c) {
+        if (!c || CommandListClassInheritsFromName(c->CommandClass(), "TDVEXCommand"))
+            return;
+        const TSpurControlClass cls = c->SpurControlClass();
+        if (!view->TrackOfClassAndAddress(cls, c->FAddress, false)) {
+            view->SetVisible(false);
+            for (;;) {
+                TSpurControlView* track = view->AddTrack(-1, cls, false, false);
+                if (!track)
+                    break;
+                track->Enable_Track(true);
+                if (track->Address() >= c->FAddress)
+                    break;
+            }
+        } else if (c->FAddress < c->MAXAddress()) {
+            view->TrackOfClassAndAddress(cls, c->FAddress + 1, true);
+        }
+    };
+    if (CheckSelectedCommands)
+        for (int32_t i = 0; i < SelectedCommandsCount(); ++i)
+            check(SelectedCommands(i));
+}
+
+void TCommandListmanager::DeleteAllCommands(bool UpdateNow) {
+    TCommandListAccessGuard access(this, true);
+    if (!access.Granted())
+        return;
+    CommandListManager_Log(QStringLiteral("DeleteAllCommands..."), true);
+    SetActualCommand(nullptr);
+    FSelectedCommand.store(nullptr);
+    ShowModelServices().Reset_Actuals(true);
+    FSelectedCommandsList->Clear();
+    FSelectedAreasList->Clear();
+    FGroupedCommandList->Clear();
+    for (TCustomCommand* c = BaseUniqueCommand(); c; c = c->FNextUniqueCommandPtr)
+        c->DeleteCommand();
+    if (UpdateNow)
+        UpdateLists(true, true);
+    CommandListManager_Log(QStringLiteral("DeleteAllCommands...OK"), true);
+}
+
+void TCommandListmanager::ForceRecalcAllCommandPositions() {
+    TCommandListAccessGuard access(this, true);
+    if (!access.Granted())
+        return;
+    for (TCustomCommand* c = BaseUniqueCommand(); c; c = c->FNextUniqueCommandPtr) {
+        if (c->FParentCommandList)
+            c->FParentCommandList->NeedsSorting();
+        c->NeedsRecalcCalulatedPositions();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Actual and selected command
+
+TCustomCommand* TCommandListmanager::ActualCommand() {
+    TCustomCommand* c = FActualCommand.load();
+    if (c && c->CommandDeleted()) {
+        FActualCommand.compare_exchange_strong(c, nullptr);
+        return nullptr;
+    }
+    return c;
+}
+
+void TCommandListmanager::SetActualCommand(TCustomCommand* Value) {
+    if (Value == FActualCommand.load())
+        return;
+    TCommandListAccessGuard access(this, false);
+    if (!access.Granted())
+        return;
+    if (TCustomCommand* old = ActualCommand())
+        old->Refresh();
+    FActualCommand.store(Value);
+    if (OnActualCommandChanged && UpdateCommands_Mode())
+        OnActualCommandChanged(this);
+    TMehrSpurControlView* view = MehrSpurControl();
+    if (Value && view && view->IsMehrSpurControl()) {
+        if (Value->Selected())
+            SetSelectedCommand(Value);
+        if (UpdateCommands_Mode()) {
+            if (TSpurControlView* track =
+                    view->TrackOfClassAndAddress(Value->SpurControlClass(), Value->FAddress, false))
+                view->SetActualSpurControl(track);
+            Value->Refresh();
+        }
+    }
+}
+
+TCustomCommand* TCommandListmanager::SelectedCommand() {
+    TCustomCommand* c = FSelectedCommand.load();
+    if (c && c->CommandDeleted()) {
+        FSelectedCommand.compare_exchange_strong(c, nullptr);
+        return nullptr;
+    }
+    return c;
+}
+
+void TCommandListmanager::SetSelectedCommand(TCustomCommand* Value) {
+    TCommandListAccessGuard access(this, false);
+    if (!access.Granted() || Value == FSelectedCommand.load())
+        return;
+    FSelectedCommand.store(Value);
+    if (Value && !FActualCommand.load())
+        SetActualCommand(Value);
+}
+
+// ---------------------------------------------------------------------------
+// Unit
+
+void Initialize_CommandList_Manager() {
+    if (!StartupManager_Enter(QStringLiteral("Commandlist manager")))
+        return;
+    RegisterCommandClasses();
+    MultiCommandUpdateThreshold.store(1);
+}
+
+void Finalize_CommandList_Manager() {
+    RegisterCommandClasses();
+    StartupManager_Leave(QStringLiteral("Commandlist manager"));
+}
+
+} // namespace marlith

@@ -1,0 +1,56 @@
+#pragma once
+
+// The command-list lock as the units of the command-list manager use it
+// inside (not for other subsystems).
+
+#include "model/CommandList_Manager.h"
+
+namespace marlith {
+
+// Enters the lock for the scope; Granted() tells whether access was given.
+class TCommandListAccessGuard {
+public:
+    TCommandListAccessGuard(TCommandListmanager* AManager, bool AExclusive,
+                            uint32_t ATimeOut = CommandListAccess_Infinite)
+        : fManager(AManager), fExclusive(AExclusive) {
+        fGranted = fManager && fManager->Enter_CS_CommandListManager(fExclusive, nullptr, ATimeOut);
+    }
+    ~TCommandListAccessGuard() {
+        if (fGranted)
+            fManager->Leave_CS_CommandListManager(fExclusive, nullptr);
+    }
+    TCommandListAccessGuard(const TCommandListAccessGuard&) = delete;
+    TCommandListAccessGuard& operator=(const TCommandListAccessGuard&) = delete;
+    bool Granted() const { return fGranted; }
+
+private:
+    TCommandListmanager* fManager;
+    bool fExclusive;
+    bool fGranted;
+};
+
+// Exclusive access taken directly from the access manager: no leave event
+// and no change of the busy state (list sorting, the rebuild). False when it
+// was not granted within the manager's longest wait.
+bool CommandListDirectExclusiveEnter();
+void CommandListDirectExclusiveLeave();
+
+class TCommandListDirectExclusiveGuard {
+public:
+    TCommandListDirectExclusiveGuard() : fGranted(CommandListDirectExclusiveEnter()) {}
+    ~TCommandListDirectExclusiveGuard() {
+        if (fGranted)
+            CommandListDirectExclusiveLeave();
+    }
+    TCommandListDirectExclusiveGuard(const TCommandListDirectExclusiveGuard&) = delete;
+    TCommandListDirectExclusiveGuard& operator=(const TCommandListDirectExclusiveGuard&) = delete;
+    bool Granted() const { return fGranted; }
+
+private:
+    bool fGranted;
+};
+
+// True while some manager of the process rebuilds its lists.
+bool CommandListsBeingRebuilt();
+
+} // namespace marlith

@@ -1,0 +1,275 @@
+#pragma once
+
+// The command base class: every cue on the timeline is an object of a class
+// derived from TCustomCommand. A command holds values only (position,
+// duration, address, channel, comment, groups, selection); the output devices
+// read them under the play position.
+
+#include "model/CommandList_Manager_Class.h"
+
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+class QPainter;
+
+namespace marlith {
+
+class TCommandList;
+class TCommandListmanager;
+class TCommandsInProgressObject;
+class TCommandScalerData;
+class TCustom_Device;
+class TSectionItemDatei;
+class TZRLFileStream;
+class TSpurControlView;
+
+// The largest position or duration a command takes: the largest 64-bit value
+// divided by 1000. It also stands for "no limit" in position searches.
+inline constexpr int64_t MaxCommandPosition = 9223372036854775LL;
+static_assert(MaxCommandPosition == INT64_MAX / 1000);
+
+// The neighbours of a command and their limits.
+struct TCommandCheckPositionData {
+    int64_t PrevCommandMaxPos = 0;
+    int64_t NextCommandMinPos = INT64_MAX;
+    TCustomCommand* PrevCommand = nullptr;
+    TCustomCommand* NextCommand = nullptr;
+};
+
+enum TGetModeDescriptionLevel : uint8_t { gmdlFirst, gmdlMiddle, gmdlLast };
+
+// How a stored binary record was read.
+enum class TBinaryReadResult : uint8_t {
+    brrCommand, // a command was read
+    brrDeleted, // the record was marked deleted: no command
+    brrRefused, // the record could not be read; the stream position is lost
+};
+
+class TCustomCommand {
+public:
+    explicit TCustomCommand(const TCommandCreateArgs& Args);
+    virtual ~TCustomCommand();
+    TCustomCommand(const TCustomCommand&) = delete;
+    TCustomCommand& operator=(const TCustomCommand&) = delete;
+
+    // The descriptor of TCustomCommand (class ID -1: never stored).
+    static TCommandClass Class();
+
+    // ----- class facts (the class of this command) -----
+    TCommandClass CommandClass() const { return FClass; }
+    TSpurControlClass SpurControlClass() const { return FClass->SpurControlClass(); }
+    bool UsesChannels() const { return FClass->UsesChannels(); }
+    int32_t Channel_MAX() const { return FClass->Channel_MAX(); }
+    int32_t MINAddress() const { return FClass->MINAddress(); }
+    int32_t MAXAddress() const { return FClass->MAXAddress(); }
+    bool Dauer_IsFixed() const { return FClass->Dauer_IsFixed(); }
+    bool CanCrossfade() const { return FClass->CanCrossfade(); }
+    int32_t CommandClass_GUID() const { return FClass->CommandClass_GUID(); }
+    QString CommandName() const { return FClass->CommandName(); }
+
+    // ----- properties -----
+    int32_t CommandGUID() const { return FCommandGUID; }
+    int32_t Address() const { return FAddress; }
+    int32_t ChannelNr() const { return FChannelNr; }
+    void SetChannelNr(int32_t Value);
+    bool Selected() const { return FSelected; }
+    void SetSelected(bool Value);
+    QString Comment() const { return GetComment(); }
+    void SetComment(const QString& Value);
+    // The effective start and duration.
+    int64_t StartZeit() const { return FPossibleStartZeit; }
+    int64_t Dauer() const { return FPossibleDauer; }
+    // The start and duration as last requested.
+    int64_t RequestedStartZeit() const { return FStartZeit; }
+    int64_t RequestedDauer() const { return FDauer; }
+    int64_t MinPosition() const { return GetMinPosition(); }
+    int64_t MaxPosition() const { return GetMaxPosition(); }
+    bool StretchToNext() const { return FStretchToNext; }
+    void SetStretchToNext(bool Value) { FStretchToNext = Value; }
+    int32_t GroupIDs(int32_t Index) const { return GetGroupID(Index); }
+    int32_t GroupIDCount() const { return static_cast<int32_t>(FGroupIDs.size()); }
+    int32_t CommandList_Index() const { return FCommandList_Index; }
+    int32_t ChannelbasedCommandList_Index() const { return FChannelbasedCommandList_Index; }
+    bool CommandDeleted() const { return FCommandDeleted.load(std::memory_order_relaxed); }
+    TCommandScalerData* CommandScalerData() const { return FCommandScalerData; }
+    TCommandsInProgressObject* CommandInProgressObject() const { return FCommandInProgressObject; }
+    TCustomCommand* NextUniqueCommandPtr() const { return FNextUniqueCommandPtr; }
+    TCustomCommand* PrevUniqueCommandPtr() const { return FPrevUniqueCommandPtr; }
+    TCommandListmanager* ParentCommandListManager() const { return FParentCommandListManager; }
+    TCommandList* ParentCommandList() { return GetParentCommandList(); }
+    // The list the command is in now, without looking for the right one.
+    TCommandList* CurrentCommandList() const { return FParentCommandList; }
+    bool NeedsRecalcCalulatedPositionsFlag() const { return FNeedsRecalcCalulatedPositions; }
+
+    // ----- virtual operations, in slot order -----
+    virtual bool RecalcCalulatedPositions(bool ForcedUpdate, bool DoCheckDauer);
+    virtual bool CanSnapToItself() { return false; }
+    virtual int64_t GetSnapPosition(int64_t Reference, int64_t Current, int64_t MinPos, int64_t MaxPos,
+                                    int64_t& BestDistance);
+    virtual int64_t GetMaxDauerToNext();
+    virtual void CheckStartZeitDelta(int64_t& Delta);
+    virtual void CheckDauerDelta(int64_t& Delta);
+    virtual QString GetComment() const { return FComment; }
+    virtual void SetStartZeit(int64_t Value);
+    virtual void SetDauer(int64_t Value);
+    virtual void SetAddress(int32_t Value);
+    virtual int64_t GetMaxPosition() const { return FMaxPosition; }
+    virtual int64_t GetMinPosition() const { return FPossibleStartZeit; }
+    // Reads the record fields behind the head; false when the record does
+    // not parse (the caller then drops the command). Overrides call the base
+    // first and read their own fields behind.
+    virtual bool BinaryReadData(TZRLFileStream& Datei);
+    virtual void BinaryWriteData(TZRLFileStream& Datei);
+    virtual void CommandGUIDChanged() {}
+    virtual void DeleteCommand();
+    virtual void IdleAction(int64_t /*IdleTime*/) {}
+    virtual bool CanUseAddress(int32_t AAddress) const;
+    virtual void WriteData(TSectionItemDatei& ZielDatei, const QString& Section);
+    // Reads the keys back; false when a stored value is not acceptable.
+    virtual bool LoadData(TSectionItemDatei& ZielDatei, const QString& Section);
+    virtual void LoadActualDataFromLocatorPos();
+    virtual void LoadReferenceDataFromCommand(TCustomCommand* ACommand, bool Also_Dauer);
+    // The last tie-break of the list order.
+    virtual int SortCompareWith(const TCustomCommand* /*ACommand*/) const { return 0; }
+    virtual void Paint(TSpurControlView* /*SpurControl*/, int32_t /*Ebene*/, QPainter* /*SpurGraph*/) {}
+    virtual QString CommandDescription(bool ShortForm) const;
+    virtual int32_t GetSubtrack_Y(TSpurControlView* /*SpurControl*/) const { return 0; }
+    virtual int64_t RasterPosition(int64_t APosition) const;
+    virtual int64_t RasterWert() const { return 1; }
+    virtual bool CommandInY(TSpurControlView* /*SpurControl*/, int32_t /*Y1*/, int32_t /*Y2*/) const {
+        return true;
+    }
+    virtual void CalcCheckPositionData(TCommandCheckPositionData& CheckPositionData);
+    virtual bool CheckDauer(bool ForcedCheck);
+    virtual int64_t CheckMoveStartZeitAndFitDauer(int64_t Delta);
+    virtual void MoveStartZeit(int64_t Delta);
+    virtual void MoveDauer(int64_t Delta);
+    virtual void MoveStartZeitAndFitDauer(int64_t Delta);
+    virtual bool UsedFileNamesToStringList(QStringList& /*AStringList*/) { return false; }
+    virtual void UsedFilesWereUpdated() {}
+    virtual bool IsFileUsed(const QString& /*FileName*/) const { return false; }
+    virtual TCustom_Device* Device() const { return nullptr; }
+    virtual void Refresh();
+    virtual void InvalidateCommand() { Refresh(); }
+    virtual bool Setze_StartZeit(int64_t nSZ);
+    virtual bool Setze_Dauer(int64_t nD);
+    virtual void UpdateConnections() {}
+    virtual void CheckConnections(int32_t /*AddressDiff*/) {}
+    virtual void Setze_Address(int32_t nAddress);
+    virtual QRect Rect_DropTarget(TSpurControlView* /*aSpurControl*/) const { return QRect(0, 0, 0, 0); }
+    virtual void CheckMoveAddressDeltaY(int32_t& DeltaY, bool TrueCommandsInProgress_FalseSelected);
+    virtual bool PositionInCommandArea(int64_t Position);
+    virtual bool StreamingMediaData_Force_CheckForUpdate() { return false; }
+
+    // ----- identity -----
+    void SetCommandGUID(int32_t NewGUID, bool KeepSorted);
+
+    // ----- groups -----
+    void AddGroupID(int32_t ID);
+    void RemoveGroupID(int32_t ID);
+    int32_t TopGroupID() const { return FGroupIDs.empty() ? -1 : FGroupIDs.back(); }
+    int32_t GetGroupID(int32_t Index) const;
+    void SetGroupID(int32_t Index, int32_t Wert);
+
+    // ----- repainting -----
+    // The deferred repaint; the only one that other threads may ask for.
+    void RefreshFromThread();
+
+    // ----- positions -----
+    bool CheckPrevDauer();
+    bool CheckNextDauer();
+    bool CheckRecalcCalulatedPositions(bool ForcedUpdate, bool DoCheckDauer);
+    void NeedsRecalcCalulatedPositions();
+    bool TryUpdate_Command();
+    bool FitPositionsToPossiblePositions();
+    static int64_t CheckSnapPosition(int64_t Reference, int64_t Candidate, int64_t Current, int64_t MinPos,
+                                     int64_t MaxPos, int64_t& BestDistance);
+
+    // ----- neighbours and list -----
+    TCommandList* GetParentCommandList();
+    TCustomCommand* CommandAtRelativePos(int32_t Pos, bool IgnoreChannelsMode);
+    bool IsFirstCommandOfAddressAndChannel() const;
+    bool IsLastCommandOfAddressAndChannel() const;
+
+    // ----- persistence -----
+    // Writes the record head (deleted flag, class ID, GUID) and, unless the
+    // command is deleted, the record fields.
+    void BinaryWriteCommand(TZRLFileStream& Datei);
+    // Creates the command stored in Section; nullptr when its class is not
+    // registered, its address is out of range or its keys are refused.
+    static TCustomCommand* CreateLoadData(TCommandListmanager* AOwner, TSectionItemDatei& ZielDatei,
+                                          const QString& Section);
+    // Reads one record. A record marked deleted gives nullptr with
+    // brrDeleted; a record that does not parse gives nullptr with brrRefused
+    // (logged; the reader cannot find the next record then).
+    static TCustomCommand* BinaryReadCommand(TCommandListmanager* AOwner, TZRLFileStream& Datei,
+                                             bool SearchInListBeforeCreate,
+                                             TBinaryReadResult* Result = nullptr);
+
+protected:
+    // The list's change tag, if the command is in a list.
+    void IncParentListChangedTag();
+
+private:
+    friend class TCommandList;
+    friend class TCommandListForOneChannel;
+    friend class TCommandListForAllChannels;
+    friend class TSingleStartTimeSortedCommandList;
+    friend class TCommandListmanager;
+    friend class TKeeperOfCommandListKeeper;
+    friend class TCommandClassInfo;
+    friend int CompareCommandsByStartTime(const TCustomCommand* A, const TCustomCommand* B);
+
+    // Links a new command into its owner (the second half of creation).
+    void AttachToOwner();
+    void SetStartZeit_Locked(int64_t Value);
+    bool CheckDauer_Locked(bool ForcedCheck);
+    bool ReadBaseRecord(TZRLFileStream& Datei);
+    void Log_BinaryReadRefused(const QString& Reason) const;
+
+    TCommandClass FClass;
+    TCustomCommand* FNextUniqueCommandPtr = nullptr;
+    TCustomCommand* FPrevUniqueCommandPtr = nullptr;
+    int32_t FCommandGUID = -1;
+    int32_t FAddress = -1;
+    bool FSelected = false;
+    int32_t FCommandList_Index = -1;
+    int32_t FChannelbasedCommandList_Index = -1;
+    std::vector<int32_t> FGroupIDs;
+    TCommandsInProgressObject* FCommandInProgressObject = nullptr;
+    bool CheckRecalcCalulatedPositions_Rekursion = false;
+    bool Update_Command_Rekursion = false;
+    std::atomic<bool> FCommandDeleted{false};
+    QString FComment;
+    int64_t FStartZeit = 0;
+    int64_t FPossibleStartZeit = 0;
+    int64_t FDauer = 0;
+    int64_t FPossibleDauer = 0;
+    int64_t FMaxPosition = 0;
+    bool FStretchToNext = false;
+    TCommandListmanager* FParentCommandListManager = nullptr;
+    TCommandList* FParentCommandList = nullptr;
+    TCommandScalerData* FCommandScalerData = nullptr;
+    bool FNeedsCheckDauer = false;
+    bool FNeedsRecalcCalulatedPositions = false;
+    int32_t FChannelNr = -1;
+};
+
+// The one direct descendant of TCustomCommand and the base of every concrete
+// command class: when the start or duration of one selected command is
+// dragged, every selected command of a class derived from it moves along.
+class TCustomMoveDauerAndStartZeitWithOthersCommand : public TCustomCommand {
+public:
+    using TCustomCommand::TCustomCommand;
+    static TCommandClass Class();
+};
+
+// The order of a command list: effective start, channel, effective duration,
+// current list index, then SortCompareWith; -1, 0 or 1.
+int CompareCommandsByStartTime(const TCustomCommand* A, const TCustomCommand* B);
+
+} // namespace marlith

@@ -1,0 +1,367 @@
+// Commands stored as keys in a section text file and as records in a binary
+// stream. The base class writes and reads the base fields; every command
+// class first calls the base and then stores its own fields behind them.
+
+#include "core/Datei_SectionItem.h"
+#include "core/Datei_Stream.h"
+#include "model/CommandList_Manager.h"
+#include "model/CommandList_Manager_Access.h"
+
+#include <exception>
+#include <limits>
+#include <optional>
+
+namespace marlith {
+
+namespace {
+
+// Files of layout 4.53 and older store command times as sample counts.
+constexpr double PersistenceLastSampleTimesVersion = 4.53;
+
+bool PersistenceIsInt32(int64_t Value) {
+    return Value >= std::numeric_limits<int32_t>::min() && Value <= std::numeric_limits<int32_t>::max();
+}
+
+QString PersistenceGroupKey(int32_t Index) {
+    return QStringLiteral("GroupID_%1").arg(Index);
+}
+
+// The fields of the base record, read completely before anything is applied.
+struct TPersistenceBaseRecord {
+    int32_t Address = 0;
+    int32_t ChannelNr = -1;
+    int64_t Start = 0;
+    int64_t PossibleDauer = 0;
+    int64_t Dauer = 0;
+    QString Comment;
+    std::vector<int32_t> GroupIDs;
+    bool Selected = false;
+    bool Actual = false;
+};
+
+// The longest comment and group list a record may hold: what the stream
+// still has is the real bound, these only keep a damaged count from asking
+// for absurd amounts.
+constexpr int32_t PersistenceMaxGroupIDs = 1 << 20;
+constexpr int32_t PersistenceMaxChannel = 1 << 16;
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Keys
+
+void TCustomCommand::WriteData(TSectionItemDatei& ZielDatei, const QString& Section) {
+    ZielDatei.WriteInteger(Section, QStringLiteral("Type"), CommandClass_GUID());
+    ZielDatei.WriteInteger(Section, QStringLiteral("CommandGUID"), FCommandGUID);
+    const QString comment = GetComment();
+    if (!comment.isEmpty())
+        ZielDatei.WriteText(Section, QStringLiteral("Comment"), comment);
+    ZielDatei.WriteInteger(Section, QStringLiteral("Address"), FAddress);
+    ZielDatei.WriteInteger(Section, QStringLiteral("StartTime"), FPossibleStartZeit);
+    ZielDatei.WriteInteger(Section, QStringLiteral("Duration"), FPossibleDauer);
+    for (int32_t i = 0; i < GroupIDCount(); ++i)
+        ZielDatei.WriteInteger(Section, PersistenceGroupKey(i), FGroupIDs[static_cast<size_t>(i)]);
+    if (UsesChannels())
+        ZielDatei.WriteInteger(Section, QStringLiteral("ChannelNr"), FChannelNr);
+}
+
+bool TCustomCommand::LoadData(TSectionItemDatei& ZielDatei, const QString& Section) {
+    TCommandListmanager* m = FParentCommandListManager;
+    TCommandListAccessGuard access(m, true);
+    if (m && !access.Granted())
+        return false;
+    auto refuse = [&](const QString& Reason) {
+        CommandListManager_Log(QStringLiteral("Command.LoadData(") + Section + QStringLiteral(") refused: ") +
+                               Reason);
+        return false;
+    };
+
+    // Everything is read and checked first; nothing changes on a refusal.
+    int64_t guid = FCommandGUID;
+    if (ShowModelServices().IsProjectLoading() || !m)
+        guid = ZielDatei.ReadInteger(Section, QStringLiteral("CommandGUID"), FCommandGUID);
+    else
+        guid = m->NewCommandGUID();
+    if (!PersistenceIsInt32(guid))
+        return refuse(QStringLiteral("CommandGUID %1 out of range").arg(guid));
+    const QString comment = ZielDatei.ReadText(Section, QStringLiteral("Comment"), QString());
+    const int64_t address = ZielDatei.ReadInteger(Section, QStringLiteral("Address"), 0);
+    if (!PersistenceIsInt32(address))
+        return refuse(QStringLiteral("Address %1 out of range").arg(address));
+    int64_t start = ZielDatei.ReadInteger(Section, QStringLiteral("StartTime"), 0);
+    int64_t dauer = ZielDatei.ReadInteger(Section, QStringLiteral("Duration"), 0);
+    const bool sampleTimes = ZielDatei.Version_Merker <= PersistenceLastSampleTimesVersion + 1e-9;
+    if (sampleTimes) {
+        start = ShowModelServices().SampleToPosition(start, 0);
+        dauer = ShowModelServices().SampleToPosition(dauer, 0);
+    }
+    std::vector<int32_t> groups;
+    for (int32_t i = 0;; ++i) {
+        const int64_t id = ZielDatei.ReadInteger(Section, PersistenceGroupKey(i), -1);
+        if (id < 0)
+            break;
+        if (!PersistenceIsInt32(id))
+            return refuse(QStringLiteral("group ID %1 out of range").arg(id));
+        groups.push_back(static_cast<int32_t>(id));
+    }
+    int64_t channel = FChannelNr;
+    if (UsesChannels()) {
+        channel = ZielDatei.ReadInteger(Section, QStringLiteral("ChannelNr"), FChannelNr);
+        if (!PersistenceIsInt32(channel))
+            return refuse(QStringLiteral("ChannelNr %1 out of range").arg(channel));
+    }
+
+    SetComment(comment);
+    SetAddress(static_cast<int32_t>(address));
+    SetStartZeit(start);
+    SetDauer(dauer);
+    if (sampleTimes)
+        NeedsRecalcCalulatedPositions();
+    FGroupIDs.clear();
+    for (int32_t id : groups)
+        AddGroupID(id);
+    if (UsesChannels())
+        SetChannelNr(static_cast<int32_t>(channel));
+    SetCommandGUID(static_cast<int32_t>(guid), false);
+    return true;
+}
+
+TCustomCommand* TCustomCommand::CreateLoadData(TCommandListmanager* AOwner, TSectionItemDatei& ZielDatei,
+                                               const QString& Section) {
+    const int64_t id = ZielDatei.ReadInteger(Section, QStringLiteral("Type"), -1);
+    TCommandClass cls =
+        PersistenceIsInt32(id) ? CommandClassFromID(static_cast<int32_t>(id), nullptr) : nullptr;
+    if (!cls) {
+        CommandListManager_Log(QStringLiteral("Command.CreateLoadData.CommandClassFromID(") + Section +
+                               QStringLiteral(") FAILED (%1)").arg(id));
+        return nullptr;
+    }
+    const int64_t address = ZielDatei.ReadInteger(Section, QStringLiteral("Address"), 0);
+    if (address < cls->MINAddress() || address > cls->MAXAddress())
+        return nullptr;
+    TCustomCommand* command = cls->Create(AOwner);
+    if (!command)
+        return nullptr;
+    bool loaded = false;
+    try {
+        loaded = command->LoadData(ZielDatei, Section);
+    } catch (const std::exception& e) {
+        CommandListManager_Log(QStringLiteral("Command.CreateLoadData(") + Section +
+                               QStringLiteral(") exception: ") + QString::fromUtf8(e.what()));
+    }
+    if (loaded)
+        return command;
+    // A command that did not load is not left half-read among the others.
+    if (command->FParentCommandListManager)
+        command->DeleteCommand();
+    else
+        delete command;
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Binary records
+
+void TCustomCommand::BinaryWriteCommand(TZRLFileStream& Datei) {
+    const bool deleted = CommandDeleted();
+    Datei.WriteBoolean(deleted);
+    Datei.WriteInteger(CommandClass_GUID());
+    Datei.WriteInteger(FCommandGUID);
+    if (!deleted)
+        BinaryWriteData(Datei);
+}
+
+void TCustomCommand::BinaryWriteData(TZRLFileStream& Datei) {
+    Datei.WriteInteger(FAddress);
+    if (UsesChannels())
+        Datei.WriteInteger(FChannelNr);
+    FStartZeit = FPossibleStartZeit;
+    Datei.WriteInt64(FPossibleStartZeit);
+    Datei.WriteInt64(FPossibleDauer);
+    Datei.WriteInt64(FDauer);
+    Datei.WriteString(GetComment());
+    Datei.WriteInteger(GroupIDCount());
+    for (int32_t id : FGroupIDs)
+        Datei.WriteInteger(id);
+    Datei.WriteBoolean(FSelected);
+    Datei.WriteBoolean(FParentCommandListManager && FParentCommandListManager->ActualCommand() == this);
+}
+
+void TCustomCommand::Log_BinaryReadRefused(const QString& Reason) const {
+    CommandListManager_Log(QStringLiteral("Binary read command[") + CommandDescription(false) +
+                           QStringLiteral("] refused: ") + Reason);
+}
+
+bool TCustomCommand::ReadBaseRecord(TZRLFileStream& Datei) {
+    auto left = [&Datei] { return Datei.Size() - Datei.Position(); };
+    auto refuse = [this](const QString& Reason) {
+        Log_BinaryReadRefused(Reason);
+        return false;
+    };
+    TPersistenceBaseRecord r;
+    const int64_t fixed = 4 + (UsesChannels() ? 4 : 0) + 3 * 8 + 4;
+    if (left() < fixed)
+        return refuse(QStringLiteral("short data"));
+    r.Address = Datei.ReadInteger();
+    if (r.Address < 0 || r.Address > MAXAddress())
+        return refuse(QStringLiteral("address %1 outside 0..%2").arg(r.Address).arg(MAXAddress()));
+    if (UsesChannels()) {
+        r.ChannelNr = Datei.ReadInteger();
+        const int32_t maxChannel = Channel_MAX() > 0 ? Channel_MAX() : PersistenceMaxChannel;
+        if (r.ChannelNr < 0 || r.ChannelNr > maxChannel)
+            return refuse(QStringLiteral("channel %1 outside 0..%2").arg(r.ChannelNr).arg(maxChannel));
+    }
+    r.Start = Datei.ReadInt64();
+    r.PossibleDauer = Datei.ReadInt64();
+    r.Dauer = Datei.ReadInt64();
+    for (int64_t v : {r.Start, r.PossibleDauer, r.Dauer})
+        if (v < 0 || v > MaxCommandPosition)
+            return refuse(QStringLiteral("position %1 outside 0..%2").arg(v).arg(MaxCommandPosition));
+    const int32_t chars = Datei.ReadInteger();
+    if (chars < 0)
+        return refuse(QStringLiteral("bad comment length %1").arg(chars));
+    if (static_cast<int64_t>(chars) * 2 + 4 + 2 > left())
+        return refuse(QStringLiteral("short data"));
+    if (chars > 0) {
+        Datei.SetPosition(Datei.Position() - 4);
+        r.Comment = Datei.ReadString();
+    }
+    const int32_t groups = Datei.ReadInteger();
+    if (groups < 0 || groups > PersistenceMaxGroupIDs)
+        return refuse(QStringLiteral("bad group count %1").arg(groups));
+    if (static_cast<int64_t>(groups) * 4 + 2 > left())
+        return refuse(QStringLiteral("short data"));
+    r.GroupIDs.reserve(static_cast<size_t>(groups));
+    for (int32_t i = 0; i < groups; ++i)
+        r.GroupIDs.push_back(Datei.ReadInteger());
+    r.Selected = Datei.ReadBoolean();
+    r.Actual = Datei.ReadBoolean();
+
+    // Applied without the setters.
+    TCommandListmanager* m = FParentCommandListManager;
+    FAddress = r.Address;
+    if (UsesChannels()) {
+        FChannelNr = r.ChannelNr;
+        if (FParentCommandList)
+            FParentCommandList->NeedsSorting();
+    }
+    FPossibleStartZeit = FStartZeit = r.Start;
+    FPossibleDauer = r.PossibleDauer;
+    FDauer = r.Dauer;
+    FMaxPosition = FPossibleStartZeit + FPossibleDauer;
+    if (m)
+        m->FCommandsWereAdded.store(true);
+    TCommandList* list = GetParentCommandList();
+    NeedsRecalcCalulatedPositions();
+    if (list) {
+        list->NeedsSorting();
+        if (list->InBulkAddMode())
+            FParentCommandList = nullptr;
+    }
+    FComment = r.Comment;
+    FGroupIDs.clear();
+    for (int32_t id : r.GroupIDs)
+        AddGroupID(id);
+    FSelected = r.Selected;
+    if (m) {
+        if (r.Actual)
+            m->SetActualCommandDirect(this);
+        m->FNeedsRecalcSelectedList.store(true);
+    }
+    return true;
+}
+
+bool TCustomCommand::BinaryReadData(TZRLFileStream& Datei) {
+    TCommandListAccessGuard access(FParentCommandListManager, true);
+    if (FParentCommandListManager && !access.Granted())
+        return false;
+    return ReadBaseRecord(Datei);
+}
+
+TCustomCommand* TCustomCommand::BinaryReadCommand(TCommandListmanager* AOwner, TZRLFileStream& Datei,
+                                                  bool SearchInListBeforeCreate, TBinaryReadResult* Result) {
+    auto result = [Result](TBinaryReadResult R) {
+        if (Result)
+            *Result = R;
+    };
+    result(TBinaryReadResult::brrRefused);
+    if (Datei.Size() - Datei.Position() < 9) {
+        CommandListManager_Log(QStringLiteral("Binary read command refused: short data (record head)"));
+        return nullptr;
+    }
+    const bool deleted = Datei.ReadBoolean();
+    const int32_t classID = Datei.ReadInteger();
+    const int32_t guid = Datei.ReadInteger();
+    if (deleted) {
+        result(TBinaryReadResult::brrDeleted);
+        return nullptr;
+    }
+    // A record of an unknown class cannot be read: records carry no length,
+    // so its fields could not be skipped. Only the base class (ID -1) reads
+    // as itself.
+    TCommandClass cls = classID == TCustomCommand::Class()->CommandClass_GUID()
+                            ? TCustomCommand::Class()
+                            : CommandClassFromID(classID, nullptr);
+    if (!cls) {
+        CommandListManager_Log(
+            QStringLiteral("Binary read command refused: class ID %1 is not registered (GUID[%2])")
+                .arg(classID)
+                .arg(guid));
+        return nullptr;
+    }
+    TCommandListAccessGuard access(AOwner, true);
+    if (AOwner && !access.Granted())
+        return nullptr;
+
+    TCustomCommand* command = nullptr;
+    if (SearchInListBeforeCreate && AOwner) {
+        command = AOwner->CommandOfGUID(guid);
+        if (command && command->CommandClass() != cls) {
+            CommandListManager_Log(
+                QStringLiteral("Binary read command[") + command->CommandDescription(false) +
+                QStringLiteral("] Found another commandclass at GUID[%1] -> deleting [").arg(guid) +
+                command->CommandDescription(true) + QStringLiteral("]"));
+            command->FCommandDeleted.store(true);
+            if (command->FParentCommandList)
+                command->FParentCommandList->NeedsSorting();
+            AOwner->FCommandsWereDeleted.store(true);
+            AOwner->FCommandGUIDList->Remove(command);
+            command = nullptr;
+        }
+    }
+    if (!command) {
+        command = cls->Create(AOwner);
+        if (!command)
+            return nullptr;
+        if (AOwner)
+            AOwner->FCommandsWereAdded.store(true);
+        command->SetCommandGUID(guid, SearchInListBeforeCreate);
+        if (AOwner && command->FCommandGUID != guid)
+            CommandListManager_Log(QStringLiteral("Binary read command[") +
+                                   command->CommandDescription(false) +
+                                   QStringLiteral("] GUID mismatch FATAL ERROR! (Is: %1 should be: %2)")
+                                       .arg(command->FCommandGUID)
+                                       .arg(guid));
+    }
+    command->FCommandDeleted.store(false);
+    bool read = false;
+    try {
+        read = command->BinaryReadData(Datei);
+    } catch (const std::exception& e) {
+        command->Log_BinaryReadRefused(QStringLiteral("exception: ") + QString::fromUtf8(e.what()));
+    }
+    if (read) {
+        result(TBinaryReadResult::brrCommand);
+        return command;
+    }
+    // The record did not parse: the command must not stay half-read among
+    // the others. A reused command goes too, since part of it may already
+    // hold the damaged record.
+    if (command->FParentCommandListManager)
+        command->DeleteCommand();
+    else
+        delete command;
+    return nullptr;
+}
+
+} // namespace marlith

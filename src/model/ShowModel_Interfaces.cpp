@@ -1,0 +1,60 @@
+#include "model/ShowModel_Interfaces.h"
+
+#include <atomic>
+
+namespace marlith {
+
+bool TSpurControlClassInfo::InheritsFrom(const TSpurControlClassInfo* AClass) const {
+    if (!AClass)
+        return false;
+    for (const TSpurControlClassInfo* c = this; c; c = c->ClassParent())
+        if (c == AClass)
+            return true;
+    return false;
+}
+
+TSpurControlClassFacts::TSpurControlClassFacts(const char* AClassName, const TSpurControlClassInfo* AParent,
+                                               int32_t AMinAddress, int32_t AMaxAddress,
+                                               const char* ASpurTypeDescription)
+    : fClassName(AClassName), fParent(AParent), fMinAddress(AMinAddress), fMaxAddress(AMaxAddress),
+      fSpurTypeDescription(ASpurTypeDescription) {}
+
+QString TSpurControlClassFacts::ClassName() const {
+    return QString::fromLatin1(fClassName);
+}
+
+QString TSpurControlClassFacts::SpurTypeDescription() const {
+    return QString::fromUtf8(fSpurTypeDescription);
+}
+
+TSpurControlClass CustomSpurControlClass() {
+    static const TSpurControlClassFacts Info("TCustomSpurControl", nullptr, 0, 0, "Custom-track");
+    return &Info;
+}
+
+int64_t TShowModelServices::SampleToPosition(int64_t Sample, int32_t SampleRate) const {
+    // A play position counts 100 ns: 10,000,000 per second.
+    const int64_t rate = SampleRate > 0 ? SampleRate : ShowModelDefaultSampleRate;
+    const __int128 pos = static_cast<__int128>(Sample) * 10000000 / rate;
+    if (pos > INT64_MAX)
+        return INT64_MAX;
+    if (pos < INT64_MIN)
+        return INT64_MIN;
+    return static_cast<int64_t>(pos);
+}
+
+namespace {
+TShowModelServices ShowModelDefaultServices;
+std::atomic<TShowModelServices*> ShowModelInstalledServices{nullptr};
+} // namespace
+
+TShowModelServices& ShowModelServices() {
+    TShowModelServices* s = ShowModelInstalledServices.load(std::memory_order_acquire);
+    return s ? *s : ShowModelDefaultServices;
+}
+
+void SetShowModelServices(TShowModelServices* Services) {
+    ShowModelInstalledServices.store(Services, std::memory_order_release);
+}
+
+} // namespace marlith
