@@ -323,12 +323,20 @@ bool TCommandListmanager::UpdateLists(bool Refresh, bool IgnoreUpdateCommands_Mo
         if (CommandListUpdateListsRunning.load() || !UpdateListsNeeded(Refresh))
             return false;
     }
-    TCommandListRunningFlag running(CommandListUpdateListsRunning);
-    if (!running.Owned())
-        return false;
+    // The running flag is taken only once exclusive access is held: a thread
+    // still waiting for access must not keep the holder that is leaving from
+    // rebuilding before the others get in.
     TCommandListDirectExclusiveGuard access;
     if (!access.Granted())
         return false;
+    TCommandListRunningFlag running(CommandListUpdateListsRunning);
+    if (!running.Owned())
+        return false;
+    {
+        std::lock_guard lock(CS_CheckRekursion);
+        if (!UpdateListsNeeded(Refresh))
+            return false;
+    }
     UpdateLists_Rebuild(Refresh);
     return true;
 }

@@ -233,6 +233,13 @@ int32_t TCommandList::Add(TCustomCommand* aCommand) {
     int32_t index = 0;
     if (Find(aCommand, index, true))
         return index;
+    // Among commands of the same start the place follows the whole order
+    // (channel, duration), not the start alone.
+    index = static_cast<int32_t>(std::lower_bound(FCommandList.begin(), FCommandList.end(), aCommand,
+                                                  [](const TCustomCommand* A, const TCustomCommand* B) {
+                                                      return CompareCommandsByStartTime(A, B) < 0;
+                                                  }) -
+                                 FCommandList.begin());
     FCommandList.insert(FCommandList.begin() + index, aCommand);
     RenumberFrom(index);
     PlaceInChannelList(aCommand);

@@ -139,6 +139,10 @@ TCustomCommand* TCustomCommand::CreateLoadData(TCommandListmanager* AOwner, TSec
     const int64_t address = ZielDatei.ReadInteger(Section, QStringLiteral("Address"), 0);
     if (address < cls->MINAddress() || address > cls->MAXAddress())
         return nullptr;
+    // Created and loaded in one hold: no rebuild sees the command half-made.
+    TCommandListAccessGuard access(AOwner, true);
+    if (AOwner && !access.Granted())
+        return nullptr;
     TCustomCommand* command = cls->Create(AOwner);
     if (!command)
         return nullptr;

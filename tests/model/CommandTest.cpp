@@ -99,11 +99,16 @@ TEST_F(CommandTest, DeletingTheActualAndSelectedCommandClearsBoth) {
     c->SetSelected(true);
     EXPECT_EQ(Manager->SelectedCommand(), c);
     EXPECT_EQ(Manager->ActualCommand(), c);
-    c->DeleteCommand();
-    EXPECT_TRUE(c->CommandDeleted());
-    EXPECT_EQ(Manager->SelectedCommand(), nullptr);
-    EXPECT_EQ(Manager->ActualCommand(), nullptr);
-    EXPECT_FALSE(c->Selected());
+    {
+        // Held: the rebuild at the leave frees the deleted command.
+        TCommandListAccessGuard access(Manager.get(), true);
+        c->DeleteCommand();
+        EXPECT_TRUE(c->CommandDeleted());
+        EXPECT_FALSE(c->Selected());
+        EXPECT_EQ(Manager->SelectedCommand(), nullptr);
+        EXPECT_EQ(Manager->ActualCommand(), nullptr);
+    }
+    EXPECT_EQ(Manager->CommandsCount(), 0);
 }
 
 TEST_F(CommandTest, DeletedCommandLeavesListAndIsFreedByTheRebuild) {
