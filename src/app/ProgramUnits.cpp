@@ -3,6 +3,7 @@
 #include "core/GlobalRegistry_Manager.h"
 #include "core/Global_SyncThreadAccessManager.h"
 #include "core/Globale_Definitionen.h"
+#include "model/CommandList_Manager.h"
 #include "network/KTR_LAN_ConnectionManager.h"
 #include "wave/WaveDatei_Manager.h"
 #include "wave/forms/SetNewWaveSettings_DLG.h"
@@ -23,6 +24,7 @@ const std::array ProgramUnitTable{
     TProgramUnit{&Initialize_Global_SyncThreadAccessManager, &Finalize_Global_SyncThreadAccessManager},
     TProgramUnit{&Initialize_Globale_Definitionen, &Finalize_Globale_Definitionen},
     TProgramUnit{&Initialize_GlobalRegistry_Manager, &Finalize_GlobalRegistry_Manager},
+    TProgramUnit{&Initialize_CommandList_Manager, &Finalize_CommandList_Manager},
     TProgramUnit{&Initialize_KTR_LAN_ConnectionManager, &Finalize_KTR_LAN_ConnectionManager},
     TProgramUnit{&Initialize_WaveDatei_Manager, &Finalize_WaveDatei_Manager},
     TProgramUnit{&Initialize_SetNewWaveSettings_DLG, &Finalize_SetNewWaveSettings_DLG},

@@ -22,12 +22,9 @@ thread_local int32_t CommandListDefaultThreadIndex = 0;
 // directly for a rebuild; tells a nested exclusive request from an upgrade.
 thread_local int32_t CommandListExclusiveDepth = 0;
 
-// The unit-wide running flags: lists, group list, selection lists, used-files
-// lists being rebuilt (by any manager of the process).
+// The unit-wide flag that some manager of the process rebuilds its lists
+// (the selection, group and used-files rebuilds have theirs beside them).
 std::atomic<bool> CommandListUpdateListsRunning{false};
-std::atomic<bool> CommandListRecalcGroupListRunning{false};
-std::atomic<bool> CommandListRecalcSelectedListsRunning{false};
-std::atomic<bool> CommandListRecalcUsedFilesRunning{false};
 
 std::atomic<int32_t> CommandListBusyCounter{0};
 std::atomic<TSyncThreadAccessManager*> CommandListTestAccessManager{nullptr};
@@ -60,26 +57,6 @@ void CommandListLogAccessRefused(bool Upgrade, uint32_t TimeOut) {
             .arg(TimeOut)
             .arg(Upgrade ? QStringLiteral(" (asked for while holding shared access)") : QString()));
 }
-
-// A flag set for the duration of a rebuild and cleared also when it raises.
-class TCommandListRunningFlag {
-public:
-    explicit TCommandListRunningFlag(std::atomic<bool>& AFlag) : fFlag(AFlag) {
-        bool expected = false;
-        fOwned = fFlag.compare_exchange_strong(expected, true);
-    }
-    ~TCommandListRunningFlag() {
-        if (fOwned)
-            fFlag.store(false);
-    }
-    TCommandListRunningFlag(const TCommandListRunningFlag&) = delete;
-    TCommandListRunningFlag& operator=(const TCommandListRunningFlag&) = delete;
-    bool Owned() const { return fOwned; }
-
-private:
-    std::atomic<bool>& fFlag;
-    bool fOwned;
-};
 
 } // namespace
 

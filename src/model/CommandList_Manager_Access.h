@@ -53,4 +53,25 @@ private:
 // True while some manager of the process rebuilds its lists.
 bool CommandListsBeingRebuilt();
 
+// A unit-wide running flag taken for the duration of a rebuild (cleared also
+// when the rebuild raises); Owned() is false when the rebuild already runs.
+class TCommandListRunningFlag {
+public:
+    explicit TCommandListRunningFlag(std::atomic<bool>& AFlag) : fFlag(AFlag) {
+        bool expected = false;
+        fOwned = fFlag.compare_exchange_strong(expected, true);
+    }
+    ~TCommandListRunningFlag() {
+        if (fOwned)
+            fFlag.store(false);
+    }
+    TCommandListRunningFlag(const TCommandListRunningFlag&) = delete;
+    TCommandListRunningFlag& operator=(const TCommandListRunningFlag&) = delete;
+    bool Owned() const { return fOwned; }
+
+private:
+    std::atomic<bool>& fFlag;
+    bool fOwned;
+};
+
 } // namespace marlith

@@ -121,7 +121,7 @@ public:
     }
 
     // The virtual constructor: creates a command of this class and, with an
-    // owner, links it into the owner (Part of creation: the chain of all
+    // owner, links it into the owner (the chain of all
     // commands, the manager's flags and the current undo list).
     TCustomCommand* Create(TCommandListmanager* AOwner) const;
 

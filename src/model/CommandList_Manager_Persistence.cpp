@@ -45,6 +45,15 @@ struct TPersistenceBaseRecord {
 constexpr int32_t PersistenceMaxGroupIDs = 1 << 20;
 constexpr int32_t PersistenceMaxChannel = 1 << 16;
 
+// A command that did not load is not left half-read among the others: it is
+// deleted (and freed by the next rebuild), a free-standing one at once.
+void PersistenceDropHalfRead(TCustomCommand* ACommand) {
+    if (ACommand->ParentCommandListManager())
+        ACommand->DeleteCommand();
+    else
+        delete ACommand;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -155,11 +164,7 @@ TCustomCommand* TCustomCommand::CreateLoadData(TCommandListmanager* AOwner, TSec
     }
     if (loaded)
         return command;
-    // A command that did not load is not left half-read among the others.
-    if (command->FParentCommandListManager)
-        command->DeleteCommand();
-    else
-        delete command;
+    PersistenceDropHalfRead(command);
     return nullptr;
 }
 
@@ -358,13 +363,8 @@ TCustomCommand* TCustomCommand::BinaryReadCommand(TCommandListmanager* AOwner, T
         result(TBinaryReadResult::brrCommand);
         return command;
     }
-    // The record did not parse: the command must not stay half-read among
-    // the others. A reused command goes too, since part of it may already
-    // hold the damaged record.
-    if (command->FParentCommandListManager)
-        command->DeleteCommand();
-    else
-        delete command;
+    // A reused command goes too: part of it may already hold the damaged record.
+    PersistenceDropHalfRead(command);
     return nullptr;
 }
 

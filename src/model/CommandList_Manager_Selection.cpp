@@ -15,25 +15,7 @@ namespace {
 
 std::atomic<bool> SelectionRecalcSelectedRunning{false};
 std::atomic<bool> SelectionRecalcGroupRunning{false};
-
-class TSelectionRunningFlag {
-public:
-    explicit TSelectionRunningFlag(std::atomic<bool>& AFlag) : fFlag(AFlag) {
-        bool expected = false;
-        fOwned = fFlag.compare_exchange_strong(expected, true);
-    }
-    ~TSelectionRunningFlag() {
-        if (fOwned)
-            fFlag.store(false);
-    }
-    TSelectionRunningFlag(const TSelectionRunningFlag&) = delete;
-    TSelectionRunningFlag& operator=(const TSelectionRunningFlag&) = delete;
-    bool Owned() const { return fOwned; }
-
-private:
-    std::atomic<bool>& fFlag;
-    bool fOwned;
-};
+std::atomic<bool> SelectionRecalcUsedFilesRunning{false};
 
 } // namespace
 
@@ -142,7 +124,7 @@ bool TCommandListmanager::CheckWhichCommandListsContainsSelectedCommands(bool Fo
 void TCommandListmanager::RecalcSelectedLists() {
     if (!FNeedsRecalcSelectedList.load() && !FNeedsRecalcSelectedAreasList.load())
         return;
-    TSelectionRunningFlag running(SelectionRecalcSelectedRunning);
+    TCommandListRunningFlag running(SelectionRecalcSelectedRunning);
     if (!running.Owned())
         return;
     TCommandListAccessGuard access(this, true);
@@ -193,7 +175,7 @@ void TCommandListmanager::RecalcSelectedLists() {
 void TCommandListmanager::RecalcGroupList() {
     if (!FNeedsRecalcGroupList.load())
         return;
-    TSelectionRunningFlag running(SelectionRecalcGroupRunning);
+    TCommandListRunningFlag running(SelectionRecalcGroupRunning);
     if (!running.Owned())
         return;
     TCommandListAccessGuard access(this, true);
@@ -263,8 +245,12 @@ void TCommandListmanager::RecalcGroupList() {
 }
 
 void TCommandListmanager::RecalcCommandsWithUsedFilesList() {
-    if (!FNeedsRecalcCommandsWithUsedFilesList.exchange(false))
+    if (!FNeedsRecalcCommandsWithUsedFilesList.load())
         return;
+    TCommandListRunningFlag running(SelectionRecalcUsedFilesRunning);
+    if (!running.Owned())
+        return;
+    FNeedsRecalcCommandsWithUsedFilesList.store(false);
     TCommandListAccessGuard access(this, true);
     if (!access.Granted())
         return;
