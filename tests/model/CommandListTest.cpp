@@ -3,8 +3,6 @@
 using namespace marlith;
 using namespace marlith::test;
 
-namespace {
-
 class CommandListTest : public TModelTest {
 protected:
     // Commands 0..500, 1000 (duration 200) and 1000 (duration 100).
@@ -28,8 +26,6 @@ protected:
     TPlainCommand* C = nullptr;
     TCommandList* List = nullptr;
 };
-
-} // namespace
 
 TEST_F(CommandListTest, OrderIsStartThenChannelThenDuration) {
     AddThree();

@@ -3,11 +3,7 @@
 using namespace marlith;
 using namespace marlith::test;
 
-namespace {
-
 class CommandTest : public TModelTest {};
-
-} // namespace
 
 // ----- creation, identity, groups -----
 

@@ -11,8 +11,6 @@ using namespace marlith::test;
 
 namespace {
 
-class ConcurrencyTest : public TModelTest {};
-
 // Checks one list as a reader sees it; returns the number of commands or -1
 // with a message when the list is torn.
 int32_t CheckList(TCommandList* List, std::string& Problem) {
@@ -59,6 +57,8 @@ int32_t CheckList(TCommandList* List, std::string& Problem) {
 }
 
 } // namespace
+
+class ConcurrencyTest : public TModelTest {};
 
 TEST_F(ConcurrencyTest, ReadersNeverSeeATornList) {
     constexpr int Rounds = 300;

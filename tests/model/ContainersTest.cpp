@@ -5,8 +5,6 @@ using namespace marlith::test;
 
 namespace {
 
-class ContainersTest : public TModelTest {};
-
 std::vector<std::pair<int64_t, int64_t>> Areas(const TInt64AreasSortedList& L) {
     std::vector<std::pair<int64_t, int64_t>> r;
     for (int32_t i = 0; i < L.AreaCount(); ++i)
@@ -15,6 +13,8 @@ std::vector<std::pair<int64_t, int64_t>> Areas(const TInt64AreasSortedList& L) {
 }
 
 } // namespace
+
+class ContainersTest : public TModelTest {};
 
 TEST(AreasTest, AddAreaMergesOverlaps) {
     using TAreas = std::vector<std::pair<int64_t, int64_t>>;

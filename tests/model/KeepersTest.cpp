@@ -5,8 +5,6 @@ using namespace marlith::test;
 
 namespace {
 
-class KeepersTest : public TModelTest {};
-
 TCommandClass ClassWithID(int32_t ID) {
     // One descriptor per ID, kept for the life of the test process.
     static std::map<int32_t, std::unique_ptr<TCommandClassInfo>> classes;
@@ -22,6 +20,8 @@ TCommandClass ClassWithID(int32_t ID) {
 }
 
 } // namespace
+
+class KeepersTest : public TModelTest {};
 
 TEST_F(KeepersTest, TablesGrowToTheIDAndAddressAskedFor) {
     TKeeperOfCommandListKeeper* k = Manager->KeeperOfCommandListKeeper();

@@ -7,8 +7,6 @@
 using namespace marlith;
 using namespace marlith::test;
 
-namespace {
-
 class ManagerTest : public TModelTest {};
 
 // Holds the command-list lock on another thread until released.
@@ -47,8 +45,6 @@ private:
     bool fHolding = false;
     bool fRelease = false;
 };
-
-} // namespace
 
 TEST_F(ManagerTest, NestedExclusiveHoldsRaiseTheBusyCounterOnceAndRebuildOnce) {
     const int32_t busy = CommandListManagerBusyCount();

@@ -82,6 +82,8 @@ QByteArray ControlRecord(int32_t Address = 1, int32_t CommentChars = 2, int32_t 
     return r.Bytes;
 }
 
+} // namespace
+
 class PersistenceTest : public TModelTest {
 protected:
     // Two kinds, with comments, groups, channels, selection and the actual command.
@@ -110,8 +112,6 @@ protected:
     // A second manager that reads into a fresh project.
     std::unique_ptr<TCommandListmanager> Fresh() { return std::make_unique<TCommandListmanager>(&Project); }
 };
-
-} // namespace
 
 TEST_F(PersistenceTest, KeysRoundTripByteForByte) {
     AddSample();

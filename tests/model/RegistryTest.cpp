@@ -124,13 +124,13 @@ void ExpectTable(const TExpectedEntry (&Expected)[N], int32_t Count,
     }
 }
 
+} // namespace
+
 class RegistryTest : public ::testing::Test {
 protected:
     void SetUp() override { RegisterFakeCommandClasses(); }
     void TearDown() override { RegisterCommandClasses(); }
 };
-
-} // namespace
 
 TEST_F(RegistryTest, TablesHoldTheStoredClassIDsInOrder) {
     ExpectTable(ExpectedRegistered, RegisteredCommandClassTableCount(), &RegisteredCommandClassTableEntry);
