@@ -89,13 +89,19 @@ void BM_IndexLookupDuringPlayback(benchmark::State& State) {
 }
 BENCHMARK(BM_IndexLookupDuringPlayback);
 
-// Every lookup a jump to another place in the show.
-void BM_LookupAfterJump(benchmark::State& State) {
-    TBenchShow& show = BenchShow();
+// 4096 random play positions (a power of two: the loops wrap with a mask).
+std::vector<int64_t> BenchJumpPositions() {
     std::mt19937_64 random(7);
     std::vector<int64_t> positions(4096);
     for (int64_t& p : positions)
         p = static_cast<int64_t>(random() % static_cast<uint64_t>(BenchCommandCount * BenchSpacing));
+    return positions;
+}
+
+// Every lookup a jump to another place in the show.
+void BM_LookupAfterJump(benchmark::State& State) {
+    TBenchShow& show = BenchShow();
+    const std::vector<int64_t> positions = BenchJumpPositions();
     size_t i = 0;
     for (auto _ : State) {
         benchmark::DoNotOptimize(show.List->LastCommandInPosition(positions[i]));
@@ -106,10 +112,7 @@ BENCHMARK(BM_LookupAfterJump);
 
 void BM_IndexLookupAfterJump(benchmark::State& State) {
     TBenchShow& show = BenchShow();
-    std::mt19937_64 random(7);
-    std::vector<int64_t> positions(4096);
-    for (int64_t& p : positions)
-        p = static_cast<int64_t>(random() % static_cast<uint64_t>(BenchCommandCount * BenchSpacing));
+    const std::vector<int64_t> positions = BenchJumpPositions();
     size_t i = 0;
     show.Manager->Enter_CS_CommandListManager(false);
     for (auto _ : State) {
