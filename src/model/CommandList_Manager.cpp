@@ -2,6 +2,7 @@
 
 #include "core/Global_StartupManager.h"
 #include "core/Global_SyncThreadAccessManager.h"
+#include "core/Globale_Definitionen_Texts.h"
 #include "core/HighPerformanceTimer.h"
 #include "core/MainThread.h"
 #include "model/CommandList_Manager_Access.h"
@@ -26,16 +27,8 @@ thread_local int32_t CommandListExclusiveDepth = 0;
 // (the selection, group and used-files rebuilds have theirs beside them).
 std::atomic<bool> CommandListUpdateListsRunning{false};
 
-std::atomic<int32_t> CommandListBusyCounter{0};
 std::atomic<TSyncThreadAccessManager*> CommandListTestAccessManager{nullptr};
 std::atomic<uint32_t> CommandListMaxWaitMS{CommandListAccess_MaxWaitMS};
-
-void CommandListChangeBusyCount(bool Increase) {
-    if (Increase)
-        CommandListBusyCounter.fetch_add(1);
-    else
-        CommandListBusyCounter.fetch_sub(1);
-}
 
 // The time-out a request really waits: an unlimited wait and any upgrade from
 // shared to exclusive access are bounded.
@@ -79,10 +72,6 @@ void SetCommandListAccessMaxWaitForTesting(uint32_t MaxWaitMS) {
 
 bool CommandListsBeingRebuilt() {
     return CommandListUpdateListsRunning.load();
-}
-
-int32_t CommandListManagerBusyCount() {
-    return CommandListBusyCounter.load();
 }
 
 bool CommandListDirectExclusiveEnter() {
@@ -199,7 +188,7 @@ bool TCommandListmanager::Enter_CS_CommandListManager(bool ExclusiveAccess, int3
     if (ExclusiveAccess) {
         ++CommandListExclusiveDepth;
         if (FWithinExclusiveAccessAreaCounter.fetch_add(1) == 0)
-            CommandListChangeBusyCount(true);
+            ChangeBusyCount(true);
     }
     return true;
 }
@@ -215,7 +204,7 @@ void TCommandListmanager::Leave_CS_CommandListManager(bool ExclusiveAccess, int3
     if (ExclusiveAccess) {
         --CommandListExclusiveDepth;
         if (FWithinExclusiveAccessAreaCounter.fetch_sub(1) == 1)
-            CommandListChangeBusyCount(false);
+            ChangeBusyCount(false);
     }
 }
 

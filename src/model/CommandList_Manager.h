@@ -201,8 +201,6 @@ TSyncThreadAccessManager* CommandListAccessManager();
 // For tests that run without the program's units: the access manager to use
 // instead of the process-wide one (nullptr: the process-wide one again).
 void SetCommandListAccessManagerForTesting(TSyncThreadAccessManager* AccessManager);
-// The program-wide busy counter as the command-list lock changes it.
-int32_t CommandListManagerBusyCount();
 
 // The unit gate of the command-list unit ("Commandlist manager"): registers
 // the command classes and sets MultiCommandUpdateThreshold.

@@ -1,4 +1,5 @@
 #include "ModelFakes.h"
+#include "core/Globale_Definitionen_Texts.h"
 
 #include <condition_variable>
 #include <mutex>
@@ -8,6 +9,15 @@ using namespace marlith;
 using namespace marlith::test;
 
 class ManagerTest : public TModelTest {};
+
+namespace {
+
+// The program-wide busy counter (its change answers the value before).
+int32_t ProgramBusyCount() {
+    const int32_t value = ChangeBusyCount(true);
+    ChangeBusyCount(false);
+    return value;
+}
 
 // Holds the command-list lock on another thread until released.
 class THolderThread {
@@ -46,32 +56,34 @@ private:
     bool fRelease = false;
 };
 
+} // namespace
+
 TEST_F(ManagerTest, NestedExclusiveHoldsRaiseTheBusyCounterOnceAndRebuildOnce) {
-    const int32_t busy = CommandListManagerBusyCount();
+    const int32_t busy = ProgramBusyCount();
     TLogMark log;
     ASSERT_TRUE(Manager->Enter_CS_CommandListManager(true));
-    EXPECT_EQ(CommandListManagerBusyCount(), busy + 1);
+    EXPECT_EQ(ProgramBusyCount(), busy + 1);
     ASSERT_TRUE(Manager->Enter_CS_CommandListManager(true));
-    EXPECT_EQ(CommandListManagerBusyCount(), busy + 1);
+    EXPECT_EQ(ProgramBusyCount(), busy + 1);
     auto* c = NewCommand<TPlainCommand>(Manager.get());
     c->SetAddress(0);
     Manager->Leave_CS_CommandListManager(true);
-    EXPECT_EQ(CommandListManagerBusyCount(), busy + 1);
+    EXPECT_EQ(ProgramBusyCount(), busy + 1);
     EXPECT_FALSE(log.Since().contains(QStringLiteral("CommandlistManager: Updatelists...")));
     EXPECT_EQ(c->CommandGUID(), -1);
     Manager->Leave_CS_CommandListManager(true);
-    EXPECT_EQ(CommandListManagerBusyCount(), busy);
+    EXPECT_EQ(ProgramBusyCount(), busy);
     EXPECT_EQ(log.Since().count(QStringLiteral("CommandlistManager: Updatelists...OK")), 1);
     EXPECT_EQ(c->CommandGUID(), 1);
 }
 
 TEST_F(ManagerTest, EnterWithTimeOutZeroFailsWhileAnotherThreadHoldsExclusiveAccess) {
-    const int32_t busy = CommandListManagerBusyCount();
+    const int32_t busy = ProgramBusyCount();
     THolderThread holder(Manager.get(), true);
-    EXPECT_EQ(CommandListManagerBusyCount(), busy + 1);
+    EXPECT_EQ(ProgramBusyCount(), busy + 1);
     EXPECT_FALSE(Manager->Enter_CS_CommandListManager(false, nullptr, 0));
     EXPECT_FALSE(Manager->Enter_CS_CommandListManager(true, nullptr, 0));
-    EXPECT_EQ(CommandListManagerBusyCount(), busy + 1);
+    EXPECT_EQ(ProgramBusyCount(), busy + 1);
     EXPECT_EQ(Manager->WithinExclusiveAccessAreaCounter(), 1);
 }
 
