@@ -1,0 +1,101 @@
+#include "multihead/ZRL_Multihead_Names.h"
+
+#include "core/Globale_Definitionen.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace marlith {
+
+QString Multihead_BareName(const QString& Name) {
+    QString out;
+    out.reserve(Name.size());
+    for (const QChar c : Name) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            continue;
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\'))
+            out += QLatin1Char('_');
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString Multihead_FileNameInFolder(const QString& Folder, const QString& Name, const QString& Ending) {
+    QString bare = Multihead_BareName(Name);
+    for (QChar& c : bare) {
+        switch (c.unicode()) {
+        case u'"':
+        case u'*':
+        case u'/':
+        case u':':
+        case u'<':
+        case u'>':
+        case u'?':
+        case u'|':
+        case u'\\':
+            c = QLatin1Char('_');
+            break;
+        default:
+            break;
+        }
+    }
+    return Folder + QLatin1Char('/') + bare + Ending;
+}
+
+QString Multihead_PresetFileName(const QString& Name) {
+    return Multihead_FileNameInFolder(Path_Multihead(), Name, QLatin1String(MultiHeadPresetEnding));
+}
+
+QString Multihead_WarpFileName(const QString& Name) {
+    return Multihead_FileNameInFolder(Path_Warp(), Name, QLatin1String(WarpEnding));
+}
+
+QString Multihead_SoftedgeWarpFileName(const QString& Name) {
+    return Multihead_FileNameInFolder(Path_Warp(), Name, QLatin1String(SoftedgeWarpEnding));
+}
+
+QString Multihead_SoftedgeMaskFileName(const QString& Name) {
+    return Multihead_FileNameInFolder(Path_SoftedgeMask(), Name, QLatin1String(SoftedgeMaskEnding));
+}
+
+bool Multihead_IsFileInFolder(const QString& FileName, const QString& Folder, const QString& Ending) {
+    if (FileName.isEmpty() || !FileName.endsWith(Ending, Qt::CaseInsensitive))
+        return false;
+    const QFileInfo file(FileName);
+    const QString fileDir = QFileInfo(file.absolutePath()).canonicalFilePath();
+    const QString folder = QFileInfo(Folder).canonicalFilePath();
+    return !fileDir.isEmpty() && fileDir == folder && !file.fileName().isEmpty();
+}
+
+bool Multihead_TextEquals(const QString& A, const QString& B) {
+    if (A.isEmpty() || B.isEmpty())
+        return A.isEmpty() && B.isEmpty();
+    return A.compare(B, Qt::CaseInsensitive) == 0;
+}
+
+QString Multihead_EscapeCRLF(const QString& Text) {
+    QString out = Text;
+    out.replace(QStringLiteral("\r\n"), QString(QChar(12)) + QChar(11));
+    return out;
+}
+
+QString Multihead_UnescapeCRLF(const QString& Text) {
+    QString out = Text;
+    out.replace(QString(QChar(12)) + QChar(11), QStringLiteral("\r\n"));
+    return out;
+}
+
+bool Multihead_FileExistsFollowLink(const QString& FileName) {
+    if (FileName.isEmpty())
+        return false;
+    const QFileInfo info(FileName);
+    return info.exists() && info.isFile();
+}
+
+QString Multihead_ExtractFileName(const QString& FileName) {
+    const qsizetype slash = FileName.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? FileName : FileName.mid(slash + 1);
+}
+
+} // namespace marlith

@@ -1,0 +1,107 @@
+#pragma once
+
+// A scripted renderer and show model for the preset tests.
+
+#include "core/Globale_Definitionen.h"
+#include "multihead/ZRL_MultiAdapterPresentationConfiguration_Preset.h"
+#include "multihead/ZRL_MultiAdapterPresentationConfiguration_Preset_Manager.h"
+#include "multihead/ZRL_Multihead_Renderer.h"
+
+#include <QDir>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+
+namespace marlith::test {
+
+class TFakeMultiheadRenderer : public TZRL_MultiheadRenderer {
+public:
+    std::recursive_timed_mutex RenderingLock;
+    std::atomic<int> RenderingHolds{0};
+    bool RenderingLockRefused = false;
+    QStringList ReInitReasons;
+    QList<bool> ReInitReleaseDevice;
+    TZRL_MultiheadRendererState State;
+    bool MultiheadMode = false;
+    int CameraAndViewUpdates = 0;
+    int AdjustGlobalViewPorts = 0;
+    int ForceChecks = 0;
+    int StereoEyeValueChecks = 0;
+    float ScreenRatio = 16.0f / 9.0f;
+    bool ExpandViewValue = false;
+    QSize HeadSize{0, 0};
+    bool OpenVR = false;
+    bool AnyWarp = false;
+    QStringList MaskLookups;
+    QStringList WarpLookups;
+
+    bool EnterCriticalSection_Rendering(int TimeOutMS) override {
+        if (RenderingLockRefused)
+            return false;
+        if (!RenderingLock.try_lock_for(std::chrono::milliseconds(TimeOutMS)))
+            return false;
+        ++RenderingHolds;
+        return true;
+    }
+    void LeaveCriticalSection_Rendering() override {
+        --RenderingHolds;
+        RenderingLock.unlock();
+    }
+    void ForceReInitialize(const QString& Reason, bool DoReleaseDevice, bool, bool, int) override {
+        ReInitReasons << Reason;
+        ReInitReleaseDevice << DoReleaseDevice;
+    }
+    void SetRenderAPI(TZRL_RenderAPI Value) override { State.RenderAPI = Value; }
+    TZRL_MultiheadRendererState RendererState() const override { return State; }
+    bool ActuallyUsingMultiheadMode() const override { return MultiheadMode; }
+    void SetNeedsCameraAndViewUpdate(bool Value) override { CameraAndViewUpdates += Value ? 1 : 0; }
+    void SetNeedsAdjustGlobalViewPort(bool Value) override { AdjustGlobalViewPorts += Value ? 1 : 0; }
+    void SetNeedsMultihead_ForceCheckForRenderSettingsAdjustments(bool Value) override {
+        ForceChecks += Value ? 1 : 0;
+    }
+    void SetStereo3D_ModeNVida3DVision_SetEyeValues_AtNextCheck(bool Value) override {
+        StereoEyeValueChecks += Value ? 1 : 0;
+    }
+    float AspectRatio_Screen() const override { return ScreenRatio; }
+    bool ExpandView() const override { return ExpandViewValue; }
+    QSize VirtualHeadSize() const override { return HeadSize; }
+    bool OpenVR_Active() const override { return OpenVR; }
+    bool WarpEnabledForHead(int32_t) const override { return AnyWarp; }
+    TZRL_SoftedgeMaskConfiguration* GetSoftedgeMaskByName(const QString& Name) override {
+        MaskLookups << Name;
+        return nullptr;
+    }
+    TZRL_WarpConfiguration* GetSoftedgeWarpByName(const QString& Name) override {
+        WarpLookups << Name;
+        return nullptr;
+    }
+};
+
+// An empty preset folder (files of earlier tests of this process removed).
+inline void ClearPresetFolder() {
+    QDir(Path_Multihead()).removeRecursively();
+    QDir().mkpath(Path_Multihead());
+}
+
+// The show model as the layout sees it; installed by TShowModelScope.
+struct TFakeShowModel {
+    static TMultiheadProjectFacts& Facts() {
+        static TMultiheadProjectFacts F;
+        return F;
+    }
+    static TMultiheadProjectFacts Get() { return Facts(); }
+};
+
+// Installs a media manager without an open project for the scope.
+class TShowModelScope {
+public:
+    TShowModelScope() {
+        TFakeShowModel::Facts() = TMultiheadProjectFacts{true, false, 0};
+        SetMultiheadProjectFactsHook(&TFakeShowModel::Get);
+    }
+    ~TShowModelScope() { SetMultiheadProjectFactsHook(nullptr); }
+};
+
+} // namespace marlith::test
