@@ -56,7 +56,8 @@ void FillForFile(TPreset& P) {
     // Empty soft-edge warp names read back as their defaults: give names.
     for (int i = 0; i < 2; ++i)
         for (auto a : {vsaLeft, vsaRight, vsaTop, vsaBottom})
-            P.GetAdapterConfig(i)->SoftedgeMaskWarpName[a] = Renderer_DefaultSoftedgeMaskName(QString(), i, a);
+            P.GetAdapterConfig(i)->SoftedgeMaskWarpName[a] =
+                Renderer_DefaultSoftedgeMaskName(QString(), i, a);
     auto* h = P.GetAdapterConfig(1);
     h->HeadDescription = QStringLiteral("Right");
     h->ViewportAdjustment = vaRightTop;

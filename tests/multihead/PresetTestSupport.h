@@ -80,9 +80,11 @@ public:
 };
 
 // An empty preset folder (files of earlier tests of this process removed).
+// The configuration folder (global settings) exists as after the start-up.
 inline void ClearPresetFolder() {
     QDir(Path_Multihead()).removeRecursively();
     QDir().mkpath(Path_Multihead());
+    QDir().mkpath(Path_Configuration());
 }
 
 // The show model as the layout sees it; installed by TShowModelScope.
