@@ -8,6 +8,7 @@
 #include "multihead/ZRL_MultiAdapterPresentationConfiguration_Preset_Manager.h"
 #include "multihead/ZRL_Multihead_Names.h"
 #include "multihead/ZRL_Multihead_Renderer.h"
+#include "render/devices/ZRL_Renderer_Types_Log.h"
 
 #include <cstring>
 
@@ -28,9 +29,9 @@ bool PresetCoreValidArea(TZRL_ViewportSoftedgeArea Area) {
 }
 
 void PresetCoreRefuse(const char* Operation, int Value) {
-    MultiheadRendererLog(QStringLiteral("TZRL_MultiAdapterPresentationConfiguration_Preset.") +
-                         QLatin1String(Operation) + QStringLiteral(" error: value ") +
-                         QString::number(Value) + QStringLiteral(" out of range"));
+    RendererLog(QStringLiteral("TZRL_MultiAdapterPresentationConfiguration_Preset.") +
+                QLatin1String(Operation) + QStringLiteral(" error: value ") + QString::number(Value) +
+                QStringLiteral(" out of range"));
 }
 
 template <class T> bool PresetCoreSameBytes(const T& A, const T& B) {
@@ -54,7 +55,7 @@ void SetPresetLockTimeOutForTesting(int MS) {
 TPreset::TReadAccess::TReadAccess(const TPreset& Preset, const char* Operation)
     : FPreset(Preset), FOk(Preset.FAccessCS->Enter(PresetLockTimeOutMS())) {
     if (!FOk)
-        MultiheadRendererLog(PresetCoreLockFailure(Operation, "read"));
+        RendererLog(PresetCoreLockFailure(Operation, "read"));
 }
 
 TPreset::TReadAccess::~TReadAccess() {
@@ -65,7 +66,7 @@ TPreset::TReadAccess::~TReadAccess() {
 TPreset::TWriteAccess::TWriteAccess(const TPreset& Preset, const char* Operation)
     : FPreset(Preset), FOk(Preset.FAccessCS->EnterForWriting(PresetLockTimeOutMS())) {
     if (!FOk)
-        MultiheadRendererLog(PresetCoreLockFailure(Operation, "write"));
+        RendererLog(PresetCoreLockFailure(Operation, "write"));
 }
 
 TPreset::TWriteAccess::~TWriteAccess() {
@@ -137,7 +138,7 @@ TPreset::~TZRL_MultiAdapterPresentationConfiguration_Preset() {
 bool TPreset::ObjectCS_Enter() const {
     if (FAccessCS->Enter(PresetLockTimeOutMS()))
         return true;
-    MultiheadRendererLog(PresetCoreLockFailure("ObjectCS_Enter", "read"));
+    RendererLog(PresetCoreLockFailure("ObjectCS_Enter", "read"));
     return false;
 }
 
@@ -306,8 +307,8 @@ MULTIHEAD_PRESET_GETTER(bool, Automatic_CamDirection)
 MULTIHEAD_PRESET_GETTER(bool, Automatic_CamPosition)
 MULTIHEAD_PRESET_GETTER(TZRL_PointSingle, AutoOffset_ViewPlanePosition)
 MULTIHEAD_PRESET_GETTER(TZRL_PointSingle, AutoOffset_Zoom)
-MULTIHEAD_PRESET_GETTER(TZRL_VectorSingle, AutoOffset_CamDirection)
-MULTIHEAD_PRESET_GETTER(TZRL_VectorSingle, AutoOffset_CamPosition)
+MULTIHEAD_PRESET_GETTER(TD3DVector, AutoOffset_CamDirection)
+MULTIHEAD_PRESET_GETTER(TD3DVector, AutoOffset_CamPosition)
 MULTIHEAD_PRESET_GETTER(int32_t, NumLines)
 MULTIHEAD_PRESET_GETTER(TKTR_VR_Type, VR_Type)
 MULTIHEAD_PRESET_GETTER(bool, VR_Enabled)
@@ -410,8 +411,8 @@ void TPreset::SetVR_Type(TKTR_VR_Type Value) {
 
 MULTIHEAD_PRESET_AUTOOFFSET_SETTER(TZRL_PointSingle, AutoOffset_ViewPlanePosition)
 MULTIHEAD_PRESET_AUTOOFFSET_SETTER(TZRL_PointSingle, AutoOffset_Zoom)
-MULTIHEAD_PRESET_AUTOOFFSET_SETTER(TZRL_VectorSingle, AutoOffset_CamDirection)
-MULTIHEAD_PRESET_AUTOOFFSET_SETTER(TZRL_VectorSingle, AutoOffset_CamPosition)
+MULTIHEAD_PRESET_AUTOOFFSET_SETTER(TD3DVector, AutoOffset_CamDirection)
+MULTIHEAD_PRESET_AUTOOFFSET_SETTER(TD3DVector, AutoOffset_CamPosition)
 
 #undef MULTIHEAD_PRESET_AUTOOFFSET_SETTER
 
@@ -532,24 +533,22 @@ void TPreset::SetOffset_ViewZoom(int32_t Index, const TZRL_PointSingle& Value) {
         Index, [&](THead& h) { h.Offset_ViewZoom = Value; }, "SetOffset_ViewZoom");
 }
 
-TZRL_VectorSingle TPreset::GetOffset_CamDirection(int32_t Index) const {
+TD3DVector TPreset::GetOffset_CamDirection(int32_t Index) const {
     return ReadHead(
-        Index, TZRL_VectorSingle{}, [](const THead& h) { return h.Offset_CamDirection; },
-        "GetOffset_CamDirection");
+        Index, TD3DVector{}, [](const THead& h) { return h.Offset_CamDirection; }, "GetOffset_CamDirection");
 }
 
-void TPreset::SetOffset_CamDirection(int32_t Index, const TZRL_VectorSingle& Value) {
+void TPreset::SetOffset_CamDirection(int32_t Index, const TD3DVector& Value) {
     WriteHead(
         Index, [&](THead& h) { h.Offset_CamDirection = Value; }, "SetOffset_CamDirection");
 }
 
-TZRL_VectorSingle TPreset::GetOffset_CamPosition(int32_t Index) const {
+TD3DVector TPreset::GetOffset_CamPosition(int32_t Index) const {
     return ReadHead(
-        Index, TZRL_VectorSingle{}, [](const THead& h) { return h.Offset_CamPosition; },
-        "GetOffset_CamPosition");
+        Index, TD3DVector{}, [](const THead& h) { return h.Offset_CamPosition; }, "GetOffset_CamPosition");
 }
 
-void TPreset::SetOffset_CamPosition(int32_t Index, const TZRL_VectorSingle& Value) {
+void TPreset::SetOffset_CamPosition(int32_t Index, const TD3DVector& Value) {
     WriteHead(
         Index, [&](THead& h) { h.Offset_CamPosition = Value; }, "SetOffset_CamPosition");
 }

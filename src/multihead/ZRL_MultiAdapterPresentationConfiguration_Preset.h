@@ -75,14 +75,6 @@ struct TZRL_PointSingle {
     friend bool operator==(const TZRL_PointSingle&, const TZRL_PointSingle&) = default;
 };
 
-// Three single-precision values (a camera direction or position offset).
-struct TZRL_VectorSingle {
-    float x = 0;
-    float y = 0;
-    float z = 0;
-    friend bool operator==(const TZRL_VectorSingle&, const TZRL_VectorSingle&) = default;
-};
-
 // The configuration of one head. A value-initialised record is all zero,
 // false, empty or null.
 struct TZRL_SingleAdapterPresentationConfiguration {
@@ -94,8 +86,8 @@ struct TZRL_SingleAdapterPresentationConfiguration {
     bool BlackHead = false;
     TZRL_PointSingle Offset_ViewPlanePosition;
     TZRL_PointSingle Offset_ViewZoom;
-    TZRL_VectorSingle Offset_CamDirection;
-    TZRL_VectorSingle Offset_CamPosition;
+    TD3DVector Offset_CamDirection{};
+    TD3DVector Offset_CamPosition{};
     float Offset_CamViewingAngle = 0;
     TZRL_SoftedgeAreaBoolArray Resulting_SoftedgeArea{};
     TZRL_SoftedgeAreaFloatArray SoftedgeCorrection{};
@@ -109,7 +101,7 @@ struct TZRL_SingleAdapterPresentationConfiguration {
     TZRL_SoftedgeAreaStringArray SoftedgeMaskWarpName;
     std::array<TZRL_WarpConfiguration*, ZRL_ViewportSoftedgeAreaCount>
         SoftedgeMaskWarpActuallyAssignedConfiguration{};
-    TZRL_ColormanagementShaderStatus ColorManagement;
+    TZRL_ColormanagementShaderStatus ColorManagement{};
     TZRL_SoftedgeAreaBoolArray ActuallyUsingSoftedgeArea{};
     bool ShowHeadDescription = false;
 };
@@ -222,8 +214,8 @@ public:
     bool Automatic_CamPosition() const;
     TZRL_PointSingle AutoOffset_ViewPlanePosition() const;
     TZRL_PointSingle AutoOffset_Zoom() const;
-    TZRL_VectorSingle AutoOffset_CamDirection() const;
-    TZRL_VectorSingle AutoOffset_CamPosition() const;
+    TD3DVector AutoOffset_CamDirection() const;
+    TD3DVector AutoOffset_CamPosition() const;
     int32_t NumLines() const;
     TKTR_VR_Type VR_Type() const;
     bool VR_Enabled() const;
@@ -252,8 +244,8 @@ public:
     void SetAutomatic_CamPosition(bool Value);
     void SetAutoOffset_ViewPlanePosition(const TZRL_PointSingle& Value);
     void SetAutoOffset_Zoom(const TZRL_PointSingle& Value);
-    void SetAutoOffset_CamDirection(const TZRL_VectorSingle& Value);
-    void SetAutoOffset_CamPosition(const TZRL_VectorSingle& Value);
+    void SetAutoOffset_CamDirection(const TD3DVector& Value);
+    void SetAutoOffset_CamPosition(const TD3DVector& Value);
     void SetDrawSoftedgeMasks(bool Value);
     void SetFitAspectRatioCF(bool Value);
     void SetFit_ZoomToVPlanePositions(bool Value);
@@ -314,10 +306,10 @@ public:
     void SetOffset_ViewPlanePosition(int32_t Index, const TZRL_PointSingle& Value);
     TZRL_PointSingle GetOffset_ViewZoom(int32_t Index) const;
     void SetOffset_ViewZoom(int32_t Index, const TZRL_PointSingle& Value);
-    TZRL_VectorSingle GetOffset_CamDirection(int32_t Index) const;
-    void SetOffset_CamDirection(int32_t Index, const TZRL_VectorSingle& Value);
-    TZRL_VectorSingle GetOffset_CamPosition(int32_t Index) const;
-    void SetOffset_CamPosition(int32_t Index, const TZRL_VectorSingle& Value);
+    TD3DVector GetOffset_CamDirection(int32_t Index) const;
+    void SetOffset_CamDirection(int32_t Index, const TD3DVector& Value);
+    TD3DVector GetOffset_CamPosition(int32_t Index) const;
+    void SetOffset_CamPosition(int32_t Index, const TD3DVector& Value);
     float GetOffset_CamViewingAngle(int32_t Index) const;
     void SetOffset_CamViewingAngle(int32_t Index, float Value);
     bool GetResulting_SoftedgeOverlapping(int32_t Index, TZRL_ViewportSoftedgeArea Area) const;
@@ -405,8 +397,8 @@ private:
     TZRL_PointSingle FAutoOffset_ViewPlanePositionBase{0, 0};
     TZRL_PointSingle FAutoOffset_ViewPlanePosition{1, 0};
     TZRL_PointSingle FAutoOffset_Zoom{1, 0};
-    TZRL_VectorSingle FAutoOffset_CamDirection{28, 0, 0};
-    TZRL_VectorSingle FAutoOffset_CamPosition{1, 0, 0};
+    TD3DVector FAutoOffset_CamDirection{28, 0, 0};
+    TD3DVector FAutoOffset_CamPosition{1, 0, 0};
     float FAspectratio_Resulting = 0;
     float FAspectratio_Head = 4.0f / 3.0f;
     float FAspectratio_Preset = 4.0f / 3.0f;

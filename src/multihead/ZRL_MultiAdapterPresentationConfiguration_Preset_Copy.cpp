@@ -5,6 +5,7 @@
 #include "multihead/ZRL_MultiAdapterPresentationConfiguration_Preset_Manager.h"
 #include "multihead/ZRL_Multihead_Names.h"
 #include "multihead/ZRL_Multihead_Renderer.h"
+#include "render/devices/ZRL_Renderer_Types_Log.h"
 
 #include <algorithm>
 
@@ -64,7 +65,7 @@ bool PresetCopySameHead(const THead& A, const THead& B) {
             !Multihead_TextEquals(A.SoftedgeMaskWarpName[s], B.SoftedgeMaskWarpName[s]))
             return false;
     }
-    return A.ColorManagement == B.ColorManagement;
+    return ColormanagementShaderStatusEquals(A.ColorManagement, B.ColorManagement);
 }
 
 } // namespace
@@ -76,8 +77,8 @@ void TPreset::CopyDataFrom(TPreset* SourcePreset, bool CopyHeads, bool UpdateNam
     TZRL_MultiheadRenderer* renderer = Renderer();
     const bool rendered = renderer && IsRenderedPresetOfManager();
     if (rendered && !renderer->EnterCriticalSection_Rendering(PresetLockTimeOutMS())) {
-        MultiheadRendererLog(QStringLiteral("TZRL_MultiAdapterPresentationConfiguration_Preset.CopyDataFrom "
-                                            "error: rendering lock not obtained"));
+        RendererLog(QStringLiteral("TZRL_MultiAdapterPresentationConfiguration_Preset.CopyDataFrom "
+                                   "error: rendering lock not obtained"));
         return;
     }
     bool copied = false;

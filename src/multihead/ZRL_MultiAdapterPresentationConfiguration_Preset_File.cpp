@@ -10,6 +10,7 @@
 #include "multihead/ZRL_MultiAdapterPresentationConfiguration_Preset_Manager.h"
 #include "multihead/ZRL_Multihead_Names.h"
 #include "multihead/ZRL_Multihead_Renderer.h"
+#include "render/devices/ZRL_Renderer_Types_Log.h"
 
 #include <QRegularExpression>
 #include <cmath>
@@ -32,9 +33,8 @@ QString PresetFileHeadSection(int32_t Index) {
 }
 
 void PresetFileRefused(const QString& Section, const QString& Key, const QString& Why) {
-    MultiheadRendererLog(QStringLiteral("TZRL_MultiAdapterPresentationConfiguration_Preset.Load error: ") +
-                         Section + QStringLiteral("->") + Key + QStringLiteral(" ") + Why +
-                         QStringLiteral(", value kept"));
+    RendererLog(QStringLiteral("TZRL_MultiAdapterPresentationConfiguration_Preset.Load error: ") + Section +
+                QStringLiteral("->") + Key + QStringLiteral(" ") + Why + QStringLiteral(", value kept"));
 }
 
 // Reads every key of a section with the present value as default. Values
@@ -285,7 +285,7 @@ bool TPreset::Load(const QString& FileName, bool LoadOnlyNoUpdate) {
         return false;
     // A missing file leaves the preset as it is and creates nothing.
     if (!Multihead_FileExistsFollowLink(target)) {
-        MultiheadRendererLog(
+        RendererLog(
             QStringLiteral("TZRL_MultiAdapterPresentationConfiguration_Preset.Load error: file not found: ") +
             target);
         return false;
@@ -294,9 +294,8 @@ bool TPreset::Load(const QString& FileName, bool LoadOnlyNoUpdate) {
     try {
         ini = std::make_unique<TZRLIniFile>(target);
     } catch (const std::exception& e) {
-        MultiheadRendererLog(
-            QStringLiteral("TZRL_MultiAdapterPresentationConfiguration_Preset.Load exception: ") +
-            QString::fromLocal8Bit(e.what()));
+        RendererLog(QStringLiteral("TZRL_MultiAdapterPresentationConfiguration_Preset.Load exception: ") +
+                    QString::fromLocal8Bit(e.what()));
         return false;
     }
 
@@ -377,8 +376,8 @@ bool TPreset::SaveTo(const QString& FileName, bool ForceSaving, QString* ErrorTe
         ini = std::make_unique<TZRLIniFile>(target);
     } catch (const std::exception& e) {
         const QString error = QString::fromLocal8Bit(e.what());
-        MultiheadRendererLog(
-            QStringLiteral("TZRL_MultiAdapterPresentationConfiguration_Preset.Save exception: ") + error);
+        RendererLog(QStringLiteral("TZRL_MultiAdapterPresentationConfiguration_Preset.Save exception: ") +
+                    error);
         if (ErrorText)
             *ErrorText = error;
         return false;
@@ -387,7 +386,7 @@ bool TPreset::SaveTo(const QString& FileName, bool ForceSaving, QString* ErrorTe
     TWriteAccess w(*this, "Save");
     if (!w)
         return false;
-    MultiheadRendererLog(QStringLiteral("Saving multihead preset: ") + target + QStringLiteral(" ..."));
+    RendererLog(QStringLiteral("Saving multihead preset: ") + target + QStringLiteral(" ..."));
     const QString& global = PresetFileGlobalSection();
     ini->WriteString(global, QStringLiteral("Name"), FName);
     ini->WriteString(global, QStringLiteral("Description"), PresetFileDescriptionText(FDescription));
@@ -402,14 +401,13 @@ bool TPreset::SaveTo(const QString& FileName, bool ForceSaving, QString* ErrorTe
     VisitFileGlobals(writer);
     if (!ini->UpdateFile()) {
         const QString error = QStringLiteral("the file could not be written: ") + target;
-        MultiheadRendererLog(
-            QStringLiteral("TZRL_MultiAdapterPresentationConfiguration_Preset.Save error: ") + error);
+        RendererLog(QStringLiteral("TZRL_MultiAdapterPresentationConfiguration_Preset.Save error: ") + error);
         if (ErrorText)
             *ErrorText = error;
         return false;
     }
     FNameChangedSinceLastSaving = false;
-    MultiheadRendererLog(QStringLiteral("Saving multihead preset: ") + target + QStringLiteral(" OK"));
+    RendererLog(QStringLiteral("Saving multihead preset: ") + target + QStringLiteral(" OK"));
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "core/MessageBox.h"
 #include "multihead/ZRL_Multihead_Names.h"
 #include "multihead/ZRL_Multihead_Renderer.h"
+#include "render/devices/ZRL_Renderer_Types_Log.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,9 +37,9 @@ TManager::TManagerAccess::TManagerAccess(TManager& Manager, const char* Operatio
     : FManager(Manager),
       FOk(Manager.FAccessCS.try_lock_for(std::chrono::milliseconds(PresetLockTimeOutMS()))) {
     if (!FOk)
-        MultiheadRendererLog(QStringLiteral("TZRL_MultiAdapterPresentationConfiguration_Preset_Manager.") +
-                             QLatin1String(Operation) + QStringLiteral(" error: lock not obtained within ") +
-                             QString::number(PresetLockTimeOutMS()) + QStringLiteral(" ms"));
+        RendererLog(QStringLiteral("TZRL_MultiAdapterPresentationConfiguration_Preset_Manager.") +
+                    QLatin1String(Operation) + QStringLiteral(" error: lock not obtained within ") +
+                    QString::number(PresetLockTimeOutMS()) + QStringLiteral(" ms"));
 }
 
 TManager::TManagerAccess::~TManagerAccess() {
@@ -82,7 +83,7 @@ TManager::~TZRL_MultiAdapterPresentationConfiguration_Preset_Manager() {
 bool TManager::Lock() {
     if (FAccessCS.try_lock_for(std::chrono::milliseconds(PresetLockTimeOutMS())))
         return true;
-    MultiheadRendererLog(QStringLiteral(
+    RendererLog(QStringLiteral(
         "TZRL_MultiAdapterPresentationConfiguration_Preset_Manager.Lock error: lock not obtained"));
     return false;
 }
@@ -473,7 +474,7 @@ void TManager::SaveCurrentPreset(bool ForceSave, bool SaveCurrentFile, bool Save
     }
     // Shown without holding the manager's lock.
     if (!error.isEmpty()) {
-        MultiheadRendererLog(QStringLiteral("SaveCurrentPreset exception: ") + error);
+        RendererLog(QStringLiteral("SaveCurrentPreset exception: ") + error);
         KTRMessageBox(fileName, QStringLiteral("Error saving preset"), MB_OK, DefaultMessageBoxTimeOutMS);
     }
 }

@@ -6,6 +6,7 @@
 #include "core/ZRLIniFile.h"
 #include "multihead/ZRL_MultiAdapterPresentationConfiguration_Preset.h"
 #include "multihead/ZRL_Multihead_Names.h"
+#include "render/devices/ZRL_Renderer_Types_Log.h"
 
 #include <algorithm>
 #include <cmath>
@@ -215,7 +216,7 @@ bool TPreset::StringToPresetMainConfig(QString& InputStr) {
     TPresetTextsReader reader(InputStr.mid(pos + PresetTextsMainTag().size()));
     VisitNetMainForm(reader);
     if (!reader.Ok) {
-        MultiheadRendererLog(QStringLiteral("StringToPresetMainConfig exception: ") + reader.Error);
+        RendererLog(QStringLiteral("StringToPresetMainConfig exception: ") + reader.Error);
         return false;
     }
     InputStr = reader.Rest;
@@ -243,7 +244,7 @@ bool TPreset::StringToAdapterConfig(int32_t AdapterConfigIndex, QString& InputSt
     if (reader.Ok && !StrToColormanagementShaderStatus(reader.Rest, fresh.ColorManagement, &reader.Error))
         reader.Ok = false;
     if (!reader.Ok) {
-        MultiheadRendererLog(QStringLiteral("StringToAdapterConfig exception: ") + reader.Error);
+        RendererLog(QStringLiteral("StringToAdapterConfig exception: ") + reader.Error);
         return false;
     }
     TWriteAccess w(*this, "StringToAdapterConfig");

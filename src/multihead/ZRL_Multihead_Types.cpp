@@ -1,7 +1,7 @@
 #include "multihead/ZRL_Multihead_Types.h"
 
-#include "core/Global_Log.h"
 #include "core/ZRLIniFile.h"
+#include "render/devices/ZRL_Renderer_Types_Log.h"
 
 #include <cmath>
 
@@ -52,6 +52,16 @@ ZRL_ColormanagementFloatFields() {
         {"SoftedgeColorCorrection_RB_EffectFactor", &S::SoftedgeColorCorrection_RB_EffectFactor},
     }};
     return Fields;
+}
+
+bool ColormanagementShaderStatusEquals(const TZRL_ColormanagementShaderStatus& A,
+                                       const TZRL_ColormanagementShaderStatus& B) {
+    if (A.CalculationMode != B.CalculationMode)
+        return false;
+    for (const auto& f : ZRL_ColormanagementFloatFields())
+        if (!(A.*f.Field == B.*f.Field))
+            return false;
+    return true;
 }
 
 TZRL_ColormanagementShaderStatus DefaultColormanagementShaderStatus() {
@@ -135,10 +145,6 @@ QString Renderer_DefaultSoftedgeMaskName(const QString& /*Name*/, int32_t HeadID
                                          TZRL_ViewportSoftedgeArea Area) {
     return QStringLiteral("Mask H") + QString::number(HeadID) + QLatin1Char('_') +
            ZRL_ViewportSoftedgeAreaName(Area);
-}
-
-void MultiheadRendererLog(const QString& Text) {
-    GlobalLog(Text, true, false, QStringLiteral("KTR-Renderer"));
 }
 
 } // namespace marlith

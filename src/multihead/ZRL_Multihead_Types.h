@@ -5,73 +5,30 @@
 // record of a head, the default warp and mask names and the field cutters of
 // the network text forms.
 
+#include "render/devices/ZRL_Renderer_Types.h"
+
 #include <QString>
 #include <array>
 #include <cstdint>
 
 namespace marlith {
 
-// The five soft-edge areas of a head; the index of every per-side array.
-enum TZRL_ViewportSoftedgeArea : uint8_t {
-    vsaCenter = 0,
-    vsaLeft = 1,
-    vsaRight = 2,
-    vsaTop = 3,
-    vsaBottom = 4
-};
+// The render enumerations and records this code shares with the renderer
+// (TZRL_ViewportSoftedgeArea, TZRL_Renderer_HeadEyeType, TKTR_VR_Type,
+// TZRL_RenderAPI, TZRL_ColormanagementShaderStatus, TD3DVector) are the
+// renderer's own.
+
 inline constexpr int ZRL_ViewportSoftedgeAreaCount = 5;
 // "Center", "Left", "Right", "Top", "Bottom".
 QString ZRL_ViewportSoftedgeAreaName(TZRL_ViewportSoftedgeArea Area);
 
-enum TZRL_Renderer_HeadEyeType : uint8_t { etMonoEye = 0, etStereo3DLeftEye = 1, etStereo3DRightEye = 2 };
 inline constexpr int ZRL_Renderer_HeadEyeTypeMax = etStereo3DRightEye;
-
-enum TKTR_VR_Type : uint8_t { vrtOpenVR = 0 };
 inline constexpr int KTR_VR_TypeMax = vrtOpenVR;
-
-enum TZRL_RenderAPI : uint8_t { rAPI_Direct3D9_Ex = 0, rAPI_Direct3D9_Legacy = 1, rAPI_Direct3D11 = 2 };
-
-enum TZRL_ColormanagementShaderStatus_CalculationMode : uint8_t {
-    cmssOFF = 0,
-    cmssGlobalOnly = 1,
-    cmssLocalOnly = 2,
-    cmssMixed = 3
-};
 inline constexpr int ZRL_ColormanagementCalculationModeMax = cmssMixed;
 
-// The colour management of one head: the calculation mode and 23 factors.
-// A value-initialised record is all zero (a fresh head of the network form);
-// DefaultColormanagementShaderStatus gives the neutral settings.
-struct TZRL_ColormanagementShaderStatus {
-    TZRL_ColormanagementShaderStatus_CalculationMode CalculationMode = cmssOFF;
-    float Brightness_Master = 0;
-    float Brightness_R = 0;
-    float Brightness_G = 0;
-    float Brightness_B = 0;
-    float Contrast_Master = 0;
-    float Contrast_R = 0;
-    float Contrast_G = 0;
-    float Contrast_B = 0;
-    float ContrastKnee_Master = 0;
-    float ContrastKnee_R = 0;
-    float ContrastKnee_G = 0;
-    float ContrastKnee_B = 0;
-    float Invertion_Master = 0;
-    float Invertion_R = 0;
-    float Invertion_G = 0;
-    float Invertion_B = 0;
-    float GammaCorrectionFactor_Master = 0;
-    float GammaCorrectionFactor_R = 0;
-    float GammaCorrectionFactor_G = 0;
-    float GammaCorrectionFactor_B = 0;
-    float SoftedgeColorCorrection_GB_EffectFactor = 0;
-    float SoftedgeColorCorrection_GR_EffectFactor = 0;
-    float SoftedgeColorCorrection_RB_EffectFactor = 0;
-
-    // Exact comparison of the mode and every factor (NaN never equals).
-    friend bool operator==(const TZRL_ColormanagementShaderStatus&,
-                           const TZRL_ColormanagementShaderStatus&) = default;
-};
+// Exact comparison of the mode and every factor (NaN never equals).
+bool ColormanagementShaderStatusEquals(const TZRL_ColormanagementShaderStatus& A,
+                                       const TZRL_ColormanagementShaderStatus& B);
 
 // The 23 factors in record order, with their field names (the key endings
 // of the stored form).
@@ -107,8 +64,5 @@ QString Renderer_CutNextField(QString& Remaining);
 QString Renderer_DefaultWarpName(int32_t HeadID);
 // "Mask H" + head ID + "_" + area name ("Mask H2_Left"); Name is ignored.
 QString Renderer_DefaultSoftedgeMaskName(const QString& Name, int32_t HeadID, TZRL_ViewportSoftedgeArea Area);
-
-// A log line of the multi-head code, tagged as the renderer's ("KTR-Renderer").
-void MultiheadRendererLog(const QString& Text);
 
 } // namespace marlith

@@ -29,7 +29,8 @@ TEST(PresetModel, NewPresetHasOneDefaultHeadAndTheDefaults) {
     for (auto a : {vsaLeft, vsaRight, vsaTop, vsaBottom})
         EXPECT_EQ(QStringLiteral("Default"), head.SoftedgeMaskName[a]);
     EXPECT_TRUE(head.SoftedgeMaskName[vsaCenter].isEmpty());
-    EXPECT_EQ(DefaultColormanagementShaderStatus(), head.ColorManagement);
+    EXPECT_TRUE(
+        ColormanagementShaderStatusEquals(DefaultColormanagementShaderStatus(), head.ColorManagement));
     EXPECT_EQ(cmssMixed, head.ColorManagement.CalculationMode);
     EXPECT_EQ(&p, head.AssignedConfiguration);
 
@@ -39,7 +40,7 @@ TEST(PresetModel, NewPresetHasOneDefaultHeadAndTheDefaults) {
     EXPECT_TRUE(p.Automatic_ViewPlanePosition());
     EXPECT_TRUE(p.Automatic_SoftedgeMaskCalculation());
     EXPECT_EQ((TZRL_PointSingle{1, 0}), p.AutoOffset_ViewPlanePosition());
-    EXPECT_EQ((TZRL_VectorSingle{28, 0, 0}), p.AutoOffset_CamDirection());
+    EXPECT_EQ((TD3DVector{28, 0, 0}), p.AutoOffset_CamDirection());
     EXPECT_EQ(4.0f / 3.0f, p.Aspectratio_Preset());
     EXPECT_EQ(4.0f / 3.0f, p.Aspectratio_Head());
     EXPECT_EQ(10.0f, p.Stereo3D_SeparationPercentage());
@@ -82,12 +83,13 @@ TEST(PresetModel, ChangingTheHeadCountKeepsPlacementButResetsDescriptionZoomMask
         EXPECT_TRUE(h.HeadDescription.isEmpty());
         EXPECT_EQ((TZRL_PointSingle{0.5f, 0.25f}), h.Offset_ViewPlanePosition);
         EXPECT_EQ((TZRL_PointSingle{1, 1}), h.Offset_ViewZoom);
-        EXPECT_EQ((TZRL_VectorSingle{1, 2, 3}), h.Offset_CamPosition);
+        EXPECT_EQ((TD3DVector{1, 2, 3}), h.Offset_CamPosition);
         EXPECT_EQ(etStereo3DRightEye, h.EyeType);
         EXPECT_TRUE(h.WarpEnabled);
         EXPECT_EQ(QStringLiteral("Warp A"), h.WarpName);
         EXPECT_EQ(QStringLiteral("Default"), h.SoftedgeMaskName[vsaLeft]);
-        EXPECT_EQ(DefaultColormanagementShaderStatus(), h.ColorManagement);
+        EXPECT_TRUE(
+            ColormanagementShaderStatusEquals(DefaultColormanagementShaderStatus(), h.ColorManagement));
     }
 }
 

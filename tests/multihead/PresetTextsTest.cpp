@@ -120,7 +120,7 @@ TEST(PresetTexts, HeadFormRoundTripsWithColourManagement) {
     EXPECT_EQ(sent.SoftedgeMaskName, got.SoftedgeMaskName);
     EXPECT_EQ(sent.SoftedgeMaskWarpEnabled, got.SoftedgeMaskWarpEnabled);
     EXPECT_EQ(sent.SoftedgeMaskWarpName, got.SoftedgeMaskWarpName);
-    EXPECT_EQ(sent.ColorManagement, got.ColorManagement);
+    EXPECT_TRUE(ColormanagementShaderStatusEquals(sent.ColorManagement, got.ColorManagement));
     EXPECT_EQ(&client, got.AssignedConfiguration);
     // The colour management stays in front of whatever follows.
     EXPECT_EQ(ColormanagementShaderStatusToStr(sent.ColorManagement), text);
