@@ -178,6 +178,20 @@ void TManager::CreateBuiltinPresets() {
         p.FAutomatic_SoftedgeMaskCalculation = true;
         p.FMode = Mode;
     };
+    // Soft edges with the preset ratio from the project, or fixed.
+    const auto automaticSoftedge = [softedge](TZRL_MultiAdapterPresentationConfiguration_Preset_Mode Mode) {
+        return [softedge, Mode](TPreset& p) {
+            softedge(p, Mode);
+            p.FAspectratio_Preset_From_Project = true;
+        };
+    };
+    const auto fixedSoftedge = [softedge](float Ratio) {
+        return [softedge, Ratio](TPreset& p) {
+            softedge(p, pmLeftToRight);
+            p.FAspectratio_Preset_From_Project = false;
+            p.FAspectratio_Preset = Ratio;
+        };
+    };
     const auto adjust =
         [](std::vector<TPreset::THead>& h,
            std::initializer_list<TZRL_SingleAdapterPresentationConfiguration_ViewportAdjustment> A) {
@@ -190,6 +204,28 @@ void TManager::CreateBuiltinPresets() {
     };
     const auto adjust3 = [adjust](std::vector<TPreset::THead>& h) {
         adjust(h, {vaRightCentered, vaCentered, vaLeftCentered});
+    };
+    // Hard edges: the heads side by side (or one above the other) at fixed
+    // view-plane offsets.
+    using TAdjustments = std::vector<TZRL_SingleAdapterPresentationConfiguration_ViewportAdjustment>;
+    const auto placed = [](bool Vertical, std::vector<float> Offsets, TAdjustments Adjustments) {
+        return [=](std::vector<TPreset::THead>& h) {
+            for (size_t i = 0; i < Offsets.size(); ++i) {
+                (Vertical ? h[i].Offset_ViewPlanePosition.Y : h[i].Offset_ViewPlanePosition.X) = Offsets[i];
+                h[i].ViewportAdjustment = Adjustments[i];
+            }
+        };
+    };
+    const auto fitOnly = [](TPreset& p) { p.FFitAspectRatioCF = true; };
+    // Stereo output with both aspect ratios from the project, with or
+    // without the 3D Vision direct mode and its eye settings.
+    const auto stereo = [](TPreset& p, bool DirectMode) {
+        p.FFitAspectRatioCF = true;
+        p.FAspectratio_Preset_From_Project = true;
+        p.FAspectratio_Head_From_Project = true;
+        p.FStereo3D_Enable = true;
+        p.FStereo3D_Mode_NVidia3DVisionDirectMode = DirectMode;
+        p.FStereo3D_Use_NVidia3DVision_EyeSettings = DirectMode;
     };
     const auto stereoEyes = [](std::vector<TPreset::THead>& h) {
         h[0].EyeType = etStereo3DLeftEye;
@@ -209,84 +245,34 @@ void TManager::CreateBuiltinPresets() {
          QStringList{QStringLiteral("Each head shows one part of the show"),
                      QStringLiteral("From left->right, top->bottom")} +
              automaticTail,
-         [softedge](TPreset& p) {
-             softedge(p, pmLeftToRight);
-             p.FAspectratio_Preset_From_Project = true;
-         },
-         2, adjust2},
+         automaticSoftedge(pmLeftToRight), 2, adjust2},
         {QStringLiteral("KTR 2-heads: Softedge Automatic Inverse"),
          QStringList{QStringLiteral("Each head shows one part of the show."),
                      QStringLiteral("From right->left, bottom->top")} +
              automaticTail,
-         [softedge](TPreset& p) {
-             softedge(p, pmRightToLeft);
-             p.FAspectratio_Preset_From_Project = true;
-         },
-         2, adjust2},
+         automaticSoftedge(pmRightToLeft), 2, adjust2},
         {QStringLiteral("KTR 2-heads: Softedge 16:9"),
          QStringList{QStringLiteral("Each head shows one part of the show.")} + fixedTail,
-         [softedge](TPreset& p) {
-             softedge(p, pmLeftToRight);
-             p.FAspectratio_Preset_From_Project = false;
-             p.FAspectratio_Preset = 16.0f / 9.0f;
-         },
-         2, adjust2},
+         fixedSoftedge(16.0f / 9.0f), 2, adjust2},
         {QStringLiteral("KTR 2-heads: Softedge 2:1"),
-         QStringList{QStringLiteral("Each head shows one part of the show.")} + fixedTail,
-         [softedge](TPreset& p) {
-             softedge(p, pmLeftToRight);
-             p.FAspectratio_Preset_From_Project = false;
-             p.FAspectratio_Preset = 2;
-         },
+         QStringList{QStringLiteral("Each head shows one part of the show.")} + fixedTail, fixedSoftedge(2),
          2, adjust2},
         {QStringLiteral("KTR 3-heads: Softedge Automatic"),
          QStringList{QStringLiteral("Each head shows one part of the show")} + automaticTail,
-         [softedge](TPreset& p) {
-             softedge(p, pmLeftToRight);
-             p.FAspectratio_Preset_From_Project = true;
-         },
-         3, adjust3},
+         automaticSoftedge(pmLeftToRight), 3, adjust3},
         {QStringLiteral("KTR 3-heads: Softedge 3:1"),
-         QStringList{QStringLiteral("Each head shows one part of the show")} + fixedTail,
-         [softedge](TPreset& p) {
-             softedge(p, pmLeftToRight);
-             p.FAspectratio_Preset_From_Project = false;
-             p.FAspectratio_Preset = 3;
-         },
-         3, adjust3},
-        {QStringLiteral("KTR 2-heads: Hardedge Left and right"), hardedge,
-         [](TPreset& p) { p.FFitAspectRatioCF = true; }, 2,
-         [adjust2](std::vector<TPreset::THead>& h) {
-             h[0].Offset_ViewPlanePosition.X = -0.5f;
-             h[1].Offset_ViewPlanePosition.X = 0.5f;
-             adjust2(h);
-         }},
-        {QStringLiteral("KTR 2-heads: Hardedge top and bottom"), hardedge,
-         [](TPreset& p) { p.FFitAspectRatioCF = true; }, 2,
-         [adjust2](std::vector<TPreset::THead>& h) {
-             h[0].Offset_ViewPlanePosition.Y = -0.5f;
-             h[1].Offset_ViewPlanePosition.Y = 0.5f;
-             adjust2(h);
-         }},
-        {QStringLiteral("KTR 3-heads: Hardedge left, center, right"), hardedge,
-         [](TPreset& p) { p.FFitAspectRatioCF = true; }, 3,
-         [adjust3](std::vector<TPreset::THead>& h) {
-             h[0].Offset_ViewPlanePosition.X = -1;
-             h[1].Offset_ViewPlanePosition.X = 0;
-             h[2].Offset_ViewPlanePosition.X = 1;
-             adjust3(h);
-         }},
-        {QStringLiteral("KTR 3-heads: Hardedge top, center, bottom"), hardedge,
-         [](TPreset& p) { p.FFitAspectRatioCF = true; }, 3,
-         [adjust](std::vector<TPreset::THead>& h) {
-             h[0].Offset_ViewPlanePosition.Y = -1;
-             h[1].Offset_ViewPlanePosition.Y = 0;
-             h[2].Offset_ViewPlanePosition.Y = 1;
-             adjust(h, {vaCenteredTop, vaCentered, vaCenteredBottom});
-         }},
+         QStringList{QStringLiteral("Each head shows one part of the show")} + fixedTail, fixedSoftedge(3), 3,
+         adjust3},
+        {QStringLiteral("KTR 2-heads: Hardedge Left and right"), hardedge, fitOnly, 2,
+         placed(false, {-0.5f, 0.5f}, {vaRightCentered, vaLeftCentered})},
+        {QStringLiteral("KTR 2-heads: Hardedge top and bottom"), hardedge, fitOnly, 2,
+         placed(true, {-0.5f, 0.5f}, {vaRightCentered, vaLeftCentered})},
+        {QStringLiteral("KTR 3-heads: Hardedge left, center, right"), hardedge, fitOnly, 3,
+         placed(false, {-1, 0, 1}, {vaRightCentered, vaCentered, vaLeftCentered})},
+        {QStringLiteral("KTR 3-heads: Hardedge top, center, bottom"), hardedge, fitOnly, 3,
+         placed(true, {-1, 0, 1}, {vaCenteredTop, vaCentered, vaCenteredBottom})},
         {QStringLiteral("KTR 2-heads: 3D-Stereo parallel"),
-         eyes + QStringList{QStringLiteral("The eyes viewing-direction is parallel.")},
-         [](TPreset& p) { p.FFitAspectRatioCF = true; }, 2,
+         eyes + QStringList{QStringLiteral("The eyes viewing-direction is parallel.")}, fitOnly, 2,
          [stereoEyes](std::vector<TPreset::THead>& h) {
              stereoEyes(h);
              h[0].Offset_CamPosition.x = -0.03f;
@@ -296,27 +282,14 @@ void TManager::CreateBuiltinPresets() {
          QStringList{QStringLiteral("Using nVidia 3D Vision direct mode"),
                      QStringLiteral("3D-Stereo rendering with eye separation and convergence")} +
              eyes,
-         [](TPreset& p) {
-             p.FFitAspectRatioCF = true;
-             p.FAspectratio_Preset_From_Project = true;
-             p.FAspectratio_Head_From_Project = true;
-             p.FStereo3D_Enable = true;
-             p.FStereo3D_Mode_NVidia3DVisionDirectMode = true;
-             p.FStereo3D_Use_NVidia3DVision_EyeSettings = true;
-         },
-         2, stereoEyes},
+         [stereo](TPreset& p) { stereo(p, true); }, 2, stereoEyes},
         {QStringLiteral("KTR VR (Alpha)"),
          QStringList{QStringLiteral("Using OpenVR (SteamVR)"),
                      QStringLiteral("3D-Stereo rendering with eye separation and convergence"),
                      QStringLiteral("Active scene(camera) is bound to HMD")} +
              eyes,
-         [](TPreset& p) {
-             p.FFitAspectRatioCF = true;
-             p.FAspectratio_Preset_From_Project = true;
-             p.FAspectratio_Head_From_Project = true;
-             p.FStereo3D_Enable = true;
-             p.FStereo3D_Mode_NVidia3DVisionDirectMode = false;
-             p.FStereo3D_Use_NVidia3DVision_EyeSettings = false;
+         [stereo](TPreset& p) {
+             stereo(p, false);
              p.FVR_Enabled = true;
              p.FVR_UseEyeProjectionFromHMD = true;
          },

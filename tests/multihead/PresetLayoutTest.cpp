@@ -116,18 +116,8 @@ QString UsedSides(const TPreset& P, int Head) {
     return s;
 }
 
-class PresetLayout : public ::testing::TestWithParam<TLayoutCase> {
+class PresetLayout : public TWithPresetManager<::testing::TestWithParam<TLayoutCase>> {
 protected:
-    TFakeMultiheadRenderer Renderer;
-    TShowModelScope ShowModel;
-    std::unique_ptr<TManager> Manager;
-
-    void SetUp() override {
-        ClearPresetFolder();
-        Manager = std::make_unique<TManager>(&Renderer, true, QString());
-    }
-    void TearDown() override { Manager.reset(); }
-
     // Sets the inputs without intermediate layouts, then lays out once.
     static void Prepare(TPreset& P, const TLayoutCase& C) {
         P.SetWithinUpdate(true);
@@ -182,18 +172,7 @@ TEST_P(PresetLayout, ReproducesTheWorkedExample) {
 INSTANTIATE_TEST_SUITE_P(Examples, PresetLayout, ::testing::ValuesIn(LayoutCases),
                          [](const ::testing::TestParamInfo<TLayoutCase>& Info) { return Info.param.Name; });
 
-class PresetLayoutRules : public ::testing::Test {
-protected:
-    TFakeMultiheadRenderer Renderer;
-    TShowModelScope ShowModel;
-    std::unique_ptr<TManager> Manager;
-
-    void SetUp() override {
-        ClearPresetFolder();
-        Manager = std::make_unique<TManager>(&Renderer, true, QString());
-    }
-    void TearDown() override { Manager.reset(); }
-};
+using PresetLayoutRules = TWithPresetManager<>;
 
 TEST_F(PresetLayoutRules, DirectLayoutKeepsTheHeadsOwnOffsets) {
     TPreset p(Manager.get());

@@ -287,16 +287,7 @@ TEST(PresetCopy, CopyWithHeadsTakesEverythingButOwnerAndFoundObjects) {
     EXPECT_EQ(QStringLiteral("Right wall"), target.GetHeadDescription(0));
 }
 
-class PresetWithManager : public ::testing::Test {
-protected:
-    TFakeMultiheadRenderer Renderer;
-    std::unique_ptr<TManager> Manager;
-    void SetUp() override {
-        ClearPresetFolder();
-        Manager = std::make_unique<TManager>(&Renderer, true, QString());
-    }
-    void TearDown() override { Manager.reset(); }
-};
+using PresetWithManager = TWithPresetManager<>;
 
 TEST_F(PresetWithManager, ReadOnlyPresetIsNoCopyTarget) {
     TPreset* builtin = Manager->GetPresets(0);
@@ -385,60 +376,22 @@ TEST_F(PresetWithManager, RendererReInitialisationChecks) {
         const char* Name;
         bool Warp, PostProcessing, TextureEnabled, VR, HasD3D11, Stereo, DirectMode, RendererDirectMode;
         QStringList Reasons;
-    } cases[] = {
-        {"warp needs the texture",
-         true,
-         false,
-         false,
-         false,
-         true,
-         false,
-         false,
-         false,
-         {QStringLiteral("Multihead backbuffer rendertarget-texture mode changed")}},
-        {"texture no longer needed",
-         false,
-         false,
-         true,
-         false,
-         true,
-         false,
-         false,
-         false,
-         {QStringLiteral("Multihead backbuffer rendertarget-texture mode changed")}},
-        {"post-processing keeps it", false, true, true, false, true, false, false, false, {}},
-        {"VR without D3D11",
-         false,
-         false,
-         false,
-         true,
-         false,
-         false,
-         false,
-         false,
+    };
+    const QString texture = QStringLiteral("Multihead backbuffer rendertarget-texture mode changed");
+    // clang-format off
+    const TCase cases[] = {
+        {"warp needs the texture",     true,  false, false, false, true,  false, false, false, {texture}},
+        {"texture no longer needed",   false, false, true,  false, true,  false, false, false, {texture}},
+        {"post-processing keeps it",   false, true,  true,  false, true,  false, false, false, {}},
+        {"VR without D3D11",           false, false, false, true,  false, false, false, false,
          {QStringLiteral("VR enabled with missing Direct3D11 device")}},
-        {"direct mode on",
-         false,
-         false,
-         false,
-         false,
-         true,
-         true,
-         true,
-         false,
+        {"direct mode on",             false, false, false, false, true,  true,  true,  false,
          {QStringLiteral("Enabled nVidia 3D Vision direct mode")}},
-        {"direct mode without stereo", false, false, false, false, true, false, true, false, {}},
-        {"direct mode off",
-         false,
-         false,
-         false,
-         false,
-         true,
-         false,
-         false,
-         true,
+        {"direct mode without stereo", false, false, false, false, true,  false, true,  false, {}},
+        {"direct mode off",            false, false, false, false, true,  false, false, true,
          {QStringLiteral("Disabled nVidia 3D Vision direct mode")}},
     };
+    // clang-format on
     for (const TCase& c : cases) {
         Renderer.ReInitReasons.clear();
         Renderer.AnyWarp = c.Warp;

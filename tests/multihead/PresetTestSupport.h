@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <atomic>
 #include <chrono>
+#include <gtest/gtest.h>
+#include <memory>
 #include <mutex>
 
 namespace marlith::test {
@@ -104,6 +106,22 @@ public:
         SetMultiheadProjectFactsHook(&TFakeShowModel::Get);
     }
     ~TShowModelScope() { SetMultiheadProjectFactsHook(nullptr); }
+};
+
+// A preset manager on the fake renderer, in an empty preset folder, with a
+// media manager but no open project.
+template <class Base = ::testing::Test> class TWithPresetManager : public Base {
+protected:
+    TFakeMultiheadRenderer Renderer;
+    TShowModelScope ShowModel;
+    std::unique_ptr<TZRL_MultiAdapterPresentationConfiguration_Preset_Manager> Manager;
+
+    void SetUp() override {
+        ClearPresetFolder();
+        Manager = std::make_unique<TZRL_MultiAdapterPresentationConfiguration_Preset_Manager>(&Renderer, true,
+                                                                                              QString());
+    }
+    void TearDown() override { Manager.reset(); }
 };
 
 } // namespace marlith::test
