@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
-#include <chrono>
 #include <functional>
 
 namespace marlith {
@@ -34,8 +33,7 @@ void SetHeadsToShowDialogHook(THeadsToShowDialogProc Proc) {
 }
 
 TManager::TManagerAccess::TManagerAccess(TManager& Manager, const char* Operation)
-    : FManager(Manager),
-      FOk(Manager.FAccessCS.try_lock_for(std::chrono::milliseconds(PresetLockTimeOutMS()))) {
+    : FManager(Manager), FOk(Manager.FAccessCS.Enter(PresetLockTimeOutMS())) {
     if (!FOk)
         RendererLog(QStringLiteral("TZRL_MultiAdapterPresentationConfiguration_Preset_Manager.") +
                     QLatin1String(Operation) + QStringLiteral(" error: lock not obtained within ") +
@@ -44,7 +42,7 @@ TManager::TManagerAccess::TManagerAccess(TManager& Manager, const char* Operatio
 
 TManager::TManagerAccess::~TManagerAccess() {
     if (FOk)
-        FManager.FAccessCS.unlock();
+        FManager.FAccessCS.Leave();
 }
 
 // ---- Life ----------------------------------------------------------------------------
@@ -81,7 +79,7 @@ TManager::~TZRL_MultiAdapterPresentationConfiguration_Preset_Manager() {
 }
 
 bool TManager::Lock() {
-    if (FAccessCS.try_lock_for(std::chrono::milliseconds(PresetLockTimeOutMS())))
+    if (FAccessCS.Enter(PresetLockTimeOutMS()))
         return true;
     RendererLog(QStringLiteral(
         "TZRL_MultiAdapterPresentationConfiguration_Preset_Manager.Lock error: lock not obtained"));
@@ -89,7 +87,7 @@ bool TManager::Lock() {
 }
 
 void TManager::UnLock() {
-    FAccessCS.unlock();
+    FAccessCS.Leave();
 }
 
 bool TManager::EnterRendering() {

@@ -13,12 +13,12 @@
 
 #include "core/Globale_Typen.h"
 #include "multihead/ZRL_MultiAdapterPresentationConfiguration_Preset.h"
+#include "render/devices/ZRL_D3D_Renderer_Sync.h"
 
 #include <QString>
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace marlith {
@@ -127,7 +127,7 @@ private:
     TPreset* AppendPreset(const QString& FileName);
     void ClearPresets();
 
-    std::recursive_timed_mutex FAccessCS;
+    TZRLMutex FAccessCS;
     bool FUpdateToRendererMode = false;
     QString FCurrent_Prefix;
     QString FCurrentHeadsToShowDescription;

@@ -6,6 +6,7 @@
 #include "multihead/ZRL_MultiAdapterPresentationConfiguration_Preset.h"
 #include "multihead/ZRL_MultiAdapterPresentationConfiguration_Preset_Manager.h"
 #include "multihead/ZRL_Multihead_Renderer.h"
+#include "render/devices/ZRL_D3D_Renderer_Sync.h"
 
 #include <QDir>
 #include <QString>
@@ -20,7 +21,7 @@ namespace marlith::test {
 
 class TFakeMultiheadRenderer : public TZRL_MultiheadRenderer {
 public:
-    std::recursive_timed_mutex RenderingLock;
+    TZRLMutex RenderingLock;
     std::atomic<int> RenderingHolds{0};
     bool RenderingLockRefused = false;
     QStringList ReInitReasons;
@@ -42,14 +43,14 @@ public:
     bool EnterCriticalSection_Rendering(int TimeOutMS) override {
         if (RenderingLockRefused)
             return false;
-        if (!RenderingLock.try_lock_for(std::chrono::milliseconds(TimeOutMS)))
+        if (!RenderingLock.Enter(TimeOutMS))
             return false;
         ++RenderingHolds;
         return true;
     }
     void LeaveCriticalSection_Rendering() override {
         --RenderingHolds;
-        RenderingLock.unlock();
+        RenderingLock.Leave();
     }
     void ForceReInitialize(const QString& Reason, bool DoReleaseDevice, bool, bool, int) override {
         ReInitReasons << Reason;
