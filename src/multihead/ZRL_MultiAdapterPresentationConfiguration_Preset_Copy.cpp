@@ -1,6 +1,7 @@
 // Whole-preset operations: copying, comparing, the soft-edge mask and
 // soft-edge warp lookups, the renderer re-initialisation check and Activate.
 
+#include "core/Globale_Definitionen_Texts.h"
 #include "multihead/ZRL_MultiAdapterPresentationConfiguration_Preset.h"
 #include "multihead/ZRL_MultiAdapterPresentationConfiguration_Preset_Manager.h"
 #include "multihead/ZRL_Multihead_Names.h"
@@ -44,7 +45,7 @@ void PresetCopyHeadRecord(THead& Dest, const THead& Source) {
 }
 
 bool PresetCopySameHead(const THead& A, const THead& B) {
-    if (A.HeadID != B.HeadID || !Multihead_TextEquals(A.HeadDescription, B.HeadDescription) ||
+    if (A.HeadID != B.HeadID || !TextEquals(A.HeadDescription, B.HeadDescription) ||
         A.ViewportAdjustment != B.ViewportAdjustment || A.EyeType != B.EyeType || A.BlackHead != B.BlackHead)
         return false;
     if (!(A.Offset_ViewPlanePosition == B.Offset_ViewPlanePosition) ||
@@ -56,13 +57,13 @@ bool PresetCopySameHead(const THead& A, const THead& B) {
         !(A.SoftedgeCorrection == B.SoftedgeCorrection) ||
         !(A.SoftedgeManualOffset == B.SoftedgeManualOffset))
         return false;
-    if (A.WarpEnabled != B.WarpEnabled || !Multihead_TextEquals(A.WarpName, B.WarpName))
+    if (A.WarpEnabled != B.WarpEnabled || !TextEquals(A.WarpName, B.WarpName))
         return false;
     for (int a = vsaLeft; a <= vsaBottom; ++a) {
         const size_t s = size_t(a);
-        if (!Multihead_TextEquals(A.SoftedgeMaskName[s], B.SoftedgeMaskName[s]) ||
+        if (!TextEquals(A.SoftedgeMaskName[s], B.SoftedgeMaskName[s]) ||
             A.SoftedgeMaskWarpEnabled[s] != B.SoftedgeMaskWarpEnabled[s] ||
-            !Multihead_TextEquals(A.SoftedgeMaskWarpName[s], B.SoftedgeMaskWarpName[s]))
+            !TextEquals(A.SoftedgeMaskWarpName[s], B.SoftedgeMaskWarpName[s]))
             return false;
     }
     return ColormanagementShaderStatusEquals(A.ColorManagement, B.ColorManagement);
@@ -94,7 +95,7 @@ void TPreset::CopyDataFrom(TPreset* SourcePreset, bool CopyHeads, bool UpdateNam
             FKTRLANServerMode.store(src.FKTRLANServerMode.load());
             FNoUpdateMode.store(src.FNoUpdateMode.load());
             if (UpdateNameChangedSinceLastSavingFLAG)
-                FNameChangedSinceLastSaving = !FName.isEmpty() && !Multihead_TextEquals(FName, src.FName);
+                FNameChangedSinceLastSaving = !FName.isEmpty() && !TextEquals(FName, src.FName);
             FName = src.FName;
             FDescription = src.FDescription;
             if (CopyHeads) {
@@ -213,9 +214,8 @@ bool TPreset::SameDataAs(const TPreset* Preset) const {
 }
 
 bool TPreset::SameDataAs_Locked(const TPreset& O) const {
-    if (!Multihead_TextEquals(FName, O.FName) ||
-        !Multihead_TextEquals(FDescription.join(QStringLiteral("\r\n")),
-                              O.FDescription.join(QStringLiteral("\r\n"))) ||
+    if (!TextEquals(FName, O.FName) ||
+        !TextEquals(FDescription.join(QStringLiteral("\r\n")), O.FDescription.join(QStringLiteral("\r\n"))) ||
         FAdapterConfigs.size() != O.FAdapterConfigs.size() || FNumLines != O.FNumLines || FMode != O.FMode ||
         FAspectratio_Preset_From_Project != O.FAspectratio_Preset_From_Project ||
         FAspectratio_Head_From_Project != O.FAspectratio_Head_From_Project ||

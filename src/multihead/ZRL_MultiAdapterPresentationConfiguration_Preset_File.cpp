@@ -4,6 +4,8 @@
 // section name, shared by all presets.
 
 #include "core/Global_Settings.h"
+#include "core/Globale_Definitionen_FileTypes.h"
+#include "core/Globale_Definitionen_Texts.h"
 #include "core/MessageBox.h"
 #include "core/ZRLIniFile.h"
 #include "multihead/ZRL_MultiAdapterPresentationConfiguration_Preset.h"
@@ -199,11 +201,11 @@ QString PresetFileDescriptionText(const QStringList& Lines) {
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    return Multihead_EscapeCRLF(text);
+    return EscapeCRLF(text);
 }
 
 QStringList PresetFileDescriptionLines(const QString& Stored) {
-    const QString text = Multihead_UnescapeCRLF(Stored);
+    const QString text = UnescapeCRLF(Stored);
     if (text.isEmpty())
         return {};
     static const QRegularExpression LineBreak(QStringLiteral("\r\n|\r|\n"));
@@ -284,7 +286,7 @@ bool TPreset::Load(const QString& FileName, bool LoadOnlyNoUpdate) {
     if (ReadOnly())
         return false;
     // A missing file leaves the preset as it is and creates nothing.
-    if (!Multihead_FileExistsFollowLink(target)) {
+    if (!FileExistsFollowLink(target)) {
         RendererLog(
             QStringLiteral("TZRL_MultiAdapterPresentationConfiguration_Preset.Load error: file not found: ") +
             target);
@@ -330,8 +332,7 @@ bool TPreset::Load(const QString& FileName, bool LoadOnlyNoUpdate) {
             FAssigned_Manager->IncChangeTag();
             TZRL_MultiheadRenderer* renderer = FAssigned_Manager->Assigned_Renderer();
             const TPreset* current = FAssigned_Manager->CurrentPreset();
-            if (renderer && current &&
-                Multihead_TextEquals(FName, current == this ? FName : current->GetName()))
+            if (renderer && current && TextEquals(FName, current == this ? FName : current->GetName()))
                 renderer->SetNeedsAdjustGlobalViewPort(true);
         }
     }
@@ -349,18 +350,18 @@ bool TPreset::SaveTo(const QString& FileName, bool ForceSaving, QString* ErrorTe
         TWriteAccess w(*this, "Save");
         if (!w || FReadOnly || FNoUpdateMode.load())
             return false;
-        const bool currentFile = FAssigned_Manager && Multihead_ExtractFileName(FileName).compare(
-                                                          FAssigned_Manager->Current_Prefix() +
-                                                              QLatin1String(MultiHeadPresetEnding),
-                                                          Qt::CaseInsensitive) == 0;
+        const bool currentFile =
+            FAssigned_Manager && ExtractFileNameAny(FileName).compare(FAssigned_Manager->Current_Prefix() +
+                                                                          MultiHeadPresetFileType().Ending,
+                                                                      Qt::CaseInsensitive) == 0;
         if (!currentFile && FName.startsWith(QLatin1String("KTR ")))
             FName.remove(0, 4);
         else if (FKTRLANServerMode.load() && FAssigned_Manager &&
                  FAssigned_Manager->Current_Prefix().startsWith(QLatin1String("Current")))
             return false;
         target = FileName.isEmpty() ? GetFilename() : FileName;
-        askOverwrite = !ForceSaving && !currentFile && FNameChangedSinceLastSaving &&
-                       Multihead_FileExistsFollowLink(target);
+        askOverwrite =
+            !ForceSaving && !currentFile && FNameChangedSinceLastSaving && FileExistsFollowLink(target);
     }
 
     // Not under the preset's lock: the question may stay open for a while.

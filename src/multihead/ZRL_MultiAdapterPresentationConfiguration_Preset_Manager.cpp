@@ -2,6 +2,8 @@
 
 #include "core/Global_StartupManager.h"
 #include "core/Globale_Definitionen.h"
+#include "core/Globale_Definitionen_FileTypes.h"
+#include "core/Globale_Definitionen_Texts.h"
 #include "core/MessageBox.h"
 #include "multihead/ZRL_Multihead_Names.h"
 #include "multihead/ZRL_Multihead_Renderer.h"
@@ -105,7 +107,7 @@ QString TManager::PresetFolder() const {
 }
 
 QString TManager::CurrentFileName() const {
-    return Multihead_FileNameInFolder(PresetFolder(), FCurrent_Prefix, QLatin1String(MultiHeadPresetEnding));
+    return Multihead_FileNameInFolder(PresetFolder(), FCurrent_Prefix, MultiHeadPresetFileType().Ending);
 }
 
 // ---- The list ----------------------------------------------------------------------------
@@ -315,8 +317,7 @@ void TManager::LoadPresetFiles(bool LoadOnlyNoUpdate) {
         return;
     const QFileInfoList files =
         QDir(PresetFolder())
-            .entryInfoList({QStringLiteral("*") + QLatin1String(MultiHeadPresetEnding)}, QDir::Files,
-                           QDir::Name);
+            .entryInfoList({QStringLiteral("*") + MultiHeadPresetFileType().Ending}, QDir::Files, QDir::Name);
     for (const QFileInfo& file : files)
         if (!file.fileName().contains(QLatin1String("Current")))
             AddAndLoadPreset(file.absoluteFilePath(), LoadOnlyNoUpdate);
@@ -324,7 +325,7 @@ void TManager::LoadPresetFiles(bool LoadOnlyNoUpdate) {
 
 bool TManager::AddAndLoadPreset(const QString& aFileName, bool LoadOnlyNoUpdate) {
     TManagerAccess lock(*this, "AddAndLoadPreset");
-    if (!lock || !Multihead_FileExistsFollowLink(aFileName))
+    if (!lock || !FileExistsFollowLink(aFileName))
         return false;
     // A listed file is loaded into its entry again.
     const QString file = QFileInfo(aFileName).absoluteFilePath();
@@ -400,12 +401,12 @@ bool TManager::LoadCurrentPreset(const QString& aFileName) {
         TManagerAccess lock(*this, "LoadCurrentPreset");
         if (lock) {
             TPreset* current = FCurrentPreset.get();
-            if (!aFileName.isEmpty() && Multihead_FileExistsFollowLink(aFileName)) {
+            if (!aFileName.isEmpty() && FileExistsFollowLink(aFileName)) {
                 current->Load(aFileName, false);
                 const QString name = current->GetName();
                 // The listed preset's settings replace what was just loaded.
                 for (const auto& p : FPresets)
-                    if (Multihead_TextEquals(p->GetName(), name)) {
+                    if (TextEquals(p->GetName(), name)) {
                         SetCurrentPreset(p.get());
                         break;
                     }
@@ -455,11 +456,11 @@ void TManager::DeleteCurrentPreset() {
     if (!lock)
         return;
     const QString file = FCurrentPreset->GetFilename();
-    if (!Multihead_FileExistsFollowLink(file) || !QFile::remove(file))
+    if (!FileExistsFollowLink(file) || !QFile::remove(file))
         return;
     FLastChangeTAG.fetch_add(1);
     for (const auto& p : FPresets)
-        if (!p->ReadOnly() && Multihead_TextEquals(p->GetFilename(), file)) {
+        if (!p->ReadOnly() && TextEquals(p->GetFilename(), file)) {
             LoadPresets(false);
             break;
         }
@@ -469,11 +470,11 @@ void TManager::DeletePreset(const QString& aName) {
     // Only a preset file of the preset folder is ever deleted: any other
     // text is taken as a preset name.
     QString file = aName;
-    if (!Multihead_IsFileInFolder(file, PresetFolder(), QLatin1String(MultiHeadPresetEnding)) ||
-        !Multihead_FileExistsFollowLink(file))
-        file = Multihead_FileNameInFolder(PresetFolder(), aName, QLatin1String(MultiHeadPresetEnding));
+    if (!Multihead_IsFileInFolder(file, PresetFolder(), MultiHeadPresetFileType().Ending) ||
+        !FileExistsFollowLink(file))
+        file = Multihead_FileNameInFolder(PresetFolder(), aName, MultiHeadPresetFileType().Ending);
     // Deleting is what loses data, so No is the answer on time-out.
-    if (Multihead_FileExistsFollowLink(file) &&
+    if (FileExistsFollowLink(file) &&
         KTRMessageBox(QStringLiteral("Really delete preset: ") + aName + QStringLiteral(" ?"),
                       QStringLiteral("Confirm delete..."), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2,
                       DefaultMessageBoxTimeOutMS) == IDYES)
@@ -488,7 +489,7 @@ bool TManager::ExistsPreset(const QString& aName, int32_t* Index, QString* pFile
     if (!lock)
         return false;
     for (size_t i = 0; i < FPresets.size(); ++i)
-        if (Multihead_TextEquals(FPresets[i]->GetName(), aName)) {
+        if (TextEquals(FPresets[i]->GetName(), aName)) {
             if (Index)
                 *Index = int32_t(i);
             if (pFileName)
@@ -498,9 +499,8 @@ bool TManager::ExistsPreset(const QString& aName, int32_t* Index, QString* pFile
     QString name = aName;
     if (name.startsWith(QLatin1String("KTR ")))
         name.remove(0, 4);
-    const QString file =
-        Multihead_FileNameInFolder(PresetFolder(), name, QLatin1String(MultiHeadPresetEnding));
-    if (!Multihead_FileExistsFollowLink(file))
+    const QString file = Multihead_FileNameInFolder(PresetFolder(), name, MultiHeadPresetFileType().Ending);
+    if (!FileExistsFollowLink(file))
         return false;
     if (pFileName)
         *pFileName = file;

@@ -1,6 +1,7 @@
 #include "multihead/ZRL_Multihead_Names.h"
 
 #include "core/Globale_Definitionen.h"
+#include "core/Globale_Definitionen_FileTypes.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -44,19 +45,19 @@ QString Multihead_FileNameInFolder(const QString& Folder, const QString& Name, c
 }
 
 QString Multihead_PresetFileName(const QString& Name) {
-    return Multihead_FileNameInFolder(Path_Multihead(), Name, QLatin1String(MultiHeadPresetEnding));
+    return Multihead_FileNameInFolder(Path_Multihead(), Name, MultiHeadPresetFileType().Ending);
 }
 
 QString Multihead_WarpFileName(const QString& Name) {
-    return Multihead_FileNameInFolder(Path_Warp(), Name, QLatin1String(WarpEnding));
+    return Multihead_FileNameInFolder(Path_Warp(), Name, WarpFileType().Ending);
 }
 
 QString Multihead_SoftedgeWarpFileName(const QString& Name) {
-    return Multihead_FileNameInFolder(Path_Warp(), Name, QLatin1String(SoftedgeWarpEnding));
+    return Multihead_FileNameInFolder(Path_Warp(), Name, SoftedgeWarpFileType().Ending);
 }
 
 QString Multihead_SoftedgeMaskFileName(const QString& Name) {
-    return Multihead_FileNameInFolder(Path_SoftedgeMask(), Name, QLatin1String(SoftedgeMaskEnding));
+    return Multihead_FileNameInFolder(Path_SoftedgeMask(), Name, SoftedgeMaskFileType().Ending);
 }
 
 bool Multihead_IsFileInFolder(const QString& FileName, const QString& Folder, const QString& Ending) {
@@ -66,36 +67,6 @@ bool Multihead_IsFileInFolder(const QString& FileName, const QString& Folder, co
     const QString fileDir = QFileInfo(file.absolutePath()).canonicalFilePath();
     const QString folder = QFileInfo(Folder).canonicalFilePath();
     return !fileDir.isEmpty() && fileDir == folder && !file.fileName().isEmpty();
-}
-
-bool Multihead_TextEquals(const QString& A, const QString& B) {
-    if (A.isEmpty() || B.isEmpty())
-        return A.isEmpty() && B.isEmpty();
-    return A.compare(B, Qt::CaseInsensitive) == 0;
-}
-
-QString Multihead_EscapeCRLF(const QString& Text) {
-    QString out = Text;
-    out.replace(QStringLiteral("\r\n"), QString(QChar(12)) + QChar(11));
-    return out;
-}
-
-QString Multihead_UnescapeCRLF(const QString& Text) {
-    QString out = Text;
-    out.replace(QString(QChar(12)) + QChar(11), QStringLiteral("\r\n"));
-    return out;
-}
-
-bool Multihead_FileExistsFollowLink(const QString& FileName) {
-    if (FileName.isEmpty())
-        return false;
-    const QFileInfo info(FileName);
-    return info.exists() && info.isFile();
-}
-
-QString Multihead_ExtractFileName(const QString& FileName) {
-    const qsizetype slash = FileName.lastIndexOf(QLatin1Char('/'));
-    return slash < 0 ? FileName : FileName.mid(slash + 1);
 }
 
 } // namespace marlith

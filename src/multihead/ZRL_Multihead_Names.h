@@ -1,7 +1,6 @@
 #pragma once
 
-// Names and files of the multi-head presets, warps and soft-edge masks, and
-// the few text helpers the preset code needs.
+// Names and files of the multi-head presets, warps and soft-edge masks.
 //
 // Preset, warp and mask names travel in preset files and over the show
 // network. A name is only ever turned into a file inside its own folder:
@@ -12,11 +11,6 @@
 #include <QString>
 
 namespace marlith {
-
-inline constexpr const char* MultiHeadPresetEnding = ".KTR_MultiHeadPreset";
-inline constexpr const char* WarpEnding = ".KTR_Warp";
-inline constexpr const char* SoftedgeWarpEnding = ".KTR_Softedge_warp";
-inline constexpr const char* SoftedgeMaskEnding = ".KTR_Softedge_mask";
 
 // The name without path separators ("/" and "\" become "_") and without
 // control characters (removed). Names written by hand stay as they are.
@@ -37,16 +31,5 @@ QString Multihead_SoftedgeMaskFileName(const QString& Name);
 // ".." and symbolic links of the folder) whose name ends with Ending
 // (ignoring case).
 bool Multihead_IsFileInFolder(const QString& FileName, const QString& Folder, const QString& Ending);
-
-// Text helpers used by the presets.
-// Both empty, or equal ignoring the case of letters.
-bool Multihead_TextEquals(const QString& A, const QString& B);
-// CR LF <-> the characters 12 and 11 (a multi-line text in one value).
-QString Multihead_EscapeCRLF(const QString& Text);
-QString Multihead_UnescapeCRLF(const QString& Text);
-// The file exists (a symbolic link counts when its target exists).
-bool Multihead_FileExistsFollowLink(const QString& FileName);
-// The part after the last "/".
-QString Multihead_ExtractFileName(const QString& FileName);
 
 } // namespace marlith
