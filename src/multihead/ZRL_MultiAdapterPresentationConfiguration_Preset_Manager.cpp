@@ -554,33 +554,30 @@ QString TManager::CurrentHeadsToShowDescription() {
 }
 
 bool TManager::IsHeadInList(int32_t HeadNr, const TDynIntegerArray* LoadOnHeadsList) const {
-    if (!LoadOnHeadsList || LoadOnHeadsList->empty() || !FAssigned_Renderer)
-        return true;
-    if (!FAssigned_Renderer->ActuallyUsingMultiheadMode())
-        return PresetManagerListHolds(*LoadOnHeadsList, 0);
-    const TPreset* rendered = FCurrentPreset_Rendered.get();
-    if (!rendered->ObjectCS_Enter())
-        return false;
-    const TPreset::THead* head = rendered->GetAdapterConfig(HeadNr);
-    const bool result = head && PresetManagerListHolds(*LoadOnHeadsList, head->HeadID);
-    rendered->ObjectCS_Leave();
-    return result;
+    return RenderedHeadsInList(LoadOnHeadsList, HeadNr, HeadNr);
 }
 
 bool TManager::IsAVisibleHeadInList(const TDynIntegerArray* LoadOnHeadsList) const {
-    if (!LoadOnHeadsList || LoadOnHeadsList->empty() || !FAssigned_Renderer)
+    return RenderedHeadsInList(LoadOnHeadsList, 0, INT32_MAX);
+}
+
+// Whether the list holds the head ID of a rendered head First..Last; every
+// head counts while there is no list or renderer, and outside multi-head
+// mode only head 0 does.
+bool TManager::RenderedHeadsInList(const TDynIntegerArray* List, int32_t First, int32_t Last) const {
+    if (!List || List->empty() || !FAssigned_Renderer)
         return true;
     if (!FAssigned_Renderer->ActuallyUsingMultiheadMode())
-        return PresetManagerListHolds(*LoadOnHeadsList, 0);
+        return PresetManagerListHolds(*List, 0);
     const TPreset* rendered = FCurrentPreset_Rendered.get();
-    if (!rendered->ObjectCS_Enter())
+    if (First < 0 || !rendered->ObjectCS_Enter())
         return false;
     bool result = false;
-    for (int32_t i = 0; !result; ++i) {
+    for (int32_t i = First; !result && i <= Last; ++i) {
         const TPreset::THead* head = rendered->GetAdapterConfig(i);
         if (!head)
             break;
-        result = PresetManagerListHolds(*LoadOnHeadsList, head->HeadID);
+        result = PresetManagerListHolds(*List, head->HeadID);
     }
     rendered->ObjectCS_Leave();
     return result;

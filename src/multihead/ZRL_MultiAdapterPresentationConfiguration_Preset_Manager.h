@@ -126,6 +126,7 @@ private:
     void CreateBuiltinPresets();
     TPreset* AppendPreset(const QString& FileName);
     void ClearPresets();
+    bool RenderedHeadsInList(const TDynIntegerArray* List, int32_t First, int32_t Last) const;
 
     TZRLMutex FAccessCS;
     bool FUpdateToRendererMode = false;
