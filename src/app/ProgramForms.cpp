@@ -2,14 +2,18 @@
 
 #include "core/Global_Log.h"
 #include "core/forms/Form_Info.h"
+#include "editor/forms/Form_HintText.h"
 #include "editor/forms/Form_MehrspurEditor.h"
+#include "ui/forms/Form_KTRBaseClass.h"
 
 #include <algorithm>
 
 namespace marlith::app {
 
 namespace {
-void LogCreated(QWidget* Form) { GlobalLog(QStringLiteral("Created ") + Form->windowTitle()); }
+void LogCreated(QWidget* Form) {
+    GlobalLog(QStringLiteral("Created ") + Form->windowTitle());
+}
 } // namespace
 
 TProgramForms& ProgramForms() {
@@ -26,6 +30,24 @@ void TProgramForms::CreateForms() {
     LogCreated(FormInfos);
     FormMehrspurEditor->SetLogWindow(FormInfos);
     FormMehrspurEditor->AddIdleAction([infos = FormInfos](int64_t IdleTime) { infos->IdleAction(IdleTime); });
+
+    FormHintText = new TFormHintText(FormMehrspurEditor);
+    FormMehrspurEditor->SetHintWindow(FormHintText);
+
+    KTRWindowsList().clear();
+    KTRWindowsList().push_back(FormMehrspurEditor);
+    KTRWindowsList().push_back(FormInfos);
+}
+
+void TProgramForms::RestoreFormBounds() {
+    const TMonitorList monitors = CurrentMonitors();
+    for (TFormKTRBaseClass* form : KTRWindowsList())
+        form->RestoreStoredBounds(monitors);
+}
+
+void TProgramForms::StoreFormBounds() {
+    for (TFormKTRBaseClass* form : KTRWindowsList())
+        form->GSWriteBoundsRect();
 }
 
 QList<QWidget*> TProgramForms::ArrangedForms() const {
@@ -45,6 +67,7 @@ void TProgramForms::DestroyForms() {
     delete FormMehrspurEditor; // owns the tool windows
     FormMehrspurEditor = nullptr;
     FormInfos = nullptr;
+    FormHintText = nullptr;
 }
 
 } // namespace marlith::app

@@ -7,6 +7,7 @@ class QWidget;
 namespace marlith {
 class TFormMehrspurEditor;
 class TFormInfos;
+class TFormHintText;
 } // namespace marlith
 
 namespace marlith::app {
@@ -17,11 +18,16 @@ namespace marlith::app {
 struct TProgramForms {
     TFormMehrspurEditor* FormMehrspurEditor = nullptr;
     TFormInfos* FormInfos = nullptr;
+    TFormHintText* FormHintText = nullptr;
 
     // Creates the windows in their order, logging "Created " + caption.
     void CreateForms();
     // The windows in the order of the window manager's list.
     QList<QWidget*> ArrangedForms() const;
+    // Gives the main windows their stored bounds, fitted to the monitors.
+    void RestoreFormBounds();
+    // Stores the bounds of the main windows; before they are destroyed.
+    void StoreFormBounds();
     void DestroyForms();
 };
 

@@ -5,6 +5,7 @@
 #include "core/Globale_Definitionen.h"
 #include "model/CommandList_Manager.h"
 #include "network/KTR_LAN_ConnectionManager.h"
+#include "ui/forms/Progress_Dlg.h"
 #include "wave/WaveDatei_Manager.h"
 #include "wave/forms/SetNewWaveSettings_DLG.h"
 
@@ -27,6 +28,7 @@ const std::array ProgramUnitTable{
     TProgramUnit{&Initialize_CommandList_Manager, &Finalize_CommandList_Manager},
     TProgramUnit{&Initialize_KTR_LAN_ConnectionManager, &Finalize_KTR_LAN_ConnectionManager},
     TProgramUnit{&Initialize_WaveDatei_Manager, &Finalize_WaveDatei_Manager},
+    TProgramUnit{&Initialize_Progress_Dlg, &Finalize_Progress_Dlg},
     TProgramUnit{&Initialize_SetNewWaveSettings_DLG, &Finalize_SetNewWaveSettings_DLG},
 };
 

@@ -5,9 +5,12 @@
 #include "core/Global_Log.h"
 #include "core/Global_Settings.h"
 #include "core/Global_StartupManager.h"
+#include "core/Globale_Definitionen.h"
 #include "core/forms/Form_Info.h"
 #include "core/forms/Globale_Definitionen_Widgets.h"
 #include "editor/forms/Form_MehrspurEditor.h"
+#include "ui/ApplicationStyles.h"
+#include "ui/forms/WindowFramework_Install.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -27,7 +30,9 @@ QStringList ParametersOf(int argc, char** argv) {
 }
 
 // The first instance's work before any window exists.
-void PreFormStartup() { QCoreApplication::setApplicationName(QStringLiteral("KTR_Marlith2")); }
+void PreFormStartup() {
+    QCoreApplication::setApplicationName(QStringLiteral("KTR_Marlith2"));
+}
 
 // The standard layout until the window manager stores arrangements: the main
 // window over the upper part of the primary screen, the log below it.
@@ -41,9 +46,13 @@ void ArrangeWindowsStandard(app::TProgramForms& Forms) {
     Forms.FormInfos->setGeometry(area.x(), area.y() + mainHeight, area.width(), area.height() - mainHeight);
 }
 
-// The arrangement the last run left (window configuration -1). Until the
-// window manager stores arrangements, the standard layout stands in for it.
-void RestoreStoredArrangement(app::TProgramForms& Forms) { ArrangeWindowsStandard(Forms); }
+// The arrangement the last run left (window configuration -1): until the
+// window manager stores arrangements, the stored bounds of the main windows
+// over the standard layout, fitted to this start's monitors.
+void RestoreStoredArrangement(app::TProgramForms& Forms) {
+    ArrangeWindowsStandard(Forms);
+    Forms.RestoreFormBounds();
+}
 
 // The first instance's work after all windows exist.
 void ArrangeFormsAfterStartup(app::TProgramForms& Forms) {
@@ -67,6 +76,9 @@ int RunFirstInstance(int argc, char** argv) {
     InstallCoreWindowHooks();
     app::InitializeUnits();
     PreFormStartup();
+    // The window framework and the window style come before any window.
+    InstallWindowFramework();
+    InitializeApplicationStyles(Path_Styles());
 
     GlobalLog(QStringLiteral("Creating forms..."));
     app::TProgramForms& forms = app::ProgramForms();
@@ -77,6 +89,7 @@ int RunFirstInstance(int argc, char** argv) {
     HandOverCommandLineFiles(false);
     const int rc = app.exec();
 
+    forms.StoreFormBounds();
     forms.DestroyForms();
     StartupManager_Leave(QStringLiteral("Application"));
     app::FinalizeUnits();

@@ -10,8 +10,23 @@ namespace {
 std::atomic<TMessageBoxHookProc> MessageBoxHook{nullptr};
 }
 
+uint32_t MessageBoxButtonSet(uint32_t Flags) {
+    const uint32_t bits = Flags & 0xF;
+    if ((bits & 5) == 5)
+        return MB_RETRYCANCEL;
+    if (bits & 4)
+        return MB_YESNO;
+    if ((bits & 3) == 3)
+        return MB_YESNOCANCEL;
+    if (bits & 2)
+        return MB_ABORTRETRYIGNORE;
+    if (bits & 1)
+        return MB_OKCANCEL;
+    return MB_OK;
+}
+
 int MessageBoxButtonCount(uint32_t Flags) {
-    switch (Flags & 0xF) {
+    switch (MessageBoxButtonSet(Flags)) {
     case MB_OKCANCEL:
     case MB_YESNO:
     case MB_RETRYCANCEL:
@@ -25,19 +40,32 @@ int MessageBoxButtonCount(uint32_t Flags) {
 }
 
 int MessageBoxButtonResult(uint32_t Flags, int ButtonIndex) {
-    static const int Sets[6][3] = {{IDOK, 0, 0},          {IDOK, IDCANCEL, 0},     {IDABORT, IDRETRY, IDIGNORE},
-                                   {IDYES, IDNO, IDCANCEL}, {IDYES, IDNO, 0},        {IDRETRY, IDCANCEL, 0}};
-    const uint32_t set = Flags & 0xF;
-    if (set > MB_RETRYCANCEL)
-        return IDOK;
+    static const int Sets[6][3] = {
+        {IDOK, 0, 0},     {IDOK, IDCANCEL, 0},   {IDRETRY, IDABORT, IDIGNORE}, {IDYES, IDNO, IDCANCEL},
+        {IDYES, IDNO, 0}, {IDRETRY, IDCANCEL, 0}};
     if (ButtonIndex < 0 || ButtonIndex >= MessageBoxButtonCount(Flags))
         return 0;
-    return Sets[set][ButtonIndex];
+    return Sets[MessageBoxButtonSet(Flags)][ButtonIndex];
 }
 
 int MessageBoxDefaultResult(uint32_t Flags) {
     const int index = ((Flags & MB_DEFBUTTON2) && MessageBoxButtonCount(Flags) > 1) ? 1 : 0;
     return MessageBoxButtonResult(Flags, index);
+}
+
+int MessageBoxSafeResult(uint32_t Flags) {
+    const int named = int((Flags & MB_SAFEANSWERMASK) >> 12);
+    if (named == 0)
+        return 0;
+    for (int i = 0; i < MessageBoxButtonCount(Flags); ++i)
+        if (MessageBoxButtonResult(Flags, i) == named)
+            return named;
+    return 0;
+}
+
+int MessageBoxUnattendedResult(uint32_t Flags) {
+    const int safe = MessageBoxSafeResult(Flags);
+    return safe != 0 ? safe : MessageBoxDefaultResult(Flags);
 }
 
 QString MessageBoxResultText(int Result) {
@@ -61,12 +89,14 @@ QString MessageBoxResultText(int Result) {
     }
 }
 
-void SetMessageBoxHook(TMessageBoxHookProc Hook) { MessageBoxHook.store(Hook); }
+void SetMessageBoxHook(TMessageBoxHookProc Hook) {
+    MessageBoxHook.store(Hook);
+}
 
 int KTRMessageBox(const QString& Text, const QString& Caption, uint32_t Flags, int TimeOutMS) {
     if (TMessageBoxHookProc hook = MessageBoxHook.load())
         return hook(Text, Caption, Flags, TimeOutMS);
-    const int result = MessageBoxDefaultResult(Flags);
+    const int result = MessageBoxUnattendedResult(Flags);
     GlobalLog(QStringLiteral("Messagebox [") + Caption + QStringLiteral(" - ") + Text + QLatin1Char(']') +
               MessageBoxResultText(result));
     return result;

@@ -23,19 +23,40 @@ enum : int { IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDY
 
 inline constexpr int DefaultMessageBoxTimeOutMS = 20000;
 
-// The results of the buttons of a button set, in order (empty for an
-// unknown set, which shows OK).
+// The answer to give when nobody answers: a question whose default would
+// delete, overwrite or discard data names its safe answer with these bits
+// (MB_YESNO | MessageBoxSafeAnswer(IDNO)). On a time-out and while the
+// program shuts down unattended the box then answers the safe result instead
+// of its default button.
+inline constexpr uint32_t MB_SAFEANSWERMASK = 0xF000;
+constexpr uint32_t MessageBoxSafeAnswer(int Result) {
+    return (uint32_t(Result) & 0xF) << 12;
+}
+
+// The button set of Flags: the set bits are tested in this order (the first
+// that matches wins): 5 = Retry/Cancel, 4 = Yes/No, 3 = Yes/No/Cancel,
+// 2 = Abort/Retry/Ignore, 1 = OK/Cancel, otherwise OK.
+uint32_t MessageBoxButtonSet(uint32_t Flags);
+// The results of the buttons of a set in the order default button, second
+// button, third button: OK/Cancel {OK, Cancel}; Abort/Retry/Ignore {Retry,
+// Abort, Ignore}; Yes/No/Cancel {Yes, No, Cancel}; Yes/No {Yes, No};
+// Retry/Cancel {Retry, Cancel}; OK {OK}. 0 outside the set.
 int MessageBoxButtonCount(uint32_t Flags);
 int MessageBoxButtonResult(uint32_t Flags, int ButtonIndex);
 // The result of the default button: the first, or the second with MB_DEFBUTTON2.
 int MessageBoxDefaultResult(uint32_t Flags);
+// The safe answer named in Flags when it is one of the set's results, else 0.
+int MessageBoxSafeResult(uint32_t Flags);
+// What an unanswered question gives: the named safe answer, else the default.
+int MessageBoxUnattendedResult(uint32_t Flags);
 // " -> OK", " -> Cancel", ...: how an answer is logged.
 QString MessageBoxResultText(int Result);
 
 // The program's modal message box with time-out. Until the window framework
-// installs the real dialog, the question is logged and answered with the
-// default button at once.
-using TMessageBoxHookProc = int (*)(const QString& Text, const QString& Caption, uint32_t Flags, int TimeOutMS);
+// installs the real dialog, the question is logged and answered at once with
+// MessageBoxUnattendedResult.
+using TMessageBoxHookProc = int (*)(const QString& Text, const QString& Caption, uint32_t Flags,
+                                    int TimeOutMS);
 void SetMessageBoxHook(TMessageBoxHookProc Hook);
 int KTRMessageBox(const QString& Text, const QString& Caption, uint32_t Flags,
                   int TimeOutMS = DefaultMessageBoxTimeOutMS);

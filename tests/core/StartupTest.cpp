@@ -22,7 +22,8 @@ TEST(CommandLine, WordsJoinIntoFileNames) {
         {{".SILENT_START", "/shows/Gala.mp"}, {"/shows/Gala.mp"}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(JoinCommandLineFileNames(c.Params), c.Expected) << c.Params.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(JoinCommandLineFileNames(c.Params), c.Expected)
+            << c.Params.join(QLatin1Char('|')).toStdString();
 }
 
 TEST(CommandLine, MediaStatusNames) {
@@ -68,7 +69,8 @@ TEST(VersionsManager, RotatesNumberedBackups) {
 
     vm.SetMaxVersions(99);
     EXPECT_EQ(vm.MaxVersions(), 9);
-    EXPECT_EQ(TVersions_Manager::BackupFileName(dir + QStringLiteral("/noext"), 3), dir + QStringLiteral("/noext_Backup_3"));
+    EXPECT_EQ(TVersions_Manager::BackupFileName(dir + QStringLiteral("/noext"), 3),
+              dir + QStringLiteral("/noext_Backup_3"));
 }
 
 TEST(MessageBoxDefaults, EveryButtonSetAnswersItsDefault) {
@@ -79,8 +81,8 @@ TEST(MessageBoxDefaults, EveryButtonSetAnswersItsDefault) {
         {MB_OK, IDOK},
         {MB_OKCANCEL, IDOK},
         {MB_OKCANCEL | MB_DEFBUTTON2, IDCANCEL},
-        {MB_ABORTRETRYIGNORE, IDABORT},
-        {MB_ABORTRETRYIGNORE | MB_DEFBUTTON2, IDRETRY},
+        {MB_ABORTRETRYIGNORE, IDRETRY},
+        {MB_ABORTRETRYIGNORE | MB_DEFBUTTON2, IDABORT},
         {MB_YESNOCANCEL, IDYES},
         {MB_YESNOCANCEL | MB_DEFBUTTON2, IDNO},
         {MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION, IDNO},
@@ -89,6 +91,29 @@ TEST(MessageBoxDefaults, EveryButtonSetAnswersItsDefault) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(MessageBoxDefaultResult(c.Flags), c.Default) << std::hex << c.Flags;
-        EXPECT_EQ(KTRMessageBox(QStringLiteral("Question?"), QStringLiteral("Caption"), c.Flags, 10), c.Default);
+        EXPECT_EQ(KTRMessageBox(QStringLiteral("Question?"), QStringLiteral("Caption"), c.Flags, 10),
+                  c.Default);
+    }
+}
+
+TEST(MessageBoxDefaults, NamedSafeAnswerWinsWhenNobodyAnswers) {
+    struct Case {
+        uint32_t Flags;
+        int Unattended;
+    } cases[] = {
+        {MB_YESNO | MessageBoxSafeAnswer(IDNO), IDNO},
+        {MB_YESNOCANCEL | MessageBoxSafeAnswer(IDCANCEL), IDCANCEL},
+        {MB_OKCANCEL | MessageBoxSafeAnswer(IDCANCEL), IDCANCEL},
+        // A safe answer that is not a button of the set is ignored.
+        {MB_YESNO | MessageBoxSafeAnswer(IDCANCEL), IDYES},
+        {MB_OK | MessageBoxSafeAnswer(IDNO), IDOK},
+        // Set bits are tested in order: 7 has the Retry/Cancel bits.
+        {7, IDRETRY},
+        {6 | MessageBoxSafeAnswer(IDNO), IDNO},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(MessageBoxUnattendedResult(c.Flags), c.Unattended) << std::hex << c.Flags;
+        EXPECT_EQ(KTRMessageBox(QStringLiteral("Delete?"), QStringLiteral("Caption"), c.Flags, 10),
+                  c.Unattended);
     }
 }

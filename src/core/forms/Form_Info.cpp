@@ -19,12 +19,12 @@
 
 namespace marlith {
 
-TFormInfos::TFormInfos(QWidget* Parent) : QWidget(Parent, Qt::Tool) {
-    setObjectName(QStringLiteral("FormInfos"));
+TFormInfos::TFormInfos(QWidget* Parent) : TFormKTRToolsWindow(QStringLiteral("FormInfos"), Parent) {
     setWindowTitle(QStringLiteral("Log"));
     setProperty("Tag", 99999);
 
-    auto* top = new QWidget(this);
+    auto* central = new QWidget(this);
+    auto* top = new QWidget(central);
     auto* topLayout = new QHBoxLayout(top);
     topLayout->setContentsMargins(4, 2, 4, 2);
     Panel_Oben = new QLabel(top);
@@ -54,7 +54,7 @@ TFormInfos::TFormInfos(QWidget* Parent) : QWidget(Parent, Qt::Tool) {
     topLayout->addWidget(Panel_UpdateInfo);
     topLayout->addWidget(Panel_StartupTime);
 
-    scMemo_Log = new QPlainTextEdit(this);
+    scMemo_Log = new QPlainTextEdit(central);
     scMemo_Log->setReadOnly(true);
     scMemo_Log->setLineWrapMode(QPlainTextEdit::NoWrap);
     scMemo_Log->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -62,18 +62,20 @@ TFormInfos::TFormInfos(QWidget* Parent) : QWidget(Parent, Qt::Tool) {
     scMemo_Log->setContextMenuPolicy(Qt::CustomContextMenu);
     scMemo_Log->clear();
 
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(top);
     layout->addWidget(scMemo_Log, 1);
+    setCentralWidget(central);
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->addAction(QStringLiteral("Show log file in explorer"), this, [] {
         QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(LogFileName()).absolutePath()));
     });
-    QAction* open = PopupMenu1->addAction(QStringLiteral("Open log file..."), this,
-                                          [] { QDesktopServices::openUrl(QUrl::fromLocalFile(LogFileName())); });
+    QAction* open = PopupMenu1->addAction(QStringLiteral("Open log file..."), this, [] {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(LogFileName()));
+    });
     open->setToolTip(QStringLiteral("Open log in external editor..."));
     PopupMenu1->addSeparator();
     PopupMenu1->addAction(QStringLiteral("Clear messages"), this, [this] { ClearMessages(); });
@@ -99,7 +101,9 @@ TFormInfos::~TFormInfos() {
     GlobalSettings_WriteInteger(QStringLiteral("Log"), QStringLiteral("NumMaxEntrys"), SpinEdit_MaxEntrys->value());
 }
 
-void TFormInfos::ContextMenu(const QPoint& Pos) { PopupMenu1->popup(scMemo_Log->mapToGlobal(Pos)); }
+void TFormInfos::ContextMenu(const QPoint& Pos) {
+    PopupMenu1->popup(scMemo_Log->mapToGlobal(Pos));
+}
 
 void TFormInfos::SetDefaultValues() {
     SetLogCapacity(100);
@@ -120,7 +124,7 @@ void TFormInfos::ClearMessages() {
 }
 
 void TFormInfos::IdleAction(int64_t IdleTime) {
-    Q_UNUSED(IdleTime);
+    TFormKTRToolsWindow::IdleAction(IdleTime);
     try {
         UpdateLogView();
     } catch (const std::exception& e) {
@@ -131,8 +135,8 @@ void TFormInfos::IdleAction(int64_t IdleTime) {
 void TFormInfos::UpdateLogView(bool Force) {
     const int64_t now = ProgramTickCount();
     if (!Force) {
-        if (!isVisible() || isMinimized() || now - FLastViewUpdate < 500 || !CheckBox_LiveUpdate->isChecked() ||
-            scMemo_Log->hasFocus())
+        if (!isVisible() || isMinimized() || now - FLastViewUpdate < 500 ||
+            !CheckBox_LiveUpdate->isChecked() || scMemo_Log->hasFocus())
             return;
     }
     int count = 0;

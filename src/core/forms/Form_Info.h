@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/forms/Form_KTR_ToolsWindow.h"
+
 #include <QWidget>
 #include <cstdint>
 
@@ -12,14 +14,14 @@ class QSpinBox;
 namespace marlith {
 
 // The "Log" tool window: shows the in-memory log live.
-class TFormInfos : public QWidget {
+class TFormInfos : public TFormKTRToolsWindow {
     Q_OBJECT
 public:
     explicit TFormInfos(QWidget* Parent = nullptr);
     ~TFormInfos() override;
 
     // Called on each idle pass of the program.
-    void IdleAction(int64_t IdleTime);
+    void IdleAction(int64_t IdleTime) override;
     // Refreshes the view when the log changed, at most every 500 ms.
     void UpdateLogView(bool Force = false);
     void SetDefaultValues();

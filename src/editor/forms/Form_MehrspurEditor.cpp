@@ -5,39 +5,35 @@
 #include "core/Global_StartupManager.h"
 #include "core/HighPerformanceTimer.h"
 #include "core/MainThread.h"
+#include "editor/forms/Form_HintText.h"
 #include "platform/os/SingleInstance.h"
+#include "ui/ApplicationStyles.h"
+#include "ui/WindowFramework.h"
+#include "ui/forms/Progress_Dlg.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QTabWidget>
 #include <QTimer>
-#include <mutex>
 
 namespace marlith {
 
 namespace {
-
 TFormMehrspurEditor* MainFormInstance = nullptr;
-
-std::mutex TempHintLock;
-QString PendingTempHint;
-bool TempHintChanged = false;
-
-void MainFormLogDisplay(const QString& LineText, bool ProcessMessages) {
-    Q_UNUSED(ProcessMessages);
-    if (StartupFinished.load() && MainFormInstance)
-        MainFormInstance->SetTempHint(LineText);
 }
 
-} // namespace
-
-TFormMehrspurEditor::TFormMehrspurEditor(QWidget* Parent) : QMainWindow(Parent) {
+TFormMehrspurEditor::TFormMehrspurEditor(QWidget* Parent)
+    : TForm_Editor(QStringLiteral("FormMehrspurEditor"), Parent) {
     MainFormInstance = this;
-    setObjectName(QStringLiteral("FormMehrspurEditor"));
+    SetMainEditorWindow(this);
     setWindowTitle(QStringLiteral("KTR Marlith 2"));
+    TitelVorspann = windowTitle();
     resize(1280, 800);
+    Panel_BaseContent->setEnabled(true);
 
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     file->addAction(QStringLiteral("E&xit"), this, &QWidget::close);
@@ -49,12 +45,12 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* Parent) : QMainWindow(Parent) 
         }
     });
 
-    auto* central = new QLabel(this);
-    central->setAlignment(Qt::AlignCenter);
-    setCentralWidget(central);
-    statusBar()->showMessage(QString());
+    statusBar()->setObjectName(QStringLiteral("StatusBar_Infos"));
+    FStatusPanelHint = new QLabel(statusBar());
+    FStatusPanelHint->setObjectName(QStringLiteral("StatusPanel_Hint"));
+    statusBar()->addWidget(FStatusPanelHint, 1);
 
-    SetLogDisplayHook(&MainFormLogDisplay);
+    SetLogDisplayHook(&MainWindowLogDisplay);
 
     FIdleTimer = new QTimer(this);
     FIdleTimer->setInterval(10);
@@ -63,11 +59,14 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* Parent) : QMainWindow(Parent) 
 
 TFormMehrspurEditor::~TFormMehrspurEditor() {
     SetLogDisplayHook(nullptr);
+    RefreshHook.store(nullptr);
     if (MainFormInstance == this)
         MainFormInstance = nullptr;
 }
 
-TFormMehrspurEditor* TFormMehrspurEditor::Instance() { return MainFormInstance; }
+TFormMehrspurEditor* TFormMehrspurEditor::Instance() {
+    return MainFormInstance;
+}
 
 void TFormMehrspurEditor::Initialize_AfterStartup() {
     if (os::TCrossProcessEvent* ev = OpenFilesEvent())
@@ -76,7 +75,9 @@ void TFormMehrspurEditor::Initialize_AfterStartup() {
     FIdleTimer->start();
 }
 
-void TFormMehrspurEditor::AddIdleAction(TIdleAction Action) { FIdleActions.push_back(std::move(Action)); }
+void TFormMehrspurEditor::AddIdleAction(TIdleAction Action) {
+    FIdleActions.push_back(std::move(Action));
+}
 
 void TFormMehrspurEditor::DoIdleAction() {
     if (ApplicationTerminating.load())
@@ -87,13 +88,24 @@ void TFormMehrspurEditor::DoIdleAction() {
     // Start-up is complete with the first idle pass.
     StartupFinished.store(true);
     CheckRegistryForApplicationCommands(false);
+    IdleAction(now);
+    if (FHintWindow) {
+        if (!FFirstHintShown) {
+            FFirstHintShown = true;
+            FHintWindow->SetHintText(QStringLiteral("Hello ;-)"), false);
+        }
+        FHintWindow->IdleAction(now);
+    }
+    if (TProgressDialog* progress = ProgressDialog())
+        progress->IdleAction(now);
     for (const TIdleAction& action : FIdleActions)
         action(idleTime);
-    ApplyTempHint();
+    UpdateStatusBarTempHint();
 }
 
 bool TFormMehrspurEditor::CheckRegistryForApplicationCommands(bool CheckOnly) {
-    if (FInCheckRegistry || !StartupFinished.load() || ApplicationTerminating.load() || ApplicationInactive.load())
+    if (FInCheckRegistry || !StartupFinished.load() || ApplicationTerminating.load() ||
+        ApplicationInactive.load())
         return false;
     os::TCrossProcessEvent* ev = OpenFilesEvent();
     if (!ev || !ev->IsSignalled())
@@ -128,22 +140,22 @@ void TFormMehrspurEditor::OpenQueuedFile(const QString& FileName) {
     GlobalLog(QStringLiteral("Open file: ") + FileName);
 }
 
-void TFormMehrspurEditor::SetTempHint(const QString& Text) {
-    std::lock_guard guard(TempHintLock);
-    PendingTempHint = Text;
-    TempHintChanged = true;
+bool TFormMehrspurEditor::event(QEvent* Event) {
+    if (Event->type() == QEvent::StatusTip) {
+        ApplicationEventsHint(static_cast<QStatusTipEvent*>(Event)->tip());
+        return true;
+    }
+    return TForm_Editor::event(Event);
 }
 
-void TFormMehrspurEditor::ApplyTempHint() {
-    QString text;
-    {
-        std::lock_guard guard(TempHintLock);
-        if (!TempHintChanged)
-            return;
-        TempHintChanged = false;
-        text = PendingTempHint;
-    }
-    statusBar()->showMessage(text, 5000);
+void TFormMehrspurEditor::showEvent(QShowEvent* Event) {
+    FVisibleForHints.store(true);
+    TForm_Editor::showEvent(Event);
+}
+
+void TFormMehrspurEditor::hideEvent(QHideEvent* Event) {
+    FVisibleForHints.store(false);
+    TForm_Editor::hideEvent(Event);
 }
 
 void TFormMehrspurEditor::closeEvent(QCloseEvent* Event) {
@@ -156,7 +168,11 @@ void TFormMehrspurEditor::closeEvent(QCloseEvent* Event) {
         }
     }
     ApplicationInactive.store(true);
+    SaveApplicationStyleSettings();
+    FormWillBeClosed();
     Event->accept();
+    // The windows were asked: they close now instead of hiding.
+    CloseQueryAccepted.store(true);
     QApplication::closeAllWindows();
     QApplication::quit();
 }

@@ -1,17 +1,25 @@
 #pragma once
 
-#include <QMainWindow>
+#include "ui/forms/Form_Editor.h"
+
 #include <QString>
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <vector>
 
+class QAction;
+class QLabel;
 class QTimer;
 
 namespace marlith {
 
-// The main editor window: menus, status bar and the program's idle pass.
-class TFormMehrspurEditor : public QMainWindow {
+class TFormHintText;
+
+// The main editor window: menus, the status bar with the passing hint, the
+// program's idle pass and the display side of the program's log routine.
+class TFormMehrspurEditor : public TForm_Editor {
     Q_OBJECT
 public:
     explicit TFormMehrspurEditor(QWidget* Parent = nullptr);
@@ -28,6 +36,9 @@ public:
     void AddIdleAction(TIdleAction Action);
     // The window shown by the menu item Window > Log.
     void SetLogWindow(QWidget* Window) { FLogWindow = Window; }
+    // The hint window fed with the application's hints.
+    void SetHintWindow(TFormHintText* Window) { FHintWindow = Window; }
+    TFormHintText* HintWindow() const { return FHintWindow; }
 
     // One pass of the program's idle processing.
     void DoIdleAction();
@@ -41,20 +52,50 @@ public:
     // Opens a file handed over through the queue.
     void OpenQueuedFile(const QString& FileName);
 
-    // The passing status-bar hint (any thread).
+    // The passing status-bar hint: set from any thread while the window is
+    // visible; shown by UpdateStatusBarTempHint on the main thread.
     void SetTempHint(const QString& Text);
+    QString TempHint() const;
+    bool TempHintPending() const;
+    // Moves a pending hint into the status bar (main thread; the refresh hook).
+    static void UpdateStatusBarTempHint();
+    // The status bar's hint panel.
+    QLabel* StatusPanel_Hint() const { return FStatusPanelHint; }
+
+    // The application's hint of the control under the mouse.
+    void ApplicationEventsHint(const QString& Hint);
+
+    // Builds Action's hint from its caption, shortcut and Source's hint.
+    static void SetActionHintFrom(QAction* Action, QAction* Source, bool CopyTag, bool CopyOnExecute);
 
 protected:
     void closeEvent(QCloseEvent* Event) override;
+    bool event(QEvent* Event) override;
+    void showEvent(QShowEvent* Event) override;
+    void hideEvent(QHideEvent* Event) override;
 
 private:
-    void ApplyTempHint();
-
     QTimer* FIdleTimer = nullptr;
     QWidget* FLogWindow = nullptr;
+    TFormHintText* FHintWindow = nullptr;
+    QLabel* FStatusPanelHint = nullptr;
     std::vector<TIdleAction> FIdleActions;
     bool FInCheckRegistry = false;
+    bool FFirstHintShown = false;
     int64_t FLastIdleTime = 0;
+
+    mutable std::mutex CS_SetCaption;
+    QString FTempHint;
+    int FTempHintPending = 0;
+    std::atomic<bool> FVisibleForHints{false};
 };
+
+// The main window's log wrapper: source "KTR Multitrack-Editor", repaint
+// requested by the caller or while the program closes.
+void LogEditorMessage(const QString& Text, bool ProcessMessages = false);
+
+// The display side of the program's log routine (installed as the log
+// display hook while the main window exists).
+void MainWindowLogDisplay(const QString& LineText, bool ProcessMessages);
 
 } // namespace marlith

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QRect>
+#include <QString>
+#include <atomic>
+#include <cstdint>
+
+namespace marlith {
+
+// Program-wide state of the window framework. Written on the main thread,
+// read from any thread.
+
+// The program is the active application (kept from the application's state
+// changes); true at start.
+extern std::atomic<bool> ApplicationActive;
+// The program closes without asking: the message box answers at once and
+// windows may close (set by the end of the session and the remote quit).
+extern std::atomic<bool> CloseWithoutConfirmation;
+// The main window's close question accepted the closing of its windows.
+extern std::atomic<bool> CloseQueryAccepted;
+// The end of the desktop session has been handled.
+extern std::atomic<bool> SessionEnding;
+// Dropped files are taken as plain file drops only (no drag-over answers).
+extern std::atomic<bool> ForceWMDropFiles;
+// Request to the window manager: 0 none, 1 save the window layout, 2 restore it.
+extern std::atomic<uint8_t> WindowManagerRequest;
+// Program-clock time before which no tool window starts a dock drag.
+extern std::atomic<int64_t> ToolWindowDragLockedUntil;
+
+// Modal dialogs showing now; the renderer reads it.
+extern std::atomic<int> ModalDialogCount;
+bool IsAnyModalDialogShowing();
+
+// The busy counter of long operations (loading, saving, closing): while it is
+// above 0 windows skip their idle work and do not hide themselves.
+void ChangeBusyCount(bool Up);
+bool IsBusy();
+
+// From program start until the main window completed its start-up, and
+// again once closing was accepted: windows skip their idle work.
+bool ProgramNotReady();
+// Closing of the program has been accepted.
+bool ApplicationClosing();
+
+// The start-up splash shows log lines until start-up has finished; the
+// splash installs its text routine while it exists.
+using TSplashHintProc = void (*)(const QString& Text);
+void SetSplashHintProc(TSplashHintProc Proc);
+// False when no splash shows.
+bool ShowSplashHint(const QString& Text);
+
+// Lets another part of the program adjust the bounds of normal floating
+// windows (the multi-head layout); unchanged without a hook.
+using TAdjustWindowRectProc = QRect (*)(const QRect& Rect);
+void SetAdjustWindowRectHook(TAdjustWindowRectProc Proc);
+QRect AdjustWindowRectHook(const QRect& Rect);
+
+// Called first by every repaint of the windows (RefreshWindowsNow); the log
+// routine installs the status-bar update there. Any thread may set it.
+using TRefreshHookProc = void (*)();
+extern std::atomic<TRefreshHookProc> RefreshHook;
+
+// Log line of the window framework (source "KTR window manager").
+void WindowManagerLog(const QString& Text);
+
+// The answer texts of the message box's log line: " -> OK" ... " -> YesToAll";
+// empty for other values.
+QString DialogAnswerText(int ModalResult);
+
+} // namespace marlith

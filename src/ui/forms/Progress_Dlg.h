@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+class QWidget;
+
+namespace marlith {
+
+class TForm_Progress_Dialog;
+
+// The program's one progress window for all long operations. Any thread may
+// show, hide and set it: the values are kept under the dialog's lock and
+// handed to the main thread, which alone touches the window. Show requests
+// nest; the window hides when the last one is taken back.
+class TProgressDialog {
+public:
+    // Creates the (hidden) window; on the main thread.
+    TProgressDialog();
+    ~TProgressDialog();
+    TProgressDialog(const TProgressDialog&) = delete;
+    TProgressDialog& operator=(const TProgressDialog&) = delete;
+
+    void Show();
+    void Hide(bool HideInAnyCase = false);
+    bool Showing() const;
+
+    QString Titel() const;
+    void SetTitel(const QString& Value);
+    QString Text1() const;
+    void SetText1(const QString& Value);
+    QString Text2() const;
+    void SetText2(const QString& Value);
+    int64_t MaxProgress() const;
+    // Values below 1 become 1.
+    void SetMaxProgress(int64_t Value);
+    int64_t Progress() const;
+    // Clamped to 0..MaxProgress.
+    void SetProgress(int64_t Value);
+    // Maps progress values onto the bar's 32-bit range.
+    double ProgressFactor() const;
+
+    // Hides a window left visible without show requests (main thread).
+    void IdleAction(int64_t IdleTime);
+
+    // The close box asks long operations to stop: it sets this flag (taken
+    // by the operation) and sends an Escape key press to the window that was
+    // active when the progress window was shown.
+    bool TakeCancelRequest();
+    void RequestCancel();
+
+    // The window (main thread). The view applies the current values when
+    // the main thread gets to it; ApplyToView does it at once.
+    TForm_Progress_Dialog* ProgressForm() const;
+    void ApplyToView();
+
+    // Texts of the window, as functions of the values.
+    static double FactorFor(int64_t MaxProgress);
+    // "12.50% ": the done share with two decimals.
+    static QString PercentText(int64_t Progress, int64_t MaxProgress);
+    // "Time elapsed: 0:00:10   Remaining: 0:00:10" (no remaining time
+    // below 0.00001 done).
+    static QString TimeText(int64_t ElapsedMS, int64_t Progress, int64_t MaxProgress);
+    // "%d:%.2d:%.2d" of a duration in ms.
+    static QString MSToTimeStr_HMS(int64_t Milliseconds);
+
+private:
+    void UpdateTimeDisplay(int64_t Now);
+    void RequestViewUpdate();
+
+    struct TData;
+    std::unique_ptr<TData> FData;
+};
+
+// The program-wide progress dialog (none until its unit is initialised).
+TProgressDialog* ProgressDialog();
+void Initialize_Progress_Dlg();
+void Finalize_Progress_Dlg();
+
+} // namespace marlith

@@ -1,0 +1,58 @@
+#include "ui/forms/RefreshWindows.h"
+
+#include "core/HighPerformanceTimer.h"
+#include "core/MainThread.h"
+#include "ui/WindowFramework.h"
+#include "ui/forms/Form_KTRBaseClass.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QWidget>
+
+namespace marlith {
+
+namespace {
+bool RefreshWindowsRunning = false;
+int64_t RefreshWindowsLastTime = -1'000'000;
+QPointer<QWidget> RefreshWindowsProgress;
+} // namespace
+
+void SetVisibleProgressWindow(QWidget* Window) {
+    RefreshWindowsProgress = Window;
+}
+QWidget* VisibleProgressWindow() {
+    return RefreshWindowsProgress.data();
+}
+
+void RefreshWindowsNow() {
+    if (!IsMainThread() || RefreshWindowsRunning || !qApp)
+        return;
+    RefreshWindowsRunning = true;
+    ChangeBusyCount(true);
+    try {
+        if (TRefreshHookProc hook = RefreshHook.load())
+            hook();
+        if (QWidget* main = MainEditorWindow(); main && main->isVisible())
+            main->repaint();
+        if (QWidget* active = QApplication::activeWindow(); active && active != MainEditorWindow())
+            active->repaint();
+        if (QWidget* progress = RefreshWindowsProgress.data(); progress && progress->isVisible())
+            progress->repaint();
+    } catch (...) {
+    }
+    ChangeBusyCount(false);
+    RefreshWindowsRunning = false;
+}
+
+bool RefreshWindowsIfDue() {
+    if (!IsMainThread())
+        return false;
+    const int64_t now = ProgramClockMS();
+    if (now - RefreshWindowsLastTime < 500)
+        return false;
+    RefreshWindowsLastTime = now;
+    RefreshWindowsNow();
+    return true;
+}
+
+} // namespace marlith
