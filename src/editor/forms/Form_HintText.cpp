@@ -135,6 +135,10 @@ void TFormHintText::IdleAction(int64_t IdleTime) {
     try {
         FLastCursorPos = FActualCursorPos;
         FActualCursorPos = CursorPos ? CursorPos() : QCursor::pos();
+        if (!FCursorKnown) {
+            FCursorKnown = true;
+            FLastCursorPos = FActualCursorPos;
+        }
         if (FActualCursorPos != FLastCursorPos) {
             if (NextUpdateHintTextFullTime > 0)
                 NextUpdateHintTextFullTime = IdleTime + 2000;
@@ -196,15 +200,14 @@ void TFormHintText::UpdateHintWindow(int64_t IdleTime, bool DirectUpdate) {
         if (WindowVisible_Soll) {
             show();
             FirstHint = false;
-            raise();
         } else {
             hide();
         }
     }
     if (isVisible()) {
+        // Kept above other windows by its stay-on-top flag.
         const uint8_t alpha = HintTransparency();
         setWindowOpacity(alpha < 255 ? alpha / 255.0 : 1.0);
-        raise();
     }
     NextIdleTime = IdleTime + 500;
 }

@@ -59,6 +59,7 @@ private:
     bool WindowVisible_Ist = false;
     QPoint FActualCursorPos;
     QPoint FLastCursorPos;
+    bool FCursorKnown = false;
     std::mutex FPrepareLock;
 };
 

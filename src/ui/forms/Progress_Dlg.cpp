@@ -149,6 +149,8 @@ TForm_Progress_Dialog* TProgressDialog::ProgressForm() const {
     return FData->Form.data();
 }
 
+QWidget* TProgressDialog::ProgressWindow() const { return FData->Form.data(); }
+
 double TProgressDialog::FactorFor(int64_t MaxProgress) {
     return MaxProgress > 2147483647 ? 2147483647.0 / double(MaxProgress) : 1.0;
 }

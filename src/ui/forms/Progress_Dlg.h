@@ -54,6 +54,7 @@ public:
     // The window (main thread). The view applies the current values when
     // the main thread gets to it; ApplyToView does it at once.
     TForm_Progress_Dialog* ProgressForm() const;
+    QWidget* ProgressWindow() const;
     void ApplyToView();
 
     // Texts of the window, as functions of the values.
