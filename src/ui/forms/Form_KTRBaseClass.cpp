@@ -452,7 +452,7 @@ void TFormKTRBaseClass::SortTabOrderByPosition(QWidget* Container) {
         return;
     QList<QWidget*> focusable;
     for (QWidget* w : Container->findChildren<QWidget*>())
-        if (w->focusPolicy() & Qt::TabFocus)
+        if ((w->focusPolicy() & Qt::TabFocus) && w->window() == Container->window())
             focusable.append(w);
     std::stable_sort(focusable.begin(), focusable.end(), [Container](QWidget* a, QWidget* b) {
         const QPoint pa = a->mapTo(Container, QPoint(0, 0));
