@@ -19,21 +19,26 @@ using namespace marlith;
 using marlith::test::WaitFor;
 
 TEST(HintText, PreparationBreaksLongLinesAndCutsAtTheFirstEmptyLine) {
-    const QString longLine = QString(101, QLatin1Char('a')) + QStringLiteral(". ") + QString(27, QLatin1Char('b'));
+    const QString longLine =
+        QString(101, QLatin1Char('a')) + QStringLiteral(". ") + QString(27, QLatin1Char('b'));
     struct Case {
         QString Text;
         bool FirstParagraph;
         QString Expected;
     } cases[] = {
         {QStringLiteral("First part.\r\n\r\nSecond part."), true, QStringLiteral("First part.")},
-        {QStringLiteral("First part.\r\n\r\nSecond part."), false, QStringLiteral("First part.\r\n\r\nSecond part.")},
+        {QStringLiteral("First part.\r\n\r\nSecond part."), false,
+         QStringLiteral("First part.\r\n\r\nSecond part.")},
         {QStringLiteral("One\n\nTwo"), true, QStringLiteral("One")},
         {QStringLiteral("Line one\r\n  \r\nnext"), true, QStringLiteral("Line one\r\n  ")},
-        {longLine, false, QString(101, QLatin1Char('a')) + QStringLiteral(". \r\n") + QString(27, QLatin1Char('b'))},
-        {QString(90, QLatin1Char('a')) + QStringLiteral(". b"), false, QString(90, QLatin1Char('a')) + QStringLiteral(". b")},
+        {longLine, false,
+         QString(101, QLatin1Char('a')) + QStringLiteral(". \r\n") + QString(27, QLatin1Char('b'))},
+        {QString(90, QLatin1Char('a')) + QStringLiteral(". b"), false,
+         QString(90, QLatin1Char('a')) + QStringLiteral(". b")},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(TFormHintText::PrepareHintText(c.Text, c.FirstParagraph), c.Expected) << c.Text.toStdString();
+        EXPECT_EQ(TFormHintText::PrepareHintText(c.Text, c.FirstParagraph), c.Expected)
+            << c.Text.toStdString();
 }
 
 TEST(HintText, FirstParagraphThenFullTextThenHidden) {
@@ -127,7 +132,8 @@ TEST_F(MainWindowTest, LogLinesBecomeStatusBarHintsOncePerChange) {
     EXPECT_FALSE(main.TempHintPending());
 
     // A worker's line becomes a hint too; the main thread shows it.
-    std::thread worker([] { LogMessage(QStringLiteral("from worker"), false, QStringLiteral("Capture server"), false); });
+    std::thread worker(
+        [] { LogMessage(QStringLiteral("from worker"), false, QStringLiteral("Capture server"), false); });
     worker.join();
     EXPECT_TRUE(main.TempHintPending());
     EXPECT_TRUE(main.TempHint().startsWith(QStringLiteral("[Capture server [ThreadID:")));

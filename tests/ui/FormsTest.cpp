@@ -42,7 +42,9 @@ QMimeData* UrlsOf(const QStringList& Files) {
 }
 
 int64_t FakeClockNs = 0;
-int64_t FakeCounter() { return FakeClockNs; }
+int64_t FakeCounter() {
+    return FakeClockNs;
+}
 
 } // namespace
 
@@ -56,7 +58,8 @@ TEST(DroppedFiles, LinksToFilesBecomeTheirTargetsAndBrokenLinksAreSkipped) {
     const QStringList files = TFormKTRBaseClass::ResolveDroppedFiles(
         {QUrl::fromLocalFile(link), QUrl::fromLocalFile(broken), QUrl::fromLocalFile(folder),
          QUrl(QStringLiteral("http://example.invalid/a.wav")), QUrl::fromLocalFile(target)});
-    EXPECT_EQ(files, (QStringList{QFileInfo(target).canonicalFilePath(), QFileInfo(folder).absoluteFilePath()}));
+    EXPECT_EQ(files,
+              (QStringList{QFileInfo(target).canonicalFilePath(), QFileInfo(folder).absoluteFilePath()}));
 }
 
 TEST(DroppedFiles, OnlyFormsWithADropHandlerAcceptDropsAndAnswersAreCached) {
@@ -118,7 +121,8 @@ TEST(FileEditor, TabsAreSortedByCaptionAndAFileIsNeverOpenTwice) {
 
     // Already open, in any letter case: its tab becomes active, nothing new.
     EXPECT_EQ(editor.Sheet_Open(QStringLiteral("/SHOWS/B.MP")), nullptr);
-    EXPECT_EQ(editor.PageControl_Dateien->currentWidget(), editor.FindDateiSheet(QStringLiteral("/shows/b.mp")));
+    EXPECT_EQ(editor.PageControl_Dateien->currentWidget(),
+              editor.FindDateiSheet(QStringLiteral("/shows/b.mp")));
     EXPECT_EQ(editor.DateiSheetCount(), 3);
 
     // Renaming onto an open name is refused.

@@ -1,5 +1,6 @@
-#include "core/Global_Log.h"
 #include "core/MessageBox.h"
+
+#include "core/Global_Log.h"
 #include "ui/WindowFramework.h"
 #include "ui/forms/KTRDialogMessage.h"
 #include "ui/forms/WindowFramework_Install.h"
@@ -86,7 +87,8 @@ TEST_F(MessageBoxTest, EveryButtonSetShowsItsButtonsAndReturnsEachResult) {
                 if (pick < size_t(visible.size()))
                     visible[int(pick)]->click();
             });
-            const int result = KTRMessageBox(QStringLiteral("Question?"), QStringLiteral("Caption"), c.Flags, 0);
+            const int result =
+                KTRMessageBox(QStringLiteral("Question?"), QStringLiteral("Caption"), c.Flags, 0);
             QStringList expected;
             for (const auto& b : c.Buttons)
                 expected.append(QString::fromLatin1(b.first));
@@ -94,7 +96,8 @@ TEST_F(MessageBoxTest, EveryButtonSetShowsItsButtonsAndReturnsEachResult) {
             EXPECT_EQ(result, c.Buttons[pick].second) << std::hex << c.Flags << " button " << pick;
         }
     }
-    EXPECT_TRUE(Captured().contains(QStringLiteral("[Message Dialog]: Messagebox [Caption - Question?] -> Yes")));
+    EXPECT_TRUE(
+        Captured().contains(QStringLiteral("[Message Dialog]: Messagebox [Caption - Question?] -> Yes")));
 }
 
 TEST_F(MessageBoxTest, TimeOutPressesTheDefaultButtonOrTheNamedSafeAnswer) {
@@ -113,7 +116,8 @@ TEST_F(MessageBoxTest, TimeOutPressesTheDefaultButtonOrTheNamedSafeAnswer) {
     for (const Case& c : cases) {
         QString countDown;
         WhenBoxShows([&](TFormKTRDialogWithTimeOut* box) { countDown = box->Label_TimeoutValue->text(); });
-        EXPECT_EQ(KTRMessageBox(QStringLiteral("Delete all?"), QStringLiteral("Time-out"), c.Flags, 600), c.Expected)
+        EXPECT_EQ(KTRMessageBox(QStringLiteral("Delete all?"), QStringLiteral("Time-out"), c.Flags, 600),
+                  c.Expected)
             << std::hex << c.Flags;
         EXPECT_TRUE(countDown.endsWith(QStringLiteral(" secs..."))) << countDown.toStdString();
     }
@@ -146,12 +150,14 @@ TEST_F(MessageBoxTest, ShutdownAnswersAtOnceWithTheSafeAnswer) {
     EXPECT_EQ(KTRMessageBox(QStringLiteral("Note"), QStringLiteral("Info"), MB_OK, 60000), IDOK);
     // Execute answers without a window: the safe answer when one is named,
     // otherwise "Yes" as before.
-    EXPECT_EQ(TKTRDialogWithTimeOut::Execute(QStringLiteral("Discard"), QStringLiteral("Discard changes?"), true,
-                                             true, 60000, mrNo),
+    EXPECT_EQ(TKTRDialogWithTimeOut::Execute(QStringLiteral("Discard"), QStringLiteral("Discard changes?"),
+                                             true, true, 60000, mrNo),
               mrNo);
-    EXPECT_EQ(TKTRDialogWithTimeOut::Execute(QStringLiteral("Go"), QStringLiteral("Go on?"), true, true, 60000), mrYes);
-    EXPECT_TRUE(Captured().contains(
-        QStringLiteral("[Global]: TKTRDialogWithTimeOut.Execute(Go,  Go on?): System is shutting down -> FORCED Yes")));
+    EXPECT_EQ(
+        TKTRDialogWithTimeOut::Execute(QStringLiteral("Go"), QStringLiteral("Go on?"), true, true, 60000),
+        mrYes);
+    EXPECT_TRUE(Captured().contains(QStringLiteral(
+        "[Global]: TKTRDialogWithTimeOut.Execute(Go,  Go on?): System is shutting down -> FORCED Yes")));
     CloseWithoutConfirmation.store(false);
 }
 
@@ -162,20 +168,25 @@ TEST_F(MessageBoxTest, ExecuteAnswersSixAndSevenForBothButtonSets) {
             first = box->Button_YesOK->text();
             box->Button_YesOK->click();
         });
-        EXPECT_EQ(TKTRDialogWithTimeOut::Execute(QStringLiteral("C"), QStringLiteral("M"), yesNo, true, 0), mrYes);
+        EXPECT_EQ(TKTRDialogWithTimeOut::Execute(QStringLiteral("C"), QStringLiteral("M"), yesNo, true, 0),
+                  mrYes);
         EXPECT_EQ(first, yesNo ? QStringLiteral("Yes") : QStringLiteral("OK"));
         WhenBoxShows([](TFormKTRDialogWithTimeOut* box) { box->Button_NoCancel->click(); });
-        EXPECT_EQ(TKTRDialogWithTimeOut::Execute(QStringLiteral("C"), QStringLiteral("M"), yesNo, true, 0), mrNo);
+        EXPECT_EQ(TKTRDialogWithTimeOut::Execute(QStringLiteral("C"), QStringLiteral("M"), yesNo, true, 0),
+                  mrNo);
     }
     EXPECT_TRUE(Captured().contains(QStringLiteral("[Message Dialog]: Dialog Execute [C - M] -> Yes")));
     // Unattended with a safe answer named: the safe answer, not the default.
-    EXPECT_EQ(TKTRDialogWithTimeOut::Execute(QStringLiteral("C"), QStringLiteral("Delete?"), true, true, 200, mrNo), mrNo);
+    EXPECT_EQ(
+        TKTRDialogWithTimeOut::Execute(QStringLiteral("C"), QStringLiteral("Delete?"), true, true, 200, mrNo),
+        mrNo);
 }
 
 TEST_F(MessageBoxTest, AQuestionFromAnotherThreadIsAnsweredWithoutAWindow) {
     int result = 0;
     std::thread worker([&] {
-        result = KTRMessageBox(QStringLiteral("Worker"), QStringLiteral("Thread"), MB_YESNO | MessageBoxSafeAnswer(IDNO));
+        result = KTRMessageBox(QStringLiteral("Worker"), QStringLiteral("Thread"),
+                               MB_YESNO | MessageBoxSafeAnswer(IDNO));
     });
     worker.join();
     EXPECT_EQ(result, IDNO);

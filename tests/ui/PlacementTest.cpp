@@ -14,18 +14,25 @@ using namespace marlith;
 namespace {
 
 // Monitor layouts the stored bounds must survive.
-TMonitorList SingleFullHd() { return {{QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1040)}}; }
+TMonitorList SingleFullHd() {
+    return {{QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1040)}};
+}
 TMonitorList SideBySide() {
-    return {{QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1040)}, {QRect(1920, 0, 1280, 1024), QRect(1920, 24, 1280, 1000)}};
+    return {{QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1040)},
+            {QRect(1920, 0, 1280, 1024), QRect(1920, 24, 1280, 1000)}};
 }
 TMonitorList StackedAboveNegative() {
-    return {{QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1040)}, {QRect(200, -900, 1600, 900), QRect(200, -900, 1600, 900)}};
+    return {{QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1040)},
+            {QRect(200, -900, 1600, 900), QRect(200, -900, 1600, 900)}};
 }
 TMonitorList LeftOfPrimary() {
-    return {{QRect(0, 0, 1920, 1080), QRect(48, 0, 1872, 1080)}, {QRect(-1024, 200, 1024, 768), QRect(-1024, 200, 1024, 768)}};
+    return {{QRect(0, 0, 1920, 1080), QRect(48, 0, 1872, 1080)},
+            {QRect(-1024, 200, 1024, 768), QRect(-1024, 200, 1024, 768)}};
 }
 
-TBoundsRect B(int L, int T, int R, int Bt) { return {L, T, R, Bt}; }
+TBoundsRect B(int L, int T, int R, int Bt) {
+    return {L, T, R, Bt};
+}
 
 // Geometry changes of shown windows arrive through the event loop.
 void Settle() {
@@ -49,13 +56,16 @@ TEST(WindowPlacement, StoredBoundsAreFittedIntoTheWorkAreaForEveryMonitorLayout)
         QRect Current;
         QRect Expected;
     } cases[] = {
-        {"inside stays", SingleFullHd(), B(100, 100, 900, 700), QRect(0, 0, 10, 10), QRect(100, 100, 800, 600)},
-        {"over the taskbar moves up", SingleFullHd(), B(100, 900, 900, 1100), QRect(), QRect(100, 840, 800, 200)},
-        {"off the right edge moves left", SingleFullHd(), B(1500, 100, 2300, 500), QRect(), QRect(1120, 100, 800, 400)},
+        {"inside stays", SingleFullHd(), B(100, 100, 900, 700), QRect(0, 0, 10, 10),
+         QRect(100, 100, 800, 600)},
+        {"over the taskbar moves up", SingleFullHd(), B(100, 900, 900, 1100), QRect(),
+         QRect(100, 840, 800, 200)},
+        {"off the right edge moves left", SingleFullHd(), B(1500, 100, 2300, 500), QRect(),
+         QRect(1120, 100, 800, 400)},
         {"larger than the work area shrinks", SingleFullHd(), B(-50, -50, 2500, 1500), QRect(),
          QRect(0, 0, 1920, 1040)},
-        {"empty stored bounds keep the current ones", SingleFullHd(), B(500, 500, 500, 900), QRect(10, 10, 400, 300),
-         QRect(10, 10, 400, 300)},
+        {"empty stored bounds keep the current ones", SingleFullHd(), B(500, 500, 500, 900),
+         QRect(10, 10, 400, 300), QRect(10, 10, 400, 300)},
         {"on a monitor that is gone lands on the nearest", SingleFullHd(), B(2100, 100, 2900, 700), QRect(),
          QRect(1120, 100, 800, 600)},
         {"on the second monitor stays there", SideBySide(), B(2000, 100, 2800, 700), QRect(),
@@ -70,9 +80,10 @@ TEST(WindowPlacement, StoredBoundsAreFittedIntoTheWorkAreaForEveryMonitorLayout)
          QRect(300, -800, 800, 600)},
         {"above that monitor comes down onto it", StackedAboveNegative(), B(300, -1200, 1100, -600), QRect(),
          QRect(300, -900, 800, 600)},
-        {"left of the primary on a monitor with negative x", LeftOfPrimary(), B(-1000, 300, -200, 800), QRect(),
-         QRect(-1000, 300, 800, 500)},
-        {"primary with a left panel", LeftOfPrimary(), B(10, 100, 410, 400), QRect(), QRect(48, 100, 400, 300)},
+        {"left of the primary on a monitor with negative x", LeftOfPrimary(), B(-1000, 300, -200, 800),
+         QRect(), QRect(-1000, 300, 800, 500)},
+        {"primary with a left panel", LeftOfPrimary(), B(10, 100, 410, 400), QRect(),
+         QRect(48, 100, 400, 300)},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FitStoredBounds(c.Stored, c.Current, c.Monitors), c.Expected) << c.What;
@@ -99,7 +110,8 @@ TEST(WindowPlacement, DialogsAlignWithThePreviousDialogOrCentreOnTheCursor) {
     // Near the bottom-right corner: kept inside the work area.
     EXPECT_EQ(PlaceDialogAtCursor(dialog, last, QPoint(1915, 1075), m, false), QPoint(1620, 890));
     // The cursor inside the dialog: it stays.
-    EXPECT_EQ(PlaceDialogAtCursor(QRect(100, 100, 300, 150), QRect(), QPoint(150, 150), m, false), QPoint(100, 100));
+    EXPECT_EQ(PlaceDialogAtCursor(QRect(100, 100, 300, 150), QRect(), QPoint(150, 150), m, false),
+              QPoint(100, 100));
     // A top above 0 is not used when centring.
     EXPECT_EQ(PlaceDialogAtCursor(dialog, QRect(), QPoint(500, 10), m, false), QPoint(350, 0));
 }
@@ -111,7 +123,8 @@ TEST(WindowPlacement, StandardDialogAndFormAtCursorStayInsideTheMonitor) {
     EXPECT_TRUE(m[1].WorkArea.contains(QRect(p, QSize(250, 96)))) << p.x() << "," << p.y();
     EXPECT_EQ(p, QPoint(2950, 928));
     // Centred on the cursor with its bottom 20 pixels below it.
-    EXPECT_EQ(FitFormToMonitorWorkArea(m, QRect(0, 0, 200, 100), true, QPoint(500, 500)), QRect(400, 420, 200, 100));
+    EXPECT_EQ(FitFormToMonitorWorkArea(m, QRect(0, 0, 200, 100), true, QPoint(500, 500)),
+              QRect(400, 420, 200, 100));
     EXPECT_EQ(FitFormToMonitorWorkArea(m, QRect(0, 0, 3000, 100), false, QPoint()), QRect(0, 0, 1920, 100));
 }
 
@@ -120,7 +133,8 @@ TEST(WindowPlacement, ClipAndMoveToAnotherMonitor) {
     EXPECT_EQ(ClipRectIntoArea(QRect(900, 700, 300, 200), area), QRect(700, 600, 300, 200));
     EXPECT_EQ(ClipRectIntoArea(QRect(-10, 0, 1200, 100), area), QRect(0, 0, 1000, 100));
     const TMonitorList m = SideBySide();
-    EXPECT_EQ(MoveRectToOtherMonitor(QRect(100, 900, 400, 300), m[0].Bounds, m[1].Bounds), QRect(2020, 724, 400, 300));
+    EXPECT_EQ(MoveRectToOtherMonitor(QRect(100, 900, 400, 300), m[0].Bounds, m[1].Bounds),
+              QRect(2020, 724, 400, 300));
     EXPECT_EQ(FirstUncoveredMonitor(m, 0b01), 1);
     EXPECT_EQ(FirstUncoveredMonitor(m, 0b11), -1);
 }
@@ -181,7 +195,8 @@ TEST(StoredBounds, FormsThatKeepTheirSizeNeitherReadNorWrite) {
     EXPECT_EQ(form.geometry(), QRect(50, 60, 200, 100));
     form.setGeometry(70, 80, 200, 100);
     form.GSWriteBoundsRect();
-    EXPECT_EQ(UiSettings().ReadInteger(QStringLiteral("Global Settings"), QStringLiteral("FormFixed_Left"), -1), 1);
+    EXPECT_EQ(
+        UiSettings().ReadInteger(QStringLiteral("Global Settings"), QStringLiteral("FormFixed_Left"), -1), 1);
 }
 
 TEST(WindowBaseForm, IdlePassKeepsAFloatingWindowInsideItsMonitorAtMostEvery500ms) {

@@ -1,4 +1,5 @@
 #include "core/Globale_Definitionen.h"
+#include "core/ProgressDialog_Hook.h"
 #include "support/TestEnv.h"
 #include "ui/forms/Progress_Dlg.h"
 #include "ui/forms/RefreshWindows.h"
@@ -20,7 +21,9 @@ template <class T> T* Control(TProgressDialog& Dialog, const char* Name) {
     return Dialog.ProgressWindow()->findChild<T*>(QString::fromLatin1(Name));
 }
 
-QWidget* Window(TProgressDialog& Dialog) { return Dialog.ProgressWindow(); }
+QWidget* Window(TProgressDialog& Dialog) {
+    return Dialog.ProgressWindow();
+}
 
 } // namespace
 
@@ -48,7 +51,8 @@ TEST(ProgressDialog, TakesItsValuesFromAWorkerThread) {
     EXPECT_EQ(Control<QLabel>(dialog, "Panel2")->text(), QStringLiteral("Press ESC to stop"));
     EXPECT_EQ(Control<QProgressBar>(dialog, "Progressbar")->maximum(), 1000);
     EXPECT_EQ(Control<QProgressBar>(dialog, "Progressbar")->value(), 500);
-    EXPECT_TRUE(Control<QLabel>(dialog, "Panel_TimeCalc")->text().startsWith(QStringLiteral("Time elapsed: ")));
+    EXPECT_TRUE(
+        Control<QLabel>(dialog, "Panel_TimeCalc")->text().startsWith(QStringLiteral("Time elapsed: ")));
     EXPECT_EQ(VisibleProgressWindow(), Window(dialog));
 
     std::thread hider([&] { dialog.Hide(); });
@@ -140,9 +144,31 @@ TEST(ProgressDialogTexts, PercentAndTimeTexts) {
     EXPECT_EQ(TProgressDialog::MSToTimeStr_HMS(-61000), QStringLiteral("-0:01:01"));
     EXPECT_EQ(TProgressDialog::MSToTimeStr_HMS(int64_t(100) * 3600000), QStringLiteral("100:00:00"));
     // At 50 % after 10 s both read 0:00:10; at 0.0005 % no remaining time.
-    EXPECT_EQ(TProgressDialog::TimeText(10000, 50, 100), QStringLiteral("Time elapsed: 0:00:10   Remaining: 0:00:10"));
+    EXPECT_EQ(TProgressDialog::TimeText(10000, 50, 100),
+              QStringLiteral("Time elapsed: 0:00:10   Remaining: 0:00:10"));
     EXPECT_EQ(TProgressDialog::TimeText(10000, 5, 1000000), QStringLiteral("Time elapsed: 0:00:10 "));
     // The remaining time is limited to 2147483647 ms.
-    EXPECT_EQ(TProgressDialog::TimeText(3600000, 2, 100000), QStringLiteral("Time elapsed: 1:00:00   Remaining: 596:31:23"));
+    EXPECT_EQ(TProgressDialog::TimeText(3600000, 2, 100000),
+              QStringLiteral("Time elapsed: 1:00:00   Remaining: 596:31:23"));
     EXPECT_DOUBLE_EQ(TProgressDialog::FactorFor(500), 1.0);
+}
+
+TEST(ProgressDialog, TheProgramCoreReachesItThroughItsHook) {
+    Initialize_Progress_Dlg();
+    ASSERT_NE(KTRProgressDialog(), nullptr);
+    std::thread reader([] {
+        ProgressDialog().SetTitel(QStringLiteral("Loading: show.mp"));
+        ProgressDialog().Show();
+        ProgressDialog().SetMaxProgress(4);
+        ProgressDialog().SetProgress(1);
+    });
+    reader.join();
+    TProgressDialog& dialog = *KTRProgressDialog();
+    EXPECT_TRUE(WaitFor([&] { return Window(dialog)->isVisible(); }));
+    EXPECT_TRUE(WaitFor(
+        [&] { return Control<QLabel>(dialog, "Label_Progress")->text() == QStringLiteral("25.00% "); }));
+    ProgressDialog().Hide();
+    EXPECT_FALSE(Window(dialog)->isVisible());
+    Finalize_Progress_Dlg();
+    EXPECT_EQ(KTRProgressDialog(), nullptr);
 }

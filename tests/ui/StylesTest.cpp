@@ -18,7 +18,9 @@ using namespace marlith;
 namespace {
 
 QStringList StyleLogLines;
-void CaptureStyleLog(const QString& Line, bool) { StyleLogLines.append(Line); }
+void CaptureStyleLog(const QString& Line, bool) {
+    StyleLogLines.append(Line);
+}
 
 const QString StylesFixtures = QStringLiteral(MARLITH_FIXTURES_DIR "/ui/styles");
 
@@ -38,7 +40,9 @@ QRgb DominantColour(const QImage& Image) {
     return best;
 }
 
-int Brightness(QRgb C) { return (qRed(C) + qGreen(C) + qBlue(C)) / 3; }
+int Brightness(QRgb C) {
+    return (qRed(C) + qGreen(C) + qBlue(C)) / 3;
+}
 
 } // namespace
 
@@ -49,7 +53,8 @@ TEST(WindowStyles, StyleFilesAreCheckedBeforeTheyAreUsed) {
         const char* Name;
         size_t PaletteEntries;
     } cases[] = {
-        {"/* Style: Dusk\n   Palette: window=#202020; text=#e0e0e0 */\nQWidget { color: #e0e0e0; }", true, "Dusk", 2},
+        {"/* Style: Dusk\n   Palette: window=#202020; text=#e0e0e0 */\nQWidget { color: #e0e0e0; }", true,
+         "Dusk", 2},
         {"QLabel { color: red; }", true, "plain", 0},
         {"", false, "", 0},
         {"/* only a comment */", false, "", 0},
@@ -63,7 +68,8 @@ TEST(WindowStyles, StyleFilesAreCheckedBeforeTheyAreUsed) {
     for (const Case& c : cases) {
         TWindowStyle style;
         QString error;
-        const bool valid = ParseWindowStyle(QByteArray(c.Text), QStringLiteral("/x/plain.qss"), style, &error);
+        const bool valid =
+            ParseWindowStyle(QByteArray(c.Text), QStringLiteral("/x/plain.qss"), style, &error);
         EXPECT_EQ(valid, c.Valid) << c.Text << " " << error.toStdString();
         if (valid) {
             EXPECT_EQ(style.Name, QString::fromLatin1(c.Name));
@@ -71,7 +77,8 @@ TEST(WindowStyles, StyleFilesAreCheckedBeforeTheyAreUsed) {
         }
     }
     TWindowStyle big;
-    EXPECT_FALSE(ParseWindowStyle(QByteArray(1024 * 1024 + 1, ' ') + "QWidget{}", QStringLiteral("big.qss"), big));
+    EXPECT_FALSE(
+        ParseWindowStyle(QByteArray(1024 * 1024 + 1, ' ') + "QWidget{}", QStringLiteral("big.qss"), big));
 }
 
 TEST(WindowStyles, StartUpLoadsUserStylesAndActivatesCarbonByDefault) {
@@ -89,15 +96,18 @@ TEST(WindowStyles, StartUpLoadsUserStylesAndActivatesCarbonByDefault) {
     EXPECT_EQ(StyleManager().ActiveStyleName(), QStringLiteral("Carbon"));
     EXPECT_EQ(ApplicationStyleName(), QStringLiteral("Carbon"));
     // The built-in style is not replaced by a user file of the same name.
-    EXPECT_FALSE(StyleManager().FindStyle(QStringLiteral("Carbon"))->StyleSheet.contains(QStringLiteral("#000000;")));
+    EXPECT_FALSE(
+        StyleManager().FindStyle(QStringLiteral("Carbon"))->StyleSheet.contains(QStringLiteral("#000000;")));
     EXPECT_TRUE(StyleManager().FindStyle(QStringLiteral("Carbon"))->BuiltIn);
 
     const QString log = StyleLogLines.join(QLatin1Char('\n'));
     EXPECT_TRUE(log.contains(QStringLiteral("[KTR window manager]: Initializing Styles...")));
-    EXPECT_TRUE(log.contains(QStringLiteral("Styles... found 3 user styles in: ") + StylesFixtures + QStringLiteral("...")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Styles... found 3 user styles in: ") + StylesFixtures +
+                             QStringLiteral("...")));
     EXPECT_TRUE(log.contains(QStringLiteral(": (Carbon)...VALID but already installed -> ignoring")));
     EXPECT_TRUE(log.contains(QStringLiteral(": (Broken.qss)...INVALID -> ignoring")));
-    EXPECT_TRUE(log.contains(QStringLiteral("Styles... loading style(") + StylesFixtures + QStringLiteral("/Neon.qss)...DONE")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Styles... loading style(") + StylesFixtures +
+                             QStringLiteral("/Neon.qss)...DONE")));
     EXPECT_TRUE(log.contains(QStringLiteral("Styles... setting style: Carbon...DONE")));
     EXPECT_TRUE(log.contains(QStringLiteral("Initializing Styles...DONE")));
 
@@ -144,7 +154,8 @@ TEST(WindowStyles, ColoursAndShadowValuesSurviveARestart) {
     EXPECT_EQ(clAudioGraphicData_Channels, 0x00FF00u);
     EXPECT_EQ(GetGlobalShadowWidth(), 12);
     EXPECT_EQ(LocatorWindowAlpha, 255);
-    EXPECT_EQ(UiSettings().ReadInteger(QStringLiteral("Global Settings"), QStringLiteral("clStreamingMedia_Duration"), 0),
+    EXPECT_EQ(UiSettings().ReadInteger(QStringLiteral("Global Settings"),
+                                       QStringLiteral("clStreamingMedia_Duration"), 0),
               int(SystemColor(COLOR_HIGHLIGHT)));
 }
 

@@ -58,7 +58,9 @@ TFormHintText::TFormHintText(QWidget* Owner)
     Memo_HintText->setBackgroundRole(QPalette::ToolTipBase);
     Memo_HintText->setForegroundRole(QPalette::ToolTipText);
     Memo_HintText->document()->setDocumentMargin(2);
+    Memo_HintText->setMinimumSize(1, 1);
     setCentralWidget(Memo_HintText);
+    setMinimumSize(1, 1);
     CursorPos = [] { return QCursor::pos(); };
 
     TUiSettingsStore& settings = UiSettings();

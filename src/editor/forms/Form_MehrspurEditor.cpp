@@ -96,7 +96,7 @@ void TFormMehrspurEditor::DoIdleAction() {
         }
         FHintWindow->IdleAction(now);
     }
-    if (TProgressDialog* progress = ProgressDialog())
+    if (TProgressDialog* progress = KTRProgressDialog())
         progress->IdleAction(now);
     for (const TIdleAction& action : FIdleActions)
         action(idleTime);

@@ -149,7 +149,9 @@ TForm_Progress_Dialog* TProgressDialog::ProgressForm() const {
     return FData->Form.data();
 }
 
-QWidget* TProgressDialog::ProgressWindow() const { return FData->Form.data(); }
+QWidget* TProgressDialog::ProgressWindow() const {
+    return FData->Form.data();
+}
 
 double TProgressDialog::FactorFor(int64_t MaxProgress) {
     return MaxProgress > 2147483647 ? 2147483647.0 / double(MaxProgress) : 1.0;
@@ -397,18 +399,22 @@ void TProgressDialog::RequestCancel() {
     }
 }
 
-TProgressDialog* ProgressDialog() {
+TProgressDialog* KTRProgressDialog() {
     return ProgressDialogInstance.get();
 }
 
 void Initialize_Progress_Dlg() {
-    if (StartupManager_Enter(QStringLiteral("Progress_Dlg")) && !ProgressDialogInstance)
+    if (StartupManager_Enter(QStringLiteral("Progress_Dlg")) && !ProgressDialogInstance) {
         ProgressDialogInstance = std::make_unique<TProgressDialog>();
+        SetProgressDialogHook(ProgressDialogInstance.get());
+    }
 }
 
 void Finalize_Progress_Dlg() {
-    if (IsFirstInstance())
+    if (IsFirstInstance()) {
+        SetProgressDialogHook(nullptr);
         ProgressDialogInstance.reset();
+    }
     StartupManager_Leave(QStringLiteral("Progress_Dlg"));
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ProgressDialog_Hook.h"
+
 #include <QString>
 #include <atomic>
 #include <cstdint>
@@ -14,31 +16,33 @@ class TForm_Progress_Dialog;
 // The program's one progress window for all long operations. Any thread may
 // show, hide and set it: the values are kept under the dialog's lock and
 // handed to the main thread, which alone touches the window. Show requests
-// nest; the window hides when the last one is taken back.
-class TProgressDialog {
+// nest; the window hides when the last one is taken back. Installed as the
+// program core's progress dialog.
+class TProgressDialog : public TProgressDialogHook {
 public:
     // Creates the (hidden) window; on the main thread.
     TProgressDialog();
-    ~TProgressDialog();
+    ~TProgressDialog() override;
     TProgressDialog(const TProgressDialog&) = delete;
     TProgressDialog& operator=(const TProgressDialog&) = delete;
 
-    void Show();
-    void Hide(bool HideInAnyCase = false);
+    void Show() override;
+    void Hide() override { Hide(false); }
+    void Hide(bool HideInAnyCase);
     bool Showing() const;
 
     QString Titel() const;
-    void SetTitel(const QString& Value);
+    void SetTitel(const QString& Value) override;
     QString Text1() const;
-    void SetText1(const QString& Value);
+    void SetText1(const QString& Value) override;
     QString Text2() const;
-    void SetText2(const QString& Value);
+    void SetText2(const QString& Value) override;
     int64_t MaxProgress() const;
     // Values below 1 become 1.
-    void SetMaxProgress(int64_t Value);
+    void SetMaxProgress(int64_t Value) override;
     int64_t Progress() const;
     // Clamped to 0..MaxProgress.
-    void SetProgress(int64_t Value);
+    void SetProgress(int64_t Value) override;
     // Maps progress values onto the bar's 32-bit range.
     double ProgressFactor() const;
 
@@ -75,8 +79,9 @@ private:
     std::unique_ptr<TData> FData;
 };
 
-// The program-wide progress dialog (none until its unit is initialised).
-TProgressDialog* ProgressDialog();
+// The program-wide progress dialog (none until its unit is initialised);
+// the unit installs it as the core's progress dialog hook.
+TProgressDialog* KTRProgressDialog();
 void Initialize_Progress_Dlg();
 void Finalize_Progress_Dlg();
 
