@@ -10,6 +10,7 @@
 #include "core/forms/Globale_Definitionen_Widgets.h"
 #include "editor/forms/Form_MehrspurEditor.h"
 #include "ui/ApplicationStyles.h"
+#include "ui/UiSettings.h"
 #include "ui/forms/WindowFramework_Install.h"
 
 #include <QApplication>
@@ -77,6 +78,8 @@ int RunFirstInstance(int argc, char** argv) {
     app::InitializeUnits();
     PreFormStartup();
     // The window framework and the window style come before any window.
+    if (!UseGlobalSettingsForUi())
+        GlobalLog(QStringLiteral("Window settings are kept for this run only"));
     InstallWindowFramework();
     InitializeApplicationStyles(Path_Styles());
 

@@ -35,7 +35,9 @@ uint8_t LocatorWindowAlpha = 255;
 
 namespace {
 
-const QString StylesSection = QString::fromLatin1(GlobalSettingsSection);
+QString StylesSection() {
+    return QString::fromLatin1(WindowSettingsSection);
+}
 constexpr qsizetype MaxStyleFileSize = 1024 * 1024;
 
 std::mutex StyleNameLock;
@@ -298,7 +300,7 @@ void InitializeApplicationStyles(const QString& StylesFolder) {
     }
 
     TUiSettingsStore& settings = UiSettings();
-    const QString name = settings.ReadString(StylesSection, QStringLiteral("Application_Style"),
+    const QString name = settings.ReadString(StylesSection(), QStringLiteral("Application_Style"),
                                              QString::fromLatin1(DefaultApplicationStyleName));
     SetApplicationStyleName(name);
     if (name.compare(manager.ActiveStyleName(), Qt::CaseInsensitive) != 0) {
@@ -312,12 +314,12 @@ void InitializeApplicationStyles(const QString& StylesFolder) {
 
     TKTRFormShadowSettings shadow = GlobalShadowSettings();
     shadow.Alpha = uint8_t(std::clamp(
-        settings.ReadInteger(StylesSection, QStringLiteral("Global_Shadow_Alpha"), shadow.Alpha), 0, 255));
+        settings.ReadInteger(StylesSection(), QStringLiteral("Global_Shadow_Alpha"), shadow.Alpha), 0, 255));
     shadow.Rounding = uint8_t(std::clamp(
-        settings.ReadInteger(StylesSection, QStringLiteral("Global_Shadow_Rounding"), shadow.Rounding), 0,
+        settings.ReadInteger(StylesSection(), QStringLiteral("Global_Shadow_Rounding"), shadow.Rounding), 0,
         255));
     shadow.Width = uint8_t(std::clamp(
-        settings.ReadInteger(StylesSection, QStringLiteral("Global_Shadow_Width"), shadow.Width), 0, 255));
+        settings.ReadInteger(StylesSection(), QStringLiteral("Global_Shadow_Width"), shadow.Width), 0, 255));
     SetGlobalShadowAlpha(shadow.Alpha);
     SetGlobalShadowRounding(shadow.Rounding);
     SetGlobalShadowWidth(shadow.Width);
@@ -325,7 +327,7 @@ void InitializeApplicationStyles(const QString& StylesFolder) {
     for (const TDisplayColorEntry& e : DisplayColorTable()) {
         const uint32_t def =
             e.Value == &clFont_InHeaderPanelSubtrackHighlighted ? DefaultSubtrackHighlightColor : e.Default;
-        *e.Value = uint32_t(settings.ReadInteger(StylesSection, QString::fromLatin1(e.Key), int(def)));
+        *e.Value = uint32_t(settings.ReadInteger(StylesSection(), QString::fromLatin1(e.Key), int(def)));
     }
     LocatorWindowAlpha = 255;
     WindowManagerLog(QStringLiteral("Initializing Styles...DONE"));
@@ -333,12 +335,13 @@ void InitializeApplicationStyles(const QString& StylesFolder) {
 
 void SaveApplicationStyleSettings() {
     TUiSettingsStore& settings = UiSettings();
-    settings.WriteString(StylesSection, QStringLiteral("Application_Style"), ApplicationStyleName());
-    settings.WriteInteger(StylesSection, QStringLiteral("Global_Shadow_Alpha"), GetGlobalShadowAlpha());
-    settings.WriteInteger(StylesSection, QStringLiteral("Global_Shadow_Rounding"), GetGlobalShadowRounding());
-    settings.WriteInteger(StylesSection, QStringLiteral("Global_Shadow_Width"), GetGlobalShadowWidth());
+    settings.WriteString(StylesSection(), QStringLiteral("Application_Style"), ApplicationStyleName());
+    settings.WriteInteger(StylesSection(), QStringLiteral("Global_Shadow_Alpha"), GetGlobalShadowAlpha());
+    settings.WriteInteger(StylesSection(), QStringLiteral("Global_Shadow_Rounding"),
+                          GetGlobalShadowRounding());
+    settings.WriteInteger(StylesSection(), QStringLiteral("Global_Shadow_Width"), GetGlobalShadowWidth());
     for (const TDisplayColorEntry& e : DisplayColorTable())
-        settings.WriteInteger(StylesSection, QString::fromLatin1(e.Key), int(*e.Value));
+        settings.WriteInteger(StylesSection(), QString::fromLatin1(e.Key), int(*e.Value));
 }
 
 } // namespace marlith

@@ -1,5 +1,10 @@
 #include "ui/UiSettings.h"
 
+#if __has_include("core/Global_Settings.h")
+#include "core/Global_Settings.h"
+#define MARLITH_UI_GLOBAL_SETTINGS 1
+#endif
+
 #include <QHash>
 #include <atomic>
 #include <mutex>
@@ -85,5 +90,51 @@ void SetUiSettingsStore(std::unique_ptr<TUiSettingsStore> Store) {
     UiSettingsStoreInstance = Store ? std::shared_ptr<TUiSettingsStore>(std::move(Store))
                                     : std::make_shared<TMemoryUiSettingsStore>();
 }
+
+#ifdef MARLITH_UI_GLOBAL_SETTINGS
+namespace {
+
+// The window framework's settings in the global settings file.
+class TGlobalSettingsUiStore : public TUiSettingsStore {
+public:
+    bool ReadBool(const QString& Section, const QString& Key, bool Default) override {
+        return GlobalSettings_ReadBool(Section, Key, Default);
+    }
+    void WriteBool(const QString& Section, const QString& Key, bool Value) override {
+        GlobalSettings_WriteBool(Section, Key, Value);
+    }
+    int ReadInteger(const QString& Section, const QString& Key, int Default) override {
+        return GlobalSettings_ReadInteger(Section, Key, Default);
+    }
+    void WriteInteger(const QString& Section, const QString& Key, int Value) override {
+        GlobalSettings_WriteInteger(Section, Key, Value);
+    }
+    QString ReadString(const QString& Section, const QString& Key, const QString& Default) override {
+        return GlobalSettings_ReadString(Section, Key, Default);
+    }
+    void WriteString(const QString& Section, const QString& Key, const QString& Value) override {
+        GlobalSettings_WriteString(Section, Key, Value);
+    }
+    void ReadRect(const QString& Section, const QString& Prefix, TBoundsRect& Rect) override {
+        QRect r = QRectFromBoundsRect(Rect);
+        GlobalSettings_ReadRect(Section, Prefix, r);
+        Rect = BoundsRectFromQRect(r);
+    }
+    void WriteRect(const QString& Section, const QString& Prefix, const TBoundsRect& Rect) override {
+        GlobalSettings_WriteRect(Section, Prefix, QRectFromBoundsRect(Rect));
+    }
+};
+
+} // namespace
+
+bool UseGlobalSettingsForUi() {
+    SetUiSettingsStore(std::make_unique<TGlobalSettingsUiStore>());
+    return true;
+}
+#else
+bool UseGlobalSettingsForUi() {
+    return false;
+}
+#endif
 
 } // namespace marlith

@@ -44,12 +44,16 @@ private:
 };
 
 // The store in use; a memory store until the program installs the global
-// settings file (SetUiSettingsStore). Passing nullptr returns to a fresh
-// memory store.
+// settings file (SetUiSettingsStore, done at start-up before other threads
+// use it). Passing nullptr returns to a fresh memory store.
 TUiSettingsStore& UiSettings();
 void SetUiSettingsStore(std::unique_ptr<TUiSettingsStore> Store);
 
 // The section of window and dialog bounds.
-inline constexpr const char* GlobalSettingsSection = "Global Settings";
+inline constexpr const char* WindowSettingsSection = "Global Settings";
+
+// Switches the store to the program's global settings file when this build
+// has it; false (the memory store stays) otherwise.
+bool UseGlobalSettingsForUi();
 
 } // namespace marlith

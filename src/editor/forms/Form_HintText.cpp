@@ -19,7 +19,9 @@ namespace marlith {
 namespace {
 
 std::atomic<uint8_t> HintWindowTransparency{255};
-const QString HintWindowSection = QStringLiteral("FormHintText");
+QString HintWindowSection() {
+    return QStringLiteral("FormHintText");
+}
 
 void HintWindowLog(const QString& Text) {
     LogMessage(Text, true, QStringLiteral("KTR Hint window"), false);
@@ -66,13 +68,14 @@ TFormHintText::TFormHintText(QWidget* Owner)
     TUiSettingsStore& settings = UiSettings();
     TKTRFormShadowSettings shadow = Local_Shadow_Settings();
     SetShowWindowShadow(
-        settings.ReadBool(HintWindowSection, QStringLiteral("HintShadow"), ShowWindowShadow()));
+        settings.ReadBool(HintWindowSection(), QStringLiteral("HintShadow"), ShowWindowShadow()));
     shadow.Alpha = uint8_t(std::clamp(
-        settings.ReadInteger(HintWindowSection, QStringLiteral("Shadow_Alpha"), shadow.Alpha), 0, 255));
+        settings.ReadInteger(HintWindowSection(), QStringLiteral("Shadow_Alpha"), shadow.Alpha), 0, 255));
     shadow.Rounding = uint8_t(std::clamp(
-        settings.ReadInteger(HintWindowSection, QStringLiteral("Shadow_Rounding"), shadow.Rounding), 0, 255));
+        settings.ReadInteger(HintWindowSection(), QStringLiteral("Shadow_Rounding"), shadow.Rounding), 0,
+        255));
     shadow.Width = uint8_t(std::clamp(
-        settings.ReadInteger(HintWindowSection, QStringLiteral("Shadow_Width"), shadow.Width), 0, 255));
+        settings.ReadInteger(HintWindowSection(), QStringLiteral("Shadow_Width"), shadow.Width), 0, 255));
     SetLocal_Shadow_Settings(shadow);
     SetUseLocalShadowSettings(true);
     HintWindowLog(QStringLiteral("Creating Hint window OK"));
@@ -81,9 +84,9 @@ TFormHintText::TFormHintText(QWidget* Owner)
 TFormHintText::~TFormHintText() {
     TUiSettingsStore& settings = UiSettings();
     const TKTRFormShadowSettings shadow = Local_Shadow_Settings();
-    settings.WriteInteger(HintWindowSection, QStringLiteral("Shadow_Alpha"), shadow.Alpha);
-    settings.WriteInteger(HintWindowSection, QStringLiteral("Shadow_Rounding"), shadow.Rounding);
-    settings.WriteInteger(HintWindowSection, QStringLiteral("Shadow_Width"), shadow.Width);
+    settings.WriteInteger(HintWindowSection(), QStringLiteral("Shadow_Alpha"), shadow.Alpha);
+    settings.WriteInteger(HintWindowSection(), QStringLiteral("Shadow_Rounding"), shadow.Rounding);
+    settings.WriteInteger(HintWindowSection(), QStringLiteral("Shadow_Width"), shadow.Width);
 }
 
 QString TFormHintText::PrepareHintText(const QString& Text, bool FirstParagraphOnly) {
