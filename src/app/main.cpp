@@ -78,8 +78,7 @@ int RunFirstInstance(int argc, char** argv) {
     app::InitializeUnits();
     PreFormStartup();
     // The window framework and the window style come before any window.
-    if (!UseGlobalSettingsForUi())
-        GlobalLog(QStringLiteral("Window settings are kept for this run only"));
+    UseGlobalSettingsForUi();
     InstallWindowFramework();
     InitializeApplicationStyles(Path_Styles());
 

@@ -36,7 +36,7 @@ uint8_t LocatorWindowAlpha = 255;
 namespace {
 
 QString StylesSection() {
-    return QString::fromLatin1(WindowSettingsSection);
+    return QString::fromLatin1(GlobalSettingsSection);
 }
 constexpr qsizetype MaxStyleFileSize = 1024 * 1024;
 

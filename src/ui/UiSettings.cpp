@@ -1,9 +1,6 @@
 #include "ui/UiSettings.h"
 
-#if __has_include("core/Global_Settings.h")
 #include "core/Global_Settings.h"
-#define MARLITH_UI_GLOBAL_SETTINGS 1
-#endif
 
 #include <QHash>
 #include <atomic>
@@ -91,7 +88,6 @@ void SetUiSettingsStore(std::unique_ptr<TUiSettingsStore> Store) {
                                     : std::make_shared<TMemoryUiSettingsStore>();
 }
 
-#ifdef MARLITH_UI_GLOBAL_SETTINGS
 namespace {
 
 // The window framework's settings in the global settings file.
@@ -127,14 +123,8 @@ public:
 
 } // namespace
 
-bool UseGlobalSettingsForUi() {
+void UseGlobalSettingsForUi() {
     SetUiSettingsStore(std::make_unique<TGlobalSettingsUiStore>());
-    return true;
 }
-#else
-bool UseGlobalSettingsForUi() {
-    return false;
-}
-#endif
 
 } // namespace marlith

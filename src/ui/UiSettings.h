@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Global_Settings.h"
 #include "ui/WindowPlacement.h"
 
 #include <QString>
@@ -49,11 +50,8 @@ private:
 TUiSettingsStore& UiSettings();
 void SetUiSettingsStore(std::unique_ptr<TUiSettingsStore> Store);
 
-// The section of window and dialog bounds.
-inline constexpr const char* WindowSettingsSection = "Global Settings";
-
-// Switches the store to the program's global settings file when this build
-// has it; false (the memory store stays) otherwise.
-bool UseGlobalSettingsForUi();
+// Switches the store to the program's global settings file (window bounds
+// in its section GlobalSettingsSection, "Global Settings").
+void UseGlobalSettingsForUi();
 
 } // namespace marlith

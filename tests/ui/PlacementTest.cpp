@@ -1,4 +1,7 @@
+#include "core/Global_Settings.h"
 #include "core/Global_StartupManager.h"
+#include "core/Globale_Definitionen.h"
+#include "core/ZRLIniFile.h"
 #include "ui/UiSettings.h"
 #include "ui/WindowFramework.h"
 #include "ui/WindowPlacement.h"
@@ -6,6 +9,8 @@
 #include "ui/forms/Form_KTRDialog.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -266,4 +271,31 @@ TEST(DialogBaseForm, NestedStayOnTopSuspension) {
     EXPECT_TRUE(dialog.DisableStayOnTopUpdate());
     dialog.SetDisableStayOnTopUpdate(false);
     EXPECT_FALSE(dialog.DisableStayOnTopUpdate());
+}
+
+TEST(StoredBounds, RoundTripThroughTheGlobalSettingsFileAcrossARestart) {
+    GlobalSettings_Close();
+    QDir().mkpath(Path_Configuration());
+    QFile::remove(GlobalSettings_FileName());
+    UseGlobalSettingsForUi();
+    {
+        TFormKTR form(QStringLiteral("FormMehrspurEditor"));
+        form.setGeometry(40, 30, 1000, 700);
+        form.GSWriteBoundsRect();
+    }
+    GlobalSettings_Close(); // the program ends: the file is written
+    {
+        TZRLIniFile ini(GlobalSettings_FileName());
+        EXPECT_EQ(
+            ini.ReadInteger(QStringLiteral("Global Settings"), QStringLiteral("FormMehrspurEditor_Right"), 0),
+            1040);
+        EXPECT_EQ(ini.ReadInteger(QStringLiteral("Global Settings"),
+                                  QStringLiteral("FormMehrspurEditor_Bottom"), 0),
+                  730);
+    }
+    TFormKTR again(QStringLiteral("FormMehrspurEditor"));
+    again.RestoreStoredBounds(SideBySide());
+    EXPECT_EQ(again.geometry(), QRect(40, 30, 1000, 700));
+    GlobalSettings_Close();
+    SetUiSettingsStore(nullptr);
 }

@@ -71,7 +71,7 @@ TMonitorList CurrentMonitors() {
 bool ShowKTRFormWindowShadows() {
     if (!BaseFormShadowSwitchRead) {
         BaseFormShadowSwitchRead = true;
-        BaseFormShadowSwitch = UiSettings().ReadBool(QString::fromLatin1(WindowSettingsSection),
+        BaseFormShadowSwitch = UiSettings().ReadBool(QString::fromLatin1(GlobalSettingsSection),
                                                      QStringLiteral("ShowKTRFormWindowShadows"), true);
     }
     return BaseFormShadowSwitch;
@@ -81,7 +81,7 @@ void SetShowKTRFormWindowShadows(bool Value) {
     if (ShowKTRFormWindowShadows() == Value)
         return;
     BaseFormShadowSwitch = Value;
-    UiSettings().WriteBool(QString::fromLatin1(WindowSettingsSection),
+    UiSettings().WriteBool(QString::fromLatin1(GlobalSettingsSection),
                            QStringLiteral("ShowKTRFormWindowShadows"), Value);
     for (TFormKTRBaseClass* f : KTRWindowsList())
         f->SetShowWindowShadow(Value);
@@ -379,7 +379,7 @@ void TFormKTRBaseClass::AdaptShadowForm() {
 TBoundsRect TFormKTRBaseClass::GSReadBoundsRect() {
     TBoundsRect result = mBoundsRect;
     if (!NoSizeRestoring() && !objectName().isEmpty()) {
-        UiSettings().ReadRect(QString::fromLatin1(WindowSettingsSection), objectName(), mBoundsRect);
+        UiSettings().ReadRect(QString::fromLatin1(GlobalSettingsSection), objectName(), mBoundsRect);
         result = mBoundsRect;
         if (mBoundsRect.Left < mBoundsRect.Right && mBoundsRect.Top < mBoundsRect.Bottom)
             setGeometry(QRectFromBoundsRect(mBoundsRect));
@@ -391,14 +391,14 @@ TBoundsRect TFormKTRBaseClass::GSReadBoundsRect() {
 void TFormKTRBaseClass::GSWriteBoundsRect() {
     mBoundsRect = BoundsRectFromQRect(geometry());
     if (!NoSizeRestoring() && !objectName().isEmpty())
-        UiSettings().WriteRect(QString::fromLatin1(WindowSettingsSection), objectName(), mBoundsRect);
+        UiSettings().WriteRect(QString::fromLatin1(GlobalSettingsSection), objectName(), mBoundsRect);
 }
 
 void TFormKTRBaseClass::RestoreStoredBounds(const TMonitorList& Monitors) {
     if (NoSizeRestoring() || objectName().isEmpty())
         return;
     TBoundsRect stored = BoundsRectFromQRect(geometry());
-    UiSettings().ReadRect(QString::fromLatin1(WindowSettingsSection), objectName(), stored);
+    UiSettings().ReadRect(QString::fromLatin1(GlobalSettingsSection), objectName(), stored);
     const QRect fitted = FitStoredBounds(stored, geometry(), Monitors);
     if (fitted != geometry())
         setGeometry(fitted);
