@@ -313,16 +313,8 @@ void InitializeApplicationStyles(const QString& StylesFolder) {
     }
 
     TKTRFormShadowSettings shadow = GlobalShadowSettings();
-    shadow.Alpha = uint8_t(std::clamp(
-        settings.ReadInteger(StylesSection(), QStringLiteral("Global_Shadow_Alpha"), shadow.Alpha), 0, 255));
-    shadow.Rounding = uint8_t(std::clamp(
-        settings.ReadInteger(StylesSection(), QStringLiteral("Global_Shadow_Rounding"), shadow.Rounding), 0,
-        255));
-    shadow.Width = uint8_t(std::clamp(
-        settings.ReadInteger(StylesSection(), QStringLiteral("Global_Shadow_Width"), shadow.Width), 0, 255));
-    SetGlobalShadowAlpha(shadow.Alpha);
-    SetGlobalShadowRounding(shadow.Rounding);
-    SetGlobalShadowWidth(shadow.Width);
+    ReadShadowSettings(StylesSection(), QStringLiteral("Global_Shadow_"), shadow);
+    SetGlobalShadowSettings(shadow);
 
     for (const TDisplayColorEntry& e : DisplayColorTable()) {
         const uint32_t def =
@@ -336,10 +328,7 @@ void InitializeApplicationStyles(const QString& StylesFolder) {
 void SaveApplicationStyleSettings() {
     TUiSettingsStore& settings = UiSettings();
     settings.WriteString(StylesSection(), QStringLiteral("Application_Style"), ApplicationStyleName());
-    settings.WriteInteger(StylesSection(), QStringLiteral("Global_Shadow_Alpha"), GetGlobalShadowAlpha());
-    settings.WriteInteger(StylesSection(), QStringLiteral("Global_Shadow_Rounding"),
-                          GetGlobalShadowRounding());
-    settings.WriteInteger(StylesSection(), QStringLiteral("Global_Shadow_Width"), GetGlobalShadowWidth());
+    WriteShadowSettings(StylesSection(), QStringLiteral("Global_Shadow_"), GlobalShadowSettings());
     for (const TDisplayColorEntry& e : DisplayColorTable())
         settings.WriteInteger(StylesSection(), QString::fromLatin1(e.Key), int(*e.Value));
 }

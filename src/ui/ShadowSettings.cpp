@@ -1,5 +1,7 @@
 #include "ui/ShadowSettings.h"
 
+#include "ui/UiSettings.h"
+
 #include <algorithm>
 #include <mutex>
 
@@ -43,6 +45,25 @@ void SetGlobalShadowRounding(uint8_t Value) {
 void SetGlobalShadowWidth(uint8_t Value) {
     std::lock_guard guard(ShadowSettingsLock);
     ShadowSettingsGlobal.Width = Value;
+}
+
+void ReadShadowSettings(const QString& Section, const QString& KeyPrefix, TKTRFormShadowSettings& Settings) {
+    TUiSettingsStore& store = UiSettings();
+    auto read = [&](const char* Name, uint8_t& Value) {
+        Value =
+            uint8_t(std::clamp(store.ReadInteger(Section, KeyPrefix + QLatin1String(Name), Value), 0, 255));
+    };
+    read("Alpha", Settings.Alpha);
+    read("Rounding", Settings.Rounding);
+    read("Width", Settings.Width);
+}
+
+void WriteShadowSettings(const QString& Section, const QString& KeyPrefix,
+                         const TKTRFormShadowSettings& Settings) {
+    TUiSettingsStore& store = UiSettings();
+    store.WriteInteger(Section, KeyPrefix + QStringLiteral("Alpha"), Settings.Alpha);
+    store.WriteInteger(Section, KeyPrefix + QStringLiteral("Rounding"), Settings.Rounding);
+    store.WriteInteger(Section, KeyPrefix + QStringLiteral("Width"), Settings.Width);
 }
 
 int CorrectedShadowRounding(int Rounding, int Width, int Height) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <cstdint>
 
 namespace marlith {
@@ -26,6 +27,13 @@ uint8_t GetGlobalShadowRounding();
 void SetGlobalShadowRounding(uint8_t Value);
 uint8_t GetGlobalShadowWidth();
 void SetGlobalShadowWidth(uint8_t Value);
+
+// Reads and writes the three shadow values under the keys KeyPrefix +
+// "Alpha", "Rounding" and "Width" of Section (the window settings); each
+// read defaults to the value in Settings.
+void ReadShadowSettings(const QString& Section, const QString& KeyPrefix, TKTRFormShadowSettings& Settings);
+void WriteShadowSettings(const QString& Section, const QString& KeyPrefix,
+                         const TKTRFormShadowSettings& Settings);
 
 // The rounding a shadow image of Width x Height is drawn with: the settings'
 // rounding, reduced to the smaller side when larger.

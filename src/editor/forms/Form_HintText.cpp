@@ -69,24 +69,14 @@ TFormHintText::TFormHintText(QWidget* Owner)
     TKTRFormShadowSettings shadow = Local_Shadow_Settings();
     SetShowWindowShadow(
         settings.ReadBool(HintWindowSection(), QStringLiteral("HintShadow"), ShowWindowShadow()));
-    shadow.Alpha = uint8_t(std::clamp(
-        settings.ReadInteger(HintWindowSection(), QStringLiteral("Shadow_Alpha"), shadow.Alpha), 0, 255));
-    shadow.Rounding = uint8_t(std::clamp(
-        settings.ReadInteger(HintWindowSection(), QStringLiteral("Shadow_Rounding"), shadow.Rounding), 0,
-        255));
-    shadow.Width = uint8_t(std::clamp(
-        settings.ReadInteger(HintWindowSection(), QStringLiteral("Shadow_Width"), shadow.Width), 0, 255));
+    ReadShadowSettings(HintWindowSection(), QStringLiteral("Shadow_"), shadow);
     SetLocal_Shadow_Settings(shadow);
     SetUseLocalShadowSettings(true);
     HintWindowLog(QStringLiteral("Creating Hint window OK"));
 }
 
 TFormHintText::~TFormHintText() {
-    TUiSettingsStore& settings = UiSettings();
-    const TKTRFormShadowSettings shadow = Local_Shadow_Settings();
-    settings.WriteInteger(HintWindowSection(), QStringLiteral("Shadow_Alpha"), shadow.Alpha);
-    settings.WriteInteger(HintWindowSection(), QStringLiteral("Shadow_Rounding"), shadow.Rounding);
-    settings.WriteInteger(HintWindowSection(), QStringLiteral("Shadow_Width"), shadow.Width);
+    WriteShadowSettings(HintWindowSection(), QStringLiteral("Shadow_"), Local_Shadow_Settings());
 }
 
 QString TFormHintText::PrepareHintText(const QString& Text, bool FirstParagraphOnly) {

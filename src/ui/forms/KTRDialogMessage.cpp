@@ -126,35 +126,16 @@ TFormKTRDialogWithTimeOut::TFormKTRDialogWithTimeOut(QWidget* Owner)
 TFormKTRDialogWithTimeOut::~TFormKTRDialogWithTimeOut() = default;
 
 void TFormKTRDialogWithTimeOut::SetButtons(uint32_t Flags) {
-    Button_IgnoreCancel->setVisible(false);
-    Button_NoCancel->setVisible(true);
-    switch (MessageBoxButtonSet(Flags)) {
-    case MB_RETRYCANCEL:
-        MessageBoxSetButton(Button_YesOK, "Retry", mrRetry);
-        MessageBoxSetButton(Button_NoCancel, "Cancel", mrCancel);
-        break;
-    case MB_YESNO:
-        MessageBoxSetButton(Button_YesOK, "Yes", mrYes);
-        MessageBoxSetButton(Button_NoCancel, "No", mrNo);
-        break;
-    case MB_YESNOCANCEL:
-        MessageBoxSetButton(Button_IgnoreCancel, "Cancel", mrCancel);
-        MessageBoxSetButton(Button_YesOK, "Yes", mrYes);
-        MessageBoxSetButton(Button_NoCancel, "No", mrNo);
-        break;
-    case MB_ABORTRETRYIGNORE:
-        MessageBoxSetButton(Button_IgnoreCancel, "Ignore", mrIgnore);
-        MessageBoxSetButton(Button_YesOK, "Retry", mrRetry);
-        MessageBoxSetButton(Button_NoCancel, "Abort", mrAbort);
-        break;
-    case MB_OKCANCEL:
-        MessageBoxSetButton(Button_YesOK, "OK", mrOk);
-        MessageBoxSetButton(Button_NoCancel, "Cancel", mrCancel);
-        break;
-    default:
-        MessageBoxSetButton(Button_YesOK, "OK", mrOk);
-        Button_NoCancel->setVisible(false);
-        break;
+    // The set's results in the order default, second, third button go to
+    // YesOK, NoCancel and IgnoreCancel (shown left of the other two).
+    static const char* const Captions[8] = {"", "OK", "Cancel", "Abort", "Retry", "Ignore", "Yes", "No"};
+    QPushButton* const slots[3] = {Button_YesOK, Button_NoCancel, Button_IgnoreCancel};
+    for (int i = 0; i < 3; ++i) {
+        const int result = MessageBoxButtonResult(Flags, i);
+        if (result > 0 && result < 8)
+            MessageBoxSetButton(slots[i], Captions[result], result);
+        else
+            slots[i]->setVisible(false);
     }
     DefaultIsYesOK = !(Flags & MB_DEFBUTTON2);
 }
@@ -310,42 +291,54 @@ TFormKTRDialogWithTimeOut* TKTRDialogWithTimeOut::ActiveBox() {
     return MessageBoxActiveBox;
 }
 
-int TKTRDialogWithTimeOut::MessageBox(const QString& Text, const QString& Caption, uint32_t Flags,
-                                      int TimeOut) {
-    const QString logText =
-        QStringLiteral("Messagebox [") + Caption + QStringLiteral(" - ") + Text + QLatin1Char(']');
+namespace {
+
+// Shows one box prepared by Prepare and logs the question with its answer.
+// Widgets live on the main thread only: a question from another thread is
+// answered unattended rather than blocking that thread.
+int MessageBoxRun(const QString& LogText, int Unattended,
+                  const std::function<void(TFormKTRDialogWithTimeOut*)>& Prepare) {
     if (!IsMainThread() || !qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        // Widgets live on the main thread only: a question from another
-        // thread is answered unattended rather than blocking that thread.
-        const int result = MessageBoxUnattendedResult(Flags);
-        LogDialogAnswer(logText, result);
-        return result;
+        TKTRDialogWithTimeOut::LogDialogAnswer(LogText, Unattended);
+        return Unattended;
     }
     int result = mrAbort;
     {
         auto* box = new TFormKTRDialogWithTimeOut(MainEditorWindow());
         TMessageBoxScope scope(box);
         try {
-            const QFontMetrics fm(box->Label_MessageText->font());
-            int needed = fm.horizontalAdvance(Caption);
-            for (const QString& line : Text.split(QLatin1Char('\n')))
-                needed = std::max(needed, fm.horizontalAdvance(line));
-            needed += 20;
-            if (box->width() < needed)
-                box->resize(needed, box->height());
-            box->setWindowTitle(Caption);
-            box->Label_MessageText->setText(Text);
-            box->SetButtons(Flags);
-            const int64_t timeOut = CloseWithoutConfirmation.load() ? 1 : TimeOut;
-            box->StartCountDown(ProgramClockMS(), timeOut, MessageBoxUnattendedResult(Flags));
+            Prepare(box);
             result = box->ShowModal();
         } catch (...) {
-            LogDialogAnswer(logText, mrAbort);
+            TKTRDialogWithTimeOut::LogDialogAnswer(LogText, mrAbort);
             throw;
         }
     }
-    LogDialogAnswer(logText, result);
+    TKTRDialogWithTimeOut::LogDialogAnswer(LogText, result);
     return result;
+}
+
+} // namespace
+
+int TKTRDialogWithTimeOut::MessageBox(const QString& Text, const QString& Caption, uint32_t Flags,
+                                      int TimeOut) {
+    const QString logText =
+        QStringLiteral("Messagebox [") + Caption + QStringLiteral(" - ") + Text + QLatin1Char(']');
+    const int unattended = MessageBoxUnattendedResult(Flags);
+    return MessageBoxRun(logText, unattended, [&](TFormKTRDialogWithTimeOut* box) {
+        const QFontMetrics fm(box->Label_MessageText->font());
+        int needed = fm.horizontalAdvance(Caption);
+        for (const QString& line : Text.split(QLatin1Char('\n')))
+            needed = std::max(needed, fm.horizontalAdvance(line));
+        needed += 20;
+        if (box->width() < needed)
+            box->resize(needed, box->height());
+        box->setWindowTitle(Caption);
+        box->Label_MessageText->setText(Text);
+        box->SetButtons(Flags);
+        const int64_t timeOut = CloseWithoutConfirmation.load() ? 1 : TimeOut;
+        box->StartCountDown(ProgramClockMS(), timeOut, unattended);
+    });
 }
 
 int TKTRDialogWithTimeOut::Execute(const QString& CaptionText, const QString& MessageText,
@@ -363,28 +356,13 @@ int TKTRDialogWithTimeOut::Execute(const QString& CaptionText, const QString& Me
     const QString logText = QStringLiteral("Dialog Execute [") + CaptionText + QStringLiteral(" - ") +
                             MessageText + QLatin1Char(']');
     const int unattended = SafeResult != 0 ? SafeResult : (DefaultIsYesOK ? mrYes : mrNo);
-    if (!IsMainThread() || !qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        LogDialogAnswer(logText, unattended);
-        return unattended;
-    }
-    int result = mrAbort;
-    {
-        auto* box = new TFormKTRDialogWithTimeOut(MainEditorWindow());
-        TMessageBoxScope scope(box);
-        try {
-            box->setWindowTitle(CaptionText);
-            box->Label_MessageText->setText(MessageText);
-            box->SetExecuteButtons(TrueYesNO_FalseOKCancel, DefaultIsYesOK);
-            box->SetModalResult(mrNone);
-            box->StartCountDown(ProgramClockMS(), TimeOut, unattended);
-            result = box->ShowModal();
-        } catch (...) {
-            LogDialogAnswer(logText, mrAbort);
-            throw;
-        }
-    }
-    LogDialogAnswer(logText, result);
-    return result;
+    return MessageBoxRun(logText, unattended, [&](TFormKTRDialogWithTimeOut* box) {
+        box->setWindowTitle(CaptionText);
+        box->Label_MessageText->setText(MessageText);
+        box->SetExecuteButtons(TrueYesNO_FalseOKCancel, DefaultIsYesOK);
+        box->SetModalResult(mrNone);
+        box->StartCountDown(ProgramClockMS(), TimeOut, unattended);
+    });
 }
 
 void InstallKTRMessageBox() {

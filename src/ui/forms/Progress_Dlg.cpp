@@ -252,37 +252,27 @@ double TProgressDialog::ProgressFactor() const {
     return FData->FFactor;
 }
 
-void TProgressDialog::SetTitel(const QString& Value) {
+void TProgressDialog::SetTextField(QString TData::*Field, const QString& Value) {
     {
         std::lock_guard guard(FData->AccessCS);
-        if (FData->FTitel.compare(Value, Qt::CaseInsensitive) == 0)
+        if ((FData.get()->*Field).compare(Value, Qt::CaseInsensitive) == 0)
             return;
-        FData->FTitel = Value;
+        FData.get()->*Field = Value;
         UpdateTimeDisplay(ProgramClockMS());
     }
     RequestViewUpdate();
+}
+
+void TProgressDialog::SetTitel(const QString& Value) {
+    SetTextField(&TData::FTitel, Value);
 }
 
 void TProgressDialog::SetText1(const QString& Value) {
-    {
-        std::lock_guard guard(FData->AccessCS);
-        if (FData->FText1.compare(Value, Qt::CaseInsensitive) == 0)
-            return;
-        FData->FText1 = Value;
-        UpdateTimeDisplay(ProgramClockMS());
-    }
-    RequestViewUpdate();
+    SetTextField(&TData::FText1, Value);
 }
 
 void TProgressDialog::SetText2(const QString& Value) {
-    {
-        std::lock_guard guard(FData->AccessCS);
-        if (FData->FText2.compare(Value, Qt::CaseInsensitive) == 0)
-            return;
-        FData->FText2 = Value;
-        UpdateTimeDisplay(ProgramClockMS());
-    }
-    RequestViewUpdate();
+    SetTextField(&TData::FText2, Value);
 }
 
 void TProgressDialog::SetMaxProgress(int64_t Value) {

@@ -72,10 +72,11 @@ public:
     static QString MSToTimeStr_HMS(int64_t Milliseconds);
 
 private:
+    struct TData;
     void UpdateTimeDisplay(int64_t Now);
     void RequestViewUpdate();
+    void SetTextField(QString TData::*Field, const QString& Value);
 
-    struct TData;
     std::unique_ptr<TData> FData;
 };
 
