@@ -21,14 +21,14 @@ std::shared_ptr<TUiSettingsStore> UiSettingsStoreInstance;
 
 TUiSettingsStore::~TUiSettingsStore() = default;
 
-void TUiSettingsStore::ReadRect(const QString& Section, const QString& Prefix, TBoundsRect& Rect) {
+void TUiSettingsStore::ReadRect(const QString& Section, const QString& Prefix, TRect& Rect) {
     Rect.Left = ReadInteger(Section, Prefix + QStringLiteral("_Left"), Rect.Left);
     Rect.Top = ReadInteger(Section, Prefix + QStringLiteral("_Top"), Rect.Top);
     Rect.Right = ReadInteger(Section, Prefix + QStringLiteral("_Right"), Rect.Right);
     Rect.Bottom = ReadInteger(Section, Prefix + QStringLiteral("_Bottom"), Rect.Bottom);
 }
 
-void TUiSettingsStore::WriteRect(const QString& Section, const QString& Prefix, const TBoundsRect& Rect) {
+void TUiSettingsStore::WriteRect(const QString& Section, const QString& Prefix, const TRect& Rect) {
     WriteInteger(Section, Prefix + QStringLiteral("_Left"), Rect.Left);
     WriteInteger(Section, Prefix + QStringLiteral("_Top"), Rect.Top);
     WriteInteger(Section, Prefix + QStringLiteral("_Right"), Rect.Right);
@@ -111,12 +111,12 @@ public:
     void WriteString(const QString& Section, const QString& Key, const QString& Value) override {
         GlobalSettings_WriteString(Section, Key, Value);
     }
-    void ReadRect(const QString& Section, const QString& Prefix, TBoundsRect& Rect) override {
+    void ReadRect(const QString& Section, const QString& Prefix, TRect& Rect) override {
         QRect r = QRectFromBoundsRect(Rect);
         GlobalSettings_ReadRect(Section, Prefix, r);
         Rect = BoundsRectFromQRect(r);
     }
-    void WriteRect(const QString& Section, const QString& Prefix, const TBoundsRect& Rect) override {
+    void WriteRect(const QString& Section, const QString& Prefix, const TRect& Rect) override {
         GlobalSettings_WriteRect(Section, Prefix, QRectFromBoundsRect(Rect));
     }
 };

@@ -23,8 +23,8 @@ public:
 
     // Four integer keys Prefix + "_Left", "_Top", "_Right", "_Bottom"; on
     // reading each side defaults to the side passed in.
-    virtual void ReadRect(const QString& Section, const QString& Prefix, TBoundsRect& Rect);
-    virtual void WriteRect(const QString& Section, const QString& Prefix, const TBoundsRect& Rect);
+    virtual void ReadRect(const QString& Section, const QString& Prefix, TRect& Rect);
+    virtual void WriteRect(const QString& Section, const QString& Prefix, const TRect& Rect);
 };
 
 // Keeps the values in memory for the run.

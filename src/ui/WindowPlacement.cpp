@@ -36,11 +36,11 @@ QPoint PlacementCentreOf(const QRect& R) {
 
 } // namespace
 
-TBoundsRect BoundsRectFromQRect(const QRect& Rect) {
+TRect BoundsRectFromQRect(const QRect& Rect) {
     return {Rect.x(), Rect.y(), PlacementRightOf(Rect), PlacementBottomOf(Rect)};
 }
 
-QRect QRectFromBoundsRect(const TBoundsRect& Rect) {
+QRect QRectFromBoundsRect(const TRect& Rect) {
     return QRect(Rect.Left, Rect.Top, Rect.Right - Rect.Left, Rect.Bottom - Rect.Top);
 }
 
@@ -107,7 +107,7 @@ QRect ClipRectIntoArea(const QRect& Rect, const QRect& Area) {
     return clipped.isEmpty() ? Rect : clipped;
 }
 
-QRect FitStoredBounds(const TBoundsRect& Stored, const QRect& Current, const TMonitorList& Monitors,
+QRect FitStoredBounds(const TRect& Stored, const QRect& Current, const TMonitorList& Monitors,
                       bool UseDesktopRect, bool AllowMonitorRectMaximum) {
     QRect r = Current;
     if (Stored.Left < Stored.Right && Stored.Top < Stored.Bottom)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Globale_Typen.h"
+
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -16,17 +18,10 @@ struct TMonitorInfo {
 };
 using TMonitorList = std::vector<TMonitorInfo>;
 
-// A rectangle as the settings store it: Right and Bottom lie one past the
-// last pixel (Right - Left is the width).
-struct TBoundsRect {
-    int Left = 0;
-    int Top = 0;
-    int Right = 0;
-    int Bottom = 0;
-    bool operator==(const TBoundsRect&) const = default;
-};
-TBoundsRect BoundsRectFromQRect(const QRect& Rect);
-QRect QRectFromBoundsRect(const TBoundsRect& Rect);
+// Rectangles as the settings store them (TRect: Right and Bottom lie one
+// past the last pixel, Right - Left is the width).
+TRect BoundsRectFromQRect(const QRect& Rect);
+QRect QRectFromBoundsRect(const TRect& Rect);
 
 // The index of the monitor nearest to Point (0 distance when inside; the
 // first of equally near monitors), -1 for an empty list.
@@ -60,7 +55,7 @@ QRect ClipRectIntoArea(const QRect& Rect, const QRect& Area);
 // monitor nearest to it (a stored position on a monitor that is gone lands
 // on the nearest one). Empty stored bounds (Right not above Left) leave
 // Current unchanged.
-QRect FitStoredBounds(const TBoundsRect& Stored, const QRect& Current, const TMonitorList& Monitors,
+QRect FitStoredBounds(const TRect& Stored, const QRect& Current, const TMonitorList& Monitors,
                       bool UseDesktopRect = false, bool AllowMonitorRectMaximum = false);
 
 // Shrinks a form to the work area of the monitor under the cursor (AtCursor)

@@ -35,7 +35,7 @@ TMonitorList LeftOfPrimary() {
             {QRect(-1024, 200, 1024, 768), QRect(-1024, 200, 1024, 768)}};
 }
 
-TBoundsRect B(int L, int T, int R, int Bt) {
+TRect B(int L, int T, int R, int Bt) {
     return {L, T, R, Bt};
 }
 
@@ -57,7 +57,7 @@ TEST(WindowPlacement, StoredBoundsAreFittedIntoTheWorkAreaForEveryMonitorLayout)
     struct Case {
         const char* What;
         TMonitorList Monitors;
-        TBoundsRect Stored;
+        TRect Stored;
         QRect Current;
         QRect Expected;
     } cases[] = {
@@ -179,7 +179,7 @@ TEST(StoredBounds, RoundTripThroughTheSettingsUnderTheFormsName) {
     s.WriteRect(section, QStringLiteral("FormEmpty"), {500, 10, 500, 400});
     TFormKTR empty(QStringLiteral("FormEmpty"));
     empty.setGeometry(20, 30, 200, 100);
-    const TBoundsRect read = empty.GSReadBoundsRect();
+    const TRect read = empty.GSReadBoundsRect();
     EXPECT_EQ(read.Left, 500);
     EXPECT_EQ(empty.geometry(), QRect(20, 30, 200, 100));
 }

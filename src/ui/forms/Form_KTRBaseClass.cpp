@@ -376,8 +376,8 @@ void TFormKTRBaseClass::AdaptShadowForm() {
     FFormShadow->lower();
 }
 
-TBoundsRect TFormKTRBaseClass::GSReadBoundsRect() {
-    TBoundsRect result = mBoundsRect;
+TRect TFormKTRBaseClass::GSReadBoundsRect() {
+    TRect result = mBoundsRect;
     if (!NoSizeRestoring() && !objectName().isEmpty()) {
         UiSettings().ReadRect(QString::fromLatin1(GlobalSettingsSection), objectName(), mBoundsRect);
         result = mBoundsRect;
@@ -397,7 +397,7 @@ void TFormKTRBaseClass::GSWriteBoundsRect() {
 void TFormKTRBaseClass::RestoreStoredBounds(const TMonitorList& Monitors) {
     if (NoSizeRestoring() || objectName().isEmpty())
         return;
-    TBoundsRect stored = BoundsRectFromQRect(geometry());
+    TRect stored = BoundsRectFromQRect(geometry());
     UiSettings().ReadRect(QString::fromLatin1(GlobalSettingsSection), objectName(), stored);
     const QRect fitted = FitStoredBounds(stored, geometry(), Monitors);
     if (fitted != geometry())

@@ -63,13 +63,13 @@ public:
     TKTRForm_Shadow* ShadowWindow() const { return FFormShadow; }
 
     // Stored bounds under the form's Name in "Global Settings".
-    TBoundsRect GSReadBoundsRect();
+    TRect GSReadBoundsRect();
     void GSWriteBoundsRect();
     // Reads the stored bounds and applies them fitted into the monitor
     // nearest to them (a window of a monitor that is gone comes back on the
     // nearest one).
     void RestoreStoredBounds(const TMonitorList& Monitors);
-    TBoundsRect BoundsRect() const { return mBoundsRect; }
+    TRect BoundsRect() const { return mBoundsRect; }
     // Forms that keep their designed size answer true.
     virtual bool NoSizeRestoring() const { return false; }
 
@@ -102,7 +102,7 @@ protected:
     virtual void DragLeaveOLE();
     virtual bool DropOLE(const QPoint& Point);
 
-    TBoundsRect mBoundsRect;
+    TRect mBoundsRect;
     bool FNeedsRestoreFormSizeAndPos = false;
 
 private:
