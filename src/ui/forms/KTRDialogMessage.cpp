@@ -177,11 +177,10 @@ int TFormKTRDialogWithTimeOut::ProgressPercent(int64_t StartTime, int64_t TimeOu
 }
 
 QPushButton* TFormKTRDialogWithTimeOut::DefaultButton() const {
-    const std::initializer_list<QPushButton*> order =
-        DefaultIsYesOK
-            ? std::initializer_list<QPushButton*>{Button_YesOK, Button_IgnoreCancel, Button_NoCancel}
-            : std::initializer_list<QPushButton*>{Button_NoCancel, Button_IgnoreCancel, Button_YesOK};
-    for (QPushButton* b : order)
+    // The default, else the next visible button in the default's order.
+    QPushButton* const yesFirst[3] = {Button_YesOK, Button_IgnoreCancel, Button_NoCancel};
+    QPushButton* const noFirst[3] = {Button_NoCancel, Button_IgnoreCancel, Button_YesOK};
+    for (QPushButton* b : DefaultIsYesOK ? yesFirst : noFirst)
         if (!b->isHidden())
             return b;
     return nullptr;
