@@ -5,7 +5,6 @@
 
 namespace marlith {
 
-std::atomic<bool> ApplicationActive{true};
 std::atomic<bool> CloseWithoutConfirmation{false};
 std::atomic<bool> CloseQueryAccepted{false};
 std::atomic<bool> SessionEnding{false};
@@ -17,9 +16,7 @@ std::atomic<int> ModalDialogCount{0};
 std::atomic<TRefreshHookProc> RefreshHook{nullptr};
 
 namespace {
-std::atomic<int> WindowFrameworkBusyCount{0};
 std::atomic<TSplashHintProc> WindowFrameworkSplashHint{nullptr};
-std::atomic<TAdjustWindowRectProc> WindowFrameworkAdjustRect{nullptr};
 } // namespace
 
 bool ProgramNotReady() {
@@ -41,28 +38,8 @@ bool ShowSplashHint(const QString& Text) {
     return true;
 }
 
-void SetAdjustWindowRectHook(TAdjustWindowRectProc Proc) {
-    WindowFrameworkAdjustRect.store(Proc);
-}
-
-QRect AdjustWindowRectHook(const QRect& Rect) {
-    TAdjustWindowRectProc proc = WindowFrameworkAdjustRect.load();
-    return proc ? proc(Rect) : Rect;
-}
-
 bool IsAnyModalDialogShowing() {
     return ModalDialogCount.load() > 0;
-}
-
-void ChangeBusyCount(bool Up) {
-    if (Up)
-        WindowFrameworkBusyCount.fetch_add(1);
-    else
-        WindowFrameworkBusyCount.fetch_sub(1);
-}
-
-bool IsBusy() {
-    return WindowFrameworkBusyCount.load() > 0;
 }
 
 void WindowManagerLog(const QString& Text) {

@@ -1,6 +1,8 @@
 #pragma once
 
-#include <QRect>
+#include "core/Globale_Definitionen_Designtime.h"
+#include "core/Globale_Definitionen_Texts.h"
+
 #include <QString>
 #include <atomic>
 #include <cstdint>
@@ -8,11 +10,9 @@
 namespace marlith {
 
 // Program-wide state of the window framework. Written on the main thread,
-// read from any thread.
+// read from any thread. (ApplicationActive, the busy counter and the
+// window-rectangle hook are the core's.)
 
-// The program is the active application (kept from the application's state
-// changes); true at start.
-extern std::atomic<bool> ApplicationActive;
 // The program closes without asking: the message box answers at once and
 // windows may close (set by the end of the session and the remote quit).
 extern std::atomic<bool> CloseWithoutConfirmation;
@@ -31,11 +31,6 @@ extern std::atomic<int64_t> ToolWindowDragLockedUntil;
 extern std::atomic<int> ModalDialogCount;
 bool IsAnyModalDialogShowing();
 
-// The busy counter of long operations (loading, saving, closing): while it is
-// above 0 windows skip their idle work and do not hide themselves.
-void ChangeBusyCount(bool Up);
-bool IsBusy();
-
 // From program start until the main window completed its start-up, and
 // again once closing was accepted: windows skip their idle work.
 bool ProgramNotReady();
@@ -48,12 +43,6 @@ using TSplashHintProc = void (*)(const QString& Text);
 void SetSplashHintProc(TSplashHintProc Proc);
 // False when no splash shows.
 bool ShowSplashHint(const QString& Text);
-
-// Lets another part of the program adjust the bounds of normal floating
-// windows (the multi-head layout); unchanged without a hook.
-using TAdjustWindowRectProc = QRect (*)(const QRect& Rect);
-void SetAdjustWindowRectHook(TAdjustWindowRectProc Proc);
-QRect AdjustWindowRectHook(const QRect& Rect);
 
 // Called first by every repaint of the windows (RefreshWindowsNow); the log
 // routine installs the status-bar update there. Any thread may set it.

@@ -46,12 +46,6 @@ bool SysColorHookInstalled() {
     return SysColorHookIsInstalled.load();
 }
 
-uint32_t ColorToRGBValue(uint32_t Color) {
-    if (IsSystemColor(Color))
-        return GetSysColor(int(Color & 0xFF));
-    return Color & 0x00FFFFFF;
-}
-
 bool DirectoryExistsFollowLink(const QString& Path) {
     if (Path.isEmpty())
         return false;

@@ -66,8 +66,8 @@ bool IsSystemStyleActive();
 bool InstallSysColorHook();
 bool SysColorHookInstalled();
 
-// The RGB value of a colour, system colours resolved; 0x00BBGGRR.
-uint32_t ColorToRGBValue(uint32_t Color);
+// The core's ColorToRGBValue resolves system colours through GetSysColor
+// once the window framework is installed.
 
 // Whether Path is an existing directory (links followed).
 bool DirectoryExistsFollowLink(const QString& Path);

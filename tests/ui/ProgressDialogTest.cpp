@@ -140,9 +140,6 @@ TEST(ProgressDialog, IdlePassHidesAWindowWithoutShowRequests) {
 TEST(ProgressDialogTexts, PercentAndTimeTexts) {
     EXPECT_EQ(TProgressDialog::PercentText(125, 1000), QStringLiteral("12.50% "));
     EXPECT_EQ(TProgressDialog::PercentText(1, 3), QStringLiteral("33.33% "));
-    EXPECT_EQ(TProgressDialog::MSToTimeStr_HMS(3723000), QStringLiteral("1:02:03"));
-    EXPECT_EQ(TProgressDialog::MSToTimeStr_HMS(-61000), QStringLiteral("-0:01:01"));
-    EXPECT_EQ(TProgressDialog::MSToTimeStr_HMS(int64_t(100) * 3600000), QStringLiteral("100:00:00"));
     // At 50 % after 10 s both read 0:00:10; at 0.0005 % no remaining time.
     EXPECT_EQ(TProgressDialog::TimeText(10000, 50, 100),
               QStringLiteral("Time elapsed: 0:00:10   Remaining: 0:00:10"));

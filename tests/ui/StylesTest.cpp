@@ -1,4 +1,5 @@
 #include "core/Global_Log.h"
+#include "core/Globale_Definitionen_Designtime.h"
 #include "ui/ApplicationStyles.h"
 #include "ui/ShadowSettings.h"
 #include "ui/UiSettings.h"
@@ -116,7 +117,6 @@ TEST(WindowStyles, StartUpLoadsUserStylesAndActivatesCarbonByDefault) {
     EXPECT_EQ(carbonBase, QColor(0x1f, 0x1f, 0x1f));
     EXPECT_EQ(GetSysColor(COLOR_WINDOW), 0x1F1F1Fu);
     EXPECT_EQ(ColorToRGBValue(SystemColor(COLOR_HIGHLIGHT)), 0xA86F2Fu); // #2f6fa8 as 0x00BBGGRR
-    EXPECT_EQ(ColorToRGBValue(0x12345678), 0x345678u);
 }
 
 TEST(WindowStyles, SystemStyleGivesThePlatformColours) {

@@ -129,7 +129,7 @@ void TFormKTR::IdleAction(int64_t IdleTime) {
         } else {
             QRect r = FitRectIntoArea(geometry(), area);
             if (windowState() == Qt::WindowNoState && !FIsRenderedWindow)
-                r = AdjustWindowRectHook(r);
+                AdjustWindowRectHook(r, QRect(r));
             if (r != geometry())
                 setGeometry(r);
         }

@@ -3,6 +3,7 @@
 #include "core/Global_Log.h"
 #include "core/Global_StartupManager.h"
 #include "core/Globale_Definitionen.h"
+#include "core/Globale_Definitionen_Texts.h"
 #include "core/HighPerformanceTimer.h"
 #include "core/MainThread.h"
 #include "ui/forms/Form_KTRDialog.h"
@@ -155,13 +156,6 @@ QWidget* TProgressDialog::ProgressWindow() const {
 
 double TProgressDialog::FactorFor(int64_t MaxProgress) {
     return MaxProgress > 2147483647 ? 2147483647.0 / double(MaxProgress) : 1.0;
-}
-
-QString TProgressDialog::MSToTimeStr_HMS(int64_t Milliseconds) {
-    const int64_t seconds = (Milliseconds < 0 ? -Milliseconds : Milliseconds) / 1000;
-    const QString text = QString::asprintf("%lld:%.2d:%.2d", static_cast<long long>(seconds / 3600),
-                                           int((seconds / 60) % 60), int(seconds % 60));
-    return Milliseconds < 0 ? QLatin1Char('-') + text : text;
 }
 
 QString TProgressDialog::PercentText(int64_t Progress, int64_t MaxProgress) {

@@ -68,8 +68,6 @@ public:
     // "Time elapsed: 0:00:10   Remaining: 0:00:10" (no remaining time
     // below 0.00001 done).
     static QString TimeText(int64_t ElapsedMS, int64_t Progress, int64_t MaxProgress);
-    // "%d:%.2d:%.2d" of a duration in ms.
-    static QString MSToTimeStr_HMS(int64_t Milliseconds);
 
 private:
     struct TData;

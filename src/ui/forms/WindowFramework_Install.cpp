@@ -1,5 +1,6 @@
 #include "ui/forms/WindowFramework_Install.h"
 
+#include "core/Globale_Definitionen_Designtime.h"
 #include "ui/ApplicationStyles.h"
 #include "ui/WindowFramework.h"
 #include "ui/forms/KTRDialogMessage.h"
@@ -107,6 +108,8 @@ void InstallWindowFramework() {
     SetPlatformSysColors(SysColorsFromPalette(FrameworkPlatformPalette));
     SetStyleSysColors(SysColorsFromPalette(FrameworkPlatformPalette), true);
     InstallSysColorHook();
+    // System colours asked for anywhere follow the active window style.
+    SetSystemColorResolver(&GetSysColor);
     SetStyleApplyHook(&FrameworkApplyHook);
     InstallKTRMessageBox();
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
