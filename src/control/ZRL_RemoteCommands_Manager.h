@@ -1,0 +1,297 @@
+#pragma once
+
+// The remote-command interpreter: the one place where text commands from every
+// front end (main window, control track, TCP/IP, web server, LAN adapter boxes,
+// show network, motion capture, ...) are split into single commands, matched
+// against the command table and handed to their handlers.
+
+#include "core/Global_StartupManager.h"
+
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+namespace marlith {
+
+class TZRL_RemoteCommand_CustomCommand;
+class TZRL_RemoteCommands_Manager;
+
+// ---- Where a text comes from ------------------------------------------------
+
+// The front end that handed a text to the interpreter. Commands that act on the
+// computer rather than the show run from a front end other than the local ones
+// only when the operator has enabled them for it.
+enum class TRemoteCommandOrigin : uint8_t {
+    LocalUI,          // the main window: actions, keys, menus, editors
+    ControlTrack,     // control markers of the open show while it plays
+    QueueThisProcess, // a text of this process from the files-to-open queue whose front end is unknown
+    OtherProcess,     // handed over by another program instance
+    TCPIPServer,
+    TCPIPClient,
+    WebServer,
+    LANAdapter,
+    ShowNetwork, // KTR-NET
+    PJLink,
+    MotionCapture, // capture input and capture-server connection
+};
+inline constexpr int RemoteCommandOriginCount = 11;
+
+// "LocalUI", "ControlTrack", "QueueThisProcess", "OtherProcess", "TCPIPServer", ...
+QString RemoteCommandOriginName(TRemoteCommandOrigin Origin);
+// The local front ends: they may always run system commands.
+bool IsLocalRemoteCommandOrigin(TRemoteCommandOrigin Origin);
+
+// ---- The command table --------------------------------------------------------
+
+// Markers of a table row.
+enum TRemoteCommandFlag : uint8_t {
+    rcfWholeText = 1,         // the whole text equals the keyword, ignoring case (no parameters)
+    rcfRepeatable = 2,        // the same input may trigger it again at once
+    rcfRunsWhileNotReady = 4, // runs while the program is starting or closing
+    rcfSystemCommand = 8,     // acts on the computer (start a program, shut down, end without saving)
+};
+
+struct TRemoteCommandTableRow {
+    const char16_t* Keyword; // "" for the open-file command
+    const char16_t* Caption; // group ": " title
+    const char16_t* Description;
+    uint8_t Flags;
+    // A second text that selects the command when the whole text equals it,
+    // ignoring case (nullptr: none).
+    const char16_t* AlsoWholeText = nullptr;
+};
+
+// The 120 commands, in registration order.
+const std::vector<TRemoteCommandTableRow>& RemoteCommandTable();
+
+// ---- One registered command -----------------------------------------------------
+
+// A handler: true when it recognised and handled the text.
+using TCommandExecuteEvent =
+    std::function<bool(TZRL_RemoteCommand_CustomCommand& RemoteCommandObject, const QString& CommandStr)>;
+
+class TZRL_RemoteCommand_CustomCommand {
+public:
+    TZRL_RemoteCommand_CustomCommand(const QString& aCommandName, const QString& aCommandDescr,
+                                     const QString& aCommandBaseString,
+                                     TCommandExecuteEvent aCommandExecuteEvent, bool aIsRepeatable);
+    ~TZRL_RemoteCommand_CustomCommand();
+
+    int32_t CommandNr() const { return FCommandNr; }
+    const QString& CommandName() const { return FCommandName; }
+    const QString& CommandDescr() const { return FCommandDescr; }
+    const QString& CommandBaseString() const { return FCommandBaseString; }
+    bool IsRepeatable() const { return FIsRepeatable; }
+    uint8_t Flags() const { return FFlags; }
+    bool IsSystemCommand() const { return (FFlags & rcfSystemCommand) != 0; }
+    bool RunsWhileNotReady() const { return (FFlags & rcfRunsWhileNotReady) != 0; }
+
+    // Whether the text selects this command: the keyword with its delimiter
+    // rule, or (whole-text commands) the whole text ignoring case. The command
+    // without a keyword takes texts of two characters or more that do not
+    // begin with ".".
+    bool MatchesCommandStr(const QString& CommandStr) const;
+
+    bool HasExecuteEvent() const { return static_cast<bool>(FCommandExecuteEvent); }
+    void SetExecuteEvent(TCommandExecuteEvent Event) { FCommandExecuteEvent = std::move(Event); }
+    // Calls the handler; false without one.
+    bool Execute(const QString& CommandStr);
+
+    // OK form: "Executed OK: " keyword " (" caption ")  " text; otherwise
+    // "Executed: " keyword " (" caption ")" text.
+    void LogResult(const QString& Text, bool OK) const;
+
+private:
+    friend class TZRL_RemoteCommandList;
+    friend class TZRL_RemoteCommands_Manager;
+
+    int32_t FCommandNr = -1;
+    QString FCommandName;
+    QString FCommandDescr;
+    QString FCommandBaseString;
+    TCommandExecuteEvent FCommandExecuteEvent;
+    bool FIsRepeatable = false;
+    uint8_t FFlags = 0;
+    QString FAlsoWholeText;
+};
+
+// The registered commands, sorted by caption (ignoring case, in the user's
+// collation); a caption already present is not added again.
+class TZRL_RemoteCommandList {
+public:
+    explicit TZRL_RemoteCommandList(TZRL_RemoteCommands_Manager* Manager);
+    ~TZRL_RemoteCommandList();
+    TZRL_RemoteCommandList(const TZRL_RemoteCommandList&) = delete;
+    TZRL_RemoteCommandList& operator=(const TZRL_RemoteCommandList&) = delete;
+
+    // The new command, or nullptr when its caption is already present.
+    TZRL_RemoteCommand_CustomCommand* NewItem(const QString& aCommandName, const QString& aCommandDescr,
+                                              const QString& aCommandBaseString,
+                                              TCommandExecuteEvent aCommandExecuteEvent, bool aIsRepeatable);
+    // Numbers every command by its place in the list.
+    void FinishedNewItems();
+    void FreeAllItems();
+    TZRL_RemoteCommand_CustomCommand* GetItem(int Index) const;
+    TZRL_RemoteCommand_CustomCommand* Items(int Index) const { return GetItem(Index); }
+    int ItemCount() const { return static_cast<int>(FItems.size()); }
+
+private:
+    TZRL_RemoteCommands_Manager* FManager;
+    std::vector<std::unique_ptr<TZRL_RemoteCommand_CustomCommand>> FItems;
+};
+
+// ---- What the interpreter asks of higher layers ------------------------------------
+
+// Installed by the subsystems above the interpreter at start-up; each may be
+// missing (then the thing it reaches does not exist).
+struct TRemoteCommandsHooks {
+    // The media manager's play status; false when there is no media manager.
+    std::function<bool(TMediaStatus& Status)> MediaStatus;
+    // The renderer's command-parameter text on the output screen.
+    std::function<void(const QString& Text)> ShowIDString;
+    // Closes the about/splash window when it is open.
+    std::function<void()> CloseAboutWindow;
+    // The global freeze screen of the scene manager, when enabled.
+    std::function<void()> BeginGlobalFreezeScreenIfEnabled;
+};
+void SetRemoteCommandsHooks(const TRemoteCommandsHooks& Hooks);
+TRemoteCommandsHooks RemoteCommandsHooks();
+
+// The command menu (installed by the user interface): shows the menu at the
+// mouse and returns the chosen command, nullptr when cancelled.
+using TRemoteCommandsSelectorHook =
+    TZRL_RemoteCommand_CustomCommand* (*)(TZRL_RemoteCommands_Manager& Manager);
+void SetRemoteCommandsSelectorHook(TRemoteCommandsSelectorHook Hook);
+
+// ---- The interpreter ------------------------------------------------------------------
+
+// The section of the global settings file and the log source.
+inline constexpr const char* RemoteCommandsSettingsSection = "RemoteCommands_Manger_Settings";
+inline constexpr const char* RemoteCommandsLogSource = "KTR Remote-commands manager";
+// The key that enables system commands for a front end: this prefix and the
+// origin's name ("AllowSystemCommands_TCPIPServer").
+inline constexpr const char* RemoteCommandsAllowSystemKeyPrefix = "AllowSystemCommands_";
+
+class TZRL_RemoteCommands_Manager {
+public:
+    // Registers every command of the table and reads the settings.
+    TZRL_RemoteCommands_Manager();
+    // Writes the settings.
+    ~TZRL_RemoteCommands_Manager();
+    TZRL_RemoteCommands_Manager(const TZRL_RemoteCommands_Manager&) = delete;
+    TZRL_RemoteCommands_Manager& operator=(const TZRL_RemoteCommands_Manager&) = delete;
+
+    void AddCommand(const QString& aCommandName, const QString& aCommandDescr,
+                    const QString& aCommandBaseString, TCommandExecuteEvent aCommandExecuteEvent,
+                    bool aIsRepeatable);
+
+    // Runs a text (see the algorithm in the .cpp). True when the last command
+    // of the text was recognised, or when the text was queued for the main
+    // thread. Origin: the front end that sent it.
+    bool ExecuteCommand(const QString& CommandStr, TRemoteCommandOrigin Origin,
+                        bool* IsRepeatableCommand = nullptr, bool IsOnlyOneCommand = false,
+                        bool IsRemoteCommandAndCanBeBlocked = false);
+    // The main window runs a remote command of this process taken from the
+    // files-to-open queue: with the origin it was queued with, when known.
+    bool ExecuteQueuedCommand(const QString& CommandStr);
+
+    // The front end of the text being run (main thread, during a run).
+    TRemoteCommandOrigin CurrentOrigin() const { return FCurrentOrigin; }
+
+    // Splits one line into single commands ("<" ">" protect blanks and points
+    // and are removed; a double blank ends a command whose value holds a
+    // point).
+    static QStringList SplitLineIntoCommands(const QString& Line);
+    // The parameter fields of the handlers: the text before the first Spacer,
+    // which is cut off InputStr together with the spacer; a spacer at the
+    // front gives an empty field; without a spacer the whole text, and
+    // InputStr becomes empty.
+    static QString ExtractToNextSpacer(QString& InputStr, const QString& Spacer);
+
+    // The first command whose keyword equals the text ignoring case.
+    TZRL_RemoteCommand_CustomCommand* CommandByCommandStr(const QString& CommandStr) const;
+    // The handler registry: the command of a keyword (exact) or caption.
+    TZRL_RemoteCommand_CustomCommand* CommandByBaseString(const QString& Keyword) const;
+    TZRL_RemoteCommand_CustomCommand* CommandByName(const QString& Caption) const;
+    // Binds a handler to the command of a keyword; false for an unknown one.
+    bool SetCommandHandler(const QString& Keyword, TCommandExecuteEvent Handler);
+
+    TZRL_RemoteCommand_CustomCommand* ShowCommandSelector();
+    TZRL_RemoteCommand_CustomCommand* GetCommand(int Index) const;
+    TZRL_RemoteCommand_CustomCommand* Command(int Index) const { return GetCommand(Index); }
+    int CommandsCount() const;
+
+    // The ID-string time-out; IdleTime is the program clock in ms.
+    void IdleAction(void* Sender, int64_t IdleTime);
+    QString GetParameterString() const { return FParameterString; }
+    void SetParameterString(const QString& Value);
+    QString ParameterString() const { return GetParameterString(); }
+
+    bool BlockRemoteCommandsIfPlaying() const { return FBlockRemoteCommandsIfPlaying.load(); }
+    void SetBlockRemoteCommandsIfPlaying(bool Value);
+    bool HideIDString() const { return FHideIDString; }
+    void SetHideIDString(bool Value);
+    void CheckForFreezeScreen();
+
+    // Whether system commands may run from a front end: always from the
+    // local ones, otherwise only when enabled for it (off by default).
+    bool SystemCommandsAllowed(TRemoteCommandOrigin Origin) const;
+    void SetSystemCommandsAllowed(TRemoteCommandOrigin Origin, bool Value);
+
+    void LoadINISettings();
+    void SaveINISettings();
+
+    // Tests: the clock of the ID-string time base (default ProgramTickCount).
+    void SetTickCountSourceForTesting(std::function<int64_t()> Source);
+
+    // Plain fields as the other units use them.
+    bool Log_CommandExecution = false;
+    bool Log_UnknownCommands = false;
+    int32_t ParameterStringMaxLength = 40;
+    int32_t ParameterString_DeleteTimeOut = 10000;
+    int64_t BasePlayPositionForNextExecute = -1; // 100-ns units; -1 = none
+    int32_t BaseChannelNr = 0;
+    bool FResultLastExecuteOK = true;
+    QString FResultLastExecuteDescription;
+
+    int RekursionsLevel() const { return ExecuteCommand_RekursionsLevel.load(); }
+    uint32_t ParameterString_DeleteTimeBase() const { return FParameterString_DeleteTimeBase; }
+
+private:
+    enum class TTryResult { NoMatch, NotAvailable, Refused, Declined, Executed };
+    TTryResult TryCommand(TZRL_RemoteCommand_CustomCommand& Cmd, const QString& CommandStr);
+    bool QueueCommand(const QString& CommandStr, TRemoteCommandOrigin Origin);
+    void ShowIDStringOnScreen(const QString& Text);
+
+    std::atomic<bool> FBlockRemoteCommandsIfPlaying{false};
+    bool FHideIDString = false;
+    std::atomic<int32_t> ExecuteCommand_RekursionsLevel{0};
+    QString FParameterString;
+    uint32_t FParameterString_DeleteTimeBase = 0;
+    std::unique_ptr<TZRL_RemoteCommandList> FCommands;
+    TZRL_RemoteCommand_CustomCommand* FCommandsSelectorItem = nullptr;
+    TRemoteCommandOrigin FCurrentOrigin = TRemoteCommandOrigin::LocalUI;
+    std::atomic<bool> FAllowSystemCommands[RemoteCommandOriginCount] = {};
+    std::function<int64_t()> FTickCountSource;
+
+    // Texts handed to the files-to-open queue with their front end, oldest
+    // first; the main window's run of a queued text takes its entry back.
+    mutable std::mutex FQueuedOriginsLock;
+    std::deque<std::pair<QString, TRemoteCommandOrigin>> FQueuedOrigins;
+};
+
+// The program-wide interpreter (nullptr outside the first instance, before
+// start-up and after shutdown).
+TZRL_RemoteCommands_Manager* RemoteCommands_Manager();
+
+void Initialize_ZRL_RemoteCommands_Manager();
+void Finalize_ZRL_RemoteCommands_Manager();
+
+} // namespace marlith
