@@ -1,6 +1,10 @@
 #include "app/ProgramForms.h"
 
+#include "control/ZRL_RemoteCommands_Manager.h"
 #include "core/Global_Log.h"
+#include "core/Global_StartupManager.h"
+#include "core/Globale_Definitionen_Texts.h"
+#include "core/HighPerformanceTimer.h"
 #include "core/forms/Form_Info.h"
 #include "editor/forms/Form_HintText.h"
 #include "editor/forms/Form_MehrspurEditor.h"
@@ -30,6 +34,12 @@ void TProgramForms::CreateForms() {
     LogCreated(FormInfos);
     FormMehrspurEditor->SetLogWindow(FormInfos);
     FormMehrspurEditor->AddIdleAction([infos = FormInfos](int64_t IdleTime) { infos->IdleAction(IdleTime); });
+    // The ID string's time-out, while the program is ready and not busy.
+    FormMehrspurEditor->AddIdleAction([](int64_t) {
+        TZRL_RemoteCommands_Manager* manager = RemoteCommands_Manager();
+        if (manager && !ApplicationInactive.load() && !IsBusy())
+            manager->IdleAction(nullptr, ProgramTickCount());
+    });
 
     FormHintText = new TFormHintText(FormMehrspurEditor);
     FormMehrspurEditor->SetHintWindow(FormHintText);

@@ -1,5 +1,7 @@
 #include "app/ProgramUnits.h"
 
+#include "control/ZRL_RemoteCommands_Manager.h"
+#include "control/forms/ZRL_RemoteCommands_Selector.h"
 #include "core/GlobalRegistry_Manager.h"
 #include "core/Global_SyncThreadAccessManager.h"
 #include "core/Globale_Definitionen.h"
@@ -30,6 +32,8 @@ const std::array ProgramUnitTable{
     TProgramUnit{&Initialize_WaveDatei_Manager, &Finalize_WaveDatei_Manager},
     TProgramUnit{&Initialize_Progress_Dlg, &Finalize_Progress_Dlg},
     TProgramUnit{&Initialize_SetNewWaveSettings_DLG, &Finalize_SetNewWaveSettings_DLG},
+    TProgramUnit{&Initialize_ZRL_RemoteCommands_Manager, &Finalize_ZRL_RemoteCommands_Manager},
+    TProgramUnit{&Initialize_ZRL_RemoteCommands_Selector, &Finalize_ZRL_RemoteCommands_Selector},
 };
 
 } // namespace

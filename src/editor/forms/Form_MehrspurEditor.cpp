@@ -1,5 +1,6 @@
 #include "editor/forms/Form_MehrspurEditor.h"
 
+#include "control/ZRL_RemoteCommands_Manager.h"
 #include "core/GlobalRegistry_Manager.h"
 #include "core/Global_Log.h"
 #include "core/Global_StartupManager.h"
@@ -133,7 +134,11 @@ bool TFormMehrspurEditor::CheckRegistryForApplicationCommands(bool CheckOnly) {
 }
 
 void TFormMehrspurEditor::Execute_RemoteCommandString(const QString& Text) {
-    GlobalLog(QStringLiteral("Remote command not available: ") + Text);
+    // With the front end it was queued with, when the interpreter queued it.
+    if (TZRL_RemoteCommands_Manager* manager = RemoteCommands_Manager())
+        manager->ExecuteQueuedCommand(Text);
+    else
+        GlobalLog(QStringLiteral("Remote command not available: ") + Text);
 }
 
 void TFormMehrspurEditor::OpenQueuedFile(const QString& FileName) {
