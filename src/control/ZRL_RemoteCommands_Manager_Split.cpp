@@ -27,12 +27,14 @@ QStringList TZRL_RemoteCommands_Manager::SplitLineIntoCommands(const QString& Li
     const QChar blank = QLatin1Char(' ');
     const QChar point = QLatin1Char('.');
     QStringList commands;
-    QString line = Line;
+    // Works on a view with a moving start, so that a long line with many
+    // commands is cut in one pass.
+    QStringView line(Line);
     while (!line.isEmpty()) {
         qsizetype lead = 0;
         while (lead < line.size() && line.at(lead) == blank)
             ++lead;
-        line.remove(0, lead);
+        line = line.mid(lead);
         if (line.isEmpty())
             break;
         const qsizetype n = line.size();
@@ -81,8 +83,8 @@ QStringList TZRL_RemoteCommands_Manager::SplitLineIntoCommands(const QString& Li
             }
         }
 
-        QString command = line.left(end);
-        line.remove(0, end);
+        QString command = line.left(end).toString();
+        line = line.mid(end);
         TRemoteCommandsBracketCount inCommand;
         for (const QChar c : command)
             inCommand.Add(c);
