@@ -6,6 +6,7 @@
 #include "core/Global_SyncThreadAccessManager.h"
 #include "core/Globale_Definitionen.h"
 #include "model/CommandList_Manager.h"
+#include "model/GlobalMedia_Manager.h"
 #include "network/KTR_LAN_ConnectionManager.h"
 #include "ui/forms/Progress_Dlg.h"
 #include "wave/WaveDatei_Manager.h"
@@ -28,6 +29,7 @@ const std::array ProgramUnitTable{
     TProgramUnit{&Initialize_Globale_Definitionen, &Finalize_Globale_Definitionen},
     TProgramUnit{&Initialize_GlobalRegistry_Manager, &Finalize_GlobalRegistry_Manager},
     TProgramUnit{&Initialize_CommandList_Manager, &Finalize_CommandList_Manager},
+    TProgramUnit{&Initialize_GlobalMedia_Manager, &Finalize_GlobalMedia_Manager},
     TProgramUnit{&Initialize_KTR_LAN_ConnectionManager, &Finalize_KTR_LAN_ConnectionManager},
     TProgramUnit{&Initialize_WaveDatei_Manager, &Finalize_WaveDatei_Manager},
     TProgramUnit{&Initialize_Progress_Dlg, &Finalize_Progress_Dlg},

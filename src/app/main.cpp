@@ -9,6 +9,7 @@
 #include "core/forms/Form_Info.h"
 #include "core/forms/Globale_Definitionen_Widgets.h"
 #include "editor/forms/Form_MehrspurEditor.h"
+#include "model/GlobalMedia_Manager.h"
 #include "ui/ApplicationStyles.h"
 #include "ui/UiSettings.h"
 #include "ui/forms/WindowFramework_Install.h"
@@ -30,9 +31,13 @@ QStringList ParametersOf(int argc, char** argv) {
     return params;
 }
 
-// The first instance's work before any window exists.
+// The first instance's work before any window exists: the system check (an
+// unusable system ends the program here) and the global media manager, whose
+// start completes with the first idle pass.
 void PreFormStartup() {
+    TGlobalMediaManager::CheckSystemSettings(true);
     QCoreApplication::setApplicationName(QStringLiteral("KTR_Marlith2"));
+    SetGlobalMediaManager(new TGlobalMediaManager(false));
 }
 
 // The standard layout until the window manager stores arrangements: the main
@@ -90,6 +95,12 @@ int RunFirstInstance(int argc, char** argv) {
     ArrangeFormsAfterStartup(forms);
     HandOverCommandLineFiles(false);
     const int rc = app.exec();
+
+    // Normally the main window's close freed the media manager.
+    if (TGlobalMediaManager* gmm = GlobalMediaManager()) {
+        gmm->Before_ShutDown();
+        delete gmm;
+    }
 
     forms.StoreFormBounds();
     forms.DestroyForms();

@@ -7,6 +7,7 @@
 #include "core/HighPerformanceTimer.h"
 #include "core/MainThread.h"
 #include "editor/forms/Form_HintText.h"
+#include "model/GlobalMedia_Manager.h"
 #include "platform/os/SingleInstance.h"
 #include "ui/ApplicationStyles.h"
 #include "ui/WindowFramework.h"
@@ -20,6 +21,7 @@
 #include <QStatusTipEvent>
 #include <QTabWidget>
 #include <QTimer>
+#include <exception>
 
 namespace marlith {
 
@@ -52,13 +54,12 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* Parent)
     statusBar()->addWidget(FStatusPanelHint, 1);
 
     SetLogDisplayHook(&MainWindowLogDisplay);
-
-    FIdleTimer = new QTimer(this);
-    FIdleTimer->setInterval(10);
-    connect(FIdleTimer, &QTimer::timeout, this, &TFormMehrspurEditor::DoIdleAction);
+    SetMediaManagerHost(this);
 }
 
 TFormMehrspurEditor::~TFormMehrspurEditor() {
+    if (&MediaManagerHost() == this)
+        SetMediaManagerHost(nullptr);
     SetLogDisplayHook(nullptr);
     RefreshHook.store(nullptr);
     if (MainFormInstance == this)
@@ -73,7 +74,10 @@ void TFormMehrspurEditor::Initialize_AfterStartup() {
     if (os::TCrossProcessEvent* ev = OpenFilesEvent())
         ev->Listen();
     ApplicationInactive.store(false);
-    FIdleTimer->start();
+    // The first pass runs when the event loop is idle; it completes the
+    // media manager's start and reports done, which lets the worker queue
+    // the following passes.
+    QTimer::singleShot(0, this, &TFormMehrspurEditor::ApplicationEventsIdle);
 }
 
 void TFormMehrspurEditor::AddIdleAction(TIdleAction Action) {
@@ -81,32 +85,58 @@ void TFormMehrspurEditor::AddIdleAction(TIdleAction Action) {
 }
 
 void TFormMehrspurEditor::DoIdleAction() {
-    if (ApplicationTerminating.load())
+    if (ApplicationTerminating.load() || FInIdlePass)
         return;
+    FInIdlePass = true;
     const int64_t now = ProgramClockMS();
     const int64_t idleTime = now - FLastIdleTime;
     FLastIdleTime = now;
-    // Start-up is complete with the first idle pass.
-    StartupFinished.store(true);
-    CheckRegistryForApplicationCommands(false);
-    IdleAction(now);
-    if (FHintWindow) {
-        if (!FFirstHintShown) {
-            FFirstHintShown = true;
-            FHintWindow->SetHintText(QStringLiteral("Hello ;-)"), false);
+    try {
+        // The first pass completes the media manager's start (and so the
+        // program's start-up).
+        if (TGlobalMediaManager* gmm = GlobalMediaManager())
+            gmm->IdleAction(this, now);
+        CheckRegistryForApplicationCommands(false);
+        IdleAction(now);
+        if (FHintWindow) {
+            if (!FFirstHintShown) {
+                FFirstHintShown = true;
+                FHintWindow->SetHintText(QStringLiteral("Hello ;-)"), false);
+            }
+            FHintWindow->IdleAction(now);
         }
-        FHintWindow->IdleAction(now);
+        if (TProgressDialog* progress = KTRProgressDialog())
+            progress->IdleAction(now);
+        for (const TIdleAction& action : FIdleActions)
+            action(idleTime);
+        UpdateStatusBarTempHint();
+    } catch (const std::exception& e) {
+        GlobalLog(QStringLiteral("IdleAction error: ") + QString::fromUtf8(e.what()));
     }
-    if (TProgressDialog* progress = KTRProgressDialog())
-        progress->IdleAction(now);
-    for (const TIdleAction& action : FIdleActions)
-        action(idleTime);
-    UpdateStatusBarTempHint();
+    FInIdlePass = false;
+}
+
+void TFormMehrspurEditor::ApplicationEventsIdle() {
+    if (ApplicationTerminating.load() || FClosing)
+        return;
+    DoIdleAction();
+    if (TGlobalMediaManager* gmm = GlobalMediaManager())
+        gmm->IdleActionDone();
+}
+
+void TFormMehrspurEditor::DoIdleActionSynchronized() {
+    if (ApplicationTerminating.load())
+        return;
+    try {
+        ApplicationEventsIdle();
+    } catch (const std::exception& e) {
+        GlobalLog(QStringLiteral("DoIdleActionSynchronized() exception: ") + QString::fromUtf8(e.what()));
+    }
 }
 
 bool TFormMehrspurEditor::CheckRegistryForApplicationCommands(bool CheckOnly) {
-    if (FInCheckRegistry || !StartupFinished.load() || ApplicationTerminating.load() ||
-        ApplicationInactive.load())
+    if (!GlobalMediaManager() || FInCheckRegistry || !StartupFinished.load() ||
+        ApplicationTerminating.load() || ApplicationInactive.load())
         return false;
     os::TCrossProcessEvent* ev = OpenFilesEvent();
     if (!ev || !ev->IsSignalled())
@@ -164,8 +194,14 @@ void TFormMehrspurEditor::hideEvent(QHideEvent* Event) {
 }
 
 void TFormMehrspurEditor::closeEvent(QCloseEvent* Event) {
+    FClosing = true;
     ApplicationTerminating.store(true);
-    FIdleTimer->stop();
+    // The media manager stops the show and its worker, saves its settings
+    // and is freed before the windows go.
+    if (TGlobalMediaManager* gmm = GlobalMediaManager()) {
+        gmm->Before_ShutDown();
+        delete gmm;
+    }
     // Entries still queued are dropped: nobody will open them.
     if (TGlobalRegistryManager* reg = GlobalRegistryManager()) {
         QString text;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/GlobalMedia_Manager_Interfaces.h"
 #include "ui/forms/Form_Editor.h"
 
 #include <QString>
@@ -11,15 +12,16 @@
 
 class QAction;
 class QLabel;
-class QTimer;
 
 namespace marlith {
 
 class TFormHintText;
 
 // The main editor window: menus, the status bar with the passing hint, the
-// program's idle pass and the display side of the program's log routine.
-class TFormMehrspurEditor : public TForm_Editor {
+// program's idle pass and the display side of the program's log routine. It
+// is the media manager's host: the manager's worker has it run the idle
+// passes on the main thread.
+class TFormMehrspurEditor : public TForm_Editor, public TMediaManagerHost {
     Q_OBJECT
 public:
     explicit TFormMehrspurEditor(QWidget* Parent = nullptr);
@@ -28,7 +30,8 @@ public:
     static TFormMehrspurEditor* Instance();
 
     // Completes the window once every window exists; the program is active
-    // from then on.
+    // from then on. The first idle pass follows as soon as the event loop
+    // is idle; the media manager's worker queues every later one.
     void Initialize_AfterStartup();
 
     // Windows whose idle action the idle pass runs.
@@ -40,8 +43,14 @@ public:
     void SetHintWindow(TFormHintText* Window) { FHintWindow = Window; }
     TFormHintText* HintWindow() const { return FHintWindow; }
 
-    // One pass of the program's idle processing.
+    // One pass of the program's idle processing (the media manager's idle
+    // action first); re-entry while a pass runs does nothing.
     void DoIdleAction();
+    // Runs a pass and tells the media manager that it is done.
+    void ApplicationEventsIdle();
+    // The pass the media manager's worker queued; exceptions are logged.
+    void DoIdleActionSynchronized() override;
+    bool MainWindowClosing() const override { return FClosing; }
 
     // Takes one queued entry of the files-to-open queue when the open-files
     // event is signalled and runs it. With CheckOnly it only reports whether
@@ -75,12 +84,13 @@ protected:
     void hideEvent(QHideEvent* Event) override;
 
 private:
-    QTimer* FIdleTimer = nullptr;
     QWidget* FLogWindow = nullptr;
     TFormHintText* FHintWindow = nullptr;
     QLabel* FStatusPanelHint = nullptr;
     std::vector<TIdleAction> FIdleActions;
     bool FInCheckRegistry = false;
+    bool FInIdlePass = false;
+    bool FClosing = false;
     bool FFirstHintShown = false;
     int64_t FLastIdleTime = 0;
 
