@@ -220,8 +220,10 @@ void TGlobalMediaManager::Before_ShutDown() {
 }
 
 TGlobalMediaManager::~TGlobalMediaManager() {
-    // The worker only paces; it is told to end before the owned managers go.
+    // The worker only paces; it is told to end before the owned managers go,
+    // and passes still queued to the main thread do nothing any more.
     FTerminateWorker.store(true);
+    FQueuedCallsValid->store(false);
     auto part = [](const char* Name) {
         Log(QStringLiteral("Shutting down... (Closing global media manager - %1)...")
                 .arg(QLatin1String(Name)));
@@ -263,27 +265,28 @@ TGlobalMediaManager::~TGlobalMediaManager() {
 // The played timeline
 
 void TGlobalMediaManager::AssignMehrSpurControl(TMediaMehrSpurControl* Wert) {
-    if (Wert == FMehrSpurControl)
+    TMediaMehrSpurControl* const old = FMehrSpurControl.load();
+    if (Wert == old)
         return;
     const TMediaStatus oldStatus = FStatus.load();
     DoSetStatus(msStopped, false);
     TBusyScope busy;
     if (!ApplicationTerminating.load())
         Host().UnloadAllAudioStreams();
-    if (FMehrSpurControl && Wert && FQuovantaManager)
-        FMehrSpurControl->RememberSelectedObjectDevice(FQuovantaManager->SelectedObjectDevice());
-    FMehrSpurControl = Wert;
+    if (old && Wert && FQuovantaManager)
+        old->RememberSelectedObjectDevice(FQuovantaManager->SelectedObjectDevice());
+    FMehrSpurControl.store(Wert);
     TMediaProjekt* projekt = Wert ? Wert->Projekt() : nullptr;
     if (Wert && projekt) {
-        FMehrSpurProjekt = projekt;
+        FMehrSpurProjekt.store(projekt);
         Wert->ReapplySpurBearbeitungsModus();
-        FCommandListManager = projekt->CommandListManager();
+        FCommandListManager.store(projekt->CommandListManager());
         SetPlayPosition(Wert->Locator());
     } else {
-        FMehrSpurProjekt = nullptr;
-        FCommandListManager = nullptr;
+        FMehrSpurProjekt.store(nullptr);
+        FCommandListManager.store(nullptr);
     }
-    if (FMehrSpurProjekt && !Host().MainWindowClosing() && !ApplicationTerminating.load()) {
+    if (FMehrSpurProjekt.load() && !Host().MainWindowClosing() && !ApplicationTerminating.load()) {
         if (FWaveMixer)
             FWaveMixer->ForceStreamsUpdate();
         if (oldStatus != msStopped)
@@ -292,12 +295,12 @@ void TGlobalMediaManager::AssignMehrSpurControl(TMediaMehrSpurControl* Wert) {
 }
 
 void TGlobalMediaManager::NilCommandListManager() {
-    FCommandListManager = nullptr;
+    FCommandListManager.store(nullptr);
 }
 
 TProjektSettingsClass* TGlobalMediaManager::GetProjectSettingsOfActiveProject() const {
-    if (FMehrSpurControl)
-        if (TProjektSettingsClass* own = FMehrSpurControl->ProjektSettings())
+    if (TMediaMehrSpurControl* control = FMehrSpurControl.load())
+        if (TProjektSettingsClass* own = control->ProjektSettings())
             return own;
     return ProjectSettings.get();
 }
@@ -336,8 +339,8 @@ void TGlobalMediaManager::SwitchToNext_EditParametersMode(int32_t NumParameters)
 }
 
 bool TGlobalMediaManager::GetIsLoading() const {
-    return GetIsProjectLoading() || FIsMacroLoading.load() ||
-           (FMehrSpurProjekt && FMehrSpurProjekt->IsLoadingCommands());
+    TMediaProjekt* projekt = FMehrSpurProjekt.load();
+    return GetIsProjectLoading() || FIsMacroLoading.load() || (projekt && projekt->IsLoadingCommands());
 }
 
 bool TGlobalMediaManager::GetIsBusyLoadingOrSaving() const {

@@ -274,9 +274,9 @@ public:
 
     void AssignMehrSpurControl(TMediaMehrSpurControl* Wert);
     void NilCommandListManager();
-    TMediaMehrSpurControl* MehrSpurControl() const { return FMehrSpurControl; }
-    TMediaProjekt* MehrSpurProjekt() const { return FMehrSpurProjekt; }
-    TCommandListmanager* CommandListManager() const { return FCommandListManager; }
+    TMediaMehrSpurControl* MehrSpurControl() const { return FMehrSpurControl.load(); }
+    TMediaProjekt* MehrSpurProjekt() const { return FMehrSpurProjekt.load(); }
+    TCommandListmanager* CommandListManager() const { return FCommandListManager.load(); }
     TProjektSettingsClass* GetProjectSettingsOfActiveProject() const;
     // The manager's own settings (the values in force); read and written
     // under the position lock so that the clock's readers see whole values.
@@ -381,7 +381,7 @@ public:
     int64_t Now() const { return FClock(); }
     // A manager object with the command-list manager of a project that the
     // tests build without a timeline.
-    void SetCommandListManagerForTesting(TCommandListmanager* Manager) { FCommandListManager = Manager; }
+    void SetCommandListManagerForTesting(TCommandListmanager* Manager) { FCommandListManager.store(Manager); }
 
 private:
     friend struct TGlobalMediaManagerTransport;
@@ -472,9 +472,10 @@ private:
     std::atomic<bool> FIsModifiedWhileLoading{false};
     bool FDestroyed = false;
 
-    TMediaMehrSpurControl* FMehrSpurControl = nullptr;
-    TMediaProjekt* FMehrSpurProjekt = nullptr;
-    TCommandListmanager* FCommandListManager = nullptr;
+    // Assigned on the main thread, read by any thread.
+    std::atomic<TMediaMehrSpurControl*> FMehrSpurControl{nullptr};
+    std::atomic<TMediaProjekt*> FMehrSpurProjekt{nullptr};
+    std::atomic<TCommandListmanager*> FCommandListManager{nullptr};
 
     std::unique_ptr<TProjektSettingsClass> ProjectSettings;
     std::unique_ptr<TMediaDirectSoundManager> FDirectSoundManager;

@@ -345,8 +345,8 @@ void TGlobalMediaManager::SetGrid_Length(double Value) {
             return;
         ProjectSettings->ProjectSettings.Grid_Length = Value;
     }
-    if (FMehrSpurProjekt)
-        FMehrSpurProjekt->SetProjektChanged();
+    if (TMediaProjekt* projekt = FMehrSpurProjekt.load())
+        projekt->SetProjektChanged();
 }
 
 int32_t TGlobalMediaManager::GetGrid_Offset() const {
@@ -363,8 +363,8 @@ void TGlobalMediaManager::SetGrid_Offset(int32_t Value) {
             return;
         ProjectSettings->ProjectSettings.Grid_Offset = Value;
     }
-    if (FMehrSpurProjekt)
-        FMehrSpurProjekt->SetProjektChanged();
+    if (TMediaProjekt* projekt = FMehrSpurProjekt.load())
+        projekt->SetProjektChanged();
 }
 
 double TGlobalMediaManager::GetXFine_Length() const {
@@ -384,8 +384,8 @@ void TGlobalMediaManager::SetXFine_Length(double Value) {
             return;
         stored = Value;
     }
-    if (FMehrSpurProjekt)
-        FMehrSpurProjekt->SetProjektChanged();
+    if (TMediaProjekt* projekt = FMehrSpurProjekt.load())
+        projekt->SetProjektChanged();
 }
 
 double TGlobalMediaManager::GetYFine_Multiplikator() const {
@@ -400,8 +400,8 @@ void TGlobalMediaManager::SetYFine_Multiplikator(double Value) {
             return;
         ProjectSettings->ProjectSettings.YFine_Multiplikator = Value;
     }
-    if (FMehrSpurProjekt)
-        FMehrSpurProjekt->SetProjektChanged();
+    if (TMediaProjekt* projekt = FMehrSpurProjekt.load())
+        projekt->SetProjektChanged();
 }
 
 // ---------------------------------------------------------------------------
@@ -486,19 +486,20 @@ void TGlobalMediaManager::CollectedAddressesInfosForTrackType_Add(TSpurControlCl
 
 void TGlobalMediaManager::CollectedAddressesInfosForTrackType_CollectUsedFor(
     TSpurControlClass aSpurControlClass) {
-    if (!SettingsDescendsFromCustomSpurControl(aSpurControlClass) || !FCommandListManager)
+    TCommandListmanager* commands = FCommandListManager.load();
+    if (!SettingsDescendsFromCustomSpurControl(aSpurControlClass) || !commands)
         return;
     TRegisteredSpurControlClass* entry = SettingsRegistryEntry(aSpurControlClass);
     if (!entry)
         return;
-    if (!FCommandListManager->Enter_CS_CommandListManager(false))
+    if (!commands->Enter_CS_CommandListManager(false))
         return;
     entry->Infos.Reset();
     if (entry->ContainsCommands)
         for (int32_t address = 0; address <= aSpurControlClass->MaxAddress(); ++address)
-            if (entry->ContainsCommands(aSpurControlClass, *FCommandListManager, address))
+            if (entry->ContainsCommands(aSpurControlClass, *commands, address))
                 entry->Infos.Add(address);
-    FCommandListManager->Leave_CS_CommandListManager(false);
+    commands->Leave_CS_CommandListManager(false);
 }
 
 void TGlobalMediaManager::CollectedAddressesInfosForAllTrackTypes_Selectedommands_Write(
@@ -507,13 +508,14 @@ void TGlobalMediaManager::CollectedAddressesInfosForAllTrackTypes_Selectedommand
     if (!r.Exists)
         return;
     CollectedAddressesInfosForAllTrackTypes_Reset();
-    if (FCommandListManager && FCommandListManager->Enter_CS_CommandListManager(false)) {
-        const int32_t count = FCommandListManager->SelectedCommandsCount();
+    TCommandListmanager* commands = FCommandListManager.load();
+    if (commands && commands->Enter_CS_CommandListManager(false)) {
+        const int32_t count = commands->SelectedCommandsCount();
         for (int32_t i = 0; i < count; ++i)
-            if (const TCustomCommand* command = FCommandListManager->SelectedCommands(i))
+            if (const TCustomCommand* command = commands->SelectedCommands(i))
                 CollectedAddressesInfosForTrackType_Add(command->CommandClass()->SpurControlClass(),
                                                         command->Address());
-        FCommandListManager->Leave_CS_CommandListManager(false);
+        commands->Leave_CS_CommandListManager(false);
     }
     for (const TRegisteredSpurControlClass& entry : r.Entries) {
         if (!entry.Class)

@@ -163,8 +163,8 @@ void TGlobalMediaManager::SetPlayPosition(int64_t P) {
     }
     if (FWaveMixer)
         FWaveMixer->SetPlayPosition(P);
-    if (FMehrSpurControl && FMehrSpurControl->Locator() != P)
-        FMehrSpurControl->SetLocator(P);
+    if (TMediaMehrSpurControl* control = FMehrSpurControl.load(); control && control->Locator() != P)
+        control->SetLocator(P);
     if (FQuovantaManager) {
         FQuovantaManager->BreakSlowSpeedRenderingWait();
         if (FIsOnline_QuovantaManager.load())
@@ -204,7 +204,7 @@ void TGlobalMediaManager::DoSetStatus(TMediaStatus Value, bool CancelsPending) {
             FOnContinue_WaitForReady.store(false);
             FOnContinue_WaitForReady_TryStart.store(false);
         }
-        if (FMehrSpurProjekt && Value != FStatus.load())
+        if (FMehrSpurProjekt.load() && Value != FStatus.load())
             SetStatusChange(Value);
     }
     UseStartSyncOffsetTime.store(true);
@@ -307,6 +307,10 @@ bool TGlobalMediaManager::ApplyStatusChange(TMediaStatus Value) {
         FStatus.store(Value);
     else
         FStatus.store(FWaveMixer->ActualStatus());
+    // A mixer that did not follow decides the status; the scene manager is
+    // told, so that pictures do not run on while the show stands.
+    if (FStatus.load() != Value && FQuovantaManager)
+        FQuovantaManager->SetStatus(FStatus.load());
     if (FWaveMixer && FWaveMixer->RequestedStatus() == msStopped && noAudio)
         FWaveMixer->ReleaseSoundDevices();
     return Value == FStatus.load();

@@ -48,6 +48,15 @@ bool WorkerCommandIsOfClass(const TCustomCommand* Command, const char* ClassName
 void TGlobalMediaManager::StartWorker() {
     FTerminateWorker.store(false);
     FWorkerActive.store(true);
+    // Set before the thread runs, so that a pass reported done meanwhile is
+    // not forgotten.
+    FWorkerLastClock = FClock();
+    {
+        std::lock_guard guard(CS_UpdatePlayPosition);
+        FLastTime_UpdatePlayPosition = 0;
+    }
+    FLastTime_QueueIdleAction.store(0);
+    FNeedsQueueIdleAction.store(false);
     FWorkerThread = std::thread([this] { WorkerLoop(); });
 }
 
@@ -71,13 +80,6 @@ void TGlobalMediaManager::WorkerLoop() {
     // One step below normal.
     os::SetCurrentThreadNice(os::ProcessNice() + 1);
     Log(name);
-    FWorkerLastClock = FClock();
-    {
-        std::lock_guard guard(CS_UpdatePlayPosition);
-        FLastTime_UpdatePlayPosition = 0;
-    }
-    FLastTime_QueueIdleAction.store(0);
-    FNeedsQueueIdleAction.store(false);
     try {
         while (!FTerminateWorker.load() && !FShutDown_Started.load()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -149,8 +151,8 @@ void TGlobalMediaManager::QueuedIdleAction() {
 
 void TGlobalMediaManager::IdleAction(QObject* Sender, int64_t IdleTime) {
     try {
-        if (FCommandListManager)
-            Host().CommandListManagerIdleAction(*FCommandListManager, Sender, IdleTime);
+        if (TCommandListmanager* commands = FCommandListManager.load())
+            Host().CommandListManagerIdleAction(*commands, Sender, IdleTime);
         if (FInitialized.load() && !IsBusy() && StartupFinished.load()) {
             Host().VideoIdleAction(Sender, IdleTime);
             if (Host().NETClientIdentified())
@@ -170,7 +172,7 @@ void TGlobalMediaManager::IdleAction(QObject* Sender, int64_t IdleTime) {
             if (FOnContinue_WaitForReady_TryStart.load()) {
                 // Without a project, or once playing, there is nothing left to
                 // start; the retry would otherwise end every pass here.
-                if (!FMehrSpurProjekt || FStatus.load() == msPlaying) {
+                if (!FMehrSpurProjekt.load() || FStatus.load() == msPlaying) {
                     FOnContinue_WaitForReady_TryStart.store(false);
                 } else {
                     DoSetStatus(msPlaying, false);
