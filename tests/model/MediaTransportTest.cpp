@@ -111,6 +111,7 @@ TEST_F(MediaTransport, EveryChangeIsLoggedTwiceAndAnnouncedOnce) {
     EXPECT_TRUE(Manager->UseStartSyncOffsetTime.load());
     EXPECT_TRUE(log.Contains(QStringLiteral("KTR Global Media manager|Set playback status[Playing]...")));
     EXPECT_TRUE(log.Contains(QStringLiteral("KTR Global Media manager|Set playback status[Playing]...done")));
+    Manager->OnStatusChanged = nullptr;
 }
 
 TEST_F(MediaTransport, RequestsDuringTerminationBecomeStop) {
