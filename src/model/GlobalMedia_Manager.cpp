@@ -92,6 +92,22 @@ void TGlobalMediaManager::Log(const QString& Text) {
     GlobalLog(Text, true, ApplicationTerminating.load(), QLatin1String(MediaManagerLogSource));
 }
 
+QString TGlobalMediaManager::CurrentExceptionText() {
+    try {
+        if (std::exception_ptr error = std::current_exception())
+            std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    return QStringLiteral("unknown exception");
+}
+
+void TGlobalMediaManager::ProjectValueChanged() {
+    if (TMediaProjekt* projekt = FMehrSpurProjekt.load())
+        projekt->SetProjektChanged();
+}
+
 TGlobalMediaManager::TGlobalMediaManager(bool Call_Finished_Initialization,
                                          const TGlobalMediaManagerOptions& Options)
     : FClock(Options.Clock ? Options.Clock : &ProgramClockMS) {
@@ -316,18 +332,12 @@ void TGlobalMediaManager::SetProjectSettings(const TProjectSettings& Value) {
 }
 
 TEditParametersMode TGlobalMediaManager::GetEditParametersMode() const {
-    std::lock_guard guard(CS_GetPlayPosition);
-    return ProjectSettings->ProjectSettings.EditParametersMode;
+    return ProjectValue(&TProjectSettings::EditParametersMode);
 }
 
 void TGlobalMediaManager::SetEditParametersMode(TEditParametersMode Value) {
-    {
-        std::lock_guard guard(CS_GetPlayPosition);
-        if (ProjectSettings->ProjectSettings.EditParametersMode == Value)
-            return;
-        ProjectSettings->ProjectSettings.EditParametersMode = Value;
-    }
-    Host().SetEditParametersModeCursor(Value);
+    if (StoreProjectValue(&TProjectSettings::EditParametersMode, Value))
+        Host().SetEditParametersModeCursor(Value);
 }
 
 void TGlobalMediaManager::SwitchToNext_EditParametersMode(int32_t NumParameters) {

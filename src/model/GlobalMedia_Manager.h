@@ -387,6 +387,24 @@ private:
     friend struct TGlobalMediaManagerTransport;
 
     static void Log(const QString& Text);
+    // The message of the exception being handled.
+    static QString CurrentExceptionText();
+    // A value of the manager's own project settings, read and written under
+    // the position lock; the store answers whether the value changed.
+    template <class T> T ProjectValue(T TProjectSettings::*Field) const {
+        std::lock_guard guard(CS_GetPlayPosition);
+        return ProjectSettings->ProjectSettings.*Field;
+    }
+    template <class T> bool StoreProjectValue(T TProjectSettings::*Field, T Value) {
+        std::lock_guard guard(CS_GetPlayPosition);
+        T& stored = ProjectSettings->ProjectSettings.*Field;
+        if (stored == Value)
+            return false;
+        stored = Value;
+        return true;
+    }
+    // Marks the assigned project as changed.
+    void ProjectValueChanged();
     TMediaManagerHost& Host() const { return MediaManagerHost(); }
 
     void DoSetStatus(TMediaStatus Value, bool CancelsPending);

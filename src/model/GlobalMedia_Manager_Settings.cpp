@@ -332,76 +332,42 @@ void TGlobalMediaManager::AudioGraphicData_CheckListBoxToDrivesList(const TMedia
 // Grid and fine steps
 
 double TGlobalMediaManager::GetGrid_Length() const {
-    std::lock_guard guard(CS_GetPlayPosition);
-    return ProjectSettings->ProjectSettings.Grid_Length;
+    return ProjectValue(&TProjectSettings::Grid_Length);
 }
 
 void TGlobalMediaManager::SetGrid_Length(double Value) {
-    if (!(Value >= 1.0))
-        Value = 1.0;
-    {
-        std::lock_guard guard(CS_GetPlayPosition);
-        if (ProjectSettings->ProjectSettings.Grid_Length == Value)
-            return;
-        ProjectSettings->ProjectSettings.Grid_Length = Value;
-    }
-    if (TMediaProjekt* projekt = FMehrSpurProjekt.load())
-        projekt->SetProjektChanged();
+    if (StoreProjectValue(&TProjectSettings::Grid_Length, Value >= 1.0 ? Value : 1.0))
+        ProjectValueChanged();
 }
 
 int32_t TGlobalMediaManager::GetGrid_Offset() const {
-    std::lock_guard guard(CS_GetPlayPosition);
-    return ProjectSettings->ProjectSettings.Grid_Offset;
+    return ProjectValue(&TProjectSettings::Grid_Offset);
 }
 
 void TGlobalMediaManager::SetGrid_Offset(int32_t Value) {
-    if (Value < 0)
-        Value = 0;
-    {
-        std::lock_guard guard(CS_GetPlayPosition);
-        if (ProjectSettings->ProjectSettings.Grid_Offset == Value)
-            return;
-        ProjectSettings->ProjectSettings.Grid_Offset = Value;
-    }
-    if (TMediaProjekt* projekt = FMehrSpurProjekt.load())
-        projekt->SetProjektChanged();
+    if (StoreProjectValue(&TProjectSettings::Grid_Offset, Value >= 0 ? Value : 0))
+        ProjectValueChanged();
 }
 
 double TGlobalMediaManager::GetXFine_Length() const {
-    std::lock_guard guard(CS_GetPlayPosition);
-    return ProjectSettings->ProjectSettings.XFine_Length;
+    return ProjectValue(&TProjectSettings::XFine_Length);
 }
 
 void TGlobalMediaManager::SetXFine_Length(double Value) {
-    {
-        std::lock_guard guard(CS_GetPlayPosition);
-        double& stored = ProjectSettings->ProjectSettings.XFine_Length;
-        if (stored == Value)
-            return;
-        if (!(Value >= 1.0))
-            Value = 1.0;
-        if (stored == Value)
-            return;
-        stored = Value;
-    }
-    if (TMediaProjekt* projekt = FMehrSpurProjekt.load())
-        projekt->SetProjektChanged();
+    // An equal value is left as it is; any other below 1 becomes 1.
+    if (Value == GetXFine_Length())
+        return;
+    if (StoreProjectValue(&TProjectSettings::XFine_Length, Value >= 1.0 ? Value : 1.0))
+        ProjectValueChanged();
 }
 
 double TGlobalMediaManager::GetYFine_Multiplikator() const {
-    std::lock_guard guard(CS_GetPlayPosition);
-    return ProjectSettings->ProjectSettings.YFine_Multiplikator;
+    return ProjectValue(&TProjectSettings::YFine_Multiplikator);
 }
 
 void TGlobalMediaManager::SetYFine_Multiplikator(double Value) {
-    {
-        std::lock_guard guard(CS_GetPlayPosition);
-        if (ProjectSettings->ProjectSettings.YFine_Multiplikator == Value)
-            return;
-        ProjectSettings->ProjectSettings.YFine_Multiplikator = Value;
-    }
-    if (TMediaProjekt* projekt = FMehrSpurProjekt.load())
-        projekt->SetProjektChanged();
+    if (StoreProjectValue(&TProjectSettings::YFine_Multiplikator, Value))
+        ProjectValueChanged();
 }
 
 // ---------------------------------------------------------------------------

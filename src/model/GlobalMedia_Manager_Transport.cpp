@@ -28,17 +28,6 @@ TSyncThreadAccessManager* TransportPlaybackAccessManager() {
 // A rate change smaller than this (just above 2^-23) is ignored.
 constexpr double TransportRateEpsilon = 1.1920930376163597e-7;
 
-QString TransportExceptionText(const std::exception_ptr& Error) {
-    try {
-        if (Error)
-            std::rethrow_exception(Error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return QStringLiteral("unknown exception");
-}
-
 // Clears a flag when the scope ends, also after an exception.
 class TTransportFlagScope {
 public:
@@ -300,8 +289,7 @@ bool TGlobalMediaManager::ApplyStatusChange(TMediaStatus Value) {
         if (Value == msPlaying && !noAudio && FWaveMixer)
             FWaveMixer->SetStatus(msPlaying);
     } catch (...) {
-        Log(QStringLiteral("TGlobalMediaManager.ApplyStatusChange exception: ") +
-            TransportExceptionText(std::current_exception()));
+        Log(QStringLiteral("TGlobalMediaManager.ApplyStatusChange exception: ") + CurrentExceptionText());
     }
     if (SyncMode() == SyncTo_PCClock || noAudio || !FWaveMixer || !FWaveMixer->Enabled())
         FStatus.store(Value);
@@ -475,7 +463,7 @@ void TGlobalMediaManager::PlaybackRate_FadeStep(int64_t IdleTime) {
             PlaybackRate_FadeRESET();
     } catch (...) {
         Log(QStringLiteral("TGlobalMediaManager.IdleAction().Fade Playbackrate exception: ") +
-            TransportExceptionText(std::current_exception()));
+            CurrentExceptionText());
         PlaybackRate_FadeRESET();
     }
 }
@@ -484,53 +472,43 @@ void TGlobalMediaManager::PlaybackRate_FadeStep(int64_t IdleTime) {
 // Project values of the clock
 
 TSyncMode TGlobalMediaManager::SyncMode() const {
-    std::lock_guard guard(CS_GetPlayPosition);
-    return ProjectSettings->ProjectSettings.SyncMode;
+    return ProjectValue(&TProjectSettings::SyncMode);
 }
 
 void TGlobalMediaManager::SetSyncMode(TSyncMode Value) {
-    std::lock_guard guard(CS_GetPlayPosition);
-    ProjectSettings->ProjectSettings.SyncMode = Value;
+    StoreProjectValue(&TProjectSettings::SyncMode, Value);
 }
 
 double TGlobalMediaManager::GetPlaybackrate_Min() const {
-    std::lock_guard guard(CS_GetPlayPosition);
-    return ProjectSettings->ProjectSettings.Playbackrate_Min;
+    return ProjectValue(&TProjectSettings::Playbackrate_Min);
 }
 
 void TGlobalMediaManager::SetPlaybackrate_Min(double Value) {
-    std::lock_guard guard(CS_GetPlayPosition);
-    ProjectSettings->ProjectSettings.Playbackrate_Min = Value;
+    StoreProjectValue(&TProjectSettings::Playbackrate_Min, Value);
 }
 
 double TGlobalMediaManager::GetPlaybackrate_Max() const {
-    std::lock_guard guard(CS_GetPlayPosition);
-    return ProjectSettings->ProjectSettings.Playbackrate_Max;
+    return ProjectValue(&TProjectSettings::Playbackrate_Max);
 }
 
 void TGlobalMediaManager::SetPlaybackrate_Max(double Value) {
-    std::lock_guard guard(CS_GetPlayPosition);
-    ProjectSettings->ProjectSettings.Playbackrate_Max = Value;
+    StoreProjectValue(&TProjectSettings::Playbackrate_Max, Value);
 }
 
 double TGlobalMediaManager::Playbackrate_Backwards_Default() const {
-    std::lock_guard guard(CS_GetPlayPosition);
-    return ProjectSettings->ProjectSettings.Playbackrate_Backwards_Default;
+    return ProjectValue(&TProjectSettings::Playbackrate_Backwards_Default);
 }
 
 void TGlobalMediaManager::SetPlaybackrate_Backwards_Default(double Value) {
-    std::lock_guard guard(CS_GetPlayPosition);
-    ProjectSettings->ProjectSettings.Playbackrate_Backwards_Default = Value;
+    StoreProjectValue(&TProjectSettings::Playbackrate_Backwards_Default, Value);
 }
 
 double TGlobalMediaManager::Playbackrate_Vorwards_Slowmotion_Default() const {
-    std::lock_guard guard(CS_GetPlayPosition);
-    return ProjectSettings->ProjectSettings.Playbackrate_Vorwards_Slowmotion_Default;
+    return ProjectValue(&TProjectSettings::Playbackrate_Vorwards_Slowmotion_Default);
 }
 
 void TGlobalMediaManager::SetPlaybackrate_Vorwards_Slowmotion_Default(double Value) {
-    std::lock_guard guard(CS_GetPlayPosition);
-    ProjectSettings->ProjectSettings.Playbackrate_Vorwards_Slowmotion_Default = Value;
+    StoreProjectValue(&TProjectSettings::Playbackrate_Vorwards_Slowmotion_Default, Value);
 }
 
 QString TGlobalMediaManager::SyncMode_NETClientToStr(int32_t Value) {

@@ -17,17 +17,6 @@ namespace marlith {
 
 namespace {
 
-QString WorkerExceptionText(const std::exception_ptr& Error) {
-    try {
-        if (Error)
-            std::rethrow_exception(Error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return QStringLiteral("unknown exception");
-}
-
 // How long the destruction waits for the worker loop to end before it logs
 // that it still waits.
 constexpr int WorkerFinishWaitMS = 5000;
@@ -86,8 +75,7 @@ void TGlobalMediaManager::WorkerLoop() {
             Execute_WorkerPass();
         }
     } catch (...) {
-        Log(QStringLiteral("TGlobalMediaManager.Execute exception: ") +
-            WorkerExceptionText(std::current_exception()));
+        Log(QStringLiteral("TGlobalMediaManager.Execute exception: ") + CurrentExceptionText());
     }
     Log(QStringLiteral("Timer-thread nearly FINISHED..."));
     // Calls still queued to the main thread do nothing any more.
@@ -139,8 +127,7 @@ void TGlobalMediaManager::QueuedIdleAction() {
         if (FIdleActionDoneCount.load() == doneBefore && !ApplicationTerminating.load())
             IdleActionDone();
     } catch (...) {
-        Log(QStringLiteral("TGlobalMediaManager.QueuedIdleAction exception: ") +
-            WorkerExceptionText(std::current_exception()));
+        Log(QStringLiteral("TGlobalMediaManager.QueuedIdleAction exception: ") + CurrentExceptionText());
         if (!ApplicationTerminating.load())
             IdleActionDone();
     }
@@ -197,8 +184,7 @@ void TGlobalMediaManager::IdleAction(QObject* Sender, int64_t IdleTime) {
             Log(QStringLiteral("Starting global mediamanager... DONE"));
         }
     } catch (...) {
-        Log(QStringLiteral("TGlobalMediaManager.IdleAction exception: ") +
-            WorkerExceptionText(std::current_exception()));
+        Log(QStringLiteral("TGlobalMediaManager.IdleAction exception: ") + CurrentExceptionText());
     }
 }
 
@@ -265,8 +251,7 @@ void TGlobalMediaManager::SetUpdateDevices(bool Value) {
         Log(QStringLiteral("UpdateDevices(ON)...updating devices..."));
         UpdateAllDevicesAt(position);
     } catch (...) {
-        Log(QStringLiteral("TGlobalMediaManager.SetUpdateDevices exception: ") +
-            WorkerExceptionText(std::current_exception()));
+        Log(QStringLiteral("TGlobalMediaManager.SetUpdateDevices exception: ") + CurrentExceptionText());
     }
     if (FUpdateDevices_GotCS) {
         FUpdateDevices_GotCS = false;
@@ -358,8 +343,7 @@ void TGlobalMediaManager::FileWasUpdated(const QString& FileName) {
                 }
             }
     } catch (...) {
-        Log(QStringLiteral("TGlobalMediaManager.FileWasUpdated exception: ") +
-            WorkerExceptionText(std::current_exception()));
+        Log(QStringLiteral("TGlobalMediaManager.FileWasUpdated exception: ") + CurrentExceptionText());
     }
     LeaveCriticalSection_Playback(false);
 }
