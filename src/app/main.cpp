@@ -2,6 +2,7 @@
 
 #include "app/ProgramForms.h"
 #include "app/ProgramUnits.h"
+#include "app/ShowModelWiring.h"
 #include "core/Global_Log.h"
 #include "core/Global_Settings.h"
 #include "core/Global_StartupManager.h"
@@ -82,6 +83,7 @@ int RunFirstInstance(int argc, char** argv) {
     InstallCoreWindowHooks();
     app::InitializeUnits();
     PreFormStartup();
+    app::InstallShowModelWiring();
     // The window framework and the window style come before any window.
     UseGlobalSettingsForUi();
     InstallWindowFramework();
@@ -102,6 +104,7 @@ int RunFirstInstance(int argc, char** argv) {
         delete gmm;
     }
 
+    app::RemoveShowModelWiring();
     forms.StoreFormBounds();
     forms.DestroyForms();
     StartupManager_Leave(QStringLiteral("Application"));

@@ -1,0 +1,51 @@
+#include "app/ShowModelWiring.h"
+
+#include "control/ZRL_RemoteCommands_Manager.h"
+#include "model/GlobalMedia_Manager.h"
+#include "model/ShowModel_Interfaces.h"
+
+namespace marlith::app {
+
+namespace {
+
+class TMediaManagerShowModelServices final : public TShowModelServices {
+public:
+    bool IsProjectLoading() const override {
+        TGlobalMediaManager* gmm = GlobalMediaManager();
+        return gmm && gmm->GetIsProjectLoading();
+    }
+    void Reset_Actuals(bool OnlyCommandrelated) override {
+        if (TGlobalMediaManager* gmm = GlobalMediaManager())
+            gmm->Reset_Actuals(OnlyCommandrelated);
+    }
+    int64_t PlayPosition() const override {
+        TGlobalMediaManager* gmm = GlobalMediaManager();
+        return gmm ? gmm->GetPlayPosition() : 0;
+    }
+};
+
+TMediaManagerShowModelServices WiringServices;
+
+} // namespace
+
+void InstallShowModelWiring() {
+    SetShowModelServices(&WiringServices);
+    TRemoteCommandsHooks hooks = RemoteCommandsHooks();
+    hooks.MediaStatus = [](TMediaStatus& Status) {
+        TGlobalMediaManager* gmm = GlobalMediaManager();
+        if (!gmm)
+            return false;
+        Status = gmm->Status();
+        return true;
+    };
+    SetRemoteCommandsHooks(hooks);
+}
+
+void RemoveShowModelWiring() {
+    TRemoteCommandsHooks hooks = RemoteCommandsHooks();
+    hooks.MediaStatus = nullptr;
+    SetRemoteCommandsHooks(hooks);
+    SetShowModelServices(nullptr);
+}
+
+} // namespace marlith::app
