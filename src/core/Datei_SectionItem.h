@@ -62,6 +62,9 @@ public:
     // Whether the last return from writing to idle replaced the real file
     // with everything that was written.
     bool LastSaveSucceeded() const { return FLastSaveSucceeded; }
+    // While writing: a line did not reach the saving file (full disk); the
+    // real file will not be replaced.
+    bool WriteFailed() const { return FWriteFailed; }
 
     bool PrepareReading();
     bool PrepareWriting();

@@ -47,18 +47,31 @@ QString TVersions_Manager::BackupFileName(const QString& FileName, int Number) {
     return FileName + QStringLiteral("_Backup_") + QString::number(std::clamp(Number, 0, 9));
 }
 
-bool TVersions_Manager::Save(const QString& FileName) {
-    // Only an existing file (a link counts when its target exists) is
-    // rotated; a folder of that name is left alone.
-    if (!QFileInfo(FileName).isFile())
-        return false;
+void TVersions_Manager::ShiftBackups(const QString& FileName) {
     QFile::remove(BackupFileName(FileName, FMaxVersions));
     for (int n = FMaxVersions; n >= 1; --n) {
         const QString older = BackupFileName(FileName, n - 1);
         if (QFileInfo::exists(older))
             QFile::rename(older, BackupFileName(FileName, n));
     }
+}
+
+bool TVersions_Manager::Save(const QString& FileName) {
+    // Only an existing file (a link counts when its target exists) is
+    // rotated; a folder of that name is left alone.
+    if (!QFileInfo(FileName).isFile())
+        return false;
+    ShiftBackups(FileName);
     return QFile::rename(FileName, BackupFileName(FileName, 0));
+}
+
+bool TVersions_Manager::SaveCopy(const QString& FileName) {
+    if (!QFileInfo(FileName).isFile())
+        return false;
+    ShiftBackups(FileName);
+    const QString backup = BackupFileName(FileName, 0);
+    QFile::remove(backup);
+    return QFile::copy(FileName, backup);
 }
 
 } // namespace marlith

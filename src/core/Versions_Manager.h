@@ -23,6 +23,11 @@ public:
     // Rotates the backups of FileName; true when FileName itself became
     // backup 0 (it no longer exists afterwards).
     bool Save(const QString& FileName);
+    // Rotates the backups of FileName the same way, but backup 0 becomes a
+    // copy of FileName, which stays in place: for a caller that replaces the
+    // file only after the new content is complete. True when the copy was
+    // made.
+    bool SaveCopy(const QString& FileName);
 
     static QString BackupFileName(const QString& FileName, int Number);
 
@@ -33,6 +38,9 @@ public:
     static void SetGlobalSettingsAccess(TGetMaxVersions Get, TSetMaxVersions Set);
 
 private:
+    // Drops the oldest backup and moves the others one number up.
+    void ShiftBackups(const QString& FileName);
+
     int FMaxVersions = 2;
     bool FSettingsInGlobalINI;
 };

@@ -143,6 +143,8 @@ public:
     int HinweisImageIndex() const { return fHinweisImageIndex; }
 
     bool MultiSelect = false;
+    // A drag-and-drop onto the timeline is being dropped.
+    std::atomic<bool> FDragDropDropping{false};
     std::atomic<bool> NeedsUpdate_HinweisText{false};
     std::atomic<bool> NeedsDisplayTitel{false};
 

@@ -278,6 +278,10 @@ public:
     TMediaProjekt* MehrSpurProjekt() const { return FMehrSpurProjekt.load(); }
     TCommandListmanager* CommandListManager() const { return FCommandListManager.load(); }
     TProjektSettingsClass* GetProjectSettingsOfActiveProject() const;
+    // The manager's own settings object (the values in force). Its project
+    // values are read and written through ProjectSettingsCopy and
+    // SetProjectSettings.
+    TProjektSettingsClass* OwnProjectSettings() const { return ProjectSettings.get(); }
     // The manager's own settings (the values in force); read and written
     // under the position lock so that the clock's readers see whole values.
     TProjectSettings ProjectSettingsCopy() const;

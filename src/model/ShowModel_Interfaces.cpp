@@ -1,5 +1,8 @@
 #include "model/ShowModel_Interfaces.h"
 
+#include "model/CommandList_Manager_Projekt.h"
+#include "model/GlobalMedia_Manager.h"
+
 #include <atomic>
 
 namespace marlith {
@@ -30,6 +33,13 @@ QString TSpurControlClassFacts::SpurTypeDescription() const {
 TSpurControlClass CustomSpurControlClass() {
     static const TSpurControlClassFacts Info("TCustomSpurControl", nullptr, 0, 0, "Custom-track");
     return &Info;
+}
+
+bool TShowModelServices::IsProjectLoading() const {
+    if (MehrSpurProjekt_OpenRunning())
+        return true;
+    TGlobalMediaManager* media = GlobalMediaManager();
+    return media && media->GetIsProjectLoading();
 }
 
 int64_t TShowModelServices::SampleToPosition(int64_t Sample, int32_t SampleRate) const {

@@ -15,6 +15,9 @@ namespace marlith {
 
 class TCommandClassInfo;
 using TCommandClass = const TCommandClassInfo*;
+class TSectionItemDatei;
+class TProjektSettingsClass;
+class TMehrSpurProjekt;
 
 // ---------------------------------------------------------------------------
 // Track control classes
@@ -70,7 +73,49 @@ public:
     virtual TSpurControlClass SpurControlClass() const = 0;
     virtual int32_t Address() const = 0;
     virtual void Enable_Track(bool Value) = 0;
+    virtual void SetAddress(int32_t /*Value*/) {}
+
+    // ----- project file -----
+    // Writes the track's keys into its section ("Address", "Height" and the
+    // keys of its class) and reads them back ("Height" defaults to the
+    // current height, "Address" to 0).
+    virtual void WriteData(TSectionItemDatei& /*ZielDatei*/, const QString& /*Section*/) {}
+    virtual void LoadData(TSectionItemDatei& /*ZielDatei*/, const QString& /*Section*/) {}
+    // The track takes the cursor of the timeline's new edit mode.
+    virtual void SpurBearbeitungsModusChanged() {}
+    // A track with sub-tracks recomputes their layout; others do nothing.
+    virtual void Calculate_SubTrackSettings(bool /*UpdateAnyway*/, bool /*FitSubtracksToTrackHeight*/) {}
 };
+
+// The timeline's edit modes.
+enum TSBMModus : uint8_t {
+    SBM_Locked,
+    SBM_Normal,
+    SBM_MarkArea,
+    SBM_SelectRect,
+    SBM_PasteClipboard,
+    SBM_StretchSelectedCommands,
+    SBM_InsertWaveSample,
+    SBM_InsertWaveVolumePoints,
+    SBM_AutoFadeDown,
+    SBM_InsertDVEXFadeCommands,
+    SBM_InsertDVEXFadeCommandsWithTransport,
+    SBM_InsertDVEXFlashCommands,
+    SBM_InsertDVEXTransportCommands,
+    SBM_InsertDVEXShutterCommands,
+    SBM_InsertDVEXStandbyCommands,
+    SBM_InsertDVEXRelaisCommands,
+    SBM_InsertDVEXRS232Commands,
+    SBM_InsertDVEXIRCommands,
+    SBM_InsertSubTrackCommands_Single,
+    SBM_InsertSubtrackCommands_Group,
+    SBM_InsertSubtrackCommands_Complete,
+    SBM_InsertDMXCommands_Single
+};
+
+// The marker the project puts into its edit password so that the timeline
+// locks editing without asking for a password.
+inline constexpr const char* EditLockSentinel = "##########+++++++++==========";
 
 // The timeline of one project. The show model calls it from the main thread,
 // except ForceInvalidateInIdleAction_TracksOfClassAndAddress, which any
@@ -111,6 +156,58 @@ public:
     virtual void SetVisible(bool Value) = 0;
     // Re-lays out the track panels (the track panel's resize handler).
     virtual void RelayoutTrackPanels() = 0;
+
+    // ----- the project's view of the multitrack control -----
+    // The bound project; nullptr without.
+    virtual TMehrSpurProjekt* MehrSpurProjekt() const { return nullptr; }
+    // The timeline's project settings (owned by the timeline); nullptr
+    // without.
+    virtual TProjektSettingsClass* ProjektSettings() const { return nullptr; }
+    // The tracks in timeline order.
+    virtual int32_t GetTrackCount() const { return 0; }
+    virtual TSpurControlView* GetTrack(int32_t /*Index*/) const { return nullptr; }
+    // The track factory: creates a track of the named class (exact names of
+    // the timeline's creatable classes only) when the "Address" of Section
+    // (default 0) lies in the class's range, and adds it like AddTrack.
+    // nullptr when no track was created.
+    virtual TSpurControlView* CreateAndAddTrack(int32_t /*Nr*/, const QString& /*SpurControlClassName*/,
+                                                const QString& /*Section*/, TSectionItemDatei& /*ZielDatei*/,
+                                                bool /*ScrollIn*/, bool /*EnableTrack*/) {
+        return nullptr;
+    }
+    // The marked area (positions).
+    virtual int64_t AreaStart() const { return 0; }
+    virtual void SetAreaStart(int64_t /*Value*/) {}
+    virtual int64_t AreaStop() const { return 0; }
+    virtual void SetAreaStop(int64_t /*Value*/) {}
+    // Width of the track headers in pixels (the setter clamps to 180..400).
+    virtual int32_t HeaderPanelWidth() const { return 180; }
+    virtual void SetHeaderPanelWidth(int32_t /*Value*/) {}
+    virtual int32_t Height() const { return 0; }
+    virtual void SetHeight(int32_t /*Value*/) {}
+    // Paints pending changes at once.
+    virtual void Update() {}
+    virtual TSBMModus SpurBearbeitungsModus() const { return SBM_Normal; }
+    virtual void SetSpurBearbeitungsModus(TSBMModus /*Value*/) {}
+    // The mouse edit mode is idle (no drag runs).
+    virtual bool MehrSpurModusIdle() const { return true; }
+    // The horizontal scroll bar: maximum (the project length), position,
+    // visible range and locator.
+    virtual int64_t ScrollBarMax() const { return 0; }
+    virtual void SetScrollBarMax(int64_t /*Value*/) {}
+    virtual void SetScrollBarPosition(int64_t /*Value*/) {}
+    virtual void SetScrollBarBereich(int64_t /*Value*/) {}
+    virtual void SetScrollBarLocator(int64_t /*Value*/) {}
+    // The scroll bar's maximum becomes the bound project's length.
+    virtual void AdjustScrollBar() {}
+    virtual void CalcSamplesPerPixel() {}
+    // Repaints every visible track and header.
+    virtual void Invalidate_Tracks() {}
+    // Forgets the command the timeline remembered for its next undo record.
+    virtual void ResetUndoMerkerSelectedCommand() {}
+    // The project settings copy the values in force from the media manager,
+    // then the tracks update their display settings.
+    virtual void CopyFromGMM() {}
 };
 
 // The project that owns a command-list manager, as far as the commands
@@ -132,7 +229,8 @@ class TShowModelServices {
 public:
     virtual ~TShowModelServices() = default;
     // Media manager: a project is being loaded.
-    virtual bool IsProjectLoading() const { return false; }
+    // Default: a project is being opened, or the media manager says so.
+    virtual bool IsProjectLoading() const;
     // Media manager: devices forget the values they took from commands.
     virtual void Reset_Actuals(bool /*OnlyCommandrelated*/) {}
     // Media manager: the play position.
@@ -154,6 +252,61 @@ public:
     virtual bool CommandEditor_CloseOpen() { return false; }
     // Streaming media layer: frees the media descriptions marked as released.
     virtual void FreeReleasedStreamingMediaObjects(bool /*All*/) {}
+
+    // ----- what the project document asks of the main window -----
+    // The main window is visible (a hidden one saves on close without asking).
+    virtual bool MainWindowVisible() const { return false; }
+    // A remote shutdown or the end of the session closes the program
+    // unattended (nothing is saved, message boxes answer at once).
+    virtual bool UnattendedShutdown() const { return false; }
+    // Renames the project tab; false when that failed.
+    virtual bool Rename_Sheet(const QString& /*OldName*/, const QString& /*NewName*/) { return true; }
+    // Closes a tab open under that file name.
+    virtual void Sheet_Close(const QString& /*FileName*/) {}
+    // The project changed (undo, redo or a recorded edit): menus and title.
+    virtual void ProjektChanged_Action(TMehrSpurProjekt* /*Projekt*/) {}
+    // Zooms the timeline to the selected commands.
+    virtual void Zoom_Selected() {}
+    // Shows the project settings dialog on the named page beside the main
+    // window; true when the user confirmed (the dialog applies its changes
+    // itself).
+    virtual bool ProjektSettingsDialog_Execute(TProjektSettingsClass* /*Settings*/, const QString& /*Page*/) {
+        return false;
+    }
+
+    // ----- show network client -----
+    // The show-network client is enabled.
+    virtual bool NETClientEnabled() const { return false; }
+    // The program follows a server as an identified client.
+    virtual bool NETClientIdentified() const { return false; }
+    // Asks the server for the devices' on/off state.
+    virtual void Request_DevicesONOFFStatus() {}
+
+    // ----- search paths and the file-not-found dialog -----
+    // Switches the search for missing files off (true) or on.
+    virtual void SearchPaths_SetDisabled(bool /*Value*/) {}
+    // Forgets the file types cancelled "for all files".
+    virtual void FileNotFound_ClearCancelledForAll() {}
+
+    // ----- renderer, scene manager and wave mixer -----
+    // The renderer's complete lock (taken before the command-list lock).
+    virtual void Renderer_EnterCriticalSection_Complete() {}
+    virtual void Renderer_LeaveCriticalSection_Complete() {}
+    // The scene manager's output is on and its renderer has no ready device
+    // yet: the open waits (at most 30 s) running the renderer's idle pass.
+    virtual bool Renderer_WaitingForDevice() { return false; }
+    virtual void Renderer_IdleAction(int64_t /*Now*/) {}
+    // The effect manager reloads its effects (when the renderer exists).
+    virtual void LoadEffects(bool /*CheckForForceUpdate*/) {}
+    // Saves a screenshot of the output into FileName.
+    virtual void MakeAScreenShot(const QString& /*FileName*/) {}
+    // The wave mixer's mute flag of a track address.
+    virtual void WaveMixer_SetMutedForAddress(int32_t /*Address*/, bool /*Muted*/) {}
+    // Imports a slideshow of the older product into the project; false in
+    // every case.
+    virtual bool ImportML1DiaSchau(TMehrSpurProjekt* /*Projekt*/, const QString& /*SourceFileName*/) {
+        return false;
+    }
 };
 
 // The sample rate the model assumes until the wave mixer answers.

@@ -1,0 +1,284 @@
+// The binary commands block of a project: all commands, the commands an edit
+// touches, or the identities of commands to delete. Its one use is the body of
+// an undo step file.
+//
+// Layout (little-endian): header (index string), save mode (32 bit), project
+// length (64 bit), last save time (64 bit, read and ignored), count (32 bit),
+// then count command records (modes 0 and 1) or count GUIDs (mode 2).
+
+#include "core/Datei_Stream.h"
+#include "core/Globale_Definitionen_Texts.h"
+#include "core/HighPerformanceTimer.h"
+#include "model/CommandList_Manager.h"
+#include "model/CommandList_Manager_Access.h"
+#include "model/CommandList_Manager_Projekt.h"
+#include "model/GlobalMedia_Manager.h"
+
+#include <memory>
+#include <vector>
+
+namespace marlith {
+
+namespace {
+
+// The smallest record: deleted flag, class ID and GUID.
+constexpr int64_t BinaryFileMinRecordBytes = 9;
+// Passing hints of long writes and reads at most this often.
+constexpr int64_t BinaryFileHintEveryMS = 250;
+
+// Shows a passing hint (not written to the log file) at most every 250 ms,
+// and always for the first and the last entry.
+class TBinaryFileHint {
+public:
+    void Show(int32_t Index, int32_t Count, const std::function<QString()>& Text) {
+        const int64_t now = ProgramClockMS();
+        if (Index != 0 && Index + 1 != Count && now - fLast < BinaryFileHintEveryMS)
+            return;
+        fLast = now;
+        CommandListManager_Log(Text(), false, true);
+    }
+
+private:
+    int64_t fLast = 0;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Writing
+
+void TMehrSpurProjekt::SaveProjectToBinaryFile(TZRLFileStream& Datei, bool SetDirty, int32_t SaveMode,
+                                               const QString& InfoStr) {
+    const int64_t t0 = ProgramClockMS();
+    TCommandListmanager* m = FCommandListManager.get();
+    // The derived lists are brought up to date before the shared hold.
+    m->UpdateLists(false, true);
+    TCommandListAccessGuard access(m, false);
+    if (!access.Granted())
+        return;
+    CommandListManager_Log(QStringLiteral("Binary saving commands[") + InfoStr + QStringLiteral("]..."));
+    if (SetDirty)
+        SetFileDirty(true);
+
+    std::vector<TCustomCommand*> selected;
+    TCustomCommand* single = nullptr;
+    if (SaveMode == bcsmEditedCommands || SaveMode == bcsmDeleteCommands) {
+        const int32_t n = m->SelectedCommandsCount();
+        for (int32_t i = 0; i < n; ++i)
+            if (TCustomCommand* c = m->SelectedCommands(i))
+                selected.push_back(c);
+        if (selected.empty())
+            single = m->ActualCommand();
+        if (SaveMode == bcsmEditedCommands && selected.empty() && !single)
+            SaveMode = bcsmAllCommands;
+    }
+
+    Datei.WriteIndexString(QLatin1String(BinaryCommandsFileHeader));
+    Datei.WriteInteger(SaveMode);
+    Datei.WriteInt64(FProjektLength.load());
+    Datei.WriteInt64(FProjectLastSaveDateTime);
+
+    int32_t count = 0;
+    TBinaryFileHint hint;
+    if (SaveMode == bcsmAllCommands) {
+        std::vector<TCustomCommand*> all;
+        all.reserve(static_cast<size_t>(std::max(m->CommandsCount(), 0)));
+        TCommandsSearchStruct walk;
+        for (TCustomCommand* c = m->Commands(0, walk); c; c = m->Commands(1, walk))
+            all.push_back(c);
+        count = static_cast<int32_t>(all.size());
+        Datei.WriteInteger(count);
+        for (int32_t i = 0; i < count; ++i) {
+            hint.Show(i, count, [&] {
+                return InfoStr + QStringLiteral(" (saving %1 of %2 command(s))...").arg(i + 1).arg(count);
+            });
+            all[static_cast<size_t>(i)]->BinaryWriteCommand(Datei);
+        }
+    } else if (SaveMode == bcsmEditedCommands || SaveMode == bcsmDeleteCommands) {
+        if (!selected.empty()) {
+            count = static_cast<int32_t>(selected.size());
+            Datei.WriteInteger(count);
+            for (int32_t i = 0; i < count; ++i) {
+                hint.Show(i, count, [&] {
+                    return InfoStr + QStringLiteral(" (saving %1 of %2 command(s) (Selected-List))...")
+                                         .arg(i + 1)
+                                         .arg(count);
+                });
+                TCustomCommand* c = selected[static_cast<size_t>(i)];
+                if (SaveMode == bcsmEditedCommands)
+                    c->BinaryWriteCommand(Datei);
+                else
+                    Datei.WriteInteger(c->CommandGUID());
+            }
+        } else if (single) {
+            count = 1;
+            Datei.WriteInteger(count);
+            CommandListManager_Log(InfoStr + QStringLiteral(" (saving actual command)..."), false, true);
+            if (SaveMode == bcsmEditedCommands)
+                single->BinaryWriteCommand(Datei);
+            else
+                Datei.WriteInteger(single->CommandGUID());
+        } else {
+            Datei.WriteInteger(0);
+        }
+    } else {
+        Datei.WriteInteger(0);
+    }
+    CommandListManager_Log(QStringLiteral("Binary saving %1 commands[").arg(count) + InfoStr +
+                           QStringLiteral("]...OK) (in ") + ProjektElapsedText(ProgramClockMS() - t0) +
+                           QLatin1Char(')'));
+}
+
+// ---------------------------------------------------------------------------
+// Reading
+
+bool TMehrSpurProjekt::CheckBinaryBlock(TZRLFileStream& Datei, const QString& InfoStr) {
+    const int64_t start = Datei.Position();
+    auto fail = [&](const QString& Why) {
+        CommandListManager_Log(QStringLiteral("Binary reading commands[") + InfoStr +
+                               QStringLiteral("] refused: ") + Why + QStringLiteral(" (nothing restored)"));
+        Datei.SetPosition(start);
+        return false;
+    };
+    auto left = [&Datei] { return Datei.Size() - Datei.Position(); };
+    if (!Datei.IsOpen())
+        return fail(QStringLiteral("no file"));
+    // Index string: check value, character count, characters.
+    const QString header = QLatin1String(BinaryCommandsFileHeader);
+    if (left() < 8 + 2 * header.size() + 4 + 8 + 8 + 4)
+        return fail(QStringLiteral("short data"));
+    const int32_t check = Datei.ReadInteger();
+    if (check != static_cast<int32_t>(Datei.Position()))
+        return fail(QStringLiteral("wrong header"));
+    if (Datei.ReadString().compare(header, Qt::CaseInsensitive) != 0)
+        return fail(QStringLiteral("wrong header"));
+    if (left() < 4 + 8 + 8 + 4)
+        return fail(QStringLiteral("short data"));
+    const int32_t mode = Datei.ReadInteger();
+    const int64_t length = Datei.ReadInt64();
+    Datei.ReadInt64();
+    const int32_t count = Datei.ReadInteger();
+    if (length < 0 || length > MaxCommandPosition)
+        return fail(QStringLiteral("length %1 out of range").arg(length));
+    if (count < 0)
+        return fail(QStringLiteral("count %1").arg(count));
+    if (mode == bcsmDeleteCommands) {
+        if (int64_t(count) * 4 > left())
+            return fail(QStringLiteral("short data"));
+    } else if (mode == bcsmAllCommands || mode == bcsmEditedCommands) {
+        if (int64_t(count) * BinaryFileMinRecordBytes > left())
+            return fail(QStringLiteral("short data"));
+        // Each record is read into a command of its own that belongs to no
+        // project: the project is not touched.
+        for (int32_t i = 0; i < count; ++i) {
+            TBinaryReadResult result = TBinaryReadResult::brrRefused;
+            std::unique_ptr<TCustomCommand> probe(
+                TCustomCommand::BinaryReadCommand(nullptr, Datei, false, &result));
+            if (result == TBinaryReadResult::brrRefused)
+                return fail(QStringLiteral("record %1 of %2 does not read").arg(i + 1).arg(count));
+        }
+    } else if (count != 0) {
+        return fail(QStringLiteral("mode %1 with %2 entries").arg(mode).arg(count));
+    }
+    Datei.SetPosition(start);
+    return true;
+}
+
+bool TMehrSpurProjekt::LoadProjectFromBinaryFile(TZRLFileStream& Datei, bool DoEnterLeaveCommandListAccessEtc,
+                                                 const QString& InfoStr) {
+    const int64_t t0 = ProgramClockMS();
+    if (!CheckBinaryBlock(Datei, InfoStr))
+        return false;
+    int64_t length = 0;
+    bool result = true;
+    TShowModelServices& services = ShowModelServices();
+    TGlobalMediaManager* media = GlobalMediaManager();
+    TCommandListmanager* m = FCommandListManager.get();
+    if (DoEnterLeaveCommandListAccessEtc) {
+        services.Renderer_EnterCriticalSection_Complete();
+        if (media)
+            media->SetUpdateDevices(false);
+    }
+    const bool granted = m->Enter_CS_CommandListManager(true);
+    if (granted) {
+        FIsLoadingCommands.store(true);
+        m->SetUpdateCommands_Mode(false);
+        if (DoEnterLeaveCommandListAccessEtc) {
+            services.FileNotFound_ClearCancelledForAll();
+            ChangeBusyCount(true);
+            PushCursor(crHourGlass);
+            services.SearchPaths_SetDisabled(true);
+        }
+        SetFileDirty(true);
+        Datei.ReadIndexString(QLatin1String(BinaryCommandsFileHeader));
+        const int32_t mode = Datei.ReadInteger();
+        length = Datei.ReadInt64();
+        Datei.ReadInt64();
+        const bool multiSelect = m->MultiSelect;
+        for (int32_t i = m->SelectedCommandsCount() - 1; i >= 0; --i)
+            m->UnSelect(m->SelectedCommands(i));
+        m->MultiSelect = true;
+        m->UpdateLists(false, true);
+        const int32_t count = Datei.ReadInteger();
+        CommandListManager_Log(QStringLiteral("Binary reading %1 commands[").arg(count) + InfoStr +
+                               QStringLiteral("]..."));
+        TBinaryFileHint hint;
+        if (mode == bcsmDeleteCommands) {
+            for (int32_t i = 0; i < count; ++i) {
+                const int32_t guid = Datei.ReadInteger();
+                hint.Show(i, count, [&] {
+                    return InfoStr +
+                           QStringLiteral(" (reading %1 of %2 command(s) [to delete]...)").arg(i).arg(count);
+                });
+                if (TCustomCommand* c = m->CommandOfGUID(guid))
+                    c->DeleteCommand();
+            }
+        } else if (mode == bcsmAllCommands || mode == bcsmEditedCommands) {
+            if (mode == bcsmAllCommands)
+                m->DeleteAllCommands(true);
+            for (int32_t i = 0; i < count; ++i) {
+                hint.Show(i, count, [&] {
+                    return InfoStr +
+                           QStringLiteral(" (reading %1 of %2 command(s))...").arg(i + 1).arg(count);
+                });
+                TBinaryReadResult read = TBinaryReadResult::brrRefused;
+                TCustomCommand::BinaryReadCommand(m, Datei, true, &read);
+                if (read == TBinaryReadResult::brrRefused) {
+                    // The block was checked before: only a file changed
+                    // underneath gets here. The position of the next record
+                    // is lost.
+                    result = false;
+                    break;
+                }
+            }
+        }
+        CommandListManager_Log(
+            QStringLiteral("Binary reading %1 commands[").arg(count) + InfoStr +
+            (result ? QStringLiteral("]...OK) (in ") : QStringLiteral("]...FAILED) (in ")) +
+            ProjektElapsedText(ProgramClockMS() - t0) + QLatin1Char(')'));
+        m->SetCommandsAddressesChanged(true);
+        m->MultiSelect = multiSelect;
+
+        if (DoEnterLeaveCommandListAccessEtc) {
+            services.SearchPaths_SetDisabled(false);
+            PopCursor();
+            services.FileNotFound_ClearCancelledForAll();
+            ChangeBusyCount(false);
+        }
+        m->SetUpdateCommands_Mode(true);
+        m->UpdateLists(false, true);
+        m->Leave_CS_CommandListManager(true);
+        SetProjektLength(length);
+        FIsLoadingCommands.store(false);
+    } else {
+        result = false;
+    }
+    if (DoEnterLeaveCommandListAccessEtc) {
+        if (media)
+            media->SetUpdateDevices(true);
+        services.Renderer_LeaveCriticalSection_Complete();
+    }
+    return result;
+}
+
+} // namespace marlith

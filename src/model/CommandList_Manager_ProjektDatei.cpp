@@ -1,0 +1,480 @@
+// The project file: one section text file with the header section, the
+// project settings, "Global_Settings", one "TrackInfos_<n>" section per track,
+// "Project_Globals" and one "Command_<n>" section per command, written and read
+// in that order.
+
+#include "core/Datei_SectionItem.h"
+#include "core/Global_StartupManager.h"
+#include "core/Globale_Definitionen_FileTypes.h"
+#include "core/Globale_Definitionen_Texts.h"
+#include "core/HighPerformanceTimer.h"
+#include "core/MessageBox.h"
+#include "core/PasswordHash.h"
+#include "core/ProgressDialog_Hook.h"
+#include "core/Versions_Manager.h"
+#include "model/CommandList_Manager.h"
+#include "model/CommandList_Manager_Projekt.h"
+#include "model/GlobalMedia_Manager.h"
+#include "model/ProjektSettings.h"
+#include "model/Undo_Manager.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <exception>
+
+namespace marlith {
+
+namespace {
+
+// Only one project opens at a time in the program.
+std::atomic<bool> ProjektDateiOpenRunning{false};
+
+constexpr int ProjektDateiVkEscape = 0x1B;
+constexpr int64_t ProjektDateiRendererWaitMS = 30000;
+constexpr uint32_t ProjektDateiPlaybackWaitMS = 10000;
+// Files of this layout version and older store times as samples.
+constexpr double ProjektDateiLastSampleTimesVersion = 4.53;
+// The smallest command section ("[Command_0]", "Type=0"): a count that the
+// file cannot hold is damaged.
+constexpr int64_t ProjektDateiMinSectionBytes = 20;
+// Windows file time of 1970-01-01 (100-ns units since 1601-01-01).
+constexpr int64_t ProjektDateiUnixEpochFileTime = 116444736000000000LL;
+// Long writes move the progress window at most this often.
+constexpr int64_t ProjektDateiProgressEveryMS = 500;
+
+const QString ProjektDateiGlobals = QStringLiteral("Global_Settings");
+
+QString ProjektDateiHeader() {
+    return QLatin1String(ProjektDateiHeaderSection);
+}
+
+// The Escape key is down or was pressed since the last query.
+bool ProjektDateiEscapePressed() {
+    return (GetAsyncKeyStateIfActive(ProjektDateiVkEscape) & 0x8001) != 0;
+}
+
+int64_t ProjektDateiNowAsFileTime() {
+    return QDateTime::currentMSecsSinceEpoch() * 10000 + ProjektDateiUnixEpochFileTime;
+}
+
+// The release steps of an open, in reverse order of the takes.
+class TProjektOpenFlag {
+public:
+    TProjektOpenFlag() : fOwned(!ProjektDateiOpenRunning.exchange(true)) {}
+    ~TProjektOpenFlag() {
+        if (fOwned)
+            ProjektDateiOpenRunning.store(false);
+    }
+    TProjektOpenFlag(const TProjektOpenFlag&) = delete;
+    TProjektOpenFlag& operator=(const TProjektOpenFlag&) = delete;
+    bool Owned() const { return fOwned; }
+
+private:
+    bool fOwned;
+};
+
+} // namespace
+
+bool MehrSpurProjekt_OpenRunning() {
+    return ProjektDateiOpenRunning.load();
+}
+
+// ---------------------------------------------------------------------------
+// Open
+
+bool TMehrSpurProjekt::OpenProjekt(TMehrSpurControlView* Control) {
+    TGlobalMediaManager* media = GlobalMediaManager();
+    if (ProjektDateiOpenRunning.load() || (media && (media->IsMacroLoading() || media->IsProjectSaving())))
+        return false;
+    const int64_t t0 = ProgramClockMS();
+    const QString name = DataFileName();
+    CommandListManager_Log(QStringLiteral("OpenProject: ") + name + QStringLiteral("..."));
+    bool result = false;
+    if (TGlobalMediaManager::EnterCriticalSection_Playback(true, ProjektDateiPlaybackWaitMS)) {
+        TShowModelServices& services = ShowModelServices();
+        FKTR_NET_Client_Mode = services.NETClientEnabled();
+        if (media)
+            media->SetUpdateDevices(false);
+        std::unique_lock projektDatei(CS_ProjektDateiAccess, ProjektDateiAccessWait);
+        TProjektOpenFlag openFlag;
+        if (projektDatei.owns_lock() && openFlag.Owned()) {
+            if (media) {
+                media->SetIsModifiedWhileLoading(false);
+                media->SetIsProjectLoading(true);
+            }
+            if (FCommandListManager->Enter_CS_CommandListManager(true)) {
+                double version = 0.0;
+                result = OpenProjekt_Locked(Control, t0, version);
+                FCommandListManager->UpdateLists(false, true);
+                FCommandListManager->Leave_CS_CommandListManager(true);
+            }
+            projektDatei.unlock();
+            if (media) {
+                media->SetIsProjectLoading(false);
+                media->Reset_Actuals(false);
+            }
+        } else {
+            CommandListManager_Log(QStringLiteral("OpenProject: ") + name +
+                                   QStringLiteral("...refused: the project file is in use"));
+        }
+        TGlobalMediaManager::LeaveCriticalSection_Playback(true);
+        if (media)
+            media->SetUpdateDevices(true);
+        if (result) {
+            FCommandListManager->SetCommandsAddressesChanged(true);
+            SetFileDirty(media && media->IsModifiedWhileLoading());
+            if (services.NETClientEnabled())
+                services.Request_DevicesONOFFStatus();
+        }
+        if (media)
+            media->SetIsModifiedWhileLoading(false);
+    }
+    CommandListManager_Log(QStringLiteral("OpenProject: ") + name + QStringLiteral("...OK (in ") +
+                           ProjektElapsedText(ProgramClockMS() - t0) + QLatin1Char(')'));
+    return result;
+}
+
+bool TMehrSpurProjekt::OpenProjekt_Locked(TMehrSpurControlView* Control, int64_t T0, double& Version) {
+    TShowModelServices& services = ShowModelServices();
+    TGlobalMediaManager* media = GlobalMediaManager();
+    TSectionItemDatei& file = *FProjektDatei;
+    const QString name = DataFileName();
+    ProjektDateiEscapePressed();
+    if (!Control || !Control->IsMehrSpurControl())
+        return false;
+
+    TCursorScope cursor(crHourGlass);
+    TBusyScope busy;
+    bool result = true;
+    FNETEdit_BaseLevelEndungsIndex = 0;
+    FNETEdit_BaseLevelUndoCount = 0;
+    ConnectToMehrSpurControl(Control);
+    TProjektSettingsClass* settings = Control->ProjektSettings();
+
+    auto finish = [&](bool Result) {
+        file.ResetMode();
+        FIsLoadingCommands.store(false);
+        if (!Result)
+            return false;
+        Control->CalcSamplesPerPixel();
+        if (settings)
+            settings->Activate(true);
+        Control->CopyFromGMM();
+        services.LoadEffects(false);
+        for (int32_t i = 0; i < Control->GetTrackCount(); ++i)
+            if (TSpurControlView* track = Control->GetTrack(i))
+                track->Calculate_SubTrackSettings(true, true);
+        return true;
+    };
+
+    const bool exists = FileExistsFollowLink(file.DateiName());
+    if (!file.PrepareReading()) {
+        // A file that is there but cannot be read is not taken for a new,
+        // empty project: saving that would overwrite the show.
+        if (exists) {
+            CommandListManager_Log(QStringLiteral("OpenProject: ") + name +
+                                   QStringLiteral("...the file cannot be read"));
+            return finish(false);
+        }
+        return finish(true);
+    }
+    FIsLoadingCommands.store(true);
+    file.ShowProgressBar_Mode = true;
+    Control->SetVisible(false);
+
+    const QString versionText =
+        file.ReadString(ProjektDateiHeader(), QStringLiteral("Version"), QStringLiteral("0"));
+    Version = 0.0;
+    if (!TSectionItemDatei::TextToFloat(versionText, Version)) {
+        CommandListManager_Log(QStringLiteral("OpenProject[") + name +
+                               QStringLiteral("].ReadProjectVersion exception: '") + versionText +
+                               QStringLiteral("' is not a valid floating point value"));
+        Version = 0.0;
+    }
+    file.Version_Merker = Version;
+    if (Version == 0.0) {
+        const bool read =
+            !FKTR_NET_Client_Mode &&
+            KTRMessageBox(QStringLiteral(
+                              "May be the selected file is not a KTR-Marlith 2 project. Try reading anyway?"),
+                          QStringLiteral("Confirm action"), MB_YESNO | MB_ICONQUESTION,
+                          DefaultMessageBoxTimeOutMS) == IDYES;
+        if (!read) {
+            Control->SetVisible(true);
+            return finish(true);
+        }
+    }
+
+    if (media)
+        media->IgnoreAspectRatioNextIdleAction.store(0);
+    if (settings) {
+        settings->LoadValues(file);
+        settings->Activate(false);
+    }
+    const int64_t waitStart = ProgramClockMS();
+    while (services.Renderer_WaitingForDevice() && ProgramClockMS() - waitStart < ProjektDateiRendererWaitMS)
+        services.Renderer_IdleAction(ProgramClockMS());
+
+    // Every opened project starts locked; leaving the lock asks for the
+    // stored password when there is one.
+    FEnableEditPassword = QLatin1String(EditLockSentinel);
+    Control->SetSpurBearbeitungsModus(SBM_Locked);
+    const QString stored =
+        file.ReadString(ProjektDateiGlobals, QStringLiteral("EnableEditPassword"), QString());
+    // Files of older versions keep the password in clear.
+    FEnableEditPassword = stored.isEmpty() || IsPasswordHash(stored) ? stored : MakePasswordHash(stored);
+
+    const bool sampleTimes = Version <= ProjektDateiLastSampleTimesVersion + 1e-9;
+    auto position = [&](const QString& Key, int64_t Default) {
+        const int64_t v = file.ReadInteger(ProjektDateiGlobals, Key, Default);
+        return sampleTimes && v != Default ? services.SampleToPosition(v, 0) : v;
+    };
+    const int64_t length = position(QStringLiteral("Length"), ProjektMSToPosition(30000));
+    FProjectLastSaveDateTime =
+        file.ReadInteger(ProjektDateiGlobals, QStringLiteral("ProjectLastSaveDateTime"), 0);
+    const int64_t areaStart = position(QStringLiteral("Area_Start"), 0);
+    const int64_t areaStop = position(QStringLiteral("Area_Stop"), 0);
+    const int64_t headerWidth = file.ReadInteger(ProjektDateiGlobals, QStringLiteral("TrackHeaderPanelWidth"),
+                                                 Control->HeaderPanelWidth());
+    int64_t trackCount = file.ReadInteger(ProjektDateiGlobals, QStringLiteral("TrackCount"), 0);
+    const int64_t fileSize = QFileInfo(file.DateiName()).size();
+    if (trackCount < 0 || trackCount > fileSize / ProjektDateiMinSectionBytes) {
+        CommandListManager_Log(QStringLiteral("OpenProject: ") + name +
+                               QStringLiteral("...TrackCount %1 refused").arg(trackCount));
+        trackCount = 0;
+    }
+
+    for (int64_t i = 0; i < trackCount; ++i) {
+        const QString section = QStringLiteral("TrackInfos_%1").arg(i);
+        const QString type = file.ReadString(section, QStringLiteral("Type"), QString());
+        if (TSpurControlView* track = Control->CreateAndAddTrack(-1, type, section, file, false, false)) {
+            track->LoadData(file, section);
+            track->SpurBearbeitungsModusChanged();
+        }
+    }
+    Control->SetHeight(Control->Height() + 1);
+    Control->SetHeaderPanelWidth(
+        static_cast<int32_t>(std::clamp<int64_t>(headerWidth, INT32_MIN, INT32_MAX)));
+    Control->SetVisible(true);
+    Control->Update();
+
+    TCommandListmanager* m = FCommandListManager.get();
+    m->SetUpdateCommands_Mode(false);
+    ProjektDateiEscapePressed();
+    int64_t count = file.ReadInteger(QStringLiteral("Project_Globals"), QStringLiteral("CommandCount"), -1);
+    CommandListManager_Log(QStringLiteral("OpenProject: ") + name + QStringLiteral("...begin reading ") +
+                           QString::number(count) + QStringLiteral(" commands..."));
+    if (count > fileSize / ProjektDateiMinSectionBytes) {
+        CommandListManager_Log(QStringLiteral("OpenProject: ") + name +
+                               QStringLiteral("...CommandCount %1 is more than the file holds").arg(count));
+        count = fileSize / ProjektDateiMinSectionBytes;
+    }
+    bool aborted = false;
+    for (int64_t k = 0; k < count && !aborted; ++k) {
+        const QString section = QStringLiteral("Command_%1").arg(k);
+        try {
+            if (!TCustomCommand::CreateLoadData(m, file, section))
+                FContainsUnknownCommands = true;
+        } catch (const std::exception& e) {
+            aborted = KTRMessageBox(QString::fromUtf8(e.what()) + QStringLiteral("\r\n\r\nContinue loading?"),
+                                    QStringLiteral("Exception while loading command %1").arg(k), MB_YESNO,
+                                    DefaultMessageBoxTimeOutMS) != IDYES;
+            continue;
+        }
+        if (ApplicationInactive.load())
+            aborted = true;
+        else if (ProjektDateiEscapePressed())
+            aborted = KTRMessageBox(QStringLiteral("Abort loading ?"), QStringLiteral("You pressed ESC"),
+                                    MB_YESNO | MB_ICONQUESTION, DefaultMessageBoxTimeOutMS) == IDYES;
+    }
+    if (aborted) {
+        m->ForceRecalcAllCommandPositions();
+        m->SetUpdateCommands_Mode(true);
+        Control->SetVisible(true);
+        return finish(false);
+    }
+    if (FContainsUnknownCommands)
+        CommandListManager_Log(QStringLiteral("OpenProject: ") + name + QStringLiteral("...reading ") +
+                               QString::number(count) +
+                               QStringLiteral(" commands...FAILED caused by unkonwn command type(s)"));
+    else
+        CommandListManager_Log(QStringLiteral("OpenProject: ") + name + QStringLiteral("...reading ") +
+                               QString::number(count) + QStringLiteral(" commands...OK (in ") +
+                               ProjektElapsedText(ProgramClockMS() - T0) + QLatin1Char(')'));
+    m->ForceRecalcAllCommandPositions();
+    m->SetUpdateCommands_Mode(true);
+
+    m->UpdateLists(false, true);
+    SetProjektLength(length);
+    Control->SetScrollBarMax(FProjektLength.load());
+    Control->SetScrollBarPosition(0);
+    Control->SetScrollBarBereich(Control->ScrollBarMax());
+    Control->SetScrollBarLocator(0);
+    Control->SetAreaStart(areaStart);
+    Control->SetAreaStop(areaStop);
+    Control->SetVisible(true);
+    return finish(result);
+}
+
+// ---------------------------------------------------------------------------
+// Save
+
+bool TMehrSpurProjekt::SaveProjekt(TMehrSpurControlView* Control) {
+    TCommandListmanager* m = FCommandListManager.get();
+    if (!m->Enter_CS_CommandListManager(false))
+        return false;
+    bool result = false;
+    TGlobalMediaManager* media = GlobalMediaManager();
+    TShowModelServices& services = ShowModelServices();
+    ChangeBusyCount(true);
+    if (media)
+        media->SetIsProjectSaving(true);
+    auto end = [&](bool Result) {
+        if (media)
+            media->SetIsProjectSaving(false);
+        ChangeBusyCount(false);
+        m->Leave_CS_CommandListManager(false);
+        return Result;
+    };
+
+    if (FContainsUnknownCommands) {
+        if (ApplicationInactive.load())
+            return end(false);
+        if (KTRMessageBox(
+                QStringLiteral("This project holds commands that this program cannot represent. Saving to "
+                               "this file will remove all incompatible commands from it.\r\n\r\nDo you "
+                               "want to continue?"),
+                QStringLiteral("Incompatible commands within projectfile detected"), MB_YESNO | MB_DEFBUTTON2,
+                DefaultMessageBoxTimeOutMS) != IDYES)
+            return end(false);
+    }
+    const int64_t t = ProgramClockMS();
+
+    if (IsProjectBackupFile(DataFileName()) || IsReadOnlyProjectFile(DataFileName())) {
+        const QString old = DataFileName();
+        const QString ext = ExtractFileExtAny(old);
+        const QString newName = old.left(old.size() - ext.size()) + ProjectFileType().Ending;
+        services.Sheet_Close(newName);
+        // The rename needs the shared hold given back (it unselects).
+        m->Leave_CS_CommandListManager(false);
+        const bool renamed = RenameProjekt(newName);
+        if (!m->Enter_CS_CommandListManager(false)) {
+            if (media)
+                media->SetIsProjectSaving(false);
+            ChangeBusyCount(false);
+            return false;
+        }
+        if (!renamed)
+            return end(false);
+    }
+    const QString name = DataFileName();
+    CommandListManager_Log(QStringLiteral("Saving project: ") + name + QStringLiteral("..."));
+    if (media && media->MehrSpurProjekt() == static_cast<TMediaProjekt*>(this))
+        SaveThumbnail(name);
+
+    std::unique_lock projektDatei(CS_ProjektDateiAccess, ProjektDateiAccessWait);
+    if (!projektDatei.owns_lock()) {
+        CommandListManager_Log(QStringLiteral("Saving project: ") + name +
+                               QStringLiteral("...FAILED: the project file is in use"));
+        return end(false);
+    }
+    {
+        TCursorScope cursor(crHourGlass);
+        if (Control && Control->IsMehrSpurControl())
+            result = SaveProjekt_Write(Control);
+    }
+    projektDatei.unlock();
+    if (result) {
+        FContainsUnknownCommands = false;
+        if (EvProjectSaved)
+            EvProjectSaved(this, DataFileName());
+        CommandListManager_Log(QStringLiteral("Saving project: ") + name + QStringLiteral("...OK (in ") +
+                               ProjektElapsedText(ProgramClockMS() - t) + QLatin1Char(')'));
+    } else {
+        CommandListManager_Log(QStringLiteral("Saving project: ") + name +
+                               QStringLiteral("...FAILED: the previous file is kept"));
+    }
+    return end(result);
+}
+
+bool TMehrSpurProjekt::SaveProjekt_Write(TMehrSpurControlView* Control) {
+    TGlobalMediaManager* media = GlobalMediaManager();
+    TSectionItemDatei& file = *FProjektDatei;
+    FMehrSpurControl = Control;
+    TProjektSettingsClass* settings = Control->ProjektSettings();
+    if (settings && media && media->MehrSpurControl() != dynamic_cast<TMediaMehrSpurControl*>(Control))
+        settings->Activate(false);
+
+    // Everything goes into the saving file first; the project file and its
+    // backups change only once that is complete.
+    if (!file.PrepareWriting()) {
+        CommandListManager_Log(QStringLiteral("Saving project: ") + DataFileName() +
+                               QStringLiteral("...the file cannot be written"));
+        return false;
+    }
+    file.ShowProgressBar_Mode = true;
+    file.WriteString(ProjektDateiHeader(), QStringLiteral("Version"), QStringLiteral("5.30"));
+    if (settings)
+        settings->SaveValues(file);
+
+    const int64_t saveTime = ProjektDateiNowAsFileTime();
+    file.WriteInteger(ProjektDateiGlobals, QStringLiteral("Length"), FProjektLength.load());
+    file.WriteInteger(ProjektDateiGlobals, QStringLiteral("ProjectLastSaveDateTime"), saveTime);
+    file.WriteString(ProjektDateiGlobals, QStringLiteral("EnableEditPassword"),
+                     FEnableEditPassword == QLatin1String(EditLockSentinel) ? QString()
+                                                                            : FEnableEditPassword);
+    file.WriteInteger(ProjektDateiGlobals, QStringLiteral("Area_Start"), Control->AreaStart());
+    file.WriteInteger(ProjektDateiGlobals, QStringLiteral("Area_Stop"), Control->AreaStop());
+    const int32_t trackCount = Control->GetTrackCount();
+    file.WriteInteger(ProjektDateiGlobals, QStringLiteral("TrackCount"), trackCount);
+    file.WriteInteger(ProjektDateiGlobals, QStringLiteral("TrackHeaderPanelWidth"),
+                      Control->HeaderPanelWidth());
+    for (int32_t i = 0; i < trackCount; ++i) {
+        const QString section = QStringLiteral("TrackInfos_%1").arg(i);
+        TSpurControlView* track = Control->GetTrack(i);
+        file.WriteString(section, QStringLiteral("Type"),
+                         track ? track->SpurControlClass()->ClassName() : QString());
+        if (track)
+            track->WriteData(file, section);
+    }
+
+    TCommandListmanager* m = FCommandListManager.get();
+    TCommandsSearchStruct walk;
+    if (m->InitCommandsAccess(walk, false)) {
+        const int32_t count = m->CommandsCount();
+        TProgressDialogHook& progress = ProgressDialog();
+        progress.SetMaxProgress(count - 1);
+        progress.SetProgress(0);
+        int64_t lastProgress = ProgramClockMS();
+        file.WriteInteger(QStringLiteral("Project_Globals"), QStringLiteral("CommandCount"), count);
+        for (int32_t k = 0; k < count; ++k) {
+            TCustomCommand* c = m->Commands(k, walk);
+            if (!c || c->CommandDeleted())
+                CommandListManager_Log(QStringLiteral("Commands(%1): Deleted...").arg(k));
+            else
+                c->WriteData(file, QStringLiteral("Command_%1").arg(k));
+            if (const int64_t now = ProgramClockMS(); now - lastProgress >= ProjektDateiProgressEveryMS) {
+                lastProgress = now;
+                progress.SetProgress(k);
+            }
+        }
+        m->ReleaseCommandsAccess(walk, false);
+    }
+
+    // Only a complete saving file replaces the project file; the previous
+    // file becomes the newest backup as a copy, so it stays in place when the
+    // replace fails.
+    const bool complete = !file.WriteFailed();
+    if (complete)
+        FVersionsManager->SaveCopy(DataFileName());
+    file.SetMode(pdmIdle);
+    if (!complete || !file.LastSaveSucceeded())
+        return false;
+    FProjectLastSaveDateTime = saveTime;
+    SetFileDirty(false);
+    FNETEdit_BaseLevelEndungsIndex = FUndoManager->EndungsIndex();
+    FNETEdit_BaseLevelUndoCount = FUndoManager->UndoCount();
+    return true;
+}
+
+} // namespace marlith

@@ -1,0 +1,154 @@
+// Opening and saving project files: the stored layout round trip, a file
+// written by hand in an older layout, and saves that cannot write.
+
+#include "ProjektFakes.h"
+#include "core/Datei_SectionItem.h"
+#include "core/Datei_Stream.h"
+#include "core/PasswordHash.h"
+#include "core/Versions_Manager.h"
+#include "model/Undo_Manager.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <csignal>
+#include <map>
+#include <sys/resource.h>
+
+using namespace marlith;
+using namespace marlith::test;
+
+class ProjektDateiTest : public TProjektTest {};
+
+namespace {
+
+const QString ProjectEnding = QStringLiteral(".KTR_Project_Quovanta_Veldt");
+
+// The sections of a saved file without the time of the save, which changes
+// with every save.
+QList<TFileSection> WithoutSaveTime(QList<TFileSection> Sections) {
+    for (TFileSection& s : Sections)
+        s.second.erase(std::remove_if(s.second.begin(), s.second.end(),
+                                      [](const QString& Line) {
+                                          return Line.startsWith(QStringLiteral("ProjectLastSaveDateTime="));
+                                      }),
+                       s.second.end());
+    return Sections;
+}
+
+// The command sections of a file, keyed by their "CommandGUID" (the numbers
+// of the sections follow the walk over the lists).
+std::map<QString, QStringList> CommandsByGUID(const QList<TFileSection>& Sections) {
+    std::map<QString, QStringList> result;
+    for (const TFileSection& s : Sections)
+        if (s.first.startsWith(QStringLiteral("Command_")))
+            for (const QString& line : s.second)
+                if (line.startsWith(QStringLiteral("CommandGUID=")))
+                    result[line.mid(12)] = s.second;
+    return result;
+}
+
+QList<TFileSection> WithoutCommands(const QList<TFileSection>& Sections) {
+    QList<TFileSection> result;
+    for (const TFileSection& s : Sections)
+        if (!s.first.startsWith(QStringLiteral("Command_")))
+            result.append(s);
+    return result;
+}
+
+QByteArray FileBytes(const QString& FileName) {
+    QFile f(FileName);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+} // namespace
+
+TEST_F(ProjektDateiTest, AFixtureProjectOpensSavesAndReopensWithIdenticalSections) {
+    const QString folder = Folder(QStringLiteral("roundtrip"));
+    const QString fixture = CopyFixture(QStringLiteral("Fixture") + ProjectEnding, folder);
+    const QList<TFileSection> original = ReadFileSections(fixture);
+
+    auto projekt = NewProjekt(fixture, Timeline);
+    ASSERT_TRUE(projekt->OpenProjekt(&Timeline));
+    EXPECT_FALSE(projekt->ContainsUnknownCommands());
+    EXPECT_FALSE(projekt->FileDirty());
+    ASSERT_EQ(Timeline.FTracks.size(), 4u);
+    EXPECT_EQ(Timeline.FTracks[1]->FExtra, QStringLiteral("0.75"));
+    EXPECT_EQ(Timeline.FTracks[3]->FHeight, 120);
+    EXPECT_EQ(Timeline.HeaderPanelWidth(), 260);
+    EXPECT_EQ(Timeline.AreaStop(), 80000000);
+    EXPECT_EQ(projekt->ProjektLength(), 4800000000LL);
+    EXPECT_EQ(projekt->CommandListManager()->CommandsCount(), 7);
+    EXPECT_EQ(Timeline.FSettings->ProjectSettings.SyncMode, SyncTo_PCClock);
+    EXPECT_DOUBLE_EQ(Timeline.FSettings->ProjectSettings.Grid_Length, 5000000.0);
+    EXPECT_EQ(Timeline.FSettings->ProjectSettings.Grid_Offset, 250);
+
+    // Saved under a new name, then reopened into a second project and saved
+    // again: the three files hold the same sections.
+    const QString saved = folder + QStringLiteral("/Saved") + ProjectEnding;
+    ASSERT_TRUE(projekt->RenameProjekt(saved));
+    ASSERT_TRUE(projekt->SaveProjekt(&Timeline));
+    const QList<TFileSection> first = ReadFileSections(saved);
+
+    TFakeMehrSpurControl timeline2;
+    timeline2.FSettings->FMehrSpurControl = &timeline2;
+    auto reopened = NewProjekt(saved, timeline2);
+    ASSERT_TRUE(reopened->OpenProjekt(&timeline2));
+    const QString saved2 = folder + QStringLiteral("/Saved2") + ProjectEnding;
+    ASSERT_TRUE(reopened->RenameProjekt(saved2));
+    ASSERT_TRUE(reopened->SaveProjekt(&timeline2));
+    const QList<TFileSection> second = ReadFileSections(saved2);
+
+    EXPECT_EQ(WithoutSaveTime(first), WithoutSaveTime(second));
+    EXPECT_EQ(WithoutSaveTime(WithoutCommands(first)), WithoutSaveTime(WithoutCommands(original)));
+    EXPECT_EQ(CommandsByGUID(first), CommandsByGUID(original));
+    EXPECT_EQ(SectionValue(first, QStringLiteral("Project_Globals"), QStringLiteral("CommandCount")),
+              QStringLiteral("7"));
+    timeline2.FProjekt = nullptr;
+}
+
+TEST_F(ProjektDateiTest, AProjectWrittenByHandInTheLayoutOf490Opens) {
+    const QString folder = Folder(QStringLiteral("handwritten"));
+    const QString file = CopyFixture(QStringLiteral("Handwritten490") + ProjectEnding, folder);
+    auto projekt = NewProjekt(file, Timeline);
+    ASSERT_TRUE(projekt->OpenProjekt(&Timeline));
+
+    // Tracks: the D-VEX class is not created, the wave track at address 12
+    // lies outside the class's range.
+    ASSERT_EQ(Timeline.FTracks.size(), 2u);
+    EXPECT_EQ(Timeline.FTracks[0]->SpurControlClass(), FakeControlTrackClass());
+    EXPECT_EQ(Timeline.FTracks[1]->FAddress, 1);
+    EXPECT_EQ(Timeline.FTracks[1]->FExtra, QStringLiteral("0.5"));
+    EXPECT_EQ(Timeline.HeaderPanelWidth(), 200) << "missing key keeps the current width";
+
+    // The missing section and the unknown class are skipped and remembered.
+    EXPECT_TRUE(projekt->ContainsUnknownCommands());
+    TCommandListmanager* m = projekt->CommandListManager();
+    EXPECT_EQ(m->CommandsCount(), 2);
+    ASSERT_NE(m->CommandOfGUID(31), nullptr);
+    EXPECT_EQ(static_cast<TFakeControlCommand*>(m->CommandOfGUID(31))->FText, QStringLiteral("Hall"));
+    ASSERT_NE(m->CommandOfGUID(33), nullptr);
+    EXPECT_EQ(m->CommandOfGUID(33)->ChannelNr(), 1);
+
+    // Settings of 4.90: the grid is 1 s whatever is stored; rates clamped.
+    const TProjectSettings& ps = Timeline.FSettings->ProjectSettings;
+    EXPECT_DOUBLE_EQ(ps.Grid_Length, 10000000.0);
+    EXPECT_DOUBLE_EQ(ps.Playbackrate_Min, 0.0);
+    EXPECT_DOUBLE_EQ(ps.Playbackrate_Max, 1.0);
+    EXPECT_EQ(projekt->ProjektLength(), 1200000000LL);
+
+    // The project opens locked; the password kept in clear became a hash.
+    ASSERT_EQ(Timeline.FPasswordsSeenWhenLocking.size(), 1);
+    EXPECT_EQ(Timeline.FPasswordsSeenWhenLocking[0], QLatin1String(EditLockSentinel));
+    EXPECT_EQ(Timeline.SpurBearbeitungsModus(), SBM_Locked);
+    EXPECT_TRUE(IsPasswordHash(projekt->EnableEditPassword()));
+    EXPECT_TRUE(projekt->VerifyEnableEditPassword(QStringLiteral("gala")));
+    EXPECT_FALSE(projekt->VerifyEnableEditPassword(QStringLiteral("Gala")));
+
+    // Saving asks before the unknown commands are dropped; the default answer
+    // keeps the file.
+    const QByteArray before = FileBytes(file);
+    EXPECT_FALSE(projekt->SaveProjekt(&Timeline));
+    EXPECT_EQ(FileBytes(file), before);
+}
