@@ -152,3 +152,98 @@ TEST_F(ProjektDateiTest, AProjectWrittenByHandInTheLayoutOf490Opens) {
     EXPECT_FALSE(projekt->SaveProjekt(&Timeline));
     EXPECT_EQ(FileBytes(file), before);
 }
+
+namespace {
+
+// What keeps a save from writing.
+enum class TSaveFault { DiskFull, TargetRefusesReplace, SavingFileCannotBeCreated };
+
+bool ProjektTestRefuseReplace(const QString&) {
+    return false;
+}
+
+// Limits the size of every file the process writes while it lives (a full
+// disk as the writer sees it: writes beyond the limit fail).
+class TFileSizeLimit {
+public:
+    explicit TFileSizeLimit(rlim_t Bytes) {
+        fOldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &fOld);
+        rlimit limit = fOld;
+        limit.rlim_cur = Bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~TFileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &fOld);
+        std::signal(SIGXFSZ, fOldHandler);
+    }
+
+private:
+    rlimit fOld{};
+    void (*fOldHandler)(int) = nullptr;
+};
+
+} // namespace
+
+TEST_F(ProjektDateiTest, ASaveThatCannotWriteKeepsThePreviousFileAndReportsTheFailure) {
+    for (TSaveFault fault :
+         {TSaveFault::DiskFull, TSaveFault::TargetRefusesReplace, TSaveFault::SavingFileCannotBeCreated}) {
+        SCOPED_TRACE(static_cast<int>(fault));
+        const QString folder = Folder(QStringLiteral("fault%1").arg(static_cast<int>(fault)));
+        const QString file = CopyFixture(QStringLiteral("Fixture") + ProjectEnding, folder);
+        const QByteArray previous = FileBytes(file);
+        TFakeMehrSpurControl timeline;
+        timeline.FSettings->FMehrSpurControl = &timeline;
+        auto projekt = NewProjekt(file, timeline);
+        ASSERT_TRUE(projekt->OpenProjekt(&timeline));
+        // Enough new content that it does not fit the limited file size.
+        for (int i = 0; i < 400; ++i) {
+            auto* c = NewCommand<TFakeControlCommand>(projekt->CommandListManager());
+            c->SetAddress(3);
+            c->SetStartZeit(100000000LL + i * 1000000LL);
+            c->SetDauer(500000);
+            c->FText = QStringLiteral("cue %1 with a longer text to fill the file").arg(i);
+        }
+        projekt->CommandListManager()->UpdateLists(false, true);
+        projekt->SetFileDirty(true);
+
+        bool saved = true;
+        switch (fault) {
+        case TSaveFault::DiskFull: {
+            TFileSizeLimit limit(16 * 1024);
+            saved = projekt->SaveProjekt(&timeline);
+            break;
+        }
+        case TSaveFault::TargetRefusesReplace:
+            SetSectionFileReplaceHookForTesting(&ProjektTestRefuseReplace);
+            saved = projekt->SaveProjekt(&timeline);
+            SetSectionFileReplaceHookForTesting(nullptr);
+            break;
+        case TSaveFault::SavingFileCannotBeCreated:
+            ASSERT_TRUE(QDir().mkpath(file + QStringLiteral("_Backup_Actual")));
+            saved = projekt->SaveProjekt(&timeline);
+            break;
+        }
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(FileBytes(file), previous);
+        EXPECT_TRUE(projekt->FileDirty());
+        // A backup made on the way is a copy of the previous file, never
+        // its replacement.
+        const QString backup = TVersions_Manager::BackupFileName(file, 0);
+        if (QFileInfo::exists(backup)) {
+            EXPECT_EQ(FileBytes(backup), previous);
+        }
+        if (fault != TSaveFault::TargetRefusesReplace) {
+            EXPECT_FALSE(QFileInfo::exists(backup))
+                << "backups rotate only after the new content is complete";
+        }
+
+        // Once writing works again the save goes through.
+        QDir(file + QStringLiteral("_Backup_Actual")).removeRecursively();
+        EXPECT_TRUE(projekt->SaveProjekt(&timeline));
+        EXPECT_NE(FileBytes(file), previous);
+        EXPECT_EQ(FileBytes(TVersions_Manager::BackupFileName(file, 0)), previous);
+        EXPECT_FALSE(projekt->FileDirty());
+        timeline.FProjekt = nullptr;
+    }
+}

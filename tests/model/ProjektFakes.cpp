@@ -75,11 +75,25 @@ TSpurControlView* TFakeMehrSpurControl::AddTrack(int32_t /*Nr*/, TSpurControlCla
                                                  bool /*ScrollIn*/, bool EnableTrack) {
     if (!SpurClass)
         return nullptr;
-    FTracks.push_back(std::make_unique<TFakeProjektTrack>(SpurClass));
-    FTracks.back()->FEnabled = EnableTrack;
+    // Behind the last track of the class, one address above the highest of
+    // the class; none beyond the class's range.
+    auto position = FTracks.end();
+    int32_t address = -1;
+    for (auto it = FTracks.begin(); it != FTracks.end(); ++it)
+        if ((*it)->FClass == SpurClass) {
+            position = it + 1;
+            address = std::max(address, (*it)->FAddress);
+        }
+    ++address;
+    if (address > SpurClass->MaxAddress())
+        return nullptr;
+    auto track = std::make_unique<TFakeProjektTrack>(SpurClass);
+    track->FAddress = address;
+    track->FEnabled = EnableTrack;
+    TFakeProjektTrack* result = FTracks.insert(position, std::move(track))->get();
     if (FProjekt)
         FProjekt->SetFileDirty(true);
-    return FTracks.back().get();
+    return result;
 }
 
 TSpurControlView* TFakeMehrSpurControl::CreateAndAddTrack(int32_t Nr, const QString& SpurControlClassName,

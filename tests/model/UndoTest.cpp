@@ -1,0 +1,323 @@
+// Undo and redo through the step files: edits recorded the way the editors
+// record them, restored by GUID across a wrap of the ring; damaged step
+// files; the step files of several projects.
+
+#include "ProjektFakes.h"
+#include "core/Datei_Stream.h"
+#include "core/Globale_Definitionen.h"
+#include "model/Undo_Manager.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <map>
+#include <set>
+#include <tuple>
+
+using namespace marlith;
+using namespace marlith::test;
+
+class UndoTest : public TProjektTest {
+protected:
+    void SetUp() override {
+        TProjektTest::SetUp();
+        Projekt = NewProjekt(Folder(QStringLiteral("show")) + QStringLiteral("/Gala.mp"), Timeline);
+        M = Projekt->CommandListManager();
+        Undo = Projekt->UndoManager();
+    }
+    void TearDown() override {
+        Projekt.reset();
+        TProjektTest::TearDown();
+    }
+
+    // The state of every living command, by GUID (the selection is left
+    // out: restored commands come back selected).
+    using TState = std::map<int32_t, QString>;
+    TState Snapshot() {
+        M->UpdateLists(false, true);
+        TState state;
+        TCustomCommand* last = nullptr;
+        for (int32_t i = 0; M->Commands(i, last); ++i) {
+            TCustomCommand* c = last;
+            QString text = c->CommandClass()->ClassName() + QStringLiteral(" @%1 ch%2 %3+%4 (%5+%6) '%7'")
+                                                                .arg(c->Address())
+                                                                .arg(c->ChannelNr())
+                                                                .arg(c->StartZeit())
+                                                                .arg(c->Dauer())
+                                                                .arg(c->RequestedStartZeit())
+                                                                .arg(c->RequestedDauer())
+                                                                .arg(c->Comment());
+            for (int32_t g = 0; g < c->GroupIDCount(); ++g)
+                text += QStringLiteral(" g%1").arg(c->GroupIDs(g));
+            if (auto* k = dynamic_cast<TFakeControlCommand*>(c))
+                text += QStringLiteral(" text=%1 n=%2").arg(k->FText).arg(k->FNumber);
+            if (auto* v = dynamic_cast<TFakeVolumeCommand*>(c))
+                text += QStringLiteral(" vol=%1 curve=%2").arg(v->FVolume).arg(v->FCurve);
+            state[c->CommandGUID()] = text;
+        }
+        return state;
+    }
+
+    void SelectOnly(TCustomCommand* C) {
+        for (int32_t i = M->SelectedCommandsCount() - 1; i >= 0; --i)
+            M->UnSelect(M->SelectedCommands(i));
+        if (C)
+            M->Select(C);
+        M->UpdateLists(false, true);
+    }
+
+    // The editors' recording pattern for the three kinds of edit.
+    TCustomCommand* AddControl(int64_t Start, const QString& Text, int32_t Address = 0) {
+        auto* c = NewCommand<TFakeControlCommand>(M);
+        c->SetAddress(Address);
+        c->SetStartZeit(Start);
+        c->SetDauer(1000000);
+        c->FText = Text;
+        c->FNumber = static_cast<int32_t>(Text.size());
+        c->SetComment(QStringLiteral("added ") + Text);
+        SelectOnly(c);
+        Undo->Merken(QStringLiteral("Add"), true, false, true);
+        Undo->Merken(QStringLiteral("Add"), false, true, false);
+        return c;
+    }
+    TCustomCommand* AddVolume(int64_t Start, int32_t Channel, double Volume) {
+        auto* c = NewCommand<TFakeVolumeCommand>(M);
+        c->SetAddress(1);
+        c->SetChannelNr(Channel);
+        c->SetStartZeit(Start);
+        c->FVolume = Volume;
+        c->FCurve = fcStep;
+        c->AddGroupID(5);
+        SelectOnly(c);
+        Undo->Merken(QStringLiteral("Add"), true, false, true);
+        Undo->Merken(QStringLiteral("Add"), false, true, false);
+        return c;
+    }
+    void Move(int32_t GUID, int64_t Delta) {
+        TCustomCommand* c = M->CommandOfGUID(GUID);
+        ASSERT_NE(c, nullptr);
+        SelectOnly(c);
+        Undo->Merken(QStringLiteral("Move"), true, false, false);
+        c->SetStartZeit(c->RequestedStartZeit() + Delta);
+        c->SetComment(c->Comment() + QStringLiteral(" moved"));
+        Undo->Merken(QStringLiteral("Move"), false, true, false);
+    }
+    void Delete(int32_t GUID) {
+        TCustomCommand* c = M->CommandOfGUID(GUID);
+        ASSERT_NE(c, nullptr);
+        SelectOnly(c);
+        Undo->Merken(QStringLiteral("Delete"), true, false, false);
+        Undo->Merken(QStringLiteral("Delete"), false, true, true);
+        c->DeleteCommand();
+        M->UpdateLists(true, true);
+    }
+
+    // The counted step files are all different files and all there.
+    void ExpectEveryCountedStepOnDisk() {
+        std::set<QString> files;
+        for (int32_t i = 0; i < Undo->TotalUndoCount(); ++i) {
+            const QString f = Undo->GetUndoFileName(i);
+            EXPECT_TRUE(QFileInfo::exists(f)) << f.toStdString();
+            files.insert(f);
+        }
+        EXPECT_EQ(static_cast<int32_t>(files.size()), Undo->TotalUndoCount());
+        EXPECT_LE(Undo->TotalUndoCount(), Undo->RingSize());
+    }
+
+    std::unique_ptr<TMehrSpurProjekt> Projekt;
+    TCommandListmanager* M = nullptr;
+    TUndo_Manager* Undo = nullptr;
+};
+
+TEST_F(UndoTest, UndoAndRedoOfAddMoveAndDeleteRestoreEachCommandByGUIDAcrossARingWrap) {
+    Undo->SetMaxUndo(3); // 6 slots: the last 3 edits
+    std::vector<TState> states{Snapshot()};
+    const int32_t a = AddControl(10000000, QStringLiteral("A"))->CommandGUID();
+    states.push_back(Snapshot());
+    const int32_t b = AddVolume(2000000, 3, 0.25)->CommandGUID();
+    states.push_back(Snapshot());
+    Move(a, 5000000);
+    states.push_back(Snapshot());
+    Delete(b);
+    states.push_back(Snapshot());
+    const int32_t c = AddControl(40000000, QStringLiteral("C"), 2)->CommandGUID();
+    states.push_back(Snapshot());
+    Move(c, -3000000);
+    states.push_back(Snapshot());
+    Delete(a);
+    states.push_back(Snapshot());
+    ASSERT_EQ(states.size(), 8u);
+    ASSERT_NE(states[7], states[6]);
+
+    // 14 steps went through 6 slots; the 3 newest edits are counted.
+    EXPECT_EQ(Undo->UndoCount(), 6);
+    ExpectEveryCountedStepOnDisk();
+
+    for (int edit = 7; edit > 4; --edit) {
+        SCOPED_TRACE(edit);
+        ASSERT_TRUE(Undo->Undo(1, true));
+        EXPECT_EQ(Snapshot(), states[static_cast<size_t>(edit - 1)]);
+    }
+    EXPECT_EQ(Undo->UndoCount(), 0);
+    EXPECT_FALSE(Undo->CanUndo());
+    EXPECT_FALSE(Undo->Undo(1, true));
+    EXPECT_EQ(Undo->RedoCount(), 6);
+    ExpectEveryCountedStepOnDisk();
+
+    for (int edit = 5; edit <= 7; ++edit) {
+        SCOPED_TRACE(edit);
+        ASSERT_TRUE(Undo->Redo(1));
+        EXPECT_EQ(Snapshot(), states[static_cast<size_t>(edit)]);
+    }
+    EXPECT_FALSE(Undo->CanRedo());
+}
+
+TEST_F(UndoTest, AStepThatDoesNotReadRestoresNothingAndReportsTheFailure) {
+    AddControl(10000000, QStringLiteral("A"));
+    AddControl(20000000, QStringLiteral("B"));
+    AddVolume(1000000, 0, 0.5);
+    // An edit recorded with nothing selected and no actual command: its
+    // before-step holds every command, and restoring it replaces them all.
+    SelectOnly(nullptr);
+    M->SetActualCommand(nullptr);
+    Undo->Merken(QStringLiteral("Shift all"), true, false, false);
+    TCustomCommand* last = nullptr;
+    for (int32_t i = 0; M->Commands(i, last); ++i)
+        last->SetStartZeit(last->RequestedStartZeit() + 3000000);
+    Undo->Merken(QStringLiteral("Shift all"), false, true, false);
+    const TState after = Snapshot();
+    const int32_t undoCount = Undo->UndoCount();
+
+    // The before-step loses its last bytes (a record cut in the middle).
+    const QString before =
+        Undo->SlotFileName((Undo->EndungsIndex() + Undo->RingSize() - 2) % Undo->RingSize());
+    {
+        QFile f(before);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.resize(f.size() - 7));
+    }
+    EXPECT_FALSE(Undo->Undo(1, true));
+    EXPECT_EQ(Snapshot(), after) << "no command was deleted or half-read";
+    // The after-step before it was restored (it is the current state); the
+    // damaged step stays the next one to undo.
+    EXPECT_EQ(Undo->UndoCount(), undoCount - 1);
+    EXPECT_FALSE(Undo->Undo(1, true));
+    EXPECT_EQ(Undo->UndoCount(), undoCount - 1);
+
+    // A step that is not there at all is a failure too.
+    QFile::remove(before);
+    EXPECT_FALSE(Undo->Undo(1, true));
+    EXPECT_EQ(Snapshot(), after);
+    EXPECT_EQ(Undo->UndoCount(), undoCount - 1);
+}
+
+TEST_F(UndoTest, RecordingCountsAndTheRestrictor) {
+    // Nothing is recorded without undo steps.
+    Undo->SetMaxUndo(0);
+    AddControl(10000000, QStringLiteral("A"));
+    EXPECT_EQ(Undo->UndoCount(), 0);
+    EXPECT_FALSE(Undo->Undo(1, true));
+
+    Undo->SetMaxUndo(20);
+    AddControl(20000000, QStringLiteral("B"));
+    EXPECT_EQ(Undo->UndoCount(), 2);
+    EXPECT_TRUE(Undo->CanUndo());
+    // A second after-step overwrites the first and counts once.
+    Undo->Merken(QStringLiteral("Again"), false, true, false);
+    EXPECT_EQ(Undo->UndoCount(), 2);
+    AddControl(30000000, QStringLiteral("C"));
+    AddControl(40000000, QStringLiteral("D"));
+    EXPECT_EQ(Undo->UndoCount(), 6);
+
+    // The menus list one item per edit, newest first, with the step counts
+    // as tags.
+    const std::vector<TUndoMenuItem> items = Undo->UndoMenuItems();
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].Tag, 2);
+    EXPECT_EQ(items[2].Tag, 6);
+    EXPECT_TRUE(items[0].Caption.startsWith(QStringLiteral("1 Undo: ("))) << items[0].Caption.toStdString();
+    EXPECT_TRUE(items[0].Caption.contains(QStringLiteral("Undo[4]: Add"))) << items[0].Caption.toStdString();
+
+    // The restrictor: undo never goes below the count it was set at.
+    Undo->SetPopupMenu_BaseStepRestrictor_Undo(4);
+    EXPECT_EQ(Undo->UndoMenuItems().size(), 1u);
+    EXPECT_TRUE(Undo->Undo_ToBaseStepRestrictor());
+    EXPECT_EQ(Undo->UndoCount(), 4);
+    EXPECT_FALSE(Undo->CanUndo());
+    EXPECT_EQ(Undo->RedoMenuItems().size(), 1u);
+}
+
+TEST_F(UndoTest, StepFilesOfTwoOpenProjectsNeverShareNames) {
+    const QString temp = Path_Temp();
+    struct TCase {
+        QString First;
+        QString Second;
+    };
+    const QString a = Folder(QStringLiteral("a"));
+    const QString b = Folder(QStringLiteral("b"));
+    for (const TCase& c : {TCase{a + QStringLiteral("/Show.mp"), b + QStringLiteral("/Show.mp")},
+                           TCase{a + QStringLiteral("/My.Show.mp"), a + QStringLiteral("/My.Other.mp")}}) {
+        SCOPED_TRACE(c.First.toStdString());
+        TFakeMehrSpurControl t1;
+        TFakeMehrSpurControl t2;
+        auto p1 = NewProjekt(c.First, t1);
+        auto p2 = NewProjekt(c.Second, t2);
+        const QString f1 = p1->UndoManager()->SlotFileName(0);
+        const QString f2 = p2->UndoManager()->SlotFileName(0);
+        EXPECT_NE(f1, f2);
+        EXPECT_TRUE(f1.startsWith(temp));
+        EXPECT_NE(p1->UndoManager()->CurrentMerkenBeforeFileName(),
+                  p2->UndoManager()->CurrentMerkenBeforeFileName());
+
+        // Edits of both projects keep their own steps.
+        auto add = [](TMehrSpurProjekt& P, const QString& Text) {
+            auto* cmd = NewCommand<TFakeControlCommand>(P.CommandListManager());
+            cmd->SetAddress(0);
+            cmd->FText = Text;
+            P.CommandListManager()->Select(cmd);
+            P.UndoManager()->Merken(QStringLiteral("Add"), true, false, true);
+            P.UndoManager()->Merken(QStringLiteral("Add"), false, true, false);
+            return cmd->CommandGUID();
+        };
+        const int32_t g1 = add(*p1, QStringLiteral("one"));
+        add(*p2, QStringLiteral("two"));
+        ASSERT_TRUE(p1->UndoManager()->Undo(1, true));
+        EXPECT_EQ(p1->CommandListManager()->CommandsCount(), 0);
+        EXPECT_EQ(p2->CommandListManager()->CommandsCount(), 1);
+        ASSERT_TRUE(p1->UndoManager()->Redo(1));
+        ASSERT_NE(p1->CommandListManager()->CommandOfGUID(g1), nullptr);
+        EXPECT_EQ(static_cast<TFakeControlCommand*>(p1->CommandListManager()->CommandOfGUID(g1))->FText,
+                  QStringLiteral("one"));
+
+        // Closing a project deletes its step files only.
+        p1.reset();
+        EXPECT_FALSE(QFileInfo::exists(f1));
+        EXPECT_TRUE(QFileInfo::exists(f2));
+        t1.FProjekt = nullptr;
+        t2.FProjekt = nullptr;
+    }
+}
+
+TEST_F(UndoTest, RenamingMovesTheStepsAndRenamingTheProjectResetsThem) {
+    AddControl(10000000, QStringLiteral("A"));
+    const QString old = Undo->SlotFileName(1);
+    ASSERT_TRUE(QFileInfo::exists(old));
+    Undo->SetFileNameFirst(TUndo_Manager::ChangeToUndoPath(QStringLiteral("/elsewhere/Other.mp")));
+    EXPECT_FALSE(QFileInfo::exists(old));
+    EXPECT_TRUE(QFileInfo::exists(Undo->SlotFileName(1)));
+    EXPECT_TRUE(Undo->SlotFileName(1).endsWith(QStringLiteral("/Other_mp.U01")));
+    EXPECT_EQ(Undo->UndoCount(), 2);
+
+    // A new project name (even the same one in other letter case) drops the
+    // steps.
+    const QString name = Projekt->ProjektDateiName();
+    const QString upper = name.left(name.size() - 7) + QStringLiteral("GALA.mp");
+    ASSERT_TRUE(Projekt->RenameProjekt(upper));
+    EXPECT_EQ(Undo->UndoCount(), 0);
+    EXPECT_FALSE(QFileInfo::exists(Undo->SlotFileName(1)));
+    EXPECT_TRUE(Services.FRenamedSheets.isEmpty()) << "the tab keeps its name";
+    EXPECT_EQ(TUndo_Manager::ChangeToUndoPath(QStringLiteral("../..")), QString());
+    EXPECT_EQ(TUndo_Manager::ChangeToUndoPath(QStringLiteral("C:\\Shows\\Gala.mp")),
+              Path_Temp() + QStringLiteral("/Gala.mp"));
+}
