@@ -327,10 +327,9 @@ bool TMehrSpurProjekt::SaveProjekt(TMehrSpurControlView* Control) {
     TGlobalMediaManager* media = GlobalMediaManager();
     TShowModelServices& services = ShowModelServices();
     ChangeBusyCount(true);
-    if (media)
-        media->SetIsProjectSaving(true);
+    bool saving = false;
     auto end = [&](bool Result) {
-        if (media)
+        if (media && saving)
             media->SetIsProjectSaving(false);
         ChangeBusyCount(false);
         m->Leave_CS_CommandListManager(false);
@@ -355,17 +354,21 @@ bool TMehrSpurProjekt::SaveProjekt(TMehrSpurControlView* Control) {
         const QString ext = ExtractFileExtAny(old);
         const QString newName = old.left(old.size() - ext.size()) + ProjectFileType().Ending;
         services.Sheet_Close(newName);
-        // The rename needs the shared hold given back (it unselects).
+        // The rename needs the shared hold given back (it unselects), and it
+        // runs before the media manager is told that a save runs: a rename
+        // is refused while a project is being saved.
         m->Leave_CS_CommandListManager(false);
         const bool renamed = RenameProjekt(newName);
         if (!m->Enter_CS_CommandListManager(false)) {
-            if (media)
-                media->SetIsProjectSaving(false);
             ChangeBusyCount(false);
             return false;
         }
         if (!renamed)
             return end(false);
+    }
+    if (media) {
+        media->SetIsProjectSaving(true);
+        saving = true;
     }
     const QString name = DataFileName();
     CommandListManager_Log(QStringLiteral("Saving project: ") + name + QStringLiteral("..."));

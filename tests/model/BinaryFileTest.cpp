@@ -1,0 +1,158 @@
+// The binary commands block: which commands each save mode takes, and what
+// reading a block changes.
+
+#include "ProjektFakes.h"
+#include "core/Datei_Stream.h"
+
+#include <QFile>
+
+using namespace marlith;
+using namespace marlith::test;
+
+using TModeCount = std::pair<int32_t, int32_t>;
+
+class BinaryFileTest : public TProjektTest {
+protected:
+    void SetUp() override {
+        TProjektTest::SetUp();
+        Projekt = NewProjekt(QStringLiteral("/shows/Binary.mp"), Timeline);
+        M = Projekt->CommandListManager();
+        for (int i = 0; i < 3; ++i) {
+            auto* c = NewCommand<TFakeControlCommand>(M);
+            c->SetAddress(i);
+            c->SetStartZeit(10000000LL * (i + 1));
+            c->SetDauer(1000000);
+            c->FText = QStringLiteral("cue %1").arg(i);
+            Commands.push_back(c);
+        }
+        M->UpdateLists(false, true);
+        File = Folder(QStringLiteral("binary")) + QStringLiteral("/block.bin");
+    }
+    void TearDown() override {
+        Timeline.FProjekt = nullptr;
+        Projekt.reset();
+        TProjektTest::TearDown();
+    }
+
+    // Writes one block; its mode and count as stored.
+    std::pair<int32_t, int32_t> Write(int32_t Mode) {
+        {
+            TZRLFileStream s(File, fmCreate);
+            Projekt->SaveProjectToBinaryFile(s, false, Mode, QStringLiteral("test"));
+        }
+        TZRLFileStream s(File, fmOpenRead);
+        s.ReadInteger();
+        s.ReadString();
+        const int32_t mode = s.ReadInteger();
+        s.ReadInt64();
+        s.ReadInt64();
+        return {mode, s.ReadInteger()};
+    }
+    bool Read() {
+        TZRLFileStream s(File, fmOpenRead);
+        return Projekt->LoadProjectFromBinaryFile(s, true, QStringLiteral("test"));
+    }
+    void SelectOnly(std::initializer_list<TCustomCommand*> Selected) {
+        for (int32_t i = M->SelectedCommandsCount() - 1; i >= 0; --i)
+            M->UnSelect(M->SelectedCommands(i));
+        M->MultiSelect = true;
+        for (TCustomCommand* c : Selected)
+            M->Select(c);
+        M->MultiSelect = false;
+        M->UpdateLists(false, true);
+    }
+
+    std::unique_ptr<TMehrSpurProjekt> Projekt;
+    TCommandListmanager* M = nullptr;
+    std::vector<TFakeControlCommand*> Commands;
+    QString File;
+};
+
+TEST_F(BinaryFileTest, EachSaveModeTakesTheCommandsOfItsPreference) {
+    SelectOnly({});
+    M->SetActualCommand(Commands[1]);
+    EXPECT_EQ(Write(bcsmEditedCommands), (TModeCount{bcsmEditedCommands, 1})) << "only an actual command";
+    EXPECT_EQ(Write(bcsmDeleteCommands), (TModeCount{bcsmDeleteCommands, 1}));
+    SelectOnly({Commands[0], Commands[2]});
+    EXPECT_EQ(Write(bcsmEditedCommands), (TModeCount{bcsmEditedCommands, 2})) << "the selection";
+    SelectOnly({});
+    M->SetActualCommand(nullptr);
+    EXPECT_EQ(Write(bcsmEditedCommands), (TModeCount{bcsmAllCommands, 3})) << "nothing to take: all";
+    EXPECT_EQ(Write(bcsmDeleteCommands), (TModeCount{bcsmDeleteCommands, 0}));
+    EXPECT_EQ(Write(3), (TModeCount{3, 0}));
+}
+
+TEST_F(BinaryFileTest, ReadingABlockReplacesRestoresOrDeletesCommands) {
+    // All commands: reading deletes the others first.
+    SelectOnly({});
+    M->SetActualCommand(nullptr);
+    Write(bcsmAllCommands);
+    auto* extra = NewCommand<TFakeControlCommand>(M);
+    extra->SetAddress(3);
+    Commands[0]->FText = QStringLiteral("changed");
+    M->UpdateLists(false, true);
+    ASSERT_TRUE(Read());
+    EXPECT_EQ(M->CommandsCount(), 3);
+    EXPECT_EQ(static_cast<TFakeControlCommand*>(M->CommandOfGUID(Commands[0]->CommandGUID()))->FText,
+              QStringLiteral("cue 0"));
+
+    // Identities to delete.
+    SelectOnly({Commands[1]});
+    const int32_t guid = Commands[1]->CommandGUID();
+    Write(bcsmDeleteCommands);
+    ASSERT_TRUE(Read());
+    M->UpdateLists(true, true);
+    EXPECT_EQ(M->CommandOfGUID(guid), nullptr);
+    EXPECT_EQ(M->CommandsCount(), 2);
+
+    // A block of another mode creates nothing and changes only the length
+    // and the selection.
+    Write(3);
+    Projekt->SetProjektLength(20 * 600000000LL);
+    ASSERT_TRUE(Read());
+    EXPECT_EQ(M->CommandsCount(), 2);
+    EXPECT_EQ(M->SelectedCommandsCount(), 0);
+    EXPECT_LT(Projekt->ProjektLength(), 20 * 600000000LL);
+}
+
+TEST_F(BinaryFileTest, ABlockThatDoesNotReadChangesNothing) {
+    SelectOnly({});
+    M->SetActualCommand(nullptr);
+    Write(bcsmAllCommands);
+    QByteArray bytes;
+    {
+        QFile f(File);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        bytes = f.readAll();
+    }
+    struct TCase {
+        const char* What;
+        QByteArray Bytes;
+    };
+    QByteArray wrongHeader = bytes;
+    wrongHeader[10] = 'X';
+    QByteArray hugeCount = bytes;
+    const int countAt = 4 + 4 + 2 * 45 + 4 + 8 + 8;
+    hugeCount[countAt + 3] = 0x40;
+    QByteArray badClass = bytes;
+    badClass[countAt + 4 + 1] = 77; // the first record's class ID
+    const TCase cases[] = {
+        {"wrong header", wrongHeader},
+        {"count beyond the data", hugeCount},
+        {"a record of an unknown class", badClass},
+        {"cut in the last record", bytes.left(bytes.size() - 3)},
+        {"empty", QByteArray()},
+    };
+    const int32_t before = M->CommandsCount();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        {
+            QFile f(File);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(c.Bytes);
+        }
+        EXPECT_FALSE(Read());
+        EXPECT_EQ(M->CommandsCount(), before);
+        EXPECT_FALSE(Projekt->IsLoadingCommands());
+    }
+}
