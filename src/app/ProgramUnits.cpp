@@ -7,6 +7,8 @@
 #include "core/Globale_Definitionen.h"
 #include "model/CommandList_Manager.h"
 #include "model/GlobalMedia_Manager.h"
+#include "model/Undo_Manager.h"
+#include "model/forms/NewMPSettings_DLG.h"
 #include "network/KTR_LAN_ConnectionManager.h"
 #include "ui/forms/Progress_Dlg.h"
 #include "wave/WaveDatei_Manager.h"
@@ -30,10 +32,12 @@ const std::array ProgramUnitTable{
     TProgramUnit{&Initialize_GlobalRegistry_Manager, &Finalize_GlobalRegistry_Manager},
     TProgramUnit{&Initialize_CommandList_Manager, &Finalize_CommandList_Manager},
     TProgramUnit{&Initialize_GlobalMedia_Manager, &Finalize_GlobalMedia_Manager},
+    TProgramUnit{&Initialize_Undo_Manager, &Finalize_Undo_Manager},
     TProgramUnit{&Initialize_KTR_LAN_ConnectionManager, &Finalize_KTR_LAN_ConnectionManager},
     TProgramUnit{&Initialize_WaveDatei_Manager, &Finalize_WaveDatei_Manager},
     TProgramUnit{&Initialize_Progress_Dlg, &Finalize_Progress_Dlg},
     TProgramUnit{&Initialize_SetNewWaveSettings_DLG, &Finalize_SetNewWaveSettings_DLG},
+    TProgramUnit{&Initialize_NewMPSettings_DLG, &Finalize_NewMPSettings_DLG},
     TProgramUnit{&Initialize_ZRL_RemoteCommands_Manager, &Finalize_ZRL_RemoteCommands_Manager},
     TProgramUnit{&Initialize_ZRL_RemoteCommands_Selector, &Finalize_ZRL_RemoteCommands_Selector},
 };

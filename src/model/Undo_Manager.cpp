@@ -6,6 +6,7 @@
 #include "core/Globale_Definitionen.h"
 #include "core/Globale_Definitionen_Texts.h"
 #include "core/HighPerformanceTimer.h"
+#include "core/Versions_Manager.h"
 #include "model/GlobalMedia_Manager.h"
 
 #include <QDir>
@@ -648,11 +649,29 @@ void TUndo_Manager::NETEdit_Execute(int32_t DestIndex, int32_t DestEndungsIndex,
 // ---------------------------------------------------------------------------
 // Unit
 
+namespace {
+bool UndoUnitGetMaxVersions(int& Value) {
+    TGlobalMediaManager* media = GlobalMediaManager();
+    if (!media)
+        return false;
+    Value = media->GlobalSettings.MaxVersions;
+    return true;
+}
+void UndoUnitSetMaxVersions(int Value) {
+    if (TGlobalMediaManager* media = GlobalMediaManager())
+        media->GlobalSettings.MaxVersions = Value;
+}
+} // namespace
+
 void Initialize_Undo_Manager() {
-    StartupManager_Enter(QStringLiteral("Undo_Manager"));
+    if (!StartupManager_Enter(QStringLiteral("Undo_Manager")))
+        return;
+    // The backup versions of projects follow the media manager's setting.
+    TVersions_Manager::SetGlobalSettingsAccess(&UndoUnitGetMaxVersions, &UndoUnitSetMaxVersions);
 }
 
 void Finalize_Undo_Manager() {
+    TVersions_Manager::SetGlobalSettingsAccess(nullptr, nullptr);
     StartupManager_Leave(QStringLiteral("Undo_Manager"));
 }
 
