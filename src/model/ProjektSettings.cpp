@@ -18,21 +18,21 @@ constexpr int64_t ProjektSettingsOneSecond = 10'000'000;
 constexpr double ProjektSettingsGridFixedBefore = 4.91;
 constexpr uint32_t ProjektSettingsPlaybackWaitMS = 10000;
 
-QString SettingsKey(const char* Key) {
+QString ProjektSettingsKey(const char* Key) {
     return QString::fromLatin1(Key);
 }
 
 // The settings exchange of a manager object of the media manager (nullptr
 // when the manager does not exist or offers none).
-template <class TExchange, class TManager> TExchange* SettingsExchange(TManager* Manager) {
+template <class TExchange, class TManager> TExchange* ProjektSettingsExchange(TManager* Manager) {
     return Manager ? dynamic_cast<TExchange*>(Manager) : nullptr;
 }
 
-bool SettingsSameText(const QString& A, const QString& B) {
+bool ProjektSettingsSameText(const QString& A, const QString& B) {
     return A.compare(B, Qt::CaseInsensitive) == 0;
 }
 
-bool SettingsSameMixer(const TWaveMixerSettings& A, const TWaveMixerSettings& B) {
+bool ProjektSettingsSameMixer(const TWaveMixerSettings& A, const TWaveMixerSettings& B) {
     if (A.MainVolume != B.MainVolume || A.SampleRate != B.SampleRate || A.Channels != B.Channels ||
         A.BlockAnzahl != B.BlockAnzahl || A.BlockSize != B.BlockSize || A.BlockSizeMS != B.BlockSizeMS ||
         A.EncodeToLastBitEnabled != B.EncodeToLastBitEnabled ||
@@ -41,35 +41,36 @@ bool SettingsSameMixer(const TWaveMixerSettings& A, const TWaveMixerSettings& B)
     for (int i = 0; i < WaveMixerTrackCount; ++i) {
         const TWaveTrackRec& a = A.TrackData[static_cast<size_t>(i)];
         const TWaveTrackRec& b = B.TrackData[static_cast<size_t>(i)];
-        if (!SettingsSameText(a.TrackName, b.TrackName) || a.WavePlayerNr != b.WavePlayerNr ||
+        if (!ProjektSettingsSameText(a.TrackName, b.TrackName) || a.WavePlayerNr != b.WavePlayerNr ||
             a.Volume != b.Volume || a.Balance != b.Balance || a.Muted != b.Muted)
             return false;
     }
     return true;
 }
 
-bool SettingsSameCustom(const TDevice_CustomSettings& A, const TDevice_CustomSettings& B) {
-    return SettingsSameText(A.DevName, B.DevName) && A.Enabled == B.Enabled;
+bool ProjektSettingsSameCustom(const TDevice_CustomSettings& A, const TDevice_CustomSettings& B) {
+    return ProjektSettingsSameText(A.DevName, B.DevName) && A.Enabled == B.Enabled;
 }
 
-int32_t SettingsInt32(int64_t Value, int32_t Fallback) {
+int32_t ProjektSettingsInt32(int64_t Value, int32_t Fallback) {
     return Value < INT32_MIN || Value > INT32_MAX ? Fallback : static_cast<int32_t>(Value);
 }
 
 // Switches playback to stopped and device updates off for the scope, and
 // puts both back afterwards (also when an exception passes).
-class TSettingsActivationScope {
+class TProjektSettingsActivationScope {
 public:
-    explicit TSettingsActivationScope(TGlobalMediaManager& Media) : fMedia(Media), fStatus(Media.Status()) {
+    explicit TProjektSettingsActivationScope(TGlobalMediaManager& Media)
+        : fMedia(Media), fStatus(Media.Status()) {
         fMedia.SetStatus(msStopped);
         fMedia.SetUpdateDevices(false);
     }
-    ~TSettingsActivationScope() {
+    ~TProjektSettingsActivationScope() {
         fMedia.SetUpdateDevices(true);
         fMedia.SetStatus(fStatus);
     }
-    TSettingsActivationScope(const TSettingsActivationScope&) = delete;
-    TSettingsActivationScope& operator=(const TSettingsActivationScope&) = delete;
+    TProjektSettingsActivationScope(const TProjektSettingsActivationScope&) = delete;
+    TProjektSettingsActivationScope& operator=(const TProjektSettingsActivationScope&) = delete;
 
 private:
     TGlobalMediaManager& fMedia;
@@ -143,17 +144,17 @@ bool TProjektSettingsClass::SameDataAs(const TProjektSettingsClass* Source) cons
     if (!Source)
         return false;
     if (!(ProjectSettings == Source->ProjectSettings) ||
-        !SettingsSameMixer(WaveMixerSettings, Source->WaveMixerSettings) ||
+        !ProjektSettingsSameMixer(WaveMixerSettings, Source->WaveMixerSettings) ||
         !(ControlManagerSettings == Source->ControlManagerSettings))
         return false;
     const TQuovantaManagerSettings& a = FQuovantaManagerSettings;
     const TQuovantaManagerSettings& b = Source->FQuovantaManagerSettings;
     if (a.Enabled != b.Enabled ||
-        !SettingsSameCustom(a.GlobalDeviceCustomSettings, b.GlobalDeviceCustomSettings) ||
+        !ProjektSettingsSameCustom(a.GlobalDeviceCustomSettings, b.GlobalDeviceCustomSettings) ||
         !FGlobalDeviceSettings->SameDataAs(*Source->FGlobalDeviceSettings))
         return false;
     for (size_t i = 0; i < a.ObjectDeviceCustomSettings.size(); ++i)
-        if (!SettingsSameCustom(a.ObjectDeviceCustomSettings[i], b.ObjectDeviceCustomSettings[i]) ||
+        if (!ProjektSettingsSameCustom(a.ObjectDeviceCustomSettings[i], b.ObjectDeviceCustomSettings[i]) ||
             a.ObjectDeviceSettings[i] != b.ObjectDeviceSettings[i])
             return false;
     return true;
@@ -172,15 +173,15 @@ void TProjektSettingsClass::CopyFromGMM(bool CompareAndSetDirty) {
         before->CopyDataFrom(*this);
     }
     ProjectSettings = media->ProjectSettingsCopy();
-    if (auto* mixer = SettingsExchange<TWaveMixerSettingsExchange>(media->WaveMixer()))
+    if (auto* mixer = ProjektSettingsExchange<TWaveMixerSettingsExchange>(media->WaveMixer()))
         WaveMixerSettings = mixer->GetSettings();
-    if (auto* dvex = SettingsExchange<TDVEXManagerSettingsExchange>(media->DVexManager()))
+    if (auto* dvex = ProjektSettingsExchange<TDVEXManagerSettingsExchange>(media->DVexManager()))
         DVEXManagerSettings = dvex->GetSettings();
-    if (auto* dmx = SettingsExchange<TDMXManagerSettingsExchange>(media->DMXManager()))
+    if (auto* dmx = ProjektSettingsExchange<TDMXManagerSettingsExchange>(media->DMXManager()))
         DMXManagerSettings = dmx->GetSettings();
-    if (auto* control = SettingsExchange<TControlManagerSettingsExchange>(media->ControlManager()))
+    if (auto* control = ProjektSettingsExchange<TControlManagerSettingsExchange>(media->ControlManager()))
         ControlManagerSettings = control->GetSettings();
-    if (auto* quovanta = SettingsExchange<TQuovantaManagerSettingsExchange>(media->QuovantaManager()))
+    if (auto* quovanta = ProjektSettingsExchange<TQuovantaManagerSettingsExchange>(media->QuovantaManager()))
         SetQuovantaManagerSettings(quovanta->GetSettings());
     if (CompareAndSetDirty && FMehrSpurControl)
         if (TMehrSpurProjekt* projekt = FMehrSpurControl->MehrSpurProjekt()) {
@@ -215,28 +216,28 @@ bool TProjektSettingsClass::Activate(bool Forced) {
         log(prefix + QStringLiteral("..."));
         if (TProjektSettingsClass* own = media->OwnProjectSettings(); own && own != this)
             own->CopyDataFromExceptProjectSettings(*this);
-        TSettingsActivationScope stopped(*media);
+        TProjektSettingsActivationScope stopped(*media);
         if (TGlobalMediaManager::EnterCriticalSection_Playback(true, ProjektSettingsPlaybackWaitMS)) {
             struct TLeave {
                 ~TLeave() { TGlobalMediaManager::LeaveCriticalSection_Playback(true); }
             } leave;
-            auto* dvex = SettingsExchange<TDVEXManagerSettingsExchange>(media->DVexManager());
-            auto* dmx = SettingsExchange<TDMXManagerSettingsExchange>(media->DMXManager());
+            auto* dvex = ProjektSettingsExchange<TDVEXManagerSettingsExchange>(media->DVexManager());
+            auto* dmx = ProjektSettingsExchange<TDMXManagerSettingsExchange>(media->DMXManager());
             if (dvex)
                 dvex->SetOutputDevicesEnabled(false);
             if (dmx)
                 dmx->SetOutputDevicesEnabled(false);
             media->SetProjectSettings(ProjectSettings);
-            if (auto* mixer = SettingsExchange<TWaveMixerSettingsExchange>(media->WaveMixer()))
+            if (auto* mixer = ProjektSettingsExchange<TWaveMixerSettingsExchange>(media->WaveMixer()))
                 mixer->SetSettings(WaveMixerSettings);
             if (dvex && DVEXManagerSettings)
                 dvex->SetSettings(DVEXManagerSettings);
             if (dmx && DMXManagerSettings)
                 dmx->SetSettings(DMXManagerSettings);
-            if (auto* ctl = SettingsExchange<TControlManagerSettingsExchange>(media->ControlManager()))
+            if (auto* ctl = ProjektSettingsExchange<TControlManagerSettingsExchange>(media->ControlManager()))
                 ctl->SetSettings(ControlManagerSettings);
             if (auto* quovanta =
-                    SettingsExchange<TQuovantaManagerSettingsExchange>(media->QuovantaManager())) {
+                    ProjektSettingsExchange<TQuovantaManagerSettingsExchange>(media->QuovantaManager())) {
                 quovanta->SetSettings(FQuovantaManagerSettings);
                 quovanta->AfterSettingsActivated();
             }
@@ -260,14 +261,15 @@ bool TProjektSettingsClass::Activate(bool Forced) {
 
 void TProjektSettingsClass::SaveValues(TSectionItemDatei& ProjektDatei) {
     if (TGlobalMediaManager* media = GlobalMediaManager()) {
-        if (auto* mixer = SettingsExchange<TWaveMixerSettingsExchange>(media->WaveMixer()))
+        if (auto* mixer = ProjektSettingsExchange<TWaveMixerSettingsExchange>(media->WaveMixer()))
             mixer->SaveValues(ProjektDatei);
-        if (auto* ctl = SettingsExchange<TControlManagerSettingsExchange>(media->ControlManager()))
+        if (auto* ctl = ProjektSettingsExchange<TControlManagerSettingsExchange>(media->ControlManager()))
             ctl->SaveValues(ProjektDatei);
-        if (auto* quovanta = SettingsExchange<TQuovantaManagerSettingsExchange>(media->QuovantaManager()))
+        if (auto* quovanta =
+                ProjektSettingsExchange<TQuovantaManagerSettingsExchange>(media->QuovantaManager()))
             quovanta->SaveValues(ProjektDatei);
     }
-    const QString s = SettingsKey(ProjektSettingsSection);
+    const QString s = ProjektSettingsKey(ProjektSettingsSection);
     const TProjectSettings& ps = ProjectSettings;
     ProjektDatei.WriteInteger(s, QStringLiteral("Syncmode"), ps.SyncMode);
     ProjektDatei.WriteFloat(s, QStringLiteral("Playbackrate_Min"), ps.Playbackrate_Min);
@@ -293,25 +295,26 @@ void TProjektSettingsClass::SaveValues(TSectionItemDatei& ProjektDatei) {
     GlobalSettings_WriteBool(s, QStringLiteral("ACC_FitCommandLengthToVideo"),
                              ps.ACC_FitCommandLengthToVideo);
     GlobalSettings_WriteInteger(s, QStringLiteral("ACC_FitCommandLengthToVideo_MaxLength"),
-                                SettingsInt32(ps.ACC_FitCommandLengthToVideo_MaxLength, INT32_MAX));
+                                ProjektSettingsInt32(ps.ACC_FitCommandLengthToVideo_MaxLength, INT32_MAX));
 }
 
 void TProjektSettingsClass::LoadValues(TSectionItemDatei& ProjektDatei) {
     if (TGlobalMediaManager* media = GlobalMediaManager()) {
-        if (auto* mixer = SettingsExchange<TWaveMixerSettingsExchange>(media->WaveMixer())) {
+        if (auto* mixer = ProjektSettingsExchange<TWaveMixerSettingsExchange>(media->WaveMixer())) {
             mixer->LoadValues(ProjektDatei);
             WaveMixerSettings = mixer->GetSettings();
         }
-        if (auto* ctl = SettingsExchange<TControlManagerSettingsExchange>(media->ControlManager())) {
+        if (auto* ctl = ProjektSettingsExchange<TControlManagerSettingsExchange>(media->ControlManager())) {
             ctl->LoadValues(ProjektDatei);
             ControlManagerSettings = ctl->GetSettings();
         }
-        if (auto* quovanta = SettingsExchange<TQuovantaManagerSettingsExchange>(media->QuovantaManager())) {
+        if (auto* quovanta =
+                ProjektSettingsExchange<TQuovantaManagerSettingsExchange>(media->QuovantaManager())) {
             quovanta->LoadValues(ProjektDatei);
             SetQuovantaManagerSettings(quovanta->GetSettings());
         }
     }
-    const QString s = SettingsKey(ProjektSettingsSection);
+    const QString s = ProjektSettingsKey(ProjektSettingsSection);
     TProjectSettings& ps = ProjectSettings;
     const int64_t sync = ProjektDatei.ReadInteger(s, QStringLiteral("Syncmode"), 0);
     if (sync != SyncTo_SoundCard && sync != SyncTo_PCClock)
@@ -329,7 +332,7 @@ void TProjektSettingsClass::LoadValues(TSectionItemDatei& ProjektDatei) {
         ProjektDatei.ReadFloat(s, QStringLiteral("Grid_Length"), double(ProjektSettingsOneSecond));
     if (ProjektDatei.Version_Merker < ProjektSettingsGridFixedBefore - 1e-9)
         ps.Grid_Length = double(ProjektSettingsOneSecond);
-    ps.Grid_Offset = SettingsInt32(ProjektDatei.ReadInteger(s, QStringLiteral("Grid_Offset"), 0), 0);
+    ps.Grid_Offset = ProjektSettingsInt32(ProjektDatei.ReadInteger(s, QStringLiteral("Grid_Offset"), 0), 0);
     ps.XFine_Length = ProjektDatei.ReadFloat(s, QStringLiteral("XFine_Length"), ps.XFine_Length);
     ps.YFine_Multiplikator =
         ProjektDatei.ReadFloat(s, QStringLiteral("YFine_Multiplikator"), ps.YFine_Multiplikator);
@@ -349,7 +352,7 @@ void TProjektSettingsClass::LoadValues(TSectionItemDatei& ProjektDatei) {
                                                              ps.ACC_FitCommandLengthToVideo);
     ps.ACC_FitCommandLengthToVideo_MaxLength =
         GlobalSettings_ReadInteger(s, QStringLiteral("ACC_FitCommandLengthToVideo_MaxLength"),
-                                   SettingsInt32(ps.ACC_FitCommandLengthToVideo_MaxLength, INT32_MAX));
+                                   ProjektSettingsInt32(ps.ACC_FitCommandLengthToVideo_MaxLength, INT32_MAX));
 }
 
 } // namespace marlith
