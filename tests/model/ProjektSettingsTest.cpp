@@ -12,8 +12,6 @@
 using namespace marlith;
 using namespace marlith::test;
 
-namespace {
-
 // A mixer that keeps the settings it is given and stores one key of its own.
 class TSettingsFakeMixer final : public TMediaWaveMixer, public TWaveMixerSettingsExchange {
 public:
@@ -58,8 +56,6 @@ public:
     }
     TSettingsFakeMixer* Mixer = nullptr;
 };
-
-} // namespace
 
 class ProjektSettingsTest : public TProjektTest {
 protected:

@@ -321,3 +321,30 @@ TEST_F(UndoTest, RenamingMovesTheStepsAndRenamingTheProjectResetsThem) {
     EXPECT_EQ(TUndo_Manager::ChangeToUndoPath(QStringLiteral("C:\\Shows\\Gala.mp")),
               Path_Temp() + QStringLiteral("/Gala.mp"));
 }
+
+TEST_F(UndoTest, AShowNetworkClientReplaysTheServersStepsForwardAndBack) {
+    // The server records one edit: its before-step in slot 0, its after-step
+    // in slot 1.
+    const int32_t guid = AddControl(10000000, QStringLiteral("from the server"))->CommandGUID();
+    const QString serverBase = Undo->FileNameFirst();
+
+    // The client's project, with the server's step files under its own base.
+    TFakeMehrSpurControl timeline;
+    auto client = NewProjekt(Folder(QStringLiteral("client")) + QStringLiteral("/Gala.mp"), timeline);
+    TUndo_Manager* u = client->UndoManager();
+    for (int slot : {0, 1})
+        ASSERT_TRUE(QFile::copy(serverBase + QStringLiteral(".U%1").arg(slot, 2, 10, QLatin1Char('0')),
+                                u->SlotFileName(slot)));
+    u->NETEdit_Execute(2, 1, false);
+    EXPECT_EQ(u->NETEdit_CurrentStepNr(), 2);
+    ASSERT_NE(client->CommandListManager()->CommandOfGUID(guid), nullptr);
+    EXPECT_EQ(static_cast<TFakeControlCommand*>(client->CommandListManager()->CommandOfGUID(guid))->FText,
+              QStringLiteral("from the server"));
+
+    // Back to the server's step 0 (whose slot lies before slot 0).
+    u->NETEdit_Execute(0, u->RingSize() - 1, false);
+    EXPECT_EQ(u->NETEdit_CurrentStepNr(), 0);
+    client->CommandListManager()->UpdateLists(true, true);
+    EXPECT_EQ(client->CommandListManager()->CommandOfGUID(guid), nullptr);
+    timeline.FProjekt = nullptr;
+}
