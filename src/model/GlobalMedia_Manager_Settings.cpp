@@ -8,6 +8,7 @@
 #include "core/MessageBox.h"
 #include "model/CommandList_Manager.h"
 #include "model/GlobalMedia_Manager.h"
+#include "model/ProjektSettings_AutoValues.h"
 #include "model/ShowModel_Interfaces.h"
 #include "platform/gl/GLRenderDevice.h"
 
@@ -170,21 +171,7 @@ void TGlobalMediaManager::LoadSettings() {
     g.MaxVersions = GlobalSettings_ReadInteger(s, QStringLiteral("Version_MaxVersion"), g.MaxVersions);
     g.Transparency_Dialogs = SettingsReadByte(QStringLiteral("TransparencyByte_Dialogs"));
     g.Transparency_HintWindow = SettingsReadByte(QStringLiteral("TransparencyByte_HintWindow"));
-    g.AFD_Volume = GlobalSettings_ReadInteger(s, QStringLiteral("AutoFadeDown_VolumeLevel"), g.AFD_Volume);
-    g.AFD_FDStart =
-        GlobalSettings_ReadInteger(s, QStringLiteral("AutoFadeDown_FadeDownStart"), g.AFD_FDStart);
-    g.AFD_FDEnd = GlobalSettings_ReadInteger(s, QStringLiteral("AutoFadeDown_FadeDownEnd"), g.AFD_FDEnd);
-    g.AFD_FUStart = GlobalSettings_ReadInteger(s, QStringLiteral("AutoFadeDown_FadeUpStart"), g.AFD_FUStart);
-    g.AFD_FUEnd = GlobalSettings_ReadInteger(s, QStringLiteral("AutoFadeDown_FadeUpEnd"), g.AFD_FUEnd);
-    g.ACC_ImageFadeTime =
-        GlobalSettings_ReadInteger(s, QStringLiteral("ACC_ImageFadeTime"), g.ACC_ImageFadeTime);
-    g.ACC_ImageShowTime =
-        GlobalSettings_ReadInteger(s, QStringLiteral("ACC_ImageShowTime"), g.ACC_ImageShowTime);
-    g.ACC_FitCommandLengthToVideo = GlobalSettings_ReadBool(s, QStringLiteral("ACC_FitCommandLengthToVideo"),
-                                                            g.ACC_FitCommandLengthToVideo);
-    g.ACC_FitCommandLengthToVideo_MaxLength =
-        GlobalSettings_ReadInteger(s, QStringLiteral("ACC_FitCommandLengthToVideo_MaxLength"),
-                                   SettingsClampToInt32(g.ACC_FitCommandLengthToVideo_MaxLength));
+    ReadAutoFadeAndCommandValues(s, g);
     if (GlobalSettings_PreviousSoftwareVersion() < SettingsMigrationVersion) {
         g.MaxUndo = 100'000;
         g.ACC_FitCommandLengthToVideo_MaxLength = 36'000'000;
@@ -204,18 +191,10 @@ void TGlobalMediaManager::SaveSettings() {
     const TGlobalMediaManagerSettings& g = GlobalSettings;
     GlobalSettings_WriteInteger(s, QStringLiteral("Undo_MaxUndo"), g.MaxUndo);
     GlobalSettings_WriteInteger(s, QStringLiteral("Version_MaxVersion"), g.MaxVersions);
-    GlobalSettings_WriteInteger(s, QStringLiteral("AutoFadeDown_VolumeLevel"), g.AFD_Volume);
-    GlobalSettings_WriteInteger(s, QStringLiteral("AutoFadeDown_FadeDownStart"), g.AFD_FDStart);
-    GlobalSettings_WriteInteger(s, QStringLiteral("AutoFadeDown_FadeDownEnd"), g.AFD_FDEnd);
-    GlobalSettings_WriteInteger(s, QStringLiteral("AutoFadeDown_FadeUpStart"), g.AFD_FUStart);
-    GlobalSettings_WriteInteger(s, QStringLiteral("AutoFadeDown_FadeUpEnd"), g.AFD_FUEnd);
+    WriteAutoFadeValues(s, g);
     GlobalSettings_WriteInteger(s, QStringLiteral("TransparencyByte_Dialogs"), g.Transparency_Dialogs);
     GlobalSettings_WriteInteger(s, QStringLiteral("TransparencyByte_HintWindow"), g.Transparency_HintWindow);
-    GlobalSettings_WriteInteger(s, QStringLiteral("ACC_ImageFadeTime"), g.ACC_ImageFadeTime);
-    GlobalSettings_WriteInteger(s, QStringLiteral("ACC_ImageShowTime"), g.ACC_ImageShowTime);
-    GlobalSettings_WriteBool(s, QStringLiteral("ACC_FitCommandLengthToVideo"), g.ACC_FitCommandLengthToVideo);
-    GlobalSettings_WriteInteger(s, QStringLiteral("ACC_FitCommandLengthToVideo_MaxLength"),
-                                SettingsClampToInt32(g.ACC_FitCommandLengthToVideo_MaxLength));
+    WriteAutoCommandValues(s, g);
     GlobalSettings_WriteInteger(s, QStringLiteral("UpdatePlayback_FreqMS"),
                                 FUpdatePlayback_FreqeqncyMS.load());
     GlobalSettings_WriteInteger(s, QStringLiteral("QueueIdleAction_FreqeqncyMS"),

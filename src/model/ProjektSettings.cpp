@@ -1,11 +1,11 @@
 #include "model/ProjektSettings.h"
 
 #include "core/Datei_SectionItem.h"
-#include "core/Global_Settings.h"
 #include "core/Globale_Definitionen_Designtime.h"
 #include "model/CommandList_Manager_Projekt.h"
 #include "model/CommandList_Manager_Registry.h"
 #include "model/GlobalMedia_Manager.h"
+#include "model/ProjektSettings_AutoValues.h"
 
 #include <algorithm>
 #include <exception>
@@ -285,17 +285,8 @@ void TProjektSettingsClass::SaveValues(TSectionItemDatei& ProjektDatei) {
 
     // The automatic fades and commands are shared by every project on the
     // machine: they live in the global settings file.
-    GlobalSettings_WriteInteger(s, QStringLiteral("AutoFadeDown_VolumeLevel"), ps.AFD_Volume);
-    GlobalSettings_WriteInteger(s, QStringLiteral("AutoFadeDown_FadeDownStart"), ps.AFD_FDStart);
-    GlobalSettings_WriteInteger(s, QStringLiteral("AutoFadeDown_FadeDownEnd"), ps.AFD_FDEnd);
-    GlobalSettings_WriteInteger(s, QStringLiteral("AutoFadeDown_FadeUpStart"), ps.AFD_FUStart);
-    GlobalSettings_WriteInteger(s, QStringLiteral("AutoFadeDown_FadeUpEnd"), ps.AFD_FUEnd);
-    GlobalSettings_WriteInteger(s, QStringLiteral("ACC_ImageFadeTime"), ps.ACC_ImageFadeTime);
-    GlobalSettings_WriteInteger(s, QStringLiteral("ACC_ImageShowTime"), ps.ACC_ImageShowTime);
-    GlobalSettings_WriteBool(s, QStringLiteral("ACC_FitCommandLengthToVideo"),
-                             ps.ACC_FitCommandLengthToVideo);
-    GlobalSettings_WriteInteger(s, QStringLiteral("ACC_FitCommandLengthToVideo_MaxLength"),
-                                ProjektSettingsInt32(ps.ACC_FitCommandLengthToVideo_MaxLength, INT32_MAX));
+    WriteAutoFadeValues(s, ps);
+    WriteAutoCommandValues(s, ps);
 }
 
 void TProjektSettingsClass::LoadValues(TSectionItemDatei& ProjektDatei) {
@@ -337,22 +328,7 @@ void TProjektSettingsClass::LoadValues(TSectionItemDatei& ProjektDatei) {
     ps.YFine_Multiplikator =
         ProjektDatei.ReadFloat(s, QStringLiteral("YFine_Multiplikator"), ps.YFine_Multiplikator);
 
-    ps.AFD_Volume = GlobalSettings_ReadInteger(s, QStringLiteral("AutoFadeDown_VolumeLevel"), ps.AFD_Volume);
-    ps.AFD_FDStart =
-        GlobalSettings_ReadInteger(s, QStringLiteral("AutoFadeDown_FadeDownStart"), ps.AFD_FDStart);
-    ps.AFD_FDEnd = GlobalSettings_ReadInteger(s, QStringLiteral("AutoFadeDown_FadeDownEnd"), ps.AFD_FDEnd);
-    ps.AFD_FUStart =
-        GlobalSettings_ReadInteger(s, QStringLiteral("AutoFadeDown_FadeUpStart"), ps.AFD_FUStart);
-    ps.AFD_FUEnd = GlobalSettings_ReadInteger(s, QStringLiteral("AutoFadeDown_FadeUpEnd"), ps.AFD_FUEnd);
-    ps.ACC_ImageFadeTime =
-        GlobalSettings_ReadInteger(s, QStringLiteral("ACC_ImageFadeTime"), ps.ACC_ImageFadeTime);
-    ps.ACC_ImageShowTime =
-        GlobalSettings_ReadInteger(s, QStringLiteral("ACC_ImageShowTime"), ps.ACC_ImageShowTime);
-    ps.ACC_FitCommandLengthToVideo = GlobalSettings_ReadBool(s, QStringLiteral("ACC_FitCommandLengthToVideo"),
-                                                             ps.ACC_FitCommandLengthToVideo);
-    ps.ACC_FitCommandLengthToVideo_MaxLength =
-        GlobalSettings_ReadInteger(s, QStringLiteral("ACC_FitCommandLengthToVideo_MaxLength"),
-                                   ProjektSettingsInt32(ps.ACC_FitCommandLengthToVideo_MaxLength, INT32_MAX));
+    ReadAutoFadeAndCommandValues(s, ps);
 }
 
 } // namespace marlith
