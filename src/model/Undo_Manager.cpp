@@ -7,6 +7,7 @@
 #include "core/Globale_Definitionen_Texts.h"
 #include "core/HighPerformanceTimer.h"
 #include "core/Versions_Manager.h"
+#include "model/CommandList_Manager_Projekt.h"
 #include "model/GlobalMedia_Manager.h"
 
 #include <QDir>
@@ -110,12 +111,6 @@ QStringList UndoStepFilesOf(const QString& BaseName) {
         if (UndoIsStepFileOf(name, bare))
             result.append(name);
     return result;
-}
-
-QString UndoElapsedText(int64_t MS) {
-    if (TGlobalMediaManager* media = GlobalMediaManager())
-        return media->MSToTimeStr(MS, true);
-    return QString::number(MS) + QStringLiteral(" ms");
 }
 
 } // namespace
@@ -429,7 +424,7 @@ bool TUndo_Manager::Undo(int32_t Steps, bool DoUndo) {
         UndoManager_Log(
             QStringLiteral("Undo ") + QString::number(Steps) +
             (failed ? QStringLiteral(" step(s)...FAILED (in ") : QStringLiteral(" step(s)...OK (in ")) +
-            UndoElapsedText(ProgramClockMS() - t0) + QLatin1Char(')'));
+            ProjektElapsedText(ProgramClockMS() - t0) + QLatin1Char(')'));
     }
     FUndoRedo_Rekursion = false;
     return result;
@@ -485,7 +480,7 @@ bool TUndo_Manager::Redo(int32_t Steps) {
     UndoManager_Log(
         QStringLiteral("Redo ") + QString::number(Steps) +
         (failed ? QStringLiteral(" step(s)...FAILED (in ") : QStringLiteral(" step(s)...OK (in ")) +
-        UndoElapsedText(ProgramClockMS() - t0) + QLatin1Char(')'));
+        ProjektElapsedText(ProgramClockMS() - t0) + QLatin1Char(')'));
     FUndoRedo_Rekursion = false;
     return result;
 }
