@@ -296,10 +296,22 @@ bool TSectionItemDatei::PrepareWriting() {
         ResetMode();
         return false;
     }
+    // A project is written line by line: the lines go to the disk in blocks.
+    FileStream->SetWriteBehind(true);
     FMode = pdmWriting;
     FWideStringMode = true;
     WriteBoolean(SectionMarkerSection, SectionMarkerItem, true);
     return true;
+}
+
+bool TSectionItemDatei::WriteFailed() {
+    if (FileStream && FMode == pdmWriting && !FileStream->Flush()) {
+        if (!FWriteFailed)
+            GlobalLog(QStringLiteral("TSectionItemDatei: writing to ") + FSavingDateiName +
+                      QStringLiteral(" failed"));
+        FWriteFailed = true;
+    }
+    return FWriteFailed;
 }
 
 bool TSectionItemDatei::ReplaceRealFile() {
@@ -334,6 +346,7 @@ void TSectionItemDatei::ResetMode() {
         ProgressDialog_Showing = false;
     }
     ClearReadingState();
+    WriteFailed(); // writes the lines still collected
     FileStream.reset();
 
     if (FMode == pdmWriting && QFileInfo(FSavingDateiName).isFile()) {

@@ -64,7 +64,9 @@ public:
     bool LastSaveSucceeded() const { return FLastSaveSucceeded; }
     // While writing: a line did not reach the saving file (full disk); the
     // real file will not be replaced.
-    bool WriteFailed() const { return FWriteFailed; }
+    // Whether a line written so far failed; while writing, the lines still
+    // collected are written first so the answer covers them.
+    bool WriteFailed();
 
     bool PrepareReading();
     bool PrepareWriting();

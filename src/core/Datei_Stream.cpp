@@ -153,6 +153,7 @@ std::unique_ptr<TFileStream64bit> TFileStream64bit::Create(const QString& FileNa
 TFileStream64bit::TFileStream64bit(int Handle) : FHandle(Handle) {}
 
 TFileStream64bit::~TFileStream64bit() {
+    Flush();
     if (FHandle >= 0)
         ::close(FHandle); // closing drops the lock
 }
@@ -167,6 +168,7 @@ void TFileStream64bit::SetReadAhead(bool Value) {
 int64_t TFileStream64bit::Read(void* Buffer, int64_t Count) {
     if (Count <= 0)
         return 0;
+    Flush();
     auto* out = static_cast<uint8_t*>(Buffer);
     int64_t done = 0;
     while (done < Count) {
@@ -205,11 +207,51 @@ int64_t TFileStream64bit::Read(void* Buffer, int64_t Count) {
     return done;
 }
 
+bool TFileStream64bit::WriteThrough(const uint8_t* Data, int64_t Count, int64_t At) {
+    int64_t done = 0;
+    while (done < Count) {
+        const ssize_t w = ::pwrite(FHandle, Data + done, size_t(Count - done), off_t(At + done));
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            break;
+        done += w;
+    }
+    return done == Count;
+}
+
+void TFileStream64bit::SetWriteBehind(bool Value) {
+    if (!Value)
+        Flush();
+    FWriteBehind = Value;
+}
+
+bool TFileStream64bit::Flush() {
+    if (!FPending.empty()) {
+        if (!WriteThrough(FPending.data(), int64_t(FPending.size()), FPendingStart))
+            FWriteFailed = true;
+        FPending.clear();
+    }
+    return !FWriteFailed;
+}
+
 int64_t TFileStream64bit::Write(const void* Buffer, int64_t Count) {
     if (Count <= 0)
         return 0;
     FBufferLength = 0;
     const auto* in = static_cast<const uint8_t*>(Buffer);
+    if (FWriteBehind) {
+        constexpr size_t WriteBehindBlock = 256 * 1024;
+        if (!FPending.empty() && FPendingStart + int64_t(FPending.size()) != FPosition)
+            Flush();
+        if (FPending.empty())
+            FPendingStart = FPosition;
+        FPending.insert(FPending.end(), in, in + Count);
+        FPosition += Count;
+        if (FPending.size() >= WriteBehindBlock)
+            Flush();
+        return Count;
+    }
     int64_t done = 0;
     while (done < Count) {
         const ssize_t w = ::pwrite(FHandle, in + done, size_t(Count - done), off_t(FPosition));
@@ -239,12 +281,16 @@ int64_t TFileStream64bit::Size() const {
     struct stat st {};
     if (::fstat(FHandle, &st) != 0)
         return 0;
-    return int64_t(st.st_size);
+    // Collected writes that reach past the end count as written.
+    if (FPending.empty())
+        return int64_t(st.st_size);
+    return std::max(int64_t(st.st_size), FPendingStart + int64_t(FPending.size()));
 }
 
 bool TFileStream64bit::SetSize(int64_t NewSize) {
     if (NewSize < 0)
         return false;
+    Flush();
     FBufferLength = 0;
     return ::ftruncate(FHandle, off_t(NewSize)) == 0;
 }
@@ -289,9 +335,17 @@ void TZRLFileStream::Open() {
 }
 
 bool TZRLFileStream::Close() {
+    const bool ok = Flush();
     FFileStream.reset();
-    return true;
+    return ok;
 }
+
+void TZRLFileStream::SetWriteBehind(bool Value) {
+    if (FFileStream)
+        FFileStream->SetWriteBehind(Value);
+}
+
+bool TZRLFileStream::Flush() { return !FFileStream || FFileStream->Flush(); }
 
 bool TZRLFileStream::EnterCriticalArea(int TimeOutMS) {
     const std::thread::id self = std::this_thread::get_id();

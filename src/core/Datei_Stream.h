@@ -60,8 +60,17 @@ public:
     bool SetSize(int64_t NewSize);
     // Keeps a read-ahead buffer for many small reads (the line readers).
     void SetReadAhead(bool Value);
+    // Collects consecutive writes and hands them to the system in large
+    // blocks (the line writers). Writes then report all bytes taken; a
+    // failure shows in Flush and WriteFailed.
+    void SetWriteBehind(bool Value);
+    // Writes what is collected; false when any write so far failed.
+    bool Flush();
+    bool WriteFailed() const { return FWriteFailed; }
 
 private:
+    bool WriteThrough(const uint8_t* Data, int64_t Count, int64_t At);
+
     TFileStream64bit(int Handle);
     int FHandle;
     int64_t FPosition = 0;
@@ -69,6 +78,10 @@ private:
     std::vector<uint8_t> FBuffer;
     int64_t FBufferStart = 0;
     int64_t FBufferLength = 0;
+    bool FWriteBehind = false;
+    bool FWriteFailed = false;
+    std::vector<uint8_t> FPending;
+    int64_t FPendingStart = 0;
 };
 
 // The program's binary file layer: little-endian values without framing of
@@ -87,7 +100,12 @@ public:
     // Opens the file with the stored mode; does nothing when it is open. A
     // read-and-write request that fails is retried read-only.
     void Open();
+    // Closes the file; false when collected writes could not be written.
     bool Close();
+    // Collects writes into large blocks (see TFileStream64bit::SetWriteBehind).
+    void SetWriteBehind(bool Value);
+    // Writes what is collected; false when any write so far failed.
+    bool Flush();
 
     // The stream lock for users that share one stream between threads; the
     // stream's own operations do not take it. Re-entrant. Enter waits at most

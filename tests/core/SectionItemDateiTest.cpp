@@ -548,8 +548,10 @@ TEST(SectionItemDatei, FullDiskWhileWritingKeepsTheOldFile) {
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     for (int i = 0; i < 200; ++i)
         f.WriteString(QStringLiteral("S"), QString::number(i), QString(20, QLatin1Char('v')));
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &previous), 0);
+    // Lines are collected into blocks: the disk may refuse them only when the
+    // writing ends.
     f.SetMode(pdmIdle);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &previous), 0);
     EXPECT_FALSE(f.LastSaveSucceeded());
     EXPECT_EQ(SectionTestReadAll(name), old);
     EXPECT_TRUE(log.Contains(QStringLiteral("Saving failed for: ")));
