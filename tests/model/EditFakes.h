@@ -78,6 +78,10 @@ public:
         MausPos.setX(PositionToPixel(BasePos, true));
         CursorMoves += MoveMouse ? 1 : 0;
     }
+    void PaintCommandsInProgressMarker(TCommandsInProgressAction Action, const QRect& PaintRect,
+                                       QPainter*) override {
+        Markers.push_back({Action, PaintRect});
+    }
     int32_t UsedCommandListCount() const override { return static_cast<int32_t>(ListClasses.size()); }
     TCommandList* UsedCommandList(int32_t Index, int32_t Address) const override;
 
@@ -93,6 +97,8 @@ public:
     int CursorMoves = 0;
     // The command classes whose lists the track shows.
     std::vector<TCommandClass> ListClasses;
+    // The in-progress markers drawn.
+    std::vector<std::pair<TCommandsInProgressAction, QRect>> Markers;
 
 private:
     TEditTimeline* fTimeline;

@@ -343,3 +343,26 @@ TEST_F(InProgressTest, SelectingTheSetAndEndingADrop) {
     Manager->SetDragDropDropping(true);
     EXPECT_TRUE(Manager->DragDropDropping());
 }
+
+TEST_F(InProgressTest, MarkersAndScaleSidesFollowTheAction) {
+    auto* a = Add<TEditCommand>(10000, 10000);
+    auto* b = Add<TEditCommand>(30000, 10000);
+    const QRect rect(10, 0, 10, 40);
+    a->PaintAfterPaint(Track0, rect, nullptr);
+    EXPECT_TRUE(Track0->Markers.empty());
+    StartDrag(a, {{a, cipaMoveDauer}, {b, cipaIsDropTarget}});
+    a->PaintAfterPaint(Track0, rect, nullptr);
+    b->PaintAfterPaint(Track0, rect, nullptr);
+    ASSERT_EQ(Track0->Markers.size(), 2u);
+    EXPECT_EQ(Track0->Markers[0].first, cipaMoveDauer);
+    EXPECT_EQ(Track0->Markers[0].second, rect);
+    EXPECT_EQ(Track0->Markers[1].first, cipaIsDropTarget);
+    bool start = false;
+    bool end = false;
+    a->GetScaleStartAndEnd(start, end);
+    EXPECT_FALSE(start);
+    EXPECT_TRUE(end);
+    b->GetScaleStartAndEnd(start, end);
+    EXPECT_TRUE(start);
+    EXPECT_TRUE(end);
+}
