@@ -3,8 +3,6 @@
 using namespace marlith;
 using namespace marlith::test;
 
-namespace {
-
 class InProgressTest : public TEditTest {
 protected:
     void Fresh() {
@@ -21,8 +19,6 @@ protected:
             Manager->AddCommandInProgress(c, action, false);
     }
 };
-
-} // namespace
 
 TEST_F(InProgressTest, ADraggedCommandStopsAtOrJumpsOverAStayingNeighbour) {
     struct {

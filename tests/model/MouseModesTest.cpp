@@ -3,8 +3,6 @@
 using namespace marlith;
 using namespace marlith::test;
 
-namespace {
-
 class MouseModesTest : public TEditTest {
 protected:
     // Hovers (no button) at pixel x and asks the command.
@@ -27,8 +25,6 @@ protected:
         Track0->Release();
     }
 };
-
-} // namespace
 
 TEST_F(MouseModesTest, TheMouseOverACommandMeansAnEditMode) {
     // 200 pixels wide at pixels 100..300.

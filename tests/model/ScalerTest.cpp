@@ -6,8 +6,6 @@
 using namespace marlith;
 using namespace marlith::test;
 
-namespace {
-
 class ScalerTest : public TEditTest {
 protected:
     void Fresh() {
@@ -16,8 +14,6 @@ protected:
         Edit.Manager = Manager.get();
     }
 };
-
-} // namespace
 
 TEST_F(ScalerTest, TheScaleAreaAndItsFactor) {
     // An empty area: the side being dragged gives way.

@@ -6,8 +6,6 @@
 using namespace marlith;
 using namespace marlith::test;
 
-namespace {
-
 class SelectionTest : public TEditTest {
 protected:
     // Gives each command the group IDs (outermost first) in one hold, so
@@ -30,6 +28,8 @@ protected:
         return v;
     }
 };
+
+namespace {
 
 int SelectionAnswer = IDOK;
 int SelectionQuestions = 0;

@@ -3,8 +3,6 @@
 using namespace marlith;
 using namespace marlith::test;
 
-namespace {
-
 class SnapMoveTest : public TEditTest {
 protected:
     void SetUp() override {
@@ -20,6 +18,8 @@ protected:
     TEditTrack* Track1 = nullptr;
     TEditTrack* Track2 = nullptr;
 };
+
+namespace {
 
 constexpr int64_t SnapSecond = 10000000;
 
