@@ -314,6 +314,9 @@ private:
     // Searches one track's commands for SnapPos.
     struct TSnapSearch;
     void SnapToTrack(TSnapSearch& Search, TSpurControlView* Track);
+    // Start folded with every selected command (under shared access; Start
+    // when access is refused).
+    template <class F> int64_t FoldSelectedCommands(int64_t Start, F Fold);
     // The undo step of the owning project.
     void Merken(const QString& Infos, bool IsBeforeAction, bool SetDirty, bool SaveAsDeleted);
     void SetActualCommandDirect(TCustomCommand* Value) { FActualCommand.store(Value); }

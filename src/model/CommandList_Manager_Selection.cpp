@@ -222,40 +222,31 @@ TCustomCommand* TCommandListmanager::FindNextSelectedCommand(TSelCommandSearchSt
     return nullptr;
 }
 
-int64_t TCommandListmanager::SelectedCommands_MaxPosition(int64_t Default) {
+template <class F> int64_t TCommandListmanager::FoldSelectedCommands(int64_t Start, F Fold) {
     const int32_t n = SelectedCommandsCount();
     TCommandListAccessGuard access(this, false);
     if (!access.Granted())
-        return Default;
-    int64_t result = Default;
+        return Start;
+    int64_t result = Start;
     for (int32_t i = 0; i < n; ++i)
         if (const TCustomCommand* c = FSelectedCommandsList->GetCommand(i))
-            result = std::max(result, c->MaxPosition());
+            result = Fold(result, c);
     return result;
+}
+
+int64_t TCommandListmanager::SelectedCommands_MaxPosition(int64_t Default) {
+    return FoldSelectedCommands(
+        Default, [](int64_t r, const TCustomCommand* c) { return std::max(r, c->MaxPosition()); });
 }
 
 int64_t TCommandListmanager::SelectedCommands_MinPosition(int64_t Start) {
-    const int32_t n = SelectedCommandsCount();
-    TCommandListAccessGuard access(this, false);
-    if (!access.Granted())
-        return Start;
-    int64_t result = Start;
-    for (int32_t i = 0; i < n; ++i)
-        if (const TCustomCommand* c = FSelectedCommandsList->GetCommand(i))
-            result = std::min(result, c->MinPosition());
-    return result;
+    return FoldSelectedCommands(
+        Start, [](int64_t r, const TCustomCommand* c) { return std::min(r, c->MinPosition()); });
 }
 
 int64_t TCommandListmanager::SelectedCommands_MinStartZeit(int64_t Start) {
-    const int32_t n = SelectedCommandsCount();
-    TCommandListAccessGuard access(this, false);
-    if (!access.Granted())
-        return Start;
-    int64_t result = Start;
-    for (int32_t i = 0; i < n; ++i)
-        if (const TCustomCommand* c = FSelectedCommandsList->GetCommand(i))
-            result = std::min(result, c->FPossibleStartZeit);
-    return result;
+    return FoldSelectedCommands(
+        Start, [](int64_t r, const TCustomCommand* c) { return std::min(r, c->StartZeit()); });
 }
 
 void TCommandListmanager::SaveSelectedState(std::vector<int32_t>& List) {

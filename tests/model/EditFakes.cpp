@@ -195,6 +195,12 @@ void TEditTest::TearDown() {
     TModelTest::TearDown();
 }
 
+void TEditTest::Fresh() {
+    Manager.reset();
+    Manager = std::make_unique<TCommandListmanager>(&Project);
+    Edit.Manager = Manager.get();
+}
+
 void TEditTest::SelectOnly(std::initializer_list<TCustomCommand*> Commands) {
     const bool multi = Manager->MultiSelect;
     const bool single = Services.SingleMode;

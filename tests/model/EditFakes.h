@@ -183,6 +183,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // A fresh manager for the next case of a table.
+    void Fresh();
     static TPlace PlaceOf(const TCustomCommand* c) { return {c->StartZeit(), c->Dauer(), c->Address()}; }
     // Selects exactly the commands (multi-select, single mode on so that
     // groups do not come along), leaving MultiSelect and single mode as they

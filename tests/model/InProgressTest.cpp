@@ -5,11 +5,6 @@ using namespace marlith::test;
 
 class InProgressTest : public TEditTest {
 protected:
-    void Fresh() {
-        Manager.reset();
-        Manager = std::make_unique<TCommandListmanager>(&Project);
-        Edit.Manager = Manager.get();
-    }
     // Starts a drag owned by Owner with the commands and their actions.
     void StartDrag(TCustomCommand* Owner,
                    std::initializer_list<std::pair<TCustomCommand*, TCommandsInProgressAction>> Commands) {

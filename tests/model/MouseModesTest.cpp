@@ -182,9 +182,7 @@ TEST_F(MouseModesTest, DraggingEdgesAndMovingSelectedCommands) {
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.Name);
-        Manager.reset();
-        Manager = std::make_unique<TCommandListmanager>(&Project);
-        Edit.Manager = Manager.get();
+        Fresh();
         Project.LengthChecks = 0;
         auto* a = Add<TEditCommand>(100000, 100000);
         auto* b = Add<TEditCommand>(400000, 100000);

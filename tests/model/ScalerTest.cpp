@@ -6,14 +6,7 @@
 using namespace marlith;
 using namespace marlith::test;
 
-class ScalerTest : public TEditTest {
-protected:
-    void Fresh() {
-        Manager.reset();
-        Manager = std::make_unique<TCommandListmanager>(&Project);
-        Edit.Manager = Manager.get();
-    }
-};
+class ScalerTest : public TEditTest {};
 
 TEST_F(ScalerTest, TheScaleAreaAndItsFactor) {
     // An empty area: the side being dragged gives way.

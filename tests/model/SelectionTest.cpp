@@ -118,9 +118,7 @@ TEST_F(SelectionTest, BuildGroupTakesTheSmallestFreeIdAndRecordsOneUndoPair) {
     } const cases[] = {{{}, 0}, {{0, 1, 3}, 2}, {{1, 2}, 0}, {{0, 1, 2}, 3}, {{3, 0, 3, 1}, 2}};
     for (const auto& k : cases) {
         SCOPED_TRACE(testing::PrintToString(k.InUse));
-        Manager.reset();
-        Manager = std::make_unique<TCommandListmanager>(&Project);
-        Edit.Manager = Manager.get();
+        Fresh();
         Project.UndoSteps.clear();
         // Each ID in use by a pair of commands (a group of one would dissolve).
         {

@@ -10,11 +10,6 @@ protected:
         Track1 = Edit.Add(FakeEditTrackClass(), 1, {TEditCommand::Class()});
         Track2 = Edit.Add(FakeEditTrackClass(), 2, {TEditCommand::Class()});
     }
-    void Fresh() {
-        Manager.reset();
-        Manager = std::make_unique<TCommandListmanager>(&Project);
-        Edit.Manager = Manager.get();
-    }
     TEditTrack* Track1 = nullptr;
     TEditTrack* Track2 = nullptr;
 };
