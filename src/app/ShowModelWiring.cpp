@@ -22,14 +22,6 @@ public:
         TGlobalMediaManager* gmm = GlobalMediaManager();
         return gmm ? gmm->GetPlayPosition() : 0;
     }
-    bool IsMacroLoading() const override {
-        TGlobalMediaManager* gmm = GlobalMediaManager();
-        return gmm && gmm->IsMacroLoading();
-    }
-    QString PositionToTimeStr(int64_t Position) const override {
-        TGlobalMediaManager* gmm = GlobalMediaManager();
-        return gmm ? gmm->PositionToTimeStr(Position) : TShowModelServices::PositionToTimeStr(Position);
-    }
 };
 
 TMediaManagerShowModelServices WiringServices;

@@ -66,7 +66,14 @@ TModifierKeys TShowModelServices::ModifierKeys() const {
     return keys;
 }
 
+bool TShowModelServices::IsMacroLoading() const {
+    TGlobalMediaManager* media = GlobalMediaManager();
+    return media && media->IsMacroLoading();
+}
+
 QString TShowModelServices::PositionToTimeStr(int64_t Position) const {
+    if (TGlobalMediaManager* media = GlobalMediaManager())
+        return media->PositionToTimeStr(Position);
     return MSToDurationStr(RefTimeToMS(Position), 0);
 }
 

@@ -494,9 +494,11 @@ public:
     // Main window: the screen cursor follows when an edit mode puts the mouse
     // on a command's edge.
     virtual bool XFineModeChecked() const { return false; }
-    // Media manager: a macro is being loaded.
-    virtual bool IsMacroLoading() const { return false; }
-    // Media manager: the time text of a position.
+    // Media manager: a macro is being loaded (default: the media manager
+    // says so).
+    virtual bool IsMacroLoading() const;
+    // Media manager: the time text of a position (default: the media
+    // manager's, or h:mm:ss.zzz without one).
     virtual QString PositionToTimeStr(int64_t Position) const;
 };
 
