@@ -111,7 +111,8 @@ TCommandListmanager::TCommandListmanager(TCommandListProject* AOwner)
       FKeeperOfCommandListKeeper(std::make_unique<TKeeperOfCommandListKeeper>(this)),
       MasterThreadID(std::this_thread::get_id()), FCommandGUIDList(std::make_unique<TGUIDbasedCommandList>()),
       FCurrentUndoCommandsList(
-          std::make_unique<TSingleCommandList>(QStringLiteral("CurrentUndoCommandsList: "))) {}
+          std::make_unique<TSingleCommandList>(QStringLiteral("CurrentUndoCommandsList: "))),
+      FScalerData(std::make_unique<TScalerData>(this)) {}
 
 TCommandListmanager::~TCommandListmanager() {
     const QString bracket =
@@ -124,6 +125,10 @@ TCommandListmanager::~TCommandListmanager() {
     {
         TCommandListAccessGuard access(this, true);
         FIsDestroying.store(true);
+        FreeCommandsInProgressObjects();
+        FCommandsInProgressOwner = nullptr;
+        while (FirstCommandScalerDataObject)
+            delete FirstCommandScalerDataObject;
         FCommandGUIDList->Clear();
         FCurrentUndoCommandsList->Clear();
         FActualCommand.store(nullptr);
@@ -159,13 +164,6 @@ void TCommandListmanager::FreeCommand(TCustomCommand* ACommand) {
     if (!ACommand->CommandDeleted() && !IsDestroying())
         ACommand->DeleteCommand();
     delete ACommand;
-}
-
-void TCommandListmanager::RemoveCommandInProgress(TCustomCommand* ACommand) {
-    // The in-progress set belongs to the drag operations; the command only
-    // lets go of its references here.
-    ACommand->FCommandInProgressObject = nullptr;
-    ACommand->FCommandScalerData = nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -606,7 +604,7 @@ bool TCommandListmanager::GetMinStartZeitAndAddressForTrackType(int64_t& Min_Sta
 }
 
 void TCommandListmanager::AutoCreateAndEnableTracks(bool CheckSelectedCommands,
-                                                    bool /*CheckCommandsInProgress*/) {
+                                                    bool CheckCommandsInProgress) {
     TMehrSpurControlView* view = MehrSpurControl();
     if (!view || !view->IsMehrSpurControl())
         return;
@@ -643,6 +641,9 @@ void TCommandListmanager::AutoCreateAndEnableTracks(bool CheckSelectedCommands,
     if (CheckSelectedCommands)
         for (int32_t i = 0; i < SelectedCommandsCount(); ++i)
             check(SelectedCommands(i));
+    if (CheckCommandsInProgress)
+        for (int32_t i = 0; i < CommandsInProgressCount(); ++i)
+            check(CommandsInProgress(i));
 }
 
 void TCommandListmanager::DeleteAllCommands(bool UpdateNow) {
@@ -656,6 +657,7 @@ void TCommandListmanager::DeleteAllCommands(bool UpdateNow) {
     FSelectedCommandsList->Clear();
     FSelectedAreasList->Clear();
     FGroupedCommandList->Clear();
+    ClearCommandsInProgress(nullptr);
     for (TCustomCommand* c = BaseUniqueCommand(); c; c = c->FNextUniqueCommandPtr)
         c->DeleteCommand();
     if (UpdateNow)

@@ -15,6 +15,7 @@
 #include "model/CommandList_Manager_Keepers.h"
 #include "model/CommandList_Manager_List.h"
 #include "model/CommandList_Manager_Registry.h"
+#include "model/CommandList_Manager_ScalerData.h"
 #include "model/ShowModel_Interfaces.h"
 
 #include <QString>
@@ -24,6 +25,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace marlith {
 
@@ -36,6 +38,12 @@ struct TCommandsSearchStruct {
     TCommandList* SearchedCommandList = nullptr;
     TCommandListSearchStruct SearchedCLSS;
     int32_t ThreadIndex = -1;
+};
+
+// The walk over the selected commands of a class (and its descendants).
+struct TSelCommandSearchStruct {
+    TCommandClass SearchCommandClass = nullptr;
+    int32_t SearchIndex = 0;
 };
 
 // Time-out value that asks for the longest wait the manager allows.
@@ -130,8 +138,43 @@ public:
     bool SelectedCommandsAvail() const;
     TInt64AreasSortedList* SelectedAreasList() const { return FSelectedAreasList.get(); }
     TGroupedCommandList* GroupedCommandList() const { return FGroupedCommandList.get(); }
+    void UnSelectAll();
+    // Selects every command (of CommandType, any for nullptr) of the selected
+    // tracks, or every command when no track is selected.
+    void SelectAll(TCommandClass CommandType);
+    // Selects the commands starting after the command in effect at APosLeft
+    // up to the one in effect at APosRight.
+    void SelectAllInArea(int64_t APosLeft, int64_t APosRight);
+    // Deletes the selected commands (after a question with RequestDLG), as one
+    // undo step with UndoMerken.
+    void DeleteAllSelected(bool RequestDLG, bool UndoMerken);
+    TCustomCommand* FindFirstSelectedCommand(TCommandClass CommandClass,
+                                             TSelCommandSearchStruct& SearchStruct);
+    TCustomCommand* FindNextSelectedCommand(TSelCommandSearchStruct& SearchStruct);
+    int64_t SelectedCommands_MaxPosition(int64_t Default);
+    int64_t SelectedCommands_MinPosition(int64_t Start);
+    int64_t SelectedCommands_MinStartZeit(int64_t Start);
+    // The positions (in the chain of commands not deleted) of the selected
+    // commands, and selecting them again.
+    void SaveSelectedState(std::vector<int32_t>& List);
+    void RestoreSelectedState(const std::vector<int32_t>& List);
     bool CanGroup();
     bool IsSelectedAGroup();
+    bool CanUnGroup() { return IsSelectedAGroup(); }
+    // Groups the selected commands under the smallest free group ID.
+    void BuildGroup(bool Merken, const QString& Undo_Descr = QString());
+    // Removes the top group of the first selected command from the selection.
+    void UnGroup();
+    // Removes every group of the selected commands.
+    void TotalUnGroup();
+    bool GetMinMaxGroupIDs(int32_t& Min_GroupID, int32_t& Max_GroupID, bool OnlySelected);
+    TCustomCommand* FindFirstGroupedCommand(TCustomCommand* aCommand,
+                                            TSortedCommandListSearchStruct& aCommandGroupSearchStruct,
+                                            bool FindUngroupedCommands);
+    TCustomCommand* FindNextGroupedCommand(TSortedCommandListSearchStruct& aCommandGroupSearchStruct);
+    // The first command of the Index-th group; nullptr while the group list
+    // waits for rebuilding or outside.
+    TCustomCommand* GroupedCommand(int32_t Index);
     bool CheckWhichCommandListsContainsSelectedCommands(bool ForcedUpdate);
     void RecalcSelectedLists();
     void RecalcGroupList();
@@ -141,6 +184,91 @@ public:
     QString HinweisCaption() const { return fHinweisCaption; }
     QString HinweisHint() const { return fHinweisHint; }
     int HinweisImageIndex() const { return fHinweisImageIndex; }
+
+    // ----- snapping and moving -----
+    // The position NewPosition snaps to: the locator, the scale area's
+    // initial edges, or the nearest edge of a command on the active track
+    // (then on the tracks beside it) within SnapRangePixels.
+    int64_t SnapPos(TCustomCommand* ACommand, int64_t NewPosition, int64_t OldPosition, float SamplesPerPixel,
+                    bool ExcludeSelected, bool ExcludeCommandsInProgress, int32_t SnapRangePixels);
+    // Moves the selected commands of the actual command's track class by
+    // AddressDiff tracks (limited to the class's address range).
+    void Selected_MoveAddress(int32_t& AddressDiff, TSpurControlView* BaseTrack, bool DoCheckConnections);
+    // Moves the selected commands by StartZeitDiff (not before 0 unless Alt
+    // is held; not at all while Ctrl without Alt is held).
+    void Selected_MoveStartZeit(int64_t& StartZeitDiff);
+    // Called before a macro is pasted; nothing to prepare.
+    void MoveSelectedCommands_KeepConnections_Prepare() {}
+    int32_t FitPositionsToPossiblePositions_All();
+    bool FitPositionsToPossiblePositions_Selected();
+    bool NoCommandsInAreaFor(TCommandClass aCommandClass, int32_t aAddess, int64_t MinPos, int64_t MaxPos,
+                             bool IncludingDauer, TCustomCommand* CommandToIgnore);
+    bool GetLastCommandBeforeAreaFor(TCommandClass aCommandClass, int32_t aAddess, int64_t SearchPosition,
+                                     TCustomCommand*& ResultCommand);
+
+    // ----- the scaler -----
+    void Scaler_Init(TScalerMode NewScaler_Mode, bool DontShowScaleAreas);
+    void Scaler_Reset();
+    // AreaStart/AreaEnd < 0: the initial value; UsedScalerData nullptr: the
+    // manager's scaler data.
+    void Scaler_SetData(int64_t AreaStart_Init, int64_t AreaEnd_Init, bool MoveAreaStart, int64_t AreaStart,
+                        int64_t AreaEnd, TScalerData* UsedScalerData = nullptr);
+    void Scaler_SetDeltaX(int64_t Delta);
+    bool Scaler_SetScaling(int64_t DestStart, int64_t DestEnd, bool InvalidateTracks);
+    bool Scaler_CheckScaleFactor();
+    bool Scaler_MoveAreaStart() const { return FScalerData->Scaler_MoveAreaStart; }
+    // Narrows the scale area so that the checked position keeps within the
+    // command's neighbours and the given limits (-1: none); false when that
+    // failed (no command is scaled then).
+    bool Scaler_CheckPositionForCommand(TCustomCommand* CheckCommand, int64_t CheckPosition,
+                                        int64_t InitPosition, bool TrueAdjustScale_FalseAdjustMove,
+                                        int64_t OffsetPosition, int64_t MinPosPossible,
+                                        int64_t MaxPosPossible);
+    // Maps a position from the initial into the current scale area.
+    int64_t Scaler_Scale(int64_t aPos, bool DoPartialScale, bool* MovedPosition = nullptr) const;
+    TScalerData* Scaler_Data() const { return FScalerData.get(); }
+    TScalerMode Scaler_Mode() const { return FScalerMode; }
+    void SetScaler_Mode(TScalerMode Value) { FScalerMode = Value; }
+    TScalerAction Scaler_Action() const { return FScalerAction; }
+    void SetScaler_Action(TScalerAction Value) { FScalerAction = Value; }
+    bool Scaler_DontShowScaleAreas() const { return FScaler_DontShowScaleAreas; }
+    void SetScaler_DontShowScaleAreas(bool Value) { FScaler_DontShowScaleAreas = Value; }
+    bool Scaler_ScaleStartZeitOnly() const { return FScalerScaleStartZeitOnly; }
+    void SetScaler_ScaleStartZeitOnly(bool Value) { FScalerScaleStartZeitOnly = Value; }
+    bool Scaler_SingleMode() const { return FScaler_SingleMode; }
+    void SetScaler_SingleMode(bool Value) { FScaler_SingleMode = Value; }
+    bool Scaler_Active() const { return FScalerActive; }
+    // The head of the chain of per-command scaler data.
+    TCommandScalerData* FirstCommandScalerData() const { return FirstCommandScalerDataObject; }
+
+    // ----- commands in progress -----
+    // True when the command joined the set or its action changed from
+    // something other than cipaMoveCommand; false while the set has no owner.
+    bool AddCommandInProgress(TCustomCommand* aCommand, TCommandsInProgressAction aAction,
+                              bool AddAreaAction);
+    int32_t CommandsInProgressCount() const { return static_cast<int32_t>(FCommandsInProgress.size()); }
+    TCustomCommand* CommandsInProgress(int32_t Index) const;
+    TCommandsInProgressAction CommandsInProgressAction(int32_t Index) const;
+    bool CommandsInProgressMoveAddressAllowed(int32_t Index) const;
+    void SetCommandsInProgressMoveAddressAllowed(int32_t Index, bool Value);
+    TCustomCommand* CommandsInProgressOwner() const { return FCommandsInProgressOwner; }
+    bool IsCommandInProgress(const TCustomCommand* aCommand) const;
+    bool IsCommandsInProgressOwner(const TCustomCommand* aCommand) const;
+    // Empties the set (resetting the scaler when NewOwner is nullptr) and
+    // gives it NewOwner.
+    void ClearCommandsInProgress(TCustomCommand* NewOwner);
+    void RefreshCommandsInProgress();
+    void SelectAllCommandsInProgress();
+    // Limits the deltas of a drag step so that no command runs into a
+    // neighbour that stays, and applies them to the set; false when the set
+    // does not take the step (BaseCommand does not own it, it is empty, or
+    // the mode is not a drag mode).
+    bool ProcessCommandsInProgress(TCustomCommand* BaseCommand, TMehrSpurmodus aMehrSpurModus,
+                                   int64_t& DeltaX, int32_t& DeltaY);
+    bool DragDropProcessing() const { return FDragDropProcessing; }
+    void SetDragDropProcessing(bool Value);
+    bool DragDropDropping() const { return FDragDropDropping.load(); }
+    void SetDragDropDropping(bool Value) { FDragDropDropping.store(Value); }
 
     bool MultiSelect = false;
     // A drag-and-drop onto the timeline is being dropped.
@@ -163,6 +291,7 @@ private:
     friend class TCustomCommand;
     friend class TCommandList;
     friend class TKeeperOfCommandListKeeper;
+    friend class TCommandScalerData;
 
     // Runs the rebuild when the calling thread leaves its outermost
     // exclusive hold.
@@ -171,6 +300,25 @@ private:
     void UpdateLists_Rebuild(bool Refresh);
     void FreeCommand(TCustomCommand* ACommand);
     void RemoveCommandInProgress(TCustomCommand* ACommand);
+    // Frees the scaler data of the chain that belongs to ACommand (a command
+    // being freed).
+    void ReleaseScalerDataOf(const TCustomCommand* ACommand);
+    void LinkScalerData(TCommandScalerData* Data);
+    void UnlinkScalerData(TCommandScalerData* Data);
+    void FreeCommandsInProgressObjects();
+    int32_t IndexOfCommandInProgress(const TCustomCommand* aCommand) const;
+    // Scaling: the area change that makes a checked position land on Limit.
+    bool Scaler_AdjustToLimit(int64_t Limit, int64_t CheckPosition, int64_t InitPosition,
+                              bool TrueAdjustScale_FalseAdjustMove, int64_t OffsetPosition);
+    bool Scaler_SetScalingOf(TScalerData& Data, int64_t DestStart, int64_t DestEnd, bool InvalidateTracks);
+    // Searches one track's commands for SnapPos.
+    struct TSnapSearch;
+    void SnapToTrack(TSnapSearch& Search, TSpurControlView* Track);
+    // Start folded with every selected command (under shared access; Start
+    // when access is refused).
+    template <class F> int64_t FoldSelectedCommands(int64_t Start, F Fold);
+    // The undo step of the owning project.
+    void Merken(const QString& Infos, bool IsBeforeAction, bool SetDirty, bool SaveAsDeleted);
     void SetActualCommandDirect(TCustomCommand* Value) { FActualCommand.store(Value); }
 
     TCommandListProject* ParentMehrSpurProjekt;
@@ -193,6 +341,17 @@ private:
     std::unique_ptr<TSingleCommandList> FCurrentUndoCommandsList;
     std::atomic<int32_t> FWithinExclusiveAccessAreaCounter{0};
     std::atomic<bool> FIsDestroying{false};
+    std::vector<std::unique_ptr<TCommandsInProgressObject>> FCommandsInProgress;
+    TCustomCommand* FCommandsInProgressOwner = nullptr;
+    bool FDragDropProcessing = false;
+    TScalerMode FScalerMode = smScaleAll;
+    TScalerAction FScalerAction = saCheckSelected;
+    bool FScalerScaleStartZeitOnly = false;
+    bool FScalerActive = false;
+    bool FScaler_DontShowScaleAreas = false;
+    bool FScaler_SingleMode = false;
+    TCommandScalerData* FirstCommandScalerDataObject = nullptr;
+    std::unique_ptr<TScalerData> FScalerData;
     QString fHinweisCaption;
     QString fHinweisHint;
     int fHinweisImageIndex = 261;

@@ -29,6 +29,28 @@ private:
     bool fGranted;
 };
 
+// Suspends the manager's updates for the scope when Suspend is true (the
+// lists are then rebuilt once, when the outermost exclusive hold ends).
+// Declare it after the access guard so that updates resume before the hold
+// is left.
+class TCommandListUpdateSuspension {
+public:
+    TCommandListUpdateSuspension(TCommandListmanager* AManager, bool Suspend)
+        : fManager(Suspend ? AManager : nullptr) {
+        if (fManager)
+            fManager->SetUpdateCommands_Mode(false);
+    }
+    ~TCommandListUpdateSuspension() {
+        if (fManager)
+            fManager->SetUpdateCommands_Mode(true);
+    }
+    TCommandListUpdateSuspension(const TCommandListUpdateSuspension&) = delete;
+    TCommandListUpdateSuspension& operator=(const TCommandListUpdateSuspension&) = delete;
+
+private:
+    TCommandListmanager* fManager;
+};
+
 // Exclusive access taken directly from the access manager: no leave event
 // and no change of the busy state (list sorting, the rebuild). False when it
 // was not granted within the manager's longest wait.

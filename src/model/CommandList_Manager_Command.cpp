@@ -113,7 +113,14 @@ TCustomCommand::~TCustomCommand() {
         m->FActualCommand.compare_exchange_strong(self, nullptr);
         self = this;
         m->FSelectedCommand.compare_exchange_strong(self, nullptr);
+        // Out of the drag and the scaler.
+        if (FCommandInProgressObject)
+            m->RemoveCommandInProgress(this);
+        if (m->FCommandsInProgressOwner == this)
+            m->FCommandsInProgressOwner = nullptr;
+        m->ReleaseScalerDataOf(this);
     }
+    SetCommandScalerData(nullptr);
     FParentCommandListManager = nullptr;
 }
 

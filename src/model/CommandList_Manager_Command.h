@@ -5,13 +5,16 @@
 // duration, address, channel, comment, groups, selection); the output devices
 // read them under the play position.
 
+#include "core/Globale_Typen.h"
 #include "model/CommandList_Manager_Class.h"
 
+#include <QPoint>
 #include <QRect>
 #include <QString>
 #include <QStringList>
 #include <atomic>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 class QPainter;
@@ -41,6 +44,23 @@ struct TCommandCheckPositionData {
 };
 
 enum TGetModeDescriptionLevel : uint8_t { gmdlFirst, gmdlMiddle, gmdlLast };
+
+// A set of TGetModeDescriptionLevel.
+class TGetModeDescriptionLevels {
+public:
+    constexpr TGetModeDescriptionLevels() = default;
+    constexpr TGetModeDescriptionLevels(std::initializer_list<TGetModeDescriptionLevel> Levels) {
+        for (TGetModeDescriptionLevel l : Levels)
+            fBits = static_cast<uint8_t>(fBits | (1u << l));
+    }
+    constexpr bool Contains(TGetModeDescriptionLevel Level) const { return (fBits & (1u << Level)) != 0; }
+
+private:
+    uint8_t fBits = 0;
+};
+
+// Which edit modes a hit test may answer: all, only moving, only the edges.
+enum TScanCommandMode : uint8_t { ScanAllModi, ScanBaseModi, ScanExtendedmodi };
 
 // How a stored binary record was read.
 enum class TBinaryReadResult : uint8_t {
@@ -165,6 +185,45 @@ public:
     virtual bool PositionInCommandArea(int64_t Position);
     virtual bool StreamingMediaData_Force_CheckForUpdate() { return false; }
 
+    // ----- scaling -----
+    // Maps the command from where it was when scaling began into the
+    // manager's current scale area (or, in the checking passes, reports the
+    // mapped positions to the manager). DoRefresh is for overrides.
+    virtual void CommandScaler_Scale(bool DoRefresh);
+    virtual void CommandScaler_ScaleExecute();
+    // Records the command's current place in its scaler data.
+    virtual void CommandScalerData_Update();
+    // Creates the scaler data (from the current place) when there is none;
+    // refills existing data only with UpdateAnyway.
+    void CommandScalerData_CheckInit(bool UpdateAnyway);
+    // Frees the previous scaler data when it differs from Data.
+    void SetCommandScalerData(TCommandScalerData* Data);
+    void CommandScalerData_Release() { SetCommandScalerData(nullptr); }
+    // Which sides of the command a scaling step may move.
+    void GetScaleStartAndEnd(bool& ScaleStart, bool& ScaleEnd) const;
+    bool CommandScalesPartial() const { return FClass->CommandScalesPartial(); }
+
+    // ----- hit tests and mouse edit modes -----
+    // Whether pixel column X of the track lies on the command; MinPos and
+    // MaxPos get the command's pixel extent.
+    virtual bool IsXInCommand(TSpurControlView* SpurControl, int32_t X, int32_t& MinPos, int32_t& MaxPos);
+    // Whether the point lies on the command; on a hit ExtendsRect (when
+    // given) gets the command's rectangle in the track.
+    virtual bool IsPosInCommand(TSpurControlView* SpurControl, QPoint APos, TRect* ExtendsRect,
+                                bool CheckWithTolerance);
+    // The edit mode the mouse over the command means; starts it on the
+    // track when a button is down.
+    virtual TMehrSpurmodus CalcCommandMehrSpurModus(TSpurControlView* SpurControl, TScanCommandMode Mode);
+    // Applies a mouse move of the track's running edit mode; true when the
+    // mouse moved.
+    virtual bool CommandMehrSpurModusVerarbeitung(TSpurControlView* SpurControl);
+    // The hint text of an edit mode (CR LF line ends).
+    virtual QString GetModeDescription(TMehrSpurmodus AMode, TGetModeDescriptionLevels Level);
+    // Draws the in-progress marker over PaintRect.
+    virtual void PaintAfterPaint(TSpurControlView* SpurControl, const QRect& PaintRect, QPainter* SpurGraph);
+    // False while the command is in progress with cipaMoveCommand.
+    bool CommandInProgressContinue() const;
+
     // ----- identity -----
     void SetCommandGUID(int32_t NewGUID, bool KeepSorted);
 
@@ -222,6 +281,7 @@ private:
     friend class TCommandListmanager;
     friend class TKeeperOfCommandListKeeper;
     friend class TCommandClassInfo;
+    friend class TCommandScalerData;
     friend int CompareCommandsByStartTime(const TCustomCommand* A, const TCustomCommand* B);
 
     // Links a new command into its owner (the second half of creation).

@@ -369,6 +369,12 @@ void TMehrSpurProjekt::ProjektDateiIsNew() {
 // ---------------------------------------------------------------------------
 // Undo hooks
 
+void TMehrSpurProjekt::UndoManager_Merken(const QString& Infos, bool IsBeforeAction, bool SetDirty,
+                                          bool SaveAsDeleted) {
+    if (FUndoManager)
+        FUndoManager->Merken(Infos, IsBeforeAction, SetDirty, SaveAsDeleted);
+}
+
 void TMehrSpurProjekt::UndoMerken(TZRLFileStream& Datei, bool SetDirty, bool SaveAsDeleted,
                                   const QString& InfoStr) {
     SaveProjectToBinaryFile(Datei, SetDirty, SaveAsDeleted ? bcsmDeleteCommands : bcsmEditedCommands,

@@ -123,7 +123,7 @@ public:
     bool ImportML1DiaSchau(const QString& SourceFileName);
     // Keeps the length at least one minute beyond the last command and at
     // most twice that end or 10 minutes, whichever is more.
-    void CheckProjectLength(bool UpdateAnyway);
+    void CheckProjectLength(bool UpdateAnyway) override;
     // Saves a preview picture beside a saved file.
     void SaveThumbnail(const QString& FileName);
 
@@ -153,6 +153,9 @@ public:
     // ----- what the commands and the media manager ask -----
     QString ProjectFileName() const override { return DataFileName(); }
     bool IsUndoRestoring() const override { return FWithinUndoRestore; }
+    // The edits of the command-list manager record their steps here.
+    void UndoManager_Merken(const QString& Infos, bool IsBeforeAction, bool SetDirty,
+                            bool SaveAsDeleted) override;
     void SetProjektChanged() override { SetFileDirty(true); }
 
     // The file the project is written to and read from; renamed with the

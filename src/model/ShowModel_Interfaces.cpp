@@ -1,5 +1,8 @@
 #include "model/ShowModel_Interfaces.h"
 
+#include "core/Globale_Definitionen_Designtime.h"
+#include "core/Globale_Definitionen_Texts.h"
+#include "core/HighPerformanceTimer.h"
 #include "model/CommandList_Manager_Projekt.h"
 #include "model/GlobalMedia_Manager.h"
 
@@ -51,6 +54,27 @@ int64_t TShowModelServices::SampleToPosition(int64_t Sample, int32_t SampleRate)
     if (pos < INT64_MIN)
         return INT64_MIN;
     return static_cast<int64_t>(pos);
+}
+
+TModifierKeys TShowModelServices::ModifierKeys() const {
+    // Bit 15 of the key state is set while the key is down.
+    auto down = [](int Key) { return (GetAsyncKeyStateIfActive(Key) & 0x8000) != 0; };
+    TModifierKeys keys;
+    keys.Shift = down(0x10);
+    keys.Ctrl = down(0x11);
+    keys.Alt = down(0x12);
+    return keys;
+}
+
+bool TShowModelServices::IsMacroLoading() const {
+    TGlobalMediaManager* media = GlobalMediaManager();
+    return media && media->IsMacroLoading();
+}
+
+QString TShowModelServices::PositionToTimeStr(int64_t Position) const {
+    if (TGlobalMediaManager* media = GlobalMediaManager())
+        return media->PositionToTimeStr(Position);
+    return MSToDurationStr(RefTimeToMS(Position), 0);
 }
 
 namespace {

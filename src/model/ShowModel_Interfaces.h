@@ -8,13 +8,89 @@
 // every hook answers with a safe default (no timeline, nothing loading,
 // nothing to repaint).
 
+#include <QPoint>
+#include <QRect>
 #include <QString>
 #include <cstdint>
+
+class QPainter;
 
 namespace marlith {
 
 class TCommandClassInfo;
 using TCommandClass = const TCommandClassInfo*;
+class TCommandList;
+class TCustomCommand;
+class TMehrSpurControlView;
+
+// ---------------------------------------------------------------------------
+// Edit modes
+
+// The timeline's mouse edit modes. Modes 0 to 5 belong to the track and
+// multitrack controls, 6 to 9 to every command (moving, the two edges,
+// scaling), the others to the command classes named in them.
+enum TMehrSpurmodus : uint8_t {
+    msmIdle,
+    msmClickAction,
+    msmMoveLocator,
+    msmMoveAreaStart,
+    msmMoveAreaStop,
+    msmRectangleSelect,
+    msmMoveStartZeit,
+    msmMoveDauer,
+    msmMoveCommand,
+    msmScaleCommand,
+    msmWRMovePlayFromPosition,
+    msmWRMoveFadeIn,
+    msmWRMoveFadeOut,
+    msmWRMoveVolumeL,
+    msmWRMoveVolumeR,
+    msmWVMoveLPoints,
+    msmWVMoveRPoints,
+    msmDCMoveEndHelligkeitAndDauer,
+    msmDCMoveEndHelligkeit,
+    msmDTMoveSlideNr,
+    msmDFMovePeriod,
+    msmDFMoveFadeIn,
+    msmDFMoveFadeOut,
+    msmQuovantaChangeValue,
+    msmSubtrackShowUsedButHiddenSubTracks,
+    msmQuovantaObjectLoadObjectMovePreloadTime,
+    msmQuovantaObjectLoadObject_Adjust_FadeInArea,
+    msmQuovantaObjectLoadObject_Adjust_FadeOutArea,
+    msmQuovantaObjectLoadObject_Scale_FadeInArea_Start,
+    msmQuovantaObjectLoadObject_Scale_FadeInArea_End,
+    msmQuovantaObjectLoadObject_Scale_FadeoutArea_Start,
+    msmQuovantaObjectLoadObject_Scale_FadeoutArea_End,
+    msmQuovantaObjectLoadObject_Move_FadeInArea,
+    msmQuovantaObjectLoadObject_Move_FadeoutArea,
+    msmQuovantaObjectLoadObject_Move_StreamingMedia_PlayfromPosition,
+    msmQuovantaObjectLoadObject_Move_StreamingMedia_PlaytoPosition,
+    msmQuovantaObjectLoadObject_Move_StreamingMedia_Playbackrate,
+    msmQuovantaObjectLoadObject_Move_StreamingMedia_Volume
+};
+inline constexpr int MehrSpurmodusCount = 38;
+
+// What happens to a command while the operator drags: nothing, moved as a
+// whole, its start moved (the end stays), its end moved, shown as the target
+// of a drop.
+enum TCommandsInProgressAction : uint8_t {
+    cipaNull,
+    cipaMoveCommand,
+    cipaMoveStartZeit,
+    cipaMoveDauer,
+    cipaIsDropTarget
+};
+
+// The bits of a track's MausKeys (the key-state word of the last mouse
+// message).
+inline constexpr uint32_t MausKeys_LeftButton = 0x0001;
+inline constexpr uint32_t MausKeys_RightButton = 0x0002;
+
+// The cursor numbers the commands give their track.
+inline constexpr int32_t crSpurMoveCommand = 120;
+inline constexpr int32_t crSpurMoveStartZeit = 123;
+inline constexpr int32_t crSpurMoveDauer = 124;
 class TSectionItemDatei;
 class TProjektSettingsClass;
 class TMehrSpurProjekt;
@@ -85,6 +161,62 @@ public:
     virtual void SpurBearbeitungsModusChanged() {}
     // A track with sub-tracks recomputes their layout; others do nothing.
     virtual void Calculate_SubTrackSettings(bool /*UpdateAnyway*/, bool /*FitSubtracksToTrackHeight*/) {}
+
+    // ----- what the commands' mouse edit modes use of the track -----
+    // The multitrack control the track belongs to; nullptr without.
+    virtual TMehrSpurControlView* MSControl() const { return nullptr; }
+    // The track's place in the timeline (-1: not in a timeline).
+    virtual int32_t TrackIndex() const { return -1; }
+    // The track's current edit mode; setting a mode starts it for the
+    // following mouse moves.
+    virtual TMehrSpurmodus GetMehrSpurModus() const { return fMehrSpurModus; }
+    virtual void SetMehrSpurModus(TMehrSpurmodus Mode) { fMehrSpurModus = Mode; }
+    // The cursor number shown over the track.
+    virtual void SetDefaultCursor(int32_t /*Cursor*/) {}
+    // Pixel column of a position and the reverse (with the values of the
+    // last paint when asked).
+    virtual int32_t PositionToPixel(int64_t /*Position*/, bool /*UseLastPaintValues*/) const { return 0; }
+    virtual int64_t PixelToPosition(int32_t /*Pixel*/, bool /*UseLastPaintValues*/) const { return 0; }
+    virtual int32_t ClientHeight() const { return 0; }
+    // The time delta of the current mouse move for ACommand, whose reference
+    // position is BasePos: the first call of a drag remembers the offset
+    // between the mouse and NewBasePos (-1: BasePos) and answers true with
+    // DeltaX 0; later calls give the mouse position - offset - NewBasePos,
+    // snapped as the main window's modes say (through the manager's SnapPos,
+    // leaving out selected commands or commands in progress when asked) and
+    // put on the command's grid. True when DeltaX is not 0.
+    virtual bool CalcDeltaX(TCustomCommand* /*ACommand*/, int64_t /*BasePos*/, int64_t& DeltaX,
+                            int64_t /*NewBasePos*/, bool /*SnapExcludeSelected*/,
+                            bool /*SnapExcludeCommandsInProgress*/) {
+        DeltaX = 0;
+        return false;
+    }
+    // Puts the track's mouse x on the pixel of BasePos (y stays); with
+    // MoveMouse the screen cursor moves there too.
+    virtual void SetMausPosXToBasePos(int64_t /*BasePos*/, bool /*MoveMouse*/) {}
+    // The command lists the track shows.
+    virtual int32_t UsedCommandListCount() const { return 0; }
+    virtual TCommandList* UsedCommandList(int32_t /*Index*/, int32_t /*Address*/) const { return nullptr; }
+    // Draws the marker picture of an in-progress action over PaintRect
+    // (nothing when the track has no picture for it).
+    virtual void PaintCommandsInProgressMarker(TCommandsInProgressAction /*Action*/,
+                                               const QRect& /*PaintRect*/, QPainter* /*SpurGraph*/) {}
+
+    // The mouse as the track and the commands' edit modes share it: the
+    // track writes the mouse state before it asks the command under the
+    // mouse; the commands write the deltas and the remembered values.
+    QPoint MausPos;                   // the mouse point in track pixels
+    uint32_t MausKeys = 0;            // MausKeys_LeftButton, MausKeys_RightButton
+    bool MausMoved = false;           // the mouse moved since the last pass
+    int32_t LastMausX = 0;            // mouse x of the previous pass
+    int64_t DeltaX = 0;               // position delta of the current drag step
+    int32_t DeltaY = 0;               // address delta of the current drag step
+    int64_t oldStartZeit = 0;         // the command's effective start at the start of a pass
+    int64_t oldDauer = 0;             // its effective duration then
+    int64_t MausToCommandXOffset = 0; // position offset mouse - command start while moving
+
+private:
+    TMehrSpurmodus fMehrSpurModus = msmIdle;
 };
 
 // The timeline's edit modes.
@@ -208,6 +340,29 @@ public:
     // The project settings copy the values in force from the media manager,
     // then the tracks update their display settings.
     virtual void CopyFromGMM() {}
+
+    // ----- what selecting, snapping and dragging use of the timeline -----
+    // The locator position.
+    virtual int64_t Locator() const { return 0; }
+    // The active track; nullptr without.
+    virtual TSpurControlView* ActualSpurControl() const { return nullptr; }
+    // Selected tracks (selecting all and selecting in an area act only on
+    // them when there are any).
+    virtual bool ExistsAnySelectedTrack() const { return false; }
+    virtual bool ExistsSelectedTrackOfClassAndAddress(TSpurControlClass /*TrackClass*/,
+                                                      int32_t /*Address*/) const {
+        return false;
+    }
+    // The address of the track under the mouse when it belongs to
+    // ASpurClass, else Default.
+    virtual int32_t AddressOfTrackAtMausPos(TSpurControlClass /*ASpurClass*/, int32_t Default) const {
+        return Default;
+    }
+    // Brings the tracks up to date after commands changed (after a scaling
+    // step).
+    virtual void UpdateTracks() {}
+    // The file being dragged onto the timeline; empty when none.
+    virtual QString Actual_DragDropFileName() const { return QString(); }
 };
 
 // The project that owns a command-list manager, as far as the commands
@@ -220,10 +375,26 @@ public:
     virtual TMehrSpurControlView* MehrSpurControl() const = 0;
     // True while an undo step is being restored.
     virtual bool IsUndoRestoring() const = 0;
+    // Records an undo step of the project: the state of the commands an
+    // edit touches, before (IsBeforeAction) or after the edit; with
+    // SaveAsDeleted the commands are recorded as deleted.
+    virtual void UndoManager_Merken(const QString& /*Infos*/, bool /*IsBeforeAction*/, bool /*SetDirty*/,
+                                    bool /*SaveAsDeleted*/) {}
+    // Keeps the project length in step with the commands.
+    virtual void CheckProjectLength(bool /*UpdateAnyway*/) {}
+    // True while the project reads commands (a load, a macro, an undo step).
+    virtual bool IsLoadingCommands() const { return false; }
 };
 
 // ---------------------------------------------------------------------------
 // Process-wide services of higher subsystems
+
+// The modifier keys.
+struct TModifierKeys {
+    bool Shift = false;
+    bool Ctrl = false;
+    bool Alt = false;
+};
 
 class TShowModelServices {
 public:
@@ -307,6 +478,28 @@ public:
     virtual bool ImportML1DiaSchau(TMehrSpurProjekt* /*Projekt*/, const QString& /*SourceFileName*/) {
         return false;
     }
+
+    // ----- what the edit operations ask -----
+    // The modifier keys held now while the program is the active
+    // application (default: the core's key state).
+    virtual TModifierKeys ModifierKeys() const;
+    // Main window: single mode is active (edits act on the one command under
+    // the mouse, not on its group or on all selected commands).
+    virtual bool SingleModeActive() const { return false; }
+    // Main window: the checked state of the single-mode action.
+    virtual bool SingleModeChecked() const { return false; }
+    virtual void SetSingleModeChecked(bool /*Value*/) {}
+    // Main window: snapping is on.
+    virtual bool SnapModeChecked() const { return false; }
+    // Main window: the screen cursor follows when an edit mode puts the mouse
+    // on a command's edge.
+    virtual bool XFineModeChecked() const { return false; }
+    // Media manager: a macro is being loaded (default: the media manager
+    // says so).
+    virtual bool IsMacroLoading() const;
+    // Media manager: the time text of a position (default: the media
+    // manager's, or h:mm:ss.zzz without one).
+    virtual QString PositionToTimeStr(int64_t Position) const;
 };
 
 // The sample rate the model assumes until the wave mixer answers.

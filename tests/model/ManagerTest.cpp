@@ -229,11 +229,13 @@ TEST_F(ManagerTest, HintTextAboutTheSelection) {
             cs.push_back(Add<TPlainCommand>(i * 100, 10));
         {
             TCommandListAccessGuard access(Manager.get(), true);
-            for (auto* c : cs) {
-                if (k.Grouped)
+            // The whole group first: a group of one is dissolved when the
+            // group list is rebuilt.
+            if (k.Grouped)
+                for (auto* c : cs)
                     c->AddGroupID(4);
+            for (auto* c : cs)
                 c->SetSelected(true);
-            }
         }
         Manager->NeedsUpdate_HinweisText = true;
         Manager->Ausgabe_Hinweistext();

@@ -7,6 +7,7 @@
 #include "model/CommandList_Manager.h"
 #include "model/CommandList_Manager_Access.h"
 
+#include <QStringList>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <map>
@@ -133,7 +134,19 @@ public:
     QString ProjectFileName() const override { return QStringLiteral("/shows/test.mp"); }
     TMehrSpurControlView* MehrSpurControl() const override { return Timeline; }
     bool IsUndoRestoring() const override { return false; }
+    // Records every undo step as "before|after[ deleted]: " + text.
+    void UndoManager_Merken(const QString& Infos, bool IsBeforeAction, bool /*SetDirty*/,
+                            bool SaveAsDeleted) override {
+        UndoSteps.append((IsBeforeAction ? QStringLiteral("before") : QStringLiteral("after")) +
+                         (SaveAsDeleted ? QStringLiteral(" deleted") : QString()) + QStringLiteral(": ") +
+                         Infos);
+    }
+    void CheckProjectLength(bool /*UpdateAnyway*/) override { ++LengthChecks; }
+    bool IsLoadingCommands() const override { return LoadingCommands; }
     TMehrSpurControlView* Timeline = nullptr;
+    QStringList UndoSteps;
+    int LengthChecks = 0;
+    bool LoadingCommands = false;
 };
 
 class TFakeServices : public TShowModelServices {
@@ -148,7 +161,26 @@ public:
         GroupHint = Hint;
         GroupImage = ImageIndex;
     }
+    TModifierKeys ModifierKeys() const override { return Keys; }
+    bool SingleModeActive() const override { return SingleMode; }
+    bool SingleModeChecked() const override { return SingleMode; }
+    void SetSingleModeChecked(bool Value) override {
+        SingleMode = Value;
+        ++SingleModeChanges;
+    }
+    bool SnapModeChecked() const override { return SnapMode; }
+    bool XFineModeChecked() const override { return XFineMode; }
+    bool IsMacroLoading() const override { return MacroLoading; }
+    TMehrSpurControlView* MediaManagerMehrSpurControl() const override { return MediaTimeline; }
     bool ProjectLoading = false;
+    // The injected key state and main-window modes.
+    TModifierKeys Keys;
+    bool SingleMode = false;
+    int SingleModeChanges = 0;
+    bool SnapMode = false;
+    bool XFineMode = false;
+    bool MacroLoading = false;
+    TMehrSpurControlView* MediaTimeline = nullptr;
     QString GroupCaption;
     QString GroupHint;
     int GroupImage = -1;

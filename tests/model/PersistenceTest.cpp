@@ -103,7 +103,10 @@ protected:
             g->AddGroupID(5);
             g->AddGroupID(7);
         }
+        // Only c: in single mode its group does not come along.
+        Services.SingleMode = true;
         c->SetSelected(true);
+        Services.SingleMode = false;
         Manager->SetActualCommand(b);
         a->SetCommandGUID(1, true);
         b->SetCommandGUID(2, true);
