@@ -8,18 +8,19 @@ namespace marlith {
 
 namespace {
 
-// One channel of the HSL to RGB conversion on the 0..240 scale.
-double OfficeHueToChannel(double N1, double N2, double Hue) {
+// One channel of the HSL to RGB conversion on the 0..240 scale (integer
+// steps, so that a luminance of 240 is exactly white).
+int OfficeHueToChannel(int N1, int N2, int Hue) {
     if (Hue < 0)
         Hue += HSLMaxSat;
     if (Hue > HSLMaxSat)
         Hue -= HSLMaxSat;
-    if (Hue < HSLMaxSat / 6.0)
-        return N1 + (N2 - N1) * Hue / (HSLMaxSat / 6.0);
-    if (Hue < HSLMaxSat / 2.0)
+    if (Hue < HSLMaxSat / 6)
+        return N1 + ((N2 - N1) * Hue + HSLMaxSat / 12) / (HSLMaxSat / 6);
+    if (Hue < HSLMaxSat / 2)
         return N2;
-    if (Hue < HSLMaxSat * 2.0 / 3.0)
-        return N1 + (N2 - N1) * (HSLMaxSat * 2.0 / 3.0 - Hue) / (HSLMaxSat / 6.0);
+    if (Hue < HSLMaxSat * 2 / 3)
+        return N1 + ((N2 - N1) * (HSLMaxSat * 2 / 3 - Hue) + HSLMaxSat / 12) / (HSLMaxSat / 6);
     return N1;
 }
 
@@ -70,15 +71,15 @@ TPickerColor HSLRangeToRGB(int Hue, int Sat, int Lum) {
     Hue = std::clamp(Hue, 0, HSLMaxHue);
     Sat = std::clamp(Sat, 0, HSLMaxSat);
     Lum = std::clamp(Lum, 0, HSLMaxLum);
+    constexpr int m = HSLMaxSat;
     if (Sat == 0) {
-        const int v = int(std::nearbyint(Lum * 255.0 / HSLMaxLum));
+        const int v = Lum * 255 / HSLMaxLum;
         return RGBColor(v, v, v);
     }
-    const double l = Lum, s = Sat, m = HSLMaxSat;
-    const double n2 = l <= m / 2 ? (l * (m + s) + m / 2) / m : l + s - (l * s + m / 2) / m;
-    const double n1 = 2 * l - n2;
-    auto channel = [&](double h) {
-        return int(std::clamp(std::nearbyint(OfficeHueToChannel(n1, n2, h) * 255.0 / m), 0.0, 255.0));
+    const int n2 = Lum <= m / 2 ? (Lum * (m + Sat) + m / 2) / m : Lum + Sat - (Lum * Sat + m / 2) / m;
+    const int n1 = 2 * Lum - n2;
+    auto channel = [&](int h) {
+        return std::clamp((OfficeHueToChannel(n1, n2, h) * 255 + m / 2) / m, 0, 255);
     };
     return RGBColor(channel(Hue + m / 3), channel(Hue), channel(Hue - m / 3));
 }
