@@ -34,6 +34,9 @@ TSchiebeRegler::TSchiebeRegler(QWidget* Parent) : QFrame(Parent), FBalkenColor(H
     pal.setColor(QPalette::Window, QColorOfTColor(SystemColor(COLOR_BTNFACE)));
     setPalette(pal);
     setContextMenuPolicy(Qt::NoContextMenu);
+    // Moves without a button arrive too: they end a change whose release
+    // was lost.
+    setMouseTracking(true);
     ComputePaintRect();
 }
 

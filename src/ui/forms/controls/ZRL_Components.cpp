@@ -510,21 +510,29 @@ TDropDownButton::TDropDownButton(QWidget* Parent) : TSpeedButton(Parent) {
 }
 
 TDropDownButton::~TDropDownButton() {
-    SetDropDownPanel(nullptr);
-    delete FDropDownPageScroller.data();
+    // An open drop-down (a child of the form) goes with its form; a closed
+    // one holds nothing.
+    if (FDropDownPageScroller && !FDropDownPageScroller->widget())
+        delete FDropDownPageScroller.data();
 }
 
 void TDropDownButton::SetDropDownPanel(QWidget* Panel) {
     if (Panel == FDropDownPanel)
         return;
-    // A panel that was dropped goes back to where it came from.
-    if (FDropDownPageScroller && FDropDownPanel && FDropDownPageScroller->widget() == FDropDownPanel) {
-        QWidget* panel = FDropDownPageScroller->takeWidget();
-        panel->setParent(FPanelHome);
-        panel->hide();
-        FDropDownPageScroller->hide();
-    }
+    CloseDropDown();
     FDropDownPanel = Panel;
+}
+
+void TDropDownButton::CloseDropDown() {
+    if (!FDropDownPageScroller)
+        return;
+    FDropDownPageScroller->hide();
+    // The panel goes back to where it came from while the drop-down is closed.
+    if (FDropDownPageScroller->widget()) {
+        QWidget* panel = FDropDownPageScroller->takeWidget();
+        panel->hide();
+        panel->setParent(FPanelHome);
+    }
 }
 
 bool TDropDownButton::DroppedDown() const {
@@ -640,8 +648,7 @@ bool TDropDownButton::event(QEvent* Event) {
         FControlAtMouse = nullptr;
         if (held && held != control)
             ReleaseControl(held);
-        if (FDropDownPageScroller)
-            FDropDownPageScroller->hide();
+        CloseDropDown();
         if (auto* speed = qobject_cast<TSpeedButton*>(control)) {
             speed->Click();
             if (held == control)
@@ -657,8 +664,12 @@ bool TDropDownButton::event(QEvent* Event) {
         break;
     }
     const bool result = TSpeedButton::event(Event);
-    if (GetDown() != downBefore && FDropDownPageScroller)
-        FDropDownPageScroller->setVisible(GetDown());
+    if (GetDown() != downBefore && FDropDownPageScroller) {
+        if (!GetDown())
+            CloseDropDown();
+        else if (FDropDownPageScroller->widget())
+            FDropDownPageScroller->show();
+    }
     return result;
 }
 
@@ -773,6 +784,7 @@ void THeightSizer::mouseReleaseEvent(QMouseEvent* Event) {
     if (QWidget* parent = parentWidget()) {
         const int height = std::max(2, parent->height() + (MausPos.y() - YStart));
         parent->resize(parent->width(), height);
+        AlignToParentBottom(); // a hidden parent reports its resize only when shown
     }
     Event->accept();
     if (OnSized)

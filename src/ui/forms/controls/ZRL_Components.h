@@ -203,6 +203,7 @@ protected:
 
 private:
     void OpenDropDown();
+    void CloseDropDown();
     QWidget* PanelControlAt(const QPoint& GlobalPos) const;
     void HoldControl(QWidget* Control);
     void ReleaseControl(QWidget* Control);
