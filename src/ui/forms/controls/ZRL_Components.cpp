@@ -825,7 +825,7 @@ void TZRLPanel::SetAlignment(Qt::Alignment Value) {
 
 void TZRLPanel::PaintContents(QPainter& Painter) {
     for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (child->isVisible())
+        if (!child->isHidden())
             child->render(&Painter, child->pos(), QRegion(), QWidget::DrawChildren);
 }
 
