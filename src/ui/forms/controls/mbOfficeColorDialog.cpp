@@ -66,6 +66,7 @@ TOfficeMoreColorsWin::TOfficeMoreColorsWin(QWidget* Owner)
         auto* e = new QSpinBox(Panel_ColorValues_OKCancel);
         e->setObjectName(QString::fromLatin1(Name));
         e->setRange(0, 255);
+        e->setFixedWidth(52);
         connect(e, &QSpinBox::valueChanged, this, [this, e] { EditChange(e); });
         return e;
     };
@@ -93,20 +94,22 @@ TOfficeMoreColorsWin::TOfficeMoreColorsWin(QWidget* Owner)
     OKbtn->setObjectName(QStringLiteral("OKbtn"));
     Cancelbtn = new QPushButton(QStringLiteral("Cancel"), Panel_ColorValues_OKCancel);
     Cancelbtn->setObjectName(QStringLiteral("Cancelbtn"));
+    OKbtn->setFixedWidth(64);
+    Cancelbtn->setFixedWidth(64);
     grid->addWidget(LRed, 0, 0);
     grid->addWidget(ERed, 0, 1);
+    grid->addWidget(Label5, 0, 2);
+    grid->addWidget(OldSwatch, 0, 3);
+    grid->addWidget(OKbtn, 0, 4);
     grid->addWidget(LGreen, 1, 0);
     grid->addWidget(EGreen, 1, 1);
+    grid->addWidget(Label4, 1, 2);
+    grid->addWidget(NewSwatch, 1, 3);
+    grid->addWidget(Cancelbtn, 1, 4);
     grid->addWidget(LBlue, 2, 0);
     grid->addWidget(EBlue, 2, 1);
-    grid->addWidget(Label3, 0, 2);
-    grid->addWidget(ColorModel, 1, 2);
-    grid->addWidget(Label5, 0, 3);
-    grid->addWidget(OldSwatch, 0, 4);
-    grid->addWidget(Label4, 1, 3);
-    grid->addWidget(NewSwatch, 1, 4);
-    grid->addWidget(OKbtn, 0, 5);
-    grid->addWidget(Cancelbtn, 1, 5);
+    grid->addWidget(Label3, 2, 2);
+    grid->addWidget(ColorModel, 2, 3, 1, 2);
 
     layout->addWidget(Pages, 1);
     layout->addWidget(Panel_ColorValues_OKCancel);
