@@ -61,6 +61,7 @@ TEST(OfficeColorDialog, LivePreviewOkAndCancel) {
         EXPECT_EQ(win->OldSwatch->Color(), RGBColor(10, 20, 30));
         EXPECT_EQ(win->ERed->value(), 10);
         EXPECT_EQ(win->OldSwatch->toolTip(), QStringLiteral("RGB(10, 20, 30)\rHex: 0A141E"));
+        EXPECT_FALSE(win->ShowHints()); // the component's hints are off by default
         Type(win->ERed, 200);
         Type(win->EBlue, 0);
         win->Cancelbtn->click();

@@ -64,6 +64,7 @@ TEST(PeakDataViewer, StripShowsTheMetersInUse) {
     EXPECT_EQ(strip->GetViewer(-1), nullptr);
     ASSERT_NE(strip->GetViewer(3), nullptr);
     EXPECT_EQ(strip->GetViewer(2)->Label_Info->text(), QStringLiteral("C"));
+    EXPECT_EQ(strip->GetViewer(2)->Label_Info->toolTip(), QStringLiteral("Waveplayer[C]"));
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(strip->GetViewer(i)->width(), 100) << i;
 

@@ -157,6 +157,7 @@ TFrame_MultiAudioSamplePeakDataViewer::TFrame_MultiAudioSamplePeakDataViewer(QWi
         auto* viewer = new TFrame_AudioSamplePeakDataViewer(Panel);
         viewer->setObjectName(QStringLiteral("Frame_AudioSamplePeakDataViewer%1").arg(i));
         viewer->Label_Info->setText(QString::fromLatin1(Letters[i]));
+        viewer->Label_Info->setToolTip(QStringLiteral("Waveplayer[%1]").arg(QLatin1String(Letters[i])));
         FViewers[size_t(i)] = viewer;
     }
     Frame_AudioSamplePeakDataViewer0 = FViewers[0];

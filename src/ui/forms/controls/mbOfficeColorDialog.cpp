@@ -165,6 +165,21 @@ void TOfficeMoreColorsWin::keyPressEvent(QKeyEvent* Event) {
     TFormKTRDialog::keyPressEvent(Event);
 }
 
+void TOfficeMoreColorsWin::SetShowHints(bool Value) {
+    FShowHints = Value;
+    for (QWidget* w : findChildren<QWidget*>()) {
+        w->removeEventFilter(this);
+        if (!Value)
+            w->installEventFilter(this);
+    }
+}
+
+bool TOfficeMoreColorsWin::eventFilter(QObject* Watched, QEvent* Event) {
+    if (!FShowHints && Event->type() == QEvent::ToolTip)
+        return true; // hints are off
+    return TFormKTRDialog::eventFilter(Watched, Event);
+}
+
 void TOfficeMoreColorsWin::ShowColorInEdits(TPickerColor Color) {
     FUpdatingEdits = true;
     if (ColorModel->currentIndex() == 0) {
@@ -297,7 +312,7 @@ bool TmbOfficeColorDialog::Execute(const TNotifyEvent& OnColorChanged, QObject* 
     win->Hexa->SetSelectedColor(start);
     win->HSL->SetSelectedColor(start);
     win->SetNewColorQuietly(start);
-    win->setToolTipDuration(FUseHint ? -1 : 0);
+    win->SetShowHints(FUseHint);
     win->Pages->setCurrentIndex(FActiveTabPage);
     win->FOnColorChanged = OnColorChanged;
     win->FOnColorChangedSender = Sender;

@@ -67,12 +67,17 @@ public:
     void SetNewColorQuietly(TPickerColor Color);
 
     // Opens centred on the main window every time.
+    // Whether the controls show their hints.
+    void SetShowHints(bool Value);
+    bool ShowHints() const { return FShowHints; }
+
     bool MoveDialogToCursor() const override { return false; }
     bool NoSizeRestoring() const override { return true; }
     int ShowModal() override;
 
 protected:
     void keyPressEvent(QKeyEvent* Event) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
     void ColorModelChange();
@@ -85,6 +90,7 @@ private:
 
     bool FUpdatingEdits = false;
     bool FQuiet = false;
+    bool FShowHints = true;
 };
 
 class TmbOfficeColorDialog : public QObject {
