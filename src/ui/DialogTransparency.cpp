@@ -1,31 +1,24 @@
 #include "ui/DialogTransparency.h"
 
-#include <atomic>
+#include "model/GlobalMedia_Manager.h"
 
 namespace marlith {
 
 namespace {
-std::atomic<uint8_t> DialogTransparencyValue{255};
-std::atomic<uint8_t (*)()> DialogTransparencyRead{nullptr};
-std::atomic<void (*)(uint8_t)> DialogTransparencyWrite{nullptr};
+uint8_t DialogTransparencyWithoutManager = 255;
 } // namespace
 
 uint8_t Transparency_Dialogs() {
-    if (auto read = DialogTransparencyRead.load())
-        return read();
-    return DialogTransparencyValue.load();
+    if (TGlobalMediaManager* manager = GlobalMediaManager())
+        return manager->GlobalSettings.Transparency_Dialogs;
+    return DialogTransparencyWithoutManager;
 }
 
 void SetTransparency_Dialogs(uint8_t Value) {
-    if (auto write = DialogTransparencyWrite.load())
-        write(Value);
+    if (TGlobalMediaManager* manager = GlobalMediaManager())
+        manager->GlobalSettings.Transparency_Dialogs = Value;
     else
-        DialogTransparencyValue.store(Value);
-}
-
-void SetDialogTransparencyHooks(const TDialogTransparencyHooks& Hooks) {
-    DialogTransparencyRead.store(Hooks.Read && Hooks.Write ? Hooks.Read : nullptr);
-    DialogTransparencyWrite.store(Hooks.Read && Hooks.Write ? Hooks.Write : nullptr);
+        DialogTransparencyWithoutManager = Value;
 }
 
 } // namespace marlith

@@ -11,14 +11,7 @@
 using namespace marlith;
 using namespace marlith::test;
 
-namespace {
-QString PeakViewerTestPosition(int64_t Position) {
-    return QStringLiteral("pos%1").arg(Position);
-}
-} // namespace
-
 TEST(PeakDataViewer, FeedPaintsBarsAndDoubleClickResets) {
-    TFrame_AudioSamplePeakDataViewer::SetPositionTextProc(&PeakViewerTestPosition);
     TFrame_AudioSamplePeakDataViewer meter;
     meter.Label_Info->setText(QStringLiteral("A"));
     meter.resize(220, 40);
@@ -27,10 +20,10 @@ TEST(PeakDataViewer, FeedPaintsBarsAndDoubleClickResets) {
     TSample64 peak;
     peak.Channel[0] = 0.5;
     peak.Channel[1] = 1.0;
-    meter.Ausschlag(peak, 2, 777);
+    meter.Ausschlag(peak, 2, 12'345'678); // 1.234 s
     EXPECT_EQ(meter.Panel_DataView->toolTip(),
-              QStringLiteral("2 channels (Doubleclick: Reset)\r\n1: 0.500  Max: 0.5000000 @pos777"
-                             "\r\n2: 1.000  Max: 1.0000000 @pos777"));
+              QStringLiteral("2 channels (Doubleclick: Reset)\r\n1: 0.500  Max: 0.5000000 @0:00:01.234"
+                             "\r\n2: 1.000  Max: 1.0000000 @0:00:01.234"));
     QWidget* box = meter.PaintBox_DataView;
     const QImage image = box->grab().toImage();
     const int w = box->width(), h = box->height();
@@ -43,13 +36,13 @@ TEST(PeakDataViewer, FeedPaintsBarsAndDoubleClickResets) {
     DoubleClick(box, QPoint(5, 5));
     EXPECT_EQ(meter.Meter().FPeakSampleMaxAlltime[1], 0.0);
     EXPECT_EQ(meter.Bereich(), 1.0);
-    EXPECT_TRUE(meter.Panel_DataView->toolTip().contains(QStringLiteral("2: 0.000  Max: 0.0000000 @pos0")));
+    EXPECT_TRUE(
+        meter.Panel_DataView->toolTip().contains(QStringLiteral("2: 0.000  Max: 0.0000000 @0:00:00.000")));
     // Vertical meters draw nothing.
     meter.SetHorizontal(false);
     meter.Ausschlag(peak, 2, 0);
     const QImage vertical = box->grab().toImage();
     EXPECT_NE(QColor(vertical.pixel(w / 4, row0)), teal);
-    TFrame_AudioSamplePeakDataViewer::SetPositionTextProc(nullptr);
 }
 
 TEST(PeakDataViewer, StripShowsTheMetersInUse) {

@@ -2,6 +2,7 @@
 // level meters and the colour values.
 
 #include "core/Globale_Definitionen_Designtime.h"
+#include "model/GlobalMedia_Manager.h"
 #include "ui/AudioSamplePeakData.h"
 #include "ui/DialogTransparency.h"
 #include "ui/OfficeColorValues.h"
@@ -339,15 +340,10 @@ TEST(OfficeColorValues, HintAndChannelTexts) {
     EXPECT_EQ(ChannelTextOf(0), QStringLiteral("0.000"));
 }
 
-TEST(DialogTransparency, KeptHereUntilTheOwnerInstallsItsAccessors) {
+TEST(DialogTransparency, KeptHereWhileNoMediaManagerExists) {
+    ASSERT_EQ(GlobalMediaManager(), nullptr);
+    EXPECT_EQ(Transparency_Dialogs(), 255);
     SetTransparency_Dialogs(200);
-    EXPECT_EQ(Transparency_Dialogs(), 200);
-    static uint8_t stored = 77;
-    SetDialogTransparencyHooks({[] { return stored; }, [](uint8_t v) { stored = v; }});
-    EXPECT_EQ(Transparency_Dialogs(), 77);
-    SetTransparency_Dialogs(128);
-    EXPECT_EQ(stored, 128);
-    SetDialogTransparencyHooks({});
     EXPECT_EQ(Transparency_Dialogs(), 200);
     SetTransparency_Dialogs(255);
 }

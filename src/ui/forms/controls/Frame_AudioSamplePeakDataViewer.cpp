@@ -2,6 +2,7 @@
 
 #include "core/Globale_Definitionen_Designtime.h"
 #include "core/HighPerformanceTimer.h"
+#include "model/GlobalMedia_Manager.h"
 #include "ui/ZRLSysColorHooks.h"
 #include "ui/forms/controls/ControlPaint.h"
 
@@ -10,24 +11,20 @@
 #include <QLabel>
 #include <QPainter>
 #include <algorithm>
-#include <atomic>
 
 namespace marlith {
 
 namespace {
 
-QString PeakViewerDefaultPositionText(int64_t Position) {
+// The media manager's position text in the program's time format,
+// shortened; h:mm:ss.zzz while no manager exists.
+QString PeakViewerPositionText(int64_t Position) {
+    if (TGlobalMediaManager* manager = GlobalMediaManager())
+        return manager->PositionToTimeStr(Position, true);
     return MSToTimeStr_HMSZ(RefTimeToMS(Position));
 }
 
-std::atomic<TFrame_AudioSamplePeakDataViewer::TPositionTextProc> PeakViewerPositionText{
-    &PeakViewerDefaultPositionText};
-
 } // namespace
-
-void TFrame_AudioSamplePeakDataViewer::SetPositionTextProc(TPositionTextProc Proc) {
-    PeakViewerPositionText.store(Proc ? Proc : &PeakViewerDefaultPositionText);
-}
 
 TFrame_AudioSamplePeakDataViewer::TFrame_AudioSamplePeakDataViewer(QWidget* Parent) : QFrame(Parent) {
     setObjectName(QStringLiteral("Frame_AudioSamplePeakDataViewer"));
@@ -90,7 +87,7 @@ void TFrame_AudioSamplePeakDataViewer::Reset() {
 }
 
 void TFrame_AudioSamplePeakDataViewer::UpdateHint() {
-    Panel_DataView->setToolTip(FMeter.HintText(PeakViewerPositionText.load()));
+    Panel_DataView->setToolTip(FMeter.HintText(&PeakViewerPositionText));
 }
 
 bool TFrame_AudioSamplePeakDataViewer::eventFilter(QObject* Watched, QEvent* Event) {

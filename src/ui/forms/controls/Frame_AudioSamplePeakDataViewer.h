@@ -61,11 +61,6 @@ public:
     // Marks a change of visibility for the strip (1 = changed).
     int Tag = 0;
 
-    // The text of a timeline position in the hint (the media manager's
-    // position text); by default h:mm:ss.zzz.
-    using TPositionTextProc = QString (*)(int64_t Position);
-    static void SetPositionTextProc(TPositionTextProc Proc);
-
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
