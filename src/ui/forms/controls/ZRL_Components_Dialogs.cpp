@@ -17,6 +17,16 @@
 
 namespace marlith {
 
+namespace {
+// The program's modal phase around a common dialog.
+struct TCommonDialogModalPhase {
+    TCommonDialogModalPhase() { ModalDialogCount.fetch_add(1); }
+    ~TCommonDialogModalPhase() { ModalDialogCount.fetch_sub(1); }
+    TCommonDialogModalPhase(const TCommonDialogModalPhase&) = delete;
+    TCommonDialogModalPhase& operator=(const TCommonDialogModalPhase&) = delete;
+};
+} // namespace
+
 // ---- TZRLCommonDialog -----------------------------------------------------------
 
 TZRLCommonDialog::TZRLCommonDialog(QObject* Owner) : QObject(Owner) {
@@ -60,10 +70,7 @@ bool TZRLCommonDialog::eventFilter(QObject* Watched, QEvent* Event) {
 }
 
 bool TZRLCommonDialog::RunModal(QWidget* Dialog, QWidget* ParentWindow) {
-    struct TModalPhase {
-        TModalPhase() { ModalDialogCount.fetch_add(1); }
-        ~TModalPhase() { ModalDialogCount.fetch_sub(1); }
-    } phase;
+    const TCommonDialogModalPhase phase;
     auto* dialog = qobject_cast<QDialog*>(Dialog);
     if (!dialog)
         return false;
@@ -197,10 +204,7 @@ bool TZRLOpenPictureDialog::Execute(QWidget* ParentWindow) {
 }
 
 bool TZRLOpenPictureDialog::Execute() {
-    struct TModalPhase {
-        TModalPhase() { ModalDialogCount.fetch_add(1); }
-        ~TModalPhase() { ModalDialogCount.fetch_sub(1); }
-    } phase;
+    const TCommonDialogModalPhase phase;
     const bool ok = Execute(nullptr);
     FPreviewPicture->Clear(); // the last previewed picture is released
     return ok;
