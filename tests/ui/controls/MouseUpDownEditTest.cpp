@@ -11,8 +11,7 @@
 using namespace marlith;
 using namespace marlith::test;
 
-namespace {
-
+// (Outside an anonymous namespace: the tests derive from it in a unity build.)
 class MouseUpDownEditTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -52,8 +51,6 @@ protected:
     int Changes = 0;
     int Exits = 0;
 };
-
-} // namespace
 
 TEST_F(MouseUpDownEditTest, DragStepsTheDigitLeftOfTheClick) {
     ASSERT_EQ(Edit->StepsPixel(), 7); // 8-point font
