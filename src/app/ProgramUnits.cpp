@@ -10,7 +10,9 @@
 #include "model/Undo_Manager.h"
 #include "model/forms/NewMPSettings_DLG.h"
 #include "network/KTR_LAN_ConnectionManager.h"
+#include "ui/GPGraphic.h"
 #include "ui/forms/Progress_Dlg.h"
+#include "ui/forms/controls/ZRL_Components.h"
 #include "wave/WaveDatei_Manager.h"
 #include "wave/forms/SetNewWaveSettings_DLG.h"
 
@@ -35,6 +37,8 @@ const std::array ProgramUnitTable{
     TProgramUnit{&Initialize_Undo_Manager, &Finalize_Undo_Manager},
     TProgramUnit{&Initialize_KTR_LAN_ConnectionManager, &Finalize_KTR_LAN_ConnectionManager},
     TProgramUnit{&Initialize_WaveDatei_Manager, &Finalize_WaveDatei_Manager},
+    TProgramUnit{&Initialize_GPGraphic, &Finalize_GPGraphic},
+    TProgramUnit{&Initialize_ZRL_Components, &Finalize_ZRL_Components},
     TProgramUnit{&Initialize_Progress_Dlg, &Finalize_Progress_Dlg},
     TProgramUnit{&Initialize_SetNewWaveSettings_DLG, &Finalize_SetNewWaveSettings_DLG},
     TProgramUnit{&Initialize_NewMPSettings_DLG, &Finalize_NewMPSettings_DLG},

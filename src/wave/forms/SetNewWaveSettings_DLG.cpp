@@ -1,12 +1,14 @@
 #include "wave/forms/SetNewWaveSettings_DLG.h"
 
 #include "core/MainThread.h"
+#include "ui/DialogTransparency.h"
 #include "wave/WaveDatei_Manager.h"
 
 #include <QApplication>
 #include <QButtonGroup>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -67,14 +69,14 @@ bool TSetNewWaveSettingsDialog::Execute() {
             form->SetSamplerateItemIndex(i);
     if (FSpuren == 1 || FSpuren == 2)
         form->SetTracksItemIndex(FSpuren - 1);
-    return form->exec() == QDialog::Accepted;
+    return form->ShowModal() == mrOk;
 }
 
 TForm_SetNewWaveSettingsDialog::TForm_SetNewWaveSettingsDialog(int* ASpuren, int* ASampleRate,
                                                                QWidget* Parent)
-    : QDialog(Parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint),
+    : TFormKTRDialog(QStringLiteral("Form_SetNewWaveSettingsDialog"), Parent,
+                     Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint),
       pSpuren(ASpuren), pSampleRate(ASampleRate) {
-    setObjectName(QStringLiteral("Form_SetNewWaveSettingsDialog"));
     setWindowTitle(QStringLiteral("new Wave-file properties"));
     RadioGroup_Tracks =
         NewWaveSettingsRadioGroup(this, QStringLiteral("RadioGroup_Tracks"), QStringLiteral("Tracks"),
@@ -88,7 +90,7 @@ TForm_SetNewWaveSettingsDialog::TForm_SetNewWaveSettingsDialog(int* ASpuren, int
     CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
     CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
     connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
-    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    connect(CancelBtn, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
 
     auto* groups = new QHBoxLayout;
     groups->addWidget(RadioGroup_Tracks, 0, Qt::AlignTop);
@@ -97,21 +99,45 @@ TForm_SetNewWaveSettingsDialog::TForm_SetNewWaveSettingsDialog(int* ASpuren, int
     buttons->addStretch(1);
     buttons->addWidget(OKBtn);
     buttons->addWidget(CancelBtn);
-    auto* layout = new QVBoxLayout(this);
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
     layout->addLayout(groups);
     layout->addLayout(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    setCentralWidget(central);
 
-    if (TDialogTransparencyProc transparency = NewWaveSettingsTransparency.load()) {
-        const int alpha = transparency();
-        if (alpha >= 0 && alpha < 255)
-            setWindowOpacity(alpha / 255.0);
-    }
+    const TDialogTransparencyProc transparency = NewWaveSettingsTransparency.load();
+    const int alpha = transparency ? transparency() : int(Transparency_Dialogs());
+    if (alpha >= 0 && alpha < 255)
+        setWindowOpacity(alpha / 255.0);
     adjustSize();
+    setFixedSize(sizeHint());
+    CenterOnScreen();
+}
+
+void TForm_SetNewWaveSettingsDialog::CenterOnScreen() {
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
-        move(area.center() - rect().center());
+        move(area.center() - QPoint(width() / 2, height() / 2));
     }
+}
+
+int TForm_SetNewWaveSettingsDialog::ShowModal() {
+    CenterOnScreen();
+    return TFormKTRDialog::ShowModal();
+}
+
+void TForm_SetNewWaveSettingsDialog::keyPressEvent(QKeyEvent* Event) {
+    // "OK" is the default button, "Cancel" answers Escape.
+    if ((Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter) &&
+        Event->modifiers() == Qt::NoModifier) {
+        OKBtnClick();
+        return;
+    }
+    if (Event->key() == Qt::Key_Escape) {
+        SetModalResult(mrCancel);
+        return;
+    }
+    TFormKTRDialog::keyPressEvent(Event);
 }
 
 TForm_SetNewWaveSettingsDialog::~TForm_SetNewWaveSettingsDialog() = default;
@@ -143,7 +169,7 @@ void TForm_SetNewWaveSettingsDialog::OKBtnClick() {
         *pSpuren = TracksItemIndex() + 1;
     if (pSampleRate)
         *pSampleRate = SamplerateItemText(SamplerateItemIndex()).toInt();
-    accept();
+    SetModalResult(mrOk);
 }
 
 void Initialize_SetNewWaveSettings_DLG() {

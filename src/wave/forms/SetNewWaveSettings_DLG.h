@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "ui/forms/Form_KTRDialog.h"
 
 class QButtonGroup;
 class QGroupBox;
@@ -28,9 +28,10 @@ private:
     int FSampleRate = 0;
 };
 
-// The form of the question ("new Wave-file properties"): stays on top, opens
-// centred on the screen, fixed dialog border.
-class TForm_SetNewWaveSettingsDialog : public QDialog {
+// The form of the question ("new Wave-file properties"): a dialog of the
+// window framework that stays on top, opens centred on the screen and has a
+// fixed dialog border.
+class TForm_SetNewWaveSettingsDialog : public TFormKTRDialog {
     Q_OBJECT
 public:
     TForm_SetNewWaveSettingsDialog(int* ASpuren, int* ASampleRate, QWidget* Parent = nullptr);
@@ -43,7 +44,15 @@ public:
     void SetSamplerateItemIndex(int Index);
     QString SamplerateItemText(int Index) const;
 
+    bool MoveDialogToCursor() const override { return false; }
+    bool NoSizeRestoring() const override { return true; }
+    int ShowModal() override;
+
+protected:
+    void keyPressEvent(QKeyEvent* Event) override;
+
 private:
+    void CenterOnScreen();
     void OKBtnClick();
 
     int* pSpuren;
@@ -56,8 +65,9 @@ private:
     QPushButton* CancelBtn = nullptr;
 };
 
-// The dialog transparency shared by all dialogs (0..255, 255 opaque); until
-// the settings provide one, dialogs are opaque.
+// The dialog transparency shared by all dialogs (0..255, 255 opaque); without
+// a procedure the window framework's shared value (Transparency_Dialogs) is
+// used.
 using TDialogTransparencyProc = int (*)();
 void SetNewWaveSettingsTransparencyProc(TDialogTransparencyProc Proc);
 

@@ -1,13 +1,16 @@
 #include "core/MainThread.h"
 #include "support/TestEnv.h"
+#include "ui/DialogTransparency.h"
 #include "wave/WaveDatei_Manager.h"
 #include "wave/forms/SetNewWaveSettings_DLG.h"
 
 #include <QApplication>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -101,4 +104,33 @@ TEST(NewWaveSettingsDialog, CreatingAWaveFileWithoutAFormatAsks) {
     EXPECT_FALSE(wave->IsStereo());
     EXPECT_EQ(wave->SampleRate(), 32000u);
     Finalize_SetNewWaveSettings_DLG();
+}
+
+// The form is a dialog of the window framework and takes the shared dialog
+// transparency when no procedure of its own is installed.
+TEST(NewWaveSettingsDialog, IsAFrameworkDialogWithTheSharedTransparency) {
+    SetNewWaveSettingsTransparencyProc(nullptr);
+    SetTransparency_Dialogs(204);
+    int spuren = 0, rate = 0;
+    {
+        TForm_SetNewWaveSettingsDialog form(&spuren, &rate);
+        const auto& dialogs = KTRDialogsList();
+        EXPECT_NE(std::find(dialogs.begin(), dialogs.end(), &form), dialogs.end());
+        EXPECT_FALSE(form.MoveDialogToCursor());
+        EXPECT_NEAR(form.windowOpacity(), 204 / 255.0, 0.01);
+        // Escape answers Cancel, Enter OK with the selection.
+        QTimer::singleShot(0, [&form] {
+            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(&form, &esc);
+        });
+        EXPECT_EQ(form.ShowModal(), mrCancel);
+        QTimer::singleShot(0, [&form] {
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(&form, &enter);
+        });
+        EXPECT_EQ(form.ShowModal(), mrOk);
+        EXPECT_EQ(spuren, 2);
+        EXPECT_EQ(rate, 44100);
+    }
+    SetTransparency_Dialogs(255);
 }
