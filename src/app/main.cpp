@@ -3,6 +3,7 @@
 #include "app/ProgramForms.h"
 #include "app/ProgramUnits.h"
 #include "app/ShowModelWiring.h"
+#include "core/GlobalRegistry_Manager.h"
 #include "core/Global_Log.h"
 #include "core/Global_Settings.h"
 #include "core/Global_StartupManager.h"
@@ -93,6 +94,8 @@ int RunFirstInstance(int argc, char** argv) {
     app::TProgramForms& forms = app::ProgramForms();
     forms.CreateForms();
     GlobalLog(QStringLiteral("Creating forms...OK"));
+    // The file types marked for linking are linked to the program at every start.
+    EnsureGlobalRegistryManager()->LinkToApplication_Marlith2_CompatibleFileTypes(false);
 
     ArrangeFormsAfterStartup(forms);
     HandOverCommandLineFiles(false);

@@ -12,6 +12,7 @@
 #include "ui/ApplicationStyles.h"
 #include "ui/WindowFramework.h"
 #include "ui/forms/Progress_Dlg.h"
+#include "ui/forms/controls/ZRL_Components.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -109,6 +110,7 @@ void TFormMehrspurEditor::DoIdleAction() {
             progress->IdleAction(now);
         for (const TIdleAction& action : FIdleActions)
             action(idleTime);
+        TZRLSpeedButton::UnBorderBorderedButtonsWithNoMouseIn();
         UpdateStatusBarTempHint();
     } catch (const std::exception& e) {
         GlobalLog(QStringLiteral("IdleAction error: ") + QString::fromUtf8(e.what()));
