@@ -7,7 +7,7 @@ source tools/build-env.sh
 
 PRESET="${MARLITH_PRESET:-dev}"
 cmake --preset "$PRESET" >/dev/null
-cmake --build --preset "$PRESET"
+cmake --build --preset "$PRESET" --target marlith2
 
 EXE="build/$PRESET/bin/marlith2"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
