@@ -67,7 +67,7 @@ QString IntToStrGrouped(int Value);
 
 // ---- Colours -------------------------------------------------------------------------------
 
-// A colour of the design: red in the low byte; the high byte 0xFF marks a
+// A stored colour value: red in the low byte; the high byte 0xFF marks a
 // system colour whose index is in the low byte.
 using TColor = uint32_t;
 inline constexpr TColor clSystemColor = 0xFF000000u;

@@ -44,7 +44,7 @@ void RendererMake(std::unique_ptr<T>& Slot,
 }
 
 // Waits until ReadyFor (in the program clock) or Event; used by the waits
-// that the design makes without limit.
+// that would otherwise have no limit.
 inline constexpr int64_t RendererUnboundedWaitLimitMS = 600000;
 
 } // namespace

@@ -18,7 +18,7 @@ namespace marlith {
 // load step, bounded so that a thread that never answers is logged instead
 // of hanging the program.
 inline constexpr int64_t ZRLLongWaitMS = 30000;
-// The design's INFINITE as a time-out argument.
+// INFINITE as a time-out argument: wait without a caller-set limit.
 inline constexpr uint32_t ZRL_INFINITE = 0xFFFFFFFFu;
 
 class TZRLClock {
@@ -91,7 +91,7 @@ private:
     int FDepth = 0;
 };
 
-// A short lock guarding a few fields (the design's critical sections).
+// A short lock guarding a few fields (short critical sections).
 using TZRLCriticalSection = std::recursive_mutex;
 
 } // namespace marlith

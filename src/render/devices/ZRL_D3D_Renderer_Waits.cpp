@@ -21,7 +21,7 @@ namespace {
 // (a leave without an enter must not unlock a lock it does not hold).
 thread_local int RendererSerializationDepth = 0;
 
-// The design's INFINITE and negative time-outs become the renderer's long
+// INFINITE and negative time-outs become the renderer's long
 // bound; a wait that runs out is logged.
 int64_t RendererBoundedTimeOut(int64_t TimeOut) {
     return (TimeOut < 0 || TimeOut >= static_cast<int64_t>(ZRL_INFINITE)) ? ZRLLongWaitMS : TimeOut;
@@ -31,7 +31,7 @@ bool RendererTimeOutIsUnbounded(int64_t TimeOut) {
     return TimeOut < 0 || TimeOut >= static_cast<int64_t>(ZRL_INFINITE);
 }
 
-// Bound of the waits the design makes "until done" (unloading, frame by
+// Bound of the waits that run "until done" (unloading, frame by
 // frame): ten minutes.
 inline constexpr int64_t RendererUntilDoneLimitMS = 600000;
 
