@@ -117,8 +117,21 @@ function(marlith_add_test name)
   if(ARG_LABEL STREQUAL "gui")
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
   endif()
+  # Mesa's software rasteriser keeps a few small allocations for the life of
+  # the process once it has compiled a shader; its frames cannot be unwound,
+  # so no suppression can name them. GL tests under the address sanitizer
+  # therefore check memory errors but not leaks.
+  if(ARG_LABEL STREQUAL "gl" AND CMAKE_CXX_FLAGS MATCHES "sanitize=address")
+    list(APPEND env "ASAN_OPTIONS=detect_leaks=0")
+  endif()
   list(APPEND env ${ARG_ENVIRONMENT})
 
+  # The properties of discovered tests pass through three list expansions
+  # (gtest_discover_tests, the generated include file and the test-adding
+  # script), each of which removes one level of escaping: the separators of
+  # ENVIRONMENT are escaped so that every variable arrives, not just the
+  # first. A test in tests/core checks that they do.
+  string(REPLACE ";" "\\\\\\\\\\\\\\;" env "${env}")
   gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60

@@ -24,6 +24,7 @@ protected:
             c->SetDauer(1000000);
             c->FText = QStringLiteral("cue %1").arg(i);
             Commands.push_back(c);
+            Guids.push_back(c->CommandGUID());
         }
         M->UpdateLists(false, true);
         File = Folder(QStringLiteral("binary")) + QStringLiteral("/block.bin");
@@ -48,9 +49,14 @@ protected:
         s.ReadInt64();
         return {mode, s.ReadInteger()};
     }
+    // Reading may free and recreate commands: the fixture's pointers are
+    // looked up again by GUID (nullptr once a command is gone).
     bool Read() {
         TZRLFileStream s(File, fmOpenRead);
-        return Projekt->LoadProjectFromBinaryFile(s, true, QStringLiteral("test"));
+        const bool ok = Projekt->LoadProjectFromBinaryFile(s, true, QStringLiteral("test"));
+        for (size_t i = 0; i < Guids.size(); ++i)
+            Commands[i] = static_cast<TFakeControlCommand*>(M->CommandOfGUID(Guids[i]));
+        return ok;
     }
     void SelectOnly(std::initializer_list<TCustomCommand*> Selected) {
         for (int32_t i = M->SelectedCommandsCount() - 1; i >= 0; --i)
@@ -65,6 +71,7 @@ protected:
     std::unique_ptr<TMehrSpurProjekt> Projekt;
     TCommandListmanager* M = nullptr;
     std::vector<TFakeControlCommand*> Commands;
+    std::vector<int32_t> Guids;
     QString File;
 };
 
@@ -93,8 +100,8 @@ TEST_F(BinaryFileTest, ReadingABlockReplacesRestoresOrDeletesCommands) {
     M->UpdateLists(false, true);
     ASSERT_TRUE(Read());
     EXPECT_EQ(M->CommandsCount(), 3);
-    EXPECT_EQ(static_cast<TFakeControlCommand*>(M->CommandOfGUID(Commands[0]->CommandGUID()))->FText,
-              QStringLiteral("cue 0"));
+    ASSERT_NE(Commands[0], nullptr);
+    EXPECT_EQ(Commands[0]->FText, QStringLiteral("cue 0"));
 
     // Identities to delete.
     SelectOnly({Commands[1]});

@@ -305,10 +305,14 @@ TEST_F(SelectionTest, DeleteAllSelectedAsksAndRecordsOneUndoPair) {
         Project.UndoSteps.clear();
         Edit.Mode = k.Mode;
         SelectOnly({a, b});
+        // Deleted commands are freed when the exclusive access ends, so
+        // they are looked for by GUID afterwards.
+        const int32_t guidA = a->CommandGUID();
+        const int32_t guidB = b->CommandGUID();
         Manager->DeleteAllSelected(k.Ask, true);
         EXPECT_EQ(SelectionQuestions, k.Ask && k.Mode != SBM_Locked ? 1 : 0);
-        EXPECT_EQ(a->CommandDeleted(), k.Deletes);
-        EXPECT_EQ(b->CommandDeleted(), k.Deletes);
+        EXPECT_EQ(Manager->CommandOfGUID(guidA) == nullptr, k.Deletes);
+        EXPECT_EQ(Manager->CommandOfGUID(guidB) == nullptr, k.Deletes);
         EXPECT_FALSE(c->CommandDeleted());
         const QStringList steps =
             k.Deletes
