@@ -124,6 +124,9 @@ function(marlith_add_test name)
   if(ARG_LABEL STREQUAL "gl" AND CMAKE_CXX_FLAGS MATCHES "sanitize=address")
     list(APPEND env "ASAN_OPTIONS=detect_leaks=0")
   endif()
+  if(CMAKE_CXX_FLAGS MATCHES "sanitize=thread")
+    list(APPEND env "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tools/sanitizers/tsan.supp")
+  endif()
   list(APPEND env ${ARG_ENVIRONMENT})
 
   # The properties of discovered tests pass through three list expansions
