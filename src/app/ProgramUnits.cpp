@@ -5,6 +5,7 @@
 #include "core/GlobalRegistry_Manager.h"
 #include "core/Global_SyncThreadAccessManager.h"
 #include "core/Globale_Definitionen.h"
+#include "interactivity/ZRL_InteractivityManagementClasses.h"
 #include "model/CommandList_Manager.h"
 #include "model/GlobalMedia_Manager.h"
 #include "model/Undo_Manager.h"
@@ -36,6 +37,7 @@ const std::array ProgramUnitTable{
     TProgramUnit{&Initialize_GlobalMedia_Manager, &Finalize_GlobalMedia_Manager},
     TProgramUnit{&Initialize_Undo_Manager, &Finalize_Undo_Manager},
     TProgramUnit{&Initialize_KTR_LAN_ConnectionManager, &Finalize_KTR_LAN_ConnectionManager},
+    TProgramUnit{&Initialize_InteractivityManagementClasses, &Finalize_InteractivityManagementClasses},
     TProgramUnit{&Initialize_WaveDatei_Manager, &Finalize_WaveDatei_Manager},
     TProgramUnit{&Initialize_GPGraphic, &Finalize_GPGraphic},
     TProgramUnit{&Initialize_ZRL_Components, &Finalize_ZRL_Components},

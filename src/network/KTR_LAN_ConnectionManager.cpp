@@ -3,6 +3,7 @@
 #include "core/Global_Log.h"
 #include "core/Global_StartupManager.h"
 #include "core/Globale_Definitionen.h"
+#include "core/MessageText.h"
 #include "network/Network_Neighborhood.h"
 #include "network/Network_TextHelpers.h"
 
@@ -34,7 +35,7 @@ QString KTRNETStartTag() {
 }
 
 QString KTRNETEndTag() {
-    return QStringLiteral(u"\u00B0||\u00B0");
+    return MessageEndTag();
 }
 
 QString KTRNETVersionMismatchText(int PeerProtocolVersion) {
@@ -106,31 +107,7 @@ TKTR_LANConnectionManager::~TKTR_LANConnectionManager() = default;
 
 bool TKTR_LANConnectionManager::ExtractCommandString(const QString& CommandStr, QString& InputStr,
                                                      QString& ParamStr, bool HasEndTag) {
-    if (!nethelp::StartsWithKeyword(CommandStr, InputStr, true))
-        return false;
-    const qsizetype k = CommandStr.size();
-    if (HasEndTag) {
-        const QString endTag = KTRNETEndTag();
-        const qsizetype p = InputStr.indexOf(endTag);
-        // The end tag must follow the keyword; until it has arrived the
-        // message waits in the buffer.
-        if (p < k)
-            return false;
-        ParamStr = InputStr.mid(k, p - k);
-        InputStr.remove(0, p + endTag.size());
-        return true;
-    }
-    InputStr.remove(0, k);
-    const qsizetype q = InputStr.indexOf(QLatin1Char('^'));
-    if (q > 0) {
-        ParamStr = InputStr.left(q);
-        InputStr.remove(0, q);
-    } else if (q == 0) {
-        ParamStr.clear();
-    } else {
-        ParamStr = InputStr;
-    }
-    return true;
+    return ExtractMessageText(CommandStr, InputStr, ParamStr, HasEndTag);
 }
 
 bool TKTR_LANConnectionManager::KeywordHasEndTag(const QString& CommandStr) {
@@ -153,20 +130,7 @@ QString TKTR_LANConnectionManager::ExtractToNextSpacer_A(QString& InputStr, bool
 
 QString TKTR_LANConnectionManager::ExtractToNextSpacer_Ext(QString& InputStr, const QString& Spacer,
                                                            bool AllowCompleteDelete) {
-    const qsizetype p = Spacer.isEmpty() ? -1 : InputStr.indexOf(Spacer);
-    if (p > 0) {
-        QString field = InputStr.left(p);
-        InputStr.remove(0, p + Spacer.size());
-        return field;
-    }
-    if (p == 0) {
-        InputStr.remove(0, Spacer.size());
-        return {};
-    }
-    QString field = InputStr;
-    if (AllowCompleteDelete)
-        InputStr.clear();
-    return field;
+    return ExtractFieldText(InputStr, Spacer, AllowCompleteDelete);
 }
 
 void TKTR_LANConnectionManager::DeleteForeigenCharsFromInputStr(QString& InputStr) {

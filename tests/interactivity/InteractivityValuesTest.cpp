@@ -1,0 +1,346 @@
+#include "interactivity/InteractivityTestSupport.h"
+
+#include "core/CoreLogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace marlith {
+
+namespace {
+
+constexpr int64_t IaMS = 10000; // live-clock units per millisecond
+constexpr int64_t IaT = 1000 * IaMS;
+
+struct TIaInput {
+    int64_t Start = IaT;
+    int64_t Offset = 0;
+    std::vector<float> Values{1.0f};
+    std::vector<bool> InUse{true};
+    TZRL_InteractivityValueCalcType Type = ivctAbs;
+    float Multiplier = 0.0f;
+    int64_t FadeIn = 100 * IaMS;
+    int64_t Exists = 100 * IaMS;
+    int64_t FadeOut = 100 * IaMS;
+    bool Override = false;
+};
+
+void IaFeed(TZRL_InteractivityValueClass& V, const TIaInput& I) {
+    V.UpdateInput(I.Start, I.Offset, I.Values, I.InUse, I.Type, I.Multiplier, I.FadeIn, I.Exists, I.FadeOut,
+                  I.Override);
+}
+
+// Opens every limit wide so that nothing is clamped.
+void IaOpenLimits(TZRL_InteractivityValueClass& V) {
+    for (int32_t j = 0; j < V.Num_Limits(); ++j) {
+        V.SetAValue(4 + 2 * j, -100.0f);
+        V.SetAValue(5 + 2 * j, 100.0f);
+    }
+}
+
+// The destination values after one calculation at Now on the given base.
+std::vector<float> IaCalc(TZRL_InteractivityValueClass& V, std::vector<float> Base, int64_t Now) {
+    V.Calculate(Base.data(), static_cast<int32_t>(Base.size()), &Now, true);
+    return Base;
+}
+
+} // namespace
+
+class InteractivityValues : public ::testing::Test {
+protected:
+    test::TInteractivityTestClock Clock;
+};
+
+TEST_F(InteractivityValues, CurvesMatchHandComputedValues) {
+    // Base 0.5, target 1; fade-in, exists and fade-out 100 ms each from T.
+    struct Row {
+        TZRL_InteractivityValueCalculationType Curve;
+        bool FadeOut;
+        double S;
+        float Expected;
+    };
+    const Row rows[] = {
+        {ivcalcType_Hermite, false, 0.0, 0.5f},   {ivcalcType_Hermite, false, 0.25, 0.578125f},
+        {ivcalcType_Hermite, false, 0.5, 0.75f},  {ivcalcType_Hermite, false, 1.0, 1.0f},
+        {ivcalcType_Linear, false, 0.0, 0.5f},    {ivcalcType_Linear, false, 0.25, 0.625f},
+        {ivcalcType_Linear, false, 0.5, 0.75f},   {ivcalcType_Linear, false, 1.0, 1.0f},
+        {ivcalcType_Hermite, true, 0.25, 0.921875f}, {ivcalcType_Hermite, true, 0.5, 0.75f},
+        {ivcalcType_Hermite, true, 1.0, 0.5f},    {ivcalcType_Linear, true, 0.25, 0.875f},
+        {ivcalcType_Linear, true, 1.0, 0.5f},
+    };
+    for (const Row& r : rows) {
+        TZRL_InteractivityValueClass v(1, 1, ivct_Object_A);
+        IaOpenLimits(v);
+        v.SetCalculationType(r.Curve);
+        IaFeed(v, {});
+        const int64_t phaseStart = r.FadeOut ? IaT + 200 * IaMS : IaT;
+        const int64_t now = phaseStart + static_cast<int64_t>(r.S * 100 * IaMS);
+        EXPECT_NEAR(IaCalc(v, {0.5f}, now)[0], r.Expected, 1e-6)
+            << "curve " << r.Curve << (r.FadeOut ? " fade-out" : " fade-in") << " s=" << r.S;
+    }
+}
+
+TEST_F(InteractivityValues, CombinationsFadeBackToTheBase) {
+    // Each type at the hold phase and after the end, base 2, input 3.
+    struct Row {
+        TZRL_InteractivityValueCalcType Type;
+        float Held;
+    };
+    for (const Row& r : {Row{ivctAbs, 3.0f}, Row{ivctAdd, 5.0f}, Row{ivctMul, 6.0f}}) {
+        TZRL_InteractivityValueClass v(1, 1, ivct_Object_A);
+        IaOpenLimits(v);
+        TIaInput in;
+        in.Values = {3.0f};
+        in.Type = r.Type;
+        IaFeed(v, in);
+        EXPECT_FLOAT_EQ(IaCalc(v, {2.0f}, IaT + 150 * IaMS)[0], r.Held) << r.Type;
+        EXPECT_FLOAT_EQ(IaCalc(v, {2.0f}, IaT + 301 * IaMS)[0], 2.0f) << r.Type;
+        EXPECT_FALSE(v.Active());
+        // Resting objects leave the destination alone.
+        EXPECT_FALSE(v.Calculate(std::vector<float>{7.0f}.data(), 1, nullptr, true));
+    }
+}
+
+TEST_F(InteractivityValues, AnInactiveObjectTakesAFutureInputAtOnceAndWaitsForItsStart) {
+    TZRL_InteractivityValueClass v(1, 1, ivct_Object_A);
+    IaOpenLimits(v);
+    TIaInput in;
+    in.Start = IaT + 500 * IaMS;
+    IaFeed(v, in);
+    EXPECT_TRUE(v.Active());
+    EXPECT_EQ(v.InputQueueCount(), 0);
+    EXPECT_FLOAT_EQ(IaCalc(v, {0.25f}, IaT)[0], 0.25f);
+    EXPECT_FLOAT_EQ(IaCalc(v, {0.25f}, IaT + 650 * IaMS)[0], 1.0f);
+}
+
+TEST_F(InteractivityValues, ASecondInputContinuesFromTheCurrentValueAndRate) {
+    TZRL_InteractivityValueClass v(1, 1, ivct_Object_A);
+    IaOpenLimits(v);
+    IaFeed(v, {});
+    IaCalc(v, {0.0f}, IaT + 25 * IaMS);
+    const float mid = IaCalc(v, {0.0f}, IaT + 50 * IaMS)[0];
+    ASSERT_GT(mid, 0.0f);
+    TIaInput second;
+    second.Start = IaT + 50 * IaMS;
+    second.Values = {2.0f};
+    IaFeed(v, second);
+    EXPECT_EQ(v.InputQueueCount(), 1); // active: it waits for its time
+    // Taken at its time, it starts where the value stands, with its rate.
+    EXPECT_FLOAT_EQ(IaCalc(v, {0.0f}, IaT + 50 * IaMS)[0], mid);
+    const TZRL_InteractivityValueData d = v.ValuesData()[0];
+    EXPECT_FLOAT_EQ(d.FValue_Begin, mid);
+    EXPECT_GT(d.FSpeed_Begin, 0.0f);
+    EXPECT_FLOAT_EQ(d.FValue_Soll, 2.0f);
+    EXPECT_FLOAT_EQ(IaCalc(v, {0.0f}, IaT + 160 * IaMS)[0], 2.0f);
+}
+
+TEST_F(InteractivityValues, ClosedLimitsKeepTheBaseReachable) {
+    // Limits 0 and 0 (before any settings command wrote them), base 0.5.
+    for (auto [input, expected] : {std::pair{2.0f, 0.5f}, std::pair{-1.0f, 0.0f}, std::pair{0.25f, 0.25f}}) {
+        TZRL_InteractivityValueClass v(1, 1, ivct_Object_A);
+        TIaInput in;
+        in.Values = {input};
+        IaFeed(v, in);
+        EXPECT_FLOAT_EQ(IaCalc(v, {0.5f}, IaT + 150 * IaMS)[0], expected) << input;
+    }
+}
+
+TEST_F(InteractivityValues, TimesComeFromTheCallOrTheAValues) {
+    struct Row {
+        int64_t FadeIn, Exists, FadeOut;
+        float A0, A1, A2;
+        int64_t WantFadeIn, WantExists, WantFadeOut;
+    };
+    const Row rows[] = {
+        // Given times are taken as they are; −1 holds until replaced.
+        {5, -1, 7, 0, 0, 0, 5, -1, 7},
+        // −2 and below, negative fades: the A-values in whole milliseconds.
+        {-1, -2, -1, 0.25f, 1.5f, 0.0104f, 250 * IaMS, 1500 * IaMS, 10 * IaMS},
+        // A-values of 0 give 0 for the fade-in, at least 1 ms otherwise.
+        {-1, -5, -1, 0, 0, -3, 0, IaMS, IaMS},
+    };
+    for (const Row& r : rows) {
+        TZRL_InteractivityValueClass v(1, 1, ivct_Object_A);
+        v.SetAValue(0, r.A0);
+        v.SetAValue(1, r.A1);
+        v.SetAValue(2, r.A2);
+        TIaInput in;
+        in.FadeIn = r.FadeIn;
+        in.Exists = r.Exists;
+        in.FadeOut = r.FadeOut;
+        IaFeed(v, in);
+        const TZRL_InteractivityValueData d = v.ValuesData()[0];
+        EXPECT_EQ(d.Time_FadeIn, r.WantFadeIn);
+        EXPECT_EQ(d.Time_Exists, r.WantExists);
+        EXPECT_EQ(d.Time_FadeOut, r.WantFadeOut);
+    }
+}
+
+TEST_F(InteractivityValues, HeldInputsLastUntilReplacedAndLateStartsAreIgnored) {
+    TZRL_InteractivityValueClass v(1, 1, ivct_Object_A);
+    IaOpenLimits(v);
+    TIaInput ignored;
+    ignored.Start = 0;
+    IaFeed(v, ignored);
+    EXPECT_FALSE(v.Active());
+
+    TIaInput held;
+    held.Exists = -1;
+    IaFeed(v, held);
+    EXPECT_FLOAT_EQ(IaCalc(v, {0.0f}, IaT + 3600000 * IaMS)[0], 1.0f);
+    EXPECT_TRUE(v.Active());
+    // A complete reset returns the value to its base at once.
+    v.ResetInput(0);
+    EXPECT_FALSE(v.Active());
+    EXPECT_FLOAT_EQ(IaCalc(v, {0.0f}, IaT + 3600001 * IaMS)[0], 0.0f);
+}
+
+TEST_F(InteractivityValues, UpdatesOfOneTimeAre49UnitsApart) {
+    TZRL_InteractivityValueClass v(1, 1, ivct_Object_A);
+    IaOpenLimits(v);
+    IaFeed(v, {});
+    IaFeed(v, {});
+    IaCalc(v, {0.0f}, IaT);
+    const TZRL_InteractivityValueData d = v.ValuesData()[0];
+    EXPECT_EQ(d.FUpdateTime - d.FUpdateTime_Last, InteractivityMinUpdateStep);
+    EXPECT_EQ(d.FUpdateTime, IaT + InteractivityMinUpdateStep);
+}
+
+// The offset of an input counts once: its fade-in starts at start + offset
+// and it ends that much later too.
+TEST_F(InteractivityValues, TheOffsetCountsOnce) {
+    const int64_t offset = 400 * IaMS;
+    TZRL_InteractivityValueClass v(1, 1, ivct_Object_A);
+    IaOpenLimits(v);
+    TIaInput in;
+    in.Offset = offset;
+    IaFeed(v, in);
+    EXPECT_FLOAT_EQ(IaCalc(v, {0.0f}, IaT + offset - IaMS)[0], 0.0f);
+    EXPECT_FLOAT_EQ(IaCalc(v, {0.0f}, IaT + offset + 150 * IaMS)[0], 1.0f);
+    // Half-way through its fade-out, not over before it began.
+    const float fading = IaCalc(v, {0.0f}, IaT + offset + 250 * IaMS)[0];
+    EXPECT_GT(fading, 0.1f);
+    EXPECT_LT(fading, 0.9f);
+    IaCalc(v, {0.0f}, IaT + offset + 301 * IaMS);
+    ASSERT_FALSE(v.Active());
+
+    // The next input with the same offset starts at its own start + offset.
+    in.Start = IaT + 2000 * IaMS;
+    IaFeed(v, in);
+    EXPECT_FLOAT_EQ(IaCalc(v, {0.0f}, in.Start + offset + 100 * IaMS)[0], 1.0f);
+}
+
+// One value's end no longer ends the others.
+TEST_F(InteractivityValues, ValuesEndOnTheirOwn) {
+    TZRL_InteractivityValueClass v(2, 1, ivct_Mask_Position);
+    IaOpenLimits(v);
+    TIaInput shortOne;
+    shortOne.Values = {1.0f, 0.0f};
+    shortOne.InUse = {true, false};
+    shortOne.FadeIn = 0;
+    shortOne.Exists = IaMS;
+    shortOne.FadeOut = 0;
+    IaFeed(v, shortOne);
+    TIaInput longOne;
+    longOne.Start = IaT + IaMS / 2;
+    longOne.Values = {0.0f, 2.0f};
+    longOne.InUse = {false, true};
+    longOne.FadeIn = 0;
+    longOne.Exists = 100 * IaMS;
+    longOne.FadeOut = 0;
+    IaFeed(v, longOne);
+    EXPECT_EQ(IaCalc(v, {0.0f, 0.0f}, IaT + IaMS * 6 / 10), (std::vector<float>{1.0f, 2.0f}));
+    EXPECT_EQ(IaCalc(v, {0.0f, 0.0f}, IaT + 2 * IaMS), (std::vector<float>{0.0f, 2.0f}));
+    EXPECT_TRUE(v.Active());
+    EXPECT_EQ(IaCalc(v, {0.0f, 0.0f}, IaT + 3 * IaMS), (std::vector<float>{0.0f, 2.0f}));
+    EXPECT_EQ(IaCalc(v, {0.0f, 0.0f}, IaT + 102 * IaMS), (std::vector<float>{0.0f, 0.0f}));
+    EXPECT_FALSE(v.Active());
+}
+
+// A due input never waits behind one that is due later.
+TEST_F(InteractivityValues, QueuedInputsRunInDueOrder) {
+    TZRL_InteractivityValueClass v(1, 1, ivct_Object_A);
+    IaOpenLimits(v);
+    TIaInput first;
+    first.Exists = -1;
+    IaFeed(v, first);
+    IaCalc(v, {0.0f}, IaT);
+    TIaInput late, early, sameAsEarly;
+    late.Start = IaT + 10 * IaMS;
+    late.Values = {3.0f};
+    early.Start = IaT + 5 * IaMS;
+    early.Values = {2.0f};
+    sameAsEarly.Start = IaT + 5 * IaMS;
+    sameAsEarly.Values = {2.5f};
+    for (const TIaInput& in : {late, early, sameAsEarly}) {
+        TIaInput held = in;
+        held.FadeIn = 0;
+        held.Exists = -1;
+        IaFeed(v, held);
+    }
+    EXPECT_EQ(v.InputQueueCount(), 3);
+    IaCalc(v, {0.0f}, IaT + 6 * IaMS);
+    EXPECT_EQ(v.InputQueueCount(), 1);
+    // Equal times keep their arrival order: the later arrival wins.
+    EXPECT_FLOAT_EQ(v.ValuesData()[0].FValue_Soll, 2.5f);
+}
+
+TEST_F(InteractivityValues, LiveCorrectionsApplyOnlyAtTheirUpdateTime) {
+    test::TLogCapture log;
+    TZRL_InteractivityValueClass v(3, 1, ivct_Object_Position);
+    IaOpenLimits(v);
+    TIaInput in;
+    in.Values = {1.0f, 1.0f, 1.0f};
+    in.InUse = {true, true, true};
+    IaFeed(v, in);
+    // One for an earlier time, one for this input (shorter than the object:
+    // only its entries are taken), one for a later input.
+    v.UpdateInputLiveCorrection(IaT - 5, 0, {9, 9, 9}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0});
+    v.UpdateInputLiveCorrection(IaT, 0, {0.5f}, {0.0f}, {0.25f}, {0.125f});
+    v.UpdateInputLiveCorrection(IaT + 99 * IaMS, 0, {7, 7, 7}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0});
+    IaCalc(v, {0.0f, 0.0f, 0.0f}, IaT);
+    const auto d = v.ValuesData();
+    EXPECT_FLOAT_EQ(d[0].FValue_Soll, 0.5f);
+    EXPECT_FLOAT_EQ(d[0].FSpeed_Begin, 0.25f);
+    EXPECT_FLOAT_EQ(d[1].FValue_Soll, 1.0f);
+    EXPECT_FLOAT_EQ(d[2].FValue_Soll, 1.0f);
+    EXPECT_EQ(v.LiveCorrectionQueueCount(), 1);
+    EXPECT_TRUE(log.Contains(QStringLiteral(" Found !WRONG!: ")));
+    EXPECT_TRUE(log.Contains(QStringLiteral(" Found CORRECT: ")));
+    EXPECT_TRUE(log.Contains(QStringLiteral("Interactivity manager|Added new Interactivity Live-Input-Correction @")));
+}
+
+TEST_F(InteractivityValues, AFollowingClientAddsItsDelay) {
+    test::TInteractivityTestClient client;
+    client.Following = true;
+    client.Delay = 30 * IaMS;
+    TZRL_InteractivityValueClass v(1, 1, ivct_Object_A);
+    IaOpenLimits(v);
+    IaFeed(v, {});
+    EXPECT_EQ(v.ValuesData()[0].FUpdateTime, IaT + 30 * IaMS);
+}
+
+TEST(InteractivityNames, DestinationsAndDefaults) {
+    const char* names[] = {"Object_RGB",    "Object_A",      "Object_Position", "Object_Rotation", "Object_Scaling",
+                           "Mask_Position", "Mask_Rotation", "Mask_Scaling",    "Shader"};
+    const int counts[] = {3, 1, 3, 3, 3, 2, 1, 2, 50};
+    for (int t = 0; t < 9; ++t) {
+        EXPECT_EQ(InteractivityValueClassTypeNames(t), QLatin1String(names[t]));
+        EXPECT_EQ(InteractivityValueClassTypeValueCount(t), counts[t]);
+    }
+    EXPECT_TRUE(InteractivityValueClassTypeNames(9).isEmpty());
+    EXPECT_EQ(InteractivityValueClassTypeValueCount(-1), 0);
+
+    TZRL_InteractivityValueClass v(2, 0, ivct_Mask_Scaling);
+    EXPECT_EQ(v.Num_AValues(), 8);
+    EXPECT_EQ(v.GetAValue(8), 0.0f);
+    EXPECT_FALSE(v.GetLimits_LockStateChanged(-1));
+    v.SetAValue(5, 1.0f); // limit 0 opens
+    EXPECT_TRUE(v.GetLimits_LockStateChanged(-1));
+    EXPECT_TRUE(v.GetLimits_LockStateChanged(0));
+    EXPECT_FALSE(v.GetLimits_LockStateChanged(0));
+    EXPECT_FALSE(v.GetLimits_LockStateChanged(2));
+}
+
+} // namespace marlith
