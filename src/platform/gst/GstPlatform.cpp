@@ -275,6 +275,48 @@ TElementPtr CreateDeviceElement(const QString& DeviceClass, const QString& Displ
     return out;
 }
 
+bool RunPipelineToEnd(const QString& Description, int TimeoutMS, QString* Error) {
+    auto fail = [Error](const QString& Text) {
+        if (Error)
+            *Error = Text;
+        return false;
+    };
+    if (!InitializeGStreamer())
+        return fail(QStringLiteral("GStreamer not available"));
+    GError* error = nullptr;
+    GstElement* pipeline = gst_parse_launch(Description.toUtf8().constData(), &error);
+    if (error) {
+        const QString text = Utf8(error->message);
+        g_error_free(error);
+        if (pipeline)
+            gst_object_unref(pipeline);
+        return fail(text);
+    }
+    if (!pipeline)
+        return fail(QStringLiteral("no pipeline"));
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    GstBus* bus = gst_element_get_bus(pipeline);
+    GstMessage* msg = gst_bus_timed_pop_filtered(bus, static_cast<GstClockTime>(std::max(TimeoutMS, 1)) * GST_MSECOND,
+                                                 GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    bool ok = false;
+    QString text = QStringLiteral("timed out");
+    if (msg && GST_MESSAGE_TYPE(msg) == GST_MESSAGE_EOS) {
+        ok = true;
+    } else if (msg) {
+        GError* err = nullptr;
+        gst_message_parse_error(msg, &err, nullptr);
+        text = err ? Utf8(err->message) : QStringLiteral("error");
+        if (err)
+            g_error_free(err);
+    }
+    if (msg)
+        gst_message_unref(msg);
+    gst_object_unref(bus);
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(pipeline);
+    return ok ? true : fail(text);
+}
+
 TDiscoveredMedia DiscoverMedia(const QString& FileOrUri, int TimeoutMS) {
     TDiscoveredMedia out;
     if (!InitializeGStreamer()) {

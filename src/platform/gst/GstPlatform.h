@@ -109,6 +109,10 @@ std::vector<TDeviceInfo> Devices(const QString& DeviceClass);
 // there is none.
 TElementPtr CreateDeviceElement(const QString& DeviceClass, const QString& DisplayName);
 
+// Runs a pipeline given in launch syntax until its end of stream; false with
+// the error text on an error or when TimeoutMS passed (generated media).
+bool RunPipelineToEnd(const QString& Description, int TimeoutMS, QString* Error = nullptr);
+
 // One stream of a media file as the probe found it.
 struct TDiscoveredStream {
     int32_t Index = 0;
