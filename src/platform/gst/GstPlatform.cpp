@@ -100,7 +100,9 @@ std::vector<TElementFactoryInfo> ElementFactories() {
     std::vector<TElementFactoryInfo> out;
     if (!InitializeGStreamer())
         return out;
-    GList* list = gst_element_factory_list_get_elements(GST_ELEMENT_FACTORY_TYPE_ANY, GST_RANK_NONE);
+    // Every factory of the registry (the factory-type filters miss elements
+    // whose class names only a media kind, such as converters).
+    GList* list = gst_registry_get_feature_list(gst_registry_get(), GST_TYPE_ELEMENT_FACTORY);
     for (GList* l = list; l; l = l->next)
         out.push_back(FactoryToInfo(GST_ELEMENT_FACTORY(l->data)));
     gst_plugin_feature_list_free(list);
