@@ -6,6 +6,7 @@
 #include "core/Global_SyncThreadAccessManager.h"
 #include "core/Globale_Definitionen.h"
 #include "interactivity/ZRL_InteractivityManagementClasses.h"
+#include "media/Global_streamingMEDIAObjectsManager.h"
 #include "model/CommandList_Manager.h"
 #include "model/GlobalMedia_Manager.h"
 #include "model/Undo_Manager.h"
@@ -35,6 +36,7 @@ const std::array ProgramUnitTable{
     TProgramUnit{&Initialize_GlobalRegistry_Manager, &Finalize_GlobalRegistry_Manager},
     TProgramUnit{&Initialize_CommandList_Manager, &Finalize_CommandList_Manager},
     TProgramUnit{&Initialize_GlobalMedia_Manager, &Finalize_GlobalMedia_Manager},
+    TProgramUnit{&Initialize_streamingMEDIA, &Finalize_streamingMEDIA},
     TProgramUnit{&Initialize_Undo_Manager, &Finalize_Undo_Manager},
     TProgramUnit{&Initialize_KTR_LAN_ConnectionManager, &Finalize_KTR_LAN_ConnectionManager},
     TProgramUnit{&Initialize_InteractivityManagementClasses, &Finalize_InteractivityManagementClasses},

@@ -1,0 +1,378 @@
+#include "platform/gst/GstPlatform.h"
+
+#include <QUrl>
+#include <algorithm>
+#include <cstring>
+#include <gst/gst.h>
+#include <gst/pbutils/pbutils.h>
+#include <mutex>
+
+namespace marlith::gst {
+
+namespace gstplatform_detail {
+
+QString Utf8(const char* Text) { return Text ? QString::fromUtf8(Text) : QString(); }
+
+QVariant ValueToVariant(const GValue* V) {
+    if (!V)
+        return {};
+    if (G_VALUE_HOLDS_INT(V))
+        return g_value_get_int(V);
+    if (G_VALUE_HOLDS_UINT(V))
+        return static_cast<qlonglong>(g_value_get_uint(V));
+    if (G_VALUE_HOLDS_INT64(V))
+        return static_cast<qlonglong>(g_value_get_int64(V));
+    if (G_VALUE_HOLDS_DOUBLE(V))
+        return g_value_get_double(V);
+    if (G_VALUE_HOLDS_BOOLEAN(V))
+        return static_cast<bool>(g_value_get_boolean(V));
+    if (G_VALUE_HOLDS_STRING(V))
+        return Utf8(g_value_get_string(V));
+    if (GST_VALUE_HOLDS_FRACTION(V))
+        return QVariantList{gst_value_get_fraction_numerator(V), gst_value_get_fraction_denominator(V)};
+    if (GST_VALUE_HOLDS_LIST(V))
+        return gst_value_list_get_size(V) > 0 ? ValueToVariant(gst_value_list_get_value(V, 0)) : QVariant();
+    if (GST_VALUE_HOLDS_ARRAY(V))
+        return gst_value_array_get_size(V) > 0 ? ValueToVariant(gst_value_array_get_value(V, 0)) : QVariant();
+    if (GST_VALUE_HOLDS_INT_RANGE(V))
+        return gst_value_get_int_range_min(V);
+    if (GST_VALUE_HOLDS_FRACTION_RANGE(V))
+        return ValueToVariant(gst_value_get_fraction_range_min(V));
+    gchar* s = gst_value_serialize(V);
+    QString text = Utf8(s);
+    g_free(s);
+    return text;
+}
+
+TCapsStructure StructureToData(const GstStructure* S) {
+    TCapsStructure out;
+    if (!S)
+        return out;
+    out.Name = Utf8(gst_structure_get_name(S));
+    const int n = gst_structure_n_fields(S);
+    for (int i = 0; i < n; ++i) {
+        const char* field = gst_structure_nth_field_name(S, i);
+        out.Fields.insert(Utf8(field), ValueToVariant(gst_structure_get_value(S, field)));
+    }
+    return out;
+}
+
+TElementFactoryInfo FactoryToInfo(GstElementFactory* F) {
+    TElementFactoryInfo info;
+    info.Name = Utf8(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(F)));
+    info.LongName = Utf8(gst_element_factory_get_metadata(F, GST_ELEMENT_METADATA_LONGNAME));
+    info.Klass = Utf8(gst_element_factory_get_metadata(F, GST_ELEMENT_METADATA_KLASS));
+    info.Description = Utf8(gst_element_factory_get_metadata(F, GST_ELEMENT_METADATA_DESCRIPTION));
+    info.Rank = gst_plugin_feature_get_rank(GST_PLUGIN_FEATURE(F));
+    switch (gst_element_factory_get_uri_type(F)) {
+    case GST_URI_SINK: info.UriType = TUriType::Sink; break;
+    case GST_URI_SRC: info.UriType = TUriType::Source; break;
+    default: info.UriType = TUriType::None; break;
+    }
+    for (const GList* l = gst_element_factory_get_static_pad_templates(F); l; l = l->next) {
+        auto* t = static_cast<GstStaticPadTemplate*>(l->data);
+        TPadTemplateInfo pad;
+        pad.Name = Utf8(t->name_template);
+        pad.IsSource = t->direction == GST_PAD_SRC;
+        pad.Caps = Utf8(t->static_caps.string);
+        info.PadTemplates.append(pad);
+    }
+    return info;
+}
+
+} // namespace gstplatform_detail
+
+using namespace gstplatform_detail;
+
+bool InitializeGStreamer() {
+    static std::once_flag once;
+    static bool ok = false;
+    std::call_once(once, [] {
+        GError* error = nullptr;
+        ok = gst_init_check(nullptr, nullptr, &error);
+        if (error)
+            g_error_free(error);
+    });
+    return ok;
+}
+
+std::vector<TElementFactoryInfo> ElementFactories() {
+    std::vector<TElementFactoryInfo> out;
+    if (!InitializeGStreamer())
+        return out;
+    // Every factory of the registry (the factory-type filters miss elements
+    // whose class names only a media kind, such as converters).
+    GList* list = gst_registry_get_feature_list(gst_registry_get(), GST_TYPE_ELEMENT_FACTORY);
+    for (GList* l = list; l; l = l->next)
+        out.push_back(FactoryToInfo(GST_ELEMENT_FACTORY(l->data)));
+    gst_plugin_feature_list_free(list);
+    std::sort(out.begin(), out.end(), [](const TElementFactoryInfo& A, const TElementFactoryInfo& B) {
+        return A.Name.toUtf8() < B.Name.toUtf8();
+    });
+    return out;
+}
+
+bool ElementFactoryExists(const QString& FactoryName) {
+    TElementFactoryInfo info;
+    return ElementFactoryInfo(FactoryName, info);
+}
+
+bool ElementFactoryInfo(const QString& FactoryName, TElementFactoryInfo& Info) {
+    if (FactoryName.isEmpty() || !InitializeGStreamer())
+        return false;
+    GstElementFactory* f = gst_element_factory_find(FactoryName.toUtf8().constData());
+    if (!f)
+        return false;
+    Info = FactoryToInfo(f);
+    gst_object_unref(f);
+    return true;
+}
+
+TElement::~TElement() {
+    if (FElement)
+        gst_object_unref(FElement);
+}
+
+std::shared_ptr<TElement> TElement::Adopt(void* Element) {
+    if (!Element)
+        return nullptr;
+    return std::shared_ptr<TElement>(new TElement(Element));
+}
+
+QString TElement::Name() const {
+    gchar* n = gst_element_get_name(GST_ELEMENT(FElement));
+    QString out = Utf8(n);
+    g_free(n);
+    return out;
+}
+
+QString TElement::FactoryName() const {
+    GstElementFactory* f = gst_element_get_factory(GST_ELEMENT(FElement));
+    return f ? Utf8(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(f))) : QString();
+}
+
+bool TElement::HasWritableProperties() const {
+    guint count = 0;
+    GParamSpec** specs = g_object_class_list_properties(G_OBJECT_GET_CLASS(FElement), &count);
+    bool found = false;
+    for (guint i = 0; i < count && !found; ++i) {
+        const GParamSpec* p = specs[i];
+        // "name" and "parent" belong to every element; they are not settings.
+        if (p->owner_type == GST_TYPE_OBJECT || p->owner_type == GST_TYPE_ELEMENT)
+            continue;
+        found = (p->flags & G_PARAM_WRITABLE) && !(p->flags & G_PARAM_CONSTRUCT_ONLY);
+    }
+    g_free(specs);
+    return found;
+}
+
+TElementPtr CreateElement(const QString& FactoryName, const QString& ElementName) {
+    if (FactoryName.isEmpty() || !InitializeGStreamer())
+        return nullptr;
+    GstElement* e = gst_element_factory_make(FactoryName.toUtf8().constData(),
+                                             ElementName.isEmpty() ? nullptr : ElementName.toUtf8().constData());
+    if (!e)
+        return nullptr;
+    gst_object_ref_sink(e);
+    return TElement::Adopt(e);
+}
+
+TPipeline::TPipeline(const QString& Name) {
+    if (!InitializeGStreamer())
+        return;
+    GstElement* p = gst_pipeline_new(Name.isEmpty() ? nullptr : Name.toUtf8().constData());
+    if (p)
+        FPipeline = gst_object_ref_sink(p);
+}
+
+TPipeline::~TPipeline() {
+    if (!FPipeline)
+        return;
+    gst_element_set_state(GST_ELEMENT(FPipeline), GST_STATE_NULL);
+    gst_object_unref(FPipeline);
+}
+
+bool TPipeline::AddElement(const TElementPtr& Element) {
+    if (!FPipeline || !Element)
+        return false;
+    GstElement* e = GST_ELEMENT(Element->Native());
+    if (GST_OBJECT_PARENT(e))
+        return false;
+    // The element is no longer floating, so the bin takes a reference of its
+    // own and the owner keeps its one.
+    return gst_bin_add(GST_BIN(FPipeline), e);
+}
+
+int32_t TPipeline::ElementCount() const {
+    return FPipeline ? static_cast<int32_t>(GST_BIN(FPipeline)->numchildren) : 0;
+}
+
+std::vector<TCapsStructure> ParseCaps(const QString& CapsText) {
+    std::vector<TCapsStructure> out;
+    if (!InitializeGStreamer())
+        return out;
+    GstCaps* caps = gst_caps_from_string(CapsText.toUtf8().constData());
+    if (!caps)
+        return out;
+    for (guint i = 0; i < gst_caps_get_size(caps); ++i)
+        out.push_back(StructureToData(gst_caps_get_structure(caps, i)));
+    gst_caps_unref(caps);
+    return out;
+}
+
+namespace gstplatform_detail {
+
+// Runs Fn for each device of the class (one probe of the monitor).
+template <typename Fn> void ForEachDevice(const QString& DeviceClass, Fn&& F) {
+    if (!InitializeGStreamer())
+        return;
+    GstDeviceMonitor* monitor = gst_device_monitor_new();
+    gst_device_monitor_add_filter(monitor, DeviceClass.toUtf8().constData(), nullptr);
+    GList* devices = gst_device_monitor_get_devices(monitor);
+    bool go = true;
+    for (GList* l = devices; l && go; l = l->next)
+        go = F(GST_DEVICE(l->data));
+    g_list_free_full(devices, gst_object_unref);
+    gst_object_unref(monitor);
+}
+
+} // namespace gstplatform_detail
+
+std::vector<TDeviceInfo> Devices(const QString& DeviceClass) {
+    std::vector<TDeviceInfo> out;
+    ForEachDevice(DeviceClass, [&](GstDevice* D) {
+        TDeviceInfo info;
+        gchar* name = gst_device_get_display_name(D);
+        info.DisplayName = Utf8(name);
+        g_free(name);
+        gchar* klass = gst_device_get_device_class(D);
+        info.DeviceClass = Utf8(klass);
+        g_free(klass);
+        if (GstCaps* caps = gst_device_get_caps(D)) {
+            gchar* text = gst_caps_to_string(caps);
+            info.Caps = Utf8(text);
+            g_free(text);
+            gst_caps_unref(caps);
+        }
+        out.push_back(info);
+        return true;
+    });
+    return out;
+}
+
+TElementPtr CreateDeviceElement(const QString& DeviceClass, const QString& DisplayName) {
+    TElementPtr out;
+    ForEachDevice(DeviceClass, [&](GstDevice* D) {
+        gchar* name = gst_device_get_display_name(D);
+        const bool match = Utf8(name) == DisplayName;
+        g_free(name);
+        if (!match)
+            return true;
+        if (GstElement* e = gst_device_create_element(D, nullptr)) {
+            gst_object_ref_sink(e);
+            out = TElement::Adopt(e);
+        }
+        return false;
+    });
+    return out;
+}
+
+bool RunPipelineToEnd(const QString& Description, int TimeoutMS, QString* Error) {
+    auto fail = [Error](const QString& Text) {
+        if (Error)
+            *Error = Text;
+        return false;
+    };
+    if (!InitializeGStreamer())
+        return fail(QStringLiteral("GStreamer not available"));
+    GError* error = nullptr;
+    GstElement* pipeline = gst_parse_launch(Description.toUtf8().constData(), &error);
+    if (error) {
+        const QString text = Utf8(error->message);
+        g_error_free(error);
+        if (pipeline)
+            gst_object_unref(pipeline);
+        return fail(text);
+    }
+    if (!pipeline)
+        return fail(QStringLiteral("no pipeline"));
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    GstBus* bus = gst_element_get_bus(pipeline);
+    GstMessage* msg = gst_bus_timed_pop_filtered(bus, static_cast<GstClockTime>(std::max(TimeoutMS, 1)) * GST_MSECOND,
+                                                 GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    bool ok = false;
+    QString text = QStringLiteral("timed out");
+    if (msg && GST_MESSAGE_TYPE(msg) == GST_MESSAGE_EOS) {
+        ok = true;
+    } else if (msg) {
+        GError* err = nullptr;
+        gst_message_parse_error(msg, &err, nullptr);
+        text = err ? Utf8(err->message) : QStringLiteral("error");
+        if (err)
+            g_error_free(err);
+    }
+    if (msg)
+        gst_message_unref(msg);
+    gst_object_unref(bus);
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(pipeline);
+    return ok ? true : fail(text);
+}
+
+TDiscoveredMedia DiscoverMedia(const QString& FileOrUri, int TimeoutMS) {
+    TDiscoveredMedia out;
+    if (!InitializeGStreamer()) {
+        out.Error = QStringLiteral("GStreamer not available");
+        return out;
+    }
+    const QString uri = FileOrUri.contains(QStringLiteral("://"))
+                            ? FileOrUri
+                            : QUrl::fromLocalFile(FileOrUri).toString(QUrl::FullyEncoded);
+    GError* error = nullptr;
+    GstDiscoverer* disc = gst_discoverer_new(static_cast<GstClockTime>(std::max(TimeoutMS, 1)) * GST_MSECOND, &error);
+    if (!disc) {
+        out.Error = error ? Utf8(error->message) : QStringLiteral("no discoverer");
+        if (error)
+            g_error_free(error);
+        return out;
+    }
+    GstDiscovererInfo* info = gst_discoverer_discover_uri(disc, uri.toUtf8().constData(), &error);
+    if (error) {
+        out.Error = Utf8(error->message);
+        g_error_free(error);
+    }
+    if (info && gst_discoverer_info_get_result(info) == GST_DISCOVERER_OK) {
+        out.Ok = true;
+        out.DurationNS = static_cast<int64_t>(gst_discoverer_info_get_duration(info));
+        GList* streams = gst_discoverer_info_get_stream_list(info);
+        int32_t index = 0;
+        for (GList* l = streams; l; l = l->next) {
+            auto* s = static_cast<GstDiscovererStreamInfo*>(l->data);
+            const bool video = GST_IS_DISCOVERER_VIDEO_INFO(s);
+            const bool audio = GST_IS_DISCOVERER_AUDIO_INFO(s);
+            if (!video && !audio)
+                continue;
+            TDiscoveredStream st;
+            st.Index = index++;
+            st.IsVideo = video;
+            st.IsAudio = audio;
+            if (const char* id = gst_discoverer_stream_info_get_stream_id(s))
+                st.Description = Utf8(id);
+            if (GstCaps* caps = gst_discoverer_stream_info_get_caps(s)) {
+                if (gst_caps_get_size(caps) > 0)
+                    st.Caps = StructureToData(gst_caps_get_structure(caps, 0));
+                gst_caps_unref(caps);
+            }
+            out.Streams.push_back(st);
+        }
+        gst_discoverer_stream_info_list_free(streams);
+    } else if (out.Error.isEmpty()) {
+        out.Error = QStringLiteral("media not recognised");
+    }
+    if (info)
+        g_object_unref(info);
+    g_object_unref(disc);
+    return out;
+}
+
+} // namespace marlith::gst

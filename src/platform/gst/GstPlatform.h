@@ -1,0 +1,133 @@
+#pragma once
+
+// The program's view of GStreamer: initialisation, the element factories of
+// the registry with their metadata, element creation, caps as plain data,
+// devices and the stream probe of a media file. No GStreamer header is
+// included here; elements are held through an opaque owner.
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace marlith::gst {
+
+// Initialises GStreamer once per process (later calls return the first
+// answer); false when the library could not start.
+bool InitializeGStreamer();
+
+enum class TUriType : uint8_t { None, Sink, Source };
+
+// One pad template of a factory: direction and caps text.
+struct TPadTemplateInfo {
+    QString Name;
+    bool IsSource = false;
+    QString Caps;
+};
+
+// The metadata of one element factory.
+struct TElementFactoryInfo {
+    QString Name;       // the factory name ("avidemux")
+    QString LongName;   // "Avi demuxer"
+    QString Klass;      // "Codec/Demuxer"
+    QString Description;
+    uint32_t Rank = 0;
+    TUriType UriType = TUriType::None;
+    QList<TPadTemplateInfo> PadTemplates;
+};
+
+// Every element factory of the registry, sorted by name (byte order).
+std::vector<TElementFactoryInfo> ElementFactories();
+bool ElementFactoryExists(const QString& FactoryName);
+// The metadata of one factory; false when there is none of that name.
+bool ElementFactoryInfo(const QString& FactoryName, TElementFactoryInfo& Info);
+
+// An element owned by the program (one reference; dropped with the object).
+class TElement {
+public:
+    ~TElement();
+    TElement(const TElement&) = delete;
+    TElement& operator=(const TElement&) = delete;
+
+    QString Name() const;
+    QString FactoryName() const;
+    // Whether the element has a property the user could change (the settings
+    // page of the element).
+    bool HasWritableProperties() const;
+    // The GstElement*, for the other wrappers of this folder.
+    void* Native() const { return FElement; }
+    // Takes over one reference of a GstElement*.
+    static std::shared_ptr<TElement> Adopt(void* Element);
+
+private:
+    explicit TElement(void* Element) : FElement(Element) {}
+    void* FElement;
+};
+using TElementPtr = std::shared_ptr<TElement>;
+
+// nullptr when the factory does not exist or the element cannot be made.
+TElementPtr CreateElement(const QString& FactoryName, const QString& ElementName = QString());
+
+// A pipeline owned by the program; elements added to it stay referenced by
+// their owners as well.
+class TPipeline {
+public:
+    explicit TPipeline(const QString& Name = QString());
+    ~TPipeline();
+    TPipeline(const TPipeline&) = delete;
+    TPipeline& operator=(const TPipeline&) = delete;
+    bool IsValid() const { return FPipeline != nullptr; }
+    // False when the element is missing or already in a bin.
+    bool AddElement(const TElementPtr& Element);
+    int32_t ElementCount() const;
+    void* Native() const { return FPipeline; }
+
+private:
+    void* FPipeline = nullptr;
+};
+
+// Caps as plain data. Field values: int, double, bool, QString; a fraction is
+// a QVariantList of two ints; a list or range gives its first value.
+struct TCapsStructure {
+    QString Name;
+    QMap<QString, QVariant> Fields;
+};
+std::vector<TCapsStructure> ParseCaps(const QString& CapsText);
+
+// Devices of a class ("Video/Source") through the device monitor.
+struct TDeviceInfo {
+    QString DisplayName;
+    QString DeviceClass;
+    QString Caps;
+};
+std::vector<TDeviceInfo> Devices(const QString& DeviceClass);
+// Creates the element of the device with that display name; nullptr when
+// there is none.
+TElementPtr CreateDeviceElement(const QString& DeviceClass, const QString& DisplayName);
+
+// Runs a pipeline given in launch syntax until its end of stream; false with
+// the error text on an error or when TimeoutMS passed (generated media).
+bool RunPipelineToEnd(const QString& Description, int TimeoutMS, QString* Error = nullptr);
+
+// One stream of a media file as the probe found it.
+struct TDiscoveredStream {
+    int32_t Index = 0;
+    QString Description;
+    bool IsVideo = false;
+    bool IsAudio = false;
+    TCapsStructure Caps;
+};
+struct TDiscoveredMedia {
+    bool Ok = false;
+    QString Error;
+    int64_t DurationNS = 0;
+    std::vector<TDiscoveredStream> Streams;
+};
+// Probes a file or URI, waiting at most TimeoutMS.
+TDiscoveredMedia DiscoverMedia(const QString& FileOrUri, int TimeoutMS);
+
+} // namespace marlith::gst
