@@ -11,6 +11,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QString>
+#include <cmath>
 #include <cstdint>
 
 class QPainter;
@@ -177,6 +178,18 @@ public:
     // last paint when asked).
     virtual int32_t PositionToPixel(int64_t /*Position*/, bool /*UseLastPaintValues*/) const { return 0; }
     virtual int64_t PixelToPosition(int32_t /*Pixel*/, bool /*UseLastPaintValues*/) const { return 0; }
+    // The same for a fractional position: rounded to the nearest position
+    // first.
+    virtual int32_t PositionToPixel(double Position, bool UseLastPaintValues) const {
+        return PositionToPixel(int64_t(std::llround(Position)), UseLastPaintValues);
+    }
+    // Scrolls the view so that Pos lies inside the visible window less its
+    // margin; with SetMausPos the mouse is put onto Pos, with
+    // AdjustProjectLength the project grows to hold it. True when the view
+    // scrolled.
+    virtual bool BehaltePositionImFenster(int64_t /*Pos*/, bool /*SetMausPos*/, bool /*AdjustProjectLength*/) {
+        return false;
+    }
     virtual int32_t ClientHeight() const { return 0; }
     // The time delta of the current mouse move for ACommand, whose reference
     // position is BasePos: the first call of a drag remembers the offset
@@ -333,8 +346,50 @@ public:
     // The scroll bar's maximum becomes the bound project's length.
     virtual void AdjustScrollBar() {}
     virtual void CalcSamplesPerPixel() {}
-    // Repaints every visible track and header.
-    virtual void Invalidate_Tracks() {}
+    // Repaints every visible track and header. With RecalcVisibility every
+    // track recomputes whether it is visible; with ForceRebuildBackground the
+    // tracks' cached backgrounds and the shared paint resources are rebuilt
+    // before the next paint. UpdateRect (nullptr: all) limits the repaint;
+    // DirectUpdate paints at once.
+    virtual void Invalidate_Tracks(bool /*RecalcVisibility*/ = false, bool /*ForceRebuildBackground*/ = false,
+                                   const QRect* /*UpdateRect*/ = nullptr, bool /*DirectUpdate*/ = false) {}
+    // Repaints every visible track of that class or a descendant.
+    virtual void Invalidate_TracksOfClass(TSpurControlClass /*SpurClass*/) {}
+
+    // ----- scrolling, zooming and the track list -----
+    // Sets the visible window (width first, then position).
+    virtual void SetPositionBereich(int64_t /*APosition*/, int64_t /*ABereich*/) {}
+    // Shows APosition..APosition + ABereich in the middle of the view with
+    // the scroll margin on either side.
+    virtual void ZoomToPositionBereich(int64_t /*APosition*/, int64_t /*ABereich*/) {}
+    // Keep the mouse (or a position, or the mouse's y) inside the window
+    // while dragging; true when the view scrolled.
+    virtual bool BehalteMausImFenster(bool /*ChangeCursorPos*/, TSpurControlView* /*SpurControl*/) {
+        return false;
+    }
+    virtual bool BehaltePositionImFenster(int64_t /*CheckPosition*/, bool /*ChangeCursorPos*/,
+                                          TSpurControlView* /*SpurControl*/) {
+        return false;
+    }
+    virtual bool BehalteMausYImFenster(int32_t /*NewXPos*/, bool /*ChangeCursorPos*/) { return false; }
+    virtual void CheckTrackList(bool /*ReSort*/) {}
+    virtual void ScrollVertical(int32_t /*Delta*/) {}
+    virtual void ScrollInViewTrackNr(int32_t /*Nr*/) {}
+    virtual void ScrollInViewTrackOfClassAndAddress(TSpurControlClass /*SpurClass*/, int32_t /*Address*/) {}
+    virtual void FitTracksToHeight() {}
+    // The number of the track at YPos (-1: none).
+    virtual int32_t NumberOfTrackAtYPos(int32_t /*YPos*/) const { return -1; }
+    virtual bool ExistsTrackOfClassAndAddress(TSpurControlClass /*ASpurClass*/, int32_t /*AAddress*/) const {
+        return false;
+    }
+    // The rectangle selection: paint it (an action code of the timeline) and
+    // select the commands inside it.
+    virtual void PaintSelectRect(int32_t /*PaintAction*/) {}
+    virtual void SelectCommandsInSelectRect() {}
+    // The timeline's idle processing (program-clock milliseconds).
+    virtual void IdleAction(int64_t /*IdleTime*/) {}
+    // The tracks show their settings again.
+    virtual void TracksDisplaySettings() {}
     // Forgets the command the timeline remembered for its next undo record.
     virtual void ResetUndoMerkerSelectedCommand() {}
     // The project settings copy the values in force from the media manager,

@@ -142,7 +142,7 @@ public:
         return MouseTrack && MouseTrack->SpurControlClass() == ASpurClass ? MouseTrack->Address() : Default;
     }
     void UpdateTracks() override { ++TrackUpdates; }
-    void Invalidate_Tracks() override { ++AllTrackRepaints; }
+    void Invalidate_Tracks(bool, bool, const QRect*, bool) override { ++AllTrackRepaints; }
     TSBMModus SpurBearbeitungsModus() const override { return Mode; }
     QString Actual_DragDropFileName() const override { return DragDropFileName; }
 

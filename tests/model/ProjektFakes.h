@@ -88,7 +88,7 @@ public:
     void SetScrollBarBereich(int64_t Value) override { FScrollBereich = Value; }
     void SetScrollBarLocator(int64_t Value) override { FLocator = Value; }
     void AdjustScrollBar() override;
-    void Invalidate_Tracks() override { ++FTrackInvalidations; }
+    void Invalidate_Tracks(bool, bool, const QRect*, bool) override { ++FTrackInvalidations; }
     void ResetUndoMerkerSelectedCommand() override { ++FUndoMerkerResets; }
     void CopyFromGMM() override;
 
