@@ -179,12 +179,15 @@ void TMehrSpurRange::SetAreaStart(int64_t Value) {
     const int64_t v = std::max<int64_t>(0, Value);
     if (v == FAreaStart)
         return;
+    int64_t n = v;
     if (FScrollBar) {
         FScrollBar->SetAreaStart(v);
-        FAreaStart = FScrollBar->AreaStart();
-    } else {
-        FAreaStart = v;
+        n = FScrollBar->AreaStart();
     }
+    // The bar's notification may have taken the value already.
+    if (n == FAreaStart)
+        return;
+    FAreaStart = n;
     if (OnAreaStartChanged)
         OnAreaStartChanged();
     if (OnTempAreaStartChanged)
@@ -195,12 +198,14 @@ void TMehrSpurRange::SetAreaStop(int64_t Value) {
     const int64_t v = std::max<int64_t>(0, Value);
     if (v == FAreaStop)
         return;
+    int64_t n = v;
     if (FScrollBar) {
         FScrollBar->SetAreaStop(v);
-        FAreaStop = FScrollBar->AreaStop();
-    } else {
-        FAreaStop = v;
+        n = FScrollBar->AreaStop();
     }
+    if (n == FAreaStop)
+        return;
+    FAreaStop = n;
     if (OnAreaStopChanged)
         OnAreaStopChanged();
     if (OnTempAreaStopChanged)

@@ -652,7 +652,9 @@ void TScrollZoomBereichBarRange::UpdateWaveView() {
 
 void TScrollZoomBereichBarRange::HandleMouse(const TScrollZoomMouse& Mouse) {
     TScrollZoomBarRange::HandleMouse(Mouse);
-    if (!FButtonDown || !Mouse.Left || ScrollZoomModus() != Locator_absolut || FWidth <= 0)
+    // The locator follows from the first move after the press.
+    if (Mouse.Type != TScrollZoomMouse::Move || !FButtonDown || !Mouse.Left || ScrollZoomModus() != Locator_absolut ||
+        FWidth <= 0)
         return;
     const int32_t w = FWidth;
     const int64_t p0 = FPosition;

@@ -5,6 +5,7 @@
 // the reference again (run it with --gtest_also_run_disabled_tests).
 
 #include "SyntheticInput.h"
+#include "support/PictureCompare.h"
 #include "core/Globale_Definitionen_Designtime.h"
 #include "ui/ZRLSysColorHooks.h"
 #include "ui/forms/WindowFramework_Install.h"
@@ -254,35 +255,9 @@ TEST(ControlGallery, RendersLikeTheReference) {
     const QImage actual = gallery.Render();
     const QImage reference(GalleryReferenceFile());
     ASSERT_FALSE(reference.isNull()) << "missing " << GalleryReferenceFile().toStdString();
-    ASSERT_EQ(actual.size(), reference.size());
-    const QImage a = actual.convertToFormat(QImage::Format_RGB32);
-    const QImage r = reference.convertToFormat(QImage::Format_RGB32);
-    // Tolerance: a pixel differs when a channel is off by more than 40; at
-    // most 0.1 % of the pixels may differ (text rendering of other font
-    // builds) - fewer than one fader bar has - and the mean difference stays
-    // small.
-    int64_t differing = 0;
-    double sum = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        const auto* la = reinterpret_cast<const QRgb*>(a.constScanLine(y));
-        const auto* lr = reinterpret_cast<const QRgb*>(r.constScanLine(y));
-        for (int x = 0; x < a.width(); ++x) {
-            const int d =
-                std::max({std::abs(qRed(la[x]) - qRed(lr[x])), std::abs(qGreen(la[x]) - qGreen(lr[x])),
-                          std::abs(qBlue(la[x]) - qBlue(lr[x]))});
-            sum += d;
-            if (d > 40)
-                ++differing;
-        }
-    }
-    const double pixels = double(a.width()) * a.height();
-    const bool same = differing <= pixels * 0.001 && sum / pixels < 1.0;
-    if (!same) {
-        const QString out = QDir::tempPath() + QStringLiteral("/controls_gallery_actual.png");
-        actual.save(out);
-        ADD_FAILURE() << differing << " pixels differ (mean " << sum / pixels
-                      << "); rendered picture: " << out.toStdString();
-    }
+    QString report;
+    EXPECT_TRUE(PicturesMatch(actual, reference, QStringLiteral("controls_gallery"), &report))
+        << report.toStdString();
 }
 
 TEST(ControlGallery, DISABLED_WriteReference) {
