@@ -37,6 +37,7 @@ void TMehrSpurRange::SetScrollBar(TScrollZoomBereichBarRange* Bar) {
         FScrollBar->OnMaxChanged = nullptr;
         FScrollBar->OnMausChangedLocator = nullptr;
         FScrollBar->OnOwnPositionToPixelFunction = nullptr;
+        FScrollBar->OnOwnPainting = nullptr;
     }
     FScrollBar = Bar;
     if (!Bar)
@@ -50,6 +51,7 @@ void TMehrSpurRange::SetScrollBar(TScrollZoomBereichBarRange* Bar) {
     Bar->OnMaxChanged = Bar->OnBereichChanged;
     Bar->OnMausChangedLocator = OnMausChangedLocator;
     Bar->OnOwnPositionToPixelFunction = [this](int64_t p) { return OwnPositionToPixelFunctionForScrollBar(p); };
+    Bar->OnOwnPainting = [this](QPainter& Canvas, const QRect& Clip) { ScrollBarOwnPainting(Canvas, Clip); };
     FMaxPosition = Bar->Max();
     FMinPosition = Bar->Min();
     FBereich = Bar->Bereich();

@@ -150,6 +150,7 @@ void TScrollZoomBar::resizeEvent(QResizeEvent* Event) {
 }
 
 void TScrollZoomBar::PaintBar(QPainter& Canvas, const QRect& Clip) {
+    SyncClientSize();
     TScrollZoomBarRange& r = *FRange;
     const int32_t w = width();
     if (Clip.top() >= height() - r.Hoehe_Overview() - r.Hoehe_ZeitLeiste())
@@ -181,7 +182,14 @@ void TScrollZoomBar::paintEvent(QPaintEvent* Event) {
     PaintBar(p, Event->rect());
 }
 
+void TScrollZoomBar::SyncClientSize() {
+    // A hidden widget gets its resize events only when shown.
+    if (FRange->ClientWidth() != width() || FRange->ClientHeight() != height())
+        FRange->SetClientSize(width(), height());
+}
+
 void TScrollZoomBar::HandleMouse(QMouseEvent* Event, TScrollZoomMouse::Kind Kind) {
+    SyncClientSize();
     TScrollZoomMouse m;
     m.Type = Kind;
     m.X = int32_t(Event->position().x());
@@ -220,6 +228,7 @@ void TScrollZoomBar::mouseMoveEvent(QMouseEvent* Event) {
 }
 
 void TScrollZoomBar::mouseDoubleClickEvent(QMouseEvent* Event) {
+    SyncClientSize();
     if (Event->button() == Qt::LeftButton)
         FRange->ShowWholeRange();
     Event->accept();

@@ -62,6 +62,7 @@ protected:
     // The thumb strip with its caption.
     void PaintBar(QPainter& Canvas, const QRect& Clip);
     void HandleMouse(QMouseEvent* Event, TScrollZoomMouse::Kind Kind);
+    void SyncClientSize();
 
     std::unique_ptr<TScrollZoomBarRange> FRange;
 

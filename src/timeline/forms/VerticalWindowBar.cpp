@@ -162,7 +162,7 @@ void TVerticalWindowBar::mouseDoubleClickEvent(QMouseEvent* Event) {
     FModus = Idle;
     FZoomPending = false;
     if (FControlWindow) {
-        const bool visible = FControlWindow->isVisible();
+        const bool visible = !FControlWindow->isHidden();
         FControlWindow->setVisible(false);
         SetControlWindowTop(0);
         SetControlWindowHeight(height());
@@ -203,6 +203,7 @@ void TVerticalWindowBar::HandleMouse(bool IsPress, QPoint Pos, Qt::MouseButtons 
                     FZoomPending = true;
                     FZoomApplyAt = Now() + ZoomRestMS;
                     FZoomTimer->start(int(ZoomRestMS));
+                    CalcBalken();
                     repaint();
                     return;
                 }
@@ -253,7 +254,7 @@ void TVerticalWindowBar::ApplyPendingZoom() {
     const TVerticalThumb thumb =
         CalcVerticalThumb(h, width(), FControlWindow->y(), FControlWindow->height(), true);
     const TVerticalZoomBase base = CalcVerticalZoomBase(h, FControlWindow->y(), FControlWindow->height(), thumb.Faktor);
-    const bool visible = FControlWindow->isVisible();
+    const bool visible = !FControlWindow->isHidden();
     FControlWindow->setVisible(false);
     const int32_t y = oldMausPos.y();
     const TVerticalZoomResult r = FModus == ZoomTop ? ZoomTopEnd(h, y, base) : ZoomBottomEnd(h, y, base);
