@@ -181,7 +181,7 @@ public:
     // The same for a fractional position: rounded to the nearest position
     // first.
     virtual int32_t PositionToPixel(double Position, bool UseLastPaintValues) const {
-        return PositionToPixel(int64_t(std::llround(Position)), UseLastPaintValues);
+        return PositionToPixel(int64_t(std::nearbyint(Position)), UseLastPaintValues);
     }
     // Scrolls the view so that Pos lies inside the visible window less its
     // margin; with SetMausPos the mouse is put onto Pos, with

@@ -173,6 +173,55 @@ void TCustomSpurControl::DisplayStatus() {
     }
 }
 
+TCommandList* TCustomSpurControl::GetProjectCommandList(TCommandClass ACommandClass, int32_t AAddress,
+                                                      bool CreateIt) {
+    TGlobalMediaManager* gmm = GlobalMediaManager();
+    TCommandListmanager* m = gmm ? gmm->CommandListManager() : nullptr;
+    if (!m || AAddress < 0 || !ACommandClass)
+        return nullptr;
+    return m->GetCommandList(ACommandClass, AAddress, CreateIt);
+}
+
+bool TCustomSpurControl::ContainsCommands(int32_t AAddress) const {
+    TCommandListmanager* m = CommandListManager();
+    if (!m)
+        return false;
+    TCommandListAccessGuard access(m, false);
+    if (!access.Granted())
+        return false;
+    for (int32_t i = 0; i < UsedCommandListCount(); ++i)
+        if (TCommandList* l = UsedCommandList(i, AAddress); l && l->GetCommandCount() > 0)
+            return true;
+    return false;
+}
+
+void TCustomSpurControl::SetSpurHeight(int32_t Value) {
+    if (FSpurPanel)
+        FSpurPanel->resize(FSpurPanel->width(), Value + FSpurPanel->height() - height());
+    else
+        resize(width(), Value);
+}
+
+TZRLSpeedButtonNoSubClassing* TCustomSpurControl::CreateTrackNameField() {
+    if (FTrackNameField || !FHeaderPanel)
+        return FTrackNameField;
+    FTrackNameField = new TZRLSpeedButtonNoSubClassing(FHeaderPanel);
+    const int left = AddressField->x() + AddressField->width() + 1;
+    FTrackNameField->setGeometry(left, 0, std::max(0, FHeaderPanel->width() - left - 4), 16);
+    FTrackNameField->setVisible(true);
+    return FTrackNameField;
+}
+
+void TCustomSpurControl::HeaderPanel_WriteLines(QPainter& Canvas, const QStringList& Lines, bool Downwards) {
+    for (const QString& line : Lines)
+        HeaderPanel_WriteLine(Canvas, line, Downwards);
+}
+
+void TCustomSpurControl::Refresh() {
+    if (IsTrackVisible())
+        update();
+}
+
 void TCustomSpurControl::SetTrackSelected(bool Value) {
     const bool changed = Value != FTrackSelected;
     FTrackSelected = Value;

@@ -14,6 +14,7 @@
 #include "timeline/MehrSpurRange.h"
 
 #include <QImage>
+#include <QStringList>
 #include <algorithm>
 #include <QWidget>
 #include <array>
@@ -132,9 +133,26 @@ public:
     float SamplesPerPixel() const;
     float PixelsPerSample() const;
 
+    // ----- command lists of the project -----
+    // The list of a command class and address in the media manager's
+    // command-list manager (created when asked); nullptr without one or for
+    // a negative address.
+    static TCommandList* GetProjectCommandList(TCommandClass ACommandClass, int32_t AAddress, bool CreateIt);
+    // Under the shared lock: whether a list of the track at the address
+    // holds a command.
+    bool ContainsCommands(int32_t AAddress) const;
+
     // ----- selection and header -----
     bool TrackSelected() const { return FTrackSelected; }
     virtual void SetTrackSelected(bool Value);
+    void Swap_TrackSelect() { SetTrackSelected(!FTrackSelected); }
+    // The control's height; setting it sizes the track panel around it.
+    int32_t SpurHeight() const { return height(); }
+    void SetSpurHeight(int32_t Value);
+    // The name button of track types that show a name (created once).
+    TZRLSpeedButtonNoSubClassing* CreateTrackNameField();
+    TZRLSpeedButtonNoSubClassing* TrackNameField() const { return FTrackNameField; }
+    static bool IsPointInRect(QPoint APos, const QRect& ARect) { return ARect.contains(APos); }
     virtual void DisplaySettings();
     virtual void DisplayStatus();
     static int32_t PredefinedTrackHeight(int Wert); // 0 minimum, 1 standard, 2 big
@@ -142,6 +160,7 @@ public:
     // Writes a status line into the header at HeaderPanel_TextY and moves
     // it one line down (Downwards) or up.
     void HeaderPanel_WriteLine(QPainter& Canvas, const QString& Text, bool Downwards);
+    void HeaderPanel_WriteLines(QPainter& Canvas, const QStringList& Lines, bool Downwards);
     int32_t HeaderPanel_TextY = 0;
     bool RedrawHeaderPanel = false;
     TColor ColorBereichsBegrenzung = 0xFF00FF;
@@ -154,6 +173,8 @@ public:
     // A repaint now, or in the idle pass while the commands may not be
     // accessed.
     void Invalidate();
+    // A repaint unless the track is hidden.
+    void Refresh();
     void ForceInvalidateInIdleAction();
     bool NeedsInvalidateTrack() const { return FNeedsInvalidateTrack; }
     // The idle pass carries out a deferred repaint.
@@ -206,6 +227,7 @@ private:
     QWidget* FHeaderPanel = nullptr;
     QLabel* TrackSymbol = nullptr;
     TZRLSpeedButtonNoSubClassing* AddressField = nullptr;
+    TZRLSpeedButtonNoSubClassing* FTrackNameField = nullptr;
     bool FIsTrackVisible = true;
     bool FNeedsUpdateIsTrackVisible = true;
     bool FNeedsInvalidateTrack = false;

@@ -226,3 +226,35 @@ TEST_F(TTimelineTest, SelectedAreaMarksCoverABarWiderThanTenThousandPixels) {
     EXPECT_EQ(range.PixelColorArray_Oben()[11000], 0);
     EXPECT_NE(canvas.pixel(11950, bar.Top_Overview()), QColor(Qt::white).rgb());
 }
+
+TEST_F(TTimelineTest, HiddenTrackIgnoresRepaintsAndHandlesAlignToTheirPoint) {
+    FixTimelineLook();
+    MakeTimeline(300, 40);
+    Timeline->Track->Invalidate();
+    EXPECT_TRUE(Timeline->Track->IsTrackVisible());
+    // Scrolled below the timeline: the cached answer changes only when asked
+    // to recompute.
+    Timeline->SpurPanel->move(0, Timeline->height() + 10);
+    EXPECT_TRUE(Timeline->Track->IsTrackVisible());
+    Timeline->Track->NeedsUpdateIsTrackVisible();
+    EXPECT_FALSE(Timeline->Track->IsTrackVisible());
+
+    struct TCase {
+        TAnfasserAlignMethod Align;
+        QPoint TopLeft;
+    };
+    // A 7 x 7 handle at (20, 20).
+    const TCase cases[] = {{aaCenter, {17, 17}},      {aaCenterTop, {17, 20}},   {aaCenterBottom, {17, 13}},
+                           {aaLeftCenter, {20, 17}},  {aaRightCenter, {13, 17}}, {aaLeftTop, {20, 20}},
+                           {aaRightTop, {13, 20}},    {aaLeftBottom, {20, 13}},  {aaRightBottom, {13, 13}}};
+    for (const TCase& c : cases) {
+        EXPECT_EQ(AnfasserTopLeft(20, 20, c.Align, 7, 7), c.TopLeft) << int(c.Align);
+        QImage canvas(40, 40, QImage::Format_ARGB32);
+        canvas.fill(Qt::transparent);
+        QPainter p(&canvas);
+        DrawAnfasser(p, 20, 20, c.Align); // the default handle
+        p.end();
+        EXPECT_NE(qAlpha(canvas.pixel(c.TopLeft)), 0) << int(c.Align);
+        EXPECT_EQ(qAlpha(canvas.pixel(c.TopLeft - QPoint(1, 1))), 0) << int(c.Align);
+    }
+}
