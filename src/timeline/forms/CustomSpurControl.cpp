@@ -358,17 +358,15 @@ void TCustomSpurControl::Invalidate() {
 }
 
 void TCustomSpurControl::ForceInvalidateInIdleAction() {
-    if (FNeedsInvalidateTrack)
+    if (FNeedsInvalidateTrack.exchange(true))
         return;
-    FNeedsInvalidateTrack = true;
     if (FBaseMSControl)
         FBaseMSControl->FForceInvalidateInIdleAction = true;
 }
 
 void TCustomSpurControl::InvalidateDeferred() {
-    if (!FNeedsInvalidateTrack)
+    if (!FNeedsInvalidateTrack.exchange(false))
         return;
-    FNeedsInvalidateTrack = false;
     Invalidate();
 }
 

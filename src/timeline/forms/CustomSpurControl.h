@@ -175,8 +175,9 @@ public:
     void Invalidate();
     // A repaint unless the track is hidden.
     void Refresh();
+    // Any thread: flags the track for the timeline's next idle pass.
     void ForceInvalidateInIdleAction();
-    bool NeedsInvalidateTrack() const { return FNeedsInvalidateTrack; }
+    bool NeedsInvalidateTrack() const { return FNeedsInvalidateTrack.load(); }
     // The idle pass carries out a deferred repaint.
     void InvalidateDeferred();
     void NeuZeichnen(int64_t X1, int64_t X2, int32_t Y1, int32_t Y2);
@@ -230,7 +231,8 @@ private:
     TZRLSpeedButtonNoSubClassing* FTrackNameField = nullptr;
     bool FIsTrackVisible = true;
     bool FNeedsUpdateIsTrackVisible = true;
-    bool FNeedsInvalidateTrack = false;
+    // Set from any thread through the timeline's deferred repaint.
+    std::atomic<bool> FNeedsInvalidateTrack{false};
     bool PaintRekursion = false;
     QRect FSpurClipRect;
     std::array<QImage, BackgroundTypeCount> FCachedBackground;

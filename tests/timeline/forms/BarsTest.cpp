@@ -138,3 +138,22 @@ TEST(ScrollZoomViewer, PanelFollowsTheAreaBar) {
     viewer.SetSampleRate(48000);
     EXPECT_EQ(viewer.GetSampleRate(), 48000);
 }
+
+TEST(ScrollZoomBereichBar, PaintsAtAnyWidthWithAreaAndLocator) {
+    TScrollZoomBereichBar bar;
+    bar.SetMax(10000000000);
+    bar.SetAreaStop(3000000000);
+    bar.SetAreaStart(1000000000);
+    bar.SetLocator(2000000000);
+    int ownPaintings = 0;
+    bar.Range().OnOwnPainting = [&](QPainter&, const QRect&) { ++ownPaintings; };
+    for (int w : {0, 1, 7, 640, 15000}) {
+        bar.resize(w, 33);
+        for (int64_t bereich : {int64_t(1), int64_t(44100), int64_t(10000000000)}) {
+            bar.SetBereich(bereich);
+            const QImage image = bar.grab().toImage();
+            EXPECT_EQ(image.width(), w);
+        }
+    }
+    EXPECT_GT(ownPaintings, 0);
+}
