@@ -311,13 +311,13 @@ void BindRemoteCommands_MainWindow(TZRL_RemoteCommands_Manager& M, TRemoteComman
     const bool on = T != nullptr;
     Bind(M, u".CLOSEPROJECT_ACTIVE",
          [T](TCmd&, const QString&) {
-             T->Close_ActiveSheet();
+             T->CloseActiveSheet();
              return true;
          },
          on);
     Bind(M, u".CLOSEPROJECT_ALL",
          [T](TCmd&, const QString&) {
-             T->Close_AllSheets();
+             T->CloseAllSheets();
              return true;
          },
          on);

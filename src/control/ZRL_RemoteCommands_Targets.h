@@ -25,8 +25,8 @@ class TZRL_RemoteCommands_Manager;
 class TRemoteCommandsMainWindow {
 public:
     virtual ~TRemoteCommandsMainWindow() = default;
-    virtual void Close_ActiveSheet() = 0;
-    virtual void Close_AllSheets() = 0;
+    virtual void CloseActiveSheet() = 0;
+    virtual void CloseAllSheets() = 0;
     // Brings the program to the front.
     virtual void ActivateApplication() = 0;
 };

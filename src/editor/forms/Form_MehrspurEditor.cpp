@@ -56,9 +56,13 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* Parent)
 
     SetLogDisplayHook(&MainWindowLogDisplay);
     SetMediaManagerHost(this);
+    if (TZRL_RemoteCommands_Manager* manager = RemoteCommands_Manager())
+        BindRemoteCommands_MainWindow(*manager, this);
 }
 
 TFormMehrspurEditor::~TFormMehrspurEditor() {
+    if (TZRL_RemoteCommands_Manager* manager = RemoteCommands_Manager())
+        BindRemoteCommands_MainWindow(*manager, nullptr);
     if (&MediaManagerHost() == this)
         SetMediaManagerHost(nullptr);
     SetLogDisplayHook(nullptr);
@@ -177,6 +181,15 @@ void TFormMehrspurEditor::Execute_RemoteCommandString(const QString& Text) {
         manager->ExecuteCommand(Text, TRemoteCommandOrigin::QueueThisProcess);
     else
         GlobalLog(QStringLiteral("Remote command not available: ") + Text);
+}
+
+void TFormMehrspurEditor::ActivateApplication() {
+    if (isMinimized())
+        showNormal();
+    else
+        show();
+    raise();
+    activateWindow();
 }
 
 void TFormMehrspurEditor::OpenQueuedFile(const QString& FileName) {
