@@ -51,12 +51,13 @@ void BindRemoteCommands_Screen(TZRL_RemoteCommands_Manager& M, TRemoteCommandsSc
     using namespace rchelp;
     const bool on = T != nullptr;
     auto act = [&](const char16_t* Keyword, std::function<void(const QString&)> Body) {
-        Bind(M, Keyword,
-             [Body = std::move(Body)](TCmd&, const QString& Text) {
-                 Body(Text);
-                 return true;
-             },
-             on);
+        Bind(
+            M, Keyword,
+            [Body = std::move(Body)](TCmd&, const QString& Text) {
+                Body(Text);
+                return true;
+            },
+            on);
     };
     act(u".FULLSCREEN_ON", [T](const QString&) {
         if (!T->ScreenEnabled())
@@ -74,7 +75,8 @@ void BindRemoteCommands_Screen(TZRL_RemoteCommands_Manager& M, TRemoteCommandsSc
         if (T->ScreenEnabled())
             T->SetFullScreen(!T->FullScreen());
     });
-    act(u".FULLSCREEN_MODE=", [T](const QString& Text) { T->SetFullscreenModeFromDescription(AfterEquals(Text, 20)); });
+    act(u".FULLSCREEN_MODE=",
+        [T](const QString& Text) { T->SetFullscreenModeFromDescription(AfterEquals(Text, 20)); });
     act(u".BLACKSCREEN_ON", [T](const QString& Text) {
         int64_t fade = 0;
         if (FadeTime(Text, fade))
@@ -100,18 +102,19 @@ void BindRemoteCommands_Screen(TZRL_RemoteCommands_Manager& M, TRemoteCommandsSc
             T->BeginFreezeScreen(T->GlobalFreezeScreenTimeOutMS(), fade,
                                  TRemoteCommandsFreezeMode::UntilManualOff);
     });
-    Bind(M, u".FREEZESCREEN_OFF",
-         [T](TCmd&, const QString& Text) {
-             try {
-                 int64_t fade = 1000;
-                 FadeTime(Text, fade);
-                 EndFreezeIfManual(*T, fade);
-                 return true;
-             } catch (const std::exception&) {
-                 return false;
-             }
-         },
-         on);
+    Bind(
+        M, u".FREEZESCREEN_OFF",
+        [T](TCmd&, const QString& Text) {
+            try {
+                int64_t fade = 1000;
+                FadeTime(Text, fade);
+                EndFreezeIfManual(*T, fade);
+                return true;
+            } catch (const std::exception&) {
+                return false;
+            }
+        },
+        on);
     act(u".FREEZESCREEN_TOGGLE", [T](const QString& Text) {
         int64_t fade = 1000;
         FadeTime(Text, fade);
@@ -168,70 +171,77 @@ void BindRemoteCommands_Screen(TZRL_RemoteCommands_Manager& M, TRemoteCommandsSc
 void BindRemoteCommands_PJLink(TZRL_RemoteCommands_Manager& M, TRemoteCommandsTextSink* T) {
     using namespace rcdevices;
     const bool on = T != nullptr;
-    Bind(M, u".PJLINK_SEND=",
-         [T](TCmd& Cmd, const QString& Text) {
-             T->SendData(rchelp::AfterKeyword(Cmd, Text));
-             return true;
-         },
-         on);
+    Bind(
+        M, u".PJLINK_SEND=",
+        [T](TCmd& Cmd, const QString& Text) {
+            T->SendData(rchelp::AfterKeyword(Cmd, Text));
+            return true;
+        },
+        on);
     // The client turns these names into PJLink commands itself.
     for (const char16_t* keyword :
          {u".PJLINK_POWER_ON", u".PJLINK_POWER_OFF", u".PJLINK_INPUT_RGB=", u".PJLINK_INPUT_VIDEO=",
           u".PJLINK_INPUT_DIGITAL=", u".PJLINK_INPUT_STORAGE=", u".PJLINK_INPUT_NETWORK=", u".PJLINK_MUTE_V",
-          u".PJLINK_MUTE_A", u".PJLINK_MUTE_AV", u".PJLINK_UNMUTE_V", u".PJLINK_UNMUTE_A", u".PJLINK_UNMUTE_AV"})
-        Bind(M, keyword,
-             [T](TCmd&, const QString& Text) {
-                 T->SendData(Text);
-                 return true;
-             },
-             on);
+          u".PJLINK_MUTE_A", u".PJLINK_MUTE_AV", u".PJLINK_UNMUTE_V", u".PJLINK_UNMUTE_A",
+          u".PJLINK_UNMUTE_AV"})
+        Bind(
+            M, keyword,
+            [T](TCmd&, const QString& Text) {
+                T->SendData(Text);
+                return true;
+            },
+            on);
 }
 
 void BindRemoteCommands_TCPIP(TZRL_RemoteCommands_Manager& M, TRemoteCommandsTextSink* Server,
                               TRemoteCommandsTextSink* Client) {
     using namespace rcdevices;
-    Bind(M, u".TCPIP_SERVER_SEND=",
-         [Server](TCmd& Cmd, const QString& Text) {
-             Server->SendData(rchelp::AfterKeyword(Cmd, Text));
-             return true;
-         },
-         Server != nullptr);
-    Bind(M, u".TCPIP_CLIENT_SEND=",
-         [Client](TCmd& Cmd, const QString& Text) {
-             Client->SendData(rchelp::AfterKeyword(Cmd, Text));
-             return true;
-         },
-         Client != nullptr);
-    Bind(M, u".TCPIP_CLIENT+SERVER_SEND=",
-         [Server, Client](TCmd& Cmd, const QString& Text) {
-             const QString data = rchelp::AfterKeyword(Cmd, Text);
-             Client->SendData(data);
-             Server->SendData(data);
-             return true;
-         },
-         Server != nullptr && Client != nullptr);
+    Bind(
+        M, u".TCPIP_SERVER_SEND=",
+        [Server](TCmd& Cmd, const QString& Text) {
+            Server->SendData(rchelp::AfterKeyword(Cmd, Text));
+            return true;
+        },
+        Server != nullptr);
+    Bind(
+        M, u".TCPIP_CLIENT_SEND=",
+        [Client](TCmd& Cmd, const QString& Text) {
+            Client->SendData(rchelp::AfterKeyword(Cmd, Text));
+            return true;
+        },
+        Client != nullptr);
+    Bind(
+        M, u".TCPIP_CLIENT+SERVER_SEND=",
+        [Server, Client](TCmd& Cmd, const QString& Text) {
+            const QString data = rchelp::AfterKeyword(Cmd, Text);
+            Client->SendData(data);
+            Server->SendData(data);
+            return true;
+        },
+        Server != nullptr && Client != nullptr);
 }
 
 // "[1,3]text": the text and a line feed to each listed active adapter;
 // without brackets to adapter 0.
 void BindRemoteCommands_LANAdapters(TZRL_RemoteCommands_Manager& M, TRemoteCommandsLANAdapters* T) {
     using namespace rcdevices;
-    Bind(M, u".LAN_ADAPTER_COMMAND:",
-         [T](TCmd&, const QString& Text) {
-             try {
-                 QString rest = Text.mid(Text.indexOf(QLatin1Char(':')) + 1);
-                 const QList<int> targets = ParseTargetIndexList(rest, true, 0);
-                 const QByteArray bytes = (rest + QLatin1Char('\n')).toLocal8Bit();
-                 for (const int i : targets) {
-                     const int32_t count = T->AdaptersCount();
-                     if (count > 0 && i >= 0 && i < count && T->AdapterActive(i))
-                         T->SendStr(i, bytes);
-                 }
-             } catch (const std::exception&) {
-             }
-             return true;
-         },
-         T != nullptr);
+    Bind(
+        M, u".LAN_ADAPTER_COMMAND:",
+        [T](TCmd&, const QString& Text) {
+            try {
+                QString rest = Text.mid(Text.indexOf(QLatin1Char(':')) + 1);
+                const QList<int> targets = ParseTargetIndexList(rest, true, 0);
+                const QByteArray bytes = (rest + QLatin1Char('\n')).toLocal8Bit();
+                for (const int i : targets) {
+                    const int32_t count = T->AdaptersCount();
+                    if (count > 0 && i >= 0 && i < count && T->AdapterActive(i))
+                        T->SendStr(i, bytes);
+                }
+            } catch (const std::exception&) {
+            }
+            return true;
+        },
+        T != nullptr);
 }
 
 // ---- Multi-head presets ------------------------------------------------------------------------------
@@ -239,37 +249,39 @@ void BindRemoteCommands_LANAdapters(TZRL_RemoteCommands_Manager& M, TRemoteComma
 void BindRemoteCommands_Multihead(TZRL_RemoteCommands_Manager& M, TRemoteCommandsMultihead* T) {
     using namespace rcdevices;
     TMgr* m = &M;
-    Bind(M, u".MULTIHEAD=",
-         [m, T](TCmd&, const QString& Text) {
-             QString rest = rchelp::AfterEquals(Text);
-             const QString field = TMgr::ExtractToNextSpacer(rest, QStringLiteral(";"));
-             if (field.isEmpty())
-                 return false;
-             // Case-sensitive: "on" is a preset name.
-             if (StartsWithKeyword(QStringLiteral("ON"), field, true))
-                 T->SetUseMultihead(true);
-             else if (StartsWithKeyword(QStringLiteral("OFF"), field, true))
-                 T->SetUseMultihead(false);
-             else if (StartsWithKeyword(QStringLiteral("D3D_ON"), field, true))
-                 T->SetUseD3DMultihead(true);
-             else if (StartsWithKeyword(QStringLiteral("D3D_OFF"), field, true))
-                 T->SetUseD3DMultihead(false);
-             else {
-                 int32_t index = -1;
-                 QString fileName;
-                 if (T->ExistsPreset(field, index, fileName)) {
-                     // Only the preset file the manager found: a path in the
-                     // text never chooses what is loaded.
-                     if (index >= 0)
-                         T->SetCurrentPreset(index);
-                     else
-                         T->LoadCurrentPreset(fileName);
-                     m->FResultLastExecuteDescription = QStringLiteral("Now active: ") + T->CurrentPresetName();
-                 }
-             }
-             return true;
-         },
-         T != nullptr);
+    Bind(
+        M, u".MULTIHEAD=",
+        [m, T](TCmd&, const QString& Text) {
+            QString rest = rchelp::AfterEquals(Text);
+            const QString field = TMgr::ExtractToNextSpacer(rest, QStringLiteral(";"));
+            if (field.isEmpty())
+                return false;
+            // Case-sensitive: "on" is a preset name.
+            if (StartsWithKeyword(QStringLiteral("ON"), field, true))
+                T->SetUseMultihead(true);
+            else if (StartsWithKeyword(QStringLiteral("OFF"), field, true))
+                T->SetUseMultihead(false);
+            else if (StartsWithKeyword(QStringLiteral("D3D_ON"), field, true))
+                T->SetUseD3DMultihead(true);
+            else if (StartsWithKeyword(QStringLiteral("D3D_OFF"), field, true))
+                T->SetUseD3DMultihead(false);
+            else {
+                int32_t index = -1;
+                QString fileName;
+                if (T->ExistsPreset(field, index, fileName)) {
+                    // Only the preset file the manager found: a path in the
+                    // text never chooses what is loaded.
+                    if (index >= 0)
+                        T->SetCurrentPreset(index);
+                    else
+                        T->LoadCurrentPreset(fileName);
+                    m->FResultLastExecuteDescription =
+                        QStringLiteral("Now active: ") + T->CurrentPresetName();
+                }
+            }
+            return true;
+        },
+        T != nullptr);
 }
 
 // ---- Live-stream players ---------------------------------------------------------------------------------
@@ -280,42 +292,46 @@ void BindRemoteCommands_LivePlayers(TZRL_RemoteCommands_Manager& M, TRemoteComma
     using namespace rchelp;
     const bool on = T != nullptr && Clock != nullptr;
     // Address; delay in ms; the rest as fade time (ms, -1 default).
-    auto trigger = [&](const char16_t* Keyword, void (TRemoteCommandsLivePlayers::*Action)(int32_t, int64_t, int64_t)) {
-        Bind(M, Keyword,
-             [T, Clock, Action](TCmd&, const QString& Text) {
-                 try {
-                     QString rest = AfterEquals(Text);
-                     const int32_t address = IntDef(TMgr::ExtractToNextSpacer(rest, QStringLiteral(";")), -1);
-                     if (address < 0)
-                         return false;
-                     const int64_t delay = Int64Def(TMgr::ExtractToNextSpacer(rest, QStringLiteral(";")), 0);
-                     const int64_t fade = Int64Def(rest, -1);
-                     (T->*Action)(address, Clock->LiveClockPosition() + delay * 10000, fade);
-                     return true;
-                 } catch (const std::exception&) {
-                     return false;
-                 }
-             },
-             on);
+    auto trigger = [&](const char16_t* Keyword,
+                       void (TRemoteCommandsLivePlayers::*Action)(int32_t, int64_t, int64_t)) {
+        Bind(
+            M, Keyword,
+            [T, Clock, Action](TCmd&, const QString& Text) {
+                try {
+                    QString rest = AfterEquals(Text);
+                    const int32_t address = IntDef(TMgr::ExtractToNextSpacer(rest, QStringLiteral(";")), -1);
+                    if (address < 0)
+                        return false;
+                    const int64_t delay = Int64Def(TMgr::ExtractToNextSpacer(rest, QStringLiteral(";")), 0);
+                    const int64_t fade = Int64Def(rest, -1);
+                    (T->*Action)(address, Clock->LiveClockPosition() + delay * 10000, fade);
+                    return true;
+                } catch (const std::exception&) {
+                    return false;
+                }
+            },
+            on);
     };
     trigger(u".IA_LivePlayer_TriggerStart=", &TRemoteCommandsLivePlayers::TriggerStart);
     trigger(u".IA_LivePlayer_TriggerPause=", &TRemoteCommandsLivePlayers::TriggerPause);
     trigger(u".IA_LivePlayer_TriggerStop=", &TRemoteCommandsLivePlayers::TriggerStop);
-    auto position = [&](const char16_t* Keyword, void (TRemoteCommandsLivePlayers::*Action)(int32_t, int64_t)) {
-        Bind(M, Keyword,
-             [T, Action](TCmd&, const QString& Text) {
-                 try {
-                     QString rest = AfterEquals(Text);
-                     const int32_t address = IntDef(TMgr::ExtractToNextSpacer(rest, QStringLiteral(";")), -1);
-                     if (address < 0)
-                         return false;
-                     (T->*Action)(address, TimeStrToMS(rest) * 10000);
-                     return true;
-                 } catch (const std::exception&) {
-                     return false;
-                 }
-             },
-             on);
+    auto position = [&](const char16_t* Keyword,
+                        void (TRemoteCommandsLivePlayers::*Action)(int32_t, int64_t)) {
+        Bind(
+            M, Keyword,
+            [T, Action](TCmd&, const QString& Text) {
+                try {
+                    QString rest = AfterEquals(Text);
+                    const int32_t address = IntDef(TMgr::ExtractToNextSpacer(rest, QStringLiteral(";")), -1);
+                    if (address < 0)
+                        return false;
+                    (T->*Action)(address, TimeStrToMS(rest) * 10000);
+                    return true;
+                } catch (const std::exception&) {
+                    return false;
+                }
+            },
+            on);
     };
     position(u".IA_LivePlayer_PlayPos=", &TRemoteCommandsLivePlayers::TriggerPlayPosition);
     position(u".IA_LivePlayer_PlayPosDelta=", &TRemoteCommandsLivePlayers::TriggerPlayPositionRelative);
@@ -470,12 +486,15 @@ void BindRemoteCommands_Interactivity(TZRL_RemoteCommands_Manager& M, TRemoteCom
         {u".IA_ShaderVar=", K::ObjectShader, 1},
     };
     for (const auto& row : rows)
-        Bind(M, row.Keyword,
-             [T, kind = row.Kind, count = row.Count](TCmd& Cmd, const QString& Text) {
-                 return ValueCommand(*T, Cmd, Text, kind, count);
-             },
-             on);
-    Bind(M, u".IA_ObjectRGBA=", [T](TCmd& Cmd, const QString& Text) { return RGBACommand(*T, Cmd, Text); }, on);
+        Bind(
+            M, row.Keyword,
+            [T, kind = row.Kind, count = row.Count](TCmd& Cmd, const QString& Text) {
+                return ValueCommand(*T, Cmd, Text, kind, count);
+            },
+            on);
+    Bind(
+        M, u".IA_ObjectRGBA=", [T](TCmd& Cmd, const QString& Text) { return RGBACommand(*T, Cmd, Text); },
+        on);
 }
 
 } // namespace marlith

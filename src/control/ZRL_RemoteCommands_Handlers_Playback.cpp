@@ -83,12 +83,15 @@ QString RemoteCommandsStartResultText(int Result) {
     if (Result >= 0 && Result <= 11 && rcplayback::ShellResultTexts[Result])
         return QLatin1String(rcplayback::ShellResultTexts[Result]);
     switch (Result) {
-    case 26: return QStringLiteral("SE_ERR_SHARE: A sharing violation occurred");
-    case 27: return QStringLiteral("SE_ERR_ASSOCINCOMPLETE: The file name association is incomplete or invalid");
+    case 26:
+        return QStringLiteral("SE_ERR_SHARE: A sharing violation occurred");
+    case 27:
+        return QStringLiteral("SE_ERR_ASSOCINCOMPLETE: The file name association is incomplete or invalid");
     case 28:
         return QStringLiteral(
             "SE_ERR_DDETIMEOUT: The DDE transaction could not be completed because the request timed out");
-    case 29: return QStringLiteral("SE_ERR_DDEFAIL: The DDE transaction failed");
+    case 29:
+        return QStringLiteral("SE_ERR_DDEFAIL: The DDE transaction failed");
     case 30:
         return QStringLiteral("SE_ERR_DDEBUSY: The Dynamic Data Exchange (DDE) transaction could not be "
                               "completed because other DDE transactions were being processed");
@@ -96,8 +99,10 @@ QString RemoteCommandsStartResultText(int Result) {
         return QStringLiteral("SE_ERR_NOASSOC: There is no application associated with the given file name "
                               "extension. This error will also be returned if you attempt to print a file "
                               "that is not printable");
-    case 32: return QStringLiteral("SE_ERR_DLLNOTFOUND: The specified DLL was not found");
-    default: return QString();
+    case 32:
+        return QStringLiteral("SE_ERR_DLLNOTFOUND: The specified DLL was not found");
+    default:
+        return QString();
     }
 }
 
@@ -190,13 +195,14 @@ void BindRemoteCommands_Own(TZRL_RemoteCommands_Manager& M, TRemoteCommandsSyste
              QString v = AfterEquals(Text);
              if (v.isEmpty())
                  return false;
-             const double dest = FloatDef(TZRL_RemoteCommands_Manager::ExtractToNextSpacer(v, QStringLiteral(";")),
-                                          -100.0);
+             const double dest =
+                 FloatDef(TZRL_RemoteCommands_Manager::ExtractToNextSpacer(v, QStringLiteral(";")), -100.0);
              if (!(dest > -100.0))
                  return false;
-             const int64_t duration = Int64Def(TZRL_RemoteCommands_Manager::ExtractToNextSpacer(v, QStringLiteral(";")),
-                                               1000);
-             G.PlaybackRate_FadeStart(dest, static_cast<int32_t>(std::clamp<int64_t>(duration, 0, INT32_MAX)), 0);
+             const int64_t duration =
+                 Int64Def(TZRL_RemoteCommands_Manager::ExtractToNextSpacer(v, QStringLiteral(";")), 1000);
+             G.PlaybackRate_FadeStart(dest, static_cast<int32_t>(std::clamp<int64_t>(duration, 0, INT32_MAX)),
+                                      0);
              return true;
          }),
          true);
@@ -209,37 +215,42 @@ void BindRemoteCommands_Own(TZRL_RemoteCommands_Manager& M, TRemoteCommandsSyste
     // The ID string.
     const char16_t* const digits[] = {u".0", u".1", u".2", u".3", u".4", u".5", u".6", u".7", u".8", u".9"};
     for (int d = 0; d < 10; ++d)
-        Bind(M, digits[d],
-             [m, d](TCmd&, const QString&) {
-                 m->SetParameterString(m->GetParameterString() + QString::number(d));
-                 return true;
-             },
-             true);
-    Bind(M, u".DOUBLEPOINT",
-         [m](TCmd&, const QString&) {
-             m->SetParameterString(m->GetParameterString() + QLatin1Char(':'));
-             return true;
-         },
-         true);
-    Bind(M, u".POINT",
-         [m](TCmd&, const QString&) {
-             m->SetParameterString(m->GetParameterString() + QLatin1Char('.'));
-             return true;
-         },
-         true);
-    Bind(M, u".CLEAR_LAST",
-         [m](TCmd&, const QString&) {
-             const QString s = m->GetParameterString();
-             m->SetParameterString(s.size() < 2 ? QString() : s.left(s.size() - 1));
-             return true;
-         },
-         true);
-    Bind(M, u".CLEAR_ALL",
-         [m](TCmd&, const QString&) {
-             m->SetParameterString(QString());
-             return true;
-         },
-         true);
+        Bind(
+            M, digits[d],
+            [m, d](TCmd&, const QString&) {
+                m->SetParameterString(m->GetParameterString() + QString::number(d));
+                return true;
+            },
+            true);
+    Bind(
+        M, u".DOUBLEPOINT",
+        [m](TCmd&, const QString&) {
+            m->SetParameterString(m->GetParameterString() + QLatin1Char(':'));
+            return true;
+        },
+        true);
+    Bind(
+        M, u".POINT",
+        [m](TCmd&, const QString&) {
+            m->SetParameterString(m->GetParameterString() + QLatin1Char('.'));
+            return true;
+        },
+        true);
+    Bind(
+        M, u".CLEAR_LAST",
+        [m](TCmd&, const QString&) {
+            const QString s = m->GetParameterString();
+            m->SetParameterString(s.size() < 2 ? QString() : s.left(s.size() - 1));
+            return true;
+        },
+        true);
+    Bind(
+        M, u".CLEAR_ALL",
+        [m](TCmd&, const QString&) {
+            m->SetParameterString(QString());
+            return true;
+        },
+        true);
 
     // Starting a program: "path" or a quoted path followed by its arguments;
     // never through a shell.
@@ -251,36 +262,37 @@ void BindRemoteCommands_Own(TZRL_RemoteCommands_Manager& M, TRemoteCommandsSyste
         {u".SYS_EXECUTE_MINIMIZED=", TRemoteCommandsShowMode::MinimizedNoActivate},
     };
     for (const auto& [keyword, mode] : executes)
-        Bind(M, keyword,
-             [sys, mode = mode](TCmd& Cmd, const QString& Text) {
-                 const QString param = AfterEquals(Text);
-                 if (param.isEmpty())
-                     return false;
-                 QString file = param;
-                 QStringList arguments;
-                 if (file.startsWith(QLatin1Char('"'))) {
-                     file.remove(0, 1);
-                     const qsizetype close = file.indexOf(QLatin1Char('"'));
-                     if (close < 0) {
-                         Cmd.LogResult(QStringLiteral(": ShellExecute format error: second <\"> missing..."),
-                                       false);
-                         return false;
-                     }
-                     QString rest = file.mid(close + 1);
-                     file.truncate(close);
-                     while (rest.startsWith(QLatin1Char(' ')))
-                         rest.remove(0, 1);
-                     arguments = QProcess::splitCommand(rest);
-                 }
-                 if (!FileExistsFollowLink(file))
-                     return false;
-                 const int result = sys->StartProgram(file, arguments, mode);
-                 Cmd.LogResult(QStringLiteral(": ShellExecute(") + param + QStringLiteral(") result: ") +
-                                   RemoteCommandsStartResultText(result),
-                               false);
-                 return true;
-             },
-             true);
+        Bind(
+            M, keyword,
+            [sys, mode = mode](TCmd& Cmd, const QString& Text) {
+                const QString param = AfterEquals(Text);
+                if (param.isEmpty())
+                    return false;
+                QString file = param;
+                QStringList arguments;
+                if (file.startsWith(QLatin1Char('"'))) {
+                    file.remove(0, 1);
+                    const qsizetype close = file.indexOf(QLatin1Char('"'));
+                    if (close < 0) {
+                        Cmd.LogResult(QStringLiteral(": ShellExecute format error: second <\"> missing..."),
+                                      false);
+                        return false;
+                    }
+                    QString rest = file.mid(close + 1);
+                    file.truncate(close);
+                    while (rest.startsWith(QLatin1Char(' ')))
+                        rest.remove(0, 1);
+                    arguments = QProcess::splitCommand(rest);
+                }
+                if (!FileExistsFollowLink(file))
+                    return false;
+                const int result = sys->StartProgram(file, arguments, mode);
+                Cmd.LogResult(QStringLiteral(": ShellExecute(") + param + QStringLiteral(") result: ") +
+                                  RemoteCommandsStartResultText(result),
+                              false);
+                return true;
+            },
+            true);
 
     // Switching the computer off.
     auto shutdown = [sys](bool Forced) {
@@ -296,7 +308,8 @@ void BindRemoteCommands_Own(TZRL_RemoteCommands_Manager& M, TRemoteCommandsSyste
             if (sys->PowerOff(error))
                 GlobalLog(QStringLiteral("System shutdown: Initiated OK"), true, false, source);
             else
-                GlobalLog(QStringLiteral("System shutdown: PowerOff FAILED... ") + error, true, false, source);
+                GlobalLog(QStringLiteral("System shutdown: PowerOff FAILED... ") + error, true, false,
+                          source);
             return true;
         };
     };
@@ -309,38 +322,43 @@ void BindRemoteCommands_Own(TZRL_RemoteCommands_Manager& M, TRemoteCommandsSyste
 void BindRemoteCommands_MainWindow(TZRL_RemoteCommands_Manager& M, TRemoteCommandsMainWindow* T) {
     using namespace rcplayback;
     const bool on = T != nullptr;
-    Bind(M, u".CLOSEPROJECT_ACTIVE",
-         [T](TCmd&, const QString&) {
-             T->CloseActiveSheet();
-             return true;
-         },
-         on);
-    Bind(M, u".CLOSEPROJECT_ALL",
-         [T](TCmd&, const QString&) {
-             T->CloseAllSheets();
-             return true;
-         },
-         on);
-    Bind(M, u".ACTIVATE",
-         [T](TCmd&, const QString&) {
-             T->ActivateApplication();
-             return true;
-         },
-         on);
+    Bind(
+        M, u".CLOSEPROJECT_ACTIVE",
+        [T](TCmd&, const QString&) {
+            T->CloseActiveSheet();
+            return true;
+        },
+        on);
+    Bind(
+        M, u".CLOSEPROJECT_ALL",
+        [T](TCmd&, const QString&) {
+            T->CloseAllSheets();
+            return true;
+        },
+        on);
+    Bind(
+        M, u".ACTIVATE",
+        [T](TCmd&, const QString&) {
+            T->ActivateApplication();
+            return true;
+        },
+        on);
 }
 
-void BindRemoteCommands_MainWindowActions(TZRL_RemoteCommands_Manager& M, TRemoteCommandsMainWindowActions* T) {
+void BindRemoteCommands_MainWindowActions(TZRL_RemoteCommands_Manager& M,
+                                          TRemoteCommandsMainWindowActions* T) {
     using namespace rcplayback;
     using namespace rchelp;
     BoundMainWindowActions.store(T);
     const bool on = T != nullptr;
     auto simple = [&](const char16_t* Keyword, void (TRemoteCommandsMainWindowActions::*Action)()) {
-        Bind(M, Keyword,
-             [T, Action](TCmd&, const QString&) {
-                 (T->*Action)();
-                 return true;
-             },
-             on);
+        Bind(
+            M, Keyword,
+            [T, Action](TCmd&, const QString&) {
+                (T->*Action)();
+                return true;
+            },
+            on);
     };
     simple(u".UPDATE_FILES", &TRemoteCommandsMainWindowActions::RequestUpdateFiles);
     simple(u".FAST_FORWARDS", &TRemoteCommandsMainWindowActions::GlobalPosition_Next);
@@ -350,12 +368,13 @@ void BindRemoteCommands_MainWindowActions(TZRL_RemoteCommands_Manager& M, TRemot
     simple(u".VOLUME_APP_INC", &TRemoteCommandsMainWindowActions::MasterVolume_Up);
     simple(u".VOLUME_APP_DEC", &TRemoteCommandsMainWindowActions::MasterVolume_Down);
     auto withValue = [&](const char16_t* Keyword, std::function<void()> Action) {
-        Bind(M, Keyword,
-             [Action = std::move(Action)](TCmd&, const QString&) {
-                 Action();
-                 return true;
-             },
-             on);
+        Bind(
+            M, Keyword,
+            [Action = std::move(Action)](TCmd&, const QString&) {
+                Action();
+                return true;
+            },
+            on);
     };
     withValue(u".SHUTDOWN_PROGRAM", [T] { T->RequestClose(false); });
     withValue(u".FORCED_SHUTDOWN_PROGRAM", [T] { T->RequestClose(true); });
@@ -366,66 +385,71 @@ void BindRemoteCommands_MainWindowActions(TZRL_RemoteCommands_Manager& M, TRemot
     withValue(u".VOLUME_APP_MUTE_ON", [T] { T->ApplicationVolumeMute(1); });
     withValue(u".VOLUME_APP_MUTE_OFF", [T] { T->ApplicationVolumeMute(0); });
     withValue(u".VOLUME_APP_MUTE_TOGGLE", [T] { T->ApplicationVolumeMute(-1); });
-    Bind(M, u".GOTO_CONTROLCOMMAND_INPUT_ID",
-         [T](TCmd&, const QString&) {
-             try {
-                 return T->Action_Goto_ID();
-             } catch (const std::exception&) {
-                 return false;
-             }
-         },
-         on);
+    Bind(
+        M, u".GOTO_CONTROLCOMMAND_INPUT_ID",
+        [T](TCmd&, const QString&) {
+            try {
+                return T->Action_Goto_ID();
+            } catch (const std::exception&) {
+                return false;
+            }
+        },
+        on);
     // The volume: at most 20 characters after "=", the current playback
     // volume when unreadable.
-    Bind(M, u".VOLUME_SET=",
-         [T](TCmd&, const QString& Text) {
-             if (!HasEquals(Text))
-                 return false;
-             try {
-                 TGlobalMediaManager* gmm = GlobalMediaManager();
-                 T->ChangePlaybackVolume(IntDef(AfterEquals(Text, 20), gmm ? gmm->GetVolume() : 0));
-                 return true;
-             } catch (const std::exception&) {
-                 return false;
-             }
-         },
-         on);
-    Bind(M, u".VOLUME_APP_SET=",
-         [T](TCmd&, const QString& Text) {
-             if (!HasEquals(Text))
-                 return false;
-             try {
-                 TGlobalMediaManager* gmm = GlobalMediaManager();
-                 T->ChangeApplicationVolume(IntDef(AfterEquals(Text, 20), gmm ? gmm->GetVolume() : 0), true);
-                 return true;
-             } catch (const std::exception&) {
-                 return false;
-             }
-         },
-         on);
+    Bind(
+        M, u".VOLUME_SET=",
+        [T](TCmd&, const QString& Text) {
+            if (!HasEquals(Text))
+                return false;
+            try {
+                TGlobalMediaManager* gmm = GlobalMediaManager();
+                T->ChangePlaybackVolume(IntDef(AfterEquals(Text, 20), gmm ? gmm->GetVolume() : 0));
+                return true;
+            } catch (const std::exception&) {
+                return false;
+            }
+        },
+        on);
+    Bind(
+        M, u".VOLUME_APP_SET=",
+        [T](TCmd&, const QString& Text) {
+            if (!HasEquals(Text))
+                return false;
+            try {
+                TGlobalMediaManager* gmm = GlobalMediaManager();
+                T->ChangeApplicationVolume(IntDef(AfterEquals(Text, 20), gmm ? gmm->GetVolume() : 0), true);
+                return true;
+            } catch (const std::exception&) {
+                return false;
+            }
+        },
+        on);
     // Screen only: 1 without a value, else the number (unreadable: 0).
-    Bind(M, u".SCREEN_ONLY=",
-         [T](TCmd&, const QString& Text) {
-             const QString v = AfterEquals(Text);
-             const double value = v.isEmpty() ? 1.0 : FloatDef(v, 0.0);
-             T->ShowScreenOnly(!(value < 1.0), value == 1.0);
-             return true;
-         },
-         on);
+    Bind(
+        M, u".SCREEN_ONLY=",
+        [T](TCmd&, const QString& Text) {
+            const QString v = AfterEquals(Text);
+            const double value = v.isEmpty() ? 1.0 : FloatDef(v, 0.0);
+            T->ShowScreenOnly(!(value < 1.0), value == 1.0);
+            return true;
+        },
+        on);
     // Opening a file: never a text that begins with "." (a remote command).
     M.SetCommandHandler(QString(), on ? TCommandExecuteEvent([T](TCmd&, const QString& Text) {
-        if (ApplicationInactive.load() || Text.size() < 2 || Text.startsWith(QLatin1Char('.')))
-            return false;
-        if (IsProjectFile(Text, true))
-            T->OpenProjectFile(Text);
-        else if (IsSoundFile(Text))
-            T->OpenSoundFile(Text);
-        else if (IsCurveFile(Text))
-            T->OpenCurveFile(Text);
-        else
-            return false;
-        return true;
-    })
+                            if (ApplicationInactive.load() || Text.size() < 2 ||
+                                Text.startsWith(QLatin1Char('.')))
+                                return false;
+                            if (IsProjectFile(Text, true))
+                                T->OpenProjectFile(Text);
+                            else if (IsSoundFile(Text))
+                                T->OpenSoundFile(Text);
+                            else if (IsCurveFile(Text))
+                                T->OpenCurveFile(Text);
+                            else
+                                return false;
+                            return true;
+                        })
                                       : TCommandExecuteEvent());
 }
 
@@ -475,7 +499,7 @@ void BindRemoteCommands_ControlManager(TZRL_RemoteCommands_Manager& M, TRemoteCo
                     std::function<bool(TGlobalMediaManager&, const QString&, int64_t&)> Search) {
         Bind(M, Keyword,
              OnMedia([m, T, FalseOnError, Extra, Search = std::move(Search)](TGlobalMediaManager& G, TCmd&,
-                                                                              const QString& Text) {
+                                                                             const QString& Text) {
                  try {
                      int64_t target = 0;
                      if (!Search(G, Text, target))

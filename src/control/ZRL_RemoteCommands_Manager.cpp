@@ -331,8 +331,6 @@ bool TZRL_RemoteCommands_Manager::ExecuteCommand(const QString& CommandStr, TRem
     return lastRecognised;
 }
 
-
-
 TZRL_RemoteCommands_Manager::TTryResult
 TZRL_RemoteCommands_Manager::TryCommand(TZRL_RemoteCommand_CustomCommand& Cmd, const QString& CommandStr) {
     if (!Cmd.MatchesCommandStr(CommandStr))

@@ -7,9 +7,10 @@
 namespace marlith {
 
 TRemoteCommandsMultiheadPresets::TRemoteCommandsMultiheadPresets(
-    TZRL_MultiAdapterPresentationConfiguration_Preset_Manager& Presets, std::function<void(bool)> UseMultihead,
-    std::function<void(bool)> UseD3DMultihead)
-    : FPresets(Presets), FUseMultihead(std::move(UseMultihead)), FUseD3DMultihead(std::move(UseD3DMultihead)) {}
+    TZRL_MultiAdapterPresentationConfiguration_Preset_Manager& Presets,
+    std::function<void(bool)> UseMultihead, std::function<void(bool)> UseD3DMultihead)
+    : FPresets(Presets), FUseMultihead(std::move(UseMultihead)),
+      FUseD3DMultihead(std::move(UseD3DMultihead)) {}
 
 void TRemoteCommandsMultiheadPresets::SetUseMultihead(bool Value) {
     if (FUseMultihead)

@@ -211,7 +211,8 @@ public:
     virtual TRemoteCommandsInteractivityValue* Value(TRemoteCommandsValueKind Kind, int32_t Address) = 0;
     // The values the show's fade commands of the kind give at the address
     // and play position (Count values).
-    virtual std::vector<double> ShowValuesAt(TRemoteCommandsValueKind Kind, int32_t Address, int32_t Count) = 0;
+    virtual std::vector<double> ShowValuesAt(TRemoteCommandsValueKind Kind, int32_t Address,
+                                             int32_t Count) = 0;
 };
 
 // ---- The operating system ----------------------------------------------------------------

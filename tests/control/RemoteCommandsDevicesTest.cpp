@@ -29,7 +29,9 @@ public:
         TValue(QStringList& Log, QString Name, int32_t N) : FLog(Log), FName(std::move(Name)), FN(N) {}
         int32_t NumAValues() const override { return FN; }
         double GetAValue(int32_t Index) const override { return Index + 0.5; }
-        void ResetInput(int64_t FadeMS) override { FLog.append(FName + QStringLiteral(" reset %1").arg(FadeMS)); }
+        void ResetInput(int64_t FadeMS) override {
+            FLog.append(FName + QStringLiteral(" reset %1").arg(FadeMS));
+        }
         void UpdateInput(const TRemoteCommandsValueInput& In) override {
             QStringList v;
             for (size_t i = 0; i < In.Values.size(); ++i)
@@ -71,7 +73,9 @@ public:
     void OutputWindowMinimize() override { Note(QStringLiteral("minimize")); }
     void OutputWindowRestore() override { Note(QStringLiteral("restore")); }
     void OutputWindowMove(int32_t X, int32_t Y) override { Note(QStringLiteral("move %1,%2").arg(X).arg(Y)); }
-    void OutputWindowResize(int32_t W, int32_t H) override { Note(QStringLiteral("size %1x%2").arg(W).arg(H)); }
+    void OutputWindowResize(int32_t W, int32_t H) override {
+        Note(QStringLiteral("size %1x%2").arg(W).arg(H));
+    }
     void SetOutputWindowStayOnTop(bool V) override { Note(QStringLiteral("ontop %1").arg(V)); }
     void SetOutputWindowHidden(bool V) override { Note(QStringLiteral("hidden %1").arg(V)); }
     // LAN adapters
@@ -102,18 +106,22 @@ public:
     void TriggerStop(int32_t A, int64_t P, int64_t F) override {
         Note(QStringLiteral("stop %1 %2 %3").arg(A).arg(P).arg(F));
     }
-    void TriggerPlayPosition(int32_t A, int64_t P) override { Note(QStringLiteral("pos %1 %2").arg(A).arg(P)); }
+    void TriggerPlayPosition(int32_t A, int64_t P) override {
+        Note(QStringLiteral("pos %1 %2").arg(A).arg(P));
+    }
     void TriggerPlayPositionRelative(int32_t A, int64_t D) override {
         Note(QStringLiteral("delta %1 %2").arg(A).arg(D));
     }
     // Interactivity
     int64_t LiveClockPosition() const override { return 1000; }
     TRemoteCommandsInteractivityValue* Value(TRemoteCommandsValueKind Kind, int32_t Address) override {
-        static const char* const names[] = {"rgb", "a", "pos", "rot", "scale", "shader", "mpos", "mrot", "mscale"};
+        static const char* const names[] = {"rgb",    "a",    "pos",  "rot",   "scale",
+                                            "shader", "mpos", "mrot", "mscale"};
         const auto key = std::make_pair(int(Kind), Address);
         auto& v = Values[key];
         if (!v)
-            v = std::make_unique<TValue>(Calls, QString::fromLatin1(names[int(Kind)]) + QString::number(Address),
+            v = std::make_unique<TValue>(Calls,
+                                         QString::fromLatin1(names[int(Kind)]) + QString::number(Address),
                                          Kind == TRemoteCommandsValueKind::ObjectShader ? 50 : 3);
         return v.get();
     }
@@ -213,8 +221,8 @@ TEST_F(RemoteCommandsDevices, InteractivityValues) {
     // Channel 4 of 50 alone is in use.
     QStringList channels(50, QStringLiteral("-"));
     channels[4] = QStringLiteral("0.25");
-    const QString ShaderChannel4 =
-        QStringLiteral("shader7 [") + channels.join(QLatin1Char(',')) + QStringLiteral("] at 1000 type 0 mul 0");
+    const QString ShaderChannel4 = QStringLiteral("shader7 [") + channels.join(QLatin1Char(',')) +
+                                   QStringLiteral("] at 1000 type 0 mul 0");
     TLogCapture log;
     RunCases({
         {".IA_ObjectPos=12;0.5", true, {"pos12 [0.5,-,-] at 1000 type 0 mul 0"}},
@@ -226,19 +234,23 @@ TEST_F(RemoteCommandsDevices, InteractivityValues) {
         {".IA_ShaderVar=7;60;1", false, {}},
         {".IA_ShaderVar=7;4;0.25", true, {ShaderChannel4}},
         // Colour and alpha know no "RESET": it reads as a red of 0.
-        {".IA_ObjectRGBA=5;reset", true, {"rgb5 [0,-,-] at 1000 type 0 mul 0", "a5 [-] at 1000 type 0 mul 0"}},
-        {".IA_ObjectRGBA=5;1;0;;0.5;100;;MUL", true,
+        {".IA_ObjectRGBA=5;reset",
+         true,
+         {"rgb5 [0,-,-] at 1000 type 0 mul 0", "a5 [-] at 1000 type 0 mul 0"}},
+        {".IA_ObjectRGBA=5;1;0;;0.5;100;;MUL",
+         true,
          {"rgb5 [1,0,-] at 1001000 type 2 mul 0", "a5 [0.5] at 1001000 type 2 mul 0"}},
-        {".IA_ObjectRGBA=5;1;0;0;1;;mul", true,
+        {".IA_ObjectRGBA=5;1;0;0;1;;mul",
+         true,
          {"rgb5 [1,0,0] at 1000 type 0 mul 0", "a5 [1] at 1000 type 0 mul 0"}},
         {".IA_ObjectRGBA=400;1;1;1;1", false, {}},
     });
-    EXPECT_TRUE(log.Lines().contains(DevicesLine(
-        QStringLiteral("Executed: .IA_ObjectPos= (Interactivity: Change object position): Given address (=300) "
-                       "out of range[0..299]"))));
-    EXPECT_TRUE(log.Lines().contains(DevicesLine(
-        QStringLiteral("Executed: .IA_ShaderVar= (Interactivity: Change shader variable): Given channel (=60) "
-                       "out of range[0..49]"))));
+    EXPECT_TRUE(log.Lines().contains(DevicesLine(QStringLiteral(
+        "Executed: .IA_ObjectPos= (Interactivity: Change object position): Given address (=300) "
+        "out of range[0..299]"))));
+    EXPECT_TRUE(log.Lines().contains(DevicesLine(QStringLiteral(
+        "Executed: .IA_ShaderVar= (Interactivity: Change shader variable): Given channel (=60) "
+        "out of range[0..49]"))));
     EXPECT_TRUE(log.Lines().contains(DevicesLine(QStringLiteral(
         "Executed: .IA_ObjectRGBA= (Interactivity: Change object color and alpha-channel): Given address "
         "(=400) out of range[0..299]"))));

@@ -33,11 +33,11 @@ bool AnyLineStartsWith(const QStringList& Lines, const QString& Prefix) {
 }
 
 const std::vector<TRemoteCommandOrigin> NonLocalOrigins{
-    TRemoteCommandOrigin::ControlTrack,     TRemoteCommandOrigin::QueueThisProcess, TRemoteCommandOrigin::OtherProcess,
-    TRemoteCommandOrigin::TCPIPServer,      TRemoteCommandOrigin::TCPIPClient,
-    TRemoteCommandOrigin::WebServer,        TRemoteCommandOrigin::LANAdapter,
-    TRemoteCommandOrigin::ShowNetwork,      TRemoteCommandOrigin::PJLink,
-    TRemoteCommandOrigin::MotionCapture,
+    TRemoteCommandOrigin::ControlTrack, TRemoteCommandOrigin::QueueThisProcess,
+    TRemoteCommandOrigin::OtherProcess, TRemoteCommandOrigin::TCPIPServer,
+    TRemoteCommandOrigin::TCPIPClient,  TRemoteCommandOrigin::WebServer,
+    TRemoteCommandOrigin::LANAdapter,   TRemoteCommandOrigin::ShowNetwork,
+    TRemoteCommandOrigin::PJLink,       TRemoteCommandOrigin::MotionCapture,
 };
 
 } // namespace
@@ -126,7 +126,8 @@ TEST_F(RemoteCommandsTest, AKeywordWithoutHandlerIsNotAvailableRatherThanUnknown
         M->ExecuteCommand(QStringLiteral(".FULLSCREEN_ON .FOO\n/shows/a.mp"), TRemoteCommandOrigin::LocalUI));
     EXPECT_EQ(log.Lines(),
               (QStringList{
-                  ManagerLine(QStringLiteral("Command not available [.FULLSCREEN_ON] (Screen: Fullscreen mode ON)")),
+                  ManagerLine(
+                      QStringLiteral("Command not available [.FULLSCREEN_ON] (Screen: Fullscreen mode ON)")),
                   ManagerLine(QStringLiteral("Unknown command [.FOO]")),
                   ManagerLine(QStringLiteral("Command not available [/shows/a.mp] (Media: Open file)")),
               }));
@@ -285,7 +286,8 @@ TEST_F(RemoteCommandsTest, TheShowsTextsRunSystemCommandsOnlyWithBothSwitches) {
         Calls.clear();
         // Through the queue too: a jump-here text is queued during a run.
         std::thread([&] {
-            M->ExecuteCommand(QStringLiteral(".SYS_EXECUTE=/usr/bin/true"), TRemoteCommandOrigin::ControlTrack);
+            M->ExecuteCommand(QStringLiteral(".SYS_EXECUTE=/usr/bin/true"),
+                              TRemoteCommandOrigin::ControlTrack);
         }).join();
         EXPECT_EQ(PumpQueue(), 1);
         EXPECT_EQ(Calls.size(), c.Runs ? 1 : 0) << c.Project << c.Machine;

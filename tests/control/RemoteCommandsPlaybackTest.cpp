@@ -38,9 +38,15 @@ public:
     int64_t GetPrevPosition(int64_t From, int32_t Channel) override {
         return Found(QStringLiteral("prev %1 ch%2").arg(From).arg(Channel));
     }
-    int64_t GetNextPositionByID(int64_t From) override { return Found(QStringLiteral("nextID %1").arg(From)); }
-    int64_t GetPrevPositionByID(int64_t From) override { return Found(QStringLiteral("prevID %1").arg(From)); }
-    int64_t PositionOfCommandNo(int32_t Number) override { return Found(QStringLiteral("no %1").arg(Number)); }
+    int64_t GetNextPositionByID(int64_t From) override {
+        return Found(QStringLiteral("nextID %1").arg(From));
+    }
+    int64_t GetPrevPositionByID(int64_t From) override {
+        return Found(QStringLiteral("prevID %1").arg(From));
+    }
+    int64_t PositionOfCommandNo(int32_t Number) override {
+        return Found(QStringLiteral("no %1").arg(Number));
+    }
     int64_t PositionOfCommandWithID(const QString& ID) override { return Found(QStringLiteral("id ") + ID); }
     bool LastPositionFound() const override { return FFound; }
     QString LastCommandFound_OnJumpHere() override {
@@ -59,7 +65,8 @@ public:
 
 class TFakeSystem final : public TRemoteCommandsSystem {
 public:
-    int StartProgram(const QString& FileName, const QStringList& Arguments, TRemoteCommandsShowMode) override {
+    int StartProgram(const QString& FileName, const QStringList& Arguments,
+                     TRemoteCommandsShowMode) override {
         Started.append(FileName + QLatin1Char('|') + Arguments.join(QLatin1Char('|')));
         return 33;
     }
@@ -237,17 +244,18 @@ TEST_F(RemoteCommandsOnMedia, WhileStartingTheIDStringWorksButPlaybackWaits) {
         const char* After;
     };
     for (const TInputCase& c : std::vector<TInputCase>{{"", ".1 .2 .DOUBLEPOINT .3 .POINT .9", "12:3.9"},
-                                                        {"7", ".CLEAR_LAST", ""},
-                                                        {"78", ".CLEAR_LAST", "7"},
-                                                        {"78", ".CLEAR_ALL", ""},
-                                                        {"", ".12", "1"}}) {
+                                                       {"7", ".CLEAR_LAST", ""},
+                                                       {"78", ".CLEAR_LAST", "7"},
+                                                       {"78", ".CLEAR_ALL", ""},
+                                                       {"", ".12", "1"}}) {
         R->SetParameterString(QString::fromUtf8(c.Before));
         EXPECT_TRUE(Run(QString::fromUtf8(c.Text))) << c.Text;
         EXPECT_EQ(R->GetParameterString(), QString::fromUtf8(c.After)) << c.Text;
     }
 }
 
-// ---- Control-track jumps ------------------------------------------------------------------------------------
+// ---- Control-track jumps
+// ------------------------------------------------------------------------------------
 
 TEST_F(RemoteCommandsOnMedia, ControlJumpsSearchFromTheMarkerAndRunItsJumpHereTextAfterwards) {
     TFakeControlManager control;
@@ -279,7 +287,8 @@ TEST_F(RemoteCommandsOnMedia, ControlJumpsSearchFromTheMarkerAndRunItsJumpHereTe
         R->BasePlayPositionForNextExecute = c.Base;
         EXPECT_TRUE(Run(QString::fromUtf8(c.Text))) << c.Text;
         R->BasePlayPositionForNextExecute = -1;
-        EXPECT_EQ(control.Calls, (QStringList{QString::fromUtf8(c.Call), QStringLiteral("jumpHere")})) << c.Text;
+        EXPECT_EQ(control.Calls, (QStringList{QString::fromUtf8(c.Call), QStringLiteral("jumpHere")}))
+            << c.Text;
         Settle();
     }
 
@@ -318,7 +327,8 @@ TEST_F(RemoteCommandsOnMedia, ControlJumpsSearchFromTheMarkerAndRunItsJumpHereTe
     EXPECT_EQ(R->QueuedCommandsCount(), 0);
 }
 
-// ---- Starting programs, switching off ---------------------------------------------------------------------------
+// ---- Starting programs, switching off
+// ---------------------------------------------------------------------------
 
 TEST_F(RemoteCommandsOnMedia, StartingAProgramNeverGoesThroughAShell) {
     QTemporaryDir dir;
@@ -341,17 +351,17 @@ TEST_F(RemoteCommandsOnMedia, StartingAProgramNeverGoesThroughAShell) {
     EXPECT_FALSE(Run(QStringLiteral(".SYS_EXECUTE=<\"") + script + QLatin1Char('>')));
     EXPECT_FALSE(Run(QStringLiteral(".SYS_EXECUTE=") + dir.path() + QStringLiteral("/missing.sh")));
     EXPECT_FALSE(Run(QStringLiteral(".SYS_EXECUTE=")));
-    EXPECT_EQ(log.Lines(),
-              QStringList{PlaybackLine(QStringLiteral("Executed: .SYS_EXECUTE= (System: Execute program [normal "
-                                                     "noactivate]): ShellExecute format error: second <\"> "
-                                                     "missing..."))});
+    EXPECT_EQ(log.Lines(), QStringList{PlaybackLine(
+                               QStringLiteral("Executed: .SYS_EXECUTE= (System: Execute program [normal "
+                                              "noactivate]): ShellExecute format error: second <\"> "
+                                              "missing..."))});
 
     const QString param = QLatin1Char('"') + script + QStringLiteral("\"   one \"two words\" $HOME;touch x");
     EXPECT_TRUE(Run(QStringLiteral(".SYS_EXECUTE_HIDE=<") + param + QLatin1Char('>')));
     EXPECT_EQ(log.Lines().last(),
               PlaybackLine(QStringLiteral("Executed: .SYS_EXECUTE_HIDE= (System: Execute program [hidden]): "
-                                         "ShellExecute(") +
-                          param + QStringLiteral(") result: OK")));
+                                          "ShellExecute(") +
+                           param + QStringLiteral(") result: OK")));
     // The started program writes its arguments; wait for it, bounded.
     QElapsedTimer waited;
     waited.start();
@@ -365,7 +375,8 @@ TEST_F(RemoteCommandsOnMedia, StartingAProgramNeverGoesThroughAShell) {
 
 TEST(RemoteCommandsStartResult, TextsOfTheResults) {
     EXPECT_EQ(RemoteCommandsStartResultText(33), QStringLiteral("OK"));
-    EXPECT_EQ(RemoteCommandsStartResultText(2), QStringLiteral("ERROR_FILE_NOT_FOUND: The specified file was not found"));
+    EXPECT_EQ(RemoteCommandsStartResultText(2),
+              QStringLiteral("ERROR_FILE_NOT_FOUND: The specified file was not found"));
     EXPECT_TRUE(RemoteCommandsStartResultText(31).startsWith(QStringLiteral("SE_ERR_NOASSOC: ")));
     EXPECT_EQ(RemoteCommandsStartResultText(4), QString());
     EXPECT_EQ(RemoteCommandsStartResultText(0), QString());
@@ -381,7 +392,8 @@ TEST_F(RemoteCommandsOnMedia, SwitchingOffAsksTheSystemOnceAndNotWhileClosing) {
                                         PlaybackLine(QStringLiteral("System shutdown: Initiated OK"))}));
     system.Accept = false;
     EXPECT_TRUE(Run(QStringLiteral(".FORCED_SHUTDOWN_SYSTEM")));
-    EXPECT_EQ(log.Lines().last(), PlaybackLine(QStringLiteral("System shutdown: PowerOff FAILED... refused")));
+    EXPECT_EQ(log.Lines().last(),
+              PlaybackLine(QStringLiteral("System shutdown: PowerOff FAILED... refused")));
     // Only the operator's own front end, unless enabled.
     EXPECT_FALSE(Run(QStringLiteral(".SHUTDOWN_SYSTEM"), TRemoteCommandOrigin::WebServer));
     EXPECT_EQ(system.PowerOffs, 2);
@@ -391,18 +403,47 @@ TEST_F(RemoteCommandsOnMedia, SwitchingOffAsksTheSystemOnceAndNotWhileClosing) {
     EXPECT_EQ(system.PowerOffs, 2);
 }
 
-// ---- Which commands the program binds ----------------------------------------------------------------------------
+// ---- Which commands the program binds
+// ----------------------------------------------------------------------------
 
 TEST_F(RemoteCommandsOnMedia, TheProgramBindsItsOwnAndTheMainWindowsCommandsTheOthersAreNotAvailable) {
     TFakeMainWindow window;
     BindRemoteCommands_MainWindow(*R, &window);
-    const QStringList bound{
-        ".START", ".START_0", ".PAUSE", ".TOGGLE_START_PAUSE", ".STOP", ".GOTO_0", ".GOTO_TIME=",
-        ".SPEED_MUL=", ".SPEED_ADD=", ".SPEED_SET=", ".SPEED_FADE=", ".SPEED_RESET", ".0", ".1", ".2", ".3",
-        ".4", ".5", ".6", ".7", ".8", ".9", ".DOUBLEPOINT", ".POINT", ".CLEAR_LAST", ".CLEAR_ALL",
-        ".SHUTDOWN_SYSTEM", ".FORCED_SHUTDOWN_SYSTEM", ".SYS_EXECUTE=", ".SYS_EXECUTE_MAXIMIZED=",
-        ".SYS_EXECUTE_HIDE=", ".SYS_EXECUTE_MINIMIZED=", ".CLOSEPROJECT_ACTIVE", ".CLOSEPROJECT_ALL",
-        ".ACTIVATE"};
+    const QStringList bound{".START",
+                            ".START_0",
+                            ".PAUSE",
+                            ".TOGGLE_START_PAUSE",
+                            ".STOP",
+                            ".GOTO_0",
+                            ".GOTO_TIME=",
+                            ".SPEED_MUL=",
+                            ".SPEED_ADD=",
+                            ".SPEED_SET=",
+                            ".SPEED_FADE=",
+                            ".SPEED_RESET",
+                            ".0",
+                            ".1",
+                            ".2",
+                            ".3",
+                            ".4",
+                            ".5",
+                            ".6",
+                            ".7",
+                            ".8",
+                            ".9",
+                            ".DOUBLEPOINT",
+                            ".POINT",
+                            ".CLEAR_LAST",
+                            ".CLEAR_ALL",
+                            ".SHUTDOWN_SYSTEM",
+                            ".FORCED_SHUTDOWN_SYSTEM",
+                            ".SYS_EXECUTE=",
+                            ".SYS_EXECUTE_MAXIMIZED=",
+                            ".SYS_EXECUTE_HIDE=",
+                            ".SYS_EXECUTE_MINIMIZED=",
+                            ".CLOSEPROJECT_ACTIVE",
+                            ".CLOSEPROJECT_ALL",
+                            ".ACTIVATE"};
     QStringList found;
     for (int i = 0; i < R->CommandsCount(); ++i)
         if (R->GetCommand(i)->HasExecuteEvent())
@@ -417,11 +458,13 @@ TEST_F(RemoteCommandsOnMedia, TheProgramBindsItsOwnAndTheMainWindowsCommandsTheO
         if (cmd->HasExecuteEvent() || cmd->CommandBaseString().isEmpty())
             continue;
         TLogCapture log;
-        const QString text = cmd->CommandBaseString() + (cmd->CommandBaseString().endsWith(QLatin1Char('=')) ? QStringLiteral("1") : QString());
+        const QString text =
+            cmd->CommandBaseString() +
+            (cmd->CommandBaseString().endsWith(QLatin1Char('=')) ? QStringLiteral("1") : QString());
         EXPECT_FALSE(Run(text)) << text.toStdString();
-        EXPECT_EQ(log.Lines(), QStringList{PlaybackLine(QStringLiteral("Command not available [") + text +
-                                                       QStringLiteral("] (") + cmd->CommandName() +
-                                                       QLatin1Char(')'))});
+        EXPECT_EQ(log.Lines(),
+                  QStringList{PlaybackLine(QStringLiteral("Command not available [") + text +
+                                           QStringLiteral("] (") + cmd->CommandName() + QLatin1Char(')'))});
     }
     EXPECT_TRUE(Run(QStringLiteral(".ACTIVATE .CLOSEPROJECT_ACTIVE .CLOSEPROJECT_ALL")));
     EXPECT_EQ(window.Calls, (QStringList{"activate", "closeActive", "closeAll"}));
@@ -429,7 +472,8 @@ TEST_F(RemoteCommandsOnMedia, TheProgramBindsItsOwnAndTheMainWindowsCommandsTheO
     EXPECT_FALSE(R->CommandByBaseString(QStringLiteral(".ACTIVATE"))->HasExecuteEvent());
 }
 
-// ---- The queue of texts from other threads ------------------------------------------------------------------------
+// ---- The queue of texts from other threads
+// ------------------------------------------------------------------------
 
 TEST_F(RemoteCommandsOnMedia, AWorkersTextsRunOnTheMainThreadInOrderWithOriginAndFlags) {
     // Every command records its text and the origin it ran with; blockable
@@ -465,26 +509,41 @@ TEST_F(RemoteCommandsOnMedia, AWorkersTextsRunOnTheMainThreadInOrderWithOriginAn
         TSent s;
         switch (i % 6) {
         case 0:
-            s = {QStringLiteral(" .STOP"), TRemoteCommandOrigin::TCPIPServer, false, false, {".STOP@TCPIPServer"}};
+            s = {QStringLiteral(" .STOP"),
+                 TRemoteCommandOrigin::TCPIPServer,
+                 false,
+                 false,
+                 {".STOP@TCPIPServer"}};
             break;
         case 1:
-            s = {QStringLiteral("<a b") + n + QLatin1Char('>'), TRemoteCommandOrigin::WebServer, false, false,
+            s = {QStringLiteral("<a b") + n + QLatin1Char('>'),
+                 TRemoteCommandOrigin::WebServer,
+                 false,
+                 false,
                  {QStringLiteral("a b") + n + QStringLiteral("@WebServer")}};
             break;
         case 2:
-            s = {QStringLiteral("/shows/show ") + n + QStringLiteral(".mp"), TRemoteCommandOrigin::OtherProcess,
-                 true, false, {QStringLiteral("/shows/show ") + n + QStringLiteral(".mp@OtherProcess")}};
+            s = {QStringLiteral("/shows/show ") + n + QStringLiteral(".mp"),
+                 TRemoteCommandOrigin::OtherProcess,
+                 true,
+                 false,
+                 {QStringLiteral("/shows/show ") + n + QStringLiteral(".mp@OtherProcess")}};
             break;
         case 3:
             s = {QStringLiteral(".TCPIP_SERVER_SEND=") + n + QStringLiteral(" .STOP"),
-                 TRemoteCommandOrigin::ShowNetwork, true, false,
+                 TRemoteCommandOrigin::ShowNetwork,
+                 true,
+                 false,
                  {QStringLiteral(".TCPIP_SERVER_SEND=") + n + QStringLiteral(" .STOP@ShowNetwork")}};
             break;
         case 4: // the same text from two origins, one blockable
             s = {QStringLiteral(".CLEAR_ALL"), TRemoteCommandOrigin::LANAdapter, false, true, {}};
             break;
         default:
-            s = {QStringLiteral(".CLEAR_ALL"), TRemoteCommandOrigin::ControlTrack, false, false,
+            s = {QStringLiteral(".CLEAR_ALL"),
+                 TRemoteCommandOrigin::ControlTrack,
+                 false,
+                 false,
                  {".CLEAR_ALL@ControlTrack"}};
         }
         expected.append(s.Runs);

@@ -56,7 +56,8 @@ TEST_F(RemoteCommandsPresetFiles, APresetFileIsLoadedByItsNameNeverFromAPathInTh
     WriteStagePreset(QStringLiteral("Stage"), 3);
     const QString other = WriteStagePreset(QStringLiteral("Other"), 5);
     R->Log_CommandExecution = true;
-    EXPECT_TRUE(R->ExecuteCommand(QStringLiteral(".MULTIHEAD=Stage;") + other, TRemoteCommandOrigin::WebServer));
+    EXPECT_TRUE(
+        R->ExecuteCommand(QStringLiteral(".MULTIHEAD=Stage;") + other, TRemoteCommandOrigin::WebServer));
     EXPECT_EQ(Manager->CurrentPreset()->GetName(), QStringLiteral("Stage"));
     EXPECT_EQ(Manager->CurrentPreset()->AdaptersCount(), 3);
 
@@ -65,7 +66,8 @@ TEST_F(RemoteCommandsPresetFiles, APresetFileIsLoadedByItsNameNeverFromAPathInTh
     EXPECT_TRUE(R->ExecuteCommand(QStringLiteral(".MULTIHEAD=<") + builtin.toLower() + QLatin1Char('>'),
                                   TRemoteCommandOrigin::LocalUI));
     EXPECT_EQ(Manager->CurrentPreset()->GetName(), builtin);
-    EXPECT_TRUE(R->ExecuteCommand(QStringLiteral(".MULTIHEAD=on .MULTIHEAD=ON"), TRemoteCommandOrigin::LocalUI));
+    EXPECT_TRUE(
+        R->ExecuteCommand(QStringLiteral(".MULTIHEAD=on .MULTIHEAD=ON"), TRemoteCommandOrigin::LocalUI));
     EXPECT_EQ(Switches, QStringList{QStringLiteral("multihead on")});
     EXPECT_EQ(Manager->CurrentPreset()->GetName(), builtin);
 }

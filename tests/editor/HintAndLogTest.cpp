@@ -225,7 +225,8 @@ TEST_F(MainWindowTest, RemoteCommandsCloseItsSheetsAndBringItToTheFront) {
         main.Sheet_Open(QStringLiteral("/shows/a.mp"));
         main.Sheet_Open(QStringLiteral("/shows/b.mp"));
         main.Sheet_Open(QStringLiteral("/shows/c.mp"));
-        EXPECT_TRUE(manager->ExecuteCommand(QStringLiteral(".CLOSEPROJECT_ACTIVE"), TRemoteCommandOrigin::WebServer));
+        EXPECT_TRUE(
+            manager->ExecuteCommand(QStringLiteral(".CLOSEPROJECT_ACTIVE"), TRemoteCommandOrigin::WebServer));
         EXPECT_EQ(main.DateiSheetCount(), 2);
         main.showMinimized();
         EXPECT_TRUE(manager->ExecuteCommand(QStringLiteral(".ACTIVATE .CLOSEPROJECT_ALL"),
@@ -235,7 +236,8 @@ TEST_F(MainWindowTest, RemoteCommandsCloseItsSheetsAndBringItToTheFront) {
         EXPECT_FALSE(main.isMinimized());
     }
     // Gone with the window.
-    EXPECT_FALSE(RemoteCommands_Manager()->CommandByBaseString(QStringLiteral(".ACTIVATE"))->HasExecuteEvent());
+    EXPECT_FALSE(
+        RemoteCommands_Manager()->CommandByBaseString(QStringLiteral(".ACTIVATE"))->HasExecuteEvent());
     ApplicationInactive.store(wasInactive);
     Finalize_ZRL_RemoteCommands_Manager();
 }

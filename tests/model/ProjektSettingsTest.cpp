@@ -160,7 +160,8 @@ TEST_F(ProjektSettingsTest, AShowsTextsRunSystemCommandsOnlyWhenItsFileSaysSo) {
         TProjektSettingsClass settings;
         settings.ProjectSettings.AllowSystemCommands_ControlTrack = true;
         if (stored)
-            LoadFrom(settings, {{QStringLiteral("AllowSystemCommands_ControlTrack"), QStringLiteral("1")}}, 5.30);
+            LoadFrom(settings, {{QStringLiteral("AllowSystemCommands_ControlTrack"), QStringLiteral("1")}},
+                     5.30);
         else
             LoadFrom(settings, {}, 5.30);
         EXPECT_EQ(settings.ProjectSettings.AllowSystemCommands_ControlTrack, stored);

@@ -22,9 +22,7 @@ class TFormHintText;
 // program's idle pass and the display side of the program's log routine. It
 // is the media manager's host: the manager's worker has it run the idle
 // passes on the main thread.
-class TFormMehrspurEditor : public TForm_Editor,
-                            public TMediaManagerHost,
-                            public TRemoteCommandsMainWindow {
+class TFormMehrspurEditor : public TForm_Editor, public TMediaManagerHost, public TRemoteCommandsMainWindow {
     Q_OBJECT
 public:
     explicit TFormMehrspurEditor(QWidget* Parent = nullptr);
