@@ -376,14 +376,19 @@ void TZRL_RemoteCommands_Manager::WakeMainThread() {
         [this] {
             if (!ApplicationInactive.load())
                 ExecuteQueuedCommands();
+            else
+                FWakePending.store(false);
         },
         Qt::QueuedConnection);
 }
 
 int TZRL_RemoteCommands_Manager::ExecuteQueuedCommands(int MaxCount) {
-    if (!IsMainThread() || ExecuteCommand_RekursionsLevel.load() >= 1)
+    if (!IsMainThread())
         return 0;
     FWakePending.store(false);
+    // During a run: the run asks for a wake when it ends.
+    if (ExecuteCommand_RekursionsLevel.load() >= 1)
+        return 0;
     int ran = 0;
     while (MaxCount < 0 || ran < MaxCount) {
         TQueuedRemoteCommand entry;

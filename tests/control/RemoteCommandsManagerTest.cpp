@@ -9,6 +9,7 @@
 #include "core/MainThread.h"
 
 #include <QCollator>
+#include <QCoreApplication>
 #include <QMap>
 #include <stdexcept>
 #include <thread>
@@ -200,13 +201,18 @@ TEST_F(RemoteCommandsTest, ATextStartedByAHandlerRunsAfterTheCurrentText) {
             Calls.append(Cmd.CommandBaseString() + QLatin1Char('|') + Text);
             EXPECT_EQ(M->RekursionsLevel(), 1);
             EXPECT_TRUE(M->ExecuteCommand(QStringLiteral(".PAUSE"), TRemoteCommandOrigin::ControlTrack));
+            // A nested event loop of the handler does not run it yet.
+            QCoreApplication::processEvents();
+            EXPECT_EQ(M->ExecuteQueuedCommands(), 0);
             return true;
         });
     EXPECT_TRUE(
         M->ExecuteCommand(QStringLiteral(".GOTO_CONTROLCOMMAND_ID=7 .START"), TRemoteCommandOrigin::LocalUI));
     EXPECT_EQ(Calls, (QStringList{".GOTO_CONTROLCOMMAND_ID=|.GOTO_CONTROLCOMMAND_ID=7", ".START|.START"}));
     EXPECT_EQ(M->RekursionsLevel(), 0);
-    EXPECT_EQ(PumpQueue(), 1);
+    // The main thread's event loop runs it once the text is done.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(M->QueuedCommandsCount(), 0);
     EXPECT_EQ(Calls.last(), QStringLiteral(".PAUSE|.PAUSE"));
 }
 
