@@ -38,12 +38,18 @@ void InstallShowModelWiring() {
         Status = gmm->Status();
         return true;
     };
+    // The open project's consent to system commands of its own texts.
+    hooks.ProjectAllowsSystemCommands = [] {
+        TGlobalMediaManager* gmm = GlobalMediaManager();
+        return gmm && gmm->MehrSpurProjekt() && gmm->ProjectSettingsCopy().AllowSystemCommands_ControlTrack;
+    };
     SetRemoteCommandsHooks(hooks);
 }
 
 void RemoveShowModelWiring() {
     TRemoteCommandsHooks hooks = RemoteCommandsHooks();
     hooks.MediaStatus = nullptr;
+    hooks.ProjectAllowsSystemCommands = nullptr;
     SetRemoteCommandsHooks(hooks);
     SetShowModelServices(nullptr);
 }

@@ -1,6 +1,6 @@
 #include "control/ZRL_RemoteCommands_Manager.h"
 
-#include "core/GlobalRegistry_Manager.h"
+#include "control/ZRL_RemoteCommands_Targets.h"
 #include "core/Global_Log.h"
 #include "core/Global_Settings.h"
 #include "core/Globale_Definitionen_Texts.h"
@@ -16,9 +16,9 @@ namespace marlith {
 
 namespace {
 
-// At most this many texts wait in the queue with a remembered front end; a
-// flood beyond it is dropped rather than let the list grow without bound.
-constexpr size_t RemoteCommandsMaxQueuedOrigins = 4096;
+// At most this many texts wait for the main thread; a flood beyond it is
+// dropped (and logged) rather than let the queue grow without bound.
+constexpr size_t RemoteCommandsMaxQueued = 1u << 20;
 
 void RemoteCommandsLog(const QString& Text) {
     GlobalLog(Text, true, false, QLatin1String(RemoteCommandsLogSource));
@@ -48,6 +48,18 @@ private:
     std::atomic<int32_t>& FLevel;
 };
 
+// Runs its action when the scope is left, however it is left.
+class TRemoteCommandsOnExit {
+public:
+    explicit TRemoteCommandsOnExit(std::function<void()> Action) : FAction(std::move(Action)) {}
+    ~TRemoteCommandsOnExit() { FAction(); }
+    TRemoteCommandsOnExit(const TRemoteCommandsOnExit&) = delete;
+    TRemoteCommandsOnExit& operator=(const TRemoteCommandsOnExit&) = delete;
+
+private:
+    std::function<void()> FAction;
+};
+
 QStringList RemoteCommandsSplitIntoLines(const QString& Text) {
     QString t = Text;
     t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -66,7 +78,7 @@ QString RemoteCommandOriginName(TRemoteCommandOrigin Origin) {
 }
 
 bool IsLocalRemoteCommandOrigin(TRemoteCommandOrigin Origin) {
-    return Origin == TRemoteCommandOrigin::LocalUI || Origin == TRemoteCommandOrigin::ControlTrack;
+    return Origin == TRemoteCommandOrigin::LocalUI;
 }
 
 // ---- Hooks ------------------------------------------------------------------------------
@@ -171,7 +183,8 @@ TZRL_RemoteCommand_CustomCommand* TZRL_RemoteCommandList::GetItem(int Index) con
 // ---- The manager ------------------------------------------------------------------------------
 
 TZRL_RemoteCommands_Manager::TZRL_RemoteCommands_Manager()
-    : FCommands(std::make_unique<TZRL_RemoteCommandList>(this)), FTickCountSource(&ProgramTickCount) {
+    : FCommands(std::make_unique<TZRL_RemoteCommandList>(this)), FTickCountSource(&ProgramTickCount),
+      FMainThreadContext(std::make_unique<QObject>()) {
     for (const TRemoteCommandTableRow& row : RemoteCommandTable()) {
         const QString keyword = QString::fromUtf16(row.Keyword);
         if (TZRL_RemoteCommand_CustomCommand* cmd =
@@ -183,6 +196,9 @@ TZRL_RemoteCommands_Manager::TZRL_RemoteCommands_Manager()
         }
     }
     FCommands->FinishedNewItems();
+    // Playback, the ID string and the system commands are the interpreter's
+    // own; the other targets bind their commands when they start.
+    BindRemoteCommands_Own(*this);
     LoadINISettings();
 }
 
@@ -200,11 +216,12 @@ void TZRL_RemoteCommands_Manager::AddCommand(const QString& aCommandName, const 
 
 // Running a text:
 //  1. An empty text returns false.
-//  2. A text that may be blocked is refused while the media manager plays,
-//     when the settings say so.
-//  3. Off the main thread, or while a text runs (a handler running a text of
-//     its own), the text goes to the files-to-open queue with its front end;
-//     the main window runs it later.
+//  2. Off the main thread, or while a text runs (a handler running a text of
+//     its own), the text waits in the queue with its origin and flags; the
+//     main thread runs it later, after the current text.
+//  3. A text that may be blocked is refused while the media manager plays,
+//     when the settings say so (tested when the text runs, on the main
+//     thread).
 //  4. Otherwise the lines are split into commands (each line one command with
 //     IsOnlyOneCommand) and every command is tried against the list in order.
 bool TZRL_RemoteCommands_Manager::ExecuteCommand(const QString& CommandStr, TRemoteCommandOrigin Origin,
@@ -212,6 +229,14 @@ bool TZRL_RemoteCommands_Manager::ExecuteCommand(const QString& CommandStr, TRem
                                                  bool IsRemoteCommandAndCanBeBlocked) {
     if (CommandStr.isEmpty())
         return false;
+
+    if (ExecuteCommand_RekursionsLevel.load() >= 1 || !IsMainThread()) {
+        RemoteCommandsLog(QStringLiteral("Qeue remote command from non-mainthread(ID:") +
+                          QString::number(os::CurrentThreadId()) + QStringLiteral("): [") + CommandStr +
+                          QStringLiteral("]..."));
+        QueueCommand({CommandStr, Origin, IsOnlyOneCommand, IsRemoteCommandAndCanBeBlocked});
+        return true;
+    }
 
     if (IsRemoteCommandAndCanBeBlocked && FBlockRemoteCommandsIfPlaying.load()) {
         const TRemoteCommandsHooks hooks = RemoteCommandsHooks();
@@ -223,18 +248,17 @@ bool TZRL_RemoteCommands_Manager::ExecuteCommand(const QString& CommandStr, TRem
         }
     }
 
-    if (ExecuteCommand_RekursionsLevel.load() >= 1 || !IsMainThread()) {
-        RemoteCommandsLog(QStringLiteral("Qeue remote command from non-mainthread(ID:") +
-                          QString::number(os::CurrentThreadId()) + QStringLiteral("): [") + CommandStr +
-                          QStringLiteral("]..."));
-        QueueCommand(CommandStr, Origin);
-        return true;
-    }
-
     // The result fields belong to the main thread: reset only for a run here.
     FResultLastExecuteOK = true;
     FResultLastExecuteDescription.clear();
 
+    // Texts queued during the run (a jump-here text) run after it: the wake
+    // is asked for once the level is back at 0.
+    TRemoteCommandsOnExit wakeAfterRun([this] {
+        if (ExecuteCommand_RekursionsLevel.load() == 0 && QueuedCommandsCount() > 0 &&
+            !FWakePending.exchange(true))
+            WakeMainThread();
+    });
     TRemoteCommandsLevelScope level(ExecuteCommand_RekursionsLevel);
     const TRemoteCommandOrigin previousOrigin = FCurrentOrigin;
     FCurrentOrigin = Origin;
@@ -328,47 +352,65 @@ TZRL_RemoteCommands_Manager::TryCommand(TZRL_RemoteCommand_CustomCommand& Cmd, c
     return Cmd.Execute(CommandStr) ? TTryResult::Executed : TTryResult::Declined;
 }
 
-bool TZRL_RemoteCommands_Manager::QueueCommand(const QString& CommandStr, TRemoteCommandOrigin Origin) {
+bool TZRL_RemoteCommands_Manager::QueueCommand(TQueuedRemoteCommand Entry) {
     {
-        std::lock_guard guard(FQueuedOriginsLock);
-        if (FQueuedOrigins.size() >= RemoteCommandsMaxQueuedOrigins) {
-            RemoteCommandsLog(QStringLiteral("Too many queued remote commands, dropped: [") + CommandStr +
+        std::lock_guard guard(FQueueLock);
+        if (FQueue.size() >= RemoteCommandsMaxQueued) {
+            RemoteCommandsLog(QStringLiteral("Too many queued remote commands, dropped: [") + Entry.Text +
                               QLatin1Char(']'));
             return false;
         }
-        // Recorded before the text is queued: the main thread may take it at once.
-        FQueuedOrigins.emplace_back(CommandStr, Origin);
+        FQueue.push_back(std::move(Entry));
     }
-    // The manager of the files-to-open queue is created on the main thread at
-    // start-up; other threads only use it.
-    TGlobalRegistryManager* registry =
-        IsMainThread() ? EnsureGlobalRegistryManager() : GlobalRegistryManager();
-    if (registry && registry->AddCommandToExecute(CommandStr))
-        return true;
-    {
-        std::lock_guard guard(FQueuedOriginsLock);
-        for (auto it = FQueuedOrigins.rbegin(); it != FQueuedOrigins.rend(); ++it)
-            if (it->first == CommandStr && it->second == Origin) {
-                FQueuedOrigins.erase(std::next(it).base());
-                break;
-            }
-    }
-    RemoteCommandsLog(QStringLiteral("Could not queue remote command: [") + CommandStr + QLatin1Char(']'));
-    return false;
+    if (!FWakePending.exchange(true))
+        WakeMainThread();
+    return true;
 }
 
-bool TZRL_RemoteCommands_Manager::ExecuteQueuedCommand(const QString& CommandStr) {
-    TRemoteCommandOrigin origin = TRemoteCommandOrigin::QueueThisProcess;
-    {
-        std::lock_guard guard(FQueuedOriginsLock);
-        const auto it = std::find_if(FQueuedOrigins.begin(), FQueuedOrigins.end(),
-                                     [&](const auto& Entry) { return Entry.first == CommandStr; });
-        if (it != FQueuedOrigins.end()) {
-            origin = it->second;
-            FQueuedOrigins.erase(it);
+void TZRL_RemoteCommands_Manager::WakeMainThread() {
+    // Runs on the main thread's event loop; dropped when the manager (and so
+    // the context object) is gone by then. Queued texts wait while the
+    // program is not ready: the main window's idle pass runs them later.
+    QMetaObject::invokeMethod(
+        FMainThreadContext.get(),
+        [this] {
+            if (!ApplicationInactive.load())
+                ExecuteQueuedCommands();
+            else
+                FWakePending.store(false);
+        },
+        Qt::QueuedConnection);
+}
+
+int TZRL_RemoteCommands_Manager::ExecuteQueuedCommands(int MaxCount) {
+    if (!IsMainThread())
+        return 0;
+    FWakePending.store(false);
+    // During a run: the run asks for a wake when it ends.
+    if (ExecuteCommand_RekursionsLevel.load() >= 1)
+        return 0;
+    int ran = 0;
+    while (MaxCount < 0 || ran < MaxCount) {
+        TQueuedRemoteCommand entry;
+        {
+            std::lock_guard guard(FQueueLock);
+            if (FQueue.empty())
+                break;
+            entry = std::move(FQueue.front());
+            FQueue.pop_front();
         }
+        ++ran;
+        ExecuteCommand(entry.Text, entry.Origin, nullptr, entry.IsOnlyOneCommand,
+                       entry.IsRemoteCommandAndCanBeBlocked);
     }
-    return ExecuteCommand(CommandStr, origin, nullptr, false, false);
+    if (QueuedCommandsCount() > 0 && !FWakePending.exchange(true))
+        WakeMainThread();
+    return ran;
+}
+
+int TZRL_RemoteCommands_Manager::QueuedCommandsCount() const {
+    std::lock_guard guard(FQueueLock);
+    return static_cast<int>(FQueue.size());
 }
 
 // ---- Look-ups ---------------------------------------------------------------------------------
@@ -494,7 +536,14 @@ bool TZRL_RemoteCommands_Manager::SystemCommandsAllowed(TRemoteCommandOrigin Ori
     if (IsLocalRemoteCommandOrigin(Origin))
         return true;
     const auto i = static_cast<size_t>(Origin);
-    return i < static_cast<size_t>(RemoteCommandOriginCount) && FAllowSystemCommands[i].load();
+    if (i >= static_cast<size_t>(RemoteCommandOriginCount) || !FAllowSystemCommands[i].load())
+        return false;
+    if (Origin == TRemoteCommandOrigin::ControlTrack) {
+        // A project's own flag alone would travel with a foreign show.
+        const auto project = RemoteCommandsHooks().ProjectAllowsSystemCommands;
+        return project && project();
+    }
+    return true;
 }
 
 void TZRL_RemoteCommands_Manager::SetSystemCommandsAllowed(TRemoteCommandOrigin Origin, bool Value) {

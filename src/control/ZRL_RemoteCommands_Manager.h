@@ -7,6 +7,7 @@
 
 #include "core/Global_StartupManager.h"
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -30,8 +31,8 @@ class TZRL_RemoteCommands_Manager;
 // only when the operator has enabled them for it.
 enum class TRemoteCommandOrigin : uint8_t {
     LocalUI,          // the main window: actions, keys, menus, editors
-    ControlTrack,     // control markers of the open show while it plays
-    QueueThisProcess, // a text of this process from the files-to-open queue whose front end is unknown
+    ControlTrack,     // texts of the open show: marker actions, jump-here texts, web texts
+    QueueThisProcess, // a remote command of this process found in the files-to-open queue
     OtherProcess,     // handed over by another program instance
     TCPIPServer,
     TCPIPClient,
@@ -45,8 +46,17 @@ inline constexpr int RemoteCommandOriginCount = 11;
 
 // "LocalUI", "ControlTrack", "QueueThisProcess", "OtherProcess", "TCPIPServer", ...
 QString RemoteCommandOriginName(TRemoteCommandOrigin Origin);
-// The local front ends: they may always run system commands.
+// The front end of the operator at this computer: it may always run system
+// commands. Texts of the open show are not local: a show file travels.
 bool IsLocalRemoteCommandOrigin(TRemoteCommandOrigin Origin);
+
+// A text waiting for the main thread, with everything its run depends on.
+struct TQueuedRemoteCommand {
+    QString Text;
+    TRemoteCommandOrigin Origin = TRemoteCommandOrigin::LocalUI;
+    bool IsOnlyOneCommand = false;
+    bool IsRemoteCommandAndCanBeBlocked = false;
+};
 
 // ---- The command table --------------------------------------------------------
 
@@ -160,6 +170,12 @@ struct TRemoteCommandsHooks {
     std::function<void()> CloseAboutWindow;
     // The global freeze screen of the scene manager, when enabled.
     std::function<void()> BeginGlobalFreezeScreenIfEnabled;
+    // Whether the open project lets its own texts run system commands (the
+    // project's setting; false without project).
+    std::function<bool()> ProjectAllowsSystemCommands;
+    // Whether the media manager takes a jump to Target over (it waits for the
+    // end of a looping video and jumps then); missing: it never does.
+    std::function<bool(int64_t Target)> TakesOverJump;
 };
 void SetRemoteCommandsHooks(const TRemoteCommandsHooks& Hooks);
 TRemoteCommandsHooks RemoteCommandsHooks();
@@ -198,9 +214,13 @@ public:
     bool ExecuteCommand(const QString& CommandStr, TRemoteCommandOrigin Origin,
                         bool* IsRepeatableCommand = nullptr, bool IsOnlyOneCommand = false,
                         bool IsRemoteCommandAndCanBeBlocked = false);
-    // The main window runs a remote command of this process taken from the
-    // files-to-open queue: with the origin it was queued with, when known.
-    bool ExecuteQueuedCommand(const QString& CommandStr);
+    // Main thread, between runs: runs the queued texts in the order they were
+    // queued, each with its origin and flags (texts queued meanwhile too);
+    // MaxCount < 0: all. Answers how many ran.
+    int ExecuteQueuedCommands(int MaxCount = -1);
+    int QueuedCommandsCount() const;
+    // While the program is not ready queued texts wait; the main window runs
+    // them from its idle pass once it is.
 
     // The front end of the text being run (main thread, during a run).
     TRemoteCommandOrigin CurrentOrigin() const { return FCurrentOrigin; }
@@ -241,7 +261,9 @@ public:
     void CheckForFreezeScreen();
 
     // Whether system commands may run from a front end: always from the
-    // local ones, otherwise only when enabled for it (off by default).
+    // operator's own, otherwise only when this machine enables them for it
+    // (off by default); texts of the open show also need the project's
+    // consent.
     bool SystemCommandsAllowed(TRemoteCommandOrigin Origin) const;
     void SetSystemCommandsAllowed(TRemoteCommandOrigin Origin, bool Value);
 
@@ -267,7 +289,9 @@ public:
 private:
     enum class TTryResult { NoMatch, NotAvailable, Refused, Declined, Executed };
     TTryResult TryCommand(TZRL_RemoteCommand_CustomCommand& Cmd, const QString& CommandStr);
-    bool QueueCommand(const QString& CommandStr, TRemoteCommandOrigin Origin);
+    bool QueueCommand(TQueuedRemoteCommand Entry);
+    // Asks the main thread's event loop to run the queue (once per batch).
+    void WakeMainThread();
     void ShowIDStringOnScreen(const QString& Text);
 
     std::atomic<bool> FBlockRemoteCommandsIfPlaying{false};
@@ -281,10 +305,12 @@ private:
     std::atomic<bool> FAllowSystemCommands[RemoteCommandOriginCount] = {};
     std::function<int64_t()> FTickCountSource;
 
-    // Texts handed to the files-to-open queue with their front end, oldest
-    // first; the main window's run of a queued text takes its entry back.
-    mutable std::mutex FQueuedOriginsLock;
-    std::deque<std::pair<QString, TRemoteCommandOrigin>> FQueuedOrigins;
+    // Texts waiting for the main thread, oldest first.
+    mutable std::mutex FQueueLock;
+    std::deque<TQueuedRemoteCommand> FQueue;
+    std::atomic<bool> FWakePending{false};
+    // Receives the wake-up calls on the main thread; gone with the manager.
+    std::unique_ptr<QObject> FMainThreadContext;
 };
 
 // The program-wide interpreter (nullptr outside the first instance, before

@@ -282,6 +282,9 @@ void TProjektSettingsClass::SaveValues(TSectionItemDatei& ProjektDatei) {
     ProjektDatei.WriteInteger(s, QStringLiteral("Grid_Offset"), ps.Grid_Offset);
     ProjektDatei.WriteFloat(s, QStringLiteral("XFine_Length"), ps.XFine_Length);
     ProjektDatei.WriteFloat(s, QStringLiteral("YFine_Multiplikator"), ps.YFine_Multiplikator);
+    // Written only when set: files without it read as not allowed.
+    ProjektDatei.WriteBoolean(s, QStringLiteral("AllowSystemCommands_ControlTrack"),
+                              ps.AllowSystemCommands_ControlTrack, false);
 
     // The automatic fades and commands are shared by every project on the
     // machine: they live in the global settings file.
@@ -327,6 +330,8 @@ void TProjektSettingsClass::LoadValues(TSectionItemDatei& ProjektDatei) {
     ps.XFine_Length = ProjektDatei.ReadFloat(s, QStringLiteral("XFine_Length"), ps.XFine_Length);
     ps.YFine_Multiplikator =
         ProjektDatei.ReadFloat(s, QStringLiteral("YFine_Multiplikator"), ps.YFine_Multiplikator);
+    ps.AllowSystemCommands_ControlTrack =
+        ProjektDatei.ReadBoolean(s, QStringLiteral("AllowSystemCommands_ControlTrack"), false);
 
     ReadAutoFadeAndCommandValues(s, ps);
 }

@@ -53,6 +53,9 @@ struct TProjectSettings {
     int32_t ACC_ImageShowTime = 0;
     bool ACC_FitCommandLengthToVideo = false;
     int64_t ACC_FitCommandLengthToVideo_MaxLength = 0;
+    // The show's own texts (control markers, jump-here and web texts) may
+    // run system commands, when this machine allows it too.
+    bool AllowSystemCommands_ControlTrack = false;
 
     friend bool operator==(const TProjectSettings&, const TProjectSettings&) = default;
 };

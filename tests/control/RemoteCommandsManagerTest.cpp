@@ -9,6 +9,7 @@
 #include "core/MainThread.h"
 
 #include <QCollator>
+#include <QCoreApplication>
 #include <QMap>
 #include <stdexcept>
 #include <thread>
@@ -33,11 +34,11 @@ bool AnyLineStartsWith(const QStringList& Lines, const QString& Prefix) {
 }
 
 const std::vector<TRemoteCommandOrigin> NonLocalOrigins{
-    TRemoteCommandOrigin::QueueThisProcess, TRemoteCommandOrigin::OtherProcess,
-    TRemoteCommandOrigin::TCPIPServer,      TRemoteCommandOrigin::TCPIPClient,
-    TRemoteCommandOrigin::WebServer,        TRemoteCommandOrigin::LANAdapter,
-    TRemoteCommandOrigin::ShowNetwork,      TRemoteCommandOrigin::PJLink,
-    TRemoteCommandOrigin::MotionCapture,
+    TRemoteCommandOrigin::ControlTrack, TRemoteCommandOrigin::QueueThisProcess,
+    TRemoteCommandOrigin::OtherProcess, TRemoteCommandOrigin::TCPIPServer,
+    TRemoteCommandOrigin::TCPIPClient,  TRemoteCommandOrigin::WebServer,
+    TRemoteCommandOrigin::LANAdapter,   TRemoteCommandOrigin::ShowNetwork,
+    TRemoteCommandOrigin::PJLink,       TRemoteCommandOrigin::MotionCapture,
 };
 
 } // namespace
@@ -122,10 +123,12 @@ TEST_F(RemoteCommandsTest, TableTextsAndMarkers) {
 TEST_F(RemoteCommandsTest, AKeywordWithoutHandlerIsNotAvailableRatherThanUnknown) {
     M->Log_UnknownCommands = true;
     TLogCapture log;
-    EXPECT_FALSE(M->ExecuteCommand(QStringLiteral(".STOP .FOO\n/shows/a.mp"), TRemoteCommandOrigin::LocalUI));
+    EXPECT_FALSE(
+        M->ExecuteCommand(QStringLiteral(".FULLSCREEN_ON .FOO\n/shows/a.mp"), TRemoteCommandOrigin::LocalUI));
     EXPECT_EQ(log.Lines(),
               (QStringList{
-                  ManagerLine(QStringLiteral("Command not available [.STOP] (Playback: Stop)")),
+                  ManagerLine(
+                      QStringLiteral("Command not available [.FULLSCREEN_ON] (Screen: Fullscreen mode ON)")),
                   ManagerLine(QStringLiteral("Unknown command [.FOO]")),
                   ManagerLine(QStringLiteral("Command not available [/shows/a.mp] (Media: Open file)")),
               }));
@@ -198,13 +201,18 @@ TEST_F(RemoteCommandsTest, ATextStartedByAHandlerRunsAfterTheCurrentText) {
             Calls.append(Cmd.CommandBaseString() + QLatin1Char('|') + Text);
             EXPECT_EQ(M->RekursionsLevel(), 1);
             EXPECT_TRUE(M->ExecuteCommand(QStringLiteral(".PAUSE"), TRemoteCommandOrigin::ControlTrack));
+            // A nested event loop of the handler does not run it yet.
+            QCoreApplication::processEvents();
+            EXPECT_EQ(M->ExecuteQueuedCommands(), 0);
             return true;
         });
     EXPECT_TRUE(
         M->ExecuteCommand(QStringLiteral(".GOTO_CONTROLCOMMAND_ID=7 .START"), TRemoteCommandOrigin::LocalUI));
     EXPECT_EQ(Calls, (QStringList{".GOTO_CONTROLCOMMAND_ID=|.GOTO_CONTROLCOMMAND_ID=7", ".START|.START"}));
     EXPECT_EQ(M->RekursionsLevel(), 0);
-    EXPECT_EQ(PumpQueue(), 1);
+    // The main thread's event loop runs it once the text is done.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(M->QueuedCommandsCount(), 0);
     EXPECT_EQ(Calls.last(), QStringLiteral(".PAUSE|.PAUSE"));
 }
 
@@ -227,12 +235,11 @@ TEST_F(RemoteCommandsTest, AHandlerExceptionRestoresTheRunState) {
 
 // ---- Origins and system commands ---------------------------------------------------------------
 
-TEST_F(RemoteCommandsTest, SystemCommandsRunFromLocalFrontEndsOnly) {
+TEST_F(RemoteCommandsTest, SystemCommandsRunFromTheOperatorsFrontEndOnly) {
     RecordAll();
     const QStringList systemTexts{".SHUTDOWN_SYSTEM", ".FORCED_SHUTDOWN_SYSTEM", ".FORCED_SHUTDOWN_PROGRAM",
                                   ".SYS_EXECUTE=/usr/bin/true", ".SYS_EXECUTE_HIDE=/usr/bin/true"};
-    for (const TRemoteCommandOrigin local :
-         {TRemoteCommandOrigin::LocalUI, TRemoteCommandOrigin::ControlTrack})
+    for (const TRemoteCommandOrigin local : {TRemoteCommandOrigin::LocalUI})
         for (const QString& text : systemTexts) {
             Calls.clear();
             EXPECT_TRUE(M->ExecuteCommand(text, local)) << text.toStdString();
@@ -267,30 +274,36 @@ TEST_F(RemoteCommandsTest, SystemCommandsRunFromLocalFrontEndsOnly) {
     EXPECT_TRUE(M->SystemCommandsAllowed(TRemoteCommandOrigin::LocalUI));
 }
 
-TEST_F(RemoteCommandsTest, ATextKeepsItsOriginThroughTheQueue) {
+TEST_F(RemoteCommandsTest, TheShowsTextsRunSystemCommandsOnlyWithBothSwitches) {
     RecordAll();
-    std::thread worker([&] {
-        M->ExecuteCommand(QStringLiteral(".START .SHUTDOWN_SYSTEM"), TRemoteCommandOrigin::WebServer);
-        M->ExecuteCommand(QStringLiteral(".SHUTDOWN_SYSTEM"), TRemoteCommandOrigin::LocalUI);
-    });
-    worker.join();
-    TLogCapture log;
-    EXPECT_EQ(PumpQueue(), 2);
-    EXPECT_EQ(Calls, (QStringList{".START|.START", ".SHUTDOWN_SYSTEM|.SHUTDOWN_SYSTEM"}));
-    EXPECT_TRUE(log.Lines().contains(ManagerLine(QStringLiteral(
-        "Refused system command from WebServer (not enabled for this front end): [.SHUTDOWN_SYSTEM]"))));
-
-    // A queued text this interpreter did not queue has no known front end.
-    Calls.clear();
-    ASSERT_TRUE(
-        EnsureGlobalRegistryManager()->AddCommandToExecute(QStringLiteral(".SYS_EXECUTE=/usr/bin/true")));
-    EXPECT_EQ(PumpQueue(), 1);
-    EXPECT_TRUE(Calls.isEmpty());
-    M->SetSystemCommandsAllowed(TRemoteCommandOrigin::QueueThisProcess, true);
-    ASSERT_TRUE(
-        EnsureGlobalRegistryManager()->AddCommandToExecute(QStringLiteral(".SYS_EXECUTE=/usr/bin/true")));
-    EXPECT_EQ(PumpQueue(), 1);
-    EXPECT_EQ(Calls, QStringList{QStringLiteral(".SYS_EXECUTE=|.SYS_EXECUTE=/usr/bin/true")});
+    bool project = false;
+    TRemoteCommandsHooks hooks;
+    hooks.ProjectAllowsSystemCommands = [&project] { return project; };
+    SetRemoteCommandsHooks(hooks);
+    struct TSwitchCase {
+        bool Project;
+        bool Machine;
+        bool Runs;
+    };
+    for (const TSwitchCase& c : std::vector<TSwitchCase>{
+             {false, false, false}, {true, false, false}, {false, true, false}, {true, true, true}}) {
+        project = c.Project;
+        M->SetSystemCommandsAllowed(TRemoteCommandOrigin::ControlTrack, c.Machine);
+        Calls.clear();
+        // Through the queue too: a jump-here text is queued during a run.
+        std::thread([&] {
+            M->ExecuteCommand(QStringLiteral(".SYS_EXECUTE=/usr/bin/true"),
+                              TRemoteCommandOrigin::ControlTrack);
+        }).join();
+        EXPECT_EQ(PumpQueue(), 1);
+        EXPECT_EQ(Calls.size(), c.Runs ? 1 : 0) << c.Project << c.Machine;
+    }
+    // Without a project nothing of the show may.
+    SetRemoteCommandsHooks({});
+    EXPECT_FALSE(M->SystemCommandsAllowed(TRemoteCommandOrigin::ControlTrack));
+    // The machine's switch is stored under the front end's name.
+    M.reset();
+    EXPECT_TRUE(GlobalSettings_ReadBool(Section, QStringLiteral("AllowSystemCommands_ControlTrack"), false));
 }
 
 // ---- Blocking while playing, start-up ---------------------------------------------------------
@@ -315,14 +328,26 @@ TEST_F(RemoteCommandsTest, BlockableTextsAreRefusedWhilePlaying) {
         M->ExecuteCommand(QStringLiteral(".STOP"), TRemoteCommandOrigin::LANAdapter, nullptr, false, true));
     EXPECT_EQ(log.Lines(),
               QStringList{ManagerLine(QStringLiteral("Blocked remote command while playing [.STOP]..."))});
-    // Also from another thread: refused there, not queued.
-    bool fromWorker = true;
+    // From another thread: queued without looking at the media manager there,
+    // refused when it runs.
+    bool fromWorker = false;
+    int statusReads = 0;
+    hooks.MediaStatus = [&](TMediaStatus& S) {
+        EXPECT_TRUE(IsMainThread());
+        ++statusReads;
+        S = status;
+        return true;
+    };
+    SetRemoteCommandsHooks(hooks);
     std::thread([&] {
         fromWorker = M->ExecuteCommand(QStringLiteral(".STOP"), TRemoteCommandOrigin::LANAdapter, nullptr,
                                        false, true);
     }).join();
-    EXPECT_FALSE(fromWorker);
-    EXPECT_EQ(PumpQueue(), 0);
+    EXPECT_TRUE(fromWorker);
+    EXPECT_EQ(statusReads, 0);
+    EXPECT_EQ(PumpQueue(), 1);
+    EXPECT_EQ(statusReads, 1);
+    EXPECT_TRUE(Calls.isEmpty());
     // The control track's text is not blockable.
     EXPECT_TRUE(M->ExecuteCommand(QStringLiteral(".STOP"), TRemoteCommandOrigin::ControlTrack));
     // Not playing, or no media manager: runs.

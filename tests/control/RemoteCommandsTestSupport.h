@@ -53,20 +53,8 @@ protected:
         })) << Keyword.toStdString();
     }
 
-    // Runs every queued remote command of this process as the main window's
-    // idle pass does.
-    int PumpQueue() {
-        int n = 0;
-        QString text;
-        TQueuedCommandKind kind{};
-        while (TakeNextQueuedCommand(*EnsureGlobalRegistryManager(), text, kind)) {
-            if (kind == TQueuedCommandKind::RemoteCommand) {
-                M->ExecuteQueuedCommand(text);
-                ++n;
-            }
-        }
-        return n;
-    }
+    // Runs the queued texts as the main thread's event loop does.
+    int PumpQueue() { return M->ExecuteQueuedCommands(); }
 
     std::unique_ptr<TZRL_RemoteCommands_Manager> M;
     QStringList Calls;

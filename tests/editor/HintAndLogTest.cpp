@@ -1,3 +1,4 @@
+#include "control/ZRL_RemoteCommands_Manager.h"
 #include "core/Global_Log.h"
 #include "core/Global_StartupManager.h"
 #include "core/MainThread.h"
@@ -212,4 +213,31 @@ TEST_F(MainWindowTest, MainAndLogWindowsRenderInTheCarbonStyle) {
         EXPECT_GT(dark * 10, samples * 8) << w->objectName().toStdString();
         EXPECT_GT(colours.size(), 4) << w->objectName().toStdString();
     }
+}
+
+TEST_F(MainWindowTest, RemoteCommandsCloseItsSheetsAndBringItToTheFront) {
+    Initialize_ZRL_RemoteCommands_Manager();
+    const bool wasInactive = ApplicationInactive.exchange(false);
+    {
+        TFormMehrspurEditor main;
+        TZRL_RemoteCommands_Manager* manager = RemoteCommands_Manager();
+        ASSERT_NE(manager, nullptr);
+        main.Sheet_Open(QStringLiteral("/shows/a.mp"));
+        main.Sheet_Open(QStringLiteral("/shows/b.mp"));
+        main.Sheet_Open(QStringLiteral("/shows/c.mp"));
+        EXPECT_TRUE(
+            manager->ExecuteCommand(QStringLiteral(".CLOSEPROJECT_ACTIVE"), TRemoteCommandOrigin::WebServer));
+        EXPECT_EQ(main.DateiSheetCount(), 2);
+        main.showMinimized();
+        EXPECT_TRUE(manager->ExecuteCommand(QStringLiteral(".ACTIVATE .CLOSEPROJECT_ALL"),
+                                            TRemoteCommandOrigin::TCPIPServer));
+        EXPECT_EQ(main.DateiSheetCount(), 0);
+        EXPECT_TRUE(main.isVisible());
+        EXPECT_FALSE(main.isMinimized());
+    }
+    // Gone with the window.
+    EXPECT_FALSE(
+        RemoteCommands_Manager()->CommandByBaseString(QStringLiteral(".ACTIVATE"))->HasExecuteEvent());
+    ApplicationInactive.store(wasInactive);
+    Finalize_ZRL_RemoteCommands_Manager();
 }

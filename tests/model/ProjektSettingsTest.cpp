@@ -155,6 +155,19 @@ TEST_F(ProjektSettingsTest, StoredValuesAreReadWithTheirDefaultsAndLimits) {
     }
 }
 
+TEST_F(ProjektSettingsTest, AShowsTextsRunSystemCommandsOnlyWhenItsFileSaysSo) {
+    for (const bool stored : {false, true}) {
+        TProjektSettingsClass settings;
+        settings.ProjectSettings.AllowSystemCommands_ControlTrack = true;
+        if (stored)
+            LoadFrom(settings, {{QStringLiteral("AllowSystemCommands_ControlTrack"), QStringLiteral("1")}},
+                     5.30);
+        else
+            LoadFrom(settings, {}, 5.30);
+        EXPECT_EQ(settings.ProjectSettings.AllowSystemCommands_ControlTrack, stored);
+    }
+}
+
 TEST_F(ProjektSettingsTest, SameDataAsComparesWhatTheSettingsMeanForPlayback) {
     struct TCase {
         const char* What;

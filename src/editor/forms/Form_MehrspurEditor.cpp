@@ -56,9 +56,13 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* Parent)
 
     SetLogDisplayHook(&MainWindowLogDisplay);
     SetMediaManagerHost(this);
+    if (TZRL_RemoteCommands_Manager* manager = RemoteCommands_Manager())
+        BindRemoteCommands_MainWindow(*manager, this);
 }
 
 TFormMehrspurEditor::~TFormMehrspurEditor() {
+    if (TZRL_RemoteCommands_Manager* manager = RemoteCommands_Manager())
+        BindRemoteCommands_MainWindow(*manager, nullptr);
     if (&MediaManagerHost() == this)
         SetMediaManagerHost(nullptr);
     SetLogDisplayHook(nullptr);
@@ -98,6 +102,11 @@ void TFormMehrspurEditor::DoIdleAction() {
         if (TGlobalMediaManager* gmm = GlobalMediaManager())
             gmm->IdleAction(this, now);
         CheckRegistryForApplicationCommands(false);
+        // Remote texts of other threads (and those queued while the program
+        // was not ready) run here in the order they came.
+        if (TZRL_RemoteCommands_Manager* manager = RemoteCommands_Manager())
+            if (!ApplicationInactive.load() && StartupFinished.load())
+                manager->ExecuteQueuedCommands();
         IdleAction(now);
         if (FHintWindow) {
             if (!FFirstHintShown) {
@@ -166,11 +175,21 @@ bool TFormMehrspurEditor::CheckRegistryForApplicationCommands(bool CheckOnly) {
 }
 
 void TFormMehrspurEditor::Execute_RemoteCommandString(const QString& Text) {
-    // With the front end it was queued with, when the interpreter queued it.
+    // The interpreter keeps its own texts in process; a remote command found
+    // in the files-to-open queue has no known front end.
     if (TZRL_RemoteCommands_Manager* manager = RemoteCommands_Manager())
-        manager->ExecuteQueuedCommand(Text);
+        manager->ExecuteCommand(Text, TRemoteCommandOrigin::QueueThisProcess);
     else
         GlobalLog(QStringLiteral("Remote command not available: ") + Text);
+}
+
+void TFormMehrspurEditor::ActivateApplication() {
+    if (isMinimized())
+        showNormal();
+    else
+        show();
+    raise();
+    activateWindow();
 }
 
 void TFormMehrspurEditor::OpenQueuedFile(const QString& FileName) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "control/ZRL_RemoteCommands_Targets.h"
 #include "model/GlobalMedia_Manager_Interfaces.h"
 #include "ui/forms/Form_Editor.h"
 
@@ -21,7 +22,7 @@ class TFormHintText;
 // program's idle pass and the display side of the program's log routine. It
 // is the media manager's host: the manager's worker has it run the idle
 // passes on the main thread.
-class TFormMehrspurEditor : public TForm_Editor, public TMediaManagerHost {
+class TFormMehrspurEditor : public TForm_Editor, public TMediaManagerHost, public TRemoteCommandsMainWindow {
     Q_OBJECT
 public:
     explicit TFormMehrspurEditor(QWidget* Parent = nullptr);
@@ -60,6 +61,12 @@ public:
     void Execute_RemoteCommandString(const QString& Text);
     // Opens a file handed over through the queue.
     void OpenQueuedFile(const QString& FileName);
+
+    // What the remote commands ask of the main window: its file sheets and
+    // bringing the program to the front.
+    void CloseActiveSheet() override { Close_ActiveSheet(); }
+    void CloseAllSheets() override { Close_AllSheets(); }
+    void ActivateApplication() override;
 
     // The passing status-bar hint: set from any thread while the window is
     // visible; shown by UpdateStatusBarTempHint on the main thread.
