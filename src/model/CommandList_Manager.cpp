@@ -1,4 +1,5 @@
 #include "model/CommandList_Manager.h"
+#include "model/CommandList_Manager_ProjektDateiManager.h"
 
 #include "core/Global_StartupManager.h"
 #include "core/Global_SyncThreadAccessManager.h"
@@ -738,9 +739,11 @@ void Initialize_CommandList_Manager() {
         return;
     RegisterCommandClasses();
     MultiCommandUpdateThreshold.store(1);
+    Initialize_MehrspurProjektDateiManager();
 }
 
 void Finalize_CommandList_Manager() {
+    Finalize_MehrspurProjektDateiManager();
     RegisterCommandClasses();
     StartupManager_Leave(QStringLiteral("Commandlist manager"));
 }
