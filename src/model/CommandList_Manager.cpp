@@ -1,5 +1,4 @@
 #include "model/CommandList_Manager.h"
-#include "model/CommandList_Manager_ProjektDateiManager.h"
 
 #include "core/Global_StartupManager.h"
 #include "core/Global_SyncThreadAccessManager.h"
@@ -7,6 +6,7 @@
 #include "core/HighPerformanceTimer.h"
 #include "core/MainThread.h"
 #include "model/CommandList_Manager_Access.h"
+#include "model/CommandList_Manager_ProjektDateiManager.h"
 
 #include <algorithm>
 #include <exception>

@@ -25,8 +25,6 @@ namespace marlith {
 namespace {
 
 const QString MacroGlobals = QStringLiteral("Macro_Globals");
-// The exclusive command-list lock is waited for at most this long.
-constexpr uint32_t MacroLockWaitMS = 10000;
 // Macros older than this get the new default parameters of set-parameter
 // commands.
 constexpr double MacroLastOldDefaultsVersion = 4.98;
@@ -72,7 +70,10 @@ bool TMehrSpurProjekt::SaveMacro(const QString& AFileName) {
     TCursorScope cursor(crHourGlass);
     bool result = false;
     TCommandListmanager* m = FCommandListManager.get();
-    if (m->Enter_CS_CommandListManager(false)) {
+    // Exclusive, although only reading: the group IDs are lowered while a
+    // command writes its keys, and nobody may see them so (one hold also
+    // means the group list is rebuilt only after they are back).
+    if (m->Enter_CS_CommandListManager(true)) {
         const int32_t n = m->SelectedCommandsCount();
         if (n > 0) {
             int32_t minGroup = 0;
@@ -111,7 +112,7 @@ bool TMehrSpurProjekt::SaveMacro(const QString& AFileName) {
                                        QStringLiteral(") the file cannot be written"));
             }
         }
-        m->Leave_CS_CommandListManager(false);
+        m->Leave_CS_CommandListManager(true);
     }
     CommandListManager_Log(QStringLiteral("--SaveMacro [done]-- (") + AFileName + QStringLiteral(") (in ") +
                            ProjektElapsedText(ProgramClockMS() - t0) + QLatin1Char(')'));
@@ -144,7 +145,8 @@ bool TMehrSpurProjekt::LoadMacro(const QString& AFileName, int64_t DestPosition,
     bool result = false;
     TCommandListmanager* m = FCommandListManager.get();
     if (FileExistsFollowLink(AFileName)) {
-        if (m->Enter_CS_CommandListManager(true, nullptr, MacroLockWaitMS)) {
+        // The manager bounds the wait; a refusal inserts nothing.
+        if (m->Enter_CS_CommandListManager(true)) {
             result =
                 LoadMacro_Locked(AFileName, DestPosition, DestAddress, BaseTrack,
                                  AutoAdjustDrawOrderOfSelectedCommands, CheckConnectionsOfSelectedCommands);
@@ -272,10 +274,14 @@ bool TMehrSpurProjekt::LoadMacro_Locked(const QString& AFileName, int64_t DestPo
             break;
         }
         MacroShiftGroups(c, maxGroup + 1);
-        m->Select(c);
         progress.SetProgress(static_cast<int64_t>(k));
     }
     file.ResetMode();
+    // Selected once all are made: a group is complete before selecting
+    // one of its members looks for the others.
+    if (complete)
+        for (TCustomCommand* c : made)
+            m->Select(c);
     m->MultiSelect = multiSelect;
     if (!complete) {
         // A half-read entry takes the others back out.
@@ -290,8 +296,14 @@ bool TMehrSpurProjekt::LoadMacro_Locked(const QString& AFileName, int64_t DestPo
     int32_t minAddress = 0;
     const TSpurControlClass baseClass = BaseTrack ? BaseTrack->SpurControlClass() : nullptr;
     if (!m->GetMinStartZeitAndAddressForTrackType(minStart, minAddress, baseClass, true) ||
-        !m->ActualCommand())
+        !m->ActualCommand()) {
+        // Commands that cannot be placed are not left where they happened to
+        // be stored.
+        for (TCustomCommand* c : made)
+            c->DeleteCommand();
+        m->UnSelectAll();
         return false;
+    }
     CommandListManager_Log(QStringLiteral("LoadMacro [2. reading commands done]..."));
     TMehrSpurControlView* control = FMehrSpurControl;
     if (BaseTrack && control)

@@ -74,8 +74,6 @@ void SetNewMPSettingsProc(TNewMPSettingsProc Proc) {
     ProjektNewMPSettingsProc.store(Proc);
 }
 
-
-
 QString ProjektElapsedText(int64_t MS) {
     if (TGlobalMediaManager* media = GlobalMediaManager())
         return media->MSToTimeStr(MS, true);

@@ -215,8 +215,9 @@ bool TMehrSpurProjekt::OpenProjekt_Locked(TMehrSpurControlView* Control, int64_t
         }
     }
     // A layout whose commands this program cannot yet convert is not read:
-    // opened empty, a save would write over the show.
-    if (!ProjektLayoutConvertible(Version)) {
+    // opened empty, a save would write over the show. (A file without a
+    // version is read only when the user said so above.)
+    if (Version > 0.0 && !ProjektLayoutConvertible(Version)) {
         CommandListManager_Log(QStringLiteral("OpenProject: ") + name + QStringLiteral("...layout version ") +
                                versionText + QStringLiteral(" refused: its conversion is not available"));
         KTRMessageBox(QStringLiteral("The project ") + name + QStringLiteral(" has the layout version ") +
@@ -253,9 +254,10 @@ bool TMehrSpurProjekt::OpenProjekt_Locked(TMehrSpurControlView* Control, int64_t
         return sampleTimes && v != Default ? services.SampleToPosition(v, 0) : v;
     };
     // Sample-count layouts default to 441000 samples.
-    const int64_t length = sampleTimes ? services.SampleToPosition(
-                                             file.ReadInteger(ProjektDateiGlobals, QStringLiteral("Length"), 441000), 0)
-                                       : position(QStringLiteral("Length"), ProjektMSToPosition(30000));
+    const int64_t length =
+        sampleTimes ? services.SampleToPosition(
+                          file.ReadInteger(ProjektDateiGlobals, QStringLiteral("Length"), 441000), 0)
+                    : position(QStringLiteral("Length"), ProjektMSToPosition(30000));
     FProjectLastSaveDateTime =
         file.ReadInteger(ProjektDateiGlobals, QStringLiteral("ProjectLastSaveDateTime"), 0);
     const int64_t areaStart = position(QStringLiteral("Area_Start"), 0);
@@ -298,8 +300,9 @@ bool TMehrSpurProjekt::OpenProjekt_Locked(TMehrSpurControlView* Control, int64_t
         CommandListManager_Log(QStringLiteral("OpenProject: ") + name + QStringLiteral("...begin reading ") +
                                QString::number(count) + QStringLiteral(" commands..."));
         if (count > fileSize / ProjektDateiMinSectionBytes) {
-            CommandListManager_Log(QStringLiteral("OpenProject: ") + name +
-                                   QStringLiteral("...CommandCount %1 is more than the file holds").arg(count));
+            CommandListManager_Log(
+                QStringLiteral("OpenProject: ") + name +
+                QStringLiteral("...CommandCount %1 is more than the file holds").arg(count));
             count = fileSize / ProjektDateiMinSectionBytes;
         }
         for (int64_t k = 0; k < count && !aborted; ++k) {
@@ -308,9 +311,10 @@ bool TMehrSpurProjekt::OpenProjekt_Locked(TMehrSpurControlView* Control, int64_t
                 if (!TCustomCommand::CreateLoadData(m, file, section))
                     FContainsUnknownCommands = true;
             } catch (const std::exception& e) {
-                aborted = KTRMessageBox(QString::fromUtf8(e.what()) + QStringLiteral("\r\n\r\nContinue loading?"),
-                                        QStringLiteral("Exception while loading command %1").arg(k), MB_YESNO,
-                                        DefaultMessageBoxTimeOutMS) != IDYES;
+                aborted =
+                    KTRMessageBox(QString::fromUtf8(e.what()) + QStringLiteral("\r\n\r\nContinue loading?"),
+                                  QStringLiteral("Exception while loading command %1").arg(k), MB_YESNO,
+                                  DefaultMessageBoxTimeOutMS) != IDYES;
                 continue;
             }
             if (ApplicationInactive.load())
