@@ -29,6 +29,8 @@ namespace {
 std::atomic<TQuovantaCommandConversion*> OldLayoutConversion{nullptr};
 
 constexpr int OldLayoutVkEscape = 0x1B;
+constexpr const char* OldLayoutControlName = "TControlCommand";
+constexpr const char* OldLayoutSpeakerName = "TSpeakerSupportCommand";
 constexpr double OldLayoutEps = 1e-9;
 // The smallest command section a count may stand for.
 constexpr int64_t OldLayoutMinSectionBytes = 20;
@@ -132,17 +134,25 @@ bool TMehrSpurProjekt::OldLayout_ReadCommands(TSectionItemDatei& File) {
         const TCommandClassTableEntry& entry = RegisteredCommandClassTableEntry(k);
         TCommandClass cls = RegisteredCommandClass(k);
         QString name = QLatin1String(entry.ClassName);
+        const bool controlClass = name.compare(QLatin1String(OldLayoutControlName), Qt::CaseInsensitive) == 0;
         int32_t minAddress = 0;
         int32_t maxAddress = 0;
         OldLayoutAddressRange(cls, entry.SpurControlClassName, minAddress, maxAddress);
         for (int32_t a = minAddress; a <= maxAddress; ++a) {
             int64_t count =
                 File.ReadInteger(OldLayoutListSection(name, a), QStringLiteral("CommandCount"), -1);
-            if (count < 0 && name.compare(QStringLiteral("TControlCommand"), Qt::CaseInsensitive) == 0) {
-                // Control commands were stored under their older name; it
-                // holds for the remaining addresses too.
-                name = QStringLiteral("TSpeakerSupportCommand");
-                count = File.ReadInteger(OldLayoutListSection(name, a), QStringLiteral("CommandCount"), -1);
+            if (count < 0 && controlClass) {
+                // Control commands were stored under an older class name
+                // too. The name found last is tried first; the other one
+                // still follows, so that a list stored under either name at
+                // any address is read.
+                const QString other =
+                    name.compare(QLatin1String(OldLayoutControlName), Qt::CaseInsensitive) == 0
+                        ? QLatin1String(OldLayoutSpeakerName)
+                        : QLatin1String(OldLayoutControlName);
+                count = File.ReadInteger(OldLayoutListSection(other, a), QStringLiteral("CommandCount"), -1);
+                if (count >= 0)
+                    name = other;
             }
             if (count <= 0)
                 continue;
