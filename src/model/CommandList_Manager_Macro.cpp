@@ -86,7 +86,7 @@ bool TMehrSpurProjekt::SaveMacro(const QString& AFileName) {
                 file.WriteString(MacroHeader(), QStringLiteral("Version"), QStringLiteral("5.30"));
                 file.WriteString(MacroHeader(), QStringLiteral("Filetype"), QStringLiteral("Macro"));
                 if (media)
-                    media->CollectedAddressesInfosForAllTrackTypes_Selectedommands_Write(file, MacroGlobals);
+                    media->CollectedAddressesInfosForAllTrackTypes_Selectedommands_Write(file, MacroGlobals, m);
                 TProgressDialogHook& progress = ProgressDialog();
                 progress.SetMaxProgress(n);
                 progress.SetProgress(0);

@@ -87,7 +87,7 @@ TMehrSpurProjekt::TMehrSpurProjekt(TDataFileList* AOwner) : TDataFile(AOwner) {
     TProjektPlaybackLock playback;
     if (!playback.Granted())
         CommandListManager_Log(QStringLiteral("Creating project: playback lock not granted within 10 s"));
-    FProjectID = MehrSpurProjekt_TakeNextProjectID();
+    FProjectID = MehrSpurProjekt_TakeNextProjectID(AOwner);
     FProjektLength.store(ProjektTenMinutes);
     FProjectLastSaveDateTime = 0;
     FContainsUnknownCommands = false;

@@ -222,7 +222,7 @@ bool MehrSpurProjekt_OpenRunning();
 // The open-projects list's counter: the ID the next project gets, and
 // taking it (a project created without the list counts on its own).
 int32_t MehrSpurProjekt_PeekNextProjectID();
-int32_t MehrSpurProjekt_TakeNextProjectID();
+int32_t MehrSpurProjekt_TakeNextProjectID(TDataFileList* Owner);
 
 // The time CS_ProjektDateiAccess is waited for.
 inline constexpr std::chrono::milliseconds ProjektDateiAccessWait{10000};

@@ -69,7 +69,9 @@ int32_t MehrSpurProjekt_PeekNextProjectID() {
     return ProjektListOwnIDCounter.load() + 1;
 }
 
-int32_t MehrSpurProjekt_TakeNextProjectID() {
+int32_t MehrSpurProjekt_TakeNextProjectID(TDataFileList* Owner) {
+    if (auto* owner = dynamic_cast<TGlobalMehrspurProjektDateiManager*>(Owner))
+        return owner->TakeNextProjectID();
     if (TGlobalMehrspurProjektDateiManager* list = GlobalMehrspurProjektDateiManager())
         return list->TakeNextProjectID();
     return ProjektListOwnIDCounter.fetch_add(1) + 1;

@@ -225,7 +225,8 @@ TEST_F(MacroTest, GroupsAreStoredRelativeAndLandAboveTheProjectsGroupsAtTheDesti
             guids.insert(last->CommandGUID());
         EXPECT_EQ(guids.size(), 5u);
         // The source keeps its groups.
-        EXPECT_EQ(sm->SelectedCommands(0)->GroupIDs(0), 5);
+        EXPECT_EQ(chosen[0]->GroupIDs(0), 5);
+        EXPECT_EQ(chosen[2]->GroupIDs(0), 7);
         sourceTimeline.FProjekt = nullptr;
         targetTimeline.FProjekt = nullptr;
     }

@@ -120,8 +120,8 @@ TEST_F(OldLayoutTest, EachOlderLayoutOpensConvertedAndSavesAsTheCurrentOne) {
          "TQuovantaObjectSpurControl@0 TControlSpurControl@0 | TControlCommand@0 1000+2000; "
          "TControlCommand@0 4000+1000 | 600000 ms",
          true, false, "0=3"},
-        {"Layout13",
-         "TWaveSpurControl@1 | TWaveVolumeCommand@1 2000+0; TWaveVolumeCommand@1 3000+0 | 600000 ms", false,
+        {"Layout13", // a list of a class this program does not build is flagged
+         "TWaveSpurControl@1 | TWaveVolumeCommand@1 2000+0; TWaveVolumeCommand@1 3000+0 | 600000 ms", true,
          false, "0=3"},
         {"Layout30",
          "TQuovantaObjectSpurControl@0 TControlSpurControl@2 | TControlCommand@2 10000+5000 | 600000 ms",
