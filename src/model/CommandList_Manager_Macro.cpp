@@ -18,6 +18,7 @@
 #include "model/GlobalMedia_Manager.h"
 
 #include <QFileInfo>
+#include <cstdint>
 #include <vector>
 
 namespace marlith {
@@ -86,7 +87,8 @@ bool TMehrSpurProjekt::SaveMacro(const QString& AFileName) {
                 file.WriteString(MacroHeader(), QStringLiteral("Version"), QStringLiteral("5.30"));
                 file.WriteString(MacroHeader(), QStringLiteral("Filetype"), QStringLiteral("Macro"));
                 if (media)
-                    media->CollectedAddressesInfosForAllTrackTypes_Selectedommands_Write(file, MacroGlobals, m);
+                    media->CollectedAddressesInfosForAllTrackTypes_Selectedommands_Write(file, MacroGlobals,
+                                                                                         m);
                 TProgressDialogHook& progress = ProgressDialog();
                 progress.SetMaxProgress(n);
                 progress.SetProgress(0);
@@ -128,7 +130,6 @@ bool TMehrSpurProjekt::LoadMacro(const QString& AFileName, int64_t DestPosition,
                                  TSpurControlView* BaseTrack, bool AutoAdjustDrawOrderOfSelectedCommands,
                                  bool CheckConnectionsOfSelectedCommands) {
     TGlobalMediaManager* media = GlobalMediaManager();
-    TShowModelServices& services = ShowModelServices();
     if (MehrSpurProjekt_OpenRunning() || (media && (media->GetIsProjectLoading() || media->IsMacroLoading())))
         return false;
     const int64_t t0 = ProgramClockMS();
@@ -162,7 +163,6 @@ bool TMehrSpurProjekt::LoadMacro(const QString& AFileName, int64_t DestPosition,
     projektDatei.unlock();
     if (media)
         media->SetIsMacroLoading(false);
-    (void)services;
     return result;
 }
 
@@ -269,11 +269,14 @@ bool TMehrSpurProjekt::LoadMacro_Locked(const QString& AFileName, int64_t DestPo
             made.push_back(c);
         }
         FIsLoadingCommands.store(false);
+        // Group IDs that would not fit above the project's are refused too.
+        for (int32_t g = 0; loaded && g < c->GroupIDCount(); ++g)
+            loaded = int64_t(c->GetGroupID(g)) + maxGroup + 1 <= INT32_MAX;
         if (!loaded) {
             complete = false;
             break;
         }
-        MacroShiftGroups(c, maxGroup + 1);
+        MacroShiftGroups(c, static_cast<int32_t>(int64_t(maxGroup) + 1));
         progress.SetProgress(static_cast<int64_t>(k));
     }
     file.ResetMode();

@@ -174,7 +174,10 @@ bool TMehrSpurProjekt::OldLayout_ReadCommands(TSectionItemDatei& File) {
                 TCustomCommand* command = c->Create(m);
                 bool loaded = false;
                 try {
-                    loaded = command && command->LoadData(File, section);
+                    // Like the current layout, no command outside its
+                    // class's addresses.
+                    loaded = command && command->LoadData(File, section) &&
+                             command->Address() >= c->MINAddress() && command->Address() <= c->MAXAddress();
                 } catch (const std::exception& e) {
                     CommandListManager_Log(QStringLiteral("OpenProject: ") + section +
                                            QStringLiteral(" exception: ") + QString::fromUtf8(e.what()));
