@@ -289,40 +289,39 @@ bool TMehrSpurProjekt::OpenProjekt_Locked(TMehrSpurControlView* Control, int64_t
 
     TCommandListmanager* m = FCommandListManager.get();
     m->SetUpdateCommands_Mode(false);
-    bool aborted = false;
-    int64_t count = -1;
+    // Layouts before 4.14 keep their commands in sections per class and
+    // address; the loop below then has nothing to read.
     const bool oldCommandLayout = Version < ProjektDateiFirstCommandSectionsVersion - 1e-9;
-    if (oldCommandLayout) {
-        aborted = !OldLayout_ReadCommands(file);
-    } else {
-        ProjektDateiEscapePressed();
-        count = file.ReadInteger(QStringLiteral("Project_Globals"), QStringLiteral("CommandCount"), -1);
+    const bool oldCommandLayoutRead = !oldCommandLayout || OldLayout_ReadCommands(file);
+    ProjektDateiEscapePressed();
+    int64_t count = oldCommandLayout ? 0
+                                     : file.ReadInteger(QStringLiteral("Project_Globals"),
+                                                        QStringLiteral("CommandCount"), -1);
+    if (!oldCommandLayout)
         CommandListManager_Log(QStringLiteral("OpenProject: ") + name + QStringLiteral("...begin reading ") +
                                QString::number(count) + QStringLiteral(" commands..."));
-        if (count > fileSize / ProjektDateiMinSectionBytes) {
-            CommandListManager_Log(
-                QStringLiteral("OpenProject: ") + name +
-                QStringLiteral("...CommandCount %1 is more than the file holds").arg(count));
-            count = fileSize / ProjektDateiMinSectionBytes;
+    if (count > fileSize / ProjektDateiMinSectionBytes) {
+        CommandListManager_Log(QStringLiteral("OpenProject: ") + name +
+                               QStringLiteral("...CommandCount %1 is more than the file holds").arg(count));
+        count = fileSize / ProjektDateiMinSectionBytes;
+    }
+    bool aborted = !oldCommandLayoutRead;
+    for (int64_t k = 0; k < count && !aborted; ++k) {
+        const QString section = QStringLiteral("Command_%1").arg(k);
+        try {
+            if (!TCustomCommand::CreateLoadData(m, file, section))
+                FContainsUnknownCommands = true;
+        } catch (const std::exception& e) {
+            aborted = KTRMessageBox(QString::fromUtf8(e.what()) + QStringLiteral("\r\n\r\nContinue loading?"),
+                                    QStringLiteral("Exception while loading command %1").arg(k), MB_YESNO,
+                                    DefaultMessageBoxTimeOutMS) != IDYES;
+            continue;
         }
-        for (int64_t k = 0; k < count && !aborted; ++k) {
-            const QString section = QStringLiteral("Command_%1").arg(k);
-            try {
-                if (!TCustomCommand::CreateLoadData(m, file, section))
-                    FContainsUnknownCommands = true;
-            } catch (const std::exception& e) {
-                aborted =
-                    KTRMessageBox(QString::fromUtf8(e.what()) + QStringLiteral("\r\n\r\nContinue loading?"),
-                                  QStringLiteral("Exception while loading command %1").arg(k), MB_YESNO,
-                                  DefaultMessageBoxTimeOutMS) != IDYES;
-                continue;
-            }
-            if (ApplicationInactive.load())
-                aborted = true;
-            else if (ProjektDateiEscapePressed())
-                aborted = KTRMessageBox(QStringLiteral("Abort loading ?"), QStringLiteral("You pressed ESC"),
-                                        MB_YESNO | MB_ICONQUESTION, DefaultMessageBoxTimeOutMS) == IDYES;
-        }
+        if (ApplicationInactive.load())
+            aborted = true;
+        else if (ProjektDateiEscapePressed())
+            aborted = KTRMessageBox(QStringLiteral("Abort loading ?"), QStringLiteral("You pressed ESC"),
+                                    MB_YESNO | MB_ICONQUESTION, DefaultMessageBoxTimeOutMS) == IDYES;
     }
     if (aborted) {
         m->ForceRecalcAllCommandPositions();
@@ -330,17 +329,15 @@ bool TMehrSpurProjekt::OpenProjekt_Locked(TMehrSpurControlView* Control, int64_t
         Control->SetVisible(true);
         return finish(false);
     }
-    if (oldCommandLayout) {
-        // The per-class layout logs no count line.
-    } else if (FContainsUnknownCommands) {
+    // The per-class layout logs no count line.
+    if (!oldCommandLayout && FContainsUnknownCommands)
         CommandListManager_Log(QStringLiteral("OpenProject: ") + name + QStringLiteral("...reading ") +
                                QString::number(count) +
                                QStringLiteral(" commands...FAILED caused by unkonwn command type(s)"));
-    } else {
+    else if (!oldCommandLayout)
         CommandListManager_Log(QStringLiteral("OpenProject: ") + name + QStringLiteral("...reading ") +
                                QString::number(count) + QStringLiteral(" commands...OK (in ") +
                                ProjektElapsedText(ProgramClockMS() - T0) + QLatin1Char(')'));
-    }
     m->ForceRecalcAllCommandPositions();
     m->SetUpdateCommands_Mode(true);
 
