@@ -6,6 +6,7 @@
 #include "core/HighPerformanceTimer.h"
 #include "core/MainThread.h"
 #include "model/CommandList_Manager_Access.h"
+#include "model/CommandList_Manager_ProjektDateiManager.h"
 
 #include <algorithm>
 #include <exception>
@@ -738,9 +739,11 @@ void Initialize_CommandList_Manager() {
         return;
     RegisterCommandClasses();
     MultiCommandUpdateThreshold.store(1);
+    Initialize_MehrspurProjektDateiManager();
 }
 
 void Finalize_CommandList_Manager() {
+    Finalize_MehrspurProjektDateiManager();
     RegisterCommandClasses();
     StartupManager_Leave(QStringLiteral("Commandlist manager"));
 }

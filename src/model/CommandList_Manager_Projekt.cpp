@@ -10,6 +10,7 @@
 #include "core/PasswordHash.h"
 #include "core/Versions_Manager.h"
 #include "model/CommandList_Manager.h"
+#include "model/CommandList_Manager_ProjektDateiManager.h"
 #include "model/GlobalMedia_Manager.h"
 #include "model/ProjektSettings.h"
 #include "model/Undo_Manager.h"
@@ -22,8 +23,6 @@ namespace marlith {
 
 namespace {
 
-// The open-projects list's counter: the first project of a run gets 1.
-std::atomic<int32_t> ProjektNextProjectID{0};
 // The length setter's re-entry flag, shared by all projects.
 std::atomic<bool> ProjektLengthRekursion{false};
 std::atomic<TNewMPSettingsProc> ProjektNewMPSettingsProc{nullptr};
@@ -75,10 +74,6 @@ void SetNewMPSettingsProc(TNewMPSettingsProc Proc) {
     ProjektNewMPSettingsProc.store(Proc);
 }
 
-int32_t MehrSpurProjekt_PeekNextProjectID() {
-    return ProjektNextProjectID.load() + 1;
-}
-
 QString ProjektElapsedText(int64_t MS) {
     if (TGlobalMediaManager* media = GlobalMediaManager())
         return media->MSToTimeStr(MS, true);
@@ -92,7 +87,7 @@ TMehrSpurProjekt::TMehrSpurProjekt(TDataFileList* AOwner) : TDataFile(AOwner) {
     TProjektPlaybackLock playback;
     if (!playback.Granted())
         CommandListManager_Log(QStringLiteral("Creating project: playback lock not granted within 10 s"));
-    FProjectID = ProjektNextProjectID.fetch_add(1) + 1;
+    FProjectID = MehrSpurProjekt_TakeNextProjectID(AOwner);
     FProjektLength.store(ProjektTenMinutes);
     FProjectLastSaveDateTime = 0;
     FContainsUnknownCommands = false;

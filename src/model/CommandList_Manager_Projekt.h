@@ -127,6 +127,20 @@ public:
     // Saves a preview picture beside a saved file.
     void SaveThumbnail(const QString& FileName);
 
+    // ----- macros -----
+    // Writes the selected commands into AFileName as a macro; true only when
+    // the file was written.
+    bool SaveMacro(const QString& AFileName);
+    // Inserts the macro AFileName so that its earliest command starts at
+    // DestPosition and, on a track of the macro's kind, its lowest address
+    // lands on DestAddress. Every entry is checked first: a macro that does
+    // not fit, holds an entry that cannot be loaded or cannot have the locks
+    // in time inserts nothing. On success the inserted commands are the
+    // selection.
+    bool LoadMacro(const QString& AFileName, int64_t DestPosition, int32_t DestAddress,
+                   TSpurControlView* BaseTrack, bool AutoAdjustDrawOrderOfSelectedCommands,
+                   bool CheckConnectionsOfSelectedCommands);
+
     // ----- binary commands block -----
     void SaveProjectToBinaryFile(TZRLFileStream& Datei, bool SetDirty, int32_t SaveMode,
                                  const QString& InfoStr);
@@ -169,6 +183,17 @@ private:
     // Checks a whole binary block from the stream's position without
     // changing anything; the stream returns to where it was.
     bool CheckBinaryBlock(TZRLFileStream& Datei, const QString& InfoStr);
+    // Older layouts: the track class name a version stored under, the
+    // per-class command layout, and the passes that bring older commands up
+    // to date.
+    static QString OldLayoutTrackClassName(const QString& Name, double Version);
+    bool OldLayout_ReadCommands(TSectionItemDatei& File);
+    void OldLayout_RebuildLoadObjectCommands();
+    void OldLayout_SetNewDefaultParameters(double Version, bool OnlySelected, bool Macro);
+    void OldLayout_ConvertDVEXAddresses();
+    bool LoadMacro_Locked(const QString& AFileName, int64_t DestPosition, int32_t DestAddress,
+                          TSpurControlView* BaseTrack, bool AutoAdjustDrawOrderOfSelectedCommands,
+                          bool CheckConnectionsOfSelectedCommands);
 
     int32_t FProjectID = 0;
     std::unique_ptr<TUndo_Manager> FUndoManager;
@@ -194,8 +219,10 @@ private:
 // Whether a project is being opened now (one at a time in the program).
 bool MehrSpurProjekt_OpenRunning();
 
-// The open-projects list's counter: the ID the next project gets.
+// The open-projects list's counter: the ID the next project gets, and
+// taking it (a project created without the list counts on its own).
 int32_t MehrSpurProjekt_PeekNextProjectID();
+int32_t MehrSpurProjekt_TakeNextProjectID(TDataFileList* Owner);
 
 // The time CS_ProjektDateiAccess is waited for.
 inline constexpr std::chrono::milliseconds ProjektDateiAccessWait{10000};

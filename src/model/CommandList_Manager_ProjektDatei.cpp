@@ -13,6 +13,7 @@
 #include "core/ProgressDialog_Hook.h"
 #include "core/Versions_Manager.h"
 #include "model/CommandList_Manager.h"
+#include "model/CommandList_Manager_Conversion.h"
 #include "model/CommandList_Manager_Projekt.h"
 #include "model/GlobalMedia_Manager.h"
 #include "model/ProjektSettings.h"
@@ -34,6 +35,13 @@ constexpr int64_t ProjektDateiRendererWaitMS = 30000;
 constexpr uint32_t ProjektDateiPlaybackWaitMS = 10000;
 // Files of this layout version and older store times as samples.
 constexpr double ProjektDateiLastSampleTimesVersion = 4.53;
+// Files before this layout store their commands per class and address.
+constexpr double ProjektDateiFirstCommandSectionsVersion = 4.14;
+// Files before these layouts hold scene commands of an older meaning.
+constexpr double ProjektDateiFirstRebuiltLoadObjectVersion = 4.09;
+constexpr double ProjektDateiFirstNewDefaultsVersion = 5.1;
+// Files of this layout and older number the D-VEX devices otherwise.
+constexpr double ProjektDateiLastOldDVEXVersion = 1.3;
 // The smallest command section ("[Command_0]", "Type=0"): a count that the
 // file cannot hold is damaged.
 constexpr int64_t ProjektDateiMinSectionBytes = 20;
@@ -164,6 +172,8 @@ bool TMehrSpurProjekt::OpenProjekt_Locked(TMehrSpurControlView* Control, int64_t
         for (int32_t i = 0; i < Control->GetTrackCount(); ++i)
             if (TSpurControlView* track = Control->GetTrack(i))
                 track->Calculate_SubTrackSettings(true, true);
+        if (Version > 0.0 && Version <= ProjektDateiLastOldDVEXVersion + 1e-9)
+            OldLayout_ConvertDVEXAddresses();
         return true;
     };
 
@@ -204,6 +214,20 @@ bool TMehrSpurProjekt::OpenProjekt_Locked(TMehrSpurControlView* Control, int64_t
             return finish(true);
         }
     }
+    // A layout whose commands this program cannot yet convert is not read:
+    // opened empty, a save would write over the show. (A file without a
+    // version is read only when the user said so above.)
+    if (Version > 0.0 && !ProjektLayoutConvertible(Version)) {
+        CommandListManager_Log(QStringLiteral("OpenProject: ") + name + QStringLiteral("...layout version ") +
+                               versionText + QStringLiteral(" refused: its conversion is not available"));
+        KTRMessageBox(QStringLiteral("The project ") + name + QStringLiteral(" has the layout version ") +
+                          versionText +
+                          QStringLiteral(", whose conversion this program does not have. It was not opened "
+                                         "and the file stays as it is."),
+                      QStringLiteral("Project not loadable..."), MB_OK, DefaultMessageBoxTimeOutMS);
+        Control->SetVisible(true);
+        return finish(false);
+    }
 
     if (media)
         media->IgnoreAspectRatioNextIdleAction.store(0);
@@ -229,7 +253,11 @@ bool TMehrSpurProjekt::OpenProjekt_Locked(TMehrSpurControlView* Control, int64_t
         const int64_t v = file.ReadInteger(ProjektDateiGlobals, Key, Default);
         return sampleTimes && v != Default ? services.SampleToPosition(v, 0) : v;
     };
-    const int64_t length = position(QStringLiteral("Length"), ProjektMSToPosition(30000));
+    // Sample-count layouts default to 441000 samples.
+    const int64_t length =
+        sampleTimes ? services.SampleToPosition(
+                          file.ReadInteger(ProjektDateiGlobals, QStringLiteral("Length"), 441000), 0)
+                    : position(QStringLiteral("Length"), ProjektMSToPosition(30000));
     FProjectLastSaveDateTime =
         file.ReadInteger(ProjektDateiGlobals, QStringLiteral("ProjectLastSaveDateTime"), 0);
     const int64_t areaStart = position(QStringLiteral("Area_Start"), 0);
@@ -246,7 +274,8 @@ bool TMehrSpurProjekt::OpenProjekt_Locked(TMehrSpurControlView* Control, int64_t
 
     for (int64_t i = 0; i < trackCount; ++i) {
         const QString section = QStringLiteral("TrackInfos_%1").arg(i);
-        const QString type = file.ReadString(section, QStringLiteral("Type"), QString());
+        const QString type =
+            OldLayoutTrackClassName(file.ReadString(section, QStringLiteral("Type"), QString()), Version);
         if (TSpurControlView* track = Control->CreateAndAddTrack(-1, type, section, file, false, false)) {
             track->LoadData(file, section);
             track->SpurBearbeitungsModusChanged();
@@ -260,16 +289,23 @@ bool TMehrSpurProjekt::OpenProjekt_Locked(TMehrSpurControlView* Control, int64_t
 
     TCommandListmanager* m = FCommandListManager.get();
     m->SetUpdateCommands_Mode(false);
+    // Layouts before 4.14 keep their commands in sections per class and
+    // address; the loop below then has nothing to read.
+    const bool oldCommandLayout = Version < ProjektDateiFirstCommandSectionsVersion - 1e-9;
+    const bool oldCommandLayoutRead = !oldCommandLayout || OldLayout_ReadCommands(file);
     ProjektDateiEscapePressed();
-    int64_t count = file.ReadInteger(QStringLiteral("Project_Globals"), QStringLiteral("CommandCount"), -1);
-    CommandListManager_Log(QStringLiteral("OpenProject: ") + name + QStringLiteral("...begin reading ") +
-                           QString::number(count) + QStringLiteral(" commands..."));
+    int64_t count = oldCommandLayout ? 0
+                                     : file.ReadInteger(QStringLiteral("Project_Globals"),
+                                                        QStringLiteral("CommandCount"), -1);
+    if (!oldCommandLayout)
+        CommandListManager_Log(QStringLiteral("OpenProject: ") + name + QStringLiteral("...begin reading ") +
+                               QString::number(count) + QStringLiteral(" commands..."));
     if (count > fileSize / ProjektDateiMinSectionBytes) {
         CommandListManager_Log(QStringLiteral("OpenProject: ") + name +
                                QStringLiteral("...CommandCount %1 is more than the file holds").arg(count));
         count = fileSize / ProjektDateiMinSectionBytes;
     }
-    bool aborted = false;
+    bool aborted = !oldCommandLayoutRead;
     for (int64_t k = 0; k < count && !aborted; ++k) {
         const QString section = QStringLiteral("Command_%1").arg(k);
         try {
@@ -293,17 +329,22 @@ bool TMehrSpurProjekt::OpenProjekt_Locked(TMehrSpurControlView* Control, int64_t
         Control->SetVisible(true);
         return finish(false);
     }
-    if (FContainsUnknownCommands)
+    // The per-class layout logs no count line.
+    if (!oldCommandLayout && FContainsUnknownCommands)
         CommandListManager_Log(QStringLiteral("OpenProject: ") + name + QStringLiteral("...reading ") +
                                QString::number(count) +
                                QStringLiteral(" commands...FAILED caused by unkonwn command type(s)"));
-    else
+    else if (!oldCommandLayout)
         CommandListManager_Log(QStringLiteral("OpenProject: ") + name + QStringLiteral("...reading ") +
                                QString::number(count) + QStringLiteral(" commands...OK (in ") +
                                ProjektElapsedText(ProgramClockMS() - T0) + QLatin1Char(')'));
     m->ForceRecalcAllCommandPositions();
     m->SetUpdateCommands_Mode(true);
 
+    if (Version < ProjektDateiFirstRebuiltLoadObjectVersion - 1e-9)
+        OldLayout_RebuildLoadObjectCommands();
+    if (Version < ProjektDateiFirstNewDefaultsVersion - 1e-9)
+        OldLayout_SetNewDefaultParameters(Version, false, false);
     m->UpdateLists(false, true);
     SetProjektLength(length);
     Control->SetScrollBarMax(FProjektLength.load());

@@ -374,8 +374,10 @@ public:
     void CollectedAddressesInfosForAllTrackTypes_Reset();
     void CollectedAddressesInfosForTrackType_Add(TSpurControlClass aSpurControlClass, int32_t aAddress);
     void CollectedAddressesInfosForTrackType_CollectUsedFor(TSpurControlClass aSpurControlClass);
+    // The selected commands of Commands (nullptr: of the assigned project).
     void CollectedAddressesInfosForAllTrackTypes_Selectedommands_Write(TSectionItemDatei& ProjektDatei,
-                                                                       const QString& Section);
+                                                                       const QString& Section,
+                                                                       TCommandListmanager* Commands = nullptr);
     void CollectedAddressesInfosForAllTrackTypes_Read(TSectionItemDatei& ProjektDatei,
                                                       const QString& Section);
     bool CollectedAddressesInfosForAllTrackTypes_AreCompatible(QString* PInfoStr);

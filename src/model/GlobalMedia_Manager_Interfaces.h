@@ -129,6 +129,12 @@ public:
     virtual TMediaQuovantaDevice* SceneDevice(int32_t /*Address*/) { return nullptr; }
     virtual TMediaQuovantaDevice* LightDevice(int32_t /*Address*/) { return nullptr; }
     virtual TMediaQuovantaDevice* FogDevice(int32_t /*Address*/) { return nullptr; }
+    // Freezes the output while a project opens when the global freeze screen
+    // is enabled; whether it started.
+    virtual bool BeginGlobalFreezeScreenIfEnabled() { return false; }
+    // Raises the draw order of the selected object set-parameters commands
+    // above the unselected ones (after a macro was inserted).
+    virtual void AutoAdjustDrawOrderOfSelectedCommands() {}
 };
 
 // The D-VEX device manager: its emergency stop stops the show.
@@ -136,6 +142,12 @@ class TMediaDVexManager {
 public:
     virtual ~TMediaDVexManager() = default;
     virtual void SetOnEmergencyStop(std::function<void()> Handler) = 0;
+    // The number of D-VEX devices of the program.
+    virtual int32_t DeviceCount() const { return 0; }
+    // The virtual address (0..31) of device DevNr; 0 outside the devices.
+    virtual int32_t GetvDVEXAddressForDevNr(int32_t /*DevNr*/) const { return 0; }
+    // Taken only for a valid DevNr and Value 0..31; whether it was taken.
+    virtual bool SetvDVEXAddressForDevNr(int32_t /*DevNr*/, int32_t /*Value*/) { return false; }
 };
 
 // Owned managers of which the media manager needs nothing but their life:

@@ -448,12 +448,12 @@ void TGlobalMediaManager::CollectedAddressesInfosForTrackType_CollectUsedFor(
 }
 
 void TGlobalMediaManager::CollectedAddressesInfosForAllTrackTypes_Selectedommands_Write(
-    TSectionItemDatei& ProjektDatei, const QString& Section) {
+    TSectionItemDatei& ProjektDatei, const QString& Section, TCommandListmanager* Commands) {
     TSpurControlClassRegistry& r = SettingsRegistry();
     if (!r.Exists)
         return;
     CollectedAddressesInfosForAllTrackTypes_Reset();
-    TCommandListmanager* commands = FCommandListManager.load();
+    TCommandListmanager* commands = Commands ? Commands : FCommandListManager.load();
     if (commands && commands->Enter_CS_CommandListManager(false)) {
         const int32_t count = commands->SelectedCommandsCount();
         for (int32_t i = 0; i < count; ++i)

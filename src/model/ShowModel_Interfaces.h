@@ -555,6 +555,34 @@ public:
     // Media manager: the time text of a position (default: the media
     // manager's, or h:mm:ss.zzz without one).
     virtual QString PositionToTimeStr(int64_t Position) const;
+
+    // ----- what the open-projects list asks -----
+    // Main window: brings the tab of an open file to the front; false when
+    // no tab holds that file name.
+    virtual bool SelectDatei(const QString& /*DateiName*/) { return false; }
+    // Main window: opens a project tab for the name, which creates the
+    // project (registering it in the open-projects list) and, with LoadIt,
+    // loads it.
+    virtual void Sheet_Open(const QString& /*DateiName*/, bool /*LoadIt*/) {}
+    // Search paths: the folder of FileName is searched first from now on.
+    virtual void SetFirstSearchPath(const QString& /*FileName*/) {}
+    // Search paths: looks for a missing file; true when found, FileName then
+    // holds where. AllowNetwork also searches the show-network folders.
+    virtual bool SearchFile(QString& /*FileName*/, bool /*AllowNetwork*/) { return false; }
+    // Search paths: the show-network folders are left out (true) or searched
+    // again (false).
+    virtual void SearchKTRNETMode_Disable(bool /*Disabled*/) {}
+    // File-not-found dialog: forgets the names cancelled earlier.
+    virtual void FileNotFound_ClearCanceledFilesList() {}
+    // File-not-found dialog with the main window's project open dialog; true
+    // when the operator chose to go on (FileName may then name another file).
+    virtual bool FileNotFound_ExecuteProject(QString& /*FileName*/, bool /*CreateTheFile*/,
+                                             bool /*SearchTheFile*/) {
+        return false;
+    }
+    // Main window: the absolute-connection action is checked (pasted
+    // commands keep their connections).
+    virtual bool AbsoluteConnectionChecked() const { return false; }
 };
 
 // The sample rate the model assumes until the wave mixer answers.
