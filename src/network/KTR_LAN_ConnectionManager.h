@@ -188,6 +188,12 @@ public:
     int32_t FLiveClocksSync_Ping = -1;
 };
 
+// The one check every file a peer makes this client create, move or delete
+// passes: true when the file's canonical path (links resolved) lies in the
+// download, warp, soft-edge mask or undo folder. A refusal is logged with
+// Action ("create", "move", "delete").
+bool KTRNETPeerFileAllowed(const QString& FileName, const QString& Action);
+
 // The name lookup of the manager (first IPv4 address of a name, empty with
 // the reason in ErrorText when there is none). Tests replace it so that they
 // never ask a name server; nullptr restores the system's lookup.

@@ -11,6 +11,7 @@
 #include "network/Network_TextHelpers.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace marlith {
 
@@ -18,6 +19,11 @@ namespace {
 
 const QString& KTRNETPathRootDrive() {
     static const QString drive = QStringLiteral("ROOT");
+    return drive;
+}
+
+const QString& KTRNETPathUNCDrive() {
+    static const QString drive = QStringLiteral("UNC");
     return drive;
 }
 
@@ -49,6 +55,57 @@ bool KTRNETPathHasClimbingSegment(const QString& Name) {
         if (p == QStringLiteral(".."))
             return true;
     return false;
+}
+
+// The canonical form of a path that may not exist yet: the deepest existing
+// ancestor with its links resolved, followed by the rest. Empty when an
+// existing part cannot be resolved (a dangling link).
+QString KTRNETPathCanonical(const QString& Path) {
+    QString existing = QDir::cleanPath(QFileInfo(Path).absoluteFilePath());
+    QString tail;
+    while (!QFileInfo::exists(existing) && !QFileInfo(existing).isSymLink()) {
+        const qsizetype slash = existing.lastIndexOf(QLatin1Char('/'));
+        if (slash <= 0)
+            return QDir::cleanPath(existing + QLatin1Char('/') + tail);
+        tail = existing.mid(slash + 1) + (tail.isEmpty() ? QString() : QLatin1Char('/') + tail);
+        existing.truncate(slash);
+    }
+    const QString resolved = QFileInfo(existing).canonicalFilePath();
+    if (resolved.isEmpty())
+        return {};
+    return tail.isEmpty() ? resolved : QDir::cleanPath(resolved + QLatin1Char('/') + tail);
+}
+
+bool KTRNETPathIsBelow(const QString& Canonical, const QString& Folder) {
+    if (Folder.isEmpty() || !QDir::isAbsolutePath(Folder))
+        return false;
+    const QString base = KTRNETPathCanonical(Folder);
+    if (base.isEmpty())
+        return false;
+    return Canonical == base || Canonical.startsWith(base == QStringLiteral("/") ? base : base + QLatin1Char('/'));
+}
+
+// Whether a path lies (links resolved) in the download, warp, mask or undo
+// folder.
+bool KTRNETPathInsideClientFolders(const QString& Path) {
+    if (Path.isEmpty() || !QDir::isAbsolutePath(Path))
+        return false;
+    const QString canonical = KTRNETPathCanonical(Path);
+    if (canonical.isEmpty())
+        return false;
+    for (const QString& folder :
+         {KTRNET_ClientProjectsPath(), Path_Warp(), Path_SoftedgeMask(), KTRNETCurrentUndoFolder()})
+        if (KTRNETPathIsBelow(canonical, folder))
+            return true;
+    return false;
+}
+
+// A mapped name that passes the folder guard; empty (refused) otherwise.
+QString KTRNETPathGuarded(const QString& Result, const QString& Original) {
+    if (Result.isEmpty() || KTRNETPathInsideClientFolders(Result))
+        return Result;
+    KTRNETPathRefused(Original, QStringLiteral("leads out of its folder"));
+    return {};
 }
 
 // Folder + "/" + a bare file name; empty (refused) when the name is not one.
@@ -93,6 +150,11 @@ QString KTRNETPathJoinRelative(const QString& Folder, const QString& Relative, b
         KTRNETPathRefused(Original, QStringLiteral("outside the download folder"));
         return {};
     }
+    // A link below the folder must not lead the new folders elsewhere.
+    if (!KTRNETPathInsideClientFolders(target)) {
+        KTRNETPathRefused(Original, QStringLiteral("leads out of the download folder"));
+        return {};
+    }
     if (CreateFolderIfNotExist) {
         const QString folder = target.left(target.lastIndexOf(QLatin1Char('/')));
         if (!QDir(folder).exists() && !QDir().mkpath(folder))
@@ -108,44 +170,60 @@ QString TKTR_LANConnectionManager::AdjustFileNameToKTRNETPath(const QString& aFi
                                                               bool CreateFolderIfNotExist) {
     if (aFileName.isEmpty())
         return aFileName;
-    const bool drivePath = aFileName.size() >= 2 && aFileName.at(1) == QLatin1Char(':');
-    const bool rootPath = aFileName.startsWith(QLatin1Char('/'));
-    if (!(aFileName.size() == 1 || drivePath || rootPath)) {
-        // URLs and bare or relative names stay, unless they climb out of
-        // wherever they are taken from.
-        if (!aFileName.contains(QStringLiteral("://")) && KTRNETPathHasClimbingSegment(aFileName)) {
-            KTRNETPathRefused(aFileName, QStringLiteral("relative path leaving its folder"));
+    // No name from a peer may climb, whatever its form (URLs included).
+    if (KTRNETPathHasClimbingSegment(aFileName)) {
+        KTRNETPathRefused(aFileName, QStringLiteral("climbing path"));
+        return {};
+    }
+    QString name = aFileName;
+    // "\\?\D:\x" is the drive path "D:\x".
+    if (name.startsWith(QStringLiteral("\\\\?\\")) || name.startsWith(QStringLiteral("//?/")))
+        name.remove(0, 4);
+    const bool uncPath = name.startsWith(QStringLiteral("\\\\")) || name.startsWith(QStringLiteral("//"));
+    const bool drivePath = !uncPath && name.size() >= 2 && name.at(1) == QLatin1Char(':');
+    const bool rootPath = !uncPath && (name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('\\')));
+    const bool hasScheme = !drivePath && name.contains(QLatin1Char(':'));
+    const bool relativeName = !(name.size() == 1 || drivePath || rootPath || uncPath);
+    const QString download = KTRNET_ClientProjectsPath();
+    if (relativeName) {
+        if (!AdjustAnyway)
+            return aFileName; // URLs and bare or relative names stay
+        if (hasScheme) {
+            KTRNETPathRefused(aFileName, QStringLiteral("not a file name"));
             return {};
         }
-        return aFileName;
+        return KTRNETPathGuarded(
+            KTRNETPathJoinRelative(download, name, CreateFolderIfNotExist, aFileName), aFileName);
     }
 
-    const QString download = KTRNET_ClientProjectsPath();
-    const QString filePart = KTRNETPathFilePart(aFileName);
-    if (nethelp::IsProjectFile(aFileName, true))
-        return KTRNETPathJoinBare(download, filePart, aFileName);
-    if (nethelp::IsWarpFile(aFileName))
-        return KTRNETPathJoinBare(Path_Warp(), filePart, aFileName);
-    if (nethelp::IsSoftedgeMaskFile(aFileName))
-        return KTRNETPathJoinBare(Path_SoftedgeMask(), filePart, aFileName);
-    if (!(AdjustAnyway || drivePath || rootPath))
+    const QString filePart = KTRNETPathFilePart(name);
+    if (nethelp::IsProjectFile(name, true))
+        return KTRNETPathGuarded(KTRNETPathJoinBare(download, filePart, aFileName), aFileName);
+    if (nethelp::IsWarpFile(name))
+        return KTRNETPathGuarded(KTRNETPathJoinBare(Path_Warp(), filePart, aFileName), aFileName);
+    if (nethelp::IsSoftedgeMaskFile(name))
+        return KTRNETPathGuarded(KTRNETPathJoinBare(Path_SoftedgeMask(), filePart, aFileName), aFileName);
+    if (!(AdjustAnyway || drivePath || rootPath || uncPath))
         return aFileName;
 
-    const qsizetype markerStart = aFileName.indexOf(QStringLiteral("[_"));
-    if (markerStart >= 0 && aFileName.contains(QStringLiteral("_]")))
-        return KTRNETPathJoinRelative(download, aFileName.mid(markerStart), CreateFolderIfNotExist,
-                                      aFileName);
+    const qsizetype markerStart = name.indexOf(QStringLiteral("[_"));
+    if (markerStart >= 0 && name.contains(QStringLiteral("_]")))
+        return KTRNETPathGuarded(
+            KTRNETPathJoinRelative(download, name.mid(markerStart), CreateFolderIfNotExist, aFileName),
+            aFileName);
 
-    if (nethelp::IsExtensionStartingWithU(aFileName)) {
+    if (nethelp::IsExtensionStartingWithU(name)) {
         const QString undoFolder = KTRNETCurrentUndoFolder();
         if (!undoFolder.isEmpty())
-            return KTRNETPathJoinBare(undoFolder, filePart, aFileName);
+            return KTRNETPathGuarded(KTRNETPathJoinBare(undoFolder, filePart, aFileName), aFileName);
     }
 
-    QString name = aFileName;
     name.replace(QLatin1Char('\\'), QLatin1Char('/'));
     QString drive;
-    if (drivePath) {
+    if (uncPath) {
+        drive = KTRNETPathUNCDrive();
+        name.remove(0, 1); // "//server/share/x" continues as "/server/share/x"
+    } else if (drivePath) {
         drive = name.left(2);
         for (const QChar c : QStringLiteral("*/:<>?\\|"))
             drive.remove(c);
@@ -157,13 +235,21 @@ QString TKTR_LANConnectionManager::AdjustFileNameToKTRNETPath(const QString& aFi
     QString folderPart = name.left(name.lastIndexOf(QLatin1Char('/')) + 1);
     if (folderPart.size() > 1) {
         QString downloadPrefix = QDir::cleanPath(download) + QLatin1Char('/');
-        if (!download.isEmpty() && folderPart.startsWith(downloadPrefix))
+        if (!download.isEmpty() && !uncPath && folderPart.startsWith(downloadPrefix))
             folderPart.remove(0, downloadPrefix.size());
         else if (drivePath)
             folderPart.remove(0, std::min<qsizetype>(3, folderPart.size()));
     }
-    return KTRNETPathJoinRelative(download, driveFolder + folderPart + filePart, CreateFolderIfNotExist,
-                                  aFileName);
+    return KTRNETPathGuarded(KTRNETPathJoinRelative(download, driveFolder + folderPart + filePart,
+                                                    CreateFolderIfNotExist, aFileName),
+                             aFileName);
+}
+
+bool KTRNETPeerFileAllowed(const QString& FileName, const QString& Action) {
+    if (KTRNETPathInsideClientFolders(FileName))
+        return true;
+    KTRNETPathRefused(FileName, Action + QStringLiteral(" outside the client folders"));
+    return false;
 }
 
 QString TKTR_LANConnectionManager::AdjustFileNameFromKTRNETPath(const QString& aFileName) {

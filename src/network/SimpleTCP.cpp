@@ -157,6 +157,11 @@ void SimpleTCPApplyBufferSize(QAbstractSocket* Socket, QAbstractSocket::SocketOp
         Socket->setSocketOption(Option, Size);
 }
 
+// Caps what Qt reads ahead of the owner (Qt reads without limit otherwise).
+void SimpleTCPApplyReadBufferLimit(QAbstractSocket* Socket, int RecvBufferSize) {
+    Socket->setReadBufferSize(std::max(RecvBufferSize, SimpleTCP_MinReadBufferLimit));
+}
+
 // Marks a read or write call of the component on a socket it owns.
 struct TSimpleTCPQtCall {
     explicit TSimpleTCPQtCall(int* Depth) : FDepth(Depth) {
@@ -839,6 +844,19 @@ void TSimpleTCPServer::DoAccept() {
 
 void TSimpleTCPServer::AddAcceptedConnection(QAbstractSocket* NewSocket) {
     NewSocket->setParent(nullptr);
+    if (FConnectionList.size() >= FMaxConnections) {
+        NewSocket->abort();
+        delete NewSocket;
+        const int64_t now = ProgramClockMS();
+        if (FLastRefusalLogTime == INT64_MIN || now - FLastRefusalLogTime >= 1000) {
+            FLastRefusalLogTime = now;
+            GlobalLog(QStringLiteral("Connection refused: the server on port ") + QString::number(FPort) +
+                          QStringLiteral(" already has ") + QString::number(FConnectionList.size()) +
+                          QStringLiteral(" connections"),
+                      true, false, QStringLiteral("SimpleTCP"));
+        }
+        return;
+    }
     auto* c = new TSimpleTCPClient(nullptr);
     c->FSocket = c->NewSocketHandle();
     c->FQtSocket = NewSocket;
@@ -858,6 +876,7 @@ void TSimpleTCPServer::AddAcceptedConnection(QAbstractSocket* NewSocket) {
     NewSocket->setSocketOption(QAbstractSocket::LowDelayOption, FTCPNoDelay ? 1 : 0);
     SimpleTCPApplyBufferSize(NewSocket, QAbstractSocket::SendBufferSizeSocketOption, FSendBufferSize);
     SimpleTCPApplyBufferSize(NewSocket, QAbstractSocket::ReceiveBufferSizeSocketOption, FRecvBufferSize);
+    SimpleTCPApplyReadBufferLimit(NewSocket, FRecvBufferSize);
 
     if (FOnAccept) {
         bool accept = true;
@@ -1027,6 +1046,10 @@ void TSimpleTCPClient::SetConnected(bool Value) {
         Disconnect();
 }
 
+int TSimpleTCPClient::BytesAvailable() const {
+    return FQtSocket ? SimpleTCPClampToInt(FQtSocket->bytesAvailable()) : 0;
+}
+
 void TSimpleTCPClient::Disconnect() {
     if (!FQtSocket) {
         FSocket = INVALID_SOCKET;
@@ -1121,6 +1144,7 @@ void TSimpleTCPClient::Connect() {
             t->setSocketOption(QAbstractSocket::LowDelayOption, FTCPNoDelay ? 1 : 0);
             SimpleTCPApplyBufferSize(t, QAbstractSocket::SendBufferSizeSocketOption, FSendBufferSize);
             SimpleTCPApplyBufferSize(t, QAbstractSocket::ReceiveBufferSizeSocketOption, FRecvBufferSize);
+            SimpleTCPApplyReadBufferLimit(t, FRecvBufferSize);
         }
         FConnected = FQtSocket != nullptr;
         if (!FConnected)

@@ -16,6 +16,8 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
@@ -77,6 +79,12 @@ int SimpleTCP_ErrorCodeFromQt(int QtSocketError, const QString& QtErrorString = 
 
 // The largest amount of accepted but unsent data one socket may queue.
 inline constexpr int64_t SimpleTCP_MaxPendingSend = 256LL * 1024 * 1024;
+// What a TCP socket holds of received, unread data at most: its receive
+// buffer size, but never less than this. Beyond it the socket stops reading,
+// so TCP holds a fast peer back instead of the program's memory growing.
+inline constexpr int SimpleTCP_MinReadBufferLimit = 64 * 1024;
+// The default number of connections a server keeps at once.
+inline constexpr int SimpleTCP_DefaultMaxConnections = 64;
 
 class ESimpleTCPClientException : public std::runtime_error {
 public:
@@ -274,6 +282,10 @@ public:
     void SetPort(uint16_t Value) override;
 
     const QList<TSimpleTCPClient*>& Connections() const { return FConnectionList; }
+    // A connection beyond this many is closed at once, without any event;
+    // the refusal is logged at most once a second.
+    int MaxConnections() const { return FMaxConnections; }
+    void SetMaxConnections(int Value) { FMaxConnections = std::max(Value, 0); }
 
     const TSimpleTCPAcceptEvent& OnAccept() const { return FOnAccept; }
     void SetOnAccept(TSimpleTCPAcceptEvent Value) { FOnAccept = std::move(Value); }
@@ -309,6 +321,8 @@ private:
     TSocket SocketOf(TSimpleTCPClient* Client) const;
 
     bool FListen = false;
+    int FMaxConnections = SimpleTCP_DefaultMaxConnections;
+    int64_t FLastRefusalLogTime = INT64_MIN;
     QList<TSimpleTCPClient*> FConnectionList;
     TSimpleTCPAcceptEvent FOnAccept;
     TSimpleTCPServerEvent FOnClientConnected;
@@ -331,6 +345,8 @@ public:
 
     bool Connected() const { return FConnected; }
     virtual void SetConnected(bool Value);
+    // Received bytes waiting to be read.
+    int BytesAvailable() const;
     bool AutoTryReconnect() const { return FAutoTryReconnect; }
     void SetAutoTryReconnect(bool Value) { FAutoTryReconnect = Value; }
 

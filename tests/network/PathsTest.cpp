@@ -104,8 +104,8 @@ TEST_F(KTRNETPaths, UndoFilesGoToTheOpenProjectsUndoFolder) {
 }
 
 TEST_F(KTRNETPaths, NamesWithoutDriveOrRootStay) {
-    for (const char* name : {"clip.avi", "Media/clip.avi", "http://host/../x.avi", "rtsp://cam/stream", ""})
-        EXPECT_EQ(TMgr::AdjustFileNameToKTRNETPath(QString::fromUtf8(name), true, false),
+    for (const char* name : {"clip.avi", "Media/clip.avi", "http://host/x.avi", "rtsp://cam/stream", ""})
+        EXPECT_EQ(TMgr::AdjustFileNameToKTRNETPath(QString::fromUtf8(name), false, false),
                   QString::fromUtf8(name))
             << name;
     EXPECT_EQ(TMgr::AdjustFileNameFromKTRNETPath(QStringLiteral("/no/marker/a.png")),
@@ -113,6 +113,59 @@ TEST_F(KTRNETPaths, NamesWithoutDriveOrRootStay) {
     // A single character is a name of the download folder.
     EXPECT_EQ(TMgr::AdjustFileNameToKTRNETPath(QStringLiteral("a"), true, false),
               Download + QStringLiteral("/a"));
+}
+
+TEST_F(KTRNETPaths, WindowsFormsAndForcedNamesMapInsideTheirFolder) {
+    const QString d = Download;
+    struct TRow {
+        const char* Server;
+        bool AdjustAnyway;
+        QString Client; // empty: refused
+    };
+    const TRow rows[] = {
+        {"\\Show\\a.png", false, d + "/[_ROOT_]/Show/a.png"},
+        {"\\\\server\\share\\Show\\a.png", false, d + "/[_UNC_]/server/share/Show/a.png"},
+        {"//server/share/a.png", false, d + "/[_UNC_]/server/share/a.png"},
+        {"\\\\?\\D:\\Show\\a.png", false, d + "/[_D_]/Show/a.png"},
+        {"sub/evil.sh", true, d + "/sub/evil.sh"},
+        {"sub\\clip.avi", true, d + "/sub/clip.avi"},
+        {"http://host/x.avi", true, QString()},
+        {"rtsp://cam/stream", true, QString()},
+        {"xx://../../../etc/passwd", false, QString()},
+        {"http://host/../x.avi", false, QString()},
+        {"\\\\server\\..\\..\\etc\\passwd", false, QString()},
+        {"\\\\?\\D:\\..\\x.avi", false, QString()},
+    };
+    for (const TRow& r : rows) {
+        Log.Lines.clear();
+        const QString client = TMgr::AdjustFileNameToKTRNETPath(QString::fromUtf8(r.Server), r.AdjustAnyway, true);
+        EXPECT_EQ(client, r.Client) << r.Server;
+        if (r.Client.isEmpty())
+            EXPECT_EQ(Log.Lines.size(), 1) << r.Server;
+        else
+            EXPECT_TRUE(client.startsWith(d + QLatin1Char('/'))) << r.Server;
+    }
+    EXPECT_FALSE(QDir(Temp.path() + QStringLiteral("/etc")).exists());
+}
+
+TEST_F(KTRNETPaths, LinksLeadingOutOfTheDownloadFolderAreRefused) {
+    const QString outside = Temp.path() + QStringLiteral("/outside");
+    ASSERT_TRUE(QDir().mkpath(outside));
+    ASSERT_TRUE(QDir().mkpath(Download));
+    ASSERT_TRUE(QFile::link(outside, Download + QStringLiteral("/[_D_]")));
+    ASSERT_TRUE(QFile::link(outside + QStringLiteral("/victim"), Download + QStringLiteral("/Gala.KTR_Project_Gorran")));
+    for (const char* name : {"D:\\Show\\a.png", "D:\\a.png", "D:\\Show\\Gala.KTR_Project_Gorran"}) {
+        Log.Lines.clear();
+        EXPECT_TRUE(TMgr::AdjustFileNameToKTRNETPath(QString::fromUtf8(name), false, true).isEmpty()) << name;
+        EXPECT_EQ(Log.Lines.size(), 1) << name;
+    }
+    EXPECT_TRUE(QDir(outside).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+    // The guard itself, as the download and synchronisation use it.
+    EXPECT_FALSE(KTRNETPeerFileAllowed(Download + QStringLiteral("/[_D_]/x.avi"), QStringLiteral("create")));
+    EXPECT_FALSE(KTRNETPeerFileAllowed(Download + QStringLiteral("/Gala.KTR_Project_Gorran"), QStringLiteral("delete")));
+    EXPECT_FALSE(KTRNETPeerFileAllowed(Temp.path() + QStringLiteral("/x.avi"), QStringLiteral("move")));
+    EXPECT_TRUE(KTRNETPeerFileAllowed(Download + QStringLiteral("/[_E_]/new/x.avi"), QStringLiteral("create")));
+    EXPECT_TRUE(KTRNETPeerFileAllowed(Path_Warp() + QStringLiteral("/Left.KTR_Warp"), QStringLiteral("create")));
 }
 
 TEST_F(KTRNETPaths, EscapingPathsAreRefusedAndLogged) {

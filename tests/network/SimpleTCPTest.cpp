@@ -5,6 +5,7 @@
 
 #include "core/HighPerformanceTimer.h"
 #include "network/KTR_LAN_ConnectionManager.h"
+#include "network/NetworkTestLog.h"
 #include "network/Network_TextHelpers.h"
 #include "support/TestEnv.h"
 
@@ -17,6 +18,7 @@
 #include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
+#include <vector>
 
 using namespace marlith;
 
@@ -607,4 +609,53 @@ TEST(SimpleTCPLoopback, OversizedPendingInputClosesThatConnectionWithALoggedReas
             otherConn = c;
     ASSERT_NE(otherConn, nullptr);
     ASSERT_TRUE(WaitFor([&] { return pending.value(otherConn) == ping; }));
+}
+
+TEST(SimpleTCPLoopback, ConnectionsBeyondTheCapAreClosedWithoutEventsAndOneLogLine) {
+    test::TCapturedLog log;
+    TLoopback net;
+    net.Server->SetMaxConnections(64);
+    net.Server->SetListen(true);
+    ASSERT_TRUE(net.Server->Listen());
+    std::vector<std::unique_ptr<TSimpleTCPClient>> clients;
+    int disconnected = 0;
+    for (int i = 0; i < 70; ++i) {
+        auto c = std::make_unique<TSimpleTCPClient>();
+        c->SetHost(Loopback);
+        c->SetPort(net.Server->Port());
+        c->SetOnDisconnected([&disconnected](QObject*) { ++disconnected; });
+        c->SetOnError([](QObject*, TSocket, int, const QString&) {});
+        c->SetConnected(true);
+        clients.push_back(std::move(c));
+    }
+    ASSERT_TRUE(WaitFor([&] { return net.Server->Connections().size() == 64 && disconnected >= 6; }));
+    EXPECT_EQ(net.Server->Connections().size(), 64);
+    EXPECT_EQ(net.Events.count(QStringLiteral("accept")), 64);
+    EXPECT_EQ(net.Events.count(QStringLiteral("clientconnected")), 64);
+    EXPECT_EQ(net.Events.filter(QStringLiteral("destroy")).size(), 0);
+    EXPECT_EQ(log.Lines.filter(QStringLiteral("Connection refused")).size(), 1) << log.Lines.join('\n').toStdString();
+}
+
+TEST(SimpleTCPLoopback, FloodIntoAnOwnerThatDoesNotReadStaysWithinTheReadLimit) {
+    TLoopback net;
+    // The owner takes the notification but never reads.
+    net.Server->SetOnClientDataAvailable([](QObject*, TSimpleTCPClient*, int) {});
+    ASSERT_TRUE(net.ListenAndConnect());
+    const QByteArray block(1 << 20, 'x');
+    for (int i = 0; i < 32; ++i)
+        ASSERT_EQ(net.Client->Send(block.constData(), int(block.size())), block.size());
+    TSimpleTCPClient* conn = net.Connection();
+    ASSERT_NE(conn, nullptr);
+    const int limit = std::max(net.Server->RecvBufferSize(), SimpleTCP_MinReadBufferLimit);
+    // Run the loop until the receiving side is full, then some more.
+    ASSERT_TRUE(WaitFor([&] { return conn->BytesAvailable() >= limit; }));
+    int stalled = 0;
+    int last = -1;
+    WaitFor([&] {
+        const int now = conn->BytesAvailable();
+        stalled = now == last ? stalled + 1 : 0;
+        last = now;
+        return stalled > 200;
+    });
+    EXPECT_LE(conn->BytesAvailable(), limit);
 }
