@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <stdexcept>
 
 namespace marlith {
@@ -131,7 +132,8 @@ public:
     QString ComputerIP();
     bool ResolveHostAddress(const QString& HostName, QString& IP);
     // A host name's IPv4 address; an address or an empty text comes back
-    // unchanged, and so does a name that cannot be resolved.
+    // unchanged, and so does a name that cannot be resolved or whose lookup
+    // (on the worker) has not answered yet.
     QString HostNameToHostIP(const QString& HostName, bool TryUpdateNetworkNeighbourhoodIfFailed);
     // An address's host name ("broadcast" for 255.255.255.255); a name
     // comes back unchanged.
@@ -148,8 +150,10 @@ public:
     // neighbourhood. True when it was new.
     bool AddListedComputer(const QString& HostName);
     bool RemoveListedComputer(const QString& HostName);
-    // Looks up the address of every name (the name itself when it does not
-    // resolve); false at once while another run is in progress.
+    // The address of every name: an address as it is, a name from the
+    // lookup cache, and a name without an answer yet as itself while its
+    // lookup runs on a worker (the getters take the answer when it came).
+    // False at once while another run is in progress.
     bool ResolveNeighbourhoodAddresses(TNetworkNeighborhood* Neighbourhood, const QStringList& Names,
                                        QStringList& IPs);
 
@@ -174,7 +178,15 @@ public:
     // Names without "[_" ... "_]" stay.
     static QString AdjustFileNameFromKTRNETPath(const QString& aFileName);
 
+private:
+    void TakeResolvedAddresses();
+    static void LogNameAnswer(const QString& Name, const QString& Address, const QString& Error);
+
+public:
+
     // ---- State ----
+    // Names of FAvailableComputers whose lookup has not answered yet.
+    std::set<QString> FUnresolvedNames;
     std::unique_ptr<TNetworkNeighborhood> N;
     QStringList FAvailableComputers;   // sorted, duplicates ignored (any case)
     QStringList FAvailableComputerIPs; // the address of the name at the same index
@@ -198,7 +210,11 @@ bool KTRNETPeerFileAllowed(const QString& FileName, const QString& Action);
 // the reason in ErrorText when there is none). Tests replace it so that they
 // never ask a name server; nullptr restores the system's lookup.
 using TKTRNETNameLookup = std::function<QString(const QString& HostName, QString* ErrorText)>;
+// The lookups run on a worker with a 2 s time-out and their answers are
+// cached; replacing the lookup forgets the cache.
 void SetKTRNETNameLookupForTesting(TKTRNETNameLookup Lookup);
+// Waits until the worker has answered every queued name.
+bool WaitForKTRNETNameLookupsForTesting(int TimeOutMS);
 
 // The singleton, created on the first call (and at start-up).
 TKTR_LANConnectionManager* GetLANConnectionManager();

@@ -10,7 +10,13 @@
 #include <QHostAddress>
 #include <QHostInfo>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <memory>
 #include <mutex>
+#include <thread>
 
 namespace marlith {
 
@@ -56,6 +62,158 @@ QString KTRNETNamesLookup(const QString& HostName, QString* ErrorText = nullptr)
     return {};
 }
 
+// Name lookups of the neighbourhood run on a worker thread, each with a
+// time-out, and their answers are kept; the main thread only reads the
+// answers and never waits for one.
+constexpr int KTRNETNamesLookupTimeOutMS = 2000;
+// Failed answers are asked again after this long.
+constexpr int64_t KTRNETNamesFailedRetryMS = 30000;
+// Lookups that outlived their time-out and still run; the worker waits for
+// them before it starts more.
+constexpr int KTRNETNamesMaxStuckLookups = 4;
+
+struct TKTRNETNameAnswer {
+    bool Done = false;
+    QString Address; // empty: failed
+    QString Error;
+    int64_t Time = 0;
+};
+
+class TKTRNETNameResolver {
+public:
+    // The answer for a name when there is one; otherwise the name is queued.
+    bool Answer(const QString& Name, TKTRNETNameAnswer& Result) {
+        const QString key = Name.toLower();
+        std::unique_lock<std::mutex> lock(FLock);
+        auto it = FAnswers.find(key);
+        if (it != FAnswers.end() && it->second.Done &&
+            (!it->second.Address.isEmpty() || ProgramClockMS() - it->second.Time < KTRNETNamesFailedRetryMS)) {
+            Result = it->second;
+            return true;
+        }
+        if (it == FAnswers.end() || it->second.Done) {
+            FAnswers[key] = TKTRNETNameAnswer{};
+            FQueue.push_back(Name);
+            StartWorker();
+            FWake.notify_all();
+        }
+        return false;
+    }
+    void Clear() {
+        const std::lock_guard<std::mutex> lock(FLock);
+        FAnswers.clear();
+        FQueue.clear();
+        ++FGeneration;
+    }
+    // Waits (tests only) until every queued name has its answer.
+    bool WaitIdle(int TimeOutMS) {
+        std::unique_lock<std::mutex> lock(FLock);
+        return FIdle.wait_for(lock, std::chrono::milliseconds(TimeOutMS),
+                              [this] { return FQueue.empty() && !FBusy; });
+    }
+
+private:
+    struct TLookupCall {
+        std::mutex Lock;
+        std::condition_variable Done;
+        bool Finished = false;
+        QString Address, Error;
+    };
+
+    void StartWorker() {
+        if (FWorkerStarted)
+            return;
+        FWorkerStarted = true;
+        std::thread([this] { Run(); }).detach();
+    }
+
+    void Run() {
+        std::unique_lock<std::mutex> lock(FLock);
+        for (;;) {
+            FWake.wait(lock, [this] { return !FQueue.empty(); });
+            const QString name = FQueue.front();
+            FQueue.pop_front();
+            FBusy = true;
+            const uint64_t generation = FGeneration;
+            lock.unlock();
+            QString address, error;
+            LookupWithTimeOut(name, address, error);
+            lock.lock();
+            if (generation == FGeneration) {
+                TKTRNETNameAnswer& a = FAnswers[name.toLower()];
+                a.Done = true;
+                a.Address = address;
+                a.Error = error;
+                a.Time = ProgramClockMS();
+            }
+            FBusy = false;
+            if (FQueue.empty())
+                FIdle.notify_all();
+        }
+    }
+
+    void LookupWithTimeOut(const QString& Name, QString& Address, QString& Error) {
+        {
+            std::unique_lock<std::mutex> lock(FStuckLock);
+            FStuckDone.wait(lock, [this] { return FStuck < KTRNETNamesMaxStuckLookups; });
+        }
+        auto call = std::make_shared<TLookupCall>();
+        std::thread([this, call, Name] {
+            QString error;
+            QString address;
+            try {
+                address = KTRNETNamesLookup(Name, &error);
+            } catch (const std::exception& e) {
+                error = QString::fromUtf8(e.what());
+            }
+            bool abandoned = false;
+            {
+                const std::lock_guard<std::mutex> lock(call->Lock);
+                call->Address = address;
+                call->Error = error;
+                abandoned = call->Finished;
+                call->Finished = true;
+            }
+            call->Done.notify_all();
+            if (abandoned) {
+                const std::lock_guard<std::mutex> lock(FStuckLock);
+                --FStuck;
+                FStuckDone.notify_all();
+            }
+        }).detach();
+        std::unique_lock<std::mutex> lock(call->Lock);
+        if (call->Done.wait_for(lock, std::chrono::milliseconds(KTRNETNamesLookupTimeOutMS),
+                                [&] { return call->Finished; })) {
+            Address = call->Address;
+            Error = call->Error;
+            return;
+        }
+        // Given up: the lookup's own thread finishes it and counts it off.
+        call->Finished = true;
+        Error = SimpleTCP_ErrorText(SimpleTCP_WSAETIMEDOUT);
+        const std::lock_guard<std::mutex> stuck(FStuckLock);
+        ++FStuck;
+    }
+
+    std::mutex FLock;
+    std::condition_variable FWake;
+    std::condition_variable FIdle;
+    std::map<QString, TKTRNETNameAnswer> FAnswers;
+    std::deque<QString> FQueue;
+    bool FWorkerStarted = false;
+    bool FBusy = false;
+    uint64_t FGeneration = 0;
+    std::mutex FStuckLock;
+    std::condition_variable FStuckDone;
+    int FStuck = 0;
+};
+
+// Lives for the whole process: its worker may still run at exit.
+TKTRNETNameResolver& KTRNETNamesResolver() {
+    static auto* resolver = new TKTRNETNameResolver;
+    return *resolver;
+}
+
 bool KTRNETNamesStartsWithDigit(const QString& Text) {
     return !Text.isEmpty() && Text.at(0) >= QLatin1Char('0') && Text.at(0) <= QLatin1Char('9');
 }
@@ -82,8 +240,15 @@ qsizetype KTRNETNamesIndexOf(const QStringList& List, const QString& Text) {
 } // namespace
 
 void SetKTRNETNameLookupForTesting(TKTRNETNameLookup Lookup) {
-    const std::lock_guard<std::mutex> lock(KTRNETNamesLookupLock);
-    KTRNETNamesLookupOverride = std::move(Lookup);
+    {
+        const std::lock_guard<std::mutex> lock(KTRNETNamesLookupLock);
+        KTRNETNamesLookupOverride = std::move(Lookup);
+    }
+    KTRNETNamesResolver().Clear();
+}
+
+bool WaitForKTRNETNameLookupsForTesting(int TimeOutMS) {
+    return KTRNETNamesResolver().WaitIdle(TimeOutMS);
 }
 
 QString TKTR_LANConnectionManager::GetComputerName() {
@@ -130,12 +295,15 @@ QString TKTR_LANConnectionManager::HostNameToHostIP(const QString& HostName,
                                                     bool TryUpdateNetworkNeighbourhoodIfFailed) {
     if (HostName.isEmpty() || KTRNETNamesStartsWithDigit(HostName))
         return HostName;
-    const QString address = KTRNETNamesLookup(HostName);
-    if (KTRNETNamesStartsWithDigit(address))
-        return address;
+    // The lookup runs on the worker; until it answered the name stands for
+    // itself (or for the neighbourhood's address).
+    TKTRNETNameAnswer answer;
+    if (KTRNETNamesResolver().Answer(HostName, answer) && KTRNETNamesStartsWithDigit(answer.Address))
+        return answer.Address;
     if (TryUpdateNetworkNeighbourhoodIfFailed) {
         if (!N)
             UpdateStatus(false);
+        TakeResolvedAddresses();
         const qsizetype i = KTRNETNamesIndexOf(FAvailableComputers, HostName);
         if (i >= 0 && i < FAvailableComputerIPs.size())
             return FAvailableComputerIPs.at(i);
@@ -220,6 +388,7 @@ void TKTR_LANConnectionManager::UpdateStatus(bool ForceGetNetwork) {
         return;
     FAvailableComputers.clear();
     FAvailableComputerIPs.clear();
+    FUnresolvedNames.clear();
     if (!N->FNeighborhoodAvailable) {
         KTRNETNamesLog(QStringLiteral("Network-neighborhood not available"));
         return;
@@ -241,13 +410,43 @@ void TKTR_LANConnectionManager::UpdateStatus(bool ForceGetNetwork) {
 const QStringList& TKTR_LANConnectionManager::GetAvailableComputers() {
     if (!N)
         UpdateStatus(false);
+    TakeResolvedAddresses();
     return FAvailableComputers;
 }
 
 const QStringList& TKTR_LANConnectionManager::GetAvailableComputerIPs() {
     if (!N)
         UpdateStatus(false);
+    TakeResolvedAddresses();
     return FAvailableComputerIPs;
+}
+
+void TKTR_LANConnectionManager::LogNameAnswer(const QString& Name, const QString& Address,
+                                              const QString& Error) {
+    if (Address.isEmpty())
+        KTRNETNamesLog(QStringLiteral(" getting IP address for [") + Name + QStringLiteral("] FAILED (") +
+                       Error + QStringLiteral(")"));
+    else
+        KTRNETNamesLog(QStringLiteral(" getting IP address for [") + Name + QStringLiteral("] OK = ") +
+                       Address);
+}
+
+void TKTR_LANConnectionManager::TakeResolvedAddresses() {
+    if (FUnresolvedNames.empty())
+        return;
+    for (qsizetype i = 0; i < FAvailableComputers.size() && i < FAvailableComputerIPs.size(); ++i) {
+        const QString& name = FAvailableComputers.at(i);
+        const auto it = FUnresolvedNames.find(name.toLower());
+        if (it == FUnresolvedNames.end())
+            continue;
+        TKTRNETNameAnswer answer;
+        if (!KTRNETNamesResolver().Answer(name, answer))
+            continue;
+        FUnresolvedNames.erase(it);
+        LogNameAnswer(name, answer.Address, answer.Error);
+        if (!answer.Address.isEmpty())
+            FAvailableComputerIPs[i] = answer.Address;
+    }
 }
 
 bool TKTR_LANConnectionManager::GetNetworkAvailable() const {
@@ -275,18 +474,18 @@ bool TKTR_LANConnectionManager::ResolveNeighbourhoodAddresses(TNetworkNeighborho
     for (const QString& name : Names) {
         KTRNETNamesLog(QStringLiteral("getting IP address for [") + name + QStringLiteral("]..."));
         QString address;
-        try {
-            QString error;
-            address = KTRNETNamesLookup(name, &error);
-            if (address.isEmpty())
-                KTRNETNamesLog(QStringLiteral(" getting IP address for [") + name +
-                               QStringLiteral("] FAILED (") + error + QStringLiteral(")"));
+        if (KTRNETNamesIsIPv4(name)) {
+            address = QHostAddress(name).toString();
+            KTRNETNamesLog(QStringLiteral(" getting IP address for [") + name + QStringLiteral("] OK = ") +
+                           address);
+        } else {
+            TKTRNETNameAnswer answer;
+            if (KTRNETNamesResolver().Answer(name, answer)) {
+                address = answer.Address;
+                LogNameAnswer(name, address, answer.Error);
+            }
             else
-                KTRNETNamesLog(QStringLiteral(" getting IP address for [") + name +
-                               QStringLiteral("] OK = ") + address);
-        } catch (const std::exception& e) {
-            KTRNETNamesLog(QStringLiteral(" getting IP address for [") + name +
-                           QStringLiteral("] exception: ") + QString::fromUtf8(e.what()));
+                FUnresolvedNames.insert(name.toLower());
         }
         IPs.append(address.isEmpty() ? name : address);
     }

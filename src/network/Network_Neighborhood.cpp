@@ -1,6 +1,10 @@
 #include "network/Network_Neighborhood.h"
 
+#include "core/Global_Log.h"
+#include "network/KTR_LAN_ConnectionManager.h"
+
 #include <mutex>
+#include <utility>
 
 namespace marlith {
 
@@ -8,6 +12,11 @@ namespace {
 
 std::mutex NeighborhoodLock;
 QStringList NeighborhoodSeen;
+bool NeighborhoodFullLogged = false;
+
+void NeighborhoodLog(const QString& Text) {
+    CallLogHook(Text, true, QStringLiteral("KTR-NET manager"), false);
+}
 
 } // namespace
 
@@ -24,15 +33,44 @@ void TNetworkNeighborhood::ListComputers(QStringList& List) const {
     List.append(FComputers);
 }
 
-bool TNetworkNeighborhood::AddSeenComputer(const QString& HostName) {
-    const QString name = HostName.trimmed();
-    if (name.isEmpty())
+bool TNetworkNeighborhood::IsValidHostName(const QString& HostName) {
+    if (HostName.isEmpty() || HostName.size() > 253)
         return false;
-    const std::lock_guard<std::mutex> lock(NeighborhoodLock);
-    if (NeighborhoodSeen.contains(name, Qt::CaseInsensitive))
-        return false;
-    NeighborhoodSeen.append(name);
+    for (const QChar c : HostName) {
+        const char16_t u = c.unicode();
+        const bool ok = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') ||
+                        u == u'-' || u == u'.';
+        if (!ok)
+            return false;
+    }
     return true;
+}
+
+bool TNetworkNeighborhood::AddSeenComputer(const QString& HostName) {
+    const QString trimmed = HostName.trimmed();
+    if (trimmed.isEmpty())
+        return false;
+    const QString name = TKTR_LANConnectionManager::RemoveComputerDescription(trimmed);
+    if (!IsValidHostName(name)) {
+        NeighborhoodLog(QStringLiteral("Network-neighborhood: refused host name \"") + trimmed.left(300) +
+                        QStringLiteral("\""));
+        return false;
+    }
+    bool logFull = false;
+    {
+        const std::lock_guard<std::mutex> lock(NeighborhoodLock);
+        if (NeighborhoodSeen.contains(name, Qt::CaseInsensitive))
+            return false;
+        if (NeighborhoodSeen.size() < NeighborhoodMaxComputers) {
+            NeighborhoodSeen.append(name);
+            return true;
+        }
+        logFull = !std::exchange(NeighborhoodFullLogged, true);
+    }
+    if (logFull)
+        NeighborhoodLog(QStringLiteral("Network-neighborhood: ") + QString::number(NeighborhoodMaxComputers) +
+                        QStringLiteral(" computers known, further ones refused"));
+    return false;
 }
 
 QStringList TNetworkNeighborhood::SeenComputers() {
@@ -43,6 +81,7 @@ QStringList TNetworkNeighborhood::SeenComputers() {
 void TNetworkNeighborhood::ClearSeenComputers() {
     const std::lock_guard<std::mutex> lock(NeighborhoodLock);
     NeighborhoodSeen.clear();
+    NeighborhoodFullLogged = false;
 }
 
 } // namespace marlith

@@ -24,8 +24,13 @@ public:
     bool FNeighborhoodAvailable = false;
 
     // Records a computer the show network has met (a name or a dotted
-    // address); true when it was not known yet. Safe from any thread.
+    // address, a description in brackets dropped); true when it was not
+    // known yet. Only host names (letters, digits, "-" and ".", at most 253
+    // characters) are kept, and at most NeighborhoodMaxComputers of them;
+    // others are refused and logged. Safe from any thread.
     static bool AddSeenComputer(const QString& HostName);
+    static bool IsValidHostName(const QString& HostName);
+    static constexpr int NeighborhoodMaxComputers = 256;
     // The computers recorded so far, in the order they were first met.
     static QStringList SeenComputers();
     // Forgets every recorded computer.

@@ -6,6 +6,7 @@
 #include "network/NetworkTestLog.h"
 #include "network/Network_Neighborhood.h"
 
+#include <future>
 #include <gtest/gtest.h>
 
 using namespace marlith;
@@ -66,6 +67,8 @@ TEST_F(KTRNETNeighbourhood, AddressesAndNamesThatNeedNoLookup) {
 
 TEST(KTRNETNames, LocalhostResolvesThroughTheSystem) {
     TMgr mgr;
+    mgr.HostNameToHostIP(QStringLiteral("localhost"), false); // asks the worker
+    ASSERT_TRUE(WaitForKTRNETNameLookupsForTesting(10000));
     EXPECT_EQ(mgr.HostNameToHostIP(QStringLiteral("localhost"), false), QStringLiteral("127.0.0.1"));
 }
 
@@ -101,7 +104,12 @@ TEST_F(KTRNETNeighbourhood, NeighbourhoodIsTheComputersTheShowNetworkMet) {
     EXPECT_EQ(mgr.GetAvailableComputers(),
               (QStringList{QStringLiteral("127.0.0.1"), QStringLiteral("LOCALHOST"), QStringLiteral("STAGE"),
                            QStringLiteral("WS-07")}));
-    // A name that does not resolve stands for itself in the address list.
+    // Names stand for themselves until their lookups on the worker answered.
+    EXPECT_EQ(mgr.GetAvailableComputerIPs(),
+              (QStringList{QStringLiteral("127.0.0.1"), QStringLiteral("LOCALHOST"), QStringLiteral("STAGE"),
+                           QStringLiteral("WS-07")}));
+    ASSERT_TRUE(WaitForKTRNETNameLookupsForTesting(10000));
+    // A name that does not resolve stays itself in the address list.
     EXPECT_EQ(mgr.GetAvailableComputerIPs(),
               (QStringList{QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1"),
                            QStringLiteral("10.1.2.3"), QStringLiteral("WS-07")}));
@@ -141,4 +149,38 @@ TEST_F(KTRNETNeighbourhood, ResolveNeighbourhoodAddressesOneRunAtATime) {
     // Free again afterwards.
     EXPECT_TRUE(mgr.ResolveNeighbourhoodAddresses(nullptr, {}, ips));
     EXPECT_TRUE(ips.isEmpty());
+}
+
+TEST_F(KTRNETNeighbourhood, OnlyABoundedNumberOfValidHostNamesIsKept) {
+    for (const char* bad : {"evil name", "a/b", "x\\y", "semi;colon", "\xC3\xA4rger", "%00"}) {
+        Log.Lines.clear();
+        EXPECT_FALSE(TNetworkNeighborhood::AddSeenComputer(QString::fromUtf8(bad))) << bad;
+        EXPECT_EQ(Log.Lines.size(), 1) << bad;
+    }
+    EXPECT_FALSE(TNetworkNeighborhood::AddSeenComputer(QString(254, QLatin1Char('a'))));
+    EXPECT_TRUE(TNetworkNeighborhood::AddSeenComputer(QString(253, QLatin1Char('a'))));
+    Log.Lines.clear();
+    for (int i = 0; i < 10000; ++i)
+        TNetworkNeighborhood::AddSeenComputer(QStringLiteral("made-up-") + QString::number(i));
+    EXPECT_EQ(TNetworkNeighborhood::SeenComputers().size(), TNetworkNeighborhood::NeighborhoodMaxComputers);
+    EXPECT_EQ(Log.Lines.size(), 1);
+}
+
+TEST_F(KTRNETNeighbourhood, ALookupThatHangsDoesNotHoldTheMainThread) {
+    std::promise<void> latch;
+    std::shared_future<void> opened = latch.get_future().share();
+    SetKTRNETNameLookupForTesting([opened](const QString&, QString*) {
+        opened.wait();
+        return QStringLiteral("10.9.8.7");
+    });
+    TMgr mgr;
+    ASSERT_TRUE(mgr.AddListedComputer(QStringLiteral("held")));
+    mgr.UpdateStatus(true);
+    EXPECT_EQ(mgr.GetAvailableComputers(), QStringList{QStringLiteral("HELD")});
+    EXPECT_EQ(mgr.GetAvailableComputerIPs(), QStringList{QStringLiteral("HELD")});
+    EXPECT_EQ(mgr.HostNameToHostIP(QStringLiteral("held"), true), QStringLiteral("HELD"));
+    latch.set_value(); // opens only after the getters returned
+    ASSERT_TRUE(WaitForKTRNETNameLookupsForTesting(10000));
+    EXPECT_EQ(mgr.GetAvailableComputerIPs(), QStringList{QStringLiteral("10.9.8.7")});
+    EXPECT_TRUE(Log.Lines.contains(QStringLiteral("KTR-NET manager:  getting IP address for [HELD] OK = 10.9.8.7")));
 }
