@@ -42,6 +42,28 @@ struct TKTRLANClientDepth {
 
 } // namespace
 
+namespace {
+std::atomic<TKTRLANClientEngine*> KTRLANClientCurrent{nullptr};
+}
+
+TKTRLANClientEngine* KTRLANClientInstance() {
+    return KTRLANClientCurrent.load();
+}
+
+void SetKTRLANClientInstance(TKTRLANClientEngine* Client) {
+    KTRLANClientCurrent = Client;
+}
+
+bool KTRLANClientIdentified() {
+    const TKTRLANClientEngine* c = KTRLANClientCurrent.load();
+    return c && c->Identified();
+}
+
+bool KTRLANClientEnabled() {
+    const TKTRLANClientEngine* c = KTRLANClientCurrent.load();
+    return c && c->Enabled();
+}
+
 TKTRLANClientEngine::TKTRLANClientEngine()
     : KTRLAN_TCPClient(std::make_unique<TSimpleTCPClient>()),
       KTRLAN_TCPClient_StreamTransfer(std::make_unique<TSimpleTCPClient>()),
@@ -68,13 +90,15 @@ TKTRLANClientEngine::TKTRLANClientEngine()
     });
     // The interactivity socket is never opened here (the server's messages
     // reach the client over the command connection); its handlers stand.
-    KTRLAN_MulticastClient->SetOnConnected([this](QObject*) { Log(QStringLiteral("Interactivity client connected")); });
+    KTRLAN_MulticastClient->SetOnConnected(
+        [this](QObject*) { Log(QStringLiteral("Interactivity client connected")); });
     KTRLAN_MulticastClient->SetOnDisconnected(
         [this](QObject*) { Log(QStringLiteral("Interactivity client disconnected")); });
     KTRLAN_MulticastClient->SetOnError([this](QObject*, TSocket, int, const QString& Msg) {
         Log(QStringLiteral("Interactivity client error: ") + Msg);
     });
-    KTRLAN_MulticastClient->SetOnDataAvailable([this](QObject*, int DataSize) { InteractivityDataAvailable(DataSize); });
+    KTRLAN_MulticastClient->SetOnDataAvailable(
+        [this](QObject*, int DataSize) { InteractivityDataAvailable(DataSize); });
 }
 
 TKTRLANClientEngine::~TKTRLANClientEngine() {
@@ -173,8 +197,8 @@ QString TKTRLANClientEngine::GroupCaption() const {
     if (!FEnabled.load())
         return QStringLiteral("KTR-NET Client");
     TKTR_LANConnectionManager* m = GetLANConnectionManager();
-    return QStringLiteral("KTR-NET Client (") + m->GetComputerName() + QStringLiteral(" @ ") + m->ComputerIP() +
-           QStringLiteral(")");
+    return QStringLiteral("KTR-NET Client (") + m->GetComputerName() + QStringLiteral(" @ ") +
+           m->ComputerIP() + QStringLiteral(")");
 }
 
 void TKTRLANClientEngine::SetEnabled(bool Value) {
@@ -264,10 +288,13 @@ void TKTRLANClientEngine::DeInitialize() {
         return;
     FIsDEInitialized = true;
     const QString section = QString::fromLatin1(KTRLANClientSettingsSection);
-    GlobalSettings_WriteBool(section, QStringLiteral("Enabled"), FEnabled.load());
-    GlobalSettings_WriteString(section, QStringLiteral("Host"), FHostText);
-    GlobalSettings_WriteString(section, QStringLiteral("Port"), FPortText);
-    GlobalSettings_WriteString(section, QStringLiteral("ClientName"), FClientName);
+    // Settings that were never read are not overwritten with defaults.
+    if (FInitialized) {
+        GlobalSettings_WriteBool(section, QStringLiteral("Enabled"), FEnabled.load());
+        GlobalSettings_WriteString(section, QStringLiteral("Host"), FHostText);
+        GlobalSettings_WriteString(section, QStringLiteral("Port"), FPortText);
+        GlobalSettings_WriteString(section, QStringLiteral("ClientName"), FClientName);
+    }
     try {
         KTRLAN_TCPClient_StreamTransfer->SetConnected(false);
         KTRLAN_TCPClient->SetConnected(false);
@@ -340,8 +367,9 @@ void TKTRLANClientEngine::CommandSocketRead(QIODevice* Stream) {
         if (FHasSingleReceivedByte && !bytes.isEmpty()) {
             const uint8_t high = uint8_t(bytes.at(0));
             const QChar restored(char16_t(FSingleReceivedAnsiChar | (uint16_t(high) << 8)));
-            Log(QStringLiteral("Read data previously had odd length -> Restoring \"") + KTRLANClientByteAsChar(high) +
-                QStringLiteral("\" to \"") + QString(restored) + QStringLiteral("\""));
+            Log(QStringLiteral("Read data previously had odd length -> Restoring \"") +
+                KTRLANClientByteAsChar(high) + QStringLiteral("\" to \"") + QString(restored) +
+                QStringLiteral("\""));
             text += restored;
             FHasSingleReceivedByte = false;
             pos = 1;
@@ -428,8 +456,9 @@ void TKTRLANClientEngine::SendCommandString_Flush() {
         return;
     }
     if (int64_t(FSendCommandStr.size()) * 2 > KTRLANClientMaxSendBufferBytes) {
-        Log(QStringLiteral("Outgoing buffer over ") + QString::number(KTRLANClientMaxSendBufferBytes / (1024 * 1024)) +
-            QStringLiteral(" MiB (") + QString::number(int64_t(FSendCommandStr.size()) * 2) +
+        Log(QStringLiteral("Outgoing buffer over ") +
+            QString::number(KTRLANClientMaxSendBufferBytes / (1024 * 1024)) + QStringLiteral(" MiB (") +
+            QString::number(int64_t(FSendCommandStr.size()) * 2) +
             QStringLiteral(" bytes): resetting the connection"));
         FSendCommandStr.clear();
         FMainSocketRetryConnection = 1;
@@ -464,16 +493,18 @@ void TKTRLANClientEngine::DrainOtherThreadCommands() {
     FCommandsFromOtherThreadsToSend.clear();
 }
 
-void TKTRLANClientEngine::Send_ClientTrigger_End(int32_t Interactivity_ListID, int32_t Interactivity_ListIndex) {
+void TKTRLANClientEngine::Send_ClientTrigger_End(int32_t Interactivity_ListID,
+                                                 int32_t Interactivity_ListIndex) {
     if (FSocketUp.load())
-        AddCommandToSendFromOtherThread(QStringLiteral("^ClientTriggered_End=") + QString::number(Interactivity_ListID) +
-                                        QLatin1Char(';') + QString::number(Interactivity_ListIndex) + KTRNETEndTag());
+        AddCommandToSendFromOtherThread(QStringLiteral("^ClientTriggered_End=") +
+                                        QString::number(Interactivity_ListID) + QLatin1Char(';') +
+                                        QString::number(Interactivity_ListIndex) + KTRNETEndTag());
 }
 
 void TKTRLANClientEngine::Request_SurfaceFont_TextData(int32_t Address) {
     if (FSocketUp.load())
-        AddCommandToSendFromOtherThread(QStringLiteral("^Request_SurfaceFont_TextData=") + QString::number(Address) +
-                                        KTRNETEndTag());
+        AddCommandToSendFromOtherThread(QStringLiteral("^Request_SurfaceFont_TextData=") +
+                                        QString::number(Address) + KTRNETEndTag());
 }
 
 void TKTRLANClientEngine::Request_DevicesONOFFStatus() {
@@ -574,8 +605,8 @@ void TKTRLANClientEngine::RunIdlePass(int64_t IdleTime) {
             if (FForceSendIsScreenReady || ready != FIsScreenReady) {
                 FIsScreenReady = ready;
                 FForceSendIsScreenReady = false;
-                SendCommandString(QStringLiteral("^SendScreenReady=") + (ready ? QStringLiteral("-1") : QStringLiteral("0")) +
-                                  KTRNETEndTag());
+                SendCommandString(QStringLiteral("^SendScreenReady=") +
+                                  (ready ? QStringLiteral("-1") : QStringLiteral("0")) + KTRNETEndTag());
             }
             if (FNeeds_Request_DevicesONOFFStatus.exchange(false))
                 SendCommandString(QStringLiteral("^RequestDevicesEnabledStatus°"));
@@ -589,8 +620,9 @@ void TKTRLANClientEngine::RunIdlePass(int64_t IdleTime) {
                 FPingTimeMS = -1;
             if (FLiveClockSyncRequest)
                 SendCommandString(FLiveClockSyncRequest(IsConnectedAndInSlaveModeAndNotDisabledByServer()));
-            if (!host.ProgramBusy() && FEnabled.load() && host.QuovantaEnabled() && host.QuovantaFullscreen() &&
-                host.QuovantaOutputMinimized() && !host.ProjectLoading() && NextRestoreFullscreenTime < IdleTime) {
+            if (!host.ProgramBusy() && FEnabled.load() && host.QuovantaEnabled() &&
+                host.QuovantaFullscreen() && host.QuovantaOutputMinimized() && !host.ProjectLoading() &&
+                NextRestoreFullscreenTime < IdleTime) {
                 NextRestoreFullscreenTime = IdleTime + 20000;
                 host.BringApplicationToFront();
                 host.RestoreQuovantaOutput();
@@ -652,7 +684,8 @@ void TKTRLANClientEngine::RetryStreamSocket(int64_t IdleTime) {
             KTRLAN_TCPClient_StreamTransfer->SetConnected(true);
         }
     } catch (const std::exception& e) {
-        Log(QStringLiteral("Reconnect/Reset streaming client socket exception: ") + KTRLANClientExceptionText(e));
+        Log(QStringLiteral("Reconnect/Reset streaming client socket exception: ") +
+            KTRLANClientExceptionText(e));
     }
 }
 

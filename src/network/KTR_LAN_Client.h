@@ -221,4 +221,12 @@ private:
     bool FStatusTag = false, FTimeDiffTag = false, FDownloadInfoTag = false, FDownloadStatusTag = false;
 };
 
+// The client of this process (set by its window), nullptr when there is
+// none; any thread may ask it. The main window answers the media manager's
+// and the show model's client questions from it.
+TKTRLANClientEngine* KTRLANClientInstance();
+void SetKTRLANClientInstance(TKTRLANClientEngine* Client);
+bool KTRLANClientIdentified();
+bool KTRLANClientEnabled();
+
 } // namespace marlith

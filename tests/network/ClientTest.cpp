@@ -1,11 +1,10 @@
 // The show-network client on the loopback address: its connection cycle on
 // an injected clock, its reader, its outgoing queue and its settings.
 
-#include "network/KTR_LAN_Client.h"
-
 #include "core/Global_Log.h"
 #include "core/HighPerformanceTimer.h"
 #include "network/KTRLANClientHostFake.h"
+#include "network/KTR_LAN_Client.h"
 #include "network/KTR_LAN_ConnectionManager.h"
 #include "network/Network_TextHelpers.h"
 #include "network/SimpleTCP.h"
@@ -127,7 +126,8 @@ struct TScriptedServer {
         Server.listen(QHostAddress(ClientLoopback), 0);
         QObject::connect(&Server, &QTcpServer::newConnection, [this] {
             Peer = Server.nextPendingConnection();
-            QObject::connect(Peer, &QTcpSocket::readyRead, [this] { Received += Decoder.Decode(Peer->readAll()); });
+            QObject::connect(Peer, &QTcpSocket::readyRead,
+                             [this] { Received += Decoder.Decode(Peer->readAll()); });
         });
     }
     void Send(const QByteArray& Bytes) {
@@ -144,8 +144,8 @@ struct TScriptedServer {
 void ClientStubInterpreter(TKTRLANClientEngine& C, const QString& NewText) {
     C.FCurrentInputStr += NewText;
     QString param;
-    while (TKTR_LANConnectionManager::ExtractCommandString(QStringLiteral("^Authentification:"), C.FCurrentInputStr,
-                                                           param, true))
+    while (TKTR_LANConnectionManager::ExtractCommandString(QStringLiteral("^Authentification:"),
+                                                           C.FCurrentInputStr, param, true))
         C.IdentificationReceived(TKTR_LANConnectionManager::ExtractToNextSpacer(param).toInt());
 }
 
@@ -221,8 +221,19 @@ TEST_F(KTRLANClient, PortTextAndSettingsRoundTrip) {
     EXPECT_EQ(second.StreamSocket()->Port(), 48124);
     EXPECT_EQ(second.ClientName(), QStringLiteral("Left wall"));
     EXPECT_TRUE(second.Enabled());
-    second.SetEnabled(false);
     second.DeInitialize();
+
+    // A client shut down before it read its settings leaves them alone.
+    TKTRLANClientEngine early;
+    early.DeInitialize();
+    TKTRLANClientEngine third;
+    for (int i = 0; i < 6; ++i)
+        third.IdleAction(ProgramClockMS());
+    EXPECT_EQ(third.HostText(), QStringLiteral("stage-pc"));
+    EXPECT_EQ(third.PortText(), QStringLiteral("48123"));
+    EXPECT_TRUE(third.Enabled());
+    third.SetEnabled(false);
+    third.DeInitialize();
 }
 
 TEST_F(KTRLANClient, OddByteOfAReadIsJoinedWithTheNextRead) {
@@ -233,12 +244,15 @@ TEST_F(KTRLANClient, OddByteOfAReadIsJoinedWithTheNextRead) {
     ASSERT_TRUE(PassUntil([&] { return Client->SocketConnected() && server.Peer; }));
     const QByteArray bytes = nethelp::TextToUTF16LE(QStringLiteral(u"^\u00C4B"));
     server.Send(bytes.left(3)); // "^" and the low byte of "Ä"
-    ASSERT_TRUE(PassUntil([&] { return Client->FCurrentInputStr.isEmpty() && received == QStringLiteral("^"); }));
-    ASSERT_TRUE(Logged(QStringLiteral("Read data has odd length(3bytes) -> Storing \"\u00C4\" for next read...")));
+    ASSERT_TRUE(
+        PassUntil([&] { return Client->FCurrentInputStr.isEmpty() && received == QStringLiteral("^"); }));
+    ASSERT_TRUE(
+        Logged(QStringLiteral("Read data has odd length(3bytes) -> Storing \"\u00C4\" for next read...")));
     server.Send(bytes.mid(3));
     ASSERT_TRUE(PassUntil([&] { return received.size() >= 3; }));
     EXPECT_EQ(received, QStringLiteral(u"^\u00C4B"));
-    EXPECT_TRUE(Logged(QStringLiteral("Read data previously had odd length -> Restoring \"\u0000\" to \"\u00C4\"")));
+    EXPECT_TRUE(
+        Logged(QStringLiteral("Read data previously had odd length -> Restoring \"\u0000\" to \"\u00C4\"")));
 }
 
 TEST_F(KTRLANClient, MessagesOfOtherThreadsFollowTheMainThreadsOnlyWhileIdentified) {
@@ -250,7 +264,8 @@ TEST_F(KTRLANClient, MessagesOfOtherThreadsFollowTheMainThreadsOnlyWhileIdentifi
         for (int t = 0; t < Threads; ++t)
             threads.emplace_back([&, t] {
                 for (int i = 0; i < PerThread; ++i)
-                    Client->AddCommandToSendFromOtherThread(QStringLiteral("^T%1_%2_%3°").arg(Tag).arg(t).arg(i));
+                    Client->AddCommandToSendFromOtherThread(
+                        QStringLiteral("^T%1_%2_%3°").arg(Tag).arg(t).arg(i));
             });
         return threads;
     };
@@ -279,7 +294,8 @@ TEST_F(KTRLANClient, MessagesOfOtherThreadsFollowTheMainThreadsOnlyWhileIdentifi
     });
     ASSERT_TRUE(PassUntil([&] { return done.load(); }));
     joiner.join();
-    ASSERT_TRUE(PassUntil([&] { return server.Received.count(QStringLiteral("^Tid")) == Threads * PerThread; }));
+    ASSERT_TRUE(
+        PassUntil([&] { return server.Received.count(QStringLiteral("^Tid")) == Threads * PerThread; }));
     const QString& r = server.Received;
     EXPECT_FALSE(r.contains(QStringLiteral("^Toff")));
     EXPECT_EQ(r.count(QStringLiteral("^Ton")), Threads * PerThread);
@@ -302,7 +318,8 @@ TEST_F(KTRLANClient, OversizedOutgoingBufferResetsTheConnection) {
     EXPECT_TRUE(Client->SendClientStatusInfoMessage(QStringLiteral("up")));
     Client->SendCommandString(QString(int(KTRLANClientMaxSendBufferBytes / 2) + 1, QLatin1Char('x')));
     Pass();
-    EXPECT_TRUE(Logged(QStringLiteral("Outgoing buffer over 4 MiB (4194364 bytes): resetting the connection")));
+    EXPECT_TRUE(
+        Logged(QStringLiteral("Outgoing buffer over 4 MiB (4194364 bytes): resetting the connection")));
     EXPECT_FALSE(server.Received.contains(QStringLiteral("xxxx")));
     Pass();
     EXPECT_TRUE(Logged(Resetting));

@@ -18,7 +18,9 @@ public:
     bool ProjectLoading() const override { return Loading; }
     void CloseAboutBoxIfSplash() override { Calls << QStringLiteral("CloseAboutBoxIfSplash"); }
     void BringApplicationToFront() override { Calls << QStringLiteral("BringApplicationToFront"); }
-    void SetPlaybackRate(double Rate) override { Calls << QStringLiteral("SetPlaybackRate ") + QString::number(Rate); }
+    void SetPlaybackRate(double Rate) override {
+        Calls << QStringLiteral("SetPlaybackRate ") + QString::number(Rate);
+    }
     bool RendererScreenReady() const override { return ScreenReady; }
     bool QuovantaEnabled() const override { return Quovanta; }
     bool QuovantaFullscreen() const override { return Fullscreen; }
