@@ -8,6 +8,7 @@
 #include "core/forms/Form_Info.h"
 #include "editor/forms/Form_HintText.h"
 #include "editor/forms/Form_MehrspurEditor.h"
+#include "network/forms/Form_KTR_NETClient.h"
 #include "ui/forms/Form_KTRBaseClass.h"
 
 #include <algorithm>
@@ -41,12 +42,18 @@ void TProgramForms::CreateForms() {
             manager->IdleAction(nullptr, ProgramTickCount());
     });
 
+    Form_KTR_NETClient = new TForm_KTR_NETClient(FormMehrspurEditor);
+    LogCreated(Form_KTR_NETClient);
+    FormMehrspurEditor->AddIdleAction(
+        [client = Form_KTR_NETClient](int64_t IdleTime) { client->IdleAction(IdleTime); });
+
     FormHintText = new TFormHintText(FormMehrspurEditor);
     FormMehrspurEditor->SetHintWindow(FormHintText);
 
     KTRWindowsList().clear();
     KTRWindowsList().push_back(FormMehrspurEditor);
     KTRWindowsList().push_back(FormInfos);
+    KTRWindowsList().push_back(Form_KTR_NETClient);
 }
 
 void TProgramForms::RestoreFormBounds() {
@@ -64,7 +71,8 @@ QList<QWidget*> TProgramForms::ArrangedForms() const {
     // Output window, log window, main editor window, ... as the window
     // manager lists them; windows not built yet are simply absent.
     QList<QWidget*> list;
-    for (QWidget* w : {static_cast<QWidget*>(FormInfos), static_cast<QWidget*>(FormMehrspurEditor)})
+    for (QWidget* w : {static_cast<QWidget*>(FormInfos), static_cast<QWidget*>(FormMehrspurEditor),
+                       static_cast<QWidget*>(Form_KTR_NETClient)})
         if (w)
             list.append(w);
     std::stable_sort(list.begin(), list.end(), [](QWidget* a, QWidget* b) {
@@ -74,7 +82,10 @@ QList<QWidget*> TProgramForms::ArrangedForms() const {
 }
 
 void TProgramForms::DestroyForms() {
+    if (Form_KTR_NETClient)
+        Form_KTR_NETClient->ShutDown();
     delete FormMehrspurEditor; // owns the tool windows
+    Form_KTR_NETClient = nullptr;
     FormMehrspurEditor = nullptr;
     FormInfos = nullptr;
     FormHintText = nullptr;

@@ -8,6 +8,7 @@ namespace marlith {
 class TFormMehrspurEditor;
 class TFormInfos;
 class TFormHintText;
+class TForm_KTR_NETClient;
 } // namespace marlith
 
 namespace marlith::app {
@@ -19,6 +20,7 @@ struct TProgramForms {
     TFormMehrspurEditor* FormMehrspurEditor = nullptr;
     TFormInfos* FormInfos = nullptr;
     TFormHintText* FormHintText = nullptr;
+    TForm_KTR_NETClient* Form_KTR_NETClient = nullptr;
 
     // Creates the windows in their order, logging "Created " + caption.
     void CreateForms();

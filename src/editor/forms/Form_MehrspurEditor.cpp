@@ -7,6 +7,7 @@
 #include "core/HighPerformanceTimer.h"
 #include "core/MainThread.h"
 #include "editor/forms/Form_HintText.h"
+#include "network/KTR_LAN_Client.h"
 #include "model/GlobalMedia_Manager.h"
 #include "platform/os/SingleInstance.h"
 #include "ui/ApplicationStyles.h"
@@ -237,6 +238,14 @@ void TFormMehrspurEditor::closeEvent(QCloseEvent* Event) {
     CloseQueryAccepted.store(true);
     QApplication::closeAllWindows();
     QApplication::quit();
+}
+
+bool TFormMehrspurEditor::NETClientIdentified() const {
+    return KTRLANClientIdentified();
+}
+
+bool TFormMehrspurEditor::NETClientWindowEnabled() const {
+    return KTRLANClientEnabled();
 }
 
 } // namespace marlith

@@ -52,6 +52,9 @@ public:
     // The pass the media manager's worker queued; exceptions are logged.
     void DoIdleActionSynchronized() override;
     bool MainWindowClosing() const override { return FClosing; }
+    // The show-network client's window answers these.
+    bool NETClientIdentified() const override;
+    bool NETClientWindowEnabled() const override;
 
     // Takes one queued entry of the files-to-open queue when the open-files
     // event is signalled and runs it. With CheckOnly it only reports whether
