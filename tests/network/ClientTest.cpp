@@ -94,6 +94,7 @@ protected:
         Client->SetHostText(ClientLoopback);
         Client->SetPortText(QString::number(Port));
         Client->ApplyPort();
+        Client->SetClientName(QStringLiteral("Display 1"));
         Client->SetEnabled(true);
     }
     static std::vector<TClientLogLine> Lines(const QStringList& Texts) {
