@@ -8,6 +8,8 @@
 #include "core/forms/Form_Info.h"
 #include "editor/forms/Form_HintText.h"
 #include "editor/forms/Form_MehrspurEditor.h"
+#include "interactivity/ZRL_InteractivityManagementClasses.h"
+#include "network/KTR_LAN_Client.h"
 #include "network/forms/Form_KTR_NETClient.h"
 #include "ui/forms/Form_KTRBaseClass.h"
 
@@ -19,6 +21,21 @@ namespace {
 void LogCreated(QWidget* Form) {
     GlobalLog(QStringLiteral("Created ") + Form->windowTitle());
 }
+
+// The interactivity values ask the show-network client whether this
+// computer follows a server and for its delay.
+class TProgramInteractivityClientFacts final : public TInteractivityClientFacts {
+public:
+    bool IsConnectedAndInSlaveMode() const override {
+        const TKTRLANClientEngine* c = KTRLANClientInstance();
+        return c && c->IsConnectedAndInSlaveMode();
+    }
+    int64_t ClientDelay() const override {
+        const TKTRLANClientEngine* c = KTRLANClientInstance();
+        return c ? c->ClientDelay() : 0;
+    }
+};
+TProgramInteractivityClientFacts ProgramInteractivityClientFacts;
 } // namespace
 
 TProgramForms& ProgramForms() {
@@ -44,6 +61,7 @@ void TProgramForms::CreateForms() {
 
     Form_KTR_NETClient = new TForm_KTR_NETClient(FormMehrspurEditor);
     LogCreated(Form_KTR_NETClient);
+    SetInteractivityClientFacts(&ProgramInteractivityClientFacts);
     FormMehrspurEditor->AddIdleAction(
         [client = Form_KTR_NETClient](int64_t IdleTime) { client->IdleAction(IdleTime); });
 
@@ -84,6 +102,7 @@ QList<QWidget*> TProgramForms::ArrangedForms() const {
 void TProgramForms::DestroyForms() {
     if (Form_KTR_NETClient)
         Form_KTR_NETClient->ShutDown();
+    SetInteractivityClientFacts(nullptr);
     delete FormMehrspurEditor; // owns the tool windows
     Form_KTR_NETClient = nullptr;
     FormMehrspurEditor = nullptr;

@@ -301,7 +301,7 @@ TEST_F(KTRLANClient, MessagesOfOtherThreadsFollowTheMainThreadsOnlyWhileIdentifi
     EXPECT_FALSE(r.contains(QStringLiteral("^Toff")));
     EXPECT_EQ(r.count(QStringLiteral("^Ton")), Threads * PerThread);
     EXPECT_LT(r.indexOf(QStringLiteral("^Main°")), r.indexOf(QStringLiteral("^Ton")));
-    for (const QString tag : {QStringLiteral("on"), QStringLiteral("id")})
+    for (const QString& tag : {QStringLiteral("on"), QStringLiteral("id")})
         for (int t = 0; t < Threads; ++t) {
             qsizetype last = -1;
             for (int i = 0; i < PerThread; ++i) {
