@@ -142,8 +142,17 @@ public:
     void ScanDirectShowFilters(TZRL_SysDevEnum* DevEnum, TZRL_NamedIndexList* SourceList,
                                TZRL_NamedIndexList* SplitterList, bool Refresh);
     bool IsNotForbiddenFilter(const QString& FilterName, bool CheckForNonUsableExportFilters);
+    // The user's list of filters never to use ("Unused_Codecs.txt"); names
+    // compare ignoring case. Changed by the scan and the settings dialog,
+    // read from any thread.
+    void AddToUnusedFilters(const QString& FilterName, bool SaveListInstantly);
+    void RemoveFromUnusedFilters(const QString& FilterName, bool SaveListInstantly);
+    void SetUnusedFilters(const QStringList& Value);
+    // A merit is the element factory's rank, kept in this process only.
     HRESULT ReadFilterMerit(const QString& FriendlyCLSID, uint32_t& Merit);
     HRESULT WriteFilterMerit(const QString& FriendlyCLSID, uint32_t Merit);
+    // Elements come from plugins: there is no library to register.
+    void RegisterFilters(const QString& Lib, bool Register);
     void KeepOpenDivX6Filter(gst::TPipeline* Graph, const QString& Filename);
 
     // ----- lists and enumerators -----
@@ -182,7 +191,12 @@ private:
     // The filter at Index, when a stored name may create it.
     gst::TElementPtr CreateFromStoredName(TZRL_SysDevEnum& Enum, int32_t Index);
     void LoadUnusedFilters();
-    void SaveUnusedFilters();
+    // Durable: written to a temporary file, synced and renamed. Otherwise
+    // written and renamed without waiting for the disk (the crash guard of
+    // the scan saves twice per probed filter).
+    void SaveUnusedFilters(bool Durable = true);
+    // The factory of a class ID in the filter list; empty when none.
+    QString FactoryNameOfCLSID(const QString& FriendlyCLSID);
 
     std::shared_ptr<TStreamingMediaEnvironment> FEnvironment;
     std::unique_ptr<TZRL_FilterCatalogue> FCatalogue;
@@ -232,6 +246,11 @@ private:
 };
 
 TGlobal_streamingMEDIAObjectsManager* GlobalStreamingMediaObjectsManager();
+
+// A filter merit as an element rank and back: do-not-use is none, unlikely
+// marginal, normal secondary, preferred primary, linear in between.
+uint32_t FilterMeritToRank(uint32_t Merit);
+uint32_t FilterRankToMerit(uint32_t Rank);
 
 // The unit gate: in the first instance it starts GStreamer and creates the
 // shared empty stream infos and the manager; the end frees both.

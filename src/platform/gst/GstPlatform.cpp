@@ -128,6 +128,17 @@ bool ElementFactoryInfo(const QString& FactoryName, TElementFactoryInfo& Info) {
     return true;
 }
 
+bool SetElementFactoryRank(const QString& FactoryName, uint32_t Rank) {
+    if (FactoryName.isEmpty() || !InitializeGStreamer())
+        return false;
+    GstElementFactory* f = gst_element_factory_find(FactoryName.toUtf8().constData());
+    if (!f)
+        return false;
+    gst_plugin_feature_set_rank(GST_PLUGIN_FEATURE(f), Rank);
+    gst_object_unref(f);
+    return true;
+}
+
 TElement::~TElement() {
     if (FElement)
         gst_object_unref(FElement);

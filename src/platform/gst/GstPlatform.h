@@ -45,6 +45,9 @@ std::vector<TElementFactoryInfo> ElementFactories();
 bool ElementFactoryExists(const QString& FactoryName);
 // The metadata of one factory; false when there is none of that name.
 bool ElementFactoryInfo(const QString& FactoryName, TElementFactoryInfo& Info);
+// Sets a factory's rank in this process (autoplugging elements pick by rank);
+// false when there is no factory of that name.
+bool SetElementFactoryRank(const QString& FactoryName, uint32_t Rank);
 
 // An element owned by the program (one reference; dropped with the object).
 class TElement {
