@@ -139,6 +139,89 @@ bool SetElementFactoryRank(const QString& FactoryName, uint32_t Rank) {
     return true;
 }
 
+TPad::~TPad() {
+    if (FPad)
+        gst_object_unref(FPad);
+}
+
+std::shared_ptr<TPad> TPad::Adopt(void* Pad) { return Pad ? std::shared_ptr<TPad>(new TPad(Pad)) : nullptr; }
+
+QString TPad::Name() const {
+    gchar* n = gst_pad_get_name(GST_PAD(FPad));
+    QString out = Utf8(n);
+    g_free(n);
+    return out;
+}
+
+bool TPad::IsSource() const { return gst_pad_get_direction(GST_PAD(FPad)) == GST_PAD_SRC; }
+
+QString TPad::CurrentCaps() const {
+    GstCaps* caps = gst_pad_get_current_caps(GST_PAD(FPad));
+    if (!caps)
+        return {};
+    gchar* text = gst_caps_to_string(caps);
+    QString out = Utf8(text);
+    g_free(text);
+    gst_caps_unref(caps);
+    return out;
+}
+
+std::vector<TPadPtr> ElementPads(const TElementPtr& Element) {
+    std::vector<TPadPtr> out;
+    if (!Element)
+        return out;
+    GstElement* e = GST_ELEMENT(Element->Native());
+    GST_OBJECT_LOCK(e);
+    for (GList* l = e->pads; l; l = l->next)
+        out.push_back(TPad::Adopt(gst_object_ref(l->data)));
+    GST_OBJECT_UNLOCK(e);
+    return out;
+}
+
+TPadPtr ElementPad(const TElementPtr& Element, const QString& PadName) {
+    if (!Element)
+        return nullptr;
+    return TPad::Adopt(gst_element_get_static_pad(GST_ELEMENT(Element->Native()), PadName.toUtf8().constData()));
+}
+
+TElementPtr PadElement(const TPadPtr& Pad) {
+    if (!Pad)
+        return nullptr;
+    return TElement::Adopt(gst_pad_get_parent_element(GST_PAD(Pad->Native())));
+}
+
+bool ElementIsBin(const TElementPtr& Element) { return Element && GST_IS_BIN(Element->Native()); }
+
+TPadPtr PadPeerThroughBins(const TPadPtr& Pad) {
+    if (!Pad)
+        return nullptr;
+    GstPad* peer = gst_pad_get_peer(GST_PAD(Pad->Native()));
+    // Bounded: bins nest only so deep.
+    for (int depth = 0; peer && depth < 64; ++depth) {
+        if (GST_IS_GHOST_PAD(peer)) {
+            // Into a bin: the inner pad the ghost pad stands for.
+            GstPad* target = gst_ghost_pad_get_target(GST_GHOST_PAD(peer));
+            gst_object_unref(peer);
+            peer = target;
+            continue;
+        }
+        if (GST_IS_PROXY_PAD(peer)) {
+            // Out of a bin: the internal pad of a ghost pad leads to the
+            // ghost pad, whose peer is outside.
+            GstProxyPad* internal = gst_proxy_pad_get_internal(GST_PROXY_PAD(peer));
+            gst_object_unref(peer);
+            peer = nullptr;
+            if (internal && GST_IS_GHOST_PAD(internal))
+                peer = gst_pad_get_peer(GST_PAD(internal));
+            if (internal)
+                gst_object_unref(internal);
+            continue;
+        }
+        break;
+    }
+    return TPad::Adopt(peer);
+}
+
 TElement::~TElement() {
     if (FElement)
         gst_object_unref(FElement);

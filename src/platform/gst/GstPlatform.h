@@ -72,8 +72,40 @@ private:
 };
 using TElementPtr = std::shared_ptr<TElement>;
 
+// A pad held by the program (one reference; dropped with the object).
+class TPad {
+public:
+    ~TPad();
+    TPad(const TPad&) = delete;
+    TPad& operator=(const TPad&) = delete;
+    QString Name() const;
+    bool IsSource() const;
+    // The caps text negotiated on the pad; empty before negotiation.
+    QString CurrentCaps() const;
+    void* Native() const { return FPad; }
+    // Takes over one reference of a GstPad*.
+    static std::shared_ptr<TPad> Adopt(void* Pad);
+
+private:
+    explicit TPad(void* Pad) : FPad(Pad) {}
+    void* FPad;
+};
+using TPadPtr = std::shared_ptr<TPad>;
+
 // nullptr when the factory does not exist or the element cannot be made.
 TElementPtr CreateElement(const QString& FactoryName, const QString& ElementName = QString());
+
+// The pads of an element in their order; a named pad (nullptr when none).
+std::vector<std::shared_ptr<TPad>> ElementPads(const TElementPtr& Element);
+std::shared_ptr<TPad> ElementPad(const TElementPtr& Element, const QString& PadName);
+// The element a pad belongs to (a ghost pad: the bin).
+TElementPtr PadElement(const std::shared_ptr<TPad>& Pad);
+// The pad linked to Pad, seen through bins: a link into a bin leads to the
+// pad of the element inside it that takes the data, a link out of a bin to
+// the pad outside it. nullptr when Pad is not linked.
+std::shared_ptr<TPad> PadPeerThroughBins(const std::shared_ptr<TPad>& Pad);
+// Whether the element is a bin (a container of other elements).
+bool ElementIsBin(const TElementPtr& Element);
 
 // A pipeline owned by the program; elements added to it stay referenced by
 // their owners as well.
