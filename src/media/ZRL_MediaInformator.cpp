@@ -221,7 +221,9 @@ void TZRL_MediaInformator::SetSourceName(const QString& Value) {
             TZRL_StreamingMediaDataObject_Base* d = FAssignedStreamingMediaDataObject;
             const QString name = d && d->SourceType() == smstFileNameURL ? MediaFileNameForKTRNET(Value) : Value;
             const QString oldName = GetSourceName();
-            const QString ident = CalcSourceIDString(name);
+            // A name equal but for letter case stays in its stored spelling,
+            // so the identity is that of the stored name.
+            const QString ident = CalcSourceIDString(TextEquals(oldName, name) ? oldName : name);
             if (!TextEquals(ident, SourceNameIdentStr())) {
                 if (!StreamingMediaSourceHooks().KTRNETClientEnabled()) {
                     if (!oldName.isEmpty() && !name.isEmpty())
