@@ -297,6 +297,130 @@ bool TPipeline::AddElement(const TElementPtr& Element) {
     return gst_bin_add(GST_BIN(FPipeline), e);
 }
 
+std::unique_ptr<TPipeline> TPipeline::FromLaunch(const QString& Description, QString* Error) {
+    if (!InitializeGStreamer()) {
+        if (Error)
+            *Error = QStringLiteral("GStreamer is not available");
+        return nullptr;
+    }
+    GError* error = nullptr;
+    GstElement* e = gst_parse_launch(Description.toUtf8().constData(), &error);
+    if (error) {
+        if (Error)
+            *Error = Utf8(error->message);
+        g_error_free(error);
+        if (e)
+            gst_object_unref(e);
+        return nullptr;
+    }
+    if (!e || !GST_IS_PIPELINE(e)) {
+        if (e)
+            gst_object_unref(e);
+        if (Error)
+            *Error = QStringLiteral("not a pipeline");
+        return nullptr;
+    }
+    return std::unique_ptr<TPipeline>(new TPipeline(TAdopt{}, gst_object_ref_sink(e)));
+}
+
+std::vector<TElementPtr> TPipeline::Elements() const {
+    std::vector<TElementPtr> out;
+    if (!FPipeline)
+        return out;
+    GstBin* bin = GST_BIN(FPipeline);
+    GST_OBJECT_LOCK(bin);
+    // The bin keeps its children newest first.
+    for (GList* l = g_list_last(bin->children); l; l = l->prev)
+        out.push_back(TElement::Adopt(gst_object_ref(l->data)));
+    GST_OBJECT_UNLOCK(bin);
+    return out;
+}
+
+TElementPtr TPipeline::ElementByName(const QString& Name) const {
+    if (!FPipeline)
+        return nullptr;
+    return TElement::Adopt(gst_bin_get_by_name(GST_BIN(FPipeline), Name.toUtf8().constData()));
+}
+
+bool TPipeline::Contains(const TElementPtr& Element) const {
+    return FPipeline && Element && GST_OBJECT_PARENT(Element->Native()) == FPipeline;
+}
+
+bool TPipeline::RemoveElement(const TElementPtr& Element) {
+    if (!Contains(Element))
+        return false;
+    GstElement* e = GST_ELEMENT(Element->Native());
+    gst_element_set_locked_state(e, TRUE);
+    gst_element_set_state(e, GST_STATE_NULL);
+    const bool ok = gst_bin_remove(GST_BIN(FPipeline), e);
+    gst_element_set_locked_state(e, FALSE);
+    return ok;
+}
+
+bool TPipeline::SetStateAndWait(TPipelineState State, int TimeoutMS) {
+    if (!FPipeline)
+        return false;
+    static const GstState states[] = {GST_STATE_NULL, GST_STATE_READY, GST_STATE_PAUSED, GST_STATE_PLAYING};
+    GstElement* p = GST_ELEMENT(FPipeline);
+    if (gst_element_set_state(p, states[size_t(State)]) == GST_STATE_CHANGE_FAILURE)
+        return false;
+    GstState now = GST_STATE_VOID_PENDING;
+    return gst_element_get_state(p, &now, nullptr, GstClockTime(std::max(TimeoutMS, 0)) * GST_MSECOND) ==
+               GST_STATE_CHANGE_SUCCESS &&
+           now == states[size_t(State)];
+}
+
+TPadPtr PadPeer(const TPadPtr& Pad) { return Pad ? TPad::Adopt(gst_pad_get_peer(GST_PAD(Pad->Native()))) : nullptr; }
+
+bool UnlinkPad(const TPadPtr& Pad) {
+    TPadPtr peer = PadPeer(Pad);
+    if (!peer)
+        return false;
+    GstPad* a = GST_PAD(Pad->Native());
+    GstPad* b = GST_PAD(peer->Native());
+    return gst_pad_get_direction(a) == GST_PAD_SRC ? gst_pad_unlink(a, b) : gst_pad_unlink(b, a);
+}
+
+bool LinkPads(const TPadPtr& Source, const TPadPtr& Sink, bool CheckCaps) {
+    if (!Source || !Sink)
+        return false;
+    return gst_pad_link_full(GST_PAD(Source->Native()), GST_PAD(Sink->Native()),
+                             CheckCaps ? GST_PAD_LINK_CHECK_DEFAULT : GST_PAD_LINK_CHECK_HIERARCHY) == GST_PAD_LINK_OK;
+}
+
+QStringList PadQueryCapsStructures(const TPadPtr& Pad) {
+    QStringList out;
+    if (!Pad)
+        return out;
+    GstCaps* caps = gst_pad_query_caps(GST_PAD(Pad->Native()), nullptr);
+    if (!caps)
+        return out;
+    if (!gst_caps_is_any(caps))
+        for (guint i = 0; i < gst_caps_get_size(caps); ++i) {
+            GstCaps* one = gst_caps_copy_nth(caps, i);
+            gchar* text = gst_caps_to_string(one);
+            out << Utf8(text);
+            g_free(text);
+            gst_caps_unref(one);
+        }
+    gst_caps_unref(caps);
+    return out;
+}
+
+bool PadCanProduce(const TPadPtr& Pad, const QString& Caps) {
+    if (!Pad || Caps.isEmpty())
+        return false;
+    GstCaps* wanted = gst_caps_from_string(Caps.toUtf8().constData());
+    if (!wanted)
+        return false;
+    GstCaps* caps = gst_pad_query_caps(GST_PAD(Pad->Native()), nullptr);
+    const bool ok = caps && gst_caps_can_intersect(caps, wanted);
+    if (caps)
+        gst_caps_unref(caps);
+    gst_caps_unref(wanted);
+    return ok;
+}
+
 int32_t TPipeline::ElementCount() const {
     return FPipeline ? static_cast<int32_t>(GST_BIN(FPipeline)->numchildren) : 0;
 }

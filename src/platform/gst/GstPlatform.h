@@ -104,14 +104,31 @@ TElementPtr PadElement(const std::shared_ptr<TPad>& Pad);
 // pad of the element inside it that takes the data, a link out of a bin to
 // the pad outside it. nullptr when Pad is not linked.
 std::shared_ptr<TPad> PadPeerThroughBins(const std::shared_ptr<TPad>& Pad);
+// The pad linked to Pad (no bins crossed); nullptr when not linked.
+std::shared_ptr<TPad> PadPeer(const std::shared_ptr<TPad>& Pad);
+// Unlinks Pad from its peer; false when it was not linked.
+bool UnlinkPad(const std::shared_ptr<TPad>& Pad);
+// Links a source pad to a sink pad. With CheckCaps the two must agree on
+// caps (a direct link); without, only the hierarchy is checked.
+bool LinkPads(const std::shared_ptr<TPad>& Source, const std::shared_ptr<TPad>& Sink, bool CheckCaps);
+// The caps structures a pad can take or give now (its template's or its
+// peer-negotiated form), one caps text each.
+QStringList PadQueryCapsStructures(const std::shared_ptr<TPad>& Pad);
+// Whether a source pad could give the caps text.
+bool PadCanProduce(const std::shared_ptr<TPad>& Pad, const QString& Caps);
 // Whether the element is a bin (a container of other elements).
 bool ElementIsBin(const TElementPtr& Element);
 
 // A pipeline owned by the program; elements added to it stay referenced by
 // their owners as well.
+enum class TPipelineState : uint8_t { Null, Ready, Paused, Playing };
+
 class TPipeline {
 public:
     explicit TPipeline(const QString& Name = QString());
+    // A pipeline in launch syntax; nullptr (and the reason in Error) when it
+    // cannot be made.
+    static std::unique_ptr<TPipeline> FromLaunch(const QString& Description, QString* Error = nullptr);
     ~TPipeline();
     TPipeline(const TPipeline&) = delete;
     TPipeline& operator=(const TPipeline&) = delete;
@@ -119,9 +136,22 @@ public:
     // False when the element is missing or already in a bin.
     bool AddElement(const TElementPtr& Element);
     int32_t ElementCount() const;
+    // The elements directly in the pipeline, in the bin's order.
+    std::vector<TElementPtr> Elements() const;
+    // An element of that name anywhere in the pipeline (bins searched).
+    TElementPtr ElementByName(const QString& Name) const;
+    // Whether the element is directly in this pipeline.
+    bool Contains(const TElementPtr& Element) const;
+    // Stops the element and takes it out; false when it is not in here.
+    bool RemoveElement(const TElementPtr& Element);
+    // Changes the state and waits at most TimeoutMS for it to complete;
+    // false on an error or when the time ran out.
+    bool SetStateAndWait(TPipelineState State, int TimeoutMS);
     void* Native() const { return FPipeline; }
 
 private:
+    struct TAdopt {};
+    TPipeline(TAdopt, void* Pipeline) : FPipeline(Pipeline) {}
     void* FPipeline = nullptr;
 };
 
