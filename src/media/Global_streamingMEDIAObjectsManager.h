@@ -23,6 +23,7 @@
 namespace marlith {
 
 class TZRL_StreamingMediaDataObject_Base;
+class TZRL_streamingMEDIA_Player_BaseClass;
 
 // HRESULT, S_OK, S_FALSE and E_FAIL come with the media types (render types).
 inline constexpr uint32_t INFINITE = 4294967295u;
@@ -108,6 +109,17 @@ public:
     // There is no running-object table on this platform: nothing registers.
     HRESULT AddToROT(void* pUnkGraph, int32_t& ROT_RegistrationID, const QString& Descr);
     void RemoveFromROT(int32_t& ROT_RegistrationID);
+
+    // ----- pipeline teardown -----
+    // Adds the element under that name unless it is in a pipeline already.
+    HRESULT CheckAddFilterToGraph(gst::TPipeline* aGraph, const gst::TElementPtr& aFilter,
+                                  const QString& aFilterNameDescr);
+    // Unlinks and removes every element; the player's own sinks stay (or
+    // are put back), unlinked.
+    void DisconnectAndRemoveAllFiltersFromGraph(gst::TPipeline* Graph, TZRL_streamingMEDIA_Player_BaseClass* aPlayer);
+    // Removes StartFilter and everything linked to it, up- and downstream.
+    void DisconnectAndRemoveAllFiltersFromFilter(const gst::TElementPtr& StartFilter,
+                                                 TZRL_streamingMEDIA_Player_BaseClass* aPlayer);
 
     // ----- filter registry -----
     void UpdateFromDirectShow(bool Refresh);
@@ -246,6 +258,21 @@ private:
 };
 
 TGlobal_streamingMEDIAObjectsManager* GlobalStreamingMediaObjectsManager();
+
+// Joins an output pad to an element. When the pad already leads (through a
+// chain) to DestFilter nothing changes; with RemoveOthers the element behind
+// the pad is removed first, otherwise DestFilter is appended at the end of
+// the chain. Direct: a link whose caps must agree; otherwise a link, else
+// through a decoder bin (compressed data) or a converter (raw data).
+HRESULT DS_ConnectPinToFilter(gst::TPipeline* Graph, const gst::TPadPtr& OutPin, const gst::TElementPtr& DestFilter,
+                              bool Direct, bool RemoveOthers);
+// Tries one link between a free output of UpFilter and an input of
+// DownFilter, pairing the input's caps structures with outputs that can give
+// them; E_FAIL when no pair was found.
+HRESULT DS_ConnectFilters(gst::TPipeline* Graph, const gst::TElementPtr& UpFilter, const gst::TElementPtr& DownFilter,
+                          bool Direct);
+// The "intelligent" link of the two routines.
+HRESULT IntelligentConnect(gst::TPipeline* Graph, const gst::TPadPtr& Source, const gst::TPadPtr& Sink);
 
 // A filter merit as an element rank and back: do-not-use is none, unlikely
 // marginal, normal secondary, preferred primary, linear in between.

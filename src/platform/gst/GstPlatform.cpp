@@ -245,6 +245,12 @@ QString TElement::FactoryName() const {
     return f ? Utf8(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(f))) : QString();
 }
 
+bool TElement::SetName(const QString& Name) {
+    if (GST_OBJECT_PARENT(FElement))
+        return false;
+    return gst_object_set_name(GST_OBJECT(FElement), Name.toUtf8().constData());
+}
+
 bool TElement::HasWritableProperties() const {
     guint count = 0;
     GParamSpec** specs = g_object_class_list_properties(G_OBJECT_GET_CLASS(FElement), &count);
@@ -418,6 +424,71 @@ bool PadCanProduce(const TPadPtr& Pad, const QString& Caps) {
     if (caps)
         gst_caps_unref(caps);
     gst_caps_unref(wanted);
+    return ok;
+}
+
+TElementPtr ElementParent(const TElementPtr& Element) {
+    if (!Element)
+        return nullptr;
+    GstObject* parent = gst_object_get_parent(GST_OBJECT(Element->Native()));
+    if (parent && !GST_IS_ELEMENT(parent)) {
+        gst_object_unref(parent);
+        return nullptr;
+    }
+    return TElement::Adopt(parent);
+}
+
+bool RemoveElementFromParent(const TElementPtr& Element) {
+    TElementPtr parent = ElementParent(Element);
+    if (!parent || !GST_IS_BIN(parent->Native()))
+        return false;
+    GstElement* e = GST_ELEMENT(Element->Native());
+    gst_element_set_locked_state(e, TRUE);
+    gst_element_set_state(e, GST_STATE_NULL);
+    const bool ok = gst_bin_remove(GST_BIN(parent->Native()), e);
+    gst_element_set_locked_state(e, FALSE);
+    return ok;
+}
+
+bool SameElement(const TElementPtr& A, const TElementPtr& B) {
+    return A && B && A->Native() == B->Native();
+}
+
+namespace gstplatform_detail {
+// Links a new source pad of the inserted element to the waiting sink pad.
+void LinkLatePad(GstElement*, GstPad* NewPad, gpointer SinkPad) {
+    GstPad* sink = GST_PAD(SinkPad);
+    if (gst_pad_get_direction(NewPad) == GST_PAD_SRC && !gst_pad_is_linked(sink))
+        gst_pad_link(NewPad, sink);
+}
+void UnrefPad(gpointer Pad, GClosure*) { gst_object_unref(Pad); }
+} // namespace gstplatform_detail
+
+bool ConnectThroughElement(TPipeline& Pipeline, const TPadPtr& Source, const TPadPtr& Sink, const QString& FactoryName) {
+    if (!Source || !Sink || !Pipeline.IsValid())
+        return false;
+    TElementPtr e = CreateElement(FactoryName);
+    if (!e || !Pipeline.AddElement(e))
+        return false;
+    GstElement* ge = GST_ELEMENT(e->Native());
+    GstPad* in = gst_element_get_static_pad(ge, "sink");
+    const bool linked = in && gst_pad_link(GST_PAD(Source->Native()), in) == GST_PAD_LINK_OK;
+    if (in)
+        gst_object_unref(in);
+    if (!linked) {
+        Pipeline.RemoveElement(e);
+        return false;
+    }
+    GstPad* out = gst_element_get_static_pad(ge, "src");
+    bool ok = true;
+    if (out) {
+        ok = gst_pad_link(out, GST_PAD(Sink->Native())) == GST_PAD_LINK_OK;
+        gst_object_unref(out);
+    } else {
+        g_signal_connect_data(ge, "pad-added", G_CALLBACK(LinkLatePad), gst_object_ref(Sink->Native()), UnrefPad,
+                              GConnectFlags(0));
+    }
+    gst_element_sync_state_with_parent(ge);
     return ok;
 }
 

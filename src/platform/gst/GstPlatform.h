@@ -57,6 +57,8 @@ public:
     TElement& operator=(const TElement&) = delete;
 
     QString Name() const;
+    // Renames an element that is in no bin yet; false otherwise.
+    bool SetName(const QString& Name);
     QString FactoryName() const;
     // Whether the element has a property the user could change (the settings
     // page of the element).
@@ -95,6 +97,8 @@ using TPadPtr = std::shared_ptr<TPad>;
 // nullptr when the factory does not exist or the element cannot be made.
 TElementPtr CreateElement(const QString& FactoryName, const QString& ElementName = QString());
 
+class TPipeline;
+
 // The pads of an element in their order; a named pad (nullptr when none).
 std::vector<std::shared_ptr<TPad>> ElementPads(const TElementPtr& Element);
 std::shared_ptr<TPad> ElementPad(const TElementPtr& Element, const QString& PadName);
@@ -116,6 +120,18 @@ bool LinkPads(const std::shared_ptr<TPad>& Source, const std::shared_ptr<TPad>& 
 QStringList PadQueryCapsStructures(const std::shared_ptr<TPad>& Pad);
 // Whether a source pad could give the caps text.
 bool PadCanProduce(const std::shared_ptr<TPad>& Pad, const QString& Caps);
+// The bin an element is in (nullptr when none).
+TElementPtr ElementParent(const TElementPtr& Element);
+// Stops the element and takes it out of its bin; false when in none.
+bool RemoveElementFromParent(const TElementPtr& Element);
+// Whether two holders name the same element.
+bool SameElement(const TElementPtr& A, const TElementPtr& B);
+// Joins Source to Sink through a new element of the factory, added to the
+// pipeline: its static source pad is linked at once, a source pad that
+// appears later (a decoder bin) when it appears, while Sink is free. False
+// when the element cannot be made or its input not linked.
+bool ConnectThroughElement(TPipeline& Pipeline, const std::shared_ptr<TPad>& Source,
+                           const std::shared_ptr<TPad>& Sink, const QString& FactoryName);
 // Whether the element is a bin (a container of other elements).
 bool ElementIsBin(const TElementPtr& Element);
 
