@@ -98,6 +98,23 @@ QString MediaFileNameForKTRNET(const QString& Name) {
     return TextEquals(mapped, Name) ? Name : mapped;
 }
 
+HRESULT DS_CreateAudioMediaType(const QByteArray& WaveFormat, TZRL_MediaType& MediaType, bool SetFormat) {
+    if (WaveFormat.size() < 18)
+        return E_INVALIDARG;
+    const auto* p = reinterpret_cast<const uint8_t*>(WaveFormat.constData());
+    const uint16_t tag = uint16_t(p[0] | (p[1] << 8));
+    const uint16_t extra = uint16_t(p[16] | (p[17] << 8));
+    if (WaveFormat.size() < 18 + extra)
+        return E_INVALIDARG;
+    MediaType = TZRL_MediaType{};
+    MediaType.majortype = MEDIATYPE_Audio;
+    MediaType.subtype = FourCCMediaSubType(tag);
+    MediaType.formattype = FORMAT_WaveFormatEx;
+    if (SetFormat)
+        MediaType.pbFormat = WaveFormat.left(18 + extra);
+    return S_OK;
+}
+
 int32_t IndexOfStringsObject(int32_t Value, const TZRL_NamedIndexList* Strings) {
     if (!Strings)
         return -1;

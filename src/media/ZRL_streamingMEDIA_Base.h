@@ -5,6 +5,9 @@
 // the hooks through which the layer reaches the show network's file mapping
 // and the file-not-found question of the user interface.
 
+#include "render/devices/ZRL_Renderer_Types_Formats.h"
+
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
 
@@ -51,6 +54,12 @@ bool SameMediaFileName(const QString& A, const QString& B);
 // The name mapped for a project that runs as show-network client; the name
 // itself otherwise (and while the program ends).
 QString MediaFileNameForKTRNET(const QString& Name);
+
+// An audio media type for a wave format block (18 bytes and its extra
+// bytes): major type audio, the subtype of its format tag, the wave format
+// type and, with SetFormat, a copy of the block. E_INVALIDARG for a block
+// shorter than its header or than its extra bytes claim.
+HRESULT DS_CreateAudioMediaType(const QByteArray& WaveFormat, TZRL_MediaType& MediaType, bool SetFormat);
 
 // The position of the first entry whose index is Value (for a negative
 // Value: whose index is -1, the "none" entry); -1 when there is none.

@@ -10,6 +10,8 @@
 #include <map>
 #include <memory>
 #include <stdexcept>
+#include <atomic>
+#include <thread>
 
 using namespace marlith;
 using namespace marlith::test;
@@ -249,4 +251,27 @@ TEST_F(FilterScan, MeritsAreRanks) {
     EXPECT_EQ(Manager->WriteFilterMerit(unknown, 1), E_FAIL);
     EXPECT_TRUE(CapturedLog().contains(
         QStringLiteral("Warning: Couldn\u00B4t open reg-key for writing filter-merit [") + unknown + "]"));
+}
+
+TEST_F(FilterScan, TheUnusedListIsReadWhileTheSettingsChangeIt) {
+    Start();
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        for (int i = 0; i < 2000; ++i) {
+            Manager->AddToUnusedFilters(QStringLiteral("name%1").arg(i % 50), false);
+            Manager->RemoveFromUnusedFilters(QStringLiteral("name%1").arg((i + 25) % 50), false);
+        }
+        stop.store(true);
+    });
+    int reads = 0;
+    while (!stop.load()) {
+        Manager->IsNotForbiddenFilter(QStringLiteral("name7"), false);
+        Manager->UnusedFilters();
+        ++reads;
+    }
+    writer.join();
+    EXPECT_GT(reads, 0);
+    const QStringList left = Manager->UnusedFilters();
+    for (qsizetype i = 1; i < left.size(); ++i)
+        EXPECT_LT(left[i - 1].compare(left[i], Qt::CaseInsensitive), 0);
 }

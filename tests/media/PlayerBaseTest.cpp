@@ -93,4 +93,17 @@ TEST(SourceNames, ComparingAndMappingForTheShowNetwork) {
     for (const TCase& c : {TCase{7, 2}, TCase{4, 1}, TCase{-5, 0}, TCase{3, -1}})
         EXPECT_EQ(IndexOfStringsObject(c.Value, &list), c.Position) << c.Value;
     EXPECT_EQ(IndexOfStringsObject(4, nullptr), -1);
+
+    // A 16-bit stereo PCM block with two extra bytes (and one stray byte).
+    QByteArray wave(21, '\0');
+    wave[0] = 1;
+    wave[16] = 2;
+    TZRL_MediaType mt;
+    ASSERT_EQ(DS_CreateAudioMediaType(wave, mt, true), S_OK);
+    EXPECT_EQ(mt.majortype, MEDIATYPE_Audio);
+    EXPECT_EQ(mt.subtype, FourCCMediaSubType(1));
+    EXPECT_EQ(mt.pbFormat.size(), 20);
+    ASSERT_EQ(DS_CreateAudioMediaType(wave, mt, false), S_OK);
+    EXPECT_TRUE(mt.pbFormat.isEmpty());
+    EXPECT_EQ(DS_CreateAudioMediaType(wave.left(19), mt, true), E_INVALIDARG);
 }
