@@ -222,16 +222,6 @@ void TGlobal_streamingMEDIAObjectsManager::LoadUnusedFilters() {
               [](const QString& A, const QString& B) { return A.compare(B, Qt::CaseInsensitive) < 0; });
 }
 
-void TGlobal_streamingMEDIAObjectsManager::SaveUnusedFilters() {
-    QString text;
-    for (const QString& name : UnusedFilters())
-        text += name + QStringLiteral("\r\n");
-    QSaveFile file(Path_Configuration() + QLatin1Char('/') + QLatin1String(UnusedCodecsFileName));
-    QDir().mkpath(Path_Configuration());
-    if (!file.open(QIODevice::WriteOnly) || file.write(EncodeWindows1252(text)) < 0 || !file.commit())
-        MediaBaseLog(QStringLiteral("Error writing \"") + file.fileName() + QStringLiteral("\""));
-}
-
 QStringList TGlobal_streamingMEDIAObjectsManager::UnusedFilters() const {
     std::lock_guard lock(FUnusedFiltersCS);
     return FUnusedFilters;

@@ -23,6 +23,7 @@
 namespace marlith {
 
 class TZRL_StreamingMediaDataObject_Base;
+class TZRL_streamingMEDIA_Player_BaseClass;
 
 // HRESULT, S_OK, S_FALSE and E_FAIL come with the media types (render types).
 inline constexpr uint32_t INFINITE = 4294967295u;
@@ -109,6 +110,17 @@ public:
     HRESULT AddToROT(void* pUnkGraph, int32_t& ROT_RegistrationID, const QString& Descr);
     void RemoveFromROT(int32_t& ROT_RegistrationID);
 
+    // ----- pipeline teardown -----
+    // Adds the element under that name unless it is in a pipeline already.
+    HRESULT CheckAddFilterToGraph(gst::TPipeline* aGraph, const gst::TElementPtr& aFilter,
+                                  const QString& aFilterNameDescr);
+    // Unlinks and removes every element; the player's own sinks stay (or
+    // are put back), unlinked.
+    void DisconnectAndRemoveAllFiltersFromGraph(gst::TPipeline* Graph, TZRL_streamingMEDIA_Player_BaseClass* aPlayer);
+    // Removes StartFilter and everything linked to it, up- and downstream.
+    void DisconnectAndRemoveAllFiltersFromFilter(const gst::TElementPtr& StartFilter,
+                                                 TZRL_streamingMEDIA_Player_BaseClass* aPlayer);
+
     // ----- filter registry -----
     void UpdateFromDirectShow(bool Refresh);
     bool Update_DevEnum_CaptureDevices();
@@ -142,8 +154,17 @@ public:
     void ScanDirectShowFilters(TZRL_SysDevEnum* DevEnum, TZRL_NamedIndexList* SourceList,
                                TZRL_NamedIndexList* SplitterList, bool Refresh);
     bool IsNotForbiddenFilter(const QString& FilterName, bool CheckForNonUsableExportFilters);
+    // The user's list of filters never to use ("Unused_Codecs.txt"); names
+    // compare ignoring case. Changed by the scan and the settings dialog,
+    // read from any thread.
+    void AddToUnusedFilters(const QString& FilterName, bool SaveListInstantly);
+    void RemoveFromUnusedFilters(const QString& FilterName, bool SaveListInstantly);
+    void SetUnusedFilters(const QStringList& Value);
+    // A merit is the element factory's rank, kept in this process only.
     HRESULT ReadFilterMerit(const QString& FriendlyCLSID, uint32_t& Merit);
     HRESULT WriteFilterMerit(const QString& FriendlyCLSID, uint32_t Merit);
+    // Elements come from plugins: there is no library to register.
+    void RegisterFilters(const QString& Lib, bool Register);
     void KeepOpenDivX6Filter(gst::TPipeline* Graph, const QString& Filename);
 
     // ----- lists and enumerators -----
@@ -182,7 +203,12 @@ private:
     // The filter at Index, when a stored name may create it.
     gst::TElementPtr CreateFromStoredName(TZRL_SysDevEnum& Enum, int32_t Index);
     void LoadUnusedFilters();
-    void SaveUnusedFilters();
+    // Durable: written to a temporary file, synced and renamed. Otherwise
+    // written and renamed without waiting for the disk (the crash guard of
+    // the scan saves twice per probed filter).
+    void SaveUnusedFilters(bool Durable = true);
+    // The factory of a class ID in the filter list; empty when none.
+    QString FactoryNameOfCLSID(const QString& FriendlyCLSID);
 
     std::shared_ptr<TStreamingMediaEnvironment> FEnvironment;
     std::unique_ptr<TZRL_FilterCatalogue> FCatalogue;
@@ -232,6 +258,26 @@ private:
 };
 
 TGlobal_streamingMEDIAObjectsManager* GlobalStreamingMediaObjectsManager();
+
+// Joins an output pad to an element. When the pad already leads (through a
+// chain) to DestFilter nothing changes; with RemoveOthers the element behind
+// the pad is removed first, otherwise DestFilter is appended at the end of
+// the chain. Direct: a link whose caps must agree; otherwise a link, else
+// through a decoder bin (compressed data) or a converter (raw data).
+HRESULT DS_ConnectPinToFilter(gst::TPipeline* Graph, const gst::TPadPtr& OutPin, const gst::TElementPtr& DestFilter,
+                              bool Direct, bool RemoveOthers);
+// Tries one link between a free output of UpFilter and an input of
+// DownFilter, pairing the input's caps structures with outputs that can give
+// them; E_FAIL when no pair was found.
+HRESULT DS_ConnectFilters(gst::TPipeline* Graph, const gst::TElementPtr& UpFilter, const gst::TElementPtr& DownFilter,
+                          bool Direct);
+// The "intelligent" link of the two routines.
+HRESULT IntelligentConnect(gst::TPipeline* Graph, const gst::TPadPtr& Source, const gst::TPadPtr& Sink);
+
+// A filter merit as an element rank and back: do-not-use is none, unlikely
+// marginal, normal secondary, preferred primary, linear in between.
+uint32_t FilterMeritToRank(uint32_t Merit);
+uint32_t FilterRankToMerit(uint32_t Rank);
 
 // The unit gate: in the first instance it starts GStreamer and creates the
 // shared empty stream infos and the manager; the end frees both.

@@ -195,6 +195,11 @@ void TZRL_DShowFilterConfiguration::EndUpdate() {
 // Reset, copy, compare
 
 bool TZRL_DShowFilterConfiguration::Reset() {
+    TZRL_StreamingMediaDataObject_Base* d = FAssigned_StreamingMediaDataObject;
+    return ResetForSourceName(d ? d->SourceName() : QString());
+}
+
+bool TZRL_DShowFilterConfiguration::ResetForSourceName(const QString& SourceName) {
     {
         TLock lock(*this);
         FCategoryIndex = -1;
@@ -214,7 +219,7 @@ bool TZRL_DShowFilterConfiguration::Reset() {
     }
     TZRL_StreamingMediaDataObject_Base* d = FAssigned_StreamingMediaDataObject;
     if (d && d->CaptureDeviceConfig() == this && d->SourceType() == smstFileNameURL)
-        CheckNDISourceConfiguration(this, d->SourceName());
+        CheckNDISourceConfiguration(this, SourceName);
     return false;
 }
 
@@ -502,14 +507,15 @@ bool TZRL_DShowFilterConfiguration::WritePropertysToFilter() {
 
 // ---------------------------------------------------------------------------
 
-void CheckNDISourceConfiguration(TZRL_DShowFilterConfiguration* Config, const QString& SourceName) {
+bool CheckNDISourceConfiguration(TZRL_DShowFilterConfiguration* Config, const QString& SourceName) {
     if (!Config || !SourceName.startsWith(QLatin1String("ndi://")))
-        return;
+        return false;
     const int32_t category = FilterCategoryPosition(CLSID_LegacyAmFilterCategory);
     Config->SetCategoryIndex(category);
     Config->SetCategoryCLSID(CLSID_LegacyAmFilterCategory);
     Config->SetCategoryName(FilterCategoryName(category));
     Config->SetFilterName(QStringLiteral("NDI Source"));
+    return true;
 }
 
 } // namespace marlith

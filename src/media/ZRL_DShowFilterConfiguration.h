@@ -76,6 +76,9 @@ public:
     // preferred source of a file or URL description is set up again for an
     // "ndi://" source.
     bool Reset();
+    // The same, with SourceName in place of the description's source name
+    // (a description whose name is about to change).
+    bool ResetForSourceName(const QString& SourceName);
     bool CopyDataFrom(TZRL_DShowFilterConfiguration* FSource);
     // Filter and category indexes are not compared; names ignore case.
     bool SameDataAs(TZRL_DShowFilterConfiguration* FSource);
@@ -136,6 +139,7 @@ private:
 
 // Sets a configuration up for an "ndi://" source name: the filter "NDI
 // Source" of the filter category. Other names leave it alone.
-void CheckNDISourceConfiguration(TZRL_DShowFilterConfiguration* Config, const QString& SourceName);
+// True when it did.
+bool CheckNDISourceConfiguration(TZRL_DShowFilterConfiguration* Config, const QString& SourceName);
 
 } // namespace marlith

@@ -72,6 +72,7 @@ public:
                 e.Klass = f.Klass;
                 e.CLSID = FactoryClassID(f.Name);
                 e.UriSink = f.UriType == gst::TUriType::Sink;
+                e.UriSource = f.UriType == gst::TUriType::Source;
                 out.push_back(e);
             }
         }

@@ -29,6 +29,7 @@ struct TZRL_FilterEntry {
     QString Klass;       // the factory's class ("Codec/Demuxer"); empty for devices
     QString FactoryName; // empty for devices
     bool UriSink = false;
+    bool UriSource = false; // reads what a URI names (a file or network source)
 };
 
 // The class ID of a factory: a version-5 UUID of its name.

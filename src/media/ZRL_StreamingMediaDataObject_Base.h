@@ -46,6 +46,12 @@ public:
     // that its data needs updating.
     virtual void Reset_UsedFilters(bool Source, bool Video, bool Audio) = 0;
     virtual void SetNeedsUpdateData(bool Value) = 0;
+    // Inside a bracket of changes (BeginUpdate ... EndUpdate): the
+    // informator does not rebuild its streams meanwhile.
+    virtual bool WithinUpdate() const = 0;
+    // Stores the picture aspect ratio the streams report, without telling
+    // anybody (the informator keeps it in step with its video streams).
+    virtual void SetVideoAspectRatio_NoNotify(double Value) = 0;
 
 private:
     friend class TGlobal_streamingMEDIAObjectsManager;

@@ -165,3 +165,20 @@ TEST_F(MediaRegistry, NetworkProviderAndPropertyCheck) {
     EXPECT_FALSE(chosen.ReadPropertysFromFilter());
     EXPECT_FALSE(chosen.WritePropertysToFilter());
 }
+
+TEST_F(MediaRegistry, ScanFindsFileAndNetworkSourcesAndDemuxers) {
+    int32_t index = -1;
+    auto has = [&](const TZRL_NamedIndexList& L, const char* Name) {
+        for (int32_t i = 0; i < L.Count(); ++i)
+            if (L.Name(i) == QLatin1String(Name))
+                return Manager->DevEnum_DirectShowFilters().FilterName(L.Index(i)) == QLatin1String(Name);
+        return false;
+    };
+    for (const char* source : {"filesrc", "souphttpsrc"})
+        EXPECT_TRUE(has(Manager->SourceFilters_DSFilters(), source)) << source;
+    for (const char* splitter : {"matroskademux", "avidemux", "qtdemux"})
+        EXPECT_TRUE(has(Manager->SplitterFilters_DSFilters(), splitter)) << splitter;
+    EXPECT_FALSE(has(Manager->SourceFilters_DSFilters(), "filesink"));
+    EXPECT_FALSE(has(Manager->SplitterFilters_DSFilters(), "avdec_h264"));
+    EXPECT_FALSE(Manager->SourceFilters_DSFilters().Find(QStringLiteral("matroskademux"), index));
+}

@@ -45,6 +45,10 @@ public:
     void TriggerUpdateAssignedPlayer() override { ++FPlayerTriggers; }
     void Reset_UsedFilters(bool, bool, bool) override { ++FUsedFilterResets; }
     void SetNeedsUpdateData(bool Value) override { FNeedsUpdateData = Value; }
+    bool FWithinUpdate = false;
+    double FVideoAspectRatio = -1.0;
+    bool WithinUpdate() const override { return FWithinUpdate; }
+    void SetVideoAspectRatio_NoNotify(double Value) override { FVideoAspectRatio = Value; }
 
 private:
     void CheckConfigLockFree();

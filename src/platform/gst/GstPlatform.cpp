@@ -128,6 +128,100 @@ bool ElementFactoryInfo(const QString& FactoryName, TElementFactoryInfo& Info) {
     return true;
 }
 
+bool SetElementFactoryRank(const QString& FactoryName, uint32_t Rank) {
+    if (FactoryName.isEmpty() || !InitializeGStreamer())
+        return false;
+    GstElementFactory* f = gst_element_factory_find(FactoryName.toUtf8().constData());
+    if (!f)
+        return false;
+    gst_plugin_feature_set_rank(GST_PLUGIN_FEATURE(f), Rank);
+    gst_object_unref(f);
+    return true;
+}
+
+TPad::~TPad() {
+    if (FPad)
+        gst_object_unref(FPad);
+}
+
+std::shared_ptr<TPad> TPad::Adopt(void* Pad) { return Pad ? std::shared_ptr<TPad>(new TPad(Pad)) : nullptr; }
+
+QString TPad::Name() const {
+    gchar* n = gst_pad_get_name(GST_PAD(FPad));
+    QString out = Utf8(n);
+    g_free(n);
+    return out;
+}
+
+bool TPad::IsSource() const { return gst_pad_get_direction(GST_PAD(FPad)) == GST_PAD_SRC; }
+
+QString TPad::CurrentCaps() const {
+    GstCaps* caps = gst_pad_get_current_caps(GST_PAD(FPad));
+    if (!caps)
+        return {};
+    gchar* text = gst_caps_to_string(caps);
+    QString out = Utf8(text);
+    g_free(text);
+    gst_caps_unref(caps);
+    return out;
+}
+
+std::vector<TPadPtr> ElementPads(const TElementPtr& Element) {
+    std::vector<TPadPtr> out;
+    if (!Element)
+        return out;
+    GstElement* e = GST_ELEMENT(Element->Native());
+    GST_OBJECT_LOCK(e);
+    for (GList* l = e->pads; l; l = l->next)
+        out.push_back(TPad::Adopt(gst_object_ref(l->data)));
+    GST_OBJECT_UNLOCK(e);
+    return out;
+}
+
+TPadPtr ElementPad(const TElementPtr& Element, const QString& PadName) {
+    if (!Element)
+        return nullptr;
+    return TPad::Adopt(gst_element_get_static_pad(GST_ELEMENT(Element->Native()), PadName.toUtf8().constData()));
+}
+
+TElementPtr PadElement(const TPadPtr& Pad) {
+    if (!Pad)
+        return nullptr;
+    return TElement::Adopt(gst_pad_get_parent_element(GST_PAD(Pad->Native())));
+}
+
+bool ElementIsBin(const TElementPtr& Element) { return Element && GST_IS_BIN(Element->Native()); }
+
+TPadPtr PadPeerThroughBins(const TPadPtr& Pad) {
+    if (!Pad)
+        return nullptr;
+    GstPad* peer = gst_pad_get_peer(GST_PAD(Pad->Native()));
+    // Bounded: bins nest only so deep.
+    for (int depth = 0; peer && depth < 64; ++depth) {
+        if (GST_IS_GHOST_PAD(peer)) {
+            // Into a bin: the inner pad the ghost pad stands for.
+            GstPad* target = gst_ghost_pad_get_target(GST_GHOST_PAD(peer));
+            gst_object_unref(peer);
+            peer = target;
+            continue;
+        }
+        if (GST_IS_PROXY_PAD(peer)) {
+            // Out of a bin: the internal pad of a ghost pad leads to the
+            // ghost pad, whose peer is outside.
+            GstProxyPad* internal = gst_proxy_pad_get_internal(GST_PROXY_PAD(peer));
+            gst_object_unref(peer);
+            peer = nullptr;
+            if (internal && GST_IS_GHOST_PAD(internal))
+                peer = gst_pad_get_peer(GST_PAD(internal));
+            if (internal)
+                gst_object_unref(internal);
+            continue;
+        }
+        break;
+    }
+    return TPad::Adopt(peer);
+}
+
 TElement::~TElement() {
     if (FElement)
         gst_object_unref(FElement);
@@ -149,6 +243,12 @@ QString TElement::Name() const {
 QString TElement::FactoryName() const {
     GstElementFactory* f = gst_element_get_factory(GST_ELEMENT(FElement));
     return f ? Utf8(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(f))) : QString();
+}
+
+bool TElement::SetName(const QString& Name) {
+    if (GST_OBJECT_PARENT(FElement))
+        return false;
+    return gst_object_set_name(GST_OBJECT(FElement), Name.toUtf8().constData());
 }
 
 bool TElement::HasWritableProperties() const {
@@ -201,6 +301,195 @@ bool TPipeline::AddElement(const TElementPtr& Element) {
     // The element is no longer floating, so the bin takes a reference of its
     // own and the owner keeps its one.
     return gst_bin_add(GST_BIN(FPipeline), e);
+}
+
+std::unique_ptr<TPipeline> TPipeline::FromLaunch(const QString& Description, QString* Error) {
+    if (!InitializeGStreamer()) {
+        if (Error)
+            *Error = QStringLiteral("GStreamer is not available");
+        return nullptr;
+    }
+    GError* error = nullptr;
+    GstElement* e = gst_parse_launch(Description.toUtf8().constData(), &error);
+    if (error) {
+        if (Error)
+            *Error = Utf8(error->message);
+        g_error_free(error);
+        if (e)
+            gst_object_unref(e);
+        return nullptr;
+    }
+    if (!e || !GST_IS_PIPELINE(e)) {
+        if (e)
+            gst_object_unref(e);
+        if (Error)
+            *Error = QStringLiteral("not a pipeline");
+        return nullptr;
+    }
+    return std::unique_ptr<TPipeline>(new TPipeline(TAdopt{}, gst_object_ref_sink(e)));
+}
+
+std::vector<TElementPtr> TPipeline::Elements() const {
+    std::vector<TElementPtr> out;
+    if (!FPipeline)
+        return out;
+    GstBin* bin = GST_BIN(FPipeline);
+    GST_OBJECT_LOCK(bin);
+    // The bin keeps its children newest first.
+    for (GList* l = g_list_last(bin->children); l; l = l->prev)
+        out.push_back(TElement::Adopt(gst_object_ref(l->data)));
+    GST_OBJECT_UNLOCK(bin);
+    return out;
+}
+
+TElementPtr TPipeline::ElementByName(const QString& Name) const {
+    if (!FPipeline)
+        return nullptr;
+    return TElement::Adopt(gst_bin_get_by_name(GST_BIN(FPipeline), Name.toUtf8().constData()));
+}
+
+bool TPipeline::Contains(const TElementPtr& Element) const {
+    return FPipeline && Element && GST_OBJECT_PARENT(Element->Native()) == FPipeline;
+}
+
+bool TPipeline::RemoveElement(const TElementPtr& Element) {
+    if (!Contains(Element))
+        return false;
+    GstElement* e = GST_ELEMENT(Element->Native());
+    gst_element_set_locked_state(e, TRUE);
+    gst_element_set_state(e, GST_STATE_NULL);
+    const bool ok = gst_bin_remove(GST_BIN(FPipeline), e);
+    gst_element_set_locked_state(e, FALSE);
+    return ok;
+}
+
+bool TPipeline::SetStateAndWait(TPipelineState State, int TimeoutMS) {
+    if (!FPipeline)
+        return false;
+    static const GstState states[] = {GST_STATE_NULL, GST_STATE_READY, GST_STATE_PAUSED, GST_STATE_PLAYING};
+    GstElement* p = GST_ELEMENT(FPipeline);
+    if (gst_element_set_state(p, states[size_t(State)]) == GST_STATE_CHANGE_FAILURE)
+        return false;
+    GstState now = GST_STATE_VOID_PENDING;
+    return gst_element_get_state(p, &now, nullptr, GstClockTime(std::max(TimeoutMS, 0)) * GST_MSECOND) ==
+               GST_STATE_CHANGE_SUCCESS &&
+           now == states[size_t(State)];
+}
+
+TPadPtr PadPeer(const TPadPtr& Pad) { return Pad ? TPad::Adopt(gst_pad_get_peer(GST_PAD(Pad->Native()))) : nullptr; }
+
+bool UnlinkPad(const TPadPtr& Pad) {
+    TPadPtr peer = PadPeer(Pad);
+    if (!peer)
+        return false;
+    GstPad* a = GST_PAD(Pad->Native());
+    GstPad* b = GST_PAD(peer->Native());
+    return gst_pad_get_direction(a) == GST_PAD_SRC ? gst_pad_unlink(a, b) : gst_pad_unlink(b, a);
+}
+
+bool LinkPads(const TPadPtr& Source, const TPadPtr& Sink, bool CheckCaps) {
+    if (!Source || !Sink)
+        return false;
+    return gst_pad_link_full(GST_PAD(Source->Native()), GST_PAD(Sink->Native()),
+                             CheckCaps ? GST_PAD_LINK_CHECK_DEFAULT : GST_PAD_LINK_CHECK_HIERARCHY) == GST_PAD_LINK_OK;
+}
+
+QStringList PadQueryCapsStructures(const TPadPtr& Pad) {
+    QStringList out;
+    if (!Pad)
+        return out;
+    GstCaps* caps = gst_pad_query_caps(GST_PAD(Pad->Native()), nullptr);
+    if (!caps)
+        return out;
+    if (!gst_caps_is_any(caps))
+        for (guint i = 0; i < gst_caps_get_size(caps); ++i) {
+            GstCaps* one = gst_caps_copy_nth(caps, i);
+            gchar* text = gst_caps_to_string(one);
+            out << Utf8(text);
+            g_free(text);
+            gst_caps_unref(one);
+        }
+    gst_caps_unref(caps);
+    return out;
+}
+
+bool PadCanProduce(const TPadPtr& Pad, const QString& Caps) {
+    if (!Pad || Caps.isEmpty())
+        return false;
+    GstCaps* wanted = gst_caps_from_string(Caps.toUtf8().constData());
+    if (!wanted)
+        return false;
+    GstCaps* caps = gst_pad_query_caps(GST_PAD(Pad->Native()), nullptr);
+    const bool ok = caps && gst_caps_can_intersect(caps, wanted);
+    if (caps)
+        gst_caps_unref(caps);
+    gst_caps_unref(wanted);
+    return ok;
+}
+
+TElementPtr ElementParent(const TElementPtr& Element) {
+    if (!Element)
+        return nullptr;
+    GstObject* parent = gst_object_get_parent(GST_OBJECT(Element->Native()));
+    if (parent && !GST_IS_ELEMENT(parent)) {
+        gst_object_unref(parent);
+        return nullptr;
+    }
+    return TElement::Adopt(parent);
+}
+
+bool RemoveElementFromParent(const TElementPtr& Element) {
+    TElementPtr parent = ElementParent(Element);
+    if (!parent || !GST_IS_BIN(parent->Native()))
+        return false;
+    GstElement* e = GST_ELEMENT(Element->Native());
+    gst_element_set_locked_state(e, TRUE);
+    gst_element_set_state(e, GST_STATE_NULL);
+    const bool ok = gst_bin_remove(GST_BIN(parent->Native()), e);
+    gst_element_set_locked_state(e, FALSE);
+    return ok;
+}
+
+bool SameElement(const TElementPtr& A, const TElementPtr& B) {
+    return A && B && A->Native() == B->Native();
+}
+
+namespace gstplatform_detail {
+// Links a new source pad of the inserted element to the waiting sink pad.
+void LinkLatePad(GstElement*, GstPad* NewPad, gpointer SinkPad) {
+    GstPad* sink = GST_PAD(SinkPad);
+    if (gst_pad_get_direction(NewPad) == GST_PAD_SRC && !gst_pad_is_linked(sink))
+        gst_pad_link(NewPad, sink);
+}
+void UnrefPad(gpointer Pad, GClosure*) { gst_object_unref(Pad); }
+} // namespace gstplatform_detail
+
+bool ConnectThroughElement(TPipeline& Pipeline, const TPadPtr& Source, const TPadPtr& Sink, const QString& FactoryName) {
+    if (!Source || !Sink || !Pipeline.IsValid())
+        return false;
+    TElementPtr e = CreateElement(FactoryName);
+    if (!e || !Pipeline.AddElement(e))
+        return false;
+    GstElement* ge = GST_ELEMENT(e->Native());
+    GstPad* in = gst_element_get_static_pad(ge, "sink");
+    const bool linked = in && gst_pad_link(GST_PAD(Source->Native()), in) == GST_PAD_LINK_OK;
+    if (in)
+        gst_object_unref(in);
+    if (!linked) {
+        Pipeline.RemoveElement(e);
+        return false;
+    }
+    GstPad* out = gst_element_get_static_pad(ge, "src");
+    bool ok = true;
+    if (out) {
+        ok = gst_pad_link(out, GST_PAD(Sink->Native())) == GST_PAD_LINK_OK;
+        gst_object_unref(out);
+    } else {
+        g_signal_connect_data(ge, "pad-added", G_CALLBACK(LinkLatePad), gst_object_ref(Sink->Native()), UnrefPad,
+                              GConnectFlags(0));
+    }
+    gst_element_sync_state_with_parent(ge);
+    return ok;
 }
 
 int32_t TPipeline::ElementCount() const {

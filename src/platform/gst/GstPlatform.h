@@ -45,6 +45,9 @@ std::vector<TElementFactoryInfo> ElementFactories();
 bool ElementFactoryExists(const QString& FactoryName);
 // The metadata of one factory; false when there is none of that name.
 bool ElementFactoryInfo(const QString& FactoryName, TElementFactoryInfo& Info);
+// Sets a factory's rank in this process (autoplugging elements pick by rank);
+// false when there is no factory of that name.
+bool SetElementFactoryRank(const QString& FactoryName, uint32_t Rank);
 
 // An element owned by the program (one reference; dropped with the object).
 class TElement {
@@ -54,6 +57,8 @@ public:
     TElement& operator=(const TElement&) = delete;
 
     QString Name() const;
+    // Renames an element that is in no bin yet; false otherwise.
+    bool SetName(const QString& Name);
     QString FactoryName() const;
     // Whether the element has a property the user could change (the settings
     // page of the element).
@@ -69,14 +74,77 @@ private:
 };
 using TElementPtr = std::shared_ptr<TElement>;
 
+// A pad held by the program (one reference; dropped with the object).
+class TPad {
+public:
+    ~TPad();
+    TPad(const TPad&) = delete;
+    TPad& operator=(const TPad&) = delete;
+    QString Name() const;
+    bool IsSource() const;
+    // The caps text negotiated on the pad; empty before negotiation.
+    QString CurrentCaps() const;
+    void* Native() const { return FPad; }
+    // Takes over one reference of a GstPad*.
+    static std::shared_ptr<TPad> Adopt(void* Pad);
+
+private:
+    explicit TPad(void* Pad) : FPad(Pad) {}
+    void* FPad;
+};
+using TPadPtr = std::shared_ptr<TPad>;
+
 // nullptr when the factory does not exist or the element cannot be made.
 TElementPtr CreateElement(const QString& FactoryName, const QString& ElementName = QString());
 
+class TPipeline;
+
+// The pads of an element in their order; a named pad (nullptr when none).
+std::vector<std::shared_ptr<TPad>> ElementPads(const TElementPtr& Element);
+std::shared_ptr<TPad> ElementPad(const TElementPtr& Element, const QString& PadName);
+// The element a pad belongs to (a ghost pad: the bin).
+TElementPtr PadElement(const std::shared_ptr<TPad>& Pad);
+// The pad linked to Pad, seen through bins: a link into a bin leads to the
+// pad of the element inside it that takes the data, a link out of a bin to
+// the pad outside it. nullptr when Pad is not linked.
+std::shared_ptr<TPad> PadPeerThroughBins(const std::shared_ptr<TPad>& Pad);
+// The pad linked to Pad (no bins crossed); nullptr when not linked.
+std::shared_ptr<TPad> PadPeer(const std::shared_ptr<TPad>& Pad);
+// Unlinks Pad from its peer; false when it was not linked.
+bool UnlinkPad(const std::shared_ptr<TPad>& Pad);
+// Links a source pad to a sink pad. With CheckCaps the two must agree on
+// caps (a direct link); without, only the hierarchy is checked.
+bool LinkPads(const std::shared_ptr<TPad>& Source, const std::shared_ptr<TPad>& Sink, bool CheckCaps);
+// The caps structures a pad can take or give now (its template's or its
+// peer-negotiated form), one caps text each.
+QStringList PadQueryCapsStructures(const std::shared_ptr<TPad>& Pad);
+// Whether a source pad could give the caps text.
+bool PadCanProduce(const std::shared_ptr<TPad>& Pad, const QString& Caps);
+// The bin an element is in (nullptr when none).
+TElementPtr ElementParent(const TElementPtr& Element);
+// Stops the element and takes it out of its bin; false when in none.
+bool RemoveElementFromParent(const TElementPtr& Element);
+// Whether two holders name the same element.
+bool SameElement(const TElementPtr& A, const TElementPtr& B);
+// Joins Source to Sink through a new element of the factory, added to the
+// pipeline: its static source pad is linked at once, a source pad that
+// appears later (a decoder bin) when it appears, while Sink is free. False
+// when the element cannot be made or its input not linked.
+bool ConnectThroughElement(TPipeline& Pipeline, const std::shared_ptr<TPad>& Source,
+                           const std::shared_ptr<TPad>& Sink, const QString& FactoryName);
+// Whether the element is a bin (a container of other elements).
+bool ElementIsBin(const TElementPtr& Element);
+
 // A pipeline owned by the program; elements added to it stay referenced by
 // their owners as well.
+enum class TPipelineState : uint8_t { Null, Ready, Paused, Playing };
+
 class TPipeline {
 public:
     explicit TPipeline(const QString& Name = QString());
+    // A pipeline in launch syntax; nullptr (and the reason in Error) when it
+    // cannot be made.
+    static std::unique_ptr<TPipeline> FromLaunch(const QString& Description, QString* Error = nullptr);
     ~TPipeline();
     TPipeline(const TPipeline&) = delete;
     TPipeline& operator=(const TPipeline&) = delete;
@@ -84,9 +152,22 @@ public:
     // False when the element is missing or already in a bin.
     bool AddElement(const TElementPtr& Element);
     int32_t ElementCount() const;
+    // The elements directly in the pipeline, in the bin's order.
+    std::vector<TElementPtr> Elements() const;
+    // An element of that name anywhere in the pipeline (bins searched).
+    TElementPtr ElementByName(const QString& Name) const;
+    // Whether the element is directly in this pipeline.
+    bool Contains(const TElementPtr& Element) const;
+    // Stops the element and takes it out; false when it is not in here.
+    bool RemoveElement(const TElementPtr& Element);
+    // Changes the state and waits at most TimeoutMS for it to complete;
+    // false on an error or when the time ran out.
+    bool SetStateAndWait(TPipelineState State, int TimeoutMS);
     void* Native() const { return FPipeline; }
 
 private:
+    struct TAdopt {};
+    TPipeline(TAdopt, void* Pipeline) : FPipeline(Pipeline) {}
     void* FPipeline = nullptr;
 };
 
