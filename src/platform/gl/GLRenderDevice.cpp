@@ -581,6 +581,11 @@ public:
                             uint32_t Stride) override;
     void Flush() override;
     void Finish() override;
+    HRESULT CreateWindowSurface(uintptr_t NativeWindow, TWindowSurfaceHandle& Surface) override;
+    void ReleaseWindowSurface(TWindowSurfaceHandle Surface) override;
+    HRESULT PresentToWindow(TWindowSurfaceHandle Surface, const TSurfaceRef& Source, const TRect& SourceRect,
+                            uint32_t WindowWidth, uint32_t WindowHeight, uint32_t SyncInterval) override;
+    HRESULT ResetStatus() const override;
 
 private:
     // The calling thread's context of this device, or nullptr.
@@ -2208,6 +2213,38 @@ void TGLRenderDevice::Finish() {
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------
+// Window surfaces.
+
+HRESULT TGLRenderDevice::CreateWindowSurface(uintptr_t NativeWindow, TWindowSurfaceHandle& Surface) {
+    Surface = {};
+    (void)NativeWindow;
+    // The surfaceless display has no windows.
+    return D3DERR_NOTAVAILABLE;
+}
+
+void TGLRenderDevice::ReleaseWindowSurface(TWindowSurfaceHandle Surface) {
+    (void)Surface;
+}
+
+HRESULT TGLRenderDevice::PresentToWindow(TWindowSurfaceHandle Surface, const TSurfaceRef& Source,
+                                         const TRect& SourceRect, uint32_t WindowWidth, uint32_t WindowHeight,
+                                         uint32_t SyncInterval) {
+    (void)Surface;
+    (void)Source;
+    (void)SourceRect;
+    (void)WindowWidth;
+    (void)WindowHeight;
+    (void)SyncInterval;
+    return D3DERR_INVALIDCALL;
+}
+
+HRESULT TGLRenderDevice::ResetStatus() const {
+    if (!Current())
+        return D3D_OK;
+    return glGetGraphicsResetStatus() == GL_NO_ERROR ? D3D_OK : D3DERR_DEVICELOST;
+}
 
 std::unique_ptr<TRenderDevice> CreateGLRenderDevice(const TGLRenderDeviceOptions& Options,
                                                     QString& ErrorText) {
