@@ -733,7 +733,9 @@ bool TZRL_D3D_Renderer::CheckBackbufferSize() {
     const int32_t oldW = FVirtualHead_Width.exchange(w), oldH = FVirtualHead_Height.exchange(h);
     if (oldW != w || oldH != h)
         SetNeedsAdjustGlobalViewPort(true);
-    if (changed && FUseFullDesktopSizedBackbuffer && !FRenderFullscreen) {
+    // While initialisation runs, the present parameters are about to be
+    // built for the new size anyway.
+    if (changed && FUseFullDesktopSizedBackbuffer && !FRenderFullscreen && !FInitializeRunning) {
         const D3DPRESENT_PARAMETERS* p = FUsed_PresentParameters;
         if (p && (static_cast<int32_t>(p->BackBufferWidth) < w || static_cast<int32_t>(p->BackBufferHeight) < h))
             ForceReInitialize(QStringLiteral("Renderwindow size > Current backbuffer size"));

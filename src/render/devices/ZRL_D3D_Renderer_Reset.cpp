@@ -96,7 +96,8 @@ HRESULT TZRL_D3D_Renderer::Renderer_Reset(bool Release3DDevice, bool Release3DOb
                 FRenderLibraryLoaded = false;
             }
         }
-        if (!OutputDevice())
+        // The head windows go with the output (switched off or ended).
+        if (!OutputDevice() && (releaseObject || unloadLibs))
             ReleaseHeadWindows();
     } catch (...) {
         RendererLog(QStringLiteral("Renderer_Reset exception: ") + ResetExceptionText(std::current_exception()));
