@@ -404,3 +404,29 @@ TEST_F(RendererDeviceTest, RendererInstanceIsCounted) {
     Renderer.reset();
     EXPECT_FALSE(RendererInstance());
 }
+
+TEST_F(RendererDeviceTest, QueriesReadTheListsSafely) {
+    EXPECT_EQ(Renderer->GetDXGI_FormatCount(), 8);
+    EXPECT_EQ(Renderer->GetDXGI_FormatList(8), 0u);
+    EXPECT_EQ(Renderer->GetSupportedZBufferFormats(0), D3DFMT_UNKNOWN);
+    EXPECT_EQ(Renderer->GetSupportedFullscreenModes(0), D3DDISPLAYMODE{});
+    ASSERT_TRUE(Renderer->Renderer_Initialize());
+    Renderer->ForceReInitialize(QStringLiteral("pending"));
+    EXPECT_FALSE(Renderer->D3D_DeviceIfReady());
+    EXPECT_TRUE(Renderer->D3D_DeviceIfAny());
+    // The client area with its right edge.
+    EXPECT_TRUE(Renderer->MouseInRenderScreen(QPoint(900, 300)));
+    EXPECT_FALSE(Renderer->MouseInRenderScreen(QPoint(901, 300)));
+    // The mode in use again: nothing to do.
+    Renderer->FNeedsTo_Initialize = false;
+    Renderer->FRenderFullscreen = true;
+    Log.Clear();
+    Renderer->Apply_FullscreenWidthHeight_FromIndex(0);
+    EXPECT_TRUE(Log.Texts().isEmpty());
+    EXPECT_GT(Renderer->GetSupportedZBufferFormats(0), 0u);
+    EXPECT_EQ(Renderer->GetSupportedMultiSamplingTypes(0), TZRL_D3DMultiSamplingType{});
+    Renderer->FCurrentDisplayMode = {1920, 0, 60, D3DFMT_X8R8G8B8};
+    EXPECT_FLOAT_EQ(Renderer->GetAspectRatio_Monitor(), 1920.0f);
+    EXPECT_TRUE(Renderer->SetFullscreenModeFromDescription(QStringLiteral("1920x1080 60Hz")));
+    EXPECT_FALSE(Renderer->SetFullscreenModeFromDescription(QStringLiteral("none")));
+}
