@@ -2373,6 +2373,8 @@ HRESULT TGLRenderDevice::PresentToWindow(TWindowSurfaceHandle Surface, const TSu
     AttachSurface(ctx->BlitReadFBO, GL_COLOR_ATTACHMENT0, texture, Source);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, ctx->BlitReadFBO);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    // The context may last have drawn to another surface's buffer.
+    glDrawBuffer(GL_BACK);
     glDisable(GL_SCISSOR_TEST);
     glViewport(0, 0, static_cast<GLsizei>(WindowWidth), static_cast<GLsizei>(WindowHeight));
     // Row 0 of the image is its top row; the window's row 0 is its bottom.
@@ -2381,6 +2383,12 @@ HRESULT TGLRenderDevice::PresentToWindow(TWindowSurfaceHandle Surface, const TSu
                       GL_LINEAR);
     eglSwapInterval(FDisplay, static_cast<EGLint>(SyncInterval));
     const bool shown = eglSwapBuffers(FDisplay, surface);
+    {
+        // The picture goes out through the device's own X connection.
+        std::lock_guard<std::mutex> lock(GLDisplayLock);
+        if (GLXDisplay && GLDisplay == FDisplay)
+            XFlush(GLXDisplay);
+    }
     eglMakeCurrent(FDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, ctx->Context);
     // Give the context its own state back.
     glBindFramebuffer(GL_FRAMEBUFFER, ctx->DrawFBO);
