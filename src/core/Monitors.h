@@ -15,6 +15,8 @@ namespace marlith {
 // One monitor: its whole rectangle and its work area (without panels and
 // docks), both in desktop coordinates, and what the display tells of it.
 struct TMonitorInfo {
+    TMonitorInfo() = default;
+    TMonitorInfo(const QRect& AllBounds, const QRect& Work) : Bounds(AllBounds), WorkArea(Work) {}
     QRect Bounds;
     QRect WorkArea;
     QString Name;         // the output's name ("HDMI-1", ":99.0")

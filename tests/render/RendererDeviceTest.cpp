@@ -225,6 +225,15 @@ TEST_F(RendererDeviceTest, GuardsLeaveWithoutTouchingTheDevice) {
     EXPECT_FALSE(Renderer->D3D_DeviceIfAny());
     EXPECT_TRUE(Playing);
     Refuse = false;
+    // A reset that cannot lock leaves a running device alone.
+    ASSERT_TRUE(Renderer->Renderer_Initialize());
+    Renderer->FNeedsTo_Initialize = false;
+    Refuse = true;
+    EXPECT_EQ(Renderer->Renderer_Reset(true, true, true, true), E_PENDING);
+    EXPECT_TRUE(Filed(QStringLiteral("Renderer_Reset: Renderer could not be locked")));
+    EXPECT_TRUE(Renderer->D3D_DeviceIfAny());
+    EXPECT_EQ(Device->CallCount(QStringLiteral("ReleaseWindowSurface")), 0);
+    Refuse = false;
 
     // An exception files a request and forces windowed output next time.
     Renderer->FNeedsTo_Initialize = false;
