@@ -6,7 +6,7 @@
 #     under forms/ build <name>_ui, the only kind that links Qt Widgets.
 #     Sources are picked up by glob so adding a unit needs no edit here.
 #
-#   marlith_add_test(<name> LABEL <unit|gui|gl|media|audio|net> DEPS <targets...>
+#   marlith_add_test(<name> LABEL <unit|gui|gl|glwindow|media|audio|net> DEPS <targets...>
 #                    [SOURCES <files...>] [ENVIRONMENT <VAR=value...>])
 #     One GoogleTest executable; without SOURCES it takes every .cpp of the
 #     calling folder. Each test case becomes a CTest test with the label and
@@ -95,7 +95,7 @@ function(marlith_add_test name)
     set(ARG_TIMEOUT 120)
   endif()
   add_executable(${name} ${ARG_SOURCES})
-  if(ARG_LABEL STREQUAL "gui")
+  if(ARG_LABEL STREQUAL "gui" OR ARG_LABEL STREQUAL "glwindow")
     target_link_libraries(${name} PRIVATE marlith_test_main_gui)
   else()
     target_link_libraries(${name} PRIVATE marlith_test_main)
@@ -117,11 +117,17 @@ function(marlith_add_test name)
   if(ARG_LABEL STREQUAL "gui")
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
   endif()
+  # Windows with GL on them need an X display: the test services start
+  # Xvfb when this build holds such tests.
+  if(ARG_LABEL STREQUAL "glwindow")
+    list(APPEND env "QT_QPA_PLATFORM=xcb")
+    file(WRITE "${CMAKE_BINARY_DIR}/needs-xvfb" "")
+  endif()
   # Mesa's software rasteriser keeps a few small allocations for the life of
   # the process once it has compiled a shader; its frames cannot be unwound,
   # so no suppression can name them. GL tests under the address sanitizer
   # therefore check memory errors but not leaks.
-  if(ARG_LABEL STREQUAL "gl" AND CMAKE_CXX_FLAGS MATCHES "sanitize=address")
+  if((ARG_LABEL STREQUAL "gl" OR ARG_LABEL STREQUAL "glwindow") AND CMAKE_CXX_FLAGS MATCHES "sanitize=address")
     list(APPEND env "ASAN_OPTIONS=detect_leaks=0")
   endif()
   if(CMAKE_CXX_FLAGS MATCHES "sanitize=thread")

@@ -2,6 +2,7 @@
 
 #include "app/ProgramForms.h"
 #include "app/ProgramUnits.h"
+#include "app/QuovantaManagerSeed.h"
 #include "app/ShowModelWiring.h"
 #include "core/GlobalRegistry_Manager.h"
 #include "core/Global_Log.h"
@@ -20,7 +21,10 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSocketNotifier>
+#include <csignal>
 #include <cstdio>
+#include <unistd.h>
 
 using namespace marlith;
 
@@ -39,7 +43,39 @@ QStringList ParametersOf(int argc, char** argv) {
 void PreFormStartup() {
     TGlobalMediaManager::CheckSystemSettings(true);
     QCoreApplication::setApplicationName(QStringLiteral("KTR_Marlith2"));
+    static app::TProgramMediaManagerFactory factory;
+    SetMediaManagerFactory(&factory);
     SetGlobalMediaManager(new TGlobalMediaManager(false));
+}
+
+// A termination request of the system closes the main window as the
+// operator would, so the program shuts down in its usual order.
+int TerminationPipe[2] = {-1, -1};
+
+void OnTerminationSignal(int) {
+    const char c = 1;
+    [[maybe_unused]] const ssize_t n = ::write(TerminationPipe[1], &c, 1);
+}
+
+void InstallTerminationHandler(app::TProgramForms& Forms) {
+    if (::pipe(TerminationPipe) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(TerminationPipe[0], QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [&Forms, notifier] {
+        char c;
+        [[maybe_unused]] const ssize_t n = ::read(TerminationPipe[0], &c, 1);
+        notifier->setEnabled(false);
+        GlobalLog(QStringLiteral("Termination requested by the system"));
+        if (Forms.FormMehrspurEditor)
+            Forms.FormMehrspurEditor->close();
+        else
+            QCoreApplication::quit();
+    });
+    struct sigaction action {};
+    action.sa_handler = OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
 }
 
 // The standard layout until the window manager stores arrangements: the main
@@ -98,6 +134,7 @@ int RunFirstInstance(int argc, char** argv) {
     EnsureGlobalRegistryManager()->LinkToApplication_Marlith2_CompatibleFileTypes(false);
 
     ArrangeFormsAfterStartup(forms);
+    InstallTerminationHandler(forms);
     HandOverCommandLineFiles(false);
     const int rc = app.exec();
 

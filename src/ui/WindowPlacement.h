@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Globale_Typen.h"
+#include "core/Monitors.h"
 
 #include <QPoint>
 #include <QRect>
@@ -10,13 +11,6 @@
 
 namespace marlith {
 
-// One monitor as the placement routines see it: its whole rectangle and its
-// work area (without panels and docks), both in desktop coordinates.
-struct TMonitorInfo {
-    QRect Bounds;
-    QRect WorkArea;
-};
-using TMonitorList = std::vector<TMonitorInfo>;
 
 // Rectangles as the settings store them (TRect: Right and Bottom lie one
 // past the last pixel, Right - Left is the width).

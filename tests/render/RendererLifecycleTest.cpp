@@ -50,7 +50,7 @@ TEST(RendererLifecycle, CreatesItsObjectsInOrderAndFilesTheFirstRequest) {
                                    QStringLiteral("create VideoEngine"),
                                    QStringLiteral("create PermanentObjects"),
                                }));
-        EXPECT_EQ(RendererInstance(), &renderer);
+        EXPECT_EQ(RendererInstance().get(), &renderer);
         // The request stays, its hold-off is lifted again.
         EXPECT_TRUE(renderer.NeedsTo_Initialize());
         EXPECT_EQ(renderer.NextTimeAllowedToInitialize(), 0);
@@ -64,7 +64,7 @@ TEST(RendererLifecycle, CreatesItsObjectsInOrderAndFilesTheFirstRequest) {
         EXPECT_FALSE(renderer.RendererUpdated_Event->IsSet());
         log.Clear();
     }
-    EXPECT_EQ(RendererInstance(), nullptr);
+    EXPECT_EQ(RendererInstance().get(), nullptr);
     EXPECT_EQ(log.Lines(),
               (QStringList{
                   Tag + QStringLiteral("Shutting down... (Releasing KTR-realtimeRenderer)..."),

@@ -121,6 +121,7 @@ TEST(RendererSettings, BrightnessFillsTheGammaRamp) {
 
 // A renderer that runs a device and has no request pending.
 void MakeRunning(TZRL_D3D_Renderer& Renderer, std::shared_ptr<gl::TRenderDevice> Device) {
+    Renderer.SetOutputDevice(std::make_shared<TZRL_OutputDevice>(Device));
     Renderer.SetRenderDevice(std::move(Device));
     Renderer.FRenderer_Initialized = true;
     Renderer.FNeedsTo_Initialize = false;

@@ -20,6 +20,7 @@ protected:
     RendererWaitsTest() : Renderer(nullptr, &Clock) {
         Device = std::make_shared<gl::TFakeRenderDevice>();
         Renderer.SetRenderDevice(Device);
+        Renderer.SetOutputDevice(std::make_shared<TZRL_OutputDevice>(Device));
         Renderer.FRenderer_Initialized = true;
         Renderer.FNeedsTo_Initialize = false;
         Clock.TakeWaits();

@@ -592,4 +592,47 @@ void TFakeRenderDevice::Finish() {
     Record(QStringLiteral("Finish"), QString());
 }
 
+HRESULT TFakeRenderDevice::CreateWindowSurface(uintptr_t NativeWindow, TWindowSurfaceHandle& Surface) {
+    Surface = {};
+    const HRESULT hr = Record(QStringLiteral("CreateWindowSurface"), QString::number(NativeWindow));
+    if (SUCCEEDED(hr))
+        Surface = TWindowSurfaceHandle{NewObject(QStringLiteral("WindowSurface"))};
+    return hr;
+}
+
+void TFakeRenderDevice::ReleaseWindowSurface(TWindowSurfaceHandle Surface) {
+    Record(QStringLiteral("ReleaseWindowSurface"), QString::number(Surface.Id));
+    ReleaseObject(Surface.Id);
+}
+
+HRESULT TFakeRenderDevice::PresentToWindow(TWindowSurfaceHandle Surface, const TSurfaceRef& Source,
+                                           const TRect& SourceRect, uint32_t WindowWidth, uint32_t WindowHeight,
+                                           uint32_t SyncInterval) {
+    return Record(QStringLiteral("PresentToWindow"),
+                  QStringLiteral("%1, %2, %3,%4-%5,%6, %7x%8, %9")
+                      .arg(Surface.Id)
+                      .arg(Source.Texture.Id)
+                      .arg(SourceRect.Left)
+                      .arg(SourceRect.Top)
+                      .arg(SourceRect.Right)
+                      .arg(SourceRect.Bottom)
+                      .arg(WindowWidth)
+                      .arg(WindowHeight)
+                      .arg(SyncInterval));
+}
+
+HRESULT TFakeRenderDevice::ResetStatus() const {
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        if (FDeviceLost)
+            return D3DERR_DEVICELOST;
+    }
+    return D3D_OK;
+}
+
+void TFakeRenderDevice::SetDeviceLost(bool Lost) {
+    std::lock_guard<std::mutex> lock(FLock);
+    FDeviceLost = Lost;
+}
+
 } // namespace marlith::gl

@@ -111,6 +111,13 @@ public:
                             uint32_t Stride) override;
     void Flush() override;
     void Finish() override;
+    HRESULT CreateWindowSurface(uintptr_t NativeWindow, TWindowSurfaceHandle& Surface) override;
+    void ReleaseWindowSurface(TWindowSurfaceHandle Surface) override;
+    HRESULT PresentToWindow(TWindowSurfaceHandle Surface, const TSurfaceRef& Source, const TRect& SourceRect,
+                            uint32_t WindowWidth, uint32_t WindowHeight, uint32_t SyncInterval) override;
+    // Answers D3DERR_DEVICELOST once SetDeviceLost(true) was called.
+    HRESULT ResetStatus() const override;
+    void SetDeviceLost(bool Lost);
 
 private:
     // Records "Operation(Args)" and answers the scripted result or D3D_OK.
@@ -132,6 +139,7 @@ private:
     std::map<uint32_t, std::vector<uint8_t>> FBufferData;
     std::map<std::thread::id, uint32_t> FCurrent;
     TViewport FViewport;
+    bool FDeviceLost = false;
 };
 
 } // namespace marlith::gl

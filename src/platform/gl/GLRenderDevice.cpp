@@ -4,7 +4,15 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <cstdlib>
 #include <epoxy/egl.h>
+// Xlib after EGL: its macros (None, Bool, Status) must not reach the code above.
+#include <X11/Xlib.h>
+#undef None
+#undef Bool
+#undef Status
+#undef Success
+#undef Always
 #include <epoxy/gl.h>
 #include <mutex>
 #include <thread>
@@ -373,6 +381,7 @@ QString EGLErrorText(const char* What) {
 // terminated when the last device goes.
 std::mutex GLDisplayLock;
 EGLDisplay GLDisplay = EGL_NO_DISPLAY;
+Display* GLXDisplay = nullptr; // the X connection of an X11-platform display
 int GLDisplayUsers = 0;
 
 EGLDisplay AcquireGLDisplay(QString& ErrorText) {
@@ -381,12 +390,36 @@ EGLDisplay AcquireGLDisplay(QString& ErrorText) {
         ++GLDisplayUsers;
         return GLDisplay;
     }
+    EGLDisplay display = EGL_NO_DISPLAY;
+    // On a running X display contexts and window surfaces share the
+    // display's platform; without one the device is headless.
+    const char* xdisplay = std::getenv("DISPLAY");
+    if (xdisplay && *xdisplay &&
+        (epoxy_has_egl_extension(EGL_NO_DISPLAY, "EGL_KHR_platform_x11") ||
+         epoxy_has_egl_extension(EGL_NO_DISPLAY, "EGL_EXT_platform_x11"))) {
+        if (Display* x = XOpenDisplay(nullptr)) {
+            display = eglGetPlatformDisplayEXT(EGL_PLATFORM_X11_KHR, x, nullptr);
+            EGLint major = 0, minor = 0;
+            if (display != EGL_NO_DISPLAY && eglInitialize(display, &major, &minor) &&
+                epoxy_has_egl_extension(display, "EGL_KHR_surfaceless_context") &&
+                (epoxy_has_egl_extension(display, "EGL_KHR_no_config_context") ||
+                 epoxy_has_egl_extension(display, "EGL_MESA_configless_context"))) {
+                GLDisplay = display;
+                GLXDisplay = x;
+                GLDisplayUsers = 1;
+                return display;
+            }
+            if (display != EGL_NO_DISPLAY)
+                eglTerminate(display);
+            XCloseDisplay(x);
+            display = EGL_NO_DISPLAY;
+        }
+    }
     if (!epoxy_has_egl_extension(EGL_NO_DISPLAY, "EGL_MESA_platform_surfaceless")) {
         ErrorText = QStringLiteral("EGL has no surfaceless platform (EGL_MESA_platform_surfaceless missing)");
         return EGL_NO_DISPLAY;
     }
-    EGLDisplay display =
-        eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    display = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     if (display == EGL_NO_DISPLAY) {
         ErrorText = EGLErrorText("eglGetPlatformDisplayEXT(surfaceless)");
         return EGL_NO_DISPLAY;
@@ -413,6 +446,10 @@ void ReleaseGLDisplay() {
     if (GLDisplayUsers > 0 && --GLDisplayUsers == 0) {
         eglTerminate(GLDisplay);
         GLDisplay = EGL_NO_DISPLAY;
+        if (GLXDisplay) {
+            XCloseDisplay(GLXDisplay);
+            GLXDisplay = nullptr;
+        }
     }
 }
 
@@ -494,11 +531,33 @@ struct TGLContextRec {
     D3DFORMAT IndexFormat = D3DFMT_INDEX16;
 };
 
+// Each thread keeps one slot per device whose context it has made current,
+// keyed by the device's serial number (never reused, unlike its address).
 struct TGLThreadCurrent {
-    const void* Device = nullptr;
+    uint64_t DeviceSerial = 0;
     TGLContextRec* Context = nullptr;
 };
-thread_local TGLThreadCurrent GLThreadCurrent;
+thread_local std::vector<TGLThreadCurrent> GLThreadSlots;
+std::atomic<uint64_t> GLNextDeviceSerial{1};
+
+TGLThreadCurrent* GLThreadSlotOf(uint64_t Serial) {
+    for (TGLThreadCurrent& slot : GLThreadSlots)
+        if (slot.DeviceSerial == Serial)
+            return &slot;
+    return nullptr;
+}
+
+void GLSetThreadSlot(uint64_t Serial, TGLContextRec* Context) {
+    if (TGLThreadCurrent* slot = GLThreadSlotOf(Serial)) {
+        if (Context)
+            slot->Context = Context;
+        else
+            GLThreadSlots.erase(GLThreadSlots.begin() + (slot - GLThreadSlots.data()));
+        return;
+    }
+    if (Context)
+        GLThreadSlots.push_back({Serial, Context});
+}
 
 // ---------------------------------------------------------------------------
 
@@ -581,12 +640,22 @@ public:
                             uint32_t Stride) override;
     void Flush() override;
     void Finish() override;
+    HRESULT CreateWindowSurface(uintptr_t NativeWindow, TWindowSurfaceHandle& Surface) override;
+    void ReleaseWindowSurface(TWindowSurfaceHandle Surface) override;
+    HRESULT PresentToWindow(TWindowSurfaceHandle Surface, const TSurfaceRef& Source, const TRect& SourceRect,
+                            uint32_t WindowWidth, uint32_t WindowHeight, uint32_t SyncInterval) override;
+    HRESULT ResetStatus() const override;
 
 private:
     // The calling thread's context of this device, or nullptr.
     TGLContextRec* Current() const {
-        return GLThreadCurrent.Device == this ? GLThreadCurrent.Context : nullptr;
+        const TGLThreadCurrent* slot = GLThreadSlotOf(FSerial);
+        // Another device may have taken the thread's EGL binding since.
+        if (!slot || !slot->Context || eglGetCurrentContext() != slot->Context->Context)
+            return nullptr;
+        return slot->Context;
     }
+    const uint64_t FSerial = GLNextDeviceSerial.fetch_add(1);
     // Creates the context's own objects and fixed state on its first use.
     void PrepareContext(TGLContextRec& Ctx);
     void ApplyBlend(const TBlendState& State);
@@ -647,6 +716,11 @@ private:
     std::unordered_map<uint32_t, GLuint> FSamplers;
     std::unordered_map<uint32_t, TGLQueryRec> FQueries;
     std::vector<GLuint> FPendingTextures, FPendingBuffers, FPendingPrograms, FPendingSamplers;
+    struct TGLWindowSurfaceRec {
+        EGLSurface Surface = EGL_NO_SURFACE;
+        uintptr_t Window = 0;
+    };
+    std::unordered_map<uint32_t, TGLWindowSurfaceRec> FWindowSurfaces;
 };
 
 void GLAPIENTRY GLDebugCallback(GLenum, GLenum, GLuint, GLenum Severity, GLsizei Length,
@@ -746,14 +820,19 @@ bool TGLRenderDevice::Open(QString& ErrorText) {
 TGLRenderDevice::~TGLRenderDevice() {
     // Destroying every context of the share group frees all shared objects
     // with it; contexts still current on other threads go when released there.
-    if (Current()) {
+    if (Current())
         eglMakeCurrent(FDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-        GLThreadCurrent = {};
-    }
+    GLSetThreadSlot(FSerial, nullptr);
+    // A context still current on another thread is only marked for deletion
+    // by EGL and goes when that thread releases it; the thread's slot names
+    // this device's serial, which no later device has.
     for (auto& [id, ctx] : FContexts)
         if (ctx->Context != EGL_NO_CONTEXT)
             eglDestroyContext(FDisplay, ctx->Context);
     FContexts.clear();
+    for (auto& [id, surface] : FWindowSurfaces)
+        eglDestroySurface(FDisplay, surface.Surface);
+    FWindowSurfaces.clear();
     if (FDisplayAcquired)
         ReleaseGLDisplay();
 }
@@ -867,11 +946,12 @@ HRESULT TGLRenderDevice::CreateContext(const QString& Name, TContextHandle& Cont
 HRESULT TGLRenderDevice::MakeCurrent(TContextHandle Context) {
     TGLContextRec* old = Current();
     if (Context.IsNil()) {
-        if (old) {
+        if (old)
             eglMakeCurrent(FDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        if (TGLThreadCurrent* slot = GLThreadSlotOf(FSerial)) {
             std::lock_guard<std::mutex> lock(FLock);
-            old->IsCurrent = false;
-            GLThreadCurrent = {};
+            slot->Context->IsCurrent = false;
+            GLSetThreadSlot(FSerial, nullptr);
         }
         return D3D_OK;
     }
@@ -884,7 +964,7 @@ HRESULT TGLRenderDevice::MakeCurrent(TContextHandle Context) {
         ctx = it->second.get();
         if (ctx == old)
             return D3D_OK;
-        if (ctx->IsCurrent)
+        if (ctx->IsCurrent && ctx->Thread != std::this_thread::get_id())
             return D3DERR_INVALIDCALL; // current on another thread
     }
     if (!eglBindAPI(EGL_OPENGL_API) ||
@@ -892,12 +972,14 @@ HRESULT TGLRenderDevice::MakeCurrent(TContextHandle Context) {
         return E_FAIL;
     {
         std::lock_guard<std::mutex> lock(FLock);
-        if (old)
-            old->IsCurrent = false;
+        // The context this thread had of this device is free again, also
+        // when another device took the thread's binding meanwhile.
+        if (TGLThreadCurrent* slot = GLThreadSlotOf(FSerial); slot && slot->Context != ctx)
+            slot->Context->IsCurrent = false;
         ctx->IsCurrent = true;
         ctx->Thread = std::this_thread::get_id();
     }
-    GLThreadCurrent = {this, ctx};
+    GLSetThreadSlot(FSerial, ctx);
     if (!ctx->Prepared)
         PrepareContext(*ctx);
     DeletePending();
@@ -2208,6 +2290,120 @@ void TGLRenderDevice::Finish() {
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------
+// Window surfaces.
+
+HRESULT TGLRenderDevice::CreateWindowSurface(uintptr_t NativeWindow, TWindowSurfaceHandle& Surface) {
+    Surface = {};
+    Display* x;
+    {
+        std::lock_guard<std::mutex> lock(GLDisplayLock);
+        x = GLDisplay == FDisplay ? GLXDisplay : nullptr;
+    }
+    // The surfaceless display has no windows.
+    if (!x || NativeWindow == 0)
+        return D3DERR_NOTAVAILABLE;
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(x, static_cast<Window>(NativeWindow), &attributes) || !attributes.visual)
+        return D3DERR_INVALIDCALL;
+    const auto visual = static_cast<EGLint>(XVisualIDFromVisual(attributes.visual));
+    const EGLint wanted[] = {EGL_SURFACE_TYPE, EGL_WINDOW_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
+                             EGL_RED_SIZE,     8,              EGL_GREEN_SIZE,      8,
+                             EGL_BLUE_SIZE,    8,              EGL_NONE};
+    EGLint count = 0;
+    eglChooseConfig(FDisplay, wanted, nullptr, 0, &count);
+    std::vector<EGLConfig> configs(static_cast<size_t>(std::max(count, 0)));
+    if (count > 0)
+        eglChooseConfig(FDisplay, wanted, configs.data(), count, &count);
+    EGLConfig config = nullptr;
+    for (EGLConfig c : configs) {
+        EGLint id = 0;
+        if (eglGetConfigAttrib(FDisplay, c, EGL_NATIVE_VISUAL_ID, &id) && id == visual) {
+            config = c;
+            break;
+        }
+    }
+    if (!config)
+        return D3DERR_NOTAVAILABLE;
+    Window window = static_cast<Window>(NativeWindow);
+    EGLSurface created = eglCreatePlatformWindowSurfaceEXT(FDisplay, config, &window, nullptr);
+    if (created == EGL_NO_SURFACE)
+        return D3DERR_INVALIDCALL;
+    std::lock_guard<std::mutex> lock(FLock);
+    const uint32_t id = FNextId++;
+    FWindowSurfaces[id] = TGLWindowSurfaceRec{created, NativeWindow};
+    Surface = TWindowSurfaceHandle{id};
+    return D3D_OK;
+}
+
+void TGLRenderDevice::ReleaseWindowSurface(TWindowSurfaceHandle Surface) {
+    EGLSurface surface = EGL_NO_SURFACE;
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        const auto it = FWindowSurfaces.find(Surface.Id);
+        if (it == FWindowSurfaces.end())
+            return;
+        surface = it->second.Surface;
+        FWindowSurfaces.erase(it);
+    }
+    // EGL frees a surface that is current somewhere once it is released.
+    eglDestroySurface(FDisplay, surface);
+}
+
+HRESULT TGLRenderDevice::PresentToWindow(TWindowSurfaceHandle Surface, const TSurfaceRef& Source,
+                                         const TRect& SourceRect, uint32_t WindowWidth, uint32_t WindowHeight,
+                                         uint32_t SyncInterval) {
+    TGLContextRec* ctx = Current();
+    if (!ctx)
+        return D3DERR_INVALIDCALL;
+    EGLSurface surface = EGL_NO_SURFACE;
+    TGLTextureRec texture;
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        const auto it = FWindowSurfaces.find(Surface.Id);
+        if (it == FWindowSurfaces.end())
+            return D3DERR_INVALIDCALL;
+        surface = it->second.Surface;
+    }
+    if (!ValidSurface(Source, texture) || texture.Samples > 0)
+        return D3DERR_INVALIDCALL;
+    if (!eglMakeCurrent(FDisplay, surface, surface, ctx->Context))
+        return D3DERR_DEVICELOST;
+    AttachSurface(ctx->BlitReadFBO, GL_COLOR_ATTACHMENT0, texture, Source);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, ctx->BlitReadFBO);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    // The context may last have drawn to another surface's buffer.
+    glDrawBuffer(GL_BACK);
+    glDisable(GL_SCISSOR_TEST);
+    glViewport(0, 0, static_cast<GLsizei>(WindowWidth), static_cast<GLsizei>(WindowHeight));
+    // Row 0 of the image is its top row; the window's row 0 is its bottom.
+    glBlitFramebuffer(SourceRect.Left, SourceRect.Top, SourceRect.Right, SourceRect.Bottom, 0,
+                      static_cast<GLint>(WindowHeight), static_cast<GLint>(WindowWidth), 0, GL_COLOR_BUFFER_BIT,
+                      GL_LINEAR);
+    eglSwapInterval(FDisplay, static_cast<EGLint>(SyncInterval));
+    const bool shown = eglSwapBuffers(FDisplay, surface);
+    {
+        // The picture goes out through the device's own X connection.
+        std::lock_guard<std::mutex> lock(GLDisplayLock);
+        if (GLXDisplay && GLDisplay == FDisplay)
+            XFlush(GLXDisplay);
+    }
+    eglMakeCurrent(FDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, ctx->Context);
+    // Give the context its own state back.
+    glBindFramebuffer(GL_FRAMEBUFFER, ctx->DrawFBO);
+    glViewport(static_cast<GLint>(ctx->Viewport.X), static_cast<GLint>(ctx->Viewport.Y),
+               static_cast<GLsizei>(ctx->Viewport.Width), static_cast<GLsizei>(ctx->Viewport.Height));
+    if (ctx->Raster.ScissorEnable)
+        glEnable(GL_SCISSOR_TEST);
+    return shown ? D3D_OK : D3DERR_DEVICELOST;
+}
+
+HRESULT TGLRenderDevice::ResetStatus() const {
+    if (!Current())
+        return D3D_OK;
+    return glGetGraphicsResetStatus() == GL_NO_ERROR ? D3D_OK : D3DERR_DEVICELOST;
+}
 
 std::unique_ptr<TRenderDevice> CreateGLRenderDevice(const TGLRenderDeviceOptions& Options,
                                                     QString& ErrorText) {

@@ -47,6 +47,7 @@ using TVertexLayoutHandle = TRenderHandle<struct TVertexLayoutTag>;
 using TProgramHandle = TRenderHandle<struct TProgramTag>;
 using TSamplerHandle = TRenderHandle<struct TSamplerTag>;
 using TQueryHandle = TRenderHandle<struct TQueryTag>;
+using TWindowSurfaceHandle = TRenderHandle<struct TWindowSurfaceTag>;
 
 enum class TTextureKind : uint8_t { Texture2D, TextureCube, Texture3D };
 
@@ -343,6 +344,22 @@ public:
     // Sends the current context's commands to the GPU; Finish also waits.
     virtual void Flush() = 0;
     virtual void Finish() = 0;
+
+    // Window surfaces: the on-screen side of the output. NativeWindow is the
+    // window system's id of a window on the running display; devices without
+    // a display answer D3DERR_NOTAVAILABLE.
+    virtual HRESULT CreateWindowSurface(uintptr_t NativeWindow, TWindowSurfaceHandle& Surface) = 0;
+    virtual void ReleaseWindowSurface(TWindowSurfaceHandle Surface) = 0;
+    // Copies SourceRect of Source, stretched, over the whole window surface
+    // (WindowWidth x WindowHeight pixels) and shows it; SyncInterval 1 waits
+    // for the display's refresh, 0 does not. The calling thread's context is
+    // current again afterwards.
+    virtual HRESULT PresentToWindow(TWindowSurfaceHandle Surface, const TSurfaceRef& Source,
+                                    const TRect& SourceRect, uint32_t WindowWidth, uint32_t WindowHeight,
+                                    uint32_t SyncInterval) = 0;
+    // D3D_OK while the device works, D3DERR_DEVICELOST once the driver has
+    // reset it (every object is gone then; the device must be made anew).
+    virtual HRESULT ResetStatus() const = 0;
 };
 
 // Vertices of PrimitiveCount primitives of a type.

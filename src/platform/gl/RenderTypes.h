@@ -32,6 +32,7 @@ inline constexpr HRESULT E_POINTER = MakeResult(0x80004003u);
 inline constexpr HRESULT E_ABORT = MakeResult(0x80004004u);
 inline constexpr HRESULT E_FAIL = MakeResult(0x80004005u);
 inline constexpr HRESULT E_UNEXPECTED = MakeResult(0x8000FFFFu);
+inline constexpr HRESULT E_PENDING = MakeResult(0x8000000Au);
 inline constexpr HRESULT E_ACCESSDENIED = MakeResult(0x80070005u);
 inline constexpr HRESULT E_HANDLE = MakeResult(0x80070006u);
 inline constexpr HRESULT E_OUTOFMEMORY = MakeResult(0x8007000Eu);

@@ -9,6 +9,8 @@
 #include "render/objects/ZRL_PermanentObjectsManager.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <exception>
 
@@ -20,6 +22,10 @@ namespace {
 // its fields on another thread.
 std::mutex RendererInstanceLock;
 TZRL_D3D_Renderer* RendererInstancePtr = nullptr;
+// Counted references handed out, and whether teardown refuses new ones.
+std::condition_variable RendererInstanceReleased;
+int RendererInstanceRefs = 0;
+bool RendererInstanceClosing = false;
 
 std::mutex RendererFactoriesLock;
 TZRL_RendererComponentFactories RendererFactoriesInstalled = DefaultRendererComponentFactories();
@@ -27,6 +33,18 @@ TZRL_RendererComponentFactories RendererFactoriesInstalled = DefaultRendererComp
 void SetRendererInstance(TZRL_D3D_Renderer* Renderer) {
     std::lock_guard<std::mutex> lock(RendererInstanceLock);
     RendererInstancePtr = Renderer;
+    RendererInstanceClosing = false;
+}
+
+// Refuses new references and waits (bounded) until the holders of the
+// existing ones are done; false when some still hold one.
+bool RendererInstanceCloseAndWait(TZRL_D3D_Renderer* Renderer) {
+    std::unique_lock<std::mutex> lock(RendererInstanceLock);
+    if (RendererInstancePtr != Renderer)
+        return true;
+    RendererInstanceClosing = true;
+    return RendererInstanceReleased.wait_for(lock, std::chrono::milliseconds(ZRLLongWaitMS),
+                                             [] { return RendererInstanceRefs == 0; });
 }
 
 // "Shutting down... (Releasing KTR-realtimeRenderer: " + Step + ")..."
@@ -49,9 +67,54 @@ inline constexpr int64_t RendererUnboundedWaitLimitMS = 600000;
 
 } // namespace
 
-TZRL_D3D_Renderer* RendererInstance() {
+TZRL_RendererRef::TZRL_RendererRef(TZRL_D3D_Renderer* Renderer) {
     std::lock_guard<std::mutex> lock(RendererInstanceLock);
-    return RendererInstancePtr;
+    if (Renderer && Renderer == RendererInstancePtr && !RendererInstanceClosing) {
+        FRenderer = Renderer;
+        ++RendererInstanceRefs;
+    }
+}
+
+TZRL_RendererRef::TZRL_RendererRef(const TZRL_RendererRef& Other) {
+    std::lock_guard<std::mutex> lock(RendererInstanceLock);
+    if (Other.FRenderer) {
+        FRenderer = Other.FRenderer;
+        ++RendererInstanceRefs;
+    }
+}
+
+TZRL_RendererRef& TZRL_RendererRef::operator=(const TZRL_RendererRef& Other) {
+    if (this != &Other) {
+        reset();
+        std::lock_guard<std::mutex> lock(RendererInstanceLock);
+        if (Other.FRenderer) {
+            FRenderer = Other.FRenderer;
+            ++RendererInstanceRefs;
+        }
+    }
+    return *this;
+}
+
+TZRL_RendererRef::~TZRL_RendererRef() {
+    reset();
+}
+
+void TZRL_RendererRef::reset() {
+    std::lock_guard<std::mutex> lock(RendererInstanceLock);
+    if (!FRenderer)
+        return;
+    FRenderer = nullptr;
+    if (--RendererInstanceRefs == 0)
+        RendererInstanceReleased.notify_all();
+}
+
+TZRL_RendererRef RendererInstance() {
+    TZRL_D3D_Renderer* renderer;
+    {
+        std::lock_guard<std::mutex> lock(RendererInstanceLock);
+        renderer = RendererInstancePtr;
+    }
+    return TZRL_RendererRef(renderer);
 }
 
 bool RendererLogTagValues(int64_t& PlayPositionMS, int64_t& FrameNr, float& MinFPS) {
@@ -256,8 +319,11 @@ TZRL_D3D_Renderer::~TZRL_D3D_Renderer() {
 }
 
 void TZRL_D3D_Renderer::DestroyRenderer() {
-    // 1.
+    // 1. Nobody gets the renderer any more; those who have it finish first.
     RendererLogMessage(QStringLiteral("Shutting down... (Releasing KTR-realtimeRenderer)..."));
+    if (!RendererInstanceCloseAndWait(this))
+        RendererLogMessage(QStringLiteral("Shutting down... (Releasing KTR-realtimeRenderer: references still held after ") +
+                           QString::number(ZRLLongWaitMS) + QStringLiteral(" ms)"));
     FDXGI_FormatList.clear();
     // 2.
     if (FRenderer_Initialized) {
@@ -279,6 +345,8 @@ void TZRL_D3D_Renderer::DestroyRenderer() {
     FOldD3D_Devices.shrink_to_fit();
     // 5.
     RendererLogMessage(RendererShutdownStep("releasing swapchains"));
+    SetOutputDevice(nullptr);
+    FAdapterDeviceWindows.clear();
     SetRenderDevice(nullptr);
     // 6.
     RendererLogMessage(RendererShutdownStep("releasing OpenVR-manager"));
@@ -381,27 +449,32 @@ bool TZRL_D3D_Renderer::WaitForThreadParked(TZRLEvent& Parked, const char* Threa
     return false;
 }
 
-void TZRL_D3D_Renderer::EnterCriticalSection_Complete() {
+bool TZRL_D3D_Renderer::EnterCriticalSection_Complete() {
     RendererLog(QStringLiteral("Renderer.Lock.Complete.Enter..."));
     if (Complete_CS_Counter.fetch_add(1) + 1 == 1)
         FCriticalSectionCompleteAvailable_Event->ResetEvent();
+    bool parked = true;
     // A thread cannot wait for itself to park; it would only time out.
     if (FObjectLoaderThread && !FObjectLoaderThread->IsCurrentThread()) {
         FObjectLoaderThread->FForceARun_Event.SetEvent();
-        WaitForThreadParked(FObjectLoaderThread->InActive_Because_CriticalSection_Complete_Event,
-                            "object loader");
+        parked = WaitForThreadParked(FObjectLoaderThread->InActive_Because_CriticalSection_Complete_Event,
+                                     "object loader") &&
+                 parked;
     }
     if (FRenderThread && !FRenderThread->IsCurrentThread()) {
         FRenderThread->FRenderTimerForceARun_Event.SetEvent();
-        WaitForThreadParked(FRenderThread->InActive_Because_CriticalSection_Complete_Event, "frame thread");
+        parked = WaitForThreadParked(FRenderThread->InActive_Because_CriticalSection_Complete_Event,
+                                     "frame thread") &&
+                 parked;
     }
     const bool granted = Renderer_SyncAccess(true, ThreadIndex, true, static_cast<uint32_t>(ZRLLongWaitMS));
     {
         std::lock_guard<std::mutex> lock(FCompleteAccessLock);
         FCompleteAccessGranted[std::this_thread::get_id()].push_back(granted);
     }
-    RendererLog(granted ? QStringLiteral("Renderer.Lock.Complete.Enter...OK")
-                        : QStringLiteral("Renderer.Lock.Complete.Enter...FAILED"));
+    RendererLog(granted && parked ? QStringLiteral("Renderer.Lock.Complete.Enter...OK")
+                                  : QStringLiteral("Renderer.Lock.Complete.Enter...FAILED"));
+    return granted && parked;
 }
 
 void TZRL_D3D_Renderer::LeaveCriticalSection_Complete() {
@@ -646,73 +719,36 @@ bool TZRL_D3D_Renderer::NeedsTo_UnloadLibs() const {
     return FNeedsTo_UnloadLibs;
 }
 
-HRESULT TZRL_D3D_Renderer::Renderer_Reset(bool Release3DDevice, bool Release3DObject, bool UnloadLibrary,
-                                          bool ResetDevice) {
-    (void)ResetDevice;
-    if (FRendererResetRunning)
-        return S_OK;
-    FRendererResetRunning = true;
-    bool releaseDevice, releaseObject, unloadLibs;
-    {
-        std::lock_guard<std::mutex> lock(FReInitLock);
-        releaseDevice = Release3DDevice || FNeedsTo_ReleaseDevice;
-        releaseObject = Release3DObject || FNeedsTo_ReleaseObject;
-        unloadLibs = UnloadLibrary || FNeedsTo_UnloadLibs;
-    }
-    const bool wasInitialized = FRenderer_Initialized;
-    QString opening = QStringLiteral("Renderer_Reset (");
-    if (EnumerationMode)
-        opening += QStringLiteral(" EnumerationMode ");
-    if (releaseDevice)
-        opening += QStringLiteral(" Release3DDevice ");
-    if (releaseObject)
-        opening += QStringLiteral(" Release3DObject ");
-    if (unloadLibs)
-        opening += QStringLiteral(" UnloadD3DLibrary ");
-    if (wasInitialized)
-        opening += QStringLiteral(" [IsInitialized] ");
-    if (FD3D9_DeviceLost)
-        opening += QStringLiteral(" [IsLost] ");
-    opening += QStringLiteral(")... ");
-    RendererLog(opening);
-    FRenderer_Initialized = false;
-    FDontLoadObjectsTime.exchange(-1);
-    SetRenderer_TimerEnabled(false);
-
-    EnterCriticalSection_Complete();
-    if ((releaseObject || unloadLibs || FRenderAPI == rAPI_Direct3D11) && RenderDevice()) {
-        RendererLog(QStringLiteral("Renderer_Reset: Releasing D3D_Object..."));
-        SetRenderDevice(nullptr);
-    }
-    LeaveCriticalSection_Complete();
-
-    {
-        std::lock_guard<std::mutex> lock(FReInitLock);
-        FNeedsTo_ReleaseDevice = false;
-        FNeedsTo_ReleaseObject = false;
-        FNeedsTo_UnloadLibs = false;
-    }
-    if (!RenderDevice()) {
-        FRenderer_Initialized = false;
-        FActuallyFullScreen = false;
-        LoadingObjects_NumTexturesUpdated = 0;
-        LoadingObjects_BytesTransferred = 0;
-    }
-    if (wasInitialized) {
-        const int64_t earliest = FClock->NowMS() + 1000;
-        FNextTimeAllowedToInitialize = std::max(FNextTimeAllowedToInitialize.load(), earliest);
-    }
-    RendererLog(opening + QStringLiteral("DONE"));
-    FRendererResetRunning = false;
-    return S_OK;
-}
-
 bool TZRL_D3D_Renderer::D3D_DeviceIfReady() const {
-    return FRenderer_Initialized && !FNeedsTo_Initialize && !Renderer_ShutdownInProgress() && RenderDevice();
+    return FRenderer_Initialized && !FNeedsTo_Initialize && !Renderer_ShutdownInProgress() && OutputDevice();
 }
 
 bool TZRL_D3D_Renderer::D3D_DeviceIfAny() const {
-    return RenderDevice() != nullptr;
+    return OutputDevice() != nullptr;
+}
+
+std::shared_ptr<TZRL_OutputDevice> TZRL_D3D_Renderer::OutputDevice() const {
+    std::lock_guard<std::mutex> lock(FDeviceLock);
+    return FOutputDevice;
+}
+
+void TZRL_D3D_Renderer::SetOutputDevice(std::shared_ptr<TZRL_OutputDevice> Device) {
+    std::shared_ptr<TZRL_OutputDevice> old;
+    {
+        std::lock_guard<std::mutex> lock(FDeviceLock);
+        old = std::move(FOutputDevice);
+        FOutputDevice = std::move(Device);
+    }
+}
+
+void TZRL_D3D_Renderer::SetRenderWindow(std::shared_ptr<TZRL_RenderWindow> Window) {
+    std::lock_guard<std::mutex> lock(FDeviceLock);
+    FRenderWindow = std::move(Window);
+}
+
+std::shared_ptr<TZRL_RenderWindow> TZRL_D3D_Renderer::RenderWindow() const {
+    std::lock_guard<std::mutex> lock(FDeviceLock);
+    return FRenderWindow;
 }
 
 // ---------------------------------------------------------------------------

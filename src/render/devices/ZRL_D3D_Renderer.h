@@ -11,7 +11,11 @@
 // settings (…_Settings.cpp), the waits, events and locks (…_Waits.cpp).
 
 #include "platform/gl/RenderDevice.h"
+#include "render/devices/ZRL_D3D_OutputDevice.h"
+#include "render/devices/ZRL_D3D_Renderer_Adapters.h"
+#include "render/devices/ZRL_D3D_Renderer_FormatChoice.h"
 #include "render/devices/ZRL_D3D_Renderer_Sync.h"
+#include "render/devices/ZRL_RenderWindow.h"
 #include "render/devices/ZRL_Renderer_Types.h"
 
 #include <QString>
@@ -35,9 +39,29 @@ class TZRL_D3D_ResourceManager;
 class TZRL_PermanentObjectsManager;
 class TZRL_D3D_Object;
 
-// The living renderer, or nullptr before it is made and after it is freed.
-// Read it through RendererInstance(); the renderer sets it itself.
-TZRL_D3D_Renderer* RendererInstance();
+// A counted reference to the living renderer: while one is held, the
+// renderer's teardown waits (bounded) before it frees anything. Empty before
+// the renderer is made and once its teardown has begun.
+class TZRL_RendererRef {
+public:
+    TZRL_RendererRef() = default;
+    explicit TZRL_RendererRef(TZRL_D3D_Renderer* Renderer);
+    TZRL_RendererRef(const TZRL_RendererRef& Other);
+    TZRL_RendererRef& operator=(const TZRL_RendererRef& Other);
+    ~TZRL_RendererRef();
+    TZRL_D3D_Renderer* get() const { return FRenderer; }
+    TZRL_D3D_Renderer* operator->() const { return FRenderer; }
+    TZRL_D3D_Renderer& operator*() const { return *FRenderer; }
+    explicit operator bool() const { return FRenderer != nullptr; }
+    void reset();
+
+private:
+    TZRL_D3D_Renderer* FRenderer = nullptr;
+};
+
+// The living renderer. Read it through RendererInstance(); the renderer sets
+// it itself.
+TZRL_RendererRef RendererInstance();
 // Reads the renderer's play position, frame number and lowest frame rate
 // for a log line; false when no renderer lives. Safe while the renderer is
 // being freed on another thread.
@@ -101,8 +125,77 @@ public:
     void Finished_Initialization() {}
 
     // ---- Complete lock ------------------------------------------------------
-    void EnterCriticalSection_Complete();
+    // True when both threads parked and the program's exclusive access was
+    // granted; every enter is left again, also a refused one.
+    bool EnterCriticalSection_Complete();
     void LeaveCriticalSection_Complete();
+
+    // ---- Device initialisation (ZRL_D3D_Renderer_Initialize.cpp) ------------------
+    // Brings the output from no device, or a device with outdated settings,
+    // to a device ready for the frame loop (main thread). In enumeration
+    // mode it only fills the adapter, mode and format lists.
+    bool Renderer_Initialize();
+    // The main thread's idle pass (IdleTime 4294967295: take the clock).
+    void IdleAction(uint32_t IdleTime = 4294967295u);
+    // Drops parked devices nobody else holds (or that waited long enough);
+    // true when the list is empty or the wait ended.
+    bool WaitForOldDevicesToRelease(uint32_t WaitTime);
+    // The window the output is drawn into, and the maker of head windows.
+    void SetRenderWindow(std::shared_ptr<TZRL_RenderWindow> Window);
+    std::shared_ptr<TZRL_RenderWindow> RenderWindow() const;
+    TZRL_RenderWindowFactory HelperWindowFactory;
+    // Makes the render device (the output's main object); the default makes
+    // an OpenGL 4.5 core device.
+    using TRenderDeviceFactory = std::function<std::shared_ptr<gl::TRenderDevice>(QString& ErrorText)>;
+    TRenderDeviceFactory RenderDeviceFactory;
+    // The output device in use (counted; nil without one), and handing one
+    // over (initialisation does; nil drops the renderer's reference).
+    std::shared_ptr<TZRL_OutputDevice> OutputDevice() const;
+    void SetOutputDevice(std::shared_ptr<TZRL_OutputDevice> Device);
+    int32_t OldDevicesCount() const { return static_cast<int32_t>(FOldD3D_Devices.size()); }
+    // The render window's client size changed (stored then); recomputes the
+    // back-buffer rectangle and asks for what the change needs.
+    bool CheckBackbufferSize();
+
+    // ---- Adapter, mode and device queries (ZRL_D3D_Renderer_Queries.cpp) ------------
+    int32_t SupportedAdaptersCount() const { return static_cast<int32_t>(FSupportedAdapters.size()); }
+    // A copy of adapter Index; Result stays as it was outside the list.
+    void GetSupportedAdapters(int32_t Index, TZRL_DirectX_AdapterDescription& Result) const;
+    D3DDISPLAYMODE GetSupportedFullscreenModes(int32_t Index) const;
+    int32_t FullscreenModesCount() const;
+    D3DFORMAT GetSupportedFullscreenFormats(int32_t Index) const;
+    D3DFORMAT GetSupportedZBufferFormats(int32_t Index) const;
+    TZRL_D3DMultiSamplingType GetSupportedMultiSamplingTypes(int32_t Index) const;
+    const TZRL_DXGIAdapterInfos* GetDXGI_AdapterInfos(int32_t Index) const;
+    int32_t GetDXGI_AdapterCount() const { return static_cast<int32_t>(FDXGI_AdapterInfos.size()); }
+    int32_t GetDXGI_FormatCount() const { return static_cast<int32_t>(FDXGI_FormatList.size()); }
+    uint32_t GetDXGI_FormatList(int32_t Index) const;
+    bool D3D9_DeviceIfReady() const;
+    bool D3D11_DeviceIfReady() const { return false; }
+    bool ActuallyUsingMultiheadMode() const;
+    bool ActuallyUsingD3DMultiheadMode() const;
+    QRect RenderingScreenDesktopRect() const;
+    float Actual_RefreshIntervall_Display() const { return FCurrentRefreshIntervall.load(); }
+    bool MouseInRenderScreen(const QPoint& MausPos) const;
+    bool ShowMouseCursor() { return false; }
+    void DeviceInfos() {}
+    bool SetFullscreenModeFromDescription(const QString& Descr);
+    static bool Multibuffer_PresetIndexToValues(int32_t Index, int64_t& TotalLength, int64_t& PositionOffset);
+    static void Multibuffer_PresetListToStrings(QStringList& List);
+    // Stereo through the driver's stereo layer (none on this platform).
+    void NvAPI_Check3DVision_Status();
+    void Stereo3D_UpdateActiveValues();
+    void Stereo3D_ForceUpdate_ActiveValues() { FStereo3D_ForceUpdate_ActiveValues = true; }
+    // Display texts of adapters and modes.
+    QString GetAdaptersDescription(int32_t Index) const;
+    QString GetFullscreenModesDescription(int32_t Index, bool ShowIndex, bool ShowFormat, bool ShowHz,
+                                          int32_t HeadIndex) const;
+    void Apply_FullscreenWidthHeight_FromIndex(int32_t Index);
+    float GetAspectRatio_Monitor() const;
+    bool GetFreezeScreenActuallyIsON() const;
+    // Format checks on the used adapter.
+    bool IsSupportedFormatCheck(D3DFORMAT aFormat, uint32_t aUsage, D3DRESOURCETYPE aResourceType) const;
+    bool IsConvertableTextureFormat(D3DFORMAT aSourceTextureFormat, D3DFORMAT aDestTextureFormat) const;
 
     // ---- Pacing requests of video players -----------------------------------
     bool SlowDownRendering(uint32_t& CheckTime, float FrameTimeDeltaAverage, float FrameTimeDeltaSoll);
@@ -304,6 +397,37 @@ public:
     std::function<void()> Preset_UpdateHook;
     // The scene manager's reload of its objects (argument: update only).
     std::function<void(bool ForceUpdateOnly)> ForceReloadObjectsHook;
+    // The owner of the output (the scene manager): whether its output is
+    // on; whether the transport plays, and setting it to play (true) or to
+    // pause (false).
+    std::function<bool()> OutputEnabledHook;
+    std::function<bool()> TransportPlayingHook;
+    std::function<void(bool Play)> SetTransportPlayingHook;
+    // The program around the output: its main window has closed; the
+    // application is minimised; the primary mouse button is held in the
+    // active program; the window manager waits to restore the window
+    // arrangement (and asking it to); the program's forms on the screens
+    // the output covers are hidden for fullscreen output.
+    std::function<bool()> MainWindowClosedHook;
+    std::function<bool()> ApplicationMinimizedHook;
+    std::function<bool()> PrimaryMouseButtonHeldHook;
+    std::function<bool()> WindowManagerRestorePendingHook;
+    std::function<void()> RequestWindowManagerRestoreHook;
+    std::function<void()> HideFormsOnRenderedScreensHook;
+    // The stereo driver's start (status 0: ready; the default reports that
+    // there is no stereo support).
+    std::function<int32_t()> StereoDriverInitializeHook;
+    // Loads the graphics library (true when loaded; the library is linked,
+    // so the default answers true).
+    std::function<bool()> LoadRenderLibraryHook;
+    // The heads of the rendered multi-head preset (1 without one).
+    std::function<int32_t()> PresetHeadsHook;
+    // Later stages of the set-up: the frame loop's fixed render states and
+    // helper surfaces, the effects, the head viewports; the presentation
+    // watchdog (prefix of its log lines).
+    std::function<void()> DeviceSetupHook;
+    std::function<void()> AdjustGlobalViewPortHook;
+    std::function<void(const QString& Prefix)> PresentationWatchdogHook;
 
     // =================================================================================
     // Fields. Names and start values follow the renderer's field groups.
@@ -351,7 +475,40 @@ public:
         FBackbuffer_RenderTargetTextureSurfaceLayer2, FBackbuffer_RenderTargetMultiSampleSurface;
     gl::TTextureHandle FBackbuffer_RenderTargetTextureVR, FBackbuffer_RenderTargetTextureLayer2;
     // Devices released while others still used them (emptied by the reset).
-    std::vector<std::shared_ptr<gl::TRenderDevice>> FOldD3D_Devices;
+    std::vector<std::shared_ptr<TZRL_OutputDevice>> FOldD3D_Devices;
+    std::vector<TZRL_DXGIAdapterInfos> FDXGI_AdapterInfos;
+    bool FRenderLibraryLoaded = false;
+    int32_t NvAPI_Result = -4;
+    uint32_t FUsed_DeviceCreationFlags = 0, FLast_DeviceCreationFlags = 0, FUsedVertexbufferLockFlags = 0;
+    bool FUseSoftwareVerexProcessing = false;
+    bool FUsingFullscreenMultiheadMode = false;
+    std::atomic<int32_t> FMaxRenderedViewports{1};
+    std::atomic<int32_t> FCurrentSwapChainNr{0}, FCurrentViewportNr{0}, FCurrentHead_Index{0},
+        FCurrentViewport_Index{0};
+    std::atomic<float> FCurrentRefreshIntervall{1000.0f / 60.0f};
+    int32_t FCurrentDisplayModeBPC = 8;
+    QString FCurrentDisplayModeDescription;
+    QRect FRenderingScreenDesktopRect;
+    int32_t FUsed_Monitor = -1;
+    uintptr_t FRenderWindowHandle = 0;
+    int32_t FRenderWindowMonitorHandle = -1;
+    std::vector<std::unique_ptr<TZRL_RenderWindow>> FAdapterDeviceWindows;
+    TZRL_TextureFormatChoice FFormats;
+    std::atomic<HRESULT> FPresentResult{0}, FPresentResult_Last{0};
+    std::atomic<int32_t> FNumSwapChainSwappings{0};
+    std::atomic<D3DMULTISAMPLE_TYPE> FReallyUsed_MultisamplingType{D3DMULTISAMPLE_NONE};
+    std::atomic<uint32_t> FReallyUsed_MultisamplingQuality{0};
+    uint32_t FZBufferClearFlag = 2;
+    bool m_isRESZ = false, m_isINTZ = false;
+    int32_t FSupportedFullscreenModesCount = 0;
+    bool FIsMatrox = false, FIsNVidia = false, FIsATI = false, FPreferSurfaceTransfer = false;
+    float FAlphaOffset = 0.007f;
+    uint32_t FZStencilBuffer_Width = 0, FZStencilBuffer_Height = 0;
+    bool FNeedsCheck_ScreenWindowPositioning = false;
+    std::atomic<bool> FDoDrawBackBufferRect{false};
+    std::atomic<bool> FUsed_FullscreenStateChangePending{false};
+    gl::TViewport FViewPortBackBuffer;
+    std::atomic<int32_t> FVirtualHead_Width{1}, FVirtualHead_Height{1};
     std::vector<uint32_t> FDXGI_FormatList;
     std::atomic<int32_t> FDXGI_FormatToUse{0};
 
@@ -572,6 +729,25 @@ public:
 
 private:
     void CreateRenderer(PQuovanta_CompleteGlobalDeviceStatus aGlobal_Status);
+    // Pieces of the reset (ZRL_D3D_Renderer_Reset.cpp).
+    HRESULT ResetOrReleaseDevice(bool Release3DDevice, bool ResetDevice, bool& LoaderUnloadSet);
+    void ReleaseDevice(const QString& Reason, bool& LoaderUnloadSet);
+    void UnloadAndReleaseAllResources(bool& LoaderUnloadSet);
+    void ReleaseHeadWindows();
+    // Pieces of the initialisation.
+    bool InitializeSteps(QString& Opening, HRESULT& Running, bool& ReachedEnd);
+    bool ChooseDeviceParameters();
+    void CreateHeadWindows();
+    std::vector<uintptr_t> SwapChainWindows() const;
+    TZRL_FormatChecker FormatChecker() const;
+    int32_t MonitorOfRenderWindow() const;
+    // Teardown waits for the counted references of RendererInstance.
+    friend class TZRL_RendererRef;
+    std::shared_ptr<TZRL_OutputDevice> FOutputDevice;
+    std::shared_ptr<TZRL_RenderWindow> FRenderWindow;
+    // Re-entry flags of the idle action, initialisation and reset.
+    bool FIdleActionRunning = false;
+    bool FInitializeRunning = false;
     void DestroyRenderer();
     // Waits for one of the renderer's threads to park, bounded and logged.
     bool WaitForThreadParked(TZRLEvent& Parked, const char* ThreadName);

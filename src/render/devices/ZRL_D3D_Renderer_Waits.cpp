@@ -187,8 +187,14 @@ bool TZRL_D3D_Renderer::WaitForRendererUpdated(int64_t TimeOut, bool DisableRend
     const int64_t limit = RendererTimeOutIsUnbounded(TimeOut) ? RendererUntilDoneLimitMS : TimeOut;
     const int64_t start = FClock->NowMS();
     for (;;) {
-        if (FNeedsTo_Initialize && Renderer_InitializeHook)
-            Renderer_InitializeHook();
+        // Devices are built on the main thread only; another thread's wait
+        // leaves the pending request to the main thread's idle pass.
+        if (FNeedsTo_Initialize && std::this_thread::get_id() == MainThreadHandle) {
+            if (Renderer_InitializeHook)
+                Renderer_InitializeHook();
+            else
+                Renderer_Initialize();
+        }
         if (RendererUpdated_Event->WaitFor(500)) {
             RendererUpdated_Event->ResetEvent();
             if (DisableRenderTimerWhenReady)

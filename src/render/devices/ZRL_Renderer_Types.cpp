@@ -11,7 +11,7 @@ namespace {
 void TypesReleaseDirectly(const gl::TSurfaceRef& Surface) {
     if (Surface.IsNil())
         return;
-    if (TZRL_D3D_Renderer* renderer = RendererInstance())
+    if (const TZRL_RendererRef renderer = RendererInstance())
         if (const auto device = renderer->RenderDevice())
             device->ReleaseTexture(Surface.Texture);
 }
@@ -56,7 +56,7 @@ void TZRL_Renderer_Surface::SetToNil(bool Directly) {
     const gl::TSurfaceRef s9 = Surface9, s11 = Surface11;
     Surface9 = {};
     Surface11 = {};
-    TZRL_D3D_Renderer* renderer = RendererInstance();
+    const TZRL_RendererRef renderer = RendererInstance();
     if (!Directly && renderer)
         renderer->ReleaseSurface(s9, false, false);
     else if (Directly)
@@ -77,7 +77,7 @@ void TZRL_Renderer_DepthStencilSurface::SetToNil(bool Discard, bool Directly) {
     const gl::TSurfaceRef s9 = Surface9, s11 = Surface11;
     Surface9 = {};
     Surface11 = {};
-    TZRL_D3D_Renderer* renderer = RendererInstance();
+    const TZRL_RendererRef renderer = RendererInstance();
     if (!Directly && renderer)
         renderer->ReleaseSurface(s9, false, Discard);
     else if (Directly)
@@ -89,7 +89,7 @@ void TZRL_Renderer_Texture::SetToNil(bool Directly) {
     const gl::TTextureHandle t9 = Texture9, t11 = Texture11;
     Texture9 = {};
     Texture11 = {};
-    TZRL_D3D_Renderer* renderer = RendererInstance();
+    const TZRL_RendererRef renderer = RendererInstance();
     if (!Directly && renderer)
         renderer->ReleaseTexture(t9, 1000);
     else if (Directly)
@@ -104,7 +104,7 @@ gl::TRect TZRL_Renderer_Viewport::GetRect() const {
 }
 
 HRESULT TZRL_Renderer_Viewport::GetViewport11() {
-    TZRL_D3D_Renderer* renderer = RendererInstance();
+    const TZRL_RendererRef renderer = RendererInstance();
     const auto device = renderer ? renderer->RenderDevice() : nullptr;
     if (!device)
         return E_FAIL;
@@ -156,7 +156,7 @@ void Renderer_Viewport_SetMaxZ(TZRL_Renderer_Viewport& Viewport, float Value) {
 }
 
 void TZRL_ViewportVertexLineStripRect::Reset() {
-    TZRL_D3D_Renderer* renderer = RendererInstance();
+    const TZRL_RendererRef renderer = RendererInstance();
     const auto device = renderer ? renderer->RenderDevice() : nullptr;
     if (device) {
         if (!Buffer11.IsNil())

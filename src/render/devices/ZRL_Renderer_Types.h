@@ -10,6 +10,7 @@
 #include "platform/gl/RenderDevice.h"
 #include "platform/gl/RenderTypes.h"
 
+#include <QRect>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -80,15 +81,30 @@ struct D3DPRESENT_PARAMETERS {
 };
 
 // The capabilities of the device in use that the settings look at.
+// Every screen is one adapter of one group whose master is adapter 0.
 struct TZRL_DeviceCaps {
     uint32_t MaxTextureWidth = 0;
     uint32_t MaxTextureHeight = 0;
     bool OverlayCapable = false;
+    bool HWTransformAndLight = true;
+    uint32_t MasterAdapterOrdinal = 0;
+    uint32_t AdapterOrdinalInGroup = 0;
+    // Adapters of the group on the master, 0 on the others.
+    uint32_t NumberOfAdaptersInGroup = 1;
 };
 
-// One adapter of the adapter list with its display modes.
+// One adapter (a screen) of the adapter list with its display modes.
 struct TZRL_DirectX_AdapterDescription {
-    QString Description;
+    int32_t ID = 0;
+    QString DeviceName; // the screen's name
+    QString Description; // the render device and the screen's maker and model
+    QString Driver;      // the graphics driver's version
+    int32_t Monitor = -1; // index of the screen in the monitor list
+    QRect MonitorBounds;
+    QRect MonitorDesktopRect; // the screen's work area
+    D3DDISPLAYMODE DisplayMode_Normal;
+    TZRL_DeviceCaps DevCaps;
+    int32_t DisplayModesCount = 0;
     std::vector<D3DDISPLAYMODE> DisplayModes;
 };
 using PZRL_DirectX_AdapterDescription = TZRL_DirectX_AdapterDescription*;

@@ -61,13 +61,6 @@ void SetMainEditorWindow(TFormKTRBaseClass* Form) {
     BaseFormMainEditor = Form;
 }
 
-TMonitorList CurrentMonitors() {
-    TMonitorList list;
-    for (QScreen* s : QGuiApplication::screens())
-        list.push_back({s->geometry(), s->availableGeometry()});
-    return list;
-}
-
 bool ShowKTRFormWindowShadows() {
     if (!BaseFormShadowSwitchRead) {
         BaseFormShadowSwitchRead = true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Monitors.h"
+
 #include "ui/ShadowSettings.h"
 #include "ui/WindowPlacement.h"
 
@@ -129,7 +131,6 @@ private:
 };
 
 // The monitors of the desktop as the placement routines see them.
-TMonitorList CurrentMonitors();
 
 // The program-wide lists: the main windows (filled at start-up, read by the
 // window manager) and every existing dialog. Main thread only.

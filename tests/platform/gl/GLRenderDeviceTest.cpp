@@ -356,3 +356,32 @@ TEST_F(GLRenderDeviceTest, EventQueryAnswersOnceTheGPUIsDone) {
 }
 
 } // namespace
+
+TEST(GLRenderDeviceThreads, ADeviceKeepsItsContextSlotWhenAnotherDeviceCameAndWent) {
+    QString error;
+    auto first = CreateGLRenderDevice({}, error);
+    ASSERT_TRUE(first) << error.toStdString();
+    {
+        // The second device takes this thread's binding and then goes.
+        auto second = CreateGLRenderDevice({}, error);
+        ASSERT_TRUE(second) << error.toStdString();
+        EXPECT_TRUE(first->CurrentContext().IsNil()) << "the binding now belongs to the second device";
+    }
+    ASSERT_EQ(first->MakeCurrent(first->MainContext()), D3D_OK);
+    EXPECT_EQ(first->CurrentContext(), first->MainContext());
+    TTextureHandle texture;
+    EXPECT_EQ(first->CreateTexture(TTextureDesc{}, texture), D3D_OK);
+    first->ReleaseTexture(texture);
+}
+
+TEST(GLRenderDeviceThreads, WithoutADisplayThereAreNoWindowSurfaces) {
+    if (std::getenv("DISPLAY"))
+        GTEST_SKIP() << "an X display runs";
+    QString error;
+    auto device = CreateGLRenderDevice({}, error);
+    ASSERT_TRUE(device) << error.toStdString();
+    TWindowSurfaceHandle surface;
+    EXPECT_EQ(device->CreateWindowSurface(0x1234, surface), D3DERR_NOTAVAILABLE);
+    EXPECT_TRUE(surface.IsNil());
+    EXPECT_EQ(device->ResetStatus(), D3D_OK);
+}

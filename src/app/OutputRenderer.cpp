@@ -1,0 +1,66 @@
+#include "app/OutputRenderer.h"
+
+#include "render/devices/ZRL_D3D_Renderer.h"
+#include "render/devices/ZRL_RenderWindow_Qt.h"
+
+#include <QGuiApplication>
+#include <QWindow>
+
+namespace marlith::app {
+
+struct TOutputRenderer::TImpl {
+    std::unique_ptr<QWindow> Window;
+    std::unique_ptr<TZRL_D3D_Renderer> Renderer;
+};
+
+TOutputRenderer::TOutputRenderer(bool Windows, THooks Hooks) : FImpl(std::make_unique<TImpl>()) {
+    FImpl->Renderer = std::make_unique<TZRL_D3D_Renderer>(nullptr);
+    TZRL_D3D_Renderer& r = *FImpl->Renderer;
+    r.OutputEnabledHook = std::move(Hooks.OutputEnabled);
+    r.TransportPlayingHook = std::move(Hooks.TransportPlaying);
+    r.SetTransportPlayingHook = std::move(Hooks.SetTransportPlaying);
+    r.ApplicationMinimizedHook = [] { return QGuiApplication::applicationState() == Qt::ApplicationHidden; };
+    r.PrimaryMouseButtonHeldHook = [] {
+        return QGuiApplication::applicationState() == Qt::ApplicationActive &&
+               (QGuiApplication::mouseButtons() & Qt::LeftButton);
+    };
+    if (!Windows)
+        return;
+    FImpl->Window = std::make_unique<QWindow>();
+    FImpl->Window->setTitle(QStringLiteral("Screen"));
+    FImpl->Window->resize(640, 360);
+    FImpl->Window->show();
+    r.SetRenderWindow(std::make_shared<TZRL_QtRenderWindow>(FImpl->Window.get()));
+    r.HelperWindowFactory = QtHeadWindowFactory();
+}
+
+TOutputRenderer::~TOutputRenderer() {
+    FImpl->Renderer.reset();
+    FImpl->Window.reset();
+}
+
+void TOutputRenderer::Finished_Initialization() {
+    FImpl->Renderer->Finished_Initialization();
+}
+
+void TOutputRenderer::IdleAction(uint32_t IdleTime) {
+    FImpl->Renderer->IdleAction(IdleTime);
+}
+
+void TOutputRenderer::ResetAll() {
+    FImpl->Renderer->Renderer_Reset(true, true, true, true);
+}
+
+bool TOutputRenderer::AnyObjectLoadingOrBusy() {
+    return FImpl->Renderer->AnyObjectLoadingOrBusy(0, true);
+}
+
+void TOutputRenderer::BreakSlowSpeedRenderingWait() {
+    FImpl->Renderer->SlowSpeedRendering_Break();
+}
+
+bool TOutputRenderer::FullScreen() const {
+    return FImpl->Renderer->FullScreen();
+}
+
+} // namespace marlith::app

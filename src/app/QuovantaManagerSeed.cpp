@@ -1,0 +1,64 @@
+#include "app/QuovantaManagerSeed.h"
+
+#include "core/Global_Log.h"
+#include "model/GlobalMedia_Manager.h"
+
+#include <QGuiApplication>
+
+namespace marlith::app {
+
+TQuovantaManagerSeed::TQuovantaManagerSeed(bool Enabled) : FEnabled(Enabled) {
+    TOutputRenderer::THooks hooks;
+    hooks.OutputEnabled = [this] { return FEnabled; };
+    hooks.TransportPlaying = [] {
+        const TGlobalMediaManager* gmm = GlobalMediaManager();
+        return gmm && gmm->Status() == msPlaying;
+    };
+    hooks.SetTransportPlaying = [](bool Play) {
+        if (TGlobalMediaManager* gmm = GlobalMediaManager())
+            gmm->SetStatus(Play ? msPlaying : msPaused);
+    };
+    FRenderer = std::make_unique<TOutputRenderer>(FEnabled, std::move(hooks));
+    if (!FEnabled)
+        GlobalLog(QStringLiteral("Quovanta: no windows on this display - output stays off"));
+    // The idle pass of the output, on the main thread.
+    FIdleTimer.setInterval(50);
+    QObject::connect(&FIdleTimer, &QTimer::timeout, this, [this] { IdleAction(nullptr, -1); });
+    FIdleTimer.start();
+}
+
+TQuovantaManagerSeed::~TQuovantaManagerSeed() {
+    FIdleTimer.stop();
+    FRenderer.reset();
+}
+
+void TQuovantaManagerSeed::Finished_Initialization() {
+    FRenderer->Finished_Initialization();
+}
+
+void TQuovantaManagerSeed::Before_ShutDown() {
+    FIdleTimer.stop();
+    FRenderer->ResetAll();
+}
+
+void TQuovantaManagerSeed::IdleAction(QObject*, int64_t IdleTime) {
+    if (FEnabled)
+        FRenderer->IdleAction(IdleTime < 0 ? 4294967295u : static_cast<uint32_t>(IdleTime));
+}
+
+bool TQuovantaManagerSeed::RendererAnyObjectLoadingOrBusy() {
+    return FRenderer->AnyObjectLoadingOrBusy();
+}
+
+void TQuovantaManagerSeed::BreakSlowSpeedRenderingWait() {
+    FRenderer->BreakSlowSpeedRenderingWait();
+}
+
+std::unique_ptr<TMediaQuovantaManager> TProgramMediaManagerFactory::CreateQuovantaManager() {
+    // The offscreen platform has no windows to draw into.
+    const QString platform = QGuiApplication::platformName();
+    const bool windows = platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+    return std::make_unique<TQuovantaManagerSeed>(windows);
+}
+
+} // namespace marlith::app

@@ -1,0 +1,46 @@
+#pragma once
+
+// The scene manager as far as the renderer needs it so far: it makes the
+// renderer at start, gives it the output window, keeps the output switched
+// on or off and drives the renderer's idle pass on the main thread. The
+// media manager's factory makes it.
+
+#include "app/OutputRenderer.h"
+#include "model/GlobalMedia_Manager_Interfaces.h"
+
+#include <QObject>
+#include <QTimer>
+#include <memory>
+
+namespace marlith::app {
+
+class TQuovantaManagerSeed final : public QObject, public TMediaQuovantaManager {
+public:
+    // Enabled: the output is on (off where the display has no windows).
+    explicit TQuovantaManagerSeed(bool Enabled);
+    ~TQuovantaManagerSeed() override;
+
+    bool Enabled() const override { return FEnabled; }
+    void Finished_Initialization() override;
+    void Before_ShutDown() override;
+    void IdleAction(QObject* Sender, int64_t IdleTime) override;
+    void SetStatus(TMediaStatus) override {}
+    void SetPlayPosition(int64_t) override {}
+    bool RendererAnyObjectLoadingOrBusy() override;
+    void BreakSlowSpeedRenderingWait() override;
+
+    bool FullScreen() const { return FRenderer->FullScreen(); }
+
+private:
+    bool FEnabled;
+    std::unique_ptr<TOutputRenderer> FRenderer;
+    QTimer FIdleTimer;
+};
+
+// The media manager's factory of the program: it makes the scene manager.
+class TProgramMediaManagerFactory final : public TMediaManagerFactory {
+public:
+    std::unique_ptr<TMediaQuovantaManager> CreateQuovantaManager() override;
+};
+
+} // namespace marlith::app

@@ -1,0 +1,75 @@
+#include "render/devices/ZRL_RenderWindow_Qt.h"
+
+#include <QGuiApplication>
+
+namespace marlith {
+
+TZRL_QtRenderWindow::TZRL_QtRenderWindow(QWindow* Window) : FWindow(Window) {}
+
+TZRL_QtRenderWindow::~TZRL_QtRenderWindow() = default;
+
+std::unique_ptr<TZRL_QtRenderWindow> TZRL_QtRenderWindow::CreateHeadWindow(const QRect& Bounds) {
+    auto window = std::make_unique<QWindow>();
+    window->setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    window->setTitle(QStringLiteral("Head"));
+    window->setGeometry(Bounds);
+    window->create();
+    window->show();
+    auto result = std::make_unique<TZRL_QtRenderWindow>(window.get());
+    result->FOwned = std::move(window);
+    return result;
+}
+
+uintptr_t TZRL_QtRenderWindow::Handle() const {
+    return FWindow ? static_cast<uintptr_t>(FWindow->winId()) : 0;
+}
+
+QRect TZRL_QtRenderWindow::Bounds() const {
+    return FWindow ? FWindow->frameGeometry() : QRect();
+}
+
+QRect TZRL_QtRenderWindow::ClientRectOnScreen() const {
+    return FWindow ? FWindow->geometry() : QRect();
+}
+
+bool TZRL_QtRenderWindow::Visible() const {
+    return FWindow && FWindow->isVisible();
+}
+
+bool TZRL_QtRenderWindow::Minimized() const {
+    return FWindow && (FWindow->windowStates() & Qt::WindowMinimized);
+}
+
+bool TZRL_QtRenderWindow::Borderless() const {
+    return FWindow && (FWindow->flags() & Qt::FramelessWindowHint);
+}
+
+void TZRL_QtRenderWindow::SetBorderless(bool Value) {
+    if (FWindow)
+        FWindow->setFlag(Qt::FramelessWindowHint, Value);
+}
+
+void TZRL_QtRenderWindow::SetBounds(const QRect& Bounds) {
+    if (!FWindow)
+        return;
+    FWindow->setWindowStates(Qt::WindowNoState);
+    FWindow->setGeometry(Bounds);
+}
+
+void TZRL_QtRenderWindow::SetVisible(bool Value) {
+    if (FWindow)
+        FWindow->setVisible(Value);
+}
+
+void TZRL_QtRenderWindow::Repaint() {
+    if (FWindow)
+        FWindow->requestUpdate();
+}
+
+TZRL_RenderWindowFactory QtHeadWindowFactory() {
+    return [](const QRect& Bounds) -> std::unique_ptr<TZRL_RenderWindow> {
+        return TZRL_QtRenderWindow::CreateHeadWindow(Bounds);
+    };
+}
+
+} // namespace marlith

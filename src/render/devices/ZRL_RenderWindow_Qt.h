@@ -1,0 +1,43 @@
+#pragma once
+
+// The render window on a Qt window of the running display: the output
+// window's on-screen side, or a borderless, black, stay-on-top window of its
+// own for a further head.
+
+#include "render/devices/ZRL_RenderWindow.h"
+
+#include <QPointer>
+#include <QWindow>
+#include <memory>
+
+namespace marlith {
+
+class TZRL_QtRenderWindow final : public TZRL_RenderWindow {
+public:
+    // Works on Window without owning it.
+    explicit TZRL_QtRenderWindow(QWindow* Window);
+    // Makes and owns a head window covering Bounds.
+    static std::unique_ptr<TZRL_QtRenderWindow> CreateHeadWindow(const QRect& Bounds);
+    ~TZRL_QtRenderWindow() override;
+
+    QWindow* Window() const { return FWindow; }
+    uintptr_t Handle() const override;
+    QRect Bounds() const override;
+    QRect ClientRectOnScreen() const override;
+    bool Visible() const override;
+    bool Minimized() const override;
+    bool Borderless() const override;
+    void SetBorderless(bool Value) override;
+    void SetBounds(const QRect& Bounds) override;
+    void SetVisible(bool Value) override;
+    void Repaint() override;
+
+private:
+    QPointer<QWindow> FWindow;
+    std::unique_ptr<QWindow> FOwned;
+};
+
+// Head windows on the running display.
+TZRL_RenderWindowFactory QtHeadWindowFactory();
+
+} // namespace marlith

@@ -1,0 +1,123 @@
+// The output on windows of the running X display: every head window shows
+// what its own back buffer holds, and a window that grows inside the back
+// buffer keeps its device.
+
+#include "core/Monitors.h"
+#include "render/devices/ZRL_D3D_Renderer.h"
+#include "render/devices/ZRL_RenderWindow_Qt.h"
+#include "render/devices/ZRL_RendererHost.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+using namespace marlith;
+
+namespace {
+
+// Two screens side by side on the one display of the test.
+class TWindowsTestScreens final : public TMonitorProvider {
+public:
+    TMonitorList Monitors() const override {
+        TMonitorInfo left, right;
+        left.Bounds = left.WorkArea = QRect(0, 0, 640, 480);
+        left.Name = QStringLiteral("left");
+        right.Bounds = right.WorkArea = QRect(640, 0, 640, 480);
+        right.Name = QStringLiteral("right");
+        return {left, right};
+    }
+};
+
+// Lets the display catch up until Done holds (at most 5 s).
+bool WindowsTestSettle(const std::function<bool()>& Done) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!Done() && timer.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return Done();
+}
+
+// The colour on the screen at a point (0x1000000 when nothing could be read).
+QRgb WindowsTestPixel(const QPoint& At) {
+    const QImage image = QGuiApplication::primaryScreen()->grabWindow(0, At.x(), At.y(), 1, 1).toImage();
+    return image.isNull() ? 0x1000000 : image.pixel(0, 0) & 0xFFFFFF;
+}
+
+} // namespace
+
+class RendererWindowsTest : public ::testing::Test {
+public:
+    RendererWindowsTest() {
+        TZRL_RendererHostHooks hooks;
+        hooks.ProgramNotReady = [] { return false; };
+        hooks.ShutdownInProgress = [] { return false; };
+        SetRendererHostHooks(hooks);
+        SetMonitorProvider(std::make_shared<TWindowsTestScreens>());
+        Output.setGeometry(QRect(20, 20, 400, 300));
+        Output.show();
+        WindowsTestSettle([&] { return Output.isExposed(); });
+        Renderer = std::make_unique<TZRL_D3D_Renderer>(nullptr);
+        Renderer->SetRenderWindow(std::make_shared<TZRL_QtRenderWindow>(&Output));
+        Renderer->HelperWindowFactory = QtHeadWindowFactory();
+        Renderer->FNeedsTo_Initialize = false;
+    }
+    ~RendererWindowsTest() override {
+        Renderer.reset();
+        SetMonitorProvider(nullptr);
+        SetRendererHostHooks({});
+    }
+
+    // Fills the back buffer of each swap chain with its colour and shows it.
+    void PresentColours(const std::vector<D3DCOLOR>& Colours) {
+        const auto device = Renderer->OutputDevice();
+        const auto gl = device->RenderDevice();
+        const auto& chains = device->SwapChains();
+        for (size_t i = 0; i < chains.size(); ++i) {
+            const gl::TSurfaceRef target{chains[i].BackBuffer, 0, 0};
+            ASSERT_EQ(gl->SetRenderTargets(&target, 1, {}), D3D_OK);
+            ASSERT_EQ(gl->Clear(D3DCLEAR_TARGET, Colours[i], 1.0f, 0), D3D_OK);
+            const gl::TRect used{0, 0, static_cast<int32_t>(chains[i].Width), static_cast<int32_t>(chains[i].Height)};
+            ASSERT_EQ(gl->PresentToWindow(chains[i].Surface, target, used, 640, 480, 0), D3D_OK);
+        }
+        gl->Finish();
+    }
+
+    QWindow Output;
+    std::unique_ptr<TZRL_D3D_Renderer> Renderer;
+};
+
+TEST_F(RendererWindowsTest, EachHeadWindowShowsItsOwnBackBuffer) {
+    Renderer->PresetHeadsHook = [] { return 2; };
+    Renderer->FUseMultiheadMode = true;
+    Renderer->FUseD3DMultiheadMode = true;
+    Renderer->FRenderFullscreen = true;
+    ASSERT_TRUE(Renderer->Renderer_Initialize());
+    ASSERT_EQ(Renderer->OutputDevice()->SwapChains().size(), 2u);
+    ASSERT_TRUE(WindowsTestSettle([&] { return Output.geometry() == QRect(0, 0, 640, 480) && Output.isExposed(); }));
+    // Frames are presented until the windows are on the screen (as the
+    // frame loop would).
+    const auto shows = [&] {
+        PresentColours({0xFFFF0000, 0xFF0000FF});
+        return WindowsTestPixel({320, 240}) == 0xFF0000 && WindowsTestPixel({960, 240}) == 0x0000FF;
+    };
+    EXPECT_TRUE(WindowsTestSettle(shows)) << std::hex << WindowsTestPixel({320, 240}) << " "
+                                          << WindowsTestPixel({960, 240});
+}
+
+TEST_F(RendererWindowsTest, AWindowGrowingInsideTheBackBufferKeepsItsDevice) {
+    ASSERT_TRUE(Renderer->Renderer_Initialize());
+    const auto device = Renderer->OutputDevice();
+    ASSERT_EQ(device->SwapChains().size(), 1u);
+    EXPECT_EQ(device->SwapChains()[0].Width, 640u) << "a back buffer the size of the screen";
+    Renderer->SetNeedsAdjustGlobalViewPort(false);
+    Output.resize(500, 400);
+    ASSERT_TRUE(WindowsTestSettle([&] { return Output.size() == QSize(500, 400); }));
+    Renderer->IdleAction();
+    EXPECT_FALSE(Renderer->NeedsTo_Initialize());
+    EXPECT_TRUE(Renderer->NeedsAdjustGlobalViewPort());
+    EXPECT_EQ(Renderer->OutputDevice(), device);
+}
