@@ -308,8 +308,21 @@ void TZRLIniFile::WriteBool(const QString& Section, const QString& Ident, bool V
 }
 
 double TZRLIniFile::ReadFloat(const QString& Section, const QString& Name, double Default) const {
+    const QString text = ReadString(Section, Name, QString());
     double value = 0;
-    return TextToFloat(ReadString(Section, Name, QString()), value) ? value : Default;
+    if (TextToFloat(text, value))
+        return value;
+    LogIfNotFinite(Section, Name, text);
+    return Default;
+}
+
+bool TZRLIniFile::LogIfNotFinite(const QString& Section, const QString& Name, const QString& Text) {
+    double value = 0;
+    if (!GeneralTextToFloat(Text, value, true, true) || std::isfinite(value))
+        return false;
+    GlobalLog(QStringLiteral("TZRLIniFile.ReadFloat(") + Section + QStringLiteral(", ") + Name +
+              QStringLiteral(") refused the value ") + Text + QStringLiteral(": the default is used"));
+    return true;
 }
 
 void TZRLIniFile::WriteFloat(const QString& Section, const QString& Name, double Value) {
