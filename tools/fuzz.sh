@@ -34,7 +34,7 @@ if [ $# -gt 0 ]; then
   TARGETS=("$@")
 else
   TARGETS=(binary_stream section_file settings_file remote_command_text network_text
-           network_utf16_reader wave_file peak_file preset_file preset_texts)
+           network_utf16_reader wave_file peak_file preset_file preset_texts project_open undo_block)
 fi
 
 # Seeds of each target: its own folder, matching fixtures, regression inputs.
@@ -43,6 +43,7 @@ seed_sources() {
     section_file) echo tests/fixtures/core/section_written.txt tests/fixtures/core/section_legacy_8bit.txt ;;
     settings_file) echo tests/fixtures/core/settings/*.ini ;;
     binary_stream) echo tests/fixtures/core/stream_values.bin ;;
+    project_open) echo tests/fixtures/model/*.KTR_Project_Quovanta_Veldt ;;
   esac
 }
 

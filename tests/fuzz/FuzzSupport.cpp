@@ -46,6 +46,8 @@ const std::vector<TFuzzTarget>& FuzzTargets() {
         {"peak_file", &FuzzPeakFile},
         {"preset_file", &FuzzPresetFile},
         {"preset_texts", &FuzzPresetTexts},
+        {"project_open", &FuzzProjectOpen},
+        {"undo_block", &FuzzUndoBlock},
     };
     return targets;
 }

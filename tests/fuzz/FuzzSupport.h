@@ -2,6 +2,8 @@
 
 // Helpers shared by the fuzz entry points.
 
+#include "FuzzEntries.h"
+
 #include <QByteArray>
 #include <QString>
 #include <cstddef>
@@ -29,5 +31,7 @@ int FuzzWaveFile(const uint8_t* Data, size_t Size);
 int FuzzPeakFile(const uint8_t* Data, size_t Size);
 int FuzzPresetFile(const uint8_t* Data, size_t Size);
 int FuzzPresetTexts(const uint8_t* Data, size_t Size);
+int FuzzProjectOpen(const uint8_t* Data, size_t Size);
+int FuzzUndoBlock(const uint8_t* Data, size_t Size);
 
 } // namespace marlith::fuzz
