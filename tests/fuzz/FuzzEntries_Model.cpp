@@ -76,8 +76,17 @@ int FuzzProjectOpen(const uint8_t* Data, size_t Size) {
     if (!FuzzOpenAndSave(folder + QStringLiteral("/first") + FuzzProjectEnding,
                          folder + QStringLiteral("/second") + FuzzProjectEnding, second))
         FuzzCheckFailed("project_open", "a saved project does not open again");
+    // The same sections with the same values. Their order may differ: the
+    // order of commands follows their effective durations, which the first
+    // opening may compute anew from their neighbours.
+    for (QList<TFileSection>* saved : {&first, &second}) {
+        for (TFileSection& section : *saved)
+            if (section.first.startsWith(QStringLiteral("Command_")))
+                section.first = QStringLiteral("Command_");
+        std::sort(saved->begin(), saved->end());
+    }
     if (first != second)
-        FuzzCheckFailed("project_open", "saving a reopened project changes the file");
+        FuzzCheckFailed("project_open", "saving a reopened project changes what the file holds");
     return 0;
 }
 
