@@ -172,7 +172,11 @@ struct TZRLIniFile::TData {
         const QString text = Text();
         if (Encoding == TEncoding::Windows1252) {
             QByteArray bytes;
-            if (IniEncodeCp1252(text, bytes))
+            // 8-bit text that begins with the bytes of a byte-order mark
+            // would be read back as UTF-16 or UTF-8: such a file is written
+            // as UTF-8 with its mark instead.
+            if (IniEncodeCp1252(text, bytes) && !bytes.startsWith("\xFE\xFF") && !bytes.startsWith("\xFF\xFE") &&
+                !bytes.startsWith("\xEF\xBB\xBF"))
                 return bytes;
             Encoding = TEncoding::Utf8Bom;
         }

@@ -171,3 +171,33 @@ TEST_F(StoredNumbersSettings, ExtremeRectanglesFontsAndNonFiniteFloats) {
     EXPECT_TRUE(log.Contains(QStringLiteral("ReadFloat(N, F) refused the value INF")));
     EXPECT_TRUE(log.Contains(QStringLiteral("ReadFloat(N, F) refused the value nan")));
 }
+
+// An 8-bit settings file whose first line begins with the bytes of a
+// byte-order mark keeps its values when a change is written back.
+TEST(StoredNumbers, EightBitSettingsThatBeginLikeAByteOrderMarkReadBackAfterWriting) {
+    const struct {
+        const char* What;
+        QByteArray Bytes;
+    } cases[] = {
+        {"UTF-16 big-endian mark", QByteArray("\r\xFE\xFFX=1\r", 7)},
+        {"UTF-16 little-endian mark", QByteArray("\n\xFF\xFEX=1\n", 7)},
+        {"UTF-8 mark", QByteArray("\r\n\xEF\xBB\xBF\xFF=1\r\n", 10)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        const QString name = StoredNumbersFile(QStringLiteral("mark.ini"));
+        {
+            QFile f(name);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(c.Bytes);
+        }
+        {
+            TZRLIniFile ini(name);
+            ini.WriteString(QStringLiteral("Fuzz"), QStringLiteral("Key"), QStringLiteral("Value"));
+            ASSERT_TRUE(ini.UpdateFile());
+        }
+        TZRLIniFile again(name);
+        EXPECT_EQ(again.ReadString(QStringLiteral("Fuzz"), QStringLiteral("Key"), QString()),
+                  QStringLiteral("Value"));
+    }
+}
