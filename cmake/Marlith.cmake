@@ -130,6 +130,11 @@ function(marlith_add_test name)
   if((ARG_LABEL STREQUAL "gl" OR ARG_LABEL STREQUAL "glwindow") AND CMAKE_CXX_FLAGS MATCHES "sanitize=address")
     list(APPEND env "ASAN_OPTIONS=detect_leaks=0")
   endif()
+  # Every undefined-behaviour report fails its test; the suppression file
+  # names only what lies inside the system's Qt headers.
+  if(CMAKE_CXX_FLAGS MATCHES "sanitize=[a-z,]*undefined")
+    list(APPEND env "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:suppressions=${PROJECT_SOURCE_DIR}/tools/sanitizers/ubsan.supp")
+  endif()
   if(CMAKE_CXX_FLAGS MATCHES "sanitize=thread")
     list(APPEND env "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tools/sanitizers/tsan.supp")
   endif()

@@ -31,13 +31,9 @@ TMediaManagerShowModelServices WiringServices;
 void InstallShowModelWiring() {
     SetShowModelServices(&WiringServices);
     TRemoteCommandsHooks hooks = RemoteCommandsHooks();
-    hooks.MediaStatus = [](TMediaStatus& Status) {
-        TGlobalMediaManager* gmm = GlobalMediaManager();
-        if (!gmm)
-            return false;
-        Status = gmm->Status();
-        return true;
-    };
+    // Asked on the network threads: read through the guard that outlives
+    // the manager, never through its bare address.
+    hooks.MediaStatus = [](TMediaStatus& Status) { return GlobalMediaManager_ReadStatus(Status); };
     // The open project's consent to system commands of its own texts.
     hooks.ProjectAllowsSystemCommands = [] {
         TGlobalMediaManager* gmm = GlobalMediaManager();

@@ -595,9 +595,15 @@ void TSectionItemDatei::WriteFloat(const QString& Section, const QString& Item, 
 double TSectionItemDatei::ReadFloat(const QString& Section, const QString& Item, double Default) {
     QString text;
     double value = 0;
-    if (FindItem(Section, Item, text) && TextToFloat(text, value))
-        return value;
-    return Default;
+    if (!FindItem(Section, Item, text) || !TextToFloat(text, value))
+        return Default;
+    // Infinity and not-a-number would poison every position computed from
+    // the value: the default takes their place.
+    if (!std::isfinite(value)) {
+        SectionLogDamaged(QStringLiteral("ReadFloat"), Section, Item, text);
+        return Default;
+    }
+    return value;
 }
 
 void TSectionItemDatei::WriteString(const QString& Section, const QString& Item, const QString& Value) {
@@ -761,7 +767,8 @@ bool TSectionItemDatei::ReadIntegerArray(const QString& Section, const QString& 
     if (!parts.isEmpty() && parts.last().isEmpty())
         parts.removeLast();
     int64_t high = 0;
-    if (parts.isEmpty() || !TextToInt64(parts.first(), high) || high < -1 || high + 2 != parts.size()) {
+    if (parts.isEmpty() || !TextToInt64(parts.first(), high) || high < -1 ||
+        high != int64_t(parts.size()) - 2) {
         SectionLogDamaged(QStringLiteral("ReadIntegerArray"), Section, Item, text.left(40));
         return false;
     }

@@ -8,6 +8,8 @@
 #include "core/ZRLIniFile.h"
 
 #include <QFileInfo>
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
@@ -49,6 +51,7 @@ double GlobalSettingsReadFloat(const TZRLIniFile& Ini, const QString& Section, c
     comma.replace(QLatin1Char(','), QLatin1Char('.'));
     if (TZRLIniFile::TextToFloat(comma, value))
         return value;
+    TZRLIniFile::LogIfNotFinite(Section, Key, text);
     return Default;
 }
 
@@ -184,13 +187,31 @@ void GlobalSettings_WriteFloat(const QString& Section, const QString& Key, doubl
     g.Ini().WriteFloat(Section, Key, Value);
 }
 
+namespace {
+
+// Right or bottom side of a rectangle from its start and extent, in 64 bits
+// and limited to what the stored 32-bit value can hold.
+int GlobalSettingsRectEnd(int Start, int Extent) {
+    return int(std::clamp<int64_t>(int64_t(Start) + Extent, INT_MIN, INT_MAX));
+}
+
+// The width (or height) between two stored sides, limited so that the
+// rectangle built from it keeps every side and extent within 32 bits.
+int GlobalSettingsRectExtent(int Start, int End) {
+    const int64_t lowest = std::max<int64_t>(int64_t(INT_MIN) + 1, int64_t(INT_MIN) + 1 - Start);
+    const int64_t highest = std::min<int64_t>(INT_MAX, int64_t(INT_MAX) - Start);
+    return int(std::clamp<int64_t>(int64_t(End) - Start, lowest, highest));
+}
+
+} // namespace
+
 void GlobalSettings_WriteRect(const QString& Section, const QString& Prefix, const QRect& Rect) {
     TGlobalSettingsGuard g;
     TZRLIniFile& ini = g.Ini();
     ini.WriteInteger(Section, Prefix + QStringLiteral("_Left"), Rect.x());
     ini.WriteInteger(Section, Prefix + QStringLiteral("_Top"), Rect.y());
-    ini.WriteInteger(Section, Prefix + QStringLiteral("_Right"), Rect.x() + Rect.width());
-    ini.WriteInteger(Section, Prefix + QStringLiteral("_Bottom"), Rect.y() + Rect.height());
+    ini.WriteInteger(Section, Prefix + QStringLiteral("_Right"), GlobalSettingsRectEnd(Rect.x(), Rect.width()));
+    ini.WriteInteger(Section, Prefix + QStringLiteral("_Bottom"), GlobalSettingsRectEnd(Rect.y(), Rect.height()));
 }
 
 void GlobalSettings_ReadRect(const QString& Section, const QString& Prefix, QRect& Rect) {
@@ -198,9 +219,10 @@ void GlobalSettings_ReadRect(const QString& Section, const QString& Prefix, QRec
     const TZRLIniFile& ini = g.Ini();
     const int left = ini.ReadInteger(Section, Prefix + QStringLiteral("_Left"), Rect.x());
     const int top = ini.ReadInteger(Section, Prefix + QStringLiteral("_Top"), Rect.y());
-    const int right = ini.ReadInteger(Section, Prefix + QStringLiteral("_Right"), Rect.x() + Rect.width());
-    const int bottom = ini.ReadInteger(Section, Prefix + QStringLiteral("_Bottom"), Rect.y() + Rect.height());
-    Rect = QRect(left, top, right - left, bottom - top);
+    const int right = ini.ReadInteger(Section, Prefix + QStringLiteral("_Right"), GlobalSettingsRectEnd(Rect.x(), Rect.width()));
+    const int bottom =
+        ini.ReadInteger(Section, Prefix + QStringLiteral("_Bottom"), GlobalSettingsRectEnd(Rect.y(), Rect.height()));
+    Rect = QRect(left, top, GlobalSettingsRectExtent(left, right), GlobalSettingsRectExtent(top, bottom));
 }
 
 void GlobalSettings_WriteFont(const QString& Section, const QString& Prefix,
@@ -228,7 +250,9 @@ void GlobalSettings_ReadFont(const QString& Section, const QString& Prefix, TGlo
     Font.Height = ini.ReadInteger(Section, Prefix + QStringLiteral("FontHeight"), Font.Height);
     Font.Pitch = ini.ReadInteger(Section, Prefix + QStringLiteral("FontPitch"), Font.Pitch);
     Font.Size = ini.ReadInteger(Section, Prefix + QStringLiteral("FontSize"), Font.Size);
-    Font.Height = -static_cast<int>(std::lround(Font.Size * 96.0 / 72.0));
+    // In 64 bits and limited, so that extreme stored sizes cannot overflow.
+    const int64_t pixels = std::llround(double(Font.Size) * 96.0 / 72.0);
+    Font.Height = int(-std::clamp<int64_t>(pixels, -int64_t(INT_MAX), INT_MAX));
     Font.Bold = ini.ReadBool(Section, Prefix + QStringLiteral("FontStyleBold"), Font.Bold);
     Font.Italic = ini.ReadBool(Section, Prefix + QStringLiteral("FontStyleItalic"), Font.Italic);
     Font.Underline = ini.ReadBool(Section, Prefix + QStringLiteral("FontStyleUnderline"), Font.Underline);

@@ -52,14 +52,22 @@ struct TFontRecord {
     bool StrikeOut = false;
 
     static constexpr int PixelsPerInch = 96;
+    // The other value is computed in 64 bits and kept within what a 32-bit
+    // field can hold, so extreme stored values give a large font, never a
+    // wrapped or undefined one.
     void SetSize(int32_t Points) {
         Size = Points;
-        Height = -int32_t((int64_t(Points) * PixelsPerInch + 36) / 72);
+        Height = int32_t(-ClampedInt32((int64_t(Points) * PixelsPerInch + 36) / 72));
     }
     void SetHeight(int32_t Pixels) {
         Height = Pixels;
         const int64_t px = Pixels < 0 ? -int64_t(Pixels) : int64_t(Pixels);
-        Size = int32_t((px * 72 + PixelsPerInch / 2) / PixelsPerInch);
+        Size = int32_t(ClampedInt32((px * 72 + PixelsPerInch / 2) / PixelsPerInch));
+    }
+    // Value limited to -(2^31 - 1) .. 2^31 - 1, so that its negation fits too.
+    static int64_t ClampedInt32(int64_t Value) {
+        constexpr int64_t Limit = 2147483647;
+        return Value < -Limit ? -Limit : (Value > Limit ? Limit : Value);
     }
     friend bool operator==(const TFontRecord&, const TFontRecord&) = default;
 };

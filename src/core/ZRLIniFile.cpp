@@ -172,7 +172,11 @@ struct TZRLIniFile::TData {
         const QString text = Text();
         if (Encoding == TEncoding::Windows1252) {
             QByteArray bytes;
-            if (IniEncodeCp1252(text, bytes))
+            // 8-bit text that begins with the bytes of a byte-order mark
+            // would be read back as UTF-16 or UTF-8: such a file is written
+            // as UTF-8 with its mark instead.
+            if (IniEncodeCp1252(text, bytes) && !bytes.startsWith("\xFE\xFF") && !bytes.startsWith("\xFF\xFE") &&
+                !bytes.startsWith("\xEF\xBB\xBF"))
                 return bytes;
             Encoding = TEncoding::Utf8Bom;
         }
@@ -308,8 +312,21 @@ void TZRLIniFile::WriteBool(const QString& Section, const QString& Ident, bool V
 }
 
 double TZRLIniFile::ReadFloat(const QString& Section, const QString& Name, double Default) const {
+    const QString text = ReadString(Section, Name, QString());
     double value = 0;
-    return TextToFloat(ReadString(Section, Name, QString()), value) ? value : Default;
+    if (TextToFloat(text, value))
+        return value;
+    LogIfNotFinite(Section, Name, text);
+    return Default;
+}
+
+bool TZRLIniFile::LogIfNotFinite(const QString& Section, const QString& Name, const QString& Text) {
+    double value = 0;
+    if (!GeneralTextToFloat(Text, value, true, true) || std::isfinite(value))
+        return false;
+    GlobalLog(QStringLiteral("TZRLIniFile.ReadFloat(") + Section + QStringLiteral(", ") + Name +
+              QStringLiteral(") refused the value ") + Text + QStringLiteral(": the default is used"));
+    return true;
 }
 
 void TZRLIniFile::WriteFloat(const QString& Section, const QString& Name, double Value) {

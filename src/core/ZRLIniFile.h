@@ -78,6 +78,9 @@ public:
     // "." as decimal separator, optional exponent; false for anything else
     // (also for infinities and NaN).
     static bool TextToFloat(const QString& Text, double& Value);
+    // Logs a stored infinity or not-a-number, which the readers refuse;
+    // answers whether Text was one.
+    static bool LogIfNotFinite(const QString& Section, const QString& Name, const QString& Text);
     static bool TextToInteger(const QString& Text, int& Value);
     static QString DateToText(const QDate& Value);
     static QString TimeToText(const QTime& Value);

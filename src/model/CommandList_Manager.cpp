@@ -1,5 +1,7 @@
 #include "model/CommandList_Manager.h"
 
+#include <unordered_set>
+
 #include "core/Global_StartupManager.h"
 #include "core/Global_SyncThreadAccessManager.h"
 #include "core/Globale_Definitionen_Texts.h"
@@ -10,6 +12,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <unordered_set>
 
 namespace marlith {
 
@@ -339,6 +342,7 @@ void TCommandListmanager::UpdateLists_Rebuild(bool Refresh) {
 
     const bool added = FCommandsWereAdded.load();
     if (added) {
+        RenewDuplicateCommandGUIDs();
         for (TCustomCommand* c = BaseUniqueCommand(); c; c = c->FNextUniqueCommandPtr) {
             c->GetParentCommandList();
             if (c->FCommandGUID == -1)
@@ -439,6 +443,34 @@ TCustomCommand* TCommandListmanager::BaseUniqueCommand() {
     if (head != FBaseUniqueCommandPtr)
         FBaseUniqueCommandPtr = head;
     return head;
+}
+
+// A GUID stored twice (a file edited by hand or damaged) would make lookups
+// by GUID find either command: the command created first keeps it, every
+// later one gets a new GUID. The chain holds the newest command first.
+void TCommandListmanager::RenewDuplicateCommandGUIDs() {
+    std::vector<TCustomCommand*> chain;
+    for (TCustomCommand* c = BaseUniqueCommand(); c; c = c->FNextUniqueCommandPtr)
+        chain.push_back(c);
+    std::unordered_set<int32_t> seen;
+    std::vector<TCustomCommand*> renew;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        TCustomCommand* c = *it;
+        if (c->CommandDeleted() || c->FCommandGUID == -1)
+            continue;
+        if (!seen.insert(c->FCommandGUID).second)
+            renew.push_back(c);
+    }
+    if (renew.empty())
+        return;
+    if (FCommandGUIDList->NeedsToSort())
+        FCommandGUIDList->Sort();
+    for (TCustomCommand* c : renew) {
+        const int32_t old = c->FCommandGUID;
+        c->SetCommandGUID(NewCommandGUID(), true);
+        CommandListManager_Log(QStringLiteral("CommandlistManager: GUID[%1] was stored twice; ").arg(old) +
+                               c->CommandDescription(false) + QStringLiteral(" got a new one"));
+    }
 }
 
 TCustomCommand* TCommandListmanager::CommandByGUID(int32_t Command_GUID) {

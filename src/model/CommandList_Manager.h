@@ -298,6 +298,7 @@ private:
     void ExclusiveAccessLeaveEvent();
     bool UpdateListsNeeded(bool Refresh);
     void UpdateLists_Rebuild(bool Refresh);
+    void RenewDuplicateCommandGUIDs();
     void FreeCommand(TCustomCommand* ACommand);
     void RemoveCommandInProgress(TCustomCommand* ACommand);
     // Frees the scaler data of the chain that belongs to ACommand (a command

@@ -36,18 +36,24 @@ TCommandClass TCustomMoveDauerAndStartZeitWithOthersCommand::Class() {
     return &Info;
 }
 
+// A total order that depends only on what the commands hold: the command
+// GUID breaks the last ties, so that commands loaded from one file are put in
+// the same order every time, wherever they lie in memory.
 int CompareCommandsByStartTime(const TCustomCommand* A, const TCustomCommand* B) {
-    auto sign = [](int64_t d) { return d < 0 ? -1 : (d > 0 ? 1 : 0); };
     if (A->FPossibleStartZeit != B->FPossibleStartZeit)
-        return sign(A->FPossibleStartZeit - B->FPossibleStartZeit);
+        return A->FPossibleStartZeit < B->FPossibleStartZeit ? -1 : 1;
     if (A->FChannelNr != B->FChannelNr)
         return A->FChannelNr < B->FChannelNr ? -1 : 1;
     if (A->FPossibleDauer != B->FPossibleDauer)
-        return sign(A->FPossibleDauer - B->FPossibleDauer);
+        return A->FPossibleDauer < B->FPossibleDauer ? -1 : 1;
     if (A->FCommandList_Index != B->FCommandList_Index)
         return A->FCommandList_Index < B->FCommandList_Index ? -1 : 1;
     const int r = A->SortCompareWith(B);
-    return r < 0 ? -1 : (r > 0 ? 1 : 0);
+    if (r != 0)
+        return r < 0 ? -1 : 1;
+    if (A->FCommandGUID != B->FCommandGUID)
+        return A->FCommandGUID < B->FCommandGUID ? -1 : 1;
+    return 0;
 }
 
 // ---------------------------------------------------------------------------

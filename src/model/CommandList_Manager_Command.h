@@ -329,7 +329,7 @@ public:
 };
 
 // The order of a command list: effective start, channel, effective duration,
-// current list index, then SortCompareWith; -1, 0 or 1.
+// current list index, then SortCompareWith, then the command GUID; -1, 0 or 1.
 int CompareCommandsByStartTime(const TCustomCommand* A, const TCustomCommand* B);
 
 } // namespace marlith

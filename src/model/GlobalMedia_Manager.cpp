@@ -10,12 +10,20 @@
 
 #include <QObject>
 #include <exception>
+#include <mutex>
+#include <shared_mutex>
 
 namespace marlith {
 
 namespace {
 
 std::atomic<TGlobalMediaManager*> GlobalMediaManagerInstance{nullptr};
+
+// The manager whose status other threads may read, and the lock that keeps it
+// alive while they do: the destructor withdraws it under the exclusive lock
+// before anything is freed.
+std::shared_mutex GlobalMediaManagerStatusLock;
+TGlobalMediaManager* GlobalMediaManagerStatusSource = nullptr;
 std::atomic<TMediaManagerFactory*> InstalledMediaManagerFactory{nullptr};
 std::atomic<TMediaManagerHost*> InstalledMediaManagerHost{nullptr};
 
@@ -82,7 +90,17 @@ TGlobalMediaManager* GlobalMediaManager() {
     return GlobalMediaManagerInstance.load();
 }
 void SetGlobalMediaManager(TGlobalMediaManager* Manager) {
+    std::unique_lock lock(GlobalMediaManagerStatusLock);
     GlobalMediaManagerInstance.store(Manager);
+    GlobalMediaManagerStatusSource = Manager;
+}
+
+bool GlobalMediaManager_ReadStatus(TMediaStatus& Status) {
+    std::shared_lock lock(GlobalMediaManagerStatusLock);
+    if (!GlobalMediaManagerStatusSource)
+        return false;
+    Status = GlobalMediaManagerStatusSource->Status();
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -236,6 +254,11 @@ void TGlobalMediaManager::Before_ShutDown() {
 }
 
 TGlobalMediaManager::~TGlobalMediaManager() {
+    {
+        std::unique_lock lock(GlobalMediaManagerStatusLock);
+        if (GlobalMediaManagerStatusSource == this)
+            GlobalMediaManagerStatusSource = nullptr;
+    }
     // The worker only paces; it is told to end before the owned managers go,
     // and passes still queued to the main thread do nothing any more.
     FTerminateWorker.store(true);

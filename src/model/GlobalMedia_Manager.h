@@ -522,6 +522,9 @@ private:
 // the main window freed it.
 TGlobalMediaManager* GlobalMediaManager();
 void SetGlobalMediaManager(TGlobalMediaManager* Manager);
+// The play status of the global media manager, for any thread: false when
+// there is none. A manager being destroyed is no longer read.
+bool GlobalMediaManager_ReadStatus(TMediaStatus& Status);
 
 // The playback lock's thread access manager for tests (nullptr: the
 // process-wide one).

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+#include <optional>
+
 namespace marlith {
 
 using TPreset = TZRL_MultiAdapterPresentationConfiguration_Preset;
@@ -85,8 +87,19 @@ void TPreset::CopyDataFrom(TPreset* SourcePreset, bool CopyHeads, bool UpdateNam
     bool copied = false;
     bool stereoEyeValues = false;
     {
+        // One lock order everywhere: the rendered preset before any other
+        // (its layout updates the current preset while holding its own lock).
+        // Copying the rendered preset into the current one therefore takes
+        // the source first.
+        const bool sourceFirst = SourcePreset->IsRenderedPresetOfManager();
+        std::optional<TReadAccess> early;
+        if (sourceFirst)
+            early.emplace(*SourcePreset, "CopyDataFrom");
         TWriteAccess w(*this, "CopyDataFrom");
-        TReadAccess r(*SourcePreset, "CopyDataFrom");
+        std::optional<TReadAccess> late;
+        if (!sourceFirst)
+            late.emplace(*SourcePreset, "CopyDataFrom");
+        const bool r = sourceFirst ? bool(*early) : bool(*late);
         if (w && r && !FReadOnly) {
             const TPreset& src = *SourcePreset;
             SetWithinUpdate(true);

@@ -394,6 +394,14 @@ void TManager::SetCurrentPreset(TPreset* Value) {
 }
 
 bool TManager::LoadCurrentPreset(const QString& aFileName) {
+    // Only preset files of the preset folder are loaded: a name that comes
+    // from a peer or a command may not reach any other file.
+    const bool inFolder =
+        !aFileName.isEmpty() && Multihead_IsFileInFolder(aFileName, PresetFolder(), MultiHeadPresetFileType().Ending);
+    if (!aFileName.isEmpty() && !inFolder)
+        RendererLog(QStringLiteral("TZRL_MultiAdapterPresentationConfiguration_Preset_Manager.LoadCurrentPreset "
+                                   "refused [") +
+                    aFileName + QStringLiteral("]: not a preset file of the preset folder"));
     if (!EnterRendering())
         return false;
     bool result = false;
@@ -401,7 +409,7 @@ bool TManager::LoadCurrentPreset(const QString& aFileName) {
         TManagerAccess lock(*this, "LoadCurrentPreset");
         if (lock) {
             TPreset* current = FCurrentPreset.get();
-            if (!aFileName.isEmpty() && FileExistsFollowLink(aFileName)) {
+            if (inFolder && FileExistsFollowLink(aFileName)) {
                 current->Load(aFileName, false);
                 const QString name = current->GetName();
                 // The listed preset's settings replace what was just loaded.

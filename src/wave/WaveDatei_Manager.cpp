@@ -15,6 +15,7 @@
 #include <QStorageInfo>
 #include <QtEndian>
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <limits>
 
@@ -159,7 +160,7 @@ TWaveDateiParseResult WaveDateiParseRiff(QFile& File, TRiffChunkInfo& Riff, TRif
     // empty data chunk is followed by another chunk.
     const int64_t available = std::max<int64_t>(0, fileSize - Data.dwDataOffset);
     if ((Data.cksize == 0 && !WaveDateiChunkFollows(File, Data.dwDataOffset, fileSize)) ||
-        int64_t(Data.cksize) > available)
+        Data.cksize == 0xFFFFFFFFu || int64_t(Data.cksize) > available)
         DataBytes = available;
     else
         DataBytes = Data.cksize;
@@ -226,7 +227,7 @@ int TWaveDatei::WaveDateiMilliseconds() const {
     const uint32_t rate = SampleRate();
     if (rate == 0)
         return 0;
-    return int((int64_t(WaveDateiSamples()) * 1000 + rate / 2) / rate);
+    return int(std::min<int64_t>((WaveDateiSamples() * 1000 + rate / 2) / rate, INT_MAX));
 }
 
 int64_t TWaveDatei::FreeSamplesOnDisk() const {
@@ -240,7 +241,7 @@ int64_t TWaveDatei::FreeSamplesOnDisk() const {
     return std::max<int64_t>(0, storage.bytesAvailable()) / align;
 }
 
-QString TWaveDatei::Sample_to_StrZeit(int ASample) const {
+QString TWaveDatei::Sample_to_StrZeit(int64_t ASample) const {
     const int rate = int(SampleRate());
     if (TWaveSamplesToTextProc proc = WaveDateiSamplesToTextHook.load())
         return proc(ASample, rate);
@@ -294,14 +295,30 @@ void TWaveDatei::openFiles(const QString& N, bool WithGraphicFiles) {
                 return;
             // A file about to be written gets its data chunk as the last
             // chunk: samples written past its end then never run into a
-            // chunk that follows it.
+            // chunk that follows it. The chunks after it are kept and
+            // written after the data again when the file is closed.
             const int64_t dataEnd = data.dwDataOffset + dataBytes;
+            QByteArray after;
             if (!FReadOnly && handle->size() > dataEnd) {
+                const int64_t chunkEnd =
+                    std::min<int64_t>(handle->size(), data.dwDataOffset + int64_t(data.cksize) + (data.cksize & 1));
+                const int64_t afterBytes = handle->size() - std::max(dataEnd, chunkEnd);
+                if (afterBytes > WaveChunksAfterDataMaxBytes) {
+                    WaveDateiLog(QStringLiteral("TWaveDatei.openFiles(") + N +
+                                 QStringLiteral(") refused for writing: %1 bytes of chunks after the sample data")
+                                     .arg(afterBytes));
+                    return;
+                }
+                if (afterBytes > 0) {
+                    after.resize(qsizetype(afterBytes));
+                    if (WaveDateiReadAt(*handle, handle->size() - afterBytes, after.data(), afterBytes) !=
+                        afterBytes)
+                        return;
+                }
                 if (!handle->resize(dataEnd))
                     return;
-                WaveDateiLog(QStringLiteral("TWaveDatei.openFiles(") + N +
-                             QStringLiteral("): chunks after the sample data removed before writing"));
             }
+            FChunksAfterData = std::move(after);
             MMCKInfo_Wave = riff;
             MMCKInfo_fmt = fmt;
             MMCKInfo_data = data;
@@ -313,7 +330,7 @@ void TWaveDatei::openFiles(const QString& N, bool WithGraphicFiles) {
                 WaveInfos.WaveDateiStream = std::move(stream);
             }
             FWaveDateiDrive = QFileInfo(N).absolutePath() + QLatin1Char('/');
-            FWaveDateiSamples.store(int(dataBytes / format.nBlockAlign));
+            FWaveDateiSamples.store(dataBytes / format.nBlockAlign);
             FWaveDateiBytes.store(WaveInfos.WaveDateiHandle->size());
             if (!FReadOnly && (data.cksize != dataBytes || riff.cksize != uint64_t(dataEnd - 8)) &&
                 dataEnd - 8 <= int64_t(0xFFFFFFFFu))
@@ -411,12 +428,17 @@ void TWaveDatei::ReOpenFiles() {
 void TWaveDatei::CloseFiles() {
     std::lock_guard wave(CS_WaveFileAccess);
     if (WaveInfos.WaveDateiHandle) {
-        if (!FReadOnly && (FFileDirty || MMCKInfo_data.Dirty || MMCKInfo_Wave.Dirty)) {
+        const bool after = !FChunksAfterData.isEmpty();
+        if (!FReadOnly && (FFileDirty || MMCKInfo_data.Dirty || MMCKInfo_Wave.Dirty || after)) {
             WriteRiffSizesToEnd();
+            if (after && !WriteChunksAfterData())
+                WaveDateiLog(QStringLiteral("TWaveDatei.CloseFiles(") + WaveDateiName() +
+                             QStringLiteral(") error: the chunks after the sample data could not be written"));
             SyncGrafikDateiTime();
         }
         WaveInfos.WaveDateiHandle.reset();
     }
+    FChunksAfterData.clear();
     std::lock_guard graphic(CS_GraphicFileAccess);
     WaveInfos.GrafikDateiStream.reset();
     WaveInfos.WaveDateiStream.reset();
@@ -442,6 +464,23 @@ bool TWaveDatei::WriteRiffSizesToEnd() {
         MMCKInfo_Wave.Dirty = false;
     }
     return ok;
+}
+
+bool TWaveDatei::WriteChunksAfterData() {
+    std::lock_guard wave(CS_WaveFileAccess);
+    QFile* handle = WaveInfos.WaveDateiHandle.get();
+    if (!handle || FReadOnly)
+        return false;
+    const int64_t end = handle->size();
+    const int64_t total = end + FChunksAfterData.size();
+    if (total - 8 > int64_t(0xFFFFFFFFu))
+        return false;
+    if (!WaveDateiWriteAt(*handle, end, FChunksAfterData.constData(), FChunksAfterData.size()))
+        return false;
+    if (!WaveDateiWriteLE32At(*handle, 4, uint32_t(total - 8)))
+        return false;
+    MMCKInfo_Wave.cksize = uint32_t(total - 8);
+    return true;
 }
 
 // ----------------------------------------------------------------- creating
@@ -614,7 +653,7 @@ int TWaveDatei::WriteSamples(int StartSample, int AnzSamples, const void* WaveDa
         QFile* handle = WaveInfos.WaveDateiHandle.get();
         if (!handle)
             return 0;
-        if (WaveInfos.WaveDataOffset + end * align > WaveRiffMaxFileBytes) {
+        if (WaveInfos.WaveDataOffset + end * align + FChunksAfterData.size() > WaveRiffMaxFileBytes) {
             WaveDateiLog(QStringLiteral("TWaveDatei.WriteSamples(") + WaveDateiName() +
                          QStringLiteral(") error: writing up to sample ") + QString::number(end) +
                          QStringLiteral(" would make the file larger than a RIFF wave file can be (4 GB); "
@@ -637,7 +676,7 @@ int TWaveDatei::WriteSamples(int StartSample, int AnzSamples, const void* WaveDa
         MMCKInfo_Wave.Dirty = true;
         const int64_t samplesNow = std::max(samplesBefore, writtenEnd);
         if (samplesNow > samplesBefore)
-            FWaveDateiSamples.store(int(samplesNow));
+            FWaveDateiSamples.store(samplesNow);
         // The header always tells the truth: a crash never leaves a file
         // whose sizes hide or invent samples.
         WriteRiffSizesToEnd();

@@ -85,6 +85,9 @@ struct TTempGrafikDatei {
 // The largest size of a RIFF file: its size field (file length - 8) and every
 // chunk size are unsigned 32-bit values.
 inline constexpr int64_t WaveRiffMaxFileBytes = int64_t(0xFFFFFFFFu) + 8;
+// The most bytes of chunks after the sample data that are kept in memory
+// while a file is open for writing; a file with more is not written.
+inline constexpr int64_t WaveChunksAfterDataMaxBytes = 16 * 1024 * 1024;
 
 // One open 16-bit PCM wave file (mono or stereo) with its peak file ".WIF"
 // beside it and three temporary level files ".WI1" .. ".WI3", so that a
@@ -113,8 +116,9 @@ public:
     // Free bytes on WaveDateiDrive divided by the block align; the largest
     // value when the free space cannot be queried.
     int64_t FreeSamplesOnDisk() const;
-    // Sample frames in the data chunk.
-    int WaveDateiSamples() const { return FWaveDateiSamples.load(); }
+    // Sample frames in the data chunk (64 bits: a data chunk that runs to
+    // the end of a large file can hold more than 2^31 frames).
+    int64_t WaveDateiSamples() const { return FWaveDateiSamples.load(); }
     // Length of the whole file in bytes.
     int64_t WaveDateiBytes() const { return FWaveDateiBytes.load(); }
     int WaveDateiMilliseconds() const;
@@ -155,14 +159,14 @@ public:
                             int64_t ZielSample);
     // Computes the peak records of a range again (with the shared progress
     // window when mit_Anzeige), then the level files.
-    void Berechne_Grafikdaten(int StartSample, int ZielSample, bool mit_Anzeige);
+    void Berechne_Grafikdaten(int64_t StartSample, int64_t ZielSample, bool mit_Anzeige);
     // Builds the level files; with ReOpen false nothing happens when all
     // three are open.
     void OpenTempGrafikFiles(bool ReOpen);
     // Closes and deletes the level files.
     void CloseTempGrafikFiles();
     // The sample index as a position text at the file's sample rate.
-    QString Sample_to_StrZeit(int ASample) const;
+    QString Sample_to_StrZeit(int64_t ASample) const;
     // The playing level of one column from FromPos to FromPos + max(1, ActualPos - FromPos).
     void GetPlayedSamplesMaxValues(int& L, int& R, int FromPos, int ActualPos);
     // Largest absolute value per channel of a buffer in the file's format (R
@@ -183,6 +187,9 @@ protected:
     // Writes the RIFF and data sizes for a data chunk that runs to the end of
     // the file; caller holds CS_WaveFileAccess and the file is writable.
     bool WriteRiffSizesToEnd();
+    // Appends FChunksAfterData after the sample data and corrects the RIFF
+    // size; caller holds CS_WaveFileAccess and the file is writable.
+    bool WriteChunksAfterData();
     // Gives the peak file the wave file's modification time.
     void SyncGrafikDateiTime();
 
@@ -193,7 +200,11 @@ protected:
     QString FWaveDateiDrive;
     std::atomic<int> FWrittenSamplesMaxValueL{0};
     std::atomic<int> FWrittenSamplesMaxValueR{0};
-    std::atomic<int> FWaveDateiSamples{0};
+    std::atomic<int64_t> FWaveDateiSamples{0};
+    // The chunks that followed the data chunk (LIST, cue and the like) while
+    // the file is open for writing: taken off so that samples can be appended,
+    // and written after the data again when the file is closed.
+    QByteArray FChunksAfterData;
     std::atomic<int64_t> FWaveDateiBytes{0};
     std::atomic<int16_t> FWaveDarstellung{0};
     std::atomic<bool> FFileDirty{true};

@@ -33,10 +33,12 @@ int64_t WaveGrafikRoundDiv(__int128 Num, int64_t Den) {
     return int64_t(q);
 }
 
-// Reads every record of a peak or level file.
-std::vector<TWaveGraphicSample> WaveGrafikReadAll(QFile& File) {
-    std::vector<TWaveGraphicSample> records(
-        static_cast<size_t>(std::max<int64_t>(0, File.size()) / WaveGrafikRecordBytes));
+// Reads the records of a peak or level file, at most MaxRecords of them: a
+// foreign or damaged file is never taken into memory beyond what the wave
+// file can use.
+std::vector<TWaveGraphicSample> WaveGrafikReadAll(QFile& File, int64_t MaxRecords) {
+    std::vector<TWaveGraphicSample> records(static_cast<size_t>(
+        std::clamp<int64_t>(std::max<int64_t>(0, File.size()) / WaveGrafikRecordBytes, 0, MaxRecords)));
     const int64_t bytes = int64_t(records.size()) * WaveGrafikRecordBytes;
     const int64_t got = WaveDateiReadAt(File, 0, records.data(), bytes);
     records.resize(size_t(std::max<int64_t>(0, got) / WaveGrafikRecordBytes));
@@ -117,11 +119,11 @@ void TWaveDatei::UpdateGrafikRecordsAfterWrite(int64_t FirstFrame, const std::ve
 
 // ------------------------------------------------------- computing the peaks
 
-void TWaveDatei::Berechne_Grafikdaten(int StartSample, int ZielSample, bool mit_Anzeige) {
+void TWaveDatei::Berechne_Grafikdaten(int64_t StartSample, int64_t ZielSample, bool mit_Anzeige) {
     CloseTempGrafikFiles();
     const int64_t grid = WaveFramesPerGraphicRecord;
     const int64_t samples = WaveDateiSamples();
-    int64_t start = std::max(0, StartSample) / grid * grid;
+    int64_t start = std::max<int64_t>(0, StartSample) / grid * grid;
     int64_t ziel = std::min<int64_t>(ZielSample, samples) / grid * grid;
     if (ziel <= start) {
         ziel = start;
@@ -131,8 +133,7 @@ void TWaveDatei::Berechne_Grafikdaten(int StartSample, int ZielSample, bool mit_
     const QString name = WaveDateiName();
     auto progressText = [&](int64_t Position) {
         return QStringLiteral("From: %1 to %2. Position: %3")
-            .arg(Sample_to_StrZeit(int(start)), Sample_to_StrZeit(int(ziel)),
-                 Sample_to_StrZeit(int(Position)));
+            .arg(Sample_to_StrZeit(start), Sample_to_StrZeit(ziel), Sample_to_StrZeit(Position));
     };
     if (progress) {
         progress->SetTitel(QStringLiteral("Calculating graphic-data..."));
@@ -153,8 +154,10 @@ void TWaveDatei::Berechne_Grafikdaten(int StartSample, int ZielSample, bool mit_
         {
             std::lock_guard graphic(CS_GraphicFileAccess);
             peakName = FGrafikDateiName;
+            // Only the records the wave file can have are read: a foreign
+            // peak file of any size costs no more than the right one.
             if (WaveInfos.GrafikDateiStream)
-                records = WaveGrafikReadAll(*WaveInfos.GrafikDateiStream);
+                records = WaveGrafikReadAll(*WaveInfos.GrafikDateiStream, samples / grid + 1);
             WaveInfos.GrafikDateiStream.reset();
         }
         if (WaveInfos.WaveDateiHandle && !peakName.isEmpty() && format.nBlockAlign > 0) {
@@ -239,7 +242,16 @@ void TWaveDatei::OpenTempGrafikFiles(bool ReOpen) {
         WaveDateiLog(QStringLiteral("no free space on disk..."));
         return;
     }
-    std::vector<TWaveGraphicSample> prev = WaveGrafikReadAll(*peak);
+    // The peak file's size is checked before it is read: one that cannot
+    // belong to the wave file is not read at all.
+    const int64_t peakBytes = peak->size();
+    const int64_t mostRecords = samples / WaveFramesPerGraphicRecord + 1;
+    if (peakBytes % WaveGrafikRecordBytes != 0 || peakBytes / WaveGrafikRecordBytes > mostRecords) {
+        WaveDateiLog(QStringLiteral("Peak file [") + FGrafikDateiName +
+                     QStringLiteral("] does not fit the wave file: no level files"));
+        return;
+    }
+    std::vector<TWaveGraphicSample> prev = WaveGrafikReadAll(*peak, mostRecords);
     for (int n = 1; n <= WaveTempGrafikDateiCount; ++n) {
         TTempGrafikDatei& level = TempGrafikDateien[size_t(n - 1)];
         level.DateiName = WaveDateiChangeExt(FGrafikDateiName, QStringLiteral(".WI%1").arg(n));

@@ -458,6 +458,50 @@ TEST(MediaManagerLifecycle, CreationAndShutdownLogTheirSteps) {
     EXPECT_TRUE(log.Contains(QStringLiteral("Timer-thread FINISHED...")));
 }
 
+// Other threads (the remote-command readers) ask for the play status while
+// the manager is closed and freed: they read it or learn that there is no
+// manager, never a freed one.
+TEST(MediaManagerLifecycle, StatusIsReadSafelyWhileTheManagerCloses) {
+    TMediaFlagsScope flags;
+    TMediaFakeFactory factory;
+    TMediaFakeHost host;
+    SetMediaManagerHost(&host);
+    std::atomic<bool> stop{false};
+    std::atomic<int> seen{0};
+    std::atomic<int> missing{0};
+    std::vector<std::thread> readers;
+    for (int i = 0; i < 2; ++i)
+        readers.emplace_back([&] {
+            while (!stop.load()) {
+                TMediaStatus status = msPlaying;
+                if (GlobalMediaManager_ReadStatus(status)) {
+                    EXPECT_EQ(status, msStopped);
+                    seen.fetch_add(1);
+                } else {
+                    missing.fetch_add(1);
+                }
+            }
+        });
+    for (int round = 0; round < 4; ++round) {
+        TGlobalMediaManagerOptions options;
+        options.Factory = &factory;
+        options.Clock = &MediaTestClock;
+        auto manager = std::make_unique<TGlobalMediaManager>(false, options);
+        SetGlobalMediaManager(manager.get());
+        const int before = seen.load();
+        EXPECT_TRUE(WaitFor([&] { return seen.load() > before; }, 5000)) << round;
+        manager->Before_ShutDown();
+        manager.reset();
+        TMediaStatus status = msPlaying;
+        EXPECT_FALSE(GlobalMediaManager_ReadStatus(status));
+    }
+    stop.store(true);
+    for (std::thread& t : readers)
+        t.join();
+    EXPECT_GT(missing.load(), 0);
+    SetMediaManagerHost(nullptr);
+}
+
 // ---------------------------------------------------------------------------
 // The real worker thread with the Qt event loop
 

@@ -247,3 +247,67 @@ TEST_F(ProjektDateiTest, ASaveThatCannotWriteKeepsThePreviousFileAndReportsTheFa
         timeline.FProjekt = nullptr;
     }
 }
+
+// Commands equal in start, channel and duration are saved in the order of
+// their GUIDs, so saving the same project twice gives the same file; a GUID
+// stored twice is renewed on loading, and a grid length that is not a
+// number falls back to its default.
+TEST_F(ProjektDateiTest, EqualCommandsAreSavedInOneOrderAndStoredDuplicatesAreRenewed) {
+    const QString folder = Folder(QStringLiteral("equal"));
+    const QString file = folder + QStringLiteral("/Equal") + ProjectEnding;
+    {
+        QStringList lines = {
+            "[KTR Marlith 2 Multitrack Project]", "Version=5.30", "[GlobalMediaManager]", "Grid_Length=INF",
+            "XFine_Length=NAN", "[Global_Settings]", "Length=600000000", "TrackCount=1", "[TrackInfos_0]",
+            "Type=TControlSpurControl", "Address=0", "[Project_Globals]", "CommandCount=4"};
+        // Stored newest first: GUID 7 and the second 5 would come first if the
+        // order followed the place in memory.
+        const int guids[] = {7, 5, 3, 5};
+        for (int k = 0; k < 4; ++k)
+            lines << QStringLiteral("[Command_%1]").arg(k) << QStringLiteral("Type=9")
+                  << QStringLiteral("CommandGUID=%1").arg(guids[k]) << QStringLiteral("Address=0")
+                  << QStringLiteral("StartTime=10000000") << QStringLiteral("Duration=5000000")
+                  << QStringLiteral("Text=Cue %1").arg(k) << QStringLiteral("Number=%1").arg(k);
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write((lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1());
+    }
+
+    auto saveAs = [&](TMehrSpurProjekt& Projekt, TFakeMehrSpurControl& Control, const QString& Name) {
+        const QString target = folder + QLatin1Char('/') + Name + ProjectEnding;
+        EXPECT_TRUE(Projekt.RenameProjekt(target));
+        EXPECT_TRUE(Projekt.SaveProjekt(&Control));
+        return WithoutSaveTime(ReadFileSections(target));
+    };
+
+    auto projekt = NewProjekt(file, Timeline);
+    {
+        TLogMark log;
+        ASSERT_TRUE(projekt->OpenProjekt(&Timeline));
+        EXPECT_TRUE(log.Since().contains(QStringLiteral("GUID[5] was stored twice")));
+    }
+    EXPECT_DOUBLE_EQ(Timeline.FSettings->ProjectSettings.Grid_Length, 10000000.0);
+    TCommandListmanager* m = projekt->CommandListManager();
+    ASSERT_EQ(m->CommandsCount(), 4);
+    // The first command stored with the GUID keeps it.
+    ASSERT_NE(m->CommandOfGUID(5), nullptr);
+    EXPECT_EQ(static_cast<TFakeControlCommand*>(m->CommandOfGUID(5))->FText, QStringLiteral("Cue 1"));
+    ASSERT_NE(m->CommandOfGUID(8), nullptr);
+    EXPECT_EQ(static_cast<TFakeControlCommand*>(m->CommandOfGUID(8))->FText, QStringLiteral("Cue 3"));
+
+    const QList<TFileSection> first = saveAs(*projekt, Timeline, QStringLiteral("First"));
+    QStringList order;
+    for (int k = 0; k < 4; ++k)
+        order << SectionValue(first, QStringLiteral("Command_%1").arg(k), QStringLiteral("CommandGUID"));
+    EXPECT_EQ(order, (QStringList{"3", "5", "7", "8"}));
+
+    // Reopened (other addresses in memory) and saved again: the same file.
+    for (int round = 0; round < 3; ++round) {
+        TFakeMehrSpurControl timeline2;
+        timeline2.FSettings->FMehrSpurControl = &timeline2;
+        auto reopened = NewProjekt(folder + QStringLiteral("/First") + ProjectEnding, timeline2);
+        ASSERT_TRUE(reopened->OpenProjekt(&timeline2));
+        EXPECT_EQ(saveAs(*reopened, timeline2, QStringLiteral("Again%1").arg(round)), first) << round;
+        timeline2.FProjekt = nullptr;
+    }
+}

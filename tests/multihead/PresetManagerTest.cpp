@@ -4,13 +4,16 @@
 
 #include "PresetTestSupport.h"
 #include "core/Global_Settings.h"
+#include "core/CoreLogCapture.h"
 #include "core/MessageBox.h"
+#include "support/TestEnv.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
+#include <thread>
 
 using namespace marlith;
 using namespace marlith::test;
@@ -370,6 +373,61 @@ TEST_F(PresetManager, DeletingTheCurrentPresetFileReloadsTheList) {
     m.DeleteCurrentPreset();
     EXPECT_EQ(14, m.PresetsCount());
     EXPECT_EQ(QStringLiteral("Hall"), m.CurrentPreset()->Name()); // stays in memory
+}
+
+// The current preset is loaded only from preset files of the preset folder.
+TEST_F(PresetManager, TheCurrentPresetIsLoadedOnlyFromThePresetFolder) {
+    const QString inside = WritePresetFile(QStringLiteral("Inside"), 2);
+    const QString elsewhere = TestHome() + QStringLiteral("/elsewhere");
+    QDir().mkpath(elsewhere);
+    const QString outside = elsewhere + QStringLiteral("/Outside.KTR_MultiHeadPreset");
+    {
+        TPreset p(nullptr);
+        p.SetName(QStringLiteral("Outside"));
+        p.SetAdaptersCount(5);
+        ASSERT_TRUE(p.Save(outside, true));
+    }
+    QFile::copy(outside, Path_Multihead() + QStringLiteral("/Outside.txt"));
+    TManager& m = Create();
+    m.SetCurrentPreset(m.GetPresets(3));
+    const QString before = m.CurrentPreset()->Name();
+    TLogCapture log;
+    for (const QString& name : {outside, Path_Multihead() + QStringLiteral("/../elsewhere/Outside.KTR_MultiHeadPreset"),
+                                Path_Multihead() + QStringLiteral("/Outside.txt")}) {
+        EXPECT_FALSE(m.LoadCurrentPreset(name)) << name.toStdString();
+        EXPECT_EQ(before, m.CurrentPreset()->Name()) << name.toStdString();
+    }
+    EXPECT_TRUE(log.Contains(QStringLiteral("not a preset file of the preset folder")));
+    EXPECT_TRUE(m.LoadCurrentPreset(inside));
+    EXPECT_EQ(QStringLiteral("Inside"), m.CurrentPreset()->Name());
+}
+
+// The layout of the rendered preset updates the current preset while it holds
+// its own lock; copying the rendered preset back into the current one at the
+// same time must take the locks in that order too, or both wait until they
+// time out and skip their work.
+TEST_F(PresetManager, LayoutAndCopyOfTheRenderedPresetRunAtOnce) {
+    TManager& m = Create();
+    Renderer.MultiheadMode = true;
+    m.SetCurrentPreset(m.GetPresets(9));
+    SetPresetLockTimeOutForTesting(1000);
+    TLogCapture log;
+    std::atomic<bool> done{false};
+    std::atomic<int> layouts{0};
+    std::thread layout([&] {
+        TPreset* rendered = m.CurrentPreset_Rendered();
+        while (!done.load()) {
+            rendered->Update_Preset();
+            layouts.fetch_add(1);
+        }
+    });
+    for (int i = 0; i < 1000 || layouts.load() < 1000; ++i)
+        m.SetCurrentPreset(m.CurrentPreset_Rendered());
+    done.store(true);
+    layout.join();
+    SetPresetLockTimeOutForTesting(DefaultPresetLockTimeOutMS);
+    EXPECT_FALSE(log.Contains(QStringLiteral("access not granted")));
+    EXPECT_TRUE(m.CurrentPreset()->SameDataAs(m.CurrentPreset_Rendered()));
 }
 
 TEST_F(PresetManager, TheRenderedPresetFollowsSelectionsInMultiheadMode) {

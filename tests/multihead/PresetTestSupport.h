@@ -28,10 +28,11 @@ public:
     QList<bool> ReInitReleaseDevice;
     TZRL_MultiheadRendererState State;
     bool MultiheadMode = false;
-    int CameraAndViewUpdates = 0;
-    int AdjustGlobalViewPorts = 0;
-    int ForceChecks = 0;
-    int StereoEyeValueChecks = 0;
+    // Counted from the threads that lay out and copy presets at once.
+    std::atomic<int> CameraAndViewUpdates{0};
+    std::atomic<int> AdjustGlobalViewPorts{0};
+    std::atomic<int> ForceChecks{0};
+    std::atomic<int> StereoEyeValueChecks{0};
     float ScreenRatio = 16.0f / 9.0f;
     bool ExpandViewValue = false;
     QSize HeadSize{0, 0};

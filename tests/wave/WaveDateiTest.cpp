@@ -374,17 +374,19 @@ TEST_F(WaveDateiTest, WritesPastTheRiffLimitAreRefused) {
     QFile::remove(w->GrafikDateiName());
 }
 
-// A chunk after the sample data is not taken for samples, and is removed
-// before the file is first written, so that new samples never run into it.
-TEST_F(WaveDateiTest, ChunksAfterTheDataAreNeverTakenForSamples) {
+// A chunk after the sample data is not taken for samples; while the file is
+// written it is taken off, and it follows the data again once the file is
+// closed, with the RIFF size counting it.
+TEST_F(WaveDateiTest, ChunksAfterTheDataAreNeverTakenForSamplesAndSurviveWriting) {
     const QString file = Path(QStringLiteral("trailing.wav"));
     const std::vector<int16_t> samples = PatternSamples(1001, 2);
     SoxWaveFromSamples(file, 44100, 2, samples);
+    const QByteArray chunks("LIST\x0b\0\0\0INFOabcdefg\0cue \x04\0\0\0\1\2\3\4", 32);
     {
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
         f.seek(f.size());
-        f.write("LIST\x0b\0\0\0INFOabcdefg\0", 20);
+        f.write(chunks);
         const uint32_t riff = uint32_t(f.size() - 8);
         f.seek(4);
         f.write(reinterpret_cast<const char*>(&riff), 4);
@@ -400,6 +402,15 @@ TEST_F(WaveDateiTest, ChunksAfterTheDataAreNeverTakenForSamples) {
     std::vector<int16_t> expected = samples;
     expected.insert(expected.end(), more.begin(), more.end());
     EXPECT_TRUE(SoxSamples(file) == expected);
+    const QByteArray b = FileBytes(file);
+    EXPECT_EQ(b.right(chunks.size()), chunks);
+    EXPECT_EQ(LE32(b, 4), uint32_t(b.size() - 8));
+
+    // Opened for writing and closed again without a change: still there.
+    w->SetWaveDateiName(file);
+    ASSERT_EQ(w->WriteSamples(0, 1, samples.data(), 4), 1);
+    w->CloseFiles();
+    EXPECT_EQ(FileBytes(file), b);
 }
 
 // A writer that stopped before it wrote the data size leaves 0 or its largest
@@ -433,6 +444,79 @@ TEST_F(WaveDateiTest, UnfinishedFilesOpenWithAllTheirSamples) {
         const QByteArray b = FileBytes(file);
         EXPECT_EQ(LE32(b, 4), uint32_t(b.size() - 8));
     }
+}
+
+namespace {
+
+// Opens a file without its peak file, for a look at its size.
+class TWaveLookOnly : public TWaveDatei {
+public:
+    using TWaveDatei::TWaveDatei;
+    void Look(const QString& Name) { openFiles(Name, false); }
+};
+
+} // namespace
+
+// An unfinished file (data size 0 or its largest value) that runs past 4 GB
+// holds more than 2^31 frames: they are counted in 64 bits and read there.
+TEST_F(WaveDateiTest, UnfinishedFilesBeyondTwoGigaFramesKeepTheirCount) {
+    const int64_t frames = (int64_t(1) << 31) + 10;
+    for (uint32_t placeholder : {0u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(placeholder);
+        const QString file = Path(QStringLiteral("huge%1.wav").arg(placeholder));
+        const std::vector<int16_t> head = PatternSamples(200, 1);
+        SoxWaveFromSamples(file, 44100, 1, head);
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            const QByteArray start = f.read(64);
+            const qsizetype data = start.indexOf("data");
+            ASSERT_GT(data, 0);
+            f.seek(data + 4);
+            f.write(reinterpret_cast<const char*>(&placeholder), 4);
+            // Sparse: the gap takes no room on the disk.
+            ASSERT_TRUE(f.resize(data + 8 + frames * 2));
+            const int16_t last[2] = {1234, -1234};
+            f.seek(f.size() - 4);
+            f.write(reinterpret_cast<const char*>(last), 4);
+        }
+        TWaveLookOnly w(Manager.get());
+        w.Look(file);
+        ASSERT_TRUE(w.IsOpen());
+        EXPECT_EQ(w.WaveDateiSamples(), frames);
+        int16_t tail[4] = {};
+        EXPECT_EQ(w.ReadSamples(uint32_t(frames - 2), 4, tail, sizeof tail), 2);
+        EXPECT_EQ(tail[0], 1234);
+        EXPECT_EQ(tail[1], -1234);
+        EXPECT_GT(w.WaveDateiMilliseconds(), 0);
+        w.CloseFiles();
+        QFile::remove(file);
+    }
+}
+
+// A damaged peak file far larger than its wave file can use is not read
+// into memory: its size is checked first, and it is computed again.
+TEST_F(WaveDateiTest, AHugeDamagedPeakFileIsNotReadBeforeItIsReplaced) {
+    const QString file = Path(QStringLiteral("damagedpeak.wav"));
+    const QString peak = Path(QStringLiteral("damagedpeak.WIF"));
+    const std::vector<int16_t> samples = PatternSamples(3000, 2, 5);
+    SoxWaveFromSamples(file, 44100, 2, samples);
+    {
+        QFile f(peak);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("garbage!");
+        ASSERT_TRUE(f.resize(int64_t(1) << 40)); // 1 TB, sparse
+    }
+    {
+        TLogAndBoxCatcher catcher;
+        TWaveDatei* w = NewWave();
+        w->SetWaveDateiName(file);
+        ASSERT_TRUE(w->IsOpen());
+        EXPECT_TRUE(catcher.Logged(QStringLiteral("does not belong to the wave file")));
+        EXPECT_TRUE(w->TempGrafikDateiOpen(3));
+        w->CloseFiles();
+    }
+    EXPECT_TRUE(ReadPeakFile(peak) == RefPeakFile(samples, 2, 0));
 }
 
 // A peak file is used only when it belongs to its wave file; otherwise it is
