@@ -430,9 +430,9 @@ bool TGlobalMediaManager::ProcessFreeTimeCode(int64_t TimeCodeTime, TMediaTimeCo
         tc.NextChangeStatusTime = thisEvent + 50;
         lock.unlock();
         Device.SetFreeTimeCodeInfoStr(QStringLiteral("Adjusting position..."));
-        SetStatus(msPaused);
         SetPlayPosition(position + preroll);
         SetPlaybackRate(speed);
+        SetStatus(msPaused);
         return true;
     }
     if (FStatus.load() != msPlaying) {
