@@ -8,6 +8,7 @@
 #include "interactivity/ZRL_InteractivityManagementClasses.h"
 #include "media/Global_streamingMEDIAObjectsManager.h"
 #include "model/CommandList_Manager.h"
+#include "model/Custom_Device.h"
 #include "model/GlobalMedia_Manager.h"
 #include "model/Undo_Manager.h"
 #include "model/forms/NewMPSettings_DLG.h"
@@ -35,6 +36,7 @@ const std::array ProgramUnitTable{
     TProgramUnit{&Initialize_Globale_Definitionen, &Finalize_Globale_Definitionen},
     TProgramUnit{&Initialize_GlobalRegistry_Manager, &Finalize_GlobalRegistry_Manager},
     TProgramUnit{&Initialize_CommandList_Manager, &Finalize_CommandList_Manager},
+    TProgramUnit{&Initialize_Custom_Device, &Finalize_Custom_Device},
     TProgramUnit{&Initialize_GlobalMedia_Manager, &Finalize_GlobalMedia_Manager},
     TProgramUnit{&Initialize_streamingMEDIA, &Finalize_streamingMEDIA},
     TProgramUnit{&Initialize_Undo_Manager, &Finalize_Undo_Manager},

@@ -39,6 +39,12 @@ void InstallShowModelWiring() {
         TGlobalMediaManager* gmm = GlobalMediaManager();
         return gmm && gmm->MehrSpurProjekt() && gmm->ProjectSettingsCopy().AllowSystemCommands_ControlTrack;
     };
+    // A jump waits for a looping video's end when the media manager is told
+    // to: it then jumps itself.
+    hooks.TakesOverJump = [](int64_t Target) {
+        TGlobalMediaManager* gmm = GlobalMediaManager();
+        return gmm && gmm->CheckCalcAndReset_OnGotoFrom_SyncToVideoEnd(Target);
+    };
     SetRemoteCommandsHooks(hooks);
 }
 
@@ -46,6 +52,7 @@ void RemoveShowModelWiring() {
     TRemoteCommandsHooks hooks = RemoteCommandsHooks();
     hooks.MediaStatus = nullptr;
     hooks.ProjectAllowsSystemCommands = nullptr;
+    hooks.TakesOverJump = nullptr;
     SetRemoteCommandsHooks(hooks);
     SetShowModelServices(nullptr);
 }

@@ -4,7 +4,10 @@
 #include "core/Global_StartupManager.h"
 #include "core/Globale_Definitionen_Texts.h"
 #include "core/HighPerformanceTimer.h"
+#include "core/ZRL_Sync.h"
 #include "model/CommandList_Manager.h"
+#include "model/Custom_Device.h"
+#include "model/GlobalMedia_Manager_LiveClock.h"
 #include "platform/os/ProcessPriority.h"
 #include "platform/os/ThreadUtils.h"
 
@@ -128,7 +131,8 @@ void TGlobalMediaManager::ProjectValueChanged() {
 
 TGlobalMediaManager::TGlobalMediaManager(bool Call_Finished_Initialization,
                                          const TGlobalMediaManagerOptions& Options)
-    : FClock(Options.Clock ? Options.Clock : &ProgramClockMS) {
+    : FClock(Options.Clock ? Options.Clock : &ProgramClockMS),
+      FWaitClock(Options.WaitClock ? Options.WaitClock : &ZRLProgramClock()) {
     Log(QStringLiteral("Initializing GlobalMediaManager..."));
     FReadCachedPlayPosition = true;
     FQueuedCallsValid = std::make_shared<std::atomic<bool>>(true);
@@ -187,7 +191,7 @@ TGlobalMediaManager::TGlobalMediaManager(bool Call_Finished_Initialization,
     Log(QStringLiteral("Initializing GlobalMediaManager [Quovanta manager]..."));
     FQuovantaManager = factory->CreateQuovantaManager();
     Log(QStringLiteral("Initializing GlobalMediaManager [LiveClockStream manager]..."));
-    FLiveClockStreamManager = factory->CreateLiveClockStreamManager();
+    FLiveClockStreamManager = std::make_unique<TLiveClockStreamManager>(TLiveClockTimeBase{FClock, FSampleRateForMS});
     Log(QStringLiteral("Initializing GlobalMediaManager [CaptureInput commands  manager]..."));
     FCaptureInputCommandsManager = factory->CreateCaptureInputCommandsManager();
 
@@ -391,11 +395,13 @@ double TGlobalMediaManager::GetCPU_Total_Current() const {
 }
 
 void TGlobalMediaManager::Reset_Actuals(bool OnlyCommandrelated) {
-    Host().Reset_Actuals(OnlyCommandrelated);
+    if (TGlobalDevice_Manager* devices = GlobalDevice_Manager())
+        devices->Reset_Actuals(OnlyCommandrelated);
 }
 
 void TGlobalMediaManager::Reset_NeedsDisplayStatusAndSettingsForAllDevices() {
-    Host().Reset_NeedsDisplayStatusAndSettingsForAllDevices();
+    if (TGlobalDevice_Manager* devices = GlobalDevice_Manager())
+        devices->Reset_NeedsDisplayStates();
 }
 
 // ---------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -29,6 +30,10 @@ namespace marlith {
 
 class TSectionItemDatei;
 class TSyncThreadAccessManager;
+class TLiveClockStream;
+class TLiveClockStreamManager;
+class TZRLClock;
+class TZRLEvent;
 class TSpurControlClassInfo;
 using TSpurControlClass = const TSpurControlClassInfo*;
 
@@ -127,6 +132,43 @@ struct TGlobalMediaManagerOptions {
     TMediaClockProc Clock = nullptr;
     // Tests that drive the worker's passes themselves leave it off.
     bool StartWorkerThread = true;
+    // The clock of the schedule waits (nullptr: the program clock with real
+    // waits).
+    TZRLClock* WaitClock = nullptr;
+};
+
+// One waiting request of a thread that waits for the play position.
+class TTimeSheduleEvent {
+public:
+    TTimeSheduleEvent(int64_t WakeUpTime, TZRLEvent* aEventHandle, std::function<void()> aEventProc);
+
+    // The key of the event list: the handle's identity as decimal text.
+    QString TheID;
+    // Signalled when the time is reached; nullptr: none.
+    TZRLEvent* TheEvent;
+    // The play position to wake at (under the list's lock).
+    int64_t TheTime;
+    // Called when the time is reached; may be empty.
+    std::function<void()> TheEventProc;
+    // The event fired and left the list.
+    std::atomic<bool> EventRemovedFromList{false};
+};
+using PTimeSheduleEvent = std::shared_ptr<TTimeSheduleEvent>;
+
+// The timecode state that timecode chasing keeps (a copy).
+struct TMediaTimeCodeState {
+    int64_t NextChangeStatusTime = 0;
+    int64_t LastEventTime = 0;
+    int64_t ThisEventTime = 0;
+    double PlaybackRate = 1.0;
+    int32_t EventNr = 0;
+    int32_t EventInterval = 0;
+    int32_t EventAccuracy = 0;
+    int32_t PlaypositionDiffMS = 0;
+    int64_t PlaypositionOld = 0;
+    int64_t Playposition = 0;
+    QString EventAccuracyInfoStr;
+    QString EventAccuracyValueStr;
 };
 
 class TGlobalMediaManager {
@@ -322,7 +364,9 @@ public:
     TMediaOwnedManager* ControlManager() const { return FControlManager.get(); }
     TMediaOwnedManager* DMXManager() const { return FDMXManager.get(); }
     TMediaQuovantaManager* QuovantaManager() const { return FQuovantaManager.get(); }
-    TMediaOwnedManager* LiveClockStreamManager() const { return FLiveClockStreamManager.get(); }
+    TLiveClockStreamManager* LiveClockStreamManager() const { return FLiveClockStreamManager.get(); }
+    // Stream 0 of the live clocks.
+    TLiveClockStream* LiveClockStream_Master() const;
     TMediaOwnedManager* CaptureInputCommandsManager() const { return FCaptureInputCommandsManager.get(); }
 
     // Fields other parts set and read.
@@ -340,6 +384,52 @@ public:
     // The deferred jump of a loop video's end: -1 none.
     std::atomic<int64_t> FNextGotoPosition_PlaybackPosition_From{-1};
     std::atomic<int64_t> FNextGotoPosition_PlaybackPosition_To{-1};
+
+    // ===== schedule events, the deferred jump and timecode =====
+    // Waits until the play position reaches WakeUpTime: a new request is
+    // listed (and given back in GivenEvent) or the given one re-timed, then
+    // its handle is waited for at most WaitingTime ms. A reached time
+    // signals the handle, drops the request and sleeps MinSleepTime ms. A
+    // second request with a handle that is listed already is refused
+    // (false, logged).
+    bool WaitFor_PlayPositionForSheduleEvent(int64_t WakeUpTime, int32_t WaitingTime, int32_t MinSleepTime,
+                                             TZRLEvent* aEventHandle, std::function<void()> aEventProc,
+                                             PTimeSheduleEvent& GivenEvent, bool ClearEventIfWaitedSuccessfully);
+    // Fires every listed request whose time aPlayPosition (plus a look-ahead
+    // set by a firing procedure) has reached. Procedures run after the list
+    // is left.
+    void CheckPlayPositionForSheduleEvents(int64_t aPlayPosition);
+    void RemoveAndFreePlayPositionSheduleEvent(PTimeSheduleEvent& GivenEvent);
+    // From a firing procedure: fire the requests up to OffsetTime ahead in
+    // the same pass.
+    void StartDynamicOffsetForActualPlayPositionSheduleEvent(int32_t OffsetTime);
+    int32_t PlaypositionSheduleEventCount() const;
+    // The one waiter for a program-clock time.
+    bool WaitFor_SystemTimeForSheduleEvent(int64_t WakeUpTime, int32_t WaitingTime, TZRLEvent* aEventHandle);
+    // The worker's pass: signals the waiter whose time has come.
+    void CheckSystemTimeForSheduleEvents();
+
+    bool OnGotoFrom_SyncToVideoEnd() const { return FOnGotoFrom_SyncToVideoEnd.load(); }
+    void SetOnGotoFrom_SyncToVideoEnd(bool Value) { FOnGotoFrom_SyncToVideoEnd.store(Value); }
+    int32_t OnGotoFrom_SyncToVideoEnd_OfPlayerAtAddress() const {
+        return FOnGotoFrom_SyncToVideoEnd_OfPlayerAtAddress.load();
+    }
+    void SetOnGotoFrom_SyncToVideoEnd_OfPlayerAtAddress(int32_t Value) {
+        FOnGotoFrom_SyncToVideoEnd_OfPlayerAtAddress.store(Value);
+    }
+    // True when the jump to Dest waits for a loop video's end (the caller
+    // does not jump now).
+    bool CheckCalcAndReset_OnGotoFrom_SyncToVideoEnd(int64_t Dest_PlaybackPosition);
+    // The main window, while playing: makes the deferred jump when the
+    // locator passed its position.
+    bool CheckExec_OnGotoFrom_SyncToVideoEnd(int64_t OldLocator, int64_t NewLocator);
+
+    // Timecode from a LAN adapter device (its thread); false when the event
+    // was ignored.
+    bool ProcessTimeCode(int64_t TimeCodeTime, TMediaTimeCodeDevice& Device, bool SetPositionOnly);
+    bool ProcessFreeTimeCode(int64_t TimeCodeTime, TMediaTimeCodeDevice& Device, bool SetPositionOnly);
+    TMediaTimeCodeState TimeCodeState() const;
+    bool TimeCodeProcessTimeCodeRekursion() const { return FTimeCodeProcessTimeCodeRekursion.load(); }
 
     // ===== settings =====
     TGlobalMediaManagerSettings GlobalSettings;
@@ -427,7 +517,9 @@ private:
     void WorkerLoop();
     void StartWorker();
     void StopWorker();
-    void CheckSystemTimeForSheduleEvents() {}
+    // The deferred jump at a loop video's end: jumps and restores the
+    // status it had.
+    void ExecDeferredJump();
     void UpdateAllDevicesAt(int64_t P);
     double DoGetPlaybackRate();
 
@@ -508,8 +600,25 @@ private:
     std::unique_ptr<TMediaOwnedManager> FControlManager;
     std::unique_ptr<TMediaOwnedManager> FDMXManager;
     std::unique_ptr<TMediaQuovantaManager> FQuovantaManager;
-    std::unique_ptr<TMediaOwnedManager> FLiveClockStreamManager;
+    std::unique_ptr<TLiveClockStreamManager> FLiveClockStreamManager;
     std::unique_ptr<TMediaOwnedManager> FCaptureInputCommandsManager;
+
+    // schedule events
+    TZRLClock* FWaitClock;
+    mutable std::mutex FPlaypositionSheduleEventList_CS;
+    std::map<QString, PTimeSheduleEvent> FPlaypositionSheduleEventList;
+    bool FWithinCheckPlayPositionForSheduleEvents = false;
+    int32_t FPlaypositionSheduleEventDynamicRunAheadOffset = 0;
+    bool FPlaypositionSheduleEventRestart = false;
+    std::mutex Quovanta_NextFrame_CS;
+    TZRLEvent* Quovanta_NextFrameEvent = nullptr;
+    int64_t Quovanta_NextFrameTime = 0;
+    std::atomic<bool> FOnGotoFrom_SyncToVideoEnd{false};
+    std::atomic<int32_t> FOnGotoFrom_SyncToVideoEnd_OfPlayerAtAddress{0};
+    // timecode (the recursion flag guards the rest)
+    std::atomic<bool> FTimeCodeProcessTimeCodeRekursion{false};
+    mutable std::mutex FTimeCode_CS;
+    TMediaTimeCodeState FTimeCode;
 
     // settings
     std::vector<TMediaDriveInfo> FDrivesList;

@@ -172,7 +172,6 @@ public:
     virtual std::unique_ptr<TMediaOwnedManager> CreateControlManager() { return nullptr; }
     virtual std::unique_ptr<TMediaOwnedManager> CreateDMXManager() { return nullptr; }
     virtual std::unique_ptr<TMediaQuovantaManager> CreateQuovantaManager() { return nullptr; }
-    virtual std::unique_ptr<TMediaOwnedManager> CreateLiveClockStreamManager() { return nullptr; }
     virtual std::unique_ptr<TMediaOwnedManager> CreateCaptureInputCommandsManager() { return nullptr; }
 };
 
@@ -180,6 +179,24 @@ public:
 // at start-up; nullptr: none of the owned managers).
 void SetMediaManagerFactory(TMediaManagerFactory* Factory);
 TMediaManagerFactory* MediaManagerFactory();
+
+// The LAN adapter device that delivers timecode: its timecode settings and
+// its two status texts. Called on the adapter's thread.
+class TMediaTimeCodeDevice {
+public:
+    virtual ~TMediaTimeCodeDevice() = default;
+    // Milliseconds.
+    virtual int32_t TimeCodeOffsetTime() const = 0;
+    virtual int32_t TimeCodeTolerancyTime() const = 0;
+    virtual int32_t TimeCodePrerollTime() const = 0;
+    virtual float FreeTimeCodeMultiplicator() const = 0;
+    // Positions (100-ns units).
+    virtual int64_t FreeTimeCodePreOffset() const = 0;
+    virtual int64_t FreeTimeCodeOffset() const = 0;
+    virtual int32_t FreeTimeCodeAbsorbabilityValue() const = 0;
+    virtual void SetTimeCodeInfoStr(const QString& Text) = 0;
+    virtual void SetFreeTimeCodeInfoStr(const QString& Text) = 0;
+};
 
 // ---------------------------------------------------------------------------
 // The played timeline and its project
@@ -248,13 +265,16 @@ public:
     // address (any loop player for a negative address) reaches its loop end;
     // 0 when there is none.
     virtual int64_t CalcTimeUntilNextLoopVideoEndsMS(int32_t /*PlayerAddress*/) { return 0; }
+    // The stream end position of that loop player (where its loop ends on
+    // the timeline); -1 when there is none.
+    virtual int64_t LoopVideoStreamEndPosition(int32_t /*PlayerAddress*/) { return -1; }
+    // Control manager: runs the on-jump-here command of the control command
+    // it found last.
+    virtual void ExecuteOnJumpHereOfLastFoundControlCommand() {}
     virtual bool UpdatePlayersStreamingMediaData() { return false; }
     virtual void VideoIdleAction(QObject* /*Sender*/, int64_t /*IdleTime*/) {}
     virtual void FreeReleasedStreamingMediaObjects(bool /*All*/) {}
     virtual void UnloadAllAudioStreams() {}
-    // The global device manager.
-    virtual void Reset_Actuals(bool /*OnlyCommandrelated*/) {}
-    virtual void Reset_NeedsDisplayStatusAndSettingsForAllDevices() {}
     // The idle action of the assigned command-list manager (its used files).
     virtual void CommandListManagerIdleAction(TCommandListmanager& /*Manager*/, QObject* /*Sender*/,
                                               int64_t /*IdleTime*/) {}

@@ -312,6 +312,10 @@ bool TGlobalMediaManager::CheckNextStartPlaybackTime(int64_t Now) {
         return false;
     FNextStartPlaybackTime.store(0);
     const TMediaStatus mode = FNextStartPlaybackTime_Mode.load();
+    // A jump that waited for a looping video's end lands now; the show then
+    // goes on with the status it had when the jump was asked for.
+    if (FNextGotoPosition_PlaybackPosition_To.load() >= 0)
+        ExecDeferredJump();
     if (mode != FStatus.load())
         DoSetStatus(mode, false);
     FNextStartPlaybackTime_Mode.store(msStopped);

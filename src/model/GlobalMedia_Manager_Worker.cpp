@@ -93,6 +93,9 @@ bool TGlobalMediaManager::Execute_WorkerPass() {
     FWorkerLastClock = now;
     if (!ApplicationInactive.load())
         CheckSystemTimeForSheduleEvents();
+    // Threads that wait for the play position are woken here.
+    if (PlaypositionSheduleEventCount() > 0)
+        CheckPlayPositionForSheduleEvents(GetPlayPosition());
     if (!FNeedsQueueIdleAction.load() ||
         now - FLastTime_QueueIdleAction.load() < FQueueIdleAction_FreqeqncyMS.load())
         return false;

@@ -1,4 +1,4 @@
-#include "render/devices/ZRL_D3D_Renderer_Sync.h"
+#include "core/ZRL_Sync.h"
 
 #include "core/HighPerformanceTimer.h"
 
