@@ -111,7 +111,16 @@ TMehrSpurProjekt::TMehrSpurProjekt(TDataFileList* AOwner) : TDataFile(AOwner) {
 }
 
 TMehrSpurProjekt::~TMehrSpurProjekt() {
-    TProjektPlaybackLock playback;
+    // Never frees under a reader: waits for the playback lock however long.
+    const bool playbackHeld =
+        TGlobalMediaManager::EnterCriticalSection_Playback_Waiting(QStringLiteral("Releasing project"));
+    struct TLeavePlayback {
+        bool Held;
+        ~TLeavePlayback() {
+            if (Held)
+                TGlobalMediaManager::LeaveCriticalSection_Playback(true);
+        }
+    } leavePlayback{playbackHeld};
     TCursorScope cursor(crHourGlass);
     TMehrSpurControlView* control = FMehrSpurControl;
     FMehrSpurControl = nullptr;
@@ -128,7 +137,10 @@ TMehrSpurProjekt::~TMehrSpurProjekt() {
     FCommandListManager.reset();
     FVersionsManager.reset();
     FUndoManager.reset();
-    std::unique_lock projektDatei(CS_ProjektDateiAccess, ProjektDateiAccessWait);
+    std::unique_lock projektDatei(CS_ProjektDateiAccess, std::defer_lock);
+    for (int waited = 1; !projektDatei.try_lock_for(ProjektDateiAccessWait); ++waited)
+        CommandListManager_Log(QStringLiteral("Releasing project: still waiting for the project file (%1 s)")
+                                   .arg(waited * ProjektDateiAccessWait.count() / 1000.0));
     FProjektDatei.reset();
 }
 
