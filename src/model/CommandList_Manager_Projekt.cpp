@@ -264,11 +264,25 @@ void TMehrSpurProjekt::CloseQuery(bool& CanClose) {
                                        QStringLiteral("] modified"),
                                    MB_YESNOCANCEL | MB_ICONQUESTION, DefaultMessageBoxTimeOutMS);
     }
-    if (answer == IDYES && !services.UnattendedShutdown()) {
+    if (services.UnattendedShutdown() && !services.NETClientEnabled()) {
+        // Nobody can be asked and the project file is not overwritten
+        // unattended: the edits go into a recovery copy beside it.
+        const QString recovery = SaveRecoveryCopy();
+        if (!recovery.isEmpty())
+            CommandListManager_Log(QStringLiteral("Closing unattended: the changes of ") + DataFileName() +
+                                   QStringLiteral(" are kept in ") + recovery);
+        CanClose = true;
+        return;
+    }
+    if (answer == IDYES) {
+        if (FMehrSpurControl && FMehrSpurControl->IsMehrSpurControl() && SaveProjekt(FMehrSpurControl))
+            return;
+        // A failed save keeps the project open: closing would lose the edits.
+        CanClose = false;
         if (FMehrSpurControl && FMehrSpurControl->IsMehrSpurControl())
-            SaveProjekt(FMehrSpurControl);
-        else
-            CanClose = false;
+            KTRMessageBox(QStringLiteral("Saving failed for: ") + QStringLiteral("\r\n") + DataFileName() +
+                              QStringLiteral("\r\n\r\nThe project stays open so that no changes are lost."),
+                          QStringLiteral("Program error"), MB_OK | MB_ICONERROR, DefaultMessageBoxTimeOutMS);
         return;
     }
     CanClose = answer != IDCANCEL;
