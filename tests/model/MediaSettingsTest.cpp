@@ -169,9 +169,9 @@ public:
 TEST_F(MediaSettings, DriveTextsNameTheirDrivesFlag) {
     Manager->SetDriveSource([] {
         return std::vector<TMediaDriveInfo>{
-            {QStringLiteral("C:\\"), QStringLiteral("C:\\ [System]"), dtFixed},
-            {QStringLiteral("D:\\"), QStringLiteral("D:\\ [DVD]"), dtCDROM},
-            {QStringLiteral("Z:\\"), QStringLiteral("Z:\\ [Share]"), dtRemote}};
+            {QStringLiteral("C:\\"), QStringLiteral("C:\\ [System]"), dtFixed, QString()},
+            {QStringLiteral("D:\\"), QStringLiteral("D:\\ [DVD]"), dtCDROM, QString()},
+            {QStringLiteral("Z:\\"), QStringLiteral("Z:\\ [Share]"), dtRemote, QString()}};
     });
     Manager->AudioGraphicData_AllowedDrive_SetToDefault();
     struct Case {
