@@ -119,6 +119,9 @@ int RunFirstInstance(int argc, char** argv) {
     app.setQuitOnLastWindowClosed(false);
     InstallCoreWindowHooks();
     app::InitializeUnits();
+    // Further instances may hand over files from now on; what they queue is
+    // looked at once start-up is complete.
+    StartupManager_ListenForHandOver();
     PreFormStartup();
     app::InstallShowModelWiring();
     // The window framework and the window style come before any window.

@@ -496,38 +496,50 @@ bool TZRLFileStream::WriteIndexString(const QString& Value) {
     return a && b;
 }
 
-namespace {
-template <typename T> T StreamReadLE(TZRLFileStream& S, int64_t (TZRLFileStream::*Fixed)(void*, int64_t)) {
+void TZRLFileStream::ReportDamagedRead(const char* What, const QString& Detail) {
+    FReadFailed = true;
+    LogStreamMessage(QLatin1String(What) + QLatin1Char('(') + FFileName + QStringLiteral("): ") + Detail);
+}
+
+template <typename T> T TZRLFileStream::ReadValue(const char* What) {
     T raw;
-    (S.*Fixed)(&raw, sizeof(T));
+    const int64_t at = Position();
+    const int64_t got = ReadFixed(&raw, sizeof(T));
+    if (got != int64_t(sizeof(T))) {
+        ReportDamagedRead(What, FFileStream ? QStringLiteral("the file ended early at position ") +
+                                                  QString::number(at) + QStringLiteral(" (") +
+                                                  QString::number(got) + QStringLiteral(" of ") +
+                                                  QString::number(sizeof(T)) + QStringLiteral(" bytes)")
+                                            : QStringLiteral("the stream is not open"));
+        return T(0);
+    }
     return qFromLittleEndian(raw);
 }
-} // namespace
 
 int8_t TZRLFileStream::ReadShortInt() {
-    return StreamReadLE<int8_t>(*this, &TZRLFileStream::ReadFixed);
+    return ReadValue<int8_t>("ReadShortInt");
 }
 uint8_t TZRLFileStream::ReadByte() {
-    return StreamReadLE<uint8_t>(*this, &TZRLFileStream::ReadFixed);
+    return ReadValue<uint8_t>("ReadByte");
 }
 int16_t TZRLFileStream::ReadSmallInt() {
-    return StreamReadLE<int16_t>(*this, &TZRLFileStream::ReadFixed);
+    return ReadValue<int16_t>("ReadSmallInt");
 }
 uint16_t TZRLFileStream::ReadWord() {
-    return StreamReadLE<uint16_t>(*this, &TZRLFileStream::ReadFixed);
+    return ReadValue<uint16_t>("ReadWord");
 }
 int32_t TZRLFileStream::ReadInteger() {
-    return StreamReadLE<int32_t>(*this, &TZRLFileStream::ReadFixed);
+    return ReadValue<int32_t>("ReadInteger");
 }
 int64_t TZRLFileStream::ReadInt64() {
-    return StreamReadLE<int64_t>(*this, &TZRLFileStream::ReadFixed);
+    return ReadValue<int64_t>("ReadInt64");
 }
 bool TZRLFileStream::ReadBoolean() {
-    return StreamReadLE<uint8_t>(*this, &TZRLFileStream::ReadFixed) != 0;
+    return ReadValue<uint8_t>("ReadBoolean") != 0;
 }
 
 double TZRLFileStream::ReadFloat() {
-    const uint64_t bits = StreamReadLE<uint64_t>(*this, &TZRLFileStream::ReadFixed);
+    const uint64_t bits = ReadValue<uint64_t>("ReadFloat");
     double value;
     std::memcpy(&value, &bits, sizeof value);
     return value;
@@ -535,20 +547,25 @@ double TZRLFileStream::ReadFloat() {
 
 QString TZRLFileStream::ReadString() {
     if (!FFileStream) {
-        LogStreamMessage(QStringLiteral("ReadString(") + FFileName +
-                         QStringLiteral("): the stream is not open"));
+        ReportDamagedRead("ReadString", QStringLiteral("the stream is not open"));
         return QString();
     }
+    const int64_t countAt = Position();
     const int32_t count = ReadInteger();
-    if (count <= 0)
+    if (count == 0 || Position() - countAt != 4) // an empty string, or a count cut short (logged)
         return QString();
     const int64_t bytes = int64_t(count) * 2;
-    if (bytes > Size() - Position())
+    if (count < 0 || bytes > Size() - Position()) {
+        ReportDamagedRead("ReadString", QStringLiteral("invalid count ") + QString::number(count) +
+                                            QStringLiteral(" at position ") + QString::number(Position() - 4) +
+                                            QStringLiteral(" (") +
+                                            QString::number(std::max<int64_t>(0, Size() - Position())) +
+                                            QStringLiteral(" bytes left)"));
         return QString();
+    }
     QByteArray raw(qsizetype(bytes), Qt::Uninitialized);
     if (ReadFixed(raw.data(), bytes) != bytes) {
-        LogStreamMessage(QStringLiteral("ReadString(") + FFileName +
-                         QStringLiteral("): the file ended early"));
+        ReportDamagedRead("ReadString", QStringLiteral("the file ended early"));
         return QString();
     }
     QString result(count, Qt::Uninitialized);
@@ -559,18 +576,22 @@ QString TZRLFileStream::ReadString() {
 bool TZRLFileStream::ReadByteArray(TDynByteArray& Value) {
     if (!FFileStream) {
         Value.clear();
-        LogStreamMessage(QStringLiteral("ReadByteArray(") + FFileName +
-                         QStringLiteral("): the stream is not open"));
+        ReportDamagedRead("ReadByteArray", QStringLiteral("the stream is not open"));
         return false;
     }
+    const int64_t countAt = Position();
     const int32_t count = ReadInteger();
+    if (Position() - countAt != 4) {
+        Value.clear();
+        return false;
+    }
     if (count < 0 || int64_t(count) > Size() - Position()) {
         Value.clear();
-        LogStreamMessage(QStringLiteral("ReadByteArray(") + FFileName + QStringLiteral("): invalid count ") +
-                         QString::number(count) + QStringLiteral(" at position ") +
-                         QString::number(Position() - 4) + QStringLiteral(" (") +
-                         QString::number(std::max<int64_t>(0, Size() - Position())) +
-                         QStringLiteral(" bytes left)"));
+        ReportDamagedRead("ReadByteArray", QStringLiteral("invalid count ") + QString::number(count) +
+                                               QStringLiteral(" at position ") + QString::number(Position() - 4) +
+                                               QStringLiteral(" (") +
+                                               QString::number(std::max<int64_t>(0, Size() - Position())) +
+                                               QStringLiteral(" bytes left)"));
         return false;
     }
     Value.assign(size_t(count), 0);
@@ -647,6 +668,9 @@ QString TZRLStringFileStream::ReadLine(int32_t SearchRangeLineLengthLimit) {
     const uint32_t limit = uint32_t(SearchRangeLineLengthLimit);
     char chunk[StreamLineChunkBytes8];
     uint64_t total = 0;
+    // Line breaks are skipped only before the line's first byte: a CR at the
+    // start of a later chunk ends this line.
+    bool atLineStart = true;
     for (;;) {
         const int64_t start = Position();
         const int64_t bytes = std::min<int64_t>(StreamLineChunkBytes8, size - start);
@@ -659,8 +683,11 @@ QString TZRLStringFileStream::ReadLine(int32_t SearchRangeLineLengthLimit) {
         }
         total += uint64_t(got);
         int i = 0;
-        while (i < got && (chunk[i] == 13 || chunk[i] == 10))
-            ++i;
+        if (atLineStart)
+            while (i < got && (chunk[i] == 13 || chunk[i] == 10))
+                ++i;
+        if (i < got)
+            atLineStart = false;
         int end = i;
         while (end < got && chunk[end] != 0)
             ++end;

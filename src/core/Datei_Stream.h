@@ -157,8 +157,10 @@ public:
     int64_t ReadInt64();
     double ReadFloat();
     bool ReadBoolean();
-    // "" for a count of 0 or less or a count larger than the bytes left (the
-    // position then stays right after the count).
+    // A value whose bytes are not all in the file reads as 0 and a string
+    // with a negative count or a count larger than the bytes left as "" (the
+    // position then stays right after the count); either is logged and sets
+    // ReadFailed, as a damaged byte array does.
     QString ReadString();
     // False, an empty array and a logged error for a negative count or one
     // larger than the bytes left (the position stays right after the count).
@@ -167,6 +169,11 @@ public:
     // ignoring case. A wrong check value is reported in the program's message
     // box on the main thread and only logged on other threads.
     bool ReadIndexString(const QString& Value);
+
+    // Whether a read since opening (or the last ClearReadFailed) met a
+    // damaged or cut-short value.
+    bool ReadFailed() const { return FReadFailed; }
+    void ClearReadFailed() { FReadFailed = false; }
 
     // Logs through the log hook with this stream's source.
     static void LogStreamMessage(const QString& Text);
@@ -178,12 +185,18 @@ protected:
     bool WriteAll(const void* Buffer, int64_t Count);
 
 private:
+    // Reads one fixed-size value: when its bytes are not all there, logs the
+    // damage, sets the read failure and gives 0 (never part of a value).
+    template <typename T> T ReadValue(const char* What);
+    void ReportDamagedRead(const char* What, const QString& Detail);
+
     std::unique_ptr<TFileStream64bit> FFileStream;
     QString FFileName;
     uint16_t FMode;
     bool FIsDirty = false;
     bool FBuffered;
     bool FIsReadOnly = false;
+    bool FReadFailed = false;
     int64_t FMerkerSize = -1;
 
     // A plain mutex and condition variable rather than a timed mutex: the

@@ -1,10 +1,18 @@
 #include "core/FloatText.h"
 
+#include <cerrno>
 #include <charconv>
+#include <cstdlib>
+#include <limits>
 #include <cmath>
 #include <string>
 
 namespace marlith {
+
+namespace {
+// The text FloatToGeneralText writes for the largest finite double.
+constexpr long double FloatTextLargestWritten = 1.79769313486232E308L;
+} // namespace
 
 QString FloatToGeneralText(double Value) {
     if (std::isnan(Value))
@@ -25,7 +33,7 @@ QString FloatToGeneralText(double Value) {
 
     std::string out = Value < 0 ? "-" : "";
     const int pointPos = exponent + 1; // digits before the decimal point
-    if (pointPos > 15 || pointPos < -3) {
+    if (pointPos > 15 || pointPos < -4) {
         out += digits.substr(0, 1);
         if (digits.size() > 1)
             out += "." + digits.substr(1);
@@ -54,8 +62,24 @@ bool GeneralTextToFloat(const QString& Text, double& Value, bool AcceptComma, bo
     double v = 0;
     const char* end = t.constData() + t.size();
     const auto res = std::from_chars(t.constData(), end, v, std::chars_format::general);
-    if (res.ec != std::errc() || res.ptr != end)
+    if (res.ptr != end)
         return false;
+    if (res.ec == std::errc::result_out_of_range) {
+        // The 15-digit text of the largest doubles rounds up past the largest
+        // finite value ("1.79769313486232E308"); such a text stands for that
+        // value. Anything further out, and every underflow, is read as the
+        // nearest double strtod gives.
+        errno = 0;
+        long double wide = std::strtold(t.constData(), nullptr);
+        if (std::fabs(wide) <= FloatTextLargestWritten)
+            v = wide < 0 ? -std::numeric_limits<double>::max() : std::numeric_limits<double>::max();
+        else if (std::fabs(wide) < 1)
+            v = std::strtod(t.constData(), nullptr);
+        else
+            return false;
+    } else if (res.ec != std::errc()) {
+        return false;
+    }
     if (!AcceptSpecial && !std::isfinite(v))
         return false;
     Value = v;

@@ -6,7 +6,7 @@ namespace marlith {
 
 // The program's fixed float text: up to 15 significant digits, "." as the
 // decimal separator whatever the locale, no thousands separator; the
-// scientific form ("1E-5", "1.5E20") below 0.0001 and from 1E15 on; "NAN",
+// scientific form ("1E-6", "1.5E20") below 0.00001 and from 1E15 on; "NAN",
 // "INF" and "-INF" for the special values. Used by every text file the
 // program writes (section files, INI files).
 QString FloatToGeneralText(double Value);

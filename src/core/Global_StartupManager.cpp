@@ -4,9 +4,12 @@
 #include "core/Global_Log.h"
 #include "core/Globale_Definitionen.h"
 #include "core/MainThread.h"
+#include "core/WindowsPath.h"
 #include "platform/os/SingleInstance.h"
 #include "platform/os/ThreadUtils.h"
 
+#include <QDir>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -110,13 +113,37 @@ void SetCommandLineParameters(const QStringList& Params) { Startup().Params = Pa
 
 const QStringList& CommandLineParameters() { return Startup().Params; }
 
+bool IsProgramSwitch(const QString& Word) {
+    static const char* const whole[] = {".SILENT_START", ".NO_CPU_INFOS", ".SCREEN_ONLY", ".SCREEN_MAXIMIZE",
+                                        ".SCREEN_HIDE"};
+    for (const char* w : whole)
+        if (Word.compare(QLatin1String(w), Qt::CaseInsensitive) == 0)
+            return true;
+    return Word.startsWith(QStringLiteral(".SCREEN_ONLY="), Qt::CaseInsensitive) ||
+           Word.startsWith(QStringLiteral(".SCREEN_HIDE="), Qt::CaseInsensitive);
+}
+
+namespace {
+// A word ends a file name when the last part of its path holds a "." that
+// is not only the leading dot of a hidden name: "./My" and "../x/Show" go on
+// with the next word, "Show.mp", ".hidden.mp" and "2.mp" end it.
+bool StartupWordEndsFileName(const QString& Word) {
+    const qsizetype slash = std::max(Word.lastIndexOf(QLatin1Char('/')), Word.lastIndexOf(QLatin1Char('\\')));
+    const QStringView last = QStringView(Word).mid(slash + 1);
+    qsizetype lead = 0;
+    while (lead < last.size() && last.at(lead) == QLatin1Char('.'))
+        ++lead;
+    return last.mid(lead).contains(QLatin1Char('.'));
+}
+} // namespace
+
 QStringList JoinCommandLineFileNames(const QStringList& Params) {
     QStringList names;
     QString text;
     for (const QString& p : Params) {
-        if (p.startsWith(QLatin1Char('.')))
+        if (IsProgramSwitch(p))
             continue;
-        if (p.contains(QLatin1Char('.'))) {
+        if (StartupWordEndsFileName(p)) {
             text += p;
             names.append(text);
             text.clear();
@@ -127,19 +154,44 @@ QStringList JoinCommandLineFileNames(const QStringList& Params) {
     return names;
 }
 
+QString CommandLineFileNameAbsolute(const QString& Name, const QString& WorkingFolder) {
+    // URLs and paths stored by the Windows program stay as they are.
+    if (Name.contains(QStringLiteral("://")) || IsWindowsPath(Name))
+        return Name;
+    if (QDir::isAbsolutePath(Name))
+        return QDir::cleanPath(Name);
+    return QDir::cleanPath(QDir(WorkingFolder).absoluteFilePath(Name));
+}
+
+bool StartupManager_ListenForHandOver() {
+    os::TCrossProcessEvent* ev = Startup().OpenFilesEvent.get();
+    if (!ev || !Startup().FirstInstance)
+        return false;
+    const bool listening = ev->Listen();
+    GlobalLog(listening ? QStringLiteral("Listening for files handed over by further instances")
+                        : QStringLiteral("Cannot listen for files handed over by further instances: ") +
+                              ev->SocketPath());
+    return listening;
+}
+
 void HandOverCommandLineFiles(bool SecondInstance) {
     TStartupState& st = Startup();
-    if (st.Params.isEmpty())
-        return;
-    const QStringList names = JoinCommandLineFileNames(st.Params);
-    if (names.isEmpty())
-        return;
-    TGlobalRegistryManager* registry = EnsureGlobalRegistryManager();
-    for (const QString& name : names)
-        registry->AddCommandToExecute(name);
-    if (SecondInstance)
-        FreeGlobalRegistryManager();
-    if (st.OpenFilesEvent)
+    QStringList names = JoinCommandLineFileNames(st.Params);
+    // The sender's working folder gives relative names their meaning.
+    const QString here = QDir::currentPath();
+    for (QString& name : names)
+        name = CommandLineFileNameAbsolute(name, here);
+    if (!names.isEmpty()) {
+        TGlobalRegistryManager* registry = EnsureGlobalRegistryManager();
+        for (const QString& name : names)
+            registry->AddCommandToExecute(name);
+        if (SecondInstance)
+            FreeGlobalRegistryManager();
+    }
+    // The first instance looks at the queue once at the end of its start-up,
+    // whether or not a signal came: entries queued before it listened wait
+    // there.
+    if (st.OpenFilesEvent && (!names.isEmpty() || !SecondInstance))
         st.OpenFilesEvent->Signal();
 }
 

@@ -53,13 +53,30 @@ os::TCrossProcessEvent* OpenFilesEvent();
 void SetCommandLineParameters(const QStringList& Params);
 const QStringList& CommandLineParameters();
 
+// The program's command-line switches (".SILENT_START", ".NO_CPU_INFOS",
+// ".SCREEN_ONLY", ".SCREEN_MAXIMIZE", ".SCREEN_HIDE", ".SCREEN_ONLY=..." and
+// ".SCREEN_HIDE=...", ignoring case). Every other word is part of a file name.
+bool IsProgramSwitch(const QString& Word);
+
 // Joins command-line words into file names: words are joined with blanks up to
-// and including a word that contains "."; words after the last such word are
-// dropped. Program switches (words beginning with ".") are not file names.
+// and including a word whose last path part has an ending ("Show.mp",
+// ".hidden.mp"); words after the last such word are dropped.
 QStringList JoinCommandLineFileNames(const QStringList& Params);
 
-// Queues the command line's file names for the running instance and signals
-// the open-files event; does nothing without parameters.
+// A command-line file name made absolute against WorkingFolder and cleaned;
+// URLs and stored Windows paths stay as they are.
+QString CommandLineFileNameAbsolute(const QString& Name, const QString& WorkingFolder);
+
+// The first instance accepts signals of further instances from here on;
+// called as soon as the application object exists. Logs
+// "Listening for files handed over by further instances".
+bool StartupManager_ListenForHandOver();
+
+// Queues the command line's file names, absolute against this process's
+// working folder, for the running instance and signals the open-files event.
+// A second instance without file names changes nothing; the first instance
+// always signals its own event, so that the queue is looked at once after
+// start-up.
 void HandOverCommandLineFiles(bool SecondInstance);
 
 // Runs once when the start-up manager's last Leave brings the count to 0.

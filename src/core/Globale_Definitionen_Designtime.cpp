@@ -176,17 +176,13 @@ bool DesigntimeSpin(QString& Text, int& Caret, int Delta, bool Outermost) {
 
 } // namespace
 
-QString MSToDurationStr(int64_t Milliseconds, int Layout) {
-    if (Milliseconds < 0) {
-        // The smallest value has no positive counterpart; it shows as the largest.
-        const int64_t a = Milliseconds == INT64_MIN ? INT64_MAX : -Milliseconds;
-        const QString text = MSToDurationStr(a, Layout);
-        return Layout >= 0 && Layout <= 6 ? QLatin1Char('-') + text : text;
-    }
-    const int64_t h = Milliseconds / 3600000;
-    const int64_t m = (Milliseconds % 3600000) / 60000 % 60;
-    const int64_t s = (Milliseconds % 60000) / 1000 % 60;
-    const int64_t z = Milliseconds % 1000;
+namespace {
+// The layouts on a magnitude, so that the smallest int64 has one too.
+QString DesigntimeDurationText(uint64_t Milliseconds, int Layout) {
+    const uint64_t h = Milliseconds / 3600000;
+    const int64_t m = int64_t((Milliseconds % 3600000) / 60000 % 60);
+    const int64_t s = int64_t((Milliseconds % 60000) / 1000 % 60);
+    const int64_t z = int64_t(Milliseconds % 1000);
     const QString hs = QString::number(h);
     switch (Layout) {
     case 0:
@@ -211,6 +207,15 @@ QString MSToDurationStr(int64_t Milliseconds, int Layout) {
         return QStringLiteral("unknown format");
     }
 }
+} // namespace
+
+QString MSToDurationStr(int64_t Milliseconds, int Layout) {
+    if (Milliseconds < 0) {
+        const QString text = DesigntimeDurationText(0 - uint64_t(Milliseconds), Layout);
+        return Layout >= 0 && Layout <= 6 ? QLatin1Char('-') + text : text;
+    }
+    return DesigntimeDurationText(uint64_t(Milliseconds), Layout);
+}
 
 QString MSToTimeStr_HMSZ(int64_t Milliseconds) {
     return MSToDurationStr(Milliseconds, 0);
@@ -234,7 +239,7 @@ QString SamplesToZeitFormatStr(int64_t Samples, int SampleRate, TZeitFormat Form
         value = MaxZeitValue;
         prefix = QStringLiteral("> ");
     } else if (value < -MaxZeitValue) {
-        value = MaxZeitValue;
+        value = -MaxZeitValue;
         prefix = QStringLiteral("< ");
     }
     if (value < 0) {

@@ -459,8 +459,26 @@ QString ExtractFileNameAny(const QString& Name) {
     return Name.mid(sep + 1);
 }
 
+bool IsDrivePath(const QString& Name) {
+    if (Name.size() < 2)
+        return Name == QStringLiteral("/");
+    // A stored Windows drive path ("C:\Shows\x.avi", "c:/x").
+    const QChar first = Name.at(0);
+    if (Name.at(1) == QLatin1Char(':'))
+        return (first >= QLatin1Char('A') && first <= QLatin1Char('Z')) ||
+               (first >= QLatin1Char('a') && first <= QLatin1Char('z'));
+    // A file URI names a local file when it has no host or the local one.
+    if (Name.startsWith(QStringLiteral("file:"), Qt::CaseInsensitive)) {
+        const QStringView rest = QStringView(Name).mid(5);
+        return !rest.startsWith(QStringLiteral("//")) || rest.startsWith(QStringLiteral("///")) ||
+               rest.startsWith(QStringLiteral("//localhost/"), Qt::CaseInsensitive);
+    }
+    // An absolute local path; "//server" and "\\server" are network names.
+    return first == QLatin1Char('/') && Name.at(1) != QLatin1Char('/');
+}
+
 bool IsNonDrivePath(const QString& Name) {
-    return Name.size() >= 2 && Name.at(1) != QLatin1Char(':');
+    return Name.size() >= 2 && !IsDrivePath(Name);
 }
 
 bool IsWMStreamURL(const QString& Name) {

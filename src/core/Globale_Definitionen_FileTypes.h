@@ -132,7 +132,13 @@ void AppendFileTypes(TFileTypeDescrArray& Target, TFileTypeDescrArray& Source, i
 QString ExtractFileExtAny(const QString& Name);
 // The name after the last "/" or ":" of a path; a URL stays whole.
 QString ExtractFileNameAny(const QString& Name);
-// At least two characters and no drive colon in the second place.
+// Whether Name is a file on a local drive: an absolute local path, a file
+// URI without a host (or "localhost"), or a stored Windows drive path
+// ("C:\x"). URLs, network names ("//server", "\\server") and relative
+// names are not. Every subsystem that tells local files from others (media
+// sources, search paths, used files) asks this.
+bool IsDrivePath(const QString& Name);
+// At least two characters and not a drive path.
 bool IsNonDrivePath(const QString& Name);
 // A Windows Media stream URL ("http://host/x.nsv:8000/" ...).
 bool IsWMStreamURL(const QString& Name);

@@ -74,4 +74,11 @@ bool TVersions_Manager::SaveCopy(const QString& FileName) {
     return QFile::copy(FileName, backup);
 }
 
+QString TVersions_Manager::FreeNewestBackup(const QString& FileName) {
+    ShiftBackups(FileName);
+    const QString backup = BackupFileName(FileName, 0);
+    QFile::remove(backup);
+    return backup;
+}
+
 } // namespace marlith

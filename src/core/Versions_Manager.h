@@ -28,6 +28,9 @@ public:
     // file only after the new content is complete. True when the copy was
     // made.
     bool SaveCopy(const QString& FileName);
+    // Rotates the backups of FileName the same way and frees the name of
+    // backup 0 for a caller that writes it itself; returns that name.
+    QString FreeNewestBackup(const QString& FileName);
 
     static QString BackupFileName(const QString& FileName, int Number);
 

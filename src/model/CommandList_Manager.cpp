@@ -127,7 +127,7 @@ TCommandListmanager::~TCommandListmanager() {
                            true);
     SetUpdateCommands_Mode(false);
     {
-        TCommandListAccessGuard access(this, true);
+        TCommandListTeardownGuard access(this, "Releasing CommandListManager");
         FIsDestroying.store(true);
         FreeCommandsInProgressObjects();
         FCommandsInProgressOwner = nullptr;
@@ -193,6 +193,25 @@ bool TCommandListmanager::Enter_CS_CommandListManager(bool ExclusiveAccess, int3
             ChangeBusyCount(true);
     }
     return true;
+}
+
+TCommandListTeardownGuard::TCommandListTeardownGuard(TCommandListmanager* AManager, const char* AWhat)
+    : fManager(AManager) {
+    if (!fManager || !CommandListAccessManager())
+        return;
+    uint64_t waitedMS = 0;
+    for (;;) {
+        const uint32_t wait = CommandListMaxWaitMS.load();
+        if (fManager->Enter_CS_CommandListManager(true, nullptr, wait)) {
+            fGranted = true;
+            return;
+        }
+        waitedMS += wait;
+        CommandListManager_Log(QLatin1String(AWhat) +
+                                   QStringLiteral(": still waiting for the readers of the command lists (%1 s)")
+                                       .arg(waitedMS / 1000.0),
+                               true);
+    }
 }
 
 void TCommandListmanager::Leave_CS_CommandListManager(bool ExclusiveAccess, int32_t* aThreadIndex) {

@@ -29,6 +29,24 @@ private:
     bool fGranted;
 };
 
+// Exclusive access for freeing shared data: waits however long the readers
+// take (logging "<What>: still waiting for ..." every longest wait) and never
+// goes on without the lock, so nothing is freed under a reader.
+class TCommandListTeardownGuard {
+public:
+    TCommandListTeardownGuard(TCommandListmanager* AManager, const char* AWhat);
+    ~TCommandListTeardownGuard() {
+        if (fGranted)
+            fManager->Leave_CS_CommandListManager(true, nullptr);
+    }
+    TCommandListTeardownGuard(const TCommandListTeardownGuard&) = delete;
+    TCommandListTeardownGuard& operator=(const TCommandListTeardownGuard&) = delete;
+
+private:
+    TCommandListmanager* fManager;
+    bool fGranted = false;
+};
+
 // Suspends the manager's updates for the scope when Suspend is true (the
 // lists are then rebuilt once, when the outermost exclusive hold ends).
 // Declare it after the access guard so that updates resume before the hold

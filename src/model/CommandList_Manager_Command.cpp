@@ -90,7 +90,7 @@ void TCustomCommand::AttachToOwner() {
 TCustomCommand::~TCustomCommand() {
     TCommandListmanager* m = FParentCommandListManager;
     if (m) {
-        TCommandListAccessGuard access(m, true);
+        TCommandListTeardownGuard access(m, "Freeing command");
         if (!CommandDeleted() && !m->IsDestroying())
             TCustomCommand::DeleteCommand();
         // Out of the chain of all commands.

@@ -107,7 +107,7 @@ TCommandList* TCommandListKeeper::CommandListAt(int32_t Index) const {
 }
 
 void TCommandListKeeper::ClearCommandLists() {
-    TCommandListAccessGuard access(FParentCommandListManager, true);
+    TCommandListTeardownGuard access(FParentCommandListManager, "Freeing command-list keeper");
     for (int32_t i = CommandListCount() - 1; i >= 0; --i)
         if (TCommandList* list = FCommandListList[static_cast<size_t>(i)])
             list->Destroy(true);
@@ -204,7 +204,7 @@ TCommandList* TKeeperOfCommandListKeeper::FindNext(TCommandListSearchStruct& Sea
 }
 
 void TKeeperOfCommandListKeeper::Clear() {
-    TCommandListAccessGuard access(FParentCommandListManager, true);
+    TCommandListTeardownGuard access(FParentCommandListManager, "Freeing command-list keepers");
     for (int32_t i = KeeperCount() - 1; i >= 0; --i)
         if (TCommandListKeeper* keeper = FCommandListKeeperList[static_cast<size_t>(i)])
             keeper->Destroy(false);

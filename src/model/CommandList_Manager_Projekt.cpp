@@ -111,7 +111,16 @@ TMehrSpurProjekt::TMehrSpurProjekt(TDataFileList* AOwner) : TDataFile(AOwner) {
 }
 
 TMehrSpurProjekt::~TMehrSpurProjekt() {
-    TProjektPlaybackLock playback;
+    // Never frees under a reader: waits for the playback lock however long.
+    const bool playbackHeld =
+        TGlobalMediaManager::EnterCriticalSection_Playback_Waiting(QStringLiteral("Releasing project"));
+    struct TLeavePlayback {
+        bool Held;
+        ~TLeavePlayback() {
+            if (Held)
+                TGlobalMediaManager::LeaveCriticalSection_Playback(true);
+        }
+    } leavePlayback{playbackHeld};
     TCursorScope cursor(crHourGlass);
     TMehrSpurControlView* control = FMehrSpurControl;
     FMehrSpurControl = nullptr;
@@ -128,7 +137,10 @@ TMehrSpurProjekt::~TMehrSpurProjekt() {
     FCommandListManager.reset();
     FVersionsManager.reset();
     FUndoManager.reset();
-    std::unique_lock projektDatei(CS_ProjektDateiAccess, ProjektDateiAccessWait);
+    std::unique_lock projektDatei(CS_ProjektDateiAccess, std::defer_lock);
+    for (int waited = 1; !projektDatei.try_lock_for(ProjektDateiAccessWait); ++waited)
+        CommandListManager_Log(QStringLiteral("Releasing project: still waiting for the project file (%1 s)")
+                                   .arg(waited * ProjektDateiAccessWait.count() / 1000.0));
     FProjektDatei.reset();
 }
 
@@ -252,11 +264,25 @@ void TMehrSpurProjekt::CloseQuery(bool& CanClose) {
                                        QStringLiteral("] modified"),
                                    MB_YESNOCANCEL | MB_ICONQUESTION, DefaultMessageBoxTimeOutMS);
     }
-    if (answer == IDYES && !services.UnattendedShutdown()) {
+    if (services.UnattendedShutdown() && !services.NETClientEnabled()) {
+        // Nobody can be asked and the project file is not overwritten
+        // unattended: the edits go into a recovery copy beside it.
+        const QString recovery = SaveRecoveryCopy();
+        if (!recovery.isEmpty())
+            CommandListManager_Log(QStringLiteral("Closing unattended: the changes of ") + DataFileName() +
+                                   QStringLiteral(" are kept in ") + recovery);
+        CanClose = true;
+        return;
+    }
+    if (answer == IDYES) {
+        if (FMehrSpurControl && FMehrSpurControl->IsMehrSpurControl() && SaveProjekt(FMehrSpurControl))
+            return;
+        // A failed save keeps the project open: closing would lose the edits.
+        CanClose = false;
         if (FMehrSpurControl && FMehrSpurControl->IsMehrSpurControl())
-            SaveProjekt(FMehrSpurControl);
-        else
-            CanClose = false;
+            KTRMessageBox(QStringLiteral("Saving failed for: ") + QStringLiteral("\r\n") + DataFileName() +
+                              QStringLiteral("\r\n\r\nThe project stays open so that no changes are lost."),
+                          QStringLiteral("Program error"), MB_OK | MB_ICONERROR, DefaultMessageBoxTimeOutMS);
         return;
     }
     CanClose = answer != IDCANCEL;

@@ -120,6 +120,10 @@ public:
     bool RenameProjekt(const QString& NewProjektDateiName);
     // The close question of the project tab.
     void CloseQuery(bool& CanClose);
+    // Writes the project as it is into its newest backup name (the project
+    // file is left alone); the copy's name, or "" when it could not be
+    // written.
+    QString SaveRecoveryCopy();
     bool ImportML1DiaSchau(const QString& SourceFileName);
     // Keeps the length at least one minute beyond the last command and at
     // most twice that end or 10 minutes, whichever is more.
@@ -180,6 +184,7 @@ private:
     void StoreProjektLength(int64_t Value);
     bool OpenProjekt_Locked(TMehrSpurControlView* Control, int64_t T0, double& Version);
     bool SaveProjekt_Write(TMehrSpurControlView* Control);
+    bool SaveProjekt_WriteInto(TSectionItemDatei& file, TMehrSpurControlView* Control, int64_t saveTime);
     // Checks a whole binary block from the stream's position without
     // changing anything; the stream returns to where it was.
     bool CheckBinaryBlock(TZRLFileStream& Datei, const QString& InfoStr);

@@ -442,17 +442,38 @@ bool TMehrSpurProjekt::SaveProjekt(TMehrSpurControlView* Control) {
 }
 
 bool TMehrSpurProjekt::SaveProjekt_Write(TMehrSpurControlView* Control) {
-    TGlobalMediaManager* media = GlobalMediaManager();
     TSectionItemDatei& file = *FProjektDatei;
     FMehrSpurControl = Control;
+    // Everything goes into the saving file first; the project file and its
+    // backups change only once that is complete.
+    const int64_t saveTime = ProjektDateiNowAsFileTime();
+    if (!SaveProjekt_WriteInto(file, Control, saveTime))
+        return false;
+
+    // Only a complete saving file replaces the project file; the previous
+    // file becomes the newest backup as a copy, so it stays in place when the
+    // replace fails.
+    const bool complete = !file.WriteFailed();
+    if (complete)
+        FVersionsManager->SaveCopy(DataFileName());
+    file.SetMode(pdmIdle);
+    if (!complete || !file.LastSaveSucceeded())
+        return false;
+    FProjectLastSaveDateTime = saveTime;
+    SetFileDirty(false);
+    FNETEdit_BaseLevelEndungsIndex = FUndoManager->EndungsIndex();
+    FNETEdit_BaseLevelUndoCount = FUndoManager->UndoCount();
+    return true;
+}
+
+bool TMehrSpurProjekt::SaveProjekt_WriteInto(TSectionItemDatei& file, TMehrSpurControlView* Control,
+                                             int64_t saveTime) {
+    TGlobalMediaManager* media = GlobalMediaManager();
     TProjektSettingsClass* settings = Control->ProjektSettings();
     if (settings && media && media->MehrSpurControl() != dynamic_cast<TMediaMehrSpurControl*>(Control))
         settings->Activate(false);
-
-    // Everything goes into the saving file first; the project file and its
-    // backups change only once that is complete.
     if (!file.PrepareWriting()) {
-        CommandListManager_Log(QStringLiteral("Saving project: ") + DataFileName() +
+        CommandListManager_Log(QStringLiteral("Saving project: ") + file.DateiName() +
                                QStringLiteral("...the file cannot be written"));
         return false;
     }
@@ -461,7 +482,6 @@ bool TMehrSpurProjekt::SaveProjekt_Write(TMehrSpurControlView* Control) {
     if (settings)
         settings->SaveValues(file);
 
-    const int64_t saveTime = ProjektDateiNowAsFileTime();
     file.WriteInteger(ProjektDateiGlobals, QStringLiteral("Length"), FProjektLength.load());
     file.WriteInteger(ProjektDateiGlobals, QStringLiteral("ProjectLastSaveDateTime"), saveTime);
     file.WriteString(ProjektDateiGlobals, QStringLiteral("EnableEditPassword"),
@@ -504,21 +524,35 @@ bool TMehrSpurProjekt::SaveProjekt_Write(TMehrSpurControlView* Control) {
         }
         m->ReleaseCommandsAccess(walk, false);
     }
-
-    // Only a complete saving file replaces the project file; the previous
-    // file becomes the newest backup as a copy, so it stays in place when the
-    // replace fails.
-    const bool complete = !file.WriteFailed();
-    if (complete)
-        FVersionsManager->SaveCopy(DataFileName());
-    file.SetMode(pdmIdle);
-    if (!complete || !file.LastSaveSucceeded())
-        return false;
-    FProjectLastSaveDateTime = saveTime;
-    SetFileDirty(false);
-    FNETEdit_BaseLevelEndungsIndex = FUndoManager->EndungsIndex();
-    FNETEdit_BaseLevelUndoCount = FUndoManager->UndoCount();
     return true;
+}
+
+QString TMehrSpurProjekt::SaveRecoveryCopy() {
+    TMehrSpurControlView* control = FMehrSpurControl;
+    if (!control || !control->IsMehrSpurControl())
+        return QString();
+    const QString name = DataFileName();
+    TCommandListmanager* m = FCommandListManager.get();
+    if (!m->Enter_CS_CommandListManager(false))
+        return QString();
+    std::unique_lock projektDatei(CS_ProjektDateiAccess, ProjektDateiAccessWait);
+    bool written = false;
+    QString recovery;
+    if (projektDatei.owns_lock()) {
+        // The newest backup of the project, so that the program lists and
+        // opens it like any other backup; the project file stays as it is.
+        recovery = FVersionsManager->FreeNewestBackup(name);
+        TSectionItemDatei file;
+        file.SetDateiName(recovery);
+        written = SaveProjekt_WriteInto(file, control, ProjektDateiNowAsFileTime()) && !file.WriteFailed();
+        file.SetMode(pdmIdle);
+        written = written && file.LastSaveSucceeded();
+        QFile::remove(file.SavingDateiName());
+    }
+    m->Leave_CS_CommandListManager(false);
+    CommandListManager_Log(QStringLiteral("Recovery copy of project: ") + name + QStringLiteral(" -> ") +
+                           recovery + (written ? QStringLiteral("...OK") : QStringLiteral("...FAILED")));
+    return written ? recovery : QString();
 }
 
 } // namespace marlith

@@ -8,6 +8,7 @@
 #include "model/CommandList_Manager_Access.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <climits>
 #include <exception>
 
@@ -565,55 +566,69 @@ void TCommandListmanager::RecalcGroupList() {
     int32_t maxID = 0;
     try {
         CommandListManager_Log(QStringLiteral("Recalculating GroupLists..."), true);
-        bool again = true;
-        while (again) {
+        // First every group's members, counted over the whole stack of each
+        // command (an outer group's members are also the members of its inner
+        // groups), then the groups of one dissolve. Dropping an ID changes no
+        // other group's count, so the result is the same in whatever order the
+        // commands stand; the loop only ends what a damaged stack with one ID
+        // twice leaves.
+        int32_t pass = 0;
+        for (bool again = true; again;) {
             again = false;
-            FGroupedCommandList->Clear();
-            minID = INT_MAX;
-            maxID = 0;
-            int32_t count = 0;
+            std::unordered_map<int32_t, int32_t> members;
             for (TCustomCommand* c = BaseUniqueCommand(); c; c = c->FNextUniqueCommandPtr) {
-                ++count;
-                if (c->CommandDeleted() || c->GroupIDCount() == 0)
+                if (c->CommandDeleted())
                     continue;
-                CommandListManager_Log(QStringLiteral("Recalculating GroupLists...Add command[") +
-                                           c->CommandDescription(false) + QStringLiteral("]"),
-                                       false, true);
-                FGroupedCommandList->Add(c);
-                for (int32_t id : c->FGroupIDs) {
-                    minID = std::min(minID, id);
-                    maxID = std::max(maxID, id);
-                }
+                for (size_t k = 0; k < c->FGroupIDs.size(); ++k)
+                    if (std::find(c->FGroupIDs.begin(), c->FGroupIDs.begin() + std::ptrdiff_t(k),
+                                  c->FGroupIDs[k]) == c->FGroupIDs.begin() + std::ptrdiff_t(k))
+                        ++members[c->FGroupIDs[k]];
             }
-            FCommandsCount.store(count);
-            CommandListManager_Log(
-                QStringLiteral("Recalculating GroupLists...Number of Group-IDs in use: %1 (Min: %2, Max: %3)")
-                    .arg(FGroupedCommandList->Count())
-                    .arg(minID)
-                    .arg(maxID),
-                true);
-            for (int32_t i = FGroupedCommandList->Count() - 1; i >= 0; --i) {
-                TSingleCommandList* sub = FGroupedCommandList->GetCriteriaCommandList(i);
-                if (!sub || sub->Count() != 1)
-                    continue;
-                TCustomCommand* c = sub->GetCommand(0);
-                const int32_t id = c->TopGroupID();
-                c->RemoveGroupID(id);
-                FGroupedCommandList->Delete(i);
-                CommandListManager_Log(
-                    QStringLiteral("Recalculating GroupLists...Removed unused Group-ID[%1] @Index[%2]...")
-                        .arg(id)
-                        .arg(i),
-                    false);
-                if (c->GroupIDCount() > 0)
-                    again = true;
-            }
-            if (again)
+            if (pass++ > 0)
                 CommandListManager_Log(
                     QStringLiteral(
                         "Recalculating GroupLists...Removing unused Group-ID(s) and forcing another run..."),
                     true);
+            int32_t index = 0;
+            for (TCustomCommand* c = BaseUniqueCommand(); c; c = c->FNextUniqueCommandPtr, ++index) {
+                if (c->CommandDeleted())
+                    continue;
+                const std::vector<int32_t> ids = c->FGroupIDs;
+                for (int32_t id : ids) {
+                    if (members[id] != 1)
+                        continue;
+                    c->RemoveGroupID(id);
+                    again = true;
+                    CommandListManager_Log(
+                        QStringLiteral("Recalculating GroupLists...Removed unused Group-ID[%1] @Index[%2]...")
+                            .arg(id)
+                            .arg(index),
+                        false);
+                }
+            }
         }
+        FGroupedCommandList->Clear();
+        int32_t count = 0;
+        for (TCustomCommand* c = BaseUniqueCommand(); c; c = c->FNextUniqueCommandPtr) {
+            ++count;
+            if (c->CommandDeleted() || c->GroupIDCount() == 0)
+                continue;
+            CommandListManager_Log(QStringLiteral("Recalculating GroupLists...Add command[") +
+                                       c->CommandDescription(false) + QStringLiteral("]"),
+                                   false, true);
+            FGroupedCommandList->Add(c);
+            for (int32_t id : c->FGroupIDs) {
+                minID = std::min(minID, id);
+                maxID = std::max(maxID, id);
+            }
+        }
+        FCommandsCount.store(count);
+        CommandListManager_Log(
+            QStringLiteral("Recalculating GroupLists...Number of Group-IDs in use: %1 (Min: %2, Max: %3)")
+                .arg(FGroupedCommandList->Count())
+                .arg(minID)
+                .arg(maxID),
+            true);
         CommandListManager_Log(
             QStringLiteral("Recalculating GroupLists...OK (Min-ID: %1  Max-ID: %2)").arg(minID).arg(maxID),
             true);

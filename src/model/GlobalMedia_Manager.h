@@ -79,15 +79,20 @@ enum TMediaDriveType : uint8_t {
     dtCDROM = 5,
     dtRAMDisk = 6
 };
-// A drive of the drive list: its root ("C:\"), its description and type.
+// A drive of the drive list: its letter root ("C:\"), its description and
+// type, and the mount point the letter stands for ("" when none).
 struct TMediaDriveInfo {
     QString Root;
     QString Description;
     TMediaDriveType Type = dtUnknown;
+    QString MountPoint;
 };
-// Lists the lettered drives of the machine. Linux has no drive letters: the
-// default source lists none.
+// Lists the drives of the machine: entries whose Root is a mount point ("/",
+// "/media/stick") get the free letters from C: on in the order of their mount
+// points; entries with a letter root keep their letter. The default source
+// lists the mounted volumes (QStorageInfo).
 using TMediaDriveSource = std::function<std::vector<TMediaDriveInfo>()>;
+std::vector<TMediaDriveInfo> MediaMountedDrives();
 
 // The address statistics of one track-control class.
 struct TCollectedAddressesInfos {
@@ -283,6 +288,11 @@ public:
     // lock's own thread-index cell. False after the time-out.
     static bool EnterCriticalSection_Playback(bool ExclusiveAccess, uint32_t TimeOut);
     static void LeaveCriticalSection_Playback(bool ExclusiveAccess);
+    // Exclusive playback lock for work that must never go on without it
+    // (freeing a project, suspending device updates): waits however long it
+    // takes and logs "<Who>: still waiting for the playback lock" after every
+    // 10 s. False only when there is no lock at all.
+    static bool EnterCriticalSection_Playback_Waiting(const QString& Who);
 
     void Check_SoundWaveOutDriverBlockedByDirectSoundOutput_andStopIfSo(int32_t aDevID);
     void DoEmergencyStop();
@@ -638,6 +648,11 @@ bool GlobalMediaManager_ReadStatus(TMediaStatus& Status);
 // The playback lock's thread access manager for tests (nullptr: the
 // process-wide one).
 void SetPlaybackAccessManagerForTesting(TSyncThreadAccessManager* AccessManager);
+// The longest single wait for the playback lock (10 s): a bounded request
+// gives up after it, EnterCriticalSection_Playback_Waiting logs after each.
+uint32_t PlaybackLockPatienceMS();
+// For tests: a shorter wait (0 restores 10 s).
+void SetPlaybackLockPatienceForTesting(uint32_t MS);
 
 // What the system check looks at; tests replace the probes and the halt.
 struct TSystemCheckProbes {

@@ -5,6 +5,7 @@
 #include "core/Datei_SectionItem.h"
 #include "core/Global_Log.h"
 #include "core/Global_Settings.h"
+#include "core/Globale_Definitionen_FileTypes.h"
 #include "core/MessageBox.h"
 #include "model/CommandList_Manager.h"
 #include "model/GlobalMedia_Manager.h"
@@ -13,6 +14,8 @@
 #include "platform/gl/GLRenderDevice.h"
 
 #include <QFile>
+#include <QStorageInfo>
+#include <QUrl>
 #include <QRegularExpression>
 #include <algorithm>
 #include <condition_variable>
@@ -120,12 +123,60 @@ QString SettingsNormalizeDrive(const QString& DriveStr) {
     return drive;
 }
 
+bool SettingsIsLetterDrive(const QString& DriveStr) {
+    if (DriveStr.isEmpty() || !DriveStr.at(0).isLetter() || DriveStr.at(0).unicode() > 'z')
+        return false;
+    return DriveStr.size() == 1 || DriveStr.at(1) == QLatin1Char(':');
+}
+
+// The local path a drive text names, "" for a letter, a URL or a network name.
+QString SettingsLocalPath(const QString& DriveStr) {
+    if (SettingsIsLetterDrive(DriveStr) || !IsDrivePath(DriveStr))
+        return QString();
+    if (DriveStr.startsWith(QStringLiteral("file:"), Qt::CaseInsensitive))
+        return QUrl(DriveStr).toLocalFile();
+    return DriveStr;
+}
+
+// The one table between the settings' drive letters and the mount points:
+// a letter names its slot, a local path the slot of the deepest mount point
+// that holds it.
 int SettingsDriveIndex(const std::vector<TMediaDriveInfo>& List, const QString& DriveStr) {
-    const QString drive = SettingsNormalizeDrive(DriveStr);
-    for (size_t i = 0; i < List.size(); ++i)
-        if (List[i].Root.compare(drive, Qt::CaseInsensitive) == 0)
-            return static_cast<int>(i);
-    return -1;
+    const QString path = SettingsLocalPath(DriveStr);
+    if (path.isEmpty()) {
+        const QString drive = SettingsNormalizeDrive(DriveStr);
+        for (size_t i = 0; i < List.size(); ++i)
+            if (List[i].Root.compare(drive, Qt::CaseInsensitive) == 0)
+                return static_cast<int>(i);
+        return -1;
+    }
+    int best = -1;
+    qsizetype bestLength = -1;
+    for (size_t i = 0; i < List.size(); ++i) {
+        const QString& mount = List[i].MountPoint;
+        if (mount.isEmpty() || mount.size() <= bestLength)
+            continue;
+        const bool holds = mount == QStringLiteral("/") || path == mount ||
+                           (path.startsWith(mount) && path.at(mount.size()) == QLatin1Char('/'));
+        if (holds) {
+            best = static_cast<int>(i);
+            bestLength = mount.size();
+        }
+    }
+    return best;
+}
+
+TMediaDriveType SettingsMountType(const QStorageInfo& Volume) {
+    const QByteArray fs = Volume.fileSystemType().toLower();
+    static const char* const remote[] = {"nfs", "nfs4", "cifs", "smb3", "smbfs", "sshfs", "fuse.sshfs", "9p", "afs"};
+    for (const char* r : remote)
+        if (fs == r)
+            return dtRemote;
+    if (fs == "iso9660" || fs == "udf")
+        return dtCDROM;
+    if (fs == "tmpfs" || fs == "ramfs")
+        return dtRAMDisk;
+    return dtFixed;
 }
 
 bool SettingsDriveTypeAllowsCache(TMediaDriveType Type) {
@@ -241,20 +292,49 @@ bool TGlobalMediaManager::CheckSystemSettings(bool HaltIfUnusable) {
 // ---------------------------------------------------------------------------
 // Drives
 
+std::vector<TMediaDriveInfo> MediaMountedDrives() {
+    std::vector<TMediaDriveInfo> drives;
+    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
+        if (!volume.isValid())
+            continue;
+        const QString name = volume.name().isEmpty() ? QString() : QStringLiteral(" [") + volume.name() + QLatin1Char(']');
+        drives.push_back({volume.rootPath(), volume.rootPath() + name, SettingsMountType(volume), QString()});
+    }
+    return drives;
+}
+
 void TGlobalMediaManager::DrivesList_Update() {
     FDrivesList.clear();
     FDrivesListWithInfos.clear();
-    const std::vector<TMediaDriveInfo> known = FDriveSource ? FDriveSource() : std::vector<TMediaDriveInfo>();
+    std::vector<TMediaDriveInfo> known = FDriveSource ? FDriveSource() : MediaMountedDrives();
+    // Mount points take the letters no lettered entry holds, from C: on, in
+    // the order of their paths (so "/" is C:).
+    std::vector<const TMediaDriveInfo*> mounts;
+    for (const TMediaDriveInfo& k : known)
+        if (k.Root.startsWith(QLatin1Char('/')))
+            mounts.push_back(&k);
+    std::sort(mounts.begin(), mounts.end(),
+              [](const TMediaDriveInfo* a, const TMediaDriveInfo* b) { return a->Root < b->Root; });
+    size_t nextMount = 0;
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
         const QString root = QString(QLatin1Char(letter)) + QStringLiteral(":\\");
-        TMediaDriveInfo info{root, root, dtNoRootDir};
+        TMediaDriveInfo info{root, root, dtNoRootDir, QString()};
+        bool lettered = false;
         for (const TMediaDriveInfo& k : known)
-            if (SettingsNormalizeDrive(k.Root) == root) {
+            if (!k.Root.startsWith(QLatin1Char('/')) && SettingsNormalizeDrive(k.Root) == root) {
                 info.Type = k.Type;
                 info.Description = k.Description.isEmpty() ? root : k.Description;
+                info.MountPoint = k.MountPoint;
+                lettered = true;
                 break;
             }
-        FDrivesList.push_back({root, root, info.Type});
+        if (!lettered && letter >= 'C' && nextMount < mounts.size()) {
+            const TMediaDriveInfo& m = *mounts[nextMount++];
+            info.Type = m.Type;
+            info.MountPoint = m.Root;
+            info.Description = root + QLatin1Char(' ') + (m.Description.isEmpty() ? m.Root : m.Description);
+        }
+        FDrivesList.push_back({root, root, info.Type, info.MountPoint});
         FDrivesListWithInfos.push_back(info);
     }
 }

@@ -18,6 +18,7 @@ namespace {
 // access manager corrects a stale entry).
 std::atomic<int32_t> TransportPlaybackLockThreadIndex{-1};
 std::atomic<TSyncThreadAccessManager*> TransportPlaybackAccessManagerForTesting{nullptr};
+std::atomic<uint32_t> TransportPlaybackPatienceMS{10'000};
 
 TSyncThreadAccessManager* TransportPlaybackAccessManager() {
     if (TSyncThreadAccessManager* manager = TransportPlaybackAccessManagerForTesting.load())
@@ -588,6 +589,27 @@ bool TGlobalMediaManager::EnterCriticalSection_Playback(bool ExclusiveAccess, ui
 void TGlobalMediaManager::LeaveCriticalSection_Playback(bool ExclusiveAccess) {
     if (TSyncThreadAccessManager* manager = TransportPlaybackAccessManager())
         manager->SyncAccess(false, TransportPlaybackLockThreadIndex, ExclusiveAccess);
+}
+
+bool TGlobalMediaManager::EnterCriticalSection_Playback_Waiting(const QString& Who) {
+    if (!TransportPlaybackAccessManager())
+        return false;
+    uint64_t waitedMS = 0;
+    for (;;) {
+        const uint32_t wait = TransportPlaybackPatienceMS.load();
+        if (EnterCriticalSection_Playback(true, wait))
+            return true;
+        waitedMS += wait;
+        Log(Who + QStringLiteral(": still waiting for the playback lock (%1 s)").arg(waitedMS / 1000.0));
+    }
+}
+
+uint32_t PlaybackLockPatienceMS() {
+    return TransportPlaybackPatienceMS.load();
+}
+
+void SetPlaybackLockPatienceForTesting(uint32_t MS) {
+    TransportPlaybackPatienceMS.store(MS ? MS : 10'000);
 }
 
 void SetPlaybackAccessManagerForTesting(TSyncThreadAccessManager* AccessManager) {

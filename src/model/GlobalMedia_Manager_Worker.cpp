@@ -232,7 +232,7 @@ void TGlobalMediaManager::SetUpdateDevices(bool Value) {
         if (FUpdateDevices.fetch_add(1) != 0)
             return;
         Log(QStringLiteral("UpdateDevices(OFF)..."));
-        FUpdateDevices_GotCS = EnterCriticalSection_Playback(true, 10'000);
+        FUpdateDevices_GotCS = EnterCriticalSection_Playback_Waiting(QStringLiteral("UpdateDevices(OFF)"));
         ChangeBusyCount(true);
         Log(QStringLiteral("UpdateDevices(OFF)...OK"));
         return;

@@ -16,7 +16,6 @@ namespace {
 
 constexpr int64_t ProjektSettingsOneSecond = 10'000'000;
 constexpr double ProjektSettingsGridFixedBefore = 4.91;
-constexpr uint32_t ProjektSettingsPlaybackWaitMS = 10000;
 
 QString ProjektSettingsKey(const char* Key) {
     return QString::fromLatin1(Key);
@@ -214,13 +213,19 @@ bool TProjektSettingsClass::Activate(bool Forced) {
             media->AssignMehrSpurControl(control);
         }
         log(prefix + QStringLiteral("..."));
-        if (TProjektSettingsClass* own = media->OwnProjectSettings(); own && own != this)
-            own->CopyDataFromExceptProjectSettings(*this);
         TProjektSettingsActivationScope stopped(*media);
-        if (TGlobalMediaManager::EnterCriticalSection_Playback(true, ProjektSettingsPlaybackWaitMS)) {
+        if (!TGlobalMediaManager::EnterCriticalSection_Playback(true, PlaybackLockPatienceMS())) {
+            // Nothing taken over: a later activation still finds the
+            // settings different and tries again.
+            log(prefix + QStringLiteral(" failed: playback lock not granted"));
+            return false;
+        }
+        {
             struct TLeave {
                 ~TLeave() { TGlobalMediaManager::LeaveCriticalSection_Playback(true); }
             } leave;
+            if (TProjektSettingsClass* own = media->OwnProjectSettings(); own && own != this)
+                own->CopyDataFromExceptProjectSettings(*this);
             auto* dvex = ProjektSettingsExchange<TDVEXManagerSettingsExchange>(media->DVexManager());
             auto* dmx = ProjektSettingsExchange<TDMXManagerSettingsExchange>(media->DMXManager());
             if (dvex)
@@ -251,6 +256,7 @@ bool TProjektSettingsClass::Activate(bool Forced) {
         }
     } catch (const std::exception& e) {
         log(prefix + QStringLiteral(" exception: ") + QString::fromUtf8(e.what()));
+        return false;
     }
     log(prefix + QStringLiteral(" OK"));
     return true;

@@ -31,9 +31,14 @@ bool LogContains(const QString& Text) { return ReadUtf16File(LogFile()).contains
 
 int CountInLog(const QString& Text) { return ReadUtf16File(LogFile()).count(Text); }
 
-void StartInstance(QProcess& P, const QStringList& Args = {}) {
+// The line the first instance logs once further instances can reach it.
+const QString ListeningLine = QStringLiteral("Listening for files handed over by further instances");
+
+void StartInstance(QProcess& P, const QStringList& Args = {}, const QString& Folder = QString()) {
     P.setProgram(QStringLiteral(MARLITH2_EXE));
     P.setArguments(Args);
+    if (!Folder.isEmpty())
+        P.setWorkingDirectory(Folder);
     P.setProcessChannelMode(QProcess::ForwardedChannels);
     P.start();
     ASSERT_TRUE(P.waitForStarted(10000));
@@ -49,17 +54,26 @@ void StopInstance(QProcess& P) {
 } // namespace
 
 TEST(SingleInstance, SecondInstanceHandsOverItsFilesAndAKilledInstanceIsReplaced) {
+    const QString folder = TestHome() + QStringLiteral("/shows");
+    QDir().mkpath(folder);
+    const QString handedOver = QStringLiteral("Open file: ") + folder + QStringLiteral("/My Show.mp");
     QProcess first;
     StartInstance(first);
-    ASSERT_TRUE(WaitFor([] { return LogContains(QStringLiteral("Creating forms...OK")); }, 30000));
+    // The first instance is still starting: its windows do not exist yet.
+    ASSERT_TRUE(WaitFor([] { return LogContains(ListeningLine); }, 30000));
 
-    // Two words joined into one file name, handed to the running instance.
+    // Two words joined into one relative file name and a hidden file, both
+    // made absolute against the second instance's folder.
     QProcess second;
-    StartInstance(second, {QStringLiteral("My"), QStringLiteral("Show.mp")});
+    StartInstance(second, {QStringLiteral("./My"), QStringLiteral("Show.mp"), QStringLiteral(".hidden.mp")},
+                  folder);
     ASSERT_TRUE(second.waitForFinished(20000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
-    EXPECT_TRUE(WaitFor([] { return LogContains(QStringLiteral("Open file: My Show.mp")); }, 20000));
+    EXPECT_TRUE(WaitFor([&] { return LogContains(handedOver); }, 30000));
+    EXPECT_TRUE(WaitFor(
+        [&] { return LogContains(QStringLiteral("Open file: ") + folder + QStringLiteral("/.hidden.mp")); },
+        20000));
     EXPECT_EQ(first.state(), QProcess::Running);
 
     // Without arguments a second instance changes nothing.
@@ -79,9 +93,9 @@ TEST(SingleInstance, SecondInstanceHandsOverItsFilesAndAKilledInstanceIsReplaced
     // The killed instance's log becomes the newest backup, the new one starts over.
     const QString backup = LogFile() + QStringLiteral("_Backup_0");
     ASSERT_TRUE(WaitFor([&] { return QFile::exists(backup); }, 30000));
-    EXPECT_TRUE(ReadUtf16File(backup).contains(QStringLiteral("Open file: My Show.mp")));
+    EXPECT_TRUE(ReadUtf16File(backup).contains(handedOver));
     EXPECT_TRUE(WaitFor([] { return LogContains(QStringLiteral("Creating forms...OK")); }, 30000));
-    EXPECT_FALSE(LogContains(QStringLiteral("Open file: My Show.mp")));
+    EXPECT_FALSE(LogContains(handedOver));
     EXPECT_EQ(third.state(), QProcess::Running);
     StopInstance(third);
 }

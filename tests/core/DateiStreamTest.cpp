@@ -7,7 +7,9 @@
 #include <QFile>
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
+#include <random>
 #include <thread>
 
 using namespace marlith;
@@ -142,29 +144,61 @@ TEST(ZRLFileStream, ModeReduction) {
 }
 
 TEST(ZRLFileStream, StringCountsAreCheckedAgainstTheBytesLeft) {
-    // A count of 10 code units needs 20 bytes.
+    // A count of 10 code units needs 20 bytes; a damaged count is logged and
+    // marks the stream failed, an empty string does not.
     const struct {
+        qint32 Count;
         int BytesLeft;
         bool Whole;
-    } cases[] = {{19, false}, {20, true}, {0, false}};
+    } cases[] = {{10, 19, false}, {10, 20, true}, {10, 0, false}, {-1, 8, false}, {0, 8, true}};
     for (const auto& c : cases) {
         const QString name = StreamTestFile("count.bin");
         QByteArray bytes(4, 0);
-        qint32 count = 10;
-        std::memcpy(bytes.data(), &count, 4);
+        std::memcpy(bytes.data(), &c.Count, 4);
         for (int i = 0; i < c.BytesLeft; ++i)
             bytes.append(i % 2 == 0 ? 'a' : '\0');
         StreamTestWriteAll(name, bytes);
+        TLogCapture log;
         TZRLFileStream s(name, fmOpenRead);
         const QString text = s.ReadString();
-        if (c.Whole) {
-            EXPECT_EQ(text, QStringLiteral("aaaaaaaaaa"));
-            EXPECT_EQ(s.Position(), 24);
-        } else {
-            EXPECT_EQ(text, QString()) << c.BytesLeft;
-            EXPECT_EQ(s.Position(), 4) << c.BytesLeft;
-        }
+        EXPECT_EQ(s.ReadFailed(), !c.Whole) << c.Count << " " << c.BytesLeft;
+        EXPECT_EQ(log.Contains(QStringLiteral("ZRLFileStream: |ReadString(") + name), !c.Whole) << c.BytesLeft;
+        EXPECT_EQ(text, c.Whole ? QString(c.Count, QLatin1Char('a')) : QString()) << c.BytesLeft;
+        EXPECT_EQ(s.Position(), 4 + (c.Whole ? 2 * c.Count : 0)) << c.BytesLeft;
     }
+}
+
+TEST(ZRLFileStream, ValuesCutShortReadAsZeroAndAreReported) {
+    // Three bytes of an Integer, five of an Int64 or Float, one of a Word:
+    // never a mix of file bytes and zeros.
+    const struct {
+        int Bytes;
+        const char* What;
+        std::function<bool(TZRLFileStream&)> ReadsZero;
+    } cases[] = {
+        {3, "ReadInteger(", [](TZRLFileStream& s) { return s.ReadInteger() == 0; }},
+        {7, "ReadInt64(", [](TZRLFileStream& s) { return s.ReadInt64() == 0; }},
+        {5, "ReadFloat(", [](TZRLFileStream& s) { return s.ReadFloat() == 0.0; }},
+        {1, "ReadWord(", [](TZRLFileStream& s) { return s.ReadWord() == 0; }},
+        {1, "ReadSmallInt(", [](TZRLFileStream& s) { return s.ReadSmallInt() == 0; }},
+        {0, "ReadByte(", [](TZRLFileStream& s) { return s.ReadByte() == 0; }},
+        {0, "ReadBoolean(", [](TZRLFileStream& s) { return !s.ReadBoolean(); }},
+    };
+    for (const auto& c : cases) {
+        const QString name = StreamTestFile("short.bin");
+        StreamTestWriteAll(name, QByteArray(c.Bytes, '\x7F'));
+        TLogCapture log;
+        TZRLFileStream s(name, fmOpenRead);
+        EXPECT_TRUE(c.ReadsZero(s)) << c.What;
+        EXPECT_TRUE(s.ReadFailed()) << c.What;
+        EXPECT_TRUE(log.Contains(QStringLiteral("ZRLFileStream: |") + QLatin1String(c.What) + name)) << c.What;
+    }
+    // Whole values leave the stream unmarked.
+    const QString name = StreamTestFile("whole.bin");
+    StreamTestWriteAll(name, QByteArray("\x2A\0\0\0", 4));
+    TZRLFileStream s(name, fmOpenRead);
+    EXPECT_EQ(s.ReadInteger(), 42);
+    EXPECT_FALSE(s.ReadFailed());
 }
 
 TEST(ZRLFileStream, DamagedByteArrayCountsGiveAnEmptyArrayAndALogLine) {
@@ -360,4 +394,51 @@ TEST(ZRLStringFileStream, EightBitLinesEndInCrAndUseTheOlderCodePage) {
         w.WriteLine(QStringLiteral("\u00e4\u20ac\u4e00"));
     }
     EXPECT_EQ(StreamTestReadAll(out), QByteArray("\xE4\x80?\r\n"));
+}
+
+TEST(ZRLFileStream, RandomValuesReadBackIdentically) {
+    std::mt19937_64 random(1214);
+    struct Values {
+        uint64_t FloatBits; // any bit pattern, NaNs and infinities among them
+        QString Text;
+        TDynByteArray Bytes;
+        int64_t Int;
+    };
+    std::vector<Values> values(300);
+    const char16_t alphabet[] = {u'a', u'\r', u'\n', u' ', u'=', 0x00FC, 0x20AC, 0xD800, 0xFFFF, 0};
+    for (Values& v : values) {
+        v.FloatBits = random();
+        for (int n = int(random() % 50); n > 0; --n)
+            v.Text.append(QChar(alphabet[random() % std::size(alphabet)]));
+        v.Bytes.resize(random() % 3000);
+        for (uint8_t& b : v.Bytes)
+            b = uint8_t(random());
+        v.Int = int64_t(random());
+    }
+    const QString name = StreamTestFile("random.bin");
+    {
+        TZRLFileStream s(name, fmCreate);
+        for (const Values& v : values) {
+            double d;
+            std::memcpy(&d, &v.FloatBits, sizeof d);
+            s.WriteFloat(d);
+            s.WriteString(v.Text);
+            s.WriteByteArray(v.Bytes);
+            s.WriteInt64(v.Int);
+        }
+    }
+    TZRLFileStream s(name, fmOpenRead);
+    for (const Values& v : values) {
+        const double d = s.ReadFloat();
+        uint64_t bits;
+        std::memcpy(&bits, &d, sizeof bits);
+        EXPECT_EQ(bits, v.FloatBits);
+        EXPECT_EQ(s.ReadString(), v.Text);
+        TDynByteArray bytes{1};
+        EXPECT_TRUE(s.ReadByteArray(bytes));
+        EXPECT_EQ(bytes, v.Bytes);
+        EXPECT_EQ(s.ReadInt64(), v.Int);
+    }
+    EXPECT_EQ(s.Position(), s.Size());
+    EXPECT_FALSE(s.ReadFailed());
 }

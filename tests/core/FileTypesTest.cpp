@@ -77,6 +77,23 @@ TEST(FileTypes, TestsOnPosixPathsAndUrls) {
         {"/p/Wall.ktr_warp", &IsWarpFile, "warp", true},
         {"/p/Mask.KTR_Softedge_mask", &IsSoftedgeMaskFile, "mask", true},
         {"/p/Mask.KTR_Softedge_mask", &IsWarpFile, "warp", false},
+        // Local files are drive paths, on this system as in stored Windows names.
+        {"/media/Clip.MP4", &IsNonDrivePath, "non-drive", false},
+        {"/m", &IsDrivePath, "drive", true},
+        {"/", &IsDrivePath, "drive", true},
+        {"file:///media/clip.avi", &IsNonDrivePath, "non-drive", false},
+        {"FILE://localhost/media/clip.avi", &IsDrivePath, "drive", true},
+        {"file://server/share/clip.avi", &IsNonDrivePath, "non-drive", true},
+        {"C:\\Shows\\clip.avi", &IsNonDrivePath, "non-drive", false},
+        {"d:/clip.avi", &IsDrivePath, "drive", true},
+        {"//server/share/clip.avi", &IsNonDrivePath, "non-drive", true},
+        {"\\\\server\\share\\clip.avi", &IsNonDrivePath, "non-drive", true},
+        {"http://host/clip.avi", &IsNonDrivePath, "non-drive", true},
+        {"1:clip", &IsDrivePath, "drive", false},
+        {"clip.avi", &IsDrivePath, "drive", false},
+        {"x", &IsNonDrivePath, "non-drive", false},
+        {"http://host/x.nsv:8000/", &IsWMStreamURL, "stream", true},
+        {"/media/x.nsv:8000/", &IsWMStreamURL, "stream", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.Test(QString::fromLatin1(c.Name)), c.Expected) << c.TestName << ": " << c.Name;

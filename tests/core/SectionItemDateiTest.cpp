@@ -11,9 +11,11 @@
 #include <QLocale>
 #include <clocale>
 #include <cmath>
+#include <cstring>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <limits>
+#include <random>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -215,6 +217,33 @@ TEST(SectionItemDatei, OlderEightBitFileIsReadThroughTheSecondAttempt) {
               QStringLiteral("Value=with=equals"));
 }
 
+TEST(SectionItemDatei, EightBitLinesKeepTheirBreaksAtEveryChunkBoundary) {
+    // Long values put the CR at every place of a 255-byte read, also first.
+    for (const char* ending : {"\r", "\r\n"}) {
+        for (int length : {252, 253, 254, 255, 256, 508, 509, 510}) {
+            const QByteArray value(length, 'v');
+            QByteArray bytes = QByteArray("[S]") + ending + "K=" + value + ending + "[T]" + ending + "V=7" +
+                               ending + "W=" + value + ending + "X=8" + ending;
+            const QString name = SectionTestFile(QStringLiteral("eight.txt"));
+            QFile out(name);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write(bytes);
+            out.close();
+            TSectionItemDatei f;
+            f.SetDateiName(name);
+            f.SetMode(pdmReading);
+            ASSERT_FALSE(f.WideStringMode());
+            const std::string where = std::to_string(length) + (ending[1] ? " CRLF" : " CR");
+            EXPECT_EQ(f.ReadString(QStringLiteral("S"), QStringLiteral("K"), QString()), QLatin1String(value))
+                << where;
+            EXPECT_EQ(f.ReadInteger(QStringLiteral("T"), QStringLiteral("V"), -1), 7) << where;
+            EXPECT_EQ(f.ReadString(QStringLiteral("T"), QStringLiteral("W"), QString()), QLatin1String(value))
+                << where;
+            EXPECT_EQ(f.ReadInteger(QStringLiteral("T"), QStringLiteral("X"), -1), 8) << where;
+        }
+    }
+}
+
 TEST(SectionItemDatei, SectionsAreFoundInOnePassWithTheCacheOfPassedHeaders) {
     const QString name = SectionTestFile(QStringLiteral("order.txt"));
     ASSERT_TRUE(SectionWrite(name, [](TSectionItemDatei& f) {
@@ -371,9 +400,14 @@ TEST(SectionItemDatei, FloatTextsUseAPointWhateverTheLocale) {
         {123456789012345.0, "123456789012345"},
         {1e15, "1E15"},
         {-2.5e20, "-2.5E20"},
-        {0.00001, "1E-5"},
+        {0.00001, "0.00001"},
+        {0.00005, "0.00005"},
+        {-0.000012, "-0.000012"},
         {0.0000099, "9.9E-6"},
         {1e-300, "1E-300"},
+        {std::numeric_limits<double>::max(), "1.79769313486232E308"},
+        {-std::numeric_limits<double>::max(), "-1.79769313486232E308"},
+        {std::numeric_limits<double>::denorm_min(), "4.94065645841247E-324"},
         {29.97, "29.97"},
         {std::numeric_limits<double>::quiet_NaN(), "NAN"},
         {std::numeric_limits<double>::infinity(), "INF"},
@@ -608,4 +642,81 @@ TEST(SectionItemDatei, ProgressModeDrivesTheSharedProgressWindow) {
     }
     EXPECT_TRUE(progress.Calls.isEmpty());
     SetProgressDialogHook(nullptr);
+}
+
+namespace {
+
+// Random texts made of the characters that stress the line format.
+QString SectionRandomText(std::mt19937_64& Random) {
+    static const char16_t alphabet[] = {u'a', u'Z', u' ', u'=', u'[', u']', u'\r', u'\n', u';',
+                                        u'0', 0x00FC, 0x20AC, 0xD83C, 0xDFB5};
+    QString text;
+    const int length = int(Random() % 40);
+    for (int i = 0; i < length; ++i) {
+        const size_t k = Random() % (std::size(alphabet) - 1);
+        if (alphabet[k] == 0xD83C) // keep the surrogate pair whole
+            text.append(QChar(0xD83C)).append(QChar(0xDFB5));
+        else
+            text.append(QChar(alphabet[k]));
+    }
+    return text;
+}
+
+double SectionRandomFinite(std::mt19937_64& Random) {
+    for (;;) {
+        const uint64_t bits = Random();
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        if (std::isfinite(value))
+            return value;
+    }
+}
+
+} // namespace
+
+TEST(SectionItemDatei, RandomValuesReadBackAsWritten) {
+    std::mt19937_64 random(20261214);
+    struct Values {
+        double Exact; // fifteen significant digits: must read back bit for bit
+        double Any;   // any double: reads back as its fifteen-digit text
+        QString Text;
+        TDynByteArray Bytes;
+    };
+    std::vector<Values> values(300);
+    for (Values& v : values) {
+        const QString digits = QString::number(int64_t(1 + random() % 999999999999999ULL)) + QStringLiteral("E") +
+                               QString::number(int(random() % 590) - 300);
+        v.Exact = digits.toDouble() * (random() % 2 ? -1 : 1);
+        v.Any = SectionRandomFinite(random);
+        v.Text = SectionRandomText(random);
+        v.Bytes.resize(1 + random() % 1000);
+        for (uint8_t& b : v.Bytes)
+            b = uint8_t(random());
+    }
+    const QString name = SectionTestFile(QStringLiteral("random.txt"));
+    ASSERT_TRUE(SectionWrite(name, [&](TSectionItemDatei& f) {
+        for (size_t i = 0; i < values.size(); ++i) {
+            const QString section = QStringLiteral("V") + QString::number(i);
+            f.WriteFloat(section, QStringLiteral("Exact"), values[i].Exact);
+            f.WriteFloat(section, QStringLiteral("Any"), values[i].Any);
+            f.WriteText(section, QStringLiteral("Text"), values[i].Text);
+            f.WriteByteArray(section, QStringLiteral("Bytes"), values[i].Bytes);
+        }
+    }));
+    TSectionItemDatei f;
+    f.SetDateiName(name);
+    f.SetMode(pdmReading);
+    for (size_t i = 0; i < values.size(); ++i) {
+        const QString section = QStringLiteral("V") + QString::number(i);
+        const Values& v = values[i];
+        const double exact = f.ReadFloat(section, QStringLiteral("Exact"), -1);
+        EXPECT_EQ(std::memcmp(&exact, &v.Exact, sizeof exact), 0) << v.Exact << " read " << exact;
+        const double any = f.ReadFloat(section, QStringLiteral("Any"), -1);
+        EXPECT_EQ(TSectionItemDatei::FloatToText(any), TSectionItemDatei::FloatToText(v.Any)) << v.Any;
+        EXPECT_LE(std::fabs(any - v.Any), std::fabs(v.Any) * 1e-14) << v.Any;
+        EXPECT_EQ(f.ReadText(section, QStringLiteral("Text"), QStringLiteral("<none>")), v.Text) << i;
+        TDynByteArray bytes;
+        EXPECT_TRUE(f.ReadByteArray(section, QStringLiteral("Bytes"), bytes)) << i;
+        EXPECT_EQ(bytes, v.Bytes) << i;
+    }
 }

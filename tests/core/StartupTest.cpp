@@ -20,10 +20,36 @@ TEST(CommandLine, WordsJoinIntoFileNames) {
         {{}, {}},
         {{"noext"}, {}},
         {{".SILENT_START", "/shows/Gala.mp"}, {"/shows/Gala.mp"}},
+        // Only the program's own switches are left out; other words with a
+        // leading "." are names.
+        {{".no_cpu_infos", ".Screen_Hide=1", ".SCREEN_ONLY=0", "./show.mp"}, {"./show.mp"}},
+        {{"../show.mp", ".hidden.mp", ".hidden"}, {"../show.mp", ".hidden.mp"}},
+        {{"./My", "Show.mp"}, {"./My Show.mp"}},
+        {{"../Shows.2026/My", "Show"}, {}},
+        {{".PAUSE"}, {}},
+        {{".SCREEN_HIDEX.mp"}, {".SCREEN_HIDEX.mp"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(JoinCommandLineFileNames(c.Params), c.Expected)
             << c.Params.join(QLatin1Char('|')).toStdString();
+}
+
+TEST(CommandLine, NamesBecomeAbsoluteAgainstTheSendersFolder) {
+    const struct {
+        const char* Name;
+        const char* Absolute;
+    } cases[] = {
+        {"./My Show.mp", "/home/op/shows/My Show.mp"},
+        {"../show.mp", "/home/op/show.mp"},
+        {".hidden.mp", "/home/op/shows/.hidden.mp"},
+        {"/media/x/../clip.mp", "/media/clip.mp"},
+        {"http://host/a/../clip.mp", "http://host/a/../clip.mp"},
+        {"C:\\Shows\\Gala.mp", "C:\\Shows\\Gala.mp"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CommandLineFileNameAbsolute(QString::fromUtf8(c.Name), QStringLiteral("/home/op/shows")),
+                  QString::fromUtf8(c.Absolute))
+            << c.Name;
 }
 
 TEST(CommandLine, MediaStatusNames) {

@@ -16,6 +16,9 @@ TEST(DurationTexts, LayoutsAndSigns) {
         {3723004, 3, "02:03"},       {3723004, 4, "02:03.004"},  {3723004, 5, "02:03.00"},
         {3723004, 6, "3.00"},        {-1500, 6, "-1.50"},        {3723004, 7, "unknown format"},
         {0, 0, "0:00:00.000"},       {-90000, 2, "-0:01:30"},    {INT64_MIN, 2, "-2562047788015:12:55"},
+        {INT64_MIN, 0, "-2562047788015:12:55.808"},
+        {INT64_MAX, 0, "2562047788015:12:55.807"},
+        {INT64_MIN + 1, 4, "-12:55.807"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(MSToDurationStr(c.MS, c.Layout), QString::fromLatin1(c.Expected))
@@ -42,7 +45,9 @@ TEST(DurationTexts, SamplePositions) {
         {12345, 48000, ZeitFormatSamples, false, "00.012.345"},
         // Beyond the largest position the value is capped and marked.
         {INT64_MAX, 1000, ZeitFormatSamples, false, "> 9.223.372.036.854.775"},
-        {INT64_MIN, 1000, ZeitFormatMS, false, "< 9.223.372.036.854.775ms"},
+        {INT64_MIN, 1000, ZeitFormatMS, false, "< -9.223.372.036.854.775ms"},
+        {-9223372036854776, 1000, ZeitFormatSamples, true, "< -9.223.372.036.854.775"},
+        {-9223372036854775, 1000, ZeitFormatSamples, true, "-9.223.372.036.854.775"},
         // No sample rate: no time text, and no division by zero.
         {48000, 0, ZeitFormatMS, false, ""},
         {48000, 0, ZeitFormatHMSHS, true, ""},

@@ -13,7 +13,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QStatusBar>
+#include <atomic>
 #include <gtest/gtest.h>
+#include <memory>
 #include <thread>
 
 using namespace marlith;
@@ -145,6 +147,31 @@ TEST_F(MainWindowTest, LogLinesBecomeStatusBarHintsOncePerChange) {
     main.hide();
     GlobalLog(QStringLiteral("while hidden"));
     EXPECT_FALSE(main.TempHintPending());
+}
+
+TEST_F(MainWindowTest, WorkersLoggingWhileTheMainWindowComesAndGoesNeverReachAFreedWindow) {
+    StartupFinished.store(true);
+    std::atomic<bool> running{true};
+    std::atomic<int> lines{0};
+    auto worker = [&] {
+        while (running.load()) {
+            LogMessage(QStringLiteral("line %1").arg(lines.fetch_add(1)), false, QStringLiteral("Worker"), false);
+            std::this_thread::yield();
+        }
+    };
+    std::thread w1(worker);
+    std::thread w2(worker);
+    for (int round = 0; round < 20; ++round) {
+        auto main = std::make_unique<TFormMehrspurEditor>();
+        main->show();
+        const int before = lines.load();
+        EXPECT_TRUE(WaitFor([&] { return lines.load() > before + 10; }, 10000));
+        main.reset();
+    }
+    running.store(false);
+    w1.join();
+    w2.join();
+    EXPECT_EQ(TFormMehrspurEditor::Instance(), nullptr);
 }
 
 TEST_F(MainWindowTest, BeforeStartUpFinishedLinesGoToTheSplashNotTheStatusBar) {

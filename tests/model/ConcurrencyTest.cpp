@@ -2,7 +2,12 @@
 // deletes commands under exclusive access. Run under the thread sanitizer:
 //   MARLITH_PRESET=tsan ./test.sh -R Concurrency
 #include "ModelFakes.h"
+#include "ProjektFakes.h"
+#include "core/CoreLogCapture.h"
 
+#include <QString>
+#include <atomic>
+#include <chrono>
 #include <random>
 #include <thread>
 
@@ -154,4 +159,192 @@ TEST_F(ConcurrencyTest, ReadersNeverSeeATornList) {
         ++walked;
     Manager->ReleaseCommandsAccess(s, false);
     EXPECT_EQ(walked, Manager->CommandsCount());
+}
+
+namespace {
+
+bool ConcurrencyLogHas(const TLogMark& Mark, const QString& Text) {
+    return Mark.Since().contains(Text);
+}
+bool ConcurrencyLogHas(const TLogCapture& Log, const QString& Text) {
+    return Log.Contains(Text);
+}
+
+// Waits (bounded) until the log since Mark holds Text.
+template <class TLog> bool ConcurrencyLogShows(const TLog& Log, const QString& Text) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!ConcurrencyLogHas(Log, Text)) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// Holds shared access on a thread of its own until Release; Walk then counts
+// the commands under that same access.
+class TConcurrencyReader {
+public:
+    template <class Enter, class Walk, class Leave>
+    TConcurrencyReader(Enter&& AEnter, Walk&& AWalk, Leave&& ALeave)
+        : fThread([this, AEnter, AWalk, ALeave] {
+              fGranted.store(AEnter());
+              fHolding.store(true);
+              while (!fRelease.load())
+                  std::this_thread::yield();
+              if (fGranted.load()) {
+                  fWalked.store(AWalk());
+                  ALeave();
+              }
+          }) {
+        while (!fHolding.load())
+            std::this_thread::yield();
+    }
+    ~TConcurrencyReader() { Release(); }
+    bool Granted() const { return fGranted.load(); }
+    // Lets the reader walk and leave; returns what it walked.
+    int Release() {
+        fRelease.store(true);
+        if (fThread.joinable())
+            fThread.join();
+        return fWalked.load();
+    }
+
+private:
+    std::atomic<bool> fGranted{false};
+    std::atomic<bool> fHolding{false};
+    std::atomic<bool> fRelease{false};
+    std::atomic<int> fWalked{-1};
+    std::thread fThread;
+};
+
+} // namespace
+
+TEST_F(ConcurrencyTest, FreeingWaitsForTheLastReaderOfTheCommandLists) {
+    SetCommandListAccessMaxWaitForTesting(5);
+    for (int i = 0; i < 10; ++i)
+        Add<TPlainCommand>(i * 1000, 500, i % 3);
+    TCommandListmanager* manager = Manager.get();
+    TCommandsSearchStruct search;
+    TConcurrencyReader reader([&] { return manager->InitCommandsAccess(search, false); },
+                              [&] {
+                                  int n = 0;
+                                  for (TCustomCommand* c = manager->FindFirstCommand(search); c;
+                                       c = manager->FindNextCommand(search))
+                                      n += c->StartZeit() >= 0 ? 1 : 0;
+                                  return n;
+                              },
+                              [&] { manager->ReleaseCommandsAccess(search, false); });
+    ASSERT_TRUE(reader.Granted());
+
+    TLogMark mark;
+    std::atomic<bool> freed{false};
+    std::thread freeing([&] {
+        Manager.reset();
+        freed.store(true);
+    });
+    // Well past the longest wait, the manager is still there for the reader.
+    EXPECT_TRUE(ConcurrencyLogShows(
+        mark, QStringLiteral("Releasing CommandListManager: still waiting for the readers of the command lists")));
+    EXPECT_FALSE(freed.load());
+    EXPECT_EQ(reader.Release(), 10);
+    freeing.join();
+    EXPECT_TRUE(freed.load());
+}
+
+TEST_F(ConcurrencyTest, CommandsFreedWhileReadersWalkAreNeverFreedUnderThem) {
+    SetCommandListAccessMaxWaitForTesting(1); // time-outs happen all the time
+    std::vector<TCustomCommand*> commands;
+    for (int i = 0; i < 150; ++i)
+        commands.push_back(Add<TPlainCommand>(i * 100, 50, i % 4));
+    std::atomic<bool> running{true};
+    std::atomic<int64_t> sum{0};
+    auto reader = [&] {
+        while (running.load()) {
+            TCommandsSearchStruct s;
+            if (!Manager->InitCommandsAccess(s, false))
+                continue;
+            int64_t total = 0;
+            for (TCustomCommand* c = Manager->FindFirstCommand(s); c; c = Manager->FindNextCommand(s))
+                total += c->StartZeit() + c->Dauer();
+            Manager->ReleaseCommandsAccess(s, false);
+            sum.fetch_add(total);
+        }
+    };
+    std::thread r1(reader);
+    std::thread r2(reader);
+    std::thread r3(reader);
+    for (TCustomCommand* c : commands)
+        delete c;
+    running.store(false);
+    r1.join();
+    r2.join();
+    r3.join();
+    EXPECT_EQ(Manager->CommandsCount(), 0);
+    EXPECT_GE(sum.load(), 0);
+}
+
+class ProjektConcurrencyTest : public TProjektTest {
+protected:
+    void TearDown() override {
+        SetPlaybackLockPatienceForTesting(0);
+        TProjektTest::TearDown();
+    }
+};
+
+TEST_F(ProjektConcurrencyTest, ReleasingAProjectAndSuspendingDeviceUpdatesWaitForThePlaybackLock) {
+    SetPlaybackLockPatienceForTesting(5);
+    auto enterShared = [] { return TGlobalMediaManager::EnterCriticalSection_Playback(false, 5000); };
+    auto leaveShared = [] { TGlobalMediaManager::LeaveCriticalSection_Playback(false); };
+    auto othersGetIn = [&] {
+        bool got = false;
+        std::thread other([&] {
+            got = TGlobalMediaManager::EnterCriticalSection_Playback(false, 0);
+            if (got)
+                leaveShared();
+        });
+        other.join();
+        return got;
+    };
+
+    auto projekt = NewProjekt(Folder(QStringLiteral("Wait.mp")), Timeline);
+    {
+        TConcurrencyReader reader(enterShared, [] { return 1; }, leaveShared);
+        ASSERT_TRUE(reader.Granted());
+        TLogCapture mark;
+        std::atomic<bool> freed{false};
+        std::thread freeing([&] {
+            projekt.reset();
+            freed.store(true);
+        });
+        EXPECT_TRUE(ConcurrencyLogShows(mark, QStringLiteral("Releasing project: still waiting for the playback lock")));
+        EXPECT_FALSE(freed.load());
+        reader.Release();
+        freeing.join();
+        EXPECT_TRUE(freed.load());
+        Timeline.FProjekt = nullptr;
+    }
+    {
+        TConcurrencyReader reader(enterShared, [] { return 1; }, leaveShared);
+        ASSERT_TRUE(reader.Granted());
+        TLogCapture mark;
+        std::atomic<bool> suspended{false};
+        std::atomic<bool> resume{false};
+        bool heldWhileSuspended = false;
+        std::thread suspending([&] {
+            Media->SetUpdateDevices(false);
+            suspended.store(true);
+            heldWhileSuspended = !othersGetIn();
+            while (!resume.load())
+                std::this_thread::yield();
+            Media->SetUpdateDevices(true);
+        });
+        EXPECT_TRUE(ConcurrencyLogShows(mark, QStringLiteral("UpdateDevices(OFF): still waiting for the playback lock")));
+        EXPECT_FALSE(suspended.load());
+        reader.Release();
+        resume.store(true);
+        suspending.join();
+        EXPECT_TRUE(heldWhileSuspended);
+    }
+    EXPECT_TRUE(othersGetIn());
 }

@@ -169,9 +169,9 @@ public:
 TEST_F(MediaSettings, DriveTextsNameTheirDrivesFlag) {
     Manager->SetDriveSource([] {
         return std::vector<TMediaDriveInfo>{
-            {QStringLiteral("C:\\"), QStringLiteral("C:\\ [System]"), dtFixed},
-            {QStringLiteral("D:\\"), QStringLiteral("D:\\ [DVD]"), dtCDROM},
-            {QStringLiteral("Z:\\"), QStringLiteral("Z:\\ [Share]"), dtRemote}};
+            {QStringLiteral("C:\\"), QStringLiteral("C:\\ [System]"), dtFixed, QString()},
+            {QStringLiteral("D:\\"), QStringLiteral("D:\\ [DVD]"), dtCDROM, QString()},
+            {QStringLiteral("Z:\\"), QStringLiteral("Z:\\ [Share]"), dtRemote, QString()}};
     });
     Manager->AudioGraphicData_AllowedDrive_SetToDefault();
     struct Case {
@@ -205,6 +205,39 @@ TEST_F(MediaSettings, DriveTextsNameTheirDrivesFlag) {
     EXPECT_FALSE(Manager->AudioGraphicData_AllowedDrive(QStringLiteral("C")));
     Manager->AudioGraphicData_DrivesListToCheckListBox(nullptr);
     Manager->AudioGraphicData_CheckListBoxToDrivesList(nullptr);
+}
+
+TEST_F(MediaSettings, LocalPathsNameTheDriveOfTheirMountPoint) {
+    Manager->SetDriveSource([] {
+        return std::vector<TMediaDriveInfo>{{QStringLiteral("/media/dvd"), QString(), dtCDROM, QString()},
+                                            {QStringLiteral("/"), QStringLiteral("/ [root]"), dtFixed, QString()},
+                                            {QStringLiteral("/mnt/share"), QString(), dtRemote, QString()},
+                                            {QStringLiteral("D:\\"), QStringLiteral("D:\\ [Old]"), dtFixed, QString()}};
+    });
+    Manager->AudioGraphicData_AllowedDrive_SetToDefault();
+    // "/" takes C:, D: is lettered, so "/media/dvd" is E: and "/mnt/share" F:.
+    struct Case {
+        const char* Path;
+        bool Allowed;
+        bool NotCD;
+    } cases[] = {
+        {"/home/show/x.wav", true, true},       {"/media/dvd/x.wav", false, false},
+        {"/media/dvdx/x.wav", true, true},      {"file:///media/dvd/x.wav", false, false},
+        {"/mnt/share", true, true},             {"E:", false, false},
+        {"//server/share/x.wav", false, true},  {"http://host/x.wav", false, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Manager->AudioGraphicData_AllowedDrive(QString::fromLatin1(c.Path)), c.Allowed) << c.Path;
+        EXPECT_EQ(Manager->DriveType_Not_CD(QString::fromLatin1(c.Path)), c.NotCD) << c.Path;
+    }
+    EXPECT_TRUE(Manager->AudioGraphicData_AllowedDriveSet(QStringLiteral("/media/dvd/y.wav"), true));
+    EXPECT_TRUE(Manager->AudioGraphicData_AllowedDrive(QStringLiteral("E")));
+    EXPECT_EQ(Manager->DrivesList().at(2).Root, QStringLiteral("C:\\"));
+
+    // The machine's own mounted volumes: this test's home is on one of them.
+    Manager->SetDriveSource(nullptr);
+    Manager->AudioGraphicData_AllowedDrive_SetToDefault();
+    EXPECT_TRUE(Manager->AudioGraphicData_AllowedDrive(marlith::test::TestHome() + QStringLiteral("/x.wav")));
 }
 
 // ---------------------------------------------------------------------------

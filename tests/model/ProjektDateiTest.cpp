@@ -4,6 +4,7 @@
 #include "ProjektFakes.h"
 #include "core/Datei_SectionItem.h"
 #include "core/Datei_Stream.h"
+#include "core/MessageBox.h"
 #include "core/PasswordHash.h"
 #include "core/Versions_Manager.h"
 #include "model/Undo_Manager.h"
@@ -310,4 +311,72 @@ TEST_F(ProjektDateiTest, EqualCommandsAreSavedInOneOrderAndStoredDuplicatesAreRe
         EXPECT_EQ(saveAs(*reopened, timeline2, QStringLiteral("Again%1").arg(round)), first) << round;
         timeline2.FProjekt = nullptr;
     }
+}
+
+namespace {
+QStringList ProjektDateiBoxCaptions;
+int ProjektDateiAnswerYes(const QString&, const QString& Caption, uint32_t, int) {
+    ProjektDateiBoxCaptions.append(Caption);
+    return IDYES;
+}
+} // namespace
+
+TEST_F(ProjektDateiTest, AProjectWhoseSaveFailsStaysOpenAndAnUnattendedCloseKeepsEveryEditInARecoveryCopy) {
+    const QString folder = Folder(QStringLiteral("closing"));
+    const QString file = CopyFixture(QStringLiteral("Fixture") + ProjectEnding, folder);
+    const QByteArray previous = FileBytes(file);
+    auto projekt = NewProjekt(file, Timeline);
+    ASSERT_TRUE(projekt->OpenProjekt(&Timeline));
+    for (int i = 0; i < 40; ++i) {
+        auto* c = NewCommand<TFakeControlCommand>(projekt->CommandListManager());
+        c->SetAddress(3);
+        c->SetStartZeit(100000000LL + i * 1000000LL);
+        c->SetDauer(500000);
+        c->FText = QStringLiteral("edit %1").arg(i);
+    }
+    projekt->CommandListManager()->UpdateLists(false, true);
+    projekt->SetFileDirty(true);
+    // The saving file cannot be created: every save fails.
+    ASSERT_TRUE(QDir().mkpath(file + QStringLiteral("_Backup_Actual")));
+
+    ProjektDateiBoxCaptions.clear();
+    SetMessageBoxHook(&ProjektDateiAnswerYes);
+    bool canClose = true;
+    projekt->CloseQuery(canClose);
+    EXPECT_FALSE(canClose) << "a close that would lose the edits is refused";
+    EXPECT_EQ(ProjektDateiBoxCaptions,
+              QStringList({QStringLiteral("[Fixture") + ProjectEnding + QStringLiteral("] modified"),
+                           QStringLiteral("Program error")}));
+    EXPECT_TRUE(projekt->FileDirty());
+    EXPECT_EQ(FileBytes(file), previous);
+
+    // Shut down unattended: nobody is asked, the project file stays as it
+    // was and the edits are in the newest backup.
+    Services.FUnattended = true;
+    ProjektDateiBoxCaptions.clear();
+    canClose = true;
+    projekt->CloseQuery(canClose);
+    Services.FUnattended = false;
+    SetMessageBoxHook(nullptr);
+    EXPECT_TRUE(canClose);
+    EXPECT_TRUE(ProjektDateiBoxCaptions.isEmpty());
+    EXPECT_EQ(FileBytes(file), previous);
+    const QString recovery = TVersions_Manager::BackupFileName(file, 0);
+    ASSERT_TRUE(QFileInfo::exists(recovery));
+    EXPECT_FALSE(QFileInfo::exists(recovery + QStringLiteral("_Backup_Actual")));
+
+    const QList<TFileSection> kept = ReadFileSections(recovery);
+    TFakeMehrSpurControl timeline2;
+    timeline2.FSettings->FMehrSpurControl = &timeline2;
+    auto reopened = NewProjekt(recovery, timeline2);
+    ASSERT_TRUE(reopened->OpenProjekt(&timeline2));
+    EXPECT_EQ(reopened->CommandListManager()->CommandsCount(), 47);
+    timeline2.FProjekt = nullptr;
+    reopened.reset();
+
+    // What a successful save writes is what the recovery copy holds.
+    ASSERT_TRUE(QDir(file + QStringLiteral("_Backup_Actual")).removeRecursively());
+    ASSERT_TRUE(projekt->SaveProjekt(&Timeline));
+    EXPECT_EQ(CommandsByGUID(kept), CommandsByGUID(ReadFileSections(file)));
+    EXPECT_EQ(WithoutSaveTime(WithoutCommands(kept)), WithoutSaveTime(WithoutCommands(ReadFileSections(file))));
 }

@@ -7,7 +7,9 @@
 #include "support/TestEnv.h"
 
 #include <QFile>
+#include <atomic>
 #include <optional>
+#include <thread>
 
 using namespace marlith;
 using namespace marlith::test;
@@ -215,6 +217,37 @@ TEST_F(ProjektSettingsTest, SameDataAsComparesWhatTheSettingsMeanForPlayback) {
         c.Change(other);
         EXPECT_EQ(other.SameDataAs(&base), c.Same);
     }
+}
+
+TEST_F(ProjektSettingsTest, AnActivationWithoutThePlaybackLockFailsAndIsTriedAgain) {
+    SetPlaybackLockPatienceForTesting(5);
+    auto p = NewProjekt(QStringLiteral("/shows/Locked.mp"), Timeline);
+    TProjektSettingsClass& s = *Timeline.FSettings;
+    s.WaveMixerSettings.MainVolume = 55;
+    // Another thread has suspended device updates and so holds the lock.
+    std::atomic<bool> holding{false};
+    std::atomic<bool> release{false};
+    std::thread other([&] {
+        Media->SetUpdateDevices(false);
+        holding.store(true);
+        while (!release.load())
+            std::this_thread::yield();
+        Media->SetUpdateDevices(true);
+    });
+    while (!holding.load())
+        std::this_thread::yield();
+    TLogMark mark;
+    EXPECT_FALSE(s.Activate(true));
+    EXPECT_TRUE(mark.Since().contains(
+        QStringLiteral("Activating settings of project [/shows/Locked.mp] failed: playback lock not granted")));
+    EXPECT_NE(Factory.Mixer->FSettings.MainVolume, 55);
+    release.store(true);
+    other.join();
+    SetPlaybackLockPatienceForTesting(0);
+    EXPECT_TRUE(s.Activate(false)) << "the settings are still to be taken over";
+    EXPECT_EQ(Factory.Mixer->FSettings.MainVolume, 55);
+    Timeline.FProjekt = nullptr;
+    Media->AssignMehrSpurControl(nullptr);
 }
 
 TEST_F(ProjektSettingsTest, ActivatingPushesTheSettingsOnceAndCopyingBackMarksTheProjectDirty) {

@@ -121,7 +121,8 @@ TEST_F(ProjektTest, TheCloseQuestionSavesAsksOrClosesAsTheSituationSays) {
         {"No closes without saving", true, false, false, IDNO, true, true, false},
         {"Cancel keeps the project open", true, false, false, IDCANCEL, false, true, false},
         {"a show-network client never saves", true, true, false, IDYES, true, false, false},
-        {"an unattended shutdown closes without saving", true, false, true, IDYES, true, false, false},
+        {"an unattended shutdown closes without overwriting the file", true, false, true, IDYES, true, false,
+         false},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);

@@ -234,6 +234,52 @@ TEST_F(SelectionTest, GroupsOfOneDissolveOnTheRebuild) {
     EXPECT_EQ(Manager->GroupedCommand(1), nullptr);
 }
 
+TEST_F(SelectionTest, TheRebuildGivesTheSameGroupsInEveryOrder) {
+    // Start time, stored stack (outermost first), stack after the rebuild.
+    struct Member {
+        int64_t Start;
+        std::vector<int32_t> Stored;
+        std::vector<int32_t> Rebuilt;
+    };
+    const std::vector<Member> members = {
+        {0, {5, 7}, {5, 7}},   // 5 holds a, b and c; 7 nests a and b
+        {100, {5, 7}, {5, 7}},
+        {200, {5}, {5}},       // not a group of one: a and b are in 5 too
+        {300, {9}, {9}},
+        {400, {9, 11}, {9}},   // 11 is a group of one
+        {500, {3, 4}, {}},     // both groups of one
+    };
+    std::vector<size_t> order(members.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    do {
+        std::vector<TCustomCommand*> made;
+        {
+            TCommandListAccessGuard access(Manager.get(), true);
+            for (size_t i : order) {
+                TCustomCommand* c = Add<TEditCommand>(members[i].Start, 10);
+                for (int32_t id : members[i].Stored)
+                    c->AddGroupID(id);
+                made.push_back(c);
+            }
+        }
+        Manager->UpdateLists(true, true);
+        std::string orderText;
+        for (size_t i : order)
+            orderText += std::to_string(i);
+        for (TCustomCommand* c : made) {
+            const Member& m = *std::find_if(members.begin(), members.end(),
+                                            [&](const Member& x) { return x.Start == c->StartZeit(); });
+            std::vector<int32_t> ids;
+            for (int32_t k = 0; k < c->GroupIDCount(); ++k)
+                ids.push_back(c->GroupIDs(k));
+            EXPECT_EQ(ids, m.Rebuilt) << "order " << orderText << ", command at " << m.Start;
+        }
+        for (TCustomCommand* c : made)
+            delete c;
+    } while (std::next_permutation(order.begin(), order.end()) && !HasFailure());
+}
+
 TEST_F(SelectionTest, SelectAllInAreaAndSelectAll) {
     auto* a = Add<TEditCommand>(1000, 100);
     auto* b = Add<TEditCommand>(2000, 100);

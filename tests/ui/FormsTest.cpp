@@ -1,3 +1,4 @@
+#include "core/CoreLogCapture.h"
 #include "core/Global_StartupManager.h"
 #include "core/HighPerformanceTimer.h"
 #include "support/TestEnv.h"
@@ -6,6 +7,7 @@
 #include "ui/forms/Form_Editor.h"
 #include "ui/forms/Form_KTR_Shadowed.h"
 #include "ui/forms/Form_KTR_ToolsWindow.h"
+#include "ui/forms/RefreshWindows.h"
 #include "ui/forms/Standard_DLG.h"
 
 #include <QCoreApplication>
@@ -18,6 +20,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 using namespace marlith;
 
@@ -212,6 +215,48 @@ TEST(DropShadow, RoundingIsLimitedAndOnlySizeOrShapeRebuildTheImage) {
     // A maximised form has no shadow image.
     form.setWindowState(Qt::WindowMaximized);
     EXPECT_FALSE(shadow.PrepareBackImage());
+}
+
+TEST(DropShadow, EveryEdgeFadesAndTheFormsAreaStaysOpaque) {
+    // Wide, tall and square forms: the margin fades on all four sides.
+    const QSize forms[] = {{400, 100}, {100, 400}, {200, 200}};
+    for (const QSize& formSize : forms) {
+        TFormKTR form(QStringLiteral("FormShadowEdges"));
+        form.resize(formSize);
+        form.SetUseLocalShadowSettings(true);
+        form.SetLocal_Shadow_Settings({100, 8, 0, 0, 0});
+        TKTRForm_Shadow shadow(&form);
+        shadow.resize(formSize + QSize(16, 16));
+        ASSERT_TRUE(shadow.PrepareBackImage());
+        const QImage& image = shadow.BackImage();
+        const int w = image.width();
+        const int h = image.height();
+        const std::string what = std::to_string(formSize.width()) + "x" + std::to_string(formSize.height());
+        for (const QPoint edge : {QPoint(w / 2, 0), QPoint(w / 2, h - 1), QPoint(0, h / 2), QPoint(w - 1, h / 2)})
+            EXPECT_LT(qAlpha(image.pixel(edge)), 40) << what << " at " << edge.x() << "," << edge.y();
+        for (const QPoint inside : {QPoint(w / 2, 9), QPoint(w / 2, h - 10), QPoint(9, h / 2), QPoint(w - 10, h / 2),
+                                    QPoint(w / 2, h / 2)})
+            EXPECT_EQ(qAlpha(image.pixel(inside)), 255) << what << " at " << inside.x() << "," << inside.y();
+        // Half way through the margin, half way faded.
+        const int half = qAlpha(image.pixel(w / 2, 4));
+        EXPECT_GT(half, 60) << what;
+        EXPECT_LT(half, 200) << what;
+    }
+}
+
+TEST(RefreshWindows, AFailingRefreshIsLogged) {
+    test::TLogCapture log;
+    RefreshHook.store([] { throw std::runtime_error("paint failed"); });
+    RefreshWindowsNow();
+    RefreshHook.store(nullptr);
+    EXPECT_TRUE(log.Contains(QStringLiteral("RefreshWindows exception: paint failed")))
+        << log.Lines().join(QLatin1Char('\n')).toStdString();
+    // The refresh runs again afterwards.
+    static int runs = 0;
+    RefreshHook.store([] { ++runs; });
+    RefreshWindowsNow();
+    RefreshHook.store(nullptr);
+    EXPECT_EQ(runs, 1);
 }
 
 TEST(NeededSize, GrowsToTheContentAndNeverShrinks) {

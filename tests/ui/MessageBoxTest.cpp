@@ -161,6 +161,26 @@ TEST_F(MessageBoxTest, ShutdownAnswersAtOnceWithTheSafeAnswer) {
     CloseWithoutConfirmation.store(false);
 }
 
+TEST_F(MessageBoxTest, AQuitOfTheApplicationAnswersAsNobodyAnswering) {
+    const struct {
+        uint32_t Flags;
+        int Answer;
+    } cases[] = {
+        {MB_YESNO | MessageBoxSafeAnswer(IDNO), IDNO},
+        {MB_YESNOCANCEL, IDYES},
+        {MB_OKCANCEL | MB_DEFBUTTON2, IDCANCEL},
+    };
+    for (const auto& c : cases) {
+        int answer = 0;
+        QTimer::singleShot(0, [&] {
+            answer = KTRMessageBox(QStringLiteral("Quit?"), QStringLiteral("Quitting"), c.Flags, 60000);
+        });
+        WhenBoxShows([](TFormKTRDialogWithTimeOut*) { QCoreApplication::quit(); });
+        QCoreApplication::exec();
+        EXPECT_EQ(answer, c.Answer) << std::hex << c.Flags;
+    }
+}
+
 TEST_F(MessageBoxTest, ExecuteAnswersSixAndSevenForBothButtonSets) {
     for (bool yesNo : {true, false}) {
         QString first;

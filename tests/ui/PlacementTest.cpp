@@ -249,11 +249,22 @@ TEST(DialogBaseForm, ListedWhileAliveAndModalCountIsKeptAroundShowModal) {
     EXPECT_EQ(KTRDialogsList().size(), before);
 }
 
-TEST(DialogBaseForm, AModalDialogStillWaitsAfterTheApplicationWasAskedToQuit) {
+TEST(DialogBaseForm, AQuitOfTheApplicationEndsTheModalLoopWithTheSafeAnswer) {
+    // The dialog runs inside the application's own loop, as in the program;
+    // the quit comes while it waits.
     TFormKTRDialog dialog(QStringLiteral("FormQuitDialog"));
-    QTimer::singleShot(0, &dialog, [] { QCoreApplication::quit(); });
-    QTimer::singleShot(50, &dialog, [&] { dialog.SetModalResult(mrYes); });
-    EXPECT_EQ(dialog.ShowModal(), mrYes);
+    int result = mrNone;
+    bool shownWhenQuit = false;
+    QTimer::singleShot(0, &dialog, [&] { result = dialog.ShowModal(); });
+    QTimer::singleShot(20, &dialog, [&] {
+        shownWhenQuit = dialog.isVisible() && dialog.InModalLoop();
+        QCoreApplication::quit();
+    });
+    QCoreApplication::exec();
+    EXPECT_TRUE(shownWhenQuit);
+    EXPECT_EQ(result, mrCancel);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(ModalDialogCount.load(), 0);
 }
 
 TEST(DialogBaseForm, ClosingAModalDialogAnswersCancelAndOnlyHidesIt) {

@@ -24,16 +24,31 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <exception>
+#include <mutex>
 
 namespace marlith {
 
 namespace {
 TFormMehrspurEditor* MainFormInstance = nullptr;
+// Guards MainFormInstance against the window going while another thread's
+// log line is handed to it.
+std::mutex MainFormInstanceLock;
+} // namespace
+
+bool MainWindowSetTempHintGuarded(const QString& Text) {
+    std::lock_guard guard(MainFormInstanceLock);
+    if (!MainFormInstance)
+        return false;
+    MainFormInstance->SetTempHint(Text);
+    return true;
 }
 
 TFormMehrspurEditor::TFormMehrspurEditor(QWidget* Parent)
     : TForm_Editor(QStringLiteral("FormMehrspurEditor"), Parent) {
-    MainFormInstance = this;
+    {
+        std::lock_guard guard(MainFormInstanceLock);
+        MainFormInstance = this;
+    }
     SetMainEditorWindow(this);
     setWindowTitle(QStringLiteral("KTR Marlith 2"));
     TitelVorspann = windowTitle();
@@ -62,17 +77,22 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* Parent)
 }
 
 TFormMehrspurEditor::~TFormMehrspurEditor() {
+    // First of all: no thread hands this window a log line any more.
+    {
+        std::lock_guard guard(MainFormInstanceLock);
+        if (MainFormInstance == this)
+            MainFormInstance = nullptr;
+    }
     if (TZRL_RemoteCommands_Manager* manager = RemoteCommands_Manager())
         BindRemoteCommands_MainWindow(*manager, nullptr);
     if (&MediaManagerHost() == this)
         SetMediaManagerHost(nullptr);
     SetLogDisplayHook(nullptr);
     RefreshHook.store(nullptr);
-    if (MainFormInstance == this)
-        MainFormInstance = nullptr;
 }
 
 TFormMehrspurEditor* TFormMehrspurEditor::Instance() {
+    std::lock_guard guard(MainFormInstanceLock);
     return MainFormInstance;
 }
 

@@ -14,12 +14,16 @@
 
 namespace marlith {
 
+// In the main window's unit, beside the instance it guards: hands the line
+// to the main window under its instance lock; false when there is none.
+bool MainWindowSetTempHintGuarded(const QString& Text);
+
 void MainWindowLogDisplay(const QString& LineText, bool ProcessMessages) {
-    TFormMehrspurEditor* main = TFormMehrspurEditor::Instance();
-    if (StartupFinished.load() && main) {
+    // The window is reached only under its instance lock: another thread's
+    // line never meets a window being destroyed.
+    if (StartupFinished.load() && MainWindowSetTempHintGuarded(LineText)) {
         TRefreshHookProc none = nullptr;
         RefreshHook.compare_exchange_strong(none, &TFormMehrspurEditor::UpdateStatusBarTempHint);
-        main->SetTempHint(LineText);
     } else {
         RefreshHook.store(nullptr);
     }

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QEventLoop>
 #include <algorithm>
 
 namespace marlith {
@@ -40,8 +41,12 @@ TMonitorList TFormKTRDialog::Monitors() const {
 
 void TFormKTRDialog::SetModalResult(int Value) {
     FModalResult = Value;
-    if (Value != mrNone && FInModalLoop)
-        QCoreApplication::postEvent(this, new QEvent(QEvent::None)); // wakes the loop
+    if (Value != mrNone && FModalLoop)
+        FModalLoop->quit();
+}
+
+int TFormKTRDialog::QuitAnswer() const {
+    return mrCancel;
 }
 
 void TFormKTRDialog::SetDisableStayOnTopUpdate(bool Value) {
@@ -119,6 +124,31 @@ void TFormKTRDialog::setVisible(bool Visible) {
         SetModalResult(mrCancel);
 }
 
+namespace {
+// Sees the application's quit request while a dialog waits: the dialog takes
+// its safe answer and hides before the application asks its windows to
+// close, so the quit is not refused on its account.
+class TDialogQuitWatcher final : public QObject {
+public:
+    explicit TDialogQuitWatcher(TFormKTRDialog& Dialog) : fDialog(Dialog) {
+        if (QCoreApplication* app = QCoreApplication::instance())
+            app->installEventFilter(this);
+    }
+    bool eventFilter(QObject* Watched, QEvent* Event) override {
+        if (Event->type() == QEvent::Quit && Watched == QCoreApplication::instance() &&
+            fDialog.ModalResult() == mrNone) {
+            const int answer = fDialog.QuitAnswer();
+            fDialog.SetModalResult(answer != mrNone ? answer : mrCancel);
+            fDialog.hide();
+        }
+        return false;
+    }
+
+private:
+    TFormKTRDialog& fDialog;
+};
+} // namespace
+
 int TFormKTRDialog::ShowModal() {
     struct TModalCount {
         TModalCount() { ModalDialogCount.fetch_add(1); }
@@ -136,19 +166,27 @@ int TFormKTRDialog::ShowModal() {
         show();
         raise();
         activateWindow();
-        // The program's own loop: it keeps running until the dialog has an
-        // answer, also once the application was asked to quit.
-        while (FModalResult == mrNone && isVisible())
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        // The dialog's own loop runs until it has an answer; a quit of the
+        // application ends it too (every running loop is told to exit), and
+        // the dialog then gives its safe answer.
+        QEventLoop loop;
+        TDialogQuitWatcher quitWatcher(*this);
+        FModalLoop = &loop;
+        if (FModalResult == mrNone && isVisible())
+            loop.exec();
+        FModalLoop = nullptr;
     } catch (...) {
+        FModalLoop = nullptr;
         FInModalLoop = false;
         hide();
         setWindowModality(Qt::NonModal);
         throw;
     }
     FInModalLoop = false;
-    if (FModalResult == mrNone)
-        FModalResult = mrCancel;
+    if (FModalResult == mrNone) {
+        const int answer = QuitAnswer();
+        FModalResult = answer != mrNone ? answer : mrCancel;
+    }
     hide();
     setWindowModality(Qt::NonModal);
     DialogLastBounds = geometry();

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <functional>
 
+class QEventLoop;
+
 namespace marlith {
 
 // Modal results of the dialogs.
@@ -36,6 +38,9 @@ public:
     int ModalResult() const { return FModalResult; }
     void SetModalResult(int Value);
     bool InModalLoop() const { return FInModalLoop; }
+    // The answer ShowModal gives when its loop ends without one (the
+    // application quits): mrCancel here; a box with a safe answer names it.
+    virtual int QuitAnswer() const;
 
     // Reads the stored bounds and places the dialog (see the placement
     // routines); only the first showing is placed unless Force.
@@ -92,6 +97,7 @@ private:
     bool Merker_DialogFocused = true;
     int FModalResult = mrNone;
     bool FInModalLoop = false;
+    QEventLoop* FModalLoop = nullptr;
     uint8_t FTaskBarState_Soll = 1;
     TMonitorList FTestMonitors;
 };

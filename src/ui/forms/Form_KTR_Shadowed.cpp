@@ -2,9 +2,11 @@
 
 #include "ui/forms/Form_KTRBaseClass.h"
 
+#include <QBrush>
 #include <QPainter>
 #include <QPainterPath>
-#include <QRadialGradient>
+#include <algorithm>
+#include <cmath>
 
 namespace marlith {
 
@@ -58,18 +60,27 @@ bool TKTRForm_Shadow::PrepareBackImage() {
     QPainterPath path;
     path.addRoundedRect(QRectF(FBackImage.rect()), rounding / 2.0, rounding / 2.0);
     // Opaque black over the form's area, falling off to almost transparent
-    // black at the edge of the margin.
-    const QRectF r = FBackImage.rect();
-    const qreal radius = std::max(r.width(), r.height()) / 2.0;
-    QRadialGradient gradient(r.center(), radius);
-    const qreal core = std::clamp(
-        std::max(qreal(FShadowedForm->width()) / r.width(), qreal(FShadowedForm->height()) / r.height()), 0.0,
-        1.0);
-    gradient.setColorAt(0.0, QColor(0, 0, 0, 255));
-    gradient.setColorAt(std::max(0.0, core - 0.02), QColor(0, 0, 0, 255));
-    gradient.setColorAt(1.0, QColor(0, 0, 0, 1));
+    // black towards every edge of the margin: each axis has its own opaque
+    // core (the form's share of the shadow's width and height), and a pixel
+    // takes the larger fall-off of the two.
+    const int w = FBackImage.width();
+    const int h = FBackImage.height();
+    const double coreX = std::clamp(double(FShadowedForm->width()) / w, 0.0, 0.999);
+    const double coreY = std::clamp(double(FShadowedForm->height()) / h, 0.0, 0.999);
+    QImage fade(size(), QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < h; ++y) {
+        const double dy = std::abs((y + 0.5) - h / 2.0) / (h / 2.0);
+        const double ty = std::clamp((dy - coreY) / (1.0 - coreY), 0.0, 1.0);
+        QRgb* line = reinterpret_cast<QRgb*>(fade.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const double dx = std::abs((x + 0.5) - w / 2.0) / (w / 2.0);
+            const double tx = std::clamp((dx - coreX) / (1.0 - coreX), 0.0, 1.0);
+            const int alpha = int(std::lround(255.0 - 254.0 * std::max(tx, ty)));
+            line[x] = qRgba(0, 0, 0, alpha);
+        }
+    }
     p.setPen(Qt::NoPen);
-    p.setBrush(gradient);
+    p.setBrush(QBrush(fade));
     p.drawPath(path);
     ++FImageBuildCount;
     return true;

@@ -38,6 +38,8 @@ public:
     // The count-down: start time and length (0 or less: none) on the
     // program clock, and the answer it gives when nobody chose a button.
     void StartCountDown(int64_t StartTime, int64_t TimeOut, int UnattendedResult);
+    // A quit of the application answers as nobody answering would.
+    int QuitAnswer() const override { return FUnattendedResult != 0 ? FUnattendedResult : mrCancel; }
     bool CountDownRunning() const;
     // One tick of the count-down (the timer calls it).
     void TimerTick();

@@ -1,5 +1,6 @@
 #include "ui/forms/RefreshWindows.h"
 
+#include "core/Global_Log.h"
 #include "core/HighPerformanceTimer.h"
 #include "core/MainThread.h"
 #include "ui/WindowFramework.h"
@@ -8,6 +9,7 @@
 #include <QApplication>
 #include <QPointer>
 #include <QWidget>
+#include <exception>
 
 namespace marlith {
 
@@ -38,7 +40,10 @@ void RefreshWindowsNow() {
             active->repaint();
         if (QWidget* progress = RefreshWindowsProgress.data(); progress && progress->isVisible())
             progress->repaint();
+    } catch (const std::exception& e) {
+        GlobalLog(QStringLiteral("RefreshWindows exception: ") + QString::fromUtf8(e.what()));
     } catch (...) {
+        GlobalLog(QStringLiteral("RefreshWindows exception: unknown"));
     }
     ChangeBusyCount(false);
     RefreshWindowsRunning = false;
