@@ -86,6 +86,8 @@ TFormMehrspurEditor::~TFormMehrspurEditor() {
     // Projects go before their tabs (and so before their controls).
     for (int i = DateiSheetCount() - 1; i >= 0; --i) {
         TDateiSheet* sheet = DateiSheet(i);
+        if (!sheet)
+            continue;
         if (TMehrSpurProjekt* projekt = ProjektOfSheet(sheet)) {
             ForgetSheetProjekt(sheet);
             delete projekt;

@@ -27,13 +27,10 @@ class TMehrSpurProjekt;
 
 // Program state the main window's idle pass acts on. A shutdown asked for
 // from outside the main thread only raises CloseRequested; the idle event
-// then closes the main window once (CloseIssued).
+// then closes the main window once (CloseIssued). SessionEnding and
+// WindowManagerRequest are the window framework's.
 extern std::atomic<bool> CloseRequested;
 extern std::atomic<bool> CloseIssued;
-extern std::atomic<bool> SessionEnding;
-// The window manager's request: 0 idle, 1 save the arrangement, 2 restore
-// it, 3 reset, 4 working (also the value at program start).
-extern std::atomic<uint8_t> WindowManagerRequest;
 
 // What the playback rules of one idle pass see.
 struct TPlaybackRulesInput {
@@ -176,6 +173,8 @@ public:
     TMehrSpurProjekt* ActiveProjekt() const;
     TMehrSpurProjekt* ProjektOfSheet(TDateiSheet* Sheet) const;
     void ForgetSheetProjekt(TDateiSheet* Sheet);
+    // The open project tabs (the no-project page not counted).
+    int ProjektSheetCount() const;
     // Opens the tab of DName with its multitrack control and project.
     TDateiSheet* Sheet_Open(const QString& DName, bool LoadData);
     TDateiSheet* Sheet_Open(const QString& DName) override { return Sheet_Open(DName, true); }

@@ -12,6 +12,7 @@
 #include "editor/forms/Form_HintText.h"
 #include "model/GlobalMedia_Manager.h"
 #include "model/ShowModel_Interfaces.h"
+#include "ui/WindowFramework.h"
 #include "ui/forms/Form_KTRBaseClass.h"
 #include "ui/forms/Progress_Dlg.h"
 #include "ui/forms/controls/ZRL_Components.h"
@@ -29,8 +30,6 @@ namespace marlith {
 
 std::atomic<bool> CloseRequested{false};
 std::atomic<bool> CloseIssued{false};
-std::atomic<bool> SessionEnding{false};
-std::atomic<uint8_t> WindowManagerRequest{4};
 
 namespace {
 // Set while a pass runs; a pass entered through message processing inside

@@ -4,6 +4,7 @@
 #include "editor/forms/Form_MehrspurEditor.h"
 
 #include "core/Global_Log.h"
+#include "core/Globale_Definitionen_FileTypes.h"
 #include "core/Global_StartupManager.h"
 #include "core/Globale_Definitionen_Texts.h"
 #include "model/CommandList_Manager_Projekt.h"
@@ -300,7 +301,7 @@ bool TFormMehrspurEditor::Close_ActiveSheet() {
                      name + QLatin1Char(']'));
     if (gmm && !ProgramNotReady() && (status != msPlaying || !closed))
         gmm->SetStatus(status);
-    if (DateiSheetCount() == 0 && TabSheet_NoProjectLoaded) {
+    if (ProjektSheetCount() == 0 && TabSheet_NoProjectLoaded) {
         const int index = PageControl_Dateien->indexOf(TabSheet_NoProjectLoaded);
         PageControl_Dateien->setTabVisible(index, true);
         PageControl_Dateien->setCurrentIndex(index);
@@ -309,11 +310,23 @@ bool TFormMehrspurEditor::Close_ActiveSheet() {
     return closed;
 }
 
+int TFormMehrspurEditor::ProjektSheetCount() const {
+    int n = 0;
+    for (int i = 0; i < PageControl_Dateien->count(); ++i)
+        if (DateiSheet(i))
+            ++n;
+    return n;
+}
+
 bool TFormMehrspurEditor::Close_AllSheets() {
-    while (DateiSheetCount() > 0) {
-        auto* sheet = qobject_cast<TDateiSheet*>(PageControl_Dateien->currentWidget());
-        if (!sheet)
-            PageControl_Dateien->setCurrentWidget(DateiSheet(0));
+    while (ProjektSheetCount() > 0) {
+        if (!qobject_cast<TDateiSheet*>(PageControl_Dateien->currentWidget()))
+            for (int i = 0; i < PageControl_Dateien->count(); ++i)
+                if (DateiSheet(i)) {
+                    const QSignalBlocker block(PageControl_Dateien);
+                    PageControl_Dateien->setCurrentIndex(i);
+                    break;
+                }
         if (!Close_ActiveSheet())
             return false;
     }
@@ -424,8 +437,19 @@ void TFormMehrspurEditor::LocatorDragged(int64_t Now) {
 // Project commands
 
 QString TFormMehrspurEditor::ProjectFilesFilter(bool ForSaving) {
-    Q_UNUSED(ForSaving);
-    return QStringLiteral("Compatible Project (*.KTR_Project...)|*.KTR_Project|KTR project|*.KTR_Project");
+    // A first entry with every ending, then one entry per file type.
+    QStringList all;
+    QStringList entries;
+    for (const TFileTypeDescr& row : KnownFileTypes()) {
+        if (row.Ending.isEmpty() || !row.Attributes.Contains(ftaIsProject))
+            continue;
+        if (ForSaving && row.Attributes.Contains(ftaReadOnly))
+            continue;
+        all << QStringLiteral("*") + row.Ending;
+        entries << row.Descr + QStringLiteral("|*") + row.Ending;
+    }
+    return QStringLiteral("Compatible Project (*.KTR_Project...)|") + all.join(QLatin1Char(';')) +
+           QLatin1Char('|') + entries.join(QLatin1Char('|'));
 }
 
 QString TFormMehrspurEditor::FilterEntryEnding(const QString& Filter, int Index) {
