@@ -7,6 +7,9 @@
 #include "platform/os/SingleInstance.h"
 #include "platform/os/ThreadUtils.h"
 
+#include <QDir>
+
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -114,9 +117,15 @@ QStringList JoinCommandLineFileNames(const QStringList& Params) {
     QStringList names;
     QString text;
     for (const QString& p : Params) {
-        if (p.startsWith(QLatin1Char('.')))
+        // A switch begins with "."; a relative path ("./", "../") does too
+        // but names a file.
+        const bool relativePath = p.startsWith(QStringLiteral("./")) || p.startsWith(QStringLiteral("../")) ||
+                                  p.startsWith(QStringLiteral(".\\")) || p.startsWith(QStringLiteral("..\\"));
+        if (p.startsWith(QLatin1Char('.')) && !relativePath)
             continue;
-        if (p.contains(QLatin1Char('.'))) {
+        // The word ends a name when its last path part has an ending.
+        const QString last = p.mid(std::max(p.lastIndexOf(QLatin1Char('/')), p.lastIndexOf(QLatin1Char('\\'))) + 1);
+        if (last.contains(QLatin1Char('.')) && last != QLatin1String(".") && last != QLatin1String("..")) {
             text += p;
             names.append(text);
             text.clear();
@@ -135,8 +144,9 @@ void HandOverCommandLineFiles(bool SecondInstance) {
     if (names.isEmpty())
         return;
     TGlobalRegistryManager* registry = EnsureGlobalRegistryManager();
+    // The running instance has its own working folder: names go over whole.
     for (const QString& name : names)
-        registry->AddCommandToExecute(name);
+        registry->AddCommandToExecute(QDir::cleanPath(QDir::current().absoluteFilePath(name)));
     if (SecondInstance)
         FreeGlobalRegistryManager();
     if (st.OpenFilesEvent)

@@ -55,7 +55,9 @@ const QStringList& CommandLineParameters();
 
 // Joins command-line words into file names: words are joined with blanks up to
 // and including a word that contains "."; words after the last such word are
-// dropped. Program switches (words beginning with ".") are not file names.
+// dropped. Program switches (words beginning with ".") are not file names;
+// relative paths ("./Show.mp", "../Show.mp") are. The hand-over makes each
+// name absolute against the current folder.
 QStringList JoinCommandLineFileNames(const QStringList& Params);
 
 // Queues the command line's file names for the running instance and signals

@@ -20,6 +20,7 @@ TEST(CommandLine, WordsJoinIntoFileNames) {
         {{}, {}},
         {{"noext"}, {}},
         {{".SILENT_START", "/shows/Gala.mp"}, {"/shows/Gala.mp"}},
+        {{"./Show.mp", ".NO_CPU_INFOS", "../My", "Gala.mp"}, {"./Show.mp", "../My Gala.mp"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(JoinCommandLineFileNames(c.Params), c.Expected)

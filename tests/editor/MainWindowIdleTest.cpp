@@ -45,6 +45,7 @@ protected:
         Main = std::make_unique<TFormMehrspurEditor>();
         Main->PrimaryMouseButtonDown = [this] { return MouseDown; };
         ApplicationInactive.store(false);
+        ApplicationTerminating.store(false);
         StartupFinished.store(true);
         for (const QString& slot : TFormMehrspurEditor::IdleSlotsAlways())
             Record(slot);

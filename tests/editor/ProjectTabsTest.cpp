@@ -111,6 +111,7 @@ protected:
         ClearMemoryLog();
         TabsLog.clear();
         ApplicationInactive.store(false);
+        ApplicationTerminating.store(false);
         StartupFinished.store(true);
         SetCommandListAccessManagerForTesting(&Access);
         SetPlaybackAccessManagerForTesting(&Access);
@@ -185,7 +186,7 @@ TEST_F(ProjectTabsTest, WithoutATimelineAProjectOpensReadOnlyAndIsNeverSaved) {
 
     Main->OpenQueuedFile(name);
     ASSERT_EQ(Main->ProjektSheetCount(), 1);
-    EXPECT_TRUE(Logged(QStringLiteral("Opening project OK [")));
+    EXPECT_EQ(List->GetDataFileCount(), 1);
     EXPECT_TRUE(Logged(QStringLiteral("Activating project [") + name + QStringLiteral("]...OK")));
     EXPECT_TRUE(ActiveTabText().contains(QStringLiteral("[ReadOnly]")));
     EXPECT_FALSE(Main->Project_Save());
@@ -238,6 +239,14 @@ TEST_F(ProjectTabsTest, ModifiedUntilSavedAndNoTabChangeWhilePlaying) {
     EXPECT_EQ(Main->ActiveProjekt()->ProjektDateiName(), a);
     EXPECT_EQ(Media->MehrSpurControl(),
               dynamic_cast<TMediaMehrSpurControl*>(Main->ActiveProjekt()->MehrSpurControl()));
+
+    // Activation without the playback lock says so.
+    SetPlaybackAccessManagerForTesting(nullptr);
+    TabsLog.clear();
+    Main->Verbinde();
+    SetPlaybackAccessManagerForTesting(&Access);
+    EXPECT_TRUE(Logged(QStringLiteral("]...FAILED (the playback lock was not granted)")));
+    EXPECT_FALSE(Logged(QStringLiteral("]...OK")));
 
     EXPECT_TRUE(Main->Project_CloseAll());
     EXPECT_EQ(Main->ProjektSheetCount(), 0);
