@@ -258,13 +258,16 @@ TEST(PlaybackRules, LoopExcludeAndProjectEnd) {
         in.IgnoreFlag = c.Ignore;
         const TPlaybackRulesResult r = EvaluatePlaybackRules(in);
         EXPECT_EQ(r.Jump, c.Jump) << c.Name;
-        if (c.Jump)
+        if (c.Jump) {
             EXPECT_EQ(r.JumpTo, c.JumpTo) << c.Name;
+        }
         EXPECT_EQ(r.Pause, c.Pause) << c.Name;
-        if (c.Pause)
+        if (c.Pause) {
             EXPECT_EQ(r.ClampTo, c.ClampTo) << c.Name;
-        if (c.Ignore)
+        }
+        if (c.Ignore) {
             EXPECT_TRUE(r.ClearIgnoreFlag) << c.Name;
+        }
     }
     // A show-network client follows its server past the end; a control event
     // that acted this pass leaves the rules alone; nothing while paused.
@@ -281,6 +284,61 @@ TEST(PlaybackRules, LoopExcludeAndProjectEnd) {
     in.JumpOrEventActed = false;
     in.Playing = false;
     EXPECT_FALSE(EvaluatePlaybackRules(in).Pause);
+}
+
+} // namespace
+
+#include "core/Global_Settings.h"
+
+namespace {
+
+TEST(MainWindowSettings, StartValuesAndRoundTrip) {
+    InstallWindowFramework();
+    const QString s = QStringLiteral("FormMehrspurEditor");
+    const QString h = QStringLiteral("Project-history");
+    // First start: defaults.
+    {
+        TFormMehrspurEditor main;
+        EXPECT_EQ(main.Settings.InformationsMode_Track, 1);
+        EXPECT_EQ(main.Settings.InformationsMode_Headerpanel, 0);
+        EXPECT_TRUE(main.Settings.SnapMode);
+        EXPECT_EQ(main.Settings.GridMode, 0);
+        EXPECT_EQ(main.FScrollMode, 1);
+        EXPECT_EQ(main.FPlaymode, pmNormal);
+    }
+    // What the last run left behind.
+    GlobalSettings_WriteString(s, QStringLiteral("Project_FileName"), QStringLiteral("/gone/Show.KTR_Project_Gorran"));
+    GlobalSettings_WriteBool(s, QStringLiteral("Action_Modes_SingleMode_Checked"), true);
+    GlobalSettings_WriteBool(s, QStringLiteral("Action_Modes_SwapXFineMode_Checked"), true);
+    GlobalSettings_WriteInteger(s, QStringLiteral("Action_InformationsMode_Headerpanel_Main"), 2);
+    GlobalSettings_WriteInteger(s, QStringLiteral("PlayMode"), 1);
+    GlobalSettings_WriteInteger(h, QStringLiteral("Count"), 3);
+    GlobalSettings_WriteString(h, QStringLiteral("Entry_0"), QStringLiteral("/shows/new.KTR_Project_Gorran"));
+    GlobalSettings_WriteString(h, QStringLiteral("Entry_1"), QString());
+    GlobalSettings_WriteString(h, QStringLiteral("Entry_2"), QStringLiteral("/shows/old.KTR_Project_Gorran"));
+    {
+        TFormMehrspurEditor main;
+        EXPECT_TRUE(main.Settings.Project_FileName.isEmpty());
+        EXPECT_FALSE(main.Settings.SingleMode);
+        EXPECT_FALSE(main.Settings.XFineMode);
+        EXPECT_EQ(main.Settings.InformationsMode_Headerpanel, 2);
+        EXPECT_EQ(main.Settings.InformationsMode_Track, 1);
+        EXPECT_EQ(main.FPlaymode, pmLoopBereich);
+        EXPECT_EQ(main.ProjectHistoryList, (QStringList{QStringLiteral("/shows/new.KTR_Project_Gorran"),
+                                                        QStringLiteral("/shows/old.KTR_Project_Gorran")}));
+        main.Settings.InformationsMode_Track = 0;
+        main.Settings.GridMode = 2;
+        main.Settings.PresenterKeys[3] = QStringLiteral(".PLAY");
+        main.AddToProjectHistory(QStringLiteral("/shows/old.KTR_Project_Gorran"));
+        main.WriteMainSettings();
+    }
+    TFormMehrspurEditor again;
+    EXPECT_EQ(again.Settings.InformationsMode_Track, 0);
+    EXPECT_EQ(again.Settings.InformationsMode_Headerpanel, 2);
+    EXPECT_EQ(again.Settings.GridMode, 2);
+    EXPECT_EQ(again.Settings.PresenterKeys[3], QStringLiteral(".PLAY"));
+    EXPECT_EQ(again.ProjectHistoryList.first(), QStringLiteral("/shows/old.KTR_Project_Gorran"));
+    EXPECT_EQ(again.ProjectHistoryList.size(), 2);
 }
 
 } // namespace

@@ -74,6 +74,8 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* Parent)
     PageControl_Dateien->tabBar()->installEventFilter(this);
     OnModifyTitel = [this](QObject*, QString& Text) { ModifyTitel(Text); };
 
+    ReadMainSettings();
+
     SetLogDisplayHook(&MainWindowLogDisplay);
     SetMediaManagerHost(this);
     if (TZRL_RemoteCommands_Manager* manager = RemoteCommands_Manager())

@@ -7,6 +7,7 @@
 #include "ui/forms/Form_Editor.h"
 
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -166,6 +167,35 @@ public:
     int ImagesToUpdateCount() const;
     // Asks for a window style switch at the next pass.
     void ForceNeedsUpdateApplicationStyleName(const QString& Name);
+
+    // ----- the window's settings -----
+    struct TMainSettings {
+        QString Project_FileName;
+        QString Macro_FileName;
+        QString Help_FileName;
+        int InsertValuesMode = 0;
+        int InformationsMode_Headerpanel = 0;
+        int InformationsMode_Track = 1;
+        bool SingleMode = false;
+        bool SnapMode = true;
+        bool XFineMode = false;
+        bool YFineMode = false;
+        // 0 off, 1 show only, 2 on
+        int GridMode = 0;
+        bool AbsoluteConnection = true;
+        bool PresenterMode = false;
+        bool PresenterModeAlwaysToggleESCF5 = false;
+        // The remote-command texts of the presenter keys left, right, dot,
+        // page up and page down.
+        QString PresenterKeys[5];
+    } Settings;
+    // Recently opened projects, newest first.
+    QStringList ProjectHistoryList;
+    // Moves (or adds) FileName to the top of the history.
+    void AddToProjectHistory(const QString& FileName);
+    void ReadMainSettings();
+    void WriteMainSettings();
+    void FormWillBeClosed() override;
 
     // ----- project tabs -----
     // The multitrack control of the active tab; false without.

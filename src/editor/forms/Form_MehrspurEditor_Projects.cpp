@@ -186,6 +186,8 @@ TDateiSheet* TFormMehrspurEditor::Sheet_Open(const QString& DName, bool LoadData
         if (gmm)
             gmm->SetPlayPosition(0);
         DisplayTitel(this);
+        Settings.Project_FileName = DName;
+        AddToProjectHistory(DName);
         result = sheet;
     } else {
         Close_ActiveSheet();
