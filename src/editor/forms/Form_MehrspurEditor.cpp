@@ -83,6 +83,8 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* Parent)
 }
 
 TFormMehrspurEditor::~TFormMehrspurEditor() {
+    // Other threads' log lines no longer reach this window.
+    SetLogDisplayHook(nullptr);
     if (FAboutToBlock)
         disconnect(FAboutToBlock);
     // Projects go before their tabs (and so before their controls).

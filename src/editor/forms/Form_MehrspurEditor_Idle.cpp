@@ -417,9 +417,9 @@ void TFormMehrspurEditor::RunPlaybackRules() {
             acted = PassHooks.ExecControlEventAtPos(oldPlayposition, ActualPlayPosition);
         in.JumpOrEventActed = acted;
     }
-    in.ScrollFollows = FScrollMode != 0;
-    in.ViewFirst = 0;
-    in.ViewWidth = 0;
+    // The view interface does not tell its first visible position yet, so
+    // the loop rule does not scroll the view; the project-end rule does.
+    in.ScrollFollows = false;
     const TPlaybackRulesResult r = EvaluatePlaybackRules(in);
     if (r.ClearIgnoreFlag && PassHooks.ClearIgnoreFlag)
         PassHooks.ClearIgnoreFlag();
