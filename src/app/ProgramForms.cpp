@@ -51,19 +51,19 @@ void TProgramForms::CreateForms() {
     FormInfos = new TFormInfos(FormMehrspurEditor);
     LogCreated(FormInfos);
     FormMehrspurEditor->SetLogWindow(FormInfos);
-    FormMehrspurEditor->AddIdleAction([infos = FormInfos](int64_t IdleTime) { infos->IdleAction(IdleTime); });
+    FormMehrspurEditor->SetWindowIdleAction(QStringLiteral("Log"),
+                                            [infos = FormInfos](int64_t IdleTime) { infos->IdleAction(IdleTime); });
     // The ID string's time-out, while the program is ready and not busy.
-    FormMehrspurEditor->AddIdleAction([](int64_t) {
-        TZRL_RemoteCommands_Manager* manager = RemoteCommands_Manager();
-        if (manager && !ApplicationInactive.load() && !IsBusy())
+    FormMehrspurEditor->SetWindowIdleAction(QStringLiteral("RemoteCommands"), [](int64_t) {
+        if (TZRL_RemoteCommands_Manager* manager = RemoteCommands_Manager())
             manager->IdleAction(nullptr, ProgramTickCount());
     });
 
     Form_KTR_NETClient = new TForm_KTR_NETClient(FormMehrspurEditor);
     LogCreated(Form_KTR_NETClient);
     SetInteractivityClientFacts(&ProgramInteractivityClientFacts);
-    FormMehrspurEditor->AddIdleAction(
-        [client = Form_KTR_NETClient](int64_t IdleTime) { client->IdleAction(IdleTime); });
+    FormMehrspurEditor->SetWindowIdleAction(
+        QStringLiteral("NETClient"), [client = Form_KTR_NETClient](int64_t IdleTime) { client->IdleAction(IdleTime); });
 
     FormHintText = new TFormHintText(FormMehrspurEditor);
     FormMehrspurEditor->SetHintWindow(FormHintText);

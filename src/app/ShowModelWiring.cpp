@@ -1,6 +1,7 @@
 #include "app/ShowModelWiring.h"
 
 #include "control/ZRL_RemoteCommands_Manager.h"
+#include "editor/forms/Form_MehrspurEditor.h"
 #include "model/GlobalMedia_Manager.h"
 #include "model/ShowModel_Interfaces.h"
 
@@ -8,7 +9,7 @@ namespace marlith::app {
 
 namespace {
 
-class TMediaManagerShowModelServices final : public TShowModelServices {
+class TMediaManagerShowModelServices final : public TMainWindowShowModelServices {
 public:
     bool IsProjectLoading() const override {
         TGlobalMediaManager* gmm = GlobalMediaManager();

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 class QPainter;
+class QWidget;
 
 namespace marlith {
 
@@ -305,6 +306,8 @@ public:
     // ----- the project's view of the multitrack control -----
     // The bound project; nullptr without.
     virtual TMehrSpurProjekt* MehrSpurProjekt() const { return nullptr; }
+    // Binds the project (the main window, when it opens the project's tab).
+    virtual void SetMehrSpurProjekt(TMehrSpurProjekt* /*Value*/) {}
     // The timeline's project settings (owned by the timeline); nullptr
     // without.
     virtual TProjektSettingsClass* ProjektSettings() const { return nullptr; }
@@ -587,6 +590,13 @@ public:
 
 // The sample rate the model assumes until the wave mixer answers.
 inline constexpr int32_t ShowModelDefaultSampleRate = 44100;
+
+// The multitrack control of a new project tab: the main window asks this
+// factory (installed by the timeline at start-up) for one control per tab,
+// with the tab sheet as owner. Without a factory the answer is nullptr.
+using TMehrSpurControlFactory = TMehrSpurControlView* (*)(QWidget* TabSheet);
+void SetMehrSpurControlFactory(TMehrSpurControlFactory Factory);
+TMehrSpurControlView* CreateMehrSpurControl(QWidget* TabSheet);
 
 // The installed services; a default object when none was installed.
 TShowModelServices& ShowModelServices();

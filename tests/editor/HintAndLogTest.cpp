@@ -1,6 +1,10 @@
 #include "control/ZRL_RemoteCommands_Manager.h"
 #include "core/Global_Log.h"
 #include "core/Global_StartupManager.h"
+#include "core/Global_SyncThreadAccessManager.h"
+#include "model/CommandList_Manager.h"
+#include "model/CommandList_Manager_ProjektDateiManager.h"
+#include "model/GlobalMedia_Manager.h"
 #include "core/MainThread.h"
 #include "core/forms/Form_Info.h"
 #include "editor/forms/Form_HintText.h"
@@ -245,6 +249,13 @@ TEST_F(MainWindowTest, MainAndLogWindowsRenderInTheCarbonStyle) {
 TEST_F(MainWindowTest, RemoteCommandsCloseItsSheetsAndBringItToTheFront) {
     Initialize_ZRL_RemoteCommands_Manager();
     const bool wasInactive = ApplicationInactive.exchange(false);
+    // Each tab holds a project, which needs the locks and the list of open
+    // projects.
+    TSyncThreadAccessManager access;
+    SetCommandListAccessManagerForTesting(&access);
+    SetPlaybackAccessManagerForTesting(&access);
+    TGlobalMehrspurProjektDateiManager projects;
+    SetGlobalMehrspurProjektDateiManager(&projects);
     {
         TFormMehrspurEditor main;
         TZRL_RemoteCommands_Manager* manager = RemoteCommands_Manager();
@@ -254,14 +265,17 @@ TEST_F(MainWindowTest, RemoteCommandsCloseItsSheetsAndBringItToTheFront) {
         main.Sheet_Open(QStringLiteral("/shows/c.mp"));
         EXPECT_TRUE(
             manager->ExecuteCommand(QStringLiteral(".CLOSEPROJECT_ACTIVE"), TRemoteCommandOrigin::WebServer));
-        EXPECT_EQ(main.DateiSheetCount(), 2);
+        EXPECT_EQ(main.ProjektSheetCount(), 2);
         main.showMinimized();
         EXPECT_TRUE(manager->ExecuteCommand(QStringLiteral(".ACTIVATE .CLOSEPROJECT_ALL"),
                                             TRemoteCommandOrigin::TCPIPServer));
-        EXPECT_EQ(main.DateiSheetCount(), 0);
+        EXPECT_EQ(main.ProjektSheetCount(), 0);
         EXPECT_TRUE(main.isVisible());
         EXPECT_FALSE(main.isMinimized());
     }
+    SetGlobalMehrspurProjektDateiManager(nullptr);
+    SetPlaybackAccessManagerForTesting(nullptr);
+    SetCommandListAccessManagerForTesting(nullptr);
     // Gone with the window.
     EXPECT_FALSE(
         RemoteCommands_Manager()->CommandByBaseString(QStringLiteral(".ACTIVATE"))->HasExecuteEvent());

@@ -8,6 +8,7 @@
 #include "core/MainThread.h"
 #include "editor/forms/Form_HintText.h"
 #include "network/KTR_LAN_Client.h"
+#include "model/CommandList_Manager_Projekt.h"
 #include "model/GlobalMedia_Manager.h"
 #include "platform/os/SingleInstance.h"
 #include "ui/ApplicationStyles.h"
@@ -22,7 +23,9 @@
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTabWidget>
+#include <QTabBar>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <exception>
 #include <mutex>
 
@@ -70,6 +73,24 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* Parent)
     FStatusPanelHint->setObjectName(QStringLiteral("StatusPanel_Hint"));
     statusBar()->addWidget(FStatusPanelHint, 1);
 
+    // The page shown while no project is open.
+    TabSheet_NoProjectLoaded = new QWidget(PageControl_Dateien);
+    TabSheet_NoProjectLoaded->setObjectName(QStringLiteral("TabSheet_NoProjectLoaded"));
+    auto* label = new QLabel(TabSheet_NoProjectLoaded);
+    label->setObjectName(QStringLiteral("Label_VersionInfo"));
+    label->setText(QStringLiteral("\nKTR Marlith 2\nVersion: 5.30\nCompilation date: ") +
+                   QStringLiteral(__DATE__));
+    auto* layout = new QVBoxLayout(TabSheet_NoProjectLoaded);
+    layout->addWidget(label, 0, Qt::AlignCenter);
+    {
+        const QSignalBlocker block(PageControl_Dateien);
+        PageControl_Dateien->addTab(TabSheet_NoProjectLoaded, QStringLiteral("No project loaded..."));
+    }
+    PageControl_Dateien->tabBar()->installEventFilter(this);
+    OnModifyTitel = [this](QObject*, QString& Text) { ModifyTitel(Text); };
+
+    ReadMainSettings();
+
     SetLogDisplayHook(&MainWindowLogDisplay);
     SetMediaManagerHost(this);
     if (TZRL_RemoteCommands_Manager* manager = RemoteCommands_Manager())
@@ -82,6 +103,20 @@ TFormMehrspurEditor::~TFormMehrspurEditor() {
         std::lock_guard guard(MainFormInstanceLock);
         if (MainFormInstance == this)
             MainFormInstance = nullptr;
+    }
+    if (FAboutToBlock)
+        disconnect(FAboutToBlock);
+    // Projects go before their tabs (and so before their controls).
+    for (int i = DateiSheetCount() - 1; i >= 0; --i) {
+        TDateiSheet* sheet = DateiSheet(i);
+        if (!sheet)
+            continue;
+        if (TMehrSpurProjekt* projekt = ProjektOfSheet(sheet)) {
+            ForgetSheetProjekt(sheet);
+            delete projekt;
+        }
+        PageControl_Dateien->removeTab(PageControl_Dateien->indexOf(sheet));
+        delete sheet;
     }
     if (TZRL_RemoteCommands_Manager* manager = RemoteCommands_Manager())
         BindRemoteCommands_MainWindow(*manager, nullptr);
@@ -103,67 +138,8 @@ void TFormMehrspurEditor::Initialize_AfterStartup() {
     // The first pass runs when the event loop is idle; it completes the
     // media manager's start and reports done, which lets the worker queue
     // the following passes.
-    QTimer::singleShot(0, this, &TFormMehrspurEditor::ApplicationEventsIdle);
-}
-
-void TFormMehrspurEditor::AddIdleAction(TIdleAction Action) {
-    FIdleActions.push_back(std::move(Action));
-}
-
-void TFormMehrspurEditor::DoIdleAction() {
-    if (ApplicationTerminating.load() || FInIdlePass)
-        return;
-    FInIdlePass = true;
-    const int64_t now = ProgramClockMS();
-    const int64_t idleTime = now - FLastIdleTime;
-    FLastIdleTime = now;
-    try {
-        // The first pass completes the media manager's start (and so the
-        // program's start-up).
-        if (TGlobalMediaManager* gmm = GlobalMediaManager())
-            gmm->IdleAction(this, now);
-        CheckRegistryForApplicationCommands(false);
-        // Remote texts of other threads (and those queued while the program
-        // was not ready) run here in the order they came.
-        if (TZRL_RemoteCommands_Manager* manager = RemoteCommands_Manager())
-            if (!ApplicationInactive.load() && StartupFinished.load())
-                manager->ExecuteQueuedCommands();
-        IdleAction(now);
-        if (FHintWindow) {
-            if (!FFirstHintShown) {
-                FFirstHintShown = true;
-                FHintWindow->SetHintText(QStringLiteral("Hello ;-)"), false);
-            }
-            FHintWindow->IdleAction(now);
-        }
-        if (TProgressDialog* progress = KTRProgressDialog())
-            progress->IdleAction(now);
-        for (const TIdleAction& action : FIdleActions)
-            action(idleTime);
-        TZRLSpeedButton::UnBorderBorderedButtonsWithNoMouseIn();
-        UpdateStatusBarTempHint();
-    } catch (const std::exception& e) {
-        GlobalLog(QStringLiteral("IdleAction error: ") + QString::fromUtf8(e.what()));
-    }
-    FInIdlePass = false;
-}
-
-void TFormMehrspurEditor::ApplicationEventsIdle() {
-    if (ApplicationTerminating.load() || FClosing)
-        return;
-    DoIdleAction();
-    if (TGlobalMediaManager* gmm = GlobalMediaManager())
-        gmm->IdleActionDone();
-}
-
-void TFormMehrspurEditor::DoIdleActionSynchronized() {
-    if (ApplicationTerminating.load())
-        return;
-    try {
-        ApplicationEventsIdle();
-    } catch (const std::exception& e) {
-        GlobalLog(QStringLiteral("DoIdleActionSynchronized() exception: ") + QString::fromUtf8(e.what()));
-    }
+    InstallRoadTwo();
+    QTimer::singleShot(0, this, &TFormMehrspurEditor::ApplicationEventsIdle_MainthreadOnly);
 }
 
 bool TFormMehrspurEditor::CheckRegistryForApplicationCommands(bool CheckOnly) {
@@ -211,10 +187,6 @@ void TFormMehrspurEditor::ActivateApplication() {
         show();
     raise();
     activateWindow();
-}
-
-void TFormMehrspurEditor::OpenQueuedFile(const QString& FileName) {
-    GlobalLog(QStringLiteral("Open file: ") + FileName);
 }
 
 bool TFormMehrspurEditor::event(QEvent* Event) {

@@ -2,12 +2,17 @@
 
 #include "control/ZRL_RemoteCommands_Targets.h"
 #include "model/GlobalMedia_Manager_Interfaces.h"
+#include "model/ProjektSettings.h"
+#include "model/ShowModel_Interfaces.h"
 #include "ui/forms/Form_Editor.h"
 
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -17,6 +22,65 @@ class QLabel;
 namespace marlith {
 
 class TFormHintText;
+class TMehrSpurControlView;
+class TMediaMehrSpurControl;
+class TMehrSpurProjekt;
+
+// Program state the main window's idle pass acts on. A shutdown asked for
+// from outside the main thread only raises CloseRequested; the idle event
+// then closes the main window once (CloseIssued). SessionEnding and
+// WindowManagerRequest are the window framework's.
+extern std::atomic<bool> CloseRequested;
+extern std::atomic<bool> CloseIssued;
+
+// What the playback rules of one idle pass see.
+struct TPlaybackRulesInput {
+    bool Playing = false;
+    bool DelayedStartPending = false;
+    double Rate = 1.0;
+    int64_t OldPosition = 0;
+    int64_t NewPosition = 0;
+    int64_t AreaStart = 0;
+    int64_t AreaStop = 0;
+    int64_t ProjectEnd = 0;
+    TPlayMode Mode = pmNormal;
+    // The control manager's one-shot ignore flag.
+    bool IgnoreFlag = false;
+    bool NETClientIdentified = false;
+    // The jump-from check or a control event acted this pass.
+    bool JumpOrEventActed = false;
+    // The view follows the locator; its first position and width.
+    bool ScrollFollows = false;
+    int64_t ViewFirst = 0;
+    int64_t ViewWidth = 0;
+};
+
+// What the playback rules ask the pass to do, in this order: freeze-screen
+// check, jump, scroll, pause and clamp.
+struct TPlaybackRulesResult {
+    bool CheckFreezeScreen = false;
+    bool Jump = false;
+    int64_t JumpTo = 0;
+    bool Scroll = false;
+    int64_t ScrollTo = 0;
+    bool Pause = false;
+    bool Clamp = false;
+    int64_t ClampTo = 0;
+    bool ClearIgnoreFlag = false;
+    // The position the pass remembers as the old one while still playing.
+    bool UpdateOldPosition = false;
+};
+
+// The loop area, exclude area and project-end rules of a playing show.
+TPlaybackRulesResult EvaluatePlaybackRules(const TPlaybackRulesInput& In);
+
+// An image whose file changed and that waits to be reloaded in the idle
+// pass; shared so a queued image outlives a caller that lets it go.
+class TReloadableImage {
+public:
+    virtual ~TReloadableImage() = default;
+    virtual void Reload() = 0;
+};
 
 // The main editor window: menus, the status bar with the passing hint, the
 // program's idle pass and the display side of the program's log routine. It
@@ -35,8 +99,147 @@ public:
     // is idle; the media manager's worker queues every later one.
     void Initialize_AfterStartup();
 
-    // Windows whose idle action the idle pass runs.
+    // The idle actions of other windows, each in a named slot of the pass.
+    // The first group runs every pass: "Output", "Hint", "NETClient",
+    // "Main", "Log". The second only while the program is not busy, no tab
+    // opens and the program is ready: "RemoteCommands", "LANAdapter",
+    // "ToolWindows", "ControlTrackCommander", "WaveEditor", "CurveEditor",
+    // "Explorer", "MediaPlayer", "PJLink", "TCPIPClient", "TCPIPServer",
+    // "WebServer"; then the open dialogs, the last first. Empty slots are
+    // skipped; false for an unknown name.
     using TIdleAction = std::function<void(int64_t IdleTime)>;
+    bool SetWindowIdleAction(const QString& Slot, TIdleAction Action);
+    static const std::vector<QString>& IdleSlotsAlways();
+    static const std::vector<QString>& IdleSlotsWhenNotBusy();
+
+    // The program clock of the idle pass: the media manager's clock (which
+    // tests inject) or the program clock without a media manager.
+    int64_t IdleClock() const;
+    // ----- the idle pass -----
+    // One pass; re-entry does nothing. Sets Done.
+    void Application_UpdateMainProcessing(bool& Done);
+    // The event loop went idle: a pass, then a close asked for from outside.
+    void ApplicationEventsIdle_MainthreadOnly();
+    int64_t CurrentIdleTime = 0;
+    int64_t NextIdleTime = 0;
+    uint64_t SoftwareRunningTime = 0;
+    int32_t IdleLoopNr = 0;
+    int32_t IdleFreqCounter = 0;
+    int64_t NextTimeToDisplayIdleFreq = 0;
+    QString Str_IdleFrequency() const;
+    // A repeat action while the primary mouse button is held (100 ms).
+    std::function<void(QObject*)> Periodically_Timed_Event;
+    int64_t Next_Periodically_Timed_Event = 0;
+    int64_t NextLogInfoStillAliveTime = 0;
+    int64_t NextIdleActionTime = 0;
+    int64_t NextIdleTime_Update_WavePeakDisplays = 0;
+    int64_t ActualPlayPosition = 0;
+    int64_t oldPlayposition = 0;
+    bool StartPlaying = false;
+    TPlayMode FPlaymode = pmNormal;
+    int32_t FScrollMode = 1;
+    bool FNeedsRefreshLocatorWindow = false;
+    bool FNeedsUpdateApplicationStyleName = false;
+    QString ApplicationStyleNameToSet;
+    // The state of the primary mouse button (injectable).
+    std::function<bool()> PrimaryMouseButtonDown;
+    // What the pass asks of other subsystems; empty ones do nothing.
+    struct TPassHooks {
+        std::function<bool(int64_t OldPos, int64_t NewPos)> CheckExec_OnGotoFrom;
+        std::function<bool(int64_t OldPos, int64_t NewPos)> ExecControlEventAtPos;
+        std::function<bool()> IgnoreFlag;
+        std::function<void()> ClearIgnoreFlag;
+        std::function<void()> CheckForFreezeScreen;
+        std::function<void()> Global_StartPlaying;
+        std::function<bool()> RendererBusy;
+        std::function<bool()> RendererReady;
+        std::function<void()> SaveWindowSettings;
+        std::function<void()> RestoreWindowSettings;
+        std::function<void()> PostponeRendererInit;
+        std::function<void()> UpdateLevelMeters;
+        std::function<bool(const QString& Name)> SetStyle;
+        std::function<void()> RendererLockEnter;
+        std::function<void()> RendererLockLeave;
+        std::function<void()> PollSystemVolume;
+    } PassHooks;
+    // Queues an image to be reloaded by a later pass (any thread).
+    void QueueImageToUpdate(std::shared_ptr<TReloadableImage> Image);
+    int ImagesToUpdateCount() const;
+    // Asks for a window style switch at the next pass.
+    void ForceNeedsUpdateApplicationStyleName(const QString& Name);
+
+    // ----- the window's settings -----
+    struct TMainSettings {
+        QString Project_FileName;
+        QString Macro_FileName;
+        QString Help_FileName;
+        int InsertValuesMode = 0;
+        int InformationsMode_Headerpanel = 0;
+        int InformationsMode_Track = 1;
+        bool SingleMode = false;
+        bool SnapMode = true;
+        bool XFineMode = false;
+        bool YFineMode = false;
+        // 0 off, 1 show only, 2 on
+        int GridMode = 0;
+        bool AbsoluteConnection = true;
+        bool PresenterMode = false;
+        bool PresenterModeAlwaysToggleESCF5 = false;
+        // The remote-command texts of the presenter keys left, right, dot,
+        // page up and page down.
+        QString PresenterKeys[5];
+    } Settings;
+    // Recently opened projects, newest first.
+    QStringList ProjectHistoryList;
+    // Moves (or adds) FileName to the top of the history.
+    void AddToProjectHistory(const QString& FileName);
+    void ReadMainSettings();
+    void WriteMainSettings();
+    void FormWillBeClosed() override;
+
+    // ----- project tabs -----
+    // The multitrack control of the active tab; false without.
+    bool AssignedMehrSpurControl(TMehrSpurControlView*& Control) const;
+    TMehrSpurProjekt* ActiveProjekt() const;
+    TMehrSpurProjekt* ProjektOfSheet(TDateiSheet* Sheet) const;
+    void ForgetSheetProjekt(TDateiSheet* Sheet);
+    // The open project tabs (the no-project page not counted).
+    int ProjektSheetCount() const;
+    // Opens the tab of DName with its multitrack control and project.
+    TDateiSheet* Sheet_Open(const QString& DName, bool LoadData);
+    TDateiSheet* Sheet_Open(const QString& DName) override { return Sheet_Open(DName, true); }
+    bool Close_ActiveSheet() override;
+    bool Close_AllSheets() override;
+    bool Sheet_Close(const QString& DName) override;
+    void Verbinde() override;
+    // A tab change is refused while the show plays.
+    bool PageControl_DateienChanging();
+    // Appends the output format, "[ReadOnly]" and "[Modified]".
+    void ModifyTitel(QString& Text) const;
+    // The locator was dragged with the mouse (50 ms throttle).
+    void LocatorDragged(int64_t Now);
+    bool SheetOpening() const { return FSheetOpening; }
+    // The project commands; each refuses while the program is busy.
+    bool Project_Open();
+    bool Project_Save();
+    bool Project_SaveAs();
+    bool Project_SaveWithUndoReset();
+    bool Project_Close();
+    bool Project_CloseAll();
+    // Replaces the file dialogs of the commands (tests): returns the chosen
+    // name (empty: cancelled) and the chosen filter entry (1-based).
+    std::function<QString(const QString& Filter, const QString& Preset, int& FilterIndex)> SaveDialogHook;
+    std::function<QString(const QString& Filter, const QString& Preset)> OpenDialogHook;
+    // The project dialogs' filter text.
+    static QString ProjectFilesFilter(bool ForSaving);
+    // The ending of filter entry Index (1-based) of Filter, with its dot;
+    // empty when there is none.
+    static QString FilterEntryEnding(const QString& Filter, int Index);
+    // Makes a file name handed over by another process absolute against Dir.
+    static QString AbsoluteHandedOverName(const QString& Name, const QString& Dir);
+
+    // Windows whose idle action the idle pass runs (the "Log" slot first,
+    // then the slots left free in the always group).
     void AddIdleAction(TIdleAction Action);
     // The window shown by the menu item Window > Log.
     void SetLogWindow(QWidget* Window) { FLogWindow = Window; }
@@ -88,16 +291,34 @@ public:
     static void SetActionHintFrom(QAction* Action, QAction* Source, bool CopyTag, bool CopyOnExecute);
 
 protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
     bool event(QEvent* Event) override;
     void showEvent(QShowEvent* Event) override;
     void hideEvent(QHideEvent* Event) override;
 
 private:
+    void RunPass(int64_t Now);
+    void RunPlaybackRules();
+    void RunTwoHundredMsBlock(int64_t Now);
+    void SwitchApplicationStyle();
+    bool MouseDown() const;
+    void InstallRoadTwo();
+    bool FSheetOpening = false;
+    int64_t FLastLocatorDragTime = 0;
+    bool FRoad2Posted = false;
+    bool FRoad2JustRan = false;
+    QMetaObject::Connection FAboutToBlock;
+    std::map<QString, TIdleAction> FSlotActions;
+    std::vector<TIdleAction> FExtraIdleActions;
+    mutable std::mutex CS_Str_IdleFrequency;
+    QString FStr_IdleFrequency;
+    mutable std::mutex FImagesToUpdateCS;
+    std::vector<std::shared_ptr<TReloadableImage>> FImagesToUpdate;
+    QWidget* TabSheet_NoProjectLoaded = nullptr;
     QWidget* FLogWindow = nullptr;
     TFormHintText* FHintWindow = nullptr;
     QLabel* FStatusPanelHint = nullptr;
-    std::vector<TIdleAction> FIdleActions;
     bool FInCheckRegistry = false;
     bool FInIdlePass = false;
     bool FClosing = false;
@@ -108,6 +329,21 @@ private:
     QString FTempHint;
     int FTempHintPending = 0;
     std::atomic<bool> FVisibleForHints{false};
+};
+
+// What the show model asks of the main window, answered by the window that
+// exists (the program's services derive from this).
+class TMainWindowShowModelServices : public TShowModelServices {
+public:
+    bool MainWindowClosing() const override;
+    bool MainWindowHasMehrSpurControl() const override;
+    bool MainWindowVisible() const override;
+    bool Rename_Sheet(const QString& OldName, const QString& NewName) override;
+    void Sheet_Close(const QString& FileName) override;
+    bool SelectDatei(const QString& DateiName) override;
+    void Sheet_Open(const QString& DateiName, bool LoadIt) override;
+    TMehrSpurControlView* MediaManagerMehrSpurControl() const override;
+    void ProjektChanged_Action(TMehrSpurProjekt* Projekt) override;
 };
 
 // The main window's log wrapper: source "KTR Multitrack-Editor", repaint
