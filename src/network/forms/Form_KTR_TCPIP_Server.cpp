@@ -231,6 +231,9 @@ void TFormKTRTCPIPServer::IdleAction(int64_t IdleTime) {
         if (!FInitialized)
             Initialize();
         FLastIdleTime = IdleTime;
+        // The preset was deleted through another window.
+        if (!Pages_Content->InputsPreset())
+            SetInputPresetName(QStringLiteral("unnamed"));
         // Text without line end that waited long enough runs as it stands.
         for (auto it = FLineBuffers.begin(); it != FLineBuffers.end(); ++it) {
             QString text;
@@ -394,6 +397,9 @@ void TFormKTRTCPIPServer::FormWillBeClosed() {
     if (FormWillBeClosed_Called)
         return;
     TFormKTRToolsWindow::FormWillBeClosed();
+    // Settings never read are not written back over the stored ones.
+    if (!FInitialized)
+        return;
     try {
         const QString section = tcpipserver::Section();
         {

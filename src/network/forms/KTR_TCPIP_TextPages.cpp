@@ -155,6 +155,13 @@ void TKTR_TCPIP_TextPages::AddHistory(const QString& SentText) {
         delete ListBox_DataToSend->takeItem(ListBox_DataToSend->count() - 1);
 }
 
+TZRL_RemoteCommand_InputsPreset* TKTR_TCPIP_TextPages::InputsPreset() {
+    if (Frame_ZRL_CommandsInputsPreset1->ForgetPresetIfDeleted() ||
+        Frame_ZRL_CommandsInputsPreset1->Assigned_CommandsInputsPreset() != FLocal_InputsPreset)
+        FLocal_InputsPreset = Frame_ZRL_CommandsInputsPreset1->Assigned_CommandsInputsPreset();
+    return FLocal_InputsPreset;
+}
+
 void TKTR_TCPIP_TextPages::ClearInputStrings() {
     FLastProcessedInputString.clear();
     FCurrentInputString.clear();
@@ -163,7 +170,7 @@ void TKTR_TCPIP_TextPages::ClearInputStrings() {
 QString TKTR_TCPIP_TextPages::RunReceivedText(const QString& Text) {
     QString data = Text;
     bool ok = false;
-    if (FLocal_InputsPreset)
+    if (InputsPreset())
         ok = FLocal_InputsPreset->ProcessInputData(FLastProcessedInputString, FCurrentInputString, data, false,
                                                    FOrigin);
     if (!ok)
@@ -175,7 +182,7 @@ QString TKTR_TCPIP_TextPages::RunReceivedText(const QString& Text) {
 }
 
 void TKTR_TCPIP_TextPages::AssignInputsPreset(TZRL_RemoteCommand_InputsPreset* Preset, bool SaveOld) {
-    if (Preset == FLocal_InputsPreset)
+    if (Preset == InputsPreset())
         return;
     if (SaveOld && FLocal_InputsPreset)
         FLocal_InputsPreset->SaveToFile(QString());

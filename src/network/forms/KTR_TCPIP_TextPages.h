@@ -51,7 +51,8 @@ public:
     void ClearInputStrings();
 
     // The preset shown and matched (nullptr: none).
-    TZRL_RemoteCommand_InputsPreset* InputsPreset() const { return FLocal_InputsPreset; }
+    // A preset deleted through another window counts as none.
+    TZRL_RemoteCommand_InputsPreset* InputsPreset();
     // Makes Preset the current one; SaveOld writes the previous one first.
     void AssignInputsPreset(TZRL_RemoteCommand_InputsPreset* Preset, bool SaveOld);
     TZRL_RemoteCommands_Manager* Manager() const;

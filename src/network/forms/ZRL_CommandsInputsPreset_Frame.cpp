@@ -179,8 +179,23 @@ TZRL_RemoteCommand_Input* TFrame_ZRL_CommandsInputsPreset::InputOfRow(int Row) c
     return nullptr;
 }
 
+bool TFrame_ZRL_CommandsInputsPreset::ForgetPresetIfDeleted() {
+    if (!FAssigned_CommandsInputsPreset)
+        return false;
+    if (TZRL_RemoteCommands_Manager* m = Manager())
+        for (int i = 0; i < m->InputPresetsCount(); ++i)
+            if (m->GetInputPreset(i) == FAssigned_CommandsInputsPreset)
+                return false;
+    FAssigned_CommandsInputsPreset = nullptr;
+    FChangedData = false;
+    RebuildInputList();
+    UpdateInputs();
+    return true;
+}
+
 void TFrame_ZRL_CommandsInputsPreset::IdleAction(int64_t /*IdleTime*/) {
     try {
+        ForgetPresetIfDeleted();
         CheckBox_ChangedData->setChecked(FChangedData);
         if (NeedsRedrawInputs && FAssigned_CommandsInputsPreset) {
             NeedsRedrawInputs = false;

@@ -46,6 +46,9 @@ public:
         FOnAllowDeletion = std::move(Event);
     }
     bool ChangedData() const { return FChangedData; }
+    // Drops the preset when the manager no longer has it (deleted through
+    // another window); true when it did.
+    bool ForgetPresetIfDeleted();
 
     // Both lists are rebuilt by the next idle pass.
     void UpdateInputs();
