@@ -75,17 +75,21 @@ TFrame_KTR_TCPIPClient::TFrame_KTR_TCPIPClient(QWidget* Parent, TZRL_RemoteComma
     SimpleTCPClient->SetAllowChangeHostAndPortOnConnection(true);
     SimpleTCPClient->SetPort(5000);
     SimpleTCPClient->SetOnConnected([this](QObject*) {
+        FEstablished = true;
         AddMessage(QStringLiteral("Connected (") + SimpleTCPClient->Host() + QLatin1Char(':') +
                    QString::number(SimpleTCPClient->Port()) + QLatin1Char(')'));
         FLineBuffer->Clear();
         Pages_Content->ClearInputStrings();
     });
     SimpleTCPClient->SetOnDisconnected([this](QObject*) {
+        FEstablished = false;
         AddMessage(QStringLiteral("Disconnected (") + SimpleTCPClient->Host() + QLatin1Char(':') +
                    QString::number(SimpleTCPClient->Port()) + QLatin1Char(')'));
     });
     SimpleTCPClient->SetOnRead([this](QObject*, QIODevice* Stream) { ClientRead(Stream->readAll()); });
     SimpleTCPClient->SetOnError([this](QObject*, TSocket Socket, int ErrorCode, const QString& ErrorMsg) {
+        if (!SimpleTCPClient->Connected())
+            FEstablished = false;
         AddMessage(QStringLiteral("Error (Socket ") + QString::number(Socket) + QStringLiteral("): ") + ErrorMsg +
                    QStringLiteral(" (Code: ") + QString::number(ErrorCode) + QLatin1Char(')'));
     });
@@ -133,7 +137,8 @@ void TFrame_KTR_TCPIPClient::SetEnabled(bool Value) {
 }
 
 bool TFrame_KTR_TCPIPClient::Active() const {
-    return SimpleTCPClient->Connected();
+    // The component counts a connection attempt in progress as connected.
+    return FEstablished && SimpleTCPClient->Connected();
 }
 
 TZRL_RemoteCommand_InputsPreset* TFrame_KTR_TCPIPClient::Local_InputsPreset() {
@@ -228,7 +233,7 @@ void TFrame_KTR_TCPIPClient::IdleAction(int64_t IdleTime) {
             ComboBox_Host->setEditText(mHostName);
         }
         CheckBox_ClientEnabled->setChecked(SimpleTCPClient->AutoTryReconnect() || FEnabledWithoutHost);
-        CheckBox_ClientConnected->setChecked(SimpleTCPClient->Connected());
+        CheckBox_ClientConnected->setChecked(Active());
         // An enabled client that is not connected tries again every 5 s; a
         // disabled one still connected is closed.
         if (SimpleTCPClient->AutoTryReconnect() != SimpleTCPClient->Connected() &&
@@ -268,7 +273,7 @@ void TFrame_KTR_TCPIPClient::RunLine(const QString& Line) {
 }
 
 void TFrame_KTR_TCPIPClient::SendData(const QString& Data) {
-    if (ApplicationInactive.load() || !SimpleTCPClient->Connected())
+    if (ApplicationInactive.load() || !Active())
         return;
     const QString sent = Data + Pages_Content->AppendChars();
     const QByteArray bytes = nethelp::TextToAnsi(sent);

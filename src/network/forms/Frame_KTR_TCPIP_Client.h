@@ -80,6 +80,8 @@ private:
     std::unique_ptr<TTextLineCollector> FLineBuffer;
     bool Initialized = false;
     bool FDestroying = false;
+    // The peer accepted the connection (OnConnected came).
+    bool FEstablished = false;
     // "Enabled" was stored but no host: kept as stored when closing.
     bool FEnabledWithoutHost = false;
     QString mHostName;

@@ -24,6 +24,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <vector>
 #include <signal.h>
 
 namespace marlith::tcpiptest {
@@ -40,6 +41,18 @@ inline uint16_t FreePort() {
     return s.serverPort();
 }
 
+// Count different ports nobody listens on right now.
+inline QList<uint16_t> FreePorts(int Count) {
+    std::vector<std::unique_ptr<QTcpServer>> held;
+    QList<uint16_t> ports;
+    for (int i = 0; i < Count; ++i) {
+        held.push_back(std::make_unique<QTcpServer>());
+        held.back()->listen(QHostAddress(QStringLiteral("127.0.0.1")), 0);
+        ports.append(held.back()->serverPort());
+    }
+    return ports;
+}
+
 // socat relaying its standard input and output to one TCP peer.
 class TSocatPeer {
 public:
@@ -47,7 +60,7 @@ public:
     // "TCP-LISTEN:5000,bind=127.0.0.1,reuseaddr".
     explicit TSocatPeer(const QString& Address) {
         P.setProgram(QStringLiteral("socat"));
-        P.setArguments({QStringLiteral("-"), Address});
+        P.setArguments({QStringLiteral("-d"), QStringLiteral("-d"), QStringLiteral("-"), Address});
         P.start();
         Started = P.waitForStarted(5000);
     }
@@ -64,6 +77,18 @@ public:
         P.write(Data);
         P.waitForBytesWritten(5000);
     }
+    // A listening socat reports when it listens.
+    bool WaitListening() {
+        QElapsedTimer t;
+        t.start();
+        while (!Log.contains("listening on")) {
+            if (t.elapsed() > 5000 || (!P.waitForReadyRead(100) && P.state() == QProcess::NotRunning))
+                return false;
+            Log += P.readAllStandardError();
+        }
+        return true;
+    }
+    QByteArray Log;
     QByteArray Received;
     // Collects what arrived.
     void Poll() { Received += P.readAllStandardOutput(); }
