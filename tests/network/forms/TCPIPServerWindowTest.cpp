@@ -1,5 +1,6 @@
 // The TCP/IP server window with socat peers on 127.0.0.1 (offscreen).
 
+#include "control/ZRL_RemoteCommands_Targets.h"
 #include "network/SimpleTCP.h"
 #include "network/forms/Form_KTR_TCPIP_Server.h"
 #include "network/forms/KTR_TCPIP_TextPages.h"
@@ -103,6 +104,17 @@ TEST_F(TCPIPServerWindow, PeerLinesRunThroughThePresetOrAsCommandsAndAreLogged) 
     EXPECT_EQ(peer.Received, QByteArray("hello\r\n"));
     EXPECT_TRUE(Form->Pages()->ListBox_DataToSend->item(0)->text().endsWith(QStringLiteral("  hello\r\n")));
     EXPECT_TRUE(LogHas(QStringLiteral("^\\n\\d\\d:\\d\\d:\\d\\d Out: hello\\n")));
+
+    // The remote command that sends through the server window.
+    BindRemoteCommands_TCPIP(*M, Form.get(), nullptr);
+    peer.Received.clear();
+    EXPECT_TRUE(M->ExecuteCommand(QStringLiteral(".TCPIP_SERVER_SEND=go on"), TRemoteCommandOrigin::LocalUI));
+    ASSERT_TRUE(WaitFor([&] {
+        peer.Poll();
+        return peer.Received.size() >= 7;
+    }));
+    EXPECT_EQ(peer.Received, QByteArray("go on\r\n"));
+    BindRemoteCommands_TCPIP(*M, nullptr, nullptr);
 
     Pass(2000);
     EXPECT_EQ(Form->windowTitle(), QStringLiteral("TCP/IP Server (ON (1))"));
