@@ -44,6 +44,10 @@ TFormKTRTCPIPClient::TFormKTRTCPIPClient(QWidget* Owner, TZRL_RemoteCommands_Man
 
 TFormKTRTCPIPClient::~TFormKTRTCPIPClient() {
     FormWillBeClosed();
+    // Closing moves the focus: the pages stop calling this window.
+    PageControl_Adapters->blockSignals(true);
+    for (TFrame_KTR_TCPIPClient* f : AdapterFrames)
+        f->Pages()->Frame_ZRL_CommandsInputsPreset1->SetOnAllowDeletion(nullptr);
 }
 
 TFrame_KTR_TCPIPClient* TFormKTRTCPIPClient::GetAdapter(int Index) const {

@@ -129,6 +129,8 @@ TFormKTRTCPIPServer::~TFormKTRTCPIPServer() {
     FormWillBeClosed();
     // Closing the window moves the focus: no handler may run from here on.
     Edit_Port->blockSignals(true);
+    Pages_Content->Frame_ZRL_CommandsInputsPreset1->DetachOwner();
+    Pages_Content->blockSignals(true);
     // The socket's events end before the pages go.
     SimpleTCPServer1->SetOnClientDisconnected(nullptr);
     SimpleTCPServer1->SetOnDestroy(nullptr);

@@ -110,6 +110,8 @@ TFrame_KTR_TCPIPClient::~TFrame_KTR_TCPIPClient() {
     ComboBox_Host->blockSignals(true);
     ComboBox_Host->lineEdit()->blockSignals(true);
     Edit_Port->blockSignals(true);
+    Pages_Content->Frame_ZRL_CommandsInputsPreset1->DetachOwner();
+    Pages_Content->blockSignals(true);
     SimpleTCPClient->SetOnConnected(nullptr);
     SimpleTCPClient->SetOnDisconnected(nullptr);
     SimpleTCPClient->SetOnError(nullptr);

@@ -108,7 +108,15 @@ TFrame_ZRL_CommandsInputsPreset::TFrame_ZRL_CommandsInputsPreset(QWidget* Parent
 }
 
 TFrame_ZRL_CommandsInputsPreset::~TFrame_ZRL_CommandsInputsPreset() {
+    DetachOwner();
     SaveCurrentPresetIfModified();
+}
+
+void TFrame_ZRL_CommandsInputsPreset::DetachOwner() {
+    FOnPresetNameChanged = nullptr;
+    FOnAllowDeletion = nullptr;
+    ComboBox_PresetName->lineEdit()->removeEventFilter(this);
+    ComboBox_PresetName->removeEventFilter(this);
 }
 
 TZRL_RemoteCommands_Manager* TFrame_ZRL_CommandsInputsPreset::Manager() const {

@@ -46,6 +46,9 @@ public:
         FOnAllowDeletion = std::move(Event);
     }
     bool ChangedData() const { return FChangedData; }
+    // The owner goes: no more calls to it (closing moves the focus out of the
+    // name box).
+    void DetachOwner();
     // Drops the preset when the manager no longer has it (deleted through
     // another window); true when it did.
     bool ForgetPresetIfDeleted();
