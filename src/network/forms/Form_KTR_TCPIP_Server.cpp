@@ -208,7 +208,9 @@ void TFormKTRTCPIPServer::Initialize() {
              ini->ReadString(section, QStringLiteral("AllowedPeers"), QString()).split(QRegularExpression(QStringLiteral("[,; ]"))))
             if (!p.trimmed().isEmpty())
                 FAllowedPeers.append(p.trimmed());
-        FMaxConnections = std::max(1, ini->ReadInteger(section, QStringLiteral("MaxConnections"), 64));
+        FMaxConnections = std::max(1, ini->ReadInteger(section, QStringLiteral("MaxConnections"),
+                                                       SimpleTCP_DefaultMaxConnections));
+        SimpleTCPServer1->SetMaxConnections(FMaxConnections);
         enabled = ini->ReadBool(section, QStringLiteral("Enabled"), false);
     }
     Pages_Content->ReadLayoutSettings(section);
