@@ -177,3 +177,16 @@ TEST_F(TCPIPServerWindow, SettingsAndColumnsSurviveClosing) {
     EXPECT_EQ(Form->InputPresetName(), QStringLiteral("Remote"));
     EXPECT_TRUE(Form->Enabled());
 }
+
+TEST_F(TCPIPServerWindow, ADatagramIsReadOnItsOwn) {
+    GlobalSettings_GetIniFile()->WriteBool(QString::fromLatin1(KTRTCPIPServerSection), QStringLiteral("UDP"), true);
+    Open();
+    ASSERT_TRUE(Form->Enabled());
+    TSocatPeer peer(QStringLiteral("UDP-SENDTO:127.0.0.1:") + QString::number(Port));
+    ASSERT_TRUE(peer.Started);
+    peer.Write(".START\n.ST");
+    ASSERT_TRUE(WaitFor([&] { return LogHas(QStringLiteral("In#2 ")); }));
+    EXPECT_EQ(Calls, QStringList({QStringLiteral(".START|.START")}));
+    EXPECT_TRUE(LogHas(QStringLiteral("In#1  ->UDP: \\(OK\\) \\[\\.START\\]")));
+    EXPECT_TRUE(LogHas(QStringLiteral("In#2  ->UDP: \\(unknown\\) \\[\\.ST\\]")));
+}
