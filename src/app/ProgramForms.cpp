@@ -1,6 +1,7 @@
 #include "app/ProgramForms.h"
 
 #include "control/ZRL_RemoteCommands_Manager.h"
+#include "control/ZRL_RemoteCommands_Targets.h"
 #include "core/Global_Log.h"
 #include "core/Global_StartupManager.h"
 #include "core/Globale_Definitionen_Texts.h"
@@ -11,6 +12,8 @@
 #include "interactivity/ZRL_InteractivityManagementClasses.h"
 #include "network/KTR_LAN_Client.h"
 #include "network/forms/Form_KTR_NETClient.h"
+#include "network/forms/Form_KTR_TCPIP_Client.h"
+#include "network/forms/Form_KTR_TCPIP_Server.h"
 #include "ui/forms/Form_KTRBaseClass.h"
 
 #include <algorithm>
@@ -68,10 +71,24 @@ void TProgramForms::CreateForms() {
     FormHintText = new TFormHintText(FormMehrspurEditor);
     FormMehrspurEditor->SetHintWindow(FormHintText);
 
+    // The TCP/IP text windows; the remote commands that send text reach them.
+    FormKTRTCPIPServer = new TFormKTRTCPIPServer(FormMehrspurEditor);
+    LogCreated(FormKTRTCPIPServer);
+    FormKTRTCPIPClient = new TFormKTRTCPIPClient(FormMehrspurEditor);
+    LogCreated(FormKTRTCPIPClient);
+    FormMehrspurEditor->AddIdleAction([server = FormKTRTCPIPServer, client = FormKTRTCPIPClient](int64_t IdleTime) {
+        server->IdleAction(IdleTime);
+        client->IdleAction(IdleTime);
+    });
+    if (TZRL_RemoteCommands_Manager* manager = RemoteCommands_Manager())
+        BindRemoteCommands_TCPIP(*manager, FormKTRTCPIPServer, FormKTRTCPIPClient);
+
     KTRWindowsList().clear();
     KTRWindowsList().push_back(FormMehrspurEditor);
     KTRWindowsList().push_back(FormInfos);
     KTRWindowsList().push_back(Form_KTR_NETClient);
+    KTRWindowsList().push_back(FormKTRTCPIPServer);
+    KTRWindowsList().push_back(FormKTRTCPIPClient);
 }
 
 void TProgramForms::RestoreFormBounds() {
@@ -100,9 +117,13 @@ QList<QWidget*> TProgramForms::ArrangedForms() const {
 }
 
 void TProgramForms::DestroyForms() {
+    if (TZRL_RemoteCommands_Manager* manager = RemoteCommands_Manager())
+        BindRemoteCommands_TCPIP(*manager, nullptr, nullptr);
     if (Form_KTR_NETClient)
         Form_KTR_NETClient->ShutDown();
     SetInteractivityClientFacts(nullptr);
+    FormKTRTCPIPServer = nullptr;
+    FormKTRTCPIPClient = nullptr;
     delete FormMehrspurEditor; // owns the tool windows
     Form_KTR_NETClient = nullptr;
     FormMehrspurEditor = nullptr;

@@ -9,6 +9,8 @@ class TFormMehrspurEditor;
 class TFormInfos;
 class TFormHintText;
 class TForm_KTR_NETClient;
+class TFormKTRTCPIPServer;
+class TFormKTRTCPIPClient;
 } // namespace marlith
 
 namespace marlith::app {
@@ -21,6 +23,8 @@ struct TProgramForms {
     TFormInfos* FormInfos = nullptr;
     TFormHintText* FormHintText = nullptr;
     TForm_KTR_NETClient* Form_KTR_NETClient = nullptr;
+    TFormKTRTCPIPServer* FormKTRTCPIPServer = nullptr;
+    TFormKTRTCPIPClient* FormKTRTCPIPClient = nullptr;
 
     // Creates the windows in their order, logging "Created " + caption.
     void CreateForms();

@@ -1,5 +1,6 @@
 #include "control/ZRL_RemoteCommands_Manager.h"
 
+#include "control/ZRL_RemoteCommands_InputsPreset.h"
 #include "control/ZRL_RemoteCommands_Targets.h"
 #include "core/Global_Log.h"
 #include "core/Global_Settings.h"

@@ -22,6 +22,7 @@
 namespace marlith {
 
 class TZRL_RemoteCommand_CustomCommand;
+class TZRL_RemoteCommand_InputsPreset;
 class TZRL_RemoteCommands_Manager;
 
 // ---- Where a text comes from ------------------------------------------------
@@ -270,6 +271,22 @@ public:
     void LoadINISettings();
     void SaveINISettings();
 
+    // ---- Inputs presets (ZRL_RemoteCommands_InputsPreset.h) ----
+    // A new preset named "unnamed preset", appended.
+    TZRL_RemoteCommand_InputsPreset* AddInputPreset();
+    // nullptr outside the list.
+    TZRL_RemoteCommand_InputsPreset* GetInputPreset(int Index) const;
+    int InputPresetsCount() const { return static_cast<int>(FInputPresets.size()); }
+    // The loaded preset of the name (ignoring case); otherwise every preset
+    // file of the folder not loaded yet is loaded, and the one of the name
+    // taken. Still none: with CanCreate a new one (a copy of
+    // OnNewPresetLoadFromThisPreset, or read from its file), else nullptr.
+    TZRL_RemoteCommand_InputsPreset* FindOrAddInputPreset(
+        const QString& PresetName, bool CanCreate,
+        const TZRL_RemoteCommand_InputsPreset* OnNewPresetLoadFromThisPreset);
+    // Frees the preset of the name and deletes its file; false when none.
+    bool DeleteInputPreset(const QString& PresetName);
+
     // Tests: the clock of the ID-string time base (default ProgramTickCount).
     void SetTickCountSourceForTesting(std::function<int64_t()> Source);
 
@@ -300,6 +317,7 @@ private:
     QString FParameterString;
     uint32_t FParameterString_DeleteTimeBase = 0;
     std::unique_ptr<TZRL_RemoteCommandList> FCommands;
+    std::vector<std::unique_ptr<TZRL_RemoteCommand_InputsPreset>> FInputPresets;
     TZRL_RemoteCommand_CustomCommand* FCommandsSelectorItem = nullptr;
     TRemoteCommandOrigin FCurrentOrigin = TRemoteCommandOrigin::LocalUI;
     std::atomic<bool> FAllowSystemCommands[RemoteCommandOriginCount] = {};

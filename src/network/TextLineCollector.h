@@ -1,0 +1,43 @@
+#pragma once
+
+// Cuts the single-byte text that a peer sends into lines. A peer may split a
+// line over several reads or send several lines in one read; each complete
+// line is handed on alone. Text without a line end waits for the rest and is
+// handed on as it stands once no more came for a short while, so peers that
+// send no line end at all still work. The text waiting is limited.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+namespace marlith {
+
+class TTextLineCollector {
+public:
+    // Text without a line end runs after this many ms of the program clock.
+    static constexpr int64_t WaitForLineEndMS = 100;
+    // More text waiting than this is refused.
+    static constexpr int MaxCollectedBytes = 64 * 1024;
+
+    // Adds a read at the program clock Now and appends the complete lines
+    // (without line ends; empty lines left out) to Lines. False when the text
+    // waiting grew beyond the limit: it is dropped and the caller should
+    // close the connection.
+    bool Add(const QByteArray& Data, int64_t Now, QStringList& Lines);
+    // The text waiting without line end once WaitForLineEndMS have passed
+    // since the last read; false (and nothing taken) before.
+    bool TakeDue(int64_t Now, QString& Text);
+    bool HasPending() const { return !FPending.isEmpty(); }
+    void Clear() { FPending.clear(); }
+
+    // One datagram on its own: its lines, the last one with or without line
+    // end.
+    static QStringList SplitDatagram(const QByteArray& Data);
+
+private:
+    QByteArray FPending;
+    int64_t FLastAdd = 0;
+};
+
+} // namespace marlith
