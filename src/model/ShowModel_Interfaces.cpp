@@ -91,4 +91,16 @@ void SetShowModelServices(TShowModelServices* Services) {
     ShowModelInstalledServices.store(Services, std::memory_order_release);
 }
 
+namespace {
+TMehrSpurControlFactory InstalledMehrSpurControlFactory = nullptr;
+}
+
+void SetMehrSpurControlFactory(TMehrSpurControlFactory Factory) {
+    InstalledMehrSpurControlFactory = Factory;
+}
+
+TMehrSpurControlView* CreateMehrSpurControl(QWidget* TabSheet) {
+    return InstalledMehrSpurControlFactory ? InstalledMehrSpurControlFactory(TabSheet) : nullptr;
+}
+
 } // namespace marlith
