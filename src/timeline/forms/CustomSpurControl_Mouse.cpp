@@ -184,8 +184,7 @@ TMehrSpurmodus TCustomSpurControl::CalcNextMehrSpurModus() {
     TMehrSpurmodus result = msmIdle;
 
     // The command under the mouse offers its modes first.
-    if (m && UsedCommandListCount() > 0 && (sbm == SBM_Normal || sbm == SBM_StretchSelectedCommands) &&
-        (MausKeys & (mkLeft | mkCtrl)) != (mkLeft | mkCtrl)) {
+    if (m && UsedCommandListCount() > 0 && (sbm == SBM_Normal || sbm == SBM_StretchSelectedCommands)) {
         TCustomCommand* c = nullptr;
         {
             TCommandListAccessGuard access(m, false);
@@ -304,11 +303,14 @@ bool TCustomSpurControl::MehrSpurModusVerarbeitung() {
     case msmMoveLocator: {
         if ((MausKeys & mkRight) && !(MausKeysOld & mkRight) && tl->OnMausChangeLocatorAndClickRight)
             tl->OnMausChangeLocatorAndClickRight(this);
-        if (xChanged && MausMoved) {
-            if (host.IsPlaying() && tl->Now() - DontProcessMouseMoveMessagesUntilTimeMS <= 200)
-                return true;
-            if (host.IsPlaying())
+        // The press itself puts the locator under the mouse; playback
+        // pauses only once the mouse moves.
+        if (xChanged) {
+            if (host.IsPlaying()) {
+                if (!MausMoved || tl->Now() - DontProcessMouseMoveMessagesUntilTimeMS <= 200)
+                    return true;
                 host.PausePlayback();
+            }
             tl->MoveLocatorCheckForFreezeScreen = false;
             const int64_t p = snap(tl->Locator());
             if (TGlobalMediaManager* gmm = GlobalMediaManager())
@@ -373,7 +375,7 @@ bool TCustomSpurControl::ActualCommandMehrSpurModusVerarbeitung() {
     TBaseCustomMehrSpurControl* tl = FBaseMSControl;
     // The step before the change is recorded when the drag first moves, so
     // that a click without a move records nothing.
-    if (tl && !IsTrackOwnMode(tl->MehrSpurModus()) && tl->MerkeUndoVersion &&
+    if (tl && MausMoved && !IsTrackOwnMode(tl->MehrSpurModus()) && tl->MerkeUndoVersion &&
         tl->FUndoMerkenAtCalcActualCommandMehrSpurModus) {
         tl->FUndoMerkenAtCalcActualCommandMehrSpurModus = false;
         const bool before = tl->FUndoMerkenAtCalcActualCommandMehrSpurModus_IsBefore;
