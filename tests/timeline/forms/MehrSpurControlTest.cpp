@@ -8,6 +8,12 @@
 #include "model/CommandList_Manager_List.h"
 #include "timeline/MehrSpurControlHost.h"
 #include "timeline/forms/MehrSpurControl.h"
+#include "model/CommandList_Manager_Projekt.h"
+#include "model/GlobalMedia_Manager.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -440,6 +446,105 @@ TEST_F(TMehrSpurControlTest, CommandDragsRecordOneUndoPair) {
     Mouse(t, QEvent::MouseButtonRelease, now, Qt::LeftButton, Qt::NoButton, Qt::ControlModifier);
     EXPECT_FALSE(c->Selected());
     EXPECT_EQ(Control->MehrSpurModus(), msmIdle);
+}
+
+} // namespace marlith::test
+
+// ---------------------------------------------------------------------------
+// The edit lock over a real project
+
+
+namespace marlith::test {
+
+class TEditLockTest : public TMehrSpurControlTest {
+protected:
+    void SetUp() override {
+        TMehrSpurControlTest::SetUp();
+        SetPlaybackAccessManagerForTesting(&AccessManager);
+        TGlobalMediaManagerOptions options;
+        options.StartWorkerThread = false;
+        options.Factory = &NoDevices;
+        Media = std::make_unique<TGlobalMediaManager>(false, options);
+        SetGlobalMediaManager(Media.get());
+        Projekt = std::make_unique<TMehrSpurProjekt>(nullptr);
+        Projekt->SetProjektDateiName(TestHome() + QStringLiteral("/lock/show.mp"));
+        QDir().mkpath(TestHome() + QStringLiteral("/lock"));
+        Control->SetMehrSpurProjekt(Projekt.get());
+        Projekt->ConnectToMehrSpurControl(Control);
+    }
+    void TearDown() override {
+        Control->SetMehrSpurProjekt(nullptr);
+        Projekt.reset();
+        SetGlobalMediaManager(nullptr);
+        Media.reset();
+        SetPlaybackAccessManagerForTesting(nullptr);
+        TMehrSpurControlTest::TearDown();
+    }
+    // Requests a mode with scripted answers; the questions asked.
+    QStringList Request(TSBMModus Mode, std::vector<std::pair<bool, QString>> Answers) {
+        Host.Answers = std::move(Answers);
+        Host.Asked.clear();
+        Host.Defaults.clear();
+        Control->SetSpurBearbeitungsModus(Mode);
+        return Host.Asked;
+    }
+
+    TMediaManagerFactory NoDevices;
+    std::unique_ptr<TGlobalMediaManager> Media;
+    std::unique_ptr<TMehrSpurProjekt> Projekt;
+};
+
+TEST_F(TEditLockTest, PasswordTransitions) {
+    const QString lockQ = QStringLiteral("Lock editing with a password?");
+    const QString checkQ = QStringLiteral("Password check");
+    EXPECT_EQ(Request(SBM_Locked, {{true, QStringLiteral("secret")}}), QStringList{lockQ});
+    EXPECT_EQ(Control->SpurBearbeitungsModus(), SBM_Locked);
+    EXPECT_TRUE(Media->PresentationMode());
+    EXPECT_NE(Projekt->EnableEditPassword(), QStringLiteral("secret")) << "kept as a hash";
+
+    for (auto answer : {std::pair{true, QStringLiteral("wrong")}, std::pair{false, QString()}}) {
+        EXPECT_EQ(Request(SBM_Normal, {answer}), QStringList{checkQ});
+        EXPECT_EQ(Control->SpurBearbeitungsModus(), SBM_Locked);
+    }
+    EXPECT_EQ(Request(SBM_Normal, {{true, QStringLiteral("secret")}}), QStringList{checkQ});
+    EXPECT_EQ(Control->SpurBearbeitungsModus(), SBM_Normal);
+    EXPECT_FALSE(Media->PresentationMode());
+
+    // Locking again offers a placeholder that keeps the stored password.
+    Request(SBM_Locked, {{true, TMehrSpurControl::StoredPasswordPlaceholder()}});
+    EXPECT_EQ(Host.Defaults, QStringList{TMehrSpurControl::StoredPasswordPlaceholder()});
+    EXPECT_TRUE(Projekt->VerifyEnableEditPassword(QStringLiteral("secret")));
+    Request(SBM_Normal, {{true, QStringLiteral("secret")}});
+    // An empty answer removes it: unlocking then asks nothing.
+    Request(SBM_Locked, {{true, QString()}});
+    EXPECT_TRUE(Projekt->EnableEditPassword().isEmpty());
+    EXPECT_TRUE(Request(SBM_Normal, {}).isEmpty());
+    EXPECT_EQ(Control->SpurBearbeitungsModus(), SBM_Normal);
+
+    // The silent-lock marker locks and unlocks without a question.
+    Projekt->SetEnableEditPasswordHash(QLatin1String(EditLockSentinel));
+    EXPECT_TRUE(Request(SBM_Locked, {}).isEmpty());
+    EXPECT_EQ(Control->SpurBearbeitungsModus(), SBM_Locked);
+    EXPECT_TRUE(Projekt->EnableEditPassword().isEmpty());
+    Projekt->SetEnableEditPasswordHash(QLatin1String(EditLockSentinel));
+    EXPECT_TRUE(Request(SBM_Normal, {}).isEmpty());
+    EXPECT_EQ(Control->SpurBearbeitungsModus(), SBM_Normal);
+}
+
+TEST_F(TEditLockTest, ClientForcedLockKeepsTheStoredPassword) {
+    Projekt->SetEnableEditPassword(QStringLiteral("secret"));
+    const QString stored = Projekt->EnableEditPassword();
+    Services.NetClient = true;
+    EXPECT_TRUE(Request(SBM_Normal, {}).isEmpty());
+    EXPECT_EQ(Control->SpurBearbeitungsModus(), SBM_Locked);
+    EXPECT_EQ(Projekt->EnableEditPassword(), stored);
+    ASSERT_TRUE(Projekt->SaveProjekt(Control));
+    QFile f(Projekt->ProjektDateiName());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    // The project file is UTF-16.
+    const QByteArray data = f.readAll();
+    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(data.constData()), data.size() / 2);
+    EXPECT_TRUE(text.contains(QStringLiteral("EnableEditPassword=") + stored));
 }
 
 } // namespace marlith::test
