@@ -110,8 +110,8 @@ TScrollStepResult SmoothScrollStep(TSmoothScrollState& S, bool Visible, int64_t 
     }
     if (Position == S.Scroll_LastCall_Position)
         return TScrollStepResult::Nothing;
-    S.ScrollPixelsExact =
-        S.ScrollPixelsExactError + double(Position - S.LastScroll_Position) / double(Bereich) * double(BarWidth);
+    S.ScrollPixelsExact = S.ScrollPixelsExactError +
+                          double(Position - S.LastScroll_Position) / double(Bereich) * double(BarWidth);
     const double truncated = std::trunc(S.ScrollPixelsExact);
     if (truncated == 0)
         return TScrollStepResult::Nothing; // small moves add up
@@ -159,8 +159,7 @@ bool FitHeights(std::vector<int32_t>& Heights, int32_t PanelHeight, int32_t& Nex
         }
         NextTrackNr = int32_t((int64_t(std::max(NextTrackNr, -1)) + 1) % count);
         const int32_t old = Heights[size_t(NextTrackNr)];
-        const int32_t now =
-            int32_t(std::clamp<int64_t>(int64_t(old) + step, MinTrackPanelHeight, 32767));
+        const int32_t now = int32_t(std::clamp<int64_t>(int64_t(old) + step, MinTrackPanelHeight, 32767));
         if (now == old)
             --unchanged;
         else

@@ -18,9 +18,9 @@ inline constexpr int SBMModusCount = 22;
 
 // One edit mode as the main window shows it and the tracks use it.
 struct TSBMDescription {
-    const char* Descr;   // caption (begins and ends with a blank)
-    int32_t Cursor;      // cursor number (0 default arrow)
-    int32_t SpurTyp;     // 0 any, 1 wave, 2 projector, 3 control, 4 scene, 5 DMX
+    const char* Descr; // caption (begins and ends with a blank)
+    int32_t Cursor;    // cursor number (0 default arrow)
+    int32_t SpurTyp;   // 0 any, 1 wave, 2 projector, 3 control, 4 scene, 5 DMX
     bool ClearActualCommandOnActivate;
 };
 const TSBMDescription& SBMDescription(TSBMModus Mode);

@@ -63,7 +63,8 @@ TEST(MehrSpurModes, SpeedScrollDirection) {
     struct Case {
         int32_t X, Y, ExpectX, ExpectY;
     };
-    for (const Case& c : {Case{30, 5, 30, 0}, Case{5, 30, 0, 30}, Case{15, 15, 15, 15}, Case{-30, -9, -30, 0}}) {
+    for (const Case& c :
+         {Case{30, 5, 30, 0}, Case{5, 30, 0, 30}, Case{15, 15, 15, 15}, Case{-30, -9, -30, 0}}) {
         int32_t x = c.X, y = c.Y;
         FilterSpeedScrollDirection(x, y);
         EXPECT_EQ(x, c.ExpectX) << c.X << "," << c.Y;

@@ -14,14 +14,14 @@
 #include "timeline/MehrSpurRange.h"
 
 #include <QImage>
-#include <QStringList>
-#include <algorithm>
 #include <QPointF>
+#include <QStringList>
 #include <QWidget>
+#include <algorithm>
 #include <array>
-#include <functional>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 class QLabel;
 class QMouseEvent;
@@ -55,9 +55,15 @@ public:
     virtual double Grid_Length() const;
     virtual int64_t GridPosition(int64_t Position) const;
 
-    int64_t AreaStart() const override { return const_cast<TBaseCustomMehrSpurControl*>(this)->Range().AreaStart(); }
-    int64_t AreaStop() const override { return const_cast<TBaseCustomMehrSpurControl*>(this)->Range().AreaStop(); }
-    int64_t Locator() const override { return const_cast<TBaseCustomMehrSpurControl*>(this)->Range().Locator(); }
+    int64_t AreaStart() const override {
+        return const_cast<TBaseCustomMehrSpurControl*>(this)->Range().AreaStart();
+    }
+    int64_t AreaStop() const override {
+        return const_cast<TBaseCustomMehrSpurControl*>(this)->Range().AreaStop();
+    }
+    int64_t Locator() const override {
+        return const_cast<TBaseCustomMehrSpurControl*>(this)->Range().Locator();
+    }
     int32_t HeaderPanelWidth() const override { return FHeaderPanelWidth; }
     void SetHeaderPanelWidth(int32_t Value) override { FHeaderPanelWidth = std::clamp(Value, 180, 400); }
     int32_t Height() const override { return height(); }
@@ -87,7 +93,9 @@ public:
     // The track under the screen cursor; false when there is none.
     virtual bool FindTrackAtMouse(TCustomSpurControl*& FoundSpurControl) const;
     // A point of a track in the coordinates of the panel that stacks them.
-    virtual QPoint MapToMultitrackPanel(const QWidget* From, QPoint Pos) const { return From->mapTo(this, Pos); }
+    virtual QPoint MapToMultitrackPanel(const QWidget* From, QPoint Pos) const {
+        return From->mapTo(this, Pos);
+    }
     virtual void UpdateLocatorWindow(int32_t /*Mode*/) {}
     virtual void RepaintHeaderPanel(TCustomSpurControl* Track);
     // The program clock in ms (tests drive their own).
@@ -260,8 +268,8 @@ public:
     virtual void DrawBackgroundBand(QPainter& Graph, int32_t X1, int32_t X2, TBackgroundType BackgroundType,
                                     TBackgroundType HighlightType);
     virtual void PaintContents(QPainter& /*SpurGraph*/) {}
-    void PaintCommandList(TCommandList* CommandList, int64_t FromPosition, int64_t ToPosition, QPainter& SpurGraph,
-                          bool NegativeLayers);
+    void PaintCommandList(TCommandList* CommandList, int64_t FromPosition, int64_t ToPosition,
+                          QPainter& SpurGraph, bool NegativeLayers);
     const QRect& SpurClipRect() const { return FSpurClipRect; }
 
     // ----- mouse editing -----

@@ -3,8 +3,6 @@
 // the mouse offers), the snapped position change of a drag and the release
 // that ends an operation.
 
-#include "timeline/forms/CustomSpurControl.h"
-
 #include "core/Globale_Definitionen_Designtime.h"
 #include "core/Globale_Definitionen_Texts.h"
 #include "core/HighPerformanceTimer.h"
@@ -17,6 +15,7 @@
 #include "model/GlobalMedia_Manager.h"
 #include "timeline/MehrSpurControlHost.h"
 #include "timeline/MehrSpur_Modes.h"
+#include "timeline/forms/CustomSpurControl.h"
 #include "ui/ApplicationStyles.h"
 
 #include <QCursor>
@@ -25,8 +24,6 @@
 #include <exception>
 
 namespace marlith {
-
-
 
 namespace {
 
@@ -62,8 +59,8 @@ bool IsTrackOwnMode(TMehrSpurmodus M) {
 }
 
 void LogMouseException(const char* Where, const std::exception& e) {
-    TBaseCustomMehrSpurControl::LogMultitrackMessage(QString::fromLatin1(Where) + QStringLiteral(" exception: ") +
-                                                     QString::fromUtf8(e.what()));
+    TBaseCustomMehrSpurControl::LogMultitrackMessage(
+        QString::fromLatin1(Where) + QStringLiteral(" exception: ") + QString::fromUtf8(e.what()));
 }
 
 } // namespace
@@ -98,8 +95,9 @@ void TBaseCustomMehrSpurControl::SetMehrSpurModus(TMehrSpurmodus Value) {
         return;
     TCommandListmanager* m = CommandListManager();
     TCommandListProject* projekt = m ? m->MehrSpurProjekt() : nullptr;
-    if (m && (FMehrSpurModus == msmScaleCommand || (FMehrSpurModus >= msmQuovantaObjectLoadObject_Scale_FadeInArea_Start &&
-                                                    FMehrSpurModus <= msmQuovantaObjectLoadObject_Scale_FadeoutArea_End)))
+    if (m && (FMehrSpurModus == msmScaleCommand ||
+              (FMehrSpurModus >= msmQuovantaObjectLoadObject_Scale_FadeInArea_Start &&
+               FMehrSpurModus <= msmQuovantaObjectLoadObject_Scale_FadeoutArea_End)))
         m->Scaler_Reset();
     FUndoMerkenAtCalcActualCommandMehrSpurModus = false;
     if (FMehrSpurModus != msmIdle && Value == msmIdle) {
@@ -218,7 +216,8 @@ TMehrSpurmodus TCustomSpurControl::CalcNextMehrSpurModus() {
         return msmMoveCommand;
     }
     // Rectangle.
-    if (((sbm == SBM_Normal && (MausKeys & (mkLeft | mkRight | mkShift | mkCtrl | mkMiddle)) == (mkLeft | mkCtrl)) ||
+    if (((sbm == SBM_Normal &&
+          (MausKeys & (mkLeft | mkRight | mkShift | mkCtrl | mkMiddle)) == (mkLeft | mkCtrl)) ||
          (sbm == SBM_SelectRect && leftDown)) &&
         !host.CommandEditor_IsOpen()) {
         SetDefaultCursor(110);
@@ -252,8 +251,8 @@ TMehrSpurmodus TCustomSpurControl::CalcNextMehrSpurModus() {
                 grab(stopPx, msmMoveAreaStop);
         }
         const uint32_t keys = MausKeys & (mkLeft | mkRight | mkShift | mkCtrl | mkMiddle);
-        if (result == msmIdle &&
-            (keys == (mkLeft | mkCtrl) || keys == (mkLeft | mkShift) || (keys == mkLeft && sbm == SBM_MarkArea))) {
+        if (result == msmIdle && (keys == (mkLeft | mkCtrl) || keys == (mkLeft | mkShift) ||
+                                  (keys == mkLeft && sbm == SBM_MarkArea))) {
             if (sbm == SBM_MarkArea)
                 tl->SetSpurBearbeitungsModus(SBM_Normal);
             SetDefaultCursor(crSizeWE);
@@ -276,8 +275,8 @@ TMehrSpurmodus TCustomSpurControl::CalcNextMehrSpurModus() {
             result = msmMoveLocator;
         }
     }
-    if (result == msmIdle && m && CommandsMayBeAccessed() &&
-        !KeyReadsDown(LeftMouseButtonKey()) && m->CommandsInProgressCount() > 0)
+    if (result == msmIdle && m && CommandsMayBeAccessed() && !KeyReadsDown(LeftMouseButtonKey()) &&
+        m->CommandsInProgressCount() > 0)
         m->ClearCommandsInProgress(nullptr);
     if (result == msmIdle)
         SpurBearbeitungsModusChanged();
@@ -298,7 +297,9 @@ bool TCustomSpurControl::MehrSpurModusVerarbeitung() {
     const float upp = SamplesPerPixel();
     const bool xChanged = MausPos.x() != MausPosOld.x();
     const int64_t mouse = PixelToPosition(MausPos.x(), true);
-    auto snap = [&](int64_t Old) { return m ? m->SnapPos(nullptr, mouse, Old, upp, false, false, 8) : mouse; };
+    auto snap = [&](int64_t Old) {
+        return m ? m->SnapPos(nullptr, mouse, Old, upp, false, false, 8) : mouse;
+    };
     switch (tl->MehrSpurModus()) {
     case msmMoveLocator: {
         if ((MausKeys & mkRight) && !(MausKeysOld & mkRight) && tl->OnMausChangeLocatorAndClickRight)
@@ -440,8 +441,9 @@ TMehrSpurmodus TCustomSpurControl::CalcActualCommandMehrSpurModus() {
     return mode;
 }
 
-bool TCustomSpurControl::CalcDeltaX(TCustomCommand* ACommand, int64_t BasePos, int64_t& DeltaX, int64_t NewBasePos,
-                                    bool SnapExcludeSelected, bool SnapExcludeCommandsInProgress) {
+bool TCustomSpurControl::CalcDeltaX(TCustomCommand* ACommand, int64_t BasePos, int64_t& DeltaX,
+                                    int64_t NewBasePos, bool SnapExcludeSelected,
+                                    bool SnapExcludeCommandsInProgress) {
     DeltaX = 0;
     bool result = false;
     const int64_t mouse = PixelToPosition(MausPos.x(), true);
@@ -494,18 +496,18 @@ bool TCustomSpurControl::CalcDeltaX(TCustomCommand* ACommand, int64_t BasePos, i
                 } else {
                     s += std::abs(s / 3);
                     const double f = fine > 0 ? fine : 1.0;
-                    DeltaX = ACommand->RasterPosition(
-                                 RoundEvenClamped(std::trunc(double(BasePos + s) / f) * f)) -
-                             BasePos;
+                    DeltaX =
+                        ACommand->RasterPosition(RoundEvenClamped(std::trunc(double(BasePos + s) / f) * f)) -
+                        BasePos;
                 }
                 if (std::llabs(raw) <= std::llabs(DeltaX))
                     DeltaX = 0;
             }
         } else {
             if (services.SnapModeChecked() && m)
-                DeltaX = ACommand->RasterPosition(m->SnapPos(ACommand, BasePos + raw, BasePos, SamplesPerPixel(),
-                                                              SnapExcludeSelected, SnapExcludeCommandsInProgress,
-                                                              8)) -
+                DeltaX = ACommand->RasterPosition(m->SnapPos(ACommand, BasePos + raw, BasePos,
+                                                             SamplesPerPixel(), SnapExcludeSelected,
+                                                             SnapExcludeCommandsInProgress, 8)) -
                          BasePos;
             else
                 DeltaX = ACommand->RasterPosition(BasePos + raw) - BasePos;
@@ -576,8 +578,8 @@ void TCustomSpurControl::ReleaseStep(bool ModeReset, bool Release) {
     }
     if (ModeReset && !(MausKeys & mkCtrl)) {
         const TSBMModus sbm = tl->SpurBearbeitungsModus();
-        if (now - tl->SpurBearbeitungsModus_LastChangedTime() > 200 && sbm != SBM_Locked && sbm != SBM_Normal &&
-            sbm != SBM_StretchSelectedCommands)
+        if (now - tl->SpurBearbeitungsModus_LastChangedTime() > 200 && sbm != SBM_Locked &&
+            sbm != SBM_Normal && sbm != SBM_StretchSelectedCommands)
             tl->SetSpurBearbeitungsModus(SBM_Normal);
     }
 }
@@ -651,8 +653,8 @@ void TCustomSpurControl::MouseMoveMessage(QPoint Pos, uint32_t Keys) {
                 ProcessMehrSpurModus();
                 const TMehrSpurmodus mode = tl->MehrSpurModus();
                 if (!dragDrop && mode != msmIdle) {
-                    if ((MausKeys & (mkLeft | mkRight)) && tl->FUndoMerkerSelectedCommand && !IsTrackOwnMode(mode) &&
-                        tl->UndoMerkerNextIdleMerkenIn == 0)
+                    if ((MausKeys & (mkLeft | mkRight)) && tl->FUndoMerkerSelectedCommand &&
+                        !IsTrackOwnMode(mode) && tl->UndoMerkerNextIdleMerkenIn == 0)
                         tl->UndoMerkerNextIdleMerkenIn = now + 200;
                     if (XAutoScrolling)
                         BehaltePositionImFenster(PixelToPosition(MausPos.x(), false), true, false);
@@ -679,8 +681,9 @@ void TCustomSpurControl::MouseMoveMessage(QPoint Pos, uint32_t Keys) {
                         TheHint += QStringLiteral("\r\nDist. to Locator: ") +
                                    services.PositionToTimeStr(actual->StartZeit() - tl->Locator());
                     else if (next == msmMoveDauer)
-                        TheHint += QStringLiteral("\r\nDist. to Locator: ") +
-                                   services.PositionToTimeStr(actual->StartZeit() + actual->Dauer() - tl->Locator());
+                        TheHint +=
+                            QStringLiteral("\r\nDist. to Locator: ") +
+                            services.PositionToTimeStr(actual->StartZeit() + actual->Dauer() - tl->Locator());
                 }
             } else if (next == msmMoveLocator) {
                 TheHint = QStringLiteral("Locator: ") + services.PositionToTimeStr(tl->Locator());
@@ -688,15 +691,18 @@ void TCustomSpurControl::MouseMoveMessage(QPoint Pos, uint32_t Keys) {
                 const bool start = next == msmMoveAreaStart;
                 TheHint = (start ? QStringLiteral("Area-Start: ") : QStringLiteral("Area-Stop: ")) +
                           services.PositionToTimeStr(start ? tl->AreaStart() : tl->AreaStop()) +
-                          QStringLiteral("\r\nLength: ") + services.PositionToTimeStr(tl->AreaStop() - tl->AreaStart()) +
+                          QStringLiteral("\r\nLength: ") +
+                          services.PositionToTimeStr(tl->AreaStop() - tl->AreaStart()) +
                           QStringLiteral("\r\n(Hold down SHIFT to move the entire area)");
             } else {
-                TheHint = QStringLiteral("Mouse: ") + services.PositionToTimeStr(PixelToPosition(MausPos.x(), true));
+                TheHint = QStringLiteral("Mouse: ") +
+                          services.PositionToTimeStr(PixelToPosition(MausPos.x(), true));
             }
         }
         if (!(MausKeys & (mkLeft | mkRight))) {
             TCustomSpurControl* old = tl->MausSpurControl;
-            if (tl->SpurBearbeitungsModus() == SBM_Locked || clFont_InHeaderPanelSubtrackHighlighted == clNone) {
+            if (tl->SpurBearbeitungsModus() == SBM_Locked ||
+                clFont_InHeaderPanelSubtrackHighlighted == clNone) {
                 if (old)
                     tl->RepaintHeaderPanel(old);
                 tl->MausSpurControl = nullptr;
@@ -805,7 +811,8 @@ void TCustomSpurControl::MouseButtonMessage(QPoint Pos, uint32_t Keys, Qt::Mouse
         } else if (!Down && Button == Qt::MiddleButton && !MausMoved && !(MausKeys & (mkLeft | mkRight))) {
             TMehrSpurRange& r = tl->Range();
             r.SetPosition(ShowModelServices().PlayPosition() - r.Bereich() / 2);
-        } else if (!Down && Button == Qt::RightButton && !(MausKeys & mkLeft) && !MausMoved && sbm != SBM_Locked) {
+        } else if (!Down && Button == Qt::RightButton && !(MausKeys & mkLeft) && !MausMoved &&
+                   sbm != SBM_Locked) {
             tl->PopupSpur = this;
             actual = m ? m->ActualCommand() : nullptr;
             if (actual && actual->SpurControlClass() && SpurControlClass() &&

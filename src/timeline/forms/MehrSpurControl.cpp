@@ -42,7 +42,8 @@ struct TSpurControlRegistryEntry {
 
 std::vector<TSpurControlRegistryEntry>& SpurControlRegistry() {
     static std::vector<TSpurControlRegistryEntry> r{
-        {CustomSpurControlClass(), [](TMehrSpurControl* T, QWidget* P) { return new TCustomSpurControl(T, P); }}};
+        {CustomSpurControlClass(),
+         [](TMehrSpurControl* T, QWidget* P) { return new TCustomSpurControl(T, P); }}};
     return r;
 }
 
@@ -57,7 +58,8 @@ std::mutex& DeferredRequestsLockOf() {
 namespace {
 
 QString KeyOfTrack(const TCustomSpurControl* T) {
-    return QString::number(T->Address()) + (T->SpurControlClass() ? T->SpurControlClass()->ClassName() : QString());
+    return QString::number(T->Address()) +
+           (T->SpurControlClass() ? T->SpurControlClass()->ClassName() : QString());
 }
 
 bool ExactClass(const TCustomSpurControl* T, TSpurControlClass C) {
@@ -281,7 +283,8 @@ TCustomSpurControl* TMehrSpurControl::AddTrack(int32_t Nr, TSpurControlClass Spu
         setUpdatesEnabled(wasVisible || true);
         return nullptr;
     }
-    panel->resize(panel->width(), std::max(MinTrackPanelHeight, track->PredefinedTrackHeight(int(pth_Standard))));
+    panel->resize(panel->width(),
+                  std::max(MinTrackPanelHeight, track->PredefinedTrackHeight(int(pth_Standard))));
     int32_t highest = 0;
     if (Nr < 0) {
         for (int32_t i = GetTrackCount() - 1; i >= 0; --i) {
@@ -414,7 +417,8 @@ TSpurControlView* TMehrSpurControl::TrackOfClassAndAddress(TSpurControlClass Spu
     for (int32_t i = 0; i < GetTrackCount(); ++i)
         if (ExactClass(Tracks(i), SpurClass) && Tracks(i)->Address() == Address)
             return Tracks(i);
-    if (!CreateIfNotExist || !SpurClass || Address < SpurClass->MinAddress() || Address > SpurClass->MaxAddress())
+    if (!CreateIfNotExist || !SpurClass || Address < SpurClass->MinAddress() ||
+        Address > SpurClass->MaxAddress())
         return nullptr;
     TCustomSpurControl* t = AddTrack(-1, SpurClass, false, false);
     if (!t)
@@ -425,7 +429,8 @@ TSpurControlView* TMehrSpurControl::TrackOfClassAndAddress(TSpurControlClass Spu
     return t;
 }
 
-TSpurPanel* TMehrSpurControl::TrackPanelOfClassAndAddress(TSpurControlClass SpurClass, int32_t Address) const {
+TSpurPanel* TMehrSpurControl::TrackPanelOfClassAndAddress(TSpurControlClass SpurClass,
+                                                          int32_t Address) const {
     for (int32_t i = 0; i < GetTrackCount(); ++i)
         if (ExactClass(Tracks(i), SpurClass) && Tracks(i)->Address() == Address)
             return TrackPanels(i);
@@ -436,9 +441,11 @@ bool TMehrSpurControl::ExistsTrackOfClassAndAddress(TSpurControlClass ASpurClass
     return TrackPanelOfClassAndAddress(ASpurClass, AAddress) != nullptr;
 }
 
-bool TMehrSpurControl::ExistsSelectedTrackOfClassAndAddress(TSpurControlClass ASpurClass, int32_t AAddress) const {
+bool TMehrSpurControl::ExistsSelectedTrackOfClassAndAddress(TSpurControlClass ASpurClass,
+                                                            int32_t AAddress) const {
     for (int32_t i = 0; i < GetTrackCount(); ++i)
-        if (ExactClass(Tracks(i), ASpurClass) && Tracks(i)->Address() == AAddress && Tracks(i)->TrackSelected())
+        if (ExactClass(Tracks(i), ASpurClass) && Tracks(i)->Address() == AAddress &&
+            Tracks(i)->TrackSelected())
             return true;
     return false;
 }
@@ -466,7 +473,8 @@ int32_t TMehrSpurControl::AddressOfTrackAtMausPos(TSpurControlClass ASpurClass, 
     return Default;
 }
 
-bool TMehrSpurControl::NoOtherTrackTypeBetween(int32_t TrackIndex1, int32_t TrackIndex2, TSpurControlClass SpurClass,
+bool TMehrSpurControl::NoOtherTrackTypeBetween(int32_t TrackIndex1, int32_t TrackIndex2,
+                                               TSpurControlClass SpurClass,
                                                bool TrueExact_FalseInherited) const {
     const int32_t last = std::max(GetTrackCount() - 1, 0);
     int32_t a = std::clamp(std::min(TrackIndex1, TrackIndex2), 0, last);
@@ -613,8 +621,8 @@ void TMehrSpurControl::FindTrackClose(TFindTrackData& D) {
 // ---------------------------------------------------------------------------
 // Repaints
 
-void TMehrSpurControl::Invalidate_Tracks(bool RecalcVisibility, bool ForceRebuildBackground, const QRect* UpdateRect,
-                                         bool DirectUpdate) {
+void TMehrSpurControl::Invalidate_Tracks(bool RecalcVisibility, bool ForceRebuildBackground,
+                                         const QRect* UpdateRect, bool DirectUpdate) {
     if (ForceRebuildBackground)
         ForceRebuildSpurPaintResources();
     for (int32_t i = GetTrackCount() - 1; i >= 0; --i) {
@@ -652,14 +660,17 @@ void TMehrSpurControl::Invalidate_TracksOfClassAndAddress(TSpurControlClass Spur
             Tracks(i)->Invalidate();
 }
 
-void TMehrSpurControl::Invalidate_HeaderPanelsOfClassAndAddress(TSpurControlClass SpurClass, int32_t Address) {
+void TMehrSpurControl::Invalidate_HeaderPanelsOfClassAndAddress(TSpurControlClass SpurClass,
+                                                                int32_t Address) {
     for (int32_t i = 0; i < GetTrackCount(); ++i)
-        if (ExactClass(Tracks(i), SpurClass) && Tracks(i)->Address() == Address && Tracks(i)->IsTrackVisible())
+        if (ExactClass(Tracks(i), SpurClass) && Tracks(i)->Address() == Address &&
+            Tracks(i)->IsTrackVisible())
             Tracks(i)->RedrawHeaderPanel = true;
 }
 
-void TMehrSpurControl::InvalidateArea_TracksOfClassAndAddress(int64_t X1, int64_t X2, TSpurControlClass SpurClass,
-                                                              int32_t Address, TCommandClass CommandClass) {
+void TMehrSpurControl::InvalidateArea_TracksOfClassAndAddress(int64_t X1, int64_t X2,
+                                                              TSpurControlClass SpurClass, int32_t Address,
+                                                              TCommandClass CommandClass) {
     for (int32_t i = 0; i < GetTrackCount(); ++i) {
         TCustomSpurControl* t = Tracks(i);
         if ((!SpurClass || ClassOrDescendant(t, SpurClass)) && (Address < 0 || t->Address() == Address) &&
@@ -752,8 +763,10 @@ void TMehrSpurControl::LayoutChildren() {
         return;
     // The area bar spans exactly the track area so that its pixels and the
     // tracks' pixels are the same positions.
-    const int32_t trackWidth = GetTrackCount() > 0 ? Tracks(0)->width() : std::max(1, width() - FHeaderPanelWidth - 2);
-    const int32_t trackLeft = GetTrackCount() > 0 ? Tracks(0)->mapTo(this, QPoint(0, 0)).x() : FHeaderPanelWidth + 2;
+    const int32_t trackWidth =
+        GetTrackCount() > 0 ? Tracks(0)->width() : std::max(1, width() - FHeaderPanelWidth - 2);
+    const int32_t trackLeft =
+        GetTrackCount() > 0 ? Tracks(0)->mapTo(this, QPoint(0, 0)).x() : FHeaderPanelWidth + 2;
     FScrollBarLeftBumper->setFixedWidth(std::max(1, trackLeft));
     FScrollBar->setFixedWidth(std::max(1, trackWidth));
 }

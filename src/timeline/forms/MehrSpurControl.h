@@ -12,11 +12,10 @@
 // width splitter, track, height sizer). THeaderPanel: the left part of a row;
 // dragging it with Ctrl moves the track, without Ctrl selects a run.
 
+#include "model/GlobalMedia_Manager_Interfaces.h"
 #include "timeline/MehrSpurRange.h"
 #include "timeline/MehrSpur_Modes.h"
 #include "timeline/forms/CustomSpurControl.h"
-
-#include "model/GlobalMedia_Manager_Interfaces.h"
 
 #include <QImage>
 #include <QPointer>
@@ -150,7 +149,8 @@ struct TFindTrackData {
 };
 
 // Creates a track control of one class for a row.
-using TSpurControlCreator = std::function<TCustomSpurControl*(TMehrSpurControl* Timeline, QWidget* SpurPanel)>;
+using TSpurControlCreator =
+    std::function<TCustomSpurControl*(TMehrSpurControl* Timeline, QWidget* SpurPanel)>;
 // Registers the widget class of a track class under its name (the track
 // kinds register themselves at start-up).
 void RegisterSpurControlCreator(TSpurControlClass SpurClass, TSpurControlCreator Creator);
@@ -161,7 +161,9 @@ TSpurControlClass SpurControlClassByName(const QString& Name);
 TCustomSpurControl* CreateRegisteredSpurControl(TSpurControlClass SpurClass, TMehrSpurControl* Timeline,
                                                 QWidget* SpurPanel);
 
-class TMehrSpurControl : public TBaseCustomMehrSpurControl, public TMediaMehrSpurControl, public TMehrSpurRangeHost {
+class TMehrSpurControl : public TBaseCustomMehrSpurControl,
+                         public TMediaMehrSpurControl,
+                         public TMehrSpurRangeHost {
     Q_OBJECT
 public:
     // Owner: the tab sheet the control fills.
@@ -201,9 +203,11 @@ public:
     int32_t IndexOfTrack(const TSpurPanel* ATrack) const;
     TCustomSpurControl* AddTrack(int32_t Nr, TSpurControlClass SpurControlClass, bool ScrollIn,
                                  bool EnableTrack) override;
-    TCustomSpurControl* AddTrack(int32_t Nr, const QString& SpurControlClassName, bool ScrollIn, bool EnableTrack);
-    TSpurControlView* CreateAndAddTrack(int32_t Nr, const QString& SpurControlClassName, const QString& SectionStr,
-                                        TSectionItemDatei& ZielDatei, bool ScrollIn, bool EnableTrack) override;
+    TCustomSpurControl* AddTrack(int32_t Nr, const QString& SpurControlClassName, bool ScrollIn,
+                                 bool EnableTrack);
+    TSpurControlView* CreateAndAddTrack(int32_t Nr, const QString& SpurControlClassName,
+                                        const QString& SectionStr, TSectionItemDatei& ZielDatei,
+                                        bool ScrollIn, bool EnableTrack) override;
     // False, and nothing removed, for a number outside the list.
     bool RemoveTrack(int32_t Nr);
     void CheckTrackList(bool ReSort) override;
@@ -245,7 +249,8 @@ public:
     void Invalidate_HeaderPanelsOfClassAndAddress(TSpurControlClass SpurClass, int32_t Address) override;
     void InvalidateArea_TracksOfClassAndAddress(int64_t X1, int64_t X2, TSpurControlClass SpurClass,
                                                 int32_t Address, TCommandClass CommandClass) override;
-    void ForceInvalidateInIdleAction_TracksOfClassAndAddress(TSpurControlClass SpurClass, int32_t Address) override;
+    void ForceInvalidateInIdleAction_TracksOfClassAndAddress(TSpurControlClass SpurClass,
+                                                             int32_t Address) override;
     void UpdateTracks() override;
     void TracksDisplaySettings() override;
     void ContainsSelectedCommandsUpdate() override;
@@ -267,7 +272,8 @@ public:
     void ScrollInViewTrackNr(int32_t Nr) override;
     void FitTracksToHeight() override;
     void IdleAction(int64_t IdleTime) override;
-    bool BehaltePositionImFenster(int64_t CheckPosition, bool ChangeCursorPos, TSpurControlView* SpurControl) override;
+    bool BehaltePositionImFenster(int64_t CheckPosition, bool ChangeCursorPos,
+                                  TSpurControlView* SpurControl) override;
     bool BehalteMausImFenster(bool ChangeCursorPos, TSpurControlView* SpurControl) override;
     bool BehalteMausYImFenster(int32_t NewXPos, bool ChangeCursorPos) override;
     QPoint MapToMultitrackPanel(const QWidget* From, QPoint Pos) const override;

@@ -1,8 +1,6 @@
 // The timeline's edit modes with the edit lock, its smooth horizontal
 // scrolling, its vertical scrolling and the work of its idle pass.
 
-#include "timeline/forms/MehrSpurControl.h"
-
 #include "core/Global_Log.h"
 #include "core/Globale_Definitionen_Designtime.h"
 #include "model/CommandList_Manager.h"
@@ -12,6 +10,7 @@
 #include "model/CommandList_Manager_ProjektDateiManager.h"
 #include "model/GlobalMedia_Manager.h"
 #include "timeline/MehrSpurControlHost.h"
+#include "timeline/forms/MehrSpurControl.h"
 #include "timeline/forms/ScrollZoomBars.h"
 #include "timeline/forms/VerticalWindowBar.h"
 
@@ -61,7 +60,8 @@ void TMehrSpurControl::SetSpurBearbeitungsModus(TSBMModus Value) {
             if (!p->EnableEditPassword().isEmpty()) {
                 QString typed;
                 if (!host.InputQuery(QStringLiteral("Password check"),
-                                     QStringLiteral("Enter the password to disable locked-mode"), typed, true))
+                                     QStringLiteral("Enter the password to disable locked-mode"), typed,
+                                     true))
                     typed.clear();
                 accepted = !typed.isEmpty() && p->VerifyEnableEditPassword(typed);
             }
@@ -154,11 +154,12 @@ bool TMehrSpurControl::PaintScrollTrack() {
     if (r != TScrollStepResult::Shift)
         return false;
     // The headers do not move: only the track area shifts.
-    const int32_t left = GetTrackCount() > 0 ? Tracks(0)->mapTo(this, QPoint(0, 0)).x() : FHeaderPanelWidth + 4;
+    const int32_t left =
+        GetTrackCount() > 0 ? Tracks(0)->mapTo(this, QPoint(0, 0)).x() : FHeaderPanelWidth + 4;
     const QRect area(left, 0, width() - left, height());
     scroll(-c, 0, area);
-    const QRect strip = c > 0 ? QRect(area.right() - c - 3 + 1, 0, c + 3, height())
-                              : QRect(area.left(), 0, -c + 4, height());
+    const QRect strip =
+        c > 0 ? QRect(area.right() - c - 3 + 1, 0, c + 3, height()) : QRect(area.left(), 0, -c + 4, height());
     update(strip);
     FScrollBar->repaint();
     return true;
@@ -243,8 +244,8 @@ bool TMehrSpurControl::BehalteMausYImFenster(int32_t NewXPos, bool ChangeCursorP
 void TMehrSpurControl::FitTracksToHeight() {
     TShowModelServices& services = ShowModelServices();
     const int32_t count = GetTrackCount();
-    if (MehrSpurControlHost().WindowsArranging() || services.MainWindowClosing() || FMehrSpurPanel->height() <= 0 ||
-        count == 0)
+    if (MehrSpurControlHost().WindowsArranging() || services.MainWindowClosing() ||
+        FMehrSpurPanel->height() <= 0 || count == 0)
         return;
     std::vector<int32_t> heights;
     for (int32_t i = 0; i < count; ++i)
@@ -275,7 +276,8 @@ void TMehrSpurControl::FitTracksToHeight() {
         Tracks(i)->NeedsUpdateIsTrackVisible();
         y += TrackPanels(i)->height();
     }
-    LogMultitrackMessage(QStringLiteral("Adjusting track-heights to fit in [%1]...OK").arg(FMehrSpurPanel->height()));
+    LogMultitrackMessage(
+        QStringLiteral("Adjusting track-heights to fit in [%1]...OK").arg(FMehrSpurPanel->height()));
 }
 
 // ---------------------------------------------------------------------------
@@ -298,8 +300,11 @@ void TMehrSpurControl::DeleteDragInsertedCommands() {
     for (TCustomCommand* c : keep)
         c->SetSelected(false);
     m->DeleteAllSelected(false, false);
+    const bool multi = m->MultiSelect;
+    m->MultiSelect = true;
     for (TCustomCommand* c : keep)
         c->SetSelected(true);
+    m->MultiSelect = multi;
 }
 
 void TMehrSpurControl::IdleAction(int64_t IdleTime) {
@@ -330,10 +335,10 @@ void TMehrSpurControl::IdleAction(int64_t IdleTime) {
             int32_t y = FSpeedScrollPixelsInIdleAction.y();
             FilterSpeedScrollDirection(x, y);
             if (x != 0)
-                FRange.SetPosition(FRange.Position() +
-                                   int64_t(std::trunc(double(FRange.PixelToPosition(x, true) -
-                                                             FRange.LastScroll_Position) *
-                                                      0.02)));
+                FRange.SetPosition(
+                    FRange.Position() +
+                    int64_t(std::trunc(double(FRange.PixelToPosition(x, true) - FRange.LastScroll_Position) *
+                                       0.02)));
             if (y != 0) {
                 FSpeedScrollPixelsInIdleActionF.setY(FSpeedScrollPixelsInIdleActionF.y() + y * 0.02);
                 if (std::fabs(FSpeedScrollPixelsInIdleActionF.y()) > 1) {
@@ -389,7 +394,8 @@ void TMehrSpurControl::IdleAction(int64_t IdleTime) {
             }
         }
     } catch (const std::exception& e) {
-        LogMultitrackMessage(QStringLiteral("TMehrSpurControl.IdleAction exception: ") + QString::fromUtf8(e.what()));
+        LogMultitrackMessage(QStringLiteral("TMehrSpurControl.IdleAction exception: ") +
+                             QString::fromUtf8(e.what()));
     }
 }
 

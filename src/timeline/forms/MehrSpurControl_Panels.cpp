@@ -1,13 +1,12 @@
 // The rows of the timeline: the multitrack panel that stacks them, the track
 // panel of one row and the header panel with its drag.
 
-#include "timeline/forms/MehrSpurControl.h"
-
 #include "core/Globale_Definitionen_Texts.h"
 #include "core/forms/Globale_Definitionen_Widgets.h"
 #include "model/CommandList_Manager.h"
 #include "model/CommandList_Manager_Access.h"
 #include "model/GlobalMedia_Manager.h"
+#include "timeline/forms/MehrSpurControl.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -71,7 +70,8 @@ public:
 protected:
     void mousePressEvent(QMouseEvent* E) override { FStartX = E->globalPosition().toPoint().x(); }
     void mouseMoveEvent(QMouseEvent* E) override {
-        if (!(E->buttons() & Qt::LeftButton) || !FPanel->SpurControl() || !FPanel->SpurControl()->HeaderPanel())
+        if (!(E->buttons() & Qt::LeftButton) || !FPanel->SpurControl() ||
+            !FPanel->SpurControl()->HeaderPanel())
             return;
         QWidget* header = FPanel->SpurControl()->HeaderPanel();
         const int dx = E->globalPosition().toPoint().x() - FStartX;
@@ -103,8 +103,9 @@ protected:
     }
     void mouseMoveEvent(QMouseEvent* E) override {
         if (E->buttons() & Qt::LeftButton)
-            FPanel->resize(FPanel->width(),
-                           std::max(MinTrackPanelHeight, FStartHeight + E->globalPosition().toPoint().y() - FStartY));
+            FPanel->resize(
+                FPanel->width(),
+                std::max(MinTrackPanelHeight, FStartHeight + E->globalPosition().toPoint().y() - FStartY));
     }
     void mouseReleaseEvent(QMouseEvent*) override { FPanel->EvResize(this); }
 
@@ -217,7 +218,8 @@ void THeaderPanel::DragOverEvent(THeaderPanel* Source, QPoint Pos, bool& Accept)
                         panel->SetTrackNr(mine);
                     tl->UpdateTracks();
                     const QPoint global = mapToGlobal(Pos);
-                    QCursor::setPos(Source->mapToGlobal(QPoint(Source->mapFromGlobal(global).x(), Source->height() / 2)));
+                    QCursor::setPos(
+                        Source->mapToGlobal(QPoint(Source->mapFromGlobal(global).x(), Source->height() / 2)));
                 } else if (HeaderPanelAktion() == HPA_SelectTracks) {
                     while (i != mine) {
                         i += mine < i ? -1 : 1;
@@ -351,7 +353,8 @@ void TMehrSpurPanel::Setze_Top(int32_t Wert, bool OnlyIfNotVisible) {
     move(x(), Wert);
 }
 
-void TMehrSpurPanel::Setze_Height(int32_t Wert, bool FitAllTracksHeightToPanel, bool FitPanelHeightToAllTracksHeight) {
+void TMehrSpurPanel::Setze_Height(int32_t Wert, bool FitAllTracksHeightToPanel,
+                                  bool FitPanelHeightToAllTracksHeight) {
     TReentryGuard guard(PanelSetzeHeightRunning);
     if (!guard.Entered() || !FMSControl)
         return;
@@ -404,7 +407,8 @@ void TMehrSpurPanel::Zoom(double Faktor) {
 // ---------------------------------------------------------------------------
 // TSpurPanel
 
-TSpurPanel::TSpurPanel(TMehrSpurPanel* AOwner) : QWidget(AOwner), FMSControl(AOwner ? AOwner->MSControl() : nullptr) {
+TSpurPanel::TSpurPanel(TMehrSpurPanel* AOwner)
+    : QWidget(AOwner), FMSControl(AOwner ? AOwner->MSControl() : nullptr) {
     setAutoFillBackground(true);
     setGeometry(0, AOwner ? AOwner->height() : 0, AOwner ? AOwner->width() : 100, 60);
     FHeightSizer = new TPanelHeightSizer(this);
@@ -470,7 +474,8 @@ void TSpurPanel::SetPredefinedTrackHeight(TPredefinedTrackHeight Wert, bool AllS
         THideScope hide(FMSControl);
         for (int32_t i = 0; i < FMSControl->GetTrackCount(); ++i)
             if (FMSControl->Tracks(i)->TrackSelected())
-                FMSControl->TrackPanels(i)->resize(width(), FMSControl->Tracks(i)->PredefinedTrackHeight(int(Wert)));
+                FMSControl->TrackPanels(i)->resize(width(),
+                                                   FMSControl->Tracks(i)->PredefinedTrackHeight(int(Wert)));
     } else if (FSpurControl) {
         resize(width(), FSpurControl->PredefinedTrackHeight(int(Wert)));
     }

@@ -2,23 +2,23 @@
 // rows sized and scrolled, headers dragged, tracks searched, the edit lock,
 // and mouse edits on real command lists.
 
-#include "TimelineFixture.h"
+#include "timeline/forms/MehrSpurControl.h"
 
+#include "TimelineFixture.h"
 #include "core/Globale_Definitionen_Texts.h"
 #include "model/CommandList_Manager_List.h"
-#include "timeline/MehrSpurControlHost.h"
-#include "timeline/forms/MehrSpurControl.h"
 #include "model/CommandList_Manager_Projekt.h"
 #include "model/GlobalMedia_Manager.h"
 #include "support/TestEnv.h"
-
-#include <QDir>
-#include <QFile>
+#include "timeline/MehrSpurControlHost.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QMouseEvent>
 #include <atomic>
 #include <map>
+#include <thread>
 
 namespace marlith::test {
 
@@ -32,7 +32,8 @@ TSpurControlClass WideTrackClass() {
 
 class TMSTestTrack : public TCustomSpurControl {
 public:
-    TMSTestTrack(TMehrSpurControl* T, QWidget* P, TSpurControlClass C) : TCustomSpurControl(T, P), FClass(C) {}
+    TMSTestTrack(TMehrSpurControl* T, QWidget* P, TSpurControlClass C)
+        : TCustomSpurControl(T, P), FClass(C) {}
     TSpurControlClass SpurControlClass() const override { return FClass; }
     int32_t UsedCommandListCount() const override { return 1; }
     TCommandList* UsedCommandList(int32_t, int32_t Address) const override {
@@ -96,7 +97,8 @@ protected:
         SetCommandListAccessManagerForTesting(&AccessManager);
         Manager = std::make_unique<TCommandListmanager>(&Project);
         for (TSpurControlClass c : {TestTrackClass(), WideTrackClass()})
-            RegisterSpurControlCreator(c, [c](TMehrSpurControl* T, QWidget* P) { return new TMSTestTrack(T, P, c); });
+            RegisterSpurControlCreator(
+                c, [c](TMehrSpurControl* T, QWidget* P) { return new TMSTestTrack(T, P, c); });
         SetMehrSpurControlHost(&Host);
         SetShowModelServices(&Services);
         SetAsyncKeyStateHook(&TestKeyState);
@@ -152,7 +154,8 @@ protected:
         Mouse(W, QEvent::MouseButtonPress, From, Qt::LeftButton, Qt::LeftButton, Mods);
         Now += 300; // past the anti-shake time
         // The first move after a press anchors the drag.
-        Mouse(W, QEvent::MouseMove, From + QPoint(To.x() > From.x() ? 1 : -1, 0), Qt::NoButton, Qt::LeftButton, Mods);
+        Mouse(W, QEvent::MouseMove, From + QPoint(To.x() > From.x() ? 1 : -1, 0), Qt::NoButton,
+              Qt::LeftButton, Mods);
         Mouse(W, QEvent::MouseMove, To, Qt::NoButton, Qt::LeftButton, Mods);
         Mouse(W, QEvent::MouseButtonRelease, To, Qt::LeftButton, Qt::NoButton, Mods);
         Now += 300;
@@ -198,7 +201,8 @@ TEST_F(TMehrSpurControlTest, AddTrackPlacesAndAddressesByClass) {
     EXPECT_FALSE(Control->RemoveTrack(-1));
     EXPECT_EQ(Control->GetTrackCount(), count);
     EXPECT_EQ(Control->TrackOfClassAndAddress(WideTrackClass(), 42, false), nullptr);
-    auto* created = dynamic_cast<TCustomSpurControl*>(Control->TrackOfClassAndAddress(WideTrackClass(), 42, true));
+    auto* created =
+        dynamic_cast<TCustomSpurControl*>(Control->TrackOfClassAndAddress(WideTrackClass(), 42, true));
     ASSERT_NE(created, nullptr);
     EXPECT_EQ(created->Address(), 42);
     EXPECT_EQ(Control->TrackOfClassAndAddress(WideTrackClass(), 100, true), nullptr);
@@ -268,7 +272,8 @@ TEST_F(TMehrSpurControlTest, NearestFirstSearchOrder) {
         Control->AddTrack(-1, WideTrackClass(), false, false);
     TFindTrackData d;
     std::vector<int32_t> order;
-    for (bool found = Control->FindFirstTrack(Control->Tracks(5), WideTrackClass(), d, false, false, true, false);
+    for (bool found =
+             Control->FindFirstTrack(Control->Tracks(5), WideTrackClass(), d, false, false, true, false);
          found; found = Control->FindNextTrack(d, false))
         order.push_back(d.ActualTrack->TrackIndex());
     Control->FindTrackClose(d);
@@ -279,7 +284,8 @@ TEST_F(TMehrSpurControlTest, NearestFirstSearchOrder) {
     for (int i : {2, 7, 8})
         Control->Tracks(i)->SetTrackSelected(true);
     order.clear();
-    for (bool found = Control->FindFirstTrack(Control->Tracks(5), WideTrackClass(), d, false, true, false, false);
+    for (bool found =
+             Control->FindFirstTrack(Control->Tracks(5), WideTrackClass(), d, false, true, false, false);
          found; found = Control->FindNextTrack(d, false))
         order.push_back(d.ActualTrack->TrackIndex());
     Control->FindTrackClose(d);
@@ -288,7 +294,8 @@ TEST_F(TMehrSpurControlTest, NearestFirstSearchOrder) {
     // The same class and address is found once per pass.
     Control->Tracks(8)->SetAddress(7);
     order.clear();
-    for (bool found = Control->FindFirstTrack(Control->Tracks(5), WideTrackClass(), d, false, true, false, false);
+    for (bool found =
+             Control->FindFirstTrack(Control->Tracks(5), WideTrackClass(), d, false, true, false, false);
          found; found = Control->FindNextTrack(d, false))
         order.push_back(d.ActualTrack->TrackIndex());
     Control->FindTrackClose(d);
@@ -348,11 +355,11 @@ TEST_F(TMehrSpurControlTest, EditModesAndTheEditLock) {
         int Questions;
     };
     const Step steps[] = {
-        {SBM_Locked, {{true, QString()}}, SBM_Locked, 1},            // lock, no password
-        {SBM_Normal, {}, SBM_Normal, 0},                             // nothing to ask
-        {SBM_Locked, {{false, QString()}}, SBM_Normal, 1},           // cancelled: stays unlocked
+        {SBM_Locked, {{true, QString()}}, SBM_Locked, 1},  // lock, no password
+        {SBM_Normal, {}, SBM_Normal, 0},                   // nothing to ask
+        {SBM_Locked, {{false, QString()}}, SBM_Normal, 1}, // cancelled: stays unlocked
         {SBM_InsertDVEXFadeCommands, {}, SBM_InsertDVEXFadeCommands, 0},
-        {SBM_AutoFadeDown, {}, SBM_InsertDVEXFadeCommands, 0},       // refused
+        {SBM_AutoFadeDown, {}, SBM_InsertDVEXFadeCommands, 0}, // refused
         {SBM_StretchSelectedCommands, {}, SBM_InsertDVEXFadeCommands, 0},
         {SBM_Normal, {}, SBM_Normal, 0},
     };
@@ -450,9 +457,53 @@ TEST_F(TMehrSpurControlTest, CommandDragsRecordOneUndoPair) {
 
 } // namespace marlith::test
 
+namespace marlith::test {
+
+TEST_F(TMehrSpurControlTest, IdlePassCarriesOutDeferredWork) {
+    ShowSheet();
+    Control->AddTrack(-1, TestTrackClass(), false, false);
+    TCustomSpurControl* wide = Control->AddTrack(-1, WideTrackClass(), false, false);
+    // A request from another thread waits for the idle pass.
+    std::thread([this] {
+        Control->ForceInvalidateInIdleAction_TracksOfClassAndAddress(WideTrackClass(), -1);
+    }).join();
+    EXPECT_FALSE(wide->NeedsInvalidateTrack());
+    Now += 1000;
+    Control->IdleAction(Now);
+    EXPECT_FALSE(wide->NeedsInvalidateTrack());
+    EXPECT_FALSE(Control->FForceInvalidateInIdleAction.load());
+
+    // A rebuild request drops the shared resources until the next paint.
+    BuildTimelinePaintResources();
+    Control->Invalidate_Tracks(false, true, nullptr, false);
+    EXPECT_FALSE(SpurPaintResourcesBuilt());
+}
+
+TEST_F(TMehrSpurControlTest, AbortedFileDragDeletesOnlyWhatItInserted) {
+    ShowSheet();
+    Control->AddTrack(-1, TestTrackClass(), false, false);
+    TTestPaintCommand* mine = Add(10000000, 10000000);
+    TTestPaintCommand* preview = Add(40000000, 10000000);
+    Manager->MultiSelect = true;
+    mine->SetSelected(true);
+    preview->SetSelected(true);
+    Manager->MultiSelect = false;
+    Control->DragInsertedCommands = {preview};
+    Control->FActual_DragDropFileName = QStringLiteral("/media/clip.wav");
+    Now += 1000;
+    Control->IdleAction(Now);
+    TCommandList* list = Manager->GetCommandList(TTestPaintCommand::Class(), 0, false);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->GetCommandCount(), 1);
+    EXPECT_EQ(list->GetCommand(0), mine);
+    EXPECT_TRUE(mine->Selected());
+    EXPECT_TRUE(Control->Actual_DragDropFileName().isEmpty());
+}
+
+} // namespace marlith::test
+
 // ---------------------------------------------------------------------------
 // The edit lock over a real project
-
 
 namespace marlith::test {
 
@@ -543,7 +594,8 @@ TEST_F(TEditLockTest, ClientForcedLockKeepsTheStoredPassword) {
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     // The project file is UTF-16.
     const QByteArray data = f.readAll();
-    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(data.constData()), data.size() / 2);
+    const QString text =
+        QString::fromUtf16(reinterpret_cast<const char16_t*>(data.constData()), data.size() / 2);
     EXPECT_TRUE(text.contains(QStringLiteral("EnableEditPassword=") + stored));
 }
 

@@ -3,7 +3,6 @@
 // screen exactly what a fresh paint gives.
 
 #include "TimelineFixture.h"
-
 #include "support/PictureCompare.h"
 #include "timeline/forms/MehrSpurControl.h"
 #include "timeline/forms/ScrollZoomBars.h"
@@ -115,7 +114,8 @@ protected:
 
 TEST_F(TMehrSpurWindowTest, WindowMatchesTheReference) {
     QString report;
-    EXPECT_TRUE(PicturesMatch(Screen(), QImage(ReferencePath()), QStringLiteral("multitrack_window"), &report))
+    EXPECT_TRUE(
+        PicturesMatch(Screen(), QImage(ReferencePath()), QStringLiteral("multitrack_window"), &report))
         << report.toStdString();
 }
 
@@ -142,7 +142,8 @@ TEST_F(TMehrSpurWindowTest, SmoothScrollingMatchesAFreshPaint) {
     Sheet->repaint();
     const QImage fresh = Screen();
     QString report;
-    EXPECT_TRUE(PicturesMatch(scrolled, fresh, QStringLiteral("multitrack_scrolled"), &report)) << report.toStdString();
+    EXPECT_TRUE(PicturesMatch(scrolled, fresh, QStringLiteral("multitrack_scrolled"), &report))
+        << report.toStdString();
 }
 
 } // namespace marlith::test
