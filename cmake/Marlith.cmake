@@ -95,7 +95,7 @@ function(marlith_add_test name)
     set(ARG_TIMEOUT 120)
   endif()
   add_executable(${name} ${ARG_SOURCES})
-  if(ARG_LABEL STREQUAL "gui" OR ARG_LABEL STREQUAL "glwindow")
+  if(ARG_LABEL STREQUAL "gui" OR ARG_LABEL STREQUAL "glwindow" OR ARG_LABEL STREQUAL "x11")
     target_link_libraries(${name} PRIVATE marlith_test_main_gui)
   else()
     target_link_libraries(${name} PRIVATE marlith_test_main)
@@ -117,9 +117,9 @@ function(marlith_add_test name)
   if(ARG_LABEL STREQUAL "gui")
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
   endif()
-  # Windows with GL on them need an X display: the test services start
-  # Xvfb when this build holds such tests.
-  if(ARG_LABEL STREQUAL "glwindow")
+  # Windows with GL on them and other real windows need an X display: the
+  # test services start Xvfb when this build holds such tests.
+  if(ARG_LABEL STREQUAL "glwindow" OR ARG_LABEL STREQUAL "x11")
     list(APPEND env "QT_QPA_PLATFORM=xcb")
     file(WRITE "${CMAKE_BINARY_DIR}/needs-xvfb" "")
   endif()

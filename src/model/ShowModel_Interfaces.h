@@ -588,6 +588,13 @@ public:
     virtual bool AbsoluteConnectionChecked() const { return false; }
 };
 
+// The multitrack control of a new project tab: the main window asks this
+// factory (installed by the timeline at start-up) for one control per tab,
+// with the tab sheet as owner. Without a factory the answer is nullptr.
+using TMehrSpurControlFactory = TMehrSpurControlView* (*)(QWidget* TabSheet);
+void SetMehrSpurControlFactory(TMehrSpurControlFactory Factory);
+TMehrSpurControlView* CreateMehrSpurControl(QWidget* TabSheet);
+
 // The sample rate the model assumes until the wave mixer answers.
 inline constexpr int32_t ShowModelDefaultSampleRate = 44100;
 

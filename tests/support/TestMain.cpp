@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <cstdlib>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -39,6 +40,14 @@ int main(int argc, char** argv) {
     if (!std::getenv("XDG_CACHE_HOME"))
         SetEnv("XDG_CACHE_HOME", h + QStringLiteral("/cache"));
 #ifdef MARLITH_TEST_GUI
+    // Tests of real windows (label x11) need an X display; without one they
+    // run on the offscreen platform and skip what needs the window system.
+    const char* label = std::getenv("MARLITH_TEST_LABEL");
+    const char* display = std::getenv("DISPLAY");
+    if (label && std::strcmp(label, "x11") == 0 && (!display || !*display)) {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        ::setenv("MARLITH_NO_X_DISPLAY", "1", 1);
+    }
     if (!std::getenv("QT_QPA_PLATFORM"))
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);

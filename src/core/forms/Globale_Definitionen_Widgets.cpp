@@ -205,6 +205,10 @@ void WidgetsCopyItems(QMenu* Dest, QMenu* Source, bool KeepTagged, bool KeepSubm
 
 } // namespace
 
+QCursor ProgramCursor(int Cursor) {
+    return WidgetsCursorOf(Cursor);
+}
+
 void InstallCoreWindowHooks() {
     SetScreenCursorHook(TScreenCursorHook{&WidgetsGetCursor, &WidgetsSetCursor});
     SetAsyncKeyStateHook(&WidgetsAsyncKeyState);

@@ -8,6 +8,7 @@
 #include <functional>
 
 class QAbstractSlider;
+class QCursor;
 class QLineEdit;
 class QMenu;
 class QWidget;
@@ -17,6 +18,10 @@ namespace marlith {
 // Installs the screen cursor, key state, system colour and program cursor
 // hooks of the core (before the units start).
 void InstallCoreWindowHooks();
+
+// The cursor of a cursor number: the program's own picture (101..170) when
+// loaded, else the standard shape.
+QCursor ProgramCursor(int Cursor);
 
 // Raises or lowers the number in the edit by one unit of the digit left of
 // the caret, with carry and borrow. The edit's own change signals are held

@@ -1,4 +1,5 @@
 #include "timeline/forms/CustomSpurControl.h"
+#include "timeline/forms/MehrSpurControl.h"
 
 #include "core/Datei_SectionItem.h"
 #include "core/Global_Log.h"
@@ -114,7 +115,7 @@ TCustomSpurControl::TCustomSpurControl(TBaseCustomMehrSpurControl* Timeline, QWi
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 
-    FHeaderPanel = new QWidget(SpurPanel);
+    FHeaderPanel = new THeaderPanel(this, SpurPanel);
     FHeaderPanel->setFixedWidth(Timeline ? Timeline->HeaderPanelWidth() : 180);
     FHeaderPanel->setToolTip(QStringLiteral("Locator-track"));
     TrackSymbol = new QLabel(FHeaderPanel);

@@ -14,14 +14,17 @@
 #include "timeline/MehrSpurRange.h"
 
 #include <QImage>
+#include <QPointF>
 #include <QStringList>
-#include <algorithm>
 #include <QWidget>
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 class QLabel;
+class QMouseEvent;
 
 namespace marlith {
 
@@ -52,9 +55,15 @@ public:
     virtual double Grid_Length() const;
     virtual int64_t GridPosition(int64_t Position) const;
 
-    int64_t AreaStart() const override { return const_cast<TBaseCustomMehrSpurControl*>(this)->Range().AreaStart(); }
-    int64_t AreaStop() const override { return const_cast<TBaseCustomMehrSpurControl*>(this)->Range().AreaStop(); }
-    int64_t Locator() const override { return const_cast<TBaseCustomMehrSpurControl*>(this)->Range().Locator(); }
+    int64_t AreaStart() const override {
+        return const_cast<TBaseCustomMehrSpurControl*>(this)->Range().AreaStart();
+    }
+    int64_t AreaStop() const override {
+        return const_cast<TBaseCustomMehrSpurControl*>(this)->Range().AreaStop();
+    }
+    int64_t Locator() const override {
+        return const_cast<TBaseCustomMehrSpurControl*>(this)->Range().Locator();
+    }
     int32_t HeaderPanelWidth() const override { return FHeaderPanelWidth; }
     void SetHeaderPanelWidth(int32_t Value) override { FHeaderPanelWidth = std::clamp(Value, 180, 400); }
     int32_t Height() const override { return height(); }
@@ -67,7 +76,57 @@ public:
     // The track under the mouse (cleared when it is destroyed).
     TCustomSpurControl* MausSpurControl = nullptr;
 
-private:
+    // ----- the mouse operation all tracks share -----
+    TMehrSpurmodus MehrSpurModus() const { return FMehrSpurModus; }
+    // Starts or ends a mouse operation: an ending operation records its
+    // undo step under the mode's caption when something changed.
+    virtual void SetMehrSpurModus(TMehrSpurmodus Value);
+    TMehrSpurmodus NextMehrSpurModus() const { return FNextMehrSpurModus; }
+    void SetNextMehrSpurModus(TMehrSpurmodus Value) { FNextMehrSpurModus = Value; }
+    bool MehrSpurModusIdle() const override { return FMehrSpurModus == msmIdle; }
+    TSBMModus SpurBearbeitungsModus() const override { return FSpurBearbeitungsModus; }
+    int64_t SpurBearbeitungsModus_LastChangedTime() const { return FSpurBearbeitungsModus_LastChangedTime; }
+    TSpurControlView* ActualSpurControl() const override;
+    void SetActualSpurControl(TSpurControlView* Track) override;
+    TCustomSpurControl* ActualSpurControlTrack() const { return FActualSpurControl; }
+    void ResetUndoMerkerSelectedCommand() override { FUndoMerkerSelectedCommand = nullptr; }
+    // The track under the screen cursor; false when there is none.
+    virtual bool FindTrackAtMouse(TCustomSpurControl*& FoundSpurControl) const;
+    // A point of a track in the coordinates of the panel that stacks them.
+    virtual QPoint MapToMultitrackPanel(const QWidget* From, QPoint Pos) const {
+        return From->mapTo(this, Pos);
+    }
+    virtual void UpdateLocatorWindow(int32_t /*Mode*/) {}
+    virtual void RepaintHeaderPanel(TCustomSpurControl* Track);
+    // The program clock in ms (tests drive their own).
+    int64_t Now() const;
+    std::function<int64_t()> Clock;
+
+    void SetAreaStart(int64_t Value) override { Range().SetAreaStart(Value); }
+    void SetAreaStop(int64_t Value) override { Range().SetAreaStop(Value); }
+    std::function<void(TCustomSpurControl* Sender)> OnMausChangeLocatorAndClickRight;
+    TCustomSpurControl* PopupSpur = nullptr;
+    bool MerkeUndoVersion = false;
+    TCustomCommand* FUndoMerkerSelectedCommand = nullptr;
+    bool FUndoMerkenAtCalcActualCommandMehrSpurModus = false;
+    bool FUndoMerkenAtCalcActualCommandMehrSpurModus_IsBefore = false;
+    int64_t UndoMerkerNextIdleMerkenIn = 0;
+    bool StartPlaybackAfterReleasingLMB = false;
+    bool MoveLocatorCheckForFreezeScreen = false;
+    QPoint FScrollPixelsInIdleAction;
+    QPoint FSpeedScrollPixelsInIdleAction;
+    QPointF FSpeedScrollPixelsInIdleActionF;
+    QRect SelectRect;
+    int64_t SelectPositionLeft = 0;
+    int64_t SelectPositionRight = 0;
+
+protected:
+    TMehrSpurmodus FMehrSpurModus = msmIdle;
+    TMehrSpurmodus FNextMehrSpurModus = msmIdle;
+    TSBMModus FSpurBearbeitungsModus = SBM_Normal;
+    int64_t FSpurBearbeitungsModus_LastChangedTime = 0;
+    TCustomSpurControl* FActualSpurControl = nullptr;
+
     int32_t FHeaderPanelWidth = 180;
 };
 
@@ -183,6 +242,12 @@ public:
     void NeuZeichnen(int64_t X1, int64_t X2, int32_t Y1, int32_t Y2);
     virtual void NeuZeichnen(int64_t X1, int64_t X2, TCommandClass aCommandClass);
     void NeuZeichnen_Regionen(int64_t Pos1, int64_t Dauer1, int64_t Pos2, int64_t Dauer2);
+    // Whether the header background must be rebuilt (the flag is cleared).
+    bool ConsumeHeaderBackgroundRebuild() {
+        const bool r = NeedsRebuildHeaderPanelBackground;
+        NeedsRebuildHeaderPanelBackground = false;
+        return r;
+    }
     // Frees the background tiles: they are rebuilt at the next paint.
     void ForceRebuildBackground();
     // Whether the commands may be read now (no rebuild runs and no other
@@ -203,11 +268,59 @@ public:
     virtual void DrawBackgroundBand(QPainter& Graph, int32_t X1, int32_t X2, TBackgroundType BackgroundType,
                                     TBackgroundType HighlightType);
     virtual void PaintContents(QPainter& /*SpurGraph*/) {}
-    void PaintCommandList(TCommandList* CommandList, int64_t FromPosition, int64_t ToPosition, QPainter& SpurGraph,
-                          bool NegativeLayers);
+    void PaintCommandList(TCommandList* CommandList, int64_t FromPosition, int64_t ToPosition,
+                          QPainter& SpurGraph, bool NegativeLayers);
     const QRect& SpurClipRect() const { return FSpurClipRect; }
 
+    // ----- mouse editing -----
+    // The timeline's mode; setting it starts or ends the shared operation.
+    TMehrSpurmodus GetMehrSpurModus() const override;
+    void SetMehrSpurModus(TMehrSpurmodus Value) override;
+    void SetDefaultCursor(int32_t Cursor) override;
+    int32_t DefaultCursor() const { return FDefaultCursor; }
+    void SpurBearbeitungsModusChanged() override;
+    // The mode the mouse state starts (with a button down) or would start.
+    virtual TMehrSpurmodus CalcNextMehrSpurModus();
+    // One mouse move of the modes the track handles itself (locator, area
+    // edges, rectangle); false for the others.
+    virtual bool MehrSpurModusVerarbeitung();
+    // One mouse move handed to the actual command.
+    virtual bool ActualCommandMehrSpurModusVerarbeitung();
+    bool ProcessMehrSpurModus();
+    TMehrSpurmodus CalcActualCommandMehrSpurModus();
+    bool CalcDeltaX(TCustomCommand* ACommand, int64_t BasePos, int64_t& DeltaX, int64_t NewBasePos,
+                    bool SnapExcludeSelected, bool SnapExcludeCommandsInProgress) override;
+    void SetMausPos(QPoint APos, bool MoveMouse);
+    void SetMausPosXToBasePos(int64_t BasePos, bool MoveMouse) override;
+    // The mouse entry points (the Qt handlers call them with the event's
+    // point and key bits).
+    void MouseMoveMessage(QPoint Pos, uint32_t Keys);
+    void MouseButtonMessage(QPoint Pos, uint32_t Keys, Qt::MouseButton Button, bool Down);
+    void MouseDoubleClickMessage(QPoint Pos, uint32_t Keys, Qt::MouseButton Button);
+
+    QPoint MausPosOld, MausPosDown, MausPosScreenBased, MausPosScreenBasedOld, MausPosScreenBasedDown;
+    uint32_t MausKeysOld = 0;
+    bool XAutoScrolling = false;
+    bool YAutoScrolling = false;
+    QString TheHint;
+    int64_t NextPossibleModeResetTime = 0;
+    int64_t DontProcessMouseMoveMessagesUntilTimeMS = 0;
+    bool CanDeselectActualCommandByLeftClick = false;
+    int64_t TimeUntileLMBUPDeselects = 0;
+    int64_t CalcDeltaX_MausToAnkerOffset = INT64_MAX;
+    int32_t CalcDeltaX_OldPixel = 0;
+    int64_t CalcDeltaX_OldMausX_Position = 0;
+    int64_t MausToCommandYOffset = 0;
+
 protected:
+    void mouseMoveEvent(QMouseEvent* Event) override;
+    void mousePressEvent(QMouseEvent* Event) override;
+    void mouseReleaseEvent(QMouseEvent* Event) override;
+    void mouseDoubleClickEvent(QMouseEvent* Event) override;
+    // Ends the mouse operation on a button release.
+    void ReleaseStep(bool ModeReset, bool Release);
+    bool MausMessageAllowed() const;
+
     void paintEvent(QPaintEvent* Event) override;
     void resizeEvent(QResizeEvent* Event) override;
     virtual void TrackResized() {}
@@ -234,6 +347,10 @@ private:
     // Set from any thread through the timeline's deferred repaint.
     std::atomic<bool> FNeedsInvalidateTrack{false};
     bool PaintRekursion = false;
+    bool WndProcRekursion = false;
+    bool ProcessVerarbeitung_Rekursion = false;
+    bool MehrSpurModusRekursion = false;
+    int32_t FDefaultCursor = 0;
     QRect FSpurClipRect;
     std::array<QImage, BackgroundTypeCount> FCachedBackground;
     std::array<int32_t, BackgroundTypeCount> FCachedBackroundHeight{};

@@ -1,0 +1,58 @@
+#pragma once
+
+// What the timeline asks of the main window. The main window installs one
+// object per process; until then every answer is a safe default (grid off,
+// nothing open, nothing shown, prompts cancelled).
+
+#include "timeline/MehrSpurRange.h"
+
+#include <QPoint>
+#include <QString>
+#include <cstdint>
+
+class QWidget;
+
+namespace marlith {
+
+class TCustomCommand;
+
+class TMehrSpurControlHost {
+public:
+    virtual ~TMehrSpurControlHost() = default;
+    // The checked state of the grid mode action.
+    virtual bool GridChecked() const { return false; }
+    // How the view follows the locator.
+    virtual TScrollMode ScrollMode() const { return smPages; }
+    // The window manager arranges the windows (track heights stay).
+    virtual bool WindowsArranging() const { return false; }
+    // A command editor window is open.
+    virtual bool CommandEditor_IsOpen() const { return false; }
+    // Opens the command editor for a command.
+    virtual void OpenCommandEditor(TCustomCommand* /*Command*/) {}
+    // Shows the named popup menu at a screen point for a component.
+    virtual void ShowPopupMenu(const QString& /*Name*/, QWidget* /*Component*/, QPoint /*ScreenPos*/) {}
+    // Playback of the media manager.
+    virtual bool IsPlaying() const { return false; }
+    virtual void StartPlayback() {}
+    virtual void PausePlayback() {}
+    // A passing hint in the status bar.
+    virtual void StatusHint(const QString& /*Text*/) {}
+    // Keys go to the window, not to an edit field.
+    virtual void ClearActiveControl() {}
+    // The insert-values modes that fit a track kind of the edit-mode table.
+    virtual void InsertValuesModesForTrackKind(int32_t /*SpurTyp*/) {}
+    // The renderer shows object status information.
+    virtual void SetShowObjectStatusInformations(bool /*Value*/) {}
+    // Asks for a text; false when cancelled. Password hides the typing.
+    virtual bool InputQuery(const QString& /*Caption*/, const QString& /*Prompt*/, QString& /*Value*/,
+                            bool /*Password*/) {
+        return false;
+    }
+};
+
+// The installed host; a default object when none is installed.
+TMehrSpurControlHost& MehrSpurControlHost();
+// Installs Host (nullptr restores the defaults); it must live until replaced.
+void SetMehrSpurControlHost(TMehrSpurControlHost* Host);
+
+} // namespace marlith
