@@ -1,5 +1,6 @@
 // The start-up and shutdown order of the whole program.
 
+#include "timeline/forms/MehrSpurControl.h"
 #include "app/ProgramForms.h"
 #include "app/ProgramUnits.h"
 #include "app/QuovantaManagerSeed.h"
@@ -124,6 +125,8 @@ int RunFirstInstance(int argc, char** argv) {
     StartupManager_ListenForHandOver();
     PreFormStartup();
     app::InstallShowModelWiring();
+    // Project tabs get their multitrack control from the timeline.
+    InstallMehrSpurControlFactory();
     // The window framework and the window style come before any window.
     UseGlobalSettingsForUi();
     InstallWindowFramework();

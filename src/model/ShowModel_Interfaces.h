@@ -598,13 +598,6 @@ TMehrSpurControlView* CreateMehrSpurControl(QWidget* TabSheet);
 // The sample rate the model assumes until the wave mixer answers.
 inline constexpr int32_t ShowModelDefaultSampleRate = 44100;
 
-// The multitrack control of a new project tab: the main window asks this
-// factory (installed by the timeline at start-up) for one control per tab,
-// with the tab sheet as owner. Without a factory the answer is nullptr.
-using TMehrSpurControlFactory = TMehrSpurControlView* (*)(QWidget* TabSheet);
-void SetMehrSpurControlFactory(TMehrSpurControlFactory Factory);
-TMehrSpurControlView* CreateMehrSpurControl(QWidget* TabSheet);
-
 // The installed services; a default object when none was installed.
 TShowModelServices& ShowModelServices();
 // Installs Services (nullptr restores the defaults). The object must live
