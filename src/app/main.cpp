@@ -1,6 +1,5 @@
 // The start-up and shutdown order of the whole program.
 
-#include "timeline/forms/MehrSpurControl.h"
 #include "app/ProgramForms.h"
 #include "app/ProgramUnits.h"
 #include "app/QuovantaManagerSeed.h"
@@ -17,6 +16,7 @@
 #include "ui/ApplicationStyles.h"
 #include "ui/UiSettings.h"
 #include "ui/forms/WindowFramework_Install.h"
+#include "timeline/forms/MehrSpurControl.h"
 
 #include <QApplication>
 #include <QCoreApplication>
