@@ -96,6 +96,26 @@ TZRL_InteractivityValueClass* FindValueObject(int32_t Type, int32_t Address) {
     return object;
 }
 
+// The four fields both messages start with, and the value object they name.
+struct TInteractivityMessageHead {
+    int64_t StartTime = 0;
+    int64_t OffsetTime = 0;
+    TZRL_InteractivityValueClass* Object = nullptr;
+};
+
+// False for a value type outside 0 .. 8 (refused without a word); a damaged
+// field or an address without a device throws.
+bool ReadMessageHead(TInteractivityFieldReader& R, TInteractivityMessageHead& Head) {
+    const int64_t type = R.Int("value type");
+    if (!IsValidInteractivityValueClassType(static_cast<int32_t>(std::clamp<int64_t>(type, -1, 9))))
+        return false;
+    const int32_t address = R.Int32("address", 0, InteractivityMaxDeviceAddress);
+    Head.StartTime = R.Int("start time");
+    Head.OffsetTime = R.Int("offset");
+    Head.Object = FindValueObject(static_cast<int32_t>(type), address);
+    return true;
+}
+
 // Cuts the message off Text; false when Text is not this message.
 bool CutMessage(const QString& Keyword, const QString& Text, QString& Params) {
     if (Text.isEmpty())
@@ -165,13 +185,12 @@ bool Eval_InteractivityInputDataString(const QString& Text) {
         return false;
     try {
         TInteractivityFieldReader r(params);
-        const int64_t type = r.Int("value type");
-        if (!IsValidInteractivityValueClassType(static_cast<int32_t>(std::clamp<int64_t>(type, -1, 9))))
+        TInteractivityMessageHead h;
+        if (!ReadMessageHead(r, h))
             return false;
-        const int32_t address = r.Int32("address", 0, InteractivityMaxDeviceAddress);
-        const int64_t startTime = r.Int("start time");
-        const int64_t offsetTime = r.Int("offset");
-        TZRL_InteractivityValueClass* object = FindValueObject(static_cast<int32_t>(type), address);
+        TZRL_InteractivityValueClass* object = h.Object;
+        const int64_t startTime = h.StartTime;
+        const int64_t offsetTime = h.OffsetTime;
         const int32_t n = r.Int32("value count", 0, object->Num_Limits());
         std::vector<float> values(static_cast<size_t>(n));
         for (float& v : values)
@@ -201,13 +220,12 @@ bool Eval_InteractivityInputLiveCorrectionDataString(const QString& Text) {
         return false;
     try {
         TInteractivityFieldReader r(params);
-        const int64_t type = r.Int("value type");
-        if (!IsValidInteractivityValueClassType(static_cast<int32_t>(std::clamp<int64_t>(type, -1, 9))))
+        TInteractivityMessageHead h;
+        if (!ReadMessageHead(r, h))
             return false;
-        const int32_t address = r.Int32("address", 0, InteractivityMaxDeviceAddress);
-        const int64_t startTime = r.Int("start time");
-        const int64_t offsetTime = r.Int("offset");
-        TZRL_InteractivityValueClass* object = FindValueObject(static_cast<int32_t>(type), address);
+        TZRL_InteractivityValueClass* object = h.Object;
+        const int64_t startTime = h.StartTime;
+        const int64_t offsetTime = h.OffsetTime;
         // A correction carries the state of every value of the object.
         const int32_t n = r.Int32("value count", object->Num_Limits(), object->Num_Limits());
         std::vector<float> soll(static_cast<size_t>(n)), speed(soll.size()), begin(soll.size()), ist(soll.size());

@@ -530,6 +530,10 @@ private:
     // The deferred jump at a loop video's end: jumps and restores the
     // status it had.
     void ExecDeferredJump();
+    // Whether a timecode event may be processed now (then it is marked as
+    // being processed).
+    enum TTimeCodeEntry { tceTaken, tceBusy, tceRecursion };
+    TTimeCodeEntry EnterTimeCodeEvent();
     void UpdateAllDevicesAt(int64_t P);
     double DoGetPlaybackRate();
 

@@ -263,23 +263,36 @@ bool TGlobalMediaManager::CheckExec_OnGotoFrom_SyncToVideoEnd(int64_t OldLocator
 // ---------------------------------------------------------------------------
 // Timecode
 
+namespace {
+
+// Ends the processing of one timecode event on every way out.
+struct TTimeCodeEventScope {
+    std::atomic<bool>& Flag;
+    ~TTimeCodeEventScope() { Flag.store(false); }
+};
+
+} // namespace
+
+TGlobalMediaManager::TTimeCodeEntry TGlobalMediaManager::EnterTimeCodeEvent() {
+    if (ApplicationInactive.load() || GetIsProjectLoading() || IsBusy())
+        return tceBusy;
+    // One event at a time: the flag is tested and set in one step.
+    return FTimeCodeProcessTimeCodeRekursion.exchange(true) ? tceRecursion : tceTaken;
+}
+
 TMediaTimeCodeState TGlobalMediaManager::TimeCodeState() const {
     std::lock_guard lock(FTimeCode_CS);
     return FTimeCode;
 }
 
 bool TGlobalMediaManager::ProcessTimeCode(int64_t TimeCodeTime, TMediaTimeCodeDevice& Device, bool SetPositionOnly) {
-    const bool busy = ApplicationInactive.load() || GetIsProjectLoading() || IsBusy();
-    // One event at a time: the flag is tested and set in one step.
-    if (busy || FTimeCodeProcessTimeCodeRekursion.exchange(true)) {
-        Device.SetTimeCodeInfoStr(busy ? QStringLiteral("ignored > system busy...")
-                                       : QStringLiteral("ignored > recursion..."));
+    const TTimeCodeEntry entry = EnterTimeCodeEvent();
+    if (entry != tceTaken) {
+        Device.SetTimeCodeInfoStr(entry == tceBusy ? QStringLiteral("ignored > system busy...")
+                                                   : QStringLiteral("ignored > recursion..."));
         return false;
     }
-    struct TClearFlag {
-        std::atomic<bool>& Flag;
-        ~TClearFlag() { Flag.store(false); }
-    } clearFlag{FTimeCodeProcessTimeCodeRekursion};
+    TTimeCodeEventScope scope{FTimeCodeProcessTimeCodeRekursion};
 
     std::unique_lock lock(FTimeCode_CS);
     TMediaTimeCodeState& tc = FTimeCode;
@@ -372,13 +385,9 @@ bool TGlobalMediaManager::ProcessTimeCode(int64_t TimeCodeTime, TMediaTimeCodeDe
 
 bool TGlobalMediaManager::ProcessFreeTimeCode(int64_t TimeCodeTime, TMediaTimeCodeDevice& Device,
                                               bool SetPositionOnly) {
-    if (ApplicationInactive.load() || GetIsProjectLoading() || IsBusy() ||
-        FTimeCodeProcessTimeCodeRekursion.exchange(true))
+    if (EnterTimeCodeEvent() != tceTaken)
         return false;
-    struct TClearFlag {
-        std::atomic<bool>& Flag;
-        ~TClearFlag() { Flag.store(false); }
-    } clearFlag{FTimeCodeProcessTimeCodeRekursion};
+    TTimeCodeEventScope scope{FTimeCodeProcessTimeCodeRekursion};
 
     std::unique_lock lock(FTimeCode_CS);
     TMediaTimeCodeState& tc = FTimeCode;
