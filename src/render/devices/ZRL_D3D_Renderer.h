@@ -330,7 +330,9 @@ public:
     void SetBlendOutDurationDefault(int32_t Value);
     void SetBlendOutDurationActual(int32_t Value);
     bool Renderer_TimerEnabled() const;
-    void SetRenderer_TimerEnabled(bool Value);
+    // Switching off waits up to 10 s for the frame thread to stop drawing;
+    // false when it did not.
+    bool SetRenderer_TimerEnabled(bool Value);
     void SetBackgroundColor(const D3DCOLORVALUE& Value);
     D3DCOLORVALUE BackgroundColor() const;
     // Recomputes whether a re-initialisation or only a viewport adjustment is

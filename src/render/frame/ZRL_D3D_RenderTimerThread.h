@@ -52,7 +52,7 @@ public:
     // Whether the calling thread is this frame thread.
     bool IsCurrentThread() const;
     // The thread is ending or has ended.
-    bool Terminating() const { return Terminate_Signal.load() || (FRunning && Execute_Finished.load()); }
+    bool Terminating() const { return Terminate_Signal.load() || Execute_Finished.load(); }
     bool Running() const { return FRunning; }
 
     // One pass of the frame loop on the calling thread.
