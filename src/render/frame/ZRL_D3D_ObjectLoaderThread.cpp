@@ -201,24 +201,30 @@ void TZRL_D3D_ObjectLoaderThread::UnloadOrWait() {
             if (r.FPermanentObjectsManager)
                 r.FPermanentObjectsManager->Clear();
             r.LoadingObjects_NumTexturesUpdated = 0;
-            ObjectLoaderIsIdle_Event.SetEvent();
-            NoObjectsLoaded_Event.SetEvent();
-            IdleWait();
         } catch (...) {
-            int32_t one = 1;
-            r.ObjectLoaderUnloadObjects.compare_exchange_strong(one, 0);
+            EndUnloadPass();
             throw;
         }
-        int32_t one = 1;
-        r.ObjectLoaderUnloadObjects.compare_exchange_strong(one, 0);
-        if (r.FDontLoadObjectsTime > 0)
-            r.FDontLoadObjectsTime.exchange(static_cast<int32_t>(clock.NowMS() + 1000));
+        // The single unload is over before anybody learns that nothing is
+        // loaded, so a waiting caller sees the loader back in its normal mode.
+        EndUnloadPass();
+        ObjectLoaderIsIdle_Event.SetEvent();
+        NoObjectsLoaded_Event.SetEvent();
+        IdleWait();
         return;
     }
     const int32_t dontLoad = r.FDontLoadObjectsTime;
     if (dontLoad > 0 && clock.NowMS() >= dontLoad)
         r.FDontLoadObjectsTime.exchange(0);
     IdleWait();
+}
+
+void TZRL_D3D_ObjectLoaderThread::EndUnloadPass() {
+    auto& r = *Assigned_Renderer;
+    int32_t one = 1;
+    r.ObjectLoaderUnloadObjects.compare_exchange_strong(one, 0);
+    if (r.FDontLoadObjectsTime > 0)
+        r.FDontLoadObjectsTime.exchange(static_cast<int32_t>(r.Clock().NowMS() + 1000));
 }
 
 void TZRL_D3D_ObjectLoaderThread::IdleWait() {

@@ -72,6 +72,7 @@ private:
     void LoadPass();
     void UnloadOrWait();
     void IdleWait();
+    void EndUnloadPass();
 
     std::thread FThread;
     bool FRunning = false;
