@@ -151,7 +151,8 @@ TEST(RendererLifecycle, OnlyTheFirstOfConcurrentRequestsIsRegisteredAndLogged) {
     for (auto& t : threads)
         t.join();
     EXPECT_EQ(registered.load(), 1);
-    const QStringList texts = log.Texts();
+    // The renderer's own threads log their start beside the requests.
+    const QStringList texts = log.Texts().filter(QStringLiteral("Force Re-Init ("));
     ASSERT_EQ(texts.size(), 1);
     EXPECT_TRUE(texts[0].startsWith(QStringLiteral("Force Re-Init (Thread ")));
     // Only the wishes of the registered request are kept.

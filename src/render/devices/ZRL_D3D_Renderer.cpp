@@ -155,6 +155,10 @@ TZRL_D3D_Renderer::TZRL_D3D_Renderer(PQuovanta_CompleteGlobalDeviceStatus aGloba
     : FClock(Clock ? Clock : &ZRLProgramClock()) {
     try {
         CreateRenderer(aGlobal_Status);
+        // With the program clock the threads run; a renderer on a clock of
+        // its own is driven by its owner one step at a time.
+        if (FClock == &ZRLProgramClock())
+            StartThreads();
     } catch (...) {
         // The members built so far free themselves; the renderer must not
         // stay visible half built.
@@ -315,7 +319,23 @@ void TZRL_D3D_Renderer::CreateRenderer(PQuovanta_CompleteGlobalDeviceStatus aGlo
 }
 
 TZRL_D3D_Renderer::~TZRL_D3D_Renderer() {
+    StopThreads();
     DestroyRenderer();
+}
+
+void TZRL_D3D_Renderer::StartThreads() {
+    if (FObjectLoaderThread)
+        FObjectLoaderThread->Start();
+    if (FRenderThread)
+        FRenderThread->Start();
+}
+
+void TZRL_D3D_Renderer::StopThreads() {
+    // The frame thread first: it may wait for loading to finish.
+    if (FRenderThread)
+        FRenderThread->Stop();
+    if (FObjectLoaderThread)
+        FObjectLoaderThread->Stop();
 }
 
 void TZRL_D3D_Renderer::DestroyRenderer() {

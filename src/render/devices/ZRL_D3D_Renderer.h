@@ -115,6 +115,10 @@ public:
     TZRL_D3D_Renderer& operator=(const TZRL_D3D_Renderer&) = delete;
 
     TZRLClock& Clock() { return *FClock; }
+    // Starts the frame and loader threads (the constructor does when the
+    // renderer runs on the program clock); stops and joins them.
+    void StartThreads();
+    void StopThreads();
 
     // The render device in use (nil until device initialisation made one).
     std::shared_ptr<gl::TRenderDevice> RenderDevice() const;
@@ -326,7 +330,9 @@ public:
     void SetBlendOutDurationDefault(int32_t Value);
     void SetBlendOutDurationActual(int32_t Value);
     bool Renderer_TimerEnabled() const;
-    void SetRenderer_TimerEnabled(bool Value);
+    // Switching off waits up to 10 s for the frame thread to stop drawing;
+    // false when it did not.
+    bool SetRenderer_TimerEnabled(bool Value);
     void SetBackgroundColor(const D3DCOLORVALUE& Value);
     D3DCOLORVALUE BackgroundColor() const;
     // Recomputes whether a re-initialisation or only a viewport adjustment is
@@ -365,6 +371,10 @@ public:
     bool UnloadAll() const { return ObjectLoaderUnloadObjects.load() != 0; }
     // Has the object loader unload every object once.
     void UnloadObjects();
+    // Queues every loaded image with content for a full reload.
+    void ReloadObjects();
+    // The lock of the referenced-object list.
+    TZRLCriticalSection& References_Lock() const { return References_CS; }
     void SetUnloadAll(bool Value);
     void VideoPlayerAdd(TZRL_VideoPlayer* aVideoPlayer);
     void VideoPlayerRemove(TZRL_VideoPlayer* aVideoPlayer);
@@ -428,6 +438,58 @@ public:
     std::function<void()> DeviceSetupHook;
     std::function<void()> AdjustGlobalViewPortHook;
     std::function<void(const QString& Prefix)> PresentationWatchdogHook;
+
+    // ---- Frame loop (render/frame/ZRL_D3D_RenderTimerThread.cpp) -------------------
+    // What the frame loop reads of the show: whether the media manager
+    // exists, whether it is stopped, its play position (100 ns) and the
+    // position of live clock 0 (100 ns). Without a hook: a running show at 0.
+    struct TZRL_FrameMediaState {
+        bool Exists = true;
+        bool Stopped = false;
+        int64_t PlayPosition = 0;
+        int64_t LiveClockPosition = 0;
+    };
+    std::function<TZRL_FrameMediaState()> FrameMediaStateHook;
+    // The video engine's per-frame work: render newly arrived frames (true
+    // when done), clear its in-sync marks, recompute its busy flag.
+    std::function<bool(bool RepaintAll)> RenderNewVideoFramesHook;
+    std::function<void()> ResetVideoFramesAreRenderedHook;
+    std::function<void()> UpdateIsAnyVideoBusyHook;
+    // VR output: whether it is active; submission of the eye textures
+    // (left, right) with the compositor's result (0: done).
+    std::function<bool()> VRActiveHook;
+    std::function<int32_t(gl::TTextureHandle Left, gl::TTextureHandle Right)> VRSubmitEyesHook;
+    // Draws one head (FCurrentSwapChainNr / FCurrentViewportNr): binds the
+    // head's back buffer, clears it and calls EvRenderScene; false on failure.
+    bool RenderScene();
+    void ResetVideoFramesAreRendered();
+    bool VRActive() const { return VRActiveHook && VRActiveHook(); }
+    // Frame-loop statistics and per-frame state.
+    int64_t RenderTime_FrameBegin_MS = 0, RenderTime_FrameEndOld = 0, RenderTime_FrameEndBeforePresent = 0,
+            RenderTime_FrameEndBehindPresent = 0, RenderTime_FrameEndBehindVideo = 0;
+    int32_t RenderTime_Present = 0, RenderTime_sPosition = 0, RenderTime_DrawingSceneTotal = 0;
+    float RenderTimeAverage_DrawingSceneAfterPresent = 10.0f, RenderTime_IntervallOld = 100000.0f;
+    std::atomic<float> RenderAverageFPS{0.0f}, RenderTime_LastFPS{0.0f}, RenderMaxFPS{0.0f};
+    std::atomic<int64_t> TimeToWaitForNextFrame{-1};
+    int64_t FOldPlayPosition = 0, FOldPlayPositionMS = 0, FActualPlayPosition = 0;
+    float FLiveClockPositionS_ForCurrentFrame = 0, FLiveClockPositionS_ForCurrentFrame_ZeroToOne = 0,
+          FLiveClockPositionS_ForCurrentFrame_Sin = 0, FLiveClockPositionS_ForCurrentFrame_Cos = 1;
+    int32_t TotalObjectsDrawn = 0, TotalTrianglesCount = 0, TotalTextureCount = 0, TotalModificationsCount = 0,
+            TotalMaskCalculationsCount = 0, TotalNormalCalculationsCount = 0, TotalSortedTriangles = 0,
+            TotalLitTriangles = 0, TotalLights = 0, TotalStatebuffersUpdated = 0, TotalVertexbuffersUpdated = 0,
+            TotalCamerasOrViewsUpdated = 0;
+    QString InfoStr_FreeCameras, STR_DrawOrderList, STR_Rendertargets_Set, STR_Rendertargets_Blurred,
+        STR_Rendertargets_UnCleared, STR_Rendertargets_Unfilled;
+    std::atomic<int32_t> FCurrentHeadCountNrOnAdapter{0}, FViewportsPerSwapChain{1};
+    std::atomic<bool> FrameWillBeComplete{false};
+    std::atomic<bool> FNeedsRepaintAllVideoTextures{false};
+    std::atomic<HRESULT> FCheckDeviceStateResult{0};
+    std::atomic<TThreadPriority> FActualPriority{TThreadPriority::tpNormal};
+    uint32_t FFreezeScreenTimeOut_Internal = 0;
+    // Head rows of the head layout (set by the head layout; 1 by default).
+    std::atomic<int32_t> Used_HeadsY{1};
+    // Swap chains of the output device in use (0 without one).
+    int32_t Used_SwapChains() const;
 
     // =================================================================================
     // Fields. Names and start values follow the renderer's field groups.

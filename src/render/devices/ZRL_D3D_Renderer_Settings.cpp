@@ -419,20 +419,25 @@ bool TZRL_D3D_Renderer::Renderer_TimerEnabled() const {
     return FRenderThread && FRenderThread->FRenderTimerEnabled_Event.IsSet();
 }
 
-void TZRL_D3D_Renderer::SetRenderer_TimerEnabled(bool Value) {
+bool TZRL_D3D_Renderer::SetRenderer_TimerEnabled(bool Value) {
     if (!FRenderThread || Value == Renderer_TimerEnabled())
-        return;
+        return true;
     FRenderThread->FRenderTimerIsInactive_Event.ResetEvent();
     if (Value) {
         FRenderThread->FRenderTimerEnabled_Event.SetEvent();
         RendererLog(QStringLiteral("RenderTimer[ON]"));
-        return;
+        return true;
     }
     RendererLog(QStringLiteral("RenderTimer[OFF]..."));
     FRenderThread->FRenderTimerEnabled_Event.ResetEvent();
-    if (!FRenderThread->Terminating())
-        FRenderThread->FRenderTimerIsInactive_Event.WaitFor(10000);
+    // The frame thread answers within a frame; a thread that does not is
+    // still drawing, and the caller must know it.
+    if (!FRenderThread->Terminating() && !FRenderThread->FRenderTimerIsInactive_Event.WaitFor(10000)) {
+        RendererLog(QStringLiteral("RenderTimer[OFF]...TIMEOUT: the frame thread did not stop within 10000 ms"));
+        return false;
+    }
     RendererLog(QStringLiteral("RenderTimer[OFF]...DONE"));
+    return true;
 }
 
 void TZRL_D3D_Renderer::SetBackgroundColor(const D3DCOLORVALUE& Value) {

@@ -295,15 +295,6 @@ bool TZRL_D3D_Renderer::IsActuallyObjectLoading() const {
            !FObjectLoaderThread->ObjectLoaderIsIdle_Event.IsSet();
 }
 
-void TZRL_D3D_Renderer::UnloadObjects() {
-    int32_t expected = 0;
-    ObjectLoaderUnloadObjects.compare_exchange_strong(expected, 1);
-    if (FObjectLoaderThread) {
-        FObjectLoaderThread->NoObjectToLoad_Event.ResetEvent();
-        FObjectLoaderThread->FEnabled_Event.SetEvent();
-    }
-}
-
 void TZRL_D3D_Renderer::SetUnloadAll(bool Value) {
     if (Value || Renderer_ShutdownInProgress()) {
         if (FUnloadAllSetCounter.fetch_add(1) > 0)

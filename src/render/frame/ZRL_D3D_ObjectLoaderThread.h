@@ -1,18 +1,23 @@
 #pragma once
 
-// The renderer's object loader thread, "KTR Renderer: Object-loader". It
-// carries the events through which the renderer's locks and waits talk to
-// it; the loading loop runs on it once the loader is built, and until then
-// no thread runs and the loader counts as parked and idle.
+// The renderer's object loader thread, "KTR Renderer: Object-loader": loads
+// the referenced render objects that need it, oldest load request first,
+// one object per pass, and unloads them all when the renderer asks. Like the
+// frame thread it runs when the renderer uses the program clock; otherwise
+// the owner drives it one pass at a time with RunPass.
 
 #include "render/devices/ZRL_D3D_Renderer_Sync.h"
+#include "render/frame/ZRL_D3D_RenderTimerThread.h"
 
 #include <atomic>
 #include <cstdint>
+#include <thread>
+#include <vector>
 
 namespace marlith {
 
 class TZRL_D3D_Renderer;
+class TZRL_D3D_Object;
 
 class TZRL_D3D_ObjectLoaderThread {
 public:
@@ -21,7 +26,21 @@ public:
     TZRL_D3D_ObjectLoaderThread(const TZRL_D3D_ObjectLoaderThread&) = delete;
     TZRL_D3D_ObjectLoaderThread& operator=(const TZRL_D3D_ObjectLoaderThread&) = delete;
 
+    void Start();
+    void Stop();
+    bool Running() const { return FRunning; }
     bool IsCurrentThread() const;
+
+    // One pass of the loader on the calling thread (waits up to WaitMS for
+    // work first).
+    void RunPass(int64_t WaitMS = 10000);
+    // Unloads every referenced object on the calling thread (the loader
+    // thread no longer runs).
+    void UnloadAllDirect();
+    void CheckPriority();
+    // The load order: objects first, then older time stamps, then lower
+    // addresses.
+    static int CompareLoadOrder(TZRL_D3D_Object* A, TZRL_D3D_Object* B);
 
     std::atomic<bool> Execute_Finished{true};
     std::atomic<bool> Terminate_Signal{false};
@@ -39,11 +58,26 @@ public:
     // Work is pending while it is signalled.
     TZRLEvent FEnabled_Event;
     std::atomic<bool> Finished{false};
-    int32_t FNumObjectsToLoad = 0;
+    std::atomic<int32_t> FNumObjectsToLoad{0};
     int32_t ThreadIndex = 0;
+    std::atomic<TThreadPriority> FActualPriority{TThreadPriority::tpHigher};
 
 protected:
     std::atomic<std::thread::id> FThreadId{};
+
+private:
+    void Execute();
+    bool CompleteLockPending() const;
+    bool LoadAllowed() const;
+    void LoadPass();
+    void UnloadOrWait();
+    void IdleWait();
+    void EndUnloadPass();
+
+    std::thread FThread;
+    bool FRunning = false;
+    TZRL_ThreadContext FContext;
+    std::vector<TZRL_D3D_Object*> FPending;
 };
 
 } // namespace marlith

@@ -30,6 +30,26 @@ public:
         return FParent_Keeper ? FParent_Keeper->ReferenceIDString() : QString();
     }
     TZRL_Object_Keeper* FParent_Keeper;
+
+    // What the renderer's object loader uses of a loadable render object.
+    // The defaults describe an object with nothing to load.
+    std::atomic<int32_t> FAddress{0};
+    std::atomic<bool> FObjectLoaded{false};
+    std::atomic<bool> FHas_AssignedData{false};
+    std::atomic<int32_t> FActualObjectID{0};
+    std::atomic<int64_t> LoadTimeStamp{0};
+    // Loads the assigned content into device resources; true when done.
+    virtual bool LoadObject() { return true; }
+    // Releases the object's device resources.
+    virtual void UnloadObject(bool ForcedUnload) {
+        (void)ForcedUnload;
+        FObjectLoaded = false;
+    }
+    // The content changed and must be loaded or unloaded.
+    virtual bool NeedsToLoadObject() { return false; }
 };
+
+// The program-wide counter that gives render objects new IDs.
+inline std::atomic<int32_t> ObjectIDCounter{0};
 
 } // namespace marlith

@@ -97,6 +97,8 @@ TEST_F(RendererWindowsTest, EachHeadWindowShowsItsOwnBackBuffer) {
     Renderer->FRenderFullscreen = true;
     ASSERT_TRUE(Renderer->Renderer_Initialize());
     ASSERT_EQ(Renderer->OutputDevice()->SwapChains().size(), 2u);
+    // The test draws the frames itself: the frame loop stops drawing.
+    ASSERT_TRUE(Renderer->SetRenderer_TimerEnabled(false));
     ASSERT_TRUE(WindowsTestSettle([&] { return Output.geometry() == QRect(0, 0, 640, 480) && Output.isExposed(); }));
     // Frames are presented until the windows are on the screen (as the
     // frame loop would).
