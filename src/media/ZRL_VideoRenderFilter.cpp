@@ -126,6 +126,16 @@ gst::TElementPtr TZRL_VideoRenderFilter::Element() {
     return FElement;
 }
 
+bool TZRL_VideoRenderFilter::AttachElement(const gst::TElementPtr& Element) {
+    std::lock_guard lock(FFilterLock);
+    if (!gst::SetVideoRendererClient(Element, this))
+        return false;
+    if (FElement && !gst::SameElement(FElement, Element))
+        gst::SetVideoRendererClient(FElement, nullptr);
+    FElement = Element;
+    return true;
+}
+
 bool TZRL_VideoRenderFilter::CapsToRendererMediaType(const gst::TCapsStructure& Caps, TZRL_MediaType& MediaType) {
     if (!CapsToMediaType(Caps, MediaType))
         return false;

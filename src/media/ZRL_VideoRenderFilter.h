@@ -57,6 +57,9 @@ public:
     // The sink element bound to this filter (made on first use; nullptr when
     // GStreamer cannot make it).
     gst::TElementPtr Element();
+    // Binds a "ktrvideorenderer" made elsewhere (graph building from a
+    // description); false for any other element.
+    bool AttachElement(const gst::TElementPtr& Element);
 
     // Media types.
     HRESULT CheckMediaType(const TZRL_MediaType* MediaType);

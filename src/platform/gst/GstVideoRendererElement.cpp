@@ -51,6 +51,9 @@ struct KtrVideoRenderer {
     GstVideoInfo Info;
     bool HasInfo;
     bool SwapChroma; // I420 handed over as YV12
+    // The buffer handed over at preroll: the render call that follows for
+    // the same buffer when playing starts does not hand it over again.
+    GstBuffer* PrerolledBuffer;
 };
 struct KtrVideoRendererClass {
     GstBaseSinkClass ParentClass;
@@ -140,7 +143,28 @@ gboolean SinkProposeAllocation(GstBaseSink* Sink, GstQuery* Query) {
     return TRUE;
 }
 
+GstFlowReturn HandOver(GstBaseSink* Sink, GstBuffer* Buffer);
+
+// The first frame completes the pause: it is handed over at once.
+GstFlowReturn SinkPreroll(GstBaseSink* Sink, GstBuffer* Buffer) {
+    KtrVideoRenderer* s = Self(Sink);
+    const GstFlowReturn r = HandOver(Sink, Buffer);
+    GST_OBJECT_LOCK(Sink);
+    gst_buffer_replace(&s->PrerolledBuffer, r == GST_FLOW_OK ? Buffer : nullptr);
+    GST_OBJECT_UNLOCK(Sink);
+    return r;
+}
+
 GstFlowReturn SinkRender(GstBaseSink* Sink, GstBuffer* Buffer) {
+    KtrVideoRenderer* s = Self(Sink);
+    GST_OBJECT_LOCK(Sink);
+    const bool again = s->PrerolledBuffer == Buffer;
+    gst_buffer_replace(&s->PrerolledBuffer, nullptr);
+    GST_OBJECT_UNLOCK(Sink);
+    return again ? GST_FLOW_OK : HandOver(Sink, Buffer);
+}
+
+GstFlowReturn HandOver(GstBaseSink* Sink, GstBuffer* Buffer) {
     KtrVideoRenderer* s = Self(Sink);
     IVideoSinkClient* client = s->Client.load();
     if (!client)
@@ -196,6 +220,9 @@ gboolean SinkEvent(GstBaseSink* Sink, GstEvent* Event) {
             client->SinkEndOfStream();
             break;
         case GST_EVENT_FLUSH_STOP:
+            GST_OBJECT_LOCK(Sink);
+            gst_buffer_replace(&Self(Sink)->PrerolledBuffer, nullptr);
+            GST_OBJECT_UNLOCK(Sink);
             client->SinkFlush();
             break;
         default:
@@ -224,6 +251,7 @@ gboolean SinkStop(GstBaseSink* Sink) {
     KtrVideoRenderer* s = Self(Sink);
     GST_OBJECT_LOCK(Sink);
     s->HasInfo = false;
+    gst_buffer_replace(&s->PrerolledBuffer, nullptr);
     GST_OBJECT_UNLOCK(Sink);
     if (IVideoSinkClient* client = s->Client.load())
         client->SinkStop();
@@ -240,7 +268,7 @@ void ktr_video_renderer_class_init(KtrVideoRendererClass* Class) {
     base->query = SinkQuery;
     base->propose_allocation = SinkProposeAllocation;
     base->render = SinkRender;
-    base->preroll = nullptr; // the first frame goes through render as well
+    base->preroll = SinkPreroll;
     base->event = SinkEvent;
     base->unlock = SinkUnlock;
     base->unlock_stop = SinkUnlockStop;
@@ -253,6 +281,7 @@ void ktr_video_renderer_init(KtrVideoRenderer* S) {
     gst_video_info_init(&S->Info);
     S->HasInfo = false;
     S->SwapChroma = false;
+    S->PrerolledBuffer = nullptr;
     // Frames are paced by the player's stream position, not the clock.
     gst_base_sink_set_sync(GST_BASE_SINK(S), FALSE);
 }
