@@ -1,0 +1,324 @@
+#include "platform/gst/GstVideoRendererElement.h"
+
+#include <atomic>
+#include <gst/base/gstbasesink.h>
+#include <gst/gst.h>
+#include <gst/video/gstvideopool.h>
+#include <gst/video/video.h>
+#include <mutex>
+
+namespace marlith::gst {
+
+namespace videorenderer_detail {
+
+// ---- the buffer pool: a video pool whose buffer count the client decides --
+
+struct KtrVideoBufferPool {
+    GstVideoBufferPool Parent;
+    std::atomic<IVideoSinkClient*>* Client; // the sink's client slot
+};
+struct KtrVideoBufferPoolClass {
+    GstVideoBufferPoolClass ParentClass;
+};
+
+GType ktr_video_buffer_pool_get_type();
+G_DEFINE_TYPE(KtrVideoBufferPool, ktr_video_buffer_pool, GST_TYPE_VIDEO_BUFFER_POOL)
+
+gboolean PoolSetConfig(GstBufferPool* Pool, GstStructure* Config) {
+    auto* self = reinterpret_cast<KtrVideoBufferPool*>(Pool);
+    GstCaps* caps = nullptr;
+    guint size = 0, minBuffers = 0, maxBuffers = 0;
+    if (!gst_buffer_pool_config_get_params(Config, &caps, &size, &minBuffers, &maxBuffers))
+        return FALSE;
+    IVideoSinkClient* client = self->Client ? self->Client->load() : nullptr;
+    const int32_t asked = int32_t(std::max(minBuffers, maxBuffers));
+    const int32_t count = client ? client->SinkPoolBufferCount(asked) : std::max<int32_t>(asked, 1);
+    // A fixed number of records: the decoder waits for one to come back.
+    gst_buffer_pool_config_set_params(Config, caps, size, guint(count), guint(count));
+    return GST_BUFFER_POOL_CLASS(ktr_video_buffer_pool_parent_class)->set_config(Pool, Config);
+}
+
+void ktr_video_buffer_pool_class_init(KtrVideoBufferPoolClass* Class) {
+    GST_BUFFER_POOL_CLASS(Class)->set_config = PoolSetConfig;
+}
+void ktr_video_buffer_pool_init(KtrVideoBufferPool* Pool) { Pool->Client = nullptr; }
+
+// ---- the sink element ---------------------------------------------------------
+
+struct KtrVideoRenderer {
+    GstBaseSink Parent;
+    std::atomic<IVideoSinkClient*> Client;
+    GstVideoInfo Info;
+    bool HasInfo;
+    bool SwapChroma; // I420 handed over as YV12
+    // The buffer handed over at preroll: the render call that follows for
+    // the same buffer when playing starts does not hand it over again.
+    GstBuffer* PrerolledBuffer;
+};
+struct KtrVideoRendererClass {
+    GstBaseSinkClass ParentClass;
+};
+
+GType ktr_video_renderer_get_type();
+G_DEFINE_TYPE(KtrVideoRenderer, ktr_video_renderer, GST_TYPE_BASE_SINK)
+
+KtrVideoRenderer* Self(GstBaseSink* Sink) { return reinterpret_cast<KtrVideoRenderer*>(Sink); }
+
+// System-memory raw video only: the render thread uploads from these.
+#define KTR_SINK_CAPS                                                                                       \
+    "video/x-raw, format=(string){ I420, YV12, NV12, YUY2, UYVY, AYUV, P010_10LE, BGRx, BGRA, BGR, RGB16, " \
+    "RGB15 }, width=(int)[ 1, 16384 ], height=(int)[ 1, 16384 ]"
+
+GstStaticPadTemplate SinkTemplate =
+    GST_STATIC_PAD_TEMPLATE("sink", GST_PAD_SINK, GST_PAD_ALWAYS, GST_STATIC_CAPS(KTR_SINK_CAPS));
+
+TCapsStructure CapsData(GstCaps* Caps) {
+    gchar* text = gst_caps_to_string(Caps);
+    std::vector<TCapsStructure> all = ParseCaps(QString::fromUtf8(text));
+    g_free(text);
+    return all.empty() ? TCapsStructure() : all.front();
+}
+
+bool Judge(KtrVideoRenderer* S, GstCaps* Caps, bool Store) {
+    if (!Caps || !gst_caps_is_fixed(Caps))
+        return false;
+    IVideoSinkClient* client = S->Client.load();
+    return client ? client->SinkCaps(CapsData(Caps), Store) : true;
+}
+
+gboolean SinkSetCaps(GstBaseSink* Sink, GstCaps* Caps) {
+    KtrVideoRenderer* s = Self(Sink);
+    GstVideoInfo info;
+    if (!gst_video_info_from_caps(&info, Caps))
+        return FALSE;
+    if (!Judge(s, Caps, true))
+        return FALSE;
+    GST_OBJECT_LOCK(Sink);
+    s->Info = info;
+    s->HasInfo = true;
+    s->SwapChroma = GST_VIDEO_INFO_FORMAT(&info) == GST_VIDEO_FORMAT_I420;
+    GST_OBJECT_UNLOCK(Sink);
+    return TRUE;
+}
+
+gboolean SinkQuery(GstBaseSink* Sink, GstQuery* Query) {
+    if (GST_QUERY_TYPE(Query) == GST_QUERY_ACCEPT_CAPS) {
+        GstCaps* caps = nullptr;
+        gst_query_parse_accept_caps(Query, &caps);
+        GstCaps* templ = gst_pad_get_pad_template_caps(GST_BASE_SINK_PAD(Sink));
+        const bool ok = caps && gst_caps_can_intersect(caps, templ) && Judge(Self(Sink), caps, false);
+        gst_caps_unref(templ);
+        gst_query_set_accept_caps_result(Query, ok);
+        return TRUE;
+    }
+    return GST_BASE_SINK_CLASS(ktr_video_renderer_parent_class)->query(Sink, Query);
+}
+
+gboolean SinkProposeAllocation(GstBaseSink* Sink, GstQuery* Query) {
+    GstCaps* caps = nullptr;
+    gboolean needPool = FALSE;
+    gst_query_parse_allocation(Query, &caps, &needPool);
+    GstVideoInfo info;
+    if (!caps || !gst_video_info_from_caps(&info, caps))
+        return FALSE;
+    KtrVideoRenderer* s = Self(Sink);
+    IVideoSinkClient* client = s->Client.load();
+    const guint count = guint(client ? client->SinkPoolBufferCount(2) : 2);
+    if (needPool) {
+        auto* pool = static_cast<KtrVideoBufferPool*>(g_object_new(ktr_video_buffer_pool_get_type(), nullptr));
+        pool->Client = &s->Client;
+        GstStructure* config = gst_buffer_pool_get_config(GST_BUFFER_POOL(pool));
+        gst_buffer_pool_config_set_params(config, caps, guint(info.size), count, count);
+        gst_buffer_pool_config_add_option(config, GST_BUFFER_POOL_OPTION_VIDEO_META);
+        if (!gst_buffer_pool_set_config(GST_BUFFER_POOL(pool), config)) {
+            gst_object_unref(pool);
+            return FALSE;
+        }
+        gst_query_add_allocation_pool(Query, GST_BUFFER_POOL(pool), guint(info.size), count, count);
+        gst_object_unref(pool);
+    } else {
+        gst_query_add_allocation_pool(Query, nullptr, guint(info.size), count, count);
+    }
+    gst_query_add_allocation_meta(Query, GST_VIDEO_META_API_TYPE, nullptr);
+    return TRUE;
+}
+
+GstFlowReturn HandOver(GstBaseSink* Sink, GstBuffer* Buffer);
+
+// The first frame completes the pause: it is handed over at once.
+GstFlowReturn SinkPreroll(GstBaseSink* Sink, GstBuffer* Buffer) {
+    KtrVideoRenderer* s = Self(Sink);
+    const GstFlowReturn r = HandOver(Sink, Buffer);
+    GST_OBJECT_LOCK(Sink);
+    gst_buffer_replace(&s->PrerolledBuffer, r == GST_FLOW_OK ? Buffer : nullptr);
+    GST_OBJECT_UNLOCK(Sink);
+    return r;
+}
+
+GstFlowReturn SinkRender(GstBaseSink* Sink, GstBuffer* Buffer) {
+    KtrVideoRenderer* s = Self(Sink);
+    GST_OBJECT_LOCK(Sink);
+    const bool again = s->PrerolledBuffer == Buffer;
+    gst_buffer_replace(&s->PrerolledBuffer, nullptr);
+    GST_OBJECT_UNLOCK(Sink);
+    return again ? GST_FLOW_OK : HandOver(Sink, Buffer);
+}
+
+GstFlowReturn HandOver(GstBaseSink* Sink, GstBuffer* Buffer) {
+    KtrVideoRenderer* s = Self(Sink);
+    IVideoSinkClient* client = s->Client.load();
+    if (!client)
+        return GST_FLOW_OK;
+    GST_OBJECT_LOCK(Sink);
+    GstVideoInfo info = s->Info;
+    const bool hasInfo = s->HasInfo, swap = s->SwapChroma;
+    const GstSegment segment = Sink->segment;
+    GST_OBJECT_UNLOCK(Sink);
+    if (!hasInfo)
+        return GST_FLOW_NOT_NEGOTIATED;
+    GstVideoFrame frame;
+    if (!gst_video_frame_map(&frame, &info, Buffer, GST_MAP_READ))
+        return GST_FLOW_ERROR;
+    TVideoFrameView view;
+    view.PlaneCount = int32_t(std::min<guint>(GST_VIDEO_FRAME_N_PLANES(&frame), TVideoFrameView::MaxPlanes));
+    for (int32_t i = 0; i < view.PlaneCount; ++i) {
+        const int32_t from = swap && i > 0 && view.PlaneCount == 3 ? 3 - i : i;
+        view.Planes[i] = static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, from));
+        view.Strides[i] = GST_VIDEO_FRAME_PLANE_STRIDE(&frame, from);
+        gint comps[GST_VIDEO_MAX_COMPONENTS];
+        gst_video_format_info_component(frame.info.finfo, guint(from), comps);
+        if (comps[0] >= 0) {
+            view.RowBytes[i] = GST_VIDEO_FRAME_COMP_WIDTH(&frame, comps[0]) * GST_VIDEO_FRAME_COMP_PSTRIDE(&frame, comps[0]);
+            view.Rows[i] = GST_VIDEO_FRAME_COMP_HEIGHT(&frame, comps[0]);
+        }
+    }
+    view.Width = GST_VIDEO_FRAME_WIDTH(&frame);
+    view.Height = GST_VIDEO_FRAME_HEIGHT(&frame);
+    const GstClockTime pts = GST_BUFFER_PTS(Buffer);
+    if (GST_CLOCK_TIME_IS_VALID(pts)) {
+        const guint64 st = gst_segment_to_stream_time(&segment, GST_FORMAT_TIME, pts);
+        if (st != GST_CLOCK_TIME_NONE)
+            view.StreamTime = int64_t(st / 100);
+    }
+    if (GST_BUFFER_DURATION_IS_VALID(Buffer))
+        view.Duration = int64_t(GST_BUFFER_DURATION(Buffer) / 100);
+    view.Discontinuity = GST_BUFFER_FLAG_IS_SET(Buffer, GST_BUFFER_FLAG_DISCONT);
+    const bool ok = client->SinkFrame(view);
+    gst_video_frame_unmap(&frame);
+    if (!ok) {
+        GST_ELEMENT_ERROR(Sink, STREAM, FAILED, ("The video renderer could not take a frame."), (nullptr));
+        return GST_FLOW_ERROR;
+    }
+    return GST_FLOW_OK;
+}
+
+gboolean SinkEvent(GstBaseSink* Sink, GstEvent* Event) {
+    IVideoSinkClient* client = Self(Sink)->Client.load();
+    if (client) {
+        switch (GST_EVENT_TYPE(Event)) {
+        case GST_EVENT_EOS:
+            client->SinkEndOfStream();
+            break;
+        case GST_EVENT_FLUSH_STOP:
+            GST_OBJECT_LOCK(Sink);
+            gst_buffer_replace(&Self(Sink)->PrerolledBuffer, nullptr);
+            GST_OBJECT_UNLOCK(Sink);
+            client->SinkFlush();
+            break;
+        default:
+            break;
+        }
+    }
+    return GST_BASE_SINK_CLASS(ktr_video_renderer_parent_class)->event(Sink, Event);
+}
+
+gboolean SinkUnlock(GstBaseSink* Sink) {
+    if (IVideoSinkClient* client = Self(Sink)->Client.load())
+        client->SinkUnlock();
+    return TRUE;
+}
+gboolean SinkUnlockStop(GstBaseSink* Sink) {
+    if (IVideoSinkClient* client = Self(Sink)->Client.load())
+        client->SinkUnlockStop();
+    return TRUE;
+}
+gboolean SinkStart(GstBaseSink* Sink) {
+    if (IVideoSinkClient* client = Self(Sink)->Client.load())
+        client->SinkStart();
+    return TRUE;
+}
+gboolean SinkStop(GstBaseSink* Sink) {
+    KtrVideoRenderer* s = Self(Sink);
+    GST_OBJECT_LOCK(Sink);
+    s->HasInfo = false;
+    gst_buffer_replace(&s->PrerolledBuffer, nullptr);
+    GST_OBJECT_UNLOCK(Sink);
+    if (IVideoSinkClient* client = s->Client.load())
+        client->SinkStop();
+    return TRUE;
+}
+
+void ktr_video_renderer_class_init(KtrVideoRendererClass* Class) {
+    GstElementClass* element = GST_ELEMENT_CLASS(Class);
+    gst_element_class_set_static_metadata(element, "KTR VideoRenderer", "Sink/Video",
+                                          "Keeps decoded frames for the program's render thread", "marlith");
+    gst_element_class_add_static_pad_template(element, &SinkTemplate);
+    GstBaseSinkClass* base = GST_BASE_SINK_CLASS(Class);
+    base->set_caps = SinkSetCaps;
+    base->query = SinkQuery;
+    base->propose_allocation = SinkProposeAllocation;
+    base->render = SinkRender;
+    base->preroll = SinkPreroll;
+    base->event = SinkEvent;
+    base->unlock = SinkUnlock;
+    base->unlock_stop = SinkUnlockStop;
+    base->start = SinkStart;
+    base->stop = SinkStop;
+}
+
+void ktr_video_renderer_init(KtrVideoRenderer* S) {
+    S->Client.store(nullptr);
+    gst_video_info_init(&S->Info);
+    S->HasInfo = false;
+    S->SwapChroma = false;
+    S->PrerolledBuffer = nullptr;
+    // Frames are paced by the player's stream position, not the clock.
+    gst_base_sink_set_sync(GST_BASE_SINK(S), FALSE);
+}
+
+gboolean PluginInit(GstPlugin* Plugin) {
+    return gst_element_register(Plugin, VideoRendererFactoryName, GST_RANK_NONE, ktr_video_renderer_get_type());
+}
+
+} // namespace videorenderer_detail
+
+bool RegisterVideoRendererElement() {
+    static std::once_flag once;
+    static bool ok = false;
+    std::call_once(once, [] {
+        if (!InitializeGStreamer())
+            return;
+        ok = gst_plugin_register_static(GST_VERSION_MAJOR, GST_VERSION_MINOR, "KTR_DSVideoRenderer",
+                                        "The program's own video renderer", videorenderer_detail::PluginInit,
+                                        "1.0", "Proprietary", "marlith", "marlith", "marlith");
+    });
+    return ok;
+}
+
+bool SetVideoRendererClient(const TElementPtr& Element, IVideoSinkClient* Client) {
+    if (!Element || !G_TYPE_CHECK_INSTANCE_TYPE(Element->Native(), videorenderer_detail::ktr_video_renderer_get_type()))
+        return false;
+    static_cast<videorenderer_detail::KtrVideoRenderer*>(Element->Native())->Client.store(Client);
+    return true;
+}
+
+bool PostVideoSizeChanged(const TElementPtr& Element, int32_t Width, int32_t Height) {
+    if (!Element)
+        return false;
+    GstElement* e = GST_ELEMENT(Element->Native());
+    GstStructure* s = gst_structure_new("video-size-changed", "width", G_TYPE_INT, Width, "height", G_TYPE_INT,
+                                        Height, nullptr);
+    return gst_element_post_message(e, gst_message_new_element(GST_OBJECT(e), s));
+}
+
+} // namespace marlith::gst

@@ -1,0 +1,65 @@
+#pragma once
+
+// The program's own video sink element "ktrvideorenderer": a base sink that
+// hands each decoded frame to a client (the video render filter of the media
+// layer) instead of drawing it. It offers its own buffer pool to the decoder
+// and lets the client judge every format. No GStreamer header is included.
+
+#include "platform/gst/GstPlatform.h"
+
+#include <cstdint>
+
+namespace marlith::gst {
+
+// One frame as the sink got it: planes in the order the client asked for
+// (I420 arrives with its chroma planes swapped, as YV12), stream time in
+// 100-ns units (-1 when the buffer has none).
+struct TVideoFrameView {
+    static constexpr int MaxPlanes = 4;
+    const uint8_t* Planes[MaxPlanes] = {};
+    int32_t Strides[MaxPlanes] = {};
+    int32_t RowBytes[MaxPlanes] = {}; // bytes of picture in one row of the plane
+    int32_t Rows[MaxPlanes] = {};
+    int32_t PlaneCount = 0;
+    int32_t Width = 0;
+    int32_t Height = 0;
+    int64_t StreamTime = -1;
+    int64_t Duration = -1;
+    bool Discontinuity = false;
+};
+
+// What the sink asks of its owner. Calls come from the streaming thread
+// (frames, caps, pool) and from the pipeline's caller (state, unlock).
+class IVideoSinkClient {
+public:
+    virtual ~IVideoSinkClient() = default;
+    // Judges (Store false) or takes (Store true) the caps of the input.
+    virtual bool SinkCaps(const TCapsStructure& Caps, bool Store) = 0;
+    // The number of buffers the sink's pool holds for a request of Requested.
+    virtual int32_t SinkPoolBufferCount(int32_t Requested) = 0;
+    // One frame; false stops the stream with an error.
+    virtual bool SinkFrame(const TVideoFrameView& Frame) = 0;
+    // Leave any wait of SinkFrame at once (flush, stop); SinkUnlockStop
+    // allows waiting again.
+    virtual void SinkUnlock() {}
+    virtual void SinkUnlockStop() {}
+    virtual void SinkEndOfStream() {}
+    virtual void SinkFlush() {}
+    // Called when the sink goes from ready to paused and back.
+    virtual void SinkStart() {}
+    virtual void SinkStop() {}
+};
+
+// The element's factory name and the plugin that holds it.
+inline constexpr const char* VideoRendererFactoryName = "ktrvideorenderer";
+
+// Registers the element (rank none: autoplugging never picks it) in a static
+// plugin; later calls answer the first result.
+bool RegisterVideoRendererElement();
+// Sets (or clears with nullptr) the client of a "ktrvideorenderer"; false for
+// any other element. The client must outlive the element or be cleared first.
+bool SetVideoRendererClient(const TElementPtr& Element, IVideoSinkClient* Client);
+// Posts the element message "video-size-changed" with width and height.
+bool PostVideoSizeChanged(const TElementPtr& Element, int32_t Width, int32_t Height);
+
+} // namespace marlith::gst
