@@ -58,8 +58,10 @@ TSystemClockSetter& SystemClockSetter() {
     return InstalledSystemClockSetter ? *InstalledSystemClockSetter : real;
 }
 
-void SetSystemClockSetter(TSystemClockSetter* Setter) {
+TSystemClockSetter* SetSystemClockSetter(TSystemClockSetter* Setter) {
+    TSystemClockSetter* previous = InstalledSystemClockSetter;
     InstalledSystemClockSetter = Setter;
+    return previous;
 }
 
 } // namespace marlith

@@ -28,8 +28,9 @@ public:
 };
 
 // The installed setter (the real one until another is installed; nullptr
-// restores it). Main thread.
+// restores it). Main thread. Returns the one installed before (nullptr: the
+// real one).
 TSystemClockSetter& SystemClockSetter();
-void SetSystemClockSetter(TSystemClockSetter* Setter);
+TSystemClockSetter* SetSystemClockSetter(TSystemClockSetter* Setter);
 
 } // namespace marlith
