@@ -66,6 +66,8 @@ struct TInterpServer {
         Server.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0);
         QObject::connect(&Server, &QTcpServer::newConnection, [this] {
             Peer = Server.nextPendingConnection();
+            // Small writes go out at once (no wait for the peer's delayed ACK).
+            Peer->setSocketOption(QAbstractSocket::LowDelayOption, 1);
             QObject::connect(Peer, &QTcpSocket::readyRead, [this] { Received += Decoder.Decode(Peer->readAll()); });
             QObject::connect(Peer, &QTcpSocket::disconnected, [this] { Closed = true; });
         });
