@@ -44,6 +44,9 @@ public:
     TKTRLANClientInterpreter(const TKTRLANClientInterpreter&) = delete;
     TKTRLANClientInterpreter& operator=(const TKTRLANClientInterpreter&) = delete;
 
+    TGlobalMediaManager* MediaManager() const { return FMedia; }
+    void SetMediaManager(TGlobalMediaManager* Media) { FMedia = Media; }
+
     // Makes this the client's interpreter (both text slots).
     void Install();
 
