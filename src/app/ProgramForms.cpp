@@ -10,13 +10,17 @@
 #include "editor/forms/Form_HintText.h"
 #include "editor/forms/Form_MehrspurEditor.h"
 #include "interactivity/ZRL_InteractivityManagementClasses.h"
+#include "model/GlobalMedia_Manager.h"
 #include "network/KTR_LAN_Client.h"
+#include "network/KTR_LAN_ClientInterpreter.h"
+#include "network/forms/Frame_KTR_LAN_Client.h"
 #include "network/forms/Form_KTR_NETClient.h"
 #include "network/forms/Form_KTR_TCPIP_Client.h"
 #include "network/forms/Form_KTR_TCPIP_Server.h"
 #include "ui/forms/Form_KTRBaseClass.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace marlith::app {
 
@@ -39,6 +43,25 @@ public:
     }
 };
 TProgramInteractivityClientFacts ProgramInteractivityClientFacts;
+
+// What the show-network client asks of the program; the parts not yet
+// connected answer with the host's safe defaults.
+class TProgramKTRLANClientHost final : public TKTRLANClientHost {
+public:
+    void SetPlaybackRate(double Rate) override {
+        if (TGlobalMediaManager* m = GlobalMediaManager())
+            m->SetPlaybackRate(Rate);
+    }
+    // The server's commands run with the show network as their origin, so
+    // commands acting on the computer run only where the operator enabled
+    // system commands for the show network.
+    bool ExecuteShowNetworkRemoteCommand(const QString& Text) override {
+        TZRL_RemoteCommands_Manager* manager = RemoteCommands_Manager();
+        return manager && manager->ExecuteCommand(Text, TRemoteCommandOrigin::ShowNetwork);
+    }
+};
+TProgramKTRLANClientHost ProgramKTRLANClientHost;
+std::unique_ptr<TKTRLANClientInterpreter> ProgramKTRLANClientInterpreter;
 } // namespace
 
 TProgramForms& ProgramForms() {
@@ -65,8 +88,19 @@ void TProgramForms::CreateForms() {
     Form_KTR_NETClient = new TForm_KTR_NETClient(FormMehrspurEditor);
     LogCreated(Form_KTR_NETClient);
     SetInteractivityClientFacts(&ProgramInteractivityClientFacts);
+    {
+        TKTRLANClientEngine& engine = Form_KTR_NETClient->Frame()->Engine();
+        engine.SetHost(&ProgramKTRLANClientHost);
+        ProgramKTRLANClientInterpreter = std::make_unique<TKTRLANClientInterpreter>(engine, GlobalMediaManager());
+        ProgramKTRLANClientInterpreter->Install();
+    }
     FormMehrspurEditor->SetWindowIdleAction(
-        QStringLiteral("NETClient"), [client = Form_KTR_NETClient](int64_t IdleTime) { client->IdleAction(IdleTime); });
+        QStringLiteral("NETClient"), [client = Form_KTR_NETClient](int64_t IdleTime) {
+            // The media manager may start after the windows.
+            if (ProgramKTRLANClientInterpreter && !ProgramKTRLANClientInterpreter->MediaManager())
+                ProgramKTRLANClientInterpreter->SetMediaManager(GlobalMediaManager());
+            client->IdleAction(IdleTime);
+        });
 
     FormHintText = new TFormHintText(FormMehrspurEditor);
     FormMehrspurEditor->SetHintWindow(FormHintText);
@@ -125,6 +159,7 @@ void TProgramForms::DestroyForms() {
     FormKTRTCPIPServer = nullptr;
     FormKTRTCPIPClient = nullptr;
     delete FormMehrspurEditor; // owns the tool windows
+    ProgramKTRLANClientInterpreter.reset();
     Form_KTR_NETClient = nullptr;
     FormMehrspurEditor = nullptr;
     FormInfos = nullptr;

@@ -272,6 +272,7 @@ void TKTRLANClientEngine::Initialize() {
     FPortText = GlobalSettings_ReadString(section, QStringLiteral("Port"), FPortText);
     ApplyPort();
     FClientName = GlobalSettings_ReadString(section, QStringLiteral("ClientName"), QString());
+    FAllowSetSystemClock = GlobalSettings_ReadBool(section, QStringLiteral("AllowSetSystemClock"), false);
     FDownloadPath = CheckClientProjectsPath(GlobalSettings_ReadString(
         QString::fromLatin1(GlobalSettingsSection), QStringLiteral("Path_ClientProjects"), QString()));
     SetKTRNET_ClientProjectsPath(FDownloadPath);
@@ -294,6 +295,7 @@ void TKTRLANClientEngine::DeInitialize() {
         GlobalSettings_WriteString(section, QStringLiteral("Host"), FHostText);
         GlobalSettings_WriteString(section, QStringLiteral("Port"), FPortText);
         GlobalSettings_WriteString(section, QStringLiteral("ClientName"), FClientName);
+        GlobalSettings_WriteBool(section, QStringLiteral("AllowSetSystemClock"), FAllowSetSystemClock);
     }
     try {
         KTRLAN_TCPClient_StreamTransfer->SetConnected(false);

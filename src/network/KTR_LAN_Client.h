@@ -170,6 +170,9 @@ public:
     std::atomic<int> FPingTimeMS{-1};
     std::atomic<int> FServerToLocalPlaypositionDiffMS{0};
     std::atomic<int64_t> FClientDelay{0};
+    // The setting "AllowSetSystemClock": the client may set this computer's
+    // clock to its server's (off unless the operator enables it).
+    bool FAllowSetSystemClock = false;
 
 private:
     void CommandSocketConnected();

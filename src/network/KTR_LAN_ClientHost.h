@@ -7,6 +7,7 @@
 // defaults below answer (nothing loads, nothing to restore, no client-mode
 // preset).
 
+#include <QString>
 #include <cstdint>
 
 namespace marlith {
@@ -29,6 +30,19 @@ public:
     virtual void CloseAboutBoxIfSplash() {}
     // Brings the application to the front.
     virtual void BringApplicationToFront() {}
+    // A project is open; its file name (empty without one).
+    virtual bool ProjectLoaded() const { return false; }
+    virtual QString LoadedProjectFileName() const { return QString(); }
+    // Closes every project tab of the main window.
+    virtual void CloseAllProjectTabs() {}
+    // The main window closes the program on its next idle pass.
+    virtual void RequestCloseProgram() {}
+    // The main window's idle-frequency text ("UPS" figure).
+    virtual QString IdleFrequencyText() const { return QString(); }
+    // Runs a remote command that the show network sent, with the show
+    // network as its origin (so the interpreter applies that origin's
+    // rights). True when it ran. Default: nothing runs.
+    virtual bool ExecuteShowNetworkRemoteCommand(const QString& /*Text*/) { return false; }
 
     // ----- media manager -----
     virtual void SetPlaybackRate(double /*Rate*/) {}
@@ -39,6 +53,27 @@ public:
     // ----- renderer -----
     // No object is still loading or busy.
     virtual bool RendererScreenReady() const { return true; }
+    virtual void SetRendererInfoMode(bool /*Value*/) {}
+    // Clamped by the renderer to -1..60000.
+    virtual void SetRendererBlendOutDurationActual(int /*MS*/) {}
+    virtual void SetRendererBlendOutScreen(bool /*Value*/) {}
+    // Begins a screen freeze held until ended by hand.
+    virtual void RendererBeginFreezeScreen(int /*TimeOutMS*/, int /*FadeDurationMS*/) {}
+    // Ends a running freeze at once after the fade.
+    virtual void RendererEndFreezeScreen(int /*FadeDurationMS*/) {}
+    // The renderer takes the size of entry Index of its fullscreen modes and
+    // re-initialises in fullscreen; false when there is no such entry.
+    virtual bool SetRendererFullscreenResolutionIndex(int /*Index*/) { return false; }
+    virtual void SetRendererFullscreenRefreshrate(int /*Rate*/) {}
+    // The fullscreen-resolutions answer for the server (empty: none).
+    virtual QString FullscreenResolutionsText() const { return QString(); }
+    virtual void RendererIdleAction(int64_t /*IdleTime*/) {}
+    // Average and minimum frames per second and the frame number.
+    virtual void RendererFrameStatistics(double& AverageFPS, double& MinFPS, int64_t& FrameNr) const {
+        AverageFPS = 0;
+        MinFPS = 0;
+        FrameNr = 0;
+    }
 
     // ----- scene manager and its output window -----
     virtual bool QuovantaEnabled() const { return false; }
@@ -46,6 +81,27 @@ public:
     virtual bool QuovantaOutputMinimized() const { return false; }
     // Restores the minimised output window to the normal window state.
     virtual void RestoreQuovantaOutput() {}
+    virtual void SetQuovantaFullscreen(bool /*Value*/) {}
+    virtual void SetStretchOutputToScreen(bool /*Value*/) {}
+    // Reloads all objects (not update-only).
+    virtual void ReloadQuovantaObjects() {}
+    // The object device at Address takes Text as its surface-font text.
+    virtual void SetSurfaceFontText(int /*Address*/, const QString& /*Text*/) {}
+    // Reads the colour-management text (mode and 23 values) into the scene's
+    // colour management; false when the text is damaged.
+    virtual bool SetColorManagementStatusText(const QString& /*Text*/) { return false; }
+
+    // ----- loop and playlist players by address -----
+    // A start at Position with a fade-in, carrying an interactivity list ID
+    // and index. Triggered: it was triggered; PlayerExists: a player has the
+    // address.
+    virtual void TriggerPlayerStart(int /*Address*/, int64_t /*Position*/, int /*FadeInMS*/, int /*ListID*/,
+                                    int /*ListIndex*/, bool& Triggered, bool& PlayerExists) {
+        Triggered = false;
+        PlayerExists = false;
+    }
+    virtual void TriggerPlayerPause(int /*Address*/, int64_t /*Position*/, int /*FadeOutMS*/) {}
+    virtual void TriggerPlayerStop(int /*Address*/, int64_t /*Position*/, int /*FadeOutMS*/) {}
 
     // ----- multi-head presets -----
     // The change tag of the renderer's preset manager.

@@ -36,6 +36,34 @@ public:
         ClientModePreset = false;
     }
 
+    bool ProjectLoaded() const override { return !ProjectFile.isEmpty(); }
+    QString LoadedProjectFileName() const override { return ProjectFile; }
+    void CloseAllProjectTabs() override { Calls << QStringLiteral("CloseAllProjectTabs"); }
+    void RequestCloseProgram() override { Calls << QStringLiteral("RequestCloseProgram"); }
+    bool ExecuteShowNetworkRemoteCommand(const QString& Text) override {
+        Calls << QStringLiteral("Execute ") + Text;
+        return RunRemoteCommands;
+    }
+    void SetRendererInfoMode(bool Value) override { Calls << QStringLiteral("InfoMode %1").arg(Value); }
+    void SetRendererBlendOutDurationActual(int MS) override { Calls << QStringLiteral("BlendOutDuration %1").arg(MS); }
+    void SetRendererBlendOutScreen(bool Value) override { Calls << QStringLiteral("BlendOut %1").arg(Value); }
+    void SetQuovantaFullscreen(bool Value) override {
+        Calls << QStringLiteral("Fullscreen %1").arg(Value);
+        Fullscreen = Value;
+    }
+    void SetSurfaceFontText(int Address, const QString& Text) override {
+        Calls << QStringLiteral("SurfaceFont %1 ").arg(Address) + Text;
+    }
+    void TriggerPlayerStart(int Address, int64_t Position, int FadeInMS, int ListID, int ListIndex,
+                            bool& Triggered, bool& PlayerExists) override {
+        Calls << QStringLiteral("Start %1 %2 %3 %4 %5").arg(Address).arg(Position).arg(FadeInMS).arg(ListID).arg(ListIndex);
+        Triggered = TriggerSucceeds;
+        PlayerExists = true;
+    }
+
+    QString ProjectFile;
+    bool RunRemoteCommands = false;
+    bool TriggerSucceeds = true;
     bool NotRunning = false;
     bool Started = true;
     bool Busy = false;

@@ -2,6 +2,7 @@
 // application object the label needs, then GoogleTest.
 
 #include "core/MainThread.h"
+#include "platform/os/SystemClock.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -19,6 +20,22 @@
 namespace {
 
 void SetEnv(const char* Name, const QString& Value) { ::setenv(Name, Value.toLocal8Bit().constData(), 1); }
+
+// No test may set the computer's clock: a test that reaches the system's
+// setter fails (tests that need one install a recording setter).
+class TTestForbiddenClockSetter final : public marlith::TSystemClockSetter {
+public:
+    bool EnableSetTimePrivilege(QString& Reason) override {
+        ADD_FAILURE() << "a test asked for the right to set the system clock";
+        Reason = QStringLiteral("refused in tests");
+        return false;
+    }
+    bool SetSystemTime(const QDateTime&, QString& Reason) override {
+        ADD_FAILURE() << "a test tried to set the system clock";
+        Reason = QStringLiteral("refused in tests");
+        return false;
+    }
+};
 
 } // namespace
 
@@ -55,6 +72,8 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
 #endif
     marlith::RegisterMainThread();
+    static TTestForbiddenClockSetter forbiddenClockSetter;
+    marlith::SetSystemClockSetter(&forbiddenClockSetter);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
