@@ -413,6 +413,28 @@ QStringList PadQueryCapsStructures(const TPadPtr& Pad) {
     return out;
 }
 
+bool PadAcceptCaps(const TPadPtr& Pad, const QString& Caps) {
+    if (!Pad || Caps.isEmpty())
+        return false;
+    GstCaps* caps = gst_caps_from_string(Caps.toUtf8().constData());
+    if (!caps)
+        return false;
+    const bool ok = gst_pad_query_accept_caps(GST_PAD(Pad->Native()), caps);
+    gst_caps_unref(caps);
+    return ok;
+}
+
+bool CapsCanIntersect(const QString& A, const QString& B) {
+    GstCaps* a = gst_caps_from_string(A.toUtf8().constData());
+    GstCaps* b = gst_caps_from_string(B.toUtf8().constData());
+    const bool ok = a && b && gst_caps_can_intersect(a, b);
+    if (a)
+        gst_caps_unref(a);
+    if (b)
+        gst_caps_unref(b);
+    return ok;
+}
+
 bool PadCanProduce(const TPadPtr& Pad, const QString& Caps) {
     if (!Pad || Caps.isEmpty())
         return false;

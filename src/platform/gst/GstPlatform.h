@@ -120,6 +120,11 @@ bool LinkPads(const std::shared_ptr<TPad>& Source, const std::shared_ptr<TPad>& 
 QStringList PadQueryCapsStructures(const std::shared_ptr<TPad>& Pad);
 // Whether a source pad could give the caps text.
 bool PadCanProduce(const std::shared_ptr<TPad>& Pad, const QString& Caps);
+// Whether a pad would take the caps text now (the pad's accept-caps query).
+bool PadAcceptCaps(const std::shared_ptr<TPad>& Pad, const QString& Caps);
+// Whether two caps texts have anything in common; false when either cannot
+// be parsed.
+bool CapsCanIntersect(const QString& A, const QString& B);
 // The bin an element is in (nullptr when none).
 TElementPtr ElementParent(const TElementPtr& Element);
 // Stops the element and takes it out of its bin; false when in none.
