@@ -6,6 +6,7 @@
 // interface without knowing its kind. The operations a player kind does not
 // fill answer safely (E_NOTIMPL, false, nothing) instead of failing.
 
+#include "core/Globale_Typen.h"
 #include "media/ZRL_streamingMEDIA_Types.h"
 #include "platform/gst/GstPlatform.h"
 
