@@ -1,6 +1,7 @@
 #include "app/ShowModelWiring.h"
 
 #include "control/ZRL_RemoteCommands_Manager.h"
+#include "media/Global_streamingMEDIAObjectsManager.h"
 #include "model/GlobalMedia_Manager.h"
 #include "model/ShowModel_Interfaces.h"
 
@@ -21,6 +22,10 @@ public:
     int64_t PlayPosition() const override {
         TGlobalMediaManager* gmm = GlobalMediaManager();
         return gmm ? gmm->GetPlayPosition() : 0;
+    }
+    void FreeReleasedStreamingMediaObjects(bool All) override {
+        if (TGlobal_streamingMEDIAObjectsManager* m = GlobalStreamingMediaObjectsManager())
+            m->FreeReleasedStreamingMediaObjects(All);
     }
 };
 
