@@ -2,6 +2,7 @@
 
 #include "control/ZRL_RemoteCommands_Manager.h"
 #include "editor/forms/Form_MehrspurEditor.h"
+#include "media/Global_streamingMEDIAObjectsManager.h"
 #include "model/GlobalMedia_Manager.h"
 #include "model/ShowModel_Interfaces.h"
 
@@ -22,6 +23,10 @@ public:
     int64_t PlayPosition() const override {
         TGlobalMediaManager* gmm = GlobalMediaManager();
         return gmm ? gmm->GetPlayPosition() : 0;
+    }
+    void FreeReleasedStreamingMediaObjects(bool All) override {
+        if (TGlobal_streamingMEDIAObjectsManager* m = GlobalStreamingMediaObjectsManager())
+            m->FreeReleasedStreamingMediaObjects(All);
     }
 };
 

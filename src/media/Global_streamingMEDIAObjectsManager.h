@@ -167,6 +167,32 @@ public:
     void RegisterFilters(const QString& Lib, bool Register);
     void KeepOpenDivX6Filter(gst::TPipeline* Graph, const QString& Filename);
 
+    // ----- compatible-filter lists for the filter choosers -----
+    // Lists get "index.  name" texts (or plain names) with the filter index
+    // of the all-elements enumerator as object. SourceName does not change
+    // the lists.
+    void AddSourceFiltersToStrings(TZRL_NamedIndexList& Strings, const QString& SourceName = QString());
+    void AddSplitterFiltersToStrings(TZRL_NamedIndexList& Strings, const QString& SourceName = QString());
+    // The registered elements whose pad templates meet the media type: with
+    // ListSources sources that give it (or any byte stream for an empty
+    // major type), otherwise elements that take it; sorted, each name once.
+    void AddCompatibleFiltersForMediaMajortype_ToStrings(TZRL_NamedIndexList& Strings, const TGUID& Majortype,
+                                                         const TGUID& Subtype, bool ListSources);
+    // The elements of DevEnum with a sink pad that accepts MediaType (each
+    // is made and asked).
+    void AddMediaFormatCompatibleFiltersToStrings(const TZRL_MediaType* MediaType, TZRL_SysDevEnum* DevEnum,
+                                                  TZRL_NamedIndexList* Strings);
+    // Video processing elements, by name only.
+    void AddUncompressedVideoInOutFiltersToStrings(TZRL_SysDevEnum* DevEnum, TZRL_NamedIndexList* Strings);
+    void Update_AudioVideoCodecsByIndexList_MediaMajorTypeGUIDs_DSFilters();
+    const TZRL_NamedIndexList& FilterByIndexList_MediaMajorTypeGUIDs_DSFilters() const {
+        return FFilterByIndexList_MediaMajorTypeGUIDs_DSFilters;
+    }
+    // Whether a pad of the direction takes (OutputPin false) or gives the
+    // media type; an audio format tag must match the wave format's.
+    static bool FilterSupportsFormat(const gst::TElementPtr& aFilter, const TGUID& MediaType, const TGUID& MediaSubType,
+                                     uint32_t FormatTag, bool OutputPin);
+
     // ----- lists and enumerators -----
     QStringList UnusedFilters() const;
     const TZRL_NamedIndexList& SortedFilterGUIDs_DSFilters() const { return FSortedFilterGUIDs_DSFilters; }
@@ -236,6 +262,7 @@ private:
 
     TZRL_NamedIndexList FSortedFilterGUIDs_DSFilters, FSortedFilterNAMEs_DSFilters;
     TZRL_NamedIndexList FSourceFilters_DSFilters, FSplitterFilters_DSFilters;
+    TZRL_NamedIndexList FFilterByIndexList_MediaMajorTypeGUIDs_DSFilters;
     QStringList FSavedList_DirectShowFilters;
     TZRL_NamedIndexList FSortedFilterGUIDs_CaptureFilters, FSortedFilterNAMEs_CaptureFilters;
     QString FOpenDialog_MediaFileFilter;

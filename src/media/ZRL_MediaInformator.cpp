@@ -193,6 +193,16 @@ QString TZRL_MediaInformator::SourceNameIdentStr() const {
     return FSourceNameIdentStr;
 }
 
+void TZRL_MediaInformator::SetSourceName_Direct(const QString& Name) {
+    std::lock_guard lock(FNameCS);
+    FSourceName = Name;
+}
+
+void TZRL_MediaInformator::SetSourceNameIdentStr_Direct(const QString& Ident) {
+    std::lock_guard lock(FNameCS);
+    FSourceNameIdentStr = Ident;
+}
+
 QString TZRL_MediaInformator::CalcSourceIDString(const QString& aFileName) {
     QString result = aFileName;
     if (GetSourceType() == smstFileNameURL) {

@@ -59,12 +59,17 @@ public:
     void SetSourceName(const QString& Value);
     void SetSourceIndex(int32_t Value);
     QString SourceNameIdentStr() const;
+    // Stores the texts as given: no path mapping, no stream reset, no flag.
+    void SetSourceName_Direct(const QString& Name);
+    void SetSourceNameIdentStr_Direct(const QString& Ident);
 
     HRESULT LastResult() const { return FLastResult.load(); }
     void SetLastResult(HRESULT Value) { FLastResult.store(Value); }
     bool NeedsUpdateData() const { return FNeedsUpdateData.load(); }
     // True sets the flag; false leaves it.
     void SetNeedsUpdateData(bool Value);
+    // Cleared by the description's update check once it has looked.
+    void ClearNeedsUpdateData() { FNeedsUpdateData.store(false); }
     bool FlipVideoVertically() const { return FFlipVideoVertically.load(); }
     bool ASFReaderUsed() const { return FASFReaderUsed.load(); }
     // Set by the pipeline build.

@@ -87,7 +87,7 @@ public:
     void SetProjektDateiName(const QString& Value);
     bool FileDirty() const { return FFileDirty.load(); }
     // May be called from any thread; only the main thread is told at once.
-    void SetFileDirty(bool Value);
+    void SetFileDirty(bool Value) override;
     bool IsLoadingCommands() const override { return FIsLoadingCommands.load(); }
     bool ContainsUnknownCommands() const { return FContainsUnknownCommands; }
     int64_t ProjektLength() const { return FProjektLength.load(); }

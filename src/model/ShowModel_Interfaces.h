@@ -442,6 +442,8 @@ public:
     virtual void CheckProjectLength(bool /*UpdateAnyway*/) {}
     // True while the project reads commands (a load, a macro, an undo step).
     virtual bool IsLoadingCommands() const { return false; }
+    // Marks the project changed (or saved); any thread.
+    virtual void SetFileDirty(bool /*Value*/) {}
 };
 
 // ---------------------------------------------------------------------------

@@ -413,6 +413,109 @@ QStringList PadQueryCapsStructures(const TPadPtr& Pad) {
     return out;
 }
 
+bool PadAcceptCaps(const TPadPtr& Pad, const QString& Caps) {
+    if (!Pad || Caps.isEmpty())
+        return false;
+    GstCaps* caps = gst_caps_from_string(Caps.toUtf8().constData());
+    if (!caps)
+        return false;
+    const bool ok = gst_pad_query_accept_caps(GST_PAD(Pad->Native()), caps);
+    gst_caps_unref(caps);
+    return ok;
+}
+
+namespace {
+// Calls Fn on the value of a field of the first structure of a caps text.
+template <class Fn>
+bool WithCapsField(const QString& StructureCaps, const QString& Field, Fn&& F) {
+    GstCaps* caps = gst_caps_from_string(StructureCaps.toUtf8().constData());
+    if (!caps)
+        return false;
+    bool ok = false;
+    if (!gst_caps_is_any(caps) && gst_caps_get_size(caps) > 0) {
+        const GValue* v = gst_structure_get_value(gst_caps_get_structure(caps, 0), Field.toUtf8().constData());
+        if (v)
+            ok = F(v);
+    }
+    gst_caps_unref(caps);
+    return ok;
+}
+double FractionValue(const GValue* V) {
+    const int d = gst_value_get_fraction_denominator(V);
+    return d ? double(gst_value_get_fraction_numerator(V)) / d : 0.0;
+}
+} // namespace
+
+bool CapsIntRange(const QString& StructureCaps, const QString& Field, int& Min, int& Max, int& Step) {
+    return WithCapsField(StructureCaps, Field, [&](const GValue* v) {
+        Step = 0;
+        if (G_VALUE_HOLDS_INT(v)) {
+            Min = Max = g_value_get_int(v);
+            return true;
+        }
+        if (GST_VALUE_HOLDS_INT_RANGE(v)) {
+            Min = gst_value_get_int_range_min(v);
+            Max = gst_value_get_int_range_max(v);
+            const int step = gst_value_get_int_range_step(v);
+            Step = step > 1 ? step : 0;
+            return true;
+        }
+        if (GST_VALUE_HOLDS_LIST(v) && gst_value_list_get_size(v) > 0) {
+            bool any = false;
+            for (guint i = 0; i < gst_value_list_get_size(v); ++i) {
+                const GValue* item = gst_value_list_get_value(v, i);
+                if (!G_VALUE_HOLDS_INT(item))
+                    continue;
+                const int x = g_value_get_int(item);
+                Min = any ? std::min(Min, x) : x;
+                Max = any ? std::max(Max, x) : x;
+                any = true;
+            }
+            return any;
+        }
+        return false;
+    });
+}
+
+bool CapsFractionRange(const QString& StructureCaps, const QString& Field, double& Min, double& Max) {
+    return WithCapsField(StructureCaps, Field, [&](const GValue* v) {
+        if (GST_VALUE_HOLDS_FRACTION(v)) {
+            Min = Max = FractionValue(v);
+            return true;
+        }
+        if (GST_VALUE_HOLDS_FRACTION_RANGE(v)) {
+            Min = FractionValue(gst_value_get_fraction_range_min(v));
+            Max = FractionValue(gst_value_get_fraction_range_max(v));
+            return true;
+        }
+        if (GST_VALUE_HOLDS_LIST(v) && gst_value_list_get_size(v) > 0) {
+            bool any = false;
+            for (guint i = 0; i < gst_value_list_get_size(v); ++i) {
+                const GValue* item = gst_value_list_get_value(v, i);
+                if (!GST_VALUE_HOLDS_FRACTION(item))
+                    continue;
+                const double x = FractionValue(item);
+                Min = any ? std::min(Min, x) : x;
+                Max = any ? std::max(Max, x) : x;
+                any = true;
+            }
+            return any;
+        }
+        return false;
+    });
+}
+
+bool CapsCanIntersect(const QString& A, const QString& B) {
+    GstCaps* a = gst_caps_from_string(A.toUtf8().constData());
+    GstCaps* b = gst_caps_from_string(B.toUtf8().constData());
+    const bool ok = a && b && gst_caps_can_intersect(a, b);
+    if (a)
+        gst_caps_unref(a);
+    if (b)
+        gst_caps_unref(b);
+    return ok;
+}
+
 bool PadCanProduce(const TPadPtr& Pad, const QString& Caps) {
     if (!Pad || Caps.isEmpty())
         return false;

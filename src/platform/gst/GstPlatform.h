@@ -120,6 +120,17 @@ bool LinkPads(const std::shared_ptr<TPad>& Source, const std::shared_ptr<TPad>& 
 QStringList PadQueryCapsStructures(const std::shared_ptr<TPad>& Pad);
 // Whether a source pad could give the caps text.
 bool PadCanProduce(const std::shared_ptr<TPad>& Pad, const QString& Caps);
+// Whether a pad would take the caps text now (the pad's accept-caps query).
+bool PadAcceptCaps(const std::shared_ptr<TPad>& Pad, const QString& Caps);
+// Whether two caps texts have anything in common; false when either cannot
+// be parsed.
+bool CapsCanIntersect(const QString& A, const QString& B);
+// The range of an integer field of one caps structure (a list gives its
+// lowest and highest value, a single value both); Step is 0 without one.
+// False when the field is missing or not an integer.
+bool CapsIntRange(const QString& StructureCaps, const QString& Field, int& Min, int& Max, int& Step);
+// The same for a fraction field, as doubles (numerator / denominator).
+bool CapsFractionRange(const QString& StructureCaps, const QString& Field, double& Min, double& Max);
 // The bin an element is in (nullptr when none).
 TElementPtr ElementParent(const TElementPtr& Element);
 // Stops the element and takes it out of its bin; false when in none.

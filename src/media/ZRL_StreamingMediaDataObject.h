@@ -1,0 +1,283 @@
+#pragma once
+
+// The media description every media-using command carries: the source and
+// which of its streams play, where in the timeline it is loaded, started and
+// ended, from where to where inside the source it plays and how fast, the
+// audio levels and the 11 x 11 channel mixer, the video multibuffer, loop and
+// live-stream settings and a list of extra filter configurations. What the
+// source holds (streams, used and preferred filters) lives in the owned
+// media informator.
+//
+// Players keep private copies (CopyDataFrom) and compare them with the
+// command's description (SameDataAs) to decide on a reload. Setters take the
+// write lock and tell the wave mixer and the video objects manager about a
+// change while the play position lies inside the description's range.
+
+#include "core/Globale_Definitionen_AccessSection.h"
+#include "media/ZRL_StreamingMediaDataObject_Base.h"
+
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace marlith {
+
+class TSectionItemDatei;
+class TZRLFileStream;
+class TZRL_MediaInformator;
+class TZRL_MediaStreamInfos;
+class TZRL_streamingMEDIA_Player_BaseClass;
+class TCustomCommand;
+struct TZRL_AudioChannelMixerFactors;
+// The renderer's frame blending of the multibuffer, stored as 0..6.
+enum TZRL_FrameBlendingTechnique : uint8_t;
+
+// What a description needs of the program around it. The defaults do
+// nothing: no mixer, no video objects manager, the renderer's factory
+// multibuffer settings. The audio and video engines install their own.
+class TStreamingMediaDataHooks {
+public:
+    virtual ~TStreamingMediaDataHooks() = default;
+    // Set until the main window has finished starting and again once it has
+    // agreed to close: changes are not announced.
+    virtual bool ApplicationIsClosing() { return false; }
+    // Set once the main window has agreed to close.
+    virtual bool ProgramIsShuttingDown();
+    // The media manager's project-loading flag, play position (100 ns) and
+    // time text.
+    virtual bool IsProjectLoading();
+    virtual int64_t PlayPosition();
+    virtual QString MSToTimeStr(int64_t MS);
+    // The wave mixer: false when there is none. WantedPaused is true when
+    // the mixer's wanted status is paused.
+    virtual bool MixerState(int64_t& /*MixPosition*/, bool& /*WantedPaused*/) { return false; }
+    virtual void MixerForceStreamsUpdate() {}
+    virtual void MixerRequestBufferUpdate() {}
+    // Every enabled video player re-checks its description.
+    virtual void VideoObjectsCheckVideos() {}
+    // The renderer's current multibuffer settings for new descriptions.
+    virtual void MultibufferDefaults(int64_t& TotalLength, int64_t& PositionOffset, TZRL_FrameBlendingTechnique& Technique) {
+        TotalLength = 1000000;
+        PositionOffset = 300000;
+        Technique = static_cast<TZRL_FrameBlendingTechnique>(1); // shifted linear blend
+    }
+};
+
+TStreamingMediaDataHooks& StreamingMediaDataHooks();
+// nullptr restores the defaults; the hooks stay the caller's.
+void SetStreamingMediaDataHooks(TStreamingMediaDataHooks* Hooks);
+
+class TZRL_StreamingMediaDataObject final : public TZRL_StreamingMediaDataObject_Base {
+public:
+    static constexpr int32_t AudioChannelMixerCount = 11;
+    static constexpr int32_t AudioChannelMixer_FactorsSize = 484;
+    // The most filter configurations a binary block may claim.
+    static constexpr int32_t MaxStoredFilterConfigurations = 1024;
+    // How long the capture branch of CheckForUpdate waits for the player.
+    static constexpr uint32_t CapturePlayerWaitMS = 30000;
+
+    TZRL_StreamingMediaDataObject();
+    // The defaults, then a full copy of DataToCopy without an update check.
+    explicit TZRL_StreamingMediaDataObject(TZRL_StreamingMediaDataObject* DataToCopy);
+    ~TZRL_StreamingMediaDataObject() override;
+
+    // The interface a filter configuration and the manager see.
+    TZRL_StreamingMediaSourceType SourceType() const override;
+    QString SourceName() const override;
+    void SetSourceName(const QString& Value) override;
+    void SetSourceIndex(int32_t Value) override;
+    TZRL_DShowFilterConfiguration* CaptureDeviceConfig() const override;
+    bool Released() const override { return FReleased.load(); }
+    bool HasAssignedPlayer() const override;
+    void TriggerUpdateAssignedPlayer() override;
+    void Reset_UsedFilters(bool Source, bool Video, bool Audio) override;
+    void SetNeedsUpdateData(bool Value) override;
+    bool WithinUpdate() const override { return FWithinUpdateCount.load() > 0; }
+    void SetVideoAspectRatio_NoNotify(double Value) override { FAspectRatio.store(Value); }
+
+    void SetReleased(bool Value) { FReleased.store(Value); }
+    bool IsInternalStreamingMediaObject() const { return FIsInternalStreamingMediaObject.load(); }
+    void SetIsInternalStreamingMediaObject(bool Value) { FIsInternalStreamingMediaObject.store(Value); }
+    bool LastCopyDataFromFAILED() const { return FLastCopyDataFromFAILED.load(); }
+    TZRL_MediaInformator* MediaInformator() const { return FMediaInformator.get(); }
+    int32_t CurrentlyAssigned_CommandGUID() const { return FCurrentlyAssigned_CommandGUID.load(); }
+    int32_t OwningCommand_CommandGUID() const { return FOwningCommand_CommandGUID.load(); }
+    TCustomCommand* OwningCommand() const { return FOwningCommand.load(); }
+    void* Owner() const { return FOwner.load(); }
+    void SetOwner(void* Owner) { FOwner.store(Owner); }
+    void SetOwningCommand(TCustomCommand* MasterOwningCommand, int32_t MasterOwningCommandGUID);
+    // The player that serves a capture source; the capture branch of
+    // CheckForUpdate asks it for fresh data.
+    TZRL_streamingMEDIA_Player_BaseClass* AssignedVideoPlayer() const;
+    void SetAssignedVideoPlayer(TZRL_streamingMEDIA_Player_BaseClass* Value);
+
+    // Locks: readers wait at most 10 s, writers as long as needed.
+    bool Lock();
+    void UnLock();
+    bool LockExclusive();
+    void UnLockExclusive();
+    bool BeginUpdate();
+    // Only the bracket that brings the count to 0 runs CheckForUpdate (with
+    // GraphUpdate); its result is the answer, false when it did not run.
+    bool EndUpdate(bool GraphUpdate);
+
+    // Stream choice, kept by the informator; -1 = the kind is not used.
+    int32_t AudioSourceIndex() const;
+    int32_t VideoSourceIndex() const;
+    void SetAudioSourceIndex(int32_t Value);
+    void SetVideoSourceIndex(int32_t Value);
+    bool StreamAudio() const { return AudioSourceIndex() >= 0; }
+    bool StreamVideo() const { return VideoSourceIndex() >= 0; }
+    void SetStreamAudio(bool Value);
+    void SetStreamVideo(bool Value);
+    void SetSourceType(TZRL_StreamingMediaSourceType Value);
+    int32_t SourceIndex() const;
+    QString SourceNameIdentStr() const;
+    TZRL_DShowFilterConfiguration* CrossbarConfig() const;
+    TZRL_DShowFilterConfiguration* AdditionalVideoFilterConfig() const;
+    QString SourceName_Description(bool ShortForm) const;
+
+    // Positions in 100-ns units and in ms; each setter writes the twin.
+    int64_t LoadPos() const { return FLoadPos.load(); }
+    int64_t LoadPosMS() const { return FLoadPosMS.load(); }
+    int64_t UnLoadPos() const { return FUnLoadPos.load(); }
+    int64_t UnLoadPosMS() const { return FUnLoadPosMS.load(); }
+    int64_t StartPos() const { return FStartPos.load(); }
+    int64_t StartPosMS() const { return FStartPosMS.load(); }
+    int64_t EndPos() const { return FEndPos.load(); }
+    int64_t EndPosMS() const { return FEndPosMS.load(); }
+    int64_t StartOffsetTime() const { return FStartOffsetTime.load(); }
+    int64_t StartOffsetTimeMS() const { return FStartOffsetTimeMS.load(); }
+    int64_t PlayToPos() const { return FPlayToPos.load(); }
+    int64_t PlayToPosMS() const { return FPlayToPosMS.load(); }
+    int64_t PlayFromPos() const { return FPlayFromPos.load(); }
+    int64_t PlayFromPosMS() const { return FPlayFromPosMS.load(); }
+    int64_t DurationStartToEndPos() const { return EndPos() - StartPos(); }
+    double PlaybackRate() const { return FPlaybackRate.load(); }
+    double VideoAspectRatio() const { return FAspectRatio.load(); }
+    void SetLoadPos(int64_t Value);
+    void SetLoadPosMS(int64_t Value);
+    void SetUnLoadPos(int64_t Value);
+    void SetUnLoadPosMS(int64_t Value);
+    void SetStartPos(int64_t Value);
+    void SetStartPosMS(int64_t Value);
+    void SetEndPos(int64_t Value);
+    void SetEndPosMS(int64_t Value);
+    void SetStartOffsetTime(int64_t Value);
+    void SetStartOffsetTimeMS(int64_t Value);
+    void SetPlayToPos(int64_t Value);
+    void SetPlayToPosMS(int64_t Value);
+    void SetPlayFromPos(int64_t Value);
+    void SetPlayFromPosMS(int64_t Value);
+    void SetPlaybackRate(double Value);
+    void SetVideoAspectRatio(double Value);
+
+    // Audio levels; no lock, no notification.
+    double AudioMasterVolumeFactor() const { return FAudioMasterVolumeFactor.load(); }
+    void SetAudioMasterVolumeFactor(double Value) { FAudioMasterVolumeFactor.store(Value); }
+    float GetAudioMasterVolumeForWavePlayerNr(int32_t Index) const;
+    void SetAudioMasterVolumeForWavePlayerNr(int32_t Index, float Value);
+    int32_t AudioChannelMixer_NumInputs() const { return FAudioChannelMixer_NumInputs; }
+    int32_t AudioChannelMixer_NumOutputs() const { return FAudioChannelMixer_Numoutputs; }
+    // Indices 0..10, not checked.
+    float GetAudioChannelMixer_Factor(int32_t Index_In, int32_t Index_Out) const;
+    void SetAudioChannelMixer_Factor(int32_t Index_In, int32_t Index_Out, float Value);
+    const TZRL_AudioChannelMixerFactors* AudioChannelMixer_FactorsPointer() const { return FAudioChannelMixer_Factors.get(); }
+
+    // Direct fields.
+    bool VideoMultibufferEnginge_UseGlobalSettings = true;
+    bool VideoMultibufferEnginge_ON = true;
+    int64_t VideoMultibufferEnginge_BufferLengthTotal = 0;
+    int64_t VideoMultibufferEnginge_BufferOffset = 0;
+    TZRL_FrameBlendingTechnique VideoMultibufferEnginge_FrameBlendingTechnique = static_cast<TZRL_FrameBlendingTechnique>(1);
+    bool UseLiveClock = false;
+    int32_t UseLiveClock_Nr = 0;
+    int32_t Loop_NumLoops = -1;
+    int64_t Loop_DurationOffset = 0;
+    int64_t Loop_CrossfadeTime = 0;
+    bool Start_TriggeredByCommand = false;
+    int64_t LiveStreamFadeInTime = -10000;
+    int64_t LiveStreamFadeOutTime = -10000;
+    int64_t LiveStreamDelayTime = 0;
+    bool LiveStreamShowInKTRNET = false;
+
+    // Extra filter configurations, owned.
+    int32_t FilterConfigurationCount();
+    void SetFilterConfigurationCount(int32_t Value);
+    TZRL_DShowFilterConfiguration* GetFilterConfiguration(int32_t Index);
+    TZRL_DShowFilterConfiguration* AddFilterConfiguration(TZRL_DShowFilterConfiguration* ReferenceConfiguration);
+    void DeleteFilterConfiguration(int32_t Index);
+
+    void ResetData(bool ResetNames);
+    bool CopyDataFrom(TZRL_StreamingMediaDataObject* DataToCopy, bool CopyAudioData, bool CopyVideoData, bool GraphUpdate);
+    void CopyFilterConfigurationFrom(TZRL_StreamingMediaDataObject* DataToCopy);
+    bool SameDataAs(TZRL_StreamingMediaDataObject* Other, bool OnlyCompareReloadRelevantComponents, bool CompareVideoSettings,
+                    bool CompareAudioSettings, bool CompareSourcIDs);
+    bool SameMultibufferDataAs(TZRL_StreamingMediaDataObject* Other);
+    bool SameFilterConfiguration(TZRL_StreamingMediaDataObject* Other);
+
+    // Stored forms. The keyed form writes nothing for an empty source name;
+    // the binary block is always written. BinaryReadData answers false when
+    // the block claims an impossible number of filter configurations; the
+    // description is then left as it was.
+    void WriteData(TSectionItemDatei& ZielDatei, const QString& Section);
+    void LoadData(TSectionItemDatei& ZielDatei, const QString& Section, bool AllowSearching);
+    void BinaryWriteData(TZRLFileStream& Datei);
+    bool BinaryReadData(TZRLFileStream& Datei, bool AllowSearching);
+
+    // One line per audio (video) stream, for the editors' stream lists.
+    void PopulateStringsWithAudioStreamInfos(QStringList& Items);
+    void PopulateStringsWithVideoStreamInfos(QStringList& Items);
+
+    // Identity of the source against the file behind the name now.
+    bool CheckForChangedSourceIDString();
+    bool SourceNameIdentStr_IsUpToDate();
+    bool SourceNameIdentStr_IsUpToDate(QString& NewSourceNameIdentStr);
+    // True when the description took new stream data.
+    bool CheckForUpdate();
+    bool Force_CheckForUpdate_OwningsCommandsStreamingMediaData();
+
+private:
+    class TReadGuard;
+    class TWriteGuard;
+    void SetDefaults();
+    void DataChanged(bool AudioChanged, bool VideoChanged);
+    void SetPosPair(std::atomic<int64_t>& Pos, std::atomic<int64_t>& PosMS, int64_t Value, bool IsMS, bool ClampNegative,
+                    bool Audio, bool Video);
+    void CopyRawFrom(TZRL_StreamingMediaDataObject& Src, bool CopyAudioData, bool CopyVideoData);
+    bool CheckForUpdate_Capture(TZRL_streamingMEDIA_Player_BaseClass* Player);
+    void RefreshAspectRatioFromStreams();
+    static QString AudioStreamLine(int32_t Number, TZRL_MediaStreamInfos& Infos);
+    static QString VideoStreamLine(int32_t Number, TZRL_MediaStreamInfos& Infos);
+
+    std::atomic<bool> FIsInternalStreamingMediaObject{false};
+    mutable TZRLMultiReadSingleWriteAccessSection FAccessCS;
+    mutable std::mutex FAssignedVideoPlayerAccess_CS;
+    std::atomic<void*> FOwner{nullptr};
+    std::atomic<bool> FReleased{false};
+    TZRL_streamingMEDIA_Player_BaseClass* FAssignedVideoPlayer = nullptr;
+    std::atomic<int32_t> FWithinUpdateCount{0};
+    std::unique_ptr<TZRL_MediaInformator> FMediaInformator;
+    mutable std::mutex FTextCS; // guards FSourceName_Description
+    QString FSourceName_Description;
+    std::atomic<int64_t> FLoadPos{0}, FLoadPosMS{0}, FUnLoadPos{0}, FUnLoadPosMS{0}, FStartPos{0}, FStartPosMS{0}, FEndPos{0},
+        FEndPosMS{0}, FStartOffsetTime{0}, FStartOffsetTimeMS{0}, FPlayToPos{0}, FPlayToPosMS{0}, FPlayFromPos{0},
+        FPlayFromPosMS{0};
+    std::atomic<double> FPlaybackRate{1.0};
+    std::atomic<double> FAspectRatio{0.0};
+    std::atomic<double> FAudioMasterVolumeFactor{1.0};
+    float FAudioMasterVolumeForWavePlayerNr[4] = {1.0f, 0.0f, 0.0f, 0.0f};
+    int32_t FAudioChannelMixer_NumInputs = AudioChannelMixerCount;
+    int32_t FAudioChannelMixer_Numoutputs = AudioChannelMixerCount;
+    std::unique_ptr<TZRL_AudioChannelMixerFactors> FAudioChannelMixer_Factors;
+    std::vector<std::unique_ptr<TZRL_DShowFilterConfiguration>> FFilterConfiguration;
+    std::atomic<bool> FLastCopyDataFromFAILED{false};
+    std::atomic<int32_t> FCurrentlyAssigned_CommandGUID{-1};
+    std::atomic<int32_t> FOwningCommand_CommandGUID{-1};
+    std::atomic<TCustomCommand*> FOwningCommand{nullptr};
+};
+
+} // namespace marlith
