@@ -157,4 +157,10 @@ function(marlith_add_bench name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
   _marlith_common(${name})
+  # Each benchmark once for a moment in the ordinary test run, so that none
+  # stops building or running unnoticed; the timings come from ./bench.sh.
+  if(MARLITH_BUILD_TESTS)
+    add_test(NAME ${name} COMMAND ${name} --benchmark_min_time=0.001)
+    set_tests_properties(${name} PROPERTIES LABELS bench ENVIRONMENT "MARLITH_BENCH_QUICK=1")
+  endif()
 endfunction()

@@ -2,6 +2,7 @@
 // do this for every update during playback. Sequential playback hits the
 // list's cached index; a jump falls back to the bisection.
 #include "core/Global_SyncThreadAccessManager.h"
+#include "core/HighPerformanceTimer.h"
 #include "model/CommandList_Manager.h"
 
 #include <benchmark/benchmark.h>
@@ -72,6 +73,28 @@ void BM_LookupDuringPlayback(benchmark::State& State) {
     }
 }
 BENCHMARK(BM_LookupDuringPlayback);
+
+// The same beside three threads that read the program clock and look up
+// commands of their own (the other output devices and the timeline).
+void BM_LookupDuringPlaybackWithReaders(benchmark::State& State) {
+    TBenchShow& show = BenchShow();
+    if (!show.List || show.List->CommandCount() != BenchCommandCount) {
+        State.SkipWithError("list not built");
+        return;
+    }
+    const int64_t end = BenchCommandCount * BenchSpacing;
+    int64_t position = int64_t(State.thread_index()) * (end / 4);
+    const bool playback = State.thread_index() == 0;
+    for (auto _ : State) {
+        if (!playback)
+            benchmark::DoNotOptimize(ProgramClockMS());
+        benchmark::DoNotOptimize(show.List->LastCommandInPosition(position));
+        position += 400000;
+        if (position >= end)
+            position = 0;
+    }
+}
+BENCHMARK(BM_LookupDuringPlaybackWithReaders)->Threads(4);
 
 // The same positions, looked up as the index by a reader that holds shared access.
 void BM_IndexLookupDuringPlayback(benchmark::State& State) {

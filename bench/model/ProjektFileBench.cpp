@@ -1,6 +1,10 @@
-// Opening and saving a project with 100,000 commands: the time of each and the
-// peak memory it takes (the process's resident high-water mark, reset before
-// each run, reported in MB beside the memory the show held before).
+// Opening and saving projects of 10,000 to 300,000 commands, spread over
+// tracks and all in one list: the time of each beside reading, and writing,
+// syncing and renaming, the same bytes in the same run (the baselines the
+// ratios of ./bench.sh refer to), and the peak memory each takes (the
+// process's resident high-water mark, reset before each run, in MB beside the
+// memory the show held before). With MARLITH_BENCH_QUICK set only the
+// smallest project is measured.
 #include "core/Datei_SectionItem.h"
 #include "core/Global_StartupManager.h"
 #include "core/Global_SyncThreadAccessManager.h"
@@ -13,13 +17,15 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
 using namespace marlith;
 
-constexpr int32_t ProjektBenchCommandCount = 100000;
 
 // The control command: a text and a number of its own.
 class TProjektBenchControl : public TCustomMoveDauerAndStartZeitWithOthersCommand {
@@ -113,13 +119,7 @@ void ProjektBenchResetPeak() {
 }
 
 struct TProjektBench {
-    TProjektBench() {
-        SetCommandListAccessManagerForTesting(&AccessManager);
-        SetPlaybackAccessManagerForTesting(&AccessManager);
-        ApplicationInactive.store(false);
-        RegisterCommandClasses();
-        RegisterCommandClass(TProjektBenchControl::Class());
-        RegisterCommandClass(TProjektBenchVolume::Class());
+    TProjektBench(int32_t ACount, bool AOneList) : Count(ACount) {
         FileName = Folder.path() + QStringLiteral("/Bench.KTR_Project_Quovanta_Veldt");
         Projekt = std::make_unique<TMehrSpurProjekt>(nullptr);
         Projekt->SetProjektDateiName(FileName);
@@ -127,9 +127,9 @@ struct TProjektBench {
         TCommandListmanager* m = Projekt->CommandListManager();
         m->Enter_CS_CommandListManager(true);
         m->SetUpdateCommands_Mode(false);
-        for (int32_t i = 0; i < ProjektBenchCommandCount; ++i) {
+        for (int32_t i = 0; i < Count; ++i) {
             TCustomCommand* c;
-            if (i % 2 == 0) {
+            if (AOneList || i % 2 == 0) {
                 auto* k = NewCommand<TProjektBenchControl>(m);
                 k->FText = QStringLiteral("Cue %1").arg(i);
                 c = k;
@@ -139,67 +139,143 @@ struct TProjektBench {
                 v->FVolume = (i % 100) / 100.0;
                 c = v;
             }
-            c->SetAddress(i % 4);
+            c->SetAddress(AOneList ? 0 : i % 4);
             c->SetStartZeit(int64_t(i) * 10000000);
             c->SetDauer(5000000);
         }
         m->SetUpdateCommands_Mode(true);
         m->Leave_CS_CommandListManager(true);
         Saved = Projekt->SaveProjekt(&Timeline);
+        QFile f(FileName);
+        if (f.open(QIODevice::ReadOnly))
+            Bytes = f.readAll();
     }
+    int32_t Count;
     QTemporaryDir Folder;
-    TSyncThreadAccessManager AccessManager;
     TProjektBenchTimeline Timeline;
     std::unique_ptr<TMehrSpurProjekt> Projekt;
     QString FileName;
+    QByteArray Bytes;
     bool Saved = false;
 };
 
-TProjektBench& ProjektBench() {
-    static TProjektBench* bench = new TProjektBench();
+TSyncThreadAccessManager& ProjektBenchAccess() {
+    static TSyncThreadAccessManager* manager = [] {
+        auto* m = new TSyncThreadAccessManager();
+        SetCommandListAccessManagerForTesting(m);
+        SetPlaybackAccessManagerForTesting(m);
+        ApplicationInactive.store(false);
+        RegisterCommandClasses();
+        RegisterCommandClass(TProjektBenchControl::Class());
+        RegisterCommandClass(TProjektBenchVolume::Class());
+        return m;
+    }();
+    return *manager;
+}
+
+// One project per size and layout, made when first asked for; only one is
+// kept at a time so that the large ones do not add up.
+TProjektBench& ProjektBench(int32_t Count, bool OneList) {
+    ProjektBenchAccess();
+    // Never destroyed at exit: the program's statics it uses may be gone.
+    static TProjektBench* bench = nullptr;
+    static bool benchOneList = false;
+    if (!bench || bench->Count != Count || benchOneList != OneList) {
+        delete bench;
+        bench = new TProjektBench(Count, OneList);
+        benchOneList = OneList;
+    }
     return *bench;
 }
 
-void ProjektBenchReport(benchmark::State& State, int64_t BaseKB) {
-    State.counters["PeakMB"] = double(ProjektBenchStatusKB("VmHWM:")) / 1024.0;
-    State.counters["ShowMB"] = double(BaseKB) / 1024.0;
-    State.counters["Commands"] = ProjektBenchCommandCount;
+QString ProjektBenchName(const char* What, int32_t Count, bool OneList) {
+    return QStringLiteral("%1/%2/%3").arg(QLatin1String(What)).arg(Count).arg(OneList ? "one_list" : "tracks");
 }
 
-void BM_SaveProject100kCommands(benchmark::State& State) {
-    TProjektBench& bench = ProjektBench();
+void ProjektBenchReport(benchmark::State& State, int64_t BaseKB, int32_t Count) {
+    State.counters["PeakMB"] = double(ProjektBenchStatusKB("VmHWM:")) / 1024.0;
+    State.counters["ShowMB"] = double(BaseKB) / 1024.0;
+    State.counters["Commands"] = Count;
+    State.counters["PerCommand"] =
+        benchmark::Counter(double(Count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void ProjektBenchSave(benchmark::State& State, int32_t Count, bool OneList) {
+    TProjektBench& bench = ProjektBench(Count, OneList);
     if (!bench.Saved) {
         State.SkipWithError("the project was not saved");
         return;
     }
+    State.SetLabel(("baseline=" + ProjektBenchName("WriteSyncRename", Count, OneList)).toStdString());
     const int64_t base = ProjektBenchStatusKB("VmRSS:");
     ProjektBenchResetPeak();
     for (auto _ : State)
         if (!bench.Projekt->SaveProjekt(&bench.Timeline))
             State.SkipWithError("save failed");
-    ProjektBenchReport(State, base);
+    ProjektBenchReport(State, base, Count);
     State.counters["FileMB"] = double(QFile(bench.FileName).size()) / (1024.0 * 1024.0);
 }
-BENCHMARK(BM_SaveProject100kCommands)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_OpenProject100kCommands(benchmark::State& State) {
-    TProjektBench& bench = ProjektBench();
+void ProjektBenchOpen(benchmark::State& State, int32_t Count, bool OneList) {
+    TProjektBench& bench = ProjektBench(Count, OneList);
+    State.SetLabel(("baseline=" + ProjektBenchName("ReadBytes", Count, OneList)).toStdString());
     const int64_t base = ProjektBenchStatusKB("VmRSS:");
     ProjektBenchResetPeak();
     for (auto _ : State) {
         auto projekt = std::make_unique<TMehrSpurProjekt>(nullptr);
         TProjektBenchTimeline timeline;
         projekt->SetProjektDateiName(bench.FileName);
-        if (!projekt->OpenProjekt(&timeline) ||
-            projekt->CommandListManager()->CommandsCount() != ProjektBenchCommandCount)
+        if (!projekt->OpenProjekt(&timeline) || projekt->CommandListManager()->CommandsCount() != Count)
             State.SkipWithError("open failed");
         State.PauseTiming();
         projekt.reset();
         State.ResumeTiming();
     }
-    ProjektBenchReport(State, base);
+    ProjektBenchReport(State, base, Count);
 }
-BENCHMARK(BM_OpenProject100kCommands)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The baselines: the project's bytes read into memory; the same bytes
+// written to a new file, synced and renamed over another.
+void ProjektBenchReadBytes(benchmark::State& State, int32_t Count, bool OneList) {
+    TProjektBench& bench = ProjektBench(Count, OneList);
+    for (auto _ : State) {
+        QFile f(bench.FileName);
+        if (!f.open(QIODevice::ReadOnly) || f.readAll().size() != bench.Bytes.size())
+            State.SkipWithError("read failed");
+    }
+}
+
+void ProjektBenchWriteSyncRename(benchmark::State& State, int32_t Count, bool OneList) {
+    TProjektBench& bench = ProjektBench(Count, OneList);
+    const QByteArray temp = QFile::encodeName(bench.Folder.path() + QStringLiteral("/raw.tmp"));
+    const QByteArray target = QFile::encodeName(bench.Folder.path() + QStringLiteral("/raw.bin"));
+    for (auto _ : State) {
+        const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        bool ok = fd >= 0 && ::write(fd, bench.Bytes.constData(), size_t(bench.Bytes.size())) == bench.Bytes.size();
+        ok = fd >= 0 && ::fsync(fd) == 0 && ok;
+        if (fd >= 0)
+            ::close(fd);
+        if (!ok || ::rename(temp.constData(), target.constData()) != 0)
+            State.SkipWithError("write failed");
+    }
+}
+
+void ProjektBenchRegister(bool Quick) {
+    const std::vector<int32_t> counts = Quick ? std::vector<int32_t>{2000} : std::vector<int32_t>{10000, 100000, 300000};
+    for (const bool oneList : {false, true})
+        for (const int32_t count : counts) {
+            const auto name = [&](const char* What) { return ProjektBenchName(What, count, oneList).toStdString(); };
+            const int64_t iterations = Quick ? 1 : (count >= 300000 ? 2 : 3);
+            benchmark::RegisterBenchmark(name("ReadBytes").c_str(), ProjektBenchReadBytes, count, oneList)
+                ->Unit(benchmark::kMillisecond)->Iterations(iterations * 3);
+            benchmark::RegisterBenchmark(name("Open").c_str(), ProjektBenchOpen, count, oneList)
+                ->Unit(benchmark::kMillisecond)->Iterations(iterations);
+            benchmark::RegisterBenchmark(name("WriteSyncRename").c_str(), ProjektBenchWriteSyncRename, count, oneList)
+                ->Unit(benchmark::kMillisecond)->Iterations(iterations * 3);
+            benchmark::RegisterBenchmark(name("Save").c_str(), ProjektBenchSave, count, oneList)
+                ->Unit(benchmark::kMillisecond)->Iterations(iterations);
+        }
+}
 
 } // namespace
 
@@ -212,6 +288,7 @@ int main(int argc, char** argv) {
     qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toLocal8Bit());
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    ProjektBenchRegister(qEnvironmentVariableIsSet("MARLITH_BENCH_QUICK"));
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -26,7 +26,7 @@ struct TSyncThreadAccessManager::TState {
         int32_t NumberOfCalls = 0;
         int32_t ExclusiveAccessAtCallNr = -1;
         bool Inside = false;
-        // Guarded by Lock.
+        // Belongs to the owning thread (changed by it with or without Lock).
         bool HoldsShared = false;
     };
 
@@ -35,11 +35,15 @@ struct TSyncThreadAccessManager::TState {
     std::mutex AccessInitLock;
     std::array<TEntry, MaxThreads> Entries;
     int LiveThreads = 0;
-    // Threads holding shared access outside an exclusive hold.
-    int SharedHolders = 0;
+    // Threads holding shared access outside an exclusive hold. A shared
+    // request that meets no exclusive candidate counts itself in and goes on
+    // without Lock; a thread becoming the candidate (under Lock) sets the
+    // candidate first and then waits for this count to drop to 0, so one of
+    // the two always sees the other.
+    std::atomic<int> SharedHolders{0};
     // The thread that is taking or holds exclusive access (-1: none); while
-    // set, new shared requests wait.
-    int ExclusiveCandidate = -1;
+    // set, new shared requests wait. Written under Lock.
+    std::atomic<int> ExclusiveCandidate{-1};
     bool ExclusiveGranted = false;
     int PendingExclusive = 0;
     std::atomic<bool> ExclusiveInUse{false};
@@ -184,8 +188,14 @@ bool SyncAccessRemoveShared(TSyncState& St, TSyncState::TEntry& E) {
     if (!E.HoldsShared)
         return false;
     E.HoldsShared = false;
-    --St.SharedHolders;
-    return St.SharedHolders == 0 && St.ExclusiveCandidate >= 0;
+    return St.SharedHolders.fetch_sub(1) == 1 && St.ExclusiveCandidate.load() >= 0;
+}
+
+// Wakes the waiting threads after a change made without Lock: taking Lock
+// once orders the change before any waiter's next look.
+void SyncAccessNotifyUnlocked(TSyncState& St) {
+    { std::lock_guard guard(St.Lock); }
+    St.Changed.notify_all();
 }
 
 // Finds the calling thread's entry, correcting Hint, or registers the
@@ -248,6 +258,18 @@ bool SyncAccessEnter(TSyncState& St, int Slot, bool Exclusive, uint32_t TimeOut)
     if (depth > 0 && (!Exclusive || exclusiveAt >= 0)) {
         ++depth;
         return true;
+    }
+
+    if (!Exclusive) {
+        // Uncontended: one atomic step, no lock and no clock.
+        St.SharedHolders.fetch_add(1);
+        if (St.ExclusiveCandidate.load() < 0) {
+            e.HoldsShared = true;
+            ++depth;
+            return true;
+        }
+        if (St.SharedHolders.fetch_sub(1) == 1)
+            SyncAccessNotifyUnlocked(St);
     }
 
     TSyncAccessWaitLimit limit(TimeOut);
@@ -334,13 +356,9 @@ bool SyncAccessLeave(TSyncThreadAccessManager& Self, TSyncState& St, int Slot,
         }
         St.Changed.notify_all();
     } else if (depth == 0) {
-        bool notify = false;
-        {
-            std::lock_guard guard(St.Lock);
-            notify = SyncAccessRemoveShared(St, e);
-        }
-        if (notify)
-            St.Changed.notify_all();
+        // Without a lock; only a waiting exclusive candidate needs waking.
+        if (SyncAccessRemoveShared(St, e))
+            SyncAccessNotifyUnlocked(St);
     }
     return true;
 }

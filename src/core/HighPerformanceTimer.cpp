@@ -15,12 +15,42 @@ namespace {
 std::atomic<TCounterSource> HptCounterSource{nullptr};
 std::atomic<TClockRatePersistHook> HptPersistHook{nullptr};
 
+// Readers take no lock: a change of rate (under Lock) makes Version odd while
+// it stores the three values, and a reader that saw Version change or odd
+// reads again.
 struct TProgramClockState {
     std::recursive_mutex Lock;
     THighPerformanceTimer Timer{true};
-    double Rate = 1.0;
-    int64_t Base = 0;   // raw timer milliseconds at the last change of rate
-    int64_t Offset = 0; // program clock at the last change of rate
+    std::atomic<uint32_t> Version{0};
+    std::atomic<double> Rate{1.0};
+    std::atomic<int64_t> Base{0};   // raw timer milliseconds at the last change of rate
+    std::atomic<int64_t> Offset{0}; // program clock at the last change of rate
+
+    struct TValues {
+        double Rate;
+        int64_t Base;
+        int64_t Offset;
+    };
+    TValues Load() const {
+        for (;;) {
+            const uint32_t v = Version.load(std::memory_order_acquire);
+            const TValues values{Rate.load(std::memory_order_relaxed), Base.load(std::memory_order_relaxed),
+                                 Offset.load(std::memory_order_relaxed)};
+            std::atomic_thread_fence(std::memory_order_acquire);
+            if ((v & 1u) == 0 && Version.load(std::memory_order_relaxed) == v)
+                return values;
+        }
+    }
+    // Only with Lock held.
+    void Store(const TValues& Values) {
+        const uint32_t v = Version.load(std::memory_order_relaxed);
+        Version.store(v + 1, std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_release);
+        Rate.store(Values.Rate, std::memory_order_relaxed);
+        Base.store(Values.Base, std::memory_order_relaxed);
+        Offset.store(Values.Offset, std::memory_order_relaxed);
+        Version.store(v + 2, std::memory_order_release);
+    }
 };
 
 TProgramClockState& ProgramClockState() {
@@ -110,8 +140,8 @@ void EnsureProgramClock() { (void)ProgramClockState(); }
 int64_t ProgramClockMS() {
     TProgramClockState& st = ProgramClockState();
     const int64_t raw = st.Timer.ElapsedMilliseconds();
-    std::lock_guard guard(st.Lock);
-    return static_cast<int64_t>(std::nearbyint(static_cast<double>(raw - st.Base) * st.Rate)) + st.Offset;
+    const TProgramClockState::TValues c = st.Load();
+    return static_cast<int64_t>(std::nearbyint(static_cast<double>(raw - c.Base) * c.Rate)) + c.Offset;
 }
 
 int64_t ProgramTickCount() { return ProgramClockMS(); }
@@ -121,9 +151,7 @@ int64_t ProgramClockMicroseconds() { return ProgramClockState().Timer.ElapsedMik
 int64_t ProgramClock100ns() { return ProgramClockState().Timer.ElapsedMikroseconds() * 10; }
 
 double GetMasterClockSpeedRate() {
-    TProgramClockState& st = ProgramClockState();
-    std::lock_guard guard(st.Lock);
-    return st.Rate;
+    return ProgramClockState().Load().Rate;
 }
 
 void SetMasterClockSpeedRate(double Rate) {
@@ -131,14 +159,13 @@ void SetMasterClockSpeedRate(double Rate) {
     TProgramClockState& st = ProgramClockState();
     {
         std::lock_guard guard(st.Lock);
-        if (std::fabs(st.Rate - Rate) <= Epsilon)
+        const TProgramClockState::TValues c = st.Load();
+        if (std::fabs(c.Rate - Rate) <= Epsilon)
             return;
         const int64_t raw = st.Timer.ElapsedMilliseconds();
         const int64_t now =
-            static_cast<int64_t>(std::nearbyint(static_cast<double>(raw - st.Base) * st.Rate)) + st.Offset;
-        st.Offset = now;
-        st.Base = raw;
-        st.Rate = Rate;
+            static_cast<int64_t>(std::nearbyint(static_cast<double>(raw - c.Base) * c.Rate)) + c.Offset;
+        st.Store({Rate, raw, now});
     }
     GlobalLog(QStringLiteral("Master PC-Clock speedrate changed to ") + QString::number(Rate, 'g', 15), true,
               false, QStringLiteral("Master PC-Clock"));

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <atomic>
+#include <unistd.h>
 
 namespace marlith {
 
@@ -71,6 +72,11 @@ bool TVersions_Manager::SaveCopy(const QString& FileName) {
     ShiftBackups(FileName);
     const QString backup = BackupFileName(FileName, 0);
     QFile::remove(backup);
+    // The file is only ever replaced by renaming a new one over it, never
+    // changed in place, so a second name for its bytes is as good as a copy
+    // and costs no writing; a copy where the file system has no hard links.
+    if (::link(QFile::encodeName(FileName).constData(), QFile::encodeName(backup).constData()) == 0)
+        return true;
     return QFile::copy(FileName, backup);
 }
 

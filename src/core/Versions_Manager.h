@@ -24,9 +24,10 @@ public:
     // backup 0 (it no longer exists afterwards).
     bool Save(const QString& FileName);
     // Rotates the backups of FileName the same way, but backup 0 becomes a
-    // copy of FileName, which stays in place: for a caller that replaces the
-    // file only after the new content is complete. True when the copy was
-    // made.
+    // copy of FileName (a second name of its bytes where the file system
+    // allows), which stays in place: for a caller that replaces the file, by
+    // renaming a new one over it, only after the new content is complete.
+    // True when the backup was made.
     bool SaveCopy(const QString& FileName);
     // Rotates the backups of FileName the same way and frees the name of
     // backup 0 for a caller that writes it itself; returns that name.

@@ -226,9 +226,11 @@ int32_t TCommandList::Add(TCustomCommand* aCommand) {
         return -1;
     TCommandListmanager* m = FParentCommandListManager;
     if (InBulkAddMode() || CommandListsBeingRebuilt() || (m && !m->UpdateCommands_Mode())) {
-        FCommandList.insert(FCommandList.begin(), aCommand);
+        // Appended now and put in order once by Sort: the order there is a
+        // total one, so where a command was appended does not matter.
+        FCommandList.push_back(aCommand);
         NeedsSorting();
-        return 0;
+        return GetCommandCount() - 1;
     }
     int32_t index = 0;
     if (Find(aCommand, index, true))
@@ -305,11 +307,17 @@ void TCommandList::Sort() {
         // Equal commands keep their order by their list index; the reference
         // breaks the last ties so that the same command twice ends up side by
         // side and is dropped below.
-        std::sort(FCommandList.begin(), FCommandList.end(),
-                  [](const TCustomCommand* A, const TCustomCommand* B) {
-                      const int r = CompareCommandsByStartTime(A, B);
-                      return r < 0 || (r == 0 && std::less<const TCustomCommand*>()(A, B));
-                  });
+        const auto before = [](const TCustomCommand* A, const TCustomCommand* B) {
+            const int r = CompareCommandsByStartTime(A, B);
+            return r < 0 || (r == 0 && std::less<const TCustomCommand*>()(A, B));
+        };
+        // A project read from disk arrives mostly in order: the sorted head
+        // stays, only the rest is sorted and merged in.
+        const auto tail = std::is_sorted_until(FCommandList.begin(), FCommandList.end(), before);
+        if (tail != FCommandList.end()) {
+            std::sort(tail, FCommandList.end(), before);
+            std::inplace_merge(FCommandList.begin(), tail, FCommandList.end(), before);
+        }
         CommandListManager_Log(FNameDescription + QStringLiteral("Sorting...numbering..."), false);
         FCommandListByChannels->ClearAll();
         FCommandList.erase(std::unique(FCommandList.begin(), FCommandList.end()), FCommandList.end());

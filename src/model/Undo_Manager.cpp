@@ -271,7 +271,8 @@ bool TUndo_Manager::OpenStep(const QString& FileName, TZRLFileStream*& Stream, b
     Stream = nullptr;
     if (FileName.isEmpty() || !QFileInfo(FileName).isFile())
         return false;
-    auto s = std::make_unique<TZRLFileStream>(FileName, fmOpenRead, false, true);
+    // Read ahead: a step is read as many small typed values.
+    auto s = std::make_unique<TZRLFileStream>(FileName, fmOpenRead, true, true);
     if (!s->IsOpen() || s->Size() < 1)
         return false;
     IsBeforeAction = s->ReadBoolean();
@@ -332,13 +333,20 @@ void TUndo_Manager::Merken(const QString& Infos, bool IsBeforeAction, bool SetDi
         {
             TZRLFileStream stream(target, fmCreate, false, true);
             if (stream.IsOpen()) {
+                // A step is written as many small typed values: collect them
+                // and hand them to the system in large blocks.
+                stream.SetWriteBehind(true);
                 stream.WriteBoolean(IsBeforeAction);
                 FStepInfos = QStringLiteral("(") + LogTimeText() + QStringLiteral(")  ") + descr;
                 UndoManager_Log(QStringLiteral("Saving step[") + FStepInfos + QStringLiteral("]..."));
                 stream.WriteString(FStepInfos);
                 if (OnSaveIt)
                     OnSaveIt(this, stream, SetDirty && !IsBeforeAction, SaveAsDeleted, descr);
-                UndoManager_Log(QStringLiteral("Saving step[") + FStepInfos + QStringLiteral("]...OK"));
+                if (stream.Close())
+                    UndoManager_Log(QStringLiteral("Saving step[") + FStepInfos + QStringLiteral("]...OK"));
+                else
+                    UndoManager_Log(QStringLiteral("Saving step[") + FStepInfos +
+                                    QStringLiteral("]...ERROR writing ") + target);
             }
         }
         if (auto hook = UndoFileWrittenHook.load())

@@ -55,3 +55,25 @@ TEST(VersionsManager, SaveRotatesBackupsBesideTheSavingFile) {
     EXPECT_TRUE(QFileInfo(folder).isDir());
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("_Backup_0")));
 }
+
+// The save of a project: the saving file is written, the old file is kept as
+// the newest backup while staying in place, then the new content replaces it.
+// The backup must keep the old bytes after the replace.
+TEST(VersionsManager, KeptBackupsSurviveTheReplaceOfTheFile) {
+    const QString dir = TestHome() + QStringLiteral("/versions_kept");
+    QDir().mkpath(dir);
+    const QString name = dir + QStringLiteral("/Gala.mp");
+    TVersions_Manager versions(false);
+    for (const char* generation : {"g1", "g2", "g3", "g4"}) {
+        TSectionItemDatei file;
+        file.SetDateiName(name);
+        file.SetMode(pdmWriting);
+        file.WriteString(QStringLiteral("Header"), QStringLiteral("Gen"), QLatin1String(generation));
+        versions.SaveCopy(name);
+        file.SetMode(pdmIdle);
+    }
+    EXPECT_EQ(VersionsGenerationOf(name), QStringLiteral("g4"));
+    EXPECT_EQ(VersionsGenerationOf(name + QStringLiteral("_Backup_0")), QStringLiteral("g3"));
+    EXPECT_EQ(VersionsGenerationOf(name + QStringLiteral("_Backup_1")), QStringLiteral("g2"));
+    EXPECT_EQ(VersionsGenerationOf(name + QStringLiteral("_Backup_2")), QStringLiteral("g1"));
+}

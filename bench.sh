@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Builds the optimised benchmark programs and runs every one of them; prints
+# each benchmark's time and, where it names a baseline measured in the same
+# run (its label "baseline=<name>"), the ratio to that baseline.
+#   ./bench.sh                 all programs
+#   ./bench.sh bench_projekt   only the named programs
+#   JOBS=2 ./bench.sh          fewer build jobs (default 3)
+set -euo pipefail
+cd "$(dirname "$0")"
+if [ -f tools/build-env.sh ]; then source tools/build-env.sh; fi
+cmake --preset bench >/dev/null
+cmake --build --preset bench -j "${JOBS:-3}"
+
+out="$(mktemp -d)"
+trap 'rm -rf "$out"' EXIT
+programs=("$@")
+if [ ${#programs[@]} -eq 0 ]; then
+    mapfile -t programs < <(find build/bench/bench -maxdepth 1 -type f -executable -name 'bench_*' -printf '%f\n' | sort)
+fi
+for p in "${programs[@]}"; do
+    echo "running $p ..." >&2
+    "build/bench/bench/$p" --benchmark_format=json --benchmark_out="$out/$p.json" \
+        --benchmark_out_format=json >/dev/null
+done
+
+python3 - "$out" <<'PY'
+import json, pathlib, sys
+rows = []
+for f in sorted(pathlib.Path(sys.argv[1]).glob("*.json")):
+    data = json.loads(f.read_text())
+    times, mine = {}, []
+    for b in data.get("benchmarks", []):
+        if b.get("run_type") == "aggregate":
+            continue
+        scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b.get("time_unit", "ns")]
+        t = b["real_time"] * scale
+        times[b["name"]] = t
+        label = b.get("label", "")
+        mine.append((b["name"], t, label[len("baseline="):] if label.startswith("baseline=") else ""))
+    rows += [(f.stem, name, t, base, times.get(base)) for name, t, base in mine]
+print(f"{'program':<22} {'benchmark':<58} {'ms':>12} {'baseline ms':>12} {'ratio':>8}")
+for prog, name, t, base, bt in rows:
+    ratio = f"{t / bt:8.2f}" if bt else f"{'':>8}"
+    bts = f"{bt:12.4f}" if bt else f"{'':>12}"
+    print(f"{prog:<22} {name:<58} {t:12.4f} {bts} {ratio}")
+PY
