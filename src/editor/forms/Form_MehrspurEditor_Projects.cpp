@@ -579,6 +579,7 @@ bool TFormMehrspurEditor::Project_CloseAll() {
 
 void TFormMehrspurEditor::OpenQueuedFile(const QString& FileName) {
     const QString name = AbsoluteHandedOverName(FileName, QDir::currentPath());
+    LogEditorMessage(QStringLiteral("Open file: ") + name);
     TGlobalMehrspurProjektDateiManager* list = GlobalMehrspurProjektDateiManager();
     if (list && list->IsSupportedFile(name)) {
         list->Get_MehrSpurProjektDatei(name, true, false, false);
