@@ -146,10 +146,16 @@ function(marlith_add_test name)
   # ENVIRONMENT are escaped so that every variable arrives, not just the
   # first. A test in tests/core checks that they do.
   string(REPLACE ";" "\\\\\\\\\\\\\\;" env "${env}")
+  # Tests with real windows share the one X display: they take turns, so no
+  # window of another test covers the one a test grabs.
+  set(extra_properties "")
+  if(ARG_LABEL STREQUAL "glwindow" OR ARG_LABEL STREQUAL "x11")
+    set(extra_properties RESOURCE_LOCK xdisplay)
+  endif()
   gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
-      PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${env}")
+      PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${env}" ${extra_properties})
 endfunction()
 
 function(marlith_add_bench name)
