@@ -29,7 +29,7 @@ TZRL_MediaStreamInfos* TheEmptyStreamInfos = nullptr;
 bool UnitCreatedObjects = false;
 
 const char* const UnusedCodecsFileName = "Unused_Codecs.txt";
-// A wait the design leaves open ends after this long with a logged failure.
+// A wait without a limit of its own ends after this long with a logged failure.
 constexpr uint32_t LongestCaptureDeviceWaitMS = 600000;
 
 void MediaBaseLog(const QString& Text) { GlobalLog(Text, true, false, QStringLiteral("streamingMEDIA base")); }

@@ -35,7 +35,7 @@ TEST(UsedFilters, RecordedDownstreamThroughTheDecoderBins) {
                                                  std::make_shared<TFakeMediaEnvironment>());
     const QString clip = MediaTestFile(QStringLiteral("used/clip.mkv"));
     QString error;
-    ASSERT_TRUE(MakeMediaClip(clip, TClipSpec{}, &error)) << error.toStdString();
+    ASSERT_TRUE(MakeMediaClip(clip, TClipRecipe{}, &error)) << error.toStdString();
 
     std::unique_ptr<gst::TPipeline> p = gst::TPipeline::FromLaunch(
         QStringLiteral("filesrc name=src location=\"%1\" ! matroskademux name=demux "
@@ -90,10 +90,10 @@ TEST(UsedFilters, GeneratedClipsOfEachContainerHoldTheirStreams) {
     for (const TCase& c : {TCase{TClipContainer::Matroska, "c.mkv", 2}, TCase{TClipContainer::Avi, "c.avi", 2},
                            TCase{TClipContainer::Mp4, "c.mp4", 1}}) {
         const QString name = MediaTestFile(QStringLiteral("clips/") + QLatin1String(c.File));
-        TClipSpec spec;
-        spec.Container = c.Container;
+        TClipRecipe recipe;
+        recipe.Container = c.Container;
         QString error;
-        ASSERT_TRUE(MakeMediaClip(name, spec, &error)) << c.File << error.toStdString();
+        ASSERT_TRUE(MakeMediaClip(name, recipe, &error)) << c.File << error.toStdString();
         const gst::TDiscoveredMedia m = gst::DiscoverMedia(name, 10000);
         ASSERT_TRUE(m.Ok) << c.File << m.Error.toStdString();
         EXPECT_EQ(int(m.Streams.size()), c.Streams) << c.File;

@@ -9,7 +9,7 @@ namespace marlith::test {
 
 enum class TClipContainer { Matroska, Avi, Mp4 };
 
-struct TClipSpec {
+struct TClipRecipe {
     TClipContainer Container = TClipContainer::Matroska;
     bool Video = true;
     bool Audio = true; // Matroska: Vorbis; AVI: 16-bit PCM; MP4: none
@@ -19,6 +19,6 @@ struct TClipSpec {
 };
 
 // Writes the clip; false with the reason in Error.
-bool MakeMediaClip(const QString& FileName, const TClipSpec& Spec, QString* Error = nullptr);
+bool MakeMediaClip(const QString& FileName, const TClipRecipe& Recipe, QString* Error = nullptr);
 
 } // namespace marlith::test
