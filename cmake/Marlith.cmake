@@ -14,8 +14,13 @@
 
 set(MARLITH_SRC_ROOT "${PROJECT_SOURCE_DIR}/src")
 
+# A unity build includes .cpp files into one another, so GCC takes a class in
+# a file's anonymous namespace for one declared in a header and warns about
+# subobject linkage; each file is still its own translation unit in meaning.
+set(MARLITH_WARNINGS -Wall -Wextra -Wno-subobject-linkage)
+
 function(_marlith_common target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  target_compile_options(${target} PRIVATE ${MARLITH_WARNINGS})
   if(MARLITH_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
@@ -30,7 +35,7 @@ if(NOT TARGET marlith_pch)
   file(WRITE "${CMAKE_BINARY_DIR}/marlith_pch.cpp" "// precompiled header carrier\n")
   add_library(marlith_pch STATIC "${CMAKE_BINARY_DIR}/marlith_pch.cpp")
   target_link_libraries(marlith_pch PUBLIC Qt6::Core)
-  target_compile_options(marlith_pch PRIVATE -Wall -Wextra)
+  target_compile_options(marlith_pch PRIVATE ${MARLITH_WARNINGS})
   target_compile_definitions(marlith_pch PRIVATE QT_NO_KEYWORDS QT_NO_CAST_FROM_BYTEARRAY)
   target_precompile_headers(marlith_pch PRIVATE "${PROJECT_SOURCE_DIR}/cmake/pch.h")
   set_target_properties(marlith_pch PROPERTIES UNITY_BUILD OFF)

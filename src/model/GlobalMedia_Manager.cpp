@@ -82,10 +82,10 @@ bool TMediaManagerHost::SetProcessPriorityClass(TProcessPriorityClass Value) {
     return os::SetProcessNice(0);
 }
 
-void TMediaManagerHost::SetMainThreadPriority(TThreadPriority Value) {
+void TMediaManagerHost::SetMainThreadPriority(TMainThreadPriority Value) {
     const int base = os::ProcessNice();
     // Best effort: raising a thread needs the right to do so.
-    os::SetCurrentThreadNice(Value == TThreadPriority::Highest ? base - MediaPriorityHighestThreadStep
+    os::SetCurrentThreadNice(Value == TMainThreadPriority::Highest ? base - MediaPriorityHighestThreadStep
                                                                : base);
 }
 

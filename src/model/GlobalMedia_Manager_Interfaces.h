@@ -232,7 +232,7 @@ public:
 // Process-wide services of higher subsystems and of the system
 
 enum class TProcessPriorityClass : uint8_t { Idle, Normal, High };
-enum class TThreadPriority : uint8_t { Normal, Highest };
+enum class TMainThreadPriority : uint8_t { Normal, Highest };
 
 class TMediaManagerHost {
 public:
@@ -284,7 +284,7 @@ public:
     // default answers use the system's nice values.
     virtual TProcessPriorityClass GetProcessPriorityClass();
     virtual bool SetProcessPriorityClass(TProcessPriorityClass Value);
-    virtual void SetMainThreadPriority(TThreadPriority Value);
+    virtual void SetMainThreadPriority(TMainThreadPriority Value);
     // The system's screen-saver-active setting.
     virtual bool ScreenSaverActive() const { return false; }
 };

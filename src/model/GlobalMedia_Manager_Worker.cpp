@@ -220,7 +220,7 @@ void TGlobalMediaManager::PriorityClassStep() {
             }
         }
     }
-    host.SetMainThreadPriority(FPresentationMode.load() ? TThreadPriority::Normal : TThreadPriority::Highest);
+    host.SetMainThreadPriority(FPresentationMode.load() ? TMainThreadPriority::Normal : TMainThreadPriority::Highest);
     mStatus = status;
 }
 

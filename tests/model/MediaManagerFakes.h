@@ -173,7 +173,7 @@ public:
     void VideoIdleAction(QObject*, int64_t) override;
     TProcessPriorityClass GetProcessPriorityClass() override { return FPriority; }
     bool SetProcessPriorityClass(TProcessPriorityClass Value) override;
-    void SetMainThreadPriority(TThreadPriority Value) override { FThreadPriority = Value; }
+    void SetMainThreadPriority(TMainThreadPriority Value) override { FThreadPriority = Value; }
     void UpdateInternalPlaybackPositionsFromGlobalMediaManager(int64_t Position) override {
         FRememberedPosition = Position;
     }
@@ -188,7 +188,7 @@ public:
     // A refused-in-silence request (no rights): the class stays as it was.
     bool FIgnorePriority = false;
     QList<TProcessPriorityClass> FPriorityRequests;
-    TThreadPriority FThreadPriority = TThreadPriority::Normal;
+    TMainThreadPriority FThreadPriority = TMainThreadPriority::Normal;
     int64_t FRememberedPosition = -1;
     QStringList* FCalls = nullptr;
     std::function<void()> FOnIdleActionSynchronized;

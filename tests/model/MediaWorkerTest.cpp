@@ -235,11 +235,11 @@ TEST_F(MediaWorker, PriorityFollowsTheStatus) {
     Manager->SetPresentationMode(false);
     Manager->SetStatus(msPaused);
     IdlePass();
-    EXPECT_EQ(Host.FThreadPriority, TThreadPriority::Highest);
+    EXPECT_EQ(Host.FThreadPriority, TMainThreadPriority::Highest);
     Manager->SetPresentationMode(true);
     Manager->SetStatus(msStopped);
     IdlePass();
-    EXPECT_EQ(Host.FThreadPriority, TThreadPriority::Normal);
+    EXPECT_EQ(Host.FThreadPriority, TMainThreadPriority::Normal);
 }
 
 TEST_F(MediaWorker, EditParametersModeWrapsAndOutputDevicesReadFalse) {
