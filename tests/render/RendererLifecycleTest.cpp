@@ -123,6 +123,8 @@ TEST(RendererLifecycle, InitialisedRendererResetsAndReleasesItsDeviceFirst) {
     const QStringList expectedStart{
         QStringLiteral("Shutting down... (Releasing KTR-realtimeRenderer)..."),
         QStringLiteral("Shutting down... (Releasing KTR-realtimeRenderer: unloading objects)..."),
+        QStringLiteral("Releasing cached D3DResources..."),
+        QStringLiteral("Releasing cached D3DResources done: 0 elements released"),
         opening,
         QStringLiteral("Renderer.Lock.Complete.Enter..."),
         QStringLiteral("Renderer.Lock.Complete.Enter...OK"),

@@ -645,6 +645,7 @@ public:
     HRESULT PresentToWindow(TWindowSurfaceHandle Surface, const TSurfaceRef& Source, const TRect& SourceRect,
                             uint32_t WindowWidth, uint32_t WindowHeight, uint32_t SyncInterval) override;
     HRESULT ResetStatus() const override;
+    HRESULT ClearSurfaceRect(const TSurfaceRef& Target, const TRect& Rect) override;
 
 private:
     // The calling thread's context of this device, or nullptr.
@@ -1600,6 +1601,27 @@ HRESULT TGLRenderDevice::UpdateSurface(const TSurfaceRef& Target, const TRect& R
                             static_cast<GLsizei>(rh), tex.Format->UploadFormat, tex.Format->UploadType,
                             pixels);
     }
+    return GLErrorToResult(glGetError());
+}
+
+HRESULT TGLRenderDevice::ClearSurfaceRect(const TSurfaceRef& Target, const TRect& Rect) {
+    TGLTextureRec tex;
+    if (!Current() || !ValidSurface(Target, tex) || tex.Samples > 0)
+        return D3DERR_INVALIDCALL;
+    const uint32_t w = LevelExtent(tex.Desc.Width, Target.Level),
+                   h = LevelExtent(tex.Desc.Height, Target.Level);
+    if (!RectInside(Rect, w, h))
+        return D3DERR_INVALIDCALL;
+    if (tex.Format->Flags & GLFmtCompressed)
+        return D3DERR_NOTAVAILABLE;
+    if (Rect.Width() == 0 || Rect.Height() == 0)
+        return D3D_OK;
+    DrainGLErrors();
+    const bool layered = tex.Target != GL_TEXTURE_2D;
+    // No data: every component becomes zero.
+    glClearTexSubImage(tex.Name, static_cast<GLint>(Target.Level), Rect.Left, Rect.Top,
+                       layered ? static_cast<GLint>(Target.Layer) : 0, Rect.Width(), Rect.Height(), 1,
+                       tex.Format->UploadFormat, tex.Format->UploadType, nullptr);
     return GLErrorToResult(glGetError());
 }
 

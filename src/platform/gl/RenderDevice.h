@@ -298,6 +298,14 @@ public:
                                   uint32_t Pitch) = 0;
     virtual HRESULT ReadSurface(const TSurfaceRef& Source, const TRect& Rect, void* Data, uint32_t Pitch) = 0;
     virtual HRESULT GenerateMipSubLevels(TTextureHandle Texture) = 0;
+    // Sets every texel of Rect of the image to zero in place, without a
+    // render-target binding. Devices that cannot answer D3DERR_NOTAVAILABLE
+    // (so do block-compressed formats; the caller uploads zero blocks then).
+    virtual HRESULT ClearSurfaceRect(const TSurfaceRef& Target, const TRect& Rect) {
+        (void)Target;
+        (void)Rect;
+        return D3DERR_NOTAVAILABLE;
+    }
     virtual HRESULT UpdateBuffer(TBufferHandle Buffer, uint32_t Offset, uint32_t Size, const void* Data) = 0;
     virtual HRESULT LockBuffer(TBufferHandle Buffer, uint32_t Offset, uint32_t Size, uint32_t Flags,
                                void** Data) = 0;

@@ -324,6 +324,8 @@ TZRL_D3D_Renderer::~TZRL_D3D_Renderer() {
 }
 
 void TZRL_D3D_Renderer::StartThreads() {
+    if (FD3DResoureReleaseManagerThread)
+        FD3DResoureReleaseManagerThread->Start();
     if (FObjectLoaderThread)
         FObjectLoaderThread->Start();
     if (FRenderThread)
@@ -336,6 +338,8 @@ void TZRL_D3D_Renderer::StopThreads() {
         FRenderThread->Stop();
     if (FObjectLoaderThread)
         FObjectLoaderThread->Stop();
+    if (FD3DResoureReleaseManagerThread)
+        FD3DResoureReleaseManagerThread->Stop();
 }
 
 void TZRL_D3D_Renderer::DestroyRenderer() {

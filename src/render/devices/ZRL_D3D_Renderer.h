@@ -15,6 +15,7 @@
 #include "render/devices/ZRL_D3D_Renderer_Adapters.h"
 #include "render/devices/ZRL_D3D_Renderer_FormatChoice.h"
 #include "render/devices/ZRL_D3D_Renderer_Sync.h"
+#include "render/devices/ZRL_D3D_ResourceManager.h"
 #include "render/devices/ZRL_RenderWindow.h"
 #include "render/devices/ZRL_Renderer_Types.h"
 
@@ -35,8 +36,8 @@ namespace marlith {
 class TZRL_D3D_Renderer;
 class TZRL_D3D_RenderTimerThread;
 class TZRL_D3D_ObjectLoaderThread;
-class TZRL_D3D_ResourceManager;
 class TZRL_PermanentObjectsManager;
+class TZRL_TransferImageSource;
 class TZRL_D3D_Object;
 
 // A counted reference to the living renderer: while one is held, the
@@ -249,6 +250,74 @@ public:
     // ---- Resource hand-back (resource manager) ----------------------------------
     void ReleaseSurface(const gl::TSurfaceRef& Surface, bool Lockable, bool Discard);
     void ReleaseTexture(gl::TTextureHandle Texture, uint32_t FreeDelayMS);
+
+    // ---- Resource wrappers and clears (ZRL_D3D_Renderer_Resources.cpp) -------------
+    // Creation through the resource manager: its result, the resource nil on
+    // failure.
+    HRESULT CreateNewRenderTarget(uint32_t Width, uint32_t Height, D3DFORMAT Format,
+                                  TZRL_Renderer_Surface& NewSurface, bool Lockable,
+                                  D3DMULTISAMPLE_TYPE Multisampletype, uint32_t MultisampleQuality);
+    HRESULT CreateNewOffscreenPlainSurface(uint32_t Width, uint32_t Height, D3DFORMAT Format, D3DPOOL Pool,
+                                           TZRL_Renderer_Surface& NewSurface);
+    HRESULT CreateNewDepthStencilSurface(uint32_t Width, uint32_t Height, D3DFORMAT Format,
+                                         D3DMULTISAMPLE_TYPE MultiSample, uint32_t MultisampleQuality, bool Discard,
+                                         TZRL_Renderer_DepthStencilSurface& ppSurface);
+    HRESULT CreateNewTexture(gl::TTextureHandle& aTexture, const D3DSURFACE_DESC& Descr, int32_t MipLevels,
+                             bool SearchReserved);
+    HRESULT CreateNewVertexBuffer(uint32_t Length, uint32_t Usage, uint32_t FVF, D3DPOOL Pool,
+                                  gl::TBufferHandle& ppVertexBuffer);
+    HRESULT CreateNewIndexBuffer(uint32_t Length, uint32_t Usage, D3DFORMAT Format, D3DPOOL Pool,
+                                 gl::TBufferHandle& ppIndexBuffer);
+    // Releases: the caller's reference is cleared in every case.
+    void ReleaseVertexbuffer(gl::TBufferHandle& ppVertexBuffer, uint32_t FreeDelay);
+    void ReleaseIndexbuffer(gl::TBufferHandle& ppIndexBuffer, uint32_t FreeDelay);
+    // Has every queued release done now; how many were still queued after.
+    int32_t ReleaseAllToReleaseNOW();
+    HRESULT LockVertexBuffer(gl::TBufferHandle AVertexBuffer, void** lplpData, uint32_t LockFlags,
+                             uint32_t OffsetToLock_Bytes, uint32_t SizeToLock_Bytes);
+    // Binds the target and depth buffer on the calling thread's context and
+    // notes SourceText in the frame's info strings.
+    HRESULT SetRendertargetAndDepthStencilBuffer(const TZRL_Renderer_Surface& NewRendertarget,
+                                                 const TZRL_Renderer_DepthStencilSurface* NewDepthStencilBuffer,
+                                                 const QString& SourceText, gl::TRenderDevice* DeviceToUse = nullptr);
+    // Clears the target (Color) and the depth buffer (Z; stencil 0 for
+    // formats with stencil).
+    HRESULT ClearRenderTarget(const TZRL_Renderer_Surface& NewRendertarget, D3DCOLOR Color,
+                              const TZRL_Renderer_DepthStencilSurface* NewDepthStencilBuffer, float Z,
+                              bool SaveAndRestore, gl::TRenderDevice* DeviceToUse = nullptr);
+    // The viewport outline of the other API's branch; E_FAIL here.
+    HRESULT ClearViewportRect(const D3DCOLORVALUE& ClearColor);
+    // Whether the calling thread holds the resource-access lock.
+    bool HoldsResourceAccessLock() const;
+    // Reserved textures and surfaces are switched off: every resource comes
+    // from the resource manager.
+    int32_t AddReservedTextureOrSurfaceDesc(const D3DSURFACE_DESC&) { return 0; }
+    gl::TSurfaceRef GetReservedSurface(const D3DSURFACE_DESC&) { return {}; }
+    gl::TTextureHandle GetReservedTexture(const D3DSURFACE_DESC&) { return {}; }
+    bool ReleaseReservedSurface(gl::TSurfaceRef&, bool) { return false; }
+    bool ReleaseReservedTexture(gl::TTextureHandle&, bool) { return false; }
+    bool AllocateAllReservedTextureOrSurfaces() { return true; }
+
+    // ---- Surface data transfer (ZRL_D3D_Renderer_Transfer.cpp) ----------------------
+    // Copies the image area from (XPosSource, YPosSource) into the surface
+    // from (XPosDest, YPosDest) in blocks, then clears the margins the image
+    // does not cover; the destination record is released and empty after.
+    bool TransferSurfaceData(TZRL_Renderer_Surface& DestSurface, const TZRL_TransferImageSource* SourceBM,
+                             int32_t XPosSource, int32_t YPosSource, int32_t MipLevel, int32_t XPosDest,
+                             int32_t YPosDest, bool AllowClearing);
+    // The level MipLevel + 1 of the texture, and with TransferMipMaps the
+    // levels after it.
+    bool TransferSurfaceData(gl::TTextureHandle DestTexture, const TZRL_TransferImageSource* SourceBM,
+                             bool TransferMipMaps, int32_t XPosSource, int32_t YPosSource, int32_t MipLevel,
+                             int32_t XPosDest, int32_t YPosDest, bool AllowClearing);
+    // Sets a rectangle of the target (nil: all of it) to zero in place.
+    void ClearSurfaceRect(const TZRL_Renderer_Surface& Target, const gl::TRect* Rect, const D3DSURFACE_DESC* Desc,
+                          gl::TRenderDevice* DeviceToUse = nullptr);
+    void CopyMemoryToVRAM(void* Destination, const void* Source, uint32_t Length);
+    HRESULT CopyVertexbufferToVRAM(gl::TBufferHandle Destination, gl::TBufferHandle Source, uint32_t Length,
+                                   bool AddToLogOnSucceeded_LoadObject);
+    // A busy destination lock is retried this often, 100 ms apart.
+    static constexpr int CopyVertexbufferBusyRetries = 50;
 
     // ---- Settings (ZRL_D3D_Renderer_Settings.cpp) ----------------------------------
     TZRL_RenderAPI RenderAPI() const { return FRenderAPI.load(); }
@@ -792,6 +861,9 @@ public:
 private:
     void CreateRenderer(PQuovanta_CompleteGlobalDeviceStatus aGlobal_Status);
     // Pieces of the reset (ZRL_D3D_Renderer_Reset.cpp).
+    bool TransferSurfaceData_Internal(const gl::TSurfaceRef& Dest, const TZRL_TransferImageSource& Source,
+                                      int32_t XPosSource, int32_t YPosSource, int32_t MipLevel, int32_t XPosDest,
+                                      int32_t YPosDest, bool AllowClearing);
     HRESULT ResetOrReleaseDevice(bool Release3DDevice, bool ResetDevice, bool& LoaderUnloadSet);
     void ReleaseDevice(const QString& Reason, bool& LoaderUnloadSet);
     void UnloadAndReleaseAllResources(bool& LoaderUnloadSet);

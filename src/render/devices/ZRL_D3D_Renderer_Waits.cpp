@@ -395,3 +395,9 @@ void TZRL_D3D_Renderer::AddTextToInfoString(QString& aInfoString, const QString&
 }
 
 } // namespace marlith
+
+namespace marlith {
+
+bool TZRL_D3D_Renderer::HoldsResourceAccessLock() const { return RendererSerializationDepth > 0; }
+
+} // namespace marlith
