@@ -8,6 +8,7 @@
 #include "render/devices/ZRL_RendererHost.h"
 
 #include <QElapsedTimer>
+#include <atomic>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -122,4 +123,28 @@ TEST_F(RendererWindowsTest, AWindowGrowingInsideTheBackBufferKeepsItsDevice) {
     EXPECT_FALSE(Renderer->NeedsTo_Initialize());
     EXPECT_TRUE(Renderer->NeedsAdjustGlobalViewPort());
     EXPECT_EQ(Renderer->OutputDevice(), device);
+}
+
+TEST_F(RendererWindowsTest, AGrabShowsTheLastFrameTheLoopDrew) {
+    // Frames alternate between two colours, so the grab tells which frame
+    // reached the window.
+    std::atomic<uint32_t> frames{0};
+    std::atomic<D3DCOLOR> last{0};
+    Renderer->EvRenderScene = [&](void*) {
+        const D3DCOLOR colour = (frames.load() % 2) ? 0xFF00FF00u : 0xFFFF00FFu;
+        if (SUCCEEDED(Renderer->RenderDevice()->Clear(D3DCLEAR_TARGET, colour, 1.0f, 0))) {
+            last = colour;
+            ++frames;
+        }
+    };
+    ASSERT_TRUE(Renderer->Renderer_Initialize());
+    ASSERT_TRUE(Renderer->SetRenderer_TimerEnabled(true));
+    ASSERT_TRUE(WindowsTestSettle([&] { return frames.load() >= 5; })) << frames.load() << " frames";
+    // The loop stops after a whole frame: the window keeps the last one.
+    ASSERT_TRUE(Renderer->SetRenderer_TimerEnabled(false));
+    const uint32_t drawn = frames.load();
+    const QPoint centre = Output.mapToGlobal(QPoint(Output.width() / 2, Output.height() / 2));
+    EXPECT_TRUE(WindowsTestSettle([&] { return WindowsTestPixel(centre) == (last.load() & 0xFFFFFF); }))
+        << std::hex << WindowsTestPixel(centre) << " after " << std::dec << drawn << " frames";
+    EXPECT_EQ(frames.load(), drawn) << "the loop drew on after it was stopped";
 }
