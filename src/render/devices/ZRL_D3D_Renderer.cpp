@@ -491,6 +491,13 @@ bool TZRL_D3D_Renderer::EnterCriticalSection_Complete() {
                                      "frame thread") &&
                  parked;
     }
+    if (FD3DResoureReleaseManagerThread && FD3DResoureReleaseManagerThread->Running() &&
+        !FD3DResoureReleaseManagerThread->IsCurrentThread()) {
+        FD3DResoureReleaseManagerThread->WakeUp();
+        parked = WaitForThreadParked(FD3DResoureReleaseManagerThread->InActive_Because_CriticalSection_Complete_Event,
+                                     "resource manager") &&
+                 parked;
+    }
     const bool granted = Renderer_SyncAccess(true, ThreadIndex, true, static_cast<uint32_t>(ZRLLongWaitMS));
     {
         std::lock_guard<std::mutex> lock(FCompleteAccessLock);

@@ -55,7 +55,9 @@ void TZRL_D3D_ResoureManager_Element::ReleaseResources(gl::TRenderDevice& Device
 }
 
 TZRL_D3D_ResourceManager::TZRL_D3D_ResourceManager(TZRL_D3D_Renderer* AAssigned_Renderer)
-    : Assigned_Renderer(AAssigned_Renderer), FClock(&AAssigned_Renderer->Clock()),
+    : Assigned_Renderer(AAssigned_Renderer),
+      InActive_Because_CriticalSection_Complete_Event(true, true, &AAssigned_Renderer->Clock()),
+      FClock(&AAssigned_Renderer->Clock()),
       Element_InList_Event(true, false, FClock), AllElementsFreedEvent(true, true, FClock),
       FIsDoneWithCurrentElementEvent(true, true, FClock) {}
 
@@ -156,12 +158,20 @@ void TZRL_D3D_ResourceManager::Execute() {
         }
         FContext = {};
         FContextDevice.reset();
+        FHoldsContext = false;
     };
+    TZRLEvent& parked = InActive_Because_CriticalSection_Complete_Event;
     while (!Terminate_Signal) {
         Element_InList_Event.WaitFor(5);
-        // Parked for the complete lock: no context, no work.
+        // Parked for the complete lock: no context, no work. The event is
+        // reset before the counter is read, so a holder never sees a stale
+        // "parked" while a pass is under way.
+        parked.ResetEvent();
         if (Assigned_Renderer->Complete_CS_Counter.load() > 0) {
             releaseContext();
+            parked.SetEvent();
+            while (Assigned_Renderer->Complete_CS_Counter.load() > 0 && !Terminate_Signal)
+                FClock->Sleep(5);
             continue;
         }
         const auto device = Device();
@@ -170,6 +180,7 @@ void TZRL_D3D_ResourceManager::Execute() {
             if (device && SUCCEEDED(device->CreateContext(QStringLiteral("KTR Renderer: Resource-manager"), FContext)) &&
                 SUCCEEDED(device->MakeCurrent(FContext))) {
                 FContextDevice = device;
+                FHoldsContext = true;
             } else if (device) {
                 if (!FContext.IsNil())
                     device->ReleaseContext(FContext);
@@ -202,6 +213,7 @@ void TZRL_D3D_ResourceManager::Execute() {
     }
     AllElementsFreedEvent.SetEvent();
     releaseContext();
+    parked.SetEvent();
     Finished = true;
     RendererLog(QStringLiteral("KTR Renderer: Resource-manager ended"));
     FThreadId = std::thread::id{};

@@ -175,7 +175,15 @@ public:
     int32_t NumElementsToPrepare() const { return FNumElementsToPrepare.load(); }
     int32_t NumElementsToFree() const { return FNumElementsToFree.load(); }
 
+    // Wakes the thread for its next pass at once.
+    void WakeUp() { Element_InList_Event.SetEvent(); }
+    // Whether the thread holds its context (false while parked or stopped).
+    bool HoldsContext() const { return FHoldsContext.load(); }
+
     TZRL_D3D_Renderer* Assigned_Renderer;
+    // Signalled while the thread is parked for the renderer's complete lock
+    // (and while it does not run): it then has no context and does no work.
+    TZRLEvent InActive_Because_CriticalSection_Complete_Event;
     std::atomic<bool> Execute_Finished{true};
     std::atomic<bool> Terminate_Signal{false};
     std::atomic<bool> Finished{false};
@@ -216,6 +224,7 @@ private:
     // The device the manager's context belongs to.
     std::shared_ptr<gl::TRenderDevice> FContextDevice;
     gl::TContextHandle FContext;
+    std::atomic<bool> FHoldsContext{false};
 };
 
 } // namespace marlith

@@ -171,6 +171,24 @@ TEST_F(RendererResourcesGL, RequestWhileHoldingTheResourceAccessLockFailsAtOnce)
     EXPECT_EQ(Device->ReleaseContext(LoaderContext), D3D_OK);
 }
 
+TEST_F(RendererResourcesGL, TheCompleteLockParksTheManagerWithoutItsContext) {
+    const D3DSURFACE_DESC rt{D3DFMT_A8R8G8B8, D3DRTYPE_TEXTURE, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT,
+                             D3DMULTISAMPLE_NONE, 0, 64, 64};
+    gl::TTextureHandle before, after;
+    ASSERT_EQ(Renderer->CreateNewTexture(before, rt, 1, false), D3D_OK);
+    EXPECT_TRUE(Manager().HoldsContext());
+    ASSERT_TRUE(Renderer->EnterCriticalSection_Complete());
+    EXPECT_TRUE(Manager().InActive_Because_CriticalSection_Complete_Event.IsSet());
+    EXPECT_FALSE(Manager().HoldsContext());
+    Renderer->LeaveCriticalSection_Complete();
+    // It wakes with a new context and serves requests again.
+    ASSERT_EQ(Renderer->CreateNewTexture(after, rt, 1, false), D3D_OK);
+    EXPECT_TRUE(Manager().HoldsContext());
+    Renderer->ReleaseTexture(before, 0);
+    Renderer->ReleaseTexture(after, 0);
+    EXPECT_EQ(Manager().WaitForAllReleased(5000), 0);
+}
+
 TEST_F(RendererResourcesGL, DepthStencilSurfaceIsKeptWhenItFits) {
     TZRL_Renderer_DepthStencilSurface depth;
     ASSERT_EQ(Renderer->CreateNewDepthStencilSurface(512, 256, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, 0, false, depth),
