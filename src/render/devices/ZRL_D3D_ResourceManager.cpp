@@ -208,7 +208,8 @@ void TZRL_D3D_ResourceManager::Execute() {
             FNumElementsToFree = 0;
         }
         for (auto& e : rest)
-            e.second->ReleaseResources(*FContextDevice);
+            if (e.second->Owner.lock() == FContextDevice)
+                e.second->ReleaseResources(*FContextDevice);
         ReleaseHandOverQueries();
     }
     AllElementsFreedEvent.SetEvent();
@@ -250,8 +251,22 @@ bool TZRL_D3D_ResourceManager::RunPass() {
 }
 
 void TZRL_D3D_ResourceManager::ReleaseNow(TZRL_D3D_ResoureManager_Element& Element) {
-    if (const auto device = Device())
-        Element.ReleaseResources(*device);
+    // Handles of a device that is gone went with it; those of another
+    // device than the current one are not this device's to release.
+    const auto owner = Element.Owner.lock();
+    if (owner && owner == Device())
+        Element.ReleaseResources(*owner);
+}
+
+bool TZRL_D3D_ResourceManager::ServeOnCaller() const {
+    const bool frameThread = Assigned_Renderer->FRenderThread && Assigned_Renderer->FRenderThread->IsCurrentThread();
+    return frameThread || IsCurrentThread() || !Running() || Assigned_Renderer->Complete_CS_Counter.load() > 0;
+}
+
+TZRL_ResourceElementPtr TZRL_D3D_ResourceManager::NewReleaseElement() {
+    auto e = std::make_shared<TZRL_D3D_ResoureManager_Element>(FClock->NowMS());
+    e->Owner = Device();
+    return e;
 }
 
 void TZRL_D3D_ResourceManager::ReleaseHandOverQueries() {
@@ -548,9 +563,8 @@ HRESULT TZRL_D3D_ResourceManager::Request(const TZRL_ResourceRequestPtr& E) {
     const auto device = Device();
     if (!device)
         return E_FAIL;
-    const bool frameThread = Assigned_Renderer->FRenderThread && Assigned_Renderer->FRenderThread->IsCurrentThread();
     const bool surfaceOutsideDefault = E->ElementType == etSurface && E->Descr.Pool != D3DPOOL_DEFAULT;
-    if (frameThread || surfaceOutsideDefault || !Running() || IsCurrentThread())
+    if (surfaceOutsideDefault || ServeOnCaller())
         return CreateDirect(E);
     // The manager's preparation takes the resource-access lock: a requester
     // holding it would wait for ever.
@@ -708,7 +722,7 @@ void TZRL_D3D_ResourceManager::DeleteTexture(gl::TTextureHandle& aTexture, uint3
         aTexture = {};
         return;
     }
-    auto e = std::make_shared<TZRL_D3D_ResoureManager_Element>(FClock->NowMS());
+    auto e = NewReleaseElement();
     e->ElementType = etTexture;
     e->Texture = aTexture;
     gl::TTextureDesc desc;
@@ -739,7 +753,7 @@ void TZRL_D3D_ResourceManager::DeleteSurface(gl::TSurfaceRef& aSurface, bool Loc
         aSurface = {};
         return;
     }
-    auto e = std::make_shared<TZRL_D3D_ResoureManager_Element>(FClock->NowMS());
+    auto e = NewReleaseElement();
     e->ElementType = etSurface;
     e->Surface = aSurface;
     e->Lockable = Lockable;
@@ -767,7 +781,7 @@ void TZRL_D3D_ResourceManager::DeleteVertexBuffer(gl::TBufferHandle& aVertexBuff
         aVertexBuffer = {};
         return;
     }
-    auto e = std::make_shared<TZRL_D3D_ResoureManager_Element>(FClock->NowMS());
+    auto e = NewReleaseElement();
     e->ElementType = etVertexbuffer;
     e->Vertexbuffer = aVertexBuffer;
     e->VertexBufferDesc.Type = D3DRTYPE_VERTEXBUFFER;
@@ -785,7 +799,7 @@ void TZRL_D3D_ResourceManager::DeleteIndexBuffer(gl::TBufferHandle& aIndexBuffer
         aIndexBuffer = {};
         return;
     }
-    auto e = std::make_shared<TZRL_D3D_ResoureManager_Element>(FClock->NowMS());
+    auto e = NewReleaseElement();
     e->ElementType = etIndexBuffer;
     e->Indexbuffer = aIndexBuffer;
     e->IndexbufferDesc.Type = D3DRTYPE_INDEXBUFFER;
@@ -807,8 +821,7 @@ void TZRL_D3D_ResourceManager::ReleaseTexture(gl::TTextureHandle Texture, uint32
 
 int32_t TZRL_D3D_ResourceManager::UnloadAll() {
     RendererLogMessage(QStringLiteral("Releasing cached D3DResources..."), true);
-    const bool frameThread = Assigned_Renderer->FRenderThread && Assigned_Renderer->FRenderThread->IsCurrentThread();
-    if (frameThread || IsCurrentThread() || !Running()) {
+    if (ServeOnCaller()) {
         for (;;) {
             TZRL_ResourceElementPtr e;
             {
@@ -846,8 +859,7 @@ int32_t TZRL_D3D_ResourceManager::UnloadAll() {
 
 int32_t TZRL_D3D_ResourceManager::WaitForAllReleased(uint32_t TimeOut) {
     Element_InList_Event.SetEvent();
-    const bool frameThread = Assigned_Renderer->FRenderThread && Assigned_Renderer->FRenderThread->IsCurrentThread();
-    if (!frameThread && Running())
+    if (!ServeOnCaller())
         AllElementsFreedEvent.WaitFor(TimeOut);
     return FNumElementsToFree;
 }

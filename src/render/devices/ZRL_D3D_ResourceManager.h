@@ -76,6 +76,8 @@ public:
     void ReleaseResources(gl::TRenderDevice& Device);
 
     int64_t InsertionTime = 0;
+    // The device the resources belong to (released only on it).
+    std::weak_ptr<gl::TRenderDevice> Owner;
     int64_t CreationTime_Begin = 0, CreationTime_End = 0;
     int64_t PreparationTime_Delay = 0;
     int64_t PreparationTime_Begin = 0, PreparationTime_End = 0;
@@ -202,6 +204,11 @@ private:
     void FinishRequest(const TZRL_ResourceRequestPtr& Element);
     void QueueRelease(TZRL_ResourceElementPtr Element);
     bool ReleaseDirectly() const;
+    // The manager cannot serve the caller now: it is the frame thread, the
+    // manager itself, or the manager is stopped or parked for the complete
+    // lock (whose holder must not wait for it).
+    bool ServeOnCaller() const;
+    TZRL_ResourceElementPtr NewReleaseElement();
     void ReleaseNow(TZRL_D3D_ResoureManager_Element& Element);
     void ReleaseHandOverQueries();
     std::shared_ptr<gl::TRenderDevice> Device() const;

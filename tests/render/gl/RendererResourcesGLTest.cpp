@@ -180,6 +180,16 @@ TEST_F(RendererResourcesGL, TheCompleteLockParksTheManagerWithoutItsContext) {
     ASSERT_TRUE(Renderer->EnterCriticalSection_Complete());
     EXPECT_TRUE(Manager().InActive_Because_CriticalSection_Complete_Event.IsSet());
     EXPECT_FALSE(Manager().HoldsContext());
+    // The holder (a device reset, say) is served on its own thread instead
+    // of waiting for the parked manager (which would fail the request after
+    // its bound and leave the release queued).
+    gl::TTextureHandle held;
+    ASSERT_EQ(Renderer->CreateNewTexture(held, rt, 1, false), D3D_OK);
+    const gl::TTextureHandle heldHandle = held;
+    Renderer->ReleaseTexture(held, 0);
+    EXPECT_EQ(Renderer->ReleaseAllToReleaseNOW(), 0);
+    gl::TTextureDesc desc;
+    EXPECT_NE(Device->GetTextureDesc(heldHandle, desc), D3D_OK);
     Renderer->LeaveCriticalSection_Complete();
     // It wakes with a new context and serves requests again.
     ASSERT_EQ(Renderer->CreateNewTexture(after, rt, 1, false), D3D_OK);
