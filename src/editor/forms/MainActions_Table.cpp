@@ -10,11 +10,11 @@ const std::vector<TMainActionDef>& MainActionTable() {
     // clang-format off
     static const std::vector<TMainActionDef> table{
     {"Action_Playback_Start", "Start", "Start playback (SPACE toggles start / pause)", "", "MainMenu_Playback", -1, 1, true},
-    {"Action_Playback_Start_NoIcon", "Start", "Start playback (SPACE toggles start / pause)", "", "MainMenu_Playback", -1, 1, true},
+    {"Action_Playback_Start_NoIcon", "Start", "Start playback (SPACE toggles start / pause)", "", "MainMenu_Playback", -1, 0, true},
     {"Action_Playback_Pause", "Pause", "Pause playback (SPACE toggles start / pause)", "", "MainMenu_Playback", -1, 1, true},
-    {"Action_Playback_Pause_NoIcon", "Pause", "Pause playback (SPACE toggles start / pause)", "", "MainMenu_Playback", -1, 1, true},
+    {"Action_Playback_Pause_NoIcon", "Pause", "Pause playback (SPACE toggles start / pause)", "", "MainMenu_Playback", -1, 0, true},
     {"Action_Playback_Stop", "Stop", "Stops playback", "", "MainMenu_Playback", -1, 1, true},
-    {"Action_Playback_Stop_NoIcon", "Stop", "Stops playback", "", "MainMenu_Playback", -1, 1, true},
+    {"Action_Playback_Stop_NoIcon", "Stop", "Stops playback", "", "MainMenu_Playback", -1, 0, true},
     {"Action_Playback_StartPause", "Toggle Start / Pause", "Toggles playback", "", "MainMenu_Playback", -1, 0, true},
     {"Action_Playback_StopPause", "Toggle Stop / Pause", "Toggles playback (stopped - paused)", "", "MainMenu_Playback", -1, 0, true},
     {"Action_ShortCut_GlobalPosition_Next", "Fast vorward", "", "", "MainMenu_Playback", -1, 0, true},
