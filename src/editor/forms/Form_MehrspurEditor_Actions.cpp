@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -321,6 +322,7 @@ void TFormMehrspurEditor::BuildMenusAndBars() {
             button->setDefaultAction(a);
             button->setObjectName(QStringLiteral("scButton_") + QString::fromLatin1(name).mid(7));
             button->setAutoRaise(true);
+            button->setToolButtonStyle(Qt::ToolButtonTextOnly);
             panel->ContentLayout->addWidget(button);
         }
         if (def.Actions.empty()) {
@@ -335,6 +337,10 @@ void TFormMehrspurEditor::BuildMenusAndBars() {
     }
     row->addStretch(1);
     ScrollBox_Oben->setWidget(Panel_ToolPanels_Oben);
+    // The bar is as high as its panels, not more.
+    ScrollBox_Oben->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    ScrollBox_Oben->setFixedHeight(Panel_ToolPanels_Oben->sizeHint().height() +
+                                   ScrollBox_Oben->horizontalScrollBar()->sizeHint().height());
     outer->insertWidget(0, ScrollBox_Oben);
 
     // The bottom bar: locator and area, grid, fine modes.
