@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QTabWidget>
+#include <QToolButton>
 #include <gtest/gtest.h>
 #include <functional>
 #include <memory>
@@ -261,4 +262,31 @@ TEST(MainWindowActionUpdate, PassesUpdateTheWindowEvery200Milliseconds) {
     SetGlobalMediaManager(nullptr);
     media.reset();
     StartupFinished.store(false);
+}
+
+TEST(MainWindowActionUpdate, ToolPanelsStartAsTheyWereLeftAndHintsNameTheKeys) {
+    InstallWindowFramework();
+    TNamedKeyboardLayout us(QStringLiteral("us"));
+    {
+        TFormMehrspurEditor main;
+        main.SetKeyboardLayoutSource(&us);
+        QAction* on = main.Actions().Action(QStringLiteral("Action_Playback_Continue_ON"));
+        EXPECT_TRUE(on->statusTip().endsWith(QStringLiteral("\r\n[Backspace = ON]\r\n[Shift+Backspace = OFF]")))
+            << on->statusTip().toStdString();
+        EXPECT_TRUE(main.Actions()
+                        .Action(QStringLiteral("Action_Modes_SwapSnapMode"))
+                        ->statusTip()
+                        .startsWith(QStringLiteral("Snap mode  [A]")));
+        auto* header = main.findChild<QToolButton*>(QStringLiteral("scExPanel_Edit_Header"));
+        ASSERT_NE(header, nullptr);
+        header->setChecked(false); // rolled up
+        main.WriteMainSettings();
+    }
+    TFormMehrspurEditor again;
+    auto* edit = again.findChild<QToolButton*>(QStringLiteral("scExPanel_Edit_Header"));
+    auto* playback = again.findChild<QToolButton*>(QStringLiteral("scExPanel_Playback_Header"));
+    ASSERT_NE(edit, nullptr);
+    ASSERT_NE(playback, nullptr);
+    EXPECT_FALSE(edit->isChecked());
+    EXPECT_TRUE(playback->isChecked());
 }

@@ -126,6 +126,8 @@ TFormMehrspurEditor* TFormMehrspurEditor::Instance() {
 }
 
 void TFormMehrspurEditor::Initialize_AfterStartup() {
+    LogEditorMessage(QStringLiteral("Initialize_AfterStartup..."));
+    CompleteMenus();
     if (os::TCrossProcessEvent* ev = OpenFilesEvent())
         ev->Listen();
     ApplicationInactive.store(false);
@@ -134,6 +136,7 @@ void TFormMehrspurEditor::Initialize_AfterStartup() {
     // the following passes.
     InstallRoadTwo();
     QTimer::singleShot(0, this, &TFormMehrspurEditor::ApplicationEventsIdle_MainthreadOnly);
+    LogEditorMessage(QStringLiteral("Initialize_AfterStartup...OK"));
 }
 
 bool TFormMehrspurEditor::CheckRegistryForApplicationCommands(bool CheckOnly) {

@@ -327,6 +327,8 @@ protected:
 
 private:
     void CreateActions();
+    void CompleteMenus();
+    void UpdateStyleMenuChecks();
     void ApplyCodeShortCuts();
     void BuildMenusAndBars();
     void WriteToolPanelSettings();

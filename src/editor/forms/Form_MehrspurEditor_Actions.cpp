@@ -9,6 +9,7 @@
 #include "editor/forms/MainActions_Update.h"
 #include "model/GlobalMedia_Manager.h"
 #include "network/KTR_LAN_Client.h"
+#include "ui/ApplicationStyles.h"
 
 #include <QAction>
 #include <QFrame>
@@ -260,6 +261,56 @@ void TFormMehrspurEditor::ApplyCodeShortCuts() {
         a->setStatusTip(hint);
         a->setToolTip(hint);
     }
+    // Hints that name their action's key.
+    struct THintWithKey {
+        const char* Action;
+        const char* KeyOf;
+        const char* Before;
+        const char* After;
+    };
+    static const THintWithKey hints[] = {
+        {"Action_ShortCut_Modes_Toggle_EditparametersMode", "Action_ShortCut_Modes_Toggle_EditparametersMode",
+         "Edit-parameters mode  [", " or RIGHT mouse-button while mouse-editing]\r\nSelects the parameter to change when mouse-editing the actual command"},
+        {"Action_Modes_InsertValuesMode", "Action_Modes_InsertValuesMode", "New-values mode  [",
+         "]\r\nInsert new commands with [default] or [actual] or [previous command's] values"},
+        {"Action_Modes_InsertValuesMode_Default", "Action_Modes_InsertValuesMode", "New-values mode  [",
+         "]\r\n= Default: New commands will have all parameters set to default-values\r\nInsert new commands with "
+         "[Default] or [Actual] or [Previous command's] values"},
+        {"Action_Modes_InsertValuesMode_Actual", "Action_Modes_InsertValuesMode", "New-values mode  [",
+         "]\r\n= Actual: All parameters are set to actual-values at locator-position\r\nInsert new commands with "
+         "[Default] or [Actual] or [Previous command's] values"},
+        {"Action_Modes_InsertValuesMode_PrevCommand", "Action_Modes_InsertValuesMode", "New-values mode  [",
+         "]\r\n= Previous command: All parameters are set to the values of the previous command (If there is "
+         "one)\r\nInsert new commands with [Default] or [Actual] or [Previous command's] values"},
+        {"Action_Modes_SingleMode", "Action_Modes_SingleMode", "Single mode  [",
+         "]\r\n- Always active while holding down [ALT]\r\n- Hold [CTRL + ALT] to un-/select commands per "
+         "left-click ignoring groups.\r\nFor LoadObject commands (with automatically selected commands "
+         "(ASC)):\r\n- Only one LoadObject is selected per left-click. Groups will be ignored.\r\n- ASC will not "
+         "follow/select grouped commands to other tracks or LoadObject commands.\r\n- Hold [SHIFT + ALT] to "
+         "completely disable ASC.\r\nFor all other commands:\r\n- Only one command is (de)selected, not the "
+         "entire group it belongs to.\r\n- Only one command is mouse-edited, even if there are more selected."},
+        {"Action_Modes_SwapSnapMode", "Action_Modes_SwapSnapMode", "Snap mode  [",
+         "]\r\nSnap to (magnetic) objects ON/OFF"},
+        {"Action_Modes_AbsoluteConnection", nullptr,
+         "Absolute Connections - for pasted commands.\r\nDown (=absolute): Connections are adjusted to there "
+         "original destination (where they pointed to before they were copied).\r\nUp (=relative): Connections "
+         "point to new adresses (if pasted address differs from original address).",
+         ""},
+        {"Action_quovanta_MaximizeToDesktop", nullptr,
+         "Allows the screen to be moved (and spaned) over multiple monitors (Windowed mode only).\r\nThis will "
+         "(badly!) reduce rendering speed as rendered data has to be copied! to the 'non-3D' device(s)!!\r\nYou "
+         "also have to disable 'clip output to device' (global-settings) in order to get it working properly",
+         ""},
+    };
+    for (const THintWithKey& h : hints) {
+        QAction* a = FActions->Action(QLatin1String(h.Action));
+        if (!a)
+            continue;
+        const QString hint = QString::fromUtf8(h.Before) + (h.KeyOf ? keyOf(h.KeyOf) : QString()) +
+                             QString::fromUtf8(h.After);
+        a->setStatusTip(hint);
+        a->setToolTip(hint);
+    }
     // Forces the next update to rewrite what shows a key.
     FActions->SetTag(QStringLiteral("Action_Playback_Continue_Toggle"), -1);
     if (FActionUpdater)
@@ -458,6 +509,49 @@ void TFormMehrspurEditor::UpdateBottomBar(const TActionPredicates& P) {
     const bool yfine = Settings.YFineMode && P.EditAllowed;
     Panel_YFine->setEnabled(yfine);
     Panel_YFine->setVisible(yfine);
+}
+
+void TFormMehrspurEditor::CompleteMenus() {
+    // One entry per window style; the pass switches the style.
+    if (QMenu* styles = FActions->Menu(QStringLiteral("MainMenu_Style"))) {
+        styles->clear();
+        for (const QString& name : StyleManager().StyleNames()) {
+            QAction* item = styles->addAction(
+                name == QLatin1String("Carbon") ? name + QStringLiteral(" (default)") : name);
+            item->setStatusTip(name);
+            item->setCheckable(true);
+            item->setData(name);
+            connect(item, &QAction::triggered, this, [this, name] { ForceNeedsUpdateApplicationStyleName(name); });
+        }
+        UpdateStyleMenuChecks();
+    }
+    // Every menu item has a caption and a name.
+    int running = 0;
+    std::function<void(QMenu*)> walk = [&](QMenu* Menu) {
+        for (QAction* item : Menu->actions()) {
+            try {
+                if (item->isSeparator())
+                    continue;
+                if (item->text().isEmpty())
+                    item->setText(QStringLiteral("unnamed MenuItem"));
+                if (item->objectName().isEmpty())
+                    item->setObjectName(QStringLiteral("MI_namedAtInit_") + QString::number(running++));
+                if (QMenu* sub = item->menu())
+                    walk(sub);
+            } catch (const std::exception& e) {
+                LogEditorMessage(QStringLiteral("Initialize_AfterStartup exception: ") + QString::fromUtf8(e.what()));
+            }
+        }
+    };
+    for (QAction* top : menuBar()->actions())
+        if (QMenu* menu = top->menu())
+            walk(menu);
+}
+
+void TFormMehrspurEditor::UpdateStyleMenuChecks() {
+    if (QMenu* styles = FActions ? FActions->Menu(QStringLiteral("MainMenu_Style")) : nullptr)
+        for (QAction* item : styles->actions())
+            item->setChecked(item->data().toString() == StyleManager().ActiveStyleName());
 }
 
 TMainActionRegistry& TFormMehrspurEditor::Actions() const {
