@@ -7,6 +7,7 @@
 #include "model/CommandList_Manager_ProjektDateiManager.h"
 #include "model/GlobalMedia_Manager.h"
 #include "support/TestEnv.h"
+#include "EditorFixture.h"
 #include "ui/WindowFramework.h"
 #include "ui/forms/WindowFramework_Install.h"
 
@@ -23,6 +24,7 @@
 #include <memory>
 
 using namespace marlith;
+using namespace marlith::editortest;
 
 namespace {
 
@@ -30,34 +32,6 @@ QStringList TabsLog;
 void TabsTestLog(const QString& Text, bool, const QString&, bool) {
     TabsLog << Text;
 }
-
-// A timeline that keeps no tracks but accepts the project, as the real
-// multitrack control does.
-class TFakeTimeline final : public QWidget, public TMehrSpurControlView, public TMediaMehrSpurControl {
-public:
-    explicit TFakeTimeline(QWidget* Parent) : QWidget(Parent) {}
-    void InvalidateArea_TracksOfClassAndAddress(int64_t, int64_t, TSpurControlClass, int32_t,
-                                                TCommandClass) override {}
-    void Invalidate_TracksOfClassAndAddress(TSpurControlClass, int32_t) override {}
-    void Invalidate_HeaderPanelsOfClassAndAddress(TSpurControlClass, int32_t) override {}
-    void ForceInvalidateInIdleAction_TracksOfClassAndAddress(TSpurControlClass, int32_t) override {}
-    void NeedsUpdateBothScrollbars(bool) override {}
-    void ContainsSelectedCommandsUpdate() override {}
-    TSpurControlView* TrackOfClassAndAddress(TSpurControlClass, int32_t, bool) override { return nullptr; }
-    TSpurControlView* AddTrack(int32_t, TSpurControlClass, bool, bool) override { return nullptr; }
-    void SetActualSpurControl(TSpurControlView*) override {}
-    bool Visible() const override { return isVisible(); }
-    void SetVisible(bool V) override { setVisible(V); }
-    void RelayoutTrackPanels() override {}
-    TMehrSpurProjekt* MehrSpurProjekt() const override { return FProjekt; }
-    void SetMehrSpurProjekt(TMehrSpurProjekt* V) override { FProjekt = V; }
-    int64_t Locator() const override { return FLocator; }
-    void SetLocator(int64_t P) override { FLocator = P; }
-    TMediaProjekt* Projekt() const override { return FProjekt; }
-    TProjektSettingsClass* ProjektSettings() const override { return nullptr; }
-    TMehrSpurProjekt* FProjekt = nullptr;
-    int64_t FLocator = 0;
-};
 
 void ClickTab(QTabBar* Bar, int Index) {
     const QPointF pos = Bar->tabRect(Index).center();
@@ -67,38 +41,6 @@ void ClickTab(QTabBar* Bar, int Index) {
     QMouseEvent release(QEvent::MouseButtonRelease, pos, Bar->mapToGlobal(pos), Qt::LeftButton, Qt::NoButton,
                         Qt::NoModifier);
     QApplication::sendEvent(Bar, &release);
-}
-
-// A sound output that does what it is told at once.
-class TTabsMixer final : public TMediaWaveMixer {
-public:
-    bool Enabled() const override { return true; }
-    TMediaStatus RequestedStatus() const override { return FStatus; }
-    TMediaStatus ActualStatus() const override { return FStatus; }
-    void SetStatus(TMediaStatus Value) override { FStatus = Value; }
-    int64_t GetPlayPosition() override { return FPosition; }
-    void SetPlayPosition(int64_t Position) override { FPosition = Position; }
-    int64_t UpdatePlayposition() override { return FPosition; }
-    double PlaybackRate() const override { return 1.0; }
-    void SetPlaybackRate(double) override {}
-    int32_t Volume() const override { return 100; }
-    void SetVolume(int32_t) override {}
-    int32_t SampleRate() const override { return 48000; }
-    void ForceStreamsUpdate() override {}
-    void ReleaseSoundDevices() override {}
-    TMediaStatus FStatus = msStopped;
-    int64_t FPosition = 0;
-};
-
-class TTabsMediaFactory final : public TMediaManagerFactory {
-public:
-    std::unique_ptr<TMediaWaveMixer> CreateWaveMixer(TMediaDirectSoundManager*) override {
-        return std::make_unique<TTabsMixer>();
-    }
-};
-
-TMehrSpurControlView* FakeTimelineFactory(QWidget* TabSheet) {
-    return new TFakeTimeline(TabSheet);
 }
 
 class ProjectTabsTest : public ::testing::Test {

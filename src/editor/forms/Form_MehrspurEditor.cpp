@@ -7,6 +7,8 @@
 #include "core/HighPerformanceTimer.h"
 #include "core/MainThread.h"
 #include "editor/forms/Form_HintText.h"
+#include "editor/forms/MainActions.h"
+#include "editor/forms/MainActions_Update.h"
 #include "network/KTR_LAN_Client.h"
 #include "model/CommandList_Manager_Projekt.h"
 #include "model/GlobalMedia_Manager.h"
@@ -58,15 +60,9 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* Parent)
     resize(1280, 800);
     Panel_BaseContent->setEnabled(true);
 
-    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    file->addAction(QStringLiteral("E&xit"), this, &QWidget::close);
-    QMenu* window = menuBar()->addMenu(QStringLiteral("&Window"));
-    window->addAction(QStringLiteral("&Log"), this, [this] {
-        if (FLogWindow) {
-            FLogWindow->show();
-            FLogWindow->raise();
-        }
-    });
+    ReadMainSettings();
+    CreateActions();
+    BuildMenusAndBars();
 
     statusBar()->setObjectName(QStringLiteral("StatusBar_Infos"));
     FStatusPanelHint = new QLabel(statusBar());
@@ -88,8 +84,6 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* Parent)
     }
     PageControl_Dateien->tabBar()->installEventFilter(this);
     OnModifyTitel = [this](QObject*, QString& Text) { ModifyTitel(Text); };
-
-    ReadMainSettings();
 
     SetLogDisplayHook(&MainWindowLogDisplay);
     SetMediaManagerHost(this);
@@ -132,6 +126,8 @@ TFormMehrspurEditor* TFormMehrspurEditor::Instance() {
 }
 
 void TFormMehrspurEditor::Initialize_AfterStartup() {
+    LogEditorMessage(QStringLiteral("Initialize_AfterStartup..."));
+    CompleteMenus();
     if (os::TCrossProcessEvent* ev = OpenFilesEvent())
         ev->Listen();
     ApplicationInactive.store(false);
@@ -140,6 +136,7 @@ void TFormMehrspurEditor::Initialize_AfterStartup() {
     // the following passes.
     InstallRoadTwo();
     QTimer::singleShot(0, this, &TFormMehrspurEditor::ApplicationEventsIdle_MainthreadOnly);
+    LogEditorMessage(QStringLiteral("Initialize_AfterStartup...OK"));
 }
 
 bool TFormMehrspurEditor::CheckRegistryForApplicationCommands(bool CheckOnly) {

@@ -18,10 +18,16 @@
 
 class QAction;
 class QLabel;
+class QScrollArea;
 
 namespace marlith {
 
 class TFormHintText;
+class TKeyboardLayoutSource;
+class TMainActionRegistry;
+class TMainActionUpdater;
+struct TActionStateInput;
+struct TActionPredicates;
 class TMehrSpurControlView;
 class TMediaMehrSpurControl;
 class TMehrSpurProjekt;
@@ -168,6 +174,28 @@ public:
     // Asks for a window style switch at the next pass.
     void ForceNeedsUpdateApplicationStyleName(const QString& Name);
 
+    // ----- actions -----
+    // Every action of the window, by name; handlers are bound by name.
+    TMainActionRegistry& Actions() const;
+    TMainActionUpdater* ActionUpdater() const { return FActionUpdater.get(); }
+    // Where the layout-dependent keys come from (nullptr: this machine's
+    // layout); the keys are resolved again at once.
+    void SetKeyboardLayoutSource(const TKeyboardLayoutSource* Layout);
+    // Fills in what the window itself does not know (selection, undo,
+    // clipboard, screen state) before each action update.
+    std::function<void(TActionStateInput&)> ActionStateHook;
+    // The window's part of the pass: the action update at most every
+    // 200 ms, the bottom bar with it.
+    void IdleAction(int64_t IdleTime) override;
+    // Action updates finished while the program was not busy.
+    int64_t FinishedIdleActions = 0;
+    QScrollArea* ScrollBox_Oben = nullptr;
+    QWidget* Panel_ToolPanels_Oben = nullptr;
+    QWidget* Panel_LocatorAndAreaInfo = nullptr;
+    QWidget* Panel_Unten_Grid = nullptr;
+    QWidget* Panel_XFine = nullptr;
+    QWidget* Panel_YFine = nullptr;
+
     // ----- the window's settings -----
     struct TMainSettings {
         QString Project_FileName;
@@ -298,6 +326,20 @@ protected:
     void hideEvent(QHideEvent* Event) override;
 
 private:
+    void CreateActions();
+    void CompleteMenus();
+    void UpdateStyleMenuChecks();
+    void ApplyCodeShortCuts();
+    void BuildMenusAndBars();
+    void WriteToolPanelSettings();
+    void GatherActionState(TActionStateInput& In);
+    void UpdateBottomBar(const TActionPredicates& P);
+    TMainActionRegistry* FActions = nullptr;
+    std::unique_ptr<TMainActionUpdater> FActionUpdater;
+    const TKeyboardLayoutSource* FLayoutSource = nullptr;
+    bool FInActionUpdate = false;
+    std::vector<QWidget*> FToolPanels;
+    QLabel* FLabelIdleFrequency = nullptr;
     void RunPass(int64_t Now);
     void RunPlaybackRules();
     void RunTwoHundredMsBlock(int64_t Now);

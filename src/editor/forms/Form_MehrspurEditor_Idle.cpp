@@ -506,6 +506,7 @@ void TFormMehrspurEditor::SwitchApplicationStyle() {
     if (locked && PassHooks.RendererLockLeave)
         PassHooks.RendererLockLeave();
     FNeedsUpdateApplicationStyleName = false;
+    UpdateStyleMenuChecks();
 }
 
 } // namespace marlith

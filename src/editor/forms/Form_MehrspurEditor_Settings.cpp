@@ -85,6 +85,7 @@ void TFormMehrspurEditor::ReadMainSettings() {
 }
 
 void TFormMehrspurEditor::WriteMainSettings() {
+    WriteToolPanelSettings();
     GlobalSettings_WriteString(MainSection, QStringLiteral("Project_FileName"), Settings.Project_FileName);
     GlobalSettings_WriteString(MainSection, QStringLiteral("Macro_FileName"), Settings.Macro_FileName);
     GlobalSettings_WriteInteger(MainSection, QStringLiteral("ScrollMode"), FScrollMode);
