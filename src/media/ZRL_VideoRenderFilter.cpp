@@ -6,6 +6,7 @@
 #include <QtEndian>
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -386,6 +387,48 @@ void TZRL_VideoRenderFilter::SetFrameTimeDeltaFromPlayerMS(float Value) {
 
 int32_t TZRL_VideoRenderFilter::PoolBufferCount(int32_t Requested) const {
     return std::clamp(Requested, 1, FIsCaptureSource.load() ? 20 : 9);
+}
+
+HRESULT TZRL_VideoRenderFilter::SetPoolProperties(const TAllocatorProperties& Request,
+                                                  TAllocatorProperties& Actual) const {
+    Actual = TAllocatorProperties();
+    if (Request.cbPrefix != 0)
+        return VFW_E_BADALIGN;
+    const TZRL_VideoRendererInputPinConnectionData c = InputPinConnectionData();
+    const uint8_t* bmi = c.FLocalBmiHeader;
+    const int64_t bitCount = qFromLittleEndian<uint16_t>(bmi + 14);
+    int64_t size = std::abs(int64_t(I32(bmi + 4))) * std::abs(int64_t(I32(bmi + 8))) * (bitCount / 8);
+    size = std::max<int64_t>(size, Request.cbBuffer);
+    if (Request.cbAlign > 1)
+        size = (size + Request.cbAlign - 1) / Request.cbAlign * Request.cbAlign;
+    // Sizes beyond 2 GB cannot be a picture of at most 16384 x 16384.
+    if (size <= 0 || size > INT32_MAX)
+        return VFW_E_BADALIGN;
+    Actual.cbBuffer = int32_t(size);
+    Actual.cBuffers = PoolBufferCount(Request.cBuffers);
+    Actual.cbAlign = Request.cbAlign;
+    Actual.cbPrefix = 0;
+    if (c.FVideoWidthIn <= 0 || c.FVideoHeightIn <= 0)
+        return VFW_E_BADALIGN;
+    const float b = D3DFormatBytesPerPixel(c.FVideoTextureFormat);
+    if (b <= 0)
+        return E_UNEXPECTED;
+    if (double(size) < std::round(double(b) * c.FVideoWidthIn * c.FVideoHeightIn))
+        return VFW_E_BADALIGN;
+    return S_OK;
+}
+
+bool TZRL_VideoRenderFilter::SinkPoolConfig(int32_t& Count, uint32_t& Size, uint32_t Align, uint32_t Prefix) {
+    TAllocatorProperties request, actual;
+    request.cBuffers = Count;
+    request.cbBuffer = int32_t(std::min<uint32_t>(Size, INT32_MAX));
+    request.cbAlign = int32_t(std::min<uint32_t>(Align, 1u << 20));
+    request.cbPrefix = int32_t(std::min<uint32_t>(Prefix, INT32_MAX));
+    if (SetPoolProperties(request, actual) != S_OK)
+        return false;
+    Count = actual.cBuffers;
+    Size = uint32_t(actual.cbBuffer);
+    return true;
 }
 
 void TZRL_VideoRenderFilter::SetIdle(bool Idle) {

@@ -6,6 +6,7 @@
 // "ktrvideorenderer" sink element into the player's back buffer or into the
 // multibuffer.
 
+#include "media/ZRL_DSBaseRenderer.h"
 #include "media/ZRL_MultibufferSampleList.h"
 #include "media/ZRL_VideoRenderFilter_Interfaces.h"
 #include "media/ZRL_VideoSampleData.h"
@@ -22,6 +23,7 @@
 namespace marlith {
 
 inline constexpr HRESULT VFW_E_INVALIDMEDIATYPE = int32_t(0x80040200);
+inline constexpr HRESULT VFW_E_BADALIGN = int32_t(0x8004020E);
 
 enum TZRL_VideoDeInterlaceMethod : uint8_t { vdimNone, vdimBlend, vdimAdaptive };
 
@@ -105,6 +107,12 @@ public:
 
     // The buffer count of the sink's pool for a decoder's request.
     int32_t PoolBufferCount(int32_t Requested) const;
+    // The pool's buffers for a decoder's request: a prefix is refused, the
+    // size covers one picture of the accepted format (rounded up to the
+    // alignment) and must hold one image of the texture format, the count
+    // is limited as PoolBufferCount says. Actual is filled in every case
+    // after the prefix check; S_OK, VFW_E_BADALIGN or E_UNEXPECTED.
+    HRESULT SetPoolProperties(const TAllocatorProperties& Request, TAllocatorProperties& Actual) const;
 
     // Puts a delivered frame where the render thread reads it.
     HRESULT DoPrepareRenderSample(const std::shared_ptr<TZRL_VideoSampleData>& Data);
@@ -112,6 +120,7 @@ public:
     // gst::IVideoSinkClient
     bool SinkCaps(const gst::TCapsStructure& Caps, bool Store) override;
     int32_t SinkPoolBufferCount(int32_t Requested) override { return PoolBufferCount(Requested); }
+    bool SinkPoolConfig(int32_t& Count, uint32_t& Size, uint32_t Align, uint32_t Prefix) override;
     bool SinkFrame(const gst::TVideoFrameView& Frame) override;
     void SinkEndOfStream() override { EndOfStream(); }
     void SinkFlush() override;

@@ -87,6 +87,10 @@ struct FilterScan : ::testing::Test {
 
     void SetUp() override {
         ASSERT_TRUE(gst::InitializeGStreamer());
+        // The first manager of a process runs the program-wide start-up,
+        // which installs the program's log routine over any hook: run it
+        // before the capture hook goes in, so every test sees its log.
+        InitializeGlobals();
         for (const char* f : {"CurrentFilters.txt", "CurrentSources.txt", "CurrentSplitters.txt", "Unused_Codecs.txt"})
             QFile::remove(ConfigFile(f));
         Script->Env = Env.get();
@@ -106,9 +110,7 @@ struct FilterScan : ::testing::Test {
     }
 };
 
-// Disabled: passes only after other tests of the same process have run (a
-// process of its own, as the test runner starts it, fails); to be mended.
-TEST_F(FilterScan, DISABLED_FullScanWritesTheCacheWhichLaterStartsUseUntilAFilterIsAdded) {
+TEST_F(FilterScan, FullScanWritesTheCacheWhichLaterStartsUseUntilAFilterIsAdded) {
     Start();
     EXPECT_EQ(Script->Created, 4);
     EXPECT_EQ(MediaReadAll(ConfigFile("CurrentFilters.txt")), QByteArray("alphademux\r\nbetasrc\r\ngammadec\r\nomegaparse\r\n"));
@@ -144,9 +146,7 @@ TEST_F(FilterScan, DISABLED_FullScanWritesTheCacheWhichLaterStartsUseUntilAFilte
     EXPECT_EQ(Script->Created, 10);
 }
 
-// Disabled: passes only after other tests of the same process have run (a
-// process of its own, as the test runner starts it, fails); to be mended.
-TEST_F(FilterScan, DISABLED_FiltersThatFailOrTakeTooLongStayInTheUnusedList) {
+TEST_F(FilterScan, FiltersThatFailOrTakeTooLongStayInTheUnusedList) {
     Script->Entries = {Entry("aslowdemux", "Codec/Demuxer"), Entry("brokensrc", "Source/File", true),
                        Entry("nothingdec", "Codec/Decoder"), Entry("quickdemux", "Codec/Demuxer")};
     Script->Make = {{"aslowdemux", TMake::Slow}, {"brokensrc", TMake::Throws}, {"nothingdec", TMake::Nothing},
@@ -220,9 +220,7 @@ TEST_F(FilterScan, ExclusionsByNameUnusedListAndExport) {
     EXPECT_EQ(MediaReadAll(ConfigFile("Unused_Codecs.txt")), QByteArray("A\r\nb\r\nC\r\n"));
 }
 
-// Disabled: passes only after other tests of the same process have run (a
-// process of its own, as the test runner starts it, fails); to be mended.
-TEST_F(FilterScan, DISABLED_MeritsAreRanks) {
+TEST_F(FilterScan, MeritsAreRanks) {
     struct TCase {
         uint32_t Merit;
         uint32_t Rank;

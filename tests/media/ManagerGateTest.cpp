@@ -140,9 +140,7 @@ TEST_F(ManagerGate, ReleasedDescriptionsAreFreedWhenAsked) {
     EXPECT_EQ(TFakeDescription::Destroyed, 3);
 }
 
-// Disabled: passes only after other tests of the same process have run (a
-// process of its own, as the test runner starts it, fails); to be mended.
-TEST(ManagerStartup, DISABLED_ConfigurationFolderListOfUnusedFiltersWins) {
+TEST(ManagerStartup, ConfigurationFolderListOfUnusedFiltersWins) {
     const QString programFolder = TestHome() + QStringLiteral("/program");
     SetProgramFileForTesting(programFolder + QStringLiteral("/marlith2"));
     const QString old = Path_Program() + QStringLiteral("/Unused_Codecs.txt");
@@ -165,6 +163,11 @@ TEST(ManagerStartup, DISABLED_ConfigurationFolderListOfUnusedFiltersWins) {
         GateWriteFile(old, "Old Filter\r\n");
         if (c.InConfig)
             GateWriteFile(configured, "\xc4 Filter\r\nConfig Filter\r\nconfig filter\r\n");
+        // A valid filter cache: the start does not probe the catalogue, whose
+        // elements cannot be made and would join the list.
+        GateWriteFile(Path_Configuration() + QStringLiteral("/CurrentFilters.txt"), "alpha\r\nbeta\r\ngamma\r\n");
+        GateWriteFile(Path_Configuration() + QStringLiteral("/CurrentSources.txt"), "");
+        GateWriteFile(Path_Configuration() + QStringLiteral("/CurrentSplitters.txt"), "");
         TGlobal_streamingMEDIAObjectsManager m(std::make_unique<TFakeFilterCatalogue>(),
                                                std::make_shared<TFakeMediaEnvironment>());
         EXPECT_EQ(m.UnusedFilters(), c.Expected);

@@ -193,3 +193,36 @@ TEST(VideoRenderFilter, TwoEndsOfStreamAfterOneSeekKeepTheLater) {
     fresh.SetPlayer(nullptr);
     filter.SetPlayer(nullptr);
 }
+
+TEST(VideoRenderFilter, PoolPropertiesHoldOnePictureOfTheTexture) {
+    ASSERT_TRUE(gst::InitializeGStreamer());
+    struct TCase {
+        const char* Caps; // nullptr: no format accepted yet
+        int32_t Buffers, Size, Align, Prefix;
+        HRESULT Result;
+        int32_t GrantedSize;
+    };
+    const TCase cases[] = {
+        {"video/x-raw, format=BGRx, width=1920, height=1080", 3, 1, 16, 0, S_OK, 1920 * 1080 * 4},
+        {"video/x-raw, format=BGRx, width=1920, height=1080", 3, 1, 16, 4, VFW_E_BADALIGN, 0},
+        // NV12 as an L8 block of 1920 x 1620: the picture's own size is enough,
+        // a smaller request is not.
+        {"video/x-raw, format=NV12, width=1920, height=1080", 3, 3110400, 0, 0, S_OK, 3110400},
+        {"video/x-raw, format=NV12, width=1920, height=1080", 3, 3110401, 64, 0, S_OK, 3110464},
+        {"video/x-raw, format=NV12, width=1920, height=1080", 3, 1, 0, 0, VFW_E_BADALIGN, 1920 * 1080},
+        {nullptr, 3, 4096, 0, 0, VFW_E_BADALIGN, 4096},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Caps ? c.Caps : "no format");
+        TFakeVideoDevice device;
+        TZRL_VideoRenderFilter filter(&device);
+        if (c.Caps) {
+            const TZRL_MediaType mt = TypeFromCaps(c.Caps);
+            ASSERT_EQ(filter.CheckMediaTypeData(&mt, true), S_OK);
+        }
+        TAllocatorProperties request{c.Buffers, c.Size, c.Align, c.Prefix}, actual{7, 7, 7, 7};
+        EXPECT_EQ(filter.SetPoolProperties(request, actual), c.Result);
+        EXPECT_EQ(actual.cbBuffer, c.GrantedSize);
+        EXPECT_EQ(actual.cBuffers, c.Prefix ? 0 : c.Buffers);
+    }
+}

@@ -6,6 +6,8 @@
 
 #include <gst/gst.h>
 #include <gtest/gtest.h>
+#include <memory>
+#include <thread>
 
 using namespace marlith;
 using namespace marlith::test;
@@ -168,4 +170,105 @@ TEST(VideoRendererPipeline, ASizeChangeWhilePlayingPostsOneMessage) {
     std::lock_guard lock(p.Player.FLock);
     ASSERT_EQ(p.Player.FAdjusted.size(), 1u);
     EXPECT_EQ(p.Player.FAdjusted.front(), QRect(0, 0, 128, 96));
+}
+
+namespace rendererpipeline_test {
+
+GstBufferPool* ProposedPool(GstPad* Pad, const char* Caps) {
+    GstCaps* caps = gst_caps_from_string(Caps);
+    GstQuery* query = gst_query_new_allocation(caps, TRUE);
+    gst_caps_unref(caps);
+    GstBufferPool* pool = nullptr;
+    if (gst_pad_query(Pad, query) && gst_query_get_n_allocation_pools(query) > 0)
+        gst_query_parse_nth_allocation_pool(query, 0, &pool, nullptr, nullptr, nullptr);
+    gst_query_unref(query);
+    return pool;
+}
+
+// Configures the pool as a decoder would; the granted count or -1 when the
+// pool refuses.
+int ConfigurePool(GstBufferPool* Pool, guint Count, gsize Prefix) {
+    GstStructure* config = gst_buffer_pool_get_config(Pool);
+    GstCaps* caps = nullptr;
+    guint size = 0;
+    gst_buffer_pool_config_get_params(config, &caps, &size, nullptr, nullptr);
+    gst_buffer_pool_config_set_params(config, caps, size, Count, Count);
+    GstAllocationParams params;
+    gst_allocation_params_init(&params);
+    params.prefix = Prefix;
+    gst_buffer_pool_config_set_allocator(config, nullptr, &params);
+    if (!gst_buffer_pool_set_config(Pool, config))
+        return -1;
+    config = gst_buffer_pool_get_config(Pool);
+    guint min = 0;
+    gst_buffer_pool_config_get_params(config, nullptr, nullptr, &min, nullptr);
+    gst_structure_free(config);
+    return int(min);
+}
+
+} // namespace rendererpipeline_test
+
+TEST(VideoRendererPipeline, ThePoolIsSizedByTheFilterAndAFlushFreesAWaitingDecoder) {
+    ASSERT_TRUE(gst::InitializeGStreamer());
+    const char* capsText = "video/x-raw,format=NV12,width=64,height=48,framerate=25/1";
+    TFakeVideoDevice device;
+    auto filter = std::make_unique<TZRL_VideoRenderFilter>(&device);
+    gst::TElementPtr element = filter->Element();
+    ASSERT_TRUE(element);
+    ASSERT_TRUE(filter->SinkCaps(gst::ParseCaps(QLatin1String(capsText)).front(), true));
+    GstElement* sink = GST_ELEMENT(element->Native());
+    ASSERT_NE(gst_element_set_state(sink, GST_STATE_PAUSED), GST_STATE_CHANGE_FAILURE);
+    GstPad* pad = gst_element_get_static_pad(sink, "sink");
+
+    struct TCase {
+        bool Capture;
+        guint Asked;
+        gsize Prefix;
+        int Granted; // -1: refused
+    };
+    for (const TCase& c : {TCase{false, 30, 0, 9}, TCase{true, 30, 0, 20}, TCase{false, 0, 0, 1},
+                           TCase{false, 4, 0, 4}, TCase{false, 4, 16, -1}}) {
+        filter->SetIsCaptureSource(c.Capture);
+        GstBufferPool* pool = ProposedPool(pad, capsText);
+        ASSERT_TRUE(pool);
+        EXPECT_EQ(ConfigurePool(pool, c.Asked, c.Prefix), c.Granted) << c.Asked << " prefix " << c.Prefix;
+        gst_object_unref(pool);
+    }
+
+    // Every buffer is out: a decoder asking for one more waits until a flush
+    // lets it go; after the flush the pool hands out buffers again.
+    filter->SetIsCaptureSource(false);
+    GstBufferPool* pool = ProposedPool(pad, capsText);
+    ASSERT_TRUE(pool);
+    ASSERT_EQ(ConfigurePool(pool, 2, 0), 2);
+    ASSERT_TRUE(gst_buffer_pool_set_active(pool, TRUE));
+    GstBuffer* taken[2] = {};
+    for (GstBuffer*& b : taken)
+        ASSERT_EQ(gst_buffer_pool_acquire_buffer(pool, &b, nullptr), GST_FLOW_OK);
+    GstFlowReturn waited = GST_FLOW_OK;
+    std::thread decoder([&] {
+        GstBuffer* b = nullptr;
+        waited = gst_buffer_pool_acquire_buffer(pool, &b, nullptr);
+        if (b)
+            gst_buffer_unref(b);
+    });
+    ASSERT_TRUE(gst_pad_send_event(pad, gst_event_new_flush_start()));
+    decoder.join();
+    EXPECT_EQ(waited, GST_FLOW_FLUSHING);
+    ASSERT_TRUE(gst_pad_send_event(pad, gst_event_new_flush_stop(TRUE)));
+    gst_buffer_unref(taken[0]);
+    GstBuffer* again = nullptr;
+    EXPECT_EQ(gst_buffer_pool_acquire_buffer(pool, &again, nullptr), GST_FLOW_OK);
+    gst_buffer_unref(again);
+    gst_buffer_unref(taken[1]);
+    gst_buffer_pool_set_active(pool, FALSE);
+
+    gst_object_unref(pad);
+    gst_element_set_state(sink, GST_STATE_NULL);
+    // The pool outlives the sink and its filter: configuring it then still
+    // works and grants what was asked.
+    filter.reset();
+    element.reset();
+    EXPECT_EQ(ConfigurePool(pool, 30, 0), 30);
+    gst_object_unref(pool);
 }

@@ -15,7 +15,9 @@ namespace videorenderer_detail {
 
 struct KtrVideoBufferPool {
     GstVideoBufferPool Parent;
-    std::atomic<IVideoSinkClient*>* Client; // the sink's client slot
+    // The sink that offered the pool: the decoder may keep the pool after
+    // the sink has gone, so it is held weakly.
+    GWeakRef Sink;
 };
 struct KtrVideoBufferPoolClass {
     GstVideoBufferPoolClass ParentClass;
@@ -24,24 +26,46 @@ struct KtrVideoBufferPoolClass {
 GType ktr_video_buffer_pool_get_type();
 G_DEFINE_TYPE(KtrVideoBufferPool, ktr_video_buffer_pool, GST_TYPE_VIDEO_BUFFER_POOL)
 
+IVideoSinkClient* SinkClientOf(GstElement* Sink);
+
 gboolean PoolSetConfig(GstBufferPool* Pool, GstStructure* Config) {
     auto* self = reinterpret_cast<KtrVideoBufferPool*>(Pool);
     GstCaps* caps = nullptr;
     guint size = 0, minBuffers = 0, maxBuffers = 0;
     if (!gst_buffer_pool_config_get_params(Config, &caps, &size, &minBuffers, &maxBuffers))
         return FALSE;
-    IVideoSinkClient* client = self->Client ? self->Client->load() : nullptr;
-    const int32_t asked = int32_t(std::max(minBuffers, maxBuffers));
-    const int32_t count = client ? client->SinkPoolBufferCount(asked) : std::max<int32_t>(asked, 1);
+    GstAllocator* allocator = nullptr;
+    GstAllocationParams params;
+    gst_allocation_params_init(&params);
+    gst_buffer_pool_config_get_allocator(Config, &allocator, &params);
+    int32_t count = int32_t(std::min<guint>(std::max(minBuffers, maxBuffers), 1u << 16));
+    uint32_t granted = size;
+    auto* sink = static_cast<GstElement*>(g_weak_ref_get(&self->Sink));
+    IVideoSinkClient* client = sink ? SinkClientOf(sink) : nullptr;
+    // The alignment is a mask of the low address bits.
+    const uint32_t align = params.align ? uint32_t(std::min<gsize>(params.align, 1u << 20)) + 1 : 0;
+    const bool ok = client ? client->SinkPoolConfig(count, granted, align, uint32_t(std::min<gsize>(params.prefix, 1u << 30)))
+                           : params.prefix == 0;
+    if (sink)
+        gst_object_unref(sink);
+    if (!ok)
+        return FALSE;
+    count = std::max(count, 1);
     // A fixed number of records: the decoder waits for one to come back.
-    gst_buffer_pool_config_set_params(Config, caps, size, guint(count), guint(count));
+    gst_buffer_pool_config_set_params(Config, caps, std::max(granted, size), guint(count), guint(count));
     return GST_BUFFER_POOL_CLASS(ktr_video_buffer_pool_parent_class)->set_config(Pool, Config);
+}
+
+void PoolFinalize(GObject* Object) {
+    g_weak_ref_clear(&reinterpret_cast<KtrVideoBufferPool*>(Object)->Sink);
+    G_OBJECT_CLASS(ktr_video_buffer_pool_parent_class)->finalize(Object);
 }
 
 void ktr_video_buffer_pool_class_init(KtrVideoBufferPoolClass* Class) {
     GST_BUFFER_POOL_CLASS(Class)->set_config = PoolSetConfig;
+    G_OBJECT_CLASS(Class)->finalize = PoolFinalize;
 }
-void ktr_video_buffer_pool_init(KtrVideoBufferPool* Pool) { Pool->Client = nullptr; }
+void ktr_video_buffer_pool_init(KtrVideoBufferPool* Pool) { g_weak_ref_init(&Pool->Sink, nullptr); }
 
 // ---- the sink element ---------------------------------------------------------
 
@@ -54,6 +78,8 @@ struct KtrVideoRenderer {
     // The buffer handed over at preroll: the render call that follows for
     // the same buffer when playing starts does not hand it over again.
     GstBuffer* PrerolledBuffer;
+    // The pool last offered to the decoder (object lock).
+    GstBufferPool* Pool;
 };
 struct KtrVideoRendererClass {
     GstBaseSinkClass ParentClass;
@@ -63,6 +89,31 @@ GType ktr_video_renderer_get_type();
 G_DEFINE_TYPE(KtrVideoRenderer, ktr_video_renderer, GST_TYPE_BASE_SINK)
 
 KtrVideoRenderer* Self(GstBaseSink* Sink) { return reinterpret_cast<KtrVideoRenderer*>(Sink); }
+
+IVideoSinkClient* SinkClientOf(GstElement* Sink) { return reinterpret_cast<KtrVideoRenderer*>(Sink)->Client.load(); }
+
+// Replaces the pool kept for flushing (nullptr drops it).
+void KeepPool(KtrVideoRenderer* S, GstBufferPool* Pool) {
+    GST_OBJECT_LOCK(S);
+    GstBufferPool* old = S->Pool;
+    S->Pool = Pool ? static_cast<GstBufferPool*>(gst_object_ref(Pool)) : nullptr;
+    GST_OBJECT_UNLOCK(S);
+    if (old)
+        gst_object_unref(old);
+}
+
+// Sets the flushing state of the offered pool while it is active: a decoder
+// waiting for a free buffer returns with "flushing".
+void SetPoolFlushing(KtrVideoRenderer* S, bool Flushing) {
+    GST_OBJECT_LOCK(S);
+    GstBufferPool* pool = S->Pool ? static_cast<GstBufferPool*>(gst_object_ref(S->Pool)) : nullptr;
+    GST_OBJECT_UNLOCK(S);
+    if (!pool)
+        return;
+    if (gst_buffer_pool_is_active(pool))
+        gst_buffer_pool_set_flushing(pool, Flushing);
+    gst_object_unref(pool);
+}
 
 // System-memory raw video only: the render thread uploads from these.
 #define KTR_SINK_CAPS                                                                                       \
@@ -126,7 +177,8 @@ gboolean SinkProposeAllocation(GstBaseSink* Sink, GstQuery* Query) {
     const guint count = guint(client ? client->SinkPoolBufferCount(2) : 2);
     if (needPool) {
         auto* pool = static_cast<KtrVideoBufferPool*>(g_object_new(ktr_video_buffer_pool_get_type(), nullptr));
-        pool->Client = &s->Client;
+        gst_object_ref_sink(pool);
+        g_weak_ref_set(&pool->Sink, s);
         GstStructure* config = gst_buffer_pool_get_config(GST_BUFFER_POOL(pool));
         gst_buffer_pool_config_set_params(config, caps, guint(info.size), count, count);
         gst_buffer_pool_config_add_option(config, GST_BUFFER_POOL_OPTION_VIDEO_META);
@@ -134,7 +186,12 @@ gboolean SinkProposeAllocation(GstBaseSink* Sink, GstQuery* Query) {
             gst_object_unref(pool);
             return FALSE;
         }
-        gst_query_add_allocation_pool(Query, GST_BUFFER_POOL(pool), guint(info.size), count, count);
+        guint size = 0, minBuffers = 0, maxBuffers = 0;
+        config = gst_buffer_pool_get_config(GST_BUFFER_POOL(pool));
+        gst_buffer_pool_config_get_params(config, nullptr, &size, &minBuffers, &maxBuffers);
+        gst_structure_free(config);
+        gst_query_add_allocation_pool(Query, GST_BUFFER_POOL(pool), size, minBuffers, maxBuffers);
+        KeepPool(s, GST_BUFFER_POOL(pool));
         gst_object_unref(pool);
     } else {
         gst_query_add_allocation_pool(Query, nullptr, guint(info.size), count, count);
@@ -213,6 +270,13 @@ GstFlowReturn HandOver(GstBaseSink* Sink, GstBuffer* Buffer) {
 }
 
 gboolean SinkEvent(GstBaseSink* Sink, GstEvent* Event) {
+    // From the start to the stop of a flush the offered pool is flushing: a
+    // decoder waiting for a free buffer returns. (The base sink calls unlock
+    // and unlock_stop both within the flush start.)
+    if (GST_EVENT_TYPE(Event) == GST_EVENT_FLUSH_START)
+        SetPoolFlushing(Self(Sink), true);
+    else if (GST_EVENT_TYPE(Event) == GST_EVENT_FLUSH_STOP)
+        SetPoolFlushing(Self(Sink), false);
     IVideoSinkClient* client = Self(Sink)->Client.load();
     if (client) {
         switch (GST_EVENT_TYPE(Event)) {
@@ -253,12 +317,23 @@ gboolean SinkStop(GstBaseSink* Sink) {
     s->HasInfo = false;
     gst_buffer_replace(&s->PrerolledBuffer, nullptr);
     GST_OBJECT_UNLOCK(Sink);
+    KeepPool(s, nullptr);
     if (IVideoSinkClient* client = s->Client.load())
         client->SinkStop();
     return TRUE;
 }
 
+void SinkFinalize(GObject* Object) {
+    KtrVideoRenderer* s = reinterpret_cast<KtrVideoRenderer*>(Object);
+    gst_buffer_replace(&s->PrerolledBuffer, nullptr);
+    if (s->Pool)
+        gst_object_unref(s->Pool);
+    s->Pool = nullptr;
+    G_OBJECT_CLASS(ktr_video_renderer_parent_class)->finalize(Object);
+}
+
 void ktr_video_renderer_class_init(KtrVideoRendererClass* Class) {
+    G_OBJECT_CLASS(Class)->finalize = SinkFinalize;
     GstElementClass* element = GST_ELEMENT_CLASS(Class);
     gst_element_class_set_static_metadata(element, "KTR VideoRenderer", "Sink/Video",
                                           "Keeps decoded frames for the program's render thread", "marlith");
@@ -282,6 +357,7 @@ void ktr_video_renderer_init(KtrVideoRenderer* S) {
     S->HasInfo = false;
     S->SwapChroma = false;
     S->PrerolledBuffer = nullptr;
+    S->Pool = nullptr;
     // Frames are paced by the player's stream position, not the clock.
     gst_base_sink_set_sync(GST_BASE_SINK(S), FALSE);
 }

@@ -37,10 +37,19 @@ public:
     virtual bool SinkCaps(const TCapsStructure& Caps, bool Store) = 0;
     // The number of buffers the sink's pool holds for a request of Requested.
     virtual int32_t SinkPoolBufferCount(int32_t Requested) = 0;
+    // Judges a configuration of the sink's pool: Count and Size come in as
+    // asked and go out as granted; Align is in bytes (0 or a power of two),
+    // Prefix the bytes asked for before the picture. False refuses it.
+    virtual bool SinkPoolConfig(int32_t& Count, uint32_t& /*Size*/, uint32_t /*Align*/, uint32_t Prefix) {
+        Count = Count < 1 ? 1 : Count;
+        return Prefix == 0;
+    }
     // One frame; false stops the stream with an error.
     virtual bool SinkFrame(const TVideoFrameView& Frame) = 0;
     // Leave any wait of SinkFrame at once (flush, stop); SinkUnlockStop
-    // allows waiting again.
+    // allows waiting again. From a flush's start to its stop the sink's
+    // pool is flushing as well, so a decoder waiting for a free buffer
+    // returns.
     virtual void SinkUnlock() {}
     virtual void SinkUnlockStop() {}
     virtual void SinkEndOfStream() {}
