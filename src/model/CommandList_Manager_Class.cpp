@@ -6,12 +6,15 @@ namespace marlith {
 
 TCommandClassInfo::TCommandClassInfo(const char* AClassName, TCommandClass AParent,
                                      const TCommandClassFacts& AFacts, TCommandFactory AFactory)
-    : fClassName(AClassName), fParent(AParent), fFacts(AFacts), fFactory(AFactory) {}
+    : fClassName(AClassName), fParent(AParent), fFacts(AFacts), fFactory(AFactory),
+      fSubTrackCell(AFacts.HasSubTrackCell ? AFacts.SubTrackNr : -1) {}
 
 TCustomCommand* TCommandClassInfo::Create(TCommandListmanager* AOwner) const {
     if (!fFactory)
         return nullptr;
     TCustomCommand* command = fFactory(TCommandCreateArgs(this, AOwner));
+    if (command)
+        command->AfterCreate();
     if (command && AOwner)
         command->AttachToOwner();
     return command;

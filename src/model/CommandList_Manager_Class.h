@@ -28,6 +28,7 @@
 #include "model/ShowModel_Interfaces.h"
 
 #include <QString>
+#include <atomic>
 #include <cstdint>
 
 namespace marlith {
@@ -59,7 +60,10 @@ struct TCommandClassFacts {
     // Commands have a channel; each list keeps one sub-list per channel.
     bool UsesChannels = false;
     int32_t Channel_MAX = 100;
+    // The sub-track number the class starts with; classes shown in a
+    // sub-track own a cell that start-up numbers (SetSubTrackNr).
     int32_t SubTrackNr = -1;
+    bool HasSubTrackCell = false;
     int32_t MINAddress = 0;
     int32_t MAXAddress = 0;
     // For classes whose highest address is known only at run time (the
@@ -141,7 +145,13 @@ public:
     const TDeviceControlClassInfo* DeviceControlClass() const { return fFacts.DeviceControlClass; }
     bool UsesChannels() const { return fFacts.UsesChannels; }
     int32_t Channel_MAX() const { return fFacts.Channel_MAX; }
-    int32_t SubTrackNr() const { return fFacts.SubTrackNr; }
+    int32_t SubTrackNr() const { return fSubTrackCell.load(std::memory_order_relaxed); }
+    bool HasSubTrackCell() const { return fFacts.HasSubTrackCell; }
+    // Stores the class's sub-track number; a class without a cell keeps -1.
+    void SetSubTrackNr(int32_t Value) const {
+        if (fFacts.HasSubTrackCell)
+            fSubTrackCell.store(Value, std::memory_order_relaxed);
+    }
     int32_t MINAddress() const { return fFacts.MINAddress; }
     int32_t MAXAddress() const { return fFacts.MAXAddressProc ? fFacts.MAXAddressProc() : fFacts.MAXAddress; }
     bool Dauer_IsFixed() const { return fFacts.Dauer_IsFixed; }
@@ -162,6 +172,7 @@ private:
     TCommandClass fParent;
     TCommandClassFacts fFacts;
     TCommandFactory fFactory;
+    mutable std::atomic<int32_t> fSubTrackCell;
 };
 
 // Creates a command of class T with AOwner.

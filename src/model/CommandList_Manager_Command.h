@@ -270,6 +270,9 @@ public:
                                              TBinaryReadResult* Result = nullptr);
 
 protected:
+    // Runs once the object of the concrete class is complete, before it is
+    // linked into its owner: for set-up that needs the class's virtual facts.
+    virtual void AfterCreate() {}
     // The list's change tag, if the command is in a list.
     void IncParentListChangedTag();
 

@@ -24,6 +24,7 @@ using TCommandClass = const TCommandClassInfo*;
 class TCommandList;
 class TCustomCommand;
 class TMehrSpurControlView;
+class TSubTrackSettings;
 
 // ---------------------------------------------------------------------------
 // Edit modes
@@ -216,6 +217,22 @@ public:
     virtual void PaintCommandsInProgressMarker(TCommandsInProgressAction /*Action*/,
                                                const QRect& /*PaintRect*/, QPainter* /*SpurGraph*/) {}
 
+    // ----- the sub-track facet: what sub-track commands use of their track -----
+    // The sub-track layout; nullptr for tracks without sub-tracks.
+    virtual TSubTrackSettings* SubTrackSettings() const { return nullptr; }
+    virtual int32_t ClientWidth() const { return 0; }
+    // Repaints the track and its header.
+    virtual void InvalidateTrackAndHeader() {}
+    // Puts the track's mouse, and the screen cursor, on a track point.
+    virtual void SetMausPos(QPoint Pos) { MausPos = Pos; }
+    // The command at a track point in any of the track's command lists.
+    virtual TCustomCommand* FindAnyCommandAtPos(QPoint /*APos*/) { return nullptr; }
+    // The hint the track shows for the mode under the mouse.
+    virtual void SetModeHint(const QString& /*Hint*/) {}
+    QPoint MausPosOld;                // the mouse point of the previous mouse event
+    uint32_t MausKeysOld = 0;         // the buttons of the previous mouse event
+    int32_t MausDownX = 0;            // mouse x when a value drag began
+    int32_t MausToCommandYOffset = 0; // the anchor row of a value drag
     // The mouse as the track and the commands' edit modes share it: the
     // track writes the mouse state before it asks the command under the
     // mouse; the commands write the deltas and the remembered values.
@@ -395,6 +412,8 @@ public:
     virtual void TracksDisplaySettings() {}
     // Forgets the command the timeline remembered for its next undo record.
     virtual void ResetUndoMerkerSelectedCommand() {}
+    // The running mouse edit is recorded for undo when it ends.
+    virtual void SetMerkeUndoVersion() {}
     // The project settings copy the values in force from the media manager,
     // then the tracks update their display settings.
     virtual void CopyFromGMM() {}
@@ -549,6 +568,9 @@ public:
     // Main window: the checked state of the single-mode action.
     virtual bool SingleModeChecked() const { return false; }
     virtual void SetSingleModeChecked(bool /*Value*/) {}
+    // Main window: the vertical fine mode is checked; mouse value steps are
+    // then multiplied by the media manager's fine factor.
+    virtual bool SwapYFineModeChecked() const { return false; }
     // Main window: snapping is on.
     virtual bool SnapModeChecked() const { return false; }
     // Main window: the screen cursor follows when an edit mode puts the mouse

@@ -85,6 +85,14 @@ const TSpurPaintTextColors& SpurPaintTextColors() {
     return PaintTextColors;
 }
 
+namespace {
+TCommandPaintColors PaintCommandColors;
+}
+
+void SetCommandPaintColors(const TCommandPaintColors& Colors) { PaintCommandColors = Colors; }
+
+const TCommandPaintColors& CommandPaintColors() { return PaintCommandColors; }
+
 TSpurPaintResources& SpurPaintResources() {
     return ResourcesSingleton();
 }

@@ -55,6 +55,15 @@ struct TSpurPaintTextColors {
     uint32_t InHeaderPanelSubtrackHighlighted = 0xB2B200;
 };
 void SetSpurPaintTextColors(const TSpurPaintTextColors& Colors);
+// The outline colours of commands (0x00BBGGRR), copied from the display
+// colours by the timeline.
+struct TCommandPaintColors {
+    uint32_t UnSelected = 0x808000;
+    uint32_t Selected_Normal = 0x0000FF;
+    uint32_t Selected_DurationZero = 0xFF00FF;
+};
+void SetCommandPaintColors(const TCommandPaintColors& Colors);
+const TCommandPaintColors& CommandPaintColors();
 const TSpurPaintTextColors& SpurPaintTextColors();
 
 struct TSpurPaintResources {

@@ -1,0 +1,129 @@
+#pragma once
+
+// Curves: named fade shapes, each in a file of its own (".CRV"): a header
+// (the identification text and a version) and a row of signed 32-bit values,
+// each the fraction value / 2147483647. Fades look a curve up from playback
+// threads, so a curve keeps its values in memory: reads take no lock, writes
+// (main thread) go to memory and through to the file.
+
+#include "core/DataFile.h"
+
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace marlith {
+
+class TZRLFileStream;
+class TGlobalCurveManager;
+
+inline constexpr const char* CurveFileKennung = "KTR-Marlith2-Curve-file";
+inline constexpr int32_t CurveValueOne = 2147483647;
+
+class TCurve : public TDataFile {
+public:
+    TCurve(TDataFileList* AOwner, const QString& ACurveName);
+    ~TCurve() override;
+
+    QString GetCurveName() const { return GetDataFileName(); }
+    QString CurveName() const { return GetCurveName(); }
+    bool GetIsReadOnly() const;
+    bool IsReadOnly() const { return GetIsReadOnly(); }
+    int32_t NumValues() const { return FNumValues.load(std::memory_order_acquire); }
+    int32_t Version() const { return FVersion; }
+    int32_t DataOffset() const { return FDataOffset; }
+    const QString& Kennung() const { return FKennung; }
+    bool HasStream() const { return DataStream != nullptr; }
+
+    // Fired (main thread) when the number of values changed.
+    std::function<void(TCurve*)> OnNumValuesChanged;
+
+    int32_t CalcNumValues();
+    // Copies the file to AFileName (overwriting); a failed copy is not
+    // reported.
+    void CopyToFile(const QString& AFileName);
+
+    int32_t GetValueAtPosition(int32_t APosition) const;
+    void SetValueAtPosititon(int32_t APosition, int32_t Wert);
+    double GetFaktorAtPosition(int32_t APosition) const;
+    void SetFaktorAtPosititon(int32_t APosition, double Wert);
+    double GetFaktorAtFaktorPos(double AFaktorPos) const;
+    // The value between the stored ones at a relative position 0..1; runs
+    // toward 1.0 behind the last value. Lock-free; any thread.
+    double GetSplineFaktorAtFaktorPos(double AFaktorPos) const;
+
+    void BuildLinear(int32_t FromPos, int32_t ToPos, int32_t FromVal, int32_t ToVal);
+    void BuildCosinus(int32_t FromPos, int32_t ToPos, int32_t FromVal, int32_t ToVal);
+    void BuildSmooth(int32_t FromPos, int32_t ToPos, int32_t FromVal, int32_t ToVal);
+    void BuildMirror(int32_t FromPos, int32_t ToPos);
+
+private:
+    // The values in memory: readers load the block and the count without a
+    // lock; a block that grows is replaced and the old one kept until the
+    // curve goes, so a reader never meets freed memory.
+    struct TValueBlock {
+        explicit TValueBlock(int32_t ACapacity);
+        int32_t Capacity;
+        std::unique_ptr<std::atomic<int32_t>[]> Values;
+    };
+    bool ReadHeader();
+    void WriteHeader();
+    void LoadValues();
+    // Stores into memory (growing the block for an append).
+    void StoreInMemory(int32_t Index, int32_t Value);
+    int32_t ValueAt(int32_t Index) const;
+
+    std::unique_ptr<TZRLFileStream> DataStream;
+    QString FKennung;
+    int32_t FVersion = -1;
+    int32_t FDataOffset = -1;
+    int64_t FDataSize = -1;
+    std::atomic<int32_t> FNumValues{-1};
+    std::atomic<TValueBlock*> FBlock{nullptr};
+    std::vector<std::unique_ptr<TValueBlock>> FBlocks;
+    std::mutex FWriteLock;
+};
+
+// What the curve manager uses of the windows above the show model; installed
+// at start-up. Without them: no message box, no editor sheets, and a missing
+// file counts as cancelled.
+struct TCurveManagerHooks {
+    std::function<void(const QString& Text, const QString& Caption, int TimeOutMS)> ShowMessage;
+    std::function<bool(const QString& CurveName)> IsSheet_Open;
+    std::function<void(const QString& CurveName)> Sheet_Open;
+    // The file-not-found dialog: true with FileName set to the file to use
+    // (an existing one, or a new name the user chose to create).
+    std::function<bool(QString& FileName)> FileNotFound;
+};
+void SetCurveManagerHooks(TCurveManagerHooks Hooks);
+
+class TGlobalCurveManager : public TDataFileList {
+public:
+    TGlobalCurveManager();
+    ~TGlobalCurveManager() override;
+
+    bool IsSupportedFile(const QString& FileName) const override;
+    // The curve of a name, opened or created on demand; nullptr when the name
+    // is empty or the user cancelled.
+    TCurve* Get_Curve(const QString& ACurveName);
+    TCurve* GetCurve(int Index) const;
+    int CurveCount() const { return GetDataFileCount(); }
+
+    // Whether newly created curve files get the default curve.
+    bool InitializeNewCurves = true;
+
+private:
+    TCurve* Get_Curve(const QString& ACurveName, int Depth);
+    void OpenSheet(TCurve* Curve);
+};
+
+// The program's one curve manager (created on first use).
+TGlobalCurveManager* GlobalCurveManager();
+void Initialize_Curve_Manager();
+void Finalize_Curve_Manager();
+
+} // namespace marlith
