@@ -1,0 +1,132 @@
+#include "model/Curve_Manager.h"
+
+#include "core/Datei_Stream.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace marlith::test {
+
+class CurveTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(Dir.isValid());
+        TCurveManagerHooks hooks;
+        hooks.ShowMessage = [this](const QString& Text, const QString&, int) { Messages << Text; };
+        hooks.FileNotFound = [](QString&) { return true; };
+        SetCurveManagerHooks(hooks);
+    }
+    void TearDown() override { SetCurveManagerHooks({}); }
+    QString File(const QString& Name) const { return Dir.path() + QLatin1Char('/') + Name; }
+    QTemporaryDir Dir;
+    QStringList Messages;
+};
+
+TEST_F(CurveTest, ANewCurveWritesTheHeaderAndTheDefaultShape) {
+    TGlobalCurveManager manager;
+    manager.InitializeNewCurves = false;
+    {
+        TCurve empty(&manager, File(QStringLiteral("empty.CRV")));
+        EXPECT_EQ(empty.NumValues(), 0);
+        EXPECT_EQ(empty.DataOffset(), 54);
+    }
+    QFile file(File(QStringLiteral("empty.CRV")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray expected("\x17\0\0\0", 4);
+    for (char ch : QByteArray(CurveFileKennung))
+        expected.append(ch).append('\0');
+    expected.append(QByteArray("\0\0\0\0", 4));
+    EXPECT_EQ(file.readAll(), expected);
+
+    manager.InitializeNewCurves = true;
+    TCurve shaped(&manager, File(QStringLiteral("shaped.CRV")));
+    EXPECT_EQ(shaped.NumValues(), 101);
+    EXPECT_EQ(shaped.GetValueAtPosition(0), 0);
+    EXPECT_EQ(shaped.GetValueAtPosition(100), CurveValueOne);
+    EXPECT_EQ(shaped.GetValueAtPosition(-5), 0);
+    EXPECT_EQ(shaped.GetValueAtPosition(110), CurveValueOne);
+    EXPECT_EQ(QFileInfo(File(QStringLiteral("shaped.CRV"))).size(), 54 + 101 * 4);
+}
+
+TEST_F(CurveTest, HeadersAreCheckedAndTrailingBytesAreNoValue) {
+    auto write = [this](const QString& Name, const QString& Kennung, int Extra) {
+        TZRLFileStream s(File(Name), fmCreate);
+        s.WriteString(Kennung);
+        s.WriteInteger(3);
+        for (int i = 0; i < Extra; ++i)
+            s.WriteByte(uint8_t(0x10 + i));
+    };
+    write(QStringLiteral("seven.CRV"), QStringLiteral("ktr-marlith2-curve-FILE"), 7);
+    write(QStringLiteral("other.CRV"), QStringLiteral("Something else"), 8);
+    TGlobalCurveManager manager;
+    TCurve seven(&manager, File(QStringLiteral("seven.CRV")));
+    EXPECT_EQ(seven.NumValues(), 1);
+    EXPECT_EQ(seven.Version(), 3);
+    EXPECT_TRUE(Messages.isEmpty());
+    TCurve other(&manager, File(QStringLiteral("other.CRV")));
+    EXPECT_EQ(Messages, QStringList{QStringLiteral("This file is not a curve-file")});
+    EXPECT_TRUE(other.IsReadOnly());
+    EXPECT_EQ(other.GetValueAtPosition(0), 0);
+    other.SetValueAtPosititon(0, 5);
+    EXPECT_EQ(other.NumValues(), 0);
+}
+
+TEST_F(CurveTest, InterpolatedLookupsRunTowardOneAtTheEnd) {
+    TGlobalCurveManager manager;
+    manager.InitializeNewCurves = false;
+    auto* curvePtr = new TCurve(&manager, File(QStringLiteral("look.CRV")));
+    TCurve& curve = *curvePtr;
+    int changes = 0;
+    curve.OnNumValuesChanged = [&changes](TCurve*) { ++changes; };
+    curve.SetValueAtPosititon(0, -CurveValueOne / 2);
+    curve.SetValueAtPosititon(1, CurveValueOne / 4);
+    curve.SetValueAtPosititon(5, 1); // beyond the end: ignored
+    EXPECT_EQ(curve.NumValues(), 2);
+    EXPECT_EQ(changes, 2);
+    struct Case {
+        double X;
+        double Expected;
+    };
+    // Two values: p = 2x; between the last value and 1.0 the curve runs to 1.
+    for (const Case k : {Case{0.0, 0.0}, Case{0.5, 0.25}, Case{0.75, 0.625}, Case{1.0, 1.0}, Case{3.0, 1.0}})
+        EXPECT_NEAR(curve.GetSplineFaktorAtFaktorPos(k.X), k.Expected, 1e-6) << k.X;
+    // The values come back from the file as they were written.
+    delete curvePtr;
+    TCurve again(nullptr, File(QStringLiteral("look.CRV")));
+    EXPECT_EQ(again.GetValueAtPosition(1), CurveValueOne / 4);
+}
+
+TEST_F(CurveTest, BuildersShapeAndMirror) {
+    TGlobalCurveManager manager;
+    manager.InitializeNewCurves = false;
+    TCurve curve(&manager, File(QStringLiteral("build.CRV")));
+    curve.BuildLinear(0, 10, 0, CurveValueOne);
+    ASSERT_EQ(curve.NumValues(), 11);
+    EXPECT_EQ(curve.GetValueAtPosition(5), 1073741824); // halves to even
+    // On the diagonal of the mirror (i / NumValues) a range stays as it is.
+    for (int32_t i = 0; i < 11; ++i)
+        curve.SetValueAtPosititon(i, int32_t(std::nearbyint(double(i) / 11 * CurveValueOne)));
+    std::vector<int32_t> before;
+    for (int32_t i = 0; i < 11; ++i)
+        before.push_back(curve.GetValueAtPosition(i));
+    curve.BuildMirror(2, 6);
+    for (int32_t i = 0; i < 11; ++i)
+        EXPECT_EQ(curve.GetValueAtPosition(i), before[size_t(i)]) << i;
+    // A single index stores 2a - v.
+    curve.SetValueAtPosititon(3, 0);
+    curve.BuildMirror(3, 3);
+    EXPECT_EQ(curve.GetValueAtPosition(3), 2 * before[3]);
+}
+
+TEST_F(CurveTest, OneObjectPerNameWhateverTheExtensionAndCase) {
+    TGlobalCurveManager manager;
+    TCurve* first = manager.Get_Curve(File(QStringLiteral("x")));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(manager.Get_Curve(File(QStringLiteral("X.crv"))), first);
+    EXPECT_EQ(manager.Get_Curve(QString()), nullptr);
+    EXPECT_EQ(first->NumValues(), 101);
+    EXPECT_TRUE(manager.IsSupportedFile(QStringLiteral("/a/b.Crv")));
+}
+
+} // namespace marlith::test

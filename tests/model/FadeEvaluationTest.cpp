@@ -1,0 +1,279 @@
+#include "ModelFakes.h"
+#include "SubTrackFakes.h"
+
+#include "model/CommandList_Manager_Access.h"
+#include "model/Curve_Manager.h"
+#include "model/SubTrack_FadeEvaluation.h"
+
+#include <QTemporaryDir>
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <thread>
+
+// Counts allocations of the counting thread while it is switched on.
+namespace fadeevaltest {
+thread_local bool CountAllocations = false;
+thread_local long AllocationCount = 0;
+} // namespace fadeevaltest
+
+void* operator new(std::size_t Size) {
+    if (fadeevaltest::CountAllocations)
+        ++fadeevaltest::AllocationCount;
+    if (void* p = std::malloc(Size ? Size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* P) noexcept { std::free(P); }
+void operator delete(void* P, std::size_t) noexcept { std::free(P); }
+
+namespace marlith::test {
+
+namespace fadeevaltest_fakes {
+
+// Throws from the values once armed: the evaluation must leave Dest alone.
+class TThrowingValue : public TFakeSetValue1 {
+public:
+    using TFakeSetValue1::TFakeSetValue1;
+    static TCommandClass Class() {
+        static const TCommandClassInfo Info = TCommandClassInfo::Derive<TThrowingValue>(
+            "TThrowingValue", TFakeSetValue1::Class(), [](TCommandClassFacts& F) { F.CommandClass_GUID = 706; });
+        return &Info;
+    }
+    float GetValue(int32_t Index) const override {
+        if (Armed)
+            throw std::runtime_error("armed");
+        return TFakeSetValue1::GetValue(Index);
+    }
+    bool Armed = false;
+};
+
+} // namespace fadeevaltest_fakes
+
+using fadeevaltest_fakes::TThrowingValue;
+
+class FadeEvaluationTest : public TModelTest {
+protected:
+    template <class T> T* Cmd(int64_t Start, int64_t Dauer, float Value, int32_t Interpolation = 0) {
+        T* c = Add<T>(Start, Dauer);
+        c->SetValue(0, Value);
+        c->SetInterpolation(Interpolation);
+        return c;
+    }
+    // The value at Position of the one-value list of class C.
+    float At(TCommandClass C, int64_t Position, float Default = 0.0f) {
+        Manager->UpdateLists(true, true);
+        float dest = -99.0f;
+        CalcFadeValueFor_CustomSubTrackSetValueCommand(ListOf(C), Position, &dest, &Default, 1, nullptr, nullptr,
+                                                       nullptr, -1);
+        return dest;
+    }
+};
+
+TEST_F(FadeEvaluationTest, PlainCasesFollowTheCommandInEffect) {
+    float dest[2] = {9, 9};
+    float target[2] = {9, 9};
+    const float defaults[2] = {7, 8};
+    EXPECT_EQ(CalcFadeValueFor_CustomSubTrackSetValueCommand(nullptr, 0, dest, defaults, 2, nullptr, target,
+                                                             nullptr, -1),
+              nullptr);
+    EXPECT_FLOAT_EQ(dest[1], 8.0f);
+    EXPECT_FLOAT_EQ(target[0], 7.0f);
+
+    Cmd<TFakeSetValue1>(1000, 1000, 1.0f);
+    Cmd<TFakeSetValue1>(5000, 0, 3.0f);
+    struct Case {
+        int64_t Position;
+        float Expected;
+    };
+    for (const Case k : {Case{500, 7.0f}, Case{1000, 7.0f}, Case{1500, 4.0f}, Case{2000, 1.0f}, Case{4000, 1.0f},
+                         Case{5000, 3.0f}, Case{9000, 3.0f}})
+        EXPECT_FLOAT_EQ(At(TFakeSetValue1::Class(), k.Position, 7.0f), k.Expected) << k.Position;
+}
+
+TEST_F(FadeEvaluationTest, ACurveShapesTheFade) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    TCurveManagerHooks hooks;
+    hooks.FileNotFound = [](QString&) { return true; };
+    SetCurveManagerHooks(hooks);
+    TFakeSetValue1* c = Cmd<TFakeSetValue1>(1000, 1000, 1.0f);
+    TGlobalCurveManager* manager = GlobalCurveManager();
+    manager->InitializeNewCurves = true;
+    c->SetCurveName(dir.path() + QStringLiteral("/fade"));
+    ASSERT_NE(c->Curve(), nullptr);
+    // Half-way: between the values at 50 (0.5) and 51 (half of 1 + sin(0.01 pi)).
+    const double v51 = 0.5 * (1.0 + std::sin(0.01 * 3.14159265358979323846));
+    EXPECT_NEAR(At(TFakeSetValue1::Class(), 1500), 0.5 + (v51 - 0.5) * 0.5, 1e-6);
+    c->SetCurveName(QString());
+    SetCurveManagerHooks({});
+}
+
+TEST_F(FadeEvaluationTest, FadeFromPreviousRunsToTheNextCommand) {
+    Cmd<TFakeFromPrevValue>(0, 100, 0.0f);
+    Cmd<TFakeFromPrevValue>(1000, 100, 1.0f);
+    struct Case {
+        int64_t Position;
+        float Expected;
+    };
+    for (const Case k : {Case{0, 0.0f}, Case{500, 0.5f}, Case{1000, 1.0f}, Case{5000, 1.0f}})
+        EXPECT_FLOAT_EQ(At(TFakeFromPrevValue::Class(), k.Position), k.Expected) << k.Position;
+}
+
+TEST_F(FadeEvaluationTest, AFullTurnStartsFromZero) {
+    Cmd<TFakeAngleValue>(0, 100, 360.0f);
+    Cmd<TFakeAngleValue>(1000, 1000, 90.0f);
+    EXPECT_FLOAT_EQ(At(TFakeAngleValue::Class(), 1500), 45.0f);
+    Cmd<TFakeSetValue1>(0, 100, 360.0f);
+    Cmd<TFakeSetValue1>(1000, 1000, 90.0f);
+    EXPECT_FLOAT_EQ(At(TFakeSetValue1::Class(), 1500), 225.0f);
+}
+
+TEST_F(FadeEvaluationTest, HermiteWithoutJointsIsTheSmoothStep) {
+    Cmd<TFakeSetValue1>(1000, 1000, 1.0f, 4);
+    for (const double s : {0.25, 0.5, 0.8})
+        EXPECT_NEAR(At(TFakeSetValue1::Class(), 1000 + int64_t(s * 1000)), 3 * s * s - 2 * s * s * s, 1e-6) << s;
+}
+
+// Neighbours that touch: durations of 999 reach the next start (the joint
+// tests allow one position of gap), so s = 500 / 999 half-way.
+double FadeTestHermiteAt(double S0, double P0, double T, double P1) {
+    const double s = 500.0 / 999.0;
+    return (2 * s * s * s - 3 * s * s + 1) * S0 + (s * s * s - 2 * s * s + s) * P0 + (-2 * s * s * s + 3 * s * s) * T +
+           (s * s * s - s * s) * P1;
+}
+
+TEST_F(FadeEvaluationTest, ThePreviousJointFollowsThePreviousCommandsMode) {
+    struct Case {
+        int32_t PrevMode;
+        int32_t OwnMode;
+        float PrevTangentNext;
+        double P0;
+    };
+    // R = 0.2 (before the previous), S = 0.4, T = 1, L = dP.
+    const Case cases[] = {
+        {1, 4, 0, 0.8 * 0.5}, {2, 4, 0, 0.2}, {3, 4, 0, 0.6}, {4, 4, 0.5f, 0.0}, {4, 2, 0.5f, 0.1}, {0, 4, 0, 0.2},
+    };
+    for (const Case& k : cases) {
+        Manager = std::make_unique<TCommandListmanager>(&Project);
+        Cmd<TFakeSetValue1>(0, 999, 0.2f);
+        TFakeSetValue1* pv = Cmd<TFakeSetValue1>(1000, 999, 0.4f, k.PrevMode);
+        pv->SetValue_Tangent_Next(0, k.PrevTangentNext);
+        Cmd<TFakeSetValue1>(2000, 999, 1.0f, k.OwnMode);
+        EXPECT_NEAR(At(TFakeSetValue1::Class(), 2500), FadeTestHermiteAt(0.4, k.P0, 1.0, 0.0), 1e-6)
+            << k.PrevMode << "/" << k.OwnMode;
+    }
+}
+
+TEST_F(FadeEvaluationTest, TheNextJointFollowsTheOwnMode) {
+    struct Case {
+        int32_t OwnMode;
+        double P1;
+    };
+    // S = 0 (defaults), T = 1, next value V = 0.6, L = dN.
+    for (const Case k : {Case{1, 0.6 * 0.5}, Case{2, 1.0}, Case{3, -0.4}, Case{4, 0.0}}) {
+        Manager = std::make_unique<TCommandListmanager>(&Project);
+        Cmd<TFakeSetValue1>(1000, 999, 1.0f, k.OwnMode);
+        Cmd<TFakeSetValue1>(2000, 999, 0.6f);
+        EXPECT_NEAR(At(TFakeSetValue1::Class(), 1500), FadeTestHermiteAt(0.0, 0.0, 1.0, k.P1), 1e-6) << k.OwnMode;
+    }
+}
+
+TEST_F(FadeEvaluationTest, ChangedIsRaisedOnlyByAChange) {
+    Cmd<TFakeSetValue1>(1000, 1000, 1.0f);
+    Manager->UpdateLists(true, true);
+    float dest = 0.0f;
+    bool changed = false;
+    CalcFadeValueFor_CustomSubTrackSetValueCommand(ListOf(TFakeSetValue1::Class()), 1500, &dest, nullptr, 1,
+                                                   &changed, nullptr, nullptr, -1);
+    EXPECT_TRUE(changed);
+    changed = false;
+    CalcFadeValueFor_CustomSubTrackSetValueCommand(ListOf(TFakeSetValue1::Class()), 1500, &dest, nullptr, 1,
+                                                   &changed, nullptr, nullptr, -1);
+    EXPECT_FALSE(changed);
+}
+
+TEST_F(FadeEvaluationTest, TooManyValuesGiveTheDefaultsAndTheProcessLives) {
+    Cmd<TFakeSetValue1>(0, 1000, 1.0f);
+    Manager->UpdateLists(true, true);
+    std::vector<float> dest(302, 5.0f);
+    std::vector<float> defaults(302, 2.0f);
+    TLogMark mark;
+    EXPECT_EQ(CalcFadeValueFor_CustomSubTrackSetValueCommand(ListOf(TFakeSetValue1::Class()), 500, dest.data(),
+                                                             defaults.data(), 302, nullptr, nullptr, nullptr, -1),
+              nullptr);
+    EXPECT_FLOAT_EQ(dest[0], 2.0f);
+    EXPECT_FLOAT_EQ(dest[301], 2.0f);
+    EXPECT_TRUE(mark.Since().contains(QStringLiteral("Number of values greater than allowed (302 MAX=301)")));
+}
+
+TEST_F(FadeEvaluationTest, AnExceptionLeavesDestUntouched) {
+    RegisterCommandClass(TThrowingValue::Class());
+    TThrowingValue* c = Cmd<TThrowingValue>(0, 1000, 1.0f);
+    Manager->UpdateLists(true, true);
+    c->Armed = true;
+    float dest = 42.0f;
+    float target = 43.0f;
+    EXPECT_EQ(CalcFadeValueFor_CustomSubTrackSetValueCommand(ListOf(TThrowingValue::Class()), 500, &dest, nullptr, 1,
+                                                             nullptr, &target, nullptr, -1),
+              nullptr);
+    EXPECT_FLOAT_EQ(dest, 42.0f);
+    EXPECT_FLOAT_EQ(target, 43.0f);
+    c->Armed = false;
+}
+
+TEST_F(FadeEvaluationTest, EvaluatingAllocatesNothing) {
+    for (int32_t i = 0; i < 50; ++i) {
+        TFakeSetValue70* c = Add<TFakeSetValue70>(i * 1000, 500);
+        c->SetInterpolation(i % 5);
+        for (int32_t v = 0; v < 70; ++v)
+            c->SetValue(v, float((i + v) % 10) / 10.0f);
+    }
+    Manager->UpdateLists(true, true);
+    TCommandList* list = ListOf(TFakeSetValue70::Class());
+    float dest[70] = {};
+    float target[70] = {};
+    bool changed = false;
+    fadeevaltest::AllocationCount = 0;
+    fadeevaltest::CountAllocations = true;
+    for (int32_t k = 0; k < 10000; ++k)
+        CalcFadeValueFor_CustomSubTrackSetValueCommand(list, (k * 37) % 52000, dest, nullptr, 70, &changed, target,
+                                                       nullptr, -1);
+    fadeevaltest::CountAllocations = false;
+    EXPECT_EQ(fadeevaltest::AllocationCount, 0);
+}
+
+TEST_F(FadeEvaluationTest, EvaluatingThreadsRunBesideAnEditor) {
+    for (int32_t i = 0; i < 100; ++i)
+        Cmd<TFakeSetValue1>(i * 1000, 800, float(i), i % 5);
+    Manager->UpdateLists(true, true);
+    TCommandList* list = ListOf(TFakeSetValue1::Class());
+    std::atomic<bool> stop{false};
+    std::atomic<long> evaluations{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 4; ++t)
+        readers.emplace_back([&, t] {
+            float dest = 0.0f;
+            for (int64_t k = t; !stop.load(); k += 13) {
+                TCommandListAccessGuard access(Manager.get(), false);
+                if (access.Granted())
+                    CalcFadeValueFor_CustomSubTrackSetValueCommand(list, (k * 997) % 100000, &dest, nullptr, 1,
+                                                                   nullptr, nullptr, nullptr, -1);
+                evaluations.fetch_add(1);
+            }
+        });
+    auto* first = static_cast<TFakeSetValue1*>(list->GetCommand(0));
+    for (int32_t k = 0; k < 2000; ++k) {
+        TCommandListAccessGuard access(Manager.get(), true);
+        first->SetValue(0, float(k % 100));
+        first->SetInterpolation(k % 5);
+    }
+    while (evaluations.load() < 1000)
+        std::this_thread::yield();
+    stop = true;
+    for (std::thread& t : readers)
+        t.join();
+    EXPECT_GE(evaluations.load(), 1000);
+}
+
+} // namespace marlith::test
