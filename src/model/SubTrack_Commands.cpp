@@ -264,7 +264,7 @@ TMehrSpurmodus TCustomSubTrackCommand::CalcCommandMehrSpurModus(TSpurControlView
         return msmIdle;
     const int32_t y = SpurControl->MausPos.y();
     const int32_t b0 = s->GetSubTrackBottom(0);
-    if (s->GetSubTrackFixedHeight(0) && y < b0 && SubTrackNr() != 0) {
+    if (s->GetSubTrackFixedHeight(0) && y < b0) {
         const bool selectedCase = Selected() && y <= b0 / 2;
         SpurControl->SetDefaultCursor(-21);
         QString hint = selectedCase ? QStringLiteral("Open all subtracks with SELECTED commands")

@@ -16,6 +16,19 @@ namespace marlith {
 
 class TCustomCommand;
 
+// Where a new command takes its values from: the main window's mode, the
+// values in force at the locator, the previous command, the class defaults.
+enum TInsertValuesMode : uint8_t { ivEditor, ivActual, ivPrevCommand, ivDefault };
+// The interpolation of a new set-value command.
+enum TInsertValuesInterpolationMode : uint8_t {
+    iviPrevCommand,
+    iviLinear,
+    iviHermitePrevNext,
+    iviHermitePrev,
+    iviHermiteNext,
+    iviHermiteManual
+};
+
 class TMehrSpurControlHost {
 public:
     virtual ~TMehrSpurControlHost() = default;
@@ -41,6 +54,12 @@ public:
     virtual void ClearActiveControl() {}
     // The insert-values modes that fit a track kind of the edit-mode table.
     virtual void InsertValuesModesForTrackKind(int32_t /*SpurTyp*/) {}
+    // How new sub-track commands take their values and interpolation (the
+    // main window's insert-values modes).
+    virtual TInsertValuesMode InsertValuesMode() const { return ivDefault; }
+    virtual TInsertValuesInterpolationMode InsertValuesInterpolationMode() const { return iviLinear; }
+    // The main window's single mode is active.
+    virtual bool SingleModeActive() const { return false; }
     // The renderer shows object status information.
     virtual void SetShowObjectStatusInformations(bool /*Value*/) {}
     // Asks for a text; false when cancelled. Password hides the typing.

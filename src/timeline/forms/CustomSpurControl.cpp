@@ -223,6 +223,12 @@ void TCustomSpurControl::Refresh() {
         update();
 }
 
+void TCustomSpurControl::InvalidateTrackAndHeader() {
+    Invalidate();
+    if (FBaseMSControl)
+        FBaseMSControl->RepaintHeaderPanel(this);
+}
+
 void TCustomSpurControl::SetTrackSelected(bool Value) {
     const bool changed = Value != FTrackSelected;
     FTrackSelected = Value;

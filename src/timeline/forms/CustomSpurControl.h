@@ -107,6 +107,7 @@ public:
     std::function<void(TCustomSpurControl* Sender)> OnMausChangeLocatorAndClickRight;
     TCustomSpurControl* PopupSpur = nullptr;
     bool MerkeUndoVersion = false;
+    void SetMerkeUndoVersion() override { MerkeUndoVersion = true; }
     TCustomCommand* FUndoMerkerSelectedCommand = nullptr;
     bool FUndoMerkenAtCalcActualCommandMehrSpurModus = false;
     bool FUndoMerkenAtCalcActualCommandMehrSpurModus_IsBefore = false;
@@ -291,6 +292,10 @@ public:
     bool CalcDeltaX(TCustomCommand* ACommand, int64_t BasePos, int64_t& DeltaX, int64_t NewBasePos,
                     bool SnapExcludeSelected, bool SnapExcludeCommandsInProgress) override;
     void SetMausPos(QPoint APos, bool MoveMouse);
+    void SetMausPos(QPoint Pos) override { SetMausPos(Pos, true); }
+    int32_t ClientWidth() const override { return width(); }
+    void InvalidateTrackAndHeader() override;
+    void SetModeHint(const QString& Hint) override { TheHint = Hint; }
     void SetMausPosXToBasePos(int64_t BasePos, bool MoveMouse) override;
     // The mouse entry points (the Qt handlers call them with the event's
     // point and key bits).
@@ -298,8 +303,9 @@ public:
     void MouseButtonMessage(QPoint Pos, uint32_t Keys, Qt::MouseButton Button, bool Down);
     void MouseDoubleClickMessage(QPoint Pos, uint32_t Keys, Qt::MouseButton Button);
 
-    QPoint MausPosOld, MausPosDown, MausPosScreenBased, MausPosScreenBasedOld, MausPosScreenBasedDown;
-    uint32_t MausKeysOld = 0;
+    // MausPosOld, MausKeysOld and MausToCommandYOffset are the view's, shared
+    // with the commands' edit modes.
+    QPoint MausPosDown, MausPosScreenBased, MausPosScreenBasedOld, MausPosScreenBasedDown;
     bool XAutoScrolling = false;
     bool YAutoScrolling = false;
     QString TheHint;
@@ -310,7 +316,6 @@ public:
     int64_t CalcDeltaX_MausToAnkerOffset = INT64_MAX;
     int32_t CalcDeltaX_OldPixel = 0;
     int64_t CalcDeltaX_OldMausX_Position = 0;
-    int64_t MausToCommandYOffset = 0;
 
 protected:
     void mouseMoveEvent(QMouseEvent* Event) override;

@@ -1,0 +1,198 @@
+// Sub-track tracks as the operator uses them: commands inserted at the mouse
+// into one track or a group of selected tracks, and the visibility of each
+// sub-track kept in the project file.
+
+#include "timeline/forms/CustomSubTracksSpurControl.h"
+#include "timeline/forms/MehrSpurControl.h"
+
+#include "TimelineFixture.h"
+#include "core/Datei_SectionItem.h"
+#include "model/CommandList_Manager_List.h"
+#include "model/SubTrack_Commands.h"
+#include "timeline/MehrSpurControlHost.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace marlith::test {
+
+namespace subtracktest {
+
+TSpurControlClass FakeSubTrackTrackClass() {
+    static const TSpurControlClassFacts Info("TFakeSubTracksSpurControl", CustomSubTracksSpurControlClass(), 0, 9,
+                                             "Fake");
+    return &Info;
+}
+
+// Set-value classes of the fake track: Colour:R and Colour:G share theme 1,
+// Move:X has theme 2.
+template <int Id> class TThemeCommand : public TCustomSubTrackFadeValuesCommand {
+public:
+    using TCustomSubTrackFadeValuesCommand::TCustomSubTrackFadeValuesCommand;
+    static TCommandClass Class();
+    int32_t Num_Values() const override { return 1; }
+    int32_t BelongsToSubtrackTheme_ID(bool) const override { return Id < 3 ? 1 : 2; }
+};
+
+template <int Id> TCommandClass TThemeCommand<Id>::Class() {
+    static const char* const names[] = {"", "Colour:R", "Colour:G", "Move:X"};
+    static const TCommandClassInfo Info = TCommandClassInfo::Derive<TThemeCommand<Id>>(
+        "TThemeCommand", TCustomSubTrackFadeValuesCommand::Class(), [](TCommandClassFacts& F) {
+            F.CommandClass_GUID = 720 + Id;
+            F.CommandName = names[Id];
+            F.SpurControlClass = FakeSubTrackTrackClass();
+            F.MAXAddress = 9;
+            F.HasSubTrackCell = true;
+        });
+    return &Info;
+}
+
+std::vector<TCommandClass> FakeOrder() {
+    return {TThemeCommand<1>::Class(), TThemeCommand<2>::Class(), TThemeCommand<3>::Class()};
+}
+
+class TFakeSubTracksTrack : public TCustomSubTracksSpurControl {
+public:
+    TFakeSubTracksTrack(TMehrSpurControl* T, QWidget* P) : TCustomSubTracksSpurControl(T, P, FakeOrder(), FakeOrder()) {}
+    TSpurControlClass SpurControlClass() const override { return FakeSubTrackTrackClass(); }
+};
+
+class TSubTrackHost : public TMehrSpurControlHost {
+public:
+    bool SingleModeActive() const override { return Single; }
+    bool Single = false;
+};
+
+} // namespace subtracktest
+using namespace subtracktest;
+
+class SubTracksTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FixTimelineLook();
+        SetCommandListAccessManagerForTesting(&AccessManager);
+        Manager = std::make_unique<TCommandListmanager>(&Project);
+        RegisterSubTrackCommandClasses(FakeOrder(), nullptr);
+        RegisterSpurControlCreator(FakeSubTrackTrackClass(),
+                                   [](TMehrSpurControl* T, QWidget* P) { return new TFakeSubTracksTrack(T, P); });
+        SetMehrSpurControlHost(&Host);
+        Sheet = std::make_unique<QWidget>();
+        Sheet->resize(900, 400);
+        Control = new TMehrSpurControl(Sheet.get());
+        Control->SetCommandListManager(Manager.get());
+        Project.Timeline = Control;
+        for (int32_t a = 0; a < 4; ++a) {
+            auto* t = static_cast<TFakeSubTracksTrack*>(Control->AddTrack(-1, FakeSubTrackTrackClass(), false, false));
+            t->SetAddress(a);
+            Tracks.push_back(t);
+        }
+        Sheet->show();
+        QApplication::processEvents();
+        Control->Range().SetMaxPosition(1000000000000);
+        Control->SetPositionBereich(0, 100000000);
+        for (TFakeSubTracksTrack* t : Tracks) {
+            t->SetSpurHeight(90);
+            t->Calculate_SubTrackSettings(true, true);
+        }
+    }
+    void TearDown() override {
+        Sheet.reset();
+        Manager.reset();
+        SetMehrSpurControlHost(nullptr);
+        UnregisterSpurControlCreator(FakeSubTrackTrackClass());
+        SetCommandListAccessManagerForTesting(nullptr);
+    }
+    int32_t CountAt(TCommandClass C, int32_t Address) {
+        TCommandList* list = Manager->GetCommandList(C, Address, false);
+        return list ? list->GetCommandCount() : 0;
+    }
+    // A left press in the first sub-track of Track at pixel x 200.
+    TMehrSpurmodus PressInFirstRow(TFakeSubTracksTrack* Track) {
+        Track->MausPos = QPoint(200, Track->SubTrackSettings()->GetSubTrackY(0) + 5);
+        Track->MausKeys = MausKeys_LeftButton;
+        return Track->CalcNextMehrSpurModus();
+    }
+
+    TSyncThreadAccessManager AccessManager;
+    TTestProject Project;
+    std::unique_ptr<TCommandListmanager> Manager;
+    TSubTrackHost Host;
+    std::unique_ptr<QWidget> Sheet;
+    TMehrSpurControl* Control = nullptr;
+    std::vector<TFakeSubTracksTrack*> Tracks;
+};
+
+TEST_F(SubTracksTest, GroupInsertionFillsTheThemeOnEverySelectedTrack) {
+    for (int32_t a : {0, 1, 3})
+        Tracks[size_t(a)]->SetTrackSelected(true);
+    Control->SetSpurBearbeitungsModus(SBM_InsertSubtrackCommands_Group);
+    EXPECT_EQ(PressInFirstRow(Tracks[1]), msmMoveCommand);
+    for (int32_t a : {0, 1, 3}) {
+        EXPECT_EQ(CountAt(TThemeCommand<1>::Class(), a), 1) << a;
+        EXPECT_EQ(CountAt(TThemeCommand<2>::Class(), a), 1) << a;
+        EXPECT_EQ(CountAt(TThemeCommand<3>::Class(), a), 0) << a;
+    }
+    EXPECT_EQ(CountAt(TThemeCommand<1>::Class(), 2), 0);
+    TCustomCommand* current = Manager->ActualCommand();
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(current->Address(), 1);
+    EXPECT_EQ(current->CommandClass(), TThemeCommand<1>::Class());
+}
+
+TEST_F(SubTracksTest, SingleModeStopsAfterTheClickedTrackAndACoveredPlaceTakesNothing) {
+    for (TFakeSubTracksTrack* t : Tracks)
+        t->SetTrackSelected(true);
+    Host.Single = true;
+    Control->SetSpurBearbeitungsModus(SBM_InsertSubTrackCommands_Single);
+    PressInFirstRow(Tracks[2]);
+    for (int32_t a = 0; a < 4; ++a)
+        EXPECT_EQ(CountAt(TThemeCommand<1>::Class(), a), a == 2 ? 1 : 0) << a;
+    EXPECT_EQ(CountAt(TThemeCommand<2>::Class(), 2), 0);
+    // The new command covers the place: a second command is not created.
+    TCustomCommand* first = Manager->GetCommandList(TThemeCommand<1>::Class(), 2, false)->GetCommand(0);
+    first->SetDauer(10000000);
+    Tracks[2]->SetMehrSpurModus(msmIdle);
+    Manager->UpdateLists(true, true);
+    EXPECT_EQ(Tracks[2]->CreateCommandAtPosition(TThemeCommand<1>::Class(), 2, first->StartZeit() + 10, false, false,
+                                                 false, ivDefault, false, nullptr, nullptr),
+              nullptr);
+}
+
+TEST_F(SubTracksTest, VisibilityIsKeptPerSubTrackAndAMissingKeyKeepsTheCurrentState) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    TFakeSubTracksTrack* t = Tracks[0];
+    t->SetSubTrackVisible(1, false);
+    TSectionItemDatei file;
+    file.SetDateiName(dir.path() + QStringLiteral("/track.ini"));
+    file.SetMode(pdmWriting);
+    t->WriteData(file, QStringLiteral("Track"));
+    file.SetMode(pdmIdle);
+    file.SetMode(pdmReading);
+    TFakeSubTracksTrack* other = Tracks[3];
+    other->SetSubTrackVisible(2, false);
+    other->LoadData(file, QStringLiteral("Track"));
+    EXPECT_TRUE(other->GetSubTrackVisible(0));
+    EXPECT_FALSE(other->GetSubTrackVisible(1));
+    // "Visible2" was written visible by the first track.
+    EXPECT_TRUE(other->GetSubTrackVisible(2));
+    // A section without the keys keeps every sub-track as it is.
+    other->SetSubTrackVisible(0, false);
+    other->LoadData(file, QStringLiteral("Nothing"));
+    EXPECT_FALSE(other->GetSubTrackVisible(0));
+    EXPECT_FALSE(other->GetSubTrackVisible(1));
+    EXPECT_TRUE(other->GetSubTrackVisible(2));
+    file.SetMode(pdmIdle);
+    EXPECT_EQ(other->SubTrackPredefinedTrackHeight(pth_Standard), 32); // one visible row
+}
+
+TEST_F(SubTracksTest, TheHeaderNamesTheSubTrackAndItsCommands) {
+    TFakeSubTracksTrack* t = Tracks[0];
+    const int32_t x = t->SubTrackInfoSectionXPos() + 5;
+    const QString empty = t->HeaderPanelHint(x, t->SubTrackSettings()->GetSubTrackY(2) + 3);
+    EXPECT_TRUE(empty.startsWith(QStringLiteral("Move:X")));
+    EXPECT_TRUE(empty.endsWith(QStringLiteral(" (No commands into this subtrack)")));
+}
+
+} // namespace marlith::test
