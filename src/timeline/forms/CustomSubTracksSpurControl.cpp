@@ -562,6 +562,9 @@ TMehrSpurmodus TCustomSubTracksSpurControl::CalcNextMehrSpurModus() {
                 remembered = CreateSubtrackCommand(c, FAddress, position, false, false, true, ivEditor, true, nullptr,
                                                    nullptr);
             }
+            // Restoring the flag ends the drop state (and forgets the current
+            // command), so it is restored before the new command becomes current.
+            m->SetDragDropProcessing(dragDrop);
             m->SetActualCommand(remembered);
             if (remembered) {
                 remembered->SetSelected(true);
@@ -587,7 +590,6 @@ TMehrSpurmodus TCustomSubTracksSpurControl::CalcNextMehrSpurModus() {
                     SetMausPosXToBasePos(remembered->StartZeit() + remembered->Dauer(), true);
                 }
             }
-            m->SetDragDropProcessing(dragDrop);
             if (actual)
                 actual->IdleAction(0);
             SetMehrSpurModus(result);
