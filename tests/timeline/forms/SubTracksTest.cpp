@@ -6,12 +6,15 @@
 #include "timeline/forms/MehrSpurControl.h"
 
 #include "TimelineFixture.h"
+#include "support/PictureCompare.h"
 #include "core/Datei_SectionItem.h"
 #include "model/CommandList_Manager_List.h"
 #include "model/SubTrack_Commands.h"
 #include "timeline/MehrSpurControlHost.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -33,6 +36,7 @@ public:
     static TCommandClass Class();
     int32_t Num_Values() const override { return 1; }
     int32_t BelongsToSubtrackTheme_ID(bool) const override { return Id < 3 ? 1 : 2; }
+    bool Simulated() const override { return true; }
 };
 
 template <int Id> TCommandClass TThemeCommand<Id>::Class() {
@@ -91,6 +95,8 @@ protected:
         QApplication::processEvents();
         Control->Range().SetMaxPosition(1000000000000);
         Control->SetPositionBereich(0, 100000000);
+        Control->Range().CalcSamplesPerPixel();
+        Control->IdleAction(10000);
         for (TFakeSubTracksTrack* t : Tracks) {
             t->SetSpurHeight(90);
             t->Calculate_SubTrackSettings(true, true);
@@ -193,6 +199,47 @@ TEST_F(SubTracksTest, TheHeaderNamesTheSubTrackAndItsCommands) {
     const QString empty = t->HeaderPanelHint(x, t->SubTrackSettings()->GetSubTrackY(2) + 3);
     EXPECT_TRUE(empty.startsWith(QStringLiteral("Move:X")));
     EXPECT_TRUE(empty.endsWith(QStringLiteral(" (No commands into this subtrack)")));
+}
+
+namespace subtracktest {
+
+QString SubTrackReferenceFile() { return QStringLiteral(MARLITH_FIXTURES_DIR "/timeline/subtrack_paint.png"); }
+
+// Two fades in the first row (a colour strip from black to white and back to
+// grey), the second row hidden so its command shows as a mark in the first.
+QImage RenderSubTracks(TCommandListmanager& Manager, TFakeSubTracksTrack* Track) {
+    Track->SetSubTrackVisible(1, false);
+    auto add = [&](TCommandClass C, int64_t Start, int64_t Dauer, float Value) {
+        auto* c = static_cast<TCustomSubTrackFadeValuesCommand*>(C->Create(&Manager));
+        c->SetAddress(0);
+        c->SetStartZeit(Start);
+        c->SetDauer(Dauer);
+        c->SetValue(0, Value);
+        return c;
+    };
+    add(TThemeCommand<1>::Class(), 10000000, 10000000, 1.0f);
+    add(TThemeCommand<1>::Class(), 40000000, 20000000, 0.5f);
+    add(TThemeCommand<2>::Class(), 70000000, 5000000, 0.25f);
+    add(TThemeCommand<3>::Class(), 20000000, 0, 0.75f);
+    Manager.UpdateLists(true, true);
+    Track->Calculate_SubTrackSettings(true, true);
+    QApplication::processEvents();
+    return Track->grab().toImage();
+}
+
+} // namespace subtracktest
+
+TEST_F(SubTracksTest, PaintedSubTracksMatchTheReference) {
+    QString report;
+    EXPECT_TRUE(PicturesMatch(RenderSubTracks(*Manager, Tracks[0]), QImage(SubTrackReferenceFile()),
+                              QStringLiteral("subtrack_paint"), &report))
+        << report.toStdString();
+}
+
+TEST_F(SubTracksTest, DISABLED_WriteSubTrackReference) {
+    const QImage image = RenderSubTracks(*Manager, Tracks[0]);
+    QDir().mkpath(QFileInfo(SubTrackReferenceFile()).path());
+    ASSERT_TRUE(image.save(SubTrackReferenceFile()));
 }
 
 } // namespace marlith::test
