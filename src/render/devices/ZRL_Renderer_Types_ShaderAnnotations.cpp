@@ -2,6 +2,7 @@
 
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "core/Globale_Definitionen_Texts.h"
+#include "platform/gl/EffectCompiler.h"
 #include "render/devices/ZRL_Renderer_Types_Formats.h"
 #include "render/devices/ZRL_Renderer_Types_Log.h"
 
@@ -468,19 +469,10 @@ bool ReadShaderCompileFlags(const QString& FileName, uint32_t& Flags) {
 }
 
 QString ResolveShaderIncludeName(const QString& EffectFileName, const QString& IncludeName) {
-    QString name = IncludeName;
-    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    const bool absolute = name.startsWith(QLatin1Char('/')) ||
-                          (name.size() >= 2 && name[1] == QLatin1Char(':')) || QFileInfo(name).isAbsolute();
-    const bool climbs = name.split(QLatin1Char('/')).contains(QStringLiteral(".."));
-    if (name.isEmpty() || absolute || climbs) {
+    const QString path = gl::ResolveEffectIncludeName(EffectFileName, IncludeName);
+    if (path.isEmpty())
         RendererLogMessage(QStringLiteral("Shader include refused (outside the effect's folder): ") + IncludeName);
-        return QString();
-    }
-    QString folder = QFileInfo(EffectFileName).path();
-    if (!folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    return folder + name;
+    return path;
 }
 
 bool GetShaderIncludeFiles(const QString& FileName, QStringList& Files) {
