@@ -30,18 +30,20 @@ bool TZRL_ShaderRendering_Effect_Manager::GetBaseEffect(TZRL_ShaderRendering_Eff
                                                         const QString& FileName, bool CanCreateNewOne) {
     aShaderRenderingEffect = nullptr;
     try {
-        // Absolute paths are served only when the file exists; built-in and
-        // relative names always.
-        const bool absolute = QFileInfo(FileName).isAbsolute() && !IsInternalShaderName(FileName);
-        if (FileName.isEmpty() || (absolute && !FileExistsFollowLink(FileName)))
+        if (FileName.isEmpty())
             return false;
         std::lock_guard lock(FEffectListCS);
+        // Names are cached without regard to case, as effect files were
+        // named on a case-insensitive file system.
         const QString key = FileName.toLower();
         if (const auto it = FEffectList.find(key); it != FEffectList.end()) {
             aShaderRenderingEffect = it->second.second.get();
             return true;
         }
-        if (!CanCreateNewOne)
+        // A new effect for an absolute path needs the file; built-in and
+        // relative names are always served.
+        const bool absolute = QFileInfo(FileName).isAbsolute() && !IsInternalShaderName(FileName);
+        if (!CanCreateNewOne || (absolute && !FileExistsFollowLink(FileName)))
             return false;
         auto effect = std::make_unique<TZRL_ShaderRendering_Effect>(this, FileName, QString(), 0);
         aShaderRenderingEffect = effect.get();
