@@ -194,7 +194,9 @@ TEST_F(EffectManagerTest, CacheByNameIgnoresCaseAndServesOnlyExistingAbsolutePat
     EXPECT_TRUE(Manager->ObjectDrawDefault());
     EXPECT_EQ(Effect(QStringLiteral("KTR.INTERNAL.colormanagement.fx")),
               Manager->BTColorManagement()->BaseEffect());
-    EXPECT_EQ(Effect(File), Effect(File.toUpper().replace(Folder.toUpper(), Folder)));
+    auto* scene = Effect(File);
+    ASSERT_TRUE(scene);
+    EXPECT_EQ(Effect(File.toUpper().replace(Folder.toUpper(), Folder)), scene);
     EXPECT_EQ(Effect(Folder + QStringLiteral("/missing.fx")), nullptr);
     EXPECT_EQ(Effect(QStringLiteral("relative/Other.fx"), false), nullptr);
     EXPECT_EQ(Manager->GetLoadedEffectsCount(), 4);
