@@ -223,3 +223,60 @@ TEST_F(EffectManagerTest, LoadEffectsWaitsForTheRendererAndRecompilesOnlyChanged
 }
 
 } // namespace
+
+namespace {
+
+// The compile backend without a device: effect syntax, states, samplers,
+// initialisers and includes.
+TEST(EffectCompile, ReadsTheEffectFrameworkAndKeepsIncludesInsideTheFolder) {
+    const QString folder = TestHome() + QStringLiteral("/fxc");
+    QDir().mkpath(folder);
+    TEffectSource source;
+    source.FileName = folder + QStringLiteral("/a.fx");
+    source.Text = QStringLiteral(R"(
+float4 vTint <string UIName = "a;b";> = { 0.25, 0.5, -1, true };
+texture tCube < string Kind = "cube"; >;
+textureCUBE tSky;
+sampler sSky = sampler_state { Texture = (tSky); AddressU = Clamp; MinFilter = Linear; };
+float4 PS(uniform float Scale, float3 Dir : TEXCOORD1) : COLOR0 { return texCUBE(sSky, Dir) * vTint * Scale; }
+technique A < int x = 1; > { pass { PixelShader = compile ps_2_0 PS(2.0); SrcBlend = SrcAlpha;
+    DestBlend = InvSrcAlpha; AlphaBlendEnable = TRUE; ZWriteEnable = false; CullMode = CW; } }
+technique B { pass P0 { } }
+)");
+    TEffectDesc desc;
+    QString messages;
+    ASSERT_EQ(CompileEffect(source, desc, messages), S_OK) << messages.toStdString();
+    ASSERT_EQ(desc.Techniques.size(), 2u);
+    const auto& pass = desc.Techniques[0].Passes.at(0);
+    EXPECT_TRUE(pass.HasPixelShader);
+    EXPECT_FALSE(pass.HasVertexShader);
+    EXPECT_TRUE(pass.Blend.Enable);
+    EXPECT_EQ(pass.Blend.Src, D3DBLEND_SRCALPHA);
+    EXPECT_EQ(pass.Blend.Dest, D3DBLEND_INVSRCALPHA);
+    EXPECT_FALSE(pass.DepthStencil.DepthWrite);
+    EXPECT_EQ(pass.Rasterizer.Cull, D3DCULL_CW);
+    EXPECT_TRUE(desc.Techniques[1].Passes.at(0).FixedFunction);
+    ASSERT_EQ(desc.Samplers.size(), 1u);
+    EXPECT_EQ(desc.Samplers[0].Texture, "tSky");
+    EXPECT_EQ(desc.Samplers[0].Kind, TTextureKind::TextureCube);
+    EXPECT_EQ(desc.Samplers[0].State.AddressU, D3DTADDRESS_CLAMP);
+    EXPECT_EQ(desc.Samplers[0].State.MinFilter, D3DTEXF_LINEAR);
+    EXPECT_EQ(desc.Defaults["vTint"], (std::vector<double>{0.25, 0.5, -1, 1}));
+
+    struct TCase {
+        const char* Include;
+        bool Compiles;
+    };
+    QFile inc(folder + QStringLiteral("/inc.fxh"));
+    ASSERT_TRUE(inc.open(QIODevice::WriteOnly));
+    inc.write("float fShared;\n");
+    inc.close();
+    for (const TCase& c : {TCase{"inc.fxh", true}, TCase{"../fxc/inc.fxh", false}, TCase{"/etc/hostname", false}}) {
+        TEffectSource s;
+        s.FileName = source.FileName;
+        s.Text = QStringLiteral("#include \"%1\"\ntechnique T { pass P { } }\n").arg(QLatin1String(c.Include));
+        EXPECT_EQ(SUCCEEDED(CompileEffect(s, desc, messages)), c.Compiles) << c.Include;
+    }
+}
+
+} // namespace
