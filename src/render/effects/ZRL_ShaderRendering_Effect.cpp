@@ -759,11 +759,8 @@ HRESULT TZRL_ShaderRendering_Effect::CompileOnMainThread() {
         FEffect_NeedsReInit = true;
         FEffectActionMessage = NowText() + QStringLiteral(": Shader compilation FAILED [") + DXErrorToStr(FEffectResult) +
                                QStringLiteral("]");
-        if (!messages.isEmpty()) {
-            FLock.unlock();
-            FLock.lock();
+        if (!messages.isEmpty())
             SetEffectErrorMessage(messages);
-        }
         RendererLogMessage(QStringLiteral("  -> Errors: ") + FEffectErrorMessage);
     } else {
         FEffectActionMessage = QStringLiteral("Shader compiled OK -> validating...");
@@ -801,7 +798,8 @@ void TZRL_ShaderRendering_Effect::TakeOverTechniques() {
             it = FEffectTechniqueList.erase(it);
         }
     }
-    const QString sourceName = IsInternalShaderName(FEffectFileName) ? FEffectFileName : FEffectFileName;
+    // The pass reader takes built-in names itself.
+    const QString& sourceName = FEffectFileName;
     for (const auto& t : FEffect->Desc.Techniques) {
         const QString name = QString::fromStdString(t.Name);
         auto* w = GetShaderRenderingTechnique(name, true);
