@@ -323,6 +323,8 @@ TUniformType UniformTypeFromGL(GLenum Type) {
         return TUniformType::IVec4;
     case GL_BOOL:
         return TUniformType::Bool;
+    case GL_UNSIGNED_INT:
+        return TUniformType::UInt;
     case GL_FLOAT_MAT3:
         return TUniformType::Mat3;
     case GL_FLOAT_MAT4:
@@ -2074,6 +2076,9 @@ HRESULT TGLRenderDevice::SetUniform(TProgramHandle Program, int32_t Location, TU
     case TUniformType::Sampler2DShadow:
     case TUniformType::Sampler2DMS:
         glProgramUniform1iv(p, Location, n, i);
+        break;
+    case TUniformType::UInt:
+        glProgramUniform1uiv(p, Location, n, static_cast<const GLuint*>(Data));
         break;
     case TUniformType::IVec2:
         glProgramUniform2iv(p, Location, n, i);

@@ -118,6 +118,7 @@ enum class TUniformType : uint8_t {
     IVec3,
     IVec4,
     Bool,
+    UInt,
     Mat3,
     Mat4,
     Sampler2D,
