@@ -283,6 +283,7 @@ public:
     // The pass the media manager's worker queued; exceptions are logged.
     void DoIdleActionSynchronized() override;
     bool MainWindowClosing() const override { return FClosing; }
+    void CloseAboutBoxIfSplash() override { CloseSplashIfShowing(); }
     // The show-network client's window answers these.
     bool NETClientIdentified() const override;
     bool NETClientWindowEnabled() const override;
