@@ -1,6 +1,9 @@
 #include "core/ZRLIniFile.h"
 #include "ui/ApplicationStyles.h"
+#include "platform/sound/SystemMasterVolume.h"
 #include "ui/ShadowSettings.h"
+#include "ui/SystemMasterVolumeSetting.h"
+#include "ui/UiSettings.h"
 #include "ui/forms/Form_KTRBaseClass.h"
 #include "ui/forms/KTR_ThemeManager.h"
 
@@ -208,4 +211,15 @@ TEST_F(ThemeFixture, SaveIntoAFolderThatCannotBeWrittenReportsFailure)
     }
     chmod(QFile::encodeName(ReadOnly).constData(), 0755);
     EXPECT_FALSE(QFile::exists(QDir(ReadOnly).filePath(QStringLiteral("Locked.ini"))));
+}
+
+TEST(MasterVolumeSetting, TheSettingNamesTheMixerDevice)
+{
+    const QString Section = QStringLiteral("Global Settings");
+    UiSettings().WriteString(Section, QLatin1String(MasterMixerDeviceKey), QStringLiteral("hw:CARD=marlith_none"));
+    EXPECT_EQ(LoadMasterMixerDeviceSetting(), QStringLiteral("hw:CARD=marlith_none"));
+    EXPECT_FALSE(SetMasterMute(true));
+    EXPECT_EQ(OpenMasterMixerCount(), 0);
+    UiSettings().WriteString(Section, QLatin1String(MasterMixerDeviceKey), QString());
+    EXPECT_EQ(LoadMasterMixerDeviceSetting(), QStringLiteral("default"));
 }
