@@ -2,6 +2,7 @@
 // program clock injected.
 
 #include "network/KTR_PJLinkClient.h"
+#include "network/KTR_PJLinkRouting.h"
 #include "network/KTR_ProjectorCredentials.h"
 #include "network/SimpleTCP.h"
 
@@ -338,4 +339,31 @@ TEST(ProjectorCredentials, FileIsPrivateFromItsFirstWriteAndTheOldKeyMoves)
     EXPECT_EQ(GlobalSettings_ReadString(Section, QStringLiteral("PJlink_Password"), QStringLiteral("gone")),
               QStringLiteral("gone"));
     EXPECT_FALSE(Store.MigrateFromGlobalSettings(Section));
+}
+
+TEST(PJLinkRouting, RemoteTextsBecomeCommandsForTheirClients)
+{
+    const std::vector<bool> Connected{true, true, true, false};
+    struct Case {
+        const char* Remote;
+        const char* Command;
+        QList<int> Clients;
+    } Cases[] = {
+        {".PJLINK_POWER_ON[0,2]", "%1POWR 1\r", {0, 2}},
+        {".PJLINK_POWER_ON", "%1POWR 1\r", {0, 1, 2}},
+        {".PJLINK_POWER_ON[]", "%1POWR 1\r", {0, 1, 2}},
+        {"[1]%1INPT 31", "%1INPT 31\r", {1}},
+        {".PJLINK_INPUT_VIDEO=3", "%1INPT 23\r", {0, 1, 2}},
+        {".PJLINK_INPUT_VIDEO=", ".PJLINK_INPUT_VIDEO=\r", {0, 1, 2}},
+        {".PJLINK_MUTE_AV[3,7,1,1]", "%1AVMT 31\r", {1, 1}},
+        {".PJLINK_MUTE_A", "%1AVMT 21\r", {0, 1, 2}},
+        {".PJLINK_UNMUTE_V", "%1AVMT 10\r", {0, 1, 2}},
+        {"%1POWR ?\r", "%1POWR ?\r", {0, 1, 2}},
+    };
+    for (const Case& C : Cases) {
+        const TPJLinkRoutedCommand R = PJLinkRouteRemoteText(QString::fromLatin1(C.Remote));
+        EXPECT_EQ(R.Text, QString::fromLatin1(C.Command)) << C.Remote;
+        EXPECT_EQ(PJLinkDeliveryOrder(R.Targets, Connected), C.Clients) << C.Remote;
+    }
+    EXPECT_TRUE(PJLinkRouteRemoteText(QString()).Text.isEmpty());
 }
