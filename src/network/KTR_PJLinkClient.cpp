@@ -331,6 +331,8 @@ void TKTR_PJLinkClientCore::SendData(const QString& Data)
     while (FSentHistory.size() > PJLinkHistoryLimit)
         FSentHistory.removeLast();
     FSentHistory.prepend(Now() + QStringLiteral("  ") + Shown);
+    if (OnSentHistory)
+        OnSentHistory(FSentHistory.front());
     AddLogLine(Now() + QStringLiteral(" Out: ") + Shown);
     FPJLink_WaitingForAnswerFromProjector = true;
     FWaitingSince = FClock();

@@ -121,6 +121,8 @@ public:
     // A received block (CR and LF removed) for the inputs preset: true when
     // it matched an input and ran its command.
     std::function<bool(const QString& Text)> OnInputBlock;
+    // A line went into the sent-data history (newest first).
+    std::function<void(const QString& Line)> OnSentHistory;
     // A line for the program log only.
     std::function<void(const QString& Text)> OnHintOutput;
     // Connection changes and socket errors, as message texts.
