@@ -4,6 +4,7 @@
 #include "model/GlobalMedia_Manager_Interfaces.h"
 #include "model/ProjektSettings.h"
 #include "model/ShowModel_Interfaces.h"
+#include "ui/WindowFramework.h"
 #include "ui/forms/Form_Editor.h"
 
 #include <QString>
