@@ -15,6 +15,7 @@
 #include "network/KTR_LAN_ClientInterpreter.h"
 #include "network/forms/Frame_KTR_LAN_Client.h"
 #include "network/forms/Form_KTR_NETClient.h"
+#include "network/forms/Form_KTR_PJLink_Client.h"
 #include "network/forms/Form_KTR_TCPIP_Client.h"
 #include "network/forms/Form_KTR_TCPIP_Server.h"
 #include "ui/forms/Form_KTRBaseClass.h"
@@ -117,12 +118,20 @@ void TProgramForms::CreateForms() {
     if (TZRL_RemoteCommands_Manager* manager = RemoteCommands_Manager())
         BindRemoteCommands_TCPIP(*manager, FormKTRTCPIPServer, FormKTRTCPIPClient);
 
+    // The projector clients; the ".PJLINK_" remote commands reach them.
+    FormKTRPJLinkClient = new TFormKTRPJLinkClient(FormMehrspurEditor);
+    LogCreated(FormKTRPJLinkClient);
+    FormMehrspurEditor->AddIdleAction([pjlink = FormKTRPJLinkClient](int64_t IdleTime) { pjlink->IdleAction(IdleTime); });
+    if (TZRL_RemoteCommands_Manager* manager = RemoteCommands_Manager())
+        BindRemoteCommands_PJLink(*manager, FormKTRPJLinkClient);
+
     KTRWindowsList().clear();
     KTRWindowsList().push_back(FormMehrspurEditor);
     KTRWindowsList().push_back(FormInfos);
     KTRWindowsList().push_back(Form_KTR_NETClient);
     KTRWindowsList().push_back(FormKTRTCPIPServer);
     KTRWindowsList().push_back(FormKTRTCPIPClient);
+    KTRWindowsList().push_back(FormKTRPJLinkClient);
 }
 
 void TProgramForms::RestoreFormBounds() {
@@ -153,11 +162,14 @@ QList<QWidget*> TProgramForms::ArrangedForms() const {
 void TProgramForms::DestroyForms() {
     if (TZRL_RemoteCommands_Manager* manager = RemoteCommands_Manager())
         BindRemoteCommands_TCPIP(*manager, nullptr, nullptr);
+    if (TZRL_RemoteCommands_Manager* manager = RemoteCommands_Manager())
+        BindRemoteCommands_PJLink(*manager, nullptr);
     if (Form_KTR_NETClient)
         Form_KTR_NETClient->ShutDown();
     SetInteractivityClientFacts(nullptr);
     FormKTRTCPIPServer = nullptr;
     FormKTRTCPIPClient = nullptr;
+    FormKTRPJLinkClient = nullptr;
     delete FormMehrspurEditor; // owns the tool windows
     ProgramKTRLANClientInterpreter.reset();
     Form_KTR_NETClient = nullptr;

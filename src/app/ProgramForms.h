@@ -11,6 +11,7 @@ class TFormHintText;
 class TForm_KTR_NETClient;
 class TFormKTRTCPIPServer;
 class TFormKTRTCPIPClient;
+class TFormKTRPJLinkClient;
 } // namespace marlith
 
 namespace marlith::app {
@@ -25,6 +26,7 @@ struct TProgramForms {
     TForm_KTR_NETClient* Form_KTR_NETClient = nullptr;
     TFormKTRTCPIPServer* FormKTRTCPIPServer = nullptr;
     TFormKTRTCPIPClient* FormKTRTCPIPClient = nullptr;
+    TFormKTRPJLinkClient* FormKTRPJLinkClient = nullptr;
 
     // Creates the windows in their order, logging "Created " + caption.
     void CreateForms();

@@ -15,6 +15,8 @@
 #include "model/GlobalMedia_Manager.h"
 #include "ui/ApplicationStyles.h"
 #include "ui/UiSettings.h"
+#include "ui/forms/AboutMarlith2_DLG.h"
+#include "ui/forms/KTR_ThemeManager.h"
 #include "ui/forms/WindowFramework_Install.h"
 #include "timeline/forms/MehrSpurControl.h"
 
@@ -131,6 +133,8 @@ int RunFirstInstance(int argc, char** argv) {
     UseGlobalSettingsForUi();
     InstallWindowFramework();
     InitializeApplicationStyles(Path_Styles());
+    ShowStartupSplash();
+    CreateThemeManager();
 
     GlobalLog(QStringLiteral("Creating forms..."));
     app::TProgramForms& forms = app::ProgramForms();
@@ -143,6 +147,8 @@ int RunFirstInstance(int argc, char** argv) {
     InstallTerminationHandler(forms);
     HandOverCommandLineFiles(false);
     const int rc = app.exec();
+    FreeThemeManager();
+    FreeStartupSplash();
 
     // Normally the main window's close freed the media manager.
     if (TGlobalMediaManager* gmm = GlobalMediaManager()) {

@@ -17,6 +17,7 @@ std::atomic<TRefreshHookProc> RefreshHook{nullptr};
 
 namespace {
 std::atomic<TSplashHintProc> WindowFrameworkSplashHint{nullptr};
+std::atomic<TSplashCloseProc> WindowFrameworkSplashClose{nullptr};
 } // namespace
 
 bool ProgramNotReady() {
@@ -24,6 +25,15 @@ bool ProgramNotReady() {
 }
 bool ApplicationClosing() {
     return ApplicationTerminating.load();
+}
+
+void SetSplashCloseProc(TSplashCloseProc Proc) {
+    WindowFrameworkSplashClose.store(Proc);
+}
+
+void CloseSplashIfShowing() {
+    if (TSplashCloseProc proc = WindowFrameworkSplashClose.load())
+        proc();
 }
 
 void SetSplashHintProc(TSplashHintProc Proc) {

@@ -43,6 +43,11 @@ using TSplashHintProc = void (*)(const QString& Text);
 void SetSplashHintProc(TSplashHintProc Proc);
 // False when no splash shows.
 bool ShowSplashHint(const QString& Text);
+// Closes the splash when it shows as the start-up splash (the media
+// manager's request once start-up is complete); the splash installs it.
+using TSplashCloseProc = void (*)();
+void SetSplashCloseProc(TSplashCloseProc Proc);
+void CloseSplashIfShowing();
 
 // Called first by every repaint of the windows (RefreshWindowsNow); the log
 // routine installs the status-bar update there. Any thread may set it.

@@ -4,6 +4,7 @@
 #include "model/GlobalMedia_Manager_Interfaces.h"
 #include "model/ProjektSettings.h"
 #include "model/ShowModel_Interfaces.h"
+#include "ui/WindowFramework.h"
 #include "ui/forms/Form_Editor.h"
 
 #include <QString>
@@ -283,6 +284,7 @@ public:
     // The pass the media manager's worker queued; exceptions are logged.
     void DoIdleActionSynchronized() override;
     bool MainWindowClosing() const override { return FClosing; }
+    void CloseAboutBoxIfSplash() override { CloseSplashIfShowing(); }
     // The show-network client's window answers these.
     bool NETClientIdentified() const override;
     bool NETClientWindowEnabled() const override;

@@ -1,0 +1,75 @@
+#pragma once
+
+// What the system-information thread reads: the renderer's rates, the object
+// loader's state, the main window's idle-pass count and the program clock.
+// The main window supplies it; every value is read from the thread, so an
+// implementation answers from atomics or under its own lock.
+
+#include <QString>
+
+#include <atomic>
+#include <mutex>
+#include <cstdint>
+
+namespace marlith {
+
+class TSysInfosSource {
+public:
+    virtual ~TSysInfosSource();
+    // The media manager exists, its scene manager is enabled and the
+    // renderer's device is ready.
+    virtual bool RendererReady() const = 0;
+    virtual float CurrentRefreshIntervall() const = 0;
+    virtual float RenderMinFPS() const = 0;
+    virtual float RenderAverageFPS() const = 0;
+    virtual float RenderMaxFPS() const = 0;
+    // Objects waiting in the object loader, and whether it loads or is busy.
+    virtual int32_t NumObjectsToLoad() const = 0;
+    virtual bool AnyObjectLoadingOrBusy() const = 0;
+    // The main window's idle passes so far.
+    virtual uint32_t IdleLoopNr() const = 0;
+    // The program clock in milliseconds.
+    virtual int64_t ClockMS() const = 0;
+    // Start-up or closing: the thread skips its cycle.
+    virtual bool ProgramNotReady() const = 0;
+    // Keeps the text the main window hands out as its CPU-usage information.
+    virtual void SetInfoStr_CPUUsage(const QString& Text) = 0;
+    // A line of the main window's log.
+    virtual void LogMessage(const QString& Text) = 0;
+};
+
+// The values as atomics that the renderer and the main window write and the
+// thread reads; clock and readiness from the program core and the window
+// framework, the log through the main window's source. The main window owns
+// one and hands it to the thread.
+class TSysInfosAtomicSource : public TSysInfosSource {
+public:
+    std::atomic<bool> FRendererReady{false};
+    std::atomic<float> FCurrentRefreshIntervall{0.0f};
+    std::atomic<float> FRenderMinFPS{0.0f};
+    std::atomic<float> FRenderAverageFPS{0.0f};
+    std::atomic<float> FRenderMaxFPS{0.0f};
+    std::atomic<int32_t> FNumObjectsToLoad{0};
+    std::atomic<bool> FAnyObjectLoadingOrBusy{false};
+    std::atomic<uint32_t> FIdleLoopNr{0};
+
+    bool RendererReady() const override { return FRendererReady.load(); }
+    float CurrentRefreshIntervall() const override { return FCurrentRefreshIntervall.load(); }
+    float RenderMinFPS() const override { return FRenderMinFPS.load(); }
+    float RenderAverageFPS() const override { return FRenderAverageFPS.load(); }
+    float RenderMaxFPS() const override { return FRenderMaxFPS.load(); }
+    int32_t NumObjectsToLoad() const override { return FNumObjectsToLoad.load(); }
+    bool AnyObjectLoadingOrBusy() const override { return FAnyObjectLoadingOrBusy.load(); }
+    uint32_t IdleLoopNr() const override { return FIdleLoopNr.load(); }
+    int64_t ClockMS() const override;
+    bool ProgramNotReady() const override;
+    void SetInfoStr_CPUUsage(const QString& Text) override;
+    void LogMessage(const QString& Text) override;
+    QString InfoStr_CPUUsage() const;
+
+private:
+    mutable std::mutex CS_InfoStr;
+    QString FInfoStr_CPUUsage;
+};
+
+} // namespace marlith

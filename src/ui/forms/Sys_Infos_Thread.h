@@ -1,0 +1,55 @@
+#pragma once
+
+// The worker that feeds the two value-graph rows of the main window's
+// information area twice a second: the renderer's frame rate (row "GPU",
+// graph "FPS...") and the main window's idle passes per second (row "IDLE",
+// graph "UPS..."). It only writes values, texts and redraw flags into the
+// rows under their locks; the main thread paints them.
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <stop_token>
+#include <thread>
+
+namespace marlith {
+
+class TSysInfosSource;
+class TZRLMultiValueInformator;
+
+class TSys_Infos_Thread {
+public:
+    // Starts the thread at once unless StartThread is false (tests drive
+    // ExecuteCycle themselves). Source and rows outlive the thread.
+    TSys_Infos_Thread(TSysInfosSource* Source, TZRLMultiValueInformator* GPURow, TZRLMultiValueInformator* IdleRow,
+                      bool StartThread = true);
+    // Asks the thread to end and waits for it.
+    ~TSys_Infos_Thread();
+    TSys_Infos_Thread(const TSys_Infos_Thread&) = delete;
+    TSys_Infos_Thread& operator=(const TSys_Infos_Thread&) = delete;
+
+    // One cycle after the 500 ms wait: false when it ended in an exception
+    // (the thread then pauses 10 s).
+    bool ExecuteCycle();
+
+    static constexpr int CycleIntervalMS = 500;
+    static constexpr int ExceptionPauseMS = 10000;
+
+private:
+    void Execute(std::stop_token Stop);
+    void UpdateGPURow();
+    void UpdateIdleRow();
+
+    TSysInfosSource* FSource;
+    TZRLMultiValueInformator* FGPURow;
+    TZRLMultiValueInformator* FIdleRow;
+    int32_t NumHDs = 1;
+    // State of the update rate between cycles.
+    uint32_t FLastClock = 0;
+    int32_t FLastIdleLoopNr = -1;
+    std::mutex FWaitLock;
+    std::condition_variable_any FWake;
+    std::jthread FThread;
+};
+
+} // namespace marlith
