@@ -11,13 +11,17 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QtEndian>
 #include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <fcntl.h>
+#include <limits>
 #include <string>
+#include <unistd.h>
 
 namespace marlith {
 
@@ -141,6 +145,110 @@ bool SectionParseCountPrefix(const QString& Text, int Width, int64_t& Value) {
     return true;
 }
 
+// Compares ignoring the case of the ASCII letters only.
+bool SectionSameTextAscii(QStringView A, QStringView B) {
+    if (A.size() != B.size())
+        return false;
+    for (qsizetype i = 0; i < A.size(); ++i) {
+        char16_t a = A[i].unicode(), b = B[i].unicode();
+        if (a >= 'a' && a <= 'z')
+            a = char16_t(a - 32);
+        if (b >= 'a' && b <= 'z')
+            b = char16_t(b - 32);
+        if (a != b)
+            return false;
+    }
+    return true;
+}
+
+// Parses an optionally signed decimal number, "$" or "0x" for hexadecimal,
+// in place.
+bool SectionParseInt64(QStringView Text, int64_t& Value) {
+    qsizetype i = 0;
+    while (i < Text.size() && Text[i] == QLatin1Char(' '))
+        ++i;
+    bool negative = false;
+    if (i < Text.size() && (Text[i] == QLatin1Char('-') || Text[i] == QLatin1Char('+'))) {
+        negative = Text[i] == QLatin1Char('-');
+        ++i;
+    }
+    int base = 10;
+    if (i < Text.size() && Text[i] == QLatin1Char('$')) {
+        base = 16;
+        ++i;
+    } else if (i + 1 < Text.size() && Text[i] == QLatin1Char('0') &&
+               (Text[i + 1] == QLatin1Char('x') || Text[i + 1] == QLatin1Char('X'))) {
+        base = 16;
+        i += 2;
+    }
+    if (i >= Text.size())
+        return false;
+    uint64_t magnitude = 0;
+    for (; i < Text.size(); ++i) {
+        const char16_t c = Text[i].unicode();
+        unsigned digit;
+        if (c >= u'0' && c <= u'9')
+            digit = unsigned(c - u'0');
+        else if (base == 16 && c >= u'a' && c <= u'f')
+            digit = unsigned(c - u'a' + 10);
+        else if (base == 16 && c >= u'A' && c <= u'F')
+            digit = unsigned(c - u'A' + 10);
+        else
+            return false;
+        if (magnitude > (UINT64_MAX - digit) / unsigned(base))
+            return false;
+        magnitude = magnitude * unsigned(base) + digit;
+    }
+    if (negative) {
+        if (magnitude > uint64_t(INT64_MAX) + 1)
+            return false;
+        Value = magnitude == uint64_t(INT64_MAX) + 1 ? INT64_MIN : -int64_t(magnitude);
+    } else {
+        if (magnitude > uint64_t(INT64_MAX))
+            return false;
+        Value = int64_t(magnitude);
+    }
+    return true;
+}
+
+// The decimal text of Value into Buffer (at least 21 characters); the view
+// of the digits written.
+QStringView SectionIntText(int64_t Value, char16_t* Buffer) {
+    char digits[24];
+    const auto res = std::to_chars(digits, digits + sizeof(digits), Value);
+    const qsizetype n = res.ptr - digits;
+    for (qsizetype i = 0; i < n; ++i)
+        Buffer[i] = char16_t(digits[i]);
+    return QStringView(Buffer, n);
+}
+
+// Sections with more items than this get a hash of their keys when a key is
+// first asked for; smaller ones are searched in order.
+constexpr size_t SectionItemIndexFrom = 24;
+
+// Writes every byte or gives false.
+bool SectionWriteAll(int Fd, const char* Data, qsizetype Count) {
+    while (Count > 0) {
+        const ssize_t n = ::write(Fd, Data, size_t(std::min<qsizetype>(Count, 1 << 30)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        Data += n;
+        Count -= n;
+    }
+    return true;
+}
+
+void SectionSyncFolder(const QString& FileName) {
+    const QByteArray folder = QFile::encodeName(QFileInfo(FileName).absolutePath());
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
 void SectionLogDamaged(const QString& Routine, const QString& Section, const QString& Item,
                        const QString& Why) {
     GlobalLog(QStringLiteral("TSectionItemDatei.") + Routine + QLatin1Char('(') + Section +
@@ -166,40 +274,7 @@ bool TSectionItemDatei::TextToFloat(const QString& Text, double& Value) {
 }
 
 bool TSectionItemDatei::TextToInt64(const QString& Text, int64_t& Value) {
-    qsizetype i = 0;
-    while (i < Text.size() && Text[i] == QLatin1Char(' '))
-        ++i;
-    bool negative = false;
-    if (i < Text.size() && (Text[i] == QLatin1Char('-') || Text[i] == QLatin1Char('+'))) {
-        negative = Text[i] == QLatin1Char('-');
-        ++i;
-    }
-    int base = 10;
-    if (i < Text.size() && Text[i] == QLatin1Char('$')) {
-        base = 16;
-        ++i;
-    } else if (i + 1 < Text.size() && Text[i] == QLatin1Char('0') &&
-               (Text[i + 1] == QLatin1Char('x') || Text[i + 1] == QLatin1Char('X'))) {
-        base = 16;
-        i += 2;
-    }
-    const std::string digits = Text.mid(i).toStdString();
-    if (digits.empty())
-        return false;
-    uint64_t magnitude = 0;
-    const auto res = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude, base);
-    if (res.ec != std::errc() || res.ptr != digits.data() + digits.size())
-        return false;
-    if (negative) {
-        if (magnitude > uint64_t(INT64_MAX) + 1)
-            return false;
-        Value = magnitude == uint64_t(INT64_MAX) + 1 ? INT64_MIN : -int64_t(magnitude);
-    } else {
-        if (magnitude > uint64_t(INT64_MAX))
-            return false;
-        Value = int64_t(magnitude);
-    }
-    return true;
+    return SectionParseInt64(Text, Value);
 }
 
 // ---------------------------------------------------------------------------
@@ -237,13 +312,147 @@ void TSectionItemDatei::SetMode(TSectionItemDateiMode Value) {
 }
 
 void TSectionItemDatei::ClearReadingState() {
-    MaxSectionFilePosition = 0;
     ActualSectionFilePosition = 0;
     ActualSection.clear();
-    ActualItems.clear();
-    ActualContents.clear();
+    FItems.clear();
+    FItemIndex.clear();
     SectionList.clear();
+    FHeaders.clear();
+    FHeaders.shrink_to_fit();
+    FContent = QString();
+    FNextHeader = 0;
+    FSearchLine = 0;
     FSearchRangeLines = 0;
+}
+
+bool TSectionItemDatei::LoadContent() {
+    const int64_t size = FileStream->Size();
+    if (size < 0 || size > int64_t(std::numeric_limits<qsizetype>::max() / 2))
+        return false;
+    FileStream->SetPosition(0);
+    if (FWideStringMode) {
+        // UTF-16LE: the bytes are the characters (a stray odd byte at the end
+        // is not read).
+        const qsizetype chars = qsizetype(size / 2);
+        FContent = QString(chars, Qt::Uninitialized);
+        char* out = reinterpret_cast<char*>(FContent.data());
+        int64_t done = 0;
+        while (done < chars * 2) {
+            const int32_t step = int32_t(std::min<int64_t>(chars * 2 - done, 1 << 28));
+            const int32_t got = FileStream->ReadBuffer(out + done, step);
+            if (got <= 0)
+                break;
+            done += got;
+        }
+        if (done < chars * 2)
+            FContent.truncate(qsizetype(done / 2));
+#if Q_BYTE_ORDER == Q_BIG_ENDIAN
+        for (QChar& c : FContent)
+            c = QChar(qFromLittleEndian<uint16_t>(c.unicode()));
+#endif
+        IndexContent(true);
+        return true;
+    }
+    // 8-bit lines end at CR; line breaks before a line's first byte are
+    // skipped, and a NUL ends the text of its block of 255 bytes. The lines
+    // are kept joined by CR.
+    QByteArray raw(qsizetype(size), Qt::Uninitialized);
+    int64_t done = 0;
+    while (done < size) {
+        const int32_t step = int32_t(std::min<int64_t>(size - done, 1 << 28));
+        const int32_t got = FileStream->ReadBuffer(raw.data() + done, step);
+        if (got <= 0)
+            break;
+        done += got;
+    }
+    raw.truncate(qsizetype(done));
+    QString content;
+    content.reserve(raw.size());
+    const char* data = raw.constData();
+    const qsizetype n = raw.size();
+    constexpr qsizetype chunkBytes = 255;
+    qsizetype pos = 0;
+    bool firstLine = true;
+    while (pos < n) {
+        if (!firstLine)
+            content.append(QLatin1Char('\r'));
+        firstLine = false;
+        bool atLineStart = true;
+        for (;;) {
+            const qsizetype start = pos;
+            const qsizetype got = std::min(chunkBytes, n - start);
+            if (got <= 0)
+                break;
+            pos = start + got;
+            const char* chunk = data + start;
+            qsizetype i = 0;
+            if (atLineStart)
+                while (i < got && (chunk[i] == 13 || chunk[i] == 10))
+                    ++i;
+            if (i < got)
+                atLineStart = false;
+            qsizetype end = i;
+            while (end < got && chunk[end] != 0)
+                ++end;
+            qsizetype cr = i;
+            while (cr < got && chunk[cr] != 13)
+                ++cr;
+            if (cr < got) {
+                content.append(DecodeWindows1252(chunk + i, std::min(cr, end) - i));
+                pos = start + cr + 1;
+                break;
+            }
+            content.append(DecodeWindows1252(chunk + i, end - i));
+        }
+    }
+    FContent = std::move(content);
+    IndexContent(false);
+    return true;
+}
+
+void TSectionItemDatei::IndexContent(bool LineFeedEndsLines) {
+    // One pass: every line that begins with "[" is a header; its items run to
+    // the next header. In UTF-16 files CR and LF both end lines and empty
+    // lines are not counted (the line reader skips them); the 8-bit lines
+    // are joined by single CRs.
+    FHeaders.clear();
+    const char16_t* text = reinterpret_cast<const char16_t*>(FContent.constData());
+    const qsizetype n = FContent.size();
+    qsizetype pos = 0;
+    int64_t line = 0;
+    auto isBreak = [&](char16_t c) { return c == 13 || (LineFeedEndsLines && c == 10); };
+    while (pos < n) {
+        if (LineFeedEndsLines)
+            while (pos < n && isBreak(text[pos]))
+                ++pos;
+        if (pos >= n)
+            break;
+        const qsizetype start = pos;
+        const char16_t* found = text + pos;
+        if (LineFeedEndsLines) {
+            while (found < text + n && *found != 13 && *found != 10)
+                ++found;
+        } else {
+            found = std::char_traits<char16_t>::find(text + pos, size_t(n - pos), u'\r');
+            if (!found)
+                found = text + n;
+        }
+        const qsizetype end = found - text;
+        if (text[start] == u'[') {
+            if (!FHeaders.empty())
+                FHeaders.back().ItemsEnd = start;
+            THeader h;
+            // "[" and the line's last character are not part of the name.
+            h.NameStart = start + 1;
+            h.NameLength = end - start >= 2 ? end - start - 2 : 0;
+            h.ItemsStart = end < n ? end + 1 : n;
+            h.ItemsEnd = n;
+            h.Line = line;
+            FHeaders.push_back(h);
+        }
+        ++line;
+        pos = end < n ? end + 1 : n;
+    }
 }
 
 bool TSectionItemDatei::PrepareReading() {
@@ -266,11 +475,14 @@ bool TSectionItemDatei::PrepareReading() {
                 FileStream.reset();
                 return false;
             }
-            FMode = pdmReading;
             FWideStringMode = attempt == 0;
+            if (!LoadContent()) {
+                ResetMode();
+                return false;
+            }
+            FMode = pdmReading;
             if (FWideStringMode && !ReadBoolean(SectionMarkerSection, SectionMarkerItem, false, 10, 330))
                 continue; // not a UTF-16 file of this program: read it as 8-bit lines
-            FileStream->SetPosition(0);
             return true;
         }
         ResetMode();
@@ -291,13 +503,16 @@ bool TSectionItemDatei::PrepareWriting() {
     ResetMode();
     Version_Merker = SectionVersionDefault;
     FWriteFailed = false;
-    FileStream = std::make_unique<TZRLStringFileStream>(FSavingDateiName, fmCreate, FBuffered);
-    if (!FileStream->IsOpen()) {
+    // The content is written when the writing ends; a folder that cannot
+    // take it, or a saving file that is no file, fails here already.
+    const QFileInfo savingInfo(FSavingDateiName);
+    if (FSavingDateiName.isEmpty() || savingInfo.isDir() ||
+        ::access(QFile::encodeName(savingInfo.absolutePath()).constData(), W_OK | X_OK) != 0) {
+        TZRLFileStream::LogStreamMessage(QStringLiteral("Cannot create the file ") + FSavingDateiName);
         ResetMode();
         return false;
     }
-    // A project is written line by line: the lines go to the disk in blocks.
-    FileStream->SetWriteBehind(true);
+    FWriteBuffer.clear();
     FMode = pdmWriting;
     FWideStringMode = true;
     WriteBoolean(SectionMarkerSection, SectionMarkerItem, true);
@@ -305,37 +520,65 @@ bool TSectionItemDatei::PrepareWriting() {
 }
 
 bool TSectionItemDatei::WriteFailed() {
-    if (FileStream && FMode == pdmWriting && !FileStream->Flush()) {
-        if (!FWriteFailed)
-            GlobalLog(QStringLiteral("TSectionItemDatei: writing to ") + FSavingDateiName +
-                      QStringLiteral(" failed"));
-        FWriteFailed = true;
-    }
     return FWriteFailed;
 }
 
 bool TSectionItemDatei::ReplaceRealFile() {
-    QFile source(FSavingDateiName);
-    if (!source.open(QIODevice::ReadOnly))
+    const TSectionFileReplaceProc hook = SectionReplaceHook.load();
+    const QByteArray real = QFile::encodeName(FDateiName);
+    const QByteArray saving = QFile::encodeName(FSavingDateiName);
+    const QByteArray fresh = saving + "_New";
+    const QByteArray second = saving + "_Link";
+    auto step = [&](TSectionFileSaveStep Step) { return !hook || hook(FDateiName, Step); };
+    auto fail = [&](const QString& Why) {
+        GlobalLog(QStringLiteral("TSectionItemDatei: replacing ") + FDateiName + QStringLiteral(" failed: ") + Why);
+        ::unlink(fresh.constData());
+        ::unlink(second.constData());
         return false;
-    // The new content goes to a temporary file beside the real one, which is
-    // renamed over it only when complete and flushed to disk.
-    QSaveFile target(FDateiName);
-    if (!target.open(QIODevice::WriteOnly))
-        return false;
-    QByteArray chunk;
-    do {
-        chunk = source.read(256 * 1024);
-        if (chunk.isEmpty() && source.error() != QFileDevice::NoError)
-            return false;
-        if (!chunk.isEmpty() && target.write(chunk) != chunk.size())
-            return false;
-    } while (!chunk.isEmpty());
-    if (TSectionFileReplaceProc hook = SectionReplaceHook.load(); hook && !hook(FDateiName)) {
-        target.cancelWriting();
-        return false;
+    };
+    auto errorText = [] { return QString::fromLocal8Bit(std::strerror(errno)); };
+
+    // A new file every time: a name left by an earlier stop may be a second
+    // name of the saving file.
+    ::unlink(fresh.constData());
+    ::unlink(second.constData());
+    const int fd = ::open(fresh.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return fail(errorText());
+    const qsizetype half = FWriteBuffer.size() / 2;
+    bool ok = step(sfsNewFileCreated) && SectionWriteAll(fd, FWriteBuffer.constData(), half) &&
+              step(sfsHalfWritten) &&
+              SectionWriteAll(fd, FWriteBuffer.constData() + half, FWriteBuffer.size() - half) &&
+              step(sfsWritten);
+    const QString writeError = ok ? QString() : errorText();
+    ok = ok && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok)
+        return fail(writeError.isEmpty() ? errorText() : writeError);
+    FWriteBuffer = QByteArray();
+    if (!step(sfsSynced))
+        return fail(QStringLiteral("stopped"));
+
+    // The saving file becomes a second name of the new file; where the file
+    // system has no hard links it is written as a copy.
+    if (::link(fresh.constData(), second.constData()) != 0) {
+        QFile::remove(FSavingDateiName + QStringLiteral("_Link"));
+        if (!QFile::copy(QFile::decodeName(fresh), QFile::decodeName(second)))
+            return fail(QStringLiteral("the saving file cannot be made"));
     }
-    return target.commit();
+    if (!step(sfsSavingFileLinked))
+        return fail(QStringLiteral("stopped"));
+    if (::rename(second.constData(), saving.constData()) != 0)
+        return fail(errorText());
+    if (!step(sfsSavingFileReplaced))
+        return fail(QStringLiteral("stopped"));
+    if (::rename(fresh.constData(), real.constData()) != 0)
+        return fail(errorText());
+    if (!step(sfsRealFileReplaced))
+        return false;
+    SectionSyncFolder(FDateiName);
+    step(sfsFolderSynced);
+    return true;
 }
 
 void TSectionItemDatei::ResetMode() {
@@ -346,13 +589,12 @@ void TSectionItemDatei::ResetMode() {
         ProgressDialog_Showing = false;
     }
     ClearReadingState();
-    WriteFailed(); // writes the lines still collected
     FileStream.reset();
 
-    if (FMode == pdmWriting && QFileInfo(FSavingDateiName).isFile()) {
-        // A saving file that missed lines (full disk) never replaces the
-        // real file.
+    if (FMode == pdmWriting) {
+        // Content that missed lines never replaces the real file.
         FLastSaveSucceeded = !FWriteFailed && ReplaceRealFile();
+        FWriteBuffer = QByteArray();
         if (!FLastSaveSucceeded) {
             const QString text =
                 QStringLiteral("Saving failed for: ") + QStringLiteral("\r\n") + FSavingDateiName;
@@ -361,14 +603,14 @@ void TSectionItemDatei::ResetMode() {
             else
                 GlobalLog(QStringLiteral("Program error: ") + text);
         }
-    } else if (FMode == pdmWriting) {
-        FLastSaveSucceeded = false;
     }
     FMode = pdmIdle;
 }
 
 bool TSectionItemDatei::IsReadOnly() {
     try {
+        if (FMode == pdmWriting)
+            return false;
         if (FileStream)
             return FileStream->IsReadOnly();
         if (!QFileInfo(FDateiName).isFile())
@@ -383,27 +625,39 @@ bool TSectionItemDatei::IsReadOnly() {
 // ---------------------------------------------------------------------------
 // Lines, sections and items
 
-QString TSectionItemDatei::ReadLineAny(int32_t SearchRangeLineLengthLimit) {
-    return FWideStringMode ? FileStream->ReadLineW(SearchRangeLineLengthLimit)
-                           : FileStream->ReadLine(SearchRangeLineLengthLimit);
+void TSectionItemDatei::AppendText(QStringView Text) {
+    if (FWideStringMode) {
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+        FWriteBuffer.append(reinterpret_cast<const char*>(Text.utf16()), Text.size() * 2);
+#else
+        const qsizetype at = FWriteBuffer.size();
+        FWriteBuffer.resize(at + Text.size() * 2);
+        qToLittleEndian<uint16_t>(Text.utf16(), Text.size(), FWriteBuffer.data() + at);
+#endif
+    } else {
+        FWriteBuffer.append(EncodeWindows1252(Text.toString()));
+    }
 }
 
-bool TSectionItemDatei::WriteLineAny(const QString& Value) {
-    const bool ok = FWideStringMode ? FileStream->WriteLineW(Value) : FileStream->WriteLine(Value);
-    if (!ok) {
-        // A saving file that missed a line (full disk) must not replace the
-        // real file.
-        if (!FWriteFailed)
-            GlobalLog(QStringLiteral("TSectionItemDatei: writing to ") + FSavingDateiName +
-                      QStringLiteral(" failed"));
-        FWriteFailed = true;
-        return false;
+// Ends the line begun at LineStart (a byte offset) with CR LF; an empty
+// UTF-16 line is not written at all.
+void TSectionItemDatei::EndLine(qsizetype LineStart) {
+    if (FWideStringMode) {
+        if (FWriteBuffer.size() == LineStart)
+            return;
+        static const char crlf[4] = {13, 0, 10, 0};
+        FWriteBuffer.append(crlf, 4);
+    } else {
+        FWriteBuffer.append("\r\n", 2);
     }
-    return true;
+}
+
+bool TSectionItemDatei::ProgressWanted() const {
+    return ShowProgressBar_Mode && StartupFinished.load() && !ApplicationTerminating.load();
 }
 
 void TSectionItemDatei::ShowSectionProgress(const QString& StepText) {
-    if (!StartupFinished.load() || ApplicationTerminating.load() || !ShowProgressBar_Mode)
+    if (!ProgressWanted())
         return;
     TProgressDialogHook& dialog = ProgressDialog();
     const QString name = QFileInfo(FDateiName).fileName();
@@ -424,9 +678,10 @@ void TSectionItemDatei::ShowSectionProgress(const QString& StepText) {
 
 bool TSectionItemDatei::FindSection(const QString& Section, int32_t SearchRangeLinesLimit,
                                     int32_t SearchRangeLineLengthLimit) {
-    if (FMode == pdmIdle || !FileStream)
+    Q_UNUSED(SearchRangeLineLengthLimit); // lines are indexed whole
+    if (FMode == pdmIdle)
         return false;
-    if (Section == ActualSection || SameTextAscii(Section, ActualSection))
+    if (Section == ActualSection || SectionSameTextAscii(Section, ActualSection))
         return true;
 
     if (FMode == pdmWriting) {
@@ -436,111 +691,166 @@ bool TSectionItemDatei::FindSection(const QString& Section, int32_t SearchRangeL
                 Section);
             return false;
         }
-        SectionList.clear();
-        ShowSectionProgress(QStringLiteral("Writing Section") + QLatin1Char('[') + Section +
-                            QLatin1Char(']'));
-        WriteLineAny(QLatin1Char('[') + Section + QLatin1Char(']'));
-        SectionList.insert(Section, uint64_t(FileStream->Position()));
+        if (ProgressWanted())
+            ShowSectionProgress(QStringLiteral("Writing Section") + QLatin1Char('[') + Section +
+                                QLatin1Char(']'));
+        const qsizetype start = FWriteBuffer.size();
+        AppendText(u"[");
+        AppendText(Section);
+        AppendText(u"]");
+        EndLine(start);
         ActualSection = Section;
-        ActualSectionFilePosition = uint64_t(FileStream->Position());
+        ActualSectionFilePosition = uint64_t(FWriteBuffer.size());
         return false;
     }
 
-    if (auto cached = SectionList.constFind(Section); cached != SectionList.constEnd()) {
-        const uint64_t position = cached.value();
-        ShowSectionProgress(QStringLiteral("Reading cached section[") + Section + QStringLiteral("]..."));
-        ActualSection = Section;
-        ActualSectionFilePosition = position;
-        SectionList.remove(Section);
-        return LoadSectionItems(position);
+    if (!SectionList.isEmpty()) {
+        if (auto cached = SectionList.constFind(Section); cached != SectionList.constEnd()) {
+            const size_t header = cached.value();
+            SectionList.erase(cached);
+            ActualSection = Section;
+            ActualSectionFilePosition = uint64_t(FHeaders[header].ItemsStart) * 2;
+            if (ProgressWanted())
+                ShowSectionProgress(QStringLiteral("Reading cached section[") + Section +
+                                    QStringLiteral("]..."));
+            return LoadSectionItems(header);
+        }
     }
 
-    const uint64_t size = uint64_t(FileStream->Size());
-    FileStream->SetPosition(int64_t(MaxSectionFilePosition));
+    // The forward search from the line after the last header it passed,
+    // reading at most SearchRangeLinesLimit lines (compared unsigned: -1 is
+    // no limit). Where it gives up, nothing after that point is found any
+    // more except the headers it cached on the way.
     FSearchRangeLines = 0;
-    for (;;) {
-        if (uint64_t(FileStream->Position()) >= size ||
-            uint32_t(FSearchRangeLines) >= uint32_t(SearchRangeLinesLimit)) {
-            MaxSectionFilePosition = size;
-            return false;
-        }
-        const QString line = ReadLineAny(SearchRangeLineLengthLimit);
-        ++FSearchRangeLines;
-        if (!line.startsWith(QLatin1Char('[')))
-            continue;
-        const uint64_t position = uint64_t(FileStream->Position());
-        if (position > MaxSectionFilePosition)
-            MaxSectionFilePosition = position;
-        const QString name = line.size() >= 2 ? line.mid(1, line.size() - 2) : QString();
-        if (SameTextAscii(name, Section)) {
-            ShowSectionProgress(QStringLiteral("Reading section[") + Section + QStringLiteral("]..."));
+    for (; FNextHeader < FHeaders.size(); ++FNextHeader) {
+        const THeader& h = FHeaders[FNextHeader];
+        const int64_t linesRead = h.Line - FSearchLine + 1;
+        if (uint64_t(linesRead) > uint64_t(uint32_t(SearchRangeLinesLimit)))
+            break;
+        FSearchRangeLines = int32_t(std::min<int64_t>(linesRead, INT32_MAX));
+        const QStringView name = HeaderName(h);
+        if (SectionSameTextAscii(name, Section)) {
+            const size_t header = FNextHeader++;
+            FSearchLine = h.Line + 1;
             ActualSection = Section;
-            ActualSectionFilePosition = position;
-            return LoadSectionItems(position);
+            ActualSectionFilePosition = uint64_t(h.ItemsStart) * 2;
+            if (ProgressWanted())
+                ShowSectionProgress(QStringLiteral("Reading section[") + Section + QStringLiteral("]..."));
+            return LoadSectionItems(header);
         }
-        ShowSectionProgress(QStringLiteral("Searching section[") + Section + QStringLiteral("]... (Adding[") +
-                            name + QStringLiteral("] to cache)"));
-        if (!SectionList.contains(name))
-            SectionList.insert(name, position);
+        if (ProgressWanted())
+            ShowSectionProgress(QStringLiteral("Searching section[") + Section +
+                                QStringLiteral("]... (Adding[") + name.toString() + QStringLiteral("] to cache)"));
+        const QString key = name.toString();
+        if (!SectionList.contains(key))
+            SectionList.insert(key, FNextHeader);
     }
+    FNextHeader = FHeaders.size();
+    return false;
 }
 
-bool TSectionItemDatei::LoadSectionItems(uint64_t Position) {
-    if (FMode != pdmReading || !FileStream)
+bool TSectionItemDatei::LoadSectionItems(size_t Header) {
+    if (FMode != pdmReading || Header >= FHeaders.size())
         return false;
-    ActualItems.clear();
-    ActualContents.clear();
-    FileStream->SetPosition(int64_t(Position));
-    const int64_t size = FileStream->Size();
-    while (FileStream->Position() < size) {
-        const QString line = ReadLineAny(-1);
-        if (line.startsWith(QLatin1Char('[')))
-            break;
-        if (line.isEmpty())
-            continue;
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        const QString key = eq < 0 ? line : line.left(eq);
-        ActualContents.append(eq < 0 ? line : line.mid(eq + 1));
-        if (!ActualItems.contains(key))
-            ActualItems.insert(key, int(ActualContents.size() - 1));
+    FItems.clear();
+    FItemIndex.clear();
+    const THeader& h = FHeaders[Header];
+    const char16_t* text = reinterpret_cast<const char16_t*>(FContent.constData());
+    const bool lineFeedEnds = FWideStringMode;
+    qsizetype pos = h.ItemsStart;
+    const qsizetype end = h.ItemsEnd;
+    while (pos < end) {
+        qsizetype stop = pos;
+        qsizetype eq = -1;
+        while (stop < end) {
+            const char16_t c = text[stop];
+            if (c == 13 || (lineFeedEnds && c == 10))
+                break;
+            if (c == u'=' && eq < 0)
+                eq = stop;
+            ++stop;
+        }
+        if (stop > pos) {
+            const QStringView line(text + pos, stop - pos);
+            if (eq < 0)
+                FItems.push_back({line, line});
+            else
+                FItems.push_back({line.left(eq - pos), line.mid(eq - pos + 1)});
+        }
+        pos = stop + 1;
     }
+    return true;
+}
+
+bool TSectionItemDatei::FindItemView(const QString& Section, const QString& Key, QStringView& Value,
+                                     int32_t SearchRangeLinesLimit, int32_t SearchRangeLineLengthLimit) {
+    if (FMode != pdmReading)
+        return false;
+    if (!FindSection(Section, SearchRangeLinesLimit, SearchRangeLineLengthLimit))
+        return false;
+    if (FItems.size() < SectionItemIndexFrom) {
+        for (const TItemView& item : FItems)
+            if (item.Key == Key) {
+                Value = item.Value;
+                return true;
+            }
+        return false;
+    }
+    if (FItemIndex.isEmpty()) {
+        FItemIndex.reserve(qsizetype(FItems.size()));
+        // From the last to the first, so that the first of a key stays.
+        for (size_t i = FItems.size(); i-- > 0;)
+            FItemIndex.insert(FItems[i].Key, int(i));
+    }
+    const auto it = FItemIndex.constFind(QStringView(Key));
+    if (it == FItemIndex.constEnd())
+        return false;
+    Value = FItems[size_t(it.value())].Value;
     return true;
 }
 
 bool TSectionItemDatei::FindItem(const QString& Section, const QString& Key, QString& Value,
                                  int32_t SearchRangeLinesLimit, int32_t SearchRangeLineLengthLimit) {
-    if (FMode != pdmReading)
+    QStringView view;
+    if (!FindItemView(Section, Key, view, SearchRangeLinesLimit, SearchRangeLineLengthLimit))
         return false;
-    if (!FindSection(Section, SearchRangeLinesLimit, SearchRangeLineLengthLimit))
-        return false;
-    const auto it = ActualItems.constFind(Key);
-    if (it == ActualItems.constEnd())
-        return false;
-    Value = ActualContents.at(it.value());
+    Value = view.toString();
     return true;
 }
 
-bool TSectionItemDatei::WriteItem(const QString& Section, const QString& Key, const QString& Value) {
-    if (FMode != pdmWriting || !FileStream)
+bool TSectionItemDatei::WriteItemView(const QString& Section, QStringView Key, QStringView Value) {
+    if (FMode != pdmWriting)
         return false;
     // A key with "=" would read back split elsewhere; a line break or a
     // leading "[" would start a new line or section.
-    if (Key.contains(QLatin1Char('=')) || SectionHasLineBreak(Key) || Key.startsWith(QLatin1Char('[')) ||
-        SectionHasLineBreak(Section)) {
+    if (Key.contains(QLatin1Char('=')) || Key.contains(QLatin1Char('\r')) || Key.contains(QLatin1Char('\n')) ||
+        Key.startsWith(QLatin1Char('[')) || SectionHasLineBreak(Section)) {
         GlobalLog(
-            QStringLiteral("TSectionItemDatei.WriteItem(") + Section + QStringLiteral(", ") + Key +
+            QStringLiteral("TSectionItemDatei.WriteItem(") + Section + QStringLiteral(", ") + Key.toString() +
             QStringLiteral(") refused: a key may not contain \"=\" or a line break or begin with \"[\""));
         return false;
     }
     FindSection(Section, 100, -1);
-    return WriteLineAny(Key + QLatin1Char('=') + SectionEscapeLineBreaks(Value));
+    const qsizetype start = FWriteBuffer.size();
+    AppendText(Key);
+    AppendText(u"=");
+    if (Value.contains(QLatin1Char('\r')) || Value.contains(QLatin1Char('\n')))
+        AppendText(SectionEscapeLineBreaks(Value.toString()));
+    else
+        AppendText(Value);
+    EndLine(start);
+    return true;
+}
+
+bool TSectionItemDatei::WriteItem(const QString& Section, const QString& Key, const QString& Value) {
+    return WriteItemView(Section, Key, Value);
 }
 
 // ---------------------------------------------------------------------------
 // Typed values
 
 void TSectionItemDatei::WriteBoolean(const QString& Section, const QString& Item, bool Value) {
-    WriteItem(Section, Item, Value ? QStringLiteral("1") : QStringLiteral("0"));
+    WriteItemView(Section, Item, Value ? QStringView(u"1") : QStringView(u"0"));
 }
 
 void TSectionItemDatei::WriteBoolean(const QString& Section, const QString& Item, bool Value,
@@ -551,14 +861,15 @@ void TSectionItemDatei::WriteBoolean(const QString& Section, const QString& Item
 
 bool TSectionItemDatei::ReadBoolean(const QString& Section, const QString& Item, bool Default,
                                     int32_t SearchRangeLinesLimit, int32_t SearchRangeLineLengthLimit) {
-    QString text;
-    if (!FindItem(Section, Item, text, SearchRangeLinesLimit, SearchRangeLineLengthLimit))
+    QStringView text;
+    if (!FindItemView(Section, Item, text, SearchRangeLinesLimit, SearchRangeLineLengthLimit))
         return Default;
-    return text != QStringLiteral("0");
+    return text != u"0";
 }
 
 void TSectionItemDatei::WriteInteger(const QString& Section, const QString& Item, int64_t Value) {
-    WriteItem(Section, Item, QString::number(Value));
+    char16_t digits[24];
+    WriteItemView(Section, Item, SectionIntText(Value, digits));
 }
 
 void TSectionItemDatei::WriteInteger(const QString& Section, const QString& Item, int64_t Value,
@@ -568,9 +879,9 @@ void TSectionItemDatei::WriteInteger(const QString& Section, const QString& Item
 }
 
 int64_t TSectionItemDatei::ReadInteger(const QString& Section, const QString& Item, int64_t Default) {
-    QString text;
+    QStringView text;
     int64_t value = 0;
-    if (FindItem(Section, Item, text) && TextToInt64(text, value))
+    if (FindItemView(Section, Item, text) && SectionParseInt64(text, value))
         return value;
     return Default;
 }

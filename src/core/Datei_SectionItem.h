@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace marlith {
 
@@ -22,9 +23,19 @@ enum TSectionItemDateiMode { pdmIdle, pdmReading, pdmWriting };
 // Files are written as UTF-16LE without byte-order mark, CR LF line ends,
 // beginning with the marker section "[KTR-FileSettings]" /
 // "Is-WideStringFile=1"; older files in the 8-bit code page (Windows-1252,
-// CR line ends) are read too. Writing goes into the saving file (the file name
-// + "_Backup_Actual"); leaving the writing mode replaces the real file with a
-// copy of it in one atomic rename, and the saving file stays beside it.
+// CR line ends) are read too.
+//
+// Reading takes the whole file into memory once and indexes its section
+// headers in one pass; the items of a section are split into key and value
+// views only when the section is entered, and a text is made only for a value
+// that is asked for.
+//
+// Writing collects the whole content in memory. Leaving the writing mode
+// writes it once to a new file beside the real one, syncs it, gives it the
+// name of the saving file (the file name + "_Backup_Actual") as a second name
+// and renames it over the real file: a stop at any point leaves the real file
+// old or new and whole, and the saving file holds the same bytes afterwards.
+// Neither name is ever written in place.
 //
 // Values have fixed text forms whatever the locale. Keys may not contain "="
 // or line breaks or begin with "["; line breaks inside values are stored
@@ -146,9 +157,32 @@ public:
     static bool TextToInt64(const QString& Text, int64_t& Value);
 
 private:
-    bool LoadSectionItems(uint64_t Position);
-    QString ReadLineAny(int32_t SearchRangeLineLengthLimit);
-    bool WriteLineAny(const QString& Value);
+    // A section header of the file being read: its name, where its items
+    // begin and end (in characters of the read buffer) and its line number.
+    struct THeader {
+        qsizetype NameStart = 0;
+        qsizetype NameLength = 0;
+        qsizetype ItemsStart = 0;
+        qsizetype ItemsEnd = 0;
+        int64_t Line = 0;
+    };
+    struct TItemView {
+        QStringView Key;
+        QStringView Value;
+    };
+
+    bool LoadContent();
+    void IndexContent(bool LineFeedEndsLines);
+    bool LoadSectionItems(size_t Header);
+    bool FindItemView(const QString& Section, const QString& Key, QStringView& Value,
+                      int32_t SearchRangeLinesLimit = -1, int32_t SearchRangeLineLengthLimit = -1);
+    QStringView HeaderName(const THeader& Header) const {
+        return QStringView(FContent).mid(Header.NameStart, Header.NameLength);
+    }
+    void AppendText(QStringView Text);
+    void EndLine(qsizetype LineStart);
+    bool WriteItemView(const QString& Section, QStringView Key, QStringView Value);
+    bool ProgressWanted() const;
     void ShowSectionProgress(const QString& StepText);
     void ClearReadingState();
     bool ReplaceRealFile();
@@ -157,12 +191,22 @@ private:
     QString FDateiName;
     TSectionItemDateiMode FMode = pdmIdle;
     std::unique_ptr<TZRLStringFileStream> FileStream;
-    uint64_t MaxSectionFilePosition = 0;
     uint64_t ActualSectionFilePosition = 0;
     QString ActualSection;
-    QHash<QString, int> ActualItems;
-    QStringList ActualContents;
-    QHash<QString, uint64_t> SectionList;
+    // Reading: the decoded file, its headers in file order, the next header
+    // the forward search has not passed yet and the line after the last one
+    // it passed; the headers passed over (name -> index, first one kept);
+    // the items of the current section, and for large sections an index of
+    // their keys made when first asked.
+    QString FContent;
+    std::vector<THeader> FHeaders;
+    size_t FNextHeader = 0;
+    int64_t FSearchLine = 0;
+    QHash<QString, size_t> SectionList;
+    std::vector<TItemView> FItems;
+    QHash<QStringView, int> FItemIndex;
+    // Writing: the whole new content.
+    QByteArray FWriteBuffer;
     bool ProgressDialog_Showing = false;
     bool FBuffered = true;
     bool FWideStringMode = false;
@@ -176,10 +220,22 @@ private:
 using TSectionFileModeChangeProc = void (*)();
 void SetSectionFileModeChangeHook(TSectionFileModeChangeProc Proc);
 
-// Test seam: called after the new content of the real file has been written
-// to its temporary file and before that file is renamed over the real one;
-// answering false abandons the replace as if the program had stopped there.
-using TSectionFileReplaceProc = bool (*)(const QString& DateiName);
+// The steps of replacing the real file with what was written, in order.
+enum TSectionFileSaveStep {
+    sfsNewFileCreated,       // the new file exists, empty
+    sfsHalfWritten,          // half of the content is in it
+    sfsWritten,              // all of it, not yet synced
+    sfsSynced,               // synced to the disk
+    sfsSavingFileLinked,     // a second name for it made beside the saving file
+    sfsSavingFileReplaced,   // that name renamed over the saving file
+    sfsRealFileReplaced,     // the new file renamed over the real file
+    sfsFolderSynced          // the folder's entries synced
+};
+
+// Test seam: called at each step of a replace with the real file's name;
+// answering false abandons the replace there (the new file is removed, the
+// real file stays as it was) as if the program had stopped.
+using TSectionFileReplaceProc = bool (*)(const QString& DateiName, TSectionFileSaveStep Step);
 void SetSectionFileReplaceHookForTesting(TSectionFileReplaceProc Proc);
 
 } // namespace marlith

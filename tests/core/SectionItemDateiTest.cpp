@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <atomic>
 #include <clocale>
 #include <cmath>
 #include <cstring>
@@ -101,11 +102,22 @@ public:
     void SetProgress(int64_t V) override { Calls << QStringLiteral("Pos:") + QString::number(V); }
 };
 
-bool SectionReplaceRefused(const QString&) {
-    return false;
+// Stop just before the new file is renamed over the real one.
+bool SectionReplaceRefused(const QString&, TSectionFileSaveStep Step) {
+    return Step != sfsSavingFileReplaced;
 }
-[[noreturn]] bool SectionReplaceCrashes(const QString&) {
-    ::_exit(7);
+bool SectionReplaceCrashes(const QString&, TSectionFileSaveStep Step) {
+    if (Step == sfsSavingFileReplaced)
+        ::_exit(7);
+    return true;
+}
+
+// The step at which the save below is killed.
+std::atomic<int> SectionKillAtStep{-1};
+bool SectionReplaceKilled(const QString&, TSectionFileSaveStep Step) {
+    if (int(Step) == SectionKillAtStep.load())
+        ::kill(::getpid(), SIGKILL);
+    return true;
 }
 
 } // namespace
@@ -560,6 +572,60 @@ TEST(SectionItemDatei, SaveStoppedBeforeTheRenameKeepsTheOldFile) {
     EXPECT_EQ(SectionTestReadAll(name), old);
     EXPECT_TRUE(marlith::test::ReadUtf16File(name + QStringLiteral("_Backup_Actual"))
                     .contains(QStringLiteral("gen=crash")));
+}
+
+TEST(SectionItemDatei, SaveKilledAtEachStepLeavesTheOldOrTheNewFileWhole) {
+    const QString name = SectionTestFile(QStringLiteral("killed.mp"));
+    const QString saving = name + QStringLiteral("_Backup_Actual");
+    const auto content = [](const char* Generation) {
+        return [Generation](TSectionItemDatei& f) {
+            for (int i = 0; i < 3000; ++i)
+                f.WriteString(QStringLiteral("S"), QString::number(i), QLatin1String(Generation));
+        };
+    };
+    const QString reference = SectionTestFile(QStringLiteral("killed-reference.mp"));
+    ASSERT_TRUE(SectionWrite(reference, content("new")));
+    const QByteArray fresh = SectionTestReadAll(reference);
+    ASSERT_TRUE(SectionWrite(name, content("old")));
+    const QByteArray old = SectionTestReadAll(name);
+    ASSERT_NE(old, fresh);
+
+    const auto killedSave = [&](int Step) {
+        EXPECT_EXIT(
+            {
+                SectionKillAtStep.store(Step);
+                SetSectionFileReplaceHookForTesting(&SectionReplaceKilled);
+                SectionWrite(name, content("new"));
+                ::_exit(0);
+            },
+            ::testing::KilledBySignal(SIGKILL), "");
+    };
+    GTEST_FLAG_SET(death_test_style, "fast");
+    for (int step = sfsNewFileCreated; step <= sfsFolderSynced; ++step) {
+        SCOPED_TRACE(step);
+        ASSERT_TRUE(SectionWrite(name, content("old")));
+        killedSave(step);
+        const QByteArray real = SectionTestReadAll(name);
+        const QByteArray companion = SectionTestReadAll(saving);
+        EXPECT_EQ(real, step >= sfsRealFileReplaced ? fresh : old);
+        EXPECT_TRUE(companion == old || companion == fresh);
+
+        // What a stop left behind is never written in place by the next
+        // save: stopped in the middle, it leaves both names as they were.
+        killedSave(sfsHalfWritten);
+        EXPECT_EQ(SectionTestReadAll(name), real);
+        EXPECT_EQ(SectionTestReadAll(saving), companion);
+
+        TSectionItemDatei f;
+        f.SetDateiName(name);
+        f.SetMode(pdmReading);
+        EXPECT_EQ(f.ReadString(QStringLiteral("S"), QStringLiteral("2999"), QString()),
+                  real == fresh ? QStringLiteral("new") : QStringLiteral("old"));
+        f.SetMode(pdmIdle);
+        ASSERT_TRUE(SectionWrite(name, content("new")));
+        EXPECT_EQ(SectionTestReadAll(name), fresh);
+        EXPECT_EQ(SectionTestReadAll(saving), fresh);
+    }
 }
 
 TEST(SectionItemDatei, FullDiskWhileWritingKeepsTheOldFile) {

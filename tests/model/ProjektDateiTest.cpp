@@ -159,7 +159,7 @@ namespace {
 // What keeps a save from writing.
 enum class TSaveFault { DiskFull, TargetRefusesReplace, SavingFileCannotBeCreated };
 
-bool ProjektTestRefuseReplace(const QString&) {
+bool ProjektTestRefuseReplace(const QString&, TSectionFileSaveStep) {
     return false;
 }
 
