@@ -3,14 +3,17 @@
 // syncing and renaming, the same bytes in the same run (the baselines the
 // ratios of ./bench.sh refer to), and the peak memory each takes (the
 // process's resident high-water mark, reset before each run, in MB beside the
-// memory the show held before). With MARLITH_BENCH_QUICK set only the
-// smallest project is measured.
+// memory the show held before). An undo step of every command of a project
+// of 100,000 commands is written and restored beside writing and reading the
+// bytes of its step file. With MARLITH_BENCH_QUICK set only the smallest
+// project is measured.
 #include "core/Datei_SectionItem.h"
 #include "core/Global_StartupManager.h"
 #include "core/Global_SyncThreadAccessManager.h"
 #include "model/CommandList_Manager.h"
 #include "model/CommandList_Manager_Projekt.h"
 #include "model/GlobalMedia_Manager.h"
+#include "model/Undo_Manager.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -260,6 +263,82 @@ void ProjektBenchWriteSyncRename(benchmark::State& State, int32_t Count, bool On
     }
 }
 
+// An undo step holding every command (nothing is selected, so the step
+// takes them all): written as a before- and an after-step, then restored by
+// undoing and redoing in turn.
+void ProjektBenchUndoWrite(benchmark::State& State, int32_t Count) {
+    TProjektBench& bench = ProjektBench(Count, false);
+    TUndo_Manager* undo = bench.Projekt->UndoManager();
+    State.SetLabel(("baseline=" + ProjektBenchName("UndoStepRawWrite", Count, false)).toStdString());
+    bool before = true;
+    for (auto _ : State) {
+        undo->Merken(QStringLiteral("bench"), before, false, false);
+        before = !before;
+    }
+    const QString step = undo->CurrentMerkenBeforeFileName();
+    State.counters["StepMB"] = double(QFile(step).size()) / (1024.0 * 1024.0);
+    if (undo->UndoCount() < 2)
+        State.SkipWithError("no undo step was recorded");
+}
+
+void ProjektBenchUndoRestore(benchmark::State& State, int32_t Count) {
+    TProjektBench& bench = ProjektBench(Count, false);
+    TUndo_Manager* undo = bench.Projekt->UndoManager();
+    State.SetLabel(("baseline=" + ProjektBenchName("UndoStepRawRead", Count, false)).toStdString());
+    if (!undo->CanUndo()) {
+        undo->Merken(QStringLiteral("bench"), true, false, false);
+        undo->Merken(QStringLiteral("bench"), false, false, false);
+    }
+    bool undoNext = true;
+    for (auto _ : State) {
+        if (!(undoNext ? undo->Undo(1, true) : undo->Redo(1)) ||
+            bench.Projekt->CommandListManager()->CommandsCount() != Count)
+            State.SkipWithError("the step was not restored");
+        undoNext = !undoNext;
+    }
+}
+
+// The baselines: the bytes of the newest step file written to a new file and
+// closed (steps are not synced), and read back into memory.
+QByteArray ProjektBenchUndoStepBytes(TProjektBench& Bench) {
+    TUndo_Manager* undo = Bench.Projekt->UndoManager();
+    if (undo->CurrentMerkenBeforeFileName().isEmpty() || !QFile::exists(undo->CurrentMerkenBeforeFileName()))
+        undo->Merken(QStringLiteral("bench"), true, false, false);
+    QFile f(undo->CurrentMerkenBeforeFileName());
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void ProjektBenchUndoRawWrite(benchmark::State& State, int32_t Count) {
+    TProjektBench& bench = ProjektBench(Count, false);
+    const QByteArray bytes = ProjektBenchUndoStepBytes(bench);
+    const QByteArray target = QFile::encodeName(bench.Folder.path() + QStringLiteral("/raw.step"));
+    for (auto _ : State) {
+        const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const bool ok = fd >= 0 && ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+        if (fd >= 0)
+            ::close(fd);
+        if (!ok || bytes.isEmpty())
+            State.SkipWithError("write failed");
+    }
+}
+
+void ProjektBenchUndoRawRead(benchmark::State& State, int32_t Count) {
+    TProjektBench& bench = ProjektBench(Count, false);
+    const QByteArray bytes = ProjektBenchUndoStepBytes(bench);
+    const QString target = bench.Folder.path() + QStringLiteral("/raw.step");
+    QFile out(target);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size()) {
+        State.SkipWithError("write failed");
+        return;
+    }
+    out.close();
+    for (auto _ : State) {
+        QFile f(target);
+        if (!f.open(QIODevice::ReadOnly) || f.readAll().size() != bytes.size())
+            State.SkipWithError("read failed");
+    }
+}
+
 void ProjektBenchRegister(bool Quick) {
     const std::vector<int32_t> counts = Quick ? std::vector<int32_t>{2000} : std::vector<int32_t>{10000, 100000, 300000};
     for (const bool oneList : {false, true})
@@ -275,6 +354,17 @@ void ProjektBenchRegister(bool Quick) {
             benchmark::RegisterBenchmark(name("Save").c_str(), ProjektBenchSave, count, oneList)
                 ->Unit(benchmark::kMillisecond)->Iterations(iterations);
         }
+    const int32_t undoCount = Quick ? 2000 : 100000;
+    const auto undoName = [&](const char* What) { return ProjektBenchName(What, undoCount, false).toStdString(); };
+    const int64_t undoIterations = Quick ? 2 : 4;
+    benchmark::RegisterBenchmark(undoName("UndoStepWrite").c_str(), ProjektBenchUndoWrite, undoCount)
+        ->Unit(benchmark::kMillisecond)->Iterations(undoIterations);
+    benchmark::RegisterBenchmark(undoName("UndoStepRawWrite").c_str(), ProjektBenchUndoRawWrite, undoCount)
+        ->Unit(benchmark::kMillisecond)->Iterations(undoIterations * 2);
+    benchmark::RegisterBenchmark(undoName("UndoStepRestore").c_str(), ProjektBenchUndoRestore, undoCount)
+        ->Unit(benchmark::kMillisecond)->Iterations(undoIterations);
+    benchmark::RegisterBenchmark(undoName("UndoStepRawRead").c_str(), ProjektBenchUndoRawRead, undoCount)
+        ->Unit(benchmark::kMillisecond)->Iterations(undoIterations * 2);
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include <fcntl.h>
 #include <limits>
 #include <string>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace marlith {
@@ -257,6 +258,53 @@ void SectionLogDamaged(const QString& Routine, const QString& Section, const QSt
 
 } // namespace
 
+// The content of a file in one block of its own pages: the kernel is asked
+// for large pages, which makes filling tens of megabytes of fresh memory
+// several times cheaper than in small pages. Grows by remapping, which moves
+// the pages rather than copying the bytes.
+struct TSectionItemDatei::TContentBuffer {
+    char* Data = nullptr;
+    size_t Size = 0;
+    size_t Capacity = 0;
+    bool Failed = false;
+
+    TContentBuffer() = default;
+    TContentBuffer(const TContentBuffer&) = delete;
+    TContentBuffer& operator=(const TContentBuffer&) = delete;
+    ~TContentBuffer() { Release(); }
+
+    void Release() {
+        if (Data)
+            ::munmap(Data, Capacity);
+        Data = nullptr;
+        Size = Capacity = 0;
+        Failed = false;
+    }
+    bool Reserve(size_t Bytes) {
+        if (Bytes <= Capacity)
+            return true;
+        constexpr size_t step = size_t(2) << 20;
+        const size_t wanted = std::max(Bytes, Capacity + Capacity / 2);
+        const size_t capacity = (wanted + step - 1) / step * step;
+        void* p = Data ? ::mremap(Data, Capacity, capacity, MREMAP_MAYMOVE)
+                       : ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) {
+            Failed = true;
+            return false;
+        }
+        ::madvise(p, capacity, MADV_HUGEPAGE);
+        Data = static_cast<char*>(p);
+        Capacity = capacity;
+        return true;
+    }
+    void Append(const void* Bytes, size_t Count) {
+        if (Size + Count > Capacity && !Reserve(Size + Count))
+            return;
+        std::memcpy(Data + Size, Bytes, Count);
+        Size += Count;
+    }
+};
+
 void SetSectionFileModeChangeHook(TSectionFileModeChangeProc Proc) {
     SectionModeChangeHook.store(Proc);
 }
@@ -280,7 +328,7 @@ bool TSectionItemDatei::TextToInt64(const QString& Text, int64_t& Value) {
 // ---------------------------------------------------------------------------
 // Life cycle and modes
 
-TSectionItemDatei::TSectionItemDatei() = default;
+TSectionItemDatei::TSectionItemDatei() : FBuffer(std::make_unique<TContentBuffer>()) {}
 
 TSectionItemDatei::~TSectionItemDatei() {
     ResetMode();
@@ -320,6 +368,8 @@ void TSectionItemDatei::ClearReadingState() {
     FHeaders.clear();
     FHeaders.shrink_to_fit();
     FContent = QString();
+    if (FMode != pdmWriting)
+        FBuffer->Release();
     FNextHeader = 0;
     FSearchLine = 0;
     FSearchRangeLines = 0;
@@ -334,8 +384,12 @@ bool TSectionItemDatei::LoadContent() {
         // UTF-16LE: the bytes are the characters (a stray odd byte at the end
         // is not read).
         const qsizetype chars = qsizetype(size / 2);
-        FContent = QString(chars, Qt::Uninitialized);
-        char* out = reinterpret_cast<char*>(FContent.data());
+        FBuffer->Release();
+        if (!FBuffer->Reserve(size_t(std::max<qsizetype>(chars, 1)) * 2)) {
+            GlobalLog(QStringLiteral("TSectionItemDatei: no memory to read ") + FDateiName);
+            return false;
+        }
+        char* out = FBuffer->Data;
         int64_t done = 0;
         while (done < chars * 2) {
             const int32_t step = int32_t(std::min<int64_t>(chars * 2 - done, 1 << 28));
@@ -344,12 +398,12 @@ bool TSectionItemDatei::LoadContent() {
                 break;
             done += got;
         }
-        if (done < chars * 2)
-            FContent.truncate(qsizetype(done / 2));
+        FBuffer->Size = size_t(done / 2) * 2;
 #if Q_BYTE_ORDER == Q_BIG_ENDIAN
-        for (QChar& c : FContent)
-            c = QChar(qFromLittleEndian<uint16_t>(c.unicode()));
+        for (size_t i = 0; i < FBuffer->Size; i += 2)
+            std::swap(out[i], out[i + 1]);
 #endif
+        FContent = QString::fromRawData(reinterpret_cast<const QChar*>(out), qsizetype(FBuffer->Size / 2));
         IndexContent(true);
         return true;
     }
@@ -512,7 +566,8 @@ bool TSectionItemDatei::PrepareWriting() {
         ResetMode();
         return false;
     }
-    FWriteBuffer.clear();
+    FBuffer->Release();
+    FBuffer->Reserve(size_t(FLastWrittenBytes + FLastWrittenBytes / 8 + 4096));
     FMode = pdmWriting;
     FWideStringMode = true;
     WriteBoolean(SectionMarkerSection, SectionMarkerItem, true);
@@ -520,49 +575,96 @@ bool TSectionItemDatei::PrepareWriting() {
 }
 
 bool TSectionItemDatei::WriteFailed() {
+    if (FMode == pdmWriting && !FWriteFailed) {
+        if (FBuffer->Failed) {
+            GlobalLog(QStringLiteral("TSectionItemDatei: no memory to collect ") + FSavingDateiName);
+            FWriteFailed = true;
+        } else if (!FlushToNewFile()) {
+            FWriteFailed = true;
+        }
+    }
     return FWriteFailed;
+}
+
+namespace {
+QByteArray SectionNewFileName(const QString& SavingDateiName) {
+    return QFile::encodeName(SavingDateiName) + "_New";
+}
+QByteArray SectionLinkFileName(const QString& SavingDateiName) {
+    return QFile::encodeName(SavingDateiName) + "_Link";
+}
+} // namespace
+
+// Writes what was collected since the last call to the new file beside the
+// real one (made on the first call).
+bool TSectionItemDatei::FlushToNewFile() {
+    const TSectionFileReplaceProc hook = SectionReplaceHook.load();
+    auto step = [&](TSectionFileSaveStep Step) { return !hook || hook(FDateiName, Step); };
+    auto fail = [&](const QString& Why) {
+        GlobalLog(QStringLiteral("TSectionItemDatei: writing to ") + FSavingDateiName +
+                  QStringLiteral(" failed: ") + Why);
+        return false;
+    };
+    const QByteArray fresh = SectionNewFileName(FSavingDateiName);
+    if (FNewFile < 0) {
+        // A new file every time: a name left by an earlier stop may be a
+        // second name of the saving file.
+        ::unlink(fresh.constData());
+        ::unlink(SectionLinkFileName(FSavingDateiName).constData());
+        FNewFile = ::open(fresh.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (FNewFile < 0)
+            return fail(QString::fromLocal8Bit(std::strerror(errno)));
+        FFlushedBytes = 0;
+        if (!step(sfsNewFileCreated))
+            return fail(QStringLiteral("stopped"));
+    }
+    const size_t pending = FBuffer->Size - FFlushedBytes;
+    const size_t half = FFlushedBytes == 0 ? pending / 2 : 0;
+    if (!SectionWriteAll(FNewFile, FBuffer->Data + FFlushedBytes, qsizetype(half)))
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    if (half > 0 && !step(sfsHalfWritten))
+        return fail(QStringLiteral("stopped"));
+    if (!SectionWriteAll(FNewFile, FBuffer->Data + FFlushedBytes + half, qsizetype(pending - half)))
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    FFlushedBytes = FBuffer->Size;
+    return true;
 }
 
 bool TSectionItemDatei::ReplaceRealFile() {
     const TSectionFileReplaceProc hook = SectionReplaceHook.load();
     const QByteArray real = QFile::encodeName(FDateiName);
     const QByteArray saving = QFile::encodeName(FSavingDateiName);
-    const QByteArray fresh = saving + "_New";
-    const QByteArray second = saving + "_Link";
+    const QByteArray fresh = SectionNewFileName(FSavingDateiName);
+    const QByteArray second = SectionLinkFileName(FSavingDateiName);
     auto step = [&](TSectionFileSaveStep Step) { return !hook || hook(FDateiName, Step); };
     auto fail = [&](const QString& Why) {
         GlobalLog(QStringLiteral("TSectionItemDatei: replacing ") + FDateiName + QStringLiteral(" failed: ") + Why);
+        if (FNewFile >= 0)
+            ::close(FNewFile);
+        FNewFile = -1;
         ::unlink(fresh.constData());
         ::unlink(second.constData());
         return false;
     };
     auto errorText = [] { return QString::fromLocal8Bit(std::strerror(errno)); };
 
-    // A new file every time: a name left by an earlier stop may be a second
-    // name of the saving file.
-    ::unlink(fresh.constData());
-    ::unlink(second.constData());
-    const int fd = ::open(fresh.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return fail(errorText());
-    const qsizetype half = FWriteBuffer.size() / 2;
-    bool ok = step(sfsNewFileCreated) && SectionWriteAll(fd, FWriteBuffer.constData(), half) &&
-              step(sfsHalfWritten) &&
-              SectionWriteAll(fd, FWriteBuffer.constData() + half, FWriteBuffer.size() - half) &&
-              step(sfsWritten);
-    const QString writeError = ok ? QString() : errorText();
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
+    if (!FlushToNewFile() || !step(sfsWritten))
+        return fail(QStringLiteral("the content was not written whole"));
+    bool ok = ::fsync(FNewFile) == 0;
+    const QString syncError = ok ? QString() : errorText();
+    ok = ::close(FNewFile) == 0 && ok;
+    FNewFile = -1;
     if (!ok)
-        return fail(writeError.isEmpty() ? errorText() : writeError);
-    FWriteBuffer = QByteArray();
+        return fail(syncError.isEmpty() ? errorText() : syncError);
+    FLastWrittenBytes = int64_t(FBuffer->Size);
+    FBuffer->Release();
     if (!step(sfsSynced))
         return fail(QStringLiteral("stopped"));
 
     // The saving file becomes a second name of the new file; where the file
     // system has no hard links it is written as a copy.
     if (::link(fresh.constData(), second.constData()) != 0) {
-        QFile::remove(FSavingDateiName + QStringLiteral("_Link"));
+        ::unlink(second.constData());
         if (!QFile::copy(QFile::decodeName(fresh), QFile::decodeName(second)))
             return fail(QStringLiteral("the saving file cannot be made"));
     }
@@ -593,8 +695,14 @@ void TSectionItemDatei::ResetMode() {
 
     if (FMode == pdmWriting) {
         // Content that missed lines never replaces the real file.
-        FLastSaveSucceeded = !FWriteFailed && ReplaceRealFile();
-        FWriteBuffer = QByteArray();
+        FLastSaveSucceeded = !WriteFailed() && ReplaceRealFile();
+        if (FNewFile >= 0) {
+            // A failed writing: its new file goes.
+            ::close(FNewFile);
+            FNewFile = -1;
+            ::unlink(SectionNewFileName(FSavingDateiName).constData());
+        }
+        FBuffer->Release();
         if (!FLastSaveSucceeded) {
             const QString text =
                 QStringLiteral("Saving failed for: ") + QStringLiteral("\r\n") + FSavingDateiName;
@@ -628,14 +736,16 @@ bool TSectionItemDatei::IsReadOnly() {
 void TSectionItemDatei::AppendText(QStringView Text) {
     if (FWideStringMode) {
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
-        FWriteBuffer.append(reinterpret_cast<const char*>(Text.utf16()), Text.size() * 2);
+        FBuffer->Append(Text.utf16(), size_t(Text.size()) * 2);
 #else
-        const qsizetype at = FWriteBuffer.size();
-        FWriteBuffer.resize(at + Text.size() * 2);
-        qToLittleEndian<uint16_t>(Text.utf16(), Text.size(), FWriteBuffer.data() + at);
+        for (const QChar c : Text) {
+            const uint16_t v = qToLittleEndian<uint16_t>(c.unicode());
+            FBuffer->Append(&v, 2);
+        }
 #endif
     } else {
-        FWriteBuffer.append(EncodeWindows1252(Text.toString()));
+        const QByteArray bytes = EncodeWindows1252(Text.toString());
+        FBuffer->Append(bytes.constData(), size_t(bytes.size()));
     }
 }
 
@@ -643,12 +753,12 @@ void TSectionItemDatei::AppendText(QStringView Text) {
 // UTF-16 line is not written at all.
 void TSectionItemDatei::EndLine(qsizetype LineStart) {
     if (FWideStringMode) {
-        if (FWriteBuffer.size() == LineStart)
+        if (qsizetype(FBuffer->Size) == LineStart)
             return;
         static const char crlf[4] = {13, 0, 10, 0};
-        FWriteBuffer.append(crlf, 4);
+        FBuffer->Append(crlf, 4);
     } else {
-        FWriteBuffer.append("\r\n", 2);
+        FBuffer->Append("\r\n", 2);
     }
 }
 
@@ -694,13 +804,13 @@ bool TSectionItemDatei::FindSection(const QString& Section, int32_t SearchRangeL
         if (ProgressWanted())
             ShowSectionProgress(QStringLiteral("Writing Section") + QLatin1Char('[') + Section +
                                 QLatin1Char(']'));
-        const qsizetype start = FWriteBuffer.size();
+        const qsizetype start = qsizetype(FBuffer->Size);
         AppendText(u"[");
         AppendText(Section);
         AppendText(u"]");
         EndLine(start);
         ActualSection = Section;
-        ActualSectionFilePosition = uint64_t(FWriteBuffer.size());
+        ActualSectionFilePosition = uint64_t(FBuffer->Size);
         return false;
     }
 
@@ -831,7 +941,7 @@ bool TSectionItemDatei::WriteItemView(const QString& Section, QStringView Key, Q
         return false;
     }
     FindSection(Section, 100, -1);
-    const qsizetype start = FWriteBuffer.size();
+    const qsizetype start = qsizetype(FBuffer->Size);
     AppendText(Key);
     AppendText(u"=");
     if (Value.contains(QLatin1Char('\r')) || Value.contains(QLatin1Char('\n')))

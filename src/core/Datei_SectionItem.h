@@ -73,10 +73,9 @@ public:
     // Whether the last return from writing to idle replaced the real file
     // with everything that was written.
     bool LastSaveSucceeded() const { return FLastSaveSucceeded; }
-    // While writing: a line did not reach the saving file (full disk); the
-    // real file will not be replaced.
-    // Whether a line written so far failed; while writing, the lines still
-    // collected are written first so the answer covers them.
+    // Whether writing failed (full disk, no memory); while writing, the
+    // content collected so far is written to the new file first, so that
+    // the answer covers it. A failed writing never replaces the real file.
     bool WriteFailed();
 
     bool PrepareReading();
@@ -185,6 +184,7 @@ private:
     bool ProgressWanted() const;
     void ShowSectionProgress(const QString& StepText);
     void ClearReadingState();
+    bool FlushToNewFile();
     bool ReplaceRealFile();
 
     QString FSavingDateiName;
@@ -205,8 +205,14 @@ private:
     QHash<QString, size_t> SectionList;
     std::vector<TItemView> FItems;
     QHash<QStringView, int> FItemIndex;
-    // Writing: the whole new content.
-    QByteArray FWriteBuffer;
+    // The memory of the file's content: the bytes read (UTF-16 files are
+    // read as they are, FContent refers to them) or the bytes to write.
+    struct TContentBuffer;
+    std::unique_ptr<TContentBuffer> FBuffer;
+    int64_t FLastWrittenBytes = 0;
+    // The new file being written and how much of the content is in it.
+    int FNewFile = -1;
+    size_t FFlushedBytes = 0;
     bool ProgressDialog_Showing = false;
     bool FBuffered = true;
     bool FWideStringMode = false;

@@ -471,15 +471,28 @@ void TCommandListmanager::RenewDuplicateCommandGUIDs() {
     std::vector<TCustomCommand*> chain;
     for (TCustomCommand* c = BaseUniqueCommand(); c; c = c->FNextUniqueCommandPtr)
         chain.push_back(c);
-    std::unordered_set<int32_t> seen;
+    // The last command of the chain with a GUID keeps it; every earlier one
+    // with the same GUID gets a new one. Found by sorting (GUID, place)
+    // pairs: one block of memory instead of a hash node per command.
+    std::vector<std::pair<int32_t, size_t>> keyed;
+    keyed.reserve(chain.size());
+    for (size_t i = chain.size(); i-- > 0;)
+        if (!chain[i]->CommandDeleted() && chain[i]->FCommandGUID != -1)
+            keyed.emplace_back(chain[i]->FCommandGUID, chain.size() - 1 - i);
     std::vector<TCustomCommand*> renew;
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        TCustomCommand* c = *it;
-        if (c->CommandDeleted() || c->FCommandGUID == -1)
-            continue;
-        if (!seen.insert(c->FCommandGUID).second)
-            renew.push_back(c);
-    }
+    const auto byGuid = [](const std::pair<int32_t, size_t>& A, const std::pair<int32_t, size_t>& B) {
+        return A.first < B.first || (A.first == B.first && A.second < B.second);
+    };
+    if (!std::is_sorted(keyed.begin(), keyed.end(), byGuid))
+        std::sort(keyed.begin(), keyed.end(), byGuid);
+    std::vector<size_t> renewPlaces;
+    for (size_t i = 1; i < keyed.size(); ++i)
+        if (keyed[i].first == keyed[i - 1].first)
+            renewPlaces.push_back(keyed[i].second);
+    // In the order the chain is walked from its end, as before.
+    std::sort(renewPlaces.begin(), renewPlaces.end());
+    for (const size_t place : renewPlaces)
+        renew.push_back(chain[chain.size() - 1 - place]);
     if (renew.empty())
         return;
     if (FCommandGUIDList->NeedsToSort())

@@ -274,13 +274,23 @@ void TGUIDbasedCommandList::Clear() {
 
 void TGUIDbasedCommandList::Sort() {
     try {
-        std::sort(FCommands.begin(), FCommands.end(), [](const TCustomCommand* A, const TCustomCommand* B) {
-            const int32_t ga = A ? A->CommandGUID() : -1;
-            const int32_t gb = B ? B->CommandGUID() : -1;
-            if (ga != gb)
-                return ga < gb;
-            return std::less<const TCustomCommand*>()(A, B);
-        });
+        // Sorted as (GUID, pointer) pairs side by side in memory: comparing
+        // through the pointers would visit every command about log n times.
+        std::vector<std::pair<int32_t, TCustomCommand*>> keyed;
+        keyed.reserve(FCommands.size());
+        for (TCustomCommand* c : FCommands)
+            keyed.emplace_back(c ? c->CommandGUID() : -1, c);
+        const auto less = [](const std::pair<int32_t, TCustomCommand*>& A,
+                             const std::pair<int32_t, TCustomCommand*>& B) {
+            if (A.first != B.first)
+                return A.first < B.first;
+            return std::less<const TCustomCommand*>()(A.second, B.second);
+        };
+        if (!std::is_sorted(keyed.begin(), keyed.end(), less)) {
+            std::sort(keyed.begin(), keyed.end(), less);
+            for (size_t i = 0; i < keyed.size(); ++i)
+                FCommands[i] = keyed[i].second;
+        }
         const auto end = std::unique(FCommands.begin(), FCommands.end());
         const bool duplicates = end != FCommands.end();
         FCommands.erase(end, FCommands.end());
