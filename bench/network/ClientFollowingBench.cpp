@@ -4,6 +4,9 @@
 // fast and starts 3 s behind. Time is simulated in 1 ms steps. Reported: the
 // time until the two positions first lie within 1 ms, then over 60 s, sampled
 // every 10 ms at one instant, the largest and the 99th-percentile difference.
+// The client's clock counts whole milliseconds, as the program's clock does:
+// running 100 ppm fast it steps 2 ms at once every 10 s, and the follower
+// then has a millisecond to take back by its finest rate steps.
 #include "core/Global_StartupManager.h"
 #include "core/HighPerformanceTimer.h"
 #include "core/MainThread.h"
@@ -71,6 +74,10 @@ void BM_ClientFollowsServer(benchmark::State& State) {
         options.Clock = &FollowClientClockMS;
         options.StartWorkerThread = false;
         TGlobalMediaManager manager(true, options);
+        // Without a timeline the manager refuses to play: the client would
+        // then only jump to each reported position, never follow by rate.
+        test::TMediaFakeTimeline timeline;
+        manager.AssignMehrSpurControl(&timeline);
         manager.SetSyncToPCClockNoAudio_SELF(true);
 
         const int64_t serverStartMS = ProgramClockMS();
@@ -127,6 +134,10 @@ void BM_ClientFollowsServer(benchmark::State& State) {
         }
         manager.SetPlayPosition(std::max<int64_t>(0, serverPos() - 3000 * 10000));
         manager.SetStatus(msPlaying);
+        if (manager.Status() != msPlaying) {
+            State.SkipWithError("the client's media manager does not play");
+            break;
+        }
 
         const auto step = [&] {
             FollowServerNs += 1'000'000;
