@@ -89,7 +89,7 @@ bool TFileNotFoundDLG::Execute(QString& FileName, const TFileNotFoundOpenDialog&
     } else {
         FCanceledFilesList.clear();
     }
-    TSearchPathManager* spm = SearchPathManager();
+    TSearchPathManager* spm = FSearchPathManager ? FSearchPathManager : SearchPathManager();
     auto search = [&](QString& Name) {
         return spm && spm->SearchFile(Name, true, false, false, AllowNETSearch);
     };

@@ -14,6 +14,7 @@
 namespace marlith {
 
 class TFileNotFoundDLG;
+class TSearchPathManager;
 
 // The modal results the form closes with.
 inline constexpr int FileNotFound_mrOK = 1;
@@ -81,6 +82,8 @@ public:
     void Log(const QString& Text) const;
 
     void SetHooks(const TFileNotFoundHooks& Hooks) { FHooks = Hooks; }
+    // The search-path manager to ask (nullptr: the program's).
+    void SetSearchPathManager(TSearchPathManager* Manager) { FSearchPathManager = Manager; }
     const TFileNotFoundHooks& Hooks() const { return FHooks; }
 
 private:
@@ -91,6 +94,7 @@ private:
     QStringList FCanceledFilesList;        // lower case
     QStringList FCanceled_All_FileTypesList; // lower case
     TFileNotFoundHooks FHooks;
+    TSearchPathManager* FSearchPathManager = nullptr;
 };
 
 // Installed by the form library; without one no question is asked.
