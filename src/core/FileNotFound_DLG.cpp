@@ -1,5 +1,6 @@
 #include "core/FileNotFound_DLG.h"
 
+#include "core/Datei_SectionItem.h"
 #include "core/Global_Log.h"
 #include "core/Global_StartupManager.h"
 #include "core/Globale_Definitionen_FileTypes.h"
@@ -53,10 +54,12 @@ bool TFileNotFoundDLG::CancelAllAllowed() const {
 }
 
 bool TFileNotFoundDLG::Canceled_All() const {
+    std::lock_guard guard(FLock);
     return FCanceled_All_FileTypesList.contains(FCurrentFileExt.toLower());
 }
 
 void TFileNotFoundDLG::SetCanceled_All(bool Value) {
+    std::lock_guard guard(FLock);
     if (!Value) {
         FCanceled_All_FileTypesList.clear();
         return;
@@ -66,6 +69,7 @@ void TFileNotFoundDLG::SetCanceled_All(bool Value) {
 }
 
 void TFileNotFoundDLG::ClearCanceledFilesList() {
+    std::lock_guard guard(FLock);
     FCanceledFilesList.clear();
 }
 
@@ -83,11 +87,14 @@ bool TFileNotFoundDLG::Execute(QString& FileName, const TFileNotFoundOpenDialog&
         return false;
     if (!IsDrivePath(FileName) || FileExistsFollowLink(FileName))
         return true;
-    if (Loading()) {
-        if (FCanceledFilesList.contains(FileName.toLower()))
-            return false;
-    } else {
-        FCanceledFilesList.clear();
+    {
+        std::lock_guard guard(FLock);
+        if (Loading()) {
+            if (FCanceledFilesList.contains(FileName.toLower()))
+                return false;
+        } else {
+            FCanceledFilesList.clear();
+        }
     }
     TSearchPathManager* spm = FSearchPathManager ? FSearchPathManager : SearchPathManager();
     auto search = [&](QString& Name) {
@@ -95,7 +102,10 @@ bool TFileNotFoundDLG::Execute(QString& FileName, const TFileNotFoundOpenDialog&
     };
     if (SearchTheFile && search(FileName))
         return true;
-    FCurrentFileExt = ExtractFileExtAny(FileName);
+    {
+        std::lock_guard guard(FLock);
+        FCurrentFileExt = ExtractFileExtAny(FileName);
+    }
 
     bool result = false;
     if (ShowSearchDialog && !Canceled_All() && !Ask(FHooks.IsMacroLoading) && !Ask(FHooks.NETClientEnabled)) {
@@ -112,7 +122,7 @@ bool TFileNotFoundDLG::Execute(QString& FileName, const TFileNotFoundOpenDialog&
         else if (factory)
             form = factory(*this, Open_DLG);
         if (form) {
-            FShowing = true;
+            FShowing.store(true);
             form->Setup(FileName, CanCreateFile);
             PushCursor(crDefault);
             int modal = FileNotFound_mrCancel;
@@ -148,12 +158,13 @@ bool TFileNotFoundDLG::Execute(QString& FileName, const TFileNotFoundOpenDialog&
                 Log(QStringLiteral("OK: ") + edited);
                 result = true;
             } else {
+                std::lock_guard guard(FLock);
                 if (!FCanceledFilesList.contains(FileName.toLower()))
                     FCanceledFilesList.append(FileName.toLower());
                 Log(QStringLiteral("CANCELED: ") + edited);
             }
             form.reset();
-            FShowing = false;
+            FShowing.store(false);
         }
     }
     if (!result && CanCreateFile)
@@ -165,14 +176,27 @@ TFileNotFoundDLG* FileNotFoundDialog() {
     return DialogInstance.get();
 }
 
+namespace file_not_found_detail {
+// The section text file forgets the endings cancelled for all files whenever
+// it changes or ends its reading or writing mode.
+void ClearCancelledForAllOnSectionMode() {
+    if (TFileNotFoundDLG* dlg = DialogInstance.get())
+        dlg->SetCanceled_All(false);
+}
+} // namespace file_not_found_detail
+
 void Initialize_FileNotFound_DLG() {
-    if (StartupManager_Enter(QStringLiteral("FileNotFoundDLG")) && !DialogInstance)
+    if (StartupManager_Enter(QStringLiteral("FileNotFoundDLG")) && !DialogInstance) {
         DialogInstance = std::make_unique<TFileNotFoundDLG>();
+        SetSectionFileModeChangeHook(&ClearCancelledForAllOnSectionMode);
+    }
 }
 
 void Finalize_FileNotFound_DLG() {
-    if (IsFirstInstance())
+    if (IsFirstInstance()) {
+        SetSectionFileModeChangeHook(nullptr);
         DialogInstance.reset();
+    }
     StartupManager_Leave(QStringLiteral("FileNotFoundDLG"));
 }
 

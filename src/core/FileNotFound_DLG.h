@@ -9,7 +9,9 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <atomic>
 #include <memory>
+#include <mutex>
 
 namespace marlith {
 
@@ -75,7 +77,7 @@ public:
     // its commands.
     bool CancelAllAllowed() const;
     // The form is showing.
-    bool Showing() const { return FShowing; }
+    bool Showing() const { return FShowing.load(); }
 
     // What the form's buttons do besides closing.
     bool EditSearchPath();
@@ -89,7 +91,10 @@ public:
 private:
     bool Loading() const;
 
-    bool FShowing = false;
+    // The lists are cleared from loader threads too (the section file's
+    // mode changes).
+    mutable std::recursive_mutex FLock;
+    std::atomic<bool> FShowing{false};
     QString FCurrentFileExt;
     QStringList FCanceledFilesList;        // lower case
     QStringList FCanceled_All_FileTypesList; // lower case
