@@ -2,7 +2,9 @@
 
 #include "control/ZRL_RemoteCommands_Manager.h"
 #include "control/forms/ZRL_RemoteCommands_Selector.h"
+#include "core/FileNotFound_DLG.h"
 #include "core/GlobalRegistry_Manager.h"
+#include "core/SearchPath_Manager.h"
 #include "core/Global_SyncThreadAccessManager.h"
 #include "core/Globale_Definitionen.h"
 #include "interactivity/ZRL_InteractivityManagementClasses.h"
@@ -35,6 +37,8 @@ const std::array ProgramUnitTable{
     TProgramUnit{&Initialize_Global_SyncThreadAccessManager, &Finalize_Global_SyncThreadAccessManager},
     TProgramUnit{&Initialize_Globale_Definitionen, &Finalize_Globale_Definitionen},
     TProgramUnit{&Initialize_GlobalRegistry_Manager, &Finalize_GlobalRegistry_Manager},
+    TProgramUnit{&Initialize_SearchPath_Manager, &Finalize_SearchPath_Manager},
+    TProgramUnit{&Initialize_FileNotFound_DLG, &Finalize_FileNotFound_DLG},
     TProgramUnit{&Initialize_CommandList_Manager, &Finalize_CommandList_Manager},
     TProgramUnit{&Initialize_Custom_Device, &Finalize_Custom_Device},
     TProgramUnit{&Initialize_GlobalMedia_Manager, &Finalize_GlobalMedia_Manager},

@@ -1,10 +1,17 @@
 #include "app/ShowModelWiring.h"
 
 #include "control/ZRL_RemoteCommands_Manager.h"
+#include "core/FileNotFound_DLG.h"
+#include "core/SearchPath_Manager.h"
+#include "core/forms/Form_FileNotFoundDLG.h"
 #include "editor/forms/Form_MehrspurEditor.h"
 #include "media/Global_streamingMEDIAObjectsManager.h"
+#include "model/CommandList_Manager.h"
+#include "model/CommandList_Manager_Projekt.h"
+#include "model/CommandList_Manager_ProjektDateiManager.h"
 #include "model/GlobalMedia_Manager.h"
 #include "model/ShowModel_Interfaces.h"
+#include "wave/WaveDatei_Manager.h"
 
 namespace marlith::app {
 
@@ -28,7 +35,95 @@ public:
         if (TGlobal_streamingMEDIAObjectsManager* m = GlobalStreamingMediaObjectsManager())
             m->FreeReleasedStreamingMediaObjects(All);
     }
+
+    // ----- search paths and the file-not-found dialog -----
+    void SearchPaths_SetDisabled(bool Value) override {
+        if (TSearchPathManager* spm = SearchPathManager())
+            spm->SetDisabled(Value);
+    }
+    void FileNotFound_ClearCancelledForAll() override {
+        if (TFileNotFoundDLG* dlg = FileNotFoundDialog())
+            dlg->SetCanceled_All(false);
+    }
+    void SetFirstSearchPath(const QString& FileName) override {
+        if (TSearchPathManager* spm = SearchPathManager())
+            spm->SetFirstSearchPath(FileName);
+    }
+    bool SearchFile(QString& FileName, bool AllowNetwork) override {
+        TSearchPathManager* spm = SearchPathManager();
+        return spm && spm->SearchFile(FileName, true, true, false, AllowNetwork);
+    }
+    void SearchKTRNETMode_Disable(bool Disabled) override {
+        if (TSearchPathManager* spm = SearchPathManager()) {
+            if (Disabled)
+                spm->SearchKTRNETMode_Disable();
+            else
+                spm->SearchKTRNETMode_Enable();
+        }
+    }
+    void FileNotFound_ClearCanceledFilesList() override {
+        if (TFileNotFoundDLG* dlg = FileNotFoundDialog())
+            dlg->ClearCanceledFilesList();
+    }
+    bool FileNotFound_ExecuteProject(QString& FileName, bool CreateTheFile, bool SearchTheFile) override {
+        TFileNotFoundDLG* dlg = FileNotFoundDialog();
+        return dlg && dlg->Execute(FileName, nullptr, CreateTheFile, SearchTheFile, false, true, true);
+    }
 };
+
+bool WiringProjectLoading() {
+    TGlobalMediaManager* gmm = GlobalMediaManager();
+    return gmm && gmm->GetIsProjectLoading();
+}
+
+// What the search paths and the file-not-found dialog ask of the show model.
+void InstallMissingFileHooks() {
+    if (TSearchPathManager* spm = SearchPathManager()) {
+        TSearchPathHooks hooks;
+        hooks.IsProjectLoading = &WiringProjectLoading;
+        hooks.FindOpenProjectTab = [](QString& FileName) {
+            TGlobalMehrspurProjektDateiManager* projects = GlobalMehrspurProjektDateiManager();
+            return projects && projects->IsProjectNameOpened(FileName);
+        };
+        hooks.SearchFileNameInUsedFiles = [](QString& FileName) {
+            TGlobalMediaManager* gmm = GlobalMediaManager();
+            TCommandListmanager* commands = gmm ? gmm->CommandListManager() : nullptr;
+            return commands && commands->SearchFileNameInUsedFiles(FileName);
+        };
+        hooks.NETClientEnabled = [] { return ShowModelServices().NETClientEnabled(); };
+        hooks.ProjectModifiedWhileLoading = [] {
+            if (TGlobalMediaManager* gmm = GlobalMediaManager())
+                gmm->SetIsModifiedWhileLoading(true);
+        };
+        spm->SetHooks(hooks);
+    }
+    if (TFileNotFoundDLG* dlg = FileNotFoundDialog()) {
+        TFileNotFoundHooks hooks;
+        hooks.IsProjectLoading = &WiringProjectLoading;
+        hooks.IsMacroLoading = [] {
+            TGlobalMediaManager* gmm = GlobalMediaManager();
+            return gmm && gmm->IsMacroLoading();
+        };
+        hooks.IsLoadingCommands = [] {
+            TGlobalMediaManager* gmm = GlobalMediaManager();
+            auto* projekt = dynamic_cast<TMehrSpurProjekt*>(gmm ? gmm->MehrSpurProjekt() : nullptr);
+            return projekt && projekt->IsLoadingCommands();
+        };
+        hooks.NETClientEnabled = [] { return ShowModelServices().NETClientEnabled(); };
+        dlg->SetHooks(hooks);
+    }
+    InstallFileNotFoundForm();
+    TWaveDateiLookupHooks wave;
+    wave.SearchFile = [](QString& FileName) {
+        TSearchPathManager* spm = SearchPathManager();
+        return spm && spm->SearchFile(FileName, true, true, false, false);
+    };
+    wave.FileNotFound = [](QString& FileName, bool SearchTheFile) {
+        TFileNotFoundDLG* dlg = FileNotFoundDialog();
+        return dlg && dlg->Execute(FileName, nullptr, false, SearchTheFile, true, true, false);
+    };
+    SetWaveDateiLookupHooks(wave);
+}
 
 TMediaManagerShowModelServices WiringServices;
 
@@ -36,6 +131,7 @@ TMediaManagerShowModelServices WiringServices;
 
 void InstallShowModelWiring() {
     SetShowModelServices(&WiringServices);
+    InstallMissingFileHooks();
     TRemoteCommandsHooks hooks = RemoteCommandsHooks();
     // Asked on the network threads: read through the guard that outlives
     // the manager, never through its bare address.
@@ -60,6 +156,10 @@ void RemoveShowModelWiring() {
     hooks.ProjectAllowsSystemCommands = nullptr;
     hooks.TakesOverJump = nullptr;
     SetRemoteCommandsHooks(hooks);
+    SetWaveDateiLookupHooks({});
+    SetFileNotFoundFormFactory(nullptr);
+    if (TSearchPathManager* spm = SearchPathManager())
+        spm->SetHooks({});
     SetShowModelServices(nullptr);
 }
 

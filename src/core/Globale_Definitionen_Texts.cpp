@@ -180,9 +180,9 @@ int SafeCompareText(const QString& A, const QString& B) {
         const char16_t ca = TextsFoldUpper(a[i].unicode());
         const char16_t cb = TextsFoldUpper(b[i].unicode());
         if (ca != cb)
-            return ca < cb ? -1 : 1;
+            return int(ca) - int(cb);
     }
-    return A.size() == B.size() ? 0 : (A.size() < B.size() ? -1 : 1);
+    return static_cast<int>(A.size() - B.size());
 }
 
 bool TextEquals(const QString& A, const QString& B) {

@@ -9,6 +9,7 @@
 #include "core/MainThread.h"
 #include "model/CommandList_Manager_Access.h"
 #include "model/CommandList_Manager_ProjektDateiManager.h"
+#include "model/CommandList_Manager_UsedFiles.h"
 
 #include <algorithm>
 #include <exception>
@@ -112,6 +113,7 @@ TCommandListmanager::TCommandListmanager(TCommandListProject* AOwner)
       FSelectedAreasList(std::make_unique<TInt64AreasSortedList>()),
       FCommandsWithUsedFilesList(
           std::make_unique<TSingleCommandList>(QStringLiteral("CommandsWithUsedFilesList: "))),
+      FUsedFiles(NewUsedFilesState()),
       FKeeperOfCommandListKeeper(std::make_unique<TKeeperOfCommandListKeeper>(this)),
       MasterThreadID(std::this_thread::get_id()), FCommandGUIDList(std::make_unique<TGUIDbasedCommandList>()),
       FCurrentUndoCommandsList(
@@ -154,6 +156,7 @@ TCommandListmanager::~TCommandListmanager() {
         FSelectedAreasList->Clear();
         FCommandsWithUsedFilesList->Clear();
     }
+    ClearFolderWatchList();
     CommandListManager_Log(QStringLiteral("Releasing CommandListManager") + bracket + QStringLiteral("...OK"),
                            true);
 }

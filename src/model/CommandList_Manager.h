@@ -30,6 +30,20 @@
 namespace marlith {
 
 class TSyncThreadAccessManager;
+struct TUsedFilesState;
+
+// What the used-files pass asks of the media manager; each unset member
+// answers from the program's media manager (no media manager: not saving,
+// not playing, nothing loading, no commands in effect).
+struct TUsedFilesMediaState {
+    std::function<bool()> IsSaving;
+    std::function<bool()> IsPlaying;
+    // The renderer is loading objects or busy, or waits for an update.
+    std::function<bool()> RendererLoadingOrBusy;
+    std::function<bool()> RendererWaitingForUpdate;
+    // The load-object and modifier-load-image commands in effect.
+    std::function<void(std::vector<TCustomCommand*>& Commands)> CommandsInEffect;
+};
 
 // The walk over every command of every list.
 struct TCommandsSearchStruct {
@@ -187,6 +201,37 @@ public:
     QString HinweisHint() const { return fHinweisHint; }
     int HinweisImageIndex() const { return fHinweisImageIndex; }
 
+    // ----- used files, folder watch and idle action -----
+    // The lists are rebuilt on the next UpdateLists while updates run.
+    void ForceRecalcCommandsWithUsedFilesList() { FNeedsRecalcCommandsWithUsedFilesList.store(true); }
+    TCustomCommand* CommandsWithUsedFiles(int32_t Index);
+    int32_t CommandsWithUsedFilesCount();
+    // Full names of every used file, sorted without case.
+    QStringList UsedFilesList();
+    // A moved file found by its bare name among the used files: the stored
+    // full name closest to aCompleteFileName that exists.
+    bool SearchFileNameInUsedFiles(QString& aCompleteFileName);
+    // Starts a changed-file scan not before NextTimeToCheck (program clock).
+    void ForceScanAndUpdateAllFilesInCommandsWithUsedFilesList(int64_t NextTimeToCheck);
+    bool ScanForChangedFilesInProgress() const;
+    void ClearFolderWatchList();
+    // Main thread: one round of the folder watch.
+    void CheckFolderWatchList();
+    // Main thread, from the media manager's idle pass.
+    void IdleAction(int64_t IdleTime);
+    void RePaintAreaInTracks(int64_t Pos1, int64_t Pos2, TCommandClass ACommandClass, int32_t AAddress);
+    void RePaintAreaInTracks(int64_t Pos1, int64_t Pos2, TSpurControlClass ASpurClass, int32_t AAddress,
+                             TCommandClass ACommandClass);
+    // The used folders and their watch state: 1 watched, 0 waiting for its
+    // watch, -1 the watch failed, -2 not watched (network or drive type).
+    std::vector<std::pair<QString, int>> UsedFoldersWatchState();
+    // The folders that reported a change and wait for the scan.
+    QStringList ActiveFoldersToScanForChangedFiles();
+    // For tests: the program clock of the used-files pass and the media
+    // manager's state.
+    void SetUsedFilesClockForTesting(std::function<int64_t()> Clock);
+    void SetUsedFilesMediaState(const TUsedFilesMediaState& State);
+
     // ----- snapping and moving -----
     // The position NewPosition snaps to: the locator, the scale area's
     // initial edges, or the nearest edge of a command on the active track
@@ -323,6 +368,10 @@ private:
     // The undo step of the owning project.
     void Merken(const QString& Infos, bool IsBeforeAction, bool SetDirty, bool SaveAsDeleted);
     void SetActualCommandDirect(TCustomCommand* Value) { FActualCommand.store(Value); }
+    void RebuildUsedFilesLists();
+    void CheckCommandForChangedFiles(TCustomCommand* ACommand);
+    void ScanForChangedFilesSlice(int64_t IdleTime);
+    int64_t UsedFilesClock() const;
 
     TCommandListProject* ParentMehrSpurProjekt;
     TCustomCommand* FBaseUniqueCommandPtr = nullptr;
@@ -331,6 +380,7 @@ private:
     std::unique_ptr<TSingleCommandList> FSelectedCommandsList;
     std::unique_ptr<TInt64AreasSortedList> FSelectedAreasList;
     std::unique_ptr<TSingleCommandList> FCommandsWithUsedFilesList;
+    std::unique_ptr<TUsedFilesState> FUsedFiles;
     std::unique_ptr<TKeeperOfCommandListKeeper> FKeeperOfCommandListKeeper;
     std::atomic<int32_t> FUpdateCommands_Mode{0};
     bool FCommandsAddressesChanged = false;

@@ -89,6 +89,10 @@ public:
     // May be called from any thread; only the main thread is told at once.
     void SetFileDirty(bool Value) override;
     bool IsLoadingCommands() const override { return FIsLoadingCommands.load(); }
+    void FireFileDirtyChanged() override {
+        if (OnFileDirtyChanged)
+            OnFileDirtyChanged(this);
+    }
     bool ContainsUnknownCommands() const { return FContainsUnknownCommands; }
     int64_t ProjektLength() const { return FProjektLength.load(); }
     void SetProjektLength(int64_t Value);

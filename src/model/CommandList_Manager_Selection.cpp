@@ -649,14 +649,7 @@ void TCommandListmanager::RecalcCommandsWithUsedFilesList() {
     TCommandListAccessGuard access(this, true);
     if (!access.Granted())
         return;
-    FCommandsWithUsedFilesList->Clear();
-    for (TCustomCommand* c = BaseUniqueCommand(); c; c = c->FNextUniqueCommandPtr) {
-        QStringList files;
-        if (!c->CommandDeleted() && c->UsedFileNamesToStringList(files))
-            FCommandsWithUsedFilesList->Add(c, false);
-    }
-    if (FCommandsWithUsedFilesList->NeedsToSort())
-        FCommandsWithUsedFilesList->Sort();
+    RebuildUsedFilesLists();
 }
 
 void TCommandListmanager::Ausgabe_Hinweistext() {

@@ -275,9 +275,6 @@ public:
     virtual void VideoIdleAction(QObject* /*Sender*/, int64_t /*IdleTime*/) {}
     virtual void FreeReleasedStreamingMediaObjects(bool /*All*/) {}
     virtual void UnloadAllAudioStreams() {}
-    // The idle action of the assigned command-list manager (its used files).
-    virtual void CommandListManagerIdleAction(TCommandListmanager& /*Manager*/, QObject* /*Sender*/,
-                                              int64_t /*IdleTime*/) {}
 
     // ----- system -----
     // The process's priority class and the main thread's priority; the

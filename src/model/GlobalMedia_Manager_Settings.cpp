@@ -5,6 +5,7 @@
 #include "core/Datei_SectionItem.h"
 #include "core/Global_Log.h"
 #include "core/Global_Settings.h"
+#include "core/Globale_Definitionen_Drives.h"
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "core/MessageBox.h"
 #include "model/CommandList_Manager.h"
@@ -167,16 +168,8 @@ int SettingsDriveIndex(const std::vector<TMediaDriveInfo>& List, const QString& 
 }
 
 TMediaDriveType SettingsMountType(const QStorageInfo& Volume) {
-    const QByteArray fs = Volume.fileSystemType().toLower();
-    static const char* const remote[] = {"nfs", "nfs4", "cifs", "smb3", "smbfs", "sshfs", "fuse.sshfs", "9p", "afs"};
-    for (const char* r : remote)
-        if (fs == r)
-            return dtRemote;
-    if (fs == "iso9660" || fs == "udf")
-        return dtCDROM;
-    if (fs == "tmpfs" || fs == "ramfs")
-        return dtRAMDisk;
-    return dtFixed;
+    // The one mapping of file systems to drive types (the folder watch uses it too).
+    return static_cast<TMediaDriveType>(DriveKindOfFileSystem(Volume.fileSystemType()));
 }
 
 bool SettingsDriveTypeAllowsCache(TMediaDriveType Type) {

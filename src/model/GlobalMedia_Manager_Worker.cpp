@@ -142,7 +142,7 @@ void TGlobalMediaManager::QueuedIdleAction() {
 void TGlobalMediaManager::IdleAction(QObject* Sender, int64_t IdleTime) {
     try {
         if (TCommandListmanager* commands = FCommandListManager.load())
-            Host().CommandListManagerIdleAction(*commands, Sender, IdleTime);
+            commands->IdleAction(IdleTime);
         if (FInitialized.load() && !IsBusy() && StartupFinished.load()) {
             Host().VideoIdleAction(Sender, IdleTime);
             if (Host().NETClientIdentified())

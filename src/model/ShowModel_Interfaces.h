@@ -463,6 +463,9 @@ public:
     virtual bool IsLoadingCommands() const { return false; }
     // Marks the project changed (or saved); any thread.
     virtual void SetFileDirty(bool /*Value*/) {}
+    // Fires the project's dirty-changed event (title changes flagged by
+    // other threads reach the window through the idle action); main thread.
+    virtual void FireFileDirtyChanged() {}
 };
 
 // ---------------------------------------------------------------------------

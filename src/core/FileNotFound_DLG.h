@@ -1,0 +1,113 @@
+#pragma once
+
+// Resolves the name of a file that does not exist: the search paths look for
+// it first; when that fails the operator may choose another file, edit the
+// search paths and retry, retry, create the file or cancel. During a load
+// the names cancelled, and the endings cancelled "for all", are not asked
+// about again.
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+namespace marlith {
+
+class TFileNotFoundDLG;
+class TSearchPathManager;
+
+// The modal results the form closes with.
+inline constexpr int FileNotFound_mrOK = 1;
+inline constexpr int FileNotFound_mrCancel = 2;
+inline constexpr int FileNotFound_mrRetry = 4;
+
+// The open-file dialog a caller hands in: shows it in the folder of FileName
+// with that name preset; true with FileName set when the user chose a file.
+using TFileNotFoundOpenDialog = std::function<bool(QString& FileName)>;
+
+// The dialog form as the dialog object drives it (the widgets live in
+// core/forms; tests script it).
+class TFileNotFoundForm {
+public:
+    virtual ~TFileNotFoundForm() = default;
+    // Shows Name in the label and the edit field; "Create it" only with
+    // CanCreateFile.
+    virtual void Setup(const QString& Name, bool CanCreateFile) = 0;
+    virtual QString EditedName() const = 0;
+    virtual void SetEditedName(const QString& Name) = 0;
+    virtual void CheckEnabledButtons() = 0;
+    // Shows the form modally; one of the FileNotFound_mr results.
+    virtual int ShowModal() = 0;
+};
+using TFileNotFoundFormFactory =
+    std::function<std::unique_ptr<TFileNotFoundForm>(TFileNotFoundDLG& Owner, const TFileNotFoundOpenDialog& Open_DLG)>;
+
+// What the dialog needs of the media manager, the show network and the main
+// window; each unset member answers no.
+struct TFileNotFoundHooks {
+    std::function<bool()> IsProjectLoading;
+    std::function<bool()> IsMacroLoading;
+    // The project is loading its commands.
+    std::function<bool()> IsLoadingCommands;
+    std::function<bool()> NETClientEnabled;
+    // The global settings dialog on its search-path page; true when confirmed.
+    std::function<bool()> EditSearchPath;
+};
+
+class TFileNotFoundDLG {
+public:
+    TFileNotFoundDLG();
+    ~TFileNotFoundDLG();
+    TFileNotFoundDLG(const TFileNotFoundDLG&) = delete;
+    TFileNotFoundDLG& operator=(const TFileNotFoundDLG&) = delete;
+
+    // True: FileName names an existing file now, or (with CanCreateFile) the
+    // caller may create it. Only the main thread asks the operator.
+    bool Execute(QString& FileName, const TFileNotFoundOpenDialog& Open_DLG, bool CanCreateFile, bool SearchTheFile,
+                 bool ShowSearchDialog, bool AllowCanceled_All, bool AllowNETSearch);
+    void ClearCanceledFilesList();
+
+    // The current ending is cancelled for all files; false empties the list.
+    bool Canceled_All() const;
+    void SetCanceled_All(bool Value);
+    QString CurrentFileExt() const { return FCurrentFileExt; }
+    // "... All" may be used: a project or macro loads, or the project loads
+    // its commands.
+    bool CancelAllAllowed() const;
+    // The form is showing.
+    bool Showing() const { return FShowing.load(); }
+
+    // What the form's buttons do besides closing.
+    bool EditSearchPath();
+    void Log(const QString& Text) const;
+
+    void SetHooks(const TFileNotFoundHooks& Hooks) { FHooks = Hooks; }
+    // The search-path manager to ask (nullptr: the program's).
+    void SetSearchPathManager(TSearchPathManager* Manager) { FSearchPathManager = Manager; }
+    const TFileNotFoundHooks& Hooks() const { return FHooks; }
+
+private:
+    bool Loading() const;
+
+    // The lists are cleared from loader threads too (the section file's
+    // mode changes).
+    mutable std::recursive_mutex FLock;
+    std::atomic<bool> FShowing{false};
+    QString FCurrentFileExt;
+    QStringList FCanceledFilesList;        // lower case
+    QStringList FCanceled_All_FileTypesList; // lower case
+    TFileNotFoundHooks FHooks;
+    TSearchPathManager* FSearchPathManager = nullptr;
+};
+
+// Installed by the form library; without one no question is asked.
+void SetFileNotFoundFormFactory(TFileNotFoundFormFactory Factory);
+
+// The one dialog object (nullptr outside the first instance's run).
+TFileNotFoundDLG* FileNotFoundDialog();
+void Initialize_FileNotFound_DLG();
+void Finalize_FileNotFound_DLG();
+
+} // namespace marlith

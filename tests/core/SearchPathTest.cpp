@@ -1,0 +1,138 @@
+#include "CoreTestFiles.h"
+#include "core/Globale_Definitionen.h"
+#include "core/SearchPath_Manager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace marlith;
+using namespace marlith::test;
+
+struct SearchPathFixture : ::testing::Test {
+    QTemporaryDir Root;
+    int64_t Now = 1000;
+    std::unique_ptr<TSearchPathManager> M;
+
+    void SetUp() override {
+        QFile::remove(SearchPathFileName());
+        M = std::make_unique<TSearchPathManager>([this] { return Now; });
+        // The program folder would otherwise be indexed first.
+        M->SetFirstSearchPath(Root.path() + "/first/x.kpr");
+        QDir().mkpath(Root.path() + "/first");
+        M->SetSearchPath(Root.path() + "/media");
+    }
+    QString P(const QString& Rel) const { return Root.path() + "/" + Rel; }
+    bool Search(QString& Name, bool CanRekurse = true) { return M->SearchFile(Name, CanRekurse, false, false, false); }
+};
+
+TEST_F(SearchPathFixture, NamesThatNeedNoSearchComeBackUnchanged) {
+    for (const QString& url : {QStringLiteral("http://host/clip.avi"), QStringLiteral("//server/share/clip.avi")}) {
+        QString name = url;
+        EXPECT_TRUE(Search(name));
+        EXPECT_EQ(name, url);
+    }
+    M->SetDisabled(true);
+    QString missing = P("nowhere/clip.avi");
+    EXPECT_TRUE(Search(missing));
+    EXPECT_EQ(missing, P("nowhere/clip.avi"));
+    EXPECT_EQ(M->RebuildCount(), 0);
+}
+
+TEST_F(SearchPathFixture, EmptyIndexIsBuiltOnceEvenWithoutRekurse) {
+    WriteTestFile(P("media/a/other.avi"));
+    QString name = P("gone/clip.avi");
+    EXPECT_FALSE(Search(name, false));
+    EXPECT_EQ(name, P("gone/clip.avi"));
+    EXPECT_EQ(M->RebuildCount(), 1);
+    EXPECT_TRUE(M->IndexedFolders().contains(P("media/a/")));
+}
+
+TEST_F(SearchPathFixture, CandidateSharingTheLongestTrailingPathWins) {
+    WriteTestFile(P("media/show2/clip.avi"));
+    WriteTestFile(P("media/show1/media/clip.avi"));
+    WriteTestFile(P("media/aaa/clip.avi"));
+    QString name = QStringLiteral("X:\\show1\\media\\clip.avi");
+    ASSERT_TRUE(Search(name));
+    EXPECT_EQ(name, P("media/show1/media/clip.avi"));
+    QString second = QStringLiteral("X:\\elsewhere\\show2\\clip.avi");
+    ASSERT_TRUE(Search(second));
+    EXPECT_EQ(second, P("media/show2/clip.avi"));
+}
+
+TEST_F(SearchPathFixture, NameInAnotherLetterCaseIsFound) {
+    WriteTestFile(P("media/sub/clip.avi"));
+    QString name = QStringLiteral("E:\\Show\\Clip.AVI");
+    ASSERT_TRUE(Search(name));
+    EXPECT_EQ(name, P("media/sub/clip.avi"));
+}
+
+TEST_F(SearchPathFixture, FailingSearchesRebuildAtMostEveryFiveMinutes) {
+    // Also past 2^32 ms of running time, where a 32-bit limit wraps.
+    for (int64_t start : {int64_t(1000), int64_t(1) << 32}) {
+        SCOPED_TRACE(start);
+        M->ClearSearchCache(true);
+        M->SetNext_AllowedUpdateTime(0);
+        const int before = M->RebuildCount();
+        Now = start;
+        WriteTestFile(P("media/x.avi"));
+        QString a = P("gone/a.avi");
+        EXPECT_FALSE(Search(a));
+        EXPECT_EQ(M->RebuildCount(), before + 1);
+        Now = start + 299'000;
+        QString b = P("gone/b.avi");
+        EXPECT_FALSE(Search(b));
+        EXPECT_EQ(M->RebuildCount(), before + 1);
+        Now = start + 300'000;
+        QString c = P("gone/c.avi");
+        EXPECT_FALSE(Search(c));
+        EXPECT_EQ(M->RebuildCount(), before + 2);
+    }
+}
+
+TEST_F(SearchPathFixture, FirstSearchPathInAnotherCaseKeepsTheIndex) {
+    WriteTestFile(P("media/x.avi"));
+    QString name = P("gone/a.avi");
+    Search(name);
+    ASSERT_FALSE(M->IndexedFolders().isEmpty());
+    M->SetFirstSearchPath(Root.path() + "/FIRST/other.kpr");
+    EXPECT_FALSE(M->IndexedFolders().isEmpty());
+    M->SetFirstSearchPath(Root.path() + "/media/other.kpr");
+    EXPECT_TRUE(M->IndexedFolders().isEmpty());
+}
+
+TEST_F(SearchPathFixture, LinkLoopIsIndexedOnce) {
+    WriteTestFile(P("media/a/x.avi"));
+    ASSERT_TRUE(QFile::link(P("media"), P("media/a/loop")));
+    ASSERT_TRUE(QFile::link(P("media/a"), P("media/twin")));
+    QString name = P("gone/missing.avi");
+    EXPECT_FALSE(Search(name));
+    const QStringList folders = M->IndexedFolders();
+    EXPECT_EQ(folders.filter(QStringLiteral("/media/")).size(), 2) << folders.join(' ').toStdString();
+}
+
+TEST(SearchPathFile, ReadInEachStoredEncoding) {
+    const QString umlaut = QString::fromUtf8("/Shows/Gr\xC3\xBC\xC3\x9F" "e");
+    struct Case {
+        const char* Label;
+        QByteArray Content;
+    } cases[] = {
+        {"utf-8", umlaut.toUtf8() + "\n/b\n"},
+        {"utf-16", QByteArray("\xFF\xFE", 2) +
+                       QByteArray(reinterpret_cast<const char*>((umlaut + "\r\n/b").utf16()), (umlaut.size() + 4) * 2)},
+        {"8-bit", umlaut.toLatin1() + "\r\n/b\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Label);
+        QDir().mkpath(Path_Configuration());
+        QFile::remove(SearchPathFileName());
+        WriteTestFile(SearchPathFileName(), c.Content);
+        TSearchPathManager m;
+        EXPECT_EQ(m.SearchPath(), umlaut + "\n/b");
+    }
+    TSearchPathManager m;
+    m.SetSearchPath(umlaut);
+    EXPECT_EQ(ReadTestFile(SearchPathFileName()), umlaut.toUtf8() + "\n");
+}
+
