@@ -193,8 +193,6 @@ public:
     void RecalcSelectedLists();
     void RecalcGroupList();
     void RecalcCommandsWithUsedFilesList();
-    // Flags the list of commands with used files for rebuilding.
-    void ForceRecalcCommandsWithUsedFilesList() { FNeedsRecalcCommandsWithUsedFilesList.store(true); }
     void Ausgabe_Hinweistext();
     // The texts the last Ausgabe_Hinweistext gave the group action.
     QString HinweisCaption() const { return fHinweisCaption; }
