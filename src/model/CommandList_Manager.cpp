@@ -336,6 +336,15 @@ void TCommandListmanager::UpdateLists_Rebuild(bool Refresh) {
     const int64_t startMS = ProgramClockMS();
 
     if (FCommandsWereDeleted.load() || FNeedsRecalcCommandsCount.load()) {
+        // The manager's own lists drop the deleted commands in one pass each;
+        // the destructors below then find nothing left to remove.
+        FCommandGUIDList->RemoveDeleted();
+        FSelectedCommandsList->RemoveDeleted();
+        FCurrentUndoCommandsList->RemoveDeleted();
+        FCommandsWithUsedFilesList->RemoveDeleted();
+        for (int32_t i = 0; i < FGroupedCommandList->Count(); ++i)
+            if (TSingleCommandList* sub = FGroupedCommandList->GetCriteriaCommandList(i))
+                sub->RemoveDeleted();
         int32_t count = 0;
         TCustomCommand* c = BaseUniqueCommand();
         while (c) {
@@ -726,8 +735,25 @@ void TCommandListmanager::DeleteAllCommands(bool UpdateNow) {
     FSelectedAreasList->Clear();
     FGroupedCommandList->Clear();
     ClearCommandsInProgress(nullptr);
+    // Every list is emptied at once: taking the commands out one by one
+    // would shift each list once per command.
+    std::unordered_set<TCommandList*> lists;
+    for (TCustomCommand* c = BaseUniqueCommand(); c; c = c->FNextUniqueCommandPtr)
+        if (c->FParentCommandList && !c->CommandDeleted())
+            lists.insert(c->FParentCommandList);
+    for (TCommandList* list : lists) {
+        list->Clear();
+        list->SetNeedsRedrawTrack(true);
+    }
+    FCurrentUndoCommandsList->Clear();
+    if (IsMainThread())
+        ShowModelServices().CommandEditor_CloseOpen();
+    else
+        RunOnMainThread([] { ShowModelServices().CommandEditor_CloseOpen(); });
+    FDeletingAllCommands = true;
     for (TCustomCommand* c = BaseUniqueCommand(); c; c = c->FNextUniqueCommandPtr)
         c->DeleteCommand();
+    FDeletingAllCommands = false;
     if (UpdateNow)
         UpdateLists(true, true);
     CommandListManager_Log(QStringLiteral("DeleteAllCommands...OK"), true);

@@ -392,6 +392,9 @@ private:
     std::unique_ptr<TSingleCommandList> FCurrentUndoCommandsList;
     std::atomic<int32_t> FWithinExclusiveAccessAreaCounter{0};
     std::atomic<bool> FIsDestroying{false};
+    // Set while DeleteAllCommands runs: it closes the command editor once
+    // instead of once per command.
+    bool FDeletingAllCommands = false;
     std::vector<std::unique_ptr<TCommandsInProgressObject>> FCommandsInProgress;
     TCustomCommand* FCommandsInProgressOwner = nullptr;
     bool FDragDropProcessing = false;

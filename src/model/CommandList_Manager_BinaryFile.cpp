@@ -242,7 +242,12 @@ bool TMehrSpurProjekt::LoadProjectFromBinaryFile(TZRLFileStream& Datei, bool DoE
                            QStringLiteral(" (reading %1 of %2 command(s))...").arg(i + 1).arg(count);
                 });
                 TBinaryReadResult read = TBinaryReadResult::brrRefused;
-                TCustomCommand::BinaryReadCommand(m, Datei, true, &read);
+                // After all commands were freed there is nothing to find by
+                // GUID: each command is appended and the GUID index sorted
+                // once (inserting each in GUID order would shift the index
+                // once per command). A GUID stored twice is renewed by the
+                // next list update, so no command is lost.
+                TCustomCommand::BinaryReadCommand(m, Datei, mode != bcsmAllCommands, &read);
                 if (read == TBinaryReadResult::brrRefused) {
                     // The block was checked before: only a file changed
                     // underneath gets here. The position of the next record

@@ -138,10 +138,12 @@ void TCustomCommand::DeleteCommand() {
     if (!access.Granted() || CommandDeleted())
         return;
     FCommandDeleted.store(true);
-    if (IsMainThread())
-        ShowModelServices().CommandEditor_CloseOpen();
-    else
-        RunOnMainThread([] { ShowModelServices().CommandEditor_CloseOpen(); });
+    if (!m->FDeletingAllCommands) {
+        if (IsMainThread())
+            ShowModelServices().CommandEditor_CloseOpen();
+        else
+            RunOnMainThread([] { ShowModelServices().CommandEditor_CloseOpen(); });
+    }
     TCustomCommand* self = this;
     m->FSelectedCommand.compare_exchange_strong(self, nullptr);
     self = this;

@@ -121,6 +121,15 @@ void TSingleCommandList::Remove(const TCustomCommand* aCommand) {
         Delete(index);
 }
 
+void TSingleCommandList::RemoveDeleted() {
+    const auto gone = std::remove_if(FCommands.begin(), FCommands.end(),
+                                     [](const TCustomCommand* c) { return c && c->CommandDeleted(); });
+    if (gone == FCommands.end())
+        return;
+    FCommands.erase(gone, FCommands.end());
+    LastFindIndex = -1;
+}
+
 void TSingleCommandList::Delete(int32_t Index) {
     if (Index < 0 || Index >= static_cast<int32_t>(FCommands.size()))
         return;
@@ -258,6 +267,15 @@ void TGUIDbasedCommandList::Remove(const TCustomCommand* aCommand) {
     const int32_t index = IndexOf(aCommand);
     if (index >= 0)
         Delete(index);
+}
+
+void TGUIDbasedCommandList::RemoveDeleted() {
+    const auto gone = std::remove_if(FCommands.begin(), FCommands.end(),
+                                     [](const TCustomCommand* c) { return c && c->CommandDeleted(); });
+    if (gone == FCommands.end())
+        return;
+    FCommands.erase(gone, FCommands.end());
+    LastFindIndex = -1;
 }
 
 void TGUIDbasedCommandList::Delete(int32_t Index) {

@@ -29,6 +29,9 @@ public:
     int32_t Count();
     int32_t IndexOf(const TCustomCommand* aCommand);
     void Remove(const TCustomCommand* aCommand);
+    // Drops every command marked deleted in one pass, keeping the order, so
+    // that freeing many commands does not shift the list once per command.
+    void RemoveDeleted();
     void Delete(int32_t Index);
     void Clear();
     void Sort();
@@ -55,6 +58,9 @@ public:
     int32_t Count();
     int32_t IndexOf(const TCustomCommand* aCommand);
     void Remove(const TCustomCommand* aCommand);
+    // Drops every command marked deleted in one pass, keeping the order, so
+    // that freeing many commands does not shift the list once per command.
+    void RemoveDeleted();
     void Delete(int32_t Index);
     void Clear();
     void Sort();

@@ -41,7 +41,14 @@ TEST(RendererLog, TagShowsPositionFrameAndLowestRate) {
         renderer.RenderMinFPS = 5.0f;
         RendererLog(QStringLiteral("b"));
         RendererLog(QStringLiteral("c"), false, QStringLiteral("KTR Font-RENDERER"));
-        EXPECT_EQ(log.Lines(), (QStringList{
+        // The renderer's own threads log as they start; only this test's
+        // lines are compared.
+        QStringList lines;
+        for (const QString& line : log.Lines())
+            if (line.endsWith(QLatin1String("] a")) || line.endsWith(QLatin1String("] b")) ||
+                line.endsWith(QLatin1String("] c")))
+                lines << line;
+        EXPECT_EQ(lines, (QStringList{
                                    QStringLiteral("[KTR-Renderer[1:02:03.004  #42  Min-FPS: 059.90]] a"),
                                    QStringLiteral("[KTR-Renderer[-0:00:01.500  #42  Min-FPS: 005.00]] b"),
                                    QStringLiteral("[KTR Font-RENDERER] c"),
