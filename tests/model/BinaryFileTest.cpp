@@ -5,6 +5,7 @@
 #include "core/Datei_Stream.h"
 
 #include <QFile>
+#include <QSet>
 
 using namespace marlith;
 using namespace marlith::test;
@@ -162,4 +163,27 @@ TEST_F(BinaryFileTest, ABlockThatDoesNotReadChangesNothing) {
         EXPECT_EQ(M->CommandsCount(), before);
         EXPECT_FALSE(Projekt->IsLoadingCommands());
     }
+}
+
+TEST_F(BinaryFileTest, AllCommandsBlockKeepsEveryCommandWhateverItsStoredGuids) {
+    // Stored out of GUID order and with one GUID twice (a file from an older
+    // layout): every command comes back, each under its own GUID.
+    SelectOnly({});
+    M->SetActualCommand(nullptr);
+    Commands[2]->SetCommandGUID(Guids[0], false);
+    Write(bcsmAllCommands);
+    ASSERT_TRUE(Read());
+    M->UpdateLists(true, true);
+    ASSERT_EQ(M->CommandsCount(), 3);
+    QStringList texts;
+    QSet<int32_t> guids;
+    for (TCustomCommand* each = M->BaseUniqueCommand(); each; each = each->NextUniqueCommandPtr()) {
+        auto* c = static_cast<TFakeControlCommand*>(each);
+        texts << c->FText;
+        guids.insert(c->CommandGUID());
+        EXPECT_EQ(M->CommandOfGUID(c->CommandGUID()), c);
+    }
+    texts.sort();
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("cue 0"), QStringLiteral("cue 1"), QStringLiteral("cue 2")}));
+    EXPECT_EQ(guids.size(), 3);
 }
