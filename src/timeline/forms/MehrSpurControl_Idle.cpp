@@ -183,6 +183,10 @@ void TMehrSpurControl::UpdatePlayPositionGraphics() {
         UpdateLocatorWindow(0);
         PaintSelectRect(2);
     }
+    if (LocatorRefreshRequested() || !LocatorWindow()) {
+        SetLocatorRefreshRequested(false);
+        UpdateLocatorWindow(0);
+    }
 }
 
 void TMehrSpurControl::ScrollVertical(int32_t Delta) {
