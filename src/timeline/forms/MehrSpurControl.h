@@ -285,6 +285,16 @@ public:
     std::vector<TCustomCommand*> DragInsertedCommands;
     QString FActual_DragDropFileName;
     QString Actual_DragDropFileName() const override { return FActual_DragDropFileName; }
+    // The track that received the last drag enter; nullptr once left.
+    QPointer<TCustomSpurControl> Actual_DragDropSpur;
+    // A command a track kind inserts by dragging (a preview).
+    TCustomCommand* DragDrop_Insert_Command() const { return FDragDrop_Insert_Command; }
+    void SetDragDrop_Insert_Command(TCustomCommand* Value);
+    // A drag left a track: unless another track takes it before the events
+    // are processed, it has left the tracks and its previews go.
+    void DragLeftTrack();
+    // Deletes what the running drag inserted (and nothing else).
+    void DeleteDragInsertedCommands();
     bool FDragOverMouseAutoScrollActivated = false;
     THeaderPanelAktion HeaderPanelAktion = HPA_Idle;
     // Set while several rows change height at once: they are stacked once.
@@ -323,7 +333,6 @@ protected:
 private:
     void MainVolumeReglerChanged();
     void LayoutChildren();
-    void DeleteDragInsertedCommands();
     void ApplyLastPaintValues();
 
     TMehrSpurRange FRange;
@@ -343,6 +352,8 @@ private:
     bool SelectedTrackListNeedsUpdate = true;
     TSmoothScrollState FScroll;
     QPointer<TSelectedRectWindow> FSelectedRectWindow;
+    TCustomCommand* FDragDrop_Insert_Command = nullptr;
+    bool FDragLeaveCheckPending = false;
     bool Paint_ScrollTrack_Rekursion = false;
     bool FNeedsUpdateWindow = false;
     bool FNeedsUpdateVerticalScrollbar = false;
