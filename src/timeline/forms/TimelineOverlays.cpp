@@ -80,7 +80,6 @@ TSelectedRectWindow::TSelectedRectWindow(TMehrSpurControl* Owner) : QWidget(Owne
     setObjectName(QStringLiteral("KTR_SelectedRectWindow"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
-    setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::NoFocus);
     resize(1, 1);
 }
