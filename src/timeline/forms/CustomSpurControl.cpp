@@ -114,6 +114,7 @@ TCustomSpurControl::TCustomSpurControl(TBaseCustomMehrSpurControl* Timeline, QWi
     setAttribute(Qt::WA_NoSystemBackground);
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    UpdateDragDropRegistration(true);
 
     FHeaderPanel = new THeaderPanel(this, SpurPanel);
     FHeaderPanel->setFixedWidth(Timeline ? Timeline->HeaderPanelWidth() : 180);

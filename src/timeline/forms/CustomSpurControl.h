@@ -17,6 +17,11 @@
 #include <QPointF>
 #include <QStringList>
 #include <QWidget>
+
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDragLeaveEvent;
+class QDropEvent;
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -27,6 +32,8 @@ class QLabel;
 class QMouseEvent;
 
 namespace marlith {
+
+enum class TKTRDragState;
 
 class TCommandList;
 class TCommandListmanager;
@@ -317,7 +324,34 @@ public:
     int32_t CalcDeltaX_OldPixel = 0;
     int64_t CalcDeltaX_OldMausX_Position = 0;
 
+    // ----- files dragged onto the track -----
+    // The names of the running drag, in the order delivered.
+    QStringList FDropFiles;
+    // The last drag-over request (keys and point) and its answer: a repeat
+    // is answered from here without a new evaluation.
+    int32_t DragOverMerker_grfKeyState = -1;
+    QPoint DragOverMerker_Pt{INT32_MIN, INT32_MIN};
+    bool DragOverMerker_Result = false;
+    int32_t DragOverEvaluations() const { return FDragOverEvaluations; }
+    // The drag handlers: Source holds the file names, X and Y are in this
+    // track's coordinates. They do nothing while a command editor is open.
+    void DragOverHandler(QObject* Sender, const QStringList& Source, int32_t X, int32_t Y,
+                         TKTRDragState State, bool& Accept);
+    void DragDropHandler(QObject* Sender, const QStringList& Source, int32_t X, int32_t Y);
+    // What a track kind accepts; the base takes project files (opened on
+    // drop) and macros (loaded as commands that follow the mouse).
+    virtual void DragOverEvent(QObject* Sender, const QStringList& Source, int32_t X, int32_t Y,
+                               TKTRDragState State, bool& Accept);
+    virtual void DragDropEvent(QObject* Sender, const QStringList& Source, int32_t X, int32_t Y);
+    // With the basic drop mode (ForceWMDropFiles) the track is a plain drop
+    // target: a drop is delivered without drag-over previews.
+    void UpdateDragDropRegistration(bool TrueINIT_FalseUNREGISTER);
+
 protected:
+    void dragEnterEvent(QDragEnterEvent* Event) override;
+    void dragMoveEvent(QDragMoveEvent* Event) override;
+    void dragLeaveEvent(QDragLeaveEvent* Event) override;
+    void dropEvent(QDropEvent* Event) override;
     void mouseMoveEvent(QMouseEvent* Event) override;
     void mousePressEvent(QMouseEvent* Event) override;
     void mouseReleaseEvent(QMouseEvent* Event) override;
@@ -356,6 +390,8 @@ private:
     bool ProcessVerarbeitung_Rekursion = false;
     bool MehrSpurModusRekursion = false;
     int32_t FDefaultCursor = 0;
+    int32_t FDragOverEvaluations = 0;
+    bool FPlainDropTarget = false;
     QRect FSpurClipRect;
     std::array<QImage, BackgroundTypeCount> FCachedBackground;
     std::array<int32_t, BackgroundTypeCount> FCachedBackroundHeight{};

@@ -16,6 +16,7 @@
 #include "timeline/MehrSpurRange.h"
 #include "timeline/MehrSpur_Modes.h"
 #include "timeline/forms/CustomSpurControl.h"
+#include "timeline/forms/TimelineOverlays.h"
 
 #include <QImage>
 #include <QPointer>
@@ -284,6 +285,16 @@ public:
     std::vector<TCustomCommand*> DragInsertedCommands;
     QString FActual_DragDropFileName;
     QString Actual_DragDropFileName() const override { return FActual_DragDropFileName; }
+    // The track that received the last drag enter; nullptr once left.
+    QPointer<TCustomSpurControl> Actual_DragDropSpur;
+    // A command a track kind inserts by dragging (a preview).
+    TCustomCommand* DragDrop_Insert_Command() const { return FDragDrop_Insert_Command; }
+    void SetDragDrop_Insert_Command(TCustomCommand* Value);
+    // A drag left a track: unless another track takes it before the events
+    // are processed, it has left the tracks and its previews go.
+    void DragLeftTrack();
+    // Deletes what the running drag inserted (and nothing else).
+    void DeleteDragInsertedCommands();
     bool FDragOverMouseAutoScrollActivated = false;
     THeaderPanelAktion HeaderPanelAktion = HPA_Idle;
     // Set while several rows change height at once: they are stacked once.
@@ -300,8 +311,20 @@ public:
     int32_t FirstTrackClientWidth() const override;
     TCommandListmanager* CommandListManagerForBar() const { return CommandListManager(); }
     int64_t ProjectLength() const override;
-    // The locator window belongs to the tools around the timeline.
-    void UpdateLocatorWindow(int32_t /*Mode*/) override {}
+    // The locator line over all tracks: 0 place/show/hide it, 1 request a
+    // refresh, 2 repaint it, 3 unbind it (the next update re-parents it),
+    // 4 release it.
+    void UpdateLocatorWindow(int32_t Action) override;
+    // The rubber band: 0 frees it, 1 shows it at the selection, 2 first takes
+    // the right edge from the pointer (after scrolling).
+    void PaintSelectRect(int32_t PaintAction) override;
+    // Ends a rubber-band selection: selects what lies inside (Ctrl adds).
+    void SelectCommandsInSelectRect() override;
+    TSelectedRectWindow* SelectedRectWindow() const { return FSelectedRectWindow.data(); }
+    // The band's left edge lies under the track headers.
+    bool SelectPositionLeft_BelowHeaderPanel = false;
+    // Where the tracks' drawing area starts in this control.
+    int32_t TrackAreaLeft() const;
 
 protected:
     void resizeEvent(QResizeEvent* Event) override;
@@ -310,7 +333,6 @@ protected:
 private:
     void MainVolumeReglerChanged();
     void LayoutChildren();
-    void DeleteDragInsertedCommands();
     void ApplyLastPaintValues();
 
     TMehrSpurRange FRange;
@@ -329,6 +351,9 @@ private:
     std::vector<TCustomSpurControl*> SelectedTrackList;
     bool SelectedTrackListNeedsUpdate = true;
     TSmoothScrollState FScroll;
+    QPointer<TSelectedRectWindow> FSelectedRectWindow;
+    TCustomCommand* FDragDrop_Insert_Command = nullptr;
+    bool FDragLeaveCheckPending = false;
     bool Paint_ScrollTrack_Rekursion = false;
     bool FNeedsUpdateWindow = false;
     bool FNeedsUpdateVerticalScrollbar = false;

@@ -12,6 +12,7 @@
 #include "timeline/MehrSpurControlHost.h"
 #include "timeline/forms/MehrSpurControl.h"
 #include "timeline/forms/ScrollZoomBars.h"
+#include "timeline/forms/StretchmodeTools.h"
 #include "timeline/forms/VerticalWindowBar.h"
 
 #include <QCoreApplication>
@@ -66,6 +67,11 @@ void TMehrSpurControl::SetSpurBearbeitungsModus(TSBMModus Value) {
                 accepted = !typed.isEmpty() && p->VerifyEnableEditPassword(typed);
             }
         }
+        if (accepted && FSpurBearbeitungsModus == SBM_StretchSelectedCommands) {
+            // Leaving the scaler's mode closes the scaler.
+            FSpurBearbeitungsModus = SBM_Normal;
+            Stretcher().Finished();
+        }
         if (accepted) {
             switch (Value) {
             case SBM_Locked:
@@ -100,9 +106,13 @@ void TMehrSpurControl::SetSpurBearbeitungsModus(TSBMModus Value) {
                 break;
             }
             case SBM_StretchSelectedCommands:
+                // Entered only when the scaler opens (a selection exists).
+                if (Stretcher().Initialize(this))
+                    FSpurBearbeitungsModus = Value;
+                break;
             case SBM_AutoFadeDown:
-                // The scaler tool and the wave clip commands are not part
-                // of this timeline: the modes are refused.
+                // The wave clip commands are not part of this timeline: the
+                // mode is refused.
                 break;
             default:
                 FSpurBearbeitungsModus = Value;
@@ -182,6 +192,10 @@ void TMehrSpurControl::UpdatePlayPositionGraphics() {
         PaintScrollTrack();
         UpdateLocatorWindow(0);
         PaintSelectRect(2);
+    }
+    if (LocatorRefreshRequested() || !LocatorWindow()) {
+        SetLocatorRefreshRequested(false);
+        UpdateLocatorWindow(0);
     }
 }
 

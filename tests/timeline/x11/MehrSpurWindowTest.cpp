@@ -3,12 +3,14 @@
 // screen exactly what a fresh paint gives.
 
 #include "TimelineFixture.h"
+#include "core/Globale_Definitionen_Texts.h"
 #include "support/PictureCompare.h"
 #include "timeline/forms/MehrSpurControl.h"
 #include "timeline/forms/ScrollZoomBars.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QWindow>
 #include <cmath>
@@ -35,6 +37,20 @@ public:
 
 QString ReferencePath() {
     return QStringLiteral(MARLITH_FIXTURES_DIR "/timeline/multitrack_window.png");
+}
+
+QString BandReferencePath() {
+    return QStringLiteral(MARLITH_FIXTURES_DIR "/timeline/multitrack_window_band.png");
+}
+
+// The left button reads down while the band is dragged.
+int16_t LeftButtonDown(int Key) {
+    return Key == 1 ? int16_t(0x8000) : int16_t(0);
+}
+
+void SendMouse(QWidget* W, QEvent::Type Type, QPoint Pos, Qt::MouseButton Button, Qt::MouseButtons Buttons) {
+    QMouseEvent e(Type, QPointF(Pos), QPointF(W->mapToGlobal(Pos)), Button, Buttons, Qt::NoModifier);
+    QApplication::sendEvent(W, &e);
 }
 
 } // namespace x11test
@@ -121,6 +137,46 @@ TEST_F(TMehrSpurWindowTest, WindowMatchesTheReference) {
 
 TEST_F(TMehrSpurWindowTest, DISABLED_WriteWindowReference) {
     ASSERT_TRUE(Screen().save(ReferencePath()));
+}
+
+// The locator line and a rubber band being dragged across two tracks.
+class TMehrSpurBandTest : public TMehrSpurWindowTest {
+protected:
+    void TearDown() override {
+        SetAsyncKeyStateHook(nullptr);
+        TMehrSpurWindowTest::TearDown();
+    }
+    QImage BandMidDrag() {
+        Control->Clock = [this] { return Now; };
+        SetAsyncKeyStateHook(&LeftButtonDown);
+        Control->SetSpurBearbeitungsModus(SBM_SelectRect);
+        TCustomSpurControl* t = Control->Tracks(0);
+        const QPoint from(t->PositionToPixel(int64_t(150000), true), 8);
+        SendMouse(t, QEvent::MouseMove, from, Qt::NoButton, Qt::NoButton);
+        SendMouse(t, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        Now += 300; // past the anti-shake time
+        SendMouse(t, QEvent::MouseMove, from + QPoint(1, 0), Qt::NoButton, Qt::LeftButton);
+        TCustomSpurControl* below = Control->Tracks(1);
+        const QPoint to =
+            t->mapFromGlobal(below->mapToGlobal(QPoint(below->PositionToPixel(int64_t(800000), true), 20)));
+        SendMouse(t, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+        // The tracks with the line and the band over them; the top bar is
+        // the first picture's subject.
+        const QImage shot = Screen();
+        return shot.copy(0, Control->y(), shot.width(), shot.height() - Control->y());
+    }
+};
+
+TEST_F(TMehrSpurBandTest, LocatorAndBandMatchTheReference) {
+    const QImage shot = BandMidDrag();
+    ASSERT_NE(Control->SelectedRectWindow(), nullptr);
+    QString report;
+    EXPECT_TRUE(PicturesMatch(shot, QImage(BandReferencePath()), QStringLiteral("multitrack_window_band"), &report))
+        << report.toStdString();
+}
+
+TEST_F(TMehrSpurBandTest, DISABLED_WriteBandReference) {
+    ASSERT_TRUE(BandMidDrag().save(BandReferencePath()));
 }
 
 TEST_F(TMehrSpurWindowTest, SmoothScrollingMatchesAFreshPaint) {
