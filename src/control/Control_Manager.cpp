@@ -117,9 +117,13 @@ TControlManager::TControlManager(TGlobalMediaManager* Media) : FMedia(Media), FH
                     img.setPixel(x, y, 0);
     }
     UpdateImagelist();
+    if (TZRL_RemoteCommands_Manager* r = RemoteCommands_Manager())
+        BindRemoteCommands_ControlManager(*r, this);
 }
 
 TControlManager::~TControlManager() {
+    if (TZRL_RemoteCommands_Manager* r = RemoteCommands_Manager())
+        BindRemoteCommands_ControlManager(*r, nullptr);
     if (ControlActionImage(0) == &FActionImages[0])
         SetControlActionImages(nullptr);
 }
