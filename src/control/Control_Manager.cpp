@@ -477,7 +477,8 @@ bool TControlManager::ExecControlEventAtPos(int64_t Position, int64_t Position2)
                 first = l->IndexOfLastCommandInPosition(Position, -1) + 1;
                 last = l->IndexOfLastCommandInPosition(Position2, -1);
             } else {
-                first = l->IndexOfLastCommandInPosition(Position2, -1) + 1;
+                // A marker at the new position is passed backwards as well.
+                first = l->IndexOfLastCommandInPosition(Position2 - 1, -1) + 1;
                 last = l->IndexOfLastCommandInPosition(Position, -1);
             }
             bool freezeDone = false;
