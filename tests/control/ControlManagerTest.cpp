@@ -301,3 +301,26 @@ TEST_F(ControlManagerOnMedia, TheHTMLListEscapesEveryTextAndMatchesItsGoldenFile
     EXPECT_EQ(list, QString::fromUtf8(golden.readAll()).trimmed());
     EXPECT_FALSE(list.contains(QStringLiteral("<b>")));
 }
+
+TEST_F(ControlManagerOnMedia, MarkerTextsRunAsTextsOfTheShowWithTheMarkersBase) {
+    Initialize_ZRL_RemoteCommands_Manager();
+    TZRL_RemoteCommands_Manager* R = RemoteCommands_Manager();
+    ASSERT_NE(R, nullptr);
+    QStringList seen;
+    ASSERT_TRUE(R->SetCommandHandler(QStringLiteral(".VOLUME_SET="), [&](TZRL_RemoteCommand_CustomCommand&,
+                                                                          const QString& T) {
+        seen << QStringLiteral("%1 %2 %3 %4")
+                    .arg(T, RemoteCommandOriginName(R->CurrentOrigin()))
+                    .arg(R->BasePlayPositionForNextExecute)
+                    .arg(R->BaseChannelNr);
+        return true;
+    }));
+    Control->SetHooks(nullptr);
+    Marker(2 * CS, SSE_ExecRemoteCommand, QStringLiteral(".VOLUME_SET=20"), 3);
+    Playing(1 * CS);
+    EXPECT_TRUE(Control->ExecControlEventAtPos(1 * CS, 3 * CS));
+    EXPECT_EQ(seen, QStringList{QStringLiteral(".VOLUME_SET=20 ControlTrack 20000000 3")});
+    EXPECT_EQ(R->BasePlayPositionForNextExecute, -1);
+    EXPECT_EQ(R->BaseChannelNr, 0);
+    Finalize_ZRL_RemoteCommands_Manager();
+}
