@@ -1,4 +1,5 @@
 #include "app/QuovantaManagerSeed.h"
+#include "control/Control_Manager.h"
 
 #include "core/Global_Log.h"
 #include "model/GlobalMedia_Manager.h"
@@ -52,6 +53,10 @@ bool TQuovantaManagerSeed::RendererAnyObjectLoadingOrBusy() {
 
 void TQuovantaManagerSeed::BreakSlowSpeedRenderingWait() {
     FRenderer->BreakSlowSpeedRenderingWait();
+}
+
+std::unique_ptr<TMediaOwnedManager> TProgramMediaManagerFactory::CreateControlManager() {
+    return marlith::CreateControlManager();
 }
 
 std::unique_ptr<TMediaQuovantaManager> TProgramMediaManagerFactory::CreateQuovantaManager() {

@@ -41,6 +41,7 @@ private:
 class TProgramMediaManagerFactory final : public TMediaManagerFactory {
 public:
     std::unique_ptr<TMediaQuovantaManager> CreateQuovantaManager() override;
+    std::unique_ptr<TMediaOwnedManager> CreateControlManager() override;
 };
 
 } // namespace marlith::app

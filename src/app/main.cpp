@@ -1,5 +1,6 @@
 // The start-up and shutdown order of the whole program.
 
+#include "app/ControlTrackWiring.h"
 #include "app/ProgramForms.h"
 #include "app/ProgramUnits.h"
 #include "app/QuovantaManagerSeed.h"
@@ -139,6 +140,7 @@ int RunFirstInstance(int argc, char** argv) {
     GlobalLog(QStringLiteral("Creating forms..."));
     app::TProgramForms& forms = app::ProgramForms();
     forms.CreateForms();
+    app::InstallControlTrackWiring(forms);
     GlobalLog(QStringLiteral("Creating forms...OK"));
     // The file types marked for linking are linked to the program at every start.
     EnsureGlobalRegistryManager()->LinkToApplication_Marlith2_CompatibleFileTypes(false);

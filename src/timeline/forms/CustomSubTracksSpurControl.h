@@ -53,7 +53,9 @@ public:
     int32_t SubTrackPredefinedTrackHeight(int32_t Wert) const;
 
     // ----- header -----
-    int32_t CalcSubTrackInfoSectionXPos();
+    // Places the sub-track caption column; a track that lays out its own
+    // header sets the column itself.
+    virtual int32_t CalcSubTrackInfoSectionXPos();
     int32_t SubTrackInfoSectionXPos() const { return FSubTrackInfoSectionXPos; }
     virtual void PaintHeaderPanel(QPainter& Graph);
     void PaintSubTrackLines(QPainter& Graph, int32_t X1, int32_t X2);
@@ -96,6 +98,7 @@ public:
 
 protected:
     void TrackResized() override;
+    void SetSubTrackInfoSectionXPos(int32_t Value) { FSubTrackInfoSectionXPos = Value; }
 
 private:
     // The selected tracks of exactly this class, this one excluded.
