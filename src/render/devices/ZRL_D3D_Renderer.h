@@ -18,6 +18,7 @@
 #include "render/devices/ZRL_D3D_ResourceManager.h"
 #include "render/devices/ZRL_RenderWindow.h"
 #include "render/devices/ZRL_Renderer_Types.h"
+#include "render/frame/ZRL_D3D_Renderer_HeadLayout.h"
 
 #include <QString>
 #include <QStringList>
@@ -39,6 +40,7 @@ class TZRL_D3D_ObjectLoaderThread;
 class TZRL_PermanentObjectsManager;
 class TZRL_TransferImageSource;
 class TZRL_D3D_Object;
+class TKTR_OpenVR_Manager;
 
 // A counted reference to the living renderer: while one is held, the
 // renderer's teardown waits (bounded) before it frees anything. Empty before
@@ -533,6 +535,35 @@ public:
     bool RenderScene();
     void ResetVideoFramesAreRendered();
     bool VRActive() const { return VRActiveHook && VRActiveHook(); }
+    // The renderer's VR manager (nil without one; KTR_OpenVR.cpp), and the
+    // idle action's pass over its events: logs each event, follows the
+    // wanted eye size and, on a quit, releases VR under the rendering lock
+    // and stops playback (StopPlaybackHook).
+    TKTR_OpenVR_Manager* OpenVR_Manager() const;
+    void OpenVR_PollEvents();
+    std::function<void()> StopPlaybackHook;
+
+    // ---- Head layout (render/frame/ZRL_D3D_Renderer_HeadLayout.cpp) ---------------
+    // Recomputes every head's rectangles and vertices under the rendering
+    // lock (bounded; false and the request kept when it is not free); Flag
+    // goes on to the rebuild of the back-buffer render-target textures.
+    bool AdjustGlobalViewPort(bool Flag);
+    static constexpr int64_t AdjustGlobalViewPortLockTimeOutMS = 1000;
+    TZRL_HeadLayout FHeadLayout;
+    std::atomic<float> FViewPortScalingFactor{1.0f};
+    // The rendered multi-head preset, installed by the multi-head
+    // presentation (nil: one head).
+    TZRL_RenderedPresetView* RenderedPresetView = nullptr;
+    // What lies above or beside the layout: the output window is maximised;
+    // a project is open; the warp of a head is to be recalculated; the logo
+    // quads, the back-buffer render-target textures and the freeze textures
+    // follow the new layout.
+    std::function<bool()> OutputWindowMaximizedHook;
+    std::function<bool()> ProjectOpenHook;
+    std::function<void(int32_t Head)> WarpForceRecalcHook;
+    std::function<void()> UpdateLogoVertexesHook;
+    std::function<void(bool Flag)> InitBackbufferRenderTargetTexturesHook;
+    std::function<void(bool Force)> PrepareFreezeScreenTexturesHook;
     // Frame-loop statistics and per-frame state.
     int64_t RenderTime_FrameBegin_MS = 0, RenderTime_FrameEndOld = 0, RenderTime_FrameEndBeforePresent = 0,
             RenderTime_FrameEndBehindPresent = 0, RenderTime_FrameEndBehindVideo = 0;
@@ -915,6 +946,24 @@ private:
     TZRLCriticalSection FReservedVideoTexturesAndSurfaces_CS;
     mutable std::mutex VideoPlaybackList_CS;
     std::vector<TZRL_VideoPlayer*> VideoPlaybackList;
+};
+
+// Leaves the rendering lock the caller has taken when the scope ends, on
+// every path (exceptions included); Release() ends the hold earlier.
+class TZRL_RenderingLockGuard {
+public:
+    explicit TZRL_RenderingLockGuard(TZRL_D3D_Renderer& Renderer) : FRenderer(&Renderer) {}
+    ~TZRL_RenderingLockGuard() { Release(); }
+    TZRL_RenderingLockGuard(const TZRL_RenderingLockGuard&) = delete;
+    TZRL_RenderingLockGuard& operator=(const TZRL_RenderingLockGuard&) = delete;
+    void Release() {
+        if (FRenderer)
+            FRenderer->LeaveCriticalSection_Rendering();
+        FRenderer = nullptr;
+    }
+
+private:
+    TZRL_D3D_Renderer* FRenderer;
 };
 
 } // namespace marlith
