@@ -556,14 +556,47 @@ public:
     TZRL_RenderedPresetView* RenderedPresetView = nullptr;
     // What lies above or beside the layout: the output window is maximised;
     // a project is open; the warp of a head is to be recalculated; the logo
-    // quads, the back-buffer render-target textures and the freeze textures
-    // follow the new layout.
+    // quads follow the new layout; replacements of the renderer's own
+    // rebuild of the back-buffer render-target textures and freeze textures.
     std::function<bool()> OutputWindowMaximizedHook;
     std::function<bool()> ProjectOpenHook;
     std::function<void(int32_t Head)> WarpForceRecalcHook;
     std::function<void()> UpdateLogoVertexesHook;
     std::function<void(bool Flag)> InitBackbufferRenderTargetTexturesHook;
     std::function<void(bool Force)> PrepareFreezeScreenTexturesHook;
+
+    // ---- Back-buffer render-target textures and freeze (…_Backbuffer.cpp) -------
+    // One head's render target and what the frame loop draws it with.
+    struct TDrawBackbuffer_RenderTargetData {
+        TZRL_Renderer_Texture RenderTargetTexture;
+        uintptr_t RenderTargetTextureHandle = 0;
+        TZRL_Renderer_Surface RenderTargetSurface;
+        gl::TBufferHandle RenderTargetVertexBuffer;
+        TZRL_Renderer_Viewport RenderTargetViewport;
+        std::vector<TD3DTLVertex> Vertexes;
+    };
+    // Whether the output needs the textures: a warped head, post-processing
+    // or multisampling.
+    bool BackbufferRenderTargetTexturesNeeded() const;
+    // Sizes the textures and rebuilds them when needed; a failure falls back
+    // one setting and asks for a re-initialisation.
+    void InitBackbufferRenderTargetTextures(bool CheckUsage);
+    // Index < 0: every head entry.
+    void ReleaseBackbufferRenderTargetData(int32_t Index);
+    bool PrepareFreezeScreenTextures(bool Rebuild);
+    void BeginFreezeScreen(uint32_t TimeOutMS, uint32_t FadeDurationMS, TZRL_RendererFreezeScreenMode Mode);
+    bool EndFreezeScreen(int32_t FadeDurationMS, TZRL_RendererFreezeScreenMode Mode);
+    // " BS" while blacked out, then " FS" while a freeze is on.
+    QString BlackFreezeScreenToStr() const;
+    gl::TRect FBackbuffer_RenderTargetTexture_Rect;
+    D3DSURFACE_DESC FBackbuffer_RenderTargetTexture_Desc;
+    std::vector<TDrawBackbuffer_RenderTargetData> FBackbuffer_RenderTargetData;
+    TDrawBackbuffer_RenderTargetData FBackbuffer_RenderTargetTextureData;
+    D3DTEXTUREFILTERTYPE FBackbuffer_RenderTargetMultiSampleSurface_StretchRectOption = D3DTEXF_NONE;
+    bool FTextOutInAbsolutePositions = false;
+    D3DSURFACE_DESC FFreezeScreenTextureDesc;
+    // The video engine's reset of its players' rendered-frame marks.
+    std::function<void()> ResetVideoRenderedMarksHook;
     // Frame-loop statistics and per-frame state.
     int64_t RenderTime_FrameBegin_MS = 0, RenderTime_FrameEndOld = 0, RenderTime_FrameEndBeforePresent = 0,
             RenderTime_FrameEndBehindPresent = 0, RenderTime_FrameEndBehindVideo = 0;

@@ -542,8 +542,12 @@ bool TZRL_D3D_Renderer::AdjustGlobalViewPort(bool Flag) {
             Lock.Release();
             if (R.InitBackbufferRenderTargetTexturesHook)
                 R.InitBackbufferRenderTargetTexturesHook(Flag);
+            else
+                R.InitBackbufferRenderTargetTextures(Flag);
             if (R.PrepareFreezeScreenTexturesHook)
                 R.PrepareFreezeScreenTexturesHook(true);
+            else
+                R.PrepareFreezeScreenTextures(true);
             if (R.FObjectLoaderThread)
                 R.FObjectLoaderThread->FEnabled_Event.SetEvent();
         }
