@@ -20,6 +20,8 @@
 #include "render/devices/ZRL_Renderer_Types.h"
 #include "render/frame/ZRL_D3D_Renderer_HeadLayout.h"
 
+#include <QImage>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -597,6 +599,42 @@ public:
     D3DSURFACE_DESC FFreezeScreenTextureDesc;
     // The video engine's reset of its players' rendered-frame marks.
     std::function<void()> ResetVideoRenderedMarksHook;
+
+    // ---- 2D drawing (render/frame/ZRL_D3D_Renderer_2D.cpp) --------------------------
+    // The fixed render states of every frame; the shared dynamic vertex
+    // buffer's settings; the helper surfaces made once per device (clear
+    // textures, logo, coordinate cross, info font).
+    void Update_GlobalRenderStates();
+    void ResetGlobalHWVertexBuffer();
+    void Check_and_Initialize_Helper_Surfaces();
+    HRESULT ASCII_TextOut(const QString& AText, bool AbsolutePositions, int32_t X, int32_t Y, D3DCOLOR Color,
+                          uint32_t dwFlags);
+    void UpdateLogoVertexes();
+    void DrawLogoInfos();
+    void DrawBackBufferRect();
+    void DrawViewPortRect(float WhiteFactor, float AlphaFactor);
+    HRESULT DrawFullTextureRect();
+    // Draws pre-transformed vertices (Stride 32: TD3DTLVertex; 48: three
+    // texture pairs) with Texture on stage 0 (nil: diffuse only).
+    HRESULT Draw2DPrimitiveUP(D3DPRIMITIVETYPE Type, uint32_t PrimitiveCount, const void* Vertices, uint32_t Stride,
+                              gl::TTextureHandle Texture);
+    // The texture on stage 0 of 2D drawing (DrawFullTextureRect reads it).
+    gl::TTextureHandle F2DStage0Texture;
+    gl::TRect Logo_SourceRect, Logo_DestRect;
+    std::vector<std::array<TD3DTLVertex, 4>> Logo_Vertexes;
+    QImage LogoBitmap;
+    std::vector<TD3DTLVertex> CoordCrossVertexes, LightRangeAndDirectionVertexes;
+    QPoint InfoStr_TextOutPos;
+    uint32_t FGlobalHWVertexBufferUsage = 0;
+    D3DPOOL FGlobalHWVertexBufferPool = D3DPOOL_DEFAULT;
+    uint32_t FGlobalHWVertexBufferToDrawDataPos = 0, FGlobalHWVertexBufferToDrawDataIndex = 0,
+             FGlobalHWVertexBufferNumVertices = 0, FVertexBufferNumVertices = 0;
+    gl::TBufferHandle FGlobalHWVertexBufferToDraw;
+    // The 2D program set of the device it was made on.
+    gl::TRenderDevice* F2DDevice = nullptr;
+    gl::TProgramHandle F2DProgram;
+    gl::TVertexLayoutHandle F2DLayout32, F2DLayout48;
+    gl::TSamplerHandle F2DSampler;
     // Frame-loop statistics and per-frame state.
     int64_t RenderTime_FrameBegin_MS = 0, RenderTime_FrameEndOld = 0, RenderTime_FrameEndBeforePresent = 0,
             RenderTime_FrameEndBehindPresent = 0, RenderTime_FrameEndBehindVideo = 0;

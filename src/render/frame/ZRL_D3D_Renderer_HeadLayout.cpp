@@ -619,6 +619,8 @@ bool TZRL_D3D_Renderer::AdjustGlobalViewPort(bool Flag) {
     FVirtualHead_Height = in.VirtualHeadHeight;
     if (UpdateLogoVertexesHook)
         UpdateLogoVertexesHook();
+    else
+        UpdateLogoVertexes();
     return true;
 }
 

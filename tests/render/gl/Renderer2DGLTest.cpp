@@ -1,0 +1,134 @@
+// The renderer's 2D drawing on a real GL device: an outline and the logo
+// land on the pixels they name, with no half-pixel shift.
+
+#include "../../support/PictureCompare.h"
+#include "platform/gl/GLRenderDevice.h"
+#include "render/devices/ZRL_D3D_Renderer.h"
+#include "render/frame/ZRL_D3D_Renderer_2D.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+
+namespace marlith {
+namespace {
+
+// The program's time, but not the program clock itself: the renderer then
+// starts no threads of its own.
+class T2DWallClock final : public TZRLClock {
+public:
+    int64_t NowMS() override { return ZRLProgramClock().NowMS(); }
+    int64_t NowMicroseconds() override { return ZRLProgramClock().NowMicroseconds(); }
+    bool WaitUntil(std::condition_variable& Cond, std::unique_lock<std::mutex>& Lock, int64_t TimeOutMS,
+                   const std::function<bool()>& Ready) override {
+        return ZRLProgramClock().WaitUntil(Cond, Lock, TimeOutMS, Ready);
+    }
+    void Sleep(int64_t MS) override { ZRLProgramClock().Sleep(MS); }
+    void Yield() override { ZRLProgramClock().Yield(); }
+};
+
+class Renderer2DGL : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QString error;
+        Device = std::shared_ptr<gl::TRenderDevice>(gl::CreateGLRenderDevice({}, error));
+        ASSERT_TRUE(Device) << error.toStdString();
+        ASSERT_EQ(Device->MakeCurrent(Device->MainContext()), D3D_OK);
+        Renderer = std::make_unique<TZRL_D3D_Renderer>(nullptr, &Clock);
+        Renderer->SetRenderDevice(Device);
+        Renderer->FRenderAPI_IsD3D11 = false;
+    }
+    void TearDown() override {
+        if (!Target.IsNil())
+            Device->ReleaseTexture(Target);
+        Renderer.reset();
+    }
+    void MakeTarget(uint32_t W, uint32_t H) {
+        gl::TTextureDesc desc;
+        desc.Width = W;
+        desc.Height = H;
+        desc.Usage = D3DUSAGE_RENDERTARGET;
+        ASSERT_EQ(Device->CreateTexture(desc, Target), D3D_OK);
+        const gl::TSurfaceRef colour{Target, 0, 0};
+        ASSERT_EQ(Device->SetRenderTargets(&colour, 1, {}), D3D_OK);
+        Device->SetViewport(gl::TViewport{0, 0, W, H, 0, 1});
+        Device->Clear(D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+        Width = W;
+        Height = H;
+    }
+    QImage Read() {
+        QImage image(static_cast<int>(Width), static_cast<int>(Height), QImage::Format_ARGB32);
+        EXPECT_EQ(Device->ReadSurface(gl::TSurfaceRef{Target, 0, 0},
+                                      gl::TRect{0, 0, static_cast<int32_t>(Width), static_cast<int32_t>(Height)},
+                                      image.bits(), static_cast<uint32_t>(image.bytesPerLine())),
+                  D3D_OK);
+        return image;
+    }
+
+    T2DWallClock Clock;
+    std::shared_ptr<gl::TRenderDevice> Device;
+    std::unique_ptr<TZRL_D3D_Renderer> Renderer;
+    gl::TTextureHandle Target;
+    uint32_t Width = 0, Height = 0;
+};
+
+TEST_F(Renderer2DGL, OutlineLightsExactlyItsPixels) {
+    MakeTarget(64, 48);
+    Renderer->FHeadLayout.FViewPortRectVertexes.assign(1, TZRL_ViewportVertexLineStripRect{});
+    ZRL_OutlineVertexes(10, 10, 20, 15, 1, Renderer->FHeadLayout.FViewPortRectVertexes[0]);
+    Renderer->FCurrentViewport_Index = 0;
+    Renderer->DrawViewPortRect(0, 0);
+    const QImage image = Read();
+    struct TPixel {
+        int X, Y;
+        bool Lit;
+    };
+    // The outline runs over columns 10 and 29 and rows 10 and 24.
+    const TPixel pixels[] = {{10, 10, true},  {29, 10, true},  {10, 24, true}, {29, 24, true}, {20, 10, true},
+                             {20, 24, true},  {10, 17, true},  {29, 17, true}, {9, 17, false}, {30, 17, false},
+                             {20, 9, false},  {20, 25, false}, {20, 11, false}, {11, 17, false}};
+    for (const auto& p : pixels)
+        EXPECT_EQ(qRed(image.pixel(p.X, p.Y)) > 128, p.Lit) << p.X << "," << p.Y;
+
+    // A fill of white factor 0.5 and alpha 0.25 over black: grey 128.
+    Device->Clear(D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+    Renderer->DrawViewPortRect(0.5f, 0.25f);
+    const QImage filled = Read();
+    for (const auto& p : {QPoint(0, 0), QPoint(63, 47), QPoint(20, 20)})
+        EXPECT_NEAR(qGreen(filled.pixel(p)), 128, 1) << p.x() << "," << p.y();
+}
+
+TEST_F(Renderer2DGL, FillColourAndLogoLandOnTheirPixels) {
+    MakeTarget(320, 300);
+    Renderer->Check_and_Initialize_Helper_Surfaces();
+    ASSERT_FALSE(Renderer->LogoBitmap.isNull());
+    ASSERT_FALSE(Renderer->Logo_Texture.IsNil());
+    TZRL_Renderer_Viewport head;
+    Renderer_Viewport_SetWidth(head, 320);
+    Renderer_Viewport_SetHeight(head, 300);
+    Renderer->FHeadLayout.FViewPort.assign(1, head);
+    Renderer->FCurrentViewport_Index = 0;
+    Renderer->UpdateLogoVertexes();
+    EXPECT_EQ(Renderer->Logo_DestRect, (gl::TRect{32, 39, 288, 295}));
+    Renderer->DrawLogoInfos();
+    const QImage image = Read();
+    // The logo over black is its colours multiplied by its alpha.
+    QImage expected(256, 256, QImage::Format_ARGB32);
+    expected.fill(0xFF000000u);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) {
+            const QRgb l = Renderer->LogoBitmap.pixel(x, y);
+            expected.setPixel(x, y, qRgb(qRed(l), qGreen(l), qBlue(l)));
+        }
+    QString report;
+    EXPECT_TRUE(test::PicturesMatch(image.copy(32, 39, 256, 256), expected, QStringLiteral("renderer_logo"), &report))
+        << report.toStdString();
+    // Nothing outside the logo rectangle.
+    EXPECT_EQ(image.pixel(31, 100), 0xFF000000u);
+    EXPECT_EQ(image.pixel(100, 38), 0xFF000000u);
+}
+
+} // namespace
+} // namespace marlith
