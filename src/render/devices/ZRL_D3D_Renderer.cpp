@@ -1,5 +1,6 @@
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "render/devices/KTR_OpenVR.h"
+#include "render/devices/ZRL_D3D_Renderer_DepthTexture.h"
 
 #include "render/devices/ZRL_D3D_ResourceManager.h"
 #include "render/devices/ZRL_RendererHost.h"
@@ -387,6 +388,7 @@ void TZRL_D3D_Renderer::DestroyRenderer() {
     VRActiveHook = nullptr;
     VRSubmitEyesHook = nullptr;
     FKTR_OpenVR_Manager.reset();
+    FDepthTexture.reset();
     RendererLogMessage(RendererShutdownStep("releasing render-thread"));
     FRenderThread.reset();
     RendererLogMessage(RendererShutdownStep("releasing objectloader"));

@@ -43,6 +43,7 @@ class TZRL_PermanentObjectsManager;
 class TZRL_TransferImageSource;
 class TZRL_D3D_Object;
 class TKTR_OpenVR_Manager;
+class TZRLDepthTextureHackObject;
 
 // A counted reference to the living renderer: while one is held, the
 // renderer's teardown waits (bounded) before it frees anything. Empty before
@@ -599,6 +600,13 @@ public:
     D3DSURFACE_DESC FFreezeScreenTextureDesc;
     // The video engine's reset of its players' rendered-frame marks.
     std::function<void()> ResetVideoRenderedMarksHook;
+
+    // ---- Depth buffer as texture (…_DepthTexture.cpp) ---------------------------------
+    // The renderer's depth texture object (made on first use).
+    TZRLDepthTextureHackObject& DepthTexture();
+    std::unique_ptr<TZRLDepthTextureHackObject> FDepthTexture;
+    // The depth buffer bound through the renderer on the calling thread.
+    gl::TSurfaceRef CurrentDepthStencilSurface() const;
 
     // ---- 2D drawing (render/frame/ZRL_D3D_Renderer_2D.cpp) --------------------------
     // The fixed render states of every frame; the shared dynamic vertex

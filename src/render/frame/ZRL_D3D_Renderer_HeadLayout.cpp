@@ -519,6 +519,7 @@ void ZRL_CalcHeadLayout(const TZRL_HeadLayoutInput& In, const TZRL_RenderedPrese
 
 #include "render/devices/KTR_OpenVR.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
+#include "render/devices/ZRL_D3D_Renderer_DepthTexture.h"
 #include "render/devices/ZRL_Renderer_Types_Log.h"
 #include "render/frame/ZRL_D3D_ObjectLoaderThread.h"
 
@@ -575,6 +576,8 @@ bool TZRL_D3D_Renderer::AdjustGlobalViewPort(bool Flag) {
     // 3.
     CheckBackbufferSize();
     FNeedsAdjustGlobalViewPort = false;
+    if (FDepthTexture)
+        FDepthTexture->Unload();
     TZRL_HeadLayoutInput in;
     in.RenderAPI_IsD3D9 = FRenderAPI_IsD3D9;
     in.Multihead = multiheadMode && havePreset;

@@ -4,6 +4,7 @@
 #include "../../support/PictureCompare.h"
 #include "platform/gl/GLRenderDevice.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
+#include "render/devices/ZRL_D3D_Renderer_DepthTexture.h"
 #include "render/frame/ZRL_D3D_Renderer_2D.h"
 
 #include <gtest/gtest.h>
@@ -128,6 +129,55 @@ TEST_F(Renderer2DGL, FillColourAndLogoLandOnTheirPixels) {
     // Nothing outside the logo rectangle.
     EXPECT_EQ(image.pixel(31, 100), 0xFF000000u);
     EXPECT_EQ(image.pixel(100, 38), 0xFF000000u);
+}
+
+// Depths cleared into the two halves of a depth buffer come back from the
+// depth texture when it is sampled.
+TEST_F(Renderer2DGL, SampledDepthTextureReturnsTheDepths) {
+    MakeTarget(64, 32);
+    gl::TTextureDesc depthDesc;
+    depthDesc.Width = 64;
+    depthDesc.Height = 32;
+    depthDesc.Format = D3DFMT_D24S8;
+    depthDesc.Usage = D3DUSAGE_DEPTHSTENCIL;
+    gl::TTextureHandle depth;
+    ASSERT_EQ(Device->CreateTexture(depthDesc, depth), D3D_OK);
+    TZRL_Renderer_Surface colour;
+    Device->AddRefTexture(Target);
+    colour.Surface9 = gl::TSurfaceRef{Target, 0, 0};
+    TZRL_Renderer_DepthStencilSurface depthSurface;
+    depthSurface.Surface9 = gl::TSurfaceRef{depth, 0, 0};
+    ASSERT_EQ(Renderer->SetRendertargetAndDepthStencilBuffer(colour, &depthSurface, QStringLiteral("test")), D3D_OK);
+    const gl::TRect left{0, 0, 32, 32}, right{32, 0, 64, 32};
+    Device->Clear(D3DCLEAR_ZBUFFER, 0, 0.25f, 0, &left, 1);
+    Device->Clear(D3DCLEAR_ZBUFFER, 0, 0.75f, 0, &right, 1);
+    Renderer->FFormats.DepthTextures = {D3DFMT_D24S8};
+    TZRLDepthTextureHackObject& depthTexture = Renderer->DepthTexture();
+    // Stage -1 copies without binding; the bound depth buffer is the source.
+    ASSERT_EQ(depthTexture.GetSetDepthTexture(-1, nullptr), D3D_OK);
+    const gl::TTextureHandle made = depthTexture.m_pTexture;
+    ASSERT_FALSE(made.IsNil());
+    ASSERT_EQ(depthTexture.GetSetDepthTexture(0, nullptr), D3D_OK);
+    EXPECT_EQ(depthTexture.m_pTexture, made) << "the same depth buffer keeps its texture";
+
+    // Draw the depth texture over the colour target without a depth buffer.
+    TZRL_Renderer_Surface plain;
+    Device->AddRefTexture(Target);
+    plain.Surface9 = gl::TSurfaceRef{Target, 0, 0};
+    ASSERT_EQ(Renderer->SetRendertargetAndDepthStencilBuffer(plain, nullptr, QStringLiteral("test")), D3D_OK);
+    Device->SetViewport(gl::TViewport{0, 0, 64, 32, 0, 1});
+    Renderer->F2DStage0Texture = depthTexture.m_pTexture;
+    ASSERT_EQ(Renderer->DrawFullTextureRect(), D3D_OK);
+    const QImage image = Read();
+    EXPECT_NEAR(qRed(image.pixel(10, 16)), 64, 2);
+    EXPECT_NEAR(qRed(image.pixel(50, 16)), 191, 2);
+    Renderer->F2DStage0Texture = {};
+    depthTexture.Unload();
+    EXPECT_TRUE(depthTexture.m_pTexture.IsNil());
+    colour.SetToNil(true);
+    plain.SetToNil(true);
+    depthSurface.SetToNil(false, true);
+    Device->ReleaseTexture(depth);
 }
 
 } // namespace
