@@ -22,6 +22,7 @@
 
 #include <QImage>
 #include <QPoint>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -600,6 +601,23 @@ public:
     D3DSURFACE_DESC FFreezeScreenTextureDesc;
     // The video engine's reset of its players' rendered-frame marks.
     std::function<void()> ResetVideoRenderedMarksHook;
+
+    // ---- Render-target capture (…_Capture.cpp) ---------------------------------------
+    // A picture in memory: rows of Pitch bytes in Format.
+    struct TZRL_CaptureImage {
+        D3DFORMAT Format = D3DFMT_UNKNOWN;
+        uint32_t Width = 0, Height = 0, Pitch = 0;
+        std::vector<uint8_t> Data;
+        bool IsNil() const { return Data.empty(); }
+    };
+    // Copies what the output shows into SurfaceToUse (made at DestSurfaceSize
+    // in SurfaceFormat when empty); true when the picture was copied. The
+    // intermediate copy surface is kept between calls of the same size and
+    // format unless ReleaseCacheSurfaces.
+    bool GetCurrentRenderTargetData(TZRL_CaptureImage& SurfaceToUse, const QSize& DestSurfaceSize,
+                                    D3DFORMAT SurfaceFormat, bool ContentOnly, bool PreferBackbuffer,
+                                    bool ReleaseCacheSurfaces);
+    D3DSURFACE_DESC CurrentRenderTargetSysMemCopySurface_Desc;
 
     // ---- Depth buffer as texture (…_DepthTexture.cpp) ---------------------------------
     // The renderer's depth texture object (made on first use).

@@ -5,11 +5,13 @@
 #include "platform/gl/GLRenderDevice.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "render/devices/ZRL_D3D_Renderer_DepthTexture.h"
+#include "render/devices/ZRL_Renderer_Types_Formats.h"
 #include "render/frame/ZRL_D3D_Renderer_2D.h"
 
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <cstring>
 #include <functional>
 #include <mutex>
 
@@ -178,6 +180,59 @@ TEST_F(Renderer2DGL, SampledDepthTextureReturnsTheDepths) {
     plain.SetToNil(true);
     depthSurface.SetToNil(false, true);
     Device->ReleaseTexture(depth);
+}
+
+// A capture of a cleared head texture returns its colour, through the
+// render-target path or the read-back path as the formats ask, and makes its
+// copy surface once for two captures.
+TEST_F(Renderer2DGL, CaptureOfAHeadTextureReturnsItsColour) {
+    Renderer->SetOutputDevice(std::make_shared<TZRL_OutputDevice>(Device));
+    Renderer->FRenderer_Initialized = true;
+    Renderer->FNeedsTo_Initialize = false;
+    struct TCase {
+        D3DFORMAT Source, Asked;
+        bool RenderTargetPath;
+        uint32_t Expected;
+    };
+    const TCase cases[] = {
+        {D3DFMT_A8R8G8B8, D3DFMT_A8R8G8B8, true, 0x80336699u},
+        {D3DFMT_X8R8G8B8, D3DFMT_X8R8G8B8, false, 0xFF336699u},
+        {D3DFMT_X8R8G8B8, D3DFMT_YUY2, false, 0x675F9E5Fu}, // Y U Y V
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(D3DFormatToStr(c.Asked).toStdString());
+        gl::TTextureDesc desc;
+        desc.Width = 64;
+        desc.Height = 32;
+        desc.Format = c.Source;
+        desc.Usage = D3DUSAGE_RENDERTARGET;
+        gl::TTextureHandle head;
+        ASSERT_EQ(Device->CreateTexture(desc, head), D3D_OK);
+        const gl::TSurfaceRef surface{head, 0, 0};
+        Device->SetRenderTargets(&surface, 1, {});
+        Device->SetViewport(gl::TViewport{0, 0, 64, 32, 0, 1});
+        Device->Clear(D3DCLEAR_TARGET, 0x80336699u, 1.0f, 0);
+        Renderer->FBackbuffer_RenderTargetData.resize(1);
+        Renderer->FBackbuffer_RenderTargetData[0].RenderTargetSurface.Surface9 = surface;
+        Renderer->FHeadLayout.FBackBufferTextureTargetRect = gl::TRect{0, 0, 64, 32};
+
+        TZRL_D3D_Renderer::TZRL_CaptureImage image;
+        ASSERT_TRUE(Renderer->GetCurrentRenderTargetData(image, QSize(32, 16), c.Asked, true, false, false));
+        const gl::TSurfaceRef copy = Renderer->CurrentRenderTargetSysMemCopySurface;
+        EXPECT_EQ(Renderer->CurrentRenderTargetSysMemCopySurface_Desc.Usage != 0, c.RenderTargetPath);
+        ASSERT_EQ(image.Width, 32u);
+        uint32_t pixel = 0;
+        std::memcpy(&pixel, image.Data.data() + 5 * image.Pitch + 6 * (c.Asked == D3DFMT_YUY2 ? 2 : 4), 4);
+        EXPECT_EQ(pixel, c.Expected);
+        ASSERT_TRUE(Renderer->GetCurrentRenderTargetData(image, QSize(32, 16), c.Asked, true, false, false));
+        EXPECT_EQ(Renderer->CurrentRenderTargetSysMemCopySurface, copy) << "the copy surface is made once";
+        Renderer->FBackbuffer_RenderTargetData.clear();
+        Device->ReleaseTexture(head);
+    }
+    // No head texture and no swap chain: nothing to read.
+    TZRL_D3D_Renderer::TZRL_CaptureImage none;
+    EXPECT_FALSE(Renderer->GetCurrentRenderTargetData(none, QSize(8, 8), D3DFMT_A8R8G8B8, true, true, true));
+    EXPECT_TRUE(Renderer->CurrentRenderTargetSysMemCopySurface.IsNil());
 }
 
 } // namespace
