@@ -546,6 +546,15 @@ public:
     TKTR_OpenVR_Manager* OpenVR_Manager() const;
     void OpenVR_PollEvents();
     std::function<void()> StopPlaybackHook;
+    // The head windows of a fullscreen multi-head output: a double-click
+    // leaves fullscreen through the output's owner; releasing the mouse
+    // resets the renderer's input controllers.
+    void HelperWindowDblClick() {
+        if (OutputSetFullScreenHook)
+            OutputSetFullScreenHook(false);
+    }
+    std::function<void(bool FullScreen)> OutputSetFullScreenHook;
+    std::function<void()> ResetAllInputControllersHook;
 
     // ---- Head layout (render/frame/ZRL_D3D_Renderer_HeadLayout.cpp) ---------------
     // Recomputes every head's rectangles and vertices under the rendering
@@ -623,7 +632,9 @@ public:
     // The renderer's depth texture object (made on first use).
     TZRLDepthTextureHackObject& DepthTexture();
     std::unique_ptr<TZRLDepthTextureHackObject> FDepthTexture;
-    // The depth buffer bound through the renderer on the calling thread.
+    // The target and depth buffer bound through the renderer on the calling
+    // thread.
+    gl::TSurfaceRef CurrentRenderTarget() const;
     gl::TSurfaceRef CurrentDepthStencilSurface() const;
 
     // ---- 2D drawing (render/frame/ZRL_D3D_Renderer_2D.cpp) --------------------------
@@ -1051,6 +1062,8 @@ class TZRL_RenderingLockGuard {
 public:
     explicit TZRL_RenderingLockGuard(TZRL_D3D_Renderer& Renderer) : FRenderer(&Renderer) {}
     ~TZRL_RenderingLockGuard() { Release(); }
+    // Keeps the lock held past the scope (its holder leaves it later).
+    void Dismiss() { FRenderer = nullptr; }
     TZRL_RenderingLockGuard(const TZRL_RenderingLockGuard&) = delete;
     TZRL_RenderingLockGuard& operator=(const TZRL_RenderingLockGuard&) = delete;
     void Release() {
