@@ -259,4 +259,42 @@ TEST(HeadLayout, RendererRunIsBoundedAndAlwaysFinishes) {
     EXPECT_TRUE(freeElsewhere);
 }
 
+// Screens that show output: the used adapter's, and in fullscreen
+// multi-head the adapters of its group that carry a swap chain.
+TEST(HeadLayout, MonitorIsRenderedOverTheScreenAdapters) {
+    class TWindow final : public TZRL_RenderWindow {
+    public:
+        uintptr_t Handle() const override { return 1; }
+        QRect Bounds() const override { return QRect(-100000, -100000, 10, 10); }
+        QRect ClientRectOnScreen() const override { return Bounds(); }
+        bool Visible() const override { return true; }
+        bool Minimized() const override { return false; }
+        bool Borderless() const override { return true; }
+        void SetBorderless(bool) override {}
+        void SetBounds(const QRect&) override {}
+        void SetVisible(bool) override {}
+        void Repaint() override {}
+    };
+    TTestClock clock;
+    TZRL_D3D_Renderer renderer(nullptr, &clock);
+    EXPECT_FALSE(renderer.MonitorIsRendered(7)) << "no adapter in use";
+    renderer.FSupportedAdapters.resize(3);
+    for (int i = 0; i < 3; ++i) {
+        renderer.FSupportedAdapters[size_t(i)].Monitor = 7 + i;
+        renderer.FSupportedAdapters[size_t(i)].DevCaps.AdapterOrdinalInGroup = uint32_t(i);
+    }
+    renderer.FUsed_Adapter = &renderer.FSupportedAdapters[0];
+    renderer.SetRenderWindow(std::make_shared<TWindow>());
+    EXPECT_TRUE(renderer.MonitorIsRendered(7));
+    EXPECT_FALSE(renderer.MonitorIsRendered(8));
+    renderer.FRenderFullscreen = true;
+    renderer.FUseMultiheadMode = true;
+    renderer.FUsingFullscreenMultiheadMode = true;
+    auto output = std::make_shared<TZRL_OutputDevice>(nullptr);
+    renderer.SetOutputDevice(output);
+    // One swap chain only: the group's other screens stay dark.
+    EXPECT_FALSE(renderer.MonitorIsRendered(8));
+    renderer.SetOutputDevice(nullptr);
+}
+
 } // namespace

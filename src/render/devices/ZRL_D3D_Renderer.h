@@ -561,6 +561,10 @@ public:
     // lock (bounded; false and the request kept when it is not free); Flag
     // goes on to the rebuild of the back-buffer render-target textures.
     bool AdjustGlobalViewPort(bool Flag);
+    // Whether the screen with that monitor index shows renderer output: the
+    // output window's screen, the used adapter's, or in fullscreen
+    // multi-head one of the adapters of its group that carry a swap chain.
+    bool MonitorIsRendered(int32_t MonitorHandle) const;
     static constexpr int64_t AdjustGlobalViewPortLockTimeOutMS = 1000;
     TZRL_HeadLayout FHeadLayout;
     std::atomic<float> FViewPortScalingFactor{1.0f};

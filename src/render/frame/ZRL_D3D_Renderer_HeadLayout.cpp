@@ -627,4 +627,19 @@ bool TZRL_D3D_Renderer::AdjustGlobalViewPort(bool Flag) {
     return true;
 }
 
+bool TZRL_D3D_Renderer::MonitorIsRendered(int32_t MonitorHandle) const {
+    if (!FUsed_Adapter || !RenderWindow())
+        return false;
+    if (MonitorOfRenderWindow() == MonitorHandle || FUsed_Adapter->Monitor == MonitorHandle)
+        return true;
+    if (FRenderFullscreen && FUseMultiheadMode && FUsingFullscreenMultiheadMode && Used_SwapChains() > 1) {
+        const uint32_t master = FUsed_Adapter->DevCaps.MasterAdapterOrdinal;
+        for (const auto& a : FSupportedAdapters)
+            if (a.DevCaps.MasterAdapterOrdinal == master &&
+                a.DevCaps.AdapterOrdinalInGroup < static_cast<uint32_t>(Used_SwapChains()) && a.Monitor == MonitorHandle)
+                return true;
+    }
+    return false;
+}
+
 } // namespace marlith
