@@ -59,6 +59,8 @@ struct TFrameLoopRig {
         Renderer->FRenderer_Initialized = true;
         Renderer->FNeedsTo_Initialize = false;
         Renderer->FD3D9Ex_InUse = true;
+        // Drawn straight into the swap chains, without back-buffer textures.
+        Renderer->FUsed_MultisamplingType = D3DMULTISAMPLE_NONE;
         Renderer->SetRenderer_TimerEnabled(true);
         Renderer->CheckBackbufferSize();
         Renderer->FNeedsTo_Initialize = false;

@@ -1,4 +1,6 @@
 #include "render/devices/ZRL_D3D_Renderer.h"
+#include "render/devices/KTR_OpenVR.h"
+#include "render/devices/ZRL_D3D_Renderer_DepthTexture.h"
 
 #include "render/devices/ZRL_D3D_ResourceManager.h"
 #include "render/devices/ZRL_RendererHost.h"
@@ -132,6 +134,15 @@ TZRL_RendererComponentFactories DefaultRendererComponentFactories() {
     f.ResourceManager = [](TZRL_D3D_Renderer* R) { return std::make_unique<TZRL_D3D_ResourceManager>(R); };
     f.ObjectLoader = [](TZRL_D3D_Renderer* R) { return std::make_unique<TZRL_D3D_ObjectLoaderThread>(R); };
     f.RenderThread = [](TZRL_D3D_Renderer* R) { return std::make_unique<TZRL_D3D_RenderTimerThread>(R); };
+    f.OpenVRManager = [](TZRL_D3D_Renderer* R) -> std::unique_ptr<TZRL_RendererComponent> {
+        auto vr = std::make_unique<TKTR_OpenVR_Manager>(&R->Clock());
+        TKTR_OpenVR_Manager* manager = vr.get();
+        R->VRActiveHook = [manager] { return manager->Active(); };
+        R->VRSubmitEyesHook = [manager](gl::TTextureHandle Left, gl::TTextureHandle Right) {
+            return static_cast<int32_t>(manager->SubmitEyes(Left.Id, Right.Id));
+        };
+        return vr;
+    };
     f.PermanentObjectsManager = [](TZRL_D3D_Renderer* R) {
         return std::make_unique<TZRL_PermanentObjectsManager>(R);
     };
@@ -374,7 +385,10 @@ void TZRL_D3D_Renderer::DestroyRenderer() {
     SetRenderDevice(nullptr);
     // 6.
     RendererLogMessage(RendererShutdownStep("releasing OpenVR-manager"));
+    VRActiveHook = nullptr;
+    VRSubmitEyesHook = nullptr;
     FKTR_OpenVR_Manager.reset();
+    FDepthTexture.reset();
     RendererLogMessage(RendererShutdownStep("releasing render-thread"));
     FRenderThread.reset();
     RendererLogMessage(RendererShutdownStep("releasing objectloader"));

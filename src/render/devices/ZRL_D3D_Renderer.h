@@ -18,7 +18,11 @@
 #include "render/devices/ZRL_D3D_ResourceManager.h"
 #include "render/devices/ZRL_RenderWindow.h"
 #include "render/devices/ZRL_Renderer_Types.h"
+#include "render/frame/ZRL_D3D_Renderer_HeadLayout.h"
 
+#include <QImage>
+#include <QPoint>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -39,6 +43,8 @@ class TZRL_D3D_ObjectLoaderThread;
 class TZRL_PermanentObjectsManager;
 class TZRL_TransferImageSource;
 class TZRL_D3D_Object;
+class TKTR_OpenVR_Manager;
+class TZRLDepthTextureHackObject;
 
 // A counted reference to the living renderer: while one is held, the
 // renderer's teardown waits (bounded) before it frees anything. Empty before
@@ -533,6 +539,143 @@ public:
     bool RenderScene();
     void ResetVideoFramesAreRendered();
     bool VRActive() const { return VRActiveHook && VRActiveHook(); }
+    // The renderer's VR manager (nil without one; KTR_OpenVR.cpp), and the
+    // idle action's pass over its events: logs each event, follows the
+    // wanted eye size and, on a quit, releases VR under the rendering lock
+    // and stops playback (StopPlaybackHook).
+    TKTR_OpenVR_Manager* OpenVR_Manager() const;
+    void OpenVR_PollEvents();
+    std::function<void()> StopPlaybackHook;
+    // The head windows of a fullscreen multi-head output: a double-click
+    // leaves fullscreen through the output's owner; releasing the mouse
+    // resets the renderer's input controllers.
+    void HelperWindowDblClick() {
+        if (OutputSetFullScreenHook)
+            OutputSetFullScreenHook(false);
+    }
+    std::function<void(bool FullScreen)> OutputSetFullScreenHook;
+    std::function<void()> ResetAllInputControllersHook;
+
+    // ---- Head layout (render/frame/ZRL_D3D_Renderer_HeadLayout.cpp) ---------------
+    // Recomputes every head's rectangles and vertices under the rendering
+    // lock (bounded; false and the request kept when it is not free); Flag
+    // goes on to the rebuild of the back-buffer render-target textures.
+    bool AdjustGlobalViewPort(bool Flag);
+    // Whether the screen with that monitor index shows renderer output: the
+    // output window's screen, the used adapter's, or in fullscreen
+    // multi-head one of the adapters of its group that carry a swap chain.
+    bool MonitorIsRendered(int32_t MonitorHandle) const;
+    static constexpr int64_t AdjustGlobalViewPortLockTimeOutMS = 1000;
+    TZRL_HeadLayout FHeadLayout;
+    std::atomic<float> FViewPortScalingFactor{1.0f};
+    // The rendered multi-head preset, installed by the multi-head
+    // presentation (nil: one head).
+    TZRL_RenderedPresetView* RenderedPresetView = nullptr;
+    // What lies above or beside the layout: the output window is maximised;
+    // a project is open; the warp of a head is to be recalculated; the logo
+    // quads follow the new layout; replacements of the renderer's own
+    // rebuild of the back-buffer render-target textures and freeze textures.
+    std::function<bool()> OutputWindowMaximizedHook;
+    std::function<bool()> ProjectOpenHook;
+    std::function<void(int32_t Head)> WarpForceRecalcHook;
+    std::function<void()> UpdateLogoVertexesHook;
+    std::function<void(bool Flag)> InitBackbufferRenderTargetTexturesHook;
+    std::function<void(bool Force)> PrepareFreezeScreenTexturesHook;
+
+    // ---- Back-buffer render-target textures and freeze (…_Backbuffer.cpp) -------
+    // One head's render target and what the frame loop draws it with.
+    struct TDrawBackbuffer_RenderTargetData {
+        TZRL_Renderer_Texture RenderTargetTexture;
+        uintptr_t RenderTargetTextureHandle = 0;
+        TZRL_Renderer_Surface RenderTargetSurface;
+        gl::TBufferHandle RenderTargetVertexBuffer;
+        TZRL_Renderer_Viewport RenderTargetViewport;
+        std::vector<TD3DTLVertex> Vertexes;
+    };
+    // Whether the output needs the textures: a warped head, post-processing
+    // or multisampling.
+    bool BackbufferRenderTargetTexturesNeeded() const;
+    // Sizes the textures and rebuilds them when needed; a failure falls back
+    // one setting and asks for a re-initialisation.
+    void InitBackbufferRenderTargetTextures(bool CheckUsage);
+    // Index < 0: every head entry.
+    void ReleaseBackbufferRenderTargetData(int32_t Index);
+    bool PrepareFreezeScreenTextures(bool Rebuild);
+    void BeginFreezeScreen(uint32_t TimeOutMS, uint32_t FadeDurationMS, TZRL_RendererFreezeScreenMode Mode);
+    bool EndFreezeScreen(int32_t FadeDurationMS, TZRL_RendererFreezeScreenMode Mode);
+    // " BS" while blacked out, then " FS" while a freeze is on.
+    QString BlackFreezeScreenToStr() const;
+    gl::TRect FBackbuffer_RenderTargetTexture_Rect;
+    D3DSURFACE_DESC FBackbuffer_RenderTargetTexture_Desc;
+    std::vector<TDrawBackbuffer_RenderTargetData> FBackbuffer_RenderTargetData;
+    TDrawBackbuffer_RenderTargetData FBackbuffer_RenderTargetTextureData;
+    D3DTEXTUREFILTERTYPE FBackbuffer_RenderTargetMultiSampleSurface_StretchRectOption = D3DTEXF_NONE;
+    bool FTextOutInAbsolutePositions = false;
+    D3DSURFACE_DESC FFreezeScreenTextureDesc;
+    // The video engine's reset of its players' rendered-frame marks.
+    std::function<void()> ResetVideoRenderedMarksHook;
+
+    // ---- Render-target capture (…_Capture.cpp) ---------------------------------------
+    // A picture in memory: rows of Pitch bytes in Format.
+    struct TZRL_CaptureImage {
+        D3DFORMAT Format = D3DFMT_UNKNOWN;
+        uint32_t Width = 0, Height = 0, Pitch = 0;
+        std::vector<uint8_t> Data;
+        bool IsNil() const { return Data.empty(); }
+    };
+    // Copies what the output shows into SurfaceToUse (made at DestSurfaceSize
+    // in SurfaceFormat when empty); true when the picture was copied. The
+    // intermediate copy surface is kept between calls of the same size and
+    // format unless ReleaseCacheSurfaces.
+    bool GetCurrentRenderTargetData(TZRL_CaptureImage& SurfaceToUse, const QSize& DestSurfaceSize,
+                                    D3DFORMAT SurfaceFormat, bool ContentOnly, bool PreferBackbuffer,
+                                    bool ReleaseCacheSurfaces);
+    D3DSURFACE_DESC CurrentRenderTargetSysMemCopySurface_Desc;
+
+    // ---- Depth buffer as texture (…_DepthTexture.cpp) ---------------------------------
+    // The renderer's depth texture object (made on first use).
+    TZRLDepthTextureHackObject& DepthTexture();
+    std::unique_ptr<TZRLDepthTextureHackObject> FDepthTexture;
+    // The target and depth buffer bound through the renderer on the calling
+    // thread.
+    gl::TSurfaceRef CurrentRenderTarget() const;
+    gl::TSurfaceRef CurrentDepthStencilSurface() const;
+
+    // ---- 2D drawing (render/frame/ZRL_D3D_Renderer_2D.cpp) --------------------------
+    // The fixed render states of every frame; the shared dynamic vertex
+    // buffer's settings; the helper surfaces made once per device (clear
+    // textures, logo, coordinate cross, info font).
+    void Update_GlobalRenderStates();
+    void ResetGlobalHWVertexBuffer();
+    void Check_and_Initialize_Helper_Surfaces();
+    HRESULT ASCII_TextOut(const QString& AText, bool AbsolutePositions, int32_t X, int32_t Y, D3DCOLOR Color,
+                          uint32_t dwFlags);
+    void UpdateLogoVertexes();
+    void DrawLogoInfos();
+    void DrawBackBufferRect();
+    void DrawViewPortRect(float WhiteFactor, float AlphaFactor);
+    HRESULT DrawFullTextureRect();
+    // Draws pre-transformed vertices (Stride 32: TD3DTLVertex; 48: three
+    // texture pairs) with Texture on stage 0 (nil: diffuse only).
+    HRESULT Draw2DPrimitiveUP(D3DPRIMITIVETYPE Type, uint32_t PrimitiveCount, const void* Vertices, uint32_t Stride,
+                              gl::TTextureHandle Texture);
+    // The texture on stage 0 of 2D drawing (DrawFullTextureRect reads it).
+    gl::TTextureHandle F2DStage0Texture;
+    gl::TRect Logo_SourceRect, Logo_DestRect;
+    std::vector<std::array<TD3DTLVertex, 4>> Logo_Vertexes;
+    QImage LogoBitmap;
+    std::vector<TD3DTLVertex> CoordCrossVertexes, LightRangeAndDirectionVertexes;
+    QPoint InfoStr_TextOutPos;
+    uint32_t FGlobalHWVertexBufferUsage = 0;
+    D3DPOOL FGlobalHWVertexBufferPool = D3DPOOL_DEFAULT;
+    uint32_t FGlobalHWVertexBufferToDrawDataPos = 0, FGlobalHWVertexBufferToDrawDataIndex = 0,
+             FGlobalHWVertexBufferNumVertices = 0, FVertexBufferNumVertices = 0;
+    gl::TBufferHandle FGlobalHWVertexBufferToDraw;
+    // The 2D program set of the device it was made on.
+    gl::TRenderDevice* F2DDevice = nullptr;
+    gl::TProgramHandle F2DProgram;
+    gl::TVertexLayoutHandle F2DLayout32, F2DLayout48;
+    gl::TSamplerHandle F2DSampler;
     // Frame-loop statistics and per-frame state.
     int64_t RenderTime_FrameBegin_MS = 0, RenderTime_FrameEndOld = 0, RenderTime_FrameEndBeforePresent = 0,
             RenderTime_FrameEndBehindPresent = 0, RenderTime_FrameEndBehindVideo = 0;
@@ -915,6 +1058,26 @@ private:
     TZRLCriticalSection FReservedVideoTexturesAndSurfaces_CS;
     mutable std::mutex VideoPlaybackList_CS;
     std::vector<TZRL_VideoPlayer*> VideoPlaybackList;
+};
+
+// Leaves the rendering lock the caller has taken when the scope ends, on
+// every path (exceptions included); Release() ends the hold earlier.
+class TZRL_RenderingLockGuard {
+public:
+    explicit TZRL_RenderingLockGuard(TZRL_D3D_Renderer& Renderer) : FRenderer(&Renderer) {}
+    ~TZRL_RenderingLockGuard() { Release(); }
+    // Keeps the lock held past the scope (its holder leaves it later).
+    void Dismiss() { FRenderer = nullptr; }
+    TZRL_RenderingLockGuard(const TZRL_RenderingLockGuard&) = delete;
+    TZRL_RenderingLockGuard& operator=(const TZRL_RenderingLockGuard&) = delete;
+    void Release() {
+        if (FRenderer)
+            FRenderer->LeaveCriticalSection_Rendering();
+        FRenderer = nullptr;
+    }
+
+private:
+    TZRL_D3D_Renderer* FRenderer;
 };
 
 } // namespace marlith

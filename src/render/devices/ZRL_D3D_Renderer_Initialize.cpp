@@ -770,6 +770,7 @@ void TZRL_D3D_Renderer::IdleAction(uint32_t IdleTime) {
         if (IdleTime > TimeNextCheckFor_MainthreadThings) {
             TimeNextCheckFor_MainthreadThings = IdleTime + 50;
             NvAPI_Check3DVision_Status();
+            OpenVR_PollEvents();
         }
         // 6.
         const bool outputEnabled = OutputEnabledHook ? OutputEnabledHook() : true;

@@ -210,6 +210,16 @@ HRESULT TZRL_D3D_Renderer::ClearRenderTarget(const TZRL_Renderer_Surface& NewRen
     return hr;
 }
 
+gl::TSurfaceRef TZRL_D3D_Renderer::CurrentRenderTarget() const {
+    const auto device = RenderDevice();
+    return device && BoundTargets.Device == device.get() ? BoundTargets.Colour : gl::TSurfaceRef{};
+}
+
+gl::TSurfaceRef TZRL_D3D_Renderer::CurrentDepthStencilSurface() const {
+    const auto device = RenderDevice();
+    return device && BoundTargets.Device == device.get() ? BoundTargets.Depth : gl::TSurfaceRef{};
+}
+
 HRESULT TZRL_D3D_Renderer::ClearViewportRect(const D3DCOLORVALUE& ClearColor) {
     (void)ClearColor;
     return E_FAIL;

@@ -408,7 +408,8 @@ void TZRL_D3D_Renderer::SetBlendOutScreen(bool Value) {
 
 void TZRL_D3D_Renderer::SetBlendOutDurationDefault(int32_t Value) {
     FBlendOutDurationDefault = std::clamp(Value, 1, 60000);
-    FBlendOutDurationActual = Value;
+    // The actual duration follows the default within its own range.
+    FBlendOutDurationActual = std::clamp(Value, -1, 60000);
 }
 
 void TZRL_D3D_Renderer::SetBlendOutDurationActual(int32_t Value) {

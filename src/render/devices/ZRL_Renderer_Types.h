@@ -91,6 +91,13 @@ struct TZRL_DeviceCaps {
     uint32_t AdapterOrdinalInGroup = 0;
     // Adapters of the group on the master, 0 on the others.
     uint32_t NumberOfAdaptersInGroup = 1;
+    // Texture size rules: powers of two (unless only conditionally), square.
+    bool TexturePow2 = false;
+    bool TextureNonPow2Conditional = false;
+    bool TextureSquareOnly = false;
+    // Filters a scaling copy between surfaces offers (minify, magnify).
+    bool StretchRectMinLinear = true, StretchRectMinPoint = true;
+    bool StretchRectMagLinear = true, StretchRectMagPoint = true;
 };
 
 // One adapter (a screen) of the adapter list with its display modes.

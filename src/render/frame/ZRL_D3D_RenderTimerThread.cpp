@@ -340,9 +340,13 @@ void TZRL_D3D_RenderTimerThread::DrawFrame(bool FrameByFrame) {
     try {
         if (r.CheckBackbufferSize() || r.FNeedsAdjustGlobalViewPort) {
             device->SetRenderTargets(nullptr, 0, {});
-            if (r.AdjustGlobalViewPortHook)
+            if (r.AdjustGlobalViewPortHook) {
                 r.AdjustGlobalViewPortHook();
-            r.FNeedsAdjustGlobalViewPort = false;
+                r.FNeedsAdjustGlobalViewPort = false;
+            } else {
+                // Keeps the request when the layout could not take its lock.
+                r.AdjustGlobalViewPort(true);
+            }
         }
         r.RenderTime_FrameBeginOld = r.RenderTime_FrameBegin;
         // 8. Frame begin.

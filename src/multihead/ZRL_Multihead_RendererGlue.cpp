@@ -1,0 +1,129 @@
+#include "multihead/ZRL_Multihead_RendererGlue.h"
+
+#include "multihead/ZRL_MultiAdapterPresentationConfiguration_Preset.h"
+#include "render/devices/KTR_OpenVR.h"
+
+namespace marlith {
+
+bool TZRL_MultiheadRendererOverRenderer::EnterCriticalSection_Rendering(int TimeOutMS) {
+    return FRenderer->EnterCriticalSection_Rendering(TimeOutMS);
+}
+void TZRL_MultiheadRendererOverRenderer::LeaveCriticalSection_Rendering() { FRenderer->LeaveCriticalSection_Rendering(); }
+void TZRL_MultiheadRendererOverRenderer::ForceReInitialize(const QString& ReasonDescriptionString, bool DoReleaseDevice,
+                                                           bool DoReleaseObject, bool DoUnloadLibs,
+                                                           int TimeToWaitUntilReInit) {
+    FRenderer->ForceReInitialize(ReasonDescriptionString, DoReleaseDevice, DoReleaseObject, DoUnloadLibs,
+                                 static_cast<uint32_t>(std::max(TimeToWaitUntilReInit, 0)));
+}
+void TZRL_MultiheadRendererOverRenderer::SetRenderAPI(TZRL_RenderAPI Value) {
+    FRenderer->SetRenderAPI(static_cast<int>(Value));
+}
+TZRL_MultiheadRendererState TZRL_MultiheadRendererOverRenderer::RendererState() const {
+    TZRL_MultiheadRendererState s;
+    s.Renderer_Initialized = FRenderer->Renderer_Initialized();
+    s.RenderAPI = FRenderer->RenderAPI();
+    s.HasD3D11Device = FRenderer->D3D11_DeviceIfReady();
+    s.Backbuffer_PostProcessing_Enabled = FRenderer->FBackbuffer_PostProcessing_Enabled;
+    s.Backbuffer_RenderTargetTexture_Enabled = FRenderer->FBackbuffer_RenderTargetTexture_Enabled;
+    s.Used_MultisamplingType = static_cast<uint32_t>(FRenderer->FUsed_MultisamplingType.load());
+    s.NvAPI_3DVision_DirectMode = FRenderer->NvAPI_3DVision_DirectMode;
+    return s;
+}
+bool TZRL_MultiheadRendererOverRenderer::ActuallyUsingMultiheadMode() const {
+    return FRenderer->ActuallyUsingMultiheadMode();
+}
+void TZRL_MultiheadRendererOverRenderer::SetNeedsCameraAndViewUpdate(bool Value) {
+    FRenderer->SetNeedsCameraAndViewUpdate(Value);
+}
+void TZRL_MultiheadRendererOverRenderer::SetNeedsAdjustGlobalViewPort(bool Value) {
+    FRenderer->SetNeedsAdjustGlobalViewPort(Value);
+}
+void TZRL_MultiheadRendererOverRenderer::SetNeedsMultihead_ForceCheckForRenderSettingsAdjustments(bool Value) {
+    FRenderer->NeedsMultihead_ForceCheckForRenderSettingsAdjustments = Value;
+}
+void TZRL_MultiheadRendererOverRenderer::SetStereo3D_ModeNVida3DVision_SetEyeValues_AtNextCheck(bool Value) {
+    FRenderer->FStereo3D_ModeNVida3DVision_SetEyeValues_AtNextCheck = Value;
+}
+float TZRL_MultiheadRendererOverRenderer::AspectRatio_Screen() const { return FRenderer->FAspectRatio_Screen; }
+bool TZRL_MultiheadRendererOverRenderer::ExpandView() const { return FRenderer->FExpandView; }
+QSize TZRL_MultiheadRendererOverRenderer::VirtualHeadSize() const {
+    return QSize(FRenderer->FVirtualHead_Width, FRenderer->FVirtualHead_Height);
+}
+bool TZRL_MultiheadRendererOverRenderer::OpenVR_Active() const {
+    TKTR_OpenVR_Manager* vr = FRenderer->OpenVR_Manager();
+    return vr && vr->Active();
+}
+bool TZRL_MultiheadRendererOverRenderer::WarpEnabledForHead(int32_t HeadIndex) const {
+    return FRenderer->WarpEnabledForHeadHook && FRenderer->WarpEnabledForHeadHook(HeadIndex);
+}
+
+bool TZRL_RenderedPresetViewOfManager::Snapshot(TZRL_RenderedPresetValues& V) {
+    auto* preset = FManager ? FManager->CurrentPreset_Rendered() : nullptr;
+    if (!preset || !preset->ObjectCS_Enter())
+        return false;
+    struct TLeave {
+        const TZRL_MultiAdapterPresentationConfiguration_Preset* P;
+        ~TLeave() { P->ObjectCS_Leave(); }
+    } leave{preset};
+    // A preset that served the show network as server is read anew.
+    if (preset->KTRLANServerMode()) {
+        preset->SetKTRLANServerMode(false);
+        preset->Load(FManager->CurrentFileName(), false);
+    }
+    preset->Update_Preset();
+    const int32_t count = preset->GetAdaptersCount();
+    V.FNumHeads = count;
+    V.FNumLines = preset->NumLines();
+    V.FAspectratio_Head = preset->Aspectratio_Head();
+    V.FAspectratio_Preset = preset->Aspectratio_Preset();
+    V.FAspectratio_CorrectionFactor = preset->Aspectratio_CorrectionFactor();
+    V.FViewportZoomCorrectionFactor = preset->ViewportZoomCorrectionFactor();
+    V.FViewPortScalingFactorMerker = preset->ViewPortScalingFactorMerker();
+    V.FDrawSoftedgeMasks = preset->DrawSoftedgeMasks();
+    V.FResulting_SoftedgeOverlappingX = preset->Resulting_SoftedgeOverlapping().X;
+    V.FResulting_SoftedgeOverlappingY = preset->Resulting_SoftedgeOverlapping().Y;
+    V.FSoftedgeCorrectionOffset = preset->SoftedgeCorrectionOffset();
+    V.FSoftedgeCorrectionOffsetY = preset->SoftedgeCorrectionOffsetY();
+    V.FSoftedgeCorrectionOffsetCenterBrightness = preset->SoftedgeCorrectionOffsetCenterBrightness();
+    V.FVR_Enabled = preset->VR_Enabled();
+    V.FVR_Type = preset->VR_Type();
+    V.FKTRLANClientMode = preset->KTRLANClientMode();
+    V.FKTRLANServerMode = preset->KTRLANServerMode();
+    V.Heads.assign(static_cast<size_t>(std::max(count, 0)), TZRL_RenderedPresetHead{});
+    for (int32_t i = 0; i < count; ++i) {
+        auto& h = V.Heads[static_cast<size_t>(i)];
+        h.ViewportAdjustment = static_cast<uint8_t>(preset->GetViewportAdjustment(i));
+        if (const auto* config = preset->GetAdapterConfig(i)) {
+            for (size_t k = 0; k < 5; ++k) {
+                h.SoftedgeCorrection[k] = config->SoftedgeCorrection[k];
+                h.SoftedgeManualOffset[k] = config->SoftedgeManualOffset[k];
+            }
+            h.WarpName = config->WarpName;
+        }
+        for (int a = vsaCenter; a <= vsaBottom; ++a)
+            h.ActuallyUsingSoftedgeArea[static_cast<size_t>(a)] =
+                preset->GetActuallyUsingSoftedgeArea(i, static_cast<TZRL_ViewportSoftedgeArea>(a));
+    }
+    return true;
+}
+
+TZRL_MultiheadRendererComponent::TZRL_MultiheadRendererComponent(TZRL_D3D_Renderer* Renderer)
+    : FRenderer(Renderer), FRendererView(Renderer),
+      FManager(std::make_unique<TZRL_MultiAdapterPresentationConfiguration_Preset_Manager>(&FRendererView, true,
+                                                                                          QString())),
+      FPresetView(std::make_unique<TZRL_RenderedPresetViewOfManager>(FManager.get())) {
+    FRenderer->RenderedPresetView = FPresetView.get();
+}
+
+TZRL_MultiheadRendererComponent::~TZRL_MultiheadRendererComponent() {
+    if (FRenderer->RenderedPresetView == FPresetView.get())
+        FRenderer->RenderedPresetView = nullptr;
+}
+
+void InstallMultiheadRendererFactory(TZRL_RendererComponentFactories& Factories) {
+    Factories.PresetManager = [](TZRL_D3D_Renderer* R) -> std::unique_ptr<TZRL_RendererComponent> {
+        return std::make_unique<TZRL_MultiheadRendererComponent>(R);
+    };
+}
+
+} // namespace marlith

@@ -1,0 +1,71 @@
+#pragma once
+
+// How the multi-head presets meet the renderer below them: the renderer as
+// the presets see it (TZRL_MultiheadRenderer), the rendered preset as the
+// head layout reads it (TZRL_RenderedPresetView), and the renderer's factory
+// that makes the preset manager with both.
+
+#include "multihead/ZRL_MultiAdapterPresentationConfiguration_Preset_Manager.h"
+#include "multihead/ZRL_Multihead_Renderer.h"
+#include "render/devices/ZRL_D3D_Renderer.h"
+
+#include <memory>
+
+namespace marlith {
+
+class TZRL_MultiheadRendererOverRenderer final : public TZRL_MultiheadRenderer {
+public:
+    explicit TZRL_MultiheadRendererOverRenderer(TZRL_D3D_Renderer* Renderer) : FRenderer(Renderer) {}
+    bool EnterCriticalSection_Rendering(int TimeOutMS) override;
+    void LeaveCriticalSection_Rendering() override;
+    void ForceReInitialize(const QString& ReasonDescriptionString, bool DoReleaseDevice, bool DoReleaseObject,
+                           bool DoUnloadLibs, int TimeToWaitUntilReInit) override;
+    void SetRenderAPI(TZRL_RenderAPI Value) override;
+    TZRL_MultiheadRendererState RendererState() const override;
+    bool ActuallyUsingMultiheadMode() const override;
+    void SetNeedsCameraAndViewUpdate(bool Value) override;
+    void SetNeedsAdjustGlobalViewPort(bool Value) override;
+    void SetNeedsMultihead_ForceCheckForRenderSettingsAdjustments(bool Value) override;
+    void SetStereo3D_ModeNVida3DVision_SetEyeValues_AtNextCheck(bool Value) override;
+    float AspectRatio_Screen() const override;
+    bool ExpandView() const override;
+    QSize VirtualHeadSize() const override;
+    bool OpenVR_Active() const override;
+    bool WarpEnabledForHead(int32_t HeadIndex) const override;
+    TZRL_SoftedgeMaskConfiguration* GetSoftedgeMaskByName(const QString&) override { return nullptr; }
+    TZRL_WarpConfiguration* GetSoftedgeWarpByName(const QString&) override { return nullptr; }
+
+private:
+    TZRL_D3D_Renderer* FRenderer;
+};
+
+// Copies the rendered preset for the head layout under the preset's lock.
+class TZRL_RenderedPresetViewOfManager final : public TZRL_RenderedPresetView {
+public:
+    explicit TZRL_RenderedPresetViewOfManager(TZRL_MultiAdapterPresentationConfiguration_Preset_Manager* Manager)
+        : FManager(Manager) {}
+    bool Snapshot(TZRL_RenderedPresetValues& Values) override;
+
+private:
+    TZRL_MultiAdapterPresentationConfiguration_Preset_Manager* FManager;
+};
+
+// The renderer's preset manager with the renderer's view of it and of the
+// rendered preset; installed as the renderer's preset-manager object.
+class TZRL_MultiheadRendererComponent final : public TZRL_RendererComponent {
+public:
+    explicit TZRL_MultiheadRendererComponent(TZRL_D3D_Renderer* Renderer);
+    ~TZRL_MultiheadRendererComponent() override;
+    TZRL_MultiAdapterPresentationConfiguration_Preset_Manager& Manager() { return *FManager; }
+
+private:
+    TZRL_D3D_Renderer* FRenderer;
+    TZRL_MultiheadRendererOverRenderer FRendererView;
+    std::unique_ptr<TZRL_MultiAdapterPresentationConfiguration_Preset_Manager> FManager;
+    std::unique_ptr<TZRL_RenderedPresetViewOfManager> FPresetView;
+};
+
+// Sets the preset-manager factory of Factories to the multi-head one.
+void InstallMultiheadRendererFactory(TZRL_RendererComponentFactories& Factories);
+
+} // namespace marlith

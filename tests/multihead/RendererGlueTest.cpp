@@ -1,0 +1,59 @@
+// The renderer's preset manager object: it hands the renderer a view of the
+// rendered preset that the head layout copies under the preset's lock.
+
+#include "PresetTestSupport.h"
+#include "multihead/ZRL_MultiAdapterPresentationConfiguration_Preset.h"
+#include "multihead/ZRL_Multihead_RendererGlue.h"
+
+#include <condition_variable>
+#include <gtest/gtest.h>
+
+namespace marlith {
+namespace {
+
+// A clock of its own: the renderer then starts no threads.
+class TGlueClock final : public TZRLClock {
+public:
+    int64_t NowMS() override { return 0; }
+    int64_t NowMicroseconds() override { return 0; }
+    bool WaitUntil(std::condition_variable&, std::unique_lock<std::mutex>&, int64_t,
+                   const std::function<bool()>& Ready) override {
+        return Ready();
+    }
+    void Sleep(int64_t) override {}
+    void Yield() override {}
+};
+
+TEST(MultiheadRendererGlue, RenderedPresetReachesTheHeadLayout) {
+    ClearPresetFolder();
+    TShowModelScope showModel;
+    TGlueClock clock;
+    TZRL_RendererComponentFactories factories = DefaultRendererComponentFactories();
+    InstallMultiheadRendererFactory(factories);
+    const TZRL_RendererComponentFactories previous = RendererComponentFactories();
+    SetRendererComponentFactories(factories);
+    {
+        TZRL_D3D_Renderer renderer(nullptr, &clock);
+        ASSERT_NE(renderer.RenderedPresetView, nullptr);
+        auto* component = dynamic_cast<TZRL_MultiheadRendererComponent*>(renderer.FAdapterConfigurator.get());
+        ASSERT_NE(component, nullptr);
+        auto* rendered = component->Manager().CurrentPreset_Rendered();
+        ASSERT_NE(rendered, nullptr);
+        rendered->SetAdaptersCount(3);
+        rendered->SetNumLines(1);
+        rendered->SetKTRLANClientMode(true);
+
+        TZRL_RenderedPresetValues values;
+        ASSERT_TRUE(renderer.RenderedPresetView->Snapshot(values));
+        EXPECT_EQ(values.Heads.size(), 3u);
+        EXPECT_EQ(values.FNumHeads, 3);
+        EXPECT_EQ(values.FNumLines, 1);
+        EXPECT_TRUE(values.FKTRLANClientMode);
+        EXPECT_EQ(values.FAspectratio_Head, rendered->Aspectratio_Head());
+        EXPECT_EQ(values.Heads[1].ViewportAdjustment, static_cast<uint8_t>(rendered->GetViewportAdjustment(1)));
+    }
+    SetRendererComponentFactories(previous);
+}
+
+} // namespace
+} // namespace marlith
