@@ -1,4 +1,4 @@
-#include "CoreTestFiles.h"
+#include "../CoreTestFiles.h"
 #include "core/CachedFile_Manager.h"
 #include "core/Datei_SectionItem.h"
 #include "core/MessageBox.h"
