@@ -183,6 +183,12 @@ bool TCachedFileInfos::Update(bool Refresh) {
     return false;
 }
 
+TNamespace* TCachedFileInfos::Namespace() {
+    if (!FNamespace && !FFileName.isEmpty())
+        FNamespace = TNamespace::CreateFromFileName(FFileName);
+    return FNamespace.get();
+}
+
 QString TCachedFileInfos::DriveName() const {
     return GetDriveName(FFileName);
 }

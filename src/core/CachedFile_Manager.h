@@ -5,6 +5,7 @@
 // of drives, sizes and free space.
 
 #include "core/CachedFile_Changes.h"
+#include "core/Globale_Definitionen_Namespace.h"
 #include "core/Globale_Definitionen_System.h"
 
 #include <QDateTime>
@@ -105,6 +106,8 @@ public:
     const QDateTime& LastUpdate() const { return FLastUpdate; }
     const TFileInfoData& FileInfos() const { return FFileInfos; }
     QString DriveName() const;
+    // The shell item of the entry's file, made on first use.
+    TNamespace* Namespace();
     // "[size created modified]" of the stored data.
     QString InfoStr_File_Size_Age_LastModified() const;
 
@@ -125,6 +128,7 @@ protected:
     TFileInfoData FFileInfos;
     // Program clock (ms) of the last change seen by a change query.
     int64_t FChangedAtMS = INT64_MIN;
+    std::unique_ptr<TNamespace> FNamespace;
 };
 
 // One file cache: a folder, the sorted list of its entries, the list file
