@@ -742,7 +742,8 @@ void TCachedFileAccessManager::SetCacheLocation(const QString& Value) {
     }
     FCacheLocation = location;
     UpdateCacheListFileName();
-    if (oldExists && QString::compare(WithSlash(oldLocation), location, Qt::CaseInsensitive) != 0)
+    // Folder names differ by letter case on this system: compared as the file system names them.
+    if (oldExists && CanonicalFolder(oldLocation) != CanonicalFolder(location))
         MoveCacheData(oldLocation, oldListFile);
     FileCheckCounter.fetch_sub(1);
 }
