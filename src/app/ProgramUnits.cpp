@@ -2,6 +2,7 @@
 
 #include "control/ZRL_RemoteCommands_Manager.h"
 #include "control/forms/ZRL_RemoteCommands_Selector.h"
+#include "core/CachedFile_Manager.h"
 #include "core/FileNotFound_DLG.h"
 #include "core/GlobalRegistry_Manager.h"
 #include "core/SearchPath_Manager.h"
@@ -38,6 +39,7 @@ const std::array ProgramUnitTable{
     TProgramUnit{&Initialize_Globale_Definitionen, &Finalize_Globale_Definitionen},
     TProgramUnit{&Initialize_GlobalRegistry_Manager, &Finalize_GlobalRegistry_Manager},
     TProgramUnit{&Initialize_SearchPath_Manager, &Finalize_SearchPath_Manager},
+    TProgramUnit{&Initialize_CachedFile_Manager, &Finalize_CachedFile_Manager},
     TProgramUnit{&Initialize_FileNotFound_DLG, &Finalize_FileNotFound_DLG},
     TProgramUnit{&Initialize_CommandList_Manager, &Finalize_CommandList_Manager},
     TProgramUnit{&Initialize_Custom_Device, &Finalize_Custom_Device},

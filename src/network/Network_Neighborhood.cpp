@@ -3,6 +3,7 @@
 #include "core/Global_Log.h"
 #include "network/KTR_LAN_ConnectionManager.h"
 
+#include <algorithm>
 #include <mutex>
 #include <utility>
 
@@ -25,11 +26,38 @@ TNetworkNeighborhood::TNetworkNeighborhood() {
 }
 
 void TNetworkNeighborhood::Refresh() {
-    FComputers = SeenComputers();
-    FNeighborhoodAvailable = !FComputers.isEmpty();
+    // Held for the whole refresh: ListComputers waits for a running one.
+    const std::lock_guard<std::mutex> lock(FListLock);
+    GlobalLog(QStringLiteral("NetworkNeighborhood.Refresh..."));
+    FComputers.clear();
+    try {
+        for (const QString& name : SeenComputers()) {
+            GlobalLog(QStringLiteral("NetworkNeighborhood.Refresh.Examine: ") + name);
+            if (name.isEmpty())
+                continue;
+            // Sorted, letter case ignored, each computer once.
+            const auto at = std::lower_bound(FComputers.begin(), FComputers.end(), name,
+                                             [](const QString& A, const QString& B) {
+                                                 return QString::compare(A, B, Qt::CaseInsensitive) < 0;
+                                             });
+            if (at != FComputers.end() && QString::compare(*at, name, Qt::CaseInsensitive) == 0)
+                continue;
+            GlobalLog(QStringLiteral("TNetworkNeighborhood.Refresh.Add: ") + name);
+            FComputers.insert(at, name);
+        }
+        // Only the computers the show network met are known: none known
+        // means no neighbourhood to offer.
+        FNeighborhoodAvailable = !FComputers.isEmpty();
+    } catch (const std::exception& e) {
+        FComputers.clear();
+        FNeighborhoodAvailable = false;
+        GlobalLog(QStringLiteral("NetworkNeighborhood.Refresh exception: ") + QString::fromUtf8(e.what()));
+    }
+    GlobalLog(QStringLiteral("NetworkNeighborhood.Refresh...OK"));
 }
 
 void TNetworkNeighborhood::ListComputers(QStringList& List) const {
+    const std::lock_guard<std::mutex> lock(FListLock);
     List.append(FComputers);
 }
 

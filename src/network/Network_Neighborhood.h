@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <mutex>
 
 namespace marlith {
 
@@ -20,7 +21,7 @@ public:
     // Appends the known computer names to List.
     void ListComputers(QStringList& List) const;
 
-    // A neighbourhood was found (at least one computer is known).
+    // The last refresh found computers.
     bool FNeighborhoodAvailable = false;
 
     // Records a computer the show network has met (a name or a dotted
@@ -37,6 +38,8 @@ public:
     static void ClearSeenComputers();
 
 private:
+    mutable std::mutex FListLock;
+    // Sorted, letter case ignored, each name once.
     QStringList FComputers;
 };
 

@@ -184,3 +184,22 @@ TEST_F(KTRNETNeighbourhood, ALookupThatHangsDoesNotHoldTheMainThread) {
     EXPECT_EQ(mgr.GetAvailableComputerIPs(), QStringList{QStringLiteral("10.9.8.7")});
     EXPECT_TRUE(Log.Lines.contains(QStringLiteral("KTR-NET manager:  getting IP address for [HELD] OK = 10.9.8.7")));
 }
+
+TEST_F(KTRNETNeighbourhood, RefreshListsEachComputerOnceSortedAndLogs) {
+    for (const char* name : {"stage-b", "Light", "audio", "STAGE-B"})
+        TNetworkNeighborhood::AddSeenComputer(QString::fromLatin1(name));
+    TNetworkNeighborhood n;
+    QStringList names;
+    n.ListComputers(names);
+    EXPECT_EQ(names, QStringList({"AUDIO", "LIGHT", "STAGE-B"}));
+    EXPECT_TRUE(n.FNeighborhoodAvailable);
+    EXPECT_TRUE(Log.Lines.contains("Global: TNetworkNeighborhood.Refresh.Add: LIGHT"));
+    EXPECT_EQ(Log.Lines.last(), "Global: NetworkNeighborhood.Refresh...OK");
+
+    TNetworkNeighborhood::ClearSeenComputers();
+    n.Refresh();
+    names.clear();
+    n.ListComputers(names);
+    EXPECT_TRUE(names.isEmpty());
+    EXPECT_FALSE(n.FNeighborhoodAvailable);
+}
