@@ -9,6 +9,7 @@
 #include "editor/forms/ConfigurateTracks.h"
 #include "editor/forms/Form_HintText.h"
 #include "editor/forms/KeyRouting.h"
+#include "editor/forms/MainTimeFields.h"
 #include "editor/forms/MainTimelineView.h"
 #include "editor/forms/MainActions.h"
 #include "editor/forms/MainActions_Update.h"

@@ -27,6 +27,7 @@ namespace marlith {
 class TConfigurateTracksDLG;
 class TFormHintText;
 class TMainKeyRouter;
+class TMainTimeFields;
 class TMainTimelineCommands;
 class TKeyboardLayoutSource;
 class TMainActionRegistry;
@@ -336,6 +337,15 @@ public:
     void TrackModusAnzeige();
     // Repaints the whole timeline with its bars.
     void InvalidateEditor();
+    // The time fields of the bottom bar.
+    TMainTimeFields& TimeFields() const { return *FTimeFields; }
+    void AreaAnzeige();
+    void LocatorAnzeige();
+    // After a change of the time format (FullUpdate): new hints, and the
+    // idle update rewrites the grid and fine fields.
+    void Aktualisiere_ZeitAnzeigen(bool FullUpdate);
+    int64_t MouseUpDownEdit_Grid_Offset_Tag = -1;
+    double MouseUpDownEdit_Grid_Length_Tag = -1.0;
     // The last edit mode other than normal that the display showed.
     TSBMModus Last_SpurBearbeitungsModus = SBM_MarkArea;
     TInsertValuesMode FInsertValuesMode = ivDefault;
@@ -371,6 +381,7 @@ private:
     bool MenuLoopActive() const;
     std::unique_ptr<TMainTimelineCommands> FTimelineCommands;
     std::unique_ptr<TMainKeyRouter> FKeyRouter;
+    std::unique_ptr<TMainTimeFields> FTimeFields;
     std::unique_ptr<TConfigurateTracksDLG> FConfigurateTracks;
     TSingleModeAltRule FSingleModeAltRule;
     void CompleteMenus();

@@ -11,6 +11,7 @@
 #include "editor/forms/KeyRouting.h"
 #include "editor/forms/MainActions.h"
 #include "editor/forms/MainEditModes.h"
+#include "editor/forms/MainTimeFields.h"
 #include "editor/forms/MainTimelineView.h"
 #include "model/CommandList_Manager.h"
 #include "model/CommandList_Manager_Command.h"
@@ -24,6 +25,8 @@
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QScreen>
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace marlith {
@@ -170,9 +173,8 @@ void TFormMehrspurEditor::InstallTimelineParts() {
             a->setCheckable(true);
         bind(interpolation[i], [this, i] { SetInsertValuesInterpolationMode(TInsertValuesInterpolationMode(i)); });
     }
-    bind("Action_Modes_SingleMode", [this, action] {
-        QAction* a = action("Action_Modes_SingleMode");
-        a->setChecked(!a->isChecked());
+    // Both are checkable: triggering them toggles the check mark.
+    bind("Action_Modes_SingleMode", [this] {
         TMehrSpurControlView* c = nullptr;
         if (AssignedMehrSpurControl(c))
             if (TCommandListmanager* m = TimelineCommandListManager(c))
@@ -180,7 +182,6 @@ void TFormMehrspurEditor::InstallTimelineParts() {
     });
     bind("Action_Modes_AbsoluteConnection", [this, action] {
         QAction* a = action("Action_Modes_AbsoluteConnection");
-        a->setChecked(!a->isChecked());
         FActions->SetImageIndex(QStringLiteral("Action_Modes_AbsoluteConnection"), a->isChecked() ? 77 : 76);
     });
     FActions->SetImageIndex(QStringLiteral("Action_Modes_AbsoluteConnection"), Settings.AbsoluteConnection ? 77 : 76);
@@ -194,6 +195,67 @@ void TFormMehrspurEditor::InstallTimelineParts() {
             c->SetActualSpurControl(track);
         CycleInsertMode(*c, InsertKindOfTrack(track), Last_SpurBearbeitungsModus);
     });
+
+    // ----- the time fields -----
+    TTimeFieldHooks tf;
+    tf.Control = control;
+    tf.PositionToTimeStr = [](int64_t P) {
+        TGlobalMediaManager* m = GlobalMediaManager();
+        return m ? m->PositionToTimeStr(P, false) : ShowModelServices().PositionToTimeStr(P);
+    };
+    tf.TimeStrToPosition = [](const QString& T) {
+        TGlobalMediaManager* m = GlobalMediaManager();
+        return m ? m->TimeStrToPosition(T) : int64_t(0);
+    };
+    tf.TimeStrToPositionD = [](const QString& T) {
+        TGlobalMediaManager* m = GlobalMediaManager();
+        return m ? m->TimeStrToPositionD(T) : 0.0;
+    };
+    tf.PlayPosition = [] {
+        TGlobalMediaManager* m = GlobalMediaManager();
+        return m ? m->GetPlayPosition() : int64_t(0);
+    };
+    tf.SetPlayPosition = [](int64_t P) {
+        if (TGlobalMediaManager* m = GlobalMediaManager())
+            m->SetPlayPosition(P);
+    };
+    tf.Playing = [] {
+        TGlobalMediaManager* m = GlobalMediaManager();
+        return m && m->Status() == msPlaying;
+    };
+    tf.SetPlaying = [](bool Play) {
+        if (TGlobalMediaManager* m = GlobalMediaManager())
+            m->SetStatus(Play ? msPlaying : msPaused);
+    };
+    tf.SetGrid_Length = [](double V) {
+        if (TGlobalMediaManager* m = GlobalMediaManager())
+            m->SetGrid_Length(V);
+    };
+    tf.SetGrid_Offset = [](int64_t V) {
+        if (TGlobalMediaManager* m = GlobalMediaManager())
+            m->SetGrid_Offset(int32_t(std::clamp<int64_t>(V, INT32_MIN, INT32_MAX)));
+    };
+    tf.SetXFine_Length = [](double V) {
+        if (TGlobalMediaManager* m = GlobalMediaManager())
+            m->SetXFine_Length(V);
+    };
+    tf.YFine = [] {
+        TGlobalMediaManager* m = GlobalMediaManager();
+        return m ? m->GetYFine_Multiplikator() : 0.0;
+    };
+    tf.SetYFine = [this](double V) {
+        if (TGlobalMediaManager* m = GlobalMediaManager())
+            m->SetYFine_Multiplikator(V);
+        MouseUpDownEdit_YFine_Tag = YFineTagInvalid();
+    };
+    tf.RepaintTracks = [control] {
+        if (TMehrSpurControlView* c = control())
+            c->Invalidate_Tracks(false, false, nullptr, false);
+    };
+    tf.ShiftDown = [] { return bool(QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier); };
+    tf.LeftButtonDown = [] { return bool(QGuiApplication::mouseButtons() & Qt::LeftButton); };
+    FTimeFields = std::make_unique<TMainTimeFields>(Panel_LocatorAndAreaInfo, Panel_Unten_Grid, Panel_XFine,
+                                                    Panel_YFine, tf);
 
     // ----- the tracks configurator -----
     TConfigurateTracksHooks th;
@@ -357,6 +419,28 @@ void TFormMehrspurEditor::TrackModusAnzeige() {
     const int image = d.ImageIndex >= 0 ? d.ImageIndex : FActions->ImageIndex(d.ImageAction);
     if (FActions->ImageIndex(QStringLiteral("Action_Modes_ActualEditMode")) != image)
         FActions->SetImageIndex(QStringLiteral("Action_Modes_ActualEditMode"), image);
+}
+
+void TFormMehrspurEditor::AreaAnzeige() {
+    FTimeFields->AreaAnzeige();
+}
+
+void TFormMehrspurEditor::LocatorAnzeige() {
+    if (isVisible())
+        FTimeFields->LocatorAnzeige();
+}
+
+void TFormMehrspurEditor::Aktualisiere_ZeitAnzeigen(bool FullUpdate) {
+    if (!isVisible())
+        return;
+    if (FullUpdate) {
+        MouseUpDownEdit_Grid_Offset_Tag = GridOffsetTagInvalid;
+        MouseUpDownEdit_Grid_Length_Tag = GridLengthTagInvalid;
+        MouseUpDownEdit_XFine_Tag = XFineTagInvalid;
+        MouseUpDownEdit_YFine_Tag = YFineTagInvalid();
+    }
+    FTimeFields->Aktualisiere_ZeitAnzeigen(FullUpdate, QString::fromLatin1(ZeitFormatNames(TimeFormat.load()).Long));
+    LocatorAnzeige();
 }
 
 void TFormMehrspurEditor::InvalidateEditor() {

@@ -3,6 +3,7 @@
 #include "core/forms/MouseUpDownEdit_Base.h"
 #include "ui/WindowFramework.h"
 #include "ui/forms/Form_KTRDialog.h"
+#include "ui/forms/controls/ZRL_Components_Edit.h"
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
@@ -333,6 +334,8 @@ bool TMainKeyRouter::HandleKeyPress(QKeyEvent* Event) {
         if (QWidget* active = QApplication::activeWindow()) {
             if (auto* field = qobject_cast<TMouseUpDownEdit_Base*>(QApplication::focusWidget()))
                 field->setModified(false);
+            if (auto* field = qobject_cast<TMouseUpDownEdit*>(QApplication::focusWidget()))
+                field->ContentsChanged = false;
             if (QWidget* f = active->focusWidget())
                 f->clearFocus();
         }
