@@ -28,6 +28,7 @@ class TConfigurateTracksDLG;
 class TFormHintText;
 class TMainKeyRouter;
 class TMainTimeFields;
+class TOutputMenuTarget;
 class TMainTimelineCommands;
 class TKeyboardLayoutSource;
 class TMainActionRegistry;
@@ -364,6 +365,9 @@ public:
     // output runs in real fullscreen or the window is minimised.
     void DisplayChangeEvent();
     std::function<bool()> OutputInRealFullscreen;
+    // What the output menu acts on (installed by the output side; empty: no
+    // output).
+    std::function<TOutputMenuTarget*()> OutputMenuTarget;
     // The end of the session: asked (true: it may end), then announced.
     bool WMQueryEndSession();
     void WMEndSession();

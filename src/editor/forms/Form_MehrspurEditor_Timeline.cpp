@@ -10,6 +10,7 @@
 #include "editor/forms/Form_MehrspurEditor.h"
 #include "editor/forms/KeyRouting.h"
 #include "editor/forms/MainActions.h"
+#include "editor/forms/MainApplicationEvents.h"
 #include "editor/forms/MainEditModes.h"
 #include "editor/forms/MainTimeFields.h"
 #include "editor/forms/MainTimelineView.h"
@@ -274,6 +275,11 @@ void TFormMehrspurEditor::InstallTimelineParts() {
     th.Log = [](const QString& Line) { LogEditorMessage(Line); };
     FConfigurateTracks = std::make_unique<TConfigurateTracksDLG>(th);
     bind("Action_Tracks_Configure", [this] { FConfigurateTracks->Execute(); });
+
+    // ----- the output menu -----
+    BindOutputMenuActions(
+        *FActions, [this] { return OutputMenuTarget ? OutputMenuTarget() : nullptr; },
+        [] { return !ProgramNotReady(); });
 
     // ----- keys from every window -----
     FKeyRouter = std::make_unique<TMainKeyRouter>(
