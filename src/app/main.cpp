@@ -13,6 +13,7 @@
 #include "core/forms/Form_Info.h"
 #include "core/forms/Globale_Definitionen_Widgets.h"
 #include "editor/forms/Form_MehrspurEditor.h"
+#include "editor/forms/MainApplicationEvents.h"
 #include "model/GlobalMedia_Manager.h"
 #include "ui/ApplicationStyles.h"
 #include "ui/UiSettings.h"
@@ -119,7 +120,7 @@ void ArrangeFormsAfterStartup(app::TProgramForms& Forms) {
 }
 
 int RunFirstInstance(int argc, char** argv) {
-    QApplication app(argc, argv);
+    TLoggingApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     InstallCoreWindowHooks();
     app::InitializeUnits();

@@ -153,6 +153,9 @@ public:
     virtual int32_t Address() const = 0;
     virtual void Enable_Track(bool Value) = 0;
     virtual void SetAddress(int32_t /*Value*/) {}
+    // The track's selection flag (the track header's mark).
+    virtual bool TrackSelected() const { return false; }
+    virtual void SetTrackSelected(bool /*Value*/) {}
 
     // ----- project file -----
     // Writes the track's keys into its section ("Address", "Height" and the
@@ -440,6 +443,30 @@ public:
     virtual void UpdateTracks() {}
     // The file being dragged onto the timeline; empty when none.
     virtual QString Actual_DragDropFileName() const { return QString(); }
+
+    // ----- what the main window's displays, zoom and track dialog use -----
+    // The visible window: its first position and its width (the zoom).
+    virtual int64_t Position() const { return 0; }
+    virtual int64_t Bereich() const { return 0; }
+    // Scrolls the view; the scroll bar limits the position to its range.
+    virtual void SetPosition(int64_t /*Value*/) {}
+    // The width of the track area in pixels.
+    virtual int32_t ClientWidthPixels() const { return 0; }
+    // The track under the mouse pointer and the pointer's x in the track's
+    // client coordinates (-1 when unknown); nullptr when over no track.
+    virtual TSpurControlView* TrackAtMouse(int32_t& MouseX) const {
+        MouseX = -1;
+        return nullptr;
+    }
+    // The track on which the pop-up menu was opened last; nullptr without.
+    virtual TSpurControlView* ContextMenuTrack() const { return nullptr; }
+    // The selected tracks in timeline order.
+    virtual int32_t SelectedTrackCount() { return 0; }
+    virtual TSpurControlView* SelectedTrack(int32_t /*Index*/) { return nullptr; }
+    // Removes track number Nr (-1: the last track); false when none was.
+    virtual bool RemoveTrack(int32_t /*Nr*/) { return false; }
+    // Repaints the area bar, the vertical window bar and the locator window.
+    virtual void InvalidateBarsAndLocatorWindow() {}
 };
 
 // The project that owns a command-list manager, as far as the commands

@@ -6,7 +6,11 @@
 #include "core/Global_StartupManager.h"
 #include "core/HighPerformanceTimer.h"
 #include "core/MainThread.h"
+#include "editor/forms/ConfigurateTracks.h"
 #include "editor/forms/Form_HintText.h"
+#include "editor/forms/KeyRouting.h"
+#include "editor/forms/MainTimeFields.h"
+#include "editor/forms/MainTimelineView.h"
 #include "editor/forms/MainActions.h"
 #include "editor/forms/MainActions_Update.h"
 #include "network/KTR_LAN_Client.h"
@@ -63,6 +67,7 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* Parent)
     ReadMainSettings();
     CreateActions();
     BuildMenusAndBars();
+    InstallTimelineParts();
 
     statusBar()->setObjectName(QStringLiteral("StatusBar_Infos"));
     FStatusPanelHint = new QLabel(statusBar());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "control/ZRL_RemoteCommands_Targets.h"
+#include "editor/forms/MainEditModes.h"
 #include "model/GlobalMedia_Manager_Interfaces.h"
 #include "model/ProjektSettings.h"
 #include "model/ShowModel_Interfaces.h"
@@ -23,7 +24,12 @@ class QScrollArea;
 
 namespace marlith {
 
+class TConfigurateTracksDLG;
 class TFormHintText;
+class TMainKeyRouter;
+class TMainTimeFields;
+class TOutputMenuTarget;
+class TMainTimelineCommands;
 class TKeyboardLayoutSource;
 class TMainActionRegistry;
 class TMainActionUpdater;
@@ -320,6 +326,52 @@ public:
     // Builds Action's hint from its caption, shortcut and Source's hint.
     static void SetActionHintFrom(QAction* Action, QAction* Source, bool CopyTag, bool CopyOnExecute);
 
+    // ----- the timeline's displays, zoom, keys and editing modes -----
+    TMainTimelineCommands& TimelineCommands() const;
+    TConfigurateTracksDLG& ConfigurateTracksDLG() const;
+    TMainKeyRouter* KeyRouter() const { return FKeyRouter.get(); }
+    // True while an action runs because its shortcut was pressed.
+    bool ExecutingbyShortCut() const;
+    // The code of the last key press the routing saw.
+    int LastKeyCode() const;
+    // The edit-mode display: caption, image and hint of the actual mode.
+    void TrackModusAnzeige();
+    // Repaints the whole timeline with its bars.
+    void InvalidateEditor();
+    // The time fields of the bottom bar.
+    TMainTimeFields& TimeFields() const { return *FTimeFields; }
+    void AreaAnzeige();
+    void LocatorAnzeige();
+    // After a change of the time format (FullUpdate): new hints, and the
+    // idle update rewrites the grid and fine fields.
+    void Aktualisiere_ZeitAnzeigen(bool FullUpdate);
+    int64_t MouseUpDownEdit_Grid_Offset_Tag = -1;
+    double MouseUpDownEdit_Grid_Length_Tag = -1.0;
+    // The last edit mode other than normal that the display showed.
+    TSBMModus Last_SpurBearbeitungsModus = SBM_MarkArea;
+    TInsertValuesMode FInsertValuesMode = ivDefault;
+    TInsertValuesInterpolationMode FInsertValuesInterpolationMode = iviPrevCommand;
+    void SetInsertValuesInterpolationMode(TInsertValuesInterpolationMode Mode);
+    // Whether single mode applies now (Alt held switches it on).
+    bool Action_Modes_SingleMode_Active();
+    // The Alt key state (injectable; empty: the keyboard's).
+    std::function<bool()> AltKeyDown;
+    // Back to the normal edit mode unless locked; true when it changed.
+    bool Reset_SpurBearbeitungsmodus();
+    // The values the idle update last wrote into the fine fields.
+    double MouseUpDownEdit_XFine_Tag = -1.0;
+    double MouseUpDownEdit_YFine_Tag = -1.0;
+    // The screens changed: the window arrangement is restored unless the
+    // output runs in real fullscreen or the window is minimised.
+    void DisplayChangeEvent();
+    std::function<bool()> OutputInRealFullscreen;
+    // What the output menu acts on (installed by the output side; empty: no
+    // output).
+    std::function<TOutputMenuTarget*()> OutputMenuTarget;
+    // The end of the session: asked (true: it may end), then announced.
+    bool WMQueryEndSession();
+    void WMEndSession();
+
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
@@ -329,6 +381,13 @@ protected:
 
 private:
     void CreateActions();
+    void InstallTimelineParts();
+    bool MenuLoopActive() const;
+    std::unique_ptr<TMainTimelineCommands> FTimelineCommands;
+    std::unique_ptr<TMainKeyRouter> FKeyRouter;
+    std::unique_ptr<TMainTimeFields> FTimeFields;
+    std::unique_ptr<TConfigurateTracksDLG> FConfigurateTracks;
+    TSingleModeAltRule FSingleModeAltRule;
     void CompleteMenus();
     void UpdateStyleMenuChecks();
     void ApplyCodeShortCuts();

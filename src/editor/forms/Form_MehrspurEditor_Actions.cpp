@@ -459,6 +459,7 @@ void TFormMehrspurEditor::IdleAction(int64_t IdleTime) {
     FInActionUpdate = true;
     try {
         TForm_Editor::IdleAction(IdleTime);
+        TrackModusAnzeige();
         if (FActionUpdater && IdleTime - FActionUpdater->NextIdleAction >= 200) {
             TActionStateInput in;
             GatherActionState(in);

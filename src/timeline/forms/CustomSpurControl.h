@@ -210,8 +210,8 @@ public:
     bool ContainsCommands(int32_t AAddress) const;
 
     // ----- selection and header -----
-    bool TrackSelected() const { return FTrackSelected; }
-    virtual void SetTrackSelected(bool Value);
+    bool TrackSelected() const override { return FTrackSelected; }
+    void SetTrackSelected(bool Value) override;
     void Swap_TrackSelect() { SetTrackSelected(!FTrackSelected); }
     // The control's height; setting it sizes the track panel around it.
     int32_t SpurHeight() const { return height(); }

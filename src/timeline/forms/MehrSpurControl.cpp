@@ -794,3 +794,33 @@ void InstallMehrSpurControlFactory() {
 }
 
 } // namespace marlith
+
+namespace marlith {
+
+int32_t TMehrSpurControl::ClientWidthPixels() const {
+    const int32_t w = FirstTrackClientWidth();
+    return w >= 0 ? w : std::max(0, width() - HeaderPanelWidth());
+}
+
+TSpurControlView* TMehrSpurControl::TrackAtMouse(int32_t& MouseX) const {
+    MouseX = -1;
+    TCustomSpurControl* track = nullptr;
+    if (!FindTrackAtMouse(track) || !track)
+        return nullptr;
+    MouseX = track->mapFromGlobal(QCursor::pos()).x();
+    return track;
+}
+
+TSpurControlView* TMehrSpurControl::ContextMenuTrack() const {
+    return PopupSpur;
+}
+
+void TMehrSpurControl::InvalidateBarsAndLocatorWindow() {
+    if (FScrollBar)
+        FScrollBar->update();
+    if (FVTrackBar)
+        FVTrackBar->update();
+    UpdateLocatorWindow(2);
+}
+
+} // namespace marlith

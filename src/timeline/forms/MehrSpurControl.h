@@ -192,6 +192,13 @@ public:
     TFrame_AudioSamplePeakDataViewer* MainWaveAussteuerung(int32_t Index) const;
     QWidget* ScrollBarPanel() const { return FScrollBarPanel; }
     void SetPositionBereich(int64_t APosition, int64_t ABereich) override;
+    int64_t Position() const override { return FRange.Position(); }
+    int64_t Bereich() const override { return FRange.Bereich(); }
+    void SetPosition(int64_t Value) override { FRange.SetPosition(Value); }
+    int32_t ClientWidthPixels() const override;
+    TSpurControlView* TrackAtMouse(int32_t& MouseX) const override;
+    TSpurControlView* ContextMenuTrack() const override;
+    void InvalidateBarsAndLocatorWindow() override;
     void ZoomToPositionBereich(int64_t APosition, int64_t ABereich) override;
     void AdjustScrollBar() override { FRange.AdjustScrollBar(); }
     void CalcSamplesPerPixel() override { FRange.CalcSamplesPerPixel(); }
@@ -210,10 +217,10 @@ public:
                                         const QString& SectionStr, TSectionItemDatei& ZielDatei,
                                         bool ScrollIn, bool EnableTrack) override;
     // False, and nothing removed, for a number outside the list.
-    bool RemoveTrack(int32_t Nr);
+    bool RemoveTrack(int32_t Nr) override;
     void CheckTrackList(bool ReSort) override;
-    int32_t SelectedTrackCount();
-    TCustomSpurControl* SelectedTrack(int32_t Index);
+    int32_t SelectedTrackCount() override;
+    TCustomSpurControl* SelectedTrack(int32_t Index) override;
     void SelectedTrackListChanged() { SelectedTrackListNeedsUpdate = true; }
     TSpurControlView* TrackOfClassAndAddress(TSpurControlClass SpurClass, int32_t Address,
                                              bool CreateIfNotExist) override;
