@@ -247,6 +247,22 @@ TEST(KeyRouting, EscStepsBack) {
     EXPECT_TRUE(f.Calls.empty());
 }
 
+TEST(KeyRouting, EscCancelsAModalDialog) {
+    TRoutingFixture f;
+    QDialog dialog(&f.Main);
+    auto* field = new QLineEdit(&dialog);
+    (new QVBoxLayout(&dialog))->addWidget(field);
+    bool rejected = false;
+    QObject::connect(&dialog, &QDialog::rejected, [&] { rejected = true; });
+    dialog.setModal(true);
+    f.Activate(&dialog);
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_TRUE(rejected);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_TRUE(f.Calls.empty());
+}
+
 TEST(KeyRouting, MediaKeysReachTheirCommands) {
     TRoutingFixture f;
     f.Activate(&f.Main);

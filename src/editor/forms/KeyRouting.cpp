@@ -381,6 +381,11 @@ bool TMainKeyRouter::HandleKeyPress(QKeyEvent* Event) {
 bool TMainKeyRouter::eventFilter(QObject* Watched, QEvent* Event) {
     if (Hooks.ProgramReady && !Hooks.ProgramReady())
         return false;
+    // Esc belongs to an open modal dialog: it cancels the dialog, as users
+    // expect, instead of only taking the focus from its field.
+    if ((Event->type() == QEvent::ShortcutOverride || Event->type() == QEvent::KeyPress) &&
+        static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Escape && QApplication::activeModalWidget())
+        return false;
     switch (Event->type()) {
     case QEvent::ShortcutOverride: {
         // Keys the routing handles itself do not reach Qt's shortcut map:
