@@ -48,7 +48,8 @@ public:
     virtual void SetPlaybackRate(double /*Rate*/) {}
     // Every live clock stream whose client-mode time-out is set and reached
     // (IdleTime, program clock in ms) returns to its server speed rate.
-    virtual void ReturnLiveClockStreamRates(int64_t /*IdleTime*/) {}
+    // Default: the live clocks installed for the show network.
+    virtual void ReturnLiveClockStreamRates(int64_t IdleTime);
 
     // ----- renderer -----
     // No object is still loading or busy.
