@@ -8,6 +8,7 @@
 // preset).
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 namespace marlith {
@@ -50,6 +51,19 @@ public:
     // (IdleTime, program clock in ms) returns to its server speed rate.
     // Default: the live clocks installed for the show network.
     virtual void ReturnLiveClockStreamRates(int64_t IdleTime);
+
+    // ----- files a download completed -----
+    // A shared-editing undo-step file arrived.
+    virtual void DownloadedUndoStepFile(const QString& /*FileName*/) {}
+    // Opens a downloaded project (network-client search mode, Reopen: the
+    // project was open before and shared editing keeps it).
+    virtual void OpenDownloadedProject(const QString& /*FileName*/, bool /*Reopen*/) {}
+    // The renderer's soft-edge mask or warp managers reload the file where
+    // a head uses it.
+    virtual void ReloadSoftedgeMaskWhereUsed(const QString& /*FileName*/) {}
+    virtual void ReloadWarpWhereUsed(const QString& /*FileName*/) {}
+    // The files an effect file includes (to be synchronised next).
+    virtual QStringList EffectIncludeFiles(const QString& /*FileName*/) const { return QStringList(); }
 
     // ----- renderer -----
     // No object is still loading or busy.
