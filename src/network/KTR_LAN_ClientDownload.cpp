@@ -134,6 +134,8 @@ void TKTRLANClientDownload::Install() {
             m->LiveClockStreams_EvaluateSyncString(Param);
         else if (Keyword == QLatin1String("^SendLiveStreamBaseTime="))
             m->LiveStreamPlayers_EvaluateStreamBaseTime(Param);
+        else if (Keyword == QLatin1String("^DeliverDeviceEnabledStatus="))
+            TKTR_LANConnectionManager::EvaluateSendDevicesONOFFStatusString(Param, C.Host());
     });
 }
 

@@ -52,6 +52,13 @@ public:
     // Default: the live clocks installed for the show network.
     virtual void ReturnLiveClockStreamRates(int64_t IdleTime);
 
+    // ----- device states the server hands over -----
+    // Field 0: the scene's global device enabled; 1: the control track's
+    // device enabled; 2..301: object device 0..299 enabled; 302..309: wave
+    // mixer address 0..7 muted. Default: all off, nothing changes.
+    virtual bool DeviceStatusField(int /*Field*/) const { return false; }
+    virtual void SetDeviceStatusField(int /*Field*/, bool /*Value*/) {}
+
     // ----- files a download completed -----
     // A shared-editing undo-step file arrived.
     virtual void DownloadedUndoStepFile(const QString& /*FileName*/) {}

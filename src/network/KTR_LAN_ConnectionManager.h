@@ -30,6 +30,10 @@ namespace marlith {
 class TNetworkNeighborhood;
 class TLiveClockStreamManager;
 class TSimpleTCPClient;
+class TKTRLANClientHost;
+
+// The number of fields of the device-status text.
+inline constexpr int KTRNETDeviceStatusFieldCount = 310;
 
 // The live clocks the show network keeps in step (the media manager's);
 // nullptr: none (requests are answered with no clocks).
@@ -211,6 +215,17 @@ public:
     // "D:/Show/a.png", "<folder>/[_ROOT_]/Show/a.png" gives "/Show/a.png".
     // Names without "[_" ... "_]" stay.
     static QString AdjustFileNameFromKTRNETPath(const QString& aFileName);
+
+    // ---- Status strings (main thread) ----
+
+    // Reads the client's fullscreen-resolution list ("^DeliverFullscreenResolutions="
+    // parameters) into Items; ItemIndex is the entry whose leading index
+    // equals the announced one (an index into the client's full mode list),
+    // -1 when none. A first field that is no number leaves Items empty.
+    static void EvaluateFullscreenResolutionString(QString ParamStr2, QStringList& Items, int& ItemIndex);
+    // Sets the devices and mixer mutes from the server's 310 fields; a
+    // field that is missing or no Boolean keeps the current state.
+    static void EvaluateSendDevicesONOFFStatusString(QString ParamStr2, TKTRLANClientHost& Host);
 
     // ---- Live clocks (main thread) ----
 
