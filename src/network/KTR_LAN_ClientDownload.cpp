@@ -590,14 +590,12 @@ bool TKTRLANClientDownload::ReceiveFileFromServer(QString& FileName, int TimeOut
                 aborted = aborted || EscapeAbort();
             }
             // 6. An earlier transfer ends.
-            int64_t lastBreak = 0;
             while (!stop() && FDownloadFileTemporaryStream && I.FDownloadFileTransferTimeOut > ProgramClockMS()) {
                 Show(QStringLiteral("Cancel streaming... "));
                 Wait(500);
                 PassIdle();
                 aborted = aborted || EscapeAbort();
             }
-            (void)lastBreak;
             if (stop())
                 break;
             // 7. The request.

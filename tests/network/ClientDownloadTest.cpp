@@ -386,5 +386,32 @@ TEST_F(KTRLANClientDownloadTest, ServerNamesNeverLeaveTheDownloadFolder) {
     EXPECT_FALSE(QFile::exists(Root.path() + QStringLiteral("/escape.bin")));
 }
 
+TEST(KTRLANClientDownloadMove, ReplacesTheTargetOrLeavesItAsItWas) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString temp = dir.path() + QStringLiteral("/t.tmp");
+    const QString target = dir.path() + QStringLiteral("/sub/target.bin");
+    QDir().mkpath(dir.path() + QStringLiteral("/sub"));
+    auto write = [](const QString& Name, const QByteArray& Bytes) {
+        QFile f(Name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(Bytes);
+    };
+    write(target, "old");
+    write(temp, "new bytes");
+    int attempts = 0;
+    EXPECT_TRUE(TKTRLANClientDownload::LocalMoveTempFileToDownloadFile(temp, target, attempts));
+    EXPECT_FALSE(QFile::exists(temp));
+    QFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("new bytes"));
+    f.close();
+    // A temporary file that cannot be moved leaves the old target whole.
+    EXPECT_FALSE(TKTRLANClientDownload::LocalMoveTempFileToDownloadFile(temp, target, attempts));
+    EXPECT_GT(attempts, 1);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("new bytes"));
+}
+
 } // namespace
 } // namespace marlith
