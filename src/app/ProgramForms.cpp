@@ -12,7 +12,9 @@
 #include "interactivity/ZRL_InteractivityManagementClasses.h"
 #include "model/GlobalMedia_Manager.h"
 #include "network/KTR_LAN_Client.h"
+#include "network/KTR_LAN_ClientDownload.h"
 #include "network/KTR_LAN_ClientInterpreter.h"
+#include "network/KTR_LAN_ConnectionManager.h"
 #include "network/forms/Frame_KTR_LAN_Client.h"
 #include "network/forms/Form_KTR_NETClient.h"
 #include "network/forms/Form_KTR_PJLink_Client.h"
@@ -63,6 +65,7 @@ public:
 };
 TProgramKTRLANClientHost ProgramKTRLANClientHost;
 std::unique_ptr<TKTRLANClientInterpreter> ProgramKTRLANClientInterpreter;
+std::unique_ptr<TKTRLANClientDownload> ProgramKTRLANClientDownload;
 } // namespace
 
 TProgramForms& ProgramForms() {
@@ -94,12 +97,18 @@ void TProgramForms::CreateForms() {
         engine.SetHost(&ProgramKTRLANClientHost);
         ProgramKTRLANClientInterpreter = std::make_unique<TKTRLANClientInterpreter>(engine, GlobalMediaManager());
         ProgramKTRLANClientInterpreter->Install();
+        ProgramKTRLANClientDownload =
+            std::make_unique<TKTRLANClientDownload>(engine, *ProgramKTRLANClientInterpreter);
+        ProgramKTRLANClientDownload->Install();
     }
     FormMehrspurEditor->SetWindowIdleAction(
         QStringLiteral("NETClient"), [client = Form_KTR_NETClient](int64_t IdleTime) {
             // The media manager may start after the windows.
-            if (ProgramKTRLANClientInterpreter && !ProgramKTRLANClientInterpreter->MediaManager())
+            if (ProgramKTRLANClientInterpreter && !ProgramKTRLANClientInterpreter->MediaManager()) {
                 ProgramKTRLANClientInterpreter->SetMediaManager(GlobalMediaManager());
+                if (TGlobalMediaManager* m = GlobalMediaManager())
+                    SetKTRNETLiveClocks(m->LiveClockStreamManager());
+            }
             client->IdleAction(IdleTime);
         });
 
@@ -170,6 +179,9 @@ void TProgramForms::DestroyForms() {
     FormKTRTCPIPServer = nullptr;
     FormKTRTCPIPClient = nullptr;
     FormKTRPJLinkClient = nullptr;
+    // The download lets go of the client's sockets before the windows go.
+    ProgramKTRLANClientDownload.reset();
+    SetKTRNETLiveClocks(nullptr);
     delete FormMehrspurEditor; // owns the tool windows
     ProgramKTRLANClientInterpreter.reset();
     Form_KTR_NETClient = nullptr;

@@ -125,6 +125,10 @@ TKTRLANClientHost& TKTRLANClientEngine::Host() const {
     return FHost ? *FHost : KTRLANClientDefaultHost();
 }
 
+void TKTRLANClientHost::ReturnLiveClockStreamRates(int64_t IdleTime) {
+    KTRNETReturnLiveClockStreamRates(IdleTime);
+}
+
 void TKTRLANClientEngine::Log(const QString& Text) const {
     CallLogHook(Text, true, QString::fromLatin1(KTRLANClientLogSource), false);
 }
@@ -622,6 +626,9 @@ void TKTRLANClientEngine::RunIdlePass(int64_t IdleTime) {
                 FPingTimeMS = -1;
             if (FLiveClockSyncRequest)
                 SendCommandString(FLiveClockSyncRequest(IsConnectedAndInSlaveModeAndNotDisabledByServer()));
+            else
+                SendCommandString(GetLANConnectionManager()->LiveClockStreams_CheckRequestSync(
+                    IsConnectedAndInSlaveModeAndNotDisabledByServer(), KTRLAN_TCPClient.get()));
             if (!host.ProgramBusy() && FEnabled.load() && host.QuovantaEnabled() &&
                 host.QuovantaFullscreen() && host.QuovantaOutputMinimized() && !host.ProjectLoading() &&
                 NextRestoreFullscreenTime < IdleTime) {

@@ -149,6 +149,8 @@ public:
     int64_t NextStreamingSocketRetryConnectionTime = 0;
     int64_t FStreamingSocketLastRead = 0;
     int FDownloadSocket_ConnectedCount = 0;
+    // When to ask for the project name after a stream-socket connect.
+    int64_t ForceRequestProjectNameTime = 0;
     int64_t FIdentifiedAtTime = 0;
     bool FSession_DataRequest_Needed = false;
     QString FSession_CurrentServer_SoftwareStartupTime;

@@ -8,6 +8,7 @@
 // preset).
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 namespace marlith {
@@ -48,7 +49,28 @@ public:
     virtual void SetPlaybackRate(double /*Rate*/) {}
     // Every live clock stream whose client-mode time-out is set and reached
     // (IdleTime, program clock in ms) returns to its server speed rate.
-    virtual void ReturnLiveClockStreamRates(int64_t /*IdleTime*/) {}
+    // Default: the live clocks installed for the show network.
+    virtual void ReturnLiveClockStreamRates(int64_t IdleTime);
+
+    // ----- device states the server hands over -----
+    // Field 0: the scene's global device enabled; 1: the control track's
+    // device enabled; 2..301: object device 0..299 enabled; 302..309: wave
+    // mixer address 0..7 muted. Default: all off, nothing changes.
+    virtual bool DeviceStatusField(int /*Field*/) const { return false; }
+    virtual void SetDeviceStatusField(int /*Field*/, bool /*Value*/) {}
+
+    // ----- files a download completed -----
+    // A shared-editing undo-step file arrived.
+    virtual void DownloadedUndoStepFile(const QString& /*FileName*/) {}
+    // Opens a downloaded project (network-client search mode, Reopen: the
+    // project was open before and shared editing keeps it).
+    virtual void OpenDownloadedProject(const QString& /*FileName*/, bool /*Reopen*/) {}
+    // The renderer's soft-edge mask or warp managers reload the file where
+    // a head uses it.
+    virtual void ReloadSoftedgeMaskWhereUsed(const QString& /*FileName*/) {}
+    virtual void ReloadWarpWhereUsed(const QString& /*FileName*/) {}
+    // The files an effect file includes (to be synchronised next).
+    virtual QStringList EffectIncludeFiles(const QString& /*FileName*/) const { return QStringList(); }
 
     // ----- renderer -----
     // No object is still loading or busy.

@@ -28,6 +28,44 @@
 namespace marlith {
 
 class TNetworkNeighborhood;
+class TLiveClockStreamManager;
+class TSimpleTCPClient;
+class TKTRLANClientHost;
+
+// The number of fields of the device-status text.
+inline constexpr int KTRNETDeviceStatusFieldCount = 310;
+
+// The live clocks the show network keeps in step (the media manager's);
+// nullptr: none (requests are answered with no clocks).
+void SetKTRNETLiveClocks(TLiveClockStreamManager* Clocks);
+TLiveClockStreamManager* KTRNETLiveClocks();
+// Every live clock whose correction time-out (program clock, ms) is set and
+// reached returns to the server's speed rate.
+void KTRNETReturnLiveClockStreamRates(int64_t IdleTime);
+
+// The sixteen fields of a live-stream base time, in their order on the wire.
+struct TKTRNETLiveStreamBaseTime {
+    int32_t LiveAVPlayerAddress = -1;
+    int64_t LiveClockPosition = 0;
+    int64_t StreamBaseTime = 0;
+    int64_t PlayPositionBaseTime_false = -1;
+    int64_t PlayPositionBaseTime_true = -1;
+    int64_t PlayPositionCacheTime_false = -1;
+    int64_t PlayPositionCacheTime_true = -1;
+    int32_t Loop_NumLoopsDone = -1;
+    int32_t ActivePlayerIndex = -1;
+    int32_t PauseMode = -1;
+    int32_t IsPlaying = -1;
+    int64_t Time_Start = -1;
+    int64_t Time_Resume = -1;
+    int64_t Time_Pause = -1;
+    int64_t Time_Stop = -1;
+    int32_t TriggerReadyToTrigger = -1;
+};
+// The video objects manager applies a base time to the loop player at its
+// address; true when it did. Default: nothing applies it (false).
+using TKTRNETLiveStreamBaseTimeProc = std::function<bool(const TKTRNETLiveStreamBaseTime&)>;
+void SetKTRNETLiveStreamBaseTimeProc(TKTRNETLiveStreamBaseTimeProc Proc);
 
 // The protocol number every KTR-NET peer announces in its identification.
 inline constexpr int KTRNETProtocolVersion = 505;
@@ -177,6 +215,32 @@ public:
     // "D:/Show/a.png", "<folder>/[_ROOT_]/Show/a.png" gives "/Show/a.png".
     // Names without "[_" ... "_]" stay.
     static QString AdjustFileNameFromKTRNETPath(const QString& aFileName);
+
+    // ---- Status strings (main thread) ----
+
+    // Reads the client's fullscreen-resolution list ("^DeliverFullscreenResolutions="
+    // parameters) into Items; ItemIndex is the entry whose leading index
+    // equals the announced one (an index into the client's full mode list),
+    // -1 when none. A first field that is no number leaves Items empty.
+    static void EvaluateFullscreenResolutionString(QString ParamStr2, QStringList& Items, int& ItemIndex);
+    // Sets the devices and mixer mutes from the server's 310 fields; a
+    // field that is missing or no Boolean keeps the current state.
+    static void EvaluateSendDevicesONOFFStatusString(QString ParamStr2, TKTRLANClientHost& Host);
+
+    // ---- Live clocks (main thread) ----
+
+    // The request text for the client's idle pass: at most one outstanding,
+    // one a second, given up after 10 s. Empty when nothing is to be sent.
+    QString LiveClockStreams_CheckRequestSync(bool SocketIsConnected, TSimpleTCPClient* Socket);
+    // Builds the answer to a request (ParamStr2: its request number) in
+    // ParamStr2 and sends it on Socket.
+    void LiveClockStreams_SendSyncString(QString& ParamStr2, TSimpleTCPClient* Socket);
+    // The answer text without its keyword: steers every local clock towards
+    // the server's. True when at least one clock was handled. An unreadable
+    // field ends the request (logged) and raises nothing.
+    bool LiveClockStreams_EvaluateSyncString(QString& ParamStr2);
+    // A live-stream base-time text to the video objects manager.
+    bool LiveStreamPlayers_EvaluateStreamBaseTime(QString& InputStr);
 
 private:
     void TakeResolvedAddresses();
