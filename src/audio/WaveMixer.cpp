@@ -33,6 +33,8 @@ void LogMixer(const QString& Text) { GlobalLog(Text, true, false, QStringLiteral
 
 using namespace wavemixer_detail;
 
+std::atomic<TWaveMixer*> GlobalWaveMixer{nullptr};
+
 TWaveMixer::TWaveMixer(TMediaDirectSoundManager* AParentSoundManager, TWavePlayerFactory PlayerFactory)
     : FParentSoundManager(AParentSoundManager) {
     if (!FParentSoundManager)
@@ -87,9 +89,13 @@ TWaveMixer::TWaveMixer(TMediaDirectSoundManager* AParentSoundManager, TWavePlaye
     for (int32_t n = 0; n < WaveMixerPlayerCount; ++n)
         SetDevNAMEForWavePlayerNr(
             n, GlobalSettings_ReadString(GlobalSettingsSection, GlobalKey(n, "_DevName"), QString()));
+    TWaveMixer* none = nullptr;
+    GlobalWaveMixer.compare_exchange_strong(none, this);
 }
 
 TWaveMixer::~TWaveMixer() {
+    TWaveMixer* self = this;
+    GlobalWaveMixer.compare_exchange_strong(self, nullptr);
     for (int32_t n = 0; n < WaveMixerPlayerCount; ++n)
         GlobalSettings_WriteString(GlobalSettingsSection, GlobalKey(n, "_DevName"), FWavePlayer[size_t(n)]->DevName());
     for (int32_t n = 0; n < WaveMixerPlayerCount; ++n)

@@ -26,6 +26,11 @@ class TSectionItemDatei;
 inline constexpr int32_t WaveMixerMainVolume_MAX = 3072;
 inline constexpr int32_t WaveMixerAddressVolume_MAX = 2048;
 
+class TWaveMixer;
+// The program's mixer while one exists (the first one created); other units
+// convert stored sample indices through it.
+extern std::atomic<TWaveMixer*> GlobalWaveMixer;
+
 class TWaveMixer : public TWaveMixerSettingsExchange, public TWavePeakDataHooks {
 public:
     // Without a sound manager a message box says so and construction goes on.
