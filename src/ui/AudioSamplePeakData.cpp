@@ -36,7 +36,7 @@ TAudioSamplePeakMeter::TFeedResult TAudioSamplePeakMeter::Ausschlag(const TSampl
     bool changed = false;
     for (int i = 0; i < FChannels; ++i) {
         // A value that is no number counts as silence.
-        const double input = std::isfinite(PeakSample.Channel[i]) ? PeakSample.Channel[i] : 0.0;
+        const double input = std::isfinite(PeakSample.F[i]) ? PeakSample.F[i] : 0.0;
         FPeakSample[i] = std::max(0.0, std::max(FPeakSample[i] - fall, input));
         if (FAlterMax[i] < NowMS && FPeakSampleMax[i] > 0) {
             FPeakSampleMax[i] = std::max(0.0, FPeakSampleMax[i] - 0.005);

@@ -6,6 +6,8 @@
 // pixel lengths of a paint and the hint text. The meter frames
 // (Frame_AudioSamplePeakDataViewer) paint and handle the mouse around it.
 
+#include "audio/Audio_Types.h"
+
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -14,13 +16,9 @@
 namespace marlith {
 
 // The most channels one meter shows.
-inline constexpr int PeakMeterChannels_MAX = 21;
-
-// The audio engine's peak record: one level per channel on the scale 0..1
-// (1 = full scale), as consecutive doubles.
-struct TSample64 {
-    std::array<double, PeakMeterChannels_MAX> Channel{};
-};
+// The meters read the audio engine's peak records (TSample64): one level per
+// channel on the scale 0..1 (1 = full scale).
+inline constexpr int PeakMeterChannels_MAX = Sample64Channels;
 
 class TAudioSamplePeakMeter {
 public:

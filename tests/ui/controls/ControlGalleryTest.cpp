@@ -168,9 +168,9 @@ struct TGallery {
         meter->setGeometry(250, 76, 250, 40);
         meter->Label_Info->setText(QStringLiteral("A"));
         TSample64 peak;
-        peak.Channel[0] = 0.5;
-        peak.Channel[1] = 0.97;
-        peak.Channel[2] = 0.02;
+        peak.F[0] = 0.5;
+        peak.F[1] = 0.97;
+        peak.F[2] = 0.02;
         meter->Ausschlag(peak, 3, 0);
         auto* strip = new TFrame_MultiAudioSamplePeakDataViewer(&Window);
         strip->setGeometry(250, 120, 380, 81);
@@ -178,10 +178,10 @@ struct TGallery {
         strip->UpdateViewerVisibility(3, false);
         strip->UpdateVisibility();
         TSample64 stereo;
-        stereo.Channel[0] = 0.8;
-        stereo.Channel[1] = 0.3;
+        stereo.F[0] = 0.8;
+        stereo.F[1] = 0.3;
         strip->GetViewer(0)->Ausschlag(stereo, 2, 0);
-        stereo.Channel[0] = 1.0;
+        stereo.F[0] = 1.0;
         strip->GetViewer(1)->Ausschlag(stereo, 2, 0);
 
         // Colour box, transparency slider, splitters, sizer.

@@ -18,8 +18,8 @@ TEST(PeakDataViewer, FeedPaintsBarsAndDoubleClickResets) {
     meter.show();
     QApplication::processEvents();
     TSample64 peak;
-    peak.Channel[0] = 0.5;
-    peak.Channel[1] = 1.0;
+    peak.F[0] = 0.5;
+    peak.F[1] = 1.0;
     meter.Ausschlag(peak, 2, 12'345'678); // 1.234 s
     EXPECT_EQ(meter.Panel_DataView->toolTip(),
               QStringLiteral("2 channels (Doubleclick: Reset)\r\n1: 0.500  Max: 0.5000000 @0:00:01.234"

@@ -200,7 +200,7 @@ TSample64 PeakOf(std::initializer_list<double> Values) {
     TSample64 s;
     int i = 0;
     for (double v : Values)
-        s.Channel[size_t(i++)] = v;
+        s.F[size_t(i++)] = v;
     return s;
 }
 } // namespace

@@ -1,0 +1,161 @@
+#pragma once
+
+// The program's one wave mixer: eight mixer addresses (the wave tracks) and
+// four wave players A..D, each on one sound device. This unit holds the
+// mixer's settings, the per-address and per-player values, the project
+// section "WaveMixer", the global device and channel-mixing keys, the peak
+// meters' read-out, the output format texts and the sample/position
+// conversions. The mixing thread and the transport build on it.
+
+#include "audio/Audio_Types.h"
+#include "audio/WavePeakDataSet.h"
+#include "audio/WavePlayer_Interface.h"
+#include "model/ProjektSettings.h"
+
+#include <QString>
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+namespace marlith {
+
+class TMediaDirectSoundManager;
+class TSectionItemDatei;
+
+inline constexpr int32_t WaveMixerMainVolume_MAX = 3072;
+inline constexpr int32_t WaveMixerAddressVolume_MAX = 2048;
+
+class TWaveMixer;
+// The program's mixer while one exists (the first one created); other units
+// convert stored sample indices through it.
+extern std::atomic<TWaveMixer*> GlobalWaveMixer;
+
+class TWaveMixer : public TWaveMixerSettingsExchange, public TWavePeakDataHooks {
+public:
+    // Without a sound manager a message box says so and construction goes on.
+    explicit TWaveMixer(TMediaDirectSoundManager* AParentSoundManager, TWavePlayerFactory PlayerFactory = {});
+    ~TWaveMixer() override;
+    TWaveMixer(const TWaveMixer&) = delete;
+    TWaveMixer& operator=(const TWaveMixer&) = delete;
+
+    // ----- settings exchange with the project -----
+    TWaveMixerSettings GetSettings() const override { return FSettings; }
+    void SetSettings(const TWaveMixerSettings& Value) override;
+    void SaveValues(TSectionItemDatei& ProjektDatei) override;
+    void LoadValues(TSectionItemDatei& ProjektDatei) override;
+
+    const TWaveMixerSettings& Settings() const { return FSettings; }
+    int32_t MainVolume() const { return FSettings.MainVolume; }
+    void SetMainVolume(int32_t Value);
+    int32_t SampleRate() const { return FSettings.SampleRate; }
+    void SetSampleRate(int32_t Value);
+    int32_t Channels() const { return FSettings.Channels; }
+    void SetChannels(int32_t Value);
+    int32_t BlockSize() const { return FSettings.BlockSize; }
+    void SetBlockSize(int32_t Value);
+    int32_t BlockSizeMS() const { return FSettings.BlockSizeMS; }
+    void SetBlockSizeMS(int32_t Value);
+    int32_t BlockAnzahl() const override { return FSettings.BlockAnzahl; }
+    void SetBlockAnzahl(int32_t Value);
+    TZRL_AudioBitsPerSampleFormat BitsPerSampleFormat() const {
+        return TZRL_AudioBitsPerSampleFormat(FSettings.BitsPerSampleFormat);
+    }
+    void SetBitsPerSampleFormat(TZRL_AudioBitsPerSampleFormat Value);
+    bool EncodeToLastBitEnabled() const { return FSettings.EncodeToLastBitEnabled; }
+    void SetEncodeToLastBitEnabled(bool Value) { FSettings.EncodeToLastBitEnabled = Value; }
+    int32_t Volume() const { return FVolume; }
+    void SetVolume(int32_t Value);
+    bool Online() const { return FOnline; }
+    void SetOnline(bool Value);
+    bool EnablePeakData() const override { return FEnablePeakData.load(); }
+    void SetEnablePeakData(bool Value) { FEnablePeakData.store(Value); }
+    const TWaveFormat& WaveFormatEx() const { return FWaveFormatEx; }
+    const TWaveFormat& WaveFormatExMixBuff() const { return FWaveFormatExMixBuff; }
+
+    // The status the players reached. The transport drives it; until then it
+    // is set here.
+    TMediaStatus Status_Set() const { return FStatus_Set.load(); }
+    void SetStatus_Set(TMediaStatus Value);
+
+    // ----- per address (0..7) -----
+    void SetNameForAddress(int32_t a, const QString& Name);
+    QString GetNameForAddress(int32_t a) const;
+    void SetWavePlayerNrForAddress(int32_t a, int32_t Nr);
+    int32_t GetWavePlayerNrForAddress(int32_t a) const;
+    void SetVolumeForAddress(int32_t a, int32_t V);
+    int32_t GetVolumeForAddress(int32_t a) const;
+    void SetBalanceForAddress(int32_t a, int32_t B);
+    int32_t GetBalanceForAddress(int32_t a) const;
+    void SetMutedForAddress(int32_t a, bool M);
+    bool GetMutedForAddress(int32_t a) const;
+    void SetSelected(int32_t a, bool S);
+    bool GetSelected(int32_t a) const;
+    TWavePeakDataSet* GetPeakDataSetForAddress(int32_t a, int32_t WavePlayerNr) const;
+
+    // ----- per wave player (0..3) -----
+    TWavePlayer* GetWavePlayer(int32_t n) const;
+    void SetVolumeFactorForWavePlayerNr(int32_t n, double F);
+    double GetVolumeFactorForWavePlayerNr(int32_t n) const;
+    void SetAudioChannelModeForWavePlayerNr(int32_t n, TZRL_AudioChannelMixingMode Mode);
+    TZRL_AudioChannelMixingMode GetAudioChannelModeForWavePlayerNr(int32_t n) const;
+    // The player's user matrix, edited in place by the caller; nullptr outside.
+    TZRL_AudioChannelMixerFactors* GetAudioChannelMixerFactors_UserForWavePlayerNr(int32_t n);
+    void SetDevIDForWavePlayerNr(int32_t n, int32_t DevID);
+    int32_t GetDevIDForWavePlayerNr(int32_t n) const;
+    void SetDevNAMEForWavePlayerNr(int32_t n, const QString& Name);
+    QString GetDevNAMEForWavePlayerNr(int32_t n) const;
+    bool GetFillWaveDataSuccessfull(int32_t n) const;
+    void ResetFillWaveDataSuccessfull(int32_t n);
+    bool IsUsedWavePlayer(int32_t n, bool OnlyInitialized, bool Force) const;
+    // The peak record the meter shows for player n: of Set, or of the
+    // player's own set when Set is nullptr.
+    TSample64 GetPeakValues(int32_t n, TWavePeakDataSet* Set) const;
+    // Configures Set for player A's ring and the output format.
+    void PeakDataUpdateConfiguration(TWavePeakDataSet* Set, bool IsInUse, int32_t PeakRaster_Hz);
+
+    // ----- texts -----
+    QString GetCurrentOutputFormatDescription() const;
+    QString GetCurrentOutputChannelMixModeDescription() const;
+    QString GetInformations();
+
+    // ----- format helpers -----
+    TWaveFormat ChannelDownMixWaveFormatEx(int32_t NumChannels) const;
+    // Copies the first NumChannels samples of each frame; the bytes written.
+    int32_t ChannelDownMix(int32_t NumChannels, int32_t NumFrames, const void* Source, void* Dest) const;
+
+    // ----- conversions (SampleRate 0: the mixer's rate) -----
+    int64_t SampleToPosition(int64_t Sample, int32_t ASampleRate) const;
+    int64_t PositionToSample(int64_t Position, int32_t ASampleRate) const;
+    double SampleToPositionF(double Sample, int32_t ASampleRate) const;
+
+    // Status-line figures (the mixing pass fills them).
+    int64_t TimeForMixing = 0;
+    int64_t MaxTimeForMixing = 0;
+    // Last sample delta of each player to the reference player.
+    std::array<std::atomic<int64_t>, WaveMixerPlayerCount> FWavePlayerPlaybackDeltaToMainPlayer{};
+
+private:
+    void RefreshFormatsFromPlayerA();
+    template <class F> void ForAllPlayers(F&& Fn);
+    void LogForPlayer(int32_t n, const QString& Text) const;
+
+    TMediaDirectSoundManager* FParentSoundManager;
+    TWaveMixerSettings FSettings;
+    std::array<std::unique_ptr<TWavePlayer>, WaveMixerPlayerCount> FWavePlayer;
+    std::array<std::array<std::unique_ptr<TWavePeakDataSet>, WaveMixerTrackCount>, WaveMixerPlayerCount>
+        FPeakDataForWavemixerAddress;
+    std::array<bool, WaveMixerTrackCount> FSelected{};
+    std::array<TZRL_AudioChannelMixingMode, WaveMixerPlayerCount> FAudioChannelMode{};
+    std::array<TZRL_AudioChannelMixerFactors, WaveMixerPlayerCount> FAudioChannelMixerFactors_User{};
+    std::array<bool, WaveMixerPlayerCount> FFillWaveDataSuccessfull{};
+    std::atomic<TMediaStatus> FStatus_Set{msStopped};
+    TWaveFormat FWaveFormatEx;
+    TWaveFormat FWaveFormatExMixBuff;
+    int32_t FVolume = 100;
+    bool FOnline = true;
+    std::atomic<bool> FEnablePeakData{true};
+    int32_t FMinBytesInBuffer = 0;
+};
+
+} // namespace marlith

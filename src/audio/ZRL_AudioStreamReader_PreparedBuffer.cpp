@@ -1,0 +1,119 @@
+#include "audio/ZRL_AudioStreamReader_PreparedBuffer.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace marlith {
+
+namespace preparedbuffer_detail {
+constexpr int64_t Units = 10000000;
+constexpr int64_t TrimHeldMS = 20000;
+constexpr int64_t TrimBehindRequest = 10 * Units;
+constexpr int64_t TrimAtLeast = 2 * Units;
+} // namespace preparedbuffer_detail
+
+using namespace preparedbuffer_detail;
+
+int64_t TZRL_PreparedSampleBuffer::FramesOfDuration(int64_t Duration) const {
+    if (FFormat.SampleRate <= 0)
+        return 0;
+    const __int128 scaled = __int128(Duration) * FFormat.SampleRate;
+    const __int128 half = Units / 2;
+    return int64_t(scaled >= 0 ? (scaled + half) / Units : (scaled - half) / Units);
+}
+
+int64_t TZRL_PreparedSampleBuffer::DurationOfFrames(int64_t Frames) const {
+    return FFormat.SampleRate > 0 ? int64_t(__int128(Frames) * Units / FFormat.SampleRate) : 0;
+}
+
+void TZRL_PreparedSampleBuffer::ResetAfterSeek() {
+    FStartTime = FEndTime = 0;
+    FLastAbsolutePositionRendered = -1;
+    FNumBytesPreparedWithoutSeek = 0;
+}
+
+void TZRL_PreparedSampleBuffer::Clear() {
+    ResetAfterSeek();
+    std::vector<uint8_t>().swap(FBuffer);
+    FNumBytesInside = FNumSamplesInside = 0;
+    FStartPos = FEndPos = 0;
+}
+
+void TZRL_PreparedSampleBuffer::Restart(int64_t Start) {
+    FStartPos = FEndPos = Start;
+    FNumBytesInside = 0;
+}
+
+bool TZRL_PreparedSampleBuffer::DoRenderSample(int64_t Start, const uint8_t* Data, int64_t SizeBytes,
+                                               bool Discontinuity) {
+    const int64_t frameBytes = FFormat.BytesPerFrame();
+    if (!FFormat.Valid() || !Data || SizeBytes <= 0 || frameBytes <= 0)
+        return false;
+    SizeBytes -= SizeBytes % frameBytes; // whole frames only
+    const int64_t duration = DurationOfFrames(SizeBytes / frameBytes);
+    if (SizeBytes <= 0 || duration <= 0)
+        return false;
+
+    // Time-stamp jitter: a sample that follows the previous one continues it.
+    if (FNumBytesPreparedWithoutSeek > 0 && FNumBytesInside > 0 && FEndTime > FStartTime &&
+        Start > FLastAbsolutePositionRendered && Start != FEndTime && !Discontinuity)
+        Start = FEndTime;
+    const int64_t end = Start + duration;
+    FStartTime = Start;
+    FEndTime = end;
+    FLastAbsolutePositionRendered = Start;
+    FNumBytesPreparedWithoutSeek += SizeBytes;
+
+    int64_t offset = 0;
+    if (FNumBytesInside > 0 && end > 2 * FStartPos - FEndPos)
+        offset = BytesOfDuration(Start - FStartPos);
+    else
+        Restart(Start);
+
+    int64_t size = int64_t(FBuffer.size());
+    if (offset + SizeBytes > size || offset < 0) {
+        if (offset < 0) {
+            // Before the buffer: the content moves up to make room in front.
+            const int64_t shiftTime = FStartPos - Start;
+            const int64_t shift = BytesOfDuration(shiftTime);
+            if (shift > 0 && shift < size) {
+                std::memmove(FBuffer.data() + shift, FBuffer.data(), size_t(size - shift));
+                FStartPos -= shiftTime;
+                // What moved beyond the allocated end is gone.
+                FEndPos = std::min(FEndPos, FStartPos + DurationOfFrames(size / frameBytes));
+                FNumBytesInside = std::min(FNumBytesInside + shift, size);
+            } else {
+                Restart(Start);
+            }
+            offset = 0;
+        } else if (FEndPos - FStartPos > TrimHeldMS * 10000 && end > FEndPos &&
+                   FStartPos < RequestedSourceStartPos - TrimBehindRequest) {
+            // Far behind the request: the oldest part goes.
+            const int64_t dropTime = std::max(TrimAtLeast, end - FEndPos);
+            const int64_t drop = BytesOfDuration(dropTime);
+            if (drop > 0 && drop < size) {
+                std::memmove(FBuffer.data(), FBuffer.data() + drop, size_t(size - drop));
+                FStartPos += dropTime;
+                FNumBytesInside = std::max<int64_t>(0, FNumBytesInside - drop);
+                offset = std::max<int64_t>(0, offset - drop);
+            } else {
+                Restart(Start);
+                offset = 0;
+            }
+        }
+        if (size < offset + SizeBytes) {
+            FBuffer.resize(size_t(offset + SizeBytes));
+            if (offset > FNumBytesInside)
+                std::fill(FBuffer.begin() + FNumBytesInside, FBuffer.begin() + offset, uint8_t(0));
+            size = int64_t(FBuffer.size());
+        }
+    }
+    std::memcpy(FBuffer.data() + offset, Data, size_t(SizeBytes));
+    FStartPos = std::min(FStartPos, Start);
+    FEndPos = std::max(FEndPos, end);
+    FNumBytesInside = std::min(BytesOfDuration(FEndPos - FStartPos), size);
+    FNumSamplesInside = FNumBytesInside / frameBytes;
+    return true;
+}
+
+} // namespace marlith

@@ -1,0 +1,77 @@
+#pragma once
+
+// The prepared sample buffer of an audio stream reader: decoded PCM frames in
+// the source's input format, stamped with the source span they cover. The
+// decoder's streaming thread appends each sample here (DoRenderSample); the
+// mixer reads the span it needs. The caller holds the reader's buffer lock.
+//
+// Samples that follow the previous one within time-stamp jitter are joined
+// seamlessly unless flagged as a discontinuity; a sample before the buffer
+// shifts its content up; one far behind restarts it; more than 20 s far
+// behind the request is trimmed from the front; the buffer grows to exactly
+// what a sample needs.
+
+#include <cstdint>
+#include <vector>
+
+namespace marlith {
+
+struct TPreparedSampleFormat {
+    int32_t Channels = 0;
+    int32_t SampleRate = 0;
+    int32_t BitsPerSample = 0;
+    int32_t BytesPerFrame() const { return Channels * (BitsPerSample / 8); }
+    bool Valid() const { return Channels > 0 && SampleRate > 0 && BitsPerSample >= 8; }
+};
+
+class TZRL_PreparedSampleBuffer {
+public:
+    void SetFormat(const TPreparedSampleFormat& Format) { FFormat = Format; }
+    const TPreparedSampleFormat& Format() const { return FFormat; }
+
+    // Forgets the span bookkeeping of the previous stream position (a seek);
+    // the buffer's content stays until a sample replaces it.
+    void ResetAfterSeek();
+    // Drops the content and its memory.
+    void Clear();
+
+    // Appends one decoded sample starting at source position Start (100 ns);
+    // false when it carries nothing or the format is not known.
+    bool DoRenderSample(int64_t Start, const uint8_t* Data, int64_t SizeBytes, bool Discontinuity);
+
+    // Whole frames of a source span; rounded to the nearest frame, so that
+    // the span of N frames gives N frames back at any rate.
+    int64_t FramesOfDuration(int64_t Duration) const;
+    int64_t BytesOfDuration(int64_t Duration) const { return FramesOfDuration(Duration) * FFormat.BytesPerFrame(); }
+    int64_t DurationOfFrames(int64_t Frames) const;
+
+    // The request the reader serves: trimming keeps 10 s before its start.
+    int64_t RequestedSourceStartPos = 0;
+
+    const std::vector<uint8_t>& Bytes() const { return FBuffer; }
+    int64_t SizeBytes() const { return int64_t(FBuffer.size()); }
+    int64_t NumBytesInside() const { return FNumBytesInside; }
+    int64_t NumSamplesInside() const { return FNumSamplesInside; }
+    int64_t StartPos() const { return FStartPos; }
+    int64_t EndPos() const { return FEndPos; }
+    int64_t LastAbsolutePositionRendered() const { return FLastAbsolutePositionRendered; }
+    int64_t NumBytesPreparedWithoutSeek() const { return FNumBytesPreparedWithoutSeek; }
+    // The span of the last sample.
+    int64_t CurrentStart() const { return FStartTime; }
+    int64_t CurrentEnd() const { return FEndTime; }
+
+private:
+    void Restart(int64_t Start);
+    TPreparedSampleFormat FFormat;
+    std::vector<uint8_t> FBuffer;
+    int64_t FNumBytesInside = 0;
+    int64_t FNumSamplesInside = 0;
+    int64_t FStartPos = 0;
+    int64_t FEndPos = 0;
+    int64_t FStartTime = 0;
+    int64_t FEndTime = 0;
+    int64_t FLastAbsolutePositionRendered = -1;
+    int64_t FNumBytesPreparedWithoutSeek = 0;
+};
+
+} // namespace marlith
