@@ -1,4 +1,5 @@
 #include "MediaTestSupport.h"
+#include "VideoRenderFakes.h"
 #include "support/MediaClips.h"
 
 #include "core/Global_Log.h"
@@ -6,6 +7,7 @@
 #include "media/ZRL_MediaInformator.h"
 #include "media/ZRL_MediaStreamInfos.h"
 #include "media/ZRL_RenderGraphBuild.h"
+#include "media/ZRL_streamingMEDIA_Player_BaseClass.h"
 
 #include <gtest/gtest.h>
 #include <mutex>
@@ -100,6 +102,41 @@ QStringList UsedNames(TZRL_MediaInformator& I, int Kind) {
     return out;
 }
 
+// A player as the build sees it: its pipeline, its video sink bound to a
+// render filter with a recording player, and its audio sink already in the
+// pipeline.
+class TBuildPlayer final : public TZRL_streamingMEDIA_Player_BaseClass {
+public:
+    TBuildPlayer() : TZRL_streamingMEDIA_Player_BaseClass(QStringLiteral("Player 1")) {
+        gst::RegisterVideoRendererElement();
+        Filter.SetPlayer(&VideoPlayer);
+        Video = Filter.Element();
+        Audio = gst::CreateElement(QStringLiteral("fakesink"));
+        gst::SetElementProperty(Audio, QStringLiteral("sync"), QStringLiteral("false"));
+        Audio->SetName(QStringLiteral("KTR AudioRenderer"));
+        Graph.AddElement(Audio);
+    }
+    ~TBuildPlayer() override {
+        Graph.SetStateAndWait(gst::TPipelineState::Null, 5000);
+        Filter.SetPlayer(nullptr);
+    }
+    bool GetEnabled() override { return true; }
+    gst::TPipeline* GetGraph() override { return &Graph; }
+    gst::TElementPtr GetVideoRenderfilter() override { return Video; }
+    gst::TElementPtr GetAudioRenderfilter() override { return Audio; }
+    gst::TElementPtr GetSource() override { return Source; }
+    void SetSource(const gst::TElementPtr& Value) override { Source = Value; }
+
+    TFakeVideoDevice Device;
+    TFakeVideoPlayer VideoPlayer;
+    TZRL_VideoRenderFilter Filter{&Device};
+    gst::TPipeline Graph;
+    gst::TElementPtr Video, Audio, Source;
+
+protected:
+    void Execute() override {}
+};
+
 } // namespace rendergraphtest
 
 using namespace rendergraphtest;
@@ -179,6 +216,43 @@ TEST_F(RenderGraphBuild, ABuildInsideABuildReturnsAtOnceAndTwoInformatorsBuildSi
     EXPECT_EQ(rb, S_OK);
     EXPECT_EQ(a.VideoStreamCount(), 1);
     EXPECT_EQ(b.VideoStreamCount(), 1);
+}
+
+TEST_F(RenderGraphBuild, RecordedFiltersAreReplayed) {
+    TZRL_MediaInformator info(nullptr, smstFileNameURL, Clip("clip.mkv"), -1);
+    ASSERT_EQ(info.BuildRenderGraph(nullptr, true, true, false, true), S_OK);
+    const QStringList source = UsedNames(info, 0), video = UsedNames(info, 1), audio = UsedNames(info, 2);
+    TakeLines();
+    ASSERT_EQ(info.BuildRenderGraph(nullptr, true, true, false, true), S_OK);
+    const QStringList lines = TakeLines();
+    ASSERT_EQ(lines.size(), 1);
+    // The recorded decoders took the streams: no fall-back was needed.
+    EXPECT_FALSE(lines[0].contains(QStringLiteral("No \"used\" video-codec(s)"))) << lines[0].toStdString();
+    EXPECT_FALSE(lines[0].contains(QStringLiteral("No \"used\" audio-codec(s)"))) << lines[0].toStdString();
+    // The splitter the automatic choice found is recorded and replayed;
+    // the decoders are replayed without the helpers of the decoding bin.
+    EXPECT_EQ(UsedNames(info, 0), source);
+    EXPECT_TRUE(UsedNames(info, 1).contains(QStringLiteral("avdec_h264"))) << UsedNames(info, 1).join(',').toStdString();
+    EXPECT_TRUE(UsedNames(info, 2).contains(QStringLiteral("vorbisdec"))) << UsedNames(info, 2).join(',').toStdString();
+    EXPECT_TRUE(video.contains(QStringLiteral("avdec_h264")));
+    EXPECT_TRUE(audio.contains(QStringLiteral("vorbisdec")));
+}
+
+TEST_F(RenderGraphBuild, APlayersChainEndsInItsVideoSinkAndPrerolls) {
+    TBuildPlayer player;
+    TZRL_MediaInformator info(nullptr, smstFileNameURL, Clip("clip.mkv"), -1);
+    // The player's audio sink is already in its pipeline: the build keeps it.
+    EXPECT_EQ(info.BuildRenderGraph(&player, true, true, false, false), S_OK) << TakeLines().join('\n').toStdString();
+    EXPECT_TRUE(player.Graph.Contains(player.Video));
+    EXPECT_TRUE(player.Graph.Contains(player.Audio));
+    EXPECT_GE(player.VideoPlayer.Uploads(), 1u);
+    ASSERT_TRUE(player.Source);
+    EXPECT_EQ(player.Source->Name(), QStringLiteral("KTR-Sourcefilter"));
+    // A second build replaces the source of the first.
+    const gst::TElementPtr first = player.Source;
+    EXPECT_EQ(info.BuildRenderGraph(&player, true, true, false, false), S_OK) << TakeLines().join('\n').toStdString();
+    EXPECT_FALSE(player.Graph.Contains(first));
+    EXPECT_TRUE(player.Graph.Contains(player.Source));
 }
 
 TEST(RenderGraphPure, CrossbarRoutes) {
