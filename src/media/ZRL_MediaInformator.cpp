@@ -9,6 +9,7 @@
 #include "media/ZRL_DShowFilterConfiguration.h"
 #include "media/ZRL_MediaStreamInfos.h"
 #include "media/ZRL_MediaTypeCaps.h"
+#include "media/ZRL_RenderGraphBuild.h"
 #include "media/ZRL_StreamingMediaDataObject_Base.h"
 #include "media/ZRL_streamingMEDIA_Base.h"
 #include "model/GlobalMedia_Manager.h"
@@ -359,8 +360,9 @@ HRESULT TZRL_MediaInformator::BuildRenderGraph(TZRL_streamingMEDIA_Player_BaseCl
         std::lock_guard lock(BuildProcCS);
         proc = BuildProc;
     }
-    const HRESULT hr =
-        proc ? proc(*this, aPlayer, RenderAudio, RenderVideo, NoStreamInfoUpdate, ForceStreamInfoUpdate) : E_NOTIMPL;
+    const HRESULT hr = proc ? proc(*this, aPlayer, RenderAudio, RenderVideo, NoStreamInfoUpdate, ForceStreamInfoUpdate)
+                            : ZRL_BuildRenderGraph(*this, aPlayer, RenderAudio, RenderVideo, NoStreamInfoUpdate,
+                                                   ForceStreamInfoUpdate);
     FLastResult.store(hr);
     return hr;
 }

@@ -29,7 +29,7 @@ class TZRL_streamingMEDIA_Player_BaseClass;
 class TZRL_MediaInformator;
 
 // The render pipeline build, installed by the unit that builds pipelines;
-// without one a build answers E_NOTIMPL.
+// without one the pipeline build of this library runs.
 using TBuildRenderGraphProc =
     std::function<HRESULT(TZRL_MediaInformator& Informator, TZRL_streamingMEDIA_Player_BaseClass* aPlayer,
                           bool RenderAudio, bool RenderVideo, bool NoStreamInfoUpdate, bool ForceStreamInfoUpdate)>;
@@ -83,6 +83,11 @@ public:
     void SetBlockUpdateData(bool Value) { FBlockUpdateData.store(Value); }
     // The re-entry guard of the pipeline build.
     std::atomic<bool>& BuildRenderGraph_Rekursion() { return FBuildRenderGraph_Rekursion; }
+    // One pipeline build of this informator at a time.
+    std::timed_mutex& BuildRenderGraph_CS() { return FBuildRenderGraph_CS; }
+    // The build holds the informator for reading (at most WaitMS to enter).
+    bool EnterBuildReadLock(uint32_t WaitMS) { return FAccessCS.Enter(WaitMS); }
+    void LeaveBuildReadLock() { FAccessCS.Leave(); }
 
     int32_t Preferred_AudioStreamIndex() const { return FPreferred_AudioStreamIndex.load(); }
     int32_t Preferred_VideoStreamIndex() const { return FPreferred_VideoStreamIndex.load(); }
@@ -201,6 +206,7 @@ private:
     TZRL_StreamingMediaDataObject_Base* FAssignedStreamingMediaDataObject;
     std::atomic<HRESULT> FLastResult{0};
     std::atomic<bool> FBuildRenderGraph_Rekursion{false};
+    std::timed_mutex FBuildRenderGraph_CS;
     std::atomic<bool> FBlockUpdateData{false};
     std::atomic<bool> FNeedsUpdateData{false};
     std::atomic<bool> FNeedsUpdateData_Rekursion{false};

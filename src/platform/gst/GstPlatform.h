@@ -223,3 +223,50 @@ struct TDiscoveredMedia {
 TDiscoveredMedia DiscoverMedia(const QString& FileOrUri, int TimeoutMS);
 
 } // namespace marlith::gst
+
+namespace marlith::gst {
+
+// Sets a property from its text form; false when the element has none of
+// that name.
+bool SetElementProperty(const TElementPtr& Element, const QString& Name, const QString& Value);
+// The elements directly inside a bin, in the order they were added.
+std::vector<TElementPtr> BinElements(const TElementPtr& Bin);
+// The factory class of an element ("Codec/Demuxer"); empty when unknown.
+QString ElementKlass(const TElementPtr& Element);
+// Brings an element added to a running pipeline to the pipeline's state.
+bool SyncElementStateWithParent(const TElementPtr& Element);
+// The pipeline's duration in nanoseconds; -1 when it cannot tell.
+int64_t PipelineDurationNS(TPipeline& Pipeline);
+// Starts a state change without waiting; false when it failed at once.
+bool PipelineSetStateAsync(TPipeline& Pipeline, TPipelineState State);
+// Waits at most TimeoutMS for a pending state change: 1 done, 0 time-out,
+// -1 failed (Error gets the bus's first error text when there is one).
+int PipelineWaitState(TPipeline& Pipeline, int TimeoutMS, QString* Error = nullptr);
+
+// The source pads an element creates while data flows (a demuxer's
+// streams). Each new pad gets a queue of its own at once; the queue's
+// output is held back (data blocked) until Release, so the caller can link
+// it first.
+class TPadCollector {
+public:
+    explicit TPadCollector(const TElementPtr& Element);
+    ~TPadCollector();
+    TPadCollector(const TPadCollector&) = delete;
+    TPadCollector& operator=(const TPadCollector&) = delete;
+    // Waits at most TimeoutMS for the element to announce its last pad (or
+    // for data at a held output, which only comes once a parsing bin has
+    // shown all its streams); false on time-out.
+    bool WaitForAllPads(int TimeoutMS);
+    // The pads so far, in the order they appeared.
+    std::vector<TPadPtr> Pads() const;
+    // The outputs of their queues.
+    std::vector<TPadPtr> QueueOutputs() const;
+    // Lets data through every held pad (and the pads still to come).
+    void Release();
+
+private:
+    struct TImpl;
+    std::shared_ptr<TImpl> F;
+};
+
+} // namespace marlith::gst
