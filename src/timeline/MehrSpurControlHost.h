@@ -18,7 +18,7 @@ class TCustomCommand;
 
 // Where a new command takes its values from: the main window's mode, the
 // values in force at the locator, the previous command, the class defaults.
-enum TInsertValuesMode : uint8_t { ivEditor, ivActual, ivPrevCommand, ivDefault };
+enum TInsertValuesMode : uint8_t { ivDefault, ivActual, ivPrevCommand, ivEditor };
 // The interpolation of a new set-value command.
 enum TInsertValuesInterpolationMode : uint8_t {
     iviPrevCommand,
@@ -26,7 +26,8 @@ enum TInsertValuesInterpolationMode : uint8_t {
     iviHermitePrevNext,
     iviHermitePrev,
     iviHermiteNext,
-    iviHermiteManual
+    iviHermiteManual,
+    iviMAXVAL
 };
 
 class TMehrSpurControlHost {

@@ -6,6 +6,7 @@
 // the area fields' Shift rule.
 
 #include "model/ShowModel_Interfaces.h"
+#include "timeline/MehrSpurControlHost.h"
 
 #include <QString>
 #include <cstdint>
@@ -28,16 +29,6 @@ bool ParseYFine(const QString& Text, double& Factor);
 // The field text of a factor ("." separator).
 QString YFineText(double Factor);
 
-enum TInsertValuesMode : uint8_t { ivDefault, ivActual, ivPrevCommand, ivEditor };
-enum TInsertValuesInterpolationMode : uint8_t {
-    iviPrevCommand,
-    iviLinear,
-    iviHermitePrevNext,
-    iviHermitePrev,
-    iviHermiteNext,
-    iviHermiteManual,
-    iviMAXVAL
-};
 TInsertValuesMode NextInsertValuesMode(TInsertValuesMode Mode);
 TInsertValuesInterpolationMode NextInterpolationMode(TInsertValuesInterpolationMode Mode);
 

@@ -361,6 +361,7 @@ TCustomCommand* TCustomSubTracksSpurControl::CreateCommandAtPosition(
         case iviHermitePrev: fade->SetInterpolation(2); break;
         case iviHermiteNext: fade->SetInterpolation(3); break;
         case iviHermiteManual: fade->SetInterpolation(4); break;
+        case iviMAXVAL: break;
         }
     }
     return command;
