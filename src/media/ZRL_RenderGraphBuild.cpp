@@ -2,7 +2,7 @@
 // the sinks, the file/URL, capture-device and DVB-T steps, the completion
 // (stream infos, used filters, stream choice) and the tidy-up.
 //
-// Elements stand for the filters of the design: the source is "filesrc" or
+// GStreamer elements play the filters' parts: the source is "filesrc" or
 // "souphttpsrc" under "KTR-Sourcefilter", a missing splitter is "parsebin", a
 // missing decoder "decodebin", the video sink "ktrvideorenderer" and the
 // audio sink without a player a "fakesink" named "KTR AudioRenderer".
@@ -58,7 +58,7 @@ const QString SourceFilterName = QStringLiteral("KTR-Sourcefilter");
 const QString VideoRendererName = QStringLiteral("KTR ZRL_VideoRenderer");
 const QString AudioRendererName = QStringLiteral("KTR AudioRenderer");
 
-// The audio sink of the design's audio renderer class.
+// The class id of the audio renderer's sink.
 TGUID AudioRendererClassID() { return FactoryClassID(QStringLiteral("fakesink")); }
 
 // Informators being built on this thread: a build started inside a build of
