@@ -438,25 +438,11 @@ bool TSectionItemDatei::LoadContent() {
             if (got <= 0)
                 break;
             pos = start + got;
-            const char* chunk = data + start;
-            qsizetype i = 0;
-            if (atLineStart)
-                while (i < got && (chunk[i] == 13 || chunk[i] == 10))
-                    ++i;
-            if (i < got)
-                atLineStart = false;
-            qsizetype end = i;
-            while (end < got && chunk[end] != 0)
-                ++end;
-            qsizetype cr = i;
-            while (cr < got && chunk[cr] != 13)
-                ++cr;
-            if (cr < got) {
-                content.append(DecodeWindows1252(chunk + i, std::min(cr, end) - i));
+            const int64_t cr = AppendLine8Chunk(data + start, got, atLineStart, content);
+            if (cr >= 0) {
                 pos = start + cr + 1;
                 break;
             }
-            content.append(DecodeWindows1252(chunk + i, end - i));
         }
     }
     FContent = std::move(content);

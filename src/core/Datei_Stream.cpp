@@ -660,6 +660,27 @@ QString TZRLStringFileStream::ReadLineW(int32_t SearchRangeLineLengthLimit) {
     return result;
 }
 
+int64_t AppendLine8Chunk(const char* Chunk, int64_t Got, bool& AtLineStart, QString& Line) {
+    int64_t i = 0;
+    if (AtLineStart)
+        while (i < Got && (Chunk[i] == 13 || Chunk[i] == 10))
+            ++i;
+    if (i < Got)
+        AtLineStart = false;
+    int64_t end = i;
+    while (end < Got && Chunk[end] != 0)
+        ++end;
+    int64_t cr = i;
+    while (cr < Got && Chunk[cr] != 13)
+        ++cr;
+    if (cr < Got) {
+        Line.append(DecodeWindows1252(Chunk + i, std::min(cr, end) - i));
+        return cr;
+    }
+    Line.append(DecodeWindows1252(Chunk + i, end - i));
+    return -1;
+}
+
 QString TZRLStringFileStream::ReadLine(int32_t SearchRangeLineLengthLimit) {
     QString result;
     if (!IsOpen())
@@ -682,24 +703,11 @@ QString TZRLStringFileStream::ReadLine(int32_t SearchRangeLineLengthLimit) {
             break;
         }
         total += uint64_t(got);
-        int i = 0;
-        if (atLineStart)
-            while (i < got && (chunk[i] == 13 || chunk[i] == 10))
-                ++i;
-        if (i < got)
-            atLineStart = false;
-        int end = i;
-        while (end < got && chunk[end] != 0)
-            ++end;
-        int cr = i;
-        while (cr < got && chunk[cr] != 13)
-            ++cr;
-        if (cr < got) {
-            result.append(DecodeWindows1252(chunk + i, std::min(cr, end) - i));
+        const int64_t cr = AppendLine8Chunk(chunk, got, atLineStart, result);
+        if (cr >= 0) {
             SetPosition(start + cr + 1); // just after the CR
             break;
         }
-        result.append(DecodeWindows1252(chunk + i, end - i));
         if (total >= limit)
             break;
     }

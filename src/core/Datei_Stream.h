@@ -213,6 +213,11 @@ bool SameTextAscii(const QString& A, const QString& B);
 // Converts between text and the 8-bit code page of older files
 // (Windows-1252). Characters the code page does not hold become "?".
 QString DecodeWindows1252(const char* Data, int64_t Length);
+// One chunk of an 8-bit text line: line breaks are skipped only before the
+// line's first byte (so a CR at the start of a later chunk ends the line);
+// the chunk's text up to a NUL or the CR is appended to Line. Answers the
+// offset of the CR in the chunk, or -1 when the line goes on.
+int64_t AppendLine8Chunk(const char* Chunk, int64_t Got, bool& AtLineStart, QString& Line);
 QByteArray EncodeWindows1252(const QString& Text);
 
 // The line-oriented stream under the section text file.
