@@ -5,6 +5,7 @@
 #include "ui/forms/KTRDialogMessage.h"
 #include "ui/forms/WindowFramework_Install.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
