@@ -14,15 +14,6 @@ namespace marlith {
 
 namespace videorenderfilter_detail {
 
-constexpr TGUID SubRGB8 = {0xe436eb7a, 0x524f, 0x11ce, {0x9f, 0x53, 0x00, 0x20, 0xaf, 0x0b, 0xa7, 0x70}};
-constexpr TGUID SubRGB4 = {0xe436eb79, 0x524f, 0x11ce, {0x9f, 0x53, 0x00, 0x20, 0xaf, 0x0b, 0xa7, 0x70}};
-constexpr TGUID SubRGB565 = {0xe436eb7b, 0x524f, 0x11ce, {0x9f, 0x53, 0x00, 0x20, 0xaf, 0x0b, 0xa7, 0x70}};
-constexpr TGUID SubRGB555 = {0xe436eb7c, 0x524f, 0x11ce, {0x9f, 0x53, 0x00, 0x20, 0xaf, 0x0b, 0xa7, 0x70}};
-constexpr TGUID SubRGB24 = {0xe436eb7d, 0x524f, 0x11ce, {0x9f, 0x53, 0x00, 0x20, 0xaf, 0x0b, 0xa7, 0x70}};
-constexpr TGUID SubRGB32 = {0xe436eb7e, 0x524f, 0x11ce, {0x9f, 0x53, 0x00, 0x20, 0xaf, 0x0b, 0xa7, 0x70}};
-constexpr TGUID SubARGB32 = {0x773c9ac0, 0x3274, 0x11d0, {0xb7, 0x24, 0x00, 0xaa, 0x00, 0x6c, 0x1a, 0x01}};
-constexpr TGUID SubARGB1555 = {0x297c55af, 0xe209, 0x4cb3, {0xb7, 0x57, 0xc7, 0x6d, 0x6b, 0x9c, 0x88, 0xa8}};
-constexpr TGUID SubARGB4444 = {0x6e6415e6, 0x5c24, 0x425f, {0x93, 0xcd, 0x80, 0x10, 0x2b, 0x3d, 0x1c, 0xca}};
 constexpr TGUID NullGuid = {};
 
 constexpr D3DFORMAT FCC(const char* S) { return MAKEFOURCC(S[0], S[1], S[2], S[3]); }
@@ -47,7 +38,7 @@ const TFourCCRow FourCCRows[] = {
 // Formats whose layout the luminance upload would get wrong (packed 4:2:2
 // with 16-bit samples, 10-bit packed, palettes): never accepted.
 bool IsRefusedUpFront(const TGUID& Sub) {
-    if (Sub == SubRGB8 || Sub == SubRGB4)
+    if (Sub == MEDIASUBTYPE_RGB8 || Sub == MEDIASUBTYPE_RGB4)
         return true;
     if (!IsFourCCSubType(Sub))
         return false;
@@ -64,10 +55,10 @@ struct TRgbRow {
     bool Alpha;
 };
 const TRgbRow RgbRows[] = {
-    {&SubRGB555, "RGB555", D3DFMT_X1R5G5B5, false},   {&SubRGB565, "RGB565", D3DFMT_R5G6B5, false},
-    {&SubRGB24, "RGB24", D3DFMT_L8, false},           {&SubRGB32, "aRGB32", D3DFMT_A8R8G8B8, true},
-    {&SubARGB32, "ARGB32", D3DFMT_A8R8G8B8, true},    {&SubARGB1555, "ARGB1555", D3DFMT_A1R5G5B5, true},
-    {&SubARGB4444, "ARGB4444", D3DFMT_A4R4G4B4, true},
+    {&MEDIASUBTYPE_RGB555, "RGB555", D3DFMT_X1R5G5B5, false},   {&MEDIASUBTYPE_RGB565, "RGB565", D3DFMT_R5G6B5, false},
+    {&MEDIASUBTYPE_RGB24, "RGB24", D3DFMT_L8, false},           {&MEDIASUBTYPE_RGB32, "aRGB32", D3DFMT_A8R8G8B8, true},
+    {&MEDIASUBTYPE_ARGB32, "ARGB32", D3DFMT_A8R8G8B8, true},    {&MEDIASUBTYPE_ARGB1555, "ARGB1555", D3DFMT_A1R5G5B5, true},
+    {&MEDIASUBTYPE_ARGB4444, "ARGB4444", D3DFMT_A4R4G4B4, true},
 };
 
 int32_t I32(const uint8_t* P) { return qFromLittleEndian<int32_t>(P); }
@@ -246,7 +237,7 @@ HRESULT TZRL_VideoRenderFilter::CheckMediaTypeData(const TZRL_MediaType* MediaTy
         d.FVideoHeightIn = 3 * d.FVideoHeight;
     else if (b == 6.0f && t == D3DFMT_L16 && isFcc("RGB0"))
         d.FVideoWidthIn = 3 * d.FVideoWidth;
-    else if (b == 1.0f && t == D3DFMT_L8 && sub == SubRGB24)
+    else if (b == 1.0f && t == D3DFMT_L8 && sub == MEDIASUBTYPE_RGB24)
         d.FVideoWidthIn = 3 * d.FVideoWidth;
     else if (b == 3.0f && t == D3DFMT_L16 && (isFcc("P216") || isFcc("P210")))
         d.FVideoHeightIn = 2 * d.FVideoHeight;
