@@ -130,7 +130,7 @@ QString FormatLogMessageText(const QString& Text, const QString& Source, bool Fr
 
 void LogMessage(const QString& Text, bool WriteToFile, const QString& Source, bool ProcessMessages) {
     // An empty message gives no line, also when a source would frame it.
-    if (Text.isEmpty())
+    if (Text.isEmpty() || !LogMessageHasReceiver(WriteToFile))
         return;
     const QString line = FormatLogMessageText(Text, Source, IsMainThread(), os::CurrentThreadId());
     if (WriteToFile)
@@ -140,6 +140,8 @@ void LogMessage(const QString& Text, bool WriteToFile, const QString& Source, bo
 }
 
 void SetLogDisplayHook(TLogDisplayHookProc Hook) { LogDisplayHook.store(Hook); }
+
+bool LogMessageHasReceiver(bool WriteToFile) { return WriteToFile || LogDisplayHook.load() != nullptr; }
 
 void WriteLogEntry(const QString& Text, const QString& Source) {
     if (Text.isEmpty())

@@ -30,6 +30,10 @@ void LogMessage(const QString& Text, bool WriteToFile, const QString& Source, bo
 // only on the main thread.
 using TLogDisplayHookProc = void (*)(const QString& LineText, bool ProcessMessages);
 void SetLogDisplayHook(TLogDisplayHookProc Hook);
+// Whether a LogMessage line would reach anyone: the file, or a display. Lines
+// for the display only are dropped before formatting while none is installed,
+// so callers may skip building costly texts for them.
+bool LogMessageHasReceiver(bool WriteToFile);
 
 // Builds the line text of LogMessage (without time and number).
 QString FormatLogMessageText(const QString& Text, const QString& Source, bool FromMainThread,

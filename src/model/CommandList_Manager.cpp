@@ -2,6 +2,7 @@
 
 #include <unordered_set>
 
+#include "core/Global_Log.h"
 #include "core/Global_StartupManager.h"
 #include "core/Global_SyncThreadAccessManager.h"
 #include "core/Globale_Definitionen_Texts.h"
@@ -83,6 +84,10 @@ bool CommandListDirectExclusiveEnter() {
     TSyncThreadAccessManager* am = CommandListAccessManager();
     if (!am)
         return false;
+    if (CommandListExclusiveDepth > 0) {
+        ++CommandListExclusiveDepth;
+        return true;
+    }
     bool upgrade = false;
     bool bounded = false;
     const uint32_t timeOut =
@@ -99,6 +104,10 @@ void CommandListDirectExclusiveLeave() {
     TSyncThreadAccessManager* am = CommandListAccessManager();
     if (!am)
         return;
+    if (CommandListExclusiveDepth > 1) {
+        --CommandListExclusiveDepth;
+        return;
+    }
     am->SyncAccess(false, CommandListDefaultThreadIndex, true, {}, TSyncThreadAccessManager::Infinite);
     --CommandListExclusiveDepth;
 }
@@ -181,14 +190,19 @@ bool TCommandListmanager::Enter_CS_CommandListManager(bool ExclusiveAccess, int3
     TSyncThreadAccessManager* am = CommandListAccessManager();
     if (!am)
         return false;
-    bool upgrade = false;
-    bool bounded = false;
-    const uint32_t timeOut = CommandListBoundedTimeOut(*am, ExclusiveAccess, aTimeOut, upgrade, bounded);
-    int32_t& cell = aThreadIndex ? *aThreadIndex : CommandListDefaultThreadIndex;
-    if (!am->SyncAccess(true, cell, ExclusiveAccess, {}, timeOut)) {
-        if (bounded || upgrade)
-            CommandListLogAccessRefused(upgrade, timeOut);
-        return false;
+    // Nested exclusive access of a thread that already holds it has nothing
+    // to wait for, only the depth to count: restoring a step reaches here
+    // once per command, so it stays out of the access manager.
+    if (!(ExclusiveAccess && CommandListExclusiveDepth > 0)) {
+        bool upgrade = false;
+        bool bounded = false;
+        const uint32_t timeOut = CommandListBoundedTimeOut(*am, ExclusiveAccess, aTimeOut, upgrade, bounded);
+        int32_t& cell = aThreadIndex ? *aThreadIndex : CommandListDefaultThreadIndex;
+        if (!am->SyncAccess(true, cell, ExclusiveAccess, {}, timeOut)) {
+            if (bounded || upgrade)
+                CommandListLogAccessRefused(upgrade, timeOut);
+            return false;
+        }
     }
     if (ExclusiveAccess) {
         ++CommandListExclusiveDepth;
@@ -221,10 +235,14 @@ void TCommandListmanager::Leave_CS_CommandListManager(bool ExclusiveAccess, int3
     TSyncThreadAccessManager* am = CommandListAccessManager();
     if (!am)
         return;
-    int32_t& cell = aThreadIndex ? *aThreadIndex : CommandListDefaultThreadIndex;
-    am->SyncAccess(
-        false, cell, ExclusiveAccess, [this](TSyncThreadAccessManager&) { ExclusiveAccessLeaveEvent(); },
-        TSyncThreadAccessManager::Infinite);
+    // A nested exclusive bracket ends without the access manager; the
+    // outermost one leaves it and runs the leave event.
+    if (!(ExclusiveAccess && CommandListExclusiveDepth > 1)) {
+        int32_t& cell = aThreadIndex ? *aThreadIndex : CommandListDefaultThreadIndex;
+        am->SyncAccess(
+            false, cell, ExclusiveAccess, [this](TSyncThreadAccessManager&) { ExclusiveAccessLeaveEvent(); },
+            TSyncThreadAccessManager::Infinite);
+    }
     if (ExclusiveAccess) {
         --CommandListExclusiveDepth;
         if (FWithinExclusiveAccessAreaCounter.fetch_sub(1) == 1)
@@ -350,9 +368,10 @@ void TCommandListmanager::UpdateLists_Rebuild(bool Refresh) {
         while (c) {
             TCustomCommand* next = c->FNextUniqueCommandPtr;
             if (c->CommandDeleted()) {
-                CommandListManager_Log(QStringLiteral("CommandlistManager: Updatelists...Removing: ") +
-                                           c->CommandDescription(true),
-                                       false, true);
+                if (LogMessageHasReceiver(false))
+                    CommandListManager_Log(QStringLiteral("CommandlistManager: Updatelists...Removing: ") +
+                                               c->CommandDescription(true),
+                                           false, true);
                 if (TCommandList* list = c->FParentCommandList) {
                     if (!list->InBulkAddMode()) {
                         list->SetBulkAddMode(true);

@@ -1,5 +1,6 @@
 #include "model/CommandList_Manager_Containers.h"
 
+#include "core/Global_Log.h"
 #include "model/CommandList_Manager_Command.h"
 #include "model/CommandList_Manager_Registry.h"
 
@@ -212,7 +213,7 @@ bool TGUIDbasedCommandList::Find(int32_t aCommandGUID, int32_t& Index) {
     int32_t steps = 0;
     Index = ContainersBinarySearch(n, guidAt, aCommandGUID, found, &steps);
     LastFindIndex = Index;
-    if (steps > 0)
+    if (steps > 0 && LogMessageHasReceiver(false))
         CommandListManager_Log(QStringLiteral("TGUIDbasedCommandList.Find(GUID[%1]): %2 (%3 iterations @i%4)")
                                    .arg(aCommandGUID)
                                    .arg(found ? QStringLiteral("FOUND") : QStringLiteral("NOT FOUND"))

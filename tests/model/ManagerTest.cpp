@@ -71,6 +71,10 @@ TEST_F(ManagerTest, NestedExclusiveHoldsRaiseTheBusyCounterOnceAndRebuildOnce) {
     EXPECT_EQ(ProgramBusyCount(), busy + 1);
     EXPECT_FALSE(log.Since().contains(QStringLiteral("CommandlistManager: Updatelists...")));
     EXPECT_EQ(c->CommandGUID(), -1);
+    // The inner bracket's end leaves the outer hold in force for other threads.
+    bool otherGotIn = true;
+    std::thread([&] { otherGotIn = Manager->Enter_CS_CommandListManager(false, nullptr, 0); }).join();
+    EXPECT_FALSE(otherGotIn);
     Manager->Leave_CS_CommandListManager(true);
     EXPECT_EQ(ProgramBusyCount(), busy);
     EXPECT_EQ(log.Since().count(QStringLiteral("CommandlistManager: Updatelists...OK")), 1);

@@ -16,7 +16,12 @@ void SetCurrentThreadName(const QString& Name) {
     pthread_setname_np(pthread_self(), utf8.constData());
 }
 
-int64_t CurrentThreadId() { return static_cast<int64_t>(::syscall(SYS_gettid)); }
+// A thread's kernel id never changes, so it is asked for once per thread:
+// log lines carry it and a system call per line is a measurable cost.
+int64_t CurrentThreadId() {
+    thread_local const int64_t Id = static_cast<int64_t>(::syscall(SYS_gettid));
+    return Id;
+}
 
 bool SetCurrentThreadNice(int Nice) {
     return ::setpriority(PRIO_PROCESS, static_cast<id_t>(CurrentThreadId()), Nice) == 0;
