@@ -40,8 +40,23 @@ void SectionNotifyModeChange() {
         proc();
 }
 
-bool SectionHasLineBreak(const QString& Text) {
-    return Text.contains(QLatin1Char('\r')) || Text.contains(QLatin1Char('\n'));
+// One pass over the text: a save asks this of every value it writes.
+bool SectionHasLineBreak(QStringView Text) {
+    for (const QChar c : Text)
+        if (c.unicode() == u'\r' || c.unicode() == u'\n')
+            return true;
+    return false;
+}
+
+// A key with "=" would read back split elsewhere; a line break or a leading
+// "[" would start a new line or section.
+bool SectionKeyIsWritable(QStringView Key) {
+    if (Key.startsWith(QLatin1Char('[')))
+        return false;
+    for (const QChar c : Key)
+        if (c.unicode() == u'=' || c.unicode() == u'\r' || c.unicode() == u'\n')
+            return false;
+    return true;
 }
 
 // Line breaks inside a value: CR LF -> 12 11, lone CR -> 12, lone LF -> 11.
@@ -917,10 +932,7 @@ bool TSectionItemDatei::FindItem(const QString& Section, const QString& Key, QSt
 bool TSectionItemDatei::WriteItemView(const QString& Section, QStringView Key, QStringView Value) {
     if (FMode != pdmWriting)
         return false;
-    // A key with "=" would read back split elsewhere; a line break or a
-    // leading "[" would start a new line or section.
-    if (Key.contains(QLatin1Char('=')) || Key.contains(QLatin1Char('\r')) || Key.contains(QLatin1Char('\n')) ||
-        Key.startsWith(QLatin1Char('[')) || SectionHasLineBreak(Section)) {
+    if (!SectionKeyIsWritable(Key) || (Section != ActualSection && SectionHasLineBreak(Section))) {
         GlobalLog(
             QStringLiteral("TSectionItemDatei.WriteItem(") + Section + QStringLiteral(", ") + Key.toString() +
             QStringLiteral(") refused: a key may not contain \"=\" or a line break or begin with \"[\""));
@@ -930,7 +942,7 @@ bool TSectionItemDatei::WriteItemView(const QString& Section, QStringView Key, Q
     const qsizetype start = qsizetype(FBuffer->Size);
     AppendText(Key);
     AppendText(u"=");
-    if (Value.contains(QLatin1Char('\r')) || Value.contains(QLatin1Char('\n')))
+    if (SectionHasLineBreak(Value))
         AppendText(SectionEscapeLineBreaks(Value.toString()));
     else
         AppendText(Value);
