@@ -136,7 +136,21 @@ void TKTRLANClientDownload::Install() {
             m->LiveStreamPlayers_EvaluateStreamBaseTime(Param);
         else if (Keyword == QLatin1String("^DeliverDeviceEnabledStatus="))
             TKTR_LANConnectionManager::EvaluateSendDevicesONOFFStatusString(Param, C.Host());
+        else if (Keyword == QLatin1String("^SendHeadConfig=["))
+            ApplyHeadConfiguration(Param);
     });
+}
+
+void TKTRLANClientDownload::ApplyHeadConfiguration(const QString& Text) {
+    if (GetLANConnectionManager()->EvaluateMultiheadConfigurationString(Text, true, true, C.Host())) {
+        C.ChangeMultiheadConfig = false;
+        C.Actual_MultiheadConfigurationString = Text;
+        C.SetStatusCaption(QStringLiteral("Updating Multihead configuration OK"));
+    } else {
+        // Applied again when the server sends it again.
+        C.Actual_MultiheadConfigurationString.clear();
+        C.SetStatusCaption(QStringLiteral("Updating Multihead configuration FAILED"));
+    }
 }
 
 void TKTRLANClientDownload::Log(const QString& Text) const {

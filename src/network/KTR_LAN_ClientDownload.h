@@ -92,6 +92,9 @@ private:
     void OnSendFile(QString& P);
     void OnSendFileFrom(QString& P);
     void OnDeliverFileInfos(QString& P);
+    // The server's head configuration through the connection manager; the
+    // client remembers it when applied and forgets it when it failed.
+    void ApplyHeadConfiguration(const QString& Text);
     void CompleteDownload();
 
     TKTRLANClientEngine& C;

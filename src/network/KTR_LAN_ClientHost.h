@@ -10,8 +10,23 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <vector>
 
 namespace marlith {
+
+class TZRL_MultiAdapterPresentationConfiguration_Preset_Manager;
+
+// The renderer's fullscreen modes as the server is told about them.
+struct TKTRNETFullscreenModes {
+    struct TMode {
+        QString Description; // with its index, without format and refresh rate
+        int Format = 0;
+    };
+    int UsedIndex = -1;  // index into Modes (the full list)
+    int UsedFormat = 0;  // the used fullscreen format
+    int RefreshRate = 0; // Hz: the current mode's in fullscreen, else the used mode's
+    std::vector<TMode> Modes;
+};
 
 class TKTRLANClientHost {
 public:
@@ -87,8 +102,11 @@ public:
     // re-initialises in fullscreen; false when there is no such entry.
     virtual bool SetRendererFullscreenResolutionIndex(int /*Index*/) { return false; }
     virtual void SetRendererFullscreenRefreshrate(int /*Rate*/) {}
+    // The renderer's fullscreen modes; false while there is no renderer.
+    virtual bool FullscreenModes(TKTRNETFullscreenModes& /*Modes*/) const { return false; }
     // The fullscreen-resolutions answer for the server (empty: none).
-    virtual QString FullscreenResolutionsText() const { return QString(); }
+    // Default: both fullscreen messages built from FullscreenModes.
+    virtual QString FullscreenResolutionsText() const;
     virtual void RendererIdleAction(int64_t /*IdleTime*/) {}
     // Average and minimum frames per second and the frame number.
     virtual void RendererFrameStatistics(double& AverageFPS, double& MinFPS, int64_t& FrameNr) const {
@@ -133,6 +151,18 @@ public:
     // Reloads the current preset from the preset manager's current-preset
     // file, switches client mode off and activates it.
     virtual void ReloadMultiheadPresetLeavingClientMode() {}
+    // The renderer's preset manager; nullptr while there is no renderer (a
+    // head configuration of the server is then refused).
+    virtual TZRL_MultiAdapterPresentationConfiguration_Preset_Manager* MultiheadPresetManager() { return nullptr; }
+    virtual bool MultiheadModeOn() const { return false; }
+    virtual void SetMultiheadMode(bool /*Value*/) {}
+    virtual void SetWindowedMultihead(bool /*Value*/) {}
+    // The renderer computes its global viewport again at its next pass.
+    virtual void RequestGlobalViewportUpdate() {}
+    // Looks a warp or mask file of a head configuration up; a missing file
+    // is fetched from the server. Default: the search-path manager with its
+    // show-network search (true without one).
+    virtual bool SearchHeadConfigurationFile(QString& FileName);
 };
 
 } // namespace marlith

@@ -31,6 +31,7 @@ class TNetworkNeighborhood;
 class TLiveClockStreamManager;
 class TSimpleTCPClient;
 class TKTRLANClientHost;
+struct TKTRNETFullscreenModes;
 
 // The number of fields of the device-status text.
 inline constexpr int KTRNETDeviceStatusFieldCount = 310;
@@ -223,6 +224,21 @@ public:
     // equals the announced one (an index into the client's full mode list),
     // -1 when none. A first field that is no number leaves Items empty.
     static void EvaluateFullscreenResolutionString(QString ParamStr2, QStringList& Items, int& ItemIndex);
+    // Both fullscreen messages of a client: "^DeliverFullscreenResolutions="
+    // with the used mode's index and every mode in the used format, then
+    // "^DeliverFullscreenRefreshrate=" with the refresh rate.
+    static QString BuildFullscreenResolutionString(const TKTRNETFullscreenModes& Modes);
+    // Applies a head configuration of the server ("^SendHeadConfig=["
+    // parameters, "#Name:(...)#NumHeads:n#" + the preset's main form + n
+    // head forms + "]") to the host's renderer through its preset manager.
+    // n = 0 (or below) switches multi-head off. The warp, soft-edge warp and
+    // mask files the heads use are mapped into their local folders and each
+    // name is searched once (missing files come from the server). False,
+    // with the preset unchanged, for a malformed text, without a renderer,
+    // while the program is not running and while another configuration is
+    // being applied (the search may run events that deliver one).
+    bool EvaluateMultiheadConfigurationString(QString ParamStr2, bool UpdateGlobalRendererARSettings,
+                                              bool CalledFromClient, TKTRLANClientHost& Host);
     // Sets the devices and mixer mutes from the server's 310 fields; a
     // field that is missing or no Boolean keeps the current state.
     static void EvaluateSendDevicesONOFFStatusString(QString ParamStr2, TKTRLANClientHost& Host);
