@@ -6,6 +6,7 @@
 #include "core/Global_StartupManager.h"
 #include "core/Globale_Definitionen_Texts.h"
 #include "core/HighPerformanceTimer.h"
+#include "core/SearchPath_Manager.h"
 #include "core/forms/Form_Info.h"
 #include "editor/forms/Form_HintText.h"
 #include "editor/forms/Form_MehrspurEditor.h"
@@ -100,6 +101,12 @@ void TProgramForms::CreateForms() {
         ProgramKTRLANClientDownload =
             std::make_unique<TKTRLANClientDownload>(engine, *ProgramKTRLANClientInterpreter);
         ProgramKTRLANClientDownload->Install();
+        // Missing files come from the server while the client is enabled.
+        if (TSearchPathManager* spm = SearchPathManager()) {
+            TSearchPathHooks hooks = spm->Hooks();
+            AddKTRNETSearchHooks(hooks, [] { return ProgramKTRLANClientDownload.get(); });
+            spm->SetHooks(hooks);
+        }
     }
     FormMehrspurEditor->SetWindowIdleAction(
         QStringLiteral("NETClient"), [client = Form_KTR_NETClient](int64_t IdleTime) {

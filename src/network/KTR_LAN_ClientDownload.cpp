@@ -6,6 +6,7 @@
 #include "core/Globale_Definitionen_Texts.h"
 #include "core/HighPerformanceTimer.h"
 #include "core/MessageBox.h"
+#include "core/SearchPath_Manager.h"
 #include "network/KTR_LAN_Client.h"
 #include "network/KTR_LAN_ClientInterpreter.h"
 #include "network/KTR_LAN_ConnectionManager.h"
@@ -761,6 +762,26 @@ bool TKTRLANClientDownload::ApplyDownloadedFile() {
         return true;
     }
     return false;
+}
+
+void AddKTRNETSearchHooks(TSearchPathHooks& Hooks, std::function<TKTRLANClientDownload*()> Download) {
+    Hooks.NETClientEnabled = [Download] {
+        const TKTRLANClientDownload* d = Download ? Download() : nullptr;
+        return d && d->Client().Enabled();
+    };
+    // A name the mapping refuses becomes empty: nothing is searched or
+    // fetched for it.
+    Hooks.MapToClientProjects = [](const QString& FileName) {
+        return TKTR_LANConnectionManager::AdjustFileNameToKTRNETPath(FileName, true, false);
+    };
+    // The download answers true only when it got the file; the search
+    // expects its default back otherwise.
+    Hooks.ReceiveFileFromServer = [Download](QString& FileName, int TimeOutMS, bool Forced, bool Default) {
+        TKTRLANClientDownload* d = Download ? Download() : nullptr;
+        if (!d)
+            return Default;
+        return d->ReceiveFileFromServer(FileName, TimeOutMS, Forced, Default) || Default;
+    };
 }
 
 } // namespace marlith

@@ -21,6 +21,7 @@ namespace marlith {
 
 class TKTRLANClientEngine;
 class TKTRLANClientInterpreter;
+struct TSearchPathHooks;
 
 class TKTRLANClientDownload {
 public:
@@ -35,6 +36,7 @@ public:
     // live-stream base times, device states and the head configuration to
     // the connection manager).
     void Install();
+    TKTRLANClientEngine& Client() const { return C; }
 
     // Fetches one file and waits until it is present or the attempt ended.
     // True only when the file was got (FileName then names the local file);
@@ -101,5 +103,13 @@ private:
     TKTRLANClientInterpreter& I;
     TWaitProc FWait;
 };
+
+// Lets the search for missing files use the show-network client: it is in
+// client mode while the client is enabled, maps a server's name into the
+// client's folders as a download would write it, and fetches a file it did
+// not find from the server (10 s, answering its caller's default when the
+// file did not come). Download: the client's download, asked on each use
+// (nullptr: none, the search then answers its default).
+void AddKTRNETSearchHooks(TSearchPathHooks& Hooks, std::function<TKTRLANClientDownload*()> Download);
 
 } // namespace marlith

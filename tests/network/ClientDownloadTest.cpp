@@ -7,6 +7,7 @@
 #include "core/Globale_Definitionen_Texts.h"
 #include "core/HighPerformanceTimer.h"
 #include "core/MessageBox.h"
+#include "core/SearchPath_Manager.h"
 #include "network/KTRLANClientHostFake.h"
 #include "network/KTR_LAN_Client.h"
 #include "network/KTR_LAN_ClientDownload.h"
@@ -360,6 +361,35 @@ TEST_F(KTRLANClientDownloadTest, DisabledClientAnswersFromTheDisk) {
     EXPECT_TRUE(Download->ReceiveFileFromServer(local, 10000, true, false));
     EXPECT_FALSE(Download->ReceiveFileFromServer(absent, 10000, true, false));
     EXPECT_EQ(server.Peer, nullptr);
+}
+
+TEST_F(KTRLANClientDownloadTest, SearchFetchesMissingFilesFromTheServer) {
+    TDlServer server;
+    Connect(server);
+    TSearchPathManager search([] { return ProgramClockMS(); });
+    TSearchPathHooks hooks;
+    AddKTRNETSearchHooks(hooks, [this] { return Download.get(); });
+    search.SetHooks(hooks);
+
+    const QString wanted = QStringLiteral("/Show/wanted.bin");
+    server.Files[wanted] = DlBytes(4321);
+    QString name = wanted;
+    EXPECT_TRUE(search.SearchFile(name, false, false, false, true));
+    EXPECT_EQ(name, LocalOf(wanted));
+    EXPECT_EQ(Read(name), server.Files[wanted]);
+
+    // Not got: false, nothing left behind.
+    server.Mode = TDlServer::BreakInfos;
+    name = QStringLiteral("/Show/gone.bin");
+    EXPECT_FALSE(search.SearchFile(name, false, false, false, true));
+    EXPECT_FALSE(QFile::exists(LocalOf(QStringLiteral("/Show/gone.bin"))));
+
+    // A name the mapping refuses is neither searched nor asked for.
+    server.Mode = TDlServer::Serve;
+    server.Requests.clear();
+    name = QStringLiteral("/Show/../../../escape.bin");
+    EXPECT_FALSE(search.SearchFile(name, false, false, false, true));
+    EXPECT_TRUE(server.Requests.isEmpty()) << server.Requests.join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(KTRLANClientDownloadTest, ServerNamesNeverLeaveTheDownloadFolder) {
