@@ -8,6 +8,7 @@
 #include "core/HighPerformanceTimer.h"
 #include "core/MessageBox.h"
 #include "core/SearchPath_Manager.h"
+#include "multihead/PresetTestSupport.h"
 #include "network/KTRLANClientHostFake.h"
 #include "network/KTR_LAN_Client.h"
 #include "network/KTR_LAN_ClientDownload.h"
@@ -390,6 +391,42 @@ TEST_F(KTRLANClientDownloadTest, SearchFetchesMissingFilesFromTheServer) {
     name = QStringLiteral("/Show/../../../escape.bin");
     EXPECT_FALSE(search.SearchFile(name, false, false, false, true));
     EXPECT_TRUE(server.Requests.isEmpty()) << server.Requests.join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(KTRLANClientDownloadTest, HeadConfigurationIsRememberedOnlyWhenApplied) {
+    test::TShowModelScope showModel;
+    test::ClearPresetFolder();
+    TZRL_MultiAdapterPresentationConfiguration_Preset_Manager presets(nullptr, true, QString());
+    HostFake.PresetManager = &presets;
+    TDlServer server;
+    Connect(server);
+
+    TZRL_MultiAdapterPresentationConfiguration_Preset source(nullptr);
+    const QString text = QStringLiteral("#Name:(Head 1) of Wall#NumHeads:0#") + source.PresetMainConfigToString() +
+                         QLatin1Char(']');
+    auto deliver = [&](const QString& Text) {
+        Client->ChangeMultiheadConfig = false;
+        server.SendText(QStringLiteral("^SendHeadConfig=[") + Text + KTRNETEndTag());
+        for (int i = 0; i < 200 && !Client->ChangeMultiheadConfig &&
+                        Client->Actual_MultiheadConfigurationString != Text;
+             ++i)
+            Pass();
+        for (int i = 0; i < 20; ++i)
+            Pass();
+    };
+    deliver(text);
+    EXPECT_EQ(Client->Actual_MultiheadConfigurationString, text);
+    EXPECT_FALSE(Client->ChangeMultiheadConfig);
+    EXPECT_TRUE(HostFake.Calls.contains(QStringLiteral("Multihead 0")));
+    EXPECT_TRUE(Logged(QStringLiteral("Updating Multihead configuration OK")));
+
+    // A text the manager cannot read is forgotten, so the server's next one
+    // is applied again.
+    const QString broken = QString(text).replace(QStringLiteral("#NumHeads:0#"), QStringLiteral("#NumHeads:x#"));
+    deliver(broken);
+    EXPECT_TRUE(Client->Actual_MultiheadConfigurationString.isEmpty());
+    EXPECT_TRUE(Logged(QStringLiteral("Updating Multihead configuration FAILED")));
+    HostFake.PresetManager = nullptr;
 }
 
 TEST_F(KTRLANClientDownloadTest, ServerNamesNeverLeaveTheDownloadFolder) {

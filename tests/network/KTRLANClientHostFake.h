@@ -35,6 +35,10 @@ public:
         Calls << QStringLiteral("ReloadMultiheadPresetLeavingClientMode");
         ClientModePreset = false;
     }
+    TZRL_MultiAdapterPresentationConfiguration_Preset_Manager* MultiheadPresetManager() override {
+        return PresetManager;
+    }
+    void SetMultiheadMode(bool Value) override { Calls << QStringLiteral("Multihead %1").arg(Value); }
 
     bool ProjectLoaded() const override { return !ProjectFile.isEmpty(); }
     QString LoadedProjectFileName() const override { return ProjectFile; }
@@ -74,6 +78,7 @@ public:
     bool Minimized = false;
     int ChangeTag = 0;
     bool ClientModePreset = false;
+    TZRL_MultiAdapterPresentationConfiguration_Preset_Manager* PresetManager = nullptr;
     QStringList Calls;
 };
 
