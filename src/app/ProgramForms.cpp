@@ -1,5 +1,6 @@
 #include "app/ProgramForms.h"
 
+#include "control/Control_Manager.h"
 #include "control/ZRL_RemoteCommands_Manager.h"
 #include "control/ZRL_RemoteCommands_Targets.h"
 #include "core/Global_Log.h"
@@ -12,6 +13,7 @@
 #include "editor/forms/Form_MehrspurEditor.h"
 #include "interactivity/ZRL_InteractivityManagementClasses.h"
 #include "model/GlobalMedia_Manager.h"
+#include "model/ShowModel_Interfaces.h"
 #include "network/KTR_LAN_Client.h"
 #include "network/KTR_LAN_ClientDownload.h"
 #include "network/KTR_LAN_ClientInterpreter.h"
@@ -63,6 +65,28 @@ public:
         TZRL_RemoteCommands_Manager* manager = RemoteCommands_Manager();
         return manager && manager->ExecuteCommand(Text, TRemoteCommandOrigin::ShowNetwork);
     }
+    // The server's device states: the control track's device and the
+    // mixer's mutes; the scene devices keep their state until the scene
+    // manager takes them.
+    bool DeviceStatusField(int Field) const override {
+        if (Field == ControlDeviceField) {
+            const TControlManager* control = GlobalControlManager();
+            return control && control->Enabled();
+        }
+        return false;
+    }
+    void SetDeviceStatusField(int Field, bool Value) override {
+        if (Field == ControlDeviceField) {
+            if (TControlManager* control = GlobalControlManager())
+                control->SetEnabled(Value);
+        } else if (Field >= FirstMixerMuteField && Field < KTRNETDeviceStatusFieldCount) {
+            ShowModelServices().WaveMixer_SetMutedForAddress(Field - FirstMixerMuteField, Value);
+        }
+    }
+
+private:
+    static constexpr int ControlDeviceField = 1;
+    static constexpr int FirstMixerMuteField = 302;
 };
 TProgramKTRLANClientHost ProgramKTRLANClientHost;
 std::unique_ptr<TKTRLANClientInterpreter> ProgramKTRLANClientInterpreter;

@@ -77,13 +77,15 @@ QString TKTR_LANConnectionManager::BuildFullscreenResolutionString(const TKTRNET
         if (m.Format == Modes.UsedFormat)
             text += m.Description + QLatin1Char(';');
     text += KTRNETEndTag();
-    text += QStringLiteral("^DeliverFullscreenRefreshrate=") + QString::number(Modes.RefreshRate) + KTRNETEndTag();
+    text += QStringLiteral("^DeliverFullscreenRefreshrate=") + QString::number(Modes.RefreshRate) +
+            KTRNETEndTag();
     return text;
 }
 
 bool TKTR_LANConnectionManager::EvaluateMultiheadConfigurationString(QString ParamStr2,
                                                                      bool UpdateGlobalRendererARSettings,
-                                                                     bool CalledFromClient, TKTRLANClientHost& Host) {
+                                                                     bool CalledFromClient,
+                                                                     TKTRLANClientHost& Host) {
     using TPreset = TZRL_MultiAdapterPresentationConfiguration_Preset;
     if (Host.ProgramNotRunning() || EvaluateMultiheadConfigurationString_Rekursion)
         return false;
@@ -141,12 +143,12 @@ bool TKTR_LANConnectionManager::EvaluateMultiheadConfigurationString(QString Par
             for (int a = 0; a < ZRL_ViewportSoftedgeAreaCount; ++a)
                 if (head.ActuallyUsingSoftedgeArea[a] && head.SoftedgeMaskWarpEnabled[a] &&
                     !head.SoftedgeMaskWarpName[a].isEmpty())
-                    ktrnet_heads::MakeLocal(head.SoftedgeMaskWarpName[a], QStringLiteral(".KTR_Softedge_warp"),
-                                            warps, Host);
+                    ktrnet_heads::MakeLocal(head.SoftedgeMaskWarpName[a],
+                                            QStringLiteral(".KTR_Softedge_warp"), warps, Host);
             for (int a = 0; a < ZRL_ViewportSoftedgeAreaCount; ++a)
                 if (head.ActuallyUsingSoftedgeArea[a] && !head.SoftedgeMaskName[a].isEmpty())
-                    ktrnet_heads::MakeLocal(head.SoftedgeMaskName[a], QStringLiteral(".KTR_Softedge_mask"), masks,
-                                            Host);
+                    ktrnet_heads::MakeLocal(head.SoftedgeMaskName[a], QStringLiteral(".KTR_Softedge_mask"),
+                                            masks, Host);
         }
 
         // The searches may have run events: the renderer may be gone.

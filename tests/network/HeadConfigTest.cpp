@@ -7,9 +7,8 @@
 #include "network/KTR_LAN_ConnectionManager.h"
 
 #include <QDir>
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 
 namespace marlith {
 namespace {
@@ -19,7 +18,9 @@ using TPreset = TZRL_MultiAdapterPresentationConfiguration_Preset;
 class THeadHost : public TKTRLANClientHost {
 public:
     bool ProgramNotRunning() const override { return NotRunning; }
-    TZRL_MultiAdapterPresentationConfiguration_Preset_Manager* MultiheadPresetManager() override { return Manager; }
+    TZRL_MultiAdapterPresentationConfiguration_Preset_Manager* MultiheadPresetManager() override {
+        return Manager;
+    }
     bool MultiheadModeOn() const override { return MultiheadOn; }
     void SetMultiheadMode(bool Value) override {
         Calls << QStringLiteral("Multihead %1").arg(Value);
@@ -86,14 +87,25 @@ TEST_F(KTRNETHeadConfig, CountZeroOrMalformedLeavesThePresetAlone) {
     const QString valid = HeadConfigText(source);
     const TCase cases[] = {
         {"count 0", HeadConfigText(source, QStringLiteral("0")), true, {QStringLiteral("Multihead 0")}},
-        {"count -1 reads as 0", HeadConfigText(source, QStringLiteral("-1")), true, {QStringLiteral("Multihead 0")}},
+        {"count -1 reads as 0",
+         HeadConfigText(source, QStringLiteral("-1")),
+         true,
+         {QStringLiteral("Multihead 0")}},
         {"no ]", QString(valid).remove(QLatin1Char(']')), false, {}},
         {"count no number", HeadConfigText(source, QStringLiteral("x")), false, {}},
-        {"no count", QString(valid).replace(QStringLiteral("#NumHeads:2#"), QStringLiteral("#NumHeads:#")), false, {}},
+        {"no count",
+         QString(valid).replace(QStringLiteral("#NumHeads:2#"), QStringLiteral("#NumHeads:#")),
+         false,
+         {}},
         {"no name", QString(valid).remove(QStringLiteral("#Name:")), false, {}},
-        {"main form missing", QString(valid).remove(QStringLiteral("<KTR_NET_PresetConfig_1.007>")), false, {}},
-        {"second head missing", valid.left(valid.lastIndexOf(QStringLiteral("<KTR_LAN_HeadConfig"))) + "]",
-         false, {}},
+        {"main form missing",
+         QString(valid).remove(QStringLiteral("<KTR_NET_PresetConfig_1.007>")),
+         false,
+         {}},
+        {"second head missing",
+         valid.left(valid.lastIndexOf(QStringLiteral("<KTR_LAN_HeadConfig"))) + "]",
+         false,
+         {}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
