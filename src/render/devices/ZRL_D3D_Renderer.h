@@ -18,6 +18,7 @@
 #include "render/devices/ZRL_D3D_ResourceManager.h"
 #include "render/devices/ZRL_RenderWindow.h"
 #include "render/devices/ZRL_Renderer_Types.h"
+#include "render/devices/ZRL_Renderer_Types_DeviceStatus.h"
 #include "render/frame/ZRL_D3D_Renderer_HeadLayout.h"
 
 #include <QImage>
@@ -295,6 +296,11 @@ public:
     HRESULT ClearViewportRect(const D3DCOLORVALUE& ClearColor);
     // Whether the calling thread holds the resource-access lock.
     bool HoldsResourceAccessLock() const;
+    // The texture format of an image source with that alpha computation:
+    // the bump formats for the two bump methods, the RGB format for RGB
+    // without alpha, the ARGB format otherwise (the compressed ones when
+    // UseTextureCompression); 0 before initialisation chose them.
+    D3DFORMAT AlphaCalcMethodToD3DFormat(TAlphaCalcMethod AlphaCalcMethod, bool UseTextureCompression) const;
     // Reserved textures and surfaces are switched off: every resource comes
     // from the resource manager.
     int32_t AddReservedTextureOrSurfaceDesc(const D3DSURFACE_DESC&) { return 0; }

@@ -29,6 +29,20 @@ bool HasStencilFormat(D3DFORMAT Format) {
 
 using namespace zrl_wrappers;
 
+D3DFORMAT TZRL_D3D_Renderer::AlphaCalcMethodToD3DFormat(TAlphaCalcMethod AlphaCalcMethod,
+                                                        bool UseTextureCompression) const {
+    switch (AlphaCalcMethod) {
+    case acmBumpDuDv:
+        return FFormats.TextureFormat_BumpMapping;
+    case acmBumpDuDvLuminance:
+        return FFormats.TextureFormat_BumpMappingLuminance;
+    case acmRGBWithoutAlpha:
+        return UseTextureCompression ? FFormats.TextureFormat_RGB_Compressed : FFormats.TextureFormat_RGB;
+    default:
+        return UseTextureCompression ? FFormats.TextureFormat_ARGB_Compressed : FFormats.TextureFormat_ARGB;
+    }
+}
+
 HRESULT TZRL_D3D_Renderer::CreateNewRenderTarget(uint32_t Width, uint32_t Height, D3DFORMAT Format,
                                                  TZRL_Renderer_Surface& NewSurface, bool Lockable,
                                                  D3DMULTISAMPLE_TYPE Multisampletype, uint32_t MultisampleQuality) {

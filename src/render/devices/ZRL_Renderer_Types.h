@@ -646,6 +646,60 @@ struct TModifierImageSourceData {
     TModifierType ModType = mtModification;
 };
 
+// How an image source computes its alpha channel (stored as one byte).
+enum TAlphaCalcMethod : uint8_t {
+    acmImage,
+    acmOneIfColorNotZero,
+    acmOne,
+    acmEqualColorR,
+    acmEqualColorG,
+    acmEqualColorB,
+    acmColorRGBInterpolate,
+    acmColorRGBMin,
+    acmColorRGBMax,
+    acmSumRGB,
+    acmBumpDuDv,
+    acmBumpDuDvLuminance,
+    acmRGBWithoutAlpha
+};
+
+// One element of a vertex declaration as meshes store it (8 bytes); an
+// element whose Stream is 0xFF ends the declaration.
+struct D3DVERTEXELEMENT9 {
+    uint16_t Stream = 0;
+    uint16_t Offset = 0;
+    uint8_t Type = 0;
+    uint8_t Method = 0;
+    uint8_t Usage = 0;
+    uint8_t UsageIndex = 0;
+};
+static_assert(sizeof(D3DVERTEXELEMENT9) == 8);
+inline constexpr uint16_t D3DDECL_END_STREAM = 0xFF;
+
+class TZRL_WarpBezierPoint;
+
+// One texture corner of a warp: where the texture corner lies and the
+// tangents of the texture border curves on either side of it.
+struct TZRL_WarpBezierTexPoint {
+    TD3DVector SourcePosition{};
+    TD3DVector DestPosition{};
+    TD3DVector ControlVectorPrev{};
+    TD3DVector ControlVectorNext{};
+    bool ControlVectorPrevLengthFixed = false;
+    bool ControlVectorNextLengthFixed = false;
+    bool ControlVectorPrevLengthLinear = false;
+    bool ControlVectorNextLengthLinear = false;
+    float ControlVectorPrevLength = 0.0f;
+    float ControlVectorNextLength = 0.0f;
+    TZRL_WarpBezierTexPoint* PrevPoint = nullptr;
+    TZRL_WarpBezierTexPoint* NextPoint = nullptr;
+    TZRL_WarpBezierPoint* AssignedWarpPoint = nullptr;
+    TD3DVector PaintVectorSource{};
+    TD3DVector MouseControlVectorDest{};
+    TD3DVector MouseControlVectorPrev{};
+    TD3DVector MouseControlVectorNext{};
+};
+
 // ---------------------------------------------------------------------------
 // The abstract base of the renderer's objects.
 class TZRL_D3D_BaseObject {
@@ -654,10 +708,5 @@ public:
     virtual void Force_UpdateObject() = 0;
     virtual void UpdateShaderLightMatrixes() = 0;
 };
-
-// The status record of the scene manager's global device (kept by the scene
-// manager; the renderer only stores and passes it).
-struct TQuovanta_CompleteGlobalDeviceStatus;
-using PQuovanta_CompleteGlobalDeviceStatus = TQuovanta_CompleteGlobalDeviceStatus*;
 
 } // namespace marlith

@@ -1,4 +1,4 @@
-#include "multihead/ZRL_Multihead_Types.h"
+#include "render/devices/ZRL_Renderer_Types_Texts.h"
 
 #include "core/ZRLIniFile.h"
 #include "render/devices/ZRL_Renderer_Types_Log.h"
@@ -112,7 +112,7 @@ bool StrToColormanagementShaderStatus(const QString& Text, TZRL_ColormanagementS
 
 namespace {
 
-bool MultiheadTypesIsListItemChar(QChar c) {
+bool RendererTypesIsListItemChar(QChar c) {
     return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('+') ||
            c == QLatin1Char('-') || c == QLatin1Char('.') || c == QLatin1Char(',') || c == QLatin1Char(';');
 }
@@ -121,7 +121,7 @@ bool MultiheadTypesIsListItemChar(QChar c) {
 
 QString Renderer_CutNextListItem(QString& Remaining) {
     qsizetype start = 0;
-    while (start < Remaining.size() && !MultiheadTypesIsListItemChar(Remaining.at(start)))
+    while (start < Remaining.size() && !RendererTypesIsListItemChar(Remaining.at(start)))
         ++start;
     if (start > 0)
         Remaining.remove(0, start);
