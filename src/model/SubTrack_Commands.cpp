@@ -448,6 +448,27 @@ float TCustomSubTrackFadeValuesCommand::GetValue(int32_t Index) const {
     return Index >= 0 && Index < int32_t(FValue.size()) ? FValue[size_t(Index)] : 0.0f;
 }
 
+namespace {
+
+void CopyFadeSpan(const std::vector<float>& Source, int32_t Count, double* Out) {
+    const int32_t n = std::clamp(int32_t(Source.size()), 0, std::max(Count, 0));
+    for (int32_t i = 0; i < n; ++i)
+        Out[i] = Source[size_t(i)];
+    for (int32_t i = n; i < Count; ++i)
+        Out[i] = 0.0;
+}
+
+} // namespace
+
+void TCustomSubTrackFadeValuesCommand::GetValues(int32_t Count, double* Out) const {
+    CopyFadeSpan(FValue, Count, Out);
+}
+
+void TCustomSubTrackFadeValuesCommand::GetValue_Tangents(int32_t Count, double* Prev, double* Next) const {
+    CopyFadeSpan(FValue_Tangent_Prev, Count, Prev);
+    CopyFadeSpan(FValue_Tangent_Next, Count, Next);
+}
+
 int32_t TCustomSubTrackFadeValuesCommand::GetValue_Integer(int32_t Index) const {
     return static_cast<int32_t>(std::trunc(GetValue(Index)));
 }

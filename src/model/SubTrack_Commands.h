@@ -146,6 +146,12 @@ public:
     virtual int32_t GetValue_Integer(int32_t Index) const;
     float GetValue_Tangent_Prev(int32_t Index) const;
     float GetValue_Tangent_Next(int32_t Index) const;
+    // The first Count values as GetValue gives them (0 beyond the class's
+    // values), in one call: the fade evaluation reads whole commands on the
+    // devices' threads. A class that computes GetValue overrides this too.
+    virtual void GetValues(int32_t Count, double* Out) const;
+    // The first Count start and end tangents (0 beyond the class's values).
+    void GetValue_Tangents(int32_t Count, double* Prev, double* Next) const;
     void SetValue_Tangent_Prev(int32_t Index, float Value);
     void SetValue_Tangent_Next(int32_t Index, float Value);
     void Setze_Value(float Wert, int32_t Index);

@@ -28,9 +28,9 @@ struct TFadeCommandRange {
     }
 };
 
+// One call per command: the values as the command's class gives them.
 void ReadValues(const TCustomSubTrackFadeValuesCommand* C, int32_t N, double* Out) {
-    for (int32_t i = 0; i < N; ++i)
-        Out[i] = C->GetValue(i);
+    C->GetValues(N, Out);
 }
 
 void CopyDefaults(const float* Defaults, int32_t N, float* Out) {
@@ -133,42 +133,80 @@ TCustomCommand* CalcFadeValueFor_CustomSubTrackSetValueCommand(TCommandList* Com
                 } else {
                     double P0[FadeValuesMAX];
                     double P1[FadeValuesMAX];
+                    // The command's own tangents, scaled by the step and its factor.
+                    C->GetValue_Tangents(N, P0, P1);
                     for (int32_t i = 0; i < N; ++i) {
-                        const double D = T[i] - S[i];
-                        P0[i] = C->GetValue_Tangent_Prev(i) * D * FC;
-                        P1[i] = C->GetValue_Tangent_Next(i) * D * FC;
+                        const double D = (T[i] - S[i]) * FC;
+                        P0[i] *= D;
+                        P1[i] *= D;
                     }
                     const double Ld = double(L);
+                    double Scratch[FadeValuesMAX];
                     if (Pv && dP > 0 && Pv->StartZeit() + dP + 1 >= t0) {
                         TCustomSubTrackFadeValuesCommand* Pp = range.At(index - 2);
                         double R[FadeValuesMAX];
                         ReadValues(Pp ? (fromPrev ? Pv : Pp) : C, N, R);
                         const double FP = Pv->Interpolationfactor();
                         const double dPd = double(dP);
-                        for (int32_t i = 0; i < N; ++i) {
-                            switch (Pv->Interpolation()) {
-                            case 1: P0[i] += (T[i] - R[i]) * FP * Ld / (dPd + Ld); break;
-                            case 2: P0[i] += (S[i] - R[i]) * FP * Ld / dPd; break;
-                            case 3: P0[i] += (T[i] - S[i]) * FP; break;
-                            case 4:
-                                if (C->Interpolation() != 4)
-                                    P0[i] += (S[i] - R[i]) * Pv->GetValue_Tangent_Next(i) * FP * Ld / dPd;
-                                break;
-                            default: P0[i] = (P0[i] + (S[i] - R[i])) * FP * Ld / dPd; break;
+                        switch (Pv->Interpolation()) {
+                        case 1: {
+                            const double k = FP * Ld / (dPd + Ld);
+                            for (int32_t i = 0; i < N; ++i)
+                                P0[i] += (T[i] - R[i]) * k;
+                            break;
+                        }
+                        case 2: {
+                            const double k = FP * Ld / dPd;
+                            for (int32_t i = 0; i < N; ++i)
+                                P0[i] += (S[i] - R[i]) * k;
+                            break;
+                        }
+                        case 3:
+                            for (int32_t i = 0; i < N; ++i)
+                                P0[i] += (T[i] - S[i]) * FP;
+                            break;
+                        case 4:
+                            if (C->Interpolation() != 4) {
+                                double PvNext[FadeValuesMAX];
+                                Pv->GetValue_Tangents(N, Scratch, PvNext);
+                                for (int32_t i = 0; i < N; ++i)
+                                    P0[i] += (S[i] - R[i]) * PvNext[i] * FP * Ld / dPd;
                             }
+                            break;
+                        default:
+                            for (int32_t i = 0; i < N; ++i)
+                                P0[i] = (P0[i] + (S[i] - R[i])) * FP * Ld / dPd;
+                            break;
                         }
                     }
                     if (Nx && Nx->Dauer() > 0 && t0 + L + 1 >= Nx->StartZeit()) {
                         const double dN = double(Nx->Dauer());
-                        for (int32_t i = 0; i < N; ++i) {
-                            const double V = Nx->GetValue(i);
-                            switch (C->Interpolation()) {
-                            case 1: P1[i] += (V - S[i]) * FC * Ld / (dN + Ld); break;
-                            case 2: P1[i] += (T[i] - S[i]) * FC; break;
-                            case 3: P1[i] += (V - T[i]) * FC * Ld / dN; break;
-                            case 4: break;
-                            default: P1[i] = (P1[i] + (T[i] - S[i])) * FC; break;
-                            }
+                        const int32_t mode = C->Interpolation();
+                        double* V = Scratch;
+                        if (mode == 1 || mode == 3)
+                            ReadValues(Nx, N, V);
+                        switch (mode) {
+                        case 1: {
+                            const double k = FC * Ld / (dN + Ld);
+                            for (int32_t i = 0; i < N; ++i)
+                                P1[i] += (V[i] - S[i]) * k;
+                            break;
+                        }
+                        case 2:
+                            for (int32_t i = 0; i < N; ++i)
+                                P1[i] += (T[i] - S[i]) * FC;
+                            break;
+                        case 3: {
+                            const double k = FC * Ld / dN;
+                            for (int32_t i = 0; i < N; ++i)
+                                P1[i] += (V[i] - T[i]) * k;
+                            break;
+                        }
+                        case 4: break;
+                        default:
+                            for (int32_t i = 0; i < N; ++i)
+                                P1[i] = (P1[i] + (T[i] - S[i])) * FC;
+                            break;
                         }
                     }
                     const double s2 = s * s;

@@ -45,6 +45,11 @@ public:
             throw std::runtime_error("armed");
         return TFakeSetValue1::GetValue(Index);
     }
+    void GetValues(int32_t Count, double* Out) const override {
+        if (Armed)
+            throw std::runtime_error("armed");
+        TFakeSetValue1::GetValues(Count, Out);
+    }
     bool Armed = false;
 };
 
