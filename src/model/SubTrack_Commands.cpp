@@ -450,23 +450,27 @@ float TCustomSubTrackFadeValuesCommand::GetValue(int32_t Index) const {
 
 namespace {
 
-void CopyFadeSpan(const std::vector<float>& Source, int32_t Count, double* Out) {
-    const int32_t n = std::clamp(int32_t(Source.size()), 0, std::max(Count, 0));
-    for (int32_t i = 0; i < n; ++i)
-        Out[i] = Source[size_t(i)];
-    for (int32_t i = n; i < Count; ++i)
-        Out[i] = 0.0;
+const float* FadeValueSpan(const std::vector<float>& Source, int32_t Count, float* Buffer) {
+    if (int32_t(Source.size()) >= Count)
+        return Source.data();
+    const int32_t n = int32_t(Source.size());
+    std::copy_n(Source.data(), n, Buffer);
+    std::fill(Buffer + n, Buffer + Count, 0.0f);
+    return Buffer;
 }
 
 } // namespace
 
-void TCustomSubTrackFadeValuesCommand::GetValues(int32_t Count, double* Out) const {
-    CopyFadeSpan(FValue, Count, Out);
+const float* TCustomSubTrackFadeValuesCommand::GetValues(int32_t Count, float* Buffer) const {
+    return FadeValueSpan(FValue, Count, Buffer);
 }
 
-void TCustomSubTrackFadeValuesCommand::GetValue_Tangents(int32_t Count, double* Prev, double* Next) const {
-    CopyFadeSpan(FValue_Tangent_Prev, Count, Prev);
-    CopyFadeSpan(FValue_Tangent_Next, Count, Next);
+const float* TCustomSubTrackFadeValuesCommand::GetValues_Tangent_Prev(int32_t Count, float* Buffer) const {
+    return FadeValueSpan(FValue_Tangent_Prev, Count, Buffer);
+}
+
+const float* TCustomSubTrackFadeValuesCommand::GetValues_Tangent_Next(int32_t Count, float* Buffer) const {
+    return FadeValueSpan(FValue_Tangent_Next, Count, Buffer);
 }
 
 int32_t TCustomSubTrackFadeValuesCommand::GetValue_Integer(int32_t Index) const {

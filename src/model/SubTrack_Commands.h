@@ -147,11 +147,14 @@ public:
     float GetValue_Tangent_Prev(int32_t Index) const;
     float GetValue_Tangent_Next(int32_t Index) const;
     // The first Count values as GetValue gives them (0 beyond the class's
-    // values), in one call: the fade evaluation reads whole commands on the
-    // devices' threads. A class that computes GetValue overrides this too.
-    virtual void GetValues(int32_t Count, double* Out) const;
-    // The first Count start and end tangents (0 beyond the class's values).
-    void GetValue_Tangents(int32_t Count, double* Prev, double* Next) const;
+    // values), in one call, for the fade evaluation on the devices' threads:
+    // the command's own values when it holds that many, else Buffer filled.
+    // Valid while the command is unchanged (the caller holds the
+    // command-list lock). A class that computes GetValue overrides this too.
+    virtual const float* GetValues(int32_t Count, float* Buffer) const;
+    // The first Count start or end tangents in the same way.
+    const float* GetValues_Tangent_Prev(int32_t Count, float* Buffer) const;
+    const float* GetValues_Tangent_Next(int32_t Count, float* Buffer) const;
     void SetValue_Tangent_Prev(int32_t Index, float Value);
     void SetValue_Tangent_Next(int32_t Index, float Value);
     void Setze_Value(float Wert, int32_t Index);

@@ -45,10 +45,10 @@ public:
             throw std::runtime_error("armed");
         return TFakeSetValue1::GetValue(Index);
     }
-    void GetValues(int32_t Count, double* Out) const override {
+    const float* GetValues(int32_t Count, float* Buffer) const override {
         if (Armed)
             throw std::runtime_error("armed");
-        TFakeSetValue1::GetValues(Count, Out);
+        return TFakeSetValue1::GetValues(Count, Buffer);
     }
     bool Armed = false;
 };
