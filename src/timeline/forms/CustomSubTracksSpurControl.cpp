@@ -229,7 +229,7 @@ void TCustomSubTracksSpurControl::PaintHeaderPanel(QPainter& Graph) {
     }
 }
 
-QString TCustomSubTracksSpurControl::HeaderPanelHint(int32_t X, int32_t Y) {
+QString TCustomSubTracksSpurControl::HeaderPanelHint(int32_t X, int32_t Y, Qt::KeyboardModifiers Shift) {
     QString hint;
     const TSubTrackSettings& s = *FSubTrackSettings;
     if (X > FSubTrackInfoSectionXPos) {
@@ -246,11 +246,11 @@ QString TCustomSubTracksSpurControl::HeaderPanelHint(int32_t X, int32_t Y) {
             else
                 hint += QStringLiteral("\r\n (No commands into this subtrack)");
             if (OnHeaderPanel_SubtrackArea_GetHint)
-                OnHeaderPanel_SubtrackArea_GetHint(hint, FOrderList[size_t(i)], FAddress, i, X, Y);
+                OnHeaderPanel_SubtrackArea_GetHint(hint, FOrderList[size_t(i)], FAddress, i, X, Y, Shift);
             break;
         }
     } else if (OnHeaderPanel_LeftArea_GetHint) {
-        OnHeaderPanel_LeftArea_GetHint(hint, FAddress, X, Y);
+        OnHeaderPanel_LeftArea_GetHint(hint, FAddress, X, Y, Shift);
     } else {
         hint = HeaderPanelHintText;
     }
@@ -259,8 +259,8 @@ QString TCustomSubTracksSpurControl::HeaderPanelHint(int32_t X, int32_t Y) {
     return hint;
 }
 
-void TCustomSubTracksSpurControl::HeaderPanelMouseMove(Qt::KeyboardModifiers /*Shift*/, int32_t X, int32_t Y) {
-    HeaderPanelHint(X, Y);
+void TCustomSubTracksSpurControl::HeaderPanelMouseMove(Qt::KeyboardModifiers Shift, int32_t X, int32_t Y) {
+    HeaderPanelHint(X, Y, Shift);
 }
 
 // ---------------------------------------------------------------------------

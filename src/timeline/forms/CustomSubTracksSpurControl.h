@@ -66,11 +66,12 @@ public:
     virtual void PaintHeaderPanel(QPainter& Graph);
     void PaintSubTrackLines(QPainter& Graph, int32_t X1, int32_t X2);
     // The header hint for a point of the header.
-    QString HeaderPanelHint(int32_t X, int32_t Y);
+    QString HeaderPanelHint(int32_t X, int32_t Y, Qt::KeyboardModifiers Shift = Qt::NoModifier);
     std::function<void(QString& aHint, TCommandClass aCommandClass, int32_t aAddress, int32_t SubtrackNr, int32_t X,
-                       int32_t Y)>
+                       int32_t Y, Qt::KeyboardModifiers Shift)>
         OnHeaderPanel_SubtrackArea_GetHint;
-    std::function<void(QString& aHint, int32_t aAddress, int32_t X, int32_t Y)> OnHeaderPanel_LeftArea_GetHint;
+    std::function<void(QString& aHint, int32_t aAddress, int32_t X, int32_t Y, Qt::KeyboardModifiers Shift)>
+        OnHeaderPanel_LeftArea_GetHint;
     QString HeaderPanelHintText;
 
     // ----- painting -----

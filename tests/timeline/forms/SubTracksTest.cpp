@@ -248,6 +248,16 @@ TEST_F(SubTracksTest, HoveringTheHeaderShowsTheHintOfTheSubTrack) {
         EXPECT_TRUE(header->toolTip().startsWith(k.Start)) << header->toolTip().toStdString();
         EXPECT_TRUE(header->toolTip().endsWith(k.End)) << header->toolTip().toStdString();
     }
+    // A track type may word the left part itself, seeing the keys held.
+    t->OnHeaderPanel_LeftArea_GetHint = [](QString& Hint, int32_t Address, int32_t, int32_t,
+                                           Qt::KeyboardModifiers Shift) {
+        Hint = QStringLiteral("Device %1%2").arg(Address).arg(Shift & Qt::ShiftModifier ? " +Shift" : "");
+    };
+    const QPoint left(4, 5);
+    QMouseEvent move(QEvent::MouseMove, QPointF(left), QPointF(header->mapToGlobal(left)), Qt::NoButton, Qt::NoButton,
+                     Qt::ShiftModifier);
+    QApplication::sendEvent(header, &move);
+    EXPECT_EQ(header->toolTip(), QStringLiteral("Device 0 +Shift"));
 }
 
 TEST_F(SubTracksTest, EnableButtonSwapsTheSelectedTracksOfTheClass) {
