@@ -146,6 +146,15 @@ public:
     virtual int32_t GetValue_Integer(int32_t Index) const;
     float GetValue_Tangent_Prev(int32_t Index) const;
     float GetValue_Tangent_Next(int32_t Index) const;
+    // The first Count values as GetValue gives them (0 beyond the class's
+    // values), in one call, for the fade evaluation on the devices' threads:
+    // the command's own values when it holds that many, else Buffer filled.
+    // Valid while the command is unchanged (the caller holds the
+    // command-list lock). A class that computes GetValue overrides this too.
+    virtual const float* GetValues(int32_t Count, float* Buffer) const;
+    // The first Count start or end tangents in the same way.
+    const float* GetValues_Tangent_Prev(int32_t Count, float* Buffer) const;
+    const float* GetValues_Tangent_Next(int32_t Count, float* Buffer) const;
     void SetValue_Tangent_Prev(int32_t Index, float Value);
     void SetValue_Tangent_Next(int32_t Index, float Value);
     void Setze_Value(float Wert, int32_t Index);

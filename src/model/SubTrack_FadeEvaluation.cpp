@@ -28,14 +28,80 @@ struct TFadeCommandRange {
     }
 };
 
-void ReadValues(const TCustomSubTrackFadeValuesCommand* C, int32_t N, double* Out) {
-    for (int32_t i = 0; i < N; ++i)
-        Out[i] = C->GetValue(i);
-}
-
 void CopyDefaults(const float* Defaults, int32_t N, float* Out) {
     for (int32_t i = 0; i < N; ++i)
         Out[i] = Defaults ? Defaults[i] : 0.0f;
+}
+
+// The coefficients of the two Hermite tangents. Every joint rule adds
+// multiples of value differences, so per value i
+//   P0 = D (tp·K0 + A0) + (S − R)(B0 + pn·B4) + (T − R)·C0
+//   P1 = D (tn·K1 + A1) + (V − S)·E1 + (V − T)·G1
+// with D = T − S, tp and tn the command's tangents and pn the previous
+// command's end tangents.
+struct TFadeTangentCoefficients {
+    double K0 = 0, A0 = 0, B0 = 0, B4 = 0, C0 = 0;
+    double K1 = 0, A1 = 0, E1 = 0, G1 = 0;
+};
+
+// The inputs of one Hermite segment (unused joints point at S, T and tp
+// with a coefficient of 0).
+struct TFadeHermiteInput {
+    const float* S;
+    const float* T;
+    const float* R;
+    const float* V;
+    const float* TP;
+    const float* TN;
+    const float* PN;
+    TFadeTangentCoefficients K;
+    double H00, H10, H01, H11;
+};
+
+// The loops below write Dest and tell whether any value moved by more than
+// the epsilon. They run on every frame of every device; the processor's
+// wider vector units are used where it has them (the arithmetic and its
+// rounding are the same in both forms).
+__attribute__((target_clones("avx2", "default"))) bool FadeStoreCopy(float* Dest, int32_t N, const float* Values) {
+    int moved = 0;
+    for (int32_t i = 0; i < N; ++i) {
+        moved |= std::fabs(Values[i] - Dest[i]) > FadeValueChangeEpsilon;
+        Dest[i] = Values[i];
+    }
+    return moved != 0;
+}
+
+__attribute__((target_clones("avx2", "default"))) bool FadeStoreLinear(float* Dest, int32_t N, const float* S,
+                                                                      const float* T, double s) {
+    int moved = 0;
+    for (int32_t i = 0; i < N; ++i) {
+        const double a = S[i];
+        const float v = float(a + (double(T[i]) - a) * s);
+        moved |= std::fabs(v - Dest[i]) > FadeValueChangeEpsilon;
+        Dest[i] = v;
+    }
+    return moved != 0;
+}
+
+__attribute__((target_clones("avx512f", "avx2", "default"))) bool FadeStoreHermite(float* Dest, int32_t N,
+                                                                       const TFadeHermiteInput& In) {
+    const TFadeTangentCoefficients k = In.K;
+    const double h00 = In.H00, h10 = In.H10, h01 = In.H01, h11 = In.H11;
+    int moved = 0;
+    for (int32_t i = 0; i < N; ++i) {
+        const double a = In.S[i];
+        const double b = In.T[i];
+        const double x = In.R[i];
+        const double y = In.V[i];
+        const double d = b - a;
+        const double p0 =
+            d * (double(In.TP[i]) * k.K0 + k.A0) + (a - x) * (k.B0 + double(In.PN[i]) * k.B4) + (b - x) * k.C0;
+        const double p1 = d * (double(In.TN[i]) * k.K1 + k.A1) + (y - a) * k.E1 + (y - b) * k.G1;
+        const float v = float(h00 * a + h10 * p0 + h01 * b + h11 * p1);
+        moved |= std::fabs(v - Dest[i]) > FadeValueChangeEpsilon;
+        Dest[i] = v;
+    }
+    return moved != 0;
 }
 
 } // namespace
@@ -58,141 +124,145 @@ TCustomCommand* CalcFadeValueFor_CustomSubTrackSetValueCommand(TCommandList* Com
     if (N <= 0)
         return nullptr;
     const float* defaults = Defaults ? Defaults : FadeZeroValues;
-    // Everything is worked out here and written to Dest and Target only when
-    // the evaluation completes.
-    float result[FadeValuesMAX];
-    float target[FadeValuesMAX];
+    // Everything the commands give is read first; Dest and Target are
+    // written only once that completed (the arithmetic throws nothing).
+    // The spans point into the commands (the caller holds the lock) or into
+    // these buffers.
+    enum TFadeCase { fcDefaults, fcTarget, fcLinear, fcHermite };
+    TFadeCase fadeCase = fcDefaults;
+    float bufT[FadeValuesMAX];
+    float bufS[FadeValuesMAX];
+    float bufR[FadeValuesMAX];
+    float bufV[FadeValuesMAX];
+    float bufTP[FadeValuesMAX];
+    float bufTN[FadeValuesMAX];
+    float bufPN[FadeValuesMAX];
+    // Filled as far as the case needs (no clearing on every call).
+    TFadeHermiteInput in;
+    in.T = defaults;
+    double s = 0;
     TCustomCommand* command = nullptr;
     try {
-        bool done = false;
-        if (!CommandList || !CommandList->CommandClass() ||
-            !CommandList->CommandClass()->InheritsFrom(TCustomSubTrackFadeValuesCommand::Class()) ||
-            CommandList->GetCommandCount() == 0) {
-            std::copy_n(defaults, N, result);
-            std::copy_n(defaults, N, target);
-            done = true;
-        }
         TFadeCommandRange range{CommandList, Channel};
         int32_t index = -1;
-        if (!done) {
+        if (CommandList && CommandList->CommandClass() &&
+            CommandList->CommandClass()->InheritsFrom(TCustomSubTrackFadeValuesCommand::Class()) &&
+            CommandList->GetCommandCount() > 0)
             index = CommandList->IndexOfLastCommandInPosition(Position, Channel);
-            if (index < 0 || !range.At(index)) {
-                std::copy_n(defaults, N, result);
-                std::copy_n(defaults, N, target);
-                done = true;
-            }
-        }
-        if (!done) {
-            TCustomSubTrackFadeValuesCommand* C = range.At(index);
-            command = C;
+        if (TCustomSubTrackFadeValuesCommand* C = range.At(index)) {
             const bool fromPrev = C->CommandClass()->CommandType_AlwaysFadeFromPrev();
             const int64_t t0 = C->StartZeit();
             const double FC = C->Interpolationfactor();
-            TCustomSubTrackFadeValuesCommand* Nx = range.At(index + 1);
-            TCustomSubTrackFadeValuesCommand* Pv = range.At(index - 1);
-            double T[FadeValuesMAX];
-            double S[FadeValuesMAX];
+            // The neighbours are looked up only where the segment needs them.
+            TCustomSubTrackFadeValuesCommand* Nx = fromPrev ? range.At(index + 1) : nullptr;
             int64_t L;
             if (fromPrev && Nx) {
                 L = Nx->StartZeit() - t0;
-                ReadValues(Nx, N, T);
+                in.T = Nx->GetValues(N, bufT);
             } else {
                 L = fromPrev ? Position - t0 : C->Dauer();
-                ReadValues(C, N, T);
+                in.T = C->GetValues(N, bufT);
             }
-            for (int32_t i = 0; i < N; ++i)
-                target[i] = float(T[i]);
-            if (L <= 0 || Position > t0 + L) {
-                std::copy_n(target, N, result);
-            } else {
+            fadeCase = fcTarget;
+            if (L > 0 && Position <= t0 + L) {
                 float sf = float(double(Position - t0) / double(L));
                 sf = std::clamp(sf, 0.0f, 1.0f);
-                double s = sf;
+                s = sf;
                 if (TCurve* curve = C->Curve())
                     s = curve->GetSplineFaktorAtFaktorPos(s);
+                TCustomSubTrackFadeValuesCommand* Pv = range.At(index - 1);
                 int64_t dP = 0;
                 if (Pv) {
-                    ReadValues(fromPrev ? C : Pv, N, S);
+                    in.S = (fromPrev ? C : Pv)->GetValues(N, bufS);
                     dP = Pv->Dauer();
                 } else if (fromPrev) {
-                    ReadValues(C, N, S);
+                    in.S = C->GetValues(N, bufS);
                 } else {
-                    for (int32_t i = 0; i < N; ++i)
-                        S[i] = defaults[i];
+                    in.S = defaults;
                 }
-                const int32_t M = C->Mul100Modulo();
-                if (M > 0)
-                    for (int32_t i = 0; i < N; ++i) {
-                        const int64_t v = static_cast<int64_t>(std::nearbyint(S[i] * 100.0));
-                        if (v % M == 0)
-                            S[i] = 0.0;
-                    }
-                if (C->Interpolation() == 0) {
+                if (const int32_t M = C->Mul100Modulo(); M > 0) {
+                    // Angles that are whole turns start from 0.
                     for (int32_t i = 0; i < N; ++i)
-                        result[i] = float(S[i] + (T[i] - S[i]) * s);
-                } else {
-                    double P0[FadeValuesMAX];
-                    double P1[FadeValuesMAX];
-                    for (int32_t i = 0; i < N; ++i) {
-                        const double D = T[i] - S[i];
-                        P0[i] = C->GetValue_Tangent_Prev(i) * D * FC;
-                        P1[i] = C->GetValue_Tangent_Next(i) * D * FC;
-                    }
+                        bufS[i] = static_cast<int64_t>(std::nearbyint(double(in.S[i]) * 100.0)) % M == 0 ? 0.0f
+                                                                                                      : in.S[i];
+                    in.S = bufS;
+                }
+                fadeCase = C->Interpolation() == 0 ? fcLinear : fcHermite;
+                if (fadeCase == fcHermite) {
+                    if (!fromPrev)
+                        Nx = range.At(index + 1);
+                    TFadeTangentCoefficients& k = in.K;
+                    k = TFadeTangentCoefficients{};
+                    in.TP = C->GetValues_Tangent_Prev(N, bufTP);
+                    in.TN = C->GetValues_Tangent_Next(N, bufTN);
+                    in.R = in.S;
+                    in.V = in.T;
+                    in.PN = in.TP;
+                    k.K0 = FC;
+                    k.K1 = FC;
                     const double Ld = double(L);
                     if (Pv && dP > 0 && Pv->StartZeit() + dP + 1 >= t0) {
                         TCustomSubTrackFadeValuesCommand* Pp = range.At(index - 2);
-                        double R[FadeValuesMAX];
-                        ReadValues(Pp ? (fromPrev ? Pv : Pp) : C, N, R);
+                        in.R = (Pp ? (fromPrev ? Pv : Pp) : C)->GetValues(N, bufR);
                         const double FP = Pv->Interpolationfactor();
                         const double dPd = double(dP);
-                        for (int32_t i = 0; i < N; ++i) {
-                            switch (Pv->Interpolation()) {
-                            case 1: P0[i] += (T[i] - R[i]) * FP * Ld / (dPd + Ld); break;
-                            case 2: P0[i] += (S[i] - R[i]) * FP * Ld / dPd; break;
-                            case 3: P0[i] += (T[i] - S[i]) * FP; break;
-                            case 4:
-                                if (C->Interpolation() != 4)
-                                    P0[i] += (S[i] - R[i]) * Pv->GetValue_Tangent_Next(i) * FP * Ld / dPd;
-                                break;
-                            default: P0[i] = (P0[i] + (S[i] - R[i])) * FP * Ld / dPd; break;
+                        switch (Pv->Interpolation()) {
+                        case 1: k.C0 = FP * Ld / (dPd + Ld); break;
+                        case 2: k.B0 = FP * Ld / dPd; break;
+                        case 3: k.A0 = FP; break;
+                        case 4:
+                            if (C->Interpolation() != 4) {
+                                in.PN = Pv->GetValues_Tangent_Next(N, bufPN);
+                                k.B4 = FP * Ld / dPd;
                             }
+                            break;
+                        default:
+                            k.K0 *= FP * Ld / dPd;
+                            k.B0 = FP * Ld / dPd;
+                            break;
                         }
                     }
                     if (Nx && Nx->Dauer() > 0 && t0 + L + 1 >= Nx->StartZeit()) {
                         const double dN = double(Nx->Dauer());
-                        for (int32_t i = 0; i < N; ++i) {
-                            const double V = Nx->GetValue(i);
-                            switch (C->Interpolation()) {
-                            case 1: P1[i] += (V - S[i]) * FC * Ld / (dN + Ld); break;
-                            case 2: P1[i] += (T[i] - S[i]) * FC; break;
-                            case 3: P1[i] += (V - T[i]) * FC * Ld / dN; break;
-                            case 4: break;
-                            default: P1[i] = (P1[i] + (T[i] - S[i])) * FC; break;
-                            }
+                        const int32_t mode = C->Interpolation();
+                        if (mode == 1 || mode == 3)
+                            in.V = Nx->GetValues(N, bufV);
+                        switch (mode) {
+                        case 1: k.E1 = FC * Ld / (dN + Ld); break;
+                        case 2: k.A1 = FC; break;
+                        case 3: k.G1 = FC * Ld / dN; break;
+                        case 4: break;
+                        default:
+                            k.K1 *= FC;
+                            k.A1 = FC;
+                            break;
                         }
                     }
-                    const double s2 = s * s;
-                    const double s3 = s2 * s;
-                    const double h00 = 2 * s3 - 3 * s2 + 1;
-                    const double h10 = s3 - 2 * s2 + s;
-                    const double h01 = -2 * s3 + 3 * s2;
-                    const double h11 = s3 - s2;
-                    for (int32_t i = 0; i < N; ++i)
-                        result[i] = float(h00 * S[i] + h10 * P0[i] + h01 * T[i] + h11 * P1[i]);
                 }
             }
+            command = C;
         }
     } catch (const std::exception&) {
         return nullptr;
     }
     bool changed = false;
-    for (int32_t i = 0; i < N; ++i) {
-        if (std::fabs(result[i] - Dest[i]) > FadeValueChangeEpsilon)
-            changed = true;
-        Dest[i] = result[i];
+    switch (fadeCase) {
+    case fcDefaults: changed = FadeStoreCopy(Dest, N, defaults); break;
+    case fcTarget: changed = FadeStoreCopy(Dest, N, in.T); break;
+    case fcLinear: changed = FadeStoreLinear(Dest, N, in.S, in.T, s); break;
+    case fcHermite: {
+        const double s2 = s * s;
+        const double s3 = s2 * s;
+        in.H00 = 2 * s3 - 3 * s2 + 1;
+        in.H10 = s3 - 2 * s2 + s;
+        in.H01 = -2 * s3 + 3 * s2;
+        in.H11 = s3 - s2;
+        changed = FadeStoreHermite(Dest, N, in);
+        break;
+    }
     }
     if (Target)
-        std::copy_n(target, N, Target);
+        std::copy_n(fadeCase == fcDefaults ? defaults : in.T, N, Target);
     if (Changed && changed)
         *Changed = true;
     if (Interactivity && Interactivity->Calculate(Dest, N, nullptr, true) && Changed)

@@ -45,6 +45,11 @@ public:
             throw std::runtime_error("armed");
         return TFakeSetValue1::GetValue(Index);
     }
+    const float* GetValues(int32_t Count, float* Buffer) const override {
+        if (Armed)
+            throw std::runtime_error("armed");
+        return TFakeSetValue1::GetValues(Count, Buffer);
+    }
     bool Armed = false;
 };
 

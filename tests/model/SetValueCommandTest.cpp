@@ -43,6 +43,13 @@ TEST_F(SetValueCommandTest, ANewCommandHoldsTheClassDefaultsAndClampsWrites) {
     c->SetValue(5, 0.9f);
     EXPECT_FLOAT_EQ(c->GetValue(5), 0.0f);
     EXPECT_FALSE(c->AllValuesAreDefault());
+    // The evaluation reads whole commands: beyond the class's values as 0.
+    float buffer[6] = {9, 9, 9, 9, 9, 9};
+    const float* all = c->GetValues(6, buffer);
+    for (int32_t i = 0; i < 6; ++i)
+        EXPECT_FLOAT_EQ(all[i], c->GetValue(i)) << i;
+    const float* tangents = c->GetValues_Tangent_Next(5, buffer);
+    EXPECT_FLOAT_EQ(tangents[4], 0.0f);
 }
 
 TEST_F(SetValueCommandTest, MouseStepsStopAtTheDefaultOnlyForASingleSelection) {

@@ -62,11 +62,12 @@ int32_t ControlTrackButtonWidth(int32_t HeaderWidth, int32_t EnableLeft_, int32_
 TControlSpurControl::TControlSpurControl(TBaseCustomMehrSpurControl* Timeline, QWidget* SpurPanel)
     : TCustomSubTracksSpurControl(Timeline, SpurPanel, Order(), Order()) {
     QWidget* header = HeaderPanel();
-    FEnableButton = new TZRLSpeedButtonNoSubClassing(header);
-    FEnableButton->SetFlat(true);
-    FEnableButton->setGeometry(EnableLeft, 0, EnableWidth, EnableHeight);
-    FEnableButton->setToolTip(QStringLiteral("Enable or disable this track"));
-    connect(FEnableButton, &QAbstractButton::clicked, this, [this] { Enable_Track(!GetTrackEnabled()); });
+    // The control track shows no address; its enable button takes the left.
+    if (AddressField)
+        AddressField->setVisible(false);
+    FEnableButton = EnabledButton;
+    if (FEnableButton)
+        FEnableButton->setGeometry(EnableLeft, 0, EnableWidth, EnableHeight);
 
     FCommentField = new QLabel(header);
     FCommentField->setWordWrap(true);

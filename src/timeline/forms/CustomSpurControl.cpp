@@ -160,6 +160,23 @@ void TCustomSpurControl::SetAddress(int32_t Value) {
     Invalidate();
 }
 
+void TCustomSpurControl::Swap_EnableAssignedDevice() {
+    Enable_Track(!GetTrackEnabled());
+    const bool state = GetTrackEnabled();
+    if (!IsBusy())
+        Invalidate();
+    if (!TrackSelected() || !FBaseMSControl)
+        return;
+    for (int32_t i = 0; i < FBaseMSControl->GetTrackCount(); ++i) {
+        auto* t = dynamic_cast<TCustomSpurControl*>(FBaseMSControl->GetTrack(i));
+        if (!t || t == this || !t->TrackSelected() || t->SpurControlClass() != SpurControlClass())
+            continue;
+        t->Enable_Track(state);
+        if (!IsBusy())
+            t->Invalidate();
+    }
+}
+
 void TCustomSpurControl::DisplaySettings() {
     if (AddressField)
         AddressField->setText(QString::number(FAddress));

@@ -181,6 +181,20 @@ public:
     void SetAddress(int32_t Value) override;
     void Enable_Track(bool /*Value*/) override {}
     virtual bool GetTrackEnabled() const { return true; }
+    // The enable button: swaps this track's state and gives the new state to
+    // the other selected tracks of exactly this class when this one is selected.
+    void Swap_EnableAssignedDevice();
+
+    // ----- the header panel's mouse (header coordinates) and menus -----
+    virtual void HeaderPanelMouseMove(Qt::KeyboardModifiers /*Shift*/, int32_t /*X*/, int32_t /*Y*/) {}
+    virtual void HeaderPanelMouseDown(Qt::MouseButton /*Button*/, Qt::KeyboardModifiers /*Shift*/, int32_t /*X*/,
+                                      int32_t /*Y*/) {}
+    virtual void HeaderPanelMouseUp(Qt::MouseButton /*Button*/, Qt::KeyboardModifiers /*Shift*/, int32_t /*X*/,
+                                    int32_t /*Y*/) {}
+    // The names under which the main window shows the popup menus of the
+    // track and of its header (the host's ShowPopupMenu); empty: none.
+    virtual QString TrackPopupMenuName() const { return QStringLiteral("Track"); }
+    virtual QString HeaderPopupMenuName() const { return QString(); }
     TMehrSpurControlView* MSControl() const override { return FBaseMSControl; }
     int32_t TrackIndex() const override { return FTrackIndex; }
     void SetTrackIndex(int32_t Value) { FTrackIndex = Value; }
@@ -270,6 +284,10 @@ public:
     void Select_CommandsOfTypeInRect(TCommandList* ACommandList, const QRect& ARect);
     void Select_AllCommandsInRect(const QRect& ARect);
     bool ContainsSelectedCommands(bool Update);
+    // The mark of this track in the track overview of the vertical bar: true
+    // when the track's device loads an object, with that object's colour in
+    // Colour (clNone when it has none). Other tracks give false.
+    virtual bool OverviewObjectMark(uint32_t& /*Colour*/) const { return false; }
     TCommandListmanager* CommandListManager() const;
 
     // ----- painting -----
@@ -374,12 +392,13 @@ protected:
     bool FContainsSelectedCommands = false;
     bool NeedsRebuildTrackBackground = false;
     bool NeedsRebuildHeaderPanelBackground = false;
+    // The track symbol and the address button at the top of the header.
+    QLabel* TrackSymbol = nullptr;
+    TZRLSpeedButtonNoSubClassing* AddressField = nullptr;
 
 private:
     QWidget* FSpurPanel;
     QWidget* FHeaderPanel = nullptr;
-    QLabel* TrackSymbol = nullptr;
-    TZRLSpeedButtonNoSubClassing* AddressField = nullptr;
     TZRLSpeedButtonNoSubClassing* FTrackNameField = nullptr;
     bool FIsTrackVisible = true;
     bool FNeedsUpdateIsTrackVisible = true;

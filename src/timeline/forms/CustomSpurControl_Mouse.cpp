@@ -821,7 +821,8 @@ void TCustomSpurControl::MouseButtonMessage(QPoint Pos, uint32_t Keys, Qt::Mouse
                 actual->SetSelected(true);
                 host.ShowPopupMenu(QStringLiteral("Command"), this, mapToGlobal(Pos));
             } else {
-                host.ShowPopupMenu(QStringLiteral("Track"), this, mapToGlobal(Pos));
+                if (const QString menu = TrackPopupMenuName(); !menu.isEmpty())
+                    host.ShowPopupMenu(menu, this, mapToGlobal(Pos));
             }
         } else {
             MausMoved = false;

@@ -9,8 +9,11 @@
 #include "model/SubTrack_Commands.h"
 #include "timeline/MehrSpurControlHost.h"
 #include "timeline/forms/MehrSpurControl.h"
+#include "ui/forms/controls/ZRL_Components.h"
 
+#include <QEvent>
 #include <QFontMetrics>
+#include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -40,9 +43,23 @@ TCustomSubTracksSpurControl::TCustomSubTracksSpurControl(TBaseCustomMehrSpurCont
     : TCustomSpurControl(Timeline, SpurPanel), FOrderList(std::move(Order)),
       FCommandClassList(std::move(CommandClasses)) {
     FSubTrackSettings = std::make_unique<TSubTrackSettings>(this);
+    if (AddressField) {
+        AddressField->setVisible(true);
+        AddressField->setToolTip(QStringLiteral("Address of displayed Quovanta device"));
+    }
     if (auto* header = dynamic_cast<THeaderPanel*>(HeaderPanel())) {
+        EnabledButton = new TZRLSpeedButtonNoSubClassing(header);
+        EnabledButton->setObjectName(QStringLiteral("EnabledButton"));
+        EnabledButton->SetFlat(true);
+        const int32_t left = AddressField ? AddressField->x() + AddressField->width() + 1 : 0;
+        EnabledButton->setGeometry(left, 0, 16, 16);
+        EnabledButton->setToolTip(QStringLiteral("Enable or disable this track"));
+        connect(EnabledButton, &QAbstractButton::clicked, this, [this] { Swap_EnableAssignedDevice(); });
         header->OnPaintHeaderPanel = [this](QPainter& Graph) { PaintHeaderPanel(Graph); };
-        header->setToolTip(SpurControlClass()->SpurTypeDescription() + QStringLiteral("-track"));
+        const QString hint = SpurControlClass()->SpurTypeDescription() + QStringLiteral("-track");
+        header->setToolTip(hint);
+        if (TrackSymbol)
+            TrackSymbol->setToolTip(hint);
     }
     CalcSubTrackInfoSectionXPos();
 }
@@ -131,13 +148,9 @@ int32_t TCustomSubTracksSpurControl::CalcSubTrackInfoSectionXPos() {
     QWidget* header = HeaderPanel();
     const int32_t w = header ? header->width() : 0;
     int32_t x = std::min(w - w / 3, 256);
-    // Never left of the buttons at the top of the header.
-    int32_t buttons = 0;
-    if (header)
-        for (QWidget* child : header->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-            if (child->y() == 0 && child->isVisibleTo(header))
-                buttons = std::max(buttons, child->x() + child->width());
-    x = std::max(x, buttons);
+    // Never left of the enable button's right edge.
+    if (EnabledButton)
+        x = std::max(x, EnabledButton->x() + EnabledButton->width());
     FSubTrackInfoSectionXPos = x;
     return x;
 }
@@ -216,7 +229,7 @@ void TCustomSubTracksSpurControl::PaintHeaderPanel(QPainter& Graph) {
     }
 }
 
-QString TCustomSubTracksSpurControl::HeaderPanelHint(int32_t X, int32_t Y) {
+QString TCustomSubTracksSpurControl::HeaderPanelHint(int32_t X, int32_t Y, Qt::KeyboardModifiers Shift) {
     QString hint;
     const TSubTrackSettings& s = *FSubTrackSettings;
     if (X > FSubTrackInfoSectionXPos) {
@@ -233,17 +246,21 @@ QString TCustomSubTracksSpurControl::HeaderPanelHint(int32_t X, int32_t Y) {
             else
                 hint += QStringLiteral("\r\n (No commands into this subtrack)");
             if (OnHeaderPanel_SubtrackArea_GetHint)
-                OnHeaderPanel_SubtrackArea_GetHint(hint, FOrderList[size_t(i)], FAddress, i, X, Y);
+                OnHeaderPanel_SubtrackArea_GetHint(hint, FOrderList[size_t(i)], FAddress, i, X, Y, Shift);
             break;
         }
     } else if (OnHeaderPanel_LeftArea_GetHint) {
-        OnHeaderPanel_LeftArea_GetHint(hint, FAddress, X, Y);
+        OnHeaderPanel_LeftArea_GetHint(hint, FAddress, X, Y, Shift);
     } else {
         hint = HeaderPanelHintText;
     }
     if (QWidget* header = HeaderPanel())
         header->setToolTip(hint);
     return hint;
+}
+
+void TCustomSubTracksSpurControl::HeaderPanelMouseMove(Qt::KeyboardModifiers Shift, int32_t X, int32_t Y) {
+    HeaderPanelHint(X, Y, Shift);
 }
 
 // ---------------------------------------------------------------------------
@@ -650,6 +667,68 @@ void TCustomSubTracksSpurControl::SubtrackGroupButtonRightClick(int32_t GroupInd
         ShowOnlySubtrackGroup(t, GroupIndex);
     if (hide)
         FBaseMSControl->SetVisible(true);
+}
+
+namespace {
+
+// Passes a button's double clicks to the track.
+class TSubtrackGroupButtonDblClickFilter : public QObject {
+public:
+    TSubtrackGroupButtonDblClickFilter(QObject* Parent, std::function<void(QObject*)> Handler)
+        : QObject(Parent), FHandler(std::move(Handler)) {}
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override {
+        if (Event->type() == QEvent::MouseButtonDblClick &&
+            static_cast<QMouseEvent*>(Event)->button() == Qt::LeftButton) {
+            FHandler(Watched);
+            return true;
+        }
+        return QObject::eventFilter(Watched, Event);
+    }
+
+private:
+    std::function<void(QObject*)> FHandler;
+};
+
+// The group index of a group button, -1 for anything else.
+int32_t SubtrackGroupButtonIndex(QObject* Sender) {
+    auto* b = qobject_cast<TZRLSpeedButton*>(Sender);
+    if (!b)
+        return -1;
+    bool ok = false;
+    const int32_t tag = b->property("Tag").toInt(&ok);
+    return ok ? tag : -1;
+}
+
+} // namespace
+
+void TCustomSubTracksSpurControl::AttachSubtrackGroupButton(TZRLSpeedButtonNoSubClassing* Button, int32_t GroupIndex) {
+    if (!Button)
+        return;
+    Button->setProperty("Tag", GroupIndex);
+    connect(Button, &QAbstractButton::clicked, this, [this, Button] { SubtrackGroupButtonClick(Button); });
+    Button->OnRightClick = [this](QObject* Sender) { SubtrackGroupButtonRightClick(Sender); };
+    Button->installEventFilter(
+        new TSubtrackGroupButtonDblClickFilter(Button, [this](QObject* Sender) { SubtrackGroupButtonDblClick(Sender); }));
+}
+
+void TCustomSubTracksSpurControl::SubtrackGroupButtonClick(QObject* Sender) {
+    const int32_t g = SubtrackGroupButtonIndex(Sender);
+    if (g < 0 || g >= FSubTrackSettings->GetSubTrackGroupCount())
+        return;
+    SubtrackGroupButtonClick(g, static_cast<TZRLSpeedButton*>(Sender)->GetDown());
+}
+
+void TCustomSubTracksSpurControl::SubtrackGroupButtonDblClick(QObject* Sender) {
+    if (SubtrackGroupButtonIndex(Sender) >= 0)
+        SubtrackGroupButtonDblClick();
+}
+
+void TCustomSubTracksSpurControl::SubtrackGroupButtonRightClick(QObject* Sender) {
+    const int32_t g = SubtrackGroupButtonIndex(Sender);
+    if (g >= 0)
+        SubtrackGroupButtonRightClick(g);
 }
 
 void TCustomSubTracksSpurControl::ShowOnlySubtrackGroup(TCustomSubTracksSpurControl* Track, int32_t GroupIndex) {

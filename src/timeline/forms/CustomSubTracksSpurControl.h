@@ -53,6 +53,12 @@ public:
     int32_t SubTrackPredefinedTrackHeight(int32_t Wert) const;
 
     // ----- header -----
+    // The enable button at the top of the header (Swap_EnableAssignedDevice).
+    TZRLSpeedButtonNoSubClassing* EnabledButton = nullptr;
+    // The caption column shows the hint of the sub-track under the mouse.
+    void HeaderPanelMouseMove(Qt::KeyboardModifiers Shift, int32_t X, int32_t Y) override;
+    QString TrackPopupMenuName() const override { return QStringLiteral("QuovantaSpur"); }
+    QString HeaderPopupMenuName() const override { return QStringLiteral("HeaderPanel_QuovantaSpur"); }
     // Places the sub-track caption column; a track that lays out its own
     // header sets the column itself.
     virtual int32_t CalcSubTrackInfoSectionXPos();
@@ -60,11 +66,12 @@ public:
     virtual void PaintHeaderPanel(QPainter& Graph);
     void PaintSubTrackLines(QPainter& Graph, int32_t X1, int32_t X2);
     // The header hint for a point of the header.
-    QString HeaderPanelHint(int32_t X, int32_t Y);
+    QString HeaderPanelHint(int32_t X, int32_t Y, Qt::KeyboardModifiers Shift = Qt::NoModifier);
     std::function<void(QString& aHint, TCommandClass aCommandClass, int32_t aAddress, int32_t SubtrackNr, int32_t X,
-                       int32_t Y)>
+                       int32_t Y, Qt::KeyboardModifiers Shift)>
         OnHeaderPanel_SubtrackArea_GetHint;
-    std::function<void(QString& aHint, int32_t aAddress, int32_t X, int32_t Y)> OnHeaderPanel_LeftArea_GetHint;
+    std::function<void(QString& aHint, int32_t aAddress, int32_t X, int32_t Y, Qt::KeyboardModifiers Shift)>
+        OnHeaderPanel_LeftArea_GetHint;
     QString HeaderPanelHintText;
 
     // ----- painting -----
@@ -91,6 +98,15 @@ public:
     TMehrSpurmodus CalcNextMehrSpurModus() override;
 
     // ----- group buttons (Tag = group index) -----
+    // Makes Button the show/hide button of a sub-track group: its "Tag" is
+    // the group index; its click, double click and right click reach the
+    // handlers below (a click counts only when released over the button).
+    void AttachSubtrackGroupButton(TZRLSpeedButtonNoSubClassing* Button, int32_t GroupIndex);
+    // The handlers for a button as sender: nothing for anything but a group
+    // button with a valid group index.
+    void SubtrackGroupButtonClick(QObject* Sender);
+    void SubtrackGroupButtonDblClick(QObject* Sender);
+    void SubtrackGroupButtonRightClick(QObject* Sender);
     void SubtrackGroupButtonClick(int32_t GroupIndex, bool Down);
     void SubtrackGroupButtonDblClick();
     void SubtrackGroupButtonRightClick(int32_t GroupIndex);

@@ -145,20 +145,21 @@ TMehrSpurControl::TMehrSpurControl(QWidget* AOwner) : TBaseCustomMehrSpurControl
     FMainVolumeRegler->setFixedHeight(10);
     FMainVolumeRegler->OnValueChanged = [this](QObject*, bool) { MainVolumeReglerChanged(); };
     bumperLayout->addWidget(FMainVolumeRegler);
-    auto* meters = new QHBoxLayout();
-    meters->setContentsMargins(0, 0, 0, 0);
-    meters->setSpacing(0);
+    // The meters are placed by EvResizeLeftBumper whenever the panel or the
+    // set of shown meters changes.
+    FMeterPanel = new QWidget(bumper);
+    FMeterPanel->installEventFilter(this);
     const char* captions[] = {"A", "B", "C", "D"};
     for (int i = 0; i < 4; ++i) {
-        auto* m = new TFrame_AudioSamplePeakDataViewer(bumper);
+        auto* m = new TFrame_AudioSamplePeakDataViewer(FMeterPanel);
         if (m->Label_Info)
             m->Label_Info->setText(QString::fromLatin1(captions[i]));
         m->setToolTip(QStringLiteral("Waveplayer[%1]").arg(QLatin1String(captions[i])));
         m->setVisible(i == 0);
-        meters->addWidget(m);
+        m->installEventFilter(this);
         FMainWaveAussteuerung[size_t(i)] = m;
     }
-    bumperLayout->addLayout(meters, 1);
+    bumperLayout->addWidget(FMeterPanel, 1);
     top->addWidget(bumper);
     FScrollBar = new TScrollZoomBereichBar(FScrollBarPanel);
     top->addWidget(FScrollBar);
@@ -173,6 +174,8 @@ TMehrSpurControl::TMehrSpurControl(QWidget* AOwner) : TBaseCustomMehrSpurControl
     FVTrackBar->OnChangeTop = [this](int32_t v) { FMehrSpurPanel->DoSetze_Top(v); };
     FVTrackBar->OnChangeHeight = [this](int32_t v) { FMehrSpurPanel->Setze_Height(v); };
     FVTrackBar->setFixedWidth(14);
+    FVTrackBar->OnOwnPainting = [this](TVerticalWindowBar*, QPainter& Canvas) { VTrackBarOwnPainting(Canvas); };
+    FVTrackBar->OnGetHintText = [this](TVerticalWindowBar*, int32_t Y) { VTrackBarGetHintText(Y); };
 
     FProjektSettings = std::make_unique<TProjektSettingsClass>();
     FProjektSettings->FMehrSpurControl = this;
@@ -201,6 +204,10 @@ TMehrSpurControl::~TMehrSpurControl() {
         delete *it;
     FSpurPanelsList.clear();
     FRange.SetScrollBar(nullptr);
+    // The meters go with the top bar; their events no longer place them.
+    FMeterPanel = nullptr;
+    FVTrackBar->OnOwnPainting = nullptr;
+    FVTrackBar->OnGetHintText = nullptr;
     delete FVTrackBar;
     delete FScrollBarPanel;
 }
@@ -225,14 +232,6 @@ TMediaProjekt* TMehrSpurControl::Projekt() const {
 
 TFrame_AudioSamplePeakDataViewer* TMehrSpurControl::MainWaveAussteuerung(int32_t Index) const {
     return Index >= 0 && Index < 4 ? FMainWaveAussteuerung[size_t(Index)] : nullptr;
-}
-
-void TMehrSpurControl::MainVolumeReglerChanged() {
-    const int32_t volume = PercentToVolume(FMainVolumeRegler->Value());
-    if (FMehrSpurProjekt && !ShowModelServices().IsProjectLoading())
-        FMehrSpurProjekt->SetFileDirty(true);
-    if (FProjektSettings)
-        FProjektSettings->WaveMixerSettings.MainVolume = volume;
 }
 
 void TMehrSpurControl::SetPositionBereich(int64_t APosition, int64_t ABereich) {

@@ -67,6 +67,7 @@ protected:
     void mousePressEvent(QMouseEvent* Event) override;
     void mouseMoveEvent(QMouseEvent* Event) override;
     void mouseReleaseEvent(QMouseEvent* Event) override;
+    void contextMenuEvent(QContextMenuEvent* Event) override;
     void PaintBackground(QPainter& Graph);
 
 private:
@@ -191,6 +192,14 @@ public:
     TVolumeRegler* MainVolumeRegler() const { return FMainVolumeRegler; }
     TFrame_AudioSamplePeakDataViewer* MainWaveAussteuerung(int32_t Index) const;
     QWidget* ScrollBarPanel() const { return FScrollBarPanel; }
+    // The mixer's main volume changed elsewhere: the fader shows it and the
+    // project settings keep it.
+    void MainVolumeChanged();
+    // The visible level meters share the bumper's width in equal parts.
+    void EvResizeLeftBumper();
+    // The track overview on the vertical bar and the bar's hint at a y of it.
+    void VTrackBarOwnPainting(QPainter& Canvas);
+    void VTrackBarGetHintText(int32_t Y);
     void SetPositionBereich(int64_t APosition, int64_t ABereich) override;
     int64_t Position() const override { return FRange.Position(); }
     int64_t Bereich() const override { return FRange.Bereich(); }
@@ -336,6 +345,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent* Event) override;
     void showEvent(QShowEvent* Event) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
     void MainVolumeReglerChanged();
@@ -354,6 +364,7 @@ private:
     QWidget* FScrollBarLeftBumper = nullptr;
     TVolumeRegler* FMainVolumeRegler = nullptr;
     std::array<TFrame_AudioSamplePeakDataViewer*, 4> FMainWaveAussteuerung{};
+    QWidget* FMeterPanel = nullptr;
     TScrollZoomBereichBar* FScrollBar = nullptr;
     std::vector<TCustomSpurControl*> SelectedTrackList;
     bool SelectedTrackListNeedsUpdate = true;

@@ -6,9 +6,11 @@
 #include "model/CommandList_Manager.h"
 #include "model/CommandList_Manager_Access.h"
 #include "model/GlobalMedia_Manager.h"
+#include "timeline/MehrSpurControlHost.h"
 #include "timeline/forms/MehrSpurControl.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -236,6 +238,9 @@ void THeaderPanel::DragOverEvent(THeaderPanel* Source, QPoint Pos, bool& Accept)
 }
 
 void THeaderPanel::mousePressEvent(QMouseEvent* E) {
+    const QPoint p = E->position().toPoint();
+    if (FSpurControl)
+        FSpurControl->HeaderPanelMouseDown(E->button(), E->modifiers(), p.x(), p.y());
     if (E->button() == Qt::LeftButton) {
         FDragStart = E->globalPosition().toPoint();
         FDragPending = true;
@@ -244,6 +249,10 @@ void THeaderPanel::mousePressEvent(QMouseEvent* E) {
 
 void THeaderPanel::mouseMoveEvent(QMouseEvent* E) {
     TMehrSpurControl* tl = Timeline();
+    if (FSpurControl) {
+        const QPoint p = E->position().toPoint();
+        FSpurControl->HeaderPanelMouseMove(E->modifiers(), p.x(), p.y());
+    }
     if (!(E->buttons() & Qt::LeftButton)) {
         // The highlight follows the mouse over the header.
         if (tl && FSpurControl) {
@@ -279,12 +288,26 @@ void THeaderPanel::mouseMoveEvent(QMouseEvent* E) {
     }
 }
 
-void THeaderPanel::mouseReleaseEvent(QMouseEvent*) {
+void THeaderPanel::mouseReleaseEvent(QMouseEvent* E) {
+    if (FSpurControl) {
+        const QPoint p = E->position().toPoint();
+        FSpurControl->HeaderPanelMouseUp(E->button(), E->modifiers(), p.x(), p.y());
+    }
     FDragPending = false;
     if (FDragging) {
         FDragging = false;
         unsetCursor();
     }
+}
+
+void THeaderPanel::contextMenuEvent(QContextMenuEvent* E) {
+    const QString menu = FSpurControl ? FSpurControl->HeaderPopupMenuName() : QString();
+    if (menu.isEmpty()) {
+        QWidget::contextMenuEvent(E);
+        return;
+    }
+    MehrSpurControlHost().ShowPopupMenu(menu, this, E->globalPos());
+    E->accept();
 }
 
 // ---------------------------------------------------------------------------

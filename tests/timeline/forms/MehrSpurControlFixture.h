@@ -42,7 +42,13 @@ public:
         PaintCommandList(UsedCommandList(0, FAddress), PixelToPosition(SpurClipRect().left() - 10, true),
                          PixelToPosition(SpurClipRect().right() + 10, true), G, false);
     }
+    bool OverviewObjectMark(uint32_t& Colour) const override {
+        Colour = MarkColour;
+        return HasMark;
+    }
     TSpurControlClass FClass;
+    bool HasMark = false;
+    uint32_t MarkColour = 0;
 };
 
 // Key states the tracks read: the test says which keys are down.

@@ -4,6 +4,9 @@
 
 #include "MehrSpurControlFixture.h"
 
+#include "model/CommandList_Manager_Registry.h"
+#include "model/Undo_Manager.h"
+
 #include <QDir>
 #include <QFile>
 #include <atomic>
@@ -439,6 +442,114 @@ TEST_F(TEditLockTest, ClientForcedLockKeepsTheStoredPassword) {
     const QString text =
         QString::fromUtf16(reinterpret_cast<const char16_t*>(data.constData()), data.size() / 2);
     EXPECT_TRUE(text.contains(QStringLiteral("EnableEditPassword=") + stored));
+}
+
+} // namespace marlith::test
+
+namespace marlith::test {
+
+namespace mstest {
+
+// A command the project's step files can store: it takes a class ID of the
+// program's table (the table holds no test classes).
+class TUndoDragCommand : public TTestPaintCommand {
+public:
+    using TTestPaintCommand::TTestPaintCommand;
+    static TCommandClass Class() {
+        static const TCommandClassInfo Info = TCommandClassInfo::Derive<TUndoDragCommand>(
+            "TControlCommand", TTestPaintCommand::Class(), [](TCommandClassFacts& F) {
+                F.CommandClass_GUID = 9;
+                F.CommandName = "Undo drag";
+                F.SpurControlClass = WideTrackClass();
+            });
+        return &Info;
+    }
+};
+
+class TUndoDragTrack : public TMSTestTrack {
+public:
+    using TMSTestTrack::TMSTestTrack;
+    TCommandList* UsedCommandList(int32_t, int32_t Address) const override {
+        TCommandListmanager* m = CommandListManager();
+        return m ? m->GetCommandList(TUndoDragCommand::Class(), Address, false) : nullptr;
+    }
+    void PaintContents(QPainter&) override {}
+};
+
+} // namespace mstest
+
+// The control over a real project: its undo manager writes and restores
+// the steps of the mouse edits.
+class TMehrSpurUndoTest : public TMehrSpurControlTest {
+protected:
+    void SetUp() override {
+        TMehrSpurControlTest::SetUp();
+        RegisterCommandClasses();
+        ASSERT_TRUE(RegisterCommandClass(TUndoDragCommand::Class()));
+        RegisterSpurControlCreator(WideTrackClass(), [](TMehrSpurControl* T, QWidget* P) {
+            return new TUndoDragTrack(T, P, WideTrackClass());
+        });
+        const QString folder = TestHome() + QStringLiteral("/undo_drag");
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        Projekt = std::make_unique<TMehrSpurProjekt>(nullptr);
+        Projekt->SetProjektDateiName(folder + QStringLiteral("/Drag.mp"));
+        Control->SetMehrSpurProjekt(Projekt.get());
+        Projekt->ConnectToMehrSpurControl(Control);
+    }
+    void TearDown() override {
+        Sheet.reset();
+        Projekt.reset();
+        RegisterCommandClasses();
+        TMehrSpurControlTest::TearDown();
+    }
+    std::unique_ptr<TMehrSpurProjekt> Projekt;
+};
+
+TEST_F(TMehrSpurUndoTest, GridAndSnapDragUndoesAndRedoesExactly) {
+    ShowSheet();
+    TCommandListmanager* m = Projekt->CommandListManager();
+    ASSERT_EQ(Control->CommandListManager(), m);
+    TCustomSpurControl* t = Control->AddTrack(-1, WideTrackClass(), false, false);
+    QApplication::processEvents();
+    auto add = [&](int64_t Start) {
+        auto* c = NewCommand<TUndoDragCommand>(m);
+        c->SetAddress(0);
+        c->SetStartZeit(Start);
+        c->SetDauer(10000000);
+        return c;
+    };
+    TUndoDragCommand* c = add(20000000);
+    add(60000000);
+    m->UpdateLists(true, true);
+    // Nothing was dropped: no new commands wait for a step of their own.
+    m->CurrentUndoCommandsList()->Clear();
+    TUndo_Manager* undo = Projekt->UndoManager();
+    const int32_t steps = undo->UndoCount();
+
+    Host.Grid = true;
+    Services.Snap = true;
+    const QPoint middle(Px(t, 25000000), t->height() / 2);
+    Drag(t, middle, middle + QPoint(Px(t, 41000000) - Px(t, 20000000), 0));
+    const int64_t moved = c->StartZeit();
+    EXPECT_EQ(moved % 10000000, 0);
+    EXPECT_GT(moved, 20000000);
+    EXPECT_EQ(undo->UndoCount(), steps + 2);
+
+    ASSERT_TRUE(undo->Undo(1, true));
+    m->UpdateLists(false, true);
+    // The restore gives new objects: find the commands by their places.
+    auto starts = [&] {
+        std::vector<int64_t> s;
+        TCommandList* list = m->GetCommandList(TUndoDragCommand::Class(), 0, false);
+        for (int32_t i = 0; list && i < list->GetCommandCount(); ++i)
+            s.push_back(list->GetCommand(i)->StartZeit());
+        return s;
+    };
+    EXPECT_EQ(starts(), (std::vector<int64_t>{20000000, 60000000}));
+    ASSERT_TRUE(undo->Redo(1));
+    m->UpdateLists(false, true);
+    EXPECT_EQ(starts(), (std::vector<int64_t>{moved, 60000000}));
 }
 
 } // namespace marlith::test

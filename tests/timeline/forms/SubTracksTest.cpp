@@ -11,8 +11,10 @@
 #include "model/CommandList_Manager_List.h"
 #include "model/SubTrack_Commands.h"
 #include "timeline/MehrSpurControlHost.h"
+#include "ui/forms/controls/ZRL_Components.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -60,12 +62,17 @@ class TFakeSubTracksTrack : public TCustomSubTracksSpurControl {
 public:
     TFakeSubTracksTrack(TMehrSpurControl* T, QWidget* P) : TCustomSubTracksSpurControl(T, P, FakeOrder(), FakeOrder()) {}
     TSpurControlClass SpurControlClass() const override { return FakeSubTrackTrackClass(); }
+    void Enable_Track(bool Value) override { Enabled = Value; }
+    bool GetTrackEnabled() const override { return Enabled; }
+    bool Enabled = false;
 };
 
 class TSubTrackHost : public TMehrSpurControlHost {
 public:
     bool SingleModeActive() const override { return Single; }
+    void ShowPopupMenu(const QString& Name, QWidget*, QPoint) override { Menus << Name; }
     bool Single = false;
+    QStringList Menus;
 };
 
 } // namespace subtracktest
@@ -199,6 +206,143 @@ TEST_F(SubTracksTest, TheHeaderNamesTheSubTrackAndItsCommands) {
     const QString empty = t->HeaderPanelHint(x, t->SubTrackSettings()->GetSubTrackY(2) + 3);
     EXPECT_TRUE(empty.startsWith(QStringLiteral("Move:X")));
     EXPECT_TRUE(empty.endsWith(QStringLiteral(" (No commands into this subtrack)")));
+}
+
+namespace subtracktest {
+
+// A press and a release the way the window system sends them.
+void SendButton(QWidget* W, QEvent::Type Type, Qt::MouseButton Button, QPoint At) {
+    const Qt::MouseButtons held = Type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Button);
+    QMouseEvent e(Type, QPointF(At), QPointF(W->mapToGlobal(At)), Button, held, Qt::NoModifier);
+    QApplication::sendEvent(W, &e);
+}
+void Click(QWidget* W, Qt::MouseButton Button = Qt::LeftButton, QPoint At = QPoint(3, 3)) {
+    SendButton(W, QEvent::MouseButtonPress, Button, At);
+    SendButton(W, QEvent::MouseButtonRelease, Button, At);
+}
+
+} // namespace subtracktest
+
+TEST_F(SubTracksTest, HoveringTheHeaderShowsTheHintOfTheSubTrack) {
+    TFakeSubTracksTrack* t = Tracks[0];
+    t->HeaderPanelHintText = QStringLiteral("Status lines");
+    auto* c = static_cast<TCustomSubTrackFadeValuesCommand*>(TThemeCommand<1>::Class()->Create(Manager.get()));
+    c->SetAddress(0);
+    c->SetStartZeit(10000000);
+    Manager->UpdateLists(true, true);
+    QWidget* header = t->HeaderPanel();
+    const int32_t column = t->SubTrackInfoSectionXPos() + 5;
+    const TSubTrackSettings& s = *t->SubTrackSettings();
+    struct TCase {
+        QPoint At;
+        QString Start, End;
+    };
+    for (const TCase& k : {TCase{{column, s.GetSubTrackY(0) + 3}, QStringLiteral("Colour:R"),
+                                 QStringLiteral(" (1 commands into this subtrack)")},
+                           TCase{{column, s.GetSubTrackY(2) + 3}, QStringLiteral("Move:X"),
+                                 QStringLiteral(" (No commands into this subtrack)")},
+                           TCase{{4, s.GetSubTrackY(2) + 3}, QStringLiteral("Status lines"), QString()}}) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(k.At), QPointF(header->mapToGlobal(k.At)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(header, &move);
+        EXPECT_TRUE(header->toolTip().startsWith(k.Start)) << header->toolTip().toStdString();
+        EXPECT_TRUE(header->toolTip().endsWith(k.End)) << header->toolTip().toStdString();
+    }
+    // A track type may word the left part itself, seeing the keys held.
+    t->OnHeaderPanel_LeftArea_GetHint = [](QString& Hint, int32_t Address, int32_t, int32_t,
+                                           Qt::KeyboardModifiers Shift) {
+        Hint = QStringLiteral("Device %1%2").arg(Address).arg(Shift & Qt::ShiftModifier ? " +Shift" : "");
+    };
+    const QPoint left(4, 5);
+    QMouseEvent move(QEvent::MouseMove, QPointF(left), QPointF(header->mapToGlobal(left)), Qt::NoButton, Qt::NoButton,
+                     Qt::ShiftModifier);
+    QApplication::sendEvent(header, &move);
+    EXPECT_EQ(header->toolTip(), QStringLiteral("Device 0 +Shift"));
+}
+
+TEST_F(SubTracksTest, EnableButtonSwapsTheSelectedTracksOfTheClass) {
+    Tracks[0]->SetTrackSelected(true);
+    Tracks[2]->SetTrackSelected(true);
+    auto states = [&] {
+        std::vector<bool> e;
+        for (TFakeSubTracksTrack* t : Tracks)
+            e.push_back(t->Enabled);
+        return e;
+    };
+    ASSERT_NE(Tracks[0]->EnabledButton, nullptr);
+    Click(Tracks[0]->EnabledButton);
+    EXPECT_EQ(states(), (std::vector<bool>{true, false, true, false}));
+    // An unselected track swaps alone.
+    Click(Tracks[1]->EnabledButton);
+    EXPECT_EQ(states(), (std::vector<bool>{true, true, true, false}));
+    Click(Tracks[2]->EnabledButton);
+    EXPECT_EQ(states(), (std::vector<bool>{false, true, false, false}));
+
+    // The caption column: two thirds of the header, at most 256, never left
+    // of the enable button.
+    TFakeSubTracksTrack* t = Tracks[3];
+    const int32_t buttonRight = t->EnabledButton->x() + t->EnabledButton->width();
+    for (auto [width, x] : {std::pair{180, 120}, {400, 256}, {60, buttonRight}}) {
+        t->HeaderPanel()->setFixedWidth(width);
+        EXPECT_EQ(t->CalcSubTrackInfoSectionXPos(), x) << width;
+    }
+}
+
+TEST_F(SubTracksTest, RightClicksAskForTheSubTrackMenus) {
+    TFakeSubTracksTrack* t = Tracks[1];
+    QWidget* header = t->HeaderPanel();
+    QContextMenuEvent onHeader(QContextMenuEvent::Mouse, QPoint(10, 10), header->mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(header, &onHeader);
+    const QPoint p(300, t->height() / 2);
+    QMouseEvent move(QEvent::MouseMove, QPointF(p), QPointF(t->mapToGlobal(p)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(t, &move);
+    Click(t, Qt::RightButton, p);
+    EXPECT_EQ(Host.Menus, (QStringList{QStringLiteral("HeaderPanel_QuovantaSpur"), QStringLiteral("QuovantaSpur")}));
+}
+
+TEST_F(SubTracksTest, GroupButtonsShowAndHideGroupsOnTheSelectedTracks) {
+    // Groups: 0 "Colour" (two sub-tracks), 1 "Move".
+    ASSERT_EQ(Tracks[0]->SubTrackSettings()->GetSubTrackGroupCount(), 2);
+    std::vector<std::array<TZRLSpeedButtonNoSubClassing*, 3>> buttons;
+    for (TFakeSubTracksTrack* t : Tracks) {
+        std::array<TZRLSpeedButtonNoSubClassing*, 3> b{};
+        for (int32_t g = 0; g < 3; ++g) {
+            b[size_t(g)] = new TZRLSpeedButtonNoSubClassing(t->HeaderPanel());
+            b[size_t(g)]->SetGroupIndex(g + 1);
+            b[size_t(g)]->SetAllowAllUp(true);
+            b[size_t(g)]->SetDown(true);
+            b[size_t(g)]->setGeometry(60 + 12 * g, 0, 12, 16);
+            b[size_t(g)]->show();
+            // The third button names a group the track does not have.
+            t->AttachSubtrackGroupButton(b[size_t(g)], g == 2 ? 5 : g);
+        }
+        buttons.push_back(b);
+    }
+    Tracks[0]->SetTrackSelected(true);
+    Tracks[1]->SetTrackSelected(true);
+    auto visible = [&](int32_t Group) {
+        std::vector<bool> v;
+        for (TFakeSubTracksTrack* t : Tracks)
+            v.push_back(t->SubTrackSettings()->GetSubTrackGroupVisibleI(Group));
+        return v;
+    };
+    const std::vector<bool> all{true, true, true, true};
+    // A click puts the button up and hides its group on the selected tracks.
+    Click(buttons[0][1]);
+    EXPECT_EQ(visible(1), (std::vector<bool>{false, false, true, true}));
+    EXPECT_EQ(visible(0), all);
+    Click(buttons[0][2]);
+    EXPECT_EQ(visible(1), (std::vector<bool>{false, false, true, true}));
+    // A double click shows every group again.
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(3, 3), QPointF(buttons[1][0]->mapToGlobal(QPoint(3, 3))),
+                    Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(buttons[1][0], &dbl);
+    EXPECT_EQ(visible(1), all);
+    // A right click shows that group only.
+    Click(buttons[1][1], Qt::RightButton);
+    EXPECT_EQ(visible(0), (std::vector<bool>{false, false, true, true}));
+    EXPECT_EQ(visible(1), all);
 }
 
 namespace subtracktest {
