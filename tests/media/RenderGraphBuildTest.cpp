@@ -238,9 +238,8 @@ TEST_F(RenderGraphBuild, RecordedFiltersAreReplayed) {
     EXPECT_TRUE(audio.contains(QStringLiteral("vorbisdec")));
 }
 
-// Passes alone; after the other builds of this process its pause wait can
-// hang, so it is held back until that is found.
-TEST_F(RenderGraphBuild, DISABLED_APlayersChainEndsInItsVideoSinkAndPrerolls) {
+// The second build takes the first one's chain out of a paused pipeline.
+TEST_F(RenderGraphBuild, APlayersChainEndsInItsVideoSinkAndPrerolls) {
     TBuildPlayer player;
     TZRL_MediaInformator info(nullptr, smstFileNameURL, Clip("clip.mkv"), -1);
     // The player's audio sink is already in its pipeline: the build keeps it.
@@ -255,6 +254,15 @@ TEST_F(RenderGraphBuild, DISABLED_APlayersChainEndsInItsVideoSinkAndPrerolls) {
     EXPECT_EQ(info.BuildRenderGraph(&player, true, true, false, false), S_OK) << TakeLines().join('\n').toStdString();
     EXPECT_FALSE(player.Graph.Contains(first));
     EXPECT_TRUE(player.Graph.Contains(player.Source));
+    // Nothing of the first chain is left behind: every element but the
+    // source takes its data from somewhere.
+    for (const gst::TElementPtr& e : player.Graph.Elements()) {
+        if (gst::SameElement(e, player.Source))
+            continue;
+        for (const gst::TPadPtr& p : gst::ElementPads(e))
+            if (!p->IsSource())
+                EXPECT_TRUE(gst::PadPeer(p)) << e->Name().toStdString();
+    }
 }
 
 TEST(RenderGraphPure, CrossbarRoutes) {

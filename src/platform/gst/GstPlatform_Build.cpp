@@ -88,6 +88,73 @@ int PipelineWaitState(TPipeline& Pipeline, int TimeoutMS, QString* Error) {
     return -1;
 }
 
+TPipelineState PipelineCurrentState(TPipeline& Pipeline) {
+    if (!Pipeline.IsValid())
+        return TPipelineState::Null;
+    GstElement* p = GST_ELEMENT(Pipeline.Native());
+    GST_OBJECT_LOCK(p);
+    // A change under way counts with the state it goes to when that is higher.
+    const GstState now = std::max(GST_STATE(p), GST_STATE_PENDING(p));
+    GST_OBJECT_UNLOCK(p);
+    switch (now) {
+    case GST_STATE_READY:
+        return TPipelineState::Ready;
+    case GST_STATE_PAUSED:
+        return TPipelineState::Paused;
+    case GST_STATE_PLAYING:
+        return TPipelineState::Playing;
+    default:
+        return TPipelineState::Null;
+    }
+}
+
+void PipelineDropMessages(TPipeline& Pipeline) {
+    if (!Pipeline.IsValid())
+        return;
+    GstBus* bus = gst_element_get_bus(GST_ELEMENT(Pipeline.Native()));
+    if (!bus)
+        return;
+    gst_bus_set_flushing(bus, TRUE);
+    gst_bus_set_flushing(bus, FALSE);
+    gst_object_unref(bus);
+}
+
+QStringList PipelineElementsPending(TPipeline& Pipeline) {
+    QStringList out;
+    if (!Pipeline.IsValid())
+        return out;
+    GstIterator* it = gst_bin_iterate_recurse(GST_BIN(Pipeline.Native()));
+    GValue item = G_VALUE_INIT;
+    bool done = false;
+    while (!done) {
+        switch (gst_iterator_next(it, &item)) {
+        case GST_ITERATOR_OK: {
+            auto* e = GST_ELEMENT(g_value_get_object(&item));
+            GST_OBJECT_LOCK(e);
+            const bool pending = GST_STATE_PENDING(e) != GST_STATE_VOID_PENDING;
+            GST_OBJECT_UNLOCK(e);
+            if (pending) {
+                gchar* name = gst_element_get_name(e);
+                out << QString::fromUtf8(name);
+                g_free(name);
+            }
+            g_value_reset(&item);
+            break;
+        }
+        case GST_ITERATOR_RESYNC:
+            out.clear();
+            gst_iterator_resync(it);
+            break;
+        default:
+            done = true;
+            break;
+        }
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
+    return out;
+}
+
 struct TPadCollector::TImpl {
     mutable std::mutex Lock;
     std::condition_variable Changed;
