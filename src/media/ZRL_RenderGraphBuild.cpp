@@ -203,6 +203,7 @@ private:
     std::unique_ptr<TZRL_VideoRenderFilter> OwnVideoRenderer;
     gst::TPadPtr SourceOutPin, VideoOutPin, AudioOutPin;
     std::vector<gst::TElementPtr> StaleChain; // the last build's chain of a paused player
+    QStringList PreferredDecoders;            // factories of the default codecs
     std::unique_ptr<gst::TPadCollector> Collector;
     std::set<void*> StreamQueues;                                      // queues behind splitter pads
     std::vector<std::pair<gst::TElementPtr, gst::TElementPtr>> Pending; // decoder bin -> its target
@@ -381,6 +382,16 @@ void TBuild::GraphSetup() {
         }
     }
     SetupAudioRenderer(RenderAudio);
+    // The decoding bins of the build try the global default codecs first.
+    if (Manager) {
+        gst::TElementPtr d;
+        if (!Manager->Default_VideoCodecName().isEmpty() &&
+            !StartsWithKeyword(QStringLiteral("ndi://"), Info.GetSourceName(), false) &&
+            Manager->Default_VideoCodec()->GetBaseFilterFromFilterName(d) && d)
+            PreferredDecoders << d->FactoryName();
+        if (!Manager->Default_AudioCodecName().isEmpty() && Manager->Default_AudioCodec()->GetBaseFilterFromFilterName(d) && d)
+            PreferredDecoders << d->FactoryName();
+    }
 }
 
 bool TBuild::StopPlayerGraph() {
@@ -470,6 +481,8 @@ HRESULT TBuild::IntelligentLink(const gst::TPadPtr& Out, const gst::TPadPtr& In,
     if (SUCCEEDED(hr)) {
         // A decoder bin links its output once data has told it the format.
         gst::TElementPtr via = gst::PadElement(gst::PadPeer(Out));
+        if (via && !PreferredDecoders.isEmpty() && via->FactoryName() == QLatin1String("decodebin"))
+            gst::PreferFactoriesWhenAutoplugging(via, PreferredDecoders);
         if (via && !Same(via, Target) && OutPads(via).empty())
             Pending.emplace_back(via, Target);
     }

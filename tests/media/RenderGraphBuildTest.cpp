@@ -9,9 +9,16 @@
 #include "media/ZRL_RenderGraphBuild.h"
 #include "media/ZRL_streamingMEDIA_Player_BaseClass.h"
 
+#include <QFile>
+#include <arpa/inet.h>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace marlith;
 using namespace marlith::test;
@@ -137,6 +144,102 @@ protected:
     void Execute() override {}
 };
 
+// A small HTTP server on 127.0.0.1 serving one file, with byte ranges (the
+// HTTP source asks for them when the demuxer seeks).
+class TClipServer {
+public:
+    explicit TClipServer(const QString& File) {
+        QFile f(File);
+        if (f.open(QIODevice::ReadOnly))
+            Data = f.readAll();
+        Listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof(a);
+        if (Listener < 0 || ::bind(Listener, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0 || ::listen(Listener, 8) != 0 ||
+            ::getsockname(Listener, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+            return;
+        Port = ntohs(a.sin_port);
+        Acceptor = std::thread([this] { Accept(); });
+    }
+    ~TClipServer() {
+        Stop = true;
+        if (Acceptor.joinable())
+            Acceptor.join();
+        for (std::thread& t : Connections)
+            t.join();
+        if (Listener >= 0)
+            ::close(Listener);
+    }
+    QString Url(const char* Name) const { return QStringLiteral("http://127.0.0.1:%1/%2").arg(Port).arg(QLatin1String(Name)); }
+    std::atomic<int> Requests{0};
+
+private:
+    void Accept() {
+        while (!Stop) {
+            pollfd p{Listener, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0)
+                continue;
+            const int c = ::accept(Listener, nullptr, nullptr);
+            if (c >= 0)
+                Connections.emplace_back([this, c] { Serve(c); });
+        }
+    }
+    void Serve(int C) {
+        QByteArray request;
+        while (!Stop) {
+            pollfd p{C, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0)
+                continue;
+            char buf[4096];
+            const ssize_t n = ::recv(C, buf, sizeof(buf), 0);
+            if (n <= 0)
+                break;
+            request.append(buf, int(n));
+            const int end = request.indexOf("\r\n\r\n");
+            if (end < 0)
+                continue;
+            const QByteArray head = request.left(end);
+            request.remove(0, end + 4);
+            ++Requests;
+            qint64 from = 0, to = Data.size() - 1;
+            bool range = false;
+            for (const QByteArray& line : head.split('\n'))
+                if (line.toLower().startsWith("range: bytes=")) {
+                    const QList<QByteArray> parts = line.mid(13).trimmed().split('-');
+                    from = parts.value(0).toLongLong();
+                    if (!parts.value(1).isEmpty())
+                        to = std::min<qint64>(parts.value(1).toLongLong(), to);
+                    range = true;
+                }
+            QByteArray reply = range ? "HTTP/1.1 206 Partial Content\r\n" : "HTTP/1.1 200 OK\r\n";
+            reply += "Content-Type: video/x-matroska\r\nAccept-Ranges: bytes\r\nContent-Length: " +
+                     QByteArray::number(std::max<qint64>(to - from + 1, 0)) + "\r\n";
+            if (range)
+                reply += "Content-Range: bytes " + QByteArray::number(from) + '-' + QByteArray::number(to) + '/' +
+                         QByteArray::number(Data.size()) + "\r\n";
+            reply += "\r\n";
+            if (!head.startsWith("HEAD") && from <= to)
+                reply += Data.mid(from, to - from + 1);
+            for (qint64 sent = 0; sent < reply.size() && !Stop;) {
+                const ssize_t n2 = ::send(C, reply.constData() + sent, size_t(reply.size() - sent), MSG_NOSIGNAL);
+                if (n2 <= 0)
+                    break;
+                sent += n2;
+            }
+        }
+        ::close(C);
+    }
+
+    QByteArray Data;
+    int Listener = -1;
+    int Port = 0;
+    std::atomic<bool> Stop{false};
+    std::thread Acceptor;
+    std::vector<std::thread> Connections;
+};
+
 } // namespace rendergraphtest
 
 using namespace rendergraphtest;
@@ -175,6 +278,20 @@ TEST_F(RenderGraphBuild, FilesWithoutAPlayerFillTheStreamsAndRecordTheFilters) {
             << lines[0].toStdString();
         EXPECT_TRUE(lines[0].endsWith(QStringLiteral(" OK (0)"))) << lines[0].toStdString();
     }
+}
+
+TEST_F(RenderGraphBuild, AServedFileBuildsThroughTheHttpSource) {
+    TClipServer server(Clip("clip.mkv"));
+    TZRL_MediaInformator info(nullptr, smstFileNameURL, server.Url("clip.mkv"), -1);
+    ASSERT_EQ(info.BuildRenderGraph(nullptr, true, true, false, true), S_OK) << TakeLines().join('\n').toStdString();
+    EXPECT_GE(server.Requests.load(), 1);
+    EXPECT_EQ(info.VideoStreamCount(), 1);
+    EXPECT_EQ(info.AudioStreamCount(), 1);
+    EXPECT_NEAR(info.GetVideoStreamInfos(0)->FramerateFPS(), 25.0, 0.01);
+    const QStringList source = UsedNames(info, 0);
+    ASSERT_EQ(source.size(), 2);
+    EXPECT_EQ(source[0], QStringLiteral("souphttpsrc"));
+    EXPECT_EQ(source[1], QStringLiteral("matroskademux"));
 }
 
 TEST_F(RenderGraphBuild, MissingFileAndUnrenderableKindAreReported) {
@@ -259,10 +376,47 @@ TEST_F(RenderGraphBuild, APlayersChainEndsInItsVideoSinkAndPrerolls) {
     for (const gst::TElementPtr& e : player.Graph.Elements()) {
         if (gst::SameElement(e, player.Source))
             continue;
-        for (const gst::TPadPtr& p : gst::ElementPads(e))
-            if (!p->IsSource())
+        for (const gst::TPadPtr& p : gst::ElementPads(e)) {
+            if (!p->IsSource()) {
                 EXPECT_TRUE(gst::PadPeer(p)) << e->Name().toStdString();
+            }
+        }
     }
+}
+
+TEST_F(RenderGraphBuild, TheDefaultVideoCodecIsPreferred) {
+    // Motion JPEG: the JPEG decoder has the higher rank, the default codec
+    // is the other one.
+    ASSERT_TRUE(FManager.SetDefault_VideoCodec(QStringLiteral("avdec_mjpeg")));
+    const QString clip = Clip("clip.avi");
+    TZRL_MediaInformator info(nullptr, smstFileNameURL, clip, -1);
+    ASSERT_EQ(info.BuildRenderGraph(nullptr, true, true, false, true), S_OK) << TakeLines().join('\n').toStdString();
+    EXPECT_TRUE(UsedNames(info, 1).contains(QStringLiteral("avdec_mjpeg"))) << UsedNames(info, 1).join(',').toStdString();
+}
+
+TEST(RenderGraphAutoplug, ADecodingBinTriesThePreferredFactoryFirst) {
+    ASSERT_TRUE(gst::InitializeGStreamer());
+    struct TCase {
+        const char* Preferred;
+        const char* Chosen;
+    };
+    for (const TCase& c : {TCase{"", "jpegdec"}, TCase{"avdec_mjpeg", "avdec_mjpeg"}, TCase{"no_such_decoder", "jpegdec"}}) {
+        SCOPED_TRACE(c.Preferred);
+        QString error;
+        auto p = gst::TPipeline::FromLaunch(
+            QStringLiteral("videotestsrc num-buffers=1 ! video/x-raw,width=64,height=48 ! jpegenc ! jpegparse ! decodebin name=dec ! fakesink"),
+            &error);
+        ASSERT_TRUE(p) << error.toStdString();
+        const gst::TElementPtr dec = p->ElementByName(QStringLiteral("dec"));
+        ASSERT_TRUE(gst::PreferFactoriesWhenAutoplugging(dec, {QLatin1String(c.Preferred)}));
+        ASSERT_TRUE(p->SetStateAndWait(gst::TPipelineState::Paused, 10000));
+        QStringList inside;
+        for (const gst::TElementPtr& e : gst::BinElements(dec))
+            inside << e->FactoryName();
+        EXPECT_TRUE(inside.contains(QLatin1String(c.Chosen))) << inside.join(',').toStdString();
+        p->SetStateAndWait(gst::TPipelineState::Null, 5000);
+    }
+    EXPECT_FALSE(gst::PreferFactoriesWhenAutoplugging(gst::CreateElement(QStringLiteral("queue")), {}));
 }
 
 TEST(RenderGraphPure, CrossbarRoutes) {

@@ -242,6 +242,10 @@ bool PipelineSetStateAsync(TPipeline& Pipeline, TPipelineState State);
 // Waits at most TimeoutMS for a pending state change: 1 done, 0 time-out,
 // -1 failed (Error gets the bus's first error text when there is one).
 int PipelineWaitState(TPipeline& Pipeline, int TimeoutMS, QString* Error = nullptr);
+// Makes an autoplugging bin (decodebin, parsebin) try the named factories
+// first among those that fit a stream; later calls replace the names. False
+// when the element does not autoplug.
+bool PreferFactoriesWhenAutoplugging(const TElementPtr& Bin, const QStringList& FactoryNames);
 // The state the pipeline is in, or goes to when a change to a higher one is
 // under way.
 TPipelineState PipelineCurrentState(TPipeline& Pipeline);

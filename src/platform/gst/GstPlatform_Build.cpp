@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <gst/gst.h>
 #include <mutex>
+#include <string>
 
 namespace marlith::gst {
 
@@ -86,6 +87,58 @@ int PipelineWaitState(TPipeline& Pipeline, int TimeoutMS, QString* Error) {
         gst_object_unref(bus);
     }
     return -1;
+}
+
+namespace autoplug_detail {
+
+// The factories an autoplugging bin tries first, in their order.
+struct TPreferred {
+    std::vector<std::string> Names;
+};
+
+void FreePreferred(gpointer Data, GClosure*) { delete static_cast<TPreferred*>(Data); }
+
+// The bin's candidates with the preferred ones moved to the front; nullptr
+// (the bin's own order) when none of them is among the candidates.
+GValueArray* SortPreferred(GstElement*, GstPad*, GstCaps*, GValueArray* Factories, gpointer Data) {
+    const auto* preferred = static_cast<const TPreferred*>(Data);
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    std::vector<guint> front;
+    for (const std::string& name : preferred->Names)
+        for (guint i = 0; i < Factories->n_values; ++i) {
+            auto* f = GST_PLUGIN_FEATURE(g_value_get_object(g_value_array_get_nth(Factories, i)));
+            if (name == gst_plugin_feature_get_name(f) && std::find(front.begin(), front.end(), i) == front.end())
+                front.push_back(i);
+        }
+    if (front.empty())
+        return nullptr;
+    GValueArray* out = g_value_array_new(Factories->n_values);
+    for (guint i : front)
+        g_value_array_append(out, g_value_array_get_nth(Factories, i));
+    for (guint i = 0; i < Factories->n_values; ++i)
+        if (std::find(front.begin(), front.end(), i) == front.end())
+            g_value_array_append(out, g_value_array_get_nth(Factories, i));
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    return out;
+}
+
+} // namespace autoplug_detail
+
+bool PreferFactoriesWhenAutoplugging(const TElementPtr& Bin, const QStringList& FactoryNames) {
+    if (!Bin)
+        return false;
+    GstElement* e = GST_ELEMENT(Bin->Native());
+    if (!g_signal_lookup("autoplug-sort", G_OBJECT_TYPE(e)))
+        return false;
+    g_signal_handlers_disconnect_matched(e, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr,
+                                         reinterpret_cast<gpointer>(autoplug_detail::SortPreferred), nullptr);
+    auto* preferred = new autoplug_detail::TPreferred;
+    for (const QString& n : FactoryNames)
+        if (!n.isEmpty())
+            preferred->Names.push_back(n.toStdString());
+    g_signal_connect_data(e, "autoplug-sort", G_CALLBACK(autoplug_detail::SortPreferred), preferred,
+                          autoplug_detail::FreePreferred, GConnectFlags(0));
+    return true;
 }
 
 TPipelineState PipelineCurrentState(TPipeline& Pipeline) {
