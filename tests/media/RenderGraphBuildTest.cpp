@@ -3,6 +3,7 @@
 #include "support/MediaClips.h"
 
 #include "core/Global_Log.h"
+#include "core/Global_Settings.h"
 #include "media/Global_streamingMEDIAObjectsManager.h"
 #include "media/ZRL_MediaInformator.h"
 #include "media/ZRL_MediaStreamInfos.h"
@@ -240,6 +241,69 @@ private:
     std::vector<std::thread> Connections;
 };
 
+// The registry's filters, with two identical cameras and a screen as capture
+// devices (test sources) and a DVB-T chain whose provider plays a file
+// through a pass-through tuner into a demultiplexing receiver.
+class TDeviceCatalogue final : public TZRL_FilterCatalogue {
+public:
+    explicit TDeviceCatalogue(const QString& Broadcast) : Broadcast(Broadcast) {}
+    std::vector<TZRL_FilterEntry> Entries(const TGUID& Category) override {
+        auto entry = [](const char* Name, const char* Descr, const TGUID& Id) {
+            TZRL_FilterEntry e;
+            e.Name = QLatin1String(Name);
+            e.Descr = QLatin1String(Descr);
+            e.CLSID = Id;
+            return e;
+        };
+        const TGUID cam = CaptureDeviceClassID(QStringLiteral("v4l2src"));
+        if (Category == CLSID_VideoInputDeviceCategory)
+            return {entry("Cam", "videotestsrc:0", cam), entry("Cam", "videotestsrc:1", cam),
+                    entry("Screen", "videotestsrc:2", CaptureDeviceClassID(QStringLiteral("ximagesrc")))};
+        if (Category == KSCATEGORY_BDA_NETWORK_PROVIDER)
+            return {entry("DVB-T Network Provider", "filesrc", FactoryClassID(QStringLiteral("dvb:provider")))};
+        if (Category == KSCATEGORY_BDA_NETWORK_TUNER)
+            return {entry("DVB-T Tuner", "identity", FactoryClassID(QStringLiteral("dvb:tuner")))};
+        if (Category == KSCATEGORY_BDA_RECEIVER_COMPONENT)
+            return {entry("DVB-T Receiver", "parsebin", FactoryClassID(QStringLiteral("dvb:receiver")))};
+        if (Category == KSCATEGORY_BDA_TRANSPORT_INFORMATION)
+            return {entry("BDA MPEG2 Transport Information Filter", "fakesink", FactoryClassID(QStringLiteral("dvb:tif")))};
+        return Registry->Entries(Category);
+    }
+    gst::TElementPtr Create(const TGUID& Category, const TZRL_FilterEntry& Entry) override {
+        const QStringList d = Entry.Descr.split(QLatin1Char(':'));
+        if (Category == CLSID_VideoInputDeviceCategory) {
+            gst::TElementPtr e = gst::CreateElement(d[0]);
+            gst::SetElementProperty(e, QStringLiteral("pattern"), d.value(1));
+            Created << Entry.Descr;
+            return e;
+        }
+        if (Category == KSCATEGORY_BDA_NETWORK_PROVIDER || Category == KSCATEGORY_BDA_NETWORK_TUNER ||
+            Category == KSCATEGORY_BDA_RECEIVER_COMPONENT || Category == KSCATEGORY_BDA_TRANSPORT_INFORMATION) {
+            gst::TElementPtr e = gst::CreateElement(d[0]);
+            if (d[0] == QLatin1String("filesrc"))
+                gst::SetElementProperty(e, QStringLiteral("location"), Broadcast);
+            return e;
+        }
+        return Registry->Create(Category, Entry);
+    }
+    const QString Broadcast;
+    QStringList Created;
+    std::unique_ptr<TZRL_FilterCatalogue> Registry = CreateGStreamerFilterCatalogue(nullptr);
+};
+
+// A tuner that records the values and answers as told.
+class TRecordingTuner final : public IZRL_DVBTTuner {
+public:
+    bool Tune(const gst::TElementPtr&, const gst::TElementPtr&, const TZRL_DVBTTuningValues& V, QStringList& Log) override {
+        Values = V;
+        Log << QStringLiteral("DVBT-Locator put_CarrierFrequency=") + QString::number(V.CarrierFrequency) +
+                   (Ok ? QStringLiteral(": OK (0)") : QStringLiteral(": ERROR (80004005)"));
+        return Ok;
+    }
+    bool Ok = true;
+    TZRL_DVBTTuningValues Values;
+};
+
 } // namespace rendergraphtest
 
 using namespace rendergraphtest;
@@ -417,6 +481,84 @@ TEST(RenderGraphAutoplug, ADecodingBinTriesThePreferredFactoryFirst) {
         p->SetStateAndWait(gst::TPipelineState::Null, 5000);
     }
     EXPECT_FALSE(gst::PreferFactoriesWhenAutoplugging(gst::CreateElement(QStringLiteral("queue")), {}));
+}
+
+class RenderGraphDevices : public RenderGraphBuild {
+protected:
+    void SetUp() override {
+        RenderGraphBuild::SetUp();
+        auto catalogue = std::make_unique<TDeviceCatalogue>(Clip("clip.mkv"));
+        Catalogue = catalogue.get();
+        Devices = std::make_unique<TGlobal_streamingMEDIAObjectsManager>(std::move(catalogue),
+                                                                          std::make_shared<TFakeMediaEnvironment>());
+    }
+    void TearDown() override {
+        SetDVBTTuner(nullptr);
+        Devices.reset();
+        RenderGraphBuild::TearDown();
+    }
+    TDeviceCatalogue* Catalogue = nullptr;
+    std::unique_ptr<TGlobal_streamingMEDIAObjectsManager> Devices;
+};
+
+TEST_F(RenderGraphDevices, TheDuplicateMarkerPicksTheSecondCameraOfOneName) {
+    struct TCase {
+        const char* Descr;
+        const char* Name;
+        const char* Chosen;
+    };
+    for (const TCase& c : {TCase{"Cam", "Cam", "videotestsrc:0"}, TCase{"2. Cam (Dup 1)", "Cam", "videotestsrc:1"},
+                           TCase{"", "Screen", "videotestsrc:2"}}) {
+        SCOPED_TRACE(c.Descr);
+        TZRL_MediaInformator info(nullptr, smstCaptureDevice, QStringLiteral("camera"), -1);
+        TZRL_DShowFilterConfiguration* cfg = info.Preferred_CaptureDevice();
+        cfg->SetCategoryCLSID(CLSID_VideoInputDeviceCategory);
+        cfg->SetFilterName(QLatin1String(c.Name));
+        cfg->SetFilterNameDescr(QLatin1String(c.Descr));
+        if (*c.Descr)
+            cfg->SetFilterCLSID(CaptureDeviceClassID(QStringLiteral("v4l2src")));
+        Catalogue->Created.clear();
+        EXPECT_EQ(info.BuildRenderGraph(nullptr, false, true, false, true), S_OK) << TakeLines().join('\n').toStdString();
+        EXPECT_EQ(Catalogue->Created, QStringList{QLatin1String(c.Chosen)});
+        EXPECT_EQ(info.VideoStreamCount(), 1);
+    }
+}
+
+TEST_F(RenderGraphDevices, DVBTChainIsBuiltTunedAndLogged) {
+    TRecordingTuner tuner;
+    SetDVBTTuner(&tuner);
+    GlobalSettings_WriteInteger(QStringLiteral("Global Settings"), QStringLiteral("DVBT_CarrierFrequency"), 506000);
+    for (bool tuned : {true, false}) {
+        SCOPED_TRACE(tuned);
+        tuner.Ok = tuned;
+        TBuildPlayer player;
+        TZRL_MediaInformator info(nullptr, smstCaptureDevice, QStringLiteral("DVB-T"), -1);
+        TZRL_DShowFilterConfiguration* cfg = info.Preferred_Source();
+        cfg->SetCategoryCLSID(KSCATEGORY_BDA_NETWORK_PROVIDER);
+        cfg->SetFilterIndex(0);
+        cfg->SetFilterName(QStringLiteral("DVB-T Network Provider"));
+        TakeLines();
+        const HRESULT r = info.BuildRenderGraph(&player, true, true, false, false);
+        const QStringList lines = TakeLines();
+        ASSERT_EQ(lines.size(), 1);
+        const QString& l = lines[0];
+        EXPECT_EQ(tuner.Values.CarrierFrequency, 506000);
+        for (const char* part : {"Add BDA Network provider [DVB-T Network Provider]: OK (0)", "Add BDA Source filter [DVB-T Tuner]: OK (0)",
+                                 "Connect BDA Network provider to BDA Source filter: OK (0)",
+                                 "Add BDA Receiver filter [DVB-T Receiver]: OK (0)",
+                                 "Connect BDA Source filter to BDA Receiver filter: OK (0)", "DVBT-Locator put_CarrierFrequency=506000"})
+            EXPECT_TRUE(l.contains(QLatin1String(part))) << part << "\n" << l.toStdString();
+        if (tuned) {
+            EXPECT_EQ(r, S_OK) << l.toStdString();
+            EXPECT_TRUE(l.contains(QStringLiteral("Connect Videocodec filter to videorenderer: OK (0)"))) << l.toStdString();
+            EXPECT_GE(player.VideoPlayer.Uploads(), 1u);
+        } else {
+            // A tune that failed fails the build: nothing would arrive.
+            EXPECT_TRUE(FAILED(r));
+            EXPECT_TRUE(l.contains(QStringLiteral("Tuning: ERROR"))) << l.toStdString();
+            EXPECT_FALSE(l.contains(QStringLiteral("Connect Videocodec filter"))) << l.toStdString();
+        }
+    }
 }
 
 TEST(RenderGraphPure, CrossbarRoutes) {
