@@ -52,6 +52,10 @@ protected:
         FOldHook = GetLogHook();
         SetLogHook(KeepLine);
         TakeLines();
+        // Defaults other tests of the process stored do not choose here.
+        FManager.SetDefault_SourceCodec(QString());
+        FManager.SetDefault_VideoCodec(QString());
+        FManager.SetDefault_AudioCodec(QString());
     }
     void TearDown() override {
         SetLogHook(FOldHook);
