@@ -452,6 +452,21 @@ TEST_F(RenderGraphBuild, APlayersChainEndsInItsVideoSinkAndPrerolls) {
     }
 }
 
+TEST_F(RenderGraphBuild, AFailingPreferredCodecIsReset) {
+    TZRL_MediaInformator info(nullptr, smstFileNameURL, Clip("clip.mkv"), -1);
+    // A decoder of another format cannot take the H.264 stream.
+    info.Preferred_Codec_Video()->SetFilterName(QStringLiteral("jpegdec"));
+    info.BuildRenderGraph(nullptr, true, true, false, true);
+    const QStringList lines = TakeLines();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("V1.1. Using \"preferred\" video-codec(s)"))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("V1.1. ERROR"))) << lines[0].toStdString();
+    EXPECT_TRUE(info.Preferred_Codec_Video()->FilterName().isEmpty());
+    // The next build finds its own decoder.
+    EXPECT_EQ(info.BuildRenderGraph(nullptr, true, true, false, true), S_OK) << TakeLines().join('\n').toStdString();
+    EXPECT_TRUE(UsedNames(info, 1).contains(QStringLiteral("avdec_h264"))) << UsedNames(info, 1).join(',').toStdString();
+}
+
 TEST_F(RenderGraphBuild, TheDefaultVideoCodecIsPreferred) {
     // Motion JPEG: the JPEG decoder has the higher rank, the default codec
     // is the other one.
