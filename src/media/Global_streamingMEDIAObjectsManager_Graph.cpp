@@ -124,8 +124,19 @@ HRESULT IntelligentConnect(gst::TPipeline* Graph, const gst::TPadPtr& Source, co
     const QStringList caps = gst::PadQueryCapsStructures(Source);
     const QString first = caps.isEmpty() ? QString() : caps.first();
     QString via = QStringLiteral("decodebin");
-    if (IsRawCaps(first))
+    if (IsRawCaps(first)) {
         via = first.startsWith(QLatin1String("video/")) ? QStringLiteral("videoconvert") : QStringLiteral("audioconvert");
+    } else {
+        // A decoding bin gives decoded media only: an input that takes
+        // none (another decoder) cannot be reached through it, and the link
+        // would only fail later, when data flows.
+        const QStringList takes = gst::PadQueryCapsStructures(Sink);
+        bool raw = takes.isEmpty(); // takes anything
+        for (const QString& c : takes)
+            raw = raw || IsRawCaps(c);
+        if (!raw)
+            return E_FAIL;
+    }
     return gst::ConnectThroughElement(*Graph, Source, Sink, via) ? S_OK : E_FAIL;
 }
 

@@ -52,6 +52,7 @@ inline constexpr HRESULT SingleKindNotRendered = HRESULT(0x80040401u);
 constexpr int PadWaitMS = 10000;
 constexpr int PrerollWaitMS = 15000;
 constexpr int BuildLockWaitMS = 60000;
+constexpr int StopWaitMS = 10000;
 constexpr int MaxWalk = 256;
 
 const QString SourceFilterName = QStringLiteral("KTR-Sourcefilter");
@@ -134,6 +135,10 @@ private:
 
     // ----- steps -----
     void GraphSetup();
+    // Brings the player's pipeline to ready; false (logged) on a time-out.
+    bool StopPlayerGraph();
+    // Takes out what is left of the last build's chain (see StopPlayerGraph).
+    void RemoveStaleChain();
     void BuildFileURL();
     void BuildCapture();
     void BuildDVBT();
@@ -197,6 +202,8 @@ private:
     std::unique_ptr<TInfoVideoDevice> OwnDevice;
     std::unique_ptr<TZRL_VideoRenderFilter> OwnVideoRenderer;
     gst::TPadPtr SourceOutPin, VideoOutPin, AudioOutPin;
+    std::vector<gst::TElementPtr> StaleChain; // the last build's chain of a paused player
+    QStringList PreferredDecoders;            // factories of the default codecs
     std::unique_ptr<gst::TPadCollector> Collector;
     std::set<void*> StreamQueues;                                      // queues behind splitter pads
     std::vector<std::pair<gst::TElementPtr, gst::TElementPtr>> Pending; // decoder bin -> its target
@@ -332,6 +339,13 @@ void TBuild::GraphSetup() {
     if (Player) {
         Player->SetReferenceClock(nullptr);
         Graph = Player->GetGraph();
+        // A pipeline is changed only while stopped: a paused pipeline's
+        // streaming threads wait at its sinks holding their pads, so taking
+        // the old chain out would wait for them for ever. Stopping also
+        // drops what the last run left on the bus, so its errors are not
+        // taken for this build's.
+        if (Graph && !StopPlayerGraph())
+            return;
         VideoRenderer = Player->GetVideoRenderfilter();
         if (SourceType() == smstFileNameURL ||
             Info.Preferred_Source()->CategoryCLSID() == CLSID_VideoInputDeviceCategory)
@@ -368,6 +382,61 @@ void TBuild::GraphSetup() {
         }
     }
     SetupAudioRenderer(RenderAudio);
+    // The decoding bins of the build try the global default codecs first.
+    if (Manager) {
+        gst::TElementPtr d;
+        if (!Manager->Default_VideoCodecName().isEmpty() &&
+            !StartsWithKeyword(QStringLiteral("ndi://"), Info.GetSourceName(), false) &&
+            Manager->Default_VideoCodec()->GetBaseFilterFromFilterName(d) && d)
+            PreferredDecoders << d->FactoryName();
+        if (!Manager->Default_AudioCodecName().isEmpty() && Manager->Default_AudioCodec()->GetBaseFilterFromFilterName(d) && d)
+            PreferredDecoders << d->FactoryName();
+    }
+}
+
+bool TBuild::StopPlayerGraph() {
+    if (gst::PipelineCurrentState(*Graph) <= gst::TPipelineState::Ready) {
+        gst::PipelineDropMessages(*Graph);
+        return true;
+    }
+    // Splitters drop the outputs they made when stopped, so the chain of the
+    // last build's source is noted before: its elements would be left
+    // behind unlinked.
+    const gst::TElementPtr video = Player->GetVideoRenderfilter(), audio = Player->GetAudioRenderfilter();
+    std::vector<gst::TElementPtr> todo;
+    if (gst::TElementPtr old = ElementNamed(SourceFilterName))
+        todo.push_back(old);
+    else if (gst::TElementPtr byName = ElementNamed(Info.GetSourceName()))
+        todo.push_back(byName);
+    while (!todo.empty() && StaleChain.size() < size_t(MaxWalk)) {
+        const gst::TElementPtr e = todo.back();
+        todo.pop_back();
+        if (Same(e, video) || Same(e, audio) ||
+            std::any_of(StaleChain.begin(), StaleChain.end(), [&](const gst::TElementPtr& x) { return Same(x, e); }))
+            continue;
+        StaleChain.push_back(e);
+        for (const gst::TPadPtr& out : OutPads(e))
+            if (gst::TPadPtr peer = gst::PadPeer(out))
+                if (gst::TElementPtr next = gst::PadElement(peer))
+                    todo.push_back(next);
+    }
+    if (!Graph->SetStateAndWait(gst::TPipelineState::Ready, StopWaitMS)) {
+        FLastResult = VFW_E_TIMEOUT_;
+        Log(QStringLiteral("Stopping the graph timed out"));
+        return false;
+    }
+    gst::PipelineDropMessages(*Graph);
+    return true;
+}
+
+void TBuild::RemoveStaleChain() {
+    for (gst::TElementPtr& e : StaleChain)
+        if (InGraph(e) && !IsRenderer(e) && !IsStreamCarrier(e) && !Same(e, AdditionalVideoFilter)) {
+            for (const gst::TPadPtr& pad : gst::ElementPads(e))
+                gst::UnlinkPad(pad);
+            Graph->RemoveElement(e);
+        }
+    StaleChain.clear();
 }
 
 // ---------------------------------------------------------------------------
@@ -412,6 +481,8 @@ HRESULT TBuild::IntelligentLink(const gst::TPadPtr& Out, const gst::TPadPtr& In,
     if (SUCCEEDED(hr)) {
         // A decoder bin links its output once data has told it the format.
         gst::TElementPtr via = gst::PadElement(gst::PadPeer(Out));
+        if (via && !PreferredDecoders.isEmpty() && via->FactoryName() == QLatin1String("decodebin"))
+            gst::PreferFactoriesWhenAutoplugging(via, PreferredDecoders);
         if (via && !Same(via, Target) && OutPads(via).empty())
             Pending.emplace_back(via, Target);
     }
@@ -730,7 +801,8 @@ void TBuild::Preroll() {
     const int r = gst::PipelineWaitState(*Graph, PrerollWaitMS, &error);
     if (r == 0) {
         FLastResult = VFW_E_TIMEOUT_;
-        Log(QStringLiteral("Waiting for the pipeline to pause timed out"));
+        Log(QStringLiteral("Waiting for the pipeline to pause timed out (") +
+            gst::PipelineElementsPending(*Graph).join(QStringLiteral(", ")) + QLatin1Char(')'));
     } else if (r < 0) {
         FLastResult = E_FAIL;
         Log(QStringLiteral("Pause failed: ") + error);
@@ -751,6 +823,7 @@ void TBuild::BuildFileURL() {
             Player->SetSource(nullptr);
         DisconnectRemoveAndNilAllFiltersToSplitterOrSource(old, true, false, false);
     }
+    RemoveStaleChain();
     gst::TElementPtr src;
     if (Info.UsedFiltersCount_Source() > 0 && !Info.GetUsedFilters_Source(0)->Name.isEmpty() && Manager) {
         src = Manager->GetFilterFromZRL_DSFilterID(Info.GetUsedFilters_Source(0));
@@ -1266,6 +1339,7 @@ void TBuild::CapturePrologue() {
             Player->SetSource(nullptr);
         DisconnectRemoveAndNilAllFiltersToSplitterOrSource(old, true, true, true);
     }
+    RemoveStaleChain();
 }
 
 void TBuild::BuildCapture() {

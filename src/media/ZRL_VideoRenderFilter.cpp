@@ -1,6 +1,7 @@
 #include "media/ZRL_VideoRenderFilter.h"
 
 #include "media/ZRL_MediaTypeCaps.h"
+#include "media/ZRL_streamingMEDIA_Base.h"
 
 #include <QFile>
 #include <QtEndian>
@@ -502,16 +503,21 @@ bool TZRL_VideoRenderFilter::MultibufferPrepareRecord(TZRL_VideoSampleData& Data
 }
 
 HRESULT TZRL_VideoRenderFilter::DoPrepareRenderSample(const std::shared_ptr<TZRL_VideoSampleData>& Data) {
-    if (!Data)
-        return E_FAIL;
+    if (!Data || !Data->HasImage())
+        return VFW_E_SAMPLE_REJECTED;
     if (FUseMultibufferEngine) {
         TZRL_VideoSampleDataPtr record = Data;
         FMultibuffer.StoreSample(record, FActualStartTime.load());
+        // The record the store gave back takes the next picture.
+        if (record && !record->HeldFrame())
+            FReturnedRecord = record;
         return S_OK;
     }
     std::lock_guard lock(FFilterLock);
-    if (!FPlayer)
-        return E_FAIL;
+    // Without a player or its first back buffer there is nowhere to show
+    // the frame: it is refused and not announced.
+    if (!FPlayer || !FPlayer->HasVideoBackBuffer())
+        return VFW_E_SAMPLE_REJECTED;
     FPlayer->SetBackBufferPendingUpload(Data);
     return S_OK;
 }
@@ -523,7 +529,23 @@ bool TZRL_VideoRenderFilter::SinkCaps(const gst::TCapsStructure& Caps, bool Stor
     return CheckMediaTypeData(&mt, Store) == S_OK;
 }
 
-bool TZRL_VideoRenderFilter::SinkFrame(const gst::TVideoFrameView& Frame) {
+bool TZRL_VideoRenderFilter::SinkFrame(const gst::TVideoFrameView& Frame) { return ReceiveFrame(Frame, nullptr); }
+
+bool TZRL_VideoRenderFilter::SinkHeldFrame(const std::shared_ptr<const gst::THeldFrame>& Frame) {
+    return Frame ? ReceiveFrame(Frame->View(), Frame) : true;
+}
+
+void TZRL_VideoRenderFilter::SinkBufferWaitTimedOut() {
+    StreamingMediaBaseLog(QStringLiteral("VideoRenderer: no picture buffer came back from the render side within %1 ms; "
+                                         "the decoder got a buffer of its own")
+                              .arg(FBufferWaitMS.load()));
+}
+
+bool TZRL_VideoRenderFilter::ReceiveFrame(const gst::TVideoFrameView& Frame,
+                                          const std::shared_ptr<const gst::THeldFrame>& Held) {
+    // A frame decoded only to reach a later one is never shown.
+    if (Frame.DecodeOnly)
+        return true;
     SetIdle(false);
     int64_t seek = 0;
     {
@@ -540,10 +562,24 @@ bool TZRL_VideoRenderFilter::SinkFrame(const gst::TVideoFrameView& Frame) {
     int64_t expected = -1;
     FFirstFramePosition.compare_exchange_strong(expected, start);
 
-    auto data = std::make_shared<TZRL_VideoSampleData>();
-    if (!MultibufferPrepareRecord(*data) || !data->CopyFrame(Frame)) {
-        SetIdle(true);
-        return true; // this frame is skipped; the stream goes on
+    TZRL_VideoSampleDataPtr data;
+    if (Held && !FUseMultibufferEngine) {
+        // Direct mode holds the decoded buffer itself: it goes back to the
+        // decoder's pool once the render side has let it go.
+        data = std::make_shared<TZRL_VideoSampleData>();
+        data->HoldFrame(Held);
+    } else {
+        // The multibuffer keeps many pictures, more than the decoder's pool
+        // has: they are copied, into the record the last store gave back.
+        data = std::move(FReturnedRecord);
+        if (!data)
+            data = std::make_shared<TZRL_VideoSampleData>();
+        data->ReleaseFrame();
+        if (!MultibufferPrepareRecord(*data) || !data->CopyFrame(Frame)) {
+            FReturnedRecord = data;
+            SetIdle(true);
+            return true; // this frame is skipped; the stream goes on
+        }
     }
     data->FStartTime = start;
     data->FEndTime = FActualEndTime.load();

@@ -24,6 +24,7 @@ namespace marlith {
 
 inline constexpr HRESULT VFW_E_INVALIDMEDIATYPE = int32_t(0x80040200);
 inline constexpr HRESULT VFW_E_BADALIGN = int32_t(0x8004020E);
+inline constexpr HRESULT VFW_E_SAMPLE_REJECTED = int32_t(0x8004022B);
 
 enum TZRL_VideoDeInterlaceMethod : uint8_t { vdimNone, vdimBlend, vdimAdaptive };
 
@@ -122,6 +123,11 @@ public:
     int32_t SinkPoolBufferCount(int32_t Requested) override { return PoolBufferCount(Requested); }
     bool SinkPoolConfig(int32_t& Count, uint32_t& Size, uint32_t Align, uint32_t Prefix) override;
     bool SinkFrame(const gst::TVideoFrameView& Frame) override;
+    bool SinkHeldFrame(const std::shared_ptr<const gst::THeldFrame>& Frame) override;
+    int32_t SinkBufferWaitMS() override { return FBufferWaitMS.load(); }
+    void SinkBufferWaitTimedOut() override;
+    // How long a decoder waits for a picture buffer the render side holds.
+    void SetBufferWaitMS(int32_t Value) { FBufferWaitMS = Value; }
     void SinkEndOfStream() override { EndOfStream(); }
     void SinkFlush() override;
     void SinkStart() override;
@@ -137,6 +143,9 @@ public:
 private:
     void StoreConnectionData(const TZRL_VideoRendererInputPinConnectionData& Data, const TZRL_MediaType& MediaType);
     void SetIdle(bool Idle);
+    // Stamps, prepares and announces one frame: held by reference in direct
+    // mode, copied into a reused record for the multibuffer.
+    bool ReceiveFrame(const gst::TVideoFrameView& View, const std::shared_ptr<const gst::THeldFrame>& Held);
 
     mutable std::recursive_mutex FFilterLock;
     IZRL_VideoRenderFilterDevice* FDevice = nullptr;
@@ -169,6 +178,10 @@ private:
     bool FEOSStartTime_from_SeekPosition = true;
 
     TZRL_MultibufferSampleList FMultibuffer;
+    // The record the last multibuffer store gave back: the next copy goes
+    // into it (streaming thread).
+    TZRL_VideoSampleDataPtr FReturnedRecord;
+    std::atomic<int32_t> FBufferWaitMS{100000};
 };
 
 } // namespace marlith

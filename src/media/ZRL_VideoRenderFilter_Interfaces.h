@@ -41,6 +41,8 @@ public:
     virtual int64_t SeekedActualPosition() const { return 0; }
     // Direct mode: the prepared frame becomes back buffer 0's pending upload.
     virtual void SetBackBufferPendingUpload(const std::shared_ptr<TZRL_VideoSampleData>& Data) = 0;
+    // Whether the first back buffer exists yet; frames are refused before.
+    virtual bool HasVideoBackBuffer() const { return true; }
     // The picture size changed while running.
     virtual void AdjustVideoBackBufferData(const QRect& SourceRect) { (void)SourceRect; }
     virtual void RemoveVideoRendererReference(TZRL_VideoRenderFilter* Filter) { (void)Filter; }

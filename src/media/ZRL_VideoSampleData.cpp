@@ -28,6 +28,21 @@ bool TZRL_VideoSampleData::Initialize(D3DFORMAT Format, int32_t Width, int32_t H
     return true;
 }
 
+const uint8_t* TZRL_VideoSampleData::Plane(int32_t Index, int32_t& Stride) const {
+    Stride = 0;
+    if (FHeld) {
+        const gst::TVideoFrameView& v = FHeld->View();
+        if (Index < 0 || Index >= v.PlaneCount)
+            return nullptr;
+        Stride = v.Strides[Index];
+        return v.Planes[Index];
+    }
+    if (Index != 0 || !FBits)
+        return nullptr;
+    Stride = FPitch;
+    return FBits.get();
+}
+
 bool TZRL_VideoSampleData::CopyFrame(const gst::TVideoFrameView& Frame) {
     if (!FBits || Frame.PlaneCount <= 0 || Frame.RowBytes[0] <= 0)
         return false;

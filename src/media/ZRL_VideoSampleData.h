@@ -26,9 +26,20 @@ struct TZRL_VideoSampleData {
     // Makes the image Width x Height texels of Format (bytes per texel
     // BytesPerTexel); false when the size is not positive or memory is short.
     bool Initialize(D3DFORMAT Format, int32_t Width, int32_t Height, float BytesPerTexel);
-    bool HasImage() const { return FBits != nullptr; }
+    // Either an image of its own or a frame held by reference.
+    bool HasImage() const { return FBits != nullptr || FHeld != nullptr; }
     uint8_t* Bits() { return FBits.get(); }
     const uint8_t* Bits() const { return FBits.get(); }
+    // Holds a decoded frame instead of a copy: the frame's buffer stays out
+    // of the decoder's pool until the record lets it go (Release, another
+    // frame, or the record's end).
+    void HoldFrame(std::shared_ptr<const gst::THeldFrame> Frame) { FHeld = std::move(Frame); }
+    const gst::THeldFrame* HeldFrame() const { return FHeld.get(); }
+    void ReleaseFrame() { FHeld.reset(); }
+    // The first row of a plane and its distance to the next row, of the held
+    // frame or of the own image (whose planes follow one another as CopyFrame
+    // writes them; only plane 0 is given then). nullptr when there is none.
+    const uint8_t* Plane(int32_t Index, int32_t& Stride) const;
     int64_t SizeBytes() const { return int64_t(FPitch) * FHeight; }
     // Writes a frame's planes one after the other, as a decoder writes them
     // into a locked texture: the first plane's rows at Pitch, each further
@@ -41,6 +52,7 @@ private:
         void operator()(uint8_t* P) const { std::free(P); }
     };
     std::unique_ptr<uint8_t, TFree> FBits;
+    std::shared_ptr<const gst::THeldFrame> FHeld;
 };
 using TZRL_VideoSampleDataPtr = std::shared_ptr<TZRL_VideoSampleData>;
 

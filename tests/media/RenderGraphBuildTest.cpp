@@ -3,15 +3,23 @@
 #include "support/MediaClips.h"
 
 #include "core/Global_Log.h"
+#include "core/Global_Settings.h"
 #include "media/Global_streamingMEDIAObjectsManager.h"
 #include "media/ZRL_MediaInformator.h"
 #include "media/ZRL_MediaStreamInfos.h"
 #include "media/ZRL_RenderGraphBuild.h"
 #include "media/ZRL_streamingMEDIA_Player_BaseClass.h"
 
+#include <QFile>
+#include <arpa/inet.h>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace marlith;
 using namespace marlith::test;
@@ -44,6 +52,10 @@ protected:
         FOldHook = GetLogHook();
         SetLogHook(KeepLine);
         TakeLines();
+        // Defaults other tests of the process stored do not choose here.
+        FManager.SetDefault_SourceCodec(QString());
+        FManager.SetDefault_VideoCodec(QString());
+        FManager.SetDefault_AudioCodec(QString());
     }
     void TearDown() override {
         SetLogHook(FOldHook);
@@ -137,6 +149,165 @@ protected:
     void Execute() override {}
 };
 
+// A small HTTP server on 127.0.0.1 serving one file, with byte ranges (the
+// HTTP source asks for them when the demuxer seeks).
+class TClipServer {
+public:
+    explicit TClipServer(const QString& File) {
+        QFile f(File);
+        if (f.open(QIODevice::ReadOnly))
+            Data = f.readAll();
+        Listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof(a);
+        if (Listener < 0 || ::bind(Listener, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0 || ::listen(Listener, 8) != 0 ||
+            ::getsockname(Listener, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+            return;
+        Port = ntohs(a.sin_port);
+        Acceptor = std::thread([this] { Accept(); });
+    }
+    ~TClipServer() {
+        Stop = true;
+        if (Acceptor.joinable())
+            Acceptor.join();
+        for (std::thread& t : Connections)
+            t.join();
+        if (Listener >= 0)
+            ::close(Listener);
+    }
+    QString Url(const char* Name) const { return QStringLiteral("http://127.0.0.1:%1/%2").arg(Port).arg(QLatin1String(Name)); }
+    std::atomic<int> Requests{0};
+
+private:
+    void Accept() {
+        while (!Stop) {
+            pollfd p{Listener, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0)
+                continue;
+            const int c = ::accept(Listener, nullptr, nullptr);
+            if (c >= 0)
+                Connections.emplace_back([this, c] { Serve(c); });
+        }
+    }
+    void Serve(int C) {
+        QByteArray request;
+        while (!Stop) {
+            pollfd p{C, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0)
+                continue;
+            char buf[4096];
+            const ssize_t n = ::recv(C, buf, sizeof(buf), 0);
+            if (n <= 0)
+                break;
+            request.append(buf, int(n));
+            const int end = request.indexOf("\r\n\r\n");
+            if (end < 0)
+                continue;
+            const QByteArray head = request.left(end);
+            request.remove(0, end + 4);
+            ++Requests;
+            qint64 from = 0, to = Data.size() - 1;
+            bool range = false;
+            for (const QByteArray& line : head.split('\n'))
+                if (line.toLower().startsWith("range: bytes=")) {
+                    const QList<QByteArray> parts = line.mid(13).trimmed().split('-');
+                    from = parts.value(0).toLongLong();
+                    if (!parts.value(1).isEmpty())
+                        to = std::min<qint64>(parts.value(1).toLongLong(), to);
+                    range = true;
+                }
+            QByteArray reply = range ? "HTTP/1.1 206 Partial Content\r\n" : "HTTP/1.1 200 OK\r\n";
+            reply += "Content-Type: video/x-matroska\r\nAccept-Ranges: bytes\r\nContent-Length: " +
+                     QByteArray::number(std::max<qint64>(to - from + 1, 0)) + "\r\n";
+            if (range)
+                reply += "Content-Range: bytes " + QByteArray::number(from) + '-' + QByteArray::number(to) + '/' +
+                         QByteArray::number(Data.size()) + "\r\n";
+            reply += "\r\n";
+            if (!head.startsWith("HEAD") && from <= to)
+                reply += Data.mid(from, to - from + 1);
+            for (qint64 sent = 0; sent < reply.size() && !Stop;) {
+                const ssize_t n2 = ::send(C, reply.constData() + sent, size_t(reply.size() - sent), MSG_NOSIGNAL);
+                if (n2 <= 0)
+                    break;
+                sent += n2;
+            }
+        }
+        ::close(C);
+    }
+
+    QByteArray Data;
+    int Listener = -1;
+    int Port = 0;
+    std::atomic<bool> Stop{false};
+    std::thread Acceptor;
+    std::vector<std::thread> Connections;
+};
+
+// The registry's filters, with two identical cameras and a screen as capture
+// devices (test sources) and a DVB-T chain whose provider plays a file
+// through a pass-through tuner into a demultiplexing receiver.
+class TDeviceCatalogue final : public TZRL_FilterCatalogue {
+public:
+    explicit TDeviceCatalogue(const QString& Broadcast) : Broadcast(Broadcast) {}
+    std::vector<TZRL_FilterEntry> Entries(const TGUID& Category) override {
+        auto entry = [](const char* Name, const char* Descr, const TGUID& Id) {
+            TZRL_FilterEntry e;
+            e.Name = QLatin1String(Name);
+            e.Descr = QLatin1String(Descr);
+            e.CLSID = Id;
+            return e;
+        };
+        const TGUID cam = CaptureDeviceClassID(QStringLiteral("v4l2src"));
+        if (Category == CLSID_VideoInputDeviceCategory)
+            return {entry("Cam", "videotestsrc:0", cam), entry("Cam", "videotestsrc:1", cam),
+                    entry("Screen", "videotestsrc:2", CaptureDeviceClassID(QStringLiteral("ximagesrc")))};
+        if (Category == KSCATEGORY_BDA_NETWORK_PROVIDER)
+            return {entry("DVB-T Network Provider", "filesrc", FactoryClassID(QStringLiteral("dvb:provider")))};
+        if (Category == KSCATEGORY_BDA_NETWORK_TUNER)
+            return {entry("DVB-T Tuner", "identity", FactoryClassID(QStringLiteral("dvb:tuner")))};
+        if (Category == KSCATEGORY_BDA_RECEIVER_COMPONENT)
+            return {entry("DVB-T Receiver", "parsebin", FactoryClassID(QStringLiteral("dvb:receiver")))};
+        if (Category == KSCATEGORY_BDA_TRANSPORT_INFORMATION)
+            return {entry("BDA MPEG2 Transport Information Filter", "fakesink", FactoryClassID(QStringLiteral("dvb:tif")))};
+        return Registry->Entries(Category);
+    }
+    gst::TElementPtr Create(const TGUID& Category, const TZRL_FilterEntry& Entry) override {
+        const QStringList d = Entry.Descr.split(QLatin1Char(':'));
+        if (Category == CLSID_VideoInputDeviceCategory) {
+            gst::TElementPtr e = gst::CreateElement(d[0]);
+            gst::SetElementProperty(e, QStringLiteral("pattern"), d.value(1));
+            Created << Entry.Descr;
+            return e;
+        }
+        if (Category == KSCATEGORY_BDA_NETWORK_PROVIDER || Category == KSCATEGORY_BDA_NETWORK_TUNER ||
+            Category == KSCATEGORY_BDA_RECEIVER_COMPONENT || Category == KSCATEGORY_BDA_TRANSPORT_INFORMATION) {
+            gst::TElementPtr e = gst::CreateElement(d[0]);
+            if (d[0] == QLatin1String("filesrc"))
+                gst::SetElementProperty(e, QStringLiteral("location"), Broadcast);
+            return e;
+        }
+        return Registry->Create(Category, Entry);
+    }
+    const QString Broadcast;
+    QStringList Created;
+    std::unique_ptr<TZRL_FilterCatalogue> Registry = CreateGStreamerFilterCatalogue(nullptr);
+};
+
+// A tuner that records the values and answers as told.
+class TRecordingTuner final : public IZRL_DVBTTuner {
+public:
+    bool Tune(const gst::TElementPtr&, const gst::TElementPtr&, const TZRL_DVBTTuningValues& V, QStringList& Log) override {
+        Values = V;
+        Log << QStringLiteral("DVBT-Locator put_CarrierFrequency=") + QString::number(V.CarrierFrequency) +
+                   (Ok ? QStringLiteral(": OK (0)") : QStringLiteral(": ERROR (80004005)"));
+        return Ok;
+    }
+    bool Ok = true;
+    TZRL_DVBTTuningValues Values;
+};
+
 } // namespace rendergraphtest
 
 using namespace rendergraphtest;
@@ -175,6 +346,20 @@ TEST_F(RenderGraphBuild, FilesWithoutAPlayerFillTheStreamsAndRecordTheFilters) {
             << lines[0].toStdString();
         EXPECT_TRUE(lines[0].endsWith(QStringLiteral(" OK (0)"))) << lines[0].toStdString();
     }
+}
+
+TEST_F(RenderGraphBuild, AServedFileBuildsThroughTheHttpSource) {
+    TClipServer server(Clip("clip.mkv"));
+    TZRL_MediaInformator info(nullptr, smstFileNameURL, server.Url("clip.mkv"), -1);
+    ASSERT_EQ(info.BuildRenderGraph(nullptr, true, true, false, true), S_OK) << TakeLines().join('\n').toStdString();
+    EXPECT_GE(server.Requests.load(), 1);
+    EXPECT_EQ(info.VideoStreamCount(), 1);
+    EXPECT_EQ(info.AudioStreamCount(), 1);
+    EXPECT_NEAR(info.GetVideoStreamInfos(0)->FramerateFPS(), 25.0, 0.01);
+    const QStringList source = UsedNames(info, 0);
+    ASSERT_EQ(source.size(), 2);
+    EXPECT_EQ(source[0], QStringLiteral("souphttpsrc"));
+    EXPECT_EQ(source[1], QStringLiteral("matroskademux"));
 }
 
 TEST_F(RenderGraphBuild, MissingFileAndUnrenderableKindAreReported) {
@@ -238,9 +423,8 @@ TEST_F(RenderGraphBuild, RecordedFiltersAreReplayed) {
     EXPECT_TRUE(audio.contains(QStringLiteral("vorbisdec")));
 }
 
-// Passes alone; after the other builds of this process its pause wait can
-// hang, so it is held back until that is found.
-TEST_F(RenderGraphBuild, DISABLED_APlayersChainEndsInItsVideoSinkAndPrerolls) {
+// The second build takes the first one's chain out of a paused pipeline.
+TEST_F(RenderGraphBuild, APlayersChainEndsInItsVideoSinkAndPrerolls) {
     TBuildPlayer player;
     TZRL_MediaInformator info(nullptr, smstFileNameURL, Clip("clip.mkv"), -1);
     // The player's audio sink is already in its pipeline: the build keeps it.
@@ -255,6 +439,145 @@ TEST_F(RenderGraphBuild, DISABLED_APlayersChainEndsInItsVideoSinkAndPrerolls) {
     EXPECT_EQ(info.BuildRenderGraph(&player, true, true, false, false), S_OK) << TakeLines().join('\n').toStdString();
     EXPECT_FALSE(player.Graph.Contains(first));
     EXPECT_TRUE(player.Graph.Contains(player.Source));
+    // Nothing of the first chain is left behind: every element but the
+    // source takes its data from somewhere.
+    for (const gst::TElementPtr& e : player.Graph.Elements()) {
+        if (gst::SameElement(e, player.Source))
+            continue;
+        for (const gst::TPadPtr& p : gst::ElementPads(e)) {
+            if (!p->IsSource()) {
+                EXPECT_TRUE(gst::PadPeer(p)) << e->Name().toStdString();
+            }
+        }
+    }
+}
+
+TEST_F(RenderGraphBuild, AFailingPreferredCodecIsReset) {
+    TZRL_MediaInformator info(nullptr, smstFileNameURL, Clip("clip.mkv"), -1);
+    // A decoder of another format cannot take the H.264 stream.
+    info.Preferred_Codec_Video()->SetFilterName(QStringLiteral("jpegdec"));
+    info.BuildRenderGraph(nullptr, true, true, false, true);
+    const QStringList lines = TakeLines();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("V1.1. Using \"preferred\" video-codec(s)"))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("V1.1. ERROR"))) << lines[0].toStdString();
+    EXPECT_TRUE(info.Preferred_Codec_Video()->FilterName().isEmpty());
+    // The next build finds its own decoder.
+    EXPECT_EQ(info.BuildRenderGraph(nullptr, true, true, false, true), S_OK) << TakeLines().join('\n').toStdString();
+    EXPECT_TRUE(UsedNames(info, 1).contains(QStringLiteral("avdec_h264"))) << UsedNames(info, 1).join(',').toStdString();
+}
+
+TEST_F(RenderGraphBuild, TheDefaultVideoCodecIsPreferred) {
+    // Motion JPEG: the JPEG decoder has the higher rank, the default codec
+    // is the other one.
+    ASSERT_TRUE(FManager.SetDefault_VideoCodec(QStringLiteral("avdec_mjpeg")));
+    const QString clip = Clip("clip.avi");
+    TZRL_MediaInformator info(nullptr, smstFileNameURL, clip, -1);
+    ASSERT_EQ(info.BuildRenderGraph(nullptr, true, true, false, true), S_OK) << TakeLines().join('\n').toStdString();
+    EXPECT_TRUE(UsedNames(info, 1).contains(QStringLiteral("avdec_mjpeg"))) << UsedNames(info, 1).join(',').toStdString();
+}
+
+TEST(RenderGraphAutoplug, ADecodingBinTriesThePreferredFactoryFirst) {
+    ASSERT_TRUE(gst::InitializeGStreamer());
+    struct TCase {
+        const char* Preferred;
+        const char* Chosen;
+    };
+    for (const TCase& c : {TCase{"", "jpegdec"}, TCase{"avdec_mjpeg", "avdec_mjpeg"}, TCase{"no_such_decoder", "jpegdec"}}) {
+        SCOPED_TRACE(c.Preferred);
+        QString error;
+        auto p = gst::TPipeline::FromLaunch(
+            QStringLiteral("videotestsrc num-buffers=1 ! video/x-raw,width=64,height=48 ! jpegenc ! jpegparse ! decodebin name=dec ! fakesink"),
+            &error);
+        ASSERT_TRUE(p) << error.toStdString();
+        const gst::TElementPtr dec = p->ElementByName(QStringLiteral("dec"));
+        ASSERT_TRUE(gst::PreferFactoriesWhenAutoplugging(dec, {QLatin1String(c.Preferred)}));
+        ASSERT_TRUE(p->SetStateAndWait(gst::TPipelineState::Paused, 10000));
+        QStringList inside;
+        for (const gst::TElementPtr& e : gst::BinElements(dec))
+            inside << e->FactoryName();
+        EXPECT_TRUE(inside.contains(QLatin1String(c.Chosen))) << inside.join(',').toStdString();
+        p->SetStateAndWait(gst::TPipelineState::Null, 5000);
+    }
+    EXPECT_FALSE(gst::PreferFactoriesWhenAutoplugging(gst::CreateElement(QStringLiteral("queue")), {}));
+}
+
+class RenderGraphDevices : public RenderGraphBuild {
+protected:
+    void SetUp() override {
+        RenderGraphBuild::SetUp();
+        auto catalogue = std::make_unique<TDeviceCatalogue>(Clip("clip.mkv"));
+        Catalogue = catalogue.get();
+        Devices = std::make_unique<TGlobal_streamingMEDIAObjectsManager>(std::move(catalogue),
+                                                                          std::make_shared<TFakeMediaEnvironment>());
+    }
+    void TearDown() override {
+        SetDVBTTuner(nullptr);
+        Devices.reset();
+        RenderGraphBuild::TearDown();
+    }
+    TDeviceCatalogue* Catalogue = nullptr;
+    std::unique_ptr<TGlobal_streamingMEDIAObjectsManager> Devices;
+};
+
+TEST_F(RenderGraphDevices, TheDuplicateMarkerPicksTheSecondCameraOfOneName) {
+    struct TCase {
+        const char* Descr;
+        const char* Name;
+        const char* Chosen;
+    };
+    for (const TCase& c : {TCase{"Cam", "Cam", "videotestsrc:0"}, TCase{"2. Cam (Dup 1)", "Cam", "videotestsrc:1"},
+                           TCase{"", "Screen", "videotestsrc:2"}}) {
+        SCOPED_TRACE(c.Descr);
+        TZRL_MediaInformator info(nullptr, smstCaptureDevice, QStringLiteral("camera"), -1);
+        TZRL_DShowFilterConfiguration* cfg = info.Preferred_CaptureDevice();
+        cfg->SetCategoryCLSID(CLSID_VideoInputDeviceCategory);
+        cfg->SetFilterName(QLatin1String(c.Name));
+        cfg->SetFilterNameDescr(QLatin1String(c.Descr));
+        if (*c.Descr)
+            cfg->SetFilterCLSID(CaptureDeviceClassID(QStringLiteral("v4l2src")));
+        Catalogue->Created.clear();
+        EXPECT_EQ(info.BuildRenderGraph(nullptr, false, true, false, true), S_OK) << TakeLines().join('\n').toStdString();
+        EXPECT_EQ(Catalogue->Created, QStringList{QLatin1String(c.Chosen)});
+        EXPECT_EQ(info.VideoStreamCount(), 1);
+    }
+}
+
+TEST_F(RenderGraphDevices, DVBTChainIsBuiltTunedAndLogged) {
+    TRecordingTuner tuner;
+    SetDVBTTuner(&tuner);
+    GlobalSettings_WriteInteger(QStringLiteral("Global Settings"), QStringLiteral("DVBT_CarrierFrequency"), 506000);
+    for (bool tuned : {true, false}) {
+        SCOPED_TRACE(tuned);
+        tuner.Ok = tuned;
+        TBuildPlayer player;
+        TZRL_MediaInformator info(nullptr, smstCaptureDevice, QStringLiteral("DVB-T"), -1);
+        TZRL_DShowFilterConfiguration* cfg = info.Preferred_Source();
+        cfg->SetCategoryCLSID(KSCATEGORY_BDA_NETWORK_PROVIDER);
+        cfg->SetFilterIndex(0);
+        cfg->SetFilterName(QStringLiteral("DVB-T Network Provider"));
+        TakeLines();
+        const HRESULT r = info.BuildRenderGraph(&player, true, true, false, false);
+        const QStringList lines = TakeLines();
+        ASSERT_EQ(lines.size(), 1);
+        const QString& l = lines[0];
+        EXPECT_EQ(tuner.Values.CarrierFrequency, 506000);
+        for (const char* part : {"Add BDA Network provider [DVB-T Network Provider]: OK (0)", "Add BDA Source filter [DVB-T Tuner]: OK (0)",
+                                 "Connect BDA Network provider to BDA Source filter: OK (0)",
+                                 "Add BDA Receiver filter [DVB-T Receiver]: OK (0)",
+                                 "Connect BDA Source filter to BDA Receiver filter: OK (0)", "DVBT-Locator put_CarrierFrequency=506000"})
+            EXPECT_TRUE(l.contains(QLatin1String(part))) << part << "\n" << l.toStdString();
+        if (tuned) {
+            EXPECT_EQ(r, S_OK) << l.toStdString();
+            EXPECT_TRUE(l.contains(QStringLiteral("Connect Videocodec filter to videorenderer: OK (0)"))) << l.toStdString();
+            EXPECT_GE(player.VideoPlayer.Uploads(), 1u);
+        } else {
+            // A tune that failed fails the build: nothing would arrive.
+            EXPECT_TRUE(FAILED(r));
+            EXPECT_TRUE(l.contains(QStringLiteral("Tuning: ERROR"))) << l.toStdString();
+            EXPECT_FALSE(l.contains(QStringLiteral("Connect Videocodec filter"))) << l.toStdString();
+        }
+    }
 }
 
 TEST(RenderGraphPure, CrossbarRoutes) {

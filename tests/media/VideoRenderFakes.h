@@ -30,7 +30,10 @@ public:
     int64_t FSeek = 0;
     TZRL_VideoSampleDataPtr FLast;
 
+    bool FHasBackBuffer = true;
+
     int64_t SeekedActualPosition() const override { return FSeek; }
+    bool HasVideoBackBuffer() const override { return FHasBackBuffer; }
     void SetBackBufferPendingUpload(const TZRL_VideoSampleDataPtr& Data) override {
         std::lock_guard lock(FLock);
         FUploads.push_back(Data->FStartTime);

@@ -137,7 +137,7 @@ TEST(VideoRenderFilter, PlayerDeviceAndSettings) {
     filter.SetPlayer(nullptr);
     EXPECT_EQ(player.FRemoved, 1);
     EXPECT_EQ(filter.Player(), nullptr); // no dangling player
-    EXPECT_EQ(filter.DoPrepareRenderSample(std::make_shared<TZRL_VideoSampleData>()), E_FAIL);
+    EXPECT_EQ(filter.DoPrepareRenderSample(std::make_shared<TZRL_VideoSampleData>()), VFW_E_SAMPLE_REJECTED);
 
     filter.SetFrameTimeDeltaFromPlayerMS(0.5f);
     EXPECT_FLOAT_EQ(filter.FrameTimeDeltaFromPlayerMS(), 1.0f);

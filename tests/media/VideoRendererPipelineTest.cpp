@@ -97,7 +97,13 @@ TEST(VideoRendererPipeline, PauseCompletesAtTheFirstDecodedFrame) {
     EXPECT_EQ(p.Filter.EOSStartTime(), p.Player.FUploads.back() + 1);
     // The picture arrived: videotestsrc's first column is white (luma 235).
     ASSERT_TRUE(p.Player.FLast && p.Player.FLast->HasImage());
-    EXPECT_GT(p.Player.FLast->Bits()[0], 200);
+    int32_t stride = 0;
+    const uint8_t* luma = p.Player.FLast->Plane(0, stride);
+    ASSERT_TRUE(luma);
+    EXPECT_GT(luma[0], 200);
+    // The player holds the decoder's own buffer: nothing was copied.
+    EXPECT_TRUE(p.Player.FLast->HeldFrame());
+    EXPECT_FALSE(p.Player.FLast->Bits());
 }
 
 TEST(VideoRendererPipeline, ALiveSourcePausesAtOnce) {
@@ -121,6 +127,36 @@ TEST(VideoRendererPipeline, FramesFillTheMultibuffer) {
     EXPECT_EQ(p.Filter.Multibuffer().NumSamplesUsed(), 6);
     EXPECT_EQ(p.Filter.Multibuffer().MaxPosInBuffer(), 5 * 400000);
     EXPECT_EQ(p.Filter.InputPinConnectionData().FVideoWidthIn, 128);
+}
+
+TEST(VideoRendererPipeline, FramesWithoutABackBufferOrNotForShowingAreNotAnnounced) {
+    ASSERT_TRUE(gst::InitializeGStreamer());
+    TRendererPipeline p;
+    p.Player.FHasBackBuffer = false;
+    ASSERT_TRUE(p.Make(QStringLiteral("videotestsrc num-buffers=3 ! video/x-raw,format=NV12,width=64,height=48")));
+    ASSERT_TRUE(p.RunToEnd());
+    EXPECT_EQ(p.Filter.ActualFrameNr(), 0u);
+    EXPECT_EQ(p.Player.Uploads(), 0u);
+    EXPECT_FALSE(p.Filter.SampleAvailable());
+
+    // With a back buffer, a frame decoded only to reach a later one is still
+    // not shown.
+    p.Player.FHasBackBuffer = true;
+    uint8_t plane[64 * 72] = {};
+    gst::TVideoFrameView view;
+    view.PlaneCount = 1;
+    view.Planes[0] = plane;
+    view.Strides[0] = view.RowBytes[0] = 64;
+    view.Rows[0] = 72;
+    view.Width = 64;
+    view.Height = 48;
+    view.DecodeOnly = true;
+    EXPECT_TRUE(p.Filter.SinkFrame(view));
+    EXPECT_EQ(p.Filter.ActualFrameNr(), 0u);
+    view.DecodeOnly = false;
+    EXPECT_TRUE(p.Filter.SinkFrame(view));
+    EXPECT_EQ(p.Filter.ActualFrameNr(), 1u);
+    EXPECT_EQ(p.Player.Uploads(), 1u);
 }
 
 TEST(VideoRendererPipeline, RefusedFormatsDoNotNegotiate) {
@@ -261,6 +297,31 @@ TEST(VideoRendererPipeline, ThePoolIsSizedByTheFilterAndAFlushFreesAWaitingDecod
     EXPECT_EQ(gst_buffer_pool_acquire_buffer(pool, &again, nullptr), GST_FLOW_OK);
     gst_buffer_unref(again);
     gst_buffer_unref(taken[1]);
+    gst_buffer_pool_set_active(pool, FALSE);
+
+    // Every buffer is held by the render side and none comes back in time:
+    // the decoder gets one of its own, outside the pool, instead of one the
+    // render side still reads.
+    filter->SetBufferWaitMS(20);
+    ASSERT_EQ(ConfigurePool(pool, 1, 0), 1);
+    ASSERT_TRUE(gst_buffer_pool_set_active(pool, TRUE));
+    GstBuffer* held = nullptr;
+    ASSERT_EQ(gst_buffer_pool_acquire_buffer(pool, &held, nullptr), GST_FLOW_OK);
+    GstBuffer* own = nullptr;
+    ASSERT_EQ(gst_buffer_pool_acquire_buffer(pool, &own, nullptr), GST_FLOW_OK);
+    EXPECT_NE(own, held);
+    // That buffer does not join the pool when done: the pool still has none.
+    gst_buffer_unref(own);
+    GstBufferPoolAcquireParams noWait{};
+    noWait.flags = GST_BUFFER_POOL_ACQUIRE_FLAG_DONTWAIT;
+    GstBuffer* none = nullptr;
+    EXPECT_EQ(gst_buffer_pool_acquire_buffer(pool, &none, &noWait), GST_FLOW_EOS);
+    // The buffer the render side gives back is handed out again.
+    gst_buffer_unref(held);
+    GstBuffer* back = nullptr;
+    ASSERT_EQ(gst_buffer_pool_acquire_buffer(pool, &back, nullptr), GST_FLOW_OK);
+    EXPECT_EQ(back, held);
+    gst_buffer_unref(back);
     gst_buffer_pool_set_active(pool, FALSE);
 
     gst_object_unref(pad);

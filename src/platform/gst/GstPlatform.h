@@ -242,6 +242,18 @@ bool PipelineSetStateAsync(TPipeline& Pipeline, TPipelineState State);
 // Waits at most TimeoutMS for a pending state change: 1 done, 0 time-out,
 // -1 failed (Error gets the bus's first error text when there is one).
 int PipelineWaitState(TPipeline& Pipeline, int TimeoutMS, QString* Error = nullptr);
+// Makes an autoplugging bin (decodebin, parsebin) try the named factories
+// first among those that fit a stream; later calls replace the names. False
+// when the element does not autoplug.
+bool PreferFactoriesWhenAutoplugging(const TElementPtr& Bin, const QStringList& FactoryNames);
+// The state the pipeline is in, or goes to when a change to a higher one is
+// under way.
+TPipelineState PipelineCurrentState(TPipeline& Pipeline);
+// Drops every message waiting on the pipeline's bus.
+void PipelineDropMessages(TPipeline& Pipeline);
+// The names of the elements (bins searched) that have not completed a state
+// change yet, for the log of a time-out.
+QStringList PipelineElementsPending(TPipeline& Pipeline);
 
 // The source pads an element creates while data flows (a demuxer's
 // streams). Each new pad gets a queue of its own at once; the queue's

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <gst/gst.h>
 #include <mutex>
+#include <string>
 
 namespace marlith::gst {
 
@@ -86,6 +87,125 @@ int PipelineWaitState(TPipeline& Pipeline, int TimeoutMS, QString* Error) {
         gst_object_unref(bus);
     }
     return -1;
+}
+
+namespace autoplug_detail {
+
+// The factories an autoplugging bin tries first, in their order.
+struct TPreferred {
+    std::vector<std::string> Names;
+};
+
+void FreePreferred(gpointer Data, GClosure*) { delete static_cast<TPreferred*>(Data); }
+
+// The bin's candidates with the preferred ones moved to the front; nullptr
+// (the bin's own order) when none of them is among the candidates.
+GValueArray* SortPreferred(GstElement*, GstPad*, GstCaps*, GValueArray* Factories, gpointer Data) {
+    const auto* preferred = static_cast<const TPreferred*>(Data);
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    std::vector<guint> front;
+    for (const std::string& name : preferred->Names)
+        for (guint i = 0; i < Factories->n_values; ++i) {
+            auto* f = GST_PLUGIN_FEATURE(g_value_get_object(g_value_array_get_nth(Factories, i)));
+            if (name == gst_plugin_feature_get_name(f) && std::find(front.begin(), front.end(), i) == front.end())
+                front.push_back(i);
+        }
+    if (front.empty())
+        return nullptr;
+    GValueArray* out = g_value_array_new(Factories->n_values);
+    for (guint i : front)
+        g_value_array_append(out, g_value_array_get_nth(Factories, i));
+    for (guint i = 0; i < Factories->n_values; ++i)
+        if (std::find(front.begin(), front.end(), i) == front.end())
+            g_value_array_append(out, g_value_array_get_nth(Factories, i));
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    return out;
+}
+
+} // namespace autoplug_detail
+
+bool PreferFactoriesWhenAutoplugging(const TElementPtr& Bin, const QStringList& FactoryNames) {
+    if (!Bin)
+        return false;
+    GstElement* e = GST_ELEMENT(Bin->Native());
+    if (!g_signal_lookup("autoplug-sort", G_OBJECT_TYPE(e)))
+        return false;
+    g_signal_handlers_disconnect_matched(e, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr,
+                                         reinterpret_cast<gpointer>(autoplug_detail::SortPreferred), nullptr);
+    auto* preferred = new autoplug_detail::TPreferred;
+    for (const QString& n : FactoryNames)
+        if (!n.isEmpty())
+            preferred->Names.push_back(n.toStdString());
+    g_signal_connect_data(e, "autoplug-sort", G_CALLBACK(autoplug_detail::SortPreferred), preferred,
+                          autoplug_detail::FreePreferred, GConnectFlags(0));
+    return true;
+}
+
+TPipelineState PipelineCurrentState(TPipeline& Pipeline) {
+    if (!Pipeline.IsValid())
+        return TPipelineState::Null;
+    GstElement* p = GST_ELEMENT(Pipeline.Native());
+    GST_OBJECT_LOCK(p);
+    // A change under way counts with the state it goes to when that is higher.
+    const GstState now = std::max(GST_STATE(p), GST_STATE_PENDING(p));
+    GST_OBJECT_UNLOCK(p);
+    switch (now) {
+    case GST_STATE_READY:
+        return TPipelineState::Ready;
+    case GST_STATE_PAUSED:
+        return TPipelineState::Paused;
+    case GST_STATE_PLAYING:
+        return TPipelineState::Playing;
+    default:
+        return TPipelineState::Null;
+    }
+}
+
+void PipelineDropMessages(TPipeline& Pipeline) {
+    if (!Pipeline.IsValid())
+        return;
+    GstBus* bus = gst_element_get_bus(GST_ELEMENT(Pipeline.Native()));
+    if (!bus)
+        return;
+    gst_bus_set_flushing(bus, TRUE);
+    gst_bus_set_flushing(bus, FALSE);
+    gst_object_unref(bus);
+}
+
+QStringList PipelineElementsPending(TPipeline& Pipeline) {
+    QStringList out;
+    if (!Pipeline.IsValid())
+        return out;
+    GstIterator* it = gst_bin_iterate_recurse(GST_BIN(Pipeline.Native()));
+    GValue item = G_VALUE_INIT;
+    bool done = false;
+    while (!done) {
+        switch (gst_iterator_next(it, &item)) {
+        case GST_ITERATOR_OK: {
+            auto* e = GST_ELEMENT(g_value_get_object(&item));
+            GST_OBJECT_LOCK(e);
+            const bool pending = GST_STATE_PENDING(e) != GST_STATE_VOID_PENDING;
+            GST_OBJECT_UNLOCK(e);
+            if (pending) {
+                gchar* name = gst_element_get_name(e);
+                out << QString::fromUtf8(name);
+                g_free(name);
+            }
+            g_value_reset(&item);
+            break;
+        }
+        case GST_ITERATOR_RESYNC:
+            out.clear();
+            gst_iterator_resync(it);
+            break;
+        default:
+            done = true;
+            break;
+        }
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
+    return out;
 }
 
 struct TPadCollector::TImpl {

@@ -18,6 +18,10 @@ struct KtrVideoBufferPool {
     // The sink that offered the pool: the decoder may keep the pool after
     // the sink has gone, so it is held weakly.
     GWeakRef Sink;
+    // Signalled when a buffer comes back or the pool starts flushing.
+    GMutex WaitLock;
+    GCond Returned;
+    guint64 Generation;
 };
 struct KtrVideoBufferPoolClass {
     GstVideoBufferPoolClass ParentClass;
@@ -56,16 +60,101 @@ gboolean PoolSetConfig(GstBufferPool* Pool, GstStructure* Config) {
     return GST_BUFFER_POOL_CLASS(ktr_video_buffer_pool_parent_class)->set_config(Pool, Config);
 }
 
+void WakeWaiters(KtrVideoBufferPool* Self) {
+    g_mutex_lock(&Self->WaitLock);
+    ++Self->Generation;
+    g_cond_broadcast(&Self->Returned);
+    g_mutex_unlock(&Self->WaitLock);
+}
+
+// Marks a buffer made outside the pool's count.
+GQuark OutsideQuark() {
+    static const GQuark q = g_quark_from_static_string("ktr-outside-pool");
+    return q;
+}
+
+void PoolReleaseBuffer(GstBufferPool* Pool, GstBuffer* Buffer) {
+    GstBufferPoolClass* parent = GST_BUFFER_POOL_CLASS(ktr_video_buffer_pool_parent_class);
+    // A buffer made outside the count is freed, never kept.
+    if (gst_mini_object_get_qdata(GST_MINI_OBJECT_CAST(Buffer), OutsideQuark()))
+        parent->free_buffer(Pool, Buffer);
+    else
+        parent->release_buffer(Pool, Buffer);
+    WakeWaiters(reinterpret_cast<KtrVideoBufferPool*>(Pool));
+}
+
+void PoolFlushStart(GstBufferPool* Pool) {
+    if (GST_BUFFER_POOL_CLASS(ktr_video_buffer_pool_parent_class)->flush_start)
+        GST_BUFFER_POOL_CLASS(ktr_video_buffer_pool_parent_class)->flush_start(Pool);
+    WakeWaiters(reinterpret_cast<KtrVideoBufferPool*>(Pool));
+}
+
+// A buffer for the decoder once the render side has let one go. The wait is
+// bounded: when it runs out the decoder gets a buffer of its own outside the
+// pool, so it never writes into a picture the render side still reads.
+GstFlowReturn PoolAcquireBuffer(GstBufferPool* Pool, GstBuffer** Buffer, GstBufferPoolAcquireParams* Params) {
+    auto* self = reinterpret_cast<KtrVideoBufferPool*>(Pool);
+    GstBufferPoolClass* parent = GST_BUFFER_POOL_CLASS(ktr_video_buffer_pool_parent_class);
+    GstBufferPoolAcquireParams once{};
+    if (Params)
+        once = *Params;
+    const bool mayWait = !(once.flags & GST_BUFFER_POOL_ACQUIRE_FLAG_DONTWAIT);
+    once.flags = GstBufferPoolAcquireFlags(once.flags | GST_BUFFER_POOL_ACQUIRE_FLAG_DONTWAIT);
+    int32_t waitMS = 100000;
+    if (auto* sink = static_cast<GstElement*>(g_weak_ref_get(&self->Sink))) {
+        if (IVideoSinkClient* client = SinkClientOf(sink))
+            waitMS = std::max(client->SinkBufferWaitMS(), 0);
+        gst_object_unref(sink);
+    }
+    const gint64 deadline = g_get_monotonic_time() + gint64(waitMS) * G_TIME_SPAN_MILLISECOND;
+    for (;;) {
+        g_mutex_lock(&self->WaitLock);
+        const guint64 seen = self->Generation;
+        g_mutex_unlock(&self->WaitLock);
+        const GstFlowReturn r = parent->acquire_buffer(Pool, Buffer, &once);
+        if (r != GST_FLOW_EOS || !mayWait)
+            return r;
+        const gint64 now = g_get_monotonic_time();
+        if (now >= deadline)
+            break;
+        // In slices of a second, so a lost wake-up costs at most that.
+        g_mutex_lock(&self->WaitLock);
+        if (self->Generation == seen)
+            g_cond_wait_until(&self->Returned, &self->WaitLock, std::min(deadline, now + G_TIME_SPAN_SECOND));
+        g_mutex_unlock(&self->WaitLock);
+    }
+    if (auto* sink = static_cast<GstElement*>(g_weak_ref_get(&self->Sink))) {
+        if (IVideoSinkClient* client = SinkClientOf(sink))
+            client->SinkBufferWaitTimedOut();
+        gst_object_unref(sink);
+    }
+    const GstFlowReturn r = parent->alloc_buffer(Pool, Buffer, &once);
+    if (r == GST_FLOW_OK && *Buffer)
+        gst_mini_object_set_qdata(GST_MINI_OBJECT_CAST(*Buffer), OutsideQuark(), GINT_TO_POINTER(1), nullptr);
+    return r;
+}
+
 void PoolFinalize(GObject* Object) {
-    g_weak_ref_clear(&reinterpret_cast<KtrVideoBufferPool*>(Object)->Sink);
+    auto* self = reinterpret_cast<KtrVideoBufferPool*>(Object);
+    g_weak_ref_clear(&self->Sink);
+    g_cond_clear(&self->Returned);
+    g_mutex_clear(&self->WaitLock);
     G_OBJECT_CLASS(ktr_video_buffer_pool_parent_class)->finalize(Object);
 }
 
 void ktr_video_buffer_pool_class_init(KtrVideoBufferPoolClass* Class) {
     GST_BUFFER_POOL_CLASS(Class)->set_config = PoolSetConfig;
+    GST_BUFFER_POOL_CLASS(Class)->acquire_buffer = PoolAcquireBuffer;
+    GST_BUFFER_POOL_CLASS(Class)->release_buffer = PoolReleaseBuffer;
+    GST_BUFFER_POOL_CLASS(Class)->flush_start = PoolFlushStart;
     G_OBJECT_CLASS(Class)->finalize = PoolFinalize;
 }
-void ktr_video_buffer_pool_init(KtrVideoBufferPool* Pool) { g_weak_ref_init(&Pool->Sink, nullptr); }
+void ktr_video_buffer_pool_init(KtrVideoBufferPool* Pool) {
+    g_weak_ref_init(&Pool->Sink, nullptr);
+    g_mutex_init(&Pool->WaitLock);
+    g_cond_init(&Pool->Returned);
+    Pool->Generation = 0;
+}
 
 // ---- the sink element ---------------------------------------------------------
 
@@ -200,6 +289,18 @@ gboolean SinkProposeAllocation(GstBaseSink* Sink, GstQuery* Query) {
     return TRUE;
 }
 
+// A mapped frame; the map keeps a reference of the buffer until it is
+// unmapped with the last holder.
+struct TGstHeldFrame final : THeldFrame {
+    GstVideoFrame Frame{};
+    bool Mapped = false;
+    TVideoFrameView& MutableView() { return FView; }
+    ~TGstHeldFrame() override {
+        if (Mapped)
+            gst_video_frame_unmap(&Frame);
+    }
+};
+
 GstFlowReturn HandOver(GstBaseSink* Sink, GstBuffer* Buffer);
 
 // The first frame completes the pause: it is handed over at once.
@@ -233,10 +334,12 @@ GstFlowReturn HandOver(GstBaseSink* Sink, GstBuffer* Buffer) {
     GST_OBJECT_UNLOCK(Sink);
     if (!hasInfo)
         return GST_FLOW_NOT_NEGOTIATED;
-    GstVideoFrame frame;
-    if (!gst_video_frame_map(&frame, &info, Buffer, GST_MAP_READ))
+    auto held = std::make_shared<TGstHeldFrame>();
+    if (!gst_video_frame_map(&held->Frame, &info, Buffer, GST_MAP_READ))
         return GST_FLOW_ERROR;
-    TVideoFrameView view;
+    held->Mapped = true;
+    GstVideoFrame& frame = held->Frame;
+    TVideoFrameView& view = held->MutableView();
     view.PlaneCount = int32_t(std::min<guint>(GST_VIDEO_FRAME_N_PLANES(&frame), TVideoFrameView::MaxPlanes));
     for (int32_t i = 0; i < view.PlaneCount; ++i) {
         const int32_t from = swap && i > 0 && view.PlaneCount == 3 ? 3 - i : i;
@@ -260,8 +363,10 @@ GstFlowReturn HandOver(GstBaseSink* Sink, GstBuffer* Buffer) {
     if (GST_BUFFER_DURATION_IS_VALID(Buffer))
         view.Duration = int64_t(GST_BUFFER_DURATION(Buffer) / 100);
     view.Discontinuity = GST_BUFFER_FLAG_IS_SET(Buffer, GST_BUFFER_FLAG_DISCONT);
-    const bool ok = client->SinkFrame(view);
-    gst_video_frame_unmap(&frame);
+    view.DecodeOnly = GST_BUFFER_FLAG_IS_SET(Buffer, GST_BUFFER_FLAG_DECODE_ONLY);
+    // The client may keep the frame; the map holds the buffer until then.
+    const bool ok = client->SinkHeldFrame(std::const_pointer_cast<const TGstHeldFrame>(held));
+    held.reset();
     if (!ok) {
         GST_ELEMENT_ERROR(Sink, STREAM, FAILED, ("The video renderer could not take a frame."), (nullptr));
         return GST_FLOW_ERROR;

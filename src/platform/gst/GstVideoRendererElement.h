@@ -8,6 +8,7 @@
 #include "platform/gst/GstPlatform.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace marlith::gst {
 
@@ -26,6 +27,19 @@ struct TVideoFrameView {
     int64_t StreamTime = -1;
     int64_t Duration = -1;
     bool Discontinuity = false;
+    // Decoded only to reach a later frame: never shown.
+    bool DecodeOnly = false;
+};
+
+// A frame held by reference: its buffer stays mapped, and out of its pool,
+// until the last holder lets it go. Nothing is copied.
+class THeldFrame {
+public:
+    virtual ~THeldFrame() = default;
+    const TVideoFrameView& View() const { return FView; }
+
+protected:
+    TVideoFrameView FView;
 };
 
 // What the sink asks of its owner. Calls come from the streaming thread
@@ -46,6 +60,14 @@ public:
     }
     // One frame; false stops the stream with an error.
     virtual bool SinkFrame(const TVideoFrameView& Frame) = 0;
+    // One frame the client may keep without copying; by default it is
+    // handed over as a view.
+    virtual bool SinkHeldFrame(const std::shared_ptr<const THeldFrame>& Frame) { return SinkFrame(Frame->View()); }
+    // How long a decoder waits for a buffer of the sink's pool to come back
+    // from the render side, and what the client is told when that ran out
+    // (the decoder then gets a buffer of its own, outside the pool).
+    virtual int32_t SinkBufferWaitMS() { return 100000; }
+    virtual void SinkBufferWaitTimedOut() {}
     // Leave any wait of SinkFrame at once (flush, stop); SinkUnlockStop
     // allows waiting again. From a flush's start to its stop the sink's
     // pool is flushing as well, so a decoder waiting for a free buffer
