@@ -128,27 +128,31 @@ void BM_FadeEvaluation(benchmark::State& State) {
     State.SetItemsProcessed(State.iterations());
 }
 
-// The baseline: the same search and a plain linear mix of N floats.
+// The baseline: the same search and a plain linear mix of the N floats the
+// command found and the one before it hold (read where they are stored, as
+// the evaluation must, so that random positions miss the cache alike).
 void BM_FadeBaseline(benchmark::State& State) {
     const int32_t n = int32_t(State.range(0));
     const int32_t count = int32_t(State.range(1));
     TFadeBenchShow* show = Show(n, count, 0);
     const std::vector<int64_t> positions = Positions(count, State.range(3) != 0);
-    float from[70];
-    float to[70];
     float dest[70] = {};
-    for (int32_t i = 0; i < 70; ++i) {
-        from[i] = float(i) / 70.0f;
-        to[i] = 1.0f - from[i];
-    }
     size_t k = 0;
     for (auto _ : State) {
         TCommandListAccessGuard access(show->Manager.get(), false);
         const int64_t position = positions[k++ & 4095];
         const int32_t index = show->List->IndexOfLastCommandInPosition(position, -1);
+        const auto* to = static_cast<const TCustomSubTrackFadeValuesCommand*>(show->List->GetCommand(index));
+        const auto* from = index > 0
+                               ? static_cast<const TCustomSubTrackFadeValuesCommand*>(show->List->GetCommand(index - 1))
+                               : to;
+        if (!to)
+            continue;
+        const float* a = from->AddressOfValues();
+        const float* b = to->AddressOfValues();
         const float s = float(position - int64_t(index) * FadeBenchSpacing) / float(FadeBenchSpacing);
         for (int32_t i = 0; i < n; ++i)
-            dest[i] = from[i] + (to[i] - from[i]) * s;
+            dest[i] = a[i] + (b[i] - a[i]) * s;
         benchmark::DoNotOptimize(dest);
         benchmark::ClobberMemory();
     }
