@@ -22,7 +22,10 @@ extern std::atomic<bool> CloseQueryAccepted;
 extern std::atomic<bool> SessionEnding;
 // Dropped files are taken as plain file drops only (no drag-over answers).
 extern std::atomic<bool> ForceWMDropFiles;
-// Request to the window manager: 0 none, 1 save the window layout, 2 restore it.
+// The window manager's state: 0 idle; 1 the arrangement changed (the idle
+// pass saves the automatic configuration); 2 the idle pass restores it; 3 the
+// standard arrangement was just made (the idle pass returns to 0); 4 busy or
+// closing: every window-manager operation does nothing.
 extern std::atomic<uint8_t> WindowManagerRequest;
 // Program-clock time before which no tool window starts a dock drag.
 extern std::atomic<int64_t> ToolWindowDragLockedUntil;

@@ -1,0 +1,65 @@
+#pragma once
+
+// The main window's close question and the ordered shutdown that follows a
+// yes. The shutdown is a list of named steps, each logged and each guarded
+// on its own: a step that throws is logged and the next one still runs.
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace marlith {
+
+class TApplicationClose {
+public:
+    // What the close question asks of the program; empty hooks answer the
+    // safe way (not initialised: no close; tabs and windows: may close).
+    std::function<bool()> MediaManagerInitialized;
+    std::function<bool()> SheetOpening;
+    // The show plays: an unanswered exit question then answers Cancel.
+    std::function<bool()> ShowPlaying;
+    // The project tabs' and the other windows' close questions.
+    std::function<bool()> TabsCloseQuery;
+    std::function<bool()> WindowsCloseQuery;
+    // The program clock in milliseconds (the program's by default).
+    std::function<int64_t()> Clock;
+    // The log routine (the main window's by default).
+    std::function<void(const QString&)> Log;
+
+    // May the program end? Sets the program-wide close flags to the answer.
+    bool CloseQuery();
+    bool QueryRunning() const { return FInQuery; }
+
+    // A step of the shutdown. A named step is logged as
+    // "Shutting down... (" + Name + ")..." before and the same + "DONE" after;
+    // an unnamed one only when it fails.
+    void AddStep(const QString& Name, std::function<void()> Run);
+    void ClearSteps() { FSteps.clear(); }
+    // Runs the shutdown once; false when it already ran or runs.
+    bool Shutdown();
+    bool ShutdownDone() const { return FShutdownDone; }
+
+    // "Shutting down... good bye... tschuess... nearly done now [Took 12.345ms until now]..."
+    static QString FinalLine(int64_t ElapsedMS);
+    static QString ExitQuestionText();
+    static constexpr int ExitQuestionTimeOutMS = 10000;
+
+private:
+    void Write(const QString& Text) const;
+    int64_t Now() const;
+    struct TStep {
+        QString Name;
+        std::function<void()> Run;
+    };
+    std::vector<TStep> FSteps;
+    bool FInQuery = false;
+    bool FInShutdown = false;
+    bool FShutdownDone = false;
+};
+
+// Ends the modal loop of every open dialog (the last opened first) and
+// releases it, so no question outlives the shutdown.
+void ReleaseOpenDialogs();
+
+} // namespace marlith
