@@ -58,6 +58,20 @@ private:
     bool FShutdownDone = false;
 };
 
+class TFormMehrspurEditor;
+class TWindowManager;
+
+// The close of the running program (nil until the program installs one:
+// the main window then closes without a question).
+TApplicationClose* InstalledApplicationClose();
+void InstallApplicationClose(TApplicationClose* Close);
+
+// The main window's shutdown in its order: the bottom bar hidden, playback
+// stopped, dialogs released, the window arrangement stored, the media
+// manager prepared, the projects closed, every window storing its settings
+// (the last first), the windows hidden and the media manager released.
+void AddMainWindowShutdownSteps(TApplicationClose& Close, TFormMehrspurEditor& Main, TWindowManager* Wm);
+
 // Ends the modal loop of every open dialog (the last opened first) and
 // releases it, so no question outlives the shutdown.
 void ReleaseOpenDialogs();

@@ -6,6 +6,7 @@
 #include "core/Global_StartupManager.h"
 #include "core/HighPerformanceTimer.h"
 #include "core/MainThread.h"
+#include "editor/forms/ApplicationClose.h"
 #include "editor/forms/ConfigurateTracks.h"
 #include "editor/forms/Form_HintText.h"
 #include "editor/forms/KeyRouting.h"
@@ -210,23 +211,20 @@ void TFormMehrspurEditor::hideEvent(QHideEvent* Event) {
 }
 
 void TFormMehrspurEditor::closeEvent(QCloseEvent* Event) {
+    // The program's close asks first; a bare window closes without asking.
+    TApplicationClose* close = InstalledApplicationClose();
+    if (close && !close->CloseQuery()) {
+        Event->ignore();
+        return;
+    }
     FClosing = true;
-    ApplicationTerminating.store(true);
-    // The media manager stops the show and its worker, saves its settings
-    // and is freed before the windows go.
-    if (TGlobalMediaManager* gmm = GlobalMediaManager()) {
-        gmm->Before_ShutDown();
-        delete gmm;
+    if (close) {
+        close->Shutdown();
+    } else {
+        TApplicationClose bare;
+        AddMainWindowShutdownSteps(bare, *this, nullptr);
+        bare.Shutdown();
     }
-    // Entries still queued are dropped: nobody will open them.
-    if (TGlobalRegistryManager* reg = GlobalRegistryManager()) {
-        QString text;
-        while (reg->GetNextCommandToExecute(text, false)) {
-        }
-    }
-    ApplicationInactive.store(true);
-    SaveApplicationStyleSettings();
-    FormWillBeClosed();
     Event->accept();
     // The windows were asked: they close now instead of hiding.
     CloseQueryAccepted.store(true);

@@ -6,8 +6,8 @@
 
 namespace marlith {
 
-TWmWidgetWindow::TWmWidgetWindow(QWidget* Widget, TWmKind Kind, int BorderStyle)
-    : FWidget(Widget), FKind(Kind), FBorderStyle(BorderStyle) {}
+TWmWidgetWindow::TWmWidgetWindow(QWidget* Widget, TWmKind Kind, int Tag, int BorderStyle)
+    : FWidget(Widget), FKind(Kind), FTag(Tag), FBorderStyle(BorderStyle) {}
 
 QString TWmWidgetWindow::Name() const {
     return FWidget ? FWidget->objectName() : QString();
@@ -15,10 +15,6 @@ QString TWmWidgetWindow::Name() const {
 
 QString TWmWidgetWindow::Caption() const {
     return FWidget ? FWidget->windowTitle() : QString();
-}
-
-int TWmWidgetWindow::Tag() const {
-    return FWidget ? FWidget->property("Tag").toInt() : 0;
 }
 
 bool TWmWidgetWindow::IsKTR() const {

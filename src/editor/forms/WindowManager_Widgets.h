@@ -13,12 +13,12 @@ namespace marlith {
 
 class TWmWidgetWindow : public TWmWindow {
 public:
-    TWmWidgetWindow(QWidget* Widget, TWmKind Kind, int BorderStyle = bsSizeable);
+    TWmWidgetWindow(QWidget* Widget, TWmKind Kind, int Tag, int BorderStyle = bsSizeable);
     QWidget* Widget() const { return FWidget; }
 
     QString Name() const override;
     QString Caption() const override;
-    int Tag() const override;
+    int Tag() const override { return FTag; }
     TWmKind Kind() const override { return FKind; }
     bool IsKTR() const override;
     bool Visible() const override;
@@ -48,6 +48,7 @@ public:
 private:
     QPointer<QWidget> FWidget;
     TWmKind FKind;
+    int FTag;
     int FBorderStyle;
     int FMerker = wsNormal;
     bool FHidden = false;

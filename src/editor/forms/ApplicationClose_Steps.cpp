@@ -1,0 +1,112 @@
+// The main window's shutdown steps and the installed close of the program.
+
+#include "core/GlobalRegistry_Manager.h"
+#include "editor/forms/ApplicationClose.h"
+#include "editor/forms/Form_MehrspurEditor.h"
+#include "editor/forms/WindowManager_Widgets.h"
+#include "model/GlobalMedia_Manager.h"
+#include "ui/ApplicationStyles.h"
+#include "ui/WindowFramework.h"
+#include "ui/forms/Form_KTR.h"
+
+#include <QPointer>
+#include <exception>
+
+namespace marlith {
+
+namespace {
+TApplicationClose* ProgramApplicationClose = nullptr;
+} // namespace
+
+TApplicationClose* InstalledApplicationClose() {
+    return ProgramApplicationClose;
+}
+
+void InstallApplicationClose(TApplicationClose* Close) {
+    ProgramApplicationClose = Close;
+}
+
+void AddMainWindowShutdownSteps(TApplicationClose& Close, TFormMehrspurEditor& Main, TWindowManager* Wm) {
+    QPointer<TFormMehrspurEditor> main(&Main);
+    auto log = [&Close](const QString& Text) {
+        if (Close.Log)
+            Close.Log(Text);
+        else
+            LogEditorMessage(Text);
+    };
+    Close.AddStep(QString(), [main] {
+        if (!main)
+            return;
+        for (QWidget* panel : {main->Panel_YFine, main->Panel_XFine, main->Panel_Unten_Grid, main->Panel_LocatorAndAreaInfo})
+            if (panel)
+                panel->hide();
+    });
+    Close.AddStep(QString(), [] {
+        if (TGlobalMediaManager* gmm = GlobalMediaManager())
+            gmm->SetStatus(msStopped);
+    });
+    Close.AddStep(QStringLiteral("Closing opened dialogs"), [] { ReleaseOpenDialogs(); });
+    Close.AddStep(QString(), [Wm] {
+        if (Wm)
+            Wm->SaveWindowSettings(-1);
+        WindowManagerRequest.store(4);
+    });
+    Close.AddStep(QStringLiteral("Prepare GlobalMEDIA manager"), [] {
+        if (TGlobalMediaManager* gmm = GlobalMediaManager())
+            gmm->Before_ShutDown();
+    });
+    Close.AddStep(QStringLiteral("Closing opened projects"), [main] {
+        if (main)
+            main->Close_AllSheets();
+    });
+    // Entries still queued are dropped: nobody will open them.
+    Close.AddStep(QString(), [] {
+        if (TGlobalRegistryManager* reg = GlobalRegistryManager()) {
+            QString text;
+            while (reg->GetNextCommandToExecute(text, false)) {
+            }
+        }
+    });
+    Close.AddStep(QString(), [] { SaveApplicationStyleSettings(); });
+    // Every window stores its settings, the last first; one that fails
+    // keeps none of the others from storing theirs.
+    Close.AddStep(QString(), [Wm, main, log] {
+        std::vector<QPointer<TFormKTR>> forms;
+        if (Wm) {
+            for (TWmWindow* w : Wm->ApplicationFormsList())
+                if (auto* ww = dynamic_cast<TWmWidgetWindow*>(w))
+                    if (auto* ktr = qobject_cast<TFormKTR*>(ww->Widget()))
+                        forms.emplace_back(ktr);
+        } else if (main) {
+            forms.emplace_back(main.data());
+        }
+        for (auto it = forms.rbegin(); it != forms.rend(); ++it) {
+            TFormKTR* form = *it;
+            if (!form)
+                continue;
+            const QString caption = form->windowTitle();
+            log(QStringLiteral("Shutting down... (WillBeClosed: ") + caption + QStringLiteral(")..."));
+            try {
+                form->FormWillBeClosed();
+                log(QStringLiteral("Shutting down... (WillBeClosed: ") + caption + QStringLiteral(")...OK"));
+            } catch (const std::exception& E) {
+                log(QStringLiteral("Shutting down... Exception in FormWillBeClosed(") + caption + QStringLiteral("): ") +
+                    QString::fromStdString(E.what()));
+            }
+        }
+    });
+    Close.AddStep(QString(), [Wm, main] {
+        if (!Wm)
+            return;
+        const auto& list = Wm->ApplicationFormsList();
+        for (auto it = list.rbegin(); it != list.rend(); ++it)
+            if (auto* ww = dynamic_cast<TWmWidgetWindow*>(*it); ww && ww->Widget() != main.data() && ww->Visible())
+                ww->SetVisible(false);
+    });
+    Close.AddStep(QStringLiteral("Releasing global media manager"), [] {
+        if (TGlobalMediaManager* gmm = GlobalMediaManager())
+            delete gmm;
+    });
+}
+
+} // namespace marlith
