@@ -5,6 +5,7 @@
 #include "app/ProgramUnits.h"
 #include "app/QuovantaManagerSeed.h"
 #include "app/ShowModelWiring.h"
+#include "app/WindowManagerWiring.h"
 #include "core/GlobalRegistry_Manager.h"
 #include "core/Global_Log.h"
 #include "core/Global_Settings.h"
@@ -25,11 +26,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QScreen>
-#include <QSocketNotifier>
-#include <csignal>
 #include <cstdio>
-#include <unistd.h>
 
 using namespace marlith;
 
@@ -53,68 +50,10 @@ void PreFormStartup() {
     SetGlobalMediaManager(new TGlobalMediaManager(false));
 }
 
-// A termination request of the system closes the main window as the
-// operator would, so the program shuts down in its usual order.
-int TerminationPipe[2] = {-1, -1};
-
-void OnTerminationSignal(int) {
-    const char c = 1;
-    [[maybe_unused]] const ssize_t n = ::write(TerminationPipe[1], &c, 1);
-}
-
-void InstallTerminationHandler(app::TProgramForms& Forms) {
-    if (::pipe(TerminationPipe) != 0)
-        return;
-    auto* notifier = new QSocketNotifier(TerminationPipe[0], QSocketNotifier::Read, qApp);
-    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [&Forms, notifier] {
-        char c;
-        [[maybe_unused]] const ssize_t n = ::read(TerminationPipe[0], &c, 1);
-        notifier->setEnabled(false);
-        GlobalLog(QStringLiteral("Termination requested by the system"));
-        if (Forms.FormMehrspurEditor)
-            Forms.FormMehrspurEditor->close();
-        else
-            QCoreApplication::quit();
-    });
-    struct sigaction action {};
-    action.sa_handler = OnTerminationSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-}
-
-// The standard layout until the window manager stores arrangements: the main
-// window over the upper part of the primary screen, the log below it.
-void ArrangeWindowsStandard(app::TProgramForms& Forms) {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    const QRect area = screen->availableGeometry();
-    const int mainHeight = area.height() * 7 / 10;
-    Forms.FormMehrspurEditor->setGeometry(area.x(), area.y(), area.width(), mainHeight);
-    Forms.FormInfos->setGeometry(area.x(), area.y() + mainHeight, area.width(), area.height() - mainHeight);
-}
-
-// The arrangement the last run left (window configuration -1): until the
-// window manager stores arrangements, the stored bounds of the main windows
-// over the standard layout, fitted to this start's monitors.
-void RestoreStoredArrangement(app::TProgramForms& Forms) {
-    ArrangeWindowsStandard(Forms);
-    Forms.RestoreFormBounds();
-}
-
 // The first instance's work after all windows exist.
 void ArrangeFormsAfterStartup(app::TProgramForms& Forms) {
-    // An arrangement stored by a window manager of this version or later is
-    // restored; an older one is replaced by the standard layout.
-    if (GlobalSettings_StoredWindowArrangementUsable())
-        RestoreStoredArrangement(Forms);
-    else
-        ArrangeWindowsStandard(Forms);
-    GlobalSettings_WriteInteger(QLatin1String(GlobalSettingsSection), QStringLiteral("Windowmanager-Version"),
-                                WindowManagerVersion);
-    for (QWidget* w : Forms.ArrangedForms())
-        w->show();
+    app::InstallWindowManager(Forms);
+    app::ArrangeWindowsAtStartup(Forms);
     Forms.FormMehrspurEditor->raise();
     Forms.FormMehrspurEditor->Initialize_AfterStartup();
 }
@@ -147,7 +86,6 @@ int RunFirstInstance(int argc, char** argv) {
     EnsureGlobalRegistryManager()->LinkToApplication_Marlith2_CompatibleFileTypes(false);
 
     ArrangeFormsAfterStartup(forms);
-    InstallTerminationHandler(forms);
     HandOverCommandLineFiles(false);
     const int rc = app.exec();
     FreeThemeManager();
@@ -160,7 +98,7 @@ int RunFirstInstance(int argc, char** argv) {
     }
 
     app::RemoveShowModelWiring();
-    forms.StoreFormBounds();
+    app::RemoveWindowManager();
     forms.DestroyForms();
     StartupManager_Leave(QStringLiteral("Application"));
     app::FinalizeUnits();

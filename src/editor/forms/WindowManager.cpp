@@ -180,7 +180,11 @@ void TWindowManager::ArrangeWindowsStandard() {
 
     for (TWmWindow* w : FForms) {
         const bool dockable = w->Kind() == TWmKind::ToolWindow || w->Kind() == TWmKind::Editor;
-        if (dockable && w->DockedTo() != ToolsPageControlName && container) {
+        if (dockable && !container) {
+            // Nowhere to dock: the window keeps its place and visibility.
+            continue;
+        }
+        if (dockable && w->DockedTo() != ToolsPageControlName) {
             w->SetWindowState(wsNormal);
             w->DockIntoTools();
         }
@@ -436,8 +440,9 @@ void TWindowManager::RestoreWindows(TZRLIniFile& Ini, const QString& S, bool Ask
             QRect rect = RectFromFractions(WorkAreaOf(monitors, monitor), L, T, R, B,
                                            BorderIsSizeable(w->BorderStyle()), keep);
             w->SetFormStyle(Ini.ReadInteger(S, p + QStringLiteral("FormStyle"), w->FormStyle()));
-            const QString docked = Ini.ReadString(
-                S, p + QStringLiteral("DockedTo"), w->Kind() == TWmKind::ToolWindow ? ToolsPageControlName : QString());
+            const QString docked =
+                Ini.ReadString(S, p + QStringLiteral("DockedTo"),
+                               w->Kind() == TWmKind::ToolWindow && container ? ToolsPageControlName : QString());
             if (FHost.MediaManagerInitialized() && fullscreen && w != output) {
                 const int lands = MonitorContaining(monitors, rect);
                 const int outMonitor = output ? MonitorOf(output->Bounds()) : -1;

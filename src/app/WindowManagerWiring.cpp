@@ -1,0 +1,162 @@
+#include "app/WindowManagerWiring.h"
+
+#include "app/ProgramForms.h"
+#include "core/Global_Settings.h"
+#include "core/Global_StartupManager.h"
+#include "core/Globale_Definitionen.h"
+#include "core/ZRLIniFile.h"
+#include "core/forms/Form_Info.h"
+#include "editor/forms/ApplicationClose.h"
+#include "editor/forms/Form_MehrspurEditor.h"
+#include "editor/forms/ProgramSession.h"
+#include "editor/forms/WindowManager_Widgets.h"
+#include "model/GlobalMedia_Manager.h"
+#include "network/forms/Form_KTR_NETClient.h"
+#include "platform/os/LogindSession.h"
+#include "ui/WindowFramework.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QGuiApplication>
+#include <QInputDialog>
+#include <QSessionManager>
+#include <memory>
+
+namespace marlith::app {
+
+namespace {
+
+class TProgramWmHost : public TWmHost {
+public:
+    TWindowManager* Manager = nullptr;
+    bool MediaManagerPresent() const override { return GlobalMediaManager() != nullptr; }
+    bool MediaManagerInitialized() const override {
+        const TGlobalMediaManager* gmm = GlobalMediaManager();
+        return gmm && gmm->HasFinished_Initialization();
+    }
+    bool TryEnterPlaybackShared() override { return TGlobalMediaManager::EnterCriticalSection_Playback(false, 0); }
+    void LeavePlayback() override { TGlobalMediaManager::LeaveCriticalSection_Playback(false); }
+    QString ConfigurationFolder() const override { return Path_Configuration(); }
+    bool WithGlobalSettings(const std::function<void(TZRLIniFile&)>& Work) override {
+        TGlobalSettingsAccess access = GlobalSettings_GetIniFile();
+        if (!access.operator->())
+            return false;
+        Work(*access);
+        return true;
+    }
+    QStringList CommandLine() const override { return CommandLineParameters(); }
+    bool ProgramNotReady() const override { return marlith::ProgramNotReady(); }
+    bool InputQuery(const QString& Caption, const QString& Prompt, QString& Value) override {
+        bool ok = false;
+        const QString text = QInputDialog::getText(QApplication::activeWindow(), Caption, Prompt, QLineEdit::Normal, Value, &ok);
+        if (ok)
+            Value = text;
+        return ok;
+    }
+    void Log(const QString& Text) override { LogEditorMessage(Text); }
+    TWmWindow* LastActiveForm() const override {
+        return Manager ? WmWindowOf(*Manager, QApplication::activeWindow()) : nullptr;
+    }
+    void SetForeground(TWmWindow* Window) override {
+        if (auto* w = dynamic_cast<TWmWidgetWindow*>(Window); w && w->Widget())
+            w->Widget()->activateWindow();
+    }
+};
+
+struct TWiring {
+    TProgramWmHost Host;
+    TWindowManager Manager{Host};
+    std::vector<std::unique_ptr<TWmWidgetWindow>> Windows;
+    TApplicationClose Close;
+    TProgramSession* Session = nullptr;
+    os::TLogindSession* Logind = nullptr;
+};
+std::unique_ptr<TWiring> Wiring;
+
+void AddWindow(QWidget* Widget, TWmKind Kind, int Tag) {
+    if (!Widget)
+        return;
+    Wiring->Windows.push_back(std::make_unique<TWmWidgetWindow>(Widget, Kind, Tag));
+    Wiring->Manager.Add(Wiring->Windows.back().get());
+}
+
+} // namespace
+
+TWindowManager* ProgramWindowManager() {
+    return Wiring ? &Wiring->Manager : nullptr;
+}
+
+void InstallWindowManager(TProgramForms& Forms) {
+    Wiring = std::make_unique<TWiring>();
+    Wiring->Host.Manager = &Wiring->Manager;
+    // The windows the program shows at start; the tool windows float until
+    // the tool container docks them.
+    AddWindow(Forms.FormMehrspurEditor, TWmKind::Main, 1);
+    AddWindow(Forms.Form_KTR_NETClient, TWmKind::ToolWindow, 280);
+    AddWindow(Forms.FormInfos, TWmKind::ToolWindow, 99999);
+
+    TFormMehrspurEditor* main = Forms.FormMehrspurEditor;
+    TWindowManager* wm = &Wiring->Manager;
+    main->PassHooks.SaveWindowSettings = [wm] { wm->SaveWindowSettings(-1); };
+    main->PassHooks.RestoreWindowSettings = [wm] { wm->RestoreWindowSettings(-1); };
+
+    TApplicationClose& close = Wiring->Close;
+    close.MediaManagerInitialized = [] {
+        const TGlobalMediaManager* gmm = GlobalMediaManager();
+        return gmm && gmm->HasFinished_Initialization();
+    };
+    close.SheetOpening = [main] { return main->SheetOpening(); };
+    close.ShowPlaying = [] {
+        const TGlobalMediaManager* gmm = GlobalMediaManager();
+        return gmm && gmm->Status() != msStopped;
+    };
+    AddMainWindowShutdownSteps(close, *main, wm);
+    InstallApplicationClose(&close);
+
+    auto* session = new TProgramSession(qApp);
+    Wiring->Session = session;
+    session->CloseMainWindow = [main] {
+        main->close();
+        return ApplicationClosing();
+    };
+    session->GiveUp = [] { QCoreApplication::quit(); };
+    session->InstallSignalHandlers();
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, session,
+                     [session](QSessionManager&) { session->EndSession(QStringLiteral("Session end requested")); });
+    QDBusConnection system = QDBusConnection::systemBus();
+    if (system.isConnected()) {
+        auto* logind = new os::TLogindSession(system, QStringLiteral("Marlith2"), qApp);
+        Wiring->Logind = logind;
+        QObject::connect(logind, &os::TLogindSession::SleepPrepared, session, &TProgramSession::SleepPrepared);
+        QObject::connect(logind, &os::TLogindSession::ShutdownPrepared, session, &TProgramSession::ShutdownPrepared);
+        QObject::connect(logind, &os::TLogindSession::InhibitorChanged, session, &TProgramSession::SleepInhibited);
+        logind->Start();
+    }
+}
+
+void ArrangeWindowsAtStartup(TProgramForms& Forms) {
+    TWindowManager* wm = ProgramWindowManager();
+    for (QWidget* w : Forms.ArrangedForms())
+        w->show();
+    if (GlobalSettings_StoredWindowArrangementUsable()) {
+        WindowManagerRequest.store(2);
+        wm->RestoreWindowSettings(-1);
+    } else {
+        WindowManagerRequest.store(0);
+        wm->ArrangeWindowsStandard();
+        WindowManagerRequest.store(1);
+        wm->SaveWindowSettings(-1);
+    }
+    GlobalSettings_WriteInteger(QLatin1String(GlobalSettingsSection), QStringLiteral("Windowmanager-Version"),
+                                WindowManagerVersion);
+    wm->RefreshUserSlotCaptions();
+}
+
+void RemoveWindowManager() {
+    InstallApplicationClose(nullptr);
+    if (Wiring && Wiring->Logind)
+        Wiring->Logind->ReleaseShutdownDelay();
+    Wiring.reset();
+}
+
+} // namespace marlith::app
