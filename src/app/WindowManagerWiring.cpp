@@ -8,6 +8,7 @@
 #include "core/forms/Form_Info.h"
 #include "editor/forms/ApplicationClose.h"
 #include "editor/forms/Form_MehrspurEditor.h"
+#include "editor/forms/MainActions.h"
 #include "editor/forms/ProgramSession.h"
 #include "editor/forms/WindowManager_Widgets.h"
 #include "model/GlobalMedia_Manager.h"
@@ -15,7 +16,9 @@
 #include "platform/os/LogindSession.h"
 #include "ui/WindowFramework.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QPointer>
 #include <QDBusConnection>
 #include <QGuiApplication>
 #include <QInputDialog>
@@ -29,6 +32,22 @@ namespace {
 class TProgramWmHost : public TWmHost {
 public:
     TWindowManager* Manager = nullptr;
+    QPointer<TFormMehrspurEditor> Main;
+    QAction* MainAction(const QString& Name) const { return Main ? Main->Actions().Action(Name) : nullptr; }
+    void UserSlotChanged(int Slot, const QString& Caption, bool Enabled) override {
+        if (QAction* a = MainAction(QStringLiteral("Action_WindowManager_Activate_User") + QString::number(Slot))) {
+            a->setText(Caption);
+            a->setEnabled(Enabled);
+        }
+        if (QAction* a = MainAction(QStringLiteral("Action_WindowManager_Save_User") + QString::number(Slot)))
+            a->setText(Caption);
+    }
+    void ScreenOnlyChecked(bool Checked) override {
+        if (QAction* a = MainAction(QStringLiteral("Action_ScreenOnly"))) {
+            a->setCheckable(true);
+            a->setChecked(Checked);
+        }
+    }
     bool MediaManagerPresent() const override { return GlobalMediaManager() != nullptr; }
     bool MediaManagerInitialized() const override {
         const TGlobalMediaManager* gmm = GlobalMediaManager();
@@ -89,6 +108,7 @@ TWindowManager* ProgramWindowManager() {
 void InstallWindowManager(TProgramForms& Forms) {
     Wiring = std::make_unique<TWiring>();
     Wiring->Host.Manager = &Wiring->Manager;
+    Wiring->Host.Main = Forms.FormMehrspurEditor;
     // The windows the program shows at start; the tool windows float until
     // the tool container docks them.
     AddWindow(Forms.FormMehrspurEditor, TWmKind::Main, 1);
@@ -97,6 +117,7 @@ void InstallWindowManager(TProgramForms& Forms) {
 
     TFormMehrspurEditor* main = Forms.FormMehrspurEditor;
     TWindowManager* wm = &Wiring->Manager;
+    BindWindowManagerActions(main->Actions(), *wm);
     main->PassHooks.SaveWindowSettings = [wm] { wm->SaveWindowSettings(-1); };
     main->PassHooks.RestoreWindowSettings = [wm] { wm->RestoreWindowSettings(-1); };
 

@@ -4,9 +4,11 @@
 // "Screen only".
 
 #include "core/ZRLIniFile.h"
+#include "editor/forms/MainActions.h"
 #include "editor/forms/WindowManager.h"
 #include "support/TestEnv.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
@@ -385,6 +387,38 @@ TEST_F(WindowManagerTest, ScreenOnlyMinimisesAllAndRestoresEachState) {
     EXPECT_EQ(Container.State, wsMaximized);
     EXPECT_EQ(Output.Focused, 4);
     EXPECT_FALSE(Wm.ScreenOnlyUpdate());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WindowManagerTest, TheActivationKeysToggleTheirWindows) {
+    QObject owner;
+    TNamedKeyboardLayout layout(QStringLiteral("us"));
+    TMainActionRegistry actions(&owner, &layout);
+    BindWindowManagerActions(actions, Wm);
+    struct TCase {
+        const char* Action;
+        const char* Caption;
+        const char* Keys;
+    };
+    for (const TCase c : {TCase{"Action_ShortCut_ActivateQuovantaOutputwindow", "Activate screen", "F4"},
+                          TCase{"Action_ShortCut_ActivateMultitrackEditor", "Activate MultitrackEditor", "F5;Esc"},
+                          TCase{"Action_ShortCut_ActivateToolsWindow", "Activate ToolsWindow", "F8"}}) {
+        EXPECT_EQ(actions.Action(QLatin1String(c.Action))->text(), QLatin1String(c.Caption));
+        EXPECT_EQ(actions.ShortCutText(QLatin1String(c.Action)), QLatin1String(c.Keys));
+    }
+    Output.IsActive = true;
+    actions.Action(QStringLiteral("Action_ShortCut_ActivateQuovantaOutputwindow"))->trigger();
+    EXPECT_FALSE(Output.IsVisible);
+    Output.IsActive = false;
+    actions.Action(QStringLiteral("Action_ShortCut_ActivateQuovantaOutputwindow"))->trigger();
+    EXPECT_TRUE(Output.IsVisible);
+    // Windows this program does not have yet are skipped.
+    actions.Action(QStringLiteral("Action_ShortCut_ActivateWaveEditor"))->trigger();
+    actions.Action(QStringLiteral("Action_ScreenOnly"))->trigger();
+    EXPECT_TRUE(Host.ScreenOnly);
 }
 
 } // namespace

@@ -167,4 +167,9 @@ private:
     bool FActivateMainRecursion = false;
 };
 
+class TMainActionRegistry;
+// Binds the window manager's actions of the main window and gives the
+// activation keys F4 to F8 their captions and keys.
+void BindWindowManagerActions(TMainActionRegistry& Actions, TWindowManager& Wm);
+
 } // namespace marlith
