@@ -9,6 +9,7 @@
 #include "editor/forms/ApplicationClose.h"
 #include "editor/forms/Form_MehrspurEditor.h"
 #include "editor/forms/MainActions.h"
+#include "editor/forms/MainLocks.h"
 #include "editor/forms/ProgramSession.h"
 #include "editor/forms/WindowManager_Widgets.h"
 #include "model/GlobalMedia_Manager.h"
@@ -118,6 +119,7 @@ void InstallWindowManager(TProgramForms& Forms) {
     TFormMehrspurEditor* main = Forms.FormMehrspurEditor;
     TWindowManager* wm = &Wiring->Manager;
     BindWindowManagerActions(main->Actions(), *wm);
+    BindLockAndUndoActions(*main);
     main->PassHooks.SaveWindowSettings = [wm] { wm->SaveWindowSettings(-1); };
     main->PassHooks.RestoreWindowSettings = [wm] { wm->RestoreWindowSettings(-1); };
 

@@ -3,6 +3,7 @@
 // and mouse edits on real command lists.
 
 #include "MehrSpurControlFixture.h"
+#include "timeline/EditLock.h"
 
 #include "model/CommandList_Manager_Registry.h"
 #include "model/Undo_Manager.h"
@@ -442,6 +443,28 @@ TEST_F(TEditLockTest, ClientForcedLockKeepsTheStoredPassword) {
     const QString text =
         QString::fromUtf16(reinterpret_cast<const char16_t*>(data.constData()), data.size() / 2);
     EXPECT_TRUE(text.contains(QStringLiteral("EnableEditPassword=") + stored));
+}
+
+TEST_F(TEditLockTest, TheQuickLockAsksNothingAndKeepsThePassword) {
+    Projekt->SetEnableEditPassword(QStringLiteral("secret"));
+    const QString stored = Projekt->EnableEditPassword();
+    Host.Answers.clear();
+    Host.Asked.clear();
+    EXPECT_TRUE(LockPlaybackOnly(*Control));
+    EXPECT_TRUE(Host.Asked.isEmpty());
+    EXPECT_EQ(Control->SpurBearbeitungsModus(), SBM_Locked);
+    EXPECT_EQ(Projekt->EnableEditPassword(), stored);
+    EXPECT_FALSE(LockPlaybackOnly(*Control));
+    // Unlocking asks for the kept password; a wrong one keeps the lock.
+    EXPECT_EQ(Request(SBM_Normal, {{true, QStringLiteral("guess")}}), QStringList{QStringLiteral("Password check")});
+    EXPECT_EQ(Control->SpurBearbeitungsModus(), SBM_Locked);
+    Request(SBM_Normal, {{true, QStringLiteral("secret")}});
+    EXPECT_EQ(Control->SpurBearbeitungsModus(), SBM_Normal);
+    // Without a password the quick lock leaves none behind.
+    Projekt->SetEnableEditPasswordHash(QString());
+    EXPECT_TRUE(LockPlaybackOnly(*Control));
+    EXPECT_TRUE(Projekt->EnableEditPassword().isEmpty());
+    EXPECT_TRUE(Request(SBM_Normal, {}).isEmpty());
 }
 
 } // namespace marlith::test
