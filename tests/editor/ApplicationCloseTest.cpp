@@ -127,6 +127,14 @@ TEST_F(ApplicationCloseTest, TheSessionEndAndRemoteExitSkipTheQuestionButNotTheT
         EXPECT_TRUE(Close.CloseQuery());
     }
     EXPECT_EQ(Asked.Count, 0);
+    // Projects then keep their edits in recovery copies instead of asking.
+    TMainWindowShowModelServices services;
+    for (auto* flag : {&SessionEnding, &CloseWithoutConfirmation}) {
+        ResetFlags();
+        EXPECT_FALSE(services.UnattendedShutdown());
+        flag->store(true);
+        EXPECT_TRUE(services.UnattendedShutdown());
+    }
     // After a refused close a plain request asks again.
     ResetFlags();
     EXPECT_FALSE(Close.CloseQuery());

@@ -12,6 +12,7 @@
 #include "support/TestEnv.h"
 #include "ui/ApplicationStyles.h"
 #include "ui/WindowFramework.h"
+#include "ui/forms/RefreshWindows.h"
 #include "ui/forms/WindowFramework_Install.h"
 
 #include <QApplication>
@@ -113,6 +114,7 @@ protected:
     void SetUp() override {
         InstallWindowFramework();
         SetLogHook(&LogMessage);
+        ResetRefreshWindowsIfDue();
     }
     void TearDown() override {
         StartupFinished.store(false);

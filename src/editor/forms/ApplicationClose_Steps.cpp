@@ -26,6 +26,12 @@ void InstallApplicationClose(TApplicationClose* Close) {
     ProgramApplicationClose = Close;
 }
 
+// Nobody is asked then: each modified project keeps its edits in a
+// recovery copy beside it, the project file itself stays as it was.
+bool TMainWindowShowModelServices::UnattendedShutdown() const {
+    return SessionEnding.load() || CloseWithoutConfirmation.load();
+}
+
 void AddMainWindowShutdownSteps(TApplicationClose& Close, TFormMehrspurEditor& Main, TWindowManager* Wm) {
     QPointer<TFormMehrspurEditor> main(&Main);
     auto log = [&Close](const QString& Text) {

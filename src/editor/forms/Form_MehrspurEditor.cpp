@@ -147,7 +147,8 @@ void TFormMehrspurEditor::Initialize_AfterStartup() {
 
 bool TFormMehrspurEditor::CheckRegistryForApplicationCommands(bool CheckOnly) {
     if (!GlobalMediaManager() || FInCheckRegistry || !StartupFinished.load() ||
-        ApplicationTerminating.load() || ApplicationInactive.load())
+        !GlobalMediaManager()->HasFinished_Initialization() || ApplicationTerminating.load() ||
+        ApplicationInactive.load())
         return false;
     os::TCrossProcessEvent* ev = OpenFilesEvent();
     if (!ev || !ev->IsSignalled())

@@ -441,6 +441,8 @@ public:
     bool MainWindowClosing() const override;
     bool MainWindowHasMehrSpurControl() const override;
     bool MainWindowVisible() const override;
+    // The end of the session and a remote exit close without asking.
+    bool UnattendedShutdown() const override;
     bool Rename_Sheet(const QString& OldName, const QString& NewName) override;
     void Sheet_Close(const QString& FileName) override;
     bool SelectDatei(const QString& DateiName) override;

@@ -49,6 +49,10 @@ void RefreshWindowsNow() {
     RefreshWindowsRunning = false;
 }
 
+void ResetRefreshWindowsIfDue() {
+    RefreshWindowsLastTime = -1'000'000;
+}
+
 bool RefreshWindowsIfDue() {
     if (!IsMainThread())
         return false;

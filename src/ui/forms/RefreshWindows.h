@@ -12,6 +12,9 @@ void RefreshWindowsNow();
 // RefreshWindowsNow at most once per 500 ms of the program clock; true when
 // it ran.
 bool RefreshWindowsIfDue();
+// The next RefreshWindowsIfDue runs whenever it comes (tests: one test's
+// repaint must not hold back the next test's).
+void ResetRefreshWindowsIfDue();
 
 // The progress window while it is visible (set and cleared by the progress
 // dialog).
