@@ -24,6 +24,7 @@
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QSessionManager>
+#include <QSystemTrayIcon>
 #include <memory>
 
 namespace marlith::app {
@@ -120,6 +121,16 @@ void InstallWindowManager(TProgramForms& Forms) {
     TWindowManager* wm = &Wiring->Manager;
     BindWindowManagerActions(main->Actions(), *wm);
     BindLockAndUndoActions(*main);
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        auto* tray = new QSystemTrayIcon(main->windowIcon(), main);
+        tray->setContextMenu(BuildTaskbarIconMenu(main->Actions(), *wm, main));
+        tray->setToolTip(main->windowTitle());
+        QObject::connect(tray, &QSystemTrayIcon::activated, tray, [wm](QSystemTrayIcon::ActivationReason Reason) {
+            if (Reason == QSystemTrayIcon::Trigger)
+                wm->ActivateMainFormIfAllWindowsHidden();
+        });
+        tray->show();
+    }
     main->PassHooks.SaveWindowSettings = [wm] { wm->SaveWindowSettings(-1); };
     main->PassHooks.RestoreWindowSettings = [wm] { wm->RestoreWindowSettings(-1); };
 

@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QMenu>
 #include <QFile>
 #include <gtest/gtest.h>
 #include <memory>
@@ -419,6 +420,44 @@ TEST_F(WindowManagerTest, TheActivationKeysToggleTheirWindows) {
     actions.Action(QStringLiteral("Action_ShortCut_ActivateWaveEditor"))->trigger();
     actions.Action(QStringLiteral("Action_ScreenOnly"))->trigger();
     EXPECT_TRUE(Host.ScreenOnly);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WindowManagerTest, TheTrayMenuShowsAndHidesTheMainWindow) {
+    QObject owner;
+    TNamedKeyboardLayout layout(QStringLiteral("us"));
+    TMainActionRegistry actions(&owner, &layout);
+    std::unique_ptr<QMenu> menu(BuildTaskbarIconMenu(actions, Wm, nullptr));
+    QStringList texts;
+    for (QAction* a : menu->actions())
+        texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("Start"), QStringLiteral("Pause"), QStringLiteral("Stop"), QStringLiteral("-"),
+                                  QStringLiteral("Screen only"), QStringLiteral("-"), QStringLiteral("Show main window"),
+                                  QStringLiteral("Hide main window"), QStringLiteral("-"), QStringLiteral("Restore / Activate"),
+                                  QStringLiteral("Minimize / Hide"), QStringLiteral("-"), QStringLiteral("Exit"),
+                                  QStringLiteral("-"), QStringLiteral("Close this menu")}));
+    auto entry = [&](const QString& Text) {
+        for (QAction* a : menu->actions())
+            if (a->text() == Text)
+                return a;
+        return static_cast<QAction*>(nullptr);
+    };
+    Q_EMIT menu->aboutToShow();
+    EXPECT_TRUE(entry(QStringLiteral("Show main window"))->isChecked());
+    entry(QStringLiteral("Hide main window"))->trigger();
+    EXPECT_FALSE(Main.IsVisible);
+    Q_EMIT menu->aboutToShow();
+    EXPECT_TRUE(entry(QStringLiteral("Hide main window"))->isChecked());
+    EXPECT_FALSE(entry(QStringLiteral("Show main window"))->isChecked());
+    entry(QStringLiteral("Show main window"))->trigger();
+    EXPECT_TRUE(Main.IsVisible);
+    entry(QStringLiteral("Minimize / Hide"))->trigger();
+    EXPECT_EQ(Main.State, wsMinimized);
+    Q_EMIT menu->aboutToShow();
+    EXPECT_TRUE(entry(QStringLiteral("Hide main window"))->isChecked());
 }
 
 } // namespace

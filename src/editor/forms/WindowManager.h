@@ -17,6 +17,9 @@
 #include <functional>
 #include <vector>
 
+class QMenu;
+class QWidget;
+
 namespace marlith {
 
 class TZRLIniFile;
@@ -171,5 +174,9 @@ class TMainActionRegistry;
 // Binds the window manager's actions of the main window and gives the
 // activation keys F4 to F8 their captions and keys.
 void BindWindowManagerActions(TMainActionRegistry& Actions, TWindowManager& Wm);
+
+// The menu of the notification-area icon: transport, "Screen only", show
+// and hide the main window, restore, minimise, exit.
+QMenu* BuildTaskbarIconMenu(TMainActionRegistry& Actions, TWindowManager& Wm, QWidget* Parent);
 
 } // namespace marlith
