@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QHBoxLayout>
+#include <QMenu>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <vector>
