@@ -39,6 +39,8 @@ public:
     TProjektSettingsClass* ProjektSettings() const override { return nullptr; }
     TSBMModus SpurBearbeitungsModus() const override { return FMode; }
     void SetSpurBearbeitungsModus(TSBMModus V) override { FMode = V; }
+    TSpurControlView* ActualSpurControl() const override { return FActualTrack; }
+    TSpurControlView* FActualTrack = nullptr;
     TMehrSpurProjekt* FProjekt = nullptr;
     int64_t FLocator = 0;
     TSBMModus FMode = SBM_Normal;

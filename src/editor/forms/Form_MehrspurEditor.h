@@ -44,6 +44,7 @@ class TMainModeActions;
 class TMainEditActions;
 class TMainDrops;
 class TMainDVEX;
+class TMainStreamingMedia;
 
 // Program state the main window's idle pass acts on. A shutdown asked for
 // from outside the main thread only raises CloseRequested; the idle event
@@ -385,6 +386,7 @@ public:
     TMainEditActions& EditActions() const { return *FEditActions; }
     TMainDrops& Drops() const { return *FDrops; }
     TMainDVEX& DVEX() const { return *FDVEX; }
+    TMainStreamingMedia& StreamingMedia() const { return *FStreamingMedia; }
     void ProcessDroppedFiles(const QStringList& FileNames, const QPoint& DropPoint) override;
 
 protected:
@@ -410,6 +412,7 @@ private:
     std::unique_ptr<TMainEditActions> FEditActions;
     std::unique_ptr<TMainDrops> FDrops;
     std::unique_ptr<TMainDVEX> FDVEX;
+    std::unique_ptr<TMainStreamingMedia> FStreamingMedia;
     QObject* FWheelFilter = nullptr;
     void CompleteMenus();
     void UpdateStyleMenuChecks();

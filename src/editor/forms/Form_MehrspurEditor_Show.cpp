@@ -10,6 +10,7 @@
 #include "editor/forms/MainActions_Drops.h"
 #include "editor/forms/MainActions_Edit.h"
 #include "editor/forms/MainActions_Modes.h"
+#include "editor/forms/MainActions_StreamingMedia.h"
 #include "editor/forms/MainActions_Transport.h"
 #include "editor/forms/MainActions_View.h"
 #include "model/CommandList_Manager.h"
@@ -18,6 +19,7 @@
 #include "model/CommandList_Manager_ProjektDateiManager.h"
 #include "model/Curve_Manager.h"
 #include "model/GlobalMedia_Manager.h"
+#include "model/ProjektSettings.h"
 #include "model/Undo_Manager.h"
 #include "timeline/forms/CustomSpurControl.h"
 #include "timeline/forms/MehrSpurControl.h"
@@ -315,6 +317,25 @@ void TFormMehrspurEditor::InstallShowActions() {
             m->SetStatus(S);
     };
     BindDVEXActions(*FActions, *FDVEX);
+
+    // ----- play from and split at the locator -----
+    // The scene object tracks supply what the edit needs of their commands
+    // (until then no command is a load-object command and it does nothing).
+    FStreamingMedia = std::make_unique<TMainStreamingMedia>();
+    TStreamingMediaHooks& sm = FStreamingMedia->Hooks;
+    sm.Timeline = control;
+    sm.MSToPosition = t.MSToPosition;
+    sm.ImageFadeTimeMS = [control] {
+        TMehrSpurControlView* c = control();
+        TProjektSettingsClass* s = c ? c->ProjektSettings() : nullptr;
+        return s ? s->ProjectSettings.ACC_ImageFadeTime : 0;
+    };
+    sm.UndoStep = [this] {
+        if (TMehrSpurProjekt* p = ActiveProjekt())
+            if (p->UndoManager())
+                p->UndoManager()->Undo(1, true);
+    };
+    sm.Log = [](const QString& Line) { LogEditorMessage(Line); };
 }
 
 void TFormMehrspurEditor::ProcessDroppedFiles(const QStringList& FileNames, const QPoint& DropPoint) {
