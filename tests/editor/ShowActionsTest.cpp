@@ -6,6 +6,7 @@
 #include "editor/forms/MainActions_DVEX.h"
 #include "editor/forms/MainActions_Drops.h"
 #include "editor/forms/MainActions_Edit.h"
+#include "editor/forms/MainActions_Menus.h"
 #include "editor/forms/MainActions_Modes.h"
 #include "editor/forms/MainActions_Transport.h"
 #include "editor/forms/MainActions_View.h"
@@ -14,6 +15,7 @@
 
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QSpinBox>
 #include <gtest/gtest.h>
 #include <cmath>
@@ -515,4 +517,87 @@ TEST(DVEXActionsTest, LastBitEncodingSizesTheBuffersWhenTheBlocksCarryThem) {
     EXPECT_EQ(buffers, 205);
     EXPECT_TRUE(d.DVEX_ToggleMode_LastBitEncoding());
     EXPECT_FALSE(lbe);
+}
+
+TEST(MenuActionsTest, CommandMenuEntriesFollowTheSelectionAndTheClipboard) {
+    QMenu menu;
+    for (const char* c : {"title", "Edit...", "Edit..", "Group", "Save as macro...", "&Cut", "Copy", "Paste", "Delete"})
+        menu.addAction(QLatin1String(c));
+    auto entry = [&](const char* Caption) {
+        for (QAction* a : menu.actions())
+            if (a->text() == QLatin1String(Caption))
+                return a;
+        return static_cast<QAction*>(nullptr);
+    };
+    TCommandMenuState s;
+    s.ForCommand = true;
+    s.Title = QStringLiteral("Flash lamp");
+    s.HasCurrent = true;
+    s.CanUnGroup = true;
+    s.CanPaste = true;
+    UpdateCommandPopupMenu(&menu, s);
+    EXPECT_EQ(menu.actions().front()->text(), QStringLiteral("- Flash lamp -"));
+    EXPECT_FALSE(entry("Edit...")->isEnabled()) << "the current command is not selected";
+    EXPECT_TRUE(entry("Edit..")->isEnabled());
+    EXPECT_TRUE(entry("Group")->isEnabled());
+    EXPECT_TRUE(entry("Group")->isChecked());
+    for (const char* c : {"Save as macro...", "&Cut", "Copy", "Delete"})
+        EXPECT_FALSE(entry(c)->isEnabled()) << c;
+    EXPECT_TRUE(entry("Paste")->isEnabled());
+    s.CurrentSelected = true;
+    s.CanCopy = true;
+    s.CanPaste = false;
+    UpdateCommandPopupMenu(&menu, s);
+    EXPECT_TRUE(entry("Edit...")->isEnabled());
+    EXPECT_TRUE(entry("&Cut")->isEnabled());
+    EXPECT_FALSE(entry("Paste")->isEnabled());
+}
+
+TEST(MenuActionsTest, DropDownsCopyOnceOrAtEachOpening) {
+    QMenu source, once, every;
+    source.addAction(QStringLiteral("A"));
+    QAction* own = once.addAction(QStringLiteral("kept"));
+    own->setProperty("Tag", 7);
+    once.addAction(QStringLiteral("dropped"));
+    CopyMenuItems(&source, &once, true);
+    CopyMenuItems(&source, &every, false);
+    source.addAction(QStringLiteral("B"));
+    CopyMenuItems(&source, &once, true);
+    CopyMenuItems(&source, &every, false);
+    auto captions = [](QMenu& M) {
+        QStringList c;
+        for (QAction* a : M.actions())
+            c << a->text();
+        return c;
+    };
+    EXPECT_EQ(captions(once), (QStringList{QStringLiteral("kept"), QStringLiteral("A")}));
+    EXPECT_EQ(captions(every), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+}
+
+TEST(MenuActionsTest, CameraEntriesNameAndActivateTheDevicesAddress) {
+    QMenu menu;
+    QAction camera(QStringLiteral("Free camera mode"));
+    int cameraRuns = 0;
+    QObject::connect(&camera, &QAction::triggered, [&] { ++cameraRuns; });
+    std::vector<int32_t> activated;
+    BuildCameraMenu(&menu, {&camera}, {{5, true, true}, {2, false, true}, {9, false, false}},
+                    [&](int32_t D) { activated.push_back(D); });
+    QStringList captions;
+    for (QAction* a : menu.actions())
+        if (!a->isSeparator())
+            captions << a->text();
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("Free camera mode"), QStringLiteral("Cameras free: "),
+                                     QStringLiteral("  Dev[5] (Camera free)"), QStringLiteral("Cameras in sync:"),
+                                     QStringLiteral("  Dev[2]")}));
+    for (QAction* a : menu.actions())
+        a->trigger();
+    EXPECT_EQ(cameraRuns, 1);
+    EXPECT_EQ(activated, (std::vector<int32_t>{5, 2}));
+    struct TCase {
+        const char* Caption;
+        int32_t Device;
+    };
+    for (const TCase& c : {TCase{"  Dev[299]", 299}, TCase{"  Dev[300]", -1}, TCase{"  Dev[x]", -1},
+                           TCase{"  Dev[0] (Camera free)", 0}, TCase{"Dev[4", -1}})
+        EXPECT_EQ(CameraEntryDevice(QLatin1String(c.Caption)), c.Device) << c.Caption;
 }
