@@ -601,3 +601,111 @@ TEST(MenuActionsTest, CameraEntriesNameAndActivateTheDevicesAddress) {
                            TCase{"  Dev[0] (Camera free)", 0}, TCase{"Dev[4", -1}})
         EXPECT_EQ(CameraEntryDevice(QLatin1String(c.Caption)), c.Device) << c.Caption;
 }
+
+namespace {
+
+// Lamp commands as the curve removal sees them: which curves each has.
+struct TLampRig {
+    struct TLamp {
+        bool Flash;
+        bool Fade, Up, Down;
+    };
+    TLampRig() {
+        auto& h = D.Commands;
+        h.ProjectOpen = [] { return true; };
+        h.EnterExclusive = [this] { return ++Locks > 0; };
+        h.LeaveExclusive = [this] { --Locks; };
+        h.SelectedLamps = [this] {
+            std::vector<TDVEXLampItem> items;
+            for (TLamp& l : Lamps)
+                items.push_back({&l, l.Flash});
+            return items;
+        };
+        h.SelectCurves = [this](const QString&, bool& F, bool& U, bool& Dn) {
+            ++Questions;
+            F = ChooseFade;
+            U = ChooseUp;
+            Dn = false;
+            return Confirm;
+        };
+        h.ClearCurves = [this](const TDVEXLampItem& I, bool F, bool U, bool Dn, bool Apply) {
+            EXPECT_EQ(Locks, 1) << "commands change under the exclusive lock only";
+            auto* l = static_cast<TLamp*>(I.Command);
+            const bool has = (F && l->Fade) || (U && l->Up) || (Dn && l->Down);
+            if (Apply) {
+                l->Fade = l->Fade && !F;
+                l->Up = l->Up && !U;
+                l->Down = l->Down && !Dn;
+            }
+            return has;
+        };
+        h.Merken = [this](const QString& T, bool Before) { Records << (Before ? QStringLiteral("before ") : QStringLiteral("after ")) + T; };
+    }
+    TMainDVEX D;
+    std::vector<TLamp> Lamps;
+    int Locks = 0, Questions = 0;
+    bool Confirm = true, ChooseFade = false, ChooseUp = true;
+    QStringList Records;
+};
+
+} // namespace
+
+TEST(DVEXActionsTest, RemovingCurvesHonoursCancelAndRecordsEveryChange) {
+    {
+        TLampRig r;
+        r.Lamps = {{false, true, false, false}};
+        EXPECT_TRUE(r.D.RemoveCurvesFromSelected()) << "plain lamp commands alone are recorded too";
+        EXPECT_FALSE(r.Lamps[0].Fade);
+        EXPECT_EQ(r.Questions, 0);
+        EXPECT_EQ(r.Records, (QStringList{QStringLiteral("before Removed curves from selected commands"),
+                                          QStringLiteral("after Removed curves from selected commands")}));
+    }
+    {
+        TLampRig r;
+        r.Lamps = {{true, true, true, true}, {true, false, true, false}, {false, true, false, false}};
+        r.Confirm = false;
+        EXPECT_FALSE(r.D.RemoveCurvesFromSelected());
+        EXPECT_TRUE(r.Lamps[0].Up && r.Lamps[2].Fade) << "Cancel removes nothing";
+        EXPECT_TRUE(r.Records.isEmpty());
+        r.Confirm = true;
+        EXPECT_TRUE(r.D.RemoveCurvesFromSelected());
+        EXPECT_EQ(r.Questions, 2) << "one question per removal";
+        EXPECT_FALSE(r.Lamps[0].Up);
+        EXPECT_TRUE(r.Lamps[0].Fade && r.Lamps[0].Down);
+        EXPECT_FALSE(r.Lamps[1].Up);
+        EXPECT_FALSE(r.Lamps[2].Fade);
+        EXPECT_EQ(r.Records.size(), 2);
+        EXPECT_EQ(r.Locks, 0);
+    }
+    {
+        TLampRig r;
+        r.Lamps = {{true, true, false, false}};
+        EXPECT_FALSE(r.D.RemoveCurvesFromSelected()) << "no chosen curve to remove";
+        EXPECT_TRUE(r.Records.isEmpty());
+    }
+}
+
+TEST(DVEXActionsTest, TransportsTurnRelativeUnderTheLockWithOneUndoStep) {
+    bool relative[3] = {false, true, false};
+    int locks = 0;
+    QStringList records;
+    TMainDVEX d;
+    auto& h = d.Commands;
+    h.ProjectOpen = [] { return true; };
+    h.EnterExclusive = [&] { return ++locks > 0; };
+    h.LeaveExclusive = [&] { --locks; };
+    h.SelectedTransports = [&] { return std::vector<void*>{&relative[0], &relative[1], &relative[2]}; };
+    h.IsRelative = [](void* T) { return *static_cast<bool*>(T); };
+    h.SetRelative = [&](void* T, bool V) {
+        EXPECT_EQ(locks, 1);
+        *static_cast<bool*>(T) = V;
+    };
+    h.Merken = [&](const QString& T, bool Before) { records << (Before ? QStringLiteral("+") : QStringLiteral("-")) + T; };
+    EXPECT_TRUE(d.SelectedTransportsRelative(true));
+    EXPECT_TRUE(relative[0] && relative[1] && relative[2]);
+    EXPECT_EQ(records, (QStringList{QStringLiteral("+Selected transports are relative"),
+                                    QStringLiteral("-Selected transports are relative")}));
+    EXPECT_FALSE(d.SelectedTransportsRelative(true)) << "nothing to change, nothing recorded";
+    EXPECT_EQ(records.size(), 2);
+    EXPECT_EQ(locks, 0);
+}

@@ -83,6 +83,74 @@ bool TMainDVEX::DVEX_ToggleMode_LastBitEncoding() {
     return true;
 }
 
+namespace dvexactions {
+// Holds the exclusive command-list lock for a scope.
+struct TExclusive {
+    const TDVEXCommandHooks& H;
+    bool Granted;
+    explicit TExclusive(const TDVEXCommandHooks& Hooks) : H(Hooks), Granted(!H.EnterExclusive || H.EnterExclusive()) {}
+    ~TExclusive() {
+        if (Granted && H.EnterExclusive && H.LeaveExclusive)
+            H.LeaveExclusive();
+    }
+};
+const QString RemoveCurvesText = QStringLiteral("Removed curves from selected commands");
+} // namespace dvexactions
+
+bool TMainDVEX::RemoveCurvesFromSelected() {
+    TDVEXCommandHooks& h = Commands;
+    if (!h.ProjectOpen || !h.ProjectOpen() || !h.SelectedLamps || !h.ClearCurves)
+        return false;
+    TExclusive lock(h);
+    if (!lock.Granted)
+        return false;
+    const std::vector<TDVEXLampItem> lamps = h.SelectedLamps();
+    bool fade = true, up = false, down = false;
+    for (const TDVEXLampItem& l : lamps)
+        if (l.Flash) {
+            // One question for all flash commands; Cancel removes nothing.
+            if (!h.SelectCurves || !h.SelectCurves(QStringLiteral("Select curve to remove"), fade, up, down))
+                return false;
+            break;
+        }
+    bool changes = false;
+    for (const TDVEXLampItem& l : lamps)
+        changes = h.ClearCurves(l, l.Flash ? fade : true, l.Flash && up, l.Flash && down, false) || changes;
+    if (!changes)
+        return false;
+    if (h.Merken)
+        h.Merken(RemoveCurvesText, true);
+    for (const TDVEXLampItem& l : lamps)
+        h.ClearCurves(l, l.Flash ? fade : true, l.Flash && up, l.Flash && down, true);
+    if (h.Merken)
+        h.Merken(RemoveCurvesText, false);
+    return true;
+}
+
+bool TMainDVEX::SelectedTransportsRelative(bool Relative) {
+    TDVEXCommandHooks& h = Commands;
+    if (!h.ProjectOpen || !h.ProjectOpen() || !h.SelectedTransports || !h.SetRelative || !h.IsRelative)
+        return false;
+    TExclusive lock(h);
+    if (!lock.Granted)
+        return false;
+    std::vector<void*> change;
+    for (void* t : h.SelectedTransports())
+        if (h.IsRelative(t) != Relative)
+            change.push_back(t);
+    if (change.empty())
+        return false;
+    const QString text = Relative ? QStringLiteral("Selected transports are relative")
+                                  : QStringLiteral("Selected transports are absolute");
+    if (h.Merken)
+        h.Merken(text, true);
+    for (void* t : change)
+        h.SetRelative(t, Relative);
+    if (h.Merken)
+        h.Merken(text, false);
+    return true;
+}
+
 void BindDVEXActions(TMainActionRegistry& Actions, TMainDVEX& DVEX) {
     TMainDVEX* d = &DVEX;
     Actions.Bind(QStringLiteral("Action_Modes_DVEX_StandBy"), [d] { d->DVEX_ToggleStandby(false); });
