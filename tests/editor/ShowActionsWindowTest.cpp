@@ -25,6 +25,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
@@ -266,4 +267,34 @@ TEST_F(ShowActionsWindowTest, LockedEditingRefusesEveryChange) {
     t->FMode = SBM_Normal;
     EXPECT_TRUE(e.Edit_GroupUnGroup());
     EXPECT_GT(a->GroupIDCount(), 0);
+}
+
+TEST_F(ShowActionsWindowTest, SaveAsMacroWritesEverySelectedCommand) {
+    ASSERT_NE(OpenProject(), nullptr);
+    TMainEditActions& e = Main->EditActions();
+    const QString file = Temp.path() + QStringLiteral("/Three.KTR_Macro");
+    Main->SaveDialogHook = [&](const QString&, const QString&, int&) {
+        EXPECT_EQ(ModalDialogCount.load(), 1);
+        return file;
+    };
+    EXPECT_FALSE(e.SaveSelectedAsMacro()) << "nothing selected";
+    std::vector<TWaveReferenceCommand*> clips{Clip(0, 1000 * WinMS), Clip(2000 * WinMS, 1000 * WinMS),
+                                             Clip(4000 * WinMS, 1000 * WinMS)};
+    Manager()->MultiSelect = true;
+    for (TWaveReferenceCommand* c : clips)
+        c->SetSelected(true);
+    Manager()->MultiSelect = false;
+    Manager()->UpdateLists(false, true);
+    ASSERT_TRUE(e.SaveSelectedAsMacro());
+    EXPECT_EQ(ModalDialogCount.load(), 0);
+    QFile written(file);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    // The file counts the commands and has one section for each.
+    QByteArray bytes = written.readAll();
+    bytes.replace('\0', QByteArray());
+    EXPECT_TRUE(bytes.contains("CommandCount=3"));
+    EXPECT_TRUE(bytes.contains("[CmdNr_2]"));
+    EXPECT_FALSE(bytes.contains("[CmdNr_3]"));
+    Main->SaveDialogHook = [](const QString&, const QString&, int&) { return QString(); };
+    EXPECT_FALSE(e.SaveSelectedAsMacro()) << "cancelled";
 }

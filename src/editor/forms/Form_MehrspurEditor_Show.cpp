@@ -3,6 +3,7 @@
 // name into the window's action registry and connected to the media
 // manager, the open project and its timeline.
 
+#include "core/Globale_Definitionen_FileTypes.h"
 #include "core/Globale_Definitionen_Texts.h"
 #include "editor/forms/Form_MehrspurEditor.h"
 #include "editor/forms/MainActions.h"
@@ -27,6 +28,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QWheelEvent>
 
@@ -265,6 +267,16 @@ void TFormMehrspurEditor::InstallShowActions() {
     };
     e.OpenEditor = [](const QString&, TCustomCommand* C) { MehrSpurControlHost().OpenCommandEditor(C); };
     e.Log = [](const QString& Line) { LogEditorMessage(Line); };
+    e.ChooseMacroFile = [this] {
+        const QString ending = MacroFileType().Ending;
+        const QString filter = MacroFileType().Descr + QStringLiteral("|*") + ending;
+        int index = 1;
+        if (SaveDialogHook)
+            return SaveDialogHook(filter, Settings.Macro_FileName, index);
+        return QFileDialog::getSaveFileName(this, QStringLiteral("Save selected commands as macro"),
+                                            Settings.Macro_FileName,
+                                            MacroFileType().Descr + QStringLiteral(" (*") + ending + QLatin1Char(')'));
+    };
     BindEditActions(*FActions, *FEditActions);
 
     // ----- dropped files -----

@@ -11,6 +11,7 @@
 #include "model/CommandList_Manager_Command.h"
 #include "model/CommandList_Manager_Projekt.h"
 #include "timeline/forms/MehrSpurControl.h"
+#include "ui/WindowFramework.h"
 #include "model/ShowModel_Interfaces.h"
 
 #include <QAction>
@@ -175,6 +176,16 @@ bool TMainEditActions::EditActualCommand() {
     return true;
 }
 
+bool TMainEditActions::SaveSelectedAsMacro() {
+    TCommandListmanager* m = Manager();
+    if (Busy() || !m || m->SelectedCommandsCount() == 0 || !Hooks.ChooseMacroFile)
+        return false;
+    ++ModalDialogCount;
+    const QString name = Hooks.ChooseMacroFile();
+    --ModalDialogCount;
+    return !name.isEmpty() && Timeline()->MehrSpurProjekt()->SaveMacro(name);
+}
+
 bool TMainEditActions::MenuItem_UnmarkCommand() {
     TCommandListmanager* m = Manager();
     TCustomCommand* c = m ? m->ActualCommand() : nullptr;
@@ -293,6 +304,7 @@ void BindEditActions(TMainActionRegistry& Actions, TMainEditActions& Edit) {
     bind("Action_Edit_Group", &TMainEditActions::Edit_GroupUnGroup);
     bind("Action_Edit_TotalUngroup", &TMainEditActions::Edit_TotalUngroup);
     bind("Action_Edit_ClearUndoRedo", &TMainEditActions::Edit_ClearUndoRedo);
+    bind("Action_Edit_SaveAsMacro", &TMainEditActions::SaveSelectedAsMacro);
     Actions.Bind(QStringLiteral("Action_Project_Clearclipboard"), [e] { e->Edit_Clearclipboard(); });
 }
 

@@ -38,6 +38,8 @@ struct TEditHooks {
     // The mouse steers a free camera (the Del key is then the camera's).
     std::function<bool()> FreeCameraSteering;
     std::function<void(const QString&)> Log;
+    // The macro file to save the selection to; empty: cancelled.
+    std::function<QString()> ChooseMacroFile;
 };
 
 class TMainEditActions {
@@ -54,6 +56,8 @@ public:
     void Edit_Clearclipboard();
     bool EditActualCommand();
     bool MenuItem_UnmarkCommand();
+    // Saves every selected command as a macro file; true when written.
+    bool SaveSelectedAsMacro();
     bool AutoFadeDown();
 
     // The view items on the current command.
