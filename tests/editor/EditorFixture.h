@@ -37,8 +37,13 @@ public:
     void SetLocator(int64_t P) override { FLocator = P; }
     TMediaProjekt* Projekt() const override { return FProjekt; }
     TProjektSettingsClass* ProjektSettings() const override { return nullptr; }
+    TSBMModus SpurBearbeitungsModus() const override { return FMode; }
+    void SetSpurBearbeitungsModus(TSBMModus V) override { FMode = V; }
+    TSpurControlView* ActualSpurControl() const override { return FActualTrack; }
+    TSpurControlView* FActualTrack = nullptr;
     TMehrSpurProjekt* FProjekt = nullptr;
     int64_t FLocator = 0;
+    TSBMModus FMode = SBM_Normal;
 };
 
 // A sound output that does what it is told at once.

@@ -38,6 +38,13 @@ struct TActionPredicates;
 class TMehrSpurControlView;
 class TMediaMehrSpurControl;
 class TMehrSpurProjekt;
+class TMainTransport;
+class TMainViewActions;
+class TMainModeActions;
+class TMainEditActions;
+class TMainDrops;
+class TMainDVEX;
+class TMainStreamingMedia;
 
 // Program state the main window's idle pass acts on. A shutdown asked for
 // from outside the main thread only raises CloseRequested; the idle event
@@ -372,6 +379,16 @@ public:
     bool WMQueryEndSession();
     void WMEndSession();
 
+    // ----- the operator's actions on the show -----
+    TMainTransport& Transport() const { return *FTransport; }
+    TMainViewActions& ViewActions() const { return *FViewActions; }
+    TMainModeActions& ModeActions() const { return *FModeActions; }
+    TMainEditActions& EditActions() const { return *FEditActions; }
+    TMainDrops& Drops() const { return *FDrops; }
+    TMainDVEX& DVEX() const { return *FDVEX; }
+    TMainStreamingMedia& StreamingMedia() const { return *FStreamingMedia; }
+    void ProcessDroppedFiles(const QStringList& FileNames, const QPoint& DropPoint) override;
+
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
@@ -388,6 +405,15 @@ private:
     std::unique_ptr<TMainTimeFields> FTimeFields;
     std::unique_ptr<TConfigurateTracksDLG> FConfigurateTracks;
     TSingleModeAltRule FSingleModeAltRule;
+    void InstallShowActions();
+    std::unique_ptr<TMainTransport> FTransport;
+    std::unique_ptr<TMainViewActions> FViewActions;
+    std::unique_ptr<TMainModeActions> FModeActions;
+    std::unique_ptr<TMainEditActions> FEditActions;
+    std::unique_ptr<TMainDrops> FDrops;
+    std::unique_ptr<TMainDVEX> FDVEX;
+    std::unique_ptr<TMainStreamingMedia> FStreamingMedia;
+    QObject* FWheelFilter = nullptr;
     void CompleteMenus();
     void UpdateStyleMenuChecks();
     void ApplyCodeShortCuts();

@@ -100,6 +100,8 @@ void TFormMehrspurEditor::InstallTimelineParts() {
     bind("Action_View_Scroll_ScrollToAreaStart", [this] { FTimelineCommands->Scroll_AreaStart(); });
     bind("Action_View_Scroll_ScrolltoAreaEnd", [this] { FTimelineCommands->Scroll_AreaStop(); });
 
+    InstallShowActions();
+
     // ----- the editing modes -----
     auto gmm = [] { return GlobalMediaManager(); };
     auto xfine = [this, gmm](int Step) {
