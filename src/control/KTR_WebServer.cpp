@@ -22,6 +22,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMimeDatabase>
+#include <QNetworkRequest>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QTcpServer>
@@ -202,6 +203,33 @@ void WriteRaw(QTcpSocket* Socket, int Code, const char* Reason, const QByteArray
 }
 
 constexpr int64_t LoginIdleMS = 12LL * 3600 * 1000;
+
+// Sends a file behind its headers in blocks, each when the socket has
+// room: a file of any size costs a few blocks of memory.
+class TFileTransfer final : public QObject {
+public:
+    TFileTransfer(QTcpSocket* Socket, std::unique_ptr<QFile> File) : QObject(Socket), FSocket(Socket), FFile(std::move(File)) {
+        connect(Socket, &QTcpSocket::bytesWritten, this, &TFileTransfer::Pump);
+        connect(Socket, &QTcpSocket::disconnected, this, &QObject::deleteLater);
+        Pump();
+    }
+
+private:
+    static constexpr qint64 Block = 256 * 1024;
+    void Pump() {
+        while (FFile && FSocket->bytesToWrite() < 4 * Block) {
+            const QByteArray data = FFile->read(Block);
+            if (data.isEmpty()) {
+                FFile.reset();
+                deleteLater();
+                return;
+            }
+            FSocket->write(data);
+        }
+    }
+    QTcpSocket* FSocket;
+    std::unique_ptr<QFile> FFile;
+};
 
 } // namespace ktrwebsrv
 
@@ -426,7 +454,7 @@ void TKTRWebServer::WebServerLog(const QString& Text) {
     if (Text.isEmpty())
         return;
     if (FHooks.ApplicationNotReady && FHooks.ApplicationNotReady()) {
-        LogMessage(Text, true, QLatin1String(KTRWebServerLogSource), false);
+        CallLogHook(Text, true, QLatin1String(KTRWebServerLogSource), false);
         return;
     }
     QString t = Text;
@@ -436,7 +464,7 @@ void TKTRWebServer::WebServerLog(const QString& Text) {
     {
         std::lock_guard guard(FLogLock);
         const QString number = QString::number(++FLogEntryNumber);
-        LogMessage(QLatin1Char('#') + number + QStringLiteral(": ") + t, true,
+        CallLogHook(QLatin1Char('#') + number + QStringLiteral(": ") + t, true,
                    QLatin1String(KTRWebServerLogSource), false);
         if (FSettings.Logging) {
             QString line = LogDateTimeText() + QStringLiteral(" #") + number;
@@ -463,10 +491,9 @@ QStringList TKTRWebServer::TakePendingLogLines() {
 // ---------------------------------------------------------------------------
 // HTTP
 
-bool TKTRWebServer::LoggedIn(const QHttpServerRequest& Request) {
+bool TKTRWebServer::LoggedIn(const QByteArray& cookies) {
     if (!RemoteAccess())
         return true;
-    const QByteArray cookies = ktrwebsrv::Header(Request, "cookie");
     const QByteArray prefix = QByteArray(KTRWebLoginCookie) + '=';
     for (QByteArray c : cookies.split(';')) {
         c = c.trimmed();
@@ -512,12 +539,10 @@ void TKTRWebServer::HandleLogin(const QHttpServerRequest& Request, QTcpSocket* S
     });
 }
 
-bool TKTRWebServer::SameSiteOrigin(const QHttpServerRequest& Request) const {
-    const QByteArray origin = ktrwebsrv::Header(Request, "origin");
+bool TKTRWebServer::SameSiteOrigin(const QByteArray& origin, const QByteArray& host) const {
     if (origin.isEmpty())
         return true; // not a browser page
     const QUrl o(QString::fromLatin1(origin));
-    const QByteArray host = ktrwebsrv::Header(Request, "host");
     if (!o.isValid() || o.host().isEmpty() || host.isEmpty())
         return false;
     const int defaultPort = o.scheme() == QLatin1String("https") ? 443 : 80;
@@ -541,17 +566,18 @@ bool TKTRWebServer::HandleRequest(const QHttpServerRequest& Request, QTcpSocket*
             HandleLogin(Request, Socket, client);
             return true;
         }
-        if (!LoggedIn(Request)) {
+        if (!LoggedIn(ktrwebsrv::Header(Request, "cookie"))) {
             WebServerLog(client + QStringLiteral(" Login required: ") + path);
             ktrwebsrv::WriteRaw(Socket, 401, "Unauthorized",
                                 ktrwebsrv::LoginPage(QStringLiteral("KTR-Web Server login")).toUtf8());
             return true;
         }
         if (upgrade) {
-            if (!SameSiteOrigin(Request)) {
+            if (!SameSiteOrigin(ktrwebsrv::Header(Request, "origin"), ktrwebsrv::Header(Request, "host"))) {
                 WebServerLog(client + QStringLiteral(" Handshake REFUSED: foreign origin [") +
                              QString::fromLatin1(ktrwebsrv::Header(Request, "origin")) + QLatin1Char(']'));
                 TKTRWebHttpServer::Responder(Request, Socket).write(QHttpServerResponder::StatusCode::Forbidden);
+                Socket->disconnectFromHost();
                 return true;
             }
             WebServerLog(client + QStringLiteral(" Handshake: ") + Socket->peerAddress().toString());
@@ -617,18 +643,19 @@ void TKTRWebServer::ServeGet(const QHttpServerRequest& Request, QTcpSocket* Sock
     }
     if (type.isEmpty())
         type = QMimeDatabase().mimeTypeForFile(file).name();
-    // Streamed in blocks by the responder, which frees the file when done.
-    auto* f = new QFile(file);
+    auto f = std::make_unique<QFile>(file);
     if (!f->open(QIODevice::ReadOnly)) {
         WebServerLog(QStringLiteral("Exception in OnCommandGet.Open(") + file + QStringLiteral("): ") +
                      f->errorString());
-        delete f;
         TKTRWebHttpServer::Responder(Request, Socket).write(QHttpServerResponder::StatusCode::InternalServerError);
         return;
     }
     WebServerLog(QStringLiteral("OK: OnCommandGet(") + d + QStringLiteral(") -> Serving [") + type +
                  QStringLiteral("]: ") + (d == QLatin1String("/") ? QString() : file));
-    TKTRWebHttpServer::Responder(Request, Socket).write(f, type.toLatin1());
+    // Streamed in blocks, never loaded whole.
+    Socket->write("HTTP/1.1 200 OK\r\nContent-Type: " + type.toLatin1() +
+                  "\r\nContent-Length: " + QByteArray::number(f->size()) + "\r\n\r\n");
+    new ktrwebsrv::TFileTransfer(Socket, std::move(f));
 }
 
 // ---------------------------------------------------------------------------
@@ -646,6 +673,14 @@ void TKTRWebServer::NewWebSockets() {
         std::unique_ptr<QWebSocket> s = FServer->nextPendingWebSocketConnection();
         if (!s)
             break;
+        // The upgrade was answered already when refused; the socket the
+        // upgrade made anyway is closed here.
+        const QNetworkRequest r = s->request();
+        if (!LoggedIn(r.rawHeader("Cookie")) || !SameSiteOrigin(r.rawHeader("Origin"), r.rawHeader("Host"))) {
+            s->abort();
+            s.release()->deleteLater();
+            continue;
+        }
         auto c = std::make_unique<TConnection>();
         c->Text = s->peerAddress().toString() + QLatin1Char(':') + QString::number(s->peerPort());
         s->setMaxAllowedIncomingMessageSize(1 << 20);

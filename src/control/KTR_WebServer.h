@@ -212,9 +212,9 @@ private:
     // HTTP side (called by the HTTP server).
     bool HandleRequest(const QHttpServerRequest& Request, QTcpSocket* Socket);
     void ServeGet(const QHttpServerRequest& Request, QTcpSocket* Socket, const QString& Client);
-    bool LoggedIn(const QHttpServerRequest& Request);
+    bool LoggedIn(const QByteArray& Cookies);
     void HandleLogin(const QHttpServerRequest& Request, QTcpSocket* Socket, const QString& Client);
-    bool SameSiteOrigin(const QHttpServerRequest& Request) const;
+    bool SameSiteOrigin(const QByteArray& Origin, const QByteArray& Host) const;
     void NewWebSockets();
     void OnText(QWebSocket* Socket, const QString& Text);
     void OnClosed(QWebSocket* Socket);
