@@ -402,9 +402,11 @@ void TKTRWebServer::IdleAction(int64_t IdleTime) {
             FLastPublish = IdleTime;
         }
         // The traffic log file follows "Logging".
-        if (FSettings.Logging != static_cast<bool>(FTrafficLog)) {
-            if (FSettings.Logging) {
+        if (FSettings.Logging != FTrafficLogWanted) {
+            FTrafficLogWanted = FSettings.Logging;
+            if (FTrafficLogWanted) {
                 const QString name = TrafficLogFileName();
+                QDir().mkpath(QFileInfo(name).absolutePath());
                 auto f = std::make_unique<QFile>(name);
                 const bool existed = f->exists();
                 if (f->open(QIODevice::Append | QIODevice::Text)) {
@@ -414,7 +416,6 @@ void TKTRWebServer::IdleAction(int64_t IdleTime) {
                     FTrafficLog = std::move(f);
                 } else {
                     WebServerLog(QStringLiteral("Creating logfile FAILED: ") + name);
-                    FSettings.Logging = false;
                 }
             } else {
                 std::lock_guard guard(FLogLock);

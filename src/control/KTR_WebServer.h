@@ -268,6 +268,7 @@ private:
     QStringList FPendingLogLines;
     int64_t FLogEntryNumber = 0;
     std::unique_ptr<QFile> FTrafficLog;
+    bool FTrafficLogWanted = false;
 
     std::mutex FAdapterLock;
     std::vector<QString> FAdapterData;

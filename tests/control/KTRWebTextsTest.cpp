@@ -91,6 +91,7 @@ protected:
         Project.Timeline = &ModelTimeline;
         Commands = std::make_unique<TCommandListmanager>(&Project);
         Timeline.FProjekt.FManager = Commands.get();
+        Manager->AssignMehrSpurControl(nullptr);
         AssignTimeline();
     }
     void TearDown() override {

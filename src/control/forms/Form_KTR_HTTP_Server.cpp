@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QVBoxLayout>
@@ -150,6 +151,7 @@ void TFormKTR_HTTP_Server::ControlsFromSettings(const TKTRWebServerSettings& S) 
     Edit_Page->setText(S.Page);
     Edit_ListenAddress->setText(S.ListenAddress);
     QString commands = S.GlobalWebCommands;
+    const QSignalBlocker blocker(Memo_GlobalWebCommands);
     Memo_GlobalWebCommands->setPlainText(commands.remove(QLatin1Char('\r')));
     CheckBox_Logging->setChecked(S.Logging);
     CheckBox_Channels_LogOutput->setChecked(S.Channels_LogOutput);
@@ -223,7 +225,8 @@ void TFormKTR_HTTP_Server::IdleAction(int64_t IdleTime) {
             FLastFlush = IdleTime;
             FServer->SetSettings(SettingsFromControls());
             FServer->LoadSettings();
-            ControlsFromSettings(FServer->Settings());
+            const TKTRWebServerSettings loaded = FServer->Settings();
+            ControlsFromSettings(loaded);
             return;
         }
         const TKTRWebServerSettings before = FServer->Settings();

@@ -19,6 +19,7 @@ void WebServerTest::SetUp() {
     Project.Timeline = &ModelTimeline;
     Commands = std::make_unique<TCommandListmanager>(&Project);
     Timeline.FProjekt.FManager = Commands.get();
+    Manager->AssignMehrSpurControl(nullptr);
     AssignTimeline();
     Control = std::make_unique<TControlManager>(Manager.get());
     EnsureGlobalRegistryManager();
