@@ -304,6 +304,7 @@ void TKTRWebServer::SetSettings(const TKTRWebServerSettings& Value) {
     if (Value.GlobalWebCommands != FSettings.GlobalWebCommands)
         KTRWebCommands_LastChangedTag_INC();
     FSettings = Value;
+    FLoggingTag.store(Value.Logging);
 }
 
 void TKTRWebServer::LoadSettings() { SetSettings(ReadKTRWebServerSettings(FSettings)); }
@@ -467,7 +468,7 @@ void TKTRWebServer::WebServerLog(const QString& Text) {
         const QString number = QString::number(++FLogEntryNumber);
         CallLogHook(QLatin1Char('#') + number + QStringLiteral(": ") + t, true,
                    QLatin1String(KTRWebServerLogSource), false);
-        if (FSettings.Logging) {
+        if (FLoggingTag.load()) {
             QString line = LogDateTimeText() + QStringLiteral(" #") + number;
             if (QThread::currentThread() != thread())
                 line += QStringLiteral(" [TiD:") +
@@ -1060,7 +1061,7 @@ bool TKTRWebServer::ProcessReceivedMessage(const QString& Text, QWebSocket* Send
         }
         return handled;
     }
-    if (FSettings.Logging)
+    if (FLoggingTag.load())
         WebServerLog(QStringLiteral("Message unknown[") + Text + QStringLiteral(" (Handled=") +
                      (handled ? QStringLiteral("-1") : QStringLiteral("0")) + QStringLiteral(")]: ") + Origin +
                      details(true));

@@ -241,6 +241,8 @@ private:
     std::function<int64_t()> FClock;
     int FLoginFailureDelayMS = 1000;
     std::atomic<bool> FClosing{false};
+    // "Logging" as the log routine reads it from any thread.
+    std::atomic<bool> FLoggingTag{false};
 
     std::unique_ptr<TKTRWebHttpServer> FServer;
     bool FActive = false;

@@ -188,7 +188,10 @@ TEST_F(WebServerTest, RemoteAccessNeedsAPasswordAndTheLoginCookie) {
     EXPECT_TRUE(cookie.contains("HttpOnly"));
     EXPECT_TRUE(cookie.contains("SameSite=Strict"));
     const QByteArray pair = cookie.split(';').value(0);
-    EXPECT_EQ(HttpRequest(port, "/", "Cookie: " + pair + "\r\n").Code, 200);
+    int64_t now = 0;
+    Server->SetClockForTesting([&now] { return now; });
+    const THttpAnswer withLogin = HttpRequest(port, "/", "Cookie: " + pair + "\r\n");
+    EXPECT_EQ(withLogin.Code, 200);
     // No credentials in the log.
     for (const QString& line : Log->Lines())
         EXPECT_FALSE(line.contains(QStringLiteral("sesame")) || line.contains(QStringLiteral("wrong")))
@@ -199,6 +202,9 @@ TEST_F(WebServerTest, RemoteAccessNeedsAPasswordAndTheLoginCookie) {
     EXPECT_EQ(Server->ConnectionCount(), 0);
     auto accepted = Client({}, pair);
     EXPECT_EQ(accepted->state(), QAbstractSocket::ConnectedState);
+    // A login unused for 12 hours has expired.
+    now += 12LL * 3600 * 1000 + 1;
+    EXPECT_EQ(HttpRequest(port, "/", "Cookie: " + pair + "\r\n").Code, 401);
 }
 
 TEST_F(WebServerTest, AForeignOriginIsRefused) {
