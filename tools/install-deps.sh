@@ -17,6 +17,7 @@ PACKAGES=(
   libsoundtouch-dev libsamplerate0-dev
   libjpeg-dev zlib1g-dev libpng-dev libtiff-dev libassimp-dev libglm-dev libfreetype-dev
   socat sox libgtest-dev libgmock-dev libbenchmark-dev googletest
+  chromium-headless-shell
 )
 
 missing=()

@@ -3,6 +3,7 @@
 #include "control/Control_Manager.h"
 #include "control/ZRL_RemoteCommands_Manager.h"
 #include "control/ZRL_RemoteCommands_Targets.h"
+#include "control/forms/Form_KTR_HTTP_Server.h"
 #include "core/Global_Log.h"
 #include "core/Global_StartupManager.h"
 #include "core/Globale_Definitionen_Texts.h"
@@ -165,6 +166,11 @@ void TProgramForms::CreateForms() {
     if (TZRL_RemoteCommands_Manager* manager = RemoteCommands_Manager())
         BindRemoteCommands_PJLink(*manager, FormKTRPJLinkClient);
 
+    // The web server; it starts on a later idle pass when "Enabled" was stored.
+    FormKTR_HTTP_Server = new TFormKTR_HTTP_Server(FormMehrspurEditor);
+    LogCreated(FormKTR_HTTP_Server);
+    FormMehrspurEditor->AddIdleAction([web = FormKTR_HTTP_Server](int64_t IdleTime) { web->IdleAction(IdleTime); });
+
     KTRWindowsList().clear();
     KTRWindowsList().push_back(FormMehrspurEditor);
     KTRWindowsList().push_back(FormInfos);
@@ -172,6 +178,7 @@ void TProgramForms::CreateForms() {
     KTRWindowsList().push_back(FormKTRTCPIPServer);
     KTRWindowsList().push_back(FormKTRTCPIPClient);
     KTRWindowsList().push_back(FormKTRPJLinkClient);
+    KTRWindowsList().push_back(FormKTR_HTTP_Server);
 }
 
 void TProgramForms::RestoreFormBounds() {
@@ -210,6 +217,7 @@ void TProgramForms::DestroyForms() {
     FormKTRTCPIPServer = nullptr;
     FormKTRTCPIPClient = nullptr;
     FormKTRPJLinkClient = nullptr;
+    FormKTR_HTTP_Server = nullptr;
     // The download lets go of the client's sockets before the windows go.
     ProgramKTRLANClientDownload.reset();
     SetKTRNETLiveClocks(nullptr);

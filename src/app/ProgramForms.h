@@ -12,6 +12,7 @@ class TForm_KTR_NETClient;
 class TFormKTRTCPIPServer;
 class TFormKTRTCPIPClient;
 class TFormKTRPJLinkClient;
+class TFormKTR_HTTP_Server;
 } // namespace marlith
 
 namespace marlith::app {
@@ -27,6 +28,7 @@ struct TProgramForms {
     TFormKTRTCPIPServer* FormKTRTCPIPServer = nullptr;
     TFormKTRTCPIPClient* FormKTRTCPIPClient = nullptr;
     TFormKTRPJLinkClient* FormKTRPJLinkClient = nullptr;
+    TFormKTR_HTTP_Server* FormKTR_HTTP_Server = nullptr;
 
     // Creates the windows in their order, logging "Created " + caption.
     void CreateForms();

@@ -1,0 +1,1071 @@
+#include "control/KTR_WebServer.h"
+
+#include "control/Control_Manager.h"
+#include "control/ZRL_RemoteCommands_Manager.h"
+#include "core/Global_Log.h"
+#include "core/Global_Settings.h"
+#include "core/Globale_Definitionen.h"
+#include "core/Globale_Definitionen_Designtime.h"
+#include "core/Globale_Definitionen_Texts.h"
+#include "core/HighPerformanceTimer.h"
+#include "core/PasswordHash.h"
+#include "model/GlobalMedia_Manager.h"
+#include "model/GlobalMedia_Manager_Interfaces.h"
+
+#include <QAbstractHttpServer>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMimeDatabase>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+#include <QUrlQuery>
+#include <QWebSocket>
+#include <exception>
+
+namespace marlith {
+
+// The HTTP side: every request goes to the web server, which answers it
+// itself or, for a WebSocket upgrade it accepts, writes nothing.
+class TKTRWebHttpServer final : public QAbstractHttpServer {
+public:
+    explicit TKTRWebHttpServer(TKTRWebServer& Owner) : FOwner(Owner) {}
+    static QHttpServerResponder Responder(const QHttpServerRequest& Request, QTcpSocket* Socket) {
+        return makeResponder(Request, Socket);
+    }
+
+protected:
+    bool handleRequest(const QHttpServerRequest& Request, QTcpSocket* Socket) override {
+        return FOwner.HandleRequest(Request, Socket);
+    }
+    void missingHandler(const QHttpServerRequest& Request, QTcpSocket* Socket) override {
+        makeResponder(Request, Socket).write(QHttpServerResponder::StatusCode::NotFound);
+    }
+
+private:
+    TKTRWebServer& FOwner;
+};
+
+namespace ktrweb {
+
+namespace {
+struct TMimeRow {
+    const char* Extension;
+    const char* Type;
+};
+const TMimeRow MimeRows[] = {
+    {".htm", "text/html"},   {".html", "text/html"},   {".shtml", "text/html"}, {".js", "text/javascript"},
+    {".css", "text/css"},    {".jpg", "image/jpeg"},   {".jpeg", "image/jpeg"}, {".jpe", "image/jpeg"},
+    {".jp2", "image/jpeg"},  {".png", "image/png"},    {".gif", "image/gif"},   {".mp4", "video/mp4"},
+    {".m4v", "video/x-m4v"}, {".webm", "video/webm"},  {".ogg", "video/ogg"},   {".3gp", "video/3gpp"},
+    {".mp3", "audio/mp3"},   {".wav", "audio/wave"},
+};
+} // namespace
+
+QString MimeTypeFromTable(const QString& FileName) {
+    const int dot = FileName.lastIndexOf(QLatin1Char('.'));
+    const int slash = FileName.lastIndexOf(QLatin1Char('/'));
+    if (dot < 0 || dot < slash)
+        return QString();
+    const QString ext = FileName.mid(dot);
+    for (const TMimeRow& r : MimeRows)
+        if (StartsWithKeyword(QLatin1String(r.Extension), ext, true) && ext.size() == int(strlen(r.Extension)))
+            return QLatin1String(r.Type);
+    return QString();
+}
+
+bool ResolveDocument(const QString& Root, const QString& EncodedPath, QString& File, QString& Reason) {
+    File.clear();
+    const QString decoded = QUrl::fromPercentEncoding(EncodedPath.toUtf8());
+    if (decoded.contains(QChar(0)) || decoded.contains(QLatin1Char('\\'))) {
+        Reason = QStringLiteral("invalid characters");
+        return false;
+    }
+    QStringList parts;
+    for (const QString& s : decoded.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (s == QLatin1String("."))
+            continue;
+        if (s == QLatin1String("..")) {
+            if (parts.isEmpty()) {
+                Reason = QStringLiteral("outside the page folder");
+                return false;
+            }
+            parts.removeLast();
+            continue;
+        }
+        parts.append(s);
+    }
+    const QString root = QFileInfo(Root).canonicalFilePath();
+    if (root.isEmpty()) {
+        Reason = QStringLiteral("FILE NOT FOUND");
+        return false;
+    }
+    const QString candidate = root + QLatin1Char('/') + parts.join(QLatin1Char('/'));
+    const QFileInfo info(candidate);
+    const QString real = info.canonicalFilePath();
+    if (real.isEmpty()) {
+        Reason = QStringLiteral("FILE NOT FOUND");
+        File = candidate;
+        return false;
+    }
+    if (!real.startsWith(root + QLatin1Char('/'))) {
+        Reason = QStringLiteral("outside the page folder");
+        return false;
+    }
+    if (!QFileInfo(real).isFile()) {
+        Reason = QStringLiteral("FILE NOT FOUND");
+        File = candidate;
+        return false;
+    }
+    File = real;
+    return true;
+}
+
+QString StatusText(TMediaStatus Status) { return MediaStatusNames(Status); }
+
+QString PlaybackSpeedText(double Rate, double Min, double Max) {
+    return FloatToStrDot(static_cast<float>(Rate), false, 4) + QLatin1Char(' ') +
+           FloatToStrDot(static_cast<float>(Min), false, 4) + QLatin1Char(' ') +
+           FloatToStrDot(static_cast<float>(Max), false, 4);
+}
+
+QString WebCommandsChannelText(const QString& Global, const QString& Dynamic) {
+    QString t = Global + Dynamic;
+    t.replace(QLatin1Char('"'), QLatin1Char('\''));
+    t.remove(QLatin1Char('\n'));
+    t.replace(QLatin1Char('\r'), QLatin1String("<br>"));
+    return t;
+}
+
+QString HelpText() {
+    return QStringLiteral("KTR-Web server commands:\r\n.Channels_Refresh  \r\n.Get_Log");
+}
+
+QString MessageEnvelope() {
+    return QStringLiteral("{\"jsonrpc\":\"2.0\", \"method\":\"sgc@message\", \"params\":{\"message\":\"");
+}
+
+QString CommandOfMessage(const QString& Text) {
+    const QString envelope = MessageEnvelope();
+    if (!Text.startsWith(envelope))
+        return Text;
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(Text.toUtf8(), &error);
+    if (error.error == QJsonParseError::NoError && doc.isObject()) {
+        const QJsonValue m = doc.object().value(QLatin1String("params")).toObject().value(QLatin1String("message"));
+        if (m.isString())
+            return m.toString();
+    }
+    QString c = Text.mid(envelope.size());
+    const int end = c.indexOf(QLatin1String("\"}"));
+    if (end >= 0)
+        c.truncate(end);
+    return c;
+}
+
+} // namespace ktrweb
+
+namespace ktrwebsrv {
+
+QByteArray Header(const QHttpServerRequest& Request, const char* Name) {
+    for (const auto& [key, value] : Request.headers())
+        if (key.compare(Name, Qt::CaseInsensitive) == 0)
+            return value;
+    return QByteArray();
+}
+
+QString LoginPage(const QString& Message) {
+    return QStringLiteral("<!DOCTYPE html><html><head><meta charset='utf-8'><title>KTR-Web Server</title></head>"
+                          "<body><form method='post' action='/login'><p>") +
+           Message.toHtmlEscaped() +
+           QStringLiteral("</p><input type='password' name='password' autofocus>"
+                          "<input type='submit' value='Login'></form></body></html>");
+}
+
+// Writes a whole answer on a socket that is kept for no further request.
+void WriteRaw(QTcpSocket* Socket, int Code, const char* Reason, const QByteArray& Body, const QByteArray& Extra = {}) {
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(Code) + ' ' + Reason + "\r\n";
+    out += "Content-Type: text/html; charset=utf-8\r\nContent-Length: " + QByteArray::number(Body.size()) +
+           "\r\nConnection: close\r\n" + Extra + "\r\n" + Body;
+    Socket->write(out);
+    Socket->disconnectFromHost();
+}
+
+constexpr int64_t LoginIdleMS = 12LL * 3600 * 1000;
+
+// Sends a file behind its headers in blocks, each when the socket has
+// room: a file of any size costs a few blocks of memory.
+class TFileTransfer final : public QObject {
+public:
+    TFileTransfer(QTcpSocket* Socket, std::unique_ptr<QFile> File) : QObject(Socket), FSocket(Socket), FFile(std::move(File)) {
+        connect(Socket, &QTcpSocket::bytesWritten, this, &TFileTransfer::Pump);
+        connect(Socket, &QTcpSocket::disconnected, this, &QObject::deleteLater);
+        Pump();
+    }
+
+private:
+    static constexpr qint64 Block = 256 * 1024;
+    void Pump() {
+        while (FFile && FSocket->bytesToWrite() < 4 * Block) {
+            const QByteArray data = FFile->read(Block);
+            if (data.isEmpty()) {
+                FFile.reset();
+                deleteLater();
+                return;
+            }
+            FSocket->write(data);
+        }
+    }
+    QTcpSocket* FSocket;
+    std::unique_ptr<QFile> FFile;
+};
+
+} // namespace ktrwebsrv
+
+// ---------------------------------------------------------------------------
+// Settings
+
+TKTRWebServerSettings ReadKTRWebServerSettings(const TKTRWebServerSettings& D) {
+    const QString s = QLatin1String(KTRWebServerSection);
+    TKTRWebServerSettings r;
+    r.Port = GlobalSettings_ReadString(s, QStringLiteral("Port"), D.Port);
+    r.Page = GlobalSettings_ReadString(s, QStringLiteral("Page"), D.Page);
+    r.GlobalWebCommands = UnescapeCRLF(GlobalSettings_ReadString(s, QStringLiteral("GlobalWebCommands"),
+                                                                 EscapeCRLF(D.GlobalWebCommands)));
+    r.Logging = GlobalSettings_ReadBool(s, QStringLiteral("Logging"), D.Logging);
+    r.Channels_LogOutput = GlobalSettings_ReadBool(s, QStringLiteral("Channels_LogOutput"), D.Channels_LogOutput);
+    r.Enabled = GlobalSettings_ReadBool(s, QStringLiteral("Enabled"), D.Enabled);
+    r.ListenAddress = GlobalSettings_ReadString(s, QStringLiteral("ListenAddress"), D.ListenAddress);
+    r.PasswordHash = GlobalSettings_ReadString(s, QStringLiteral("PasswordHash"), D.PasswordHash);
+    return r;
+}
+
+void WriteKTRWebServerSettings(const TKTRWebServerSettings& V) {
+    const QString s = QLatin1String(KTRWebServerSection);
+    GlobalSettings_WriteString(s, QStringLiteral("Port"), V.Port);
+    GlobalSettings_WriteString(s, QStringLiteral("Page"), V.Page);
+    GlobalSettings_WriteString(s, QStringLiteral("GlobalWebCommands"), EscapeCRLF(V.GlobalWebCommands));
+    GlobalSettings_WriteBool(s, QStringLiteral("Logging"), V.Logging);
+    GlobalSettings_WriteBool(s, QStringLiteral("Channels_LogOutput"), V.Channels_LogOutput);
+    GlobalSettings_WriteBool(s, QStringLiteral("Enabled"), V.Enabled);
+    GlobalSettings_WriteString(s, QStringLiteral("ListenAddress"), V.ListenAddress);
+    GlobalSettings_WriteString(s, QStringLiteral("PasswordHash"), V.PasswordHash);
+}
+
+// ---------------------------------------------------------------------------
+// Life cycle
+
+const QStringList& TKTRWebServer::ChannelNames() {
+    static const QStringList names = {
+        QStringLiteral("cpu"),           QStringLiteral("fps"),
+        QStringLiteral("idle"),          QStringLiteral("Vol_Out"),
+        QStringLiteral("Vol_App"),       QStringLiteral("Mute_App"),
+        QStringLiteral("PlaybackStatus"), QStringLiteral("Playposition_long"),
+        QStringLiteral("Playposition"),  QStringLiteral("PlaybackSpeed"),
+        QStringLiteral("PlaybackStartsIn"), QStringLiteral("PlaybackContinue"),
+        QStringLiteral("ProjectLength"), QStringLiteral("ProjectName"),
+        QStringLiteral("ControlCommandsList"), QStringLiteral("KTRWebCommands"),
+        QStringLiteral("KTRWebControlStates"), QStringLiteral("LivePlayers")};
+    return names;
+}
+
+TKTRWebServer::TKTRWebServer(TGlobalMediaManager* Media, TControlManager* Control,
+                             TZRL_RemoteCommands_Manager* Interpreter, QObject* Parent)
+    : QObject(Parent), FMedia(Media), FControl(Control), FInterpreter(Interpreter),
+      FClock([] { return ProgramClockMS(); }), FAdapterData(1) {
+    FWebCommands = std::make_unique<TKTRWebCommands_Manager>(this);
+    FControlStates = std::make_unique<TKTRWebControlStates_Manager>(this, Media);
+}
+
+TKTRWebServer::~TKTRWebServer() {
+    FClosing.store(true);
+    SetEnabled(false);
+}
+
+void TKTRWebServer::SetHooks(TKTRWebServerHooks Hooks) {
+    FHooks = std::move(Hooks);
+    FWebCommands->SetObjectDevicesSource(FHooks.ObjectDevices);
+}
+
+void TKTRWebServer::SetClockForTesting(std::function<int64_t()> Clock) { FClock = std::move(Clock); }
+
+void TKTRWebServer::SetSettings(const TKTRWebServerSettings& Value) {
+    if (Value.GlobalWebCommands != FSettings.GlobalWebCommands)
+        KTRWebCommands_LastChangedTag_INC();
+    FSettings = Value;
+    FLoggingTag.store(Value.Logging);
+}
+
+void TKTRWebServer::LoadSettings() { SetSettings(ReadKTRWebServerSettings(FSettings)); }
+void TKTRWebServer::SaveSettings() { WriteKTRWebServerSettings(FSettings); }
+
+void TKTRWebServer::SetPassword(const QString& Password) {
+    FSettings.PasswordHash = MakePasswordHash(Password);
+    FLogins.clear();
+}
+
+bool TKTRWebServer::RemoteAccess() const {
+    const QHostAddress a(FSettings.ListenAddress.trimmed());
+    return !a.isNull() && !a.isLoopback();
+}
+
+TGlobalMediaManager* TKTRWebServer::Media() const { return FMedia ? FMedia : GlobalMediaManager(); }
+TControlManager* TKTRWebServer::Control() const { return FControl ? FControl : GlobalControlManager(); }
+TZRL_RemoteCommands_Manager* TKTRWebServer::Interpreter() const {
+    return FInterpreter ? FInterpreter : RemoteCommands_Manager();
+}
+
+bool TKTRWebServer::Active() const { return FActive; }
+uint16_t TKTRWebServer::ServerPort() const { return FPort; }
+
+bool TKTRWebServer::SetEnabled(bool Enabled, QString* Error) {
+    if (Enabled == FActive)
+        return true;
+    if (!Enabled) {
+        WebServerLog(QStringLiteral("Server.CloseAll"));
+        std::vector<std::unique_ptr<TConnection>> closing;
+        closing.swap(FConnections);
+        for (auto& c : closing) {
+            c->Socket->disconnect(this);
+            c->Socket->close();
+        }
+        closing.clear();
+        WebServerLog(QStringLiteral("Server.Stopping..."));
+        FServer.reset();
+        FActive = false;
+        FPort = 0;
+        WebServerLog(QStringLiteral("Server.Stopping...OK"));
+        WebServerLog(QStringLiteral("Server shutdown"));
+        FChannelsInUse.clear();
+        Q_EMIT ListsChanged();
+        return true;
+    }
+    auto fail = [&](const QString& Reason) {
+        if (Error)
+            *Error = Reason;
+        return false;
+    };
+    bool ok = false;
+    int port = FSettings.Port.trimmed().toInt(&ok);
+    if (!ok || port < 0 || port > 65535)
+        port = 8080;
+    if (QString::number(port) != FSettings.Port) {
+        FSettings.Port = QString::number(port);
+        WebServerLog(QStringLiteral("Server.Port:") + FSettings.Port);
+    }
+    QHostAddress address(FSettings.ListenAddress.trimmed());
+    if (address.isNull())
+        return fail(QStringLiteral("invalid listen address [") + FSettings.ListenAddress + QLatin1Char(']'));
+    if (RemoteAccess() && !IsPasswordHash(FSettings.PasswordHash))
+        return fail(QStringLiteral("remote access on ") + address.toString() + QStringLiteral(" needs a password"));
+    auto server = std::make_unique<TKTRWebHttpServer>(*this);
+    auto* tcp = new QTcpServer(server.get());
+    if (!tcp->listen(address, static_cast<quint16>(port)))
+        return fail(QStringLiteral("cannot listen on ") + address.toString() + QLatin1Char(':') +
+                    QString::number(port) + QStringLiteral(": ") + tcp->errorString());
+    server->bind(tcp);
+    connect(server.get(), &QAbstractHttpServer::newWebSocketConnection, this, &TKTRWebServer::NewWebSockets);
+    WebServerLog(QStringLiteral("Server.Start"));
+    FServer = std::move(server);
+    FActive = true;
+    FPort = tcp->serverPort();
+    FLastListenFailure.clear();
+    FBuildAvailableChannelsList = true;
+    WebServerLog(QStringLiteral("Server startup (") + address.toString() + QLatin1Char(':') +
+                 QString::number(FPort) + QLatin1Char(')'));
+    Q_EMIT ListsChanged();
+    return true;
+}
+
+void TKTRWebServer::LogListenFailure(const QString& Reason) {
+    if (Reason == FLastListenFailure)
+        return;
+    FLastListenFailure = Reason;
+    WebServerLog(QStringLiteral("Server.Start FAILED (retrying every 5 s): ") + Reason);
+}
+
+void TKTRWebServer::IdleAction(int64_t IdleTime) {
+    try {
+        if (!FSetEnabledTimeKnown) {
+            FSetEnabledTimeKnown = true;
+            FNextSetEnabled_IdleTime = IdleTime;
+            FLastPublish = IdleTime;
+        }
+        // The traffic log file follows "Logging".
+        if (FSettings.Logging != FTrafficLogWanted) {
+            FTrafficLogWanted = FSettings.Logging;
+            if (FTrafficLogWanted) {
+                const QString name = TrafficLogFileName();
+                QDir().mkpath(QFileInfo(name).absolutePath());
+                auto f = std::make_unique<QFile>(name);
+                const bool existed = f->exists();
+                if (f->open(QIODevice::Append | QIODevice::Text)) {
+                    if (!existed)
+                        WebServerLog(QStringLiteral("Creating logfile OK: ") + name);
+                    std::lock_guard guard(FLogLock);
+                    FTrafficLog = std::move(f);
+                } else {
+                    WebServerLog(QStringLiteral("Creating logfile FAILED: ") + name);
+                }
+            } else {
+                std::lock_guard guard(FLogLock);
+                FTrafficLog.reset();
+            }
+        }
+        if (IdleTime - FNextSetEnabled_IdleTime >= 0) {
+            FNextSetEnabled_IdleTime = IdleTime + 5000;
+            QString error;
+            if (!SetEnabled(FSettings.Enabled, &error))
+                LogListenFailure(error);
+        }
+        if (FSettings.Enabled && FActive && IdleTime - FLastPublish > 50) {
+            FLastPublish = IdleTime;
+            PublishPass();
+        }
+    } catch (const std::exception& e) {
+        WebServerLog(QStringLiteral(".IdleAction exception: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Log
+
+QString TKTRWebServer::TrafficLogFileName() {
+    return Path_Logs() + QLatin1Char('/') + ProgramFileTitle() + QStringLiteral("_KTR-WebServerLog.txt");
+}
+
+void TKTRWebServer::WriteTrafficLog(const QString& Line) {
+    if (FTrafficLog) {
+        FTrafficLog->write(Line.toUtf8() + '\n');
+        FTrafficLog->flush();
+    }
+}
+
+void TKTRWebServer::WebServerLog(const QString& Text) {
+    if (Text.isEmpty())
+        return;
+    if (FHooks.ApplicationNotReady && FHooks.ApplicationNotReady()) {
+        CallLogHook(Text, true, QLatin1String(KTRWebServerLogSource), false);
+        return;
+    }
+    QString t = Text;
+    while (t.endsWith(QLatin1Char('\r')) || t.endsWith(QLatin1Char('\n')))
+        t.chop(1);
+    bool pending = false;
+    {
+        std::lock_guard guard(FLogLock);
+        const QString number = QString::number(++FLogEntryNumber);
+        CallLogHook(QLatin1Char('#') + number + QStringLiteral(": ") + t, true,
+                   QLatin1String(KTRWebServerLogSource), false);
+        if (FLoggingTag.load()) {
+            QString line = LogDateTimeText() + QStringLiteral(" #") + number;
+            if (QThread::currentThread() != thread())
+                line += QStringLiteral(" [TiD:") +
+                        QString::number(reinterpret_cast<quintptr>(QThread::currentThreadId())) + QLatin1Char(']');
+            line += QStringLiteral(": ") + t;
+            FPendingLogLines.append(line);
+            WriteTrafficLog(line);
+            pending = true;
+        }
+    }
+    if (pending)
+        Q_EMIT LogLinesPending();
+}
+
+QStringList TKTRWebServer::TakePendingLogLines() {
+    std::lock_guard guard(FLogLock);
+    QStringList out;
+    out.swap(FPendingLogLines);
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// HTTP
+
+bool TKTRWebServer::LoggedIn(const QByteArray& cookies) {
+    if (!RemoteAccess())
+        return true;
+    const QByteArray prefix = QByteArray(KTRWebLoginCookie) + '=';
+    for (QByteArray c : cookies.split(';')) {
+        c = c.trimmed();
+        if (!c.startsWith(prefix))
+            continue;
+        const QString token = QString::fromLatin1(c.mid(prefix.size()));
+        auto it = FLogins.find(token);
+        if (it == FLogins.end())
+            continue;
+        const int64_t now = FClock();
+        if (now - it.value() > ktrwebsrv::LoginIdleMS) {
+            FLogins.erase(it);
+            continue;
+        }
+        it.value() = now;
+        return true;
+    }
+    return false;
+}
+
+void TKTRWebServer::HandleLogin(const QHttpServerRequest& Request, QTcpSocket* Socket, const QString& Client) {
+    const QUrlQuery form(QString::fromUtf8(Request.body()).replace(QLatin1Char('+'), QLatin1Char(' ')));
+    const QString password = form.queryItemValue(QStringLiteral("password"), QUrl::FullyDecoded);
+    if (IsPasswordHash(FSettings.PasswordHash) && VerifyPasswordHash(password, FSettings.PasswordHash)) {
+        QByteArray token(32, Qt::Uninitialized);
+        for (char& b : token)
+            b = static_cast<char>(QRandomGenerator::system()->bounded(256));
+        const QString t = QString::fromLatin1(token.toHex());
+        FLogins.insert(t, FClock());
+        WebServerLog(Client + QStringLiteral(" Login OK"));
+        ktrwebsrv::WriteRaw(Socket, 303, "See Other", QByteArray(),
+                            "Location: /\r\nSet-Cookie: " + QByteArray(KTRWebLoginCookie) + '=' + t.toLatin1() +
+                                "; Path=/; HttpOnly; SameSite=Strict; Max-Age=43200\r\n");
+        return;
+    }
+    WebServerLog(Client + QStringLiteral(" Login REFUSED"));
+    // A failed login is answered after a pause, which slows guessing.
+    QPointer<QTcpSocket> socket(Socket);
+    QTimer::singleShot(FLoginFailureDelayMS, this, [socket] {
+        if (socket)
+            ktrwebsrv::WriteRaw(socket, 401, "Unauthorized",
+                                ktrwebsrv::LoginPage(QStringLiteral("Wrong password.")).toUtf8());
+    });
+}
+
+bool TKTRWebServer::SameSiteOrigin(const QByteArray& origin, const QByteArray& host) const {
+    if (origin.isEmpty())
+        return true; // not a browser page
+    const QUrl o(QString::fromLatin1(origin));
+    if (!o.isValid() || o.host().isEmpty() || host.isEmpty())
+        return false;
+    const int defaultPort = o.scheme() == QLatin1String("https") ? 443 : 80;
+    QString originHost = o.host() + QLatin1Char(':') + QString::number(o.port(defaultPort));
+    QString requestHost = QString::fromLatin1(host);
+    if (!requestHost.contains(QLatin1Char(':')) || requestHost.endsWith(QLatin1Char(']')))
+        requestHost += QStringLiteral(":80");
+    if (o.host().contains(QLatin1Char(':')))
+        originHost = QLatin1Char('[') + o.host() + QStringLiteral("]:") + QString::number(o.port(defaultPort));
+    return originHost.compare(requestHost, Qt::CaseInsensitive) == 0;
+}
+
+bool TKTRWebServer::HandleRequest(const QHttpServerRequest& Request, QTcpSocket* Socket) {
+    const QString client = Socket->peerAddress().toString() + QLatin1Char(':') + QString::number(Socket->peerPort());
+    const QString path = Request.url().path(QUrl::FullyEncoded);
+    const bool upgrade =
+        ktrwebsrv::Header(Request, "upgrade").compare("websocket", Qt::CaseInsensitive) == 0;
+    try {
+        if (RemoteAccess() && Request.method() == QHttpServerRequest::Method::Post &&
+            path == QLatin1String("/login")) {
+            HandleLogin(Request, Socket, client);
+            return true;
+        }
+        if (!LoggedIn(ktrwebsrv::Header(Request, "cookie"))) {
+            WebServerLog(client + QStringLiteral(" Login required: ") + path);
+            ktrwebsrv::WriteRaw(Socket, 401, "Unauthorized",
+                                ktrwebsrv::LoginPage(QStringLiteral("KTR-Web Server login")).toUtf8());
+            return true;
+        }
+        if (upgrade) {
+            if (!SameSiteOrigin(ktrwebsrv::Header(Request, "origin"), ktrwebsrv::Header(Request, "host"))) {
+                WebServerLog(client + QStringLiteral(" Handshake REFUSED: foreign origin [") +
+                             QString::fromLatin1(ktrwebsrv::Header(Request, "origin")) + QLatin1Char(']'));
+                TKTRWebHttpServer::Responder(Request, Socket).write(QHttpServerResponder::StatusCode::Forbidden);
+                Socket->disconnectFromHost();
+                return true;
+            }
+            WebServerLog(client + QStringLiteral(" Handshake: ") + Socket->peerAddress().toString());
+            return true; // writing nothing lets the upgrade through
+        }
+        if (Request.method() != QHttpServerRequest::Method::Get) {
+            WebServerLog(QStringLiteral("OnCommandOther(") +
+                         QString::fromLatin1(QVariant::fromValue(Request.method()).toString().toLatin1()) +
+                         QStringLiteral("): Unknown command..."));
+            TKTRWebHttpServer::Responder(Request, Socket)
+                .write(QHttpServerResponder::StatusCode::MethodNotAllowed);
+            return true;
+        }
+        ServeGet(Request, Socket, client);
+    } catch (const std::exception& e) {
+        WebServerLog(QStringLiteral("Exception: OnCommandGet(") + path + QStringLiteral("): ") +
+                     QString::fromUtf8(e.what()));
+        TKTRWebHttpServer::Responder(Request, Socket).write(QHttpServerResponder::StatusCode::InternalServerError);
+    }
+    return true;
+}
+
+void TKTRWebServer::ServeGet(const QHttpServerRequest& Request, QTcpSocket* Socket, const QString& /*Client*/) {
+    const QString d = Request.url().path(QUrl::FullyEncoded);
+    const QString page = FSettings.Page;
+    auto notFound = [&](const QString& Shown, const QString& Logged) {
+        WebServerLog(QStringLiteral("ERROR: OnCommandGet(") + d + QStringLiteral(") -> ") + Logged);
+        TKTRWebHttpServer::Responder(Request, Socket)
+            .write((QStringLiteral("KTR-Web Server error: FILE NOT FOUND: [") + Shown.toHtmlEscaped() +
+                    QLatin1Char(']'))
+                       .toUtf8(),
+                   "text/html; charset=utf-8", QHttpServerResponder::StatusCode::NotFound);
+    };
+    QString file;
+    QString type;
+    if (d == QLatin1String("/")) {
+        if (page.isEmpty() || !QFileInfo(page).isFile()) {
+            notFound(page, QStringLiteral("FILE NOT FOUND: [") + page + QLatin1Char(']'));
+            return;
+        }
+        file = page;
+        type = ktrweb::MimeTypeFromTable(page);
+    } else if (d.startsWith(QLatin1Char('/'))) {
+        const QString root = QFileInfo(page).absolutePath();
+        QString reason;
+        if (page.isEmpty() || !ktrweb::ResolveDocument(root, d, file, reason)) {
+            if (reason == QLatin1String("FILE NOT FOUND"))
+                notFound(d, QStringLiteral("FILE NOT FOUND: [") + file + QLatin1Char(']'));
+            else
+                notFound(d, QStringLiteral("REFUSED (") + reason + QLatin1Char(')'));
+            return;
+        }
+        type = ktrweb::MimeTypeFromTable(file);
+        if (type.isEmpty()) {
+            type = QMimeDatabase().mimeTypeForFile(file).name();
+            WebServerLog(QStringLiteral("OK (MIME unknown): OnCommandGet(") + d + QStringLiteral(") -> SmartServing [") +
+                         type + QStringLiteral("]: ") + file);
+        }
+    } else {
+        WebServerLog(QStringLiteral("OK: OnCommandGet(GET): Unknown command..."));
+        TKTRWebHttpServer::Responder(Request, Socket).write(QHttpServerResponder::StatusCode::NotFound);
+        return;
+    }
+    if (type.isEmpty())
+        type = QMimeDatabase().mimeTypeForFile(file).name();
+    auto f = std::make_unique<QFile>(file);
+    if (!f->open(QIODevice::ReadOnly)) {
+        WebServerLog(QStringLiteral("Exception in OnCommandGet.Open(") + file + QStringLiteral("): ") +
+                     f->errorString());
+        TKTRWebHttpServer::Responder(Request, Socket).write(QHttpServerResponder::StatusCode::InternalServerError);
+        return;
+    }
+    WebServerLog(QStringLiteral("OK: OnCommandGet(") + d + QStringLiteral(") -> Serving [") + type +
+                 QStringLiteral("]: ") + (d == QLatin1String("/") ? QString() : file));
+    // Streamed in blocks, never loaded whole.
+    Socket->write("HTTP/1.1 200 OK\r\nContent-Type: " + type.toLatin1() +
+                  "\r\nContent-Length: " + QByteArray::number(f->size()) + "\r\n\r\n");
+    new ktrwebsrv::TFileTransfer(Socket, std::move(f));
+}
+
+// ---------------------------------------------------------------------------
+// WebSocket connections
+
+TKTRWebServer::TConnection* TKTRWebServer::ConnectionOf(QWebSocket* Socket) {
+    for (auto& c : FConnections)
+        if (c->Socket.get() == Socket)
+            return c.get();
+    return nullptr;
+}
+
+void TKTRWebServer::NewWebSockets() {
+    while (FServer && FServer->hasPendingWebSocketConnections()) {
+        std::unique_ptr<QWebSocket> s = FServer->nextPendingWebSocketConnection();
+        if (!s)
+            break;
+        // The upgrade was answered already when refused; the socket the
+        // upgrade made anyway is closed here.
+        const QNetworkRequest r = s->request();
+        if (!LoggedIn(r.rawHeader("Cookie")) || !SameSiteOrigin(r.rawHeader("Origin"), r.rawHeader("Host"))) {
+            s->abort();
+            s.release()->deleteLater();
+            continue;
+        }
+        auto c = std::make_unique<TConnection>();
+        c->Text = s->peerAddress().toString() + QLatin1Char(':') + QString::number(s->peerPort());
+        s->setMaxAllowedIncomingMessageSize(1 << 20);
+        QWebSocket* raw = s.get();
+        connect(raw, &QWebSocket::textMessageReceived, this, [this, raw](const QString& T) { OnText(raw, T); });
+        connect(raw, &QWebSocket::binaryMessageReceived, this, [this, raw](const QByteArray& B) {
+            if (TConnection* k = ConnectionOf(raw))
+                WebServerLog(k->Text + QStringLiteral(" Binary: ") + QString::number(B.size()) +
+                             QStringLiteral(" bytes received"));
+        });
+        connect(raw, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this, raw](QAbstractSocket::SocketError) {
+            if (TConnection* k = ConnectionOf(raw)) {
+                k->LastError = raw->errorString();
+                WebServerLog(k->Text + QStringLiteral(" Error=") + k->LastError + QStringLiteral(" (MsgReceived: ") +
+                             k->LastReceived + QLatin1Char(')'));
+            }
+        });
+        connect(raw, &QWebSocket::disconnected, this, [this, raw] { OnClosed(raw); });
+        c->Socket = std::move(s);
+        WebServerLog(c->Text + QStringLiteral(" wsConnect  ") + c->Text);
+        FConnections.push_back(std::move(c));
+        Q_EMIT ListsChanged();
+    }
+}
+
+void TKTRWebServer::OnClosed(QWebSocket* Socket) {
+    for (auto it = FConnections.begin(); it != FConnections.end(); ++it) {
+        if ((*it)->Socket.get() != Socket)
+            continue;
+        std::unique_ptr<TConnection> c = std::move(*it);
+        FConnections.erase(it);
+        WebServerLog(c->Text + QStringLiteral(" wsDisconnect= ") + QString::number(Socket->closeCode()) +
+                     QStringLiteral(" (MsgReceived: ") + c->LastReceived + QStringLiteral(") (MsgError: ") +
+                     c->LastError + QLatin1Char(')'));
+        c->Socket->disconnect(this);
+        c->Socket.release()->deleteLater();
+        RebuildChannelsInUse();
+        Q_EMIT ListsChanged();
+        return;
+    }
+}
+
+void TKTRWebServer::SendTo(QWebSocket* Socket, const QString& Method, const QString& Text, const QString& Channel) {
+    QJsonObject params;
+    if (!Channel.isEmpty())
+        params.insert(QStringLiteral("channel"), Channel);
+    params.insert(QStringLiteral("message"), Text);
+    QJsonObject msg{{QStringLiteral("jsonrpc"), QStringLiteral("2.0")},
+                    {QStringLiteral("method"), Method},
+                    {QStringLiteral("params"), params}};
+    Socket->sendTextMessage(QString::fromUtf8(QJsonDocument(msg).toJson(QJsonDocument::Compact)));
+}
+
+namespace ktrwebsrv {
+void Reply(QWebSocket* Socket, const QJsonValue& Id, const QJsonValue& Result, int ErrorCode = 0,
+           const QString& ErrorText = QString()) {
+    if (Id.isUndefined() || Id.isNull())
+        return; // a notification gets no answer
+    QJsonObject msg{{QStringLiteral("jsonrpc"), QStringLiteral("2.0")}, {QStringLiteral("id"), Id}};
+    if (ErrorCode)
+        msg.insert(QStringLiteral("error"),
+                   QJsonObject{{QStringLiteral("code"), ErrorCode}, {QStringLiteral("message"), ErrorText}});
+    else
+        msg.insert(QStringLiteral("result"), Result);
+    Socket->sendTextMessage(QString::fromUtf8(QJsonDocument(msg).toJson(QJsonDocument::Compact)));
+}
+} // namespace ktrwebsrv
+
+void TKTRWebServer::OnText(QWebSocket* Socket, const QString& Text) {
+    TConnection* c = ConnectionOf(Socket);
+    if (!c)
+        return;
+    c->LastReceived = Text;
+    QJsonParseError error{};
+    const QJsonDocument doc = Text.startsWith(QLatin1Char('{')) ? QJsonDocument::fromJson(Text.toUtf8(), &error)
+                                                                : QJsonDocument();
+    if (!doc.isObject() || doc.object().value(QLatin1String("jsonrpc")).toString() != QLatin1String("2.0")) {
+        if (Text.startsWith(QLatin1Char('{')) && !Text.startsWith(ktrweb::MessageEnvelope())) {
+            ktrwebsrv::Reply(Socket, QJsonValue(QJsonValue::Null), {}, -32700, QStringLiteral("Parse error"));
+            WebServerLog(c->Text + QStringLiteral(" Error=Parse error"));
+            return;
+        }
+        ProcessReceivedMessage(Text, Socket, c->Text + QStringLiteral(" Message="));
+        return;
+    }
+    const QJsonObject o = doc.object();
+    const QString method = o.value(QLatin1String("method")).toString();
+    const QJsonValue id = o.value(QLatin1String("id"));
+    const QJsonValue paramsValue = o.value(QLatin1String("params"));
+    const QJsonObject params = paramsValue.toObject();
+    if (method == QLatin1String("subscribe")) {
+        Subscribe(*c, params.value(QLatin1String("channel")).toString(), id);
+    } else if (method == QLatin1String("unsubscribe")) {
+        Unsubscribe(*c, params.value(QLatin1String("channel")).toString(), id);
+    } else if (method == QLatin1String("message") || method == QLatin1String("sgc@message")) {
+        const bool handled = ProcessReceivedMessage(
+            method == QLatin1String("message") ? params.value(QLatin1String("message")).toString() : Text, Socket,
+            c->Text + QStringLiteral(" Message="));
+        if (ConnectionOf(Socket))
+            ktrwebsrv::Reply(Socket, id, QJsonObject{{QStringLiteral("handled"), handled}});
+    } else if (method == QLatin1String("publish") || method == QLatin1String("broadcast") || method.isEmpty()) {
+        ktrwebsrv::Reply(Socket, id, {}, -32601, QStringLiteral("Method not found"));
+    } else {
+        const QString p = paramsValue.isString()
+                              ? paramsValue.toString()
+                              : QString::fromUtf8(QJsonDocument(params).toJson(QJsonDocument::Compact));
+        const bool handled =
+            ProcessReceivedMessage(p, Socket,
+                                   c->Text + QStringLiteral(" RPC: ID=") + id.toVariant().toString() +
+                                       QStringLiteral(" Method=") + method + QStringLiteral(" Params=") + p);
+        if (ConnectionOf(Socket))
+            ktrwebsrv::Reply(Socket, id, QJsonObject{{QStringLiteral("handled"), handled}});
+    }
+}
+
+void TKTRWebServer::Subscribe(TConnection& C, const QString& Channel, const QJsonValue& Id) {
+    const bool accept = AvailableChannel(Channel);
+    WebServerLog(C.Text + QStringLiteral(" BeforeSubscription[") + Channel +
+                 (accept ? QStringLiteral("] ACCEPTED") : QStringLiteral("] DENIED")) +
+                 QStringLiteral(" (MsgReceived: ") + C.LastReceived + QStringLiteral(") (MsgError: ") + C.LastError +
+                 QLatin1Char(')'));
+    if (!accept) {
+        ktrwebsrv::Reply(C.Socket.get(), Id, {}, -32001, QStringLiteral("Channel not offered"));
+        return;
+    }
+    C.Channels.insert(Channel.toLower());
+    WebServerLog(C.Text + QStringLiteral(" Subscription: ") + Channel);
+    RebuildChannelsInUse();
+    FForceCompleteUpdate = true;
+    ktrwebsrv::Reply(C.Socket.get(), Id,
+                     QJsonObject{{QStringLiteral("channel"), FAvailableChannels[Channel.toLower()]},
+                                 {QStringLiteral("subscribed"), true}});
+    Q_EMIT ListsChanged();
+}
+
+void TKTRWebServer::Unsubscribe(TConnection& C, const QString& Channel, const QJsonValue& Id) {
+    C.Channels.erase(Channel.toLower());
+    WebServerLog(C.Text + QStringLiteral(" UnSubscription: ") + Channel);
+    RebuildChannelsInUse();
+    ktrwebsrv::Reply(C.Socket.get(), Id,
+                     QJsonObject{{QStringLiteral("channel"), Channel}, {QStringLiteral("subscribed"), false}});
+    Q_EMIT ListsChanged();
+}
+
+void TKTRWebServer::RebuildChannelsInUse() {
+    FChannelsInUse.clear();
+    for (const auto& c : FConnections)
+        for (const QString& n : c->Channels)
+            ++FChannelsInUse[n];
+}
+
+bool TKTRWebServer::ChannelInUse(const QString& Name) const { return FChannelsInUse.count(Name.toLower()) > 0; }
+
+bool TKTRWebServer::AvailableChannel(const QString& Name) const {
+    return FAvailableChannels.count(Name.toLower()) > 0;
+}
+
+int TKTRWebServer::Publish(const QString& Text, const QString& Channel) {
+    const QString key = Channel.toLower();
+    int n = 0;
+    for (const auto& c : FConnections)
+        if (Channel.isEmpty() || c->Channels.count(key)) {
+            SendTo(c->Socket.get(), QStringLiteral("publish"), Text, Channel);
+            ++n;
+        }
+    return n;
+}
+
+int TKTRWebServer::Broadcast(const QString& Text, const QString& Channel) {
+    for (const auto& c : FConnections)
+        SendTo(c->Socket.get(), QStringLiteral("broadcast"), Text, Channel);
+    return static_cast<int>(FConnections.size());
+}
+
+QStringList TKTRWebServer::ConnectionTexts() const {
+    QStringList out;
+    for (auto it = FConnections.rbegin(); it != FConnections.rend(); ++it)
+        out.append((*it)->Text);
+    return out;
+}
+
+QStringList TKTRWebServer::ChannelLines() const {
+    QStringList out;
+    for (const auto& [key, count] : FChannelsInUse) {
+        auto a = FAvailableChannels.find(key);
+        out.append(a != FAvailableChannels.end()
+                       ? a->second + QStringLiteral(" [") + QString::number(count) + QLatin1Char(']')
+                       : key + QStringLiteral(" [") + QString::number(count) + QStringLiteral("] (unknown channel)"));
+    }
+    for (const auto& [key, name] : FAvailableChannels)
+        if (!FChannelsInUse.count(key))
+            out.append(name + QStringLiteral(" [0]"));
+    out.sort(Qt::CaseInsensitive);
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// Publishing
+
+void TKTRWebServer::PublishStep(const QString& Name, bool Run, const std::function<QString()>& Text) {
+    if (!Run)
+        return;
+    if (FBuildAvailableChannelsList)
+        FAvailableChannels[Name.toLower()] = Name;
+    if (!ChannelInUse(Name))
+        return;
+    const QString t = Text();
+    Publish(t, Name);
+    if (FSettings.Channels_LogOutput)
+        WebServerLog(QStringLiteral("Channel[") + Name + QStringLiteral("] send: ") + t);
+}
+
+void TKTRWebServer::PublishPass() {
+    const bool force = FForceCompleteUpdate || FBuildAvailableChannelsList;
+    FForceCompleteUpdate = false;
+    TGlobalMediaManager* g = Media();
+    TControlManager* control = Control();
+    TLastSent now;
+    const bool project = g && g->MehrSpurProjekt();
+    now.ProjectName = project ? g->MehrSpurProjekt()->ProjektDateiName() : QStringLiteral("no project loaded...");
+    now.ProjectLength = project && FHooks.ProjectLength ? FHooks.ProjectLength() : 0;
+    now.CPU = g ? static_cast<double>(qRound64(g->GetCPU_Total_Current())) : 0;
+    now.FPS = FHooks.ScreenFPS ? static_cast<float>(FHooks.ScreenFPS()) : 0;
+    now.IdleFPS = FHooks.IdleFPSText ? FHooks.IdleFPSText() : QString();
+    now.VolumeSys = g ? g->GetVolume() : 0;
+    now.VolumeApp = FHooks.VolumeAppPosition ? FHooks.VolumeAppPosition() : 0;
+    now.MuteApp = FHooks.VolumeMuteApp && FHooks.VolumeMuteApp();
+    now.Status = g ? g->Status() : msClosed;
+    now.PlayPosition = g ? g->GetPlayPosition() : 0;
+    now.Rate = g ? g->GetPlaybackRate() : 0;
+    now.RateMin = g ? g->GetPlaybackrate_Min() : 0;
+    now.RateMax = g ? g->GetPlaybackrate_Max() : 0;
+    now.StartsIn = g ? g->NextStartPlaybackTime_TimeUntilInfoStr() : QString();
+    now.IgnoreNextRun = control && control->IgnoreActionNextRun();
+    now.ControlTag = control ? control->GetLastChangedTag() : 0;
+    now.WebCommandsTag = FKTRWebCommands_LastChangedTag.load();
+    const TLastSent& l = FLast;
+    auto time = [g](int64_t P, bool Short) { return g ? g->PositionToTimeStr(P, Short) : QString(); };
+
+    PublishStep(QStringLiteral("cpu"), force || now.CPU != l.CPU,
+                [&] { return QString::number(static_cast<qint64>(now.CPU)); });
+    PublishStep(QStringLiteral("fps"), force || now.FPS != l.FPS, [&] { return QString::number(now.FPS, 'g', 15); });
+    PublishStep(QStringLiteral("idle"), force || now.IdleFPS != l.IdleFPS, [&] { return now.IdleFPS; });
+    PublishStep(QStringLiteral("Vol_Out"), force || now.VolumeSys != l.VolumeSys,
+                [&] { return QString::number(now.VolumeSys); });
+    PublishStep(QStringLiteral("Vol_App"), force || now.VolumeApp != l.VolumeApp, [&] {
+        const int32_t max = FHooks.VolumeAppMaximum ? FHooks.VolumeAppMaximum() : 0;
+        return QString::number(max > 0 ? now.VolumeApp * 100 / max : 0);
+    });
+    PublishStep(QStringLiteral("Mute_App"), force || now.MuteApp != l.MuteApp,
+                [&] { return now.MuteApp ? QStringLiteral("Muted") : QStringLiteral("Unmuted"); });
+    PublishStep(QStringLiteral("PlaybackStatus"), force || now.Status != l.Status,
+                [&] { return ktrweb::StatusText(now.Status); });
+    const bool moved = force || now.PlayPosition != l.PlayPosition;
+    PublishStep(QStringLiteral("Playposition_long"), moved, [&] { return time(now.PlayPosition, false); });
+    PublishStep(QStringLiteral("Playposition"), moved, [&] { return time(now.PlayPosition, true); });
+    PublishStep(QStringLiteral("PlaybackSpeed"),
+                force || now.Rate != l.Rate || now.RateMin != l.RateMin || now.RateMax != l.RateMax,
+                [&] { return ktrweb::PlaybackSpeedText(now.Rate, now.RateMin, now.RateMax); });
+    PublishStep(QStringLiteral("PlaybackStartsIn"), force || now.StartsIn != l.StartsIn, [&] { return now.StartsIn; });
+    PublishStep(QStringLiteral("PlaybackContinue"), force || now.IgnoreNextRun != l.IgnoreNextRun,
+                [&] { return now.IgnoreNextRun ? QStringLiteral("True") : QStringLiteral("False"); });
+    PublishStep(QStringLiteral("ProjectLength"), force || now.ProjectLength != l.ProjectLength,
+                [&] { return time(now.ProjectLength, true); });
+    PublishStep(QStringLiteral("ProjectName"), force || now.ProjectName != l.ProjectName,
+                [&] { return now.ProjectName; });
+    PublishStep(QStringLiteral("ControlCommandsList"), force || now.ControlTag != l.ControlTag,
+                [&] { return control ? control->GetControlCommandsStringList(true) : QString(); });
+    PublishStep(QStringLiteral("KTRWebCommands"), force || now.WebCommandsTag != l.WebCommandsTag, [&] {
+        return ktrweb::WebCommandsChannelText(FSettings.GlobalWebCommands, FWebCommands->GetWebCommands());
+    });
+    const bool statesChanged = !force && FControlStates->IdleAction(nullptr, 0);
+    if (force && FControlStates->KTRWebControlStates().isEmpty())
+        FControlStates->IdleAction(nullptr, 0);
+    PublishStep(QStringLiteral("KTRWebControlStates"), force || statesChanged,
+                [&] { return FControlStates->KTRWebControlStates(); });
+    now.LivePlayers = FLast.LivePlayers;
+    const bool liveChanged = !force && FHooks.LivePlayers && FHooks.LivePlayers(now.LivePlayers);
+    PublishStep(QStringLiteral("LivePlayers"), force || liveChanged, [&] { return now.LivePlayers; });
+
+    const bool built = FBuildAvailableChannelsList;
+    FBuildAvailableChannelsList = false;
+    FLast = now;
+    if (built)
+        Q_EMIT ListsChanged();
+}
+
+// ---------------------------------------------------------------------------
+// Show-network adapters
+
+void TKTRWebServer::AddDataToChannel_KTR_NET_Adapter(int32_t Address, const QString& Data) {
+    if (Address < 0 || Address > 65535)
+        return;
+    {
+        std::lock_guard guard(FAdapterLock);
+        if (FAdapterData.size() <= static_cast<size_t>(Address))
+            FAdapterData.resize(static_cast<size_t>(Address) + 1);
+        FAdapterData[static_cast<size_t>(Address)] += Data;
+    }
+    if (QThread::currentThread() == thread())
+        FlushAdapters();
+    else if (!FAdapterFlushQueued.exchange(true))
+        QMetaObject::invokeMethod(this, [this] { FlushAdapters(); }, Qt::QueuedConnection);
+}
+
+void TKTRWebServer::FlushAdapters() {
+    FAdapterFlushQueued.store(false);
+    std::vector<std::pair<QString, QString>> out;
+    {
+        std::lock_guard guard(FAdapterLock);
+        for (size_t i = 0; i < FAdapterData.size(); ++i) {
+            if (FAdapterData[i].isEmpty())
+                continue;
+            out.emplace_back(QStringLiteral("KTRNETAdapter") + QString::number(i), FAdapterData[i]);
+            FAdapterData[i].clear();
+        }
+    }
+    bool added = false;
+    for (const auto& [name, data] : out) {
+        added |= FAvailableChannels.emplace(name.toLower(), name).second;
+        // Published now or dropped: nothing waits for a later subscriber.
+        if (!ChannelInUse(name))
+            continue;
+        Publish(data, name);
+        if (FSettings.Channels_LogOutput)
+            WebServerLog(QStringLiteral("Channel[") + name + QStringLiteral("] send: ") + data);
+    }
+    if (added)
+        Q_EMIT ListsChanged();
+}
+
+void TKTRWebServer::KTRWebCommands_LastChangedTag_INC() { FKTRWebCommands_LastChangedTag.fetch_add(1); }
+
+void TKTRWebServer::ForceUpdate() {
+    FWebCommands->ForceUpdate();
+    KTRWebCommands_LastChangedTag_INC();
+}
+
+// ---------------------------------------------------------------------------
+// Browser messages
+
+bool TKTRWebServer::ProcessReceivedMessage(const QString& Text, QWebSocket* Sender, const QString& Origin) {
+    bool handled = Text.isEmpty();
+    TZRL_RemoteCommands_Manager* interpreter = Interpreter();
+    const bool ready = !(FHooks.ApplicationNotReady && FHooks.ApplicationNotReady());
+    TConnection* conn = Sender ? ConnectionOf(Sender) : nullptr;
+    auto details = [&](bool Blank) {
+        if (!conn)
+            return QString();
+        return (Blank ? QStringLiteral(" [") : QStringLiteral("[")) + conn->Text + QStringLiteral("] (MsgReceived: ") +
+               conn->LastReceived + QStringLiteral(") (MsgError: ") + conn->LastError + QLatin1Char(')');
+    };
+    if (!Text.isEmpty() && interpreter && ready) {
+        const QString c = ktrweb::CommandOfMessage(Text);
+        if (c.startsWith(QLatin1String(".Channels_Refresh"))) {
+            WebServerLog(QStringLiteral("Command processed[.Channels_Refresh]: Refreshing all channels..."));
+            FForceCompleteUpdate = true;
+            handled = true;
+        } else if (c.startsWith(QLatin1String(".Get_Log"))) {
+            WebServerLog(QStringLiteral("Command processed[.Get_Log]: Delivering log..."));
+            // Only to the asking connection: the log is not every browser's business.
+            if (conn)
+                SendTo(conn->Socket.get(), QStringLiteral("message"), Get_Log(), QString());
+            handled = true;
+        } else if (c.startsWith(QLatin1String(".Help")) || c.startsWith(QLatin1String(".?")) ||
+                   c.startsWith(QLatin1String("?"))) {
+            const QString help = ktrweb::HelpText();
+            WebServerLog(QStringLiteral("Command processed[.Help]: Delivering help info: ") + help);
+            Broadcast(help);
+            handled = true;
+        } else {
+            const QString o = Origin + details(false);
+            handled = interpreter->ExecuteCommand(c, TRemoteCommandOrigin::WebServer, nullptr, false, false);
+            WebServerLog(QStringLiteral("Command execution[") + c + QStringLiteral(" (Handled=") +
+                         (handled ? QStringLiteral("True") : QStringLiteral("False")) + QStringLiteral(")]: ") + o);
+        }
+        return handled;
+    }
+    if (FLoggingTag.load())
+        WebServerLog(QStringLiteral("Message unknown[") + Text + QStringLiteral(" (Handled=") +
+                     (handled ? QStringLiteral("-1") : QStringLiteral("0")) + QStringLiteral(")]: ") + Origin +
+                     details(true));
+    return handled;
+}
+
+} // namespace marlith
