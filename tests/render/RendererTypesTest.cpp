@@ -519,7 +519,11 @@ TEST(RendererRecords, SurfaceRecordsGiveTheirObjectsBack) {
     texture.SetToNil(true);
     EXPECT_TRUE(resources->Given.isEmpty());
     EXPECT_EQ(device->CallCount(QStringLiteral("ReleaseTexture")), 1);
-    EXPECT_EQ(device->LiveObjectCount(), 1);
+    // b is gone, a (handed to the resource manager, which keeps it) is not;
+    // the renderer's own threads may hold further objects of the device.
+    gl::TTextureDesc left;
+    EXPECT_NE(device->GetTextureDesc(b, left), D3D_OK);
+    EXPECT_EQ(device->GetTextureDesc(a, left), D3D_OK);
 }
 
 TEST(RendererRecords, ViewportPartsStayAlikeThroughTheSetters) {
