@@ -42,6 +42,7 @@ protected:
             d = std::make_unique<TZRL_StreamingMediaDataObject>();
             d->SetSourceName(File);
             d->SetAudioSourceIndex(0);
+            d->CheckForUpdate(); // the commands know their streams, as in a project
         }
     }
     TZRL_AudioStreamReader* Add(TZRL_AudioStreamReaderManager& M, int32_t ID, int64_t Stamp) {
