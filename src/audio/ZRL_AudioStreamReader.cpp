@@ -401,8 +401,12 @@ void TZRL_AudioStreamReader::RunPass() {
     gst::TPipelineState state;
     if (FAILED(QueryState(0, state)))
         return;
-    const bool mustSeek = FNeedsSeeking.exchange(false) || state != gst::TPipelineState::Playing;
+    const bool mustSeek = FNeedsSeeking.load() || state != gst::TPipelineState::Playing;
     if (mustSeek) {
+        // Seeking from here on: no sample of the old position lands in the
+        // buffer and no waiter takes the old state for the new data.
+        FIsSeeking.store(true);
+        FNeedsSeeking.store(false);
         if (state != gst::TPipelineState::Paused) {
             FGraph->SetState(gst::TPipelineState::Paused);
             QueryState(1000, state);
@@ -425,6 +429,7 @@ void TZRL_AudioStreamReader::RunPass() {
                 StopAndSeekZero();
             }
         }
+        FIsSeeking.store(false);
     }
     bool retry = false;
     if (!RunGraph(retry) && retry) {
@@ -687,7 +692,10 @@ HRESULT TZRL_AudioStreamReader::SetPosition(int64_t Position) {
             seekStart = actual;
         FCurrentSeekStartTime = seekStart;
         FPrepared.SpanAfterSeek(seekStart);
-        if (!FFinishedReadingNewDataEvent.IsSet())
+        // Content that does not reach the new position is of no use: kept,
+        // the buffer would grow with silence up to it.
+        if (!FFinishedReadingNewDataEvent.IsSet() || seekStart < FPrepared.StartPos() ||
+            seekStart > FPrepared.EndPos())
             FPrepared.EmptyAt(seekStart);
         // A signal given while the seek was pending does not answer for
         // the data after it.

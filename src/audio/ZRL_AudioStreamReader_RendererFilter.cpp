@@ -61,7 +61,7 @@ void TZRL_AudioStreamReader_DSServerRendererFilter::AudioSampleArrived(int64_t S
     // a flush runs or a seek is pending.
     std::lock_guard guard(FAudioReader->FPreparedSamplebuffer_CS);
     if (FAudioReader->FFinished.load() || FFlushing.load() || FAudioReader->FNeedsSeeking.load() ||
-        !FStreaming.load())
+        FAudioReader->FIsSeeking.load() || !FStreaming.load())
         return;
     FAudioReader->FPrepared.DoRenderSample(StreamTime, Data, Size, Discontinuity);
 }
