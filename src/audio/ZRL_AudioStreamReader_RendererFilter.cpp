@@ -104,9 +104,9 @@ void TZRL_AudioStreamReader_DSServerRendererFilter::AudioEndOfStream() {
     if (FAudioReader->FFinished.load())
         return;
     const int64_t end = FEndTime.load();
+    FAudioReader->ReaderLog(QStringLiteral("SIGNALs EndOfStream: ") + FAudioReader->TimeText(end));
     FEndOfStreamPosition.store(end > 0 ? end : 1);
     FAudioReader->FFinishedReadingNewDataEvent.SetEvent();
-    FAudioReader->ReaderLog(QStringLiteral("SIGNALs EndOfStream: ") + FAudioReader->TimeText(end));
 }
 
 void TZRL_AudioStreamReader_DSServerRendererFilter::AudioFlushStart() {
