@@ -1,6 +1,7 @@
 #include "audio/WaveCommands.h"
 
 #include "audio/WaveMixer.h"
+#include "audio/ZRL_AudioStreamReaderManager.h"
 #include "core/Datei_SectionItem.h"
 #include "core/Datei_Stream.h"
 #include "core/Global_Log.h"
@@ -52,6 +53,11 @@ const TCommandScalerDataClassInfo WaveReferenceScalerDataClass{&CreateWaveRefere
 using namespace wavecommands_detail;
 
 void SetWaveCommandHooks(TWaveCommandHooks* Hooks) { CurrentHooks.store(Hooks); }
+void TWaveCommandHooks::DeleteAudioStream(int32_t CommandGUID) {
+    if (TZRL_AudioStreamReaderManager* m = PublishedAudioStreamReaderManager())
+        m->DeleteStream(CommandGUID);
+}
+
 TWaveCommandHooks& WaveCommandHooks() {
     TWaveCommandHooks* h = CurrentHooks.load();
     return h ? *h : DefaultHooks;

@@ -24,8 +24,9 @@ class TZRL_StreamingMediaDataObject;
 class TWaveCommandHooks {
 public:
     virtual ~TWaveCommandHooks() = default;
-    // A deleted clip ends its audio stream reader at once.
-    virtual void DeleteAudioStream(int32_t /*CommandGUID*/) {}
+    // A deleted clip ends its audio stream reader at once (the published
+    // reader manager's, when there is one).
+    virtual void DeleteAudioStream(int32_t CommandGUID);
     // True while this instance follows an identified show-network server.
     virtual bool NetworkClientIdentified() { return false; }
     // The search paths (recursive, network allowed); true with FileName

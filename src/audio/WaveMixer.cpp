@@ -1,5 +1,6 @@
 #include "audio/WaveMixer.h"
 
+#include "audio/ZRL_AudioStreamReaderManager.h"
 #include "core/Datei_SectionItem.h"
 #include "core/Global_Log.h"
 #include "core/Global_Settings.h"
@@ -89,6 +90,9 @@ TWaveMixer::TWaveMixer(TMediaDirectSoundManager* AParentSoundManager, TWavePlaye
     for (int32_t n = 0; n < WaveMixerPlayerCount; ++n)
         SetDevNAMEForWavePlayerNr(
             n, GlobalSettings_ReadString(GlobalSettingsSection, GlobalKey(n, "_DevName"), QString()));
+    FAudioStreamReaderManager = std::make_unique<TZRL_AudioStreamReaderManager>();
+    if (!PublishedAudioStreamReaderManager())
+        PublishAudioStreamReaderManager(FAudioStreamReaderManager.get());
     TWaveMixer* none = nullptr;
     GlobalWaveMixer.compare_exchange_strong(none, this);
 }

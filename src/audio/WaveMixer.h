@@ -27,6 +27,7 @@ inline constexpr int32_t WaveMixerMainVolume_MAX = 3072;
 inline constexpr int32_t WaveMixerAddressVolume_MAX = 2048;
 
 class TWaveMixer;
+class TZRL_AudioStreamReaderManager;
 // The program's mixer while one exists (the first one created); other units
 // convert stored sample indices through it.
 extern std::atomic<TWaveMixer*> GlobalWaveMixer;
@@ -135,6 +136,10 @@ public:
     // Last sample delta of each player to the reference player.
     std::array<std::atomic<int64_t>, WaveMixerPlayerCount> FWavePlayerPlaybackDeltaToMainPlayer{};
 
+    // The readers of the clips and video objects' sound, created with the
+    // mixer and published while it lives.
+    TZRL_AudioStreamReaderManager* AudioStreamReaderManager() const { return FAudioStreamReaderManager.get(); }
+
 private:
     void RefreshFormatsFromPlayerA();
     template <class F> void ForAllPlayers(F&& Fn);
@@ -143,6 +148,7 @@ private:
     TMediaDirectSoundManager* FParentSoundManager;
     TWaveMixerSettings FSettings;
     std::array<std::unique_ptr<TWavePlayer>, WaveMixerPlayerCount> FWavePlayer;
+    std::unique_ptr<TZRL_AudioStreamReaderManager> FAudioStreamReaderManager;
     std::array<std::array<std::unique_ptr<TWavePeakDataSet>, WaveMixerTrackCount>, WaveMixerPlayerCount>
         FPeakDataForWavemixerAddress;
     std::array<bool, WaveMixerTrackCount> FSelected{};

@@ -32,6 +32,17 @@ void TZRL_PreparedSampleBuffer::ResetAfterSeek() {
     FNumBytesPreparedWithoutSeek = 0;
 }
 
+void TZRL_PreparedSampleBuffer::SpanAfterSeek(int64_t SeekStart) {
+    FStartTime = FEndTime = SeekStart;
+    FLastAbsolutePositionRendered = SeekStart;
+    FNumBytesPreparedWithoutSeek = 0;
+}
+
+void TZRL_PreparedSampleBuffer::EmptyAt(int64_t Pos) {
+    FNumBytesInside = FNumSamplesInside = 0;
+    FStartPos = FEndPos = Pos;
+}
+
 void TZRL_PreparedSampleBuffer::Clear() {
     ResetAfterSeek();
     std::vector<uint8_t>().swap(FBuffer);
@@ -93,7 +104,7 @@ bool TZRL_PreparedSampleBuffer::DoRenderSample(int64_t Start, const uint8_t* Dat
             const int64_t drop = BytesOfDuration(dropTime);
             if (drop > 0 && drop < size) {
                 std::memmove(FBuffer.data(), FBuffer.data() + drop, size_t(size - drop));
-                FStartPos += dropTime;
+                FStartPos += DurationOfFrames(drop / frameBytes);
                 FNumBytesInside = std::max<int64_t>(0, FNumBytesInside - drop);
                 offset = std::max<int64_t>(0, offset - drop);
             } else {
@@ -110,7 +121,11 @@ bool TZRL_PreparedSampleBuffer::DoRenderSample(int64_t Start, const uint8_t* Dat
     }
     std::memcpy(FBuffer.data() + offset, Data, size_t(SizeBytes));
     FStartPos = std::min(FStartPos, Start);
-    FEndPos = std::max(FEndPos, end);
+    // The end counted in frames from the buffer's start: summing rounded
+    // sample durations would let joined samples drift off their frames.
+    const int64_t exactEnd = FStartPos + DurationOfFrames((offset + SizeBytes) / frameBytes);
+    FEndTime = exactEnd;
+    FEndPos = std::max(FEndPos, exactEnd);
     FNumBytesInside = std::min(BytesOfDuration(FEndPos - FStartPos), size);
     FNumSamplesInside = FNumBytesInside / frameBytes;
     return true;

@@ -32,6 +32,11 @@ public:
     // Forgets the span bookkeeping of the previous stream position (a seek);
     // the buffer's content stays until a sample replaces it.
     void ResetAfterSeek();
+    // A seek landed at SeekStart: the span of the last sample collapses to
+    // it, the next sample starts the continuity again.
+    void SpanAfterSeek(int64_t SeekStart);
+    // Forgets the content (the memory stays) and puts the span at Pos.
+    void EmptyAt(int64_t Pos);
     // Drops the content and its memory.
     void Clear();
 

@@ -794,6 +794,16 @@ void TBuild::Preroll() {
         if (!fed)
             RemoveFilter(AudioRenderer);
     }
+    // So would the build's own video sink when the source has no pictures.
+    if (OwnVideoRenderer && VideoRenderer && InGraph(VideoRenderer)) {
+        bool fed = false;
+        for (const gst::TPadPtr& p : InPads(VideoRenderer))
+            fed = fed || gst::PadPeer(p);
+        for (const auto& p : Pending)
+            fed = fed || Same(p.second, VideoRenderer);
+        if (!fed)
+            RemoveFilter(VideoRenderer);
+    }
     if (Collector)
         Collector->Release();
     gst::PipelineSetStateAsync(*Graph, gst::TPipelineState::Paused);

@@ -149,3 +149,27 @@ TEST(PreparedSampleBuffer, RefusesWhatCarriesNothing) {
     EXPECT_EQ(b.LastAbsolutePositionRendered(), -1);
     EXPECT_EQ(b.NumBytesPreparedWithoutSeek(), 0);
 }
+
+TEST(PreparedSampleBuffer, LongJoinedRunsKeepEveryFrameInPlace) {
+    // A decoder's time stamps, rounded to 100 ns, of 1,024-frame blocks at
+    // 44.1 kHz: each block is joined to the previous one for a minute.
+    TZRL_PreparedSampleBuffer b;
+    b.SetFormat({1, 44100, 16});
+    constexpr int Blocks = 2600;
+    for (int block = 0; block < Blocks; ++block) {
+        std::vector<uint8_t> data(1024 * 2);
+        for (int i = 0; i < 1024; ++i) {
+            const auto v = uint16_t((block * 1024 + i) & 0xFFFF);
+            data[size_t(i) * 2] = uint8_t(v & 0xFF);
+            data[size_t(i) * 2 + 1] = uint8_t(v >> 8);
+        }
+        const int64_t stamp = (int64_t(block) * 1024 * 10000000 + 22050) / 44100;
+        ASSERT_TRUE(b.DoRenderSample(stamp, data.data(), int64_t(data.size()), false));
+    }
+    ASSERT_EQ(b.NumSamplesInside(), int64_t(Blocks) * 1024);
+    EXPECT_EQ(b.EndPos(), b.DurationOfFrames(int64_t(Blocks) * 1024));
+    for (int64_t i = 0; i < b.NumSamplesInside(); ++i) {
+        const int v = b.Bytes()[size_t(i) * 2] | (b.Bytes()[size_t(i) * 2 + 1] << 8);
+        ASSERT_EQ(v, int(i & 0xFFFF)) << i;
+    }
+}

@@ -362,6 +362,17 @@ TEST_F(RenderGraphBuild, AServedFileBuildsThroughTheHttpSource) {
     EXPECT_EQ(source[1], QStringLiteral("matroskademux"));
 }
 
+TEST_F(RenderGraphBuild, AFileWithoutPicturesPrerollsWithoutTheVideoSink) {
+    const QString file = MediaTestFile(QStringLiteral("build/sound.wav"));
+    ASSERT_TRUE(MakeAudioClip(file, {TAudioClipKind::Wav, 2, 44100, QStringLiteral("S16LE"), 1}));
+    TZRL_MediaInformator info(nullptr, smstFileNameURL, file, -1);
+    TakeLines();
+    ASSERT_EQ(info.BuildRenderGraph(nullptr, true, true, false, true), S_OK) << TakeLines().join('\n').toStdString();
+    EXPECT_EQ(info.VideoStreamCount(), 0);
+    ASSERT_EQ(info.AudioStreamCount(), 1);
+    EXPECT_NEAR(info.GetAudioStreamInfos(0)->DurationMS(), 1000, 50);
+}
+
 TEST_F(RenderGraphBuild, MissingFileAndUnrenderableKindAreReported) {
     TZRL_MediaInformator missing(nullptr, smstFileNameURL, MediaTestFile(QStringLiteral("build/none.mkv")), -1);
     EXPECT_EQ(missing.BuildRenderGraph(nullptr, true, true, false, true), HRESULT(0x80040216u));

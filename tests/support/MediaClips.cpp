@@ -2,6 +2,10 @@
 
 #include "platform/gst/GstPlatform.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <cstring>
+
 namespace marlith::test {
 
 bool MakeMediaClip(const QString& FileName, const TClipRecipe& Recipe, QString* Error) {
@@ -26,6 +30,75 @@ bool MakeMediaClip(const QString& FileName, const TClipRecipe& Recipe, QString* 
                                                         : QStringLiteral("audio/x-raw,format=S16LE ! mux. ");
     }
     return gst::RunPipelineToEnd(d, 30000, Error);
+}
+
+bool MakeAudioClip(const QString& FileName, const TAudioClipRecipe& Recipe, QString* Error) {
+    // 100 buffers per second of 1/100 s each.
+    QString d = QStringLiteral("audiotestsrc wave=white-noise num-buffers=%1 samplesperbuffer=%2 ! "
+                       "audio/x-raw,format=F32LE,rate=%3,channels=%4 ! audioconvert ! ")
+            .arg(Recipe.Seconds * 100)
+            .arg(Recipe.Rate / 100)
+            .arg(Recipe.Rate)
+            .arg(Recipe.Channels);
+    switch (Recipe.Kind) {
+    case TAudioClipKind::Wav:
+        d += QStringLiteral("audio/x-raw,format=%1 ! wavenc ! ").arg(Recipe.Format);
+        break;
+    case TAudioClipKind::Flac:
+        d += QStringLiteral("audio/x-raw,format=%1 ! flacenc ! ").arg(Recipe.Format);
+        break;
+    case TAudioClipKind::Vorbis:
+        d += QStringLiteral("vorbisenc ! oggmux ! ");
+        break;
+    }
+    d += QStringLiteral("filesink location=\"%1\"").arg(FileName);
+    return gst::RunPipelineToEnd(d, 60000, Error);
+}
+
+bool ReadWavData(const QString& FileName, QByteArray& Data, int* Channels, int* Rate, int* BitsPerSample) {
+    QFile f(FileName);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray all = f.readAll();
+    if (all.size() < 12 || !all.startsWith("RIFF") || all.mid(8, 4) != "WAVE")
+        return false;
+    auto u32 = [&all](qsizetype At) {
+        uint32_t v = 0;
+        std::memcpy(&v, all.constData() + At, 4);
+        return v;
+    };
+    auto u16 = [&all](qsizetype At) {
+        uint16_t v = 0;
+        std::memcpy(&v, all.constData() + At, 2);
+        return v;
+    };
+    for (qsizetype at = 12; at + 8 <= all.size();) {
+        const QByteArray id = all.mid(at, 4);
+        const qsizetype size = qsizetype(u32(at + 4));
+        if (id == "fmt " && size >= 16) {
+            if (Channels)
+                *Channels = u16(at + 10);
+            if (Rate)
+                *Rate = int(u32(at + 12));
+            if (BitsPerSample)
+                *BitsPerSample = u16(at + 22);
+        } else if (id == "data") {
+            Data = all.mid(at + 8, std::min<qsizetype>(size, all.size() - at - 8));
+            return true;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return false;
+}
+
+bool DecodeAudioReference(const QString& FileName, const QString& Format, QByteArray& Data, QString* Error) {
+    const QString wav = FileName + QStringLiteral(".reference.wav");
+    const QString d = QStringLiteral("filesrc location=\"%1\" ! decodebin ! audioconvert ! audio/x-raw,format=%2 ! "
+                                     "wavenc ! filesink location=\"%3\"")
+                          .arg(FileName, Format, wav);
+    if (!gst::RunPipelineToEnd(d, 60000, Error))
+        return false;
+    return ReadWavData(wav, Data);
 }
 
 } // namespace marlith::test

@@ -3,6 +3,7 @@
 // Media clips made at test time with GStreamer: test pictures and tones,
 // H.264 video (4:2:0, so every decoder takes it) in several containers.
 
+#include <QByteArray>
 #include <QString>
 
 namespace marlith::test {
@@ -20,5 +21,26 @@ struct TClipRecipe {
 
 // Writes the clip; false with the reason in Error.
 bool MakeMediaClip(const QString& FileName, const TClipRecipe& Recipe, QString* Error = nullptr);
+
+enum class TAudioClipKind { Wav, Flac, Vorbis };
+
+// White noise (every frame distinct) of Channels x Rate in Format
+// ("S16LE", "S24LE", "F32LE"; Vorbis ignores it), Seconds long.
+struct TAudioClipRecipe {
+    TAudioClipKind Kind = TAudioClipKind::Wav;
+    int Channels = 2;
+    int Rate = 44100;
+    QString Format = QStringLiteral("S16LE");
+    int Seconds = 8;
+};
+bool MakeAudioClip(const QString& FileName, const TAudioClipRecipe& Recipe, QString* Error = nullptr);
+
+// The interleaved PCM of a WAV file's data chunk; false when the file is no
+// plain WAV file.
+bool ReadWavData(const QString& FileName, QByteArray& Data, int* Channels = nullptr, int* Rate = nullptr,
+                 int* BitsPerSample = nullptr);
+// Decodes any audio file to PCM of Format ("S16LE", "S24LE", "S32LE",
+// "F32LE", "U8") with GStreamer's own decoder, as a reference.
+bool DecodeAudioReference(const QString& FileName, const QString& Format, QByteArray& Data, QString* Error = nullptr);
 
 } // namespace marlith::test

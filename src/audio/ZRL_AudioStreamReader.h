@@ -1,0 +1,231 @@
+#pragma once
+
+// The decoding thread of one audio source. It owns a private pipeline that
+// decodes the audio stream named by a media description into PCM, collected
+// by its renderer (ZRL_AudioStreamReader_RendererFilter.h) into a prepared
+// sample buffer at the pace of the requests. Every audio clip and every
+// video object's sound has one; the waveform overview builder creates one
+// naming file and stream directly; the loop video players use it in manual
+// mode, where the pipeline ends in a volume and a sound sink and plays by
+// itself.
+//
+// The thread reloads when the description's source or audio settings
+// change, re-checks the description at least every 5 s, seeks (flushing,
+// accurate, once the pipeline has prerolled) and runs the pipeline when a
+// request needs data.
+
+#include "audio/Audio_Types.h"
+#include "audio/ZRL_AudioStreamReader_PreparedBuffer.h"
+#include "core/ZRL_Sync.h"
+#include "media/ZRL_streamingMEDIA_Player_BaseClass.h"
+#include "platform/gst/GstAudioReaderPipeline.h"
+
+#include <QString>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace marlith {
+
+class TZRL_AudioStreamReader;
+class TZRL_AudioStreamReaderManager;
+class TZRL_AudioStreamReader_DSServerRendererFilter;
+class TZRL_StreamingMediaDataObject;
+class TCommandList;
+class TSpurControlClassInfo;
+using TSpurControlClass = const TSpurControlClassInfo*;
+
+inline constexpr HRESULT VFW_S_STATE_INTERMEDIATE = HRESULT(0x00040237);
+inline constexpr HRESULT VFW_E_STATE_CHANGED = HRESULT(0x80040223);
+inline constexpr HRESULT ZRL_E_LOAD_EXCEPTION = HRESULT(0x80040401);
+
+// Builds a reader's decoding pipeline. The default makes
+//   uridecodebin ! audioconvert ! capsfilter ! appsink
+// for the source name and audio stream index (manual mode: "volume" and the
+// manual sink); the render-pipeline build of the media layer can take over.
+class IZRL_AudioStreamReaderGraphBuilder {
+public:
+    virtual ~IZRL_AudioStreamReaderGraphBuilder() = default;
+    // Renderer is nullptr in manual mode. nullptr with the reason in Error.
+    virtual std::unique_ptr<gst::TAudioReaderPipeline> BuildAudioReaderGraph(TZRL_AudioStreamReader& Reader,
+                                                                            const QString& SourceName,
+                                                                            int32_t AudioStreamIndex,
+                                                                            gst::IAudioSampleConsumer* Renderer,
+                                                                            QString& Error);
+};
+// nullptr restores the default; the object must outlive every reader.
+void SetAudioStreamReaderGraphBuilder(IZRL_AudioStreamReaderGraphBuilder* Builder);
+// The sound sink of manual-mode readers in launch syntax ("alsasink").
+void SetAudioStreamReaderManualSink(const QString& SinkDescription);
+QString AudioStreamReaderManualSink();
+
+class TZRL_AudioStreamReader final : public TZRL_streamingMEDIA_Player_BaseClass {
+public:
+    // The thread starts at once. Without a description (or one without a
+    // source name) the reader makes its own from SourceName and
+    // SourceStreamIndex.
+    TZRL_AudioStreamReader(TZRL_AudioStreamReaderManager* AudioStreamManager, TSpurControlClass TrackType,
+                           int32_t Address, int32_t ID, TZRL_StreamingMediaDataObject* StreamingMediaDataObject,
+                           bool IsManualControlled, const QString& SourceName, int32_t SourceStreamIndex);
+    // Stops the pipeline and joins the thread before anything is freed;
+    // serialised with every other reader's release.
+    ~TZRL_AudioStreamReader() override;
+
+    // ----- player base class -----
+    bool GetEnabled() override { return true; }
+    bool GetVideoBottomUp() override { return false; }
+    gst::TPipeline* GetGraph() override;
+    gst::TElementPtr GetAudioRenderfilter() override;
+    gst::TPadPtr GetAudioRenderfilterPin() override;
+    gst::TElementPtr GetSource() override;
+    void TriggerUpdateStreamingMediaDataObject() override;
+
+    // ----- properties -----
+    int64_t AssignedUpdateStreamTime() const { return FAssignedUpdateStreamTime.load(); }
+    void SetAssignedUpdateStreamTime(int64_t Value) { FAssignedUpdateStreamTime.store(Value); }
+    TSpurControlClass AssignedTrackType() const { return FAssignedTrackType.load(); }
+    void SetAssignedTrackType(TSpurControlClass Value) { FAssignedTrackType.store(Value); }
+    int32_t AssignedAddress() const { return FAssignedAddress.load(); }
+    void SetAssignedAddress(int32_t Value) { FAssignedAddress.store(Value); }
+    int32_t AssignedGUID() const { return FAssignedGUID; }
+    TCommandList* VolumePointsCommandList() const { return FVolumePointsCommandList.load(); }
+    void SetVolumePointsCommandList(TCommandList* Value) { FVolumePointsCommandList.store(Value); }
+    int64_t FadeInTime() const { return FFadeInTime.load(); }
+    int64_t FadeOutTime() const { return FFadeOutTime.load(); }
+    void SetFadeInTime(int64_t Value) { FFadeInTime.store(Value); }
+    void SetFadeOutTime(int64_t Value) { FFadeOutTime.store(Value); }
+    TWaveFormat InputSampleFormat();
+    TWaveFormat OutputSampleFormat();
+    int64_t MediaLength();
+    int32_t NumResyncs() const { return FNumResyncs.load(); }
+    bool ManualControl() const { return FManualControl; }
+    bool Loaded() const { return FLoaded.load(); }
+    bool LoadingFailed() const { return FloadingFailed.load(); }
+    bool Finished() const { return FFinished.load(); }
+    bool ToBeReleased() const { return FToBeReleased.load(); }
+    void SetToBeReleased(bool Value) { FToBeReleased.store(Value); }
+    TZRL_StreamingMediaDataObject* OwnMediaData() const { return FOwnData.get(); }
+    QString CurrentSourceName();
+    TZRL_AudioStreamReader_DSServerRendererFilter* Renderer() const { return FRenderer.get(); }
+
+    // Waits at most TimeOutMS until the thread has run one pass of its loop
+    // since the event was last reset.
+    bool WaitForGraphReady(int64_t TimeOutMS) { return FGraphReadyEvent.WaitFor(TimeOutMS); }
+    void ResetGraphReady() { FGraphReadyEvent.ResetEvent(); }
+
+    // ----- requests (source positions, 100 ns) -----
+    // Asks for the source span [SourceStart, SourceEnd): when the prepared
+    // buffer does not cover it the reader reads on, or seeks when the data
+    // lies too far away. False when the reader refuses requests (finished,
+    // last load failed, closing).
+    bool RequestSourceSpan(int64_t SourceStart, int64_t SourceEnd);
+    // Waits at most TimeOutMS until the requested span is prepared (or the
+    // stream ended before it).
+    bool WaitForSourceSpan(int64_t TimeOutMS);
+    // Runs Fn with the prepared buffer under the buffer lock.
+    void WithPreparedBuffer(const std::function<void(const TZRL_PreparedSampleBuffer&)>& Fn);
+    // The mixer's output format; a change drops the prepared content.
+    void SetOutputSampleFormat(const TWaveFormat& Value);
+    // True when loaded, the last request of that wave player was accepted
+    // and its last mix failed.
+    bool LastReadSamplesAndMixIntoBufferFailed(int32_t WavePlayerNr);
+    // The mixing side records the outcome of a player's request and mix.
+    void SetRequestOutcome(int32_t WavePlayerNr, bool Requested, bool Prepared);
+
+    // ----- manual-control mode -----
+    HRESULT ManualControl_Start();
+    HRESULT ManualControl_Pause(int64_t ManualControl_Position);
+    HRESULT ManualControl_GotoStartPosition(int64_t ManualControl_Position);
+    HRESULT ManualControl_StartAndSyncToClockTime(int64_t ManualControl_Position);
+    double GetManualControl_Volume();
+    void SetManualControl_Volume(double Value);
+
+    // The reader's log line with its source text.
+    void ReaderLog(const QString& Text);
+
+protected:
+    void Execute() override;
+
+private:
+    friend class TZRL_AudioStreamReader_DSServerRendererFilter;
+    enum TWake : uint8_t { wUpdateGraph = 1, wRequestNewData = 2, wTerminated = 4 };
+    void Signal(TWake What);
+    bool TakeSignal(TWake What);
+    bool IsSignalled(TWake What);
+    // Waits at most MS for any signal; true when one is set.
+    bool WaitForSignal(int64_t MS);
+    bool Closing() const;
+    QString Identity();
+    QString TimeText(int64_t Value) const;
+    void LoadOrUpdate();
+    HRESULT BuildGraph();
+    HRESULT SetPosition(int64_t Position);
+    void RunPass();
+    // Runs the pipeline; false when it failed or the reader must retry.
+    bool RunGraph(bool& RetryFromZero);
+    // state query: S_OK, VFW_S_STATE_INTERMEDIATE or a failure
+    HRESULT QueryState(int TimeOutMS, gst::TPipelineState& State);
+    void StopAndSeekZero();
+    void Unload();
+    void ReleaseGraph();
+    void Release();
+
+    // ----- identity and settings -----
+    TZRL_AudioStreamReaderManager* FAudioStreamManager;
+    std::atomic<TSpurControlClass> FAssignedTrackType;
+    std::atomic<int32_t> FAssignedAddress;
+    const int32_t FAssignedGUID;
+    std::atomic<TCommandList*> FVolumePointsCommandList{nullptr};
+    std::atomic<int64_t> FFadeInTime{0}, FFadeOutTime{0};
+    std::atomic<int64_t> FAssignedUpdateStreamTime{0};
+    const bool FManualControl;
+
+    // ----- descriptions -----
+    std::recursive_mutex FAssigned_StreamingMediaDataObject_CS;
+    TZRL_StreamingMediaDataObject* FAssignedData = nullptr;
+    std::unique_ptr<TZRL_StreamingMediaDataObject> FOwnData;
+
+    // ----- thread signals -----
+    std::mutex FWakeLock;
+    std::condition_variable FWakeCond;
+    uint8_t FWake = 0;
+    TZRLEvent FTerminatedSignal{true, false};
+    TZRLEvent FGraphReadyEvent{true, false};
+    TZRLEvent FFinishedReadingNewDataEvent{true, true};
+
+    std::atomic<bool> FFinished{false}, FToBeReleased{false}, FLoaded{false}, FloadingFailed{false};
+    QString FCurrentSourceName, FCurrentSourceNameDescr; // under FAssigned_StreamingMediaDataObject_CS
+
+    // ----- the pipeline (reader thread; manual operations take the lock) -----
+    std::recursive_mutex FGraphLock;
+    std::unique_ptr<gst::TAudioReaderPipeline> FGraph;
+    std::unique_ptr<TZRL_AudioStreamReader_DSServerRendererFilter> FRenderer;
+    std::atomic<gst::TPipelineState> FFilterState{gst::TPipelineState::Null};
+    std::atomic<HRESULT> FLastResult{S_OK};
+    bool FUseGetPositions = true;
+    std::atomic<bool> FIsSeeking{false};
+    std::atomic<int32_t> FNumResyncs{0};
+
+    // ----- prepared buffer and requests, under FPreparedSamplebuffer_CS -----
+    std::recursive_mutex FPreparedSamplebuffer_CS;
+    TZRL_PreparedSampleBuffer FPrepared;
+    TWaveFormat FInputSampleFormat{0, 0, 0, false, 0};
+    TWaveFormat FOutputSampleFormat{2, 44100, 32, false, 0};
+    int64_t FMediaLength = 0;
+    int64_t FLastSetPosition = 0;
+    int64_t FRequestedSourceStartPos = 0, FRequestedSourceEndPos = 0;
+    int64_t FCurrentSeekStartTime = 0, FCurrentSeekEndTime = 0;
+    std::atomic<bool> FNeedsSeeking{false};
+    bool FRequestedSuccessfully[4] = {};
+    bool FPreparedSuccesfully[4] = {};
+
+    // ----- manual control -----
+    int32_t FManualControl_LastVolume = 0;
+    bool FManualControl_NeedsSetPositions = true;
+    int64_t FManualControl_StartPos = -1, FManualControl_StopPos = -1;
+    double FManualControl_SpeedRate = 1.0;
+};
+
+} // namespace marlith

@@ -1,0 +1,156 @@
+#include "audio/ZRL_AudioStreamReader_RendererFilter.h"
+
+#include "audio/ZRL_AudioStreamReader.h"
+#include "platform/os/ThreadUtils.h"
+
+#include <chrono>
+
+namespace marlith {
+
+TZRL_AudioStreamReader_DSServerRendererFilter::TZRL_AudioStreamReader_DSServerRendererFilter(
+    TZRL_AudioStreamReader* AudioReader)
+    : FAudioReader(AudioReader) {}
+
+bool TZRL_AudioStreamReader_DSServerRendererFilter::AudioFormatChanged(const gst::TAudioBufferFormat& Format) {
+    // Interleaved 8/16/24/32-bit integer or 32-bit float, at most as many
+    // channels as the channel mixer has inputs.
+    const bool bitsOk = Format.IsFloat ? Format.BitsPerSample == 32
+                                       : (Format.BitsPerSample == 8 || Format.BitsPerSample == 16 ||
+                                          Format.BitsPerSample == 24 || Format.BitsPerSample == 32);
+    if (!bitsOk || Format.Channels < 1 || Format.Channels > gst::AudioReaderMaxChannels || Format.SampleRate <= 0)
+        return false;
+    std::lock_guard guard(FAudioReader->FPreparedSamplebuffer_CS);
+    TWaveFormat f;
+    f.Channels = Format.Channels;
+    f.SampleRate = Format.SampleRate;
+    f.BitsPerSample = Format.BitsPerSample;
+    f.IsFloat = Format.IsFloat;
+    f.ChannelMask = uint32_t(Format.ChannelMask);
+    if (!(f == FAudioReader->FInputSampleFormat)) {
+        // Bytes of the old layout mean nothing in the new one.
+        FAudioReader->FInputSampleFormat = f;
+        FAudioReader->FPrepared.SetFormat({f.Channels, f.SampleRate, f.BitsPerSample});
+        FAudioReader->FPrepared.EmptyAt(FAudioReader->FPrepared.StartPos());
+    }
+    return true;
+}
+
+void TZRL_AudioStreamReader_DSServerRendererFilter::AudioSampleArrived(int64_t StreamTime, bool Discontinuity,
+                                                                      const uint8_t* Data, int64_t Size) {
+    if (!FThreadNamedForDebugging.exchange(true))
+        os::SetCurrentThreadName(QStringLiteral("KTR AudioStreamReader[") +
+                                 QString::number(FAudioReader->AssignedAddress()) + QStringLiteral("].Receive()"));
+    // A buffer without a time stamp has no place in the prepared buffer.
+    if (StreamTime < 0 || !Data || Size <= 0 || !FStreaming.load() || FFlushing.load())
+        return;
+    int64_t duration = 0;
+    {
+        std::lock_guard guard(FAudioReader->FPreparedSamplebuffer_CS);
+        const TPreparedSampleFormat& f = FAudioReader->FPrepared.Format();
+        if (!f.Valid())
+            return;
+        duration = FAudioReader->FPrepared.DurationOfFrames(Size / f.BytesPerFrame());
+    }
+    if (duration <= 0)
+        return;
+    FStartTime.store(StreamTime);
+    FEndTime.store(StreamTime + duration);
+    if (!WaitForRenderTime())
+        return;
+    // DoRenderSample: copy into the reader's buffer unless the reader ends,
+    // a flush runs or a seek is pending.
+    std::lock_guard guard(FAudioReader->FPreparedSamplebuffer_CS);
+    if (FAudioReader->FFinished.load() || FFlushing.load() || FAudioReader->FNeedsSeeking.load() ||
+        FAudioReader->FIsSeeking.load() || !FStreaming.load())
+        return;
+    FAudioReader->FPrepared.DoRenderSample(StreamTime, Data, Size, Discontinuity);
+}
+
+bool TZRL_AudioStreamReader_DSServerRendererFilter::WaitForRenderTime() {
+    uint64_t interrupts = 0;
+    {
+        std::lock_guard guard(FSignalLock);
+        interrupts = FInterrupts;
+    }
+    for (;;) {
+        if (FAudioReader->Closing() || FAudioReader->FFinished.load())
+            return false;
+        int waitMS = 5;
+        {
+            std::lock_guard guard(FAudioReader->FPreparedSamplebuffer_CS);
+            const int64_t reqStart = FAudioReader->FRequestedSourceStartPos;
+            const int64_t reqEnd = FAudioReader->FRequestedSourceEndPos;
+            if (reqStart < reqEnd && FStreaming.load()) {
+                const int64_t last = FAudioReader->FPrepared.LastAbsolutePositionRendered();
+                if (last < 0 || last >= reqEnd) {
+                    // The data of the request is in: hold the decoder.
+                    waitMS = 1;
+                    if (!FAudioReader->FFinishedReadingNewDataEvent.IsSet())
+                        FAudioReader->FFinishedReadingNewDataEvent.SetEvent();
+                } else {
+                    return true;
+                }
+            }
+        }
+        std::unique_lock lock(FSignalLock);
+        FSignal.wait_for(lock, std::chrono::milliseconds(waitMS), [&] { return FWoken || FInterrupts != interrupts; });
+        FWoken = false;
+        if (FInterrupts != interrupts)
+            return false; // a flush or a state change: the sample is not wanted
+    }
+}
+
+void TZRL_AudioStreamReader_DSServerRendererFilter::AudioEndOfStream() {
+    if (FAudioReader->FFinished.load())
+        return;
+    const int64_t end = FEndTime.load();
+    FAudioReader->ReaderLog(QStringLiteral("SIGNALs EndOfStream: ") + FAudioReader->TimeText(end));
+    FEndOfStreamPosition.store(end > 0 ? end : 1);
+    FAudioReader->FFinishedReadingNewDataEvent.SetEvent();
+}
+
+void TZRL_AudioStreamReader_DSServerRendererFilter::AudioFlushStart() {
+    FFlushing.store(true);
+    std::lock_guard guard(FSignalLock);
+    ++FInterrupts;
+    FSignal.notify_all();
+}
+
+void TZRL_AudioStreamReader_DSServerRendererFilter::AudioFlushStop() {
+    FEndOfStreamPosition.store(0);
+    std::lock_guard guard(FSignalLock);
+    FFlushing.store(false);
+    FSignal.notify_all();
+}
+
+bool TZRL_AudioStreamReader_DSServerRendererFilter::WaitForEndFlush(uint32_t TimeOut) {
+    std::unique_lock lock(FSignalLock);
+    return FSignal.wait_for(lock, std::chrono::milliseconds(TimeOut), [this] { return !FFlushing.load(); });
+}
+
+void TZRL_AudioStreamReader_DSServerRendererFilter::AudioStateChanging(gst::TPipelineState Target) {
+    const bool run = Target == gst::TPipelineState::Playing;
+    if (run && !FStreaming.load())
+        FEndOfStreamPosition.store(0);
+    FStreaming.store(run);
+    std::lock_guard guard(FSignalLock);
+    ++FInterrupts;
+    FSignal.notify_all();
+}
+
+void TZRL_AudioStreamReader_DSServerRendererFilter::StopStreaming() { AudioStateChanging(gst::TPipelineState::Ready); }
+
+void TZRL_AudioStreamReader_DSServerRendererFilter::WakeUp() {
+    std::lock_guard guard(FSignalLock);
+    FWoken = true;
+    FSignal.notify_all();
+}
+
+void TZRL_AudioStreamReader_DSServerRendererFilter::Reset() {
+    FEndOfStreamPosition.store(0);
+    FStartTime.store(0);
+    FEndTime.store(0);
+    FFlushing.store(false);
+}
+
+} // namespace marlith
