@@ -60,7 +60,9 @@ TEST(SingleInstance, SecondInstanceHandsOverItsFilesAndAKilledInstanceIsReplaced
     QProcess first;
     StartInstance(first);
     // The first instance is still starting: its windows do not exist yet.
-    ASSERT_TRUE(WaitFor([] { return LogContains(ListeningLine); }, 30000));
+    // Its first start in a fresh home scans every media filter first, which
+    // takes long on a loaded machine.
+    ASSERT_TRUE(WaitFor([] { return LogContains(ListeningLine); }, 120000));
 
     // Two words joined into one relative file name and a hidden file, both
     // made absolute against the second instance's folder.

@@ -104,10 +104,18 @@ TEST_F(KTRNETNeighbourhood, NeighbourhoodIsTheComputersTheShowNetworkMet) {
     EXPECT_EQ(mgr.GetAvailableComputers(),
               (QStringList{QStringLiteral("127.0.0.1"), QStringLiteral("LOCALHOST"), QStringLiteral("STAGE"),
                            QStringLiteral("WS-07")}));
-    // Names stand for themselves until their lookups on the worker answered.
-    EXPECT_EQ(mgr.GetAvailableComputerIPs(),
-              (QStringList{QStringLiteral("127.0.0.1"), QStringLiteral("LOCALHOST"), QStringLiteral("STAGE"),
-                           QStringLiteral("WS-07")}));
+    // Names stand for themselves until their lookups on the worker answered
+    // (which may already have happened: the worker runs beside the test).
+    {
+        const QStringList early = mgr.GetAvailableComputerIPs();
+        const QStringList names{QStringLiteral("127.0.0.1"), QStringLiteral("LOCALHOST"), QStringLiteral("STAGE"),
+                                QStringLiteral("WS-07")};
+        const QStringList resolved{QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1"),
+                                   QStringLiteral("10.1.2.3"), QStringLiteral("WS-07")};
+        ASSERT_EQ(early.size(), names.size());
+        for (qsizetype i = 0; i < early.size(); ++i)
+            EXPECT_TRUE(early[i] == names[i] || early[i] == resolved[i]) << early[i].toStdString();
+    }
     ASSERT_TRUE(WaitForKTRNETNameLookupsForTesting(10000));
     // A name that does not resolve stays itself in the address list.
     EXPECT_EQ(mgr.GetAvailableComputerIPs(),
