@@ -302,7 +302,7 @@ QVector<TSoundDeviceDescr> TNullSoundSystem::Enumerate() {
 bool TNullSoundSystem::Check(const TSoundDeviceDescr& Device, TSoundDeviceCaps& Caps, QString& Error) {
     for (const TDevice& d : FDevices)
         if (d.Descr.Name == Device.Name) {
-            if (d.FailsToOpen) {
+            if (d.FailsCheck) {
                 Error = QStringLiteral("device does not open");
                 return false;
             }
@@ -316,7 +316,7 @@ bool TNullSoundSystem::Check(const TSoundDeviceDescr& Device, TSoundDeviceCaps& 
 std::unique_ptr<TSoundOutput> TNullSoundSystem::Open(const TSoundDeviceDescr& Device, QString& Error) {
     for (const TDevice& d : FDevices)
         if (d.Descr.Name == Device.Name) {
-            if (d.FailsToOpen) {
+            if (d.FailsToOpen || d.FailsCheck) {
                 Error = QStringLiteral("device does not open");
                 return nullptr;
             }

@@ -135,7 +135,8 @@ public:
         TSoundDeviceDescr Descr;
         TSoundDeviceCaps Caps;
         QString WaveFilePath; // non-empty: a wave-file device writing there
-        bool FailsToOpen = false;
+        bool FailsCheck = false;  // the device does not answer its check
+        bool FailsToOpen = false; // the check passes but no stream opens
     };
     explicit TNullSoundSystem(TSoundDeviceClock* Clock = nullptr);
     // A null device that plays 16 bits at 1,000..200,000 Hz, 8 channels.

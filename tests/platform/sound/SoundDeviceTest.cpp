@@ -114,7 +114,7 @@ TEST(NullSoundSystem, ListsItsDevicesAndRefusesOneThatFails)
     TNullSoundSystem system;
     system.AddDevice(TNullSoundSystem::NullDevice(QStringLiteral("a")));
     auto broken = TNullSoundSystem::NullDevice(QStringLiteral("b"));
-    broken.FailsToOpen = true;
+    broken.FailsCheck = true;
     system.AddDevice(broken);
     const auto list = system.Enumerate();
     ASSERT_EQ(list.size(), 2);
