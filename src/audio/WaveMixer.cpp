@@ -1,5 +1,8 @@
 #include "audio/WaveMixer.h"
 
+#include "audio/DirectSoundManager.h"
+#include "audio/DirectSoundWavePlayer.h"
+
 #include "core/Datei_SectionItem.h"
 #include "core/Global_Log.h"
 #include "core/Global_Settings.h"
@@ -58,8 +61,13 @@ TWaveMixer::TWaveMixer(TMediaDirectSoundManager* AParentSoundManager, TWavePlaye
     for (int32_t n = 0; n < WaveMixerPlayerCount; ++n) {
         const QString name = QStringLiteral("WavePlayer[") + PlayerLetter(n) + QLatin1Char(']');
         FWavePlayer[size_t(n)] = PlayerFactory ? PlayerFactory(n, name) : nullptr;
+        // On a sound manager the players play on its devices.
+        if (!FWavePlayer[size_t(n)])
+            if (auto* sound = dynamic_cast<TDirectSoundManager*>(FParentSoundManager))
+                FWavePlayer[size_t(n)] = std::make_unique<TDirectSoundWavePlayer>(sound, n, name);
         if (!FWavePlayer[size_t(n)])
             FWavePlayer[size_t(n)] = std::make_unique<TWavePlayerStub>(name, this);
+        FWavePlayer[size_t(n)]->SetHost(this);
         FWavePlayer[size_t(n)]->SetDevID(-1);
         FAudioChannelMixerFactors_User[size_t(n)] = OneToOneAudioChannelMixerFactors();
         FFillWaveDataSuccessfull[size_t(n)] = true;
@@ -89,6 +97,8 @@ TWaveMixer::TWaveMixer(TMediaDirectSoundManager* AParentSoundManager, TWavePlaye
     for (int32_t n = 0; n < WaveMixerPlayerCount; ++n)
         SetDevNAMEForWavePlayerNr(
             n, GlobalSettings_ReadString(GlobalSettingsSection, GlobalKey(n, "_DevName"), QString()));
+    if (auto* sound = dynamic_cast<TDirectSoundManager*>(FParentSoundManager))
+        sound->Hooks.MixerStoppedAndStable = [this] { return StatusStoppedAndStable(); };
     TWaveMixer* none = nullptr;
     GlobalWaveMixer.compare_exchange_strong(none, this);
 }
@@ -104,6 +114,11 @@ TWaveMixer::~TWaveMixer() {
     for (int32_t n = 0; n < WaveMixerPlayerCount; ++n)
         GlobalSettings_WriteString(GlobalSettingsSection, GlobalKey(n, "_ChannelMixingMatrix_User"),
                                    Matrix11x11ToStr(FAudioChannelMixerFactors_User[size_t(n)]));
+    if (auto* sound = dynamic_cast<TDirectSoundManager*>(FParentSoundManager))
+        sound->Hooks.MixerStoppedAndStable = nullptr;
+    // The player threads ask this mixer for blocks: they end before it does.
+    for (auto& p : FWavePlayer)
+        p.reset();
 }
 
 template <class F> void TWaveMixer::ForAllPlayers(F&& Fn) {
@@ -459,7 +474,7 @@ QString TWaveMixer::GetDevNAMEForWavePlayerNr(int32_t n) const {
 }
 
 bool TWaveMixer::GetFillWaveDataSuccessfull(int32_t n) const {
-    return ValidPlayer(n) ? FFillWaveDataSuccessfull[size_t(n)] : false;
+    return ValidPlayer(n) ? FFillWaveDataSuccessfull[size_t(n)].load() : false;
 }
 
 void TWaveMixer::ResetFillWaveDataSuccessfull(int32_t n) {

@@ -61,6 +61,8 @@ void TWavePlayerStub::SetStatus(TMediaStatus Value) {
     // A start that the fake device refuses leaves the player paused.
     FStatus = (Value == msPlaying && !PlaySucceeds) ? msPaused : Value;
     Stopped = FStatus == msStopped;
+    if (Stopped)
+        FakePlayPosition.store(0); // a stop rewinds the ring
 }
 
 uint32_t TWavePlayerStub::CheckPlaybackRate(double& Rate) const {

@@ -140,15 +140,15 @@ public:
     void SetDevID(int32_t Value) override { FDevID = Value; }
     QString DevName() const override { return FDevName; }
     void SetDevName(const QString& Value) override { FDevName = Value; }
-    bool Initialized() const override { return FInitialized; }
+    bool Initialized() const override { return FInitialized.load(); }
     bool Initialize(int32_t Channels, int32_t SampleRate) override;
     void DeInitialize() override { FInitialized = false; }
     void SetStatus(TMediaStatus Value) override;
     TWavePeakDataSet* PeakDataSet() override { return &FPeakData; }
-    TMediaStatus Status() const override { return FStatus; }
-    bool IsPlaying() const override { return FStatus == msPlaying; }
-    double PlaybackRate() const override { return FPlaybackRate; }
-    void SetPlaybackRate(double Rate) override { FPlaybackRate = Rate; }
+    TMediaStatus Status() const override { return FStatus.load(); }
+    bool IsPlaying() const override { return FStatus.load() == msPlaying; }
+    double PlaybackRate() const override { return FPlaybackRate.load(); }
+    void SetPlaybackRate(double Rate) override { FPlaybackRate.store(Rate); }
     uint32_t CheckPlaybackRate(double& Rate) const override;
     bool WaitForBuffersPrepared(int32_t TimeOut) override;
     void SetNeedsFullPreparation(bool Value) override { FullPreparations += Value ? 1 : 0; }
@@ -190,9 +190,9 @@ private:
     bool FOnline = true;
     int32_t FDevID = -1;
     QString FDevName;
-    bool FInitialized = false;
-    TMediaStatus FStatus = msStopped;
-    double FPlaybackRate = 1.0;
+    std::atomic<bool> FInitialized{false};
+    std::atomic<TMediaStatus> FStatus{msStopped};
+    std::atomic<double> FPlaybackRate{1.0};
     TWavePeakDataSet FPeakData;
 };
 
