@@ -610,6 +610,8 @@ void TDirectSoundWavePlayer::SetStatus(TMediaStatus Value) {
             FStatus.store(msPaused);
         } else {
             FLastGetPlaypositionTime = NowMS();
+            // The thread waits on the device from now on, not on a signal.
+            BufferNotifyEvent.SetEvent();
         }
         break;
     }
@@ -703,13 +705,18 @@ int64_t TDirectSoundWavePlayer::UpdatePlayPositionBytes(bool ForceRead) {
     if (FInitialized.load() && (status == msPaused || status == msPlaying) && FOutput) {
         const double bytesPerSecond = double(FWaveFormat.BytesPerSecond());
         const double speed = double(FFrequency.load()) / std::max(1, FWaveFormat.SampleRate);
+        // Between the device's position steps the position moves on with
+        // the clock, counted from the last step the device reported (so a
+        // device slower than the clock never lets it run away), never beyond
+        // what was written and never back.
         auto extrapolate = [&] {
-            if (status != msPlaying)
+            if (status != msPlaying || FLastReadTime < 0)
                 return;
+            // A device that stalls holds it within one block of its last step.
             const int64_t bytes =
-                LastPlayPositionBytes + int64_t(bytesPerSecond * double(now - FLastGetPlaypositionTime) * speed / 1000.0);
-            // Never beyond what was written, never back.
-            PlayPositionBytes = std::max(PlayPositionBytes, std::min(bytes, FBytesPrepared));
+                FLastReadBytes + std::min<int64_t>(FBlockSize, int64_t(bytesPerSecond * double(now - FLastReadTime) *
+                                                                        speed / 1000.0));
+            PlayPositionBytes = std::max(PlayPositionBytes, std::min(bytes - bytes % align, FBytesPrepared));
         };
         TWavePlayerHost* host = FHost.load();
         const int64_t interval = std::min<int64_t>(std::max(FBlockSizeMS, 50), host ? host->PositionUpdateIntervalMS() : 50);
@@ -727,7 +734,9 @@ int64_t TDirectSoundWavePlayer::UpdatePlayPositionBytes(bool ForceRead) {
                     extrapolate();
                 } else {
                     LastDevicePlayed = devicePlayed;
-                    PlayPositionBytes = std::max(PlayPositionBytes, SourceFramesPlayed(devicePlayed) * align);
+                    FLastReadBytes = SourceFramesPlayed(devicePlayed) * align;
+                    FLastReadTime = now;
+                    PlayPositionBytes = std::max(PlayPositionBytes, FLastReadBytes);
                 }
                 FLastGetPlaypositionTime = now;
             }
@@ -770,6 +779,7 @@ bool TDirectSoundWavePlayer::StopAndRewindSoundBuffer(bool ForceFullPreparation,
         }
         LastPlayPositionBytes = PlayPositionBytes;
         LastDevicePlayed = -1;
+        FLastReadTime = -1;
         FSourceBase = PlayPositionBytes / align;
         FBytesPrepared = PlayPositionBytes;
         FDeviceFramesWritten = FDeviceFramesProduced = FSourceProduced = 0;

@@ -172,6 +172,8 @@ private:
     // Play position in source bytes since the rewind, and its last value.
     int64_t PlayPositionBytes = 0, LastPlayPositionBytes = 0;
     int64_t LastDevicePlayed = -1;
+    // The position and time of the device's last position step.
+    int64_t FLastReadBytes = 0, FLastReadTime = -1;
     // Device frames handed to the stream since the rewind, and produced.
     int64_t FDeviceFramesWritten = 0, FDeviceFramesProduced = 0;
     // Source frames before the first mapped segment (kept across a

@@ -151,7 +151,9 @@ public:
     double SampleToPositionF(double Sample, int32_t ASampleRate) const;
 
     // ----- transport -----
-    bool Enabled() const override { return true; }
+    // The media manager follows the sound card only while the wanted rate
+    // is met; otherwise it takes its position from the program clock.
+    bool Enabled() const override { return FIsPlaybackRate_OK.load(); }
     TMediaStatus RequestedStatus() const override { return FStatus_Wanted.load(); }
     TMediaStatus ActualStatus() const override { return FStatus_Set.load(); }
     TMediaStatus Status() const { return FStatus_Wanted.load(); }
