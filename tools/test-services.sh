@@ -29,9 +29,10 @@ start_test_services() {
 # plays into (clocked by PipeWire's timer driver). The tests reach it through
 # PIPEWIRE_RUNTIME_DIR; their own XDG folders stay per process.
 start_pipewire() {
-  local dir="$1"
+  mkdir -p "$1/state" "$1/config"
+  local dir
+  dir="$(cd "$1" && pwd)" # the tests run in other folders
   _marlith_pw_dir="$dir"
-  mkdir -p "$dir/state" "$dir/config"
   chmod 700 "$dir"
   rm -f "$dir"/*.pid "$dir"/pipewire-0 "$dir"/pipewire-0.lock
   (

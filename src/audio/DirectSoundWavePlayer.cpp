@@ -2,6 +2,7 @@
 
 #include "audio/DirectSoundManager.h"
 #include "core/Global_Log.h"
+#include "platform/os/ThreadUtils.h"
 
 #include <samplerate.h>
 
@@ -583,6 +584,8 @@ void TDirectSoundWavePlayer::SetStatus(TMediaStatus Value) {
         } else {
             std::lock_guard pass(FPassLock);
             std::lock_guard lock(CS_SoundBufferAccess);
+            if (!FOutput)
+                return; // released meanwhile
             if (FOutput->State() == TSoundOutputState::Running && !FOutput->Pause(true)) {
                 // The device cannot hold in place: it is prepared afresh
                 // from the position reached.
@@ -597,6 +600,8 @@ void TDirectSoundWavePlayer::SetStatus(TMediaStatus Value) {
         if (Status() == msStopped)
             toPausedFromStopped();
         std::lock_guard lock(CS_SoundBufferAccess);
+        if (!FOutput)
+            return; // released meanwhile
         FStatus.store(msPlaying);
         const TSoundOutputState st = FOutput->State();
         if (st == TSoundOutputState::Paused) {
@@ -1042,6 +1047,10 @@ void TDirectSoundWavePlayer::ExecutePass() {
 }
 
 void TDirectSoundWavePlayer::ThreadBody() {
+    os::SetCurrentThreadName(QStringLiteral("KTR DirectSoundWavePlayer[%1]").arg(FIndex));
+    // As near to time-critical as the system allows: refills must not wait
+    // behind ordinary work.
+    os::SetCurrentThreadNice(-15);
     while (!FTerminate.load()) {
         const int32_t retry = FSleepAndRetryTime.exchange(-1);
         if (retry >= 0) {

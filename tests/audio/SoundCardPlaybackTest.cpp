@@ -17,7 +17,7 @@ namespace marlith {
 namespace {
 
 constexpr int64_t Second = 10000000; // 100-ns units
-constexpr int64_t BlockMS = 50;
+constexpr int64_t BlockMS = 100;
 
 int64_t SteadyMS() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
