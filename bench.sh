@@ -11,8 +11,14 @@ if [ -f tools/build-env.sh ]; then source tools/build-env.sh; fi
 cmake --preset bench >/dev/null
 cmake --build --preset bench -j "${JOBS:-3}"
 
+# The sound soak plays into a PipeWire null sink of its own.
+source tools/test-services.sh
+if command -v pipewire >/dev/null && command -v wireplumber >/dev/null && command -v dbus-run-session >/dev/null; then
+    mkdir -p build/bench/test-env
+    start_pipewire "$PWD/build/bench/test-env/pipewire"
+fi
 out="$(mktemp -d)"
-trap 'rm -rf "$out"' EXIT
+trap 'stop_pipewire; rm -rf "$out"' EXIT
 programs=("$@")
 if [ ${#programs[@]} -eq 0 ]; then
     mapfile -t programs < <(find build/bench/bench -maxdepth 1 -type f -executable -name 'bench_*' -printf '%f\n' | sort)

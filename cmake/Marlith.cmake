@@ -124,6 +124,10 @@ function(marlith_add_test name)
   endif()
   # Windows with GL on them and other real windows need an X display: the
   # test services start Xvfb when this build holds such tests.
+  # Audio tests play into a PipeWire null sink that the test services start.
+  if(ARG_LABEL STREQUAL "audio")
+    file(WRITE "${CMAKE_BINARY_DIR}/needs-pipewire" "")
+  endif()
   if(ARG_LABEL STREQUAL "glwindow" OR ARG_LABEL STREQUAL "x11")
     list(APPEND env "QT_QPA_PLATFORM=xcb")
     file(WRITE "${CMAKE_BINARY_DIR}/needs-xvfb" "")

@@ -4,6 +4,7 @@
 # when tests with that need are built.
 
 _marlith_xvfb_pid=""
+_marlith_pw_dir=""
 
 start_test_services() {
   local build_dir="$1"
@@ -17,9 +18,57 @@ start_test_services() {
     export DISPLAY=":$n"
     for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
   fi
+  if [ -f "$build_dir/needs-pipewire" ] && command -v pipewire >/dev/null && command -v wireplumber >/dev/null &&
+     command -v dbus-run-session >/dev/null; then
+    start_pipewire "$build_dir/test-env/pipewire"
+  fi
+}
+
+# PipeWire and WirePlumber in their own D-Bus session, their sockets and
+# state in the build tree, with a null sink that the ALSA device "pipewire"
+# plays into (clocked by PipeWire's timer driver). The tests reach it through
+# PIPEWIRE_RUNTIME_DIR; their own XDG folders stay per process.
+start_pipewire() {
+  mkdir -p "$1/state" "$1/config"
+  local dir
+  dir="$(cd "$1" && pwd)" # the tests run in other folders
+  _marlith_pw_dir="$dir"
+  chmod 700 "$dir"
+  rm -f "$dir"/*.pid "$dir"/pipewire-0 "$dir"/pipewire-0.lock
+  (
+    export XDG_RUNTIME_DIR="$dir" PIPEWIRE_RUNTIME_DIR="$dir" XDG_STATE_HOME="$dir/state" XDG_CONFIG_HOME="$dir/config"
+    dbus-run-session -- sh -c '
+      pipewire >"$XDG_RUNTIME_DIR/pipewire.log" 2>&1 & echo $! >"$XDG_RUNTIME_DIR/pipewire.pid"
+      for i in $(seq 50); do [ -e "$XDG_RUNTIME_DIR/pipewire-0" ] && break; sleep 0.1; done
+      wireplumber >"$XDG_RUNTIME_DIR/wireplumber.log" 2>&1 & echo $! >"$XDG_RUNTIME_DIR/wireplumber.pid"
+      wait' >"$dir/session.log" 2>&1 &
+    echo $! >"$dir/session.pid"
+  )
+  for _ in $(seq 50); do [ -e "$dir/pipewire-0" ] && break; sleep 0.1; done
+  PIPEWIRE_RUNTIME_DIR="$dir" XDG_RUNTIME_DIR="$dir" pw-cli create-node adapter \
+    '{ factory.name=support.null-audio-sink node.name=marlith-null-sink media.class=Audio/Sink object.linger=true audio.position=[FL FR] }' \
+    >/dev/null 2>&1 || true
+  export PIPEWIRE_RUNTIME_DIR="$dir"
+  export MARLITH_PIPEWIRE_SINK=1
+}
+
+stop_pipewire() {
+  local dir="$_marlith_pw_dir" f pid
+  [ -n "$dir" ] || return 0
+  for f in wireplumber pipewire session; do
+    if [ -f "$dir/$f.pid" ]; then
+      pid="$(cat "$dir/$f.pid")"
+      kill "$pid" 2>/dev/null || true
+      for _ in $(seq 30); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+      rm -f "$dir/$f.pid"
+    fi
+  done
+  unset PIPEWIRE_RUNTIME_DIR MARLITH_PIPEWIRE_SINK
+  _marlith_pw_dir=""
 }
 
 stop_test_services() {
+  stop_pipewire
   if [ -n "$_marlith_xvfb_pid" ]; then
     kill "$_marlith_xvfb_pid" 2>/dev/null || true
     wait "$_marlith_xvfb_pid" 2>/dev/null || true

@@ -1,9 +1,12 @@
 #include "app/QuovantaManagerSeed.h"
+#include "audio/DirectSoundManager.h"
+#include "audio/WaveMixer.h"
 #include "control/Control_Manager.h"
 
 #include "core/Global_Log.h"
 #include "model/GlobalMedia_Manager.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 
 namespace marlith::app {
@@ -53,6 +56,22 @@ bool TQuovantaManagerSeed::RendererAnyObjectLoadingOrBusy() {
 
 void TQuovantaManagerSeed::BreakSlowSpeedRenderingWait() {
     FRenderer->BreakSlowSpeedRenderingWait();
+}
+
+std::unique_ptr<TMediaDirectSoundManager> TProgramMediaManagerFactory::CreateDirectSoundManager() {
+    auto manager = std::make_unique<TDirectSoundManager>();
+    // The devices are listed once an output exists; the program itself
+    // stands for it (a sound device needs no window on this system).
+    manager->SetOutputForm(QCoreApplication::instance());
+    manager->Hooks.MediaBusyOrStartPending = [] {
+        const TGlobalMediaManager* gmm = GlobalMediaManager();
+        return gmm && (gmm->GetIsBusyLoadingOrSaving() || gmm->NextStartPlaybackTime() != 0);
+    };
+    return manager;
+}
+
+std::unique_ptr<TMediaWaveMixer> TProgramMediaManagerFactory::CreateWaveMixer(TMediaDirectSoundManager* DirectSoundManager) {
+    return std::make_unique<TWaveMixer>(DirectSoundManager);
 }
 
 std::unique_ptr<TMediaOwnedManager> TProgramMediaManagerFactory::CreateControlManager() {

@@ -37,9 +37,12 @@ private:
     QTimer FIdleTimer;
 };
 
-// The media manager's factory of the program: it makes the scene manager.
+// The media manager's factory of the program: it makes the sound manager on
+// ALSA, the wave mixer and the scene manager.
 class TProgramMediaManagerFactory final : public TMediaManagerFactory {
 public:
+    std::unique_ptr<TMediaDirectSoundManager> CreateDirectSoundManager() override;
+    std::unique_ptr<TMediaWaveMixer> CreateWaveMixer(TMediaDirectSoundManager* DirectSoundManager) override;
     std::unique_ptr<TMediaQuovantaManager> CreateQuovantaManager() override;
     std::unique_ptr<TMediaOwnedManager> CreateControlManager() override;
 };

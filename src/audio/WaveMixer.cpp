@@ -1,6 +1,9 @@
 #include "audio/WaveMixer.h"
 
 #include "audio/ZRL_AudioStreamReaderManager.h"
+#include "audio/DirectSoundManager.h"
+#include "audio/DirectSoundWavePlayer.h"
+
 #include "core/Datei_SectionItem.h"
 #include "core/Global_Log.h"
 #include "core/Global_Settings.h"
@@ -59,8 +62,13 @@ TWaveMixer::TWaveMixer(TMediaDirectSoundManager* AParentSoundManager, TWavePlaye
     for (int32_t n = 0; n < WaveMixerPlayerCount; ++n) {
         const QString name = QStringLiteral("WavePlayer[") + PlayerLetter(n) + QLatin1Char(']');
         FWavePlayer[size_t(n)] = PlayerFactory ? PlayerFactory(n, name) : nullptr;
+        // On a sound manager the players play on its devices.
+        if (!FWavePlayer[size_t(n)])
+            if (auto* sound = dynamic_cast<TDirectSoundManager*>(FParentSoundManager))
+                FWavePlayer[size_t(n)] = std::make_unique<TDirectSoundWavePlayer>(sound, n, name);
         if (!FWavePlayer[size_t(n)])
             FWavePlayer[size_t(n)] = std::make_unique<TWavePlayerStub>(name, this);
+        FWavePlayer[size_t(n)]->SetHost(this);
         FWavePlayer[size_t(n)]->SetDevID(-1);
         FAudioChannelMixerFactors_User[size_t(n)] = OneToOneAudioChannelMixerFactors();
         FFillWaveDataSuccessfull[size_t(n)] = true;
@@ -93,6 +101,8 @@ TWaveMixer::TWaveMixer(TMediaDirectSoundManager* AParentSoundManager, TWavePlaye
     FAudioStreamReaderManager = std::make_unique<TZRL_AudioStreamReaderManager>();
     if (!PublishedAudioStreamReaderManager())
         PublishAudioStreamReaderManager(FAudioStreamReaderManager.get());
+    if (auto* sound = dynamic_cast<TDirectSoundManager*>(FParentSoundManager))
+        sound->Hooks.MixerStoppedAndStable = [this] { return StatusStoppedAndStable(); };
     TWaveMixer* none = nullptr;
     GlobalWaveMixer.compare_exchange_strong(none, this);
 }
@@ -108,6 +118,11 @@ TWaveMixer::~TWaveMixer() {
     for (int32_t n = 0; n < WaveMixerPlayerCount; ++n)
         GlobalSettings_WriteString(GlobalSettingsSection, GlobalKey(n, "_ChannelMixingMatrix_User"),
                                    Matrix11x11ToStr(FAudioChannelMixerFactors_User[size_t(n)]));
+    if (auto* sound = dynamic_cast<TDirectSoundManager*>(FParentSoundManager))
+        sound->Hooks.MixerStoppedAndStable = nullptr;
+    // The player threads ask this mixer for blocks: they end before it does.
+    for (auto& p : FWavePlayer)
+        p.reset();
 }
 
 template <class F> void TWaveMixer::ForAllPlayers(F&& Fn) {
@@ -463,7 +478,7 @@ QString TWaveMixer::GetDevNAMEForWavePlayerNr(int32_t n) const {
 }
 
 bool TWaveMixer::GetFillWaveDataSuccessfull(int32_t n) const {
-    return ValidPlayer(n) ? FFillWaveDataSuccessfull[size_t(n)] : false;
+    return ValidPlayer(n) ? FFillWaveDataSuccessfull[size_t(n)].load() : false;
 }
 
 void TWaveMixer::ResetFillWaveDataSuccessfull(int32_t n) {

@@ -10,13 +10,17 @@
 #include "audio/Audio_Types.h"
 #include "audio/WavePeakDataSet.h"
 #include "audio/WavePlayer_Interface.h"
+#include "core/ZRL_Sync.h"
+#include "model/GlobalMedia_Manager_Interfaces.h"
 #include "model/ProjektSettings.h"
 
 #include <QString>
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 
 namespace marlith {
 
@@ -32,7 +36,24 @@ class TZRL_AudioStreamReaderManager;
 // convert stored sample indices through it.
 extern std::atomic<TWaveMixer*> GlobalWaveMixer;
 
-class TWaveMixer : public TWaveMixerSettingsExchange, public TWavePeakDataHooks {
+// What the transport asks of the program; each has a default that reads the
+// global media manager (tests inject their own).
+struct TWaveMixerTransportHooks {
+    // The program clock, ms.
+    std::function<int64_t()> NowMS;
+    // The media manager's status (default: the global manager's; without one
+    // the mixer's wanted status).
+    std::function<TMediaStatus()> MediaStatus;
+    // The media manager plays on the PC clock without audio.
+    std::function<bool()> SyncToPCClockNoAudio;
+    // The program is starting up or closing.
+    std::function<bool()> ApplicationNotReady;
+};
+
+class TWaveMixer : public TWaveMixerSettingsExchange,
+                   public TWavePeakDataHooks,
+                   public TMediaWaveMixer,
+                   public TWavePlayerHost {
 public:
     // Without a sound manager a message box says so and construction goes on.
     explicit TWaveMixer(TMediaDirectSoundManager* AParentSoundManager, TWavePlayerFactory PlayerFactory = {});
@@ -49,7 +70,7 @@ public:
     const TWaveMixerSettings& Settings() const { return FSettings; }
     int32_t MainVolume() const { return FSettings.MainVolume; }
     void SetMainVolume(int32_t Value);
-    int32_t SampleRate() const { return FSettings.SampleRate; }
+    int32_t SampleRate() const override { return FSettings.SampleRate; }
     void SetSampleRate(int32_t Value);
     int32_t Channels() const { return FSettings.Channels; }
     void SetChannels(int32_t Value);
@@ -65,8 +86,8 @@ public:
     void SetBitsPerSampleFormat(TZRL_AudioBitsPerSampleFormat Value);
     bool EncodeToLastBitEnabled() const { return FSettings.EncodeToLastBitEnabled; }
     void SetEncodeToLastBitEnabled(bool Value) { FSettings.EncodeToLastBitEnabled = Value; }
-    int32_t Volume() const { return FVolume; }
-    void SetVolume(int32_t Value);
+    int32_t Volume() const override { return FVolume; }
+    void SetVolume(int32_t Value) override;
     bool Online() const { return FOnline; }
     void SetOnline(bool Value);
     bool EnablePeakData() const override { return FEnablePeakData.load(); }
@@ -106,8 +127,8 @@ public:
     int32_t GetDevIDForWavePlayerNr(int32_t n) const;
     void SetDevNAMEForWavePlayerNr(int32_t n, const QString& Name);
     QString GetDevNAMEForWavePlayerNr(int32_t n) const;
-    bool GetFillWaveDataSuccessfull(int32_t n) const;
-    void ResetFillWaveDataSuccessfull(int32_t n);
+    bool GetFillWaveDataSuccessfull(int32_t n) const override;
+    void ResetFillWaveDataSuccessfull(int32_t n) override;
     bool IsUsedWavePlayer(int32_t n, bool OnlyInitialized, bool Force) const;
     // The peak record the meter shows for player n: of Set, or of the
     // player's own set when Set is nullptr.
@@ -129,6 +150,54 @@ public:
     int64_t SampleToPosition(int64_t Sample, int32_t ASampleRate) const;
     int64_t PositionToSample(int64_t Position, int32_t ASampleRate) const;
     double SampleToPositionF(double Sample, int32_t ASampleRate) const;
+
+    // ----- transport -----
+    // The media manager follows the sound card only while the wanted rate
+    // is met; otherwise it takes its position from the program clock.
+    bool Enabled() const override { return FIsPlaybackRate_OK.load(); }
+    TMediaStatus RequestedStatus() const override { return FStatus_Wanted.load(); }
+    TMediaStatus ActualStatus() const override { return FStatus_Set.load(); }
+    TMediaStatus Status() const { return FStatus_Wanted.load(); }
+    // Follows Value with all players together (within the rate's limits).
+    void SetStatus(TMediaStatus Value) override;
+    // The status machine of the players; KeepPlayFromPosition keeps the
+    // position the players' count starts from.
+    void ApplyStatus(TMediaStatus Value, bool KeepPlayFromPosition);
+    void IdleAction(int64_t IdleTime) override;
+    void RequestBufferUpdate();
+    void ForceStreamsUpdate() override;
+    void ForceStatus_msStopped() override { FForceStatus_msStopped.store(true); }
+    void UpdateSwitchToOldStatusTimer();
+    int64_t GetPlayPosition() override;
+    // A jump: passes through msStopped while the rate is met.
+    void SetPlayPosition(int64_t Value) override;
+    int64_t PlayFromPosition() const;
+    void SetPlayFromPosition(int64_t Value);
+    int64_t MixPosition() const;
+    // The position from the sound card, with the players kept in step.
+    int64_t UpdatePlayposition() override;
+    double PlaybackRate() const override { return FPlaybackRate_Wanted.load(); }
+    void SetPlaybackRate(double Rate) override;
+    bool PlaybackRate_Set_OK() const { return FIsPlaybackRate_OK.load(); }
+    void ReleaseSoundDevices() override;
+    void CheckInitialize();
+    bool StatusStoppedAndStable() const;
+    TWaveMixerTransportHooks Hooks;
+
+    // ----- the players' block requests -----
+    // Stands in for the mixing pass until it exists: silence.
+    bool FillWaveDataBlock(TWavePlayer* Sender, void* WaveData, int32_t WaveDataSize, float StartFactor,
+                           float EndFactor, int32_t& neueSamples, int32_t& neueBytes, bool& Loopen,
+                           bool ResetMixPosition, bool LongTimeForReadingAvailable, bool MixInBackwards) override;
+    bool NewRequestWaiting(int32_t WavePlayerNr) const override;
+    TMediaStatus WantedStatus() const override { return FStatus_Wanted.load(); }
+    bool AnySecondaryPlayerActive() const override;
+    int32_t PositionUpdateIntervalMS() const override;
+    bool ApplicationNotReady() const override;
+    // Set while a position or status change is waiting (the players' passes end).
+    TZRLEvent FNewRequestWaitingEvent{true, false};
+    TZRLEvent FRequestUpdateStreamsDataEvent{true, false};
+    TZRLEvent FStreamsUptodateEvent{true, false};
 
     // Status-line figures (the mixing pass fills them).
     int64_t TimeForMixing = 0;
@@ -154,7 +223,7 @@ private:
     std::array<bool, WaveMixerTrackCount> FSelected{};
     std::array<TZRL_AudioChannelMixingMode, WaveMixerPlayerCount> FAudioChannelMode{};
     std::array<TZRL_AudioChannelMixerFactors, WaveMixerPlayerCount> FAudioChannelMixerFactors_User{};
-    std::array<bool, WaveMixerPlayerCount> FFillWaveDataSuccessfull{};
+    std::array<std::atomic<bool>, WaveMixerPlayerCount> FFillWaveDataSuccessfull{};
     std::atomic<TMediaStatus> FStatus_Set{msStopped};
     TWaveFormat FWaveFormatEx;
     TWaveFormat FWaveFormatExMixBuff;
@@ -162,6 +231,33 @@ private:
     bool FOnline = true;
     std::atomic<bool> FEnablePeakData{true};
     int32_t FMinBytesInBuffer = 0;
+
+    // ----- transport -----
+    int64_t NowMS() const;
+    int64_t Now100ns() const { return NowMS() * 10000; }
+    TMediaStatus MediaStatus() const;
+    int64_t CalcPlayPosition();
+    void ReleaseAllDevices();
+    int32_t PlayerNr(const TWavePlayer* Sender) const;
+
+    mutable std::recursive_mutex CS_WaveMixer;
+    mutable std::recursive_mutex CS_GetPlayPosition;
+    std::atomic<TMediaStatus> FStatus_Wanted{msClosed};
+    std::atomic<bool> FSetStatusInProgress{false};
+    std::atomic<bool> FForceStatus_msStopped{false};
+    bool SetPlayPosition_Rekursion = false;
+    int64_t FPlayFromPosition = 0;
+    int64_t FPlayPosition = 0;
+    int64_t FLastTimeUpdatePlayPosition = 0;
+    std::array<std::atomic<int64_t>, WaveMixerPlayerCount> FMixPosition{};
+    std::atomic<double> FPlaybackRate_Wanted{1.0};
+    double FPlaybackRate_Set = 1.0;
+    std::atomic<bool> FIsPlaybackRate_OK{true};
+    bool FIsPlayIngForwards = true;
+    int32_t FNumDevicesUsed = 0;
+    int64_t FNextSyncPlayersTime = 0;
+    int64_t FSwitchToOldStatusTime = 0;
+    int64_t FNextTime_FRequestUpdateStreamsDataEvent = 0;
 };
 
 } // namespace marlith

@@ -55,6 +55,37 @@ void TWavePlayerStub::SetBitsPerSampleFormat(TZRL_AudioBitsPerSampleFormat Value
     RecalcBlockSize();
 }
 
+void TWavePlayerStub::SetStatus(TMediaStatus Value) {
+    if (Value != msStopped && Value != msPaused && Value != msPlaying)
+        return;
+    // A start that the fake device refuses leaves the player paused.
+    FStatus = (Value == msPlaying && !PlaySucceeds) ? msPaused : Value;
+    Stopped = FStatus == msStopped;
+    if (Stopped)
+        FakePlayPosition.store(0); // a stop rewinds the ring
+}
+
+uint32_t TWavePlayerStub::CheckPlaybackRate(double& Rate) const {
+    const double rate = std::max(1, SampleRate());
+    const double f = std::llround(std::abs(Rate) * rate);
+    const double sign = Rate < 0 ? -1.0 : 1.0;
+    if (f < MinFrequency) {
+        Rate = sign * MinFrequency / rate;
+        return MinFrequency;
+    }
+    if (f > MaxFrequency) {
+        Rate = sign * MaxFrequency / rate;
+        return MaxFrequency;
+    }
+    return uint32_t(f);
+}
+
+bool TWavePlayerStub::WaitForBuffersPrepared(int32_t TimeOut) {
+    if (WaitHook)
+        WaitHook(TimeOut);
+    return BuffersPrepared;
+}
+
 bool TWavePlayerStub::Initialize(int32_t /*Channels*/, int32_t /*SampleRate*/) {
     FInitialized = InitializeSucceeds;
     return FInitialized;

@@ -11,11 +11,15 @@
 
 #include <QString>
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
 
 namespace marlith {
+
+class TWavePlayerHost;
 
 class TWavePlayer {
 public:
@@ -59,6 +63,59 @@ public:
     virtual int64_t PlayPosition() const { return 0; }
     // The player's own peak data set.
     virtual TWavePeakDataSet* PeakDataSet() = 0;
+
+    // ----- transport -----
+    // The mixer whose blocks the player plays (its block request).
+    virtual void SetHost(TWavePlayerHost* /*Host*/) {}
+    virtual TMediaStatus Status() const { return msStopped; }
+    // The sound card really plays (the ring runs).
+    virtual bool IsPlaying() const { return false; }
+    virtual double PlaybackRate() const { return 1.0; }
+    virtual void SetPlaybackRate(double /*Rate*/) {}
+    // Limits Rate in place to the frequencies the device plays (the sign
+    // stays); the frequency in Hz.
+    virtual uint32_t CheckPlaybackRate(double& Rate) const {
+        return uint32_t(std::llround(std::abs(Rate) * SampleRate()));
+    }
+    // Waits up to TimeOut ms for the ring to be prepared; whether it was.
+    virtual bool WaitForBuffersPrepared(int32_t /*TimeOut*/) { return true; }
+    virtual void SetNeedsFullPreparation(bool /*Value*/) {}
+    virtual void SignalBufferNeedsToBePrepared() {}
+    virtual QString Actual_DevDescr() const { return QString(); }
+};
+
+// What a wave player needs of the mixer while it fills its ring: the block
+// request (the mixing pass) and the transport's answers. The mixer
+// implements it; tests give a player their own.
+class TWavePlayerHost {
+public:
+    virtual ~TWavePlayerHost() = default;
+    // Produces the next WaveDataSize bytes for Sender in the player's output
+    // format. StartFactor..EndFactor place the block in the player's ring
+    // (0..1); ResetMixPosition restarts mixing at the play position.
+    // neueSamples/neueBytes: what was produced; true when the block is
+    // complete.
+    virtual bool FillWaveDataBlock(TWavePlayer* Sender, void* WaveData, int32_t WaveDataSize, float StartFactor,
+                                   float EndFactor, int32_t& neueSamples, int32_t& neueBytes, bool& Loopen,
+                                   bool ResetMixPosition, bool LongTimeForReadingAvailable, bool MixInBackwards) = 0;
+    // A position or status change is waiting: the player's pass stops.
+    virtual bool NewRequestWaiting(int32_t /*WavePlayerNr*/) const { return false; }
+    virtual bool GetFillWaveDataSuccessfull(int32_t n) const = 0;
+    virtual void ResetFillWaveDataSuccessfull(int32_t n) = 0;
+    virtual void BeginBufferUpdate(int32_t /*WavePlayerNr*/) {}
+    virtual void EndBufferUpdate(int32_t /*WavePlayerNr*/) {}
+    // Resets the serial-data encoder and peak configuration of a player.
+    virtual void InitializeToolsStructures(int32_t /*WavePlayerNr*/) {}
+    // The mixer stops at its next idle pass (and restarts all players).
+    virtual void ForceStatus_msStopped() {}
+    virtual TMediaStatus WantedStatus() const { return msStopped; }
+    // Whether any of players B..D is used and initialised.
+    virtual bool AnySecondaryPlayerActive() const { return false; }
+    virtual int64_t UpdatePlayposition() { return 0; }
+    // The media manager's interval of play-position updates, ms.
+    virtual int32_t PositionUpdateIntervalMS() const { return 5; }
+    // The program is starting up or closing: players do nothing.
+    virtual bool ApplicationNotReady() const { return false; }
 };
 
 class TWavePlayerStub : public TWavePlayer {
@@ -83,14 +140,21 @@ public:
     void SetDevID(int32_t Value) override { FDevID = Value; }
     QString DevName() const override { return FDevName; }
     void SetDevName(const QString& Value) override { FDevName = Value; }
-    bool Initialized() const override { return FInitialized; }
+    bool Initialized() const override { return FInitialized.load(); }
     bool Initialize(int32_t Channels, int32_t SampleRate) override;
     void DeInitialize() override { FInitialized = false; }
-    void SetStatus(TMediaStatus Value) override { FStatus = Value; }
+    void SetStatus(TMediaStatus Value) override;
     TWavePeakDataSet* PeakDataSet() override { return &FPeakData; }
+    TMediaStatus Status() const override { return FStatus.load(); }
+    bool IsPlaying() const override { return FStatus.load() == msPlaying; }
+    double PlaybackRate() const override { return FPlaybackRate.load(); }
+    void SetPlaybackRate(double Rate) override { FPlaybackRate.store(Rate); }
+    uint32_t CheckPlaybackRate(double& Rate) const override;
+    bool WaitForBuffersPrepared(int32_t TimeOut) override;
+    void SetNeedsFullPreparation(bool Value) override { FullPreparations += Value ? 1 : 0; }
+    QString Actual_DevDescr() const override { return QStringLiteral("[%1] stub").arg(FDevID); }
 
     // Inspection and the figures a test sets.
-    TMediaStatus Status() const { return FStatus; }
     int32_t Volume() const { return FVolume; }
     bool Online() const { return FOnline; }
     bool Stopped = true;
@@ -101,8 +165,18 @@ public:
     int32_t NumErrors() const override { return FakeNumErrors; }
     int32_t BytesInBuffer() const override { return FakeBytesInBuffer; }
     int32_t MinBytesInBuffer() const override { return FakeMinBytesInBuffer; }
-    int64_t FakePlayPosition = 0;
-    int64_t PlayPosition() const override { return FakePlayPosition; }
+    std::atomic<int64_t> FakePlayPosition{0};
+    int64_t PlayPosition() const override { return FakePlayPosition.load(); }
+    // The frequencies the fake device plays, Hz.
+    uint32_t MinFrequency = 100;
+    uint32_t MaxFrequency = 200000;
+    // Whether a start really starts the fake device.
+    bool PlaySucceeds = true;
+    // The time a WaitForBuffersPrepared waits (handed to WaitHook) and
+    // whether it then reports the buffers prepared.
+    bool BuffersPrepared = true;
+    std::function<void(int32_t TimeOut)> WaitHook;
+    int32_t FullPreparations = 0;
 
 private:
     void RecalcBlockSize();
@@ -116,8 +190,9 @@ private:
     bool FOnline = true;
     int32_t FDevID = -1;
     QString FDevName;
-    bool FInitialized = false;
-    TMediaStatus FStatus = msStopped;
+    std::atomic<bool> FInitialized{false};
+    std::atomic<TMediaStatus> FStatus{msStopped};
+    std::atomic<double> FPlaybackRate{1.0};
     TWavePeakDataSet FPeakData;
 };
 

@@ -1,0 +1,104 @@
+// Soak of the sound output: the mixer's player A plays on the PipeWire null
+// sink (ALSA device "pipewire", started by the test services) for ten
+// minutes (two seconds with MARLITH_BENCH_QUICK). Reported: underruns (goal
+// 0), the longest block request against the block length (goal at most
+// 0.25) and the drift of the play position against the steady clock (goal at
+// most 2 ms per minute).
+#include "audio/DirectSoundManager.h"
+#include "audio/DirectSoundWavePlayer.h"
+#include "audio/WaveMixer.h"
+
+#include <QObject>
+#include <algorithm>
+#include <atomic>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using namespace marlith;
+
+int64_t SoakSteadyUS() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The mixer with each block request timed.
+class TTimedMixer final : public TWaveMixer {
+public:
+    using TWaveMixer::TWaveMixer;
+    bool FillWaveDataBlock(TWavePlayer* Sender, void* WaveData, int32_t WaveDataSize, float StartFactor,
+                           float EndFactor, int32_t& neueSamples, int32_t& neueBytes, bool& Loopen,
+                           bool ResetMixPosition, bool LongTime, bool Backwards) override {
+        const int64_t start = SoakSteadyUS();
+        const bool ok = TWaveMixer::FillWaveDataBlock(Sender, WaveData, WaveDataSize, StartFactor, EndFactor,
+                                                      neueSamples, neueBytes, Loopen, ResetMixPosition, LongTime,
+                                                      Backwards);
+        if (!ResetMixPosition) {
+            const int64_t took = SoakSteadyUS() - start;
+            int64_t longest = Longest.load();
+            while (took > longest && !Longest.compare_exchange_weak(longest, took)) {
+            }
+        }
+        return ok;
+    }
+    std::atomic<int64_t> Longest{0};
+};
+
+void BM_SoundCardSoak(benchmark::State& State) {
+    const bool quick = qEnvironmentVariableIsSet("MARLITH_BENCH_QUICK");
+    const int64_t seconds = quick ? 2 : 600;
+    constexpr int32_t BlockMS = 50;
+    QObject form;
+    TDirectSoundManager manager;
+    manager.SetOutputForm(&form);
+    manager.CheckInitialization(-1, false);
+    int32_t device = -1;
+    for (int32_t i = 0; i < manager.DirectSoundDevicesCount(); ++i)
+        if (manager.GetDirectSoundDeviceDescr(i).Name == QLatin1String("pipewire") && manager.GetDevIDisOK(i))
+            device = i;
+    if (device < 0 || !qEnvironmentVariableIsSet("MARLITH_PIPEWIRE_SINK")) {
+        State.SkipWithError("no PipeWire sink: run through ./bench.sh or the test services");
+        for (auto _ : State) {
+        }
+        manager.SetOutputForm(nullptr);
+        return;
+    }
+    for (auto _ : State) {
+        TMediaStatus media = msPlaying;
+        TTimedMixer mixer(&manager);
+        mixer.Hooks.MediaStatus = [&] { return media; };
+        mixer.Hooks.SyncToPCClockNoAudio = [] { return false; };
+        mixer.SetBlockSizeMS(BlockMS);
+        mixer.SetBlockAnzahl(4);
+        mixer.SetDevNAMEForWavePlayerNr(0, manager.GetDirectSoundDeviceDescr(device).Description);
+        mixer.SetStatus(msPlaying);
+        auto* player = static_cast<TDirectSoundWavePlayer*>(mixer.GetWavePlayer(0));
+        // From the first position step on: position against the steady clock.
+        while (mixer.UpdatePlayposition() <= 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        const int64_t p0 = mixer.UpdatePlayposition();
+        const int64_t t0 = SoakSteadyUS();
+        const int64_t end = t0 + seconds * 1000000;
+        int64_t p = p0;
+        while (SoakSteadyUS() < end) {
+            p = mixer.UpdatePlayposition();
+            mixer.IdleAction(0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        p = mixer.UpdatePlayposition();
+        const double elapsedMin = double(SoakSteadyUS() - t0) / 60e6;
+        const double driftMS = double(p - p0) / 1e4 - double(SoakSteadyUS() - t0) / 1e3;
+        State.counters["xruns"] = player->NumErrors();
+        State.counters["longest_pass_per_block"] = double(mixer.Longest.load()) / (BlockMS * 1000.0);
+        State.counters["drift_ms_per_min"] = elapsedMin > 0 ? driftMS / elapsedMin : 0.0;
+        mixer.SetStatus(msStopped);
+    }
+    manager.SetOutputForm(nullptr);
+}
+BENCHMARK(BM_SoundCardSoak)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,1094 @@
+#include "audio/DirectSoundWavePlayer.h"
+
+#include "audio/DirectSoundManager.h"
+#include "core/Global_Log.h"
+#include "platform/os/ThreadUtils.h"
+
+#include <samplerate.h>
+
+#include <QCoreApplication>
+#include <QThread>
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+namespace marlith {
+
+namespace wave_player_detail {
+
+// Digits grouped by "." every three from the right.
+QString GroupedNumber(int64_t Value) {
+    QString digits = QString::number(Value < 0 ? -Value : Value);
+    for (qsizetype i = digits.size() - 3; i > 0; i -= 3)
+        digits.insert(i, QLatin1Char('.'));
+    return Value < 0 ? QLatin1Char('-') + digits : digits;
+}
+
+uint32_t PlayerChannelMask(int32_t Channels) {
+    static const uint32_t Masks[] = {0x1, 0x3, 0xB, 0x33, 0x3B, 0x3F, 0x13F, 0x63F, 0x73F};
+    return Masks[std::clamp(Channels, 1, 9) - 1];
+}
+
+TSoundFormat SoundFormatOf(const TWaveFormat& f) { return {f.Channels, f.SampleRate, f.BitsPerSample, f.IsFloat}; }
+
+// One sample of the output format to a float of -1..1 and back.
+float SampleToFloat(const uint8_t* p, const TWaveFormat& f) {
+    if (f.IsFloat) {
+        float v;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
+    switch (f.BitsPerSample) {
+    case 16: {
+        int16_t v;
+        std::memcpy(&v, p, 2);
+        return float(v) / 32768.0f;
+    }
+    case 24: {
+        const int32_t v = int32_t(uint32_t(p[0]) << 8 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 24) >> 8;
+        return float(v) / 8388608.0f;
+    }
+    default: {
+        int32_t v;
+        std::memcpy(&v, p, 4);
+        return float(double(v) / 2147483648.0);
+    }
+    }
+}
+
+void FloatToSample(float x, uint8_t* p, const TWaveFormat& f) {
+    if (f.IsFloat) {
+        std::memcpy(p, &x, 4);
+        return;
+    }
+    const double v = std::clamp(double(x), -1.0, 1.0);
+    switch (f.BitsPerSample) {
+    case 16: {
+        const int16_t s = int16_t(std::clamp(std::lround(v * 32768.0), -32768l, 32767l));
+        std::memcpy(p, &s, 2);
+        return;
+    }
+    case 24: {
+        const int32_t s = int32_t(std::clamp(std::lround(v * 8388608.0), -8388608l, 8388607l));
+        p[0] = uint8_t(s);
+        p[1] = uint8_t(s >> 8);
+        p[2] = uint8_t(s >> 16);
+        return;
+    }
+    default: {
+        const int32_t s = int32_t(std::clamp<long long>(std::llround(v * 2147483648.0), INT32_MIN, INT32_MAX));
+        std::memcpy(p, &s, 4);
+        return;
+    }
+    }
+}
+
+} // namespace wave_player_detail
+
+using namespace wave_player_detail;
+
+TDirectSoundWavePlayer::TDirectSoundWavePlayer(TDirectSoundManager* Manager, int32_t SoundManagerIndex,
+                                               const QString& Name, bool StartThread)
+    : FManager(Manager), FIndex(SoundManagerIndex), FName(Name) {
+    RecalcFormat(2, 44100, abps16bitInt);
+    RecalcBlockSizeFromMS();
+    ApplyVolumeLocked();
+    if (FManager)
+        FManager->AddWavePlayer(this);
+    if (StartThread)
+        FThread = std::thread([this] { ThreadBody(); });
+}
+
+TDirectSoundWavePlayer::~TDirectSoundWavePlayer() {
+    FInitialized.store(false);
+    FTerminate.store(true);
+    if (FThread.joinable()) {
+        BufferNotifyEvent.SetEvent();
+        {
+            std::lock_guard lock(CS_SoundBufferAccess);
+            if (FOutput)
+                FOutput->Interrupt();
+        }
+        FThread.join();
+    }
+    if (FManager)
+        FManager->RemoveWavePlayer(this);
+    std::lock_guard pass(FPassLock);
+    std::lock_guard lock(CS_SoundBufferAccess);
+    FOutput.reset();
+    if (FConverter)
+        src_delete(FConverter);
+    FConverter = nullptr;
+}
+
+int64_t TDirectSoundWavePlayer::NowMS() const {
+    return (FManager ? FManager->Clock() : &SteadySoundDeviceClock())->NowMicroseconds() / 1000;
+}
+
+void TDirectSoundWavePlayer::HintOutput(const QString& Text) const {
+    QString descr;
+    {
+        std::lock_guard lock(CS_SoundBufferAccess);
+        descr = FActual_DevDescr;
+    }
+    GlobalLog(Text, true, false, QStringLiteral("KTR ") + FName + QStringLiteral(" [") + descr + QLatin1Char(']'));
+}
+
+// ----- format --------------------------------------------------------------------------------
+
+void TDirectSoundWavePlayer::RecalcFormat(int32_t AChannels, int32_t ASampleRate, TZRL_AudioBitsPerSampleFormat Bits) {
+    FWaveFormat.Channels = AChannels;
+    FWaveFormat.SampleRate = ASampleRate;
+    FWaveFormat.BitsPerSample = BitsPerSampleOfFormat(Bits);
+    FWaveFormat.IsFloat = Bits == abps32bitFloat;
+    FWaveFormat.ChannelMask = PlayerChannelMask(AChannels);
+}
+
+TZRL_AudioBitsPerSampleFormat TDirectSoundWavePlayer::BitsPerSampleFormat() const {
+    switch (FWaveFormat.BitsPerSample) {
+    case 24:
+        return abps24bitInt;
+    case 32:
+        return FWaveFormat.IsFloat ? abps32bitFloat : abps32bitInt;
+    default:
+        return abps16bitInt;
+    }
+}
+
+void TDirectSoundWavePlayer::RecalcBlockSizeFromMS() {
+    if (FBlockSizeMS <= 0)
+        return;
+    const int64_t align = std::max(1, FWaveFormat.BlockAlign());
+    int64_t value = int64_t(double(FWaveFormat.SampleRate) * align * FBlockSizeMS / 1000.0 / align) * align;
+    value = std::clamp<int64_t>(value, 4800, 8000000);
+    FBlockSize = int32_t(value - value % align);
+}
+
+void TDirectSoundWavePlayer::SetChannels(int32_t Value) {
+    std::lock_guard pass(FPassLock);
+    std::lock_guard lock(CS_SoundBufferAccess);
+    if (Status() != msStopped)
+        return;
+    Value = std::clamp(Value, 1, 9);
+    if (Value == FWaveFormat.Channels)
+        return;
+    RecalcFormat(Value, FWaveFormat.SampleRate, BitsPerSampleFormat());
+    RecalcBlockSizeFromMS();
+    InitializeSoundBuffer(true);
+}
+
+void TDirectSoundWavePlayer::SetSampleRate(int32_t Value) {
+    std::lock_guard pass(FPassLock);
+    std::lock_guard lock(CS_SoundBufferAccess);
+    if (Status() != msStopped)
+        return;
+    Value = std::clamp(Value, 11025, 192000);
+    if (Value == FWaveFormat.SampleRate)
+        return;
+    RecalcFormat(FWaveFormat.Channels, Value, BitsPerSampleFormat());
+    RecalcBlockSizeFromMS();
+    InitializeSoundBuffer(true);
+}
+
+void TDirectSoundWavePlayer::SetBitsPerSampleFormat(TZRL_AudioBitsPerSampleFormat Value) {
+    std::lock_guard pass(FPassLock);
+    std::lock_guard lock(CS_SoundBufferAccess);
+    if (Status() != msStopped || int(Value) >= AudioBitsPerSampleFormatCount)
+        return;
+    const TWaveFormat before = FWaveFormat;
+    RecalcFormat(FWaveFormat.Channels, FWaveFormat.SampleRate, Value);
+    if (FWaveFormat == before)
+        return;
+    RecalcBlockSizeFromMS();
+    InitializeSoundBuffer(true);
+}
+
+void TDirectSoundWavePlayer::SetBlockAnzahl(int32_t Value) {
+    std::lock_guard pass(FPassLock);
+    std::lock_guard lock(CS_SoundBufferAccess);
+    if (Status() != msStopped)
+        return;
+    Value = std::clamp(Value, 2, 20);
+    if (Value == FBlockAnzahl)
+        return;
+    FBlockAnzahl = Value;
+    InitializeSoundBuffer(true);
+}
+
+void TDirectSoundWavePlayer::SetBlockSizeMS(int32_t Value) {
+    std::lock_guard pass(FPassLock);
+    std::lock_guard lock(CS_SoundBufferAccess);
+    if (Status() != msStopped)
+        return;
+    Value = Value < 0 ? 0 : Value < 50 ? 50 : std::min(Value, 5000);
+    if (Value == FBlockSizeMS)
+        return;
+    FBlockSizeMS = Value;
+    if (Value > 0)
+        RecalcBlockSizeFromMS();
+    InitializeSoundBuffer(true);
+}
+
+void TDirectSoundWavePlayer::SetBlockSize(int32_t Value) {
+    std::lock_guard pass(FPassLock);
+    std::lock_guard lock(CS_SoundBufferAccess);
+    if (Status() != msStopped)
+        return;
+    const int32_t align = std::max(1, FWaveFormat.BlockAlign());
+    if (FBlockSizeMS > 0)
+        Value = int32_t(int64_t(double(FWaveFormat.SampleRate) * align * FBlockSizeMS / 1000.0 / align) * align);
+    Value = std::clamp(Value, 4800, 8000000);
+    Value -= Value % align; // whole frames only
+    if (Value == FBlockSize)
+        return;
+    FBlockSize = Value;
+    InitializeSoundBuffer(true);
+}
+
+// ----- device -------------------------------------------------------------------------------
+
+QString TDirectSoundWavePlayer::DevName() const {
+    std::lock_guard lock(CS_SoundBufferAccess);
+    return FDevNAME;
+}
+
+void TDirectSoundWavePlayer::SetDevName(const QString& Value) {
+    {
+        std::lock_guard lock(CS_SoundBufferAccess);
+        if (Value == FDevNAME)
+            return;
+        FDevNAME = Value;
+    }
+    SetDevID(-1); // searches by the name
+}
+
+bool TDirectSoundWavePlayer::DevIDisOK() const { return FManager && FManager->GetDevIDisOK(DevID()); }
+
+QString TDirectSoundWavePlayer::Actual_DevDescr() const {
+    std::lock_guard lock(CS_SoundBufferAccess);
+    return FActual_DevDescr;
+}
+
+QString TDirectSoundWavePlayer::Actual_DevSpeakerConfigInfoStr() const {
+    return FManager ? FManager->GetDirectSoundSpeakerConfigInfoStr(DevID()) : QStringLiteral("[null]");
+}
+
+void TDirectSoundWavePlayer::SetDevID(int32_t Value) {
+    std::lock_guard pass(FPassLock);
+    std::lock_guard lock(CS_SoundBufferAccess);
+    if (!FManager)
+        return;
+    if (FManager->DirectSoundDevicesCount() == 0)
+        FManager->CheckInitialization(-1, false);
+    const int32_t count = FManager->DirectSoundDevicesCount();
+    if (!FDevNAME.isEmpty()) {
+        Value = -1;
+        for (int32_t i = count - 1; i >= 0; --i)
+            if (FManager->GetDirectSoundDeviceDescr(i).Description.contains(FDevNAME, Qt::CaseInsensitive)) {
+                Value = i;
+                break;
+            }
+    }
+    if (FIndex == 0 && Value < 0)
+        Value = 0; // the main output always has a device
+    const bool changed = Value != FActual_DevID.load();
+    FActual_DevID.store(Value);
+    if (Value < 0) {
+        FActual_DevDescr = QStringLiteral("[-1] OFF");
+        if (!FDevNAME.isEmpty()) {
+            FActual_DevDescr += QStringLiteral("line!!! [") + FDevNAME + QLatin1Char(']');
+            if (FUsedByWavePlayerNr.load() >= 0)
+                HintOutput(QStringLiteral("Initialize: device not found (OFF disconnected or wrong name?)"));
+        }
+    } else if (Value >= count) {
+        FActual_DevDescr = QStringLiteral("[%1] device not found [%2]").arg(Value).arg(FDevNAME);
+    } else {
+        const QString descr = FManager->GetDirectSoundDeviceDescr(Value).Description;
+        if (FManager->CheckInitialization(Value, true)) {
+            FActual_DevDescr = QStringLiteral("[%1] ").arg(Value) + descr;
+            if (FDevNAME.isEmpty())
+                FDevNAME = descr;
+        } else {
+            FActual_DevDescr = QStringLiteral("[%1] ").arg(Value) + descr +
+                               QStringLiteral(": Not working (wrong capabilities)");
+        }
+    }
+    InitializeSoundBuffer(changed);
+}
+
+void TDirectSoundWavePlayer::SetOnline(bool Value) {
+    std::lock_guard pass(FPassLock);
+    std::lock_guard lock(CS_SoundBufferAccess);
+    if (Value && (FActual_DevID.load() < 0 || FUsedByWavePlayerNr.load() < 0 || FDevNAME.isEmpty()))
+        Value = false;
+    if (Value == FOnline)
+        return;
+    FOnline = Value;
+    InitializeSoundBuffer(Value);
+}
+
+void TDirectSoundWavePlayer::SetUsedByWavePlayerNr(int32_t Value) {
+    std::lock_guard status(CS_SetStatus);
+    if (Value == FUsedByWavePlayerNr.load())
+        return;
+    FUsedByWavePlayerNr.store(Value);
+    DeInitializeLocked(Value);
+}
+
+bool TDirectSoundWavePlayer::Initialize(int32_t Channels, int32_t SampleRate) {
+    return Initialize(FIndex, DevName(), DevID(), Channels, SampleRate);
+}
+
+bool TDirectSoundWavePlayer::Initialize(int32_t AWavePlayerNr, const QString& ADevNAME, int32_t ADevID,
+                                        int32_t AChannels, int32_t ASampleRate) {
+    if (!Initialized() || AWavePlayerNr != FUsedByWavePlayerNr.load() || ADevNAME != DevName() ||
+        ADevID != DevID() || AChannels != Channels() || ASampleRate != SampleRate()) {
+        SetOnline(false);
+        SetUsedByWavePlayerNr(AWavePlayerNr);
+        SetDevName(ADevNAME);
+        SetDevID(ADevID);
+        SetChannels(AChannels);
+        SetSampleRate(ASampleRate);
+        SetOnline(true);
+        if (FOnline)
+            HintOutput(Initialized() ? QStringLiteral("Initialize: OK") : QStringLiteral("Initialize: FAILED"));
+    }
+    // Online without a stream is no success: the caller must not count on it.
+    return FOnline && Initialized();
+}
+
+void TDirectSoundWavePlayer::DeInitialize(int32_t AUsedByWavePlayerNr) {
+    std::lock_guard status(CS_SetStatus);
+    DeInitializeLocked(AUsedByWavePlayerNr);
+}
+
+void TDirectSoundWavePlayer::DeInitializeLocked(int32_t AUsedByWavePlayerNr) {
+    std::shared_ptr<TSoundOutput> out;
+    {
+        std::lock_guard lock(CS_SoundBufferAccess);
+        out = FOutput;
+    }
+    if (out)
+        out->Interrupt(); // a thread waiting for room lets go of the pass
+    std::lock_guard pass(FPassLock);
+    std::lock_guard lock(CS_SoundBufferAccess);
+    if (FInitialized.load()) {
+        FInitialized.store(false);
+        BufferNotifyEvent.ResetEvent();
+        FOutput.reset();
+        if (FConverter)
+            src_delete(FConverter);
+        FConverter = nullptr;
+        FUsedByWavePlayerNr.store(AUsedByWavePlayerNr);
+        // A stream opened again starts stopped.
+        FStatus.store(msStopped);
+    }
+    if (AUsedByWavePlayerNr < 0)
+        FOnline = false;
+}
+
+bool TDirectSoundWavePlayer::InitializeSoundBuffer(bool Force) {
+    std::lock_guard pass(FPassLock);
+    std::lock_guard lock(CS_SoundBufferAccess);
+    if (InitializeSoundBuffer_Rekursion)
+        return FInitialized.load();
+    InitializeSoundBuffer_Rekursion = true;
+    struct TGuard {
+        bool& Flag;
+        ~TGuard() { Flag = false; }
+    } guard{InitializeSoundBuffer_Rekursion};
+    const QString prefix = QStringLiteral("InitializeSoundBuffer: ");
+    const int32_t dev = FActual_DevID.load();
+    if (!Force && (!FOnline || dev < 0)) {
+        if (FInitialized.load())
+            DeInitializeLocked(FUsedByWavePlayerNr.load());
+        if (FOnline && !FDevNAME.isEmpty())
+            HintOutput(prefix + QStringLiteral("FAILED (Device [") + FDevNAME + QStringLiteral("] not found)"));
+        return false;
+    }
+    if (!Force && FInitialized.load())
+        return true;
+    DeInitializeLocked(FUsedByWavePlayerNr.load());
+    // Each initialisation tries afresh: a failure of an earlier one is not
+    // kept for the rest of the run.
+    FResultFailed = false;
+    if (dev < 0)
+        FOnline = false;
+    if (!FOnline || !FManager || !FManager->CheckInitialization(dev, false))
+        return false;
+    const int32_t align = std::max(1, FWaveFormat.BlockAlign());
+    if (FBlockSizeMS * FBlockAnzahl > 0 && FBlockSizeMS * FBlockAnzahl < 150) {
+        FBlockSizeMS = 150 / FBlockAnzahl;
+        RecalcBlockSizeFromMS();
+    }
+    if (int64_t(FBlockAnzahl) * FBlockSize > 0x0FFFFFFF || FBlockSize < 4) {
+        FBlockSize = FBlockSize < 4 ? 4 / FBlockAnzahl : 0x0FFFFFFF / FBlockAnzahl;
+        FBlockSize -= FBlockSize % align;
+        if (FBlockSizeMS > 0)
+            FBlockSizeMS = int32_t(int64_t(FBlockSize) * 1000 / align / std::max(1, FWaveFormat.SampleRate));
+    }
+    if (FBlockSizeMS > 0)
+        RecalcBlockSizeFromMS();
+    if (FBlockSize <= align)
+        return false;
+    QString error;
+    std::unique_ptr<TSoundOutput> out = FManager->OpenDirectSoundDevice(dev, error);
+    const int64_t blockFrames = FBlockSize / align;
+    // Twice the ring: room for a ring converted to half the frequency.
+    if (!out || !out->Configure(SoundFormatOf(FWaveFormat), blockFrames, FBlockAnzahl * 2, error)) {
+        FResultFailed = true;
+        HintOutput(prefix + QStringLiteral("TDirectSoundWavePlayer.InitializeSoundBuffer.CreateSoundBuffer: ") + error);
+        return false;
+    }
+    int err = 0;
+    FConverter = src_new(SRC_SINC_FASTEST, FWaveFormat.Channels, &err);
+    if (!FConverter) {
+        FResultFailed = true;
+        HintOutput(prefix + QStringLiteral("sample-rate converter: ") + QString::fromLatin1(src_strerror(err)));
+        return false;
+    }
+    FOutput = std::move(out);
+    MixingBuffer.assign(size_t(FBlockAnzahl) * size_t(FBlockSize), 0);
+    FInitialized.store(true);
+    StopAndRewindSoundBuffer(true, false);
+    ApplyRateLocked();
+    ApplyVolumeLocked();
+    PeakDataUpdateConfiguration();
+    return true;
+}
+
+void TDirectSoundWavePlayer::PeakDataUpdateConfiguration() {
+    FPeakData.PeakDataUpdateConfiguration(FBlockAnzahl * FBlockSize / std::max(1, FWaveFormat.BlockAlign()),
+                                          FWaveFormat, true, 40);
+}
+
+// ----- volume and rate ------------------------------------------------------------------------
+
+void TDirectSoundWavePlayer::SetVolume(int32_t Value) {
+    std::lock_guard lock(CS_SoundBufferAccess);
+    FVolume = std::clamp(Value, 0, 100);
+    ApplyVolumeLocked();
+}
+
+void TDirectSoundWavePlayer::ApplyVolumeLocked() {
+    int32_t db = -10000;
+    if (FVolume > 0)
+        db = std::clamp(int32_t(std::lround(2000.0 * std::log10(FVolume / 100.0))), -10000, 0);
+    FVolumeDB.store(db);
+    FGain = db <= -10000 ? 0.0f : float(std::pow(10.0, db / 2000.0));
+}
+
+void TDirectSoundWavePlayer::SetPlaybackRate(double Rate) {
+    std::lock_guard lock(CS_SoundBufferAccess);
+    if (Rate == FPlaybackRate.load())
+        return;
+    FPlaybackRate.store(Rate);
+    ApplyRateLocked();
+    if (IsPlaying())
+        UpdatePlayPositionBytes(true);
+}
+
+void TDirectSoundWavePlayer::ApplyRateLocked() {
+    double rate = FPlaybackRate.load();
+    const uint32_t f = CheckPlaybackRate(rate);
+    // The volume stays as it is: a silenced player stays silent at any rate.
+    FFrequency.store(std::max<uint32_t>(1, f));
+    // Room for a whole ring converted to this frequency, made here and not on
+    // the output thread.
+    const int64_t ringFrames = int64_t(FBlockAnzahl) * FBlockSize / std::max(1, FWaveFormat.BlockAlign());
+    const double expand = double(FWaveFormat.SampleRate) / double(FFrequency.load());
+    const size_t outFrames = size_t(double(ringFrames) * std::max(1.0, expand)) + 64;
+    const size_t ch = size_t(std::max(1, FWaveFormat.Channels));
+    if (FFloatIn.size() < size_t(ringFrames) * ch)
+        FFloatIn.resize(size_t(ringFrames) * ch);
+    if (FFloatOut.size() < outFrames * ch)
+        FFloatOut.resize(outFrames * ch);
+    const size_t pendingBytes = (outFrames + size_t(ringFrames)) * size_t(std::max(1, FWaveFormat.BlockAlign()));
+    if (FPending.size() < pendingBytes)
+        FPending.resize(pendingBytes);
+}
+
+uint32_t TDirectSoundWavePlayer::CheckPlaybackRate(double& Rate) const {
+    const double sampleRate = std::max(1, FWaveFormat.SampleRate);
+    const int64_t f = std::llround(std::abs(Rate) * sampleRate);
+    if (!FInitialized.load() || !FManager)
+        return uint32_t(std::min<int64_t>(f, UINT32_MAX));
+    const TSoundDeviceCaps caps = FManager->GetDirectSoundCaps(DevID());
+    int64_t lo = caps.MinSecondarySampleRate, hi = caps.MaxSecondarySampleRate;
+    if (lo >= hi) {
+        HintOutput(QStringLiteral("CheckPlaybackRate(Min/Max) error...guessing min/max rates with 1000/100000...;-)"));
+        lo = 1000;
+        hi = 100000;
+    }
+    const double sign = Rate < 0 ? -1.0 : 1.0;
+    if (f < lo) {
+        Rate = sign * double(lo) / sampleRate;
+        return uint32_t(lo);
+    }
+    if (f > hi) {
+        Rate = sign * double(hi) / sampleRate;
+        return uint32_t(hi);
+    }
+    return uint32_t(f);
+}
+
+// ----- status ----------------------------------------------------------------------------------
+
+bool TDirectSoundWavePlayer::IsPlaying() const {
+    std::lock_guard lock(CS_SoundBufferAccess);
+    return FOutput && FOutput->State() == TSoundOutputState::Running;
+}
+
+void TDirectSoundWavePlayer::SetStatus(TMediaStatus Value) {
+    if (Value != msStopped && Value != msPaused && Value != msPlaying)
+        return;
+    std::lock_guard status(CS_SetStatus);
+    if (FSetStatusRekursion)
+        return;
+    FSetStatusRekursion = true;
+    struct TGuard {
+        bool& Flag;
+        ~TGuard() { Flag = false; }
+    } guard{FSetStatusRekursion};
+    if (!DevIDisOK()) {
+        FStatus.store(Value);
+        return;
+    }
+    if (!Initialized() && Value != msStopped)
+        InitializeSoundBuffer(false);
+    {
+        std::lock_guard lock(CS_SoundBufferAccess);
+        if (FOutput) {
+            const TSoundOutputState st = FOutput->State();
+            if (st == TSoundOutputState::XRun || st == TSoundOutputState::Suspended) {
+                FOutput->Recover();
+                FNeedsFullPreparation.store(true);
+            }
+        }
+    }
+    if (Value == Status() || !Initialized())
+        return;
+    bool playFailed = false;
+    auto toPausedFromStopped = [&] {
+        FStatus.store(msPaused);
+        FNeedsFullPreparation.store(true);
+        BuffersPreparedEvent.ResetEvent();
+        SignalBufferNeedsToBePrepared();
+    };
+    switch (Value) {
+    case msPaused:
+        if (Status() == msStopped) {
+            toPausedFromStopped();
+        } else {
+            std::lock_guard pass(FPassLock);
+            std::lock_guard lock(CS_SoundBufferAccess);
+            if (!FOutput)
+                return; // released meanwhile
+            if (FOutput->State() == TSoundOutputState::Running && !FOutput->Pause(true)) {
+                // The device cannot hold in place: it is prepared afresh
+                // from the position reached.
+                UpdatePlayPositionBytes(true);
+                FStatus.store(msPaused);
+                StopAndRewindSoundBuffer(true, true);
+            }
+            UpdatePlayPositionBytes(true);
+        }
+        break;
+    case msPlaying: {
+        if (Status() == msStopped)
+            toPausedFromStopped();
+        std::lock_guard lock(CS_SoundBufferAccess);
+        if (!FOutput)
+            return; // released meanwhile
+        FStatus.store(msPlaying);
+        const TSoundOutputState st = FOutput->State();
+        if (st == TSoundOutputState::Paused) {
+            playFailed = !FOutput->Pause(false);
+        } else if (st == TSoundOutputState::Prepared && FBytesPrepared > 0) {
+            playFailed = !FOutput->Start();
+        }
+        // A ring not prepared yet is started by its preparation.
+        if (playFailed) {
+            HintOutput(QStringLiteral("DirectSoundBuffer.Play() failed: stream does not start"));
+            FStatus.store(msPaused);
+        } else {
+            FLastGetPlaypositionTime = NowMS();
+            // The thread waits on the device from now on, not on a signal.
+            BufferNotifyEvent.SetEvent();
+        }
+        break;
+    }
+    case msStopped:
+        StopAndRewindSoundBuffer(true, false);
+        break;
+    default:
+        break;
+    }
+    if (!playFailed)
+        FStatus.store(Value);
+}
+
+void TDirectSoundWavePlayer::SetNeedsFullPreparation(bool Value) {
+    const bool before = FNeedsFullPreparation.exchange(Value);
+    if (Value && !before)
+        SignalBufferNeedsToBePrepared();
+}
+
+void TDirectSoundWavePlayer::SignalBufferNeedsToBePrepared() {
+    const TMediaStatus s = Status();
+    if ((s == msPaused || s == msPlaying) && FOnline) {
+        BufferNotifyEvent.SetEvent();
+        std::lock_guard lock(CS_SoundBufferAccess);
+        if (FOutput)
+            FOutput->Interrupt();
+    }
+}
+
+bool TDirectSoundWavePlayer::WaitForBuffersPrepared(int32_t TimeOut) {
+    const auto start = std::chrono::steady_clock::now();
+    const bool mainThread =
+        QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+    int64_t nextNote = 500;
+    for (;;) {
+        if (BuffersPreparedEvent.WaitFor(10))
+            break;
+        TWavePlayerHost* host = FHost.load();
+        if (host && host->NewRequestWaiting(FUsedByWavePlayerNr.load()))
+            break;
+        const int64_t waited =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        if (waited >= TimeOut)
+            break;
+        if (mainThread && waited >= nextNote) {
+            HintOutput(QStringLiteral("Waiting for audiobuffers to be prepared..."));
+            nextNote += 500;
+        }
+    }
+    const bool prepared = BuffersPreparedEvent.IsSet();
+    const int64_t waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    HintOutput(QStringLiteral("Waited for audiobuffers to be prepared: ") +
+               (prepared ? QStringLiteral("True") : QStringLiteral("False")) + QStringLiteral(" (%1ms)").arg(waited));
+    return prepared;
+}
+
+// ----- position --------------------------------------------------------------------------------
+
+int64_t TDirectSoundWavePlayer::PlayPosition() const {
+    return const_cast<TDirectSoundWavePlayer*>(this)->UpdatePlayPositionBytes(false);
+}
+
+int64_t TDirectSoundWavePlayer::BytesPrepared() const {
+    std::lock_guard lock(CS_SoundBufferAccess);
+    return FBytesPrepared;
+}
+
+int64_t TDirectSoundWavePlayer::SourceFramesPlayed(int64_t DeviceFramesPlayed) const {
+    if (FSegmentFill == 0)
+        return FSourceBase;
+    // Oldest to newest: the segment that holds the frame.
+    for (int i = 0; i < FSegmentFill; ++i) {
+        const TSegment& s = FSegments[(FSegmentHead - FSegmentFill + i + SegmentCount) % SegmentCount];
+        if (DeviceFramesPlayed <= s.DeviceStart)
+            return FSourceBase + s.SourceStart;
+        if (DeviceFramesPlayed <= s.DeviceEnd) {
+            const int64_t dev = s.DeviceEnd - s.DeviceStart;
+            const int64_t src = s.SourceEnd - s.SourceStart;
+            return FSourceBase + s.SourceStart + (dev > 0 ? (DeviceFramesPlayed - s.DeviceStart) * src / dev : src);
+        }
+    }
+    return FSourceBase + FSegments[(FSegmentHead - 1 + SegmentCount) % SegmentCount].SourceEnd;
+}
+
+int64_t TDirectSoundWavePlayer::UpdatePlayPositionBytes(bool ForceRead) {
+    std::lock_guard lock(CS_SoundBufferAccess);
+    const int64_t align = std::max(1, FWaveFormat.BlockAlign());
+    const int64_t now = NowMS();
+    const TMediaStatus status = Status();
+    if (FInitialized.load() && (status == msPaused || status == msPlaying) && FOutput) {
+        const double bytesPerSecond = double(FWaveFormat.BytesPerSecond());
+        const double speed = double(FFrequency.load()) / std::max(1, FWaveFormat.SampleRate);
+        // Between the device's position steps the position moves on with
+        // the clock, counted from the last step the device reported (so a
+        // device slower than the clock never lets it run away), never beyond
+        // what was written and never back.
+        auto extrapolate = [&] {
+            if (status != msPlaying || FLastReadTime < 0)
+                return;
+            // A device that stalls holds it within one block of its last step.
+            const int64_t bytes =
+                FLastReadBytes + std::min<int64_t>(FBlockSize, int64_t(bytesPerSecond * double(now - FLastReadTime) *
+                                                                        speed / 1000.0));
+            PlayPositionBytes = std::max(PlayPositionBytes, std::min(bytes - bytes % align, FBytesPrepared));
+        };
+        TWavePlayerHost* host = FHost.load();
+        const int64_t interval = std::min<int64_t>(std::max(FBlockSizeMS, 50), host ? host->PositionUpdateIntervalMS() : 50);
+        if (ForceRead || now - FLastGetPlaypositionTime >= interval) {
+            const int64_t delay = FOutput->Delay();
+            if (delay == -EPIPE) {
+                // An underrun: everything written has been played.
+                PlayPositionBytes = std::max(PlayPositionBytes, SourceFramesPlayed(FDeviceFramesWritten) * align);
+            } else if (delay < 0) {
+                GlobalLog(QStringLiteral("GetCurrentPosition failed: %1").arg(delay), true, false, FName);
+            } else {
+                LastPlayPositionBytes = PlayPositionBytes;
+                const int64_t devicePlayed = std::max<int64_t>(0, FDeviceFramesWritten - delay);
+                if (status == msPlaying && devicePlayed == LastDevicePlayed && devicePlayed < FDeviceFramesWritten) {
+                    extrapolate();
+                } else {
+                    LastDevicePlayed = devicePlayed;
+                    FLastReadBytes = SourceFramesPlayed(devicePlayed) * align;
+                    FLastReadTime = now;
+                    PlayPositionBytes = std::max(PlayPositionBytes, FLastReadBytes);
+                }
+                FLastGetPlaypositionTime = now;
+            }
+        } else {
+            extrapolate();
+        }
+        LastPlayPositionBytes = PlayPositionBytes;
+        FLastGetPlaypositionTime = now;
+    }
+    return PlayPositionBytes / align;
+}
+
+// ----- the ring ----------------------------------------------------------------------------------
+
+int64_t TDirectSoundWavePlayer::DeviceFramesForBlock() const {
+    const int64_t blockFrames = FBlockSize / std::max(1, FWaveFormat.BlockAlign());
+    const double speed = double(FFrequency.load()) / std::max(1, FWaveFormat.SampleRate);
+    return int64_t(std::ceil(double(blockFrames) / std::max(speed, 1e-6)));
+}
+
+bool TDirectSoundWavePlayer::StopAndRewindSoundBuffer(bool ForceFullPreparation, bool KeepPosition) {
+    std::lock_guard pass(FPassLock);
+    if (!FOutput)
+        return false;
+    {
+        std::lock_guard lock(CS_SoundBufferAccess);
+        const TSoundOutputState st = FOutput->State();
+        if (st == TSoundOutputState::XRun || st == TSoundOutputState::Suspended)
+            FOutput->Recover();
+        FOutput->Drop();
+    }
+    if (TWavePlayerHost* host = FHost.load(); host && !KeepPosition)
+        host->UpdatePlayposition();
+    {
+        std::lock_guard lock(CS_SoundBufferAccess);
+        const int64_t align = std::max(1, FWaveFormat.BlockAlign());
+        if (!KeepPosition) {
+            PlayPositionBytes = 0;
+            FNumErrors.store(0);
+        }
+        LastPlayPositionBytes = PlayPositionBytes;
+        LastDevicePlayed = -1;
+        FLastReadTime = -1;
+        FSourceBase = PlayPositionBytes / align;
+        FBytesPrepared = PlayPositionBytes;
+        FDeviceFramesWritten = FDeviceFramesProduced = FSourceProduced = 0;
+        FSegmentHead = FSegmentFill = 0;
+        FPendingFrames = FPendingOffset = 0;
+        FSleepAndRetryTime.store(-1);
+        if (FConverter)
+            src_reset(FConverter);
+        if (ForceFullPreparation)
+            FNeedsFullPreparation.store(true);
+    }
+    if (TWavePlayerHost* host = FHost.load(); host && FUsedByWavePlayerNr.load() >= 0)
+        host->InitializeToolsStructures(FUsedByWavePlayerNr.load());
+    PeakDataUpdateConfiguration();
+    return true;
+}
+
+void TDirectSoundWavePlayer::QueueSourceFrames(const uint8_t* Data, int64_t Frames) {
+    const int32_t align = std::max(1, FWaveFormat.BlockAlign());
+    const int32_t ch = std::max(1, FWaveFormat.Channels);
+    const int32_t bytesPerSample = align / ch;
+    const bool convert = FFrequency.load() != uint32_t(FWaveFormat.SampleRate);
+    // Compact what is left of the pending frames to the front.
+    if (FPendingOffset > 0) {
+        std::memmove(FPending.data(), FPending.data() + FPendingOffset, size_t(FPendingFrames * align));
+        FPendingOffset = 0;
+    }
+    int64_t outFrames = Frames;
+    auto reserve = [&](int64_t More) {
+        const size_t need = size_t((FPendingFrames + More) * align);
+        if (FPending.size() < need)
+            FPending.resize(need);
+    };
+    if (!convert && FGain == 1.0f) {
+        reserve(Frames);
+        std::memcpy(FPending.data() + FPendingFrames * align, Data, size_t(Frames * align));
+    } else {
+        const size_t samples = size_t(Frames) * size_t(ch);
+        if (FFloatIn.size() < samples)
+            FFloatIn.resize(samples);
+        for (size_t i = 0; i < samples; ++i)
+            FFloatIn[i] = SampleToFloat(Data + i * size_t(bytesPerSample), FWaveFormat);
+        const float* result = FFloatIn.data();
+        if (convert && FConverter) {
+            const double ratio = double(FWaveFormat.SampleRate) / double(FFrequency.load());
+            const size_t capacity = size_t(double(Frames) * ratio) + 64;
+            if (FFloatOut.size() < capacity * size_t(ch))
+                FFloatOut.resize(capacity * size_t(ch));
+            SRC_DATA d{};
+            d.data_in = FFloatIn.data();
+            d.input_frames = long(Frames);
+            d.data_out = FFloatOut.data();
+            d.output_frames = long(capacity);
+            d.src_ratio = std::clamp(ratio, 1.0 / 256.0, 256.0);
+            d.end_of_input = 0;
+            if (src_process(FConverter, &d) == 0) {
+                outFrames = d.output_frames_gen;
+                result = FFloatOut.data();
+            }
+        }
+        reserve(outFrames);
+        uint8_t* out = FPending.data() + FPendingFrames * align;
+        for (size_t i = 0; i < size_t(outFrames) * size_t(ch); ++i)
+            FloatToSample(result[i] * FGain, out + i * size_t(bytesPerSample), FWaveFormat);
+    }
+    FPendingFrames += outFrames;
+    FSegments[FSegmentHead] = {FDeviceFramesProduced, FDeviceFramesProduced + outFrames, FSourceProduced,
+                               FSourceProduced + Frames};
+    FSegmentHead = (FSegmentHead + 1) % SegmentCount;
+    FSegmentFill = std::min(FSegmentFill + 1, SegmentCount);
+    FDeviceFramesProduced += outFrames;
+    FSourceProduced += Frames;
+    FlushPending();
+}
+
+void TDirectSoundWavePlayer::FlushPending() {
+    if (!FOutput || FPendingFrames <= 0)
+        return;
+    const int32_t align = std::max(1, FWaveFormat.BlockAlign());
+    const int64_t n = FOutput->Write(FPending.data() + FPendingOffset, FPendingFrames);
+    if (n > 0) {
+        FPendingFrames -= n;
+        FPendingOffset += n * align;
+        FDeviceFramesWritten += n;
+    }
+    if (FPendingFrames == 0)
+        FPendingOffset = 0;
+}
+
+bool TDirectSoundWavePlayer::RoomCheck() {
+    std::lock_guard lock(CS_SoundBufferAccess);
+    UpdatePlayPositionBytes(true);
+    FlushPending();
+    const int64_t ahead = FBytesPrepared - PlayPositionBytes;
+    const bool behind = ahead < int64_t(FBlockAnzahl - 1) * FBlockSize;
+    const int64_t avail = FOutput ? FOutput->Avail() : -1;
+    const bool room = FPendingFrames == 0 && avail >= std::min(DeviceFramesForBlock(), FOutput->BufferFrames());
+    const int32_t inBuffer = int32_t(std::clamp<int64_t>(ahead, 0, INT32_MAX));
+    FBytesInBuffer.store(inBuffer);
+    FMinBytesInBuffer.store(std::min(FMinBytesInBuffer.load(), inBuffer));
+    return behind && room;
+}
+
+bool TDirectSoundWavePlayer::UnderrunRule(const QString& Reason) {
+    TWavePlayerHost* host = FHost.load();
+    if (host && host->WantedStatus() == msPlaying && host->AnySecondaryPlayerActive()) {
+        HintOutput(QStringLiteral("FillSoundBuffer[") + Reason + QStringLiteral("Audio restart]..."));
+        host->ForceStatus_msStopped();
+        return false;
+    }
+    HintOutput(QStringLiteral("FillSoundBuffer[") + Reason + QStringLiteral("Forcing full buffer preparation]..."));
+    return true;
+}
+
+void TDirectSoundWavePlayer::FillSoundBuffer(bool FullPreparation, bool Backwards) {
+    TWavePlayerHost* host = FHost.load();
+    const int32_t nr = FUsedByWavePlayerNr.load();
+    if (Status() == msStopped || !host || host->NewRequestWaiting(nr) || !FOutput || !FInitialized.load())
+        return;
+    host->ResetFillWaveDataSuccessfull(nr);
+    const int32_t ringBytes = FBlockAnzahl * FBlockSize;
+    const int32_t align = std::max(1, FWaveFormat.BlockAlign());
+    if (MixingBuffer.size() < size_t(ringBytes))
+        MixingBuffer.resize(size_t(ringBytes));
+    {
+        std::lock_guard lock(CS_SoundBufferAccess);
+        const TSoundOutputState st = FOutput->State();
+        if (st == TSoundOutputState::Disconnected || st == TSoundOutputState::Setup) {
+            HintOutput(QStringLiteral("FillSoundBuffer[ERROR: Soundbuffer not ready: device disconnected -> DeActivate]..."));
+            DeInitializeLocked(-1);
+            return;
+        }
+        if (st == TSoundOutputState::XRun || st == TSoundOutputState::Suspended) {
+            // All that was written has played: the position goes on from there.
+            UpdatePlayPositionBytes(true);
+            PlayPositionBytes = std::max(PlayPositionBytes, SourceFramesPlayed(FDeviceFramesWritten) * align);
+            FOutput->Recover();
+            FNumErrors.fetch_add(1);
+            HintOutput(QStringLiteral("FillSoundBuffer[Soundbuffer Lost -> Restore: ") +
+                       (st == TSoundOutputState::XRun ? QStringLiteral("underrun") : QStringLiteral("suspended")) +
+                       QStringLiteral("]..."));
+            if (!UnderrunRule(QStringLiteral("Soundbuffer LOST -> ")))
+                return;
+            FullPreparation = true;
+        }
+    }
+    bool writable = RoomCheck();
+    if (!FullPreparation && Status() == msPlaying && FBytesPrepared > 0 && FBytesInBuffer.load() == 0) {
+        FNumErrors.fetch_add(1);
+        if (!UnderrunRule(QStringLiteral("Soundbuffer EMPTY -> ")))
+            return;
+        FullPreparation = true;
+    }
+    int32_t samples = 0, bytes = 0;
+    bool loop = false;
+    if (FullPreparation) {
+        host->InitializeToolsStructures(nr);
+        StopAndRewindSoundBuffer(false, Status() == msPlaying);
+        FNeedsFullPreparation.store(false);
+        if (!host->FillWaveDataBlock(this, MixingBuffer.data(), ringBytes, 0.0f, 1.0f, samples, bytes, loop, true,
+                                     true, Backwards))
+            HintOutput(QStringLiteral("FillSoundBuffer.WaveDataBlock[Paused] incomplete error"));
+        {
+            std::lock_guard lock(CS_SoundBufferAccess);
+            QueueSourceFrames(MixingBuffer.data(), ringBytes / align);
+            FBytesPrepared += ringBytes;
+            FBytesInBuffer.store(ringBytes);
+            FMinBytesInBuffer.store(ringBytes);
+        }
+        if (!host->NewRequestWaiting(nr) && !host->ApplicationNotReady() && FInitialized.load() &&
+            Status() != msStopped) {
+            if (host->GetFillWaveDataSuccessfull(nr)) {
+                FNumDataBlocksAddedAtLastCallOfFillSoundBuffer.store(FBlockAnzahl);
+                {
+                    std::lock_guard lock(CS_SoundBufferAccess);
+                    if (Status() == msPlaying && FOutput->State() == TSoundOutputState::Prepared) {
+                        FOutput->Start();
+                        FLastGetPlaypositionTime = NowMS();
+                    }
+                }
+                RoomCheck();
+                HintOutput(QStringLiteral("Prepared ALL sound buffer(s) (Bytes in buffer: ") +
+                           GroupedNumber(FBytesInBuffer.load()) + QStringLiteral(" of ") + GroupedNumber(ringBytes) +
+                           QLatin1Char(')'));
+            } else {
+                if (Status() == msPaused) {
+                    FNeedsFullPreparation.store(true);
+                    BuffersPreparedEvent.ResetEvent();
+                    BufferNotifyEvent.SetEvent();
+                }
+                HintOutput(QStringLiteral("Prepare ALL sound buffer(s) FAILED"));
+            }
+        }
+        return;
+    }
+    int32_t count = 0;
+    while (writable && count < 3) {
+        const int64_t at = FBytesPrepared % ringBytes;
+        if (!host->FillWaveDataBlock(this, MixingBuffer.data(), FBlockSize, float(double(at) / ringBytes),
+                                     float(double(at + FBlockSize) / ringBytes), samples, bytes, loop, false, false,
+                                     Backwards) &&
+            !IsPlaying())
+            HintOutput(QStringLiteral("FillSoundBuffer.WaveDataBlock[Playing] incomplete error"));
+        {
+            std::lock_guard lock(CS_SoundBufferAccess);
+            QueueSourceFrames(MixingBuffer.data(), FBlockSize / align);
+            FBytesPrepared += FBlockSize;
+            FBytesInBuffer.fetch_add(FBlockSize);
+        }
+        ++count;
+        writable = RoomCheck();
+    }
+    FNumDataBlocksAddedAtLastCallOfFillSoundBuffer.store(count);
+    if (count != FNumDataBlocksAddedAtLastCallOfFillSoundBuffer_Merker || count > 1) {
+        HintOutput(QStringLiteral("Prepared %1 sound buffer(s) (Bytes in buffer: ").arg(count) +
+                   GroupedNumber(FBytesInBuffer.load()) + QStringLiteral(" of ") + GroupedNumber(ringBytes) +
+                   QLatin1Char(')'));
+        FNumDataBlocksAddedAtLastCallOfFillSoundBuffer_Merker = count;
+    }
+}
+
+// ----- the thread ------------------------------------------------------------------------------
+
+void TDirectSoundWavePlayer::ExecutePass() {
+    std::lock_guard pass(FPassLock);
+    TWavePlayerHost* host = FHost.load();
+    const int32_t nr = FUsedByWavePlayerNr.load();
+    try {
+        const TMediaStatus status = Status();
+        if ((host && host->ApplicationNotReady()) || !FInitialized.load() ||
+            (status != msPaused && status != msPlaying) || !host) {
+            StopAndRewindSoundBuffer(true, false);
+            BuffersPreparedEvent.SetEvent();
+            return;
+        }
+        host->BeginBufferUpdate(nr);
+        bool full = FNeedsFullPreparation.load() || status != msPlaying;
+        if (full)
+            FWasFullPreparationLastTime = true;
+        FillSoundBuffer(full, FPlaybackRate.load() < 0);
+        if (!host->GetFillWaveDataSuccessfull(nr) && Status() != msPlaying) {
+            HintOutput(FName + QStringLiteral(".FillWaveData failed while paused -> Force retry..."));
+            FSleepAndRetryTime.store(100);
+            FNeedsFullPreparation.store(true);
+        } else {
+            BuffersPreparedEvent.SetEvent();
+            if (!host->GetFillWaveDataSuccessfull(nr))
+                HintOutput(FName + QStringLiteral(".FillWaveData FAILED/incomplete while playing..."));
+        }
+        if (Status() == msPlaying) {
+            if (FNumDataBlocksAddedAtLastCallOfFillSoundBuffer.load() == 0 && !FWasFullPreparationLastTime)
+                FSleepAndRetryTime.store(std::min(FBlockSizeMS / 3, 100));
+            FWasFullPreparationLastTime = false;
+        }
+        host->EndBufferUpdate(nr);
+    } catch (const std::exception& e) {
+        HintOutput(FName + QStringLiteral(".Execute exception: ") + QString::fromLocal8Bit(e.what()));
+        FNeedsFullPreparation.store(true);
+    }
+}
+
+void TDirectSoundWavePlayer::ThreadBody() {
+    os::SetCurrentThreadName(QStringLiteral("KTR DirectSoundWavePlayer[%1]").arg(FIndex));
+    // As near to time-critical as the system allows: refills must not wait
+    // behind ordinary work.
+    os::SetCurrentThreadNice(-15);
+    while (!FTerminate.load()) {
+        const int32_t retry = FSleepAndRetryTime.exchange(-1);
+        if (retry >= 0) {
+            BufferNotifyEvent.WaitFor(retry);
+            BufferNotifyEvent.SetEvent();
+        }
+        const bool playing = Status() == msPlaying;
+        if (playing && !BufferNotifyEvent.IsSet()) {
+            std::shared_ptr<TSoundOutput> out;
+            int64_t frames = 0;
+            int32_t wait = 100;
+            {
+                std::lock_guard lock(CS_SoundBufferAccess);
+                out = FOutput;
+                if (out) {
+                    // Room for a block once fewer than BlockAnzahl - 1 blocks
+                    // are ahead of the play position.
+                    const int64_t block = DeviceFramesForBlock();
+                    frames = std::max(block, out->BufferFrames() - int64_t(FBlockAnzahl - 1) * block);
+                    frames = std::min(frames, out->BufferFrames());
+                    wait = std::clamp(FBlockSizeMS, 5, 100);
+                }
+            }
+            if (out && out->WaitForRoom(frames, wait))
+                BufferNotifyEvent.SetEvent();
+        }
+        if (!BufferNotifyEvent.WaitFor(playing ? 0 : 10000))
+            continue;
+        if (FTerminate.load())
+            break;
+        TWavePlayerHost* host = FHost.load();
+        if (host && host->ApplicationNotReady())
+            continue;
+        BufferNotifyEvent.ResetEvent();
+        ExecutePass();
+    }
+    Finished.store(true);
+    HintOutput(FName + QStringLiteral(".Execute finished"));
+}
+
+} // namespace marlith

@@ -1,0 +1,198 @@
+#pragma once
+
+// The output of one wave player (A..D): a thread that owns one output stream
+// on one sound device and keeps a ring of BlockAnzahl blocks filled ahead of
+// what the device plays, asking the mixer for each block. It starts, pauses
+// and stops the stream, counts the source samples played (the show's clock
+// while it follows the sound card), applies the output volume as a software
+// gain and the playback rate as a frequency, through a sample-rate
+// converter. An underrun, a lost stream (xrun) or a suspend is counted,
+// logged and answered by a full preparation of the ring, or by a restart of
+// all players when several play.
+
+#include "audio/WavePlayer_Interface.h"
+#include "core/ZRL_Sync.h"
+#include "platform/sound/SoundDevice.h"
+
+#include <QString>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+struct SRC_STATE_tag;
+
+namespace marlith {
+
+class TDirectSoundManager;
+
+class TDirectSoundWavePlayer final : public TWavePlayer {
+public:
+    // StartThread false: a test runs the passes itself (ExecutePass).
+    TDirectSoundWavePlayer(TDirectSoundManager* Manager, int32_t SoundManagerIndex, const QString& Name,
+                           bool StartThread = true);
+    ~TDirectSoundWavePlayer() override;
+    TDirectSoundWavePlayer(const TDirectSoundWavePlayer&) = delete;
+    TDirectSoundWavePlayer& operator=(const TDirectSoundWavePlayer&) = delete;
+
+    // ----- TWavePlayer -----
+    QString Name() const override { return FName; }
+    void SetChannels(int32_t Value) override;
+    void SetSampleRate(int32_t Value) override;
+    void SetBlockAnzahl(int32_t Value) override;
+    void SetBlockSizeMS(int32_t Value) override;
+    void SetBlockSize(int32_t Value) override;
+    void SetBitsPerSampleFormat(TZRL_AudioBitsPerSampleFormat Value) override;
+    int32_t Channels() const override { return FWaveFormat.Channels; }
+    int32_t SampleRate() const override { return FWaveFormat.SampleRate; }
+    int32_t BlockAnzahl() const override { return FBlockAnzahl; }
+    int32_t BlockSizeMS() const override { return FBlockSizeMS; }
+    int32_t BlockSize() const override { return FBlockSize; }
+    TWaveFormat Format() const override { return FWaveFormat; }
+    TZRL_AudioBitsPerSampleFormat BitsPerSampleFormat() const;
+    int32_t Volume() const { return FVolume; }
+    void SetVolume(int32_t Value) override;
+    bool Online() const { return FOnline; }
+    void SetOnline(bool Value) override;
+    int32_t DevID() const override { return FActual_DevID.load(); }
+    void SetDevID(int32_t Value) override;
+    QString DevName() const override;
+    void SetDevName(const QString& Value) override;
+    bool Initialized() const override { return FInitialized.load(); }
+    bool Initialize(int32_t Channels, int32_t SampleRate) override;
+    void DeInitialize() override { DeInitialize(-1); }
+    void SetStatus(TMediaStatus Value) override;
+    TMediaStatus Status() const override { return FStatus.load(); }
+    bool IsPlaying() const override;
+    int32_t NumErrors() const override { return FNumErrors.load(); }
+    int32_t BytesInBuffer() const override { return FBytesInBuffer.load(); }
+    int32_t MinBytesInBuffer() const override { return FMinBytesInBuffer.load(); }
+    int64_t PlayPosition() const override;
+    TWavePeakDataSet* PeakDataSet() override { return &FPeakData; }
+    void SetHost(TWavePlayerHost* Host) override { FHost.store(Host); }
+    double PlaybackRate() const override { return FPlaybackRate.load(); }
+    void SetPlaybackRate(double Rate) override;
+    uint32_t CheckPlaybackRate(double& Rate) const override;
+    bool WaitForBuffersPrepared(int32_t TimeOut) override;
+    void SetNeedsFullPreparation(bool Value) override;
+    void SignalBufferNeedsToBePrepared() override;
+    QString Actual_DevDescr() const override;
+
+    // ----- the player's own -----
+    bool Initialize(int32_t AWavePlayerNr, const QString& ADevNAME, int32_t ADevID, int32_t AChannels,
+                    int32_t ASampleRate);
+    void DeInitialize(int32_t AUsedByWavePlayerNr);
+    int32_t UsedByWavePlayerNr() const { return FUsedByWavePlayerNr.load(); }
+    void SetUsedByWavePlayerNr(int32_t Value);
+    bool DevIDisOK() const;
+    // The device volume in hundredths of a decibel (-10,000..0).
+    int32_t VolumeHundredthsDB() const { return FVolumeDB.load(); }
+    // The frequency the stream plays at (|rate| x sample rate within limits).
+    uint32_t Frequency() const { return FFrequency.load(); }
+    int32_t BufferSize() const { return FBlockAnzahl * FBlockSize; }
+    int64_t BytesPrepared() const;
+    int32_t NumDataBlocksAddedAtLastCall() const { return FNumDataBlocksAddedAtLastCallOfFillSoundBuffer.load(); }
+    bool NeedsFullPreparation() const { return FNeedsFullPreparation.load(); }
+    QString Actual_DevSpeakerConfigInfoStr() const;
+    uint32_t ChannelMask() const { return FWaveFormat.ChannelMask; }
+    // The stream, for tests (nullptr while not initialised).
+    TSoundOutput* Output() const { return FOutput.get(); }
+
+    // One pass of the thread: what a wake-up does.
+    void ExecutePass();
+
+private:
+    void ThreadBody();
+    bool InitializeSoundBuffer(bool Force);
+    void DeInitializeLocked(int32_t AUsedByWavePlayerNr);
+    void FillSoundBuffer(bool FullPreparation, bool Backwards);
+    bool StopAndRewindSoundBuffer(bool ForceFullPreparation, bool KeepPosition);
+    int64_t UpdatePlayPositionBytes(bool ForceRead);
+    bool RoomCheck();
+    bool UnderrunRule(const QString& Reason);
+    void ApplyRateLocked();
+    void ApplyVolumeLocked();
+    // Converts, scales and queues one produced span of the staging buffer.
+    void QueueSourceFrames(const uint8_t* Data, int64_t Frames);
+    void FlushPending();
+    int64_t DeviceFramesForBlock() const;
+    int64_t SourceFramesPlayed(int64_t DeviceFramesPlayed) const;
+    void RecalcFormat(int32_t AChannels, int32_t ASampleRate, TZRL_AudioBitsPerSampleFormat Bits);
+    void RecalcBlockSizeFromMS();
+    void PeakDataUpdateConfiguration();
+    void HintOutput(const QString& Text) const;
+    int64_t NowMS() const;
+
+    TDirectSoundManager* FManager;
+    const int32_t FIndex;
+    const QString FName;
+    std::atomic<TWavePlayerHost*> FHost{nullptr};
+
+    mutable std::recursive_mutex CS_SetStatus;
+    // Held by a whole pass of the thread and by every set-up change, so the
+    // stream and the staging buffers never change under a pass.
+    mutable std::recursive_mutex FPassLock;
+    mutable std::recursive_mutex CS_SoundBufferAccess;
+    bool FSetStatusRekursion = false;
+    bool InitializeSoundBuffer_Rekursion = false;
+
+    std::atomic<double> FPlaybackRate{1.0};
+    int32_t FVolume = 100;
+    std::atomic<int32_t> FVolumeDB{0};
+    float FGain = 1.0f;
+    QString FDevNAME;
+    std::atomic<int32_t> FNumDataBlocksAddedAtLastCallOfFillSoundBuffer{0};
+    int32_t FNumDataBlocksAddedAtLastCallOfFillSoundBuffer_Merker = -1;
+    int64_t FLastGetPlaypositionTime = 0;
+    std::atomic<bool> Finished{false};
+    std::atomic<bool> FInitialized{false};
+    std::atomic<bool> FTerminate{false};
+    bool FOnline = false;
+    std::atomic<TMediaStatus> FStatus{msStopped};
+    std::atomic<int32_t> FActual_DevID{-1};
+    std::atomic<int32_t> FUsedByWavePlayerNr{-1};
+    TWaveFormat FWaveFormat;
+    int32_t FBlockSize = 0, FBlockSizeMS = 500, FBlockAnzahl = 3;
+    // The result of the last set-up step; forgotten at the next initialisation.
+    bool FResultFailed = false;
+    bool FWasFullPreparationLastTime = false;
+    std::atomic<bool> FNeedsFullPreparation{true};
+    std::atomic<int32_t> FSleepAndRetryTime{-1};
+    int64_t FBytesPrepared = 0;
+    std::atomic<int32_t> FBytesInBuffer{0}, FMinBytesInBuffer{0}, FNumErrors{0};
+    QString FActual_DevDescr;
+    std::atomic<uint32_t> FFrequency{44100};
+
+    TZRLEvent BufferNotifyEvent{true, false};
+    TZRLEvent BuffersPreparedEvent{true, false};
+
+    std::shared_ptr<TSoundOutput> FOutput;
+    SRC_STATE_tag* FConverter = nullptr;
+    // Play position in source bytes since the rewind, and its last value.
+    int64_t PlayPositionBytes = 0, LastPlayPositionBytes = 0;
+    int64_t LastDevicePlayed = -1;
+    // The position and time of the device's last position step.
+    int64_t FLastReadBytes = 0, FLastReadTime = -1;
+    // Device frames handed to the stream since the rewind, and produced.
+    int64_t FDeviceFramesWritten = 0, FDeviceFramesProduced = 0;
+    // Source frames before the first mapped segment (kept across a
+    // preparation that continues in place).
+    int64_t FSourceBase = 0;
+    // Which device frames came from which source frames (rate conversion).
+    struct TSegment {
+        int64_t DeviceStart, DeviceEnd, SourceStart, SourceEnd;
+    };
+    int64_t FSourceProduced = 0;
+    static constexpr int SegmentCount = 256;
+    TSegment FSegments[SegmentCount] = {};
+    int FSegmentHead = 0, FSegmentFill = 0;
+    std::vector<uint8_t> MixingBuffer;
+    std::vector<float> FFloatIn, FFloatOut;
+    std::vector<uint8_t> FPending;
+    int64_t FPendingFrames = 0, FPendingOffset = 0;
+    TWavePeakDataSet FPeakData;
+    std::thread FThread;
+};
+
+} // namespace marlith

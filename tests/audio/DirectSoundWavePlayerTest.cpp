@@ -1,0 +1,270 @@
+#include "audio/SoundOutputFakes.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace marlith {
+namespace {
+
+// 44.1 kHz stereo 16 bits, blocks of 100 ms (17,640 bytes, 4,410 frames).
+constexpr int32_t BlockBytes = 17640;
+constexpr int64_t BlockFrames = 4410;
+
+class WavePlayerOnNullDevice : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Player = std::make_unique<TDirectSoundWavePlayer>(Rig.Manager.get(), 0, QStringLiteral("WavePlayer[A]"), false);
+        Player->SetHost(&Host);
+        Player->SetBlockSizeMS(100);
+        Player->SetBlockAnzahl(3);
+        ASSERT_TRUE(Player->Initialize(0, QString(), 0, 2, 44100));
+        ASSERT_EQ(Player->BlockSize(), BlockBytes);
+    }
+    void TearDown() override { Player.reset(); }
+    void StartPlaying() {
+        Player->SetStatus(msPaused);
+        Player->ExecutePass();
+        Player->SetStatus(msPlaying);
+    }
+    int64_t Ahead() const { return Player->BytesPrepared() - Player->PlayPosition() * 4; }
+    void AdvanceMS(int64_t ms) { Rig.Clock.Advance(ms * 1000); }
+
+    TNullSoundRig Rig;
+    TFakePlayerHost Host;
+    std::unique_ptr<TDirectSoundWavePlayer> Player;
+};
+
+TEST_F(WavePlayerOnNullDevice, FullPreparationWritesTheRingAndRefillsKeepItAhead)
+{
+    Player->SetStatus(msPaused);
+    Player->ExecutePass();
+    ASSERT_EQ(Host.Requests.size(), 1u);
+    EXPECT_EQ(Host.Requests[0].Bytes, 3 * BlockBytes);
+    EXPECT_TRUE(Host.Requests[0].ResetMixPosition);
+    EXPECT_EQ(Player->NumDataBlocksAddedAtLastCall(), 3);
+    EXPECT_TRUE(Player->WaitForBuffersPrepared(0));
+    EXPECT_FALSE(Player->IsPlaying());
+
+    Player->SetStatus(msPlaying);
+    ASSERT_TRUE(Player->IsPlaying());
+    int64_t last = 0;
+    for (int step = 0; step < 40; ++step) {
+        AdvanceMS(37);
+        Player->ExecutePass();
+        const int64_t position = Player->PlayPosition();
+        EXPECT_GE(position, last) << "the position never goes back";
+        last = position;
+        EXPECT_GE(Ahead(), 2 * BlockBytes) << "step " << step;
+        EXPECT_LE(Ahead(), 3 * BlockBytes) << "step " << step;
+    }
+    EXPECT_NEAR(double(last), 40 * 37 * 44.1, 2.0);
+    EXPECT_EQ(Player->NumErrors(), 0);
+    for (size_t i = 1; i < Host.Requests.size(); ++i) {
+        EXPECT_EQ(Host.Requests[i].Bytes, BlockBytes);
+        EXPECT_FALSE(Host.Requests[i].ResetMixPosition);
+    }
+}
+
+TEST_F(WavePlayerOnNullDevice, AStalledMixerGivesOneCountedUnderrunAndAFullPreparationInPlace)
+{
+    StartPlaying();
+    AdvanceMS(150);
+    Player->ExecutePass();
+    const int64_t before = Player->PlayPosition();
+    AdvanceMS(1000); // no pass: the ring runs empty and the device underruns
+    Player->ExecutePass();
+    EXPECT_EQ(Player->NumErrors(), 1);
+    ASSERT_FALSE(Host.Requests.empty());
+    EXPECT_TRUE(Host.Requests.back().ResetMixPosition);
+    EXPECT_EQ(Host.Requests.back().Bytes, 3 * BlockBytes);
+    EXPECT_TRUE(Player->IsPlaying());
+    EXPECT_GE(Player->PlayPosition(), before + BlockFrames) << "goes on from what was played";
+    AdvanceMS(50);
+    Player->ExecutePass();
+    EXPECT_EQ(Player->NumErrors(), 1) << "counted once";
+}
+
+TEST_F(WavePlayerOnNullDevice, AnUnderrunWithSecondaryPlayersRestartsThemAll)
+{
+    Host.SecondaryActive = true;
+    StartPlaying();
+    const size_t requests = Host.Requests.size();
+    AdvanceMS(1000);
+    Player->ExecutePass();
+    EXPECT_EQ(Host.ForcedStops, 1);
+    EXPECT_EQ(Host.Requests.size(), requests) << "no preparation of its own";
+}
+
+TEST_F(WavePlayerOnNullDevice, ASuspendIsRecoveredCountedAndPreparedAgain)
+{
+    StartPlaying();
+    AdvanceMS(50);
+    static_cast<TClockedNullOutput*>(Player->Output())->Suspend();
+    Player->ExecutePass();
+    EXPECT_EQ(Player->NumErrors(), 1);
+    EXPECT_TRUE(Host.Requests.back().ResetMixPosition);
+    EXPECT_TRUE(Player->IsPlaying());
+}
+
+TEST_F(WavePlayerOnNullDevice, HalfRateBackwardsPlaysAtHalfFrequencyAndCountsSourceSamples)
+{
+    Player->SetPlaybackRate(-0.5);
+    EXPECT_EQ(Player->Frequency(), 22050u);
+    StartPlaying();
+    EXPECT_TRUE(Host.Requests.back().Backwards);
+    for (int i = 0; i < 10; ++i) {
+        AdvanceMS(40);
+        Player->ExecutePass();
+    }
+    EXPECT_NEAR(double(Player->PlayPosition()), 400 * 44.1 / 2, 30.0);
+    EXPECT_EQ(Player->NumErrors(), 0);
+    for (const auto& r : Host.Requests)
+        EXPECT_TRUE(r.Backwards);
+}
+
+TEST_F(WavePlayerOnNullDevice, RatesAreLimitedToTheDevicesFrequencies)
+{
+    struct Case {
+        double Rate;
+        double Limited;
+        uint32_t Frequency;
+    };
+    for (const Case& c : {Case{1.0, 1.0, 44100}, Case{-0.01, -1000.0 / 44100, 1000},
+                          Case{10.0, 200000.0 / 44100, 200000}, Case{-0.5, -0.5, 22050}}) {
+        double rate = c.Rate;
+        EXPECT_EQ(Player->CheckPlaybackRate(rate), c.Frequency) << c.Rate;
+        EXPECT_DOUBLE_EQ(rate, c.Limited) << c.Rate;
+    }
+}
+
+TEST_F(WavePlayerOnNullDevice, VolumeInHundredthsOfADecibel)
+{
+    for (auto [volume, db] : {std::pair{100, 0}, {50, -602}, {1, -4000}, {0, -10000}, {-5, -10000}, {150, 0}}) {
+        Player->SetVolume(volume);
+        EXPECT_EQ(Player->VolumeHundredthsDB(), db) << volume;
+    }
+}
+
+TEST_F(WavePlayerOnNullDevice, FormatSettersClampOnlyWhileStopped)
+{
+    Player->SetChannels(12);
+    EXPECT_EQ(Player->Channels(), 9);
+    EXPECT_EQ(Player->ChannelMask(), 0x73Fu);
+    for (auto [channels, mask] : {std::pair{1, 0x1u}, {3, 0xBu}, {5, 0x3Bu}, {7, 0x13Fu}, {0, 0x1u}}) {
+        Player->SetChannels(channels);
+        EXPECT_EQ(Player->ChannelMask(), mask) << channels;
+    }
+    Player->SetChannels(2);
+    Player->SetSampleRate(500);
+    EXPECT_EQ(Player->SampleRate(), 11025);
+    Player->SetSampleRate(44100);
+    Player->SetBlockAnzahl(50);
+    EXPECT_EQ(Player->BlockAnzahl(), 20);
+    Player->SetBlockSizeMS(20);
+    EXPECT_EQ(Player->BlockSizeMS(), 50);
+    Player->SetBlockAnzahl(2);
+    EXPECT_EQ(Player->BlockSizeMS(), 75) << "a ring of at least 150 ms";
+    EXPECT_EQ(Player->BlockSize(), 3307 * 4);
+
+    StartPlaying();
+    Player->SetChannels(4);
+    Player->SetBlockAnzahl(5);
+    Player->SetBitsPerSampleFormat(abps32bitFloat);
+    EXPECT_EQ(Player->Channels(), 2);
+    EXPECT_EQ(Player->BlockAnzahl(), 2);
+    EXPECT_EQ(Player->BitsPerSampleFormat(), abps16bitInt);
+}
+
+TEST_F(WavePlayerOnNullDevice, AWaitForPreparedBuffersEndsAtANewRequest)
+{
+    Player->SetStatus(msPaused);
+    Host.NewRequest = true;
+    EXPECT_FALSE(Player->WaitForBuffersPrepared(60000));
+}
+
+TEST(WavePlayerDevices, ByNameAndByNumber)
+{
+    TNullSoundRig rig(2);
+    TFakePlayerHost host;
+    TDirectSoundWavePlayer a(rig.Manager.get(), 0, QStringLiteral("WavePlayer[A]"), false);
+    TDirectSoundWavePlayer b(rig.Manager.get(), 1, QStringLiteral("WavePlayer[B]"), false);
+    a.SetDevName(QStringLiteral("no such device"));
+    EXPECT_EQ(a.DevID(), 0) << "the main output falls back to the first device";
+    b.SetDevName(QStringLiteral("no such device"));
+    EXPECT_EQ(b.DevID(), -1);
+    EXPECT_EQ(b.Actual_DevDescr(), QStringLiteral("[-1] OFFline!!! [no such device]"));
+    b.SetDevName(QStringLiteral("OUTPUT OUT1"));
+    EXPECT_EQ(b.DevID(), 1);
+    EXPECT_EQ(b.Actual_DevDescr(), QStringLiteral("[1] Clocked null output out1"));
+    b.SetDevName(QString());
+    b.SetDevID(7);
+    EXPECT_EQ(b.Actual_DevDescr(), QStringLiteral("[7] device not found []"));
+}
+
+TEST(WavePlayerDevices, AFailedSetUpIsTriedAgainAtTheNextInitialisation)
+{
+    TNullSoundRig rig(1);
+    TDirectSoundWavePlayer a(rig.Manager.get(), 0, QStringLiteral("WavePlayer[A]"), false);
+    rig.System->Devices()[0].FailsToOpen = true;
+    EXPECT_FALSE(a.Initialize(0, QString(), 0, 2, 44100));
+    EXPECT_FALSE(a.Initialized());
+    rig.System->Devices()[0].FailsToOpen = false;
+    EXPECT_TRUE(a.Initialize(0, QString(), 0, 2, 48000));
+    EXPECT_TRUE(a.Initialized());
+}
+
+TEST(WavePlayerDevices, ASilencedPlayerStaysSilentWhenTheRateChanges)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.wav"));
+    TManualSoundDeviceClock clock;
+    auto system = std::make_unique<TNullSoundSystem>(&clock);
+    system->AddDevice(TNullSoundSystem::WaveFileDevice(QStringLiteral("file"), path));
+    TDirectSoundManager manager(std::move(system), &clock);
+    QObject form;
+    manager.SetOutputForm(&form);
+    TFakePlayerHost host;
+    {
+        TDirectSoundWavePlayer a(&manager, 0, QStringLiteral("WavePlayer[A]"), false);
+        a.SetHost(&host);
+        ASSERT_TRUE(a.Initialize(0, QString(), 0, 2, 44100));
+        a.SetVolume(0);
+        a.SetPlaybackRate(0.5);
+        EXPECT_EQ(a.VolumeHundredthsDB(), -10000);
+        a.SetStatus(msPaused);
+        a.ExecutePass();
+        a.SetStatus(msPlaying);
+        for (int i = 0; i < 5; ++i) {
+            clock.Advance(100000);
+            a.ExecutePass();
+        }
+        a.SetStatus(msStopped);
+        manager.DeInitializeDirectSound();
+    }
+    manager.SetOutputForm(nullptr);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray data = f.readAll().mid(44);
+    ASSERT_GT(data.size(), 40000);
+    EXPECT_EQ(data.count('\0'), data.size()) << "nothing audible was played";
+}
+
+TEST(WavePlayerThread, PlaysOnItsOwnThreadUntilStopped)
+{
+    TNullSoundRig rig(1);
+    TFakePlayerHost host;
+    TDirectSoundWavePlayer a(rig.Manager.get(), 0, QStringLiteral("WavePlayer[A]"), true);
+    a.SetHost(&host);
+    ASSERT_TRUE(a.Initialize(0, QString(), 0, 2, 44100));
+    a.SetStatus(msPaused);
+    ASSERT_TRUE(a.WaitForBuffersPrepared(10000));
+    a.SetStatus(msPlaying);
+    EXPECT_EQ(a.Status(), msPlaying);
+    a.SetStatus(msStopped);
+    EXPECT_EQ(a.PlayPosition(), 0);
+}
+
+} // namespace
+} // namespace marlith

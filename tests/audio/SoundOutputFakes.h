@@ -1,0 +1,76 @@
+#pragma once
+
+// A mixer stand-in for the wave players and a sound manager on clocked null
+// devices driven by a test clock.
+
+#include "audio/DirectSoundManager.h"
+#include "audio/DirectSoundWavePlayer.h"
+
+#include <QObject>
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace marlith {
+
+// Answers every block request with a constant 16-bit sample and records
+// what was asked.
+class TFakePlayerHost : public TWavePlayerHost {
+public:
+    struct TRequest {
+        int32_t Bytes;
+        bool ResetMixPosition;
+        bool Backwards;
+    };
+    bool FillWaveDataBlock(TWavePlayer*, void* WaveData, int32_t WaveDataSize, float, float, int32_t& neueSamples,
+                           int32_t& neueBytes, bool& Loopen, bool ResetMixPosition, bool,
+                           bool MixInBackwards) override {
+        auto* p = static_cast<int16_t*>(WaveData);
+        for (int32_t i = 0; i < WaveDataSize / 2; ++i)
+            p[i] = Sample;
+        neueBytes = WaveDataSize;
+        neueSamples = WaveDataSize / 4;
+        Loopen = false;
+        Requests.push_back({WaveDataSize, ResetMixPosition, MixInBackwards});
+        if (!Complete)
+            Successful = false;
+        return Complete;
+    }
+    bool NewRequestWaiting(int32_t) const override { return NewRequest.load(); }
+    bool GetFillWaveDataSuccessfull(int32_t) const override { return Successful; }
+    void ResetFillWaveDataSuccessfull(int32_t) override { Successful = true; }
+    void ForceStatus_msStopped() override { ++ForcedStops; }
+    TMediaStatus WantedStatus() const override { return Wanted; }
+    bool AnySecondaryPlayerActive() const override { return SecondaryActive; }
+    int32_t PositionUpdateIntervalMS() const override { return 0; }
+
+    int16_t Sample = 1000;
+    bool Complete = true;
+    bool Successful = true;
+    std::atomic<bool> NewRequest{false};
+    TMediaStatus Wanted = msPlaying;
+    bool SecondaryActive = false;
+    int32_t ForcedStops = 0;
+    std::vector<TRequest> Requests;
+};
+
+// A sound manager on null devices "out0".."outN-1" paced by a test clock.
+struct TNullSoundRig {
+    explicit TNullSoundRig(int Devices = 2) {
+        auto system = std::make_unique<TNullSoundSystem>(&Clock);
+        for (int i = 0; i < Devices; ++i)
+            system->AddDevice(TNullSoundSystem::NullDevice(QStringLiteral("out%1").arg(i)));
+        System = system.get();
+        Manager = std::make_unique<TDirectSoundManager>(std::move(system), &Clock);
+        Manager->SetOutputForm(&Form);
+    }
+    ~TNullSoundRig() { Manager->SetOutputForm(nullptr); }
+
+    TManualSoundDeviceClock Clock;
+    TNullSoundSystem* System = nullptr;
+    QObject Form;
+    std::unique_ptr<TDirectSoundManager> Manager;
+};
+
+} // namespace marlith
