@@ -5,6 +5,7 @@
 #include "app/ProgramUnits.h"
 #include "app/QuovantaManagerSeed.h"
 #include "app/ShowModelWiring.h"
+#include "app/ThemeWiring.h"
 #include "app/WindowManagerWiring.h"
 #include "core/GlobalRegistry_Manager.h"
 #include "core/Global_Log.h"
@@ -54,6 +55,7 @@ void PreFormStartup() {
 void ArrangeFormsAfterStartup(app::TProgramForms& Forms) {
     app::InstallWindowManager(Forms);
     app::ArrangeWindowsAtStartup(Forms);
+    app::CompleteWindowAndThemeMenus(Forms);
     Forms.FormMehrspurEditor->raise();
     Forms.FormMehrspurEditor->Initialize_AfterStartup();
 }
@@ -75,7 +77,7 @@ int RunFirstInstance(int argc, char** argv) {
     InstallWindowFramework();
     InitializeApplicationStyles(Path_Styles());
     ShowStartupSplash();
-    CreateThemeManager();
+    CreateThemeManager(&app::ProgramThemeHost());
 
     GlobalLog(QStringLiteral("Creating forms..."));
     app::TProgramForms& forms = app::ProgramForms();

@@ -5,10 +5,13 @@
 
 #include "core/ZRLIniFile.h"
 #include "editor/forms/MainActions.h"
+#include "editor/forms/MainMenus_WindowsThemes.h"
 #include "editor/forms/WindowManager.h"
 #include "support/TestEnv.h"
+#include "ui/forms/KTR_ThemeManager.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
 #include <QMenu>
 #include <QFile>
@@ -458,6 +461,86 @@ TEST_F(WindowManagerTest, TheTrayMenuShowsAndHidesTheMainWindow) {
     EXPECT_EQ(Main.State, wsMinimized);
     Q_EMIT menu->aboutToShow();
     EXPECT_TRUE(entry(QStringLiteral("Hide main window"))->isChecked());
+}
+
+} // namespace
+
+namespace {
+
+QStringList MenuTexts(const QMenu& Menu) {
+    QStringList texts;
+    for (QAction* a : Menu.actions())
+        texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    return texts;
+}
+
+QAction* Entry(const QMenu& Menu, const QString& Text) {
+    for (QAction* a : Menu.actions())
+        if (a->text() == Text)
+            return a;
+    return nullptr;
+}
+
+TEST_F(WindowManagerTest, TheWindowMenuHasAnEntryPerWindowAndRebuildsItsOwnEntriesOnly) {
+    QObject owner;
+    TNamedKeyboardLayout layout(QStringLiteral("us"));
+    TMainActionRegistry actions(&owner, &layout);
+    BindWindowManagerActions(actions, Wm);
+    QMenu menu;
+    menu.addAction(QStringLiteral("Standard arrangement"));
+    UpdateWindowsMenu(&menu, Wm, actions);
+    // A second run replaces the generated entries and keeps the fixed one.
+    UpdateWindowsMenu(&menu, Wm, actions);
+    EXPECT_EQ(MenuTexts(menu), (QStringList{QStringLiteral("FormMehrspurEditor"), QStringLiteral("FormQuovantaOutput"),
+                                            QStringLiteral("FormKTRToolsContainer"), QStringLiteral(" - Tool: FormExplorer"),
+                                            QStringLiteral("Standard arrangement")}));
+    QMenu* main = Entry(menu, QStringLiteral("FormMehrspurEditor"))->menu();
+    EXPECT_EQ(MenuTexts(*main), (QStringList{QStringLiteral("Activate / Show [FormMehrspurEditor]"),
+                                             QStringLiteral("Hide [FormMehrspurEditor]")}));
+    EXPECT_EQ(main->actions().first()->shortcut(), QKeySequence(Qt::Key_F5));
+    QMenu* tool = Entry(menu, QStringLiteral(" - Tool: FormExplorer"))->menu();
+    EXPECT_EQ(MenuTexts(*tool), (QStringList{QStringLiteral("Activate / Show [FormExplorer]"),
+                                             QStringLiteral("Hide [FormExplorer]"), QStringLiteral("-"),
+                                             QStringLiteral("Dock [FormExplorer] to Tools"),
+                                             QStringLiteral("Un-Dock [FormExplorer] from Tools")}));
+    Entry(*tool, QStringLiteral("Un-Dock [FormExplorer] from Tools"))->trigger();
+    EXPECT_TRUE(Tools.Floating());
+    Entry(*tool, QStringLiteral("Dock [FormExplorer] to Tools"))->trigger();
+    EXPECT_FALSE(Tools.Floating());
+    Output.IsActive = true;
+    Entry(*Entry(menu, QStringLiteral("FormQuovantaOutput"))->menu(), QStringLiteral("Hide [FormQuovantaOutput]"))->trigger();
+    EXPECT_FALSE(Output.IsVisible);
+    Entry(*Entry(menu, QStringLiteral("FormQuovantaOutput"))->menu(),
+          QStringLiteral("Activate / Show [FormQuovantaOutput]"))->trigger();
+    EXPECT_TRUE(Output.IsVisible);
+}
+
+TEST(ThemeMenu, ListsTheThemesChecksTheActiveOneAndActivatesThePickedOne) {
+    const QString folder = marlith::test::TestHome() + QStringLiteral("/themes_menu");
+    QDir().mkpath(folder);
+    QFile user(folder + QStringLiteral("/Stage.ini"));
+    ASSERT_TRUE(user.open(QIODevice::WriteOnly));
+    user.write("[Global Settings]\r\n");
+    user.close();
+    TKTR_ThemeManager themes(nullptr, folder);
+    themes.SetActiveThemeName(QStringLiteral("stage"));
+    QMenu menu;
+    menu.addAction(QStringLiteral("old entry"));
+    int edits = 0;
+    UpdateThemeMenu(&menu, themes, [&] { ++edits; });
+    QStringList expected;
+    themes.ApplyThemesToStrings(expected);
+    EXPECT_TRUE(expected.contains(QStringLiteral("Stage")));
+    EXPECT_EQ(expected.size(), TKTR_ThemeManager::BuiltInThemeNames().size() + 1);
+    expected << QStringLiteral("-") << QStringLiteral("Edit...");
+    EXPECT_EQ(MenuTexts(menu), expected);
+    for (QAction* a : menu.actions())
+        EXPECT_EQ(a->isChecked(), a->text() == QLatin1String("Stage")) << a->text().toStdString();
+    Entry(menu, TKTR_ThemeManager::BuiltInThemeNames().first())->trigger();
+    Entry(menu, QStringLiteral("Edit..."))->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(themes.ActiveThemeName(), TKTR_ThemeManager::BuiltInThemeNames().first());
+    EXPECT_EQ(edits, 1);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "editor/forms/MainActions.h"
 #include "editor/forms/WindowManager.h"
+#include "editor/forms/MainMenus_WindowsThemes.h"
 
 #include <QAction>
 
@@ -29,6 +30,13 @@ constexpr TActivateKey ActivateKeys[] = {
 };
 
 } // namespace
+
+QString ActivateActionOfWindow(const QString& WindowName) {
+    for (const TActivateKey& key : ActivateKeys)
+        if (WindowName == QLatin1String(key.Window))
+            return QLatin1String(key.Action);
+    return {};
+}
 
 void BindWindowManagerActions(TMainActionRegistry& Actions, TWindowManager& Wm) {
     Actions.Bind(QStringLiteral("Action_WindowManagerStandard"), [&Wm] { Wm.ArrangeWindowsStandard(); });
