@@ -408,6 +408,7 @@ private:
     std::unique_ptr<TConfigurateTracksDLG> FConfigurateTracks;
     TSingleModeAltRule FSingleModeAltRule;
     void InstallShowActions();
+    void InstallFieldGestures();
     std::unique_ptr<TMainTransport> FTransport;
     std::unique_ptr<TMainViewActions> FViewActions;
     std::unique_ptr<TMainModeActions> FModeActions;

@@ -10,6 +10,7 @@
 #include "editor/forms/MainActions_DVEX.h"
 #include "editor/forms/MainActions_Drops.h"
 #include "editor/forms/MainActions_Edit.h"
+#include "editor/forms/MainActions_Fields.h"
 #include "editor/forms/MainActions_Modes.h"
 #include "editor/forms/MainActions_Popups.h"
 #include "editor/forms/MainActions_StreamingMedia.h"
@@ -25,6 +26,8 @@
 #include "model/Undo_Manager.h"
 #include "timeline/forms/CustomSpurControl.h"
 #include "timeline/forms/MehrSpurControl.h"
+#include "editor/forms/MainTimeFields.h"
+#include "ui/forms/controls/ZRL_Components_Edit.h"
 #include "wave/WaveDatei_Manager.h"
 
 #include <QAction>
@@ -429,6 +432,27 @@ void TFormMehrspurEditor::InstallShowActions() {
         FPopupMenus->BindHandler(QLatin1String(captions[i]), [media, i] {
             media->StreamingMedia_PlayFromOrSplitAtLocator(TStreamingMediaMode(i));
         });
+}
+
+void TFormMehrspurEditor::InstallFieldGestures() {
+    TMainTimeFields& f = *FTimeFields;
+    auto* g = new TMainFieldGestures(f.MouseUpDownEdit_ZeitAnzeige,
+                                     {f.MouseUpDownEdit_Grid_Offset, f.MouseUpDownEdit_Grid_Length}, this);
+    g->Hooks.ClearActiveControl = [this] {
+        if (QWidget* w = QApplication::focusWidget(); w && w->window() == this)
+            w->clearFocus();
+    };
+    g->Hooks.RewriteTimeDisplays = [this] { Aktualisiere_ZeitAnzeigen(true); };
+    // The project settings action opens the dialog.
+    g->Hooks.OpenProjectSettings = [this](const QString&) {
+        if (QAction* a = FActions->Action(QStringLiteral("Action_Project_ProjectSettings")))
+            a->trigger();
+    };
+    g->Hooks.RepaintTracks = [this] {
+        TMehrSpurControlView* c = nullptr;
+        if (AssignedMehrSpurControl(c))
+            c->Invalidate_Tracks(false, false, nullptr, false);
+    };
 }
 
 void TFormMehrspurEditor::ProcessDroppedFiles(const QStringList& FileNames, const QPoint& DropPoint) {
