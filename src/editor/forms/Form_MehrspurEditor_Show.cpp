@@ -281,6 +281,16 @@ void TFormMehrspurEditor::InstallShowActions() {
                                             Settings.Macro_FileName,
                                             MacroFileType().Descr + QStringLiteral(" (*") + ending + QLatin1Char(')'));
     };
+    e.SingleModeActive = [this] {
+        QAction* a = FActions->Action(QStringLiteral("Action_Modes_SingleMode_Active"));
+        return a && a->isChecked();
+    };
+    e.SetSingleModeChecked = [this](bool Value) {
+        if (QAction* a = FActions->Action(QStringLiteral("Action_Modes_SingleMode"))) {
+            a->setCheckable(true);
+            a->setChecked(Value);
+        }
+    };
     BindEditActions(*FActions, *FEditActions);
 
     // ----- dropped files -----
@@ -413,6 +423,8 @@ void TFormMehrspurEditor::InstallShowActions() {
     });
     FPopupMenus->BindHandler(QStringLiteral("EditActualCommand"), [ed] { ed->EditActualCommand(); });
     FPopupMenus->BindHandler(QStringLiteral("MenuItem_UnmarkCommand"), [ed] { ed->MenuItem_UnmarkCommand(); });
+    FPopupMenus->BindHandler(QStringLiteral("Reload_SelectedCommands"), [ed] { ed->Reload_SelectedCommands(false); });
+    FPopupMenus->BindHandler(QStringLiteral("Rebuild_SelectedCommands"), [ed] { ed->Reload_SelectedCommands(true); });
     FPopupMenus->BindHandler(QStringLiteral("MI_WRCommand_SplitatlocatorClick"),
                              [ed] { ed->SplitWaveReferenceAtLocator(); });
     FPopupMenus->BindHandler(QStringLiteral("MI_WRCommand_AutoFadeDownClick"), [ed] { ed->AutoFadeDown(); });
