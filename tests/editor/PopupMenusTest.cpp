@@ -3,12 +3,15 @@
 // runs, and which track a header menu belongs to.
 
 #include "editor/forms/MainActions.h"
+#include "editor/forms/MainActions_DropDowns.h"
 #include "editor/forms/MainActions_Popups.h"
 #include "editor/forms/MainActions_StreamingMedia.h"
 
 #include <QAction>
 #include <QMenu>
+#include <QMenuBar>
 #include <QObject>
+#include <QToolButton>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -212,4 +215,39 @@ TEST_F(PopupMenusTest, OnlyHeaderMenuEntriesNameAHeaderTrack) {
     Menus->Hooks.ActiveControl = [&plain] { return &plain; };
     EXPECT_EQ(Menus->GetSpurControlForPopupMenuList(Entry("PopupMenu_HeaderPanel_WaveSpur", "big size")), nullptr);
     EXPECT_EQ(Menus->GetSpurControlForPopupMenuList(Entry("PopupMenu_WaveSpur", "Cut")), nullptr);
+}
+
+TEST_F(PopupMenusTest, ToolButtonDropDownsCopyTheirMenuOnceOrAtEveryOpening) {
+    QMenuBar bar;
+    Registry->FillMenuBar(&bar);
+    QWidget panel;
+    auto button = [&](const char* Action) {
+        auto* b = new QToolButton(&panel);
+        b->setDefaultAction(Registry->Action(QLatin1String(Action)));
+        return b;
+    };
+    QToolButton* grid = button("Action_Modes_Grid");
+    QToolButton* project = button("Action_Main_Project");
+    QToolButton* windows = button("Action_Main_Windows");
+    EXPECT_EQ(InstallToolButtonDropDowns(&panel, *Registry), 3);
+    auto open = [](QToolButton* B) {
+        Q_EMIT B->menu()->aboutToShow();
+        QStringList names;
+        for (QAction* a : B->menu()->actions())
+            names << a->objectName();
+        return names;
+    };
+    EXPECT_EQ(grid->menu()->objectName(), QStringLiteral("PopupActionBar_GridMode"));
+    EXPECT_EQ(open(grid), (QStringList{QStringLiteral("Action_Modes_Grid_Off"), QStringLiteral("Action_Modes_Grid_ShowOnly"),
+                                       QStringLiteral("Action_Modes_Grid_ON")}));
+    const QStringList first = open(project);
+    EXPECT_FALSE(first.isEmpty());
+    const int windowCount = open(windows).size();
+    // New entries of a section: the window list shows them at once, the
+    // project copy stays as it was built.
+    Registry->Menu(QStringLiteral("MainMenu_Windows"))->addAction(QStringLiteral("New window"));
+    Registry->Menu(QStringLiteral("MainMenu_Project"))->addAction(QStringLiteral("New entry"));
+    EXPECT_EQ(open(windows).size(), windowCount + 1);
+    EXPECT_EQ(open(project), first);
+    EXPECT_EQ(open(grid).size(), 3);
 }

@@ -9,6 +9,7 @@
 #include "editor/forms/MainActions.h"
 #include "editor/forms/MainActions_DVEX.h"
 #include "editor/forms/MainActions_Drops.h"
+#include "editor/forms/MainActions_DropDowns.h"
 #include "editor/forms/MainActions_Edit.h"
 #include "editor/forms/MainActions_Fields.h"
 #include "editor/forms/MainActions_Modes.h"
@@ -363,7 +364,8 @@ void TFormMehrspurEditor::InstallShowActions() {
     };
     sm.Log = [](const QString& Line) { LogEditorMessage(Line); };
 
-    // ----- the context menus of tracks, headers and commands -----
+    // ----- the tool buttons' drop-downs and the context menus -----
+    InstallToolButtonDropDowns(this, *FActions);
     FPopupMenus = std::make_unique<TMainPopupMenus>(*FActions, nullptr);
     TPopupHooks& pm = FPopupMenus->Hooks;
     auto current = [control]() -> TCustomCommand* {
