@@ -9,6 +9,7 @@
 #include "core/Global_StartupManager.h"
 #include "core/Global_SyncThreadAccessManager.h"
 #include "editor/forms/Form_MehrspurEditor.h"
+#include "editor/forms/MainActions_Edit.h"
 #include "editor/forms/MainActions_StreamingMedia.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
 #include "model/CommandList_Manager.h"
@@ -385,4 +386,53 @@ TEST_F(StreamingMediaSplitTest, AFailedInsertionTakesTheFirstStepBack) {
     EXPECT_EQ(Lines(), QStringList{StreamingMediaModeText(smmSplit) +
                                    QStringLiteral(": Insert new command FAILED -> break...")});
     EXPECT_EQ(State(), before);
+}
+
+// Copying a load-object command that is being edited copies its companions
+// too, in single mode, and leaves every selection and mode as it was.
+TEST_F(StreamingMediaSplitTest, CopyTakesTheCompanionsAlongAndRestoresTheSelection) {
+    TLoadObjectStandIn* clip = Clip();
+    TFadeColorStandIn* fade = Fade(1, 19 * SecondPos, SecondPos);
+    TFadeColorStandIn* other = Fade(2, 0, SecondPos);
+    M->UnSelectAll();
+    clip->SetSelected(true);
+    M->SetActualCommand(clip);
+    M->ClearCommandsInProgress(clip);
+    M->AddCommandInProgress(clip, cipaMoveDauer, false);
+    M->AddCommandInProgress(fade, cipaMoveCommand, false);
+
+    TMainEditActions edit;
+    TEditHooks& e = edit.Hooks;
+    e.Timeline = [this]() -> TMehrSpurControlView* { return Timeline; };
+    e.Busy = [] { return false; };
+    std::vector<bool> singleMode;
+    e.SingleModeActive = [] { return false; };
+    e.SetSingleModeChecked = [&singleMode](bool V) { singleMode.push_back(V); };
+    std::vector<std::array<bool, 3>> copied;
+    e.CopyToClipboard = [&](TMehrSpurControlView*) {
+        copied.push_back({clip->Selected(), fade->Selected(), other->Selected()});
+    };
+    ASSERT_TRUE(edit.Edit_Copy());
+    EXPECT_EQ(copied, (std::vector<std::array<bool, 3>>{{true, true, false}}));
+    EXPECT_TRUE(clip->Selected());
+    EXPECT_FALSE(fade->Selected());
+    EXPECT_FALSE(M->MultiSelect);
+    EXPECT_EQ(singleMode, (std::vector<bool>{true, false}));
+
+    // Without an edit in progress only the selection is copied.
+    M->ClearCommandsInProgress(nullptr);
+    singleMode.clear();
+    ASSERT_TRUE(edit.Edit_Copy());
+    EXPECT_EQ(copied.back(), (std::array<bool, 3>{true, false, false}));
+    EXPECT_TRUE(singleMode.empty());
+
+    // Reloading asks each selected image command once, with its mode.
+    std::vector<std::pair<TCustomCommand*, bool>> reloaded;
+    e.ReloadCommand = [&reloaded](TCustomCommand* C, bool Rebuild) { reloaded.emplace_back(C, Rebuild); };
+    M->MultiSelect = true;
+    other->SetSelected(true);
+    M->MultiSelect = false;
+    ASSERT_TRUE(clip->Selected());
+    EXPECT_EQ(edit.Reload_SelectedCommands(true), 1);
+    EXPECT_EQ(reloaded, (std::vector<std::pair<TCustomCommand*, bool>>{{clip, true}}));
 }

@@ -18,6 +18,7 @@
 #include "editor/forms/MainActions_Drops.h"
 #include "editor/forms/MainActions_Edit.h"
 #include "editor/forms/MainActions_Modes.h"
+#include "editor/forms/MainActions_Popups.h"
 #include "editor/forms/MainActions_StreamingMedia.h"
 #include "editor/forms/MainActions_Transport.h"
 #include "editor/forms/MainActions_View.h"

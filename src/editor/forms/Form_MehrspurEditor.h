@@ -45,6 +45,7 @@ class TMainEditActions;
 class TMainDrops;
 class TMainDVEX;
 class TMainStreamingMedia;
+class TMainPopupMenus;
 
 // Program state the main window's idle pass acts on. A shutdown asked for
 // from outside the main thread only raises CloseRequested; the idle event
@@ -387,6 +388,7 @@ public:
     TMainDrops& Drops() const { return *FDrops; }
     TMainDVEX& DVEX() const { return *FDVEX; }
     TMainStreamingMedia& StreamingMedia() const { return *FStreamingMedia; }
+    TMainPopupMenus& PopupMenus() const { return *FPopupMenus; }
     void ProcessDroppedFiles(const QStringList& FileNames, const QPoint& DropPoint) override;
 
 protected:
@@ -406,6 +408,7 @@ private:
     std::unique_ptr<TConfigurateTracksDLG> FConfigurateTracks;
     TSingleModeAltRule FSingleModeAltRule;
     void InstallShowActions();
+    void InstallFieldGestures();
     std::unique_ptr<TMainTransport> FTransport;
     std::unique_ptr<TMainViewActions> FViewActions;
     std::unique_ptr<TMainModeActions> FModeActions;
@@ -413,6 +416,7 @@ private:
     std::unique_ptr<TMainDrops> FDrops;
     std::unique_ptr<TMainDVEX> FDVEX;
     std::unique_ptr<TMainStreamingMedia> FStreamingMedia;
+    std::unique_ptr<TMainPopupMenus> FPopupMenus;
     QObject* FWheelFilter = nullptr;
     void CompleteMenus();
     void UpdateStyleMenuChecks();

@@ -9,8 +9,11 @@
 #include "editor/forms/MainActions.h"
 #include "editor/forms/MainActions_DVEX.h"
 #include "editor/forms/MainActions_Drops.h"
+#include "editor/forms/MainActions_DropDowns.h"
 #include "editor/forms/MainActions_Edit.h"
+#include "editor/forms/MainActions_Fields.h"
 #include "editor/forms/MainActions_Modes.h"
+#include "editor/forms/MainActions_Popups.h"
 #include "editor/forms/MainActions_StreamingMedia.h"
 #include "editor/forms/MainActions_Transport.h"
 #include "editor/forms/MainActions_View.h"
@@ -24,6 +27,8 @@
 #include "model/Undo_Manager.h"
 #include "timeline/forms/CustomSpurControl.h"
 #include "timeline/forms/MehrSpurControl.h"
+#include "editor/forms/MainTimeFields.h"
+#include "ui/forms/controls/ZRL_Components_Edit.h"
 #include "wave/WaveDatei_Manager.h"
 
 #include <QAction>
@@ -277,6 +282,16 @@ void TFormMehrspurEditor::InstallShowActions() {
                                             Settings.Macro_FileName,
                                             MacroFileType().Descr + QStringLiteral(" (*") + ending + QLatin1Char(')'));
     };
+    e.SingleModeActive = [this] {
+        QAction* a = FActions->Action(QStringLiteral("Action_Modes_SingleMode_Active"));
+        return a && a->isChecked();
+    };
+    e.SetSingleModeChecked = [this](bool Value) {
+        if (QAction* a = FActions->Action(QStringLiteral("Action_Modes_SingleMode"))) {
+            a->setCheckable(true);
+            a->setChecked(Value);
+        }
+    };
     BindEditActions(*FActions, *FEditActions);
 
     // ----- dropped files -----
@@ -348,6 +363,110 @@ void TFormMehrspurEditor::InstallShowActions() {
                 p->UndoManager()->Undo(1, true);
     };
     sm.Log = [](const QString& Line) { LogEditorMessage(Line); };
+
+    // ----- the tool buttons' drop-downs and the context menus -----
+    InstallToolButtonDropDowns(this, *FActions);
+    FPopupMenus = std::make_unique<TMainPopupMenus>(*FActions, nullptr);
+    TPopupHooks& pm = FPopupMenus->Hooks;
+    auto current = [control]() -> TCustomCommand* {
+        TCommandListmanager* m = ManagerOf(control());
+        return m ? m->ActualCommand() : nullptr;
+    };
+    pm.ProjectOpen = [control] { return control() != nullptr; };
+    pm.CommandState = [control] {
+        TCommandMenuState s;
+        TMehrSpurControlView* c = control();
+        TCommandListmanager* m = ManagerOf(c);
+        if (!m)
+            return s;
+        if (TCustomCommand* cmd = m->ActualCommand()) {
+            s.ForCommand = s.HasCurrent = true;
+            s.Title = cmd->CommandDescription(true);
+            s.CurrentSelected = cmd->Selected();
+        }
+        s.CanGroup = m->CanGroup();
+        s.CanUnGroup = m->CanUnGroup();
+        s.CanCopy = m->SelectedCommandsCount() > 0;
+        if (TGlobalMehrspurProjektDateiManager* f = GlobalMehrspurProjektDateiManager())
+            s.CanPaste = f->CanPaste(c->MehrSpurProjekt());
+        return s;
+    };
+    pm.EditMode = [control] {
+        TMehrSpurControlView* c = control();
+        return c ? c->SpurBearbeitungsModus() : SBM_Normal;
+    };
+    pm.CanSplitActualCommand = [this] { return FEditActions->CanSplitActual_Command(); };
+    pm.CurrentLoadObjectKind = [current] {
+        TCustomCommand* cmd = current();
+        const QString menu = cmd ? CommandPopupMenuFor(cmd->CommandClass()) : QString();
+        if (menu != QLatin1String("PopupMenu_Quovanta_LoadImageCommand"))
+            return lokNone;
+        for (TCommandClass k = cmd->CommandClass(); k; k = k->ClassParent())
+            if (qstrcmp(k->ClassNameChars(), "TQuovantaModifierLoadObjectCommand") == 0)
+                return lokModifier;
+        return lokObject;
+    };
+    pm.LocatorWithinCurrent = [control, current] {
+        TCustomCommand* cmd = current();
+        const int64_t locator = control() ? control()->Locator() : 0;
+        return cmd && cmd->MinPosition() <= locator && locator <= cmd->MaxPosition();
+    };
+    pm.Status = t.Status;
+    pm.CommandMenuName = [current] {
+        TCustomCommand* cmd = current();
+        return cmd ? CommandPopupMenuFor(cmd->CommandClass()) : QString();
+    };
+    pm.ActiveControl = [] { return QApplication::focusWidget(); };
+    TMainEditActions* ed = FEditActions.get();
+    FPopupMenus->BindHandler(QStringLiteral("NormalEditing"), [control] {
+        if (TMehrSpurControlView* c = control())
+            if (c->SpurBearbeitungsModus() != SBM_Locked)
+                c->SetSpurBearbeitungsModus(SBM_Normal);
+    });
+    FPopupMenus->BindHandler(QStringLiteral("EditActualCommand"), [ed] { ed->EditActualCommand(); });
+    FPopupMenus->BindHandler(QStringLiteral("MenuItem_UnmarkCommand"), [ed] { ed->MenuItem_UnmarkCommand(); });
+    FPopupMenus->BindHandler(QStringLiteral("Reload_SelectedCommands"), [ed] { ed->Reload_SelectedCommands(false); });
+    FPopupMenus->BindHandler(QStringLiteral("Rebuild_SelectedCommands"), [ed] { ed->Reload_SelectedCommands(true); });
+    FPopupMenus->BindHandler(QStringLiteral("MI_WRCommand_SplitatlocatorClick"),
+                             [ed] { ed->SplitWaveReferenceAtLocator(); });
+    FPopupMenus->BindHandler(QStringLiteral("MI_WRCommand_AutoFadeDownClick"), [ed] { ed->AutoFadeDown(); });
+    FPopupMenus->BindHandler(QStringLiteral("MenuItem_ZoomCommandToWindow"), [ed] { ed->ZoomCommandToWindow(); });
+    FPopupMenus->BindHandler(QStringLiteral("MenuItem_ScrollToCommandStart"), [ed] { ed->ScrollToCommand(false); });
+    FPopupMenus->BindHandler(QStringLiteral("MenuItem_ScrollToCommandEnd"), [ed] { ed->ScrollToCommand(true); });
+    TMainDVEX* dvex = FDVEX.get();
+    FPopupMenus->BindHandler(QStringLiteral("MI_PFLCommand_SelectedRemoveCurveClick"),
+                             [dvex] { dvex->RemoveCurvesFromSelected(); });
+    FPopupMenus->BindHandler(QStringLiteral("MI_PSTCommand_SelectedToSlideStepsClick"),
+                             [dvex] { dvex->SelectedTransportsRelative(true); });
+    FPopupMenus->BindHandler(QStringLiteral("MI_PSTCommand_SelectedToSlidePosClick"),
+                             [dvex] { dvex->SelectedTransportsRelative(false); });
+    TMainStreamingMedia* media = FStreamingMedia.get();
+    const auto& captions = StreamingMediaEntryCaptions();
+    for (size_t i = 0; i < captions.size(); ++i)
+        FPopupMenus->BindHandler(QLatin1String(captions[i]), [media, i] {
+            media->StreamingMedia_PlayFromOrSplitAtLocator(TStreamingMediaMode(i));
+        });
+}
+
+void TFormMehrspurEditor::InstallFieldGestures() {
+    TMainTimeFields& f = *FTimeFields;
+    auto* g = new TMainFieldGestures(f.MouseUpDownEdit_ZeitAnzeige,
+                                     {f.MouseUpDownEdit_Grid_Offset, f.MouseUpDownEdit_Grid_Length}, this);
+    g->Hooks.ClearActiveControl = [this] {
+        if (QWidget* w = QApplication::focusWidget(); w && w->window() == this)
+            w->clearFocus();
+    };
+    g->Hooks.RewriteTimeDisplays = [this] { Aktualisiere_ZeitAnzeigen(true); };
+    // The project settings action opens the dialog.
+    g->Hooks.OpenProjectSettings = [this](const QString&) {
+        if (QAction* a = FActions->Action(QStringLiteral("Action_Project_ProjectSettings")))
+            a->trigger();
+    };
+    g->Hooks.RepaintTracks = [this] {
+        TMehrSpurControlView* c = nullptr;
+        if (AssignedMehrSpurControl(c))
+            c->Invalidate_Tracks(false, false, nullptr, false);
+    };
 }
 
 void TFormMehrspurEditor::ProcessDroppedFiles(const QStringList& FileNames, const QPoint& DropPoint) {

@@ -259,6 +259,7 @@ void TFormMehrspurEditor::InstallTimelineParts() {
     tf.LeftButtonDown = [] { return bool(QGuiApplication::mouseButtons() & Qt::LeftButton); };
     FTimeFields = std::make_unique<TMainTimeFields>(Panel_LocatorAndAreaInfo, Panel_Unten_Grid, Panel_XFine,
                                                     Panel_YFine, tf);
+    InstallFieldGestures();
 
     // ----- the tracks configurator -----
     TConfigurateTracksHooks th;

@@ -16,6 +16,8 @@
 
 #include <QAction>
 #include <exception>
+#include <utility>
+#include <vector>
 
 namespace marlith {
 
@@ -113,10 +115,57 @@ bool TMainEditActions::Edit_Copy() {
     if (Busy())
         return false;
     TBusyScope busy;
-    if (Locked() || !Manager() || !Hooks.CopyToClipboard)
+    TCommandListmanager* m = Manager();
+    if (Locked() || !m || !Hooks.CopyToClipboard)
         return false;
+    if (!m->Enter_CS_CommandListManager(false, nullptr, CommandListAccess_Infinite))
+        return false;
+    // A load-object command being edited takes its companions along: they
+    // are selected for the copy and get their own selection back after it.
+    // The copy writes the clipboard under the exclusive lock, so the shared
+    // one is let go meanwhile (an upgrade would be refused).
+    TCustomCommand* actual = m->ActualCommand();
+    std::vector<std::pair<TCustomCommand*, bool>> companions;
+    bool singleMode = false;
+    const bool withCompanions = actual && IsOrDerivesFrom(actual->CommandClass(), "TQuovantaObjectLoadObjectCommand") &&
+                                m->IsCommandInProgress(actual);
+    if (withCompanions) {
+        m->MultiSelect = true;
+        singleMode = Hooks.SingleModeActive && Hooks.SingleModeActive();
+        if (Hooks.SetSingleModeChecked)
+            Hooks.SetSingleModeChecked(true);
+        for (int32_t i = 0; i < m->CommandsInProgressCount(); ++i)
+            if (TCustomCommand* c = m->CommandsInProgress(i)) {
+                companions.emplace_back(c, c->Selected());
+                c->SetSelected(true);
+            }
+    }
+    m->Leave_CS_CommandListManager(false, nullptr);
     Hooks.CopyToClipboard(Timeline());
+    if (withCompanions && m->Enter_CS_CommandListManager(false, nullptr, CommandListAccess_Infinite)) {
+        for (auto [c, selected] : companions)
+            c->SetSelected(selected);
+        m->MultiSelect = false;
+        if (Hooks.SetSingleModeChecked)
+            Hooks.SetSingleModeChecked(singleMode);
+        m->Leave_CS_CommandListManager(false, nullptr);
+    }
     return true;
+}
+
+int32_t TMainEditActions::Reload_SelectedCommands(bool Rebuild) {
+    TCommandListmanager* m = Manager();
+    if (!m || !Hooks.ReloadCommand)
+        return 0;
+    int32_t count = 0;
+    TCustomCommand* last = nullptr;
+    for (int32_t i = 0; TCustomCommand* c = m->Commands(i, last); ++i)
+        if (c->Selected() && (IsOrDerivesFrom(c->CommandClass(), "TQuovantaObjectLoadObjectCommand") ||
+                              IsOrDerivesFrom(c->CommandClass(), "TQuovantaModifierLoadObjectCommand"))) {
+            Hooks.ReloadCommand(c, Rebuild);
+            ++count;
+        }
+    return count;
 }
 
 bool TMainEditActions::Edit_Paste() {

@@ -40,6 +40,13 @@ struct TEditHooks {
     std::function<void(const QString&)> Log;
     // The macro file to save the selection to; empty: cancelled.
     std::function<QString()> ChooseMacroFile;
+    // Single mode: whether it is active, and the check mark of its action
+    // (copying a load-object command copies its companions in single mode).
+    std::function<bool()> SingleModeActive;
+    std::function<void(bool)> SetSingleModeChecked;
+    // Loads a load-object or modifier command's image again (Rebuild: from
+    // the original file); the scene tracks answer it.
+    std::function<void(TCustomCommand*, bool Rebuild)> ReloadCommand;
 };
 
 class TMainEditActions {
@@ -59,6 +66,9 @@ public:
     // Saves every selected command as a macro file; true when written.
     bool SaveSelectedAsMacro();
     bool AutoFadeDown();
+    // Reloads (or rebuilds) the images of the selected load-object and
+    // modifier commands; the number of commands asked.
+    int32_t Reload_SelectedCommands(bool Rebuild);
 
     // The view items on the current command.
     bool ZoomCommandToWindow();
