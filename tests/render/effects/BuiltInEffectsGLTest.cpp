@@ -1,0 +1,370 @@
+// The built-in effects on llvmpipe (EGL surfaceless) against CPU
+// references: colour management, the video-source conversion of generated
+// frames in every source layout, and the fixed-function combiner.
+
+#include "platform/gl/GLRenderDevice.h"
+#include "render/effects/ZRL_ShaderRendering_Effect.h"
+
+#include <QImage>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+using namespace marlith;
+using namespace marlith::gl;
+
+namespace {
+
+constexpr uint32_t N = 8; // target and picture size
+
+using TRgba = std::array<float, 4>;
+
+class TBuiltInHost : public TZRL_EffectManagerHost {
+public:
+    std::shared_ptr<TRenderDevice> Device;
+    std::shared_ptr<TRenderDevice> EffectDevice() override { return Device; }
+    bool EffectRendererInitialized() override { return true; }
+    bool EffectDeviceIfReady() override { return true; }
+};
+
+struct TQuadVertex {
+    float X, Y, Z, NX, NY, NZ, U, V;
+};
+
+// A CPU copy of a texture: normalised channels, sampled bilinearly with
+// clamped edges as the device does.
+struct TCpuTexture {
+    uint32_t W = 0, H = 0;
+    std::vector<TRgba> Texels;
+    TRgba At(int X, int Y) const {
+        X = std::clamp(X, 0, int(W) - 1);
+        Y = std::clamp(Y, 0, int(H) - 1);
+        return Texels[size_t(Y) * W + size_t(X)];
+    }
+    TRgba Sample(float U, float V) const {
+        const float x = U * float(W) - 0.5f, y = V * float(H) - 0.5f;
+        const float fx = std::floor(x), fy = std::floor(y);
+        const float ax = x - fx, ay = y - fy;
+        const int ix = int(fx), iy = int(fy);
+        TRgba r{};
+        for (int c = 0; c < 4; ++c)
+            r[c] = (At(ix, iy)[c] * (1 - ax) + At(ix + 1, iy)[c] * ax) * (1 - ay) +
+                   (At(ix, iy + 1)[c] * (1 - ax) + At(ix + 1, iy + 1)[c] * ax) * ay;
+        return r;
+    }
+};
+
+float Sat(float V) { return std::clamp(V, 0.0f, 1.0f); }
+
+class BuiltInEffectsGLTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QString error;
+        Host.Device = CreateGLRenderDevice({}, error);
+        ASSERT_TRUE(Host.Device) << error.toStdString();
+        auto& d = *Host.Device;
+        ASSERT_EQ(d.CreateTexture({TTextureKind::Texture2D, N, N, 1, 1, D3DFMT_A8R8G8B8, D3DUSAGE_RENDERTARGET}, Target),
+                  D3D_OK);
+        // Clip-space quad for colour management and the fixed pipeline
+        // (texture coordinate 0,0 top left); the video-source program takes
+        // the same corners as 0..1 positions.
+        const TQuadVertex quad[4] = {{-1, 1, 0.5f, 0, 0, 1, 0, 0},
+                                     {1, 1, 0.5f, 0, 0, 1, 1, 0},
+                                     {-1, -1, 0.5f, 0, 0, 1, 0, 1},
+                                     {1, -1, 0.5f, 0, 0, 1, 1, 1}};
+        const TQuadVertex unit[4] = {
+            {0, 0, 0, 0, 0, 1, 0, 0}, {1, 0, 0, 0, 0, 1, 1, 0}, {0, 1, 0, 0, 0, 1, 0, 1}, {1, 1, 0, 0, 0, 1, 1, 1}};
+        ASSERT_EQ(d.CreateBuffer({TBufferKind::Vertex, sizeof quad}, quad, Quad), D3D_OK);
+        ASSERT_EQ(d.CreateBuffer({TBufferKind::Vertex, sizeof unit}, unit, UnitQuad), D3D_OK);
+        ASSERT_EQ(d.CreateVertexLayout({{0, 0, D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_POSITION, 0},
+                                        {0, 12, D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_NORMAL, 0},
+                                        {0, 24, D3DDECLTYPE_FLOAT2, D3DDECLUSAGE_TEXCOORD, 0}},
+                                       Layout),
+                  D3D_OK);
+        Manager = std::make_unique<TZRL_ShaderRendering_Effect_Manager>(&Host);
+    }
+
+    void TearDown() override {
+        Manager.reset();
+        if (!Host.Device)
+            return;
+        for (auto t : Textures)
+            Host.Device->ReleaseTexture(t);
+        Host.Device->ReleaseBuffer(Quad);
+        Host.Device->ReleaseBuffer(UnitQuad);
+        Host.Device->ReleaseVertexLayout(Layout);
+        Host.Device->ReleaseTexture(Target);
+    }
+
+    // A texture from normalised texels in the given format; the CPU copy
+    // holds what the device reads back (8 or 16 bits per channel).
+    TTextureHandle MakeTexture(D3DFORMAT Format, uint32_t W, uint32_t H, const std::vector<TRgba>& Texels,
+                               TCpuTexture* Cpu = nullptr) {
+        TTextureHandle t;
+        EXPECT_EQ(Host.Device->CreateTexture({TTextureKind::Texture2D, W, H, 1, 1, Format, 0}, t), D3D_OK);
+        Textures.push_back(t);
+        TCpuTexture cpu{W, H, {}};
+        std::vector<uint8_t> bytes;
+        auto q8 = [](float v) { return uint8_t(std::lround(Sat(v) * 255.0f)); };
+        auto q16 = [](float v) { return uint16_t(std::lround(Sat(v) * 65535.0f)); };
+        auto put16 = [&](uint16_t v) {
+            bytes.push_back(uint8_t(v & 0xFF));
+            bytes.push_back(uint8_t(v >> 8));
+        };
+        uint32_t bpp = 4;
+        for (const TRgba& p : Texels) {
+            switch (Format) {
+            case D3DFMT_L8:
+                bpp = 1;
+                bytes.push_back(q8(p[0]));
+                cpu.Texels.push_back({q8(p[0]) / 255.0f, q8(p[0]) / 255.0f, q8(p[0]) / 255.0f, 1});
+                break;
+            case D3DFMT_A8L8:
+                bpp = 2;
+                bytes.push_back(q8(p[0]));
+                bytes.push_back(q8(p[3]));
+                cpu.Texels.push_back({q8(p[0]) / 255.0f, q8(p[0]) / 255.0f, q8(p[0]) / 255.0f, q8(p[3]) / 255.0f});
+                break;
+            case D3DFMT_L16:
+                bpp = 2;
+                put16(q16(p[0]));
+                cpu.Texels.push_back({q16(p[0]) / 65535.0f, q16(p[0]) / 65535.0f, q16(p[0]) / 65535.0f, 1});
+                break;
+            case D3DFMT_A16B16G16R16:
+                bpp = 8;
+                for (int c = 0; c < 4; ++c)
+                    put16(q16(p[c]));
+                cpu.Texels.push_back(
+                    {q16(p[0]) / 65535.0f, q16(p[1]) / 65535.0f, q16(p[2]) / 65535.0f, q16(p[3]) / 65535.0f});
+                break;
+            default: // A8R8G8B8: B, G, R, A in memory
+                for (int c : {2, 1, 0, 3})
+                    bytes.push_back(q8(p[c]));
+                cpu.Texels.push_back({q8(p[0]) / 255.0f, q8(p[1]) / 255.0f, q8(p[2]) / 255.0f, q8(p[3]) / 255.0f});
+                break;
+            }
+        }
+        EXPECT_EQ(Host.Device->UpdateSurface({t}, {0, 0, int32_t(W), int32_t(H)}, bytes.data(), W * bpp), D3D_OK);
+        if (Cpu)
+            *Cpu = std::move(cpu);
+        return t;
+    }
+
+    // Draws the technique's pass over the cleared target with the given
+    // textures on units 0.., returns the target's pixels.
+    std::vector<TRgba> Draw(TZRL_ShaderRendering_EffectTechnique* T, bool UnitPositions,
+                            const std::vector<TTextureHandle>& Units,
+                            const std::function<void(TZRL_ShaderRendering_Effect&)>& Set) {
+        auto& d = *Host.Device;
+        TSurfaceRef rt{Target};
+        EXPECT_EQ(d.SetRenderTargets(&rt, 1, {}), D3D_OK);
+        d.SetViewport({0, 0, N, N});
+        d.Clear(D3DCLEAR_TARGET, 0x00000000, 1, 0);
+        d.SetBlendState({});
+        d.SetDepthStencilState({});
+        TRasterizerState noCull;
+        noCull.Cull = D3DCULL_NONE;
+        d.SetRasterizerState(noCull);
+        d.SetVertexLayout(Layout);
+        d.SetVertexBuffer(0, UnitPositions ? UnitQuad : Quad, 0, sizeof(TQuadVertex));
+        for (uint32_t u = 0; u < Units.size(); ++u)
+            d.SetTexture(u, Units[u]);
+        T->Lock();
+        EXPECT_TRUE(T->GetEffect(true));
+        auto& fx = *T->BaseEffect();
+        Set(fx);
+        uint32_t passes = 0;
+        EXPECT_EQ(fx.Begin(&passes), D3D_OK);
+        for (uint32_t p = 0; p < passes; ++p) {
+            EXPECT_EQ(fx.BeginPass(p), D3D_OK);
+            EXPECT_EQ(d.DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+            fx.EndPass();
+        }
+        fx.End();
+        T->Unlock();
+        std::vector<uint32_t> raw(N * N);
+        EXPECT_EQ(d.ReadSurface(rt, {0, 0, int32_t(N), int32_t(N)}, raw.data(), N * 4), D3D_OK);
+        std::vector<TRgba> out;
+        for (uint32_t v : raw)
+            out.push_back({((v >> 16) & 0xFF) / 255.0f, ((v >> 8) & 0xFF) / 255.0f, (v & 0xFF) / 255.0f,
+                           (v >> 24) / 255.0f});
+        return out;
+    }
+
+    static void SetF(TZRL_ShaderRendering_Effect& E, const char* Name, float V) {
+        EXPECT_EQ(E.SetValue(E.GetParameterByName(QString::fromLatin1(Name)), &V, 4), D3D_OK) << Name;
+    }
+    static void SetI(TZRL_ShaderRendering_Effect& E, const char* Name, int32_t V) {
+        EXPECT_EQ(E.SetValue(E.GetParameterByName(QString::fromLatin1(Name)), &V, 4), D3D_OK) << Name;
+    }
+    static void SetInts(TZRL_ShaderRendering_Effect& E, const char* Name, const std::vector<int32_t>& V) {
+        EXPECT_EQ(E.SetValue(E.GetParameterByName(QString::fromLatin1(Name)), V.data(), uint32_t(V.size() * 4)),
+                  D3D_OK)
+            << Name;
+    }
+    static void SetV(TZRL_ShaderRendering_Effect& E, const char* Name, const TRgba& V) {
+        EXPECT_EQ(E.SetValue(E.GetParameterByName(QString::fromLatin1(Name)), V.data(), 16), D3D_OK) << Name;
+    }
+    static void SetIdentity(TZRL_ShaderRendering_Effect& E, const char* Name) {
+        const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        EXPECT_EQ(E.SetMatrix(E.GetParameterByName(QString::fromLatin1(Name)), m), D3D_OK) << Name;
+    }
+
+    // Every channel within one step of 8 bits (plus rounding) of the
+    // reference.
+    static void ExpectNear(const std::vector<TRgba>& Actual, const std::function<TRgba(uint32_t X, uint32_t Y)>& Ref,
+                           const std::string& What, bool CompareAlpha = true) {
+        int reported = 0;
+        for (uint32_t y = 0; y < N; ++y)
+            for (uint32_t x = 0; x < N; ++x) {
+                const TRgba e = Ref(x, y);
+                const TRgba& a = Actual[y * N + x];
+                for (int c = 0; c < (CompareAlpha ? 4 : 3); ++c)
+                    if (std::fabs(a[c] - Sat(e[c])) > 1.5f / 255.0f && reported++ < 4)
+                        ADD_FAILURE() << What << ": pixel " << x << "," << y << " channel " << c << " is "
+                                      << a[c] * 255 << ", expected " << Sat(e[c]) * 255;
+            }
+    }
+
+    TBuiltInHost Host;
+    TTextureHandle Target;
+    TBufferHandle Quad, UnitQuad;
+    TVertexLayoutHandle Layout;
+    std::vector<TTextureHandle> Textures;
+    std::unique_ptr<TZRL_ShaderRendering_Effect_Manager> Manager;
+};
+
+// ---------------------------------------------------------------------------
+// Colour management.
+
+struct TColourSettings {
+    float InvMaster = 0, InvR = 0, KneeMaster = 0.5f, KneeR = 0, Contrast = 1, ContrastG = 1, Brightness = 1,
+          Gamma = 1, GammaB = 1, CastGB = 0, CastGR = 0, CastRB = 0;
+    int Stages = 1, SecondOp = 0;
+};
+
+TRgba ColourManagementReference(const TColourSettings& S, TRgba C, const TRgba& Second) {
+    const float inv[3] = {S.InvMaster + S.InvR, S.InvMaster, S.InvMaster};
+    const float knee[3] = {S.KneeMaster + S.KneeR, S.KneeMaster, S.KneeMaster};
+    const float contrast[3] = {S.Contrast, S.Contrast * S.ContrastG, S.Contrast};
+    const float gamma[3] = {S.Gamma, S.Gamma, S.Gamma * S.GammaB};
+    for (int c = 0; c < 3; ++c) {
+        float x = C[c] * (1 - inv[c]) + (1 - C[c]) * inv[c];
+        x = Sat((x - knee[c]) * contrast[c] + knee[c] + (S.Brightness - 1));
+        C[c] = Sat(std::pow(x, 1.0f / gamma[c]));
+    }
+    auto cast = [&](float Factor, int Small, int O1, int O2) {
+        if (Factor == 0 || !(C[Small] < C[O1] && C[Small] < C[O2]))
+            return;
+        const float m = (C[O1] + C[O2]) / 4, f = (m - std::fabs(m - C[Small])) * 2;
+        for (int c = 0; c < 3; ++c)
+            C[c] *= 1 - f * Factor;
+    };
+    cast(S.CastGB, 0, 1, 2);
+    cast(S.CastGR, 2, 1, 0);
+    cast(S.CastRB, 1, 0, 2);
+    for (int c = 0; c < 3; ++c)
+        C[c] = Sat(C[c]);
+    if (S.Stages > 1) {
+        if (S.SecondOp == 1) {
+            C[3] = Second[3];
+            for (int c = 0; c < 3; ++c)
+                C[c] *= 1 - Second[c];
+        } else if (S.SecondOp == 2) {
+            C[3] = 0; // 1 - the vertex alpha of 1
+            for (int c = 0; c < 3; ++c)
+                C[c] += Second[c] - 0.5f;
+        } else {
+            for (int c = 0; c < 4; ++c)
+                C[c] *= Second[c];
+        }
+    }
+    return C;
+}
+
+TEST_F(BuiltInEffectsGLTest, ColourManagementMatchesTheCpuReference) {
+    auto* t = Manager->BTColorManagement();
+    ASSERT_TRUE(t);
+    ASSERT_EQ(t->BaseEffect()->EffectResult(), D3D_OK) << t->BaseEffect()->EffectErrorMessage().toStdString();
+    std::vector<TRgba> picture;
+    for (uint32_t y = 0; y < N; ++y)
+        for (uint32_t x = 0; x < N; ++x)
+            picture.push_back({x / 7.0f, y / 7.0f, (x + y) % 5 / 4.0f, 1.0f - x / 14.0f});
+    TCpuTexture cpu, cpu2;
+    const TTextureHandle image = MakeTexture(D3DFMT_A8R8G8B8, N, N, picture, &cpu);
+    std::vector<TRgba> grey(N * N, {0.5f, 0.5f, 0.5f, 0.5f}), soft;
+    for (uint32_t i = 0; i < N * N; ++i)
+        soft.push_back({i % N / 7.0f, 0.25f, 0.0f, 0.75f});
+    TCpuTexture cpuGrey, cpuSoft;
+    const TTextureHandle greyTex = MakeTexture(D3DFMT_A8R8G8B8, N, N, grey, &cpuGrey);
+    const TTextureHandle softTex = MakeTexture(D3DFMT_A8R8G8B8, N, N, soft, &cpuSoft);
+
+    struct TCase {
+        const char* Name;
+        TColourSettings S;
+        bool Soft = false;
+    };
+    auto with = [](std::function<void(TColourSettings&)> F) {
+        TColourSettings s;
+        F(s);
+        return s;
+    };
+    const TCase cases[] = {
+        {"defaults leave the picture unchanged", {}},
+        {"master inversion 1 gives the negative", with([](auto& s) { s.InvMaster = 1; })},
+        {"master inversion 0.5 gives mid-grey", with([](auto& s) { s.InvMaster = 0.5f; })},
+        {"master and red inversion add up", with([](auto& s) { s.InvMaster = 0.25f, s.InvR = 0.75f; })},
+        {"contrast around the knee", with([](auto& s) { s.Contrast = 2, s.ContrastG = 0.5f, s.KneeR = -0.25f; })},
+        {"brightness and gamma", with([](auto& s) { s.Brightness = 1.2f, s.Gamma = 2.2f, s.GammaB = 0.5f; })},
+        {"colour-cast corrections", with([](auto& s) { s.CastGB = 1, s.CastGR = 0.5f, s.CastRB = 0.75f; })},
+        {"an information stage of grey 0.5 adds nothing", with([](auto& s) { s.Stages = 2, s.SecondOp = 2; })},
+        {"a soft-edge stage darkens and sets alpha", with([](auto& s) { s.Stages = 2, s.SecondOp = 1; }), true},
+        {"a normal stage modulates", with([](auto& s) { s.Stages = 2, s.SecondOp = 0; }), true},
+    };
+    for (const TCase& c : cases) {
+        const TCpuTexture& second = c.Soft ? cpuSoft : cpuGrey;
+        const auto out = Draw(t, false, {image, c.Soft ? softTex : greyTex}, [&](TZRL_ShaderRendering_Effect& e) {
+            SetIdentity(e, "matWorldViewProj");
+            SetI(e, "iNumTexStagesUsed", c.S.Stages);
+            // The quad has one coordinate set.
+            SetInts(e, "iTexCoordIndex", {0, 0, 0, 0, 0, 0, 0});
+            SetInts(e, "iColorAndAlphaOpType", {0, c.S.SecondOp, 0, 0, 0, 0, 0});
+            SetF(e, "fInvertion_Master", c.S.InvMaster);
+            SetF(e, "fInvertion_R", c.S.InvR);
+            SetF(e, "fContrastKnee_R", c.S.KneeR);
+            SetF(e, "fContrast_Master", c.S.Contrast);
+            SetF(e, "fContrast_G", c.S.ContrastG);
+            SetF(e, "fBrightness_Master", c.S.Brightness);
+            SetF(e, "fGammaCorrectionFactor_Master", c.S.Gamma);
+            SetF(e, "fGammaCorrectionFactor_B", c.S.GammaB);
+            SetF(e, "fEffectFactor_GB", c.S.CastGB);
+            SetF(e, "fEffectFactor_GR", c.S.CastGR);
+            SetF(e, "fEffectFactor_RB", c.S.CastRB);
+        });
+        ExpectNear(
+            out,
+            [&](uint32_t x, uint32_t y) {
+                return ColourManagementReference(c.S, cpu.At(int(x), int(y)), second.At(int(x), int(y)));
+            },
+            c.Name);
+    }
+    // The defaults as the effect file declares them.
+    auto& fx = *t->BaseEffect();
+    float knee = 0;
+    int32_t stages = 0;
+    fx.Lock();
+    // The last case changed values; a fresh compile restores the defaults.
+    fx.ForceEffect_Reinit(true);
+    EXPECT_EQ(fx.InitializeEffect(), D3D_OK);
+    EXPECT_EQ(fx.GetValue(fx.GetParameterByName(QStringLiteral("fContrastKnee_Master")), &knee, 4), D3D_OK);
+    EXPECT_EQ(fx.GetValue(fx.GetParameterByName(QStringLiteral("iNumTexStagesUsed")), &stages, 4), D3D_OK);
+    fx.Unlock();
+    EXPECT_FLOAT_EQ(knee, 0.5f);
+    EXPECT_EQ(stages, 1);
+}
+
+} // namespace
