@@ -214,17 +214,16 @@ protected:
         EXPECT_EQ(E.SetMatrix(E.GetParameterByName(QString::fromLatin1(Name)), m), D3D_OK) << Name;
     }
 
-    // Every channel within one step of 8 bits (plus rounding) of the
-    // reference.
+    // Every channel within Steps of 8 bits of the reference.
     static void ExpectNear(const std::vector<TRgba>& Actual, const std::function<TRgba(uint32_t X, uint32_t Y)>& Ref,
-                           const std::string& What, bool CompareAlpha = true) {
+                           const std::string& What, float Steps = 1.5f) {
         int reported = 0;
         for (uint32_t y = 0; y < N; ++y)
             for (uint32_t x = 0; x < N; ++x) {
                 const TRgba e = Ref(x, y);
                 const TRgba& a = Actual[y * N + x];
-                for (int c = 0; c < (CompareAlpha ? 4 : 3); ++c)
-                    if (std::fabs(a[c] - Sat(e[c])) > 1.5f / 255.0f && reported++ < 4)
+                for (int c = 0; c < 4; ++c)
+                    if (std::fabs(a[c] - Sat(e[c])) > Steps / 255.0f && reported++ < 4)
                         ADD_FAILURE() << What << ": pixel " << x << "," << y << " channel " << c << " is "
                                       << a[c] * 255 << ", expected " << Sat(e[c]) * 255;
             }
@@ -365,6 +364,276 @@ TEST_F(BuiltInEffectsGLTest, ColourManagementMatchesTheCpuReference) {
     fx.Unlock();
     EXPECT_FLOAT_EQ(knee, 0.5f);
     EXPECT_EQ(stages, 1);
+}
+
+// ---------------------------------------------------------------------------
+// Video-source conversion.
+
+TRgba YuvToRgb(float Y, float U, float V, float A) {
+    const float c = 256 * Y - 16, d = 256 * U - 128, e = 256 * V - 128;
+    return {std::clamp((298 * c + 409 * e + 128) / 256, 0.0f, 256.0f) / 256,
+            std::clamp((298 * c - 100 * d - 208 * e + 128) / 256, 0.0f, 256.0f) / 256,
+            std::clamp((298 * c + 516 * d + 128) / 256, 0.0f, 256.0f) / 256, A};
+}
+
+// The conversion as the formula gives it, on the CPU copy of a frame. Half a
+// texel is added only to positions computed from whole texel numbers.
+TRgba ConvertReference(const TCpuTexture& F, int Method, bool Flip, float tx, float ty) {
+    const float W = float(F.W), H = float(F.H), px = 1 / W, py = 1 / H;
+    float Px = W * tx, Py = H * ty;
+    if (Flip) {
+        ty = 1 - ty;
+        Py = H - Py;
+    }
+    auto s = [&](float x, float y) { return F.Sample(x, y); };
+    switch (Method) {
+    case 0:
+        return s(tx, ty);
+    case 1:
+    case 10: {
+        Px /= 2;
+        const float y = Method == 1 ? py / 2 + std::trunc(Py) / H : Py / H;
+        const float yx = (Method == 1 ? px / 2 : 1.5f * px) + 2 * std::trunc(Px) / W;
+        const float ux = (Method == 1 ? 1.5f * px : px / 2) + 4 * std::trunc(Px / 2) / W;
+        return YuvToRgb(s(yx, y)[0], s(ux, y)[0], s(ux + 2 * px, y)[0], 1);
+    }
+    case 2: {
+        const float cx = (Px / 2) / W;
+        return YuvToRgb(s(tx, ty / 1.5f)[0], s(cx, 5.0f / 6 + ty / 6)[0], s(cx, 2.0f / 3 + ty / 6)[0], 1);
+    }
+    case 6: {
+        const TRgba t = s(tx, ty);
+        return YuvToRgb(t[0], t[1], t[2], t[3]);
+    }
+    case 7: {
+        const TRgba t = s(tx, ty);
+        return YuvToRgb(t[1], t[2], t[0], t[3]);
+    }
+    case 8: {
+        const TRgba t = s(tx, ty);
+        return YuvToRgb(t[1], t[0], t[2], t[3]);
+    }
+    case 9:
+        return YuvToRgb(s(tx, ty / 3)[0], s(tx, 2.0f / 3 + ty / 3)[1], s(tx, 1.0f / 3 + ty / 3)[2], 1);
+    case 11: {
+        const float ux = px / 2 + 2 * std::trunc(Px / 2) / W, uy = 0.5f + ty / 2;
+        return YuvToRgb(s(tx, ty / 2)[0], s(ux, uy)[0], s(ux + px, uy)[0], 1);
+    }
+    case 12:
+    case 13: {
+        const float x0 = px / 2 + std::trunc(tx * W / 3) / (W / 3);
+        const float a = s(x0, ty)[0], b = s(x0 + px, ty)[0], c = s(x0 + 2 * px, ty)[0];
+        return Method == 12 ? TRgba{c, b, a, 1} : TRgba{a, b, c, 1};
+    }
+    default: {
+        const int ch = Method >= 4 ? 3 : 0;
+        const float ux = px / 2 + std::trunc(Px / 2) / (W / 2);
+        const float uy = py / 2 + (H / 1.5f + std::trunc(Py / 3)) / H;
+        return YuvToRgb(s(tx, ty / 1.5f)[ch], s(ux, uy)[ch], s(ux + px, uy)[ch], 1);
+    }
+    }
+}
+
+// A generated picture in Y, U, V and alpha, and the same picture stored in
+// each source layout.
+struct TYuvPicture {
+    float Y[N][N], U[N][N], V[N][N], A[N][N];
+    // Smooth chroma for layouts whose chroma is read between texels (the
+    // device filters with 8-bit weights).
+    TYuvPicture(int Seed, bool SmoothChroma) {
+        for (uint32_t y = 0; y < N; ++y)
+            for (uint32_t x = 0; x < N; ++x) {
+                if (SmoothChroma) {
+                    Y[y][x] = (16 + ((x * 29 + y * 13 + Seed * 7) % 220)) / 255.0f;
+                    U[y][x] = 0.3f + 0.02f * float(x) + 0.01f * float(y + Seed);
+                    V[y][x] = 0.6f - 0.01f * float(x + Seed) + 0.02f * float(y);
+                    A[y][x] = 1;
+                    continue;
+                }
+                Y[y][x] = (16 + ((x * 29 + y * 13 + Seed * 7) % 220)) / 255.0f;
+                U[y][x] = (40 + ((x * 17 + y * 31 + Seed * 11) % 180)) / 255.0f;
+                V[y][x] = (60 + ((x * 23 + y * 7 + Seed * 5) % 160)) / 255.0f;
+                A[y][x] = (255 - ((x + y * 3 + Seed) % 8) * 20) / 255.0f;
+            }
+    }
+};
+
+struct TLayout {
+    const char* Name;
+    int Method;
+    D3DFORMAT Format;
+    uint32_t W, H;
+    std::vector<TRgba> Texels;
+};
+
+TLayout StoreFrame(const TYuvPicture& P, int Method) {
+    auto plane = [](uint32_t W, uint32_t H) { return std::vector<TRgba>(size_t(W) * H, TRgba{0, 0, 0, 1}); };
+    auto lum = [](float V) { return TRgba{V, V, V, 1}; };
+    switch (Method) {
+    case 0: {
+        TLayout l{"RGBA", 0, D3DFMT_A8R8G8B8, N, N, plane(N, N)};
+        for (uint32_t y = 0; y < N; ++y)
+            for (uint32_t x = 0; x < N; ++x)
+                l.Texels[y * N + x] = {P.Y[y][x], P.U[y][x], P.V[y][x], P.A[y][x]};
+        return l;
+    }
+    case 1:
+    case 10: { // Y0 U Y1 V (YUY2) or U Y0 V Y1 (UYVY) per pixel pair
+        TLayout l{Method == 1 ? "YUY2" : "UYVY", Method, D3DFMT_L8, 2 * N, N, plane(2 * N, N)};
+        for (uint32_t y = 0; y < N; ++y)
+            for (uint32_t m = 0; m < N / 2; ++m) {
+                const float y0 = P.Y[y][2 * m], y1 = P.Y[y][2 * m + 1], u = P.U[y][2 * m], v = P.V[y][2 * m];
+                const float seq1[4] = {y0, u, y1, v}, seq10[4] = {u, y0, v, y1};
+                for (uint32_t k = 0; k < 4; ++k)
+                    l.Texels[y * 2 * N + 4 * m + k] = lum(Method == 1 ? seq1[k] : seq10[k]);
+            }
+        return l;
+    }
+    case 2: { // YV12: Y plane, then V and U quarter planes row after row
+        TLayout l{"YV12", 2, D3DFMT_L8, N, N * 3 / 2, plane(N, N * 3 / 2)};
+        for (uint32_t y = 0; y < N; ++y)
+            for (uint32_t x = 0; x < N; ++x)
+                l.Texels[y * N + x] = lum(P.Y[y][x]);
+        for (uint32_t i = 0; i < N * N / 4; ++i) {
+            const uint32_t cy = i / (N / 2) * 2, cx = i % (N / 2) * 2;
+            l.Texels[N * N + i] = lum(P.V[cy][cx]);
+            l.Texels[N * N + N * N / 4 + i] = lum(P.U[cy][cx]);
+        }
+        return l;
+    }
+    case 3:
+    case 4: { // NV12: Y plane, then interleaved U/V; method 4 in alpha
+        TLayout l{Method == 3 ? "NV12" : "NV12 in alpha", Method, Method == 3 ? D3DFMT_L8 : D3DFMT_A8L8, N,
+                  N * 3 / 2, plane(N, N * 3 / 2)};
+        auto put = [&](uint32_t I, float V) { l.Texels[I] = Method == 3 ? lum(V) : TRgba{0.2f, 0.2f, 0.2f, V}; };
+        for (uint32_t y = 0; y < N; ++y)
+            for (uint32_t x = 0; x < N; ++x)
+                put(y * N + x, P.Y[y][x]);
+        for (uint32_t cy = 0; cy < N / 2; ++cy)
+            for (uint32_t m = 0; m < N / 2; ++m) {
+                put(N * N + cy * N + 2 * m, P.U[2 * cy][2 * m]);
+                put(N * N + cy * N + 2 * m + 1, P.V[2 * cy][2 * m]);
+            }
+        return l;
+    }
+    case 6:
+    case 7:
+    case 8: { // AYUV, Y410 and Y416 channel orders
+        TLayout l{Method == 6 ? "AYUV" : Method == 7 ? "Y410" : "Y416", Method,
+                  Method == 8 ? D3DFMT_A16B16G16R16 : D3DFMT_A8R8G8B8, N, N, plane(N, N)};
+        for (uint32_t y = 0; y < N; ++y)
+            for (uint32_t x = 0; x < N; ++x) {
+                const float Y = P.Y[y][x], U = P.U[y][x], V = P.V[y][x], A = P.A[y][x];
+                l.Texels[y * N + x] = Method == 6 ? TRgba{Y, U, V, A} : Method == 7 ? TRgba{V, Y, U, A}
+                                                                                    : TRgba{U, Y, V, A};
+            }
+        return l;
+    }
+    case 9: { // 4:4:4 planes Y, V, U, each in its own channel
+        TLayout l{"4:4:4", 9, D3DFMT_A8R8G8B8, N, 3 * N, plane(N, 3 * N)};
+        for (uint32_t y = 0; y < N; ++y)
+            for (uint32_t x = 0; x < N; ++x) {
+                l.Texels[y * N + x] = {P.Y[y][x], 0.3f, 0.3f, 1};
+                l.Texels[(N + y) * N + x] = {0.3f, 0.3f, P.V[y][x], 1};
+                l.Texels[(2 * N + y) * N + x] = {0.3f, P.U[y][x], 0.3f, 1};
+            }
+        return l;
+    }
+    case 11: { // P216: Y plane, then interleaved U/V per row, 16 bits
+        TLayout l{"P216", 11, D3DFMT_L16, N, 2 * N, plane(N, 2 * N)};
+        for (uint32_t y = 0; y < N; ++y)
+            for (uint32_t x = 0; x < N; ++x)
+                l.Texels[y * N + x] = lum(P.Y[y][x]);
+        for (uint32_t y = 0; y < N; ++y)
+            for (uint32_t m = 0; m < N / 2; ++m) {
+                l.Texels[(N + y) * N + 2 * m] = lum(P.U[y][2 * m]);
+                l.Texels[(N + y) * N + 2 * m + 1] = lum(P.V[y][2 * m]);
+            }
+        return l;
+    }
+    default: { // 12: RGB24 as B, G, R bytes; 13: RGB48 as R, G, B words
+        TLayout l{Method == 12 ? "RGB24 in L8" : "RGB48 in L16", Method, Method == 12 ? D3DFMT_L8 : D3DFMT_L16,
+                  3 * N, N, plane(3 * N, N)};
+        for (uint32_t y = 0; y < N; ++y)
+            for (uint32_t x = 0; x < N; ++x) {
+                const float r = P.Y[y][x], g = P.U[y][x], b = P.V[y][x];
+                const float seq12[3] = {b, g, r}, seq13[3] = {r, g, b};
+                for (uint32_t k = 0; k < 3; ++k)
+                    l.Texels[y * 3 * N + 3 * x + k] = lum(Method == 12 ? seq12[k] : seq13[k]);
+            }
+        return l;
+    }
+    }
+}
+
+TEST_F(BuiltInEffectsGLTest, VideoSourceConvertsEveryLayoutAsTheFormulaSays) {
+    auto* t = Manager->VideoSourceRenderer();
+    ASSERT_TRUE(t);
+    ASSERT_EQ(t->BaseEffect()->EffectResult(), D3D_OK) << t->BaseEffect()->EffectErrorMessage().toStdString();
+    for (int method : {0, 1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12, 13}) {
+        const TYuvPicture a(0, method == 2), b(3, method == 2);
+        TLayout la = StoreFrame(a, method), lb = StoreFrame(b, method);
+        TCpuTexture ca, cb;
+        const TTextureHandle ta = MakeTexture(la.Format, la.W, la.H, la.Texels, &ca);
+        const TTextureHandle tb = MakeTexture(lb.Format, lb.W, lb.H, lb.Texels, &cb);
+        struct TBlend {
+            float Blend, Master;
+            bool Flip;
+            int MethodValue;
+        };
+        // Methods 5, 14 and 15 read as method 4 (NV12 in alpha).
+        std::vector<TBlend> blends = {{1, 1, false, method}, {0.25f, 0.8f, method == 0 || method == 3, method}};
+        if (method == 4)
+            blends.push_back({0.5f, 1, false, 15});
+        for (const TBlend& bl : blends) {
+            const auto out = Draw(t, true, {ta, tb}, [&](TZRL_ShaderRendering_Effect& e) {
+                SetI(e, "VideoSourceRenderer_iMethod", bl.MethodValue);
+                SetI(e, "VideoSourceRenderer_iWidthIn", int32_t(la.W));
+                SetI(e, "VideoSourceRenderer_iHeightIn", int32_t(la.H));
+                SetF(e, "VideoSourceRenderer_fOnePixelXFactor", 1.0f / float(la.W));
+                SetF(e, "VideoSourceRenderer_fOnePixelYFactor", 1.0f / float(la.H));
+                SetF(e, "VideoSourceRenderer_fBlendFactor", bl.Blend);
+                SetF(e, "VideoSourceRenderer_fMasterBlendFactor", bl.Master);
+                SetI(e, "VideoSourceRenderer_bFlipVertical", bl.Flip ? 1 : 0);
+            });
+            ExpectNear(
+                out,
+                [&](uint32_t x, uint32_t y) {
+                    const float tx = (x + 0.5f) / N, ty = (y + 0.5f) / N;
+                    const TRgba pa = ConvertReference(ca, method, bl.Flip, tx, ty);
+                    const TRgba pb = ConvertReference(cb, method, bl.Flip, tx, ty);
+                    TRgba r;
+                    for (int c = 0; c < 4; ++c)
+                        r[c] = (pa[c] * bl.Blend + pb[c] * (1 - bl.Blend)) * bl.Master;
+                    return r;
+                },
+                std::string(la.Name) + " blend " + std::to_string(bl.Blend) + (bl.Flip ? " flipped" : ""),
+                // YV12 chroma is filtered between texels; the device rounds
+                // the filtered sample to 8 bits before the conversion, whose
+                // gain reaches 516/256.
+                method == 2 ? 3.0f : 1.5f);
+        }
+        if (method == 0 || method == 6) {
+            // Blend 1 shows frame a texel for texel; master 0 is transparent black.
+            const auto one = Draw(t, true, {ta, tb}, [&](TZRL_ShaderRendering_Effect& e) {
+                SetI(e, "VideoSourceRenderer_iMethod", method);
+                SetF(e, "VideoSourceRenderer_fBlendFactor", 1);
+                SetF(e, "VideoSourceRenderer_fMasterBlendFactor", 1);
+                SetI(e, "VideoSourceRenderer_bFlipVertical", 0);
+            });
+            ExpectNear(
+                one,
+                [&](uint32_t x, uint32_t y) {
+                    const TRgba& p = ca.Texels[y * N + x];
+                    return method == 0 ? p : YuvToRgb(p[0], p[1], p[2], p[3]);
+                },
+                std::string(la.Name) + " frame a only");
+            const auto none = Draw(t, true, {ta, tb}, [&](TZRL_ShaderRendering_Effect& e) {
+                SetF(e, "VideoSourceRenderer_fMasterBlendFactor", 0);
+            });
+            ExpectNear(none, [](uint32_t, uint32_t) { return TRgba{0, 0, 0, 0}; }, "master 0");
+        }
+    }
 }
 
 } // namespace
