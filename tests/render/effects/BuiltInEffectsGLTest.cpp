@@ -636,4 +636,176 @@ TEST_F(BuiltInEffectsGLTest, VideoSourceConvertsEveryLayoutAsTheFormulaSays) {
     }
 }
 
+// ---------------------------------------------------------------------------
+// Fixed-function emulation: the texture-stage combiner.
+
+enum : int { ArgDiffuse = 0, ArgCurrent = 1, ArgTexture = 2, ArgFactor = 3, ModComplement = 16, ModAlpha = 32 };
+
+const TRgba Diffuse{0.5f, 0.7f, 0.2f, 0.9f};
+const TRgba Factor{0.25f, 0.5f, 0.75f, 0.6f};
+// Texture values as 8 bits hold them.
+constexpr float Q(int V) { return float(V) / 255.0f; }
+const TRgba Tex0{Q(204), Q(77), Q(153), Q(102)};
+const TRgba Tex1{Q(51), Q(230), Q(102), Q(179)};
+
+TRgba ArgumentRef(int Arg, const TRgba& Current, const TRgba& Tex) {
+    TRgba v = (Arg & 15) == ArgCurrent ? Current : (Arg & 15) == ArgTexture ? Tex : (Arg & 15) == ArgFactor ? Factor
+                                                                                                         : Diffuse;
+    if (Arg & ModComplement)
+        for (float& c : v)
+            c = 1 - c;
+    if (Arg & ModAlpha)
+        v = {v[3], v[3], v[3], v[3]};
+    return v;
+}
+
+// One channel of an operation as the fixed pipeline defines it.
+float OperateRef(int Op, const TRgba& A1, const TRgba& A2, const TRgba& Current, const TRgba& Tex, int C) {
+    const float a = A1[C], b = A2[C];
+    const bool alpha = C == 3;
+    switch (Op) {
+    case 1: return a;
+    case 2: return b;
+    case 3: return a * b;
+    case 4: return 2 * a * b;
+    case 5: return 4 * a * b;
+    case 6: return a + b;
+    case 7: return a + b - 0.5f;
+    case 8: return 2 * (a + b - 0.5f);
+    case 9: return a - b;
+    case 10: return a + b - a * b;
+    case 11: return a * Diffuse[3] + b * (1 - Diffuse[3]);
+    case 12: return a * Tex[3] + b * (1 - Tex[3]);
+    case 13: return a * Factor[3] + b * (1 - Factor[3]);
+    case 14: return a + b * (1 - Tex[3]);
+    case 15: return a * Current[3] + b * (1 - Current[3]);
+    case 16: return a;
+    case 17: return alpha ? a : a + A1[3] * b;
+    case 18: return alpha ? a : a * b + A1[3];
+    case 19: return alpha ? a : (1 - A1[3]) * b + a;
+    case 20: return alpha ? a : (1 - a) * b + A1[3];
+    case 23: {
+        float d = 0;
+        for (int k = 0; k < 3; ++k)
+            d += (A1[k] - 0.5f) * 2 * (A2[k] - 0.5f) * 2;
+        return d;
+    }
+    default: return Current[C];
+    }
+}
+
+TRgba StageRef(int Op, int Arg1, int Arg2, const TRgba& Current, const TRgba& Tex) {
+    const TRgba a1 = ArgumentRef(Arg1, Current, Tex), a2 = ArgumentRef(Arg2, Current, Tex);
+    TRgba r;
+    for (int c = 0; c < 4; ++c)
+        r[c] = Sat(OperateRef(Op, a1, a2, Current, Tex, Op == 23 ? 0 : c));
+    return r;
+}
+
+class FixedFunctionGLTest : public BuiltInEffectsGLTest {
+protected:
+    struct TStage {
+        int Op = 0, Arg1 = ArgTexture, Arg2 = ArgCurrent;
+    };
+    TRgba DrawStages(const std::vector<TStage>& Stages, const std::function<void(TZRL_ShaderRendering_Effect&)>& More) {
+        auto* t = Manager->ObjectDrawDefault();
+        EXPECT_TRUE(t);
+        if (!t)
+            return {};
+        if (!T0) {
+            T0 = MakeTexture(D3DFMT_A8R8G8B8, 1, 1, {Tex0});
+            T1 = MakeTexture(D3DFMT_A8R8G8B8, 1, 1, {Tex1});
+        }
+        const auto out = Draw(t, false, {T0, T1}, [&](TZRL_ShaderRendering_Effect& e) {
+            for (const char* m : {"matWorldViewProj", "matWorldView", "matWorldViewIT"})
+                SetIdentity(e, m);
+            SetV(e, "vAmbientColor", Diffuse);
+            SetV(e, "vTextureFactor", Factor);
+            std::vector<int32_t> op(3, 0), a1(3, 0), a2(3, 0);
+            for (size_t i = 0; i < Stages.size(); ++i)
+                op[i] = Stages[i].Op, a1[i] = Stages[i].Arg1, a2[i] = Stages[i].Arg2;
+            SetInts(e, "iColorOpType", op);
+            SetInts(e, "iColorOpArg1", a1);
+            SetInts(e, "iColorOpArg2", a2);
+            SetInts(e, "iAlphaOpType", op);
+            SetInts(e, "iAlphaOpArg1", a1);
+            SetInts(e, "iAlphaOpArg2", a2);
+            SetInts(e, "bTexSet", {1, 1, 0});
+            SetI(e, "iFogType", 0);
+            if (More)
+                More(e);
+        });
+        return out[N / 2 * N + N / 2];
+    }
+    static void ExpectPixel(const TRgba& Actual, const TRgba& Expected, const std::string& What) {
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(Actual[c], Expected[c], 1.5f / 255.0f) << What << " channel " << c;
+    }
+    TTextureHandle T0, T1;
+};
+
+TEST_F(FixedFunctionGLTest, EffectCompilesWithTheDeclaredDefaults) {
+    auto* t = Manager->ObjectDrawDefault();
+    ASSERT_TRUE(t);
+    auto& fx = *t->BaseEffect();
+    ASSERT_EQ(fx.EffectResult(), D3D_OK) << fx.EffectErrorMessage().toStdString();
+    float material[4] = {}, fogEnd = 0, transforms[48] = {};
+    fx.Lock();
+    EXPECT_EQ(fx.GetValue(fx.GetParameterByName(QStringLiteral("vMaterialColor")), material, 16), D3D_OK);
+    EXPECT_EQ(fx.GetValue(fx.GetParameterByName(QStringLiteral("fFogEnd")), &fogEnd, 4), D3D_OK);
+    EXPECT_EQ(fx.GetValue(fx.GetParameterByName(QStringLiteral("mTexTransformation")), transforms, sizeof transforms),
+              D3D_OK);
+    EXPECT_NE(fx.GetParameterByName(QStringLiteral("lights[3].vSpot")), 0u);
+    fx.Unlock();
+    EXPECT_NEAR(material[0] * 255, 192, 0.01);
+    EXPECT_NEAR(material[2] * 255, 96, 0.01);
+    EXPECT_EQ(fogEnd, 10.0f);
+    EXPECT_EQ(transforms[16 + 5], 1.0f); // stage 1 starts as the identity
+}
+
+TEST_F(FixedFunctionGLTest, EveryOperationAndModifierMatchesTheCpuTable) {
+    for (int op = 1; op <= 23; ++op)
+        for (int mod : {0, int(ModComplement), int(ModAlpha), ModComplement | ModAlpha}) {
+            const int arg1 = ArgTexture | mod;
+            const TRgba got = DrawStages({{op, arg1, ArgDiffuse}}, nullptr);
+            ExpectPixel(got, StageRef(op, arg1, ArgDiffuse, Diffuse, Tex0),
+                        "operation " + std::to_string(op) + " modifier " + std::to_string(mod));
+        }
+    // Each argument source, selected.
+    for (int arg : {int(ArgDiffuse), int(ArgCurrent), int(ArgTexture), int(ArgFactor)})
+        ExpectPixel(DrawStages({{1, arg, ArgDiffuse}}, nullptr), StageRef(1, arg, ArgDiffuse, Diffuse, Tex0),
+                    "argument " + std::to_string(arg));
+}
+
+TEST_F(FixedFunctionGLTest, StagesChainUntilADisabledOneAndFogMixesIn) {
+    // Stage 0 modulates texture and diffuse, stage 1 adds its texture to the
+    // current result, stage 2 is disabled.
+    const TRgba s0 = StageRef(3, ArgTexture, ArgDiffuse, Diffuse, Tex0);
+    const TRgba s1 = StageRef(6, ArgTexture, ArgCurrent, s0, Tex1);
+    ExpectPixel(DrawStages({{3, ArgTexture, ArgDiffuse}, {6, ArgTexture, ArgCurrent}}, nullptr), s1, "chain");
+    // A disabled first stage leaves the diffuse colour.
+    ExpectPixel(DrawStages({{0}, {6, ArgTexture, ArgCurrent}}, nullptr), Diffuse, "disabled");
+    // Luminance bump mapping scales the next stage's texture by
+    // blue * scale + offset.
+    const float l = Sat(Tex0[2] * 0.5f + 0.25f);
+    const TRgba scaled{Tex1[0] * l, Tex1[1] * l, Tex1[2] * l, Tex1[3]};
+    ExpectPixel(DrawStages({{22}, {1, ArgTexture, ArgCurrent}},
+                           [](TZRL_ShaderRendering_Effect& e) {
+                               SetF(e, "fBumpEnvLScale", 0.5f);
+                               SetF(e, "fBumpEnvLOffset", 0.25f);
+                           }),
+                scaled, "bump luminance");
+    // Linear fog from 0 to 1 at view depth 0.5: half the fog colour.
+    const TRgba fog{1, 0, 0, 1};
+    const TRgba mixed{(s0[0] + fog[0]) / 2, (s0[1] + fog[1]) / 2, (s0[2] + fog[2]) / 2, s0[3]};
+    ExpectPixel(DrawStages({{3, ArgTexture, ArgDiffuse}},
+                           [&](TZRL_ShaderRendering_Effect& e) {
+                               SetI(e, "iFogType", 3);
+                               SetV(e, "vFogColor", fog);
+                               SetF(e, "fFogStart", 0);
+                               SetF(e, "fFogEnd", 1);
+                           }),
+                mixed, "fog");
+}
+
 } // namespace
