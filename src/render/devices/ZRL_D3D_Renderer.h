@@ -110,6 +110,7 @@ TZRL_RendererComponentFactories DefaultRendererComponentFactories();
 
 // A video player that paces the renderer (opaque to the renderer).
 class TZRL_VideoPlayer;
+class TZRL_D3D_RendererPresentThread;
 
 class TZRL_D3D_Renderer {
 public:
@@ -1003,6 +1004,8 @@ public:
     std::unique_ptr<TZRL_RendererComponent> FAdapterConfigurator, FWarpManager, FSoftedgeMaskManager;
     std::unique_ptr<TZRL_RendererComponent> FShaderRendering_Effect_Manager,
         FRendertargetsToClearAfterRenderScene_List;
+    // Extra presenters, one per adapter that needs one (none at start).
+    std::vector<std::unique_ptr<TZRL_D3D_RendererPresentThread>> FAdapterPresentThread;
     std::unique_ptr<TZRL_RendererComponent> FKTR_OpenVR_Manager, FVideoObjectsManager;
     std::unique_ptr<TZRL_PermanentObjectsManager> FPermanentObjectsManager;
     std::atomic<int32_t> Complete_CS_Counter{0};
