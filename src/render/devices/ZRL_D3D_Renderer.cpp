@@ -314,6 +314,9 @@ void TZRL_D3D_Renderer::CreateRenderer(PQuovanta_CompleteGlobalDeviceStatus aGlo
     FVideoSourceRenderer_Effect = nullptr;
     RendererMake(FShaderRendering_Effect_Manager, factories.EffectManager, this);
     RendererMake(FRendertargetsToClearAfterRenderScene_List, factories.RendertargetsToClearList, this);
+    // The watchdog and the input ramps are the renderer's own.
+    PresentationWatchdogHook = [this](const QString& Prefix) { PresentationWatchdog(Prefix); };
+    ResetAllInputControllersHook = [this] { Reset_AllInputControllers(); };
     // 18. Render-target slots, video and transfer values, DXGI formats.
     FUseLayeredWindowPresent = true;
     Used_ZStencilSurface.Init();
