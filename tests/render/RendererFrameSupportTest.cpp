@@ -209,3 +209,30 @@ TEST(RendererInputController, RampsLimitsAndDeactivation) {
 }
 
 } // namespace
+
+#include "platform/gl/FakeRenderDevice.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+TEST(RendererTexMemInfos, TextOfVideoAndMainMemoryOnlyWhenInitialised) {
+    TZRL_D3D_Renderer renderer(nullptr);
+    renderer.AvailableTextureMemory = 7;
+    renderer.TexMemInfoDescr = QStringLiteral("old");
+    EXPECT_FALSE(renderer.UpdateTexMemInfos());
+    EXPECT_EQ(renderer.AvailableTextureMemory.load(), 0u);
+    EXPECT_TRUE(renderer.TexMemInfoDescr.isEmpty());
+
+    // A device that does not tell its free video memory.
+    renderer.SetRenderDevice(std::make_shared<gl::TFakeRenderDevice>());
+    renderer.FRenderer_Initialized = true;
+    EXPECT_TRUE(renderer.UpdateTexMemInfos());
+    renderer.FRenderer_Initialized = false;
+    EXPECT_EQ(renderer.AvailableTextureMemory.load(), 0u);
+    const QRegularExpression text(
+        QStringLiteral("^VRAM available: 0\\.000 MB  RAM: \\d{1,3}(\\.\\d{3})+ of \\d{1,3}(\\.\\d{3})+ MB$"));
+    EXPECT_TRUE(text.match(renderer.TexMemInfoDescr).hasMatch()) << renderer.TexMemInfoDescr.toStdString();
+}
+
+} // namespace
