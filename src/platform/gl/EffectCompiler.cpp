@@ -280,8 +280,10 @@ struct TParsedEffect {
     std::string Error;
     // Functions a twin replaces: cut out so that glslang never sees them.
     std::set<std::string> Drop;
-    // Top-level parameters of basic types as declared.
+    // Top-level parameters of basic and struct types as declared.
     std::vector<TEffectParameterDesc> Declared;
+    // Members of the structs defined at top level, by struct name.
+    std::map<std::string, std::vector<TEffectParameterDesc>> Structs;
 };
 
 TShaderRef ParseShaderValue(const std::vector<TTok>& Toks, size_t From, size_t To, TParsedEffect& Fx) {
@@ -605,6 +607,42 @@ const std::set<std::string> DeclModifiers = {"uniform", "extern",      "shared",
                                              "const",   "row_major",   "column_major", "nointerpolation",
                                              "precise", "groupshared", "in"};
 
+// Notes the members of a top-level "struct Name { type member[n]; ... };"
+// so that parameters of that type are known without a compiled stage.
+void RecordStruct(const std::vector<TTok>& Toks, size_t From, size_t To, TParsedEffect& Fx) {
+    size_t i = From + 1;
+    if (i >= To || Toks[i].Kind != TTokKind::Ident || i + 1 >= To || Toks[i + 1].Text != "{")
+        return;
+    const std::string name = Toks[i].Text;
+    std::vector<TEffectParameterDesc> members;
+    i += 2;
+    while (i < To && Toks[i].Text != "}") {
+        while (i < To && Toks[i].Kind == TTokKind::Ident && DeclModifiers.count(Toks[i].Text))
+            ++i;
+        if (i + 1 >= To)
+            return;
+        TEffectParameterDesc m;
+        bool known = BasicTypeShape(Toks[i].Text, m);
+        if (const auto st = Fx.Structs.find(Toks[i].Text); !known && st != Fx.Structs.end()) {
+            m.Type = TEffectValueType::Struct;
+            m.Members = st->second;
+            known = true;
+        }
+        if (!known || Toks[i + 1].Kind != TTokKind::Ident)
+            return; // a member this reader does not know: no record
+        m.Name = Toks[i + 1].Text;
+        i += 2;
+        if (i < To && Toks[i].Text == "[" && i + 1 < To)
+            m.Elements = static_cast<uint32_t>(std::atoi(Toks[i + 1].Text.c_str()));
+        while (i < To && Toks[i].Text != ";" && Toks[i].Text != "}")
+            ++i;
+        if (i < To && Toks[i].Text == ";")
+            ++i;
+        members.push_back(std::move(m));
+    }
+    Fx.Structs[name] = std::move(members);
+}
+
 // Rewrites a top-level declaration without annotations, semantics and
 // initialisers (which become defaults). Empty when the statement is kept.
 std::string RewriteDeclaration(const std::vector<TTok>& Toks, size_t From, size_t To, TParsedEffect& Fx) {
@@ -632,7 +670,12 @@ std::string RewriteDeclaration(const std::vector<TTok>& Toks, size_t From, size_
     }
     std::string out = prefix + type + " ";
     TEffectParameterDesc shape;
-    const bool basic = BasicTypeShape(type, shape);
+    bool basic = BasicTypeShape(type, shape);
+    if (const auto st = Fx.Structs.find(type); !basic && st != Fx.Structs.end()) {
+        shape.Type = TEffectValueType::Struct;
+        shape.Members = st->second;
+        basic = true;
+    }
     bool first = true;
     while (i < To) {
         if (Toks[i].Kind != TTokKind::Ident)
@@ -800,6 +843,8 @@ void ParseEffect(const std::string& Src, TParsedEffect& Fx) {
             replace(i, e, "");
         } else if (first == "struct" || first == "typedef" || first == "cbuffer" || first == "static" ||
                    (isBlock && sawParen)) {
+            if (first == "struct" && !sawParen)
+                RecordStruct(toks, i, e, Fx);
             if (isBlock && sawParen) {
                 size_t open = i;
                 while (open < e && toks[open].Text != "(")

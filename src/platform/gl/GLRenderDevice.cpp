@@ -571,6 +571,15 @@ public:
     bool Open(QString& ErrorText);
 
     TRenderDeviceInfo Info() const override { return FInfo; }
+    uint64_t AvailableVideoMemory() override {
+        // Offered by some drivers only (GL_NVX_gpu_memory_info), in KiB.
+        constexpr GLenum CurrentAvailableVidMem = 0x9049;
+        if (!Current() || !epoxy_has_gl_extension("GL_NVX_gpu_memory_info"))
+            return 0;
+        GLint kib = 0;
+        glGetIntegerv(CurrentAvailableVidMem, &kib);
+        return kib > 0 ? static_cast<uint64_t>(kib) * 1024u : 0u;
+    }
     HRESULT CheckDeviceFormat(uint32_t Usage, D3DRESOURCETYPE ResourceType, D3DFORMAT Format) const override;
     HRESULT CheckDeviceMultiSampleType(D3DFORMAT Format, D3DMULTISAMPLE_TYPE Type,
                                        uint32_t* QualityLevels) const override;

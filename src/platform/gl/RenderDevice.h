@@ -366,6 +366,9 @@ public:
     virtual HRESULT PresentToWindow(TWindowSurfaceHandle Surface, const TSurfaceRef& Source,
                                     const TRect& SourceRect, uint32_t WindowWidth, uint32_t WindowHeight,
                                     uint32_t SyncInterval) = 0;
+    // Bytes of video memory still free as the driver tells on the calling
+    // thread's context; 0 when it does not tell.
+    virtual uint64_t AvailableVideoMemory() { return 0; }
     // D3D_OK while the device works, D3DERR_DEVICELOST once the driver has
     // reset it (every object is gone then; the device must be made anew).
     virtual HRESULT ResetStatus() const = 0;

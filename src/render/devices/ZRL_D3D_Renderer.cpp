@@ -1,4 +1,5 @@
 #include "render/devices/ZRL_D3D_Renderer.h"
+#include "render/effects/ZRL_ShaderRendering_Effect_RendererHost.h"
 #include "render/devices/KTR_OpenVR.h"
 #include "render/devices/ZRL_D3D_Renderer_DepthTexture.h"
 
@@ -7,6 +8,7 @@
 #include "render/devices/ZRL_Renderer_Types_Log.h"
 #include "render/frame/ZRL_D3D_ObjectLoaderThread.h"
 #include "render/frame/ZRL_D3D_RenderTimerThread.h"
+#include "render/frame/ZRL_D3D_RendererPresentThread.h"
 #include "render/objects/ZRL_D3D_Object.h"
 #include "render/objects/ZRL_PermanentObjectsManager.h"
 
@@ -143,6 +145,11 @@ TZRL_RendererComponentFactories DefaultRendererComponentFactories() {
         };
         return vr;
     };
+    f.RendertargetsToClearList = [](TZRL_D3D_Renderer* R) -> std::unique_ptr<TZRL_RendererComponent> {
+        return std::make_unique<TRendertargetsToClearList>(R);
+    };
+    // The effect manager with the three built-in effects.
+    f.EffectManager = MakeRendererEffectManager;
     f.PermanentObjectsManager = [](TZRL_D3D_Renderer* R) {
         return std::make_unique<TZRL_PermanentObjectsManager>(R);
     };
@@ -307,6 +314,9 @@ void TZRL_D3D_Renderer::CreateRenderer(PQuovanta_CompleteGlobalDeviceStatus aGlo
     FVideoSourceRenderer_Effect = nullptr;
     RendererMake(FShaderRendering_Effect_Manager, factories.EffectManager, this);
     RendererMake(FRendertargetsToClearAfterRenderScene_List, factories.RendertargetsToClearList, this);
+    // The watchdog and the input ramps are the renderer's own.
+    PresentationWatchdogHook = [this](const QString& Prefix) { PresentationWatchdog(Prefix); };
+    ResetAllInputControllersHook = [this] { Reset_AllInputControllers(); };
     // 18. Render-target slots, video and transfer values, DXGI formats.
     FUseLayeredWindowPresent = true;
     Used_ZStencilSurface.Init();
@@ -415,6 +425,7 @@ void TZRL_D3D_Renderer::DestroyRenderer() {
     RendererLogMessage(RendererShutdownStep("releasing shaderEffects-manager"));
     FShaderRendering_Effect_Manager.reset();
     FRendertargetsToClearAfterRenderScene_List.reset();
+    FAdapterPresentThread.clear();
     // 9.
     RendererLogMessage(RendererShutdownStep("releasing adapterConfigurator"));
     FAdapterConfigurator.reset();

@@ -110,6 +110,23 @@ TZRL_RendererComponentFactories DefaultRendererComponentFactories();
 
 // A video player that paces the renderer (opaque to the renderer).
 class TZRL_VideoPlayer;
+class TZRL_D3D_RendererPresentThread;
+
+// A speed ramp of the interactive camera input: the speed V follows the
+// target VDestination (limited to +-VMax) within the ramp times (ms); the
+// target falls back to 0 after ZeitBisZurDeAktivierung ms (0 or less: never).
+struct TZRLInputController {
+    float VDestination = 0.0f;
+    float VMax = 0.0f;
+    float V = 0.0f;
+    int32_t AnpassungsDauerBeschleunigung = 1;
+    int32_t AnpassungsDauerVerzoegerung = 1;
+    int32_t BisherigeDauer_Aktion = 0;
+    int32_t ZeitBisZurDeAktivierung = 0;
+};
+
+class TZRL_ShaderRendering_EffectTechnique;
+struct TQuovanta_CompleteObjectDeviceStatus;
 
 class TZRL_D3D_Renderer {
 public:
@@ -467,6 +484,55 @@ public:
     void AddTextToFreeCameraInfos(const QString& TextToAdd);
     QString FreeCameraInfos() const;
     static void AddTextToInfoString(QString& aInfoString, const QString& TextToAdd);
+
+    // ---- Frame support ---------------------------------------------------------------
+    // Keeps the output window in front and on its monitor; true when it
+    // moved the window. Every log line starts with LogPrefix.
+    bool PresentationWatchdog(const QString& LogPrefix);
+    // Sets the standard matrices (or their "_Additional" set) on the
+    // technique's effect from the object's status, else from the device's
+    // current transforms; with DoCommitChanges commits them.
+    HRESULT CheckEffectTransformations(TZRL_ShaderRendering_EffectTechnique* UsedEffect, bool DoCommitChanges,
+                                       const TQuovanta_CompleteObjectDeviceStatus* Used_Status,
+                                       bool UseAdditionalSet);
+    // AvailableTextureMemory and TexMemInfoDescr; false (0 and empty)
+    // without an initialised renderer and device.
+    bool UpdateTexMemInfos();
+    // Marks the option tables' rows by the used adapter's capabilities.
+    void CheckAvailableParamStrings();
+    static void Init_InputController(TZRLInputController& Controller, float aVDestination, float aVMax,
+                                     int32_t aAnpassungsDauerBeschleunigung, int32_t aAnpassungsDauerVerzoegerung,
+                                     int32_t aZeitBisZurDeAktivierung);
+    static void Init_InputController(TZRLInputController& Controller, float aVDestination);
+    void Reset_AllInputControllers();
+    // The movement for a step of TimeStep ms (0 for a step of 0).
+    static float Update_InputController(TZRLInputController& Controller, int32_t TimeStep);
+    // Calls aEvent with aSender on the calling thread when it is assigned.
+    static void CallEvent_SyncronizedToRenderer(const std::function<void(void* Sender)>& aEvent, void* aSender);
+
+    TZRLInputController PositionX_Input, PositionY_Input, PositionZ_Input, RotationX_Input, RotationY_Input,
+        RotationZ_Input;
+    QString TexMemInfoDescr;
+    // The device's current transforms (used when no object status is given).
+    TD3DMatrix FDeviceWorldMatrix{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}},
+        FDeviceViewMatrix{FDeviceWorldMatrix}, FDeviceProjectionMatrix{FDeviceWorldMatrix};
+    // How long the watchdog's device-state check waits for the rendering
+    // lock before it leaves the check to the next pass.
+    int64_t FWatchdogLockWaitMS = 500;
+
+    // The program around the output for the watchdog: a key held while the
+    // program is active (Qt::Key values of Shift, Control, Alt, Escape);
+    // the application is active; restores and activates the application;
+    // the show is locked or this instance is a client of a show-network
+    // server; a modal dialog is showing; the foreground window belongs to
+    // the main thread; hides the mouse cursor over the output.
+    std::function<bool(int Key)> GetAsyncKeyStateIfActiveHook;
+    std::function<bool()> ApplicationActiveHook;
+    std::function<void()> RestoreApplicationHook;
+    std::function<bool()> ShowLockedOrNetworkClientHook;
+    std::function<bool()> ModalDialogShowingHook;
+    std::function<bool()> ForegroundWindowOfMainThreadHook;
+    std::function<void()> HideMouseCursorHook;
 
     // ---- Hooks for what lies above the renderer ------------------------------------
     // The main thread's window-message pump used by the long waits (repaints
@@ -1003,6 +1069,8 @@ public:
     std::unique_ptr<TZRL_RendererComponent> FAdapterConfigurator, FWarpManager, FSoftedgeMaskManager;
     std::unique_ptr<TZRL_RendererComponent> FShaderRendering_Effect_Manager,
         FRendertargetsToClearAfterRenderScene_List;
+    // Extra presenters, one per adapter that needs one (none at start).
+    std::vector<std::unique_ptr<TZRL_D3D_RendererPresentThread>> FAdapterPresentThread;
     std::unique_ptr<TZRL_RendererComponent> FKTR_OpenVR_Manager, FVideoObjectsManager;
     std::unique_ptr<TZRL_PermanentObjectsManager> FPermanentObjectsManager;
     std::atomic<int32_t> Complete_CS_Counter{0};

@@ -62,8 +62,7 @@ std::vector<TZRL_DirectX_AdapterDescription> AdaptersFromMonitors(const TMonitor
         a.MonitorBounds = mon.Bounds;
         a.MonitorDesktopRect = mon.WorkArea.isValid() ? mon.WorkArea : mon.Bounds;
         a.DisplayMode_Normal = AdapterModeOfMonitor(mon);
-        a.DevCaps.MaxTextureWidth = Device.MaxTextureWidth;
-        a.DevCaps.MaxTextureHeight = Device.MaxTextureHeight;
+        SetCapsFromGLLimits(a.DevCaps, Device.MaxTextureWidth, Device.MaxTextureHeight, Device.MaxAnisotropy);
         a.DevCaps.MasterAdapterOrdinal = 0;
         a.DevCaps.AdapterOrdinalInGroup = i;
         a.DevCaps.NumberOfAdaptersInGroup = i == 0 ? count : 0;

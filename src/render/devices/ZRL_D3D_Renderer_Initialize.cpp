@@ -300,6 +300,7 @@ bool TZRL_D3D_Renderer::InitializeSteps(QString& Opening, HRESULT& Running, bool
         return fail(QStringLiteral("Used_Adapter = nil"), true, true, 2000);
     }
     FUsed_Adapter_3DDevice_Description = FUsed_Adapter->DevCaps;
+    CheckAvailableParamStrings();
     FUsed_Adapter_Format = FUsed_Adapter->DisplayMode_Normal.Format;
     FCurrentDisplayMode = FUsed_Adapter->DisplayMode_Normal;
     FCurrentDisplayModeBPC = FUsed_Adapter_Format == D3DFMT_A2R10G10B10 ? 10 : 8;

@@ -30,6 +30,15 @@ public:
     virtual void SetVisible(bool Value) = 0;
     // Repaints at once (window contents outside the rendered area).
     virtual void Repaint() = 0;
+    // For the presentation watchdog: whether the window is a form of the
+    // program; whether it is in its normal state (neither minimised nor
+    // maximised); restores it to the normal state; tells it the application
+    // was activated; raises and activates it.
+    virtual bool IsForm() const { return true; }
+    virtual bool NormalState() const { return !Minimized(); }
+    virtual void RestoreNormal() {}
+    virtual void NotifyApplicationActivated() {}
+    virtual void BringToForeground() {}
 };
 
 // Makes a borderless, black, stay-on-top window for a further head on the

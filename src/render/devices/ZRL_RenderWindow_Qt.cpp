@@ -40,6 +40,22 @@ bool TZRL_QtRenderWindow::Minimized() const {
     return FWindow && (FWindow->windowStates() & Qt::WindowMinimized);
 }
 
+bool TZRL_QtRenderWindow::NormalState() const {
+    return FWindow && !(FWindow->windowStates() & (Qt::WindowMinimized | Qt::WindowMaximized));
+}
+
+void TZRL_QtRenderWindow::RestoreNormal() {
+    if (FWindow)
+        FWindow->showNormal();
+}
+
+void TZRL_QtRenderWindow::BringToForeground() {
+    if (!FWindow)
+        return;
+    FWindow->raise();
+    FWindow->requestActivate();
+}
+
 bool TZRL_QtRenderWindow::Borderless() const {
     return FWindow && (FWindow->flags() & Qt::FramelessWindowHint);
 }

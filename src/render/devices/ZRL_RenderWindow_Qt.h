@@ -31,6 +31,9 @@ public:
     void SetBounds(const QRect& Bounds) override;
     void SetVisible(bool Value) override;
     void Repaint() override;
+    bool NormalState() const override;
+    void RestoreNormal() override;
+    void BringToForeground() override;
 
 private:
     QPointer<QWindow> FWindow;

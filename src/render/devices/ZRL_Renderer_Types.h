@@ -98,7 +98,17 @@ struct TZRL_DeviceCaps {
     // Filters a scaling copy between surfaces offers (minify, magnify).
     bool StretchRectMinLinear = true, StretchRectMinPoint = true;
     bool StretchRectMagLinear = true, StretchRectMagPoint = true;
+    // Capability bits of the option tables (comparison functions, blend
+    // factors, filters, addressing modes, texture-stage operations).
+    uint32_t AlphaCmpCaps = 0, ZCmpCaps = 0, SrcBlendCaps = 0, DestBlendCaps = 0, TextureFilterCaps = 0,
+             TextureAddressCaps = 0, TextureOpCaps = 0;
 };
+// The capability bits a GL 4.5 core device offers: every comparison, blend
+// factor and addressing mode; point and linear filters (anisotropic with
+// MaxAnisotropy above 1); every texture-stage operation through the
+// fixed-function emulation.
+void SetCapsFromGLLimits(TZRL_DeviceCaps& Caps, uint32_t MaxTextureWidth, uint32_t MaxTextureHeight,
+                         float MaxAnisotropy);
 
 // One adapter (a screen) of the adapter list with its display modes.
 struct TZRL_DirectX_AdapterDescription {

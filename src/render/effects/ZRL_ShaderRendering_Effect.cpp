@@ -253,7 +253,10 @@ struct TZRL_EffectInstance {
         if (pass.FixedFunction == false || pass.HasVertexShader)
             for (size_t s = 0; s < Desc.Samplers.size(); ++s) {
                 const auto& sd = Desc.Samplers[s];
-                Device->SetTexture(sd.Unit, TextureOf(sd.Texture));
+                // A sampler without a texture parameter reads what the
+                // drawer bound to its unit.
+                if (!sd.Texture.empty())
+                    Device->SetTexture(sd.Unit, TextureOf(sd.Texture));
                 Device->SetSampler(sd.Unit, Samplers[s]);
             }
         for (const auto& [unit, texture] : pass.StageTextures)

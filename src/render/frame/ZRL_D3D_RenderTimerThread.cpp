@@ -1,4 +1,5 @@
 #include "render/frame/ZRL_D3D_RenderTimerThread.h"
+#include "render/frame/ZRL_D3D_RendererPresentThread.h"
 
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "render/devices/ZRL_RendererHost.h"
@@ -390,6 +391,10 @@ void TZRL_D3D_RenderTimerThread::DrawFrame(bool FrameByFrame) {
             r.FLiveClockPositionS_ForCurrentFrame_Cos = static_cast<float>(std::cos(seconds * M_PI));
             r.RenderTime_FrameBeginRendering = clock.NowMicroseconds();
             FPresentedThisFrame = false;
+            // Targets the last scene asked to clear, before the shadow maps.
+            if (auto* toClear = dynamic_cast<TRendertargetsToClearList*>(
+                    r.FRendertargetsToClearAfterRenderScene_List.get()))
+                toClear->DoClearing();
             r.FRenderStage = rsPrepareShadowMaps;
             CallHook(r.EvRenderShadowMaps, "EvRenderShadowMaps");
             r.FRenderStage = rsRenderContent;

@@ -90,6 +90,8 @@ protected:
 TEST_F(EffectManagerTest, FrameThreadIsRefusedAtOnceAndTheRequestStaysFiled) {
     auto* fx = Effect(File);
     ASSERT_TRUE(fx);
+    // The built-in effects compiled when the manager was made.
+    const int before = Compile.Calls;
     HRESULT result = S_OK;
     std::thread frame([&] {
         Host.FrameThread = std::this_thread::get_id();
@@ -98,7 +100,7 @@ TEST_F(EffectManagerTest, FrameThreadIsRefusedAtOnceAndTheRequestStaysFiled) {
     frame.join();
     EXPECT_EQ(result, E_ACCESSDENIED);
     EXPECT_TRUE(Manager->NeedsUpdateShaders());
-    EXPECT_EQ(Compile.Calls, 0);
+    EXPECT_EQ(Compile.Calls, before);
     // The main thread serves the filed request at its next idle moment.
     Manager->IdleAction(0);
     EXPECT_FALSE(Manager->NeedsUpdateShaders());
