@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <memory>
@@ -379,6 +380,10 @@ TForm_Export_CopyProject::~TForm_Export_CopyProject() = default;
 
 void TForm_Export_CopyProject::IdleAction(int64_t IdleTime) {
     TFormKTRDialog::IdleAction(IdleTime);
+    InitializeIfNeeded();
+}
+
+void TForm_Export_CopyProject::InitializeIfNeeded() {
     if (FNeedsToInitialize && isVisible()) {
         FNeedsToInitialize = false;
         Frame_Export_CopyProject->Initialize(ProjectSource ? ProjectSource() : nullptr);
@@ -411,6 +416,8 @@ bool TExport_CopyProjectDialog::Execute() {
     bool result = false;
     if (!form->isVisible()) {
         form->FNeedsToInitialize = true;
+        // The list is built once the dialog shows (also without an idle pass).
+        QTimer::singleShot(0, form, [form] { form->InitializeIfNeeded(); });
         result = form->ShowModal() == mrOk;
     }
     form->hide();

@@ -115,6 +115,8 @@ public:
     std::function<TMehrSpurProjekt*()> ProjectSource;
 
     void IdleAction(int64_t IdleTime) override;
+    // Builds the list once after each showing.
+    void InitializeIfNeeded();
     void Button_OKClick();
 };
 
