@@ -6,6 +6,7 @@
 #include "core/FileNotFound_DLG.h"
 #include "core/GlobalRegistry_Manager.h"
 #include "core/SearchPath_Manager.h"
+#include "editors/forms/Form_CurveEditor.h"
 #include "core/Global_SyncThreadAccessManager.h"
 #include "core/Globale_Definitionen.h"
 #include "interactivity/ZRL_InteractivityManagementClasses.h"
@@ -14,6 +15,7 @@
 #include "model/Custom_Device.h"
 #include "model/GlobalMedia_Manager.h"
 #include "model/Undo_Manager.h"
+#include "model/forms/Export_CopyProject_DLG.h"
 #include "model/forms/NewMPSettings_DLG.h"
 #include "network/KTR_LAN_ConnectionManager.h"
 #include "render/devices/ZRL_D3D_Renderer_Unit.h"
@@ -58,6 +60,8 @@ const std::array ProgramUnitTable{
     TProgramUnit{&Initialize_Progress_Dlg, &Finalize_Progress_Dlg},
     TProgramUnit{&Initialize_SetNewWaveSettings_DLG, &Finalize_SetNewWaveSettings_DLG},
     TProgramUnit{&Initialize_NewMPSettings_DLG, &Finalize_NewMPSettings_DLG},
+    TProgramUnit{&Initialize_Export_CopyProjectDialog, &Finalize_Export_CopyProjectDialog},
+    TProgramUnit{&Initialize_FlashCommandCurveSelector_DLG, &Finalize_FlashCommandCurveSelector_DLG},
     TProgramUnit{&Initialize_ZRL_RemoteCommands_Manager, &Finalize_ZRL_RemoteCommands_Manager},
     TProgramUnit{&Initialize_ZRL_RemoteCommands_Selector, &Finalize_ZRL_RemoteCommands_Selector},
 };

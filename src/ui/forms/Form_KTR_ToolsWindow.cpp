@@ -3,8 +3,8 @@
 #include "core/HighPerformanceTimer.h"
 #include "ui/WindowFramework.h"
 
-#include <QLabel>
-#include <QVBoxLayout>
+#include <QCursor>
+#include <QMouseEvent>
 
 namespace marlith {
 
@@ -16,31 +16,75 @@ TFormKTRToolsWindow::TFormKTRToolsWindow(const QString& Name, QWidget* Owner)
 TFormKTRToolsWindow::~TFormKTRToolsWindow() = default;
 
 QWidget* TFormKTRToolsWindow::DragFrame() const {
-    return FDragFrame.get();
+    return FDragObject ? FDragObject->Frame() : nullptr;
 }
 
 bool TFormKTRToolsWindow::FormStartDock() {
+    return FormStartDock(QCursor::pos());
+}
+
+bool TFormKTRToolsWindow::FormStartDock(const QPoint& Cursor) {
     const int64_t now = ProgramClockMS();
     if (now < ToolWindowDragLockedUntil.load())
         return false;
     ToolWindowDragLockedUntil.store(now + 1000);
-    FDragFrame =
-        std::make_unique<QWidget>(nullptr, Qt::Tool | Qt::FramelessWindowHint |
-                                               Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus);
-    FDragFrame->setObjectName(QStringLiteral("ToolsDragFrame"));
-    FDragFrame->setAttribute(Qt::WA_ShowWithoutActivating);
-    FDragFrame->setWindowOpacity(0.5);
-    auto* layout = new QVBoxLayout(FDragFrame.get());
-    auto* caption = new QLabel(windowTitle() + QStringLiteral(" (@Tools drag)"), FDragFrame.get());
-    layout->addWidget(caption, 0, Qt::AlignTop);
-    FDragFrame->setGeometry(frameGeometry());
-    FDragFrame->show();
+    FDragObject = TDragDockObjectEx_AlphaBlend::StartFormDock(this, Cursor);
+    if (FDragObject)
+        FDragObject->DrawDragDockImage(Cursor);
     ToolWindowDragLockedUntil.store(ProgramClockMS() + 1000);
-    return true;
+    return FDragObject != nullptr;
+}
+
+void TFormKTRToolsWindow::FormDockMove(const QPoint& Cursor) {
+    if (FDragObject)
+        FDragObject->DragMove(Cursor);
 }
 
 void TFormKTRToolsWindow::FormEndDock() {
-    FDragFrame.reset();
+    if (!FDragObject)
+        return;
+    const bool floating = FDragObject->Floating();
+    const QRect landing = FDragObject->EndDrag();
+    FDragObject.reset();
+    // Docking itself belongs to the dock site; a floating drop moves the window.
+    if (floating && landing.isValid())
+        move(landing.topLeft());
+}
+
+void TFormKTRToolsWindow::InstallDockGrip(QWidget* Grip) {
+    if (FDockGrip)
+        FDockGrip->removeEventFilter(this);
+    FDockGrip = Grip;
+    if (Grip)
+        Grip->installEventFilter(this);
+}
+
+bool TFormKTRToolsWindow::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Watched == FDockGrip && FDockGrip) {
+        switch (Event->type()) {
+        case QEvent::MouseButtonPress:
+            if (static_cast<QMouseEvent*>(Event)->button() == Qt::LeftButton) {
+                FormStartDock(static_cast<QMouseEvent*>(Event)->globalPosition().toPoint());
+                return true;
+            }
+            break;
+        case QEvent::MouseMove:
+            if (FDragObject) {
+                FormDockMove(static_cast<QMouseEvent*>(Event)->globalPosition().toPoint());
+                return true;
+            }
+            break;
+        case QEvent::MouseButtonRelease:
+            if (FDragObject) {
+                FormEndDock();
+                return true;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return TFormKTR::eventFilter(Watched, Event);
 }
 
 } // namespace marlith

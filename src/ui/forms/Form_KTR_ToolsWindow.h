@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/forms/DragDockObjectEx_AlphaBlend.h"
 #include "ui/forms/Form_KTR.h"
 
 #include <memory>
@@ -15,15 +16,27 @@ public:
     TFormKTRToolsWindow(const QString& Name, QWidget* Owner = nullptr);
     ~TFormKTRToolsWindow() override;
 
-    // Starts a dock drag; false (cancelled) while ToolWindowDragLockedUntil
-    // lies ahead of the program clock.
+    // Starts a dock drag at the cursor (the current one by default); false
+    // (cancelled) while ToolWindowDragLockedUntil lies ahead of the program
+    // clock.
     bool FormStartDock();
-    // Ends the dock drag and removes the drag frame.
+    bool FormStartDock(const QPoint& Cursor);
+    // The mouse moved during the drag: the frame follows or snaps to a dock site.
+    void FormDockMove(const QPoint& Cursor);
+    // Ends the dock drag and removes the drag frame; a floating window moves
+    // to where the frame was shown.
     void FormEndDock();
     QWidget* DragFrame() const;
+    TDragDockObjectEx_AlphaBlend* DragObject() const { return FDragObject.get(); }
+    // Makes Grip the handle whose mouse drag runs the dock drag.
+    void InstallDockGrip(QWidget* Grip);
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
-    std::unique_ptr<QWidget> FDragFrame;
+    std::unique_ptr<TDragDockObjectEx_AlphaBlend> FDragObject;
+    QWidget* FDockGrip = nullptr;
 };
 
 } // namespace marlith

@@ -3,7 +3,10 @@
 #include "core/Globale_Definitionen_Designtime.h"
 #include "ui/ApplicationStyles.h"
 #include "ui/WindowFramework.h"
+#include "core/ProcessMemory.h"
 #include "ui/forms/KTRDialogMessage.h"
+#include "ui/forms/RefreshWindows.h"
+#include "ui/forms/WindowRoutines.h"
 
 #include <QApplication>
 #include <QMetaEnum>
@@ -112,6 +115,9 @@ void InstallWindowFramework() {
     SetSystemColorResolver(&GetSysColor);
     SetStyleApplyHook(&FrameworkApplyHook);
     InstallKTRMessageBox();
+    InstallMenuLoopWatcher();
+    // Long loops of the model layer keep the windows alive through the core.
+    SetRefreshWindowsIfDueProc(&RefreshWindowsIfDue);
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         QObject::connect(app, &QGuiApplication::applicationStateChanged, app, [](Qt::ApplicationState State) {
             ApplicationActive.store(State == Qt::ApplicationActive);

@@ -1,0 +1,284 @@
+// The curve editor as a user works it: the mouse on a real curve (areas,
+// grabbing the ends, freehand drawing), the window's zoom, area and edit
+// actions, drops, and the flash-command curve selector.
+
+#include "editors/forms/Form_CurveEditor.h"
+#include "model/Curve_DragData.h"
+#include "model/Curve_Manager.h"
+#include "support/PictureCompare.h"
+#include "timeline/forms/ScrollZoomBars.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QMimeData>
+#include <QPainter>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace marlith;
+
+namespace {
+
+class CurveEditorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(Dir.isValid());
+        Manager.InitializeNewCurves = false;
+        Curve = new TCurve(&Manager, Dir.path() + "/ramp.CRV");
+        for (int i = 0; i < 200; ++i)
+            Curve->SetValueAtPosititon(i, int32_t(int64_t(CurveValueOne) * i / 199));
+        ASSERT_EQ(Curve->NumValues(), 200);
+        Component = std::make_unique<TCurveEditorComponent>(nullptr, Curve);
+        Component->resize(460, 260);
+        Component->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Component.get()));
+        Panel = Component->CurveEditorPanel();
+        Panel->SetPosition(0);
+        Panel->SetBereich(200);
+    }
+    void TearDown() override { Component.reset(); }
+    int X(int64_t Position) const { return Panel->XPositionToPixel(Position); }
+    void Hover(int Px) { QTest::mouseMove(Panel, QPoint(Px, 20)); }
+    void Drag(int FromX, int FromY, int ToX, int ToY) {
+        QTest::mousePress(Panel, Qt::LeftButton, {}, QPoint(FromX, FromY));
+        QMouseEvent move(QEvent::MouseMove, QPointF(ToX, ToY), Panel->mapToGlobal(QPointF(ToX, ToY)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Panel, &move);
+        QTest::mouseRelease(Panel, Qt::LeftButton, {}, QPoint(ToX, ToY));
+    }
+
+    QTemporaryDir Dir;
+    TGlobalCurveManager Manager;
+    TCurve* Curve = nullptr;
+    std::unique_ptr<TCurveEditorComponent> Component;
+    TCurveEditorPanel* Panel = nullptr;
+};
+
+} // namespace
+
+TEST_F(CurveEditorTest, MarkingAndMovingAreaEnds) {
+    // A new area dragged leftwards: from the mouse to the press point.
+    Panel->SetEditorMode(TCurveEditorMode::cemMarkNewArea);
+    Drag(X(100), 20, X(60), 20);
+    EXPECT_EQ(Panel->GetAreaStart(), 60);
+    EXPECT_EQ(Panel->GetAreaStop(), 100);
+    EXPECT_EQ(Panel->EditorMode(), TCurveEditorMode::cemMoveAreaStart);
+
+    // 2 pixels from an end grab it, 3 do not.
+    Hover(X(60) + 2);
+    EXPECT_EQ(Panel->EditorMode(), TCurveEditorMode::cemMoveAreaStart);
+    Hover(X(60) + 3);
+    EXPECT_EQ(Panel->EditorMode(), TCurveEditorMode::cemIdle);
+    Hover(X(100) - 2);
+    EXPECT_EQ(Panel->EditorMode(), TCurveEditorMode::cemMoveAreaStop);
+
+    // The start dragged past the stop: the ends swap.
+    Hover(X(60));
+    ASSERT_EQ(Panel->EditorMode(), TCurveEditorMode::cemMoveAreaStart);
+    Drag(X(60), 20, X(130), 20);
+    EXPECT_EQ(Panel->GetAreaStart(), 100);
+    EXPECT_EQ(Panel->GetAreaStop(), 130);
+    EXPECT_EQ(Panel->EditorMode(), TCurveEditorMode::cemMoveAreaStop);
+
+    // Without an area hovering never grabs.
+    Panel->SetAreaStart(0);
+    Panel->SetAreaStop(0);
+    Hover(X(0));
+    EXPECT_EQ(Panel->EditorMode(), TCurveEditorMode::cemIdle);
+    EXPECT_EQ(Panel->cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST_F(CurveEditorTest, FreehandDrawingFillsLinearlyStoresNoNegativesAndKeepsToTheArea) {
+    Panel->SetEditorMode(TCurveEditorMode::cemMausDraw);
+    int updates = 0;
+    Panel->OnUpdateCurves = [&](QObject*) { ++updates; };
+    const int h = Panel->height();
+    // A fast stroke from index 10 at the bottom to index 30 at the top.
+    Drag(X(10), h, X(30), 0);
+    EXPECT_EQ(updates, 1);
+    EXPECT_EQ(Curve->GetValueAtPosition(10), 0);
+    EXPECT_EQ(Curve->GetValueAtPosition(30), CurveValueOne);
+    EXPECT_NEAR(Curve->GetValueAtPosition(20), CurveValueOne / 2, CurveValueOne / 100);
+    for (int i = 11; i <= 30; ++i)
+        EXPECT_GT(Curve->GetValueAtPosition(i), Curve->GetValueAtPosition(i - 1)) << i;
+
+    // Below the panel stores 0.
+    Drag(X(40), h + 50, X(45), h + 50);
+    for (int i = 40; i <= 45; ++i)
+        EXPECT_EQ(Curve->GetValueAtPosition(i), 0) << i;
+
+    // With an area only its values change.
+    Panel->SetAreaStart(100);
+    Panel->SetAreaStop(110);
+    Panel->SetEditorMode(TCurveEditorMode::cemMausDraw);
+    const int32_t before99 = Curve->GetValueAtPosition(99), before111 = Curve->GetValueAtPosition(111);
+    Drag(X(90), h, X(120), h);
+    EXPECT_EQ(Curve->GetValueAtPosition(99), before99);
+    EXPECT_EQ(Curve->GetValueAtPosition(111), before111);
+    EXPECT_EQ(Curve->GetValueAtPosition(105), 0);
+}
+
+TEST_F(CurveEditorTest, PaintedPanelShowsTheFilledGraphAreaAndLocator) {
+    Panel->SetAreaStart(50);
+    Panel->SetAreaStop(80);
+    Panel->SetLocator(150);
+    const QImage actual = Panel->grab().toImage();
+    // The reference drawn on its own: the area's background, yellow columns
+    // up to the ramp, the lime locator and the fuchsia area ends.
+    QImage reference(actual.size(), QImage::Format_RGB32);
+    const int w = reference.width(), h = reference.height();
+    QPainter p(&reference);
+    p.fillRect(reference.rect(), Panel->palette().color(QPalette::Button));
+    p.fillRect(QRect(QPoint(X(50), 0), QPoint(X(80) - 1, h)), QColor(255, 0, 255));
+    p.setPen(Qt::yellow);
+    for (int x = 0; x < w; ++x) {
+        const int64_t pos = std::clamp<int64_t>(Panel->XPixelToPosition(x), 0, 199);
+        const double f = double(pos) / 199.0;
+        p.drawLine(x, h, x, int(std::lround(h - f * h)));
+    }
+    p.setPen(QColor(0, 255, 0));
+    p.drawLine(X(150), 0, X(150), h);
+    p.setPen(QColor(255, 0, 255));
+    p.drawLine(X(50), 0, X(50), h);
+    p.drawLine(X(80), 0, X(80), h);
+    p.end();
+    QString report;
+    EXPECT_TRUE(marlith::test::PicturesMatch(actual, reference, "curve_panel", &report)) << report.toStdString();
+}
+
+namespace {
+
+class CurveWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(Dir.isValid());
+        TCurveManagerHooks hooks;
+        Window = std::make_unique<TFormCurveEditor>();
+        Window->InstallSheetHooks(hooks);
+        hooks.FileNotFound = [](QString&) { return true; };
+        SetCurveManagerHooks(hooks);
+        GlobalCurveManager()->InitializeNewCurves = false;
+        Window->resize(600, 400);
+        Window->show();
+    }
+    void TearDown() override {
+        Window.reset();
+        SetCurveManagerHooks({});
+        Finalize_Curve_Manager();
+    }
+    TCurve* Open(const QString& Name, int Values) {
+        TCurve* c = GlobalCurveManager()->Get_Curve(Dir.path() + "/" + Name);
+        for (int i = 0; i < Values; ++i)
+            c->SetValueAtPosititon(i, i * 1000);
+        return c;
+    }
+    TCurveEditorPanel* Panel() {
+        TCurveEditorComponent* c = nullptr;
+        EXPECT_TRUE(Window->AssignedCurveEditor(c));
+        return c ? c->CurveEditorPanel() : nullptr;
+    }
+    QTemporaryDir Dir;
+    std::unique_ptr<TFormCurveEditor> Window;
+};
+
+} // namespace
+
+TEST_F(CurveWindowTest, ZoomAndAreaActions) {
+    Open("a.CRV", 1000);
+    TCurveEditorPanel* p = Panel();
+    ASSERT_TRUE(p);
+    // The values came after the sheet opened: show them all.
+    Window->Zoom_All();
+    EXPECT_EQ(p->GetBereich(), 1000);
+
+    // Zooming in keeps the locator in the middle.
+    p->SetPosition(0);
+    p->SetBereich(500);
+    p->SetLocator(400);
+    Window->Zoom_In();
+    EXPECT_EQ(p->GetBereich(), 400);
+    EXPECT_EQ(p->GetPosition(), 200);
+
+    p->SetAreaStart(10);
+    p->SetAreaStop(30);
+    Window->Zoom_Area();
+    EXPECT_EQ(p->GetPosition(), 10);
+    EXPECT_EQ(p->GetBereich(), 20);
+
+    Window->Area_Unmark();
+    p->SetLocator(25);
+    Window->Area_ToStart();
+    EXPECT_EQ(p->GetAreaStart(), 0);
+    EXPECT_EQ(p->GetAreaStop(), 25);
+    Window->Area_Unmark();
+    Window->AreaStart_ToLocator();
+    EXPECT_EQ(p->GetAreaStart(), 25);
+    EXPECT_EQ(p->GetAreaStop(), 1000);
+
+    Window->Zoom_All();
+    EXPECT_EQ(p->GetPosition(), 0);
+    EXPECT_EQ(p->GetBereich(), 1000);
+}
+
+TEST_F(CurveWindowTest, LinearEditKeysAndDrag) {
+    TCurve* c = Open("b.CRV", 50);
+    c->SetValueAtPosititon(10, 1'000'000);
+    TCurveEditorPanel* p = Panel();
+    ASSERT_TRUE(p);
+    Window->Zoom_All();
+    p->SetAreaStart(0);
+    p->SetAreaStop(10);
+    Window->Edit_Linear();
+    // 0..9 run from the old value at 0 up to the value at 10.
+    for (int i = 0; i < 10; ++i)
+        EXPECT_NEAR(c->GetValueAtPosition(i), 1'000'000.0 * i / 9, 1.0) << i;
+    EXPECT_EQ(c->GetValueAtPosition(10), 1'000'000);
+
+    const int64_t w = p->GetBereich();
+    QTest::keyClick(Window.get(), Qt::Key_Less);
+    EXPECT_EQ(p->GetBereich(), std::llround(w * 0.8));
+    QTest::keyClick(Window.get(), Qt::Key_Less, Qt::ShiftModifier);
+    EXPECT_EQ(p->GetBereich(), std::llround(std::llround(w * 0.8) * 1.2));
+
+    std::unique_ptr<QMimeData> data(Window->CurveDragData());
+    ASSERT_TRUE(data);
+    EXPECT_EQ(QString::fromUtf8(data->data(CurveDragMimeType)), c->GetCurveName());
+}
+
+TEST_F(CurveWindowTest, DropsOpenCurvesOnlyWhenAllAreCurves) {
+    const QString one = Dir.path() + "/one.crv", two = Dir.path() + "/two.CRV";
+    for (const QString& n : {one, two}) {
+        TCurve tmp(GlobalCurveManager(), n);
+    }
+    Window->ProcessDroppedFiles({one, two, Dir.path() + "/image.png"}, QPoint());
+    EXPECT_EQ(Window->DateiSheetCount(), 0);
+    Window->ProcessDroppedFiles({one, two}, QPoint());
+    EXPECT_EQ(Window->DateiSheetCount(), 2);
+}
+
+TEST(FlashCurveSelector, NextThriceRestoresAndInvertToggles) {
+    TFlashCommandCurveSelectorDLG dlg;
+    dlg.SelectFlashUpCurve = false;
+    dlg.OnShown = [](TForm_FlashCommandCurveSelectorDLG& Form) {
+        const bool a = Form.CheckBox_FadeCurve->isChecked(), b = Form.CheckBox_FlashUp->isChecked(),
+                   c = Form.CheckBox_FlashDown->isChecked();
+        Form.Button_Next->click();
+        EXPECT_EQ(Form.CheckBox_FadeCurve->isChecked(), c);
+        EXPECT_EQ(Form.CheckBox_FlashUp->isChecked(), a);
+        EXPECT_EQ(Form.CheckBox_FlashDown->isChecked(), b);
+        Form.Button_Next->click();
+        Form.Button_Next->click();
+        EXPECT_EQ(Form.CheckBox_FadeCurve->isChecked(), a);
+        EXPECT_EQ(Form.CheckBox_FlashUp->isChecked(), b);
+        EXPECT_EQ(Form.CheckBox_FlashDown->isChecked(), c);
+        Form.Button_Invert->click();
+        Form.Button_OK->click();
+    };
+    EXPECT_EQ(dlg.Execute("Curves for the drop"), mrOk);
+    EXPECT_FALSE(dlg.SelectFadeCurve);
+    EXPECT_TRUE(dlg.SelectFlashUpCurve);
+    EXPECT_FALSE(dlg.SelectFlashDownCurve);
+}
