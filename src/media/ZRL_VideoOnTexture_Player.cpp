@@ -320,6 +320,7 @@ void TZRL_VideoOnTexture_Player::Execute() {
                     if (UpdateRendererFilterDevice(true)) {
                         CheckMediaDataUpdate();
                         FExecute_Result = OpenSource();
+                        FLastOpenResult = FExecute_Result.load();
                         if (FPlayerLoaded && SUCCEEDED(FExecute_Result.load())) {
                             CheckMediaDataUpdate();
                             FPlayerIdleAndUnloadedEvent.ResetEvent();
@@ -329,7 +330,10 @@ void TZRL_VideoOnTexture_Player::Execute() {
                             FPlayerLoadingFailedAndIdle = true;
                             FPlayerIdleAndUnloadedEvent.SetEvent();
                             FResyncEvent.ResetEvent();
-                            FResyncEvent.WaitFor(1000);
+                            // A request that comes while the retry is held
+                            // back is kept for the next pass, not lost.
+                            if (FResyncEvent.WaitFor(1000))
+                                FResyncEvent.SetEvent();
                         }
                         while (GetEnabled() && !FNeedsVideoReLoad && FPlayerLoaded) {
                             try {

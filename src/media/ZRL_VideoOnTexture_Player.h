@@ -81,6 +81,8 @@ public:
     int64_t CurrentPlayFromPos() const { return FCurrentPlayFromPos.load(); }
     double CurrentPlaybackRate() const { return FCurrentPlaybackRate.load(); }
     uint32_t NumLoops() const { return FNumLoops.load(); }
+    // The result of the last open.
+    HRESULT LastOpenResult() const { return FLastOpenResult.load(); }
     int64_t CachedActualStreamPosition() const { return FCachedStream.Position; }
     TZRLEvent& PlayerIdleAndUnloadedEvent() { return FPlayerIdleAndUnloadedEvent; }
     TZRLEvent& PlayerIdleAndGraphReleasedEvent() { return FPlayerIdleAndGraphReleasedEvent; }
@@ -210,7 +212,7 @@ private:
     std::atomic<int32_t> FAssignedAddress{-1};
     QString FCurrentSourceName, FCurrentSourceNameDescr, FVideoInfoStr;
 
-    std::atomic<HRESULT> FExecute_Result{0}, FGetState_Result{0};
+    std::atomic<HRESULT> FExecute_Result{0}, FGetState_Result{0}, FLastOpenResult{0};
     std::atomic<bool> FPlayerLoaded{false}, FNeedsVideoReLoad{false}, FPlayerLoadingFailedAndIdle{false};
     std::atomic<bool> FPLayerGraphEnabled{true}, FUsesClock{true}, FUnloading{false}, FIsBusy{false};
     std::atomic<bool> FStartUpSequenceDone{false}, FUseMultibufferEngine{false};
