@@ -25,9 +25,9 @@ void TZRL_streamingMEDIA_Player_BaseClass::Start() {
         try {
             Execute();
         } catch (const std::exception& e) {
-            StreamingMediaBaseLog(FPlayerName + QStringLiteral(".Execute exception: ") + QString::fromLocal8Bit(e.what()));
+            StreamingMediaBaseLog(PlayerName() + QStringLiteral(".Execute exception: ") + QString::fromLocal8Bit(e.what()));
         } catch (...) {
-            StreamingMediaBaseLog(FPlayerName + QStringLiteral(".Execute exception: unknown"));
+            StreamingMediaBaseLog(PlayerName() + QStringLiteral(".Execute exception: unknown"));
         }
     });
 }

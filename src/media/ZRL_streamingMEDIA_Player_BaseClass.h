@@ -13,6 +13,7 @@
 #include <QString>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace marlith {
@@ -41,7 +42,10 @@ public:
     bool WaitFor();
     bool Started() const { return FThread.joinable(); }
 
-    const QString& PlayerName() const { return FPlayerName; }
+    QString PlayerName() const {
+        std::lock_guard lock(FPlayerNameCS);
+        return FPlayerName;
+    }
     TZRL_ReferenceClock ReferenceClock() const { return std::atomic_load(&FReferenceClock); }
     void SetReferenceClock(TZRL_ReferenceClock Value) { std::atomic_store(&FReferenceClock, std::move(Value)); }
     TZRL_StreamingMediaDataObject_Base* AssignedStreamingMediaDataObject() const { return FAssigned_StreamingMediaDataObject.load(); }
@@ -80,6 +84,10 @@ public:
     virtual bool AdjustVideoBackBufferData(const TRect& /*DestRect*/, int32_t /*Format*/) { return false; }
 
 protected:
+    void SetPlayerName(const QString& Value) {
+        std::lock_guard lock(FPlayerNameCS);
+        FPlayerName = Value;
+    }
     // The thread body.
     virtual void Execute() = 0;
     void SetOwn_StreamingMediaDataObject(TZRL_StreamingMediaDataObject_Base* Value) { FOwn_StreamingMediaDataObject.store(Value); }
@@ -91,7 +99,8 @@ private:
     std::atomic<TZRL_StreamingMediaDataObject_Base*> FOwn_StreamingMediaDataObject{nullptr};
     std::atomic<TZRL_StreamingMediaDataObject_Base*> FAssigned_StreamingMediaDataObject{nullptr};
     TZRL_ReferenceClock FReferenceClock;
-    const QString FPlayerName;
+    mutable std::mutex FPlayerNameCS;
+    QString FPlayerName;
     std::atomic<bool> FTerminated{false};
     std::thread FThread;
 };

@@ -282,3 +282,26 @@ private:
 };
 
 } // namespace marlith::gst
+
+namespace marlith::gst {
+
+// Playback control of a player's pipeline.
+
+// The state now (Current) and whether a change is still under way: 1 the
+// change is complete, 0 still under way after TimeoutMS, -1 it failed.
+int PipelineGetState(TPipeline& Pipeline, int TimeoutMS, TPipelineState& Current);
+// A flushing, accurate seek to StartNS (nanoseconds); with SetStop the
+// stream ends at StopNS, otherwise the stop stays as it was.
+bool PipelineSeek(TPipeline& Pipeline, int64_t StartNS, bool SetStop, int64_t StopNS);
+// Whether the pipeline can seek in time (the seeking query).
+bool PipelineQuerySeekable(TPipeline& Pipeline);
+// The stream position in nanoseconds; false when the pipeline cannot tell.
+bool PipelineQueryPositionNS(TPipeline& Pipeline, int64_t& PositionNS);
+// Runs the pipeline without any clock (UseDefault false: the sinks pace
+// themselves) or lets it choose its clock again (true).
+void PipelineSetDefaultClock(TPipeline& Pipeline, bool UseDefault);
+// The clock the pipeline would use now (a GstClock*, held); nullptr when it
+// runs without one.
+std::shared_ptr<void> PipelineClock(TPipeline& Pipeline);
+
+} // namespace marlith::gst

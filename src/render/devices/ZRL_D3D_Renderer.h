@@ -108,8 +108,12 @@ TZRL_RendererComponentFactories RendererComponentFactories();
 // The defaults of the renderer's own objects.
 TZRL_RendererComponentFactories DefaultRendererComponentFactories();
 
-// A video player that paces the renderer (opaque to the renderer).
-class TZRL_VideoPlayer;
+// A video player that paces the renderer. The renderer only lists the
+// players; the video engine's player derives from this base.
+class TZRL_VideoPlayer {
+public:
+    virtual ~TZRL_VideoPlayer() = default;
+};
 class TZRL_D3D_RendererPresentThread;
 
 // A speed ramp of the interactive camera input: the speed V follows the

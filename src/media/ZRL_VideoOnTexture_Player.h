@@ -1,0 +1,254 @@
+#pragma once
+
+// One video player: a thread that owns one pipeline, plays its own copy of
+// a media description through the program's video sink ("KTR
+// ZRL_VideoRenderer") and keeps the stream in step with the timeline's play
+// position. The video objects manager enables and disables it; the renderer
+// lists it while it is loaded.
+//
+// Pipeline states: pause and run are PAUSED and PLAYING, a change still
+// under way is the intermediate state; a source is stopped only within an
+// unload (NULL), as READY would drop the demuxer's pads. Positions are
+// 100-ns units, names ending in MS milliseconds.
+
+#include "core/ZRL_Sync.h"
+#include "media/ZRL_StreamingMediaDataObject.h"
+#include "media/ZRL_VideoOnTexture_Interfaces.h"
+#include "media/ZRL_VideoOnTexture_Positions.h"
+#include "media/ZRL_VideoRenderFilter.h"
+#include "media/ZRL_streamingMEDIA_Player_BaseClass.h"
+#include "render/devices/ZRL_D3D_Renderer.h"
+
+#include <QString>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace marlith {
+
+inline constexpr HRESULT VFW_S_STATE_INTERMEDIATE = HRESULT(0x00040237);
+inline constexpr HRESULT VFW_S_PARTIAL_RENDER = HRESULT(0x00040242);
+inline constexpr HRESULT VFW_S_CANT_CUE = HRESULT(0x00040268);
+
+// The graph state the player follows.
+enum TZRL_FilterState : uint8_t { State_Stopped, State_Paused, State_Running };
+
+class TZRL_VideoOnTexture_Player : public TZRL_streamingMEDIA_Player_BaseClass,
+                                   public TZRL_VideoPlayer,
+                                   public IZRL_VideoRenderFilterPlayer {
+public:
+    // The thread starts as the last step. Clock (optional) replaces the
+    // program clock for the player's bounded waits.
+    TZRL_VideoOnTexture_Player(IZRL_VideoObjectsManager* OwningVideoObjectsManager, IZRL_VideoPlayerScene* Scene,
+                               IZRL_VideoPlayerRenderer* Renderer, int32_t _ID, TZRLClock* Clock = nullptr);
+    // Call Destroy first; a player whose thread is still running is never
+    // freed.
+    ~TZRL_VideoOnTexture_Player() override;
+
+    // Ends the thread. False when it still runs after its pipeline was
+    // stopped and a second bounded wait: the player is then kept (never
+    // freed under the running thread) and the caller must try again later.
+    bool Destroy();
+    // How long Destroy waits before it stops the pipeline, and after.
+    int64_t FDestroyWaitMS = 10000;
+    int64_t FDestroyWaitAfterStopMS = 5000;
+
+    void SetEnabled(bool Value, bool WaitForState);
+    void SetAssignedAddress(int32_t aAddress);
+    int32_t AssignedAddress() const { return FAssignedAddress.load(); }
+    int32_t ID() const { return FID; }
+    void SetUseMultibufferEngine(bool Value) { FUseMultibufferEngine.store(Value); }
+    bool UseMultibufferEngine() const { return FUseMultibufferEngine.load(); }
+    // The manager clears it to have every pipeline released.
+    void SetPLayerGraphEnabled(bool Value);
+
+    // Queries.
+    bool Loaded();
+    bool IsIndetermediate() const;
+    bool IsLiveCapture() const;
+    TMediaStatus Status() const { return FStatus.load(); }
+    bool StartUpSequenceDone() const { return FStartUpSequenceDone.load(); }
+    bool UsesClock() const { return FUsesClock.load(); }
+    bool PlayerLoadingFailedAndIdle() const { return FPlayerLoadingFailedAndIdle.load(); }
+    QString CurrentSourceName() const;
+    QString CurrentSourceNameDescr() const;
+    QString VideoInfoStr() const;
+    int64_t MediaDurationMS() const { return FMediaDurationMS.load(); }
+    int64_t Seeked_ActualPosition() const { return FSeeked_ActualPosition.load(); }
+    int64_t Position_Anfang() const { return FPosition_Anfang.load(); }
+    int64_t Position_Ende() const { return FPosition_Ende.load(); }
+    int64_t CurrentPlayFromPos() const { return FCurrentPlayFromPos.load(); }
+    double CurrentPlaybackRate() const { return FCurrentPlaybackRate.load(); }
+    uint32_t NumLoops() const { return FNumLoops.load(); }
+    // The result of the last open.
+    HRESULT LastOpenResult() const { return FLastOpenResult.load(); }
+    int64_t CachedActualStreamPosition() const { return FCachedStream.Position; }
+    TZRLEvent& PlayerIdleAndUnloadedEvent() { return FPlayerIdleAndUnloadedEvent; }
+    TZRLEvent& PlayerIdleAndGraphReleasedEvent() { return FPlayerIdleAndGraphReleasedEvent; }
+    TZRLEvent& PlayerReadyAndLoadedEvent() { return FPlayerReadyAndLoadedEvent; }
+    TZRLEvent& PlayerExecuteFinishedEvent() { return FPlayerExecuteFinishedEvent; }
+    TZRL_VideoRenderFilter* VideoRenderFilter() { return FZRL_VideoRenderer.get(); }
+
+    // Logging: the player's notes and the video engine's log.
+    void AddNotification(const QString& Text);
+    static void LogVideoEngine(const QString& Text);
+
+    // Positions (Part of the sync cycle; also asked by the render filter).
+    int64_t CalcActualPlayPosition(bool CalledFromReceive);
+    int64_t CalcActualPlayPositionMS() { return CalcActualPlayPosition(false) / ZRL_RefTimePerMS; }
+    int64_t CalcActualStreamPosition(bool CalledFromReceive);
+    bool IsPlayingVorwards();
+    void Resync() { FResyncEvent.SetEvent(); }
+    void ForceCheckWaitForRenderTime() {}
+
+    // Reads the pipeline's state into FFilterState, waiting at most
+    // min(TimeOutMS, 120000) ms while it is intermediate.
+    void WaitForFilterState(HRESULT& aResult, int64_t TimeOutMS);
+    // The check that keeps the own description in step with the command's.
+    void CheckMediaDataUpdate();
+
+    // Multibuffer.
+    void UpdateMultibufferSettings();
+    bool Multibuffer_IsPositionReallyInBuffer(int64_t aPosition);
+    TZRL_MultibufferFillRange MultibufferFill() const;
+
+    // TZRL_streamingMEDIA_Player_BaseClass
+    bool GetEnabled() override;
+    gst::TPipeline* GetGraph() override { return FGraph.get(); }
+    gst::TElementPtr GetVideoRenderfilter() override { return FVideoRenderer; }
+    gst::TPadPtr GetVideoRenderfilterPin() override { return FVideoRendererPin; }
+    gst::TElementPtr GetSource() override;
+    void SetSource(const gst::TElementPtr& Value) override;
+    void SetAssignedStreamingMediaDataObject(TZRL_StreamingMediaDataObject_Base* aObject) override;
+    HRESULT Check_ReferenceClock(bool RemoveClock) override;
+    void ForcePlayerDataUpdate(TZRL_StreamingMediaDataObject_Base* SourceStreamingMediaObject) override;
+    void TriggerUpdateStreamingMediaDataObject() override;
+    bool WaitForMediaDataUpdtodateEvent(uint32_t TimeOut) override;
+    void Assigned_StreamingMediaDataObject_Lock() override { FAssigned_StreamingMediaDataObject_CS.lock(); }
+    void Assigned_StreamingMediaDataObject_UnLock() override { FAssigned_StreamingMediaDataObject_CS.unlock(); }
+    void ForceResync(bool ResetMerkers) override;
+
+    // IZRL_VideoRenderFilterPlayer
+    bool IsClockless() const override { return !FUsesClock.load(); }
+    int64_t SeekedActualPosition() const override { return FSeeked_ActualPosition.load(); }
+    void SetBackBufferPendingUpload(const std::shared_ptr<TZRL_VideoSampleData>& Data) override;
+    void RemoveVideoRendererReference(TZRL_VideoRenderFilter* Filter) override;
+    void Multibuffer_RendererSignalsEndPositionReached() override;
+    bool Multibuffer_IsFillingStartToEndPosition() const override;
+
+    TZRL_StreamingMediaDataObject* OwnDescription() const { return FOwn.get(); }
+    // The destination rectangles of the textures the player fills.
+    void SetDestinationRects(const std::vector<QRect>& Rects);
+    // The frames the video sink handed over since the last open.
+    uint32_t FramesDelivered() const { return FFramesDelivered.load(); }
+
+protected:
+    void Execute() override;
+
+    // The pipeline calls of the player, one place each, so a test can hold
+    // one up. Results: S_OK, VFW_S_STATE_INTERMEDIATE, or a failure.
+    virtual HRESULT GraphGetState(int TimeOutMS, TZRL_FilterState& State);
+    virtual HRESULT GraphSetState(gst::TPipelineState State);
+    virtual HRESULT GraphSetPositions(int64_t Current, bool SetCurrent, int64_t Stop, bool SetStop);
+
+private:
+    HRESULT CreateFilterGraph();
+    HRESULT OpenSource();
+    HRESULT OpenSource_Steps(HRESULT& Result, bool& BusyRaised);
+    HRESULT Unload();
+    void ReleaseFilterGraph();
+    void StartPauseOrSync();
+    bool CheckPlayPosition(bool& CurrentFlag, bool& StopFlag);
+    bool CheckMultibufferNeedsSeeking(bool& CurrentFlag, bool& StopFlag);
+    void CalcPositionSoll();
+    bool UpdateRendererFilterDevice(bool AllowChange);
+    void AddToVideoInfoStr(const QString& Text, bool Always = false);
+    void SetVideoInfoStr(const QString& Text);
+    bool InfoMode();
+    bool ShuttingDown() const;
+    bool EnabledNow() { return GetEnabled(); }
+    QString Head() const;
+    TZRL_PlayerTimelineValues TimelineValues() const;
+    TZRL_MediaStreamInfos* SelectedVideoStream() const;
+
+    TZRLClock* FClock;
+    IZRL_VideoObjectsManager* FVideoObjectsManager;
+    IZRL_VideoPlayerScene* FScene;
+    IZRL_VideoPlayerRenderer* FRenderer;
+    const int32_t FID;
+
+    // Events.
+    TZRLEvent FPlayerIdleAndUnloadedEvent{true, true};
+    TZRLEvent FPlayerIdleAndGraphReleasedEvent{true, true};
+    TZRLEvent FPlayerExecuteFinishedEvent;
+    TZRLEvent FPlayerReadyAndLoadedEvent{true, false};
+    TZRLEvent FMediaDataUpdtodateEvent{true, false};
+    TZRLEvent FResyncEvent{false, false};
+    TZRLEvent FEnabledEvent{true, false};
+    TZRLEvent FMultibufferEndPosReachedEvent{false, false};
+
+    // Locks.
+    mutable std::recursive_mutex FCalcActualPositionCS;
+    mutable std::recursive_mutex FAssigned_StreamingMediaDataObject_CS;
+    mutable std::mutex FNeedsUpdateStreamingMediaDataObject_CS;
+    mutable std::recursive_mutex FVideoInfoStr_CS;
+    mutable std::mutex FSourceCS;
+
+    // The pipeline and its parts (player thread).
+    std::unique_ptr<gst::TPipeline> FGraph;
+    std::unique_ptr<TZRL_VideoRenderFilter> FZRL_VideoRenderer;
+    gst::TElementPtr FVideoRenderer;
+    gst::TPadPtr FVideoRendererPin;
+    gst::TElementPtr FSource;
+    bool FMediaControl = false; // the pipeline can be controlled
+    bool FMediaSeeking = false; // and sought
+    int32_t ROT_RegistrationID = 0;
+
+    // The own and the assigned description.
+    std::unique_ptr<TZRL_StreamingMediaDataObject> FOwn;
+    std::atomic<bool> FNeedsUpdateStreamingMediaDataObject{false};
+
+    std::atomic<int32_t> FAssignedAddress{-1};
+    QString FCurrentSourceName, FCurrentSourceNameDescr, FVideoInfoStr;
+
+    std::atomic<HRESULT> FExecute_Result{0}, FGetState_Result{0}, FLastOpenResult{0};
+    std::atomic<bool> FPlayerLoaded{false}, FNeedsVideoReLoad{false}, FPlayerLoadingFailedAndIdle{false};
+    std::atomic<bool> FPLayerGraphEnabled{true}, FUsesClock{true}, FUnloading{false}, FIsBusy{false};
+    std::atomic<bool> FStartUpSequenceDone{false}, FUseMultibufferEngine{false};
+    std::atomic<bool> FIsCurrentlyPreparingSeeking{false}, FUseGetPositions{true}, FStreamingAudioSoll{false};
+    std::atomic<TMediaStatus> FStatus{msClosed};
+    std::atomic<TMediaStatus> PlayerState{msClosed};
+    std::atomic<TZRL_FilterState> FFilterState{State_Stopped};
+    std::atomic<uint32_t> FNumLoops{0};
+    std::atomic<uint32_t> FFramesDelivered{0};
+
+    // Working copies of the description's values.
+    std::atomic<int64_t> FCurrentStartPos{0}, FCurrentStartOffsetTime{0}, FCurrentPlayFromPos{-1}, FCurrentPlayToPos{-1};
+    std::atomic<double> FCurrentPlaybackRate{1.0}, FPlaybackRate{1.0};
+    std::atomic<int64_t> FPosition_Anfang{0}, FPosition_Ende{0};
+    std::atomic<int64_t> PositionIst{0}, PositionSoll{0}, PositionSoll_Last{0};
+    std::atomic<int64_t> FSeeked_ActualPosition{-1}, FSeeked_ActualEndPosition{0};
+    std::atomic<int64_t> FMediaDuration{0}, FMediaDurationMS{0};
+    std::atomic<int64_t> CurrentShowPositionMS{0}, CurrentShowStreamPositionMS{0};
+    std::atomic<int64_t> FCachedCalcActualPlayPosition{0};
+    double FVideoAvgRasterTimeFromMediaMS = 0;
+    int64_t FVideoAvgRasterTimeFromMedia = 0;
+    int64_t FNextForcedMediaDataCheckMS = 0;
+
+    // Multibuffer state (fill range read by the filter's thread).
+    std::atomic<int64_t> FMultibuffer_ActualStartPosition{0}, FMultibuffer_ActualEndPosition{0};
+    std::atomic<int64_t> FMultibuffer_Length_Soll{0}, FMultibuffer_Length_Ist{0};
+    std::atomic<int64_t> FMultibuffer_PositionOffset_Soll{0}, FMultibuffer_PositionOffset_Ist{0};
+    std::atomic<TZRL_FrameBlendingTechnique> FMultibuffer_FrameBlendingTechnique{fbtShiftedLinearBlend};
+
+    mutable std::mutex FDestinationCS;
+    std::vector<QRect> FDestinationRects;
+
+    // Sync helpers (under FCalcActualPositionCS).
+    TZRL_PlayerDirection FDirection;
+    TZRL_StreamPositionCache FCachedStream;
+    TZRL_RepeatedSeekDetector FSeekDetector;
+};
+
+} // namespace marlith
