@@ -127,13 +127,19 @@ HRESULT IntelligentConnect(gst::TPipeline* Graph, const gst::TPadPtr& Source, co
     if (IsRawCaps(first)) {
         via = first.startsWith(QLatin1String("video/")) ? QStringLiteral("videoconvert") : QStringLiteral("audioconvert");
     } else {
-        // A decoding bin gives decoded media only: an input that takes
-        // none (another decoder) cannot be reached through it, and the link
-        // would only fail later, when data flows.
+        // A decoding bin gives decoded media of the stream's own kind only:
+        // an input that takes none (another decoder, or a sink of the other
+        // kind, as sound never becomes pictures) cannot be reached through
+        // it, and the link would only fail later, when data flows and a
+        // sink that waits for it never prerolls.
+        QString decoded = first.section(QLatin1Char('/'), 0, 0);
+        if (decoded == QLatin1String("image"))
+            decoded = QStringLiteral("video");
+        const bool knownKind = decoded == QLatin1String("audio") || decoded == QLatin1String("video");
         const QStringList takes = gst::PadQueryCapsStructures(Sink);
         bool raw = takes.isEmpty(); // takes anything
         for (const QString& c : takes)
-            raw = raw || IsRawCaps(c);
+            raw = raw || (IsRawCaps(c) && (!knownKind || c.startsWith(decoded + QLatin1Char('/'))));
         if (!raw)
             return E_FAIL;
     }

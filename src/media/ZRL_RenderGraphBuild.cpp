@@ -784,26 +784,24 @@ void TBuild::Preroll() {
                 gst::LinkPads(end, gst::ElementPad(park, QStringLiteral("sink")), false);
         }
     }
-    // An audio sink of the build that nothing feeds would never preroll.
-    if (AudioRenderer && !(Player && Same(AudioRenderer, Player->GetAudioRenderfilter())) && InGraph(AudioRenderer)) {
-        bool fed = false;
-        for (const gst::TPadPtr& p : InPads(AudioRenderer))
-            fed = fed || gst::PadPeer(p);
+    // A sink of the build that nothing feeds would never preroll. A decoder
+    // bin that will link to it counts only while it is still in the
+    // pipeline: a chain replaced by another stream's feeds nothing.
+    auto fed = [this](const gst::TElementPtr& Sink) {
+        for (const gst::TPadPtr& p : InPads(Sink))
+            if (gst::PadPeer(p))
+                return true;
         for (const auto& p : Pending)
-            fed = fed || Same(p.second, AudioRenderer);
-        if (!fed)
-            RemoveFilter(AudioRenderer);
-    }
+            if (Same(p.second, Sink) && InGraph(p.first))
+                return true;
+        return false;
+    };
+    if (AudioRenderer && !(Player && Same(AudioRenderer, Player->GetAudioRenderfilter())) && InGraph(AudioRenderer) &&
+        !fed(AudioRenderer))
+        RemoveFilter(AudioRenderer);
     // So would the build's own video sink when the source has no pictures.
-    if (OwnVideoRenderer && VideoRenderer && InGraph(VideoRenderer)) {
-        bool fed = false;
-        for (const gst::TPadPtr& p : InPads(VideoRenderer))
-            fed = fed || gst::PadPeer(p);
-        for (const auto& p : Pending)
-            fed = fed || Same(p.second, VideoRenderer);
-        if (!fed)
-            RemoveFilter(VideoRenderer);
-    }
+    if (OwnVideoRenderer && VideoRenderer && InGraph(VideoRenderer) && !fed(VideoRenderer))
+        RemoveFilter(VideoRenderer);
     if (Collector)
         Collector->Release();
     gst::PipelineSetStateAsync(*Graph, gst::TPipelineState::Paused);

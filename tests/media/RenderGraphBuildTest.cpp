@@ -363,14 +363,28 @@ TEST_F(RenderGraphBuild, AServedFileBuildsThroughTheHttpSource) {
 }
 
 TEST_F(RenderGraphBuild, AFileWithoutPicturesPrerollsWithoutTheVideoSink) {
-    const QString file = MediaTestFile(QStringLiteral("build/sound.wav"));
-    ASSERT_TRUE(MakeAudioClip(file, {TAudioClipKind::Wav, 2, 44100, QStringLiteral("S16LE"), 1}));
-    TZRL_MediaInformator info(nullptr, smstFileNameURL, file, -1);
-    TakeLines();
-    ASSERT_EQ(info.BuildRenderGraph(nullptr, true, true, false, true), S_OK) << TakeLines().join('\n').toStdString();
-    EXPECT_EQ(info.VideoStreamCount(), 0);
-    ASSERT_EQ(info.AudioStreamCount(), 1);
-    EXPECT_NEAR(info.GetAudioStreamInfos(0)->DurationMS(), 1000, 50);
+    // Raw PCM behind a splitter, and compressed sound a parser and a
+    // decoder bring to the audio sink: no chain may lead to the video sink.
+    struct TCase {
+        const char* File;
+        TAudioClipKind Kind;
+    };
+    for (const TCase& c : {TCase{"sound.wav", TAudioClipKind::Wav}, TCase{"sound.flac", TAudioClipKind::Flac},
+                           TCase{"sound.ogg", TAudioClipKind::Vorbis}}) {
+        SCOPED_TRACE(c.File);
+        const QString file = MediaTestFile(QStringLiteral("build/") + QLatin1String(c.File));
+        ASSERT_TRUE(MakeAudioClip(file, {c.Kind, 2, 44100, QStringLiteral("S16LE"), 1}));
+        TZRL_MediaInformator info(nullptr, smstFileNameURL, file, -1);
+        TakeLines();
+        ASSERT_EQ(info.BuildRenderGraph(nullptr, true, true, false, true), S_OK) << TakeLines().join('\n').toStdString();
+        const QStringList lines = TakeLines();
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_FALSE(lines[0].contains(QStringLiteral("timed out"))) << lines[0].toStdString();
+        EXPECT_EQ(info.VideoStreamCount(), 0);
+        ASSERT_EQ(info.AudioStreamCount(), 1);
+        EXPECT_TRUE(info.GetAudioStreamInfos(0)->IsAudio());
+        EXPECT_NEAR(info.GetAudioStreamInfos(0)->DurationMS(), 1000, 50);
+    }
 }
 
 TEST_F(RenderGraphBuild, MissingFileAndUnrenderableKindAreReported) {
