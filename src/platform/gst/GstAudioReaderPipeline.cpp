@@ -1,4 +1,5 @@
 #include "platform/gst/GstAudioReaderPipeline.h"
+#include "platform/gst/GstBusErrors.h"
 
 #include <QFileInfo>
 #include <QUrl>
@@ -347,17 +348,9 @@ int TAudioReaderPipeline::GetState(int TimeoutMS, TPipelineState& Current, QStri
         return 0;
     if (Error) {
         *Error = FAudioMissing->load() ? QStringLiteral("no such audio stream") : QStringLiteral("state change failed");
-        GstBus* bus = gst_element_get_bus(p);
-        if (GstMessage* m = gst_bus_pop_filtered(bus, GST_MESSAGE_ERROR)) {
-            GError* e = nullptr;
-            gst_message_parse_error(m, &e, nullptr);
-            if (e) {
-                *Error = QString::fromUtf8(e->message);
-                g_error_free(e);
-            }
-            gst_message_unref(m);
-        }
-        gst_object_unref(bus);
+        const QString text = TakeBusErrorText(p);
+        if (!text.isEmpty())
+            *Error = text;
     }
     return -1;
 }

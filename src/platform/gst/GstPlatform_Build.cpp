@@ -2,6 +2,7 @@
 // and the pads a demuxer creates while data flows.
 
 #include "platform/gst/GstPlatform.h"
+#include "platform/gst/GstBusErrors.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -74,19 +75,29 @@ int PipelineWaitState(TPipeline& Pipeline, int TimeoutMS, QString* Error) {
     if (r == GST_STATE_CHANGE_ASYNC)
         return 0;
     if (Error) {
-        GstBus* bus = gst_element_get_bus(p);
-        if (GstMessage* m = gst_bus_pop_filtered(bus, GST_MESSAGE_ERROR)) {
-            GError* e = nullptr;
-            gst_message_parse_error(m, &e, nullptr);
-            if (e) {
-                *Error = QString::fromUtf8(e->message);
-                g_error_free(e);
-            }
-            gst_message_unref(m);
-        }
-        gst_object_unref(bus);
+        const QString text = TakeBusErrorText(p);
+        if (!text.isEmpty())
+            *Error = text;
     }
     return -1;
+}
+
+QString TakeBusErrorText(GstElement* Pipeline) {
+    QString text;
+    GstBus* bus = gst_element_get_bus(Pipeline);
+    if (!bus)
+        return text;
+    if (GstMessage* m = gst_bus_pop_filtered(bus, GST_MESSAGE_ERROR)) {
+        GError* e = nullptr;
+        gst_message_parse_error(m, &e, nullptr);
+        if (e) {
+            text = QString::fromUtf8(e->message);
+            g_error_free(e);
+        }
+        gst_message_unref(m);
+    }
+    gst_object_unref(bus);
+    return text;
 }
 
 namespace autoplug_detail {
