@@ -7,6 +7,7 @@
 #include "core/Global_Log.h"
 #include "editor/forms/Form_MehrspurEditor.h"
 #include "editor/forms/MainActions.h"
+#include "editor/forms/MainActions_Info.h"
 #include "model/GlobalMedia_Manager.h"
 #include "platform/sound/SystemMasterVolume.h"
 #include "model/ShowModel_Interfaces.h"
@@ -16,6 +17,7 @@
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QUrl>
+#include <QWidget>
 
 namespace marlith {
 
@@ -124,6 +126,16 @@ void TFormMehrspurEditor::InstallRemainingActions() {
             r->SetParameterString(S);
     };
     BindGotoActions(*FActions, *FGoto);
+
+    // ----- information modes -----
+    BindInformationModeActions(*FActions, [timeline] {
+        // Headers and tracks paint the modes themselves: repaint every part.
+        if (auto* w = dynamic_cast<QWidget*>(timeline())) {
+            w->update();
+            for (QWidget* part : w->findChildren<QWidget*>())
+                part->update();
+        }
+    });
 
     // ----- styles, help, history -----
     FStyles = std::make_unique<TMainStyles>();
