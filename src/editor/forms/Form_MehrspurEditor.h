@@ -1,6 +1,9 @@
 #pragma once
 
 #include "control/ZRL_RemoteCommands_Targets.h"
+#include "editor/forms/MainActions_Goto.h"
+#include "editor/forms/MainActions_Styles.h"
+#include "editor/forms/MainActions_Volume.h"
 #include "editor/forms/MainEditModes.h"
 #include "model/GlobalMedia_Manager_Interfaces.h"
 #include "model/ProjektSettings.h"
@@ -409,6 +412,11 @@ private:
     TSingleModeAltRule FSingleModeAltRule;
     void InstallShowActions();
     void InstallFieldGestures();
+    // Volume and speed, goto, styles, help and the project history.
+    void InstallRemainingActions();
+    std::unique_ptr<TMainVolumeSpeed> FVolumeSpeed;
+    std::unique_ptr<TMainGoto> FGoto;
+    std::unique_ptr<TMainStyles> FStyles;
     std::unique_ptr<TMainTransport> FTransport;
     std::unique_ptr<TMainViewActions> FViewActions;
     std::unique_ptr<TMainModeActions> FModeActions;

@@ -101,6 +101,7 @@ void TFormMehrspurEditor::InstallTimelineParts() {
     bind("Action_View_Scroll_ScrolltoAreaEnd", [this] { FTimelineCommands->Scroll_AreaStop(); });
 
     InstallShowActions();
+    InstallRemainingActions();
 
     // ----- the editing modes -----
     auto gmm = [] { return GlobalMediaManager(); };
