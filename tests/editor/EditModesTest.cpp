@@ -3,6 +3,7 @@
 // with a refusing timeline, the Alt rule of single mode and the area
 // fields' Shift rule.
 
+#include "EditorFixture.h"
 #include "editor/forms/MainEditModes.h"
 
 #include <QLocale>
@@ -28,21 +29,10 @@ private:
     TSpurControlClassFacts FClass;
 };
 
-class TModeTimeline final : public TMehrSpurControlView {
+class TModeTimeline final : public editortest::TNullTimelineView {
 public:
-    void InvalidateArea_TracksOfClassAndAddress(int64_t, int64_t, TSpurControlClass, int32_t,
-                                                TCommandClass) override {}
-    void Invalidate_TracksOfClassAndAddress(TSpurControlClass, int32_t) override {}
-    void Invalidate_HeaderPanelsOfClassAndAddress(TSpurControlClass, int32_t) override {}
-    void ForceInvalidateInIdleAction_TracksOfClassAndAddress(TSpurControlClass, int32_t) override {}
-    void NeedsUpdateBothScrollbars(bool) override {}
-    void ContainsSelectedCommandsUpdate() override {}
-    TSpurControlView* TrackOfClassAndAddress(TSpurControlClass, int32_t, bool) override { return nullptr; }
-    TSpurControlView* AddTrack(int32_t, TSpurControlClass, bool, bool) override { return nullptr; }
-    void SetActualSpurControl(TSpurControlView*) override {}
     bool Visible() const override { return true; }
     void SetVisible(bool) override {}
-    void RelayoutTrackPanels() override {}
     TSBMModus SpurBearbeitungsModus() const override { return Mode; }
     void SetSpurBearbeitungsModus(TSBMModus V) override {
         if (!Refused.count(V))

@@ -13,11 +13,10 @@
 
 namespace marlith::editortest {
 
-// A timeline that keeps no tracks but accepts the project, as the real
-// multitrack control does.
-class TFakeTimeline final : public QWidget, public TMehrSpurControlView, public TMediaMehrSpurControl {
+// The parts of a timeline view the main-window tests never look at: each
+// does nothing. Test timelines derive from it and add what they check.
+class TNullTimelineView : public TMehrSpurControlView {
 public:
-    explicit TFakeTimeline(QWidget* Parent) : QWidget(Parent) {}
     void InvalidateArea_TracksOfClassAndAddress(int64_t, int64_t, TSpurControlClass, int32_t,
                                                 TCommandClass) override {}
     void Invalidate_TracksOfClassAndAddress(TSpurControlClass, int32_t) override {}
@@ -28,9 +27,16 @@ public:
     TSpurControlView* TrackOfClassAndAddress(TSpurControlClass, int32_t, bool) override { return nullptr; }
     TSpurControlView* AddTrack(int32_t, TSpurControlClass, bool, bool) override { return nullptr; }
     void SetActualSpurControl(TSpurControlView*) override {}
+    void RelayoutTrackPanels() override {}
+};
+
+// A timeline that keeps no tracks but accepts the project, as the real
+// multitrack control does.
+class TFakeTimeline final : public QWidget, public TNullTimelineView, public TMediaMehrSpurControl {
+public:
+    explicit TFakeTimeline(QWidget* Parent) : QWidget(Parent) {}
     bool Visible() const override { return isVisible(); }
     void SetVisible(bool V) override { setVisible(V); }
-    void RelayoutTrackPanels() override {}
     TMehrSpurProjekt* MehrSpurProjekt() const override { return FProjekt; }
     void SetMehrSpurProjekt(TMehrSpurProjekt* V) override { FProjekt = V; }
     int64_t Locator() const override { return FLocator; }

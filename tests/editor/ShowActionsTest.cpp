@@ -3,6 +3,7 @@
 // and area numbers, track sizes, the wheel, the editor table and the D-VEX
 // switches.
 
+#include "EditorFixture.h"
 #include "editor/forms/MainActions_DVEX.h"
 #include "editor/forms/MainActions_Drops.h"
 #include "editor/forms/MainActions_Edit.h"
@@ -29,21 +30,10 @@ namespace {
 
 constexpr int64_t PosMS = 10000; // one millisecond in positions
 
-class TShowTimeline final : public TMehrSpurControlView {
+class TShowTimeline final : public editortest::TNullTimelineView {
 public:
-    void InvalidateArea_TracksOfClassAndAddress(int64_t, int64_t, TSpurControlClass, int32_t,
-                                                TCommandClass) override {}
-    void Invalidate_TracksOfClassAndAddress(TSpurControlClass, int32_t) override {}
-    void Invalidate_HeaderPanelsOfClassAndAddress(TSpurControlClass, int32_t) override {}
-    void ForceInvalidateInIdleAction_TracksOfClassAndAddress(TSpurControlClass, int32_t) override {}
-    void NeedsUpdateBothScrollbars(bool) override {}
-    void ContainsSelectedCommandsUpdate() override {}
-    TSpurControlView* TrackOfClassAndAddress(TSpurControlClass, int32_t, bool) override { return nullptr; }
-    TSpurControlView* AddTrack(int32_t, TSpurControlClass, bool, bool) override { return nullptr; }
-    void SetActualSpurControl(TSpurControlView*) override {}
     bool Visible() const override { return FVisible; }
     void SetVisible(bool V) override { FVisible = V; }
-    void RelayoutTrackPanels() override {}
     TSBMModus SpurBearbeitungsModus() const override { return Mode; }
     void SetSpurBearbeitungsModus(TSBMModus V) override { Mode = V; }
     int64_t AreaStart() const override { return FAreaStart; }

@@ -2,6 +2,7 @@
 // play position and the area, Shift keeps the area length, the Y-fine
 // field waits for the mouse button, the displays and their hints.
 
+#include "EditorFixture.h"
 #include "editor/forms/MainTimeFields.h"
 #include "ui/forms/controls/ZRL_Components_Edit.h"
 
@@ -16,21 +17,10 @@ using namespace marlith;
 
 namespace {
 
-class TFieldsTimeline final : public TMehrSpurControlView {
+class TFieldsTimeline final : public editortest::TNullTimelineView {
 public:
-    void InvalidateArea_TracksOfClassAndAddress(int64_t, int64_t, TSpurControlClass, int32_t,
-                                                TCommandClass) override {}
-    void Invalidate_TracksOfClassAndAddress(TSpurControlClass, int32_t) override {}
-    void Invalidate_HeaderPanelsOfClassAndAddress(TSpurControlClass, int32_t) override {}
-    void ForceInvalidateInIdleAction_TracksOfClassAndAddress(TSpurControlClass, int32_t) override {}
-    void NeedsUpdateBothScrollbars(bool) override {}
-    void ContainsSelectedCommandsUpdate() override {}
-    TSpurControlView* TrackOfClassAndAddress(TSpurControlClass, int32_t, bool) override { return nullptr; }
-    TSpurControlView* AddTrack(int32_t, TSpurControlClass, bool, bool) override { return nullptr; }
-    void SetActualSpurControl(TSpurControlView*) override {}
     bool Visible() const override { return true; }
     void SetVisible(bool) override {}
-    void RelayoutTrackPanels() override {}
     int64_t AreaStart() const override { return A; }
     void SetAreaStart(int64_t V) override { A = V; }
     int64_t AreaStop() const override { return B; }

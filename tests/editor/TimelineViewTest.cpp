@@ -2,6 +2,7 @@
 // timeline: anchors in their order, widths that cannot change, the repeat
 // action of the scroll commands and the hints of the time displays.
 
+#include "EditorFixture.h"
 #include "editor/forms/MainTimelineView.h"
 #include "timeline/MehrSpur_Modes.h"
 
@@ -22,21 +23,10 @@ public:
     int64_t PixelToPosition(int32_t Pixel, bool) const override { return int64_t(Pixel) * 10; }
 };
 
-class TZoomTimeline final : public TMehrSpurControlView {
+class TZoomTimeline final : public editortest::TNullTimelineView {
 public:
-    void InvalidateArea_TracksOfClassAndAddress(int64_t, int64_t, TSpurControlClass, int32_t,
-                                                TCommandClass) override {}
-    void Invalidate_TracksOfClassAndAddress(TSpurControlClass, int32_t) override {}
-    void Invalidate_HeaderPanelsOfClassAndAddress(TSpurControlClass, int32_t) override {}
-    void ForceInvalidateInIdleAction_TracksOfClassAndAddress(TSpurControlClass, int32_t) override {}
-    void NeedsUpdateBothScrollbars(bool) override {}
-    void ContainsSelectedCommandsUpdate() override {}
-    TSpurControlView* TrackOfClassAndAddress(TSpurControlClass, int32_t, bool) override { return nullptr; }
-    TSpurControlView* AddTrack(int32_t, TSpurControlClass, bool, bool) override { return nullptr; }
-    void SetActualSpurControl(TSpurControlView*) override {}
     bool Visible() const override { return true; }
     void SetVisible(bool) override {}
-    void RelayoutTrackPanels() override {}
     int64_t Position() const override { return Pos; }
     int64_t Bereich() const override { return Width; }
     void SetPosition(int64_t V) override { Pos = V; }
