@@ -283,7 +283,7 @@ TQuovanta_MaskCoordsDeviceStatus MakeInitialMaskCoordsDeviceStatus() {
 
 // The program-wide values hold their contents from program load on, so
 // that code running before the unit initialisation (and tests) reads the
-// same values; the initialisation sets them once more in its fixed order.
+// same values; the initialisation only checks the identifier maps.
 TQuovanta_CompleteGlobalDeviceStatus InitialGlobalDeviceStatus = MakeInitialGlobalDeviceStatus();
 TQuovanta_CompleteSceneDeviceStatus InitialCompleteSceneDeviceStatus = MakeInitialCompleteSceneDeviceStatus();
 TQuovanta_LightDeviceStatus InitialLightDeviceStatus = MakeInitialLightDeviceStatus();
@@ -321,27 +321,6 @@ void Initialize_Renderer_Types() {
     if (!BuildModifierImageIDInverse(ModifierImageSourceIDs.data(), ModifierImageSourceCount,
                                      ModifierImageSourceFromID.data()))
         RendererTypesFatal(QStringLiteral("Set-ModifierImageTargetID error!"));
-
-    InitialGlobalDeviceStatus = MakeInitialGlobalDeviceStatus();
-    InitialCompleteSceneDeviceStatus = MakeInitialCompleteSceneDeviceStatus();
-    InitialLightDeviceStatus = MakeInitialLightDeviceStatus();
-    InitialFogDeviceStatus = MakeInitialFogDeviceStatus();
-    InitialObjectDeviceStatus = MakeInitialObjectDeviceStatus();
-    InitialModifierDeviceStatus = MakeInitialModifierDeviceStatus();
-    InitialMaskCoordsDeviceStatus = MakeInitialMaskCoordsDeviceStatus();
-
-    D3DVector_Zero = TD3DVector{0, 0, 0};
-    D3DVector_One = TD3DVector{1, 1, 1};
-    D3DVector_UnitX = TD3DVector{1, 0, 0};
-    D3DVector_UnitY = TD3DVector{0, 1, 0};
-    D3DVector_UnitZ = TD3DVector{0, 0, 1};
-    D3DVector_NegUnitX = TD3DVector{-1, 0, 0};
-    D3DVector_NegUnitY = TD3DVector{0, -1, 0};
-    D3DVector_NegUnitZ = TD3DVector{0, 0, -1};
-    D3DVector_Z2 = TD3DVector{0, 0, 2};
-    CubeMapFaceDirections = {D3DVector_UnitX,    D3DVector_NegUnitX, D3DVector_UnitY,
-                             D3DVector_NegUnitY, D3DVector_UnitZ,    D3DVector_NegUnitZ};
-
 }
 
 void Finalize_Renderer_Types() {
