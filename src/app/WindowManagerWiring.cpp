@@ -1,6 +1,7 @@
 #include "app/WindowManagerWiring.h"
 
 #include "app/ProgramForms.h"
+#include "core/CachedFile_Manager.h"
 #include "core/Global_Settings.h"
 #include "core/Global_StartupManager.h"
 #include "core/Globale_Definitionen.h"
@@ -13,8 +14,10 @@
 #include "editor/forms/ProgramSession.h"
 #include "editor/forms/WindowManager_Widgets.h"
 #include "model/GlobalMedia_Manager.h"
+#include "media/Global_streamingMEDIAObjectsManager.h"
 #include "network/forms/Form_KTR_NETClient.h"
 #include "platform/os/LogindSession.h"
+#include "render/devices/ZRL_D3D_Renderer.h"
 #include "ui/WindowFramework.h"
 
 #include <QAction>
@@ -30,6 +33,12 @@
 namespace marlith::app {
 
 namespace {
+
+// The screen output is switched on (the scene manager is enabled).
+bool ProgramOutputEnabled() {
+    const TGlobalMediaManager* gmm = GlobalMediaManager();
+    return gmm && gmm->QuovantaManager() && gmm->QuovantaManager()->Enabled();
+}
 
 class TProgramWmHost : public TWmHost {
 public:
@@ -54,6 +63,29 @@ public:
     bool MediaManagerInitialized() const override {
         const TGlobalMediaManager* gmm = GlobalMediaManager();
         return gmm && gmm->HasFinished_Initialization();
+    }
+    // What the window manager knows of the output comes from the renderer
+    // while it lives; without one the output counts as windowed.
+    bool OutputEnabled() const override { return ProgramOutputEnabled(); }
+    bool OutputFullScreen() const override {
+        const TZRL_RendererRef r = RendererInstance();
+        return r && r->FullScreen();
+    }
+    bool ActuallyFullScreen() const override {
+        const TZRL_RendererRef r = RendererInstance();
+        return r && r->D3D_DeviceIfAny() && r->FActuallyFullScreen.load();
+    }
+    bool D3DMultiHead() const override {
+        const TZRL_RendererRef r = RendererInstance();
+        return r && r->FUseMultiheadMode.load() && r->FUseD3DMultiheadMode.load();
+    }
+    bool RenderApiIsD3D11() const override {
+        const TZRL_RendererRef r = RendererInstance();
+        return r && r->RenderAPI_IsD3D11();
+    }
+    bool MonitorIsRendered(int Monitor) const override {
+        const TZRL_RendererRef r = RendererInstance();
+        return r && r->MonitorIsRendered(Monitor);
     }
     bool TryEnterPlaybackShared() override { return TGlobalMediaManager::EnterCriticalSection_Playback(false, 0); }
     void LeavePlayback() override { TGlobalMediaManager::LeaveCriticalSection_Playback(false); }
@@ -144,7 +176,20 @@ void InstallWindowManager(TProgramForms& Forms) {
         const TGlobalMediaManager* gmm = GlobalMediaManager();
         return gmm && gmm->Status() != msStopped;
     };
-    AddMainWindowShutdownSteps(close, *main, wm);
+    TShutdownServices services;
+    services.PrepareStreamingManager = [] {
+        if (TGlobal_streamingMEDIAObjectsManager* m = GlobalStreamingMediaObjectsManager())
+            m->BeforeShutDown();
+    };
+    services.ShutDownNETClient = [client = QPointer<TForm_KTR_NETClient>(Forms.Form_KTR_NETClient)] {
+        if (client)
+            client->ShutDown();
+    };
+    services.SaveExplorerCache = [] {
+        if (CachedFilesManager)
+            CachedFilesManager->Save();
+    };
+    AddMainWindowShutdownSteps(close, *main, wm, services);
     InstallApplicationClose(&close);
 
     auto* session = new TProgramSession(qApp);
@@ -154,6 +199,11 @@ void InstallWindowManager(TProgramForms& Forms) {
         return ApplicationClosing();
     };
     session->GiveUp = [] { QCoreApplication::quit(); };
+    session->OutputEnabled = [] { return ProgramOutputEnabled(); };
+    session->ReInitializeRenderer = [](const QString& Reason) {
+        if (const TZRL_RendererRef r = RendererInstance())
+            r->ForceReInitialize(Reason);
+    };
     session->InstallSignalHandlers();
     QObject::connect(qApp, &QGuiApplication::commitDataRequest, session,
                      [session](QSessionManager&) { session->EndSession(QStringLiteral("Session end requested")); });

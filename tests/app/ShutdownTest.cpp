@@ -43,7 +43,10 @@ TEST(ProgramShutdown, SigtermRunsTheOrderedShutdownAndStoresTheArrangement) {
                              "Shutting down... (Closing opened dialogs)...DONE",
                              "KTR windowmanager: Saving window positions(-1) OK",
                              "Shutting down... (Prepare GlobalMEDIA manager)...DONE",
+                             "Shutting down... (Prepare streamingMEDIA manager)...DONE",
                              "Shutting down... (Closing opened projects)...DONE",
+                             "Shutting down... (Shutdown KTR NET client)...DONE",
+                             "Shutting down... (Saving explorer cache)...DONE",
                              "Shutting down... (WillBeClosed: Log)...OK",
                              "Shutting down... (WillBeClosed: KTR-NET Client)...OK",
                              "Shutting down... (Releasing global media manager)...DONE"}) {

@@ -66,11 +66,30 @@ class TWindowManager;
 TApplicationClose* InstalledApplicationClose();
 void InstallApplicationClose(TApplicationClose* Close);
 
+// The parts of the program beyond the main window that the shutdown winds
+// down. A part the program does not have stays empty and its step is left
+// out of the sequence.
+struct TShutdownServices {
+    // The wave editor's player and recorder stop with playback.
+    std::function<void()> StopWaveEditor;
+    // "Prepare streamingMEDIA manager": its settings and filter lists saved.
+    std::function<void()> PrepareStreamingManager;
+    // "Shutdown KTR NET client": the show-network client disconnects.
+    std::function<void()> ShutDownNETClient;
+    // "Saving explorer cache" and "Saving texture cache".
+    std::function<void()> SaveExplorerCache;
+    std::function<void()> SaveTextureCache;
+    // After the window list is cleared: the texture cache stops sending hints.
+    std::function<void()> DisconnectTextureCacheHints;
+};
+
 // The main window's shutdown in its order: the bottom bar hidden, playback
-// stopped, dialogs released, the window arrangement stored, the media
-// manager prepared, the projects closed, every window storing its settings
-// (the last first), the windows hidden and the media manager released.
-void AddMainWindowShutdownSteps(TApplicationClose& Close, TFormMehrspurEditor& Main, TWindowManager* Wm);
+// stopped, dialogs released, the window arrangement stored, the media and
+// streaming managers prepared, the projects closed, the show-network client
+// shut down, the caches saved, every window storing its settings (the last
+// first), the windows hidden and floated, and the media manager released.
+void AddMainWindowShutdownSteps(TApplicationClose& Close, TFormMehrspurEditor& Main, TWindowManager* Wm,
+                                const TShutdownServices& Services = {});
 
 // Ends the modal loop of every open dialog (the last opened first) and
 // releases it, so no question outlives the shutdown.

@@ -32,7 +32,8 @@ bool TMainWindowShowModelServices::UnattendedShutdown() const {
     return SessionEnding.load() || CloseWithoutConfirmation.load();
 }
 
-void AddMainWindowShutdownSteps(TApplicationClose& Close, TFormMehrspurEditor& Main, TWindowManager* Wm) {
+void AddMainWindowShutdownSteps(TApplicationClose& Close, TFormMehrspurEditor& Main, TWindowManager* Wm,
+                                const TShutdownServices& Services) {
     QPointer<TFormMehrspurEditor> main(&Main);
     auto log = [&Close](const QString& Text) {
         if (Close.Log)
@@ -51,6 +52,8 @@ void AddMainWindowShutdownSteps(TApplicationClose& Close, TFormMehrspurEditor& M
         if (TGlobalMediaManager* gmm = GlobalMediaManager())
             gmm->SetStatus(msStopped);
     });
+    if (Services.StopWaveEditor)
+        Close.AddStep(QString(), Services.StopWaveEditor);
     Close.AddStep(QStringLiteral("Closing opened dialogs"), [] { ReleaseOpenDialogs(); });
     Close.AddStep(QString(), [Wm] {
         if (Wm)
@@ -61,6 +64,8 @@ void AddMainWindowShutdownSteps(TApplicationClose& Close, TFormMehrspurEditor& M
         if (TGlobalMediaManager* gmm = GlobalMediaManager())
             gmm->Before_ShutDown();
     });
+    if (Services.PrepareStreamingManager)
+        Close.AddStep(QStringLiteral("Prepare streamingMEDIA manager"), Services.PrepareStreamingManager);
     Close.AddStep(QStringLiteral("Closing opened projects"), [main] {
         if (main)
             main->Close_AllSheets();
@@ -74,6 +79,12 @@ void AddMainWindowShutdownSteps(TApplicationClose& Close, TFormMehrspurEditor& M
         }
     });
     Close.AddStep(QString(), [] { SaveApplicationStyleSettings(); });
+    if (Services.ShutDownNETClient)
+        Close.AddStep(QStringLiteral("Shutdown KTR NET client"), Services.ShutDownNETClient);
+    if (Services.SaveExplorerCache)
+        Close.AddStep(QStringLiteral("Saving explorer cache"), Services.SaveExplorerCache);
+    if (Services.SaveTextureCache)
+        Close.AddStep(QStringLiteral("Saving texture cache"), Services.SaveTextureCache);
     // Every window stores its settings, the last first; one that fails
     // keeps none of the others from storing theirs.
     Close.AddStep(QString(), [Wm, main, log] {
@@ -101,13 +112,24 @@ void AddMainWindowShutdownSteps(TApplicationClose& Close, TFormMehrspurEditor& M
             }
         }
     });
-    Close.AddStep(QString(), [Wm, main] {
-        if (!Wm)
-            return;
-        const auto& list = Wm->ApplicationFormsList();
-        for (auto it = list.rbegin(); it != list.rend(); ++it)
-            if (auto* ww = dynamic_cast<TWmWidgetWindow*>(*it); ww && ww->Widget() != main.data() && ww->Visible())
-                ww->SetVisible(false);
+    // Every window but the main one is hidden and a docked one floats at its
+    // bounds, so none is destroyed inside another; the list is then emptied.
+    Close.AddStep(QString(), [Wm, disconnect = Services.DisconnectTextureCacheHints] {
+        if (Wm) {
+            const auto& list = Wm->ApplicationFormsList();
+            for (auto it = list.rbegin(); it != list.rend(); ++it) {
+                TWmWindow* w = *it;
+                if (w->Kind() == TWmKind::Main)
+                    continue;
+                if (w->Visible())
+                    w->SetVisible(false);
+                if (!w->Floating())
+                    w->Float(w->Bounds());
+            }
+            Wm->Clear();
+        }
+        if (disconnect)
+            disconnect();
     });
     Close.AddStep(QStringLiteral("Releasing global media manager"), [] {
         if (TGlobalMediaManager* gmm = GlobalMediaManager())
