@@ -30,9 +30,13 @@ public:
     void BreakSlowSpeedRenderingWait() override;
 
     bool FullScreen() const { return FRenderer->FullScreen(); }
+    // The fade of the global freeze screen, as the freeze-screen presets set it.
+    int32_t GlobalFreezeScreenFadeDurationMS() const { return FGlobalFreezeScreenFadeDurationMS; }
+    void SetGlobalFreezeScreenFadeDurationMS(int32_t Value) { FGlobalFreezeScreenFadeDurationMS = Value; }
 
 private:
     bool FEnabled;
+    int32_t FGlobalFreezeScreenFadeDurationMS = 0;
     std::unique_ptr<TOutputRenderer> FRenderer;
     QTimer FIdleTimer;
 };

@@ -1,19 +1,25 @@
 #include "app/WindowManagerWiring.h"
 
 #include "app/ProgramForms.h"
+#include "app/QuovantaManagerSeed.h"
 #include "core/CachedFile_Manager.h"
 #include "core/Global_Settings.h"
 #include "core/Global_StartupManager.h"
 #include "core/Globale_Definitionen.h"
+#include "core/Globale_Definitionen_Texts.h"
 #include "core/ZRLIniFile.h"
 #include "core/forms/Form_Info.h"
 #include "editor/forms/ApplicationClose.h"
 #include "editor/forms/Form_MehrspurEditor.h"
 #include "editor/forms/MainActions.h"
+#include "editor/forms/MainActions_Transport.h"
+#include "editor/forms/MainHousekeeping.h"
 #include "editor/forms/MainLocks.h"
 #include "editor/forms/ProgramSession.h"
 #include "editor/forms/WindowManager_Widgets.h"
+#include "model/CommandList_Manager_ProjektDateiManager.h"
 #include "model/GlobalMedia_Manager.h"
+#include "model/ShowModel_Interfaces.h"
 #include "media/Global_streamingMEDIAObjectsManager.h"
 #include "network/forms/Form_KTR_NETClient.h"
 #include "platform/os/LogindSession.h"
@@ -121,6 +127,7 @@ struct TWiring {
     TWindowManager Manager{Host};
     std::vector<std::unique_ptr<TWmWidgetWindow>> Windows;
     TApplicationClose Close;
+    TMainHousekeeping Housekeeping;
     TProgramSession* Session = nullptr;
     os::TLogindSession* Logind = nullptr;
 };
@@ -131,6 +138,40 @@ void AddWindow(QWidget* Widget, TWmKind Kind, int Tag) {
         return;
     Wiring->Windows.push_back(std::make_unique<TWmWidgetWindow>(Widget, Kind, Tag));
     Wiring->Manager.Add(Wiring->Windows.back().get());
+}
+
+// The project settings, export and fade-duration entries of the main window.
+void InstallHousekeeping(TFormMehrspurEditor& Main) {
+    TMainHousekeeping& h = Wiring->Housekeeping;
+    QPointer<TFormMehrspurEditor> main(&Main);
+    h.Hooks.Busy = [] { return IsBusy(); };
+    h.Hooks.ProjectOpen = [] {
+        const TGlobalMehrspurProjektDateiManager* m = GlobalMehrspurProjektDateiManager();
+        return m && !m->NoProjectOpen();
+    };
+    h.Hooks.StopPlaying = [main] {
+        if (main)
+            main->Transport().Global_StopPlaying(true);
+    };
+    h.Hooks.RunProjectSettingsDialog = [main](const QString& Page) {
+        TMehrSpurControlView* control = nullptr;
+        if (main && main->AssignedMehrSpurControl(control))
+            if (TProjektSettingsClass* settings = control->ProjektSettings())
+                ShowModelServices().ProjektSettingsDialog_Execute(settings, Page);
+    };
+    h.Hooks.Log = [](const QString& Text) { LogEditorMessage(Text); };
+    BindHousekeepingActions(Main.Actions(), h);
+    // The black-screen presets set the renderer's default blend-out; the
+    // freeze-screen presets the scene manager's freeze fade.
+    AttachFadeDurationPresets(&Main, QStringLiteral("Action_quovanta_Toggle_BlackScreen"), [](int DurationMS) {
+        if (const TZRL_RendererRef r = RendererInstance())
+            r->SetBlendOutDurationDefault(DurationMS);
+    });
+    AttachFadeDurationPresets(&Main, QStringLiteral("Action_quovanta_Toggle_FreezeScreen"), [](int DurationMS) {
+        if (TGlobalMediaManager* gmm = GlobalMediaManager())
+            if (auto* seed = dynamic_cast<TQuovantaManagerSeed*>(gmm->QuovantaManager()))
+                seed->SetGlobalFreezeScreenFadeDurationMS(DurationMS);
+    });
 }
 
 } // namespace
@@ -163,6 +204,7 @@ void InstallWindowManager(TProgramForms& Forms) {
         });
         tray->show();
     }
+    InstallHousekeeping(*main);
     main->PassHooks.SaveWindowSettings = [wm] { wm->SaveWindowSettings(-1); };
     main->PassHooks.RestoreWindowSettings = [wm] { wm->RestoreWindowSettings(-1); };
 
