@@ -59,6 +59,10 @@ void TOutputRenderer::BreakSlowSpeedRenderingWait() {
     FImpl->Renderer->SlowSpeedRendering_Break();
 }
 
+QWindow* TOutputRenderer::Window() const {
+    return FImpl->Window.get();
+}
+
 bool TOutputRenderer::FullScreen() const {
     return FImpl->Renderer->FullScreen();
 }

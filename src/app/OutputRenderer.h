@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 
+class QWindow;
+
 namespace marlith::app {
 
 class TOutputRenderer {
@@ -29,6 +31,8 @@ public:
     bool AnyObjectLoadingOrBusy();
     void BreakSlowSpeedRenderingWait();
     bool FullScreen() const;
+    // The output window; nullptr without windows.
+    QWindow* Window() const;
 
 private:
     struct TImpl;

@@ -30,6 +30,7 @@ public:
     void BreakSlowSpeedRenderingWait() override;
 
     bool FullScreen() const { return FRenderer->FullScreen(); }
+    QWindow* OutputWindow() const { return FRenderer->Window(); }
     // The fade of the global freeze screen, as the freeze-screen presets set it.
     int32_t GlobalFreezeScreenFadeDurationMS() const { return FGlobalFreezeScreenFadeDurationMS; }
     void SetGlobalFreezeScreenFadeDurationMS(int32_t Value) { FGlobalFreezeScreenFadeDurationMS = Value; }

@@ -125,7 +125,7 @@ public:
 struct TWiring {
     TProgramWmHost Host;
     TWindowManager Manager{Host};
-    std::vector<std::unique_ptr<TWmWidgetWindow>> Windows;
+    std::vector<std::unique_ptr<TWmWindow>> Windows;
     TApplicationClose Close;
     TMainHousekeeping Housekeeping;
     TProgramSession* Session = nullptr;
@@ -187,6 +187,15 @@ void InstallWindowManager(TProgramForms& Forms) {
     // The windows the program shows at start; the tool windows float until
     // the tool container docks them.
     AddWindow(Forms.FormMehrspurEditor, TWmKind::Main, 1);
+    // The renderer's output window, while the scene manager has one.
+    Wiring->Windows.push_back(std::make_unique<TWmNativeWindow>(
+        [] {
+            const TGlobalMediaManager* gmm = GlobalMediaManager();
+            auto* seed = gmm ? dynamic_cast<TQuovantaManagerSeed*>(gmm->QuovantaManager()) : nullptr;
+            return seed ? seed->OutputWindow() : nullptr;
+        },
+        QStringLiteral("FormQuovantaOutput"), TWmKind::Output, 2));
+    Wiring->Manager.Add(Wiring->Windows.back().get());
     AddWindow(Forms.Form_KTR_NETClient, TWmKind::ToolWindow, 280);
     AddWindow(Forms.FormInfos, TWmKind::ToolWindow, 99999);
 

@@ -63,6 +63,9 @@ TEST(ProgramShutdown, SigtermRunsTheOrderedShutdownAndStoresTheArrangement) {
     EXPECT_TRUE(arrangement.contains(QStringLiteral("[WindowSettingsNr-1]"))) << arrangement.toStdString();
     EXPECT_TRUE(arrangement.contains(QStringLiteral("FormMehrspurEditorStored=1")));
     EXPECT_TRUE(arrangement.contains(QStringLiteral("FormInfosStored=1")));
+    // The renderer's output window is arranged with the others.
+    EXPECT_TRUE(arrangement.contains(QStringLiteral("FormQuovantaOutputStored=1")));
+    EXPECT_TRUE(arrangement.contains(QStringLiteral("FormQuovantaOutputLeft=0.6")));
     const QString settings = ReadText(config + QStringLiteral("marlith2.INI"));
     EXPECT_TRUE(settings.contains(QStringLiteral("Windowmanager-Version=466"))) << settings.toStdString();
 }

@@ -7,6 +7,7 @@
 #include "editor/forms/MainActions.h"
 #include "editor/forms/MainMenus_WindowsThemes.h"
 #include "editor/forms/WindowManager.h"
+#include "editor/forms/WindowManager_Widgets.h"
 #include "support/TestEnv.h"
 #include "ui/forms/KTR_ThemeManager.h"
 
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QMenu>
 #include <QFile>
+#include <QWindow>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -193,6 +195,43 @@ TEST_F(WindowManagerTest, SavingWritesEveryWindowInFractionsOfItsWorkArea) {
     EXPECT_EQ(ini.ReadInteger(s, QStringLiteral("FormKTRToolsContainerActivePageIndex"), -1), 2);
     EXPECT_EQ(Host.Lines, (QStringList{QStringLiteral("KTR windowmanager: Saving window positions(-1)..."),
                                        QStringLiteral("KTR windowmanager: Saving window positions(-1) OK")}));
+}
+
+TEST_F(WindowManagerTest, TheOutputWindowWithoutWidgetsIsStoredRestoredAndHidden) {
+    QWindow window;
+    window.setTitle(QStringLiteral("Screen"));
+    window.setGeometry(1200, 100, 640, 360);
+    window.show();
+    QWindow* current = &window;
+    TWmNativeWindow entry([&] { return current; }, QStringLiteral("FormQuovantaOutput"), TWmKind::Output, 2);
+    TWindowManager wm(Host);
+    wm.Add(&Main);
+    wm.Add(&entry);
+    ASSERT_TRUE(wm.SaveWindowSettings(-1));
+    TZRLIniFile ini(File(-1));
+    const QString s = QStringLiteral("WindowSettingsNr-1");
+    EXPECT_EQ(ini.ReadInteger(s, QStringLiteral("FormQuovantaOutputMonitor"), -1), 1);
+    EXPECT_DOUBLE_EQ(ini.ReadFloat(s, QStringLiteral("FormQuovantaOutputLeft"), -1), 0.2);
+
+    window.setGeometry(10, 10, 100, 100);
+    ASSERT_TRUE(wm.RestoreWindowSettings(-1));
+    EXPECT_EQ(window.geometry(), QRect(1200, 100, 640, 360));
+    EXPECT_TRUE(window.isVisible());
+
+    // Brought to the front, then toggled away and back.
+    wm.Activate_AForm(&entry, true, false);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(window.isActive());
+    wm.Activate_AForm(&entry, true, false);
+    EXPECT_FALSE(window.isVisible());
+    wm.Activate_AForm(&entry, true, false);
+    EXPECT_TRUE(window.isVisible());
+
+    // Without the window (output off) the entry changes nothing.
+    current = nullptr;
+    EXPECT_FALSE(entry.Visible());
+    entry.SetPlacement(QRect(0, 0, 50, 50), swShowNoActivate);
+    EXPECT_EQ(window.geometry(), QRect(1200, 100, 640, 360));
 }
 
 TEST_F(WindowManagerTest, TheAutomaticConfigurationFollowsTheOutputMode) {

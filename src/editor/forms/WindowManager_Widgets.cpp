@@ -3,6 +3,7 @@
 #include "ui/forms/Form_KTR.h"
 
 #include <QApplication>
+#include <QWindow>
 
 namespace marlith {
 
@@ -156,6 +157,146 @@ void TWmWidgetWindow::SetHiddenByWindowManager(bool Value) {
     if (auto* ktr = qobject_cast<TFormKTR*>(FWidget.data()))
         ktr->SetIsHiddenByWindowManager(Value);
     FHidden = Value;
+}
+
+TWmNativeWindow::TWmNativeWindow(std::function<QWindow*()> Window, QString Name, TWmKind Kind, int Tag, int BorderStyle)
+    : FWindow(std::move(Window)), FName(std::move(Name)), FKind(Kind), FTag(Tag), FBorderStyle(BorderStyle) {}
+
+namespace {
+constexpr Qt::WindowStates NativeNotNormal = Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
+}
+
+QString TWmNativeWindow::Caption() const {
+    QWindow* w = Window();
+    return w ? w->title() : QString();
+}
+
+bool TWmNativeWindow::Visible() const {
+    QWindow* w = Window();
+    return w && w->isVisible();
+}
+
+void TWmNativeWindow::SetVisible(bool Value) {
+    QWindow* w = Window();
+    if (!w || w->isVisible() == Value)
+        return;
+    NoteNormal();
+    w->setVisible(Value);
+}
+
+void TWmNativeWindow::NoteNormal() const {
+    QWindow* w = Window();
+    if (w && w->isVisible() && !(w->windowStates() & NativeNotNormal))
+        FNormal = w->geometry();
+}
+
+int TWmNativeWindow::WindowState() const {
+    QWindow* w = Window();
+    if (!w)
+        return wsNormal;
+    if (w->windowStates() & Qt::WindowMinimized)
+        return wsMinimized;
+    if (w->windowStates() & (Qt::WindowMaximized | Qt::WindowFullScreen))
+        return wsMaximized;
+    return wsNormal;
+}
+
+void TWmNativeWindow::SetWindowState(int State) {
+    QWindow* w = Window();
+    if (!w)
+        return;
+    NoteNormal();
+    // A fullscreen output stays as the renderer made it.
+    if (w->windowStates() & Qt::WindowFullScreen)
+        return;
+    w->setWindowStates(State == wsMinimized   ? Qt::WindowStates(Qt::WindowMinimized)
+                       : State == wsMaximized ? Qt::WindowStates(Qt::WindowMaximized)
+                                              : Qt::WindowStates(Qt::WindowNoState));
+}
+
+int TWmNativeWindow::FormStyle() const {
+    QWindow* w = Window();
+    return w && (w->flags() & Qt::WindowStaysOnTopHint) ? fsStayOnTop : fsNormal;
+}
+
+void TWmNativeWindow::SetFormStyle(int Style) {
+    QWindow* w = Window();
+    if (!w || FormStyle() == Style)
+        return;
+    w->setFlag(Qt::WindowStaysOnTopHint, Style == fsStayOnTop);
+}
+
+QRect TWmNativeWindow::NormalRect() const {
+    QWindow* w = Window();
+    if (!w)
+        return FNormal;
+    NoteNormal();
+    return FNormal.isValid() ? FNormal : w->geometry();
+}
+
+void TWmNativeWindow::SetPlacement(const QRect& Normal, int ShowCommand) {
+    QWindow* w = Window();
+    if (!w)
+        return;
+    FNormal = Normal;
+    if (w->windowStates() & Qt::WindowFullScreen)
+        return;
+    if (w->windowStates() & (Qt::WindowMinimized | Qt::WindowMaximized))
+        w->setWindowStates(Qt::WindowNoState);
+    w->setGeometry(Normal);
+    switch (ShowCommand) {
+    case swHide:
+        w->hide();
+        break;
+    case swShowMaximized:
+        w->showMaximized();
+        break;
+    case swMinimize:
+        w->showMinimized();
+        break;
+    default:
+        if (w->isVisible())
+            w->showNormal();
+        break;
+    }
+}
+
+QRect TWmNativeWindow::Bounds() const {
+    QWindow* w = Window();
+    return w ? w->geometry() : QRect();
+}
+
+void TWmNativeWindow::SetBounds(const QRect& Rect) {
+    QWindow* w = Window();
+    if (!w || (w->windowStates() & Qt::WindowFullScreen))
+        return;
+    w->setGeometry(Rect);
+    NoteNormal();
+}
+
+bool TWmNativeWindow::Active() const {
+    QWindow* w = Window();
+    return w && w->isActive();
+}
+
+void TWmNativeWindow::Raise(bool, bool ShowIt) {
+    QWindow* w = Window();
+    if (!w)
+        return;
+    if (ShowIt)
+        w->show();
+    w->raise();
+    w->requestActivate();
+}
+
+void TWmNativeWindow::Focus() {
+    if (QWindow* w = Window(); w && w->isVisible())
+        w->requestActivate();
+}
+
+void TWmNativeWindow::Repaint() {
+    if (QWindow* w = Window())
+        w->requestUpdate();
 }
 
 TWmWindow* WmWindowOf(const TWindowManager& Manager, const QWidget* Widget) {

@@ -8,6 +8,9 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
+
+class QWindow;
 
 namespace marlith {
 
@@ -52,6 +55,56 @@ private:
     int FBorderStyle;
     int FMerker = wsNormal;
     bool FHidden = false;
+};
+
+// The window manager's view of a native window without widgets (the
+// renderer's output window). The window is looked up at each call, so the
+// entry may exist before the window and outlive it. Its restored rectangle
+// is the geometry it last had in the normal state.
+class TWmNativeWindow : public TWmWindow {
+public:
+    TWmNativeWindow(std::function<QWindow*()> Window, QString Name, TWmKind Kind, int Tag,
+                    int BorderStyle = bsSizeable);
+
+    QString Name() const override { return FName; }
+    QString Caption() const override;
+    int Tag() const override { return FTag; }
+    TWmKind Kind() const override { return FKind; }
+    bool Visible() const override;
+    void SetVisible(bool Value) override;
+    int WindowState() const override;
+    void SetWindowState(int State) override;
+    int BorderStyle() const override { return FBorderStyle; }
+    void SetBorderStyle(int Style) override { FBorderStyle = Style; }
+    int FormStyle() const override;
+    void SetFormStyle(int Style) override;
+    QRect NormalRect() const override;
+    void SetPlacement(const QRect& Normal, int ShowCommand) override;
+    QRect Bounds() const override;
+    void SetBounds(const QRect& Rect) override;
+    QString DockedTo() const override { return QString(); }
+    void DockIntoTools() override {}
+    void Float(const QRect& Rect) override { SetBounds(Rect); }
+    bool Active() const override;
+    void Raise(bool Topmost, bool ShowIt) override;
+    void Focus() override;
+    void Repaint() override;
+    bool HiddenByWindowManager() const override { return FHidden; }
+    void SetHiddenByWindowManager(bool Value) override { FHidden = Value; }
+    int MerkerWindowState() const override { return FMerker; }
+    void SetMerkerWindowState(int State) override { FMerker = State; }
+
+private:
+    QWindow* Window() const { return FWindow ? FWindow() : nullptr; }
+    void NoteNormal() const;
+    std::function<QWindow*()> FWindow;
+    QString FName;
+    TWmKind FKind;
+    int FTag;
+    int FBorderStyle;
+    int FMerker = wsNormal;
+    bool FHidden = false;
+    mutable QRect FNormal;
 };
 
 // The entry of the manager's list that shows Widget (nil when none).
