@@ -161,6 +161,11 @@ void InstallHousekeeping(TFormMehrspurEditor& Main) {
     };
     h.Hooks.Log = [](const QString& Text) { LogEditorMessage(Text); };
     BindHousekeepingActions(Main.Actions(), h);
+    // "Exit" does nothing while the program is busy (a load, a save, a close).
+    Main.Actions().Bind(QStringLiteral("Action_Project_Exit"), [main] {
+        if (main && !IsBusy())
+            main->close();
+    });
     // The black-screen presets set the renderer's default blend-out; the
     // freeze-screen presets the scene manager's freeze fade.
     AttachFadeDurationPresets(&Main, QStringLiteral("Action_quovanta_Toggle_BlackScreen"), [](int DurationMS) {
@@ -223,6 +228,9 @@ void InstallWindowManager(TProgramForms& Forms) {
         return gmm && gmm->HasFinished_Initialization();
     };
     close.SheetOpening = [main] { return main->SheetOpening(); };
+    // The project tabs are asked within the question, while a no can still
+    // keep the program running; the shutdown then closes them unasked.
+    close.TabsCloseQuery = [main] { return AskFileTabsToClose(*main); };
     close.ShowPlaying = [] {
         const TGlobalMediaManager* gmm = GlobalMediaManager();
         return gmm && gmm->Status() != msStopped;

@@ -5,6 +5,7 @@
 #include "editor/forms/ApplicationClose.h"
 #include "editor/forms/Form_MehrspurEditor.h"
 #include "ui/WindowFramework.h"
+#include "ui/forms/Form_Editor.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -139,6 +140,46 @@ TEST_F(ApplicationCloseTest, TheSessionEndAndRemoteExitSkipTheQuestionButNotTheT
     ResetFlags();
     EXPECT_FALSE(Close.CloseQuery());
     EXPECT_EQ(Asked.Count, 1);
+}
+
+int OkBox(const QString&, const QString&, uint32_t, int) {
+    ++Asked.Count;
+    return IDOK;
+}
+
+TEST_F(ApplicationCloseTest, EveryProjectTabIsAskedWithinTheQuestionAndANoKeepsTheProgramRunning) {
+    SetMessageBoxHook(&OkBox);
+    struct TCase {
+        std::vector<bool> Answers; // of the tabs in page order
+        bool Closes;
+        int AskedTabs;
+    };
+    for (const TCase& c : {TCase{{true, true, true}, true, 3}, TCase{{true, false, true}, false, 2}}) {
+        ResetFlags();
+        TForm_Editor editor;
+        QStringList asked;
+        const QStringList names{QStringLiteral("/shows/a.show"), QStringLiteral("/shows/b.show"),
+                                QStringLiteral("/shows/c.show")};
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            TDateiSheet* sheet = editor.Sheet_Open(names[i]);
+            ASSERT_NE(sheet, nullptr);
+            const bool answer = c.Answers[size_t(i)];
+            sheet->OnCloseQuery = [&asked, sheet, answer](QObject*, bool& CanClose) {
+                asked << sheet->DateiName();
+                CanClose = answer;
+            };
+        }
+        Close.TabsCloseQuery = [&] { return AskFileTabsToClose(editor); };
+        CloseRequested.store(true);
+        EXPECT_EQ(Close.CloseQuery(), c.Closes);
+        EXPECT_EQ(asked, names.mid(0, c.AskedTabs));
+        // A refused close leaves the program running and the request cleared.
+        EXPECT_EQ(ApplicationTerminating.load(), c.Closes);
+        EXPECT_EQ(CloseRequested.load(), c.Closes);
+        // The editor's own teardown closes its tabs without these answers.
+        for (int i = 0; i < editor.DateiSheetCount(); ++i)
+            editor.DateiSheet(i)->OnCloseQuery = nullptr;
+    }
 }
 
 TEST_F(ApplicationCloseTest, StepsRunInOrderAndAFailingStepStopsNone) {

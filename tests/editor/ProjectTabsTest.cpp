@@ -2,6 +2,7 @@
 #include "core/Global_StartupManager.h"
 #include "core/Global_SyncThreadAccessManager.h"
 #include "model/CommandList_Manager.h"
+#include "editor/forms/ApplicationClose.h"
 #include "editor/forms/Form_MehrspurEditor.h"
 #include "model/CommandList_Manager_Projekt.h"
 #include "model/CommandList_Manager_ProjektDateiManager.h"
@@ -193,6 +194,41 @@ TEST_F(ProjectTabsTest, ModifiedUntilSavedAndNoTabChangeWhilePlaying) {
     EXPECT_TRUE(Main->Project_CloseAll());
     EXPECT_EQ(Main->ProjektSheetCount(), 0);
     EXPECT_EQ(Media->MehrSpurControl(), nullptr);
+}
+
+TEST_F(ProjectTabsTest, TheEndOfTheSessionKeepsUnsavedEditsInARecoveryCopyBesideTheUntouchedProject) {
+    SetMehrSpurControlFactory(&FakeTimelineFactory);
+    const QString name = Name(QStringLiteral("Live"));
+    ASSERT_TRUE(Main->Sheet_Open(name, true));
+    ASSERT_TRUE(Main->Project_Save());
+    QFile saved(name);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray before = saved.readAll();
+    saved.close();
+    Main->ActiveProjekt()->SetFileDirty(true);
+
+    // The program's close: its question asks the tabs, then the shutdown
+    // closes them.
+    TApplicationClose close;
+    close.MediaManagerInitialized = [] { return true; };
+    close.TabsCloseQuery = [this] { return AskFileTabsToClose(*Main); };
+    close.Log = [](const QString& L) { TabsLog << L; };
+    SessionEnding.store(true);
+    const bool closes = close.CloseQuery();
+    close.AddStep(QStringLiteral("Closing opened projects"), [this] { Main->Close_AllSheets(); });
+    close.Shutdown();
+    SessionEnding.store(false);
+    CloseQueryAccepted.store(false);
+    CloseRequested.store(false);
+    ASSERT_TRUE(closes);
+    EXPECT_EQ(Main->ProjektSheetCount(), 0);
+
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), before);
+    const QStringList beside = QDir(Dir).entryList(QDir::Files);
+    EXPECT_GT(beside.size(), 1) << beside.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(Logged(QStringLiteral("Recovery copy of project: ") + name));
+    EXPECT_TRUE(Logged(QStringLiteral("...OK")));
 }
 
 TEST_F(ProjectTabsTest, SaveAsTakesTheChosenFilterEnding) {

@@ -59,7 +59,13 @@ private:
 };
 
 class TFormMehrspurEditor;
+class TForm_Editor;
 class TWindowManager;
+
+// The file editor's part of the close question: every open file tab, in
+// page order, is asked whether it may close (a modified project asks to be
+// saved); false at the first no, and the later tabs are not asked.
+bool AskFileTabsToClose(TForm_Editor& Editor);
 
 // The close of the running program (nil until the program installs one:
 // the main window then closes without a question).

@@ -7,6 +7,7 @@
 #include "model/GlobalMedia_Manager.h"
 #include "ui/ApplicationStyles.h"
 #include "ui/WindowFramework.h"
+#include "ui/forms/Form_Editor.h"
 #include "ui/forms/Form_KTR.h"
 
 #include <QPointer>
@@ -24,6 +25,17 @@ TApplicationClose* InstalledApplicationClose() {
 
 void InstallApplicationClose(TApplicationClose* Close) {
     ProgramApplicationClose = Close;
+}
+
+bool AskFileTabsToClose(TForm_Editor& Editor) {
+    for (int i = 0; i < Editor.DateiSheetCount(); ++i)
+        if (TDateiSheet* sheet = Editor.DateiSheet(i)) {
+            bool canClose = true;
+            sheet->CloseQuery(&Editor, canClose);
+            if (!canClose)
+                return false;
+        }
+    return true;
 }
 
 // Nobody is asked then: each modified project keeps its edits in a
