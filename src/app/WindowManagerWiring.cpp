@@ -34,6 +34,7 @@
 #include <QInputDialog>
 #include <QSessionManager>
 #include <QSystemTrayIcon>
+#include <algorithm>
 #include <memory>
 
 namespace marlith::app {
@@ -221,6 +222,13 @@ void InstallWindowManager(TProgramForms& Forms) {
     InstallHousekeeping(*main);
     main->PassHooks.SaveWindowSettings = [wm] { wm->SaveWindowSettings(-1); };
     main->PassHooks.RestoreWindowSettings = [wm] { wm->RestoreWindowSettings(-1); };
+    // After the arrangement was stored the renderer waits at least 500 ms
+    // before it may re-initialise (windows may still be moving).
+    main->PassHooks.PostponeRendererInit = [] {
+        if (const TZRL_RendererRef r = RendererInstance())
+            r->SetNextTimeAllowedToInitialize(
+                std::max(r->NextTimeAllowedToInitialize(), int64_t(r->Clock().NowMS()) + 500));
+    };
 
     TApplicationClose& close = Wiring->Close;
     close.MediaManagerInitialized = [] {
