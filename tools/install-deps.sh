@@ -16,6 +16,7 @@ PACKAGES=(
   libasound2-dev alsa-utils pipewire pipewire-bin pipewire-alsa wireplumber dbus-daemon
   libsoundtouch-dev libsamplerate0-dev
   libjpeg-dev zlib1g-dev libpng-dev libtiff-dev libassimp-dev libglm-dev libfreetype-dev
+  libfontconfig-dev libglu1-mesa-dev
   socat sox libgtest-dev libgmock-dev libbenchmark-dev googletest
   chromium-headless-shell
 )

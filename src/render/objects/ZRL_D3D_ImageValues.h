@@ -24,7 +24,13 @@ class TZRL_StreamingMediaDataObject;
 
 enum TZRL_SurfaceFontType : uint8_t { sft2DTexture, sft3DMesh };
 enum TZRL_SurfaceFontAlignment_X : uint8_t { sfaxLeftAligned, sfaxCentered, sfaxRightAligned };
-enum TZRL_SurfaceFontAlignment_Y : uint8_t { sfayTopAligned, sfayCentered, sfayBottomAligned };
+enum TZRL_SurfaceFontAlignment_Y : uint8_t {
+    sfayTopAligned,
+    sfayCentered,
+    sfayBottomAligned,
+    sfayCenteredComplete,
+    sfayBottomAlignedComplete
+};
 enum TZRL_FontPitch : uint8_t { fpDefault, fpVariable, fpFixed };
 // Font style bits.
 enum : uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
