@@ -6,6 +6,7 @@
 #include "render/devices/ZRL_D3D_ResourceManager.h"
 #include "render/devices/ZRL_RendererHost.h"
 #include "render/devices/ZRL_Renderer_Types_Log.h"
+#include "render/fonts/ZRL_SurfaceFont.h"
 #include "render/frame/ZRL_D3D_ObjectLoaderThread.h"
 #include "render/frame/ZRL_D3D_RenderTimerThread.h"
 #include "render/frame/ZRL_D3D_RendererPresentThread.h"
@@ -150,6 +151,8 @@ TZRL_RendererComponentFactories DefaultRendererComponentFactories() {
     };
     // The effect manager with the three built-in effects.
     f.EffectManager = MakeRendererEffectManager;
+    // The info font: a 2D surface font.
+    f.OverlayFont = MakeRendererInfoFont;
     f.PermanentObjectsManager = [](TZRL_D3D_Renderer* R) {
         return std::make_unique<TZRL_PermanentObjectsManager>(R);
     };
@@ -483,6 +486,10 @@ void TZRL_D3D_Renderer::SetRenderDevice(std::shared_ptr<gl::TRenderDevice> Devic
         old = std::move(FRenderDevice);
         FRenderDevice = std::move(Device);
     }
+    // The info font's letters belong to the old device.
+    if (old && old != RenderDevice())
+        if (auto* font = dynamic_cast<TZRL_SurfaceFont*>(InfoStr_ZRLFont.get()))
+            font->DeleteDeviceObjects();
     // The old device goes here, outside the lock.
 }
 

@@ -2,6 +2,7 @@
 
 #include "render/devices/ZRL_Renderer_Types_Formats.h"
 #include "render/devices/ZRL_Renderer_Types_Log.h"
+#include "render/fonts/ZRL_SurfaceFont.h"
 
 #include <QPainter>
 #include <cmath>
@@ -180,7 +181,10 @@ void TZRL_D3D_Renderer::Check_and_Initialize_Helper_Surfaces() {
         }
     }
     Logo_SourceRect = LogoBitmap.isNull() ? gl::TRect{} : gl::TRect{0, 0, LogoBitmap.width(), LogoBitmap.height()};
-    // 5. The info font sets itself up with its device.
+    // 5. The info font builds its letters for this device.
+    if (auto* font = dynamic_cast<TZRL_SurfaceFont*>(InfoStr_ZRLFont.get()); font && device)
+        CheckDXResult(font->InitDeviceObjects(device, true, ZRL_InfoFontCharacterSet()), false, false,
+                      QStringLiteral("2DFont.InitDeviceObjects"));
 }
 
 HRESULT TZRL_D3D_Renderer::ASCII_TextOut(const QString& AText, bool AbsolutePositions, int32_t X, int32_t Y,
