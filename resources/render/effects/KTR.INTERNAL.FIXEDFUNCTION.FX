@@ -78,7 +78,7 @@ struct FF_VSOut { float4 Pos : POSITION; float4 Diffuse : COLOR0; float4 Specula
 // The programs are in the GLSL twin; these stand for them.
 FF_VSOut FF_VS(float4 Pos : POSITION, float3 Normal : NORMAL, float2 T0 : TEXCOORD0) {
     FF_VSOut o;
-    o.Pos = mul(Pos, matWorldViewProj);
+    o.Pos = mul(matWorldViewProj, Pos);
     o.Diffuse = vAmbientColor;
     o.Specular = float4(0, 0, 0, 0);
     o.T0 = T0;

@@ -60,17 +60,19 @@ vec2 StageCoordinates(int Stage, vec4 OwnSet, vec3 P, vec3 N, vec3 V) {
 void main() {
     vec4 pos = vec4(inPos.xyz, 1.0);
     vec3 normal = length(inNormal) > 0.0 ? normalize(inNormal) : inNormal;
+    // The renderer hands the transforms over transposed (its matrices work
+    // on row vectors), so each applies as v * M.
     if (bCurvilinearProjection) {
-        vec4 pw = matWorld * pos;
-        vec4 pv = matView * pw;
+        vec4 pw = pos * matWorld;
+        vec4 pv = pw * matView;
         float d = length(pw - vWorldCameraPosition);
         pv.z = (pv.z + d) * 0.475;
-        gl_Position = matProjection * pv;
+        gl_Position = pv * matProjection;
     } else {
-        gl_Position = matWorldViewProj * pos;
+        gl_Position = pos * matWorldViewProj;
     }
-    vec3 P = (matWorldView * pos).xyz;
-    vec3 N = mat3(matWorldViewIT) * normal;
+    vec3 P = (pos * matWorldView).xyz;
+    vec3 N = normal * mat3(matWorldViewIT);
     N = length(N) > 0.0 ? normalize(N) : N;
     vec3 V = length(P) > 0.0 ? -normalize(P) : vec3(0.0, 0.0, 1.0);
     vTex0 = vec4(StageCoordinates(0, inTex0, P, N, V), 0.0, 1.0);
