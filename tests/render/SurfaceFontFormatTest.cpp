@@ -1,6 +1,7 @@
 // Tag lists, the style stack and 3D text layout with made-up letter metrics:
 // every letter advances 1 (W advances 2), the line height is 1.
 
+#include "render/devices/ZRL_Renderer_Types_DeviceStatus.h"
 #include "render/fonts/ZRL_SurfaceFont_Layout.h"
 
 #include <gtest/gtest.h>
@@ -342,6 +343,30 @@ TEST(SurfaceFontLayout, CopiesFollowEachOtherByTheOffset) {
     for (const auto& d : l.Sink.Drawn)
         ys.push_back(d.Y);
     EXPECT_EQ(ys, (std::vector<float>{0, -1, -1.5f, -2.5f, -3, -4}));
+}
+
+TEST(SurfaceFontLayout, ObjectDeviceHookGivesValuesAndTheSlaveClock) {
+    TZRL_SurfaceFont_AutoscrollerValues v;
+    SetSurfaceFontObjectDeviceHook({});
+    EXPECT_FALSE(SurfaceFontAutoscrollerFromObjectDevices()(3, v)); // nothing installed
+    QString asked;
+    TZRL_SurfaceFont_ObjectDeviceHook hook;
+    hook.FadeParameters = [](int32_t Address, TQuovanta_FadeParametersStatus& F) {
+        F.Autoscroller_Repeats = 2;
+        F.Autoscroller_Offset = 0.5f;
+        return Address == 3;
+    };
+    hook.SlaveClockPosition = [&](const QString& Name) -> std::optional<int64_t> {
+        asked = Name;
+        return 25000000; // 2.5 s
+    };
+    SetSurfaceFontObjectDeviceHook(hook);
+    EXPECT_FALSE(SurfaceFontAutoscrollerFromObjectDevices()(4, v));
+    ASSERT_TRUE(SurfaceFontAutoscrollerFromObjectDevices()(3, v));
+    EXPECT_EQ(asked, QStringLiteral("AS3"));
+    EXPECT_FLOAT_EQ(v.Repeats, 2);
+    EXPECT_DOUBLE_EQ(*v.ClockSeconds, 2.5);
+    SetSurfaceFontObjectDeviceHook({});
 }
 
 TEST(SurfaceFontLayout, WrapIsOneStepForAnyDistance) {

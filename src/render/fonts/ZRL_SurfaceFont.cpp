@@ -149,6 +149,7 @@ TZRL_SurfaceFont::TZRL_SurfaceFont(const QString& strFontName, int32_t FontHeigh
     FLayout.AlignX = sfaxCentered;
     FLayout.AlignY = sfayCentered;
     FLayout.ScalingType = 10;
+    FAutoscrollerSource = SurfaceFontAutoscrollerFromObjectDevices();
     if (qGuiApp && QGuiApplication::primaryScreen())
         FWindowLogPixelsY = static_cast<int32_t>(QGuiApplication::primaryScreen()->logicalDotsPerInchY());
 }

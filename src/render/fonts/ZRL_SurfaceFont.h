@@ -136,8 +136,8 @@ public:
     uint32_t LastDraw_NumVertices() const;
     bool NeedsReload_MissingCharacters() const;
 
-    // The autoscroller values of an object address (the object devices
-    // install it; without it no text scrolls).
+    // The autoscroller values of an object address; by default those of
+    // the installed object-device hook.
     void SetAutoscrollerSource(TZRL_SurfaceFont_AutoscrollerSource Source);
 
     // What the letters were built as (for the owner and for checks).

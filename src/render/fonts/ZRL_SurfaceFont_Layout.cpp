@@ -1,9 +1,11 @@
 #include "render/fonts/ZRL_SurfaceFont_Layout.h"
 
+#include "render/devices/ZRL_Renderer_Types_DeviceStatus.h"
 #include "render/devices/ZRL_Renderer_Types_Math.h"
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace marlith {
 
@@ -29,6 +31,44 @@ int32_t CappedRepeats(float Repeats) {
 } // namespace surface_font_layout
 
 using namespace surface_font_layout;
+
+namespace surface_font_layout {
+
+std::mutex ObjectDeviceHookLock;
+TZRL_SurfaceFont_ObjectDeviceHook ObjectDeviceHookInstalled;
+
+} // namespace surface_font_layout
+
+void SetSurfaceFontObjectDeviceHook(TZRL_SurfaceFont_ObjectDeviceHook Hook) {
+    std::lock_guard<std::mutex> lock(ObjectDeviceHookLock);
+    ObjectDeviceHookInstalled = std::move(Hook);
+}
+
+QString ZRL_SurfaceFont_AutoscrollerClockName(int32_t Address) {
+    return QStringLiteral("AS") + QString::number(Address);
+}
+
+TZRL_SurfaceFont_AutoscrollerSource SurfaceFontAutoscrollerFromObjectDevices() {
+    return [](int32_t Address, TZRL_SurfaceFont_AutoscrollerValues& Values) {
+        TZRL_SurfaceFont_ObjectDeviceHook hook;
+        {
+            std::lock_guard<std::mutex> lock(ObjectDeviceHookLock);
+            hook = ObjectDeviceHookInstalled;
+        }
+        TQuovanta_FadeParametersStatus fade;
+        if (!hook.FadeParameters || !hook.FadeParameters(Address, fade))
+            return false;
+        Values.Offset = fade.Autoscroller_Offset;
+        Values.Repeats = fade.Autoscroller_Repeats;
+        Values.LimitLo = fade.Autoscroller_Limit_Lo;
+        Values.LimitHi = fade.Autoscroller_Limit_Hi;
+        Values.ClockSeconds.reset();
+        if (hook.SlaveClockPosition)
+            if (const auto position = hook.SlaveClockPosition(ZRL_SurfaceFont_AutoscrollerClockName(Address)))
+                Values.ClockSeconds = double(*position) / 10000000.0;
+        return true;
+    };
+}
 
 float ZRL_SurfaceFont_WrapScroll(float Y, float Period, float Repeats, float LineSpacing) {
     if (!(Period > 0.0f) || !std::isfinite(Y))

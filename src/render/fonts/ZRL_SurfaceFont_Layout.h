@@ -65,6 +65,23 @@ inline constexpr int32_t ZRL_SurfaceFont_MaxAutoscrollerRepeats = 1000;
 using TZRL_SurfaceFont_AutoscrollerSource =
     std::function<bool(int32_t Address, TZRL_SurfaceFont_AutoscrollerValues& Values)>;
 
+// The object devices' side of the autoscroller, installed once by the scene
+// manager: the fade parameters of the object device with that address
+// (its Autoscroller_ values) and the position of the slave live clock
+// "AS" + address. Without a hook (the default) no text scrolls.
+struct TQuovanta_FadeParametersStatus;
+struct TZRL_SurfaceFont_ObjectDeviceHook {
+    // False when no object device has the address.
+    std::function<bool(int32_t Address, TQuovanta_FadeParametersStatus& Values)> FadeParameters;
+    // The slave clock's position in 100 ns units; empty when it does not exist.
+    std::function<std::optional<int64_t>(const QString& SlaveName)> SlaveClockPosition;
+};
+void SetSurfaceFontObjectDeviceHook(TZRL_SurfaceFont_ObjectDeviceHook Hook);
+// The autoscroller source built on the installed hook.
+TZRL_SurfaceFont_AutoscrollerSource SurfaceFontAutoscrollerFromObjectDevices();
+// The slave clock's name for an address: "AS" + the address.
+QString ZRL_SurfaceFont_AutoscrollerClockName(int32_t Address);
+
 struct TZRL_SurfaceFont_LetterPlacement {
     char16_t Letter = 0;
     float X = 0.0f, Y = 0.0f; // pen position and line position, layout units
