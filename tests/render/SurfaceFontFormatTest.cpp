@@ -180,6 +180,8 @@ TEST(SurfaceFontLayout, TagsChangeScaleAndNestAndVanish) {
         {"[Default]@1", "<B>X", "<B>X", 1, 0, 1, 0},
         // A tag right before a line break moves down once and keeps it.
         {TwoTags, "<B>\nX", "X", 2, -2, 2, -2},
+        // A line feed behind an unknown construct still breaks the line.
+        {TwoTags, "A<U>\nX", "AX", 1, 0, 1, -1},
         {"", "X\nY", "XY", 1, 0, 1, -1},
     };
     for (const auto& c : cases) {

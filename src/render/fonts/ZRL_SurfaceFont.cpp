@@ -412,12 +412,14 @@ HRESULT TZRL_SurfaceFont::InitDeviceObjects(std::shared_ptr<gl::TRenderDevice> p
         }
         if (SUCCEEDED(result)) {
             // The letter texture, through the renderer's resource manager
-            // when there is one.
+            // when there is one. The letters are painted in memory and
+            // uploaded, so it is a plain texture (a new render target would
+            // be cleared through the calling thread's bindings).
             D3DSURFACE_DESC desc{};
             desc.Format = D3DFMT_A8R8G8B8;
             desc.Width = m_dwTexWidth;
             desc.Height = m_dwTexHeight;
-            desc.Usage = D3DUSAGE_RENDERTARGET;
+            desc.Usage = 0;
             desc.Pool = D3DPOOL_DEFAULT;
             desc.Type = D3DRTYPE_TEXTURE;
             if (FRenderer && FRenderer->RenderDevice() == m_pd3dDevice)
@@ -427,7 +429,6 @@ HRESULT TZRL_SurfaceFont::InitDeviceObjects(std::shared_ptr<gl::TRenderDevice> p
                 t.Width = m_dwTexWidth;
                 t.Height = m_dwTexHeight;
                 t.Format = D3DFMT_A8R8G8B8;
-                t.Usage = D3DUSAGE_RENDERTARGET;
                 m_pd3dDevice->CreateTexture(t, m_pTexture);
             }
             if (m_pTexture.IsNil())

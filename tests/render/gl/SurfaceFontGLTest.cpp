@@ -107,6 +107,25 @@ TEST_F(SurfaceFontGL, ScreenTextLightsItsLetterWithADarkerOutline) {
     EXPECT_EQ(outsideChanged, 0); // nothing outside the cell
 }
 
+TEST_F(SurfaceFontGL, TheRenderersInfoFontWritesTextLines) {
+    MakeTarget(160, 60, 0xFF000000u);
+    TFontWallClock clock;
+    TZRL_D3D_Renderer renderer(nullptr, &clock);
+    renderer.SetRenderDevice(Device);
+    ASSERT_EQ(renderer.ASCII_TextOut(QStringLiteral("x"), true, 0, 0, 0, 0), E_NOINTERFACE); // no letters yet
+    renderer.Check_and_Initialize_Helper_Surfaces();
+    EXPECT_EQ(renderer.ASCII_TextOut(QStringLiteral("Frame 123\n"), true, 4, 4, 0xFFFFFFFFu, 0), S_OK);
+    EXPECT_GT(renderer.InfoStr_TextOutPos.y(), 4 + 8); // moved down by one line
+    EXPECT_EQ(renderer.ASCII_TextOut(QStringLiteral("second\n"), true, -1, -1, 0xFFFFFFFFu, 0), S_OK);
+    const QImage image = Read();
+    int lit = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            lit += qGreen(image.pixel(x, y)) > 0xC0;
+    EXPECT_GT(lit, 60);
+    renderer.SetRenderDevice(nullptr);
+}
+
 TEST_F(SurfaceFontGL, TextInSpaceCoversItsLettersArea) {
     MakeTarget(128, 128, 0xFF000000u);
     TFontWallClock clock;
