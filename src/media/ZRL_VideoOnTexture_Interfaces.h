@@ -7,16 +7,19 @@
 // above it; the engines implement them.
 
 #include "core/Global_StartupManager.h"
+#include "platform/gl/RenderDevice.h"
 #include "render/devices/ZRL_Renderer_Types.h"
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 namespace marlith {
 
 class IZRL_VideoRenderFilterDevice;
 class TZRL_VideoPlayer;
 class TZRL_VideoOnTexture_Player;
+class TZRL_ShaderRendering_EffectTechnique;
 
 // The scene manager as a player sees it.
 class IZRL_VideoPlayerScene {
@@ -40,6 +43,8 @@ public:
     virtual ~IZRL_VideoObjectsManager() = default;
     // Players that are opening or waiting for their pipeline.
     std::atomic<int32_t> FNumBusyPlayers{0};
+    // The player whose stream paces the renderer (-1: none).
+    std::atomic<int32_t> FCurrentlySyncedPlayerID{-1};
     // Unloads of different players follow each other: a player waits up to
     // TimeOutMS for its turn and gives it back when done.
     virtual bool WaitForSerialUnload(int64_t TimeOutMS) {
@@ -67,6 +72,17 @@ public:
     // The multibuffer defaults, 100-ns units.
     virtual int64_t Multibuffer_TotalLength() { return 1000000; }
     virtual TZRL_FrameBlendingTechnique Multibuffer_FrameBlendingTechnique() { return fbtShiftedLinearBlend; }
+    // The device the frames are drawn with (its context current on the
+    // render thread), the built-in video-source effect (nullptr: frames
+    // are drawn with the plain texture program, RGB formats only), the
+    // refresh interval and whether destinations are cleared before the
+    // first draw of a renderer frame.
+    virtual std::shared_ptr<gl::TRenderDevice> RenderDevice() { return nullptr; }
+    virtual TZRL_ShaderRendering_EffectTechnique* VideoSourceRendererEffect() { return nullptr; }
+    virtual float CurrentRefreshIntervalMS() { return 1000.0f / 60.0f; }
+    virtual bool RenderFramesNeedsClearing() { return false; }
+    // The renderer draws frame by frame, each frame waited for by a caller.
+    virtual bool WaitForUpdatedAndWaiting() { return false; }
 };
 
 } // namespace marlith

@@ -26,6 +26,7 @@ TZRL_VideoOnTexture_Player::TZRL_VideoOnTexture_Player(IZRL_VideoObjectsManager*
             FMultibuffer_Length_Soll = FMultibuffer_Length_Ist = FRenderer->Multibuffer_TotalLength();
             FMultibuffer_PositionOffset_Soll = FMultibuffer_PositionOffset_Ist = FRenderer->Multibuffer_TotalLength() / 4;
         }
+        FTextureOutput = std::make_unique<TZRL_VideoTextureOutput>(this, FClock);
         FOwn = std::make_unique<TZRL_StreamingMediaDataObject>();
         SetOwn_StreamingMediaDataObject(FOwn.get());
     } catch (const std::exception& e) {
@@ -210,8 +211,12 @@ bool TZRL_VideoOnTexture_Player::InfoMode() { return FRenderer && FRenderer->Inf
 void TZRL_VideoOnTexture_Player::AddToVideoInfoStr(const QString& Text, bool Always) {
     if (!Always && !InfoMode())
         return;
+    AddVideoInfoText(Text, false);
+}
+
+void TZRL_VideoOnTexture_Player::AddVideoInfoText(const QString& Text, bool Reset) {
     std::lock_guard lock(FVideoInfoStr_CS);
-    FVideoInfoStr += Text;
+    ZRL_AddToVideoInfoStr(FVideoInfoStr, Text, Reset);
 }
 
 void TZRL_VideoOnTexture_Player::SetVideoInfoStr(const QString& Text) {
@@ -253,8 +258,9 @@ TZRL_MediaStreamInfos* TZRL_VideoOnTexture_Player::SelectedVideoStream() const {
 // The video sink's calls
 
 void TZRL_VideoOnTexture_Player::SetBackBufferPendingUpload(const std::shared_ptr<TZRL_VideoSampleData>& Data) {
-    (void)Data;
     FFramesDelivered.fetch_add(1);
+    std::lock_guard lock(FPendingUploadCS);
+    FPendingUpload = Data;
 }
 
 void TZRL_VideoOnTexture_Player::RemoveVideoRendererReference(TZRL_VideoRenderFilter* Filter) {
@@ -328,6 +334,8 @@ void TZRL_VideoOnTexture_Player::Execute() {
                             FResyncEvent.SetEvent();
                         } else {
                             FPlayerLoadingFailedAndIdle = true;
+                            if (FZRL_VideoRenderer)
+                                FZRL_VideoRenderer->ResetIsInSync(false);
                             FPlayerIdleAndUnloadedEvent.SetEvent();
                             FResyncEvent.ResetEvent();
                             // A request that comes while the retry is held

@@ -14,6 +14,7 @@
 #include "core/ZRL_Sync.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
 #include "media/ZRL_VideoOnTexture_Interfaces.h"
+#include "media/ZRL_VideoOnTexture_Output.h"
 #include "media/ZRL_VideoOnTexture_Positions.h"
 #include "media/ZRL_VideoRenderFilter.h"
 #include "media/ZRL_streamingMEDIA_Player_BaseClass.h"
@@ -36,7 +37,8 @@ enum TZRL_FilterState : uint8_t { State_Stopped, State_Paused, State_Running };
 
 class TZRL_VideoOnTexture_Player : public TZRL_streamingMEDIA_Player_BaseClass,
                                    public TZRL_VideoPlayer,
-                                   public IZRL_VideoRenderFilterPlayer {
+                                   public IZRL_VideoRenderFilterPlayer,
+                                   public IZRL_VideoTextureOutputHost {
 public:
     // The thread starts as the last step. Clock (optional) replaces the
     // program clock for the player's bounded waits.
@@ -79,7 +81,6 @@ public:
     int64_t Position_Anfang() const { return FPosition_Anfang.load(); }
     int64_t Position_Ende() const { return FPosition_Ende.load(); }
     int64_t CurrentPlayFromPos() const { return FCurrentPlayFromPos.load(); }
-    double CurrentPlaybackRate() const { return FCurrentPlaybackRate.load(); }
     uint32_t NumLoops() const { return FNumLoops.load(); }
     // The result of the last open.
     HRESULT LastOpenResult() const { return FLastOpenResult.load(); }
@@ -97,10 +98,11 @@ public:
     // Positions (Part of the sync cycle; also asked by the render filter).
     int64_t CalcActualPlayPosition(bool CalledFromReceive);
     int64_t CalcActualPlayPositionMS() { return CalcActualPlayPosition(false) / ZRL_RefTimePerMS; }
-    int64_t CalcActualStreamPosition(bool CalledFromReceive);
-    bool IsPlayingVorwards();
+
     void Resync() { FResyncEvent.SetEvent(); }
-    void ForceCheckWaitForRenderTime() {}
+    // Makes the filter's held decoder thread look at its frame again, out
+    // of sync until it does.
+    void ForceCheckWaitForRenderTime();
 
     // Reads the pipeline's state into FFilterState, waiting at most
     // min(TimeOutMS, 120000) ms while it is intermediate.
@@ -110,7 +112,6 @@ public:
 
     // Multibuffer.
     void UpdateMultibufferSettings();
-    bool Multibuffer_IsPositionReallyInBuffer(int64_t aPosition);
     TZRL_MultibufferFillRange MultibufferFill() const;
 
     // TZRL_streamingMEDIA_Player_BaseClass
@@ -129,8 +130,56 @@ public:
     void Assigned_StreamingMediaDataObject_UnLock() override { FAssigned_StreamingMediaDataObject_CS.unlock(); }
     void ForceResync(bool ResetMerkers) override;
 
+    // Destinations and texture output (the render objects' images).
+    TZRL_VideoTextureOutput& TextureOutput() { return *FTextureOutput; }
+    HRESULT SetDestTexture(gl::TTextureHandle Value, bool DontStretchToTextureExtents);
+    bool AddDestTexture(gl::TTextureHandle UsedTexture, bool DontStretchToTextureExtents);
+    bool GetStereo3D_RightEyeTex(int32_t Index, gl::TTextureHandle& RightEyeTex);
+    D3DFORMAT Tex0Format() { return FTextureOutput->Tex0Format(); }
+    // Enabled, loaded, started, no reload pending, its pipeline not stopped
+    // and not closed.
+    bool Ready();
+    QString RenderInfoStr() const;
+    // The render information, the player's notes and what the filter adds.
+    QString GetVideoInfoStr();
+
     // IZRL_VideoRenderFilterPlayer
     bool IsClockless() const override { return !FUsesClock.load(); }
+    bool IsVideoPlayer() const override { return true; }
+    bool StatusIsPlaying() const override { return FStatus.load() == msPlaying; }
+    int64_t CalcActualStreamPosition(bool CalledFromReceive) override;
+    double CurrentPlaybackRate() const override { return FCurrentPlaybackRate.load(); }
+    double CachedActualStreamSpeed() const override;
+    int64_t Multibuffer_ActualStartPosition() const override { return FMultibuffer_ActualStartPosition.load(); }
+    void SetMultibuffer_ActualStartPosition(int64_t Value) override { FMultibuffer_ActualStartPosition = Value; }
+    int64_t Multibuffer_ActualEndPosition() const override { return FMultibuffer_ActualEndPosition.load(); }
+    int64_t Multibuffer_PositionOffset_Ist() const override { return FMultibuffer_PositionOffset_Ist.load(); }
+    bool IsCurrentlySyncedPlayer() const override;
+    void SetCurrentlySyncedPlayer() override;
+    TZRL_VideoTextureOutput* VideoTextureOutput() override;
+    bool ReadyForRendering() override { return FStatus.load() != msClosed && Ready(); }
+    bool IsPlayingVorwards() override;
+    std::shared_ptr<TZRL_VideoSampleData> TakeBackBufferPendingUpload() override;
+    int64_t CachedCalcActualPlayPosition() const override { return FCachedCalcActualPlayPosition.load(); }
+    void DescriptionRange(int64_t& StartPos, int64_t& EndPos) const override;
+    bool Multibuffer_IsPositionReallyInBuffer(int64_t aPosition) override;
+    double VideoAvgRasterTimeFromMediaMS() const override { return FVideoAvgRasterTimeFromMediaMS; }
+    int64_t CurrentPlayFromPosMS() const override { return FCurrentPlayFromPos.load() / ZRL_RefTimePerMS; }
+    int64_t CurrentPlayToPosMS() const override { return FCurrentPlayToPos.load() / ZRL_RefTimePerMS; }
+    int64_t Multibuffer_ActualLength() const override { return FMultibuffer_Length_Ist.load(); }
+    QString FrameBlendingTechniqueName() const override;
+    void SetRenderInfoStr(const QString& Text) override;
+    void AddVideoInfoText(const QString& Text, bool Reset) override;
+
+    // IZRL_VideoTextureOutputHost
+    std::shared_ptr<gl::TRenderDevice> OutputDevice() override;
+    bool OutputVideoRect(gl::TRect& Rect) override;
+    TZRL_ShaderRendering_EffectTechnique* OutputVideoSourceEffect() override;
+    bool OutputInfoMode() override { return InfoMode(); }
+    float OutputRefreshIntervalMS() override;
+    void OutputAddToVideoInfoStr(const QString& Text) override { AddVideoInfoText(Text, false); }
+    bool OutputClearFirst(int32_t Eye) override;
+
     int64_t SeekedActualPosition() const override { return FSeeked_ActualPosition.load(); }
     void SetBackBufferPendingUpload(const std::shared_ptr<TZRL_VideoSampleData>& Data) override;
     void RemoveVideoRendererReference(TZRL_VideoRenderFilter* Filter) override;
@@ -244,6 +293,17 @@ private:
 
     mutable std::mutex FDestinationCS;
     std::vector<QRect> FDestinationRects;
+
+    // Texture output: the frame handed over in direct mode waits here for
+    // the render thread, which uploads it.
+    std::unique_ptr<TZRL_VideoTextureOutput> FTextureOutput;
+    std::mutex FPendingUploadCS;
+    TZRL_VideoSampleDataPtr FPendingUpload;
+    // The format the back buffers were made for.
+    D3DFORMAT FBackBufferFormat = 0;
+    int32_t FBackBufferWidth = 0, FBackBufferHeight = 0;
+    bool FBackBufferMultibuffer = false;
+    QString FRenderInfoStr; // under FVideoInfoStr_CS
 
     // Sync helpers (under FCalcActualPositionCS).
     TZRL_PlayerDirection FDirection;

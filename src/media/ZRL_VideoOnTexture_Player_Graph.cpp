@@ -114,7 +114,7 @@ HRESULT TZRL_VideoOnTexture_Player::CreateFilterGraph() {
             if (!FZRL_VideoRenderer) {
                 gst::RegisterVideoRendererElement();
                 FZRL_VideoRenderer =
-                    std::make_unique<TZRL_VideoRenderFilter>(FRenderer ? FRenderer->VideoFilterDevice() : nullptr);
+                    std::make_unique<TZRL_VideoRenderFilter>(FRenderer ? FRenderer->VideoFilterDevice() : nullptr, FClock);
                 FZRL_VideoRenderer->SetPlayer(this);
             }
             FVideoRenderer = FZRL_VideoRenderer->Element();
@@ -297,6 +297,8 @@ HRESULT TZRL_VideoOnTexture_Player::OpenSource_Steps(HRESULT& result, bool& Busy
     FMultibuffer_ActualStartPosition = FMultibuffer_ActualEndPosition.load();
     result = E_ABORT;
     if (!FOwn->StreamVideo()) {
+        if (FZRL_VideoRenderer)
+            FZRL_VideoRenderer->ResetIsInSync(false);
         std::lock_guard lock(FVideoInfoStr_CS);
         FCurrentSourceName = FOwn->SourceName();
         FCurrentSourceNameDescr = FOwn->SourceName_Description(false);
@@ -431,6 +433,8 @@ HRESULT TZRL_VideoOnTexture_Player::Unload() {
             ROT_RegistrationID = 0;
             if (FMediaControl && FGraph) {
                 try {
+                    if (FZRL_VideoRenderer)
+                        FZRL_VideoRenderer->StopStreaming();
                     AddToVideoInfoStr(QStringLiteral("[Unload: Stopping]"));
                     GraphSetState(gst::TPipelineState::Null);
                     TZRL_FilterState state = State_Stopped;

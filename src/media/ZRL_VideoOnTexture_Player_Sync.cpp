@@ -9,6 +9,7 @@
 #include "render/devices/ZRL_Renderer_Types_Log.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace marlith {
@@ -46,6 +47,8 @@ int64_t TZRL_VideoOnTexture_Player::CalcActualStreamPosition(bool CalledFromRece
     const int64_t p = FScene ? FScene->GetPlayPosition() : 0;
     if (p < FOwn->LoadPos() || (FOwn->UnLoadPos() > 0 && p > FOwn->UnLoadPos()))
         return FCachedStream.Position;
+    if (FZRL_VideoRenderer)
+        FZRL_VideoRenderer->SetIsInPreloadArea(p < FOwn->StartPos() || (FOwn->EndPos() > 0 && p > FOwn->EndPos()));
     int64_t r = CalcActualPlayPosition(CalledFromReceive);
     if (FUsesClock) {
         r = ZRL_StreamPositionOfPlayPosition(r, TimelineValues());
@@ -55,10 +58,28 @@ int64_t TZRL_VideoOnTexture_Player::CalcActualStreamPosition(bool CalledFromRece
                                     video ? video->Duration() : 0);
         if (FDirection.Update(r, FClock->NowMS(), FUseMultibufferEngine) && GetEnabled())
             FResyncEvent.SetEvent();
+        // A window around the position that is not fully buffered: out of
+        // sync until the frames are there.
+        TZRL_VideoRenderFilter* f = FZRL_VideoRenderer.get();
+        if (FUseMultibufferEngine && f && f->Multibuffer().NumSamplesUsed() > 0) {
+            TZRL_MultibufferSampleList& list = f->Multibuffer();
+            const int64_t offset = FMultibuffer_PositionOffset_Ist;
+            const int64_t duration = FMediaDuration > 0 ? FMediaDuration.load() : INT64_MAX;
+            if (std::max<int64_t>(0, r - offset) < list.MinPosInBuffer() ||
+                list.MaxPosInBuffer() < std::min(duration, r + offset)) {
+                const int64_t l = Multibuffer_IsFillingStartToEndPosition() && f->ActualStartTime() < FMultibuffer_ActualEndPosition
+                                      ? FMultibuffer_ActualEndPosition.load()
+                                      : list.MinPosInBuffer();
+                if (std::max(f->FirstFramePosition(), r) < l || list.MaxPosInBuffer() < r)
+                    f->ResetIsInSync(true);
+            }
+        }
     }
     if (FZRL_VideoRenderer) {
         FCachedStream.Update(r, int32_t(FFilterState.load()), int32_t(FStatus.load()), FClock->NowMS());
         ForceResync(false);
+        if (!CalledFromReceive)
+            FZRL_VideoRenderer->ForceCheckWaitForRenderTime();
     } else {
         FCachedStream.Speed = 0;
     }
@@ -230,6 +251,8 @@ void TZRL_VideoOnTexture_Player::StartPauseOrSync() {
                 if (currentFlag || stopFlag) {
                     FIsBusy = true;
                     AddToVideoInfoStr(QStringLiteral("[Syncing]"));
+                    if (FZRL_VideoRenderer)
+                        FZRL_VideoRenderer->SetIgnoreFramesMode(false);
                     if (!FUseMultibufferEngine && FVideoObjectsManager) {
                         FVideoObjectsManager->FNumBusyPlayers.fetch_add(1);
                         busyRaised = true;
@@ -296,6 +319,8 @@ void TZRL_VideoOnTexture_Player::StartPauseOrSync() {
             if (FFilterState != State_Running) {
                 FIsBusy = true;
                 FStatus = msPlaying;
+                if (FZRL_VideoRenderer)
+                    FZRL_VideoRenderer->SetIgnoreFramesMode(false);
                 FIsCurrentlyPreparingSeeking = false;
                 AddToVideoInfoStr(QStringLiteral("[Run]"), true);
                 result = GraphSetState(gst::TPipelineState::Playing);

@@ -98,8 +98,13 @@ int64_t MemAvailableFromProc() {
 
 using namespace videorenderfilter_detail;
 
-TZRL_VideoRenderFilter::TZRL_VideoRenderFilter(IZRL_VideoRenderFilterDevice* Device)
-    : FMemAvailableMB(MemAvailableFromProc), FDevice(Device), FMultibuffer(this) {}
+TZRL_VideoRenderFilter::TZRL_VideoRenderFilter(IZRL_VideoRenderFilterDevice* Device, TZRLClock* Clock)
+    : FMemAvailableMB(MemAvailableFromProc), FDevice(Device), FMultibuffer(this),
+      FClock(Clock ? Clock : &ZRLProgramClock()), FSampleReadyToRenderEvent(true, false, FClock),
+      FSampleRenderedEvent(true, false, FClock), FSamplePreparedEvent(true, false, FClock),
+      FIsInSyncEvent(true, false, FClock), FCheckWaitForRenderTimeDoneEvent(true, true, FClock) {
+    FGetIsInSyncFailedCounter = FClock->NowMS() + 30000;
+}
 
 TZRL_VideoRenderFilter::~TZRL_VideoRenderFilter() {
     std::lock_guard lock(FFilterLock);
@@ -452,6 +457,24 @@ void TZRL_VideoRenderFilter::ResetDataForLoading(bool) {
     FIsLiveDevice = false;
     FTimedSinceStart = false;
     FZRLInputPinCheckData = TZRL_VideoRendererInputPinConnectionData();
+    FLastRenderedPosition = 0;
+    FNumFramesRenderedSinceLastRun = 0;
+    FDroppedFrames = 0;
+    FGetIsInSyncFailedCounter = FClock->NowMS() + 30000;
+    FIsActuallyStreaming = false;
+    FSampleReadyToRenderEvent.ResetEvent();
+    FSamplePreparedEvent.ResetEvent();
+    FSampleRenderedEvent.ResetEvent();
+    FIsInSyncEvent.ResetEvent();
+    {
+        std::lock_guard waitLock(FWaitCS);
+        FCheckWaitForRenderTime = false;
+    }
+    FCheckWaitForRenderTimeDoneEvent.SetEvent();
+    FIgnoreFramesMode = true;
+    Last1_ActualStreamPositionSoll = -1;
+    Last_ActualStreamFrameRenderedOK = false;
+    FDropNextVideoFrame = false;
 }
 
 void TZRL_VideoRenderFilter::EndOfStream() {
@@ -479,6 +502,7 @@ void TZRL_VideoRenderFilter::EndOfStream() {
         FEOSEndTime_Last = std::max(FEOSEndTime_Last, end);
     }
     FEOSStartTime_Last = FEOSStartTime;
+    FEndOfStream = true;
     SetIdle(true);
 }
 
@@ -546,21 +570,25 @@ bool TZRL_VideoRenderFilter::ReceiveFrame(const gst::TVideoFrameView& Frame,
     // A frame decoded only to reach a later one is never shown.
     if (Frame.DecodeOnly)
         return true;
+    FInReceive = true;
+    struct TLeave {
+        std::atomic<bool>& InReceive;
+        ~TLeave() { InReceive = false; }
+    } leave{FInReceive};
     SetIdle(false);
-    int64_t seek = 0;
     {
         std::lock_guard lock(FFilterLock);
-        if (FPlayer)
-            seek = FPlayer->SeekedActualPosition();
         FTimedSinceStart = true;
     }
-    // The stream time already holds the seek position.
-    const int64_t start = std::max<int64_t>(Frame.StreamTime, 0);
-    FActualSeekedPosition = seek;
-    FActualStartTime = start;
-    FActualEndTime = Frame.Duration > 0 ? start + Frame.Duration : start + 1;
-    int64_t expected = -1;
-    FFirstFramePosition.compare_exchange_strong(expected, start);
+    // A frame without a usable time is refused and counted as dropped; the
+    // stream goes on.
+    if (FAILED(UpdateSampleTimes(Frame))) {
+        ++FDroppedFrames;
+        SetIdle(true);
+        return true;
+    }
+    if (!FUseMultibufferEngine)
+        FIsInSyncEvent.ResetEvent();
 
     TZRL_VideoSampleDataPtr data;
     if (Held && !FUseMultibufferEngine) {
@@ -581,18 +609,33 @@ bool TZRL_VideoRenderFilter::ReceiveFrame(const gst::TVideoFrameView& Frame,
             return true; // this frame is skipped; the stream goes on
         }
     }
-    data->FStartTime = start;
+    data->FStartTime = FActualStartTime.load();
     data->FEndTime = FActualEndTime.load();
     if (DoPrepareRenderSample(data) == S_OK) {
-        ++FActualFrameNr;
-        FSampleAvailable = true;
+        {
+            std::lock_guard lock(FSignalSampleReadyToRender_CS);
+            FSignaledSampleReadyToRender = false;
+        }
+        SignalSampleReadyToRender();
+        FLastRenderTime = FActualRenderTime.load();
+        FActualRenderTime = FClock->NowMicroseconds() * 10;
+        const float delta = std::max(1.0f, float(FActualRenderTime - FLastRenderTime) / 10000.0f);
+        FFrameTimeDeltaMS = delta;
+        FFPS_Is = 1000.0f / delta;
     }
-    SetIdle(true);
+    if (IsRunning()) {
+        // The previous announcement is over.
+        if (FSamplePreparedEvent.IsSet())
+            FSamplePreparedEvent.ResetEvent();
+        std::lock_guard lock(FSignalSampleReadyToRender_CS);
+        FSignaledSampleReadyToRender = false;
+    }
     return true;
 }
 
 void TZRL_VideoRenderFilter::SinkFlush() {
     std::lock_guard lock(FFilterLock);
+    FEndOfStream = false;
     FEOSStartTime = 0;
     FEOSStartTime_from_SeekPosition = true;
     FTimedSinceStart = false;
@@ -601,6 +644,7 @@ void TZRL_VideoRenderFilter::SinkFlush() {
 
 void TZRL_VideoRenderFilter::SinkStart() {
     std::lock_guard lock(FFilterLock);
+    FEndOfStream = false;
     FAllocated = true;
     FTimedSinceStart = false;
 }

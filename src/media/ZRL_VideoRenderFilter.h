@@ -6,6 +6,7 @@
 // "ktrvideorenderer" sink element into the player's back buffer or into the
 // multibuffer.
 
+#include "core/ZRL_Sync.h"
 #include "media/ZRL_DSBaseRenderer.h"
 #include "media/ZRL_MultibufferSampleList.h"
 #include "media/ZRL_VideoRenderFilter_Interfaces.h"
@@ -52,7 +53,8 @@ struct TZRL_VideoRendererInputPinConnectionData {
 
 class TZRL_VideoRenderFilter final : public gst::IVideoSinkClient, public IZRL_MultibufferOwner {
 public:
-    explicit TZRL_VideoRenderFilter(IZRL_VideoRenderFilterDevice* Device);
+    // Clock (optional) replaces the program clock for the frame timing.
+    explicit TZRL_VideoRenderFilter(IZRL_VideoRenderFilterDevice* Device, TZRLClock* Clock = nullptr);
     ~TZRL_VideoRenderFilter() override;
     TZRL_VideoRenderFilter(const TZRL_VideoRenderFilter&) = delete;
     TZRL_VideoRenderFilter& operator=(const TZRL_VideoRenderFilter&) = delete;
@@ -118,6 +120,54 @@ public:
     // Puts a delivered frame where the render thread reads it.
     HRESULT DoPrepareRenderSample(const std::shared_ptr<TZRL_VideoSampleData>& Data);
 
+    // Frame timing. The decoder's thread is held after each frame until the
+    // player's stream position reaches it; the render thread takes the
+    // announced frame. Times are 100-ns units unless named MS.
+    bool GetIsInSync();
+    bool IsInSyncEventSet(uint32_t WaitingTime) { return FIsInSyncEvent.WaitFor(WaitingTime); }
+    // With Reset (and a connected input) the stream counts as out of sync,
+    // otherwise as in sync.
+    void ResetIsInSync(bool Reset);
+    // Makes a held decoder thread look at its frame again.
+    void ForceCheckWaitForRenderTime();
+    // Waits (at most 5 s) until the decoder's thread has left its frame.
+    void WaitForReceiveToComplete();
+    void StopStreaming() { FIsActuallyStreaming = false; }
+    bool IsActuallyStreaming() const { return FIsActuallyStreaming.load(); }
+    void SetIsInPreloadArea(bool Value) { FIsInPreloadArea = Value; }
+    bool IsInPreloadArea() const { return FIsInPreloadArea.load(); }
+    // Prepared frames are not announced to the render thread while set
+    // (after creation and every load, until the player runs or seeks).
+    void SetIgnoreFramesMode(bool Value) { FIgnoreFramesMode = Value; }
+    bool IgnoreFramesMode() const { return FIgnoreFramesMode.load(); }
+    bool IsRunning();
+    int32_t DroppedFrames() const { return FDroppedFrames.load(); }
+    void IncDroppedFrames() { ++FDroppedFrames; }
+    int64_t FrameTimeDeltaSoll() const { return FFrameTimeDeltaSoll.load(); }
+    float Average_FrameTimeDeltaMS() const { return ContinueRendering_FrameTimeDeltaMS.load(); }
+    float FPS_Is() const { return FFPS_Is.load(); }
+    int32_t NumFramesRenderedSinceLastRun() const { return FNumFramesRenderedSinceLastRun.load(); }
+    bool SampleReadyToRender() const { return FSampleReadyToRenderEvent.IsSet(); }
+    // The render thread has drawn the announced frame.
+    void SetSampleRendered();
+    int64_t LastRenderedPosition() const { return FLastRenderedPosition.load(); }
+    int64_t LastRenderedEndPosition() const { return FLastRenderedEndPosition.load(); }
+
+    // Frame rendering on the render thread: brings the newest frame into
+    // the player's textures. WaitTime (ms) is how long it may wait for a
+    // frame not ready yet; it is cut afterwards. S_FALSE when nothing was
+    // done.
+    HRESULT RenderNewFrame(int32_t& WaitTime, bool FullRepaint, float RenderBlendfactor);
+    // How late the frame on screen is, and the statistics line.
+    void RenderNewFrameFinish();
+    QString NextFrameDistanceInfoStr() const;
+    bool RenderedNewFrame() const { return FRenderedNewFrame.load(); }
+    bool Behind() const { return FBehind.load(); }
+    bool Delayed() const { return FDelayed.load(); }
+    void SetDropNextVideoFrame(bool Value) { FDropNextVideoFrame = Value; }
+    // The statistics line built by the last finish (also without info mode).
+    QString StatisticsText() const;
+
     // gst::IVideoSinkClient
     bool SinkCaps(const gst::TCapsStructure& Caps, bool Store) override;
     int32_t SinkPoolBufferCount(int32_t Requested) override { return PoolBufferCount(Requested); }
@@ -132,6 +182,10 @@ public:
     void SinkFlush() override;
     void SinkStart() override;
     void SinkStop() override;
+    TWaitResult SinkWaitForRenderTime() override;
+    void SinkRunning(bool Running) override;
+    void SinkUnlock() override;
+    void SinkUnlockStop() override;
 
     // IZRL_MultibufferOwner
     bool MultibufferIsLiveSource() const override { return FIsLiveDevice.load(); }
@@ -141,6 +195,11 @@ public:
     bool MultibufferPrepareRecord(TZRL_VideoSampleData& Data) override;
 
 private:
+    // The stream times of a frame: S_OK, S_FALSE for a live source, a
+    // failure when the frame has no time.
+    HRESULT UpdateSampleTimes(const gst::TVideoFrameView& Frame);
+    void SignalSampleReadyToRender();
+    TWaitResult WaitForRenderTime();
     void StoreConnectionData(const TZRL_VideoRendererInputPinConnectionData& Data, const TZRL_MediaType& MediaType);
     void SetIdle(bool Idle);
     // Stamps, prepares and announces one frame: held by reference in direct
@@ -182,6 +241,50 @@ private:
     // into it (streaming thread).
     TZRL_VideoSampleDataPtr FReturnedRecord;
     std::atomic<int32_t> FBufferWaitMS{100000};
+
+    // Frame timing.
+    TZRLClock* FClock;
+    std::mutex FWaitCS;
+    std::condition_variable FWaitCond;
+    bool FThreadSignal = false;          // a flush or stop released the wait
+    uint64_t FUnlockCount = 0;           // releases so far (a flush releases and re-arms at once)
+    bool FCheckWaitForRenderTime = false; // look again (consumed by the wait)
+    bool FRunning = false;
+    TZRLEvent FSampleReadyToRenderEvent;
+    TZRLEvent FSampleRenderedEvent;
+    TZRLEvent FSamplePreparedEvent;
+    TZRLEvent FIsInSyncEvent;
+    TZRLEvent FCheckWaitForRenderTimeDoneEvent;
+    std::mutex FSignalSampleReadyToRender_CS;
+    bool FSignaledSampleReadyToRender = false;
+    std::atomic<bool> FInReceive{false}, FEndOfStream{false}, FIsActuallyStreaming{false};
+    std::atomic<bool> FIgnoreFramesMode{true};
+    std::atomic<int32_t> FDroppedFrames{0}, FNumFramesRenderedSinceLastRun{0};
+    std::atomic<int64_t> FLastStartTime{0};
+    std::atomic<int64_t> FFrameTimeDeltaSoll{500000};
+    std::atomic<float> FFrameTimeDeltaSollAvarage{500000.0f};
+    std::atomic<float> ContinueRendering_FrameTimeDeltaMS{40.0f};
+    uint32_t ContinueRenderingCheckTime = 0;
+    int64_t FCurrentTimestamp = 0, FLastTimestamp = 0; // live sources, ms
+    std::atomic<int64_t> FActualRenderTime{0}, FLastRenderTime{0};
+    std::atomic<float> FFrameTimeDeltaMS{1.0f}, FFPS_Is{0.0f};
+    std::atomic<int64_t> FActualStartTimeForCurrentFrameToRender{0}, FActualEndTimeForCurrentFrameToRender{0};
+    std::atomic<int64_t> FFrameTimeDeltaSollForCurrentFrameToRender{500000};
+    std::atomic<int32_t> FNextFrameDistanceMS{0};
+    std::atomic<int64_t> FGetIsInSyncFailedCounter{0};
+    int64_t FGetIsInSync_LastRenderedPosition = 0, FGetIsInSync_LastRenderedEndPosition = 0;
+    std::mutex FGetIsInSyncCS;
+    std::atomic<int64_t> FLastRenderedPosition{0}, FLastRenderedEndPosition{0};
+
+    // Frame rendering (render thread).
+    int64_t ActualStreamPositionSoll = 0, Last1_ActualStreamPositionSoll = -1, ActualClockPositionSoll = 0;
+    bool Last_ActualStreamFrameRenderedOK = false, Last_ActualStreamFrameIdledOK = false;
+    int32_t Last_MultibufferChangedTag = -1;
+    int32_t FMultibuffer_Index_LastRead = 0;
+    std::atomic<bool> FRenderedNewFrame{false}, FDropNextVideoFrame{false}, FBehind{false}, FDelayed{false};
+    float FPS_Soll = 0;
+    mutable std::mutex FStatisticsCS;
+    QString FStatisticsText;
 };
 
 } // namespace marlith

@@ -235,6 +235,11 @@ TEST_F(VideoPlayer, OpensRunsFollowsTheTimelineAndUnloadsWhenDisabled) {
     ASSERT_FALSE(player->TakeSeeks().empty());
     EXPECT_EQ(player->TakeSeeks().front(), 0);
     EXPECT_TRUE(Eventually([&] { return player->FramesDelivered() > 0; }));
+    // The sink holds each frame until the timeline reaches it: moving on
+    // lets the frames up to there through.
+    FScene.Position = MS(800);
+    EXPECT_TRUE(Eventually([&] { return player->FramesDelivered() >= 20; }));
+    EXPECT_LE(player->FramesDelivered(), 22u);
     // A jump back on the timeline is sought half a frame early.
     const size_t before = player->TakeSeeks().size();
     FScene.Position = MS(200);

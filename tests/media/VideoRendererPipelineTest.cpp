@@ -150,6 +150,7 @@ TEST(VideoRendererPipeline, FramesWithoutABackBufferOrNotForShowingAreNotAnnounc
     view.Rows[0] = 72;
     view.Width = 64;
     view.Height = 48;
+    view.StreamTime = 0;
     view.DecodeOnly = true;
     EXPECT_TRUE(p.Filter.SinkFrame(view));
     EXPECT_EQ(p.Filter.ActualFrameNr(), 0u);

@@ -319,7 +319,43 @@ GstFlowReturn SinkRender(GstBaseSink* Sink, GstBuffer* Buffer) {
     const bool again = s->PrerolledBuffer == Buffer;
     gst_buffer_replace(&s->PrerolledBuffer, nullptr);
     GST_OBJECT_UNLOCK(Sink);
-    return again ? GST_FLOW_OK : HandOver(Sink, Buffer);
+    if (!again) {
+        const GstFlowReturn r = HandOver(Sink, Buffer);
+        if (r != GST_FLOW_OK)
+            return r;
+    }
+    // The decoder is held until the client's position reaches the frame.
+    for (;;) {
+        IVideoSinkClient* client = s->Client.load();
+        if (!client)
+            return GST_FLOW_OK;
+        switch (client->SinkWaitForRenderTime()) {
+        case IVideoSinkClient::TWaitResult::Done:
+            return GST_FLOW_OK;
+        case IVideoSinkClient::TWaitResult::Unlocked:
+            return GST_FLOW_FLUSHING;
+        case IVideoSinkClient::TWaitResult::Paused: {
+            // Completes the pause and returns once playing again (or
+            // flushing).
+            const GstFlowReturn r = gst_base_sink_wait_preroll(Sink);
+            if (r != GST_FLOW_OK)
+                return r;
+            break;
+        }
+        }
+    }
+}
+
+GstStateChangeReturn SinkChangeState(GstElement* Element, GstStateChange Transition) {
+    KtrVideoRenderer* s = reinterpret_cast<KtrVideoRenderer*>(Element);
+    if (Transition == GST_STATE_CHANGE_PLAYING_TO_PAUSED)
+        if (IVideoSinkClient* client = s->Client.load())
+            client->SinkRunning(false);
+    const GstStateChangeReturn r = GST_ELEMENT_CLASS(ktr_video_renderer_parent_class)->change_state(Element, Transition);
+    if (Transition == GST_STATE_CHANGE_PAUSED_TO_PLAYING && r != GST_STATE_CHANGE_FAILURE)
+        if (IVideoSinkClient* client = s->Client.load())
+            client->SinkRunning(true);
+    return r;
 }
 
 GstFlowReturn HandOver(GstBaseSink* Sink, GstBuffer* Buffer) {
@@ -443,6 +479,7 @@ void ktr_video_renderer_class_init(KtrVideoRendererClass* Class) {
     gst_element_class_set_static_metadata(element, "KTR VideoRenderer", "Sink/Video",
                                           "Keeps decoded frames for the program's render thread", "marlith");
     gst_element_class_add_static_pad_template(element, &SinkTemplate);
+    element->change_state = SinkChangeState;
     GstBaseSinkClass* base = GST_BASE_SINK_CLASS(Class);
     base->set_caps = SinkSetCaps;
     base->query = SinkQuery;

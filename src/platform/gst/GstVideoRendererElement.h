@@ -63,6 +63,15 @@ public:
     // One frame the client may keep without copying; by default it is
     // handed over as a view.
     virtual bool SinkHeldFrame(const std::shared_ptr<const THeldFrame>& Frame) { return SinkFrame(Frame->View()); }
+    // After a frame was handed over while playing (and for the prerolled
+    // frame once playing starts), the streaming thread waits here until the
+    // client wants the next one. Paused: the sink goes back to paused, it
+    // completes the pause and asks again once playing; Unlocked: a flush or
+    // stop released the wait.
+    enum class TWaitResult : uint8_t { Done, Paused, Unlocked };
+    virtual TWaitResult SinkWaitForRenderTime() { return TWaitResult::Done; }
+    // The sink starts or stops playing (paused to playing and back).
+    virtual void SinkRunning(bool Running) { (void)Running; }
     // How long a decoder waits for a buffer of the sink's pool to come back
     // from the render side, and what the client is told when that ran out
     // (the decoder then gets a buffer of its own, outside the pool).
