@@ -6,6 +6,11 @@
 #include "media/ZRL_VideoRenderFilter.h"
 
 #include <QRect>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <thread>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -49,6 +54,78 @@ public:
         std::lock_guard lock(FLock);
         return FUploads.size();
     }
+};
+
+} // namespace marlith::test
+
+namespace marlith::test {
+
+// Time that passes only when somebody waits: a wait that is not answered
+// within a few real milliseconds counts as its whole time-out. Every
+// time-out asked for is kept.
+class TStepClock final : public TZRLClock {
+public:
+    std::atomic<int64_t> Now{0};
+    int64_t NowMS() override { return Now; }
+    int64_t NowMicroseconds() override { return Now * 1000; }
+    bool WaitUntil(std::condition_variable& Cond, std::unique_lock<std::mutex>& Lock, int64_t TimeOutMS,
+                   const std::function<bool()>& Ready) override {
+        if (Ready())
+            return true;
+        {
+            std::lock_guard waits(FWaitsCS);
+            FWaits.push_back(TimeOutMS);
+        }
+        Cond.wait_for(Lock, std::chrono::milliseconds(std::min<int64_t>(TimeOutMS, 20)), Ready);
+        if (!Ready())
+            Now += TimeOutMS;
+        return Ready();
+    }
+    void Sleep(int64_t MS) override { Now += MS; }
+    void Yield() override { std::this_thread::yield(); }
+    std::vector<int64_t> Waits() {
+        std::lock_guard waits(FWaitsCS);
+        return FWaits;
+    }
+
+private:
+    std::mutex FWaitsCS;
+    std::vector<int64_t> FWaits;
+};
+
+// A video player whose stream position stands at Position, or moves with
+// the clock (one clock millisecond, one millisecond of stream).
+class TFakeTimedPlayer final : public IZRL_VideoRenderFilterPlayer {
+public:
+    explicit TFakeTimedPlayer(TStepClock& Clock) : FClock(Clock) {}
+    std::atomic<int64_t> Position{0};
+    std::atomic<bool> FollowsClock{false}, Clockless{false}, Playing{true};
+    std::atomic<int> Uploads{0};
+
+    bool IsVideoPlayer() const override { return true; }
+    bool IsClockless() const override { return Clockless; }
+    bool StatusIsPlaying() const override { return Playing; }
+    int64_t CalcActualStreamPosition(bool) override { return Position + (FollowsClock ? FClock.Now * 10000 : 0); }
+    void SetBackBufferPendingUpload(const TZRL_VideoSampleDataPtr&) override { ++Uploads; }
+
+private:
+    TStepClock& FClock;
+};
+
+// A frame held by reference, as the sink hands it over: one small plane.
+class TFakeHeldFrame final : public gst::THeldFrame {
+public:
+    explicit TFakeHeldFrame(int64_t StreamTime) {
+        FView.PlaneCount = 1;
+        FView.Planes[0] = FPixels;
+        FView.Strides[0] = FView.RowBytes[0] = 4;
+        FView.Rows[0] = 4;
+        FView.Width = FView.Height = 4;
+        FView.StreamTime = StreamTime;
+    }
+
+private:
+    uint8_t FPixels[16] = {};
 };
 
 } // namespace marlith::test

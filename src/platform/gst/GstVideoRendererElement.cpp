@@ -335,6 +335,14 @@ GstFlowReturn SinkRender(GstBaseSink* Sink, GstBuffer* Buffer) {
         case IVideoSinkClient::TWaitResult::Unlocked:
             return GST_FLOW_FLUSHING;
         case IVideoSinkClient::TWaitResult::Paused: {
+            GST_OBJECT_LOCK(Sink);
+            const bool toPlaying = GST_STATE_TARGET(Sink) == GST_STATE_PLAYING;
+            GST_OBJECT_UNLOCK(Sink);
+            if (toPlaying) {
+                // Playing is being entered: the client hears of it in a moment.
+                g_usleep(1000);
+                break;
+            }
             // Completes the pause and returns once playing again (or
             // flushing).
             const GstFlowReturn r = gst_base_sink_wait_preroll(Sink);
@@ -348,13 +356,14 @@ GstFlowReturn SinkRender(GstBaseSink* Sink, GstBuffer* Buffer) {
 
 GstStateChangeReturn SinkChangeState(GstElement* Element, GstStateChange Transition) {
     KtrVideoRenderer* s = reinterpret_cast<KtrVideoRenderer*>(Element);
-    if (Transition == GST_STATE_CHANGE_PLAYING_TO_PAUSED)
-        if (IVideoSinkClient* client = s->Client.load())
-            client->SinkRunning(false);
+    IVideoSinkClient* client = s->Client.load();
+    // The client hears of playing before the base class lets the streaming
+    // thread go on, and of pausing before the base class waits for it.
+    if (client && (Transition == GST_STATE_CHANGE_PLAYING_TO_PAUSED || Transition == GST_STATE_CHANGE_PAUSED_TO_PLAYING))
+        client->SinkRunning(Transition == GST_STATE_CHANGE_PAUSED_TO_PLAYING);
     const GstStateChangeReturn r = GST_ELEMENT_CLASS(ktr_video_renderer_parent_class)->change_state(Element, Transition);
-    if (Transition == GST_STATE_CHANGE_PAUSED_TO_PLAYING && r != GST_STATE_CHANGE_FAILURE)
-        if (IVideoSinkClient* client = s->Client.load())
-            client->SinkRunning(true);
+    if (client && Transition == GST_STATE_CHANGE_PAUSED_TO_PLAYING && r == GST_STATE_CHANGE_FAILURE)
+        client->SinkRunning(false);
     return r;
 }
 
