@@ -113,7 +113,7 @@ int32_t ZRL_VideoSourceMethod(D3DFORMAT F, D3DFORMAT B, const QString& FormatDes
 }
 
 QString ZRL_FadeFactorInfoStr(float Factor, float Blendfactor) {
-    return FloatToStrDot(Factor, false, 2) + QLatin1Char('[') + FloatToStrDot(Blendfactor, false, 2) + QLatin1Char(']');
+    return FloatToStrFixed(Factor, 2) + QLatin1Char('[') + FloatToStrFixed(Blendfactor, 2) + QLatin1Char(']');
 }
 
 void ZRL_AddToVideoInfoStr(QString& Text, const QString& Infos, bool Reset) {
