@@ -113,7 +113,10 @@ HRESULT TZRL_VideoRenderFilter::RenderNewFrame(int32_t& WaitTime, bool FullRepai
                                                                            : FMultibuffer_Index_LastRead - 1);
                         if (!neighbour || !neighbour->FData)
                             neighbour = found;
-                        if (forwards)
+                        // Playing forwards the later of the two is drawn, so
+                        // the blend runs towards it; a frame that starts
+                        // exactly at the position is drawn itself.
+                        if (forwards && found->StartTime() != ActualStreamPositionSoll)
                             std::swap(found, neighbour);
                         const TZRL_VideoSampleDataPtr a = found->FData, b = neighbour->FData;
                         const bool second = b != a && !player->HasLoopParent() && !player->IsClockless() &&

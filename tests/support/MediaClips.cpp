@@ -32,6 +32,53 @@ bool MakeMediaClip(const QString& FileName, const TClipRecipe& Recipe, QString* 
     return gst::RunPipelineToEnd(d, 30000, Error);
 }
 
+bool MakeBarCodeClip(const QString& FileName, int Frames, int Width, int Height, QString* Error) {
+    // The raw pictures first, then the encoder reads them as a stream.
+    const QString raw = FileName + QStringLiteral(".i420");
+    {
+        QFile f(raw);
+        if (!f.open(QIODevice::WriteOnly)) {
+            if (Error)
+                *Error = QStringLiteral("cannot write ") + raw;
+            return false;
+        }
+        const int chroma = (Width / 2) * (Height / 2);
+        QByteArray picture(Width * Height + 2 * chroma, char(128));
+        for (int n = 0; n < Frames; ++n) {
+            for (int x = 0; x < Width; ++x) {
+                const int bit = BarCodeBits - 1 - x * BarCodeBits / Width;
+                const char y = (n >> bit) & 1 ? char(235) : char(16);
+                for (int row = 0; row < Height; ++row)
+                    picture[row * Width + x] = y;
+            }
+            f.write(picture);
+        }
+    }
+    const QString d = QStringLiteral("filesrc location=\"%1\" ! rawvideoparse format=i420 width=%2 height=%3 framerate=25/1 ! "
+                                     "x264enc pass=quant quantizer=12 key-int-max=10 bframes=0 ! "
+                                     "video/x-h264,profile=constrained-baseline ! h264parse ! matroskamux ! "
+                                     "filesink location=\"%4\"")
+                          .arg(raw)
+                          .arg(Width)
+                          .arg(Height)
+                          .arg(FileName);
+    const bool ok = gst::RunPipelineToEnd(d, 60000, Error);
+    QFile::remove(raw);
+    return ok;
+}
+
+int ReadBarCode(const unsigned char* Row, int Width, int Step) {
+    int value = 0;
+    for (int b = 0; b < BarCodeBits; ++b) {
+        const int x = (2 * b + 1) * Width / (2 * BarCodeBits);
+        const int v = Row[x * Step];
+        if (v > 80 && v < 175)
+            return -1;
+        value = value * 2 + (v >= 175 ? 1 : 0);
+    }
+    return value;
+}
+
 bool MakeAudioClip(const QString& FileName, const TAudioClipRecipe& Recipe, QString* Error) {
     // 100 buffers per second of 1/100 s each.
     QString d = QStringLiteral("audiotestsrc wave=white-noise num-buffers=%1 samplesperbuffer=%2 ! "

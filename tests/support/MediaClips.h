@@ -22,6 +22,17 @@ struct TClipRecipe {
 // Writes the clip; false with the reason in Error.
 bool MakeMediaClip(const QString& FileName, const TClipRecipe& Recipe, QString* Error = nullptr);
 
+// A 25 frames/s clip whose every frame shows its index as a bar code:
+// BarCodeBits vertical bars of equal width over the whole picture, the most
+// significant bit on the left, white for 1 and black for 0. H.264 (I420) in
+// Matroska, encoded at a fine quantizer so the bars stay clean.
+inline constexpr int BarCodeBits = 8;
+bool MakeBarCodeClip(const QString& FileName, int Frames, int Width, int Height, QString* Error = nullptr);
+// The index a picture of bars shows, from a row of luminance or grey values
+// (0..255) across the picture's width; -1 when a bar is neither light nor
+// dark.
+int ReadBarCode(const unsigned char* Row, int Width, int Step);
+
 enum class TAudioClipKind { Wav, Flac, Vorbis };
 
 // White noise (every frame distinct) of Channels x Rate in Format

@@ -1,0 +1,175 @@
+// The way of a frame from a clip into a render object's texture on
+// llvmpipe: a generated clip whose frames show their index as a bar code
+// plays through a player and its sink; this test stands in for the render
+// thread and reads the destination texture back at fake play positions.
+
+#include "MediaTestSupport.h"
+#include "VideoRenderFakes.h"
+#include "support/MediaClips.h"
+
+#include "media/Global_streamingMEDIAObjectsManager.h"
+#include "media/ZRL_MediaStreamInfos.h"
+#include "media/ZRL_VideoOnTexture_Player.h"
+#include "platform/gl/GLRenderDevice.h"
+#include "render/effects/ZRL_ShaderRendering_Effect.h"
+
+#include <QFileInfo>
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace marlith;
+using namespace marlith::test;
+
+namespace videoontexturegltest {
+
+constexpr int64_t MS(int64_t V) { return V * ZRL_RefTimePerMS; }
+constexpr int W = 320, H = 240;
+
+class TScene final : public IZRL_VideoPlayerScene {
+public:
+    std::atomic<int64_t> Position{0};
+    int64_t GetPlayPosition() override { return Position; }
+    TMediaStatus Status() override { return msPlaying; }
+};
+
+class TObjects final : public IZRL_VideoObjectsManager {};
+
+class TRenderer final : public IZRL_VideoPlayerRenderer, public TZRL_EffectManagerHost {
+public:
+    TFakeVideoDevice FilterDevice;
+    std::shared_ptr<gl::TRenderDevice> Device;
+    TZRL_ShaderRendering_EffectTechnique* Effect = nullptr;
+    bool D3D_DeviceIfAny() override { return true; }
+    IZRL_VideoRenderFilterDevice* VideoFilterDevice() override { return &FilterDevice; }
+    void VideoPlayerAdd(TZRL_VideoPlayer*) override {}
+    void VideoPlayerRemove(TZRL_VideoPlayer*) override {}
+    std::shared_ptr<gl::TRenderDevice> RenderDevice() override { return Device; }
+    TZRL_ShaderRendering_EffectTechnique* VideoSourceRendererEffect() override { return Effect; }
+    bool RenderFramesNeedsClearing() override { return true; }
+    std::shared_ptr<gl::TRenderDevice> EffectDevice() override { return Device; }
+    bool EffectRendererInitialized() override { return true; }
+    bool EffectDeviceIfReady() override { return true; }
+};
+
+template <typename F>
+bool Eventually(F Condition) {
+    for (int i = 0; i < 2000; ++i) {
+        if (Condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return Condition();
+}
+
+class VideoOnTexture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(gst::InitializeGStreamer());
+        if (!gst::ElementFactoryExists(QStringLiteral("x264enc")) || !gst::ElementFactoryExists(QStringLiteral("avdec_h264")))
+            GTEST_SKIP() << "x264enc or avdec_h264 missing";
+        SetEmptyMediaStreamInfos(&FEmpty);
+        QString error;
+        FRenderer.Device = gl::CreateGLRenderDevice({}, error);
+        ASSERT_TRUE(FRenderer.Device) << error.toStdString();
+        FEffects = std::make_unique<TZRL_ShaderRendering_Effect_Manager>(&FRenderer);
+        FRenderer.Effect = FEffects->VideoSourceRenderer();
+        ASSERT_EQ(D3D_OK, FRenderer.Device->CreateTexture({gl::TTextureKind::Texture2D, uint32_t(W), uint32_t(H), 1, 1,
+                                                               D3DFMT_A8R8G8B8, D3DUSAGE_RENDERTARGET},
+                                                              FDestination));
+        FClip = MediaTestFile(QStringLiteral("bars/clip.mkv"));
+        if (!QFileInfo::exists(FClip)) {
+            ASSERT_TRUE(MakeBarCodeClip(FClip, 75, W, H, &error)) << error.toStdString();
+        }
+    }
+    void TearDown() override {
+        if (FPlayer) {
+            EXPECT_TRUE(FPlayer->Destroy());
+            FPlayer.reset();
+        }
+        FEffects.reset();
+        if (FRenderer.Device)
+            FRenderer.Device->ReleaseTexture(FDestination);
+        SetEmptyMediaStreamInfos(nullptr);
+    }
+
+    void Open(bool Multibuffer) {
+        FCommand.SetSourceName(FClip);
+        FCommand.SetVideoSourceIndex(0);
+        FCommand.SetAudioSourceIndex(-1);
+        FCommand.SetEndPos(MS(3000));
+        FCommand.SetUnLoadPos(MS(60000));
+        FCommand.VideoMultibufferEnginge_UseGlobalSettings = false;
+        FCommand.VideoMultibufferEnginge_ON = Multibuffer;
+        FCommand.VideoMultibufferEnginge_BufferLengthTotal = MS(1000);
+        FCommand.VideoMultibufferEnginge_FrameBlendingTechnique = fbtLinearBlend;
+        FCommand.CheckForUpdate();
+        FPlayer = std::make_unique<TZRL_VideoOnTexture_Player>(&FObjects, &FScene, &FRenderer, 1);
+        // The video objects manager decides the engine per player.
+        FPlayer->SetUseMultibufferEngine(Multibuffer);
+        FPlayer->SetAssignedAddress(3);
+        FPlayer->SetAssignedStreamingMediaDataObject(&FCommand);
+        FPlayer->SetEnabled(true, true);
+        ASSERT_TRUE(FPlayer->Loaded()) << FPlayer->LastOpenResult();
+        ASSERT_TRUE(Eventually([&] { return FPlayer->Ready(); }));
+        ASSERT_EQ(FPlayer->SetDestTexture(FDestination, false), D3D_OK);
+        ASSERT_EQ(FPlayer->VideoRenderFilter()->UseMultibufferEngine(), Multibuffer);
+    }
+
+    // One renderer frame: the filter draws its newest frame; the bar code
+    // the destination shows then.
+    int Render() {
+        int32_t wait = 20;
+        FPlayer->VideoRenderFilter()->RenderNewFrame(wait, false, 1.0f);
+        FPlayer->VideoRenderFilter()->RenderNewFrameFinish();
+        std::vector<uint8_t> raw(size_t(W) * H * 4);
+        if (FRenderer.Device->ReadSurface({FDestination}, {0, 0, W, H}, raw.data(), W * 4) != D3D_OK)
+            return -2;
+        // The green channel of the middle row.
+        return ReadBarCode(raw.data() + size_t(H / 2) * W * 4 + 1, W, 4);
+    }
+    // Renders until the destination shows Frame, then a few more renderer
+    // frames: it must stay (the next frame is held until it is due).
+    void ExpectShows(int64_t Position, int Frame, const char* What) {
+        FScene.Position = Position;
+        int shown = -1;
+        EXPECT_TRUE(Eventually([&] { return (shown = Render()) == Frame; })) << What << ": shows " << shown;
+        for (int i = 0; i < 5; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            EXPECT_EQ(Render(), Frame) << What;
+        }
+    }
+
+    TZRL_MediaStreamInfos FEmpty{-1};
+    TGlobal_streamingMEDIAObjectsManager FManager{CreateGStreamerFilterCatalogue(nullptr),
+                                                  std::make_shared<TFakeMediaEnvironment>()};
+    TScene FScene;
+    TObjects FObjects;
+    TRenderer FRenderer;
+    std::unique_ptr<TZRL_ShaderRendering_Effect_Manager> FEffects;
+    gl::TTextureHandle FDestination;
+    QString FClip;
+    TZRL_StreamingMediaDataObject FCommand;
+    std::unique_ptr<TZRL_VideoOnTexture_Player> FPlayer;
+};
+
+TEST_F(VideoOnTexture, TheFrameAtThePlayPositionReachesTheTextureInDirectMode) {
+    Open(false);
+    ExpectShows(0, 0, "at 0");
+    ExpectShows(MS(1000), 25, "at 1.00 s");
+    ExpectShows(MS(2480), 62, "at 2.48 s");
+    ExpectShows(MS(520), 13, "back to 0.52 s");
+}
+
+TEST_F(VideoOnTexture, TheFrameAtThePlayPositionReachesTheTextureFromTheMultibuffer) {
+    Open(true);
+    ExpectShows(0, 0, "at 0");
+    ExpectShows(MS(1000), 25, "at 1.00 s");
+    ExpectShows(MS(2480), 62, "at 2.48 s");
+    // A still picture: once both back buffers hold it, nothing is drawn.
+    EXPECT_TRUE(Eventually([&] {
+        Render();
+        return FPlayer->VideoRenderFilter()->StatisticsText().startsWith(QStringLiteral("Idle "));
+    })) << FPlayer->VideoRenderFilter()->StatisticsText().toStdString();
+}
+
+} // namespace videoontexturegltest
