@@ -384,4 +384,35 @@ TEST_F(VideoPlayer, ChangesOfTheCommandsDescriptionAdjustOrReload) {
     Finish(player);
 }
 
+TEST_F(VideoPlayer, AtShutdownTheMediaDataCheckOnlyClearsRequests) {
+    struct TShuttingDown final : TStreamingMediaDataHooks {
+        std::atomic<bool> Now{false};
+        bool ProgramIsShuttingDown() override { return Now; }
+    } hooks;
+    SetStreamingMediaDataHooks(&hooks);
+    auto player = NewPlayer();
+    TZRL_StreamingMediaDataObject command;
+    Describe(command, Clip(), 0);
+    player->SetAssignedStreamingMediaDataObject(&command);
+    player->SetEnabled(true, true);
+    ASSERT_TRUE(Eventually([&] { return player->Loaded() && player->StartUpSequenceDone(); }));
+
+    // A change that would reload, checked while the program closes: the
+    // request is dropped, the own description stays and the player stops
+    // counting as enabled. (The player's own passes release the pipeline
+    // then and leave the check to this call.)
+    ClearLog();
+    hooks.Now = true;
+    Describe(command, MediaTestFile(QStringLiteral("player/other.mkv")), 0);
+    player->TriggerUpdateStreamingMediaDataObject();
+    player->CheckMediaDataUpdate();
+    EXPECT_FALSE(player->GetEnabled());
+    EXPECT_EQ(player->OwnDescription()->SourceName(), Clip());
+    EXPECT_FALSE(LogHas(QStringLiteral("RELOADING")));
+    EXPECT_FALSE(LogHas(QStringLiteral("differ")));
+    hooks.Now = false;
+    Finish(player);
+    SetStreamingMediaDataHooks(nullptr);
+}
+
 } // namespace videoplayertest
