@@ -139,6 +139,11 @@ public:
     // Enabled, loaded, started, no reload pending, its pipeline not stopped
     // and not closed.
     bool Ready();
+    // The next frame is not drawn (a source that knows it is broken).
+    void SetDropNextVideoFrame(bool Value) {
+        if (FZRL_VideoRenderer)
+            FZRL_VideoRenderer->SetDropNextVideoFrame(Value);
+    }
     QString RenderInfoStr() const;
     // The render information, the player's notes and what the filter adds.
     QString GetVideoInfoStr();
@@ -299,8 +304,8 @@ private:
     std::unique_ptr<TZRL_VideoTextureOutput> FTextureOutput;
     std::mutex FPendingUploadCS;
     TZRL_VideoSampleDataPtr FPendingUpload;
-    // The format the back buffers were made for.
-    D3DFORMAT FBackBufferFormat = 0;
+    // The format the back buffers were made for (0: make them anew).
+    std::atomic<D3DFORMAT> FBackBufferFormat{0};
     int32_t FBackBufferWidth = 0, FBackBufferHeight = 0;
     bool FBackBufferMultibuffer = false;
     QString FRenderInfoStr; // under FVideoInfoStr_CS

@@ -5,6 +5,7 @@
 #include "VideoRenderFakes.h"
 
 #include "media/ZRL_VideoRenderFilter.h"
+#include "platform/gl/FakeRenderDevice.h"
 
 #include <future>
 #include <gtest/gtest.h>
@@ -157,6 +158,49 @@ TEST(FrameTiming, InSyncFollowsTheEventWithAStallFallback) {
     EXPECT_FALSE(t.Filter.GetIsInSync());
     t.Clock.Now += 2000;
     EXPECT_TRUE(t.Filter.GetIsInSync());
+}
+
+class TFakeOutputHost final : public IZRL_VideoTextureOutputHost {
+public:
+    std::shared_ptr<gl::TFakeRenderDevice> Device = std::make_shared<gl::TFakeRenderDevice>();
+    std::shared_ptr<gl::TRenderDevice> OutputDevice() override { return Device; }
+};
+
+TEST(FrameTiming, AFrameDrawnLateIsDelayedAndFarTooLateBehind) {
+    struct Case {
+        const char* Name;
+        int64_t LateMS;
+        bool Delayed, Behind;
+        const char* Tail;
+    } cases[] = {
+        {"on time", 0, false, false, " Delay: 0ms"},
+        {"600 ms late", 600, true, false, " Delay: 600ms Delayed!"},
+        {"2.5 s late", 2500, true, true, " Delay: 2500ms Behind! Delayed!"},
+    };
+    for (const Case& c : cases) {
+        TTiming t;
+        TFakeOutputHost host;
+        TZRL_VideoTextureOutput output(&host);
+        t.Player.Output = &output;
+        t.Filter.SinkStart();
+        // Frames of 40 ms; the second is drawn LateMS after its start.
+        t.Player.Position = MS(100000);
+        t.Filter.SetSampleRendered();
+        t.Frame(MS(960));
+        t.Frame(MS(1000));
+        t.Player.Position = MS(1000 + c.LateMS);
+        int32_t wait = 0;
+        t.Filter.RenderNewFrame(wait, false, 1.0f);
+        EXPECT_TRUE(t.Filter.RenderedNewFrame()) << c.Name;
+        t.Filter.RenderNewFrameFinish();
+        EXPECT_EQ(t.Filter.Delayed(), c.Delayed) << c.Name;
+        EXPECT_EQ(t.Filter.Behind(), c.Behind) << c.Name;
+        EXPECT_EQ(t.Filter.IsInSyncEventSet(0), !c.Delayed) << c.Name;
+        EXPECT_TRUE(t.Filter.StatisticsText().endsWith(QLatin1String(c.Tail))) << t.Filter.StatisticsText().toStdString();
+        EXPECT_TRUE(t.Filter.StatisticsText().startsWith(QStringLiteral("#2 (1)  Size: ["))) << c.Name;
+        EXPECT_TRUE(t.Filter.NextFrameDistanceInfoStr().isEmpty()) << c.Name;
+        t.Player.Output = nullptr;
+    }
 }
 
 } // namespace frametimingtest

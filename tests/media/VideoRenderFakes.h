@@ -3,6 +3,7 @@
 // Recording fakes of the renderer device and the player as the video render
 // filter sees them.
 
+#include "media/ZRL_VideoOnTexture_Output.h"
 #include "media/ZRL_VideoRenderFilter.h"
 
 #include <QRect>
@@ -102,14 +103,29 @@ public:
     std::atomic<bool> FollowsClock{false}, Clockless{false}, Playing{true};
     std::atomic<int> Uploads{0};
 
+    // Set: frames are drawn into this output.
+    TZRL_VideoTextureOutput* Output = nullptr;
+
     bool IsVideoPlayer() const override { return true; }
     bool IsClockless() const override { return Clockless; }
     bool StatusIsPlaying() const override { return Playing; }
     int64_t CalcActualStreamPosition(bool) override { return Position + (FollowsClock ? FClock.Now * 10000 : 0); }
-    void SetBackBufferPendingUpload(const TZRL_VideoSampleDataPtr&) override { ++Uploads; }
+    void SetBackBufferPendingUpload(const TZRL_VideoSampleDataPtr& Data) override {
+        ++Uploads;
+        std::lock_guard lock(FPendingCS);
+        FPending = Data;
+    }
+    TZRL_VideoSampleDataPtr TakeBackBufferPendingUpload() override {
+        std::lock_guard lock(FPendingCS);
+        return std::move(FPending);
+    }
+    TZRL_VideoTextureOutput* VideoTextureOutput() override { return Output; }
+    bool ReadyForRendering() override { return Output != nullptr; }
 
 private:
     TStepClock& FClock;
+    std::mutex FPendingCS;
+    TZRL_VideoSampleDataPtr FPending;
 };
 
 // A frame held by reference, as the sink hands it over: one small plane.

@@ -2,6 +2,8 @@
 // a destination, how two back buffers are weighted, which conversion the
 // video-source effect is asked for, and the player's information text.
 
+#include "VideoRenderFakes.h"
+
 #include "media/ZRL_VideoOnTexture_Output.h"
 #include "platform/gl/FakeRenderDevice.h"
 
@@ -17,7 +19,9 @@ public:
     std::shared_ptr<TFakeRenderDevice> Device = std::make_shared<TFakeRenderDevice>();
     bool HasVideo = true;
     gl::TRect Video;
+    float RefreshMS = 20.0f;
     std::shared_ptr<TRenderDevice> OutputDevice() override { return Device; }
+    float OutputRefreshIntervalMS() override { return RefreshMS; }
     bool OutputVideoRect(gl::TRect& Rect) override {
         Rect = Video;
         return HasVideo;
@@ -112,6 +116,34 @@ TEST(VideoTextureOutput, TwoFramesAreWeightedByTheStreamPosition) {
     out.FMultibuffer_FrameBlendingTechnique = fbtLinearBlend;
     EXPECT_EQ(out.FrameBlendFactor(1.0f), 1.0f);
     EXPECT_EQ(ZRL_FadeFactorInfoStr(0.75f, 1.0f), QStringLiteral("0.75[1.00]"));
+}
+
+TEST(VideoTextureOutput, ShiftedBlendingLagsAboutAFrameWhileTheStreamMoves) {
+    test::TStepClock clock;
+    TOutputHost host;
+    TZRL_VideoTextureOutput out(&host, &clock);
+    ASSERT_EQ(out.SetDestTexture(MakeTexture(*host.Device, 16, 16), false), D3D_OK);
+    ASSERT_EQ(out.CheckCreateMBFrameBlenderTextures(D3DFMT_A8R8G8B8, 8, 8, {0, 0, 8, 8}, true, false), S_OK);
+    TZRL_VideoSampleData picture;
+    ASSERT_TRUE(picture.Initialize(D3DFMT_A8R8G8B8, 8, 8, 4));
+    gl::TRect target;
+    ASSERT_EQ(out.PrepareNextRTBackBufferData(picture, {0, 0, 8, 8}, 0, -1, target), D3D_OK);
+    ASSERT_EQ(out.PrepareNextRTBackBufferData(picture, {0, 0, 8, 8}, 400000, 0, target), D3D_OK);
+    out.FMultibuffer_FrameBlendingTechnique = fbtShiftedLinearBlend;
+    out.FVideoAvgRasterTimeFromMedia = 400000; // 40 ms frames
+    // A new frame while the stream ran 40 ms in 40 ms of ticks: the shift
+    // aims at one frame and moves there one refresh interval (20 ms) per
+    // renderer frame; four frames later it goes back to none.
+    struct Step {
+        int64_t TickMS, Position, Shift;
+    } steps[] = {{40, 400000, 200000}, {60, 410000, 200000}, {80, 420000, 200000},
+                 {100, 430000, 200000}, {120, 440000, 200000}, {140, 450000, 0}};
+    for (const Step& s : steps) {
+        clock.Now = s.TickMS;
+        out.FCachedActualStreamPosition = s.Position;
+        out.FrameBlendFactor(1.0f);
+        EXPECT_EQ(out.FMultibuffer_FrameBlendShiftingTime.load(), s.Shift) << "at " << s.TickMS << " ms";
+    }
 }
 
 TEST(VideoTextureOutput, TheVideoSourceEffectIsAskedForTheFormatsConversion) {
