@@ -43,8 +43,10 @@ TEST_F(HelperWindow, DoubleClickLeavesFullscreen) {
 }
 
 TEST_F(HelperWindow, RightReleaseWithThePrimaryButtonHeldTogglesPlayAndPause) {
-    // Without the primary button nothing happens.
-    QTest::mouseClick(&Window, Qt::RightButton, Qt::NoModifier, QPoint(40, 40));
+    // Without the primary button nothing happens. The events carry their button states
+    // themselves: QTest's remembered buttons outlive an earlier test's double click.
+    Send(QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton);
+    Send(QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton);
     EXPECT_FALSE(Playing);
     Send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
     EXPECT_TRUE(Window.LeftMouseButtonDown);
