@@ -1,6 +1,7 @@
 #include "audio/WaveCommands.h"
 
 #include "audio/WaveMixer.h"
+#include "audio/WaveTrackView.h"
 #include "audio/ZRL_AudioStreamReaderManager.h"
 #include "core/Datei_SectionItem.h"
 #include "core/Datei_Stream.h"
@@ -78,6 +79,7 @@ TCommandClass TWaveCommand::Class() {
             F.MAXAddress = WaveMixerTrackCount - 1;
             F.CommandClass_GUID = 1;
             F.CommandSpurTypInfo = "Wave-track";
+            F.SpurControlClass = WaveSpurControlClass();
             F.HasSubTrackCell = false;
             F.SubTrackNr = -1;
             F.MoveDauerAndStartZeitCommandClass = nullptr; // the class itself

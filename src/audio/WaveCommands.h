@@ -94,7 +94,19 @@ public:
     bool UsedFileNamesToStringList(QStringList& AStringList) override;
     bool StreamingMediaData_Force_CheckForUpdate() override;
 
+    // ----- on the wave track (WaveCommands_Paint.cpp) -----
+    void Paint(TSpurControlView* SpurControl, int32_t Ebene, QPainter* SpurGraph) override;
+    bool IsPosInCommand(TSpurControlView* SpurControl, QPoint APos, TRect* ExtendsRect,
+                        bool CheckWithTolerance) override;
+    QString GetModeDescription(TMehrSpurmodus AMode, TGetModeDescriptionLevels Level) override;
+    TMehrSpurmodus CalcCommandMehrSpurModus(TSpurControlView* SpurControl, TScanCommandMode Mode) override;
+    bool CommandMehrSpurModusVerarbeitung(TSpurControlView* SpurControl) override;
+    // The sample rate of the preferred audio stream (0 while unknown).
+    int32_t AudioStreamSampleRate() const;
+
 private:
+    void PaintWaveform(TSpurControlView* SpurControl, QPainter& G, int32_t C0, int32_t C1);
+    void PaintEnvelopeOutline(TSpurControlView* SpurControl, QPainter& G);
     void SetWaveDateiReference(TWaveDatei* Value);
     void ReapplyFades();
     // The length limit of the source from the play-from position at the
@@ -133,9 +145,20 @@ public:
     void WriteData(TSectionItemDatei& ZielDatei, const QString& Section) override;
     bool LoadData(TSectionItemDatei& ZielDatei, const QString& Section) override;
 
+    // ----- on the wave track (WaveCommands_Paint.cpp) -----
+    void Paint(TSpurControlView* SpurControl, int32_t Ebene, QPainter* SpurGraph) override;
+    bool CommandInY(TSpurControlView* SpurControl, int32_t Y1, int32_t Y2) const override;
+    QString GetModeDescription(TMehrSpurmodus AMode, TGetModeDescriptionLevels Level) override;
+    TMehrSpurmodus CalcCommandMehrSpurModus(TSpurControlView* SpurControl, TScanCommandMode Mode) override;
+    bool CommandMehrSpurModusVerarbeitung(TSpurControlView* SpurControl) override;
+
 private:
     int32_t FVolumeL = WaveCommandVolume_MAX;
     int32_t FVolumeR = WaveCommandVolume_MAX;
 };
+
+// One step of a vertical volume drag of a clip or volume point in the
+// track's current mode; true when handled.
+bool WaveVerticalVolumeDrag(TWaveCommand* Command, TSpurControlView* SpurControl);
 
 } // namespace marlith

@@ -1,6 +1,7 @@
 // The timeline's edit modes with the edit lock, its smooth horizontal
 // scrolling, its vertical scrolling and the work of its idle pass.
 
+#include "audio/WaveCommands.h"
 #include "core/Global_Log.h"
 #include "core/Globale_Definitionen_Designtime.h"
 #include "model/CommandList_Manager.h"
@@ -111,8 +112,14 @@ void TMehrSpurControl::SetSpurBearbeitungsModus(TSBMModus Value) {
                     FSpurBearbeitungsModus = Value;
                 break;
             case SBM_AutoFadeDown:
-                // The wave clip commands are not part of this timeline: the
-                // mode is refused.
+                // Only with a selected wave clip, which becomes the actual
+                // command.
+                if (m)
+                    if (auto* clip = dynamic_cast<TWaveReferenceCommand*>(m->SelectedCommand());
+                        clip && clip->Selected()) {
+                        FSpurBearbeitungsModus = Value;
+                        m->SetActualCommand(clip);
+                    }
                 break;
             default:
                 FSpurBearbeitungsModus = Value;
