@@ -122,6 +122,19 @@ void InstallMissingFileHooks() {
         TFileNotFoundDLG* dlg = FileNotFoundDialog();
         return dlg && dlg->Execute(FileName, nullptr, false, SearchTheFile, true, true, false);
     };
+    // This build has no wave editor: a wave file that is not open yet opens
+    // on its own (read-only) for the waveforms of the timeline.
+    wave.OpenInWaveEditor = [](const QString& FileName) -> TWaveDatei* {
+        TGlobalWaveDateiManager* manager = GlobalWaveDateiManager.load();
+        if (!manager)
+            return nullptr;
+        auto* file = new TWaveDatei(manager);
+        file->SetWaveDateiName(FileName);
+        if (file->IsOpen())
+            return file;
+        delete file;
+        return nullptr;
+    };
     SetWaveDateiLookupHooks(wave);
 }
 

@@ -1,6 +1,7 @@
 // The start-up and shutdown order of the whole program.
 
 #include "app/ControlTrackWiring.h"
+#include "audio/forms/WaveSpurControl.h"
 #include "app/ProgramForms.h"
 #include "app/ProgramUnits.h"
 #include "app/QuovantaManagerSeed.h"
@@ -83,6 +84,8 @@ int RunFirstInstance(int argc, char** argv) {
     app::TProgramForms& forms = app::ProgramForms();
     forms.CreateForms();
     app::InstallControlTrackWiring(forms);
+    // Projects with wave tracks open with them.
+    TWaveSpurControl::RegisterClass();
     GlobalLog(QStringLiteral("Creating forms...OK"));
     // The file types marked for linking are linked to the program at every start.
     EnsureGlobalRegistryManager()->LinkToApplication_Marlith2_CompatibleFileTypes(false);

@@ -9,11 +9,13 @@
 #include "model/CommandList_Manager.h"
 #include "model/CommandList_Manager_Access.h"
 #include "model/CommandList_Manager_List.h"
+#include "model/CommandList_Manager_Registry.h"
 #include "model/GlobalMedia_Manager.h"
 #include "model/ProjektSettings.h"
 #include "timeline/MehrSpurControlHost.h"
 #include "timeline/MehrSpur_Modes.h"
 #include "timeline/forms/MehrSpurControl.h"
+#include "timeline/forms/TrackDialogs.h"
 #include "ui/forms/controls/Frame_AudioSamplePeakDataViewer.h"
 #include "ui/forms/controls/SchiebeRegler_Component.h"
 #include "ui/forms/controls/ZRL_Components.h"
@@ -142,7 +144,8 @@ TWaveSpurControl::TWaveSpurControl(TBaseCustomMehrSpurControl* Timeline, QWidget
         MuteButton->SetGlyph(MuteGlyph(false));
         connect(MuteButton, &QAbstractButton::clicked, this, [this] { MuteButtonClick(); });
     }
-    CreateTrackNameField();
+    if (TZRLSpeedButtonNoSubClassing* name = CreateTrackNameField())
+        connect(name, &QAbstractButton::clicked, this, [this] { InputNewTrackName(); });
     if (header) {
         VolumeRegler = new TVolumeRegler(header);
         VolumeRegler->setAttribute(Qt::WA_TranslucentBackground);
@@ -169,7 +172,9 @@ TWaveSpurControl::~TWaveSpurControl() = default;
 
 void TWaveSpurControl::RegisterClass() {
     static const bool done = [] {
-        RegisterWaveCommandClasses();
+        // The clip and the volume point; their common base is never stored.
+        RegisterCommandClass(TWaveReferenceCommand::Class());
+        RegisterCommandClass(TWaveVolumeCommand::Class());
         RegisterSpurControlClass(WaveSpurControlClass());
         RegisterSpurControlCreator(WaveSpurControlClass(), [](TMehrSpurControl* T, QWidget* P) {
             return static_cast<TCustomSpurControl*>(new TWaveSpurControl(T, P));
@@ -248,6 +253,16 @@ void TWaveSpurControl::DisplaySettings() {
 void TWaveSpurControl::DisplayStatus() {
     TCustomSubTracksSpurControl::DisplayStatus();
     DisplaySettings();
+    // The meter row, while shown, follows the address's peak data sets.
+    TWaveMixer* mixer = Mixer();
+    if (!mixer || !FMultiAudioSamplePeakDataViewer || !FMultiAudioSamplePeakDataViewer->isVisible())
+        return;
+    TGlobalMediaManager* g = GlobalMediaManager();
+    const int64_t position = g ? g->GetPlayPosition() : 0;
+    for (int32_t n = 0; n < WaveMixerPlayerCount; ++n)
+        if (TFrame_AudioSamplePeakDataViewer* v = FMultiAudioSamplePeakDataViewer->GetViewer(n))
+            if (TWavePeakDataSet* set = mixer->GetPeakDataSetForAddress(FAddress, n))
+                v->Ausschlag(mixer->GetPeakValues(n, set), mixer->Channels(), position);
 }
 
 void TWaveSpurControl::ApplyTrackName(const QString& Name) {
@@ -255,6 +270,12 @@ void TWaveSpurControl::ApplyTrackName(const QString& Name) {
         field->setText(Name);
     if (TWaveMixer* mixer = Mixer())
         mixer->SetNameForAddress(FAddress, Name);
+}
+
+void TWaveSpurControl::InputNewTrackName() {
+    if (SelectTrackNameDLG().Execute(this))
+        if (TZRLSpeedButtonNoSubClassing* field = TrackNameField())
+            ApplyTrackName(field->text());
 }
 
 bool TWaveSpurControl::DoActionForDevice(int32_t AAddress) const {

@@ -61,6 +61,8 @@ public:
     void DisplayStatus() override;
     // The name field's text becomes the mixer's name of the address.
     void ApplyTrackName(const QString& Name);
+    // The track-name dialog (a click on the name field), then the mixer's name.
+    void InputNewTrackName();
     // True for the own address, or when both addresses are selected.
     bool DoActionForDevice(int32_t AAddress) const;
 

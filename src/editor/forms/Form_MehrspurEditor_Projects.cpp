@@ -150,7 +150,9 @@ TDateiSheet* TFormMehrspurEditor::Sheet_Open(const QString& DName, bool LoadData
         entry.Control = new TProjektPlaceholderControl(sheet);
         entry.ReadOnly = true;
     }
-    if (auto* widget = dynamic_cast<QWidget*>(entry.Control)) {
+    // The multitrack control lays itself out in its sheet (with its bars);
+    // another layout would take it out of there.
+    if (auto* widget = dynamic_cast<QWidget*>(entry.Control); widget && !sheet->layout()) {
         auto* layout = new QVBoxLayout(sheet);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(widget);

@@ -210,6 +210,13 @@ public:
     void InvalidateBarsAndLocatorWindow() override;
     void ZoomToPositionBereich(int64_t APosition, int64_t ABereich) override;
     void AdjustScrollBar() override { FRange.AdjustScrollBar(); }
+    // The horizontal scroll bar is the range: a loaded project shows from
+    // its start over its whole length.
+    int64_t ScrollBarMax() const override { return FRange.MaxPosition(); }
+    void SetScrollBarMax(int64_t Value) override { FRange.SetMaxPosition(Value); }
+    void SetScrollBarPosition(int64_t Value) override { FRange.SetPosition(Value); }
+    void SetScrollBarBereich(int64_t Value) override { FRange.SetBereich(Value); }
+    void SetScrollBarLocator(int64_t Value) override { FRange.SetLocator(Value); }
     void CalcSamplesPerPixel() override { FRange.CalcSamplesPerPixel(); }
 
     // ----- track list -----
