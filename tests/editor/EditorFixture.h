@@ -10,6 +10,7 @@
 
 #include <QWidget>
 #include <memory>
+#include <vector>
 
 namespace marlith::editortest {
 
@@ -46,7 +47,10 @@ public:
     TSBMModus SpurBearbeitungsModus() const override { return FMode; }
     void SetSpurBearbeitungsModus(TSBMModus V) override { FMode = V; }
     TSpurControlView* ActualSpurControl() const override { return FActualTrack; }
+    int32_t GetTrackCount() const override { return int32_t(FTracks.size()); }
+    TSpurControlView* GetTrack(int32_t Index) const override { return FTracks.at(size_t(Index)); }
     TSpurControlView* FActualTrack = nullptr;
+    std::vector<TSpurControlView*> FTracks;
     TMehrSpurProjekt* FProjekt = nullptr;
     int64_t FLocator = 0;
     TSBMModus FMode = SBM_Normal;
@@ -64,13 +68,14 @@ public:
     int64_t UpdatePlayposition() override { return FPosition; }
     double PlaybackRate() const override { return 1.0; }
     void SetPlaybackRate(double) override {}
-    int32_t Volume() const override { return 100; }
-    void SetVolume(int32_t) override {}
+    int32_t Volume() const override { return FVolume; }
+    void SetVolume(int32_t V) override { FVolume = V; }
     int32_t SampleRate() const override { return 48000; }
     void ForceStreamsUpdate() override {}
     void ReleaseSoundDevices() override {}
     TMediaStatus FStatus = msStopped;
     int64_t FPosition = 0;
+    int32_t FVolume = 100;
 };
 
 class TTabsMediaFactory final : public TMediaManagerFactory {

@@ -308,7 +308,8 @@ void TMainPopupMenus::AddEntries(QMenu* Menu, const std::vector<TPopupEntryDef>&
         }
         if (caption.startsWith(QLatin1String("- ")))
             a->setEnabled(false);
-        QObject::connect(a, &QAction::triggered, this, [this, target] {
+        QObject::connect(a, &QAction::triggered, this, [this, target, a] {
+            FTriggered = a;
             if (target.startsWith(QLatin1String("Action_"))) {
                 if (QAction* r = FActions.Action(target))
                     r->trigger();
