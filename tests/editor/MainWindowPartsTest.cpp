@@ -20,6 +20,7 @@
 #include "ui/forms/controls/SchiebeRegler_Component.h"
 
 #include <QAction>
+#include <QLineEdit>
 #include <QApplication>
 #include <QMenu>
 #include <QMouseEvent>
@@ -29,6 +30,9 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <memory>
+#include <set>
+#include <string>
+#include <vector>
 
 using namespace marlith;
 using namespace marlith::editortest;
@@ -268,6 +272,176 @@ TEST_F(MainWindowPartsTest, ToolPanelButtonsMirrorMenusAndRepeatWhileHeld) {
 
     // The codec scan runs from its action.
     EXPECT_TRUE(Main->Actions().IsBound(QStringLiteral("Action_EditMode_Function_CheckFiltergraphs")));
+}
+
+} // namespace
+
+namespace {
+
+// The scene manager, renderer and output window as the screen actions see
+// them.
+class TFakeScreen final : public TMainScreenTarget {
+public:
+    bool Enabled() const override { return On; }
+    void SetEnabled(bool V) override { On = V; }
+    bool FullScreen() const override { return Full; }
+    void SetFullScreen(bool V) override { Full = V; }
+    int32_t ActiveSceneDevice() const override { return Active; }
+    void SetActiveSceneDevice(int32_t V) override { Active = V; }
+    bool FreeCameraMode(int32_t A) const override { return Free.count(A) > 0; }
+    void ActiveCameraToFreeCameraMode() override {
+        Free.insert(Active);
+        Calls.push_back("free@" + std::to_string(Active));
+    }
+    void ActiveCameraToShowPosition() override {
+        Free.erase(Active);
+        Calls.push_back("sync@" + std::to_string(Active));
+    }
+    bool UserCameraControlActive() const override { return User; }
+    void SetUserCameraControlActive(bool V) override { User = V; }
+    int64_t GlobalFreezeScreenTimeOutMS() const override { return 9000; }
+    int64_t GlobalFreezeScreenFadeDurationMS() const override { return FreezeFade; }
+    void SetGlobalFreezeScreenFadeDurationMS(int64_t V) override { FreezeFade = V; }
+    bool FreezeScreenInProgress() const override { return Freezing; }
+    TRemoteCommandsFreezeMode FreezeScreenMode() const override { return Mode; }
+    void BeginFreezeScreen(int64_t TimeOut, int64_t Fade, TRemoteCommandsFreezeMode M) override {
+        Freezing = true;
+        Mode = M;
+        Calls.push_back("begin " + std::to_string(TimeOut) + " " + std::to_string(Fade));
+    }
+    void EndFreezeScreen(int64_t Fade, TRemoteCommandsFreezeMode M) override {
+        Freezing = false;
+        Calls.push_back("end " + std::to_string(Fade) + (M == TRemoteCommandsFreezeMode::Immediate ? " now" : ""));
+    }
+    QStringList WarpNames() const override { return {QStringLiteral("Dome"), QStringLiteral("Rock&Roll")}; }
+    QString GlobalWarpName() const override { return Warp; }
+    void SetGlobalWarpName(const QString& N) override { Warp = N; }
+
+    bool On = true, Full = false, User = false, Freezing = false;
+    int32_t Active = 2;
+    int64_t FreezeFade = 2000;
+    TRemoteCommandsFreezeMode Mode = TRemoteCommandsFreezeMode::WaitUntilLoaded;
+    std::set<int32_t> Free;
+    std::vector<std::string> Calls;
+    QString Warp = QStringLiteral("dome");
+};
+
+TEST_F(MainWindowPartsTest, ScreenSwitchesFreezeAndTheActiveCameraField) {
+    TFakeScreen screen;
+    Parts().Screen.Target = &screen;
+    auto run = [this](const char* Name) { Main->Actions().Action(QLatin1String(Name))->trigger(); };
+
+    // Fullscreen only while the output is on; the hidden toggle always.
+    screen.On = false;
+    run("Action_quovanta_Fullscreen");
+    EXPECT_FALSE(screen.Full);
+    run("Action_quovanta_ToggleFullscreen");
+    EXPECT_TRUE(screen.Full);
+    EXPECT_EQ(Main->Actions().ShortCutOwner(QKeySequence(Qt::ALT | Qt::Key_Return)),
+              Main->Actions().Action(QStringLiteral("Action_quovanta_ToggleFullscreen")));
+
+    // Freeze twice ends the manual freeze; a timed one is left alone.
+    run("Action_quovanta_Toggle_FreezeScreen");
+    run("Action_quovanta_Toggle_FreezeScreen");
+    screen.Freezing = true;
+    screen.Mode = TRemoteCommandsFreezeMode::WaitUntilLoaded;
+    run("Action_quovanta_Toggle_FreezeScreen");
+    EXPECT_EQ(screen.Calls, (std::vector<std::string>{"begin 9000 2000", "end 2000 now"}));
+
+    // The active-camera field acts at every keystroke: 3 and 30 are
+    // cameras, 300 is out of range and puts the address back.
+    QLineEdit* field = Parts().ActualCameraField();
+    ASSERT_NE(field, nullptr);
+    Main->activateWindow();
+    QApplication::setActiveWindow(Main.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Main.get()));
+    struct TCase {
+        const char* Typed;
+        int32_t Active;
+        const char* Shown;
+    };
+    for (const TCase& c : {TCase{"300", 30, "30"}, TCase{"12", 12, "12"}, TCase{"x", 12, "x"}, TCase{"-1", 12, "12"}}) {
+        field->setFocus();
+        field->clear();
+        QTest::keyClicks(field, QLatin1String(c.Typed));
+        EXPECT_EQ(screen.Active, c.Active) << c.Typed;
+        EXPECT_EQ(field->text(), QLatin1String(c.Shown)) << c.Typed;
+    }
+    // A value set in code is no choice of the user.
+    field->setText(QStringLiteral("7"));
+    EXPECT_EQ(screen.Active, 12);
+
+    // The freeze fade field sets the fade of the next freeze.
+    Parts().FreezeScreenFadeField()->setFocus();
+    Parts().FreezeScreenFadeField()->clear();
+    QTest::keyClicks(Parts().FreezeScreenFadeField(), QStringLiteral("500"));
+    EXPECT_EQ(screen.FreezeFade, 500);
+    Parts().Screen.Target = nullptr;
+}
+
+TEST_F(MainWindowPartsTest, SceneHeaderCameraItemsActOnTheirSceneAndRestoreTheActiveOne) {
+    ASSERT_NE(OpenProject(), nullptr);
+    TFakeScreen screen;
+    Parts().Screen.Target = &screen;
+    TSpurControlClassFacts sceneClass("TQuovantaSpurControl", nullptr, 0, 299, "Quovanta");
+    class TSceneTrack final : public TSpurControlView {
+    public:
+        explicit TSceneTrack(TSpurControlClass C) : FClass(C) {}
+        TSpurControlClass SpurControlClass() const override { return FClass; }
+        int32_t Address() const override { return 5; }
+        void Enable_Track(bool) override {}
+
+    private:
+        TSpurControlClass FClass;
+    } track(&sceneClass);
+    Parts().SceneHeaderTrack = [&track]() -> TSpurControlView* { return &track; };
+    QMenu* menu = Main->PopupMenus().Menu(QStringLiteral("PopupMenu_HeaderPanel_QuovantaSpur"));
+    auto entry = [this](const char* Caption) {
+        return Main->PopupMenus().Entry(QStringLiteral("PopupMenu_HeaderPanel_QuovantaSpur"), QLatin1String(Caption));
+    };
+
+    Main->PopupMenus().Prepare(menu);
+    EXPECT_EQ(menu->actions().front()->text(), QStringLiteral("- quovanta-track[5]-header -"));
+    QAction* actual = menu->actions().at(menu->actions().size() - 5);
+    EXPECT_EQ(actual->text(), QStringLiteral("Actual camera [2] [synced to project]"));
+    EXPECT_TRUE(actual->isEnabled());
+    EXPECT_TRUE(entry(HeaderCameraSynced)->isChecked());
+
+    // "Camera free" runs on scene 5, then scene 2 is active again.
+    entry(HeaderCameraFree)->trigger();
+    EXPECT_EQ(screen.Calls, (std::vector<std::string>{"free@5"}));
+    EXPECT_EQ(screen.Active, 2);
+    EXPECT_TRUE(screen.User);
+    Main->PopupMenus().Prepare(menu);
+    EXPECT_TRUE(entry(HeaderCameraFree)->isChecked());
+    EXPECT_FALSE(entry(HeaderCameraSynced)->isChecked());
+
+    entry(HeaderCameraSynced)->trigger();
+    EXPECT_EQ(screen.Calls.back(), "sync@5");
+    EXPECT_EQ(screen.Active, 2);
+
+    // While the output is off only "Actual camera" acts.
+    screen.On = false;
+    entry(HeaderCameraFree)->trigger();
+    EXPECT_EQ(screen.Calls.size(), 2u);
+    actual->trigger();
+    EXPECT_EQ(screen.Active, 5);
+    Main->PopupMenus().Prepare(menu);
+    EXPECT_EQ(actual->text(), QStringLiteral("Actual camera [synced to project]"));
+    EXPECT_TRUE(actual->isChecked());
+    EXPECT_FALSE(actual->isEnabled());
+
+    // The warp presets: the global one checked whatever its case; a "&" of
+    // a name survives the menu's hot keys.
+    QMenu warps;
+    Parts().Screen.AddWarpPresetSubMenuItems(&warps);
+    ASSERT_EQ(warps.actions().size(), 2);
+    EXPECT_TRUE(warps.actions().at(0)->isChecked());
+    warps.actions().at(1)->trigger();
+    EXPECT_EQ(screen.Warp, QStringLiteral("Rock&Roll"));
+    Parts().Screen.WarpPresetClicked(warps.actions().at(0)->text());
+    EXPECT_EQ(screen.Warp, QStringLiteral("Dome"));
+    Parts().Screen.Target = nullptr;
 }
 
 } // namespace

@@ -71,6 +71,9 @@ struct TPopupHooks {
     // Where a menu without a popup component looks for its track: the main
     // window's active control, then the screen's.
     std::function<QWidget*()> ActiveControl;
+    // The scene track's header menu: its camera entries (after the common
+    // header preparation).
+    std::function<void(QMenu*)> PrepareSceneHeader;
 };
 
 class TMainPopupMenus : public QObject {

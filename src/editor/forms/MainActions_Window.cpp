@@ -40,6 +40,7 @@
 #include <QMouseEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <tuple>
 
 namespace marlith {
 
@@ -391,6 +392,7 @@ TMainWindowParts::TMainWindowParts(TFormMehrspurEditor& Main) : QObject(&Main), 
     InstallFaders();
     InstallCodecScan();
     InstallToolPanelMenus();
+    InstallScreen();
 }
 
 TMainWindowParts::~TMainWindowParts() {
@@ -659,6 +661,130 @@ void TMainWindowParts::InstallToolPanelMenus() {
             InstallRepeatWhileHeld(b, [main](std::function<void(QObject*)> Handler) {
                 main->Periodically_Timed_Event = std::move(Handler);
             });
+}
+
+void TMainWindowParts::InstallScreen() {
+    TFormMehrspurEditor& main = FMain;
+    TMainActionRegistry& actions = main.Actions();
+    TMainPopupMenus& menus = main.PopupMenus();
+    TMainScreen* screen = &Screen;
+    screen->Hooks.RepaintTracks = [&main] {
+        if (TMehrSpurControlView* c = OpenTimeline(main))
+            c->Invalidate_Tracks(false, false, nullptr, false);
+    };
+    screen->Hooks.SetUseFitClientRectToDesktopRect = [&main](bool V) { main.SetUseFitClientRectToDesktopRect(V); };
+    BindScreenActions(actions, *screen);
+
+    // The camera entries of the scene track's header menu act on its track.
+    QMenu* header = menus.Menu(QStringLiteral("PopupMenu_HeaderPanel_QuovantaSpur"));
+    auto scene = [this, &menus, header]() -> int32_t {
+        TSpurControlView* t = SceneHeaderTrack ? SceneHeaderTrack() : menus.GetSpurControlForPopupMenu(header);
+        return t ? t->Address() : -1;
+    };
+    menus.Hooks.PrepareSceneHeader = [screen, scene, &actions](QMenu* Menu) {
+        const int32_t a = scene();
+        if (a >= 0)
+            screen->PrepareHeaderMenu(Menu, a, actions.ShortCutDisplay(QStringLiteral("Action_quovanta_FreeCameraMode_Toggle")),
+                                      actions.ShortCutDisplay(
+                                          QStringLiteral("Action_quovanta_ActualCamera_EnabledSyncronizedToProject")));
+    };
+    const std::tuple<const char*, const char*, void (TMainScreen::*)(int32_t)> entries[] = {
+        {"HeaderCamera_Actual", "Make this camera the actual one", &TMainScreen::HeaderActualCamera},
+        {"HeaderCamera_User", "Activate User-Camera-Control for this camera", &TMainScreen::HeaderUserControlled},
+        {"HeaderCamera_Synced", "Camera is controled by project (default)", &TMainScreen::HeaderSynced},
+        {"HeaderCamera_Free", "Camera is controlled by user inputs", &TMainScreen::HeaderFree},
+        {"HeaderCamera_Initial",
+         "If checked, the actual camera is at initial-position.     If clicked: Camera is set to free mode and "
+         "initial position",
+         &TMainScreen::HeaderInitial},
+    };
+    for (const auto& [target, hint, fn] : entries) {
+        menus.BindHandler(QLatin1String(target), [screen, scene, fn = fn] {
+            const int32_t a = scene();
+            if (a >= 0)
+                (screen->*fn)(a);
+        });
+        if (header)
+            for (QAction* e : header->actions())
+                if (e->property("Target").toString() == QLatin1String(target)) {
+                    e->setToolTip(QLatin1String(hint));
+                    e->setStatusTip(QLatin1String(hint));
+                }
+    }
+
+    // The warp presets: a submenu of the global warp's entry.
+    if (QAction* name = actions.Action(QStringLiteral("Action_Screen_GlobalWarp_Name"))) {
+        auto* warps = new QMenu(&main);
+        warps->setObjectName(QStringLiteral("MI_Screen_WarpPresets"));
+        connect(warps, &QMenu::aboutToShow, warps, [screen, warps] { screen->AddWarpPresetSubMenuItems(warps); });
+        name->setMenu(warps);
+    }
+
+    // The screen panel: the active camera and the two fade times.
+    QWidget* bar = main.Panel_ToolPanels_Oben;
+    QWidget* panel = bar ? bar->findChild<QWidget*>(QStringLiteral("scExPanel_Screen")) : nullptr;
+    QToolButton* first = panel ? panel->findChild<QToolButton*>() : nullptr;
+    QWidget* content = first ? first->parentWidget() : nullptr;
+    for (QToolButton* b : panel ? panel->findChildren<QToolButton*>() : QList<QToolButton*>())
+        if (b->defaultAction() == actions.Action(QStringLiteral("Action_quovanta_FreeCameraMode_Toggle"))) {
+            // The camera button: a right click puts every camera back in sync.
+            b->setText(QStringLiteral("Cam"));
+            b->setObjectName(QStringLiteral("scButton_Screen_UserControlledCamera"));
+            b->installEventFilter(this);
+        }
+    if (!content || !content->layout())
+        return;
+    auto field = [content](const char* Name, const QString& Text, const QString& Hint) {
+        auto* e = new QLineEdit(Text, content);
+        e->setObjectName(QLatin1String(Name));
+        e->setToolTip(Hint);
+        e->setMaximumWidth(56);
+        content->layout()->addWidget(e);
+        return e;
+    };
+    FActualCamera = field("MouseUpDownEdit_Screen_ActualCamera", QStringLiteral("0"), QStringLiteral("Actual camera"));
+    FBlackScreenFade = field("MouseUpDownEdit_BlackScreen_FadeTime", QStringLiteral("2000"),
+                             QStringLiteral("Black screen fade time (ms)"));
+    FFreezeScreenFade = field("MouseUpDownEdit_FreezeScreen_FadeTime", QStringLiteral("2000"),
+                              QStringLiteral("Freeze screen fade time (ms)"));
+    QLineEdit* camera = FActualCamera;
+    auto fit = [camera] {
+        const QMargins m = camera->textMargins() + camera->contentsMargins();
+        camera->setFixedWidth(camera->fontMetrics().horizontalAdvance(camera->text() + QLatin1Char(' ')) + m.left() +
+                              m.right() + 8);
+    };
+    // textEdited: only what the user types counts, never a value shown.
+    connect(camera, &QLineEdit::textEdited, this, [screen, camera, fit](const QString& Text) {
+        const QString shown = screen->ActiveCameraFieldChanged(Text);
+        if (shown != Text)
+            camera->setText(shown);
+        fit();
+    });
+    fit();
+    connect(FBlackScreenFade, &QLineEdit::textEdited, this,
+            [screen](const QString& Text) { screen->BlackScreenFadeChanged(Text); });
+    connect(FFreezeScreenFade, &QLineEdit::textEdited, this,
+            [screen](const QString& Text) { screen->FreezeScreenFadeChanged(Text); });
+    // The field follows the active camera while the user is not typing.
+    main.AddIdleAction([screen, camera, fit](int64_t) {
+        if (!screen->Target || camera->hasFocus())
+            return;
+        const QString text = QString::number(screen->Target->ActiveSceneDevice());
+        if (camera->text() != text) {
+            camera->setText(text);
+            fit();
+        }
+    });
+}
+
+bool TMainWindowParts::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(Event)->button() == Qt::RightButton &&
+        Watched->objectName() == QLatin1String("scButton_Screen_UserControlledCamera")) {
+        Screen.CamerasEnableAll();
+        return true;
+    }
+    return false;
 }
 
 TMainWindowParts& InstallMainWindowParts(TFormMehrspurEditor& Main) {

@@ -6,6 +6,7 @@
 // editor entries, the faders of the top bar, the codec scan, the tool
 // panels' mirrored menus and the tool buttons that repeat while held.
 
+#include "editor/forms/MainActions_Screen.h"
 #include "editor/forms/MainActions_View.h"
 #include "timeline/MehrSpurControlHost.h"
 
@@ -19,6 +20,7 @@
 #include <vector>
 
 class QAction;
+class QLineEdit;
 class QMenu;
 class QToolButton;
 
@@ -168,13 +170,29 @@ public:
     TMainTopBarFaders* Faders() const { return FFaders; }
     TMainCodecScan& CodecScan() { return *FCodecScan; }
     QMenu* MirroredMenu(const QString& Name) const;
+    // The screen and camera actions; the output side sets Screen.Target.
+    TMainScreen Screen;
+    // The track of the scene-track header menu last opened (empty: the
+    // menu's own search up to the header panel).
+    std::function<TSpurControlView*()> SceneHeaderTrack;
+    // The screen panel's fields.
+    QLineEdit* ActualCameraField() const { return FActualCamera; }
+    QLineEdit* BlackScreenFadeField() const { return FBlackScreenFade; }
+    QLineEdit* FreezeScreenFadeField() const { return FFreezeScreenFade; }
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
     void BindPopupEntries();
     void InstallFaders();
     void InstallCodecScan();
     void InstallToolPanelMenus();
+    void InstallScreen();
     TFormMehrspurEditor& FMain;
+    QLineEdit* FActualCamera = nullptr;
+    QLineEdit* FBlackScreenFade = nullptr;
+    QLineEdit* FFreezeScreenFade = nullptr;
     std::unique_ptr<TMainTimelineHost> FHost;
     TMainTopBarFaders* FFaders = nullptr;
     std::unique_ptr<TMainCodecScan> FCodecScan;
