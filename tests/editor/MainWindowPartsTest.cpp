@@ -4,6 +4,7 @@
 // user's mouse, and the tool panels' mirrored menus and held buttons.
 
 #include "EditorFixture.h"
+#include "audio/WaveCommands.h"
 #include "core/Global_StartupManager.h"
 #include "core/Global_SyncThreadAccessManager.h"
 #include "editor/forms/Form_MehrspurEditor.h"
@@ -12,6 +13,8 @@
 #include "editor/forms/MainActions_Transport.h"
 #include "editor/forms/MainActions_Volume.h"
 #include "editor/forms/MainActions_Window.h"
+#include "model/CommandList_Manager_Class.h"
+#include "model/CommandList_Manager_Command.h"
 #include "model/CommandList_Manager_ProjektDateiManager.h"
 #include "model/CommandList_Manager_Registry.h"
 #include "model/GlobalMedia_Manager.h"
@@ -442,6 +445,67 @@ TEST_F(MainWindowPartsTest, SceneHeaderCameraItemsActOnTheirSceneAndRestoreTheAc
     Parts().Screen.WarpPresetClicked(warps.actions().at(0)->text());
     EXPECT_EQ(screen.Warp, QStringLiteral("Dome"));
     Parts().Screen.Target = nullptr;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainWindowPartsTest, InformationBoxWidensLeftwardsWhileDroppedDown) {
+    Main->resize(900, 500);
+    QTest::qWait(1);
+    TInformationsComboBox* box = Parts().InformationsBox();
+    ASSERT_NE(box, nullptr);
+    box->addItems({QStringLiteral("Wavemixer: stopped"), QStringLiteral("second")});
+    box->PlaceOverPanel();
+    const QRect placed = box->geometry();
+    box->showPopup();
+    EXPECT_EQ(box->mapTo(Main.get(), QPoint(0, 0)).x(), 0);
+    EXPECT_EQ(box->geometry().right(), placed.right());
+    box->setCurrentIndex(1);
+    Main->activateWindow();
+    QApplication::setActiveWindow(Main.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Main.get()));
+    box->setFocus();
+    ASSERT_TRUE(box->hasFocus());
+    box->hidePopup();
+    EXPECT_EQ(box->geometry(), placed);
+    EXPECT_EQ(TInformationsComboBox::ChosenIndex(), 1);
+    // The keys go back to the window.
+    EXPECT_FALSE(box->hasFocus());
+}
+
+TEST_F(MainWindowPartsTest, SelectingTheCommandsInProgressLeavesTheOthersAndRestoresSingleMode) {
+    RegisterWaveCommandClasses();
+    ASSERT_NE(OpenProject(), nullptr);
+    TCommandListmanager* m = Main->ActiveProjekt()->CommandListManager();
+    std::vector<TWaveReferenceCommand*> clips;
+    for (int i = 0; i < 3; ++i) {
+        auto* c = NewCommand<TWaveReferenceCommand>(m);
+        c->SetAddress(1);
+        c->SetStartZeit(int64_t(i) * 20000000);
+        c->SetDauer(10000000);
+        clips.push_back(c);
+    }
+    m->UpdateLists(false, true);
+    m->UnSelectAll();
+    m->ClearCommandsInProgress(clips[0]);
+    m->AddCommandInProgress(clips[0], cipaMoveCommand, false);
+    m->AddCommandInProgress(clips[1], cipaMoveCommand, false);
+    QAction* single = Main->Actions().Action(QStringLiteral("Action_Modes_SingleMode"));
+    const bool singleBefore = single->isChecked();
+    QAction* select = Main->Actions().Action(QStringLiteral("Action_Commands_Select_AllInProgress"));
+    {
+        TBusyScope busy;
+        select->trigger();
+    }
+    EXPECT_FALSE(clips[0]->Selected());
+    select->trigger();
+    EXPECT_TRUE(clips[0]->Selected());
+    EXPECT_TRUE(clips[1]->Selected());
+    EXPECT_FALSE(clips[2]->Selected());
+    EXPECT_EQ(single->isChecked(), singleBefore);
+    EXPECT_FALSE(m->MultiSelect);
 }
 
 } // namespace

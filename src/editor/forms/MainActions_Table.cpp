@@ -298,6 +298,7 @@ const std::vector<TMainActionDef>& MainActionTable() {
     {"Action_quovanta_ToggleFullscreen", "Toggle Fullscreen", "", "Alt+Enter", "Shortcuts additional", -1, 0, false},
     {"Action_quovanta_Colormanagement", "Colormanagement...", "Opens \"Global colormanagement\" page", "", "MainMenu_Screen", -1, 0, true},
     {"Action_INC_SyncToRasterStatusOffset", "Action_INC_SyncToRasterStatusOffset", "", "", "Shortcuts additional", -1, 0, false},
+    {"Action_Commands_Select_AllInProgress", "Select all commands in progress", "", "Alt+S; Ctrl+Alt+S", "MainMenu_Edit", -1, 0, true},
     {"Action_DEC_SyncToRasterStatusOffset", "Action_DEC_SyncToRasterStatusOffset", "", "", "Shortcuts additional", -1, 0, false},
     };
     // clang-format on

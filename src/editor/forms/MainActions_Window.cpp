@@ -38,6 +38,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QStatusBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <tuple>
@@ -393,6 +394,7 @@ TMainWindowParts::TMainWindowParts(TFormMehrspurEditor& Main) : QObject(&Main), 
     InstallCodecScan();
     InstallToolPanelMenus();
     InstallScreen();
+    InstallStatusBarAndSmallHandlers();
 }
 
 TMainWindowParts::~TMainWindowParts() {
@@ -785,6 +787,106 @@ bool TMainWindowParts::eventFilter(QObject* Watched, QEvent* Event) {
         return true;
     }
     return false;
+}
+
+// ----- the information box -----
+
+namespace windowparts {
+int InformationsChosenIndex = 0;
+}
+
+TInformationsComboBox::TInformationsComboBox(QWidget* Panel, QWidget* Window)
+    : QComboBox(Panel->parentWidget()), FPanel(Panel), FWindow(Window) {
+    setObjectName(QStringLiteral("ComboBox_Informations"));
+    FPanel->installEventFilter(this);
+    PlaceOverPanel();
+}
+
+int TInformationsComboBox::ChosenIndex() {
+    return InformationsChosenIndex;
+}
+
+void TInformationsComboBox::PlaceOverPanel() {
+    const QRect r = FPanel->geometry();
+    setGeometry(r.left(), r.top() - 2, r.width() + 2, height());
+    raise();
+}
+
+void TInformationsComboBox::showPopup() {
+    // The right edge stays; the left one goes to the window's client edge.
+    const int right = geometry().right();
+    const int left = parentWidget()->mapFrom(FWindow, QPoint(0, 0)).x();
+    FDropped = true;
+    setGeometry(left, y(), right - left + 1, height());
+    raise();
+    QComboBox::showPopup();
+}
+
+void TInformationsComboBox::hidePopup() {
+    QComboBox::hidePopup();
+    FDropped = false;
+    PlaceOverPanel();
+    InformationsChosenIndex = currentIndex();
+    if (QWidget* w = FWindow->focusWidget())
+        w->clearFocus();
+}
+
+bool TInformationsComboBox::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Watched == FPanel && (Event->type() == QEvent::Resize || Event->type() == QEvent::Move) && !FDropped &&
+        isVisible())
+        PlaceOverPanel();
+    return false;
+}
+
+bool SelectAllCommandsInProgress(TFormMehrspurEditor& Main) {
+    TCommandListmanager* m = ManagerOfTimeline(OpenTimeline(Main));
+    if (IsBusy() || !m || !m->Enter_CS_CommandListManager(true, nullptr, CommandListAccess_Infinite))
+        return false;
+    QAction* single = Main.Actions().Action(QStringLiteral("Action_Modes_SingleMode"));
+    // Put back whatever happens while selecting.
+    struct TRestore {
+        TCommandListmanager* M;
+        QAction* Single;
+        bool MultiSelect;
+        bool Checkable;
+        bool Checked;
+        ~TRestore() {
+            M->MultiSelect = MultiSelect;
+            if (Single) {
+                Single->setChecked(Checked);
+                Single->setCheckable(Checkable);
+            }
+            M->Leave_CS_CommandListManager(true, nullptr);
+        }
+    } restore{m, single, m->MultiSelect, single && single->isCheckable(), single && single->isChecked()};
+    m->MultiSelect = true;
+    if (single) {
+        single->setCheckable(true);
+        single->setChecked(true);
+    }
+    for (int32_t i = 0; i < m->CommandsInProgressCount(); ++i)
+        if (TCustomCommand* c = m->CommandsInProgress(i))
+            c->SetSelected(true);
+    return true;
+}
+
+void TMainWindowParts::InstallStatusBarAndSmallHandlers() {
+    TFormMehrspurEditor& main = FMain;
+    main.Actions().Bind(QStringLiteral("Action_Commands_Select_AllInProgress"), [&main] {
+        if (SelectAllCommandsInProgress(main))
+            if (TMehrSpurControlView* c = OpenTimeline(main))
+                c->Invalidate_Tracks(false, false, nullptr, false);
+    });
+    // These only keep their submenus enabled.
+    main.Actions().Bind(QStringLiteral("Action_AAA_Execute_Nil"), [] {});
+
+    // The information box over its panel in the status bar.
+    QStatusBar* bar = main.statusBar();
+    auto* panel = new QWidget(bar);
+    panel->setObjectName(QStringLiteral("Panel_Infos"));
+    panel->setMinimumWidth(220);
+    bar->addPermanentWidget(panel);
+    FInformations = new TInformationsComboBox(panel, &main);
 }
 
 TMainWindowParts& InstallMainWindowParts(TFormMehrspurEditor& Main) {

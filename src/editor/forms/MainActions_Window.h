@@ -10,6 +10,7 @@
 #include "editor/forms/MainActions_View.h"
 #include "timeline/MehrSpurControlHost.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QObject>
 #include <QPointer>
@@ -156,6 +157,33 @@ const std::vector<TMirroredMenuDef>& MirroredMenus();
 void InstallRepeatWhileHeld(QToolButton* Button,
                             std::function<void(std::function<void(QObject*)> Handler)> Set);
 
+// The status bar's information box: dropped down it widens leftwards to the
+// window's left client edge, keeping its right edge; closed up it lies over
+// its panel again and the chosen line is remembered program-wide.
+class TInformationsComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    TInformationsComboBox(QWidget* Panel, QWidget* Window);
+    void showPopup() override;
+    void hidePopup() override;
+    // Over the panel: top -2, left 0, the panel's width + 2.
+    void PlaceOverPanel();
+    // The line last chosen (program-wide).
+    static int ChosenIndex();
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+private:
+    QWidget* FPanel;
+    QWidget* FWindow;
+    bool FDropped = false;
+};
+
+// Selects every command of the commands in progress, with single mode on
+// meanwhile so that no group member is pulled in; true when it ran.
+bool SelectAllCommandsInProgress(TFormMehrspurEditor& Main);
+
 // Every part above, owned by the main window.
 class TMainWindowParts : public QObject {
     Q_OBJECT
@@ -179,6 +207,7 @@ public:
     QLineEdit* ActualCameraField() const { return FActualCamera; }
     QLineEdit* BlackScreenFadeField() const { return FBlackScreenFade; }
     QLineEdit* FreezeScreenFadeField() const { return FFreezeScreenFade; }
+    TInformationsComboBox* InformationsBox() const { return FInformations; }
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
@@ -189,7 +218,9 @@ private:
     void InstallCodecScan();
     void InstallToolPanelMenus();
     void InstallScreen();
+    void InstallStatusBarAndSmallHandlers();
     TFormMehrspurEditor& FMain;
+    TInformationsComboBox* FInformations = nullptr;
     QLineEdit* FActualCamera = nullptr;
     QLineEdit* FBlackScreenFade = nullptr;
     QLineEdit* FFreezeScreenFade = nullptr;
