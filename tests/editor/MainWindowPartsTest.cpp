@@ -35,6 +35,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace marlith;
@@ -506,6 +507,27 @@ TEST_F(MainWindowPartsTest, SelectingTheCommandsInProgressLeavesTheOthersAndRest
     EXPECT_FALSE(clips[2]->Selected());
     EXPECT_EQ(single->isChecked(), singleBefore);
     EXPECT_FALSE(m->MultiSelect);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainWindowPartsTest, AnImageQueuedFromSeveralThreadsWaitsOnce) {
+    struct TImage : TReloadableImage {
+        void Reload() override {}
+    };
+    auto image = std::make_shared<TImage>();
+    auto other = std::make_shared<TImage>();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([this, image, other, t] {
+            for (int i = 0; i < 2; ++i)
+                Main->QueueImageToUpdate(t == 3 && i == 1 ? other : image);
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(Main->ImagesToUpdateCount(), 2);
 }
 
 } // namespace
