@@ -536,6 +536,12 @@ void TMainWindowParts::InstallFaders() {
     TMainTopBarFaders* faders = FFaders;
     vs.Hooks.Changed = [faders] { faders->Show(); };
     vs.Hooks.MasterFaderDragging = [faders] { return faders->ApplicationVolume()->MouseChangingValue(); };
+    if (!vs.Hooks.ClearActiveControl)
+        vs.Hooks.ClearActiveControl = [] {
+            if (QWidget* w = QApplication::activeWindow())
+                if (QWidget* f = w->focusWidget())
+                    f->clearFocus();
+        };
     t.Hooks.SpeedChanged = [&vs] { vs.UpdateSpeedDisplay(); };
     t.Hooks.ChangePlaybackVolume = [&vs](int32_t V) { vs.ChangePlaybackVolume(V); };
     t.Hooks.SetMasterVolume = [&vs](int32_t V) {
