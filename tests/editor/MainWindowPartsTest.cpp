@@ -317,6 +317,7 @@ public:
         Freezing = false;
         Calls.push_back("end " + std::to_string(Fade) + (M == TRemoteCommandsFreezeMode::Immediate ? " now" : ""));
     }
+    std::vector<TCameraDevice> UsedObjectDevices() const override { return {{7, true, true}, {40, false, true}}; }
     QStringList WarpNames() const override { return {QStringLiteral("Dome"), QStringLiteral("Rock&Roll")}; }
     QString GlobalWarpName() const override { return Warp; }
     void SetGlobalWarpName(const QString& N) override { Warp = N; }
@@ -374,6 +375,21 @@ TEST_F(MainWindowPartsTest, ScreenSwitchesFreezeAndTheActiveCameraField) {
     // A value set in code is no choice of the user.
     field->setText(QStringLiteral("7"));
     EXPECT_EQ(screen.Active, 12);
+
+    // The camera button's drop-down lists the cameras by address; choosing
+    // one makes it the active scene.
+    QMenu* cameras = Main->findChild<QMenu*>(QStringLiteral("PopupMenu_Screen_Cameras"));
+    ASSERT_NE(cameras, nullptr);
+    Q_EMIT cameras->aboutToShow();
+    QStringList captions;
+    for (QAction* a : cameras->actions())
+        captions << a->text();
+    EXPECT_TRUE(captions.contains(QStringLiteral("  Dev[7] (Camera free)"))) << captions.join('|').toStdString();
+    EXPECT_TRUE(captions.contains(QStringLiteral("  Dev[40]")));
+    for (QAction* a : cameras->actions())
+        if (a->text() == QLatin1String("  Dev[40]"))
+            a->trigger();
+    EXPECT_EQ(screen.Active, 40);
 
     // The freeze fade field sets the fade of the next freeze.
     Parts().FreezeScreenFadeField()->setFocus();

@@ -9,11 +9,13 @@
 // the few rules of their own live here. Main thread only.
 
 #include "control/ZRL_RemoteCommands_Targets.h"
+#include "editor/forms/MainActions_Menus.h"
 
 #include <QString>
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class QLineEdit;
 class QMenu;
@@ -57,6 +59,9 @@ public:
     virtual void Cameras_EnableAll() {}
     virtual bool UserCameraControlActive() const { return false; }
     virtual void SetUserCameraControlActive(bool) {}
+    // The used object devices (under the manager's lock of that list), each
+    // with the camera state of the scene device of its address.
+    virtual std::vector<TCameraDevice> UsedObjectDevices() const { return {}; }
     // ----- black and freeze screen -----
     virtual int64_t GlobalFreezeScreenTimeOutMS() const { return 0; }
     virtual int64_t GlobalFreezeScreenFadeDurationMS() const { return 0; }

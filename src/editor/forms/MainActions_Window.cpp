@@ -739,6 +739,28 @@ void TMainWindowParts::InstallScreen() {
             b->setText(QStringLiteral("Cam"));
             b->setObjectName(QStringLiteral("scButton_Screen_UserControlledCamera"));
             b->installEventFilter(this);
+            // Its drop-down lists the cameras, rebuilt at every opening.
+            auto* cameras = new QMenu(b);
+            cameras->setObjectName(QStringLiteral("PopupMenu_Screen_Cameras"));
+            QList<QAction*> cameraActions;
+            for (const char* n : {"Action_quovanta_AllCamerasDefault",
+                                  "Action_quovanta_ActualCamera_EnabledSyncronizedToProject",
+                                  "Action_quovanta_ActualCamera_FreeCameraMode",
+                                  "Action_quovanta_ActualCamera_ToInitialPosition"})
+                cameraActions << actions.Action(QLatin1String(n));
+            connect(cameras, &QMenu::aboutToShow, cameras, [screen, cameras, cameraActions] {
+                const std::vector<TCameraDevice> devices =
+                    screen->Target ? screen->Target->UsedObjectDevices() : std::vector<TCameraDevice>();
+                BuildCameraMenu(cameras, cameraActions, devices, [screen](int32_t Device) {
+                    if (screen->Target) {
+                        screen->Target->SetActiveSceneDevice(Device);
+                        if (screen->Hooks.RepaintTracks)
+                            screen->Hooks.RepaintTracks();
+                    }
+                });
+            });
+            b->setMenu(cameras);
+            b->setPopupMode(QToolButton::MenuButtonPopup);
         }
     if (!content || !content->layout())
         return;
