@@ -47,10 +47,20 @@ public:
     TSBMModus SpurBearbeitungsModus() const override { return FMode; }
     void SetSpurBearbeitungsModus(TSBMModus V) override { FMode = V; }
     TSpurControlView* ActualSpurControl() const override { return FActualTrack; }
+    int64_t Position() const override { return FViewPosition; }
+    int64_t Bereich() const override { return FBereich; }
+    void SetPosition(int64_t V) override { FViewPosition = V; }
+    void SetPositionBereich(int64_t P, int64_t B) override {
+        FBereich = B;
+        FViewPosition = P;
+    }
     int32_t GetTrackCount() const override { return int32_t(FTracks.size()); }
     TSpurControlView* GetTrack(int32_t Index) const override { return FTracks.at(size_t(Index)); }
     TSpurControlView* FActualTrack = nullptr;
     std::vector<TSpurControlView*> FTracks;
+    // The visible window; no width (and so no zoom) unless a test sets one.
+    int64_t FViewPosition = 0;
+    int64_t FBereich = 0;
     TMehrSpurProjekt* FProjekt = nullptr;
     int64_t FLocator = 0;
     TSBMModus FMode = SBM_Normal;

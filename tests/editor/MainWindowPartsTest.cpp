@@ -547,3 +547,37 @@ TEST_F(MainWindowPartsTest, AnImageQueuedFromSeveralThreadsWaitsOnce) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MainWindowPartsTest, ZoomToACommandsStartOrEndShowsTenSecondsAroundIt) {
+    RegisterWaveCommandClasses();
+    TFakeTimeline* timeline = OpenProject();
+    ASSERT_NE(timeline, nullptr);
+    constexpr int64_t Second = 10000000;
+    TCommandListmanager* m = Main->ActiveProjekt()->CommandListManager();
+    auto* clip = NewCommand<TWaveReferenceCommand>(m);
+    clip->SetAddress(1);
+    clip->SetStartZeit(100 * Second);
+    clip->SetDauer(20 * Second);
+    m->UpdateLists(false, true);
+    auto zoom = [this](const char* Caption) {
+        Main->PopupMenus().Entry(QStringLiteral("PopupMenu_WaveReferenceCommand"), QLatin1String(Caption))->trigger();
+    };
+    timeline->FBereich = 60 * Second;
+    timeline->FViewPosition = 0;
+    // Without a current command nothing moves.
+    zoom("Zoom to end");
+    EXPECT_EQ(timeline->FBereich, 60 * Second);
+    EXPECT_EQ(timeline->FViewPosition, 0);
+
+    m->SetActualCommand(clip);
+    zoom("Zoom to end");
+    EXPECT_EQ(timeline->FBereich, 10 * Second);
+    EXPECT_EQ(timeline->FViewPosition, 115 * Second);
+    zoom("Zoom to start");
+    EXPECT_EQ(timeline->FBereich, 10 * Second);
+    EXPECT_EQ(timeline->FViewPosition, 95 * Second);
+}
+
+} // namespace
