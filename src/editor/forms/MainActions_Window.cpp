@@ -38,6 +38,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -289,16 +291,17 @@ TMainTopBarFaders::TMainTopBarFaders(QWidget* Parent, TMainTransport& Transport,
     : QObject(Parent), FTransport(Transport), FVolumeSpeed(VolumeSpeed) {
     FPanel = new QFrame(Parent);
     FPanel->setObjectName(QStringLiteral("Panel_PlaybackFaders"));
-    auto* grid = new QVBoxLayout(FPanel);
-    grid->setContentsMargins(2, 2, 2, 2);
-    grid->setSpacing(1);
-    auto row = [this, grid](QLabel* Label, TSchiebeRegler* Fader) {
-        auto* line = new QHBoxLayout();
-        line->setSpacing(4);
-        line->addWidget(Fader);
-        line->addWidget(Label);
-        line->addStretch(1);
-        grid->addLayout(line);
+    // One column per fader, its label above it: no taller than the tool
+    // panels beside it.
+    auto* columns = new QHBoxLayout(FPanel);
+    columns->setContentsMargins(2, 2, 2, 2);
+    columns->setSpacing(6);
+    auto row = [this, columns](QLabel* Label, TSchiebeRegler* Fader) {
+        auto* column = new QVBoxLayout();
+        column->setSpacing(1);
+        column->addWidget(Label);
+        column->addWidget(Fader);
+        columns->addLayout(column);
         Label->installEventFilter(this);
     };
     FSpeed = NewFader(new TSchiebeRegler(FPanel), "SchiebeRegler_Speed", 0, 2000, 1000);
@@ -395,6 +398,10 @@ TMainWindowParts::TMainWindowParts(TFormMehrspurEditor& Main) : QObject(&Main), 
     InstallToolPanelMenus();
     InstallScreen();
     InstallStatusBarAndSmallHandlers();
+    // The top bar stays as high as its panels.
+    if (QScrollArea* box = FMain.ScrollBox_Oben; box && FMain.Panel_ToolPanels_Oben)
+        box->setFixedHeight(FMain.Panel_ToolPanels_Oben->sizeHint().height() +
+                            box->horizontalScrollBar()->sizeHint().height());
 }
 
 TMainWindowParts::~TMainWindowParts() {
@@ -731,8 +738,13 @@ void TMainWindowParts::InstallScreen() {
     // The screen panel: the active camera and the two fade times.
     QWidget* bar = main.Panel_ToolPanels_Oben;
     QWidget* panel = bar ? bar->findChild<QWidget*>(QStringLiteral("scExPanel_Screen")) : nullptr;
-    QToolButton* first = panel ? panel->findChild<QToolButton*>() : nullptr;
-    QWidget* content = first ? first->parentWidget() : nullptr;
+    // The panel's buttons lie in its content row (the header is a button too).
+    QWidget* content = nullptr;
+    for (QToolButton* b : panel ? panel->findChildren<QToolButton*>() : QList<QToolButton*>())
+        if (b->defaultAction()) {
+            content = b->parentWidget();
+            break;
+        }
     for (QToolButton* b : panel ? panel->findChildren<QToolButton*>() : QList<QToolButton*>())
         if (b->defaultAction() == actions.Action(QStringLiteral("Action_quovanta_FreeCameraMode_Toggle"))) {
             // The camera button: a right click puts every camera back in sync.
@@ -767,6 +779,12 @@ void TMainWindowParts::InstallScreen() {
     auto field = [content](const char* Name, const QString& Text, const QString& Hint) {
         auto* e = new QLineEdit(Text, content);
         e->setObjectName(QLatin1String(Name));
+        // As high as the panel's buttons.
+        for (QToolButton* b : content->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly))
+            if (b->defaultAction()) {
+                e->setFixedHeight(b->sizeHint().height());
+                break;
+            }
         e->setToolTip(Hint);
         e->setMaximumWidth(56);
         content->layout()->addWidget(e);
