@@ -10,6 +10,7 @@
 
 #include <QWidget>
 #include <memory>
+#include <vector>
 
 namespace marlith::editortest {
 
@@ -46,7 +47,20 @@ public:
     TSBMModus SpurBearbeitungsModus() const override { return FMode; }
     void SetSpurBearbeitungsModus(TSBMModus V) override { FMode = V; }
     TSpurControlView* ActualSpurControl() const override { return FActualTrack; }
+    int64_t Position() const override { return FViewPosition; }
+    int64_t Bereich() const override { return FBereich; }
+    void SetPosition(int64_t V) override { FViewPosition = V; }
+    void SetPositionBereich(int64_t P, int64_t B) override {
+        FBereich = B;
+        FViewPosition = P;
+    }
+    int32_t GetTrackCount() const override { return int32_t(FTracks.size()); }
+    TSpurControlView* GetTrack(int32_t Index) const override { return FTracks.at(size_t(Index)); }
     TSpurControlView* FActualTrack = nullptr;
+    std::vector<TSpurControlView*> FTracks;
+    // The visible window; no width (and so no zoom) unless a test sets one.
+    int64_t FViewPosition = 0;
+    int64_t FBereich = 0;
     TMehrSpurProjekt* FProjekt = nullptr;
     int64_t FLocator = 0;
     TSBMModus FMode = SBM_Normal;
@@ -64,13 +78,14 @@ public:
     int64_t UpdatePlayposition() override { return FPosition; }
     double PlaybackRate() const override { return 1.0; }
     void SetPlaybackRate(double) override {}
-    int32_t Volume() const override { return 100; }
-    void SetVolume(int32_t) override {}
+    int32_t Volume() const override { return FVolume; }
+    void SetVolume(int32_t V) override { FVolume = V; }
     int32_t SampleRate() const override { return 48000; }
     void ForceStreamsUpdate() override {}
     void ReleaseSoundDevices() override {}
     TMediaStatus FStatus = msStopped;
     int64_t FPosition = 0;
+    int32_t FVolume = 100;
 };
 
 class TTabsMediaFactory final : public TMediaManagerFactory {

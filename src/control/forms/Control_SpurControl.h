@@ -32,6 +32,9 @@ public:
     static void RegisterClass();
 
     TSpurControlClass SpurControlClass() const override { return ControlSpurControlClass(); }
+    // The control track's own context menus, not the scene track's.
+    QString TrackPopupMenuName() const override { return QStringLiteral("ControlSpur"); }
+    QString HeaderPopupMenuName() const override { return QStringLiteral("HeaderPanel_ControlSpur"); }
     void WriteData(TSectionItemDatei& ZielDatei, const QString& Section) override;
     void LoadData(TSectionItemDatei& ZielDatei, const QString& Section) override;
     void Enable_Track(bool Wert) override;

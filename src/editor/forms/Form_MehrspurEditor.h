@@ -392,6 +392,7 @@ public:
     TMainDVEX& DVEX() const { return *FDVEX; }
     TMainStreamingMedia& StreamingMedia() const { return *FStreamingMedia; }
     TMainPopupMenus& PopupMenus() const { return *FPopupMenus; }
+    TMainVolumeSpeed& VolumeSpeed() const { return *FVolumeSpeed; }
     void ProcessDroppedFiles(const QStringList& FileNames, const QPoint& DropPoint) override;
 
 protected:

@@ -8,6 +8,7 @@
 #include "editor/forms/Form_MehrspurEditor.h"
 #include "editor/forms/MainActions.h"
 #include "editor/forms/MainActions_Info.h"
+#include "editor/forms/MainActions_Window.h"
 #include "model/GlobalMedia_Manager.h"
 #include "platform/sound/SystemMasterVolume.h"
 #include "model/ShowModel_Interfaces.h"
@@ -157,6 +158,9 @@ void TFormMehrspurEditor::InstallRemainingActions() {
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         connect(app, &QGuiApplication::applicationStateChanged, this,
                 [this](Qt::ApplicationState State) { FStyles->ApplicationActivated(State == Qt::ApplicationActive); });
+
+    // ----- the timeline's host, header entries, faders, codec scan, tool-panel menus -----
+    InstallMainWindowParts(*this);
 }
 
 } // namespace marlith

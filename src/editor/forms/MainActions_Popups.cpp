@@ -127,8 +127,14 @@ const std::map<QString, TEntries>& EntryTable() {
         t[QStringLiteral("PopupMenu_HeaderPanel_DVEXDeviceSpur")] =
             HeaderEntries("(un)select all D-VEX-tracks", true);
         t[QStringLiteral("PopupMenu_HeaderPanel_ControlSpur")] = HeaderEntries("", false);
-        t[QStringLiteral("PopupMenu_HeaderPanel_QuovantaSpur")] =
-            HeaderEntries("(un)select all Quovanta-tracks", false);
+        TEntries scene = HeaderEntries("(un)select all Quovanta-tracks", false);
+        scene.insert(scene.end(), {{"-", ""},
+                                   {"Actual camera", "HeaderCamera_Actual"},
+                                   {"Camera actually controlled by user", "HeaderCamera_User"},
+                                   {"Camera synchronized to project (default)", "HeaderCamera_Synced"},
+                                   {"Camera free", "HeaderCamera_Free"},
+                                   {"Camera at initial position", "HeaderCamera_Initial"}});
+        t[QStringLiteral("PopupMenu_HeaderPanel_QuovantaSpur")] = scene;
         t[QStringLiteral("PopupMenu_HeaderPanel_DMXSpur")] = HeaderEntries("(un)select all DMX-tracks", false);
 
         t[QStringLiteral("PopupMenu_WaveReferenceCommand")] =
@@ -308,7 +314,8 @@ void TMainPopupMenus::AddEntries(QMenu* Menu, const std::vector<TPopupEntryDef>&
         }
         if (caption.startsWith(QLatin1String("- ")))
             a->setEnabled(false);
-        QObject::connect(a, &QAction::triggered, this, [this, target] {
+        QObject::connect(a, &QAction::triggered, this, [this, target, a] {
+            FTriggered = a;
             if (target.startsWith(QLatin1String("Action_"))) {
                 if (QAction* r = FActions.Action(target))
                     r->trigger();
@@ -400,7 +407,12 @@ void TMainPopupMenus::Prepare(QMenu* Menu) {
         }
         return;
     }
-    if (is("PopupMenu_HeaderPanel_QuovantaSpur") || is("PopupMenu_InsertTracksPopup"))
+    if (is("PopupMenu_HeaderPanel_QuovantaSpur")) {
+        if (Hooks.PrepareSceneHeader)
+            Hooks.PrepareSceneHeader(Menu);
+        return;
+    }
+    if (is("PopupMenu_InsertTracksPopup"))
         return;
 
     if (is("PopupMenu_WaveReferenceCommand")) {

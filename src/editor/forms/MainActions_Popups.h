@@ -71,6 +71,9 @@ struct TPopupHooks {
     // Where a menu without a popup component looks for its track: the main
     // window's active control, then the screen's.
     std::function<QWidget*()> ActiveControl;
+    // The scene track's header menu: its camera entries (after the common
+    // header preparation).
+    std::function<void(QMenu*)> PrepareSceneHeader;
 };
 
 class TMainPopupMenus : public QObject {
@@ -95,6 +98,8 @@ public:
     void Prepare(QMenu* Menu);
     // The component the menu was last opened for.
     QWidget* PopupComponent(const QMenu* Menu) const;
+    // The entry whose handler runs now (the last one chosen).
+    QAction* TriggeredEntry() const { return FTriggered.data(); }
 
     // The track whose header a menu belongs to: from the popup component,
     // else the active control, up to the first header panel.
@@ -115,6 +120,7 @@ private:
     QHash<QString, std::function<void()>> FHandlers;
     QPointer<QWidget> FComponent;
     const QMenu* FComponentMenu = nullptr;
+    QPointer<QAction> FTriggered;
 };
 
 // The context menu of a command of Class: the first entry of the menu

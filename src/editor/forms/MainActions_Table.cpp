@@ -295,6 +295,11 @@ const std::vector<TMainActionDef>& MainActionTable() {
     {"Action_Modes_InsertValuesInterpolationMode_Hermite_Manual", "Value-Interpolation mode: Hermite [manual]", "Interpolation method for new commands: Hermite [manual]", "", "MainMenu_Modes", -1, 0, true},
     {"Action_Project_Exit", "Project exit", "", "", "MainMenu_Project", -1, 0, true},
     {"Action_Project_UpdateFiles", "Project update files", "", "", "MainMenu_Project", -1, 0, true},
+    {"Action_quovanta_ToggleFullscreen", "Toggle Fullscreen", "", "Alt+Enter", "Shortcuts additional", -1, 0, false},
+    {"Action_quovanta_Colormanagement", "Colormanagement...", "Opens \"Global colormanagement\" page", "", "MainMenu_Screen", -1, 0, true},
+    {"Action_INC_SyncToRasterStatusOffset", "Action_INC_SyncToRasterStatusOffset", "", "", "Shortcuts additional", -1, 0, false},
+    {"Action_Commands_Select_AllInProgress", "Select all commands in progress", "", "Alt+S; Ctrl+Alt+S", "MainMenu_Edit", -1, 0, true},
+    {"Action_DEC_SyncToRasterStatusOffset", "Action_DEC_SyncToRasterStatusOffset", "", "", "Shortcuts additional", -1, 0, false},
     };
     // clang-format on
     return table;

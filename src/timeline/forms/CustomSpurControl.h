@@ -194,7 +194,7 @@ public:
     // The names under which the main window shows the popup menus of the
     // track and of its header (the host's ShowPopupMenu); empty: none.
     virtual QString TrackPopupMenuName() const { return QStringLiteral("Track"); }
-    virtual QString HeaderPopupMenuName() const { return QString(); }
+    virtual QString HeaderPopupMenuName() const { return QStringLiteral("HeaderPanel_CustomSpur"); }
     TMehrSpurControlView* MSControl() const override { return FBaseMSControl; }
     int32_t TrackIndex() const override { return FTrackIndex; }
     void SetTrackIndex(int32_t Value) { FTrackIndex = Value; }
