@@ -4,9 +4,8 @@
 // fast and starts 3 s behind. Time is simulated in 1 ms steps. Reported: the
 // time until the two positions first lie within 1 ms, then over 60 s, sampled
 // every 10 ms at one instant, the largest and the 99th-percentile difference.
-// The client's clock counts whole milliseconds, as the program's clock does:
-// running 100 ppm fast it steps 2 ms at once every 10 s, and the follower
-// then has a millisecond to take back by its finest rate steps.
+// The client's clock counts milliseconds, as the program's clock does, and
+// its play position follows the same clock in 100-ns units between updates.
 #include "core/Global_StartupManager.h"
 #include "core/HighPerformanceTimer.h"
 #include "core/MainThread.h"
@@ -49,6 +48,9 @@ int64_t FollowCounter() {
 int64_t FollowClientClockMS() {
     return int64_t(double(FollowServerNs.load()) * 1.0001 / 1e6);
 }
+int64_t FollowClientClockFine() {
+    return int64_t(double(FollowServerNs.load()) * 1.0001 / 100.0);
+}
 
 class TFollowHost final : public test::TKTRLANClientHostFake {
 public:
@@ -72,6 +74,7 @@ void BM_ClientFollowsServer(benchmark::State& State) {
         TGlobalMediaManagerOptions options;
         options.Factory = &factory;
         options.Clock = &FollowClientClockMS;
+        options.FineClock = &FollowClientClockFine;
         options.StartWorkerThread = false;
         TGlobalMediaManager manager(true, options);
         // Without a timeline the manager refuses to play: the client would

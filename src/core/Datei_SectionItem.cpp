@@ -265,6 +265,19 @@ void SectionSyncFolder(const QString& FileName) {
     }
 }
 
+// Asks the kernel to drop the cached pages of the file's present content,
+// which a save is about to replace (only backups keep naming it, and they
+// are not read): the new content then fills memory the system has just
+// given up, which is much cheaper to fill than memory untouched for a long
+// while. Dirty pages stay; the file itself is not changed.
+void SectionDropCachedPages(const QString& FileName) {
+    const int fd = ::open(QFile::encodeName(FileName).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return;
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+}
+
 void SectionLogDamaged(const QString& Routine, const QString& Section, const QString& Item,
                        const QString& Why) {
     GlobalLog(QStringLiteral("TSectionItemDatei.") + Routine + QLatin1Char('(') + Section +
@@ -277,10 +290,19 @@ void SectionLogDamaged(const QString& Routine, const QString& Section, const QSt
 // for large pages, which makes filling tens of megabytes of fresh memory
 // several times cheaper than in small pages. Grows by remapping, which moves
 // the pages rather than copying the bytes.
+//
+// While the content is written out, each large page written whole is given
+// back at once: the file's new cache pages then come from memory this
+// process just used instead of memory nobody touched for a while, which
+// makes the write of a large file several times faster.
 struct TSectionItemDatei::TContentBuffer {
+    static constexpr size_t PageStep = size_t(2) << 20;
     char* Data = nullptr;
     size_t Size = 0;
     size_t Capacity = 0;
+    // The bytes from the start given back (a multiple of PageStep); they are
+    // never read again.
+    size_t Released = 0;
     bool Failed = false;
 
     TContentBuffer() = default;
@@ -292,13 +314,21 @@ struct TSectionItemDatei::TContentBuffer {
         if (Data)
             ::munmap(Data, Capacity);
         Data = nullptr;
-        Size = Capacity = 0;
+        Size = Capacity = Released = 0;
         Failed = false;
+    }
+    // Gives back the whole large pages below UpTo.
+    void ReleaseWritten(size_t UpTo) {
+        const size_t end = UpTo / PageStep * PageStep;
+        if (end > Released) {
+            ::madvise(Data + Released, end - Released, MADV_DONTNEED);
+            Released = end;
+        }
     }
     bool Reserve(size_t Bytes) {
         if (Bytes <= Capacity)
             return true;
-        constexpr size_t step = size_t(2) << 20;
+        constexpr size_t step = PageStep;
         const size_t wanted = std::max(Bytes, Capacity + Capacity / 2);
         const size_t capacity = (wanted + step - 1) / step * step;
         void* p = Data ? ::mremap(Data, Capacity, capacity, MREMAP_MAYMOVE)
@@ -568,6 +598,7 @@ bool TSectionItemDatei::PrepareWriting() {
         return false;
     }
     FBuffer->Release();
+    SectionDropCachedPages(FDateiName);
     FBuffer->Reserve(size_t(FLastWrittenBytes + FLastWrittenBytes / 8 + 4096));
     FMode = pdmWriting;
     FWideStringMode = true;
@@ -619,15 +650,24 @@ bool TSectionItemDatei::FlushToNewFile() {
         if (!step(sfsNewFileCreated))
             return fail(QStringLiteral("stopped"));
     }
-    const size_t pending = FBuffer->Size - FFlushedBytes;
-    const size_t half = FFlushedBytes == 0 ? pending / 2 : 0;
-    if (!SectionWriteAll(FNewFile, FBuffer->Data + FFlushedBytes, qsizetype(half)))
+    // Written a large page at a time, each given back once it is in the file.
+    const auto writeUpTo = [&](size_t End) {
+        while (FFlushedBytes < End) {
+            const size_t next = std::min(End, (FFlushedBytes / TContentBuffer::PageStep + 1) * TContentBuffer::PageStep);
+            if (!SectionWriteAll(FNewFile, FBuffer->Data + FFlushedBytes, qsizetype(next - FFlushedBytes)))
+                return false;
+            FFlushedBytes = next;
+            FBuffer->ReleaseWritten(FFlushedBytes);
+        }
+        return true;
+    };
+    const size_t half = FFlushedBytes == 0 ? FBuffer->Size / 2 : 0;
+    if (!writeUpTo(half))
         return fail(QString::fromLocal8Bit(std::strerror(errno)));
     if (half > 0 && !step(sfsHalfWritten))
         return fail(QStringLiteral("stopped"));
-    if (!SectionWriteAll(FNewFile, FBuffer->Data + FFlushedBytes + half, qsizetype(pending - half)))
+    if (!writeUpTo(FBuffer->Size))
         return fail(QString::fromLocal8Bit(std::strerror(errno)));
-    FFlushedBytes = FBuffer->Size;
     return true;
 }
 
@@ -792,7 +832,9 @@ bool TSectionItemDatei::FindSection(const QString& Section, int32_t SearchRangeL
     Q_UNUSED(SearchRangeLineLengthLimit); // lines are indexed whole
     if (FMode == pdmIdle)
         return false;
-    if (Section == ActualSection || SectionSameTextAscii(Section, ActualSection))
+    // Most calls name the section they named last, in the same string.
+    if ((Section.constData() == ActualSection.constData() && Section.size() == ActualSection.size()) ||
+        Section == ActualSection || SectionSameTextAscii(Section, ActualSection))
         return true;
 
     if (FMode == pdmWriting) {
@@ -932,13 +974,38 @@ bool TSectionItemDatei::FindItem(const QString& Section, const QString& Key, QSt
 bool TSectionItemDatei::WriteItemView(const QString& Section, QStringView Key, QStringView Value) {
     if (FMode != pdmWriting)
         return false;
-    if (!SectionKeyIsWritable(Key) || (Section != ActualSection && SectionHasLineBreak(Section))) {
+    const bool sameSection =
+        (Section.constData() == ActualSection.constData() && Section.size() == ActualSection.size()) ||
+        Section == ActualSection;
+    if (!SectionKeyIsWritable(Key) || (!sameSection && SectionHasLineBreak(Section))) {
         GlobalLog(
             QStringLiteral("TSectionItemDatei.WriteItem(") + Section + QStringLiteral(", ") + Key.toString() +
             QStringLiteral(") refused: a key may not contain \"=\" or a line break or begin with \"[\""));
         return false;
     }
-    FindSection(Section, 100, -1);
+    if (!sameSection)
+        FindSection(Section, 100, -1);
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    if (FWideStringMode && !SectionHasLineBreak(Value)) {
+        // The common line in one piece: key, "=", value, CR LF.
+        const size_t keyBytes = size_t(Key.size()) * 2;
+        const size_t valueBytes = size_t(Value.size()) * 2;
+        const size_t end = FBuffer->Size + keyBytes + valueBytes + 6;
+        if (end > FBuffer->Capacity && !FBuffer->Reserve(end))
+            return true; // the failure is answered by WriteFailed
+        char* out = FBuffer->Data + FBuffer->Size;
+        std::memcpy(out, Key.utf16(), keyBytes);
+        out += keyBytes;
+        *out++ = '=';
+        *out++ = 0;
+        std::memcpy(out, Value.utf16(), valueBytes);
+        out += valueBytes;
+        static const char crlf[4] = {13, 0, 10, 0};
+        std::memcpy(out, crlf, 4);
+        FBuffer->Size = end;
+        return true;
+    }
+#endif
     const qsizetype start = qsizetype(FBuffer->Size);
     AppendText(Key);
     AppendText(u"=");
@@ -995,14 +1062,14 @@ int64_t TSectionItemDatei::ReadInteger(const QString& Section, const QString& It
 }
 
 void TSectionItemDatei::WriteFloat(const QString& Section, const QString& Item, double Value) {
-    QString text = FloatToText(Value);
-    if (text.isEmpty()) {
-        GlobalLog(QStringLiteral("TSectionItemDatei.WriteFloat(") + Section + QStringLiteral(", ") + Item +
-                  QStringLiteral(" = ") + text +
-                  QStringLiteral(") Exception: the number cannot be converted"));
-        text = QStringLiteral("0");
-    }
-    WriteItem(Section, Item, text);
+    // Every double has a text form (FloatToText), made here without a
+    // temporary string.
+    char latin[FloatGeneralTextMax];
+    char16_t text[FloatGeneralTextMax];
+    const int n = FloatToGeneralChars(Value, latin);
+    for (int i = 0; i < n; ++i)
+        text[i] = char16_t(uchar(latin[i]));
+    WriteItemView(Section, Item, QStringView(text, n));
 }
 
 void TSectionItemDatei::WriteFloat(const QString& Section, const QString& Item, double Value,

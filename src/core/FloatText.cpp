@@ -1,6 +1,8 @@
 #include "core/FloatText.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <charconv>
 #include <cstdlib>
 #include <limits>
@@ -14,38 +16,74 @@ namespace {
 constexpr long double FloatTextLargestWritten = 1.79769313486232E308L;
 } // namespace
 
-QString FloatToGeneralText(double Value) {
+int FloatToGeneralChars(double Value, char* Out) {
+    const auto put = [Out](const char* Text) {
+        const int n = int(std::strlen(Text));
+        std::memcpy(Out, Text, size_t(n));
+        return n;
+    };
     if (std::isnan(Value))
-        return QStringLiteral("NAN");
+        return put("NAN");
     if (std::isinf(Value))
-        return Value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
+        return put(Value < 0 ? "-INF" : "INF");
     if (Value == 0)
-        return QStringLiteral("0");
+        return put("0");
 
-    char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(Value), std::chars_format::scientific, 14);
-    const std::string sci(buf, res.ptr);
-    const size_t ePos = sci.find('e');
-    std::string digits = sci.substr(0, 1) + sci.substr(2, ePos - 2);
-    const int exponent = std::stoi(sci.substr(ePos + 1));
-    while (digits.size() > 1 && digits.back() == '0')
-        digits.pop_back();
+    // "d.dddddddddddddde+XX": 15 significant digits, rounded once.
+    char sci[40];
+    const char* sciEnd = std::to_chars(sci, sci + sizeof sci, std::fabs(Value), std::chars_format::scientific, 14).ptr;
+    const char* e = std::find(static_cast<const char*>(sci), sciEnd, 'e');
+    char digits[20];
+    int count = 0;
+    digits[count++] = sci[0];
+    for (const char* p = sci + 2; p < e; ++p)
+        digits[count++] = *p;
+    const char* expText = e + 1;
+    if (expText < sciEnd && *expText == '+')
+        ++expText;
+    int exponent = 0;
+    std::from_chars(expText, sciEnd, exponent);
+    while (count > 1 && digits[count - 1] == '0')
+        --count;
 
-    std::string out = Value < 0 ? "-" : "";
+    char* out = Out;
+    if (Value < 0)
+        *out++ = '-';
     const int pointPos = exponent + 1; // digits before the decimal point
     if (pointPos > 15 || pointPos < -4) {
-        out += digits.substr(0, 1);
-        if (digits.size() > 1)
-            out += "." + digits.substr(1);
-        out += "E" + std::to_string(exponent);
+        *out++ = digits[0];
+        if (count > 1) {
+            *out++ = '.';
+            std::memcpy(out, digits + 1, size_t(count - 1));
+            out += count - 1;
+        }
+        *out++ = 'E';
+        out = std::to_chars(out, out + 8, exponent).ptr;
     } else if (pointPos <= 0) {
-        out += "0." + std::string(static_cast<size_t>(-pointPos), '0') + digits;
-    } else if (static_cast<size_t>(pointPos) >= digits.size()) {
-        out += digits + std::string(static_cast<size_t>(pointPos) - digits.size(), '0');
+        *out++ = '0';
+        *out++ = '.';
+        for (int i = 0; i < -pointPos; ++i)
+            *out++ = '0';
+        std::memcpy(out, digits, size_t(count));
+        out += count;
+    } else if (pointPos >= count) {
+        std::memcpy(out, digits, size_t(count));
+        out += count;
+        for (int i = count; i < pointPos; ++i)
+            *out++ = '0';
     } else {
-        out += digits.substr(0, static_cast<size_t>(pointPos)) + "." + digits.substr(static_cast<size_t>(pointPos));
+        std::memcpy(out, digits, size_t(pointPos));
+        out += pointPos;
+        *out++ = '.';
+        std::memcpy(out, digits + pointPos, size_t(count - pointPos));
+        out += count - pointPos;
     }
-    return QString::fromLatin1(out.c_str());
+    return int(out - Out);
+}
+
+QString FloatToGeneralText(double Value) {
+    char text[FloatGeneralTextMax];
+    return QString::fromLatin1(text, FloatToGeneralChars(Value, text));
 }
 
 bool GeneralTextToFloat(const QString& Text, double& Value, bool AcceptComma, bool AcceptSpecial) {

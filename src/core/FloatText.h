@@ -10,6 +10,10 @@ namespace marlith {
 // "INF" and "-INF" for the special values. Used by every text file the
 // program writes (section files, INI files).
 QString FloatToGeneralText(double Value);
+// The same text as Latin-1 characters into Out (at least
+// FloatGeneralTextMax of them), without allocating; gives their number.
+inline constexpr int FloatGeneralTextMax = 32;
+int FloatToGeneralChars(double Value, char* Out);
 
 // Reads the form above (also a leading "+", "NAN" and "INF"). With
 // AcceptComma a text that has no "." but a "," is read with "," as the

@@ -16,7 +16,10 @@ namespace marlith {
 // The shared state of one manager. Held through a shared pointer so that the
 // thread-exit hook of a thread can tell whether its manager still exists.
 struct TSyncThreadAccessManager::TState {
-    struct TEntry {
+    // One cache line per entry: each thread changes its own entry on every
+    // entry and leave, which must not invalidate the line of another thread
+    // doing the same.
+    struct alignas(64) TEntry {
         // A key unique to the owning thread for the life of the process; 0 =
         // free. Read by any thread, written under Lock.
         std::atomic<uint64_t> ThreadKey{0};
@@ -40,7 +43,7 @@ struct TSyncThreadAccessManager::TState {
     // without Lock; a thread becoming the candidate (under Lock) sets the
     // candidate first and then waits for this count to drop to 0, so one of
     // the two always sees the other.
-    std::atomic<int> SharedHolders{0};
+    alignas(64) std::atomic<int> SharedHolders{0};
     // The thread that is taking or holds exclusive access (-1: none); while
     // set, new shared requests wait. Written under Lock.
     std::atomic<int> ExclusiveCandidate{-1};

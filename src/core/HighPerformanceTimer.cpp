@@ -144,6 +144,13 @@ int64_t ProgramClockMS() {
     return static_cast<int64_t>(std::nearbyint(static_cast<double>(raw - c.Base) * c.Rate)) + c.Offset;
 }
 
+int64_t ProgramClockFine() {
+    TProgramClockState& st = ProgramClockState();
+    const int64_t raw = st.Timer.ElapsedMillisecondsPlus1();
+    const TProgramClockState::TValues c = st.Load();
+    return std::llrint(static_cast<double>(raw - c.Base * 10'000) * c.Rate) + c.Offset * 10'000;
+}
+
 int64_t ProgramTickCount() { return ProgramClockMS(); }
 
 int64_t ProgramClockMicroseconds() { return ProgramClockState().Timer.ElapsedMikroseconds(); }

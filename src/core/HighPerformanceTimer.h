@@ -53,6 +53,9 @@ void SetCounterSourceForTesting(TCounterSource Source);
 // master clock speed rate. Callable from any thread.
 int64_t ProgramClockMS();
 int64_t ProgramTickCount();
+// The same clock (origin and master speed rate) in 100-ns units, for
+// positions that must move between two milliseconds.
+int64_t ProgramClockFine();
 // Unscaled microseconds and 100-ns units of the clock timer.
 int64_t ProgramClockMicroseconds();
 int64_t ProgramClock100ns();

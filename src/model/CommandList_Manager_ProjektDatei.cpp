@@ -21,6 +21,7 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <charconv>
 #include <exception>
 
 namespace marlith {
@@ -511,12 +512,23 @@ bool TMehrSpurProjekt::SaveProjekt_WriteInto(TSectionItemDatei& file, TMehrSpurC
         progress.SetProgress(0);
         int64_t lastProgress = ProgramClockMS();
         file.WriteInteger(QStringLiteral("Project_Globals"), QStringLiteral("CommandCount"), count);
+        // "Command_" + the index, made without formatting.
+        char16_t sectionName[40] = u"Command_";
+        constexpr qsizetype sectionPrefix = 8;
         for (int32_t k = 0; k < count; ++k) {
             TCustomCommand* c = m->Commands(k, walk);
-            if (!c || c->CommandDeleted())
+            if (!c || c->CommandDeleted()) {
                 CommandListManager_Log(QStringLiteral("Commands(%1): Deleted...").arg(k));
-            else
-                c->WriteData(file, QStringLiteral("Command_%1").arg(k));
+            } else {
+                char digits[16];
+                const qsizetype n = std::to_chars(digits, digits + sizeof digits, k).ptr - digits;
+                for (qsizetype i = 0; i < n; ++i)
+                    sectionName[sectionPrefix + i] = char16_t(digits[i]);
+                c->WriteData(file, QString::fromUtf16(sectionName, sectionPrefix + n));
+            }
+            // The clock is read every 256 commands only.
+            if ((k & 255) != 255)
+                continue;
             if (const int64_t now = ProgramClockMS(); now - lastProgress >= ProjektDateiProgressEveryMS) {
                 lastProgress = now;
                 progress.SetProgress(k);

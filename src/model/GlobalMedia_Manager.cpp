@@ -132,6 +132,7 @@ void TGlobalMediaManager::ProjectValueChanged() {
 TGlobalMediaManager::TGlobalMediaManager(bool Call_Finished_Initialization,
                                          const TGlobalMediaManagerOptions& Options)
     : FClock(Options.Clock ? Options.Clock : &ProgramClockMS),
+      FFineClock(Options.FineClock ? Options.FineClock : Options.Clock ? nullptr : &ProgramClockFine),
       FWaitClock(Options.WaitClock ? Options.WaitClock : &ZRLProgramClock()) {
     Log(QStringLiteral("Initializing GlobalMediaManager..."));
     FReadCachedPlayPosition = true;

@@ -135,6 +135,11 @@ struct TGlobalMediaManagerOptions {
     TMediaManagerFactory* Factory = nullptr;
     // nullptr: ProgramClockMS.
     TMediaClockProc Clock = nullptr;
+    // The same clock in 100-ns units, which the play position follows
+    // between two updates, so that it moves in steps finer than a
+    // millisecond. nullptr: ProgramClockFine when Clock is nullptr, else
+    // Clock's milliseconds.
+    TMediaClockProc FineClock = nullptr;
     // Tests that drive the worker's passes themselves leave it off.
     bool StartWorkerThread = true;
     // The clock of the schedule waits (nullptr: the program clock with real
@@ -485,6 +490,8 @@ public:
     // ===== for tests =====
     // The manager's clock (ms).
     int64_t Now() const { return FClock(); }
+    // The manager's clock in 100-ns units.
+    int64_t FineNow() const { return FFineClock ? FFineClock() : FClock() * 10'000; }
     // A manager object with the command-list manager of a project that the
     // tests build without a timeline.
     void SetCommandListManagerForTesting(TCommandListmanager* Manager) { FCommandListManager.store(Manager); }
@@ -517,7 +524,7 @@ private:
     // Steps of a status change while a project is assigned.
     void SetStatusChange(TMediaStatus Value);
     bool ApplyStatusChange(TMediaStatus Value);
-    void RebaseClock(int64_t Position, int64_t Now);
+    void RebaseClock(int64_t Position, int64_t FineNow);
     bool RendererBusy();
     // The delayed status change of a jump or of a loop video's end; true
     // when it fired.
@@ -538,6 +545,7 @@ private:
     double DoGetPlaybackRate();
 
     TMediaClockProc FClock;
+    TMediaClockProc FFineClock;
 
     // positions
     const int32_t FSampleRateForSecond = 10'000'000;
@@ -548,6 +556,7 @@ private:
     TMediaStatus mStatus = msStopped;
     int64_t FPlayPosition = 0;
     int64_t TimeGetTimeDynamicBasePlayPosition = 0;
+    // The fine clock (100-ns units) at TimeGetTimeDynamicBasePlayPosition.
     int64_t TimeGetTimeOffset = 0;
     double FPlaybackRate = 1.0;
     bool FReadCachedPlayPosition = true;

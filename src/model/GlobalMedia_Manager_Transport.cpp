@@ -45,16 +45,16 @@ private:
 
 // Helpers that need the manager's fields.
 struct TGlobalMediaManagerTransport {
-    // The position the clock gives now (CS_GetPlayPosition held).
-    static int64_t ComputeLocked(TGlobalMediaManager& M, int64_t Now) {
+    // The position the clock gives at FineNow, the manager's clock in 100-ns
+    // units (CS_GetPlayPosition held).
+    static int64_t ComputeLocked(TGlobalMediaManager& M, int64_t FineNow) {
         if (ApplicationInactive.load() || M.FReadCachedPlayPosition)
             return M.FPlayPosition;
         if (FollowsMixerLocked(M))
             M.FPlayPosition = M.FWaveMixer->GetPlayPosition();
         else if (M.FStatus.load() == msPlaying)
             M.FPlayPosition = M.TimeGetTimeDynamicBasePlayPosition +
-                              std::llrint(static_cast<double>(Now - M.TimeGetTimeOffset) * M.FPlaybackRate *
-                                          M.FSampleRateForMS);
+                              std::llrint(static_cast<double>(FineNow - M.TimeGetTimeOffset) * M.FPlaybackRate);
         return M.FPlayPosition;
     }
     // The position follows the sound card (CS_GetPlayPosition held).
@@ -72,13 +72,13 @@ using TransportOps = TGlobalMediaManagerTransport;
 
 int64_t TGlobalMediaManager::GetPlayPosition() {
     std::lock_guard guard(CS_GetPlayPosition);
-    return TransportOps::ComputeLocked(*this, FClock());
+    return TransportOps::ComputeLocked(*this, FineNow());
 }
 
-void TGlobalMediaManager::RebaseClock(int64_t Position, int64_t Now) {
+void TGlobalMediaManager::RebaseClock(int64_t Position, int64_t FineNow) {
     std::lock_guard guard(CS_GetPlayPosition);
     TimeGetTimeDynamicBasePlayPosition = Position;
-    TimeGetTimeOffset = Now;
+    TimeGetTimeOffset = FineNow;
 }
 
 void TGlobalMediaManager::UpdatePlayPosition(bool ForcedUpdate) {
@@ -92,13 +92,14 @@ void TGlobalMediaManager::UpdatePlayPosition(bool ForcedUpdate) {
     FLastTime_UpdatePlayPosition = now;
     try {
         std::lock_guard guard(CS_GetPlayPosition);
+        const int64_t fine = FineNow();
         if (!FReadCachedPlayPosition && FStatus.load() == msPlaying &&
             TransportOps::FollowsMixerLocked(*this))
             FPlayPosition = FWaveMixer->UpdatePlayposition();
         else
-            FPlayPosition = TransportOps::ComputeLocked(*this, now);
+            FPlayPosition = TransportOps::ComputeLocked(*this, fine);
         TimeGetTimeDynamicBasePlayPosition = FPlayPosition;
-        TimeGetTimeOffset = now;
+        TimeGetTimeOffset = fine;
     } catch (...) {
         FLastTime_UpdatePlayPosition = FClock();
         throw;
@@ -275,7 +276,7 @@ bool TGlobalMediaManager::ApplyStatusChange(TMediaStatus Value) {
         if (Value == msPlaying) {
             std::lock_guard guard(CS_GetPlayPosition);
             TimeGetTimeDynamicBasePlayPosition = FPlayPosition;
-            TimeGetTimeOffset = FClock();
+            TimeGetTimeOffset = FineNow();
         }
         if (FWaveMixer && !FWaveMixer->Enabled())
             FWaveMixer->SetPlayPosition(GetPlayPosition());
@@ -380,7 +381,7 @@ void TGlobalMediaManager::SetPlaybackRate(double Value) {
         if (FStatus.load() == msPlaying) {
             // Re-base at the position the clock gives now, so the change of
             // rate does not move the position.
-            const int64_t now = FClock();
+            const int64_t now = FineNow();
             TimeGetTimeDynamicBasePlayPosition = TransportOps::ComputeLocked(*this, now);
             TimeGetTimeOffset = now;
         }

@@ -786,3 +786,37 @@ TEST(SectionItemDatei, RandomValuesReadBackAsWritten) {
         EXPECT_EQ(bytes, v.Bytes) << i;
     }
 }
+
+// Content of several megabytes, part of it written out early by asking
+// WriteFailed in the middle (its pages are then given back) and more added
+// after that: the file holds every line once, in order.
+TEST(SectionItemDatei, LargeContentWrittenOutInTheMiddleReadsBackWhole) {
+    const QString name = SectionTestFile(QStringLiteral("large.txt"));
+    constexpr int sections = 60000; // about 6 MB of UTF-16
+    const QString padding(20, QLatin1Char('x'));
+    const auto section = [](int i) { return QStringLiteral("Command_") + QString::number(i); };
+    {
+        TSectionItemDatei f;
+        f.SetDateiName(name);
+        ASSERT_TRUE(f.PrepareWriting());
+        for (int i = 0; i < sections; ++i) {
+            f.WriteInteger(section(i), QStringLiteral("StartTime"), int64_t(i) * 10000000);
+            f.WriteFloat(section(i), QStringLiteral("Volume"), i / 7.0);
+            f.WriteString(section(i), QStringLiteral("Text"), padding);
+            if (i == sections / 3 || i == sections / 3 + 1 || i == 2 * sections / 3) {
+                ASSERT_FALSE(f.WriteFailed());
+            }
+        }
+        f.SetMode(pdmIdle);
+        ASSERT_TRUE(f.LastSaveSucceeded());
+    }
+    EXPECT_EQ(SectionTestReadAll(name), SectionTestReadAll(name + QStringLiteral("_Backup_Actual")));
+    TSectionItemDatei f;
+    f.SetDateiName(name);
+    f.SetMode(pdmReading);
+    for (int i = 0; i < sections; ++i) {
+        ASSERT_EQ(f.ReadInteger(section(i), QStringLiteral("StartTime"), -1), int64_t(i) * 10000000) << i;
+        ASSERT_EQ(f.ReadFloat(section(i), QStringLiteral("Volume"), -1), TSectionItemDatei::FloatToText(i / 7.0).toDouble()) << i;
+        ASSERT_EQ(f.ReadString(section(i), QStringLiteral("Text"), QString()), padding) << i;
+    }
+}

@@ -5,6 +5,7 @@
 #include "core/Global_SyncThreadAccessManager.h"
 #include "model/MediaManagerFakes.h"
 
+#include <atomic>
 #include <functional>
 #include <thread>
 
@@ -377,6 +378,36 @@ TEST_F(MediaTransport, PeriodicRebaseKeepsThePositionContinuous) {
         Manager->UpdatePlayPosition(false);
     }
     EXPECT_EQ(Manager->GetPlayPosition(), start + 700'000);
+}
+
+// A clock finer than milliseconds: the position moves between two of them,
+// through rate changes and the periodic rebase, and never jumps.
+std::atomic<int64_t> TransportFineClock{0};
+int64_t TransportFineClockMS() { return TransportFineClock.load() / 10'000; }
+int64_t TransportFineClockNow() { return TransportFineClock.load(); }
+
+TEST_F(MediaTransport, AFineClockMovesThePositionBetweenMilliseconds) {
+    TransportFineClock = 1'000'000'000;
+    TGlobalMediaManagerOptions options;
+    options.Factory = &Factory;
+    options.Clock = &TransportFineClockMS;
+    options.FineClock = &TransportFineClockNow;
+    options.StartWorkerThread = false;
+    Manager.reset();
+    Manager = std::make_unique<TGlobalMediaManager>(true, options);
+    AssignTimeline();
+    Manager->SetSyncToPCClockNoAudio_SELF(true);
+    Manager->SetPlayPosition(10'000'000);
+    Manager->SetStatus(msPlaying);
+    TransportFineClock += 3'000; // 0.3 ms
+    EXPECT_EQ(Manager->GetPlayPosition(), 10'003'000);
+    Manager->SetPlaybackRate(0.5);
+    TransportFineClock += 5'000;
+    EXPECT_EQ(Manager->GetPlayPosition(), 10'005'500);
+    TransportFineClock += 50'001; // the rebase takes the fine clock too
+    Manager->UpdatePlayPosition(true);
+    TransportFineClock += 7;
+    EXPECT_EQ(Manager->GetPlayPosition(), 10'030'504);
 }
 
 TEST_F(MediaTransport, SoundSystemComingOnlineMakesEveryFollowerReadThePosition) {
