@@ -23,6 +23,10 @@ QString ReadText(const QString& FileName) {
 TEST(ProgramShutdown, SigtermRunsTheOrderedShutdownAndStoresTheArrangement) {
     const QString log = TestHome() + QStringLiteral("/Documents/KTR/Logs/marlith2_log.txt");
     const QString config = TestHome() + QStringLiteral("/Documents/KTR/Marlith2/Configuration/");
+    // Another test of this process may have run the program already: start
+    // from no log and no stored arrangement, as a first start does.
+    QFile::remove(log);
+    QFile::remove(config + QStringLiteral("WindowConfiguration-1.ini"));
     QProcess program;
     program.setProgram(QStringLiteral(MARLITH2_EXE));
     program.setProcessChannelMode(QProcess::ForwardedChannels);
