@@ -103,11 +103,14 @@ TWaveMixer::TWaveMixer(TMediaDirectSoundManager* AParentSoundManager, TWavePlaye
         PublishAudioStreamReaderManager(FAudioStreamReaderManager.get());
     if (auto* sound = dynamic_cast<TDirectSoundManager*>(FParentSoundManager))
         sound->Hooks.MixerStoppedAndStable = [this] { return StatusStoppedAndStable(); };
+    TDirectSoundManager::AudioChannelMixerFactors_Make_Downmix_Stereo(&FDownmixStereo);
     TWaveMixer* none = nullptr;
     GlobalWaveMixer.compare_exchange_strong(none, this);
+    StartMixerThread();
 }
 
 TWaveMixer::~TWaveMixer() {
+    StopMixerThread();
     TWaveMixer* self = this;
     GlobalWaveMixer.compare_exchange_strong(self, nullptr);
     for (int32_t n = 0; n < WaveMixerPlayerCount; ++n)
@@ -548,10 +551,10 @@ QString TWaveMixer::GetInformations() {
         minBytes = std::min<int64_t>(minBytes, p.MinBytesInBuffer());
     }
     FMinBytesInBuffer = int32_t(minBytes);
-    MaxTimeForMixing = std::max(MaxTimeForMixing, TimeForMixing);
+    MaxTimeForMixing = std::max(MaxTimeForMixing, TimeForMixing.load());
     QString text = QStringLiteral("Errors: %1, Bytes: %2/%3, Mix-time: %4/%5/%6 ms")
                        .arg(errors)
-                       .arg(Grouped(bytes), Grouped(minBytes), Grouped(TimeForMixing), Grouped(MaxTimeForMixing),
+                       .arg(Grouped(bytes), Grouped(minBytes), Grouped(TimeForMixing.load()), Grouped(MaxTimeForMixing),
                             Grouped(FSettings.BlockSizeMS));
     int32_t reference = -1;
     for (int32_t n = 0; n < WaveMixerPlayerCount; ++n) {
