@@ -57,10 +57,11 @@ bool TZRL_AudioStreamReader::Request_ReadSamplesAndMixIntoBuffer(int32_t WavePla
             state.LastRendered = FPrepared.LastAbsolutePositionRendered();
             state.CurrentSeekStart = FCurrentSeekStartTime;
             state.LastSetPosition = FLastSetPosition;
-            plan = AudioMixing_PlanRequest(AudioMixClipOf(data, FMediaLength), state, FromPosition, ToPosition, FMixSpan);
+            plan = AudioMixing_PlanRequest(AudioMixClipOf(data, FMediaLength), state, FromPosition, ToPosition, FMixSpan,
+                                           AudioMixReadMargin);
             if (plan.Result || plan.SentAhead) {
                 FRequestedSourceStartPos = FMixSpan.SourceStartPos;
-                FRequestedSourceEndPos = FMixSpan.SourceEndPos;
+                FRequestedSourceEndPos = FMixSpan.ReadEndPos;
                 FPrepared.RequestedSourceStartPos = FMixSpan.SourceStartPos;
             }
             result = plan.Result;
@@ -91,7 +92,7 @@ int32_t TZRL_AudioStreamReader::WaitFor_ReadSamplesAndMixIntoBuffer(
     const TWaveFormat& WaveDataFormat, int32_t NumSamplesRequested, double VolumeFactor, int64_t TimeOut,
     TZRLEvent* BreakEvent, TWavePeakDataSet* PeakDataToUse, int32_t PeakRasterToUse) {
     if (FloadingFailed.load() || FFinished.load() || Terminated() || Closing() || (BreakEvent && BreakEvent->IsSet()) ||
-        WavePlayerNr < 0 || WavePlayerNr > 3 || !FLoaded.load())
+        WavePlayerNr < 0 || WavePlayerNr > 3)
         return 0;
     {
         std::lock_guard guard(FPreparedSamplebuffer_CS);
@@ -111,10 +112,10 @@ int32_t TZRL_AudioStreamReader::WaitFor_ReadSamplesAndMixIntoBuffer(
         const int64_t last = FPrepared.LastAbsolutePositionRendered();
         const bool covered = settled && FPrepared.StartPos() < FPrepared.EndPos() &&
                              FMixSpan.SourceStartPos >= FPrepared.StartPos() &&
-                             FPrepared.EndPos() >= FMixSpan.SourceEndPos && last >= FMixSpan.SourceEndPos;
+                             FPrepared.EndPos() >= FMixSpan.ReadEndPos && last >= FMixSpan.ReadEndPos;
         const bool signalled = settled && last >= 0 && FFinishedReadingNewDataEvent.IsSet();
         const bool ended = settled && FRenderer && FRenderer->EndOfStreamPosition() > 0;
-        return covered || signalled || ended;
+        return FLoaded.load() && (covered || signalled || ended);
     };
     bool ready = false;
     for (;;) {
@@ -122,8 +123,10 @@ int32_t TZRL_AudioStreamReader::WaitFor_ReadSamplesAndMixIntoBuffer(
             std::lock_guard guard(FPreparedSamplebuffer_CS);
             ready = readyLocked();
         }
-        if (ready || FFinished.load() || (BreakEvent && BreakEvent->IsSet()) || !FLoaded.load() || Terminated() ||
-            ProgramClockMS() > TimeOut)
+        // A reader still loading is waited for like one still decoding: the
+        // offline mix must not take a clip that comes late for silence.
+        if (ready || FFinished.load() || (BreakEvent && BreakEvent->IsSet()) || FloadingFailed.load() ||
+            Terminated() || ProgramClockMS() > TimeOut)
             break;
         FFinishedReadingNewDataEvent.WaitFor(1);
     }

@@ -84,7 +84,7 @@ double AudioMixing_ClampRate(double Rate, int64_t StreamDuration) {
 }
 
 TAudioRequestPlan AudioMixing_PlanRequest(const TAudioMixClip& Clip, const TAudioReaderBufferState& State,
-                                          int64_t From, int64_t To, TAudioMixSpan& Span) {
+                                          int64_t From, int64_t To, TAudioMixSpan& Span, int64_t ReadMargin) {
     TAudioRequestPlan plan;
     plan.Seek = State.SeekPending;
     const int64_t audioStart = Clip.StartPos + Clip.StartOffsetTime;
@@ -137,10 +137,12 @@ TAudioRequestPlan AudioMixing_PlanRequest(const TAudioMixClip& Clip, const TAudi
         }
         Span.SourceStartPos = s;
         Span.SourceEndPos = e;
+        Span.ReadEndPos = e + std::max<int64_t>(0, ReadMargin);
         if (plan.Result) {
             const bool held = State.BufferStart < State.BufferEnd;
+            const int64_t need = Span.ReadEndPos;
             plan.Covers = !plan.Seek && State.BufferBytes > 0 && held && s >= State.BufferStart &&
-                          e <= State.BufferEnd && State.LastRendered >= e;
+                          need <= State.BufferEnd && State.LastRendered >= need;
             if (!plan.Covers) {
                 if (!plan.Seek && State.EndOfStreamPosition <= 0 && !State.GraphRunning)
                     plan.Seek = true;
@@ -163,6 +165,7 @@ TAudioRequestPlan AudioMixing_PlanRequest(const TAudioMixClip& Clip, const TAudi
         Clip.PlayFromPos < State.LastRendered && (State.BufferBytes <= 0 || From < State.BufferStart)) {
         Span.SourceStartPos = Clip.PlayFromPos;
         Span.SourceEndPos = Clip.PlayFromPos;
+        Span.ReadEndPos = Clip.PlayFromPos;
         plan.Seek = true;
         plan.SentAhead = true;
     }

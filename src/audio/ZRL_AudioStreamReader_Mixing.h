@@ -53,6 +53,9 @@ struct TAudioMixSpan {
     int64_t RequestedEndPos = 0;
     int64_t SourceStartPos = 0; // source span needed
     int64_t SourceEndPos = 0;
+    // The source the decoder delivers before the span counts as prepared:
+    // the end and the frames the interpolation reads past it.
+    int64_t ReadEndPos = 0;
     double Rate = 1.0; // clamped rate of the last request that met the clip
     double RateAbs = 1.0;
 };
@@ -81,10 +84,16 @@ struct TAudioRequestPlan {
 // duration, else 1), 0.001..100 forwards.
 double AudioMixing_ClampRate(double Rate, int64_t StreamDuration);
 
+// The source read past a span's end: the interpolation of the span's last
+// frames reads up to two frames beyond it (1 ms holds them from 2 kHz on).
+inline constexpr int64_t AudioMixReadMargin = 10000;
+
 // Plans the request of the timeline span From..To; Span keeps the rate of
-// the last request that met the clip.
+// the last request that met the clip. The buffer covers the span when it
+// holds the source up to ReadEndPos (the end plus ReadMargin).
 TAudioRequestPlan AudioMixing_PlanRequest(const TAudioMixClip& Clip, const TAudioReaderBufferState& State,
-                                          int64_t From, int64_t To, TAudioMixSpan& Span);
+                                          int64_t From, int64_t To, TAudioMixSpan& Span,
+                                          int64_t ReadMargin = 0);
 
 // Decodes one sample of a frame into full-scale units: 8-bit unsigned,
 // 16/24/32-bit signed little-endian, 32-bit float; other sizes give 0.

@@ -112,6 +112,15 @@ TEST(ReaderMixingPlan, TheDecoderReadsOnWithinTenSecondsAndSeeksBeyond) {
         EXPECT_EQ(plan.Covers, c.Covers) << c.From;
         EXPECT_EQ(plan.Seek, c.Seek) << c.From;
     }
+    // The interpolation reads past the span's end: a buffer that ends
+    // exactly there does not hold all the span needs.
+    {
+        TAudioMixSpan span;
+        const TAudioRequestPlan exact = AudioMixing_PlanRequest(clip, held, 4 * Second, 5 * Second, span,
+                                                                AudioMixReadMargin);
+        EXPECT_FALSE(exact.Covers);
+        EXPECT_EQ(span.ReadEndPos, 5 * Second + AudioMixReadMargin);
+    }
     // A stopped decoder always seeks.
     TAudioReaderBufferState stopped = held;
     stopped.GraphRunning = false;
