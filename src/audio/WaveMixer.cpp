@@ -1,5 +1,6 @@
 #include "audio/WaveMixer.h"
 
+#include "audio/ZRL_AudioGraphicDataStreamReader.h"
 #include "audio/ZRL_AudioStreamReaderManager.h"
 #include "audio/DirectSoundManager.h"
 #include "audio/DirectSoundWavePlayer.h"
@@ -99,6 +100,7 @@ TWaveMixer::TWaveMixer(TMediaDirectSoundManager* AParentSoundManager, TWavePlaye
         SetDevNAMEForWavePlayerNr(
             n, GlobalSettings_ReadString(GlobalSettingsSection, GlobalKey(n, "_DevName"), QString()));
     FAudioStreamReaderManager = std::make_unique<TZRL_AudioStreamReaderManager>();
+    FAudioGraphicDataManager = std::make_unique<TZRL_AudioGraphicDataStreamReaderManager>();
     if (!PublishedAudioStreamReaderManager())
         PublishAudioStreamReaderManager(FAudioStreamReaderManager.get());
     if (auto* sound = dynamic_cast<TDirectSoundManager*>(FParentSoundManager))
@@ -111,6 +113,7 @@ TWaveMixer::TWaveMixer(TMediaDirectSoundManager* AParentSoundManager, TWavePlaye
 
 TWaveMixer::~TWaveMixer() {
     StopMixerThread();
+    FAudioGraphicDataManager.reset();
     TWaveMixer* self = this;
     GlobalWaveMixer.compare_exchange_strong(self, nullptr);
     for (int32_t n = 0; n < WaveMixerPlayerCount; ++n)

@@ -35,6 +35,7 @@ inline constexpr int32_t WaveMixerAddressVolume_MAX = 2048;
 
 class TWaveMixer;
 class TZRL_AudioStreamReaderManager;
+class TZRL_AudioGraphicDataStreamReaderManager;
 // The program's mixer while one exists (the first one created); other units
 // convert stored sample indices through it.
 extern std::atomic<TWaveMixer*> GlobalWaveMixer;
@@ -241,6 +242,8 @@ public:
     // The readers of the clips and video objects' sound, created with the
     // mixer and published while it lives.
     TZRL_AudioStreamReaderManager* AudioStreamReaderManager() const { return FAudioStreamReaderManager.get(); }
+    // The builder of the waveform overviews, created with the mixer.
+    TZRL_AudioGraphicDataStreamReaderManager* AudioGraphicDataManager() const { return FAudioGraphicDataManager.get(); }
 
 private:
     // ----- the mixer thread -----
@@ -267,6 +270,7 @@ private:
     TWaveMixerSettings FSettings;
     std::array<std::unique_ptr<TWavePlayer>, WaveMixerPlayerCount> FWavePlayer;
     std::unique_ptr<TZRL_AudioStreamReaderManager> FAudioStreamReaderManager;
+    std::unique_ptr<TZRL_AudioGraphicDataStreamReaderManager> FAudioGraphicDataManager;
     std::array<std::array<std::unique_ptr<TWavePeakDataSet>, WaveMixerTrackCount>, WaveMixerPlayerCount>
         FPeakDataForWavemixerAddress;
     std::array<bool, WaveMixerTrackCount> FSelected{};

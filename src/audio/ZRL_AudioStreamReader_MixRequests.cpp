@@ -5,6 +5,7 @@
 #include "audio/WaveMixer.h"
 #include "audio/ZRL_AudioStreamReader.h"
 #include "audio/ZRL_AudioStreamReader_RendererFilter.h"
+#include "core/Globale_Definitionen_Designtime.h"
 #include "core/HighPerformanceTimer.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
 #include "model/GlobalMedia_Manager.h"
