@@ -172,7 +172,18 @@ bool TWaveMixer::FillWaveDataBlock(TWavePlayer* Sender, void* WaveData, int32_t 
                                    float EndFactor, int32_t& neueSamples, int32_t& neueBytes, bool& Loopen,
                                    bool ResetMixPosition, bool LongTimeForReadingAvailable, bool MixInBackwards) {
     TCommandListmanager* commands = CommandLists();
-    if (!commands || FNewRequestWaitingEvent.IsSet())
+    if (!commands) {
+        // Without a show the player gets silence, not the block it played
+        // last (its buffer still holds that one).
+        const int32_t align = std::max(1, FWaveFormatEx.BlockAlign());
+        neueBytes = std::max(0, WaveDataSize) / align * align;
+        neueSamples = neueBytes / align;
+        Loopen = false;
+        if (WaveData && neueBytes > 0)
+            std::memset(WaveData, 0, size_t(neueBytes));
+        return false;
+    }
+    if (FNewRequestWaitingEvent.IsSet())
         return false;
     const int64_t start = ProgramClockMS();
     const int64_t deadline =

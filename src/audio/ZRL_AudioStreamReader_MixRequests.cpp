@@ -163,7 +163,13 @@ int32_t TZRL_AudioStreamReader::WaitFor_ReadSamplesAndMixIntoBuffer(
                         peakSet->Lock();
                         peakSet->PeakDataUpdateConfiguration(NumSamplesRequested, WaveDataFormat, true, PeakRasterToUse);
                     } else if (mixer && AudioMixing_IsObjectTrack(FAssignedTrackType.load())) {
-                        peakSet = nullptr; // the object devices' meters come with the scene manager
+                        // The video object device's meter of this player (none without the scene manager).
+                        if (mixer->MixingHooks.ObjectDevicePeakDataSet)
+                            peakSet = mixer->MixingHooks.ObjectDevicePeakDataSet(FAssignedAddress.load(), WavePlayerNr);
+                        if (peakSet) {
+                            peakSet->Lock();
+                            mixer->PeakDataUpdateConfiguration(peakSet, true, 40);
+                        }
                     } else if (mixer) {
                         peakSet = mixer->GetPeakDataSetForAddress(FAssignedAddress.load(), WavePlayerNr);
                         if (peakSet) {

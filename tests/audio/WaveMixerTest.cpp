@@ -10,6 +10,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 using namespace marlith;
 
 namespace {
@@ -349,4 +352,19 @@ TEST_F(WaveMixerTest, MeterReadsTheSlotOfThePlayPosition) {
     EXPECT_EQ(m.GetPeakValues(0, set).F[0], 0.9);
     Stub(m, 0)->FakePlayPosition = 63 * 1102.5 + 1; // wraps around the ring
     EXPECT_EQ(m.GetPeakValues(0, set).F[0], 0.9);
+}
+
+TEST_F(WaveMixerTest, WithoutAShowAPlayerGetsSilenceNotItsLastBlock) {
+    TWaveMixer m(&Manager);
+    m.MixingHooks.CommandListManager = [] { return nullptr; };
+    std::vector<uint8_t> block(4410 * 4 + 3, 0xAB);
+    int32_t samples = 0, bytes = 0;
+    bool loop = true;
+    EXPECT_FALSE(m.FillWaveDataBlock(m.GetWavePlayer(0), block.data(), int32_t(block.size()), 0.0f, 1.0f, samples,
+                                     bytes, loop, false, false, false));
+    EXPECT_EQ(bytes, 4410 * 4);
+    EXPECT_EQ(samples, 4410);
+    EXPECT_FALSE(loop);
+    EXPECT_EQ(std::count(block.begin(), block.begin() + bytes, uint8_t(0)), bytes);
+    EXPECT_EQ(block.back(), 0xAB); // nothing past the whole frames
 }
