@@ -1,6 +1,6 @@
 // The offline mixdown of the export: 16 generated stereo clips of 60 s
 // (2 s with MARLITH_BENCH_QUICK) on eight addresses, mixed by the mixer's
-// pass in blocks of 100 ms, against GStreamer mixing the same files with
+// pass in blocks of 1 s (as an export asks them), against GStreamer mixing the same files with
 // "audiomixer" into "fakesink" in the same run. Goal: the mixer at least
 // three times as fast.
 #include "audio/WaveCommands.h"
@@ -117,23 +117,29 @@ void BM_MixerOfflineMixdown(benchmark::State& State) {
         c->SetStartZeit(0);
         c->SetDauer(length);
     }
-    const int32_t blockFrames = MixRate / 10;
+    const int32_t blockFrames = MixRate;
     const int32_t blockBytes = blockFrames * 4;
-    const int64_t blocks = ClipSeconds() * 10;
+    const int64_t blocks = ClipSeconds();
     std::vector<uint8_t> out(static_cast<size_t>(blockBytes));
     int64_t failed = 0;
+    double firstBlockMS = 0.0;
     for (auto _ : State) {
         mixer->SetPlayPosition(0);
         for (int64_t b = 0; b < blocks; ++b) {
             int32_t samples = 0, bytes = 0;
             bool loop = false;
+            const auto t0 = std::chrono::steady_clock::now();
             if (!mixer->FillWaveDataBlock(nullptr, out.data(), blockBytes, 0.0f, 1.0f, samples, bytes, loop, b == 0,
                                           true, false))
                 ++failed;
+            if (b == 0)
+                firstBlockMS += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         }
         benchmark::DoNotOptimize(out.data());
     }
     State.counters["incomplete_blocks"] = double(failed);
+    // The first block of a run includes loading or seeking the readers.
+    State.counters["first_block_ms"] = firstBlockMS / double(std::max<int64_t>(1, State.iterations()));
     State.counters["audio_s_per_s"] =
         benchmark::Counter(double(ClipSeconds()) * double(State.iterations()), benchmark::Counter::kIsRate);
     mixer.reset();

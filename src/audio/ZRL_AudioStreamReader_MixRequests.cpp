@@ -62,7 +62,8 @@ bool TZRL_AudioStreamReader::Request_ReadSamplesAndMixIntoBuffer(int32_t WavePla
                                            AudioMixReadMargin);
             if (plan.Result || plan.SentAhead) {
                 FRequestedSourceStartPos = FMixSpan.SourceStartPos;
-                FRequestedSourceEndPos = FMixSpan.ReadEndPos;
+                FRequestedSourceEndPos =
+                    FMixSpan.ReadEndPos + (plan.Result && FMixSpan.Rate > 0.0 ? AudioMixReadAhead : 0);
                 FPrepared.RequestedSourceStartPos = FMixSpan.SourceStartPos;
             }
             result = plan.Result;

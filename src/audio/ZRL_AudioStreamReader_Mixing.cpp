@@ -274,11 +274,31 @@ TAudioMixResult AudioMixing_MixIntoBuffer(const TAudioMixSource& Src, const TAud
     // take the frame itself: the Hermite curve gives exactly that value.
     const bool wholeSteps = step == 1.0;
 
+    // The sample format is chosen once per mix, not per sample.
+    const int32_t kind = Src.BitsPerSample == 16 ? 16 : (Src.BitsPerSample == 32 && Src.IsFloat) ? -32 : 0;
     auto decodeFrame = [&](int64_t Idx, float* Out) {
         const uint8_t* f = Src.Bytes + Idx * frameBytes;
-        for (int32_t c = 0; c < inCh; ++c)
-            Out[c] = AudioMixing_DecodeSample(f + c * bytesPerSample, Src.BitsPerSample, Src.IsFloat);
+        if (kind == 16) {
+            for (int32_t c = 0; c < inCh; ++c) {
+                int16_t x;
+                std::memcpy(&x, f + c * 2, 2);
+                Out[c] = float(x) / 32768.0f;
+            }
+        } else if (kind == -32) {
+            std::memcpy(Out, f, size_t(inCh) * 4);
+        } else {
+            for (int32_t c = 0; c < inCh; ++c)
+                Out[c] = AudioMixing_DecodeSample(f + c * bytesPerSample, Src.BitsPerSample, Src.IsFloat);
+        }
     };
+    // Positions are needed per frame only inside the fades or with volume
+    // points; elsewhere the gain is the same for the whole span.
+    const int64_t relFirst = Span.RequestedStartPos + first * UnitsPerSecond / Rout - audioStart;
+    const int64_t relLast = Span.RequestedStartPos + last * UnitsPerSecond / Rout - audioStart;
+    const bool inFade = (Gains.FadeInTime > 0 && relFirst < Gains.FadeInTime) ||
+                        (Gains.FadeOutTime > 0 && relLast > clipLength - Gains.FadeOutTime);
+    const bool perFramePosition = inFade || useCurve;
+    const double playerVolume = Gains.PlayerVolume;
 
     float w[4][Sample64Channels];
     float v[Sample64Channels];
@@ -319,15 +339,16 @@ TAudioMixResult AudioMixing_MixIntoBuffer(const TAudioMixSource& Src, const TAud
                 std::copy_n(w[1], inCh, v);
             }
         }
-        const int64_t pos = Span.RequestedStartPos + i * UnitsPerSecond / Rout;
-        const int64_t rel = pos - audioStart;
-        const double e = AudioMixing_FadeEnvelope(rel, Gains.FadeInTime, Gains.FadeOutTime, clipLength);
-        if (useCurve)
-            AudioMixing_VolumeCurve(Gains.VolumePoints, pos, outCh, curve);
-        const double gain = e * constantGain;
+        double gain = constantGain;
+        if (perFramePosition) {
+            const int64_t pos = Span.RequestedStartPos + i * UnitsPerSecond / Rout;
+            gain *= AudioMixing_FadeEnvelope(pos - audioStart, Gains.FadeInTime, Gains.FadeOutTime, clipLength);
+            if (useCurve)
+                AudioMixing_VolumeCurve(Gains.VolumePoints, pos, outCh, curve);
+        }
         double in[Sample64Channels];
         for (int32_t c = 0; c < inCh; ++c)
-            in[c] = double(float(v[c] * Gains.PlayerVolume)) * gain;
+            in[c] = double(float(v[c] * playerVolume)) * gain;
         TSample64& d = Dest[i];
         for (int32_t o = 0; o < outCh; ++o) {
             double sum;

@@ -87,6 +87,9 @@ double AudioMixing_ClampRate(double Rate, int64_t StreamDuration);
 // The source read past a span's end: the interpolation of the span's last
 // frames reads up to two frames beyond it (1 ms holds them from 2 kHz on).
 inline constexpr int64_t AudioMixReadMargin = 10000;
+// How far the decoder runs ahead of a forward request (100 ns), so that the
+// next blocks find their data prepared instead of waiting for it.
+inline constexpr int64_t AudioMixReadAhead = 5000000;
 
 // Plans the request of the timeline span From..To; Span keeps the rate of
 // the last request that met the clip. The buffer covers the span when it
