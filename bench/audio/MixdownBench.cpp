@@ -1,8 +1,8 @@
 // The offline mixdown of the export: 16 generated stereo clips of 60 s
 // (2 s with MARLITH_BENCH_QUICK) on eight addresses, mixed by the mixer's
-// pass in blocks of 1 s (as an export asks them), against GStreamer mixing the same files with
-// "audiomixer" into "fakesink" in the same run. Goal: the mixer at least
-// three times as fast.
+// pass in blocks of 1 s (as an export asks them), against GStreamer mixing
+// the same files with "audiomixer" into "fakesink" in the same run. Goal:
+// the mixer at least three times as fast.
 #include "audio/WaveCommands.h"
 #include "audio/WaveMixer.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
