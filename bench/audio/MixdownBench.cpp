@@ -26,7 +26,9 @@ constexpr int32_t MixRate = 44100;
 constexpr int32_t Clips = 16;
 constexpr int64_t UnitsPerSecond = 10000000;
 
-int64_t ClipSeconds() { return qEnvironmentVariableIsSet("MARLITH_BENCH_QUICK") ? 2 : 60; }
+int64_t ClipSeconds() {
+    return qEnvironmentVariableIsSet("MARLITH_BENCH_QUICK") ? 2 : 60;
+}
 
 class TNoSoundDevices : public TMediaDirectSoundManager {
 public:
@@ -129,11 +131,12 @@ void BM_MixerOfflineMixdown(benchmark::State& State) {
             int32_t samples = 0, bytes = 0;
             bool loop = false;
             const auto t0 = std::chrono::steady_clock::now();
-            if (!mixer->FillWaveDataBlock(nullptr, out.data(), blockBytes, 0.0f, 1.0f, samples, bytes, loop, b == 0,
-                                          true, false))
+            if (!mixer->FillWaveDataBlock(nullptr, out.data(), blockBytes, 0.0f, 1.0f, samples, bytes, loop,
+                                          b == 0, true, false))
                 ++failed;
             if (b == 0)
-                firstBlockMS += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+                firstBlockMS +=
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         }
         benchmark::DoNotOptimize(out.data());
     }
@@ -154,9 +157,14 @@ void BM_GstAudiomixerMixdown(benchmark::State& State) {
         State.SkipWithError("the clips could not be written");
         return;
     }
-    QStringList args{QStringLiteral("-q"), QStringLiteral("audiomixer"), QStringLiteral("name=m"), QStringLiteral("!"),
-                     QStringLiteral("audio/x-raw,format=S16LE,rate=44100,channels=2"), QStringLiteral("!"),
-                     QStringLiteral("fakesink"), QStringLiteral("sync=false")};
+    QStringList args{QStringLiteral("-q"),
+                     QStringLiteral("audiomixer"),
+                     QStringLiteral("name=m"),
+                     QStringLiteral("!"),
+                     QStringLiteral("audio/x-raw,format=S16LE,rate=44100,channels=2"),
+                     QStringLiteral("!"),
+                     QStringLiteral("fakesink"),
+                     QStringLiteral("sync=false")};
     for (const QString& name : files.Names)
         args << QStringLiteral("filesrc") << (QStringLiteral("location=") + name) << QStringLiteral("!")
              << QStringLiteral("wavparse") << QStringLiteral("!") << QStringLiteral("audioconvert")

@@ -274,7 +274,13 @@ private:
     std::array<std::array<std::unique_ptr<TWavePeakDataSet>, WaveMixerTrackCount>, WaveMixerPlayerCount>
         FPeakDataForWavemixerAddress;
     std::array<bool, WaveMixerTrackCount> FSelected{};
-    std::array<TZRL_AudioChannelMixingMode, WaveMixerPlayerCount> FAudioChannelMode{};
+    std::array<std::atomic<TZRL_AudioChannelMixingMode>, WaveMixerPlayerCount> FAudioChannelMode{};
+    // The settings the mixing passes read on the players' threads, kept
+    // beside FSettings by the setters.
+    std::atomic<int32_t> FMixMainVolume{0};
+    std::atomic<int32_t> FMixBlockSizeMS{500};
+    std::array<std::atomic<double>, WaveMixerPlayerCount> FMixVolumeFactor{};
+    std::array<std::atomic<bool>, WaveMixerTrackCount> FMixMuted{};
     std::array<TZRL_AudioChannelMixerFactors, WaveMixerPlayerCount> FAudioChannelMixerFactors_User{};
     std::array<std::atomic<bool>, WaveMixerPlayerCount> FFillWaveDataSuccessfull{};
     std::atomic<TMediaStatus> FStatus_Set{msStopped};

@@ -31,7 +31,9 @@ constexpr int64_t IdleSleepMS = 100;
 constexpr int64_t ReadinessSliceMS = 100;
 constexpr int32_t PeakRasterHz = 40;
 
-void LogMixing(const QString& Text) { GlobalLog(Text, true, false, QStringLiteral("TWaveMixer")); }
+void LogMixing(const QString& Text) {
+    GlobalLog(Text, true, false, QStringLiteral("TWaveMixer"));
+}
 
 // Program-clock milliseconds as a short time text.
 QString ShortTimeText(int64_t MS) {
@@ -41,7 +43,9 @@ QString ShortTimeText(int64_t MS) {
 }
 
 // Sleeps up to MS unless Event comes first.
-void SleepUnless(TZRLEvent& Event, int64_t MS) { Event.WaitFor(MS); }
+void SleepUnless(TZRLEvent& Event, int64_t MS) {
+    Event.WaitFor(MS);
+}
 
 inline int64_t Limited(double Scaled, int64_t Limit) {
     if (!(Scaled == Scaled))
@@ -116,8 +120,8 @@ void TWaveMixer::Execute() {
                 std::this_thread::sleep_for(std::chrono::milliseconds(IdleSleepMS));
             else if (!FTerminated.load()) {
                 const int64_t p = GetPlayPosition();
-                FAudioStreamReaderManager->CheckUpdateStreamTimeAndRemoveNonNeededStreams(stamp, p - StreamWindow,
-                                                                                         p + StreamWindow);
+                FAudioStreamReaderManager->CheckUpdateStreamTimeAndRemoveNonNeededStreams(
+                    stamp, p - StreamWindow, p + StreamWindow);
                 FStreamsUpdateCount.fetch_add(1);
             }
         } catch (const std::exception& e) {
@@ -146,8 +150,8 @@ void TWaveMixer::StreamUpdatePass(TCommandListmanager& Commands, int64_t Stamp) 
             continue;
         TCommandList* volumes = Commands.GetCommandList(TWaveVolumeCommand::Class(), a, false);
         const int32_t firstIndex = list->IndexOfFirstCommandBehindPosition(from, 0, -1) - 1;
-        const int32_t lastIndex = std::max(list->IndexOfFirstCommandBehindPosition(to, list->GetCommandCount(), -1) + 1,
-                                           firstIndex);
+        const int32_t lastIndex = std::max(
+            list->IndexOfFirstCommandBehindPosition(to, list->GetCommandCount(), -1) + 1, firstIndex);
         for (int32_t i = std::max(0, firstIndex); i <= lastIndex && i < list->GetCommandCount(); ++i) {
             if (FTerminated.load() || ApplicationNotReady())
                 return;
@@ -156,10 +160,11 @@ void TWaveMixer::StreamUpdatePass(TCommandListmanager& Commands, int64_t Stamp) 
                 continue;
             TZRL_StreamingMediaDataObject* data = clip->StreamingMediaDataObject();
             const bool loadIt = data && !clip->CommandDeleted() && !data->SourceName().isEmpty() &&
-                                data->StreamAudio() && !data->UseLiveClock && !data->Start_TriggeredByCommand &&
-                                clip->GetMinPosition() < to && clip->GetMaxPosition() > from;
-            FAudioStreamReaderManager->AddOrUpdateStream(loadIt, waveTrack, a, clip->CommandGUID(), data, volumes,
-                                                         clip->FadeIn(), clip->FadeOut(), Stamp);
+                                data->StreamAudio() && !data->UseLiveClock &&
+                                !data->Start_TriggeredByCommand && clip->GetMinPosition() < to &&
+                                clip->GetMaxPosition() > from;
+            FAudioStreamReaderManager->AddOrUpdateStream(loadIt, waveTrack, a, clip->CommandGUID(), data,
+                                                         volumes, clip->FadeIn(), clip->FadeOut(), Stamp);
         }
     }
     if (MixingHooks.UpdateObjectStreams && !FTerminated.load())
@@ -168,9 +173,10 @@ void TWaveMixer::StreamUpdatePass(TCommandListmanager& Commands, int64_t Stamp) 
 
 // ----- the mixing pass ----------------------------------------------------------------------
 
-bool TWaveMixer::FillWaveDataBlock(TWavePlayer* Sender, void* WaveData, int32_t WaveDataSize, float StartFactor,
-                                   float EndFactor, int32_t& neueSamples, int32_t& neueBytes, bool& Loopen,
-                                   bool ResetMixPosition, bool LongTimeForReadingAvailable, bool MixInBackwards) {
+bool TWaveMixer::FillWaveDataBlock(TWavePlayer* Sender, void* WaveData, int32_t WaveDataSize,
+                                   float StartFactor, float EndFactor, int32_t& neueSamples,
+                                   int32_t& neueBytes, bool& Loopen, bool ResetMixPosition,
+                                   bool LongTimeForReadingAvailable, bool MixInBackwards) {
     TCommandListmanager* commands = CommandLists();
     if (!commands) {
         // Without a show the player gets silence, not the block it played
@@ -187,8 +193,9 @@ bool TWaveMixer::FillWaveDataBlock(TWavePlayer* Sender, void* WaveData, int32_t 
         return false;
     const int64_t start = ProgramClockMS();
     const int64_t deadline =
-        start + (LongTimeForReadingAvailable ? 60000
-                                             : std::max<int64_t>(10, std::llround(0.8 * double(FSettings.BlockSizeMS))));
+        start + (LongTimeForReadingAvailable
+                     ? 60000
+                     : std::max<int64_t>(10, std::llround(0.8 * double(FMixBlockSizeMS.load()))));
     auto left = [&] { return uint32_t(std::max<int64_t>(0, deadline - ProgramClockMS())); };
     const int32_t p = PlayerNr(Sender);
     const size_t pi = size_t(p);
@@ -197,7 +204,8 @@ bool TWaveMixer::FillWaveDataBlock(TWavePlayer* Sender, void* WaveData, int32_t 
     const TWaveFormat mixFormat = FWaveFormatExMixBuff;
     const int32_t align = std::max(1, out.BlockAlign());
     neueBytes = std::max(0, WaveDataSize) / align * align;
-    neueSamples = out.BitsPerSample >= 8 && out.Channels > 0 ? neueBytes / (out.BitsPerSample / 8) / out.Channels : 0;
+    neueSamples =
+        out.BitsPerSample >= 8 && out.Channels > 0 ? neueBytes / (out.BitsPerSample / 8) / out.Channels : 0;
     if (ResetMixPosition) {
         std::lock_guard guard(CS_GetPlayPosition);
         FMixPosition[pi].store(FPlayPosition);
@@ -221,15 +229,16 @@ bool TWaveMixer::FillWaveDataBlock(TWavePlayer* Sender, void* WaveData, int32_t 
         if (LongTimeForReadingAvailable || FStatus_Set.load() != msPlaying || ResetMixPosition) {
             if (LongTimeForReadingAvailable && !FStreamsUptodateEvent.IsSet()) {
                 FRequestUpdateStreamsDataEvent.SetEvent();
-                const bool mainThread =
-                    QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+                const bool mainThread = QCoreApplication::instance() &&
+                                        QThread::currentThread() == QCoreApplication::instance()->thread();
                 while (!FStreamsUptodateEvent.IsSet() && !FNewRequestWaitingEvent.IsSet() &&
                        ProgramClockMS() < deadline) {
-                    const int64_t slice = std::min<int64_t>(ReadinessSliceMS, std::max<int64_t>(0, deadline - ProgramClockMS()));
+                    const int64_t slice = std::min<int64_t>(
+                        ReadinessSliceMS, std::max<int64_t>(0, deadline - ProgramClockMS()));
                     if (FStreamsUptodateEvent.WaitFor(slice) || FNewRequestWaitingEvent.IsSet())
                         break;
-                    LogMixing(QStringLiteral("Waiting for streams ready(") + ShortTimeText(ProgramClockMS() - start) +
-                              QStringLiteral(")..."));
+                    LogMixing(QStringLiteral("Waiting for streams ready(") +
+                              ShortTimeText(ProgramClockMS() - start) + QStringLiteral(")..."));
                     if (mainThread)
                         QCoreApplication::processEvents();
                 }
@@ -261,7 +270,8 @@ bool TWaveMixer::FillWaveDataBlock(TWavePlayer* Sender, void* WaveData, int32_t 
         bool failed = false;
         const int32_t count = readers.GetStreamCount();
         auto takesPart = [&](TZRL_AudioStreamReader* r) {
-            return r && r->OwnMediaData() && r->OwnMediaData()->GetAudioMasterVolumeForWavePlayerNr(p) != 0.0f;
+            return r && r->OwnMediaData() &&
+                   r->OwnMediaData()->GetAudioMasterVolumeForWavePlayerNr(p) != 0.0f;
         };
         if (commands->Enter_CS_CommandListManager(false, nullptr, left())) {
             if (FNewRequestWaitingEvent.IsSet()) {
@@ -272,7 +282,8 @@ bool TWaveMixer::FillWaveDataBlock(TWavePlayer* Sender, void* WaveData, int32_t 
             for (int32_t i = 0; i < count; ++i) {
                 TZRL_AudioStreamReader* r = readers.GetStream(i);
                 if (takesPart(r))
-                    r->Request_ReadSamplesAndMixIntoBuffer(p, from, to, mixFormat, deadline, &FNewRequestWaitingEvent);
+                    r->Request_ReadSamplesAndMixIntoBuffer(p, from, to, mixFormat, deadline,
+                                                           &FNewRequestWaitingEvent);
             }
             commands->Leave_CS_CommandListManager(false, nullptr);
         } else {
@@ -285,7 +296,7 @@ bool TWaveMixer::FillWaveDataBlock(TWavePlayer* Sender, void* WaveData, int32_t 
                 if (TWavePeakDataSet* set = MixingHooks.ObjectDevicePeakDataSet(a, p))
                     set->PeakDataToZero(StartFactor, EndFactor);
         bool silent = true;
-        const double mainVolume = double(FSettings.MainVolume) / 1024.0;
+        const double mainVolume = double(FMixMainVolume.load()) / 1024.0;
         for (int32_t i = 0; i < count; ++i) {
             TZRL_AudioStreamReader* r = readers.GetStream(i);
             if (!takesPart(r))
@@ -334,9 +345,9 @@ bool TWaveMixer::FillWaveDataBlock(TWavePlayer* Sender, void* WaveData, int32_t 
         } else if (bytes) {
             const int32_t outCh = std::min(mixFormat.Channels, Sample64Channels);
             const int32_t inCh = std::min(out.Channels, Sample64Channels);
-            const double g = FSettings.VolumeFactorForWavePlayerNr[pi];
+            const double g = FMixVolumeFactor[pi].load();
             const TZRL_AudioChannelMixerFactors* matrix = nullptr;
-            switch (FAudioChannelMode[pi]) {
+            switch (FAudioChannelMode[pi].load()) {
             case acmmUserMatrix:
                 matrix = &FAudioChannelMixerFactors_User[pi];
                 break;
@@ -405,8 +416,8 @@ bool TWaveMixer::FillWaveDataBlock(TWavePlayer* Sender, void* WaveData, int32_t 
                     peak->CheckProcessPeakSample(StartFactor, EndFactor, f, true);
             }
         }
-        if (FSettings.EncodeToLastBitEnabled && p == 0 && mixFormat.Channels == 2 && mixFormat.SampleRate == 48000 &&
-            MixingHooks.EncodeToLastBit && bytes) {
+        if (FSettings.EncodeToLastBitEnabled && p == 0 && mixFormat.Channels == 2 &&
+            mixFormat.SampleRate == 48000 && MixingHooks.EncodeToLastBit && bytes) {
             std::lock_guard tools(CS_InitToolsStructures);
             MixingHooks.EncodeToLastBit(bytes, neueSamples);
         }

@@ -1,8 +1,8 @@
 #include "audio/ZRL_AudioGraphicDataStreamReader.h"
 
 #include "audio/ZRL_AudioStreamReader.h"
-#include "audio/ZRL_AudioStreamReader_RendererFilter.h"
 #include "audio/ZRL_AudioStreamReaderManager.h"
+#include "audio/ZRL_AudioStreamReader_RendererFilter.h"
 #include "core/CachedFile_Manager.h"
 #include "core/HighPerformanceTimer.h"
 #include "media/ZRL_MediaInformator.h"
@@ -28,8 +28,8 @@ namespace audiographic_detail {
 const QString Identification = QStringLiteral("KTR_AudioGraphicData[1.00]");
 const QString ManagerLogSource = QStringLiteral("KTR AudioGraphicData-Manager");
 constexpr int64_t Units = 10000000;
-constexpr int64_t BlockUnits = 10 * Units;  // a build step: 10 s of the source
-constexpr int64_t SliceUnits = Units;       // mixed 1 s at a time within a step
+constexpr int64_t BlockUnits = 10 * Units; // a build step: 10 s of the source
+constexpr int64_t SliceUnits = Units;      // mixed 1 s at a time within a step
 constexpr int64_t FarDeadlineMS = 10000000000LL;
 
 std::atomic<TZRL_AudioGraphicDataStreamReaderManager*> PublishedBuilder{nullptr};
@@ -87,10 +87,11 @@ TZRL_AudioGraphicDataStreamReaderManager* PublishedAudioGraphicDataStreamReaderM
 
 // ----- the overview ---------------------------------------------------------------------------
 
-TZRL_AudioGraphicDataStreamReader::TZRL_AudioGraphicDataStreamReader(TZRL_AudioGraphicDataStreamReaderManager* Manager,
-                                                                     const QString& FileName, int32_t UsedStreamIndex)
+TZRL_AudioGraphicDataStreamReader::TZRL_AudioGraphicDataStreamReader(
+    TZRL_AudioGraphicDataStreamReaderManager* Manager, const QString& FileName, int32_t UsedStreamIndex)
     : FParentManager(Manager), FFileName(FileName), FUsedStreamIndex(std::max(0, UsedStreamIndex)) {
-    FFileNameIdentificator = FFileName + QLatin1Char('[') + QString::number(FUsedStreamIndex) + QLatin1Char(']');
+    FFileNameIdentificator =
+        FFileName + QLatin1Char('[') + QString::number(FUsedStreamIndex) + QLatin1Char(']');
     bool repaint;
     {
         std::lock_guard guard(FAccessCS);
@@ -99,13 +100,17 @@ TZRL_AudioGraphicDataStreamReader::TZRL_AudioGraphicDataStreamReader(TZRL_AudioG
     (void)repaint; // no users yet
 }
 
-TZRL_AudioGraphicDataStreamReader::~TZRL_AudioGraphicDataStreamReader() { FIsDestroying.store(true); }
+TZRL_AudioGraphicDataStreamReader::~TZRL_AudioGraphicDataStreamReader() {
+    FIsDestroying.store(true);
+}
 
 bool TZRL_AudioGraphicDataStreamReader::Closing() const {
     return FIsDestroying.load() || (FParentManager && FParentManager->Closing());
 }
 
-void TZRL_AudioGraphicDataStreamReader::Log(const QString& Text) const { AudioStreamManagerLog(Text, ManagerLogSource); }
+void TZRL_AudioGraphicDataStreamReader::Log(const QString& Text) const {
+    AudioStreamManagerLog(Text, ManagerLogSource);
+}
 
 QString TZRL_AudioGraphicDataStreamReader::GraphicDataFileName() {
     std::lock_guard guard(FAccessCS);
@@ -235,10 +240,10 @@ bool TZRL_AudioGraphicDataStreamReader::OpenGraphicDataFile(bool ForceRefresh, b
             if (IdentificationOf(h).compare(Identification, Qt::CaseInsensitive) != 0) {
                 DiscardCacheFile(QStringLiteral("Wrong identification"));
             } else if (h.GraphicDataPeakRaster_Hz != FGraphicDataPeakRaster_Hz) {
-                DiscardCacheFile(QStringLiteral("Wrong graphic resolution[") + QString::number(h.GraphicDataPeakRaster_Hz) +
-                                 QStringLiteral("Hz]"));
-            } else if (!sourceThere || !SameSource(now, h.CachedSourceByHandleFileInfos) || h.NumAudioChannels <= 0 ||
-                       h.NumAudioChannels > GraphicDataChannelsMAX) {
+                DiscardCacheFile(QStringLiteral("Wrong graphic resolution[") +
+                                 QString::number(h.GraphicDataPeakRaster_Hz) + QStringLiteral("Hz]"));
+            } else if (!sourceThere || !SameSource(now, h.CachedSourceByHandleFileInfos) ||
+                       h.NumAudioChannels <= 0 || h.NumAudioChannels > GraphicDataChannelsMAX) {
                 DiscardCacheFile(QStringLiteral("Source file changed"));
             } else {
                 FStreamHeaderInfos = h;
@@ -258,7 +263,8 @@ bool TZRL_AudioGraphicDataStreamReader::OpenGraphicDataFile(bool ForceRefresh, b
     }
     if (!FHasMasterStream)
         FGraphicDataReady.store(false);
-    FGraphicDataAvailable.store(FHasMasterStream && FGraphicDataStream_MasterLevel.size() > AudioGraphicDataHeaderSize);
+    FGraphicDataAvailable.store(FHasMasterStream &&
+                                FGraphicDataStream_MasterLevel.size() > AudioGraphicDataHeaderSize);
     return repaint;
 }
 
@@ -376,12 +382,15 @@ void TZRL_AudioGraphicDataStreamReader::PrepareAudioGraphicData() {
             repaint = OpenGraphicDataFile(false, false);
             const bool valid = FGraphicDataAvailable.load() && FGraphicDataReady.load();
             const QString drive = QDir(QFileInfo(FFileName).absolutePath()).rootPath();
-            if (!valid && (FForcedCreationNextTime.load() ||
-                           (FParentManager && FParentManager->Hooks.AllowedDrive && FParentManager->Hooks.AllowedDrive(drive)))) {
-                Log(QStringLiteral("Building AudioGraphicData[") + FGraphicDataFileName + QStringLiteral("] BEGIN [") +
-                    QString::number(FParentManager ? FParentManager->ToDoCount() : 0) + QStringLiteral("] remaining"));
-                reader = std::make_unique<TZRL_AudioStreamReader>(nullptr, nullptr, -1, -1, nullptr, false, FFileName,
-                                                                  FUsedStreamIndex);
+            if (!valid &&
+                (FForcedCreationNextTime.load() || (FParentManager && FParentManager->Hooks.AllowedDrive &&
+                                                    FParentManager->Hooks.AllowedDrive(drive)))) {
+                Log(QStringLiteral("Building AudioGraphicData[") + FGraphicDataFileName +
+                    QStringLiteral("] BEGIN [") +
+                    QString::number(FParentManager ? FParentManager->ToDoCount() : 0) +
+                    QStringLiteral("] remaining"));
+                reader = std::make_unique<TZRL_AudioStreamReader>(nullptr, nullptr, -1, -1, nullptr, false,
+                                                                  FFileName, FUsedStreamIndex);
             }
         } else {
             FHasMasterStream = false;
@@ -395,7 +404,8 @@ void TZRL_AudioGraphicDataStreamReader::PrepareAudioGraphicData() {
             int32_t channels = 0, rate = 0;
             if (reader->Loaded() && !Closing()) {
                 TZRL_StreamingMediaDataObject* own = reader->OwnMediaData();
-                if (TZRL_MediaStreamInfos* info = own->MediaInformator()->GetAudioStreamInfos(FUsedStreamIndex)) {
+                if (TZRL_MediaStreamInfos* info =
+                        own->MediaInformator()->GetAudioStreamInfos(FUsedStreamIndex)) {
                     FWaveDataLength = info->Duration();
                     const uint8_t* w = info->WaveFormatEx();
                     if (w) {
@@ -431,9 +441,10 @@ void TZRL_AudioGraphicDataStreamReader::PrepareAudioGraphicData() {
                         break;
                     }
                     const int64_t blockEnd = std::min(pos + BlockUnits, FWaveDataLength);
-                    QString text = QStringLiteral("Building AudioGraphicData[") + namePart + QStringLiteral("] ") +
-                                   ShortTime(pos) + QStringLiteral(" of ") + ShortTime(FWaveDataLength) +
-                                   QStringLiteral(" [") + QString::number(FParentManager ? FParentManager->ToDoCount() : 0) +
+                    QString text = QStringLiteral("Building AudioGraphicData[") + namePart +
+                                   QStringLiteral("] ") + ShortTime(pos) + QStringLiteral(" of ") +
+                                   ShortTime(FWaveDataLength) + QStringLiteral(" [") +
+                                   QString::number(FParentManager ? FParentManager->ToDoCount() : 0) +
                                    QStringLiteral("] remaining");
                     if (FParentManager) {
                         FParentManager->SetProgress(FWaveDataLength, pos, text);
@@ -456,17 +467,19 @@ void TZRL_AudioGraphicDataStreamReader::PrepareAudioGraphicData() {
                             continue;
                         std::fill_n(buffer.begin(), frames, TSample64{});
                         int32_t got = 0;
-                        if (reader->Request_ReadSamplesAndMixIntoBuffer(0, s, s + ms * 10000, fmt,
-                                                                        ProgramClockMS() + FarDeadlineMS,
-                                                                        FParentManager ? &FParentManager->FBreakEvent : nullptr))
+                        if (reader->Request_ReadSamplesAndMixIntoBuffer(
+                                0, s, s + ms * 10000, fmt, ProgramClockMS() + FarDeadlineMS,
+                                FParentManager ? &FParentManager->FBreakEvent : nullptr))
                             got = reader->WaitFor_ReadSamplesAndMixIntoBuffer(
-                                0, buffer.data(), 0.0f, 1.0f, fmt, frames, 1.0, ProgramClockMS() + FarDeadlineMS,
+                                0, buffer.data(), 0.0f, 1.0f, fmt, frames, 1.0,
+                                ProgramClockMS() + FarDeadlineMS,
                                 FParentManager ? &FParentManager->FBreakEvent : nullptr, nullptr, 1000);
-                        if (got < frames && reader->Renderer() && reader->Renderer()->EndOfStreamPosition() > 0 &&
+                        if (got < frames && reader->Renderer() &&
+                            reader->Renderer()->EndOfStreamPosition() > 0 &&
                             reader->OwnMediaData()->CheckForChangedSourceIDString()) {
-                            Log(QStringLiteral("Building AudioGraphicData[") + namePart + QStringLiteral("] ") +
-                                ShortTime(s) + QStringLiteral(" of ") + ShortTime(FWaveDataLength) +
-                                QStringLiteral(" BREAK (Source changed) [") +
+                            Log(QStringLiteral("Building AudioGraphicData[") + namePart +
+                                QStringLiteral("] ") + ShortTime(s) + QStringLiteral(" of ") +
+                                ShortTime(FWaveDataLength) + QStringLiteral(" BREAK (Source changed) [") +
                                 QString::number(FParentManager ? FParentManager->ToDoCount() : 0) +
                                 QStringLiteral("] remaining"));
                             stop = true;
@@ -483,7 +496,8 @@ void TZRL_AudioGraphicDataStreamReader::PrepareAudioGraphicData() {
                                 records[size_t(r * stored + c)] = AudioGraphicData_PeakByte(peak);
                             }
                         }
-                        master.append(reinterpret_cast<const char*>(records.data()), qsizetype(records.size()));
+                        master.append(reinterpret_cast<const char*>(records.data()),
+                                      qsizetype(records.size()));
                     }
                     if (!stop)
                         pos = blockEnd;
@@ -506,7 +520,8 @@ void TZRL_AudioGraphicDataStreamReader::PrepareAudioGraphicData() {
                         out.close();
                     }
                     if (TCachedFileAccessManager* cache = GraphicDataCache.load())
-                        cache->RegisterFileAccess(FGraphicDataFileName, FFileName, QStringLiteral("GraphicData"));
+                        cache->RegisterFileAccess(FGraphicDataFileName, FFileName,
+                                                  QStringLiteral("GraphicData"));
                     FGraphicDataAvailable.store(master.size() > AudioGraphicDataHeaderSize);
                     FreeSubLevels();
                     BuildSubLevels();
@@ -515,7 +530,8 @@ void TZRL_AudioGraphicDataStreamReader::PrepareAudioGraphicData() {
             Log(QStringLiteral("Building AudioGraphicData[") + FGraphicDataFileName +
                 (finished ? QStringLiteral("] FINISHED(") : QStringLiteral("] ERROR / NOT FINISHED(")) +
                 (finished ? QStringLiteral("True") : QStringLiteral("False")) + QStringLiteral(") [") +
-                QString::number(FParentManager ? FParentManager->ToDoCount() : 0) + QStringLiteral("] remaining"));
+                QString::number(FParentManager ? FParentManager->ToDoCount() : 0) +
+                QStringLiteral("] remaining"));
             FGraphicDataReady.store(true);
         }
         reader.reset();
@@ -535,10 +551,12 @@ void TZRL_AudioGraphicDataStreamReader::PrepareAudioGraphicData() {
 
 // ----- the builder ----------------------------------------------------------------------------
 
-TZRL_AudioGraphicDataStreamReaderManager::TZRL_AudioGraphicDataStreamReaderManager(TAudioGraphicDataHooks AHooks)
+TZRL_AudioGraphicDataStreamReaderManager::TZRL_AudioGraphicDataStreamReaderManager(
+    TAudioGraphicDataHooks AHooks)
     : Hooks(std::move(AHooks)) {
     if (!GraphicDataCache.load()) {
-        auto* cache = new TCachedFileAccessManager(QStringLiteral("AudioGraphicDataFiles"), QStringLiteral("AGD_"));
+        auto* cache =
+            new TCachedFileAccessManager(QStringLiteral("AudioGraphicDataFiles"), QStringLiteral("AGD_"));
         TCachedFileAccessManager* none = nullptr;
         if (GraphicDataCache.compare_exchange_strong(none, cache)) {
             FOwnsCache = true;
@@ -577,10 +595,13 @@ TZRL_AudioGraphicDataStreamReaderManager::~TZRL_AudioGraphicDataStreamReaderMana
     }
 }
 
-TCachedFileAccessManager* TZRL_AudioGraphicDataStreamReaderManager::Cache() const { return GraphicDataCache.load(); }
+TCachedFileAccessManager* TZRL_AudioGraphicDataStreamReaderManager::Cache() const {
+    return GraphicDataCache.load();
+}
 
 bool TZRL_AudioGraphicDataStreamReaderManager::Closing() const {
-    return FIsDestroying.load() || (Hooks.Closing ? Hooks.Closing() : StreamingMediaDataHooks().ProgramIsShuttingDown());
+    return FIsDestroying.load() ||
+           (Hooks.Closing ? Hooks.Closing() : StreamingMediaDataHooks().ProgramIsShuttingDown());
 }
 
 bool TZRL_AudioGraphicDataStreamReaderManager::Started() const {
@@ -596,9 +617,12 @@ bool TZRL_AudioGraphicDataStreamReaderManager::Playing() const {
     return GlobalMediaManager_ReadStatus(s) && s == msPlaying;
 }
 
-bool TZRL_AudioGraphicDataStreamReaderManager::PausedOrWaiting() const { return FPause.load() || Playing(); }
+bool TZRL_AudioGraphicDataStreamReaderManager::PausedOrWaiting() const {
+    return FPause.load() || Playing();
+}
 
-void TZRL_AudioGraphicDataStreamReaderManager::SetProgress(int64_t Length, int64_t Position, const QString& Text) {
+void TZRL_AudioGraphicDataStreamReaderManager::SetProgress(int64_t Length, int64_t Position,
+                                                           const QString& Text) {
     std::lock_guard guard(FAccessCS);
     FInfo_ActualFileLength = Length;
     FInfo_ActualFilePosition = Position;
@@ -630,15 +654,15 @@ int32_t TZRL_AudioGraphicDataStreamReaderManager::ToDoCount() {
     return int32_t(FStreamsToDoList.size());
 }
 
-void TZRL_AudioGraphicDataStreamReaderManager::AddOrUpdateAudioGraphicDataStream(TAudioGraphicDataReaderRef& Ref,
-                                                                                const QString& FileName,
-                                                                                TCustomCommand* UsingCommand,
-                                                                                int32_t UsedStreamIndex) {
+void TZRL_AudioGraphicDataStreamReaderManager::AddOrUpdateAudioGraphicDataStream(
+    TAudioGraphicDataReaderRef& Ref, const QString& FileName, TCustomCommand* UsingCommand,
+    int32_t UsedStreamIndex) {
     if (FileName.isEmpty() || Closing()) {
         ReleaseAudioGraphicDataStream(Ref, UsingCommand);
         return;
     }
-    const QString key = FileName + QLatin1Char('[') + QString::number(std::max(0, UsedStreamIndex)) + QLatin1Char(']');
+    const QString key =
+        FileName + QLatin1Char('[') + QString::number(std::max(0, UsedStreamIndex)) + QLatin1Char(']');
     TAudioGraphicDataReaderRef overview;
     {
         std::lock_guard guard(FAccessCS);
@@ -661,7 +685,7 @@ void TZRL_AudioGraphicDataStreamReaderManager::AddOrUpdateAudioGraphicDataStream
 }
 
 void TZRL_AudioGraphicDataStreamReaderManager::ReleaseAudioGraphicDataStream(TAudioGraphicDataReaderRef& Ref,
-                                                                            TCustomCommand* UsingCommand) {
+                                                                             TCustomCommand* UsingCommand) {
     if (Ref)
         Ref->UsingCommand_Remove(UsingCommand);
     Ref.reset();

@@ -38,7 +38,8 @@ inline constexpr int32_t GraphicDataPixelsMAX = 4097;
 inline constexpr int32_t GraphicDataChannelsMAX = 21;
 inline constexpr int32_t AudioGraphicDataHeaderSize = 112;
 using TGraphicDataSampleArray_Mono = std::array<float, GraphicDataPixelsMAX>;
-using TGraphicDataSampleArray_AllChannels = std::array<std::array<float, GraphicDataChannelsMAX>, GraphicDataPixelsMAX>;
+using TGraphicDataSampleArray_AllChannels =
+    std::array<std::array<float, GraphicDataChannelsMAX>, GraphicDataPixelsMAX>;
 
 // The cache file's header. The 52-byte file-identity block holds the
 // source's size, last-write and creation times, device and inode.
@@ -63,8 +64,8 @@ uint8_t AudioGraphicData_PeakByte(double Peak);
 class TZRL_AudioGraphicDataStreamReader {
 public:
     // Opens the cache file (the overview is then ready when it was valid).
-    TZRL_AudioGraphicDataStreamReader(TZRL_AudioGraphicDataStreamReaderManager* Manager, const QString& FileName,
-                                      int32_t UsedStreamIndex);
+    TZRL_AudioGraphicDataStreamReader(TZRL_AudioGraphicDataStreamReaderManager* Manager,
+                                      const QString& FileName, int32_t UsedStreamIndex);
     ~TZRL_AudioGraphicDataStreamReader();
     TZRL_AudioGraphicDataStreamReader(const TZRL_AudioGraphicDataStreamReader&) = delete;
     TZRL_AudioGraphicDataStreamReader& operator=(const TZRL_AudioGraphicDataStreamReader&) = delete;
@@ -96,9 +97,11 @@ public:
     // channel and each channel (at most 21). Never waits: false while the
     // overview is busy or empty. UsedLevel: 0 master, k the k-th coarser.
     bool ReadGraphicDataSamples(int32_t ToNumberOfPixels, int64_t StartPosition, int64_t EndPosition,
-                                int64_t PlayFromPosition, int64_t PlayToPosition, float* SamplesPointer_AllMixedToMono,
+                                int64_t PlayFromPosition, int64_t PlayToPosition,
+                                float* SamplesPointer_AllMixedToMono,
                                 std::array<float, GraphicDataChannelsMAX>* SamplesPointer_Channel,
-                                int32_t NumberOfChannelsInUse, int32_t& NumberOfChannels, int32_t* UsedLevel = nullptr);
+                                int32_t NumberOfChannelsInUse, int32_t& NumberOfChannels,
+                                int32_t* UsedLevel = nullptr);
 
     // Loads or builds the overview; the builder thread only.
     void PrepareAudioGraphicData();
@@ -156,7 +159,8 @@ public:
     // every overview still listed and saves the disk cache.
     ~TZRL_AudioGraphicDataStreamReaderManager();
     TZRL_AudioGraphicDataStreamReaderManager(const TZRL_AudioGraphicDataStreamReaderManager&) = delete;
-    TZRL_AudioGraphicDataStreamReaderManager& operator=(const TZRL_AudioGraphicDataStreamReaderManager&) = delete;
+    TZRL_AudioGraphicDataStreamReaderManager&
+    operator=(const TZRL_AudioGraphicDataStreamReaderManager&) = delete;
 
     // Points Ref at the overview of FileName and stream (shared with its
     // other users), registers UsingCommand and queues it.

@@ -33,8 +33,10 @@ TAudioMixSpan TZRL_AudioStreamReader::MixSpan() {
 }
 
 bool TZRL_AudioStreamReader::Request_ReadSamplesAndMixIntoBuffer(int32_t WavePlayerNr, int64_t FromPosition,
-                                                                 int64_t ToPosition, const TWaveFormat& WaveDataFormat,
-                                                                 int64_t /*TimeOut*/, TZRLEvent* /*BreakEvent*/) {
+                                                                 int64_t ToPosition,
+                                                                 const TWaveFormat& WaveDataFormat,
+                                                                 int64_t /*TimeOut*/,
+                                                                 TZRLEvent* /*BreakEvent*/) {
     if (Closing() || FFinished.load() || WavePlayerNr < 0 || WavePlayerNr > 3)
         return false;
     bool result = false;
@@ -44,9 +46,9 @@ bool TZRL_AudioStreamReader::Request_ReadSamplesAndMixIntoBuffer(int32_t WavePla
         TZRL_StreamingMediaDataObject& data = *FOwnData;
         TAudioRequestPlan plan;
         plan.Seek = FNeedsSeeking.load();
-        if (data.GetAudioMasterVolumeForWavePlayerNr(WavePlayerNr) != 0.0f && !Closing() && !FFinished.load() &&
-            !FloadingFailed.load() && WaveDataFormat.SampleRate > 0 && data.AudioSourceIndex() >= 0 &&
-            !data.UseLiveClock) {
+        if (data.GetAudioMasterVolumeForWavePlayerNr(WavePlayerNr) != 0.0f && !Closing() &&
+            !FFinished.load() && !FloadingFailed.load() && WaveDataFormat.SampleRate > 0 &&
+            data.AudioSourceIndex() >= 0 && !data.UseLiveClock) {
             SetOutputSampleFormat(WaveDataFormat);
             TAudioReaderBufferState state;
             state.SeekPending = FNeedsSeeking.load();
@@ -58,8 +60,8 @@ bool TZRL_AudioStreamReader::Request_ReadSamplesAndMixIntoBuffer(int32_t WavePla
             state.LastRendered = FPrepared.LastAbsolutePositionRendered();
             state.CurrentSeekStart = FCurrentSeekStartTime;
             state.LastSetPosition = FLastSetPosition;
-            plan = AudioMixing_PlanRequest(AudioMixClipOf(data, FMediaLength), state, FromPosition, ToPosition, FMixSpan,
-                                           AudioMixReadMargin);
+            plan = AudioMixing_PlanRequest(AudioMixClipOf(data, FMediaLength), state, FromPosition,
+                                           ToPosition, FMixSpan, AudioMixReadMargin);
             if (plan.Result || plan.SentAhead) {
                 FRequestedSourceStartPos = FMixSpan.SourceStartPos;
                 FRequestedSourceEndPos =
@@ -90,15 +92,17 @@ bool TZRL_AudioStreamReader::Request_ReadSamplesAndMixIntoBuffer(int32_t WavePla
 }
 
 int32_t TZRL_AudioStreamReader::WaitFor_ReadSamplesAndMixIntoBuffer(
-    int32_t WavePlayerNr, TSample64* WaveData, float MainBufferOffsetFactor_Start, float MainBufferOffsetFactor_End,
-    const TWaveFormat& WaveDataFormat, int32_t NumSamplesRequested, double VolumeFactor, int64_t TimeOut,
-    TZRLEvent* BreakEvent, TWavePeakDataSet* PeakDataToUse, int32_t PeakRasterToUse) {
-    if (FloadingFailed.load() || FFinished.load() || Terminated() || Closing() || (BreakEvent && BreakEvent->IsSet()) ||
-        WavePlayerNr < 0 || WavePlayerNr > 3)
+    int32_t WavePlayerNr, TSample64* WaveData, float MainBufferOffsetFactor_Start,
+    float MainBufferOffsetFactor_End, const TWaveFormat& WaveDataFormat, int32_t NumSamplesRequested,
+    double VolumeFactor, int64_t TimeOut, TZRLEvent* BreakEvent, TWavePeakDataSet* PeakDataToUse,
+    int32_t PeakRasterToUse) {
+    if (FloadingFailed.load() || FFinished.load() || Terminated() || Closing() ||
+        (BreakEvent && BreakEvent->IsSet()) || WavePlayerNr < 0 || WavePlayerNr > 3)
         return 0;
     {
         std::lock_guard guard(FPreparedSamplebuffer_CS);
-        if (!FRequestedSuccessfully[WavePlayerNr] || FOwnData->GetAudioMasterVolumeForWavePlayerNr(WavePlayerNr) == 0.0f)
+        if (!FRequestedSuccessfully[WavePlayerNr] ||
+            FOwnData->GetAudioMasterVolumeForWavePlayerNr(WavePlayerNr) == 0.0f)
             return 0;
         FPreparedSuccesfully[WavePlayerNr] = false;
     }
@@ -155,18 +159,21 @@ int32_t TZRL_AudioStreamReader::WaitFor_ReadSamplesAndMixIntoBuffer(
             const bool atEnd = FRenderer->EndOfStreamPosition() > 0;
             if (atEnd)
                 success = true;
-            if (FPrepared.NumBytesInside() > 0 && bufStart < bufEnd && bufStart < srcEnd && bufEnd > srcStart) {
+            if (FPrepared.NumBytesInside() > 0 && bufStart < bufEnd && bufStart < srcEnd &&
+                bufEnd > srcStart) {
                 success = true;
                 TWavePeakDataSet* peakSet = PeakDataToUse;
                 TWaveMixer* mixer = GlobalWaveMixer.load();
                 try {
                     if (peakSet) {
                         peakSet->Lock();
-                        peakSet->PeakDataUpdateConfiguration(NumSamplesRequested, WaveDataFormat, true, PeakRasterToUse);
+                        peakSet->PeakDataUpdateConfiguration(NumSamplesRequested, WaveDataFormat, true,
+                                                             PeakRasterToUse);
                     } else if (mixer && AudioMixing_IsObjectTrack(FAssignedTrackType.load())) {
                         // The video object device's meter of this player (none without the scene manager).
                         if (mixer->MixingHooks.ObjectDevicePeakDataSet)
-                            peakSet = mixer->MixingHooks.ObjectDevicePeakDataSet(FAssignedAddress.load(), WavePlayerNr);
+                            peakSet = mixer->MixingHooks.ObjectDevicePeakDataSet(FAssignedAddress.load(),
+                                                                                 WavePlayerNr);
                         if (peakSet) {
                             peakSet->Lock();
                             mixer->PeakDataUpdateConfiguration(peakSet, true, 40);
@@ -201,10 +208,9 @@ int32_t TZRL_AudioStreamReader::WaitFor_ReadSamplesAndMixIntoBuffer(
                     peak.Forward = PeakDataToUse || !mixer || mixer->PlaybackRate() > 0.0;
                     peak.StartFactor = MainBufferOffsetFactor_Start;
                     peak.EndFactor = MainBufferOffsetFactor_End;
-                    const TAudioMixResult mixed =
-                        AudioMixing_MixIntoBuffer(src, FMixSpan, AudioMixClipOf(data, FMediaLength), gains, WaveData,
-                                                  NumSamplesRequested, WaveDataFormat.SampleRate,
-                                                  WaveDataFormat.Channels, peak);
+                    const TAudioMixResult mixed = AudioMixing_MixIntoBuffer(
+                        src, FMixSpan, AudioMixClipOf(data, FMediaLength), gains, WaveData,
+                        NumSamplesRequested, WaveDataFormat.SampleRate, WaveDataFormat.Channels, peak);
                     result = mixed.Frames;
                     if (!mixed.Failure.isEmpty())
                         ReaderLog(prefix() + mixed.Failure);
@@ -220,15 +226,19 @@ int32_t TZRL_AudioStreamReader::WaitFor_ReadSamplesAndMixIntoBuffer(
                 success = true;
                 if (!atEnd) {
                     if (bufStart > srcEnd) {
-                        ReaderLog(prefix() + QStringLiteral("Prepared samplebuffer-startposition > requested endposition (") +
-                                  PositionText(bufStart) + QStringLiteral(" > ") + PositionText(srcEnd) +
-                                  QLatin1Char(')'));
+                        ReaderLog(
+                            prefix() +
+                            QStringLiteral("Prepared samplebuffer-startposition > requested endposition (") +
+                            PositionText(bufStart) + QStringLiteral(" > ") + PositionText(srcEnd) +
+                            QLatin1Char(')'));
                         success = false;
                     }
                     if (bufEnd < srcStart) {
-                        ReaderLog(prefix() + QStringLiteral("Prepared samplebuffer-endposition < requested startposition (") +
-                                  PositionText(bufEnd) + QStringLiteral(" < ") + PositionText(srcStart) +
-                                  QLatin1Char(')'));
+                        ReaderLog(
+                            prefix() +
+                            QStringLiteral("Prepared samplebuffer-endposition < requested startposition (") +
+                            PositionText(bufEnd) + QStringLiteral(" < ") + PositionText(srcStart) +
+                            QLatin1Char(')'));
                         success = false;
                     }
                 }
@@ -239,9 +249,10 @@ int32_t TZRL_AudioStreamReader::WaitFor_ReadSamplesAndMixIntoBuffer(
     if (!success) {
         const double neededMS = double(ProgramClockMicroseconds() - started) / 1000.0;
         ReaderLog(prefix() + QStringLiteral(" FAILED!  ") + QLatin1Char('(') + PositionText(srcStart) +
-                  QStringLiteral(" .. ") + PositionText(srcEnd) + QLatin1Char(')') + QStringLiteral(" (Prepared: ") +
-                  PositionText(bufStart) + QStringLiteral(" .. ") + PositionText(bufEnd) + QLatin1Char(')') +
-                  QStringLiteral(" Needed: ") + QString::number(neededMS, 'f', 3) + QStringLiteral("ms"));
+                  QStringLiteral(" .. ") + PositionText(srcEnd) + QLatin1Char(')') +
+                  QStringLiteral(" (Prepared: ") + PositionText(bufStart) + QStringLiteral(" .. ") +
+                  PositionText(bufEnd) + QLatin1Char(')') + QStringLiteral(" Needed: ") +
+                  QString::number(neededMS, 'f', 3) + QStringLiteral("ms"));
     }
     return result;
 }

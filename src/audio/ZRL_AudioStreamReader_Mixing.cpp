@@ -4,9 +4,9 @@
 #include "media/ZRL_StreamingMediaDataObject.h"
 #include "model/CommandList_Manager_Class.h"
 #include "model/CommandList_Manager_List.h"
+#include "model/ShowModel_Interfaces.h"
 #include "model/SubTrack_Commands.h"
 #include "model/SubTrack_FadeEvaluation.h"
-#include "model/ShowModel_Interfaces.h"
 
 #include <algorithm>
 #include <atomic>
@@ -20,7 +20,9 @@ namespace readermixing_detail {
 constexpr int64_t UnitsPerSecond = 10000000; // 100-ns units
 constexpr int64_t ReadOnWindow = 10 * UnitsPerSecond;
 
-int64_t TruncTo64(double Value) { return int64_t(std::trunc(Value)); }
+int64_t TruncTo64(double Value) {
+    return int64_t(std::trunc(Value));
+}
 
 // The factor of the description's matrix; identity outside its 11 x 11.
 inline float MatrixFactor(const TZRL_AudioChannelMixerFactors* Matrix, int32_t In, int32_t Out) {
@@ -109,7 +111,8 @@ TAudioRequestPlan AudioMixing_PlanRequest(const TAudioMixClip& Clip, const TAudi
             s = e;
             plan.Result = false;
         } else {
-            int64_t clipEnd = Clip.PlayFromPos + TruncTo64(double(Clip.EndPos - Clip.StartPos - Clip.StartOffsetTime) * a);
+            int64_t clipEnd =
+                Clip.PlayFromPos + TruncTo64(double(Clip.EndPos - Clip.StartPos - Clip.StartOffsetTime) * a);
             if (Clip.PlayFromPos < Clip.PlayToPos && Clip.PlayToPos < clipEnd)
                 clipEnd = Clip.PlayToPos;
             if (Clip.StreamDuration > 0 && Clip.StreamDuration < clipEnd)
@@ -129,7 +132,8 @@ TAudioRequestPlan AudioMixing_PlanRequest(const TAudioMixClip& Clip, const TAudi
             if (Clip.PlayToPos > 0)
                 limit(Clip.PlayToPos);
             if (plan.Result && rate < 0.0) {
-                const int64_t total = TruncTo64(double(Clip.EndPos - Clip.StartPos) * a + double(Clip.PlayFromPos));
+                const int64_t total =
+                    TruncTo64(double(Clip.EndPos - Clip.StartPos) * a + double(Clip.PlayFromPos));
                 const int64_t ns = total - e;
                 e = total - s;
                 s = ns;
@@ -151,9 +155,9 @@ TAudioRequestPlan AudioMixing_PlanRequest(const TAudioMixClip& Clip, const TAudi
                     // within 10 s.
                     const int64_t spanStart = held ? State.BufferStart : State.CurrentSeekStart;
                     const int64_t spanEnd = held ? State.BufferEnd : State.LastRendered;
-                    const bool readOn =
-                        ((State.EndOfStreamPosition > 0 && s >= State.EndOfStreamPosition) || s <= spanEnd + ReadOnWindow) &&
-                        s >= spanStart;
+                    const bool readOn = ((State.EndOfStreamPosition > 0 && s >= State.EndOfStreamPosition) ||
+                                         s <= spanEnd + ReadOnWindow) &&
+                                        s >= spanStart;
                     plan.Seek = !readOn;
                 }
             }
@@ -224,28 +228,32 @@ void AudioMixing_VolumeCurve(TCommandList* VolumePoints, int64_t Position, int32
         c.fill(1.0f);
         return c;
     }();
-    CalcFadeValueFor_CustomSubTrackSetValueCommand(VolumePoints, Position, Curve.data(), ones.data(), n, nullptr,
-                                                   nullptr, nullptr, -1);
+    CalcFadeValueFor_CustomSubTrackSetValueCommand(VolumePoints, Position, Curve.data(), ones.data(), n,
+                                                   nullptr, nullptr, nullptr, -1);
 }
 
 TAudioMixResult AudioMixing_MixIntoBuffer(const TAudioMixSource& Src, const TAudioMixSpan& Span,
-                                          const TAudioMixClip& Clip, const TAudioMixGains& Gains, TSample64* Dest,
-                                          int32_t NumSamplesRequested, int32_t OutRate, int32_t OutChannels,
-                                          const TAudioMixPeak& Peak) {
+                                          const TAudioMixClip& Clip, const TAudioMixGains& Gains,
+                                          TSample64* Dest, int32_t NumSamplesRequested, int32_t OutRate,
+                                          int32_t OutChannels, const TAudioMixPeak& Peak) {
     TAudioMixResult r;
     if (!Dest || NumSamplesRequested <= 0 || OutRate <= 0 || Src.SampleRate <= 0 || Src.Channels <= 0)
         return r;
     const int64_t Rout = OutRate;
     const int64_t Rin = Src.SampleRate;
-    int64_t first = std::clamp<int64_t>(Rout * Span.MixingBufferStartPos / UnitsPerSecond, 0, NumSamplesRequested);
-    const int64_t last =
-        std::clamp<int64_t>(Rout * Span.MixingBufferEndPos / UnitsPerSecond, 0, int64_t(NumSamplesRequested) - 1);
+    int64_t first =
+        std::clamp<int64_t>(Rout * Span.MixingBufferStartPos / UnitsPerSecond, 0, NumSamplesRequested);
+    const int64_t last = std::clamp<int64_t>(Rout * Span.MixingBufferEndPos / UnitsPerSecond, 0,
+                                             int64_t(NumSamplesRequested) - 1);
     if (Src.FramesInside <= 0) {
-        r.Failure = QStringLiteral("No samples prepared (") + QString::number(Src.FramesInside) + QLatin1Char(')');
+        r.Failure =
+            QStringLiteral("No samples prepared (") + QString::number(Src.FramesInside) + QLatin1Char(')');
         return r;
     }
-    int64_t sFirst = TruncTo64(double(Span.SourceStartPos - Src.BufferStart) * double(Rin) / double(UnitsPerSecond));
-    const int64_t sLast = TruncTo64(double(Span.SourceEndPos - Src.BufferStart) * double(Rin) / double(UnitsPerSecond));
+    int64_t sFirst =
+        TruncTo64(double(Span.SourceStartPos - Src.BufferStart) * double(Rin) / double(UnitsPerSecond));
+    const int64_t sLast =
+        TruncTo64(double(Span.SourceEndPos - Src.BufferStart) * double(Rin) / double(UnitsPerSecond));
     if (sFirst >= Src.FramesInside) {
         r.Failure = QStringLiteral("Sample pos of reader >= Samples prepared (") + QString::number(sFirst) +
                     QStringLiteral(" > ") + QString::number(Src.FramesInside) + QLatin1Char(')');
@@ -304,7 +312,8 @@ TAudioMixResult AudioMixing_MixIntoBuffer(const TAudioMixSource& Src, const TAud
     float v[Sample64Channels];
     for (int64_t i = first; i <= last; ++i) {
         ++r.Frames;
-        const double p = backwards ? double(sLast) - double(i - first) * step : double(sFirst) + double(i - first) * step;
+        const double p =
+            backwards ? double(sLast) - double(i - first) * step : double(sFirst) + double(i - first) * step;
         const double idxF = std::trunc(p);
         const int64_t idx = int64_t(idxF);
         const float s = float(p - idxF);
@@ -342,7 +351,8 @@ TAudioMixResult AudioMixing_MixIntoBuffer(const TAudioMixSource& Src, const TAud
         double gain = constantGain;
         if (perFramePosition) {
             const int64_t pos = Span.RequestedStartPos + i * UnitsPerSecond / Rout;
-            gain *= AudioMixing_FadeEnvelope(pos - audioStart, Gains.FadeInTime, Gains.FadeOutTime, clipLength);
+            gain *=
+                AudioMixing_FadeEnvelope(pos - audioStart, Gains.FadeInTime, Gains.FadeOutTime, clipLength);
             if (useCurve)
                 AudioMixing_VolumeCurve(Gains.VolumePoints, pos, outCh, curve);
         }
@@ -372,10 +382,11 @@ TAudioMixResult AudioMixing_MixIntoBuffer(const TAudioMixSource& Src, const TAud
     return r;
 }
 
-void AudioMixing_CalcChannelVolumesAtPos(float* OutputVolumes, const float* InputVolumes, int32_t NumInputChannels,
-                                         int32_t NumOutputChannels, TCommandList* VolumePointsCommandList,
-                                         int64_t Position, const TZRL_StreamingMediaDataObject& Data,
-                                         int64_t FadeInTime, int64_t FadeOutTime, int32_t WavePlayerNr) {
+void AudioMixing_CalcChannelVolumesAtPos(float* OutputVolumes, const float* InputVolumes,
+                                         int32_t NumInputChannels, int32_t NumOutputChannels,
+                                         TCommandList* VolumePointsCommandList, int64_t Position,
+                                         const TZRL_StreamingMediaDataObject& Data, int64_t FadeInTime,
+                                         int64_t FadeOutTime, int32_t WavePlayerNr) {
     if (!OutputVolumes || !InputVolumes)
         return;
     const int32_t nIn = std::clamp(NumInputChannels, 0, Sample64Channels);
@@ -388,7 +399,8 @@ void AudioMixing_CalcChannelVolumesAtPos(float* OutputVolumes, const float* Inpu
     float in[Sample64Channels] = {};
     std::copy_n(InputVolumes, n, in);
     std::fill_n(OutputVolumes, n, 0.0f);
-    const double gain = double(Data.GetAudioMasterVolumeForWavePlayerNr(WavePlayerNr)) * e * Data.AudioMasterVolumeFactor();
+    const double gain =
+        double(Data.GetAudioMasterVolumeForWavePlayerNr(WavePlayerNr)) * e * Data.AudioMasterVolumeFactor();
     const TZRL_AudioChannelMixerFactors* m = Data.AudioChannelMixer_FactorsPointer();
     for (int32_t o = 0; o < nOut; ++o) {
         double sum = 0.0;

@@ -74,10 +74,10 @@ struct TAudioReaderBufferState {
 };
 
 struct TAudioRequestPlan {
-    bool Result = false;     // the reader contributes to the span
-    bool Seek = false;       // a seek is pending afterwards
-    bool Covers = false;     // the prepared buffer holds the whole span
-    bool SentAhead = false;  // the reader was sent to the clip's first sample
+    bool Result = false;    // the reader contributes to the span
+    bool Seek = false;      // a seek is pending afterwards
+    bool Covers = false;    // the prepared buffer holds the whole span
+    bool SentAhead = false; // the reader was sent to the clip's first sample
 };
 
 // The rate a reader plays: -100..-0.001 backwards (only with a known
@@ -115,8 +115,8 @@ struct TAudioMixSource {
 
 // The gains of one mix.
 struct TAudioMixGains {
-    double PlayerVolume = 1.0;          // the description's master volume for the player
-    double VolumeFactor = 1.0;          // the mixer's main volume / 1024
+    double PlayerVolume = 1.0; // the description's master volume for the player
+    double VolumeFactor = 1.0; // the mixer's main volume / 1024
     double AudioMasterVolumeFactor = 1.0;
     const TZRL_AudioChannelMixerFactors* Matrix = nullptr; // nullptr: one to one
     int64_t FadeInTime = 0;
@@ -134,17 +134,17 @@ struct TAudioMixPeak {
 };
 
 struct TAudioMixResult {
-    int32_t Frames = 0;        // output frames processed
-    QString Failure;            // a log text when nothing could be mixed
+    int32_t Frames = 0; // output frames processed
+    QString Failure;    // a log text when nothing could be mixed
 };
 
 // Mixes the source into Dest (NumSamplesRequested frames of OutChannels at
 // OutRate): frames first..last of the span, each added to what Dest holds.
 // Allocates nothing.
 TAudioMixResult AudioMixing_MixIntoBuffer(const TAudioMixSource& Source, const TAudioMixSpan& Span,
-                                          const TAudioMixClip& Clip, const TAudioMixGains& Gains, TSample64* Dest,
-                                          int32_t NumSamplesRequested, int32_t OutRate, int32_t OutChannels,
-                                          const TAudioMixPeak& Peak);
+                                          const TAudioMixClip& Clip, const TAudioMixGains& Gains,
+                                          TSample64* Dest, int32_t NumSamplesRequested, int32_t OutRate,
+                                          int32_t OutChannels, const TAudioMixPeak& Peak);
 
 // The fade envelope at Rel after the clip's audio start; ClipLength =
 // EndPos - StartPos.
@@ -160,9 +160,10 @@ void AudioMixing_VolumeCurve(TCommandList* VolumePoints, int64_t Position, int32
 // the inputs of InputVolumes(c) x player volume x envelope x master factor
 // x matrix(c, o), then x curve(o). Both arrays hold at least max(inputs,
 // outputs) entries; counts are limited to 21.
-void AudioMixing_CalcChannelVolumesAtPos(float* OutputVolumes, const float* InputVolumes, int32_t NumInputChannels,
-                                         int32_t NumOutputChannels, TCommandList* VolumePointsCommandList,
-                                         int64_t Position, const TZRL_StreamingMediaDataObject& StreamingMediaDataObject,
+void AudioMixing_CalcChannelVolumesAtPos(float* OutputVolumes, const float* InputVolumes,
+                                         int32_t NumInputChannels, int32_t NumOutputChannels,
+                                         TCommandList* VolumePointsCommandList, int64_t Position,
+                                         const TZRL_StreamingMediaDataObject& StreamingMediaDataObject,
                                          int64_t FadeInTime, int64_t FadeOutTime, int32_t WavePlayerNr);
 
 } // namespace marlith

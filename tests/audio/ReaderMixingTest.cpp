@@ -8,9 +8,8 @@
 #include "model/CommandList_Manager_Registry.h"
 #include "model/ModelFakes.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <vector>
 
 using namespace marlith;
@@ -35,11 +34,17 @@ TEST(ReaderMixingPlan, RatesAreClampedToWhatAReaderPlays) {
         int64_t Duration;
         double Expected;
     } cases[] = {
-        {500.0, 0, 100.0},   {0.0, 0, 0.001},     {0.5, 0, 0.5},         {-1.0, 0, 1.0},
-        {-2.0, Second, -2.0}, {-500.0, Second, -100.0}, {-0.0001, Second, -0.001},
+        {500.0, 0, 100.0},
+        {0.0, 0, 0.001},
+        {0.5, 0, 0.5},
+        {-1.0, 0, 1.0},
+        {-2.0, Second, -2.0},
+        {-500.0, Second, -100.0},
+        {-0.0001, Second, -0.001},
     };
     for (const auto& c : cases)
-        EXPECT_DOUBLE_EQ(AudioMixing_ClampRate(c.Rate, c.Duration), c.Expected) << c.Rate << " " << c.Duration;
+        EXPECT_DOUBLE_EQ(AudioMixing_ClampRate(c.Rate, c.Duration), c.Expected)
+            << c.Rate << " " << c.Duration;
 }
 
 TEST(ReaderMixingPlan, TheTimelineSpanBecomesTheClipsSourceSpan) {
@@ -51,14 +56,16 @@ TEST(ReaderMixingPlan, TheTimelineSpanBecomesTheClipsSourceSpan) {
         int64_t MixStart, MixEnd, SourceStart, SourceEnd;
     } cases[] = {
         // 2 s before the clip: the mixer buffer fills from 2 s on.
-        {"starts before", ClipAt(10 * Second, 20 * Second), 8 * Second, 12 * Second, true, 2 * Second, 4 * Second, 0,
-         2 * Second},
-        {"inside at half rate", ClipAt(10 * Second, 20 * Second, 0.5), 12 * Second, 14 * Second, true, 0, 2 * Second,
-         Second, 2 * Second},
+        {"starts before", ClipAt(10 * Second, 20 * Second), 8 * Second, 12 * Second, true, 2 * Second,
+         4 * Second, 0, 2 * Second},
+        {"inside at half rate", ClipAt(10 * Second, 20 * Second, 0.5), 12 * Second, 14 * Second, true, 0,
+         2 * Second, Second, 2 * Second},
         // The clip's end cuts the span.
-        {"over the end", ClipAt(0, 10 * Second), 9 * Second, 11 * Second, true, 0, Second, 9 * Second, 10 * Second},
+        {"over the end", ClipAt(0, 10 * Second), 9 * Second, 11 * Second, true, 0, Second, 9 * Second,
+         10 * Second},
         // Backwards the span is mirrored in the clip's source.
-        {"backwards", ClipAt(0, 10 * Second, -1.0, 10 * Second), 0, Second, true, 0, Second, 9 * Second, 10 * Second},
+        {"backwards", ClipAt(0, 10 * Second, -1.0, 10 * Second), 0, Second, true, 0, Second, 9 * Second,
+         10 * Second},
         {"after", ClipAt(0, 10 * Second), 10 * Second, 11 * Second, false, 0, 0, 0, 0},
     };
     for (const auto& c : cases) {
@@ -116,8 +123,8 @@ TEST(ReaderMixingPlan, TheDecoderReadsOnWithinTenSecondsAndSeeksBeyond) {
     // exactly there does not hold all the span needs.
     {
         TAudioMixSpan span;
-        const TAudioRequestPlan exact = AudioMixing_PlanRequest(clip, held, 4 * Second, 5 * Second, span,
-                                                                AudioMixReadMargin);
+        const TAudioRequestPlan exact =
+            AudioMixing_PlanRequest(clip, held, 4 * Second, 5 * Second, span, AudioMixReadMargin);
         EXPECT_FALSE(exact.Covers);
         EXPECT_EQ(span.ReadEndPos, 5 * Second + AudioMixReadMargin);
     }
@@ -208,11 +215,11 @@ TEST(ReaderMixingMix, FramesBeforeTheClipStayAndTheFadeInScales) {
         f.F[0] = 7.0;
     TAudioMixGains gains;
     gains.FadeInTime = Second;
-    const TAudioMixResult r =
-        AudioMixing_MixIntoBuffer(src.Source(), span, clip, gains, dest.data(), 2000, 1000, 1, TAudioMixPeak{});
+    const TAudioMixResult r = AudioMixing_MixIntoBuffer(src.Source(), span, clip, gains, dest.data(), 2000,
+                                                        1000, 1, TAudioMixPeak{});
     EXPECT_EQ(r.Frames, 1000);
     EXPECT_DOUBLE_EQ(dest[999].F[0], 7.0);
-    EXPECT_DOUBLE_EQ(dest[1000].F[0], 7.0);     // the clip's first frame: the fade starts at 0
+    EXPECT_DOUBLE_EQ(dest[1000].F[0], 7.0); // the clip's first frame: the fade starts at 0
     EXPECT_DOUBLE_EQ(dest[1250].F[0], 7.0 + 0.5 * 0.25);
     EXPECT_DOUBLE_EQ(dest[1999].F[0], 7.0 + 0.5 * 0.999);
 }

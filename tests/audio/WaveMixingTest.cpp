@@ -13,12 +13,11 @@
 
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <gtest/gtest.h>
 #include <set>
 #include <thread>
 #include <vector>
@@ -29,7 +28,7 @@ using namespace marlith::test;
 namespace wavemixing_test {
 
 constexpr int64_t Second = 10000000;
-constexpr int32_t Rate = 40000;          // 250 units per frame: every position is a whole frame
+constexpr int32_t Rate = 40000; // 250 units per frame: every position is a whole frame
 constexpr int64_t FrameUnits = Second / Rate;
 constexpr int32_t BlockFrames = Rate / 10; // 100 ms
 
@@ -47,7 +46,8 @@ struct TWav {
     int64_t Frames() const { return int64_t(L.size()); }
 };
 
-TWav WriteWav(const QString& Path, int64_t Frames, bool Float, const std::function<double(int64_t, int)>& Sample) {
+TWav WriteWav(const QString& Path, int64_t Frames, bool Float,
+              const std::function<double(int64_t, int)>& Sample) {
     TWav w;
     QByteArray data;
     for (int64_t f = 0; f < Frames; ++f)
@@ -84,7 +84,9 @@ TWav WriteWav(const QString& Path, int64_t Frames, bool Float, const std::functi
     return w;
 }
 
-double Sine(double Amplitude, double Hz, int64_t Frame) { return Amplitude * std::sin(2 * M_PI * Hz * double(Frame) / Rate); }
+double Sine(double Amplitude, double Hz, int64_t Frame) {
+    return Amplitude * std::sin(2 * M_PI * Hz * double(Frame) / Rate);
+}
 
 class WaveMixing : public ::testing::Test {
 protected:
@@ -161,8 +163,8 @@ protected:
             int32_t samples = 0, bytes = 0;
             bool loop = false;
             const bool ok = Mixer->FillWaveDataBlock(nullptr, out.data() + size_t(b) * size_t(bytesPerBlock),
-                                                     bytesPerBlock, 0.0f, 1.0f, samples, bytes, loop, b == 0, true,
-                                                     false);
+                                                     bytesPerBlock, 0.0f, 1.0f, samples, bytes, loop, b == 0,
+                                                     true, false);
             EXPECT_EQ(samples, BlockFrames);
             AllComplete = AllComplete && ok;
         }
@@ -306,7 +308,8 @@ TEST_F(WaveMixing, TheOfflineMixMatchesAMixComputedFromTheSources) {
 
 TEST_F(WaveMixing, FullScaleIsSymmetricAndAJumpLeavesTheBlockUnwritten) {
     const std::vector<double> values = {1.0, -1.0, 0.5, -0.5, 1.5, -1.5};
-    WriteWav(Dir.filePath("f.wav"), Rate, true, [&](int64_t f, int) { return values[size_t(f) % values.size()]; });
+    WriteWav(Dir.filePath("f.wav"), Rate, true,
+             [&](int64_t f, int) { return values[size_t(f) % values.size()]; });
     AddClip(Dir.filePath("f.wav"), 0, 0, Second);
     Mixer->SetBitsPerSampleFormat(abps16bitInt);
     bool complete = false;
@@ -324,8 +327,8 @@ TEST_F(WaveMixing, FullScaleIsSymmetricAndAJumpLeavesTheBlockUnwritten) {
     int32_t samples = 0, bytes = 0;
     bool loop = false;
     Mixer->FNewRequestWaitingEvent.SetEvent();
-    EXPECT_FALSE(Mixer->FillWaveDataBlock(nullptr, block.data(), int32_t(block.size()), 0.0f, 1.0f, samples, bytes,
-                                          loop, false, false, false));
+    EXPECT_FALSE(Mixer->FillWaveDataBlock(nullptr, block.data(), int32_t(block.size()), 0.0f, 1.0f, samples,
+                                          bytes, loop, false, false, false));
     Mixer->FNewRequestWaitingEvent.ResetEvent();
     EXPECT_EQ(std::count(block.begin(), block.end(), uint8_t(0xAB)), std::ptrdiff_t(block.size()));
 }

@@ -5,12 +5,11 @@
 
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <gtest/gtest.h>
 #include <thread>
 
 using namespace marlith;
@@ -25,7 +24,8 @@ void WriteWav16(const QString& Path, int Channels, int Rate, int64_t Frames,
     QByteArray data;
     for (int64_t f = 0; f < Frames; ++f)
         for (int c = 0; c < Channels; ++c) {
-            const int16_t v = int16_t(std::lround(std::clamp(Sample(f, c), -1.0, 32767.0 / 32768.0) * 32768.0));
+            const int16_t v =
+                int16_t(std::lround(std::clamp(Sample(f, c), -1.0, 32767.0 / 32768.0) * 32768.0));
             data.append(reinterpret_cast<const char*>(&v), 2);
         }
     QFile f(Path);
@@ -113,8 +113,10 @@ TEST_F(WaveformOverview, ACacheFileIsKeptOnlyWhileItAndItsSourceHold) {
         std::function<void()> Write;
         bool Kept;
     } cases[] = {
-        {"valid", [&] { WriteCache(cache, source, QStringLiteral("KTR_AudioGraphicData[1.00]"), 1, records); }, true},
-        {"lower case", [&] { WriteCache(cache, source, QStringLiteral("ktr_audiographicdata[1.00]"), 1, records); }, true},
+        {"valid",
+         [&] { WriteCache(cache, source, QStringLiteral("KTR_AudioGraphicData[1.00]"), 1, records); }, true},
+        {"lower case",
+         [&] { WriteCache(cache, source, QStringLiteral("ktr_audiographicdata[1.00]"), 1, records); }, true},
         {"too small",
          [&] {
              QFile f(cache);
@@ -122,8 +124,8 @@ TEST_F(WaveformOverview, ACacheFileIsKeptOnlyWhileItAndItsSourceHold) {
              f.write(QByteArray(111, 'x'));
          },
          false},
-        {"other identification", [&] { WriteCache(cache, source, QStringLiteral("KTR_AudioGraphicData[2.00]"), 1, records); },
-         false},
+        {"other identification",
+         [&] { WriteCache(cache, source, QStringLiteral("KTR_AudioGraphicData[2.00]"), 1, records); }, false},
         {"touched source",
          [&] {
              WriteCache(cache, source, QStringLiteral("KTR_AudioGraphicData[1.00]"), 1, records);
@@ -153,8 +155,8 @@ TEST_F(WaveformOverview, DrawingReadsACoarserLevelWhenZoomedOutAndZerosPastTheEn
     std::vector<float> mono(GraphicDataPixelsMAX);
     std::vector<std::array<float, GraphicDataChannelsMAX>> channels(GraphicDataPixelsMAX);
     int32_t count = 0, level = -1;
-    ASSERT_TRUE(hour.ReadGraphicDataSamples(100, 0, 3600 * Second, 0, 0, mono.data(), channels.data(), 2, count,
-                                            &level));
+    ASSERT_TRUE(hour.ReadGraphicDataSamples(100, 0, 3600 * Second, 0, 0, mono.data(), channels.data(), 2,
+                                            count, &level));
     EXPECT_EQ(count, 1);
     EXPECT_EQ(level, 4);
     EXPECT_FLOAT_EQ(mono[99], 0.25f);
@@ -165,7 +167,8 @@ TEST_F(WaveformOverview, DrawingReadsACoarserLevelWhenZoomedOutAndZerosPastTheEn
     // pixels than the drawing arrays hold are cut.
     WriteCache(cache, source, QStringLiteral("KTR_AudioGraphicData[1.00]"), 1, QByteArray(1000, char(200)));
     TZRL_AudioGraphicDataStreamReader second(builder.get(), source, 0);
-    ASSERT_TRUE(second.ReadGraphicDataSamples(10, 0, 2 * Second, 0, 0, mono.data(), channels.data(), 1, count));
+    ASSERT_TRUE(
+        second.ReadGraphicDataSamples(10, 0, 2 * Second, 0, 0, mono.data(), channels.data(), 1, count));
     for (int j = 0; j < 10; ++j)
         EXPECT_FLOAT_EQ(mono[size_t(j)], j < 5 ? 1.0f : 0.0f) << j;
     mono.assign(GraphicDataPixelsMAX, -1.0f);
@@ -199,7 +202,8 @@ TEST_F(WaveformOverview, UsersShareAnOverviewUntilTheLastLeaves) {
 
 TEST_F(WaveformOverview, BuildsWriteTheCacheFileAndPauseWhileTheShowPlays) {
     const QString stereo = Dir.filePath("stereo.wav");
-    WriteWav16(stereo, 2, 44100, 3 * 44100, [](int64_t f, int c) { return c ? 0.5 * std::sin(f * 0.05) : 0.25; });
+    WriteWav16(stereo, 2, 44100, 3 * 44100,
+               [](int64_t f, int c) { return c ? 0.5 * std::sin(f * 0.05) : 0.25; });
     // 20 s and half a millisecond.
     const QString odd = Dir.filePath("odd.wav");
     WriteWav16(odd, 1, 8000, 20 * 8000 + 4, [](int64_t, int) { return 0.5; });
@@ -207,7 +211,9 @@ TEST_F(WaveformOverview, BuildsWriteTheCacheFileAndPauseWhileTheShowPlays) {
     auto builder = Builder(true);
     TAudioGraphicDataReaderRef ref, refOdd;
     builder->AddOrUpdateAudioGraphicDataStream(ref, stereo, nullptr, 0);
-    ASSERT_TRUE(WaitUntil([&] { return builder->Info_ActualInfoStr().startsWith(QStringLiteral("Paused while playback: ")); }, 20));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return builder->Info_ActualInfoStr().startsWith(QStringLiteral("Paused while playback: ")); },
+        20));
     EXPECT_TRUE(builder->PausedOrWaiting());
     Playing.store(false);
     ASSERT_TRUE(WaitUntil([&] { return builder->BuildsDone() >= 1; }, 60));
