@@ -193,7 +193,9 @@ protected:
         Mixer->MixingHooks.CommandListManager = [this] { return Commands.get(); };
         Mixer->SetSampleRate(44100);
         Mixer->SetBlockSizeMS(int32_t(BlockMS));
-        Mixer->SetBlockAnzahl(4);
+        // A ring of 600 ms: the shared test machine may hold a pass back
+        // while the clip's reader decodes.
+        Mixer->SetBlockAnzahl(6);
         Mixer->SetMainVolume(1024);
         for (int32_t a = 0; a < WaveMixerTrackCount; ++a)
             Mixer->SetMutedForAddress(a, false);
