@@ -1,12 +1,21 @@
-// Soak of the sound output: the mixer's player A plays on the PipeWire null
-// sink (ALSA device "pipewire", started by the test services) for ten
-// minutes (two seconds with MARLITH_BENCH_QUICK). Reported: underruns (goal
-// 0), the longest block request against the block length (goal at most
-// 0.25) and the drift of the play position against the steady clock (goal at
-// most 2 ms per minute).
+// Soak of the sound output: a show of 16 clips sounding at once (16
+// generated stereo files of 40 s, each repeated along its track) plays
+// through the mixer's player A on the PipeWire null sink (ALSA device
+// "pipewire", started by the test services) for ten minutes (two seconds
+// with MARLITH_BENCH_QUICK). Reported: underruns (goal 0), the longest block
+// request against the block length (goal at most 0.25) and the drift of the
+// play position against the steady clock (goal at most 2 ms per minute).
 #include "audio/DirectSoundManager.h"
 #include "audio/DirectSoundWavePlayer.h"
+#include "audio/WaveCommands.h"
 #include "audio/WaveMixer.h"
+#include "media/ZRL_StreamingMediaDataObject.h"
+#include "model/CommandList_Manager_Registry.h"
+#include "model/ModelFakes.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <cmath>
 
 #include <QObject>
 #include <algorithm>
@@ -46,6 +55,37 @@ public:
     std::atomic<int64_t> Longest{0};
 };
 
+constexpr int32_t SoakRate = 44100;
+constexpr int SoakClipSeconds = 40;
+
+// A stereo 16-bit tone of SoakClipSeconds.
+bool WriteSoakClip(const QString& Path, double Hz) {
+    const int64_t frames = int64_t(SoakClipSeconds) * SoakRate;
+    QByteArray data(qsizetype(frames * 4), Qt::Uninitialized);
+    auto* s = reinterpret_cast<int16_t*>(data.data());
+    for (int64_t f = 0; f < frames; ++f)
+        s[2 * f] = s[2 * f + 1] = int16_t(1500 * std::sin(2 * M_PI * Hz * double(f) / SoakRate));
+    QFile file(Path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    auto u32 = [&](uint32_t v) { file.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](uint16_t v) { file.write(reinterpret_cast<const char*>(&v), 2); };
+    file.write("RIFF", 4);
+    u32(uint32_t(36 + data.size()));
+    file.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1);
+    u16(2);
+    u32(SoakRate);
+    u32(SoakRate * 4);
+    u16(4);
+    u16(16);
+    file.write("data", 4);
+    u32(uint32_t(data.size()));
+    file.write(data);
+    return true;
+}
+
 void BM_SoundCardSoak(benchmark::State& State) {
     const bool quick = qEnvironmentVariableIsSet("MARLITH_BENCH_QUICK");
     const int64_t seconds = quick ? 2 : 600;
@@ -65,9 +105,45 @@ void BM_SoundCardSoak(benchmark::State& State) {
         manager.SetOutputForm(nullptr);
         return;
     }
+    // The show: 16 voices, each a file repeated along an address.
+    QTemporaryDir dir;
+    marlith::test::TFakeServices services;
+    SetCommandListAccessManagerForTesting(&marlith::test::TestAccessManager());
+    SetShowModelServices(&services);
+    RegisterCommandClasses();
+    RegisterWaveCommandClasses();
+    marlith::test::TFakeTimeline timeline;
+    marlith::test::TFakeProject project;
+    project.Timeline = &timeline;
+    auto commands = std::make_unique<TCommandListmanager>(&project);
+    constexpr int64_t Second = 10000000;
+    for (int v = 0; v < 16; ++v) {
+        const QString file = dir.filePath(QStringLiteral("voice%1.wav").arg(v));
+        if (!WriteSoakClip(file, 110.0 + 30.0 * v)) {
+            State.SkipWithError("the clips could not be written");
+            return;
+        }
+        for (int64_t at = 0; at < seconds + 10; at += SoakClipSeconds) {
+            auto* c = NewCommand<TWaveReferenceCommand>(commands.get());
+            c->SetAddress(v % WaveMixerTrackCount);
+            c->SetWaveDateiName(file);
+            c->StreamingMediaDataObject()->SetAudioSourceIndex(0);
+            c->StreamingMediaDataObject()->CheckForUpdate();
+            c->SetStartZeit(at * Second);
+            c->SetDauer(SoakClipSeconds * Second);
+        }
+    }
     for (auto _ : State) {
         TMediaStatus media = msPlaying;
         TTimedMixer mixer(&manager);
+        mixer.MixingHooks.CommandListManager = [&] { return commands.get(); };
+        mixer.SetMainVolume(1024);
+        for (int32_t a = 0; a < WaveMixerTrackCount; ++a)
+            mixer.SetMutedForAddress(a, false);
+        // The readers of the first clips, loaded before the clock starts.
+        mixer.ForceStreamsUpdate();
+        for (int i = 0; i < 2000 && mixer.StreamsUpdateCount() == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         mixer.Hooks.MediaStatus = [&] { return media; };
         mixer.Hooks.SyncToPCClockNoAudio = [] { return false; };
         mixer.SetBlockSizeMS(BlockMS);
@@ -95,6 +171,8 @@ void BM_SoundCardSoak(benchmark::State& State) {
         State.counters["drift_ms_per_min"] = elapsedMin > 0 ? driftMS / elapsedMin : 0.0;
         mixer.SetStatus(msStopped);
     }
+    commands.reset();
+    SetShowModelServices(nullptr);
     manager.SetOutputForm(nullptr);
 }
 BENCHMARK(BM_SoundCardSoak)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

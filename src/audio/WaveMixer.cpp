@@ -1,5 +1,6 @@
 #include "audio/WaveMixer.h"
 
+#include "audio/ZRL_AudioGraphicDataStreamReader.h"
 #include "audio/ZRL_AudioStreamReaderManager.h"
 #include "audio/DirectSoundManager.h"
 #include "audio/DirectSoundWavePlayer.h"
@@ -55,6 +56,12 @@ TWaveMixer::TWaveMixer(TMediaDirectSoundManager* AParentSoundManager, TWavePlaye
         t = TWaveTrackRec{DefaultTrackName, 0, 1024, 0, true};
     FSettings.VolumeFactorForWavePlayerNr = {1.0, 0.0, 0.0, 0.0};
     FSettings.EncodeToLastBitEnabled = false;
+    FMixMainVolume.store(FSettings.MainVolume);
+    FMixBlockSizeMS.store(FSettings.BlockSizeMS);
+    for (int32_t n = 0; n < WaveMixerPlayerCount; ++n)
+        FMixVolumeFactor[size_t(n)].store(FSettings.VolumeFactorForWavePlayerNr[size_t(n)]);
+    for (auto& m : FMixMuted)
+        m.store(true);
 
     for (auto& row : FPeakDataForWavemixerAddress)
         for (auto& set : row)
@@ -99,22 +106,27 @@ TWaveMixer::TWaveMixer(TMediaDirectSoundManager* AParentSoundManager, TWavePlaye
         SetDevNAMEForWavePlayerNr(
             n, GlobalSettings_ReadString(GlobalSettingsSection, GlobalKey(n, "_DevName"), QString()));
     FAudioStreamReaderManager = std::make_unique<TZRL_AudioStreamReaderManager>();
+    FAudioGraphicDataManager = std::make_unique<TZRL_AudioGraphicDataStreamReaderManager>();
     if (!PublishedAudioStreamReaderManager())
         PublishAudioStreamReaderManager(FAudioStreamReaderManager.get());
     if (auto* sound = dynamic_cast<TDirectSoundManager*>(FParentSoundManager))
         sound->Hooks.MixerStoppedAndStable = [this] { return StatusStoppedAndStable(); };
+    TDirectSoundManager::AudioChannelMixerFactors_Make_Downmix_Stereo(&FDownmixStereo);
     TWaveMixer* none = nullptr;
     GlobalWaveMixer.compare_exchange_strong(none, this);
+    StartMixerThread();
 }
 
 TWaveMixer::~TWaveMixer() {
+    StopMixerThread();
+    FAudioGraphicDataManager.reset();
     TWaveMixer* self = this;
     GlobalWaveMixer.compare_exchange_strong(self, nullptr);
     for (int32_t n = 0; n < WaveMixerPlayerCount; ++n)
         GlobalSettings_WriteString(GlobalSettingsSection, GlobalKey(n, "_DevName"), FWavePlayer[size_t(n)]->DevName());
     for (int32_t n = 0; n < WaveMixerPlayerCount; ++n)
         GlobalSettings_WriteInteger(GlobalSettingsSection, GlobalKey(n, "_ChannelMixingMode"),
-                                    int(FAudioChannelMode[size_t(n)]));
+                                    int(FAudioChannelMode[size_t(n)].load()));
     for (int32_t n = 0; n < WaveMixerPlayerCount; ++n)
         GlobalSettings_WriteString(GlobalSettingsSection, GlobalKey(n, "_ChannelMixingMatrix_User"),
                                    Matrix11x11ToStr(FAudioChannelMixerFactors_User[size_t(n)]));
@@ -164,6 +176,7 @@ void TWaveMixer::SetBlockAnzahl(int32_t Value) {
 void TWaveMixer::SetBlockSizeMS(int32_t Value) {
     ForAllPlayers([&](TWavePlayer& p) { p.SetBlockSizeMS(Value); });
     FSettings.BlockSizeMS = FWavePlayer[0]->BlockSizeMS();
+    FMixBlockSizeMS.store(FSettings.BlockSizeMS);
     FSettings.BlockSize = FWavePlayer[0]->BlockSize();
     RefreshFormatsFromPlayerA();
 }
@@ -186,6 +199,7 @@ void TWaveMixer::SetBitsPerSampleFormat(TZRL_AudioBitsPerSampleFormat Value) {
 
 void TWaveMixer::SetMainVolume(int32_t Value) {
     FSettings.MainVolume = std::clamp(Value, 0, WaveMixerMainVolume_MAX);
+    FMixMainVolume.store(FSettings.MainVolume);
 }
 
 void TWaveMixer::SetVolume(int32_t Value) {
@@ -363,11 +377,13 @@ int32_t TWaveMixer::GetBalanceForAddress(int32_t a) const {
     return ValidAddress(a) ? FSettings.TrackData[size_t(a)].Balance : 0;
 }
 void TWaveMixer::SetMutedForAddress(int32_t a, bool M) {
-    if (ValidAddress(a))
-        FSettings.TrackData[size_t(a)].Muted = M;
+    if (!ValidAddress(a))
+        return;
+    FSettings.TrackData[size_t(a)].Muted = M;
+    FMixMuted[size_t(a)].store(M);
 }
 bool TWaveMixer::GetMutedForAddress(int32_t a) const {
-    return ValidAddress(a) ? FSettings.TrackData[size_t(a)].Muted : true;
+    return ValidAddress(a) ? FMixMuted[size_t(a)].load() : true;
 }
 void TWaveMixer::SetSelected(int32_t a, bool S) {
     if (ValidAddress(a))
@@ -394,6 +410,7 @@ void TWaveMixer::SetVolumeFactorForWavePlayerNr(int32_t n, double F) {
     if (F == FSettings.VolumeFactorForWavePlayerNr[size_t(n)])
         return;
     FSettings.VolumeFactorForWavePlayerNr[size_t(n)] = F;
+    FMixVolumeFactor[size_t(n)].store(F);
     TWavePlayer& p = *FWavePlayer[size_t(n)];
     if (F != 0.0) {
         if (Status_Set() != msStopped && IsUsedWavePlayer(n, false, false) &&
@@ -414,7 +431,7 @@ void TWaveMixer::SetAudioChannelModeForWavePlayerNr(int32_t n, TZRL_AudioChannel
 }
 
 TZRL_AudioChannelMixingMode TWaveMixer::GetAudioChannelModeForWavePlayerNr(int32_t n) const {
-    return ValidPlayer(n) ? FAudioChannelMode[size_t(n)] : acmmOneToOne;
+    return ValidPlayer(n) ? FAudioChannelMode[size_t(n)].load() : acmmOneToOne;
 }
 
 TZRL_AudioChannelMixerFactors* TWaveMixer::GetAudioChannelMixerFactors_UserForWavePlayerNr(int32_t n) {
@@ -532,7 +549,7 @@ QString TWaveMixer::GetCurrentOutputFormatDescription() const {
 }
 
 QString TWaveMixer::GetCurrentOutputChannelMixModeDescription() const {
-    return AudioChannelMixingModeName(FAudioChannelMode[0]);
+    return AudioChannelMixingModeName(FAudioChannelMode[0].load());
 }
 
 QString TWaveMixer::GetInformations() {
@@ -548,10 +565,10 @@ QString TWaveMixer::GetInformations() {
         minBytes = std::min<int64_t>(minBytes, p.MinBytesInBuffer());
     }
     FMinBytesInBuffer = int32_t(minBytes);
-    MaxTimeForMixing = std::max(MaxTimeForMixing, TimeForMixing);
+    MaxTimeForMixing = std::max(MaxTimeForMixing, TimeForMixing.load());
     QString text = QStringLiteral("Errors: %1, Bytes: %2/%3, Mix-time: %4/%5/%6 ms")
                        .arg(errors)
-                       .arg(Grouped(bytes), Grouped(minBytes), Grouped(TimeForMixing), Grouped(MaxTimeForMixing),
+                       .arg(Grouped(bytes), Grouped(minBytes), Grouped(TimeForMixing.load()), Grouped(MaxTimeForMixing),
                             Grouped(FSettings.BlockSizeMS));
     int32_t reference = -1;
     for (int32_t n = 0; n < WaveMixerPlayerCount; ++n) {

@@ -21,17 +21,21 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 namespace marlith {
 
 class TMediaDirectSoundManager;
 class TSectionItemDatei;
+class TCommandListmanager;
 
 inline constexpr int32_t WaveMixerMainVolume_MAX = 3072;
 inline constexpr int32_t WaveMixerAddressVolume_MAX = 2048;
 
 class TWaveMixer;
 class TZRL_AudioStreamReaderManager;
+class TZRL_AudioGraphicDataStreamReaderManager;
 // The program's mixer while one exists (the first one created); other units
 // convert stored sample indices through it.
 extern std::atomic<TWaveMixer*> GlobalWaveMixer;
@@ -48,6 +52,24 @@ struct TWaveMixerTransportHooks {
     std::function<bool()> SyncToPCClockNoAudio;
     // The program is starting up or closing.
     std::function<bool()> ApplicationNotReady;
+};
+
+// What the mixing pass and the stream-update pass ask of the program; the
+// defaults read the global media manager, and stand for no video objects
+// until the scene manager installs its own.
+struct TWaveMixerMixingHooks {
+    // The show's command lists (default: the media manager's).
+    std::function<TCommandListmanager*()> CommandListManager;
+    // The video object device of an address exists and is enabled.
+    std::function<bool(int32_t Address)> ObjectDeviceEnabled;
+    // The peak meter of a video object device for a player (nullptr: none).
+    std::function<TWavePeakDataSet*(int32_t Address, int32_t WavePlayerNr)> ObjectDevicePeakDataSet;
+    // Loads the readers of the video objects' sound in From..To (the
+    // stream-update pass, after the wave tracks).
+    std::function<void(TZRL_AudioStreamReaderManager& Readers, int64_t From, int64_t To, int64_t Stamp)>
+        UpdateObjectStreams;
+    // Rewrites the lowest bits of player A's stereo 48 kHz blocks.
+    std::function<void(void* WaveData, int32_t Frames)> EncodeToLastBit;
 };
 
 class TWaveMixer : public TWaveMixerSettingsExchange,
@@ -185,7 +207,10 @@ public:
     TWaveMixerTransportHooks Hooks;
 
     // ----- the players' block requests -----
-    // Stands in for the mixing pass until it exists: silence.
+    // The mixing pass: every reader in the block's span mixed into the
+    // player's buffer, scaled by the player's factor, mapped by its channel
+    // matrix and converted to the output format. A Sender that is no player
+    // mixes for player A (the offline mix of the export).
     bool FillWaveDataBlock(TWavePlayer* Sender, void* WaveData, int32_t WaveDataSize, float StartFactor,
                            float EndFactor, int32_t& neueSamples, int32_t& neueBytes, bool& Loopen,
                            bool ResetMixPosition, bool LongTimeForReadingAvailable, bool MixInBackwards) override;
@@ -197,10 +222,19 @@ public:
     // Set while a position or status change is waiting (the players' passes end).
     TZRLEvent FNewRequestWaitingEvent{true, false};
     TZRLEvent FRequestUpdateStreamsDataEvent{true, false};
-    TZRLEvent FStreamsUptodateEvent{true, false};
+    TZRLEvent FStreamsUptodateEvent{true, true};
+    TWaveMixerMixingHooks MixingHooks;
+    // True while a position or status change is waiting.
+    bool StreamsUpdateForced() const { return FNewRequestWaitingEvent.IsSet(); }
+    void EnterCriticalSection_InitToolsStructures() { CS_InitToolsStructures.lock(); }
+    void LeaveCriticalSection_InitToolsStructures() { CS_InitToolsStructures.unlock(); }
+    // The time stamp of the last stream-update pass (program clock, ms).
+    int64_t LastStreamsUpdateStamp() const { return FLastStreamsUpdateStamp.load(); }
+    // How many stream-update passes ran.
+    int64_t StreamsUpdateCount() const { return FStreamsUpdateCount.load(); }
 
     // Status-line figures (the mixing pass fills them).
-    int64_t TimeForMixing = 0;
+    std::atomic<int64_t> TimeForMixing{0};
     int64_t MaxTimeForMixing = 0;
     // Last sample delta of each player to the reference player.
     std::array<std::atomic<int64_t>, WaveMixerPlayerCount> FWavePlayerPlaybackDeltaToMainPlayer{};
@@ -208,8 +242,26 @@ public:
     // The readers of the clips and video objects' sound, created with the
     // mixer and published while it lives.
     TZRL_AudioStreamReaderManager* AudioStreamReaderManager() const { return FAudioStreamReaderManager.get(); }
+    // The builder of the waveform overviews, created with the mixer.
+    TZRL_AudioGraphicDataStreamReaderManager* AudioGraphicDataManager() const { return FAudioGraphicDataManager.get(); }
 
 private:
+    // ----- the mixer thread -----
+    void StartMixerThread();
+    void StopMixerThread();
+    void Execute();
+    void StreamUpdatePass(TCommandListmanager& Commands, int64_t Stamp);
+    TCommandListmanager* CommandLists() const;
+    std::thread FThread;
+    std::atomic<bool> FTerminated{false};
+    std::atomic<bool> FIsFinished{false};
+    std::atomic<int64_t> FLastStreamsUpdateStamp{0};
+    std::atomic<int64_t> FStreamsUpdateCount{0};
+    std::recursive_mutex CS_InitToolsStructures;
+    // The mix buffers of the players: grown, never shrunk.
+    std::array<std::vector<TSample64>, WaveMixerPlayerCount> MixBuff;
+    TZRL_AudioChannelMixerFactors FDownmixStereo{};
+
     void RefreshFormatsFromPlayerA();
     template <class F> void ForAllPlayers(F&& Fn);
     void LogForPlayer(int32_t n, const QString& Text) const;
@@ -218,10 +270,17 @@ private:
     TWaveMixerSettings FSettings;
     std::array<std::unique_ptr<TWavePlayer>, WaveMixerPlayerCount> FWavePlayer;
     std::unique_ptr<TZRL_AudioStreamReaderManager> FAudioStreamReaderManager;
+    std::unique_ptr<TZRL_AudioGraphicDataStreamReaderManager> FAudioGraphicDataManager;
     std::array<std::array<std::unique_ptr<TWavePeakDataSet>, WaveMixerTrackCount>, WaveMixerPlayerCount>
         FPeakDataForWavemixerAddress;
     std::array<bool, WaveMixerTrackCount> FSelected{};
-    std::array<TZRL_AudioChannelMixingMode, WaveMixerPlayerCount> FAudioChannelMode{};
+    std::array<std::atomic<TZRL_AudioChannelMixingMode>, WaveMixerPlayerCount> FAudioChannelMode{};
+    // The settings the mixing passes read on the players' threads, kept
+    // beside FSettings by the setters.
+    std::atomic<int32_t> FMixMainVolume{0};
+    std::atomic<int32_t> FMixBlockSizeMS{500};
+    std::array<std::atomic<double>, WaveMixerPlayerCount> FMixVolumeFactor{};
+    std::array<std::atomic<bool>, WaveMixerTrackCount> FMixMuted{};
     std::array<TZRL_AudioChannelMixerFactors, WaveMixerPlayerCount> FAudioChannelMixerFactors_User{};
     std::array<std::atomic<bool>, WaveMixerPlayerCount> FFillWaveDataSuccessfull{};
     std::atomic<TMediaStatus> FStatus_Set{msStopped};

@@ -83,24 +83,6 @@ int32_t TWaveMixer::PlayerNr(const TWavePlayer* Sender) const {
     return 0;
 }
 
-bool TWaveMixer::FillWaveDataBlock(TWavePlayer* Sender, void* WaveData, int32_t WaveDataSize, float /*StartFactor*/,
-                                   float /*EndFactor*/, int32_t& neueSamples, int32_t& neueBytes, bool& Loopen,
-                                   bool ResetMixPosition, bool /*LongTimeForReadingAvailable*/, bool MixInBackwards) {
-    const int32_t n = PlayerNr(Sender);
-    const int32_t align = std::max(1, FWavePlayer[size_t(n)]->Format().BlockAlign());
-    if (WaveData && WaveDataSize > 0)
-        std::memset(WaveData, 0, size_t(WaveDataSize));
-    neueBytes = std::max(0, WaveDataSize);
-    neueSamples = neueBytes / align;
-    Loopen = false;
-    if (ResetMixPosition)
-        FMixPosition[size_t(n)].store(GetPlayPosition());
-    const int64_t span = SampleToPosition(neueSamples, FWavePlayer[size_t(n)]->SampleRate());
-    FMixPosition[size_t(n)].fetch_add(MixInBackwards ? -span : span);
-    FFillWaveDataSuccessfull[size_t(n)].store(true);
-    return true;
-}
-
 void TWaveMixer::ReleaseAllDevices() {
     if (FParentSoundManager)
         FParentSoundManager->DeInitializeDirectSound();

@@ -141,7 +141,9 @@ void TWavePeakDataSet::PeakDataToZero(float Factor_Start, float Factor_End) {
 void TWavePeakDataSet::CheckProcessPeakSample(float GlobalMixerBufferOffsetFactor_Start,
                                               float GlobalMixerBufferOffsetFactor_End,
                                               int64_t MixerBufferLocalOffsetPos, bool ForwardMixing) {
-    const std::shared_ptr<TSlots> slots = CurrentSlots();
+    // The writer holds the set's lock, under which the ring is never
+    // replaced: no copy of the pointer (and no pointer lock) per frame.
+    const TSlots* slots = FSlots.get();
     if (!slots || slots->N <= 0 || !FHooks->EnablePeakData())
         return;
     const int32_t n = slots->N;

@@ -15,6 +15,7 @@
 // request needs data.
 
 #include "audio/Audio_Types.h"
+#include "audio/ZRL_AudioStreamReader_Mixing.h"
 #include "audio/ZRL_AudioStreamReader_PreparedBuffer.h"
 #include "core/ZRL_Sync.h"
 #include "media/ZRL_streamingMEDIA_Player_BaseClass.h"
@@ -35,6 +36,7 @@ class TZRL_AudioStreamReader_DSServerRendererFilter;
 class TZRL_StreamingMediaDataObject;
 class TCommandList;
 class TSpurControlClassInfo;
+class TWavePeakDataSet;
 using TSpurControlClass = const TSpurControlClassInfo*;
 
 inline constexpr HRESULT VFW_S_STATE_INTERMEDIATE = HRESULT(0x00040237);
@@ -134,6 +136,25 @@ public:
     // The mixing side records the outcome of a player's request and mix.
     void SetRequestOutcome(int32_t WavePlayerNr, bool Requested, bool Prepared);
 
+    // ----- mixing (the mixer's pass, the overview builder) -----
+    // Plans the reader's part of the timeline span From..To for a wave
+    // player (0..3) and sends the decoder on; true when the reader will
+    // contribute. Never waits except on the buffer lock.
+    bool Request_ReadSamplesAndMixIntoBuffer(int32_t WavePlayerNr, int64_t FromPosition, int64_t ToPosition,
+                                             const TWaveFormat& WaveDataFormat, int64_t TimeOut, TZRLEvent* BreakEvent);
+    // Waits (1 ms polls) until the data of the request is prepared, the
+    // deadline TimeOut (program clock, ms) passes or BreakEvent is set, then
+    // adds the resampled, faded, scaled and channel-mapped frames into
+    // WaveData (NumSamplesRequested frames); the frames processed. Without
+    // PeakDataToUse the meters of the reader's address are fed.
+    int32_t WaitFor_ReadSamplesAndMixIntoBuffer(int32_t WavePlayerNr, TSample64* WaveData,
+                                                float MainBufferOffsetFactor_Start, float MainBufferOffsetFactor_End,
+                                                const TWaveFormat& WaveDataFormat, int32_t NumSamplesRequested,
+                                                double VolumeFactor, int64_t TimeOut, TZRLEvent* BreakEvent,
+                                                TWavePeakDataSet* PeakDataToUse, int32_t PeakRasterToUse);
+    // The bookkeeping of the last request.
+    TAudioMixSpan MixSpan();
+
     // ----- manual-control mode -----
     HRESULT ManualControl_Start();
     HRESULT ManualControl_Pause(int64_t ManualControl_Position);
@@ -218,6 +239,7 @@ private:
     int64_t FRequestedSourceStartPos = 0, FRequestedSourceEndPos = 0;
     int64_t FCurrentSeekStartTime = 0, FCurrentSeekEndTime = 0;
     std::atomic<bool> FNeedsSeeking{false};
+    TAudioMixSpan FMixSpan;
     bool FRequestedSuccessfully[4] = {};
     bool FPreparedSuccesfully[4] = {};
 

@@ -3,7 +3,17 @@
 
 #include "audio/DirectSoundManager.h"
 #include "audio/DirectSoundWavePlayer.h"
+#include "audio/WaveCommands.h"
 #include "audio/WaveMixer.h"
+#include "core/HighPerformanceTimer.h"
+#include "media/ZRL_StreamingMediaDataObject.h"
+#include "model/CommandList_Manager_Registry.h"
+#include "model/MediaManagerFakes.h"
+#include "model/ModelFakes.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <cmath>
 
 #include <algorithm>
 #include <chrono>
@@ -119,6 +129,179 @@ TEST_F(SoundCardPlayback, ThePositionFollowsTheSinkAndGoesOnAfterAJump)
     ASSERT_TRUE(RunUntil([&] { return Mixer->ActualStatus() == msPlaying; }, [&] { Mixer->IdleAction(0); }, 5000));
     ASSERT_TRUE(RunUntil([&] { return Mixer->UpdatePlayposition() > 5 * Second + Second / 5; }, [] {}, 5000));
     const int64_t after = Mixer->UpdatePlayposition();
+    EXPECT_GE(after, 5 * Second);
+    EXPECT_LT(after, 7 * Second);
+    EXPECT_EQ(Player->NumErrors(), 0);
+}
+
+// The media manager with the real mixer and sound manager, following the
+// sink in sound-card sync while it plays a generated 10-s clip.
+class TSoundCardFactory final : public TMediaManagerFactory {
+public:
+    std::unique_ptr<TMediaDirectSoundManager> CreateDirectSoundManager() override {
+        auto m = std::make_unique<TDirectSoundManager>();
+        m->SetOutputForm(&Form);
+        m->CheckInitialization(-1, false);
+        Sound = m.get();
+        return m;
+    }
+    std::unique_ptr<TMediaWaveMixer> CreateWaveMixer(TMediaDirectSoundManager* Manager) override {
+        auto m = std::make_unique<TWaveMixer>(Manager);
+        Mixer = m.get();
+        return m;
+    }
+    QObject Form;
+    TDirectSoundManager* Sound = nullptr;
+    TWaveMixer* Mixer = nullptr;
+};
+
+class MediaManagerSoundCard : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("MARLITH_PIPEWIRE_SINK"))
+            GTEST_SKIP() << "no PipeWire sink (started by the test services)";
+        ASSERT_TRUE(Dir.isValid());
+        Flags = std::make_unique<test::TMediaFlagsScope>();
+        ApplicationTerminating.store(false);
+        ApplicationInactive.store(false);
+        StartupFinished.store(true);
+        SetMediaManagerHost(&Host);
+        SetCommandListAccessManagerForTesting(&test::TestAccessManager());
+        SetShowModelServices(&Services);
+        RegisterCommandClasses();
+        RegisterWaveCommandClasses();
+        Project.Timeline = &Timeline;
+        Commands = std::make_unique<TCommandListmanager>(&Project);
+        MediaTimeline.FProjekt.FManager = Commands.get();
+
+        TGlobalMediaManagerOptions options;
+        options.Factory = &Factory;
+        options.StartWorkerThread = false;
+        Manager = std::make_unique<TGlobalMediaManager>(true, options);
+        Manager->AssignMehrSpurControl(&MediaTimeline);
+        TProjectSettings settings = Manager->ProjectSettingsCopy();
+        settings.SyncMode = SyncTo_SoundCard;
+        Manager->SetProjectSettings(settings);
+        Mixer = Factory.Mixer;
+        ASSERT_NE(Mixer, nullptr);
+        for (int32_t i = 0; i < Factory.Sound->DirectSoundDevicesCount(); ++i)
+            if (Factory.Sound->GetDirectSoundDeviceDescr(i).Name == QLatin1String("pipewire") &&
+                Factory.Sound->GetDevIDisOK(i))
+                Device = i;
+        if (Device < 0)
+            GTEST_SKIP() << "ALSA device \"pipewire\" is not usable";
+        Mixer->MixingHooks.CommandListManager = [this] { return Commands.get(); };
+        Mixer->SetSampleRate(44100);
+        Mixer->SetBlockSizeMS(int32_t(BlockMS));
+        // A ring of 600 ms: the shared test machine may hold a pass back
+        // while the clip's reader decodes.
+        Mixer->SetBlockAnzahl(6);
+        Mixer->SetMainVolume(1024);
+        for (int32_t a = 0; a < WaveMixerTrackCount; ++a)
+            Mixer->SetMutedForAddress(a, false);
+        Mixer->SetDevNAMEForWavePlayerNr(0, Factory.Sound->GetDirectSoundDeviceDescr(Device).Description);
+        Player = static_cast<TDirectSoundWavePlayer*>(Mixer->GetWavePlayer(0));
+
+        // Ten seconds of a 0.25 full-scale tone on address 0 from 0 s.
+        const QString file = Dir.filePath(QStringLiteral("tone.wav"));
+        WriteTone(file, 10);
+        auto* clip = NewCommand<TWaveReferenceCommand>(Commands.get());
+        clip->SetAddress(0);
+        clip->SetWaveDateiName(file);
+        clip->StreamingMediaDataObject()->SetAudioSourceIndex(0);
+        clip->StreamingMediaDataObject()->CheckForUpdate();
+        clip->SetStartZeit(0);
+        clip->SetDauer(10 * Second);
+    }
+    void TearDown() override {
+        if (Manager)
+            Manager->SetStatus(msStopped);
+        Manager.reset();
+        Commands.reset();
+        SetShowModelServices(nullptr);
+        SetMediaManagerHost(nullptr);
+        Flags.reset();
+    }
+    static void WriteTone(const QString& Path, int Seconds) {
+        const int64_t frames = int64_t(Seconds) * 44100;
+        QByteArray data(qsizetype(frames * 4), Qt::Uninitialized);
+        auto* s = reinterpret_cast<int16_t*>(data.data());
+        for (int64_t f = 0; f < frames; ++f)
+            s[2 * f] = s[2 * f + 1] = int16_t(std::lround(8192 * std::sin(2 * M_PI * 441.0 * double(f) / 44100)));
+        QFile out(Path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+        auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+        out.write("RIFF", 4);
+        u32(uint32_t(36 + data.size()));
+        out.write("WAVEfmt ", 8);
+        u32(16);
+        u16(1);
+        u16(2);
+        u32(44100);
+        u32(44100 * 4);
+        u16(4);
+        u16(16);
+        out.write("data", 4);
+        u32(uint32_t(data.size()));
+        out.write(data);
+    }
+    // One pass of the program's idle loop.
+    void Idle() {
+        Manager->IdleAction(nullptr, ProgramClockMS());
+        Manager->UpdatePlayPosition(true);
+    }
+
+    QTemporaryDir Dir;
+    std::unique_ptr<test::TMediaFlagsScope> Flags;
+    test::TMediaFakeHost Host;
+    test::TMediaFakeTimeline MediaTimeline;
+    test::TFakeTimeline Timeline;
+    test::TFakeProject Project;
+    test::TFakeServices Services;
+    std::unique_ptr<TCommandListmanager> Commands;
+    TSoundCardFactory Factory;
+    std::unique_ptr<TGlobalMediaManager> Manager;
+    TWaveMixer* Mixer = nullptr;
+    TDirectSoundWavePlayer* Player = nullptr;
+    int32_t Device = -1;
+};
+
+TEST_F(MediaManagerSoundCard, AClipPlaysInStepWithTheSinkAndGoesOnAfterARestart)
+{
+    Manager->SetStatus(msPlaying);
+    ASSERT_TRUE(RunUntil([&] { return Mixer->ActualStatus() == msPlaying && Manager->GetPlayPosition() > Second / 5; },
+                         [&] { Idle(); }, 10000));
+    const int64_t p0 = Manager->GetPlayPosition();
+    const int64_t t0 = SteadyMS();
+    double loudest = 0.0;
+    int64_t last = p0;
+    bool monotonic = true;
+    RunUntil([&] { return SteadyMS() - t0 >= 1500; },
+             [&] {
+                 Idle();
+                 const int64_t p = Manager->GetPlayPosition();
+                 monotonic = monotonic && p >= last;
+                 last = p;
+                 loudest = std::max(loudest, Mixer->GetPeakValues(0, nullptr).F[0]);
+             },
+             5000);
+    const double playedMS = double(last - p0) / 10000.0;
+    const double elapsedMS = double(SteadyMS() - t0);
+    EXPECT_TRUE(monotonic);
+    EXPECT_NEAR(playedMS, elapsedMS, 0.2 * elapsedMS);
+    // The meter of player A shows the clip: 0.25 full scale.
+    EXPECT_NEAR(loudest, 0.25, 0.02);
+    EXPECT_EQ(Player->NumErrors(), 0) << "no underrun";
+
+    // Stopped and started again at 5 s: the show goes on from there.
+    Manager->SetStatus(msStopped);
+    RunUntil([&] { return Mixer->ActualStatus() == msStopped; }, [&] { Idle(); }, 5000);
+    Manager->SetPlayPosition(5 * Second);
+    Manager->SetStatus(msPlaying);
+    ASSERT_TRUE(RunUntil([&] { return Mixer->ActualStatus() == msPlaying && Manager->GetPlayPosition() > 5 * Second + Second / 5; },
+                         [&] { Idle(); }, 10000));
+    const int64_t after = Manager->GetPlayPosition();
     EXPECT_GE(after, 5 * Second);
     EXPECT_LT(after, 7 * Second);
     EXPECT_EQ(Player->NumErrors(), 0);

@@ -4,11 +4,15 @@
 #include "core/Datei_SectionItem.h"
 #include "core/Global_Settings.h"
 #include "model/GlobalMedia_Manager_Interfaces.h"
+#include "model/ModelFakes.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 using namespace marlith;
 
@@ -349,4 +353,54 @@ TEST_F(WaveMixerTest, MeterReadsTheSlotOfThePlayPosition) {
     EXPECT_EQ(m.GetPeakValues(0, set).F[0], 0.9);
     Stub(m, 0)->FakePlayPosition = 63 * 1102.5 + 1; // wraps around the ring
     EXPECT_EQ(m.GetPeakValues(0, set).F[0], 0.9);
+}
+
+TEST_F(WaveMixerTest, WithoutAShowAPlayerGetsSilenceNotItsLastBlock) {
+    TWaveMixer m(&Manager);
+    m.MixingHooks.CommandListManager = [] { return nullptr; };
+    std::vector<uint8_t> block(4410 * 4 + 3, 0xAB);
+    int32_t samples = 0, bytes = 0;
+    bool loop = true;
+    EXPECT_FALSE(m.FillWaveDataBlock(m.GetWavePlayer(0), block.data(), int32_t(block.size()), 0.0f, 1.0f, samples,
+                                     bytes, loop, false, false, false));
+    EXPECT_EQ(bytes, 4410 * 4);
+    EXPECT_EQ(samples, 4410);
+    EXPECT_FALSE(loop);
+    EXPECT_EQ(std::count(block.begin(), block.begin() + bytes, uint8_t(0)), bytes);
+    EXPECT_EQ(block.back(), 0xAB); // nothing past the whole frames
+}
+
+// A player that refills its ring after an underrun keeps its count of played
+// frames: the position goes on from where it was, it does not leap ahead.
+TEST_F(WaveMixerTest, ARefillThatKeepsThePlayersCountKeepsThePosition) {
+    SetCommandListAccessManagerForTesting(&marlith::test::TestAccessManager());
+    marlith::test::TFakeServices services;
+    SetShowModelServices(&services);
+    marlith::test::TFakeTimeline timeline;
+    marlith::test::TFakeProject project;
+    project.Timeline = &timeline;
+    auto commands = std::make_unique<TCommandListmanager>(&project);
+    {
+        TWaveMixer m(&Manager);
+        m.MixingHooks.CommandListManager = [&] { return commands.get(); };
+        m.Hooks.MediaStatus = [] { return msStopped; };
+        Stub(m, 0)->Initialize(2, 44100);
+        m.SetPlayPosition(10 * 10000000LL);
+        std::vector<uint8_t> block(4410 * 4);
+        int32_t samples = 0, bytes = 0;
+        bool loop = false;
+        struct {
+            int64_t Played;   // the player's count at the refill
+            int64_t Expected; // the position afterwards
+        } steps[] = {{0, 100000000}, {44100, 110000000}, {88200, 120000000}};
+        for (const auto& s : steps) {
+            Stub(m, 0)->FakePlayPosition = s.Played;
+            m.FillWaveDataBlock(m.GetWavePlayer(0), block.data(), int32_t(block.size()), 0.0f, 1.0f, samples, bytes,
+                                loop, true, false, false);
+            EXPECT_EQ(m.GetPlayPosition(), s.Expected) << s.Played;
+            EXPECT_EQ(m.MixPosition(), s.Expected + 1000000) << s.Played; // one block of 100 ms mixed on
+        }
+    }
+    commands.reset();
+    SetShowModelServices(nullptr);
 }

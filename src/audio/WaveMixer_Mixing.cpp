@@ -1,0 +1,448 @@
+// The mixer's thread, which keeps a reader loaded for every clip near the
+// play position, and the mixing pass, which turns the readers' decoded
+// samples into one wave player's block.
+
+#include "audio/WaveCommands.h"
+#include "audio/WaveMixer.h"
+#include "audio/ZRL_AudioStreamReader.h"
+#include "audio/ZRL_AudioStreamReaderManager.h"
+#include "core/Global_Log.h"
+#include "core/HighPerformanceTimer.h"
+#include "media/ZRL_StreamingMediaDataObject.h"
+#include "model/CommandList_Manager.h"
+#include "model/CommandList_Manager_List.h"
+#include "model/GlobalMedia_Manager.h"
+#include "platform/os/ThreadUtils.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <exception>
+
+namespace marlith {
+
+namespace wavemixer_mixing_detail {
+
+constexpr int64_t StreamWindow = 300000000; // 30 s either side, 100-ns units
+constexpr int64_t ThreadWaitMS = 10000;
+constexpr int64_t IdleSleepMS = 100;
+constexpr int64_t ReadinessSliceMS = 100;
+constexpr int32_t PeakRasterHz = 40;
+
+void LogMixing(const QString& Text) {
+    GlobalLog(Text, true, false, QStringLiteral("TWaveMixer"));
+}
+
+// Program-clock milliseconds as a short time text.
+QString ShortTimeText(int64_t MS) {
+    if (TGlobalMediaManager* m = GlobalMediaManager())
+        return m->PositionToTimeStr(MS * 10000, true);
+    return QString::number(MS) + QStringLiteral("ms");
+}
+
+// Sleeps up to MS unless Event comes first.
+void SleepUnless(TZRLEvent& Event, int64_t MS) {
+    Event.WaitFor(MS);
+}
+
+inline int64_t Limited(double Scaled, int64_t Limit) {
+    if (!(Scaled == Scaled))
+        return 0;
+    const double t = std::trunc(Scaled);
+    if (t >= double(Limit))
+        return Limit;
+    if (t <= -double(Limit))
+        return -Limit;
+    return int64_t(t);
+}
+
+} // namespace wavemixer_mixing_detail
+
+using namespace wavemixer_mixing_detail;
+
+// ----- the thread ---------------------------------------------------------------------------
+
+void TWaveMixer::StartMixerThread() {
+    FTerminated.store(false);
+    FIsFinished.store(false);
+    FThread = std::thread([this] { Execute(); });
+}
+
+void TWaveMixer::StopMixerThread() {
+    if (!FThread.joinable())
+        return;
+    FTerminated.store(true);
+    FRequestUpdateStreamsDataEvent.SetEvent();
+    FThread.join();
+}
+
+TCommandListmanager* TWaveMixer::CommandLists() const {
+    if (MixingHooks.CommandListManager)
+        return MixingHooks.CommandListManager();
+    TGlobalMediaManager* m = GlobalMediaManager();
+    return m ? m->CommandListManager() : nullptr;
+}
+
+void TWaveMixer::Execute() {
+    os::SetCurrentThreadName(QStringLiteral("KTR TWaveMixer"));
+    os::SetCurrentThreadNice(-1);
+    while (!FTerminated.load()) {
+        try {
+            if (!FRequestUpdateStreamsDataEvent.WaitFor(ThreadWaitMS) || FTerminated.load()) {
+                if (!FTerminated.load())
+                    SleepUnless(FRequestUpdateStreamsDataEvent, IdleSleepMS);
+                continue;
+            }
+            TCommandListmanager* commands = CommandLists();
+            if (ApplicationNotReady() || !commands) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(IdleSleepMS));
+                continue;
+            }
+            if (!commands->Enter_CS_CommandListManager(false, nullptr, uint32_t(ThreadWaitMS))) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(IdleSleepMS));
+                continue;
+            }
+            bool ran = false;
+            const int64_t stamp = ProgramClockMS();
+            try {
+                if (!FTerminated.load() && commands->AllowCommandsAccess_Mode()) {
+                    StreamUpdatePass(*commands, stamp);
+                    ran = true;
+                }
+            } catch (...) {
+                commands->Leave_CS_CommandListManager(false, nullptr);
+                throw;
+            }
+            commands->Leave_CS_CommandListManager(false, nullptr);
+            if (!ran)
+                std::this_thread::sleep_for(std::chrono::milliseconds(IdleSleepMS));
+            else if (!FTerminated.load()) {
+                const int64_t p = GetPlayPosition();
+                FAudioStreamReaderManager->CheckUpdateStreamTimeAndRemoveNonNeededStreams(
+                    stamp, p - StreamWindow, p + StreamWindow);
+                FStreamsUpdateCount.fetch_add(1);
+            }
+        } catch (const std::exception& e) {
+            LogMixing(QStringLiteral("TWaveMixer.Execute exception: ") + QString::fromUtf8(e.what()));
+        }
+    }
+    LogMixing(QStringLiteral("TWaveMixer.Execute finished"));
+    FStreamsUptodateEvent.SetEvent();
+    FIsFinished.store(true);
+}
+
+void TWaveMixer::StreamUpdatePass(TCommandListmanager& Commands, int64_t Stamp) {
+    struct TUptodateAtEnd {
+        TZRLEvent& E;
+        ~TUptodateAtEnd() { E.SetEvent(); }
+    } atEnd{FStreamsUptodateEvent};
+    FRequestUpdateStreamsDataEvent.ResetEvent();
+    FLastStreamsUpdateStamp.store(Stamp);
+    const int64_t p = GetPlayPosition();
+    const int64_t from = p - StreamWindow;
+    const int64_t to = p + StreamWindow;
+    TSpurControlClass waveTrack = GetCustomSpurControlClass(2);
+    for (int32_t a = 0; a < WaveMixerTrackCount && !ApplicationNotReady() && !FTerminated.load(); ++a) {
+        TCommandList* list = Commands.GetCommandList(TWaveReferenceCommand::Class(), a, false);
+        if (!list)
+            continue;
+        TCommandList* volumes = Commands.GetCommandList(TWaveVolumeCommand::Class(), a, false);
+        const int32_t firstIndex = list->IndexOfFirstCommandBehindPosition(from, 0, -1) - 1;
+        const int32_t lastIndex = std::max(
+            list->IndexOfFirstCommandBehindPosition(to, list->GetCommandCount(), -1) + 1, firstIndex);
+        for (int32_t i = std::max(0, firstIndex); i <= lastIndex && i < list->GetCommandCount(); ++i) {
+            if (FTerminated.load() || ApplicationNotReady())
+                return;
+            auto* clip = dynamic_cast<TWaveReferenceCommand*>(list->GetCommand(i));
+            if (!clip)
+                continue;
+            TZRL_StreamingMediaDataObject* data = clip->StreamingMediaDataObject();
+            const bool loadIt = data && !clip->CommandDeleted() && !data->SourceName().isEmpty() &&
+                                data->StreamAudio() && !data->UseLiveClock &&
+                                !data->Start_TriggeredByCommand && clip->GetMinPosition() < to &&
+                                clip->GetMaxPosition() > from;
+            FAudioStreamReaderManager->AddOrUpdateStream(loadIt, waveTrack, a, clip->CommandGUID(), data,
+                                                         volumes, clip->FadeIn(), clip->FadeOut(), Stamp);
+        }
+    }
+    if (MixingHooks.UpdateObjectStreams && !FTerminated.load())
+        MixingHooks.UpdateObjectStreams(*FAudioStreamReaderManager, from, to, Stamp);
+}
+
+// ----- the mixing pass ----------------------------------------------------------------------
+
+bool TWaveMixer::FillWaveDataBlock(TWavePlayer* Sender, void* WaveData, int32_t WaveDataSize,
+                                   float StartFactor, float EndFactor, int32_t& neueSamples,
+                                   int32_t& neueBytes, bool& Loopen, bool ResetMixPosition,
+                                   bool LongTimeForReadingAvailable, bool MixInBackwards) {
+    TCommandListmanager* commands = CommandLists();
+    if (!commands) {
+        // Without a show the player gets silence, not the block it played
+        // last (its buffer still holds that one).
+        const int32_t align = std::max(1, FWaveFormatEx.BlockAlign());
+        neueBytes = std::max(0, WaveDataSize) / align * align;
+        neueSamples = neueBytes / align;
+        Loopen = false;
+        if (WaveData && neueBytes > 0)
+            std::memset(WaveData, 0, size_t(neueBytes));
+        return false;
+    }
+    if (FNewRequestWaitingEvent.IsSet())
+        return false;
+    const int64_t start = ProgramClockMS();
+    const int64_t deadline =
+        start + (LongTimeForReadingAvailable
+                     ? 60000
+                     : std::max<int64_t>(10, std::llround(0.8 * double(FMixBlockSizeMS.load()))));
+    auto left = [&] { return uint32_t(std::max<int64_t>(0, deadline - ProgramClockMS())); };
+    const int32_t p = PlayerNr(Sender);
+    const size_t pi = size_t(p);
+    Loopen = false;
+    const TWaveFormat out = FWaveFormatEx;
+    const TWaveFormat mixFormat = FWaveFormatExMixBuff;
+    const int32_t align = std::max(1, out.BlockAlign());
+    neueBytes = std::max(0, WaveDataSize) / align * align;
+    neueSamples =
+        out.BitsPerSample >= 8 && out.Channels > 0 ? neueBytes / (out.BitsPerSample / 8) / out.Channels : 0;
+    if (ResetMixPosition) {
+        std::lock_guard guard(CS_GetPlayPosition);
+        // The position is the play-from position plus the frames the first
+        // player counted. A player that rewound its count starts from the
+        // position; one that kept it (a refill after an underrun) counts on,
+        // and moving the play-from position too would count its frames twice.
+        int64_t played = 0;
+        for (int32_t n = 0; n < WaveMixerPlayerCount; ++n)
+            if (IsUsedWavePlayer(n, true, false)) {
+                played = FWavePlayer[size_t(n)]->PlayPosition();
+                break;
+            }
+        if (played == 0) {
+            FPlayFromPosition = FPlayPosition;
+        } else {
+            FPlayPosition = CalcPlayPosition();
+        }
+        FMixPosition[pi].store(FPlayPosition);
+        FLastTimeUpdatePlayPosition = Now100ns();
+    }
+    int64_t from = FMixPosition[pi].load();
+    const int64_t span = SampleToPosition(neueSamples, out.SampleRate);
+    int64_t to = MixInBackwards ? from - span : from + span;
+    FMixPosition[pi].store(to);
+    if (to < from)
+        std::swap(from, to);
+    std::vector<TSample64>& mix = MixBuff[pi];
+    if (mix.size() < size_t(neueSamples))
+        mix.resize(size_t(neueSamples));
+    std::fill_n(mix.begin(), neueSamples, TSample64{});
+
+    bool complete = false;
+    try {
+        // Readiness: a full preparation may wait for the stream-update pass.
+        if (LongTimeForReadingAvailable || FStatus_Set.load() != msPlaying || ResetMixPosition) {
+            if (LongTimeForReadingAvailable && !FStreamsUptodateEvent.IsSet()) {
+                FRequestUpdateStreamsDataEvent.SetEvent();
+                const bool mainThread = QCoreApplication::instance() &&
+                                        QThread::currentThread() == QCoreApplication::instance()->thread();
+                while (!FStreamsUptodateEvent.IsSet() && !FNewRequestWaitingEvent.IsSet() &&
+                       ProgramClockMS() < deadline) {
+                    const int64_t slice = std::min<int64_t>(
+                        ReadinessSliceMS, std::max<int64_t>(0, deadline - ProgramClockMS()));
+                    if (FStreamsUptodateEvent.WaitFor(slice) || FNewRequestWaitingEvent.IsSet())
+                        break;
+                    LogMixing(QStringLiteral("Waiting for streams ready(") +
+                              ShortTimeText(ProgramClockMS() - start) + QStringLiteral(")..."));
+                    if (mainThread)
+                        QCoreApplication::processEvents();
+                }
+            }
+            if (FNewRequestWaitingEvent.IsSet()) {
+                LogMixing(QStringLiteral("Waiting for streams ready: False"));
+                FFillWaveDataSuccessfull[pi].store(false);
+                TimeForMixing.store(ProgramClockMS() - start);
+                return false;
+            }
+        }
+        TZRL_AudioStreamReaderManager& readers = *FAudioStreamReaderManager;
+        if (!readers.LockStreams(left(), false)) {
+            FFillWaveDataSuccessfull[pi].store(false);
+            TimeForMixing.store(ProgramClockMS() - start);
+            return false;
+        }
+        struct TReadersHold {
+            TZRL_AudioStreamReaderManager& R;
+            ~TReadersHold() { R.UnlockStreams(false); }
+        } hold{readers};
+        auto finish = [&](bool Complete) {
+            FFillWaveDataSuccessfull[pi].store(Complete);
+            TimeForMixing.store(ProgramClockMS() - start);
+            return Complete;
+        };
+        if (FNewRequestWaitingEvent.IsSet())
+            return finish(false);
+        bool failed = false;
+        const int32_t count = readers.GetStreamCount();
+        auto takesPart = [&](TZRL_AudioStreamReader* r) {
+            return r && r->OwnMediaData() &&
+                   r->OwnMediaData()->GetAudioMasterVolumeForWavePlayerNr(p) != 0.0f;
+        };
+        if (commands->Enter_CS_CommandListManager(false, nullptr, left())) {
+            if (FNewRequestWaitingEvent.IsSet()) {
+                commands->Leave_CS_CommandListManager(false, nullptr);
+                return finish(false);
+            }
+            // Every decoder gets its request before any is waited for.
+            for (int32_t i = 0; i < count; ++i) {
+                TZRL_AudioStreamReader* r = readers.GetStream(i);
+                if (takesPart(r))
+                    r->Request_ReadSamplesAndMixIntoBuffer(p, from, to, mixFormat, deadline,
+                                                           &FNewRequestWaitingEvent);
+            }
+            commands->Leave_CS_CommandListManager(false, nullptr);
+        } else {
+            failed = true;
+        }
+        for (int32_t a = 0; a < WaveMixerTrackCount; ++a)
+            FPeakDataForWavemixerAddress[pi][size_t(a)]->PeakDataToZero(StartFactor, EndFactor);
+        if (MixingHooks.ObjectDevicePeakDataSet)
+            for (int32_t a = 0; a < 300; ++a)
+                if (TWavePeakDataSet* set = MixingHooks.ObjectDevicePeakDataSet(a, p))
+                    set->PeakDataToZero(StartFactor, EndFactor);
+        bool silent = true;
+        const double mainVolume = double(FMixMainVolume.load()) / 1024.0;
+        for (int32_t i = 0; i < count; ++i) {
+            TZRL_AudioStreamReader* r = readers.GetStream(i);
+            if (!takesPart(r))
+                continue;
+            const int32_t address = r->AssignedAddress();
+            if (AudioMixing_IsObjectTrack(r->AssignedTrackType())) {
+                if (!MixingHooks.ObjectDeviceEnabled || !MixingHooks.ObjectDeviceEnabled(address))
+                    continue;
+            } else if (GetMutedForAddress(address)) {
+                // Wave clips are not gated by the video object device of the
+                // same number: without one they would fall silent.
+                continue;
+            }
+            const int32_t frames = r->WaitFor_ReadSamplesAndMixIntoBuffer(
+                p, mix.data(), StartFactor, EndFactor, mixFormat, neueSamples, mainVolume, deadline,
+                &FNewRequestWaitingEvent, nullptr, PeakRasterHz);
+            if (frames > 0)
+                silent = false;
+            if (FNewRequestWaitingEvent.IsSet())
+                return finish(false);
+            if (!failed && r->LastReadSamplesAndMixIntoBufferFailed(p))
+                failed = true;
+        }
+
+        // Output: the player's factor and matrix, then the sample format.
+        TWavePeakDataSet* peak = FWavePlayer[pi]->PeakDataSet();
+        if (peak) {
+            peak->Lock();
+            peak->ZeroPeakSampleWorker();
+        }
+        struct TPeakHold {
+            TWavePeakDataSet* S;
+            ~TPeakHold() {
+                if (S)
+                    S->UnLock();
+            }
+        } peakHold{peak};
+        const bool feedPeak = peak && FEnablePeakData.load();
+        auto* bytes = static_cast<uint8_t*>(WaveData);
+        if (silent) {
+            if (bytes && neueBytes > 0)
+                std::memset(bytes, 0, size_t(neueBytes));
+            if (feedPeak)
+                for (int32_t f = 0; f < neueSamples; ++f)
+                    peak->CheckProcessPeakSample(StartFactor, EndFactor, f, true);
+        } else if (bytes) {
+            const int32_t outCh = std::min(mixFormat.Channels, Sample64Channels);
+            const int32_t inCh = std::min(out.Channels, Sample64Channels);
+            const double g = FMixVolumeFactor[pi].load();
+            const TZRL_AudioChannelMixerFactors* matrix = nullptr;
+            switch (FAudioChannelMode[pi].load()) {
+            case acmmUserMatrix:
+                matrix = &FAudioChannelMixerFactors_User[pi];
+                break;
+            case acmmDownmixStereo:
+                matrix = &FDownmixStereo;
+                break;
+            default:
+                break;
+            }
+            // A user matrix equal to one to one takes the plain path.
+            if (matrix) {
+                bool identity = true;
+                for (int32_t i = 0; i < 11 && identity; ++i)
+                    for (int32_t o = 0; o < 11 && identity; ++o)
+                        identity = matrix->Factor[i][o] == (i == o ? 1.0f : 0.0f);
+                if (identity)
+                    matrix = nullptr;
+            }
+            const bool isFloat = out.IsFloat;
+            const int32_t bits = out.BitsPerSample;
+            const double scale = bits == 16 ? 32768.0 : bits == 24 ? 8388608.0 : 2147483648.0;
+            const int64_t limit = bits == 16 ? 32767 : bits == 24 ? 8388607 : 2147483647;
+            const int32_t bytesPerSample = bits / 8;
+            for (int32_t f = 0; f < neueSamples; ++f) {
+                const TSample64& m = mix[size_t(MixInBackwards ? neueSamples - 1 - f : f)];
+                uint8_t* frame = bytes + size_t(f) * size_t(out.Channels) * size_t(bytesPerSample);
+                for (int32_t c = 0; c < outCh; ++c) {
+                    double v;
+                    if (!matrix) {
+                        v = m.F[size_t(c)] * g;
+                    } else {
+                        v = 0.0;
+                        // Channels beyond the 11 x 11 matrix pass one to one.
+                        for (int32_t i = 0; i < inCh; ++i) {
+                            const float factor =
+                                i < 11 && c < 11 ? matrix->Factor[i][c] : (i == c ? 1.0f : 0.0f);
+                            v += m.F[size_t(i)] * g * double(factor);
+                        }
+                    }
+                    if (c >= out.Channels)
+                        continue;
+                    uint8_t* sample = frame + size_t(c) * size_t(bytesPerSample);
+                    if (isFloat) {
+                        const float s = float(v);
+                        std::memcpy(sample, &s, 4);
+                    } else {
+                        const int64_t s = Limited(v * scale, limit);
+                        if (bits == 16) {
+                            const int16_t w = int16_t(s);
+                            std::memcpy(sample, &w, 2);
+                        } else if (bits == 24) {
+                            sample[0] = uint8_t(s & 0xFF);
+                            sample[1] = uint8_t((s >> 8) & 0xFF);
+                            sample[2] = uint8_t((s >> 16) & 0xFF);
+                        } else {
+                            const int32_t w = int32_t(s);
+                            std::memcpy(sample, &w, 4);
+                        }
+                    }
+                    if (peak) {
+                        double& worker = peak->Worker().F[size_t(c)];
+                        worker = std::max(worker, std::abs(v));
+                    }
+                }
+                if (feedPeak)
+                    peak->CheckProcessPeakSample(StartFactor, EndFactor, f, true);
+            }
+        }
+        if (FSettings.EncodeToLastBitEnabled && p == 0 && mixFormat.Channels == 2 &&
+            mixFormat.SampleRate == 48000 && MixingHooks.EncodeToLastBit && bytes) {
+            std::lock_guard tools(CS_InitToolsStructures);
+            MixingHooks.EncodeToLastBit(bytes, neueSamples);
+        }
+        complete = !failed && !FNewRequestWaitingEvent.IsSet();
+        return finish(complete);
+    } catch (const std::exception& e) {
+        LogMixing(QStringLiteral("FillWaveDataBlock(): ") + QString::fromUtf8(e.what()));
+        FFillWaveDataSuccessfull[pi].store(false);
+        TimeForMixing.store(ProgramClockMS() - start);
+        return false;
+    }
+}
+
+} // namespace marlith

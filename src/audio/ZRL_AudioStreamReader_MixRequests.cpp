@@ -1,0 +1,260 @@
+// The reader's side of a mixing pass: the request that plans the source
+// span and sends the decoder on, and the wait that mixes the prepared
+// frames into the mixer's buffer.
+
+#include "audio/WaveMixer.h"
+#include "audio/ZRL_AudioStreamReader.h"
+#include "audio/ZRL_AudioStreamReader_RendererFilter.h"
+#include "core/Globale_Definitionen_Designtime.h"
+#include "core/HighPerformanceTimer.h"
+#include "media/ZRL_StreamingMediaDataObject.h"
+#include "model/GlobalMedia_Manager.h"
+
+#include <QLocale>
+#include <exception>
+
+namespace marlith {
+
+namespace readerrequests_detail {
+
+QString PositionText(int64_t Position) {
+    if (TGlobalMediaManager* m = GlobalMediaManager())
+        return m->PositionToTimeStr(Position);
+    return MSToTimeStr_HMSZ(Position / 10000);
+}
+
+} // namespace readerrequests_detail
+
+using namespace readerrequests_detail;
+
+TAudioMixSpan TZRL_AudioStreamReader::MixSpan() {
+    std::lock_guard guard(FPreparedSamplebuffer_CS);
+    return FMixSpan;
+}
+
+bool TZRL_AudioStreamReader::Request_ReadSamplesAndMixIntoBuffer(int32_t WavePlayerNr, int64_t FromPosition,
+                                                                 int64_t ToPosition,
+                                                                 const TWaveFormat& WaveDataFormat,
+                                                                 int64_t /*TimeOut*/,
+                                                                 TZRLEvent* /*BreakEvent*/) {
+    if (Closing() || FFinished.load() || WavePlayerNr < 0 || WavePlayerNr > 3)
+        return false;
+    bool result = false;
+    {
+        std::lock_guard guard(FPreparedSamplebuffer_CS);
+        FRequestedSuccessfully[WavePlayerNr] = false;
+        TZRL_StreamingMediaDataObject& data = *FOwnData;
+        TAudioRequestPlan plan;
+        plan.Seek = FNeedsSeeking.load();
+        if (data.GetAudioMasterVolumeForWavePlayerNr(WavePlayerNr) != 0.0f && !Closing() &&
+            !FFinished.load() && !FloadingFailed.load() && WaveDataFormat.SampleRate > 0 &&
+            data.AudioSourceIndex() >= 0 && !data.UseLiveClock) {
+            SetOutputSampleFormat(WaveDataFormat);
+            TAudioReaderBufferState state;
+            state.SeekPending = FNeedsSeeking.load();
+            state.EndOfStreamPosition = FRenderer ? FRenderer->EndOfStreamPosition() : 0;
+            state.GraphRunning = FFilterState.load() == gst::TPipelineState::Playing;
+            state.BufferBytes = FPrepared.NumBytesInside();
+            state.BufferStart = FPrepared.StartPos();
+            state.BufferEnd = FPrepared.EndPos();
+            state.LastRendered = FPrepared.LastAbsolutePositionRendered();
+            state.CurrentSeekStart = FCurrentSeekStartTime;
+            state.LastSetPosition = FLastSetPosition;
+            plan = AudioMixing_PlanRequest(AudioMixClipOf(data, FMediaLength), state, FromPosition,
+                                           ToPosition, FMixSpan, AudioMixReadMargin);
+            if (plan.Result || plan.SentAhead) {
+                FRequestedSourceStartPos = FMixSpan.SourceStartPos;
+                FRequestedSourceEndPos =
+                    FMixSpan.ReadEndPos + (plan.Result && FMixSpan.Rate > 0.0 ? AudioMixReadAhead : 0);
+                FPrepared.RequestedSourceStartPos = FMixSpan.SourceStartPos;
+            }
+            result = plan.Result;
+        }
+        FRequestedSuccessfully[WavePlayerNr] = result;
+        if (plan.Seek) {
+            FNeedsSeeking.store(true);
+            FPrepared.ResetAfterSeek();
+            // The end of the old reading does not answer for the new one.
+            if (FRenderer)
+                FRenderer->ResetEndOfStream();
+            Signal(wRequestNewData);
+        }
+        if (result) {
+            if (plan.Seek || !plan.Covers)
+                FFinishedReadingNewDataEvent.ResetEvent();
+            else
+                FFinishedReadingNewDataEvent.SetEvent();
+        }
+    }
+    if (FRenderer)
+        FRenderer->WakeUp();
+    return result;
+}
+
+int32_t TZRL_AudioStreamReader::WaitFor_ReadSamplesAndMixIntoBuffer(
+    int32_t WavePlayerNr, TSample64* WaveData, float MainBufferOffsetFactor_Start,
+    float MainBufferOffsetFactor_End, const TWaveFormat& WaveDataFormat, int32_t NumSamplesRequested,
+    double VolumeFactor, int64_t TimeOut, TZRLEvent* BreakEvent, TWavePeakDataSet* PeakDataToUse,
+    int32_t PeakRasterToUse) {
+    if (FloadingFailed.load() || FFinished.load() || Terminated() || Closing() ||
+        (BreakEvent && BreakEvent->IsSet()) || WavePlayerNr < 0 || WavePlayerNr > 3)
+        return 0;
+    {
+        std::lock_guard guard(FPreparedSamplebuffer_CS);
+        if (!FRequestedSuccessfully[WavePlayerNr] ||
+            FOwnData->GetAudioMasterVolumeForWavePlayerNr(WavePlayerNr) == 0.0f)
+            return 0;
+        FPreparedSuccesfully[WavePlayerNr] = false;
+    }
+    const int64_t started = ProgramClockMicroseconds();
+    auto prefix = [&] {
+        return QStringLiteral("WP[") + QChar(u'A' + WavePlayerNr) + QStringLiteral("].MixInAudioStream: ");
+    };
+
+    // The data is ready when the renderer says so, the stream ended or the
+    // buffer holds the span; the fields are read under the buffer lock.
+    auto readyLocked = [&] {
+        const bool settled = !FNeedsSeeking.load() && !FIsSeeking.load();
+        const int64_t last = FPrepared.LastAbsolutePositionRendered();
+        const bool covered = settled && FPrepared.StartPos() < FPrepared.EndPos() &&
+                             FMixSpan.SourceStartPos >= FPrepared.StartPos() &&
+                             FPrepared.EndPos() >= FMixSpan.ReadEndPos && last >= FMixSpan.ReadEndPos;
+        const bool signalled = settled && last >= 0 && FFinishedReadingNewDataEvent.IsSet();
+        const bool ended = settled && FRenderer && FRenderer->EndOfStreamPosition() > 0;
+        return FLoaded.load() && (covered || signalled || ended);
+    };
+    bool ready = false;
+    for (;;) {
+        {
+            std::lock_guard guard(FPreparedSamplebuffer_CS);
+            ready = readyLocked();
+        }
+        // A reader still loading is waited for like one still decoding: the
+        // offline mix must not take a clip that comes late for silence.
+        if (ready || FFinished.load() || (BreakEvent && BreakEvent->IsSet()) || FloadingFailed.load() ||
+            Terminated() || ProgramClockMS() > TimeOut)
+            break;
+        FFinishedReadingNewDataEvent.WaitFor(1);
+    }
+
+    int32_t result = 0;
+    bool success = false;
+    int64_t bufStart = 0, bufEnd = 0, srcStart = 0, srcEnd = 0;
+    if (!FRenderer || !ready || FFinished.load()) {
+        {
+            std::lock_guard guard(FPreparedSamplebuffer_CS);
+            bufStart = FPrepared.StartPos();
+            bufEnd = FPrepared.EndPos();
+            srcStart = FMixSpan.SourceStartPos;
+            srcEnd = FMixSpan.SourceEndPos;
+        }
+        ReaderLog(prefix() + QStringLiteral("NOT READY..."));
+    } else {
+        std::lock_guard guard(FPreparedSamplebuffer_CS);
+        bufStart = FPrepared.StartPos();
+        bufEnd = FPrepared.EndPos();
+        srcStart = FMixSpan.SourceStartPos;
+        srcEnd = FMixSpan.SourceEndPos;
+        if (FRenderer && !Closing() && !FFinished.load()) {
+            const bool atEnd = FRenderer->EndOfStreamPosition() > 0;
+            if (atEnd)
+                success = true;
+            if (FPrepared.NumBytesInside() > 0 && bufStart < bufEnd && bufStart < srcEnd &&
+                bufEnd > srcStart) {
+                success = true;
+                TWavePeakDataSet* peakSet = PeakDataToUse;
+                TWaveMixer* mixer = GlobalWaveMixer.load();
+                try {
+                    if (peakSet) {
+                        peakSet->Lock();
+                        peakSet->PeakDataUpdateConfiguration(NumSamplesRequested, WaveDataFormat, true,
+                                                             PeakRasterToUse);
+                    } else if (mixer && AudioMixing_IsObjectTrack(FAssignedTrackType.load())) {
+                        // The video object device's meter of this player (none without the scene manager).
+                        if (mixer->MixingHooks.ObjectDevicePeakDataSet)
+                            peakSet = mixer->MixingHooks.ObjectDevicePeakDataSet(FAssignedAddress.load(),
+                                                                                 WavePlayerNr);
+                        if (peakSet) {
+                            peakSet->Lock();
+                            mixer->PeakDataUpdateConfiguration(peakSet, true, 40);
+                        }
+                    } else if (mixer) {
+                        peakSet = mixer->GetPeakDataSetForAddress(FAssignedAddress.load(), WavePlayerNr);
+                        if (peakSet) {
+                            peakSet->Lock();
+                            mixer->PeakDataUpdateConfiguration(peakSet, true, 40);
+                        }
+                    }
+                    TAudioMixSource src;
+                    src.Bytes = FPrepared.Bytes().data();
+                    src.FramesInside = FPrepared.NumSamplesInside();
+                    src.BufferStart = bufStart;
+                    src.Channels = FInputSampleFormat.Channels;
+                    src.SampleRate = FInputSampleFormat.SampleRate;
+                    src.BitsPerSample = FInputSampleFormat.BitsPerSample;
+                    src.IsFloat = FInputSampleFormat.IsFloat;
+                    const TZRL_StreamingMediaDataObject& data = *FOwnData;
+                    TAudioMixGains gains;
+                    gains.PlayerVolume = data.GetAudioMasterVolumeForWavePlayerNr(WavePlayerNr);
+                    gains.VolumeFactor = VolumeFactor;
+                    gains.AudioMasterVolumeFactor = data.AudioMasterVolumeFactor();
+                    gains.Matrix = data.AudioChannelMixer_FactorsPointer();
+                    gains.FadeInTime = FFadeInTime.load();
+                    gains.FadeOutTime = FFadeOutTime.load();
+                    gains.VolumePoints = FVolumePointsCommandList.load();
+                    TAudioMixPeak peak;
+                    peak.Set = peakSet;
+                    peak.Enabled = peakSet && (PeakDataToUse || (mixer && mixer->EnablePeakData()));
+                    peak.Forward = PeakDataToUse || !mixer || mixer->PlaybackRate() > 0.0;
+                    peak.StartFactor = MainBufferOffsetFactor_Start;
+                    peak.EndFactor = MainBufferOffsetFactor_End;
+                    const TAudioMixResult mixed = AudioMixing_MixIntoBuffer(
+                        src, FMixSpan, AudioMixClipOf(data, FMediaLength), gains, WaveData,
+                        NumSamplesRequested, WaveDataFormat.SampleRate, WaveDataFormat.Channels, peak);
+                    result = mixed.Frames;
+                    if (!mixed.Failure.isEmpty())
+                        ReaderLog(prefix() + mixed.Failure);
+                } catch (const std::exception& e) {
+                    ReaderLog(prefix() + QStringLiteral("Exception (") + QString::fromUtf8(e.what()) +
+                              QLatin1Char(')'));
+                    result = 0;
+                    success = false;
+                }
+                if (peakSet)
+                    peakSet->UnLock();
+            } else {
+                success = true;
+                if (!atEnd) {
+                    if (bufStart > srcEnd) {
+                        ReaderLog(
+                            prefix() +
+                            QStringLiteral("Prepared samplebuffer-startposition > requested endposition (") +
+                            PositionText(bufStart) + QStringLiteral(" > ") + PositionText(srcEnd) +
+                            QLatin1Char(')'));
+                        success = false;
+                    }
+                    if (bufEnd < srcStart) {
+                        ReaderLog(
+                            prefix() +
+                            QStringLiteral("Prepared samplebuffer-endposition < requested startposition (") +
+                            PositionText(bufEnd) + QStringLiteral(" < ") + PositionText(srcStart) +
+                            QLatin1Char(')'));
+                        success = false;
+                    }
+                }
+            }
+        }
+        FPreparedSuccesfully[WavePlayerNr] = success;
+    }
+    if (!success) {
+        const double neededMS = double(ProgramClockMicroseconds() - started) / 1000.0;
+        ReaderLog(prefix() + QStringLiteral(" FAILED!  ") + QLatin1Char('(') + PositionText(srcStart) +
+                  QStringLiteral(" .. ") + PositionText(srcEnd) + QLatin1Char(')') +
+                  QStringLiteral(" (Prepared: ") + PositionText(bufStart) + QStringLiteral(" .. ") +
+                  PositionText(bufEnd) + QLatin1Char(')') + QStringLiteral(" Needed: ") +
+                  QString::number(neededMS, 'f', 3) + QStringLiteral("ms"));
+    }
+    return result;
+}
+
+} // namespace marlith

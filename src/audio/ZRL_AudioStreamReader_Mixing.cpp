@@ -1,0 +1,413 @@
+#include "audio/ZRL_AudioStreamReader_Mixing.h"
+
+#include "audio/WavePeakDataSet.h"
+#include "media/ZRL_StreamingMediaDataObject.h"
+#include "model/CommandList_Manager_Class.h"
+#include "model/CommandList_Manager_List.h"
+#include "model/ShowModel_Interfaces.h"
+#include "model/SubTrack_Commands.h"
+#include "model/SubTrack_FadeEvaluation.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+
+namespace marlith {
+
+namespace readermixing_detail {
+
+constexpr int64_t UnitsPerSecond = 10000000; // 100-ns units
+constexpr int64_t ReadOnWindow = 10 * UnitsPerSecond;
+
+int64_t TruncTo64(double Value) {
+    return int64_t(std::trunc(Value));
+}
+
+// The factor of the description's matrix; identity outside its 11 x 11.
+inline float MatrixFactor(const TZRL_AudioChannelMixerFactors* Matrix, int32_t In, int32_t Out) {
+    if (In < AudioMatrixChannels && Out < AudioMatrixChannels)
+        return Matrix ? Matrix->Factor[In][Out] : (In == Out ? 1.0f : 0.0f);
+    return In == Out ? 1.0f : 0.0f;
+}
+
+bool IsIdentity(const TZRL_AudioChannelMixerFactors* Matrix) {
+    if (!Matrix)
+        return true;
+    for (int32_t i = 0; i < AudioMatrixChannels; ++i)
+        for (int32_t o = 0; o < AudioMatrixChannels; ++o)
+            if (Matrix->Factor[i][o] != (i == o ? 1.0f : 0.0f))
+                return false;
+    return true;
+}
+
+bool HoldsSetValueCommands(TCommandList* List) {
+    if (!List || !List->CommandClass())
+        return false;
+    return List->CommandClass()->InheritsFrom(TCustomSubTrackFadeValuesCommand::Class());
+}
+
+} // namespace readermixing_detail
+
+using namespace readermixing_detail;
+
+bool AudioMixing_IsObjectTrack(const TSpurControlClassInfo* TrackType) {
+    // The class objects live for the program: the answer is kept per class.
+    static std::atomic<const TSpurControlClassInfo*> object{nullptr}, other{nullptr};
+    if (!TrackType)
+        return false;
+    if (TrackType == object.load())
+        return true;
+    if (TrackType == other.load())
+        return false;
+    const bool isObject = TrackType->ClassName() == QLatin1String("TQuovantaObjectSpurControl");
+    (isObject ? object : other).store(TrackType);
+    return isObject;
+}
+
+TAudioMixClip AudioMixClipOf(const TZRL_StreamingMediaDataObject& Data, int64_t StreamDuration) {
+    TAudioMixClip c;
+    c.StartPos = Data.StartPos();
+    c.EndPos = Data.EndPos();
+    c.StartOffsetTime = Data.StartOffsetTime();
+    c.PlayFromPos = Data.PlayFromPos();
+    c.PlayToPos = Data.PlayToPos();
+    c.PlaybackRate = Data.PlaybackRate();
+    c.StreamDuration = StreamDuration;
+    return c;
+}
+
+double AudioMixing_ClampRate(double Rate, int64_t StreamDuration) {
+    if (std::isnan(Rate))
+        return 1.0;
+    if (Rate < 0.0)
+        return StreamDuration > 0 ? std::clamp(Rate, -100.0, -0.001) : 1.0;
+    return std::clamp(Rate, 0.001, 100.0);
+}
+
+TAudioRequestPlan AudioMixing_PlanRequest(const TAudioMixClip& Clip, const TAudioReaderBufferState& State,
+                                          int64_t From, int64_t To, TAudioMixSpan& Span, int64_t ReadMargin) {
+    TAudioRequestPlan plan;
+    plan.Seek = State.SeekPending;
+    const int64_t audioStart = Clip.StartPos + Clip.StartOffsetTime;
+    const bool overlaps = From < Clip.EndPos && audioStart < To;
+    if (overlaps) {
+        plan.Result = true;
+        const double rate = AudioMixing_ClampRate(Clip.PlaybackRate, Clip.StreamDuration);
+        const double a = std::abs(rate);
+        Span.Rate = rate;
+        Span.RateAbs = a;
+        Span.MixingBufferStartPos = 0;
+        Span.MixingBufferEndPos = To - From;
+        Span.RequestedStartPos = From;
+        Span.RequestedEndPos = To;
+        int64_t s = TruncTo64(double(From - audioStart) * a + double(Clip.PlayFromPos));
+        int64_t e = TruncTo64(double(To - audioStart) * a + double(Clip.PlayFromPos));
+        if (s < Clip.PlayFromPos) {
+            Span.MixingBufferStartPos += TruncTo64(double(Clip.PlayFromPos - s) / a);
+            s = Clip.PlayFromPos;
+        }
+        if (s >= e) {
+            s = e;
+            plan.Result = false;
+        } else {
+            int64_t clipEnd =
+                Clip.PlayFromPos + TruncTo64(double(Clip.EndPos - Clip.StartPos - Clip.StartOffsetTime) * a);
+            if (Clip.PlayFromPos < Clip.PlayToPos && Clip.PlayToPos < clipEnd)
+                clipEnd = Clip.PlayToPos;
+            if (Clip.StreamDuration > 0 && Clip.StreamDuration < clipEnd)
+                clipEnd = Clip.StreamDuration;
+            // An end at or before the span's start leaves nothing to mix.
+            auto limit = [&](int64_t End) {
+                if (End <= 0 || !plan.Result)
+                    return;
+                if (End <= s) {
+                    plan.Result = false;
+                } else if (End < e) {
+                    Span.MixingBufferEndPos -= TruncTo64(double(e - End) / a);
+                    e = End;
+                }
+            };
+            limit(clipEnd);
+            if (Clip.PlayToPos > 0)
+                limit(Clip.PlayToPos);
+            if (plan.Result && rate < 0.0) {
+                const int64_t total =
+                    TruncTo64(double(Clip.EndPos - Clip.StartPos) * a + double(Clip.PlayFromPos));
+                const int64_t ns = total - e;
+                e = total - s;
+                s = ns;
+            }
+        }
+        Span.SourceStartPos = s;
+        Span.SourceEndPos = e;
+        Span.ReadEndPos = e + std::max<int64_t>(0, ReadMargin);
+        if (plan.Result) {
+            const bool held = State.BufferStart < State.BufferEnd;
+            const int64_t need = Span.ReadEndPos;
+            plan.Covers = !plan.Seek && State.BufferBytes > 0 && held && s >= State.BufferStart &&
+                          need <= State.BufferEnd && State.LastRendered >= need;
+            if (!plan.Covers) {
+                if (!plan.Seek && State.EndOfStreamPosition <= 0 && !State.GraphRunning)
+                    plan.Seek = true;
+                if (!plan.Seek) {
+                    // Reading on is cheaper than seeking when the data comes
+                    // within 10 s.
+                    const int64_t spanStart = held ? State.BufferStart : State.CurrentSeekStart;
+                    const int64_t spanEnd = held ? State.BufferEnd : State.LastRendered;
+                    const bool readOn = ((State.EndOfStreamPosition > 0 && s >= State.EndOfStreamPosition) ||
+                                         s <= spanEnd + ReadOnWindow) &&
+                                        s >= spanStart;
+                    plan.Seek = !readOn;
+                }
+            }
+        }
+        return plan;
+    }
+    // Before the clip: the reader waits at the clip's first sample.
+    if (To <= audioStart && !plan.Seek && Span.Rate >= 0.0 && Clip.PlayFromPos < State.LastSetPosition &&
+        Clip.PlayFromPos < State.LastRendered && (State.BufferBytes <= 0 || From < State.BufferStart)) {
+        Span.SourceStartPos = Clip.PlayFromPos;
+        Span.SourceEndPos = Clip.PlayFromPos;
+        Span.ReadEndPos = Clip.PlayFromPos;
+        plan.Seek = true;
+        plan.SentAhead = true;
+    }
+    return plan;
+}
+
+float AudioMixing_DecodeSample(const uint8_t* p, int32_t BitsPerSample, bool IsFloat) {
+    switch (BitsPerSample) {
+    case 8:
+        return float(int32_t(p[0]) - 128) / 128.0f;
+    case 16: {
+        int16_t v;
+        std::memcpy(&v, p, 2);
+        return float(v) / 32768.0f;
+    }
+    case 24: {
+        int32_t v = int32_t(uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16));
+        if (v & 0x800000)
+            v -= 0x1000000;
+        return float(v) / 8388608.0f;
+    }
+    case 32:
+        if (IsFloat) {
+            float f;
+            std::memcpy(&f, p, 4);
+            return f;
+        } else {
+            int32_t v;
+            std::memcpy(&v, p, 4);
+            return float(double(v) / 2147483648.0);
+        }
+    default:
+        return 0.0f;
+    }
+}
+
+double AudioMixing_FadeEnvelope(int64_t Rel, int64_t FadeInTime, int64_t FadeOutTime, int64_t ClipLength) {
+    double e = 1.0;
+    if (FadeInTime > 0 && Rel < FadeInTime)
+        e = std::max(0.0, double(Rel) / double(FadeInTime));
+    if (FadeOutTime > 0 && Rel > ClipLength - FadeOutTime)
+        e *= std::max(0.0, double(ClipLength - Rel) / double(FadeOutTime));
+    return e;
+}
+
+void AudioMixing_VolumeCurve(TCommandList* VolumePoints, int64_t Position, int32_t OutChannels,
+                             std::array<float, 21>& Curve) {
+    Curve.fill(1.0f);
+    if (!HoldsSetValueCommands(VolumePoints))
+        return;
+    const int32_t n = std::clamp(OutChannels, 0, AudioVolumeCurveMAX);
+    if (n <= 0)
+        return;
+    static const std::array<float, 21> ones = [] {
+        std::array<float, 21> c{};
+        c.fill(1.0f);
+        return c;
+    }();
+    CalcFadeValueFor_CustomSubTrackSetValueCommand(VolumePoints, Position, Curve.data(), ones.data(), n,
+                                                   nullptr, nullptr, nullptr, -1);
+}
+
+TAudioMixResult AudioMixing_MixIntoBuffer(const TAudioMixSource& Src, const TAudioMixSpan& Span,
+                                          const TAudioMixClip& Clip, const TAudioMixGains& Gains,
+                                          TSample64* Dest, int32_t NumSamplesRequested, int32_t OutRate,
+                                          int32_t OutChannels, const TAudioMixPeak& Peak) {
+    TAudioMixResult r;
+    if (!Dest || NumSamplesRequested <= 0 || OutRate <= 0 || Src.SampleRate <= 0 || Src.Channels <= 0)
+        return r;
+    const int64_t Rout = OutRate;
+    const int64_t Rin = Src.SampleRate;
+    int64_t first =
+        std::clamp<int64_t>(Rout * Span.MixingBufferStartPos / UnitsPerSecond, 0, NumSamplesRequested);
+    const int64_t last = std::clamp<int64_t>(Rout * Span.MixingBufferEndPos / UnitsPerSecond, 0,
+                                             int64_t(NumSamplesRequested) - 1);
+    if (Src.FramesInside <= 0) {
+        r.Failure =
+            QStringLiteral("No samples prepared (") + QString::number(Src.FramesInside) + QLatin1Char(')');
+        return r;
+    }
+    int64_t sFirst =
+        TruncTo64(double(Span.SourceStartPos - Src.BufferStart) * double(Rin) / double(UnitsPerSecond));
+    const int64_t sLast =
+        TruncTo64(double(Span.SourceEndPos - Src.BufferStart) * double(Rin) / double(UnitsPerSecond));
+    if (sFirst >= Src.FramesInside) {
+        r.Failure = QStringLiteral("Sample pos of reader >= Samples prepared (") + QString::number(sFirst) +
+                    QStringLiteral(" > ") + QString::number(Src.FramesInside) + QLatin1Char(')');
+        return r;
+    }
+    const double a = Span.RateAbs > 0.0 ? Span.RateAbs : 1.0;
+    if (sFirst < 0) {
+        first += TruncTo64(double(-sFirst) * (double(Rout) / double(Rin)) / a);
+        sFirst = 0;
+    }
+    const double step = double(Rin) / double(Rout) * a;
+    const bool backwards = Span.Rate < 0.0;
+    const int32_t inCh = std::min(Src.Channels, Sample64Channels);
+    const int32_t outCh = std::clamp(OutChannels, 0, Sample64Channels);
+    const int32_t bytesPerSample = Src.BitsPerSample / 8;
+    const int64_t frameBytes = int64_t(Src.Channels) * bytesPerSample;
+    const bool identity = IsIdentity(Gains.Matrix);
+    const bool useCurve = HoldsSetValueCommands(Gains.VolumePoints);
+    const int64_t audioStart = Clip.StartPos + Clip.StartOffsetTime;
+    const int64_t clipLength = Clip.EndPos - Clip.StartPos;
+    const double constantGain = Gains.VolumeFactor * Gains.AudioMasterVolumeFactor;
+    const bool feedPeak = Peak.Set && Peak.Enabled;
+    std::array<float, 21> curve;
+    curve.fill(1.0f);
+    // Frames whose source lies on a whole frame (rate 1 at the same rates)
+    // take the frame itself: the Hermite curve gives exactly that value.
+    const bool wholeSteps = step == 1.0;
+
+    // The sample format is chosen once per mix, not per sample.
+    const int32_t kind = Src.BitsPerSample == 16 ? 16 : (Src.BitsPerSample == 32 && Src.IsFloat) ? -32 : 0;
+    auto decodeFrame = [&](int64_t Idx, float* Out) {
+        const uint8_t* f = Src.Bytes + Idx * frameBytes;
+        if (kind == 16) {
+            for (int32_t c = 0; c < inCh; ++c) {
+                int16_t x;
+                std::memcpy(&x, f + c * 2, 2);
+                Out[c] = float(x) / 32768.0f;
+            }
+        } else if (kind == -32) {
+            std::memcpy(Out, f, size_t(inCh) * 4);
+        } else {
+            for (int32_t c = 0; c < inCh; ++c)
+                Out[c] = AudioMixing_DecodeSample(f + c * bytesPerSample, Src.BitsPerSample, Src.IsFloat);
+        }
+    };
+    // Positions are needed per frame only inside the fades or with volume
+    // points; elsewhere the gain is the same for the whole span.
+    const int64_t relFirst = Span.RequestedStartPos + first * UnitsPerSecond / Rout - audioStart;
+    const int64_t relLast = Span.RequestedStartPos + last * UnitsPerSecond / Rout - audioStart;
+    const bool inFade = (Gains.FadeInTime > 0 && relFirst < Gains.FadeInTime) ||
+                        (Gains.FadeOutTime > 0 && relLast > clipLength - Gains.FadeOutTime);
+    const bool perFramePosition = inFade || useCurve;
+    const double playerVolume = Gains.PlayerVolume;
+
+    float w[4][Sample64Channels];
+    float v[Sample64Channels];
+    for (int64_t i = first; i <= last; ++i) {
+        ++r.Frames;
+        const double p =
+            backwards ? double(sLast) - double(i - first) * step : double(sFirst) + double(i - first) * step;
+        const double idxF = std::trunc(p);
+        const int64_t idx = int64_t(idxF);
+        const float s = float(p - idxF);
+        if (idx < 0 || idx >= Src.FramesInside)
+            continue;
+        if (wholeSteps && s == 0.0f) {
+            decodeFrame(idx, v);
+        } else {
+            const bool hasPrev = idx - 1 >= 0;
+            const bool hasNext = idx + 1 < Src.FramesInside;
+            const bool hasNext2 = idx + 2 < Src.FramesInside;
+            decodeFrame(idx, w[1]);
+            if (hasPrev && hasNext) {
+                decodeFrame(idx - 1, w[0]);
+                decodeFrame(idx + 1, w[2]);
+                if (hasNext2)
+                    decodeFrame(idx + 2, w[3]);
+                const float s2 = s * s;
+                const float s3 = s2 * s;
+                const float h00 = 2 * s3 - 3 * s2 + 1;
+                const float h10 = s3 - 2 * s2 + s;
+                const float h01 = -2 * s3 + 3 * s2;
+                const float h11 = s3 - s2;
+                for (int32_t c = 0; c < inCh; ++c) {
+                    const float P0 = w[1][c];
+                    const float P1 = w[2][c];
+                    const float T0 = ((P0 - w[0][c]) + (P1 - P0)) / 2;
+                    const float T1 = hasNext2 ? ((P1 - P0) + (w[3][c] - P1)) / 2 : P1 - P0;
+                    v[c] = h00 * P0 + h10 * T0 + h01 * P1 + h11 * T1;
+                }
+            } else {
+                std::copy_n(w[1], inCh, v);
+            }
+        }
+        double gain = constantGain;
+        if (perFramePosition) {
+            const int64_t pos = Span.RequestedStartPos + i * UnitsPerSecond / Rout;
+            gain *=
+                AudioMixing_FadeEnvelope(pos - audioStart, Gains.FadeInTime, Gains.FadeOutTime, clipLength);
+            if (useCurve)
+                AudioMixing_VolumeCurve(Gains.VolumePoints, pos, outCh, curve);
+        }
+        double in[Sample64Channels];
+        for (int32_t c = 0; c < inCh; ++c)
+            in[c] = double(float(v[c] * playerVolume)) * gain;
+        TSample64& d = Dest[i];
+        for (int32_t o = 0; o < outCh; ++o) {
+            double sum;
+            if (identity) {
+                sum = o < inCh ? in[o] : 0.0;
+            } else {
+                sum = 0.0;
+                for (int32_t c = 0; c < inCh; ++c)
+                    sum += in[c] * double(MatrixFactor(Gains.Matrix, c, o));
+            }
+            sum *= double(curve[size_t(o)]);
+            d.F[size_t(o)] += sum;
+            if (feedPeak) {
+                double& worker = Peak.Set->Worker().F[size_t(o)];
+                worker = std::max(worker, std::abs(sum));
+            }
+        }
+        if (feedPeak)
+            Peak.Set->CheckProcessPeakSample(Peak.StartFactor, Peak.EndFactor, i, Peak.Forward);
+    }
+    return r;
+}
+
+void AudioMixing_CalcChannelVolumesAtPos(float* OutputVolumes, const float* InputVolumes,
+                                         int32_t NumInputChannels, int32_t NumOutputChannels,
+                                         TCommandList* VolumePointsCommandList, int64_t Position,
+                                         const TZRL_StreamingMediaDataObject& Data, int64_t FadeInTime,
+                                         int64_t FadeOutTime, int32_t WavePlayerNr) {
+    if (!OutputVolumes || !InputVolumes)
+        return;
+    const int32_t nIn = std::clamp(NumInputChannels, 0, Sample64Channels);
+    const int32_t nOut = std::clamp(NumOutputChannels, 0, Sample64Channels);
+    const int64_t rel = Position - Data.StartPos() - Data.StartOffsetTime();
+    const double e = AudioMixing_FadeEnvelope(rel, FadeInTime, FadeOutTime, Data.EndPos() - Data.StartPos());
+    std::array<float, 21> curve;
+    AudioMixing_VolumeCurve(VolumePointsCommandList, Position, nOut, curve);
+    const int32_t n = std::max(nIn, nOut);
+    float in[Sample64Channels] = {};
+    std::copy_n(InputVolumes, n, in);
+    std::fill_n(OutputVolumes, n, 0.0f);
+    const double gain =
+        double(Data.GetAudioMasterVolumeForWavePlayerNr(WavePlayerNr)) * e * Data.AudioMasterVolumeFactor();
+    const TZRL_AudioChannelMixerFactors* m = Data.AudioChannelMixer_FactorsPointer();
+    for (int32_t o = 0; o < nOut; ++o) {
+        double sum = 0.0;
+        for (int32_t c = 0; c < nIn; ++c)
+            sum += double(in[c]) * gain * double(MatrixFactor(m, c, o));
+        OutputVolumes[o] = float(sum * double(curve[size_t(o)]));
+    }
+}
+
+} // namespace marlith

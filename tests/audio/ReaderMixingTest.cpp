@@ -1,0 +1,339 @@
+// A reader's part of a mixing pass on synthetic buffers: the source span a
+// timeline span needs, the decoder's read-on or seek, and the frames mixed
+// into the mixer's buffer.
+
+#include "audio/WaveCommands.h"
+#include "audio/ZRL_AudioStreamReader_Mixing.h"
+#include "media/ZRL_StreamingMediaDataObject.h"
+#include "model/CommandList_Manager_Registry.h"
+#include "model/ModelFakes.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <vector>
+
+using namespace marlith;
+using namespace marlith::test;
+
+namespace readermixing_test {
+
+constexpr int64_t Second = 10000000;
+
+TAudioMixClip ClipAt(int64_t Start, int64_t End, double Rate = 1.0, int64_t Duration = 0) {
+    TAudioMixClip c;
+    c.StartPos = Start;
+    c.EndPos = End;
+    c.PlaybackRate = Rate;
+    c.StreamDuration = Duration;
+    return c;
+}
+
+TEST(ReaderMixingPlan, RatesAreClampedToWhatAReaderPlays) {
+    struct {
+        double Rate;
+        int64_t Duration;
+        double Expected;
+    } cases[] = {
+        {500.0, 0, 100.0},
+        {0.0, 0, 0.001},
+        {0.5, 0, 0.5},
+        {-1.0, 0, 1.0},
+        {-2.0, Second, -2.0},
+        {-500.0, Second, -100.0},
+        {-0.0001, Second, -0.001},
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(AudioMixing_ClampRate(c.Rate, c.Duration), c.Expected)
+            << c.Rate << " " << c.Duration;
+}
+
+TEST(ReaderMixingPlan, TheTimelineSpanBecomesTheClipsSourceSpan) {
+    struct {
+        const char* Name;
+        TAudioMixClip Clip;
+        int64_t From, To;
+        bool Result;
+        int64_t MixStart, MixEnd, SourceStart, SourceEnd;
+    } cases[] = {
+        // 2 s before the clip: the mixer buffer fills from 2 s on.
+        {"starts before", ClipAt(10 * Second, 20 * Second), 8 * Second, 12 * Second, true, 2 * Second,
+         4 * Second, 0, 2 * Second},
+        {"inside at half rate", ClipAt(10 * Second, 20 * Second, 0.5), 12 * Second, 14 * Second, true, 0,
+         2 * Second, Second, 2 * Second},
+        // The clip's end cuts the span.
+        {"over the end", ClipAt(0, 10 * Second), 9 * Second, 11 * Second, true, 0, Second, 9 * Second,
+         10 * Second},
+        // Backwards the span is mirrored in the clip's source.
+        {"backwards", ClipAt(0, 10 * Second, -1.0, 10 * Second), 0, Second, true, 0, Second, 9 * Second,
+         10 * Second},
+        {"after", ClipAt(0, 10 * Second), 10 * Second, 11 * Second, false, 0, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        TAudioMixSpan span;
+        TAudioReaderBufferState state;
+        state.GraphRunning = true;
+        const TAudioRequestPlan plan = AudioMixing_PlanRequest(c.Clip, state, c.From, c.To, span);
+        EXPECT_EQ(plan.Result, c.Result) << c.Name;
+        if (!c.Result)
+            continue;
+        EXPECT_EQ(span.MixingBufferStartPos, c.MixStart) << c.Name;
+        EXPECT_EQ(span.MixingBufferEndPos, c.MixEnd) << c.Name;
+        EXPECT_EQ(span.SourceStartPos, c.SourceStart) << c.Name;
+        EXPECT_EQ(span.SourceEndPos, c.SourceEnd) << c.Name;
+    }
+}
+
+TEST(ReaderMixingPlan, PlayFromAndPlayToLimitTheSource) {
+    TAudioMixClip clip = ClipAt(0, 10 * Second);
+    clip.PlayFromPos = 3 * Second;
+    clip.PlayToPos = 5 * Second;
+    clip.StartOffsetTime = Second;
+    TAudioMixSpan span;
+    TAudioReaderBufferState state;
+    state.GraphRunning = true;
+    // Audio starts 1 s into the clip, from 3 s of the source; 5 s ends it.
+    ASSERT_TRUE(AudioMixing_PlanRequest(clip, state, 0, 4 * Second, span).Result);
+    EXPECT_EQ(span.MixingBufferStartPos, Second);
+    EXPECT_EQ(span.SourceStartPos, 3 * Second);
+    EXPECT_EQ(span.SourceEndPos, 5 * Second);
+    EXPECT_EQ(span.MixingBufferEndPos, 3 * Second);
+    EXPECT_FALSE(AudioMixing_PlanRequest(clip, state, 4 * Second, 5 * Second, span).Result);
+}
+
+TEST(ReaderMixingPlan, TheDecoderReadsOnWithinTenSecondsAndSeeksBeyond) {
+    const TAudioMixClip clip = ClipAt(0, 100 * Second);
+    TAudioReaderBufferState held;
+    held.GraphRunning = true;
+    held.BufferBytes = 4000;
+    held.BufferStart = 0;
+    held.BufferEnd = 5 * Second;
+    held.LastRendered = 5 * Second;
+    struct {
+        int64_t From;
+        bool Covers, Seek;
+    } cases[] = {{Second, true, false}, {12 * Second, false, false}, {16 * Second, false, true}};
+    for (const auto& c : cases) {
+        TAudioMixSpan span;
+        const TAudioRequestPlan plan = AudioMixing_PlanRequest(clip, held, c.From, c.From + Second / 2, span);
+        EXPECT_TRUE(plan.Result);
+        EXPECT_EQ(plan.Covers, c.Covers) << c.From;
+        EXPECT_EQ(plan.Seek, c.Seek) << c.From;
+    }
+    // The interpolation reads past the span's end: a buffer that ends
+    // exactly there does not hold all the span needs.
+    {
+        TAudioMixSpan span;
+        const TAudioRequestPlan exact =
+            AudioMixing_PlanRequest(clip, held, 4 * Second, 5 * Second, span, AudioMixReadMargin);
+        EXPECT_FALSE(exact.Covers);
+        EXPECT_EQ(span.ReadEndPos, 5 * Second + AudioMixReadMargin);
+    }
+    // A stopped decoder always seeks.
+    TAudioReaderBufferState stopped = held;
+    stopped.GraphRunning = false;
+    TAudioMixSpan span;
+    EXPECT_TRUE(AudioMixing_PlanRequest(clip, stopped, 12 * Second, 13 * Second, span).Seek);
+}
+
+TEST(ReaderMixingPlan, ARequestBeforeTheClipSendsTheReaderToItsFirstSample) {
+    TAudioMixClip clip = ClipAt(10 * Second, 20 * Second);
+    clip.PlayFromPos = 2 * Second;
+    TAudioReaderBufferState elsewhere;
+    elsewhere.GraphRunning = true;
+    elsewhere.BufferBytes = 4000;
+    elsewhere.BufferStart = 6 * Second;
+    elsewhere.BufferEnd = 8 * Second;
+    elsewhere.LastRendered = 8 * Second;
+    elsewhere.LastSetPosition = 6 * Second;
+    TAudioMixSpan span;
+    TAudioRequestPlan plan = AudioMixing_PlanRequest(clip, elsewhere, 0, Second, span);
+    EXPECT_FALSE(plan.Result);
+    EXPECT_TRUE(plan.SentAhead);
+    EXPECT_TRUE(plan.Seek);
+    EXPECT_EQ(span.SourceStartPos, 2 * Second);
+    EXPECT_EQ(span.SourceEndPos, 2 * Second);
+    // Already there: nothing to do.
+    TAudioReaderBufferState there = elsewhere;
+    there.LastSetPosition = 2 * Second;
+    plan = AudioMixing_PlanRequest(clip, there, 0, Second, span);
+    EXPECT_FALSE(plan.SentAhead);
+    EXPECT_FALSE(plan.Seek);
+}
+
+TEST(ReaderMixingDecode, EachSampleSizeReadsToFullScale) {
+    struct {
+        std::vector<uint8_t> Bytes;
+        int32_t Bits;
+        bool Float;
+        float Expected;
+    } cases[] = {
+        {{0x80}, 8, false, 0.0f},
+        {{0x00}, 8, false, -1.0f},
+        {{0x00, 0x80}, 16, false, -1.0f},
+        {{0x00, 0x40}, 16, false, 0.5f},
+        {{0x00, 0x00, 0x80}, 24, false, -1.0f},
+        {{0x00, 0x00, 0x40}, 24, false, 0.5f},
+        {{0x00, 0x00, 0x00, 0x80}, 32, false, -1.0f},
+        {{0x00, 0x00, 0x00, 0x3F}, 32, true, 0.5f},
+        {{0x12, 0x34, 0x56, 0x78, 0x9A}, 40, false, 0.0f},
+    };
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ(AudioMixing_DecodeSample(c.Bytes.data(), c.Bits, c.Float), c.Expected) << c.Bits;
+}
+
+// A mono 16-bit source at 1000 frames/s whose frame i holds Value(i).
+struct TSyntheticSource {
+    std::vector<int16_t> Frames;
+    int32_t Channels = 1;
+    TAudioMixSource Source(int64_t Start = 0) const {
+        TAudioMixSource s;
+        s.Bytes = reinterpret_cast<const uint8_t*>(Frames.data());
+        s.FramesInside = int64_t(Frames.size()) / Channels;
+        s.BufferStart = Start;
+        s.Channels = Channels;
+        s.SampleRate = 1000;
+        s.BitsPerSample = 16;
+        return s;
+    }
+};
+
+TAudioMixSpan PlanFor(const TAudioMixClip& Clip, int64_t From, int64_t To) {
+    TAudioMixSpan span;
+    TAudioReaderBufferState state;
+    state.GraphRunning = true;
+    EXPECT_TRUE(AudioMixing_PlanRequest(Clip, state, From, To, span).Result);
+    return span;
+}
+
+TEST(ReaderMixingMix, FramesBeforeTheClipStayAndTheFadeInScales) {
+    TSyntheticSource src;
+    src.Frames.assign(3000, 16384); // 0.5 full scale
+    const TAudioMixClip clip = ClipAt(Second, 4 * Second);
+    const TAudioMixSpan span = PlanFor(clip, 0, 2 * Second);
+    std::vector<TSample64> dest(2000);
+    for (auto& f : dest)
+        f.F[0] = 7.0;
+    TAudioMixGains gains;
+    gains.FadeInTime = Second;
+    const TAudioMixResult r = AudioMixing_MixIntoBuffer(src.Source(), span, clip, gains, dest.data(), 2000,
+                                                        1000, 1, TAudioMixPeak{});
+    EXPECT_EQ(r.Frames, 1000);
+    EXPECT_DOUBLE_EQ(dest[999].F[0], 7.0);
+    EXPECT_DOUBLE_EQ(dest[1000].F[0], 7.0); // the clip's first frame: the fade starts at 0
+    EXPECT_DOUBLE_EQ(dest[1250].F[0], 7.0 + 0.5 * 0.25);
+    EXPECT_DOUBLE_EQ(dest[1999].F[0], 7.0 + 0.5 * 0.999);
+}
+
+TEST(ReaderMixingMix, HalfRateInterpolatesAndBackwardsReverses) {
+    TSyntheticSource src;
+    for (int i = 0; i < 1000; ++i)
+        src.Frames.push_back(int16_t(i * 16));
+    auto value = [](double Frame) { return Frame * 16.0 / 32768.0; };
+    {
+        // A straight line stays one: Hermite with these tangents is exact.
+        const TAudioMixClip clip = ClipAt(0, 10 * Second, 0.5);
+        const TAudioMixSpan span = PlanFor(clip, 0, Second / 10);
+        std::vector<TSample64> dest(100);
+        AudioMixing_MixIntoBuffer(src.Source(), span, clip, TAudioMixGains{}, dest.data(), 100, 1000, 1,
+                                  TAudioMixPeak{});
+        for (int i = 2; i < 99; ++i)
+            EXPECT_NEAR(dest[size_t(i)].F[0], value(i * 0.5), 1e-6) << i;
+    }
+    {
+        const TAudioMixClip clip = ClipAt(0, Second, -1.0, Second);
+        const TAudioMixSpan span = PlanFor(clip, 0, Second / 10);
+        std::vector<TSample64> dest(100);
+        AudioMixing_MixIntoBuffer(src.Source(), span, clip, TAudioMixGains{}, dest.data(), 100, 1000, 1,
+                                  TAudioMixPeak{});
+        // The span's end is the mirror of its start: the first frame lies
+        // just past the source and is counted but not mixed.
+        EXPECT_EQ(dest[0].F[0], 0.0);
+        EXPECT_NEAR(dest[1].F[0], value(999), 1e-6);
+        EXPECT_NEAR(dest[99].F[0], value(901), 1e-6);
+    }
+}
+
+TEST(ReaderMixingMix, GainsAndTheChannelMatrixApplyAndWideSourcesStayBounded) {
+    TSyntheticSource src;
+    src.Channels = 2;
+    src.Frames = {8192, 16384, 8192, 16384}; // left 0.25, right 0.5
+    const TAudioMixClip clip = ClipAt(0, Second);
+    const TAudioMixSpan span = PlanFor(clip, 0, 2 * Second / 1000);
+    TZRL_AudioChannelMixerFactors swap{};
+    swap.Factor[0][1] = 1.0f;
+    swap.Factor[1][0] = 1.0f;
+    swap.Factor[1][1] = 0.5f;
+    TAudioMixGains gains;
+    gains.Matrix = &swap;
+    gains.PlayerVolume = 0.5;
+    gains.VolumeFactor = 2.0;
+    gains.AudioMasterVolumeFactor = 0.5;
+    std::vector<TSample64> dest(2);
+    AudioMixing_MixIntoBuffer(src.Source(), span, clip, gains, dest.data(), 2, 1000, 2, TAudioMixPeak{});
+    // Each input x 0.5 (player) x 2 x 0.5: out 0 = right, out 1 = left + right / 2.
+    EXPECT_DOUBLE_EQ(dest[0].F[0], 0.25);
+    EXPECT_DOUBLE_EQ(dest[0].F[1], 0.125 + 0.125);
+
+    // 24 source channels into 22 outputs: nothing beyond the frame's 21.
+    TSyntheticSource wide;
+    wide.Channels = 24;
+    wide.Frames.assign(24 * 4, 16384);
+    std::vector<TSample64> dest2(2);
+    AudioMixing_MixIntoBuffer(wide.Source(), span, clip, TAudioMixGains{}, dest2.data(), 2, 1000, 22,
+                              TAudioMixPeak{});
+    EXPECT_DOUBLE_EQ(dest2[1].F[20], 0.5);
+}
+
+// The volume points of a wave track, on the show model's fakes.
+class ReaderMixingCurve : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetCommandListAccessManagerForTesting(&TestAccessManager());
+        SetShowModelServices(&Services);
+        RegisterCommandClasses();
+        RegisterWaveCommandClasses();
+        Project.Timeline = &Timeline;
+        Manager = std::make_unique<TCommandListmanager>(&Project);
+    }
+    void TearDown() override {
+        Manager.reset();
+        SetShowModelServices(nullptr);
+    }
+    TFakeTimeline Timeline;
+    TFakeProject Project;
+    TFakeServices Services;
+    std::unique_ptr<TCommandListmanager> Manager;
+};
+
+TEST_F(ReaderMixingCurve, TheCurveHasAValuePerOutputChannelUpToTwenty) {
+    auto* point = NewCommand<TWaveVolumeCommand>(Manager.get());
+    point->SetAddress(1);
+    point->SetStartZeit(0);
+    for (int32_t i = 0; i < 20; ++i)
+        point->SetValue(i, 0.5f);
+    TCommandList* list = Manager->GetCommandList(TWaveVolumeCommand::Class(), 1, false);
+    ASSERT_NE(list, nullptr);
+    for (int32_t outputs : {4, 22}) {
+        std::array<float, 21> curve;
+        AudioMixing_VolumeCurve(list, 5 * Second, outputs, curve);
+        const int32_t computed = std::min(outputs, 20);
+        for (int32_t o = 0; o < 21; ++o)
+            EXPECT_FLOAT_EQ(curve[size_t(o)], o < computed ? 0.5f : 1.0f) << outputs << " " << o;
+    }
+    std::array<float, 21> none;
+    AudioMixing_VolumeCurve(nullptr, 0, 4, none);
+    EXPECT_FLOAT_EQ(none[0], 1.0f);
+
+    // The volume chain on levels: fade-in, player volume, matrix, curve.
+    TZRL_StreamingMediaDataObject data;
+    data.SetStartPos(0);
+    data.SetEndPos(10 * Second);
+    data.SetAudioMasterVolumeForWavePlayerNr(0, 0.5f);
+    const float in[2] = {1.0f, 1.0f};
+    float out[2] = {};
+    AudioMixing_CalcChannelVolumesAtPos(out, in, 2, 2, list, Second / 4, data, Second, 0, 0);
+    EXPECT_FLOAT_EQ(out[0], 1.0f * 0.5f * 0.25f * 0.5f);
+    EXPECT_FLOAT_EQ(out[1], out[0]);
+}
+
+} // namespace readermixing_test
