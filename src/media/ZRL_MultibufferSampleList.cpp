@@ -229,6 +229,21 @@ void TZRL_MultibufferSampleList::ClearMultiBufferFromStartTo(int64_t Position) {
     }
 }
 
+bool TZRL_MultibufferSampleList::ClearIfRequestedAtSeeking() {
+    std::lock_guard lock(FLock);
+    if (FClearAtNextSeeking) {
+        ClearMultiBuffer(false);
+        FClearFromStartToPositionAtNextSeeking = -1;
+        FClearAtNextSeeking = false;
+        return true;
+    }
+    const int64_t upTo = FClearFromStartToPositionAtNextSeeking.exchange(-1);
+    if (upTo < 0)
+        return false;
+    ClearMultiBufferFromStartTo(upTo);
+    return true;
+}
+
 int64_t TZRL_MultibufferSampleList::Thin(std::vector<TEntry>& List, int32_t A, int32_t B) {
     int64_t freed = 0;
     int32_t i = std::min(A, int32_t(List.size()) - 1);

@@ -60,6 +60,10 @@ public:
     bool PreLoadBuffer(int32_t NumSamples);
     void ClearMultiBuffer(bool ReallyFreeBuffers);
     void ClearMultiBufferFromStartTo(int64_t Position);
+    // The streaming thread's part of a requested clear: the first frame after
+    // a seek empties the list (or its part up to a position) when the player
+    // asked for it; true when it did.
+    bool ClearIfRequestedAtSeeking();
     // Bytes freed.
     int64_t ClearHalfBufferToFreeRAM();
     bool CanAddNextFrame_Backwards();
@@ -82,8 +86,9 @@ public:
     bool DynamicLengthMode() const { return FDynamicLengthMode; }
     void SetDynamicLengthMode(bool Value) { FDynamicLengthMode = Value; }
     int64_t FBufferLengthSoll = 1000000;
-    bool FClearAtNextSeeking = false;
-    int64_t FClearFromStartToPositionAtNextSeeking = 0;
+    // Requests of the player thread, taken by the streaming thread.
+    std::atomic<bool> FClearAtNextSeeking{false};
+    std::atomic<int64_t> FClearFromStartToPositionAtNextSeeking{0}; // -1 = none
 
 private:
     using TEntry = std::unique_ptr<TZRL_MultibufferSample>;

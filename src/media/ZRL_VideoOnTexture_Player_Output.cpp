@@ -4,8 +4,11 @@
 
 #include "media/ZRL_VideoOnTexture_Player.h"
 
+#include "core/Globale_Definitionen_Designtime.h"
 #include "media/ZRL_MediaStreamInfos.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace marlith {
@@ -89,14 +92,22 @@ QString TZRL_VideoOnTexture_Player::GetVideoInfoStr() {
         std::lock_guard lock(FVideoInfoStr_CS);
         text = FRenderInfoStr + QStringLiteral("\r\n ") + FVideoInfoStr;
     }
-    if (FFilterState != State_Stopped && FPlayerLoaded) {
+    if (FFilterState == State_Stopped)
+        return text;
+    if (FPlayerLoaded) {
         if (FZRL_VideoRenderer)
             text += FZRL_VideoRenderer->NextFrameDistanceInfoStr();
         const int64_t position = FScene ? FScene->GetPlayPosition() / ZRL_RefTimePerMS : 0;
         const int64_t start = FCurrentStartPos / ZRL_RefTimePerMS;
         if (!FUseMultibufferEngine && position < start)
-            text += QStringLiteral(" (Start in ") + QString::number(start - position) + QStringLiteral("ms)");
+            text += QStringLiteral(" (Start in ") + IntToStrGrouped(int(std::min<int64_t>(start - position, INT_MAX))) +
+                    QStringLiteral("ms)");
     }
+    // A source read over the network tells how much of its file has come.
+    int64_t total = 0, current = 0;
+    if (GetEnabled() && gst::SourceQueryDownloadProgress(GetSource(), total, current))
+        text += QStringLiteral("\r\n  Download status: ") + QString::number(current / 1024) + QStringLiteral("Kb of ") +
+                QString::number(total / 1024) + QStringLiteral("Kb total");
     return text;
 }
 

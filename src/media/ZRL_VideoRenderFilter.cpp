@@ -581,8 +581,12 @@ bool TZRL_VideoRenderFilter::ReceiveFrame(const gst::TVideoFrameView& Frame,
         FTimedSinceStart = true;
     }
     // A frame without a usable time is refused and counted as dropped; the
-    // stream goes on.
-    if (FAILED(UpdateSampleTimes(Frame))) {
+    // stream goes on. A clear the player asked for at this seek happens
+    // either way, before the frame is stored: a jump far from the buffered
+    // range starts a fresh list around its target.
+    const HRESULT timed = UpdateSampleTimes(Frame);
+    FMultibuffer.ClearIfRequestedAtSeeking();
+    if (FAILED(timed)) {
         ++FDroppedFrames;
         SetIdle(true);
         return true;

@@ -164,6 +164,31 @@ TEST_F(TMultibufferFixture, ClearingAndThinning) {
     EXPECT_EQ(List.NumSamplesUnused(), 5);
 }
 
+TEST_F(TMultibufferFixture, AClearAskedForAtTheNextSeekHappensOnceAtTheNextFrame) {
+    List.SetDynamicLengthMode(true);
+    for (int64_t t : {100, 200, 300, 400})
+        Store(t);
+    // Right after creation the request removes nothing up to 0.
+    EXPECT_TRUE(List.ClearIfRequestedAtSeeking());
+    EXPECT_EQ(Times().size(), 4u);
+    EXPECT_FALSE(List.ClearIfRequestedAtSeeking());
+
+    List.FClearFromStartToPositionAtNextSeeking = 250;
+    EXPECT_TRUE(List.ClearIfRequestedAtSeeking());
+    EXPECT_EQ(Times(), (std::vector<int64_t>{400, 300}));
+    EXPECT_EQ(List.FClearFromStartToPositionAtNextSeeking, -1);
+
+    List.FClearAtNextSeeking = true;
+    List.FClearFromStartToPositionAtNextSeeking = 350;
+    EXPECT_TRUE(List.ClearIfRequestedAtSeeking());
+    EXPECT_TRUE(Times().empty());
+    EXPECT_EQ(List.NumSamplesUsed(), 0);
+    EXPECT_EQ(List.NumSamplesUnused(), 4); // the pictures' records stay for reuse
+    EXPECT_FALSE(List.FClearAtNextSeeking);
+    EXPECT_EQ(List.FClearFromStartToPositionAtNextSeeking, -1);
+    EXPECT_FALSE(List.ClearIfRequestedAtSeeking());
+}
+
 TEST_F(TMultibufferFixture, BackwardsFillingWaitsForTheReadPoint) {
     for (int64_t t : {0, 333, 666, 1000})
         Store(t);

@@ -165,6 +165,7 @@ TEST_F(VideoOnTexture, TheFrameAtThePlayPositionReachesTheTextureFromTheMultibuf
     ExpectShows(0, 0, "at 0");
     ExpectShows(MS(1000), 25, "at 1.00 s");
     ExpectShows(MS(2480), 62, "at 2.48 s");
+    ExpectShows(MS(520), 13, "back to 0.52 s");
     // A still picture: once both back buffers hold it, nothing is drawn.
     EXPECT_TRUE(Eventually([&] {
         Render();

@@ -1,3 +1,4 @@
+#include "ClipServer.h"
 #include "MediaTestSupport.h"
 #include "VideoRenderFakes.h"
 #include "support/MediaClips.h"
@@ -235,6 +236,8 @@ TEST_F(VideoPlayer, OpensRunsFollowsTheTimelineAndUnloadsWhenDisabled) {
     ASSERT_FALSE(player->TakeSeeks().empty());
     EXPECT_EQ(player->TakeSeeks().front(), 0);
     EXPECT_TRUE(Eventually([&] { return player->FramesDelivered() > 0; }));
+    // A local file has nothing to download.
+    EXPECT_FALSE(player->GetVideoInfoStr().contains(QStringLiteral("Download status"))) << player->GetVideoInfoStr().toStdString();
     // The sink holds each frame until the timeline reaches it: moving on
     // lets the frames up to there through.
     FScene.Position = MS(800);
@@ -254,6 +257,27 @@ TEST_F(VideoPlayer, OpensRunsFollowsTheTimelineAndUnloadsWhenDisabled) {
     EXPECT_FALSE(player->Loaded());
     EXPECT_GE(FObjects.SerialUnloads.load(), 1);
     EXPECT_EQ(FObjects.FNumBusyPlayers.load(), 0);
+    Finish(player);
+}
+
+TEST_F(VideoPlayer, AClipReadOverTheNetworkTellsItsDownloadStatus) {
+    TClipServer server(Clip());
+    ASSERT_GT(server.Size(), 2048);
+    // A global source filter chosen elsewhere would read the URL as a file.
+    FManager.SetDefault_SourceCodec(QString());
+    auto player = NewPlayer();
+    TZRL_StreamingMediaDataObject command;
+    Describe(command, server.Url("video.mkv"), 0);
+    player->SetAssignedStreamingMediaDataObject(&command);
+    player->SetEnabled(true, true);
+    ASSERT_TRUE(player->Loaded()) << player->LastOpenResult();
+    ASSERT_TRUE(Eventually([&] { return player->StartUpSequenceDone(); }));
+    const QString total = QString::number(server.Size() / 1024) + QStringLiteral("Kb total");
+    QString text;
+    EXPECT_TRUE(Eventually([&] {
+        text = player->GetVideoInfoStr();
+        return text.contains(QStringLiteral("\r\n  Download status: ")) && text.endsWith(total);
+    })) << text.toStdString();
     Finish(player);
 }
 

@@ -297,6 +297,10 @@ bool PipelineSeek(TPipeline& Pipeline, int64_t StartNS, bool SetStop, int64_t St
 bool PipelineQuerySeekable(TPipeline& Pipeline);
 // The stream position in nanoseconds; false when the pipeline cannot tell.
 bool PipelineQueryPositionNS(TPipeline& Pipeline, int64_t& PositionNS);
+// How far a network source has read its file: bytes so far (Current) of the
+// whole (Total). False for a local file, an unknown length, or a source that
+// cannot tell.
+bool SourceQueryDownloadProgress(const TElementPtr& Source, int64_t& TotalBytes, int64_t& CurrentBytes);
 // Runs the pipeline without any clock (UseDefault false: the sinks pace
 // themselves) or lets it choose its clock again (true).
 void PipelineSetDefaultClock(TPipeline& Pipeline, bool UseDefault);

@@ -4,6 +4,8 @@
 
 #include <gst/gst.h>
 
+#include <algorithm>
+
 namespace marlith::gst {
 
 namespace playback_detail {
@@ -60,6 +62,27 @@ bool PipelineQueryPositionNS(TPipeline& Pipeline, int64_t& PositionNS) {
         p < 0)
         return false;
     PositionNS = p;
+    return true;
+}
+
+bool SourceQueryDownloadProgress(const TElementPtr& Source, int64_t& TotalBytes, int64_t& CurrentBytes) {
+    if (!Source || !GST_IS_URI_HANDLER(Source->Native()))
+        return false;
+    GstURIHandler* handler = GST_URI_HANDLER(Source->Native());
+    if (gst_uri_handler_get_uri_type(handler) != GST_URI_SRC)
+        return false;
+    gchar* uri = gst_uri_handler_get_uri(handler);
+    const bool local = !uri || g_str_has_prefix(uri, "file:");
+    g_free(uri);
+    if (local)
+        return false;
+    GstElement* e = GST_ELEMENT(Source->Native());
+    gint64 total = -1, current = -1;
+    if (!gst_element_query_duration(e, GST_FORMAT_BYTES, &total) || total <= 0 ||
+        !gst_element_query_position(e, GST_FORMAT_BYTES, &current) || current < 0)
+        return false;
+    TotalBytes = total;
+    CurrentBytes = std::min<int64_t>(current, total);
     return true;
 }
 
