@@ -759,8 +759,13 @@ public:
     // Hands the fullscreen brightness ramp to the present blit (applied in
     // fullscreen only; windowed output is presented unchanged).
     void ApplyFullscreenGammaRamp();
-    // The ramp the present blit applies (empty: none).
+    // The ramp the present blit applies (empty: none): 256 values of red,
+    // then of green, then of blue.
     std::vector<uint8_t> PresentGammaLookup() const;
+    // What the present blit shows of swap chain Index: its back buffer, or
+    // with a ramp in force a copy of it through the ramp (frame thread).
+    gl::TSurfaceRef PresentSource(gl::TRenderDevice& Device, size_t Index, const gl::TSurfaceRef& BackBuffer,
+                                  uint32_t Width, uint32_t Height);
     // Whether head HeadIndex draws through a warp (-1: any head).
     bool WarpEnabledForHead(int32_t HeadIndex) const;
     // Whether the adapter blends with a constant factor (both blend
@@ -1262,6 +1267,10 @@ private:
     mutable TZRLCriticalSection FLoadingTextureInfoStr_CS, FAddTextToInfoString_CS,
         FCommandParameterString_CS;
     QString FLoadingTextureInfoStr, FCommandParameterString, FFreeCameraInfoStr;
+    gl::TProgramHandle FGammaProgram;
+    gl::TTextureHandle FGammaLookupTexture;
+    std::vector<uint8_t> FGammaLookupInTexture;
+    std::vector<gl::TTextureHandle> FGammaTargets;
     mutable std::mutex FPresentGammaLock;
     std::vector<uint8_t> FPresentGammaLookup;
     mutable std::mutex FStatusTextsLock;

@@ -55,6 +55,22 @@ void main() {
 }
 )";
 
+// The present blit's brightness lookup: each channel of the back buffer
+// through its ramp (a 256 x 1 texture), pixel for pixel.
+const char* const GammaFragmentShader = R"(#version 450 core
+layout(binding = 0) uniform sampler2D uStage0;
+layout(binding = 1) uniform sampler2D uLookup;
+in vec4 vDiffuse;
+in vec2 vTex0;
+layout(location = 0) out vec4 oColor;
+int Index(float V) { return clamp(int(V * 255.0 + 0.5), 0, 255); }
+void main() {
+    vec4 c = texelFetch(uStage0, ivec2(gl_FragCoord.xy), 0);
+    oColor = vec4(texelFetch(uLookup, ivec2(Index(c.r), 0), 0).r, texelFetch(uLookup, ivec2(Index(c.g), 0), 0).g,
+                  texelFetch(uLookup, ivec2(Index(c.b), 0), 0).b, c.a);
+}
+)";
+
 // The colour-management pass draws pre-transformed vertices like the 2D
 // program, into the inputs of the built-in colour-management fragment stage.
 const char* const ColorManagementVertexShader = R"(#version 450 core
@@ -309,6 +325,14 @@ HRESULT TZRL_D3D_Renderer::Prepare2DPrograms(gl::TRenderDevice& Device) {
         sampler.MagFilter = D3DTEXF_LINEAR;
         sampler.AddressU = sampler.AddressV = D3DTADDRESS_CLAMP;
         device->CreateSampler(sampler, F2DSampler);
+        FGammaProgram = {};
+        QString gammaErrors;
+        if (FAILED(device->CreateProgram(
+                gl::TProgramSource{TwoDVertexShader, GammaFragmentShader, QStringLiteral("Present brightness")},
+                FGammaProgram, gammaErrors)))
+            RendererLog(QStringLiteral("Present brightness program: ") + gammaErrors);
+        FGammaTargets.clear();
+        FGammaLookupTexture = {};
         // The colour-management program: its fragment stage is the built-in
         // effect's; without it the head is drawn uncorrected.
         FCMProgram = {};

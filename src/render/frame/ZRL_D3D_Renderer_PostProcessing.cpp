@@ -555,4 +555,73 @@ std::vector<uint8_t> TZRL_D3D_Renderer::PresentGammaLookup() const {
     return FPresentGammaLookup;
 }
 
+gl::TSurfaceRef TZRL_D3D_Renderer::PresentSource(gl::TRenderDevice& Device, size_t Index,
+                                                const gl::TSurfaceRef& BackBuffer, uint32_t Width, uint32_t Height) {
+    const std::vector<uint8_t> lookup = PresentGammaLookup();
+    if (lookup.size() != 3 * 256 || FAILED(Prepare2DPrograms(Device)) || FGammaProgram.IsNil())
+        return BackBuffer;
+    // The ramp as a 256 x 1 texture (A8R8G8B8: B, G, R, A in memory).
+    if (FGammaLookupTexture.IsNil() || FGammaLookupInTexture != lookup) {
+        if (FGammaLookupTexture.IsNil()) {
+            gl::TTextureDesc desc;
+            desc.Width = 256;
+            desc.Height = 1;
+            if (FAILED(Device.CreateTexture(desc, FGammaLookupTexture)))
+                return BackBuffer;
+        }
+        std::vector<uint8_t> pixels(256 * 4);
+        for (size_t i = 0; i < 256; ++i) {
+            pixels[i * 4 + 0] = lookup[512 + i];
+            pixels[i * 4 + 1] = lookup[256 + i];
+            pixels[i * 4 + 2] = lookup[i];
+            pixels[i * 4 + 3] = 255;
+        }
+        Device.UpdateSurface(gl::TSurfaceRef{FGammaLookupTexture, 0, 0}, gl::TRect{0, 0, 256, 1}, pixels.data(), 256 * 4);
+        FGammaLookupInTexture = lookup;
+    }
+    if (FGammaTargets.size() <= Index)
+        FGammaTargets.resize(Index + 1);
+    gl::TTextureHandle& target = FGammaTargets[Index];
+    gl::TTextureDesc desc;
+    if (!target.IsNil() && (FAILED(Device.GetTextureDesc(target, desc)) || desc.Width != Width || desc.Height != Height)) {
+        Device.ReleaseTexture(target);
+        target = {};
+    }
+    if (target.IsNil()) {
+        gl::TTextureDesc make;
+        make.Width = Width;
+        make.Height = Height;
+        make.Usage = D3DUSAGE_RENDERTARGET;
+        if (FAILED(Device.CreateTexture(make, target)))
+            return BackBuffer;
+    }
+    const gl::TSurfaceRef out{target, 0, 0};
+    SetRendertargetAndDepthStencilBuffer(PPSurface(out), nullptr, QString(), &Device);
+    Device.SetViewport(gl::TViewport{0, 0, Width, Height, 0.0f, 1.0f});
+    gl::TBlendState blend;
+    Device.SetBlendState(blend);
+    gl::TDepthStencilState depth;
+    depth.DepthEnable = false;
+    depth.DepthWrite = false;
+    Device.SetDepthStencilState(depth);
+    gl::TRasterizerState raster;
+    raster.Cull = D3DCULL_NONE;
+    Device.SetRasterizerState(raster);
+    Device.SetProgram(FGammaProgram);
+    const float viewport[4] = {0, 0, static_cast<float>(Width), static_cast<float>(Height)};
+    Device.SetUniform(FGammaProgram, 0, gl::TUniformType::Vec4, 1, viewport);
+    const float lineOffset = 0;
+    Device.SetUniform(FGammaProgram, 2, gl::TUniformType::Float, 1, &lineOffset);
+    Device.SetTexture(0, BackBuffer.Texture);
+    Device.SetTexture(1, FGammaLookupTexture);
+    Device.SetVertexLayout(F2DLayout32);
+    const float w = static_cast<float>(Width), h = static_cast<float>(Height);
+    const TD3DTLVertex quad[4] = {PPVertex(0, 0, 0, 0, 0xFFFFFFFFu), PPVertex(w, 0, 1, 0, 0xFFFFFFFFu),
+                                  PPVertex(0, h, 0, 1, 0xFFFFFFFFu), PPVertex(w, h, 1, 1, 0xFFFFFFFFu)};
+    const HRESULT hr = Device.DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, 32);
+    Device.SetTexture(0, {});
+    Device.SetTexture(1, {});
+    return SUCCEEDED(hr) ? out : BackBuffer;
+}
+
 } // namespace marlith

@@ -488,3 +488,28 @@ TEST_F(ScenePassGL, FreezeOverlayMixesFrozenAndLive) {
 
 } // namespace
 } // namespace marlith
+
+namespace marlith {
+namespace {
+
+TEST_F(ScenePassGL, FullscreenBrightnessGoesThroughThePresentBlit) {
+    SceneLeft = SceneRight = 0xFF808080u;
+    Renderer->SetBrightness_FullScreen(128);
+    const auto& chain = Renderer->OutputDevice()->SwapChains()[0];
+    const gl::TSurfaceRef backBuffer{chain.BackBuffer, 0, 0};
+    // Windowed output is presented unchanged.
+    ASSERT_TRUE(Frame());
+    EXPECT_EQ(Renderer->PresentSource(*Device, 0, backBuffer, 16, 16), backBuffer);
+    // Fullscreen: every channel through the ramp (128 of 255 halves 128).
+    Renderer->FRenderFullscreen = true;
+    ASSERT_TRUE(Frame());
+    const gl::TSurfaceRef shown = Renderer->PresentSource(*Device, 0, backBuffer, 16, 16);
+    ASSERT_NE(shown, backBuffer);
+    QImage image(16, 16, QImage::Format_ARGB32);
+    ASSERT_EQ(Device->ReadSurface(shown, gl::TRect{0, 0, 16, 16}, image.bits(), uint32_t(image.bytesPerLine())), D3D_OK);
+    EXPECT_EQ(image.pixel(3, 12), 0xFF404040u);
+    EXPECT_EQ(qGreen(Screen().pixel(3, 12)), 0x80) << "the back buffer itself keeps its picture";
+}
+
+} // namespace
+} // namespace marlith
