@@ -1,9 +1,15 @@
-// The information layer's texts from fixed counters, times and states.
+// The information layer's texts from fixed counters, times and states, and
+// the status texts read while other threads write them.
 
+#include "RenderTestSupport.h"
+#include "render/devices/ZRL_D3D_Renderer.h"
 #include "render/devices/ZRL_Renderer_Types.h"
 #include "render/frame/ZRL_D3D_Renderer_InfoTexts.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 namespace marlith {
 namespace {
@@ -120,6 +126,29 @@ TEST(RendererInfoTexts, DeviceAndLoadingLines) {
     EXPECT_EQ(ZRL_InfoLoadingText(l),
               QStringLiteral("\nObjects to load: 3\nTo prepare: 1\nBLACK SCREEN mode (0.500  in 1000ms)\n\n"
                              "Free cameras: #5\nUser-Controlled-Camera: 5"));
+}
+
+// The status and busy texts are written by other threads while the frame
+// thread reads them: every read gives one whole text that was written.
+TEST(RendererInfoTexts, StatusTextsAreReadWholeWhileWritten) {
+    test::TTestClock clock;
+    TZRL_D3D_Renderer renderer(nullptr, &clock);
+    const QString a = QStringLiteral("Playing scene one"), b = QStringLiteral("Stopped");
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        for (int i = 0; !stop; ++i) {
+            renderer.SetStatusStr(i % 2 ? a : b);
+            renderer.SetBusyLoadingStr(i % 2 ? b : a);
+        }
+    });
+    bool whole = true;
+    for (int i = 0; i < 20000 && whole; ++i) {
+        const QString s = renderer.StatusStr(), l = renderer.BusyLoadingStr();
+        whole = (s.isEmpty() || s == a || s == b) && (l.isEmpty() || l == a || l == b);
+    }
+    stop = true;
+    writer.join();
+    EXPECT_TRUE(whole);
 }
 
 } // namespace

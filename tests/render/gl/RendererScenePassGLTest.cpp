@@ -85,7 +85,7 @@ class TFakeWarpAndMasks final : public TZRL_WarpAndMaskSource {
 public:
     bool WarpEnabledForHead(int32_t) override { return WarpOn; }
     bool GlobalWarpEnabled() override { return WarpOn; }
-    QString GlobalWarpName() override { return QStringLiteral("W"); }
+    QString GlobalWarpName() override { return WarpName; }
     TZRL_WarpView* GetWarpByName(const QString& Name) override {
         return Name == QStringLiteral("W") ? &Warp : nullptr;
     }
@@ -94,6 +94,7 @@ public:
         return it == Masks.end() ? gl::TTextureHandle{} : it->second;
     }
     bool WarpOn = false;
+    QString WarpName = QStringLiteral("W");
     TFakeWarp Warp;
     std::map<TZRL_ViewportSoftedgeArea, gl::TTextureHandle> Masks;
 };
@@ -455,11 +456,10 @@ TEST_F(ScenePassGL, WarpDrawsTheHeadThroughItsMeshAndItsDepthBufferFollowsTheTar
     EXPECT_EQ(depth.Width, 32u);
     EXPECT_EQ(depth.Height, 32u);
     // A warp name that is not found draws the plain quad.
-    Source.WarpOn = true;
-    Renderer->WarpAndMaskSource = nullptr;
-    Renderer->WarpEnabledForHeadHook = [](int32_t) { return true; };
+    Source.WarpName = QStringLiteral("missing");
     MakeOutput(16);
     ASSERT_TRUE(Frame());
+    EXPECT_EQ(Source.Warp.Renders, 2);
     EXPECT_EQ(Screen().pixel(14, 8), 0xFF0000FFu);
 }
 
@@ -486,12 +486,6 @@ TEST_F(ScenePassGL, FreezeOverlayMixesFrozenAndLive) {
     }
 }
 
-} // namespace
-} // namespace marlith
-
-namespace marlith {
-namespace {
-
 TEST_F(ScenePassGL, FullscreenBrightnessGoesThroughThePresentBlit) {
     SceneLeft = SceneRight = 0xFF808080u;
     Renderer->SetBrightness_FullScreen(128);
@@ -509,6 +503,67 @@ TEST_F(ScenePassGL, FullscreenBrightnessGoesThroughThePresentBlit) {
     ASSERT_EQ(Device->ReadSurface(shown, gl::TRect{0, 0, 16, 16}, image.bits(), uint32_t(image.bytesPerLine())), D3D_OK);
     EXPECT_EQ(image.pixel(3, 12), 0xFF404040u);
     EXPECT_EQ(qGreen(Screen().pixel(3, 12)), 0x80) << "the back buffer itself keeps its picture";
+}
+
+TEST_F(ScenePassGL, BlendTextureIntoRenderTargetKeepsTheTargetAlpha) {
+    for (const bool blendFactor : {true, false}) {
+        SCOPED_TRACE(blendFactor ? "blend factor" : "alpha path");
+        Restart();
+        if (!blendFactor)
+            Renderer->FUsed_Adapter_3DDevice_Description = TZRL_DeviceCaps{};
+        // Target: white with alpha 0x80; texture: black opaque.
+        const gl::TTextureHandle target = MakeTexture(0x80FFFFFFu);
+        const gl::TTextureHandle texture = MakeTexture(0xFF000000u);
+        TZRL_Renderer_Surface surface;
+        surface.Surface9 = gl::TSurfaceRef{target, 0, 0};
+        D3DSURFACE_DESC desc;
+        desc.Width = desc.Height = 16;
+        const auto& chain = Renderer->OutputDevice()->SwapChains()[0];
+        TZRL_Renderer_Surface screen;
+        screen.Surface9 = gl::TSurfaceRef{chain.BackBuffer, 0, 0};
+        ASSERT_EQ(Renderer->SetRendertargetAndDepthStencilBuffer(screen, nullptr, QString()), D3D_OK);
+        Renderer->BlendTextureIntoRenderTarget(surface, desc, 0.25f, D3DCOLORVALUE{1, 1, 1, 1}, texture, false, true,
+                                               QStringLiteral("Blend"));
+        EXPECT_EQ(Renderer->CurrentRenderTarget(), screen.Surface9) << "the target is restored";
+        QImage image(16, 16, QImage::Format_ARGB32);
+        ASSERT_EQ(Device->ReadSurface(surface.Surface9, gl::TRect{0, 0, 16, 16}, image.bits(),
+                                      uint32_t(image.bytesPerLine())),
+                  D3D_OK);
+        // texture x 0.75 + target x 0.25.
+        EXPECT_NEAR(qGreen(image.pixel(5, 5)), 64, 2);
+        if (!blendFactor) {
+            EXPECT_EQ(qAlpha(image.pixel(5, 5)), 0x80);
+        }
+        // Without RestoreTarget the given surface stays bound; a surface
+        // without image does nothing.
+        Renderer->BlendTextureIntoRenderTarget(surface, desc, 0.25f, D3DCOLORVALUE{1, 1, 1, 1}, texture, false,
+                                               false, QStringLiteral("Blend"));
+        EXPECT_EQ(Renderer->CurrentRenderTarget(), surface.Surface9);
+        Renderer->BlendTextureIntoRenderTarget(TZRL_Renderer_Surface{}, desc, 0.25f, D3DCOLORVALUE{1, 1, 1, 1},
+                                               texture, false, true, QStringLiteral("Blend"));
+        EXPECT_EQ(Renderer->CurrentRenderTarget(), surface.Surface9);
+    }
+}
+
+TEST_F(ScenePassGL, InformationTextOfAHead) {
+    Renderer->InfoMode = true;
+    Renderer->SetBusyLoadingStr(QStringLiteral("Loading clip"));
+    Renderer->FActualPlayPositionMS = 5000;
+    Renderer->RenderFrameNr = 77;
+    Renderer->ScenePassHooks.PlaybackRate = [] { return 1.0; };
+    Renderer->ScenePassHooks.ActiveVideosInfoStr = [] { return QStringLiteral("Videos: 0"); };
+    Renderer->ScenePassHooks.LoaderCounts = [] { return std::array<int32_t, 4>{2, 0, 0, 1}; };
+    ASSERT_TRUE(Frame());
+    ASSERT_EQ(Font->Drawn.size(), 3u);
+    EXPECT_EQ(Font->Drawn[0].first, QStringLiteral("Loading clip"));
+    EXPECT_EQ(Font->Drawn[0].second, QPoint(8, 8));
+    const QString info = Font->Drawn[1].first;
+    EXPECT_EQ(Font->Drawn[1].second, QPoint(2, 0));
+    EXPECT_TRUE(info.startsWith(QStringLiteral("0:00:05.000  Speed: 1.0000  #77\nD3D9"))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QStringLiteral("\nObjects: 000\nLights: 00 on 0.000.000 triangles"))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QStringLiteral("\nObjects to load: 2\nTo prepare: 1\n"))) << info.toStdString();
+    EXPECT_EQ(Font->Drawn[2].first, QStringLiteral("Videos: 0"));
+    EXPECT_EQ(Font->Drawn[2].second, QPoint(2, 12)) << "below the information text";
 }
 
 } // namespace
