@@ -140,6 +140,9 @@ public:
     virtual HRESULT DrawMesh(D3DPRIMITIVETYPE Type, uint32_t PrimitiveCount, const TD3DTLVertex* Vertices) = 0;
     // The head's place in the back buffer.
     virtual gl::TViewport HeadViewport() const = 0;
+    // The head's information layer (nil when it holds nothing): grey 0x7F
+    // with alpha 0 where empty, for the warp to add over its picture.
+    virtual gl::TTextureHandle InformationLayer() const = 0;
 };
 
 // One warp configuration as the post-processing uses it.

@@ -3,7 +3,8 @@
 // colour management, warp, soft-edge masks, information layer), and the
 // small overlay draws the scene pass uses directly. Blend-factor blending is
 // GL's constant blend colour; pre-transformed vertices lie on pixel borders
-// (no half-pixel offsets).
+// (no half-pixel offsets). One device serves every render API value, so the
+// routines work whatever the setting.
 
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "render/devices/ZRL_Renderer_Types_Log.h"
@@ -65,6 +66,9 @@ public:
                                       PPBlend(D3DBLEND_ONE, D3DBLEND_INVSRCALPHA), 0);
     }
     gl::TViewport HeadViewport() const override { return FHead; }
+    gl::TTextureHandle InformationLayer() const override {
+        return FR.FDraw_RenderTargetTextureLayer2 ? FR.FBackbuffer_RenderTargetTextureLayer2 : gl::TTextureHandle{};
+    }
 
 private:
     TZRL_D3D_Renderer& FR;
@@ -206,8 +210,7 @@ void TZRL_D3D_Renderer::ColorManagementShader_End() { FColorManagementPassActive
 void TZRL_D3D_Renderer::DrawSoftedgeMasks(bool InfoLinesOnly) {
     const auto device = RenderDevice();
     const int32_t head = FCurrentHead_Index;
-    if (!device || FRenderAPI_IsD3D11 || head < 0 ||
-        static_cast<size_t>(head) >= FHeadLayout.FViewPortSoftedgeVertexes.size())
+    if (!device || head < 0 || static_cast<size_t>(head) >= FHeadLayout.FViewPortSoftedgeVertexes.size())
         return;
     const size_t h = static_cast<size_t>(head);
     const bool presetHead = FRenderedPresetValid && h < FRenderedPreset.Heads.size();
@@ -241,7 +244,7 @@ void TZRL_D3D_Renderer::DrawSoftedgeMasks(bool InfoLinesOnly) {
 void TZRL_D3D_Renderer::DrawSoftedgeCenterBrightness() {
     const auto device = RenderDevice();
     const int32_t head = FCurrentHead_Index;
-    if (!device || FRenderAPI_IsD3D11 || !ActuallyUsingMultiheadMode() || head < 0 ||
+    if (!device || !ActuallyUsingMultiheadMode() || head < 0 ||
         static_cast<size_t>(head) >= FHeadLayout.FViewPortSoftedgeVertexes.size() || !FRenderedPresetValid ||
         static_cast<size_t>(head) >= FRenderedPreset.Heads.size())
         return;
@@ -257,7 +260,7 @@ void TZRL_D3D_Renderer::DrawSoftedgeCenterBrightness() {
 
 void TZRL_D3D_Renderer::DrawViewportDarkness(float Factor) {
     const int32_t index = FCurrentViewport_Index;
-    if (Factor <= 0 || FRenderAPI_IsD3D11 || index < 0 ||
+    if (Factor <= 0 || index < 0 ||
         static_cast<size_t>(index) >= FHeadLayout.FViewPortRectVertexes.size() ||
         static_cast<size_t>(index) >= FHeadLayout.FViewPortDarknessVertexes.size())
         return;
@@ -420,7 +423,7 @@ HRESULT TZRL_D3D_Renderer::DrawHeadPicture(gl::TRenderDevice& Device, TDrawBackb
 HRESULT TZRL_D3D_Renderer::DrawBackbuffer_RenderTargetTexture() {
     const auto device = RenderDevice();
     const auto output = OutputDevice();
-    if (!device || FRenderAPI_IsD3D11)
+    if (!device)
         return E_UNEXPECTED;
     HRESULT result = E_UNEXPECTED;
     const int32_t headIndex = FCurrentHead_Index;

@@ -171,8 +171,8 @@ void TZRL_D3D_Renderer::ScenePass(gl::TRenderDevice& Device) {
     ApplyFullscreenGammaRamp();
     Update_GlobalRenderStates();
     FDraw_RenderTargetTextureLayer2 = false;
-    if (FRenderAPI_IsD3D11)
-        return;
+    // One device serves every render API value: the pass goes on as under
+    // Direct3D 9 whatever the setting.
     // 10.
     if (EvRenderScene)
         EvRenderScene(this);
