@@ -465,7 +465,7 @@ void TZRL_D3D_Renderer::ScenePassInformation(gl::TRenderDevice& Device, bool Mul
     if (!FBackbuffer_RenderTargetMultiSampleSurface.IsNil() || FBackbuffer_PostProcessing_Enabled)
         d.BackbufferTextureFormat = D3DFormatToStr(FBackbuffer_RenderTargetTexture_Desc.Format);
     if (FReallyUsed_MultisamplingType != D3DMULTISAMPLE_NONE) {
-        d.MultisampleName = QStringLiteral("MULTISAMPLE_") + QString::number(int(FReallyUsed_MultisamplingType.load()));
+        d.MultisampleName = MultiSampleTypeToStr(static_cast<uint32_t>(FReallyUsed_MultisamplingType.load()), false);
         d.MultisampleQuality = FReallyUsed_MultisamplingQuality;
     }
     d.VSyncOff = !FVSync;
