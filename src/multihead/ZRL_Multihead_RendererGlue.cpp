@@ -89,6 +89,8 @@ bool TZRL_RenderedPresetViewOfManager::Snapshot(TZRL_RenderedPresetValues& V) {
     V.FVR_Type = preset->VR_Type();
     V.FKTRLANClientMode = preset->KTRLANClientMode();
     V.FKTRLANServerMode = preset->KTRLANServerMode();
+    V.Name = preset->GetName();
+    V.FStereo3D_Enable = preset->Stereo3D_Enable();
     V.Heads.assign(static_cast<size_t>(std::max(count, 0)), TZRL_RenderedPresetHead{});
     for (int32_t i = 0; i < count; ++i) {
         auto& h = V.Heads[static_cast<size_t>(i)];
@@ -99,6 +101,13 @@ bool TZRL_RenderedPresetViewOfManager::Snapshot(TZRL_RenderedPresetValues& V) {
                 h.SoftedgeManualOffset[k] = config->SoftedgeManualOffset[k];
             }
             h.WarpName = config->WarpName;
+            h.HeadID = config->HeadID;
+            h.HeadDescription = config->HeadDescription;
+            h.EyeType = config->EyeType;
+            h.BlackHead = config->BlackHead;
+            h.WarpEnabled = config->WarpEnabled;
+            h.ShowHeadDescription = config->ShowHeadDescription;
+            h.ColorManagement = config->ColorManagement;
         }
         for (int a = vsaCenter; a <= vsaBottom; ++a)
             h.ActuallyUsingSoftedgeArea[static_cast<size_t>(a)] =

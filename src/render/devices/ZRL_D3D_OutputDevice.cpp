@@ -44,6 +44,23 @@ HRESULT TZRL_OutputDevice::CreateSwapChains(const std::vector<uintptr_t>& Window
     return D3D_OK;
 }
 
+HRESULT TZRL_OutputDevice::CreateOffscreenSwapChains(uint32_t Count, const D3DPRESENT_PARAMETERS& Parameters) {
+    ReleaseSwapChains();
+    if (!FDevice || Count == 0)
+        return D3DERR_INVALIDCALL;
+    for (uint32_t i = 0; i < Count; ++i) {
+        TZRL_SwapChain chain;
+        const HRESULT hr = CreateBackBuffer(chain, Parameters);
+        if (FAILED(hr)) {
+            ReleaseSwapChains();
+            return hr;
+        }
+        FSwapChains.push_back(chain);
+    }
+    PresentParameters = Parameters;
+    return D3D_OK;
+}
+
 HRESULT TZRL_OutputDevice::Reset(const std::vector<uintptr_t>& Windows, const D3DPRESENT_PARAMETERS& Parameters) {
     if (!FDevice)
         return D3DERR_INVALIDCALL;

@@ -38,6 +38,9 @@ public:
     // surfaces of the same windows.
     HRESULT Reset(const std::vector<uintptr_t>& Windows, const D3DPRESENT_PARAMETERS& Parameters);
     void ReleaseSwapChains();
+    // Count swap chains drawn to memory only: back buffers without a window
+    // surface (nothing is presented; the output is read back).
+    HRESULT CreateOffscreenSwapChains(uint32_t Count, const D3DPRESENT_PARAMETERS& Parameters);
     const std::vector<TZRL_SwapChain>& SwapChains() const { return FSwapChains; }
 
     uint32_t CreationFlags = 0;

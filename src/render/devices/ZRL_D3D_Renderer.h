@@ -130,6 +130,42 @@ struct TZRLInputController {
 };
 
 class TZRL_ShaderRendering_EffectTechnique;
+
+// What a warp draws with: the head texture lies on stage 0 and the colour
+// pass is active; DrawMesh draws pre-transformed vertices (pixels of the
+// bound target, texture coordinates into the head texture) through it.
+class TZRL_WarpDrawContext {
+public:
+    virtual ~TZRL_WarpDrawContext() = default;
+    virtual HRESULT DrawMesh(D3DPRIMITIVETYPE Type, uint32_t PrimitiveCount, const TD3DTLVertex* Vertices) = 0;
+    // The head's place in the back buffer.
+    virtual gl::TViewport HeadViewport() const = 0;
+    // The head's information layer (nil when it holds nothing): grey 0x7F
+    // with alpha 0 where empty, for the warp to add over its picture.
+    virtual gl::TTextureHandle InformationLayer() const = 0;
+};
+
+// One warp configuration as the post-processing uses it.
+class TZRL_WarpView {
+public:
+    virtual ~TZRL_WarpView() = default;
+    virtual bool UseDepthBuffer() const = 0;
+    virtual HRESULT Render(TZRL_WarpDrawContext& Context, int32_t HeadIndex, int32_t Flag) = 0;
+};
+
+// The warp and soft-edge mask managers of the multi-head presentation as
+// the post-processing reads them.
+class TZRL_WarpAndMaskSource {
+public:
+    virtual ~TZRL_WarpAndMaskSource() = default;
+    virtual bool WarpEnabledForHead(int32_t HeadIndex) = 0;
+    virtual bool GlobalWarpEnabled() { return false; }
+    virtual QString GlobalWarpName() { return {}; }
+    // Nil when no warp has that name.
+    virtual TZRL_WarpView* GetWarpByName(const QString& Name) = 0;
+    // The mask texture of one edge of a head (nil: none).
+    virtual gl::TTextureHandle GetSoftedgeMaskTexture(int32_t HeadIndex, TZRL_ViewportSoftedgeArea Area) = 0;
+};
 struct TQuovanta_CompleteObjectDeviceStatus;
 
 class TZRL_D3D_Renderer {
@@ -610,8 +646,12 @@ public:
     // (left, right) with the compositor's result (0: done).
     std::function<bool()> VRActiveHook;
     std::function<int32_t(gl::TTextureHandle Left, gl::TTextureHandle Right)> VRSubmitEyesHook;
-    // Draws one head (FCurrentSwapChainNr / FCurrentViewportNr): binds the
-    // head's back buffer, clears it and calls EvRenderScene; false on failure.
+    // Draws one head (FCurrentSwapChainNr / FCurrentViewportNr) of the
+    // current frame: picks and clears its target, lets the scene manager draw
+    // (EvRenderScene), lays the freeze, soft-edge, darkening, logo and
+    // information overlays over it and post-processes it into its swap chain
+    // (render/frame/ZRL_D3D_Renderer_ScenePass.cpp). Always true: failures
+    // are logged or become re-initialisation requests.
     bool RenderScene();
     void ResetVideoFramesAreRendered();
     bool VRActive() const { return VRActiveHook && VRActiveHook(); }
@@ -691,6 +731,89 @@ public:
     // The video engine's reset of its players' rendered-frame marks.
     std::function<void()> ResetVideoRenderedMarksHook;
 
+    // ---- Back-buffer post-processing (render/frame/ZRL_D3D_Renderer_PostProcessing.cpp)
+    // Turns the current head's render-target texture into its picture in
+    // the swap chain's back buffer: multisample resolve, motion blur, colour
+    // management, warp, soft-edge masks and the information layer. The
+    // last device result (E_UNEXPECTED when there was nothing to do).
+    HRESULT DrawBackbuffer_RenderTargetTexture();
+    // Multiplies the current head's soft-edge mask textures into the bound
+    // target (a white texel blacks out, a black one keeps), unless
+    // InfoLinesOnly; with InfoMode also draws the masks' adjuster lines.
+    void DrawSoftedgeMasks(bool InfoLinesOnly);
+    // Adds the centre-brightness lift of the current head.
+    void DrawSoftedgeCenterBrightness();
+    // Darkens the current head's viewport: target x (1 - Factor).
+    void DrawViewportDarkness(float Factor);
+    // Draws Texture over the whole Surface: texture x (1 - BlendFactor) +
+    // target x BlendFactor, tinted by Color; the target's alpha stays.
+    void BlendTextureIntoRenderTarget(const TZRL_Renderer_Surface& Surface, const D3DSURFACE_DESC& SurfaceDesc,
+                                      float BlendFactor, const D3DCOLORVALUE& Color, gl::TTextureHandle Texture,
+                                      bool ClearFirst, bool RestoreTarget, const QString& InfoString);
+    // Starts and ends the colour-management pass around a draw of the head
+    // texture; Begin answers whether the pass is active (an off status or a
+    // missing program draws without correction).
+    bool ColorManagementShader_Begin();
+    void ColorManagementShader_End();
+    // The colour-management status in force for a head: the global one, the
+    // head's own, or their combination (mode cmssMixed).
+    static TZRL_ColormanagementShaderStatus ZRL_CombinedColormanagementStatus(
+        const TZRL_ColormanagementShaderStatus& Global, const TZRL_ColormanagementShaderStatus& Head);
+    // Hands the fullscreen brightness ramp to the present blit (applied in
+    // fullscreen only; windowed output is presented unchanged).
+    void ApplyFullscreenGammaRamp();
+    // The ramp the present blit applies (empty: none): 256 values of red,
+    // then of green, then of blue.
+    std::vector<uint8_t> PresentGammaLookup() const;
+    // What the present blit shows of swap chain Index: its back buffer, or
+    // with a ramp in force a copy of it through the ramp (frame thread).
+    gl::TSurfaceRef PresentSource(gl::TRenderDevice& Device, size_t Index, const gl::TSurfaceRef& BackBuffer,
+                                  uint32_t Width, uint32_t Height);
+    // Whether head HeadIndex draws through a warp (-1: any head).
+    bool WarpEnabledForHead(int32_t HeadIndex) const;
+    // Whether the adapter blends with a constant factor (both blend
+    // capabilities carry it).
+    bool BlendFactorBlending() const;
+    // The warp and soft-edge managers of the multi-head presentation (nil:
+    // no warps and no masks).
+    TZRL_WarpAndMaskSource* WarpAndMaskSource = nullptr;
+    // The global colour-management status of the scene manager (nil: none).
+    std::function<const TZRL_ColormanagementShaderStatus*()> GlobalColormanagementStatusHook;
+    // The global device's default status (background and blur in force
+    // without an active command; nil: black and no blur).
+    const TQuovanta_GlobalDeviceStatus* QuovantaDefaultGlobalDeviceStatus = nullptr;
+    TQuovanta_GlobalDeviceStatus DefaultGlobalStatus() const;
+    // What the scene pass reads of its neighbours; empty hooks answer empty
+    // texts, false and 0.
+    struct TZRL_ScenePassHooks {
+        std::function<QString(int64_t PositionMS)> PositionToTimeStr;
+        std::function<double()> PlaybackRate;
+        std::function<bool()> MediaPlaying;
+        std::function<QString()> VolumeInfoStr, IdleFrequencyStr, ActiveVideosInfoStr;
+        std::function<int64_t()> TimeUntilShowVolumeInfo, TimeUntilShowSpeedInfo, LastIdlePassTimeMS;
+        std::function<bool()> NetworkClientEnabled;
+        // The address of the user-controlled free camera (-1: none).
+        std::function<int32_t()> UserCameraAddress;
+        // Objects to load, to release, to create, to prepare.
+        std::function<std::array<int32_t, 4>()> LoaderCounts;
+        std::function<bool()> OutputWindowMaximized;
+    } ScenePassHooks;
+    // The rendered preset as the last head layout read it.
+    TZRL_RenderedPresetValues FRenderedPreset;
+    bool FRenderedPresetValid = false;
+    // Scene pass state.
+    std::atomic<bool> FDraw_RenderTargetTextureLayer2{false};
+    bool DrawnSoftedgeMasksThisFrame = false;
+    int64_t TimeForInfosToFadeIn = 0, TimeForNextInfoUpdate = 0;
+    std::atomic<int64_t> FBlendStartTime{0};
+    std::atomic<float> FBlendOutAlpha{0.0f};
+    int32_t FCurrentHead_ID = 0;
+    int32_t NvAPI_StereoEye = 3;
+    QString InfoStr, InfoStrLoading, FInfos_StringHelper, PrepareFrameTimeStr;
+    // The source text of the target the current pass binds ("BT(MS)",
+    // "Screen", "BT(MB)", "BT").
+    QString FScenePassTargetText;
+
     // ---- Render-target capture (…_Capture.cpp) ---------------------------------------
     // A picture in memory: rows of Pitch bytes in Format.
     struct TZRL_CaptureImage {
@@ -735,6 +858,15 @@ public:
     // texture pairs) with Texture on stage 0 (nil: diffuse only).
     HRESULT Draw2DPrimitiveUP(D3DPRIMITIVETYPE Type, uint32_t PrimitiveCount, const void* Vertices, uint32_t Stride,
                               gl::TTextureHandle Texture);
+    // The same with its blending and stage 0's colour operation (0: colour
+    // and alpha = texture x diffuse; 1: colour = complement of the texture,
+    // alpha = texture; 2: colour = texture x diffuse, alpha = diffuse). While
+    // the colour-management pass is active its program draws instead.
+    HRESULT Draw2DPrimitiveUPEx(D3DPRIMITIVETYPE Type, uint32_t PrimitiveCount, const void* Vertices,
+                                uint32_t Stride, gl::TTextureHandle Texture, const gl::TBlendState& Blend,
+                                int32_t ColorOp);
+    // Makes the 2D and colour-management programs on a new device.
+    HRESULT Prepare2DPrograms(gl::TRenderDevice& Device);
     // The texture on stage 0 of 2D drawing (DrawFullTextureRect reads it).
     gl::TTextureHandle F2DStage0Texture;
     gl::TRect Logo_SourceRect, Logo_DestRect;
@@ -1042,7 +1174,13 @@ public:
 
     // Information overlay and loading status.
     std::atomic<bool> InfoMode{false};
-    QString StatusStr, BusyLoadingStr, InfoStr_TimeForNextFrame;
+    QString InfoStr_TimeForNextFrame;
+    // The status line and the busy-loading text, written by other threads
+    // while the frame thread draws them: read and written under a lock.
+    QString StatusStr() const;
+    void SetStatusStr(const QString& Value);
+    QString BusyLoadingStr() const;
+    void SetBusyLoadingStr(const QString& Value);
     std::atomic<uint32_t> AvailableTextureMemory{0};
     std::atomic<uint32_t> LoadingObjects_NumTexturesUpdated{0};
     std::atomic<uint32_t> LoadingObjects_BytesTransferred{0};
@@ -1123,6 +1261,7 @@ private:
     mutable std::mutex FSettingsLock;
     D3DCOLORVALUE FBackgroundColor{0.0f, 0.0f, 0.0f, 1.0f};
     std::array<std::array<uint16_t, 256>, 3> FGammaRamp{};
+    bool FGammaRampSet = false;
     // Referenced render objects, sorted by reference ID without regard to
     // case (the key is the case-folded ID).
     mutable TZRLCriticalSection References_CS;
@@ -1131,6 +1270,24 @@ private:
     mutable TZRLCriticalSection FLoadingTextureInfoStr_CS, FAddTextToInfoString_CS,
         FCommandParameterString_CS;
     QString FLoadingTextureInfoStr, FCommandParameterString, FFreeCameraInfoStr;
+    gl::TProgramHandle FGammaProgram;
+    gl::TTextureHandle FGammaLookupTexture;
+    std::vector<uint8_t> FGammaLookupInTexture;
+    std::vector<gl::TTextureHandle> FGammaTargets;
+    mutable std::mutex FPresentGammaLock;
+    std::vector<uint8_t> FPresentGammaLookup;
+    mutable std::mutex FStatusTextsLock;
+    QString FStatusStr, FBusyLoadingStr;
+    // The scene pass's parts (ZRL_D3D_Renderer_ScenePass.cpp).
+    void ScenePass(gl::TRenderDevice& Device);
+    void ScenePassInformation(gl::TRenderDevice& Device, bool Multihead, bool HeadInPreset);
+    // The post-processing's GL objects (ZRL_D3D_Renderer_PostProcessing.cpp).
+    HRESULT DrawHeadPicture(gl::TRenderDevice& Device, TDrawBackbuffer_RenderTargetData& Head, bool Warped);
+    bool MakeHeadQuadReady(TDrawBackbuffer_RenderTargetData& Head, int32_t HeadIndex);
+    gl::TRenderDevice* FPPDevice = nullptr;
+    gl::TProgramHandle FCMProgram;
+    std::vector<gl::TProgramUniform> FCMUniforms;
+    bool FColorManagementPassActive = false;
     TZRLCriticalSection CreateTexture_CS;
     bool FRendererResetRunning = false;
     TZRLCriticalSection FReservedVideoTexturesAndSurfaces_CS;

@@ -381,6 +381,7 @@ void TZRL_D3D_Renderer::SetBrightness_FullScreen(int32_t Value) {
     {
         std::lock_guard<std::mutex> lock(FSettingsLock);
         FBrightness_FullScreen = v;
+        FGammaRampSet = true;
         for (int i = 0; i < 256; ++i) {
             const double level = std::round(static_cast<double>(v) * i / 255.0 * 257.0);
             const auto entry = static_cast<uint16_t>(std::min(level, 65535.0));

@@ -650,8 +650,11 @@ void TZRL_D3D_RenderTimerThread::Internal_Present() {
                     source = r.FUsedBackbufferRect;
                 // Only the last swap waits for the display, so several
                 // windows cost one refresh period, not one each.
-                const HRESULT hr = device->PresentToWindow(chain.Surface, gl::TSurfaceRef{chain.BackBuffer, 0, 0}, source,
-                                                           width, height, i + 1 == chains.size() ? sync : 0);
+                // In fullscreen the brightness ramp goes through the blit.
+                const gl::TSurfaceRef shown =
+                    r.PresentSource(*device, i, gl::TSurfaceRef{chain.BackBuffer, 0, 0}, chain.Width, chain.Height);
+                const HRESULT hr = device->PresentToWindow(chain.Surface, shown, source, width, height,
+                                                           i + 1 == chains.size() ? sync : 0);
                 if (hr != S_OK && result == S_OK)
                     result = hr;
             }
@@ -748,30 +751,6 @@ int32_t TZRL_D3D_Renderer::Used_SwapChains() const {
 void TZRL_D3D_Renderer::ResetVideoFramesAreRendered() {
     if (ResetVideoFramesAreRenderedHook)
         ResetVideoFramesAreRenderedHook();
-}
-
-bool TZRL_D3D_Renderer::RenderScene() {
-    const auto output = OutputDevice();
-    const auto device = RenderDevice();
-    if (!output || !device)
-        return false;
-    const auto& chains = output->SwapChains();
-    const int32_t chainNr = FCurrentSwapChainNr;
-    if (chainNr < 0 || chainNr >= static_cast<int32_t>(chains.size()) || chains[size_t(chainNr)].BackBuffer.IsNil())
-        return false;
-    const auto& chain = chains[size_t(chainNr)];
-    const gl::TSurfaceRef backBuffer{chain.BackBuffer, 0, 0};
-    if (FAILED(device->SetRenderTargets(&backBuffer, 1, {})))
-        return false;
-    device->SetViewport(gl::TViewport{0, 0, chain.Width, chain.Height, 0.0f, 1.0f});
-    const D3DCOLORVALUE c = BackgroundColor();
-    const auto byte = [](float v) { return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
-    const D3DCOLOR colour = (byte(c.a) << 24) | (byte(c.r) << 16) | (byte(c.g) << 8) | byte(c.b);
-    if (FAILED(device->Clear(1, colour, 1.0f, 0)))
-        return false;
-    if (EvRenderScene)
-        EvRenderScene(FRenderThread.get());
-    return true;
 }
 
 } // namespace marlith

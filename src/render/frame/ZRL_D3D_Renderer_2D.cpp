@@ -4,6 +4,7 @@
 #include "render/devices/ZRL_Renderer_Types_Log.h"
 #include "render/fonts/ZRL_SurfaceFont.h"
 
+#include <QFile>
 #include <QPainter>
 #include <cmath>
 #include <cstring>
@@ -35,12 +36,70 @@ void main() {
 )";
 const char* const TwoDFragmentShader = R"(#version 450 core
 layout(location = 1) uniform int uUseTexture;
+// Stage 0's operation: 0 colour and alpha = texture x diffuse; 1 colour =
+// complement of the texture colour, alpha = texture alpha; 2 colour =
+// texture x diffuse, alpha = diffuse.
+layout(location = 3) uniform int uColorOp;
 layout(binding = 0) uniform sampler2D uStage0;
 in vec4 vDiffuse;
 in vec2 vTex0;
 layout(location = 0) out vec4 oColor;
 void main() {
-    oColor = uUseTexture != 0 ? texture(uStage0, vTex0) * vDiffuse : vDiffuse;
+    vec4 t = uUseTexture != 0 ? texture(uStage0, vTex0) : vec4(1.0);
+    if (uColorOp == 1)
+        oColor = vec4(vec3(1.0) - t.rgb, t.a);
+    else if (uColorOp == 2)
+        oColor = vec4(t.rgb * vDiffuse.rgb, vDiffuse.a);
+    else
+        oColor = t * vDiffuse;
+}
+)";
+
+// The present blit's brightness lookup: each channel of the back buffer
+// through its ramp (a 256 x 1 texture), pixel for pixel.
+const char* const GammaFragmentShader = R"(#version 450 core
+layout(binding = 0) uniform sampler2D uStage0;
+layout(binding = 1) uniform sampler2D uLookup;
+in vec4 vDiffuse;
+in vec2 vTex0;
+layout(location = 0) out vec4 oColor;
+int Index(float V) { return clamp(int(V * 255.0 + 0.5), 0, 255); }
+void main() {
+    vec4 c = texelFetch(uStage0, ivec2(gl_FragCoord.xy), 0);
+    oColor = vec4(texelFetch(uLookup, ivec2(Index(c.r), 0), 0).r, texelFetch(uLookup, ivec2(Index(c.g), 0), 0).g,
+                  texelFetch(uLookup, ivec2(Index(c.b), 0), 0).b, c.a);
+}
+)";
+
+// The colour-management pass draws pre-transformed vertices like the 2D
+// program, into the inputs of the built-in colour-management fragment stage.
+const char* const ColorManagementVertexShader = R"(#version 450 core
+layout(location = 0) in vec4 aPosition;
+layout(location = 10) in vec4 aDiffuse;
+layout(location = 2) in vec2 aTex0;
+layout(location = 0) uniform vec4 uViewport;
+layout(location = 2) uniform float uLineOffset;
+layout(location = 0) out vec4 vTex0;
+layout(location = 1) out vec4 vTex1;
+layout(location = 2) out vec4 vTex2;
+layout(location = 3) out vec4 vTex3;
+layout(location = 4) out vec4 vTex4;
+layout(location = 5) out vec4 vTex5;
+layout(location = 6) out vec4 vTex6;
+layout(location = 16) out vec4 vColour;
+layout(location = 18) out vec4 vNormal;
+void main() {
+    vec2 p = (aPosition.xy + uLineOffset - uViewport.xy) / uViewport.zw * 2.0 - 1.0;
+    gl_Position = vec4(p.x, -p.y, aPosition.z, 1.0);
+    vTex0 = vec4(aTex0, 0.0, 1.0);
+    vTex1 = vTex0;
+    vTex2 = vTex0;
+    vTex3 = vTex0;
+    vTex4 = vTex0;
+    vTex5 = vTex0;
+    vTex6 = vTex0;
+    vColour = aDiffuse;
+    vNormal = vec4(0.0);
 }
 )";
 
@@ -229,12 +288,21 @@ void TZRL_D3D_Renderer::UpdateLogoVertexes() {
 
 HRESULT TZRL_D3D_Renderer::Draw2DPrimitiveUP(D3DPRIMITIVETYPE Type, uint32_t PrimitiveCount, const void* Vertices,
                                              uint32_t Stride, gl::TTextureHandle Texture) {
-    const auto device = RenderDevice();
-    if (!device)
-        return E_FAIL;
-    if (F2DDevice != device.get()) {
-        F2DDevice = device.get();
+    // Alpha blending ONE / INVSRCALPHA.
+    gl::TBlendState blend;
+    blend.Enable = true;
+    blend.Src = D3DBLEND_ONE;
+    blend.Dest = D3DBLEND_INVSRCALPHA;
+    return Draw2DPrimitiveUPEx(Type, PrimitiveCount, Vertices, Stride, Texture, blend, 0);
+}
+
+HRESULT TZRL_D3D_Renderer::Prepare2DPrograms(gl::TRenderDevice& Device) {
+    if (F2DDevice == &Device)
+        return S_OK;
+    {
+        auto* device = &Device;
         QString errors;
+        F2DDevice = device;
         HRESULT hr = device->CreateProgram(
             gl::TProgramSource{TwoDVertexShader, TwoDFragmentShader, QStringLiteral("Renderer 2D")}, F2DProgram, errors);
         if (FAILED(hr)) {
@@ -257,13 +325,53 @@ HRESULT TZRL_D3D_Renderer::Draw2DPrimitiveUP(D3DPRIMITIVETYPE Type, uint32_t Pri
         sampler.MagFilter = D3DTEXF_LINEAR;
         sampler.AddressU = sampler.AddressV = D3DTADDRESS_CLAMP;
         device->CreateSampler(sampler, F2DSampler);
+        FGammaProgram = {};
+        QString gammaErrors;
+        if (FAILED(device->CreateProgram(
+                gl::TProgramSource{TwoDVertexShader, GammaFragmentShader, QStringLiteral("Present brightness")},
+                FGammaProgram, gammaErrors)))
+            RendererLog(QStringLiteral("Present brightness program: ") + gammaErrors);
+        FGammaTargets.clear();
+        FGammaLookupTexture = {};
+        // The colour-management program: its fragment stage is the built-in
+        // effect's; without it the head is drawn uncorrected.
+        FCMProgram = {};
+        FCMUniforms.clear();
+        QFile effect(QStringLiteral(":/effects/KTR.INTERNAL.COLORMANAGEMENT.FX.glsl"));
+        if (effect.open(QIODevice::ReadOnly)) {
+            const QString text = QString::fromUtf8(effect.readAll());
+            const qsizetype at = text.indexOf(QStringLiteral("//@entry CM_PS"));
+            if (at >= 0) {
+                QString fragment = text.mid(at + 14);
+                const qsizetype next = fragment.indexOf(QStringLiteral("//@entry"));
+                if (next >= 0)
+                    fragment.truncate(next);
+                QString cmErrors;
+                if (SUCCEEDED(device->CreateProgram(gl::TProgramSource{ColorManagementVertexShader,
+                                                                        fragment.trimmed().toStdString(),
+                                                                        QStringLiteral("Colour management")},
+                                                    FCMProgram, cmErrors)))
+                    FCMUniforms = device->ProgramUniforms(FCMProgram);
+                else
+                    RendererLog(QStringLiteral("Colour-management program: ") + cmErrors);
+            }
+        }
     }
-    // Alpha blending ONE / INVSRCALPHA, no depth test, no culling.
-    gl::TBlendState blend;
-    blend.Enable = true;
-    blend.Src = D3DBLEND_ONE;
-    blend.Dest = D3DBLEND_INVSRCALPHA;
-    device->SetBlendState(blend);
+    return S_OK;
+}
+
+HRESULT TZRL_D3D_Renderer::Draw2DPrimitiveUPEx(D3DPRIMITIVETYPE Type, uint32_t PrimitiveCount, const void* Vertices,
+                                               uint32_t Stride, gl::TTextureHandle Texture,
+                                               const gl::TBlendState& Blend, int32_t ColorOp) {
+    const auto device = RenderDevice();
+    if (!device)
+        return E_FAIL;
+    if (const HRESULT prepared = Prepare2DPrograms(*device); FAILED(prepared))
+        return prepared;
+    // The colour-management pass draws with its own program while active.
+    const bool cm = FColorManagementPassActive && !FCMProgram.IsNil();
+    const gl::TProgramHandle program = cm ? FCMProgram : F2DProgram;
+    device->SetBlendState(Blend);
     gl::TDepthStencilState depth;
     depth.DepthEnable = false;
     depth.DepthWrite = false;
@@ -271,16 +379,19 @@ HRESULT TZRL_D3D_Renderer::Draw2DPrimitiveUP(D3DPRIMITIVETYPE Type, uint32_t Pri
     gl::TRasterizerState raster;
     raster.Cull = D3DCULL_NONE;
     device->SetRasterizerState(raster);
-    device->SetProgram(F2DProgram);
+    device->SetProgram(program);
     const gl::TViewport vp = device->GetViewport();
     const float viewport[4] = {static_cast<float>(vp.X), static_cast<float>(vp.Y),
                                static_cast<float>(std::max<uint32_t>(vp.Width, 1)),
                                static_cast<float>(std::max<uint32_t>(vp.Height, 1))};
-    device->SetUniform(F2DProgram, 0, gl::TUniformType::Vec4, 1, viewport);
-    const int32_t useTexture = Texture.IsNil() ? 0 : 1;
-    device->SetUniform(F2DProgram, 1, gl::TUniformType::Int, 1, &useTexture);
+    device->SetUniform(program, 0, gl::TUniformType::Vec4, 1, viewport);
+    if (!cm) {
+        const int32_t useTexture = Texture.IsNil() ? 0 : 1;
+        device->SetUniform(program, 1, gl::TUniformType::Int, 1, &useTexture);
+        device->SetUniform(program, 3, gl::TUniformType::Int, 1, &ColorOp);
+    }
     const float lineOffset = (Type == D3DPT_LINESTRIP || Type == D3DPT_LINELIST || Type == D3DPT_POINTLIST) ? 0.5f : 0.0f;
-    device->SetUniform(F2DProgram, 2, gl::TUniformType::Float, 1, &lineOffset);
+    device->SetUniform(program, 2, gl::TUniformType::Float, 1, &lineOffset);
     device->SetTexture(0, Texture);
     device->SetSampler(0, F2DSampler);
     device->SetVertexLayout(Stride == 48 ? F2DLayout48 : F2DLayout32);

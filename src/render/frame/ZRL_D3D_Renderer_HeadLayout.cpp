@@ -608,6 +608,8 @@ bool TZRL_D3D_Renderer::AdjustGlobalViewPort(bool Flag) {
     in.RenderWindowClientHeight = FRenderWindowClientHeight;
     in.WarpEnabledForHead = WarpEnabledForHeadHook;
     ZRL_CalcHeadLayout(in, preset, FHeadLayout);
+    FRenderedPreset = preset;
+    FRenderedPresetValid = havePreset;
     for (const QString& line : FHeadLayout.LogLines)
         RendererLog(line);
     if (WarpForceRecalcHook)

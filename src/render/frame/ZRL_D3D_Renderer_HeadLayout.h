@@ -30,6 +30,14 @@ struct TZRL_RenderedPresetHead {
     // Soft-edge areas in use (indexed by TZRL_ViewportSoftedgeArea).
     std::array<bool, 5> ActuallyUsingSoftedgeArea{};
     QString WarpName;
+    // What the scene pass reads of the head.
+    int32_t HeadID = 0;
+    QString HeadDescription;
+    TZRL_Renderer_HeadEyeType EyeType = etMonoEye;
+    bool BlackHead = false;
+    bool WarpEnabled = false;
+    bool ShowHeadDescription = false;
+    TZRL_ColormanagementShaderStatus ColorManagement{};
 };
 
 // What the layout reads of the rendered preset: a copy taken under the
@@ -49,6 +57,8 @@ struct TZRL_RenderedPresetValues {
     bool FVR_Enabled = false;
     TKTR_VR_Type FVR_Type = vrtOpenVR;
     bool FKTRLANClientMode = false, FKTRLANServerMode = false;
+    QString Name;
+    bool FStereo3D_Enable = false;
     // One entry per adapter of the preset (its AdaptersCount).
     std::vector<TZRL_RenderedPresetHead> Heads;
 };
