@@ -8,6 +8,7 @@
 #include "media/ZRL_StreamingMediaDataObject.h"
 #include "model/CommandList_Manager_Registry.h"
 #include "model/ModelFakes.h"
+#include "support/WavFile.h"
 
 #include <QFile>
 #include <QProcess>
@@ -46,25 +47,7 @@ bool WriteToneWav(const QString& Path, int64_t Seconds, double Hz) {
         s[2 * f] = int16_t(6000 * std::sin(2 * M_PI * Hz * double(f) / MixRate));
         s[2 * f + 1] = int16_t(6000 * std::sin(2 * M_PI * Hz * 1.5 * double(f) / MixRate));
     }
-    QFile file(Path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    auto u32 = [&](uint32_t v) { file.write(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&](uint16_t v) { file.write(reinterpret_cast<const char*>(&v), 2); };
-    file.write("RIFF", 4);
-    u32(uint32_t(36 + data.size()));
-    file.write("WAVEfmt ", 8);
-    u32(16);
-    u16(1);
-    u16(2);
-    u32(MixRate);
-    u32(MixRate * 4);
-    u16(4);
-    u16(16);
-    file.write("data", 4);
-    u32(uint32_t(data.size()));
-    file.write(data);
-    return true;
+    return marlith::test::WriteWavFile(Path, data, 2, int(MixRate), 16);
 }
 
 // The generated files, made once per run.

@@ -12,6 +12,7 @@
 #include "media/ZRL_StreamingMediaDataObject.h"
 #include "model/CommandList_Manager_Registry.h"
 #include "model/ModelFakes.h"
+#include "support/WavFile.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -65,25 +66,7 @@ bool WriteSoakClip(const QString& Path, double Hz) {
     auto* s = reinterpret_cast<int16_t*>(data.data());
     for (int64_t f = 0; f < frames; ++f)
         s[2 * f] = s[2 * f + 1] = int16_t(1500 * std::sin(2 * M_PI * Hz * double(f) / SoakRate));
-    QFile file(Path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    auto u32 = [&](uint32_t v) { file.write(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&](uint16_t v) { file.write(reinterpret_cast<const char*>(&v), 2); };
-    file.write("RIFF", 4);
-    u32(uint32_t(36 + data.size()));
-    file.write("WAVEfmt ", 8);
-    u32(16);
-    u16(1);
-    u16(2);
-    u32(SoakRate);
-    u32(SoakRate * 4);
-    u16(4);
-    u16(16);
-    file.write("data", 4);
-    u32(uint32_t(data.size()));
-    file.write(data);
-    return true;
+    return marlith::test::WriteWavFile(Path, data, 2, int(SoakRate), 16);
 }
 
 void BM_SoundCardSoak(benchmark::State& State) {

@@ -10,6 +10,7 @@
 #include "model/CommandList_Manager_Registry.h"
 #include "model/MediaManagerFakes.h"
 #include "model/ModelFakes.h"
+#include "support/WavFile.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -228,23 +229,7 @@ protected:
         auto* s = reinterpret_cast<int16_t*>(data.data());
         for (int64_t f = 0; f < frames; ++f)
             s[2 * f] = s[2 * f + 1] = int16_t(std::lround(8192 * std::sin(2 * M_PI * 441.0 * double(f) / 44100)));
-        QFile out(Path);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-        auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-        out.write("RIFF", 4);
-        u32(uint32_t(36 + data.size()));
-        out.write("WAVEfmt ", 8);
-        u32(16);
-        u16(1);
-        u16(2);
-        u32(44100);
-        u32(44100 * 4);
-        u16(4);
-        u16(16);
-        out.write("data", 4);
-        u32(uint32_t(data.size()));
-        out.write(data);
+        ASSERT_TRUE(test::WriteWavFile(Path, data, 2, 44100, 16));
     }
     // One pass of the program's idle loop.
     void Idle() {

@@ -9,6 +9,7 @@
 #include "model/CommandList_Manager_Registry.h"
 #include "model/ModelFakes.h"
 #include "wave/WaveDatei_Manager.h"
+#include "support/WavFile.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -33,24 +34,7 @@ std::unique_ptr<TZRL_MediaStreamInfos> AudioStreamOf(int64_t Duration) {
 
 // A 16-bit stereo wave file of Frames silent frames.
 void WriteWav(const QString& Path, int Frames) {
-    QFile f(Path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
-    const uint32_t data = uint32_t(Frames) * 4;
-    f.write("RIFF", 4);
-    u32(36 + data);
-    f.write("WAVEfmt ", 8);
-    u32(16);
-    u16(1);
-    u16(2);
-    u32(44100);
-    u32(44100 * 4);
-    u16(4);
-    u16(16);
-    f.write("data", 4);
-    u32(data);
-    f.write(QByteArray(int(data), '\0'));
+    ASSERT_TRUE(marlith::test::WriteWavFile(Path, QByteArray(Frames * 4, '\0'), 2, 44100, 16));
 }
 
 struct TRecordingHooks : TWaveCommandHooks {

@@ -10,6 +10,7 @@
 #include "media/ZRL_StreamingMediaDataObject.h"
 #include "model/CommandList_Manager_Registry.h"
 #include "model/ModelFakes.h"
+#include "support/WavFile.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -63,24 +64,7 @@ TWav WriteWav(const QString& Path, int64_t Frames, bool Float,
                 (c ? w.R : w.L).push_back(float(v) / 32768.0f);
             }
         }
-    QFile f(Path);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
-    const uint16_t bits = Float ? 32 : 16;
-    f.write("RIFF", 4);
-    u32(uint32_t(36 + data.size()));
-    f.write("WAVEfmt ", 8);
-    u32(16);
-    u16(Float ? 3 : 1);
-    u16(2);
-    u32(Rate);
-    u32(Rate * 2 * bits / 8);
-    u16(2 * bits / 8);
-    u16(bits);
-    f.write("data", 4);
-    u32(uint32_t(data.size()));
-    f.write(data);
+    EXPECT_TRUE(marlith::test::WriteWavFile(Path, data, 2, int(Rate), Float ? 32 : 16, Float));
     return w;
 }
 

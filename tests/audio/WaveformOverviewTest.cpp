@@ -2,6 +2,7 @@
 // reads, and builds of generated wave files on the builder thread.
 
 #include "audio/ZRL_AudioGraphicDataStreamReader.h"
+#include "support/WavFile.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -28,23 +29,7 @@ void WriteWav16(const QString& Path, int Channels, int Rate, int64_t Frames,
                 int16_t(std::lround(std::clamp(Sample(f, c), -1.0, 32767.0 / 32768.0) * 32768.0));
             data.append(reinterpret_cast<const char*>(&v), 2);
         }
-    QFile f(Path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
-    f.write("RIFF", 4);
-    u32(uint32_t(36 + data.size()));
-    f.write("WAVEfmt ", 8);
-    u32(16);
-    u16(1);
-    u16(uint16_t(Channels));
-    u32(uint32_t(Rate));
-    u32(uint32_t(Rate * Channels * 2));
-    u16(uint16_t(Channels * 2));
-    u16(16);
-    f.write("data", 4);
-    u32(uint32_t(data.size()));
-    f.write(data);
+    ASSERT_TRUE(marlith::test::WriteWavFile(Path, data, Channels, Rate, 16));
 }
 
 // A cache file for Source: the header (Identification as given) and the

@@ -20,6 +20,7 @@
 #include "timeline/MehrSpurControlHost.h"
 #include "timeline/forms/MehrSpurControl.h"
 #include "wave/WaveDatei_Manager.h"
+#include "support/WavFile.h"
 
 #include <QApplication>
 #include <QDir>
@@ -47,33 +48,16 @@ public:
 // A sine tone as a 16-bit stereo WAV file, the right channel at half the
 // left one's level (the same peaks on every run).
 void WriteToneWav(const QString& Path, int Seconds, double Hz, double Amplitude) {
-    QFile f(Path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     const uint32_t rate = 44100;
     const uint32_t frames = uint32_t(Seconds) * rate;
-    const uint32_t data = frames * 4;
-    auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
-    f.write("RIFF", 4);
-    u32(36 + data);
-    f.write("WAVEfmt ", 8);
-    u32(16);
-    u16(1);
-    u16(2);
-    u32(rate);
-    u32(rate * 4);
-    u16(4);
-    u16(16);
-    f.write("data", 4);
-    u32(data);
-    QByteArray pcm(int(data), '\0');
+    QByteArray pcm(int(frames * 4), '\0');
     auto* s = reinterpret_cast<int16_t*>(pcm.data());
     for (uint32_t i = 0; i < frames; ++i) {
         const auto v = int16_t(std::lround(32767.0 * Amplitude * std::sin(2 * M_PI * Hz * i / rate)));
         s[2 * i] = v;
         s[2 * i + 1] = int16_t(v / 2);
     }
-    f.write(pcm);
+    ASSERT_TRUE(marlith::test::WriteWavFile(Path, pcm, 2, int(rate), 16));
 }
 
 // The project file as the program writes it (UTF-16LE, CR LF): two wave
