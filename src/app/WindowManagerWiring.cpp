@@ -239,6 +239,8 @@ void InstallWindowManager(TProgramForms& Forms) {
     // The project tabs are asked within the question, while a no can still
     // keep the program running; the shutdown then closes them unasked.
     close.TabsCloseQuery = [main] { return AskFileTabsToClose(*main); };
+    // Every other open window is asked too; a no keeps the program running.
+    close.WindowsCloseQuery = [main] { return AskOpenWindowsToClose(main); };
     close.ShowPlaying = [] {
         const TGlobalMediaManager* gmm = GlobalMediaManager();
         return gmm && gmm->Status() != msStopped;
