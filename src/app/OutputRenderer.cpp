@@ -59,6 +59,10 @@ void TOutputRenderer::BreakSlowSpeedRenderingWait() {
     FImpl->Renderer->SlowSpeedRendering_Break();
 }
 
+void TOutputRenderer::ReInitialize(const QString& Reason) {
+    FImpl->Renderer->ForceReInitialize(Reason);
+}
+
 QWindow* TOutputRenderer::Window() const {
     return FImpl->Window.get();
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+class QString;
 class QWindow;
 
 namespace marlith::app {
@@ -31,6 +32,8 @@ public:
     bool AnyObjectLoadingOrBusy();
     void BreakSlowSpeedRenderingWait();
     bool FullScreen() const;
+    // Files a re-initialisation for the idle pass (the output switched on again).
+    void ReInitialize(const QString& Reason);
     // The output window; nullptr without windows.
     QWindow* Window() const;
 

@@ -8,12 +8,13 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QWindow>
 
 namespace marlith::app {
 
 TQuovantaManagerSeed::TQuovantaManagerSeed(bool Enabled) : FEnabled(Enabled) {
     TOutputRenderer::THooks hooks;
-    hooks.OutputEnabled = [this] { return FEnabled; };
+    hooks.OutputEnabled = [this] { return FEnabled.load(); };
     hooks.TransportPlaying = [] {
         const TGlobalMediaManager* gmm = GlobalMediaManager();
         return gmm && gmm->Status() == msPlaying;
@@ -22,8 +23,8 @@ TQuovantaManagerSeed::TQuovantaManagerSeed(bool Enabled) : FEnabled(Enabled) {
         if (TGlobalMediaManager* gmm = GlobalMediaManager())
             gmm->SetStatus(Play ? msPlaying : msPaused);
     };
-    FRenderer = std::make_unique<TOutputRenderer>(FEnabled, std::move(hooks));
-    if (!FEnabled)
+    FRenderer = std::make_unique<TOutputRenderer>(Enabled, std::move(hooks));
+    if (!Enabled)
         GlobalLog(QStringLiteral("Quovanta: no windows on this display - output stays off"));
     // The idle pass of the output, on the main thread.
     FIdleTimer.setInterval(50);
@@ -36,6 +37,27 @@ TQuovantaManagerSeed::~TQuovantaManagerSeed() {
     FRenderer.reset();
 }
 
+void TQuovantaManagerSeed::SetEnabled(bool Value) {
+    if (Value == FEnabled.load())
+        return;
+    QWindow* window = FRenderer->Window();
+    if (Value && !window) {
+        GlobalLog(QStringLiteral("Quovanta: no windows on this display - output stays off"));
+        return;
+    }
+    FEnabled.store(Value);
+    if (!Value) {
+        FRenderer->ResetAll();
+        if (window)
+            window->hide();
+        GlobalLog(QStringLiteral("Quovanta: output disabled"));
+        return;
+    }
+    window->show();
+    FRenderer->ReInitialize(QStringLiteral("Quovanta: output enabled"));
+    GlobalLog(QStringLiteral("Quovanta: output enabled"));
+}
+
 void TQuovantaManagerSeed::Finished_Initialization() {
     FRenderer->Finished_Initialization();
 }
@@ -46,7 +68,7 @@ void TQuovantaManagerSeed::Before_ShutDown() {
 }
 
 void TQuovantaManagerSeed::IdleAction(QObject*, int64_t IdleTime) {
-    if (FEnabled)
+    if (FEnabled.load())
         FRenderer->IdleAction(IdleTime < 0 ? 4294967295u : static_cast<uint32_t>(IdleTime));
 }
 

@@ -10,6 +10,7 @@
 
 #include <QObject>
 #include <QTimer>
+#include <atomic>
 #include <memory>
 
 namespace marlith::app {
@@ -20,7 +21,11 @@ public:
     explicit TQuovantaManagerSeed(bool Enabled);
     ~TQuovantaManagerSeed() override;
 
-    bool Enabled() const override { return FEnabled; }
+    bool Enabled() const override { return FEnabled.load(); }
+    // Switches the output on and off: off releases the device and hides the
+    // output window, on shows it and files a re-initialisation. Without
+    // windows the output stays off.
+    void SetEnabled(bool Value);
     void Finished_Initialization() override;
     void Before_ShutDown() override;
     void IdleAction(QObject* Sender, int64_t IdleTime) override;
@@ -36,7 +41,8 @@ public:
     void SetGlobalFreezeScreenFadeDurationMS(int32_t Value) { FGlobalFreezeScreenFadeDurationMS = Value; }
 
 private:
-    bool FEnabled;
+    // Read by the renderer's threads.
+    std::atomic<bool> FEnabled;
     int32_t FGlobalFreezeScreenFadeDurationMS = 0;
     std::unique_ptr<TOutputRenderer> FRenderer;
     QTimer FIdleTimer;

@@ -1,6 +1,7 @@
 #include "app/WindowManagerWiring.h"
 
 #include "app/ProgramForms.h"
+#include "app/ProgramScreenTarget.h"
 #include "app/QuovantaManagerSeed.h"
 #include "core/CachedFile_Manager.h"
 #include "core/Global_Settings.h"
@@ -13,6 +14,7 @@
 #include "editor/forms/Form_MehrspurEditor.h"
 #include "editor/forms/MainActions.h"
 #include "editor/forms/MainActions_Transport.h"
+#include "editor/forms/MainActions_Window.h"
 #include "editor/forms/MainHousekeeping.h"
 #include "editor/forms/MainLocks.h"
 #include "editor/forms/ProgramSession.h"
@@ -40,6 +42,12 @@
 namespace marlith::app {
 
 namespace {
+
+// The program's scene manager while the media manager has one.
+TQuovantaManagerSeed* ProgramSceneManager() {
+    const TGlobalMediaManager* gmm = GlobalMediaManager();
+    return gmm ? dynamic_cast<TQuovantaManagerSeed*>(gmm->QuovantaManager()) : nullptr;
+}
 
 // The screen output is switched on (the scene manager is enabled).
 bool ProgramOutputEnabled() {
@@ -129,6 +137,7 @@ struct TWiring {
     std::vector<std::unique_ptr<TWmWindow>> Windows;
     TApplicationClose Close;
     TMainHousekeeping Housekeeping;
+    TProgramScreenTarget Screen{&ProgramSceneManager};
     TProgramSession* Session = nullptr;
     os::TLogindSession* Logind = nullptr;
 };
@@ -220,6 +229,9 @@ void InstallWindowManager(TProgramForms& Forms) {
         tray->show();
     }
     InstallHousekeeping(*main);
+    // The screen and camera actions operate the program's output.
+    if (TMainWindowParts* parts = TMainWindowParts::Of(*main))
+        parts->Screen.Target = &Wiring->Screen;
     main->PassHooks.SaveWindowSettings = [wm] { wm->SaveWindowSettings(-1); };
     main->PassHooks.RestoreWindowSettings = [wm] { wm->RestoreWindowSettings(-1); };
     // After the arrangement was stored the renderer waits at least 500 ms
@@ -239,6 +251,8 @@ void InstallWindowManager(TProgramForms& Forms) {
     // The project tabs are asked within the question, while a no can still
     // keep the program running; the shutdown then closes them unasked.
     close.TabsCloseQuery = [main] { return AskFileTabsToClose(*main); };
+    // Every other open window is asked too; a no keeps the program running.
+    close.WindowsCloseQuery = [main] { return AskOpenWindowsToClose(main); };
     close.ShowPlaying = [] {
         const TGlobalMediaManager* gmm = GlobalMediaManager();
         return gmm && gmm->Status() != msStopped;
@@ -305,6 +319,9 @@ void ArrangeWindowsAtStartup(TProgramForms& Forms) {
 
 void RemoveWindowManager() {
     InstallApplicationClose(nullptr);
+    if (Wiring && Wiring->Host.Main)
+        if (TMainWindowParts* parts = TMainWindowParts::Of(*Wiring->Host.Main); parts && parts->Screen.Target == &Wiring->Screen)
+            parts->Screen.Target = nullptr;
     if (Wiring && Wiring->Logind)
         Wiring->Logind->ReleaseShutdownDelay();
     Wiring.reset();

@@ -6,6 +6,7 @@
 #include "editor/forms/Form_MehrspurEditor.h"
 #include "ui/WindowFramework.h"
 #include "ui/forms/Form_Editor.h"
+#include "ui/forms/Form_KTR.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -179,6 +180,45 @@ TEST_F(ApplicationCloseTest, EveryProjectTabIsAskedWithinTheQuestionAndANoKeepsT
         // The editor's own teardown closes its tabs without these answers.
         for (int i = 0; i < editor.DateiSheetCount(); ++i)
             editor.DateiSheet(i)->OnCloseQuery = nullptr;
+    }
+}
+
+// A window with a close question of its own (as an editor with unsaved work has).
+class TAskedWindow final : public TFormKTR {
+public:
+    explicit TAskedWindow(bool Answer) : TFormKTR(QStringLiteral("AskedWindow")), FAnswer(Answer) {}
+    int Asked = 0;
+
+protected:
+    bool FormCloseQuery() override {
+        ++Asked;
+        return FAnswer;
+    }
+
+private:
+    bool FAnswer;
+};
+
+TEST_F(ApplicationCloseTest, EveryOpenWindowIsAskedWithinTheQuestionAndANoKeepsTheProgramRunning) {
+    SetMessageBoxHook(&OkBox);
+    for (const bool secondAnswers : {true, false}) {
+        ResetFlags();
+        TAskedWindow main(false), first(true), second(secondAnswers), hidden(false);
+        main.show();
+        first.show();
+        second.show();
+        Close.WindowsCloseQuery = [&] { return AskOpenWindowsToClose(&main); };
+        EXPECT_EQ(Close.CloseQuery(), secondAnswers) << secondAnswers;
+        EXPECT_EQ(ApplicationTerminating.load(), secondAnswers);
+        EXPECT_EQ(second.Asked, 1);
+        EXPECT_LE(first.Asked, 1);
+        if (secondAnswers) {
+            EXPECT_EQ(first.Asked, 1);
+        }
+        // The main window answers through the tabs; a hidden window is not open.
+        EXPECT_EQ(main.Asked, 0);
+        EXPECT_EQ(hidden.Asked, 0);
+        Close.WindowsCloseQuery = nullptr;
     }
 }
 

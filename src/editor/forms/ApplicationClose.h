@@ -9,6 +9,8 @@
 #include <functional>
 #include <vector>
 
+class QWidget;
+
 namespace marlith {
 
 class TApplicationClose {
@@ -66,6 +68,11 @@ class TWindowManager;
 // page order, is asked whether it may close (a modified project asks to be
 // saved); false at the first no, and the later tabs are not asked.
 bool AskFileTabsToClose(TForm_Editor& Editor);
+
+// The other windows' part: every visible top-level window of the program
+// but Main is asked its own close question; false at the first no, and the
+// later windows are not asked.
+bool AskOpenWindowsToClose(const QWidget* Main);
 
 // The close of the running program (nil until the program installs one:
 // the main window then closes without a question).

@@ -10,8 +10,10 @@
 #include "ui/forms/Form_Editor.h"
 #include "ui/forms/Form_KTR.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <exception>
+#include <vector>
 
 namespace marlith {
 
@@ -35,6 +37,18 @@ bool AskFileTabsToClose(TForm_Editor& Editor) {
             if (!canClose)
                 return false;
         }
+    return true;
+}
+
+bool AskOpenWindowsToClose(const QWidget* Main) {
+    // The list is taken first: a window's question may open or close others.
+    std::vector<QPointer<TFormKTR>> windows;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* form = qobject_cast<TFormKTR*>(w); form && form != Main && form->isVisible())
+            windows.emplace_back(form);
+    for (const QPointer<TFormKTR>& form : windows)
+        if (form && !form->AskCloseQuery())
+            return false;
     return true;
 }
 

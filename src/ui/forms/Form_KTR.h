@@ -41,6 +41,9 @@ public:
     void IdleAction(int64_t IdleTime) override;
     // The monitors the bounds check uses (the desktop's unless set; for tests).
     void SetMonitorsForTesting(const TMonitorList& Monitors) { FTestMonitors = Monitors; }
+    // The window's own close question, asked from outside (the program's
+    // close question asks every open window before it ends).
+    bool AskCloseQuery() { return FormCloseQuery(); }
 
 protected:
     void closeEvent(QCloseEvent* Event) override;

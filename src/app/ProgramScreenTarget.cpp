@@ -1,0 +1,129 @@
+#include "app/ProgramScreenTarget.h"
+
+#include "app/QuovantaManagerSeed.h"
+#include "render/devices/ZRL_D3D_Renderer.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace marlith::app {
+
+namespace {
+
+TZRL_RendererFreezeScreenMode RendererFreezeMode(TRemoteCommandsFreezeMode Mode) {
+    switch (Mode) {
+    case TRemoteCommandsFreezeMode::Immediate:
+        return rfmImmediate;
+    case TRemoteCommandsFreezeMode::UntilManualOff:
+        return frmFreezeUntilManualOFF;
+    case TRemoteCommandsFreezeMode::WaitUntilLoaded:
+        break;
+    }
+    return rfmWaitUntilLoaded;
+}
+
+// Durations from the fields and presets stay within what the renderer keeps.
+int32_t ClampedMS(int64_t MS) {
+    return static_cast<int32_t>(std::clamp<int64_t>(MS, 0, std::numeric_limits<int32_t>::max()));
+}
+
+} // namespace
+
+TProgramScreenTarget::TProgramScreenTarget(std::function<TQuovantaManagerSeed*()> SceneManager)
+    : FSceneManager(std::move(SceneManager)) {}
+
+bool TProgramScreenTarget::Enabled() const {
+    const TQuovantaManagerSeed* seed = FSceneManager ? FSceneManager() : nullptr;
+    return seed && seed->Enabled();
+}
+
+void TProgramScreenTarget::SetEnabled(bool Value) {
+    if (TQuovantaManagerSeed* seed = FSceneManager ? FSceneManager() : nullptr)
+        seed->SetEnabled(Value);
+}
+
+bool TProgramScreenTarget::FullScreen() const {
+    const TZRL_RendererRef r = RendererInstance();
+    return r && r->FullScreen();
+}
+
+void TProgramScreenTarget::SetFullScreen(bool Value) {
+    if (const TZRL_RendererRef r = RendererInstance())
+        r->SetFullScreen(Value);
+}
+
+void TProgramScreenTarget::ReInitialize() {
+    if (const TZRL_RendererRef r = RendererInstance())
+        r->ForceReInitialize(QStringLiteral("Re-Initialize requested by user"), true, true);
+}
+
+void TProgramScreenTarget::BrightnessFullscreen_Change(int Delta) {
+    if (const TZRL_RendererRef r = RendererInstance())
+        r->SetBrightness_FullScreen(r->FBrightness_FullScreen.load() + Delta);
+}
+
+void TProgramScreenTarget::BrightnessFullscreen_Default() {
+    if (const TZRL_RendererRef r = RendererInstance())
+        r->SetBrightness_FullScreen(DefaultBrightness);
+}
+
+void TProgramScreenTarget::Toggle_WindowedMultihead() {
+    if (const TZRL_RendererRef r = RendererInstance())
+        r->SetWindowedMultihead(!r->FWindowedMultihead.load());
+}
+
+int64_t TProgramScreenTarget::GlobalFreezeScreenFadeDurationMS() const {
+    const TQuovantaManagerSeed* seed = FSceneManager ? FSceneManager() : nullptr;
+    return seed ? seed->GlobalFreezeScreenFadeDurationMS() : 0;
+}
+
+void TProgramScreenTarget::SetGlobalFreezeScreenFadeDurationMS(int64_t Value) {
+    if (TQuovantaManagerSeed* seed = FSceneManager ? FSceneManager() : nullptr)
+        seed->SetGlobalFreezeScreenFadeDurationMS(ClampedMS(Value));
+}
+
+bool TProgramScreenTarget::FreezeScreenInProgress() const {
+    const TZRL_RendererRef r = RendererInstance();
+    return r && r->FFreezeScreenInProgress.load();
+}
+
+TRemoteCommandsFreezeMode TProgramScreenTarget::FreezeScreenMode() const {
+    const TZRL_RendererRef r = RendererInstance();
+    if (!r)
+        return TRemoteCommandsFreezeMode::WaitUntilLoaded;
+    switch (r->FFreezeScreenMode.load()) {
+    case rfmImmediate:
+        return TRemoteCommandsFreezeMode::Immediate;
+    case frmFreezeUntilManualOFF:
+        return TRemoteCommandsFreezeMode::UntilManualOff;
+    case rfmWaitUntilLoaded:
+        break;
+    }
+    return TRemoteCommandsFreezeMode::WaitUntilLoaded;
+}
+
+void TProgramScreenTarget::BeginFreezeScreen(int64_t TimeOutMS, int64_t FadeMS, TRemoteCommandsFreezeMode Mode) {
+    // Only while the output is on: a switched-off renderer has no picture to hold.
+    if (!Enabled())
+        return;
+    if (const TZRL_RendererRef r = RendererInstance())
+        r->BeginFreezeScreen(static_cast<uint32_t>(ClampedMS(TimeOutMS)), static_cast<uint32_t>(ClampedMS(FadeMS)),
+                             RendererFreezeMode(Mode));
+}
+
+void TProgramScreenTarget::EndFreezeScreen(int64_t FadeMS, TRemoteCommandsFreezeMode Mode) {
+    if (const TZRL_RendererRef r = RendererInstance())
+        r->EndFreezeScreen(ClampedMS(FadeMS), RendererFreezeMode(Mode));
+}
+
+void TProgramScreenTarget::SetBlendOutDurationDefault(int64_t MS) {
+    if (const TZRL_RendererRef r = RendererInstance())
+        r->SetBlendOutDurationDefault(ClampedMS(MS));
+}
+
+void TProgramScreenTarget::ChangeSyncToRasterStatusOffset(int Delta) {
+    if (const TZRL_RendererRef r = RendererInstance())
+        r->FSyncToRasterStatusOffset.fetch_add(Delta);
+}
+
+} // namespace marlith::app

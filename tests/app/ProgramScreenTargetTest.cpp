@@ -1,0 +1,102 @@
+// The main window's screen actions on the program's own scene manager and
+// renderer (offscreen: the renderer lives, but has no window to draw into).
+
+#include "app/ProgramScreenTarget.h"
+#include "app/QuovantaManagerSeed.h"
+#include "editor/forms/MainActions.h"
+#include "editor/forms/MainActions_Screen.h"
+#include "render/devices/ZRL_D3D_Renderer.h"
+
+#include <QAction>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+using namespace marlith;
+using namespace marlith::app;
+
+namespace {
+
+class ProgramScreenTargetTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Actions = std::make_unique<TMainActionRegistry>(&Owner);
+        Screen.Target = &Target;
+        BindScreenActions(*Actions, Screen);
+    }
+    // Runs the action as the menu does (the idle pass enables them).
+    void Run(const char* Name) {
+        QAction* a = Actions->Action(QLatin1String(Name));
+        ASSERT_NE(a, nullptr) << Name;
+        a->setEnabled(true);
+        a->trigger();
+    }
+    TZRL_RendererRef Renderer() const { return RendererInstance(); }
+
+    TQuovantaManagerSeed Seed{false};
+    TProgramScreenTarget Target{[this] { return &Seed; }};
+    QWidget Owner;
+    std::unique_ptr<TMainActionRegistry> Actions;
+    TMainScreen Screen;
+};
+
+TEST_F(ProgramScreenTargetTest, TheActionsReachTheRenderer) {
+    const TZRL_RendererRef r = Renderer();
+    ASSERT_TRUE(r);
+    // "Fullscreen" only while the output is on; the hidden toggle always.
+    Run("Action_quovanta_Fullscreen");
+    EXPECT_FALSE(r->FullScreen());
+    Run("Action_quovanta_ToggleFullscreen");
+    EXPECT_TRUE(r->FullScreen());
+    EXPECT_TRUE(Target.FullScreen());
+    Run("Action_quovanta_ToggleFullscreen");
+    EXPECT_FALSE(r->FullScreen());
+
+    // Brightness: the default leaves the picture unchanged, steps of one,
+    // the renderer's range kept.
+    Run("Action_quovanta_BrightnessFullscreen_Default");
+    EXPECT_EQ(r->FBrightness_FullScreen.load(), 255);
+    Run("Action_quovanta_BrightnessFullscreen_Increase");
+    EXPECT_EQ(r->FBrightness_FullScreen.load(), 256);
+    Run("Action_quovanta_BrightnessFullscreen_Decrease");
+    Run("Action_quovanta_BrightnessFullscreen_Decrease");
+    EXPECT_EQ(r->FBrightness_FullScreen.load(), 254);
+    Target.BrightnessFullscreen_Change(10000);
+    EXPECT_EQ(r->FBrightness_FullScreen.load(), 512);
+
+    Run("Action_quovanta_ReInitialize");
+    EXPECT_TRUE(r->NeedsTo_Initialize());
+
+    // The fade fields set the renderer's blend-out and the scene manager's
+    // freeze fade; out-of-range values are held at the limits.
+    Screen.BlackScreenFadeChanged(QStringLiteral("750"));
+    EXPECT_EQ(r->FBlendOutDurationDefault.load(), 750);
+    Screen.BlackScreenFadeChanged(QStringLiteral("99999999999"));
+    EXPECT_EQ(r->FBlendOutDurationDefault.load(), 60000);
+    Screen.FreezeScreenFadeChanged(QStringLiteral("1200"));
+    EXPECT_EQ(Seed.GlobalFreezeScreenFadeDurationMS(), 1200);
+    EXPECT_EQ(Target.GlobalFreezeScreenFadeDurationMS(), 1200);
+    Screen.FreezeScreenFadeChanged(QStringLiteral("99999999999"));
+    EXPECT_EQ(Seed.GlobalFreezeScreenFadeDurationMS(), 2147483647);
+}
+
+TEST_F(ProgramScreenTargetTest, WithoutWindowsTheOutputStaysOffAndNothingFreezes) {
+    EXPECT_FALSE(Target.Enabled());
+    Run("Action_quovanta_EnableDisable");
+    EXPECT_FALSE(Seed.Enabled());
+    EXPECT_FALSE(Target.Enabled());
+    Run("Action_quovanta_Toggle_FreezeScreen");
+    EXPECT_FALSE(Target.FreezeScreenInProgress());
+    EXPECT_FALSE(Renderer()->FFreezeScreenInProgress.load());
+}
+
+TEST(ProgramScreenTargetNoOutput, WithoutASceneManagerEveryAnswerIsNothing) {
+    TProgramScreenTarget target{[] { return static_cast<TQuovantaManagerSeed*>(nullptr); }};
+    TMainScreen screen;
+    screen.Target = &target;
+    screen.ToggleEnabled();
+    screen.FreezeScreenFadeChanged(QStringLiteral("500"));
+    EXPECT_FALSE(target.Enabled());
+    EXPECT_EQ(target.GlobalFreezeScreenFadeDurationMS(), 0);
+}
+
+} // namespace
