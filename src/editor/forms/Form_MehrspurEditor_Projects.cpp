@@ -15,8 +15,10 @@
 #include "ui/WindowFramework.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QTabBar>
 #include <QTabWidget>

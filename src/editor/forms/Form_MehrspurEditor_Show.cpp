@@ -28,6 +28,7 @@
 #include "timeline/forms/CustomSpurControl.h"
 #include "timeline/forms/MehrSpurControl.h"
 #include "editor/forms/MainTimeFields.h"
+#include "editor/forms/MainTimelineView.h"
 #include "ui/forms/controls/ZRL_Components_Edit.h"
 #include "wave/WaveDatei_Manager.h"
 

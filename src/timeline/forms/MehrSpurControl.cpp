@@ -21,6 +21,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QFrame>
+#include <QLabel>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QResizeEvent>

@@ -4,6 +4,7 @@
 #include "audio/WaveCommands.h"
 #include "core/Global_Log.h"
 #include "core/Globale_Definitionen_Designtime.h"
+#include "core/Globale_Definitionen_Texts.h"
 #include "model/CommandList_Manager.h"
 #include "model/CommandList_Manager_Access.h"
 #include "model/CommandList_Manager_Command.h"
