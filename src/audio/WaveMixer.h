@@ -313,8 +313,10 @@ private:
     double FPlaybackRate_Set = 1.0;
     std::atomic<bool> FIsPlaybackRate_OK{true};
     bool FIsPlayIngForwards = true;
-    int32_t FNumDevicesUsed = 0;
-    int64_t FNextSyncPlayersTime = 0;
+    // Set by a status change under the mixer's lock, read by the position
+    // update under the position lock.
+    std::atomic<int32_t> FNumDevicesUsed{0};
+    std::atomic<int64_t> FNextSyncPlayersTime{0};
     int64_t FSwitchToOldStatusTime = 0;
     int64_t FNextTime_FRequestUpdateStreamsDataEvent = 0;
 };

@@ -61,8 +61,15 @@ struct TFadeHermiteInput {
 // The loops below write Dest and tell whether any value moved by more than
 // the epsilon. They run on every frame of every device; the processor's
 // wider vector units are used where it has them (the arithmetic and its
-// rounding are the same in both forms).
-__attribute__((target_clones("avx2", "default"))) bool FadeStoreCopy(float* Dest, int32_t N, const float* Values) {
+// rounding are the same in both forms). Sanitizer builds keep one form: the
+// clones' resolvers run while the program is being loaded, before the
+// sanitizer's runtime is ready for instrumented code.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+#define MARLITH_FADE_CLONES(...)
+#else
+#define MARLITH_FADE_CLONES(...) __attribute__((target_clones(__VA_ARGS__)))
+#endif
+MARLITH_FADE_CLONES("avx2", "default") bool FadeStoreCopy(float* Dest, int32_t N, const float* Values) {
     int moved = 0;
     for (int32_t i = 0; i < N; ++i) {
         moved |= std::fabs(Values[i] - Dest[i]) > FadeValueChangeEpsilon;
@@ -71,7 +78,7 @@ __attribute__((target_clones("avx2", "default"))) bool FadeStoreCopy(float* Dest
     return moved != 0;
 }
 
-__attribute__((target_clones("avx2", "default"))) bool FadeStoreLinear(float* Dest, int32_t N, const float* S,
+MARLITH_FADE_CLONES("avx2", "default") bool FadeStoreLinear(float* Dest, int32_t N, const float* S,
                                                                       const float* T, double s) {
     int moved = 0;
     for (int32_t i = 0; i < N; ++i) {
@@ -83,7 +90,7 @@ __attribute__((target_clones("avx2", "default"))) bool FadeStoreLinear(float* De
     return moved != 0;
 }
 
-__attribute__((target_clones("avx512f", "avx2", "default"))) bool FadeStoreHermite(float* Dest, int32_t N,
+MARLITH_FADE_CLONES("avx512f", "avx2", "default") bool FadeStoreHermite(float* Dest, int32_t N,
                                                                        const TFadeHermiteInput& In) {
     const TFadeTangentCoefficients k = In.K;
     const double h00 = In.H00, h10 = In.H10, h01 = In.H01, h11 = In.H11;
@@ -103,6 +110,8 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) bool FadeStoreHermi
     }
     return moved != 0;
 }
+
+#undef MARLITH_FADE_CLONES
 
 } // namespace
 
