@@ -13,16 +13,20 @@
 #include "support/WavFile.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <cmath>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
-#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <thread>
+#include <vector>
 
 namespace marlith {
 namespace {
@@ -290,6 +294,244 @@ TEST_F(MediaManagerSoundCard, AClipPlaysInStepWithTheSinkAndGoesOnAfterARestart)
     EXPECT_GE(after, 5 * Second);
     EXPECT_LT(after, 7 * Second);
     EXPECT_EQ(Player->NumErrors(), 0);
+}
+
+// Stereo 16-bit frames as floats in full-scale units.
+using TFrames = std::vector<std::array<float, 2>>;
+
+TFrames FramesFrom16Bit(const char* Data, qsizetype Bytes) {
+    TFrames f(size_t(Bytes / 4));
+    for (size_t i = 0; i < f.size(); ++i)
+        for (size_t c = 0; c < 2; ++c) {
+            int16_t v;
+            std::memcpy(&v, Data + i * 4 + c * 2, 2);
+            f[i][c] = float(v) / 32768.0f;
+        }
+    return f;
+}
+
+// The samples of a 16-bit stereo wave file; the data run to the file's end
+// (a recorder ended by a signal may leave the chunk's size unwritten).
+TFrames ReadWav16(const QString& Path) {
+    QFile in(Path);
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray all = in.readAll();
+    qsizetype at = 12;
+    while (at + 8 <= all.size()) {
+        uint32_t size;
+        std::memcpy(&size, all.constData() + at + 4, 4);
+        if (all.mid(at, 4) == "data")
+            return FramesFrom16Bit(all.constData() + at + 8, all.size() - at - 8);
+        at += 8 + qsizetype(size) + (size & 1);
+    }
+    return {};
+}
+
+// The recording's value at the fractional frame Pos (linear between frames).
+float At(const TFrames& Rec, double Pos, size_t c) {
+    const auto i = int64_t(std::floor(Pos));
+    if (i < 0 || i + 1 >= int64_t(Rec.size()))
+        return 0.0f;
+    const double t = Pos - double(i);
+    return float((1 - t) * Rec[size_t(i)][c] + t * Rec[size_t(i + 1)][c]);
+}
+
+// RMS of Rec[n + Lag] - Mix[n] over the mix's frames [From, To).
+double RmsDifference(const TFrames& Rec, const TFrames& Mix, double Lag, size_t From, size_t To) {
+    double sum = 0.0;
+    for (size_t n = From; n < To; ++n)
+        for (size_t c = 0; c < 2; ++c) {
+            const double d = At(Rec, double(n) + Lag, c) - Mix[n][c];
+            sum += d * d;
+        }
+    return std::sqrt(sum / double(2 * (To - From)));
+}
+
+TEST_F(MediaManagerSoundCard, TheSinkPlaysTheOfflineMixOfTheShowAndItsMutes)
+{
+    const QString recorder = QStandardPaths::findExecutable(QStringLiteral("pw-record"));
+    if (recorder.isEmpty())
+        GTEST_SKIP() << "pw-record is not installed";
+    constexpr int32_t Rate = 44100;
+    auto writeClip = [&](const QString& Name, double Seconds, const std::function<double(int64_t)>& Sample) {
+        const auto frames = int64_t(Seconds * Rate);
+        QByteArray data(qsizetype(frames * 4), Qt::Uninitialized);
+        auto* s = reinterpret_cast<int16_t*>(data.data());
+        for (int64_t f = 0; f < frames; ++f)
+            s[2 * f] = s[2 * f + 1] = int16_t(std::lround(32767 * Sample(f)));
+        QFile out(Dir.filePath(Name));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+        auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+        out.write("RIFF", 4);
+        u32(uint32_t(36 + data.size()));
+        out.write("WAVEfmt ", 8);
+        u32(16);
+        u16(1);
+        u16(2);
+        u32(Rate);
+        u32(Rate * 4);
+        u16(4);
+        u16(16);
+        out.write("data", 4);
+        u32(uint32_t(data.size()));
+        out.write(data);
+    };
+    auto addClip = [&](const QString& Name, int32_t Address, int64_t Start, int64_t Length) {
+        auto* c = NewCommand<TWaveReferenceCommand>(Commands.get());
+        c->SetAddress(Address);
+        c->SetWaveDateiName(Dir.filePath(Name));
+        c->StreamingMediaDataObject()->SetAudioSourceIndex(0);
+        c->StreamingMediaDataObject()->CheckForUpdate();
+        c->SetStartZeit(Start);
+        c->SetDauer(Length);
+        return c;
+    };
+    // Beside the fixture's tone on address 0 (halved by a volume point at
+    // 2 s): a sweep on address 1 that makes the alignment unambiguous, with
+    // fades, and a loud clip on the muted address 2. Low frequencies keep the
+    // sink's resampling out of the comparison.
+    writeClip(QStringLiteral("sweep.wav"), 4.0, [](int64_t f) {
+        const double t = double(f) / Rate;
+        return 0.2 * std::sin(2 * M_PI * (100 * t + 60 * t * t));
+    });
+    writeClip(QStringLiteral("loud.wav"), 6.0, [](int64_t f) { return 0.5 * std::sin(2 * M_PI * 300 * double(f) / Rate); });
+    auto* sweep = addClip(QStringLiteral("sweep.wav"), 1, Second / 2, 4 * Second);
+    sweep->SetFadeIn(Second / 2);
+    sweep->SetFadeOut(Second);
+    addClip(QStringLiteral("loud.wav"), 2, 0, 6 * Second);
+    auto* point = NewCommand<TWaveVolumeCommand>(Commands.get());
+    point->SetAddress(0);
+    point->SetStartZeit(2 * Second);
+    point->SetValue(0, 0.5f);
+    point->SetValue(1, 0.5f);
+    Mixer->SetMutedForAddress(2, true);
+
+    constexpr int32_t MixBlocks = 55; // 5.5 s
+    const int32_t blockBytes = int32_t(Rate * BlockMS / 1000) * 4;
+    // The same project mixed as the export does.
+    auto mixOffline = [&] {
+        std::vector<char> out(size_t(MixBlocks) * size_t(blockBytes));
+        // The readers of the clips are made by the mixer thread's next pass.
+        Manager->SetPlayPosition(0);
+        const int64_t passes = Mixer->StreamsUpdateCount();
+        Mixer->SetPlayPosition(0);
+        EXPECT_TRUE(RunUntil([&] { return Mixer->StreamsUpdateCount() > passes; }, [&] { Idle(); }, 20000));
+        for (int32_t b = 0; b < MixBlocks; ++b) {
+            int32_t samples = 0, bytes = 0;
+            bool loop = false;
+            EXPECT_TRUE(Mixer->FillWaveDataBlock(nullptr, out.data() + size_t(b) * size_t(blockBytes), blockBytes,
+                                                 0.0f, 1.0f, samples, bytes, loop, b == 0, true, false));
+        }
+        return FramesFrom16Bit(out.data(), qsizetype(out.size()));
+    };
+    // The sink's monitor recorded while the show plays from 0 s to 5.5 s.
+    auto playAndRecord = [&](const QString& Name) {
+        const QString file = Dir.filePath(Name);
+        QProcess rec;
+        rec.start(recorder, {QStringLiteral("--target"), QStringLiteral("marlith-null-sink"), QStringLiteral("-P"),
+                             QStringLiteral("{ stream.capture.sink=true }"), QStringLiteral("--rate"),
+                             QString::number(Rate), QStringLiteral("--channels"), QStringLiteral("2"),
+                             QStringLiteral("--format"), QStringLiteral("s16"), file});
+        EXPECT_TRUE(rec.waitForStarted(5000)) << "pw-record did not start";
+        // Recording once the file grows past its header.
+        EXPECT_TRUE(RunUntil([&] { return QFile(file).size() > 4096; }, [] {}, 10000)) << "pw-record records nothing";
+        Manager->SetPlayPosition(0);
+        Manager->SetStatus(msPlaying);
+        int64_t last = 0;
+        bool monotonic = true;
+        const bool played = RunUntil([&] { return last > MixBlocks * BlockMS * 10000 + Second; },
+                                     [&] {
+                                         Idle();
+                                         const int64_t p = Manager->GetPlayPosition();
+                                         monotonic = monotonic && p >= last;
+                                         last = p;
+                                     },
+                                     30000);
+        EXPECT_TRUE(played) << "the locator stopped at " << last;
+        EXPECT_TRUE(monotonic) << "the locator went back";
+        Manager->SetStatus(msStopped);
+        RunUntil([&] { return Mixer->ActualStatus() == msStopped; }, [&] { Idle(); }, 5000);
+        rec.terminate();
+        if (!rec.waitForFinished(5000)) {
+            ADD_FAILURE() << "pw-record did not end on SIGTERM";
+            rec.kill();
+            rec.waitForFinished(5000);
+        }
+        return ReadWav16(file);
+    };
+
+    const size_t from = Rate * 3 / 10, to = size_t(MixBlocks) * size_t(Rate) / 10 - Rate / 10;
+    const struct {
+        const char* What;
+        int32_t MutedAddress;
+    } runs[] = {{"address 2 muted", 2}, {"addresses 0 and 2 muted", 0}};
+    // Both mixes before anything plays: the export starts from the show's
+    // start, not from what a player counted.
+    std::vector<TFrames> mixes;
+    for (const auto& run : runs) {
+        Mixer->SetMutedForAddress(0, run.MutedAddress == 0);
+        mixes.push_back(mixOffline());
+    }
+    // Muting the tone's track changes what is played.
+    EXPECT_GT(RmsDifference(mixes[0], mixes[1], 0.0, from, to), 0.05);
+    for (size_t r = 0; r < std::size(runs); ++r) {
+        SCOPED_TRACE(runs[r].What);
+        Mixer->SetMutedForAddress(0, runs[r].MutedAddress == 0);
+        const TFrames& mix = mixes[r];
+        const TFrames rec = playAndRecord(QStringLiteral("%1.wav").arg(r));
+        ASSERT_GT(rec.size(), to) << "too short a recording";
+        EXPECT_EQ(Player->NumErrors(), 0) << "no underrun";
+
+        // The loudness of 10-ms steps of the recording against the mix's
+        // gives the lag roughly, the cross-correlation around it exactly.
+        constexpr size_t Step = 441;
+        auto envelope = [](const TFrames& f) {
+            std::vector<double> e(f.size() / Step);
+            for (size_t i = 0; i < e.size(); ++i) {
+                double sum = 0.0;
+                for (size_t n = i * Step; n < (i + 1) * Step; ++n)
+                    sum += double(f[n][0]) * f[n][0] + double(f[n][1]) * f[n][1];
+                e[i] = std::sqrt(sum / (2 * Step));
+            }
+            return e;
+        };
+        const std::vector<double> recEnvelope = envelope(rec), mixEnvelope = envelope(mix);
+        int64_t coarse = 0;
+        double closest = 1e300;
+        for (int64_t e = -int64_t(from / Step); e + int64_t(to / Step) < int64_t(recEnvelope.size()); ++e) {
+            double sum = 0.0;
+            for (size_t i = from / Step; i < to / Step; ++i) {
+                const double d = recEnvelope[size_t(int64_t(i) + e)] - mixEnvelope[i];
+                sum += d * d;
+            }
+            if (sum < closest) {
+                closest = sum;
+                coarse = e * int64_t(Step);
+            }
+        }
+        int64_t lag = coarse;
+        double best = -1e300;
+        for (int64_t l = coarse - 2 * int64_t(Step); l <= coarse + 2 * int64_t(Step); ++l) {
+            if (l + int64_t(from) < 0 || size_t(l) + to >= rec.size())
+                continue;
+            double sum = 0.0;
+            for (size_t n = from; n < to; n += 2)
+                sum += double(rec[size_t(int64_t(n) + l)][0]) * mix[n][0] + double(rec[size_t(int64_t(n) + l)][1]) * mix[n][1];
+            if (sum > best) {
+                best = sum;
+                lag = l;
+            }
+        }
+        EXPECT_GE(lag, 0) << "the show started before the recording, or not at its start";
+        ASSERT_LT(size_t(lag) + to + 1, rec.size()) << "the recording ends before the mix";
+        // The sink may resample: the best fraction of a frame around the peak.
+        double rms = 1e300;
+        for (int k = -16; k <= 16; ++k)
+            rms = std::min(rms, RmsDifference(rec, mix, double(lag) + k / 16.0, from, to));
+        EXPECT_LT(rms, 0.01) << "lag " << lag << " frames";
+    }
 }
 
 } // namespace
