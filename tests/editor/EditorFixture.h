@@ -7,8 +7,16 @@
 #include "model/CommandList_Manager_Projekt.h"
 #include "model/GlobalMedia_Manager.h"
 #include "model/ShowModel_Interfaces.h"
+#include "core/Global_StartupManager.h"
+#include "core/Global_SyncThreadAccessManager.h"
+#include "editor/forms/Form_MehrspurEditor.h"
+#include "model/CommandList_Manager_ProjektDateiManager.h"
+#include "model/CommandList_Manager_Registry.h"
+#include "ui/forms/WindowFramework_Install.h"
 
+#include <QTemporaryDir>
 #include <QWidget>
+#include <gtest/gtest.h>
 #include <memory>
 #include <vector>
 
@@ -98,5 +106,61 @@ public:
 inline TMehrSpurControlView* FakeTimelineFactory(QWidget* TabSheet) {
     return new TFakeTimeline(TabSheet);
 }
+
+// The real main window, shown, over a media manager without its worker, the
+// project list and the fake timeline; OpenProject opens an empty show in it.
+class TMainWindowFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InstallWindowFramework();
+        ApplicationInactive.store(false);
+        ApplicationTerminating.store(false);
+        StartupFinished.store(true);
+        SetCommandListAccessManagerForTesting(&Access);
+        SetPlaybackAccessManagerForTesting(&Access);
+        RegisterCommandClasses();
+        RegisterMoreClasses();
+        TGlobalMediaManagerOptions options;
+        options.StartWorkerThread = false;
+        options.Factory = &MediaFactory;
+        Media = std::make_unique<TGlobalMediaManager>(true, options);
+        SetGlobalMediaManager(Media.get());
+        List = std::make_unique<TGlobalMehrspurProjektDateiManager>();
+        SetGlobalMehrspurProjektDateiManager(List.get());
+        SetShowModelServices(&Services);
+        SetMehrSpurControlFactory(&FakeTimelineFactory);
+        Main = std::make_unique<TFormMehrspurEditor>();
+        Main->show();
+    }
+    void TearDown() override {
+        Main.reset();
+        SetMehrSpurControlFactory(nullptr);
+        SetShowModelServices(nullptr);
+        SetGlobalMehrspurProjektDateiManager(nullptr);
+        List.reset();
+        SetGlobalMediaManager(nullptr);
+        Media.reset();
+        SetPlaybackAccessManagerForTesting(nullptr);
+        SetCommandListAccessManagerForTesting(nullptr);
+        StartupFinished.store(false);
+    }
+    // Command classes a test adds before the window is made.
+    virtual void RegisterMoreClasses() {}
+    TFakeTimeline* OpenProject() {
+        const QString name = Temp.path() + QStringLiteral("/Show.KTR_Project_Quovanta_Veldt");
+        if (!Main->Sheet_Open(name, true))
+            return nullptr;
+        TMehrSpurControlView* c = nullptr;
+        return Main->AssignedMehrSpurControl(c) ? dynamic_cast<TFakeTimeline*>(c) : nullptr;
+    }
+
+    TSyncThreadAccessManager Access;
+    TTabsMediaFactory MediaFactory;
+    QTemporaryDir Temp;
+    TMainWindowShowModelServices Services;
+    std::unique_ptr<TGlobalMediaManager> Media;
+    std::unique_ptr<TGlobalMehrspurProjektDateiManager> List;
+    std::unique_ptr<TFormMehrspurEditor> Main;
+};
 
 } // namespace marlith::editortest

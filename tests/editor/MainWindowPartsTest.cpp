@@ -57,47 +57,8 @@ private:
     TSpurControlClass FClass;
 };
 
-class MainWindowPartsTest : public ::testing::Test {
+class MainWindowPartsTest : public TMainWindowFixture {
 protected:
-    void SetUp() override {
-        InstallWindowFramework();
-        ApplicationInactive.store(false);
-        ApplicationTerminating.store(false);
-        StartupFinished.store(true);
-        SetCommandListAccessManagerForTesting(&Access);
-        SetPlaybackAccessManagerForTesting(&Access);
-        RegisterCommandClasses();
-        TGlobalMediaManagerOptions options;
-        options.StartWorkerThread = false;
-        options.Factory = &MediaFactory;
-        Media = std::make_unique<TGlobalMediaManager>(true, options);
-        SetGlobalMediaManager(Media.get());
-        List = std::make_unique<TGlobalMehrspurProjektDateiManager>();
-        SetGlobalMehrspurProjektDateiManager(List.get());
-        SetShowModelServices(&Services);
-        SetMehrSpurControlFactory(&FakeTimelineFactory);
-        Main = std::make_unique<TFormMehrspurEditor>();
-        Main->show();
-    }
-    void TearDown() override {
-        Main.reset();
-        SetMehrSpurControlFactory(nullptr);
-        SetShowModelServices(nullptr);
-        SetGlobalMehrspurProjektDateiManager(nullptr);
-        List.reset();
-        SetGlobalMediaManager(nullptr);
-        Media.reset();
-        SetPlaybackAccessManagerForTesting(nullptr);
-        SetCommandListAccessManagerForTesting(nullptr);
-        StartupFinished.store(false);
-    }
-    TFakeTimeline* OpenProject() {
-        const QString name = Temp.path() + QStringLiteral("/Show.KTR_Project_Quovanta_Veldt");
-        if (!Main->Sheet_Open(name, true))
-            return nullptr;
-        TMehrSpurControlView* c = nullptr;
-        return Main->AssignedMehrSpurControl(c) ? dynamic_cast<TFakeTimeline*>(c) : nullptr;
-    }
     TMainWindowParts& Parts() { return *TMainWindowParts::Of(*Main); }
     QToolButton* ButtonOf(const char* Action) {
         QAction* a = Main->Actions().Action(QLatin1String(Action));
@@ -122,13 +83,6 @@ protected:
         QApplication::sendEvent(F, &release);
     }
 
-    TSyncThreadAccessManager Access;
-    TTabsMediaFactory MediaFactory;
-    QTemporaryDir Temp;
-    TMainWindowShowModelServices Services;
-    std::unique_ptr<TGlobalMediaManager> Media;
-    std::unique_ptr<TGlobalMehrspurProjektDateiManager> List;
-    std::unique_ptr<TFormMehrspurEditor> Main;
 };
 
 TEST_F(MainWindowPartsTest, TheTimelinesMenuRequestsOpenTheWindowsMenus) {

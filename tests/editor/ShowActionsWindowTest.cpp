@@ -40,48 +40,9 @@ namespace {
 
 constexpr int64_t WinMS = 10000;
 
-class ShowActionsWindowTest : public ::testing::Test {
+class ShowActionsWindowTest : public TMainWindowFixture {
 protected:
-    void SetUp() override {
-        InstallWindowFramework();
-        ApplicationInactive.store(false);
-        ApplicationTerminating.store(false);
-        StartupFinished.store(true);
-        SetCommandListAccessManagerForTesting(&Access);
-        SetPlaybackAccessManagerForTesting(&Access);
-        RegisterCommandClasses();
-        RegisterWaveCommandClasses();
-        TGlobalMediaManagerOptions options;
-        options.StartWorkerThread = false;
-        options.Factory = &MediaFactory;
-        Media = std::make_unique<TGlobalMediaManager>(true, options);
-        SetGlobalMediaManager(Media.get());
-        List = std::make_unique<TGlobalMehrspurProjektDateiManager>();
-        SetGlobalMehrspurProjektDateiManager(List.get());
-        SetShowModelServices(&Services);
-        SetMehrSpurControlFactory(&FakeTimelineFactory);
-        Main = std::make_unique<TFormMehrspurEditor>();
-        Main->show();
-    }
-    void TearDown() override {
-        Main.reset();
-        SetMehrSpurControlFactory(nullptr);
-        SetShowModelServices(nullptr);
-        SetGlobalMehrspurProjektDateiManager(nullptr);
-        List.reset();
-        SetGlobalMediaManager(nullptr);
-        Media.reset();
-        SetPlaybackAccessManagerForTesting(nullptr);
-        SetCommandListAccessManagerForTesting(nullptr);
-        StartupFinished.store(false);
-    }
-    TFakeTimeline* OpenProject() {
-        const QString name = Temp.path() + QStringLiteral("/Show.KTR_Project_Quovanta_Veldt");
-        if (!Main->Sheet_Open(name, true))
-            return nullptr;
-        TMehrSpurControlView* c = nullptr;
-        return Main->AssignedMehrSpurControl(c) ? dynamic_cast<TFakeTimeline*>(c) : nullptr;
-    }
+    void RegisterMoreClasses() override { RegisterWaveCommandClasses(); }
     QAction* Action(const char* Name) { return Main->Actions().Action(QLatin1String(Name)); }
     TCommandListmanager* Manager() { return Main->ActiveProjekt()->CommandListManager(); }
     TWaveReferenceCommand* Clip(int64_t Start, int64_t Dauer) {
@@ -111,13 +72,6 @@ protected:
         return clips;
     }
 
-    TSyncThreadAccessManager Access;
-    TTabsMediaFactory MediaFactory;
-    QTemporaryDir Temp;
-    TMainWindowShowModelServices Services;
-    std::unique_ptr<TGlobalMediaManager> Media;
-    std::unique_ptr<TGlobalMehrspurProjektDateiManager> List;
-    std::unique_ptr<TFormMehrspurEditor> Main;
 };
 
 } // namespace
