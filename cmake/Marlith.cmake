@@ -161,6 +161,11 @@ function(marlith_add_test name)
   if(ARG_LABEL STREQUAL "glwindow" OR ARG_LABEL STREQUAL "x11")
     set(extra_properties RESOURCE_LOCK xdisplay)
   endif()
+  # Tests that play into the one null sink take turns as well: a test that
+  # records the sink's monitor would otherwise hear another test's sound.
+  if(ARG_LABEL STREQUAL "audio")
+    set(extra_properties RESOURCE_LOCK audiosink)
+  endif()
   gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
