@@ -161,10 +161,12 @@ function(marlith_add_test name)
   if(ARG_LABEL STREQUAL "glwindow" OR ARG_LABEL STREQUAL "x11")
     set(extra_properties RESOURCE_LOCK xdisplay)
   endif()
-  # Tests that play into the one null sink take turns as well: a test that
-  # records the sink's monitor would otherwise hear another test's sound.
+  # Tests that play into the one null sink run alone: a test that records
+  # the sink's monitor would otherwise hear another test's sound, and the
+  # sound server's threads, which get no real-time priority here, lose whole
+  # cycles of the recording when other tests load every core.
   if(ARG_LABEL STREQUAL "audio")
-    set(extra_properties RESOURCE_LOCK audiosink)
+    set(extra_properties RESOURCE_LOCK audiosink RUN_SERIAL TRUE)
   endif()
   gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST
