@@ -7,10 +7,12 @@
 #     Sources are picked up by glob so adding a unit needs no edit here.
 #
 #   marlith_add_test(<name> LABEL <unit|gui|gl|glwindow|media|audio|net> DEPS <targets...>
-#                    [SOURCES <files...>] [ENVIRONMENT <VAR=value...>])
+#                    [SOURCES <files...>] [ENVIRONMENT <VAR=value...>] [XDISPLAY])
 #     One GoogleTest executable; without SOURCES it takes every .cpp of the
 #     calling folder. Each test case becomes a CTest test with the label and
-#     the environment the label needs.
+#     the environment the label needs. XDISPLAY gives a test of another label
+#     the X display as well (its environment, the Xvfb of the test services
+#     and its turn on the display).
 
 set(MARLITH_SRC_ROOT "${PROJECT_SOURCE_DIR}/src")
 
@@ -89,7 +91,7 @@ set(MARLITH_TEST_ROOT "${CMAKE_BINARY_DIR}/test-env")
 file(MAKE_DIRECTORY "${MARLITH_TEST_ROOT}")
 
 function(marlith_add_test name)
-  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "DEPS;SOURCES;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "XDISPLAY" "LABEL;TIMEOUT" "DEPS;SOURCES;ENVIRONMENT" ${ARGN})
   if(NOT ARG_LABEL)
     message(FATAL_ERROR "marlith_add_test(${name}): LABEL is required")
   endif()
@@ -128,7 +130,7 @@ function(marlith_add_test name)
   if(ARG_LABEL STREQUAL "audio")
     file(WRITE "${CMAKE_BINARY_DIR}/needs-pipewire" "")
   endif()
-  if(ARG_LABEL STREQUAL "glwindow" OR ARG_LABEL STREQUAL "x11")
+  if(ARG_LABEL STREQUAL "glwindow" OR ARG_LABEL STREQUAL "x11" OR ARG_XDISPLAY)
     list(APPEND env "QT_QPA_PLATFORM=xcb")
     file(WRITE "${CMAKE_BINARY_DIR}/needs-xvfb" "")
   endif()
@@ -157,16 +159,27 @@ function(marlith_add_test name)
   string(REPLACE ";" "\\\\\\\\\\\\\\;" env "${env}")
   # Tests with real windows share the one X display: they take turns, so no
   # window of another test covers the one a test grabs.
-  set(extra_properties "")
-  if(ARG_LABEL STREQUAL "glwindow" OR ARG_LABEL STREQUAL "x11")
-    set(extra_properties RESOURCE_LOCK xdisplay)
+  set(locks "")
+  set(serial FALSE)
+  if(ARG_LABEL STREQUAL "glwindow" OR ARG_LABEL STREQUAL "x11" OR ARG_XDISPLAY)
+    list(APPEND locks xdisplay)
   endif()
   # Tests that play into the one null sink run alone: a test that records
   # the sink's monitor would otherwise hear another test's sound, and the
   # sound server's threads, which get no real-time priority here, lose whole
   # cycles of the recording when other tests load every core.
   if(ARG_LABEL STREQUAL "audio")
-    set(extra_properties RESOURCE_LOCK audiosink RUN_SERIAL TRUE)
+    list(APPEND locks audiosink)
+    set(serial TRUE)
+  endif()
+  set(extra_properties "")
+  if(serial)
+    list(APPEND extra_properties RUN_SERIAL TRUE)
+  endif()
+  if(locks)
+    # Escaped like the environment: a test holding two locks gets both.
+    string(REPLACE ";" "\\\\\\\\\\\\\\;" locks "${locks}")
+    list(APPEND extra_properties RESOURCE_LOCK "${locks}")
   endif()
   gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST

@@ -264,7 +264,9 @@ void TGlobalMediaManager::SetStatusChange(TMediaStatus Value) {
     UpdatePlayPosition(true);
     if (OnStatusChanged)
         OnStatusChanged(this);
-    Log(QStringLiteral("Set playback status[") + MediaStatusNames(Value) + QStringLiteral("]...done"));
+    // The locator with the status: where a pause or stop left the show.
+    Log(QStringLiteral("Set playback status[") + MediaStatusNames(Value) + QStringLiteral("]...done at %1 ms")
+            .arg(GetPlayPosition() / 10000));
 }
 
 bool TGlobalMediaManager::ApplyStatusChange(TMediaStatus Value) {

@@ -10,19 +10,16 @@
 #include "model/CommandList_Manager_Registry.h"
 #include "model/MediaManagerFakes.h"
 #include "model/ModelFakes.h"
+#include "support/SinkRecording.h"
 #include "support/WavFile.h"
 
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <cmath>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <thread>
@@ -296,62 +293,9 @@ TEST_F(MediaManagerSoundCard, AClipPlaysInStepWithTheSinkAndGoesOnAfterARestart)
     EXPECT_EQ(Player->NumErrors(), 0);
 }
 
-// Stereo 16-bit frames as floats in full-scale units.
-using TFrames = std::vector<std::array<float, 2>>;
-
-TFrames FramesFrom16Bit(const char* Data, qsizetype Bytes) {
-    TFrames f(size_t(Bytes / 4));
-    for (size_t i = 0; i < f.size(); ++i)
-        for (size_t c = 0; c < 2; ++c) {
-            int16_t v;
-            std::memcpy(&v, Data + i * 4 + c * 2, 2);
-            f[i][c] = float(v) / 32768.0f;
-        }
-    return f;
-}
-
-// The samples of a 16-bit stereo wave file; the data run to the file's end
-// (a recorder ended by a signal may leave the chunk's size unwritten).
-TFrames ReadWav16(const QString& Path) {
-    QFile in(Path);
-    if (!in.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray all = in.readAll();
-    qsizetype at = 12;
-    while (at + 8 <= all.size()) {
-        uint32_t size;
-        std::memcpy(&size, all.constData() + at + 4, 4);
-        if (all.mid(at, 4) == "data")
-            return FramesFrom16Bit(all.constData() + at + 8, all.size() - at - 8);
-        at += 8 + qsizetype(size) + (size & 1);
-    }
-    return {};
-}
-
-// The recording's value at the fractional frame Pos (linear between frames).
-float At(const TFrames& Rec, double Pos, size_t c) {
-    const auto i = int64_t(std::floor(Pos));
-    if (i < 0 || i + 1 >= int64_t(Rec.size()))
-        return 0.0f;
-    const double t = Pos - double(i);
-    return float((1 - t) * Rec[size_t(i)][c] + t * Rec[size_t(i + 1)][c]);
-}
-
-// RMS of Rec[n + Lag] - Mix[n] over the mix's frames [From, To).
-double RmsDifference(const TFrames& Rec, const TFrames& Mix, double Lag, size_t From, size_t To) {
-    double sum = 0.0;
-    for (size_t n = From; n < To; ++n)
-        for (size_t c = 0; c < 2; ++c) {
-            const double d = At(Rec, double(n) + Lag, c) - Mix[n][c];
-            sum += d * d;
-        }
-    return std::sqrt(sum / double(2 * (To - From)));
-}
-
 TEST_F(MediaManagerSoundCard, TheSinkPlaysTheOfflineMixOfTheShowAndItsMutes)
 {
-    const QString recorder = QStandardPaths::findExecutable(QStringLiteral("pw-record"));
-    if (recorder.isEmpty())
+    if (test::TSinkRecorder::Program().isEmpty())
         GTEST_SKIP() << "pw-record is not installed";
     constexpr int32_t Rate = 44100;
     auto writeClip = [&](const QString& Name, double Seconds, const std::function<double(int64_t)>& Sample) {
@@ -424,19 +368,13 @@ TEST_F(MediaManagerSoundCard, TheSinkPlaysTheOfflineMixOfTheShowAndItsMutes)
             EXPECT_TRUE(Mixer->FillWaveDataBlock(nullptr, out.data() + size_t(b) * size_t(blockBytes), blockBytes,
                                                  0.0f, 1.0f, samples, bytes, loop, b == 0, true, false));
         }
-        return FramesFrom16Bit(out.data(), qsizetype(out.size()));
+        return test::FramesFrom16Bit(out.data(), qsizetype(out.size()));
     };
     // The sink's monitor recorded while the show plays from 0 s to 5.5 s.
     auto playAndRecord = [&](const QString& Name) {
-        const QString file = Dir.filePath(Name);
-        QProcess rec;
-        rec.start(recorder, {QStringLiteral("--target"), QStringLiteral("marlith-null-sink"), QStringLiteral("-P"),
-                             QStringLiteral("{ stream.capture.sink=true }"), QStringLiteral("--rate"),
-                             QString::number(Rate), QStringLiteral("--channels"), QStringLiteral("2"),
-                             QStringLiteral("--format"), QStringLiteral("s16"), file});
-        EXPECT_TRUE(rec.waitForStarted(5000)) << "pw-record did not start";
-        // Recording once the file grows past its header.
-        EXPECT_TRUE(RunUntil([&] { return QFile(file).size() > 4096; }, [] {}, 10000)) << "pw-record records nothing";
+        test::TSinkRecorder rec;
+        QString error;
+        EXPECT_TRUE(rec.Start(Dir.filePath(Name), error)) << error.toStdString();
         Manager->SetPlayPosition(0);
         Manager->SetStatus(msPlaying);
         int64_t last = 0;
@@ -453,13 +391,9 @@ TEST_F(MediaManagerSoundCard, TheSinkPlaysTheOfflineMixOfTheShowAndItsMutes)
         EXPECT_TRUE(monotonic) << "the locator went back";
         Manager->SetStatus(msStopped);
         RunUntil([&] { return Mixer->ActualStatus() == msStopped; }, [&] { Idle(); }, 5000);
-        rec.terminate();
-        if (!rec.waitForFinished(5000)) {
-            ADD_FAILURE() << "pw-record did not end on SIGTERM";
-            rec.kill();
-            rec.waitForFinished(5000);
-        }
-        return ReadWav16(file);
+        test::TStereoFrames frames = rec.Stop(error);
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        return frames;
     };
 
     const size_t from = Rate * 3 / 10, to = size_t(MixBlocks) * size_t(Rate) / 10 - Rate / 10;
@@ -469,69 +403,30 @@ TEST_F(MediaManagerSoundCard, TheSinkPlaysTheOfflineMixOfTheShowAndItsMutes)
     } runs[] = {{"address 2 muted", 2}, {"addresses 0 and 2 muted", 0}};
     // Both mixes before anything plays: the export starts from the show's
     // start, not from what a player counted.
-    std::vector<TFrames> mixes;
+    std::vector<test::TStereoFrames> mixes;
     for (const auto& run : runs) {
         Mixer->SetMutedForAddress(0, run.MutedAddress == 0);
         mixes.push_back(mixOffline());
     }
     // Muting the tone's track changes what is played.
-    EXPECT_GT(RmsDifference(mixes[0], mixes[1], 0.0, from, to), 0.05);
+    EXPECT_GT(test::RmsDifference(mixes[0], mixes[1], 0.0, from, to), 0.05);
     for (size_t r = 0; r < std::size(runs); ++r) {
         SCOPED_TRACE(runs[r].What);
         Mixer->SetMutedForAddress(0, runs[r].MutedAddress == 0);
-        const TFrames& mix = mixes[r];
-        const TFrames rec = playAndRecord(QStringLiteral("%1.wav").arg(r));
+        const test::TStereoFrames& mix = mixes[r];
+        const test::TStereoFrames rec = playAndRecord(QStringLiteral("%1.wav").arg(r));
         ASSERT_GT(rec.size(), to) << "too short a recording";
         EXPECT_EQ(Player->NumErrors(), 0) << "no underrun";
 
-        // The loudness of 10-ms steps of the recording against the mix's
-        // gives the lag roughly, the cross-correlation around it exactly.
-        constexpr size_t Step = 441;
-        auto envelope = [](const TFrames& f) {
-            std::vector<double> e(f.size() / Step);
-            for (size_t i = 0; i < e.size(); ++i) {
-                double sum = 0.0;
-                for (size_t n = i * Step; n < (i + 1) * Step; ++n)
-                    sum += double(f[n][0]) * f[n][0] + double(f[n][1]) * f[n][1];
-                e[i] = std::sqrt(sum / (2 * Step));
-            }
-            return e;
-        };
-        const std::vector<double> recEnvelope = envelope(rec), mixEnvelope = envelope(mix);
-        int64_t coarse = 0;
-        double closest = 1e300;
-        for (int64_t e = -int64_t(from / Step); e + int64_t(to / Step) < int64_t(recEnvelope.size()); ++e) {
-            double sum = 0.0;
-            for (size_t i = from / Step; i < to / Step; ++i) {
-                const double d = recEnvelope[size_t(int64_t(i) + e)] - mixEnvelope[i];
-                sum += d * d;
-            }
-            if (sum < closest) {
-                closest = sum;
-                coarse = e * int64_t(Step);
-            }
-        }
-        int64_t lag = coarse;
-        double best = -1e300;
-        for (int64_t l = coarse - 2 * int64_t(Step); l <= coarse + 2 * int64_t(Step); ++l) {
-            if (l + int64_t(from) < 0 || size_t(l) + to >= rec.size())
-                continue;
-            double sum = 0.0;
-            for (size_t n = from; n < to; n += 2)
-                sum += double(rec[size_t(int64_t(n) + l)][0]) * mix[n][0] + double(rec[size_t(int64_t(n) + l)][1]) * mix[n][1];
-            if (sum > best) {
-                best = sum;
-                lag = l;
-            }
-        }
-        EXPECT_GE(lag, 0) << "the show started before the recording, or not at its start";
-        ASSERT_LT(size_t(lag) + to + 1, rec.size()) << "the recording ends before the mix";
-        // The sink may resample: the best fraction of a frame around the peak.
-        double rms = 1e300;
-        for (int k = -16; k <= 16; ++k)
-            rms = std::min(rms, RmsDifference(rec, mix, double(lag) + k / 16.0, from, to));
-        EXPECT_LT(rms, 0.01) << "lag " << lag << " frames";
+        const test::TSinkAlignment at = test::AlignRecording(rec, mix, from, to);
+        EXPECT_GE(at.Lag, 0) << "the show started before the recording, or not at its start";
+        ASSERT_TRUE(at.Covered) << "the recording ends before the mix";
+        EXPECT_LT(at.Rms, 0.01) << "lag " << at.Lag << " frames";
     }
+    // Mixed again right after playing: from the show's start again, not
+    // from where player A stopped counting.
+    const test::TStereoFrames again = mixOffline();
+    EXPECT_LT(test::RmsDifference(again, mixes.back(), 0.0, from, to), 1e-4);
 }
 
 } // namespace
