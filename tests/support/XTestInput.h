@@ -1,0 +1,61 @@
+#pragma once
+
+// Another process's windows on the X display of the test services, seen and
+// worked as a user does: found by their titles, grabbed from the screen, and
+// given keys and mouse clicks through the XTEST extension (the server makes
+// them real input events, with the modifier state they imply).
+
+#include <QRect>
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+struct xcb_connection_t;
+
+namespace marlith::test {
+
+// A part of the screen as 0xRRGGBB pixels, row by row.
+struct TScreenPixels {
+    int32_t Width = 0;
+    int32_t Height = 0;
+    std::vector<uint32_t> Pixels;
+    uint32_t At(int32_t X, int32_t Y) const { return Pixels[size_t(Y) * size_t(Width) + size_t(X)]; }
+};
+
+class TXDisplayInput {
+public:
+    // Connects to $DISPLAY.
+    TXDisplayInput();
+    ~TXDisplayInput();
+    TXDisplayInput(const TXDisplayInput&) = delete;
+    TXDisplayInput& operator=(const TXDisplayInput&) = delete;
+
+    // Connected, with the XTEST extension.
+    bool Usable() const { return FConnection && FXTest; }
+
+    // The id and screen rectangle of the mapped top-level window whose title
+    // starts with TitleStart; 0 and empty when there is none.
+    uint32_t FindWindow(const QString& TitleStart, QRect* Rect);
+    // Gives Window the keyboard focus, as a window manager does on a click.
+    void Focus(uint32_t Window);
+    TScreenPixels Grab(const QRect& Rect);
+
+    // Presses and releases the keys of KeySyms in order, then releases them
+    // in reverse (so {Alt_L, BackSpace} is Alt+Backspace); false when a key
+    // is not on the keyboard.
+    bool Keys(const std::vector<uint32_t>& KeySyms);
+    void MoveTo(int32_t X, int32_t Y);
+    // Clicks the left button at the screen point; Count clicks in a row.
+    void Click(int32_t X, int32_t Y, int Count = 1);
+
+private:
+    uint8_t KeyCode(uint32_t KeySym);
+    void Fake(uint8_t Type, uint8_t Detail, int16_t X = 0, int16_t Y = 0);
+
+    xcb_connection_t* FConnection = nullptr;
+    uint32_t FRoot = 0;
+    bool FXTest = false;
+};
+
+} // namespace marlith::test
