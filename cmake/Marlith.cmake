@@ -177,14 +177,20 @@ function(marlith_add_test name)
     list(APPEND extra_properties RUN_SERIAL TRUE)
   endif()
   if(locks)
-    # Escaped like the environment: a test holding two locks gets both.
+    # Escaped like the environment and passed the same way: a test holding
+    # two locks gets both.
     string(REPLACE ";" "\\\\\\\\\\\\\\;" locks "${locks}")
-    list(APPEND extra_properties RESOURCE_LOCK "${locks}")
+    gtest_discover_tests(${name}
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${env}" RESOURCE_LOCK "${locks}"
+                   ${extra_properties})
+  else()
+    gtest_discover_tests(${name}
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${env}" ${extra_properties})
   endif()
-  gtest_discover_tests(${name}
-      DISCOVERY_MODE PRE_TEST
-      DISCOVERY_TIMEOUT 60
-      PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${env}" ${extra_properties})
 endfunction()
 
 function(marlith_add_bench name)
