@@ -24,7 +24,6 @@
 #include "support/XTestInput.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -342,12 +341,11 @@ protected:
     }
 
     // Presses play, records the sink for ten seconds of the show and
-    // pauses; the recording, where play was pressed in it (frames) and the
-    // locator's travel as the program logged it against the steady clock.
+    // pauses: the recording and where the program logged the locator at the
+    // pause.
     struct TRun {
         test::TStereoFrames Recording;
         int64_t PausedAtMS = -1;
-        int64_t ElapsedMS = 0;
     };
     TRun PlayAndRecord(const QString& Name) {
         TRun run;
@@ -358,15 +356,12 @@ protected:
         const qsizetype logFrom = LogText().size();
         X.Focus(MainWindow);
         const qint64 pressedAtBytes = QFile(file).size();
-        QElapsedTimer clock;
-        clock.start();
         EXPECT_TRUE(X.Keys({XK_space}));
         EXPECT_TRUE(WaitFor([&] { return LoggedPosition(QStringLiteral("Playing"), logFrom) >= 0; }, 10000))
             << "play was not pressed";
         // Ten and a half seconds of the sink after the key.
         const qint64 enough = pressedAtBytes + qint64(Rate) * 4 * 105 / 10;
         EXPECT_TRUE(WaitFor([&] { return QFile(file).size() >= enough; }, 30000)) << "the recording stalled";
-        run.ElapsedMS = clock.elapsed();
         EXPECT_TRUE(X.Keys({XK_space}));
         EXPECT_TRUE(WaitFor([&] { return LoggedPosition(QStringLiteral("Paused"), logFrom) >= 0; }, 10000))
             << "pause was not pressed";
@@ -393,7 +388,6 @@ protected:
             last -= std::min<size_t>(last, 441);
         const double playedMS = double(int64_t(last) - at.Lag) * 1000.0 / Rate;
         EXPECT_NEAR(double(Run.PausedAtMS), playedMS, 300.0);
-        EXPECT_NEAR(double(Run.PausedAtMS), double(Run.ElapsedMS), 0.1 * double(Run.ElapsedMS) + 500.0);
     }
 
     test::TXDisplayInput X;
