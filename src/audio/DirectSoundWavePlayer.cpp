@@ -729,10 +729,12 @@ int64_t TDirectSoundWavePlayer::UpdatePlayPositionBytes(bool ForceRead) {
             const int64_t delay = FOutput->Delay();
             if (delay == -EPIPE) {
                 // An underrun: everything written has been played.
+                FDeviceQueuedFrames = 0;
                 PlayPositionBytes = std::max(PlayPositionBytes, SourceFramesPlayed(FDeviceFramesWritten) * align);
             } else if (delay < 0) {
                 GlobalLog(QStringLiteral("GetCurrentPosition failed: %1").arg(delay), true, false, FName);
             } else {
+                FDeviceQueuedFrames = delay;
                 LastPlayPositionBytes = PlayPositionBytes;
                 const int64_t devicePlayed = std::max<int64_t>(0, FDeviceFramesWritten - delay);
                 if (status == msPlaying && devicePlayed == LastDevicePlayed && devicePlayed < FDeviceFramesWritten) {
@@ -787,7 +789,7 @@ bool TDirectSoundWavePlayer::StopAndRewindSoundBuffer(bool ForceFullPreparation,
         FLastReadTime = -1;
         FSourceBase = PlayPositionBytes / align;
         FBytesPrepared = PlayPositionBytes;
-        FDeviceFramesWritten = FDeviceFramesProduced = FSourceProduced = 0;
+        FDeviceFramesWritten = FDeviceFramesProduced = FSourceProduced = FDeviceQueuedFrames = 0;
         FSegmentHead = FSegmentFill = 0;
         FPendingFrames = FPendingOffset = 0;
         FSleepAndRetryTime.store(-1);
@@ -932,7 +934,15 @@ void TDirectSoundWavePlayer::FillSoundBuffer(bool FullPreparation, bool Backward
         }
     }
     bool writable = RoomCheck();
-    if (!FullPreparation && Status() == msPlaying && FBytesPrepared > 0 && FBytesInBuffer.load() == 0) {
+    // Empty is what the device says: between its position steps the position
+    // moves on with the clock and may reach the last prepared byte while the
+    // device still holds frames, which a preparation would throw away.
+    bool deviceDry = false;
+    {
+        std::lock_guard lock(CS_SoundBufferAccess);
+        deviceDry = FDeviceQueuedFrames <= 0 && FPendingFrames == 0;
+    }
+    if (!FullPreparation && Status() == msPlaying && FBytesPrepared > 0 && FBytesInBuffer.load() == 0 && deviceDry) {
         FNumErrors.fetch_add(1);
         if (!UnderrunRule(QStringLiteral("Soundbuffer EMPTY -> ")))
             return;

@@ -176,6 +176,8 @@ private:
     int64_t FLastReadBytes = 0, FLastReadTime = -1;
     // Device frames handed to the stream since the rewind, and produced.
     int64_t FDeviceFramesWritten = 0, FDeviceFramesProduced = 0;
+    // What the device held queued at its last position read.
+    int64_t FDeviceQueuedFrames = 0;
     // Source frames before the first mapped segment (kept across a
     // preparation that continues in place).
     int64_t FSourceBase = 0;
