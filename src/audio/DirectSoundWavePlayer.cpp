@@ -18,6 +18,9 @@ namespace marlith {
 
 namespace wave_player_detail {
 
+// Sound servers run their data threads at 80..88.
+constexpr int PlayerRealtimePriority = 70;
+
 // Digits grouped by "." every three from the right.
 QString GroupedNumber(int64_t Value) {
     QString digits = QString::number(Value < 0 ? -Value : Value);
@@ -1059,8 +1062,11 @@ void TDirectSoundWavePlayer::ExecutePass() {
 void TDirectSoundWavePlayer::ThreadBody() {
     os::SetCurrentThreadName(QStringLiteral("KTR DirectSoundWavePlayer[%1]").arg(FIndex));
     // As near to time-critical as the system allows: refills must not wait
-    // behind ordinary work.
-    os::SetCurrentThreadNice(-15);
+    // behind ordinary work. Real-time round-robin where the system allows it,
+    // below the sound server's own threads (which take the ring from here);
+    // otherwise the highest nice value it grants.
+    if (!os::SetCurrentThreadRealtime(PlayerRealtimePriority))
+        os::SetCurrentThreadNice(-15);
     while (!FTerminate.load()) {
         const int32_t retry = FSleepAndRetryTime.exchange(-1);
         if (retry >= 0) {

@@ -18,4 +18,11 @@ int64_t CurrentThreadId();
 // the caller decides whether that is worth a log line.
 bool SetCurrentThreadNice(int Nice);
 
+// Puts the calling thread in the real-time round-robin class at Priority
+// (1..99, lowered to the process's real-time limit where one is set), so
+// that ordinary work never holds it back; children it forks start in the
+// ordinary class. Returns false when the system refused: the thread keeps
+// its class and the caller falls back to a nice value.
+bool SetCurrentThreadRealtime(int Priority);
+
 } // namespace marlith::os
