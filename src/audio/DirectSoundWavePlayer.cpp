@@ -688,6 +688,16 @@ int64_t TDirectSoundWavePlayer::BytesPrepared() const {
     return FBytesPrepared;
 }
 
+int64_t TDirectSoundWavePlayer::DeviceFramesPlayed() const {
+    std::lock_guard lock(CS_SoundBufferAccess);
+    if (!FOutput)
+        return 0;
+    const int64_t delay = FOutput->Delay();
+    if (delay == -EPIPE)
+        return FDeviceFramesWritten; // an underrun: everything written has played
+    return delay < 0 ? delay : std::max<int64_t>(0, FDeviceFramesWritten - delay);
+}
+
 int64_t TDirectSoundWavePlayer::SourceFramesPlayed(int64_t DeviceFramesPlayed) const {
     if (FSegmentFill == 0)
         return FSourceBase;

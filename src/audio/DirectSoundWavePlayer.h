@@ -96,6 +96,9 @@ public:
     bool NeedsFullPreparation() const { return FNeedsFullPreparation.load(); }
     QString Actual_DevSpeakerConfigInfoStr() const;
     uint32_t ChannelMask() const { return FWaveFormat.ChannelMask; }
+    // What the device reports played since the last rewind, in its own
+    // frames (written minus queued); a negative error code of the device.
+    int64_t DeviceFramesPlayed() const;
     // The stream, for tests (nullptr while not initialised).
     TSoundOutput* Output() const { return FOutput.get(); }
 
