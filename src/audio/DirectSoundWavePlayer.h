@@ -12,6 +12,7 @@
 
 #include "audio/WavePlayer_Interface.h"
 #include "core/ZRL_Sync.h"
+#include "platform/os/ThreadUtils.h"
 #include "platform/sound/SoundDevice.h"
 
 #include <QString>
@@ -135,8 +136,10 @@ private:
     mutable std::recursive_mutex CS_SetStatus;
     // Held by a whole pass of the thread and by every set-up change, so the
     // stream and the staging buffers never change under a pass.
-    mutable std::recursive_mutex FPassLock;
-    mutable std::recursive_mutex CS_SoundBufferAccess;
+    mutable os::TPriorityInheritanceMutex FPassLock;
+    // Also taken by every position read of other threads: while one holds
+    // it, the output thread waiting for it lends it its priority.
+    mutable os::TPriorityInheritanceMutex CS_SoundBufferAccess;
     bool FSetStatusRekursion = false;
     bool InitializeSoundBuffer_Rekursion = false;
 

@@ -48,4 +48,26 @@ bool SetCurrentThreadRealtime(int Priority) {
     return false;
 }
 
+TPriorityInheritanceMutex::TPriorityInheritanceMutex() {
+    pthread_mutexattr_t attr;
+    pthread_mutexattr_init(&attr);
+    pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
+    // Where the system has no priority inheritance the mutex is a plain
+    // recursive one.
+    pthread_mutexattr_setprotocol(&attr, PTHREAD_PRIO_INHERIT);
+    if (pthread_mutex_init(&FMutex, &attr) != 0) {
+        pthread_mutexattr_setprotocol(&attr, PTHREAD_PRIO_NONE);
+        pthread_mutex_init(&FMutex, &attr);
+    }
+    pthread_mutexattr_destroy(&attr);
+}
+
+TPriorityInheritanceMutex::~TPriorityInheritanceMutex() { pthread_mutex_destroy(&FMutex); }
+
+void TPriorityInheritanceMutex::lock() { pthread_mutex_lock(&FMutex); }
+
+bool TPriorityInheritanceMutex::try_lock() { return pthread_mutex_trylock(&FMutex) == 0; }
+
+void TPriorityInheritanceMutex::unlock() { pthread_mutex_unlock(&FMutex); }
+
 } // namespace marlith::os

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <pthread.h>
 
 class QString;
 
@@ -24,5 +25,23 @@ bool SetCurrentThreadNice(int Nice);
 // ordinary class. Returns false when the system refused: the thread keeps
 // its class and the caller falls back to a nice value.
 bool SetCurrentThreadRealtime(int Priority);
+
+// A recursive mutex that lends its holder the priority of the highest thread
+// waiting for it (priority inheritance): a real-time thread never waits
+// behind an ordinary one that was preempted while holding it. Works with
+// std::lock_guard and std::unique_lock.
+class TPriorityInheritanceMutex {
+public:
+    TPriorityInheritanceMutex();
+    ~TPriorityInheritanceMutex();
+    TPriorityInheritanceMutex(const TPriorityInheritanceMutex&) = delete;
+    TPriorityInheritanceMutex& operator=(const TPriorityInheritanceMutex&) = delete;
+    void lock();
+    bool try_lock();
+    void unlock();
+
+private:
+    pthread_mutex_t FMutex;
+};
 
 } // namespace marlith::os

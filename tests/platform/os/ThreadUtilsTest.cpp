@@ -1,6 +1,7 @@
 #include "platform/os/ThreadUtils.h"
 
 #include <gtest/gtest.h>
+#include <mutex>
 #include <sched.h>
 #include <thread>
 
@@ -30,6 +31,32 @@ TEST(ThreadUtils, RealtimeClassForTheCallingThreadOnly)
         EXPECT_LE(priority, 20);
     }
     EXPECT_EQ(PolicyOf(0), mainBefore);
+}
+
+// The holder enters again; another thread gets it only after the last leave.
+TEST(ThreadUtils, PriorityInheritanceMutexIsRecursiveAndExclusive)
+{
+    os::TPriorityInheritanceMutex m;
+    auto otherGetsIt = [&] {
+        bool got = false;
+        std::thread([&] {
+            got = m.try_lock();
+            if (got)
+                m.unlock();
+        }).join();
+        return got;
+    };
+    {
+        std::lock_guard outer(m);
+        std::lock_guard inner(m);
+        EXPECT_FALSE(otherGetsIt());
+    }
+    m.lock();
+    ASSERT_TRUE(m.try_lock());
+    m.unlock();
+    EXPECT_FALSE(otherGetsIt()) << "one leave of two";
+    m.unlock();
+    EXPECT_TRUE(otherGetsIt());
 }
 
 } // namespace
