@@ -2,9 +2,13 @@
 // generated stereo files of 40 s, each repeated along its track) plays
 // through the mixer's player A on the PipeWire null sink (ALSA device
 // "pipewire", started by the test services) for ten minutes (two seconds
-// with MARLITH_BENCH_QUICK). Reported: underruns (goal 0), the longest block
-// request against the block length (goal at most 0.25) and the drift of the
-// play position against the steady clock (goal at most 2 ms per minute).
+// with MARLITH_BENCH_QUICK, or MARLITH_SOAK_SECONDS). Reported: underruns
+// (goal 0), the longest block request against the block length (goal at most
+// 0.25) and the drift of the play position against the steady clock (goal at
+// most 2 ms per minute). That drift adds two clocks: the sink's own against
+// the steady clock (what the device reports played; PipeWire's timer loses
+// the cycles it cannot run on time on a starved machine) and the position's
+// against the sink (the program's own share), reported apart.
 #include "audio/DirectSoundManager.h"
 #include "audio/DirectSoundWavePlayer.h"
 #include "audio/WaveCommands.h"
@@ -71,7 +75,9 @@ bool WriteSoakClip(const QString& Path, double Hz) {
 
 void BM_SoundCardSoak(benchmark::State& State) {
     const bool quick = qEnvironmentVariableIsSet("MARLITH_BENCH_QUICK");
-    const int64_t seconds = quick ? 2 : 600;
+    bool given = false;
+    const int64_t wanted = qEnvironmentVariableIntValue("MARLITH_SOAK_SECONDS", &given);
+    const int64_t seconds = given && wanted > 0 ? wanted : quick ? 2 : 600;
     constexpr int32_t BlockMS = 50;
     QObject form;
     TDirectSoundManager manager;
@@ -137,21 +143,46 @@ void BM_SoundCardSoak(benchmark::State& State) {
         // From the first position step on: position against the steady clock.
         while (mixer.UpdatePlayposition() <= 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        // The frames the sink reports played, counted on across a rewind
+        // after an underrun (the count starts again near zero); the sink's
+        // estimate of its queue wobbles by a few frames, which is no rewind.
+        int64_t sinkBase = 0, sinkLast = 0;
+        auto sinkPlayed = [&] {
+            const int64_t d = player->DeviceFramesPlayed();
+            if (d >= 0) {
+                if (d + SoakRate / 4 < sinkLast) {
+                    sinkBase += sinkLast;
+                    sinkLast = d;
+                } else {
+                    sinkLast = std::max(sinkLast, d);
+                }
+            }
+            return sinkBase + sinkLast;
+        };
         const int64_t p0 = mixer.UpdatePlayposition();
+        const int64_t s0 = sinkPlayed();
         const int64_t t0 = SoakSteadyUS();
         const int64_t end = t0 + seconds * 1000000;
         int64_t p = p0;
         while (SoakSteadyUS() < end) {
             p = mixer.UpdatePlayposition();
+            sinkPlayed();
             mixer.IdleAction(0);
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         p = mixer.UpdatePlayposition();
-        const double elapsedMin = double(SoakSteadyUS() - t0) / 60e6;
-        const double driftMS = double(p - p0) / 1e4 - double(SoakSteadyUS() - t0) / 1e3;
+        const int64_t s = sinkPlayed();
+        const int64_t t = SoakSteadyUS();
+        const double elapsedMin = double(t - t0) / 60e6;
+        const double playedMS = double(p - p0) / 1e4;
+        const double sinkMS = double(s - s0) * 1e3 / SoakRate;
+        const double elapsedMS = double(t - t0) / 1e3;
+        auto perMin = [&](double MS) { return elapsedMin > 0 ? MS / elapsedMin : 0.0; };
         State.counters["xruns"] = player->NumErrors();
         State.counters["longest_pass_per_block"] = double(mixer.Longest.load()) / (BlockMS * 1000.0);
-        State.counters["drift_ms_per_min"] = elapsedMin > 0 ? driftMS / elapsedMin : 0.0;
+        State.counters["drift_ms_per_min"] = perMin(playedMS - elapsedMS);
+        State.counters["sink_drift_ms_per_min"] = perMin(sinkMS - elapsedMS);
+        State.counters["position_vs_sink_ms_per_min"] = perMin(playedMS - sinkMS);
         mixer.SetStatus(msStopped);
     }
     commands.reset();

@@ -18,6 +18,9 @@ namespace marlith {
 
 namespace wave_player_detail {
 
+// Sound servers run their data threads at 80..88.
+constexpr int PlayerRealtimePriority = 70;
+
 // Digits grouped by "." every three from the right.
 QString GroupedNumber(int64_t Value) {
     QString digits = QString::number(Value < 0 ? -Value : Value);
@@ -685,6 +688,16 @@ int64_t TDirectSoundWavePlayer::BytesPrepared() const {
     return FBytesPrepared;
 }
 
+int64_t TDirectSoundWavePlayer::DeviceFramesPlayed() const {
+    std::lock_guard lock(CS_SoundBufferAccess);
+    if (!FOutput)
+        return 0;
+    const int64_t delay = FOutput->Delay();
+    if (delay == -EPIPE)
+        return FDeviceFramesWritten; // an underrun: everything written has played
+    return delay < 0 ? delay : std::max<int64_t>(0, FDeviceFramesWritten - delay);
+}
+
 int64_t TDirectSoundWavePlayer::SourceFramesPlayed(int64_t DeviceFramesPlayed) const {
     if (FSegmentFill == 0)
         return FSourceBase;
@@ -729,10 +742,12 @@ int64_t TDirectSoundWavePlayer::UpdatePlayPositionBytes(bool ForceRead) {
             const int64_t delay = FOutput->Delay();
             if (delay == -EPIPE) {
                 // An underrun: everything written has been played.
+                FDeviceQueuedFrames = 0;
                 PlayPositionBytes = std::max(PlayPositionBytes, SourceFramesPlayed(FDeviceFramesWritten) * align);
             } else if (delay < 0) {
                 GlobalLog(QStringLiteral("GetCurrentPosition failed: %1").arg(delay), true, false, FName);
             } else {
+                FDeviceQueuedFrames = delay;
                 LastPlayPositionBytes = PlayPositionBytes;
                 const int64_t devicePlayed = std::max<int64_t>(0, FDeviceFramesWritten - delay);
                 if (status == msPlaying && devicePlayed == LastDevicePlayed && devicePlayed < FDeviceFramesWritten) {
@@ -787,7 +802,7 @@ bool TDirectSoundWavePlayer::StopAndRewindSoundBuffer(bool ForceFullPreparation,
         FLastReadTime = -1;
         FSourceBase = PlayPositionBytes / align;
         FBytesPrepared = PlayPositionBytes;
-        FDeviceFramesWritten = FDeviceFramesProduced = FSourceProduced = 0;
+        FDeviceFramesWritten = FDeviceFramesProduced = FSourceProduced = FDeviceQueuedFrames = 0;
         FSegmentHead = FSegmentFill = 0;
         FPendingFrames = FPendingOffset = 0;
         FSleepAndRetryTime.store(-1);
@@ -932,7 +947,15 @@ void TDirectSoundWavePlayer::FillSoundBuffer(bool FullPreparation, bool Backward
         }
     }
     bool writable = RoomCheck();
-    if (!FullPreparation && Status() == msPlaying && FBytesPrepared > 0 && FBytesInBuffer.load() == 0) {
+    // Empty is what the device says: between its position steps the position
+    // moves on with the clock and may reach the last prepared byte while the
+    // device still holds frames, which a preparation would throw away.
+    bool deviceDry = false;
+    {
+        std::lock_guard lock(CS_SoundBufferAccess);
+        deviceDry = FDeviceQueuedFrames <= 0 && FPendingFrames == 0;
+    }
+    if (!FullPreparation && Status() == msPlaying && FBytesPrepared > 0 && FBytesInBuffer.load() == 0 && deviceDry) {
         FNumErrors.fetch_add(1);
         if (!UnderrunRule(QStringLiteral("Soundbuffer EMPTY -> ")))
             return;
@@ -1049,8 +1072,11 @@ void TDirectSoundWavePlayer::ExecutePass() {
 void TDirectSoundWavePlayer::ThreadBody() {
     os::SetCurrentThreadName(QStringLiteral("KTR DirectSoundWavePlayer[%1]").arg(FIndex));
     // As near to time-critical as the system allows: refills must not wait
-    // behind ordinary work.
-    os::SetCurrentThreadNice(-15);
+    // behind ordinary work. Real-time round-robin where the system allows it,
+    // below the sound server's own threads (which take the ring from here);
+    // otherwise the highest nice value it grants.
+    if (!os::SetCurrentThreadRealtime(PlayerRealtimePriority))
+        os::SetCurrentThreadNice(-15);
     while (!FTerminate.load()) {
         const int32_t retry = FSleepAndRetryTime.exchange(-1);
         if (retry >= 0) {

@@ -12,6 +12,7 @@
 
 #include "audio/WavePlayer_Interface.h"
 #include "core/ZRL_Sync.h"
+#include "platform/os/ThreadUtils.h"
 #include "platform/sound/SoundDevice.h"
 
 #include <QString>
@@ -96,6 +97,9 @@ public:
     bool NeedsFullPreparation() const { return FNeedsFullPreparation.load(); }
     QString Actual_DevSpeakerConfigInfoStr() const;
     uint32_t ChannelMask() const { return FWaveFormat.ChannelMask; }
+    // What the device reports played since the last rewind, in its own
+    // frames (written minus queued); a negative error code of the device.
+    int64_t DeviceFramesPlayed() const;
     // The stream, for tests (nullptr while not initialised).
     TSoundOutput* Output() const { return FOutput.get(); }
 
@@ -132,8 +136,10 @@ private:
     mutable std::recursive_mutex CS_SetStatus;
     // Held by a whole pass of the thread and by every set-up change, so the
     // stream and the staging buffers never change under a pass.
-    mutable std::recursive_mutex FPassLock;
-    mutable std::recursive_mutex CS_SoundBufferAccess;
+    mutable os::TPriorityInheritanceMutex FPassLock;
+    // Also taken by every position read of other threads: while one holds
+    // it, the output thread waiting for it lends it its priority.
+    mutable os::TPriorityInheritanceMutex CS_SoundBufferAccess;
     bool FSetStatusRekursion = false;
     bool InitializeSoundBuffer_Rekursion = false;
 
@@ -176,6 +182,8 @@ private:
     int64_t FLastReadBytes = 0, FLastReadTime = -1;
     // Device frames handed to the stream since the rewind, and produced.
     int64_t FDeviceFramesWritten = 0, FDeviceFramesProduced = 0;
+    // What the device held queued at its last position read.
+    int64_t FDeviceQueuedFrames = 0;
     // Source frames before the first mapped segment (kept across a
     // preparation that continues in place).
     int64_t FSourceBase = 0;

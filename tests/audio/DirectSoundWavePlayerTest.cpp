@@ -251,6 +251,46 @@ TEST(WavePlayerDevices, ASilencedPlayerStaysSilentWhenTheRateChanges)
     EXPECT_EQ(data.count('\0'), data.size()) << "nothing audible was played";
 }
 
+// A device that reports its position in steps, as a sound server does per
+// cycle (or while it is held up): between two steps the program's clock moves
+// on and so does the extrapolated position, up to the last prepared byte.
+// That is no underrun while the device still holds frames: the ring is
+// refilled in place, nothing is thrown away and nothing is counted.
+TEST(WavePlayerDevices, ThePositionRunningAheadOfAStepwiseDeviceIsNoUnderrun)
+{
+    TManualSoundDeviceClock deviceClock, programClock;
+    auto system = std::make_unique<TNullSoundSystem>(&deviceClock);
+    system->AddDevice(TNullSoundSystem::NullDevice(QStringLiteral("out0")));
+    TDirectSoundManager manager(std::move(system), &programClock);
+    QObject form;
+    manager.SetOutputForm(&form);
+    TFakePlayerHost host;
+    {
+        TDirectSoundWavePlayer a(&manager, 0, QStringLiteral("WavePlayer[A]"), false);
+        a.SetHost(&host);
+        a.SetBlockSizeMS(100);
+        a.SetBlockAnzahl(3);
+        ASSERT_TRUE(a.Initialize(0, QString(), 0, 2, 44100));
+        a.SetStatus(msPaused);
+        a.ExecutePass();
+        a.SetStatus(msPlaying);
+        // Two blocks played; the device's step is read, one block is left.
+        deviceClock.Advance(200000);
+        programClock.Advance(200000);
+        EXPECT_EQ(a.PlayPosition(), 2 * BlockFrames);
+        // The device holds its step while the program's clock moves a block on.
+        programClock.Advance(100000);
+        a.ExecutePass();
+        EXPECT_EQ(a.NumErrors(), 0);
+        EXPECT_EQ(host.Requests.size(), 3u) << "two refills, no second preparation";
+        EXPECT_FALSE(host.Requests.back().ResetMixPosition);
+        EXPECT_EQ(a.Output()->Delay(), 3 * BlockFrames) << "the queued block was kept";
+        EXPECT_TRUE(a.IsPlaying());
+        a.SetStatus(msStopped);
+    }
+    manager.SetOutputForm(nullptr);
+}
+
 TEST(WavePlayerThread, PlaysOnItsOwnThreadUntilStopped)
 {
     TNullSoundRig rig(1);

@@ -1,7 +1,10 @@
 #include "platform/os/ThreadUtils.h"
 
 #include <QString>
+
+#include <algorithm>
 #include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -26,5 +29,45 @@ int64_t CurrentThreadId() {
 bool SetCurrentThreadNice(int Nice) {
     return ::setpriority(PRIO_PROCESS, static_cast<id_t>(CurrentThreadId()), Nice) == 0;
 }
+
+bool SetCurrentThreadRealtime(int Priority) {
+    const pid_t tid = static_cast<pid_t>(CurrentThreadId());
+    auto tryPriority = [tid](int P) {
+        sched_param param{};
+        param.sched_priority = std::clamp(P, sched_get_priority_min(SCHED_RR), sched_get_priority_max(SCHED_RR));
+        return ::sched_setscheduler(tid, SCHED_RR | SCHED_RESET_ON_FORK, &param) == 0;
+    };
+    if (tryPriority(Priority))
+        return true;
+    // Without the right to any priority, the limit the administrator gave
+    // the user (the "rtprio" of the login limits) may still allow a lower one.
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_RTPRIO, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur > 0 &&
+        int(limit.rlim_cur) < Priority)
+        return tryPriority(int(limit.rlim_cur));
+    return false;
+}
+
+TPriorityInheritanceMutex::TPriorityInheritanceMutex() {
+    pthread_mutexattr_t attr;
+    pthread_mutexattr_init(&attr);
+    pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
+    // Where the system has no priority inheritance the mutex is a plain
+    // recursive one.
+    pthread_mutexattr_setprotocol(&attr, PTHREAD_PRIO_INHERIT);
+    if (pthread_mutex_init(&FMutex, &attr) != 0) {
+        pthread_mutexattr_setprotocol(&attr, PTHREAD_PRIO_NONE);
+        pthread_mutex_init(&FMutex, &attr);
+    }
+    pthread_mutexattr_destroy(&attr);
+}
+
+TPriorityInheritanceMutex::~TPriorityInheritanceMutex() { pthread_mutex_destroy(&FMutex); }
+
+void TPriorityInheritanceMutex::lock() { pthread_mutex_lock(&FMutex); }
+
+bool TPriorityInheritanceMutex::try_lock() { return pthread_mutex_trylock(&FMutex) == 0; }
+
+void TPriorityInheritanceMutex::unlock() { pthread_mutex_unlock(&FMutex); }
 
 } // namespace marlith::os

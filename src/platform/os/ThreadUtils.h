@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <pthread.h>
 
 class QString;
 
@@ -17,5 +18,30 @@ int64_t CurrentThreadId();
 // system allows (nice value -20..19). Returns false when the system refused;
 // the caller decides whether that is worth a log line.
 bool SetCurrentThreadNice(int Nice);
+
+// Puts the calling thread in the real-time round-robin class at Priority
+// (1..99, lowered to the process's real-time limit where one is set), so
+// that ordinary work never holds it back; children it forks start in the
+// ordinary class. Returns false when the system refused: the thread keeps
+// its class and the caller falls back to a nice value.
+bool SetCurrentThreadRealtime(int Priority);
+
+// A recursive mutex that lends its holder the priority of the highest thread
+// waiting for it (priority inheritance): a real-time thread never waits
+// behind an ordinary one that was preempted while holding it. Works with
+// std::lock_guard and std::unique_lock.
+class TPriorityInheritanceMutex {
+public:
+    TPriorityInheritanceMutex();
+    ~TPriorityInheritanceMutex();
+    TPriorityInheritanceMutex(const TPriorityInheritanceMutex&) = delete;
+    TPriorityInheritanceMutex& operator=(const TPriorityInheritanceMutex&) = delete;
+    void lock();
+    bool try_lock();
+    void unlock();
+
+private:
+    pthread_mutex_t FMutex;
+};
 
 } // namespace marlith::os

@@ -1,0 +1,63 @@
+#include "platform/os/ThreadUtils.h"
+
+#include <gtest/gtest.h>
+#include <mutex>
+#include <sched.h>
+#include <thread>
+
+namespace marlith {
+namespace {
+
+int PolicyOf(pid_t Tid) { return sched_getscheduler(Tid) & ~SCHED_RESET_ON_FORK; }
+
+// The real-time class goes to the calling thread alone, and only a request
+// the system granted reports success.
+TEST(ThreadUtils, RealtimeClassForTheCallingThreadOnly)
+{
+    const int mainBefore = PolicyOf(0);
+    bool granted = false;
+    int policy = -1, priority = -1;
+    std::thread worker([&] {
+        granted = os::SetCurrentThreadRealtime(20);
+        policy = PolicyOf(0);
+        sched_param p{};
+        sched_getparam(0, &p);
+        priority = p.sched_priority;
+    });
+    worker.join();
+    EXPECT_EQ(granted, policy == SCHED_RR);
+    if (granted) {
+        EXPECT_GE(priority, 1);
+        EXPECT_LE(priority, 20);
+    }
+    EXPECT_EQ(PolicyOf(0), mainBefore);
+}
+
+// The holder enters again; another thread gets it only after the last leave.
+TEST(ThreadUtils, PriorityInheritanceMutexIsRecursiveAndExclusive)
+{
+    os::TPriorityInheritanceMutex m;
+    auto otherGetsIt = [&] {
+        bool got = false;
+        std::thread([&] {
+            got = m.try_lock();
+            if (got)
+                m.unlock();
+        }).join();
+        return got;
+    };
+    {
+        std::lock_guard outer(m);
+        std::lock_guard inner(m);
+        EXPECT_FALSE(otherGetsIt());
+    }
+    m.lock();
+    ASSERT_TRUE(m.try_lock());
+    m.unlock();
+    EXPECT_FALSE(otherGetsIt()) << "one leave of two";
+    m.unlock();
+    EXPECT_TRUE(otherGetsIt());
+}
+
+} // namespace
+} // namespace marlith
