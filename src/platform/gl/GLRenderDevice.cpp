@@ -1581,17 +1581,27 @@ HRESULT TGLRenderDevice::UpdateSurface(const TSurfaceRef& Target, const TRect& R
     const uint32_t rows = compressed ? (rh + 3) / 4 : rh;
     if (Pitch < rowBytes)
         return D3DERR_INVALIDCALL;
-    // Rows closer together than the data's pitch: repack them.
+    // Rows further apart than a row's bytes: the driver reads them at the
+    // data's pitch when it is a whole number of texels (the unpack
+    // alignment is 1), else they are repacked first.
     std::vector<uint8_t> packed;
     const void* pixels = Data;
+    GLint rowLength = 0;
     if (Pitch != rowBytes) {
-        packed.resize(static_cast<size_t>(rowBytes) * rows);
-        for (uint32_t r = 0; r < rows; ++r)
-            std::memcpy(packed.data() + static_cast<size_t>(r) * rowBytes,
-                        static_cast<const uint8_t*>(Data) + static_cast<size_t>(r) * Pitch, rowBytes);
-        pixels = packed.data();
+        const uint32_t texel = compressed ? 0 : FormatRowPitch(tex.Desc.Format, 1);
+        if (texel > 0 && Pitch % texel == 0 && Pitch / texel <= static_cast<uint32_t>(INT32_MAX)) {
+            rowLength = static_cast<GLint>(Pitch / texel);
+        } else {
+            packed.resize(static_cast<size_t>(rowBytes) * rows);
+            for (uint32_t r = 0; r < rows; ++r)
+                std::memcpy(packed.data() + static_cast<size_t>(r) * rowBytes,
+                            static_cast<const uint8_t*>(Data) + static_cast<size_t>(r) * Pitch, rowBytes);
+            pixels = packed.data();
+        }
     }
     DrainGLErrors();
+    if (rowLength > 0)
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, rowLength);
     const auto level = static_cast<GLint>(Target.Level);
     const bool layered = tex.Target != GL_TEXTURE_2D;
     if (compressed) {
@@ -1612,7 +1622,10 @@ HRESULT TGLRenderDevice::UpdateSurface(const TSurfaceRef& Target, const TRect& R
                             static_cast<GLsizei>(rh), tex.Format->UploadFormat, tex.Format->UploadType,
                             pixels);
     }
-    return GLErrorToResult(glGetError());
+    const GLenum error = glGetError();
+    if (rowLength > 0)
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    return GLErrorToResult(error);
 }
 
 HRESULT TGLRenderDevice::ClearSurfaceRect(const TSurfaceRef& Target, const TRect& Rect) {

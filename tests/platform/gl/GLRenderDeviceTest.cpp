@@ -298,6 +298,42 @@ TEST_F(GLRenderDeviceTest, TextureLivesUntilItsLastReferenceIsReleased) {
     EXPECT_EQ(Device->GetTextureDesc(texture, back), D3DERR_INVALIDCALL);
 }
 
+TEST_F(GLRenderDeviceTest, UploadsReadEachRowAtTheDataPitch) {
+    // A 3 x 2 image of one-byte and of four-byte texels, its rows Pitch bytes
+    // apart: in whole texels the driver reads them in place, otherwise they
+    // are repacked. An upload at the exact pitch afterwards reads its rows
+    // one after the other.
+    struct TCase {
+        D3DFORMAT Format;
+        uint32_t Pitch;
+    };
+    const TCase cases[] = {{D3DFMT_L8, 3}, {D3DFMT_L8, 4}, {D3DFMT_L8, 7},
+                           {D3DFMT_A8R8G8B8, 12}, {D3DFMT_A8R8G8B8, 16}, {D3DFMT_A8R8G8B8, 14}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "format " << c.Format << ", pitch " << c.Pitch);
+        TTextureDesc desc;
+        desc.Width = 3;
+        desc.Height = 2;
+        desc.Format = c.Format;
+        TTextureHandle texture;
+        ASSERT_EQ(Device->CreateTexture(desc, texture), D3D_OK);
+        const uint32_t rowBytes = FormatRowPitch(c.Format, 3);
+        for (const uint32_t pitch : {c.Pitch, rowBytes}) {
+            std::vector<uint8_t> data(size_t(pitch) * 2, 0xEE);
+            for (uint32_t r = 0; r < 2; ++r)
+                for (uint32_t i = 0; i < rowBytes; ++i)
+                    data[r * pitch + i] = uint8_t(pitch + r * 16 + i);
+            ASSERT_EQ(Device->UpdateSurface(TSurfaceRef{texture}, TRect{0, 0, 3, 2}, data.data(), pitch), D3D_OK);
+            std::vector<uint8_t> back(size_t(rowBytes) * 2);
+            ASSERT_EQ(Device->ReadSurface(TSurfaceRef{texture}, TRect{0, 0, 3, 2}, back.data(), rowBytes), D3D_OK);
+            for (uint32_t r = 0; r < 2; ++r)
+                for (uint32_t i = 0; i < rowBytes; ++i)
+                    EXPECT_EQ(back[r * rowBytes + i], uint8_t(pitch + r * 16 + i)) << "row " << r << ", byte " << i;
+        }
+        Device->ReleaseTexture(texture);
+    }
+}
+
 TEST_F(GLRenderDeviceTest, UploadsWithAWiderPitchAndLockedBuffers) {
     // A 2 x 2 image whose rows lie 16 bytes apart.
     uint8_t rows[32] = {};
