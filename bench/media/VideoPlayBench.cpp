@@ -44,7 +44,10 @@ double ProcessCpuMS() {
     return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
 }
 
-constexpr int ClipFrames = 250;
+// The quick run of the test suite only checks that the benchmark still works:
+// a short clip, one turn of each side.
+const bool QuickRun = qEnvironmentVariableIsSet("MARLITH_BENCH_QUICK");
+const int ClipFrames = QuickRun ? 30 : 250;
 
 QString Clip() {
     const QString dir = QDir::tempPath() + QStringLiteral("/marlith-bench-media");
@@ -282,8 +285,14 @@ void BM_VideoFramesIntoBackBuffer(benchmark::State& State) {
     // Whole runs, starting and stopping included.
     State.counters["run_ratio"] = ourRuns / referenceRuns;
 }
-BENCHMARK(BM_VideoFramesIntoBackBuffer)->Unit(benchmark::kMillisecond)->Iterations(10);
-
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::RegisterBenchmark("BM_VideoFramesIntoBackBuffer", BM_VideoFramesIntoBackBuffer)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(QuickRun ? 1 : 10);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
