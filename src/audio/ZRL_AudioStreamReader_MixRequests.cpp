@@ -91,8 +91,8 @@ bool TZRL_AudioStreamReader::Request_ReadSamplesAndMixIntoBuffer(int32_t WavePla
     return result;
 }
 
-int32_t TZRL_AudioStreamReader::WaitFor_ReadSamplesAndMixIntoBuffer(
-    int32_t WavePlayerNr, TSample64* WaveData, float MainBufferOffsetFactor_Start,
+int32_t TZRL_AudioStreamReader::WaitFor_ReadSamplesAndMixIntoFrames(
+    int32_t WavePlayerNr, double* WaveData, int32_t FrameStride, float MainBufferOffsetFactor_Start,
     float MainBufferOffsetFactor_End, const TWaveFormat& WaveDataFormat, int32_t NumSamplesRequested,
     double VolumeFactor, int64_t TimeOut, TZRLEvent* BreakEvent, TWavePeakDataSet* PeakDataToUse,
     int32_t PeakRasterToUse) {
@@ -208,8 +208,8 @@ int32_t TZRL_AudioStreamReader::WaitFor_ReadSamplesAndMixIntoBuffer(
                     peak.Forward = PeakDataToUse || !mixer || mixer->PlaybackRate() > 0.0;
                     peak.StartFactor = MainBufferOffsetFactor_Start;
                     peak.EndFactor = MainBufferOffsetFactor_End;
-                    const TAudioMixResult mixed = AudioMixing_MixIntoBuffer(
-                        src, FMixSpan, AudioMixClipOf(data, FMediaLength), gains, WaveData,
+                    const TAudioMixResult mixed = AudioMixing_MixIntoFrames(
+                        src, FMixSpan, AudioMixClipOf(data, FMediaLength), gains, WaveData, FrameStride,
                         NumSamplesRequested, WaveDataFormat.SampleRate, WaveDataFormat.Channels, peak);
                     result = mixed.Frames;
                     if (!mixed.Failure.isEmpty())

@@ -145,6 +145,15 @@ TAudioMixResult AudioMixing_MixIntoBuffer(const TAudioMixSource& Source, const T
                                           const TAudioMixClip& Clip, const TAudioMixGains& Gains,
                                           TSample64* Dest, int32_t NumSamplesRequested, int32_t OutRate,
                                           int32_t OutChannels, const TAudioMixPeak& Peak);
+// The same into frames of FrameStride doubles each (channels beyond the
+// stride are left out), so that a mix of few channels keeps its frames
+// close together. Spans that take every source frame in turn at one gain
+// (rate 1 at equal rates, one to one, no fade or volume points) take a
+// straight loop over the frames with the same values.
+TAudioMixResult AudioMixing_MixIntoFrames(const TAudioMixSource& Source, const TAudioMixSpan& Span,
+                                          const TAudioMixClip& Clip, const TAudioMixGains& Gains, double* Dest,
+                                          int32_t FrameStride, int32_t NumSamplesRequested, int32_t OutRate,
+                                          int32_t OutChannels, const TAudioMixPeak& Peak);
 
 // The fade envelope at Rel after the clip's audio start; ClipLength =
 // EndPos - StartPos.
