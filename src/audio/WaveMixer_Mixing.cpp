@@ -390,7 +390,8 @@ bool TWaveMixer::FillWaveDataBlock(TWavePlayer* Sender, void* WaveData, int32_t 
             const int64_t limit = bits == 16 ? 32767 : bits == 24 ? 8388607 : 2147483647;
             const int32_t bytesPerSample = bits / 8;
             for (int32_t f = 0; f < neueSamples; ++f) {
-                const double* m = mix.data() + size_t(MixInBackwards ? neueSamples - 1 - f : f) * size_t(stride);
+                const double* m =
+                    mix.data() + size_t(MixInBackwards ? neueSamples - 1 - f : f) * size_t(stride);
                 uint8_t* frame = bytes + size_t(f) * size_t(out.Channels) * size_t(bytesPerSample);
                 for (int32_t c = 0; c < outCh; ++c) {
                     double v;

@@ -148,21 +148,25 @@ public:
     // WaveData (NumSamplesRequested frames); the frames processed. Without
     // PeakDataToUse the meters of the reader's address are fed.
     int32_t WaitFor_ReadSamplesAndMixIntoBuffer(int32_t WavePlayerNr, TSample64* WaveData,
-                                                float MainBufferOffsetFactor_Start, float MainBufferOffsetFactor_End,
-                                                const TWaveFormat& WaveDataFormat, int32_t NumSamplesRequested,
-                                                double VolumeFactor, int64_t TimeOut, TZRLEvent* BreakEvent,
+                                                float MainBufferOffsetFactor_Start,
+                                                float MainBufferOffsetFactor_End,
+                                                const TWaveFormat& WaveDataFormat,
+                                                int32_t NumSamplesRequested, double VolumeFactor,
+                                                int64_t TimeOut, TZRLEvent* BreakEvent,
                                                 TWavePeakDataSet* PeakDataToUse, int32_t PeakRasterToUse) {
-        return WaitFor_ReadSamplesAndMixIntoFrames(WavePlayerNr, WaveData ? WaveData->F.data() : nullptr,
-                                                   Sample64Channels, MainBufferOffsetFactor_Start,
-                                                   MainBufferOffsetFactor_End, WaveDataFormat, NumSamplesRequested,
-                                                   VolumeFactor, TimeOut, BreakEvent, PeakDataToUse, PeakRasterToUse);
+        return WaitFor_ReadSamplesAndMixIntoFrames(
+            WavePlayerNr, WaveData ? WaveData->F.data() : nullptr, Sample64Channels,
+            MainBufferOffsetFactor_Start, MainBufferOffsetFactor_End, WaveDataFormat, NumSamplesRequested,
+            VolumeFactor, TimeOut, BreakEvent, PeakDataToUse, PeakRasterToUse);
     }
     // The same into frames of FrameStride doubles each (at least the
     // format's channels).
     int32_t WaitFor_ReadSamplesAndMixIntoFrames(int32_t WavePlayerNr, double* WaveData, int32_t FrameStride,
-                                                float MainBufferOffsetFactor_Start, float MainBufferOffsetFactor_End,
-                                                const TWaveFormat& WaveDataFormat, int32_t NumSamplesRequested,
-                                                double VolumeFactor, int64_t TimeOut, TZRLEvent* BreakEvent,
+                                                float MainBufferOffsetFactor_Start,
+                                                float MainBufferOffsetFactor_End,
+                                                const TWaveFormat& WaveDataFormat,
+                                                int32_t NumSamplesRequested, double VolumeFactor,
+                                                int64_t TimeOut, TZRLEvent* BreakEvent,
                                                 TWavePeakDataSet* PeakDataToUse, int32_t PeakRasterToUse);
     // The bookkeeping of the last request.
     TAudioMixSpan MixSpan();

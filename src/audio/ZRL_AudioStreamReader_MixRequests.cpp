@@ -65,7 +65,7 @@ bool TZRL_AudioStreamReader::Request_ReadSamplesAndMixIntoBuffer(int32_t WavePla
             if (plan.Result || plan.SentAhead) {
                 FRequestedSourceStartPos = FMixSpan.SourceStartPos;
                 FRequestedSourceEndPos =
-                    FMixSpan.ReadEndPos + (plan.Result && FMixSpan.Rate > 0.0 ? AudioMixReadAhead : 0);
+                    FMixSpan.ReadEndPos + (plan.Result && FMixSpan.Rate > 0.0 ? AudioMixing_ReadAhead(FMixSpan) : 0);
                 FPrepared.RequestedSourceStartPos = FMixSpan.SourceStartPos;
             }
             result = plan.Result;

@@ -285,14 +285,14 @@ TAudioMixResult AudioMixing_MixIntoBuffer(const TAudioMixSource& Src, const TAud
                                           const TAudioMixClip& Clip, const TAudioMixGains& Gains,
                                           TSample64* Dest, int32_t NumSamplesRequested, int32_t OutRate,
                                           int32_t OutChannels, const TAudioMixPeak& Peak) {
-    return AudioMixing_MixIntoFrames(Src, Span, Clip, Gains, Dest ? Dest->F.data() : nullptr, Sample64Channels,
-                                     NumSamplesRequested, OutRate, OutChannels, Peak);
+    return AudioMixing_MixIntoFrames(Src, Span, Clip, Gains, Dest ? Dest->F.data() : nullptr,
+                                     Sample64Channels, NumSamplesRequested, OutRate, OutChannels, Peak);
 }
 
 TAudioMixResult AudioMixing_MixIntoFrames(const TAudioMixSource& Src, const TAudioMixSpan& Span,
-                                          const TAudioMixClip& Clip, const TAudioMixGains& Gains, double* Dest,
-                                          int32_t FrameStride, int32_t NumSamplesRequested, int32_t OutRate,
-                                          int32_t OutChannels, const TAudioMixPeak& Peak) {
+                                          const TAudioMixClip& Clip, const TAudioMixGains& Gains,
+                                          double* Dest, int32_t FrameStride, int32_t NumSamplesRequested,
+                                          int32_t OutRate, int32_t OutChannels, const TAudioMixPeak& Peak) {
     TAudioMixResult r;
     if (!Dest || FrameStride <= 0 || NumSamplesRequested <= 0 || OutRate <= 0 || Src.SampleRate <= 0 ||
         Src.Channels <= 0)
@@ -389,7 +389,8 @@ TAudioMixResult AudioMixing_MixIntoFrames(const TAudioMixSource& Src, const TAud
             const int64_t srcFrame = sFirst + (i - first);
             double* d = Dest + i * FrameStride;
             if (stereo16)
-                MixConsecutiveStereo16(Src.Bytes, srcFrame, d, FrameStride, n, playerVolume, constantGain, worker);
+                MixConsecutiveStereo16(Src.Bytes, srcFrame, d, FrameStride, n, playerVolume, constantGain,
+                                       worker);
             else
                 MixConsecutiveFrames(decodeFrame, srcFrame, d, FrameStride, n, inCh, outCh, playerVolume,
                                      constantGain, worker);
