@@ -182,6 +182,15 @@ public:
     // The reader's log line with its source text.
     void ReaderLog(const QString& Text);
 
+    // The buffer lock for the mixing side. The decoder's streaming thread
+    // takes the lock for every sample and takes it again at once; a mixing
+    // pass that found it taken says so, and the decoder waits at its next
+    // sample until the pass has it, instead of keeping the pass waiting
+    // until the decoder holds for want of requested data.
+    std::unique_lock<std::recursive_mutex> LockPreparedForMixing();
+    // Whether a mixing pass waits for the buffer lock.
+    bool MixingWantsPrepared() const { return FMixingWantsPrepared.load() > 0; }
+
 protected:
     void Execute() override;
 
@@ -247,6 +256,7 @@ private:
 
     // ----- prepared buffer and requests, under FPreparedSamplebuffer_CS -----
     std::recursive_mutex FPreparedSamplebuffer_CS;
+    std::atomic<int32_t> FMixingWantsPrepared{0};
     TZRL_PreparedSampleBuffer FPrepared;
     TWaveFormat FInputSampleFormat{0, 0, 0, false, 0};
     TWaveFormat FOutputSampleFormat{2, 44100, 32, false, 0};

@@ -45,7 +45,7 @@ void TZRL_AudioStreamReader_DSServerRendererFilter::AudioSampleArrived(int64_t S
         return;
     int64_t duration = 0;
     {
-        std::lock_guard guard(FAudioReader->FPreparedSamplebuffer_CS);
+        const auto guard = LockPrepared();
         const TPreparedSampleFormat& f = FAudioReader->FPrepared.Format();
         if (!f.Valid())
             return;
@@ -59,7 +59,7 @@ void TZRL_AudioStreamReader_DSServerRendererFilter::AudioSampleArrived(int64_t S
         return;
     // DoRenderSample: copy into the reader's buffer unless the reader ends,
     // a flush runs or a seek is pending.
-    std::lock_guard guard(FAudioReader->FPreparedSamplebuffer_CS);
+    const auto guard = LockPrepared();
     if (FAudioReader->FFinished.load() || FFlushing.load() || FAudioReader->FNeedsSeeking.load() ||
         FAudioReader->FIsSeeking.load() || !FStreaming.load())
         return;
@@ -77,7 +77,7 @@ bool TZRL_AudioStreamReader_DSServerRendererFilter::WaitForRenderTime() {
             return false;
         int waitMS = 5;
         {
-            std::lock_guard guard(FAudioReader->FPreparedSamplebuffer_CS);
+            const auto guard = LockPrepared();
             const int64_t reqStart = FAudioReader->FRequestedSourceStartPos;
             const int64_t reqEnd = FAudioReader->FRequestedSourceEndPos;
             if (reqStart < reqEnd && FStreaming.load()) {
@@ -144,6 +144,20 @@ void TZRL_AudioStreamReader_DSServerRendererFilter::WakeUp() {
     std::lock_guard guard(FSignalLock);
     FWoken = true;
     FSignal.notify_all();
+}
+
+void TZRL_AudioStreamReader_DSServerRendererFilter::MixingTookPrepared() {
+    std::lock_guard guard(FSignalLock);
+    FSignal.notify_all();
+}
+
+std::unique_lock<std::recursive_mutex> TZRL_AudioStreamReader_DSServerRendererFilter::LockPrepared() {
+    if (FAudioReader->MixingWantsPrepared()) {
+        std::unique_lock lock(FSignalLock);
+        FSignal.wait_for(lock, std::chrono::milliseconds(5),
+                         [this] { return !FAudioReader->MixingWantsPrepared(); });
+    }
+    return std::unique_lock(FAudioReader->FPreparedSamplebuffer_CS);
 }
 
 void TZRL_AudioStreamReader_DSServerRendererFilter::Reset() {
