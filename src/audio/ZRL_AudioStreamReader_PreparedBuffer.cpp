@@ -59,9 +59,10 @@ void TZRL_PreparedSampleBuffer::Restart(int64_t Start) {
 void TZRL_PreparedSampleBuffer::Reserve(int64_t Size) {
     if (FHead + Size <= FCapacity)
         return;
-    // Moving the content to the front of the store is worth it while that
-    // leaves at least as much room behind it again.
-    if (Size <= FCapacity / 2 && FHead > 0) {
+    // The content moves to the front of the store when the end reaches the
+    // store's end; a store twice the size it was made for has room for many
+    // trims between two moves.
+    if (Size <= FCapacity) {
         std::memmove(FStore.get(), Front(), size_t(FSize));
         FHead = 0;
         return;

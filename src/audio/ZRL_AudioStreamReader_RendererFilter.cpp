@@ -75,7 +75,9 @@ bool TZRL_AudioStreamReader_DSServerRendererFilter::WaitForRenderTime() {
     for (;;) {
         if (FAudioReader->Closing() || FAudioReader->FFinished.load())
             return false;
-        int waitMS = 5;
+        // Every change that matters wakes the wait (a new request, a flush,
+        // a state change, the reader's end); the time-out only bounds it.
+        const int waitMS = 5;
         {
             const auto guard = LockPrepared();
             const int64_t reqStart = FAudioReader->FRequestedSourceStartPos;
@@ -84,7 +86,6 @@ bool TZRL_AudioStreamReader_DSServerRendererFilter::WaitForRenderTime() {
                 const int64_t last = FAudioReader->FPrepared.LastAbsolutePositionRendered();
                 if (last < 0 || last >= reqEnd) {
                     // The data of the request is in: hold the decoder.
-                    waitMS = 1;
                     if (!FAudioReader->FFinishedReadingNewDataEvent.IsSet())
                         FAudioReader->FFinishedReadingNewDataEvent.SetEvent();
                 } else {
