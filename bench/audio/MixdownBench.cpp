@@ -108,8 +108,10 @@ void BM_MixerOfflineMixdown(benchmark::State& State) {
     std::vector<uint8_t> out(static_cast<size_t>(blockBytes));
     int64_t failed = 0;
     double firstBlockMS = 0.0;
+    uint32_t digest = 0;
     for (auto _ : State) {
         mixer->SetPlayPosition(0);
+        digest = 2166136261u;
         for (int64_t b = 0; b < blocks; ++b) {
             int32_t samples = 0, bytes = 0;
             bool loop = false;
@@ -120,10 +122,16 @@ void BM_MixerOfflineMixdown(benchmark::State& State) {
             if (b == 0)
                 firstBlockMS +=
                     std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+            State.PauseTiming();
+            for (uint8_t byte : out)
+                digest = (digest ^ byte) * 16777619u;
+            State.ResumeTiming();
         }
         benchmark::DoNotOptimize(out.data());
     }
     State.counters["incomplete_blocks"] = double(failed);
+    // A digest of the last run's mix: changes to the mixer keep it.
+    State.counters["mix_digest"] = double(digest);
     // The first block of a run includes loading or seeking the readers.
     State.counters["first_block_ms"] = firstBlockMS / double(std::max<int64_t>(1, State.iterations()));
     State.counters["audio_s_per_s"] =

@@ -258,8 +258,9 @@ private:
     std::atomic<int64_t> FLastStreamsUpdateStamp{0};
     std::atomic<int64_t> FStreamsUpdateCount{0};
     std::recursive_mutex CS_InitToolsStructures;
-    // The mix buffers of the players: grown, never shrunk.
-    std::array<std::vector<TSample64>, WaveMixerPlayerCount> MixBuff;
+    // The mix buffers of the players, frames of as many doubles as the mix
+    // has channels: grown, never shrunk.
+    std::array<std::vector<double>, WaveMixerPlayerCount> MixBuff;
     TZRL_AudioChannelMixerFactors FDownmixStereo{};
 
     void RefreshFormatsFromPlayerA();

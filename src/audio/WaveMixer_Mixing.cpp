@@ -232,10 +232,14 @@ bool TWaveMixer::FillWaveDataBlock(TWavePlayer* Sender, void* WaveData, int32_t 
     FMixPosition[pi].store(to);
     if (to < from)
         std::swap(from, to);
-    std::vector<TSample64>& mix = MixBuff[pi];
-    if (mix.size() < size_t(neueSamples))
-        mix.resize(size_t(neueSamples));
-    std::fill_n(mix.begin(), neueSamples, TSample64{});
+    // Frames of the mix's channels only: a stereo mix keeps its frames
+    // together instead of spread over 21 values each.
+    const int32_t stride = std::clamp(mixFormat.Channels, 1, Sample64Channels);
+    const size_t mixValues = size_t(std::max(0, neueSamples)) * size_t(stride);
+    std::vector<double>& mix = MixBuff[pi];
+    if (mix.size() < mixValues)
+        mix.resize(mixValues);
+    std::fill_n(mix.begin(), mixValues, 0.0);
 
     bool complete = false;
     try {
@@ -324,8 +328,8 @@ bool TWaveMixer::FillWaveDataBlock(TWavePlayer* Sender, void* WaveData, int32_t 
                 // same number: without one they would fall silent.
                 continue;
             }
-            const int32_t frames = r->WaitFor_ReadSamplesAndMixIntoBuffer(
-                p, mix.data(), StartFactor, EndFactor, mixFormat, neueSamples, mainVolume, deadline,
+            const int32_t frames = r->WaitFor_ReadSamplesAndMixIntoFrames(
+                p, mix.data(), stride, StartFactor, EndFactor, mixFormat, neueSamples, mainVolume, deadline,
                 &FNewRequestWaitingEvent, nullptr, PeakRasterHz);
             if (frames > 0)
                 silent = false;
@@ -357,8 +361,8 @@ bool TWaveMixer::FillWaveDataBlock(TWavePlayer* Sender, void* WaveData, int32_t 
                 for (int32_t f = 0; f < neueSamples; ++f)
                     peak->CheckProcessPeakSample(StartFactor, EndFactor, f, true);
         } else if (bytes) {
-            const int32_t outCh = std::min(mixFormat.Channels, Sample64Channels);
-            const int32_t inCh = std::min(out.Channels, Sample64Channels);
+            const int32_t outCh = std::min(mixFormat.Channels, stride);
+            const int32_t inCh = std::min(out.Channels, stride);
             const double g = FMixVolumeFactor[pi].load();
             const TZRL_AudioChannelMixerFactors* matrix = nullptr;
             switch (FAudioChannelMode[pi].load()) {
@@ -386,19 +390,20 @@ bool TWaveMixer::FillWaveDataBlock(TWavePlayer* Sender, void* WaveData, int32_t 
             const int64_t limit = bits == 16 ? 32767 : bits == 24 ? 8388607 : 2147483647;
             const int32_t bytesPerSample = bits / 8;
             for (int32_t f = 0; f < neueSamples; ++f) {
-                const TSample64& m = mix[size_t(MixInBackwards ? neueSamples - 1 - f : f)];
+                const double* m =
+                    mix.data() + size_t(MixInBackwards ? neueSamples - 1 - f : f) * size_t(stride);
                 uint8_t* frame = bytes + size_t(f) * size_t(out.Channels) * size_t(bytesPerSample);
                 for (int32_t c = 0; c < outCh; ++c) {
                     double v;
                     if (!matrix) {
-                        v = m.F[size_t(c)] * g;
+                        v = m[c] * g;
                     } else {
                         v = 0.0;
                         // Channels beyond the 11 x 11 matrix pass one to one.
                         for (int32_t i = 0; i < inCh; ++i) {
                             const float factor =
                                 i < 11 && c < 11 ? matrix->Factor[i][c] : (i == c ? 1.0f : 0.0f);
-                            v += m.F[size_t(i)] * g * double(factor);
+                            v += m[i] * g * double(factor);
                         }
                     }
                     if (c >= out.Channels)

@@ -1,6 +1,8 @@
 #include "audio/WavePeakDataSet.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace marlith {
 
@@ -169,6 +171,22 @@ void TWavePeakDataSet::CheckProcessPeakSample(float GlobalMixerBufferOffsetFacto
     FData.PeakPosIn = pos;
     PublishSlot(slots->Slot[size_t(pos)], FData.PeakSampleWorker);
     FData.PeakSampleWorker = TSample64{};
+}
+
+int64_t TWavePeakDataSet::PeakFramesBeforePublish() const {
+    const TSlots* slots = FSlots.get();
+    if (!slots || slots->N <= 0 || !FHooks->EnablePeakData())
+        return -1;
+    // The calls k = 1, 2, ... only count while counter + k < raster.
+    const double left = double(slots->Raster) - double(FData.PeakPosInRasterCounter);
+    if (!(left > 1.0))
+        return 0;
+    return int64_t(std::min(std::ceil(left) - 1.0, double(INT32_MAX)));
+}
+
+void TWavePeakDataSet::CountPeakFrames(int64_t Frames) {
+    if (Frames > 0)
+        FData.PeakPosInRasterCounter += int32_t(Frames);
 }
 
 int32_t TWavePeakDataSet::MeterSlotForPlayPosition(int64_t PlayPositionSamples) {

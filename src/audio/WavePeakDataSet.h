@@ -63,6 +63,12 @@ public:
     // Called once per mixed frame while the caller holds the lock.
     void CheckProcessPeakSample(float GlobalMixerBufferOffsetFactor_Start, float GlobalMixerBufferOffsetFactor_End,
                                 int64_t MixerBufferLocalOffsetPos, bool ForwardMixing);
+    // For writers that take frames in runs (the caller holds the lock): how
+    // many further frames CheckProcessPeakSample would only count before the
+    // one that publishes, or -1 while it neither counts nor publishes (no
+    // ring, peak data off); CountPeakFrames counts that many frames at once.
+    int64_t PeakFramesBeforePublish() const;
+    void CountPeakFrames(int64_t Frames);
     bool IsInUse() const { return FInUseCounter.load() > 0; }
     // A whole copy of slot Index; zeros outside 0..N-1 or without slots. Any
     // thread, without the set's lock.

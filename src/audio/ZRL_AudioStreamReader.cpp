@@ -256,7 +256,7 @@ void TZRL_AudioStreamReader::SetOutputSampleFormat(const TWaveFormat& Value) {
 bool TZRL_AudioStreamReader::LastReadSamplesAndMixIntoBufferFailed(int32_t WavePlayerNr) {
     if (WavePlayerNr < 0 || WavePlayerNr > 3)
         return false;
-    std::lock_guard guard(FPreparedSamplebuffer_CS);
+    const auto guard = LockPreparedForMixing();
     return FLoaded.load() && FRequestedSuccessfully[WavePlayerNr] && !FPreparedSuccesfully[WavePlayerNr];
 }
 

@@ -148,9 +148,25 @@ public:
     // WaveData (NumSamplesRequested frames); the frames processed. Without
     // PeakDataToUse the meters of the reader's address are fed.
     int32_t WaitFor_ReadSamplesAndMixIntoBuffer(int32_t WavePlayerNr, TSample64* WaveData,
-                                                float MainBufferOffsetFactor_Start, float MainBufferOffsetFactor_End,
-                                                const TWaveFormat& WaveDataFormat, int32_t NumSamplesRequested,
-                                                double VolumeFactor, int64_t TimeOut, TZRLEvent* BreakEvent,
+                                                float MainBufferOffsetFactor_Start,
+                                                float MainBufferOffsetFactor_End,
+                                                const TWaveFormat& WaveDataFormat,
+                                                int32_t NumSamplesRequested, double VolumeFactor,
+                                                int64_t TimeOut, TZRLEvent* BreakEvent,
+                                                TWavePeakDataSet* PeakDataToUse, int32_t PeakRasterToUse) {
+        return WaitFor_ReadSamplesAndMixIntoFrames(
+            WavePlayerNr, WaveData ? WaveData->F.data() : nullptr, Sample64Channels,
+            MainBufferOffsetFactor_Start, MainBufferOffsetFactor_End, WaveDataFormat, NumSamplesRequested,
+            VolumeFactor, TimeOut, BreakEvent, PeakDataToUse, PeakRasterToUse);
+    }
+    // The same into frames of FrameStride doubles each (at least the
+    // format's channels).
+    int32_t WaitFor_ReadSamplesAndMixIntoFrames(int32_t WavePlayerNr, double* WaveData, int32_t FrameStride,
+                                                float MainBufferOffsetFactor_Start,
+                                                float MainBufferOffsetFactor_End,
+                                                const TWaveFormat& WaveDataFormat,
+                                                int32_t NumSamplesRequested, double VolumeFactor,
+                                                int64_t TimeOut, TZRLEvent* BreakEvent,
                                                 TWavePeakDataSet* PeakDataToUse, int32_t PeakRasterToUse);
     // The bookkeeping of the last request.
     TAudioMixSpan MixSpan();
@@ -165,6 +181,15 @@ public:
 
     // The reader's log line with its source text.
     void ReaderLog(const QString& Text);
+
+    // The buffer lock for the mixing side. The decoder's streaming thread
+    // takes the lock for every sample and takes it again at once; a mixing
+    // pass that found it taken says so, and the decoder waits at its next
+    // sample until the pass has it, instead of keeping the pass waiting
+    // until the decoder holds for want of requested data.
+    std::unique_lock<std::recursive_mutex> LockPreparedForMixing();
+    // Whether a mixing pass waits for the buffer lock.
+    bool MixingWantsPrepared() const { return FMixingWantsPrepared.load() > 0; }
 
 protected:
     void Execute() override;
@@ -231,6 +256,7 @@ private:
 
     // ----- prepared buffer and requests, under FPreparedSamplebuffer_CS -----
     std::recursive_mutex FPreparedSamplebuffer_CS;
+    std::atomic<int32_t> FMixingWantsPrepared{0};
     TZRL_PreparedSampleBuffer FPrepared;
     TWaveFormat FInputSampleFormat{0, 0, 0, false, 0};
     TWaveFormat FOutputSampleFormat{2, 44100, 32, false, 0};

@@ -27,6 +27,17 @@ QString PositionText(int64_t Position) {
 
 using namespace readerrequests_detail;
 
+std::unique_lock<std::recursive_mutex> TZRL_AudioStreamReader::LockPreparedForMixing() {
+    std::unique_lock lock(FPreparedSamplebuffer_CS, std::try_to_lock);
+    if (lock.owns_lock())
+        return lock;
+    FMixingWantsPrepared.fetch_add(1);
+    lock.lock();
+    if (FMixingWantsPrepared.fetch_sub(1) == 1 && FRenderer)
+        FRenderer->MixingTookPrepared();
+    return lock;
+}
+
 TAudioMixSpan TZRL_AudioStreamReader::MixSpan() {
     std::lock_guard guard(FPreparedSamplebuffer_CS);
     return FMixSpan;
@@ -41,7 +52,7 @@ bool TZRL_AudioStreamReader::Request_ReadSamplesAndMixIntoBuffer(int32_t WavePla
         return false;
     bool result = false;
     {
-        std::lock_guard guard(FPreparedSamplebuffer_CS);
+        const auto guard = LockPreparedForMixing();
         FRequestedSuccessfully[WavePlayerNr] = false;
         TZRL_StreamingMediaDataObject& data = *FOwnData;
         TAudioRequestPlan plan;
@@ -65,7 +76,7 @@ bool TZRL_AudioStreamReader::Request_ReadSamplesAndMixIntoBuffer(int32_t WavePla
             if (plan.Result || plan.SentAhead) {
                 FRequestedSourceStartPos = FMixSpan.SourceStartPos;
                 FRequestedSourceEndPos =
-                    FMixSpan.ReadEndPos + (plan.Result && FMixSpan.Rate > 0.0 ? AudioMixReadAhead : 0);
+                    FMixSpan.ReadEndPos + (plan.Result && FMixSpan.Rate > 0.0 ? AudioMixing_ReadAhead(FMixSpan) : 0);
                 FPrepared.RequestedSourceStartPos = FMixSpan.SourceStartPos;
             }
             result = plan.Result;
@@ -91,8 +102,8 @@ bool TZRL_AudioStreamReader::Request_ReadSamplesAndMixIntoBuffer(int32_t WavePla
     return result;
 }
 
-int32_t TZRL_AudioStreamReader::WaitFor_ReadSamplesAndMixIntoBuffer(
-    int32_t WavePlayerNr, TSample64* WaveData, float MainBufferOffsetFactor_Start,
+int32_t TZRL_AudioStreamReader::WaitFor_ReadSamplesAndMixIntoFrames(
+    int32_t WavePlayerNr, double* WaveData, int32_t FrameStride, float MainBufferOffsetFactor_Start,
     float MainBufferOffsetFactor_End, const TWaveFormat& WaveDataFormat, int32_t NumSamplesRequested,
     double VolumeFactor, int64_t TimeOut, TZRLEvent* BreakEvent, TWavePeakDataSet* PeakDataToUse,
     int32_t PeakRasterToUse) {
@@ -100,7 +111,7 @@ int32_t TZRL_AudioStreamReader::WaitFor_ReadSamplesAndMixIntoBuffer(
         (BreakEvent && BreakEvent->IsSet()) || WavePlayerNr < 0 || WavePlayerNr > 3)
         return 0;
     {
-        std::lock_guard guard(FPreparedSamplebuffer_CS);
+        const auto guard = LockPreparedForMixing();
         if (!FRequestedSuccessfully[WavePlayerNr] ||
             FOwnData->GetAudioMasterVolumeForWavePlayerNr(WavePlayerNr) == 0.0f)
             return 0;
@@ -126,7 +137,7 @@ int32_t TZRL_AudioStreamReader::WaitFor_ReadSamplesAndMixIntoBuffer(
     bool ready = false;
     for (;;) {
         {
-            std::lock_guard guard(FPreparedSamplebuffer_CS);
+            const auto guard = LockPreparedForMixing();
             ready = readyLocked();
         }
         // A reader still loading is waited for like one still decoding: the
@@ -142,7 +153,7 @@ int32_t TZRL_AudioStreamReader::WaitFor_ReadSamplesAndMixIntoBuffer(
     int64_t bufStart = 0, bufEnd = 0, srcStart = 0, srcEnd = 0;
     if (!FRenderer || !ready || FFinished.load()) {
         {
-            std::lock_guard guard(FPreparedSamplebuffer_CS);
+            const auto guard = LockPreparedForMixing();
             bufStart = FPrepared.StartPos();
             bufEnd = FPrepared.EndPos();
             srcStart = FMixSpan.SourceStartPos;
@@ -150,7 +161,7 @@ int32_t TZRL_AudioStreamReader::WaitFor_ReadSamplesAndMixIntoBuffer(
         }
         ReaderLog(prefix() + QStringLiteral("NOT READY..."));
     } else {
-        std::lock_guard guard(FPreparedSamplebuffer_CS);
+        const auto guard = LockPreparedForMixing();
         bufStart = FPrepared.StartPos();
         bufEnd = FPrepared.EndPos();
         srcStart = FMixSpan.SourceStartPos;
@@ -208,8 +219,8 @@ int32_t TZRL_AudioStreamReader::WaitFor_ReadSamplesAndMixIntoBuffer(
                     peak.Forward = PeakDataToUse || !mixer || mixer->PlaybackRate() > 0.0;
                     peak.StartFactor = MainBufferOffsetFactor_Start;
                     peak.EndFactor = MainBufferOffsetFactor_End;
-                    const TAudioMixResult mixed = AudioMixing_MixIntoBuffer(
-                        src, FMixSpan, AudioMixClipOf(data, FMediaLength), gains, WaveData,
+                    const TAudioMixResult mixed = AudioMixing_MixIntoFrames(
+                        src, FMixSpan, AudioMixClipOf(data, FMediaLength), gains, WaveData, FrameStride,
                         NumSamplesRequested, WaveDataFormat.SampleRate, WaveDataFormat.Channels, peak);
                     result = mixed.Frames;
                     if (!mixed.Failure.isEmpty())

@@ -47,6 +47,55 @@ bool HoldsSetValueCommands(TCommandList* List) {
     return List->CommandClass()->InheritsFrom(TCustomSubTrackFadeValuesCommand::Class());
 }
 
+// 16-bit samples read in place from the prepared bytes.
+typedef int16_t __attribute__((may_alias, aligned(1))) TInt16InBytes;
+
+// Adds Count frames whose sources are the consecutive frames from SrcFrame
+// on, at one gain and one to one; Worker (the peak set's running peak) takes
+// each frame's values when given. Operation for operation the values of the
+// per-frame loop of AudioMixing_MixIntoFrames.
+template <typename TDecode>
+void MixConsecutiveFrames(const TDecode& Decode, int64_t SrcFrame, double* D, int32_t Stride, int64_t Count,
+                          int32_t InCh, int32_t OutCh, double PlayerVolume, double Gain, double* Worker) {
+    float v[Sample64Channels];
+    for (int64_t k = 0; k < Count; ++k, D += Stride) {
+        Decode(SrcFrame + k, v);
+        for (int32_t o = 0; o < OutCh; ++o) {
+            const double sum = o < InCh ? double(float(v[o] * PlayerVolume)) * Gain : 0.0;
+            D[o] += sum;
+            if (Worker)
+                Worker[o] = std::max(Worker[o], std::abs(sum));
+        }
+    }
+}
+
+// The common case of the above: 16-bit stereo into stereo.
+void MixConsecutiveStereo16(const uint8_t* Bytes, int64_t SrcFrame, double* D, int32_t Stride, int64_t Count,
+                            double PlayerVolume, double Gain, double* Worker) {
+    const TInt16InBytes* s = reinterpret_cast<const TInt16InBytes*>(Bytes) + SrcFrame * 2;
+    auto value = [PlayerVolume, Gain](int16_t X) {
+        return double(float(double(float(X) / 32768.0f) * PlayerVolume)) * Gain;
+    };
+    if (Stride == 2 && !Worker) {
+        for (int64_t k = 0; k < Count * 2; ++k)
+            D[k] += value(s[k]);
+        return;
+    }
+    double w0 = Worker ? Worker[0] : 0.0, w1 = Worker ? Worker[1] : 0.0;
+    for (int64_t k = 0; k < Count; ++k, D += Stride) {
+        const double l = value(s[2 * k]);
+        const double r = value(s[2 * k + 1]);
+        D[0] += l;
+        D[1] += r;
+        w0 = std::max(w0, std::abs(l));
+        w1 = std::max(w1, std::abs(r));
+    }
+    if (Worker) {
+        Worker[0] = w0;
+        Worker[1] = w1;
+    }
+}
+
 } // namespace readermixing_detail
 
 using namespace readermixing_detail;
@@ -236,8 +285,17 @@ TAudioMixResult AudioMixing_MixIntoBuffer(const TAudioMixSource& Src, const TAud
                                           const TAudioMixClip& Clip, const TAudioMixGains& Gains,
                                           TSample64* Dest, int32_t NumSamplesRequested, int32_t OutRate,
                                           int32_t OutChannels, const TAudioMixPeak& Peak) {
+    return AudioMixing_MixIntoFrames(Src, Span, Clip, Gains, Dest ? Dest->F.data() : nullptr,
+                                     Sample64Channels, NumSamplesRequested, OutRate, OutChannels, Peak);
+}
+
+TAudioMixResult AudioMixing_MixIntoFrames(const TAudioMixSource& Src, const TAudioMixSpan& Span,
+                                          const TAudioMixClip& Clip, const TAudioMixGains& Gains,
+                                          double* Dest, int32_t FrameStride, int32_t NumSamplesRequested,
+                                          int32_t OutRate, int32_t OutChannels, const TAudioMixPeak& Peak) {
     TAudioMixResult r;
-    if (!Dest || NumSamplesRequested <= 0 || OutRate <= 0 || Src.SampleRate <= 0 || Src.Channels <= 0)
+    if (!Dest || FrameStride <= 0 || NumSamplesRequested <= 0 || OutRate <= 0 || Src.SampleRate <= 0 ||
+        Src.Channels <= 0)
         return r;
     const int64_t Rout = OutRate;
     const int64_t Rin = Src.SampleRate;
@@ -267,7 +325,7 @@ TAudioMixResult AudioMixing_MixIntoBuffer(const TAudioMixSource& Src, const TAud
     const double step = double(Rin) / double(Rout) * a;
     const bool backwards = Span.Rate < 0.0;
     const int32_t inCh = std::min(Src.Channels, Sample64Channels);
-    const int32_t outCh = std::clamp(OutChannels, 0, Sample64Channels);
+    const int32_t outCh = std::min(std::clamp(OutChannels, 0, Sample64Channels), FrameStride);
     const int32_t bytesPerSample = Src.BitsPerSample / 8;
     const int64_t frameBytes = int64_t(Src.Channels) * bytesPerSample;
     const bool identity = IsIdentity(Gains.Matrix);
@@ -307,6 +365,45 @@ TAudioMixResult AudioMixing_MixIntoBuffer(const TAudioMixSource& Src, const TAud
                         (Gains.FadeOutTime > 0 && relLast > clipLength - Gains.FadeOutTime);
     const bool perFramePosition = inFade || useCurve;
     const double playerVolume = Gains.PlayerVolume;
+
+    if (wholeSteps && !backwards && identity && !perFramePosition) {
+        // Frame i takes source frame sFirst + (i - first), all at one gain:
+        // runs of frames between the peak set's publishing frames.
+        if (last >= first)
+            r.Frames = int32_t(last - first + 1);
+        const int64_t end = std::min(last, first + (Src.FramesInside - 1 - sFirst));
+        const bool stereo16 = kind == 16 && inCh == 2 && Src.Channels == 2 && outCh == 2;
+        for (int64_t i = first; i <= end;) {
+            int64_t n = end - i + 1;
+            bool publish = false, counting = false;
+            double* worker = nullptr;
+            if (feedPeak) {
+                worker = Peak.Set->Worker().F.data();
+                const int64_t quiet = Peak.Set->PeakFramesBeforePublish();
+                counting = quiet >= 0;
+                if (counting && quiet < n) {
+                    n = quiet + 1;
+                    publish = true;
+                }
+            }
+            const int64_t srcFrame = sFirst + (i - first);
+            double* d = Dest + i * FrameStride;
+            if (stereo16)
+                MixConsecutiveStereo16(Src.Bytes, srcFrame, d, FrameStride, n, playerVolume, constantGain,
+                                       worker);
+            else
+                MixConsecutiveFrames(decodeFrame, srcFrame, d, FrameStride, n, inCh, outCh, playerVolume,
+                                     constantGain, worker);
+            if (publish) {
+                Peak.Set->CountPeakFrames(n - 1);
+                Peak.Set->CheckProcessPeakSample(Peak.StartFactor, Peak.EndFactor, i + n - 1, Peak.Forward);
+            } else if (counting) {
+                Peak.Set->CountPeakFrames(n);
+            }
+            i += n;
+        }
+        return r;
+    }
 
     float w[4][Sample64Channels];
     float v[Sample64Channels];
@@ -359,7 +456,7 @@ TAudioMixResult AudioMixing_MixIntoBuffer(const TAudioMixSource& Src, const TAud
         double in[Sample64Channels];
         for (int32_t c = 0; c < inCh; ++c)
             in[c] = double(float(v[c] * playerVolume)) * gain;
-        TSample64& d = Dest[i];
+        double* d = Dest + i * FrameStride;
         for (int32_t o = 0; o < outCh; ++o) {
             double sum;
             if (identity) {
@@ -370,7 +467,7 @@ TAudioMixResult AudioMixing_MixIntoBuffer(const TAudioMixSource& Src, const TAud
                     sum += in[c] * double(MatrixFactor(Gains.Matrix, c, o));
             }
             sum *= double(curve[size_t(o)]);
-            d.F[size_t(o)] += sum;
+            d[o] += sum;
             if (feedPeak) {
                 double& worker = Peak.Set->Worker().F[size_t(o)];
                 worker = std::max(worker, std::abs(sum));

@@ -88,8 +88,16 @@ double AudioMixing_ClampRate(double Rate, int64_t StreamDuration);
 // frames reads up to two frames beyond it (1 ms holds them from 2 kHz on).
 inline constexpr int64_t AudioMixReadMargin = 10000;
 // How far the decoder runs ahead of a forward request (100 ns), so that the
-// next blocks find their data prepared instead of waiting for it.
+// next blocks find their data prepared instead of waiting for it: at least
+// 0.5 s, and two spans of the source for long spans (an offline mix asks
+// whole seconds), so that every reader decodes the next blocks while the
+// mixer mixes this one.
 inline constexpr int64_t AudioMixReadAhead = 5000000;
+inline constexpr int64_t AudioMixReadAheadSpans = 2;
+inline int64_t AudioMixing_ReadAhead(const TAudioMixSpan& Span) {
+    const int64_t span = Span.SourceEndPos - Span.SourceStartPos;
+    return span > AudioMixReadAhead / AudioMixReadAheadSpans ? span * AudioMixReadAheadSpans : AudioMixReadAhead;
+}
 
 // Plans the request of the timeline span From..To; Span keeps the rate of
 // the last request that met the clip. The buffer covers the span when it
@@ -145,6 +153,15 @@ TAudioMixResult AudioMixing_MixIntoBuffer(const TAudioMixSource& Source, const T
                                           const TAudioMixClip& Clip, const TAudioMixGains& Gains,
                                           TSample64* Dest, int32_t NumSamplesRequested, int32_t OutRate,
                                           int32_t OutChannels, const TAudioMixPeak& Peak);
+// The same into frames of FrameStride doubles each (channels beyond the
+// stride are left out), so that a mix of few channels keeps its frames
+// close together. Spans that take every source frame in turn at one gain
+// (rate 1 at equal rates, one to one, no fade or volume points) take a
+// straight loop over the frames with the same values.
+TAudioMixResult AudioMixing_MixIntoFrames(const TAudioMixSource& Source, const TAudioMixSpan& Span,
+                                          const TAudioMixClip& Clip, const TAudioMixGains& Gains,
+                                          double* Dest, int32_t FrameStride, int32_t NumSamplesRequested,
+                                          int32_t OutRate, int32_t OutChannels, const TAudioMixPeak& Peak);
 
 // The fade envelope at Rel after the clip's audio start; ClipLength =
 // EndPos - StartPos.

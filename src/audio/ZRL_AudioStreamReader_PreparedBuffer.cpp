@@ -45,7 +45,8 @@ void TZRL_PreparedSampleBuffer::EmptyAt(int64_t Pos) {
 
 void TZRL_PreparedSampleBuffer::Clear() {
     ResetAfterSeek();
-    std::vector<uint8_t>().swap(FBuffer);
+    FStore.reset();
+    FCapacity = FHead = FSize = 0;
     FNumBytesInside = FNumSamplesInside = 0;
     FStartPos = FEndPos = 0;
 }
@@ -53,6 +54,43 @@ void TZRL_PreparedSampleBuffer::Clear() {
 void TZRL_PreparedSampleBuffer::Restart(int64_t Start) {
     FStartPos = FEndPos = Start;
     FNumBytesInside = 0;
+}
+
+void TZRL_PreparedSampleBuffer::Reserve(int64_t Size) {
+    if (FHead + Size <= FCapacity)
+        return;
+    // The content moves to the front of the store when the end reaches the
+    // store's end; a store twice the size it was made for has room for many
+    // trims between two moves.
+    if (Size <= FCapacity) {
+        std::memmove(FStore.get(), Front(), size_t(FSize));
+        FHead = 0;
+        return;
+    }
+    // Twice what is needed: the front moves on as it is trimmed, and the
+    // store is moved only when the end reaches its end.
+    const int64_t capacity = std::max(Size * 2, int64_t(4096));
+    std::unique_ptr<uint8_t[]> store(new uint8_t[size_t(capacity)]);
+    if (FSize > 0)
+        std::memcpy(store.get(), Front(), size_t(FSize));
+    FStore = std::move(store);
+    FCapacity = capacity;
+    FHead = 0;
+}
+
+void TZRL_PreparedSampleBuffer::Resize(int64_t Size) {
+    if (Size <= FSize)
+        return;
+    Reserve(Size);
+    std::memset(Front() + FSize, 0, size_t(Size - FSize));
+    FSize = Size;
+}
+
+void TZRL_PreparedSampleBuffer::DropFront(int64_t Drop) {
+    // The last Drop bytes stay: they follow the moved content.
+    Reserve(Drop + FSize);
+    std::memcpy(Front() + FSize, Front() + FSize - Drop, size_t(Drop));
+    FHead += Drop;
 }
 
 bool TZRL_PreparedSampleBuffer::DoRenderSample(int64_t Start, const uint8_t* Data, int64_t SizeBytes,
@@ -81,14 +119,14 @@ bool TZRL_PreparedSampleBuffer::DoRenderSample(int64_t Start, const uint8_t* Dat
     else
         Restart(Start);
 
-    int64_t size = int64_t(FBuffer.size());
+    int64_t size = FSize;
     if (offset + SizeBytes > size || offset < 0) {
         if (offset < 0) {
             // Before the buffer: the content moves up to make room in front.
             const int64_t shiftTime = FStartPos - Start;
             const int64_t shift = BytesOfDuration(shiftTime);
             if (shift > 0 && shift < size) {
-                std::memmove(FBuffer.data() + shift, FBuffer.data(), size_t(size - shift));
+                std::memmove(Front() + shift, Front(), size_t(size - shift));
                 FStartPos -= shiftTime;
                 // What moved beyond the allocated end is gone.
                 FEndPos = std::min(FEndPos, FStartPos + DurationOfFrames(size / frameBytes));
@@ -103,7 +141,7 @@ bool TZRL_PreparedSampleBuffer::DoRenderSample(int64_t Start, const uint8_t* Dat
             const int64_t dropTime = std::max(TrimAtLeast, end - FEndPos);
             const int64_t drop = BytesOfDuration(dropTime);
             if (drop > 0 && drop < size) {
-                std::memmove(FBuffer.data(), FBuffer.data() + drop, size_t(size - drop));
+                DropFront(drop);
                 FStartPos += DurationOfFrames(drop / frameBytes);
                 FNumBytesInside = std::max<int64_t>(0, FNumBytesInside - drop);
                 offset = std::max<int64_t>(0, offset - drop);
@@ -113,13 +151,13 @@ bool TZRL_PreparedSampleBuffer::DoRenderSample(int64_t Start, const uint8_t* Dat
             }
         }
         if (size < offset + SizeBytes) {
-            FBuffer.resize(size_t(offset + SizeBytes));
+            Resize(offset + SizeBytes);
             if (offset > FNumBytesInside)
-                std::fill(FBuffer.begin() + FNumBytesInside, FBuffer.begin() + offset, uint8_t(0));
-            size = int64_t(FBuffer.size());
+                std::memset(Front() + FNumBytesInside, 0, size_t(offset - FNumBytesInside));
+            size = FSize;
         }
     }
-    std::memcpy(FBuffer.data() + offset, Data, size_t(SizeBytes));
+    std::memcpy(Front() + offset, Data, size_t(SizeBytes));
     FStartPos = std::min(FStartPos, Start);
     // The end counted in frames from the buffer's start: summing rounded
     // sample durations would let joined samples drift off their frames.

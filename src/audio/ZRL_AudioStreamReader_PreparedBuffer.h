@@ -12,7 +12,8 @@
 // what a sample needs.
 
 #include <cstdint>
-#include <vector>
+#include <memory>
+#include <span>
 
 namespace marlith {
 
@@ -53,8 +54,9 @@ public:
     // The request the reader serves: trimming keeps 10 s before its start.
     int64_t RequestedSourceStartPos = 0;
 
-    const std::vector<uint8_t>& Bytes() const { return FBuffer; }
-    int64_t SizeBytes() const { return int64_t(FBuffer.size()); }
+    // The buffer's bytes, SizeBytes() of them.
+    std::span<const uint8_t> Bytes() const { return {FStore.get() + FHead, size_t(FSize)}; }
+    int64_t SizeBytes() const { return FSize; }
     int64_t NumBytesInside() const { return FNumBytesInside; }
     int64_t NumSamplesInside() const { return FNumSamplesInside; }
     int64_t StartPos() const { return FStartPos; }
@@ -67,8 +69,21 @@ public:
 
 private:
     void Restart(int64_t Start);
+    uint8_t* Front() { return FStore.get() + FHead; }
+    // Grows the buffer to Size bytes, the new bytes zero.
+    void Resize(int64_t Size);
+    // Drops the first Drop bytes: the rest moves to the front, the last
+    // Drop bytes stay as they were.
+    void DropFront(int64_t Drop);
+    // Makes room for Size bytes from the front of the store.
+    void Reserve(int64_t Size);
     TPreparedSampleFormat FFormat;
-    std::vector<uint8_t> FBuffer;
+    // The buffer is FSize bytes from FHead on in a store of FCapacity bytes,
+    // so that trimming the front moves only what it must.
+    std::unique_ptr<uint8_t[]> FStore;
+    int64_t FCapacity = 0;
+    int64_t FHead = 0;
+    int64_t FSize = 0;
     int64_t FNumBytesInside = 0;
     int64_t FNumSamplesInside = 0;
     int64_t FStartPos = 0;

@@ -45,7 +45,7 @@ void TZRL_AudioStreamReader_DSServerRendererFilter::AudioSampleArrived(int64_t S
         return;
     int64_t duration = 0;
     {
-        std::lock_guard guard(FAudioReader->FPreparedSamplebuffer_CS);
+        const auto guard = LockPrepared();
         const TPreparedSampleFormat& f = FAudioReader->FPrepared.Format();
         if (!f.Valid())
             return;
@@ -59,7 +59,7 @@ void TZRL_AudioStreamReader_DSServerRendererFilter::AudioSampleArrived(int64_t S
         return;
     // DoRenderSample: copy into the reader's buffer unless the reader ends,
     // a flush runs or a seek is pending.
-    std::lock_guard guard(FAudioReader->FPreparedSamplebuffer_CS);
+    const auto guard = LockPrepared();
     if (FAudioReader->FFinished.load() || FFlushing.load() || FAudioReader->FNeedsSeeking.load() ||
         FAudioReader->FIsSeeking.load() || !FStreaming.load())
         return;
@@ -75,16 +75,17 @@ bool TZRL_AudioStreamReader_DSServerRendererFilter::WaitForRenderTime() {
     for (;;) {
         if (FAudioReader->Closing() || FAudioReader->FFinished.load())
             return false;
-        int waitMS = 5;
+        // Every change that matters wakes the wait (a new request, a flush,
+        // a state change, the reader's end); the time-out only bounds it.
+        const int waitMS = 5;
         {
-            std::lock_guard guard(FAudioReader->FPreparedSamplebuffer_CS);
+            const auto guard = LockPrepared();
             const int64_t reqStart = FAudioReader->FRequestedSourceStartPos;
             const int64_t reqEnd = FAudioReader->FRequestedSourceEndPos;
             if (reqStart < reqEnd && FStreaming.load()) {
                 const int64_t last = FAudioReader->FPrepared.LastAbsolutePositionRendered();
                 if (last < 0 || last >= reqEnd) {
                     // The data of the request is in: hold the decoder.
-                    waitMS = 1;
                     if (!FAudioReader->FFinishedReadingNewDataEvent.IsSet())
                         FAudioReader->FFinishedReadingNewDataEvent.SetEvent();
                 } else {
@@ -144,6 +145,20 @@ void TZRL_AudioStreamReader_DSServerRendererFilter::WakeUp() {
     std::lock_guard guard(FSignalLock);
     FWoken = true;
     FSignal.notify_all();
+}
+
+void TZRL_AudioStreamReader_DSServerRendererFilter::MixingTookPrepared() {
+    std::lock_guard guard(FSignalLock);
+    FSignal.notify_all();
+}
+
+std::unique_lock<std::recursive_mutex> TZRL_AudioStreamReader_DSServerRendererFilter::LockPrepared() {
+    if (FAudioReader->MixingWantsPrepared()) {
+        std::unique_lock lock(FSignalLock);
+        FSignal.wait_for(lock, std::chrono::milliseconds(5),
+                         [this] { return !FAudioReader->MixingWantsPrepared(); });
+    }
+    return std::unique_lock(FAudioReader->FPreparedSamplebuffer_CS);
 }
 
 void TZRL_AudioStreamReader_DSServerRendererFilter::Reset() {

@@ -44,6 +44,9 @@ public:
     void StopStreaming();
     // The reader's request changed: the waiting sample looks again.
     void WakeUp();
+    // A mixing pass that waited for the buffer lock has it: the decoder,
+    // which gave way, goes on.
+    void MixingTookPrepared();
     // Forgets the end of stream (a new pipeline).
     void Reset();
     void ResetEndOfStream() { FEndOfStreamPosition.store(0); }
@@ -52,6 +55,9 @@ private:
     // The pacing: true when the sample is wanted now, false when a flush,
     // a state change or the end of the reader ended the wait.
     bool WaitForRenderTime();
+    // The buffer lock for the streaming thread, after a mixing pass that
+    // waits for it (bounded: 5 ms).
+    std::unique_lock<std::recursive_mutex> LockPrepared();
     TZRL_AudioStreamReader* FAudioReader;
     std::atomic<int64_t> FEndOfStreamPosition{0};
     std::atomic<int64_t> FStartTime{0}, FEndTime{0};

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,27 @@ TEST(PreparedSampleBuffer, HeldDataFarBehindTheRequestIsTrimmed) {
             EXPECT_EQ(b.SizeBytes(), 26 * 20000);
         }
     }
+}
+
+TEST(PreparedSampleBuffer, ARequestMovingOnForMinutesKeepsTheFramesOfTheHeldSpan) {
+    // Trims every 2 s from 21 s held on: the front moves on through the
+    // store again and again, and each frame stays where its time says.
+    TZRL_PreparedSampleBuffer b;
+    b.SetFormat({1, 10000, 16});
+    for (int s = 0; s < 150; ++s) {
+        b.RequestedSourceStartPos = std::max(0, s - 1) * 10000000LL;
+        const std::vector<uint8_t> data = Frames(s * 10000 % 65536, 10000);
+        ASSERT_TRUE(b.DoRenderSample(s * 10000000LL, data.data(), int64_t(data.size()), false));
+        const int first = int(b.StartPos() / Frame);
+        ASSERT_EQ(b.EndPos(), (s + 1) * 10000000LL);
+        std::vector<int> expected;
+        for (int f = first; f < (s + 1) * 10000; ++f)
+            expected.push_back(f % 10000 + (f / 10000) * 10000 % 65536);
+        for (int& v : expected)
+            v &= 0xFFFF;
+        ASSERT_EQ(Content(b), expected) << s << " s";
+    }
+    EXPECT_LE(b.EndPos() - b.StartPos(), 21 * 10000000LL);
 }
 
 TEST(PreparedSampleBuffer, OddBlockLengthsJoinWithoutLosingFrames) {

@@ -3,6 +3,7 @@
 // into the mixer's buffer.
 
 #include "audio/WaveCommands.h"
+#include "audio/WavePeakDataSet.h"
 #include "audio/ZRL_AudioStreamReader_Mixing.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
 #include "model/CommandList_Manager_Registry.h"
@@ -282,6 +283,60 @@ TEST(ReaderMixingMix, GainsAndTheChannelMatrixApplyAndWideSourcesStayBounded) {
     AudioMixing_MixIntoBuffer(wide.Source(), span, clip, TAudioMixGains{}, dest2.data(), 2, 1000, 22,
                               TAudioMixPeak{});
     EXPECT_DOUBLE_EQ(dest2[1].F[20], 0.5);
+}
+
+TEST(ReaderMixingMix, StraightRunsGiveThePerFrameValuesAndPeaks) {
+    // Spans at rate 1 one to one take the straight loop; a matrix that is
+    // one to one on the channels used but not elsewhere takes the per-frame
+    // loop with the same values. Both feed a peak set whose raster (1000 / 30
+    // frames) does not divide the spans, over two spans in a row.
+    struct {
+        int32_t Channels;
+        double PlayerVolume;
+    } cases[] = {{2, 0.7}, {1, 0.3}};
+    for (const auto& c : cases) {
+        TSyntheticSource src;
+        src.Channels = c.Channels;
+        uint32_t x = 12345;
+        for (int i = 0; i < 3000 * c.Channels; ++i) {
+            x = x * 1103515245u + 12345u;
+            src.Frames.push_back(int16_t(x >> 16));
+        }
+        const TAudioMixClip clip = ClipAt(0, 3 * Second);
+        TZRL_AudioChannelMixerFactors nearIdentity = OneToOneAudioChannelMixerFactors();
+        nearIdentity.Factor[10][10] = 0.5f;
+        const TWaveFormat format = MakeWaveFormat(2, 1000, abps32bitFloat);
+        TWavePeakDataSet straightPeaks, framePeaks;
+        straightPeaks.PeakDataUpdateConfiguration(2000, format, true, 30);
+        framePeaks.PeakDataUpdateConfiguration(2000, format, true, 30);
+        std::vector<double> straight(2 * 2000);
+        std::vector<TSample64> perFrame(2000);
+        const std::pair<int64_t, int64_t> spans[] = {{0, 1234 * Second / 1000},
+                                                     {1234 * Second / 1000, 2 * Second}};
+        for (const auto& [from, to] : spans) {
+            const TAudioMixSpan span = PlanFor(clip, from, to);
+            const int32_t frames = int32_t((to - from) * 1000 / Second);
+            TAudioMixGains gains;
+            gains.PlayerVolume = c.PlayerVolume;
+            gains.VolumeFactor = 0.9;
+            const int64_t at = from * 1000 / Second;
+            EXPECT_EQ(AudioMixing_MixIntoFrames(src.Source(from), span, clip, gains, straight.data() + at * 2,
+                                                2, frames, 1000, 2, {&straightPeaks, true, true, 0.0f, 1.0f})
+                          .Frames,
+                      frames);
+            gains.Matrix = &nearIdentity;
+            AudioMixing_MixIntoBuffer(src.Source(from), span, clip, gains, perFrame.data() + at, frames, 1000,
+                                      2, {&framePeaks, true, true, 0.0f, 1.0f});
+        }
+        for (size_t f = 0; f < perFrame.size(); ++f)
+            for (size_t o = 0; o < 2; ++o)
+                ASSERT_EQ(straight[f * 2 + o], perFrame[f].F[o]) << c.Channels << " channels, frame " << f;
+        EXPECT_EQ(straightPeaks.Data().PeakPosInRasterCounter, framePeaks.Data().PeakPosInRasterCounter);
+        for (int32_t slot = 0; slot < framePeaks.SlotCount(); ++slot)
+            for (size_t o = 0; o < 2; ++o)
+                ASSERT_EQ(straightPeaks.GetPeakValues(slot).F[o], framePeaks.GetPeakValues(slot).F[o])
+                    << c.Channels << " channels, slot " << slot;
+    }
 }
 
 // The volume points of a wave track, on the show model's fakes.
