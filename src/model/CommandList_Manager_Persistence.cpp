@@ -323,7 +323,11 @@ TCustomCommand* TCustomCommand::BinaryReadCommand(TCommandListmanager* AOwner, T
         return nullptr;
 
     TCustomCommand* command = nullptr;
-    if (SearchInListBeforeCreate && AOwner) {
+    if (AOwner && AOwner->FRestoringAll) {
+        // Restoring every command: the project's command of this GUID and
+        // class is read again in place instead of being freed and made anew.
+        command = AOwner->RestoreAll_Take(guid, cls);
+    } else if (SearchInListBeforeCreate && AOwner) {
         command = AOwner->CommandOfGUID(guid);
         if (command && command->CommandClass() != cls) {
             CommandListManager_Log(
