@@ -30,8 +30,12 @@ for p in "${programs[@]}"; do
 done
 
 python3 - "$out" <<'PY'
-import json, pathlib, sys
+import json, pathlib, re, sys
 rows = []
+# A benchmark run a fixed number of times carries "/iterations:N" in its
+# name; the baselines are named without it.
+def bare(name):
+    return re.sub(r"/iterations:\d+", "", name)
 for f in sorted(pathlib.Path(sys.argv[1]).glob("*.json")):
     data = json.loads(f.read_text())
     times, mine = {}, []
@@ -40,7 +44,7 @@ for f in sorted(pathlib.Path(sys.argv[1]).glob("*.json")):
             continue
         scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b.get("time_unit", "ns")]
         t = b["real_time"] * scale
-        times[b["name"]] = t
+        times[bare(b["name"])] = t
         label = b.get("label", "")
         mine.append((b["name"], t, label[len("baseline="):] if label.startswith("baseline=") else ""))
     rows += [(f.stem, name, t, base, times.get(base)) for name, t, base in mine]

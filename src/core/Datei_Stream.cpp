@@ -503,6 +503,8 @@ void TZRLFileStream::ReportDamagedRead(const char* What, const QString& Detail) 
 
 template <typename T> T TZRLFileStream::ReadValue(const char* What) {
     T raw;
+    if (FFileStream && FFileStream->ReadFromBuffer(&raw, int64_t(sizeof(T))))
+        return qFromLittleEndian(raw);
     const int64_t at = Position();
     const int64_t got = ReadFixed(&raw, sizeof(T));
     if (got != int64_t(sizeof(T))) {

@@ -6,6 +6,7 @@
 #include <QString>
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -60,6 +61,17 @@ public:
     bool SetSize(int64_t NewSize);
     // Keeps a read-ahead buffer for many small reads (the line readers).
     void SetReadAhead(bool Value);
+    // Copies Count bytes from the read-ahead buffer when they all lie there
+    // and nothing waits to be written; false changes nothing (Read then does
+    // the work). The small typed reads go this way.
+    bool ReadFromBuffer(void* Buffer, int64_t Count) {
+        if (!FReadAhead || !FPending.empty() || FPosition < FBufferStart ||
+            FPosition + Count > FBufferStart + FBufferLength)
+            return false;
+        std::memcpy(Buffer, FBuffer.data() + (FPosition - FBufferStart), size_t(Count));
+        FPosition += Count;
+        return true;
+    }
     // Collects consecutive writes and hands them to the system in large
     // blocks (the line writers). Writes then report all bytes taken; a
     // failure shows in Flush and WriteFailed.

@@ -20,6 +20,8 @@ namespace marlith {
 
 std::atomic<int32_t> MultiCommandUpdateThreshold{1};
 
+constinit thread_local TCommandListmanager* CommandListBulkHolderOfThread = nullptr;
+
 namespace {
 
 // The lock's default thread-index cell, used whenever a caller passes none.
@@ -159,6 +161,7 @@ TCommandListmanager::~TCommandListmanager() {
             c = next;
         }
         FBaseUniqueCommandPtr = nullptr;
+        ++FChainChanges;
         FKeeperOfCommandListKeeper.reset();
         FGroupedCommandList->Clear();
         FSelectedCommandsList->Clear();
@@ -364,9 +367,8 @@ void TCommandListmanager::UpdateLists_Rebuild(bool Refresh) {
             if (TSingleCommandList* sub = FGroupedCommandList->GetCriteriaCommandList(i))
                 sub->RemoveDeleted();
         int32_t count = 0;
-        TCustomCommand* c = BaseUniqueCommand();
-        while (c) {
-            TCustomCommand* next = c->FNextUniqueCommandPtr;
+        // Freeing changes the chain, not the array walked here.
+        for (TCustomCommand* c : ChainSnapshot()) {
             if (c->CommandDeleted()) {
                 if (LogMessageHasReceiver(false))
                     CommandListManager_Log(QStringLiteral("CommandlistManager: Updatelists...Removing: ") +
@@ -384,7 +386,6 @@ void TCommandListmanager::UpdateLists_Rebuild(bool Refresh) {
             } else {
                 ++count;
             }
-            c = next;
         }
         FCommandsCount.store(count);
         FNeedsRecalcCommandsCount.store(false);
@@ -393,7 +394,7 @@ void TCommandListmanager::UpdateLists_Rebuild(bool Refresh) {
     const bool added = FCommandsWereAdded.load();
     if (added) {
         RenewDuplicateCommandGUIDs();
-        for (TCustomCommand* c = BaseUniqueCommand(); c; c = c->FNextUniqueCommandPtr) {
+        for (TCustomCommand* c : ChainSnapshot()) {
             c->GetParentCommandList();
             if (c->FCommandGUID == -1)
                 c->SetCommandGUID(NewCommandGUID(), true);
@@ -486,6 +487,16 @@ TCustomCommand* TCommandListmanager::Commands(int32_t Index, TCustomCommand*& La
     return c;
 }
 
+const std::vector<TCustomCommand*>& TCommandListmanager::ChainSnapshot() {
+    if (FChainSnapshotAt != FChainChanges) {
+        FChainSnapshot.clear();
+        for (TCustomCommand* c = BaseUniqueCommand(); c; c = c->FNextUniqueCommandPtr)
+            FChainSnapshot.push_back(c);
+        FChainSnapshotAt = FChainChanges;
+    }
+    return FChainSnapshot;
+}
+
 TCustomCommand* TCommandListmanager::BaseUniqueCommand() {
     TCustomCommand* head = FBaseUniqueCommandPtr;
     while (head && head->FPrevUniqueCommandPtr)
@@ -499,9 +510,33 @@ TCustomCommand* TCommandListmanager::BaseUniqueCommand() {
 // by GUID find either command: the command created first keeps it, every
 // later one gets a new GUID. The chain holds the newest command first.
 void TCommandListmanager::RenewDuplicateCommandGUIDs() {
-    std::vector<TCustomCommand*> chain;
-    for (TCustomCommand* c = BaseUniqueCommand(); c; c = c->FNextUniqueCommandPtr)
-        chain.push_back(c);
+    const std::vector<TCustomCommand*>& chain = ChainSnapshot();
+    int32_t highest = -1;
+    for (const TCustomCommand* c : chain)
+        highest = std::max(highest, c->FCommandGUID);
+    // GUIDs are handed out one after the other: where they are dense a table
+    // of the GUIDs seen tells in one pass that none is stored twice, the
+    // usual case.
+    if (highest < 0)
+        return;
+    if (size_t(highest) <= 4 * chain.size() + 1024) {
+        std::vector<uint64_t> seen(size_t(highest) / 64 + 1, 0);
+        bool twice = false;
+        for (const TCustomCommand* c : chain) {
+            if (c->FCommandGUID == -1 || c->CommandDeleted())
+                continue;
+            if (c->FCommandGUID < 0) {
+                twice = true;
+                break;
+            }
+            uint64_t& word = seen[size_t(c->FCommandGUID) / 64];
+            const uint64_t bit = uint64_t(1) << (size_t(c->FCommandGUID) % 64);
+            twice = twice || (word & bit) != 0;
+            word |= bit;
+        }
+        if (!twice)
+            return;
+    }
     // The last command of the chain with a GUID keeps it; every earlier one
     // with the same GUID gets a new one. Found by sorting (GUID, place)
     // pairs: one block of memory instead of a hash node per command.
@@ -776,6 +811,129 @@ void TCommandListmanager::DeleteAllCommands(bool UpdateNow) {
     if (UpdateNow)
         UpdateLists(true, true);
     CommandListManager_Log(QStringLiteral("DeleteAllCommands...OK"), true);
+}
+
+void TCommandListmanager::RestoreAll_Begin() {
+    TCommandListAccessGuard access(this, true);
+    if (!access.Granted())
+        return;
+    CommandListManager_Log(QStringLiteral("Restoring all commands..."), true);
+    SetActualCommand(nullptr);
+    FSelectedCommand.store(nullptr);
+    ShowModelServices().Reset_Actuals(true);
+    FSelectedCommandsList->Clear();
+    FSelectedAreasList->Clear();
+    FGroupedCommandList->Clear();
+    ClearCommandsInProgress(nullptr);
+    FCurrentUndoCommandsList->Clear();
+    if (IsMainThread())
+        ShowModelServices().CommandEditor_CloseOpen();
+    else
+        RunOnMainThread([] { ShowModelServices().CommandEditor_CloseOpen(); });
+
+    FRestoreByGUID.clear();
+    FRestoreSorted.clear();
+    FRestoreLeftovers.clear();
+    std::vector<TCustomCommand*> all;
+    all.reserve(ChainSnapshot().size());
+    int32_t highest = -1;
+    bool ascending = true;
+    int32_t last = -1;
+    for (TCustomCommand* c : ChainSnapshot()) {
+        if (c->CommandDeleted())
+            continue;
+        all.push_back(c);
+        highest = std::max(highest, c->FCommandGUID);
+        ascending = ascending && c->FCommandGUID >= last;
+        last = c->FCommandGUID;
+    }
+    // GUIDs are handed out one after the other, so a table by GUID is
+    // usually hardly larger than the project.
+    const bool dense = highest >= 0 && size_t(highest) <= 4 * all.size() + 1024;
+    // The tables keep their memory from one restore to the next.
+    if (dense)
+        FRestoreByGUID.assign(size_t(highest) + 1, nullptr);
+    else
+        FRestoreSorted.reserve(all.size());
+    for (TCustomCommand* c : all) {
+        if (c->FCommandGUID < 0) {
+            FRestoreLeftovers.push_back(c);
+        } else if (dense) {
+            TCustomCommand*& slot = FRestoreByGUID[size_t(c->FCommandGUID)];
+            if (slot)
+                FRestoreLeftovers.push_back(c);
+            else
+                slot = c;
+        } else {
+            FRestoreSorted.emplace_back(c->FCommandGUID, c);
+        }
+    }
+    if (!dense && !ascending)
+        std::stable_sort(FRestoreSorted.begin(), FRestoreSorted.end(),
+                         [](const auto& A, const auto& B) { return A.first < B.first; });
+    FRestoringAll = true;
+}
+
+TCustomCommand* TCommandListmanager::RestoreAll_Take(int32_t GUID, TCommandClass Class) {
+    if (!FRestoringAll || GUID < 0)
+        return nullptr;
+    TCustomCommand* found = nullptr;
+    if (!FRestoreByGUID.empty()) {
+        if (size_t(GUID) < FRestoreByGUID.size()) {
+            TCustomCommand*& slot = FRestoreByGUID[size_t(GUID)];
+            if (slot && slot->CommandClass() == Class) {
+                found = slot;
+                slot = nullptr;
+            }
+        }
+    } else {
+        auto it = std::lower_bound(FRestoreSorted.begin(), FRestoreSorted.end(), GUID,
+                                   [](const auto& A, int32_t G) { return A.first < G; });
+        for (; it != FRestoreSorted.end() && it->first == GUID; ++it)
+            if (it->second && it->second->CommandClass() == Class) {
+                found = it->second;
+                it->second = nullptr;
+                break;
+            }
+    }
+    if (found) {
+        // Placed again by its list's next sort like a new command: among
+        // commands that sort alike the order then follows what they hold,
+        // as it does for commands read anew.
+        found->FCommandList_Index = -1;
+        found->FChannelbasedCommandList_Index = -1;
+    }
+    return found;
+}
+
+void TCommandListmanager::RestoreAll_End() {
+    if (!FRestoringAll)
+        return;
+    FRestoringAll = false;
+    TCommandListAccessGuard access(this, true);
+    if (!access.Granted())
+        return;
+    // Marked deleted only: the next list update frees them, each list that
+    // held one is rebuilt once.
+    FDeletingAllCommands = true;
+    int32_t deleted = 0;
+    auto drop = [&deleted](TCustomCommand* c) {
+        if (c && !c->CommandDeleted()) {
+            c->DeleteCommand();
+            ++deleted;
+        }
+    };
+    for (TCustomCommand* c : FRestoreByGUID)
+        drop(c);
+    for (const auto& entry : FRestoreSorted)
+        drop(entry.second);
+    for (TCustomCommand* c : FRestoreLeftovers)
+        drop(c);
+    FDeletingAllCommands = false;
+    FRestoreByGUID.clear();
+    FRestoreSorted.clear();
+    FRestoreLeftovers.clear();
+    CommandListManager_Log(QStringLiteral("Restoring all commands...OK (%1 deleted)").arg(deleted), true);
 }
 
 void TCommandListmanager::ForceRecalcAllCommandPositions() {

@@ -131,6 +131,18 @@ public:
                                                TSpurControlClass BaseTrack, bool OnlySelected);
     void AutoCreateAndEnableTracks(bool CheckSelectedCommands, bool CheckCommandsInProgress);
     void DeleteAllCommands(bool UpdateNow);
+    // Restoring every command of the project from a stored block (an undo
+    // step): what DeleteAllCommands drops (actual and selected command,
+    // selection, groups, commands in progress, undo list) is dropped at the
+    // begin, but the commands stay to be read again in place: the stored
+    // record of a GUID takes the command of that GUID and class
+    // (RestoreAll_Take, each command once, nullptr when there is none; the
+    // reader then makes a new one). The end deletes every command that no
+    // record took, so the project holds exactly the stored commands. Called
+    // under exclusive access.
+    void RestoreAll_Begin();
+    TCustomCommand* RestoreAll_Take(int32_t GUID, TCommandClass Class);
+    void RestoreAll_End();
     void ForceRecalcAllCommandPositions();
     TKeeperOfCommandListKeeper* KeeperOfCommandListKeeper() const { return FKeeperOfCommandListKeeper.get(); }
     TSingleCommandList* CurrentUndoCommandsList() const { return FCurrentUndoCommandsList.get(); }
@@ -344,6 +356,11 @@ private:
     bool UpdateListsNeeded(bool Refresh);
     void UpdateLists_Rebuild(bool Refresh);
     void RenewDuplicateCommandGUIDs();
+    // The chain of all commands as one array in chain order (newest first),
+    // made again only after the chain changed. The passes over every command
+    // under exclusive access run over it: following the chain from command
+    // to command waits for memory at each step.
+    const std::vector<TCustomCommand*>& ChainSnapshot();
     void FreeCommand(TCustomCommand* ACommand);
     void RemoveCommandInProgress(TCustomCommand* ACommand);
     // Frees the scaler data of the chain that belongs to ACommand (a command
@@ -395,6 +412,19 @@ private:
     // Set while DeleteAllCommands runs: it closes the command editor once
     // instead of once per command.
     bool FDeletingAllCommands = false;
+    // The commands waiting to be taken while every command is restored:
+    // indexed by GUID when the GUIDs are dense, else (GUID, command) pairs
+    // sorted by GUID; a taken entry becomes nullptr. Commands that cannot be
+    // found by GUID (none, or one stored twice) wait in the leftovers.
+    std::vector<TCustomCommand*> FRestoreByGUID;
+    std::vector<std::pair<int32_t, TCustomCommand*>> FRestoreSorted;
+    std::vector<TCustomCommand*> FRestoreLeftovers;
+    bool FRestoringAll = false;
+    std::vector<TCustomCommand*> FChainSnapshot;
+    // Counts the changes of the chain; the snapshot is valid while it holds
+    // the count it was made at.
+    uint64_t FChainChanges = 1;
+    uint64_t FChainSnapshotAt = 0;
     std::vector<std::unique_ptr<TCommandsInProgressObject>> FCommandsInProgress;
     TCustomCommand* FCommandsInProgressOwner = nullptr;
     bool FDragDropProcessing = false;

@@ -7,16 +7,28 @@
 
 namespace marlith {
 
+// The manager whose exclusive access the calling thread holds for one bulk
+// operation (see TCommandListBulkHold), else nullptr.
+extern constinit thread_local TCommandListmanager* CommandListBulkHolderOfThread;
+
 // Enters the lock for the scope; Granted() tells whether access was given.
+// Inside a bulk hold of the same manager on the same thread there is nothing
+// to enter: the hold already is exclusive.
 class TCommandListAccessGuard {
 public:
     TCommandListAccessGuard(TCommandListmanager* AManager, bool AExclusive,
                             uint32_t ATimeOut = CommandListAccess_Infinite)
         : fManager(AManager), fExclusive(AExclusive) {
+        if (fManager && fManager == CommandListBulkHolderOfThread) {
+            fGranted = true;
+            fEntered = false;
+            return;
+        }
         fGranted = fManager && fManager->Enter_CS_CommandListManager(fExclusive, nullptr, ATimeOut);
+        fEntered = fGranted;
     }
     ~TCommandListAccessGuard() {
-        if (fGranted)
+        if (fEntered)
             fManager->Leave_CS_CommandListManager(fExclusive, nullptr);
     }
     TCommandListAccessGuard(const TCommandListAccessGuard&) = delete;
@@ -27,6 +39,35 @@ private:
     TCommandListmanager* fManager;
     bool fExclusive;
     bool fGranted;
+    bool fEntered;
+};
+
+// Exclusive access for one bulk operation of many small steps (restoring an
+// undo step): entered once for the scope, and every access guard of the same
+// manager on this thread inside it enters nothing. Nests; Granted() tells
+// whether access was given.
+class TCommandListBulkHold {
+public:
+    explicit TCommandListBulkHold(TCommandListmanager* AManager)
+        : fManager(AManager), fPrevious(CommandListBulkHolderOfThread) {
+        fGranted = fManager && fManager->Enter_CS_CommandListManager(true);
+        if (fGranted)
+            CommandListBulkHolderOfThread = fManager;
+    }
+    ~TCommandListBulkHold() {
+        if (!fGranted)
+            return;
+        CommandListBulkHolderOfThread = fPrevious;
+        fManager->Leave_CS_CommandListManager(true);
+    }
+    TCommandListBulkHold(const TCommandListBulkHold&) = delete;
+    TCommandListBulkHold& operator=(const TCommandListBulkHold&) = delete;
+    bool Granted() const { return fGranted; }
+
+private:
+    TCommandListmanager* fManager;
+    TCommandListmanager* fPrevious;
+    bool fGranted = false;
 };
 
 // Exclusive access for freeing shared data: waits however long the readers

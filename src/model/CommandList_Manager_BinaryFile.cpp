@@ -12,9 +12,12 @@
 #include "model/CommandList_Manager.h"
 #include "model/CommandList_Manager_Access.h"
 #include "model/CommandList_Manager_Projekt.h"
+#include "model/CommandList_Manager_Registry.h"
 #include "model/GlobalMedia_Manager.h"
 
 #include <memory>
+#include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace marlith {
@@ -31,6 +34,9 @@ constexpr int64_t BinaryFileHintEveryMS = 250;
 class TBinaryFileHint {
 public:
     void Show(int32_t Index, int32_t Count, const std::function<QString()>& Text) {
+        // The clock is read for every 256th entry only.
+        if (Index != 0 && Index + 1 != Count && (Index & 255) != 0)
+            return;
         const int64_t now = ProgramClockMS();
         if (Index != 0 && Index + 1 != Count && now - fLast < BinaryFileHintEveryMS)
             return;
@@ -41,6 +47,48 @@ public:
 private:
     int64_t fLast = 0;
 };
+
+// Whether the record at the stream's position reads, as
+// TCustomCommand::BinaryReadCommand would read it; the stream stands behind it
+// afterwards.
+bool BinaryFileCheckRecord(TZRLFileStream& Datei,
+                           std::unordered_map<int32_t, std::unique_ptr<TCustomCommand>>& Probes) {
+    if (Datei.Size() - Datei.Position() < BinaryFileMinRecordBytes) {
+        CommandListManager_Log(QStringLiteral("Binary read command refused: short data (record head)"));
+        return false;
+    }
+    const bool deleted = Datei.ReadBoolean();
+    const int32_t classID = Datei.ReadInteger();
+    const int32_t guid = Datei.ReadInteger();
+    if (deleted)
+        return true;
+    std::unique_ptr<TCustomCommand>& probe = Probes[classID];
+    if (!probe) {
+        const TCommandClass cls = classID == TCustomCommand::Class()->CommandClass_GUID()
+                                      ? TCustomCommand::Class()
+                                      : CommandClassFromID(classID, nullptr);
+        if (!cls) {
+            CommandListManager_Log(
+                QStringLiteral("Binary read command refused: class ID %1 is not registered (GUID[%2])")
+                    .arg(classID)
+                    .arg(guid));
+            return false;
+        }
+        probe.reset(cls->Create(nullptr));
+        if (!probe)
+            return false;
+    }
+    bool read = false;
+    try {
+        read = probe->BinaryReadData(Datei);
+    } catch (const std::exception& e) {
+        CommandListManager_Log(QStringLiteral("Binary read command[") + probe->CommandDescription(false) +
+                               QStringLiteral("] refused: exception: ") + QString::fromUtf8(e.what()));
+    }
+    if (!read)
+        probe.reset();
+    return read;
+}
 
 } // namespace
 
@@ -168,15 +216,13 @@ bool TMehrSpurProjekt::CheckBinaryBlock(TZRLFileStream& Datei, const QString& In
     } else if (mode == bcsmAllCommands || mode == bcsmEditedCommands) {
         if (int64_t(count) * BinaryFileMinRecordBytes > left())
             return fail(QStringLiteral("short data"));
-        // Each record is read into a command of its own that belongs to no
-        // project: the project is not touched.
-        for (int32_t i = 0; i < count; ++i) {
-            TBinaryReadResult result = TBinaryReadResult::brrRefused;
-            std::unique_ptr<TCustomCommand> probe(
-                TCustomCommand::BinaryReadCommand(nullptr, Datei, false, &result));
-            if (result == TBinaryReadResult::brrRefused)
+        // Each record is read into a command that belongs to no project, one
+        // per class read again for every record of its class: the project is
+        // not touched.
+        std::unordered_map<int32_t, std::unique_ptr<TCustomCommand>> probes;
+        for (int32_t i = 0; i < count; ++i)
+            if (!BinaryFileCheckRecord(Datei, probes))
                 return fail(QStringLiteral("record %1 of %2 does not read").arg(i + 1).arg(count));
-        }
     } else if (count != 0) {
         return fail(QStringLiteral("mode %1 with %2 entries").arg(mode).arg(count));
     }
@@ -199,7 +245,10 @@ bool TMehrSpurProjekt::LoadProjectFromBinaryFile(TZRLFileStream& Datei, bool DoE
         if (media)
             media->SetUpdateDevices(false);
     }
-    const bool granted = m->Enter_CS_CommandListManager(true);
+    // One exclusive hold for the whole block: the many small steps of each
+    // record enter nothing of their own.
+    std::optional<TCommandListBulkHold> hold(std::in_place, m);
+    const bool granted = hold->Granted();
     if (granted) {
         FIsLoadingCommands.store(true);
         m->SetUpdateCommands_Mode(false);
@@ -235,18 +284,19 @@ bool TMehrSpurProjekt::LoadProjectFromBinaryFile(TZRLFileStream& Datei, bool DoE
             }
         } else if (mode == bcsmAllCommands || mode == bcsmEditedCommands) {
             if (mode == bcsmAllCommands)
-                m->DeleteAllCommands(true);
+                m->RestoreAll_Begin();
             for (int32_t i = 0; i < count; ++i) {
                 hint.Show(i, count, [&] {
                     return InfoStr +
                            QStringLiteral(" (reading %1 of %2 command(s))...").arg(i + 1).arg(count);
                 });
                 TBinaryReadResult read = TBinaryReadResult::brrRefused;
-                // After all commands were freed there is nothing to find by
-                // GUID: each command is appended and the GUID index sorted
-                // once (inserting each in GUID order would shift the index
-                // once per command). A GUID stored twice is renewed by the
-                // next list update, so no command is lost.
+                // Restoring every command, each record takes the project's
+                // command of its GUID and class, or a new command is made and
+                // appended to the GUID index, which is sorted once (inserting
+                // each in GUID order would shift the index once per command).
+                // A GUID stored twice is renewed by the next list update, so
+                // no command is lost.
                 TCustomCommand::BinaryReadCommand(m, Datei, mode != bcsmAllCommands, &read);
                 if (read == TBinaryReadResult::brrRefused) {
                     // The block was checked before: only a file changed
@@ -256,6 +306,8 @@ bool TMehrSpurProjekt::LoadProjectFromBinaryFile(TZRLFileStream& Datei, bool DoE
                     break;
                 }
             }
+            if (mode == bcsmAllCommands)
+                m->RestoreAll_End();
         }
         CommandListManager_Log(
             QStringLiteral("Binary reading %1 commands[").arg(count) + InfoStr +
@@ -272,7 +324,7 @@ bool TMehrSpurProjekt::LoadProjectFromBinaryFile(TZRLFileStream& Datei, bool DoE
         }
         m->SetUpdateCommands_Mode(true);
         m->UpdateLists(false, true);
-        m->Leave_CS_CommandListManager(true);
+        hold.reset();
         SetProjektLength(length);
         FIsLoadingCommands.store(false);
     } else {

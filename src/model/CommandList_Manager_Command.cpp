@@ -82,6 +82,7 @@ void TCustomCommand::AttachToOwner() {
     if (head)
         head->FPrevUniqueCommandPtr = this;
     m->FBaseUniqueCommandPtr = this;
+    ++m->FChainChanges;
     const TCommandListProject* project = m->MehrSpurProjekt();
     if (!ShowModelServices().IsProjectLoading() && !(project && project->IsUndoRestoring()))
         m->FCurrentUndoCommandsList->Add(this, false);
@@ -97,6 +98,7 @@ TCustomCommand::~TCustomCommand() {
         if (m->FBaseUniqueCommandPtr == this)
             m->FBaseUniqueCommandPtr = FPrevUniqueCommandPtr ? FPrevUniqueCommandPtr : FNextUniqueCommandPtr;
         m->FNeedsRecalcCommandsCount.store(true);
+        ++m->FChainChanges;
         if (FPrevUniqueCommandPtr)
             FPrevUniqueCommandPtr->FNextUniqueCommandPtr = FNextUniqueCommandPtr;
         if (FNextUniqueCommandPtr)

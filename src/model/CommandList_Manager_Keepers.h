@@ -74,7 +74,13 @@ public:
     bool NeedsRecalcAll() const { return FNeedsRecalcAll.load(); }
     void SetNeedsRecalcAll(bool Value) { FNeedsRecalcAll.store(Value); }
     bool NeedsChecking_CommandLists() const { return FNeedsChecking_CommandLists.load(); }
-    void SetNeedsChecking_CommandLists(bool Value) { FNeedsChecking_CommandLists.store(Value); }
+    // Set once per command of a large edit: a flag already standing is not
+    // written again (a write with full ordering waits for every memory access
+    // before it).
+    void SetNeedsChecking_CommandLists(bool Value) {
+        if (!Value || !FNeedsChecking_CommandLists.load(std::memory_order_relaxed))
+            FNeedsChecking_CommandLists.store(Value);
+    }
     bool NeedsSorting() const { return FNeedsSorting_KeeperOfCommandListKeeper.load(); }
     void SetNeedsSorting(bool Value) { FNeedsSorting_KeeperOfCommandListKeeper.store(Value); }
 

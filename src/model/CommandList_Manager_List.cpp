@@ -79,6 +79,12 @@ int32_t TSingleStartTimeSortedCommandList::IndexOfCommandItself(const TCustomCom
 }
 
 int32_t TSingleStartTimeSortedCommandList::Add(TCustomCommand* aCommand) {
+    // A list filled in order (the sort of the whole list) appends: a start
+    // behind every start here is neither in the list nor placed elsewhere.
+    if (FCommands.empty() || FCommands.back()->StartZeit() < aCommand->StartZeit()) {
+        FCommands.push_back(aCommand);
+        return Count() - 1;
+    }
     const int32_t existing = IndexOfCommandItself(aCommand);
     if (existing >= 0)
         return existing;

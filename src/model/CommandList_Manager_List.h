@@ -133,7 +133,8 @@ public:
     void SetNeedsRedrawTrack(bool Value) { FCommandListNeedsRedrawTrack.store(Value); }
     bool NeedsRecalcCalulatedPositions() const { return FCommandListNeedsRecalcCalulatedPositions.load(); }
     void SetNeedsRecalcCalulatedPositions(bool Value) {
-        FCommandListNeedsRecalcCalulatedPositions.store(Value);
+        if (!Value || !FCommandListNeedsRecalcCalulatedPositions.load(std::memory_order_relaxed))
+            FCommandListNeedsRecalcCalulatedPositions.store(Value);
     }
     bool InBulkAddMode() const { return Mode_FCommandsWereAdded.load(); }
     void SetBulkAddMode(bool Value) { Mode_FCommandsWereAdded.store(Value); }

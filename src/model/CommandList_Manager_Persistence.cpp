@@ -258,7 +258,7 @@ bool TCustomCommand::ReadBaseRecord(TZRLFileStream& Datei) {
     FPossibleDauer = r.PossibleDauer;
     FDauer = r.Dauer;
     FMaxPosition = FPossibleStartZeit + FPossibleDauer;
-    if (m)
+    if (m && !m->FCommandsWereAdded.load(std::memory_order_relaxed))
         m->FCommandsWereAdded.store(true);
     TCommandList* list = GetParentCommandList();
     NeedsRecalcCalulatedPositions();
@@ -275,7 +275,8 @@ bool TCustomCommand::ReadBaseRecord(TZRLFileStream& Datei) {
     if (m) {
         if (r.Actual)
             m->SetActualCommandDirect(this);
-        m->FNeedsRecalcSelectedList.store(true);
+        if (!m->FNeedsRecalcSelectedList.load(std::memory_order_relaxed))
+            m->FNeedsRecalcSelectedList.store(true);
     }
     return true;
 }
@@ -323,7 +324,11 @@ TCustomCommand* TCustomCommand::BinaryReadCommand(TCommandListmanager* AOwner, T
         return nullptr;
 
     TCustomCommand* command = nullptr;
-    if (SearchInListBeforeCreate && AOwner) {
+    if (AOwner && AOwner->FRestoringAll) {
+        // Restoring every command: the project's command of this GUID and
+        // class is read again in place instead of being freed and made anew.
+        command = AOwner->RestoreAll_Take(guid, cls);
+    } else if (SearchInListBeforeCreate && AOwner) {
         command = AOwner->CommandOfGUID(guid);
         if (command && command->CommandClass() != cls) {
             CommandListManager_Log(
@@ -352,7 +357,10 @@ TCustomCommand* TCustomCommand::BinaryReadCommand(TCommandListmanager* AOwner, T
                                        .arg(command->FCommandGUID)
                                        .arg(guid));
     }
-    command->FCommandDeleted.store(false);
+    // Written only when set: a write with full ordering waits for the
+    // command's memory, and most commands read here are not deleted.
+    if (command->FCommandDeleted.load(std::memory_order_relaxed))
+        command->FCommandDeleted.store(false);
     bool read = false;
     try {
         read = command->BinaryReadData(Datei);

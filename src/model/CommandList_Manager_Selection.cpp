@@ -517,7 +517,7 @@ void TCommandListmanager::RecalcSelectedLists() {
         FSelectedCommandsList->Clear();
         FSelectedAreasList->Clear();
         int32_t count = 0;
-        for (TCustomCommand* c = BaseUniqueCommand(); c; c = c->FNextUniqueCommandPtr) {
+        for (TCustomCommand* c : ChainSnapshot()) {
             ++count;
             if (c->CommandDeleted() || !c->FSelected)
                 continue;
@@ -576,7 +576,7 @@ void TCommandListmanager::RecalcGroupList() {
         for (bool again = true; again;) {
             again = false;
             std::unordered_map<int32_t, int32_t> members;
-            for (TCustomCommand* c = BaseUniqueCommand(); c; c = c->FNextUniqueCommandPtr) {
+            for (TCustomCommand* c : ChainSnapshot()) {
                 if (c->CommandDeleted())
                     continue;
                 for (size_t k = 0; k < c->FGroupIDs.size(); ++k)
@@ -589,8 +589,12 @@ void TCommandListmanager::RecalcGroupList() {
                     QStringLiteral(
                         "Recalculating GroupLists...Removing unused Group-ID(s) and forcing another run..."),
                     true);
-            int32_t index = 0;
-            for (TCustomCommand* c = BaseUniqueCommand(); c; c = c->FNextUniqueCommandPtr, ++index) {
+            // Without any group there is nothing to dissolve.
+            static const std::vector<TCustomCommand*> noCommands;
+            const std::vector<TCustomCommand*>& walk = members.empty() ? noCommands : ChainSnapshot();
+            int32_t index = -1;
+            for (TCustomCommand* c : walk) {
+                ++index;
                 if (c->CommandDeleted())
                     continue;
                 const std::vector<int32_t> ids = c->FGroupIDs;
@@ -609,7 +613,7 @@ void TCommandListmanager::RecalcGroupList() {
         }
         FGroupedCommandList->Clear();
         int32_t count = 0;
-        for (TCustomCommand* c = BaseUniqueCommand(); c; c = c->FNextUniqueCommandPtr) {
+        for (TCustomCommand* c : ChainSnapshot()) {
             ++count;
             if (c->CommandDeleted() || c->GroupIDCount() == 0)
                 continue;

@@ -212,6 +212,168 @@ TEST_F(UndoTest, AStepThatDoesNotReadRestoresNothingAndReportsTheFailure) {
     EXPECT_EQ(Undo->UndoCount(), undoCount - 1);
 }
 
+// The saved project file (UTF-16 text) without the time of the save, which
+// changes with every save.
+QByteArray UndoSavedProjektBytes(TMehrSpurProjekt& P, TFakeMehrSpurControl& Timeline) {
+    if (!P.SaveProjekt(&Timeline))
+        return QByteArray("<not saved>");
+    QFile f(P.ProjektDateiName());
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray("<missing>");
+    const QByteArray bytes = f.readAll();
+    const QString text =
+        QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+    QString result;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        if (!line.startsWith(QStringLiteral("ProjectLastSaveDateTime=")))
+            result += line + QLatin1Char('\n');
+    return result.toUtf8();
+}
+
+// The first entries in which two states differ ("" when they are equal).
+std::string UndoStateDifference(const std::map<int32_t, QString>& A, const std::map<int32_t, QString>& B) {
+    std::string result;
+    int shown = 0;
+    for (auto a = A.begin(), b = B.begin(); (a != A.end() || b != B.end()) && shown < 5; ++shown) {
+        if (b == B.end() || (a != A.end() && a->first < b->first)) {
+            result += "only before: " + std::to_string(a->first) + " " + a->second.toStdString() + "\n";
+            ++a;
+        } else if (a == A.end() || b->first < a->first) {
+            result += "only after: " + std::to_string(b->first) + " " + b->second.toStdString() + "\n";
+            ++b;
+        } else {
+            if (a->second != b->second)
+                result += std::to_string(a->first) + ": " + a->second.toStdString() + " / " +
+                          b->second.toStdString() + "\n";
+            else
+                --shown;
+            ++a;
+            ++b;
+        }
+    }
+    return result;
+}
+
+TEST_F(UndoTest, AStepOfEveryCommandOverSeveralTracksGivesBackTheSavedProjectByteForByte) {
+    // Controls on four tracks and volume points on eight channels of two
+    // tracks, some grouped, some commented, each cut short where the next
+    // one of its track (and channel) starts.
+    {
+        M->Enter_CS_CommandListManager(true);
+        M->SetUpdateCommands_Mode(false);
+        for (int32_t i = 0; i < 1500; ++i) {
+            const int64_t start = int64_t(i) * 1000000;
+            if (i % 3 == 0) {
+                auto* v = NewCommand<TFakeVolumeCommand>(M);
+                v->SetAddress(1 + i % 2);
+                v->SetChannelNr(i % 8);
+                v->SetStartZeit(start);
+                v->SetDauer(9000000);
+                v->FVolume = (i % 100) / 100.0;
+                v->FCurve = i % 2 ? fcLog : fcStep;
+                if (i % 9 == 0)
+                    v->AddGroupID(7 + i % 4);
+            } else {
+                auto* k = NewCommand<TFakeControlCommand>(M);
+                k->SetAddress(i % 4);
+                k->SetStartZeit(start);
+                k->SetDauer(3000000);
+                k->FText = QStringLiteral("Cue %1").arg(i);
+                k->FNumber = i;
+                if (i % 11 == 0)
+                    k->SetComment(QStringLiteral("note %1").arg(i));
+            }
+        }
+        M->SetUpdateCommands_Mode(true);
+        M->Leave_CS_CommandListManager(true);
+        M->UpdateLists(true, true);
+    }
+    // The durations in effect (cut where the next command starts) follow the
+    // order of each list.
+    M->ForceRecalcAllCommandPositions();
+    M->UpdateLists(true, true);
+    SelectOnly(nullptr);
+    M->SetActualCommand(nullptr);
+    const QByteArray before = UndoSavedProjektBytes(*Projekt, Timeline);
+    const TState beforeState = Snapshot();
+    ASSERT_EQ(static_cast<int32_t>(beforeState.size()), 1500);
+
+    // One edit of everything: moves, track and channel changes, deletions
+    // (the command of the highest GUID among them, whose GUID a new command
+    // of the other class then takes) and new commands.
+    Undo->Merken(QStringLiteral("Edit all"), true, false, false);
+    std::vector<TCustomCommand*> all;
+    TCustomCommand* last = nullptr;
+    for (int32_t i = 0; M->Commands(i, last); ++i)
+        all.push_back(last);
+    TCustomCommand* highest = nullptr;
+    for (TCustomCommand* c : all)
+        if (!highest || c->CommandGUID() > highest->CommandGUID())
+            highest = c;
+    ASSERT_NE(highest, nullptr);
+    const int32_t reusedGUID = highest->CommandGUID();
+    const bool highestIsVolume = dynamic_cast<TFakeVolumeCommand*>(highest) != nullptr;
+    const auto isVolume = [](TCustomCommand* C) { return dynamic_cast<TFakeVolumeCommand*>(C) != nullptr; };
+    for (size_t i = 0; i < all.size(); ++i) {
+        TCustomCommand* c = all[i];
+        if (c == highest || (i % 7 == 0 && c->CommandGUID() != reusedGUID - 1)) {
+            c->DeleteCommand();
+            continue;
+        }
+        if (i % 5 == 0)
+            c->SetStartZeit(c->RequestedStartZeit() + 4500000);
+        if (i % 6 == 0)
+            c->SetAddress((c->Address() + 1) % 4);
+        if (auto* v = dynamic_cast<TFakeVolumeCommand*>(c); v && i % 4 == 0)
+            v->SetChannelNr((v->ChannelNr() + 3) % 8);
+    }
+    M->UpdateLists(true, true);
+    if (highestIsVolume) {
+        auto* k = NewCommand<TFakeControlCommand>(M);
+        k->SetAddress(3);
+        k->SetStartZeit(9250000);
+        k->FText = QStringLiteral("new");
+    } else {
+        auto* v = NewCommand<TFakeVolumeCommand>(M);
+        v->SetAddress(1);
+        v->SetStartZeit(5250000);
+    }
+    M->UpdateLists(true, true);
+    for (int32_t i = 0; i < 40; ++i) {
+        auto* v = NewCommand<TFakeVolumeCommand>(M);
+        v->SetAddress(2);
+        v->SetChannelNr(i % 8);
+        v->SetStartZeit(int64_t(i) * 3000000 + 750000);
+    }
+    M->UpdateLists(true, true);
+    ASSERT_NE(M->CommandOfGUID(reusedGUID), nullptr);
+    EXPECT_NE(isVolume(M->CommandOfGUID(reusedGUID)), highestIsVolume)
+        << "a new command of the other class took the GUID of the deleted one";
+    M->ForceRecalcAllCommandPositions();
+    M->UpdateLists(true, true);
+    SelectOnly(nullptr);
+    M->SetActualCommand(nullptr);
+    Undo->Merken(QStringLiteral("Edit all"), false, true, false);
+    const QByteArray after = UndoSavedProjektBytes(*Projekt, Timeline);
+    const TState afterState = Snapshot();
+    ASSERT_NE(after, before);
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(Undo->Undo(1, true));
+        EXPECT_EQ(UndoStateDifference(beforeState, Snapshot()), "");
+        EXPECT_TRUE(UndoSavedProjektBytes(*Projekt, Timeline) == before);
+        EXPECT_EQ(M->CommandsCount(), 1500);
+        ASSERT_NE(M->CommandOfGUID(reusedGUID), nullptr);
+        EXPECT_EQ(isVolume(M->CommandOfGUID(reusedGUID)), highestIsVolume);
+        ASSERT_TRUE(Undo->Redo(1));
+        EXPECT_EQ(UndoStateDifference(afterState, Snapshot()), "");
+        EXPECT_TRUE(UndoSavedProjektBytes(*Projekt, Timeline) == after);
+        ASSERT_NE(M->CommandOfGUID(reusedGUID), nullptr);
+        EXPECT_NE(isVolume(M->CommandOfGUID(reusedGUID)), highestIsVolume);
+    }
+}
+
 TEST_F(UndoTest, RecordingCountsAndTheRestrictor) {
     // Nothing is recorded without undo steps.
     Undo->SetMaxUndo(0);
