@@ -419,9 +419,11 @@ TEST_F(MediaManagerSoundCard, TheSinkPlaysTheOfflineMixOfTheShowAndItsMutes)
         EXPECT_EQ(Player->NumErrors(), 0) << "no underrun";
 
         const test::TSinkAlignment at = test::AlignRecording(rec, mix, from, to);
-        EXPECT_GE(at.Lag, 0) << "the show started before the recording, or not at its start";
+        EXPECT_GE(at.Lag, -test::LostAtStartFrames) << "the show started before the recording, or not at its start";
         ASSERT_TRUE(at.Covered) << "the recording ends before the mix";
         EXPECT_LT(at.Rms, 0.01) << "lag " << at.Lag << " frames";
+        EXPECT_EQ(at.Mismatches, 0) << "the recording differs from the mix from frame " << at.FirstMismatch;
+        RecordProperty("slips", at.Slips);
     }
     // Mixed again right after playing: from the show's start again, not
     // from where player A stopped counting.

@@ -70,12 +70,59 @@ double Loudness(const TStereoFrames& Frames, size_t From, size_t To) {
     return std::sqrt(sum / double(2 * (To - From)));
 }
 
+namespace {
+
+// The lag nearest to Guess (within Reach frames) where Rec matches Mix's
+// frames [A, B) within an RMS of Matching, with the RMS difference there; a
+// fraction of a frame is found around the best whole frame. The nearest, not
+// the best: steady tones match again a whole number of periods away. Lags
+// that leave the recording are skipped; no match gives an RMS of 1e300.
+std::pair<double, double> NearestMatchingLag(const TStereoFrames& Rec, const TStereoFrames& Mix, size_t A, size_t B,
+                                             double Guess, int64_t Reach, double Matching) {
+    auto fits = [&](int64_t L) { return L + int64_t(A) >= 1 && L + int64_t(B) + 2 < int64_t(Rec.size()); };
+    // Whole frames on every fourth frame first, with room for the fraction
+    // of a frame the sink's resampling may add.
+    const double limit = 4.0 * Matching * Matching * 2.0 * double((B - A + 3) / 4);
+    auto sumAt = [&](int64_t L) {
+        double sum = 0.0;
+        for (size_t n = A; n < B && sum < limit; n += 4) {
+            const auto& r = Rec[size_t(L + int64_t(n))];
+            const double d0 = r[0] - Mix[n][0], d1 = r[1] - Mix[n][1];
+            sum += d0 * d0 + d1 * d1;
+        }
+        return sum;
+    };
+    const int64_t g = int64_t(std::lround(Guess));
+    for (int64_t d = 0; d <= Reach; ++d)
+        for (int side = d == 0 ? 1 : 0; side < 2; ++side) {
+            const int64_t l = side == 0 ? g - d : g + d;
+            if (!fits(l) || sumAt(l) >= limit)
+                continue;
+            double lag = double(l), rms = 1e300;
+            for (int k = -32; k <= 32; ++k) {
+                const double at = double(l) + k / 16.0;
+                if (!fits(int64_t(std::floor(at))) || !fits(int64_t(std::ceil(at))))
+                    continue;
+                const double r = RmsDifference(Rec, Mix, at, A, B);
+                if (r < rms) {
+                    rms = r;
+                    lag = at;
+                }
+            }
+            if (rms < Matching)
+                return {lag, rms};
+        }
+    return {Guess, 1e300};
+}
+
+} // namespace
+
 TSinkAlignment AlignRecording(const TStereoFrames& Rec, const TStereoFrames& Mix, size_t From, size_t To) {
     TSinkAlignment result;
     if (To > Mix.size() || From >= To)
         return result;
     // The loudness of 10-ms steps of the recording against the mix's gives
-    // the lag roughly, the cross-correlation around it exactly.
+    // the lag roughly.
     constexpr size_t Step = 441;
     auto envelope = [](const TStereoFrames& f) {
         std::vector<double> e(f.size() / Step);
@@ -97,7 +144,9 @@ TSinkAlignment AlignRecording(const TStereoFrames& Rec, const TStereoFrames& Mix
             coarse = e * int64_t(Step);
         }
     }
-    int64_t lag = coarse;
+
+    // Exactly by cross-correlation over the whole range around it.
+    int64_t fine = coarse;
     double best = -1e300;
     for (int64_t l = coarse - 2 * int64_t(Step); l <= coarse + 2 * int64_t(Step); ++l) {
         if (l + int64_t(From) < 0 || l + int64_t(To) >= int64_t(Rec.size()))
@@ -108,15 +157,69 @@ TSinkAlignment AlignRecording(const TStereoFrames& Rec, const TStereoFrames& Mix
                    double(Rec[size_t(int64_t(n) + l)][1]) * Mix[n][1];
         if (sum > best) {
             best = sum;
-            lag = l;
+            fine = l;
         }
     }
-    result.Lag = lag;
-    result.Covered = lag + int64_t(From) >= 0 && lag + int64_t(To) + 1 < int64_t(Rec.size());
-    if (!result.Covered)
+
+    // Then stretch by stretch: at the lag of the stretch before, or where
+    // that does not match, at the nearest lag that does.
+    constexpr size_t Stretch = 2205;    // 50 ms
+    constexpr double Matching = 0.01;   // RMS of full scale
+    constexpr int64_t SlipReach = 8820; // 200 ms either way
+    struct TPiece {
+        size_t A;
+        double Lag;
+        bool Matches;
+    };
+    std::vector<TPiece> pieces;
+    double lag = double(fine), sum = 0.0;
+    size_t matchedFrames = 0;
+    for (size_t a = From; a + Stretch <= To; a += Stretch) {
+        const size_t b = a + Stretch;
+        if (Loudness(Mix, a, b) < Matching) {
+            // Silence in the mix tells no lag: it matches quiet at the lag
+            // of the stretch before.
+            const double r = RmsDifference(Rec, Mix, lag, a, b);
+            if (r < Matching) {
+                sum += r * r * double(Stretch);
+                matchedFrames += Stretch;
+            }
+            pieces.push_back({a, lag, r < Matching});
+            continue;
+        }
+        const std::pair<double, double> at = NearestMatchingLag(Rec, Mix, a, b, lag, SlipReach, Matching);
+        const bool matches = at.second < Matching;
+        if (matches) {
+            if (std::abs(at.first - lag) > 0.75 && !pieces.empty())
+                ++result.Slips;
+            lag = at.first;
+            sum += at.second * at.second * double(Stretch);
+            matchedFrames += Stretch;
+        }
+        pieces.push_back({a, matches ? at.first : lag, matches});
+    }
+    // A stretch that matches nowhere is a slip's when the matching stretches
+    // on both sides lie at different lags (at most two stretches per slip).
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        if (pieces[i].Matches)
+            continue;
+        size_t j = i;
+        while (j < pieces.size() && !pieces[j].Matches)
+            ++j;
+        const bool slip = i > 0 && j < pieces.size() && j - i <= 2 && std::abs(pieces[j].Lag - pieces[i - 1].Lag) > 0.75;
+        if (!slip) {
+            result.Mismatches += int32_t(j - i);
+            if (result.FirstMismatch < 0)
+                result.FirstMismatch = int64_t(pieces[i].A);
+        }
+        i = j;
+    }
+    if (pieces.empty() || matchedFrames == 0)
         return result;
-    for (int k = -16; k <= 16; ++k)
-        result.Rms = std::min(result.Rms, RmsDifference(Rec, Mix, double(lag) + k / 16.0, From, To));
+    result.Lag = pieces.front().Lag;
+    result.EndLag = pieces.back().Lag;
+    result.Rms = std::sqrt(sum / double(matchedFrames));
+    result.Covered = result.Lag + double(From) >= 0 && result.EndLag + double(To) + 1 < double(Rec.size());
     return result;
 }
 

@@ -32,16 +32,35 @@ TStereoFrames ReadWav16(const QString& Path);
 double RmsDifference(const TStereoFrames& Rec, const TStereoFrames& Mix, double Lag, size_t From, size_t To);
 
 struct TSinkAlignment {
-    // Where the mix's frame 0 lies in the recording (frames).
-    int64_t Lag = 0;
-    // Whether the recording holds the compared range at that lag.
+    // Where the mix's frame From lies in the recording, minus From (frames):
+    // the recording's frame n + Lag holds the mix's frame n.
+    double Lag = 0;
+    // The same at the end of the compared range.
+    double EndLag = 0;
+    // Whether the recording holds the whole compared range.
     bool Covered = false;
-    // The smallest RMS difference around Lag (the sink may resample: the
-    // best fraction of a frame).
+    // The RMS difference over the matching stretches (the sink may
+    // resample: the best fraction of a frame).
     double Rms = 1e300;
+    // How often the lag changed: the sound server skipped or repeated
+    // whole cycles of the sink or of the recorder.
+    int32_t Slips = 0;
+    // Stretches that match at no lag and lie at no slip: the recording
+    // differs from the mix there. The first such stretch's start in the
+    // mix, or -1.
+    int32_t Mismatches = 0;
+    int64_t FirstMismatch = -1;
 };
 
+// How far the recording's start may lie after the show's: the recorder may
+// lose a few cycles while playback starts, as it may later.
+constexpr double LostAtStartFrames = SinkRate / 4.0;
+
 // Finds Mix's frames [From, To) in Rec and measures the difference there.
+// The recording is followed in short stretches: a sound server without
+// real-time priority may drop or repeat whole cycles when the machine is
+// loaded, which moves the lag; a stretch spoilt by such a slip is left out
+// when the stretches around it match at the lags before and after it.
 TSinkAlignment AlignRecording(const TStereoFrames& Rec, const TStereoFrames& Mix, size_t From, size_t To);
 
 // The RMS of Frames over [From, To).
