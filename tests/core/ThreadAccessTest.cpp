@@ -401,14 +401,17 @@ TEST(SyncThreadAccessManager, ReadersOnSeveralThreadsSeeEveryWriteWhole) {
         for (bool done = false; !done;) {
             done = written.load(); // one more look after the final write
             ASSERT_TRUE(Enter(m, index, false));
-            if (last % 7 == 0)
-                EXPECT_TRUE(Enter(m, index, false, 0)); // a nested level on the way
+            const bool nested = last % 7 == 0; // a nested level on the way
+            if (nested) {
+                EXPECT_TRUE(Enter(m, index, false, 0));
+            }
             const int64_t seen = record[0];
             for (int w = 1; w < Words; ++w)
                 ASSERT_EQ(record[w], seen) << "word " << w;
             EXPECT_GE(seen, last); // writes never go back
-            if (last % 7 == 0)
+            if (nested) {
                 EXPECT_TRUE(Leave(m, index, false));
+            }
             last = seen;
             ASSERT_TRUE(Leave(m, index, false));
         }
