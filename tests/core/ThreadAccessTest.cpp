@@ -386,7 +386,7 @@ TEST(SyncThreadAccessManager, StressSharedExclusiveNestedAndUpgraded) {
 TEST(SyncThreadAccessManager, ReadersOnSeveralThreadsSeeEveryWriteWhole) {
     TSyncThreadAccessManager m;
     constexpr int Readers = 4;
-    constexpr int Writes = 300;
+    constexpr int Writes = 1000;
     constexpr int Words = 16;
     // Plain data: a write fills every word with its number, so a reader that
     // overlaps a write sees mixed words (and the sanitizer a race).
@@ -405,9 +405,11 @@ TEST(SyncThreadAccessManager, ReadersOnSeveralThreadsSeeEveryWriteWhole) {
             if (nested) {
                 EXPECT_TRUE(Enter(m, index, false, 0));
             }
+            // Several passes: nothing changes while the reader holds access.
             const int64_t seen = record[0];
-            for (int w = 1; w < Words; ++w)
-                ASSERT_EQ(record[w], seen) << "word " << w;
+            for (int pass = 0; pass < 4; ++pass)
+                for (int w = 0; w < Words; ++w)
+                    ASSERT_EQ(record[w], seen) << "word " << w;
             EXPECT_GE(seen, last); // writes never go back
             if (nested) {
                 EXPECT_TRUE(Leave(m, index, false));
@@ -427,8 +429,11 @@ TEST(SyncThreadAccessManager, ReadersOnSeveralThreadsSeeEveryWriteWhole) {
     for (int64_t n = 1; n <= Writes; ++n) {
         // Unbounded and bounded waits both find the readers gone.
         ASSERT_TRUE(Enter(m, index, true, n % 2 ? Infinite : 5000)) << n;
-        for (int64_t& word : record)
-            word = n;
+        for (int w = 0; w < Words; ++w) {
+            record[w] = n;
+            if (w == Words / 2)
+                std::this_thread::yield(); // a reader let in now would see half a write
+        }
         EXPECT_TRUE(Leave(m, index, true));
         if (n % 16 == 0)
             std::this_thread::yield();
