@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -118,6 +119,8 @@ void BM_FadeEvaluation(benchmark::State& State) {
     const std::vector<int64_t> positions = Positions(count, State.range(3) != 0);
     float dest[70] = {};
     size_t k = 0;
+    State.SetLabel("baseline=BM_FadeBaseline/" + std::to_string(n) + "/" + std::to_string(count) + "/0/" +
+                   std::to_string(State.range(3)) + "/threads:" + std::to_string(State.threads()));
     for (auto _ : State) {
         TCommandListAccessGuard access(show->Manager.get(), false);
         bool changed = false;

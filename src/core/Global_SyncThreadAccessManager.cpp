@@ -5,6 +5,7 @@
 #include "platform/os/ThreadUtils.h"
 
 #include <QString>
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <condition_variable>
@@ -29,8 +30,15 @@ struct TSyncThreadAccessManager::TState {
         int32_t NumberOfCalls = 0;
         int32_t ExclusiveAccessAtCallNr = -1;
         bool Inside = false;
-        // Belongs to the owning thread (changed by it with or without Lock).
-        bool HoldsShared = false;
+        // The thread holds shared access outside an exclusive hold. Changed
+        // by the owning thread (with or without Lock), read by a thread that
+        // waits for the readers to leave. A shared request that meets no
+        // exclusive candidate sets it and goes on without Lock; a thread
+        // becoming the candidate (under Lock) sets the candidate first and
+        // then waits for every entry's flag to clear, so one of the two
+        // always sees the other. One flag per thread instead of one shared
+        // count: readers on several cores never write the same cache line.
+        std::atomic<bool> HoldsShared{false};
     };
 
     mutable std::mutex Lock;
@@ -38,20 +46,26 @@ struct TSyncThreadAccessManager::TState {
     std::mutex AccessInitLock;
     std::array<TEntry, MaxThreads> Entries;
     int LiveThreads = 0;
-    // Threads holding shared access outside an exclusive hold. A shared
-    // request that meets no exclusive candidate counts itself in and goes on
-    // without Lock; a thread becoming the candidate (under Lock) sets the
-    // candidate first and then waits for this count to drop to 0, so one of
-    // the two always sees the other.
-    alignas(64) std::atomic<int> SharedHolders{0};
+    // Entries below this index have been used at some time (written under
+    // Lock): the waiting writer looks at no more of them.
+    int UsedEntries = 0;
     // The thread that is taking or holds exclusive access (-1: none); while
     // set, new shared requests wait. Written under Lock.
-    std::atomic<int> ExclusiveCandidate{-1};
+    alignas(64) std::atomic<int> ExclusiveCandidate{-1};
     bool ExclusiveGranted = false;
     int PendingExclusive = 0;
     std::atomic<bool> ExclusiveInUse{false};
 
     void UpdateInUse() { ExclusiveInUse.store(ExclusiveCandidate >= 0 || PendingExclusive > 0); }
+
+    // True when no thread holds shared access outside an exclusive hold.
+    // Called under Lock.
+    bool NoSharedHolders() const {
+        for (int i = 0; i < UsedEntries; ++i)
+            if (Entries[i].HoldsShared.load())
+                return false;
+        return true;
+    }
 };
 
 namespace {
@@ -65,9 +79,14 @@ bool GlobalSyncAccessShutdownStepAdded = false;
 
 std::atomic<uint64_t> SyncAccessNextThreadKey{1};
 
+// Constant-initialised, so that reading it needs no initialisation check.
+thread_local uint64_t SyncAccessThreadKey = 0;
+
 uint64_t SyncAccessCurrentThreadKey() {
-    thread_local const uint64_t Key = SyncAccessNextThreadKey.fetch_add(1);
-    return Key;
+    uint64_t key = SyncAccessThreadKey;
+    if (key == 0)
+        key = SyncAccessThreadKey = SyncAccessNextThreadKey.fetch_add(1);
+    return key;
 }
 
 void ReleaseThreadEntry(TSyncState& St, int Slot, uint64_t Key);
@@ -124,10 +143,7 @@ void ReleaseThreadEntry(TSyncState& St, int Slot, uint64_t Key) {
             return;
         depth = e.NumberOfCalls;
         id = e.SystemThreadId;
-        if (e.HoldsShared) {
-            e.HoldsShared = false;
-            --St.SharedHolders;
-        }
+        e.HoldsShared.store(false);
         if (St.ExclusiveCandidate == Slot) {
             St.ExclusiveCandidate = -1;
             St.ExclusiveGranted = false;
@@ -181,17 +197,17 @@ bool SyncAccessWait(TSyncState& St, std::unique_lock<std::mutex>& Lock, TSyncAcc
     return true;
 }
 
-void SyncAccessAddShared(TSyncState& St, TSyncState::TEntry& E) {
-    E.HoldsShared = true;
-    ++St.SharedHolders;
+void SyncAccessAddShared(TSyncState::TEntry& E) {
+    E.HoldsShared.store(true);
 }
 
-// Returns true when a waiting exclusive request may now proceed.
+// Returns true when an exclusive request waits for the readers and must be
+// woken to look again.
 bool SyncAccessRemoveShared(TSyncState& St, TSyncState::TEntry& E) {
-    if (!E.HoldsShared)
+    if (!E.HoldsShared.load(std::memory_order_relaxed))
         return false;
-    E.HoldsShared = false;
-    return St.SharedHolders.fetch_sub(1) == 1 && St.ExclusiveCandidate.load() >= 0;
+    E.HoldsShared.store(false);
+    return St.ExclusiveCandidate.load() >= 0;
 }
 
 // Wakes the waiting threads after a change made without Lock: taking Lock
@@ -230,9 +246,10 @@ int SyncAccessFindOrRegister(const std::shared_ptr<TSyncState>& State, int32_t H
             e.NumberOfCalls = 0;
             e.ExclusiveAccessAtCallNr = -1;
             e.Inside = false;
-            e.HoldsShared = false;
+            e.HoldsShared.store(false);
             e.ThreadKey.store(key);
             ++St.LiveThreads;
+            St.UsedEntries = std::max(St.UsedEntries, slot + 1);
         }
         live = St.LiveThreads;
     }
@@ -264,15 +281,17 @@ bool SyncAccessEnter(TSyncState& St, int Slot, bool Exclusive, uint32_t TimeOut)
     }
 
     if (!Exclusive) {
-        // Uncontended: one atomic step, no lock and no clock.
-        St.SharedHolders.fetch_add(1);
+        // Uncontended: one atomic step on the thread's own entry, no lock
+        // and no clock.
+        e.HoldsShared.store(true);
         if (St.ExclusiveCandidate.load() < 0) {
-            e.HoldsShared = true;
             ++depth;
             return true;
         }
-        if (St.SharedHolders.fetch_sub(1) == 1)
-            SyncAccessNotifyUnlocked(St);
+        // A candidate waits for the readers to leave: step back and let it
+        // look again.
+        e.HoldsShared.store(false);
+        SyncAccessNotifyUnlocked(St);
     }
 
     TSyncAccessWaitLimit limit(TimeOut);
@@ -281,7 +300,7 @@ bool SyncAccessEnter(TSyncState& St, int Slot, bool Exclusive, uint32_t TimeOut)
         if (!SyncAccessWait(St, lock, limit, e.SystemThreadId, "shared access",
                             [&St] { return St.ExclusiveCandidate < 0; }))
             return false;
-        SyncAccessAddShared(St, e);
+        SyncAccessAddShared(e);
         ++depth;
         return true;
     }
@@ -300,7 +319,7 @@ bool SyncAccessEnter(TSyncState& St, int Slot, bool Exclusive, uint32_t TimeOut)
         // access finish their work.
         St.ExclusiveCandidate = Slot;
         granted = SyncAccessWait(St, lock, limit, e.SystemThreadId, "the threads holding shared access",
-                                 [&St] { return St.SharedHolders == 0; });
+                                 [&St] { return St.NoSharedHolders(); });
         if (!granted)
             St.ExclusiveCandidate = -1;
     }
@@ -315,7 +334,7 @@ bool SyncAccessEnter(TSyncState& St, int Slot, bool Exclusive, uint32_t TimeOut)
         TSyncAccessWaitLimit forever(TSyncThreadAccessManager::Infinite);
         SyncAccessWait(St, lock, forever, e.SystemThreadId, "its shared access back",
                        [&St] { return !St.ExclusiveGranted; });
-        SyncAccessAddShared(St, e);
+        SyncAccessAddShared(e);
     }
     St.UpdateInUse();
     if (!granted)
@@ -354,7 +373,7 @@ bool SyncAccessLeave(TSyncThreadAccessManager& Self, TSyncState& St, int Slot,
             // After an upgrade the thread goes on holding shared access,
             // without a gap in which another thread could get exclusive access.
             if (depth > 0)
-                SyncAccessAddShared(St, e);
+                SyncAccessAddShared(e);
             St.UpdateInUse();
         }
         St.Changed.notify_all();
@@ -366,6 +385,42 @@ bool SyncAccessLeave(TSyncThreadAccessManager& Self, TSyncState& St, int Slot,
     return true;
 }
 
+// The shared requests of a thread whose cell names its own entry, as devices
+// make them for every frame: a nested level only counts, the outermost one
+// sets or clears the thread's own flag. False when the request needs the full
+// way (another entry, a call from within the leave event, a waiting or
+// holding exclusive candidate, an unbalanced leave, the end of an exclusive
+// level); nothing is changed then.
+bool SyncAccessFastShared(TSyncState& St, bool Enter, int32_t Index) {
+    if (Index < 0 || Index >= TSyncThreadAccessManager::MaxThreads)
+        return false;
+    TSyncState::TEntry& e = St.Entries[Index];
+    if (e.ThreadKey.load(std::memory_order_relaxed) != SyncAccessCurrentThreadKey() || e.Inside)
+        return false;
+    int32_t& depth = e.NumberOfCalls;
+    if (Enter) {
+        if (depth > 0) {
+            ++depth;
+            return true;
+        }
+        if (depth < 0 || St.ExclusiveCandidate.load(std::memory_order_relaxed) >= 0)
+            return false;
+        e.HoldsShared.store(true);
+        if (St.ExclusiveCandidate.load() < 0) {
+            ++depth;
+            return true;
+        }
+        e.HoldsShared.store(false);
+        SyncAccessNotifyUnlocked(St);
+        return false;
+    }
+    if (depth <= 0 || (e.ExclusiveAccessAtCallNr >= 0 && depth - 1 == e.ExclusiveAccessAtCallNr))
+        return false;
+    if (--depth == 0 && SyncAccessRemoveShared(St, e))
+        SyncAccessNotifyUnlocked(St);
+    return true;
+}
+
 // The common part of both SyncAccess forms: finds the calling thread's entry
 // and keeps errors inside the call.
 bool SyncAccessCall(TSyncThreadAccessManager& Self, const std::shared_ptr<TSyncState>& State, bool Enter,
@@ -373,6 +428,8 @@ bool SyncAccessCall(TSyncThreadAccessManager& Self, const std::shared_ptr<TSyncS
                     const TSyncThreadAccessManager::TEvExclusiveAccessEnterLeave& Event, uint32_t TimeOut) {
     bool result = false;
     try {
+        if (!Exclusive && SyncAccessFastShared(*State, Enter, Index))
+            return true;
         const int slot = SyncAccessFindOrRegister(State, Index);
         if (slot < 0)
             return false;

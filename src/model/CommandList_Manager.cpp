@@ -242,9 +242,15 @@ void TCommandListmanager::Leave_CS_CommandListManager(bool ExclusiveAccess, int3
     // outermost one leaves it and runs the leave event.
     if (!(ExclusiveAccess && CommandListExclusiveDepth > 1)) {
         int32_t& cell = aThreadIndex ? *aThreadIndex : CommandListDefaultThreadIndex;
-        am->SyncAccess(
-            false, cell, ExclusiveAccess, [this](TSyncThreadAccessManager&) { ExclusiveAccessLeaveEvent(); },
-            TSyncThreadAccessManager::Infinite);
+        // The leave event can only run where an exclusive level ends; a
+        // reader outside any exclusive hold (every device frame) leaves
+        // without building it.
+        if (ExclusiveAccess || CommandListExclusiveDepth > 0)
+            am->SyncAccess(
+                false, cell, ExclusiveAccess, [this](TSyncThreadAccessManager&) { ExclusiveAccessLeaveEvent(); },
+                TSyncThreadAccessManager::Infinite);
+        else
+            am->SyncAccess(false, cell, false, {}, TSyncThreadAccessManager::Infinite);
     }
     if (ExclusiveAccess) {
         --CommandListExclusiveDepth;

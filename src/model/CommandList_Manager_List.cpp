@@ -398,12 +398,6 @@ bool TCommandList::Find(TCustomCommand* aCommand, int32_t& Index, bool AllowList
     }
 }
 
-TCustomCommand* TCommandList::GetCommand(int32_t Index) const {
-    if (Index < 0 || Index >= GetCommandCount())
-        return nullptr;
-    return FCommandList[static_cast<size_t>(Index)];
-}
-
 TCustomCommand* TCommandList::GetCommandsByChannel(int32_t Channel, int32_t Index) const {
     if (ListNeedsSorting() || !CommandsByChannelInUse())
         return nullptr;
@@ -481,7 +475,10 @@ int32_t TCommandList::IndexOfLastCommandInPosition(int64_t Position, int32_t Cha
             }
         }
         const int32_t result = ListLastStartAtOrBefore(count, at, Position);
-        Last_IndexOfLastCommandInPosition.store(result, std::memory_order_relaxed);
+        // Written only when it changes: readers on other cores keep their
+        // copy of the line.
+        if (result != c)
+            Last_IndexOfLastCommandInPosition.store(result, std::memory_order_relaxed);
         return result;
     } catch (const std::exception& e) {
         CommandListManager_Log(QStringLiteral("TCommandList.IndexOfLastCommandInPosition exception: ") +

@@ -95,7 +95,9 @@ public:
     void IncLastChangedTag() { FLastChangedTag.fetch_add(1, std::memory_order_relaxed); }
     int32_t LastChangedTag() const { return FLastChangedTag.load(std::memory_order_relaxed); }
 
-    TCustomCommand* GetCommand(int32_t Index) const;
+    TCustomCommand* GetCommand(int32_t Index) const {
+        return Index >= 0 && Index < GetCommandCount() ? FCommandList[static_cast<size_t>(Index)] : nullptr;
+    }
     TCustomCommand* Commands(int32_t Index) const { return GetCommand(Index); }
     int32_t GetCommandCount() const { return static_cast<int32_t>(FCommandList.size()); }
     int32_t CommandCount() const { return GetCommandCount(); }

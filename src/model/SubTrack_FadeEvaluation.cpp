@@ -19,14 +19,34 @@ const float FadeZeroValues[FadeValuesMAX] = {};
 struct TFadeCommandRange {
     TCommandList* List;
     int32_t Channel;
+    // Whether the list keeps its commands by channel is a fact of its class:
+    // asked once per evaluation.
+    bool ByChannel;
+    TFadeCommandRange(TCommandList* AList, int32_t AChannel)
+        : List(AList), Channel(AChannel), ByChannel(AList && AChannel >= 0 && AList->CommandsByChannelInUse()) {}
     TCustomSubTrackFadeValuesCommand* At(int32_t Index) const {
         if (Index < 0)
             return nullptr;
-        TCustomCommand* c = Channel >= 0 && List->CommandsByChannelInUse() ? List->GetCommandsByChannel(Channel, Index)
-                                                                           : List->GetCommand(Index);
+        TCustomCommand* c = ByChannel ? List->GetCommandsByChannel(Channel, Index) : List->GetCommand(Index);
         return static_cast<TCustomSubTrackFadeValuesCommand*>(c);
     }
 };
+
+// The last list class this thread found to hold set-value commands; class
+// facts never change, so a device that evaluates the same kind of list every
+// frame asks the class chain once.
+thread_local TCommandClass FadeCheckedListClass = nullptr;
+
+bool FadeListHoldsSetValueCommands(TCommandClass Class) {
+    if (!Class)
+        return false;
+    if (Class == FadeCheckedListClass)
+        return true;
+    if (!Class->InheritsFrom(TCustomSubTrackFadeValuesCommand::Class()))
+        return false;
+    FadeCheckedListClass = Class;
+    return true;
+}
 
 void CopyDefaults(const float* Defaults, int32_t N, float* Out) {
     for (int32_t i = 0; i < N; ++i)
@@ -39,9 +59,10 @@ void CopyDefaults(const float* Defaults, int32_t N, float* Out) {
 //   P1 = D (tn·K1 + A1) + (V − S)·E1 + (V − T)·G1
 // with D = T − S, tp and tn the command's tangents and pn the previous
 // command's end tangents.
+// (Zeroed where a Hermite segment starts, not on every evaluation.)
 struct TFadeTangentCoefficients {
-    double K0 = 0, A0 = 0, B0 = 0, B4 = 0, C0 = 0;
-    double K1 = 0, A1 = 0, E1 = 0, G1 = 0;
+    double K0, A0, B0, B4, C0;
+    double K1, A1, E1, G1;
 };
 
 // The inputs of one Hermite segment (unused joints point at S, T and tp
@@ -154,8 +175,7 @@ TCustomCommand* CalcFadeValueFor_CustomSubTrackSetValueCommand(TCommandList* Com
     try {
         TFadeCommandRange range{CommandList, Channel};
         int32_t index = -1;
-        if (CommandList && CommandList->CommandClass() &&
-            CommandList->CommandClass()->InheritsFrom(TCustomSubTrackFadeValuesCommand::Class()) &&
+        if (CommandList && FadeListHoldsSetValueCommands(CommandList->CommandClass()) &&
             CommandList->GetCommandCount() > 0)
             index = CommandList->IndexOfLastCommandInPosition(Position, Channel);
         if (TCustomSubTrackFadeValuesCommand* C = range.At(index)) {

@@ -383,6 +383,67 @@ TEST(SyncThreadAccessManager, StressSharedExclusiveNestedAndUpgraded) {
     EXPECT_FALSE(m.ExclusiveAccessInUse());
 }
 
+TEST(SyncThreadAccessManager, ReadersOnSeveralThreadsSeeEveryWriteWhole) {
+    TSyncThreadAccessManager m;
+    constexpr int Readers = 4;
+    constexpr int Writes = 1000;
+    constexpr int Words = 16;
+    // Plain data: a write fills every word with its number, so a reader that
+    // overlaps a write sees mixed words (and the sanitizer a race).
+    int64_t record[Words] = {};
+    std::atomic<bool> written{false};
+    std::latch start(Readers + 1);
+
+    auto reader = [&] {
+        int32_t index = -1;
+        int64_t last = 0;
+        start.arrive_and_wait();
+        for (bool done = false; !done;) {
+            done = written.load(); // one more look after the final write
+            ASSERT_TRUE(Enter(m, index, false));
+            const bool nested = last % 7 == 0; // a nested level on the way
+            if (nested) {
+                EXPECT_TRUE(Enter(m, index, false, 0));
+            }
+            // Several passes: nothing changes while the reader holds access.
+            const int64_t seen = record[0];
+            for (int pass = 0; pass < 4; ++pass)
+                for (int w = 0; w < Words; ++w)
+                    ASSERT_EQ(record[w], seen) << "word " << w;
+            EXPECT_GE(seen, last); // writes never go back
+            if (nested) {
+                EXPECT_TRUE(Leave(m, index, false));
+            }
+            last = seen;
+            ASSERT_TRUE(Leave(m, index, false));
+        }
+        EXPECT_EQ(last, Writes);
+        EXPECT_EQ(m.NestingDepthOfCallingThread(), 0);
+    };
+    std::vector<std::thread> threads;
+    for (int r = 0; r < Readers; ++r)
+        threads.emplace_back(reader);
+
+    int32_t index = -1;
+    start.arrive_and_wait();
+    for (int64_t n = 1; n <= Writes; ++n) {
+        // Unbounded and bounded waits both find the readers gone.
+        ASSERT_TRUE(Enter(m, index, true, n % 2 ? Infinite : 5000)) << n;
+        for (int w = 0; w < Words; ++w) {
+            record[w] = n;
+            if (w == Words / 2)
+                std::this_thread::yield(); // a reader let in now would see half a write
+        }
+        EXPECT_TRUE(Leave(m, index, true));
+        if (n % 16 == 0)
+            std::this_thread::yield();
+    }
+    written = true;
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_FALSE(m.ExclusiveAccessInUse());
+}
+
 TEST(ZRLMultiReadSingleWriteAccessSection, NestingUpgradeAndBoundedWaits) {
     TZRLMultiReadSingleWriteAccessSection s;
     EXPECT_TRUE(s.Enter(10000));
