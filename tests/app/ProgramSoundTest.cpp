@@ -410,11 +410,11 @@ protected:
     QRect MainWindowRect;
 };
 
-// Off in the default run: on this machine the first recording of the show as
-// loaded at times holds the sound of the track the project mutes (it matches
-// the mix only after that track's clip has ended) although its button shows
-// it muted; the run with the buttons clicked matches. Run it with
-// --gtest_also_run_disabled_tests while that is looked into.
+// Off in the default run: on this machine the first recording after the
+// program starts matches the mix nowhere in some runs (the coarse lag lands
+// far off), while other runs of the same build match it exactly, muted track
+// included. Run it with --gtest_also_run_disabled_tests while that is looked
+// into.
 TEST_F(TProgramSoundTest, DISABLED_PlayPressedOnTheMainWindowSoundsTheShowAndTheTrackButtonsChangeIt) {
     BuildShow();
     const QString project = WriteProject();
