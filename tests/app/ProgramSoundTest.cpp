@@ -18,6 +18,7 @@
 #include "model/MediaManagerFakes.h"
 #include "model/ModelFakes.h"
 #include "model/ProjektSettings.h"
+#include "support/RealSoundFactory.h"
 #include "support/SinkRecording.h"
 #include "support/TestEnv.h"
 #include "support/WavFile.h"
@@ -57,27 +58,6 @@ constexpr uint32_t PlayingGlyph = 0x20C040, MutedGlyph = 0xE00000;
 
 QString LogFile() { return TestHome() + QStringLiteral("/Documents/KTR/Logs/marlith2_log.txt"); }
 QString LogText() { return ReadUtf16File(LogFile()); }
-
-// The media manager with the real mixer and sound manager (as the program
-// has them) over the show's commands, for the offline mix.
-class TOfflineFactory final : public TMediaManagerFactory {
-public:
-    std::unique_ptr<TMediaDirectSoundManager> CreateDirectSoundManager() override {
-        auto m = std::make_unique<TDirectSoundManager>();
-        m->SetOutputForm(&Form);
-        m->CheckInitialization(-1, false);
-        Sound = m.get();
-        return m;
-    }
-    std::unique_ptr<TMediaWaveMixer> CreateWaveMixer(TMediaDirectSoundManager* Manager) override {
-        auto m = std::make_unique<TWaveMixer>(Manager);
-        Mixer = m.get();
-        return m;
-    }
-    QObject Form;
-    TDirectSoundManager* Sound = nullptr;
-    TWaveMixer* Mixer = nullptr;
-};
 
 // The mute buttons of the wave tracks as the screen shows them, top to
 // bottom: their centres and whether each shows "muted".
@@ -402,7 +382,7 @@ protected:
     test::TFakeProject Project;
     test::TFakeServices Services;
     std::unique_ptr<TCommandListmanager> Commands;
-    TOfflineFactory Factory;
+    test::TRealSoundFactory Factory;
     std::unique_ptr<TGlobalMediaManager> Manager;
     TWaveMixer* Mixer = nullptr;
     QProcess Program;

@@ -10,6 +10,7 @@
 #include "model/CommandList_Manager_Registry.h"
 #include "model/MediaManagerFakes.h"
 #include "model/ModelFakes.h"
+#include "support/RealSoundFactory.h"
 #include "support/SinkRecording.h"
 #include "support/WavFile.h"
 
@@ -138,25 +139,6 @@ TEST_F(SoundCardPlayback, ThePositionFollowsTheSinkAndGoesOnAfterAJump)
 
 // The media manager with the real mixer and sound manager, following the
 // sink in sound-card sync while it plays a generated 10-s clip.
-class TSoundCardFactory final : public TMediaManagerFactory {
-public:
-    std::unique_ptr<TMediaDirectSoundManager> CreateDirectSoundManager() override {
-        auto m = std::make_unique<TDirectSoundManager>();
-        m->SetOutputForm(&Form);
-        m->CheckInitialization(-1, false);
-        Sound = m.get();
-        return m;
-    }
-    std::unique_ptr<TMediaWaveMixer> CreateWaveMixer(TMediaDirectSoundManager* Manager) override {
-        auto m = std::make_unique<TWaveMixer>(Manager);
-        Mixer = m.get();
-        return m;
-    }
-    QObject Form;
-    TDirectSoundManager* Sound = nullptr;
-    TWaveMixer* Mixer = nullptr;
-};
-
 class MediaManagerSoundCard : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -246,7 +228,7 @@ protected:
     test::TFakeProject Project;
     test::TFakeServices Services;
     std::unique_ptr<TCommandListmanager> Commands;
-    TSoundCardFactory Factory;
+    test::TRealSoundFactory Factory;
     std::unique_ptr<TGlobalMediaManager> Manager;
     TWaveMixer* Mixer = nullptr;
     TDirectSoundWavePlayer* Player = nullptr;
