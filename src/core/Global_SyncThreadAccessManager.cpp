@@ -268,6 +268,21 @@ int SyncAccessFindOrRegister(const std::shared_ptr<TSyncState>& State, int32_t H
     return slot;
 }
 
+// The outermost shared level without waiting: the thread's own flag is set,
+// and while no exclusive candidate is seen the level is taken. A candidate
+// waits for the readers to leave, so the flag is cleared again and it is
+// told to look again; false then.
+bool SyncAccessTryShared(TSyncState& St, TSyncState::TEntry& E) {
+    E.HoldsShared.store(true);
+    if (St.ExclusiveCandidate.load() < 0) {
+        ++E.NumberOfCalls;
+        return true;
+    }
+    E.HoldsShared.store(false);
+    SyncAccessNotifyUnlocked(St);
+    return false;
+}
+
 bool SyncAccessEnter(TSyncState& St, int Slot, bool Exclusive, uint32_t TimeOut) {
     TSyncState::TEntry& e = St.Entries[Slot];
     int32_t& depth = e.NumberOfCalls;
@@ -280,19 +295,10 @@ bool SyncAccessEnter(TSyncState& St, int Slot, bool Exclusive, uint32_t TimeOut)
         return true;
     }
 
-    if (!Exclusive) {
-        // Uncontended: one atomic step on the thread's own entry, no lock
-        // and no clock.
-        e.HoldsShared.store(true);
-        if (St.ExclusiveCandidate.load() < 0) {
-            ++depth;
-            return true;
-        }
-        // A candidate waits for the readers to leave: step back and let it
-        // look again.
-        e.HoldsShared.store(false);
-        SyncAccessNotifyUnlocked(St);
-    }
+    // Uncontended: one atomic step on the thread's own entry, no lock and
+    // no clock.
+    if (!Exclusive && SyncAccessTryShared(St, e))
+        return true;
 
     TSyncAccessWaitLimit limit(TimeOut);
     std::unique_lock lock(St.Lock);
@@ -405,14 +411,7 @@ bool SyncAccessFastShared(TSyncState& St, bool Enter, int32_t Index) {
         }
         if (depth < 0 || St.ExclusiveCandidate.load(std::memory_order_relaxed) >= 0)
             return false;
-        e.HoldsShared.store(true);
-        if (St.ExclusiveCandidate.load() < 0) {
-            ++depth;
-            return true;
-        }
-        e.HoldsShared.store(false);
-        SyncAccessNotifyUnlocked(St);
-        return false;
+        return SyncAccessTryShared(St, e);
     }
     if (depth <= 0 || (e.ExclusiveAccessAtCallNr >= 0 && depth - 1 == e.ExclusiveAccessAtCallNr))
         return false;

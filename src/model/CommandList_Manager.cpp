@@ -783,11 +783,7 @@ void TCommandListmanager::AutoCreateAndEnableTracks(bool CheckSelectedCommands,
             check(CommandsInProgress(i));
 }
 
-void TCommandListmanager::DeleteAllCommands(bool UpdateNow) {
-    TCommandListAccessGuard access(this, true);
-    if (!access.Granted())
-        return;
-    CommandListManager_Log(QStringLiteral("DeleteAllCommands..."), true);
+void TCommandListmanager::ForgetCommandReferences() {
     SetActualCommand(nullptr);
     FSelectedCommand.store(nullptr);
     ShowModelServices().Reset_Actuals(true);
@@ -795,6 +791,19 @@ void TCommandListmanager::DeleteAllCommands(bool UpdateNow) {
     FSelectedAreasList->Clear();
     FGroupedCommandList->Clear();
     ClearCommandsInProgress(nullptr);
+    FCurrentUndoCommandsList->Clear();
+    if (IsMainThread())
+        ShowModelServices().CommandEditor_CloseOpen();
+    else
+        RunOnMainThread([] { ShowModelServices().CommandEditor_CloseOpen(); });
+}
+
+void TCommandListmanager::DeleteAllCommands(bool UpdateNow) {
+    TCommandListAccessGuard access(this, true);
+    if (!access.Granted())
+        return;
+    CommandListManager_Log(QStringLiteral("DeleteAllCommands..."), true);
+    ForgetCommandReferences();
     // Every list is emptied at once: taking the commands out one by one
     // would shift each list once per command.
     std::unordered_set<TCommandList*> lists;
@@ -805,11 +814,6 @@ void TCommandListmanager::DeleteAllCommands(bool UpdateNow) {
         list->Clear();
         list->SetNeedsRedrawTrack(true);
     }
-    FCurrentUndoCommandsList->Clear();
-    if (IsMainThread())
-        ShowModelServices().CommandEditor_CloseOpen();
-    else
-        RunOnMainThread([] { ShowModelServices().CommandEditor_CloseOpen(); });
     FDeletingAllCommands = true;
     for (TCustomCommand* c = BaseUniqueCommand(); c; c = c->FNextUniqueCommandPtr)
         c->DeleteCommand();
@@ -824,18 +828,7 @@ void TCommandListmanager::RestoreAll_Begin() {
     if (!access.Granted())
         return;
     CommandListManager_Log(QStringLiteral("Restoring all commands..."), true);
-    SetActualCommand(nullptr);
-    FSelectedCommand.store(nullptr);
-    ShowModelServices().Reset_Actuals(true);
-    FSelectedCommandsList->Clear();
-    FSelectedAreasList->Clear();
-    FGroupedCommandList->Clear();
-    ClearCommandsInProgress(nullptr);
-    FCurrentUndoCommandsList->Clear();
-    if (IsMainThread())
-        ShowModelServices().CommandEditor_CloseOpen();
-    else
-        RunOnMainThread([] { ShowModelServices().CommandEditor_CloseOpen(); });
+    ForgetCommandReferences();
 
     FRestoreByGUID.clear();
     FRestoreSorted.clear();

@@ -345,6 +345,9 @@ public:
     bool IsDestroying() const { return FIsDestroying.load(); }
 
 private:
+    // No command stays actual, selected, grouped, in progress, in the undo
+    // step being built or open in an editor: for replacing every command.
+    void ForgetCommandReferences();
     friend class TCustomCommand;
     friend class TCommandList;
     friend class TKeeperOfCommandListKeeper;

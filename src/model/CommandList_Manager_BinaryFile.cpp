@@ -64,16 +64,9 @@ bool BinaryFileCheckRecord(TZRLFileStream& Datei,
         return true;
     std::unique_ptr<TCustomCommand>& probe = Probes[classID];
     if (!probe) {
-        const TCommandClass cls = classID == TCustomCommand::Class()->CommandClass_GUID()
-                                      ? TCustomCommand::Class()
-                                      : CommandClassFromID(classID, nullptr);
-        if (!cls) {
-            CommandListManager_Log(
-                QStringLiteral("Binary read command refused: class ID %1 is not registered (GUID[%2])")
-                    .arg(classID)
-                    .arg(guid));
+        const TCommandClass cls = BinaryRecordCommandClass(classID, guid);
+        if (!cls)
             return false;
-        }
         probe.reset(cls->Create(nullptr));
         if (!probe)
             return false;

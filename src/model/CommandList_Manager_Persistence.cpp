@@ -306,19 +306,9 @@ TCustomCommand* TCustomCommand::BinaryReadCommand(TCommandListmanager* AOwner, T
         result(TBinaryReadResult::brrDeleted);
         return nullptr;
     }
-    // A record of an unknown class cannot be read: records carry no length,
-    // so its fields could not be skipped. Only the base class (ID -1) reads
-    // as itself.
-    TCommandClass cls = classID == TCustomCommand::Class()->CommandClass_GUID()
-                            ? TCustomCommand::Class()
-                            : CommandClassFromID(classID, nullptr);
-    if (!cls) {
-        CommandListManager_Log(
-            QStringLiteral("Binary read command refused: class ID %1 is not registered (GUID[%2])")
-                .arg(classID)
-                .arg(guid));
+    const TCommandClass cls = BinaryRecordCommandClass(classID, guid);
+    if (!cls)
         return nullptr;
-    }
     TCommandListAccessGuard access(AOwner, true);
     if (AOwner && !access.Granted())
         return nullptr;

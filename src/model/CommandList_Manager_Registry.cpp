@@ -187,6 +187,17 @@ TCommandClass CommandClassFromID(int32_t ID, TCommandClass DefaultClass) {
     return DefaultClass;
 }
 
+TCommandClass BinaryRecordCommandClass(int32_t ClassID, int32_t GUID) {
+    const TCommandClass cls = ClassID == TCustomCommand::Class()->CommandClass_GUID()
+                                  ? TCustomCommand::Class()
+                                  : CommandClassFromID(ClassID, nullptr);
+    if (!cls)
+        CommandListManager_Log(QStringLiteral("Binary read command refused: class ID %1 is not registered (GUID[%2])")
+                                   .arg(ClassID)
+                                   .arg(GUID));
+    return cls;
+}
+
 bool IsKnownCommandClassID(int32_t ID) {
     return RegistryFindEntry(RegisteredCommandClassTable, ID) >= 0 ||
            RegistryFindEntry(UnknownCommandClassTable, ID) >= 0;

@@ -40,6 +40,10 @@ bool RegisterCommandClass(TCommandClass ACommandClass);
 // The first registered class with that ID, else DefaultClass. Classes of the
 // unknown-commands table are never returned.
 TCommandClass CommandClassFromID(int32_t ID, TCommandClass DefaultClass);
+// The class a binary command record names, or null with a log line: the
+// base class reads as itself, any other must be registered (records carry no
+// length, so the fields of an unknown class could not be skipped).
+TCommandClass BinaryRecordCommandClass(int32_t ClassID, int32_t GUID);
 // Whether ID belongs to a class of either table (bound or not).
 bool IsKnownCommandClassID(int32_t ID);
 
