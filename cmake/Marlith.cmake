@@ -165,9 +165,9 @@ function(marlith_add_test name)
     list(APPEND locks xdisplay)
   endif()
   # Tests that play into the one null sink run alone: a test that records
-  # the sink's monitor would otherwise hear another test's sound, and the
-  # sound server's threads, which get no real-time priority here, lose whole
-  # cycles of the recording when other tests load every core.
+  # the sink's monitor would otherwise hear another test's sound, and on a
+  # virtual machine whose cores other tests keep busy even the sound
+  # server's real-time threads run late and lose whole cycles.
   if(ARG_LABEL STREQUAL "audio")
     list(APPEND locks audiosink)
     set(serial TRUE)

@@ -57,9 +57,9 @@ struct TSinkAlignment {
 constexpr double LostAtStartFrames = SinkRate / 4.0;
 
 // Finds Mix's frames [From, To) in Rec and measures the difference there.
-// The recording is followed in short stretches: a sound server without
-// real-time priority may drop or repeat whole cycles when the machine is
-// loaded, which moves the lag; a stretch spoilt by such a slip is left out
+// The recording is followed in short stretches: a sound server whose
+// threads run late (a loaded virtual machine) drops or repeats whole cycles,
+// which moves the lag; a stretch spoilt by such a slip is left out
 // when the stretches around it match at the lags before and after it.
 TSinkAlignment AlignRecording(const TStereoFrames& Rec, const TStereoFrames& Mix, size_t From, size_t To);
 
