@@ -380,7 +380,17 @@ void TWaveMixer::SetMutedForAddress(int32_t a, bool M) {
     if (!ValidAddress(a))
         return;
     FSettings.TrackData[size_t(a)].Muted = M;
-    FMixMuted[size_t(a)].store(M);
+    if (FMixMuted[size_t(a)].exchange(M) == M)
+        return;
+    // A paused player holds a whole ring mixed with the old state, which
+    // play would sound first: it is mixed again. While playing, the next
+    // blocks take the new state.
+    std::lock_guard mixer(CS_WaveMixer);
+    if (FStatus_Set.load() == msPlaying)
+        return;
+    for (auto& p : FWavePlayer)
+        if (p && p->Initialized())
+            p->SetNeedsFullPreparation(true);
 }
 bool TWaveMixer::GetMutedForAddress(int32_t a) const {
     return ValidAddress(a) ? FMixMuted[size_t(a)].load() : true;

@@ -94,6 +94,32 @@ TEST_F(WaveMixerTransport, AJumpWhilePlayingStopsAndTheIdlePassesRestartThere)
     EXPECT_EQ(Mixer->UpdatePlayposition(), 5 * Second + Second / 2);
 }
 
+// A paused player holds blocks mixed ahead, which play sounds first: a
+// track muted or unmuted meanwhile has them mixed again; while playing the
+// next blocks follow the change on their own.
+TEST_F(WaveMixerTransport, AMuteChangedWhilePausedHasTheBlocksAheadMixedAgain)
+{
+    Media = msPaused;
+    Mixer->SetStatus(msPaused);
+    ASSERT_EQ(Stub(0)->Status(), msPaused);
+    ASSERT_TRUE(Stub(0)->Initialized());
+    const bool muted = Mixer->GetMutedForAddress(2);
+    const int32_t before = Stub(0)->FullPreparations;
+    Mixer->SetMutedForAddress(2, !muted);
+    EXPECT_EQ(Stub(0)->FullPreparations, before + 1);
+    Mixer->SetMutedForAddress(2, !muted); // no change
+    EXPECT_EQ(Stub(0)->FullPreparations, before + 1);
+    Mixer->SetMutedForAddress(2, muted);
+    EXPECT_EQ(Stub(0)->FullPreparations, before + 2);
+
+    Media = msPlaying;
+    Mixer->SetStatus(msPlaying);
+    const int32_t playing = Stub(0)->FullPreparations;
+    Mixer->SetMutedForAddress(2, !muted);
+    EXPECT_EQ(Stub(0)->FullPreparations, playing);
+    EXPECT_EQ(Mixer->GetMutedForAddress(2), !muted);
+}
+
 TEST_F(WaveMixerTransport, ANegativeRateRestartsBackwardsFromTheCurrentPosition)
 {
     Mixer->SetStatus(msPlaying);
