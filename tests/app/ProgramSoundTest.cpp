@@ -127,7 +127,7 @@ std::vector<bool> MutedStates(const std::vector<TMuteButton>& Buttons) {
     return r;
 }
 
-class TProgramSoundTest : public ::testing::Test {
+class TProgramSoundTest : public test::TRealSoundShowTest {
 protected:
     void SetUp() override {
         if (!std::getenv("MARLITH_PIPEWIRE_SINK"))
@@ -138,32 +138,12 @@ protected:
             GTEST_SKIP() << "pw-record is not installed";
         Folder = TestHome() + QStringLiteral("/shows/sound");
         ASSERT_TRUE(QDir().mkpath(Folder));
-        Flags = std::make_unique<test::TMediaFlagsScope>();
-        ApplicationTerminating.store(false);
-        ApplicationInactive.store(false);
-        StartupFinished.store(true);
-        SetMediaManagerHost(&Host);
-        SetCommandListAccessManagerForTesting(&test::TestAccessManager());
-        SetShowModelServices(&Services);
-        RegisterCommandClasses();
-        RegisterWaveCommandClasses();
-        Project.Timeline = &Timeline;
-        Commands = std::make_unique<TCommandListmanager>(&Project);
-        MediaTimeline.FProjekt.FManager = Commands.get();
-        TGlobalMediaManagerOptions options;
-        options.Factory = &Factory;
-        options.StartWorkerThread = false;
-        Manager = std::make_unique<TGlobalMediaManager>(true, options);
-        Manager->AssignMehrSpurControl(&MediaTimeline);
-        Mixer = Factory.Mixer;
+        const int32_t device = StartShowModel();
         ASSERT_NE(Mixer, nullptr);
-        for (int32_t i = 0; i < Factory.Sound->DirectSoundDevicesCount(); ++i)
-            if (Factory.Sound->GetDirectSoundDeviceDescr(i).Name == QLatin1String("pipewire") &&
-                Factory.Sound->GetDevIDisOK(i))
-                Device = Factory.Sound->GetDirectSoundDeviceDescr(i).Description;
+        if (device >= 0)
+            Device = Factory.Sound->GetDirectSoundDeviceDescr(device).Description;
         if (Device.isEmpty())
             GTEST_SKIP() << "ALSA device \"pipewire\" is not usable";
-        Mixer->MixingHooks.CommandListManager = [this] { return Commands.get(); };
         Mixer->SetSampleRate(Rate);
         Mixer->SetMainVolume(1024);
         for (int32_t a = 0; a < WaveMixerTrackCount; ++a)
@@ -183,12 +163,7 @@ protected:
     void ReleaseOfflineMixer() {
         if (Manager)
             Manager->SetStatus(msStopped);
-        Manager.reset();
-        Commands.reset();
-        SetShowModelServices(nullptr);
-        SetMediaManagerHost(nullptr);
-        Flags.reset();
-        Mixer = nullptr;
+        StopShowModel();
     }
 
     void WriteClip(const QString& Name, double Seconds, const std::function<double(int64_t)>& Sample) {
@@ -375,16 +350,6 @@ protected:
     test::TXDisplayInput X;
     QString Folder;
     QString Device;
-    std::unique_ptr<test::TMediaFlagsScope> Flags;
-    test::TMediaFakeHost Host;
-    test::TMediaFakeTimeline MediaTimeline;
-    test::TFakeTimeline Timeline;
-    test::TFakeProject Project;
-    test::TFakeServices Services;
-    std::unique_ptr<TCommandListmanager> Commands;
-    test::TRealSoundFactory Factory;
-    std::unique_ptr<TGlobalMediaManager> Manager;
-    TWaveMixer* Mixer = nullptr;
     QProcess Program;
     uint32_t MainWindow = 0;
     QRect MainWindowRect;

@@ -139,42 +139,19 @@ TEST_F(SoundCardPlayback, ThePositionFollowsTheSinkAndGoesOnAfterAJump)
 
 // The media manager with the real mixer and sound manager, following the
 // sink in sound-card sync while it plays a generated 10-s clip.
-class MediaManagerSoundCard : public ::testing::Test {
+class MediaManagerSoundCard : public test::TRealSoundShowTest {
 protected:
     void SetUp() override {
         if (!std::getenv("MARLITH_PIPEWIRE_SINK"))
             GTEST_SKIP() << "no PipeWire sink (started by the test services)";
         ASSERT_TRUE(Dir.isValid());
-        Flags = std::make_unique<test::TMediaFlagsScope>();
-        ApplicationTerminating.store(false);
-        ApplicationInactive.store(false);
-        StartupFinished.store(true);
-        SetMediaManagerHost(&Host);
-        SetCommandListAccessManagerForTesting(&test::TestAccessManager());
-        SetShowModelServices(&Services);
-        RegisterCommandClasses();
-        RegisterWaveCommandClasses();
-        Project.Timeline = &Timeline;
-        Commands = std::make_unique<TCommandListmanager>(&Project);
-        MediaTimeline.FProjekt.FManager = Commands.get();
-
-        TGlobalMediaManagerOptions options;
-        options.Factory = &Factory;
-        options.StartWorkerThread = false;
-        Manager = std::make_unique<TGlobalMediaManager>(true, options);
-        Manager->AssignMehrSpurControl(&MediaTimeline);
+        Device = StartShowModel();
+        ASSERT_NE(Mixer, nullptr);
         TProjectSettings settings = Manager->ProjectSettingsCopy();
         settings.SyncMode = SyncTo_SoundCard;
         Manager->SetProjectSettings(settings);
-        Mixer = Factory.Mixer;
-        ASSERT_NE(Mixer, nullptr);
-        for (int32_t i = 0; i < Factory.Sound->DirectSoundDevicesCount(); ++i)
-            if (Factory.Sound->GetDirectSoundDeviceDescr(i).Name == QLatin1String("pipewire") &&
-                Factory.Sound->GetDevIDisOK(i))
-                Device = i;
         if (Device < 0)
             GTEST_SKIP() << "ALSA device \"pipewire\" is not usable";
-        Mixer->MixingHooks.CommandListManager = [this] { return Commands.get(); };
         Mixer->SetSampleRate(44100);
         Mixer->SetBlockSizeMS(int32_t(BlockMS));
         // A ring of 600 ms: the shared test machine may hold a pass back
@@ -200,11 +177,7 @@ protected:
     void TearDown() override {
         if (Manager)
             Manager->SetStatus(msStopped);
-        Manager.reset();
-        Commands.reset();
-        SetShowModelServices(nullptr);
-        SetMediaManagerHost(nullptr);
-        Flags.reset();
+        StopShowModel();
     }
     static void WriteTone(const QString& Path, int Seconds) {
         const int64_t frames = int64_t(Seconds) * 44100;
@@ -221,16 +194,6 @@ protected:
     }
 
     QTemporaryDir Dir;
-    std::unique_ptr<test::TMediaFlagsScope> Flags;
-    test::TMediaFakeHost Host;
-    test::TMediaFakeTimeline MediaTimeline;
-    test::TFakeTimeline Timeline;
-    test::TFakeProject Project;
-    test::TFakeServices Services;
-    std::unique_ptr<TCommandListmanager> Commands;
-    test::TRealSoundFactory Factory;
-    std::unique_ptr<TGlobalMediaManager> Manager;
-    TWaveMixer* Mixer = nullptr;
     TDirectSoundWavePlayer* Player = nullptr;
     int32_t Device = -1;
 };
