@@ -356,10 +356,10 @@ protected:
 };
 
 // Off in the default run: on this machine the first recording after the
-// program starts matches the mix nowhere in some runs (the coarse lag lands
-// far off), while other runs of the same build match it exactly, muted track
-// included. Run it with --gtest_also_run_disabled_tests while that is looked
-// into.
+// program starts misses the first ring of blocks (though the locator counted
+// it) or one channel in some runs, while other runs of the same build match
+// the mix exactly, muted track included. Run it with
+// --gtest_also_run_disabled_tests while that is looked into.
 TEST_F(TProgramSoundTest, DISABLED_PlayPressedOnTheMainWindowSoundsTheShowAndTheTrackButtonsChangeIt) {
     BuildShow();
     const QString project = WriteProject();
