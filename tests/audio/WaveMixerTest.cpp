@@ -5,6 +5,7 @@
 #include "core/Global_Settings.h"
 #include "model/GlobalMedia_Manager_Interfaces.h"
 #include "model/ModelFakes.h"
+#include "support/SilentSoundManager.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,18 +19,11 @@ using namespace marlith;
 
 namespace {
 
-class TFakeSoundManager : public TMediaDirectSoundManager {
-public:
-    void DeInitializeDirectSound() override {}
-    int32_t DirectSoundDevicesCount() const override { return 2; }
-    int32_t WavePlayerDevID(int32_t) const override { return 0; }
-};
-
 TWavePlayerStub* Stub(TWaveMixer& m, int n) { return static_cast<TWavePlayerStub*>(m.GetWavePlayer(n)); }
 
 class WaveMixerTest : public ::testing::Test {
 protected:
-    TFakeSoundManager Manager;
+    test::TSilentSoundManager Manager{2};
     QTemporaryDir Dir;
 
     QString WriteFile(const QString& Name, const QString& Text) {

@@ -10,6 +10,7 @@
 #include "media/ZRL_StreamingMediaDataObject.h"
 #include "model/CommandList_Manager_Registry.h"
 #include "model/ModelFakes.h"
+#include "support/SilentSoundManager.h"
 #include "support/WavFile.h"
 
 #include <QFile>
@@ -32,13 +33,6 @@ constexpr int64_t Second = 10000000;
 constexpr int32_t Rate = 40000; // 250 units per frame: every position is a whole frame
 constexpr int64_t FrameUnits = Second / Rate;
 constexpr int32_t BlockFrames = Rate / 10; // 100 ms
-
-class TSilentSoundManager : public TMediaDirectSoundManager {
-public:
-    void DeInitializeDirectSound() override {}
-    int32_t DirectSoundDevicesCount() const override { return 1; }
-    int32_t WavePlayerDevID(int32_t) const override { return 0; }
-};
 
 // A stereo wave file: 16-bit from Sample (full-scale units), or 32-bit
 // float; the samples as the file holds them.
@@ -160,7 +154,7 @@ protected:
     TFakeProject Project;
     TFakeServices Services;
     std::unique_ptr<TCommandListmanager> Manager;
-    TSilentSoundManager Sound;
+    test::TSilentSoundManager Sound;
     std::unique_ptr<TWaveMixer> Mixer;
 };
 

@@ -22,6 +22,7 @@
 #include "timeline/MehrSpurControlHost.h"
 #include "timeline/forms/MehrSpurControl.h"
 #include "ui/forms/controls/SchiebeRegler_Component.h"
+#include "support/SilentSoundManager.h"
 
 #include <QApplication>
 #include <QDir>
@@ -38,13 +39,6 @@ namespace marlith::test {
 namespace wavetracktest {
 
 constexpr int64_t Second = 10000000;
-
-class TSilentSoundManager : public TMediaDirectSoundManager {
-public:
-    void DeInitializeDirectSound() override {}
-    int32_t DirectSoundDevicesCount() const override { return 1; }
-    int32_t WavePlayerDevID(int32_t) const override { return 0; }
-};
 
 class TKeyServices : public TShowModelServices {
 public:
@@ -240,7 +234,7 @@ protected:
     TNoPasswordHost Host;
     TMediaManagerFactory NoManagers;
     std::unique_ptr<TGlobalMediaManager> Media;
-    TSilentSoundManager Sound;
+    test::TSilentSoundManager Sound;
     std::unique_ptr<TWaveMixer> Mixer;
     TFullScaleReader Reader;
     std::unique_ptr<QWidget> Sheet;

@@ -20,6 +20,7 @@
 #include "timeline/MehrSpurControlHost.h"
 #include "timeline/forms/MehrSpurControl.h"
 #include "wave/WaveDatei_Manager.h"
+#include "support/SilentSoundManager.h"
 #include "support/WavFile.h"
 
 #include <QApplication>
@@ -37,13 +38,6 @@ namespace marlith::test {
 namespace wavewindowtest {
 
 constexpr int64_t Second = 10000000;
-
-class TQuietSoundManager : public TMediaDirectSoundManager {
-public:
-    void DeInitializeDirectSound() override {}
-    int32_t DirectSoundDevicesCount() const override { return 1; }
-    int32_t WavePlayerDevID(int32_t) const override { return 0; }
-};
 
 // A sine tone as a 16-bit stereo WAV file, the right channel at half the
 // left one's level (the same peaks on every run).
@@ -210,7 +204,7 @@ protected:
     TMehrSpurControlHost Host;
     TMediaManagerFactory NoManagers;
     std::unique_ptr<TGlobalMediaManager> Media;
-    TQuietSoundManager Sound;
+    test::TSilentSoundManager Sound;
     std::unique_ptr<TWaveMixer> Mixer;
     TGlobalWaveDateiManager* WaveFiles = nullptr;
     std::unique_ptr<QWidget> Sheet;
