@@ -103,22 +103,22 @@ void main() {
 }
 )";
 
-TD3DTLVertex TLVertex(float X, float Y, float Tu, float Tv) {
+} // namespace twod_detail
+
+using namespace twod_detail;
+
+TD3DTLVertex ZRL_ScreenVertex(float X, float Y, float Tu, float Tv, D3DCOLOR Diffuse) {
     TD3DTLVertex v{};
     v.sx = X;
     v.sy = Y;
     v.sz = 0;
     v.rhw = 0.5f;
-    v.diffuse = 0xFFFFFFFFu;
+    v.diffuse = Diffuse;
     v.specular = 0;
     v.tu = Tu;
     v.tv = Tv;
     return v;
 }
-
-} // namespace twod_detail
-
-using namespace twod_detail;
 
 void ZRL_LogoVertexes(const TZRL_Renderer_Viewport& Picture, int32_t BitmapWidth, int32_t BitmapHeight,
                       const gl::TRect& SourceRect, gl::TRect& DestRect, TD3DTLVertex (&Quad)[4]) {
@@ -130,10 +130,10 @@ void ZRL_LogoVertexes(const TZRL_Renderer_Viewport& Picture, int32_t BitmapWidth
     const float tu = static_cast<float>(SourceRect.Right) / 256.0f, tv = static_cast<float>(SourceRect.Bottom) / 256.0f;
     const float l = static_cast<float>(DestRect.Left), t = static_cast<float>(DestRect.Top),
                 r = static_cast<float>(DestRect.Right), b = static_cast<float>(DestRect.Bottom);
-    Quad[0] = TLVertex(l, t, 0, 0);
-    Quad[1] = TLVertex(r, t, tu, 0);
-    Quad[2] = TLVertex(l, b, 0, tv);
-    Quad[3] = TLVertex(r, b, tu, tv);
+    Quad[0] = ZRL_ScreenVertex(l, t, 0, 0);
+    Quad[1] = ZRL_ScreenVertex(r, t, tu, 0);
+    Quad[2] = ZRL_ScreenVertex(l, b, 0, tv);
+    Quad[3] = ZRL_ScreenVertex(r, b, tu, tv);
 }
 
 D3DCOLOR ZRL_ViewPortFillColor(float WhiteFactor, float AlphaFactor) {

@@ -23,6 +23,9 @@ public:
 };
 
 // The logo quad of a head picture: centred, 5 pixels above its bottom edge.
+// A screen-space vertex of the 2D passes at (X, Y) with texture coordinates
+// (Tu, Tv).
+TD3DTLVertex ZRL_ScreenVertex(float X, float Y, float Tu, float Tv, D3DCOLOR Diffuse = 0xFFFFFFFFu);
 void ZRL_LogoVertexes(const TZRL_Renderer_Viewport& Picture, int32_t BitmapWidth, int32_t BitmapHeight,
                       const gl::TRect& SourceRect, gl::TRect& DestRect, TD3DTLVertex (&Quad)[4]);
 // The fill colour of a head: alpha Round(AlphaFactor * 255), grey

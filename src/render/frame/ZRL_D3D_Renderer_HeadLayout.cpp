@@ -1,4 +1,5 @@
 #include "render/frame/ZRL_D3D_Renderer_HeadLayout.h"
+#include "render/frame/ZRL_D3D_Renderer_2D.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,19 +30,6 @@ int64_t VH(const TZRL_Renderer_Viewport& V) { return V.Viewport9.Height; }
 void SetXY(TZRL_Renderer_Viewport& V, int64_t X, int64_t Y) {
     Renderer_Viewport_SetX(V, static_cast<uint32_t>(X));
     Renderer_Viewport_SetY(V, static_cast<uint32_t>(Y));
-}
-
-TD3DTLVertex Vertex(float X, float Y, float Tu, float Tv, D3DCOLOR Diffuse = 0xFFFFFFFFu) {
-    TD3DTLVertex v{};
-    v.sx = X;
-    v.sy = Y;
-    v.sz = 0.0f;
-    v.rhw = 0.5f;
-    v.diffuse = Diffuse;
-    v.specular = 0;
-    v.tu = Tu;
-    v.tv = Tv;
-    return v;
 }
 
 QString ViewportLogLine(const char* Prefix, int32_t Head, const TZRL_Renderer_Viewport& V) {
@@ -109,7 +97,7 @@ void SoftedgeGeometry(const TZRL_HeadLayoutInput& In, const TZRL_RenderedPresetV
     // 4. Side blocks.
     const auto used = [&](int Area) { return head.ActuallyUsingSoftedgeArea[static_cast<size_t>(Area)]; };
     const auto side = [&](int Area, int k, float X, float Y, float Tu, float Tv) {
-        se.V[Area][k] = Vertex(X, Y, Tu, Tv);
+        se.V[Area][k] = ZRL_ScreenVertex(X, Y, Tu, Tv);
     };
     if (used(vsaLeft)) {
         side(vsaLeft, 0, D[0].sx - off, D[0].sy - off, 1, darker[vsaLeft]);
@@ -146,7 +134,7 @@ void SoftedgeGeometry(const TZRL_HeadLayoutInput& In, const TZRL_RenderedPresetV
                                 (VY(Out.FViewPort[static_cast<size_t>(s)]) - VY(Out.FViewPortDev[static_cast<size_t>(s)])));
     }
     const auto line = [&](int Area, int k, float X, float Y) {
-        lines.V[Area][k] = Vertex(X + mx, Y + my, 0, 0);
+        lines.V[Area][k] = ZRL_ScreenVertex(X + mx, Y + my, 0, 0);
         lines.V[Area][k].rhw = 0;
     };
     if (used(vsaLeft)) {
@@ -209,10 +197,10 @@ void ZRL_SoftedgeCorrectionOffsets(float Base, float Correction, float& Brighter
 
 void ZRL_OutlineVertexes(float L, float T, float W, float H, int32_t r, TZRL_ViewportVertexLineStripRect& Out) {
     const float rf = static_cast<float>(r);
-    Out.V[0] = Vertex(L, T + H - rf, 1, 1);
-    Out.V[1] = Vertex(L, T, 0, 0);
-    Out.V[2] = Vertex(L + W - rf, T, 1, 0);
-    Out.V[3] = Vertex(L + W - rf, T + H - rf, 0, 1);
+    Out.V[0] = ZRL_ScreenVertex(L, T + H - rf, 1, 1);
+    Out.V[1] = ZRL_ScreenVertex(L, T, 0, 0);
+    Out.V[2] = ZRL_ScreenVertex(L + W - rf, T, 1, 0);
+    Out.V[3] = ZRL_ScreenVertex(L + W - rf, T + H - rf, 0, 1);
     Out.V[4] = Out.V[0];
 }
 

@@ -18,19 +18,6 @@ namespace marlith {
 
 namespace postprocessing_detail {
 
-TD3DTLVertex PPVertex(float X, float Y, float U, float V, D3DCOLOR Colour) {
-    TD3DTLVertex v{};
-    v.sx = X;
-    v.sy = Y;
-    v.sz = 0;
-    v.rhw = 0.5f;
-    v.diffuse = Colour;
-    v.specular = 0;
-    v.tu = U;
-    v.tv = V;
-    return v;
-}
-
 gl::TBlendState PPBlend(D3DBLEND Src, D3DBLEND Dest) {
     gl::TBlendState b;
     b.Enable = true;
@@ -312,8 +299,8 @@ void TZRL_D3D_Renderer::BlendTextureIntoRenderTarget(const TZRL_Renderer_Surface
     }
     // 5., 6.
     const D3DCOLOR colour = PPColour(Color.a * alphaFactor, Color.r, Color.g, Color.b);
-    const TD3DTLVertex quad[4] = {PPVertex(0, 0, 0, 0, colour), PPVertex(w, 0, 1, 0, colour),
-                                  PPVertex(0, h, 0, 1, colour), PPVertex(w, h, 1, 1, colour)};
+    const TD3DTLVertex quad[4] = {ZRL_ScreenVertex(0, 0, 0, 0, colour), ZRL_ScreenVertex(w, 0, 1, 0, colour),
+                                  ZRL_ScreenVertex(0, h, 0, 1, colour), ZRL_ScreenVertex(w, h, 1, 1, colour)};
     CheckDXResult(Draw2DPrimitiveUPEx(D3DPT_TRIANGLESTRIP, 2, quad, 32, Texture, blend, colourOp), false, false,
                   QStringLiteral("DrawPrimitiveUP"));
     // 8.
@@ -338,8 +325,8 @@ bool TZRL_D3D_Renderer::MakeHeadQuadReady(TDrawBackbuffer_RenderTargetData& Head
     const float du = texture.Width > 0 ? static_cast<float>(FHeadLayout.ViewportOffsetPixels) / texture.Width : 0.0f;
     const float dv = texture.Height > 0 ? static_cast<float>(FHeadLayout.ViewportOffsetPixels) / texture.Height : 0.0f;
     const float right = std::min(1.0f - du, 1.0f);
-    Head.Vertexes = {PPVertex(x, y, du, dv, 0xFFFFFFFFu), PPVertex(x, y + h, du, 1.0f - dv, 0xFFFFFFFFu),
-                     PPVertex(x + w, y, right, dv, 0xFFFFFFFFu), PPVertex(x + w, y + h, right, 1.0f - dv, 0xFFFFFFFFu)};
+    Head.Vertexes = {ZRL_ScreenVertex(x, y, du, dv, 0xFFFFFFFFu), ZRL_ScreenVertex(x, y + h, du, 1.0f - dv, 0xFFFFFFFFu),
+                     ZRL_ScreenVertex(x + w, y, right, dv, 0xFFFFFFFFu), ZRL_ScreenVertex(x + w, y + h, right, 1.0f - dv, 0xFFFFFFFFu)};
     Head.RenderTargetViewport = place;
     return true;
 }
@@ -511,8 +498,8 @@ HRESULT TZRL_D3D_Renderer::DrawBackbuffer_RenderTargetTexture() {
         colour = PPColour(ambient, ambient, ambient, ambient);
         colourOp = 2;
     }
-    shared.Vertexes = {PPVertex(0, 0, 0, 0, colour), PPVertex(0, h, 0, v, colour), PPVertex(w, 0, u, 0, colour),
-                       PPVertex(w, h, u, v, colour)};
+    shared.Vertexes = {ZRL_ScreenVertex(0, 0, 0, 0, colour), ZRL_ScreenVertex(0, h, 0, v, colour), ZRL_ScreenVertex(w, 0, u, 0, colour),
+                       ZRL_ScreenVertex(w, h, u, v, colour)};
     shared.RenderTargetViewport = FHeadLayout.FViewPortBackBufferTexture;
     device->SetViewport(textureViewport);
     result = CheckDXResult(Draw2DPrimitiveUPEx(D3DPT_TRIANGLESTRIP, 2, shared.Vertexes.data(), 32,
@@ -619,8 +606,8 @@ gl::TSurfaceRef TZRL_D3D_Renderer::PresentSource(gl::TRenderDevice& Device, size
     Device.SetTexture(1, FGammaLookupTexture);
     Device.SetVertexLayout(F2DLayout32);
     const float w = static_cast<float>(Width), h = static_cast<float>(Height);
-    const TD3DTLVertex quad[4] = {PPVertex(0, 0, 0, 0, 0xFFFFFFFFu), PPVertex(w, 0, 1, 0, 0xFFFFFFFFu),
-                                  PPVertex(0, h, 0, 1, 0xFFFFFFFFu), PPVertex(w, h, 1, 1, 0xFFFFFFFFu)};
+    const TD3DTLVertex quad[4] = {ZRL_ScreenVertex(0, 0, 0, 0, 0xFFFFFFFFu), ZRL_ScreenVertex(w, 0, 1, 0, 0xFFFFFFFFu),
+                                  ZRL_ScreenVertex(0, h, 0, 1, 0xFFFFFFFFu), ZRL_ScreenVertex(w, h, 1, 1, 0xFFFFFFFFu)};
     const HRESULT hr = Device.DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, 32);
     Device.SetTexture(0, {});
     Device.SetTexture(1, {});
