@@ -149,7 +149,10 @@ bool TextureHoldsLuminance(gl::TRenderDevice& Device, gl::TTextureHandle Texture
 
 // Takes each frame into back buffer 0 on the streaming thread, in the
 // context made for it; gives the context up at the end of the stream. One
-// frame before the steady part is read back right after its upload.
+// frame before the steady part is read back right after its upload. As on
+// the render thread, nothing waits for the GL after an upload: the upload
+// call has taken the frame's bytes when it returns, and the read-back waits
+// for the texture by itself.
 class TUploadingPlayer final : public IZRL_VideoRenderFilterPlayer, public IZRL_VideoTextureOutputHost {
 public:
     static constexpr int CheckedFrame = SteadyFrom / 2;
@@ -173,7 +176,6 @@ public:
         if (Output.PrepareNextRTBackBufferData(*Data, {0, 0, c.FVideoWidthIn, c.FVideoHeightIn}, Data->FStartTime, -1,
                                                target) == D3D_OK)
             ++Uploads;
-        Device->Finish();
         if (Frames++ == CheckedFrame)
             Shown = TextureHoldsLuminance(*Device, Output.BackBuffer(0).Texture[0], *Data);
     }
