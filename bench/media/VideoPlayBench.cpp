@@ -14,6 +14,13 @@
 // is made beforehand, as the render thread's exists before a clip plays.
 // In each run the read-back of back buffer 0 right after one frame's upload
 // (before the measured part) must show that frame.
+//
+// "upload_cpu_ms_per_frame" is the CPU the streaming thread spends in the
+// upload call over the measured frames; "ratio_without_upload" takes it out
+// of the uploading side. What is left is the sink's, the filter's and the
+// output's own work, and what the upload costs the other threads (the
+// 2.6 MB it writes into the texture per 1080p frame can push the
+// decoder's data out of the caches).
 
 #include "media/ZRL_VideoOnTexture_Output.h"
 #include "media/ZRL_VideoRenderFilter.h"
@@ -38,11 +45,13 @@ using namespace marlith;
 
 namespace {
 
-double ProcessCpuMS() {
+double CpuMS(clockid_t Clock) {
     timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    clock_gettime(Clock, &t);
     return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
 }
+double ProcessCpuMS() { return CpuMS(CLOCK_PROCESS_CPUTIME_ID); }
+double ThreadCpuMS() { return CpuMS(CLOCK_THREAD_CPUTIME_ID); }
 
 // The quick run of the test suite only checks that the benchmark still works:
 // a short clip, one turn of each side.
@@ -84,6 +93,7 @@ struct TRun {
     int Frames = 0; // frames reaching the sink
     double CpuMS = 0; // start to stop
     double SteadyBeginMS = 0, SteadyEndMS = 0;
+    double SteadyUploadMS = 0; // the uploading side's upload calls in the steady part
     int SteadyFrames() const { return Frames - SteadyFrom; }
     double SteadyCpuMS() const { return SteadyEndMS - SteadyBeginMS; }
     std::function<void()> AtEndOfStream;
@@ -163,6 +173,7 @@ public:
     bool Current = false;
     int Frames = 0, Uploads = 0;
     bool Shown = false;
+    double SteadyUploadMS = 0;
 
     std::shared_ptr<gl::TRenderDevice> OutputDevice() override { return Device; }
     void SetBackBufferPendingUpload(const TZRL_VideoSampleDataPtr& Data) override {
@@ -173,9 +184,14 @@ public:
             Output.CheckCreateMBFrameBlenderTextures(c.FVideoTextureFormat, c.FVideoTextureWidth, c.FVideoTextureHeight,
                                                      {0, 0, c.FVideoWidth, c.FVideoHeight}, false, false);
         gl::TRect target;
+        const double begin = ThreadCpuMS();
         if (Output.PrepareNextRTBackBufferData(*Data, {0, 0, c.FVideoWidthIn, c.FVideoHeightIn}, Data->FStartTime, -1,
                                                target) == D3D_OK)
             ++Uploads;
+        // The sink's probe counts the frames alike: this frame is in the
+        // steady part from frame SteadyFrom on.
+        if (Frames >= SteadyFrom)
+            SteadyUploadMS += ThreadCpuMS() - begin;
         if (Frames++ == CheckedFrame)
             Shown = TextureHoldsLuminance(*Device, Output.BackBuffer(0).Texture[0], *Data);
     }
@@ -225,6 +241,7 @@ TRun RunOurs(const QByteArray& Uri, bool& Shown) {
     if (player.Uploads != run.Frames || player.Frames != run.Frames)
         run.Ok = false;
     Shown = player.Shown;
+    run.SteadyUploadMS = player.SteadyUploadMS;
     filter.SetPlayer(nullptr);
     gst_object_unref(run.Pipeline);
     player.Device->ReleaseContext(player.Context);
@@ -252,7 +269,7 @@ void BM_VideoFramesIntoBackBuffer(benchmark::State& State) {
         State.SkipWithError(why.c_str());
         return;
     }
-    double reference = 0, ours = 0, referenceRuns = 0, ourRuns = 0;
+    double reference = 0, ours = 0, upload = 0, referenceRuns = 0, ourRuns = 0;
     int64_t referenceFrames = 0, ourFrames = 0;
     std::vector<double> ratios;
     int turn = 0;
@@ -272,6 +289,7 @@ void BM_VideoFramesIntoBackBuffer(benchmark::State& State) {
         }
         reference += r.SteadyCpuMS();
         ours += o.SteadyCpuMS();
+        upload += o.SteadyUploadMS;
         referenceFrames += r.SteadyFrames();
         ourFrames += o.SteadyFrames();
         referenceRuns += r.CpuMS;
@@ -284,6 +302,8 @@ void BM_VideoFramesIntoBackBuffer(benchmark::State& State) {
     State.counters["cpu_ms_per_frame"] = ours / double(ourFrames);
     State.counters["ratio"] = (ours / double(ourFrames)) / (reference / double(referenceFrames));
     State.counters["ratio_median"] = (ratios[(n - 1) / 2] + ratios[n / 2]) / 2;
+    State.counters["upload_cpu_ms_per_frame"] = upload / double(ourFrames);
+    State.counters["ratio_without_upload"] = ((ours - upload) / double(ourFrames)) / (reference / double(referenceFrames));
     // Whole runs, starting and stopping included.
     State.counters["run_ratio"] = ourRuns / referenceRuns;
 }
