@@ -546,17 +546,19 @@ HRESULT TZRL_VideoTextureOutput::UploadPicture(gl::TRenderDevice& Device, const 
         // Planar 4:2:0 in one luminance texture: the picture's rows, then
         // each chroma plane as its rows follow one another at half the
         // picture's width, as the video-source effect reads them (it takes
-        // every other chroma row from the left half).
-        hr = Device.UpdateSurface({Target}, {0, 0, std::min(texW, v.RowBytes[0]), yRows}, v.Planes[0], uint32_t(v.Strides[0]));
-        int32_t top = yRows;
+        // every other chroma row from the left half). The chroma rows go
+        // first, while the decoder's last writes are still in the caches;
+        // the luminance, the largest plane, follows.
         const int32_t quarter = (texH - yRows) / 2;
         for (int p = 1; p < 3 && hr == D3D_OK; ++p) {
+            const int32_t top = yRows + (p - 1) * quarter;
             const int32_t rows = std::min(quarter, (v.Rows[p] + 1) / 2);
             if (rows > 0)
                 hr = Device.UpdateSurface({Target}, {0, top, std::min(texW, v.RowBytes[p]), top + rows}, v.Planes[p],
                                           uint32_t(v.Strides[p]) * 2);
-            top += quarter;
         }
+        if (hr == D3D_OK)
+            hr = Device.UpdateSurface({Target}, {0, 0, std::min(texW, v.RowBytes[0]), yRows}, v.Planes[0], uint32_t(v.Strides[0]));
         return hr;
     }
     // Any other layout: the planes one after the other, as a decoder writes
