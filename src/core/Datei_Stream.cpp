@@ -382,7 +382,7 @@ void TZRLFileStream::LeaveCriticalArea() {
     }
 }
 
-int64_t TZRLFileStream::Size() {
+int64_t TZRLFileStream::SizeUncached() {
     if (!FFileStream)
         return 0;
     if (FMerkerSize < 0)
@@ -398,10 +398,6 @@ void TZRLFileStream::SetSize(int64_t Value) {
     if (!FFileStream->SetSize(Value))
         LogStreamMessage(QStringLiteral("SetSize(") + FFileName + QStringLiteral(") failed: ") +
                          StreamErrnoText(errno));
-}
-
-int64_t TZRLFileStream::Position() const {
-    return FFileStream ? FFileStream->Position() : 0;
 }
 
 void TZRLFileStream::SetPosition(int64_t Value) {
@@ -501,10 +497,8 @@ void TZRLFileStream::ReportDamagedRead(const char* What, const QString& Detail) 
     LogStreamMessage(QLatin1String(What) + QLatin1Char('(') + FFileName + QStringLiteral("): ") + Detail);
 }
 
-template <typename T> T TZRLFileStream::ReadValue(const char* What) {
+template <typename T> T TZRLFileStream::ReadValueUnbuffered(const char* What) {
     T raw;
-    if (FFileStream && FFileStream->ReadFromBuffer(&raw, int64_t(sizeof(T))))
-        return qFromLittleEndian(raw);
     const int64_t at = Position();
     const int64_t got = ReadFixed(&raw, sizeof(T));
     if (got != int64_t(sizeof(T))) {
@@ -518,34 +512,13 @@ template <typename T> T TZRLFileStream::ReadValue(const char* What) {
     return qFromLittleEndian(raw);
 }
 
-int8_t TZRLFileStream::ReadShortInt() {
-    return ReadValue<int8_t>("ReadShortInt");
-}
-uint8_t TZRLFileStream::ReadByte() {
-    return ReadValue<uint8_t>("ReadByte");
-}
-int16_t TZRLFileStream::ReadSmallInt() {
-    return ReadValue<int16_t>("ReadSmallInt");
-}
-uint16_t TZRLFileStream::ReadWord() {
-    return ReadValue<uint16_t>("ReadWord");
-}
-int32_t TZRLFileStream::ReadInteger() {
-    return ReadValue<int32_t>("ReadInteger");
-}
-int64_t TZRLFileStream::ReadInt64() {
-    return ReadValue<int64_t>("ReadInt64");
-}
-bool TZRLFileStream::ReadBoolean() {
-    return ReadValue<uint8_t>("ReadBoolean") != 0;
-}
-
-double TZRLFileStream::ReadFloat() {
-    const uint64_t bits = ReadValue<uint64_t>("ReadFloat");
-    double value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
+template int8_t TZRLFileStream::ReadValueUnbuffered<int8_t>(const char*);
+template uint8_t TZRLFileStream::ReadValueUnbuffered<uint8_t>(const char*);
+template int16_t TZRLFileStream::ReadValueUnbuffered<int16_t>(const char*);
+template uint16_t TZRLFileStream::ReadValueUnbuffered<uint16_t>(const char*);
+template int32_t TZRLFileStream::ReadValueUnbuffered<int32_t>(const char*);
+template int64_t TZRLFileStream::ReadValueUnbuffered<int64_t>(const char*);
+template uint64_t TZRLFileStream::ReadValueUnbuffered<uint64_t>(const char*);
 
 QString TZRLFileStream::ReadString() {
     if (!FFileStream) {

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QtEndian>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
@@ -134,10 +135,10 @@ public:
     bool IsDirty() const { return FIsDirty; }
 
     // The file size, cached until the next write; 0 when closed.
-    int64_t Size();
+    int64_t Size() { return FMerkerSize >= 0 && FFileStream ? FMerkerSize : SizeUncached(); }
     // Negative sizes are ignored.
     void SetSize(int64_t Value);
-    int64_t Position() const;
+    int64_t Position() const { return FFileStream ? FFileStream->Position() : 0; }
     void SetPosition(int64_t Value);
 
     // Count bytes; the result is the number of bytes written or read.
@@ -161,14 +162,21 @@ public:
     // string.
     bool WriteIndexString(const QString& Value);
 
-    int8_t ReadShortInt();
-    uint8_t ReadByte();
-    int16_t ReadSmallInt();
-    uint16_t ReadWord();
-    int32_t ReadInteger();
-    int64_t ReadInt64();
-    double ReadFloat();
-    bool ReadBoolean();
+    // Inline: a step file is read as many small values, nearly all of
+    // them straight from the read-ahead buffer.
+    int8_t ReadShortInt() { return ReadValue<int8_t>("ReadShortInt"); }
+    uint8_t ReadByte() { return ReadValue<uint8_t>("ReadByte"); }
+    int16_t ReadSmallInt() { return ReadValue<int16_t>("ReadSmallInt"); }
+    uint16_t ReadWord() { return ReadValue<uint16_t>("ReadWord"); }
+    int32_t ReadInteger() { return ReadValue<int32_t>("ReadInteger"); }
+    int64_t ReadInt64() { return ReadValue<int64_t>("ReadInt64"); }
+    double ReadFloat() {
+        const uint64_t bits = ReadValue<uint64_t>("ReadFloat");
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    }
+    bool ReadBoolean() { return ReadValue<uint8_t>("ReadBoolean") != 0; }
     // A value whose bytes are not all in the file reads as 0 and a string
     // with a negative count or a count larger than the bytes left as "" (the
     // position then stays right after the count); either is logged and sets
@@ -191,6 +199,7 @@ public:
     static void LogStreamMessage(const QString& Text);
 
 protected:
+    int64_t SizeUncached();
     // Reads exactly Count bytes into Buffer; missing bytes become 0. Returns
     // the number of bytes actually read.
     int64_t ReadFixed(void* Buffer, int64_t Count);
@@ -199,7 +208,14 @@ protected:
 private:
     // Reads one fixed-size value: when its bytes are not all there, logs the
     // damage, sets the read failure and gives 0 (never part of a value).
-    template <typename T> T ReadValue(const char* What);
+    template <typename T> T ReadValue(const char* What) {
+        T raw;
+        if (FFileStream && FFileStream->ReadFromBuffer(&raw, int64_t(sizeof(T))))
+            return qFromLittleEndian(raw);
+        return ReadValueUnbuffered<T>(What);
+    }
+    // The same for a value that does not lie whole in the read-ahead buffer.
+    template <typename T> T ReadValueUnbuffered(const char* What);
     void ReportDamagedRead(const char* What, const QString& Detail);
 
     std::unique_ptr<TFileStream64bit> FFileStream;
