@@ -838,7 +838,16 @@ void TCommandListmanager::RestoreAll_Begin() {
     int32_t highest = -1;
     bool ascending = true;
     int32_t last = -1;
-    for (TCustomCommand* c : ChainSnapshot()) {
+    const std::vector<TCustomCommand*>& chain = ChainSnapshot();
+    for (size_t i = 0; i < chain.size(); ++i) {
+        // The commands lie anywhere in memory: their GUID and deleted flag
+        // are asked for a few commands ahead.
+        if (i + 16 < chain.size()) {
+            const char* ahead = reinterpret_cast<const char*>(chain[i + 16]);
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + 64);
+        }
+        TCustomCommand* c = chain[i];
         if (c->CommandDeleted())
             continue;
         all.push_back(c);
@@ -903,6 +912,18 @@ TCustomCommand* TCommandListmanager::RestoreAll_Take(int32_t GUID, TCommandClass
         found->FChannelbasedCommandList_Index = -1;
     }
     return found;
+}
+
+void TCommandListmanager::RestoreAll_Prefetch(int32_t GUID) const {
+    if (!FRestoringAll || GUID < 0 || size_t(GUID) >= FRestoreByGUID.size())
+        return;
+    const TCustomCommand* c = FRestoreByGUID[size_t(GUID)];
+    if (!c)
+        return;
+    // The base fields a record fills, for writing.
+    const char* bytes = reinterpret_cast<const char*>(c);
+    for (size_t at = 0; at < sizeof(TCustomCommand); at += 64)
+        __builtin_prefetch(bytes + at, 1);
 }
 
 void TCommandListmanager::RestoreAll_End() {

@@ -142,6 +142,10 @@ public:
     // under exclusive access.
     void RestoreAll_Begin();
     TCustomCommand* RestoreAll_Take(int32_t GUID, TCommandClass Class);
+    // Asks for the memory of the command RestoreAll_Take would give for
+    // GUID, a few records ahead of reading it: the records come one after
+    // the other, their commands lie anywhere in memory.
+    void RestoreAll_Prefetch(int32_t GUID) const;
     void RestoreAll_End();
     void ForceRecalcAllCommandPositions();
     TKeeperOfCommandListKeeper* KeeperOfCommandListKeeper() const { return FKeeperOfCommandListKeeper.get(); }

@@ -17,7 +17,6 @@
 
 #include <memory>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 namespace marlith {
@@ -48,11 +47,34 @@ private:
     int64_t fLast = 0;
 };
 
+// One command of each class read so far, which belongs to no project: the
+// records of the block are read into them to check them. A block holds few
+// classes, so they are looked for one after the other, the last one first.
+class TBinaryFileProbes {
+public:
+    std::unique_ptr<TCustomCommand>* Find(int32_t ClassID) {
+        if (fLast < fProbes.size() && fProbes[fLast].first == ClassID)
+            return &fProbes[fLast].second;
+        for (size_t i = 0; i < fProbes.size(); ++i)
+            if (fProbes[i].first == ClassID) {
+                fLast = i;
+                return &fProbes[i].second;
+            }
+        fProbes.emplace_back(ClassID, nullptr);
+        fLast = fProbes.size() - 1;
+        return &fProbes.back().second;
+    }
+
+private:
+    std::vector<std::pair<int32_t, std::unique_ptr<TCustomCommand>>> fProbes;
+    size_t fLast = 0;
+};
+
 // Whether the record at the stream's position reads, as
 // TCustomCommand::BinaryReadCommand would read it; the stream stands behind it
-// afterwards.
-bool BinaryFileCheckRecord(TZRLFileStream& Datei,
-                           std::unordered_map<int32_t, std::unique_ptr<TCustomCommand>>& Probes) {
+// afterwards. GUID gets the record's GUID, -1 for a record marked deleted.
+bool BinaryFileCheckRecord(TZRLFileStream& Datei, TBinaryFileProbes& Probes, int32_t& GUID) {
+    GUID = -1;
     if (Datei.Size() - Datei.Position() < BinaryFileMinRecordBytes) {
         CommandListManager_Log(QStringLiteral("Binary read command refused: short data (record head)"));
         return false;
@@ -62,7 +84,8 @@ bool BinaryFileCheckRecord(TZRLFileStream& Datei,
     const int32_t guid = Datei.ReadInteger();
     if (deleted)
         return true;
-    std::unique_ptr<TCustomCommand>& probe = Probes[classID];
+    GUID = guid;
+    std::unique_ptr<TCustomCommand>& probe = *Probes.Find(classID);
     if (!probe) {
         const TCommandClass cls = BinaryRecordCommandClass(classID, guid);
         if (!cls)
@@ -173,8 +196,11 @@ void TMehrSpurProjekt::SaveProjectToBinaryFile(TZRLFileStream& Datei, bool SetDi
 // ---------------------------------------------------------------------------
 // Reading
 
-bool TMehrSpurProjekt::CheckBinaryBlock(TZRLFileStream& Datei, const QString& InfoStr) {
+bool TMehrSpurProjekt::CheckBinaryBlock(TZRLFileStream& Datei, const QString& InfoStr,
+                                        std::vector<int32_t>* RecordGUIDs) {
     const int64_t start = Datei.Position();
+    if (RecordGUIDs)
+        RecordGUIDs->clear();
     auto fail = [&](const QString& Why) {
         CommandListManager_Log(QStringLiteral("Binary reading commands[") + InfoStr +
                                QStringLiteral("] refused: ") + Why + QStringLiteral(" (nothing restored)"));
@@ -212,10 +238,19 @@ bool TMehrSpurProjekt::CheckBinaryBlock(TZRLFileStream& Datei, const QString& In
         // Each record is read into a command that belongs to no project, one
         // per class read again for every record of its class: the project is
         // not touched.
-        std::unordered_map<int32_t, std::unique_ptr<TCustomCommand>> probes;
-        for (int32_t i = 0; i < count; ++i)
-            if (!BinaryFileCheckRecord(Datei, probes))
+        TBinaryFileProbes probes;
+        if (RecordGUIDs)
+            RecordGUIDs->reserve(size_t(count));
+        for (int32_t i = 0; i < count; ++i) {
+            int32_t guid = -1;
+            if (!BinaryFileCheckRecord(Datei, probes, guid)) {
+                if (RecordGUIDs)
+                    RecordGUIDs->clear();
                 return fail(QStringLiteral("record %1 of %2 does not read").arg(i + 1).arg(count));
+            }
+            if (RecordGUIDs)
+                RecordGUIDs->push_back(guid);
+        }
     } else if (count != 0) {
         return fail(QStringLiteral("mode %1 with %2 entries").arg(mode).arg(count));
     }
@@ -226,7 +261,11 @@ bool TMehrSpurProjekt::CheckBinaryBlock(TZRLFileStream& Datei, const QString& In
 bool TMehrSpurProjekt::LoadProjectFromBinaryFile(TZRLFileStream& Datei, bool DoEnterLeaveCommandListAccessEtc,
                                                  const QString& InfoStr) {
     const int64_t t0 = ProgramClockMS();
-    if (!CheckBinaryBlock(Datei, InfoStr))
+    // The check reads every record once without touching the project; the
+    // GUIDs it finds let the reading below ask for each command's memory
+    // ahead of its record.
+    std::vector<int32_t> guids;
+    if (!CheckBinaryBlock(Datei, InfoStr, &guids))
         return false;
     int64_t length = 0;
     bool result = true;
@@ -278,7 +317,12 @@ bool TMehrSpurProjekt::LoadProjectFromBinaryFile(TZRLFileStream& Datei, bool DoE
         } else if (mode == bcsmAllCommands || mode == bcsmEditedCommands) {
             if (mode == bcsmAllCommands)
                 m->RestoreAll_Begin();
+            // How many records ahead a command's memory is asked for.
+            constexpr size_t PrefetchAhead = 8;
+            const bool prefetch = mode == bcsmAllCommands && guids.size() == size_t(count);
             for (int32_t i = 0; i < count; ++i) {
+                if (prefetch && size_t(i) + PrefetchAhead < guids.size())
+                    m->RestoreAll_Prefetch(guids[size_t(i) + PrefetchAhead]);
                 hint.Show(i, count, [&] {
                     return InfoStr +
                            QStringLiteral(" (reading %1 of %2 command(s))...").arg(i + 1).arg(count);

@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace marlith {
 
@@ -190,8 +191,11 @@ private:
     bool SaveProjekt_Write(TMehrSpurControlView* Control);
     bool SaveProjekt_WriteInto(TSectionItemDatei& file, TMehrSpurControlView* Control, int64_t saveTime);
     // Checks a whole binary block from the stream's position without
-    // changing anything; the stream returns to where it was.
-    bool CheckBinaryBlock(TZRLFileStream& Datei, const QString& InfoStr);
+    // changing anything; the stream returns to where it was. RecordGUIDs,
+    // when given, gets the GUID of each command record (-1 for a record
+    // marked deleted).
+    bool CheckBinaryBlock(TZRLFileStream& Datei, const QString& InfoStr,
+                          std::vector<int32_t>* RecordGUIDs = nullptr);
     // Older layouts: the track class name a version stored under, the
     // per-class command layout, and the passes that bring older commands up
     // to date.
