@@ -400,7 +400,11 @@ void TCommandListmanager::UpdateLists_Rebuild(bool Refresh) {
     const bool added = FCommandsWereAdded.load();
     if (added) {
         RenewDuplicateCommandGUIDs();
-        for (TCustomCommand* c : ChainSnapshot()) {
+        const std::vector<TCustomCommand*>& chain = ChainSnapshot();
+        for (size_t i = 0; i < chain.size(); ++i) {
+            if (i + 8 < chain.size())
+                PrefetchCommand(chain[i + 8]);
+            TCustomCommand* c = chain[i];
             c->GetParentCommandList();
             if (c->FCommandGUID == -1)
                 c->SetCommandGUID(NewCommandGUID(), true);
@@ -517,9 +521,17 @@ TCustomCommand* TCommandListmanager::BaseUniqueCommand() {
 // later one gets a new GUID. The chain holds the newest command first.
 void TCommandListmanager::RenewDuplicateCommandGUIDs() {
     const std::vector<TCustomCommand*>& chain = ChainSnapshot();
+    // Each command is read once: its GUID, -1 for a deleted one (those are
+    // skipped below as commands without a GUID are).
+    std::vector<int32_t> guids(chain.size());
     int32_t highest = -1;
-    for (const TCustomCommand* c : chain)
+    for (size_t i = 0; i < chain.size(); ++i) {
+        if (i + 16 < chain.size())
+            PrefetchCommandHead(chain[i + 16]);
+        const TCustomCommand* c = chain[i];
         highest = std::max(highest, c->FCommandGUID);
+        guids[i] = c->CommandDeleted() ? -1 : c->FCommandGUID;
+    }
     // GUIDs are handed out one after the other: where they are dense a table
     // of the GUIDs seen tells in one pass that none is stored twice, the
     // usual case.
@@ -528,15 +540,15 @@ void TCommandListmanager::RenewDuplicateCommandGUIDs() {
     if (size_t(highest) <= 4 * chain.size() + 1024) {
         std::vector<uint64_t> seen(size_t(highest) / 64 + 1, 0);
         bool twice = false;
-        for (const TCustomCommand* c : chain) {
-            if (c->FCommandGUID == -1 || c->CommandDeleted())
+        for (const int32_t guid : guids) {
+            if (guid == -1)
                 continue;
-            if (c->FCommandGUID < 0) {
+            if (guid < 0) {
                 twice = true;
                 break;
             }
-            uint64_t& word = seen[size_t(c->FCommandGUID) / 64];
-            const uint64_t bit = uint64_t(1) << (size_t(c->FCommandGUID) % 64);
+            uint64_t& word = seen[size_t(guid) / 64];
+            const uint64_t bit = uint64_t(1) << (size_t(guid) % 64);
             twice = twice || (word & bit) != 0;
             word |= bit;
         }
@@ -833,27 +845,25 @@ void TCommandListmanager::RestoreAll_Begin() {
     FRestoreByGUID.clear();
     FRestoreSorted.clear();
     FRestoreLeftovers.clear();
-    std::vector<TCustomCommand*> all;
+    // Each command's GUID is read once, with the command: the second walk
+    // goes over this array only.
+    std::vector<std::pair<int32_t, TCustomCommand*>> all;
     all.reserve(ChainSnapshot().size());
     int32_t highest = -1;
     bool ascending = true;
     int32_t last = -1;
     const std::vector<TCustomCommand*>& chain = ChainSnapshot();
     for (size_t i = 0; i < chain.size(); ++i) {
-        // The commands lie anywhere in memory: their GUID and deleted flag
-        // are asked for a few commands ahead.
-        if (i + 16 < chain.size()) {
-            const char* ahead = reinterpret_cast<const char*>(chain[i + 16]);
-            __builtin_prefetch(ahead);
-            __builtin_prefetch(ahead + 64);
-        }
+        if (i + 16 < chain.size())
+            PrefetchCommandHead(chain[i + 16]);
         TCustomCommand* c = chain[i];
         if (c->CommandDeleted())
             continue;
-        all.push_back(c);
-        highest = std::max(highest, c->FCommandGUID);
-        ascending = ascending && c->FCommandGUID >= last;
-        last = c->FCommandGUID;
+        const int32_t guid = c->FCommandGUID;
+        all.emplace_back(guid, c);
+        highest = std::max(highest, guid);
+        ascending = ascending && guid >= last;
+        last = guid;
     }
     // GUIDs are handed out one after the other, so a table by GUID is
     // usually hardly larger than the project.
@@ -863,17 +873,17 @@ void TCommandListmanager::RestoreAll_Begin() {
         FRestoreByGUID.assign(size_t(highest) + 1, nullptr);
     else
         FRestoreSorted.reserve(all.size());
-    for (TCustomCommand* c : all) {
-        if (c->FCommandGUID < 0) {
+    for (const auto& [guid, c] : all) {
+        if (guid < 0) {
             FRestoreLeftovers.push_back(c);
         } else if (dense) {
-            TCustomCommand*& slot = FRestoreByGUID[size_t(c->FCommandGUID)];
+            TCustomCommand*& slot = FRestoreByGUID[size_t(guid)];
             if (slot)
                 FRestoreLeftovers.push_back(c);
             else
                 slot = c;
         } else {
-            FRestoreSorted.emplace_back(c->FCommandGUID, c);
+            FRestoreSorted.emplace_back(guid, c);
         }
     }
     if (!dense && !ascending)
@@ -917,13 +927,8 @@ TCustomCommand* TCommandListmanager::RestoreAll_Take(int32_t GUID, TCommandClass
 void TCommandListmanager::RestoreAll_Prefetch(int32_t GUID) const {
     if (!FRestoringAll || GUID < 0 || size_t(GUID) >= FRestoreByGUID.size())
         return;
-    const TCustomCommand* c = FRestoreByGUID[size_t(GUID)];
-    if (!c)
-        return;
-    // The base fields a record fills, for writing.
-    const char* bytes = reinterpret_cast<const char*>(c);
-    for (size_t at = 0; at < sizeof(TCustomCommand); at += 64)
-        __builtin_prefetch(bytes + at, 1);
+    if (const TCustomCommand* c = FRestoreByGUID[size_t(GUID)])
+        PrefetchCommand(c);
 }
 
 void TCommandListmanager::RestoreAll_End() {

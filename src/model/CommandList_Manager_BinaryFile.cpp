@@ -32,7 +32,9 @@ constexpr int64_t BinaryFileHintEveryMS = 250;
 // and always for the first and the last entry.
 class TBinaryFileHint {
 public:
-    void Show(int32_t Index, int32_t Count, const std::function<QString()>& Text) {
+    // A template, not a std::function: the text is made so rarely that
+    // wrapping it for every entry would cost more than the entry itself.
+    template <typename TText> void Show(int32_t Index, int32_t Count, const TText& Text) {
         // The clock is read for every 256th entry only.
         if (Index != 0 && Index + 1 != Count && (Index & 255) != 0)
             return;

@@ -322,6 +322,22 @@ private:
     int32_t FChannelNr = -1;
 };
 
+// Asks for the memory of a command's base fields ahead of a pass that reads
+// or fills them: the commands of a long list lie anywhere in memory, and a
+// pass over all of them otherwise waits for each one in turn.
+inline void PrefetchCommand(const TCustomCommand* Command) {
+    const char* bytes = reinterpret_cast<const char*>(Command);
+    for (size_t at = 0; at < sizeof(TCustomCommand); at += 64)
+        __builtin_prefetch(bytes + at, 1);
+}
+// The same for the walks that only look at a command's head (GUID, deleted
+// flag, selection, groups).
+inline void PrefetchCommandHead(const TCustomCommand* Command) {
+    const char* bytes = reinterpret_cast<const char*>(Command);
+    __builtin_prefetch(bytes);
+    __builtin_prefetch(bytes + 64);
+}
+
 // The one direct descendant of TCustomCommand and the base of every concrete
 // command class: when the start or duration of one selected command is
 // dragged, every selected command of a class derived from it moves along.

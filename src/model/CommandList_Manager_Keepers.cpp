@@ -240,10 +240,13 @@ void TKeeperOfCommandListKeeper::Internal_SortCommandlists() {
                                                         "SortCommandlists...RecalcCalulatedPositions(") +
                                          list->NameDescription() + QStringLiteral(")...");
                     CommandListManager_Log(text, false);
-                    for (int32_t i = list->GetCommandCount() - 1; i >= 0; --i)
+                    for (int32_t i = list->GetCommandCount() - 1; i >= 0; --i) {
+                        if (i >= 8)
+                            PrefetchCommand(list->GetCommand(i - 8));
                         if (TCustomCommand* c = list->GetCommand(i))
                             if (c->CheckRecalcCalulatedPositions(false, true))
                                 list->SetNeedsRedrawTrack(true);
+                    }
                     CommandListManager_Log(text + QStringLiteral("OK"), false);
                 }
                 if (list->NeedsRedrawTrack()) {

@@ -517,7 +517,11 @@ void TCommandListmanager::RecalcSelectedLists() {
         FSelectedCommandsList->Clear();
         FSelectedAreasList->Clear();
         int32_t count = 0;
-        for (TCustomCommand* c : ChainSnapshot()) {
+        const std::vector<TCustomCommand*>& chain = ChainSnapshot();
+        for (size_t i = 0; i < chain.size(); ++i) {
+            if (i + 16 < chain.size())
+                PrefetchCommandHead(chain[i + 16]);
+            TCustomCommand* c = chain[i];
             ++count;
             if (c->CommandDeleted() || !c->FSelected)
                 continue;
@@ -576,7 +580,11 @@ void TCommandListmanager::RecalcGroupList() {
         for (bool again = true; again;) {
             again = false;
             std::unordered_map<int32_t, int32_t> members;
-            for (TCustomCommand* c : ChainSnapshot()) {
+            const std::vector<TCustomCommand*>& chain = ChainSnapshot();
+            for (size_t i = 0; i < chain.size(); ++i) {
+                if (i + 16 < chain.size())
+                    PrefetchCommandHead(chain[i + 16]);
+                TCustomCommand* c = chain[i];
                 if (c->CommandDeleted())
                     continue;
                 for (size_t k = 0; k < c->FGroupIDs.size(); ++k)
@@ -613,7 +621,11 @@ void TCommandListmanager::RecalcGroupList() {
         }
         FGroupedCommandList->Clear();
         int32_t count = 0;
-        for (TCustomCommand* c : ChainSnapshot()) {
+        const std::vector<TCustomCommand*>& chain = ChainSnapshot();
+        for (size_t i = 0; i < chain.size(); ++i) {
+            if (i + 16 < chain.size())
+                PrefetchCommandHead(chain[i + 16]);
+            TCustomCommand* c = chain[i];
             ++count;
             if (c->CommandDeleted() || c->GroupIDCount() == 0)
                 continue;
