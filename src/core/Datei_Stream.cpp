@@ -470,8 +470,17 @@ bool TZRLFileStream::WriteFloat(double Value) {
 }
 
 bool TZRLFileStream::WriteString(const QString& Value) {
-    // One write call: the count and the code units together.
+    // One write call: the count and the code units together, put together
+    // on the stack for the usual short texts (a step writes one or more
+    // per command).
     const qsizetype n = Value.size();
+    constexpr qsizetype ShortBytes = 512;
+    if (4 + n * 2 <= ShortBytes) {
+        char bytes[ShortBytes];
+        qToLittleEndian<int32_t>(int32_t(n), bytes);
+        qToLittleEndian<uint16_t>(Value.utf16(), n, bytes + 4);
+        return WriteAll(bytes, 4 + n * 2);
+    }
     QByteArray bytes(4 + n * 2, Qt::Uninitialized);
     qToLittleEndian<int32_t>(int32_t(n), bytes.data());
     qToLittleEndian<uint16_t>(Value.utf16(), n, bytes.data() + 4);

@@ -242,7 +242,8 @@ void TKeeperOfCommandListKeeper::Internal_SortCommandlists() {
                     CommandListManager_Log(text, false);
                     for (int32_t i = list->GetCommandCount() - 1; i >= 0; --i) {
                         if (i >= 8)
-                            PrefetchCommand(list->GetCommand(i - 8));
+                            if (const TCustomCommand* ahead = list->GetCommand(i - 8))
+                                PrefetchCommand(ahead);
                         if (TCustomCommand* c = list->GetCommand(i))
                             if (c->CheckRecalcCalulatedPositions(false, true))
                                 list->SetNeedsRedrawTrack(true);
