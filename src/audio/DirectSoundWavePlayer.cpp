@@ -781,17 +781,20 @@ bool TDirectSoundWavePlayer::StopAndRewindSoundBuffer(bool ForceFullPreparation,
     std::lock_guard pass(FPassLock);
     if (!FOutput)
         return false;
+    // The host takes the position reached while the device still holds its
+    // queue: a dropped device reports nothing queued, and the frames just
+    // discarded would count as played (a ring written while paused moved the
+    // next start on by the whole ring).
+    if (TWavePlayerHost* host = FHost.load(); host && !KeepPosition)
+        host->UpdatePlayposition();
     {
+        // Dropped and counted afresh under one lock: no position read sees
+        // the emptied device with the old count of frames written.
         std::lock_guard lock(CS_SoundBufferAccess);
         const TSoundOutputState st = FOutput->State();
         if (st == TSoundOutputState::XRun || st == TSoundOutputState::Suspended)
             FOutput->Recover();
         FOutput->Drop();
-    }
-    if (TWavePlayerHost* host = FHost.load(); host && !KeepPosition)
-        host->UpdatePlayposition();
-    {
-        std::lock_guard lock(CS_SoundBufferAccess);
         const int64_t align = std::max(1, FWaveFormat.BlockAlign());
         if (!KeepPosition) {
             PlayPositionBytes = 0;

@@ -108,6 +108,40 @@ TEST_F(WavePlayerOnNullDevice, ASuspendIsRecoveredCountedAndPreparedAgain)
     EXPECT_TRUE(Player->IsPlaying());
 }
 
+// A stop hands the mixer the position the device reached: the ring it drops
+// is not counted as played, whether it was never started (written while
+// paused) or partly played.
+TEST_F(WavePlayerOnNullDevice, AStopHandsOnThePositionPlayedNotTheRingItDrops)
+{
+    struct Case {
+        const char* Name;
+        int64_t PlayedMS; // -1: paused, never started
+    };
+    for (const Case& c : {Case{"ring written while paused", -1}, Case{"stopped while playing", 150}}) {
+        SCOPED_TRACE(c.Name);
+        Host.Followed = nullptr;
+        TearDown();
+        SetUp();
+        Host.Followed = Player.get();
+        Host.TakenPositions.clear();
+        if (c.PlayedMS < 0) {
+            Player->SetStatus(msPaused);
+            Player->ExecutePass();
+            ASSERT_GT(Player->BytesPrepared(), 0);
+        } else {
+            StartPlaying();
+            AdvanceMS(c.PlayedMS);
+            Player->ExecutePass();
+        }
+        Player->SetStatus(msStopped);
+        ASSERT_FALSE(Host.TakenPositions.empty());
+        const double played = c.PlayedMS < 0 ? 0.0 : double(c.PlayedMS) * 44.1;
+        EXPECT_NEAR(double(Host.TakenPositions.back()), played, 2.0);
+        EXPECT_EQ(Player->PlayPosition(), 0) << "rewound";
+    }
+    Host.Followed = nullptr;
+}
+
 TEST_F(WavePlayerOnNullDevice, HalfRateBackwardsPlaysAtHalfFrequencyAndCountsSourceSamples)
 {
     Player->SetPlaybackRate(-0.5);

@@ -44,6 +44,13 @@ public:
     TMediaStatus WantedStatus() const override { return Wanted; }
     bool AnySecondaryPlayerActive() const override { return SecondaryActive; }
     int32_t PositionUpdateIntervalMS() const override { return 0; }
+    // As the mixer does: the position of the player it follows, taken when
+    // the player asks for it.
+    int64_t UpdatePlayposition() override {
+        const int64_t p = Followed ? Followed->PlayPosition() : 0;
+        TakenPositions.push_back(p);
+        return p;
+    }
 
     int16_t Sample = 1000;
     bool Complete = true;
@@ -53,6 +60,8 @@ public:
     bool SecondaryActive = false;
     int32_t ForcedStops = 0;
     std::vector<TRequest> Requests;
+    TWavePlayer* Followed = nullptr;
+    std::vector<int64_t> TakenPositions;
 };
 
 // A sound manager on null devices "out0".."outN-1" paced by a test clock.
