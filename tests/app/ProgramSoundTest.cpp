@@ -355,11 +355,13 @@ protected:
     QRect MainWindowRect;
 };
 
-// Off in the default run: on this machine the first recording after the
-// program starts misses the first ring of blocks (though the locator counted
-// it) or one channel in some runs, while other runs of the same build match
-// the mix exactly, muted track included. Run it with
-// --gtest_also_run_disabled_tests while that is looked into.
+// Off in the default run: on a loaded machine the sound server now and then
+// drops cycles of the program's stream or of the recorder (a gap of 50 to
+// 300 ms in the recording, the locator then up to 0.8 s ahead of what the
+// sink played). Where a gap falls on a steady stretch the recording is not
+// followed past it: the soloed show is two steady tones that repeat every
+// third of a second, so the lag found after a gap may be off by whole thirds.
+// Run it with --gtest_also_run_disabled_tests.
 TEST_F(TProgramSoundTest, DISABLED_PlayPressedOnTheMainWindowSoundsTheShowAndTheTrackButtonsChangeIt) {
     BuildShow();
     const QString project = WriteProject();
