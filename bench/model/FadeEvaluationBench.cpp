@@ -74,8 +74,10 @@ template <int N, int Id> TFadeBenchShow* BuildShow(int32_t Count, int32_t Mode) 
         auto* c = NewCommand<TBenchFadeCommand<N, Id>>(show->Manager.get());
         c->SetAddress(0);
         c->SetStartZeit(i * FadeBenchSpacing);
-        // Hermite commands touch their neighbours so that both joints apply.
-        c->SetDauer(Mode == 1 ? FadeBenchSpacing - 1 : FadeBenchSpacing / 2);
+        // Every command fades until the next one starts, so that every
+        // measured frame mixes (a frame after the fade only copies); Hermite
+        // commands then touch their neighbours and both joints apply.
+        c->SetDauer(FadeBenchSpacing - 1);
         c->SetInterpolation(Mode == 1 ? 1 : 0);
         for (int32_t v = 0; v < N; ++v) {
             c->SetValue(v, float((i * 7 + v) % 11) / 10.0f);
@@ -126,6 +128,8 @@ void BM_FadeEvaluation(benchmark::State& State) {
         bool changed = false;
         benchmark::DoNotOptimize(CalcFadeValueFor_CustomSubTrackSetValueCommand(
             show->List, positions[k++ & 4095], dest, nullptr, n, &changed, nullptr, nullptr, -1));
+        benchmark::DoNotOptimize(dest);
+        benchmark::DoNotOptimize(changed);
         benchmark::ClobberMemory();
     }
     State.SetItemsProcessed(State.iterations());
