@@ -166,15 +166,23 @@ void BM_FadeBaseline(benchmark::State& State) {
     State.SetItemsProcessed(State.iterations());
 }
 
-void FadeArgs(benchmark::internal::Benchmark* B, bool Modes) {
-    for (int64_t n : {4, 70})
-        for (int64_t count : {10, 1000, 100000})
-            for (int64_t mode : Modes ? std::vector<int64_t>{0, 1, 2} : std::vector<int64_t>{0})
-                for (int64_t random : {0, 1})
-                    B->Args({n, count, mode, random});
-}
-
-BENCHMARK(BM_FadeBaseline)->Apply([](benchmark::internal::Benchmark* B) { FadeArgs(B, false); })->Threads(1)->Threads(4);
-BENCHMARK(BM_FadeEvaluation)->Apply([](benchmark::internal::Benchmark* B) { FadeArgs(B, true); })->Threads(1)->Threads(4);
+// Each evaluation is registered right after its baseline, so that the two
+// run close together in time and a changing load on the machine sways their
+// ratio less.
+const bool FadeBenchRegistered = [] {
+    for (int threads : {1, 4})
+        for (int64_t n : {4, 70})
+            for (int64_t count : {10, 1000, 100000})
+                for (int64_t random : {0, 1}) {
+                    benchmark::RegisterBenchmark("BM_FadeBaseline", BM_FadeBaseline)
+                        ->Args({n, count, 0, random})
+                        ->Threads(threads);
+                    for (int64_t mode : {0, 1, 2})
+                        benchmark::RegisterBenchmark("BM_FadeEvaluation", BM_FadeEvaluation)
+                            ->Args({n, count, mode, random})
+                            ->Threads(threads);
+                }
+    return true;
+}();
 
 } // namespace
