@@ -6,7 +6,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <exception>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define MARLITH_FADE_AVX2 1
+#endif
 
 namespace marlith {
 
@@ -119,6 +125,75 @@ MARLITH_FADE_CLONES("avx2", "default") bool FadeStoreLinear(float* Dest, int32_t
         Dest[i] = v;
     }
     return moved != 0;
+}
+
+#ifdef MARLITH_FADE_AVX2
+// The linear mix written out for AVX2: the compiler's form of the plain loop
+// spends about a third of its steps moving halves between registers and
+// ends value by value; here eight values take one pass and the last ones go
+// through a mask. The arithmetic is the plain
+// loop's, step by step (each value widened to double, a + (b − a)·s, rounded
+// back to float; no fused multiply-add), so the results are the same.
+__attribute__((target("avx2"))) inline __m256 FadeMixLinear8(__m256 A, __m256 B, __m256d S) {
+    const __m256d a0 = _mm256_cvtps_pd(_mm256_castps256_ps128(A));
+    const __m256d a1 = _mm256_cvtps_pd(_mm256_extractf128_ps(A, 1));
+    const __m256d b0 = _mm256_cvtps_pd(_mm256_castps256_ps128(B));
+    const __m256d b1 = _mm256_cvtps_pd(_mm256_extractf128_ps(B, 1));
+    const __m128 v0 = _mm256_cvtpd_ps(_mm256_add_pd(a0, _mm256_mul_pd(_mm256_sub_pd(b0, a0), S)));
+    const __m128 v1 = _mm256_cvtpd_ps(_mm256_add_pd(a1, _mm256_mul_pd(_mm256_sub_pd(b1, a1), S)));
+    return _mm256_set_m128(v1, v0);
+}
+
+// The lanes of V that moved from D by more than the epsilon (never for NaN).
+__attribute__((target("avx2"))) inline __m256 FadeMovedLanes(__m256 V, __m256 D) {
+    const __m256 absMask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+    return _mm256_cmp_ps(_mm256_and_ps(_mm256_sub_ps(V, D), absMask), _mm256_set1_ps(FadeValueChangeEpsilon),
+                         _CMP_GT_OQ);
+}
+
+__attribute__((target("avx2"))) bool FadeStoreLinearAvx2(float* Dest, int32_t N, const float* S, const float* T,
+                                                         double s) {
+    const __m256d sv = _mm256_set1_pd(s);
+    __m256 moved = _mm256_setzero_ps();
+    int32_t i = 0;
+    for (; i + 8 <= N; i += 8) {
+        const __m256 v = FadeMixLinear8(_mm256_loadu_ps(S + i), _mm256_loadu_ps(T + i), sv);
+        moved = _mm256_or_ps(moved, FadeMovedLanes(v, _mm256_loadu_ps(Dest + i)));
+        _mm256_storeu_ps(Dest + i, v);
+    }
+    if (i < N) {
+        // Lanes past N are neither read nor written.
+        const __m256i mask =
+            _mm256_cmpgt_epi32(_mm256_set1_epi32(N - i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        const __m256 v = FadeMixLinear8(_mm256_maskload_ps(S + i, mask), _mm256_maskload_ps(T + i, mask), sv);
+        moved = _mm256_or_ps(moved, _mm256_and_ps(FadeMovedLanes(v, _mm256_maskload_ps(Dest + i, mask)),
+                                                  _mm256_castsi256_ps(mask)));
+        _mm256_maskstore_ps(Dest + i, mask, v);
+    }
+    return _mm256_movemask_ps(moved) != 0;
+}
+
+const bool FadeCpuHasAvx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
+
+// An input that is Dest itself, or lies apart from it (a block reads all its
+// inputs before it writes Dest).
+bool FadeInputFitsBlocks(const float* Dest, int32_t N, const float* Input) {
+    const auto d = reinterpret_cast<uintptr_t>(Dest);
+    const auto p = reinterpret_cast<uintptr_t>(Input);
+    const uintptr_t bytes = uintptr_t(N) * sizeof(float);
+    return p == d || p + bytes <= d || d + bytes <= p;
+}
+
+bool FadeStoreLinearBest(float* Dest, int32_t N, const float* S, const float* T, double s) {
+#ifdef MARLITH_FADE_AVX2
+    if (FadeCpuHasAvx2 && FadeInputFitsBlocks(Dest, N, S) && FadeInputFitsBlocks(Dest, N, T))
+        return FadeStoreLinearAvx2(Dest, N, S, T, s);
+#endif
+    return FadeStoreLinear(Dest, N, S, T, s);
 }
 
 // The start tangents P0 of a Hermite segment (the first of its two passes;
@@ -366,7 +441,7 @@ TCustomCommand* CalcFadeValueFor_CustomSubTrackSetValueCommand(TCommandList* Com
     switch (fadeCase) {
     case fcDefaults: changed = FadeStoreCopy(Dest, N, defaults); break;
     case fcTarget: changed = FadeStoreCopy(Dest, N, in.T); break;
-    case fcLinear: changed = FadeStoreLinear(Dest, N, in.S, in.T, s); break;
+    case fcLinear: changed = FadeStoreLinearBest(Dest, N, in.S, in.T, s); break;
     case fcHermite: {
         const double s2 = s * s;
         const double s3 = s2 * s;

@@ -187,7 +187,8 @@ TEST_F(FadeEvaluationTest, TheNextJointFollowsTheOwnMode) {
 }
 
 // The loops over many values give each value what a one-value evaluation
-// gives it, inside the vector blocks and after them, for every pair of joints.
+// gives it, inside the vector blocks and after them: the linear mix and the
+// Hermite fade with every pair of joints.
 TEST_F(FadeEvaluationTest, EveryValueOfAWideCommandFadesAsASingleValue) {
     auto valueOf = [](int32_t Command, int32_t Index) { return float((Command * 7 + Index * 3) % 11) / 10.0f; };
     auto tangentOf = [](int32_t Command, int32_t Index) { return float((Command + Index) % 5) / 4.0f - 0.5f; };
@@ -207,8 +208,9 @@ TEST_F(FadeEvaluationTest, EveryValueOfAWideCommandFadesAsASingleValue) {
         }
         Manager->UpdateLists(true, true);
     };
+    // Own mode 0 is the linear mix (its joints play no part).
     for (int32_t prevMode = 0; prevMode <= 4; ++prevMode)
-        for (int32_t ownMode = 1; ownMode <= 4; ++ownMode) {
+        for (int32_t ownMode = prevMode == 0 ? 0 : 1; ownMode <= 4; ++ownMode) {
             const int32_t modes[4] = {0, prevMode, ownMode, 0};
             build(static_cast<TFakeSetValue70*>(nullptr), modes, 70, 0);
             float wide[70];
