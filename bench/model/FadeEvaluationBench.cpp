@@ -74,8 +74,10 @@ template <int N, int Id> TFadeBenchShow* BuildShow(int32_t Count, int32_t Mode) 
         auto* c = NewCommand<TBenchFadeCommand<N, Id>>(show->Manager.get());
         c->SetAddress(0);
         c->SetStartZeit(i * FadeBenchSpacing);
-        // Hermite commands touch their neighbours so that both joints apply.
-        c->SetDauer(Mode == 1 ? FadeBenchSpacing - 1 : FadeBenchSpacing / 2);
+        // Every command fades until the next one starts, so that every
+        // measured frame mixes (a frame after the fade only copies); Hermite
+        // commands then touch their neighbours and both joints apply.
+        c->SetDauer(FadeBenchSpacing - 1);
         c->SetInterpolation(Mode == 1 ? 1 : 0);
         for (int32_t v = 0; v < N; ++v) {
             c->SetValue(v, float((i * 7 + v) % 11) / 10.0f);
@@ -126,6 +128,8 @@ void BM_FadeEvaluation(benchmark::State& State) {
         bool changed = false;
         benchmark::DoNotOptimize(CalcFadeValueFor_CustomSubTrackSetValueCommand(
             show->List, positions[k++ & 4095], dest, nullptr, n, &changed, nullptr, nullptr, -1));
+        benchmark::DoNotOptimize(dest);
+        benchmark::DoNotOptimize(changed);
         benchmark::ClobberMemory();
     }
     State.SetItemsProcessed(State.iterations());
@@ -162,15 +166,23 @@ void BM_FadeBaseline(benchmark::State& State) {
     State.SetItemsProcessed(State.iterations());
 }
 
-void FadeArgs(benchmark::internal::Benchmark* B, bool Modes) {
-    for (int64_t n : {4, 70})
-        for (int64_t count : {10, 1000, 100000})
-            for (int64_t mode : Modes ? std::vector<int64_t>{0, 1, 2} : std::vector<int64_t>{0})
-                for (int64_t random : {0, 1})
-                    B->Args({n, count, mode, random});
-}
-
-BENCHMARK(BM_FadeBaseline)->Apply([](benchmark::internal::Benchmark* B) { FadeArgs(B, false); })->Threads(1)->Threads(4);
-BENCHMARK(BM_FadeEvaluation)->Apply([](benchmark::internal::Benchmark* B) { FadeArgs(B, true); })->Threads(1)->Threads(4);
+// Each evaluation is registered right after its baseline, so that the two
+// run close together in time and a changing load on the machine sways their
+// ratio less.
+const bool FadeBenchRegistered = [] {
+    for (int threads : {1, 4})
+        for (int64_t n : {4, 70})
+            for (int64_t count : {10, 1000, 100000})
+                for (int64_t random : {0, 1}) {
+                    benchmark::RegisterBenchmark("BM_FadeBaseline", BM_FadeBaseline)
+                        ->Args({n, count, 0, random})
+                        ->Threads(threads);
+                    for (int64_t mode : {0, 1, 2})
+                        benchmark::RegisterBenchmark("BM_FadeEvaluation", BM_FadeEvaluation)
+                            ->Args({n, count, mode, random})
+                            ->Threads(threads);
+                }
+    return true;
+}();
 
 } // namespace

@@ -37,7 +37,8 @@ void SetCurveManagerHooks(TCurveManagerHooks Hooks) { CurveHooks() = std::move(H
 // TCurve
 
 TCurve::TValueBlock::TValueBlock(int32_t ACapacity)
-    : Capacity(ACapacity), Values(std::make_unique<std::atomic<int32_t>[]>(size_t(ACapacity))) {}
+    : Capacity(ACapacity), Values(std::make_unique<std::atomic<int32_t>[]>(size_t(ACapacity))),
+      Factors(std::make_unique<std::atomic<double>[]>(size_t(ACapacity))) {}
 
 TCurve::TCurve(TDataFileList* AOwner, const QString& ACurveName) : TDataFile(AOwner) {
     SetDataFileName(ACurveName);
@@ -105,7 +106,7 @@ void TCurve::LoadValues() {
         DataStream->SetPosition(FDataOffset);
         DataStream->ReadBuffer(raw.data(), count * 4);
         for (int32_t i = 0; i < count; ++i)
-            block->Values[size_t(i)].store(raw[size_t(i)], std::memory_order_relaxed);
+            block->Store(i, raw[size_t(i)]);
     }
     FBlock.store(block.get(), std::memory_order_release);
     FBlocks.push_back(std::move(block));
@@ -150,12 +151,11 @@ void TCurve::StoreInMemory(int32_t Index, int32_t Value) {
     if (Index >= block->Capacity) {
         auto grown = std::make_unique<TValueBlock>(block->Capacity * 2);
         for (int32_t i = 0; i < block->Capacity; ++i)
-            grown->Values[size_t(i)].store(block->Values[size_t(i)].load(std::memory_order_relaxed),
-                                           std::memory_order_relaxed);
+            grown->Store(i, block->Values[size_t(i)].load(std::memory_order_relaxed));
         block = grown.get();
         FBlocks.push_back(std::move(grown));
     }
-    block->Values[size_t(Index)].store(Value, std::memory_order_relaxed);
+    block->Store(Index, Value);
     FBlock.store(block, std::memory_order_release);
 }
 
@@ -204,7 +204,7 @@ double TCurve::GetSplineFaktorAtFaktorPos(double AFaktorPos) const {
     const int32_t i = static_cast<int32_t>(p);
     const TValueBlock* block = FBlock.load(std::memory_order_acquire);
     auto factor = [&](int32_t k) {
-        return k >= n ? 1.0 : double(block->Values[size_t(k)].load(std::memory_order_relaxed)) / CurveValueOne;
+        return k >= n ? 1.0 : block->Factors[size_t(k)].load(std::memory_order_relaxed);
     };
     const double c = factor(i);
     const double next = factor(i + 1);

@@ -65,10 +65,17 @@ private:
     // The values in memory: readers load the block and the count without a
     // lock; a block that grows is replaced and the old one kept until the
     // curve goes, so a reader never meets freed memory.
+    // Beside each value its factor (value / CurveValueOne), kept when the
+    // value is stored, so that a lookup on a playback thread divides nothing.
     struct TValueBlock {
         explicit TValueBlock(int32_t ACapacity);
+        void Store(int32_t Index, int32_t Value) {
+            Values[size_t(Index)].store(Value, std::memory_order_relaxed);
+            Factors[size_t(Index)].store(double(Value) / CurveValueOne, std::memory_order_relaxed);
+        }
         int32_t Capacity;
         std::unique_ptr<std::atomic<int32_t>[]> Values;
+        std::unique_ptr<std::atomic<double>[]> Factors;
     };
     bool ReadHeader();
     void WriteHeader();

@@ -6,7 +6,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <exception>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define MARLITH_FADE_AVX2 1
+#endif
 
 namespace marlith {
 
@@ -65,6 +71,14 @@ struct TFadeTangentCoefficients {
     double K1, A1, E1, G1;
 };
 
+// Which term the joint with the previous command adds to the start tangent
+// (besides D·tp·K0), and the joint with the next command to the end tangent
+// (besides D·tn·K1). Each joint rule adds at most one; the loops are chosen
+// by the joints once per evaluation, so that no value computes terms whose
+// coefficient is 0.
+enum class TFadePrevJoint { None, A0, B0, B4, C0 };
+enum class TFadeNextJoint { None, A1, E1, G1 };
+
 // The inputs of one Hermite segment (unused joints point at S, T and tp
 // with a coefficient of 0).
 struct TFadeHermiteInput {
@@ -76,6 +90,8 @@ struct TFadeHermiteInput {
     const float* TN;
     const float* PN;
     TFadeTangentCoefficients K;
+    TFadePrevJoint PrevJoint;
+    TFadeNextJoint NextJoint;
     double H00, H10, H01, H11;
 };
 
@@ -111,25 +127,149 @@ MARLITH_FADE_CLONES("avx2", "default") bool FadeStoreLinear(float* Dest, int32_t
     return moved != 0;
 }
 
-MARLITH_FADE_CLONES("avx512f", "avx2", "default") bool FadeStoreHermite(float* Dest, int32_t N,
-                                                                       const TFadeHermiteInput& In) {
+#ifdef MARLITH_FADE_AVX2
+// The linear mix written out for AVX2: the compiler's form of the plain loop
+// spends about a third of its steps moving halves between registers and
+// ends value by value; here eight values take one pass and the last ones go
+// through a mask. The arithmetic is the plain
+// loop's, step by step (each value widened to double, a + (b − a)·s, rounded
+// back to float; no fused multiply-add), so the results are the same.
+__attribute__((target("avx2"))) inline __m256 FadeMixLinear8(__m256 A, __m256 B, __m256d S) {
+    const __m256d a0 = _mm256_cvtps_pd(_mm256_castps256_ps128(A));
+    const __m256d a1 = _mm256_cvtps_pd(_mm256_extractf128_ps(A, 1));
+    const __m256d b0 = _mm256_cvtps_pd(_mm256_castps256_ps128(B));
+    const __m256d b1 = _mm256_cvtps_pd(_mm256_extractf128_ps(B, 1));
+    const __m128 v0 = _mm256_cvtpd_ps(_mm256_add_pd(a0, _mm256_mul_pd(_mm256_sub_pd(b0, a0), S)));
+    const __m128 v1 = _mm256_cvtpd_ps(_mm256_add_pd(a1, _mm256_mul_pd(_mm256_sub_pd(b1, a1), S)));
+    return _mm256_set_m128(v1, v0);
+}
+
+// The lanes of V that moved from D by more than the epsilon (never for NaN).
+__attribute__((target("avx2"))) inline __m256 FadeMovedLanes(__m256 V, __m256 D) {
+    const __m256 absMask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+    return _mm256_cmp_ps(_mm256_and_ps(_mm256_sub_ps(V, D), absMask), _mm256_set1_ps(FadeValueChangeEpsilon),
+                         _CMP_GT_OQ);
+}
+
+__attribute__((target("avx2"))) bool FadeStoreLinearAvx2(float* Dest, int32_t N, const float* S, const float* T,
+                                                         double s) {
+    const __m256d sv = _mm256_set1_pd(s);
+    __m256 moved = _mm256_setzero_ps();
+    int32_t i = 0;
+    for (; i + 8 <= N; i += 8) {
+        const __m256 v = FadeMixLinear8(_mm256_loadu_ps(S + i), _mm256_loadu_ps(T + i), sv);
+        moved = _mm256_or_ps(moved, FadeMovedLanes(v, _mm256_loadu_ps(Dest + i)));
+        _mm256_storeu_ps(Dest + i, v);
+    }
+    if (i < N) {
+        // Lanes past N are neither read nor written.
+        const __m256i mask =
+            _mm256_cmpgt_epi32(_mm256_set1_epi32(N - i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        const __m256 v = FadeMixLinear8(_mm256_maskload_ps(S + i, mask), _mm256_maskload_ps(T + i, mask), sv);
+        moved = _mm256_or_ps(moved, _mm256_and_ps(FadeMovedLanes(v, _mm256_maskload_ps(Dest + i, mask)),
+                                                  _mm256_castsi256_ps(mask)));
+        _mm256_maskstore_ps(Dest + i, mask, v);
+    }
+    return _mm256_movemask_ps(moved) != 0;
+}
+
+const bool FadeCpuHasAvx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
+
+// An input that is Dest itself, or lies apart from it (a block reads all its
+// inputs before it writes Dest).
+bool FadeInputFitsBlocks(const float* Dest, int32_t N, const float* Input) {
+    const auto d = reinterpret_cast<uintptr_t>(Dest);
+    const auto p = reinterpret_cast<uintptr_t>(Input);
+    const uintptr_t bytes = uintptr_t(N) * sizeof(float);
+    return p == d || p + bytes <= d || d + bytes <= p;
+}
+
+bool FadeStoreLinearBest(float* Dest, int32_t N, const float* S, const float* T, double s) {
+#ifdef MARLITH_FADE_AVX2
+    if (FadeCpuHasAvx2 && FadeInputFitsBlocks(Dest, N, S) && FadeInputFitsBlocks(Dest, N, T))
+        return FadeStoreLinearAvx2(Dest, N, S, T, s);
+#endif
+    return FadeStoreLinear(Dest, N, S, T, s);
+}
+
+// The start tangents P0 of a Hermite segment (the first of its two passes;
+// the terms in the order of the full rule, those of the other joints left
+// out).
+template <TFadePrevJoint J>
+[[gnu::always_inline]] inline void FadeHermiteStartTangentsFor(double* P0, int32_t N, const TFadeHermiteInput& In) {
+    const TFadeTangentCoefficients k = In.K;
+    for (int32_t i = 0; i < N; ++i) {
+        const double a = In.S[i];
+        const double b = In.T[i];
+        const double d = b - a;
+        if constexpr (J == TFadePrevJoint::A0) {
+            P0[i] = d * (double(In.TP[i]) * k.K0 + k.A0);
+        } else {
+            double p0 = d * (double(In.TP[i]) * k.K0);
+            if constexpr (J == TFadePrevJoint::B0)
+                p0 += (a - double(In.R[i])) * k.B0;
+            else if constexpr (J == TFadePrevJoint::B4)
+                p0 += (a - double(In.R[i])) * (double(In.PN[i]) * k.B4);
+            else if constexpr (J == TFadePrevJoint::C0)
+                p0 += (b - double(In.R[i])) * k.C0;
+            P0[i] = p0;
+        }
+    }
+}
+
+MARLITH_FADE_CLONES("avx512f", "avx2", "default") void FadeHermiteStartTangents(double* P0, int32_t N,
+                                                                               const TFadeHermiteInput& In) {
+    switch (In.PrevJoint) {
+    case TFadePrevJoint::None: FadeHermiteStartTangentsFor<TFadePrevJoint::None>(P0, N, In); break;
+    case TFadePrevJoint::A0: FadeHermiteStartTangentsFor<TFadePrevJoint::A0>(P0, N, In); break;
+    case TFadePrevJoint::B0: FadeHermiteStartTangentsFor<TFadePrevJoint::B0>(P0, N, In); break;
+    case TFadePrevJoint::B4: FadeHermiteStartTangentsFor<TFadePrevJoint::B4>(P0, N, In); break;
+    case TFadePrevJoint::C0: FadeHermiteStartTangentsFor<TFadePrevJoint::C0>(P0, N, In); break;
+    }
+}
+
+// The end tangents and the values (the second pass).
+template <TFadeNextJoint J>
+[[gnu::always_inline]] inline int FadeStoreHermiteFor(float* Dest, int32_t N, const TFadeHermiteInput& In,
+                                                      const double* P0) {
     const TFadeTangentCoefficients k = In.K;
     const double h00 = In.H00, h10 = In.H10, h01 = In.H01, h11 = In.H11;
     int moved = 0;
     for (int32_t i = 0; i < N; ++i) {
         const double a = In.S[i];
         const double b = In.T[i];
-        const double x = In.R[i];
-        const double y = In.V[i];
         const double d = b - a;
-        const double p0 =
-            d * (double(In.TP[i]) * k.K0 + k.A0) + (a - x) * (k.B0 + double(In.PN[i]) * k.B4) + (b - x) * k.C0;
-        const double p1 = d * (double(In.TN[i]) * k.K1 + k.A1) + (y - a) * k.E1 + (y - b) * k.G1;
-        const float v = float(h00 * a + h10 * p0 + h01 * b + h11 * p1);
+        double p1;
+        if constexpr (J == TFadeNextJoint::A1) {
+            p1 = d * (double(In.TN[i]) * k.K1 + k.A1);
+        } else {
+            p1 = d * (double(In.TN[i]) * k.K1);
+            if constexpr (J == TFadeNextJoint::E1)
+                p1 += (double(In.V[i]) - a) * k.E1;
+            else if constexpr (J == TFadeNextJoint::G1)
+                p1 += (double(In.V[i]) - b) * k.G1;
+        }
+        const float v = float(h00 * a + h10 * P0[i] + h01 * b + h11 * p1);
         moved |= std::fabs(v - Dest[i]) > FadeValueChangeEpsilon;
         Dest[i] = v;
     }
-    return moved != 0;
+    return moved;
+}
+
+MARLITH_FADE_CLONES("avx512f", "avx2", "default") bool FadeStoreHermite(float* Dest, int32_t N,
+                                                                       const TFadeHermiteInput& In,
+                                                                       const double* P0) {
+    switch (In.NextJoint) {
+    case TFadeNextJoint::None: return FadeStoreHermiteFor<TFadeNextJoint::None>(Dest, N, In, P0) != 0;
+    case TFadeNextJoint::A1: return FadeStoreHermiteFor<TFadeNextJoint::A1>(Dest, N, In, P0) != 0;
+    case TFadeNextJoint::E1: return FadeStoreHermiteFor<TFadeNextJoint::E1>(Dest, N, In, P0) != 0;
+    case TFadeNextJoint::G1: return FadeStoreHermiteFor<TFadeNextJoint::G1>(Dest, N, In, P0) != 0;
+    }
+    return false;
 }
 
 #undef MARLITH_FADE_CLONES
@@ -222,6 +362,8 @@ TCustomCommand* CalcFadeValueFor_CustomSubTrackSetValueCommand(TCommandList* Com
                         Nx = range.At(index + 1);
                     TFadeTangentCoefficients& k = in.K;
                     k = TFadeTangentCoefficients{};
+                    in.PrevJoint = TFadePrevJoint::None;
+                    in.NextJoint = TFadeNextJoint::None;
                     in.TP = C->GetValues_Tangent_Prev(N, bufTP);
                     in.TN = C->GetValues_Tangent_Next(N, bufTN);
                     in.R = in.S;
@@ -236,18 +378,29 @@ TCustomCommand* CalcFadeValueFor_CustomSubTrackSetValueCommand(TCommandList* Com
                         const double FP = Pv->Interpolationfactor();
                         const double dPd = double(dP);
                         switch (Pv->Interpolation()) {
-                        case 1: k.C0 = FP * Ld / (dPd + Ld); break;
-                        case 2: k.B0 = FP * Ld / dPd; break;
-                        case 3: k.A0 = FP; break;
+                        case 1:
+                            k.C0 = FP * Ld / (dPd + Ld);
+                            in.PrevJoint = TFadePrevJoint::C0;
+                            break;
+                        case 2:
+                            k.B0 = FP * Ld / dPd;
+                            in.PrevJoint = TFadePrevJoint::B0;
+                            break;
+                        case 3:
+                            k.A0 = FP;
+                            in.PrevJoint = TFadePrevJoint::A0;
+                            break;
                         case 4:
                             if (C->Interpolation() != 4) {
                                 in.PN = Pv->GetValues_Tangent_Next(N, bufPN);
                                 k.B4 = FP * Ld / dPd;
+                                in.PrevJoint = TFadePrevJoint::B4;
                             }
                             break;
                         default:
                             k.K0 *= FP * Ld / dPd;
                             k.B0 = FP * Ld / dPd;
+                            in.PrevJoint = TFadePrevJoint::B0;
                             break;
                         }
                     }
@@ -257,13 +410,23 @@ TCustomCommand* CalcFadeValueFor_CustomSubTrackSetValueCommand(TCommandList* Com
                         if (mode == 1 || mode == 3)
                             in.V = Nx->GetValues(N, bufV);
                         switch (mode) {
-                        case 1: k.E1 = FC * Ld / (dN + Ld); break;
-                        case 2: k.A1 = FC; break;
-                        case 3: k.G1 = FC * Ld / dN; break;
+                        case 1:
+                            k.E1 = FC * Ld / (dN + Ld);
+                            in.NextJoint = TFadeNextJoint::E1;
+                            break;
+                        case 2:
+                            k.A1 = FC;
+                            in.NextJoint = TFadeNextJoint::A1;
+                            break;
+                        case 3:
+                            k.G1 = FC * Ld / dN;
+                            in.NextJoint = TFadeNextJoint::G1;
+                            break;
                         case 4: break;
                         default:
                             k.K1 *= FC;
                             k.A1 = FC;
+                            in.NextJoint = TFadeNextJoint::A1;
                             break;
                         }
                     }
@@ -278,7 +441,7 @@ TCustomCommand* CalcFadeValueFor_CustomSubTrackSetValueCommand(TCommandList* Com
     switch (fadeCase) {
     case fcDefaults: changed = FadeStoreCopy(Dest, N, defaults); break;
     case fcTarget: changed = FadeStoreCopy(Dest, N, in.T); break;
-    case fcLinear: changed = FadeStoreLinear(Dest, N, in.S, in.T, s); break;
+    case fcLinear: changed = FadeStoreLinearBest(Dest, N, in.S, in.T, s); break;
     case fcHermite: {
         const double s2 = s * s;
         const double s3 = s2 * s;
@@ -286,7 +449,9 @@ TCustomCommand* CalcFadeValueFor_CustomSubTrackSetValueCommand(TCommandList* Com
         in.H10 = s3 - 2 * s2 + s;
         in.H01 = -2 * s3 + 3 * s2;
         in.H11 = s3 - s2;
-        changed = FadeStoreHermite(Dest, N, in);
+        double startTangents[FadeValuesMAX];
+        FadeHermiteStartTangents(startTangents, N, in);
+        changed = FadeStoreHermite(Dest, N, in, startTangents);
         break;
     }
     }

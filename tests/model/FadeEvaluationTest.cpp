@@ -6,10 +6,12 @@
 #include "model/SubTrack_FadeEvaluation.h"
 
 #include <QTemporaryDir>
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <new>
 #include <thread>
+#include <type_traits>
 
 // Counts allocations of the counting thread while it is switched on.
 namespace fadeevaltest {
@@ -182,6 +184,45 @@ TEST_F(FadeEvaluationTest, TheNextJointFollowsTheOwnMode) {
         Cmd<TFakeSetValue1>(2000, 999, 0.6f);
         EXPECT_NEAR(At(TFakeSetValue1::Class(), 1500), FadeTestHermiteAt(0.0, 0.0, 1.0, k.P1), 1e-6) << k.OwnMode;
     }
+}
+
+// The loops over many values give each value what a one-value evaluation
+// gives it, inside the vector blocks and after them: the linear mix and the
+// Hermite fade with every pair of joints.
+TEST_F(FadeEvaluationTest, EveryValueOfAWideCommandFadesAsASingleValue) {
+    auto valueOf = [](int32_t Command, int32_t Index) { return float((Command * 7 + Index * 3) % 11) / 10.0f; };
+    auto tangentOf = [](int32_t Command, int32_t Index) { return float((Command + Index) % 5) / 4.0f - 0.5f; };
+    // Four touching commands: before the previous, the previous, the own
+    // one (evaluated at 0.4 of its fade) and the next.
+    auto build = [&](auto* Tag, const int32_t (&Modes)[4], int32_t Count, int32_t FirstIndex) {
+        using T = std::remove_pointer_t<decltype(Tag)>;
+        Manager = std::make_unique<TCommandListmanager>(&Project);
+        for (int32_t c = 0; c < 4; ++c) {
+            T* cmd = Add<T>(c * 1000, 999);
+            cmd->SetInterpolation(Modes[c]);
+            for (int32_t v = 0; v < Count; ++v) {
+                cmd->SetValue(v, valueOf(c, FirstIndex + v));
+                cmd->SetValue_Tangent_Prev(v, tangentOf(c, FirstIndex + v));
+                cmd->SetValue_Tangent_Next(v, tangentOf(c + 1, FirstIndex + v));
+            }
+        }
+        Manager->UpdateLists(true, true);
+    };
+    // Own mode 0 is the linear mix (its joints play no part).
+    for (int32_t prevMode = 0; prevMode <= 4; ++prevMode)
+        for (int32_t ownMode = prevMode == 0 ? 0 : 1; ownMode <= 4; ++ownMode) {
+            const int32_t modes[4] = {0, prevMode, ownMode, 0};
+            build(static_cast<TFakeSetValue70*>(nullptr), modes, 70, 0);
+            float wide[70];
+            std::fill(std::begin(wide), std::end(wide), -99.0f);
+            CalcFadeValueFor_CustomSubTrackSetValueCommand(ListOf(TFakeSetValue70::Class()), 2400, wide, nullptr, 70,
+                                                           nullptr, nullptr, nullptr, -1);
+            for (const int32_t v : {0, 7, 8, 31, 63, 64, 69}) {
+                build(static_cast<TFakeSetValue1*>(nullptr), modes, 1, v);
+                EXPECT_FLOAT_EQ(At(TFakeSetValue1::Class(), 2400), wide[v])
+                    << "joints " << prevMode << "/" << ownMode << ", value " << v;
+            }
+        }
 }
 
 TEST_F(FadeEvaluationTest, ChangedIsRaisedOnlyByAChange) {
