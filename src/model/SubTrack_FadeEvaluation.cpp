@@ -98,7 +98,8 @@ struct TFadeHermiteInput {
 // The loops below write Dest and tell whether any value moved by more than
 // the epsilon. They run on every frame of every device; the processor's
 // wider vector units are used where it has them (the arithmetic and its
-// rounding are the same in both forms). Sanitizer builds keep one form: the
+// rounding are the same in every form: the file is built without fused
+// multiply-adds). Sanitizer builds keep one form: the
 // clones' resolvers run while the program is being loaded, before the
 // sanitizer's runtime is ready for instrumented code.
 #if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
