@@ -286,10 +286,11 @@ void SectionLogDamaged(const QString& Routine, const QString& Section, const QSt
 
 } // namespace
 
-// The content of a file in one block of its own pages: the kernel is asked
-// for large pages, which makes filling tens of megabytes of fresh memory
-// several times cheaper than in small pages. Grows by remapping, which moves
-// the pages rather than copying the bytes.
+// The content of a file (or the index of its headers) in one block of its
+// own pages: from a large page on, the kernel is asked for large pages,
+// which makes filling tens of megabytes of fresh memory several times
+// cheaper than in small pages; a small file stays in small pages. Grows by
+// remapping, which moves the pages rather than copying the bytes.
 //
 // While the content is written out, each large page written whole is given
 // back at once: the file's new cache pages then come from memory this
@@ -297,6 +298,7 @@ void SectionLogDamaged(const QString& Routine, const QString& Section, const QSt
 // makes the write of a large file several times faster.
 struct TSectionItemDatei::TContentBuffer {
     static constexpr size_t PageStep = size_t(2) << 20;
+    static constexpr size_t SmallStep = size_t(4) << 10;
     char* Data = nullptr;
     size_t Size = 0;
     size_t Capacity = 0;
@@ -328,8 +330,9 @@ struct TSectionItemDatei::TContentBuffer {
     bool Reserve(size_t Bytes) {
         if (Bytes <= Capacity)
             return true;
-        constexpr size_t step = PageStep;
+        // Less than a large page in small pages (most files are small).
         const size_t wanted = std::max(Bytes, Capacity + Capacity / 2);
+        const size_t step = wanted < PageStep ? SmallStep : PageStep;
         const size_t capacity = (wanted + step - 1) / step * step;
         void* p = Data ? ::mremap(Data, Capacity, capacity, MREMAP_MAYMOVE)
                        : ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -337,7 +340,8 @@ struct TSectionItemDatei::TContentBuffer {
             Failed = true;
             return false;
         }
-        ::madvise(p, capacity, MADV_HUGEPAGE);
+        if (capacity >= PageStep)
+            ::madvise(p, capacity, MADV_HUGEPAGE);
         Data = static_cast<char*>(p);
         Capacity = capacity;
         return true;
@@ -373,7 +377,18 @@ bool TSectionItemDatei::TextToInt64(const QString& Text, int64_t& Value) {
 // ---------------------------------------------------------------------------
 // Life cycle and modes
 
-TSectionItemDatei::TSectionItemDatei() : FBuffer(std::make_unique<TContentBuffer>()) {}
+TSectionItemDatei::TSectionItemDatei()
+    : FHeaders(std::make_unique<TContentBuffer>()), FBuffer(std::make_unique<TContentBuffer>()) {}
+
+// The headers lie in pages of their own like the content: a project has
+// one per command, and growing them in place moves pages, not bytes.
+size_t TSectionItemDatei::HeaderCount() const {
+    return FHeaders->Size / sizeof(THeader);
+}
+
+const TSectionItemDatei::THeader& TSectionItemDatei::HeaderAt(size_t Index) const {
+    return reinterpret_cast<const THeader*>(FHeaders->Data)[Index];
+}
 
 TSectionItemDatei::~TSectionItemDatei() {
     ResetMode();
@@ -410,8 +425,7 @@ void TSectionItemDatei::ClearReadingState() {
     FItems.clear();
     FItemIndex.clear();
     SectionList.clear();
-    FHeaders.clear();
-    FHeaders.shrink_to_fit();
+    FHeaders->Release();
     FContent = QString();
     if (FMode != pdmWriting)
         FBuffer->Release();
@@ -449,8 +463,7 @@ bool TSectionItemDatei::LoadContent() {
             std::swap(out[i], out[i + 1]);
 #endif
         FContent = QString::fromRawData(reinterpret_cast<const QChar*>(out), qsizetype(FBuffer->Size / 2));
-        IndexContent(true);
-        return true;
+        return IndexContent(true);
     }
     // 8-bit lines end at CR; line breaks before a line's first byte are
     // skipped, and a NUL ends the text of its block of 255 bytes. The lines
@@ -491,16 +504,15 @@ bool TSectionItemDatei::LoadContent() {
         }
     }
     FContent = std::move(content);
-    IndexContent(false);
-    return true;
+    return IndexContent(false);
 }
 
-void TSectionItemDatei::IndexContent(bool LineFeedEndsLines) {
+bool TSectionItemDatei::IndexContent(bool LineFeedEndsLines) {
     // One pass: every line that begins with "[" is a header; its items run to
     // the next header. In UTF-16 files CR and LF both end lines and empty
     // lines are not counted (the line reader skips them); the 8-bit lines
     // are joined by single CRs.
-    FHeaders.clear();
+    FHeaders->Release();
     const char16_t* text = reinterpret_cast<const char16_t*>(FContent.constData());
     const qsizetype n = FContent.size();
     qsizetype pos = 0;
@@ -524,8 +536,8 @@ void TSectionItemDatei::IndexContent(bool LineFeedEndsLines) {
         }
         const qsizetype end = found - text;
         if (text[start] == u'[') {
-            if (!FHeaders.empty())
-                FHeaders.back().ItemsEnd = start;
+            if (const size_t count = HeaderCount(); count > 0)
+                reinterpret_cast<THeader*>(FHeaders->Data)[count - 1].ItemsEnd = start;
             THeader h;
             // "[" and the line's last character are not part of the name.
             h.NameStart = start + 1;
@@ -533,11 +545,16 @@ void TSectionItemDatei::IndexContent(bool LineFeedEndsLines) {
             h.ItemsStart = end < n ? end + 1 : n;
             h.ItemsEnd = n;
             h.Line = line;
-            FHeaders.push_back(h);
+            FHeaders->Append(&h, sizeof h);
         }
         ++line;
         pos = end < n ? end + 1 : n;
     }
+    if (FHeaders->Failed) {
+        GlobalLog(QStringLiteral("TSectionItemDatei: no memory to index ") + FDateiName);
+        return false;
+    }
+    return true;
 }
 
 bool TSectionItemDatei::PrepareReading() {
@@ -862,7 +879,7 @@ bool TSectionItemDatei::FindSection(const QString& Section, int32_t SearchRangeL
             const size_t header = cached.value();
             SectionList.erase(cached);
             ActualSection = Section;
-            ActualSectionFilePosition = uint64_t(FHeaders[header].ItemsStart) * 2;
+            ActualSectionFilePosition = uint64_t(HeaderAt(header).ItemsStart) * 2;
             if (ProgressWanted())
                 ShowSectionProgress(QStringLiteral("Reading cached section[") + Section +
                                     QStringLiteral("]..."));
@@ -875,8 +892,8 @@ bool TSectionItemDatei::FindSection(const QString& Section, int32_t SearchRangeL
     // no limit). Where it gives up, nothing after that point is found any
     // more except the headers it cached on the way.
     FSearchRangeLines = 0;
-    for (; FNextHeader < FHeaders.size(); ++FNextHeader) {
-        const THeader& h = FHeaders[FNextHeader];
+    for (const size_t headers = HeaderCount(); FNextHeader < headers; ++FNextHeader) {
+        const THeader& h = HeaderAt(FNextHeader);
         const int64_t linesRead = h.Line - FSearchLine + 1;
         if (uint64_t(linesRead) > uint64_t(uint32_t(SearchRangeLinesLimit)))
             break;
@@ -898,16 +915,16 @@ bool TSectionItemDatei::FindSection(const QString& Section, int32_t SearchRangeL
         if (!SectionList.contains(key))
             SectionList.insert(key, FNextHeader);
     }
-    FNextHeader = FHeaders.size();
+    FNextHeader = HeaderCount();
     return false;
 }
 
 bool TSectionItemDatei::LoadSectionItems(size_t Header) {
-    if (FMode != pdmReading || Header >= FHeaders.size())
+    if (FMode != pdmReading || Header >= HeaderCount())
         return false;
     FItems.clear();
     FItemIndex.clear();
-    const THeader& h = FHeaders[Header];
+    const THeader& h = HeaderAt(Header);
     const char16_t* text = reinterpret_cast<const char16_t*>(FContent.constData());
     const bool lineFeedEnds = FWideStringMode;
     qsizetype pos = h.ItemsStart;
@@ -1113,8 +1130,14 @@ void TSectionItemDatei::WriteText(const QString& Section, const QString& Item, c
 }
 
 QString TSectionItemDatei::ReadText(const QString& Section, const QString& Item, const QString& Default) {
-    QString text;
-    return FindItem(Section, Item, text) ? SectionUnescapeLineBreaks(text) : Default;
+    QStringView text;
+    if (!FindItemView(Section, Item, text))
+        return Default;
+    // Most texts hold no escaped line break: one copy of the stored value.
+    for (const QChar c : text)
+        if (c.unicode() == 11 || c.unicode() == 12)
+            return SectionUnescapeLineBreaks(text.toString());
+    return text.toString();
 }
 
 void TSectionItemDatei::WriteTRect(const QString& Section, const QString& Item, const TRect& Value) {
