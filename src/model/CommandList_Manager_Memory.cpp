@@ -4,10 +4,10 @@
 // when the last project closed), and the first touch of every small page is
 // what an open then mostly waits for. Commands of one size are therefore
 // cut from blocks of their own that grow to 2 MB and are asked for in large
-// pages. A block whose commands are all gone is given back at once, except
-// the one that commands of its size are being cut from; the large ones are
-// kept (up to a limit) for the next project, with the kernel free to take
-// their pages when memory runs short (they are filled anew then).
+// pages. A block whose commands are all gone is kept (up to a limit) for
+// the next commands of any size, with the kernel free to take its pages when
+// memory runs short (they are filled anew then): reopening a project then
+// fills memory that is already there.
 //
 // Every piece carries the address of its block in front of it, so that a
 // command of any class is freed without knowing its size.
@@ -40,7 +40,8 @@ constexpr size_t CommandMemoryLargest = 4096;
 constexpr size_t CommandMemoryClasses = CommandMemoryLargest / CommandMemoryGranule;
 constexpr size_t CommandMemoryFirstBlock = size_t(64) << 10;
 constexpr size_t CommandMemoryLargePage = size_t(2) << 20;
-constexpr size_t CommandMemorySpareBlocks = 128;
+constexpr size_t CommandMemorySpareBlocks = 256;
+constexpr size_t CommandMemorySpareBytes = size_t(256) << 20;
 
 struct TCommandMemoryClass;
 
@@ -68,10 +69,15 @@ struct TCommandMemory {
     std::mutex Lock;
     TCommandMemoryClass Classes[CommandMemoryClasses];
     int64_t BlockBytes = 0;
-    // Emptied large blocks kept for reuse (their pages given to the kernel
-    // to take when it must, so nothing in them is kept: the list is here).
-    void* Spares[CommandMemorySpareBlocks];
+    // Emptied blocks kept for reuse (their pages given to the kernel to take
+    // when it must, so nothing in them is kept: the list is here).
+    struct TSpare {
+        void* Memory;
+        size_t Bytes;
+    };
+    TSpare Spares[CommandMemorySpareBlocks];
     size_t SpareCount = 0;
+    size_t SpareBytes = 0;
 };
 
 TCommandMemory& CommandMemory() {
@@ -130,13 +136,25 @@ bool CommandMemoryHasRoom(const TCommandMemoryBlock* B) {
 }
 
 TCommandMemoryBlock* CommandMemoryNewBlock(TCommandMemory& M, TCommandMemoryClass& C) {
-    const size_t bytes = C.NextBlockBytes;
-    void* p = bytes == CommandMemoryLargePage && M.SpareCount > 0 ? M.Spares[--M.SpareCount]
-                                                                   : CommandMemoryMap(bytes);
-    if (!p)
-        return nullptr;
+    size_t bytes = C.NextBlockBytes;
+    void* p = nullptr;
+    if (M.SpareCount > 0) {
+        // The largest spare block.
+        size_t best = 0;
+        for (size_t i = 1; i < M.SpareCount; ++i)
+            if (M.Spares[i].Bytes > M.Spares[best].Bytes)
+                best = i;
+        p = M.Spares[best].Memory;
+        bytes = M.Spares[best].Bytes;
+        M.SpareBytes -= bytes;
+        M.Spares[best] = M.Spares[--M.SpareCount];
+    } else {
+        p = CommandMemoryMap(bytes);
+        if (!p)
+            return nullptr;
+        C.NextBlockBytes = std::min(bytes * 2, CommandMemoryLargePage);
+    }
     M.BlockBytes += int64_t(bytes);
-    C.NextBlockBytes = std::min(bytes * 2, CommandMemoryLargePage);
     auto* b = static_cast<TCommandMemoryBlock*>(p);
     b->Owner = &C;
     b->Bytes = bytes;
@@ -195,11 +213,13 @@ void CommandMemoryGive(TCommandMemoryBlock* B, char* Piece) {
     if (B->Live == 0 && B != c.Current) {
         CommandMemoryUnlist(c, B);
         m.BlockBytes -= int64_t(B->Bytes);
-        if (B->Bytes == CommandMemoryLargePage && m.SpareCount < CommandMemorySpareBlocks &&
-            ::madvise(B, B->Bytes, MADV_FREE) == 0)
-            m.Spares[m.SpareCount++] = B;
-        else
+        if (m.SpareCount < CommandMemorySpareBlocks && m.SpareBytes + B->Bytes <= CommandMemorySpareBytes &&
+            ::madvise(B, B->Bytes, MADV_FREE) == 0) {
+            m.Spares[m.SpareCount++] = {B, B->Bytes};
+            m.SpareBytes += B->Bytes;
+        } else {
             ::munmap(B, B->Bytes);
+        }
         return;
     }
     CommandMemoryList(c, B);
