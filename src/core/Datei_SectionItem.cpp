@@ -23,6 +23,9 @@
 #include <string>
 #include <sys/mman.h>
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace marlith {
 
@@ -236,6 +239,29 @@ QStringView SectionIntText(int64_t Value, char16_t* Buffer) {
     for (qsizetype i = 0; i < n; ++i)
         Buffer[i] = char16_t(digits[i]);
     return QStringView(Buffer, n);
+}
+
+// The first of P..End that is A, B or C (End when none): eight characters at
+// a time where the processor has SSE2, which every line of a file read
+// passes through twice.
+const char16_t* SectionFindAny(const char16_t* P, const char16_t* End, char16_t A, char16_t B, char16_t C) {
+#if defined(__SSE2__)
+    const __m128i a = _mm_set1_epi16(short(A));
+    const __m128i b = _mm_set1_epi16(short(B));
+    const __m128i c = _mm_set1_epi16(short(C));
+    while (End - P >= 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
+        const __m128i hit =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, a), _mm_cmpeq_epi16(v, b)), _mm_cmpeq_epi16(v, c));
+        if (const unsigned mask = unsigned(_mm_movemask_epi8(hit)); mask != 0)
+            return P + __builtin_ctz(mask) / 2;
+        P += 8;
+    }
+#endif
+    for (; P < End; ++P)
+        if (*P == A || *P == B || *P == C)
+            return P;
+    return End;
 }
 
 // Sections with more items than this get a hash of their keys when a key is
@@ -527,8 +553,7 @@ bool TSectionItemDatei::IndexContent(bool LineFeedEndsLines) {
         const qsizetype start = pos;
         const char16_t* found = text + pos;
         if (LineFeedEndsLines) {
-            while (found < text + n && *found != 13 && *found != 10)
-                ++found;
+            found = SectionFindAny(found, text + n, 13, 10, 10);
         } else {
             found = std::char_traits<char16_t>::find(text + pos, size_t(n - pos), u'\r');
             if (!found)
@@ -929,16 +954,16 @@ bool TSectionItemDatei::LoadSectionItems(size_t Header) {
     const bool lineFeedEnds = FWideStringMode;
     qsizetype pos = h.ItemsStart;
     const qsizetype end = h.ItemsEnd;
+    // A line ends at CR (and in UTF-16 files at LF too); its first "="
+    // divides key and value.
+    const char16_t lineFeed = lineFeedEnds ? 10 : 13;
     while (pos < end) {
-        qsizetype stop = pos;
+        const char16_t* first = SectionFindAny(text + pos, text + end, 13, lineFeed, u'=');
+        qsizetype stop = first - text;
         qsizetype eq = -1;
-        while (stop < end) {
-            const char16_t c = text[stop];
-            if (c == 13 || (lineFeedEnds && c == 10))
-                break;
-            if (c == u'=' && eq < 0)
-                eq = stop;
-            ++stop;
+        if (stop < end && *first == u'=') {
+            eq = stop;
+            stop = SectionFindAny(first + 1, text + end, 13, lineFeed, lineFeed) - text;
         }
         if (stop > pos) {
             const QStringView line(text + pos, stop - pos);
