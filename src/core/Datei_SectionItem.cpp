@@ -20,6 +20,7 @@
 #include <exception>
 #include <fcntl.h>
 #include <limits>
+#include <mutex>
 #include <string>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -304,6 +305,65 @@ void SectionDropCachedPages(const QString& FileName) {
     ::close(fd);
 }
 
+// Released content blocks kept for the next file read or written (their
+// pages free for the kernel to take when memory runs short): reopening or
+// saving a project then fills memory that is already there instead of pages
+// the kernel has to find and clear first.
+struct TSectionSpareBlocks {
+    static constexpr size_t Slots = 2;
+    static constexpr size_t Largest = size_t(256) << 20;
+    std::mutex Lock;
+    char* Data[Slots] = {};
+    size_t Capacity[Slots] = {};
+};
+
+TSectionSpareBlocks& SectionSpareBlocks() {
+    // Never destroyed: files may be released by other statics at exit.
+    static TSectionSpareBlocks* spares = new TSectionSpareBlocks();
+    return *spares;
+}
+
+// Keeps the block (the smallest kept one makes room for a larger one) or
+// gives it back.
+void SectionReleaseBlock(char* Data, size_t Capacity) {
+    TSectionSpareBlocks& spares = SectionSpareBlocks();
+    char* drop = Data;
+    size_t dropCapacity = Capacity;
+    if (Capacity <= TSectionSpareBlocks::Largest) {
+        std::lock_guard guard(spares.Lock);
+        size_t slot = 0;
+        for (size_t i = 1; i < TSectionSpareBlocks::Slots; ++i)
+            if (spares.Capacity[i] < spares.Capacity[slot])
+                slot = i;
+        if (spares.Capacity[slot] < Capacity && ::madvise(Data, Capacity, MADV_FREE) == 0) {
+            drop = spares.Data[slot];
+            dropCapacity = spares.Capacity[slot];
+            spares.Data[slot] = Data;
+            spares.Capacity[slot] = Capacity;
+        }
+    }
+    if (drop)
+        ::munmap(drop, dropCapacity);
+}
+
+// The smallest kept block of at least Bytes, or nullptr.
+char* SectionTakeBlock(size_t Bytes, size_t& Capacity) {
+    TSectionSpareBlocks& spares = SectionSpareBlocks();
+    std::lock_guard guard(spares.Lock);
+    size_t best = TSectionSpareBlocks::Slots;
+    for (size_t i = 0; i < TSectionSpareBlocks::Slots; ++i)
+        if (spares.Data[i] && spares.Capacity[i] >= Bytes &&
+            (best == TSectionSpareBlocks::Slots || spares.Capacity[i] < spares.Capacity[best]))
+            best = i;
+    if (best == TSectionSpareBlocks::Slots)
+        return nullptr;
+    char* data = spares.Data[best];
+    Capacity = spares.Capacity[best];
+    spares.Data[best] = nullptr;
+    spares.Capacity[best] = 0;
+    return data;
+}
+
 void SectionLogDamaged(const QString& Routine, const QString& Section, const QString& Item,
                        const QString& Why) {
     GlobalLog(QStringLiteral("TSectionItemDatei.") + Routine + QLatin1Char('(') + Section +
@@ -340,7 +400,7 @@ struct TSectionItemDatei::TContentBuffer {
 
     void Release() {
         if (Data)
-            ::munmap(Data, Capacity);
+            SectionReleaseBlock(Data, Capacity);
         Data = nullptr;
         Size = Capacity = Released = 0;
         Failed = false;
@@ -360,6 +420,14 @@ struct TSectionItemDatei::TContentBuffer {
         const size_t wanted = std::max(Bytes, Capacity + Capacity / 2);
         const size_t step = wanted < PageStep ? SmallStep : PageStep;
         const size_t capacity = (wanted + step - 1) / step * step;
+        if (!Data) {
+            size_t kept = 0;
+            if (char* spare = SectionTakeBlock(capacity, kept)) {
+                Data = spare;
+                Capacity = kept;
+                return true;
+            }
+        }
         void* p = Data ? ::mremap(Data, Capacity, capacity, MREMAP_MAYMOVE)
                        : ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (p == MAP_FAILED) {
