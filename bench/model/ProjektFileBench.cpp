@@ -238,7 +238,8 @@ void ProjektBenchOpen(benchmark::State& State, int32_t Count, bool OneList) {
 }
 
 // The baselines: the project's bytes read into memory; the same bytes
-// written to a new file, synced and renamed over another.
+// written to a new file, synced and renamed over another, and the folder
+// synced (as a save does, so that the rename survives a crash).
 void ProjektBenchReadBytes(benchmark::State& State, int32_t Count, bool OneList) {
     TProjektBench& bench = ProjektBench(Count, OneList);
     for (auto _ : State) {
@@ -252,13 +253,19 @@ void ProjektBenchWriteSyncRename(benchmark::State& State, int32_t Count, bool On
     TProjektBench& bench = ProjektBench(Count, OneList);
     const QByteArray temp = QFile::encodeName(bench.Folder.path() + QStringLiteral("/raw.tmp"));
     const QByteArray target = QFile::encodeName(bench.Folder.path() + QStringLiteral("/raw.bin"));
+    const QByteArray folder = QFile::encodeName(bench.Folder.path());
     for (auto _ : State) {
         const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         bool ok = fd >= 0 && ::write(fd, bench.Bytes.constData(), size_t(bench.Bytes.size())) == bench.Bytes.size();
         ok = fd >= 0 && ::fsync(fd) == 0 && ok;
         if (fd >= 0)
             ::close(fd);
-        if (!ok || ::rename(temp.constData(), target.constData()) != 0)
+        ok = ok && ::rename(temp.constData(), target.constData()) == 0;
+        const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ok = dir >= 0 && ::fsync(dir) == 0 && ok;
+        if (dir >= 0)
+            ::close(dir);
+        if (!ok)
             State.SkipWithError("write failed");
     }
 }

@@ -20,9 +20,13 @@
 #include <exception>
 #include <fcntl.h>
 #include <limits>
+#include <mutex>
 #include <string>
 #include <sys/mman.h>
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace marlith {
 
@@ -238,6 +242,29 @@ QStringView SectionIntText(int64_t Value, char16_t* Buffer) {
     return QStringView(Buffer, n);
 }
 
+// The first of P..End that is A, B or C (End when none): eight characters at
+// a time where the processor has SSE2, which every line of a file read
+// passes through twice.
+const char16_t* SectionFindAny(const char16_t* P, const char16_t* End, char16_t A, char16_t B, char16_t C) {
+#if defined(__SSE2__)
+    const __m128i a = _mm_set1_epi16(short(A));
+    const __m128i b = _mm_set1_epi16(short(B));
+    const __m128i c = _mm_set1_epi16(short(C));
+    while (End - P >= 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
+        const __m128i hit =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, a), _mm_cmpeq_epi16(v, b)), _mm_cmpeq_epi16(v, c));
+        if (const unsigned mask = unsigned(_mm_movemask_epi8(hit)); mask != 0)
+            return P + __builtin_ctz(mask) / 2;
+        P += 8;
+    }
+#endif
+    for (; P < End; ++P)
+        if (*P == A || *P == B || *P == C)
+            return P;
+    return End;
+}
+
 // Sections with more items than this get a hash of their keys when a key is
 // first asked for; smaller ones are searched in order.
 constexpr size_t SectionItemIndexFrom = 24;
@@ -278,6 +305,65 @@ void SectionDropCachedPages(const QString& FileName) {
     ::close(fd);
 }
 
+// Released content blocks kept for the next file read or written (their
+// pages free for the kernel to take when memory runs short): reopening or
+// saving a project then fills memory that is already there instead of pages
+// the kernel has to find and clear first.
+struct TSectionSpareBlocks {
+    static constexpr size_t Slots = 2;
+    static constexpr size_t Largest = size_t(256) << 20;
+    std::mutex Lock;
+    char* Data[Slots] = {};
+    size_t Capacity[Slots] = {};
+};
+
+TSectionSpareBlocks& SectionSpareBlocks() {
+    // Never destroyed: files may be released by other statics at exit.
+    static TSectionSpareBlocks* spares = new TSectionSpareBlocks();
+    return *spares;
+}
+
+// Keeps the block (the smallest kept one makes room for a larger one) or
+// gives it back.
+void SectionReleaseBlock(char* Data, size_t Capacity) {
+    TSectionSpareBlocks& spares = SectionSpareBlocks();
+    char* drop = Data;
+    size_t dropCapacity = Capacity;
+    if (Capacity <= TSectionSpareBlocks::Largest) {
+        std::lock_guard guard(spares.Lock);
+        size_t slot = 0;
+        for (size_t i = 1; i < TSectionSpareBlocks::Slots; ++i)
+            if (spares.Capacity[i] < spares.Capacity[slot])
+                slot = i;
+        if (spares.Capacity[slot] < Capacity && ::madvise(Data, Capacity, MADV_FREE) == 0) {
+            drop = spares.Data[slot];
+            dropCapacity = spares.Capacity[slot];
+            spares.Data[slot] = Data;
+            spares.Capacity[slot] = Capacity;
+        }
+    }
+    if (drop)
+        ::munmap(drop, dropCapacity);
+}
+
+// The smallest kept block of at least Bytes, or nullptr.
+char* SectionTakeBlock(size_t Bytes, size_t& Capacity) {
+    TSectionSpareBlocks& spares = SectionSpareBlocks();
+    std::lock_guard guard(spares.Lock);
+    size_t best = TSectionSpareBlocks::Slots;
+    for (size_t i = 0; i < TSectionSpareBlocks::Slots; ++i)
+        if (spares.Data[i] && spares.Capacity[i] >= Bytes &&
+            (best == TSectionSpareBlocks::Slots || spares.Capacity[i] < spares.Capacity[best]))
+            best = i;
+    if (best == TSectionSpareBlocks::Slots)
+        return nullptr;
+    char* data = spares.Data[best];
+    Capacity = spares.Capacity[best];
+    spares.Data[best] = nullptr;
+    spares.Capacity[best] = 0;
+    return data;
+}
+
 void SectionLogDamaged(const QString& Routine, const QString& Section, const QString& Item,
                        const QString& Why) {
     GlobalLog(QStringLiteral("TSectionItemDatei.") + Routine + QLatin1Char('(') + Section +
@@ -286,10 +372,11 @@ void SectionLogDamaged(const QString& Routine, const QString& Section, const QSt
 
 } // namespace
 
-// The content of a file in one block of its own pages: the kernel is asked
-// for large pages, which makes filling tens of megabytes of fresh memory
-// several times cheaper than in small pages. Grows by remapping, which moves
-// the pages rather than copying the bytes.
+// The content of a file (or the index of its headers) in one block of its
+// own pages: from a large page on, the kernel is asked for large pages,
+// which makes filling tens of megabytes of fresh memory several times
+// cheaper than in small pages; a small file stays in small pages. Grows by
+// remapping, which moves the pages rather than copying the bytes.
 //
 // While the content is written out, each large page written whole is given
 // back at once: the file's new cache pages then come from memory this
@@ -297,6 +384,7 @@ void SectionLogDamaged(const QString& Routine, const QString& Section, const QSt
 // makes the write of a large file several times faster.
 struct TSectionItemDatei::TContentBuffer {
     static constexpr size_t PageStep = size_t(2) << 20;
+    static constexpr size_t SmallStep = size_t(4) << 10;
     char* Data = nullptr;
     size_t Size = 0;
     size_t Capacity = 0;
@@ -312,7 +400,7 @@ struct TSectionItemDatei::TContentBuffer {
 
     void Release() {
         if (Data)
-            ::munmap(Data, Capacity);
+            SectionReleaseBlock(Data, Capacity);
         Data = nullptr;
         Size = Capacity = Released = 0;
         Failed = false;
@@ -328,16 +416,26 @@ struct TSectionItemDatei::TContentBuffer {
     bool Reserve(size_t Bytes) {
         if (Bytes <= Capacity)
             return true;
-        constexpr size_t step = PageStep;
+        // Less than a large page in small pages (most files are small).
         const size_t wanted = std::max(Bytes, Capacity + Capacity / 2);
+        const size_t step = wanted < PageStep ? SmallStep : PageStep;
         const size_t capacity = (wanted + step - 1) / step * step;
+        if (!Data) {
+            size_t kept = 0;
+            if (char* spare = SectionTakeBlock(capacity, kept)) {
+                Data = spare;
+                Capacity = kept;
+                return true;
+            }
+        }
         void* p = Data ? ::mremap(Data, Capacity, capacity, MREMAP_MAYMOVE)
                        : ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (p == MAP_FAILED) {
             Failed = true;
             return false;
         }
-        ::madvise(p, capacity, MADV_HUGEPAGE);
+        if (capacity >= PageStep)
+            ::madvise(p, capacity, MADV_HUGEPAGE);
         Data = static_cast<char*>(p);
         Capacity = capacity;
         return true;
@@ -373,7 +471,18 @@ bool TSectionItemDatei::TextToInt64(const QString& Text, int64_t& Value) {
 // ---------------------------------------------------------------------------
 // Life cycle and modes
 
-TSectionItemDatei::TSectionItemDatei() : FBuffer(std::make_unique<TContentBuffer>()) {}
+TSectionItemDatei::TSectionItemDatei()
+    : FHeaders(std::make_unique<TContentBuffer>()), FBuffer(std::make_unique<TContentBuffer>()) {}
+
+// The headers lie in pages of their own like the content: a project has
+// one per command, and growing them in place moves pages, not bytes.
+size_t TSectionItemDatei::HeaderCount() const {
+    return FHeaders->Size / sizeof(THeader);
+}
+
+const TSectionItemDatei::THeader& TSectionItemDatei::HeaderAt(size_t Index) const {
+    return reinterpret_cast<const THeader*>(FHeaders->Data)[Index];
+}
 
 TSectionItemDatei::~TSectionItemDatei() {
     ResetMode();
@@ -410,8 +519,7 @@ void TSectionItemDatei::ClearReadingState() {
     FItems.clear();
     FItemIndex.clear();
     SectionList.clear();
-    FHeaders.clear();
-    FHeaders.shrink_to_fit();
+    FHeaders->Release();
     FContent = QString();
     if (FMode != pdmWriting)
         FBuffer->Release();
@@ -449,8 +557,7 @@ bool TSectionItemDatei::LoadContent() {
             std::swap(out[i], out[i + 1]);
 #endif
         FContent = QString::fromRawData(reinterpret_cast<const QChar*>(out), qsizetype(FBuffer->Size / 2));
-        IndexContent(true);
-        return true;
+        return IndexContent(true);
     }
     // 8-bit lines end at CR; line breaks before a line's first byte are
     // skipped, and a NUL ends the text of its block of 255 bytes. The lines
@@ -491,16 +598,15 @@ bool TSectionItemDatei::LoadContent() {
         }
     }
     FContent = std::move(content);
-    IndexContent(false);
-    return true;
+    return IndexContent(false);
 }
 
-void TSectionItemDatei::IndexContent(bool LineFeedEndsLines) {
+bool TSectionItemDatei::IndexContent(bool LineFeedEndsLines) {
     // One pass: every line that begins with "[" is a header; its items run to
     // the next header. In UTF-16 files CR and LF both end lines and empty
     // lines are not counted (the line reader skips them); the 8-bit lines
     // are joined by single CRs.
-    FHeaders.clear();
+    FHeaders->Release();
     const char16_t* text = reinterpret_cast<const char16_t*>(FContent.constData());
     const qsizetype n = FContent.size();
     qsizetype pos = 0;
@@ -515,8 +621,7 @@ void TSectionItemDatei::IndexContent(bool LineFeedEndsLines) {
         const qsizetype start = pos;
         const char16_t* found = text + pos;
         if (LineFeedEndsLines) {
-            while (found < text + n && *found != 13 && *found != 10)
-                ++found;
+            found = SectionFindAny(found, text + n, 13, 10, 10);
         } else {
             found = std::char_traits<char16_t>::find(text + pos, size_t(n - pos), u'\r');
             if (!found)
@@ -524,8 +629,8 @@ void TSectionItemDatei::IndexContent(bool LineFeedEndsLines) {
         }
         const qsizetype end = found - text;
         if (text[start] == u'[') {
-            if (!FHeaders.empty())
-                FHeaders.back().ItemsEnd = start;
+            if (const size_t count = HeaderCount(); count > 0)
+                reinterpret_cast<THeader*>(FHeaders->Data)[count - 1].ItemsEnd = start;
             THeader h;
             // "[" and the line's last character are not part of the name.
             h.NameStart = start + 1;
@@ -533,11 +638,16 @@ void TSectionItemDatei::IndexContent(bool LineFeedEndsLines) {
             h.ItemsStart = end < n ? end + 1 : n;
             h.ItemsEnd = n;
             h.Line = line;
-            FHeaders.push_back(h);
+            FHeaders->Append(&h, sizeof h);
         }
         ++line;
         pos = end < n ? end + 1 : n;
     }
+    if (FHeaders->Failed) {
+        GlobalLog(QStringLiteral("TSectionItemDatei: no memory to index ") + FDateiName);
+        return false;
+    }
+    return true;
 }
 
 bool TSectionItemDatei::PrepareReading() {
@@ -862,7 +972,7 @@ bool TSectionItemDatei::FindSection(const QString& Section, int32_t SearchRangeL
             const size_t header = cached.value();
             SectionList.erase(cached);
             ActualSection = Section;
-            ActualSectionFilePosition = uint64_t(FHeaders[header].ItemsStart) * 2;
+            ActualSectionFilePosition = uint64_t(HeaderAt(header).ItemsStart) * 2;
             if (ProgressWanted())
                 ShowSectionProgress(QStringLiteral("Reading cached section[") + Section +
                                     QStringLiteral("]..."));
@@ -875,8 +985,8 @@ bool TSectionItemDatei::FindSection(const QString& Section, int32_t SearchRangeL
     // no limit). Where it gives up, nothing after that point is found any
     // more except the headers it cached on the way.
     FSearchRangeLines = 0;
-    for (; FNextHeader < FHeaders.size(); ++FNextHeader) {
-        const THeader& h = FHeaders[FNextHeader];
+    for (const size_t headers = HeaderCount(); FNextHeader < headers; ++FNextHeader) {
+        const THeader& h = HeaderAt(FNextHeader);
         const int64_t linesRead = h.Line - FSearchLine + 1;
         if (uint64_t(linesRead) > uint64_t(uint32_t(SearchRangeLinesLimit)))
             break;
@@ -898,30 +1008,30 @@ bool TSectionItemDatei::FindSection(const QString& Section, int32_t SearchRangeL
         if (!SectionList.contains(key))
             SectionList.insert(key, FNextHeader);
     }
-    FNextHeader = FHeaders.size();
+    FNextHeader = HeaderCount();
     return false;
 }
 
 bool TSectionItemDatei::LoadSectionItems(size_t Header) {
-    if (FMode != pdmReading || Header >= FHeaders.size())
+    if (FMode != pdmReading || Header >= HeaderCount())
         return false;
     FItems.clear();
     FItemIndex.clear();
-    const THeader& h = FHeaders[Header];
+    const THeader& h = HeaderAt(Header);
     const char16_t* text = reinterpret_cast<const char16_t*>(FContent.constData());
     const bool lineFeedEnds = FWideStringMode;
     qsizetype pos = h.ItemsStart;
     const qsizetype end = h.ItemsEnd;
+    // A line ends at CR (and in UTF-16 files at LF too); its first "="
+    // divides key and value.
+    const char16_t lineFeed = lineFeedEnds ? 10 : 13;
     while (pos < end) {
-        qsizetype stop = pos;
+        const char16_t* first = SectionFindAny(text + pos, text + end, 13, lineFeed, u'=');
+        qsizetype stop = first - text;
         qsizetype eq = -1;
-        while (stop < end) {
-            const char16_t c = text[stop];
-            if (c == 13 || (lineFeedEnds && c == 10))
-                break;
-            if (c == u'=' && eq < 0)
-                eq = stop;
-            ++stop;
+        if (stop < end && *first == u'=') {
+            eq = stop;
+            stop = SectionFindAny(first + 1, text + end, 13, lineFeed, lineFeed) - text;
         }
         if (stop > pos) {
             const QStringView line(text + pos, stop - pos);
@@ -1113,8 +1223,14 @@ void TSectionItemDatei::WriteText(const QString& Section, const QString& Item, c
 }
 
 QString TSectionItemDatei::ReadText(const QString& Section, const QString& Item, const QString& Default) {
-    QString text;
-    return FindItem(Section, Item, text) ? SectionUnescapeLineBreaks(text) : Default;
+    QStringView text;
+    if (!FindItemView(Section, Item, text))
+        return Default;
+    // Most texts hold no escaped line break: one copy of the stored value.
+    for (const QChar c : text)
+        if (c.unicode() == 11 || c.unicode() == 12)
+            return SectionUnescapeLineBreaks(text.toString());
+    return text.toString();
 }
 
 void TSectionItemDatei::WriteTRect(const QString& Section, const QString& Item, const TRect& Value) {

@@ -171,7 +171,9 @@ private:
     };
 
     bool LoadContent();
-    void IndexContent(bool LineFeedEndsLines);
+    bool IndexContent(bool LineFeedEndsLines);
+    size_t HeaderCount() const;
+    const THeader& HeaderAt(size_t Index) const;
     bool LoadSectionItems(size_t Header);
     bool FindItemView(const QString& Section, const QString& Key, QStringView& Value,
                       int32_t SearchRangeLinesLimit = -1, int32_t SearchRangeLineLengthLimit = -1);
@@ -199,7 +201,8 @@ private:
     // the items of the current section, and for large sections an index of
     // their keys made when first asked.
     QString FContent;
-    std::vector<THeader> FHeaders;
+    struct TContentBuffer;
+    std::unique_ptr<TContentBuffer> FHeaders;
     size_t FNextHeader = 0;
     int64_t FSearchLine = 0;
     QHash<QString, size_t> SectionList;
@@ -207,7 +210,6 @@ private:
     QHash<QStringView, int> FItemIndex;
     // The memory of the file's content: the bytes read (UTF-16 files are
     // read as they are, FContent refers to them) or the bytes to write.
-    struct TContentBuffer;
     std::unique_ptr<TContentBuffer> FBuffer;
     int64_t FLastWrittenBytes = 0;
     // The new file being written and how much of the content is in it.

@@ -73,6 +73,10 @@ class TCustomCommand {
 public:
     explicit TCustomCommand(const TCommandCreateArgs& Args);
     virtual ~TCustomCommand();
+    // Commands are cut from blocks of commands of their size (see
+    // CommandList_Manager_Memory.cpp): a project's commands are many.
+    static void* operator new(size_t Size);
+    static void operator delete(void* Memory) noexcept;
     TCustomCommand(const TCustomCommand&) = delete;
     TCustomCommand& operator=(const TCustomCommand&) = delete;
 
@@ -350,5 +354,9 @@ public:
 // The order of a command list: effective start, channel, effective duration,
 // current list index, then SortCompareWith, then the command GUID; -1, 0 or 1.
 int CompareCommandsByStartTime(const TCustomCommand* A, const TCustomCommand* B);
+
+// The bytes of the blocks commands are cut from, all sizes together (spare
+// emptied blocks not counted).
+int64_t CommandMemoryBlockBytes();
 
 } // namespace marlith

@@ -7,6 +7,7 @@
 #include "model/CommandList_Manager.h"
 #include "model/CommandList_Manager_Access.h"
 
+#include <array>
 #include <exception>
 #include <limits>
 #include <optional>
@@ -23,6 +24,16 @@ bool PersistenceIsInt32(int64_t Value) {
 }
 
 QString PersistenceGroupKey(int32_t Index) {
+    // Every command asks for the first keys when it is read or written: they
+    // are made once.
+    static const std::array<QString, 16> first = [] {
+        std::array<QString, 16> keys;
+        for (size_t i = 0; i < keys.size(); ++i)
+            keys[i] = QStringLiteral("GroupID_%1").arg(i);
+        return keys;
+    }();
+    if (Index >= 0 && size_t(Index) < first.size())
+        return first[size_t(Index)];
     return QStringLiteral("GroupID_%1").arg(Index);
 }
 

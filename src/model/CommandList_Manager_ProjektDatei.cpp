@@ -62,6 +62,18 @@ bool ProjektDateiEscapePressed() {
     return (GetAsyncKeyStateIfActive(ProjektDateiVkEscape) & 0x8001) != 0;
 }
 
+// "Command_" + the index, made without formatting (every command of a
+// project is read and written under its own section).
+QString ProjektDateiCommandSection(int64_t Index) {
+    char16_t name[40] = u"Command_";
+    constexpr qsizetype prefix = 8;
+    char digits[24] = {};
+    const qsizetype n = std::to_chars(digits, digits + sizeof digits, Index).ptr - digits;
+    for (qsizetype i = 0; i < n; ++i)
+        name[prefix + i] = char16_t(digits[i]);
+    return QString::fromUtf16(name, prefix + n);
+}
+
 int64_t ProjektDateiNowAsFileTime() {
     return QDateTime::currentMSecsSinceEpoch() * 10000 + ProjektDateiUnixEpochFileTime;
 }
@@ -308,7 +320,7 @@ bool TMehrSpurProjekt::OpenProjekt_Locked(TMehrSpurControlView* Control, int64_t
     }
     bool aborted = !oldCommandLayoutRead;
     for (int64_t k = 0; k < count && !aborted; ++k) {
-        const QString section = QStringLiteral("Command_%1").arg(k);
+        const QString section = ProjektDateiCommandSection(k);
         try {
             if (!TCustomCommand::CreateLoadData(m, file, section))
                 FContainsUnknownCommands = true;
@@ -512,20 +524,12 @@ bool TMehrSpurProjekt::SaveProjekt_WriteInto(TSectionItemDatei& file, TMehrSpurC
         progress.SetProgress(0);
         int64_t lastProgress = ProgramClockMS();
         file.WriteInteger(QStringLiteral("Project_Globals"), QStringLiteral("CommandCount"), count);
-        // "Command_" + the index, made without formatting.
-        char16_t sectionName[40] = u"Command_";
-        constexpr qsizetype sectionPrefix = 8;
         for (int32_t k = 0; k < count; ++k) {
             TCustomCommand* c = m->Commands(k, walk);
-            if (!c || c->CommandDeleted()) {
+            if (!c || c->CommandDeleted())
                 CommandListManager_Log(QStringLiteral("Commands(%1): Deleted...").arg(k));
-            } else {
-                char digits[16];
-                const qsizetype n = std::to_chars(digits, digits + sizeof digits, k).ptr - digits;
-                for (qsizetype i = 0; i < n; ++i)
-                    sectionName[sectionPrefix + i] = char16_t(digits[i]);
-                c->WriteData(file, QString::fromUtf16(sectionName, sectionPrefix + n));
-            }
+            else
+                c->WriteData(file, ProjektDateiCommandSection(k));
             // The clock is read every 256 commands only.
             if ((k & 255) != 255)
                 continue;

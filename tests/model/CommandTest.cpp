@@ -1,5 +1,8 @@
 #include "ModelFakes.h"
 
+#include <cstdint>
+#include <cstring>
+
 using namespace marlith;
 using namespace marlith::test;
 
@@ -369,4 +372,63 @@ TEST_F(CommandTest, NeighboursAndFirstLast) {
     EXPECT_EQ(d.PrevCommand, a);
     EXPECT_EQ(d.NextCommand, nullptr);
     EXPECT_EQ(d.NextCommandMinPos, INT64_MAX);
+}
+
+// ----- memory -----
+
+// Commands of several sizes (one beyond the blocks, from the heap) made and
+// freed in a mixed order: no two overlap, freed places are taken again, and
+// the blocks emptied go back but for the one of each size still cut from.
+TEST(CommandMemoryTest, PiecesStayApartAndEmptiedBlocksGoBack) {
+    const int64_t before = CommandMemoryBlockBytes();
+    struct TPiece {
+        unsigned char* Memory;
+        size_t Size;
+        unsigned char Tag;
+    };
+    const size_t sizes[] = {200, 216, 8000};
+    std::vector<TPiece> pieces;
+    auto make = [&](size_t Size) {
+        auto* p = static_cast<unsigned char*>(TCustomCommand::operator new(Size));
+        const auto tag = static_cast<unsigned char>(pieces.size() * 7 + 1);
+        std::memset(p, tag, Size);
+        pieces.push_back({p, Size, tag});
+    };
+    auto intact = [&] {
+        for (const TPiece& p : pieces)
+            for (size_t i = 0; i < p.Size; i += 61)
+                if (p.Memory[i] != p.Tag)
+                    return false;
+        return true;
+    };
+    for (int i = 0; i < 30000; ++i)
+        make(sizes[i % 2]);
+    for (int i = 0; i < 20; ++i)
+        make(sizes[2]);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(pieces[0].Memory) % 16, 0u);
+    ASSERT_TRUE(intact());
+    const int64_t full = CommandMemoryBlockBytes();
+    EXPECT_GE(full - before, int64_t(15000 * (200 + 216)));
+
+    // Every other pair freed and made anew: the places are taken again.
+    std::vector<size_t> freed;
+    std::vector<TPiece> kept;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        if (i % 4 < 2) {
+            freed.push_back(pieces[i].Size);
+            TCustomCommand::operator delete(pieces[i].Memory);
+        } else {
+            kept.push_back(pieces[i]);
+        }
+    }
+    pieces = std::move(kept);
+    for (const size_t size : freed)
+        make(size);
+    EXPECT_TRUE(intact());
+    EXPECT_LE(CommandMemoryBlockBytes(), full);
+
+    for (const TPiece& p : pieces)
+        TCustomCommand::operator delete(p.Memory);
+    TCustomCommand::operator delete(nullptr);
+    EXPECT_LE(CommandMemoryBlockBytes() - before, int64_t(2) * (2 << 20));
 }
