@@ -20,6 +20,7 @@
 #include "core/ZRL_Sync.h"
 #include "media/ZRL_streamingMEDIA_Player_BaseClass.h"
 #include "platform/gst/GstAudioReaderPipeline.h"
+#include "platform/os/ThreadUtils.h"
 
 #include <QString>
 #include <atomic>
@@ -187,7 +188,7 @@ public:
     // pass that found it taken says so, and the decoder waits at its next
     // sample until the pass has it, instead of keeping the pass waiting
     // until the decoder holds for want of requested data.
-    std::unique_lock<std::recursive_mutex> LockPreparedForMixing();
+    std::unique_lock<os::TPriorityInheritanceMutex> LockPreparedForMixing();
     // Whether a mixing pass waits for the buffer lock.
     bool MixingWantsPrepared() const { return FMixingWantsPrepared.load() > 0; }
 
@@ -255,7 +256,10 @@ private:
     std::atomic<int32_t> FNumResyncs{0};
 
     // ----- prepared buffer and requests, under FPreparedSamplebuffer_CS -----
-    std::recursive_mutex FPreparedSamplebuffer_CS;
+    // The output threads wait for it on real-time priority: whoever holds
+    // it (a decoder, the renderer) is lent theirs, so a holder preempted by
+    // ordinary work never keeps a refill waiting.
+    os::TPriorityInheritanceMutex FPreparedSamplebuffer_CS;
     std::atomic<int32_t> FMixingWantsPrepared{0};
     TZRL_PreparedSampleBuffer FPrepared;
     TWaveFormat FInputSampleFormat{0, 0, 0, false, 0};

@@ -27,7 +27,7 @@ QString PositionText(int64_t Position) {
 
 using namespace readerrequests_detail;
 
-std::unique_lock<std::recursive_mutex> TZRL_AudioStreamReader::LockPreparedForMixing() {
+std::unique_lock<os::TPriorityInheritanceMutex> TZRL_AudioStreamReader::LockPreparedForMixing() {
     std::unique_lock lock(FPreparedSamplebuffer_CS, std::try_to_lock);
     if (lock.owns_lock())
         return lock;

@@ -152,7 +152,7 @@ void TZRL_AudioStreamReader_DSServerRendererFilter::MixingTookPrepared() {
     FSignal.notify_all();
 }
 
-std::unique_lock<std::recursive_mutex> TZRL_AudioStreamReader_DSServerRendererFilter::LockPrepared() {
+std::unique_lock<os::TPriorityInheritanceMutex> TZRL_AudioStreamReader_DSServerRendererFilter::LockPrepared() {
     if (FAudioReader->MixingWantsPrepared()) {
         std::unique_lock lock(FSignalLock);
         FSignal.wait_for(lock, std::chrono::milliseconds(5),

@@ -9,6 +9,7 @@
 // end.
 
 #include "platform/gst/GstAudioReaderPipeline.h"
+#include "platform/os/ThreadUtils.h"
 
 #include <QString>
 #include <atomic>
@@ -57,7 +58,7 @@ private:
     bool WaitForRenderTime();
     // The buffer lock for the streaming thread, after a mixing pass that
     // waits for it (bounded: 5 ms).
-    std::unique_lock<std::recursive_mutex> LockPrepared();
+    std::unique_lock<os::TPriorityInheritanceMutex> LockPrepared();
     TZRL_AudioStreamReader* FAudioReader;
     std::atomic<int64_t> FEndOfStreamPosition{0};
     std::atomic<int64_t> FStartTime{0}, FEndTime{0};
