@@ -4,8 +4,10 @@
 // "pipewire", started by the test services) for ten minutes (two seconds
 // with MARLITH_BENCH_QUICK, or MARLITH_SOAK_SECONDS). Reported: underruns
 // (goal 0), the longest block request against the block length (goal at most
-// 0.25) and the drift of the play position against the steady clock (goal at
-// most 2 ms per minute). That drift adds two clocks: the sink's own against
+// 0.25), on the wall clock and as the output thread's own CPU time (a
+// starved machine stretches the first, not the second), and the drift of
+// the play position against the steady clock (goal at most 2 ms per
+// minute). That drift adds two clocks: the sink's own against
 // the steady clock (what the device reports played; PipeWire's timer loses
 // the cycles it cannot run on time on a starved machine) and the position's
 // against the sink (the program's own share), reported apart.
@@ -27,6 +29,7 @@
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <ctime>
 #include <thread>
 
 namespace {
@@ -38,7 +41,22 @@ int64_t SoakSteadyUS() {
         .count();
 }
 
-// The mixer with each block request timed.
+// The CPU time of the calling thread: the pass's own work, without the
+// time the machine gave to others meanwhile.
+int64_t SoakThreadCpuUS() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
+void SoakKeepLongest(std::atomic<int64_t>& Longest, int64_t Took) {
+    int64_t longest = Longest.load();
+    while (Took > longest && !Longest.compare_exchange_weak(longest, Took)) {
+    }
+}
+
+// The mixer with each block request timed, on the wall clock and in the
+// output thread's CPU time.
 class TTimedMixer final : public TWaveMixer {
 public:
     using TWaveMixer::TWaveMixer;
@@ -46,18 +64,17 @@ public:
                            float EndFactor, int32_t& neueSamples, int32_t& neueBytes, bool& Loopen,
                            bool ResetMixPosition, bool LongTime, bool Backwards) override {
         const int64_t start = SoakSteadyUS();
+        const int64_t cpuStart = SoakThreadCpuUS();
         const bool ok = TWaveMixer::FillWaveDataBlock(Sender, WaveData, WaveDataSize, StartFactor, EndFactor,
                                                       neueSamples, neueBytes, Loopen, ResetMixPosition, LongTime,
                                                       Backwards);
         if (!ResetMixPosition) {
-            const int64_t took = SoakSteadyUS() - start;
-            int64_t longest = Longest.load();
-            while (took > longest && !Longest.compare_exchange_weak(longest, took)) {
-            }
+            SoakKeepLongest(Longest, SoakSteadyUS() - start);
+            SoakKeepLongest(LongestCpu, SoakThreadCpuUS() - cpuStart);
         }
         return ok;
     }
-    std::atomic<int64_t> Longest{0};
+    std::atomic<int64_t> Longest{0}, LongestCpu{0};
 };
 
 constexpr int32_t SoakRate = 44100;
@@ -180,6 +197,7 @@ void BM_SoundCardSoak(benchmark::State& State) {
         auto perMin = [&](double MS) { return elapsedMin > 0 ? MS / elapsedMin : 0.0; };
         State.counters["xruns"] = player->NumErrors();
         State.counters["longest_pass_per_block"] = double(mixer.Longest.load()) / (BlockMS * 1000.0);
+        State.counters["longest_pass_cpu_per_block"] = double(mixer.LongestCpu.load()) / (BlockMS * 1000.0);
         State.counters["drift_ms_per_min"] = perMin(playedMS - elapsedMS);
         State.counters["sink_drift_ms_per_min"] = perMin(sinkMS - elapsedMS);
         State.counters["position_vs_sink_ms_per_min"] = perMin(playedMS - sinkMS);
