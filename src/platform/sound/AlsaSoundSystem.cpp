@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 namespace marlith {
@@ -169,27 +170,51 @@ public:
         return snd_pcm_prepare(FPcm) >= 0;
     }
     bool WaitForRoom(int64_t Frames, int32_t TimeOutMS) override {
-        const int64_t avail = Avail();
+        int64_t avail = Avail();
         if (avail < 0 || avail >= Frames)
             return true;
         const int count = snd_pcm_poll_descriptors_count(FPcm);
         if (count <= 0)
             return false;
         std::vector<pollfd> fds(size_t(count) + 1);
-        snd_pcm_poll_descriptors(FPcm, fds.data(), unsigned(count));
-        fds[size_t(count)] = pollfd{FWakeFd, POLLIN, 0};
-        if (poll(fds.data(), nfds_t(fds.size()), std::max(0, TimeOutMS)) <= 0)
-            return false;
-        if (fds[size_t(count)].revents & POLLIN) {
-            eventfd_t v = 0;
-            eventfd_read(FWakeFd, &v);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, TimeOutMS));
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                return false;
+            snd_pcm_poll_descriptors(FPcm, fds.data(), unsigned(count));
+            fds[size_t(count)] = pollfd{FWakeFd, POLLIN, 0};
+            // A stream reports room as soon as one period is free, which can be
+            // less than the room asked for. Then only the wake-up is watched,
+            // for half the time the missing frames take to play: the output
+            // thread neither spins on a stream with some room nor sleeps past the
+            // moment the room is there.
+            if (avail < Frames && PcmWritable(fds.data(), count)) {
+                const int64_t rate = std::max(1, FFormat.SampleRate);
+                const int64_t missingMS = (Frames - avail) * 1000 / rate;
+                const int ms = int(std::clamp<int64_t>(missingMS / 2, 1, left.count()));
+                if (poll(&fds[size_t(count)], 1, ms) > 0) {
+                    eventfd_t v = 0;
+                    eventfd_read(FWakeFd, &v);
+                    return false;
+                }
+            } else {
+                if (poll(fds.data(), nfds_t(fds.size()), int(left.count())) <= 0)
+                    return false;
+                if (fds[size_t(count)].revents & POLLIN) {
+                    eventfd_t v = 0;
+                    eventfd_read(FWakeFd, &v);
+                    return false;
+                }
+                unsigned short revents = 0;
+                snd_pcm_poll_descriptors_revents(FPcm, fds.data(), unsigned(count), &revents);
+                if (revents & (POLLERR | POLLNVAL))
+                    return true; // the caller sees the error through Avail()
+            }
+            avail = Avail();
+            if (avail < 0 || avail >= Frames)
+                return true;
         }
-        unsigned short revents = 0;
-        snd_pcm_poll_descriptors_revents(FPcm, fds.data(), unsigned(count), &revents);
-        if (revents & (POLLERR | POLLNVAL))
-            return true; // the caller sees the error through Avail()
-        const int64_t now = Avail();
-        return now < 0 || now >= Frames;
     }
     void Interrupt() override {
         if (FWakeFd >= 0)
@@ -197,6 +222,15 @@ public:
     }
 
 private:
+    // Whether the stream's descriptors report it writable right now.
+    bool PcmWritable(pollfd* Fds, int Count) {
+        if (poll(Fds, nfds_t(Count), 0) <= 0)
+            return false;
+        unsigned short revents = 0;
+        snd_pcm_poll_descriptors_revents(FPcm, Fds, unsigned(Count), &revents);
+        return (revents & POLLOUT) != 0 && (revents & (POLLERR | POLLNVAL)) == 0;
+    }
+
     snd_pcm_t* FPcm;
     int FWakeFd;
     TSoundFormat FFormat;
