@@ -860,6 +860,10 @@ void TCommandListmanager::RestoreAll_Begin() {
         TCustomCommand* c = chain[i];
         if (c->CommandDeleted())
             continue;
+        // The selection lists were emptied above: a command still marked
+        // selected has them rebuilt (reading its record only marks a change).
+        if (c->FSelected)
+            FNeedsRecalcSelectedList.store(true, std::memory_order_relaxed);
         const int32_t guid = c->FCommandGUID;
         all.emplace_back(guid, c);
         highest = std::max(highest, guid);

@@ -306,11 +306,14 @@ bool TCustomCommand::ReadBaseRecord(TZRLFileStream& Datei) {
     FGroupIDs.clear();
     for (int32_t id : r.GroupIDs)
         AddGroupID(id);
+    // Restoring every command, the selection was dropped at the begin and
+    // its lists emptied: they are rebuilt only when a record selects.
+    const bool selectionChanged = FSelected != r.Selected;
     FSelected = r.Selected;
     if (m) {
         if (r.Actual)
             m->SetActualCommandDirect(this);
-        if (!m->FNeedsRecalcSelectedList.load(std::memory_order_relaxed))
+        if ((selectionChanged || !m->FRestoringAll) && !m->FNeedsRecalcSelectedList.load(std::memory_order_relaxed))
             m->FNeedsRecalcSelectedList.store(true);
     }
     return true;
