@@ -176,19 +176,29 @@ TSyncThreadAccessManager& ProjektBenchAccess() {
     return *manager;
 }
 
+// The project of the benchmarks now running. Never destroyed at exit: the
+// program's statics it uses may be gone by then.
+TProjektBench* ProjektBenchCurrent = nullptr;
+
 // One project per size and layout, made when first asked for; only one is
 // kept at a time so that the large ones do not add up.
 TProjektBench& ProjektBench(int32_t Count, bool OneList) {
     ProjektBenchAccess();
-    // Never destroyed at exit: the program's statics it uses may be gone.
-    static TProjektBench* bench = nullptr;
     static bool benchOneList = false;
+    TProjektBench*& bench = ProjektBenchCurrent;
     if (!bench || bench->Count != Count || benchOneList != OneList) {
         delete bench;
         bench = new TProjektBench(Count, OneList);
         benchOneList = OneList;
     }
     return *bench;
+}
+
+// The folder of the project kept alive goes once the benchmarks have run
+// (the project itself stays: it is never destroyed).
+void ProjektBenchRemoveFolder() {
+    if (ProjektBenchCurrent)
+        ProjektBenchCurrent->Folder.remove();
 }
 
 QString ProjektBenchName(const char* What, int32_t Count, bool OneList) {
@@ -390,5 +400,6 @@ int main(int argc, char** argv) {
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    ProjektBenchRemoveFolder();
     return 0;
 }

@@ -357,6 +357,11 @@ void TWaveReferenceCommand::BinaryWriteData(TZRLFileStream& Datei) {
 }
 
 bool TWaveReferenceCommand::BinaryReadData(TZRLFileStream& Datei) {
+    // The length the source leaves and the fades limit the length in
+    // effect, which the recalculation of positions sets; the base record
+    // asks for one only when start or lengths change.
+    const int64_t limitBefore = StreamLengthLimit();
+    const int64_t fadeInBefore = FFadeIn, fadeOutBefore = FFadeOut;
     if (!TWaveCommand::BinaryReadData(Datei))
         return false;
     SetWaveDateiName(Datei.ReadString());
@@ -373,6 +378,9 @@ bool TWaveReferenceCommand::BinaryReadData(TZRLFileStream& Datei) {
         if (hooks.SearchFile(found))
             SetWaveDateiName(found);
     }
+    if (StreamLengthLimit() != limitBefore || FFadeIn != fadeInBefore || FFadeOut != fadeOutBefore ||
+        FStreamingMediaDataObject->StartPos() != StartZeit() || FStreamingMediaDataObject->EndPos() != MaxPosition())
+        NeedsRecalcCalulatedPositions();
     return !Datei.ReadFailed();
 }
 

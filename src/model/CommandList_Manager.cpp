@@ -845,6 +845,7 @@ void TCommandListmanager::RestoreAll_Begin() {
     FRestoreByGUID.clear();
     FRestoreSorted.clear();
     FRestoreLeftovers.clear();
+    FRestoreReordered.clear();
     // Each command's GUID is read once, with the command: the second walk
     // goes over this array only.
     std::vector<std::pair<int32_t, TCustomCommand*>> all;
@@ -859,6 +860,10 @@ void TCommandListmanager::RestoreAll_Begin() {
         TCustomCommand* c = chain[i];
         if (c->CommandDeleted())
             continue;
+        // The selection lists were emptied above: a command still marked
+        // selected has them rebuilt (reading its record only marks a change).
+        if (c->FSelected)
+            FNeedsRecalcSelectedList.store(true, std::memory_order_relaxed);
         const int32_t guid = c->FCommandGUID;
         all.emplace_back(guid, c);
         highest = std::max(highest, guid);
@@ -914,13 +919,9 @@ TCustomCommand* TCommandListmanager::RestoreAll_Take(int32_t GUID, TCommandClass
                 break;
             }
     }
-    if (found) {
-        // Placed again by its list's next sort like a new command: among
-        // commands that sort alike the order then follows what they hold,
-        // as it does for commands read anew.
-        found->FCommandList_Index = -1;
-        found->FChannelbasedCommandList_Index = -1;
-    }
+    // The command keeps its list index: reading its record marks its list
+    // only when the record changes its place there (among commands that
+    // sort alike the order they had stays).
     return found;
 }
 
@@ -955,9 +956,27 @@ void TCommandListmanager::RestoreAll_End() {
     for (TCustomCommand* c : FRestoreLeftovers)
         drop(c);
     FDeletingAllCommands = false;
+    // A list a command moved in gets new neighbours for many of its
+    // commands: each of them is recalculated once the list is in order (a
+    // list that is refilled anyway recalculates the commands it takes).
+    std::sort(FRestoreReordered.begin(), FRestoreReordered.end());
+    FRestoreReordered.erase(std::unique(FRestoreReordered.begin(), FRestoreReordered.end()),
+                            FRestoreReordered.end());
+    for (TCommandList* list : FRestoreReordered) {
+        list->NeedsSorting();
+        if (list->InBulkAddMode())
+            continue;
+        list->SetNeedsRecalcCalulatedPositions(true);
+        for (int32_t i = 0; i < list->GetCommandCount(); ++i) {
+            TCustomCommand* c = list->GetCommand(i);
+            c->FNeedsCheckDauer = true;
+            c->FNeedsRecalcCalulatedPositions = true;
+        }
+    }
     FRestoreByGUID.clear();
     FRestoreSorted.clear();
     FRestoreLeftovers.clear();
+    FRestoreReordered.clear();
     CommandListManager_Log(QStringLiteral("Restoring all commands...OK (%1 deleted)").arg(deleted), true);
 }
 

@@ -137,9 +137,12 @@ public:
     // begin, but the commands stay to be read again in place: the stored
     // record of a GUID takes the command of that GUID and class
     // (RestoreAll_Take, each command once, nullptr when there is none; the
-    // reader then makes a new one). The end deletes every command that no
-    // record took, so the project holds exactly the stored commands. Called
-    // under exclusive access.
+    // reader then makes a new one). A command taken keeps its list and its
+    // place there when its record leaves what orders and files it as it
+    // was; only the lists that something entered, left or moved in are
+    // sorted and recalculated by the next list update. The end deletes
+    // every command that no record took, so the project holds exactly the
+    // stored commands. Called under exclusive access.
     void RestoreAll_Begin();
     TCustomCommand* RestoreAll_Take(int32_t GUID, TCommandClass Class);
     // Asks for the memory of the command RestoreAll_Take would give for
@@ -427,6 +430,9 @@ private:
     std::vector<std::pair<int32_t, TCustomCommand*>> FRestoreSorted;
     std::vector<TCustomCommand*> FRestoreLeftovers;
     bool FRestoringAll = false;
+    // The lists whose order a restore changed (a command moved in them):
+    // each is sorted and every command in it recalculated once at the end.
+    std::vector<TCommandList*> FRestoreReordered;
     std::vector<TCustomCommand*> FChainSnapshot;
     // Counts the changes of the chain; the snapshot is valid while it holds
     // the count it was made at.

@@ -540,8 +540,13 @@ TCommandList* TCustomCommand::GetParentCommandList() {
         TCommandList* list = m->GetCommandListForCommand(this, true);
         if (list == old)
             return old;
-        if (list)
+        // A command joining a list (anew, or again after its list was
+        // emptied to be refilled) has neighbours to be measured against.
+        if (list) {
             list->SetNeedsRecalcCalulatedPositions(true);
+            FNeedsCheckDauer = true;
+            FNeedsRecalcCalulatedPositions = true;
+        }
         const bool bulkPending = m->FCommandsWereAdded.load();
         if (old) {
             if (!bulkPending || m->AllowCommandsAccess_Mode()) {

@@ -259,34 +259,61 @@ bool TCustomCommand::ReadBaseRecord(TZRLFileStream& Datei) {
 
     // Applied without the setters.
     TCommandListmanager* m = FParentCommandListManager;
+    // Restoring every command, a command that stands in its list where its
+    // index says keeps its place when the record leaves its list (class and
+    // address) and its order (start, channel, effective duration) as they
+    // were: its list is then neither refiled nor sorted. Only a changed
+    // requested duration asks for the command's positions to be
+    // recalculated; a changed order has every command of the list
+    // recalculated once it is sorted again (their neighbours change).
+    TCommandList* const filed = FParentCommandList;
+    const bool inPlace = m && m->FRestoringAll && filed && filed->CommandAddress() == r.Address &&
+                         filed->CommandClass() == FClass && !filed->InBulkAddMode() &&
+                         filed->GetCommand(FCommandList_Index) == this;
+    const bool sameOrder = r.Start == FPossibleStartZeit && r.PossibleDauer == FPossibleDauer &&
+                           (!UsesChannels() || r.ChannelNr == FChannelNr);
+    const bool sameDauer = r.Dauer == FDauer;
     FAddress = r.Address;
-    if (UsesChannels()) {
+    if (UsesChannels())
         FChannelNr = r.ChannelNr;
-        if (FParentCommandList)
-            FParentCommandList->NeedsSorting();
-    }
     FPossibleStartZeit = FStartZeit = r.Start;
     FPossibleDauer = r.PossibleDauer;
     FDauer = r.Dauer;
     FMaxPosition = FPossibleStartZeit + FPossibleDauer;
-    if (m && !m->FCommandsWereAdded.load(std::memory_order_relaxed))
-        m->FCommandsWereAdded.store(true);
-    TCommandList* list = GetParentCommandList();
-    NeedsRecalcCalulatedPositions();
-    if (list) {
-        list->NeedsSorting();
-        if (list->InBulkAddMode())
-            FParentCommandList = nullptr;
+    if (inPlace) {
+        if (!sameOrder) {
+            m->FRestoreReordered.push_back(filed);
+            NeedsRecalcCalulatedPositions();
+        } else if (!sameDauer) {
+            NeedsRecalcCalulatedPositions();
+        }
+    } else {
+        if (filed && UsesChannels())
+            filed->NeedsSorting();
+        if (m && !m->FCommandsWereAdded.load(std::memory_order_relaxed))
+            m->FCommandsWereAdded.store(true);
+        TCommandList* list = GetParentCommandList();
+        NeedsRecalcCalulatedPositions();
+        if (list) {
+            list->NeedsSorting();
+            if (m && m->FRestoringAll)
+                m->FRestoreReordered.push_back(list);
+            if (list->InBulkAddMode())
+                FParentCommandList = nullptr;
+        }
     }
     FComment = r.Comment;
     FGroupIDs.clear();
     for (int32_t id : r.GroupIDs)
         AddGroupID(id);
+    // Restoring every command, the selection was dropped at the begin and
+    // its lists emptied: they are rebuilt only when a record selects.
+    const bool selectionChanged = FSelected != r.Selected;
     FSelected = r.Selected;
     if (m) {
         if (r.Actual)
             m->SetActualCommandDirect(this);
-        if (!m->FNeedsRecalcSelectedList.load(std::memory_order_relaxed))
+        if ((selectionChanged || !m->FRestoringAll) && !m->FNeedsRecalcSelectedList.load(std::memory_order_relaxed))
             m->FNeedsRecalcSelectedList.store(true);
     }
     return true;

@@ -374,6 +374,72 @@ TEST_F(UndoTest, AStepOfEveryCommandOverSeveralTracksGivesBackTheSavedProjectByt
     }
 }
 
+TEST_F(UndoTest, CommandsThatSortAlikeKeepTheirOrderThroughUndoAndRedo) {
+    // Two volume points on one track and channel with the same start and
+    // no length, standing against the order of their GUIDs; an edit moves a
+    // third point, on the same track (its list is sorted again) or on
+    // another one.
+    for (const int32_t editAddress : {1, 2}) {
+        SCOPED_TRACE(editAddress);
+        M->DeleteAllCommands(true);
+        M->Enter_CS_CommandListManager(true);
+        M->SetUpdateCommands_Mode(false);
+        auto* a = NewCommand<TFakeVolumeCommand>(M);
+        auto* b = NewCommand<TFakeVolumeCommand>(M);
+        auto* other = NewCommand<TFakeVolumeCommand>(M);
+        for (TCustomCommand* c : {static_cast<TCustomCommand*>(a), static_cast<TCustomCommand*>(b)}) {
+            c->SetAddress(1);
+            c->SetChannelNr(2);
+            c->SetStartZeit(5000000);
+        }
+        other->SetAddress(editAddress);
+        other->SetChannelNr(2);
+        other->SetStartZeit(1000000);
+        other->SetDauer(1000000);
+        M->SetUpdateCommands_Mode(true);
+        M->Leave_CS_CommandListManager(true);
+        M->UpdateLists(true, true);
+        // a stands first and gets the higher GUID.
+        if (a->CommandList_Index() > b->CommandList_Index())
+            std::swap(a, b);
+        a->SetCommandGUID(M->NewCommandGUID(), true);
+        M->UpdateLists(false, true);
+        ASSERT_GT(a->CommandGUID(), b->CommandGUID());
+        ASSERT_EQ(a->CurrentCommandList(), b->CurrentCommandList());
+        ASSERT_EQ(a->StartZeit(), b->StartZeit());
+        ASSERT_EQ(a->Dauer(), b->Dauer());
+        // Their order in the channel's list stays as it is, too.
+        const bool aFirstInChannel = a->ChannelbasedCommandList_Index() < b->ChannelbasedCommandList_Index();
+        const auto inOrder = [&] {
+            TCommandList* list = a->CurrentCommandList();
+            return list && list == b->CurrentCommandList() && list->GetCommand(a->CommandList_Index()) == a &&
+                   list->GetCommand(b->CommandList_Index()) == b && a->CommandList_Index() < b->CommandList_Index() &&
+                   (a->ChannelbasedCommandList_Index() < b->ChannelbasedCommandList_Index()) == aFirstInChannel;
+        };
+        ASSERT_TRUE(inOrder());
+
+        SelectOnly(nullptr);
+        M->SetActualCommand(nullptr);
+        Undo->Merken(QStringLiteral("Move"), true, false, false);
+        other->SetStartZeit(13000000);
+        Undo->Merken(QStringLiteral("Move"), false, true, false);
+        M->UpdateLists(false, true);
+        ASSERT_TRUE(inOrder());
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            ASSERT_TRUE(Undo->Undo(1, true));
+            M->UpdateLists(false, true);
+            EXPECT_EQ(M->CommandOfGUID(other->CommandGUID()), other);
+            EXPECT_EQ(other->StartZeit(), 1000000);
+            EXPECT_TRUE(inOrder());
+            ASSERT_TRUE(Undo->Redo(1));
+            M->UpdateLists(false, true);
+            EXPECT_EQ(other->StartZeit(), 13000000);
+            EXPECT_TRUE(inOrder());
+        }
+    }
+}
+
 TEST_F(UndoTest, RecordingCountsAndTheRestrictor) {
     // Nothing is recorded without undo steps.
     Undo->SetMaxUndo(0);
