@@ -186,18 +186,20 @@ protected:
     }
 
     // The show: a tone on address 0 (halved by a volume point at 4 s), a
-    // sweep with fades on address 1 that makes the alignment unambiguous,
-    // and a louder tone on address 2, which the project mutes. Low
+    // sweep with fades on address 1, and a louder tone on address 2, which
+    // the project mutes. The tones' pitches wander, each its own way: no
+    // mix of them repeats itself, so after the sound server dropped a
+    // stretch the recording matches the mix at one lag only. Low
     // frequencies keep the sink's resampling out of the comparison.
     void BuildShow() {
-        WriteClip(QStringLiteral("tone.wav"), 12.0,
-                  [](int64_t f) { return 0.25 * std::sin(2 * M_PI * 441.0 * double(f) / Rate); });
+        const std::vector<double> tone = test::WanderingTone(12.0, 441.0, 60.0, 0.25, 1);
+        const std::vector<double> loud = test::WanderingTone(12.0, 300.0, 45.0, 0.3, 2);
+        WriteClip(QStringLiteral("tone.wav"), 12.0, [&](int64_t f) { return tone[size_t(f)]; });
         WriteClip(QStringLiteral("sweep.wav"), 8.0, [](int64_t f) {
             const double t = double(f) / Rate;
             return 0.2 * std::sin(2 * M_PI * (100 * t + 60 * t * t));
         });
-        WriteClip(QStringLiteral("loud.wav"), 12.0,
-                  [](int64_t f) { return 0.3 * std::sin(2 * M_PI * 300.0 * double(f) / Rate); });
+        WriteClip(QStringLiteral("loud.wav"), 12.0, [&](int64_t f) { return loud[size_t(f)]; });
         AddClip(QStringLiteral("tone.wav"), 0, 0, 12 * Second)->SetFadeIn(Second / 2);
         auto* sweep = AddClip(QStringLiteral("sweep.wav"), 1, Second, 8 * Second);
         sweep->SetFadeIn(Second / 2);

@@ -137,6 +137,94 @@ TEST_F(SoundCardPlayback, ThePositionFollowsTheSinkAndGoesOnAfterAJump)
     EXPECT_EQ(Player->NumErrors(), 0);
 }
 
+// A recording compared with its mix where the sound server dropped
+// stretches (silence put in, or frames lost): the lag is found again after
+// each gap at its one true place, and what differs from the mix still shows.
+TEST(SinkRecordingAlignment, FollowsGapsAndStillTellsADifferentMix)
+{
+    constexpr size_t Rate = test::SinkRate, Frames = 5 * Rate, Lead = Rate / 10;
+    const std::vector<double> tone = test::WanderingTone(5.0, 441.0, 60.0, 0.25, 1);
+    const std::vector<double> other = test::WanderingTone(5.0, 300.0, 45.0, 0.3, 2);
+    auto steady = [](double Hz, double Amplitude) {
+        std::vector<double> v(Frames);
+        for (size_t f = 0; f < Frames; ++f)
+            v[f] = Amplitude * std::sin(2 * M_PI * Hz * double(f) / Rate);
+        return v;
+    };
+    const std::vector<double> steady441 = steady(441.0, 0.25), steady300 = steady(300.0, 0.3);
+    // A gap at a frame of the mix: Frames > 0 put in as silence, < 0 lost.
+    struct TGap {
+        size_t At;
+        int64_t Frames;
+    };
+    const struct {
+        const char* What;
+        const std::vector<double>* A;
+        const std::vector<double>* B; // heard in the recording from BFrom on, never in the mix
+        size_t BFrom;
+        double VolumeFrom3s; // the recording's volume from 3 s on
+        std::vector<TGap> Gaps;
+        bool Differs;
+    } cases[] = {
+        {"silence put in", &tone, nullptr, 0, 1.0, {{Rate * 2, int64_t(Rate) * 3 / 10}}, false},
+        {"frames lost", &tone, nullptr, 0, 1.0, {{Rate * 2, -int64_t(Rate) * 3 / 10}}, false},
+        {"two gaps", &tone, nullptr, 0, 1.0, {{Rate * 3 / 2, -int64_t(Rate) / 8}, {Rate * 3, int64_t(Rate) / 4}}, false},
+        {"a muted track heard after a gap", &tone, &other, Rate * 3, 1.0, {{Rate * 2, -int64_t(Rate) / 5}}, true},
+        {"the volume halved after a gap", &tone, nullptr, 0, 0.5, {{Rate * 2, -int64_t(Rate) / 5}}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        test::TStereoFrames mix(Frames), rec(Lead);
+        for (size_t f = 0; f < Frames; ++f) {
+            const auto v = float((*c.A)[f]);
+            mix[f] = {v, v};
+        }
+        int64_t moved = 0;
+        size_t skipTo = 0;
+        for (size_t f = 0; f < Frames; ++f) {
+            for (const TGap& g : c.Gaps)
+                if (g.At == f) {
+                    moved += g.Frames;
+                    if (g.Frames > 0)
+                        rec.resize(rec.size() + size_t(g.Frames), {0.0f, 0.0f});
+                    else
+                        skipTo = f + size_t(-g.Frames);
+                }
+            if (f < skipTo)
+                continue;
+            double v = (*c.A)[f] * (f >= 3 * Rate ? c.VolumeFrom3s : 1.0);
+            if (c.B && f >= c.BFrom)
+                v += (*c.B)[f];
+            rec.push_back({float(v), float(v)});
+        }
+        rec.resize(rec.size() + Rate / 2, {0.0f, 0.0f});
+        const test::TSinkAlignment at = test::AlignRecording(rec, mix, Rate * 3 / 10, Frames - Rate / 10);
+        EXPECT_TRUE(at.Covered);
+        EXPECT_NEAR(at.Lag, double(Lead), 1.0);
+        if (c.Differs) {
+            EXPECT_GT(at.Mismatches, 0);
+            continue;
+        }
+        EXPECT_EQ(at.Mismatches, 0) << "from frame " << at.FirstMismatch;
+        EXPECT_NEAR(at.EndLag, double(Lead) + double(moved), 1.0);
+        EXPECT_LT(at.Rms, 1e-3);
+    }
+
+    // Two steady tones repeat every third of a second: after a gap they
+    // match whole periods away as well, and such a lag is not taken.
+    test::TStereoFrames mix(Frames), rec(Lead);
+    for (size_t f = 0; f < Frames; ++f) {
+        const auto v = float(steady441[f] + steady300[f]);
+        mix[f] = {v, v};
+        if (f < Rate * 2 || f >= Rate * 2 + Rate * 3 / 10)
+            rec.push_back(mix[f]);
+    }
+    rec.resize(rec.size() + Rate / 2, {0.0f, 0.0f});
+    const test::TSinkAlignment at = test::AlignRecording(rec, mix, Rate * 3 / 10, Frames - Rate / 10);
+    EXPECT_TRUE(at.Mismatches > 0 || std::abs(at.EndLag - double(Lead) + double(Rate) * 3 / 10) < 1.0)
+        << "end lag " << at.EndLag;
+}
+
 // The media manager with the real mixer and sound manager, following the
 // sink in sound-card sync while it plays a generated 10-s clip.
 class MediaManagerSoundCard : public test::TRealSoundShowTest {
@@ -163,7 +251,8 @@ protected:
         Mixer->SetDevNAMEForWavePlayerNr(0, Factory.Sound->GetDirectSoundDeviceDescr(Device).Description);
         Player = static_cast<TDirectSoundWavePlayer*>(Mixer->GetWavePlayer(0));
 
-        // Ten seconds of a 0.25 full-scale tone on address 0 from 0 s.
+        // Ten seconds of a 0.25 full-scale tone on address 0 from 0 s (its
+        // pitch wanders: a recording of it matches the mix at one lag only).
         const QString file = Dir.filePath(QStringLiteral("tone.wav"));
         WriteTone(file, 10);
         auto* clip = NewCommand<TWaveReferenceCommand>(Commands.get());
@@ -183,8 +272,9 @@ protected:
         const int64_t frames = int64_t(Seconds) * 44100;
         QByteArray data(qsizetype(frames * 4), Qt::Uninitialized);
         auto* s = reinterpret_cast<int16_t*>(data.data());
+        const std::vector<double> tone = test::WanderingTone(Seconds, 441.0, 60.0, 0.25, 1);
         for (int64_t f = 0; f < frames; ++f)
-            s[2 * f] = s[2 * f + 1] = int16_t(std::lround(8192 * std::sin(2 * M_PI * 441.0 * double(f) / 44100)));
+            s[2 * f] = s[2 * f + 1] = int16_t(std::lround(32767 * tone[size_t(f)]));
         ASSERT_TRUE(test::WriteWavFile(Path, data, 2, 44100, 16));
     }
     // One pass of the program's idle loop.
@@ -279,13 +369,16 @@ TEST_F(MediaManagerSoundCard, TheSinkPlaysTheOfflineMixOfTheShowAndItsMutes)
     };
     // Beside the fixture's tone on address 0 (halved by a volume point at
     // 2 s): a sweep on address 1 that makes the alignment unambiguous, with
-    // fades, and a loud clip on the muted address 2. Low frequencies keep the
-    // sink's resampling out of the comparison.
+    // fades, and a loud clip of its own wandering pitch on the muted address
+    // 2. Low frequencies keep the sink's resampling out of the comparison;
+    // no clip repeats itself, so the recording is found again at one place
+    // only after the sound server dropped a stretch.
     writeClip(QStringLiteral("sweep.wav"), 4.0, [](int64_t f) {
         const double t = double(f) / Rate;
         return 0.2 * std::sin(2 * M_PI * (100 * t + 60 * t * t));
     });
-    writeClip(QStringLiteral("loud.wav"), 6.0, [](int64_t f) { return 0.5 * std::sin(2 * M_PI * 300 * double(f) / Rate); });
+    const std::vector<double> loud = test::WanderingTone(6.0, 300.0, 45.0, 0.5, 2);
+    writeClip(QStringLiteral("loud.wav"), 6.0, [&](int64_t f) { return loud[size_t(f)]; });
     auto* sweep = addClip(QStringLiteral("sweep.wav"), 1, Second / 2, 4 * Second);
     sweep->SetFadeIn(Second / 2);
     sweep->SetFadeOut(Second);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <random>
 
 namespace marlith::test {
 
@@ -60,6 +61,27 @@ double RmsDifference(const TStereoFrames& Rec, const TStereoFrames& Mix, double 
     return std::sqrt(sum / double(2 * (To - From)));
 }
 
+std::vector<double> WanderingTone(double Seconds, double CentreHz, double DeviationHz, double Amplitude, uint32_t Seed) {
+    std::mt19937 random(Seed);
+    std::uniform_real_distribution<double> aim(-1.0, 1.0);
+    constexpr int64_t KnotFrames = SinkRate / 100;
+    const auto frames = int64_t(Seconds * SinkRate);
+    std::vector<double> knots(size_t(frames / KnotFrames + 2));
+    for (double& k : knots)
+        k = aim(random);
+    std::vector<double> samples(size_t(std::max<int64_t>(frames, 0)));
+    double phase = 0.0;
+    for (int64_t f = 0; f < frames; ++f) {
+        // The pitch goes straight from one aim to the next.
+        const double t = double(f % KnotFrames) / KnotFrames;
+        const size_t k = size_t(f / KnotFrames);
+        const double hz = CentreHz + DeviationHz * ((1 - t) * knots[k] + t * knots[k + 1]);
+        samples[size_t(f)] = Amplitude * std::sin(phase);
+        phase = std::fmod(phase + 2 * M_PI * hz / SinkRate, 2 * M_PI);
+    }
+    return samples;
+}
+
 double Loudness(const TStereoFrames& Frames, size_t From, size_t To) {
     To = std::min(To, Frames.size());
     if (From >= To)
@@ -76,9 +98,12 @@ namespace {
 // frames [A, B) within an RMS of Matching, with the RMS difference there; a
 // fraction of a frame is found around the best whole frame. The nearest, not
 // the best: steady tones match again a whole number of periods away. Lags
-// that leave the recording are skipped; no match gives an RMS of 1e300.
+// within 16 frames of Besides are passed over (to ask whether a stretch
+// matches at a second place). Lags that leave the recording are skipped; no
+// match gives an RMS of 1e300.
 std::pair<double, double> NearestMatchingLag(const TStereoFrames& Rec, const TStereoFrames& Mix, size_t A, size_t B,
-                                             double Guess, int64_t Reach, double Matching) {
+                                             double Guess, int64_t Reach, double Matching,
+                                             double Besides = std::nan("")) {
     auto fits = [&](int64_t L) { return L + int64_t(A) >= 1 && L + int64_t(B) + 2 < int64_t(Rec.size()); };
     // Whole frames on every fourth frame first, with room for the fraction
     // of a frame the sink's resampling may add.
@@ -96,7 +121,7 @@ std::pair<double, double> NearestMatchingLag(const TStereoFrames& Rec, const TSt
     for (int64_t d = 0; d <= Reach; ++d)
         for (int side = d == 0 ? 1 : 0; side < 2; ++side) {
             const int64_t l = side == 0 ? g - d : g + d;
-            if (!fits(l) || sumAt(l) >= limit)
+            if (std::abs(double(l) - Besides) <= 16.0 || !fits(l) || sumAt(l) >= limit)
                 continue;
             double lag = double(l), rms = 1e300;
             for (int k = -32; k <= 32; ++k) {
@@ -162,10 +187,14 @@ TSinkAlignment AlignRecording(const TStereoFrames& Rec, const TStereoFrames& Mix
     }
 
     // Then stretch by stretch: at the lag of the stretch before, or where
-    // that does not match, at the nearest lag that does.
-    constexpr size_t Stretch = 2205;    // 50 ms
-    constexpr double Matching = 0.01;   // RMS of full scale
-    constexpr int64_t SlipReach = 8820; // 200 ms either way
+    // that does not match, at the nearest lag that does. A stretch that
+    // matches at a new lag moves the lag only when it matches nowhere else
+    // within reach: content that repeats (a steady tone) would otherwise
+    // carry the lag whole periods away after a gap, and every stretch after
+    // it would differ from the mix.
+    constexpr size_t Stretch = 2205;     // 50 ms
+    constexpr double Matching = 0.01;    // RMS of full scale
+    constexpr int64_t SlipReach = 17640; // 400 ms either way: the longest gaps seen are 300 ms
     struct TPiece {
         size_t A;
         double Lag;
@@ -188,7 +217,10 @@ TSinkAlignment AlignRecording(const TStereoFrames& Rec, const TStereoFrames& Mix
             continue;
         }
         const std::pair<double, double> at = NearestMatchingLag(Rec, Mix, a, b, lag, SlipReach, Matching);
-        const bool matches = at.second < Matching;
+        bool matches = at.second < Matching;
+        if (matches && std::abs(at.first - lag) > 0.75 &&
+            NearestMatchingLag(Rec, Mix, a, b, lag, SlipReach, Matching, at.first).second < Matching)
+            matches = false;
         if (matches) {
             if (std::abs(at.first - lag) > 0.75 && !pieces.empty())
                 ++result.Slips;
@@ -199,14 +231,19 @@ TSinkAlignment AlignRecording(const TStereoFrames& Rec, const TStereoFrames& Mix
         pieces.push_back({a, matches ? at.first : lag, matches});
     }
     // A stretch that matches nowhere is a slip's when the matching stretches
-    // on both sides lie at different lags (at most two stretches per slip).
+    // on both sides lie at different lags (at most two stretches per slip
+    // and those the frames lost hold).
     for (size_t i = 0; i < pieces.size(); ++i) {
         if (pieces[i].Matches)
             continue;
         size_t j = i;
         while (j < pieces.size() && !pieces[j].Matches)
             ++j;
-        const bool slip = i > 0 && j < pieces.size() && j - i <= 2 && std::abs(pieces[j].Lag - pieces[i - 1].Lag) > 0.75;
+        // Where the recording lost frames, the mix's stretches played in
+        // them are not in the recording at all: one more per stretch lost.
+        const double lost = i > 0 && j < pieces.size() ? pieces[i - 1].Lag - pieces[j].Lag : 0.0;
+        const size_t spoilt = 2 + (lost > 0 ? size_t(std::ceil(lost / double(Stretch))) : 0);
+        const bool slip = i > 0 && j < pieces.size() && j - i <= spoilt && std::abs(pieces[j].Lag - pieces[i - 1].Lag) > 0.75;
         if (!slip) {
             result.Mismatches += int32_t(j - i);
             if (result.FirstMismatch < 0)

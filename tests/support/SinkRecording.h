@@ -63,6 +63,13 @@ constexpr double LostAtStartFrames = SinkRate / 4.0;
 // when the stretches around it match at the lags before and after it.
 TSinkAlignment AlignRecording(const TStereoFrames& Rec, const TStereoFrames& Mix, size_t From, size_t To);
 
+// A tone whose pitch wanders smoothly around CentreHz (by up to
+// DeviationHz, a new aim every 10 ms drawn from Seed) for Seconds, at a
+// steady Amplitude: unlike a steady tone it matches itself at no other lag,
+// so a recording is found again at one place only after the sound server
+// dropped a stretch of it. Clips with different seeds stay apart in a mix.
+std::vector<double> WanderingTone(double Seconds, double CentreHz, double DeviationHz, double Amplitude, uint32_t Seed);
+
 // The RMS of Frames over [From, To).
 double Loudness(const TStereoFrames& Frames, size_t From, size_t To);
 
