@@ -338,7 +338,9 @@ protected:
         EXPECT_GE(at.Lag, -test::LostAtStartFrames) << "the show started before the recording, or not at its start";
         ASSERT_TRUE(at.Covered) << "the recording ends before the show's ten seconds";
         EXPECT_LT(at.Rms, 0.01) << "lag " << at.Lag << " frames";
-        EXPECT_EQ(at.Mismatches, 0) << "the recording differs from the mix from frame " << at.FirstMismatch;
+        EXPECT_EQ(at.Mismatches, 0) << "the recording differs from the mix from frame " << at.FirstMismatch << " to "
+                                     << at.FirstMismatchEnd << " (lag " << at.LagBeforeMismatch << " before, "
+                                     << at.LagAfterMismatch << " after)";
         RecordProperty("slips", at.Slips);
         // The sound ends where the locator stopped: what the sink played is
         // what the program counted.

@@ -138,8 +138,9 @@ TEST_F(SoundCardPlayback, ThePositionFollowsTheSinkAndGoesOnAfterAJump)
 }
 
 // A recording compared with its mix where the sound server dropped
-// stretches (silence put in, or frames lost): the lag is found again after
-// each gap at its one true place, and what differs from the mix still shows.
+// stretches (silence put in, frames lost, or silence in place of a cycle):
+// the lag is found again after each gap at its one true place, and what
+// differs from the mix still shows.
 TEST(SinkRecordingAlignment, FollowsGapsAndStillTellsADifferentMix)
 {
     constexpr size_t Rate = test::SinkRate, Frames = 5 * Rate, Lead = Rate / 10;
@@ -165,12 +166,16 @@ TEST(SinkRecordingAlignment, FollowsGapsAndStillTellsADifferentMix)
         double VolumeFrom3s; // the recording's volume from 3 s on
         std::vector<TGap> Gaps;
         bool Differs;
+        size_t BTo = Frames;                   // B heard until here
+        size_t SilencedAt = 0, Silenced = 0;   // the recording silent there instead of the mix
     } cases[] = {
         {"silence put in", &tone, nullptr, 0, 1.0, {{Rate * 2, int64_t(Rate) * 3 / 10}}, false},
         {"frames lost", &tone, nullptr, 0, 1.0, {{Rate * 2, -int64_t(Rate) * 3 / 10}}, false},
         {"two gaps", &tone, nullptr, 0, 1.0, {{Rate * 3 / 2, -int64_t(Rate) / 8}, {Rate * 3, int64_t(Rate) / 4}}, false},
         {"a muted track heard after a gap", &tone, &other, Rate * 3, 1.0, {{Rate * 2, -int64_t(Rate) / 5}}, true},
         {"the volume halved after a gap", &tone, nullptr, 0, 0.5, {{Rate * 2, -int64_t(Rate) / 5}}, true},
+        {"silence instead of a cycle", &tone, nullptr, 0, 1.0, {}, false, Frames, Rate * 2, Rate / 25},
+        {"a muted track heard for a cycle", &tone, &other, Rate * 2, 1.0, {}, true, Rate * 2 + Rate / 25},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
@@ -193,8 +198,10 @@ TEST(SinkRecordingAlignment, FollowsGapsAndStillTellsADifferentMix)
             if (f < skipTo)
                 continue;
             double v = (*c.A)[f] * (f >= 3 * Rate ? c.VolumeFrom3s : 1.0);
-            if (c.B && f >= c.BFrom)
+            if (c.B && f >= c.BFrom && f < c.BTo)
                 v += (*c.B)[f];
+            if (f >= c.SilencedAt && f < c.SilencedAt + c.Silenced)
+                v = 0.0;
             rec.push_back({float(v), float(v)});
         }
         rec.resize(rec.size() + Rate / 2, {0.0f, 0.0f});
@@ -460,7 +467,9 @@ TEST_F(MediaManagerSoundCard, TheSinkPlaysTheOfflineMixOfTheShowAndItsMutes)
         EXPECT_GE(at.Lag, -test::LostAtStartFrames) << "the show started before the recording, or not at its start";
         ASSERT_TRUE(at.Covered) << "the recording ends before the mix";
         EXPECT_LT(at.Rms, 0.01) << "lag " << at.Lag << " frames";
-        EXPECT_EQ(at.Mismatches, 0) << "the recording differs from the mix from frame " << at.FirstMismatch;
+        EXPECT_EQ(at.Mismatches, 0) << "the recording differs from the mix from frame " << at.FirstMismatch << " to "
+                                     << at.FirstMismatchEnd << " (lag " << at.LagBeforeMismatch << " before, "
+                                     << at.LagAfterMismatch << " after)";
         RecordProperty("slips", at.Slips);
     }
     // Mixed again right after playing: from the show's start again, not

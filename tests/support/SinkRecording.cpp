@@ -140,6 +140,40 @@ std::pair<double, double> NearestMatchingLag(const TStereoFrames& Rec, const TSt
     return {Guess, 1e300};
 }
 
+// Whether the recording over the mix's frames [A, B) holds the mix at the
+// lag Before or After but for a short run of silence: the sound server
+// missed a cycle or two of the stream and the sink or the recorder got
+// silence instead (seen: 40 ms). Every frame matches at one of the lags or
+// is silent, but for the few where the sink's resampler rings at the
+// silence's edges; the frames that do not match lie within 300 ms.
+bool IsDropout(const TStereoFrames& Rec, const TStereoFrames& Mix, size_t A, size_t B, double Before, double After) {
+    constexpr float Close = 0.02f, Silent = 1.0f / 4096;
+    constexpr size_t LongestDropout = SinkRate * 3 / 10, Ringing = 128;
+    size_t differFrom = 0, differTo = 0, rough = 0, silent = 0;
+    for (size_t n = A; n < B; ++n) {
+        bool matches = false, quiet = true;
+        for (const double lag : {Before, After}) {
+            bool here = true;
+            for (size_t c = 0; c < 2; ++c) {
+                const float r = SinkFrameAt(Rec, double(n) + lag, c);
+                here = here && std::abs(r - Mix[n][c]) < Close;
+                quiet = quiet && std::abs(r) < Silent;
+            }
+            matches = matches || here;
+        }
+        if (matches)
+            continue;
+        if (differTo == 0)
+            differFrom = n;
+        differTo = n + 1;
+        if (quiet)
+            ++silent;
+        else if (++rough > Ringing)
+            return false;
+    }
+    return silent > 0 && differTo - differFrom <= LongestDropout;
+}
+
 } // namespace
 
 TSinkAlignment AlignRecording(const TStereoFrames& Rec, const TStereoFrames& Mix, size_t From, size_t To) {
@@ -244,10 +278,16 @@ TSinkAlignment AlignRecording(const TStereoFrames& Rec, const TStereoFrames& Mix
         const double lost = i > 0 && j < pieces.size() ? pieces[i - 1].Lag - pieces[j].Lag : 0.0;
         const size_t spoilt = 2 + (lost > 0 ? size_t(std::ceil(lost / double(Stretch))) : 0);
         const bool slip = i > 0 && j < pieces.size() && j - i <= spoilt && std::abs(pieces[j].Lag - pieces[i - 1].Lag) > 0.75;
-        if (!slip) {
+        const bool dropout = !slip && i > 0 && j < pieces.size() &&
+                             IsDropout(Rec, Mix, pieces[i].A, pieces[j - 1].A + Stretch, pieces[i - 1].Lag, pieces[j].Lag);
+        if (!slip && !dropout) {
             result.Mismatches += int32_t(j - i);
-            if (result.FirstMismatch < 0)
+            if (result.FirstMismatch < 0) {
                 result.FirstMismatch = int64_t(pieces[i].A);
+                result.FirstMismatchEnd = int64_t(pieces[j - 1].A + Stretch);
+                result.LagBeforeMismatch = i > 0 ? pieces[i - 1].Lag : pieces[i].Lag;
+                result.LagAfterMismatch = j < pieces.size() ? pieces[j].Lag : pieces[j - 1].Lag;
+            }
         }
         i = j;
     }

@@ -50,6 +50,11 @@ struct TSinkAlignment {
     // mix, or -1.
     int32_t Mismatches = 0;
     int64_t FirstMismatch = -1;
+    // The lags of the matching stretches before and after the first such
+    // run of stretches, and where the run ends in the mix (to tell a fault
+    // of the player from a gap of the sound server's).
+    double LagBeforeMismatch = 0, LagAfterMismatch = 0;
+    int64_t FirstMismatchEnd = -1;
 };
 
 // How far the recording's start may lie after the show's: the recorder may
