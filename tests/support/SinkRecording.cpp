@@ -222,8 +222,9 @@ TSinkAlignment AlignRecording(const TStereoFrames& Rec, const TStereoFrames& Mix
 
     // Then stretch by stretch: at the lag of the stretch before, or where
     // that does not match, at the nearest lag that does. A stretch that
-    // matches at a new lag moves the lag only when it matches nowhere else
-    // within reach: content that repeats (a steady tone) would otherwise
+    // matches at a lag more than 16 frames away (a gap, not the resampler's
+    // drift) moves the lag only when it matches nowhere else within reach:
+    // content that repeats (a steady tone) would otherwise
     // carry the lag whole periods away after a gap, and every stretch after
     // it would differ from the mix.
     constexpr size_t Stretch = 2205;     // 50 ms
@@ -252,7 +253,7 @@ TSinkAlignment AlignRecording(const TStereoFrames& Rec, const TStereoFrames& Mix
         }
         const std::pair<double, double> at = NearestMatchingLag(Rec, Mix, a, b, lag, SlipReach, Matching);
         bool matches = at.second < Matching;
-        if (matches && std::abs(at.first - lag) > 0.75 &&
+        if (matches && std::abs(at.first - lag) > 16.0 &&
             NearestMatchingLag(Rec, Mix, a, b, lag, SlipReach, Matching, at.first).second < Matching)
             matches = false;
         if (matches) {
