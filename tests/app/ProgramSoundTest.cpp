@@ -359,14 +359,7 @@ protected:
     QRect MainWindowRect;
 };
 
-// Off in the default run: on a loaded machine the sound server now and then
-// drops cycles of the program's stream or of the recorder (a gap of 50 to
-// 300 ms in the recording, the locator then up to 0.8 s ahead of what the
-// sink played). Where a gap falls on a steady stretch the recording is not
-// followed past it: the soloed show is two steady tones that repeat every
-// third of a second, so the lag found after a gap may be off by whole thirds.
-// Run it with --gtest_also_run_disabled_tests.
-TEST_F(TProgramSoundTest, DISABLED_PlayPressedOnTheMainWindowSoundsTheShowAndTheTrackButtonsChangeIt) {
+TEST_F(TProgramSoundTest, PlayPressedOnTheMainWindowSoundsTheShowAndTheTrackButtonsChangeIt) {
     BuildShow();
     const QString project = WriteProject();
     const test::TStereoFrames projectMix = MixOffline({2});
