@@ -4,6 +4,7 @@
 #include "core/MainThread.h"
 #include "core/MessageBox.h"
 
+#include <QVarLengthArray>
 #include <QtEndian>
 #include <cerrno>
 #include <chrono>
@@ -474,14 +475,7 @@ bool TZRLFileStream::WriteString(const QString& Value) {
     // on the stack for the usual short texts (a step writes one or more
     // per command).
     const qsizetype n = Value.size();
-    constexpr qsizetype ShortBytes = 512;
-    if (4 + n * 2 <= ShortBytes) {
-        char bytes[ShortBytes];
-        qToLittleEndian<int32_t>(int32_t(n), bytes);
-        qToLittleEndian<uint16_t>(Value.utf16(), n, bytes + 4);
-        return WriteAll(bytes, 4 + n * 2);
-    }
-    QByteArray bytes(4 + n * 2, Qt::Uninitialized);
+    QVarLengthArray<char, 512> bytes(4 + n * 2);
     qToLittleEndian<int32_t>(int32_t(n), bytes.data());
     qToLittleEndian<uint16_t>(Value.utf16(), n, bytes.data() + 4);
     return WriteAll(bytes.constData(), bytes.size());

@@ -523,15 +523,13 @@ void TCommandListmanager::RenewDuplicateCommandGUIDs() {
     const std::vector<TCustomCommand*>& chain = ChainSnapshot();
     // Each command is read once: its GUID, -1 for a deleted one (those are
     // skipped below as commands without a GUID are).
-    std::vector<int32_t> guids(chain.size());
+    std::vector<int32_t> guids;
+    guids.reserve(chain.size());
     int32_t highest = -1;
-    for (size_t i = 0; i < chain.size(); ++i) {
-        if (i + 16 < chain.size())
-            PrefetchCommandHead(chain[i + 16]);
-        const TCustomCommand* c = chain[i];
+    ForEachCommandAhead(chain, [&](const TCustomCommand* c) {
         highest = std::max(highest, c->FCommandGUID);
-        guids[i] = c->CommandDeleted() ? -1 : c->FCommandGUID;
-    }
+        guids.push_back(c->CommandDeleted() ? -1 : c->FCommandGUID);
+    });
     // GUIDs are handed out one after the other: where they are dense a table
     // of the GUIDs seen tells in one pass that none is stored twice, the
     // usual case.
@@ -853,13 +851,9 @@ void TCommandListmanager::RestoreAll_Begin() {
     int32_t highest = -1;
     bool ascending = true;
     int32_t last = -1;
-    const std::vector<TCustomCommand*>& chain = ChainSnapshot();
-    for (size_t i = 0; i < chain.size(); ++i) {
-        if (i + 16 < chain.size())
-            PrefetchCommandHead(chain[i + 16]);
-        TCustomCommand* c = chain[i];
+    ForEachCommandAhead(ChainSnapshot(), [&](TCustomCommand* c) {
         if (c->CommandDeleted())
-            continue;
+            return;
         // The selection lists were emptied above: a command still marked
         // selected has them rebuilt (reading its record only marks a change).
         if (c->FSelected)
@@ -869,7 +863,7 @@ void TCommandListmanager::RestoreAll_Begin() {
         highest = std::max(highest, guid);
         ascending = ascending && guid >= last;
         last = guid;
-    }
+    });
     // GUIDs are handed out one after the other, so a table by GUID is
     // usually hardly larger than the project.
     const bool dense = highest >= 0 && size_t(highest) <= 4 * all.size() + 1024;

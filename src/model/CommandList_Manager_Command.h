@@ -341,6 +341,16 @@ inline void PrefetchCommandHead(const TCustomCommand* Command) {
     __builtin_prefetch(bytes);
     __builtin_prefetch(bytes + 64);
 }
+// Visits every command of a chain in order (deleted ones too), asking for the
+// heads of the commands a little ahead while the present one is looked at.
+template <class Visit> inline void ForEachCommandAhead(const std::vector<TCustomCommand*>& Chain, Visit&& Visitor) {
+    constexpr size_t Ahead = 16;
+    for (size_t i = 0; i < Chain.size(); ++i) {
+        if (i + Ahead < Chain.size())
+            PrefetchCommandHead(Chain[i + Ahead]);
+        Visitor(Chain[i]);
+    }
+}
 
 // The one direct descendant of TCustomCommand and the base of every concrete
 // command class: when the start or duration of one selected command is

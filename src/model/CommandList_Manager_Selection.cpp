@@ -517,20 +517,16 @@ void TCommandListmanager::RecalcSelectedLists() {
         FSelectedCommandsList->Clear();
         FSelectedAreasList->Clear();
         int32_t count = 0;
-        const std::vector<TCustomCommand*>& chain = ChainSnapshot();
-        for (size_t i = 0; i < chain.size(); ++i) {
-            if (i + 16 < chain.size())
-                PrefetchCommandHead(chain[i + 16]);
-            TCustomCommand* c = chain[i];
+        ForEachCommandAhead(ChainSnapshot(), [&](TCustomCommand* c) {
             ++count;
             if (c->CommandDeleted() || !c->FSelected)
-                continue;
+                return;
             CommandListManager_Log(QStringLiteral("Recalculating SelectedLists(+areas)...Add command[") +
                                        c->CommandDescription(false) + QStringLiteral("]"),
                                    false, true);
             FSelectedCommandsList->Add(c, false);
             FSelectedAreasList->AddArea(c->MinPosition(), c->MaxPosition());
-        }
+        });
         FCommandsCount.store(count);
         FNeedsRecalcCommandsCount.store(false);
         if (FSelectedCommandsList->NeedsToSort())
@@ -580,18 +576,14 @@ void TCommandListmanager::RecalcGroupList() {
         for (bool again = true; again;) {
             again = false;
             std::unordered_map<int32_t, int32_t> members;
-            const std::vector<TCustomCommand*>& chain = ChainSnapshot();
-            for (size_t i = 0; i < chain.size(); ++i) {
-                if (i + 16 < chain.size())
-                    PrefetchCommandHead(chain[i + 16]);
-                TCustomCommand* c = chain[i];
+            ForEachCommandAhead(ChainSnapshot(), [&](const TCustomCommand* c) {
                 if (c->CommandDeleted())
-                    continue;
+                    return;
                 for (size_t k = 0; k < c->FGroupIDs.size(); ++k)
                     if (std::find(c->FGroupIDs.begin(), c->FGroupIDs.begin() + std::ptrdiff_t(k),
                                   c->FGroupIDs[k]) == c->FGroupIDs.begin() + std::ptrdiff_t(k))
                         ++members[c->FGroupIDs[k]];
-            }
+            });
             if (pass++ > 0)
                 CommandListManager_Log(
                     QStringLiteral(
@@ -621,14 +613,10 @@ void TCommandListmanager::RecalcGroupList() {
         }
         FGroupedCommandList->Clear();
         int32_t count = 0;
-        const std::vector<TCustomCommand*>& chain = ChainSnapshot();
-        for (size_t i = 0; i < chain.size(); ++i) {
-            if (i + 16 < chain.size())
-                PrefetchCommandHead(chain[i + 16]);
-            TCustomCommand* c = chain[i];
+        ForEachCommandAhead(ChainSnapshot(), [&](TCustomCommand* c) {
             ++count;
             if (c->CommandDeleted() || c->GroupIDCount() == 0)
-                continue;
+                return;
             CommandListManager_Log(QStringLiteral("Recalculating GroupLists...Add command[") +
                                        c->CommandDescription(false) + QStringLiteral("]"),
                                    false, true);
@@ -637,7 +625,7 @@ void TCommandListmanager::RecalcGroupList() {
                 minID = std::min(minID, id);
                 maxID = std::max(maxID, id);
             }
-        }
+        });
         FCommandsCount.store(count);
         CommandListManager_Log(
             QStringLiteral("Recalculating GroupLists...Number of Group-IDs in use: %1 (Min: %2, Max: %3)")
