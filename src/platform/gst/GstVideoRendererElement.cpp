@@ -56,6 +56,12 @@ gboolean PoolSetConfig(GstBufferPool* Pool, GstStructure* Config) {
         return FALSE;
     count = std::max(count, 1);
     // A fixed number of records: the decoder waits for one to come back.
+    // A pool that could grow would let the libav decoder render into these
+    // buffers directly, but it saves no copy: that decoder still has the
+    // picture mapped for writing (kept for reference) when it hands it on,
+    // so the picture is copied then, and the pool grows by the pictures it
+    // keeps. Measured on 1080p H.264 that costs more CPU per frame than
+    // the decoder's one copy into a buffer of this pool.
     gst_buffer_pool_config_set_params(Config, caps, std::max(granted, size), guint(count), guint(count));
     return GST_BUFFER_POOL_CLASS(ktr_video_buffer_pool_parent_class)->set_config(Pool, Config);
 }
