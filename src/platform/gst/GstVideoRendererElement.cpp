@@ -32,7 +32,7 @@ struct KtrFrameMemory {
     GstMemory* Source; // the memory a view shows (held)
     gint WriteMaps; // maps for writing that are open (atomic)
     gint Views; // views of this memory that are alive (atomic)
-    // The pool's buffer the memory was made for while the pool has it
+    // The pool's buffer the memory was made for while that buffer lives
     // (atomic; set and cleared by the pool), and for a view that buffer,
     // held: it goes back to the pool only when the view is gone as well.
     GstBuffer* Owner;
@@ -318,25 +318,30 @@ GstFlowReturn PoolAcquireBuffer(GstBufferPool* Pool, GstBuffer** Buffer, GstBuff
     return r;
 }
 
-// Buffers of the pool's count: their memories know them while the pool has
-// them.
-void SetOwner(GstBuffer* Buffer, GstBuffer* Owner) {
-    for (guint i = 0, n = gst_buffer_n_memory(Buffer); i < n; ++i) {
-        GstMemory* mem = gst_buffer_peek_memory(Buffer, i);
-        if (mem->allocator == FrameAllocator() && !FrameMemory(mem)->Source)
-            g_atomic_pointer_set(&FrameMemory(mem)->Owner, Owner);
-    }
+// Buffers of the pool's count: their memory knows them while the pool has
+// them. The buffer keeps its first memory (held) to tell it when it goes,
+// even when that memory has left the buffer meanwhile.
+GQuark FirstMemoryQuark() {
+    static const GQuark q = g_quark_from_static_string("ktr-first-memory");
+    return q;
 }
 
 GstFlowReturn PoolAllocBuffer(GstBufferPool* Pool, GstBuffer** Buffer, GstBufferPoolAcquireParams* Params) {
     const GstFlowReturn r = GST_BUFFER_POOL_CLASS(ktr_video_buffer_pool_parent_class)->alloc_buffer(Pool, Buffer, Params);
-    if (r == GST_FLOW_OK && *Buffer)
-        SetOwner(*Buffer, *Buffer);
+    if (r != GST_FLOW_OK || !*Buffer || gst_buffer_n_memory(*Buffer) != 1)
+        return r;
+    GstMemory* mem = gst_buffer_peek_memory(*Buffer, 0);
+    if (mem->allocator == FrameAllocator() && !FrameMemory(mem)->Source) {
+        g_atomic_pointer_set(&FrameMemory(mem)->Owner, *Buffer);
+        gst_mini_object_set_qdata(GST_MINI_OBJECT_CAST(*Buffer), FirstMemoryQuark(), gst_memory_ref(mem),
+                                  reinterpret_cast<GDestroyNotify>(gst_memory_unref));
+    }
     return r;
 }
 
 void PoolFreeBuffer(GstBufferPool* Pool, GstBuffer* Buffer) {
-    SetOwner(Buffer, nullptr);
+    if (auto* mem = static_cast<GstMemory*>(gst_mini_object_get_qdata(GST_MINI_OBJECT_CAST(Buffer), FirstMemoryQuark())))
+        g_atomic_pointer_set(&FrameMemory(mem)->Owner, nullptr);
     GST_BUFFER_POOL_CLASS(ktr_video_buffer_pool_parent_class)->free_buffer(Pool, Buffer);
 }
 
