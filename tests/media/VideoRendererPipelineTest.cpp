@@ -4,6 +4,7 @@
 #include "platform/gst/GstPlatform.h"
 #include "platform/gst/GstVideoRendererElement.h"
 
+#include <cstring>
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 #include <memory>
@@ -222,14 +223,14 @@ GstBufferPool* ProposedPool(GstPad* Pad, const char* Caps) {
     return pool;
 }
 
-// Configures the pool as a decoder would; the granted count or -1 when the
-// pool refuses.
-int ConfigurePool(GstBufferPool* Pool, guint Count, gsize Prefix) {
+// Configures the pool as a decoder would, with Count buffers or (Grows) at
+// least Count; the granted count or -1 when the pool refuses.
+int ConfigurePool(GstBufferPool* Pool, guint Count, gsize Prefix, bool Grows = false) {
     GstStructure* config = gst_buffer_pool_get_config(Pool);
     GstCaps* caps = nullptr;
     guint size = 0;
     gst_buffer_pool_config_get_params(config, &caps, &size, nullptr, nullptr);
-    gst_buffer_pool_config_set_params(config, caps, size, Count, Count);
+    gst_buffer_pool_config_set_params(config, caps, size, Count, Grows ? 0 : Count);
     GstAllocationParams params;
     gst_allocation_params_init(&params);
     params.prefix = Prefix;
@@ -333,4 +334,83 @@ TEST(VideoRendererPipeline, ThePoolIsSizedByTheFilterAndAFlushFreesAWaitingDecod
     element.reset();
     EXPECT_EQ(ConfigurePool(pool, 30, 0), 30);
     gst_object_unref(pool);
+}
+
+// A decoder rendering into the pool keeps a picture mapped for writing while
+// it holds it for reference, and hands it on meanwhile: the picture handed
+// on shows the same bytes (no copy), its buffer is not given out again
+// until the picture handed on is let go as well, and writing into the
+// picture handed on writes into a copy of its own.
+TEST(VideoRendererPipeline, APictureHandedOnByItsDecoderIsSharedAndNotReusedWhileShown) {
+    ASSERT_TRUE(gst::InitializeGStreamer());
+    const char* capsText = "video/x-raw,format=NV12,width=64,height=48,framerate=25/1";
+    TFakeVideoDevice device;
+    auto filter = std::make_unique<TZRL_VideoRenderFilter>(&device);
+    gst::TElementPtr element = filter->Element();
+    ASSERT_TRUE(element);
+    ASSERT_TRUE(filter->SinkCaps(gst::ParseCaps(QLatin1String(capsText)).front(), true));
+    GstElement* sink = GST_ELEMENT(element->Native());
+    ASSERT_NE(gst_element_set_state(sink, GST_STATE_PAUSED), GST_STATE_CHANGE_FAILURE);
+    GstPad* pad = gst_element_get_static_pad(sink, "sink");
+    GstBufferPool* pool = ProposedPool(pad, capsText);
+    ASSERT_TRUE(pool);
+    ASSERT_EQ(ConfigurePool(pool, 1, 0, true), 1);
+    ASSERT_TRUE(gst_buffer_pool_set_active(pool, TRUE));
+
+    auto dataOf = [](GstBuffer* Buffer, GstMapFlags Flags) -> const guint8* {
+        GstMapInfo info;
+        if (!gst_buffer_map(Buffer, &info, Flags))
+            return nullptr;
+        const guint8* data = info.data;
+        gst_buffer_unmap(Buffer, &info);
+        return data;
+    };
+    GstBuffer* decoded = nullptr;
+    ASSERT_EQ(gst_buffer_pool_acquire_buffer(pool, &decoded, nullptr), GST_FLOW_OK);
+    GstMapInfo reference;
+    ASSERT_TRUE(gst_buffer_map(decoded, &reference, GST_MAP_READWRITE));
+    std::memset(reference.data, 0x5a, reference.size);
+    // Handing on: the decoder's buffer is shared, so it is copied first.
+    GstBuffer* shown = gst_buffer_make_writable(gst_buffer_ref(decoded));
+    ASSERT_NE(shown, decoded);
+    GstMapInfo view;
+    ASSERT_TRUE(gst_buffer_map(shown, &view, GST_MAP_READ));
+    EXPECT_EQ(view.data, reference.data);
+    EXPECT_EQ(view.size, reference.size);
+    EXPECT_EQ(view.data[view.size - 1], 0x5a);
+    gst_buffer_unmap(shown, &view);
+
+    // The decoder lets its picture go: the pool makes another buffer
+    // instead of handing out the one still shown.
+    gst_buffer_unmap(decoded, &reference);
+    gst_buffer_unref(decoded);
+    GstBuffer* next = nullptr;
+    ASSERT_EQ(gst_buffer_pool_acquire_buffer(pool, &next, nullptr), GST_FLOW_OK);
+    const guint8* nextData = dataOf(next, GST_MAP_WRITE);
+    ASSERT_NE(nextData, nullptr);
+    EXPECT_NE(nextData, reference.data);
+    // A copy of a picture nobody writes is a copy of its own.
+    GstBuffer* deep = gst_buffer_copy_deep(next);
+    EXPECT_NE(dataOf(deep, GST_MAP_WRITE), nextData);
+    gst_buffer_unref(deep);
+    gst_buffer_unref(next);
+
+    // Writing into the shown picture leaves the decoder's bytes alone; the
+    // shown picture no longer needs them, and once it is let go the
+    // decoder's buffer comes back.
+    EXPECT_NE(dataOf(shown, GST_MAP_WRITE), reference.data);
+    gst_buffer_unref(shown);
+    bool back = false;
+    GstBuffer* again[2] = {};
+    for (GstBuffer*& b : again) {
+        ASSERT_EQ(gst_buffer_pool_acquire_buffer(pool, &b, nullptr), GST_FLOW_OK);
+        back = back || dataOf(b, GST_MAP_READ) == reference.data;
+    }
+    EXPECT_TRUE(back);
+    for (GstBuffer* b : again)
+        gst_buffer_unref(b);
+    gst_buffer_pool_set_active(pool, FALSE);
+    gst_object_unref(pool);
+    gst_object_unref(pad);
+    gst_element_set_state(sink, GST_STATE_NULL);
 }

@@ -1,6 +1,7 @@
 #include "platform/gst/GstVideoRendererElement.h"
 
 #include <atomic>
+#include <cstring>
 #include <gst/base/gstbasesink.h>
 #include <gst/gst.h>
 #include <gst/video/gstvideopool.h>
@@ -10,6 +11,177 @@
 namespace marlith::gst {
 
 namespace videorenderer_detail {
+
+// ---- the pool's memory ----------------------------------------------------
+//
+// Plain aligned memory, with one difference from the default allocator: a
+// decoder that renders into the pool's buffers (the libav decoder) keeps a
+// picture mapped for writing while it holds it for reference, and hands
+// it on while still mapped. Handing on must then give the picture a memory
+// of its own (the buffer is shared), and the default allocator copies the
+// whole picture for that. Here such a copy is a read-only view of the same
+// bytes: the decoder no longer writes into a picture it has handed on, and
+// the view holds the pool's buffer, so the buffer goes back to the pool
+// (and is written again) only when the view is gone as well. Any other
+// copy is a real one.
+
+struct KtrFrameMemory {
+    GstMemory Mem;
+    guint8* Block; // what was allocated; nullptr for a view
+    guint8* Data; // the aligned start of the maxsize bytes
+    GstMemory* Source; // the memory a view shows (held)
+    gint WriteMaps; // maps for writing that are open (atomic)
+    gint Views; // views of this memory that are alive (atomic)
+    // The pool's buffer the memory was made for while that buffer lives
+    // (atomic; set and cleared by the pool), and for a view that buffer,
+    // held: it goes back to the pool only when the view is gone as well.
+    GstBuffer* Owner;
+};
+struct KtrFrameAllocator {
+    GstAllocator Parent;
+};
+struct KtrFrameAllocatorClass {
+    GstAllocatorClass ParentClass;
+};
+
+GType ktr_frame_allocator_get_type();
+G_DEFINE_TYPE(KtrFrameAllocator, ktr_frame_allocator, GST_TYPE_ALLOCATOR)
+
+KtrFrameMemory* FrameMemory(GstMemory* Mem) { return reinterpret_cast<KtrFrameMemory*>(Mem); }
+
+GstMemory* FrameAlloc(GstAllocator* Allocator, gsize Size, GstAllocationParams* Params) {
+    GstAllocationParams defaults;
+    gst_allocation_params_init(&defaults);
+    const GstAllocationParams& p = Params ? *Params : defaults;
+    const gsize align = p.align | gst_memory_alignment;
+    const gsize maxSize = Size + p.prefix + p.padding;
+    auto* m = g_new0(KtrFrameMemory, 1);
+    m->Block = static_cast<guint8*>(g_try_malloc(maxSize + align));
+    if (!m->Block) {
+        g_free(m);
+        return nullptr;
+    }
+    m->Data = reinterpret_cast<guint8*>((reinterpret_cast<guintptr>(m->Block) + align) & ~guintptr(align));
+    gst_memory_init(GST_MEMORY_CAST(m), p.flags, Allocator, nullptr, maxSize, align, p.prefix, Size);
+    if (p.prefix && (p.flags & GST_MEMORY_FLAG_ZERO_PREFIXED))
+        std::memset(m->Data, 0, p.prefix);
+    if (p.padding && (p.flags & GST_MEMORY_FLAG_ZERO_PADDED))
+        std::memset(m->Data + p.prefix + Size, 0, p.padding);
+    return GST_MEMORY_CAST(m);
+}
+
+void FrameFree(GstAllocator*, GstMemory* Mem) {
+    KtrFrameMemory* m = FrameMemory(Mem);
+    GstBuffer* held = m->Source ? m->Owner : nullptr;
+    if (m->Source) {
+        g_atomic_int_add(&FrameMemory(m->Source)->Views, -1);
+        gst_memory_unref(m->Source);
+    }
+    g_free(m->Block);
+    g_free(m);
+    if (held)
+        gst_buffer_unref(held);
+}
+
+gpointer FrameMap(GstMemory* Mem, GstMapInfo* Info, gsize) {
+    KtrFrameMemory* m = FrameMemory(Mem);
+    if (Info->flags & GST_MAP_WRITE)
+        g_atomic_int_inc(&m->WriteMaps);
+    return m->Data;
+}
+
+void FrameUnmap(GstMemory* Mem, GstMapInfo* Info) {
+    if (Info->flags & GST_MAP_WRITE)
+        g_atomic_int_add(&FrameMemory(Mem)->WriteMaps, -1);
+}
+
+// A read-only view of Size bytes at Offset of a memory's picture.
+GstMemory* FrameView(GstMemory* Mem, gssize Offset, gsize Size) {
+    KtrFrameMemory* m = FrameMemory(Mem);
+    GstMemory* source = m->Source ? m->Source : Mem;
+    auto* v = g_new0(KtrFrameMemory, 1);
+    v->Source = gst_memory_ref(source);
+    g_atomic_int_inc(&FrameMemory(source)->Views);
+    if (auto* owner = static_cast<GstBuffer*>(g_atomic_pointer_get(&FrameMemory(source)->Owner)))
+        v->Owner = gst_buffer_ref(owner);
+    v->Data = FrameMemory(source)->Data;
+    gst_memory_init(GST_MEMORY_CAST(v), GST_MEMORY_FLAG_READONLY, Mem->allocator, nullptr, source->maxsize, Mem->align,
+                    gsize(gssize(Mem->offset) + Offset), Size);
+    return GST_MEMORY_CAST(v);
+}
+
+GstMemory* FrameShare(GstMemory* Mem, gssize Offset, gssize Size) {
+    if (Offset < 0 || gsize(Offset) > Mem->size)
+        return nullptr;
+    const gsize size = Size < 0 ? Mem->size - gsize(Offset) : gsize(Size);
+    if (gsize(Offset) + size > Mem->size)
+        return nullptr;
+    return FrameView(Mem, Offset, size);
+}
+
+GstMemory* FrameCopy(GstMemory* Mem, gssize Offset, gssize Size) {
+    if (Offset < 0 || gsize(Offset) > Mem->size)
+        return nullptr;
+    const gsize size = Size < 0 ? Mem->size - gsize(Offset) : gsize(Size);
+    if (gsize(Offset) + size > Mem->size)
+        return nullptr;
+    KtrFrameMemory* m = FrameMemory(Mem);
+    // The whole picture of a pool buffer's memory its writer still has
+    // mapped: a view. (The writer's map holds that buffer.)
+    if (!m->Source && Offset == 0 && size == Mem->size && g_atomic_int_get(&m->WriteMaps) > 0 &&
+        g_atomic_pointer_get(&m->Owner))
+        return FrameView(Mem, 0, size);
+    GstAllocationParams params;
+    gst_allocation_params_init(&params);
+    params.align = Mem->align;
+    GstMemory* copy = FrameAlloc(Mem->allocator, size, &params);
+    if (!copy)
+        return nullptr;
+    GstMapInfo from;
+    if (!gst_memory_map(Mem, &from, GST_MAP_READ)) {
+        gst_memory_unref(copy);
+        return nullptr;
+    }
+    std::memcpy(FrameMemory(copy)->Data, from.data + Offset, size);
+    gst_memory_unmap(Mem, &from);
+    return copy;
+}
+
+gboolean FrameIsSpan(GstMemory*, GstMemory*, gsize*) { return FALSE; }
+
+void ktr_frame_allocator_class_init(KtrFrameAllocatorClass* Class) {
+    GST_ALLOCATOR_CLASS(Class)->alloc = FrameAlloc;
+    GST_ALLOCATOR_CLASS(Class)->free = FrameFree;
+}
+void ktr_frame_allocator_init(KtrFrameAllocator* Allocator) {
+    GstAllocator* a = GST_ALLOCATOR_CAST(Allocator);
+    a->mem_type = "KtrFrameMemory";
+    a->mem_map_full = FrameMap;
+    a->mem_unmap_full = FrameUnmap;
+    a->mem_copy = FrameCopy;
+    a->mem_share = FrameShare;
+    a->mem_is_span = FrameIsSpan;
+}
+
+// The one allocator of every pool (kept for the process).
+GstAllocator* FrameAllocator() {
+    static GstAllocator* allocator = [] {
+        auto* a = static_cast<GstAllocator*>(g_object_new(ktr_frame_allocator_get_type(), nullptr));
+        gst_object_ref_sink(a);
+        return a;
+    }();
+    return allocator;
+}
+
+// Whether a view of one of the buffer's memories is still alive.
+bool HasLiveView(GstBuffer* Buffer) {
+    for (guint i = 0, n = gst_buffer_n_memory(Buffer); i < n; ++i) {
+        GstMemory* mem = gst_buffer_peek_memory(Buffer, i);
+        if (mem->allocator == FrameAllocator() && g_atomic_int_get(&FrameMemory(mem)->Views) > 0)
+            return true;
+    }
+    return false;
+}
 
 // ---- the buffer pool: a video pool whose buffer count the client decides --
 
@@ -55,8 +227,14 @@ gboolean PoolSetConfig(GstBufferPool* Pool, GstStructure* Config) {
     if (!ok)
         return FALSE;
     count = std::max(count, 1);
-    // A fixed number of records: the decoder waits for one to come back.
-    gst_buffer_pool_config_set_params(Config, caps, std::max(granted, size), guint(count), guint(count));
+    // Asked with a limit: a fixed number of records, the decoder waits for
+    // one to come back. Asked without one (as the sink proposes): the
+    // granted number is made at once and more follow while the decoder
+    // keeps pictures for reference, so it can decode straight into these
+    // buffers instead of copying every picture into one of them.
+    gst_buffer_pool_config_set_params(Config, caps, std::max(granted, size), guint(count),
+                                      maxBuffers == 0 ? 0u : guint(count));
+    gst_buffer_pool_config_set_allocator(Config, FrameAllocator(), &params);
     return GST_BUFFER_POOL_CLASS(ktr_video_buffer_pool_parent_class)->set_config(Pool, Config);
 }
 
@@ -76,10 +254,16 @@ GQuark OutsideQuark() {
 void PoolReleaseBuffer(GstBufferPool* Pool, GstBuffer* Buffer) {
     GstBufferPoolClass* parent = GST_BUFFER_POOL_CLASS(ktr_video_buffer_pool_parent_class);
     // A buffer made outside the count is freed, never kept.
-    if (gst_mini_object_get_qdata(GST_MINI_OBJECT_CAST(Buffer), OutsideQuark()))
+    if (gst_mini_object_get_qdata(GST_MINI_OBJECT_CAST(Buffer), OutsideQuark())) {
         parent->free_buffer(Pool, Buffer);
-    else
+    } else {
+        // A picture still shown through a view of its memory is never
+        // written again: the pool lets that buffer go (a tagged buffer is
+        // not kept) and makes a new one when it needs one.
+        if (HasLiveView(Buffer))
+            GST_BUFFER_FLAG_SET(Buffer, GST_BUFFER_FLAG_TAG_MEMORY);
         parent->release_buffer(Pool, Buffer);
+    }
     WakeWaiters(reinterpret_cast<KtrVideoBufferPool*>(Pool));
 }
 
@@ -134,6 +318,33 @@ GstFlowReturn PoolAcquireBuffer(GstBufferPool* Pool, GstBuffer** Buffer, GstBuff
     return r;
 }
 
+// Buffers of the pool's count: their memory knows them while the pool has
+// them. The buffer keeps its first memory (held) to tell it when it goes,
+// even when that memory has left the buffer meanwhile.
+GQuark FirstMemoryQuark() {
+    static const GQuark q = g_quark_from_static_string("ktr-first-memory");
+    return q;
+}
+
+GstFlowReturn PoolAllocBuffer(GstBufferPool* Pool, GstBuffer** Buffer, GstBufferPoolAcquireParams* Params) {
+    const GstFlowReturn r = GST_BUFFER_POOL_CLASS(ktr_video_buffer_pool_parent_class)->alloc_buffer(Pool, Buffer, Params);
+    if (r != GST_FLOW_OK || !*Buffer || gst_buffer_n_memory(*Buffer) != 1)
+        return r;
+    GstMemory* mem = gst_buffer_peek_memory(*Buffer, 0);
+    if (mem->allocator == FrameAllocator() && !FrameMemory(mem)->Source) {
+        g_atomic_pointer_set(&FrameMemory(mem)->Owner, *Buffer);
+        gst_mini_object_set_qdata(GST_MINI_OBJECT_CAST(*Buffer), FirstMemoryQuark(), gst_memory_ref(mem),
+                                  reinterpret_cast<GDestroyNotify>(gst_memory_unref));
+    }
+    return r;
+}
+
+void PoolFreeBuffer(GstBufferPool* Pool, GstBuffer* Buffer) {
+    if (auto* mem = static_cast<GstMemory*>(gst_mini_object_get_qdata(GST_MINI_OBJECT_CAST(Buffer), FirstMemoryQuark())))
+        g_atomic_pointer_set(&FrameMemory(mem)->Owner, nullptr);
+    GST_BUFFER_POOL_CLASS(ktr_video_buffer_pool_parent_class)->free_buffer(Pool, Buffer);
+}
+
 void PoolFinalize(GObject* Object) {
     auto* self = reinterpret_cast<KtrVideoBufferPool*>(Object);
     g_weak_ref_clear(&self->Sink);
@@ -144,6 +355,8 @@ void PoolFinalize(GObject* Object) {
 
 void ktr_video_buffer_pool_class_init(KtrVideoBufferPoolClass* Class) {
     GST_BUFFER_POOL_CLASS(Class)->set_config = PoolSetConfig;
+    GST_BUFFER_POOL_CLASS(Class)->alloc_buffer = PoolAllocBuffer;
+    GST_BUFFER_POOL_CLASS(Class)->free_buffer = PoolFreeBuffer;
     GST_BUFFER_POOL_CLASS(Class)->acquire_buffer = PoolAcquireBuffer;
     GST_BUFFER_POOL_CLASS(Class)->release_buffer = PoolReleaseBuffer;
     GST_BUFFER_POOL_CLASS(Class)->flush_start = PoolFlushStart;
@@ -269,7 +482,9 @@ gboolean SinkProposeAllocation(GstBaseSink* Sink, GstQuery* Query) {
         gst_object_ref_sink(pool);
         g_weak_ref_set(&pool->Sink, s);
         GstStructure* config = gst_buffer_pool_get_config(GST_BUFFER_POOL(pool));
-        gst_buffer_pool_config_set_params(config, caps, guint(info.size), count, count);
+        // No upper limit: a decoder that keeps pictures for reference in
+        // the pool's buffers only renders into a pool that can grow.
+        gst_buffer_pool_config_set_params(config, caps, guint(info.size), count, 0);
         gst_buffer_pool_config_add_option(config, GST_BUFFER_POOL_OPTION_VIDEO_META);
         if (!gst_buffer_pool_set_config(GST_BUFFER_POOL(pool), config)) {
             gst_object_unref(pool);
@@ -283,7 +498,7 @@ gboolean SinkProposeAllocation(GstBaseSink* Sink, GstQuery* Query) {
         KeepPool(s, GST_BUFFER_POOL(pool));
         gst_object_unref(pool);
     } else {
-        gst_query_add_allocation_pool(Query, nullptr, guint(info.size), count, count);
+        gst_query_add_allocation_pool(Query, nullptr, guint(info.size), count, 0);
     }
     gst_query_add_allocation_meta(Query, GST_VIDEO_META_API_TYPE, nullptr);
     return TRUE;
