@@ -162,8 +162,10 @@ TFileStream64bit::~TFileStream64bit() {
 void TFileStream64bit::SetReadAhead(bool Value) {
     FReadAhead = Value;
     FBufferLength = 0;
-    if (!Value)
-        FBuffer = {};
+    if (!Value) {
+        FBuffer.reset();
+        FBufferCapacity = 0;
+    }
 }
 
 int64_t TFileStream64bit::Read(void* Buffer, int64_t Count) {
@@ -176,17 +178,19 @@ int64_t TFileStream64bit::Read(void* Buffer, int64_t Count) {
         const int64_t want = Count - done;
         if (FReadAhead && FPosition >= FBufferStart && FPosition < FBufferStart + FBufferLength) {
             const int64_t n = std::min(want, FBufferStart + FBufferLength - FPosition);
-            std::memcpy(out + done, FBuffer.data() + (FPosition - FBufferStart), size_t(n));
+            std::memcpy(out + done, FBuffer.get() + (FPosition - FBufferStart), size_t(n));
             done += n;
             FPosition += n;
             continue;
         }
         if (FReadAhead && want < StreamReadAheadSize) {
-            if (FBuffer.size() != size_t(StreamReadAheadSize))
-                FBuffer.resize(size_t(StreamReadAheadSize));
+            if (FBufferCapacity != StreamReadAheadSize) {
+                FBuffer.reset(new uint8_t[size_t(StreamReadAheadSize)]);
+                FBufferCapacity = StreamReadAheadSize;
+            }
             ssize_t r;
             do {
-                r = ::pread(FHandle, FBuffer.data(), size_t(StreamReadAheadSize), off_t(FPosition));
+                r = ::pread(FHandle, FBuffer.get(), size_t(StreamReadAheadSize), off_t(FPosition));
             } while (r < 0 && errno == EINTR);
             if (r <= 0) {
                 FBufferLength = 0;
@@ -234,31 +238,6 @@ bool TFileStream64bit::Flush() {
         FPendingLength = 0;
     }
     return !FWriteFailed;
-}
-
-bool TFileStream64bit::ReadAheadWhole() {
-    if (!FReadAhead)
-        return false;
-    Flush();
-    const int64_t size = Size();
-    if (size <= 0)
-        return false;
-    std::vector<uint8_t> whole(size_t(size), 0);
-    int64_t done = 0;
-    while (done < size) {
-        const ssize_t r = ::pread(FHandle, whole.data() + done, size_t(size - done), off_t(done));
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0)
-            break;
-        done += r;
-    }
-    if (done != size)
-        return false;
-    FBuffer = std::move(whole);
-    FBufferStart = 0;
-    FBufferLength = size;
-    return true;
 }
 
 int64_t TFileStream64bit::Write(const void* Buffer, int64_t Count) {

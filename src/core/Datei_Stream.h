@@ -62,10 +62,6 @@ public:
     bool SetSize(int64_t NewSize);
     // Keeps a read-ahead buffer for many small reads (the line readers).
     void SetReadAhead(bool Value);
-    // Reads the whole file into the read-ahead buffer at once (a file that is
-    // read over more than once, in many small values); false when it could
-    // not be read whole, the buffer then stays as it was.
-    bool ReadAheadWhole();
     // Copies Count bytes from the read-ahead buffer when they all lie there
     // and nothing waits to be written; false changes nothing (Read then does
     // the work). The small typed reads go this way.
@@ -73,7 +69,7 @@ public:
         if (!FReadAhead || FPendingLength != 0 || FPosition < FBufferStart ||
             FPosition + Count > FBufferStart + FBufferLength)
             return false;
-        std::memcpy(Buffer, FBuffer.data() + (FPosition - FBufferStart), size_t(Count));
+        std::memcpy(Buffer, FBuffer.get() + (FPosition - FBufferStart), size_t(Count));
         FPosition += Count;
         return true;
     }
@@ -104,7 +100,9 @@ private:
     int FHandle;
     int64_t FPosition = 0;
     bool FReadAhead = false;
-    std::vector<uint8_t> FBuffer;
+    // The read-ahead bytes (not zeroed first: only what was read counts).
+    std::unique_ptr<uint8_t[]> FBuffer;
+    int64_t FBufferCapacity = 0;
     int64_t FBufferStart = 0;
     int64_t FBufferLength = 0;
     bool FWriteBehind = false;
@@ -132,9 +130,6 @@ public:
     // Opens the file with the stored mode; does nothing when it is open. A
     // read-and-write request that fails is retried read-only.
     void Open();
-    // Holds the whole file in memory for the reads that follow (see
-    // TFileStream64bit::ReadAheadWhole); false when it could not.
-    bool ReadAheadWhole() { return FFileStream && FBuffered && FFileStream->ReadAheadWhole(); }
     // Closes the file; false when collected writes could not be written.
     bool Close();
     // Collects writes into large blocks (see TFileStream64bit::SetWriteBehind).

@@ -365,9 +365,6 @@ void TUndo_Manager::Merken(const QString& Infos, bool IsBeforeAction, bool SetDi
 // Undo and redo
 
 bool TUndo_Manager::DoRestoreStep(TZRLFileStream& Datei, const QString& Prefix) {
-    // The commands block is read twice (checked whole, then restored): the
-    // file is taken into memory once.
-    Datei.ReadAheadWhole();
     FStepInfos = Datei.ReadString();
     UndoManager_Log(QStringLiteral("Restoring step[") + Prefix + QStringLiteral("]..."));
     const bool restored =
