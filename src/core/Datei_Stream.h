@@ -73,6 +73,14 @@ public:
         FPosition += Count;
         return true;
     }
+    // The next Count bytes when they all lie in the read-ahead buffer and
+    // nothing waits to be written, without moving; nullptr otherwise.
+    const uint8_t* BufferedAt(int64_t Count) const {
+        if (!FReadAhead || FPendingLength != 0 || FPosition < FBufferStart ||
+            FPosition + Count > FBufferStart + FBufferLength)
+            return nullptr;
+        return FBuffer.get() + (FPosition - FBufferStart);
+    }
     // Collects consecutive writes and hands them to the system in large
     // blocks (the line writers). Writes then report all bytes taken; a
     // failure shows in Flush and WriteFailed.
@@ -212,6 +220,13 @@ public:
     // ignoring case. A wrong check value is reported in the program's message
     // box on the main thread and only logged on other threads.
     bool ReadIndexString(const QString& Value);
+
+    // The next Count bytes when they lie in the read-ahead buffer, without
+    // moving (a reader that decodes a run of fixed values itself, then moves
+    // past them); nullptr otherwise.
+    const uint8_t* PeekBuffered(int64_t Count) const {
+        return FFileStream ? FFileStream->BufferedAt(Count) : nullptr;
+    }
 
     // Whether a read since opening (or the last ClearReadFailed) met a
     // damaged or cut-short value.
