@@ -162,8 +162,10 @@ TFileStream64bit::~TFileStream64bit() {
 void TFileStream64bit::SetReadAhead(bool Value) {
     FReadAhead = Value;
     FBufferLength = 0;
-    if (!Value)
-        FBuffer = {};
+    if (!Value) {
+        FBuffer.reset();
+        FBufferCapacity = 0;
+    }
 }
 
 int64_t TFileStream64bit::Read(void* Buffer, int64_t Count) {
@@ -176,17 +178,19 @@ int64_t TFileStream64bit::Read(void* Buffer, int64_t Count) {
         const int64_t want = Count - done;
         if (FReadAhead && FPosition >= FBufferStart && FPosition < FBufferStart + FBufferLength) {
             const int64_t n = std::min(want, FBufferStart + FBufferLength - FPosition);
-            std::memcpy(out + done, FBuffer.data() + (FPosition - FBufferStart), size_t(n));
+            std::memcpy(out + done, FBuffer.get() + (FPosition - FBufferStart), size_t(n));
             done += n;
             FPosition += n;
             continue;
         }
         if (FReadAhead && want < StreamReadAheadSize) {
-            if (FBuffer.size() != size_t(StreamReadAheadSize))
-                FBuffer.resize(size_t(StreamReadAheadSize));
+            if (FBufferCapacity != StreamReadAheadSize) {
+                FBuffer.reset(new uint8_t[size_t(StreamReadAheadSize)]);
+                FBufferCapacity = StreamReadAheadSize;
+            }
             ssize_t r;
             do {
-                r = ::pread(FHandle, FBuffer.data(), size_t(StreamReadAheadSize), off_t(FPosition));
+                r = ::pread(FHandle, FBuffer.get(), size_t(StreamReadAheadSize), off_t(FPosition));
             } while (r < 0 && errno == EINTR);
             if (r <= 0) {
                 FBufferLength = 0;
@@ -228,10 +232,10 @@ void TFileStream64bit::SetWriteBehind(bool Value) {
 }
 
 bool TFileStream64bit::Flush() {
-    if (!FPending.empty()) {
-        if (!WriteThrough(FPending.data(), int64_t(FPending.size()), FPendingStart))
+    if (FPendingLength != 0) {
+        if (!WriteThrough(FPending.data(), FPendingLength, FPendingStart))
             FWriteFailed = true;
-        FPending.clear();
+        FPendingLength = 0;
     }
     return !FWriteFailed;
 }
@@ -242,15 +246,24 @@ int64_t TFileStream64bit::Write(const void* Buffer, int64_t Count) {
     FBufferLength = 0;
     const auto* in = static_cast<const uint8_t*>(Buffer);
     if (FWriteBehind) {
-        constexpr size_t WriteBehindBlock = 256 * 1024;
-        if (!FPending.empty() && FPendingStart + int64_t(FPending.size()) != FPosition)
+        constexpr int64_t WriteBehindBlock = 256 * 1024;
+        if (FPendingLength != 0 &&
+            (FPendingStart + FPendingLength != FPosition || FPendingLength + Count > WriteBehindBlock))
             Flush();
-        if (FPending.empty())
+        if (Count >= WriteBehindBlock) {
+            // Larger than a block: straight to the file.
+            if (!WriteThrough(in, Count, FPosition))
+                FWriteFailed = true;
+            FPosition += Count;
+            return Count;
+        }
+        if (FPending.size() != size_t(WriteBehindBlock))
+            FPending.resize(size_t(WriteBehindBlock));
+        if (FPendingLength == 0)
             FPendingStart = FPosition;
-        FPending.insert(FPending.end(), in, in + Count);
+        std::memcpy(FPending.data() + FPendingLength, in, size_t(Count));
+        FPendingLength += Count;
         FPosition += Count;
-        if (FPending.size() >= WriteBehindBlock)
-            Flush();
         return Count;
     }
     int64_t done = 0;
@@ -283,9 +296,9 @@ int64_t TFileStream64bit::Size() const {
     if (::fstat(FHandle, &st) != 0)
         return 0;
     // Collected writes that reach past the end count as written.
-    if (FPending.empty())
+    if (FPendingLength == 0)
         return int64_t(st.st_size);
-    return std::max(int64_t(st.st_size), FPendingStart + int64_t(FPending.size()));
+    return std::max(int64_t(st.st_size), FPendingStart + FPendingLength);
 }
 
 bool TFileStream64bit::SetSize(int64_t NewSize) {
@@ -411,7 +424,7 @@ bool TZRLFileStream::WriteAll(const void* Buffer, int64_t Count) {
     FMerkerSize = -1;
     if (!FFileStream)
         return false;
-    return FFileStream->Write(Buffer, Count) == Count;
+    return FFileStream->WriteToBuffer(Buffer, Count) || FFileStream->Write(Buffer, Count) == Count;
 }
 
 int64_t TZRLFileStream::ReadFixed(void* Buffer, int64_t Count) {
@@ -433,41 +446,6 @@ int32_t TZRLFileStream::ReadBuffer(void* Buffer, int32_t Count) {
     if (!FFileStream || Count <= 0)
         return 0;
     return int32_t(FFileStream->Read(Buffer, Count));
-}
-
-namespace {
-template <typename T> bool StreamWriteLE(TZRLFileStream& S, T Value) {
-    const T le = qToLittleEndian(Value);
-    return S.WriteBuffer(&le, int32_t(sizeof(T))) == int32_t(sizeof(T));
-}
-} // namespace
-
-bool TZRLFileStream::WriteShortInt(int8_t Value) {
-    return StreamWriteLE(*this, Value);
-}
-bool TZRLFileStream::WriteByte(uint8_t Value) {
-    return StreamWriteLE(*this, Value);
-}
-bool TZRLFileStream::WriteSmallInt(int16_t Value) {
-    return StreamWriteLE(*this, Value);
-}
-bool TZRLFileStream::WriteWord(uint16_t Value) {
-    return StreamWriteLE(*this, Value);
-}
-bool TZRLFileStream::WriteInteger(int32_t Value) {
-    return StreamWriteLE(*this, Value);
-}
-bool TZRLFileStream::WriteInt64(int64_t Value) {
-    return StreamWriteLE(*this, Value);
-}
-bool TZRLFileStream::WriteBoolean(bool Value) {
-    return StreamWriteLE(*this, uint8_t(Value ? 1 : 0));
-}
-
-bool TZRLFileStream::WriteFloat(double Value) {
-    uint64_t bits;
-    std::memcpy(&bits, &Value, sizeof bits);
-    return StreamWriteLE(*this, bits);
 }
 
 bool TZRLFileStream::WriteString(const QString& Value) {

@@ -66,12 +66,20 @@ public:
     // and nothing waits to be written; false changes nothing (Read then does
     // the work). The small typed reads go this way.
     bool ReadFromBuffer(void* Buffer, int64_t Count) {
-        if (!FReadAhead || !FPending.empty() || FPosition < FBufferStart ||
+        if (!FReadAhead || FPendingLength != 0 || FPosition < FBufferStart ||
             FPosition + Count > FBufferStart + FBufferLength)
             return false;
-        std::memcpy(Buffer, FBuffer.data() + (FPosition - FBufferStart), size_t(Count));
+        std::memcpy(Buffer, FBuffer.get() + (FPosition - FBufferStart), size_t(Count));
         FPosition += Count;
         return true;
+    }
+    // The next Count bytes when they all lie in the read-ahead buffer and
+    // nothing waits to be written, without moving; nullptr otherwise.
+    const uint8_t* BufferedAt(int64_t Count) const {
+        if (!FReadAhead || FPendingLength != 0 || FPosition < FBufferStart ||
+            FPosition + Count > FBufferStart + FBufferLength)
+            return nullptr;
+        return FBuffer.get() + (FPosition - FBufferStart);
     }
     // Collects consecutive writes and hands them to the system in large
     // blocks (the line writers). Writes then report all bytes taken; a
@@ -80,6 +88,18 @@ public:
     // Writes what is collected; false when any write so far failed.
     bool Flush();
     bool WriteFailed() const { return FWriteFailed; }
+    // Appends Count bytes to the collected writes when they go on right
+    // behind them and fit; false changes nothing (Write then does the work).
+    // The small typed writes go this way.
+    bool WriteToBuffer(const void* Data, int64_t Count) {
+        if (FPendingLength == 0 || FPendingStart + FPendingLength != FPosition ||
+            FPendingLength + Count > int64_t(FPending.size()))
+            return false;
+        std::memcpy(FPending.data() + FPendingLength, Data, size_t(Count));
+        FPendingLength += Count;
+        FPosition += Count;
+        return true;
+    }
 
 private:
     bool WriteThrough(const uint8_t* Data, int64_t Count, int64_t At);
@@ -88,12 +108,17 @@ private:
     int FHandle;
     int64_t FPosition = 0;
     bool FReadAhead = false;
-    std::vector<uint8_t> FBuffer;
+    // The read-ahead bytes (not zeroed first: only what was read counts).
+    std::unique_ptr<uint8_t[]> FBuffer;
+    int64_t FBufferCapacity = 0;
     int64_t FBufferStart = 0;
     int64_t FBufferLength = 0;
     bool FWriteBehind = false;
     bool FWriteFailed = false;
+    // The collected writes: FPendingLength bytes from file position
+    // FPendingStart; the vector has the size of one block.
     std::vector<uint8_t> FPending;
+    int64_t FPendingLength = 0;
     int64_t FPendingStart = 0;
 };
 
@@ -145,15 +170,21 @@ public:
     int32_t WriteBuffer(const void* Buffer, int32_t Count);
     int32_t ReadBuffer(void* Buffer, int32_t Count);
 
-    // The typed writes return whether all bytes went to the file.
-    bool WriteShortInt(int8_t Value);
-    bool WriteByte(uint8_t Value);
-    bool WriteSmallInt(int16_t Value);
-    bool WriteWord(uint16_t Value);
-    bool WriteInteger(int32_t Value);
-    bool WriteInt64(int64_t Value);
-    bool WriteFloat(double Value);
-    bool WriteBoolean(bool Value);
+    // The typed writes return whether all bytes went to the file. Inline: a
+    // step file is written as many small values, nearly all of them straight
+    // into the write-behind buffer.
+    bool WriteShortInt(int8_t Value) { return WriteValue(Value); }
+    bool WriteByte(uint8_t Value) { return WriteValue(Value); }
+    bool WriteSmallInt(int16_t Value) { return WriteValue(Value); }
+    bool WriteWord(uint16_t Value) { return WriteValue(Value); }
+    bool WriteInteger(int32_t Value) { return WriteValue(Value); }
+    bool WriteInt64(int64_t Value) { return WriteValue(Value); }
+    bool WriteFloat(double Value) {
+        uint64_t bits;
+        std::memcpy(&bits, &Value, sizeof bits);
+        return WriteValue(bits);
+    }
+    bool WriteBoolean(bool Value) { return WriteValue(uint8_t(Value ? 1 : 0)); }
     // Integer count of UTF-16 code units, then the code units.
     bool WriteString(const QString& Value);
     // Integer count, then the bytes.
@@ -190,6 +221,13 @@ public:
     // box on the main thread and only logged on other threads.
     bool ReadIndexString(const QString& Value);
 
+    // The next Count bytes when they lie in the read-ahead buffer, without
+    // moving (a reader that decodes a run of fixed values itself, then moves
+    // past them); nullptr otherwise.
+    const uint8_t* PeekBuffered(int64_t Count) const {
+        return FFileStream ? FFileStream->BufferedAt(Count) : nullptr;
+    }
+
     // Whether a read since opening (or the last ClearReadFailed) met a
     // damaged or cut-short value.
     bool ReadFailed() const { return FReadFailed; }
@@ -206,6 +244,14 @@ protected:
     bool WriteAll(const void* Buffer, int64_t Count);
 
 private:
+    template <typename T> bool WriteValue(T Value) {
+        const T le = qToLittleEndian(Value);
+        FIsDirty = true;
+        FMerkerSize = -1;
+        if (FFileStream && FFileStream->WriteToBuffer(&le, int64_t(sizeof(T))))
+            return true;
+        return WriteBuffer(&le, int32_t(sizeof(T))) == int32_t(sizeof(T));
+    }
     // Reads one fixed-size value: when its bytes are not all there, logs the
     // damage, sets the read failure and gives 0 (never part of a value).
     template <typename T> T ReadValue(const char* What) {

@@ -150,6 +150,9 @@ public:
     // the other, their commands lie anywhere in memory.
     void RestoreAll_Prefetch(int32_t GUID) const;
     void RestoreAll_End();
+    // The records of a binary block being read, kept with their memory from
+    // one block to the next.
+    std::vector<TBinaryStagedRecord>& BinaryStaging() { return FBinaryStaging; }
     void ForceRecalcAllCommandPositions();
     TKeeperOfCommandListKeeper* KeeperOfCommandListKeeper() const { return FKeeperOfCommandListKeeper.get(); }
     TSingleCommandList* CurrentUndoCommandsList() const { return FCurrentUndoCommandsList.get(); }
@@ -433,6 +436,7 @@ private:
     // The lists whose order a restore changed (a command moved in them):
     // each is sorted and every command in it recalculated once at the end.
     std::vector<TCommandList*> FRestoreReordered;
+    std::vector<TBinaryStagedRecord> FBinaryStaging;
     std::vector<TCustomCommand*> FChainSnapshot;
     // Counts the changes of the chain; the snapshot is valid while it holds
     // the count it was made at.

@@ -50,33 +50,44 @@ private:
 };
 
 // One command of each class read so far, which belongs to no project: the
-// records of the block are read into them to check them. A block holds few
-// classes, so they are looked for one after the other, the last one first.
+// records of the block that the class's own reading must check are read into
+// them. A block holds few classes, so they are looked for one after the
+// other, the last one first.
 class TBinaryFileProbes {
 public:
-    std::unique_ptr<TCustomCommand>* Find(int32_t ClassID) {
-        if (fLast < fProbes.size() && fProbes[fLast].first == ClassID)
-            return &fProbes[fLast].second;
+    struct TEntry {
+        int32_t ClassID = 0;
+        TCommandClass Class = nullptr;
+        std::unique_ptr<TCustomCommand> Probe;
+    };
+    TEntry& Find(int32_t ClassID) {
+        if (fLast < fProbes.size() && fProbes[fLast].ClassID == ClassID)
+            return fProbes[fLast];
         for (size_t i = 0; i < fProbes.size(); ++i)
-            if (fProbes[i].first == ClassID) {
+            if (fProbes[i].ClassID == ClassID) {
                 fLast = i;
-                return &fProbes[i].second;
+                return fProbes[i];
             }
-        fProbes.emplace_back(ClassID, nullptr);
+        fProbes.push_back(TEntry{ClassID, nullptr, nullptr});
         fLast = fProbes.size() - 1;
-        return &fProbes.back().second;
+        return fProbes.back();
     }
 
 private:
-    std::vector<std::pair<int32_t, std::unique_ptr<TCustomCommand>>> fProbes;
+    std::vector<TEntry> fProbes;
     size_t fLast = 0;
 };
 
 // Whether the record at the stream's position reads, as
 // TCustomCommand::BinaryReadCommand would read it; the stream stands behind it
-// afterwards. GUID gets the record's GUID, -1 for a record marked deleted.
-bool BinaryFileCheckRecord(TZRLFileStream& Datei, TBinaryFileProbes& Probes, int32_t& GUID) {
-    GUID = -1;
+// afterwards. Staged gets the record: a record of a class that reads only the
+// base fields, holding neither comment nor group IDs, keeps its fields there
+// (it is read once); any other is read into the probe of its class and keeps
+// where its fields start.
+bool BinaryFileCheckRecord(TZRLFileStream& Datei, TBinaryFileProbes& Probes, TBinaryStagedRecord& Staged) {
+    Staged.Class = nullptr;
+    Staged.GUID = -1;
+    Staged.DataAt = -1;
     if (Datei.Size() - Datei.Position() < BinaryFileMinRecordBytes) {
         CommandListManager_Log(QStringLiteral("Binary read command refused: short data (record head)"));
         return false;
@@ -86,13 +97,29 @@ bool BinaryFileCheckRecord(TZRLFileStream& Datei, TBinaryFileProbes& Probes, int
     const int32_t guid = Datei.ReadInteger();
     if (deleted)
         return true;
-    GUID = guid;
-    std::unique_ptr<TCustomCommand>& probe = *Probes.Find(classID);
-    if (!probe) {
-        const TCommandClass cls = BinaryRecordCommandClass(classID, guid);
-        if (!cls)
+    Staged.GUID = guid;
+    TBinaryFileProbes::TEntry& entry = Probes.Find(classID);
+    if (!entry.Class) {
+        entry.Class = BinaryRecordCommandClass(classID, guid);
+        if (!entry.Class)
             return false;
-        probe.reset(cls->Create(nullptr));
+    }
+    Staged.Class = entry.Class;
+    const int64_t dataAt = Datei.Position();
+    if (entry.Class->ReadsBaseRecordOnly()) {
+        QString why;
+        if (TCustomCommand::ParseBinaryBaseRecord(Datei, entry.Class, Staged.Base, why)) {
+            if (Staged.Base.TailAt >= 0)
+                Staged.DataAt = dataAt;
+            return true;
+        }
+        // The probe reads it again and refuses it in the words of its class.
+        Datei.SetPosition(dataAt);
+    }
+    Staged.DataAt = dataAt;
+    std::unique_ptr<TCustomCommand>& probe = entry.Probe;
+    if (!probe) {
+        probe.reset(entry.Class->Create(nullptr));
         if (!probe)
             return false;
     }
@@ -199,10 +226,10 @@ void TMehrSpurProjekt::SaveProjectToBinaryFile(TZRLFileStream& Datei, bool SetDi
 // Reading
 
 bool TMehrSpurProjekt::CheckBinaryBlock(TZRLFileStream& Datei, const QString& InfoStr,
-                                        std::vector<int32_t>* RecordGUIDs) {
+                                        std::vector<TBinaryStagedRecord>* Staged, int64_t* End) {
     const int64_t start = Datei.Position();
-    if (RecordGUIDs)
-        RecordGUIDs->clear();
+    if (End)
+        *End = -1;
     auto fail = [&](const QString& Why) {
         CommandListManager_Log(QStringLiteral("Binary reading commands[") + InfoStr +
                                QStringLiteral("] refused: ") + Why + QStringLiteral(" (nothing restored)"));
@@ -237,22 +264,24 @@ bool TMehrSpurProjekt::CheckBinaryBlock(TZRLFileStream& Datei, const QString& In
     } else if (mode == bcsmAllCommands || mode == bcsmEditedCommands) {
         if (int64_t(count) * BinaryFileMinRecordBytes > left())
             return fail(QStringLiteral("short data"));
-        // Each record is read into a command that belongs to no project, one
-        // per class read again for every record of its class: the project is
-        // not touched.
+        // Each record is read ahead without touching the project: its base
+        // fields into the staged records, or into a command that belongs to
+        // no project (one per class, read again for every record of it).
         TBinaryFileProbes probes;
-        if (RecordGUIDs)
-            RecordGUIDs->reserve(size_t(count));
+        TBinaryStagedRecord scratch;
+        // Resized, not emptied first: the records are written over, and the
+        // memory of the last block of this size is taken as it is.
+        if (Staged)
+            Staged->resize(size_t(count));
         for (int32_t i = 0; i < count; ++i) {
-            int32_t guid = -1;
-            if (!BinaryFileCheckRecord(Datei, probes, guid)) {
-                if (RecordGUIDs)
-                    RecordGUIDs->clear();
+            if (!BinaryFileCheckRecord(Datei, probes, Staged ? (*Staged)[size_t(i)] : scratch)) {
+                if (Staged)
+                    Staged->clear();
                 return fail(QStringLiteral("record %1 of %2 does not read").arg(i + 1).arg(count));
             }
-            if (RecordGUIDs)
-                RecordGUIDs->push_back(guid);
         }
+        if (End)
+            *End = Datei.Position();
     } else if (count != 0) {
         return fail(QStringLiteral("mode %1 with %2 entries").arg(mode).arg(count));
     }
@@ -263,17 +292,26 @@ bool TMehrSpurProjekt::CheckBinaryBlock(TZRLFileStream& Datei, const QString& In
 bool TMehrSpurProjekt::LoadProjectFromBinaryFile(TZRLFileStream& Datei, bool DoEnterLeaveCommandListAccessEtc,
                                                  const QString& InfoStr) {
     const int64_t t0 = ProgramClockMS();
-    // The check reads every record once without touching the project; the
-    // GUIDs it finds let the reading below ask for each command's memory
-    // ahead of its record.
-    std::vector<int32_t> guids;
-    if (!CheckBinaryBlock(Datei, InfoStr, &guids))
+    TCommandListmanager* m = FCommandListManager.get();
+    // The check reads every record once without touching the project, and
+    // keeps what it read: most records are applied from there, not read
+    // again; the GUIDs let the reading below ask for each command's memory
+    // ahead of its record. The staged records keep their memory in the
+    // manager from one block to the next.
+    std::vector<TBinaryStagedRecord> staged;
+    staged.swap(m->BinaryStaging());
+    struct TStagingBack {
+        std::vector<TBinaryStagedRecord>& Staged;
+        TCommandListmanager* M;
+        ~TStagingBack() { Staged.swap(M->BinaryStaging()); }
+    } stagingBack{staged, m};
+    int64_t blockEnd = -1;
+    if (!CheckBinaryBlock(Datei, InfoStr, &staged, &blockEnd))
         return false;
     int64_t length = 0;
     bool result = true;
     TShowModelServices& services = ShowModelServices();
     TGlobalMediaManager* media = GlobalMediaManager();
-    TCommandListmanager* m = FCommandListManager.get();
     if (DoEnterLeaveCommandListAccessEtc) {
         services.Renderer_EnterCriticalSection_Complete();
         if (media)
@@ -321,10 +359,11 @@ bool TMehrSpurProjekt::LoadProjectFromBinaryFile(TZRLFileStream& Datei, bool DoE
                 m->RestoreAll_Begin();
             // How many records ahead a command's memory is asked for.
             constexpr size_t PrefetchAhead = 8;
-            const bool prefetch = mode == bcsmAllCommands && guids.size() == size_t(count);
+            const bool prefetch = mode == bcsmAllCommands;
+            const bool stagedWhole = staged.size() == size_t(count);
             for (int32_t i = 0; i < count; ++i) {
-                if (prefetch && size_t(i) + PrefetchAhead < guids.size())
-                    m->RestoreAll_Prefetch(guids[size_t(i) + PrefetchAhead]);
+                if (prefetch && stagedWhole && size_t(i) + PrefetchAhead < staged.size())
+                    m->RestoreAll_Prefetch(staged[size_t(i) + PrefetchAhead].GUID);
                 hint.Show(i, count, [&] {
                     return InfoStr +
                            QStringLiteral(" (reading %1 of %2 command(s))...").arg(i + 1).arg(count);
@@ -336,7 +375,18 @@ bool TMehrSpurProjekt::LoadProjectFromBinaryFile(TZRLFileStream& Datei, bool DoE
                 // each in GUID order would shift the index once per command).
                 // A GUID stored twice is renewed by the next list update, so
                 // no command is lost.
-                TCustomCommand::BinaryReadCommand(m, Datei, mode != bcsmAllCommands, &read);
+                if (!stagedWhole) {
+                    TCustomCommand::BinaryReadCommand(m, Datei, mode != bcsmAllCommands, &read);
+                } else {
+                    const TBinaryStagedRecord& record = staged[size_t(i)];
+                    if (!record.Class)
+                        continue; // marked deleted
+                    if (record.DataAt >= 0)
+                        Datei.SetPosition(record.DataAt);
+                    TCustomCommand::BinaryReadRecordData(m, Datei, record.Class, record.GUID,
+                                                         mode != bcsmAllCommands,
+                                                         record.DataAt >= 0 ? nullptr : &record.Base, &read);
+                }
                 if (read == TBinaryReadResult::brrRefused) {
                     // The block was checked before: only a file changed
                     // underneath gets here. The position of the next record
@@ -347,6 +397,8 @@ bool TMehrSpurProjekt::LoadProjectFromBinaryFile(TZRLFileStream& Datei, bool DoE
             }
             if (mode == bcsmAllCommands)
                 m->RestoreAll_End();
+            if (result && blockEnd >= 0)
+                Datei.SetPosition(blockEnd);
         }
         CommandListManager_Log(
             QStringLiteral("Binary reading %1 commands[").arg(count) + InfoStr +

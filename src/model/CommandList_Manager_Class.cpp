@@ -5,9 +5,10 @@
 namespace marlith {
 
 TCommandClassInfo::TCommandClassInfo(const char* AClassName, TCommandClass AParent,
-                                     const TCommandClassFacts& AFacts, TCommandFactory AFactory)
+                                     const TCommandClassFacts& AFacts, TCommandFactory AFactory,
+                                     bool AReadsBaseRecordOnly)
     : fClassName(AClassName), fParent(AParent), fFacts(AFacts), fFactory(AFactory),
-      fSubTrackCell(AFacts.HasSubTrackCell ? AFacts.SubTrackNr : -1) {}
+      fSubTrackCell(AFacts.HasSubTrackCell ? AFacts.SubTrackNr : -1), fReadsBaseRecordOnly(AReadsBaseRecordOnly) {}
 
 TCustomCommand* TCommandClassInfo::Create(TCommandListmanager* AOwner) const {
     if (!fFactory)

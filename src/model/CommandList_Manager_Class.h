@@ -30,13 +30,24 @@
 #include <QString>
 #include <atomic>
 #include <cstdint>
+#include <type_traits>
 
 namespace marlith {
 
 class TCustomCommand;
 class TCommandListmanager;
 class TCommandClassInfo;
+class TZRLFileStream;
 using TCommandClass = const TCommandClassInfo*;
+
+// Whether the binary record of class T holds only the base fields: neither T
+// nor a class between it and TCustomCommand reads fields of its own (an
+// override that cannot be named from here counts as one).
+template <class T, class = void> struct TCommandReadsBaseRecordOnly : std::false_type {};
+template <class T>
+struct TCommandReadsBaseRecordOnly<
+    T, std::enable_if_t<std::is_same_v<decltype(&T::BinaryReadData), bool (TCustomCommand::*)(TZRLFileStream&)>>>
+    : std::true_type {};
 
 // Classes of other units that the facts name; nullptr stands for the base
 // class of each (`TCustom_Device`, `TCommandScalerData`).
@@ -112,7 +123,7 @@ template <class T> TCustomCommand* CommandFactoryOf(const TCommandCreateArgs& Ar
 class TCommandClassInfo {
 public:
     TCommandClassInfo(const char* AClassName, TCommandClass AParent, const TCommandClassFacts& AFacts,
-                      TCommandFactory AFactory);
+                      TCommandFactory AFactory, bool AReadsBaseRecordOnly = false);
     TCommandClassInfo(const TCommandClassInfo&) = delete;
     TCommandClassInfo& operator=(const TCommandClassInfo&) = delete;
 
@@ -121,7 +132,8 @@ public:
     static TCommandClassInfo Derive(const char* AClassName, TCommandClass AParent, F Adjust) {
         TCommandClassFacts facts = AParent->Facts();
         Adjust(facts);
-        return TCommandClassInfo(AClassName, AParent, facts, &CommandFactoryOf<T>);
+        return TCommandClassInfo(AClassName, AParent, facts, &CommandFactoryOf<T>,
+                                 TCommandReadsBaseRecordOnly<T>::value);
     }
 
     // The virtual constructor: creates a command of this class and, with an
@@ -166,6 +178,9 @@ public:
         return fFacts.CommandScalerDataClass;
     }
     bool CommandScalesPartial() const { return fFacts.CommandScalesPartial; }
+    // The class's binary record holds only the base fields (known for
+    // classes made by Derive; false for others).
+    bool ReadsBaseRecordOnly() const { return fReadsBaseRecordOnly; }
 
 private:
     const char* fClassName;
@@ -173,6 +188,7 @@ private:
     TCommandClassFacts fFacts;
     TCommandFactory fFactory;
     mutable std::atomic<int32_t> fSubTrackCell;
+    bool fReadsBaseRecordOnly;
 };
 
 // Creates a command of class T with AOwner.

@@ -69,6 +69,30 @@ enum class TBinaryReadResult : uint8_t {
     brrRefused, // the record could not be read; the stream position is lost
 };
 
+// The base fields of a binary record, read and checked before a command
+// takes them. TailAt is where the comment's count stands in the stream when
+// the record holds a comment or group IDs, -1 when it holds neither.
+struct TBinaryBaseRecord {
+    int64_t Start = 0;
+    int64_t PossibleDauer = 0;
+    int64_t Dauer = 0;
+    int64_t TailAt = -1;
+    int32_t Address = 0;
+    int32_t ChannelNr = -1;
+    bool Selected = false;
+    bool Actual = false;
+};
+
+// A binary record read ahead of the command that takes it: its class
+// (nullptr for a record marked deleted), its GUID, and its base fields
+// (DataAt -1) or where its fields start in the stream (read from there).
+struct TBinaryStagedRecord {
+    TCommandClass Class = nullptr;
+    int64_t DataAt = -1;
+    int32_t GUID = -1;
+    TBinaryBaseRecord Base;
+};
+
 class TCustomCommand {
 public:
     explicit TCustomCommand(const TCommandCreateArgs& Args);
@@ -272,6 +296,18 @@ public:
     static TCustomCommand* BinaryReadCommand(TCommandListmanager* AOwner, TZRLFileStream& Datei,
                                              bool SearchInListBeforeCreate,
                                              TBinaryReadResult* Result = nullptr);
+    // The same for a record whose head (class and GUID) was read already:
+    // its fields come from Staged when given (a record of a class that reads
+    // only the base fields, checked by ParseBinaryBaseRecord, without a
+    // comment or group IDs), else from the stream's position.
+    static TCustomCommand* BinaryReadRecordData(TCommandListmanager* AOwner, TZRLFileStream& Datei,
+                                                TCommandClass Class, int32_t GUID, bool SearchInListBeforeCreate,
+                                                const TBinaryBaseRecord* Staged, TBinaryReadResult* Result);
+    // Reads and checks the base fields of a record of class Class as
+    // BinaryReadData does, without any command; the comment and group IDs
+    // are only checked and passed over. False and Why when they do not read.
+    static bool ParseBinaryBaseRecord(TZRLFileStream& Datei, TCommandClass Class, TBinaryBaseRecord& Record,
+                                      QString& Why);
 
 protected:
     // Runs once the object of the concrete class is complete, before it is
@@ -296,6 +332,8 @@ private:
     void SetStartZeit_Locked(int64_t Value);
     bool CheckDauer_Locked(bool ForcedCheck);
     bool ReadBaseRecord(TZRLFileStream& Datei);
+    // Takes checked base fields (the second half of ReadBaseRecord).
+    void ApplyBaseRecord(const TBinaryBaseRecord& R, QString Comment, const std::vector<int32_t>& GroupIDs);
     void Log_BinaryReadRefused(const QString& Reason) const;
 
     TCommandClass FClass;

@@ -37,19 +37,6 @@ QString PersistenceGroupKey(int32_t Index) {
     return QStringLiteral("GroupID_%1").arg(Index);
 }
 
-// The fields of the base record, read completely before anything is applied.
-struct TPersistenceBaseRecord {
-    int32_t Address = 0;
-    int32_t ChannelNr = -1;
-    int64_t Start = 0;
-    int64_t PossibleDauer = 0;
-    int64_t Dauer = 0;
-    QString Comment;
-    std::vector<int32_t> GroupIDs;
-    bool Selected = false;
-    bool Actual = false;
-};
-
 // The longest comment and group list a record may hold: what the stream
 // still has is the real bound, these only keep a damaged count from asking
 // for absurd amounts.
@@ -212,51 +199,121 @@ void TCustomCommand::Log_BinaryReadRefused(const QString& Reason) const {
                            QStringLiteral("] refused: ") + Reason);
 }
 
-bool TCustomCommand::ReadBaseRecord(TZRLFileStream& Datei) {
+bool TCustomCommand::ParseBinaryBaseRecord(TZRLFileStream& Datei, TCommandClass Class, TBinaryBaseRecord& R,
+                                           QString& Why) {
     auto left = [&Datei] { return Datei.Size() - Datei.Position(); };
-    auto refuse = [this](const QString& Reason) {
-        Log_BinaryReadRefused(Reason);
+    auto refuse = [&Why](QString Reason) {
+        Why = std::move(Reason);
         return false;
     };
-    TPersistenceBaseRecord r;
-    const int64_t fixed = 4 + (UsesChannels() ? 4 : 0) + 3 * 8 + 4;
+    const bool channels = Class->UsesChannels();
+    // The usual record, without comment and group IDs and with every value
+    // in range, is taken straight from the read-ahead buffer; any other is
+    // read by the checks below, which give the reason of a refusal.
+    const int64_t plain = 4 + (channels ? 4 : 0) + 3 * 8 + 4 + 4 + 2;
+    if (const uint8_t* p = Datei.PeekBuffered(plain)) {
+        int64_t at = 0;
+        const auto i32 = [&] {
+            const int32_t v = qFromLittleEndian<int32_t>(p + at);
+            at += 4;
+            return v;
+        };
+        const auto i64 = [&] {
+            const int64_t v = qFromLittleEndian<int64_t>(p + at);
+            at += 8;
+            return v;
+        };
+        TBinaryBaseRecord r;
+        r.Address = i32();
+        const int32_t maxChannel = Class->Channel_MAX() > 0 ? Class->Channel_MAX() : PersistenceMaxChannel;
+        r.ChannelNr = channels ? i32() : -1;
+        r.Start = i64();
+        r.PossibleDauer = i64();
+        r.Dauer = i64();
+        const int32_t chars = i32();
+        const int32_t groups = i32();
+        const auto position = [](int64_t V) { return V >= 0 && V <= MaxCommandPosition; };
+        if (chars == 0 && groups == 0 && r.Address >= 0 && r.Address <= Class->MAXAddress() &&
+            (!channels || (r.ChannelNr >= 0 && r.ChannelNr <= maxChannel)) && position(r.Start) &&
+            position(r.PossibleDauer) && position(r.Dauer)) {
+            r.Selected = p[at] != 0;
+            r.Actual = p[at + 1] != 0;
+            R = r;
+            Datei.SetPosition(Datei.Position() + plain);
+            return true;
+        }
+    }
+    const int64_t fixed = 4 + (channels ? 4 : 0) + 3 * 8 + 4;
     if (left() < fixed)
         return refuse(QStringLiteral("short data"));
-    r.Address = Datei.ReadInteger();
-    if (r.Address < 0 || r.Address > MAXAddress())
-        return refuse(QStringLiteral("address %1 outside 0..%2").arg(r.Address).arg(MAXAddress()));
-    if (UsesChannels()) {
-        r.ChannelNr = Datei.ReadInteger();
-        const int32_t maxChannel = Channel_MAX() > 0 ? Channel_MAX() : PersistenceMaxChannel;
-        if (r.ChannelNr < 0 || r.ChannelNr > maxChannel)
-            return refuse(QStringLiteral("channel %1 outside 0..%2").arg(r.ChannelNr).arg(maxChannel));
+    R.Address = Datei.ReadInteger();
+    const int32_t maxAddress = Class->MAXAddress();
+    if (R.Address < 0 || R.Address > maxAddress)
+        return refuse(QStringLiteral("address %1 outside 0..%2").arg(R.Address).arg(maxAddress));
+    R.ChannelNr = -1;
+    if (channels) {
+        R.ChannelNr = Datei.ReadInteger();
+        const int32_t maxChannel = Class->Channel_MAX() > 0 ? Class->Channel_MAX() : PersistenceMaxChannel;
+        if (R.ChannelNr < 0 || R.ChannelNr > maxChannel)
+            return refuse(QStringLiteral("channel %1 outside 0..%2").arg(R.ChannelNr).arg(maxChannel));
     }
-    r.Start = Datei.ReadInt64();
-    r.PossibleDauer = Datei.ReadInt64();
-    r.Dauer = Datei.ReadInt64();
-    for (int64_t v : {r.Start, r.PossibleDauer, r.Dauer})
+    R.Start = Datei.ReadInt64();
+    R.PossibleDauer = Datei.ReadInt64();
+    R.Dauer = Datei.ReadInt64();
+    for (int64_t v : {R.Start, R.PossibleDauer, R.Dauer})
         if (v < 0 || v > MaxCommandPosition)
             return refuse(QStringLiteral("position %1 outside 0..%2").arg(v).arg(MaxCommandPosition));
+    const int64_t tailAt = Datei.Position();
     const int32_t chars = Datei.ReadInteger();
     if (chars < 0)
         return refuse(QStringLiteral("bad comment length %1").arg(chars));
     if (static_cast<int64_t>(chars) * 2 + 4 + 2 > left())
         return refuse(QStringLiteral("short data"));
-    if (chars > 0) {
-        Datei.SetPosition(Datei.Position() - 4);
-        r.Comment = Datei.ReadString();
-    }
+    if (chars > 0)
+        Datei.SetPosition(Datei.Position() + static_cast<int64_t>(chars) * 2);
     const int32_t groups = Datei.ReadInteger();
     if (groups < 0 || groups > PersistenceMaxGroupIDs)
         return refuse(QStringLiteral("bad group count %1").arg(groups));
     if (static_cast<int64_t>(groups) * 4 + 2 > left())
         return refuse(QStringLiteral("short data"));
-    r.GroupIDs.reserve(static_cast<size_t>(groups));
-    for (int32_t i = 0; i < groups; ++i)
-        r.GroupIDs.push_back(Datei.ReadInteger());
-    r.Selected = Datei.ReadBoolean();
-    r.Actual = Datei.ReadBoolean();
+    if (groups > 0)
+        Datei.SetPosition(Datei.Position() + static_cast<int64_t>(groups) * 4);
+    R.TailAt = chars > 0 || groups > 0 ? tailAt : -1;
+    R.Selected = Datei.ReadBoolean();
+    R.Actual = Datei.ReadBoolean();
+    return true;
+}
 
+bool TCustomCommand::ReadBaseRecord(TZRLFileStream& Datei) {
+    TBinaryBaseRecord r;
+    QString why;
+    if (!ParseBinaryBaseRecord(Datei, FClass, r, why)) {
+        Log_BinaryReadRefused(why);
+        return false;
+    }
+    QString comment;
+    std::vector<int32_t> groups;
+    if (r.TailAt >= 0) {
+        // The comment and group IDs, passed over by the check, are read
+        // now; the stream then stands behind the record again.
+        const int64_t end = Datei.Position();
+        Datei.SetPosition(r.TailAt);
+        if (Datei.ReadInteger() > 0) {
+            Datei.SetPosition(r.TailAt);
+            comment = Datei.ReadString();
+        }
+        const int32_t n = Datei.ReadInteger();
+        groups.reserve(static_cast<size_t>(n));
+        for (int32_t i = 0; i < n; ++i)
+            groups.push_back(Datei.ReadInteger());
+        Datei.SetPosition(end);
+    }
+    ApplyBaseRecord(r, std::move(comment), groups);
+    return true;
+}
+
+void TCustomCommand::ApplyBaseRecord(const TBinaryBaseRecord& r, QString Comment,
+                                     const std::vector<int32_t>& GroupIDs) {
     // Applied without the setters.
     TCommandListmanager* m = FParentCommandListManager;
     // Restoring every command, a command that stands in its list where its
@@ -302,9 +359,10 @@ bool TCustomCommand::ReadBaseRecord(TZRLFileStream& Datei) {
                 FParentCommandList = nullptr;
         }
     }
-    FComment = r.Comment;
+    if (!Comment.isEmpty() || !FComment.isEmpty())
+        FComment = std::move(Comment);
     FGroupIDs.clear();
-    for (int32_t id : r.GroupIDs)
+    for (int32_t id : GroupIDs)
         AddGroupID(id);
     // Restoring every command, the selection was dropped at the begin and
     // its lists emptied: they are rebuilt only when a record selects.
@@ -316,7 +374,6 @@ bool TCustomCommand::ReadBaseRecord(TZRLFileStream& Datei) {
         if ((selectionChanged || !m->FRestoringAll) && !m->FNeedsRecalcSelectedList.load(std::memory_order_relaxed))
             m->FNeedsRecalcSelectedList.store(true);
     }
-    return true;
 }
 
 bool TCustomCommand::BinaryReadData(TZRLFileStream& Datei) {
@@ -347,6 +404,17 @@ TCustomCommand* TCustomCommand::BinaryReadCommand(TCommandListmanager* AOwner, T
     const TCommandClass cls = BinaryRecordCommandClass(classID, guid);
     if (!cls)
         return nullptr;
+    return BinaryReadRecordData(AOwner, Datei, cls, guid, SearchInListBeforeCreate, nullptr, Result);
+}
+
+TCustomCommand* TCustomCommand::BinaryReadRecordData(TCommandListmanager* AOwner, TZRLFileStream& Datei,
+                                                     TCommandClass cls, int32_t guid, bool SearchInListBeforeCreate,
+                                                     const TBinaryBaseRecord* Staged, TBinaryReadResult* Result) {
+    auto result = [Result](TBinaryReadResult R) {
+        if (Result)
+            *Result = R;
+    };
+    result(TBinaryReadResult::brrRefused);
     TCommandListAccessGuard access(AOwner, true);
     if (AOwner && !access.Granted())
         return nullptr;
@@ -391,7 +459,13 @@ TCustomCommand* TCustomCommand::BinaryReadCommand(TCommandListmanager* AOwner, T
         command->FCommandDeleted.store(false);
     bool read = false;
     try {
-        read = command->BinaryReadData(Datei);
+        if (Staged) {
+            // Checked already, and the command's class reads nothing more.
+            command->ApplyBaseRecord(*Staged, QString(), {});
+            read = true;
+        } else {
+            read = command->BinaryReadData(Datei);
+        }
     } catch (const std::exception& e) {
         command->Log_BinaryReadRefused(QStringLiteral("exception: ") + QString::fromUtf8(e.what()));
     }

@@ -28,6 +28,8 @@
 
 namespace marlith {
 
+struct TBinaryStagedRecord;
+
 class TCommandListmanager;
 class TSectionItemDatei;
 class TUndo_Manager;
@@ -191,11 +193,11 @@ private:
     bool SaveProjekt_Write(TMehrSpurControlView* Control);
     bool SaveProjekt_WriteInto(TSectionItemDatei& file, TMehrSpurControlView* Control, int64_t saveTime);
     // Checks a whole binary block from the stream's position without
-    // changing anything; the stream returns to where it was. RecordGUIDs,
-    // when given, gets the GUID of each command record (-1 for a record
-    // marked deleted).
+    // changing anything; the stream returns to where it was. Staged, when
+    // given, gets each command record read ahead (see TBinaryStagedRecord),
+    // and End where the block ends.
     bool CheckBinaryBlock(TZRLFileStream& Datei, const QString& InfoStr,
-                          std::vector<int32_t>* RecordGUIDs = nullptr);
+                          std::vector<TBinaryStagedRecord>* Staged = nullptr, int64_t* End = nullptr);
     // Older layouts: the track class name a version stored under, the
     // per-class command layout, and the passes that bring older commands up
     // to date.

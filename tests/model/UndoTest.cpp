@@ -254,16 +254,77 @@ std::string UndoStateDifference(const std::map<int32_t, QString>& A, const std::
     return result;
 }
 
+TEST_F(UndoTest, ARecordInTheMiddleThatDoesNotReadRestoresNothing) {
+    // Load-objects: records of the base fields only (47 bytes without
+    // comment and group IDs), read once and taken only when the whole step
+    // read. Each row damages the 10th record from the end of the before-step.
+    struct TDamage {
+        const char* What;
+        int32_t FieldAt; // in the record
+        int32_t Value;
+    };
+    const TDamage damages[] = {
+        {"address out of range", 9, 1000},
+        {"negative comment length", 37, -1},
+        {"comment longer than the step", 37, 1 << 30},
+        {"negative group count", 41, -1},
+    };
+    for (const TDamage& d : damages) {
+        SCOPED_TRACE(d.What);
+        Projekt.reset();
+        Projekt = NewProjekt(Folder(QStringLiteral("show")) + QStringLiteral("/Gala.mp"), Timeline);
+        M = Projekt->CommandListManager();
+        Undo = Projekt->UndoManager();
+        for (int32_t i = 0; i < 30; ++i) {
+            auto* o = NewCommand<TFakeLoadObjectCommand>(M);
+            o->SetAddress(i % 3);
+            o->SetStartZeit(int64_t(i) * 1000000);
+            o->SetDauer(500000);
+        }
+        M->UpdateLists(true, true);
+        SelectOnly(nullptr);
+        M->SetActualCommand(nullptr);
+        Undo->Merken(QStringLiteral("Shift all"), true, false, false);
+        TCustomCommand* last = nullptr;
+        for (int32_t i = 0; M->Commands(i, last); ++i)
+            last->SetStartZeit(last->RequestedStartZeit() + 3000000);
+        Undo->Merken(QStringLiteral("Shift all"), false, true, false);
+        const TState after = Snapshot();
+
+        const QString before =
+            Undo->SlotFileName((Undo->EndungsIndex() + Undo->RingSize() - 2) % Undo->RingSize());
+        {
+            QFile f(before);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(f.seek(f.size() - 10 * 47 + d.FieldAt));
+            const qint32 value = qToLittleEndian<qint32>(d.Value);
+            ASSERT_EQ(f.write(reinterpret_cast<const char*>(&value), 4), 4);
+        }
+        EXPECT_FALSE(Undo->Undo(1, true));
+        EXPECT_EQ(UndoStateDifference(after, Snapshot()), "") << "no command was changed, deleted or half-read";
+    }
+}
+
 TEST_F(UndoTest, AStepOfEveryCommandOverSeveralTracksGivesBackTheSavedProjectByteForByte) {
-    // Controls on four tracks and volume points on eight channels of two
-    // tracks, some grouped, some commented, each cut short where the next
-    // one of its track (and channel) starts.
+    // Controls on four tracks, volume points on eight channels of two
+    // tracks and load-objects (records of the base fields only) on four, some
+    // grouped, some commented, each cut short where the next one of its
+    // track (and channel) starts.
     {
         M->Enter_CS_CommandListManager(true);
         M->SetUpdateCommands_Mode(false);
         for (int32_t i = 0; i < 1500; ++i) {
             const int64_t start = int64_t(i) * 1000000;
-            if (i % 3 == 0) {
+            if (i % 6 == 2) {
+                auto* o = NewCommand<TFakeLoadObjectCommand>(M);
+                o->SetAddress(i % 4);
+                o->SetStartZeit(start);
+                o->SetDauer(5000000);
+                if (i % 11 == 0)
+                    o->SetComment(QStringLiteral("object %1").arg(i));
+                if (i % 5 == 0)
+                    o->AddGroupID(3 + i % 2);
+            } else if (i % 3 == 0) {
                 auto* v = NewCommand<TFakeVolumeCommand>(M);
                 v->SetAddress(1 + i % 2);
                 v->SetChannelNr(i % 8);
