@@ -1189,14 +1189,14 @@ void TSectionItemDatei::WriteFloat(const QString& Section, const QString& Item, 
 }
 
 double TSectionItemDatei::ReadFloat(const QString& Section, const QString& Item, double Default) {
-    QString text;
+    QStringView text;
     double value = 0;
-    if (!FindItem(Section, Item, text) || !TextToFloat(text, value))
+    if (!FindItemView(Section, Item, text) || !GeneralTextToFloat(text, value, true, true))
         return Default;
     // Infinity and not-a-number would poison every position computed from
     // the value: the default takes their place.
     if (!std::isfinite(value)) {
-        SectionLogDamaged(QStringLiteral("ReadFloat"), Section, Item, text);
+        SectionLogDamaged(QStringLiteral("ReadFloat"), Section, Item, text.toString());
         return Default;
     }
     return value;

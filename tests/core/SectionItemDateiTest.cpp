@@ -443,6 +443,10 @@ TEST(SectionItemDatei, FloatTextsUseAPointWhateverTheLocale) {
         {"1,5", true, 1.5},    {" 2.5 ", true, 2.5},  {"+3", true, 3},
         {"1e-3", true, 0.001}, {"1,234.5", false, 0}, {"1.2.3", false, 0},
         {"abc", false, 0},     {"", false, 0},        {"1,5,0", false, 0},
+        // Texts outside ASCII, and long ones, take the way through Qt's
+        // trimming: the same answers.
+        {"\xA0" "2.5\t", true, 2.5}, {"+-1", false, 0}, {"1\xB5", false, 0}, {"\r\n4.5\v", true, 4.5},
+        {"                                                                      7.25", true, 7.25},
     };
     for (const auto& p : parses) {
         double v = -99;
