@@ -250,13 +250,27 @@ void ProjektBenchOpen(benchmark::State& State, int32_t Count, bool OneList) {
 // The baselines: the project's bytes read into memory; the same bytes
 // written to a new file, synced and renamed over another, and the folder
 // synced (as a save does, so that the rename survives a crash).
+// The bytes are read into one buffer kept over the runs and filled once
+// before they are timed, as the open reads into blocks it keeps for the next
+// file: a new buffer for each read would time the allocator instead (from
+// 32 MB on, every read maps fresh pages that the kernel has to clear, which
+// costs ten times the copy; below that, only the first read does, which a
+// few runs then average in).
 void ProjektBenchReadBytes(benchmark::State& State, int32_t Count, bool OneList) {
     TProjektBench& bench = ProjektBench(Count, OneList);
-    for (auto _ : State) {
+    QByteArray buffer(bench.Bytes.size(), Qt::Uninitialized);
+    const auto readAll = [&] {
         QFile f(bench.FileName);
-        if (!f.open(QIODevice::ReadOnly) || f.readAll().size() != bench.Bytes.size())
-            State.SkipWithError("read failed");
+        return f.open(QIODevice::ReadOnly) && f.read(buffer.data(), buffer.size()) == bench.Bytes.size() &&
+               f.atEnd();
+    };
+    if (!readAll()) {
+        State.SkipWithError("read failed");
+        return;
     }
+    for (auto _ : State)
+        if (!readAll())
+            State.SkipWithError("read failed");
 }
 
 void ProjektBenchWriteSyncRename(benchmark::State& State, int32_t Count, bool OneList) {

@@ -611,6 +611,16 @@ bool TSectionItemDatei::IndexContent(bool LineFeedEndsLines) {
     const qsizetype n = FContent.size();
     qsizetype pos = 0;
     int64_t line = 0;
+#if defined(__SSE2__)
+    if (LineFeedEndsLines) {
+        IndexWideContent(text, n);
+        if (FHeaders->Failed) {
+            GlobalLog(QStringLiteral("TSectionItemDatei: no memory to index ") + FDateiName);
+            return false;
+        }
+        return true;
+    }
+#endif
     auto isBreak = [&](char16_t c) { return c == 13 || (LineFeedEndsLines && c == 10); };
     while (pos < n) {
         if (LineFeedEndsLines)
@@ -649,6 +659,61 @@ bool TSectionItemDatei::IndexContent(bool LineFeedEndsLines) {
     }
     return true;
 }
+
+#if defined(__SSE2__)
+// The UTF-16 pass of IndexContent sixteen characters at a time: a mask of
+// the line breaks gives the lines' first characters (a character that is no
+// break after one that is, or at the start), a mask of "[" among them the
+// headers; only a header's own line is searched for its end.
+void TSectionItemDatei::IndexWideContent(const char16_t* Text, qsizetype N) {
+    auto addHeader = [&](qsizetype Start, int64_t Line) {
+        if (const size_t count = HeaderCount(); count > 0)
+            reinterpret_cast<THeader*>(FHeaders->Data)[count - 1].ItemsEnd = Start;
+        const qsizetype end = SectionFindAny(Text + Start, Text + N, 13, 10, 10) - Text;
+        THeader h;
+        h.NameStart = Start + 1;
+        h.NameLength = end - Start >= 2 ? end - Start - 2 : 0;
+        h.ItemsStart = end < N ? end + 1 : N;
+        h.ItemsEnd = N;
+        h.Line = Line;
+        FHeaders->Append(&h, sizeof h);
+    };
+    const __m128i cr = _mm_set1_epi16(13);
+    const __m128i lf = _mm_set1_epi16(10);
+    const __m128i bracket = _mm_set1_epi16(short(u'['));
+    // Non-empty lines before the current position; the text's start counts
+    // as following a break.
+    int64_t line = 0;
+    unsigned afterBreak = 1;
+    qsizetype pos = 0;
+    for (; N - pos >= 16; pos += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Text + pos));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Text + pos + 8));
+        const unsigned breaks = unsigned(_mm_movemask_epi8(
+            _mm_packs_epi16(_mm_or_si128(_mm_cmpeq_epi16(a, cr), _mm_cmpeq_epi16(a, lf)),
+                            _mm_or_si128(_mm_cmpeq_epi16(b, cr), _mm_cmpeq_epi16(b, lf)))));
+        unsigned starts = ~breaks & ((breaks << 1) | afterBreak) & 0xFFFFu;
+        afterBreak = (breaks >> 15) & 1u;
+        if (!starts)
+            continue;
+        const unsigned brackets = unsigned(
+            _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(a, bracket), _mm_cmpeq_epi16(b, bracket))));
+        // Lines are a few tens of characters long: a block starts one or two.
+        for (; starts; starts &= starts - 1, ++line)
+            if (const int bit = __builtin_ctz(starts); (brackets >> bit) & 1u)
+                addHeader(pos + bit, line);
+    }
+    for (; pos < N; ++pos) {
+        const bool isBreak = Text[pos] == 13 || Text[pos] == 10;
+        if (!isBreak && afterBreak) {
+            if (Text[pos] == u'[')
+                addHeader(pos, line);
+            ++line;
+        }
+        afterBreak = isBreak ? 1u : 0u;
+    }
+}
+#endif
 
 bool TSectionItemDatei::PrepareReading() {
     if (FMode == pdmReading)
@@ -1189,14 +1254,14 @@ void TSectionItemDatei::WriteFloat(const QString& Section, const QString& Item, 
 }
 
 double TSectionItemDatei::ReadFloat(const QString& Section, const QString& Item, double Default) {
-    QString text;
+    QStringView text;
     double value = 0;
-    if (!FindItem(Section, Item, text) || !TextToFloat(text, value))
+    if (!FindItemView(Section, Item, text) || !GeneralTextToFloat(text, value, true, true))
         return Default;
     // Infinity and not-a-number would poison every position computed from
     // the value: the default takes their place.
     if (!std::isfinite(value)) {
-        SectionLogDamaged(QStringLiteral("ReadFloat"), Section, Item, text);
+        SectionLogDamaged(QStringLiteral("ReadFloat"), Section, Item, text.toString());
         return Default;
     }
     return value;

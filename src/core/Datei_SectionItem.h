@@ -172,6 +172,7 @@ private:
 
     bool LoadContent();
     bool IndexContent(bool LineFeedEndsLines);
+    void IndexWideContent(const char16_t* Text, qsizetype N);
     size_t HeaderCount() const;
     const THeader& HeaderAt(size_t Index) const;
     bool LoadSectionItems(size_t Header);

@@ -86,20 +86,24 @@ QString FloatToGeneralText(double Value) {
     return QString::fromLatin1(text, FloatToGeneralChars(Value, text));
 }
 
-bool GeneralTextToFloat(const QString& Text, double& Value, bool AcceptComma, bool AcceptSpecial) {
-    QByteArray t = Text.trimmed().toLatin1();
-    if (t.startsWith('+')) {
-        t.remove(0, 1);
-        if (t.startsWith('-'))
+namespace {
+
+// The reading of GeneralTextToFloat on the trimmed Latin-1 text T (Count
+// characters, a NUL after them), which it may change.
+bool FloatTextCharsToFloat(char* T, size_t Count, double& Value, bool AcceptComma, bool AcceptSpecial) {
+    if (Count > 0 && T[0] == '+') {
+        ++T;
+        --Count;
+        if (Count > 0 && T[0] == '-')
             return false;
     }
-    if (t.isEmpty())
+    if (Count == 0)
         return false;
-    if (AcceptComma && !t.contains('.') && t.contains(','))
-        t.replace(',', '.');
+    char* const end = T + Count;
+    if (AcceptComma && std::find(T, end, '.') == end)
+        std::replace(T, end, ',', '.');
     double v = 0;
-    const char* end = t.constData() + t.size();
-    const auto res = std::from_chars(t.constData(), end, v, std::chars_format::general);
+    const auto res = std::from_chars(T, end, v, std::chars_format::general);
     if (res.ptr != end)
         return false;
     if (res.ec == std::errc::result_out_of_range) {
@@ -108,11 +112,11 @@ bool GeneralTextToFloat(const QString& Text, double& Value, bool AcceptComma, bo
         // value. Anything further out, and every underflow, is read as the
         // nearest double strtod gives.
         errno = 0;
-        long double wide = std::strtold(t.constData(), nullptr);
+        long double wide = std::strtold(T, nullptr);
         if (std::fabs(wide) <= FloatTextLargestWritten)
             v = wide < 0 ? -std::numeric_limits<double>::max() : std::numeric_limits<double>::max();
         else if (std::fabs(wide) < 1)
-            v = std::strtod(t.constData(), nullptr);
+            v = std::strtod(T, nullptr);
         else
             return false;
     } else if (res.ec != std::errc()) {
@@ -122,6 +126,43 @@ bool GeneralTextToFloat(const QString& Text, double& Value, bool AcceptComma, bo
         return false;
     Value = v;
     return true;
+}
+
+} // namespace
+
+bool GeneralTextToFloat(const QString& Text, double& Value, bool AcceptComma, bool AcceptSpecial) {
+    return GeneralTextToFloat(QStringView(Text), Value, AcceptComma, AcceptSpecial);
+}
+
+bool GeneralTextToFloat(QStringView Text, double& Value, bool AcceptComma, bool AcceptSpecial) {
+    // The usual short text of ASCII characters is read from the stack; any
+    // other goes through Qt's trimming and Latin-1 conversion.
+    constexpr qsizetype shortText = 63;
+    if (Text.size() <= shortText) {
+        char t[shortText + 1];
+        size_t n = 0;
+        bool ascii = true;
+        for (const QChar c : Text) {
+            if (c.unicode() >= 0x80) {
+                ascii = false;
+                break;
+            }
+            t[n++] = char(c.unicode());
+        }
+        if (ascii) {
+            // QChar::isSpace for ASCII: tab to carriage return and the space.
+            const auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+            size_t first = 0;
+            while (first < n && space(t[first]))
+                ++first;
+            while (n > first && space(t[n - 1]))
+                --n;
+            t[n] = 0;
+            return FloatTextCharsToFloat(t + first, n - first, Value, AcceptComma, AcceptSpecial);
+        }
+    }
+    QByteArray t = Text.trimmed().toLatin1();
+    return FloatTextCharsToFloat(t.data(), size_t(t.size()), Value, AcceptComma, AcceptSpecial);
 }
 
 } // namespace marlith

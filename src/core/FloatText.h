@@ -19,5 +19,6 @@ int FloatToGeneralChars(double Value, char* Out);
 // AcceptComma a text that has no "." but a "," is read with "," as the
 // decimal separator (files written where "," was the separator).
 bool GeneralTextToFloat(const QString& Text, double& Value, bool AcceptComma, bool AcceptSpecial);
+bool GeneralTextToFloat(QStringView Text, double& Value, bool AcceptComma, bool AcceptSpecial);
 
 } // namespace marlith

@@ -30,6 +30,14 @@ thread_local int32_t CommandListDefaultThreadIndex = 0;
 // Exclusive holds the calling thread took through a command-list manager or
 // directly for a rebuild; tells a nested exclusive request from an upgrade.
 thread_local int32_t CommandListExclusiveDepth = 0;
+// The manager whose exclusive-area counter the calling thread's outermost
+// exclusive bracket on it counted, and the depth that bracket opened at.
+// Brackets on that manager nested inside it leave the counter alone: it
+// stays above zero until that bracket ends anyway, and loading a project
+// opens and closes such a bracket several times per command, each a locked
+// operation on a shared counter.
+thread_local const TCommandListmanager* CommandListCountedManager = nullptr;
+thread_local int32_t CommandListCountedDepth = 0;
 
 // The unit-wide flag that some manager of the process rebuilds its lists
 // (the selection, group and used-files rebuilds have theirs beside them).
@@ -209,6 +217,12 @@ bool TCommandListmanager::Enter_CS_CommandListManager(bool ExclusiveAccess, int3
     }
     if (ExclusiveAccess) {
         ++CommandListExclusiveDepth;
+        if (CommandListCountedManager == this)
+            return true;
+        if (!CommandListCountedManager) {
+            CommandListCountedManager = this;
+            CommandListCountedDepth = CommandListExclusiveDepth;
+        }
         if (FWithinExclusiveAccessAreaCounter.fetch_add(1) == 0)
             ChangeBusyCount(true);
     }
@@ -253,7 +267,12 @@ void TCommandListmanager::Leave_CS_CommandListManager(bool ExclusiveAccess, int3
             am->SyncAccess(false, cell, false, {}, TSyncThreadAccessManager::Infinite);
     }
     if (ExclusiveAccess) {
-        --CommandListExclusiveDepth;
+        const int32_t depth = CommandListExclusiveDepth--;
+        if (CommandListCountedManager == this) {
+            if (depth != CommandListCountedDepth)
+                return;
+            CommandListCountedManager = nullptr;
+        }
         if (FWithinExclusiveAccessAreaCounter.fetch_sub(1) == 1)
             ChangeBusyCount(false);
     }

@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QRegularExpression>
+#include <QHash>
 #include <atomic>
 #include <clocale>
 #include <cmath>
@@ -311,6 +313,69 @@ TEST(SectionItemDatei, SectionsAreFoundInOnePassWithTheCacheOfPassedHeaders) {
     EXPECT_EQ(marlith::test::ReadUtf16File(name), text);
 }
 
+// Headers at every position of the reader's blocks of characters, after
+// empty lines, lone CRs and LFs and filler lines of every length: each is
+// found, holds its own items, and is reached exactly when a search may read
+// as many lines as it is from the start (empty lines not counted).
+TEST(SectionItemDatei, HeadersAreIndexedWhereverTheirLinesFall) {
+    const QString name = SectionTestFile(QStringLiteral("blocks.txt"));
+    ASSERT_TRUE(SectionWrite(name, [](TSectionItemDatei& f) {
+        f.WriteInteger(QStringLiteral("First"), QStringLiteral("v"), -7);
+        f.WriteString(QStringLiteral("First"), QStringLiteral("w"), QStringLiteral("x"));
+    }));
+    const QString breaks[] = {QString(), QStringLiteral("\r\n"), QStringLiteral("\n"), QStringLiteral("\r"),
+                              QStringLiteral("\r\n\r\n\n")};
+    QString extra;
+    constexpr int sections = 48;
+    for (int k = 0; k < sections; ++k) {
+        extra += breaks[k % 5] + QString(k % 17, QLatin1Char('x')) + QStringLiteral("\r\n");
+        extra += QStringLiteral("[S%1]\r\nv=%1\r\nw=[not a header\r\n").arg(k);
+    }
+    extra += QStringLiteral("[Last]\nw=1\nv=99"); // no break at the end
+    {
+        QFile out(name);
+        ASSERT_TRUE(out.open(QIODevice::Append));
+        out.write(SectionUtf16(extra));
+    }
+    // The line of each header, counted as the lines are: runs of breaks end
+    // one line.
+    const QString text = marlith::test::ReadUtf16File(name);
+    QHash<QString, int32_t> lineOf;
+    int32_t line = 0;
+    for (const QString& l : text.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts)) {
+        if (l.startsWith(QLatin1Char('[')))
+            lineOf.insert(l.mid(1, l.size() - 2), line);
+        ++line;
+    }
+    // The fewest lines a search must be allowed to read to reach a section.
+    const auto reach = [&](const QString& Section) {
+        for (int32_t limit = 0; limit < 1000; ++limit) {
+            TSectionItemDatei limited;
+            limited.SetDateiName(name);
+            limited.SetMode(pdmReading);
+            if (limited.ReadBoolean(Section, QStringLiteral("w"), false, limit, -1))
+                return limit;
+        }
+        return -1;
+    };
+    const int32_t first = reach(QStringLiteral("First"));
+    ASSERT_GT(first, 0);
+    for (int k = -1; k <= sections; ++k) {
+        const QString section = k < 0 ? QStringLiteral("First")
+                                : k == sections ? QStringLiteral("Last") : QStringLiteral("S%1").arg(k);
+        const int64_t expected = k < 0 ? -7 : k == sections ? 99 : k;
+        {
+            TSectionItemDatei all;
+            all.SetDateiName(name);
+            all.SetMode(pdmReading);
+            EXPECT_EQ(all.ReadInteger(section, QStringLiteral("v"), -100), expected) << section.toStdString();
+        }
+        ASSERT_TRUE(lineOf.contains(section)) << section.toStdString();
+        EXPECT_EQ(reach(section), first + lineOf.value(section) - lineOf.value(QStringLiteral("First")))
+            << section.toStdString();
+    }
+}
+
 TEST(SectionItemDatei, LineBreaksInValuesCannotSplitLinesAndBadKeysAreRefused) {
     const QString name = SectionTestFile(QStringLiteral("inject.txt"));
     const QString evil = QStringLiteral("x\r\n[Evil]\r\nAdmin=1\nlone\rcr");
@@ -443,6 +508,10 @@ TEST(SectionItemDatei, FloatTextsUseAPointWhateverTheLocale) {
         {"1,5", true, 1.5},    {" 2.5 ", true, 2.5},  {"+3", true, 3},
         {"1e-3", true, 0.001}, {"1,234.5", false, 0}, {"1.2.3", false, 0},
         {"abc", false, 0},     {"", false, 0},        {"1,5,0", false, 0},
+        // Texts outside ASCII, and long ones, take the way through Qt's
+        // trimming: the same answers.
+        {"\xA0" "2.5\t", true, 2.5}, {"+-1", false, 0}, {"1\xB5", false, 0}, {"\r\n4.5\v", true, 4.5},
+        {"                                                                      7.25", true, 7.25},
     };
     for (const auto& p : parses) {
         double v = -99;

@@ -81,6 +81,49 @@ TEST_F(ManagerTest, NestedExclusiveHoldsRaiseTheBusyCounterOnceAndRebuildOnce) {
     EXPECT_EQ(c->CommandGUID(), 1);
 }
 
+// Brackets on a second manager inside one on the first (and the reverse)
+// count on each manager: each is within its exclusive area exactly while a
+// bracket on it is open, however the brackets nest.
+TEST_F(ManagerTest, NestedExclusiveHoldsOnTwoManagersEachCountTheirOwn) {
+    TFakeProject otherProject;
+    otherProject.Timeline = &Timeline;
+    TCommandListmanager other(&otherProject);
+    const int32_t busy = ProgramBusyCount();
+    const auto within = [&] {
+        return std::make_pair(Manager->WithinExclusiveAccessAreaCounter(), other.WithinExclusiveAccessAreaCounter());
+    };
+    ASSERT_TRUE(Manager->Enter_CS_CommandListManager(true));
+    ASSERT_TRUE(Manager->Enter_CS_CommandListManager(true));
+    EXPECT_EQ(within(), std::make_pair(1, 0));
+    ASSERT_TRUE(other.Enter_CS_CommandListManager(true));
+    EXPECT_EQ(within(), std::make_pair(1, 1));
+    ASSERT_TRUE(Manager->Enter_CS_CommandListManager(true));
+    ASSERT_TRUE(other.Enter_CS_CommandListManager(true));
+    other.Leave_CS_CommandListManager(true);
+    Manager->Leave_CS_CommandListManager(true);
+    EXPECT_EQ(within(), std::make_pair(1, 1));
+    other.Leave_CS_CommandListManager(true);
+    EXPECT_EQ(within(), std::make_pair(1, 0));
+    Manager->Leave_CS_CommandListManager(true);
+    EXPECT_EQ(within(), std::make_pair(1, 0));
+    Manager->Leave_CS_CommandListManager(true);
+    EXPECT_EQ(within(), std::make_pair(0, 0));
+    EXPECT_EQ(ProgramBusyCount(), busy);
+    // The other way round, and each again on its own.
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(other.Enter_CS_CommandListManager(true));
+        ASSERT_TRUE(Manager->Enter_CS_CommandListManager(true));
+        ASSERT_TRUE(other.Enter_CS_CommandListManager(true));
+        EXPECT_EQ(within(), std::make_pair(1, 1));
+        other.Leave_CS_CommandListManager(true);
+        Manager->Leave_CS_CommandListManager(true);
+        EXPECT_EQ(within(), std::make_pair(0, 1));
+        other.Leave_CS_CommandListManager(true);
+        EXPECT_EQ(within(), std::make_pair(0, 0));
+        EXPECT_EQ(ProgramBusyCount(), busy);
+    }
+}
+
 TEST_F(ManagerTest, EnterWithTimeOutZeroFailsWhileAnotherThreadHoldsExclusiveAccess) {
     const int32_t busy = ProgramBusyCount();
     THolderThread holder(Manager.get(), true);
