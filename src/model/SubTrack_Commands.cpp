@@ -448,29 +448,12 @@ float TCustomSubTrackFadeValuesCommand::GetValue(int32_t Index) const {
     return Index >= 0 && Index < int32_t(FValue.size()) ? FValue[size_t(Index)] : 0.0f;
 }
 
-namespace {
-
-const float* FadeValueSpan(const std::vector<float>& Source, int32_t Count, float* Buffer) {
-    if (int32_t(Source.size()) >= Count)
-        return Source.data();
+const float* TCustomSubTrackFadeValuesCommand::PaddedValues(const std::vector<float>& Source, int32_t Count,
+                                                            float* Buffer) {
     const int32_t n = int32_t(Source.size());
     std::copy_n(Source.data(), n, Buffer);
     std::fill(Buffer + n, Buffer + Count, 0.0f);
     return Buffer;
-}
-
-} // namespace
-
-const float* TCustomSubTrackFadeValuesCommand::GetValues(int32_t Count, float* Buffer) const {
-    return FadeValueSpan(FValue, Count, Buffer);
-}
-
-const float* TCustomSubTrackFadeValuesCommand::GetValues_Tangent_Prev(int32_t Count, float* Buffer) const {
-    return FadeValueSpan(FValue_Tangent_Prev, Count, Buffer);
-}
-
-const float* TCustomSubTrackFadeValuesCommand::GetValues_Tangent_Next(int32_t Count, float* Buffer) const {
-    return FadeValueSpan(FValue_Tangent_Next, Count, Buffer);
 }
 
 int32_t TCustomSubTrackFadeValuesCommand::GetValue_Integer(int32_t Index) const {

@@ -151,10 +151,15 @@ public:
     // the command's own values when it holds that many, else Buffer filled.
     // Valid while the command is unchanged (the caller holds the
     // command-list lock). A class that computes GetValue overrides this too.
-    virtual const float* GetValues(int32_t Count, float* Buffer) const;
+    // (Inline, so that the evaluation can call the common form directly.)
+    virtual const float* GetValues(int32_t Count, float* Buffer) const { return ValueSpan(FValue, Count, Buffer); }
     // The first Count start or end tangents in the same way.
-    const float* GetValues_Tangent_Prev(int32_t Count, float* Buffer) const;
-    const float* GetValues_Tangent_Next(int32_t Count, float* Buffer) const;
+    const float* GetValues_Tangent_Prev(int32_t Count, float* Buffer) const {
+        return ValueSpan(FValue_Tangent_Prev, Count, Buffer);
+    }
+    const float* GetValues_Tangent_Next(int32_t Count, float* Buffer) const {
+        return ValueSpan(FValue_Tangent_Next, Count, Buffer);
+    }
     void SetValue_Tangent_Prev(int32_t Index, float Value);
     void SetValue_Tangent_Next(int32_t Index, float Value);
     void Setze_Value(float Wert, int32_t Index);
@@ -200,6 +205,12 @@ protected:
 
 private:
     QString ValueLine(int32_t Index, bool Always) const;
+    // Source itself when it holds Count values, else Buffer: Source's
+    // values, then zeros.
+    static const float* ValueSpan(const std::vector<float>& Source, int32_t Count, float* Buffer) {
+        return int32_t(Source.size()) >= Count ? Source.data() : PaddedValues(Source, Count, Buffer);
+    }
+    static const float* PaddedValues(const std::vector<float>& Source, int32_t Count, float* Buffer);
 
     float FInterpolationfactor = 1.0f;
     std::vector<float> FValue;

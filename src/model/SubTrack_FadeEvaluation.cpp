@@ -174,9 +174,45 @@ __attribute__((target("avx2"))) bool FadeStoreLinearAvx2(float* Dest, int32_t N,
     return _mm256_movemask_ps(moved) != 0;
 }
 
+// The same mix with AVX-512: the eight values of a pass are widened into one
+// register of doubles straight from memory (no moving of halves between
+// registers, which bounds the AVX2 form); the last values go through masked
+// loads and stores (the lanes past N read as 0 on both sides, so they never
+// count as moved).
+__attribute__((target("avx512f,avx512vl"))) bool FadeStoreLinearAvx512(float* Dest, int32_t N, const float* S,
+                                                                       const float* T, double s) {
+    // (The zero-masked conversions with every lane selected are the plain
+    // ones; the unmasked intrinsics trip g++ 12's uninitialised-use warning.)
+    const __mmask8 all = 0xff;
+    const __m512d sv = _mm512_set1_pd(s);
+    __m256 moved = _mm256_setzero_ps();
+    int32_t i = 0;
+    for (; i + 8 <= N; i += 8) {
+        const __m512d a = _mm512_maskz_cvtps_pd(all, _mm256_loadu_ps(S + i));
+        const __m512d b = _mm512_maskz_cvtps_pd(all, _mm256_loadu_ps(T + i));
+        const __m256 v = _mm512_maskz_cvtpd_ps(all, _mm512_add_pd(a, _mm512_mul_pd(_mm512_sub_pd(b, a), sv)));
+        moved = _mm256_or_ps(moved, FadeMovedLanes(v, _mm256_loadu_ps(Dest + i)));
+        _mm256_storeu_ps(Dest + i, v);
+    }
+    if (i < N) {
+        const __mmask8 mask = __mmask8((1u << (N - i)) - 1u);
+        const __m512d a = _mm512_maskz_cvtps_pd(all, _mm256_maskz_loadu_ps(mask, S + i));
+        const __m512d b = _mm512_maskz_cvtps_pd(all, _mm256_maskz_loadu_ps(mask, T + i));
+        const __m256 v = _mm512_maskz_cvtpd_ps(all, _mm512_add_pd(a, _mm512_mul_pd(_mm512_sub_pd(b, a), sv)));
+        moved = _mm256_or_ps(moved, FadeMovedLanes(v, _mm256_maskz_loadu_ps(mask, Dest + i)));
+        _mm256_mask_storeu_ps(Dest + i, mask, v);
+    }
+    return _mm256_movemask_ps(moved) != 0;
+}
+
 const bool FadeCpuHasAvx2 = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") != 0;
+}();
+
+const bool FadeCpuHasAvx512 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512vl") != 0;
 }();
 #endif
 
@@ -192,7 +228,7 @@ bool FadeInputFitsBlocks(const float* Dest, int32_t N, const float* Input) {
 bool FadeStoreLinearBest(float* Dest, int32_t N, const float* S, const float* T, double s) {
 #ifdef MARLITH_FADE_AVX2
     if (FadeCpuHasAvx2 && FadeInputFitsBlocks(Dest, N, S) && FadeInputFitsBlocks(Dest, N, T))
-        return FadeStoreLinearAvx2(Dest, N, S, T, s);
+        return FadeCpuHasAvx512 ? FadeStoreLinearAvx512(Dest, N, S, T, s) : FadeStoreLinearAvx2(Dest, N, S, T, s);
 #endif
     return FadeStoreLinear(Dest, N, S, T, s);
 }

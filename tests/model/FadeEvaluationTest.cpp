@@ -225,6 +225,60 @@ TEST_F(FadeEvaluationTest, EveryValueOfAWideCommandFadesAsASingleValue) {
         }
 }
 
+// Every value is exactly what the plain arithmetic gives it, on any
+// processor: the vector forms widen each value to double, keep the plain
+// order of the operations and round to float once at the end (a show played
+// on several machines gives the same values everywhere).
+TEST_F(FadeEvaluationTest, TheWideLoopsRoundAsThePlainArithmetic) {
+    auto valueOf = [](int32_t Command, int32_t Index) { return float((Command * 7 + Index * 13) % 97) / 97.0f; };
+    auto tangentOf = [](int32_t Index) { return float(Index % 9) / 7.0f - 0.6f; };
+    const float factor = 0.7f;
+    const double s = double(float(400.0 / 999.0));
+    // Linear, and Hermite whose joints add nothing (both sides in mode 4).
+    for (const int32_t mode : {0, 4}) {
+        Manager = std::make_unique<TCommandListmanager>(&Project);
+        for (int32_t c = 0; c < 2; ++c) {
+            TFakeSetValue70* cmd = Add<TFakeSetValue70>(1000 + c * 1000, 999);
+            cmd->SetInterpolation(c == 0 ? 4 : mode);
+            cmd->SetInterpolationfactor(factor);
+            for (int32_t v = 0; v < 70; ++v) {
+                cmd->SetValue(v, valueOf(c, v));
+                cmd->SetValue_Tangent_Prev(v, tangentOf(v));
+                cmd->SetValue_Tangent_Next(v, tangentOf(v + 4));
+            }
+        }
+        Manager->UpdateLists(true, true);
+        float wide[70] = {};
+        CalcFadeValueFor_CustomSubTrackSetValueCommand(ListOf(TFakeSetValue70::Class()), 2400, wide, nullptr, 70,
+                                                       nullptr, nullptr, nullptr, -1);
+        const double s2 = s * s;
+        const double s3 = s2 * s;
+        const double h00 = 2 * s3 - 3 * s2 + 1, h10 = s3 - 2 * s2 + s, h01 = -2 * s3 + 3 * s2, h11 = s3 - s2;
+        for (int32_t v = 0; v < 70; ++v) {
+            const double a = valueOf(0, v);
+            const double b = valueOf(1, v);
+            // Each product rounded on its own before the sum (volatile keeps
+            // the compiler of this test from fusing them either).
+            volatile double terms[4];
+            float expected;
+            if (mode == 0) {
+                terms[0] = (b - a) * s;
+                expected = float(a + terms[0]);
+            } else {
+                terms[0] = (b - a) * (double(tangentOf(v)) * double(factor));
+                terms[1] = (b - a) * (double(tangentOf(v + 4)) * double(factor));
+                terms[2] = h00 * a;
+                terms[3] = h10 * terms[0];
+                const double p1 = terms[1];
+                terms[0] = h01 * b;
+                terms[1] = h11 * p1;
+                expected = float(double(terms[2]) + double(terms[3]) + double(terms[0]) + double(terms[1]));
+            }
+            EXPECT_EQ(expected, wide[v]) << "mode " << mode << ", value " << v;
+        }
+    }
+}
+
 TEST_F(FadeEvaluationTest, ChangedIsRaisedOnlyByAChange) {
     Cmd<TFakeSetValue1>(1000, 1000, 1.0f);
     Manager->UpdateLists(true, true);
