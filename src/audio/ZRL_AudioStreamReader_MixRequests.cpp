@@ -43,11 +43,18 @@ TAudioMixSpan TZRL_AudioStreamReader::MixSpan() {
     return FMixSpan;
 }
 
+bool TZRL_AudioStreamReader::LastMixStarved(int32_t WavePlayerNr) {
+    if (WavePlayerNr < 0 || WavePlayerNr > 3)
+        return false;
+    const auto guard = LockPreparedForMixing();
+    return FLastMixStarved[WavePlayerNr];
+}
+
 bool TZRL_AudioStreamReader::Request_ReadSamplesAndMixIntoBuffer(int32_t WavePlayerNr, int64_t FromPosition,
                                                                  int64_t ToPosition,
                                                                  const TWaveFormat& WaveDataFormat,
                                                                  int64_t /*TimeOut*/,
-                                                                 TZRLEvent* /*BreakEvent*/) {
+                                                                 TZRLEvent* /*BreakEvent*/, int64_t OutputLead) {
     if (Closing() || FFinished.load() || WavePlayerNr < 0 || WavePlayerNr > 3)
         return false;
     bool result = false;
@@ -72,11 +79,14 @@ bool TZRL_AudioStreamReader::Request_ReadSamplesAndMixIntoBuffer(int32_t WavePla
             state.CurrentSeekStart = FCurrentSeekStartTime;
             state.LastSetPosition = FLastSetPosition;
             plan = AudioMixing_PlanRequest(AudioMixClipOf(data, FMediaLength), state, FromPosition,
-                                           ToPosition, FMixSpan, AudioMixReadMargin);
+                                           ToPosition, FMixSpan, AudioMixReadMargin, OutputLead);
             if (plan.Result || plan.SentAhead) {
+                // The decoder runs on to the end of the request's lead and
+                // holds there until the next request moves it.
                 FRequestedSourceStartPos = FMixSpan.SourceStartPos;
                 FRequestedSourceEndPos =
-                    FMixSpan.ReadEndPos + (plan.Result && FMixSpan.Rate > 0.0 ? AudioMixing_ReadAhead(FMixSpan) : 0);
+                    FMixSpan.ReadEndPos +
+                    (plan.Result && FMixSpan.Rate > 0.0 ? AudioMixing_DecodeLead(FMixSpan, OutputLead) : 0);
                 FPrepared.RequestedSourceStartPos = FMixSpan.SourceStartPos;
             }
             result = plan.Result;
@@ -107,11 +117,15 @@ int32_t TZRL_AudioStreamReader::WaitFor_ReadSamplesAndMixIntoFrames(
     float MainBufferOffsetFactor_End, const TWaveFormat& WaveDataFormat, int32_t NumSamplesRequested,
     double VolumeFactor, int64_t TimeOut, TZRLEvent* BreakEvent, TWavePeakDataSet* PeakDataToUse,
     int32_t PeakRasterToUse) {
-    if (FloadingFailed.load() || FFinished.load() || Terminated() || Closing() ||
-        (BreakEvent && BreakEvent->IsSet()) || WavePlayerNr < 0 || WavePlayerNr > 3)
+    if (WavePlayerNr < 0 || WavePlayerNr > 3)
         return 0;
+    const bool noWait = TimeOut == AudioMixNoWait;
     {
         const auto guard = LockPreparedForMixing();
+        FLastMixStarved[WavePlayerNr] = false;
+        if (FloadingFailed.load() || FFinished.load() || Terminated() || Closing() ||
+            (BreakEvent && BreakEvent->IsSet()))
+            return 0;
         if (!FRequestedSuccessfully[WavePlayerNr] ||
             FOwnData->GetAudioMasterVolumeForWavePlayerNr(WavePlayerNr) == 0.0f)
             return 0;
@@ -142,11 +156,34 @@ int32_t TZRL_AudioStreamReader::WaitFor_ReadSamplesAndMixIntoFrames(
         }
         // A reader still loading is waited for like one still decoding: the
         // offline mix must not take a clip that comes late for silence.
-        if (ready || FFinished.load() || (BreakEvent && BreakEvent->IsSet()) || FloadingFailed.load() ||
+        if (ready || noWait || FFinished.load() || (BreakEvent && BreakEvent->IsSet()) || FloadingFailed.load() ||
             Terminated() || ProgramClockMS() > TimeOut)
             break;
         FFinishedReadingNewDataEvent.WaitFor(1);
     }
+    if (noWait && !ready && FRenderer && !FFinished.load()) {
+        // A real-time pass does not wait for the decoder: the clip is
+        // silent in this block, counted, and logged once per stretch.
+        bool begins = false;
+        int64_t srcStart = 0, srcEnd = 0, bufStart = 0, bufEnd = 0;
+        {
+            const auto guard = LockPreparedForMixing();
+            FLastMixStarved[WavePlayerNr] = true;
+            begins = FStarvation[WavePlayerNr].Starved();
+            srcStart = FMixSpan.SourceStartPos;
+            srcEnd = FMixSpan.SourceEndPos;
+            bufStart = FPrepared.StartPos();
+            bufEnd = FPrepared.EndPos();
+        }
+        FStarvedMixes.fetch_add(1);
+        if (begins)
+            ReaderLog(prefix() + QStringLiteral("nothing prepared for (") + PositionText(srcStart) +
+                      QStringLiteral(" .. ") + PositionText(srcEnd) + QStringLiteral(") (Prepared: ") +
+                      PositionText(bufStart) + QStringLiteral(" .. ") + PositionText(bufEnd) +
+                      QStringLiteral(") -> silence"));
+        return 0;
+    }
+    int64_t starvedBefore = 0;
 
     int32_t result = 0;
     bool success = false;
@@ -256,7 +293,12 @@ int32_t TZRL_AudioStreamReader::WaitFor_ReadSamplesAndMixIntoFrames(
             }
         }
         FPreparedSuccesfully[WavePlayerNr] = success;
+        if (noWait)
+            starvedBefore = FStarvation[WavePlayerNr].Fed();
     }
+    if (starvedBefore > 0)
+        ReaderLog(prefix() + QStringLiteral("prepared again after ") + QString::number(starvedBefore) +
+                  QStringLiteral(" silent block(s)"));
     if (!success) {
         const double neededMS = double(ProgramClockMicroseconds() - started) / 1000.0;
         ReaderLog(prefix() + QStringLiteral(" FAILED!  ") + QLatin1Char('(') + PositionText(srcStart) +
