@@ -222,15 +222,15 @@ TAudioRequestPlan AudioMixing_PlanRequest(const TAudioMixClip& Clip, const TAudi
         }
         return plan;
     }
-    // The clip begins within the lead: the reader fills it from the clip's
-    // first sample on.
+    // The clip begins soon: the reader fills the lead from the clip's first
+    // sample on.
     const double clipRate = AudioMixing_ClampRate(Clip.PlaybackRate, Clip.StreamDuration);
     if (To <= audioStart && clipRate > 0.0) {
         TAudioMixSpan ahead;
         ahead.Rate = clipRate;
         ahead.RateAbs = clipRate;
         const int64_t lead = AudioMixing_DecodeLead(ahead, OutputLead);
-        if (double(audioStart - To) * clipRate <= double(lead)) {
+        if (double(audioStart - To) * clipRate <= double(std::max(lead, AudioMixSendAhead))) {
             const int64_t first = Clip.PlayFromPos;
             const bool held = State.BufferBytes > 0 && State.BufferStart <= first && first < State.BufferEnd;
             // The seek to the first sample is done and its data has not come.

@@ -116,14 +116,20 @@ inline int64_t AudioMixing_OutputLead(int32_t BlockMS, int32_t BlockCount) {
     return int64_t(std::max(BlockMS, 0)) * (int64_t(std::max(BlockCount, 0)) + 1) * 10000;
 }
 
+// How early before a clip begins its reader is sent to its first sample
+// (timeline units; the decoded lead when that is longer): a seek and the
+// pipeline's start take their time on a busy machine.
+inline constexpr int64_t AudioMixSendAhead = 20000000;
+
 // Plans the request of the timeline span From..To; Span keeps the rate of
 // the last request that met the clip. The buffer covers the span when it
 // holds the source up to ReadEndPos (the end plus ReadMargin). A forward
-// clip that begins within the decoded lead (AudioMixing_DecodeLead of
-// OutputLead) after To has its reader sent to its first sample and fill
-// the lead from there, so that its first block is decoded before it is
-// mixed; a reader already there (its buffer holds the first sample, or the
-// seek to it is done and its data under way) is left to decode on.
+// clip that begins within AudioMixSendAhead (or the decoded lead,
+// AudioMixing_DecodeLead of OutputLead) after To has its reader sent to
+// its first sample and fill the lead from there, so that its first block
+// is decoded before it is mixed; a reader already there (its buffer holds
+// the first sample, or the seek to it is done and its data under way) is
+// left to decode on.
 TAudioRequestPlan AudioMixing_PlanRequest(const TAudioMixClip& Clip, const TAudioReaderBufferState& State,
                                           int64_t From, int64_t To, TAudioMixSpan& Span,
                                           int64_t ReadMargin = 0, int64_t OutputLead = 0);

@@ -183,7 +183,7 @@ TEST(ReaderMixingPlan, ADecodedLeadCoversTheOutputsRingAndABlock) {
         EXPECT_EQ(AudioMixing_DecodeLead(c.Span, c.OutputLead), c.Lead) << c.Name;
 }
 
-TEST(ReaderMixingPlan, AClipBeginningWithinTheLeadIsDecodedFromItsFirstSample) {
+TEST(ReaderMixingPlan, AClipBeginningSoonIsDecodedFromItsFirstSample) {
     TAudioMixClip clip = ClipAt(10 * Second, 20 * Second);
     clip.PlayFromPos = 2 * Second;
     const int64_t shortRing = AudioMixing_OutputLead(50, 4); // lead 0.5 s
@@ -215,10 +215,10 @@ TEST(ReaderMixingPlan, AClipBeginningWithinTheLeadIsDecodedFromItsFirstSample) {
         bool SentAhead, Seek;
         int64_t ReadEnd; // of the lead, when sent ahead
     } cases[] = {
-        {"beyond the lead: not yet", clip, loaded, 94 * Second / 10, shortRing, false, false, 0},
-        {"within the lead: seek there and fill it", clip, loaded, 96 * Second / 10, shortRing, true, true,
+        {"more than 2 s before: not yet", clip, loaded, 79 * Second / 10, shortRing, false, false, 0},
+        {"within 2 s: seek there and fill the lead", clip, loaded, 81 * Second / 10, shortRing, true, true,
          25 * Second / 10},
-        {"a long ring starts earlier", clip, loaded, 8 * Second, longRing, true, true, 45 * Second / 10},
+        {"a long ring starts earlier", clip, loaded, 76 * Second / 10, longRing, true, true, 45 * Second / 10},
         {"already decoding from the first sample", clip, there, 96 * Second / 10, shortRing, true, false,
          25 * Second / 10},
         {"the seek there is done", clip, landed, 96 * Second / 10, shortRing, true, false, 25 * Second / 10},
