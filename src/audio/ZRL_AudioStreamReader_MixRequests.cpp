@@ -155,7 +155,8 @@ int32_t TZRL_AudioStreamReader::WaitFor_ReadSamplesAndMixIntoFrames(
             ready = readyLocked();
         }
         // A reader still loading is waited for like one still decoding: the
-        // offline mix must not take a clip that comes late for silence.
+        // offline mix must not take a clip that comes late for silence. A
+        // real-time pass waits for neither.
         if (ready || noWait || FFinished.load() || (BreakEvent && BreakEvent->IsSet()) || FloadingFailed.load() ||
             Terminated() || ProgramClockMS() > TimeOut)
             break;
@@ -183,8 +184,7 @@ int32_t TZRL_AudioStreamReader::WaitFor_ReadSamplesAndMixIntoFrames(
                       QStringLiteral(") -> silence"));
         return 0;
     }
-    int64_t starvedBefore = 0;
-
+    int64_t starvedBefore = 0; // the silent stretch this mix ends
     int32_t result = 0;
     bool success = false;
     int64_t bufStart = 0, bufEnd = 0, srcStart = 0, srcEnd = 0;

@@ -230,7 +230,7 @@ TAudioRequestPlan AudioMixing_PlanRequest(const TAudioMixClip& Clip, const TAudi
         ahead.Rate = clipRate;
         ahead.RateAbs = clipRate;
         const int64_t lead = AudioMixing_DecodeLead(ahead, OutputLead);
-        if (double(audioStart - To) * clipRate <= double(std::max(lead, AudioMixSendAhead))) {
+        if (audioStart - To <= AudioMixSendAhead || double(audioStart - To) * clipRate <= double(lead)) {
             const int64_t first = Clip.PlayFromPos;
             const bool held = State.BufferBytes > 0 && State.BufferStart <= first && first < State.BufferEnd;
             // The seek to the first sample is done and its data has not come.
