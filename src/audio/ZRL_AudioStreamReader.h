@@ -284,10 +284,14 @@ private:
     int64_t FRequestedSourceStartPos = 0, FRequestedSourceEndPos = 0;
     int64_t FCurrentSeekStartTime = 0, FCurrentSeekEndTime = 0;
     std::atomic<bool> FNeedsSeeking{false};
+    // The source position of a seek the thread is running, until its
+    // pipeline plays; -1 when none.
+    std::atomic<int64_t> FSeekUnderWayTo{-1};
     TAudioMixSpan FMixSpan;
     bool FRequestedSuccessfully[4] = {};
     bool FPreparedSuccesfully[4] = {};
     bool FLastMixStarved[4] = {};
+    bool FSentAhead[4] = {};
     TAudioMixStarvation FStarvation[4];
     std::atomic<int64_t> FStarvedMixes{0};
 

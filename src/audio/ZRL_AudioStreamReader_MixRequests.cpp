@@ -78,6 +78,16 @@ bool TZRL_AudioStreamReader::Request_ReadSamplesAndMixIntoBuffer(int32_t WavePla
             state.LastRendered = FPrepared.LastAbsolutePositionRendered();
             state.CurrentSeekStart = FCurrentSeekStartTime;
             state.LastSetPosition = FLastSetPosition;
+            const int64_t seekTo = FSeekUnderWayTo.load();
+            if (seekTo >= 0 && !state.SeekPending) {
+                // A seek and the pipeline's start are under way: the request
+                // reads on from there instead of asking for another seek
+                // each block until the pipeline plays.
+                state.GraphRunning = true;
+                state.BufferBytes = 0;
+                state.BufferStart = state.BufferEnd = 0;
+                state.LastRendered = state.CurrentSeekStart = state.LastSetPosition = seekTo;
+            }
             plan = AudioMixing_PlanRequest(AudioMixClipOf(data, FMediaLength), state, FromPosition,
                                            ToPosition, FMixSpan, AudioMixReadMargin, OutputLead);
             if (plan.Result || plan.SentAhead) {
@@ -92,6 +102,7 @@ bool TZRL_AudioStreamReader::Request_ReadSamplesAndMixIntoBuffer(int32_t WavePla
             result = plan.Result;
         }
         FRequestedSuccessfully[WavePlayerNr] = result;
+        FSentAhead[WavePlayerNr] = plan.SentAhead;
         if (plan.Seek) {
             FNeedsSeeking.store(true);
             FPrepared.ResetAfterSeek();
@@ -100,7 +111,7 @@ bool TZRL_AudioStreamReader::Request_ReadSamplesAndMixIntoBuffer(int32_t WavePla
                 FRenderer->ResetEndOfStream();
             Signal(wRequestNewData);
         }
-        if (result) {
+        if (result || plan.SentAhead) {
             if (plan.Seek || !plan.Covers)
                 FFinishedReadingNewDataEvent.ResetEvent();
             else
@@ -120,16 +131,24 @@ int32_t TZRL_AudioStreamReader::WaitFor_ReadSamplesAndMixIntoFrames(
     if (WavePlayerNr < 0 || WavePlayerNr > 3)
         return 0;
     const bool noWait = TimeOut == AudioMixNoWait;
+    bool leadOnly = false;
     {
         const auto guard = LockPreparedForMixing();
         FLastMixStarved[WavePlayerNr] = false;
         if (FloadingFailed.load() || FFinished.load() || Terminated() || Closing() ||
             (BreakEvent && BreakEvent->IsSet()))
             return 0;
-        if (!FRequestedSuccessfully[WavePlayerNr] ||
-            FOwnData->GetAudioMasterVolumeForWavePlayerNr(WavePlayerNr) == 0.0f)
+        if (FOwnData->GetAudioMasterVolumeForWavePlayerNr(WavePlayerNr) == 0.0f)
             return 0;
-        FPreparedSuccesfully[WavePlayerNr] = false;
+        if (!FRequestedSuccessfully[WavePlayerNr]) {
+            // A full preparation waits for a clip about to begin to have its
+            // lead decoded, so that the refills after it find its frames.
+            if (noWait || !FSentAhead[WavePlayerNr])
+                return 0;
+            leadOnly = true;
+        } else {
+            FPreparedSuccesfully[WavePlayerNr] = false;
+        }
     }
     const int64_t started = ProgramClockMicroseconds();
     auto prefix = [&] {
@@ -162,6 +181,8 @@ int32_t TZRL_AudioStreamReader::WaitFor_ReadSamplesAndMixIntoFrames(
             break;
         FFinishedReadingNewDataEvent.WaitFor(1);
     }
+    if (leadOnly)
+        return 0;
     if (noWait && !ready && FRenderer && !FFinished.load()) {
         // A real-time pass does not wait for the decoder: the clip is
         // silent in this block, counted, and logged once per stretch.
