@@ -3,11 +3,12 @@
 // through the mixer's player A on the PipeWire null sink (ALSA device
 // "pipewire", started by the test services) for ten minutes (two seconds
 // with MARLITH_BENCH_QUICK, or MARLITH_SOAK_SECONDS). Reported: underruns
-// (goal 0), the longest block request against the block length (goal at most
-// 0.25), on the wall clock and as the output thread's own CPU time (a
-// starved machine stretches the first, not the second), and the drift of
-// the play position against the steady clock (goal at most 2 ms per
-// minute). That drift adds two clocks: the sink's own against
+// (goal 0), the clips' blocks mixed silent because their reader had not
+// decoded them yet (goal 0), the longest block request against the block
+// length (goal at most 0.25), on the wall clock and as the output thread's
+// own CPU time (a starved machine stretches the first, not the second), and
+// the drift of the play position against the steady clock (goal at most 2
+// ms per minute). That drift adds two clocks: the sink's own against
 // the steady clock (what the device reports played; PipeWire's timer loses
 // the cycles it cannot run on time on a starved machine) and the position's
 // against the sink (the program's own share), reported apart.
@@ -196,6 +197,9 @@ void BM_SoundCardSoak(benchmark::State& State) {
         const double elapsedMS = double(t - t0) / 1e3;
         auto perMin = [&](double MS) { return elapsedMin > 0 ? MS / elapsedMin : 0.0; };
         State.counters["xruns"] = player->NumErrors();
+        // Clips' blocks mixed silent because their reader had not decoded
+        // them in time (goal 0 like the underruns; a pass does not wait).
+        State.counters["starved_clip_blocks"] = double(mixer.StarvedClipBlocks());
         State.counters["longest_pass_per_block"] = double(mixer.Longest.load()) / (BlockMS * 1000.0);
         State.counters["longest_pass_cpu_per_block"] = double(mixer.LongestCpu.load()) / (BlockMS * 1000.0);
         State.counters["drift_ms_per_min"] = perMin(playedMS - elapsedMS);

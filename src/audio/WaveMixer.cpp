@@ -58,6 +58,7 @@ TWaveMixer::TWaveMixer(TMediaDirectSoundManager* AParentSoundManager, TWavePlaye
     FSettings.EncodeToLastBitEnabled = false;
     FMixMainVolume.store(FSettings.MainVolume);
     FMixBlockSizeMS.store(FSettings.BlockSizeMS);
+    FMixBlockAnzahl.store(FSettings.BlockAnzahl);
     for (int32_t n = 0; n < WaveMixerPlayerCount; ++n)
         FMixVolumeFactor[size_t(n)].store(FSettings.VolumeFactorForWavePlayerNr[size_t(n)]);
     for (auto& m : FMixMuted)
@@ -170,6 +171,7 @@ void TWaveMixer::SetSampleRate(int32_t Value) {
 void TWaveMixer::SetBlockAnzahl(int32_t Value) {
     ForAllPlayers([&](TWavePlayer& p) { p.SetBlockAnzahl(Value); });
     FSettings.BlockAnzahl = FWavePlayer[0]->BlockAnzahl();
+    FMixBlockAnzahl.store(FSettings.BlockAnzahl);
     RefreshFormatsFromPlayerA();
 }
 

@@ -236,6 +236,9 @@ public:
     // Status-line figures (the mixing pass fills them).
     std::atomic<int64_t> TimeForMixing{0};
     int64_t MaxTimeForMixing = 0;
+    // The clips' blocks that real-time passes mixed silent because their
+    // reader had not decoded them yet (a pass never waits for a decoder).
+    int64_t StarvedClipBlocks() const { return FStarvedClipBlocks.load(); }
     // Last sample delta of each player to the reference player.
     std::array<std::atomic<int64_t>, WaveMixerPlayerCount> FWavePlayerPlaybackDeltaToMainPlayer{};
 
@@ -280,6 +283,8 @@ private:
     // beside FSettings by the setters.
     std::atomic<int32_t> FMixMainVolume{0};
     std::atomic<int32_t> FMixBlockSizeMS{500};
+    std::atomic<int32_t> FMixBlockAnzahl{3};
+    std::atomic<int64_t> FStarvedClipBlocks{0};
     std::array<std::atomic<double>, WaveMixerPlayerCount> FMixVolumeFactor{};
     std::array<std::atomic<bool>, WaveMixerTrackCount> FMixMuted{};
     std::array<TZRL_AudioChannelMixerFactors, WaveMixerPlayerCount> FAudioChannelMixerFactors_User{};

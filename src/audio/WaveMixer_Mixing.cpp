@@ -296,12 +296,14 @@ bool TWaveMixer::FillWaveDataBlock(TWavePlayer* Sender, void* WaveData, int32_t 
                 commands->Leave_CS_CommandListManager(false, nullptr);
                 return finish(false);
             }
-            // Every decoder gets its request before any is waited for.
+            // Every decoder gets its request before any is mixed; each keeps
+            // the output's ring and a block more decoded past it.
+            const int64_t lead = AudioMixing_OutputLead(FMixBlockSizeMS.load(), FMixBlockAnzahl.load());
             for (int32_t i = 0; i < count; ++i) {
                 TZRL_AudioStreamReader* r = readers.GetStream(i);
                 if (takesPart(r))
                     r->Request_ReadSamplesAndMixIntoBuffer(p, from, to, mixFormat, deadline,
-                                                           &FNewRequestWaitingEvent);
+                                                           &FNewRequestWaitingEvent, lead);
             }
             commands->Leave_CS_CommandListManager(false, nullptr);
         } else {
@@ -328,14 +330,21 @@ bool TWaveMixer::FillWaveDataBlock(TWavePlayer* Sender, void* WaveData, int32_t 
                 // same number: without one they would fall silent.
                 continue;
             }
+            // A real-time refill mixes what the readers have decoded; one
+            // that has not got its frames yet is silent in this block
+            // (counted) rather than keeping the output waiting. A full
+            // preparation and the offline mix wait for every reader.
             const int32_t frames = r->WaitFor_ReadSamplesAndMixIntoFrames(
-                p, mix.data(), stride, StartFactor, EndFactor, mixFormat, neueSamples, mainVolume, deadline,
-                &FNewRequestWaitingEvent, nullptr, PeakRasterHz);
+                p, mix.data(), stride, StartFactor, EndFactor, mixFormat, neueSamples, mainVolume,
+                LongTimeForReadingAvailable ? deadline : AudioMixNoWait, &FNewRequestWaitingEvent, nullptr,
+                PeakRasterHz);
             if (frames > 0)
                 silent = false;
             if (FNewRequestWaitingEvent.IsSet())
                 return finish(false);
-            if (!failed && r->LastReadSamplesAndMixIntoBufferFailed(p))
+            if (!LongTimeForReadingAvailable && r->LastMixStarved(p))
+                FStarvedClipBlocks.fetch_add(1);
+            else if (!failed && r->LastReadSamplesAndMixIntoBufferFailed(p))
                 failed = true;
         }
 

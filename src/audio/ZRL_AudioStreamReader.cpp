@@ -416,6 +416,7 @@ void TZRL_AudioStreamReader::RunPass() {
             std::lock_guard guard(FPreparedSamplebuffer_CS);
             start = FRequestedSourceStartPos;
         }
+        FSeekUnderWayTo.store(start);
         const HRESULT hr = SetPosition(start);
         if (FAILED(hr)) {
             int64_t seekStart;
@@ -437,6 +438,7 @@ void TZRL_AudioStreamReader::RunPass() {
         // cannot repeat.
         RunGraph(retry);
     }
+    FSeekUnderWayTo.store(-1);
 }
 
 void TZRL_AudioStreamReader::StopAndSeekZero() {

@@ -43,6 +43,8 @@ using TSpurControlClass = const TSpurControlClassInfo*;
 inline constexpr HRESULT VFW_S_STATE_INTERMEDIATE = HRESULT(0x00040237);
 inline constexpr HRESULT VFW_E_STATE_CHANGED = HRESULT(0x80040223);
 inline constexpr HRESULT ZRL_E_LOAD_EXCEPTION = HRESULT(0x80040401);
+// The time-out of a real-time mix: what is prepared now, else silence.
+inline constexpr int64_t AudioMixNoWait = -1;
 
 // Builds a reader's decoding pipeline. The default makes
 //   uridecodebin ! audioconvert ! capsfilter ! appsink
@@ -140,14 +142,22 @@ public:
     // ----- mixing (the mixer's pass, the overview builder) -----
     // Plans the reader's part of the timeline span From..To for a wave
     // player (0..3) and sends the decoder on; true when the reader will
-    // contribute. Never waits except on the buffer lock.
+    // contribute. The decoder keeps the decoded lead of OutputLead (see
+    // AudioMixing_DecodeLead) past the span, and fills it from a clip's
+    // first sample before the clip begins. Never waits except on the
+    // buffer lock.
     bool Request_ReadSamplesAndMixIntoBuffer(int32_t WavePlayerNr, int64_t FromPosition, int64_t ToPosition,
-                                             const TWaveFormat& WaveDataFormat, int64_t TimeOut, TZRLEvent* BreakEvent);
+                                             const TWaveFormat& WaveDataFormat, int64_t TimeOut, TZRLEvent* BreakEvent,
+                                             int64_t OutputLead = 0);
     // Waits (1 ms polls) until the data of the request is prepared, the
     // deadline TimeOut (program clock, ms) passes or BreakEvent is set, then
     // adds the resampled, faded, scaled and channel-mapped frames into
     // WaveData (NumSamplesRequested frames); the frames processed. Without
-    // PeakDataToUse the meters of the reader's address are fed.
+    // PeakDataToUse the meters of the reader's address are fed. With
+    // TimeOut AudioMixNoWait (a real-time pass) it does not wait: a reader
+    // that has not prepared the span gives silence, counts the block as
+    // starved (LastMixStarved, StarvedMixes) and logs where such a stretch
+    // begins and ends.
     int32_t WaitFor_ReadSamplesAndMixIntoBuffer(int32_t WavePlayerNr, TSample64* WaveData,
                                                 float MainBufferOffsetFactor_Start,
                                                 float MainBufferOffsetFactor_End,
@@ -171,6 +181,11 @@ public:
                                                 TWavePeakDataSet* PeakDataToUse, int32_t PeakRasterToUse);
     // The bookkeeping of the last request.
     TAudioMixSpan MixSpan();
+    // Whether the last real-time mix of the wave player found nothing
+    // prepared and gave silence.
+    bool LastMixStarved(int32_t WavePlayerNr);
+    // The blocks of all players mixed silent for want of prepared frames.
+    int64_t StarvedMixes() const { return FStarvedMixes.load(); }
 
     // ----- manual-control mode -----
     HRESULT ManualControl_Start();
@@ -269,9 +284,16 @@ private:
     int64_t FRequestedSourceStartPos = 0, FRequestedSourceEndPos = 0;
     int64_t FCurrentSeekStartTime = 0, FCurrentSeekEndTime = 0;
     std::atomic<bool> FNeedsSeeking{false};
+    // The source position of a seek the thread is running, until its
+    // pipeline plays; -1 when none.
+    std::atomic<int64_t> FSeekUnderWayTo{-1};
     TAudioMixSpan FMixSpan;
     bool FRequestedSuccessfully[4] = {};
     bool FPreparedSuccesfully[4] = {};
+    bool FLastMixStarved[4] = {};
+    bool FSentAhead[4] = {};
+    TAudioMixStarvation FStarvation[4];
+    std::atomic<int64_t> FStarvedMixes{0};
 
     // ----- manual control -----
     int32_t FManualControl_LastVolume = 0;

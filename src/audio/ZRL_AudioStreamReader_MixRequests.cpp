@@ -43,11 +43,18 @@ TAudioMixSpan TZRL_AudioStreamReader::MixSpan() {
     return FMixSpan;
 }
 
+bool TZRL_AudioStreamReader::LastMixStarved(int32_t WavePlayerNr) {
+    if (WavePlayerNr < 0 || WavePlayerNr > 3)
+        return false;
+    const auto guard = LockPreparedForMixing();
+    return FLastMixStarved[WavePlayerNr];
+}
+
 bool TZRL_AudioStreamReader::Request_ReadSamplesAndMixIntoBuffer(int32_t WavePlayerNr, int64_t FromPosition,
                                                                  int64_t ToPosition,
                                                                  const TWaveFormat& WaveDataFormat,
                                                                  int64_t /*TimeOut*/,
-                                                                 TZRLEvent* /*BreakEvent*/) {
+                                                                 TZRLEvent* /*BreakEvent*/, int64_t OutputLead) {
     if (Closing() || FFinished.load() || WavePlayerNr < 0 || WavePlayerNr > 3)
         return false;
     bool result = false;
@@ -71,17 +78,31 @@ bool TZRL_AudioStreamReader::Request_ReadSamplesAndMixIntoBuffer(int32_t WavePla
             state.LastRendered = FPrepared.LastAbsolutePositionRendered();
             state.CurrentSeekStart = FCurrentSeekStartTime;
             state.LastSetPosition = FLastSetPosition;
+            const int64_t seekTo = FSeekUnderWayTo.load();
+            if (seekTo >= 0 && !state.SeekPending) {
+                // A seek and the pipeline's start are under way: the request
+                // reads on from there instead of asking for another seek
+                // each block until the pipeline plays.
+                state.GraphRunning = true;
+                state.BufferBytes = 0;
+                state.BufferStart = state.BufferEnd = 0;
+                state.LastRendered = state.CurrentSeekStart = state.LastSetPosition = seekTo;
+            }
             plan = AudioMixing_PlanRequest(AudioMixClipOf(data, FMediaLength), state, FromPosition,
-                                           ToPosition, FMixSpan, AudioMixReadMargin);
+                                           ToPosition, FMixSpan, AudioMixReadMargin, OutputLead);
             if (plan.Result || plan.SentAhead) {
+                // The decoder runs on to the end of the request's lead and
+                // holds there until the next request moves it.
                 FRequestedSourceStartPos = FMixSpan.SourceStartPos;
                 FRequestedSourceEndPos =
-                    FMixSpan.ReadEndPos + (plan.Result && FMixSpan.Rate > 0.0 ? AudioMixing_ReadAhead(FMixSpan) : 0);
+                    FMixSpan.ReadEndPos +
+                    (plan.Result && FMixSpan.Rate > 0.0 ? AudioMixing_DecodeLead(FMixSpan, OutputLead) : 0);
                 FPrepared.RequestedSourceStartPos = FMixSpan.SourceStartPos;
             }
             result = plan.Result;
         }
         FRequestedSuccessfully[WavePlayerNr] = result;
+        FSentAhead[WavePlayerNr] = plan.SentAhead;
         if (plan.Seek) {
             FNeedsSeeking.store(true);
             FPrepared.ResetAfterSeek();
@@ -90,7 +111,7 @@ bool TZRL_AudioStreamReader::Request_ReadSamplesAndMixIntoBuffer(int32_t WavePla
                 FRenderer->ResetEndOfStream();
             Signal(wRequestNewData);
         }
-        if (result) {
+        if (result || plan.SentAhead) {
             if (plan.Seek || !plan.Covers)
                 FFinishedReadingNewDataEvent.ResetEvent();
             else
@@ -107,15 +128,27 @@ int32_t TZRL_AudioStreamReader::WaitFor_ReadSamplesAndMixIntoFrames(
     float MainBufferOffsetFactor_End, const TWaveFormat& WaveDataFormat, int32_t NumSamplesRequested,
     double VolumeFactor, int64_t TimeOut, TZRLEvent* BreakEvent, TWavePeakDataSet* PeakDataToUse,
     int32_t PeakRasterToUse) {
-    if (FloadingFailed.load() || FFinished.load() || Terminated() || Closing() ||
-        (BreakEvent && BreakEvent->IsSet()) || WavePlayerNr < 0 || WavePlayerNr > 3)
+    if (WavePlayerNr < 0 || WavePlayerNr > 3)
         return 0;
+    const bool noWait = TimeOut == AudioMixNoWait;
+    bool leadOnly = false;
     {
         const auto guard = LockPreparedForMixing();
-        if (!FRequestedSuccessfully[WavePlayerNr] ||
-            FOwnData->GetAudioMasterVolumeForWavePlayerNr(WavePlayerNr) == 0.0f)
+        FLastMixStarved[WavePlayerNr] = false;
+        if (FloadingFailed.load() || FFinished.load() || Terminated() || Closing() ||
+            (BreakEvent && BreakEvent->IsSet()))
             return 0;
-        FPreparedSuccesfully[WavePlayerNr] = false;
+        if (FOwnData->GetAudioMasterVolumeForWavePlayerNr(WavePlayerNr) == 0.0f)
+            return 0;
+        if (!FRequestedSuccessfully[WavePlayerNr]) {
+            // A full preparation waits for a clip about to begin to have its
+            // lead decoded, so that the refills after it find its frames.
+            if (noWait || !FSentAhead[WavePlayerNr])
+                return 0;
+            leadOnly = true;
+        } else {
+            FPreparedSuccesfully[WavePlayerNr] = false;
+        }
     }
     const int64_t started = ProgramClockMicroseconds();
     auto prefix = [&] {
@@ -141,13 +174,38 @@ int32_t TZRL_AudioStreamReader::WaitFor_ReadSamplesAndMixIntoFrames(
             ready = readyLocked();
         }
         // A reader still loading is waited for like one still decoding: the
-        // offline mix must not take a clip that comes late for silence.
-        if (ready || FFinished.load() || (BreakEvent && BreakEvent->IsSet()) || FloadingFailed.load() ||
+        // offline mix must not take a clip that comes late for silence. A
+        // real-time pass waits for neither.
+        if (ready || noWait || FFinished.load() || (BreakEvent && BreakEvent->IsSet()) || FloadingFailed.load() ||
             Terminated() || ProgramClockMS() > TimeOut)
             break;
         FFinishedReadingNewDataEvent.WaitFor(1);
     }
-
+    if (leadOnly)
+        return 0;
+    if (noWait && !ready && FRenderer && !FFinished.load()) {
+        // A real-time pass does not wait for the decoder: the clip is
+        // silent in this block, counted, and logged once per stretch.
+        bool begins = false;
+        int64_t srcStart = 0, srcEnd = 0, bufStart = 0, bufEnd = 0;
+        {
+            const auto guard = LockPreparedForMixing();
+            FLastMixStarved[WavePlayerNr] = true;
+            begins = FStarvation[WavePlayerNr].Starved();
+            srcStart = FMixSpan.SourceStartPos;
+            srcEnd = FMixSpan.SourceEndPos;
+            bufStart = FPrepared.StartPos();
+            bufEnd = FPrepared.EndPos();
+        }
+        FStarvedMixes.fetch_add(1);
+        if (begins)
+            ReaderLog(prefix() + QStringLiteral("nothing prepared for (") + PositionText(srcStart) +
+                      QStringLiteral(" .. ") + PositionText(srcEnd) + QStringLiteral(") (Prepared: ") +
+                      PositionText(bufStart) + QStringLiteral(" .. ") + PositionText(bufEnd) +
+                      QStringLiteral(") -> silence"));
+        return 0;
+    }
+    int64_t starvedBefore = 0; // the silent stretch this mix ends
     int32_t result = 0;
     bool success = false;
     int64_t bufStart = 0, bufEnd = 0, srcStart = 0, srcEnd = 0;
@@ -256,7 +314,12 @@ int32_t TZRL_AudioStreamReader::WaitFor_ReadSamplesAndMixIntoFrames(
             }
         }
         FPreparedSuccesfully[WavePlayerNr] = success;
+        if (noWait)
+            starvedBefore = FStarvation[WavePlayerNr].Fed();
     }
+    if (starvedBefore > 0)
+        ReaderLog(prefix() + QStringLiteral("prepared again after ") + QString::number(starvedBefore) +
+                  QStringLiteral(" silent block(s)"));
     if (!success) {
         const double neededMS = double(ProgramClockMicroseconds() - started) / 1000.0;
         ReaderLog(prefix() + QStringLiteral(" FAILED!  ") + QLatin1Char('(') + PositionText(srcStart) +

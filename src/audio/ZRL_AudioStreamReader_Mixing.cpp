@@ -134,8 +134,17 @@ double AudioMixing_ClampRate(double Rate, int64_t StreamDuration) {
     return std::clamp(Rate, 0.001, 100.0);
 }
 
+int64_t AudioMixing_DecodeLead(const TAudioMixSpan& Span, int64_t OutputLead) {
+    const double output = std::max<int64_t>(OutputLead, 0) * std::max(Span.RateAbs, 0.0);
+    const int64_t lead = std::max(AudioMixing_ReadAhead(Span), output < double(AudioMixMaxLead)
+                                                                   ? TruncTo64(output)
+                                                                   : AudioMixMaxLead);
+    return std::min(lead, AudioMixMaxLead);
+}
+
 TAudioRequestPlan AudioMixing_PlanRequest(const TAudioMixClip& Clip, const TAudioReaderBufferState& State,
-                                          int64_t From, int64_t To, TAudioMixSpan& Span, int64_t ReadMargin) {
+                                          int64_t From, int64_t To, TAudioMixSpan& Span, int64_t ReadMargin,
+                                          int64_t OutputLead) {
     TAudioRequestPlan plan;
     plan.Seek = State.SeekPending;
     const int64_t audioStart = Clip.StartPos + Clip.StartOffsetTime;
@@ -212,6 +221,28 @@ TAudioRequestPlan AudioMixing_PlanRequest(const TAudioMixClip& Clip, const TAudi
             }
         }
         return plan;
+    }
+    // The clip begins soon: the reader fills the lead from the clip's first
+    // sample on.
+    const double clipRate = AudioMixing_ClampRate(Clip.PlaybackRate, Clip.StreamDuration);
+    if (To <= audioStart && clipRate > 0.0) {
+        TAudioMixSpan ahead;
+        ahead.Rate = clipRate;
+        ahead.RateAbs = clipRate;
+        const int64_t lead = AudioMixing_DecodeLead(ahead, OutputLead);
+        if (audioStart - To <= AudioMixSendAhead || double(audioStart - To) * clipRate <= double(lead)) {
+            const int64_t first = Clip.PlayFromPos;
+            const bool held = State.BufferBytes > 0 && State.BufferStart <= first && first < State.BufferEnd;
+            // The seek to the first sample is done and its data has not come.
+            const bool landed = State.BufferBytes <= 0 && State.LastSetPosition == first &&
+                                State.LastRendered >= 0 && State.LastRendered <= first + lead;
+            plan.Seek = State.SeekPending || !State.GraphRunning || !(held || landed);
+            plan.SentAhead = true;
+            Span.SourceStartPos = first;
+            Span.SourceEndPos = first;
+            Span.ReadEndPos = first + lead;
+            return plan;
+        }
     }
     // Before the clip: the reader waits at the clip's first sample.
     if (To <= audioStart && !plan.Seek && Span.Rate >= 0.0 && Clip.PlayFromPos < State.LastSetPosition &&

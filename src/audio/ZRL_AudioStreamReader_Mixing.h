@@ -14,8 +14,10 @@
 #include "audio/Audio_Types.h"
 
 #include <QString>
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <utility>
 
 namespace marlith {
 
@@ -99,12 +101,55 @@ inline int64_t AudioMixing_ReadAhead(const TAudioMixSpan& Span) {
     return span > AudioMixReadAhead / AudioMixReadAheadSpans ? span * AudioMixReadAheadSpans : AudioMixReadAhead;
 }
 
+// The decoded lead a reader keeps past a forward request (source units):
+// the read-ahead, and at least OutputLead of the timeline at the span's
+// rate. A real-time refill asks for the block a ring ahead of what plays;
+// with the output's ring plus one block decoded past it, the next refill
+// finds its frames prepared instead of waiting for them. At most
+// AudioMixMaxLead: the prepared buffer keeps 10 s behind a request and
+// trims what lies 20 s back.
+inline constexpr int64_t AudioMixMaxLead = 80000000;
+int64_t AudioMixing_DecodeLead(const TAudioMixSpan& Span, int64_t OutputLead);
+// The lead of an output of BlockCount blocks of BlockMS each: its ring and
+// one block more (timeline units).
+inline int64_t AudioMixing_OutputLead(int32_t BlockMS, int32_t BlockCount) {
+    return int64_t(std::max(BlockMS, 0)) * (int64_t(std::max(BlockCount, 0)) + 1) * 10000;
+}
+
+// How early before a clip begins its reader is sent to its first sample
+// (timeline units; the decoded lead when that is longer): a seek and the
+// pipeline's start take their time on a busy machine.
+inline constexpr int64_t AudioMixSendAhead = 20000000;
+
 // Plans the request of the timeline span From..To; Span keeps the rate of
 // the last request that met the clip. The buffer covers the span when it
-// holds the source up to ReadEndPos (the end plus ReadMargin).
+// holds the source up to ReadEndPos (the end plus ReadMargin). A forward
+// clip that begins within AudioMixSendAhead (or the decoded lead,
+// AudioMixing_DecodeLead of OutputLead) after To has its reader sent to
+// its first sample and fill the lead from there, so that its first block
+// is decoded before it is mixed; a reader already there (its buffer holds
+// the first sample, or the seek to it is done and its data under way) is
+// left to decode on.
 TAudioRequestPlan AudioMixing_PlanRequest(const TAudioMixClip& Clip, const TAudioReaderBufferState& State,
                                           int64_t From, int64_t To, TAudioMixSpan& Span,
-                                          int64_t ReadMargin = 0);
+                                          int64_t ReadMargin = 0, int64_t OutputLead = 0);
+
+// The silent stretches of a reader that had nothing prepared when a
+// real-time pass came (the pass mixes silence for it instead of waiting):
+// every such block is counted, and the stretch is logged where it begins
+// and where it ends.
+struct TAudioMixStarvation {
+    int64_t Total = 0;   // blocks mixed silent for want of frames
+    int64_t Stretch = 0; // of the stretch under way
+    // One more silent block; true when it begins a stretch.
+    bool Starved() {
+        ++Total;
+        return Stretch++ == 0;
+    }
+    // The reader had its frames: the length of the stretch it ends (0 when
+    // none was under way).
+    int64_t Fed() { return std::exchange(Stretch, 0); }
+};
 
 // Decodes one sample of a frame into full-scale units: 8-bit unsigned,
 // 16/24/32-bit signed little-endian, 32-bit float; other sizes give 0.

@@ -78,6 +78,30 @@ void TZRL_PreparedSampleBuffer::Reserve(int64_t Size) {
     FHead = 0;
 }
 
+int64_t TZRL_PreparedSampleBuffer::StoreWanted(int64_t SizeBytes) const {
+    // What the append may reserve: the sample after the held bytes, or the
+    // front trimmed (at least TrimAtLeast) before it; twice that, as Reserve
+    // grows.
+    const int64_t need = FSize + std::max({SizeBytes, BytesOfDuration(TrimAtLeast), int64_t(0)});
+    return need > FCapacity ? std::max(need * 2, int64_t(4096)) : 0;
+}
+
+std::unique_ptr<uint8_t[]> TZRL_PreparedSampleBuffer::NewStore(int64_t Capacity) {
+    std::unique_ptr<uint8_t[]> store(new uint8_t[size_t(std::max<int64_t>(Capacity, 1))]);
+    std::memset(store.get(), 0, size_t(std::max<int64_t>(Capacity, 1)));
+    return store;
+}
+
+void TZRL_PreparedSampleBuffer::AdoptStore(std::unique_ptr<uint8_t[]>& Store, int64_t Capacity) {
+    if (!Store || Capacity <= FCapacity)
+        return;
+    if (FSize > 0)
+        std::memcpy(Store.get(), Front(), size_t(FSize));
+    std::swap(FStore, Store);
+    FCapacity = Capacity;
+    FHead = 0;
+}
+
 void TZRL_PreparedSampleBuffer::Resize(int64_t Size) {
     if (Size <= FSize)
         return;

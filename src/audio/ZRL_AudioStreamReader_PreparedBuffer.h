@@ -45,6 +45,20 @@ public:
     // false when it carries nothing or the format is not known.
     bool DoRenderSample(int64_t Start, const uint8_t* Data, int64_t SizeBytes, bool Discontinuity);
 
+    // Growing the store under the reader's lock would keep a mixing pass
+    // waiting while a fresh block of memory is faulted in; the decoder
+    // makes the larger store before it takes the lock instead.
+    // The capacity of the store an append of SizeBytes needs; 0 while the
+    // store holds it.
+    int64_t StoreWanted(int64_t SizeBytes) const;
+    // A store of Capacity bytes, its pages touched.
+    static std::unique_ptr<uint8_t[]> NewStore(int64_t Capacity);
+    // Takes Store (Capacity bytes, from NewStore) when it is larger than
+    // the store in use, the content copied to its front; Store then holds
+    // the old store, to be freed outside the lock.
+    void AdoptStore(std::unique_ptr<uint8_t[]>& Store, int64_t Capacity);
+    int64_t Capacity() const { return FCapacity; }
+
     // Whole frames of a source span; rounded to the nearest frame, so that
     // the span of N frames gives N frames back at any rate.
     int64_t FramesOfDuration(int64_t Duration) const;

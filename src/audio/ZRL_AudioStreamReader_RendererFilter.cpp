@@ -44,12 +44,14 @@ void TZRL_AudioStreamReader_DSServerRendererFilter::AudioSampleArrived(int64_t S
     if (StreamTime < 0 || !Data || Size <= 0 || !FStreaming.load() || FFlushing.load())
         return;
     int64_t duration = 0;
+    int64_t storeWanted = 0;
     {
         const auto guard = LockPrepared();
         const TPreparedSampleFormat& f = FAudioReader->FPrepared.Format();
         if (!f.Valid())
             return;
         duration = FAudioReader->FPrepared.DurationOfFrames(Size / f.BytesPerFrame());
+        storeWanted = FAudioReader->FPrepared.StoreWanted(Size);
     }
     if (duration <= 0)
         return;
@@ -57,12 +59,20 @@ void TZRL_AudioStreamReader_DSServerRendererFilter::AudioSampleArrived(int64_t S
     FEndTime.store(StreamTime + duration);
     if (!WaitForRenderTime())
         return;
+    // A larger store is made (and its memory faulted in) before the lock is
+    // taken; under it only the content is copied. Declared before the lock,
+    // the old store is freed after it.
+    std::unique_ptr<uint8_t[]> store;
+    if (storeWanted > 0)
+        store = TZRL_PreparedSampleBuffer::NewStore(storeWanted);
     // DoRenderSample: copy into the reader's buffer unless the reader ends,
     // a flush runs or a seek is pending.
     const auto guard = LockPrepared();
     if (FAudioReader->FFinished.load() || FFlushing.load() || FAudioReader->FNeedsSeeking.load() ||
         FAudioReader->FIsSeeking.load() || !FStreaming.load())
         return;
+    if (store)
+        FAudioReader->FPrepared.AdoptStore(store, storeWanted);
     FAudioReader->FPrepared.DoRenderSample(StreamTime, Data, Size, Discontinuity);
 }
 

@@ -12,11 +12,16 @@
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 using namespace marlith;
 using namespace marlith::test;
@@ -337,4 +342,117 @@ TEST_F(AudioStreamReaderTest, ManualModePlaysPausesSeeksAndSetsTheVolume) {
     EXPECT_NEAR(r->GetManualControl_Volume(), 0.5, 0.001);
     r.reset();
     SetAudioStreamReaderManualSink(QStringLiteral("alsasink"));
+}
+
+namespace {
+
+// Builds the default pipeline once the test lets it: until then the reader
+// is loading and has nothing prepared, however fast the machine.
+class THeldGraphBuilder final : public IZRL_AudioStreamReaderGraphBuilder {
+public:
+    std::unique_ptr<gst::TAudioReaderPipeline> BuildAudioReaderGraph(TZRL_AudioStreamReader& Reader,
+                                                                    const QString& SourceName,
+                                                                    int32_t AudioStreamIndex,
+                                                                    gst::IAudioSampleConsumer* Renderer,
+                                                                    QString& Error) override {
+        {
+            std::unique_lock lock(FLock);
+            FCond.wait_for(lock, std::chrono::seconds(20), [this] { return FReleased; });
+        }
+        return IZRL_AudioStreamReaderGraphBuilder::BuildAudioReaderGraph(Reader, SourceName, AudioStreamIndex,
+                                                                         Renderer, Error);
+    }
+    void Release() {
+        std::lock_guard lock(FLock);
+        FReleased = true;
+        FCond.notify_all();
+    }
+
+private:
+    std::mutex FLock;
+    std::condition_variable FCond;
+    bool FReleased = false;
+};
+
+} // namespace
+
+// Real-time mixing of a clip at 1 s on the timeline, block after block as
+// a refill asks them: the decoder fills its lead ahead of the requests
+// (from the clip's first sample before the clip begins, from the new
+// position after a seek), and a mix takes what is decoded without waiting;
+// a reader with nothing decoded (here still loading) gives silence and a
+// count, logged once for the stretch.
+TEST_F(AudioStreamReaderTest, RealTimeMixesTakeTheDecodedLeadAndNeverWait) {
+    const TClipCase c{"lead", TAudioClipKind::Wav, 2, 48000, QStringLiteral("S16LE")};
+    const QString file = FileOf(Dir, c);
+    ASSERT_TRUE(MakeAudioClip(file, {c.Kind, c.Channels, c.Rate, c.Format, 20}));
+    constexpr int64_t ClipStart = Second;
+    constexpr int64_t Block = Second / 20;
+    constexpr int32_t BlockFrames = 48000 / 20;
+    const TWaveFormat mixFormat{2, 48000, 32, true, 0};
+    const int64_t outputLead = AudioMixing_OutputLead(50, 4);
+    TAudioMixSpan forward;
+    forward.SourceEndPos = Block;
+    const int64_t lead = AudioMixing_DecodeLead(forward, outputLead);
+
+    TZRL_StreamingMediaDataObject command;
+    command.SetSourceName(file);
+    command.SetAudioSourceIndex(0);
+    command.SetStartPos(ClipStart);
+    command.SetEndPos(ClipStart + 20 * Second);
+    command.SetAudioMasterVolumeForWavePlayerNr(0, 1.0f);
+    ClearMemoryLog();
+    THeldGraphBuilder held;
+    SetAudioStreamReaderGraphBuilder(&held);
+    auto r = ReaderOf(QString(), &command);
+
+    struct {
+        const char* Name;
+        int64_t From;      // timeline
+        bool WaitForLead;  // the decoder is given time to fill its lead first
+        bool Mixed;        // the block holds the clip's frames
+        int64_t Starved;   // blocks mixed silent so far
+    } steps[] = {
+        {"still loading: silence and a count", ClipStart, false, false, 1},
+        {"the silent stretch goes on", ClipStart + Block, false, false, 2},
+        {"before the clip the lead fills from its first sample", ClipStart - 3 * Block, true, false, 2},
+        {"the clip's first block is ready", ClipStart, false, true, 2},
+        {"the blocks after it", ClipStart + Block, false, true, 2},
+        {"a jump far ahead seeks and refills from there", 16 * Second, true, true, 2},
+        {"reading on after the jump", 16 * Second + Block, false, true, 2},
+    };
+    std::vector<double> mix(size_t(BlockFrames) * 2);
+    for (const auto& s : steps) {
+        const int64_t to = s.From + Block;
+        if (s.WaitForLead) {
+            held.Release();
+            ASSERT_TRUE(WaitUntil(*r, [&] { return r->Loaded(); })) << s.Name;
+            // Where the lead starts: the clip's first sample, or the span's.
+            const int64_t from = std::max<int64_t>(s.From - ClipStart, 0);
+            const int64_t want = (s.From < ClipStart ? 0 : from + Block + AudioMixReadMargin) + lead;
+            auto filled = [&] {
+                const TBufferCopy b = CopyBuffer(*r);
+                return b.Start <= from && b.End >= want;
+            };
+            ASSERT_TRUE(WaitUntil(*r, [&] {
+                r->Request_ReadSamplesAndMixIntoBuffer(0, s.From, to, mixFormat, 0, nullptr, outputLead);
+                return filled();
+            })) << s.Name;
+            // The decoder holds at its lead instead of reading the file through.
+            EXPECT_LT(CopyBuffer(*r).End, want + Second) << s.Name;
+        }
+        std::fill(mix.begin(), mix.end(), 0.0);
+        r->Request_ReadSamplesAndMixIntoBuffer(0, s.From, to, mixFormat, 0, nullptr, outputLead);
+        const int32_t frames = r->WaitFor_ReadSamplesAndMixIntoFrames(0, mix.data(), 2, 0.0f, 1.0f, mixFormat,
+                                                                      BlockFrames, 1.0, AudioMixNoWait, nullptr,
+                                                                      nullptr, 0);
+        const bool heard = std::any_of(mix.begin(), mix.end(), [](double v) { return v != 0.0; });
+        EXPECT_EQ(frames > 0 && heard, s.Mixed) << s.Name << ": " << frames << " frames";
+        EXPECT_EQ(r->LastMixStarved(0), !s.Mixed && s.From >= ClipStart) << s.Name;
+        EXPECT_EQ(r->StarvedMixes(), s.Starved) << s.Name;
+    }
+    EXPECT_EQ(MemoryLog().count(QStringLiteral("nothing prepared for")), 1);
+    EXPECT_TRUE(MemoryLog().contains(QStringLiteral("prepared again after 2 silent block(s)")));
+    r.reset();
+    SetAudioStreamReaderGraphBuilder(nullptr);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,35 @@ TEST(PreparedSampleBuffer, ARequestMovingOnForMinutesKeepsTheFramesOfTheHeldSpan
         ASSERT_EQ(Content(b), expected) << s << " s";
     }
     EXPECT_LE(b.EndPos() - b.StartPos(), 21 * 10000000LL);
+}
+
+TEST(PreparedSampleBuffer, AStoreMadeBeforeTheAppendTakesEveryGrowth) {
+    // The decoder makes the larger store before it takes the reader's lock,
+    // as the renderer does: the append itself then never grows the store,
+    // through growth and trims, and holds the frames of a buffer that grew
+    // by itself.
+    TZRL_PreparedSampleBuffer grown, handed;
+    grown.SetFormat({1, 10000, 16});
+    handed.SetFormat({1, 10000, 16});
+    int adopted = 0;
+    for (int s = 0; s < 60; ++s) {
+        grown.RequestedSourceStartPos = handed.RequestedSourceStartPos = std::max(0, s - 1) * 10000000LL;
+        const std::vector<uint8_t> data = Frames(s * 10000 % 65536, 10000);
+        const int64_t wanted = handed.StoreWanted(int64_t(data.size()));
+        if (wanted > 0) {
+            std::unique_ptr<uint8_t[]> store = TZRL_PreparedSampleBuffer::NewStore(wanted);
+            handed.AdoptStore(store, wanted);
+            ++adopted;
+        }
+        const int64_t capacity = handed.Capacity();
+        ASSERT_TRUE(handed.DoRenderSample(s * 10000000LL, data.data(), int64_t(data.size()), false));
+        ASSERT_TRUE(grown.DoRenderSample(s * 10000000LL, data.data(), int64_t(data.size()), false));
+        ASSERT_EQ(handed.Capacity(), capacity) << "grew under the lock at " << s << " s";
+        ASSERT_EQ(handed.StartPos(), grown.StartPos()) << s << " s";
+        ASSERT_EQ(handed.EndPos(), grown.EndPos()) << s << " s";
+        ASSERT_EQ(Content(handed), Content(grown)) << s << " s";
+    }
+    EXPECT_GT(adopted, 1);
 }
 
 TEST(PreparedSampleBuffer, OddBlockLengthsJoinWithoutLosingFrames) {

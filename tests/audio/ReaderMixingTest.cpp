@@ -161,6 +161,97 @@ TEST(ReaderMixingPlan, ARequestBeforeTheClipSendsTheReaderToItsFirstSample) {
     EXPECT_FALSE(plan.Seek);
 }
 
+TEST(ReaderMixingPlan, ADecodedLeadCoversTheOutputsRingAndABlock) {
+    TAudioMixSpan block; // 50 ms at rate 1
+    block.SourceEndPos = Second / 20;
+    TAudioMixSpan fast = block;
+    fast.Rate = fast.RateAbs = 2.0;
+    TAudioMixSpan offline; // a whole second asked at once
+    offline.SourceEndPos = Second;
+    struct {
+        const char* Name;
+        TAudioMixSpan Span;
+        int64_t OutputLead, Lead;
+    } cases[] = {
+        {"a short ring: the read-ahead", block, AudioMixing_OutputLead(50, 4), AudioMixReadAhead},
+        {"a long ring and a block", block, AudioMixing_OutputLead(500, 4), 25 * Second / 10},
+        {"at twice the rate, twice the source", fast, AudioMixing_OutputLead(500, 4), 5 * Second},
+        {"a huge ring is held to the most", block, AudioMixing_OutputLead(10000, 10), AudioMixMaxLead},
+        {"long spans: two of them", offline, 0, 2 * Second},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AudioMixing_DecodeLead(c.Span, c.OutputLead), c.Lead) << c.Name;
+}
+
+TEST(ReaderMixingPlan, AClipBeginningSoonIsDecodedFromItsFirstSample) {
+    TAudioMixClip clip = ClipAt(10 * Second, 20 * Second);
+    clip.PlayFromPos = 2 * Second;
+    const int64_t shortRing = AudioMixing_OutputLead(50, 4); // lead 0.5 s
+    const int64_t longRing = AudioMixing_OutputLead(500, 4); // lead 2.5 s
+    TAudioReaderBufferState loaded; // prerolled, never run
+    TAudioReaderBufferState there;  // decoding from the first sample
+    there.GraphRunning = true;
+    there.BufferBytes = 4000;
+    there.BufferStart = 2 * Second;
+    there.BufferEnd = 23 * Second / 10;
+    there.LastRendered = 23 * Second / 10;
+    TAudioReaderBufferState landed = there; // the seek done, its data under way
+    landed.BufferBytes = 0;
+    landed.BufferStart = landed.BufferEnd = 0;
+    landed.LastRendered = 2 * Second;
+    landed.LastSetPosition = 2 * Second;
+    TAudioReaderBufferState elsewhere = there;
+    elsewhere.BufferStart = 6 * Second;
+    elsewhere.BufferEnd = 8 * Second;
+    elsewhere.LastRendered = 8 * Second;
+    TAudioReaderBufferState seeking = there;
+    seeking.SeekPending = true;
+    TAudioMixClip backwards = ClipAt(10 * Second, 20 * Second, -1.0, 10 * Second);
+    struct {
+        const char* Name;
+        TAudioMixClip Clip;
+        TAudioReaderBufferState State;
+        int64_t To, OutputLead;
+        bool SentAhead, Seek;
+        int64_t ReadEnd; // of the lead, when sent ahead
+    } cases[] = {
+        {"more than 2 s before: not yet", clip, loaded, 79 * Second / 10, shortRing, false, false, 0},
+        {"within 2 s: seek there and fill the lead", clip, loaded, 81 * Second / 10, shortRing, true, true,
+         25 * Second / 10},
+        {"a long ring starts earlier", clip, loaded, 76 * Second / 10, longRing, true, true, 45 * Second / 10},
+        {"already decoding from the first sample", clip, there, 96 * Second / 10, shortRing, true, false,
+         25 * Second / 10},
+        {"the seek there is done", clip, landed, 96 * Second / 10, shortRing, true, false, 25 * Second / 10},
+        {"decoding elsewhere: seek", clip, elsewhere, 96 * Second / 10, shortRing, true, true, 25 * Second / 10},
+        {"a seek pending stays pending", clip, seeking, 96 * Second / 10, shortRing, true, true,
+         25 * Second / 10},
+        {"backwards clips start at their end: not sent", backwards, loaded, 96 * Second / 10, shortRing, false,
+         false, 0},
+    };
+    for (const auto& c : cases) {
+        TAudioMixSpan span;
+        const TAudioRequestPlan plan =
+            AudioMixing_PlanRequest(c.Clip, c.State, c.To - Second / 20, c.To, span, AudioMixReadMargin, c.OutputLead);
+        EXPECT_FALSE(plan.Result) << c.Name;
+        EXPECT_EQ(plan.SentAhead, c.SentAhead) << c.Name;
+        EXPECT_EQ(plan.Seek, c.Seek) << c.Name;
+        if (c.SentAhead) {
+            EXPECT_EQ(span.SourceStartPos, 2 * Second) << c.Name;
+            EXPECT_EQ(span.ReadEndPos, c.ReadEnd) << c.Name;
+        }
+    }
+    // The clip's first block then finds the lead decoded: no seek, covered.
+    TAudioReaderBufferState filled = there;
+    filled.BufferEnd = filled.LastRendered = 25 * Second / 10;
+    TAudioMixSpan span;
+    const TAudioRequestPlan first =
+        AudioMixing_PlanRequest(clip, filled, 10 * Second, 10 * Second + Second / 20, span, AudioMixReadMargin,
+                                shortRing);
+    EXPECT_TRUE(first.Result);
+    EXPECT_TRUE(first.Covers);
+    EXPECT_FALSE(first.Seek);
+}
+
 TEST(ReaderMixingDecode, EachSampleSizeReadsToFullScale) {
     struct {
         std::vector<uint8_t> Bytes;
