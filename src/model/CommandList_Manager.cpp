@@ -170,6 +170,7 @@ TCommandListmanager::~TCommandListmanager() {
         }
         FBaseUniqueCommandPtr = nullptr;
         ++FChainChanges;
+        FChainLength = 0;
         FKeeperOfCommandListKeeper.reset();
         FGroupedCommandList->Clear();
         FSelectedCommandsList->Clear();
@@ -863,6 +864,33 @@ void TCommandListmanager::RestoreAll_Begin() {
     FRestoreSorted.clear();
     FRestoreLeftovers.clear();
     FRestoreReordered.clear();
+    FRestoreListed.clear();
+    FRestoreTaken.clear();
+    FRestoreGUIDTaken.clear();
+    FRestoreTakenCount = 0;
+    FRestoreFromListed = false;
+    // Usually the GUID index holds every command of the chain, sorted: the
+    // commands then wait in a copy of it, and none is visited here. A
+    // command that was selected is seen when its record is applied or when
+    // the end drops it.
+    if (FCommandGUIDList->NeedsToSort())
+        FCommandGUIDList->Sort();
+    const std::vector<TCustomCommand*>& listed = FCommandGUIDList->RawEntries();
+    if (!listed.empty() && int64_t(listed.size()) == FChainLength &&
+        std::find(listed.begin(), listed.end(), nullptr) == listed.end()) {
+        FRestoreListed = listed;
+        FRestoreTaken.assign(listed.size(), 0);
+        FRestoreListedFirstGUID = listed.front()->FCommandGUID;
+        FRestoreListedLastGUID = listed.back()->FCommandGUID;
+        const int64_t span = int64_t(FRestoreListedLastGUID) - FRestoreListedFirstGUID;
+        FRestoreListedDense = span + 1 == int64_t(listed.size());
+        FRestoreListedScale = span > 0 ? double(listed.size() - 1) / double(span) : 0.0;
+        if (span <= 4 * int64_t(listed.size()) + 1024)
+            FRestoreGUIDTaken.assign(size_t(span) + 1, 0);
+        FRestoreFromListed = true;
+        FRestoringAll = true;
+        return;
+    }
     // Each command's GUID is read once, with the command: the second walk
     // goes over this array only.
     std::vector<std::pair<int32_t, TCustomCommand*>> all;
@@ -910,10 +938,94 @@ void TCommandListmanager::RestoreAll_Begin() {
     FRestoringAll = true;
 }
 
+// Where GUID would stand in the waiting copy of the GUID index if the GUIDs
+// between its first and its last were spread evenly (they are handed out one
+// after the other: usually exactly there).
+size_t TCommandListmanager::RestoreAll_ListedGuess(int32_t GUID) const {
+    if (GUID <= FRestoreListedFirstGUID)
+        return 0;
+    if (GUID >= FRestoreListedLastGUID)
+        return FRestoreListed.size() - 1;
+    const int64_t offset = int64_t(GUID) - FRestoreListedFirstGUID;
+    // Without a gap the entry stands at its offset (no division).
+    if (FRestoreListedDense)
+        return size_t(offset);
+    return std::min(size_t(double(offset) * FRestoreListedScale), FRestoreListed.size() - 1);
+}
+
 TCustomCommand* TCommandListmanager::RestoreAll_Take(int32_t GUID, TCommandClass Class) {
     if (!FRestoringAll || GUID < 0)
         return nullptr;
     TCustomCommand* found = nullptr;
+    if (FRestoreFromListed) {
+        if (GUID < FRestoreListedFirstGUID || GUID > FRestoreListedLastGUID)
+            return nullptr;
+        // Searched between two entries known to lie below and above GUID,
+        // probing where GUID would stand if the GUIDs between them were
+        // spread evenly, every other probe halving the range.
+        const std::vector<TCustomCommand*>& listed = FRestoreListed;
+        const auto guidAt = [&listed](int64_t I) { return listed[size_t(I)]->FCommandGUID; };
+        int64_t below = -1, above = int64_t(listed.size());
+        int64_t guidBelow = int64_t(FRestoreListedFirstGUID) - 1, guidAbove = int64_t(FRestoreListedLastGUID) + 1;
+        int64_t at = int64_t(RestoreAll_ListedGuess(GUID));
+        bool halve = false;
+        for (;;) {
+            const int32_t g = guidAt(at);
+            if (g == GUID)
+                break;
+            if (g < GUID) {
+                below = at;
+                guidBelow = g;
+            } else {
+                above = at;
+                guidAbove = g;
+            }
+            if (above - below <= 1)
+                return nullptr;
+            if (halve || guidAbove - guidBelow <= 1)
+                at = below + (above - below) / 2;
+            else
+                at = below + 1 + (int64_t(GUID) - guidBelow - 1) * (above - below - 1) / (guidAbove - guidBelow - 1);
+            at = std::clamp(at, below + 1, above - 1);
+            halve = !halve;
+        }
+        // Commands sharing a GUID stand side by side. One of them is taken,
+        // the first of this class, by the first record of the GUID: a second
+        // record of it makes a new command, whose GUID the next list update
+        // renews, and the commands left over are dropped at the end.
+        // Whether a GUID was taken is marked by GUID where the GUIDs are
+        // close together: the neighbours are then looked at only when the
+        // entry found is not of this class (they lie anywhere in memory).
+        const size_t guidOffset = size_t(int64_t(GUID) - FRestoreListedFirstGUID);
+        const bool markedByGUID = !FRestoreGUIDTaken.empty();
+        if (markedByGUID && FRestoreGUIDTaken[guidOffset])
+            return nullptr;
+        int64_t take = -1;
+        const TCustomCommand* foundAt = listed[size_t(at)];
+        if (markedByGUID && foundAt->CommandClass() == Class && !foundAt->CommandDeleted()) {
+            take = at;
+        } else {
+            while (at > 0 && guidAt(at - 1) == GUID)
+                --at;
+            for (; at < int64_t(listed.size()) && guidAt(at) == GUID; ++at) {
+                if (FRestoreTaken[size_t(at)])
+                    return nullptr;
+                const TCustomCommand* c = listed[size_t(at)];
+                if (take < 0 && c->CommandClass() == Class && !c->CommandDeleted())
+                    take = at;
+            }
+        }
+        if (take < 0)
+            return nullptr;
+        if (markedByGUID)
+            FRestoreGUIDTaken[guidOffset] = 1;
+        TCustomCommand* c = listed[size_t(take)];
+        FRestoreTaken[size_t(take)] = 1;
+        ++FRestoreTakenCount;
+        if (c->FSelected)
+            FNeedsRecalcSelectedList.store(true, std::memory_order_relaxed);
+        return c;
+    }
     if (!FRestoreByGUID.empty()) {
         if (size_t(GUID) < FRestoreByGUID.size()) {
             TCustomCommand*& slot = FRestoreByGUID[size_t(GUID)];
@@ -939,7 +1051,13 @@ TCustomCommand* TCommandListmanager::RestoreAll_Take(int32_t GUID, TCommandClass
 }
 
 void TCommandListmanager::RestoreAll_Prefetch(int32_t GUID) const {
-    if (!FRestoringAll || GUID < 0 || size_t(GUID) >= FRestoreByGUID.size())
+    if (!FRestoringAll || GUID < 0)
+        return;
+    if (FRestoreFromListed) {
+        PrefetchCommand(FRestoreListed[RestoreAll_ListedGuess(GUID)]);
+        return;
+    }
+    if (size_t(GUID) >= FRestoreByGUID.size())
         return;
     if (const TCustomCommand* c = FRestoreByGUID[size_t(GUID)])
         PrefetchCommand(c);
@@ -956,12 +1074,19 @@ void TCommandListmanager::RestoreAll_End() {
     // held one is rebuilt once.
     FDeletingAllCommands = true;
     int32_t deleted = 0;
-    auto drop = [&deleted](TCustomCommand* c) {
+    auto drop = [this, &deleted](TCustomCommand* c) {
         if (c && !c->CommandDeleted()) {
+            if (c->FSelected)
+                FNeedsRecalcSelectedList.store(true, std::memory_order_relaxed);
             c->DeleteCommand();
             ++deleted;
         }
     };
+    // Only the entries no record took are visited.
+    if (FRestoreFromListed && FRestoreTakenCount < FRestoreListed.size())
+        for (size_t i = 0; i < FRestoreListed.size(); ++i)
+            if (!FRestoreTaken[i])
+                drop(FRestoreListed[i]);
     for (TCustomCommand* c : FRestoreByGUID)
         drop(c);
     for (const auto& entry : FRestoreSorted)
@@ -990,6 +1115,10 @@ void TCommandListmanager::RestoreAll_End() {
     FRestoreSorted.clear();
     FRestoreLeftovers.clear();
     FRestoreReordered.clear();
+    FRestoreListed.clear();
+    FRestoreTaken.clear();
+    FRestoreGUIDTaken.clear();
+    FRestoreFromListed = false;
     CommandListManager_Log(QStringLiteral("Restoring all commands...OK (%1 deleted)").arg(deleted), true);
 }
 

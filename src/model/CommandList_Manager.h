@@ -432,6 +432,22 @@ private:
     std::vector<TCustomCommand*> FRestoreByGUID;
     std::vector<std::pair<int32_t, TCustomCommand*>> FRestoreSorted;
     std::vector<TCustomCommand*> FRestoreLeftovers;
+    // When the GUID index lists every command of the chain, the commands
+    // wait there instead (a copy sorted by GUID, with a mark per entry
+    // taken): a record's command is looked for there and checked as it is
+    // read, so no command is visited that no record asks for.
+    std::vector<TCustomCommand*> FRestoreListed;
+    std::vector<uint8_t> FRestoreTaken;
+    // Marks by GUID (from the first) which GUIDs were taken, when the GUIDs
+    // lie close together.
+    std::vector<uint8_t> FRestoreGUIDTaken;
+    size_t FRestoreTakenCount = 0;
+    int32_t FRestoreListedFirstGUID = 0;
+    int32_t FRestoreListedLastGUID = -1;
+    bool FRestoreFromListed = false;
+    bool FRestoreListedDense = false;
+    double FRestoreListedScale = 0.0;
+    size_t RestoreAll_ListedGuess(int32_t GUID) const;
     bool FRestoringAll = false;
     // The lists whose order a restore changed (a command moved in them):
     // each is sorted and every command in it recalculated once at the end.
@@ -441,6 +457,8 @@ private:
     // Counts the changes of the chain; the snapshot is valid while it holds
     // the count it was made at.
     uint64_t FChainChanges = 1;
+    // How many commands the chain holds (deleted ones not yet freed too).
+    int64_t FChainLength = 0;
     uint64_t FChainSnapshotAt = 0;
     std::vector<std::unique_ptr<TCommandsInProgressObject>> FCommandsInProgress;
     TCustomCommand* FCommandsInProgressOwner = nullptr;

@@ -108,8 +108,9 @@ bool BinaryFileCheckRecord(TZRLFileStream& Datei, TBinaryFileProbes& Probes, TBi
     const int64_t dataAt = Datei.Position();
     if (entry.Class->ReadsBaseRecordOnly()) {
         QString why;
-        if (TCustomCommand::ParseBinaryBaseRecord(Datei, entry.Class, Staged.Base, why)) {
-            if (Staged.Base.TailAt >= 0)
+        int64_t tailAt = -1;
+        if (TCustomCommand::ParseBinaryBaseRecord(Datei, entry.Class, Staged.Base, tailAt, why)) {
+            if (tailAt >= 0)
                 Staged.DataAt = dataAt;
             return true;
         }

@@ -83,6 +83,7 @@ void TCustomCommand::AttachToOwner() {
         head->FPrevUniqueCommandPtr = this;
     m->FBaseUniqueCommandPtr = this;
     ++m->FChainChanges;
+    ++m->FChainLength;
     const TCommandListProject* project = m->MehrSpurProjekt();
     if (!ShowModelServices().IsProjectLoading() && !(project && project->IsUndoRestoring()))
         m->FCurrentUndoCommandsList->Add(this, false);
@@ -95,6 +96,8 @@ TCustomCommand::~TCustomCommand() {
         if (!CommandDeleted() && !m->IsDestroying())
             TCustomCommand::DeleteCommand();
         // Out of the chain of all commands.
+        if (m->FBaseUniqueCommandPtr == this || FPrevUniqueCommandPtr || FNextUniqueCommandPtr)
+            --m->FChainLength;
         if (m->FBaseUniqueCommandPtr == this)
             m->FBaseUniqueCommandPtr = FPrevUniqueCommandPtr ? FPrevUniqueCommandPtr : FNextUniqueCommandPtr;
         m->FNeedsRecalcCommandsCount.store(true);

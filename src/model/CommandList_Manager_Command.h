@@ -70,13 +70,11 @@ enum class TBinaryReadResult : uint8_t {
 };
 
 // The base fields of a binary record, read and checked before a command
-// takes them. TailAt is where the comment's count stands in the stream when
-// the record holds a comment or group IDs, -1 when it holds neither.
+// takes them.
 struct TBinaryBaseRecord {
     int64_t Start = 0;
     int64_t PossibleDauer = 0;
     int64_t Dauer = 0;
-    int64_t TailAt = -1;
     int32_t Address = 0;
     int32_t ChannelNr = -1;
     bool Selected = false;
@@ -86,12 +84,14 @@ struct TBinaryBaseRecord {
 // A binary record read ahead of the command that takes it: its class
 // (nullptr for a record marked deleted), its GUID, and its base fields
 // (DataAt -1) or where its fields start in the stream (read from there).
+// One cache line: a step holds a record for every command of the project.
 struct TBinaryStagedRecord {
     TCommandClass Class = nullptr;
     int64_t DataAt = -1;
-    int32_t GUID = -1;
     TBinaryBaseRecord Base;
+    int32_t GUID = -1;
 };
+static_assert(sizeof(TBinaryStagedRecord) <= 64);
 
 class TCustomCommand {
 public:
@@ -306,8 +306,10 @@ public:
     // Reads and checks the base fields of a record of class Class as
     // BinaryReadData does, without any command; the comment and group IDs
     // are only checked and passed over. False and Why when they do not read.
+    // TailAt gets where the comment's count stands in the stream when the
+    // record holds a comment or group IDs, -1 when it holds neither.
     static bool ParseBinaryBaseRecord(TZRLFileStream& Datei, TCommandClass Class, TBinaryBaseRecord& Record,
-                                      QString& Why);
+                                      int64_t& TailAt, QString& Why);
 
 protected:
     // Runs once the object of the concrete class is complete, before it is

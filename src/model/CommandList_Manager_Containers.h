@@ -68,6 +68,8 @@ public:
     // The entry at Index without sorting (for readers that must not sort).
     TCustomCommand* RawCommand(int32_t Index) const;
     int32_t RawCount() const { return static_cast<int32_t>(FCommands.size()); }
+    // Every entry without sorting, in the order they stand.
+    const std::vector<TCustomCommand*>& RawEntries() const { return FCommands; }
 
 private:
     std::vector<TCustomCommand*> FCommands;

@@ -200,7 +200,8 @@ void TCustomCommand::Log_BinaryReadRefused(const QString& Reason) const {
 }
 
 bool TCustomCommand::ParseBinaryBaseRecord(TZRLFileStream& Datei, TCommandClass Class, TBinaryBaseRecord& R,
-                                           QString& Why) {
+                                           int64_t& TailAt, QString& Why) {
+    TailAt = -1;
     auto left = [&Datei] { return Datei.Size() - Datei.Position(); };
     auto refuse = [&Why](QString Reason) {
         Why = std::move(Reason);
@@ -278,7 +279,7 @@ bool TCustomCommand::ParseBinaryBaseRecord(TZRLFileStream& Datei, TCommandClass 
         return refuse(QStringLiteral("short data"));
     if (groups > 0)
         Datei.SetPosition(Datei.Position() + static_cast<int64_t>(groups) * 4);
-    R.TailAt = chars > 0 || groups > 0 ? tailAt : -1;
+    TailAt = chars > 0 || groups > 0 ? tailAt : -1;
     R.Selected = Datei.ReadBoolean();
     R.Actual = Datei.ReadBoolean();
     return true;
@@ -286,20 +287,21 @@ bool TCustomCommand::ParseBinaryBaseRecord(TZRLFileStream& Datei, TCommandClass 
 
 bool TCustomCommand::ReadBaseRecord(TZRLFileStream& Datei) {
     TBinaryBaseRecord r;
+    int64_t tailAt = -1;
     QString why;
-    if (!ParseBinaryBaseRecord(Datei, FClass, r, why)) {
+    if (!ParseBinaryBaseRecord(Datei, FClass, r, tailAt, why)) {
         Log_BinaryReadRefused(why);
         return false;
     }
     QString comment;
     std::vector<int32_t> groups;
-    if (r.TailAt >= 0) {
+    if (tailAt >= 0) {
         // The comment and group IDs, passed over by the check, are read
         // now; the stream then stands behind the record again.
         const int64_t end = Datei.Position();
-        Datei.SetPosition(r.TailAt);
+        Datei.SetPosition(tailAt);
         if (Datei.ReadInteger() > 0) {
-            Datei.SetPosition(r.TailAt);
+            Datei.SetPosition(tailAt);
             comment = Datei.ReadString();
         }
         const int32_t n = Datei.ReadInteger();

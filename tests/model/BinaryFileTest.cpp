@@ -187,3 +187,38 @@ TEST_F(BinaryFileTest, AllCommandsBlockKeepsEveryCommandWhateverItsStoredGuids) 
     EXPECT_EQ(texts, (QStringList{QStringLiteral("cue 0"), QStringLiteral("cue 1"), QStringLiteral("cue 2")}));
     EXPECT_EQ(guids.size(), 3);
 }
+
+TEST_F(BinaryFileTest, AllCommandsBlockReadsEachCommandInPlaceHoweverItsGuidsAreSpread) {
+    // The commands wait for their records by GUID: GUIDs next to each other,
+    // far apart, and bunched at one end are each found again. A command the
+    // block does not hold is dropped, one it holds is read again in place.
+    SelectOnly({});
+    M->SetActualCommand(nullptr);
+    const std::vector<std::vector<int32_t>> layouts = {{}, {1000, 50000, 900000}, {2000, 2001, 700000}};
+    for (const std::vector<int32_t>& layout : layouts) {
+        SCOPED_TRACE(layout.empty() ? 0 : layout.back());
+        for (size_t i = 0; i < layout.size(); ++i) {
+            Commands[i]->SetCommandGUID(layout[i], true);
+            ASSERT_EQ(Commands[i]->CommandGUID(), layout[i]);
+            Guids[i] = layout[i];
+        }
+        M->UpdateLists(true, true);
+        const std::vector<TFakeControlCommand*> before = Commands;
+        Write(bcsmAllCommands);
+        Commands[1]->SetStartZeit(Commands[1]->StartZeit() + 5000000);
+        auto* extra = NewCommand<TFakeControlCommand>(M);
+        extra->SetStartZeit(90000000);
+        M->UpdateLists(true, true);
+        const int32_t extraGuid = extra->CommandGUID();
+        ASSERT_TRUE(Read());
+        M->UpdateLists(true, true);
+        EXPECT_EQ(M->CommandsCount(), 3);
+        EXPECT_EQ(M->CommandOfGUID(extraGuid), nullptr);
+        for (size_t i = 0; i < before.size(); ++i) {
+            EXPECT_EQ(Commands[i], before[i]) << i;
+            if (Commands[i]) {
+                EXPECT_EQ(Commands[i]->StartZeit(), 10000000LL * int64_t(i + 1)) << i;
+            }
+        }
+    }
+}
