@@ -601,6 +601,21 @@ bool TSectionItemDatei::LoadContent() {
     return IndexContent(false);
 }
 
+// A header line from Start to End (its line break or the content's end N):
+// it closes the previous section's items and opens its own. "[" and the
+// line's last character are not part of the name.
+void TSectionItemDatei::AddHeader(qsizetype Start, qsizetype End, qsizetype N, int64_t Line) {
+    if (const size_t count = HeaderCount(); count > 0)
+        reinterpret_cast<THeader*>(FHeaders->Data)[count - 1].ItemsEnd = Start;
+    THeader h;
+    h.NameStart = Start + 1;
+    h.NameLength = End - Start >= 2 ? End - Start - 2 : 0;
+    h.ItemsStart = End < N ? End + 1 : N;
+    h.ItemsEnd = N;
+    h.Line = Line;
+    FHeaders->Append(&h, sizeof h);
+}
+
 bool TSectionItemDatei::IndexContent(bool LineFeedEndsLines) {
     // One pass: every line that begins with "[" is a header; its items run to
     // the next header. In UTF-16 files CR and LF both end lines and empty
@@ -638,18 +653,8 @@ bool TSectionItemDatei::IndexContent(bool LineFeedEndsLines) {
                 found = text + n;
         }
         const qsizetype end = found - text;
-        if (text[start] == u'[') {
-            if (const size_t count = HeaderCount(); count > 0)
-                reinterpret_cast<THeader*>(FHeaders->Data)[count - 1].ItemsEnd = start;
-            THeader h;
-            // "[" and the line's last character are not part of the name.
-            h.NameStart = start + 1;
-            h.NameLength = end - start >= 2 ? end - start - 2 : 0;
-            h.ItemsStart = end < n ? end + 1 : n;
-            h.ItemsEnd = n;
-            h.Line = line;
-            FHeaders->Append(&h, sizeof h);
-        }
+        if (text[start] == u'[')
+            AddHeader(start, end, n, line);
         ++line;
         pos = end < n ? end + 1 : n;
     }
@@ -667,16 +672,7 @@ bool TSectionItemDatei::IndexContent(bool LineFeedEndsLines) {
 // headers; only a header's own line is searched for its end.
 void TSectionItemDatei::IndexWideContent(const char16_t* Text, qsizetype N) {
     auto addHeader = [&](qsizetype Start, int64_t Line) {
-        if (const size_t count = HeaderCount(); count > 0)
-            reinterpret_cast<THeader*>(FHeaders->Data)[count - 1].ItemsEnd = Start;
-        const qsizetype end = SectionFindAny(Text + Start, Text + N, 13, 10, 10) - Text;
-        THeader h;
-        h.NameStart = Start + 1;
-        h.NameLength = end - Start >= 2 ? end - Start - 2 : 0;
-        h.ItemsStart = end < N ? end + 1 : N;
-        h.ItemsEnd = N;
-        h.Line = Line;
-        FHeaders->Append(&h, sizeof h);
+        AddHeader(Start, SectionFindAny(Text + Start, Text + N, 13, 10, 10) - Text, N, Line);
     };
     const __m128i cr = _mm_set1_epi16(13);
     const __m128i lf = _mm_set1_epi16(10);

@@ -173,6 +173,7 @@ private:
     bool LoadContent();
     bool IndexContent(bool LineFeedEndsLines);
     void IndexWideContent(const char16_t* Text, qsizetype N);
+    void AddHeader(qsizetype Start, qsizetype End, qsizetype N, int64_t Line);
     size_t HeaderCount() const;
     const THeader& HeaderAt(size_t Index) const;
     bool LoadSectionItems(size_t Header);

@@ -15,6 +15,41 @@ using namespace marlith::test;
 
 namespace rendererpipeline_test {
 
+// The renderer's sink on its own, paused with NV12 caps, and its pad.
+struct TPausedRendererSink {
+    TFakeVideoDevice Device;
+    std::unique_ptr<TZRL_VideoRenderFilter> Filter;
+    gst::TElementPtr Element;
+    GstElement* Sink = nullptr;
+    GstPad* Pad = nullptr;
+
+    bool Start(const char* Caps) {
+        if (!gst::InitializeGStreamer())
+            return false;
+        Filter = std::make_unique<TZRL_VideoRenderFilter>(&Device);
+        Element = Filter->Element();
+        if (!Element || !Filter->SinkCaps(gst::ParseCaps(QLatin1String(Caps)).front(), true))
+            return false;
+        Sink = GST_ELEMENT(Element->Native());
+        if (gst_element_set_state(Sink, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE)
+            return false;
+        Pad = gst_element_get_static_pad(Sink, "sink");
+        return Pad != nullptr;
+    }
+    // Stops the sink and lets the filter and the element go.
+    void Stop() {
+        if (Pad)
+            gst_object_unref(Pad);
+        if (Sink)
+            gst_element_set_state(Sink, GST_STATE_NULL);
+        Pad = nullptr;
+        Sink = nullptr;
+        Filter.reset();
+        Element.reset();
+    }
+    ~TPausedRendererSink() { Stop(); }
+};
+
 struct TRendererPipeline {
     TFakeVideoDevice Device;
     TFakeVideoPlayer Player;
@@ -247,16 +282,10 @@ int ConfigurePool(GstBufferPool* Pool, guint Count, gsize Prefix, bool Grows = f
 } // namespace rendererpipeline_test
 
 TEST(VideoRendererPipeline, ThePoolIsSizedByTheFilterAndAFlushFreesAWaitingDecoder) {
-    ASSERT_TRUE(gst::InitializeGStreamer());
     const char* capsText = "video/x-raw,format=NV12,width=64,height=48,framerate=25/1";
-    TFakeVideoDevice device;
-    auto filter = std::make_unique<TZRL_VideoRenderFilter>(&device);
-    gst::TElementPtr element = filter->Element();
-    ASSERT_TRUE(element);
-    ASSERT_TRUE(filter->SinkCaps(gst::ParseCaps(QLatin1String(capsText)).front(), true));
-    GstElement* sink = GST_ELEMENT(element->Native());
-    ASSERT_NE(gst_element_set_state(sink, GST_STATE_PAUSED), GST_STATE_CHANGE_FAILURE);
-    GstPad* pad = gst_element_get_static_pad(sink, "sink");
+    TPausedRendererSink paused;
+    ASSERT_TRUE(paused.Start(capsText));
+    GstPad* pad = paused.Pad;
 
     struct TCase {
         bool Capture;
@@ -266,7 +295,7 @@ TEST(VideoRendererPipeline, ThePoolIsSizedByTheFilterAndAFlushFreesAWaitingDecod
     };
     for (const TCase& c : {TCase{false, 30, 0, 9}, TCase{true, 30, 0, 20}, TCase{false, 0, 0, 1},
                            TCase{false, 4, 0, 4}, TCase{false, 4, 16, -1}}) {
-        filter->SetIsCaptureSource(c.Capture);
+        paused.Filter->SetIsCaptureSource(c.Capture);
         GstBufferPool* pool = ProposedPool(pad, capsText);
         ASSERT_TRUE(pool);
         EXPECT_EQ(ConfigurePool(pool, c.Asked, c.Prefix), c.Granted) << c.Asked << " prefix " << c.Prefix;
@@ -275,7 +304,7 @@ TEST(VideoRendererPipeline, ThePoolIsSizedByTheFilterAndAFlushFreesAWaitingDecod
 
     // Every buffer is out: a decoder asking for one more waits until a flush
     // lets it go; after the flush the pool hands out buffers again.
-    filter->SetIsCaptureSource(false);
+    paused.Filter->SetIsCaptureSource(false);
     GstBufferPool* pool = ProposedPool(pad, capsText);
     ASSERT_TRUE(pool);
     ASSERT_EQ(ConfigurePool(pool, 2, 0), 2);
@@ -304,7 +333,7 @@ TEST(VideoRendererPipeline, ThePoolIsSizedByTheFilterAndAFlushFreesAWaitingDecod
     // Every buffer is held by the render side and none comes back in time:
     // the decoder gets one of its own, outside the pool, instead of one the
     // render side still reads.
-    filter->SetBufferWaitMS(20);
+    paused.Filter->SetBufferWaitMS(20);
     ASSERT_EQ(ConfigurePool(pool, 1, 0), 1);
     ASSERT_TRUE(gst_buffer_pool_set_active(pool, TRUE));
     GstBuffer* held = nullptr;
@@ -326,12 +355,9 @@ TEST(VideoRendererPipeline, ThePoolIsSizedByTheFilterAndAFlushFreesAWaitingDecod
     gst_buffer_unref(back);
     gst_buffer_pool_set_active(pool, FALSE);
 
-    gst_object_unref(pad);
-    gst_element_set_state(sink, GST_STATE_NULL);
     // The pool outlives the sink and its filter: configuring it then still
     // works and grants what was asked.
-    filter.reset();
-    element.reset();
+    paused.Stop();
     EXPECT_EQ(ConfigurePool(pool, 30, 0), 30);
     gst_object_unref(pool);
 }
@@ -342,16 +368,10 @@ TEST(VideoRendererPipeline, ThePoolIsSizedByTheFilterAndAFlushFreesAWaitingDecod
 // until the picture handed on is let go as well, and writing into the
 // picture handed on writes into a copy of its own.
 TEST(VideoRendererPipeline, APictureHandedOnByItsDecoderIsSharedAndNotReusedWhileShown) {
-    ASSERT_TRUE(gst::InitializeGStreamer());
     const char* capsText = "video/x-raw,format=NV12,width=64,height=48,framerate=25/1";
-    TFakeVideoDevice device;
-    auto filter = std::make_unique<TZRL_VideoRenderFilter>(&device);
-    gst::TElementPtr element = filter->Element();
-    ASSERT_TRUE(element);
-    ASSERT_TRUE(filter->SinkCaps(gst::ParseCaps(QLatin1String(capsText)).front(), true));
-    GstElement* sink = GST_ELEMENT(element->Native());
-    ASSERT_NE(gst_element_set_state(sink, GST_STATE_PAUSED), GST_STATE_CHANGE_FAILURE);
-    GstPad* pad = gst_element_get_static_pad(sink, "sink");
+    TPausedRendererSink paused;
+    ASSERT_TRUE(paused.Start(capsText));
+    GstPad* pad = paused.Pad;
     GstBufferPool* pool = ProposedPool(pad, capsText);
     ASSERT_TRUE(pool);
     ASSERT_EQ(ConfigurePool(pool, 1, 0, true), 1);
@@ -411,6 +431,4 @@ TEST(VideoRendererPipeline, APictureHandedOnByItsDecoderIsSharedAndNotReusedWhil
         gst_buffer_unref(b);
     gst_buffer_pool_set_active(pool, FALSE);
     gst_object_unref(pool);
-    gst_object_unref(pad);
-    gst_element_set_state(sink, GST_STATE_NULL);
 }
