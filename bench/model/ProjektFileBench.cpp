@@ -294,6 +294,16 @@ void ProjektBenchWriteSyncRename(benchmark::State& State, int32_t Count, bool On
     }
 }
 
+// The baselines: the bytes of the newest step file written to a new file and
+// closed (steps are not synced), and read back into memory.
+QByteArray ProjektBenchUndoStepBytes(TProjektBench& Bench) {
+    TUndo_Manager* undo = Bench.Projekt->UndoManager();
+    if (undo->CurrentMerkenBeforeFileName().isEmpty() || !QFile::exists(undo->CurrentMerkenBeforeFileName()))
+        undo->Merken(QStringLiteral("bench"), true, false, false);
+    QFile f(undo->CurrentMerkenBeforeFileName());
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 // An undo step holding every command (nothing is selected, so the step
 // takes them all): written as a before- and an after-step, then restored by
 // undoing and redoing in turn.
@@ -306,10 +316,9 @@ void ProjektBenchUndoWrite(benchmark::State& State, int32_t Count) {
         undo->Merken(QStringLiteral("bench"), before, false, false);
         before = !before;
     }
-    const QString step = undo->CurrentMerkenBeforeFileName();
-    State.counters["StepMB"] = double(QFile(step).size()) / (1024.0 * 1024.0);
     if (undo->UndoCount() < 2)
         State.SkipWithError("no undo step was recorded");
+    State.counters["StepMB"] = double(ProjektBenchUndoStepBytes(bench).size()) / (1024.0 * 1024.0);
 }
 
 void ProjektBenchUndoRestore(benchmark::State& State, int32_t Count) {
@@ -327,16 +336,6 @@ void ProjektBenchUndoRestore(benchmark::State& State, int32_t Count) {
             State.SkipWithError("the step was not restored");
         undoNext = !undoNext;
     }
-}
-
-// The baselines: the bytes of the newest step file written to a new file and
-// closed (steps are not synced), and read back into memory.
-QByteArray ProjektBenchUndoStepBytes(TProjektBench& Bench) {
-    TUndo_Manager* undo = Bench.Projekt->UndoManager();
-    if (undo->CurrentMerkenBeforeFileName().isEmpty() || !QFile::exists(undo->CurrentMerkenBeforeFileName()))
-        undo->Merken(QStringLiteral("bench"), true, false, false);
-    QFile f(undo->CurrentMerkenBeforeFileName());
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 void ProjektBenchUndoRawWrite(benchmark::State& State, int32_t Count) {
@@ -363,11 +362,20 @@ void ProjektBenchUndoRawRead(benchmark::State& State, int32_t Count) {
         return;
     }
     out.close();
-    for (auto _ : State) {
+    // Into one buffer kept over the runs, as the project's read does: a new
+    // buffer per read would time the allocator's fresh pages.
+    QByteArray buffer(bytes.size(), Qt::Uninitialized);
+    const auto readAll = [&] {
         QFile f(target);
-        if (!f.open(QIODevice::ReadOnly) || f.readAll().size() != bytes.size())
-            State.SkipWithError("read failed");
+        return f.open(QIODevice::ReadOnly) && f.read(buffer.data(), buffer.size()) == bytes.size() && f.atEnd();
+    };
+    if (!readAll()) {
+        State.SkipWithError("read failed");
+        return;
     }
+    for (auto _ : State)
+        if (!readAll())
+            State.SkipWithError("read failed");
 }
 
 void ProjektBenchRegister(bool Quick) {
