@@ -256,13 +256,11 @@ void ProjektBenchOpen(benchmark::State& State, int32_t Count, bool OneList) {
 // 32 MB on, every read maps fresh pages that the kernel has to clear, which
 // costs ten times the copy; below that, only the first read does, which a
 // few runs then average in).
-void ProjektBenchReadBytes(benchmark::State& State, int32_t Count, bool OneList) {
-    TProjektBench& bench = ProjektBench(Count, OneList);
-    QByteArray buffer(bench.Bytes.size(), Qt::Uninitialized);
+void ProjektBenchReadFile(benchmark::State& State, const QString& FileName, qsizetype Size) {
+    QByteArray buffer(Size, Qt::Uninitialized);
     const auto readAll = [&] {
-        QFile f(bench.FileName);
-        return f.open(QIODevice::ReadOnly) && f.read(buffer.data(), buffer.size()) == bench.Bytes.size() &&
-               f.atEnd();
+        QFile f(FileName);
+        return f.open(QIODevice::ReadOnly) && f.read(buffer.data(), buffer.size()) == Size && f.atEnd();
     };
     if (!readAll()) {
         State.SkipWithError("read failed");
@@ -271,6 +269,11 @@ void ProjektBenchReadBytes(benchmark::State& State, int32_t Count, bool OneList)
     for (auto _ : State)
         if (!readAll())
             State.SkipWithError("read failed");
+}
+
+void ProjektBenchReadBytes(benchmark::State& State, int32_t Count, bool OneList) {
+    TProjektBench& bench = ProjektBench(Count, OneList);
+    ProjektBenchReadFile(State, bench.FileName, bench.Bytes.size());
 }
 
 void ProjektBenchWriteSyncRename(benchmark::State& State, int32_t Count, bool OneList) {
@@ -362,20 +365,7 @@ void ProjektBenchUndoRawRead(benchmark::State& State, int32_t Count) {
         return;
     }
     out.close();
-    // Into one buffer kept over the runs, as the project's read does: a new
-    // buffer per read would time the allocator's fresh pages.
-    QByteArray buffer(bytes.size(), Qt::Uninitialized);
-    const auto readAll = [&] {
-        QFile f(target);
-        return f.open(QIODevice::ReadOnly) && f.read(buffer.data(), buffer.size()) == bytes.size() && f.atEnd();
-    };
-    if (!readAll()) {
-        State.SkipWithError("read failed");
-        return;
-    }
-    for (auto _ : State)
-        if (!readAll())
-            State.SkipWithError("read failed");
+    ProjektBenchReadFile(State, target, bytes.size());
 }
 
 void ProjektBenchRegister(bool Quick) {

@@ -110,20 +110,25 @@ GstMemory* FrameView(GstMemory* Mem, gssize Offset, gsize Size) {
     return GST_MEMORY_CAST(v);
 }
 
-GstMemory* FrameShare(GstMemory* Mem, gssize Offset, gssize Size) {
+// The size of Size bytes at Offset of a memory (Size -1: to its end), if
+// they lie within it.
+bool FrameSpan(const GstMemory* Mem, gssize Offset, gssize Size, gsize& Out) {
     if (Offset < 0 || gsize(Offset) > Mem->size)
-        return nullptr;
-    const gsize size = Size < 0 ? Mem->size - gsize(Offset) : gsize(Size);
-    if (gsize(Offset) + size > Mem->size)
+        return false;
+    Out = Size < 0 ? Mem->size - gsize(Offset) : gsize(Size);
+    return Out <= Mem->size - gsize(Offset);
+}
+
+GstMemory* FrameShare(GstMemory* Mem, gssize Offset, gssize Size) {
+    gsize size = 0;
+    if (!FrameSpan(Mem, Offset, Size, size))
         return nullptr;
     return FrameView(Mem, Offset, size);
 }
 
 GstMemory* FrameCopy(GstMemory* Mem, gssize Offset, gssize Size) {
-    if (Offset < 0 || gsize(Offset) > Mem->size)
-        return nullptr;
-    const gsize size = Size < 0 ? Mem->size - gsize(Offset) : gsize(Size);
-    if (gsize(Offset) + size > Mem->size)
+    gsize size = 0;
+    if (!FrameSpan(Mem, Offset, Size, size))
         return nullptr;
     KtrFrameMemory* m = FrameMemory(Mem);
     // The whole picture of a pool buffer's memory its writer still has
