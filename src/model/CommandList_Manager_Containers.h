@@ -72,6 +72,7 @@ public:
     const std::vector<TCustomCommand*>& RawEntries() const { return FCommands; }
 
 private:
+    bool SortDenseGUIDs(std::vector<int32_t>& GUIDs, int32_t Lowest, int32_t Highest);
     std::vector<TCustomCommand*> FCommands;
     bool fNeedsToSort = false;
     int32_t LastFindIndex = -1;
