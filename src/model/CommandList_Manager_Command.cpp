@@ -83,6 +83,8 @@ void TCustomCommand::AttachToOwner() {
         head->FPrevUniqueCommandPtr = this;
     m->FBaseUniqueCommandPtr = this;
     ++m->FChainChanges;
+    if (m->FChainSnapshotAt + m->FChainAttached.size() + 1 == m->FChainChanges)
+        m->FChainAttached.push_back(this);
     ++m->FChainLength;
     const TCommandListProject* project = m->MehrSpurProjekt();
     if (!ShowModelServices().IsProjectLoading() && !(project && project->IsUndoRestoring()))
