@@ -1142,6 +1142,18 @@ void TCommandListmanager::RestoreAll_End() {
     CommandListManager_Log(QStringLiteral("Restoring all commands...OK (%1 deleted)").arg(deleted), true);
 }
 
+void TCommandListmanager::ReserveForCommands(int64_t Count) {
+    if (Count <= 0)
+        return;
+    TCommandListAccessGuard access(this, true);
+    if (!access.Granted())
+        return;
+    FCommandGUIDList->Reserve(size_t(FCommandGUIDList->RawCount()) + size_t(Count));
+    // The record grows only while the chain only grows.
+    if (FChainSnapshotAt + FChainAttached.size() == FChainChanges)
+        FChainAttached.reserve(FChainAttached.size() + size_t(Count));
+}
+
 void TCommandListmanager::ForceRecalcAllCommandPositions() {
     TCommandListAccessGuard access(this, true);
     if (!access.Granted())

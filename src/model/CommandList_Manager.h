@@ -154,6 +154,9 @@ public:
     // one block to the next.
     std::vector<TBinaryStagedRecord>& BinaryStaging() { return FBinaryStaging; }
     void ForceRecalcAllCommandPositions();
+    // Room for Count more commands in the GUID index and in the record of
+    // the commands attached to the chain, ahead of reading that many.
+    void ReserveForCommands(int64_t Count);
     TKeeperOfCommandListKeeper* KeeperOfCommandListKeeper() const { return FKeeperOfCommandListKeeper.get(); }
     TSingleCommandList* CurrentUndoCommandsList() const { return FCurrentUndoCommandsList.get(); }
     TGUIDbasedCommandList* CommandGUIDList() const { return FCommandGUIDList.get(); }

@@ -64,6 +64,7 @@ public:
     void Delete(int32_t Index);
     void Clear();
     void Sort();
+    void Reserve(size_t Count) { FCommands.reserve(Count); }
     bool NeedsToSort() const { return fNeedsToSort; }
     // The entry at Index without sorting (for readers that must not sort).
     TCustomCommand* RawCommand(int32_t Index) const;

@@ -324,6 +324,8 @@ bool TMehrSpurProjekt::OpenProjekt_Locked(TMehrSpurControlView* Control, int64_t
         // One exclusive hold for every command read: creating and loading a
         // command otherwise brackets each of its steps on its own.
         TCommandListBulkHold hold(m);
+        if (!aborted)
+            m->ReserveForCommands(count);
         for (int64_t k = 0; k < count && !aborted; ++k) {
             const QString section = ProjektDateiCommandSection(k);
             try {
