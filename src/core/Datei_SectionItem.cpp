@@ -171,6 +171,8 @@ bool SectionSameTextAscii(QStringView A, QStringView B) {
         return false;
     for (qsizetype i = 0; i < A.size(); ++i) {
         char16_t a = A[i].unicode(), b = B[i].unicode();
+        if (a == b)
+            continue;
         if (a >= 'a' && a <= 'z')
             a = char16_t(a - 32);
         if (b >= 'a' && b <= 'z')
@@ -1008,7 +1010,7 @@ bool TSectionItemDatei::FindSection(const QString& Section, int32_t SearchRangeL
         return false;
     // Most calls name the section they named last, in the same string.
     if ((Section.constData() == ActualSection.constData() && Section.size() == ActualSection.size()) ||
-        Section == ActualSection || SectionSameTextAscii(Section, ActualSection))
+        SectionSameTextAscii(Section, ActualSection))
         return true;
 
     if (FMode == pdmWriting) {
@@ -1164,7 +1166,8 @@ bool TSectionItemDatei::FindItemView(const QString& Section, const QString& Key,
         const qsizetype n = Key.size();
         const char16_t* key = reinterpret_cast<const char16_t*>(Key.constData());
         for (const TItemView& item : FItems)
-            if (item.Key.size() == n && std::memcmp(item.Key.utf16(), key, size_t(n) * 2) == 0) {
+            if (item.Key.size() == n && (n == 0 || (item.Key.utf16()[0] == key[0] &&
+                                                    std::memcmp(item.Key.utf16(), key, size_t(n) * 2) == 0))) {
                 Value = item.Value;
                 return true;
             }
