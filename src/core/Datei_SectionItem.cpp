@@ -699,6 +699,11 @@ void TSectionItemDatei::IndexWideContent(const char16_t* Text, qsizetype N) {
             continue;
         const unsigned brackets = unsigned(
             _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(a, bracket), _mm_cmpeq_epi16(b, bracket))));
+        // Most blocks start no header: their lines are only counted.
+        if (!(starts & brackets)) {
+            line += __builtin_popcount(starts);
+            continue;
+        }
         // Lines are a few tens of characters long: a block starts one or two.
         for (; starts; starts &= starts - 1, ++line)
             if (const int bit = __builtin_ctz(starts); (brackets >> bit) & 1u)
