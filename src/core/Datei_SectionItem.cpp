@@ -1164,7 +1164,10 @@ bool TSectionItemDatei::FindItemView(const QString& Section, const QString& Key,
                                      int32_t SearchRangeLinesLimit, int32_t SearchRangeLineLengthLimit) {
     if (FMode != pdmReading)
         return false;
-    if (!FindSection(Section, SearchRangeLinesLimit, SearchRangeLineLengthLimit))
+    // The values of a section are asked for one after the other under the
+    // same string: its items are at hand without the search.
+    const bool current = Section.constData() == ActualSection.constData() && Section.size() == ActualSection.size();
+    if (!current && !FindSection(Section, SearchRangeLinesLimit, SearchRangeLineLengthLimit))
         return false;
     if (FItems.size() < SectionItemIndexFrom) {
         // The lengths first: most keys of a section differ in length.
