@@ -171,6 +171,8 @@ bool SectionSameTextAscii(QStringView A, QStringView B) {
         return false;
     for (qsizetype i = 0; i < A.size(); ++i) {
         char16_t a = A[i].unicode(), b = B[i].unicode();
+        if (a == b)
+            continue;
         if (a >= 'a' && a <= 'z')
             a = char16_t(a - 32);
         if (b >= 'a' && b <= 'z')
@@ -203,6 +205,9 @@ bool SectionParseInt64(QStringView Text, int64_t& Value) {
     }
     if (i >= Text.size())
         return false;
+    // Every value of a project is read through here: the overflow is
+    // checked by the multiplication and the addition themselves, not by a
+    // division per digit.
     uint64_t magnitude = 0;
     for (; i < Text.size(); ++i) {
         const char16_t c = Text[i].unicode();
@@ -215,9 +220,9 @@ bool SectionParseInt64(QStringView Text, int64_t& Value) {
             digit = unsigned(c - u'A' + 10);
         else
             return false;
-        if (magnitude > (UINT64_MAX - digit) / unsigned(base))
+        if (__builtin_mul_overflow(magnitude, uint64_t(base), &magnitude) ||
+            __builtin_add_overflow(magnitude, uint64_t(digit), &magnitude))
             return false;
-        magnitude = magnitude * unsigned(base) + digit;
     }
     if (negative) {
         if (magnitude > uint64_t(INT64_MAX) + 1)
@@ -694,6 +699,11 @@ void TSectionItemDatei::IndexWideContent(const char16_t* Text, qsizetype N) {
             continue;
         const unsigned brackets = unsigned(
             _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(a, bracket), _mm_cmpeq_epi16(b, bracket))));
+        // Most blocks start no header: their lines are only counted.
+        if (!(starts & brackets)) {
+            line += __builtin_popcount(starts);
+            continue;
+        }
         // Lines are a few tens of characters long: a block starts one or two.
         for (; starts; starts &= starts - 1, ++line)
             if (const int bit = __builtin_ctz(starts); (brackets >> bit) & 1u)
@@ -1005,7 +1015,7 @@ bool TSectionItemDatei::FindSection(const QString& Section, int32_t SearchRangeL
         return false;
     // Most calls name the section they named last, in the same string.
     if ((Section.constData() == ActualSection.constData() && Section.size() == ActualSection.size()) ||
-        Section == ActualSection || SectionSameTextAscii(Section, ActualSection))
+        SectionSameTextAscii(Section, ActualSection))
         return true;
 
     if (FMode == pdmWriting) {
@@ -1086,6 +1096,56 @@ bool TSectionItemDatei::LoadSectionItems(size_t Header) {
     // A line ends at CR (and in UTF-16 files at LF too); its first "="
     // divides key and value.
     const char16_t lineFeed = lineFeedEnds ? 10 : 13;
+    const auto addLine = [&](qsizetype Start, qsizetype Stop, qsizetype Eq) {
+        if (Stop <= Start)
+            return;
+        const QStringView line(text + Start, Stop - Start);
+        if (Eq < 0)
+            FItems.push_back({line, line});
+        else
+            FItems.push_back({line.left(Eq - Start), line.mid(Eq - Start + 1)});
+    };
+#if defined(__SSE2__)
+    // Sixteen characters at a time: a mask of the line breaks and one of the
+    // "=" signs give every line's end and its first "=" in one pass over the
+    // section (a command's section is a few short lines).
+    {
+        const __m128i cr = _mm_set1_epi16(13);
+        const __m128i lf = _mm_set1_epi16(short(lineFeed));
+        const __m128i equals = _mm_set1_epi16(short(u'='));
+        qsizetype lineStart = pos;
+        qsizetype eq = -1;
+        const auto visit = [&](qsizetype At, bool IsBreak) {
+            if (IsBreak) {
+                addLine(lineStart, At, eq);
+                lineStart = At + 1;
+                eq = -1;
+            } else if (eq < 0) {
+                eq = At;
+            }
+        };
+        for (; end - pos >= 16; pos += 16) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + pos));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + pos + 8));
+            const unsigned breaks = unsigned(_mm_movemask_epi8(
+                _mm_packs_epi16(_mm_or_si128(_mm_cmpeq_epi16(a, cr), _mm_cmpeq_epi16(a, lf)),
+                                _mm_or_si128(_mm_cmpeq_epi16(b, cr), _mm_cmpeq_epi16(b, lf)))));
+            const unsigned signs = unsigned(
+                _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(a, equals), _mm_cmpeq_epi16(b, equals))));
+            for (unsigned hits = breaks | signs; hits; hits &= hits - 1) {
+                const int bit = __builtin_ctz(hits);
+                visit(pos + bit, (breaks >> bit) & 1u);
+            }
+        }
+        for (; pos < end; ++pos) {
+            const char16_t c = text[pos];
+            if (c == 13 || c == lineFeed || c == u'=')
+                visit(pos, c != u'=');
+        }
+        addLine(lineStart, end, eq);
+        return true;
+    }
+#endif
     while (pos < end) {
         const char16_t* first = SectionFindAny(text + pos, text + end, 13, lineFeed, u'=');
         qsizetype stop = first - text;
@@ -1094,13 +1154,7 @@ bool TSectionItemDatei::LoadSectionItems(size_t Header) {
             eq = stop;
             stop = SectionFindAny(first + 1, text + end, 13, lineFeed, lineFeed) - text;
         }
-        if (stop > pos) {
-            const QStringView line(text + pos, stop - pos);
-            if (eq < 0)
-                FItems.push_back({line, line});
-            else
-                FItems.push_back({line.left(eq - pos), line.mid(eq - pos + 1)});
-        }
+        addLine(pos, stop, eq);
         pos = stop + 1;
     }
     return true;
@@ -1110,11 +1164,18 @@ bool TSectionItemDatei::FindItemView(const QString& Section, const QString& Key,
                                      int32_t SearchRangeLinesLimit, int32_t SearchRangeLineLengthLimit) {
     if (FMode != pdmReading)
         return false;
-    if (!FindSection(Section, SearchRangeLinesLimit, SearchRangeLineLengthLimit))
+    // The values of a section are asked for one after the other under the
+    // same string: its items are at hand without the search.
+    const bool current = Section.constData() == ActualSection.constData() && Section.size() == ActualSection.size();
+    if (!current && !FindSection(Section, SearchRangeLinesLimit, SearchRangeLineLengthLimit))
         return false;
     if (FItems.size() < SectionItemIndexFrom) {
+        // The lengths first: most keys of a section differ in length.
+        const qsizetype n = Key.size();
+        const char16_t* key = reinterpret_cast<const char16_t*>(Key.constData());
         for (const TItemView& item : FItems)
-            if (item.Key == Key) {
+            if (item.Key.size() == n && (n == 0 || (item.Key.utf16()[0] == key[0] &&
+                                                    std::memcmp(item.Key.utf16(), key, size_t(n) * 2) == 0))) {
                 Value = item.Value;
                 return true;
             }

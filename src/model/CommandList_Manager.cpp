@@ -421,14 +421,24 @@ void TCommandListmanager::UpdateLists_Rebuild(bool Refresh) {
     if (added) {
         RenewDuplicateCommandGUIDs();
         const std::vector<TCustomCommand*>& chain = ChainSnapshot();
-        for (size_t i = 0; i < chain.size(); ++i) {
-            if (i + 8 < chain.size())
-                PrefetchCommand(chain[i + 8]);
+        // Filed oldest first (the chain holds the newest command first): the
+        // commands of a project read from its file then come to each list in
+        // the list's order, which the list's sort finds in place instead of
+        // sorting a reversed list. The order of a list does not depend on the
+        // order its commands were filed in.
+        bool withoutGUID = false;
+        for (size_t i = chain.size(); i-- > 0;) {
+            if (i >= 8)
+                PrefetchCommand(chain[i - 8]);
             TCustomCommand* c = chain[i];
             c->GetParentCommandList();
-            if (c->FCommandGUID == -1)
-                c->SetCommandGUID(NewCommandGUID(), true);
+            withoutGUID = withoutGUID || c->FCommandGUID == -1;
         }
+        // New GUIDs in the order of the chain, as they always were given.
+        if (withoutGUID)
+            for (TCustomCommand* c : chain)
+                if (c->FCommandGUID == -1)
+                    c->SetCommandGUID(NewCommandGUID(), true);
     }
     if (Refresh || added) {
         FNeedsRecalcCommandsCount.store(true);
@@ -519,9 +529,19 @@ TCustomCommand* TCommandListmanager::Commands(int32_t Index, TCustomCommand*& La
 
 const std::vector<TCustomCommand*>& TCommandListmanager::ChainSnapshot() {
     if (FChainSnapshotAt != FChainChanges) {
-        FChainSnapshot.clear();
-        for (TCustomCommand* c = BaseUniqueCommand(); c; c = c->FNextUniqueCommandPtr)
-            FChainSnapshot.push_back(c);
+        if (!FChainAttached.empty() && FChainSnapshotAt + FChainAttached.size() == FChainChanges) {
+            // Only attached since: the newest first, in front of the rest.
+            std::reverse(FChainAttached.begin(), FChainAttached.end());
+            if (FChainSnapshot.empty())
+                FChainSnapshot.swap(FChainAttached);
+            else
+                FChainSnapshot.insert(FChainSnapshot.begin(), FChainAttached.begin(), FChainAttached.end());
+        } else {
+            FChainSnapshot.clear();
+            for (TCustomCommand* c = BaseUniqueCommand(); c; c = c->FNextUniqueCommandPtr)
+                FChainSnapshot.push_back(c);
+        }
+        FChainAttached.clear();
         FChainSnapshotAt = FChainChanges;
     }
     return FChainSnapshot;
@@ -1120,6 +1140,18 @@ void TCommandListmanager::RestoreAll_End() {
     FRestoreGUIDTaken.clear();
     FRestoreFromListed = false;
     CommandListManager_Log(QStringLiteral("Restoring all commands...OK (%1 deleted)").arg(deleted), true);
+}
+
+void TCommandListmanager::ReserveForCommands(int64_t Count) {
+    if (Count <= 0)
+        return;
+    TCommandListAccessGuard access(this, true);
+    if (!access.Granted())
+        return;
+    FCommandGUIDList->Reserve(size_t(FCommandGUIDList->RawCount()) + size_t(Count));
+    // The record grows only while the chain only grows.
+    if (FChainSnapshotAt + FChainAttached.size() == FChainChanges)
+        FChainAttached.reserve(FChainAttached.size() + size_t(Count));
 }
 
 void TCommandListmanager::ForceRecalcAllCommandPositions() {

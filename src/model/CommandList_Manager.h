@@ -154,6 +154,9 @@ public:
     // one block to the next.
     std::vector<TBinaryStagedRecord>& BinaryStaging() { return FBinaryStaging; }
     void ForceRecalcAllCommandPositions();
+    // Room for Count more commands in the GUID index and in the record of
+    // the commands attached to the chain, ahead of reading that many.
+    void ReserveForCommands(int64_t Count);
     TKeeperOfCommandListKeeper* KeeperOfCommandListKeeper() const { return FKeeperOfCommandListKeeper.get(); }
     TSingleCommandList* CurrentUndoCommandsList() const { return FCurrentUndoCommandsList.get(); }
     TGUIDbasedCommandList* CommandGUIDList() const { return FCommandGUIDList.get(); }
@@ -459,7 +462,13 @@ private:
     uint64_t FChainChanges = 1;
     // How many commands the chain holds (deleted ones not yet freed too).
     int64_t FChainLength = 0;
-    uint64_t FChainSnapshotAt = 0;
+    // An empty chain has an empty snapshot from the start.
+    uint64_t FChainSnapshotAt = 1;
+    // The commands attached since the snapshot was made, oldest first, while
+    // nothing else changed the chain (a project being read only adds): the
+    // snapshot is then brought up to date from them instead of walking the
+    // whole chain, one command after the other.
+    std::vector<TCustomCommand*> FChainAttached;
     std::vector<std::unique_ptr<TCommandsInProgressObject>> FCommandsInProgress;
     TCustomCommand* FCommandsInProgressOwner = nullptr;
     bool FDragDropProcessing = false;

@@ -74,15 +74,20 @@ void TCustomCommand::AttachToOwner() {
         FParentCommandListManager = nullptr;
         return;
     }
-    m->FCommandsWereAdded.store(true);
-    m->FNeedsRecalcGroupList.store(true);
-    m->FNeedsRecalcCommandsCount.store(true);
+    // Written only when not yet set: every command of a project being read
+    // comes here, and a write with full ordering waits for every memory
+    // access before it.
+    for (std::atomic<bool>* flag : {&m->FCommandsWereAdded, &m->FNeedsRecalcGroupList, &m->FNeedsRecalcCommandsCount})
+        if (!flag->load(std::memory_order_relaxed))
+            flag->store(true);
     TCustomCommand* head = m->BaseUniqueCommand();
     FNextUniqueCommandPtr = head;
     if (head)
         head->FPrevUniqueCommandPtr = this;
     m->FBaseUniqueCommandPtr = this;
     ++m->FChainChanges;
+    if (m->FChainSnapshotAt + m->FChainAttached.size() + 1 == m->FChainChanges)
+        m->FChainAttached.push_back(this);
     ++m->FChainLength;
     const TCommandListProject* project = m->MehrSpurProjekt();
     if (!ShowModelServices().IsProjectLoading() && !(project && project->IsUndoRestoring()))

@@ -5,8 +5,10 @@
 #include "model/CommandList_Manager_Registry.h"
 
 #include <algorithm>
+#include <climits>
 #include <exception>
 #include <functional>
+#include <vector>
 
 namespace marlith {
 
@@ -291,24 +293,83 @@ void TGUIDbasedCommandList::Clear() {
     LastFindIndex = -1;
 }
 
+// GUIDs are handed out one after the other: where they are dense and each
+// is held once, every command goes straight to the place its GUID gives
+// (when they are exactly the GUIDs from the lowest to the highest, by
+// swapping within the list itself; otherwise through a table as long as the
+// range of GUIDs). False when they are not dense or one is held twice: the
+// list is then in some order of the same entries, for the full sort.
+bool TGUIDbasedCommandList::SortDenseGUIDs(std::vector<int32_t>& GUIDs, int32_t Lowest, int32_t Highest) {
+    const size_t n = FCommands.size();
+    if (n == 0 || Highest < Lowest || uint64_t(int64_t(Highest) - Lowest) > 4 * uint64_t(n) + 1024)
+        return false;
+    const size_t range = size_t(int64_t(Highest) - Lowest) + 1;
+    if (range == n) {
+        for (size_t i = 0; i < n; ++i)
+            while (size_t(int64_t(GUIDs[i]) - Lowest) != i) {
+                const size_t to = size_t(int64_t(GUIDs[i]) - Lowest);
+                if (GUIDs[to] == GUIDs[i])
+                    return false; // held twice: the pointers decide their order
+                std::swap(GUIDs[i], GUIDs[to]);
+                std::swap(FCommands[i], FCommands[to]);
+            }
+        return true;
+    }
+    std::vector<TCustomCommand*> table(range, nullptr);
+    std::vector<bool> taken(range, false);
+    for (size_t i = 0; i < n; ++i) {
+        const size_t at = size_t(int64_t(GUIDs[i]) - Lowest);
+        if (taken[at])
+            return false;
+        taken[at] = true;
+        table[at] = FCommands[i];
+    }
+    size_t k = 0;
+    for (size_t at = 0; at < range; ++at)
+        if (taken[at])
+            FCommands[k++] = table[at];
+    return true;
+}
+
 void TGUIDbasedCommandList::Sort() {
     try {
-        // Sorted as (GUID, pointer) pairs side by side in memory: comparing
-        // through the pointers would visit every command about log n times.
-        std::vector<std::pair<int32_t, TCustomCommand*>> keyed;
-        keyed.reserve(FCommands.size());
-        for (TCustomCommand* c : FCommands)
-            keyed.emplace_back(c ? c->CommandGUID() : -1, c);
-        const auto less = [](const std::pair<int32_t, TCustomCommand*>& A,
-                             const std::pair<int32_t, TCustomCommand*>& B) {
-            if (A.first != B.first)
-                return A.first < B.first;
-            return std::less<const TCustomCommand*>()(A.second, B.second);
-        };
-        if (!std::is_sorted(keyed.begin(), keyed.end(), less)) {
-            std::sort(keyed.begin(), keyed.end(), less);
-            for (size_t i = 0; i < keyed.size(); ++i)
-                FCommands[i] = keyed[i].second;
+        // Each command's GUID is read once; a list already in order (a
+        // project whose commands were filed in the order of their GUIDs) is
+        // left as it is.
+        const size_t n = FCommands.size();
+        std::vector<int32_t> guids;
+        guids.reserve(n);
+        bool ascending = true;
+        int32_t lowest = INT32_MAX;
+        int32_t highest = INT32_MIN;
+        for (size_t i = 0; i < n; ++i) {
+            if (i + 16 < n && FCommands[i + 16])
+                __builtin_prefetch(FCommands[i + 16]);
+            const int32_t g = FCommands[i] ? FCommands[i]->CommandGUID() : -1;
+            ascending = ascending && (i == 0 || guids.back() < g);
+            guids.push_back(g);
+            lowest = std::min(lowest, g);
+            highest = std::max(highest, g);
+        }
+        if (!ascending && !SortDenseGUIDs(guids, lowest, highest)) {
+            // Sorted as (GUID, pointer) pairs side by side in memory:
+            // comparing through the pointers would visit every command about
+            // log n times.
+            std::vector<std::pair<int32_t, TCustomCommand*>> keyed;
+            keyed.reserve(n);
+            for (size_t i = 0; i < n; ++i)
+                keyed.emplace_back(guids[i], FCommands[i]);
+            const auto less = [](const std::pair<int32_t, TCustomCommand*>& A,
+                                 const std::pair<int32_t, TCustomCommand*>& B) {
+                if (A.first != B.first)
+                    return A.first < B.first;
+                return std::less<const TCustomCommand*>()(A.second, B.second);
+            };
+            if (!std::is_sorted(keyed.begin(), keyed.end(), less)) {
+                std::sort(keyed.begin(), keyed.end(), less);
+                for (size_t i = 0; i < keyed.size(); ++i)
+                    FCommands[i] = keyed[i].second;
+            }
         }
         const auto end = std::unique(FCommands.begin(), FCommands.end());
         const bool duplicates = end != FCommands.end();

@@ -64,6 +64,7 @@ public:
     void Delete(int32_t Index);
     void Clear();
     void Sort();
+    void Reserve(size_t Count) { FCommands.reserve(Count); }
     bool NeedsToSort() const { return fNeedsToSort; }
     // The entry at Index without sorting (for readers that must not sort).
     TCustomCommand* RawCommand(int32_t Index) const;
@@ -72,6 +73,7 @@ public:
     const std::vector<TCustomCommand*>& RawEntries() const { return FCommands; }
 
 private:
+    bool SortDenseGUIDs(std::vector<int32_t>& GUIDs, int32_t Lowest, int32_t Highest);
     std::vector<TCustomCommand*> FCommands;
     bool fNeedsToSort = false;
     int32_t LastFindIndex = -1;

@@ -13,6 +13,7 @@
 #include "core/ProgressDialog_Hook.h"
 #include "core/Versions_Manager.h"
 #include "model/CommandList_Manager.h"
+#include "model/CommandList_Manager_Access.h"
 #include "model/CommandList_Manager_Conversion.h"
 #include "model/CommandList_Manager_Projekt.h"
 #include "model/GlobalMedia_Manager.h"
@@ -319,22 +320,29 @@ bool TMehrSpurProjekt::OpenProjekt_Locked(TMehrSpurControlView* Control, int64_t
         count = fileSize / ProjektDateiMinSectionBytes;
     }
     bool aborted = !oldCommandLayoutRead;
-    for (int64_t k = 0; k < count && !aborted; ++k) {
-        const QString section = ProjektDateiCommandSection(k);
-        try {
-            if (!TCustomCommand::CreateLoadData(m, file, section))
-                FContainsUnknownCommands = true;
-        } catch (const std::exception& e) {
-            aborted = KTRMessageBox(QString::fromUtf8(e.what()) + QStringLiteral("\r\n\r\nContinue loading?"),
-                                    QStringLiteral("Exception while loading command %1").arg(k), MB_YESNO,
-                                    DefaultMessageBoxTimeOutMS) != IDYES;
-            continue;
+    {
+        // One exclusive hold for every command read: creating and loading a
+        // command otherwise brackets each of its steps on its own.
+        TCommandListBulkHold hold(m);
+        if (!aborted)
+            m->ReserveForCommands(count);
+        for (int64_t k = 0; k < count && !aborted; ++k) {
+            const QString section = ProjektDateiCommandSection(k);
+            try {
+                if (!TCustomCommand::CreateLoadData(m, file, section))
+                    FContainsUnknownCommands = true;
+            } catch (const std::exception& e) {
+                aborted = KTRMessageBox(QString::fromUtf8(e.what()) + QStringLiteral("\r\n\r\nContinue loading?"),
+                                        QStringLiteral("Exception while loading command %1").arg(k), MB_YESNO,
+                                        DefaultMessageBoxTimeOutMS) != IDYES;
+                continue;
+            }
+            if (ApplicationInactive.load())
+                aborted = true;
+            else if (ProjektDateiEscapePressed())
+                aborted = KTRMessageBox(QStringLiteral("Abort loading ?"), QStringLiteral("You pressed ESC"),
+                                        MB_YESNO | MB_ICONQUESTION, DefaultMessageBoxTimeOutMS) == IDYES;
         }
-        if (ApplicationInactive.load())
-            aborted = true;
-        else if (ProjektDateiEscapePressed())
-            aborted = KTRMessageBox(QStringLiteral("Abort loading ?"), QStringLiteral("You pressed ESC"),
-                                    MB_YESNO | MB_ICONQUESTION, DefaultMessageBoxTimeOutMS) == IDYES;
     }
     if (aborted) {
         m->ForceRecalcAllCommandPositions();
@@ -358,7 +366,11 @@ bool TMehrSpurProjekt::OpenProjekt_Locked(TMehrSpurControlView* Control, int64_t
         OldLayout_RebuildLoadObjectCommands();
     if (Version < ProjektDateiFirstNewDefaultsVersion - 1e-9)
         OldLayout_SetNewDefaultParameters(Version, false, false);
-    m->UpdateLists(false, true);
+    {
+        // The rebuild's steps for every command under one hold as well.
+        TCommandListBulkHold hold(m);
+        m->UpdateLists(false, true);
+    }
     SetProjektLength(length);
     Control->SetScrollBarMax(FProjektLength.load());
     Control->SetScrollBarPosition(0);

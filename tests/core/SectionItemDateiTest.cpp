@@ -524,6 +524,39 @@ TEST(SectionItemDatei, FloatTextsUseAPointWhateverTheLocale) {
     QLocale::setDefault(QLocale::c());
 }
 
+// The items of a section are split at their line breaks and their first
+// "=", wherever the lines fall among the characters read together: a line
+// without "=" is its own key and value, the first of a key held twice wins,
+// empty lines are no items, and the last line needs no break.
+TEST(SectionItemDatei, ItemsAreSplitWhereverTheirLinesFall) {
+    const QString name = SectionTestFile(QStringLiteral("items.txt"));
+    const QString items = QStringLiteral(
+        "a=1\r\nlong_key_of_twenty_c=v=w\r\n\n\r\n\ra=2\r\n=empty key\nnokey\r"
+        "x=0123456789abcdefghij=\r\nb=");
+    for (int offset = 0; offset <= 17; ++offset) {
+        SCOPED_TRACE(offset);
+        const QString pad(offset, QLatin1Char('p'));
+        {
+            QFile out(name);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write(SectionUtf16(QStringLiteral("[KTR-FileSettings]\r\nIs-WideStringFile=1\r\n[S]\r\n") + pad +
+                                   QStringLiteral("\r\n") + items));
+        }
+        TSectionItemDatei f;
+        f.SetDateiName(name);
+        f.SetMode(pdmReading);
+        const QString none = QStringLiteral("<none>");
+        EXPECT_EQ(f.ReadString(QStringLiteral("S"), QStringLiteral("a"), none), QStringLiteral("1"));
+        EXPECT_EQ(f.ReadString(QStringLiteral("S"), QStringLiteral("long_key_of_twenty_c"), none), QStringLiteral("v=w"));
+        EXPECT_EQ(f.ReadString(QStringLiteral("S"), QString(), none), QStringLiteral("empty key"));
+        EXPECT_EQ(f.ReadString(QStringLiteral("S"), QStringLiteral("nokey"), none), QStringLiteral("nokey"));
+        EXPECT_EQ(f.ReadString(QStringLiteral("S"), QStringLiteral("x"), none), QStringLiteral("0123456789abcdefghij="));
+        EXPECT_EQ(f.ReadString(QStringLiteral("S"), QStringLiteral("b"), none), QString());
+        EXPECT_EQ(f.ReadString(QStringLiteral("S"), QStringLiteral("c"), none), none);
+        EXPECT_EQ(f.ReadString(QStringLiteral("S"), pad, none), offset == 0 ? QStringLiteral("empty key") : pad);
+    }
+}
+
 TEST(SectionItemDatei, IntegerTextsAndDefaults) {
     const struct {
         const char* Text;
@@ -538,6 +571,13 @@ TEST(SectionItemDatei, IntegerTextsAndDefaults) {
         {"9223372036854775807", true, INT64_MAX},
         {"-9223372036854775808", true, INT64_MIN},
         {"9223372036854775808", false, 0},
+        {"18446744073709551615", false, 0},
+        {"18446744073709551616", false, 0},
+        {"-18446744073709551617", false, 0},
+        {"99999999999999999999999", false, 0},
+        {"$7FFFFFFFFFFFFFFF", true, INT64_MAX},
+        {"$FFFFFFFFFFFFFFFF", false, 0},
+        {"0x10000000000000000", false, 0},
         {"12a", false, 0},
         {"1.5", false, 0},
         {"", false, 0},

@@ -1,5 +1,8 @@
 #include "ModelFakes.h"
 
+#include <algorithm>
+#include <vector>
+
 using namespace marlith;
 using namespace marlith::test;
 
@@ -178,6 +181,60 @@ TEST_F(CommandListTest, EqualCommandsKeepTheirOrder) {
     EXPECT_EQ(CompareCommandsByStartTime(before[0], before[1]), -1);
     EXPECT_EQ(CompareCommandsByStartTime(before[1], before[0]), 1);
     EXPECT_EQ(CompareCommandsByStartTime(before[1], before[1]), 0);
+}
+
+// Commands made while updates are suspended are filed by the rebuild from
+// the chain of all commands: after commands were only added since the last
+// rebuild, and after some were deleted and freed in between, every live
+// command stands in its list, in the list's order, and no freed one does.
+TEST_F(CommandListTest, RebuildFilesEveryCommandMadeSinceTheLast) {
+    TCommandListAccessGuard access(Manager.get(), true);
+    std::vector<TCustomCommand*> live;
+    auto addSuspended = [&](int Count, int64_t From) {
+        Manager->SetUpdateCommands_Mode(false);
+        for (int i = 0; i < Count; ++i) {
+            auto* c = NewCommand<TPlainCommand>(Manager.get());
+            c->SetAddress(i % 2);
+            // Later commands start earlier: the lists are filled out of order.
+            c->SetStartZeit(From - i * 10);
+            c->SetDauer(5);
+            live.push_back(c);
+        }
+        Manager->SetUpdateCommands_Mode(true);
+        Manager->UpdateLists(false, true);
+    };
+    auto expectFiled = [&](const char* Step) {
+        SCOPED_TRACE(Step);
+        std::vector<TCustomCommand*> filed;
+        for (int32_t address = 0; address < 2; ++address) {
+            TCommandList* list = ListOf(TPlainCommand::Class(), address);
+            ASSERT_NE(list, nullptr);
+            for (int32_t i = 0; i < list->CommandCount(); ++i) {
+                TCustomCommand* c = list->Commands(i);
+                EXPECT_EQ(c->CommandList_Index(), i);
+                if (i > 0) {
+                    EXPECT_LT(CompareCommandsByStartTime(list->Commands(i - 1), c), 0);
+                }
+                filed.push_back(c);
+            }
+        }
+        std::vector<TCustomCommand*> want = live;
+        std::sort(want.begin(), want.end());
+        std::sort(filed.begin(), filed.end());
+        EXPECT_EQ(filed, want);
+        EXPECT_EQ(Manager->CommandsCount(), int32_t(live.size()));
+    };
+    addSuspended(6, 1000);
+    expectFiled("first rebuild");
+    addSuspended(5, 2000);
+    expectFiled("only added since");
+    for (TCustomCommand* c : {live[1], live[7]})
+        c->DeleteCommand();
+    live.erase(live.begin() + 7);
+    live.erase(live.begin() + 1);
+    Manager->UpdateLists(false, true);
+    addSuspended(4, 3000);
+    expectFiled("deleted and freed, then added");
 }
 
 TEST_F(CommandListTest, SingleStartTimeSortedList) {

@@ -1,5 +1,9 @@
 #include "ModelFakes.h"
 
+#include <algorithm>
+#include <functional>
+#include <vector>
+
 using namespace marlith;
 using namespace marlith::test;
 
@@ -114,6 +118,38 @@ TEST_F(ContainersTest, GUIDListFindsAboveAllAtOnce) {
     EXPECT_EQ(g.Count(), 2);
     EXPECT_TRUE(log.Since().contains(
         QStringLiteral("TGUIDbasedCommandList.Sort() ERROR: Found duplicate commands in list!")));
+}
+
+// The index sorts by GUID whatever layout the GUIDs have (already in order,
+// every GUID from the lowest to the highest, dense with gaps, far apart, one
+// held twice): the same order as sorting (GUID, command) pairs.
+TEST_F(ContainersTest, GUIDListSortsEveryLayoutOfGUIDs) {
+    const std::vector<std::vector<int32_t>> cases = {
+        {1, 2, 3, 4, 5},       {5, 3, 1, 4, 2},    {2, 1},          {40, 10, 30, 20},
+        {100000, 5, 70000, 9}, {4, 3, 1, 3},       {7, 3, 7, 1, 2}, {9, 8, 7, 6, 5, 4, 3, 2, 1, 0},
+        {3, 3, 3},             {0, 2000, 1, 1999}, {6},
+    };
+    // No rebuild in between: it would give GUIDs held twice new ones.
+    TCommandListAccessGuard access(Manager.get(), true);
+    for (const auto& guids : cases) {
+        SCOPED_TRACE(::testing::PrintToString(guids));
+        std::vector<std::pair<int32_t, TCustomCommand*>> expected;
+        TGUIDbasedCommandList g;
+        for (const int32_t guid : guids) {
+            auto* c = Add<TPlainCommand>(0, 10);
+            c->SetCommandGUID(guid, false);
+            ASSERT_EQ(c->CommandGUID(), guid);
+            g.Add(c, false);
+            expected.emplace_back(guid, c);
+        }
+        std::sort(expected.begin(), expected.end(), [](const auto& A, const auto& B) {
+            return A.first != B.first ? A.first < B.first : std::less<const TCustomCommand*>()(A.second, B.second);
+        });
+        ASSERT_EQ(g.Count(), int32_t(guids.size()));
+        EXPECT_FALSE(g.NeedsToSort());
+        for (size_t i = 0; i < expected.size(); ++i)
+            EXPECT_EQ(g.GetCommand(int32_t(i)), expected[i].second) << "at " << i;
+    }
 }
 
 TEST_F(ContainersTest, GroupedListFilesByTopGroupAsText) {
