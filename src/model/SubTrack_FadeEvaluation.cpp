@@ -131,10 +131,10 @@ MARLITH_FADE_CLONES("avx2", "default") bool FadeStoreLinear(float* Dest, int32_t
 #ifdef MARLITH_FADE_AVX2
 // The linear mix written out for AVX2: the compiler's form of the plain loop
 // spends about a third of its steps moving halves between registers and
-// ends value by value; here eight values take one pass and the last ones go
-// through a mask. The arithmetic is the plain
-// loop's, step by step (each value widened to double, a + (b − a)·s, rounded
-// back to float; no fused multiply-add), so the results are the same.
+// ends value by value; here eight values take one pass. The arithmetic is
+// the plain loop's, step by step (each value widened to double,
+// a + (b − a)·s, rounded back to float; no fused multiply-add), so the
+// results are the same.
 __attribute__((target("avx2"))) inline __m256 FadeMixLinear8(__m256 A, __m256 B, __m256d S) {
     const __m256d a0 = _mm256_cvtps_pd(_mm256_castps256_ps128(A));
     const __m256d a1 = _mm256_cvtps_pd(_mm256_extractf128_ps(A, 1));
@@ -152,6 +152,33 @@ __attribute__((target("avx2"))) inline __m256 FadeMovedLanes(__m256 V, __m256 D)
                          _CMP_GT_OQ);
 }
 
+// The values from I on that a pass of eight leaves (fewer than eight): four
+// in one pass, the rest one by one, all in the same arithmetic. No masked
+// loads or stores: a masked store to Dest cannot be forwarded to the next
+// frame's masked read of it, which made the last pass of every call (the
+// only one for four values) wait for the store to reach the cache.
+__attribute__((target("avx2"))) inline bool FadeStoreLinearRest(float* Dest, int32_t N, int32_t I, const float* S,
+                                                                const float* T, double s) {
+    int moved = 0;
+    if (I + 4 <= N) {
+        const __m256d a = _mm256_cvtps_pd(_mm_loadu_ps(S + I));
+        const __m256d b = _mm256_cvtps_pd(_mm_loadu_ps(T + I));
+        const __m128 v = _mm256_cvtpd_ps(_mm256_add_pd(a, _mm256_mul_pd(_mm256_sub_pd(b, a), _mm256_set1_pd(s))));
+        const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+        const __m128 d = _mm_sub_ps(v, _mm_loadu_ps(Dest + I));
+        moved = _mm_movemask_ps(_mm_cmp_ps(_mm_and_ps(d, absMask), _mm_set1_ps(FadeValueChangeEpsilon), _CMP_GT_OQ));
+        _mm_storeu_ps(Dest + I, v);
+        I += 4;
+    }
+    for (; I < N; ++I) {
+        const double a = S[I];
+        const float v = float(a + (double(T[I]) - a) * s);
+        moved |= std::fabs(v - Dest[I]) > FadeValueChangeEpsilon;
+        Dest[I] = v;
+    }
+    return moved != 0;
+}
+
 __attribute__((target("avx2"))) bool FadeStoreLinearAvx2(float* Dest, int32_t N, const float* S, const float* T,
                                                          double s) {
     const __m256d sv = _mm256_set1_pd(s);
@@ -162,23 +189,13 @@ __attribute__((target("avx2"))) bool FadeStoreLinearAvx2(float* Dest, int32_t N,
         moved = _mm256_or_ps(moved, FadeMovedLanes(v, _mm256_loadu_ps(Dest + i)));
         _mm256_storeu_ps(Dest + i, v);
     }
-    if (i < N) {
-        // Lanes past N are neither read nor written.
-        const __m256i mask =
-            _mm256_cmpgt_epi32(_mm256_set1_epi32(N - i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-        const __m256 v = FadeMixLinear8(_mm256_maskload_ps(S + i, mask), _mm256_maskload_ps(T + i, mask), sv);
-        moved = _mm256_or_ps(moved, _mm256_and_ps(FadeMovedLanes(v, _mm256_maskload_ps(Dest + i, mask)),
-                                                  _mm256_castsi256_ps(mask)));
-        _mm256_maskstore_ps(Dest + i, mask, v);
-    }
-    return _mm256_movemask_ps(moved) != 0;
+    const bool rest = i < N && FadeStoreLinearRest(Dest, N, i, S, T, s);
+    return (_mm256_movemask_ps(moved) != 0) | rest;
 }
 
 // The same mix with AVX-512: the eight values of a pass are widened into one
 // register of doubles straight from memory (no moving of halves between
-// registers, which bounds the AVX2 form); the last values go through masked
-// loads and stores (the lanes past N read as 0 on both sides, so they never
-// count as moved).
+// registers, which bounds the AVX2 form).
 __attribute__((target("avx512f,avx512vl"))) bool FadeStoreLinearAvx512(float* Dest, int32_t N, const float* S,
                                                                        const float* T, double s) {
     // (The zero-masked conversions with every lane selected are the plain
@@ -194,15 +211,8 @@ __attribute__((target("avx512f,avx512vl"))) bool FadeStoreLinearAvx512(float* De
         moved = _mm256_or_ps(moved, FadeMovedLanes(v, _mm256_loadu_ps(Dest + i)));
         _mm256_storeu_ps(Dest + i, v);
     }
-    if (i < N) {
-        const __mmask8 mask = __mmask8((1u << (N - i)) - 1u);
-        const __m512d a = _mm512_maskz_cvtps_pd(all, _mm256_maskz_loadu_ps(mask, S + i));
-        const __m512d b = _mm512_maskz_cvtps_pd(all, _mm256_maskz_loadu_ps(mask, T + i));
-        const __m256 v = _mm512_maskz_cvtpd_ps(all, _mm512_add_pd(a, _mm512_mul_pd(_mm512_sub_pd(b, a), sv)));
-        moved = _mm256_or_ps(moved, FadeMovedLanes(v, _mm256_maskz_loadu_ps(mask, Dest + i)));
-        _mm256_mask_storeu_ps(Dest + i, mask, v);
-    }
-    return _mm256_movemask_ps(moved) != 0;
+    const bool rest = i < N && FadeStoreLinearRest(Dest, N, i, S, T, s);
+    return (_mm256_movemask_ps(moved) != 0) | rest;
 }
 
 const bool FadeCpuHasAvx2 = [] {
