@@ -170,11 +170,19 @@ __attribute__((target("avx2"))) inline bool FadeStoreLinearRest(float* Dest, int
         _mm_storeu_ps(Dest + I, v);
         I += 4;
     }
-    for (; I < N; ++I) {
-        const double a = S[I];
-        const float v = float(a + (double(T[I]) - a) * s);
-        moved |= std::fabs(v - Dest[I]) > FadeValueChangeEpsilon;
-        Dest[I] = v;
+    // At most three left (written out: as a loop the compiler would give
+    // them a vector form of their own, with its own checks and set-up).
+    auto one = [&](int32_t i) {
+        const double a = S[i];
+        const float v = float(a + (double(T[i]) - a) * s);
+        moved |= std::fabs(v - Dest[i]) > FadeValueChangeEpsilon;
+        Dest[i] = v;
+    };
+    switch (N - I) {
+    case 3: one(I + 2); [[fallthrough]];
+    case 2: one(I + 1); [[fallthrough]];
+    case 1: one(I); break;
+    default: break;
     }
     return moved != 0;
 }
