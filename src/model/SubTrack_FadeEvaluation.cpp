@@ -28,8 +28,11 @@ struct TFadeCommandRange {
     // Whether the list keeps its commands by channel is a fact of its class:
     // asked once per evaluation.
     bool ByChannel;
+    // (The list keeps commands by channel when its class uses channels: read
+    // from the class here, without a call.)
     TFadeCommandRange(TCommandList* AList, int32_t AChannel)
-        : List(AList), Channel(AChannel), ByChannel(AList && AChannel >= 0 && AList->CommandsByChannelInUse()) {}
+        : List(AList), Channel(AChannel),
+          ByChannel(AList && AChannel >= 0 && AList->CommandClass() && AList->CommandClass()->UsesChannels()) {}
     TCustomSubTrackFadeValuesCommand* At(int32_t Index) const {
         if (Index < 0)
             return nullptr;
@@ -329,6 +332,129 @@ MARLITH_FADE_CLONES("avx512f", "avx2", "default") bool FadeStoreHermite(float* D
 
 #undef MARLITH_FADE_CLONES
 
+// A segment in effect at a position: what the evaluation has read when it
+// knows the fade (S the values it starts from, T the ones it runs to, s the
+// position in it); the rest only for a Hermite fade.
+// (Filled as far as the case needs: no clearing on every call.)
+struct TFadeSegment {
+    const float* S;
+    const float* T;
+    double s;
+    int32_t Index;
+    TCustomSubTrackFadeValuesCommand* C;
+    TCustomSubTrackFadeValuesCommand* Pv;
+    TCustomSubTrackFadeValuesCommand* Nx;
+    bool FromPrev;
+    int64_t t0;
+    int64_t L;
+};
+
+// The Hermite fade of a segment: reads the tangents and the joints with the
+// neighbours (an exception leaves Dest untouched), then writes Dest; true
+// when a value moved. Apart from the evaluation, so that the linear fade
+// (the common case) keeps a small frame without the Hermite buffers.
+[[gnu::noinline]] bool FadeEvaluateHermite(float* Dest, int32_t N, const TFadeCommandRange Range,
+                                          const TFadeSegment& Seg) {
+    float bufR[FadeValuesMAX];
+    float bufV[FadeValuesMAX];
+    float bufTP[FadeValuesMAX];
+    float bufTN[FadeValuesMAX];
+    float bufPN[FadeValuesMAX];
+    TCustomSubTrackFadeValuesCommand* const C = Seg.C;
+    TCustomSubTrackFadeValuesCommand* const Pv = Seg.Pv;
+    TCustomSubTrackFadeValuesCommand* const Nx = Seg.Nx;
+    const bool fromPrev = Seg.FromPrev;
+    const int64_t t0 = Seg.t0;
+    const int64_t L = Seg.L;
+    const double FC = C->Interpolationfactor();
+    const int64_t dP = Pv ? Pv->Dauer() : 0;
+    TFadeHermiteInput in;
+    in.S = Seg.S;
+    in.T = Seg.T;
+    TFadeTangentCoefficients& k = in.K;
+    k = TFadeTangentCoefficients{};
+    in.PrevJoint = TFadePrevJoint::None;
+    in.NextJoint = TFadeNextJoint::None;
+    in.TP = C->GetValues_Tangent_Prev(N, bufTP);
+    in.TN = C->GetValues_Tangent_Next(N, bufTN);
+    in.R = in.S;
+    in.V = in.T;
+    in.PN = in.TP;
+    k.K0 = FC;
+    k.K1 = FC;
+    const double Ld = double(L);
+    if (Pv && dP > 0 && Pv->StartZeit() + dP + 1 >= t0) {
+        TCustomSubTrackFadeValuesCommand* Pp = Range.At(Seg.Index - 2);
+        in.R = (Pp ? (fromPrev ? Pv : Pp) : C)->GetValues(N, bufR);
+        const double FP = Pv->Interpolationfactor();
+        const double dPd = double(dP);
+        switch (Pv->Interpolation()) {
+        case 1:
+            k.C0 = FP * Ld / (dPd + Ld);
+            in.PrevJoint = TFadePrevJoint::C0;
+            break;
+        case 2:
+            k.B0 = FP * Ld / dPd;
+            in.PrevJoint = TFadePrevJoint::B0;
+            break;
+        case 3:
+            k.A0 = FP;
+            in.PrevJoint = TFadePrevJoint::A0;
+            break;
+        case 4:
+            if (C->Interpolation() != 4) {
+                in.PN = Pv->GetValues_Tangent_Next(N, bufPN);
+                k.B4 = FP * Ld / dPd;
+                in.PrevJoint = TFadePrevJoint::B4;
+            }
+            break;
+        default:
+            k.K0 *= FP * Ld / dPd;
+            k.B0 = FP * Ld / dPd;
+            in.PrevJoint = TFadePrevJoint::B0;
+            break;
+        }
+    }
+    if (Nx && Nx->Dauer() > 0 && t0 + L + 1 >= Nx->StartZeit()) {
+        const double dN = double(Nx->Dauer());
+        const int32_t mode = C->Interpolation();
+        if (mode == 1 || mode == 3)
+            in.V = Nx->GetValues(N, bufV);
+        switch (mode) {
+        case 1:
+            k.E1 = FC * Ld / (dN + Ld);
+            in.NextJoint = TFadeNextJoint::E1;
+            break;
+        case 2:
+            k.A1 = FC;
+            in.NextJoint = TFadeNextJoint::A1;
+            break;
+        case 3:
+            k.G1 = FC * Ld / dN;
+            in.NextJoint = TFadeNextJoint::G1;
+            break;
+        case 4: break;
+        default:
+            k.K1 *= FC;
+            k.A1 = FC;
+            in.NextJoint = TFadeNextJoint::A1;
+            break;
+        }
+    }
+    // Everything is read: the values.
+    const double s = Seg.s;
+    const double s2 = s * s;
+    const double s3 = s2 * s;
+    in.H00 = 2 * s3 - 3 * s2 + 1;
+    in.H10 = s3 - 2 * s2 + s;
+    in.H01 = -2 * s3 + 3 * s2;
+    in.H11 = s3 - s2;
+    double startTangents[FadeValuesMAX];
+    FadeHermiteStartTangents(startTangents, N, in);
+    return FadeStoreHermite(Dest, N, in, startTangents);
+}
+
+
 } // namespace
 
 TCustomCommand* CalcFadeValueFor_CustomSubTrackSetValueCommand(TCommandList* CommandList, int64_t Position,
@@ -350,25 +476,20 @@ TCustomCommand* CalcFadeValueFor_CustomSubTrackSetValueCommand(TCommandList* Com
         return nullptr;
     const float* defaults = Defaults ? Defaults : FadeZeroValues;
     // Everything the commands give is read first; Dest and Target are
-    // written only once that completed (the arithmetic throws nothing).
+    // written only once that completed (the arithmetic throws nothing; the
+    // Hermite fade reads the rest of its inputs before it writes).
     // The spans point into the commands (the caller holds the lock) or into
     // these buffers.
     enum TFadeCase { fcDefaults, fcTarget, fcLinear, fcHermite };
     TFadeCase fadeCase = fcDefaults;
     float bufT[FadeValuesMAX];
     float bufS[FadeValuesMAX];
-    float bufR[FadeValuesMAX];
-    float bufV[FadeValuesMAX];
-    float bufTP[FadeValuesMAX];
-    float bufTN[FadeValuesMAX];
-    float bufPN[FadeValuesMAX];
-    // Filled as far as the case needs (no clearing on every call).
-    TFadeHermiteInput in;
-    in.T = defaults;
-    double s = 0;
+    TFadeSegment seg;
+    seg.T = defaults;
+    bool changed = false;
     TCustomCommand* command = nullptr;
     try {
-        TFadeCommandRange range{CommandList, Channel};
+        const TFadeCommandRange range{CommandList, Channel};
         int32_t index = -1;
         if (CommandList && FadeListHoldsSetValueCommands(CommandList->CommandClass()) &&
             CommandList->GetCommandCount() > 0)
@@ -376,115 +497,51 @@ TCustomCommand* CalcFadeValueFor_CustomSubTrackSetValueCommand(TCommandList* Com
         if (TCustomSubTrackFadeValuesCommand* C = range.At(index)) {
             const bool fromPrev = C->CommandClass()->CommandType_AlwaysFadeFromPrev();
             const int64_t t0 = C->StartZeit();
-            const double FC = C->Interpolationfactor();
             // The neighbours are looked up only where the segment needs them.
             TCustomSubTrackFadeValuesCommand* Nx = fromPrev ? range.At(index + 1) : nullptr;
             int64_t L;
             if (fromPrev && Nx) {
                 L = Nx->StartZeit() - t0;
-                in.T = Nx->GetValues(N, bufT);
+                seg.T = Nx->GetValues(N, bufT);
             } else {
                 L = fromPrev ? Position - t0 : C->Dauer();
-                in.T = C->GetValues(N, bufT);
+                seg.T = C->GetValues(N, bufT);
             }
             fadeCase = fcTarget;
             if (L > 0 && Position <= t0 + L) {
                 float sf = float(double(Position - t0) / double(L));
                 sf = std::clamp(sf, 0.0f, 1.0f);
-                s = sf;
+                double s = sf;
                 if (TCurve* curve = C->Curve())
                     s = curve->GetSplineFaktorAtFaktorPos(s);
+                seg.s = s;
                 TCustomSubTrackFadeValuesCommand* Pv = range.At(index - 1);
-                int64_t dP = 0;
-                if (Pv) {
-                    in.S = (fromPrev ? C : Pv)->GetValues(N, bufS);
-                    dP = Pv->Dauer();
-                } else if (fromPrev) {
-                    in.S = C->GetValues(N, bufS);
-                } else {
-                    in.S = defaults;
-                }
+                if (Pv)
+                    seg.S = (fromPrev ? C : Pv)->GetValues(N, bufS);
+                else if (fromPrev)
+                    seg.S = C->GetValues(N, bufS);
+                else
+                    seg.S = defaults;
                 if (const int32_t M = C->Mul100Modulo(); M > 0) {
                     // Angles that are whole turns start from 0.
                     for (int32_t i = 0; i < N; ++i)
-                        bufS[i] = static_cast<int64_t>(std::nearbyint(double(in.S[i]) * 100.0)) % M == 0 ? 0.0f
-                                                                                                      : in.S[i];
-                    in.S = bufS;
+                        bufS[i] = static_cast<int64_t>(std::nearbyint(double(seg.S[i]) * 100.0)) % M == 0
+                                      ? 0.0f
+                                      : seg.S[i];
+                    seg.S = bufS;
                 }
-                fadeCase = C->Interpolation() == 0 ? fcLinear : fcHermite;
-                if (fadeCase == fcHermite) {
-                    if (!fromPrev)
-                        Nx = range.At(index + 1);
-                    TFadeTangentCoefficients& k = in.K;
-                    k = TFadeTangentCoefficients{};
-                    in.PrevJoint = TFadePrevJoint::None;
-                    in.NextJoint = TFadeNextJoint::None;
-                    in.TP = C->GetValues_Tangent_Prev(N, bufTP);
-                    in.TN = C->GetValues_Tangent_Next(N, bufTN);
-                    in.R = in.S;
-                    in.V = in.T;
-                    in.PN = in.TP;
-                    k.K0 = FC;
-                    k.K1 = FC;
-                    const double Ld = double(L);
-                    if (Pv && dP > 0 && Pv->StartZeit() + dP + 1 >= t0) {
-                        TCustomSubTrackFadeValuesCommand* Pp = range.At(index - 2);
-                        in.R = (Pp ? (fromPrev ? Pv : Pp) : C)->GetValues(N, bufR);
-                        const double FP = Pv->Interpolationfactor();
-                        const double dPd = double(dP);
-                        switch (Pv->Interpolation()) {
-                        case 1:
-                            k.C0 = FP * Ld / (dPd + Ld);
-                            in.PrevJoint = TFadePrevJoint::C0;
-                            break;
-                        case 2:
-                            k.B0 = FP * Ld / dPd;
-                            in.PrevJoint = TFadePrevJoint::B0;
-                            break;
-                        case 3:
-                            k.A0 = FP;
-                            in.PrevJoint = TFadePrevJoint::A0;
-                            break;
-                        case 4:
-                            if (C->Interpolation() != 4) {
-                                in.PN = Pv->GetValues_Tangent_Next(N, bufPN);
-                                k.B4 = FP * Ld / dPd;
-                                in.PrevJoint = TFadePrevJoint::B4;
-                            }
-                            break;
-                        default:
-                            k.K0 *= FP * Ld / dPd;
-                            k.B0 = FP * Ld / dPd;
-                            in.PrevJoint = TFadePrevJoint::B0;
-                            break;
-                        }
-                    }
-                    if (Nx && Nx->Dauer() > 0 && t0 + L + 1 >= Nx->StartZeit()) {
-                        const double dN = double(Nx->Dauer());
-                        const int32_t mode = C->Interpolation();
-                        if (mode == 1 || mode == 3)
-                            in.V = Nx->GetValues(N, bufV);
-                        switch (mode) {
-                        case 1:
-                            k.E1 = FC * Ld / (dN + Ld);
-                            in.NextJoint = TFadeNextJoint::E1;
-                            break;
-                        case 2:
-                            k.A1 = FC;
-                            in.NextJoint = TFadeNextJoint::A1;
-                            break;
-                        case 3:
-                            k.G1 = FC * Ld / dN;
-                            in.NextJoint = TFadeNextJoint::G1;
-                            break;
-                        case 4: break;
-                        default:
-                            k.K1 *= FC;
-                            k.A1 = FC;
-                            in.NextJoint = TFadeNextJoint::A1;
-                            break;
-                        }
-                    }
+                if (C->Interpolation() == 0) {
+                    fadeCase = fcLinear;
+                } else {
+                    fadeCase = fcHermite;
+                    seg.Index = index;
+                    seg.C = C;
+                    seg.Pv = Pv;
+                    seg.Nx = fromPrev ? Nx : range.At(index + 1);
+                    seg.FromPrev = fromPrev;
+                    seg.t0 = t0;
+                    seg.L = L;
+                    changed = FadeEvaluateHermite(Dest, N, range, seg);
                 }
             }
             command = C;
@@ -492,26 +549,14 @@ TCustomCommand* CalcFadeValueFor_CustomSubTrackSetValueCommand(TCommandList* Com
     } catch (const std::exception&) {
         return nullptr;
     }
-    bool changed = false;
     switch (fadeCase) {
     case fcDefaults: changed = FadeStoreCopy(Dest, N, defaults); break;
-    case fcTarget: changed = FadeStoreCopy(Dest, N, in.T); break;
-    case fcLinear: changed = FadeStoreLinearBest(Dest, N, in.S, in.T, s); break;
-    case fcHermite: {
-        const double s2 = s * s;
-        const double s3 = s2 * s;
-        in.H00 = 2 * s3 - 3 * s2 + 1;
-        in.H10 = s3 - 2 * s2 + s;
-        in.H01 = -2 * s3 + 3 * s2;
-        in.H11 = s3 - s2;
-        double startTangents[FadeValuesMAX];
-        FadeHermiteStartTangents(startTangents, N, in);
-        changed = FadeStoreHermite(Dest, N, in, startTangents);
-        break;
-    }
+    case fcTarget: changed = FadeStoreCopy(Dest, N, seg.T); break;
+    case fcLinear: changed = FadeStoreLinearBest(Dest, N, seg.S, seg.T, seg.s); break;
+    case fcHermite: break;
     }
     if (Target)
-        std::copy_n(fadeCase == fcDefaults ? defaults : in.T, N, Target);
+        std::copy_n(fadeCase == fcDefaults ? defaults : seg.T, N, Target);
     if (Changed && changed)
         *Changed = true;
     if (Interactivity && Interactivity->Calculate(Dest, N, nullptr, true) && Changed)
