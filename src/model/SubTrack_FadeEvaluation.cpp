@@ -5,6 +5,7 @@
 #include "model/SubTrack_Commands.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <exception>
@@ -55,6 +56,32 @@ bool FadeListHoldsSetValueCommands(TCommandClass Class) {
         return false;
     FadeCheckedListClass = Class;
     return true;
+}
+
+// The place of a position D into a fade of length L (> 0) as a float:
+// float(double(D) / double(L)), the quotient in double rounded to float.
+// The division waits on nothing else and everything after it waits on it,
+// so the quotient is taken as the product with the reciprocal of L, which
+// this thread keeps for the last L it met (a device evaluates the same
+// fade frame after frame). The product lies within three units in the last
+// place of the double quotient (one rounding for the reciprocal, one for the
+// product), so both round to the same float unless the product lies that
+// close to a point halfway between two floats: there the division decides.
+float FadeFraction(int64_t D, int64_t L) {
+    thread_local int64_t reciprocalOf = 0;
+    thread_local double reciprocal = 0;
+    if (L != reciprocalOf) {
+        reciprocal = 1.0 / double(L);
+        reciprocalOf = L;
+    }
+    const double q = double(D) * reciprocal;
+    // The 29 bits a double holds below a float's precision: 2^28 is halfway.
+    constexpr uint64_t lowBits = (uint64_t(1) << 29) - 1;
+    constexpr uint64_t halfway = uint64_t(1) << 28;
+    constexpr uint64_t margin = 8;
+    if (((std::bit_cast<uint64_t>(q) & lowBits) - (halfway - margin)) <= 2 * margin)
+        return float(double(D) / double(L));
+    return float(q);
 }
 
 void CopyDefaults(const float* Defaults, int32_t N, float* Out) {
@@ -509,7 +536,7 @@ TCustomCommand* CalcFadeValueFor_CustomSubTrackSetValueCommand(TCommandList* Com
             }
             fadeCase = fcTarget;
             if (L > 0 && Position <= t0 + L) {
-                float sf = float(double(Position - t0) / double(L));
+                float sf = FadeFraction(Position - t0, L);
                 sf = std::clamp(sf, 0.0f, 1.0f);
                 double s = sf;
                 if (TCurve* curve = C->Curve())
