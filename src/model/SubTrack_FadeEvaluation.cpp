@@ -281,46 +281,13 @@ bool FadeStoreLinearBest(float* Dest, int32_t N, const float* S, const float* T,
     return FadeStoreLinear(Dest, N, S, T, s);
 }
 
-// The start tangents P0 of a Hermite segment (the first of its two passes;
-// the terms in the order of the full rule, those of the other joints left
-// out).
-template <TFadePrevJoint J>
-[[gnu::always_inline]] inline void FadeHermiteStartTangentsFor(double* P0, int32_t N, const TFadeHermiteInput& In) {
-    const TFadeTangentCoefficients k = In.K;
-    for (int32_t i = 0; i < N; ++i) {
-        const double a = In.S[i];
-        const double b = In.T[i];
-        const double d = b - a;
-        if constexpr (J == TFadePrevJoint::A0) {
-            P0[i] = d * (double(In.TP[i]) * k.K0 + k.A0);
-        } else {
-            double p0 = d * (double(In.TP[i]) * k.K0);
-            if constexpr (J == TFadePrevJoint::B0)
-                p0 += (a - double(In.R[i])) * k.B0;
-            else if constexpr (J == TFadePrevJoint::B4)
-                p0 += (a - double(In.R[i])) * (double(In.PN[i]) * k.B4);
-            else if constexpr (J == TFadePrevJoint::C0)
-                p0 += (b - double(In.R[i])) * k.C0;
-            P0[i] = p0;
-        }
-    }
-}
-
-MARLITH_FADE_CLONES("avx512f", "avx2", "default") void FadeHermiteStartTangents(double* P0, int32_t N,
-                                                                               const TFadeHermiteInput& In) {
-    switch (In.PrevJoint) {
-    case TFadePrevJoint::None: FadeHermiteStartTangentsFor<TFadePrevJoint::None>(P0, N, In); break;
-    case TFadePrevJoint::A0: FadeHermiteStartTangentsFor<TFadePrevJoint::A0>(P0, N, In); break;
-    case TFadePrevJoint::B0: FadeHermiteStartTangentsFor<TFadePrevJoint::B0>(P0, N, In); break;
-    case TFadePrevJoint::B4: FadeHermiteStartTangentsFor<TFadePrevJoint::B4>(P0, N, In); break;
-    case TFadePrevJoint::C0: FadeHermiteStartTangentsFor<TFadePrevJoint::C0>(P0, N, In); break;
-    }
-}
-
-// The end tangents and the values (the second pass).
-template <TFadeNextJoint J>
-[[gnu::always_inline]] inline int FadeStoreHermiteFor(float* Dest, int32_t N, const TFadeHermiteInput& In,
-                                                      const double* P0) {
+// The Hermite values of a segment in one pass: per value the start tangent
+// P0, the end tangent P1 and the value, the terms of each tangent in the
+// order of the full rule, those of the other joints left out. (One pass
+// widens the values S and T once for both tangents; a pass for each tangent
+// widened them twice and stored the start tangents between the passes.)
+template <TFadePrevJoint J0, TFadeNextJoint J1>
+[[gnu::always_inline]] inline bool FadeStoreHermiteFor(float* Dest, int32_t N, const TFadeHermiteInput& In) {
     const TFadeTangentCoefficients k = In.K;
     const double h00 = In.H00, h10 = In.H10, h01 = In.H01, h11 = In.H11;
     int moved = 0;
@@ -328,31 +295,54 @@ template <TFadeNextJoint J>
         const double a = In.S[i];
         const double b = In.T[i];
         const double d = b - a;
+        double p0;
+        if constexpr (J0 == TFadePrevJoint::A0) {
+            p0 = d * (double(In.TP[i]) * k.K0 + k.A0);
+        } else {
+            p0 = d * (double(In.TP[i]) * k.K0);
+            if constexpr (J0 == TFadePrevJoint::B0)
+                p0 += (a - double(In.R[i])) * k.B0;
+            else if constexpr (J0 == TFadePrevJoint::B4)
+                p0 += (a - double(In.R[i])) * (double(In.PN[i]) * k.B4);
+            else if constexpr (J0 == TFadePrevJoint::C0)
+                p0 += (b - double(In.R[i])) * k.C0;
+        }
         double p1;
-        if constexpr (J == TFadeNextJoint::A1) {
+        if constexpr (J1 == TFadeNextJoint::A1) {
             p1 = d * (double(In.TN[i]) * k.K1 + k.A1);
         } else {
             p1 = d * (double(In.TN[i]) * k.K1);
-            if constexpr (J == TFadeNextJoint::E1)
+            if constexpr (J1 == TFadeNextJoint::E1)
                 p1 += (double(In.V[i]) - a) * k.E1;
-            else if constexpr (J == TFadeNextJoint::G1)
+            else if constexpr (J1 == TFadeNextJoint::G1)
                 p1 += (double(In.V[i]) - b) * k.G1;
         }
-        const float v = float(h00 * a + h10 * P0[i] + h01 * b + h11 * p1);
+        const float v = float(h00 * a + h10 * p0 + h01 * b + h11 * p1);
         moved |= std::fabs(v - Dest[i]) > FadeValueChangeEpsilon;
         Dest[i] = v;
     }
-    return moved;
+    return moved != 0;
+}
+
+template <TFadePrevJoint J0>
+[[gnu::always_inline]] inline bool FadeStoreHermiteWith(float* Dest, int32_t N, const TFadeHermiteInput& In) {
+    switch (In.NextJoint) {
+    case TFadeNextJoint::None: return FadeStoreHermiteFor<J0, TFadeNextJoint::None>(Dest, N, In);
+    case TFadeNextJoint::A1: return FadeStoreHermiteFor<J0, TFadeNextJoint::A1>(Dest, N, In);
+    case TFadeNextJoint::E1: return FadeStoreHermiteFor<J0, TFadeNextJoint::E1>(Dest, N, In);
+    case TFadeNextJoint::G1: return FadeStoreHermiteFor<J0, TFadeNextJoint::G1>(Dest, N, In);
+    }
+    return false;
 }
 
 MARLITH_FADE_CLONES("avx512f", "avx2", "default") bool FadeStoreHermite(float* Dest, int32_t N,
-                                                                       const TFadeHermiteInput& In,
-                                                                       const double* P0) {
-    switch (In.NextJoint) {
-    case TFadeNextJoint::None: return FadeStoreHermiteFor<TFadeNextJoint::None>(Dest, N, In, P0) != 0;
-    case TFadeNextJoint::A1: return FadeStoreHermiteFor<TFadeNextJoint::A1>(Dest, N, In, P0) != 0;
-    case TFadeNextJoint::E1: return FadeStoreHermiteFor<TFadeNextJoint::E1>(Dest, N, In, P0) != 0;
-    case TFadeNextJoint::G1: return FadeStoreHermiteFor<TFadeNextJoint::G1>(Dest, N, In, P0) != 0;
+                                                                       const TFadeHermiteInput& In) {
+    switch (In.PrevJoint) {
+    case TFadePrevJoint::None: return FadeStoreHermiteWith<TFadePrevJoint::None>(Dest, N, In);
+    case TFadePrevJoint::A0: return FadeStoreHermiteWith<TFadePrevJoint::A0>(Dest, N, In);
+    case TFadePrevJoint::B0: return FadeStoreHermiteWith<TFadePrevJoint::B0>(Dest, N, In);
+    case TFadePrevJoint::B4: return FadeStoreHermiteWith<TFadePrevJoint::B4>(Dest, N, In);
+    case TFadePrevJoint::C0: return FadeStoreHermiteWith<TFadePrevJoint::C0>(Dest, N, In);
     }
     return false;
 }
@@ -476,9 +466,7 @@ struct TFadeSegment {
     in.H10 = s3 - 2 * s2 + s;
     in.H01 = -2 * s3 + 3 * s2;
     in.H11 = s3 - s2;
-    double startTangents[FadeValuesMAX];
-    FadeHermiteStartTangents(startTangents, N, in);
-    return FadeStoreHermite(Dest, N, in, startTangents);
+    return FadeStoreHermite(Dest, N, in);
 }
 
 
