@@ -182,11 +182,12 @@ __attribute__((target("avx2"))) inline __m256 FadeMovedLanes(__m256 V, __m256 D)
                          _CMP_GT_OQ);
 }
 
-// The values from I on that a pass of eight leaves (fewer than eight): four
-// in one pass, the rest one by one, all in the same arithmetic. No masked
-// loads or stores: a masked store to Dest cannot be forwarded to the next
-// frame's masked read of it, which made the last pass of every call (the
-// only one for four values) wait for the store to reach the cache.
+// Fewer than eight values (from I on): four in one pass, the rest one by
+// one, all in the same arithmetic. No masked loads or stores: a masked store
+// to Dest cannot be forwarded to a masked read of it, so with only a masked
+// pass the next call's read of Dest waited for the store to reach the cache
+// (after passes of eight, the masked last pass reads a Dest stored long
+// before and costs less than the pass of four and the single values).
 __attribute__((target("avx2"))) inline bool FadeStoreLinearRest(float* Dest, int32_t N, int32_t I, const float* S,
                                                                 const float* T, double s) {
     int moved = 0;
@@ -227,8 +228,18 @@ __attribute__((target("avx2"))) bool FadeStoreLinearAvx2(float* Dest, int32_t N,
         moved = _mm256_or_ps(moved, FadeMovedLanes(v, _mm256_loadu_ps(Dest + i)));
         _mm256_storeu_ps(Dest + i, v);
     }
-    const bool rest = i < N && FadeStoreLinearRest(Dest, N, i, S, T, s);
-    return (_mm256_movemask_ps(moved) != 0) | rest;
+    if (i == 0)
+        return FadeStoreLinearRest(Dest, N, 0, S, T, s);
+    if (i < N) {
+        // Lanes past N are neither read nor written.
+        const __m256i mask =
+            _mm256_cmpgt_epi32(_mm256_set1_epi32(N - i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        const __m256 v = FadeMixLinear8(_mm256_maskload_ps(S + i, mask), _mm256_maskload_ps(T + i, mask), sv);
+        moved = _mm256_or_ps(moved, _mm256_and_ps(FadeMovedLanes(v, _mm256_maskload_ps(Dest + i, mask)),
+                                                  _mm256_castsi256_ps(mask)));
+        _mm256_maskstore_ps(Dest + i, mask, v);
+    }
+    return _mm256_movemask_ps(moved) != 0;
 }
 
 // The same mix with AVX-512: the eight values of a pass are widened into one
@@ -249,8 +260,19 @@ __attribute__((target("avx512f,avx512vl"))) bool FadeStoreLinearAvx512(float* De
         moved = _mm256_or_ps(moved, FadeMovedLanes(v, _mm256_loadu_ps(Dest + i)));
         _mm256_storeu_ps(Dest + i, v);
     }
-    const bool rest = i < N && FadeStoreLinearRest(Dest, N, i, S, T, s);
-    return (_mm256_movemask_ps(moved) != 0) | rest;
+    if (i == 0)
+        return FadeStoreLinearRest(Dest, N, 0, S, T, s);
+    if (i < N) {
+        // The lanes past N read as 0 on both sides, so they never count as
+        // moved.
+        const __mmask8 mask = __mmask8((1u << (N - i)) - 1u);
+        const __m512d a = _mm512_maskz_cvtps_pd(all, _mm256_maskz_loadu_ps(mask, S + i));
+        const __m512d b = _mm512_maskz_cvtps_pd(all, _mm256_maskz_loadu_ps(mask, T + i));
+        const __m256 v = _mm512_maskz_cvtpd_ps(all, _mm512_add_pd(a, _mm512_mul_pd(_mm512_sub_pd(b, a), sv)));
+        moved = _mm256_or_ps(moved, FadeMovedLanes(v, _mm256_maskz_loadu_ps(mask, Dest + i)));
+        _mm256_mask_storeu_ps(Dest + i, mask, v);
+    }
+    return _mm256_movemask_ps(moved) != 0;
 }
 
 const bool FadeCpuHasAvx2 = [] {

@@ -249,33 +249,37 @@ TEST_F(FadeEvaluationTest, TheWideLoopsRoundAsThePlainArithmetic) {
             }
         }
         Manager->UpdateLists(true, true);
-        float wide[70] = {};
-        CalcFadeValueFor_CustomSubTrackSetValueCommand(ListOf(TFakeSetValue70::Class()), 2400, wide, nullptr, 70,
-                                                       nullptr, nullptr, nullptr, -1);
         const double s2 = s * s;
         const double s3 = s2 * s;
         const double h00 = 2 * s3 - 3 * s2 + 1, h10 = s3 - 2 * s2 + s, h01 = -2 * s3 + 3 * s2, h11 = s3 - s2;
-        for (int32_t v = 0; v < 70; ++v) {
-            const double a = valueOf(0, v);
-            const double b = valueOf(1, v);
-            // Each product rounded on its own before the sum (volatile keeps
-            // the compiler of this test from fusing them either).
-            volatile double terms[4];
-            float expected;
-            if (mode == 0) {
-                terms[0] = (b - a) * s;
-                expected = float(a + terms[0]);
-            } else {
-                terms[0] = (b - a) * (double(tangentOf(v)) * double(factor));
-                terms[1] = (b - a) * (double(tangentOf(v + 4)) * double(factor));
-                terms[2] = h00 * a;
-                terms[3] = h10 * terms[0];
-                const double p1 = terms[1];
-                terms[0] = h01 * b;
-                terms[1] = h11 * p1;
-                expected = float(double(terms[2]) + double(terms[3]) + double(terms[0]) + double(terms[1]));
+        // All 70 values (passes of eight and a shorter last one), and fewer
+        // than eight (a pass of four, then single values).
+        for (const int32_t n : {70, 7, 4}) {
+            float wide[70] = {};
+            CalcFadeValueFor_CustomSubTrackSetValueCommand(ListOf(TFakeSetValue70::Class()), 2400, wide, nullptr, n,
+                                                           nullptr, nullptr, nullptr, -1);
+            for (int32_t v = 0; v < n; ++v) {
+                const double a = valueOf(0, v);
+                const double b = valueOf(1, v);
+                // Each product rounded on its own before the sum (volatile keeps
+                // the compiler of this test from fusing them either).
+                volatile double terms[4];
+                float expected;
+                if (mode == 0) {
+                    terms[0] = (b - a) * s;
+                    expected = float(a + terms[0]);
+                } else {
+                    terms[0] = (b - a) * (double(tangentOf(v)) * double(factor));
+                    terms[1] = (b - a) * (double(tangentOf(v + 4)) * double(factor));
+                    terms[2] = h00 * a;
+                    terms[3] = h10 * terms[0];
+                    const double p1 = terms[1];
+                    terms[0] = h01 * b;
+                    terms[1] = h11 * p1;
+                    expected = float(double(terms[2]) + double(terms[3]) + double(terms[0]) + double(terms[1]));
+                }
+                EXPECT_EQ(expected, wide[v]) << "mode " << mode << ", " << n << " values, value " << v;
             }
-            EXPECT_EQ(expected, wide[v]) << "mode " << mode << ", value " << v;
         }
     }
 }
