@@ -298,7 +298,10 @@ bool FadeInputFitsBlocks(const float* Dest, int32_t N, const float* Input) {
 bool FadeStoreLinearBest(float* Dest, int32_t N, const float* S, const float* T, double s) {
 #ifdef MARLITH_FADE_AVX2
     if (FadeCpuHasAvx2 && FadeInputFitsBlocks(Dest, N, S) && FadeInputFitsBlocks(Dest, N, T))
-        return FadeCpuHasAvx512 ? FadeStoreLinearAvx512(Dest, N, S, T, s) : FadeStoreLinearAvx2(Dest, N, S, T, s);
+        // (Fewer than eight values take no pass of eight: the AVX2 form
+        // starts up faster.)
+        return FadeCpuHasAvx512 && N >= 8 ? FadeStoreLinearAvx512(Dest, N, S, T, s)
+                                          : FadeStoreLinearAvx2(Dest, N, S, T, s);
 #endif
     return FadeStoreLinear(Dest, N, S, T, s);
 }
