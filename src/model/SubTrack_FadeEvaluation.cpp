@@ -5,6 +5,7 @@
 #include "model/SubTrack_Commands.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <exception>
@@ -28,8 +29,11 @@ struct TFadeCommandRange {
     // Whether the list keeps its commands by channel is a fact of its class:
     // asked once per evaluation.
     bool ByChannel;
+    // (The list keeps commands by channel when its class uses channels: read
+    // from the class here, without a call.)
     TFadeCommandRange(TCommandList* AList, int32_t AChannel)
-        : List(AList), Channel(AChannel), ByChannel(AList && AChannel >= 0 && AList->CommandsByChannelInUse()) {}
+        : List(AList), Channel(AChannel),
+          ByChannel(AList && AChannel >= 0 && AList->CommandClass() && AList->CommandClass()->UsesChannels()) {}
     TCustomSubTrackFadeValuesCommand* At(int32_t Index) const {
         if (Index < 0)
             return nullptr;
@@ -52,6 +56,32 @@ bool FadeListHoldsSetValueCommands(TCommandClass Class) {
         return false;
     FadeCheckedListClass = Class;
     return true;
+}
+
+// The place of a position D into a fade of length L (> 0) as a float:
+// float(double(D) / double(L)), the quotient in double rounded to float.
+// The division waits on nothing else and everything after it waits on it,
+// so the quotient is taken as the product with the reciprocal of L, which
+// this thread keeps for the last L it met (a device evaluates the same
+// fade frame after frame). The product lies within three units in the last
+// place of the double quotient (one rounding for the reciprocal, one for the
+// product), so both round to the same float unless the product lies that
+// close to a point halfway between two floats: there the division decides.
+float FadeFraction(int64_t D, int64_t L) {
+    thread_local int64_t reciprocalOf = 0;
+    thread_local double reciprocal = 0;
+    if (L != reciprocalOf) {
+        reciprocal = 1.0 / double(L);
+        reciprocalOf = L;
+    }
+    const double q = double(D) * reciprocal;
+    // The 29 bits a double holds below a float's precision: 2^28 is halfway.
+    constexpr uint64_t lowBits = (uint64_t(1) << 29) - 1;
+    constexpr uint64_t halfway = uint64_t(1) << 28;
+    constexpr uint64_t margin = 8;
+    if (((std::bit_cast<uint64_t>(q) & lowBits) - (halfway - margin)) <= 2 * margin)
+        return float(double(D) / double(L));
+    return float(q);
 }
 
 void CopyDefaults(const float* Defaults, int32_t N, float* Out) {
@@ -131,10 +161,10 @@ MARLITH_FADE_CLONES("avx2", "default") bool FadeStoreLinear(float* Dest, int32_t
 #ifdef MARLITH_FADE_AVX2
 // The linear mix written out for AVX2: the compiler's form of the plain loop
 // spends about a third of its steps moving halves between registers and
-// ends value by value; here eight values take one pass and the last ones go
-// through a mask. The arithmetic is the plain
-// loop's, step by step (each value widened to double, a + (b − a)·s, rounded
-// back to float; no fused multiply-add), so the results are the same.
+// ends value by value; here eight values take one pass. The arithmetic is
+// the plain loop's, step by step (each value widened to double,
+// a + (b − a)·s, rounded back to float; no fused multiply-add), so the
+// results are the same.
 __attribute__((target("avx2"))) inline __m256 FadeMixLinear8(__m256 A, __m256 B, __m256d S) {
     const __m256d a0 = _mm256_cvtps_pd(_mm256_castps256_ps128(A));
     const __m256d a1 = _mm256_cvtps_pd(_mm256_extractf128_ps(A, 1));
@@ -152,6 +182,42 @@ __attribute__((target("avx2"))) inline __m256 FadeMovedLanes(__m256 V, __m256 D)
                          _CMP_GT_OQ);
 }
 
+// Fewer than eight values (from I on): four in one pass, the rest one by
+// one, all in the same arithmetic. No masked loads or stores: a masked store
+// to Dest cannot be forwarded to a masked read of it, so with only a masked
+// pass the next call's read of Dest waited for the store to reach the cache
+// (after passes of eight, the masked last pass reads a Dest stored long
+// before and costs less than the pass of four and the single values).
+__attribute__((target("avx2"))) inline bool FadeStoreLinearRest(float* Dest, int32_t N, int32_t I, const float* S,
+                                                                const float* T, double s) {
+    int moved = 0;
+    if (I + 4 <= N) {
+        const __m256d a = _mm256_cvtps_pd(_mm_loadu_ps(S + I));
+        const __m256d b = _mm256_cvtps_pd(_mm_loadu_ps(T + I));
+        const __m128 v = _mm256_cvtpd_ps(_mm256_add_pd(a, _mm256_mul_pd(_mm256_sub_pd(b, a), _mm256_set1_pd(s))));
+        const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+        const __m128 d = _mm_sub_ps(v, _mm_loadu_ps(Dest + I));
+        moved = _mm_movemask_ps(_mm_cmp_ps(_mm_and_ps(d, absMask), _mm_set1_ps(FadeValueChangeEpsilon), _CMP_GT_OQ));
+        _mm_storeu_ps(Dest + I, v);
+        I += 4;
+    }
+    // At most three left (written out: as a loop the compiler would give
+    // them a vector form of their own, with its own checks and set-up).
+    auto one = [&](int32_t i) {
+        const double a = S[i];
+        const float v = float(a + (double(T[i]) - a) * s);
+        moved |= std::fabs(v - Dest[i]) > FadeValueChangeEpsilon;
+        Dest[i] = v;
+    };
+    switch (N - I) {
+    case 3: one(I + 2); [[fallthrough]];
+    case 2: one(I + 1); [[fallthrough]];
+    case 1: one(I); break;
+    default: break;
+    }
+    return moved != 0;
+}
+
 __attribute__((target("avx2"))) bool FadeStoreLinearAvx2(float* Dest, int32_t N, const float* S, const float* T,
                                                          double s) {
     const __m256d sv = _mm256_set1_pd(s);
@@ -162,6 +228,8 @@ __attribute__((target("avx2"))) bool FadeStoreLinearAvx2(float* Dest, int32_t N,
         moved = _mm256_or_ps(moved, FadeMovedLanes(v, _mm256_loadu_ps(Dest + i)));
         _mm256_storeu_ps(Dest + i, v);
     }
+    if (i == 0)
+        return FadeStoreLinearRest(Dest, N, 0, S, T, s);
     if (i < N) {
         // Lanes past N are neither read nor written.
         const __m256i mask =
@@ -176,9 +244,7 @@ __attribute__((target("avx2"))) bool FadeStoreLinearAvx2(float* Dest, int32_t N,
 
 // The same mix with AVX-512: the eight values of a pass are widened into one
 // register of doubles straight from memory (no moving of halves between
-// registers, which bounds the AVX2 form); the last values go through masked
-// loads and stores (the lanes past N read as 0 on both sides, so they never
-// count as moved).
+// registers, which bounds the AVX2 form).
 __attribute__((target("avx512f,avx512vl"))) bool FadeStoreLinearAvx512(float* Dest, int32_t N, const float* S,
                                                                        const float* T, double s) {
     // (The zero-masked conversions with every lane selected are the plain
@@ -194,7 +260,11 @@ __attribute__((target("avx512f,avx512vl"))) bool FadeStoreLinearAvx512(float* De
         moved = _mm256_or_ps(moved, FadeMovedLanes(v, _mm256_loadu_ps(Dest + i)));
         _mm256_storeu_ps(Dest + i, v);
     }
+    if (i == 0)
+        return FadeStoreLinearRest(Dest, N, 0, S, T, s);
     if (i < N) {
+        // The lanes past N read as 0 on both sides, so they never count as
+        // moved.
         const __mmask8 mask = __mmask8((1u << (N - i)) - 1u);
         const __m512d a = _mm512_maskz_cvtps_pd(all, _mm256_maskz_loadu_ps(mask, S + i));
         const __m512d b = _mm512_maskz_cvtps_pd(all, _mm256_maskz_loadu_ps(mask, T + i));
@@ -228,51 +298,21 @@ bool FadeInputFitsBlocks(const float* Dest, int32_t N, const float* Input) {
 bool FadeStoreLinearBest(float* Dest, int32_t N, const float* S, const float* T, double s) {
 #ifdef MARLITH_FADE_AVX2
     if (FadeCpuHasAvx2 && FadeInputFitsBlocks(Dest, N, S) && FadeInputFitsBlocks(Dest, N, T))
-        return FadeCpuHasAvx512 ? FadeStoreLinearAvx512(Dest, N, S, T, s) : FadeStoreLinearAvx2(Dest, N, S, T, s);
+        // (Fewer than eight values take no pass of eight: the AVX2 form
+        // starts up faster.)
+        return FadeCpuHasAvx512 && N >= 8 ? FadeStoreLinearAvx512(Dest, N, S, T, s)
+                                          : FadeStoreLinearAvx2(Dest, N, S, T, s);
 #endif
     return FadeStoreLinear(Dest, N, S, T, s);
 }
 
-// The start tangents P0 of a Hermite segment (the first of its two passes;
-// the terms in the order of the full rule, those of the other joints left
-// out).
-template <TFadePrevJoint J>
-[[gnu::always_inline]] inline void FadeHermiteStartTangentsFor(double* P0, int32_t N, const TFadeHermiteInput& In) {
-    const TFadeTangentCoefficients k = In.K;
-    for (int32_t i = 0; i < N; ++i) {
-        const double a = In.S[i];
-        const double b = In.T[i];
-        const double d = b - a;
-        if constexpr (J == TFadePrevJoint::A0) {
-            P0[i] = d * (double(In.TP[i]) * k.K0 + k.A0);
-        } else {
-            double p0 = d * (double(In.TP[i]) * k.K0);
-            if constexpr (J == TFadePrevJoint::B0)
-                p0 += (a - double(In.R[i])) * k.B0;
-            else if constexpr (J == TFadePrevJoint::B4)
-                p0 += (a - double(In.R[i])) * (double(In.PN[i]) * k.B4);
-            else if constexpr (J == TFadePrevJoint::C0)
-                p0 += (b - double(In.R[i])) * k.C0;
-            P0[i] = p0;
-        }
-    }
-}
-
-MARLITH_FADE_CLONES("avx512f", "avx2", "default") void FadeHermiteStartTangents(double* P0, int32_t N,
-                                                                               const TFadeHermiteInput& In) {
-    switch (In.PrevJoint) {
-    case TFadePrevJoint::None: FadeHermiteStartTangentsFor<TFadePrevJoint::None>(P0, N, In); break;
-    case TFadePrevJoint::A0: FadeHermiteStartTangentsFor<TFadePrevJoint::A0>(P0, N, In); break;
-    case TFadePrevJoint::B0: FadeHermiteStartTangentsFor<TFadePrevJoint::B0>(P0, N, In); break;
-    case TFadePrevJoint::B4: FadeHermiteStartTangentsFor<TFadePrevJoint::B4>(P0, N, In); break;
-    case TFadePrevJoint::C0: FadeHermiteStartTangentsFor<TFadePrevJoint::C0>(P0, N, In); break;
-    }
-}
-
-// The end tangents and the values (the second pass).
-template <TFadeNextJoint J>
-[[gnu::always_inline]] inline int FadeStoreHermiteFor(float* Dest, int32_t N, const TFadeHermiteInput& In,
-                                                      const double* P0) {
+// The Hermite values of a segment in one pass: per value the start tangent
+// P0, the end tangent P1 and the value, the terms of each tangent in the
+// order of the full rule, those of the other joints left out. (One pass
+// widens the values S and T once for both tangents; a pass for each tangent
+// widened them twice and stored the start tangents between the passes.)
+template <TFadePrevJoint J0, TFadeNextJoint J1>
+[[gnu::always_inline]] inline bool FadeStoreHermiteFor(float* Dest, int32_t N, const TFadeHermiteInput& In) {
     const TFadeTangentCoefficients k = In.K;
     const double h00 = In.H00, h10 = In.H10, h01 = In.H01, h11 = In.H11;
     int moved = 0;
@@ -280,36 +320,180 @@ template <TFadeNextJoint J>
         const double a = In.S[i];
         const double b = In.T[i];
         const double d = b - a;
+        double p0;
+        if constexpr (J0 == TFadePrevJoint::A0) {
+            p0 = d * (double(In.TP[i]) * k.K0 + k.A0);
+        } else {
+            p0 = d * (double(In.TP[i]) * k.K0);
+            if constexpr (J0 == TFadePrevJoint::B0)
+                p0 += (a - double(In.R[i])) * k.B0;
+            else if constexpr (J0 == TFadePrevJoint::B4)
+                p0 += (a - double(In.R[i])) * (double(In.PN[i]) * k.B4);
+            else if constexpr (J0 == TFadePrevJoint::C0)
+                p0 += (b - double(In.R[i])) * k.C0;
+        }
         double p1;
-        if constexpr (J == TFadeNextJoint::A1) {
+        if constexpr (J1 == TFadeNextJoint::A1) {
             p1 = d * (double(In.TN[i]) * k.K1 + k.A1);
         } else {
             p1 = d * (double(In.TN[i]) * k.K1);
-            if constexpr (J == TFadeNextJoint::E1)
+            if constexpr (J1 == TFadeNextJoint::E1)
                 p1 += (double(In.V[i]) - a) * k.E1;
-            else if constexpr (J == TFadeNextJoint::G1)
+            else if constexpr (J1 == TFadeNextJoint::G1)
                 p1 += (double(In.V[i]) - b) * k.G1;
         }
-        const float v = float(h00 * a + h10 * P0[i] + h01 * b + h11 * p1);
+        const float v = float(h00 * a + h10 * p0 + h01 * b + h11 * p1);
         moved |= std::fabs(v - Dest[i]) > FadeValueChangeEpsilon;
         Dest[i] = v;
     }
-    return moved;
+    return moved != 0;
+}
+
+template <TFadePrevJoint J0>
+[[gnu::always_inline]] inline bool FadeStoreHermiteWith(float* Dest, int32_t N, const TFadeHermiteInput& In) {
+    switch (In.NextJoint) {
+    case TFadeNextJoint::None: return FadeStoreHermiteFor<J0, TFadeNextJoint::None>(Dest, N, In);
+    case TFadeNextJoint::A1: return FadeStoreHermiteFor<J0, TFadeNextJoint::A1>(Dest, N, In);
+    case TFadeNextJoint::E1: return FadeStoreHermiteFor<J0, TFadeNextJoint::E1>(Dest, N, In);
+    case TFadeNextJoint::G1: return FadeStoreHermiteFor<J0, TFadeNextJoint::G1>(Dest, N, In);
+    }
+    return false;
 }
 
 MARLITH_FADE_CLONES("avx512f", "avx2", "default") bool FadeStoreHermite(float* Dest, int32_t N,
-                                                                       const TFadeHermiteInput& In,
-                                                                       const double* P0) {
-    switch (In.NextJoint) {
-    case TFadeNextJoint::None: return FadeStoreHermiteFor<TFadeNextJoint::None>(Dest, N, In, P0) != 0;
-    case TFadeNextJoint::A1: return FadeStoreHermiteFor<TFadeNextJoint::A1>(Dest, N, In, P0) != 0;
-    case TFadeNextJoint::E1: return FadeStoreHermiteFor<TFadeNextJoint::E1>(Dest, N, In, P0) != 0;
-    case TFadeNextJoint::G1: return FadeStoreHermiteFor<TFadeNextJoint::G1>(Dest, N, In, P0) != 0;
+                                                                       const TFadeHermiteInput& In) {
+    switch (In.PrevJoint) {
+    case TFadePrevJoint::None: return FadeStoreHermiteWith<TFadePrevJoint::None>(Dest, N, In);
+    case TFadePrevJoint::A0: return FadeStoreHermiteWith<TFadePrevJoint::A0>(Dest, N, In);
+    case TFadePrevJoint::B0: return FadeStoreHermiteWith<TFadePrevJoint::B0>(Dest, N, In);
+    case TFadePrevJoint::B4: return FadeStoreHermiteWith<TFadePrevJoint::B4>(Dest, N, In);
+    case TFadePrevJoint::C0: return FadeStoreHermiteWith<TFadePrevJoint::C0>(Dest, N, In);
     }
     return false;
 }
 
 #undef MARLITH_FADE_CLONES
+
+// A segment in effect at a position: what the evaluation has read when it
+// knows the fade (S the values it starts from, T the ones it runs to, s the
+// position in it); the rest only for a Hermite fade.
+// (Filled as far as the case needs: no clearing on every call.)
+struct TFadeSegment {
+    const float* S;
+    const float* T;
+    double s;
+    int32_t Index;
+    TCustomSubTrackFadeValuesCommand* C;
+    TCustomSubTrackFadeValuesCommand* Pv;
+    TCustomSubTrackFadeValuesCommand* Nx;
+    bool FromPrev;
+    int64_t t0;
+    int64_t L;
+};
+
+// The Hermite fade of a segment: reads the tangents and the joints with the
+// neighbours (an exception leaves Dest untouched), then writes Dest; true
+// when a value moved. Apart from the evaluation, so that the linear fade
+// (the common case) keeps a small frame without the Hermite buffers.
+[[gnu::noinline]] bool FadeEvaluateHermite(float* Dest, int32_t N, const TFadeCommandRange Range,
+                                          const TFadeSegment& Seg) {
+    float bufR[FadeValuesMAX];
+    float bufV[FadeValuesMAX];
+    float bufTP[FadeValuesMAX];
+    float bufTN[FadeValuesMAX];
+    float bufPN[FadeValuesMAX];
+    TCustomSubTrackFadeValuesCommand* const C = Seg.C;
+    TCustomSubTrackFadeValuesCommand* const Pv = Seg.Pv;
+    TCustomSubTrackFadeValuesCommand* const Nx = Seg.Nx;
+    const bool fromPrev = Seg.FromPrev;
+    const int64_t t0 = Seg.t0;
+    const int64_t L = Seg.L;
+    const double FC = C->Interpolationfactor();
+    const int64_t dP = Pv ? Pv->Dauer() : 0;
+    TFadeHermiteInput in;
+    in.S = Seg.S;
+    in.T = Seg.T;
+    TFadeTangentCoefficients& k = in.K;
+    k = TFadeTangentCoefficients{};
+    in.PrevJoint = TFadePrevJoint::None;
+    in.NextJoint = TFadeNextJoint::None;
+    in.TP = C->GetValues_Tangent_Prev(N, bufTP);
+    in.TN = C->GetValues_Tangent_Next(N, bufTN);
+    in.R = in.S;
+    in.V = in.T;
+    in.PN = in.TP;
+    k.K0 = FC;
+    k.K1 = FC;
+    const double Ld = double(L);
+    if (Pv && dP > 0 && Pv->StartZeit() + dP + 1 >= t0) {
+        TCustomSubTrackFadeValuesCommand* Pp = Range.At(Seg.Index - 2);
+        in.R = (Pp ? (fromPrev ? Pv : Pp) : C)->GetValues(N, bufR);
+        const double FP = Pv->Interpolationfactor();
+        const double dPd = double(dP);
+        switch (Pv->Interpolation()) {
+        case 1:
+            k.C0 = FP * Ld / (dPd + Ld);
+            in.PrevJoint = TFadePrevJoint::C0;
+            break;
+        case 2:
+            k.B0 = FP * Ld / dPd;
+            in.PrevJoint = TFadePrevJoint::B0;
+            break;
+        case 3:
+            k.A0 = FP;
+            in.PrevJoint = TFadePrevJoint::A0;
+            break;
+        case 4:
+            if (C->Interpolation() != 4) {
+                in.PN = Pv->GetValues_Tangent_Next(N, bufPN);
+                k.B4 = FP * Ld / dPd;
+                in.PrevJoint = TFadePrevJoint::B4;
+            }
+            break;
+        default:
+            k.K0 *= FP * Ld / dPd;
+            k.B0 = FP * Ld / dPd;
+            in.PrevJoint = TFadePrevJoint::B0;
+            break;
+        }
+    }
+    if (Nx && Nx->Dauer() > 0 && t0 + L + 1 >= Nx->StartZeit()) {
+        const double dN = double(Nx->Dauer());
+        const int32_t mode = C->Interpolation();
+        if (mode == 1 || mode == 3)
+            in.V = Nx->GetValues(N, bufV);
+        switch (mode) {
+        case 1:
+            k.E1 = FC * Ld / (dN + Ld);
+            in.NextJoint = TFadeNextJoint::E1;
+            break;
+        case 2:
+            k.A1 = FC;
+            in.NextJoint = TFadeNextJoint::A1;
+            break;
+        case 3:
+            k.G1 = FC * Ld / dN;
+            in.NextJoint = TFadeNextJoint::G1;
+            break;
+        case 4: break;
+        default:
+            k.K1 *= FC;
+            k.A1 = FC;
+            in.NextJoint = TFadeNextJoint::A1;
+            break;
+        }
+    }
+    // Everything is read: the values.
+    const double s = Seg.s;
+    const double s2 = s * s;
+    const double s3 = s2 * s;
+    in.H00 = 2 * s3 - 3 * s2 + 1;
+    in.H10 = s3 - 2 * s2 + s;
+    in.H01 = -2 * s3 + 3 * s2;
+    in.H11 = s3 - s2;
+    return FadeStoreHermite(Dest, N, in);
+}
+
 
 } // namespace
 
@@ -332,25 +516,20 @@ TCustomCommand* CalcFadeValueFor_CustomSubTrackSetValueCommand(TCommandList* Com
         return nullptr;
     const float* defaults = Defaults ? Defaults : FadeZeroValues;
     // Everything the commands give is read first; Dest and Target are
-    // written only once that completed (the arithmetic throws nothing).
+    // written only once that completed (the arithmetic throws nothing; the
+    // Hermite fade reads the rest of its inputs before it writes).
     // The spans point into the commands (the caller holds the lock) or into
     // these buffers.
     enum TFadeCase { fcDefaults, fcTarget, fcLinear, fcHermite };
     TFadeCase fadeCase = fcDefaults;
     float bufT[FadeValuesMAX];
     float bufS[FadeValuesMAX];
-    float bufR[FadeValuesMAX];
-    float bufV[FadeValuesMAX];
-    float bufTP[FadeValuesMAX];
-    float bufTN[FadeValuesMAX];
-    float bufPN[FadeValuesMAX];
-    // Filled as far as the case needs (no clearing on every call).
-    TFadeHermiteInput in;
-    in.T = defaults;
-    double s = 0;
+    TFadeSegment seg;
+    seg.T = defaults;
+    bool changed = false;
     TCustomCommand* command = nullptr;
     try {
-        TFadeCommandRange range{CommandList, Channel};
+        const TFadeCommandRange range{CommandList, Channel};
         int32_t index = -1;
         if (CommandList && FadeListHoldsSetValueCommands(CommandList->CommandClass()) &&
             CommandList->GetCommandCount() > 0)
@@ -358,115 +537,51 @@ TCustomCommand* CalcFadeValueFor_CustomSubTrackSetValueCommand(TCommandList* Com
         if (TCustomSubTrackFadeValuesCommand* C = range.At(index)) {
             const bool fromPrev = C->CommandClass()->CommandType_AlwaysFadeFromPrev();
             const int64_t t0 = C->StartZeit();
-            const double FC = C->Interpolationfactor();
             // The neighbours are looked up only where the segment needs them.
             TCustomSubTrackFadeValuesCommand* Nx = fromPrev ? range.At(index + 1) : nullptr;
             int64_t L;
             if (fromPrev && Nx) {
                 L = Nx->StartZeit() - t0;
-                in.T = Nx->GetValues(N, bufT);
+                seg.T = Nx->GetValues(N, bufT);
             } else {
                 L = fromPrev ? Position - t0 : C->Dauer();
-                in.T = C->GetValues(N, bufT);
+                seg.T = C->GetValues(N, bufT);
             }
             fadeCase = fcTarget;
             if (L > 0 && Position <= t0 + L) {
-                float sf = float(double(Position - t0) / double(L));
+                float sf = FadeFraction(Position - t0, L);
                 sf = std::clamp(sf, 0.0f, 1.0f);
-                s = sf;
+                double s = sf;
                 if (TCurve* curve = C->Curve())
                     s = curve->GetSplineFaktorAtFaktorPos(s);
+                seg.s = s;
                 TCustomSubTrackFadeValuesCommand* Pv = range.At(index - 1);
-                int64_t dP = 0;
-                if (Pv) {
-                    in.S = (fromPrev ? C : Pv)->GetValues(N, bufS);
-                    dP = Pv->Dauer();
-                } else if (fromPrev) {
-                    in.S = C->GetValues(N, bufS);
-                } else {
-                    in.S = defaults;
-                }
+                if (Pv)
+                    seg.S = (fromPrev ? C : Pv)->GetValues(N, bufS);
+                else if (fromPrev)
+                    seg.S = C->GetValues(N, bufS);
+                else
+                    seg.S = defaults;
                 if (const int32_t M = C->Mul100Modulo(); M > 0) {
                     // Angles that are whole turns start from 0.
                     for (int32_t i = 0; i < N; ++i)
-                        bufS[i] = static_cast<int64_t>(std::nearbyint(double(in.S[i]) * 100.0)) % M == 0 ? 0.0f
-                                                                                                      : in.S[i];
-                    in.S = bufS;
+                        bufS[i] = static_cast<int64_t>(std::nearbyint(double(seg.S[i]) * 100.0)) % M == 0
+                                      ? 0.0f
+                                      : seg.S[i];
+                    seg.S = bufS;
                 }
-                fadeCase = C->Interpolation() == 0 ? fcLinear : fcHermite;
-                if (fadeCase == fcHermite) {
-                    if (!fromPrev)
-                        Nx = range.At(index + 1);
-                    TFadeTangentCoefficients& k = in.K;
-                    k = TFadeTangentCoefficients{};
-                    in.PrevJoint = TFadePrevJoint::None;
-                    in.NextJoint = TFadeNextJoint::None;
-                    in.TP = C->GetValues_Tangent_Prev(N, bufTP);
-                    in.TN = C->GetValues_Tangent_Next(N, bufTN);
-                    in.R = in.S;
-                    in.V = in.T;
-                    in.PN = in.TP;
-                    k.K0 = FC;
-                    k.K1 = FC;
-                    const double Ld = double(L);
-                    if (Pv && dP > 0 && Pv->StartZeit() + dP + 1 >= t0) {
-                        TCustomSubTrackFadeValuesCommand* Pp = range.At(index - 2);
-                        in.R = (Pp ? (fromPrev ? Pv : Pp) : C)->GetValues(N, bufR);
-                        const double FP = Pv->Interpolationfactor();
-                        const double dPd = double(dP);
-                        switch (Pv->Interpolation()) {
-                        case 1:
-                            k.C0 = FP * Ld / (dPd + Ld);
-                            in.PrevJoint = TFadePrevJoint::C0;
-                            break;
-                        case 2:
-                            k.B0 = FP * Ld / dPd;
-                            in.PrevJoint = TFadePrevJoint::B0;
-                            break;
-                        case 3:
-                            k.A0 = FP;
-                            in.PrevJoint = TFadePrevJoint::A0;
-                            break;
-                        case 4:
-                            if (C->Interpolation() != 4) {
-                                in.PN = Pv->GetValues_Tangent_Next(N, bufPN);
-                                k.B4 = FP * Ld / dPd;
-                                in.PrevJoint = TFadePrevJoint::B4;
-                            }
-                            break;
-                        default:
-                            k.K0 *= FP * Ld / dPd;
-                            k.B0 = FP * Ld / dPd;
-                            in.PrevJoint = TFadePrevJoint::B0;
-                            break;
-                        }
-                    }
-                    if (Nx && Nx->Dauer() > 0 && t0 + L + 1 >= Nx->StartZeit()) {
-                        const double dN = double(Nx->Dauer());
-                        const int32_t mode = C->Interpolation();
-                        if (mode == 1 || mode == 3)
-                            in.V = Nx->GetValues(N, bufV);
-                        switch (mode) {
-                        case 1:
-                            k.E1 = FC * Ld / (dN + Ld);
-                            in.NextJoint = TFadeNextJoint::E1;
-                            break;
-                        case 2:
-                            k.A1 = FC;
-                            in.NextJoint = TFadeNextJoint::A1;
-                            break;
-                        case 3:
-                            k.G1 = FC * Ld / dN;
-                            in.NextJoint = TFadeNextJoint::G1;
-                            break;
-                        case 4: break;
-                        default:
-                            k.K1 *= FC;
-                            k.A1 = FC;
-                            in.NextJoint = TFadeNextJoint::A1;
-                            break;
-                        }
-                    }
+                if (C->Interpolation() == 0) {
+                    fadeCase = fcLinear;
+                } else {
+                    fadeCase = fcHermite;
+                    seg.Index = index;
+                    seg.C = C;
+                    seg.Pv = Pv;
+                    seg.Nx = fromPrev ? Nx : range.At(index + 1);
+                    seg.FromPrev = fromPrev;
+                    seg.t0 = t0;
+                    seg.L = L;
+                    changed = FadeEvaluateHermite(Dest, N, range, seg);
                 }
             }
             command = C;
@@ -474,26 +589,14 @@ TCustomCommand* CalcFadeValueFor_CustomSubTrackSetValueCommand(TCommandList* Com
     } catch (const std::exception&) {
         return nullptr;
     }
-    bool changed = false;
     switch (fadeCase) {
     case fcDefaults: changed = FadeStoreCopy(Dest, N, defaults); break;
-    case fcTarget: changed = FadeStoreCopy(Dest, N, in.T); break;
-    case fcLinear: changed = FadeStoreLinearBest(Dest, N, in.S, in.T, s); break;
-    case fcHermite: {
-        const double s2 = s * s;
-        const double s3 = s2 * s;
-        in.H00 = 2 * s3 - 3 * s2 + 1;
-        in.H10 = s3 - 2 * s2 + s;
-        in.H01 = -2 * s3 + 3 * s2;
-        in.H11 = s3 - s2;
-        double startTangents[FadeValuesMAX];
-        FadeHermiteStartTangents(startTangents, N, in);
-        changed = FadeStoreHermite(Dest, N, in, startTangents);
-        break;
-    }
+    case fcTarget: changed = FadeStoreCopy(Dest, N, seg.T); break;
+    case fcLinear: changed = FadeStoreLinearBest(Dest, N, seg.S, seg.T, seg.s); break;
+    case fcHermite: break;
     }
     if (Target)
-        std::copy_n(fadeCase == fcDefaults ? defaults : in.T, N, Target);
+        std::copy_n(fadeCase == fcDefaults ? defaults : seg.T, N, Target);
     if (Changed && changed)
         *Changed = true;
     if (Interactivity && Interactivity->Calculate(Dest, N, nullptr, true) && Changed)

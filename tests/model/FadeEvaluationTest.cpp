@@ -12,6 +12,7 @@
 #include <new>
 #include <thread>
 #include <type_traits>
+#include <vector>
 
 // Counts allocations of the counting thread while it is switched on.
 namespace fadeevaltest {
@@ -248,34 +249,76 @@ TEST_F(FadeEvaluationTest, TheWideLoopsRoundAsThePlainArithmetic) {
             }
         }
         Manager->UpdateLists(true, true);
-        float wide[70] = {};
-        CalcFadeValueFor_CustomSubTrackSetValueCommand(ListOf(TFakeSetValue70::Class()), 2400, wide, nullptr, 70,
-                                                       nullptr, nullptr, nullptr, -1);
         const double s2 = s * s;
         const double s3 = s2 * s;
         const double h00 = 2 * s3 - 3 * s2 + 1, h10 = s3 - 2 * s2 + s, h01 = -2 * s3 + 3 * s2, h11 = s3 - s2;
-        for (int32_t v = 0; v < 70; ++v) {
-            const double a = valueOf(0, v);
-            const double b = valueOf(1, v);
-            // Each product rounded on its own before the sum (volatile keeps
-            // the compiler of this test from fusing them either).
-            volatile double terms[4];
-            float expected;
-            if (mode == 0) {
-                terms[0] = (b - a) * s;
-                expected = float(a + terms[0]);
-            } else {
-                terms[0] = (b - a) * (double(tangentOf(v)) * double(factor));
-                terms[1] = (b - a) * (double(tangentOf(v + 4)) * double(factor));
-                terms[2] = h00 * a;
-                terms[3] = h10 * terms[0];
-                const double p1 = terms[1];
-                terms[0] = h01 * b;
-                terms[1] = h11 * p1;
-                expected = float(double(terms[2]) + double(terms[3]) + double(terms[0]) + double(terms[1]));
+        // All 70 values (passes of eight and a shorter last one), and fewer
+        // than eight (a pass of four, then single values).
+        for (const int32_t n : {70, 7, 4}) {
+            float wide[70] = {};
+            CalcFadeValueFor_CustomSubTrackSetValueCommand(ListOf(TFakeSetValue70::Class()), 2400, wide, nullptr, n,
+                                                           nullptr, nullptr, nullptr, -1);
+            for (int32_t v = 0; v < n; ++v) {
+                const double a = valueOf(0, v);
+                const double b = valueOf(1, v);
+                // Each product rounded on its own before the sum (volatile keeps
+                // the compiler of this test from fusing them either).
+                volatile double terms[4];
+                float expected;
+                if (mode == 0) {
+                    terms[0] = (b - a) * s;
+                    expected = float(a + terms[0]);
+                } else {
+                    terms[0] = (b - a) * (double(tangentOf(v)) * double(factor));
+                    terms[1] = (b - a) * (double(tangentOf(v + 4)) * double(factor));
+                    terms[2] = h00 * a;
+                    terms[3] = h10 * terms[0];
+                    const double p1 = terms[1];
+                    terms[0] = h01 * b;
+                    terms[1] = h11 * p1;
+                    expected = float(double(terms[2]) + double(terms[3]) + double(terms[0]) + double(terms[1]));
+                }
+                EXPECT_EQ(expected, wide[v]) << "mode " << mode << ", " << n << " values, value " << v;
             }
-            EXPECT_EQ(expected, wide[v]) << "mode " << mode << ", value " << v;
         }
+    }
+}
+
+// The place in a fade is the quotient of the time since the start and the
+// length in double, rounded to float, for every length and position (the
+// evaluation does not divide on every call): a fade from 0 to 1 gives it as
+// its value.
+TEST_F(FadeEvaluationTest, ThePlaceInAFadeIsTheRoundedQuotient) {
+    const int64_t lengths[] = {1, 3, 7, 10, 999, 4097, (int64_t(1) << 25) + 1, 3 * (int64_t(1) << 24),
+                               9999999, 1234567891, 69999275977, (int64_t(1) << 40) + 3};
+    for (const int64_t L : lengths) {
+        Manager = std::make_unique<TCommandListmanager>(&Project);
+        Cmd<TFakeSetValue1>(0, L, 1.0f);
+        Manager->UpdateLists(true, true);
+        TCommandList* list = ListOf(TFakeSetValue1::Class());
+        // Every position of a short fade; the start, the end and spread
+        // positions of a long one.
+        std::vector<int64_t> positions;
+        for (int64_t d = 0; d <= std::min<int64_t>(L, 3000); ++d)
+            positions.push_back(d);
+        for (int64_t k = 0; L > 3000 && k < 20000; ++k) {
+            positions.push_back(std::min(L, L / 20000 * k + k % 7));
+            positions.push_back(L - k);
+        }
+        // A quotient whose product with the reciprocal of the length rounds
+        // to the next float.
+        if (L == 69999275977)
+            positions.push_back(65841674172);
+        long mismatches = 0;
+        for (const int64_t d : positions) {
+            float dest = -1.0f;
+            const float zero = 0.0f;
+            CalcFadeValueFor_CustomSubTrackSetValueCommand(list, d, &dest, &zero, 1, nullptr, nullptr, nullptr, -1);
+            const float expected = std::clamp(float(double(d) / double(L)), 0.0f, 1.0f);
+            if (dest != expected && ++mismatches <= 3)
+                ADD_FAILURE() << "length " << L << ", position " << d << ": " << dest << " for " << expected;
+        }
+        EXPECT_EQ(mismatches, 0) << "length " << L;
     }
 }
 
