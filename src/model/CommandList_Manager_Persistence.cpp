@@ -309,13 +309,21 @@ void TCustomCommand::ApplyBaseRecord(const TBinaryBaseRecord& r, QString Comment
     const bool sameOrder = r.Start == FPossibleStartZeit && r.PossibleDauer == FPossibleDauer &&
                            (!UsesChannels() || r.ChannelNr == FChannelNr);
     const bool sameDauer = r.Dauer == FDauer;
-    FAddress = r.Address;
+    // A field is written only when the record changes it: most records of a
+    // step hold what their command holds, and its memory then stays clean
+    // (a written line goes back to memory, one untouched is only dropped).
+    const auto take = [](auto& Field, auto Value) {
+        if (Field != Value)
+            Field = Value;
+    };
+    take(FAddress, r.Address);
     if (UsesChannels())
-        FChannelNr = r.ChannelNr;
-    FPossibleStartZeit = FStartZeit = r.Start;
-    FPossibleDauer = r.PossibleDauer;
-    FDauer = r.Dauer;
-    FMaxPosition = FPossibleStartZeit + FPossibleDauer;
+        take(FChannelNr, r.ChannelNr);
+    take(FStartZeit, r.Start);
+    take(FPossibleStartZeit, r.Start);
+    take(FPossibleDauer, r.PossibleDauer);
+    take(FDauer, r.Dauer);
+    take(FMaxPosition, r.Start + r.PossibleDauer);
     if (inPlace) {
         if (!sameOrder) {
             m->FRestoreReordered.push_back(filed);
@@ -346,7 +354,8 @@ void TCustomCommand::ApplyBaseRecord(const TBinaryBaseRecord& r, QString Comment
     // Restoring every command, the selection was dropped at the begin and
     // its lists emptied: they are rebuilt only when a record selects.
     const bool selectionChanged = FSelected != r.Selected;
-    FSelected = r.Selected;
+    if (selectionChanged)
+        FSelected = r.Selected;
     if (m) {
         if (r.Actual)
             m->SetActualCommandDirect(this);
