@@ -164,7 +164,7 @@ public:
     void RestoreAll_End();
     // The records of a binary block being read, kept with their memory from
     // one block to the next.
-    std::vector<TBinaryStagedRecord>& BinaryStaging() { return FBinaryStaging; }
+    TBinaryStagedRecords& BinaryStaging() { return FBinaryStaging; }
     void ForceRecalcAllCommandPositions();
     TKeeperOfCommandListKeeper* KeeperOfCommandListKeeper() const { return FKeeperOfCommandListKeeper.get(); }
     TSingleCommandList* CurrentUndoCommandsList() const { return FCurrentUndoCommandsList.get(); }
@@ -477,7 +477,7 @@ private:
     // The lists whose order a restore changed (a command moved in them):
     // each is sorted and every command in it recalculated once at the end.
     std::vector<TCommandList*> FRestoreReordered;
-    std::vector<TBinaryStagedRecord> FBinaryStaging;
+    TBinaryStagedRecords FBinaryStaging;
     std::vector<TCustomCommand*> FChainSnapshot;
     // Counts the changes of the chain; the snapshot is valid while it holds
     // the count it was made at.

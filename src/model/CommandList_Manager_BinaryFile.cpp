@@ -290,7 +290,7 @@ void TMehrSpurProjekt::SaveProjectToBinaryFile(TZRLFileStream& Datei, bool SetDi
 // Reading
 
 bool TMehrSpurProjekt::CheckBinaryBlock(TZRLFileStream& Datei, const QString& InfoStr,
-                                        std::vector<TBinaryStagedRecord>* Staged, int64_t* End) {
+                                        TBinaryStagedRecords* Staged, int64_t* End) {
     const int64_t start = Datei.Position();
     if (End)
         *End = -1;
@@ -368,10 +368,10 @@ bool TMehrSpurProjekt::LoadProjectFromBinaryFile(TZRLFileStream& Datei, bool DoE
     // again; the GUIDs let the reading below ask for each command's memory
     // ahead of its record. The staged records keep their memory in the
     // manager from one block to the next.
-    std::vector<TBinaryStagedRecord> staged;
+    TBinaryStagedRecords staged;
     staged.swap(m->BinaryStaging());
     struct TStagingBack {
-        std::vector<TBinaryStagedRecord>& Staged;
+        TBinaryStagedRecords& Staged;
         TCommandListmanager* M;
         ~TStagingBack() { Staged.swap(M->BinaryStaging()); }
     } stagingBack{staged, m};

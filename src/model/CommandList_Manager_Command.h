@@ -94,6 +94,23 @@ struct TBinaryStagedRecord {
 };
 static_assert(sizeof(TBinaryStagedRecord) <= 64);
 
+// Memory for a large array kept over many uses (the staged records of a
+// binary block): from 1 MB on it is mapped in whole large pages, so filling
+// it the first time takes a few page faults instead of one for every 4 KB
+// (each costs about as much as filling its page); smaller arrays come from
+// the heap. Give takes back exactly what Take gave for the same Bytes.
+void* ModelLargeArrayTake(size_t Bytes);
+void ModelLargeArrayGive(void* Memory, size_t Bytes) noexcept;
+template <class T> struct TModelLargeArrayAllocator {
+    using value_type = T;
+    TModelLargeArrayAllocator() = default;
+    template <class U> TModelLargeArrayAllocator(const TModelLargeArrayAllocator<U>&) noexcept {}
+    T* allocate(size_t Count) { return static_cast<T*>(ModelLargeArrayTake(Count * sizeof(T))); }
+    void deallocate(T* Memory, size_t Count) noexcept { ModelLargeArrayGive(Memory, Count * sizeof(T)); }
+    template <class U> bool operator==(const TModelLargeArrayAllocator<U>&) const noexcept { return true; }
+};
+using TBinaryStagedRecords = std::vector<TBinaryStagedRecord, TModelLargeArrayAllocator<TBinaryStagedRecord>>;
+
 // The limits of the usual binary base record of one class: address, channel
 // (when the class uses channels) and the three positions in range, and
 // neither comment nor group IDs. Such a record is decoded straight from
