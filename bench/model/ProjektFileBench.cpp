@@ -4,8 +4,9 @@
 // ratios of ./bench.sh refer to), and the peak memory each takes (the
 // process's resident high-water mark, reset before each run, in MB beside the
 // memory the show held before). An undo step of every command of a project
-// of 100,000 commands is written and restored beside writing and reading the
-// bytes of its step file. With MARLITH_BENCH_QUICK set only the smallest
+// of 100,000 commands is written and restored beside writing the bytes of
+// its step file and reading them from two files (undoing an edit reads its
+// after- and its before-step). With MARLITH_BENCH_QUICK set only the smallest
 // project is measured.
 #include "core/Datei_SectionItem.h"
 #include "core/Global_StartupManager.h"
@@ -256,11 +257,17 @@ void ProjektBenchOpen(benchmark::State& State, int32_t Count, bool OneList) {
 // 32 MB on, every read maps fresh pages that the kernel has to clear, which
 // costs ten times the copy; below that, only the first read does, which a
 // few runs then average in).
-void ProjektBenchReadFile(benchmark::State& State, const QString& FileName, qsizetype Size) {
-    QByteArray buffer(Size, Qt::Uninitialized);
+// Several files are read one after the other, each into a buffer of its own.
+void ProjektBenchReadFiles(benchmark::State& State, const QStringList& FileNames, qsizetype Size) {
+    std::vector<QByteArray> buffers(size_t(FileNames.size()), QByteArray(Size, Qt::Uninitialized));
     const auto readAll = [&] {
-        QFile f(FileName);
-        return f.open(QIODevice::ReadOnly) && f.read(buffer.data(), buffer.size()) == Size && f.atEnd();
+        for (qsizetype i = 0; i < FileNames.size(); ++i) {
+            QByteArray& buffer = buffers[size_t(i)];
+            QFile f(FileNames[i]);
+            if (!f.open(QIODevice::ReadOnly) || f.read(buffer.data(), buffer.size()) != Size || !f.atEnd())
+                return false;
+        }
+        return true;
     };
     if (!readAll()) {
         State.SkipWithError("read failed");
@@ -269,6 +276,9 @@ void ProjektBenchReadFile(benchmark::State& State, const QString& FileName, qsiz
     for (auto _ : State)
         if (!readAll())
             State.SkipWithError("read failed");
+}
+void ProjektBenchReadFile(benchmark::State& State, const QString& FileName, qsizetype Size) {
+    ProjektBenchReadFiles(State, QStringList{FileName}, Size);
 }
 
 void ProjektBenchReadBytes(benchmark::State& State, int32_t Count, bool OneList) {
@@ -298,7 +308,8 @@ void ProjektBenchWriteSyncRename(benchmark::State& State, int32_t Count, bool On
 }
 
 // The baselines: the bytes of the newest step file written to a new file and
-// closed (steps are not synced), and read back into memory.
+// closed (steps are not synced), and read back into memory from two files
+// (the two steps a restore reads).
 QByteArray ProjektBenchUndoStepBytes(TProjektBench& Bench) {
     TUndo_Manager* undo = Bench.Projekt->UndoManager();
     if (undo->CurrentMerkenBeforeFileName().isEmpty() || !QFile::exists(undo->CurrentMerkenBeforeFileName()))
@@ -309,7 +320,9 @@ QByteArray ProjektBenchUndoStepBytes(TProjektBench& Bench) {
 
 // An undo step holding every command (nothing is selected, so the step
 // takes them all): written as a before- and an after-step, then restored by
-// undoing and redoing in turn.
+// undoing and redoing in turn. One undo or redo of an edit reads both of its
+// steps (undo: the after-step, then the before-step; redo the other way
+// round), as its raw read does.
 void ProjektBenchUndoWrite(benchmark::State& State, int32_t Count) {
     TProjektBench& bench = ProjektBench(Count, false);
     TUndo_Manager* undo = bench.Projekt->UndoManager();
@@ -355,17 +368,20 @@ void ProjektBenchUndoRawWrite(benchmark::State& State, int32_t Count) {
     }
 }
 
+// The bytes of the two steps of an edit, each read from a file of its own.
 void ProjektBenchUndoRawRead(benchmark::State& State, int32_t Count) {
     TProjektBench& bench = ProjektBench(Count, false);
     const QByteArray bytes = ProjektBenchUndoStepBytes(bench);
-    const QString target = bench.Folder.path() + QStringLiteral("/raw.step");
-    QFile out(target);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size()) {
-        State.SkipWithError("write failed");
-        return;
+    QStringList targets;
+    for (const char* name : {"/raw.before.step", "/raw.after.step"}) {
+        targets << bench.Folder.path() + QLatin1String(name);
+        QFile out(targets.back());
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size()) {
+            State.SkipWithError("write failed");
+            return;
+        }
     }
-    out.close();
-    ProjektBenchReadFile(State, target, bytes.size());
+    ProjektBenchReadFiles(State, targets, bytes.size());
 }
 
 void ProjektBenchRegister(bool Quick) {

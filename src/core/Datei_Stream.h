@@ -81,6 +81,17 @@ public:
             return nullptr;
         return FBuffer.get() + (FPosition - FBufferStart);
     }
+    // The bytes of the read-ahead buffer from the position on and their
+    // count (Count), when nothing waits to be written; nullptr (Count 0)
+    // when the position lies outside the buffer.
+    const uint8_t* BufferedFrom(int64_t& Count) const {
+        Count = 0;
+        if (!FReadAhead || FPendingLength != 0 || FPosition < FBufferStart ||
+            FPosition >= FBufferStart + FBufferLength)
+            return nullptr;
+        Count = FBufferStart + FBufferLength - FPosition;
+        return FBuffer.get() + (FPosition - FBufferStart);
+    }
     // Collects consecutive writes and hands them to the system in large
     // blocks (the line writers). Writes then report all bytes taken; a
     // failure shows in Flush and WriteFailed.
@@ -226,6 +237,13 @@ public:
     // past them); nullptr otherwise.
     const uint8_t* PeekBuffered(int64_t Count) const {
         return FFileStream ? FFileStream->BufferedAt(Count) : nullptr;
+    }
+    // All bytes of the read-ahead buffer from the position on, without
+    // moving, and their count (a reader that decodes many records in place,
+    // then moves past those it took); nullptr and 0 when none lie there.
+    const uint8_t* PeekBufferedAll(int64_t& Count) const {
+        Count = 0;
+        return FFileStream ? FFileStream->BufferedFrom(Count) : nullptr;
     }
 
     // Whether a read since opening (or the last ClearReadFailed) met a

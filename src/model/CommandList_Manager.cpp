@@ -958,21 +958,6 @@ void TCommandListmanager::RestoreAll_Begin() {
     FRestoringAll = true;
 }
 
-// Where GUID would stand in the waiting copy of the GUID index if the GUIDs
-// between its first and its last were spread evenly (they are handed out one
-// after the other: usually exactly there).
-size_t TCommandListmanager::RestoreAll_ListedGuess(int32_t GUID) const {
-    if (GUID <= FRestoreListedFirstGUID)
-        return 0;
-    if (GUID >= FRestoreListedLastGUID)
-        return FRestoreListed.size() - 1;
-    const int64_t offset = int64_t(GUID) - FRestoreListedFirstGUID;
-    // Without a gap the entry stands at its offset (no division).
-    if (FRestoreListedDense)
-        return size_t(offset);
-    return std::min(size_t(double(offset) * FRestoreListedScale), FRestoreListed.size() - 1);
-}
-
 TCustomCommand* TCommandListmanager::RestoreAll_Take(int32_t GUID, TCommandClass Class) {
     if (!FRestoringAll || GUID < 0)
         return nullptr;
@@ -1068,19 +1053,6 @@ TCustomCommand* TCommandListmanager::RestoreAll_Take(int32_t GUID, TCommandClass
     // only when the record changes its place there (among commands that
     // sort alike the order they had stays).
     return found;
-}
-
-void TCommandListmanager::RestoreAll_Prefetch(int32_t GUID) const {
-    if (!FRestoringAll || GUID < 0)
-        return;
-    if (FRestoreFromListed) {
-        PrefetchCommand(FRestoreListed[RestoreAll_ListedGuess(GUID)]);
-        return;
-    }
-    if (size_t(GUID) >= FRestoreByGUID.size())
-        return;
-    if (const TCustomCommand* c = FRestoreByGUID[size_t(GUID)])
-        PrefetchCommand(c);
 }
 
 void TCommandListmanager::RestoreAll_End() {

@@ -19,6 +19,7 @@
 #include "model/ShowModel_Interfaces.h"
 
 #include <QString>
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -148,11 +149,22 @@ public:
     // Asks for the memory of the command RestoreAll_Take would give for
     // GUID, a few records ahead of reading it: the records come one after
     // the other, their commands lie anywhere in memory.
-    void RestoreAll_Prefetch(int32_t GUID) const;
+    // Inline: it is asked for once per record.
+    void RestoreAll_Prefetch(int32_t GUID) const {
+        if (!FRestoringAll || GUID < 0)
+            return;
+        if (FRestoreFromListed) {
+            PrefetchCommand(FRestoreListed[RestoreAll_ListedGuess(GUID)]);
+            return;
+        }
+        if (size_t(GUID) < FRestoreByGUID.size())
+            if (const TCustomCommand* c = FRestoreByGUID[size_t(GUID)])
+                PrefetchCommand(c);
+    }
     void RestoreAll_End();
     // The records of a binary block being read, kept with their memory from
     // one block to the next.
-    std::vector<TBinaryStagedRecord>& BinaryStaging() { return FBinaryStaging; }
+    TBinaryStagedRecords& BinaryStaging() { return FBinaryStaging; }
     void ForceRecalcAllCommandPositions();
     // Room for Count more commands in the GUID index and in the record of
     // the commands attached to the chain, ahead of reading that many.
@@ -450,12 +462,25 @@ private:
     bool FRestoreFromListed = false;
     bool FRestoreListedDense = false;
     double FRestoreListedScale = 0.0;
-    size_t RestoreAll_ListedGuess(int32_t GUID) const;
+    // Where GUID would stand in the waiting copy of the GUID index if the
+    // GUIDs between its first and its last were spread evenly (they are
+    // handed out one after the other: usually exactly there).
+    size_t RestoreAll_ListedGuess(int32_t GUID) const {
+        if (GUID <= FRestoreListedFirstGUID)
+            return 0;
+        if (GUID >= FRestoreListedLastGUID)
+            return FRestoreListed.size() - 1;
+        const int64_t offset = int64_t(GUID) - FRestoreListedFirstGUID;
+        // Without a gap the entry stands at its offset (no division).
+        if (FRestoreListedDense)
+            return size_t(offset);
+        return std::min(size_t(double(offset) * FRestoreListedScale), FRestoreListed.size() - 1);
+    }
     bool FRestoringAll = false;
     // The lists whose order a restore changed (a command moved in them):
     // each is sorted and every command in it recalculated once at the end.
     std::vector<TCommandList*> FRestoreReordered;
-    std::vector<TBinaryStagedRecord> FBinaryStaging;
+    TBinaryStagedRecords FBinaryStaging;
     std::vector<TCustomCommand*> FChainSnapshot;
     // Counts the changes of the chain; the snapshot is valid while it holds
     // the count it was made at.

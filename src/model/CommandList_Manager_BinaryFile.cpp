@@ -73,6 +73,14 @@ public:
         return fProbes.back();
     }
 
+    // The entry of a class met before, nullptr for one not yet met.
+    const TEntry* Known(int32_t ClassID) const {
+        for (const TEntry& entry : fProbes)
+            if (entry.ClassID == ClassID)
+                return &entry;
+        return nullptr;
+    }
+
 private:
     std::vector<TEntry> fProbes;
     size_t fLast = 0;
@@ -134,6 +142,61 @@ bool BinaryFileCheckRecord(TZRLFileStream& Datei, TBinaryFileProbes& Probes, TBi
     if (!read)
         probe.reset();
     return read;
+}
+
+// Checks the records that lie whole in the read-ahead buffer from the
+// stream's position on, at most Count, as long as each is of the usual kind:
+// marked deleted, or of a class met before that reads only the base fields,
+// holding a plain base record (see TBinaryPlainRecordKind). Their values are
+// decoded from the buffer in place, with the same checks and the same staged
+// result as BinaryFileCheckRecord; the first record of another kind, or one
+// the buffer's end cuts, is left to BinaryFileCheckRecord. Staged (Count
+// entries, or nullptr) gets the records. Answers how many were taken; the
+// stream stands behind them.
+int32_t BinaryFileCheckPlainRecords(TZRLFileStream& Datei, const TBinaryFileProbes& Probes,
+                                    TBinaryStagedRecord* Staged, int32_t Count) {
+    int64_t size = 0;
+    const uint8_t* p = Datei.PeekBufferedAll(size);
+    if (!p)
+        return 0;
+    // The bytes left in the file bound the records as the buffer does.
+    size = std::min(size, Datei.Size() - Datei.Position());
+    TBinaryStagedRecord scratch;
+    std::optional<TBinaryPlainRecordKind> kind;
+    int32_t kindID = 0;
+    int64_t at = 0;
+    int32_t done = 0;
+    for (; done < Count; ++done) {
+        if (size - at < BinaryFileMinRecordBytes)
+            break;
+        const uint8_t* head = p + at;
+        TBinaryStagedRecord& staged = Staged ? Staged[done] : scratch;
+        if (head[0] != 0) {
+            staged.Class = nullptr;
+            staged.GUID = -1;
+            staged.DataAt = -1;
+            at += BinaryFileMinRecordBytes;
+            continue;
+        }
+        const int32_t classID = qFromLittleEndian<int32_t>(head + 1);
+        if (!kind || classID != kindID) {
+            const TBinaryFileProbes::TEntry* entry = Probes.Known(classID);
+            if (!entry || !entry->Class || !entry->Class->ReadsBaseRecordOnly())
+                break;
+            kind.emplace(entry->Class);
+            kindID = classID;
+        }
+        if (size - at - BinaryFileMinRecordBytes < kind->Bytes ||
+            !kind->Decode(head + BinaryFileMinRecordBytes, staged.Base))
+            break;
+        staged.Class = kind->Class;
+        staged.GUID = qFromLittleEndian<int32_t>(head + 5);
+        staged.DataAt = -1;
+        at += BinaryFileMinRecordBytes + kind->Bytes;
+    }
+    if (at > 0)
+        Datei.SetPosition(Datei.Position() + at);
+    return done;
 }
 
 } // namespace
@@ -227,7 +290,7 @@ void TMehrSpurProjekt::SaveProjectToBinaryFile(TZRLFileStream& Datei, bool SetDi
 // Reading
 
 bool TMehrSpurProjekt::CheckBinaryBlock(TZRLFileStream& Datei, const QString& InfoStr,
-                                        std::vector<TBinaryStagedRecord>* Staged, int64_t* End) {
+                                        TBinaryStagedRecords* Staged, int64_t* End) {
     const int64_t start = Datei.Position();
     if (End)
         *End = -1;
@@ -274,7 +337,13 @@ bool TMehrSpurProjekt::CheckBinaryBlock(TZRLFileStream& Datei, const QString& In
         // memory of the last block of this size is taken as it is.
         if (Staged)
             Staged->resize(size_t(count));
+        // The usual records are decoded in runs straight from the read-ahead
+        // buffer; each other record, and each one that crosses the buffer's
+        // end (which reading it refills), is read on its own.
         for (int32_t i = 0; i < count; ++i) {
+            i += BinaryFileCheckPlainRecords(Datei, probes, Staged ? Staged->data() + i : nullptr, count - i);
+            if (i == count)
+                break;
             if (!BinaryFileCheckRecord(Datei, probes, Staged ? (*Staged)[size_t(i)] : scratch)) {
                 if (Staged)
                     Staged->clear();
@@ -299,10 +368,10 @@ bool TMehrSpurProjekt::LoadProjectFromBinaryFile(TZRLFileStream& Datei, bool DoE
     // again; the GUIDs let the reading below ask for each command's memory
     // ahead of its record. The staged records keep their memory in the
     // manager from one block to the next.
-    std::vector<TBinaryStagedRecord> staged;
+    TBinaryStagedRecords staged;
     staged.swap(m->BinaryStaging());
     struct TStagingBack {
-        std::vector<TBinaryStagedRecord>& Staged;
+        TBinaryStagedRecords& Staged;
         TCommandListmanager* M;
         ~TStagingBack() { Staged.swap(M->BinaryStaging()); }
     } stagingBack{staged, m};

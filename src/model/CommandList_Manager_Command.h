@@ -9,6 +9,7 @@
 #include "model/CommandList_Manager_Class.h"
 
 #include <QPoint>
+#include <QtEndian>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -92,6 +93,67 @@ struct TBinaryStagedRecord {
     int32_t GUID = -1;
 };
 static_assert(sizeof(TBinaryStagedRecord) <= 64);
+
+// Memory for a large array kept over many uses (the staged records of a
+// binary block): from 1 MB on it is mapped in whole large pages, so filling
+// it the first time takes a few page faults instead of one for every 4 KB
+// (each costs about as much as filling its page); smaller arrays come from
+// the heap. Give takes back exactly what Take gave for the same Bytes.
+void* ModelLargeArrayTake(size_t Bytes);
+void ModelLargeArrayGive(void* Memory, size_t Bytes) noexcept;
+template <class T> struct TModelLargeArrayAllocator {
+    using value_type = T;
+    TModelLargeArrayAllocator() = default;
+    template <class U> TModelLargeArrayAllocator(const TModelLargeArrayAllocator<U>&) noexcept {}
+    T* allocate(size_t Count) { return static_cast<T*>(ModelLargeArrayTake(Count * sizeof(T))); }
+    void deallocate(T* Memory, size_t Count) noexcept { ModelLargeArrayGive(Memory, Count * sizeof(T)); }
+    template <class U> bool operator==(const TModelLargeArrayAllocator<U>&) const noexcept { return true; }
+};
+using TBinaryStagedRecords = std::vector<TBinaryStagedRecord, TModelLargeArrayAllocator<TBinaryStagedRecord>>;
+
+// The limits of the usual binary base record of one class: address, channel
+// (when the class uses channels) and the three positions in range, and
+// neither comment nor group IDs. Such a record is decoded straight from
+// memory; any other is read by TCustomCommand::ParseBinaryBaseRecord, which
+// gives the reason of a refusal.
+struct TBinaryPlainRecordKind {
+    explicit TBinaryPlainRecordKind(TCommandClass AClass);
+    TCommandClass Class;
+    int32_t MaxAddress;
+    int32_t MaxChannel;
+    bool Channels;
+    // The bytes of the base fields: address, channel, three positions,
+    // comment length, group count, selected and actual.
+    int64_t Bytes;
+
+    // Decodes the base fields at P (Bytes bytes); false, R untouched, when
+    // they are not of the usual kind.
+    bool Decode(const uint8_t* P, TBinaryBaseRecord& R) const {
+        const auto i32 = [P](int At) { return qFromLittleEndian<int32_t>(P + At); };
+        const auto i64 = [P](int At) { return qFromLittleEndian<int64_t>(P + At); };
+        const int at = Channels ? 4 : 0;
+        const int32_t address = i32(0);
+        const int32_t channel = Channels ? i32(4) : -1;
+        const int64_t start = i64(4 + at);
+        const int64_t possibleDauer = i64(12 + at);
+        const int64_t dauer = i64(20 + at);
+        // Both counts zero in one test.
+        const uint64_t counts = qFromLittleEndian<uint64_t>(P + 28 + at);
+        // Unsigned: a negative position lies above the limit.
+        const auto position = [](int64_t V) { return uint64_t(V) <= uint64_t(MaxCommandPosition); };
+        if (counts != 0 || address < 0 || address > MaxAddress || (Channels && (channel < 0 || channel > MaxChannel)) ||
+            !position(start) || !position(possibleDauer) || !position(dauer))
+            return false;
+        R.Address = address;
+        R.ChannelNr = channel;
+        R.Start = start;
+        R.PossibleDauer = possibleDauer;
+        R.Dauer = dauer;
+        R.Selected = P[36 + at] != 0;
+        R.Actual = P[37 + at] != 0;
+        return true;
+    }
+};
 
 class TCustomCommand {
 public:

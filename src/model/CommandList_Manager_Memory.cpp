@@ -107,6 +107,13 @@ void* CommandMemoryMap(size_t Bytes) {
     return aligned;
 }
 
+// From this size on a large array is mapped in whole large pages.
+constexpr size_t ModelLargeArrayMapped = size_t(1) << 20;
+
+size_t ModelLargeArrayMappedBytes(size_t Bytes) {
+    return (Bytes + CommandMemoryLargePage - 1) / CommandMemoryLargePage * CommandMemoryLargePage;
+}
+
 void CommandMemoryUnlist(TCommandMemoryClass& C, TCommandMemoryBlock* B) {
     if (!B->Listed)
         return;
@@ -247,6 +254,23 @@ void TCustomCommand::operator delete(void* Memory) noexcept {
         CommandMemoryGive(block, piece);
     else
         ::operator delete(piece);
+}
+
+void* ModelLargeArrayTake(size_t Bytes) {
+    if (Bytes < ModelLargeArrayMapped)
+        return ::operator new(Bytes);
+    if (void* p = CommandMemoryMap(ModelLargeArrayMappedBytes(Bytes)))
+        return p;
+    throw std::bad_alloc();
+}
+
+void ModelLargeArrayGive(void* Memory, size_t Bytes) noexcept {
+    if (!Memory)
+        return;
+    if (Bytes < ModelLargeArrayMapped)
+        ::operator delete(Memory);
+    else
+        ::munmap(Memory, ModelLargeArrayMappedBytes(Bytes));
 }
 
 int64_t CommandMemoryBlockBytes() {

@@ -199,6 +199,11 @@ void TCustomCommand::Log_BinaryReadRefused(const QString& Reason) const {
                            QStringLiteral("] refused: ") + Reason);
 }
 
+TBinaryPlainRecordKind::TBinaryPlainRecordKind(TCommandClass AClass)
+    : Class(AClass), MaxAddress(AClass->MAXAddress()),
+      MaxChannel(AClass->Channel_MAX() > 0 ? AClass->Channel_MAX() : PersistenceMaxChannel),
+      Channels(AClass->UsesChannels()), Bytes(4 + (Channels ? 4 : 0) + 3 * 8 + 4 + 4 + 2) {}
+
 bool TCustomCommand::ParseBinaryBaseRecord(TZRLFileStream& Datei, TCommandClass Class, TBinaryBaseRecord& R,
                                            int64_t& TailAt, QString& Why) {
     TailAt = -1;
@@ -211,38 +216,10 @@ bool TCustomCommand::ParseBinaryBaseRecord(TZRLFileStream& Datei, TCommandClass 
     // The usual record, without comment and group IDs and with every value
     // in range, is taken straight from the read-ahead buffer; any other is
     // read by the checks below, which give the reason of a refusal.
-    const int64_t plain = 4 + (channels ? 4 : 0) + 3 * 8 + 4 + 4 + 2;
-    if (const uint8_t* p = Datei.PeekBuffered(plain)) {
-        int64_t at = 0;
-        const auto i32 = [&] {
-            const int32_t v = qFromLittleEndian<int32_t>(p + at);
-            at += 4;
-            return v;
-        };
-        const auto i64 = [&] {
-            const int64_t v = qFromLittleEndian<int64_t>(p + at);
-            at += 8;
-            return v;
-        };
-        TBinaryBaseRecord r;
-        r.Address = i32();
-        const int32_t maxChannel = Class->Channel_MAX() > 0 ? Class->Channel_MAX() : PersistenceMaxChannel;
-        r.ChannelNr = channels ? i32() : -1;
-        r.Start = i64();
-        r.PossibleDauer = i64();
-        r.Dauer = i64();
-        const int32_t chars = i32();
-        const int32_t groups = i32();
-        const auto position = [](int64_t V) { return V >= 0 && V <= MaxCommandPosition; };
-        if (chars == 0 && groups == 0 && r.Address >= 0 && r.Address <= Class->MAXAddress() &&
-            (!channels || (r.ChannelNr >= 0 && r.ChannelNr <= maxChannel)) && position(r.Start) &&
-            position(r.PossibleDauer) && position(r.Dauer)) {
-            r.Selected = p[at] != 0;
-            r.Actual = p[at + 1] != 0;
-            R = r;
-            Datei.SetPosition(Datei.Position() + plain);
-            return true;
-        }
+    const TBinaryPlainRecordKind plain(Class);
+    if (const uint8_t* p = Datei.PeekBuffered(plain.Bytes); p && plain.Decode(p, R)) {
+        Datei.SetPosition(Datei.Position() + plain.Bytes);
+        return true;
     }
     const int64_t fixed = 4 + (channels ? 4 : 0) + 3 * 8 + 4;
     if (left() < fixed)
@@ -332,13 +309,21 @@ void TCustomCommand::ApplyBaseRecord(const TBinaryBaseRecord& r, QString Comment
     const bool sameOrder = r.Start == FPossibleStartZeit && r.PossibleDauer == FPossibleDauer &&
                            (!UsesChannels() || r.ChannelNr == FChannelNr);
     const bool sameDauer = r.Dauer == FDauer;
-    FAddress = r.Address;
+    // A field is written only when the record changes it: most records of a
+    // step hold what their command holds, and its memory then stays clean
+    // (a written line goes back to memory, one untouched is only dropped).
+    const auto take = [](auto& Field, auto Value) {
+        if (Field != Value)
+            Field = Value;
+    };
+    take(FAddress, r.Address);
     if (UsesChannels())
-        FChannelNr = r.ChannelNr;
-    FPossibleStartZeit = FStartZeit = r.Start;
-    FPossibleDauer = r.PossibleDauer;
-    FDauer = r.Dauer;
-    FMaxPosition = FPossibleStartZeit + FPossibleDauer;
+        take(FChannelNr, r.ChannelNr);
+    take(FStartZeit, r.Start);
+    take(FPossibleStartZeit, r.Start);
+    take(FPossibleDauer, r.PossibleDauer);
+    take(FDauer, r.Dauer);
+    take(FMaxPosition, r.Start + r.PossibleDauer);
     if (inPlace) {
         if (!sameOrder) {
             m->FRestoreReordered.push_back(filed);
@@ -369,7 +354,8 @@ void TCustomCommand::ApplyBaseRecord(const TBinaryBaseRecord& r, QString Comment
     // Restoring every command, the selection was dropped at the begin and
     // its lists emptied: they are rebuilt only when a record selects.
     const bool selectionChanged = FSelected != r.Selected;
-    FSelected = r.Selected;
+    if (selectionChanged)
+        FSelected = r.Selected;
     if (m) {
         if (r.Actual)
             m->SetActualCommandDirect(this);

@@ -29,6 +29,8 @@
 namespace marlith {
 
 struct TBinaryStagedRecord;
+template <class T> struct TModelLargeArrayAllocator;
+using TBinaryStagedRecords = std::vector<TBinaryStagedRecord, TModelLargeArrayAllocator<TBinaryStagedRecord>>;
 
 class TCommandListmanager;
 class TSectionItemDatei;
@@ -197,7 +199,7 @@ private:
     // given, gets each command record read ahead (see TBinaryStagedRecord),
     // and End where the block ends.
     bool CheckBinaryBlock(TZRLFileStream& Datei, const QString& InfoStr,
-                          std::vector<TBinaryStagedRecord>* Staged = nullptr, int64_t* End = nullptr);
+                          TBinaryStagedRecords* Staged = nullptr, int64_t* End = nullptr);
     // Older layouts: the track class name a version stored under, the
     // per-class command layout, and the passes that bring older commands up
     // to date.

@@ -222,3 +222,128 @@ TEST_F(BinaryFileTest, AllCommandsBlockReadsEachCommandInPlaceHoweverItsGuidsAre
         }
     }
 }
+
+// A block of many records, read in runs straight from the read-ahead buffer:
+// plain records of a class that reads only the base fields, among them
+// records with a comment and the records of a class that reads fields of its
+// own, each of which ends a run, and records that the end of a read-ahead
+// block (64 KB) cuts.
+class BinaryFileManyRecordsTest : public BinaryFileTest {
+protected:
+    static constexpr int32_t Count = 2000;
+    void SetUp() override {
+        BinaryFileTest::SetUp();
+        // Made with the list updates held back: one update at the end.
+        M->Enter_CS_CommandListManager(true);
+        M->SetUpdateCommands_Mode(false);
+        for (int32_t i = 0; i < Count; ++i) {
+            auto* c = NewCommand<TFakeLoadObjectCommand>(M);
+            c->SetAddress(i % 3);
+            c->SetStartZeit(1000000LL * (i + 1));
+            c->SetDauer(500000);
+            if (i % 97 == 5)
+                c->SetComment(QStringLiteral("note %1").arg(i));
+            Objects.push_back(c);
+        }
+        M->SetUpdateCommands_Mode(true);
+        M->Leave_CS_CommandListManager(true);
+        M->UpdateLists(false, true);
+        SelectOnly({});
+        M->SetActualCommand(nullptr);
+        Write(bcsmAllCommands);
+        QFile f(File);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        Bytes = f.readAll();
+    }
+    // Where the record of C starts in the block.
+    qsizetype RecordAt(const TCustomCommand* C) const {
+        QByteArray head(9, '\0');
+        qToLittleEndian<int32_t>(C->CommandClass_GUID(), head.data() + 1);
+        qToLittleEndian<int32_t>(C->CommandGUID(), head.data() + 5);
+        return Bytes.indexOf(head);
+    }
+    // Moves every command, so that a read that takes nothing shows.
+    void MoveAll() {
+        for (TCustomCommand* c : Objects)
+            c->SetStartZeit(c->StartZeit() + 7);
+        M->UpdateLists(false, true);
+    }
+    std::vector<TCustomCommand*> Objects;
+    QByteArray Bytes;
+};
+
+TEST_F(BinaryFileManyRecordsTest, EveryRecordIsReadIntoItsCommand) {
+    MoveAll();
+    for (TCustomCommand* c : Objects) {
+        c->SetComment(QString());
+        c->SetAddress(0);
+    }
+    M->UpdateLists(false, true);
+    ASSERT_TRUE(Read());
+    M->UpdateLists(true, true);
+    EXPECT_EQ(M->CommandsCount(), Count + 3);
+    for (int32_t i = 0; i < Count; ++i) {
+        SCOPED_TRACE(i);
+        TCustomCommand* c = M->CommandOfGUID(Objects[size_t(i)]->CommandGUID());
+        ASSERT_EQ(c, Objects[size_t(i)]) << "read again in place";
+        EXPECT_EQ(c->Address(), i % 3);
+        EXPECT_EQ(c->StartZeit(), 1000000LL * (i + 1));
+        EXPECT_EQ(c->RequestedDauer(), 500000);
+        EXPECT_EQ(c->GetComment(), i % 97 == 5 ? QStringLiteral("note %1").arg(i) : QString());
+    }
+    for (size_t i = 0; i < Guids.size(); ++i) {
+        ASSERT_NE(Commands[i], nullptr);
+        EXPECT_EQ(Commands[i]->FText, QStringLiteral("cue %1").arg(i));
+    }
+}
+
+TEST_F(BinaryFileManyRecordsTest, ADamagedRecordAnywhereRestoresNothing) {
+    // The record that the end of the first read-ahead block cuts, and
+    // records at the start, in the middle and at the end of the block.
+    const TCustomCommand* cut = nullptr;
+    for (TCustomCommand* c : Objects)
+        if (RecordAt(c) < 64 * 1024 && (!cut || RecordAt(c) > RecordAt(cut)))
+            cut = c;
+    ASSERT_NE(cut, nullptr);
+    struct TPlace {
+        const char* What;
+        const TCustomCommand* Command;
+    };
+    const TPlace places[] = {
+        {"first", Objects.front()}, {"cut by the read-ahead block", cut},
+        {"middle", Objects[Count / 2]}, {"last", Objects.back()}};
+    struct TDamage {
+        const char* What;
+        int Offset; // behind the record's head
+        int64_t Value;
+        int Bytes;
+    };
+    const TDamage damages[] = {
+        {"address beyond the class's last", 0, 300, 4},
+        {"negative address", 0, -1, 4},
+        {"negative start", 4, -5, 8},
+        {"duration beyond the largest", 20, MaxCommandPosition + 1, 8},
+        {"negative comment length", 28, -2, 4},
+    };
+    MoveAll();
+    for (const TPlace& place : places)
+        for (const TDamage& damage : damages) {
+            SCOPED_TRACE(std::string(place.What) + ", " + damage.What);
+            QByteArray bytes = Bytes;
+            const qsizetype at = RecordAt(place.Command);
+            ASSERT_GE(at, 0);
+            if (damage.Bytes == 4)
+                qToLittleEndian<int32_t>(int32_t(damage.Value), bytes.data() + at + 9 + damage.Offset);
+            else
+                qToLittleEndian<int64_t>(damage.Value, bytes.data() + at + 9 + damage.Offset);
+            {
+                QFile f(File);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                f.write(bytes);
+            }
+            EXPECT_FALSE(Read());
+            EXPECT_EQ(M->CommandsCount(), Count + 3);
+            for (int32_t i = 0; i < Count; i += 499)
+                EXPECT_EQ(Objects[size_t(i)]->StartZeit(), 1000000LL * (i + 1) + 7) << i;
+        }
+}

@@ -1,5 +1,7 @@
 #include "ModelFakes.h"
 
+#include <QFile>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -431,4 +433,44 @@ TEST(CommandMemoryTest, PiecesStayApartAndEmptiedBlocksGoBack) {
         TCustomCommand::operator delete(p.Memory);
     TCustomCommand::operator delete(nullptr);
     EXPECT_LE(CommandMemoryBlockBytes() - before, int64_t(2) * (2 << 20));
+}
+
+// Large arrays (the staged records of a binary block) are mapped whole from
+// 1 MB on and given back whole: around the size where the mapping starts and
+// where it takes another large page, every byte is there, and the process's
+// mapped size is where it was once the array is given back.
+TEST(CommandMemoryTest, LargeArraysAreMappedAndGivenBackWhole) {
+    const auto mappedKB = []() -> int64_t {
+        QFile f(QStringLiteral("/proc/self/status"));
+        if (!f.open(QIODevice::ReadOnly))
+            return int64_t(-1);
+        for (const QByteArray& line : f.readAll().split('\n'))
+            if (line.startsWith("VmSize:"))
+                return line.mid(7).trimmed().split(' ').value(0).toLongLong();
+        return int64_t(-1);
+    };
+    const size_t mb = size_t(1) << 20;
+    const size_t sizes[] = {64, mb - 1, mb, 2 * mb, 2 * mb + 1, 5 * mb + 3};
+    for (const size_t size : sizes) {
+        SCOPED_TRACE(size);
+        const int64_t before = mappedKB();
+        auto* p = static_cast<unsigned char*>(ModelLargeArrayTake(size));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % alignof(std::max_align_t), 0u);
+        std::memset(p, 7, size);
+        EXPECT_EQ(p[size - 1], 7);
+        ModelLargeArrayGive(p, size);
+        if (size >= mb)
+            EXPECT_EQ(mappedKB(), before);
+    }
+    // A staging array keeps its records while it grows past the mapped size
+    // and shrinks below it.
+    TBinaryStagedRecords records(10);
+    records[3].GUID = 33;
+    records.resize(50000);
+    records.back().GUID = 7;
+    EXPECT_EQ(records[3].GUID, 33);
+    records.resize(5);
+    records.shrink_to_fit();
+    EXPECT_EQ(records[3].GUID, 33);
 }
