@@ -1,9 +1,10 @@
 #include "ModelFakes.h"
 
-#include <QFile>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <sys/mman.h>
+#include <vector>
 
 using namespace marlith;
 using namespace marlith::test;
@@ -437,31 +438,35 @@ TEST(CommandMemoryTest, PiecesStayApartAndEmptiedBlocksGoBack) {
 
 // Large arrays (the staged records of a binary block) are mapped whole from
 // 1 MB on and given back whole: around the size where the mapping starts and
-// where it takes another large page, every byte is there, and the process's
-// mapped size is where it was once the array is given back.
+// where it takes another large page, every byte is there, and no page of the
+// whole large pages it took is still mapped once the array is given back.
 TEST(CommandMemoryTest, LargeArraysAreMappedAndGivenBackWhole) {
-    const auto mappedKB = []() -> int64_t {
-        QFile f(QStringLiteral("/proc/self/status"));
-        if (!f.open(QIODevice::ReadOnly))
-            return int64_t(-1);
-        for (const QByteArray& line : f.readAll().split('\n'))
-            if (line.startsWith("VmSize:"))
-                return line.mid(7).trimmed().split(' ').value(0).toLongLong();
-        return int64_t(-1);
+    const size_t largePage = size_t(2) << 20;
+    // mincore fails with ENOMEM where any page of the range is not mapped.
+    const auto mapped = [](const void* p, size_t bytes) {
+        std::vector<unsigned char> pages((bytes + 4095) / 4096);
+        return ::mincore(const_cast<void*>(p), bytes, pages.data()) == 0;
     };
     const size_t mb = size_t(1) << 20;
     const size_t sizes[] = {64, mb - 1, mb, 2 * mb, 2 * mb + 1, 5 * mb + 3};
     for (const size_t size : sizes) {
         SCOPED_TRACE(size);
-        const int64_t before = mappedKB();
         auto* p = static_cast<unsigned char*>(ModelLargeArrayTake(size));
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % alignof(std::max_align_t), 0u);
         std::memset(p, 7, size);
         EXPECT_EQ(p[size - 1], 7);
+        const size_t whole = (size + largePage - 1) / largePage * largePage;
+        if (size >= mb) {
+            EXPECT_TRUE(mapped(p, whole));
+        }
         ModelLargeArrayGive(p, size);
-        if (size >= mb)
-            EXPECT_EQ(mappedKB(), before);
+        if (size >= mb) {
+            size_t stillMapped = 0;
+            for (size_t at = 0; at < whole; at += 4096)
+                stillMapped += mapped(p + at, 4096) ? 1 : 0;
+            EXPECT_EQ(stillMapped, 0u) << "pages still mapped";
+        }
     }
     // A staging array keeps its records while it grows past the mapped size
     // and shrinks below it.
