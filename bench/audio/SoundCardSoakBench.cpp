@@ -11,7 +11,11 @@
 // ms per minute). That drift adds two clocks: the sink's own against
 // the steady clock (what the device reports played; PipeWire's timer loses
 // the cycles it cannot run on time on a starved machine) and the position's
-// against the sink (the program's own share), reported apart.
+// against the sink (the program's own share), reported apart. Each drift is
+// the slope of a line fitted through all the samples of the run: the
+// position moves in steps of the device's reports and the sink's count in
+// steps of its cycles, so two single samples at the ends would be off by up
+// to a block, a few ms per minute on a short soak.
 #include "audio/DirectSoundManager.h"
 #include "audio/DirectSoundWavePlayer.h"
 #include "audio/WaveCommands.h"
@@ -49,6 +53,22 @@ int64_t SoakThreadCpuUS() {
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
+
+// The least-squares slope of Y (ms) over X (minutes).
+struct TSoakSlope {
+    double N = 0, Sx = 0, Sy = 0, Sxx = 0, Sxy = 0;
+    void Add(double X, double Y) {
+        N += 1;
+        Sx += X;
+        Sy += Y;
+        Sxx += X * X;
+        Sxy += X * Y;
+    }
+    double Slope() const {
+        const double d = N * Sxx - Sx * Sx;
+        return N > 1 && d > 0 ? (N * Sxy - Sx * Sy) / d : 0.0;
+    }
+};
 
 void SoakKeepLongest(std::atomic<int64_t>& Longest, int64_t Took) {
     int64_t longest = Longest.load();
@@ -182,29 +202,31 @@ void BM_SoundCardSoak(benchmark::State& State) {
         const int64_t t0 = SoakSteadyUS();
         const int64_t end = t0 + seconds * 1000000;
         int64_t p = p0;
+        // Position, sink and their difference against the steady clock.
+        TSoakSlope position, sink, positionVsSink;
         while (SoakSteadyUS() < end) {
             p = mixer.UpdatePlayposition();
-            sinkPlayed();
+            const int64_t played = sinkPlayed();
+            const int64_t now = SoakSteadyUS();
+            const double minutes = double(now - t0) / 60e6;
+            const double positionMS = double(p - p0) / 1e4;
+            const double sinkMSNow = double(played - s0) * 1e3 / SoakRate;
+            const double steadyMS = double(now - t0) / 1e3;
+            position.Add(minutes, positionMS - steadyMS);
+            sink.Add(minutes, sinkMSNow - steadyMS);
+            positionVsSink.Add(minutes, positionMS - sinkMSNow);
             mixer.IdleAction(0);
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        p = mixer.UpdatePlayposition();
-        const int64_t s = sinkPlayed();
-        const int64_t t = SoakSteadyUS();
-        const double elapsedMin = double(t - t0) / 60e6;
-        const double playedMS = double(p - p0) / 1e4;
-        const double sinkMS = double(s - s0) * 1e3 / SoakRate;
-        const double elapsedMS = double(t - t0) / 1e3;
-        auto perMin = [&](double MS) { return elapsedMin > 0 ? MS / elapsedMin : 0.0; };
         State.counters["xruns"] = player->NumErrors();
         // Clips' blocks mixed silent because their reader had not decoded
         // them in time (goal 0 like the underruns; a pass does not wait).
         State.counters["starved_clip_blocks"] = double(mixer.StarvedClipBlocks());
         State.counters["longest_pass_per_block"] = double(mixer.Longest.load()) / (BlockMS * 1000.0);
         State.counters["longest_pass_cpu_per_block"] = double(mixer.LongestCpu.load()) / (BlockMS * 1000.0);
-        State.counters["drift_ms_per_min"] = perMin(playedMS - elapsedMS);
-        State.counters["sink_drift_ms_per_min"] = perMin(sinkMS - elapsedMS);
-        State.counters["position_vs_sink_ms_per_min"] = perMin(playedMS - sinkMS);
+        State.counters["drift_ms_per_min"] = position.Slope();
+        State.counters["sink_drift_ms_per_min"] = sink.Slope();
+        State.counters["position_vs_sink_ms_per_min"] = positionVsSink.Slope();
         mixer.SetStatus(msStopped);
     }
     commands.reset();

@@ -161,26 +161,26 @@ void TZRL_AudioStreamReader::Release() {
 // ----- signals ---------------------------------------------------------------
 
 void TZRL_AudioStreamReader::Signal(TWake What) {
-    std::lock_guard guard(FWakeLock);
-    FWake |= What;
-    FWakeCond.notify_all();
+    FWake.fetch_or(What);
+    FWakeWord.WakeAll();
 }
 
-bool TZRL_AudioStreamReader::TakeSignal(TWake What) {
-    std::lock_guard guard(FWakeLock);
-    const bool set = (FWake & What) != 0;
-    FWake &= uint8_t(~What);
-    return set;
-}
+bool TZRL_AudioStreamReader::TakeSignal(TWake What) { return (FWake.fetch_and(uint8_t(~What)) & What) != 0; }
 
-bool TZRL_AudioStreamReader::IsSignalled(TWake What) {
-    std::lock_guard guard(FWakeLock);
-    return (FWake & What) != 0;
-}
+bool TZRL_AudioStreamReader::IsSignalled(TWake What) { return (FWake.load() & What) != 0; }
 
 bool TZRL_AudioStreamReader::WaitForSignal(int64_t MS) {
-    std::unique_lock lock(FWakeLock);
-    return FWakeCond.wait_for(lock, std::chrono::milliseconds(MS), [this] { return FWake != 0; });
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(MS);
+    for (;;) {
+        const uint32_t seen = FWakeWord.Sequence();
+        if (FWake.load() != 0)
+            return true;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+        if (left <= 0)
+            return false;
+        FWakeWord.WaitFor(seen, left);
+    }
 }
 
 bool TZRL_AudioStreamReader::Closing() const { return StreamingMediaDataHooks().ProgramIsShuttingDown(); }

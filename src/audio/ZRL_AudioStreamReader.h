@@ -250,9 +250,10 @@ private:
     std::unique_ptr<TZRL_StreamingMediaDataObject> FOwnData;
 
     // ----- thread signals -----
-    std::mutex FWakeLock;
-    std::condition_variable FWakeCond;
-    uint8_t FWake = 0;
+    // A mixing pass on real-time priority signals the thread (a seek)
+    // through the wake word: it never waits for the reader's threads.
+    std::atomic<uint8_t> FWake{0};
+    os::TWakeWord FWakeWord;
     TZRLEvent FTerminatedSignal{true, false};
     TZRLEvent FGraphReadyEvent{true, false};
     TZRLEvent FFinishedReadingNewDataEvent{true, true};

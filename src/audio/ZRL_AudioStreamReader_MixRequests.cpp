@@ -58,6 +58,10 @@ bool TZRL_AudioStreamReader::Request_ReadSamplesAndMixIntoBuffer(int32_t WavePla
     if (Closing() || FFinished.load() || WavePlayerNr < 0 || WavePlayerNr > 3)
         return false;
     bool result = false;
+    // Whether the decoder must go on now. While the buffer covers the span
+    // the decoder runs a lead ahead of it and looks at the moved request at
+    // its next poll (5 ms): the pass then makes no system call per reader.
+    bool wake = false;
     {
         const auto guard = LockPreparedForMixing();
         FRequestedSuccessfully[WavePlayerNr] = false;
@@ -117,8 +121,9 @@ bool TZRL_AudioStreamReader::Request_ReadSamplesAndMixIntoBuffer(int32_t WavePla
             else
                 FFinishedReadingNewDataEvent.SetEvent();
         }
+        wake = plan.Seek || ((result || plan.SentAhead) && !plan.Covers);
     }
-    if (FRenderer)
+    if (FRenderer && wake)
         FRenderer->WakeUp();
     return result;
 }

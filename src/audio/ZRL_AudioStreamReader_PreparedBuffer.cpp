@@ -44,6 +44,7 @@ void TZRL_PreparedSampleBuffer::EmptyAt(int64_t Pos) {
 }
 
 void TZRL_PreparedSampleBuffer::Clear() {
+    ++FChanges;
     ResetAfterSeek();
     FStore.reset();
     FCapacity = FHead = FSize = 0;
@@ -81,9 +82,12 @@ void TZRL_PreparedSampleBuffer::Reserve(int64_t Size) {
 int64_t TZRL_PreparedSampleBuffer::StoreWanted(int64_t SizeBytes) const {
     // What the append may reserve: the sample after the held bytes, or the
     // front trimmed (at least TrimAtLeast) before it; twice that, as Reserve
-    // grows.
+    // grows. A store that holds it only from its front is made anew at the
+    // same size, so that Reserve need not move the content.
     const int64_t need = FSize + std::max({SizeBytes, BytesOfDuration(TrimAtLeast), int64_t(0)});
-    return need > FCapacity ? std::max(need * 2, int64_t(4096)) : 0;
+    if (need > FCapacity)
+        return std::max(need * 2, int64_t(4096));
+    return FHead + need > FCapacity ? FCapacity : 0;
 }
 
 std::unique_ptr<uint8_t[]> TZRL_PreparedSampleBuffer::NewStore(int64_t Capacity) {
@@ -92,14 +96,27 @@ std::unique_ptr<uint8_t[]> TZRL_PreparedSampleBuffer::NewStore(int64_t Capacity)
     return store;
 }
 
-void TZRL_PreparedSampleBuffer::AdoptStore(std::unique_ptr<uint8_t[]>& Store, int64_t Capacity) {
-    if (!Store || Capacity <= FCapacity)
-        return;
+std::unique_ptr<uint8_t[]> TZRL_PreparedSampleBuffer::NewStoreWithContent(int64_t Capacity, uint64_t& Copied) const {
+    std::unique_ptr<uint8_t[]> store = NewStore(std::max(Capacity, FSize));
     if (FSize > 0)
+        std::memcpy(store.get(), FStore.get() + FHead, size_t(FSize));
+    Copied = FChanges;
+    return store;
+}
+
+void TZRL_PreparedSampleBuffer::AdoptStore(std::unique_ptr<uint8_t[]>& Store, int64_t Capacity) {
+    AdoptStore(Store, Capacity, FChanges + 1);
+}
+
+void TZRL_PreparedSampleBuffer::AdoptStore(std::unique_ptr<uint8_t[]>& Store, int64_t Capacity, uint64_t Copied) {
+    if (!Store || Capacity < FSize || Capacity < FCapacity || (Capacity == FCapacity && FHead == 0))
+        return;
+    if (Copied != FChanges && FSize > 0)
         std::memcpy(Store.get(), Front(), size_t(FSize));
     std::swap(FStore, Store);
     FCapacity = Capacity;
     FHead = 0;
+    ++FChanges;
 }
 
 void TZRL_PreparedSampleBuffer::Resize(int64_t Size) {
@@ -126,6 +143,7 @@ bool TZRL_PreparedSampleBuffer::DoRenderSample(int64_t Start, const uint8_t* Dat
     const int64_t duration = DurationOfFrames(SizeBytes / frameBytes);
     if (SizeBytes <= 0 || duration <= 0)
         return false;
+    ++FChanges;
 
     // Time-stamp jitter: a sample that follows the previous one continues it.
     if (FNumBytesPreparedWithoutSeek > 0 && FNumBytesInside > 0 && FEndTime > FStartTime &&

@@ -45,18 +45,29 @@ public:
     // false when it carries nothing or the format is not known.
     bool DoRenderSample(int64_t Start, const uint8_t* Data, int64_t SizeBytes, bool Discontinuity);
 
-    // Growing the store under the reader's lock would keep a mixing pass
-    // waiting while a fresh block of memory is faulted in; the decoder
-    // makes the larger store before it takes the lock instead.
+    // Growing the store, or moving the content to its front when its end
+    // reaches the store's end, under the reader's lock would keep a mixing
+    // pass waiting while megabytes are copied (a waiter on real-time
+    // priority even spins while the holder runs); the decoder makes the new
+    // store and copies the content into it before it takes the lock
+    // instead, and under the lock only the stores are exchanged.
     // The capacity of the store an append of SizeBytes needs; 0 while the
-    // store holds it.
+    // store holds it where it is.
     int64_t StoreWanted(int64_t SizeBytes) const;
     // A store of Capacity bytes, its pages touched.
     static std::unique_ptr<uint8_t[]> NewStore(int64_t Capacity);
-    // Takes Store (Capacity bytes, from NewStore) when it is larger than
-    // the store in use, the content copied to its front; Store then holds
-    // the old store, to be freed outside the lock.
+    // A store of Capacity bytes (at least SizeBytes()) with the content
+    // copied to its front; Copied tells AdoptStore which content it holds.
+    // Only the thread that appends calls it without the lock: no other
+    // thread changes the content.
+    std::unique_ptr<uint8_t[]> NewStoreWithContent(int64_t Capacity, uint64_t& Copied) const;
+    // Takes Store (Capacity bytes) when it is larger than the store in use
+    // or the content does not begin at the front of the store in use; the
+    // content is copied into it unless it holds the content already (Copied
+    // from NewStoreWithContent, with no change since). Store then holds the
+    // old store, to be freed outside the lock.
     void AdoptStore(std::unique_ptr<uint8_t[]>& Store, int64_t Capacity);
+    void AdoptStore(std::unique_ptr<uint8_t[]>& Store, int64_t Capacity, uint64_t Copied);
     int64_t Capacity() const { return FCapacity; }
 
     // Whole frames of a source span; rounded to the nearest frame, so that
@@ -106,6 +117,8 @@ private:
     int64_t FEndTime = 0;
     int64_t FLastAbsolutePositionRendered = -1;
     int64_t FNumBytesPreparedWithoutSeek = 0;
+    // Counts the changes of the store and its content.
+    uint64_t FChanges = 0;
 };
 
 } // namespace marlith

@@ -3,6 +3,7 @@
 #include "audio/ZRL_AudioStreamReader.h"
 #include "platform/os/ThreadUtils.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace marlith {
@@ -59,12 +60,14 @@ void TZRL_AudioStreamReader_DSServerRendererFilter::AudioSampleArrived(int64_t S
     FEndTime.store(StreamTime + duration);
     if (!WaitForRenderTime())
         return;
-    // A larger store is made (and its memory faulted in) before the lock is
-    // taken; under it only the content is copied. Declared before the lock,
-    // the old store is freed after it.
+    // A new store is made (its memory faulted in) and the content copied
+    // into it before the lock is taken: this streaming thread alone changes
+    // the content, and under the lock only the stores are exchanged.
+    // Declared before the lock, the old store is freed after it.
     std::unique_ptr<uint8_t[]> store;
+    uint64_t copied = 0;
     if (storeWanted > 0)
-        store = TZRL_PreparedSampleBuffer::NewStore(storeWanted);
+        store = FAudioReader->FPrepared.NewStoreWithContent(storeWanted, copied);
     // DoRenderSample: copy into the reader's buffer unless the reader ends,
     // a flush runs or a seek is pending.
     const auto guard = LockPrepared();
@@ -72,22 +75,19 @@ void TZRL_AudioStreamReader_DSServerRendererFilter::AudioSampleArrived(int64_t S
         FAudioReader->FIsSeeking.load() || !FStreaming.load())
         return;
     if (store)
-        FAudioReader->FPrepared.AdoptStore(store, storeWanted);
+        FAudioReader->FPrepared.AdoptStore(store, storeWanted, copied);
     FAudioReader->FPrepared.DoRenderSample(StreamTime, Data, Size, Discontinuity);
 }
 
 bool TZRL_AudioStreamReader_DSServerRendererFilter::WaitForRenderTime() {
-    uint64_t interrupts = 0;
-    {
-        std::lock_guard guard(FSignalLock);
-        interrupts = FInterrupts;
-    }
+    const uint64_t interrupts = FInterrupts.load();
     for (;;) {
         if (FAudioReader->Closing() || FAudioReader->FFinished.load())
             return false;
         // Every change that matters wakes the wait (a new request, a flush,
         // a state change, the reader's end); the time-out only bounds it.
         const int waitMS = 5;
+        const uint32_t seen = FSignal.Sequence();
         {
             const auto guard = LockPrepared();
             const int64_t reqStart = FAudioReader->FRequestedSourceStartPos;
@@ -103,10 +103,8 @@ bool TZRL_AudioStreamReader_DSServerRendererFilter::WaitForRenderTime() {
                 }
             }
         }
-        std::unique_lock lock(FSignalLock);
-        FSignal.wait_for(lock, std::chrono::milliseconds(waitMS), [&] { return FWoken || FInterrupts != interrupts; });
-        FWoken = false;
-        if (FInterrupts != interrupts)
+        FSignal.WaitFor(seen, waitMS);
+        if (FInterrupts.load() != interrupts)
             return false; // a flush or a state change: the sample is not wanted
     }
 }
@@ -122,21 +120,28 @@ void TZRL_AudioStreamReader_DSServerRendererFilter::AudioEndOfStream() {
 
 void TZRL_AudioStreamReader_DSServerRendererFilter::AudioFlushStart() {
     FFlushing.store(true);
-    std::lock_guard guard(FSignalLock);
-    ++FInterrupts;
-    FSignal.notify_all();
+    FInterrupts.fetch_add(1);
+    FSignal.WakeAll();
 }
 
 void TZRL_AudioStreamReader_DSServerRendererFilter::AudioFlushStop() {
     FEndOfStreamPosition.store(0);
-    std::lock_guard guard(FSignalLock);
     FFlushing.store(false);
-    FSignal.notify_all();
+    FSignal.WakeAll();
 }
 
 bool TZRL_AudioStreamReader_DSServerRendererFilter::WaitForEndFlush(uint32_t TimeOut) {
-    std::unique_lock lock(FSignalLock);
-    return FSignal.wait_for(lock, std::chrono::milliseconds(TimeOut), [this] { return !FFlushing.load(); });
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeOut);
+    for (;;) {
+        const uint32_t seen = FSignal.Sequence();
+        if (!FFlushing.load())
+            return true;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+        if (left <= 0)
+            return false;
+        FSignal.WaitFor(seen, left);
+    }
 }
 
 void TZRL_AudioStreamReader_DSServerRendererFilter::AudioStateChanging(gst::TPipelineState Target) {
@@ -144,29 +149,29 @@ void TZRL_AudioStreamReader_DSServerRendererFilter::AudioStateChanging(gst::TPip
     if (run && !FStreaming.load())
         FEndOfStreamPosition.store(0);
     FStreaming.store(run);
-    std::lock_guard guard(FSignalLock);
-    ++FInterrupts;
-    FSignal.notify_all();
+    FInterrupts.fetch_add(1);
+    FSignal.WakeAll();
 }
 
 void TZRL_AudioStreamReader_DSServerRendererFilter::StopStreaming() { AudioStateChanging(gst::TPipelineState::Ready); }
 
-void TZRL_AudioStreamReader_DSServerRendererFilter::WakeUp() {
-    std::lock_guard guard(FSignalLock);
-    FWoken = true;
-    FSignal.notify_all();
-}
+void TZRL_AudioStreamReader_DSServerRendererFilter::WakeUp() { FSignal.WakeAll(); }
 
-void TZRL_AudioStreamReader_DSServerRendererFilter::MixingTookPrepared() {
-    std::lock_guard guard(FSignalLock);
-    FSignal.notify_all();
-}
+void TZRL_AudioStreamReader_DSServerRendererFilter::MixingTookPrepared() { FSignal.WakeAll(); }
 
 std::unique_lock<os::TPriorityInheritanceMutex> TZRL_AudioStreamReader_DSServerRendererFilter::LockPrepared() {
     if (FAudioReader->MixingWantsPrepared()) {
-        std::unique_lock lock(FSignalLock);
-        FSignal.wait_for(lock, std::chrono::milliseconds(5),
-                         [this] { return !FAudioReader->MixingWantsPrepared(); });
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(5);
+        for (;;) {
+            const uint32_t seen = FSignal.Sequence();
+            if (!FAudioReader->MixingWantsPrepared())
+                break;
+            const auto left =
+                std::chrono::duration_cast<std::chrono::microseconds>(end - std::chrono::steady_clock::now()).count();
+            if (left <= 0)
+                break;
+            FSignal.WaitFor(seen, std::max<int64_t>(1, left / 1000));
+        }
     }
     return std::unique_lock(FAudioReader->FPreparedSamplebuffer_CS);
 }

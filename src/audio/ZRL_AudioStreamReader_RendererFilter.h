@@ -13,7 +13,6 @@
 
 #include <QString>
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 
@@ -65,10 +64,11 @@ private:
     std::atomic<bool> FStreaming{false};
     std::atomic<bool> FFlushing{false};
     std::atomic<bool> FThreadNamedForDebugging{false};
-    std::mutex FSignalLock;
-    std::condition_variable FSignal;
-    uint64_t FInterrupts = 0; // counts flushes and state changes
-    bool FWoken = false;
+    // Every change the streaming thread's waits look at moves this word on:
+    // a mixing pass on real-time priority wakes the decoder through it
+    // without waiting for any lock the decoder's threads hold.
+    os::TWakeWord FSignal;
+    std::atomic<uint64_t> FInterrupts{0}; // counts flushes and state changes
 };
 
 } // namespace marlith

@@ -137,33 +137,60 @@ TEST(PreparedSampleBuffer, ARequestMovingOnForMinutesKeepsTheFramesOfTheHeldSpan
     EXPECT_LE(b.EndPos() - b.StartPos(), 21 * 10000000LL);
 }
 
-TEST(PreparedSampleBuffer, AStoreMadeBeforeTheAppendTakesEveryGrowth) {
-    // The decoder makes the larger store before it takes the reader's lock,
-    // as the renderer does: the append itself then never grows the store,
-    // through growth and trims, and holds the frames of a buffer that grew
-    // by itself.
-    TZRL_PreparedSampleBuffer grown, handed;
-    grown.SetFormat({1, 10000, 16});
-    handed.SetFormat({1, 10000, 16});
-    int adopted = 0;
-    for (int s = 0; s < 60; ++s) {
-        grown.RequestedSourceStartPos = handed.RequestedSourceStartPos = std::max(0, s - 1) * 10000000LL;
-        const std::vector<uint8_t> data = Frames(s * 10000 % 65536, 10000);
-        const int64_t wanted = handed.StoreWanted(int64_t(data.size()));
-        if (wanted > 0) {
-            std::unique_ptr<uint8_t[]> store = TZRL_PreparedSampleBuffer::NewStore(wanted);
-            handed.AdoptStore(store, wanted);
-            ++adopted;
+TEST(PreparedSampleBuffer, AStoreMadeBeforeTheAppendTakesEveryGrowthAndEveryMove) {
+    // The decoder makes the new store, with the content copied into it,
+    // before it takes the reader's lock, as the renderer does: the append
+    // itself then never grows the store nor moves the content to its front,
+    // through growth and trims, and holds the frames of a buffer that did
+    // both by itself. A store made with the content in it is taken without
+    // copying again; a plain one, or one whose content changed since, gets
+    // the content copied.
+    for (const bool withContent : {true, false}) {
+        SCOPED_TRACE(withContent ? "content copied before the lock" : "content copied under the lock");
+        TZRL_PreparedSampleBuffer grown, handed;
+        grown.SetFormat({1, 10000, 16});
+        handed.SetFormat({1, 10000, 16});
+        int adopted = 0;
+        for (int s = 0; s < 60; ++s) {
+            grown.RequestedSourceStartPos = handed.RequestedSourceStartPos = std::max(0, s - 1) * 10000000LL;
+            const std::vector<uint8_t> data = Frames(s * 10000 % 65536, 10000);
+            const int64_t wanted = handed.StoreWanted(int64_t(data.size()));
+            if (wanted > 0) {
+                uint64_t copied = 0;
+                std::unique_ptr<uint8_t[]> store = withContent ? handed.NewStoreWithContent(wanted, copied)
+                                                               : TZRL_PreparedSampleBuffer::NewStore(wanted);
+                if (withContent)
+                    handed.AdoptStore(store, wanted, copied);
+                else
+                    handed.AdoptStore(store, wanted);
+                ++adopted;
+            }
+            const int64_t capacity = handed.Capacity();
+            const uint8_t* front = handed.Bytes().data();
+            ASSERT_TRUE(handed.DoRenderSample(s * 10000000LL, data.data(), int64_t(data.size()), false));
+            ASSERT_TRUE(grown.DoRenderSample(s * 10000000LL, data.data(), int64_t(data.size()), false));
+            ASSERT_EQ(handed.Capacity(), capacity) << "grew under the lock at " << s << " s";
+            ASSERT_GE(handed.Bytes().data(), front) << "moved to the front under the lock at " << s << " s";
+            ASSERT_EQ(handed.StartPos(), grown.StartPos()) << s << " s";
+            ASSERT_EQ(handed.EndPos(), grown.EndPos()) << s << " s";
+            ASSERT_EQ(Content(handed), Content(grown)) << s << " s";
         }
-        const int64_t capacity = handed.Capacity();
-        ASSERT_TRUE(handed.DoRenderSample(s * 10000000LL, data.data(), int64_t(data.size()), false));
-        ASSERT_TRUE(grown.DoRenderSample(s * 10000000LL, data.data(), int64_t(data.size()), false));
-        ASSERT_EQ(handed.Capacity(), capacity) << "grew under the lock at " << s << " s";
-        ASSERT_EQ(handed.StartPos(), grown.StartPos()) << s << " s";
-        ASSERT_EQ(handed.EndPos(), grown.EndPos()) << s << " s";
-        ASSERT_EQ(Content(handed), Content(grown)) << s << " s";
+        EXPECT_GT(adopted, 2);
     }
-    EXPECT_GT(adopted, 1);
+}
+
+TEST(PreparedSampleBuffer, AStoreCopiedBeforeAChangeGetsTheContentAgain) {
+    TZRL_PreparedSampleBuffer b;
+    b.SetFormat({1, 10000, 16});
+    ASSERT_TRUE(b.DoRenderSample(0, Frames(1, 100).data(), 200, false));
+    const int64_t capacity = 4 * b.Capacity();
+    uint64_t copied = 0;
+    std::unique_ptr<uint8_t[]> store = b.NewStoreWithContent(capacity, copied);
+    // A sample lands between the copy and the exchange.
+    ASSERT_TRUE(b.DoRenderSample(100 * Frame, Frames(101, 100).data(), 200, false));
+    b.AdoptStore(store, capacity, copied);
+    EXPECT_EQ(b.Capacity(), capacity);
+    EXPECT_EQ(Content(b), Range(1, 200));
 }
 
 TEST(PreparedSampleBuffer, OddBlockLengthsJoinWithoutLosingFrames) {

@@ -3,6 +3,9 @@
 #include <QString>
 
 #include <algorithm>
+#include <climits>
+#include <ctime>
+#include <linux/futex.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
@@ -69,5 +72,28 @@ void TPriorityInheritanceMutex::lock() { pthread_mutex_lock(&FMutex); }
 bool TPriorityInheritanceMutex::try_lock() { return pthread_mutex_trylock(&FMutex) == 0; }
 
 void TPriorityInheritanceMutex::unlock() { pthread_mutex_unlock(&FMutex); }
+
+static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) && std::atomic<uint32_t>::is_always_lock_free,
+              "the wake word is waited on as a plain 32-bit word");
+
+void TWakeWord::WakeAll() {
+    FSequence.fetch_add(1, std::memory_order_acq_rel);
+    ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(&FSequence), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+}
+
+bool TWakeWord::WaitFor(uint32_t Seen, int64_t TimeOutMS) const {
+    if (Sequence() != Seen)
+        return true;
+    if (TimeOutMS <= 0)
+        return false;
+    timespec relative{};
+    relative.tv_sec = time_t(TimeOutMS / 1000);
+    relative.tv_nsec = long(TimeOutMS % 1000) * 1000000L;
+    // The word is only read: the kernel compares it with Seen and sleeps
+    // while they match.
+    ::syscall(SYS_futex, reinterpret_cast<const uint32_t*>(&FSequence), FUTEX_WAIT_PRIVATE, Seen, &relative, nullptr,
+              0);
+    return Sequence() != Seen;
+}
 
 } // namespace marlith::os

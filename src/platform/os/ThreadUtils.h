@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <pthread.h>
 
@@ -42,6 +43,25 @@ public:
 
 private:
     pthread_mutex_t FMutex;
+};
+
+// A word that threads wait on until another thread moves it on. Waking
+// takes no lock and never waits for the threads it wakes, so a real-time
+// thread can wake threads of ordinary priority without being held back by
+// them (a condition variable's notify may wait for waiters that were woken
+// before and have not run yet). A waiter reads Sequence() before it looks
+// at what it waits for, so that a wake in between is not lost.
+class TWakeWord {
+public:
+    uint32_t Sequence() const { return FSequence.load(std::memory_order_acquire); }
+    // Moves the word on and wakes every thread waiting on it.
+    void WakeAll();
+    // Waits at most TimeOutMS while the word still holds Seen; true when it
+    // moved on (a spurious return is possible, so callers look again).
+    bool WaitFor(uint32_t Seen, int64_t TimeOutMS) const;
+
+private:
+    std::atomic<uint32_t> FSequence{0};
 };
 
 } // namespace marlith::os

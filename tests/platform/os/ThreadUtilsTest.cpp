@@ -1,9 +1,12 @@
 #include "platform/os/ThreadUtils.h"
 
+#include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <sched.h>
 #include <thread>
+#include <vector>
 
 namespace marlith {
 namespace {
@@ -57,6 +60,38 @@ TEST(ThreadUtils, PriorityInheritanceMutexIsRecursiveAndExclusive)
     EXPECT_FALSE(otherGetsIt()) << "one leave of two";
     m.unlock();
     EXPECT_TRUE(otherGetsIt());
+}
+
+// A wake reaches every thread waiting on the word, and one that came
+// before the wait (the word moved on since it was read) is not lost.
+TEST(ThreadUtils, WakeWordWakesItsWaitersAndKeepsAnEarlierWake)
+{
+    os::TWakeWord word;
+    const uint32_t seen = word.Sequence();
+    EXPECT_FALSE(word.WaitFor(seen, 1)) << "nothing woke it";
+    std::atomic<int> woken{0};
+    std::vector<std::thread> waiters;
+    for (int i = 0; i < 3; ++i)
+        waiters.emplace_back([&] {
+            const uint32_t before = word.Sequence();
+            for (;;) {
+                if (word.WaitFor(before, 10000)) {
+                    woken.fetch_add(1);
+                    return;
+                }
+            }
+        });
+    // The waiters read the word before the wake or after it; either way
+    // they return.
+    word.WakeAll();
+    for (int i = 0; i < 100 && woken.load() < 3; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        word.WakeAll();
+    }
+    for (std::thread& t : waiters)
+        t.join();
+    EXPECT_EQ(woken.load(), 3);
+    EXPECT_TRUE(word.WaitFor(seen, 10000)) << "the word moved on before this wait";
 }
 
 } // namespace
