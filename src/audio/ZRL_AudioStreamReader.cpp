@@ -170,17 +170,7 @@ bool TZRL_AudioStreamReader::TakeSignal(TWake What) { return (FWake.fetch_and(ui
 bool TZRL_AudioStreamReader::IsSignalled(TWake What) { return (FWake.load() & What) != 0; }
 
 bool TZRL_AudioStreamReader::WaitForSignal(int64_t MS) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(MS);
-    for (;;) {
-        const uint32_t seen = FWakeWord.Sequence();
-        if (FWake.load() != 0)
-            return true;
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
-        if (left <= 0)
-            return false;
-        FWakeWord.WaitFor(seen, left);
-    }
+    return FWakeWord.WaitUntil([this] { return FWake.load() != 0; }, MS);
 }
 
 bool TZRL_AudioStreamReader::Closing() const { return StreamingMediaDataHooks().ProgramIsShuttingDown(); }

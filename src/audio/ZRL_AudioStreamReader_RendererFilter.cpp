@@ -131,17 +131,7 @@ void TZRL_AudioStreamReader_DSServerRendererFilter::AudioFlushStop() {
 }
 
 bool TZRL_AudioStreamReader_DSServerRendererFilter::WaitForEndFlush(uint32_t TimeOut) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeOut);
-    for (;;) {
-        const uint32_t seen = FSignal.Sequence();
-        if (!FFlushing.load())
-            return true;
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
-        if (left <= 0)
-            return false;
-        FSignal.WaitFor(seen, left);
-    }
+    return FSignal.WaitUntil([this] { return !FFlushing.load(); }, TimeOut);
 }
 
 void TZRL_AudioStreamReader_DSServerRendererFilter::AudioStateChanging(gst::TPipelineState Target) {
@@ -160,19 +150,8 @@ void TZRL_AudioStreamReader_DSServerRendererFilter::WakeUp() { FSignal.WakeAll()
 void TZRL_AudioStreamReader_DSServerRendererFilter::MixingTookPrepared() { FSignal.WakeAll(); }
 
 std::unique_lock<os::TPriorityInheritanceMutex> TZRL_AudioStreamReader_DSServerRendererFilter::LockPrepared() {
-    if (FAudioReader->MixingWantsPrepared()) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(5);
-        for (;;) {
-            const uint32_t seen = FSignal.Sequence();
-            if (!FAudioReader->MixingWantsPrepared())
-                break;
-            const auto left =
-                std::chrono::duration_cast<std::chrono::microseconds>(end - std::chrono::steady_clock::now()).count();
-            if (left <= 0)
-                break;
-            FSignal.WaitFor(seen, std::max<int64_t>(1, left / 1000));
-        }
-    }
+    if (FAudioReader->MixingWantsPrepared())
+        FSignal.WaitUntil([this] { return !FAudioReader->MixingWantsPrepared(); }, 5);
     return std::unique_lock(FAudioReader->FPreparedSamplebuffer_CS);
 }
 

@@ -81,14 +81,14 @@ void TWakeWord::WakeAll() {
     ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(&FSequence), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
 }
 
-bool TWakeWord::WaitFor(uint32_t Seen, int64_t TimeOutMS) const {
+bool TWakeWord::WaitForMicroseconds(uint32_t Seen, int64_t TimeOutUS) const {
     if (Sequence() != Seen)
         return true;
-    if (TimeOutMS <= 0)
+    if (TimeOutUS <= 0)
         return false;
     timespec relative{};
-    relative.tv_sec = time_t(TimeOutMS / 1000);
-    relative.tv_nsec = long(TimeOutMS % 1000) * 1000000L;
+    relative.tv_sec = time_t(TimeOutUS / 1000000);
+    relative.tv_nsec = long(TimeOutUS % 1000000) * 1000L;
     // The word is only read: the kernel compares it with Seen and sleeps
     // while they match.
     ::syscall(SYS_futex, reinterpret_cast<const uint32_t*>(&FSequence), FUTEX_WAIT_PRIVATE, Seen, &relative, nullptr,

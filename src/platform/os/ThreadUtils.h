@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <pthread.h>
 
@@ -58,7 +59,24 @@ public:
     void WakeAll();
     // Waits at most TimeOutMS while the word still holds Seen; true when it
     // moved on (a spurious return is possible, so callers look again).
-    bool WaitFor(uint32_t Seen, int64_t TimeOutMS) const;
+    bool WaitFor(uint32_t Seen, int64_t TimeOutMS) const { return WaitForMicroseconds(Seen, TimeOutMS * 1000); }
+    bool WaitForMicroseconds(uint32_t Seen, int64_t TimeOutUS) const;
+    // Waits at most TimeOutMS until Done() holds; true when it did. Done is
+    // asked again after every wake, so a wake between its answer and the
+    // wait is not lost.
+    template <class TDone> bool WaitUntil(TDone Done, int64_t TimeOutMS) const {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeOutMS);
+        for (;;) {
+            const uint32_t seen = Sequence();
+            if (Done())
+                return true;
+            const auto left =
+                std::chrono::duration_cast<std::chrono::microseconds>(end - std::chrono::steady_clock::now()).count();
+            if (left <= 0)
+                return false;
+            WaitForMicroseconds(seen, left);
+        }
+    }
 
 private:
     std::atomic<uint32_t> FSequence{0};
