@@ -156,7 +156,7 @@ public:
     // PeakDataToUse the meters of the reader's address are fed. With
     // TimeOut AudioMixNoWait (a real-time pass) it does not wait: a reader
     // that has not prepared the span gives silence, counts the block as
-    // starved (LastMixStarved, StarvedMixes) and logs where such a stretch
+    // starved (LastMixStarved) and logs where such a stretch
     // begins and ends.
     int32_t WaitFor_ReadSamplesAndMixIntoBuffer(int32_t WavePlayerNr, TSample64* WaveData,
                                                 float MainBufferOffsetFactor_Start,
@@ -182,10 +182,8 @@ public:
     // The bookkeeping of the last request.
     TAudioMixSpan MixSpan();
     // Whether the last real-time mix of the wave player found nothing
-    // prepared and gave silence.
-    bool LastMixStarved(int32_t WavePlayerNr);
-    // The blocks of all players mixed silent for want of prepared frames.
-    int64_t StarvedMixes() const { return FStarvedMixes.load(); }
+    // prepared and gave silence (read without the buffer lock).
+    bool LastMixStarved(int32_t WavePlayerNr) const;
 
     // ----- manual-control mode -----
     HRESULT ManualControl_Start();
@@ -291,10 +289,9 @@ private:
     TAudioMixSpan FMixSpan;
     bool FRequestedSuccessfully[4] = {};
     bool FPreparedSuccesfully[4] = {};
-    bool FLastMixStarved[4] = {};
+    std::atomic<bool> FLastMixStarved[4] = {};
     bool FSentAhead[4] = {};
     TAudioMixStarvation FStarvation[4];
-    std::atomic<int64_t> FStarvedMixes{0};
 
     // ----- manual control -----
     int32_t FManualControl_LastVolume = 0;

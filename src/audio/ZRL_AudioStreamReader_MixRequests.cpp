@@ -43,11 +43,8 @@ TAudioMixSpan TZRL_AudioStreamReader::MixSpan() {
     return FMixSpan;
 }
 
-bool TZRL_AudioStreamReader::LastMixStarved(int32_t WavePlayerNr) {
-    if (WavePlayerNr < 0 || WavePlayerNr > 3)
-        return false;
-    const auto guard = LockPreparedForMixing();
-    return FLastMixStarved[WavePlayerNr];
+bool TZRL_AudioStreamReader::LastMixStarved(int32_t WavePlayerNr) const {
+    return WavePlayerNr >= 0 && WavePlayerNr <= 3 && FLastMixStarved[WavePlayerNr].load();
 }
 
 bool TZRL_AudioStreamReader::Request_ReadSamplesAndMixIntoBuffer(int32_t WavePlayerNr, int64_t FromPosition,
@@ -202,7 +199,6 @@ int32_t TZRL_AudioStreamReader::WaitFor_ReadSamplesAndMixIntoFrames(
             bufStart = FPrepared.StartPos();
             bufEnd = FPrepared.EndPos();
         }
-        FStarvedMixes.fetch_add(1);
         if (begins)
             ReaderLog(prefix() + QStringLiteral("nothing prepared for (") + PositionText(srcStart) +
                       QStringLiteral(" .. ") + PositionText(srcEnd) + QStringLiteral(") (Prepared: ") +

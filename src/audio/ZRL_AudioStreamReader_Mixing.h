@@ -139,13 +139,9 @@ TAudioRequestPlan AudioMixing_PlanRequest(const TAudioMixClip& Clip, const TAudi
 // every such block is counted, and the stretch is logged where it begins
 // and where it ends.
 struct TAudioMixStarvation {
-    int64_t Total = 0;   // blocks mixed silent for want of frames
-    int64_t Stretch = 0; // of the stretch under way
+    int64_t Stretch = 0; // silent blocks of the stretch under way
     // One more silent block; true when it begins a stretch.
-    bool Starved() {
-        ++Total;
-        return Stretch++ == 0;
-    }
+    bool Starved() { return Stretch++ == 0; }
     // The reader had its frames: the length of the stretch it ends (0 when
     // none was under way).
     int64_t Fed() { return std::exchange(Stretch, 0); }

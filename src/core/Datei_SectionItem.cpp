@@ -270,6 +270,18 @@ const char16_t* SectionFindAny(const char16_t* P, const char16_t* End, char16_t 
     return End;
 }
 
+#if defined(__SSE2__)
+// The sixteen characters at P: bit i set where character i is A or B.
+inline unsigned SectionMask16(const char16_t* P, char16_t A, char16_t B) {
+    const __m128i a = _mm_set1_epi16(short(A));
+    const __m128i b = _mm_set1_epi16(short(B));
+    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
+    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + 8));
+    return unsigned(_mm_movemask_epi8(_mm_packs_epi16(_mm_or_si128(_mm_cmpeq_epi16(lo, a), _mm_cmpeq_epi16(lo, b)),
+                                                      _mm_or_si128(_mm_cmpeq_epi16(hi, a), _mm_cmpeq_epi16(hi, b)))));
+}
+#endif
+
 // Sections with more items than this get a hash of their keys when a key is
 // first asked for; smaller ones are searched in order.
 constexpr size_t SectionItemIndexFrom = 24;
@@ -679,26 +691,18 @@ void TSectionItemDatei::IndexWideContent(const char16_t* Text, qsizetype N) {
     auto addHeader = [&](qsizetype Start, int64_t Line) {
         AddHeader(Start, SectionFindAny(Text + Start, Text + N, 13, 10, 10) - Text, N, Line);
     };
-    const __m128i cr = _mm_set1_epi16(13);
-    const __m128i lf = _mm_set1_epi16(10);
-    const __m128i bracket = _mm_set1_epi16(short(u'['));
     // Non-empty lines before the current position; the text's start counts
     // as following a break.
     int64_t line = 0;
     unsigned afterBreak = 1;
     qsizetype pos = 0;
     for (; N - pos >= 16; pos += 16) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Text + pos));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Text + pos + 8));
-        const unsigned breaks = unsigned(_mm_movemask_epi8(
-            _mm_packs_epi16(_mm_or_si128(_mm_cmpeq_epi16(a, cr), _mm_cmpeq_epi16(a, lf)),
-                            _mm_or_si128(_mm_cmpeq_epi16(b, cr), _mm_cmpeq_epi16(b, lf)))));
+        const unsigned breaks = SectionMask16(Text + pos, 13, 10);
         unsigned starts = ~breaks & ((breaks << 1) | afterBreak) & 0xFFFFu;
         afterBreak = (breaks >> 15) & 1u;
         if (!starts)
             continue;
-        const unsigned brackets = unsigned(
-            _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(a, bracket), _mm_cmpeq_epi16(b, bracket))));
+        const unsigned brackets = SectionMask16(Text + pos, u'[', u'[');
         // Most blocks start no header: their lines are only counted.
         if (!(starts & brackets)) {
             line += __builtin_popcount(starts);
@@ -1110,9 +1114,6 @@ bool TSectionItemDatei::LoadSectionItems(size_t Header) {
     // "=" signs give every line's end and its first "=" in one pass over the
     // section (a command's section is a few short lines).
     {
-        const __m128i cr = _mm_set1_epi16(13);
-        const __m128i lf = _mm_set1_epi16(short(lineFeed));
-        const __m128i equals = _mm_set1_epi16(short(u'='));
         qsizetype lineStart = pos;
         qsizetype eq = -1;
         const auto visit = [&](qsizetype At, bool IsBreak) {
@@ -1125,13 +1126,8 @@ bool TSectionItemDatei::LoadSectionItems(size_t Header) {
             }
         };
         for (; end - pos >= 16; pos += 16) {
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + pos));
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + pos + 8));
-            const unsigned breaks = unsigned(_mm_movemask_epi8(
-                _mm_packs_epi16(_mm_or_si128(_mm_cmpeq_epi16(a, cr), _mm_cmpeq_epi16(a, lf)),
-                                _mm_or_si128(_mm_cmpeq_epi16(b, cr), _mm_cmpeq_epi16(b, lf)))));
-            const unsigned signs = unsigned(
-                _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(a, equals), _mm_cmpeq_epi16(b, equals))));
+            const unsigned breaks = SectionMask16(text + pos, 13, lineFeed);
+            const unsigned signs = SectionMask16(text + pos, u'=', u'=');
             for (unsigned hits = breaks | signs; hits; hits &= hits - 1) {
                 const int bit = __builtin_ctz(hits);
                 visit(pos + bit, (breaks >> bit) & 1u);

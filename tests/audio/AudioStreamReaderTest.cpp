@@ -422,6 +422,7 @@ TEST_F(AudioStreamReaderTest, RealTimeMixesTakeTheDecodedLeadAndNeverWait) {
         {"reading on after the jump", 16 * Second + Block, false, true, 2},
     };
     std::vector<double> mix(size_t(BlockFrames) * 2);
+    int64_t starved = 0;
     for (const auto& s : steps) {
         const int64_t to = s.From + Block;
         if (s.WaitForLead) {
@@ -449,7 +450,8 @@ TEST_F(AudioStreamReaderTest, RealTimeMixesTakeTheDecodedLeadAndNeverWait) {
         const bool heard = std::any_of(mix.begin(), mix.end(), [](double v) { return v != 0.0; });
         EXPECT_EQ(frames > 0 && heard, s.Mixed) << s.Name << ": " << frames << " frames";
         EXPECT_EQ(r->LastMixStarved(0), !s.Mixed && s.From >= ClipStart) << s.Name;
-        EXPECT_EQ(r->StarvedMixes(), s.Starved) << s.Name;
+        starved += r->LastMixStarved(0) ? 1 : 0;
+        EXPECT_EQ(starved, s.Starved) << s.Name;
     }
     EXPECT_EQ(MemoryLog().count(QStringLiteral("nothing prepared for")), 1);
     EXPECT_TRUE(MemoryLog().contains(QStringLiteral("prepared again after 2 silent block(s)")));
