@@ -66,10 +66,10 @@ public:
     // and nothing waits to be written; false changes nothing (Read then does
     // the work). The small typed reads go this way.
     bool ReadFromBuffer(void* Buffer, int64_t Count) {
-        if (!FReadAhead || FPendingLength != 0 || FPosition < FBufferStart ||
-            FPosition + Count > FBufferStart + FBufferLength)
+        const uint8_t* at = BufferedAt(Count);
+        if (!at)
             return false;
-        std::memcpy(Buffer, FBuffer.get() + (FPosition - FBufferStart), size_t(Count));
+        std::memcpy(Buffer, at, size_t(Count));
         FPosition += Count;
         return true;
     }

@@ -212,7 +212,6 @@ bool TCustomCommand::ParseBinaryBaseRecord(TZRLFileStream& Datei, TCommandClass 
         Why = std::move(Reason);
         return false;
     };
-    const bool channels = Class->UsesChannels();
     // The usual record, without comment and group IDs and with every value
     // in range, is taken straight from the read-ahead buffer; any other is
     // read by the checks below, which give the reason of a refusal.
@@ -221,17 +220,18 @@ bool TCustomCommand::ParseBinaryBaseRecord(TZRLFileStream& Datei, TCommandClass 
         Datei.SetPosition(Datei.Position() + plain.Bytes);
         return true;
     }
+    const bool channels = plain.Channels;
     const int64_t fixed = 4 + (channels ? 4 : 0) + 3 * 8 + 4;
     if (left() < fixed)
         return refuse(QStringLiteral("short data"));
     R.Address = Datei.ReadInteger();
-    const int32_t maxAddress = Class->MAXAddress();
+    const int32_t maxAddress = plain.MaxAddress;
     if (R.Address < 0 || R.Address > maxAddress)
         return refuse(QStringLiteral("address %1 outside 0..%2").arg(R.Address).arg(maxAddress));
     R.ChannelNr = -1;
     if (channels) {
         R.ChannelNr = Datei.ReadInteger();
-        const int32_t maxChannel = Class->Channel_MAX() > 0 ? Class->Channel_MAX() : PersistenceMaxChannel;
+        const int32_t maxChannel = plain.MaxChannel;
         if (R.ChannelNr < 0 || R.ChannelNr > maxChannel)
             return refuse(QStringLiteral("channel %1 outside 0..%2").arg(R.ChannelNr).arg(maxChannel));
     }
