@@ -31,6 +31,20 @@ protected:
         TProjektTest::TearDown();
     }
 
+    // Records an edit made with nothing selected and no actual command
+    // (its before-step then holds every command, and restoring it replaces
+    // them all) that shifts every command 3 s; the name of its before-step.
+    QString RecordShiftOfAll() {
+        SelectOnly(nullptr);
+        M->SetActualCommand(nullptr);
+        Undo->Merken(QStringLiteral("Shift all"), true, false, false);
+        TCustomCommand* last = nullptr;
+        for (int32_t i = 0; M->Commands(i, last); ++i)
+            last->SetStartZeit(last->RequestedStartZeit() + 3000000);
+        Undo->Merken(QStringLiteral("Shift all"), false, true, false);
+        return Undo->SlotFileName((Undo->EndungsIndex() + Undo->RingSize() - 2) % Undo->RingSize());
+    }
+
     // The state of every living command, by GUID (the selection is left
     // out: restored commands come back selected).
     using TState = std::map<int32_t, QString>;
@@ -177,21 +191,11 @@ TEST_F(UndoTest, AStepThatDoesNotReadRestoresNothingAndReportsTheFailure) {
     AddControl(10000000, QStringLiteral("A"));
     AddControl(20000000, QStringLiteral("B"));
     AddVolume(1000000, 0, 0.5);
-    // An edit recorded with nothing selected and no actual command: its
-    // before-step holds every command, and restoring it replaces them all.
-    SelectOnly(nullptr);
-    M->SetActualCommand(nullptr);
-    Undo->Merken(QStringLiteral("Shift all"), true, false, false);
-    TCustomCommand* last = nullptr;
-    for (int32_t i = 0; M->Commands(i, last); ++i)
-        last->SetStartZeit(last->RequestedStartZeit() + 3000000);
-    Undo->Merken(QStringLiteral("Shift all"), false, true, false);
+    const QString before = RecordShiftOfAll();
     const TState after = Snapshot();
     const int32_t undoCount = Undo->UndoCount();
 
     // The before-step loses its last bytes (a record cut in the middle).
-    const QString before =
-        Undo->SlotFileName((Undo->EndungsIndex() + Undo->RingSize() - 2) % Undo->RingSize());
     {
         QFile f(before);
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
@@ -282,17 +286,9 @@ TEST_F(UndoTest, ARecordInTheMiddleThatDoesNotReadRestoresNothing) {
             o->SetDauer(500000);
         }
         M->UpdateLists(true, true);
-        SelectOnly(nullptr);
-        M->SetActualCommand(nullptr);
-        Undo->Merken(QStringLiteral("Shift all"), true, false, false);
-        TCustomCommand* last = nullptr;
-        for (int32_t i = 0; M->Commands(i, last); ++i)
-            last->SetStartZeit(last->RequestedStartZeit() + 3000000);
-        Undo->Merken(QStringLiteral("Shift all"), false, true, false);
+        const QString before = RecordShiftOfAll();
         const TState after = Snapshot();
 
-        const QString before =
-            Undo->SlotFileName((Undo->EndungsIndex() + Undo->RingSize() - 2) % Undo->RingSize());
         {
             QFile f(before);
             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
