@@ -223,6 +223,10 @@ public:
     TZRLEvent FNewRequestWaitingEvent{true, false};
     TZRLEvent FRequestUpdateStreamsDataEvent{true, false};
     TZRLEvent FStreamsUptodateEvent{true, true};
+    // Orders a request's reset of the up-to-date mark against a pass that
+    // ends at the same moment: a pass marks the streams up to date only when
+    // no request came in while it ran.
+    std::mutex FStreamsUptodateLock;
     TWaveMixerMixingHooks MixingHooks;
     // True while a position or status change is waiting.
     bool StreamsUpdateForced() const { return FNewRequestWaitingEvent.IsSet(); }

@@ -134,10 +134,16 @@ void TWaveMixer::Execute() {
 }
 
 void TWaveMixer::StreamUpdatePass(TCommandListmanager& Commands, int64_t Stamp) {
+    // A request that came in during the pass (a clip added, the position
+    // moved) leaves the streams marked out of date: the next pass serves it.
     struct TUptodateAtEnd {
-        TZRLEvent& E;
-        ~TUptodateAtEnd() { E.SetEvent(); }
-    } atEnd{FStreamsUptodateEvent};
+        TWaveMixer& M;
+        ~TUptodateAtEnd() {
+            std::lock_guard guard(M.FStreamsUptodateLock);
+            if (!M.FRequestUpdateStreamsDataEvent.IsSet())
+                M.FStreamsUptodateEvent.SetEvent();
+        }
+    } atEnd{*this};
     FRequestUpdateStreamsDataEvent.ResetEvent();
     FLastStreamsUpdateStamp.store(Stamp);
     const int64_t p = GetPlayPosition();

@@ -273,8 +273,11 @@ void TWaveMixer::RequestBufferUpdate() {
 void TWaveMixer::ForceStreamsUpdate() {
     if (ApplicationNotReady())
         return;
-    FStreamsUptodateEvent.ResetEvent();
-    FRequestUpdateStreamsDataEvent.SetEvent();
+    {
+        std::lock_guard guard(FStreamsUptodateLock);
+        FStreamsUptodateEvent.ResetEvent();
+        FRequestUpdateStreamsDataEvent.SetEvent();
+    }
     RequestBufferUpdate();
 }
 

@@ -15,6 +15,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -78,6 +79,8 @@ protected:
         Manager = std::make_unique<TCommandListmanager>(&Project);
         Mixer = std::make_unique<TWaveMixer>(&Sound);
         Mixer->MixingHooks.CommandListManager = [this] { return Manager.get(); };
+        Mixer->MixingHooks.UpdateObjectStreams = [this](TZRL_AudioStreamReaderManager&, int64_t, int64_t,
+                                                        int64_t) { OnStreamPass(); };
         Mixer->SetChannels(2);
         Mixer->SetSampleRate(Rate);
         Mixer->SetBlockSizeMS(100);
@@ -129,6 +132,23 @@ protected:
         while (Mixer->StreamsUpdateCount() == before && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         return Mixer->StreamsUpdateCount() != before;
+    }
+
+    // Steps of ARequestDuringAPass, taken inside the stream-update passes.
+    enum : int { ProbeOff, ProbeRequestInPass, ProbeHoldNextPass, ProbeHolding, ProbeRelease };
+    std::atomic<int> Probe{ProbeOff};
+    void OnStreamPass() {
+        int step = ProbeRequestInPass;
+        if (Probe.compare_exchange_strong(step, ProbeHoldNextPass)) {
+            Mixer->ForceStreamsUpdate();
+            return;
+        }
+        step = ProbeHoldNextPass;
+        if (Probe.compare_exchange_strong(step, ProbeHolding)) {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (Probe.load() != ProbeRelease && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
 
     // Mixes Blocks blocks from position 0 as the export does.
@@ -309,6 +329,22 @@ TEST_F(WaveMixing, FullScaleIsSymmetricAndAJumpLeavesTheBlockUnwritten) {
                                           bytes, loop, false, false, false));
     Mixer->FNewRequestWaitingEvent.ResetEvent();
     EXPECT_EQ(std::count(block.begin(), block.end(), uint8_t(0xAB)), std::ptrdiff_t(block.size()));
+}
+
+// A clip added or a position moved while a stream-update pass runs is not in
+// that pass: the streams stay out of date until the next pass, or the export
+// would mix silence where the clip plays.
+TEST_F(WaveMixing, ARequestDuringAPassKeepsTheStreamsOutOfDateUntilTheNextPass) {
+    ASSERT_TRUE(MoveAndUpdate(0));
+    Probe.store(ProbeRequestInPass);
+    Mixer->ForceStreamsUpdate();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (Probe.load() != ProbeHolding && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(Probe.load(), ProbeHolding);
+    EXPECT_FALSE(Mixer->FStreamsUptodateEvent.IsSet());
+    Probe.store(ProbeRelease);
+    EXPECT_TRUE(Mixer->FStreamsUptodateEvent.WaitFor(20000));
 }
 
 TEST_F(WaveMixing, TheThreadKeepsExactlyTheClipsWithinThirtySecondsLoaded) {
