@@ -297,6 +297,20 @@ bool TWaveMixer::FillWaveDataBlock(TWavePlayer* Sender, void* WaveData, int32_t 
             return r && r->OwnMediaData() &&
                    r->OwnMediaData()->GetAudioMasterVolumeForWavePlayerNr(p) != 0.0f;
         };
+        if (LongTimeForReadingAvailable) {
+            // A reader that has not opened its file yet forgets, when it
+            // opens it, a request made before: a full preparation and the
+            // offline mix would take its clip for silence. They wait for
+            // each reader to finish opening (or fail to) before asking.
+            for (int32_t i = 0; i < count; ++i) {
+                TZRL_AudioStreamReader* r = readers.GetStream(i);
+                while (takesPart(r) && !r->Loaded() && !r->LoadingFailed() && !r->Finished() &&
+                       ProgramClockMS() < deadline && !FNewRequestWaitingEvent.WaitFor(1)) {
+                }
+            }
+            if (FNewRequestWaitingEvent.IsSet())
+                return finish(false);
+        }
         if (commands->Enter_CS_CommandListManager(false, nullptr, left())) {
             if (FNewRequestWaitingEvent.IsSet()) {
                 commands->Leave_CS_CommandListManager(false, nullptr);

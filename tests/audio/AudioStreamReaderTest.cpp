@@ -404,6 +404,11 @@ TEST_F(AudioStreamReaderTest, RealTimeMixesTakeTheDecodedLeadAndNeverWait) {
     ClearMemoryLog();
     THeldGraphBuilder held;
     SetAudioStreamReaderGraphBuilder(&held);
+    // Also when an assertion ends the test early: the next tests' readers
+    // must not build with this one's builder.
+    struct TRestoreBuilder {
+        ~TRestoreBuilder() { SetAudioStreamReaderGraphBuilder(nullptr); }
+    } restoreBuilder;
     auto r = ReaderOf(QString(), &command);
 
     struct {
@@ -455,6 +460,4 @@ TEST_F(AudioStreamReaderTest, RealTimeMixesTakeTheDecodedLeadAndNeverWait) {
     }
     EXPECT_EQ(MemoryLog().count(QStringLiteral("nothing prepared for")), 1);
     EXPECT_TRUE(MemoryLog().contains(QStringLiteral("prepared again after 2 silent block(s)")));
-    r.reset();
-    SetAudioStreamReaderGraphBuilder(nullptr);
 }
