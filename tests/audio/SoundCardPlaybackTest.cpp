@@ -176,6 +176,12 @@ TEST(SinkRecordingAlignment, FollowsGapsAndStillTellsADifferentMix)
         {"the volume halved after a gap", &tone, nullptr, 0, 0.5, {{Rate * 2, -int64_t(Rate) / 5}}, true},
         {"silence instead of a cycle", &tone, nullptr, 0, 1.0, {}, false, Frames, Rate * 2, Rate / 25},
         {"a muted track heard for a cycle", &tone, &other, Rate * 2, 1.0, {}, true, Rate * 2 + Rate / 25},
+        // The server's own slip: whole cycles lost, the recording spoilt
+        // for a while around them.
+        {"a cycle lost and the recording spoilt around it", &tone, &other, Rate * 2 - Rate / 10, 1.0,
+         {{Rate * 2, -int64_t(std::lround(test::SinkCycleFrames))}}, false, Rate * 2 + Rate / 5},
+        {"a muted track heard long after a lost cycle", &tone, &other, Rate * 2, 1.0,
+         {{Rate * 2, -int64_t(std::lround(test::SinkCycleFrames))}}, true, Rate * 2 + Rate * 6 / 10},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);

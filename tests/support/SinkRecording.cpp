@@ -278,7 +278,14 @@ TSinkAlignment AlignRecording(const TStereoFrames& Rec, const TStereoFrames& Mix
         // them are not in the recording at all: one more per stretch lost.
         const double lost = i > 0 && j < pieces.size() ? pieces[i - 1].Lag - pieces[j].Lag : 0.0;
         const size_t spoilt = 2 + (lost > 0 ? size_t(std::ceil(lost / double(Stretch))) : 0);
-        const bool slip = i > 0 && j < pieces.size() && j - i <= spoilt && std::abs(pieces[j].Lag - pieces[i - 1].Lag) > 0.75;
+        // A move by whole cycles of the server is the server's own: the
+        // stretches around it may be spoilt for longer (the recorder
+        // catching up after its thread ran late).
+        const double moved = i > 0 && j < pieces.size() ? std::abs(pieces[j].Lag - pieces[i - 1].Lag) : 0.0;
+        const double cycles = std::round(moved / SinkCycleFrames);
+        const bool wholeCycles = cycles >= 1 && std::abs(moved - cycles * SinkCycleFrames) <= 3.0;
+        const size_t allowed = wholeCycles ? std::max(spoilt, size_t(SlipReach) / Stretch) : spoilt;
+        const bool slip = i > 0 && j < pieces.size() && j - i <= allowed && moved > 0.75;
         const bool dropout = !slip && i > 0 && j < pieces.size() &&
                              IsDropout(Rec, Mix, pieces[i].A, pieces[j - 1].A + Stretch, pieces[i - 1].Lag, pieces[j].Lag);
         if (!slip && !dropout) {

@@ -61,11 +61,16 @@ struct TSinkAlignment {
 // lose a few cycles while playback starts, as it may later.
 constexpr double LostAtStartFrames = SinkRate / 4.0;
 
+// One graph cycle of the test sound server (2048 frames at its 48 kHz) in
+// recorded frames: what it drops or repeats when its thread runs late.
+constexpr double SinkCycleFrames = 2048.0 * SinkRate / 48000.0;
+
 // Finds Mix's frames [From, To) in Rec and measures the difference there.
 // The recording is followed in short stretches: a sound server whose
 // threads run late (a loaded virtual machine) drops or repeats whole cycles,
 // which moves the lag; a stretch spoilt by such a slip is left out
-// when the stretches around it match at the lags before and after it.
+// when the stretches around it match at the lags before and after it (up to
+// 400 ms of them when the lag moved by whole cycles of the server).
 TSinkAlignment AlignRecording(const TStereoFrames& Rec, const TStereoFrames& Mix, size_t From, size_t To);
 
 // A tone whose pitch wanders smoothly around CentreHz (by up to
