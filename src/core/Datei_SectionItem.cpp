@@ -206,10 +206,21 @@ bool SectionParseInt64(QStringView Text, int64_t& Value) {
     }
     if (i >= Text.size())
         return false;
-    // Every value of a project is read through here: the overflow is
-    // checked by the multiplication and the addition themselves, not by a
-    // division per digit.
+    // Every value of a project is read through here. Up to 18 decimal
+    // digits cannot overflow: they are taken without the checks below.
     uint64_t magnitude = 0;
+    if (base == 10 && Text.size() - i <= 18) {
+        for (; i < Text.size(); ++i) {
+            const unsigned digit = unsigned(Text[i].unicode()) - unsigned(u'0');
+            if (digit > 9)
+                return false;
+            magnitude = magnitude * 10 + digit;
+        }
+        Value = negative ? -int64_t(magnitude) : int64_t(magnitude);
+        return true;
+    }
+    // Longer ones: the overflow is checked by the multiplication and the
+    // addition themselves, not by a division per digit.
     for (; i < Text.size(); ++i) {
         const char16_t c = Text[i].unicode();
         unsigned digit;
