@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
@@ -205,10 +206,21 @@ bool SectionParseInt64(QStringView Text, int64_t& Value) {
     }
     if (i >= Text.size())
         return false;
-    // Every value of a project is read through here: the overflow is
-    // checked by the multiplication and the addition themselves, not by a
-    // division per digit.
+    // Every value of a project is read through here. Up to 18 decimal
+    // digits cannot overflow: they are taken without the checks below.
     uint64_t magnitude = 0;
+    if (base == 10 && Text.size() - i <= 18) {
+        for (; i < Text.size(); ++i) {
+            const unsigned digit = unsigned(Text[i].unicode()) - unsigned(u'0');
+            if (digit > 9)
+                return false;
+            magnitude = magnitude * 10 + digit;
+        }
+        Value = negative ? -int64_t(magnitude) : int64_t(magnitude);
+        return true;
+    }
+    // Longer ones: the overflow is checked by the multiplication and the
+    // addition themselves, not by a division per digit.
     for (; i < Text.size(); ++i) {
         const char16_t c = Text[i].unicode();
         unsigned digit;
@@ -285,6 +297,21 @@ inline unsigned SectionMask16(const char16_t* P, char16_t A, char16_t B) {
 // Sections with more items than this get a hash of their keys when a key is
 // first asked for; smaller ones are searched in order.
 constexpr size_t SectionItemIndexFrom = 24;
+
+// One of 64 bits for a key, from its length and its first and last
+// characters: the mark of the keys a section's readers have passed.
+inline uint64_t SectionKeyBit(QStringView Key) {
+    const qsizetype n = Key.size();
+    const unsigned h =
+        n == 0 ? 0u : unsigned(n) * 5u + unsigned(Key[0].unicode()) * 3u + unsigned(Key[n - 1].unicode());
+    return uint64_t(1) << (h & 63u);
+}
+
+inline bool SectionSameKey(QStringView A, QStringView B) {
+    const qsizetype n = A.size();
+    return n == B.size() && (n == 0 || (A.utf16()[0] == B.utf16()[0] &&
+                                        std::memcmp(A.utf16(), B.utf16(), size_t(n) * 2) == 0));
+}
 
 // Writes every byte or gives false.
 bool SectionWriteAll(int Fd, const char* Data, qsizetype Count) {
@@ -485,6 +512,18 @@ bool TSectionItemDatei::TextToInt64(const QString& Text, int64_t& Value) {
     return SectionParseInt64(Text, Value);
 }
 
+bool TSectionItemDatei::ValueToInt64(QStringView Text, int64_t& Value) {
+    return SectionParseInt64(Text, Value);
+}
+
+QString TSectionItemDatei::ValueToText(QStringView Text) {
+    // Most texts hold no escaped line break: one copy of the stored value.
+    for (const QChar c : Text)
+        if (c.unicode() == 11 || c.unicode() == 12)
+            return SectionUnescapeLineBreaks(Text.toString());
+    return Text.toString();
+}
+
 // ---------------------------------------------------------------------------
 // Life cycle and modes
 
@@ -535,6 +574,8 @@ void TSectionItemDatei::ClearReadingState() {
     ActualSection.clear();
     FItems.clear();
     FItemIndex.clear();
+    FItemCursor = 0;
+    FItemKeysPassed = 0;
     SectionList.clear();
     FHeaders->Release();
     FContent = QString();
@@ -1092,6 +1133,8 @@ bool TSectionItemDatei::LoadSectionItems(size_t Header) {
         return false;
     FItems.clear();
     FItemIndex.clear();
+    FItemCursor = 0;
+    FItemKeysPassed = 0;
     const THeader& h = HeaderAt(Header);
     const char16_t* text = reinterpret_cast<const char16_t*>(FContent.constData());
     const bool lineFeedEnds = FWideStringMode;
@@ -1165,29 +1208,64 @@ bool TSectionItemDatei::FindItemView(const QString& Section, const QString& Key,
     const bool current = Section.constData() == ActualSection.constData() && Section.size() == ActualSection.size();
     if (!current && !FindSection(Section, SearchRangeLinesLimit, SearchRangeLineLengthLimit))
         return false;
+    // Loaders mostly ask for their keys in the order they were written: the
+    // item behind the last one found is looked at first. It is the first of
+    // its key unless an item before it has the same key, which the mark of
+    // the keys passed rules out (or sends to the search below).
+    if (FItemCursor < FItems.size()) {
+        const TItemView& next = FItems[FItemCursor];
+        const uint64_t bit = SectionKeyBit(Key);
+        if (!(FItemKeysPassed & bit) && SectionSameKey(next.Key, Key)) {
+            FItemKeysPassed |= bit;
+            ++FItemCursor;
+            Value = next.Value;
+            return true;
+        }
+    }
+    size_t found = FItems.size();
     if (FItems.size() < SectionItemIndexFrom) {
         // The lengths first: most keys of a section differ in length.
-        const qsizetype n = Key.size();
-        const char16_t* key = reinterpret_cast<const char16_t*>(Key.constData());
-        for (const TItemView& item : FItems)
-            if (item.Key.size() == n && (n == 0 || (item.Key.utf16()[0] == key[0] &&
-                                                    std::memcmp(item.Key.utf16(), key, size_t(n) * 2) == 0))) {
-                Value = item.Value;
-                return true;
+        for (size_t i = 0; i < FItems.size(); ++i)
+            if (SectionSameKey(FItems[i].Key, Key)) {
+                found = i;
+                break;
             }
-        return false;
+    } else {
+        if (FItemIndex.isEmpty()) {
+            FItemIndex.reserve(qsizetype(FItems.size()));
+            // From the last to the first, so that the first of a key stays.
+            for (size_t i = FItems.size(); i-- > 0;)
+                FItemIndex.insert(FItems[i].Key, int(i));
+        }
+        if (const auto it = FItemIndex.constFind(QStringView(Key)); it != FItemIndex.constEnd())
+            found = size_t(it.value());
     }
-    if (FItemIndex.isEmpty()) {
-        FItemIndex.reserve(qsizetype(FItems.size()));
-        // From the last to the first, so that the first of a key stays.
-        for (size_t i = FItems.size(); i-- > 0;)
-            FItemIndex.insert(FItems[i].Key, int(i));
-    }
-    const auto it = FItemIndex.constFind(QStringView(Key));
-    if (it == FItemIndex.constEnd())
+    if (found == FItems.size())
         return false;
-    Value = FItems[size_t(it.value())].Value;
+    Value = FItems[found].Value;
+    PassItemsBefore(found + 1);
     return true;
+}
+
+void TSectionItemDatei::PassItemsBefore(size_t Index) {
+    Index = std::min(Index, FItems.size());
+    for (; FItemCursor < Index; ++FItemCursor)
+        FItemKeysPassed |= SectionKeyBit(FItems[FItemCursor].Key);
+}
+
+std::span<const TSectionItemDatei::TItemView> TSectionItemDatei::SectionItems(const QString& Section) {
+    if (FMode != pdmReading)
+        return {};
+    const bool current =
+        Section.constData() == ActualSection.constData() && Section.size() == ActualSection.size();
+    if (!current && !FindSection(Section))
+        return {};
+    return FItems;
+}
+
+void TSectionItemDatei::ItemsTakenBefore(size_t Index) {
+    if (FMode == pdmReading)
+        PassItemsBefore(Index);
 }
 
 bool TSectionItemDatei::FindItem(const QString& Section, const QString& Key, QString& Value,
@@ -1284,7 +1362,7 @@ void TSectionItemDatei::WriteInteger(const QString& Section, const QString& Item
 int64_t TSectionItemDatei::ReadInteger(const QString& Section, const QString& Item, int64_t Default) {
     QStringView text;
     int64_t value = 0;
-    if (FindItemView(Section, Item, text) && SectionParseInt64(text, value))
+    if (FindItemView(Section, Item, text) && ValueToInt64(text, value))
         return value;
     return Default;
 }
@@ -1342,13 +1420,7 @@ void TSectionItemDatei::WriteText(const QString& Section, const QString& Item, c
 
 QString TSectionItemDatei::ReadText(const QString& Section, const QString& Item, const QString& Default) {
     QStringView text;
-    if (!FindItemView(Section, Item, text))
-        return Default;
-    // Most texts hold no escaped line break: one copy of the stored value.
-    for (const QChar c : text)
-        if (c.unicode() == 11 || c.unicode() == 12)
-            return SectionUnescapeLineBreaks(text.toString());
-    return text.toString();
+    return FindItemView(Section, Item, text) ? ValueToText(text) : Default;
 }
 
 void TSectionItemDatei::WriteTRect(const QString& Section, const QString& Item, const TRect& Value) {

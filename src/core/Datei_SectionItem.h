@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace marlith {
@@ -148,6 +149,25 @@ public:
     void WriteFont(const QString& Section, const TFontRecord& Font);
     void ReadFont(const QString& Section, TFontRecord& Font);
 
+    // A key and its value as stored (line breaks in the value still
+    // escaped); views into the file read.
+    struct TItemView {
+        QStringView Key;
+        QStringView Value;
+    };
+    // Enters Section as the readers do and gives its items in file order
+    // (nothing when there is no such section), valid until another section
+    // is entered: a loader of many keys walks them once instead of asking
+    // for each key. The first of a key held twice is the one the readers
+    // give; its value reads through ValueToInt64 or ValueToText like theirs.
+    std::span<const TItemView> SectionItems(const QString& Section);
+    // The items before Index were taken by the caller's own walk: the next
+    // reader of the section looks at the item at Index first.
+    void ItemsTakenBefore(size_t Index);
+    // What ReadInteger and ReadText make of a stored value.
+    static bool ValueToInt64(QStringView Text, int64_t& Value);
+    static QString ValueToText(QStringView Text);
+
     // The fixed text forms, for other stores that keep the same values.
     static QString FloatToText(double Value);
     // Parses with "." as decimal separator, then with ","; false when
@@ -165,11 +185,6 @@ private:
         qsizetype ItemsEnd = 0;
         int64_t Line = 0;
     };
-    struct TItemView {
-        QStringView Key;
-        QStringView Value;
-    };
-
     bool LoadContent();
     bool IndexContent(bool LineFeedEndsLines);
     void IndexWideContent(const char16_t* Text, qsizetype N);
@@ -179,6 +194,7 @@ private:
     bool LoadSectionItems(size_t Header);
     bool FindItemView(const QString& Section, const QString& Key, QStringView& Value,
                       int32_t SearchRangeLinesLimit = -1, int32_t SearchRangeLineLengthLimit = -1);
+    void PassItemsBefore(size_t Index);
     QStringView HeaderName(const THeader& Header) const {
         return QStringView(FContent).mid(Header.NameStart, Header.NameLength);
     }
@@ -201,7 +217,8 @@ private:
     // the forward search has not passed yet and the line after the last one
     // it passed; the headers passed over (name -> index, first one kept);
     // the items of the current section, and for large sections an index of
-    // their keys made when first asked.
+    // their keys made when first asked; the item behind the last one found
+    // and a mark (one bit of SectionKeyBit) of every key before it.
     QString FContent;
     struct TContentBuffer;
     std::unique_ptr<TContentBuffer> FHeaders;
@@ -210,6 +227,8 @@ private:
     QHash<QString, size_t> SectionList;
     std::vector<TItemView> FItems;
     QHash<QStringView, int> FItemIndex;
+    size_t FItemCursor = 0;
+    uint64_t FItemKeysPassed = 0;
     // The memory of the file's content: the bytes read (UTF-16 files are
     // read as they are, FContent refers to them) or the bytes to write.
     std::unique_ptr<TContentBuffer> FBuffer;

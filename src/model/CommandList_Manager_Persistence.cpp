@@ -8,9 +8,11 @@
 #include "model/CommandList_Manager_Access.h"
 
 #include <array>
+#include <cstring>
 #include <exception>
 #include <limits>
 #include <optional>
+#include <span>
 
 namespace marlith {
 
@@ -36,6 +38,78 @@ QString PersistenceGroupKey(int32_t Index) {
         return first[size_t(Index)];
     return QStringLiteral("GroupID_%1").arg(Index);
 }
+
+// The base keys of a command's section, found in one walk over its items
+// (the first of a key held twice, as the readers of the file give it);
+// a key not found has no value. Found is one past the last base key found:
+// the keys of the command's class are stored behind them.
+struct TPersistenceBaseKeys {
+    const QStringView* GUID = nullptr;
+    const QStringView* Comment = nullptr;
+    const QStringView* Address = nullptr;
+    const QStringView* Start = nullptr;
+    const QStringView* Dauer = nullptr;
+    const QStringView* Channel = nullptr;
+    // The values of "GroupID_<n>" by n (only n below the number of items can
+    // be part of the unbroken row from 0 that is read).
+    std::vector<const QStringView*> Groups;
+    size_t Found = 0;
+
+    explicit TPersistenceBaseKeys(std::span<const TSectionItemDatei::TItemView> Items) {
+        // Only keys of the same length are compared (the switch below, or a
+        // longer key for the prefix).
+        const auto is = [](QStringView Key, QStringView Name) {
+            return std::memcmp(Key.utf16(), Name.utf16(), size_t(Name.size()) * 2) == 0;
+        };
+        for (size_t i = 0; i < Items.size(); ++i) {
+            const QStringView key = Items[i].Key;
+            const QStringView* value = &Items[i].Value;
+            const QStringView** slot = nullptr;
+            switch (key.size()) {
+            case 7:
+                slot = is(key, u"Address") ? &Address : is(key, u"Comment") ? &Comment : nullptr;
+                break;
+            case 8:
+                slot = is(key, u"Duration") ? &Dauer : nullptr;
+                break;
+            case 9:
+                slot = is(key, u"StartTime") ? &Start : is(key, u"ChannelNr") ? &Channel : nullptr;
+                break;
+            case 11:
+                slot = is(key, u"CommandGUID") ? &GUID : nullptr;
+                break;
+            default:
+                break;
+            }
+            if (!slot && key.size() > 8 && is(key, u"GroupID_")) {
+                // The key PersistenceGroupKey makes: decimal digits, no
+                // leading zero.
+                const QStringView digits = key.mid(8);
+                size_t n = 0;
+                bool number = digits.size() == 1 || digits[0] != u'0';
+                for (qsizetype k = 0; number && k < digits.size(); ++k) {
+                    const char16_t c = digits[k].unicode();
+                    number = c >= u'0' && c <= u'9' && n < Items.size();
+                    n = n * 10 + size_t(c - u'0');
+                }
+                if (number && n < Items.size()) {
+                    if (Groups.size() <= n)
+                        Groups.resize(n + 1, nullptr);
+                    slot = &Groups[n];
+                }
+            }
+            if (slot && !*slot) {
+                *slot = value;
+                Found = i + 1;
+            }
+        }
+    }
+    static int64_t Integer(const QStringView* Value, int64_t Default) {
+        int64_t v = 0;
+        return Value && TSectionItemDatei::ValueToInt64(*Value, v) ? v : Default;
+    }
+    int64_t Group(size_t Index) const { return Integer(Index < Groups.size() ? Groups[Index] : nullptr, -1); }
+};
 
 // The longest comment and group list a record may hold: what the stream
 // still has is the real bound, these only keep a damaged count from asking
@@ -84,27 +158,31 @@ bool TCustomCommand::LoadData(TSectionItemDatei& ZielDatei, const QString& Secti
     };
 
     // Everything is read and checked first; nothing changes on a refusal.
+    // The base keys are found in one walk over the section; the keys of the
+    // command's class, stored behind them, are then read from there on.
+    const TPersistenceBaseKeys keys(ZielDatei.SectionItems(Section));
+    ZielDatei.ItemsTakenBefore(keys.Found);
     int64_t guid = FCommandGUID;
     if (ShowModelServices().IsProjectLoading() || !m)
-        guid = ZielDatei.ReadInteger(Section, QStringLiteral("CommandGUID"), FCommandGUID);
+        guid = keys.Integer(keys.GUID, FCommandGUID);
     else
         guid = m->NewCommandGUID();
     if (!PersistenceIsInt32(guid))
         return refuse(QStringLiteral("CommandGUID %1 out of range").arg(guid));
-    const QString comment = ZielDatei.ReadText(Section, QStringLiteral("Comment"), QString());
-    const int64_t address = ZielDatei.ReadInteger(Section, QStringLiteral("Address"), 0);
+    const QString comment = keys.Comment ? TSectionItemDatei::ValueToText(*keys.Comment) : QString();
+    const int64_t address = keys.Integer(keys.Address, 0);
     if (!PersistenceIsInt32(address))
         return refuse(QStringLiteral("Address %1 out of range").arg(address));
-    int64_t start = ZielDatei.ReadInteger(Section, QStringLiteral("StartTime"), 0);
-    int64_t dauer = ZielDatei.ReadInteger(Section, QStringLiteral("Duration"), 0);
+    int64_t start = keys.Integer(keys.Start, 0);
+    int64_t dauer = keys.Integer(keys.Dauer, 0);
     const bool sampleTimes = ZielDatei.Version_Merker <= PersistenceLastSampleTimesVersion + 1e-9;
     if (sampleTimes) {
         start = ShowModelServices().SampleToPosition(start, 0);
         dauer = ShowModelServices().SampleToPosition(dauer, 0);
     }
     std::vector<int32_t> groups;
-    for (int32_t i = 0;; ++i) {
-        const int64_t id = ZielDatei.ReadInteger(Section, PersistenceGroupKey(i), -1);
+    for (size_t i = 0;; ++i) {
+        const int64_t id = keys.Group(i);
         if (id < 0)
             break;
         if (!PersistenceIsInt32(id))
@@ -113,7 +191,7 @@ bool TCustomCommand::LoadData(TSectionItemDatei& ZielDatei, const QString& Secti
     }
     int64_t channel = FChannelNr;
     if (UsesChannels()) {
-        channel = ZielDatei.ReadInteger(Section, QStringLiteral("ChannelNr"), FChannelNr);
+        channel = keys.Integer(keys.Channel, FChannelNr);
         if (!PersistenceIsInt32(channel))
             return refuse(QStringLiteral("ChannelNr %1 out of range").arg(channel));
     }

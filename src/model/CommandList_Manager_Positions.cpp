@@ -325,8 +325,12 @@ bool TCustomCommand::FitPositionsToPossiblePositions() {
 void TCustomCommand::SetAddress(int32_t Value) {
     if (CommandDeleted())
         return;
+    // An address in range is its own remainder: the divisions only for the others.
     const int64_t range = static_cast<int64_t>(std::max(MAXAddress(), 0)) + 1;
-    const int32_t wrapped = static_cast<int32_t>(((static_cast<int64_t>(Value) % range) + range) % range);
+    const int32_t wrapped =
+        Value >= 0 && Value < range
+            ? Value
+            : static_cast<int32_t>(((static_cast<int64_t>(Value) % range) + range) % range);
     if (wrapped == FAddress)
         return;
     TCommandListmanager* m = FParentCommandListManager;

@@ -23,6 +23,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <charconv>
+#include <cstring>
 #include <exception>
 
 namespace marlith {
@@ -64,15 +65,23 @@ bool ProjektDateiEscapePressed() {
 }
 
 // "Command_" + the index, made without formatting (every command of a
-// project is read and written under its own section).
-QString ProjektDateiCommandSection(int64_t Index) {
-    char16_t name[40] = u"Command_";
+// project is read and written under its own section), into Name: a name
+// no other string shares keeps its memory.
+void ProjektDateiCommandSection(int64_t Index, QString& Name) {
     constexpr qsizetype prefix = 8;
     char digits[24] = {};
     const qsizetype n = std::to_chars(digits, digits + sizeof digits, Index).ptr - digits;
+    Name.resize(prefix + n);
+    char16_t* out = reinterpret_cast<char16_t*>(Name.data());
+    std::memcpy(out, u"Command_", prefix * sizeof(char16_t));
     for (qsizetype i = 0; i < n; ++i)
-        name[prefix + i] = char16_t(digits[i]);
-    return QString::fromUtf16(name, prefix + n);
+        out[prefix + i] = char16_t(digits[i]);
+}
+
+QString ProjektDateiCommandSection(int64_t Index) {
+    QString name;
+    ProjektDateiCommandSection(Index, name);
+    return name;
 }
 
 int64_t ProjektDateiNowAsFileTime() {
@@ -326,8 +335,13 @@ bool TMehrSpurProjekt::OpenProjekt_Locked(TMehrSpurControlView* Control, int64_t
         TCommandListBulkHold hold(m);
         if (!aborted)
             m->ReserveForCommands(count);
+        // The section names take turns in two strings: the file keeps the
+        // name of the section read last, and the other one is free to be
+        // written over without new memory.
+        QString sections[2];
         for (int64_t k = 0; k < count && !aborted; ++k) {
-            const QString section = ProjektDateiCommandSection(k);
+            QString& section = sections[k & 1];
+            ProjektDateiCommandSection(k, section);
             try {
                 if (!TCustomCommand::CreateLoadData(m, file, section))
                     FContainsUnknownCommands = true;

@@ -8,17 +8,19 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QLocale>
 #include <QRegularExpression>
-#include <QHash>
 #include <atomic>
 #include <clocale>
 #include <cmath>
-#include <cstring>
 #include <csignal>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
+#include <map>
 #include <random>
+#include <span>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -557,6 +559,76 @@ TEST(SectionItemDatei, ItemsAreSplitWhereverTheirLinesFall) {
     }
 }
 
+// Keys asked for in the order they are stored are found behind the last one
+// found; whatever the order of the questions, and after a loader's own walk
+// over the items, a key held twice gives its first value, a missing key its
+// default. Small sections are searched in order, large ones through a hash.
+TEST(SectionItemDatei, KeysInAnyOrderGiveTheFirstOfTheirKey) {
+    const QString name = SectionTestFile(QStringLiteral("order.txt"));
+    // "a" and "b" held twice; "ab" and "ba" share length and ends with others.
+    const QStringList stored = {QStringLiteral("a=1"), QStringLiteral("b=2"),  QStringLiteral("ab=3"),
+                                QStringLiteral("a=4"), QStringLiteral("ba=5"), QStringLiteral("b=6"),
+                                QStringLiteral("c=7")};
+    const std::map<QString, QString> first = {{QStringLiteral("a"), QStringLiteral("1")},
+                                              {QStringLiteral("b"), QStringLiteral("2")},
+                                              {QStringLiteral("ab"), QStringLiteral("3")},
+                                              {QStringLiteral("ba"), QStringLiteral("5")},
+                                              {QStringLiteral("c"), QStringLiteral("7")}};
+    QString content = QStringLiteral("[KTR-FileSettings]\r\nIs-WideStringFile=1\r\n");
+    for (const char* section : {"Small", "Large"}) {
+        content += QStringLiteral("[%1]\r\n").arg(QLatin1String(section));
+        content += stored.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+        if (QLatin1String(section) == QLatin1String("Large"))
+            for (int i = 0; i < 30; ++i)
+                content += QStringLiteral("pad%1=x\r\n").arg(i);
+    }
+    {
+        QFile out(name);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(SectionUtf16(content));
+    }
+    const std::vector<const char*> orders[] = {
+        {"a", "b", "ab", "a", "ba", "b", "c"}, // as stored, the repeated keys too
+        {"c", "b", "ba", "a", "ab", "b", "a"}, // reversed
+        {"a", "b", "ab", "ba", "c", "x"},      // the second "a" passed unasked, then one missing
+        {"b", "a", "a", "b", "x", "c", "ab"},
+    };
+    for (const char* section : {"Small", "Large"}) {
+        for (size_t taken = 0; taken <= size_t(stored.size()) + 1; ++taken) {
+            for (size_t o = 0; o < std::size(orders); ++o) {
+                const std::vector<const char*>& order = orders[o];
+                SCOPED_TRACE(QStringLiteral("%1, %2 taken, order %3")
+                                 .arg(QLatin1String(section))
+                                 .arg(taken)
+                                 .arg(o)
+                                 .toStdString());
+                TSectionItemDatei f;
+                f.SetDateiName(name);
+                f.SetMode(pdmReading);
+                const QString s = QLatin1String(section);
+                const std::span<const TSectionItemDatei::TItemView> items = f.SectionItems(s);
+                ASSERT_EQ(items.size(), size_t(stored.size()) + (s == QLatin1String("Large") ? 30 : 0));
+                for (qsizetype i = 0; i < stored.size(); ++i)
+                    EXPECT_EQ(items[size_t(i)].Key.toString() + QLatin1Char('=') +
+                                  items[size_t(i)].Value.toString(),
+                              stored[i]);
+                f.ItemsTakenBefore(taken);
+                for (const char* ask : order) {
+                    const QString key = QLatin1String(ask);
+                    const auto it = first.find(key);
+                    EXPECT_EQ(f.ReadString(s, key, QStringLiteral("none")),
+                              it == first.end() ? QStringLiteral("none") : it->second)
+                        << key.toStdString();
+                }
+            }
+        }
+    }
+    TSectionItemDatei f;
+    f.SetDateiName(name);
+    f.SetMode(pdmReading);
+    EXPECT_TRUE(f.SectionItems(QStringLiteral("Missing")).empty());
+}
+
 TEST(SectionItemDatei, IntegerTextsAndDefaults) {
     const struct {
         const char* Text;
@@ -568,6 +640,11 @@ TEST(SectionItemDatei, IntegerTextsAndDefaults) {
         {"  7", true, 7},
         {"$FF", true, 255},
         {"0x10", true, 16},
+        {"999999999999999999", true, 999999999999999999LL},
+        {"-999999999999999999", true, -999999999999999999LL},
+        {"1000000000000000000", true, 1000000000000000000LL},
+        {"+000000000000000012", true, 12},
+        {"99999999999999999x", false, 0},
         {"9223372036854775807", true, INT64_MAX},
         {"-9223372036854775808", true, INT64_MIN},
         {"9223372036854775808", false, 0},

@@ -231,6 +231,128 @@ TEST_F(PersistenceTest, OlderLayoutsAndMissingKeys) {
     EXPECT_EQ(Manager->CommandsCount(), 2);
 }
 
+// The base keys are taken in one walk over a section and the class's own
+// keys behind them: keys in any order, a key held twice (its first value
+// wins, even a damaged one), a line without "=", group keys not of the
+// written form and missing keys read as they always did.
+TEST_F(PersistenceTest, BaseKeysInAnyOrderTwiceOrMissing) {
+    struct TCase {
+        const char* Name;
+        std::vector<const char*> Lines;
+        int32_t GUID, Address, Channel;
+        int64_t Start, Dauer;
+        const char* Comment;
+        std::vector<int32_t> Groups;
+        const char* Text; // the control command's own key; nullptr for the volume point
+        int32_t Number;
+        double Volume;
+    };
+    const TCase cases[] = {
+        {"Reversed",
+         {"Number=4", "Text=t", "GroupID_1=8", "GroupID_0=6", "Duration=50", "StartTime=700", "Address=2",
+          "Comment=c", "CommandGUID=41", "Type=9"},
+         41,
+         2,
+         -1,
+         700,
+         50,
+         "c",
+         {6, 8},
+         "t",
+         4,
+         0},
+        {"Twice",
+         {"Type=9", "Text=early", "CommandGUID=42", "Address=1", "Address=3", "StartTime=abc",
+          "StartTime=900", "GroupID_0=5", "GroupID_0=6", "Duration=20", "Text=late", "Number=1", "Number=2"},
+         42,
+         1,
+         -1,
+         0,
+         20,
+         "",
+         {5},
+         "early",
+         1,
+         0},
+        {"GroupKeys",
+         {"Type=9", "CommandGUID=43", "GroupID_00=1", "GroupID_0=7", "GroupID_01=2", "GroupID_1=-1",
+          "GroupID_2=9", "GroupID_x=3"},
+         43,
+         0,
+         -1,
+         0,
+         0,
+         "",
+         {7},
+         "",
+         0,
+         0},
+        {"Volume",
+         {"Volume=0.5", "ChannelNr", "ChannelNr=4", "Curve=2", "Type=3", "CommandGUID=44", "Address=3",
+          "StartTime=10",
+          "Comment=a\x0C\x0B"
+          "b"},
+         44,
+         3,
+         0,
+         10,
+         0,
+         "a\r\nb",
+         {},
+         nullptr,
+         0,
+         0.5},
+        // Last: it takes the next free GUID.
+        {"Missing", {"Type=9", "Text=only"}, -1, 0, -1, 0, 0, "", {}, "only", 0, 0},
+    };
+    const QString name = PersistenceFile(QStringLiteral("order.txt"));
+    {
+        QString content = QStringLiteral("[KTR-FileSettings]\r\nIs-WideStringFile=1\r\n");
+        for (const TCase& c : cases) {
+            content += QStringLiteral("[%1]\r\n").arg(QLatin1String(c.Name));
+            for (const char* line : c.Lines)
+                content += QLatin1String(line) + QStringLiteral("\r\n");
+        }
+        WriteAll(name, QByteArray(reinterpret_cast<const char*>(content.utf16()), content.size() * 2));
+    }
+    TSectionItemDatei file;
+    file.SetDateiName(name);
+    file.SetMode(pdmReading);
+    Services.ProjectLoading = true;
+    // One hold, as a project loads: a rebuild would dissolve the groups of
+    // one member.
+    TCommandListAccessGuard access(Manager.get(), true);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TCustomCommand* command = TCustomCommand::CreateLoadData(Manager.get(), file, QLatin1String(c.Name));
+        ASSERT_NE(command, nullptr);
+        if (c.GUID >= 0) {
+            EXPECT_EQ(command->CommandGUID(), c.GUID);
+        }
+        EXPECT_EQ(command->Address(), c.Address);
+        EXPECT_EQ(command->ChannelNr(), c.Channel);
+        EXPECT_EQ(command->RequestedStartZeit(), c.Start);
+        EXPECT_EQ(command->RequestedDauer(), c.Dauer);
+        EXPECT_EQ(command->Comment(), QLatin1String(c.Comment));
+        std::vector<int32_t> groups;
+        for (int32_t i = 0; i < command->GroupIDCount(); ++i)
+            groups.push_back(command->GroupIDs(i));
+        EXPECT_EQ(groups, c.Groups);
+        if (c.Text) {
+            auto* control = dynamic_cast<TFakeControlCommand*>(command);
+            ASSERT_NE(control, nullptr);
+            EXPECT_EQ(control->FText, QLatin1String(c.Text));
+            EXPECT_EQ(control->FNumber, c.Number);
+        } else {
+            auto* volume = dynamic_cast<TFakeVolumeCommand*>(command);
+            ASSERT_NE(volume, nullptr);
+            EXPECT_EQ(volume->FVolume, c.Volume);
+            EXPECT_EQ(volume->FCurve, fcStep);
+        }
+    }
+    Services.ProjectLoading = false;
+}
+
 TEST_F(PersistenceTest, SectionThatDoesNotParseLeavesNoCommand) {
     const QString name = PersistenceFile(QStringLiteral("bad.txt"));
     {
