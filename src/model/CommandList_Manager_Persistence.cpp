@@ -502,8 +502,10 @@ int32_t TCustomCommand::BinaryRestoreStagedRecords(TCommandListmanager* AOwner, 
     if (!AOwner || !access.Granted())
         return -1;
     TCommandListmanager& m = *AOwner;
-    // How many records ahead a command's memory is asked for.
-    constexpr int32_t PrefetchAhead = 8;
+    // How many records ahead a command's memory is asked for: a record
+    // takes far less than a command's memory takes to arrive (8 ahead left
+    // the run waiting for it; 32 gains nothing over 16).
+    constexpr int32_t PrefetchAhead = 16;
     // The usual record takes the command at the entry its GUID points to
     // (with the GUIDs handed out one after the other, exactly there), as
     // RestoreAll_Take would: of its class, not deleted, its GUID not yet
