@@ -385,7 +385,8 @@ void TCustomCommand::ApplyBaseRecord(const TBinaryBaseRecord& r, QString Comment
     ApplyBaseRecordSelection(r);
 }
 
-void TCustomCommand::ApplyPlainBaseRecord(const TBinaryBaseRecord& r) {
+// Inline as well: the run of staged records below calls it for each record.
+inline void TCustomCommand::ApplyPlainBaseRecord(const TBinaryBaseRecord& r) {
     ApplyBaseRecordFields(r);
     if (!FComment.isEmpty())
         FComment = QString();
