@@ -513,8 +513,8 @@ int32_t TCustomCommand::BinaryRestoreStagedRecords(TCommandListmanager* AOwner, 
     // taken. Any other case is left to RestoreAll_Take, which starts its
     // search at the same entry.
     const auto takeAtGuess = [&m](int32_t GUID, TCommandClass Class) -> TCustomCommand* {
-        if (!m.FRestoreFromListed || m.FRestoreGUIDTaken.empty() || GUID < m.FRestoreListedFirstGUID ||
-            GUID > m.FRestoreListedLastGUID)
+        if (!m.FRestoreFromListed || m.FRestoreGUIDTaken.empty() || GUID < 0 ||
+            GUID < m.FRestoreListedFirstGUID || GUID > m.FRestoreListedLastGUID)
             return nullptr;
         const size_t at = m.RestoreAll_ListedGuess(GUID);
         TCustomCommand* c = m.FRestoreListed[at];
