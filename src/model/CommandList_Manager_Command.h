@@ -367,11 +367,10 @@ public:
                                                 const TBinaryBaseRecord* Staged, TBinaryReadResult* Result);
     // Restores the staged records From..To-1 of a block of every command
     // (Records holds all Total of them), each as BinaryReadRecordData would
-    // without searching the list first: a record marked deleted is passed
-    // over.
-    // Stops at the first record that is read from the stream (one holding
-    // more than the base fields). Answers where it stopped, or -1 when a
-    // record was refused.
+    // without searching the list first; a record marked deleted is passed
+    // over. Stops at the first record that is read from the stream (one
+    // holding more than the base fields). Answers where it stopped, or -1
+    // when a record was refused.
     static int32_t BinaryRestoreStagedRecords(TCommandListmanager* AOwner, TZRLFileStream& Datei,
                                               const TBinaryStagedRecord* Records, int32_t From, int32_t To,
                                               int32_t Total);
