@@ -154,12 +154,24 @@ public:
         if (!FRestoringAll || GUID < 0)
             return;
         if (FRestoreFromListed) {
-            PrefetchCommand(FRestoreListed[RestoreAll_ListedGuess(GUID)]);
+            RestoreAll_PrefetchCommand(FRestoreListed[RestoreAll_ListedGuess(GUID)]);
             return;
         }
         if (size_t(GUID) < FRestoreByGUID.size())
             if (const TCustomCommand* c = FRestoreByGUID[size_t(GUID)])
-                PrefetchCommand(c);
+                RestoreAll_PrefetchCommand(c);
+    }
+    // PrefetchCommand as instructions the compiler keeps: GCC counts a
+    // prefetch whose address is chosen through branches, as the look-up
+    // above, as dead code and leaves it out.
+    static void RestoreAll_PrefetchCommand(const TCustomCommand* Command) {
+#if defined(__x86_64__) || defined(__i386__)
+        const char* bytes = reinterpret_cast<const char*>(Command);
+        for (size_t at = 0; at < sizeof(TCustomCommand); at += 64)
+            asm volatile("prefetcht0 %0" : : "m"(*(bytes + at)));
+#else
+        PrefetchCommand(Command);
+#endif
     }
     void RestoreAll_End();
     // The records of a binary block being read, kept with their memory from

@@ -431,6 +431,10 @@ bool TMehrSpurProjekt::LoadProjectFromBinaryFile(TZRLFileStream& Datei, bool DoE
             constexpr size_t PrefetchAhead = 8;
             const bool prefetch = mode == bcsmAllCommands;
             const bool stagedWhole = staged.size() == size_t(count);
+            // Restoring every command, the records holding only the base
+            // fields are restored in runs, each up to the next record a hint
+            // may be shown for.
+            const bool runs = prefetch && stagedWhole;
             for (int32_t i = 0; i < count; ++i) {
                 if (prefetch && stagedWhole && size_t(i) + PrefetchAhead < staged.size())
                     m->RestoreAll_Prefetch(staged[size_t(i) + PrefetchAhead].GUID);
@@ -438,6 +442,21 @@ bool TMehrSpurProjekt::LoadProjectFromBinaryFile(TZRLFileStream& Datei, bool DoE
                     return InfoStr +
                            QStringLiteral(" (reading %1 of %2 command(s))...").arg(i + 1).arg(count);
                 });
+                if (runs) {
+                    const int32_t to = i + 1 < count ? std::min((i | 255) + 1, count - 1) : count;
+                    const int32_t at =
+                        TCustomCommand::BinaryRestoreStagedRecords(m, Datei, staged.data(), i, to, count);
+                    if (at < 0) {
+                        result = false;
+                        break;
+                    }
+                    if (at == to) {
+                        i = to - 1;
+                        continue;
+                    }
+                    // This record is read from the stream below.
+                    i = at;
+                }
                 TBinaryReadResult read = TBinaryReadResult::brrRefused;
                 // Restoring every command, each record takes the project's
                 // command of its GUID and class, or a new command is made and

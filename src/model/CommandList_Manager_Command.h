@@ -365,6 +365,15 @@ public:
     static TCustomCommand* BinaryReadRecordData(TCommandListmanager* AOwner, TZRLFileStream& Datei,
                                                 TCommandClass Class, int32_t GUID, bool SearchInListBeforeCreate,
                                                 const TBinaryBaseRecord* Staged, TBinaryReadResult* Result);
+    // Restores the staged records From..To-1 of a block of every command
+    // (Records holds all Total of them), each as BinaryReadRecordData would
+    // without searching the list first; a record marked deleted is passed
+    // over. Stops at the first record that is read from the stream (one
+    // holding more than the base fields). Answers where it stopped, or -1
+    // when a record was refused.
+    static int32_t BinaryRestoreStagedRecords(TCommandListmanager* AOwner, TZRLFileStream& Datei,
+                                              const TBinaryStagedRecord* Records, int32_t From, int32_t To,
+                                              int32_t Total);
     // Reads and checks the base fields of a record of class Class as
     // BinaryReadData does, without any command; the comment and group IDs
     // are only checked and passed over. False and Why when they do not read.
@@ -398,6 +407,11 @@ private:
     bool ReadBaseRecord(TZRLFileStream& Datei);
     // Takes checked base fields (the second half of ReadBaseRecord).
     void ApplyBaseRecord(const TBinaryBaseRecord& R, QString Comment, const std::vector<int32_t>& GroupIDs);
+    // The same for a record holding neither comment nor group IDs.
+    void ApplyPlainBaseRecord(const TBinaryBaseRecord& R);
+    // The base fields, then the selection, of ApplyBaseRecord.
+    void ApplyBaseRecordFields(const TBinaryBaseRecord& R);
+    void ApplyBaseRecordSelection(const TBinaryBaseRecord& R);
     void Log_BinaryReadRefused(const QString& Reason) const;
 
     TCommandClass FClass;

@@ -369,8 +369,9 @@ bool TCustomCommand::ReadBaseRecord(TZRLFileStream& Datei) {
     return true;
 }
 
-void TCustomCommand::ApplyBaseRecord(const TBinaryBaseRecord& r, QString Comment,
-                                     const std::vector<int32_t>& GroupIDs) {
+// Inline: the records of a step are many, and most are applied by the run
+// below, which must not pay a call for each.
+inline void TCustomCommand::ApplyBaseRecordFields(const TBinaryBaseRecord& r) {
     // Applied without the setters.
     TCommandListmanager* m = FParentCommandListManager;
     // Restoring every command, a command that stands in its list where its
@@ -384,24 +385,34 @@ void TCustomCommand::ApplyBaseRecord(const TBinaryBaseRecord& r, QString Comment
     const bool inPlace = m && m->FRestoringAll && filed && filed->CommandAddress() == r.Address &&
                          filed->CommandClass() == FClass && !filed->InBulkAddMode() &&
                          filed->GetCommand(FCommandList_Index) == this;
-    const bool sameOrder = r.Start == FPossibleStartZeit && r.PossibleDauer == FPossibleDauer &&
-                           (!UsesChannels() || r.ChannelNr == FChannelNr);
+    const bool channels = UsesChannels();
+    // The comparisons are combined, each field's difference taken without a
+    // branch: most records of a step hold what their command holds, and
+    // then one test passes them all.
+    const auto differs = [](auto Field, auto Value) { return uint64_t(Field) ^ uint64_t(Value); };
+    const bool sameOrder = (differs(FPossibleStartZeit, r.Start) | differs(FPossibleDauer, r.PossibleDauer) |
+                            (channels ? differs(FChannelNr, r.ChannelNr) : 0)) == 0;
     const bool sameDauer = r.Dauer == FDauer;
-    // A field is written only when the record changes it: most records of a
-    // step hold what their command holds, and its memory then stays clean
-    // (a written line goes back to memory, one untouched is only dropped).
-    const auto take = [](auto& Field, auto Value) {
-        if (Field != Value)
-            Field = Value;
-    };
-    take(FAddress, r.Address);
-    if (UsesChannels())
-        take(FChannelNr, r.ChannelNr);
-    take(FStartZeit, r.Start);
-    take(FPossibleStartZeit, r.Start);
-    take(FPossibleDauer, r.PossibleDauer);
-    take(FDauer, r.Dauer);
-    take(FMaxPosition, r.Start + r.PossibleDauer);
+    const bool unchanged = sameOrder && sameDauer &&
+                           (differs(FAddress, r.Address) | differs(FStartZeit, r.Start) |
+                            differs(FMaxPosition, r.Start + r.PossibleDauer)) == 0;
+    // A field is written only when the record changes it: its memory then
+    // stays clean (a written line goes back to memory, one untouched is only
+    // dropped).
+    if (!unchanged) {
+        const auto take = [](auto& Field, auto Value) {
+            if (Field != Value)
+                Field = Value;
+        };
+        take(FAddress, r.Address);
+        if (channels)
+            take(FChannelNr, r.ChannelNr);
+        take(FStartZeit, r.Start);
+        take(FPossibleStartZeit, r.Start);
+        take(FPossibleDauer, r.PossibleDauer);
+        take(FDauer, r.Dauer);
+        take(FMaxPosition, r.Start + r.PossibleDauer);
+    }
     if (inPlace) {
         if (!sameOrder) {
             m->FRestoreReordered.push_back(filed);
@@ -410,7 +421,7 @@ void TCustomCommand::ApplyBaseRecord(const TBinaryBaseRecord& r, QString Comment
             NeedsRecalcCalulatedPositions();
         }
     } else {
-        if (filed && UsesChannels())
+        if (filed && channels)
             filed->NeedsSorting();
         if (m && !m->FCommandsWereAdded.load(std::memory_order_relaxed))
             m->FCommandsWereAdded.store(true);
@@ -424,11 +435,10 @@ void TCustomCommand::ApplyBaseRecord(const TBinaryBaseRecord& r, QString Comment
                 FParentCommandList = nullptr;
         }
     }
-    if (!Comment.isEmpty() || !FComment.isEmpty())
-        FComment = std::move(Comment);
-    FGroupIDs.clear();
-    for (int32_t id : GroupIDs)
-        AddGroupID(id);
+}
+
+inline void TCustomCommand::ApplyBaseRecordSelection(const TBinaryBaseRecord& r) {
+    TCommandListmanager* m = FParentCommandListManager;
     // Restoring every command, the selection was dropped at the begin and
     // its lists emptied: they are rebuilt only when a record selects.
     const bool selectionChanged = FSelected != r.Selected;
@@ -440,6 +450,26 @@ void TCustomCommand::ApplyBaseRecord(const TBinaryBaseRecord& r, QString Comment
         if ((selectionChanged || !m->FRestoringAll) && !m->FNeedsRecalcSelectedList.load(std::memory_order_relaxed))
             m->FNeedsRecalcSelectedList.store(true);
     }
+}
+
+void TCustomCommand::ApplyBaseRecord(const TBinaryBaseRecord& r, QString Comment,
+                                     const std::vector<int32_t>& GroupIDs) {
+    ApplyBaseRecordFields(r);
+    if (!Comment.isEmpty() || !FComment.isEmpty())
+        FComment = std::move(Comment);
+    FGroupIDs.clear();
+    for (int32_t id : GroupIDs)
+        AddGroupID(id);
+    ApplyBaseRecordSelection(r);
+}
+
+// Inline as well: the run of staged records below calls it for each record.
+inline void TCustomCommand::ApplyPlainBaseRecord(const TBinaryBaseRecord& r) {
+    ApplyBaseRecordFields(r);
+    if (!FComment.isEmpty())
+        FComment = QString();
+    FGroupIDs.clear();
+    ApplyBaseRecordSelection(r);
 }
 
 bool TCustomCommand::BinaryReadData(TZRLFileStream& Datei) {
@@ -527,7 +557,7 @@ TCustomCommand* TCustomCommand::BinaryReadRecordData(TCommandListmanager* AOwner
     try {
         if (Staged) {
             // Checked already, and the command's class reads nothing more.
-            command->ApplyBaseRecord(*Staged, QString(), {});
+            command->ApplyPlainBaseRecord(*Staged);
             read = true;
         } else {
             read = command->BinaryReadData(Datei);
@@ -542,6 +572,67 @@ TCustomCommand* TCustomCommand::BinaryReadRecordData(TCommandListmanager* AOwner
     // A reused command goes too: part of it may already hold the damaged record.
     PersistenceDropHalfRead(command);
     return nullptr;
+}
+
+int32_t TCustomCommand::BinaryRestoreStagedRecords(TCommandListmanager* AOwner, TZRLFileStream& Datei,
+                                                   const TBinaryStagedRecord* Records, int32_t From, int32_t To,
+                                                   int32_t Total) {
+    TCommandListAccessGuard access(AOwner, true);
+    if (!AOwner || !access.Granted())
+        return -1;
+    TCommandListmanager& m = *AOwner;
+    // How many records ahead a command's memory is asked for: a record
+    // takes far less than a command's memory takes to arrive (8 ahead left
+    // the run waiting for it; 32 gains nothing over 16).
+    constexpr int32_t PrefetchAhead = 16;
+    // The usual record takes the command at the entry its GUID points to
+    // (with the GUIDs handed out one after the other, exactly there), as
+    // RestoreAll_Take would: of its class, not deleted, its GUID not yet
+    // taken. Any other case is left to RestoreAll_Take, which starts its
+    // search at the same entry.
+    const auto takeAtGuess = [&m](int32_t GUID, TCommandClass Class) -> TCustomCommand* {
+        if (!m.FRestoreFromListed || m.FRestoreGUIDTaken.empty() || GUID < 0 ||
+            GUID < m.FRestoreListedFirstGUID || GUID > m.FRestoreListedLastGUID)
+            return nullptr;
+        const size_t at = m.RestoreAll_ListedGuess(GUID);
+        TCustomCommand* c = m.FRestoreListed[at];
+        const size_t guidOffset = size_t(int64_t(GUID) - m.FRestoreListedFirstGUID);
+        if (c->FCommandGUID != GUID || m.FRestoreGUIDTaken[guidOffset] || c->FClass != Class || c->CommandDeleted())
+            return nullptr;
+        m.FRestoreGUIDTaken[guidOffset] = 1;
+        m.FRestoreTaken[at] = 1;
+        ++m.FRestoreTakenCount;
+        if (c->FSelected)
+            m.FNeedsRecalcSelectedList.store(true, std::memory_order_relaxed);
+        return c;
+    };
+    for (int32_t i = From; i < To; ++i) {
+        if (i + PrefetchAhead < Total)
+            m.RestoreAll_Prefetch(Records[i + PrefetchAhead].GUID);
+        const TBinaryStagedRecord& record = Records[i];
+        if (!record.Class)
+            continue; // marked deleted
+        if (record.DataAt >= 0)
+            return i;
+        TCustomCommand* command = m.FRestoringAll ? takeAtGuess(record.GUID, record.Class) : nullptr;
+        if (!command) {
+            TBinaryReadResult read = TBinaryReadResult::brrRefused;
+            BinaryReadRecordData(AOwner, Datei, record.Class, record.GUID, false, &record.Base, &read);
+            if (read == TBinaryReadResult::brrRefused)
+                return -1;
+            continue;
+        }
+        if (command->FCommandDeleted.load(std::memory_order_relaxed))
+            command->FCommandDeleted.store(false);
+        try {
+            command->ApplyPlainBaseRecord(record.Base);
+        } catch (const std::exception& e) {
+            command->Log_BinaryReadRefused(QStringLiteral("exception: ") + QString::fromUtf8(e.what()));
+            PersistenceDropHalfRead(command);
+            return -1;
+        }
+    }
+    return To;
 }
 
 } // namespace marlith

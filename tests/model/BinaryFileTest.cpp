@@ -347,3 +347,33 @@ TEST_F(BinaryFileManyRecordsTest, ADamagedRecordAnywhereRestoresNothing) {
                 EXPECT_EQ(Objects[size_t(i)]->StartZeit(), 1000000LL * (i + 1) + 7) << i;
         }
 }
+
+TEST_F(BinaryFileManyRecordsTest, RecordsInAnotherOrderThanTheGuidsAreEachReadIntoTheirCommand) {
+    // The records come in the order of the commands, their GUIDs run
+    // against it, with gaps, taking turns between two halves: each record
+    // still takes the command of its GUID, whether its GUID's place in the
+    // GUID index is guessed right or searched for. The GUIDs stay close
+    // enough together for the taken ones to be marked by GUID.
+    const auto guid = [](int32_t I) { return 10 + (I % 2) * 2 * Count + (Count - I); };
+    // Unsorted while they change: the list update sorts the GUID index once.
+    for (int32_t i = 0; i < Count; ++i)
+        Objects[size_t(i)]->SetCommandGUID(guid(i), false);
+    M->UpdateLists(true, true);
+    for (int32_t i = 0; i < Count; ++i)
+        ASSERT_EQ(M->CommandOfGUID(guid(i)), Objects[size_t(i)]);
+    Write(bcsmAllCommands);
+    MoveAll();
+    for (TCustomCommand* c : Objects)
+        c->SetAddress(0);
+    M->UpdateLists(false, true);
+    ASSERT_TRUE(Read());
+    M->UpdateLists(true, true);
+    ASSERT_EQ(M->CommandsCount(), Count + 3);
+    for (int32_t i = 0; i < Count; ++i) {
+        SCOPED_TRACE(i);
+        TCustomCommand* c = M->CommandOfGUID(guid(i));
+        ASSERT_EQ(c, Objects[size_t(i)]) << "read again in place";
+        EXPECT_EQ(c->Address(), i % 3);
+        EXPECT_EQ(c->StartZeit(), 1000000LL * (i + 1));
+    }
+}
