@@ -1022,14 +1022,7 @@ TCustomCommand* TCommandListmanager::RestoreAll_Take(int32_t GUID, TCommandClass
         }
         if (take < 0)
             return nullptr;
-        if (markedByGUID)
-            FRestoreGUIDTaken[guidOffset] = 1;
-        TCustomCommand* c = listed[size_t(take)];
-        FRestoreTaken[size_t(take)] = 1;
-        ++FRestoreTakenCount;
-        if (c->FSelected)
-            FNeedsRecalcSelectedList.store(true, std::memory_order_relaxed);
-        return c;
+        return RestoreAll_MarkTaken(size_t(take), markedByGUID, guidOffset);
     }
     if (!FRestoreByGUID.empty()) {
         if (size_t(GUID) < FRestoreByGUID.size()) {

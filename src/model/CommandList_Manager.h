@@ -488,6 +488,35 @@ private:
             return size_t(offset);
         return std::min(size_t(double(offset) * FRestoreListedScale), FRestoreListed.size() - 1);
     }
+    // The usual case of RestoreAll_Take, inline for the run of an undo
+    // step's records: the command at the entry GUID's guess points to, when
+    // it has that GUID and class, is not deleted and its GUID was not taken
+    // yet (with the GUIDs handed out one after the other, every command
+    // stands there). nullptr leaves the record to RestoreAll_Take, which
+    // starts its search at the same entry.
+    TCustomCommand* RestoreAll_TakeAtGuess(int32_t GUID, TCommandClass Class) {
+        if (!FRestoringAll || !FRestoreFromListed || FRestoreGUIDTaken.empty() || GUID < 0 ||
+            GUID < FRestoreListedFirstGUID || GUID > FRestoreListedLastGUID)
+            return nullptr;
+        const size_t at = RestoreAll_ListedGuess(GUID);
+        const TCustomCommand* c = FRestoreListed[at];
+        const size_t guidOffset = size_t(int64_t(GUID) - FRestoreListedFirstGUID);
+        if (c->FCommandGUID != GUID || FRestoreGUIDTaken[guidOffset] || c->FClass != Class || c->CommandDeleted())
+            return nullptr;
+        return RestoreAll_MarkTaken(at, true, guidOffset);
+    }
+    // Marks the listed command at At (and its GUID where GUIDs are marked)
+    // as taken by a record.
+    TCustomCommand* RestoreAll_MarkTaken(size_t At, bool MarkGUID, size_t GUIDOffset) {
+        if (MarkGUID)
+            FRestoreGUIDTaken[GUIDOffset] = 1;
+        TCustomCommand* c = FRestoreListed[At];
+        FRestoreTaken[At] = 1;
+        ++FRestoreTakenCount;
+        if (c->FSelected)
+            FNeedsRecalcSelectedList.store(true, std::memory_order_relaxed);
+        return c;
+    }
     bool FRestoringAll = false;
     // The lists whose order a restore changed (a command moved in them):
     // each is sorted and every command in it recalculated once at the end.

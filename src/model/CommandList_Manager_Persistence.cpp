@@ -585,27 +585,6 @@ int32_t TCustomCommand::BinaryRestoreStagedRecords(TCommandListmanager* AOwner, 
     // takes far less than a command's memory takes to arrive (8 ahead left
     // the run waiting for it; 32 gains nothing over 16).
     constexpr int32_t PrefetchAhead = 16;
-    // The usual record takes the command at the entry its GUID points to
-    // (with the GUIDs handed out one after the other, exactly there), as
-    // RestoreAll_Take would: of its class, not deleted, its GUID not yet
-    // taken. Any other case is left to RestoreAll_Take, which starts its
-    // search at the same entry.
-    const auto takeAtGuess = [&m](int32_t GUID, TCommandClass Class) -> TCustomCommand* {
-        if (!m.FRestoreFromListed || m.FRestoreGUIDTaken.empty() || GUID < 0 ||
-            GUID < m.FRestoreListedFirstGUID || GUID > m.FRestoreListedLastGUID)
-            return nullptr;
-        const size_t at = m.RestoreAll_ListedGuess(GUID);
-        TCustomCommand* c = m.FRestoreListed[at];
-        const size_t guidOffset = size_t(int64_t(GUID) - m.FRestoreListedFirstGUID);
-        if (c->FCommandGUID != GUID || m.FRestoreGUIDTaken[guidOffset] || c->FClass != Class || c->CommandDeleted())
-            return nullptr;
-        m.FRestoreGUIDTaken[guidOffset] = 1;
-        m.FRestoreTaken[at] = 1;
-        ++m.FRestoreTakenCount;
-        if (c->FSelected)
-            m.FNeedsRecalcSelectedList.store(true, std::memory_order_relaxed);
-        return c;
-    };
     for (int32_t i = From; i < To; ++i) {
         if (i + PrefetchAhead < Total)
             m.RestoreAll_Prefetch(Records[i + PrefetchAhead].GUID);
@@ -614,7 +593,7 @@ int32_t TCustomCommand::BinaryRestoreStagedRecords(TCommandListmanager* AOwner, 
             continue; // marked deleted
         if (record.DataAt >= 0)
             return i;
-        TCustomCommand* command = m.FRestoringAll ? takeAtGuess(record.GUID, record.Class) : nullptr;
+        TCustomCommand* command = m.RestoreAll_TakeAtGuess(record.GUID, record.Class);
         if (!command) {
             TBinaryReadResult read = TBinaryReadResult::brrRefused;
             BinaryReadRecordData(AOwner, Datei, record.Class, record.GUID, false, &record.Base, &read);
