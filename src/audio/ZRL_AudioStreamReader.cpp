@@ -396,17 +396,23 @@ void TZRL_AudioStreamReader::RunPass() {
         // Seeking from here on: no sample of the old position lands in the
         // buffer and no waiter takes the old state for the new data.
         FIsSeeking.store(true);
-        FNeedsSeeking.store(false);
+        int64_t start;
+        {
+            // The seek is taken over with the position it goes to and shown
+            // under way at once, under the lock the requests plan under: a
+            // request that found it pending is served by it instead of
+            // asking again after the flag was cleared, and one that comes
+            // while the pipeline pauses reads on from it instead of asking
+            // for another seek to the same place.
+            std::lock_guard guard(FPreparedSamplebuffer_CS);
+            FNeedsSeeking.store(false);
+            start = FRequestedSourceStartPos;
+            FSeekUnderWayTo.store(start);
+        }
         if (state != gst::TPipelineState::Paused) {
             FGraph->SetState(gst::TPipelineState::Paused);
             QueryState(1000, state);
         }
-        int64_t start;
-        {
-            std::lock_guard guard(FPreparedSamplebuffer_CS);
-            start = FRequestedSourceStartPos;
-        }
-        FSeekUnderWayTo.store(start);
         const HRESULT hr = SetPosition(start);
         if (FAILED(hr)) {
             int64_t seekStart;

@@ -41,6 +41,12 @@ void TZRL_AudioStreamReader_DSServerRendererFilter::AudioSampleArrived(int64_t S
     if (!FThreadNamedForDebugging.exchange(true))
         os::SetCurrentThreadName(QStringLiteral("KTR AudioStreamReader[") +
                                  QString::number(FAudioReader->AssignedAddress()) + QStringLiteral("].Receive()"));
+    // Taken before the sample is let in: a flush or a state change from here
+    // on ends its wait. The pipeline's state change waits for this thread to
+    // leave the sink, so a change that came between the check below and the
+    // wait, missed, would hold both for good (the wait for a pipeline that no
+    // longer streams, the change for the wait).
+    const uint64_t interrupts = FInterrupts.load();
     // A buffer without a time stamp has no place in the prepared buffer.
     if (StreamTime < 0 || !Data || Size <= 0 || !FStreaming.load() || FFlushing.load())
         return;
@@ -58,7 +64,7 @@ void TZRL_AudioStreamReader_DSServerRendererFilter::AudioSampleArrived(int64_t S
         return;
     FStartTime.store(StreamTime);
     FEndTime.store(StreamTime + duration);
-    if (!WaitForRenderTime())
+    if (!WaitForRenderTime(interrupts))
         return;
     // A new store is made (its memory faulted in) and the content copied
     // into it before the lock is taken: this streaming thread alone changes
@@ -79,11 +85,12 @@ void TZRL_AudioStreamReader_DSServerRendererFilter::AudioSampleArrived(int64_t S
     FAudioReader->FPrepared.DoRenderSample(StreamTime, Data, Size, Discontinuity);
 }
 
-bool TZRL_AudioStreamReader_DSServerRendererFilter::WaitForRenderTime() {
-    const uint64_t interrupts = FInterrupts.load();
+bool TZRL_AudioStreamReader_DSServerRendererFilter::WaitForRenderTime(uint64_t Interrupts) {
     for (;;) {
         if (FAudioReader->Closing() || FAudioReader->FFinished.load())
             return false;
+        if (FInterrupts.load() != Interrupts)
+            return false; // a flush or a state change: the sample is not wanted
         // Every change that matters wakes the wait (a new request, a flush,
         // a state change, the reader's end); the time-out only bounds it.
         const int waitMS = 5;
@@ -104,8 +111,6 @@ bool TZRL_AudioStreamReader_DSServerRendererFilter::WaitForRenderTime() {
             }
         }
         FSignal.WaitFor(seen, waitMS);
-        if (FInterrupts.load() != interrupts)
-            return false; // a flush or a state change: the sample is not wanted
     }
 }
 

@@ -53,8 +53,9 @@ public:
 
 private:
     // The pacing: true when the sample is wanted now, false when a flush,
-    // a state change or the end of the reader ended the wait.
-    bool WaitForRenderTime();
+    // a state change (counted in FInterrupts since Interrupts, read when the
+    // sample came in) or the end of the reader ended the wait.
+    bool WaitForRenderTime(uint64_t Interrupts);
     // The buffer lock for the streaming thread, after a mixing pass that
     // waits for it (bounded: 5 ms).
     std::unique_lock<os::TPriorityInheritanceMutex> LockPrepared();

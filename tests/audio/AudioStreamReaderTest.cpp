@@ -4,6 +4,7 @@
 #include "audio/ZRL_AudioStreamReader_RendererFilter.h"
 #include "core/Global_Log.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
+#include "platform/os/ThreadUtils.h"
 #include "support/MediaClips.h"
 
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -21,6 +23,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace marlith;
@@ -302,6 +305,92 @@ TEST_F(AudioStreamReaderTest, DestroyingAReaderInTheMiddleOfReadingEndsCleanly) 
         ASSERT_TRUE(r->WaitForSourceSpan(20000));
         r.reset();
     }
+}
+
+namespace {
+
+// Whether the thread of the process with kernel id Tid sleeps (waits for a
+// lock, an event or a time-out) rather than runs.
+bool ThreadSleeps(int64_t Tid) {
+    QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(Tid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    // "tid (name) state ...": the name may hold spaces and parentheses.
+    const qsizetype at = text.lastIndexOf(')');
+    return at >= 0 && at + 2 < text.size() && text[at + 2] == 'S';
+}
+
+// Builds nothing: the reader loads no pipeline, and the test plays the
+// streaming thread's part.
+class TNoPipelineBuilder final : public IZRL_AudioStreamReaderGraphBuilder {
+public:
+    std::unique_ptr<gst::TAudioReaderPipeline> BuildAudioReaderGraph(TZRL_AudioStreamReader&, const QString&,
+                                                                     int32_t, gst::IAudioSampleConsumer*,
+                                                                     QString& Error) override {
+        Error = QStringLiteral("no pipeline in this test");
+        return nullptr;
+    }
+};
+
+} // namespace
+
+// The pipeline's state change waits for the streaming thread to leave the
+// sink. A sample that came in while the pipeline still streamed and began
+// its wait only after the reader announced the change (here it waits for
+// the buffer lock in between) must give way at once: waiting for a
+// pipeline that no longer streams, it held the seek that was to restart it,
+// and the clip stayed silent.
+TEST_F(AudioStreamReaderTest, AStateChangeAsASampleComesInEndsTheSamplesWait) {
+    TNoPipelineBuilder none;
+    SetAudioStreamReaderGraphBuilder(&none);
+    struct TRestoreBuilder {
+        ~TRestoreBuilder() { SetAudioStreamReaderGraphBuilder(nullptr); }
+    } restoreBuilder;
+    auto r = ReaderOf(Dir.filePath(QStringLiteral("none.wav")));
+    ASSERT_TRUE(WaitUntil(*r, [&] { return r->LoadingFailed(); }));
+    TZRL_AudioStreamReader_DSServerRendererFilter* renderer = r->Renderer();
+    ASSERT_NE(renderer, nullptr);
+    gst::TAudioBufferFormat format;
+    format.Channels = 2;
+    format.SampleRate = 48000;
+    format.BitsPerSample = 16;
+    ASSERT_TRUE(renderer->AudioFormatChanged(format));
+    renderer->AudioStateChanging(gst::TPipelineState::Playing);
+
+    const std::vector<uint8_t> sample(480 * 4, 1);
+    std::atomic<int64_t> streamingThread{0};
+    std::atomic<bool> returned{false};
+    std::thread streaming;
+    bool waitsForTheLock = false;
+    r->WithPreparedBuffer([&](const TZRL_PreparedSampleBuffer&) {
+        streaming = std::thread([&] {
+            streamingThread.store(os::CurrentThreadId());
+            renderer->AudioSampleArrived(0, false, sample.data(), int64_t(sample.size()));
+            returned.store(true);
+        });
+        // Let in while streaming, the sample waits for the buffer lock held
+        // here; then the reader pauses the pipeline.
+        for (int waited = 0; waited < 5000 && !waitsForTheLock; ++waited) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            const int64_t tid = streamingThread.load();
+            waitsForTheLock = tid != 0 && ThreadSleeps(tid);
+        }
+        renderer->AudioStateChanging(gst::TPipelineState::Paused);
+    });
+    bool gaveWay = false;
+    for (int waited = 0; waited < 5000 && !gaveWay; ++waited) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        gaveWay = returned.load();
+    }
+    if (!gaveWay) {
+        // A flush ends any wait of the sample, so that the thread can be joined.
+        renderer->AudioFlushStart();
+        renderer->AudioFlushStop();
+    }
+    streaming.join();
+    EXPECT_TRUE(waitsForTheLock);
+    EXPECT_TRUE(gaveWay);
 }
 
 TEST_F(AudioStreamReaderTest, ManualModePlaysPausesSeeksAndSetsTheVolume) {
