@@ -62,9 +62,11 @@ public:
         if (n <= 0 || !DataStream)
             return 0.0;
         const double p = std::clamp(AFaktorPos * n, 0.0, double(n));
-        const int32_t i = static_cast<int32_t>(p);
+        // (p lies in 0..n: the 64-bit index is the same number, and the
+        // load takes it without widening.)
+        const int64_t i = static_cast<int64_t>(p);
         const TValueBlock* block = FBlock.load(std::memory_order_acquire);
-        auto factor = [&](int32_t k) { return k >= n ? 1.0 : LoadFactor(block->Factors[size_t(k)]); };
+        auto factor = [&](int64_t k) { return k >= n ? 1.0 : LoadFactor(block->Factors[size_t(k)]); };
         const double c = factor(i);
         const double next = factor(i + 1);
         return std::clamp(c + (next - c) * (p - i), 0.0, 1.0);
