@@ -196,21 +196,6 @@ double TCurve::GetFaktorAtFaktorPos(double AFaktorPos) const {
     return GetFaktorAtPosition(static_cast<int32_t>(RoundHalfEven(AFaktorPos * NumValues())));
 }
 
-double TCurve::GetSplineFaktorAtFaktorPos(double AFaktorPos) const {
-    const int32_t n = NumValues();
-    if (!DataStream || n <= 0)
-        return 0.0;
-    const double p = std::clamp(AFaktorPos * n, 0.0, double(n));
-    const int32_t i = static_cast<int32_t>(p);
-    const TValueBlock* block = FBlock.load(std::memory_order_acquire);
-    auto factor = [&](int32_t k) {
-        return k >= n ? 1.0 : block->Factors[size_t(k)].load(std::memory_order_relaxed);
-    };
-    const double c = factor(i);
-    const double next = factor(i + 1);
-    return std::clamp(c + (next - c) * (p - i), 0.0, 1.0);
-}
-
 void TCurve::BuildLinear(int32_t FromPos, int32_t ToPos, int32_t FromVal, int32_t ToVal) {
     if (ToPos < FromPos)
         return;

@@ -9,6 +9,7 @@
 #include "core/DataFile.h"
 
 #include <QString>
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -54,7 +55,22 @@ public:
     double GetFaktorAtFaktorPos(double AFaktorPos) const;
     // The value between the stored ones at a relative position 0..1; runs
     // toward 1.0 behind the last value. Lock-free; any thread.
-    double GetSplineFaktorAtFaktorPos(double AFaktorPos) const;
+    // (Inline: a fade looks it up on every frame, and what it waits on is
+    // the chain from the position to the factors it reads.)
+    double GetSplineFaktorAtFaktorPos(double AFaktorPos) const {
+        const int32_t n = NumValues();
+        if (n <= 0 || !DataStream)
+            return 0.0;
+        const double p = std::clamp(AFaktorPos * n, 0.0, double(n));
+        // (p lies in 0..n: the 64-bit index is the same number, and the
+        // load takes it without widening.)
+        const int64_t i = static_cast<int64_t>(p);
+        const TValueBlock* block = FBlock.load(std::memory_order_acquire);
+        auto factor = [&](int64_t k) { return k >= n ? 1.0 : LoadFactor(block->Factors[size_t(k)]); };
+        const double c = factor(i);
+        const double next = factor(i + 1);
+        return std::clamp(c + (next - c) * (p - i), 0.0, 1.0);
+    }
 
     void BuildLinear(int32_t FromPos, int32_t ToPos, int32_t FromVal, int32_t ToVal);
     void BuildCosinus(int32_t FromPos, int32_t ToPos, int32_t FromVal, int32_t ToVal);
@@ -62,6 +78,22 @@ public:
     void BuildMirror(int32_t FromPos, int32_t ToPos);
 
 private:
+    // A factor read without a lock, straight into a floating-point register:
+    // an aligned load of eight bytes is atomic on x86-64, and the compiler's
+    // form of a relaxed std::atomic<double> load goes through an integer
+    // register, a step the lookup of a fade waits on.
+    static double LoadFactor(const std::atomic<double>& Factor) {
+#if defined(__x86_64__) && defined(__GNUC__)
+        static_assert(std::atomic<double>::is_always_lock_free && alignof(std::atomic<double>) == 8 &&
+                      sizeof(std::atomic<double>) == 8);
+        double value;
+        asm("movsd %1, %0" : "=x"(value) : "m"(Factor));
+        return value;
+#else
+        return Factor.load(std::memory_order_relaxed);
+#endif
+    }
+
     // The values in memory: readers load the block and the count without a
     // lock; a block that grows is replaced and the old one kept until the
     // curve goes, so a reader never meets freed memory.

@@ -84,6 +84,17 @@ float FadeFraction(int64_t D, int64_t L) {
     return float(q);
 }
 
+// The place in a segment (0..1) at D of its length L (> 0), through the
+// command's curve when it has one. It reads nothing of the commands (a curve
+// is read without a lock), so the linear fade takes it right before the mix:
+// the place goes to the mix in a register. (Taken among the reads of the
+// commands, it waited in memory across their calls, and the mix waited on
+// the round trip.)
+[[gnu::always_inline]] inline double FadeSegmentPlace(int64_t D, int64_t L, const TCurve* Curve) {
+    const double s = std::clamp(FadeFraction(D, L), 0.0f, 1.0f);
+    return Curve ? Curve->GetSplineFaktorAtFaktorPos(s) : s;
+}
+
 void CopyDefaults(const float* Defaults, int32_t N, float* Out) {
     for (int32_t i = 0; i < N; ++i)
         Out[i] = Defaults ? Defaults[i] : 0.0f;
@@ -375,8 +386,9 @@ MARLITH_FADE_CLONES("avx512f", "avx2", "default") bool FadeStoreHermite(float* D
 #undef MARLITH_FADE_CLONES
 
 // A segment in effect at a position: what the evaluation has read when it
-// knows the fade (S the values it starts from, T the ones it runs to, s the
-// position in it); the rest only for a Hermite fade.
+// knows the fade (S the values it starts from, T the ones it runs to); the
+// rest, with s the place in it, only for a Hermite fade (the linear fade
+// hands its place to the mix directly).
 // (Filled as far as the case needs: no clearing on every call.)
 struct TFadeSegment {
     const float* S;
@@ -528,6 +540,10 @@ TCustomCommand* CalcFadeValueFor_CustomSubTrackSetValueCommand(TCommandList* Com
     seg.T = defaults;
     bool changed = false;
     TCustomCommand* command = nullptr;
+    // The place of a linear fade, taken once everything is read.
+    int64_t placeD = 0;
+    int64_t placeL = 1;
+    const TCurve* placeCurve = nullptr;
     try {
         const TFadeCommandRange range{CommandList, Channel};
         int32_t index = -1;
@@ -549,12 +565,9 @@ TCustomCommand* CalcFadeValueFor_CustomSubTrackSetValueCommand(TCommandList* Com
             }
             fadeCase = fcTarget;
             if (L > 0 && Position <= t0 + L) {
-                float sf = FadeFraction(Position - t0, L);
-                sf = std::clamp(sf, 0.0f, 1.0f);
-                double s = sf;
-                if (TCurve* curve = C->Curve())
-                    s = curve->GetSplineFaktorAtFaktorPos(s);
-                seg.s = s;
+                placeD = Position - t0;
+                placeL = L;
+                placeCurve = C->Curve();
                 TCustomSubTrackFadeValuesCommand* Pv = range.At(index - 1);
                 if (Pv)
                     seg.S = (fromPrev ? C : Pv)->GetValues(N, bufS);
@@ -581,6 +594,7 @@ TCustomCommand* CalcFadeValueFor_CustomSubTrackSetValueCommand(TCommandList* Com
                     seg.FromPrev = fromPrev;
                     seg.t0 = t0;
                     seg.L = L;
+                    seg.s = FadeSegmentPlace(placeD, placeL, placeCurve);
                     changed = FadeEvaluateHermite(Dest, N, range, seg);
                 }
             }
@@ -592,7 +606,9 @@ TCustomCommand* CalcFadeValueFor_CustomSubTrackSetValueCommand(TCommandList* Com
     switch (fadeCase) {
     case fcDefaults: changed = FadeStoreCopy(Dest, N, defaults); break;
     case fcTarget: changed = FadeStoreCopy(Dest, N, seg.T); break;
-    case fcLinear: changed = FadeStoreLinearBest(Dest, N, seg.S, seg.T, seg.s); break;
+    case fcLinear:
+        changed = FadeStoreLinearBest(Dest, N, seg.S, seg.T, FadeSegmentPlace(placeD, placeL, placeCurve));
+        break;
     case fcHermite: break;
     }
     if (Target)

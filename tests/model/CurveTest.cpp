@@ -97,6 +97,32 @@ TEST_F(CurveTest, InterpolatedLookupsRunTowardOneAtTheEnd) {
     EXPECT_EQ(again.GetValueAtPosition(1), CurveValueOne / 4);
 }
 
+TEST_F(CurveTest, LookupsSeeTheValuesStoredAfterTheValuesOutgrewTheirBlock) {
+    TGlobalCurveManager manager;
+    manager.InitializeNewCurves = false;
+    TCurve curve(&manager, File(QStringLiteral("grown.CRV")));
+    // 256 values: more than the first block holds, and a count that turns
+    // every k / 256 into the stored value k itself.
+    auto valueOf = [](int32_t k) { return int32_t(int64_t(CurveValueOne) * ((k * 37) % 101) / 100); };
+    for (int32_t k = 0; k < 256; ++k)
+        curve.SetValueAtPosititon(k, valueOf(k));
+    ASSERT_EQ(curve.NumValues(), 256);
+    curve.SetValueAtPosititon(200, CurveValueOne / 3); // rewritten in the grown block
+    struct Case {
+        int32_t K;
+        int32_t Value;
+    };
+    for (const Case c : {Case{0, valueOf(0)}, Case{100, valueOf(100)}, Case{127, valueOf(127)},
+                         Case{128, valueOf(128)}, Case{200, CurveValueOne / 3}, Case{255, valueOf(255)}}) {
+        // On a stored value the lookup gives its factor exactly.
+        EXPECT_EQ(curve.GetSplineFaktorAtFaktorPos(c.K / 256.0), double(c.Value) / CurveValueOne) << c.K;
+        EXPECT_EQ(curve.GetFaktorAtPosition(c.K), double(c.Value) / CurveValueOne) << c.K;
+    }
+    // Half-way between two values of the grown block.
+    EXPECT_DOUBLE_EQ(curve.GetSplineFaktorAtFaktorPos(200.5 / 256.0),
+                     (double(CurveValueOne / 3) + double(valueOf(201))) / 2 / CurveValueOne);
+}
+
 TEST_F(CurveTest, BuildersShapeAndMirror) {
     TGlobalCurveManager manager;
     manager.InitializeNewCurves = false;
