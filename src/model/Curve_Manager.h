@@ -81,9 +81,10 @@ private:
     // A factor read without a lock, straight into a floating-point register:
     // an aligned load of eight bytes is atomic on x86-64, and the compiler's
     // form of a relaxed std::atomic<double> load goes through an integer
-    // register, a step the lookup of a fade waits on.
+    // register, a step the lookup of a fade waits on. The thread sanitizer
+    // sees the plain atomic load.
     static double LoadFactor(const std::atomic<double>& Factor) {
-#if defined(__x86_64__) && defined(__GNUC__)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_THREAD__)
         static_assert(std::atomic<double>::is_always_lock_free && alignof(std::atomic<double>) == 8 &&
                       sizeof(std::atomic<double>) == 8);
         double value;
