@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QSet>
+#include <functional>
 
 using namespace marlith;
 using namespace marlith::test;
@@ -268,6 +269,23 @@ protected:
             c->SetStartZeit(c->StartZeit() + 7);
         M->UpdateLists(false, true);
     }
+    // Reads the block back and checks that each command of Objects (found
+    // by GUIDOf(its index)) was read again in place with its stored fields.
+    void ExpectEachReadIntoItsCommand(const std::function<int32_t(int32_t)>& GUIDOf) {
+        M->UpdateLists(false, true);
+        ASSERT_TRUE(Read());
+        M->UpdateLists(true, true);
+        ASSERT_EQ(M->CommandsCount(), Count + 3);
+        for (int32_t i = 0; i < Count; ++i) {
+            SCOPED_TRACE(i);
+            TCustomCommand* c = M->CommandOfGUID(GUIDOf(i));
+            ASSERT_EQ(c, Objects[size_t(i)]) << "read again in place";
+            EXPECT_EQ(c->Address(), i % 3);
+            EXPECT_EQ(c->StartZeit(), 1000000LL * (i + 1));
+            EXPECT_EQ(c->RequestedDauer(), 500000);
+            EXPECT_EQ(c->GetComment(), i % 97 == 5 ? QStringLiteral("note %1").arg(i) : QString());
+        }
+    }
     std::vector<TCustomCommand*> Objects;
     QByteArray Bytes;
 };
@@ -278,19 +296,7 @@ TEST_F(BinaryFileManyRecordsTest, EveryRecordIsReadIntoItsCommand) {
         c->SetComment(QString());
         c->SetAddress(0);
     }
-    M->UpdateLists(false, true);
-    ASSERT_TRUE(Read());
-    M->UpdateLists(true, true);
-    EXPECT_EQ(M->CommandsCount(), Count + 3);
-    for (int32_t i = 0; i < Count; ++i) {
-        SCOPED_TRACE(i);
-        TCustomCommand* c = M->CommandOfGUID(Objects[size_t(i)]->CommandGUID());
-        ASSERT_EQ(c, Objects[size_t(i)]) << "read again in place";
-        EXPECT_EQ(c->Address(), i % 3);
-        EXPECT_EQ(c->StartZeit(), 1000000LL * (i + 1));
-        EXPECT_EQ(c->RequestedDauer(), 500000);
-        EXPECT_EQ(c->GetComment(), i % 97 == 5 ? QStringLiteral("note %1").arg(i) : QString());
-    }
+    ExpectEachReadIntoItsCommand([this](int32_t I) { return Objects[size_t(I)]->CommandGUID(); });
     for (size_t i = 0; i < Guids.size(); ++i) {
         ASSERT_NE(Commands[i], nullptr);
         EXPECT_EQ(Commands[i]->FText, QStringLiteral("cue %1").arg(i));
@@ -365,15 +371,5 @@ TEST_F(BinaryFileManyRecordsTest, RecordsInAnotherOrderThanTheGuidsAreEachReadIn
     MoveAll();
     for (TCustomCommand* c : Objects)
         c->SetAddress(0);
-    M->UpdateLists(false, true);
-    ASSERT_TRUE(Read());
-    M->UpdateLists(true, true);
-    ASSERT_EQ(M->CommandsCount(), Count + 3);
-    for (int32_t i = 0; i < Count; ++i) {
-        SCOPED_TRACE(i);
-        TCustomCommand* c = M->CommandOfGUID(guid(i));
-        ASSERT_EQ(c, Objects[size_t(i)]) << "read again in place";
-        EXPECT_EQ(c->Address(), i % 3);
-        EXPECT_EQ(c->StartZeit(), 1000000LL * (i + 1));
-    }
+    ExpectEachReadIntoItsCommand(guid);
 }
