@@ -327,7 +327,8 @@ private:
     // update under the position lock.
     std::atomic<int32_t> FNumDevicesUsed{0};
     std::atomic<int64_t> FNextSyncPlayersTime{0};
-    int64_t FSwitchToOldStatusTime = 0;
+    // Set by any thread that asks for a buffer update, read by the idle action.
+    std::atomic<int64_t> FSwitchToOldStatusTime{0};
     int64_t FNextTime_FRequestUpdateStreamsDataEvent = 0;
 };
 
