@@ -1059,8 +1059,7 @@ bool TSectionItemDatei::FindSection(const QString& Section, int32_t SearchRangeL
     if (FMode == pdmIdle)
         return false;
     // Most calls name the section they named last, in the same string.
-    if ((Section.constData() == ActualSection.constData() && Section.size() == ActualSection.size()) ||
-        SectionSameTextAscii(Section, ActualSection))
+    if (IsActualSectionString(Section) || SectionSameTextAscii(Section, ActualSection))
         return true;
 
     if (FMode == pdmWriting) {
@@ -1205,8 +1204,7 @@ bool TSectionItemDatei::FindItemView(const QString& Section, const QString& Key,
         return false;
     // The values of a section are asked for one after the other under the
     // same string: its items are at hand without the search.
-    const bool current = Section.constData() == ActualSection.constData() && Section.size() == ActualSection.size();
-    if (!current && !FindSection(Section, SearchRangeLinesLimit, SearchRangeLineLengthLimit))
+    if (!IsActualSectionString(Section) && !FindSection(Section, SearchRangeLinesLimit, SearchRangeLineLengthLimit))
         return false;
     // Loaders mostly ask for their keys in the order they were written: the
     // item behind the last one found is looked at first. It is the first of
@@ -1256,9 +1254,7 @@ void TSectionItemDatei::PassItemsBefore(size_t Index) {
 std::span<const TSectionItemDatei::TItemView> TSectionItemDatei::SectionItems(const QString& Section) {
     if (FMode != pdmReading)
         return {};
-    const bool current =
-        Section.constData() == ActualSection.constData() && Section.size() == ActualSection.size();
-    if (!current && !FindSection(Section))
+    if (!IsActualSectionString(Section) && !FindSection(Section))
         return {};
     return FItems;
 }

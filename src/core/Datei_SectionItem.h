@@ -195,6 +195,11 @@ private:
     bool FindItemView(const QString& Section, const QString& Key, QStringView& Value,
                       int32_t SearchRangeLinesLimit = -1, int32_t SearchRangeLineLengthLimit = -1);
     void PassItemsBefore(size_t Index);
+    // Section is the string the current section was entered with (the
+    // usual call of a loader): no search, no comparison of the names.
+    bool IsActualSectionString(const QString& Section) const {
+        return Section.constData() == ActualSection.constData() && Section.size() == ActualSection.size();
+    }
     QStringView HeaderName(const THeader& Header) const {
         return QStringView(FContent).mid(Header.NameStart, Header.NameLength);
     }

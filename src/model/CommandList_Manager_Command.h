@@ -409,6 +409,11 @@ private:
     void ApplyBaseRecord(const TBinaryBaseRecord& R, QString Comment, const std::vector<int32_t>& GroupIDs);
     // The same for a record holding neither comment nor group IDs.
     void ApplyPlainBaseRecord(const TBinaryBaseRecord& R);
+    // Takes back a command marked deleted (a command read again in place).
+    void Undelete();
+    // A checked plain record into this command, undeleted; false, the
+    // command dropped, when applying it fails.
+    bool TakeStagedRecord(const TBinaryBaseRecord& R);
     // The base fields, then the selection, of ApplyBaseRecord.
     void ApplyBaseRecordFields(const TBinaryBaseRecord& R);
     void ApplyBaseRecordSelection(const TBinaryBaseRecord& R);

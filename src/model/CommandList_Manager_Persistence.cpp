@@ -472,6 +472,27 @@ inline void TCustomCommand::ApplyPlainBaseRecord(const TBinaryBaseRecord& r) {
     ApplyBaseRecordSelection(r);
 }
 
+inline void TCustomCommand::Undelete() {
+    // Written only when set: a write with full ordering waits for the
+    // command's memory, and most commands read again are not deleted.
+    if (FCommandDeleted.load(std::memory_order_relaxed))
+        FCommandDeleted.store(false);
+}
+
+inline bool TCustomCommand::TakeStagedRecord(const TBinaryBaseRecord& r) {
+    Undelete();
+    try {
+        // Checked already, and the command's class reads nothing more.
+        ApplyPlainBaseRecord(r);
+        return true;
+    } catch (const std::exception& e) {
+        Log_BinaryReadRefused(QStringLiteral("exception: ") + QString::fromUtf8(e.what()));
+    }
+    // A reused command goes too: part of it may already hold the damaged record.
+    PersistenceDropHalfRead(this);
+    return false;
+}
+
 bool TCustomCommand::BinaryReadData(TZRLFileStream& Datei) {
     TCommandListAccessGuard access(FParentCommandListManager, true);
     if (FParentCommandListManager && !access.Granted())
@@ -549,19 +570,16 @@ TCustomCommand* TCustomCommand::BinaryReadRecordData(TCommandListmanager* AOwner
                                        .arg(command->FCommandGUID)
                                        .arg(guid));
     }
-    // Written only when set: a write with full ordering waits for the
-    // command's memory, and most commands read here are not deleted.
-    if (command->FCommandDeleted.load(std::memory_order_relaxed))
-        command->FCommandDeleted.store(false);
+    if (Staged) {
+        if (!command->TakeStagedRecord(*Staged))
+            return nullptr;
+        result(TBinaryReadResult::brrCommand);
+        return command;
+    }
+    command->Undelete();
     bool read = false;
     try {
-        if (Staged) {
-            // Checked already, and the command's class reads nothing more.
-            command->ApplyPlainBaseRecord(*Staged);
-            read = true;
-        } else {
-            read = command->BinaryReadData(Datei);
-        }
+        read = command->BinaryReadData(Datei);
     } catch (const std::exception& e) {
         command->Log_BinaryReadRefused(QStringLiteral("exception: ") + QString::fromUtf8(e.what()));
     }
@@ -601,15 +619,8 @@ int32_t TCustomCommand::BinaryRestoreStagedRecords(TCommandListmanager* AOwner, 
                 return -1;
             continue;
         }
-        if (command->FCommandDeleted.load(std::memory_order_relaxed))
-            command->FCommandDeleted.store(false);
-        try {
-            command->ApplyPlainBaseRecord(record.Base);
-        } catch (const std::exception& e) {
-            command->Log_BinaryReadRefused(QStringLiteral("exception: ") + QString::fromUtf8(e.what()));
-            PersistenceDropHalfRead(command);
+        if (!command->TakeStagedRecord(record.Base))
             return -1;
-        }
     }
     return To;
 }
