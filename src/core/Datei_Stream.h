@@ -76,10 +76,9 @@ public:
     // The next Count bytes when they all lie in the read-ahead buffer and
     // nothing waits to be written, without moving; nullptr otherwise.
     const uint8_t* BufferedAt(int64_t Count) const {
-        if (!FReadAhead || FPendingLength != 0 || FPosition < FBufferStart ||
-            FPosition + Count > FBufferStart + FBufferLength)
-            return nullptr;
-        return FBuffer.get() + (FPosition - FBufferStart);
+        int64_t held = 0;
+        const uint8_t* at = BufferedFrom(held);
+        return at && Count <= held ? at : nullptr;
     }
     // The bytes of the read-ahead buffer from the position on and their
     // count (Count), when nothing waits to be written; nullptr (Count 0)
