@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 using namespace marlith;
@@ -276,9 +277,13 @@ TEST_F(Trackbounce, EachMethodPutsTheMixWhereItBelongs) {
 TEST_F(Trackbounce, AShortAreaIsOneBlockAndDecliningTheFileChangesNothing) {
     const QString file = Dir.filePath(QStringLiteral("short.wav"));
     PrepareState();
-    TTrackbounceRun run(*Mixer, *Files, Hooks());
-    ASSERT_EQ(run.Execute(file, tbmCreateNewFile, false, false, 24000 * FrameUnits, 28000 * FrameUnits),
+    TTrackbounceHooks h = Hooks();
+    QStringList closed;
+    h.CloseWaveEditorTab = [&closed](const QString& Name) { closed << Name; };
+    TTrackbounceRun run(*Mixer, *Files, h);
+    ASSERT_EQ(run.Execute(file, tbmCreateNewFile, false, true, 24000 * FrameUnits, 28000 * FrameUnits),
               TTrackbounceResult::Done);
+    EXPECT_EQ(closed, QStringList{file});
     EXPECT_EQ(run.BlocksWritten(), 1);
     EXPECT_EQ(run.LastBlockFrames(), 4000);
     TFrames f = FileFrames(file);
@@ -305,8 +310,11 @@ TEST_F(Trackbounce, EveryEndOfARunPutsTheProgramBack) {
         // A position change that never ends: every fill gives up at once.
         h.DVEXFillNextBuffer = [this] { Mixer->FNewRequestWaitingEvent.SetEvent(); };
         h.DVEXPlayPosition = [] { return int64_t(0); };
+        bool closed = false;
+        h.CloseWaveEditorTab = [&closed](const QString&) { closed = true; };
         TTrackbounceRun run(*Mixer, *Files, h);
-        EXPECT_EQ(run.Execute(file, tbmCreateNewFile, true, false, 0, Second), TTrackbounceResult::Failed);
+        EXPECT_EQ(run.Execute(file, tbmCreateNewFile, true, true, 0, Second), TTrackbounceResult::Failed);
+        EXPECT_FALSE(closed) << "the tab closes after a run without error only";
         Mixer->FNewRequestWaitingEvent.ResetEvent();
         EXPECT_TRUE(TBoxes::Has(QStringLiteral("Trackbouncing Error: Trackbouncing was aborted")));
         EXPECT_EQ(run.BlocksWritten(), 0);
@@ -329,6 +337,94 @@ TEST_F(Trackbounce, EveryEndOfARunPutsTheProgramBack) {
         h.RefreshWindows = [] { throw std::runtime_error("window gone"); };
         TTrackbounceRun run(*Mixer, *Files, h);
         EXPECT_THROW(run.Execute(file, tbmCreateNewFile, false, false, 0, Second), std::runtime_error);
+        ExpectRestored();
+    }
+}
+
+// A fill that fails after it took its stretch is tried again on the same
+// stretch: the file has no gap and nothing twice.
+TEST_F(Trackbounce, ARetriedBlockMixesTheSameStretchAgain) {
+    // Fills of the export (the mixer's own thread asks for the command lists
+    // too): the second is broken off by a position change after it has
+    // taken its stretch (where the peak meters are reset), and the change is
+    // over when the third begins.
+    const std::thread::id exportThread = std::this_thread::get_id();
+    int fills = 0;
+    Mixer->MixingHooks.CommandListManager = [this, &fills, exportThread] {
+        if (std::this_thread::get_id() == exportThread && ++fills == 3)
+            Mixer->FNewRequestWaitingEvent.ResetEvent();
+        return Manager.get();
+    };
+    Mixer->MixingHooks.ObjectDevicePeakDataSet = [this, &fills](int32_t Address, int32_t) -> TWavePeakDataSet* {
+        if (Address == 0 && fills == 2)
+            Mixer->FNewRequestWaitingEvent.SetEvent();
+        return nullptr;
+    };
+    PrepareState();
+    const QString file = Dir.filePath(QStringLiteral("retry.wav"));
+    TTrackbounceRun run(*Mixer, *Files, Hooks());
+    ASSERT_EQ(run.Execute(file, tbmCreateNewFile, false, false, 0, 2 * Second), TTrackbounceResult::Done);
+    EXPECT_EQ(fills, 5) << "four blocks, one of them twice";
+    EXPECT_EQ(run.BlocksWritten(), 4);
+    const TFrames f = FileFrames(file);
+    ASSERT_EQ(f.size(), size_t(2 * 2 * Rate));
+    ExpectMix(f, 0, 2 * Rate, 0);
+    ExpectRestored();
+}
+
+// ESC with "Yes" ends the run as a normal end with the blocks written so
+// far; "No" goes on.
+TEST_F(Trackbounce, EscapeStopsAfterTheBlockWhenTheOperatorAgrees) {
+    for (int answer : {IDYES, IDNO}) {
+        SCOPED_TRACE(answer);
+        TBoxes::Answer = answer;
+        TBoxes::Shown.clear();
+        PrepareState();
+        TTrackbounceHooks h = Hooks();
+        h.EscPressed = [] { return true; };
+        const QString file = Dir.filePath(QStringLiteral("esc%1.wav").arg(answer));
+        TTrackbounceRun run(*Mixer, *Files, h);
+        ASSERT_EQ(run.Execute(file, tbmCreateNewFile, false, false, 0, 2 * Second), TTrackbounceResult::Done);
+        EXPECT_TRUE(TBoxes::Has(QStringLiteral("ESC pressed: Do you want to cancel the trackbouncing?")));
+        const int64_t frames = answer == IDYES ? 25000 : 2 * Rate;
+        const TFrames f = FileFrames(file);
+        ASSERT_EQ(int64_t(f.size()) / 2, frames);
+        ExpectMix(f, 0, frames, 0);
+        ExpectRestored();
+    }
+}
+
+// With LBE the D-VEX manager fills its buffers up to past the block before
+// it is mixed; one that advances too slowly is given up on at the bound.
+TEST_F(Trackbounce, TheDVEXWaitEndsPastTheBlockOrAtItsBound) {
+    struct Case {
+        const char* Name;
+        int64_t Step;
+        int Calls;
+    } cases[] = {
+        // Blocks of 0.625 s and 0.375 s: the first waits for 1.25 s (13
+        // steps of 0.1 s), the second for 0.625 + 0.75 s (one step more).
+        {"advancing", Second / 10, 14},
+        {"too slow", 1, 2 * TrackbounceDVEXFillCallsMax},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        PrepareState();
+        int64_t position = -1;
+        int calls = 0, marked = 0;
+        TTrackbounceHooks h = Hooks();
+        h.DVEXSetPlayPosition = [&position](int64_t P) { position = P; };
+        h.DVEXUpdateEveryUsedParameter = [&marked] { ++marked; };
+        h.DVEXFillNextBuffer = [&] {
+            ++calls;
+            position += c.Step;
+        };
+        h.DVEXPlayPosition = [&position] { return position; };
+        TTrackbounceRun run(*Mixer, *Files, h);
+        EXPECT_EQ(run.Execute(Dir.filePath(QStringLiteral("dvex.wav")), tbmCreateNewFile, true, false, 0, Second),
+                  TTrackbounceResult::Done);
+        EXPECT_EQ(marked, 1);
+        EXPECT_EQ(calls, c.Calls);
         ExpectRestored();
     }
 }
