@@ -299,8 +299,19 @@ void TForm_TrackbounceToWave_Dialog::RadioButton_ChangeMethodClick(QRadioButton*
 void TForm_TrackbounceToWave_Dialog::Button_OKClick() {
     TWaveMixer* mixer = DialogMixer(Hooks);
     TGlobalWaveDateiManager* files = DialogFiles(Hooks);
-    if (!mixer || !files)
+    // The mixer pumps the message queue while it waits for its streams: the
+    // form takes no second click while a run is going.
+    if (!mixer || !files || FRunning)
         return;
+    FRunning = true;
+    centralWidget()->setEnabled(false);
+    struct TRunEnd {
+        TForm_TrackbounceToWave_Dialog* F;
+        ~TRunEnd() {
+            F->centralWidget()->setEnabled(true);
+            F->FRunning = false;
+        }
+    } runEnd{this};
     int32_t method = tbmCreateNewFile;
     if (RadioButton_AppendToWaveFile->isChecked())
         method = tbmAppendToWaveFile;

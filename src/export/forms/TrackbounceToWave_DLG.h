@@ -119,6 +119,7 @@ private:
     TTrackbounceDialogHooks Hooks;
     int64_t FAreaStart = 0;
     int64_t FAreaStop = 0;
+    bool FRunning = false;
 };
 
 } // namespace marlith

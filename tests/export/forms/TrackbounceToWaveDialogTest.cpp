@@ -173,6 +173,14 @@ TEST_F(TrackbounceDialog, AnEmptyAreaTakesTheWholeProjectAndOKStoresTheChoice) {
     const QString file = WaveDir() + "project.wav";
     QFile::remove(file);
     {
+        // While the run goes the form takes no second OK.
+        int blocks = 0, okEnabled = 0;
+        Hooks.Run.RefreshWindows = [&] {
+            ++blocks;
+            auto* form = qobject_cast<TForm_TrackbounceToWave_Dialog*>(QApplication::activeModalWidget());
+            if (form && form->Button_OK->isEnabled())
+                ++okEnabled;
+        };
         TTrackbounceToWaveDialog d(Hooks);
         d.TrackbounceFile = file;
         d.MergeDataMethod = 7; // none checked: the run creates the file
@@ -193,6 +201,8 @@ TEST_F(TrackbounceDialog, AnEmptyAreaTakesTheWholeProjectAndOKStoresTheChoice) {
         TWaveDatei w(nullptr);
         w.SetWaveDateiName(file);
         EXPECT_EQ(w.WaveDateiSamples(), 3 * Rate);
+        EXPECT_EQ(blocks, 5);
+        EXPECT_EQ(okEnabled, 0);
     }
     // Freed, the object has written its settings.
     EXPECT_EQ(ReadTrackbounceSettings().TrackbounceFile, file);
