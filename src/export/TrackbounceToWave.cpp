@@ -46,17 +46,22 @@ TTrackbounceSettings ReadTrackbounceSettings() {
     TTrackbounceSettings s;
     s.TrackbounceFile = GlobalSettings_ReadString(Section(), QStringLiteral("FileName"),
                                                   Path_Configuration() + QStringLiteral("/unnamed.wav"));
-    s.MergeDataMethod = GlobalSettings_ReadInteger(Section(), QStringLiteral("MergeDataMethod"), tbmCreateNewFile);
-    s.EnableLastBitEncoding = GlobalSettings_ReadBool(Section(), QStringLiteral("EnableLastBitEncoding"), false);
-    s.CloseWaveFileAfterwards = GlobalSettings_ReadBool(Section(), QStringLiteral("CloseWaveFileAfterwards"), false);
+    s.MergeDataMethod =
+        GlobalSettings_ReadInteger(Section(), QStringLiteral("MergeDataMethod"), tbmCreateNewFile);
+    s.EnableLastBitEncoding =
+        GlobalSettings_ReadBool(Section(), QStringLiteral("EnableLastBitEncoding"), false);
+    s.CloseWaveFileAfterwards =
+        GlobalSettings_ReadBool(Section(), QStringLiteral("CloseWaveFileAfterwards"), false);
     return s;
 }
 
 void WriteTrackbounceSettings(const TTrackbounceSettings& Settings) {
     GlobalSettings_WriteString(Section(), QStringLiteral("FileName"), Settings.TrackbounceFile);
     GlobalSettings_WriteInteger(Section(), QStringLiteral("MergeDataMethod"), Settings.MergeDataMethod);
-    GlobalSettings_WriteBool(Section(), QStringLiteral("EnableLastBitEncoding"), Settings.EnableLastBitEncoding);
-    GlobalSettings_WriteBool(Section(), QStringLiteral("CloseWaveFileAfterwards"), Settings.CloseWaveFileAfterwards);
+    GlobalSettings_WriteBool(Section(), QStringLiteral("EnableLastBitEncoding"),
+                             Settings.EnableLastBitEncoding);
+    GlobalSettings_WriteBool(Section(), QStringLiteral("CloseWaveFileAfterwards"),
+                             Settings.CloseWaveFileAfterwards);
 }
 
 // ------------------------------------------------------------ the destination
@@ -84,9 +89,9 @@ TTrackbounceAvailability CheckTrackbounceFile(const QString& FileName, int32_t M
         a.Append = true;
         a.Overwrite = probe.WaveDateiSamples() >= AreaStartSample;
     } else {
-        KTRMessageBox(
-            QStringLiteral("Only stereo wavefiles with the same samplerate as project are allowed, or enter a new filename."),
-            QStringLiteral("Wrong fileformat"), MB_OK | MB_ICONERROR, DefaultMessageBoxTimeOutMS);
+        KTRMessageBox(QStringLiteral("Only stereo wavefiles with the same samplerate as project are allowed, "
+                                     "or enter a new filename."),
+                      QStringLiteral("Wrong fileformat"), MB_OK | MB_ICONERROR, DefaultMessageBoxTimeOutMS);
     }
     return a;
 }
@@ -137,7 +142,8 @@ TTrackbounceHooks DefaultTrackbounceHooks() {
 
 // ---------------------------------------------------------------------- run
 
-TTrackbounceRun::TTrackbounceRun(TWaveMixer& AMixer, TGlobalWaveDateiManager& AFiles, TTrackbounceHooks AHooks)
+TTrackbounceRun::TTrackbounceRun(TWaveMixer& AMixer, TGlobalWaveDateiManager& AFiles,
+                                 TTrackbounceHooks AHooks)
     : Mixer(AMixer), Files(AFiles), Hooks(std::move(AHooks)) {
     // What the caller left empty comes from the program.
     const TTrackbounceHooks d = DefaultTrackbounceHooks();
@@ -177,8 +183,8 @@ void TTrackbounceRun::WaitForDVEX(int64_t MixPosition, int32_t Frames) {
 }
 
 TTrackbounceResult TTrackbounceRun::Execute(const QString& FileName, int32_t MergeDataMethod,
-                                            bool EnableLastBitEncoding, bool CloseFileAfterwards, int64_t AreaStart,
-                                            int64_t AreaStop) {
+                                            bool EnableLastBitEncoding, bool CloseFileAfterwards,
+                                            int64_t AreaStart, int64_t AreaStop) {
     FBlocksWritten = 0;
     FLastBlockFrames = 0;
     TBusyScope busy;
@@ -189,13 +195,15 @@ TTrackbounceResult TTrackbounceRun::Execute(const QString& FileName, int32_t Mer
     const TWaveFormat out = Mixer.WaveFormatEx();
     if (out.Channels != 2 || out.BitsPerSample != 16 || out.IsFloat) {
         Report(QStringLiteral("The WAVE export needs the mixer's output in 16-bit stereo; it is ") +
-               Mixer.GetCurrentOutputFormatDescription() + QStringLiteral(". Please change the project's mixer settings."));
+               Mixer.GetCurrentOutputFormatDescription() +
+               QStringLiteral(". Please change the project's mixer settings."));
         return TTrackbounceResult::NotStarted;
     }
     if (QFileInfo::exists(FileName) &&
         KTRMessageBox(QStringLiteral("Do you really want to trackbounce to this file?"),
                       QStringLiteral("The selected file already exists"),
-                      MB_YESNO | MB_ICONQUESTION | MessageBoxSafeAnswer(IDNO), DefaultMessageBoxTimeOutMS) != IDYES)
+                      MB_YESNO | MB_ICONQUESTION | MessageBoxSafeAnswer(IDNO),
+                      DefaultMessageBoxTimeOutMS) != IDYES)
         return TTrackbounceResult::NotStarted;
 
     // From here on everything changed below is put back however the run ends.
@@ -316,17 +324,17 @@ TTrackbounceResult TTrackbounceRun::Execute(const QString& FileName, int32_t Mer
                 mixPosition += Mixer.SampleToPosition(filled, 0);
                 const int64_t doneMS = (mixPosition - AreaStart) / 10000;
                 progress.SetProgress(doneMS);
-                progress.SetText2(QStringLiteral("Mix-position [") + Hooks.MSToTimeStr(doneMS) + QStringLiteral(" / ") +
-                                  Hooks.MSToTimeStr(maxMS) + QStringLiteral("]"));
+                progress.SetText2(QStringLiteral("Mix-position [") + Hooks.MSToTimeStr(doneMS) +
+                                  QStringLiteral(" / ") + Hooks.MSToTimeStr(maxMS) + QStringLiteral("]"));
             }
             if (Hooks.RefreshWindows)
                 Hooks.RefreshWindows();
         }
         if (framesDone >= totalFrames || error || remaining <= 0 || filled <= 0)
             break;
-        if (Hooks.EscPressed() &&
-            KTRMessageBox(QStringLiteral("Do you want to cancel the trackbouncing?"), QStringLiteral("ESC pressed"),
-                          MB_YESNO | MB_ICONQUESTION, DefaultMessageBoxTimeOutMS) == IDYES)
+        if (Hooks.EscPressed() && KTRMessageBox(QStringLiteral("Do you want to cancel the trackbouncing?"),
+                                                QStringLiteral("ESC pressed"), MB_YESNO | MB_ICONQUESTION,
+                                                DefaultMessageBoxTimeOutMS) == IDYES)
             break;
     }
 

@@ -2,13 +2,14 @@
 // real wave files: each way of merging into the file, the block sizes, the
 // failures, and the program state after every kind of run.
 
+#include "export/TrackbounceToWave.h"
+
 #include "audio/WaveCommands.h"
 #include "audio/WaveMixer.h"
 #include "core/Global_Settings.h"
 #include "core/Globale_Definitionen.h"
 #include "core/Globale_Definitionen_Texts.h"
 #include "core/MessageBox.h"
-#include "export/TrackbounceToWave.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
 #include "model/CommandList_Manager_Registry.h"
 #include "model/ModelFakes.h"
@@ -269,7 +270,8 @@ TEST_F(Trackbounce, EachMethodPutsTheMixWhereItBelongs) {
         }
     }
     // The existing files were asked about.
-    EXPECT_TRUE(TBoxes::Has(QStringLiteral("The selected file already exists: Do you really want to trackbounce to this file?")));
+    EXPECT_TRUE(TBoxes::Has(
+        QStringLiteral("The selected file already exists: Do you really want to trackbounce to this file?")));
 }
 
 // An area shorter than a block is one block of exactly its frames; "No" to
@@ -293,7 +295,8 @@ TEST_F(Trackbounce, AShortAreaIsOneBlockAndDecliningTheFileChangesNothing) {
 
     TBoxes::Answer = IDNO;
     Media.Online = true;
-    EXPECT_EQ(run.Execute(file, tbmAppendToWaveFile, false, false, 0, Second), TTrackbounceResult::NotStarted);
+    EXPECT_EQ(run.Execute(file, tbmAppendToWaveFile, false, false, 0, Second),
+              TTrackbounceResult::NotStarted);
     EXPECT_TRUE(Media.Online);
     EXPECT_EQ(Media.PlayPosition, 1234 * FrameUnits);
     EXPECT_TRUE(FileFrames(file) == f);
@@ -325,8 +328,9 @@ TEST_F(Trackbounce, EveryEndOfARunPutsTheProgramBack) {
         PrepareState();
         SetWaveDateiLookupHooks({});
         TTrackbounceRun run(*Mixer, *Files, Hooks());
-        EXPECT_EQ(run.Execute(Dir.filePath(QStringLiteral("none.wav")), tbmCreateNewFile, false, false, 0, Second),
-                  TTrackbounceResult::Failed);
+        EXPECT_EQ(
+            run.Execute(Dir.filePath(QStringLiteral("none.wav")), tbmCreateNewFile, false, false, 0, Second),
+            TTrackbounceResult::Failed);
         EXPECT_TRUE(TBoxes::Has(QStringLiteral("Trackbouncing Error: Could not open destination wave-file")));
         ExpectRestored();
     }
@@ -355,7 +359,8 @@ TEST_F(Trackbounce, ARetriedBlockMixesTheSameStretchAgain) {
             Mixer->FNewRequestWaitingEvent.ResetEvent();
         return Manager.get();
     };
-    Mixer->MixingHooks.ObjectDevicePeakDataSet = [this, &fills](int32_t Address, int32_t) -> TWavePeakDataSet* {
+    Mixer->MixingHooks.ObjectDevicePeakDataSet = [this, &fills](int32_t Address,
+                                                                int32_t) -> TWavePeakDataSet* {
         if (Address == 0 && fills == 2)
             Mixer->FNewRequestWaitingEvent.SetEvent();
         return nullptr;
@@ -421,8 +426,9 @@ TEST_F(Trackbounce, TheDVEXWaitEndsPastTheBlockOrAtItsBound) {
         };
         h.DVEXPlayPosition = [&position] { return position; };
         TTrackbounceRun run(*Mixer, *Files, h);
-        EXPECT_EQ(run.Execute(Dir.filePath(QStringLiteral("dvex.wav")), tbmCreateNewFile, true, false, 0, Second),
-                  TTrackbounceResult::Done);
+        EXPECT_EQ(
+            run.Execute(Dir.filePath(QStringLiteral("dvex.wav")), tbmCreateNewFile, true, false, 0, Second),
+            TTrackbounceResult::Done);
         EXPECT_EQ(marked, 1);
         EXPECT_EQ(calls, c.Calls);
         ExpectRestored();
@@ -452,22 +458,24 @@ TEST_F(Trackbounce, TheDestinationNameDecidesTheMethodsOnOffer) {
         const char* Name;
         bool OK, Append, Overwrite, WrongFormat;
     } cases[] = {
-        {"new.mp3", false, false, false, false},  {"new", false, false, false, false},
-        {"new.wav", true, false, false, false},   {"NEW.WAV", true, false, false, false},
-        {"short.wav", true, true, false, false},  {"long.WaV", true, true, true, false},
-        {"mono.wav", false, false, false, true},  {"rate.wav", false, false, false, true},
+        {"new.mp3", false, false, false, false}, {"new", false, false, false, false},
+        {"new.wav", true, false, false, false},  {"NEW.WAV", true, false, false, false},
+        {"short.wav", true, true, false, false}, {"long.WaV", true, true, true, false},
+        {"mono.wav", false, false, false, true}, {"rate.wav", false, false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         TBoxes::Shown.clear();
-        const TTrackbounceAvailability a = CheckTrackbounceFile(Dir.filePath(QLatin1String(c.Name)), Rate, 10000);
+        const TTrackbounceAvailability a =
+            CheckTrackbounceFile(Dir.filePath(QLatin1String(c.Name)), Rate, 10000);
         EXPECT_EQ(a.OK, c.OK);
         EXPECT_EQ(a.Append, c.Append);
         EXPECT_EQ(a.Overwrite, c.Overwrite);
-        EXPECT_EQ(TBoxes::Has(QStringLiteral(
-                      "Wrong fileformat: Only stereo wavefiles with the same samplerate as project are allowed, "
-                      "or enter a new filename.")),
-                  c.WrongFormat);
+        EXPECT_EQ(
+            TBoxes::Has(QStringLiteral(
+                "Wrong fileformat: Only stereo wavefiles with the same samplerate as project are allowed, "
+                "or enter a new filename.")),
+            c.WrongFormat);
     }
 }
 
@@ -484,7 +492,9 @@ TEST_F(Trackbounce, SettingsAreWrittenAndReadBack) {
     EXPECT_EQ(r.MergeDataMethod, s.MergeDataMethod);
     EXPECT_TRUE(r.EnableLastBitEncoding);
     EXPECT_TRUE(r.CloseWaveFileAfterwards);
-    EXPECT_EQ(GlobalSettings_ReadInteger(QStringLiteral("Wave_Trackbouncing"), QStringLiteral("MergeDataMethod"), 0), 2);
+    EXPECT_EQ(GlobalSettings_ReadInteger(QStringLiteral("Wave_Trackbouncing"),
+                                         QStringLiteral("MergeDataMethod"), 0),
+              2);
 }
 
 } // namespace trackbounce_test

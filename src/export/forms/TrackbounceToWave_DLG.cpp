@@ -43,7 +43,8 @@ QString DialogTimeStr(const TTrackbounceDialogHooks& H, int64_t Position) {
     return MSToTimeStr_HMS(Position / 10000);
 }
 
-QGroupBox* NewGroup(QWidget* Parent, const char* Name, const QString& Caption, const QString& Hint = QString()) {
+QGroupBox* NewGroup(QWidget* Parent, const char* Name, const QString& Caption,
+                    const QString& Hint = QString()) {
     auto* g = new QGroupBox(Caption, Parent);
     g->setObjectName(QLatin1String(Name));
     if (!Hint.isEmpty())
@@ -55,7 +56,8 @@ QGroupBox* NewGroup(QWidget* Parent, const char* Name, const QString& Caption, c
 
 // ------------------------------------------------------------ the settings
 
-TTrackbounceToWaveDialog::TTrackbounceToWaveDialog(TTrackbounceDialogHooks AHooks) : Hooks(std::move(AHooks)) {
+TTrackbounceToWaveDialog::TTrackbounceToWaveDialog(TTrackbounceDialogHooks AHooks)
+    : Hooks(std::move(AHooks)) {
     const TTrackbounceSettings s = ReadTrackbounceSettings();
     TrackbounceFile = s.TrackbounceFile;
     MergeDataMethod = s.MergeDataMethod;
@@ -64,7 +66,8 @@ TTrackbounceToWaveDialog::TTrackbounceToWaveDialog(TTrackbounceDialogHooks AHook
 }
 
 TTrackbounceToWaveDialog::~TTrackbounceToWaveDialog() {
-    WriteTrackbounceSettings({TrackbounceFile, MergeDataMethod, EnableLastBitEncoding, CloseWaveFileAfterwards});
+    WriteTrackbounceSettings(
+        {TrackbounceFile, MergeDataMethod, EnableLastBitEncoding, CloseWaveFileAfterwards});
 }
 
 bool TTrackbounceToWaveDialog::Execute() {
@@ -120,7 +123,8 @@ bool TTrackbounceToWaveDialog::Execute() {
 // ----------------------------------------------------------------- the form
 
 TForm_TrackbounceToWave_Dialog::TForm_TrackbounceToWave_Dialog(const TTrackbounceDialogHooks& AHooks,
-                                                               int64_t AreaStart, int64_t AreaStop, QWidget* Parent)
+                                                               int64_t AreaStart, int64_t AreaStop,
+                                                               QWidget* Parent)
     : TFormKTRDialog(QStringLiteral("Form_TrackbounceToWave_Dialog"), Parent,
                      Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint),
       Hooks(AHooks), FAreaStart(AreaStart), FAreaStop(AreaStop) {
@@ -151,13 +155,17 @@ TForm_TrackbounceToWave_Dialog::TForm_TrackbounceToWave_Dialog(const TTrackbounc
         connect(r, &QRadioButton::clicked, this, [this, r] { RadioButton_ChangeMethodClick(r); });
         return r;
     };
-    RadioButton_CreateNewFile = radio("RadioButton_CreateNewFile", QStringLiteral("Create new file / Rewrite file"),
-                                      QStringLiteral("Create a new file / delete existing file befor starting!"));
+    RadioButton_CreateNewFile =
+        radio("RadioButton_CreateNewFile", QStringLiteral("Create new file / Rewrite file"),
+              QStringLiteral("Create a new file / delete existing file befor starting!"));
     RadioButton_OverwriteWaveData =
-        radio("RadioButton_OverwriteWaveData", QStringLiteral("Overwrite wave data of existing file from area-start position"),
-              QStringLiteral("Wave-data of the selected file will be overwritten, beginning at the area-start (From) position"));
-    RadioButton_AppendToWaveFile = radio("RadioButton_AppendToWaveFile", QStringLiteral("Append to existing file"),
-                                         QStringLiteral("Append data to the wave-file, old data is not overwritten"));
+        radio("RadioButton_OverwriteWaveData",
+              QStringLiteral("Overwrite wave data of existing file from area-start position"),
+              QStringLiteral("Wave-data of the selected file will be overwritten, beginning at the "
+                             "area-start (From) position"));
+    RadioButton_AppendToWaveFile =
+        radio("RadioButton_AppendToWaveFile", QStringLiteral("Append to existing file"),
+              QStringLiteral("Append data to the wave-file, old data is not overwritten"));
     auto* methods = new QVBoxLayout(GroupBox2);
     methods->addWidget(RadioButton_CreateNewFile);
     methods->addWidget(RadioButton_OverwriteWaveData);
@@ -168,7 +176,8 @@ TForm_TrackbounceToWave_Dialog::TForm_TrackbounceToWave_Dialog(const TTrackbounc
     Panel1->setObjectName(QStringLiteral("Panel1"));
     auto* areaRow = new QHBoxLayout(Panel1);
     areaRow->setContentsMargins(0, 0, 0, 0);
-    auto areaGroup = [&](const char* Name, const QString& Caption, const QString& Hint, const char* LabelName) {
+    auto areaGroup = [&](const char* Name, const QString& Caption, const QString& Hint,
+                         const char* LabelName) {
         QGroupBox* g = NewGroup(Panel1, Name, Caption, Hint);
         auto* l = new QLabel(QStringLiteral("00:00:00.000"), g);
         l->setObjectName(QLatin1String(LabelName));
@@ -177,11 +186,13 @@ TForm_TrackbounceToWave_Dialog::TForm_TrackbounceToWave_Dialog(const TTrackbounc
         return std::pair{g, l};
     };
     std::tie(GroupBox3, Label_FromPos) =
-        areaGroup("GroupBox3", QStringLiteral("From"), QStringLiteral("Startposition for trackbouncing"), "Label_FromPos");
-    std::tie(GroupBox4, Label_ToPos) =
-        areaGroup("GroupBox4", QStringLiteral("To"), QStringLiteral("Endposition of trackbouncing"), "Label_ToPos");
+        areaGroup("GroupBox3", QStringLiteral("From"), QStringLiteral("Startposition for trackbouncing"),
+                  "Label_FromPos");
+    std::tie(GroupBox4, Label_ToPos) = areaGroup(
+        "GroupBox4", QStringLiteral("To"), QStringLiteral("Endposition of trackbouncing"), "Label_ToPos");
     std::tie(GroupBox5, Label_Length) =
-        areaGroup("GroupBox5", QStringLiteral("= Length"), QStringLiteral("Resulting length of the area"), "Label_Length");
+        areaGroup("GroupBox5", QStringLiteral("= Length"), QStringLiteral("Resulting length of the area"),
+                  "Label_Length");
     layout->addWidget(Panel1);
 
     GroupBox6 = NewGroup(central, "GroupBox6", QStringLiteral("LBE (D-VEX Last Bit Encoding)"));
@@ -197,7 +208,8 @@ TForm_TrackbounceToWave_Dialog::TForm_TrackbounceToWave_Dialog(const TTrackbounc
     Button_CANCEL->setObjectName(QStringLiteral("Button_CANCEL"));
     Button_OK = new QPushButton(QStringLiteral("OK"), Panel2);
     Button_OK->setObjectName(QStringLiteral("Button_OK"));
-    CheckBox_CloseFileAfterwards = new QCheckBox(QStringLiteral("Close wave-file after trackbouncing"), Panel2);
+    CheckBox_CloseFileAfterwards =
+        new QCheckBox(QStringLiteral("Close wave-file after trackbouncing"), Panel2);
     CheckBox_CloseFileAfterwards->setObjectName(QStringLiteral("CheckBox_CloseFileAfterwards"));
     auto* buttons = new QHBoxLayout(Panel2);
     buttons->setContentsMargins(0, 0, 0, 0);
@@ -326,7 +338,8 @@ void TForm_TrackbounceToWave_Dialog::Button_OKClick() {
     };
     TTrackbounceRun bounce(*mixer, *files, run);
     if (bounce.Execute(WaveFileDialog->FileName, method, CheckBox_EnableLastBitEncoding->isChecked(),
-                       CheckBox_CloseFileAfterwards->isChecked(), FAreaStart, FAreaStop) == TTrackbounceResult::Done)
+                       CheckBox_CloseFileAfterwards->isChecked(), FAreaStart,
+                       FAreaStop) == TTrackbounceResult::Done)
         SetModalResult(mrOk);
 }
 

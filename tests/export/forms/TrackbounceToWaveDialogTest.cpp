@@ -54,7 +54,8 @@ QString WaveDir() {
 }
 
 void WriteSilence(const QString& File, int64_t Frames, int Channels, int ARate) {
-    ASSERT_TRUE(test::WriteWavFile(File, QByteArray(qsizetype(Frames * Channels * 2), '\0'), Channels, ARate, 16));
+    ASSERT_TRUE(
+        test::WriteWavFile(File, QByteArray(qsizetype(Frames * Channels * 2), '\0'), Channels, ARate, 16));
 }
 
 class TrackbounceDialog : public ::testing::Test {
@@ -85,7 +86,9 @@ protected:
             AreaStop = E;
         };
         Hooks.ProjectLength = [] { return 3 * Second; };
-        Hooks.PositionToTimeStr = [](int64_t P) { return QString::number(P / 10000) + QStringLiteral(" ms"); };
+        Hooks.PositionToTimeStr = [](int64_t P) {
+            return QString::number(P / 10000) + QStringLiteral(" ms");
+        };
         Hooks.Mixer = [this] { return Mixer.get(); };
         Hooks.Files = [this] { return Files.get(); };
         Hooks.Run.MediaStatus = [] { return msStopped; };
@@ -133,8 +136,10 @@ TEST_F(TrackbounceDialog, TheNameDecidesWhatIsOffered) {
         {"none.aif", "RadioButton_CreateNewFile", false, false, false, "RadioButton_CreateNewFile", false},
         {"new.Wav", "RadioButton_AppendToWaveFile", true, false, false, "RadioButton_CreateNewFile", false},
         {"short.wav", "RadioButton_OverwriteWaveData", true, true, false, "RadioButton_CreateNewFile", false},
-        {"short.wav", "RadioButton_AppendToWaveFile", true, true, false, "RadioButton_AppendToWaveFile", false},
-        {"long.WAV", "RadioButton_OverwriteWaveData", true, true, true, "RadioButton_OverwriteWaveData", false},
+        {"short.wav", "RadioButton_AppendToWaveFile", true, true, false, "RadioButton_AppendToWaveFile",
+         false},
+        {"long.WAV", "RadioButton_OverwriteWaveData", true, true, true, "RadioButton_OverwriteWaveData",
+         false},
         {"mono.wav", "RadioButton_AppendToWaveFile", false, false, false, "RadioButton_CreateNewFile", true},
         {"rate.wav", "RadioButton_CreateNewFile", false, false, false, "RadioButton_CreateNewFile", true},
     };
@@ -160,10 +165,11 @@ TEST_F(TrackbounceDialog, TheNameDecidesWhatIsOffered) {
         EXPECT_EQ(checked, 1);
         EXPECT_EQ(form.Edit_WaveFile->text(), dir + c.Name);
         EXPECT_EQ(form.WaveFileName(), dir + c.Name);
-        EXPECT_EQ(TBoxes::Shown.contains(QStringLiteral(
-                      "Wrong fileformat: Only stereo wavefiles with the same samplerate as project are allowed, or "
-                      "enter a new filename.")),
-                  c.WrongFormat);
+        EXPECT_EQ(
+            TBoxes::Shown.contains(QStringLiteral(
+                "Wrong fileformat: Only stereo wavefiles with the same samplerate as project are allowed, or "
+                "enter a new filename.")),
+            c.WrongFormat);
     }
 }
 
