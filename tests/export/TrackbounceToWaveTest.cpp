@@ -166,9 +166,10 @@ protected:
         TWaveDatei w(nullptr);
         w.SetWaveDateiName(Name);
         TFrames f(size_t(w.WaveDateiSamples() * 2));
-        if (!f.empty())
+        if (!f.empty()) {
             EXPECT_EQ(w.ReadSamples(0, uint32_t(w.WaveDateiSamples()), f.data(), int(f.size() * 2)),
                       w.WaveDateiSamples());
+        }
         return f;
     }
 
@@ -244,8 +245,9 @@ TEST_F(Trackbounce, EachMethodPutsTheMixWhereItBelongs) {
         SCOPED_TRACE(c.Name);
         const QString file = Dir.filePath(QStringLiteral("out%1.WAV").arg(++n));
         const TFrames old = c.OldFrames < 0 ? TFrames{} : Pattern(c.OldFrames, 99);
-        if (c.OldFrames >= 0)
+        if (c.OldFrames >= 0) {
             ASSERT_TRUE(WriteFrames(file, old));
+        }
         PrepareState();
         TTrackbounceRun run(*Mixer, *Files, Hooks());
         EXPECT_EQ(run.Execute(file, c.Method, false, false, AreaStartFrame * FrameUnits,
@@ -264,9 +266,10 @@ TEST_F(Trackbounce, EachMethodPutsTheMixWhereItBelongs) {
         if (c.Method != tbmCreateNewFile) {
             const int64_t keptBefore = std::min(c.MixAt, c.OldFrames);
             EXPECT_TRUE(std::equal(old.begin(), old.begin() + 2 * keptBefore, f.begin()));
-            if (c.OldFrames > c.MixAt + AreaFrames)
+            if (c.OldFrames > c.MixAt + AreaFrames) {
                 EXPECT_TRUE(std::equal(old.begin() + 2 * (c.MixAt + AreaFrames), old.end(),
                                        f.begin() + 2 * (c.MixAt + AreaFrames)));
+            }
         }
     }
     // The existing files were asked about.
