@@ -19,6 +19,8 @@
 #include "editor/forms/MainLocks.h"
 #include "editor/forms/ProgramSession.h"
 #include "editor/forms/WindowManager_Widgets.h"
+#include "export/forms/TrackbounceToWave_DLG.h"
+#include "model/CommandList_Manager_Projekt.h"
 #include "model/CommandList_Manager_ProjektDateiManager.h"
 #include "model/GlobalMedia_Manager.h"
 #include "model/ShowModel_Interfaces.h"
@@ -168,6 +170,34 @@ void InstallHousekeeping(TFormMehrspurEditor& Main) {
         if (main && main->AssignedMehrSpurControl(control))
             if (TProjektSettingsClass* settings = control->ProjektSettings())
                 ShowModelServices().ProjektSettingsDialog_Execute(settings, Page);
+    };
+    // The WAVE export on the main window's timeline. This program has no
+    // wave editor and no D-VEX manager: their parts of the export stay out.
+    h.Hooks.RunWaveExportDialog = [main] {
+        auto timeline = [main]() -> TMehrSpurControlView* {
+            TMehrSpurControlView* control = nullptr;
+            return main && main->AssignedMehrSpurControl(control) ? control : nullptr;
+        };
+        TTrackbounceDialogHooks hooks;
+        hooks.Ready = [timeline] {
+            const TGlobalMediaManager* gmm = GlobalMediaManager();
+            return gmm && gmm->Status() == msStopped && gmm->MehrSpurControl() && timeline();
+        };
+        hooks.AreaStart = [timeline] { return timeline() ? timeline()->AreaStart() : int64_t(0); };
+        hooks.AreaStop = [timeline] { return timeline() ? timeline()->AreaStop() : int64_t(0); };
+        hooks.SetArea = [timeline](int64_t Start, int64_t Stop) {
+            if (TMehrSpurControlView* c = timeline()) {
+                c->SetAreaStart(Start);
+                c->SetAreaStop(Stop);
+            }
+        };
+        hooks.ProjectLength = [timeline] {
+            TMehrSpurControlView* c = timeline();
+            TMehrSpurProjekt* p = c ? c->MehrSpurProjekt() : nullptr;
+            return p ? p->ProjektLength() : int64_t(0);
+        };
+        TTrackbounceToWaveDialog dialog(hooks);
+        dialog.Execute();
     };
     h.Hooks.Log = [](const QString& Text) { LogEditorMessage(Text); };
     BindHousekeepingActions(Main.Actions(), h);

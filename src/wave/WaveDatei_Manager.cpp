@@ -711,6 +711,67 @@ int TWaveDatei::WriteSamples(int StartSample, int AnzSamples, const void* WaveDa
     return int(written);
 }
 
+int64_t TWaveDatei::DeleteSamples(int64_t StartSample, int64_t AnzSamples) {
+    if (StartSample < 0 || AnzSamples <= 0 || StartSample >= WaveDateiSamples())
+        return 0;
+    if (FReadOnly) {
+        FReadOnly.store(false);
+        ReOpenFiles();
+        if (!IsOpen()) {
+            FReadOnly.store(true);
+            ReOpenFiles();
+            return 0;
+        }
+    }
+    if (!IsOpen())
+        return 0;
+    int64_t removed = 0;
+    int64_t samplesNow = 0;
+    {
+        std::lock_guard wave(CS_WaveFileAccess);
+        QFile* handle = WaveInfos.WaveDateiHandle.get();
+        const int64_t align = WaveInfos.Format.nBlockAlign;
+        if (!handle || align <= 0)
+            return 0;
+        const int64_t samples = WaveDateiSamples();
+        const int64_t end = std::min(samples, StartSample + AnzSamples);
+        removed = end - StartSample;
+        if (removed <= 0)
+            return 0;
+        // The frames behind the range move up in pieces of at most 1 MB.
+        const int64_t pieceFrames = std::max<int64_t>(1, (1 << 20) / align);
+        std::vector<char> piece(size_t(pieceFrames * align));
+        for (int64_t from = end; from < samples;) {
+            const int64_t frames = std::min(pieceFrames, samples - from);
+            const int64_t bytes = frames * align;
+            if (WaveDateiReadAt(*handle, WaveInfos.WaveDataOffset + from * align, piece.data(), bytes) != bytes ||
+                !WaveDateiWriteAt(*handle, WaveInfos.WaveDataOffset + (from - removed) * align, piece.data(),
+                                  bytes)) {
+                WaveDateiLog(QStringLiteral("TWaveDatei.DeleteSamples(") + WaveDateiName() +
+                             QStringLiteral(") error: moving the samples after the range failed"));
+                return 0;
+            }
+            from += frames;
+        }
+        samplesNow = samples - removed;
+        if (!handle->resize(WaveInfos.WaveDataOffset + samplesNow * align)) {
+            WaveDateiLog(QStringLiteral("TWaveDatei.DeleteSamples(") + WaveDateiName() +
+                         QStringLiteral(") error: ") + handle->errorString());
+            return 0;
+        }
+        FWaveDateiSamples.store(samplesNow);
+        FFileDirty.store(true);
+        MMCKInfo_data.Dirty = true;
+        MMCKInfo_Wave.Dirty = true;
+        WriteRiffSizesToEnd();
+        FWaveDateiBytes.store(handle->size());
+    }
+    // Every record from the range's block on changed (the frames behind it
+    // moved); records beyond the shorter file are dropped.
+    Berechne_Grafikdaten(StartSample, samplesNow, false);
+    return removed;
+}
+
 // ------------------------------------------------------ TGlobalWaveDateiManager
 
 namespace {

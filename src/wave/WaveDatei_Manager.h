@@ -152,6 +152,12 @@ public:
     // frames written. 0 when the file cannot be made writable, is not open,
     // the disk lacks room or the file would outgrow the RIFF format (logged).
     int WriteSamples(int StartSample, int AnzSamples, const void* WaveData, int DataSize);
+    // Removes the frames StartSample .. StartSample + AnzSamples - 1 (as far
+    // as the file holds them): the frames after them move up and the file
+    // gets shorter; the peak records from StartSample on are computed again.
+    // The frames removed; 0 when the file cannot be made writable or is not
+    // open, or when the range lies beyond the file.
+    int64_t DeleteSamples(int64_t StartSample, int64_t AnzSamples);
     // Fills GS[StartIndex..ZielIndex] with one peak record per column of the
     // range StartSample..ZielSample (sub-sample positions). True when any
     // sample or peak data was read; zeros outside the file.

@@ -294,6 +294,43 @@ TEST_F(WaveDateiTest, WrittenSamplesReadBackInSoxAndTheHeaderIsAlwaysRight) {
     }
 }
 
+// Deleting frames moves the later frames up, shortens the file and its
+// header and leaves peak records that fit the shorter file.
+TEST_F(WaveDateiTest, DeletedFramesCloseTheGapAndTheHeaderAndPeaksFollow) {
+    struct Case {
+        const char* Name;
+        int64_t Start, Count, Removed;
+    } cases[] = {
+        {"middle, between peak blocks", 1234, 5000, 5000},
+        {"to the end and past it", 7000, 100000, 3003},
+        {"everything", 0, 10003, 10003},
+        {"beyond the file", 10003, 10, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString file = Path(QStringLiteral("deleted.wav"));
+        QFile::remove(file);
+        std::vector<int16_t> expected = PatternSamples(10003, 2, 7);
+        SoxWaveFromSamples(file, 48000, 2, expected);
+        TWaveDatei* w = NewWave();
+        w->SetWaveDateiName(file);
+        ASSERT_TRUE(w->IsOpen());
+        EXPECT_EQ(w->DeleteSamples(c.Start, c.Count), c.Removed);
+        expected.erase(expected.begin() + c.Start * 2, expected.begin() + (c.Start + c.Removed) * 2);
+        const int64_t frames = int64_t(expected.size()) / 2;
+        EXPECT_EQ(w->WaveDateiSamples(), frames);
+        const QByteArray b = FileBytes(file);
+        EXPECT_EQ(LE32(b, 4), uint32_t(b.size() - 8));
+        const int data = int(b.indexOf(QByteArrayLiteral("data")));
+        ASSERT_GT(data, 0);
+        EXPECT_EQ(LE32(b, data + 4), uint32_t(frames * 4));
+        EXPECT_TRUE(SoxSamples(file) == expected);
+        EXPECT_TRUE(ReadAll(*w) == expected);
+        EXPECT_TRUE(ReadPeakFile(w->GrafikDateiName()) == RefPeakFile(expected, 2, 0));
+        delete w;
+    }
+}
+
 // Writing 300 frames at sample 100 makes record 0 the peak of frames 0-199
 // (100 silent ones included) and record 1 that of frames 200-399.
 TEST_F(WaveDateiTest, PeakRecordsStayOnTheirBlocksWhenAWriteStartsBetweenThem) {
