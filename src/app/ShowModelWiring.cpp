@@ -1,10 +1,15 @@
 #include "app/ShowModelWiring.h"
 
+#include "app/ProgramForms.h"
+#include "audio/WaveMixer.h"
+#include "audio/WavePlayer_Interface.h"
+
 #include "control/ZRL_RemoteCommands_Manager.h"
 #include "core/FileNotFound_DLG.h"
 #include "core/SearchPath_Manager.h"
 #include "core/forms/Form_FileNotFoundDLG.h"
 #include "editor/forms/Form_MehrspurEditor.h"
+#include "editor/forms/ProjektSettings_DLG.h"
 #include "media/Global_streamingMEDIAObjectsManager.h"
 #include "model/CommandList_Manager.h"
 #include "model/CommandList_Manager_Projekt.h"
@@ -64,6 +69,12 @@ public:
     void FileNotFound_ClearCanceledFilesList() override {
         if (TFileNotFoundDLG* dlg = FileNotFoundDialog())
             dlg->ClearCanceledFilesList();
+    }
+    // The program's project settings dialog; it applies what the user
+    // confirms itself, so the caller has nothing to take over.
+    bool ProjektSettingsDialog_Execute(TProjektSettingsClass* Settings, const QString& Page) override {
+        TProjektSettingsDialog* dlg = ProjektSettingsDialog();
+        return dlg && dlg->Execute(Settings, Page);
     }
     bool FileNotFound_ExecuteProject(QString& FileName, bool CreateTheFile, bool SearchTheFile) override {
         TFileNotFoundDLG* dlg = FileNotFoundDialog();
@@ -140,10 +151,23 @@ void InstallMissingFileHooks() {
 
 TMediaManagerShowModelServices WiringServices;
 
+// What the project settings dialog takes from the engines of this program.
+TProjektSettingsDialogHooks ProjektSettingsDialogWiring() {
+    TProjektSettingsDialogHooks hooks;
+    hooks.Owner = []() -> QWidget* { return ProgramForms().FormMehrspurEditor; };
+    hooks.WavePlayerDescription = [](int Player) {
+        TWaveMixer* mixer = GlobalWaveMixer.load();
+        TWavePlayer* p = mixer ? mixer->GetWavePlayer(Player) : nullptr;
+        return p ? p->Actual_DevDescr() : QString();
+    };
+    return hooks;
+}
+
 } // namespace
 
 void InstallShowModelWiring() {
     SetShowModelServices(&WiringServices);
+    InitializeProjektSettingsDialog(ProjektSettingsDialogWiring());
     InstallMissingFileHooks();
     TRemoteCommandsHooks hooks = RemoteCommandsHooks();
     // Asked on the network threads: read through the guard that outlives
@@ -173,6 +197,7 @@ void RemoveShowModelWiring() {
     SetFileNotFoundFormFactory(nullptr);
     if (TSearchPathManager* spm = SearchPathManager())
         spm->SetHooks({});
+    FinalizeProjektSettingsDialog();
     SetShowModelServices(nullptr);
 }
 

@@ -1,0 +1,371 @@
+// The project settings dialog on a settings object of its own: what each page
+// shows and what "Set" and "OK" write back, the ranges of the entry fields,
+// "Cancel" writing nothing, the front page and the remembered pages.
+
+#include "core/Global_Settings.h"
+#include "editor/forms/ProjektSettings_DLG.h"
+#include "model/ProjektSettings.h"
+#include "ui/forms/controls/ZRL_Components_Edit.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace marlith;
+
+namespace {
+
+using TForm = TForm_ProjektSettingsDialog;
+const QString Section = QLatin1String(TProjektSettingsDialog::SettingsSection);
+
+class ProjektSettingsDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* key :
+             {"Index_SettingsPage", "Index_DefaultsPage", "Index_InformationPage", "Index_ScreenPage"})
+            GlobalSettings_WriteInteger(Section, QLatin1String(key), 0);
+        TProjektSettingsClass& s = Settings;
+        TProjectSettings& ps = s.ProjectSettings;
+        ps.SyncMode = SyncTo_SoundCard;
+        ps.Playbackrate_Min = -1.0;
+        ps.Playbackrate_Max = 2.0;
+        ps.Playbackrate_Backwards_Default = -0.5;
+        ps.Playbackrate_Vorwards_Slowmotion_Default = 0.25;
+        ps.AFD_Volume = 257;
+        ps.AFD_FDStart = -1000;
+        ps.AFD_FDEnd = 0;
+        ps.AFD_FUStart = 0;
+        ps.AFD_FUEnd = 1000;
+        ps.ACC_ImageFadeTime = 2000;
+        ps.ACC_ImageShowTime = 3000;
+        ps.ACC_FitCommandLengthToVideo = true;
+        ps.ACC_FitCommandLengthToVideo_MaxLength = 36'000'000;
+        TWaveMixerSettings& ms = s.WaveMixerSettings;
+        ms.SampleRate = 48000;
+        ms.Channels = 2;
+        ms.BitsPerSampleFormat = 0;
+        ms.BlockAnzahl = 4;
+        ms.BlockSize = 19200;
+        ms.BlockSizeMS = 100;
+        ms.VolumeFactorForWavePlayerNr = {1.0, 0.0, 0.0, 0.0};
+        for (TWaveTrackRec& t : ms.TrackData)
+            t.WavePlayerNr = 1;
+        s.ProjectLength = 60LL * 10'000'000;
+        NewDialog();
+    }
+    void TearDown() override { Dialog.reset(); }
+
+    void NewDialog() {
+        TProjektSettingsDialogHooks h;
+        h.StopWaveMixer = [this] { ++Stops; };
+        h.Activate = [this](TProjektSettingsClass* S) {
+            Activated.push_back(S);
+            return true;
+        };
+        h.Activated = [](TProjektSettingsClass*, bool) {};
+        h.RunningVolumeFactors = [](std::array<double, 4>&) { return false; };
+        h.WavePlayerDescription = [](int Player) { return QStringLiteral("device %1").arg(Player); };
+        h.CurrentProject = [] { return nullptr; };
+        Dialog.reset();
+        Dialog = std::make_unique<TProjektSettingsDialog>(h);
+    }
+    TForm* Open(const QString& FrontPage = QString()) {
+        Dialog->Execute(&Settings, FrontPage);
+        return Dialog->Form_ProjektSettingsDialog();
+    }
+    static void Type(TMouseUpDownEdit* Field, const QString& Text) {
+        Field->setText(Text);
+        if (Field->OnExit)
+            Field->OnExit(Field);
+    }
+
+    TProjektSettingsClass Settings;
+    std::unique_ptr<TProjektSettingsDialog> Dialog;
+    std::vector<TProjektSettingsClass*> Activated;
+    int Stops = 0;
+};
+
+// Every edited value: what the page shows from the object, and what "Set"
+// writes back after the control was changed.
+TEST_F(ProjektSettingsDialogTest, PagesShowTheObjectAndSetWritesItBack) {
+    struct Row {
+        const char* Name;
+        std::function<QString(TForm*)> Shown;
+        const char* Expected;
+        std::function<void(TForm*)> Edit;
+        std::function<bool(const TProjektSettingsClass&)> Written;
+    };
+    const Row rows[] = {
+        {"sync", [](TForm* f) { return QString::number(f->RadioButton_SyncToSoundcard->isChecked()); }, "1",
+         [](TForm* f) { f->RadioButton_SyncToPCClock->setChecked(true); },
+         [](const TProjektSettingsClass& s) { return s.ProjectSettings.SyncMode == SyncTo_PCClock; }},
+        {"rate min", [](TForm* f) { return f->Edit_PlaybackrateMin->text(); }, "-1",
+         [](TForm* f) { f->Edit_PlaybackrateMin->setText("-2.5"); },
+         [](const TProjektSettingsClass& s) { return s.ProjectSettings.Playbackrate_Min == -2.5; }},
+        {"rate max", [](TForm* f) { return f->Edit_PlaybackrateMax->text(); }, "2",
+         [](TForm* f) { f->Edit_PlaybackrateMax->setText("4"); },
+         [](const TProjektSettingsClass& s) { return s.ProjectSettings.Playbackrate_Max == 4.0; }},
+        {"backwards", [](TForm* f) { return f->Edit_BackwardsSpeed->text(); }, "-0.5",
+         [](TForm* f) { f->Edit_BackwardsSpeed->setText("-1.25"); },
+         [](const TProjektSettingsClass& s) {
+             return s.ProjectSettings.Playbackrate_Backwards_Default == -1.25;
+         }},
+        {"slowmotion", [](TForm* f) { return f->Edit_SlowmotionSpeed->text(); }, "0.25",
+         [](TForm* f) { f->Edit_SlowmotionSpeed->setText("0.5"); },
+         [](const TProjektSettingsClass& s) {
+             return s.ProjectSettings.Playbackrate_Vorwards_Slowmotion_Default == 0.5;
+         }},
+        {"channels", [](TForm* f) { return f->ComboBox_Channels->currentText(); }, "2 (Stereo)",
+         [](TForm* f) { Type(f->Edit_Channels, "6"); },
+         [](const TProjektSettingsClass& s) { return s.WaveMixerSettings.Channels == 6; }},
+        {"sample rate", [](TForm* f) { return f->ComboBox_SampleRate->currentText(); }, "48000",
+         [](TForm* f) {
+             f->Edit_SampleRate->setText("44100");
+             Q_EMIT f->Edit_SampleRate->editingFinished();
+         },
+         [](const TProjektSettingsClass& s) { return s.WaveMixerSettings.SampleRate == 44100; }},
+        {"samples", [](TForm* f) { return f->ComboBox_Samples->currentText(); }, "float32",
+         [](TForm* f) { f->ComboBox_Samples->setCurrentIndex(-1); },
+         [](const TProjektSettingsClass& s) { return s.WaveMixerSettings.BitsPerSampleFormat == 3; }},
+        {"buffers", [](TForm* f) { return f->Edit_BufferNumber->text(); }, "4",
+         [](TForm* f) { Type(f->Edit_BufferNumber, "7"); },
+         [](const TProjektSettingsClass& s) { return s.WaveMixerSettings.BlockAnzahl == 7; }},
+        {"buffer ms", [](TForm* f) { return f->Edit_BufferSizeMS->text(); }, "100",
+         [](TForm* f) { Type(f->Edit_BufferSizeMS, "200"); },
+         [](const TProjektSettingsClass& s) { return s.WaveMixerSettings.BlockSizeMS == 200; }},
+        {"image fade", [](TForm* f) { return f->Edit_ImageFadeTime->text(); }, "2000",
+         [](TForm* f) { Type(f->Edit_ImageFadeTime, "500"); },
+         [](const TProjektSettingsClass& s) { return s.ProjectSettings.ACC_ImageFadeTime == 500; }},
+        {"image stand", [](TForm* f) { return f->Edit_ImageShowTime->text(); }, "3000",
+         [](TForm* f) { Type(f->Edit_ImageShowTime, "700"); },
+         [](const TProjektSettingsClass& s) { return s.ProjectSettings.ACC_ImageShowTime == 700; }},
+        {"fit video",
+         [](TForm* f) { return QString::number(f->CheckBox_FitCommandLengthToVideo->isChecked()); }, "1",
+         [](TForm* f) { f->CheckBox_FitCommandLengthToVideo->setChecked(false); },
+         [](const TProjektSettingsClass& s) { return !s.ProjectSettings.ACC_FitCommandLengthToVideo; }},
+        {"video length", [](TForm* f) { return f->Edit_VideoMaxLength->text(); }, "600",
+         [](TForm* f) { Type(f->Edit_VideoMaxLength, "2"); },
+         [](const TProjektSettingsClass& s) {
+             return s.ProjectSettings.ACC_FitCommandLengthToVideo_MaxLength == 120'000;
+         }},
+        {"fade level", [](TForm* f) { return f->Edit_AFDLevel->text(); }, "-12.01 dB",
+         [](TForm* f) { f->SetAutoFadeVolume(1024); },
+         [](const TProjektSettingsClass& s) { return s.ProjectSettings.AFD_Volume == 1024; }},
+        {"down start", [](TForm* f) { return f->Edit_AFD_FDStart->text(); }, "-1000",
+         [](TForm* f) { Type(f->Edit_AFD_FDStart, "-3000"); },
+         [](const TProjektSettingsClass& s) { return s.ProjectSettings.AFD_FDStart == -3000; }},
+        {"down end", [](TForm* f) { return f->Edit_AFD_FDEnd->text(); }, "0",
+         [](TForm* f) { Type(f->Edit_AFD_FDEnd, "-200"); },
+         [](const TProjektSettingsClass& s) { return s.ProjectSettings.AFD_FDEnd == -200; }},
+        {"up start", [](TForm* f) { return f->Edit_AFD_FUStart->text(); }, "0",
+         [](TForm* f) { Type(f->Edit_AFD_FUStart, "300"); },
+         [](const TProjektSettingsClass& s) { return s.ProjectSettings.AFD_FUStart == 300; }},
+        {"up end", [](TForm* f) { return f->Edit_AFD_FUEnd->text(); }, "1000",
+         [](TForm* f) { Type(f->Edit_AFD_FUEnd, "4000"); },
+         [](const TProjektSettingsClass& s) { return s.ProjectSettings.AFD_FUEnd == 4000; }},
+    };
+    TForm* form = Open();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Project settings []"));
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.Name);
+        EXPECT_EQ(r.Shown(form), QLatin1String(r.Expected));
+        r.Edit(form);
+    }
+    form->Button_Set->click();
+    EXPECT_TRUE(form->isVisible()) << "Set keeps the window open";
+    EXPECT_EQ(Stops, 1);
+    ASSERT_EQ(Activated.size(), 1u);
+    EXPECT_EQ(Activated[0], &Settings);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.Name);
+        EXPECT_TRUE(r.Written(Settings));
+    }
+    // An unchanged window writes the same values again.
+    const TProjectSettings before = Settings.ProjectSettings;
+    form->Button_OK->click();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(Settings.ProjectSettings, before);
+}
+
+// The entry fields keep their ranges; a text that is no number keeps the
+// last value. The rates, the project length and the buffer totals follow
+// their own rules.
+TEST_F(ProjektSettingsDialogTest, EntryFieldsKeepTheirRanges) {
+    TForm* form = Open();
+    struct Case {
+        const char* Name;
+        TMouseUpDownEdit* Field;
+        const char* Typed;
+        const char* Kept;
+    } cases[] = {
+        {"buffers low", form->Edit_BufferNumber, "2", "3"},
+        {"buffers high", form->Edit_BufferNumber, "21", "20"},
+        {"buffers text", form->Edit_BufferNumber, "many", "20"},
+        {"buffer ms low", form->Edit_BufferSizeMS, "10", "50"},
+        {"buffer ms high", form->Edit_BufferSizeMS, "6000", "5000"},
+        // 0 ms: the size in bytes counts.
+        {"buffer ms off", form->Edit_BufferSizeMS, "0", "0"},
+        {"channels low", form->Edit_Channels, "0", "1"},
+        {"channels high", form->Edit_Channels, "11", "10"},
+        {"fade", form->Edit_ImageFadeTime, "40000", "30000"},
+        {"fade negative", form->Edit_ImageFadeTime, "-5", "0"},
+        {"stand", form->Edit_ImageShowTime, "0", "50"},
+        {"video length low", form->Edit_VideoMaxLength, "0", "1"},
+        {"video length high", form->Edit_VideoMaxLength, "2000", "1000"},
+        {"down start", form->Edit_AFD_FDStart, "-40000", "-30000"},
+        {"up end", form->Edit_AFD_FUEnd, "40000", "30000"},
+        // The end of a fade never lies before its start.
+        {"down end before start", form->Edit_AFD_FDEnd, "-31000", "-30000"},
+        {"up start after end", form->Edit_AFD_FUStart, "31000", "30000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Type(c.Field, QLatin1String(c.Typed));
+        EXPECT_EQ(c.Field->text(), QLatin1String(c.Kept));
+    }
+
+    // Buffer totals: without a size in ms the bytes count.
+    Type(form->Edit_BufferNumber, "3");
+    Type(form->Edit_BufferSizeMS, "100");
+    form->SetSampleRateDisplay(48000);
+    EXPECT_EQ(form->Edit_BufferSize->text(), QStringLiteral("19200"));
+    EXPECT_FALSE(form->Edit_BufferSize->isEnabled());
+    EXPECT_EQ(form->Label_BufferTotal->text(), QStringLiteral("300"));
+    Type(form->Edit_BufferSizeMS, "0");
+    form->SetSampleRateDisplay(44100);
+    Type(form->Edit_BufferSize, "4800");
+    form->AdjustAllTotalBufferDisplays();
+    EXPECT_TRUE(form->Edit_BufferSize->isEnabled());
+    EXPECT_EQ(form->Label_BufferTotal->text(), QStringLiteral("81"));
+    // A sample rate that is no integer keeps the rate shown before.
+    form->Edit_SampleRate->setText(QStringLiteral("fast"));
+    Q_EMIT form->Edit_SampleRate->editingFinished();
+    EXPECT_EQ(form->Edit_SampleRate->text(), QStringLiteral("44100"));
+
+    // Rates: the minimum is at most 0, the maximum at least 1.
+    form->Edit_PlaybackrateMin->setText(QStringLiteral("0.5"));
+    form->Edit_PlaybackrateMax->setText(QStringLiteral("0.8"));
+    // Project length: at least 10 s.
+    Type(form->Edit_ProjectLength, QStringLiteral("5"));
+    form->ApplySettings();
+    EXPECT_EQ(Settings.ProjectSettings.Playbackrate_Min, 0.0);
+    EXPECT_EQ(Settings.ProjectSettings.Playbackrate_Max, 1.0);
+    EXPECT_EQ(Settings.ProjectLength, 10LL * 10'000'000);
+    form->Edit_PlaybackrateMin->setText(QStringLiteral("slow"));
+    form->Edit_PlaybackrateMax->setText(QStringLiteral("fast"));
+    form->ApplySettings();
+    EXPECT_EQ(Settings.ProjectSettings.Playbackrate_Min, 0.0);
+    EXPECT_EQ(Settings.ProjectSettings.Playbackrate_Max, 2.0);
+
+    // Speed presets write both rate fields.
+    form->SpeedPresetChosen(4);
+    EXPECT_EQ(form->Edit_PlaybackrateMin->text(), QStringLiteral("-5.000"));
+    EXPECT_EQ(form->Edit_PlaybackrateMax->text(), QStringLiteral("5.000"));
+
+    // The fade level: full level and silence.
+    form->SetAutoFadeVolume(0);
+    EXPECT_EQ(form->Edit_AFDLevel->text(), QStringLiteral("-inf. dB"));
+    EXPECT_EQ(form->TrackBar_AFDVolume->value(), 1024);
+}
+
+// The wave players: the all-tracks list and the volume factors of the grid.
+TEST_F(ProjektSettingsDialogTest, WavePlayerAssignment) {
+    Settings.WaveMixerSettings.VolumeFactorForWavePlayerNr = {0.0, 0.5, 0.0, 0.0};
+    TForm* form = Open();
+    QTableWidget* grid = form->StringGrid_WaveplayerAssignment;
+    EXPECT_EQ(grid->item(0, 0)->text(), QStringLiteral("[A]-Main"));
+    EXPECT_EQ(grid->item(2, 1)->text(), QStringLiteral("device 2"));
+    EXPECT_EQ(grid->item(0, 2)->text(), QStringLiteral("1"));
+    grid->item(2, 2)->setText(QStringLiteral("0.25"));
+    grid->item(3, 2)->setText(QStringLiteral("loud"));
+    struct Case {
+        int Item;
+        int32_t Expected;
+    } cases[] = {{0, 1}, {1, -1}, {4, 2}, {0, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Item);
+        form->ComboBox_AssignWaveplayer->setCurrentIndex(c.Item);
+        form->ApplySettings();
+        for (const TWaveTrackRec& t : Settings.WaveMixerSettings.TrackData)
+            EXPECT_EQ(t.WavePlayerNr, c.Expected);
+    }
+    const std::array<double, 4> expected{1.0, 0.5, 0.25, 0.0};
+    EXPECT_EQ(Settings.WaveMixerSettings.VolumeFactorForWavePlayerNr, expected);
+}
+
+// "Cancel" closes the window and writes nothing.
+TEST_F(ProjektSettingsDialogTest, CancelWritesNothing) {
+    TForm* form = Open();
+    const TProjectSettings ps = Settings.ProjectSettings;
+    const TWaveMixerSettings ms = Settings.WaveMixerSettings;
+    const int64_t length = Settings.ProjectLength;
+    form->RadioButton_SyncToPCClock->setChecked(true);
+    form->Edit_PlaybackrateMin->setText(QStringLiteral("-4"));
+    Type(form->Edit_BufferNumber, "9");
+    Type(form->Edit_ProjectLength, QStringLiteral("20:00"));
+    form->ComboBox_AssignWaveplayer->setCurrentIndex(1);
+    form->StringGrid_WaveplayerAssignment->item(1, 2)->setText(QStringLiteral("0.7"));
+    Type(form->Edit_AFD_FUEnd, "5000");
+    form->Button_Cancel->click();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(Settings.ProjectSettings, ps);
+    EXPECT_EQ(Settings.WaveMixerSettings.BlockAnzahl, ms.BlockAnzahl);
+    EXPECT_EQ(Settings.WaveMixerSettings.VolumeFactorForWavePlayerNr, ms.VolumeFactorForWavePlayerNr);
+    EXPECT_EQ(Settings.WaveMixerSettings.TrackData[0].WavePlayerNr, 1);
+    EXPECT_EQ(Settings.ProjectLength, length);
+    EXPECT_TRUE(Activated.empty());
+    EXPECT_EQ(Stops, 0);
+}
+
+// The remembered pages come from the global settings for a new window and
+// go back there with every apply; a front page wins over them, and without
+// one an existing window keeps its pages.
+TEST_F(ProjektSettingsDialogTest, FrontPageAndRememberedPages) {
+    GlobalSettings_WriteInteger(Section, QStringLiteral("Index_SettingsPage"), TForm::PageSound);
+    GlobalSettings_WriteInteger(Section, QStringLiteral("Index_DefaultsPage"), 1);
+    GlobalSettings_WriteInteger(Section, QStringLiteral("Index_InformationPage"), 1);
+    GlobalSettings_WriteInteger(Section, QStringLiteral("Index_ScreenPage"), 2);
+    NewDialog();
+    TForm* form = Open();
+    EXPECT_EQ(form->PageControl_Settings->currentIndex(), TForm::PageSound);
+    EXPECT_EQ(form->PageControl_Defaults->currentIndex(), 1);
+    EXPECT_EQ(form->PageControl_Information->currentIndex(), 1);
+    EXPECT_EQ(form->PageControl_Screen->currentIndex(), 2);
+    EXPECT_FALSE(form->PageControl_Settings->isTabVisible(TForm::PageDVEX));
+    EXPECT_FALSE(form->PageControl_Settings->isTabVisible(TForm::PageDMX));
+
+    form->PageControl_Settings->setCurrentIndex(TForm::PageDefaults);
+    EXPECT_EQ(Open(), form) << "one window for all calls";
+    EXPECT_EQ(form->PageControl_Settings->currentIndex(), TForm::PageDefaults);
+    Open(QStringLiteral("Screen"));
+    EXPECT_EQ(form->PageControl_Settings->currentIndex(), TForm::PageScreen);
+    Open(QStringLiteral("Clock"));
+    EXPECT_EQ(form->PageControl_Settings->currentIndex(), TForm::PageClock);
+
+    form->PageControl_Settings->setCurrentIndex(TForm::PageInformation);
+    form->PageControl_Defaults->setCurrentIndex(0);
+    form->PageControl_Information->setCurrentIndex(0);
+    form->PageControl_Screen->setCurrentIndex(3);
+    form->Button_Set->click();
+    EXPECT_EQ(GlobalSettings_ReadInteger(Section, QStringLiteral("Index_SettingsPage"), -1),
+              TForm::PageInformation);
+    EXPECT_EQ(GlobalSettings_ReadInteger(Section, QStringLiteral("Index_DefaultsPage"), -1), 0);
+    EXPECT_EQ(GlobalSettings_ReadInteger(Section, QStringLiteral("Index_InformationPage"), -1), 0);
+    EXPECT_EQ(GlobalSettings_ReadInteger(Section, QStringLiteral("Index_ScreenPage"), -1), 3);
+    NewDialog();
+    EXPECT_EQ(Dialog->Index_SettingsPage, TForm::PageInformation);
+    EXPECT_EQ(Dialog->Index_ScreenPage, 3);
+}
+
+} // namespace
