@@ -1,9 +1,9 @@
 #include "app/ShowModelWiring.h"
 
 #include "app/ProgramForms.h"
+#include "app/QuovantaManagerSeed.h"
 #include "audio/WaveMixer.h"
 #include "audio/WavePlayer_Interface.h"
-
 #include "control/ZRL_RemoteCommands_Manager.h"
 #include "core/FileNotFound_DLG.h"
 #include "core/SearchPath_Manager.h"
@@ -16,6 +16,7 @@
 #include "model/CommandList_Manager_ProjektDateiManager.h"
 #include "model/GlobalMedia_Manager.h"
 #include "model/ShowModel_Interfaces.h"
+#include "render/devices/ZRL_D3D_Renderer.h"
 #include "wave/WaveDatei_Manager.h"
 
 namespace marlith::app {
@@ -159,6 +160,43 @@ TProjektSettingsDialogHooks ProjektSettingsDialogWiring() {
         TWaveMixer* mixer = GlobalWaveMixer.load();
         TWavePlayer* p = mixer ? mixer->GetWavePlayer(Player) : nullptr;
         return p ? p->Actual_DevDescr() : QString();
+    };
+    // The display values previewed live on the renderer of the scene manager.
+    auto renderer = []() -> TZRL_D3D_Renderer* {
+        TGlobalMediaManager* gmm = GlobalMediaManager();
+        auto* seed = gmm ? dynamic_cast<TQuovantaManagerSeed*>(gmm->QuovantaManager()) : nullptr;
+        return seed ? seed->Renderer() : nullptr;
+    };
+    hooks.ScreenValues = [renderer](TProjektScreenValues& Values) {
+        TZRL_D3D_Renderer* r = renderer();
+        if (!r)
+            return false;
+        Values.AspectRatio_Screen = r->AspectRatio_Screen();
+        Values.AspectRatio_Project = r->AspectRatio_World();
+        Values.AutoCalcAspectRatio = r->AutoCalcAspectRatio();
+        Values.ExpandView = r->ExpandView();
+        return true;
+    };
+    hooks.SetAspectRatio_Screen = [renderer](double Value) {
+        if (TZRL_D3D_Renderer* r = renderer())
+            r->SetAspectRatio_Screen(float(Value));
+    };
+    hooks.SetAspectRatio_World = [renderer](double Value) {
+        if (TZRL_D3D_Renderer* r = renderer())
+            r->SetAspectRatio_World(float(Value));
+    };
+    hooks.SetAutoCalcAspectRatio = [renderer](bool Value) {
+        if (TZRL_D3D_Renderer* r = renderer())
+            r->SetAutoCalcAspectRatio(Value);
+    };
+    hooks.SetExpandView = [renderer](bool Value) {
+        if (TZRL_D3D_Renderer* r = renderer())
+            r->SetExpandView(Value);
+    };
+    hooks.InitializeRendererIfNeeded = [renderer] {
+        if (TZRL_D3D_Renderer* r = renderer())
+            if (r->Renderer_Initialized() && r->NeedsTo_Initialize())
+                r->Renderer_Initialize();
     };
     return hooks;
 }

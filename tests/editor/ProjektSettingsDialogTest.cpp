@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -76,6 +77,17 @@ protected:
         h.RunningVolumeFactors = [](std::array<double, 4>&) { return false; };
         h.WavePlayerDescription = [](int Player) { return QStringLiteral("device %1").arg(Player); };
         h.CurrentProject = [] { return nullptr; };
+        if (WithRenderer) {
+            h.ScreenValues = [this](TProjektScreenValues& V) {
+                V = Renderer;
+                return true;
+            };
+            h.SetAspectRatio_Screen = [this](double V) { Renderer.AspectRatio_Screen = V; };
+            h.SetAspectRatio_World = [this](double V) { Renderer.AspectRatio_Project = V; };
+            h.SetAutoCalcAspectRatio = [this](bool V) { Renderer.AutoCalcAspectRatio = V; };
+            h.SetExpandView = [this](bool V) { Renderer.ExpandView = V; };
+            h.InitializeRendererIfNeeded = [this] { ++RendererInitializations; };
+        }
         Dialog.reset();
         Dialog = std::make_unique<TProjektSettingsDialog>(h);
     }
@@ -93,6 +105,10 @@ protected:
     std::unique_ptr<TProjektSettingsDialog> Dialog;
     std::vector<TProjektSettingsClass*> Activated;
     int Stops = 0;
+    // The renderer's display values as its setters leave them.
+    bool WithRenderer = true;
+    TProjektScreenValues Renderer{16.0 / 9.0, 4.0 / 3.0, false, true};
+    int RendererInitializations = 0;
 };
 
 // Every edited value: what the page shows from the object, and what "Set"
@@ -366,6 +382,69 @@ TEST_F(ProjektSettingsDialogTest, FrontPageAndRememberedPages) {
     NewDialog();
     EXPECT_EQ(Dialog->Index_SettingsPage, TForm::PageInformation);
     EXPECT_EQ(Dialog->Index_ScreenPage, 3);
+}
+
+// The aspect-ratio page previews on the renderer while it is open; "Cancel"
+// puts the renderer back to the values it had when the window was filled,
+// "Set" keeps what it shows.
+TEST_F(ProjektSettingsDialogTest, AspectRatioPreviewAndCancel) {
+    const TProjektScreenValues filled = Renderer;
+    TForm* form = Open(QStringLiteral("Screen"));
+    EXPECT_EQ(form->PageControl_Settings->currentIndex(), TForm::PageScreen);
+    EXPECT_NEAR(form->Edit_AspectRatioScreen->text().toDouble(), 16.0 / 9.0, 1e-6);
+    EXPECT_NEAR(form->Edit_AspectRatioProject->text().toDouble(), 4.0 / 3.0, 1e-6);
+    EXPECT_TRUE(form->CheckBox_TouchFromInside->isChecked());
+    EXPECT_FALSE(form->CheckBox_TouchFromOutside->isChecked());
+    EXPECT_TRUE(form->GroupBox_ScreenAspectRatio->isEnabled());
+
+    Type(form->Edit_AspectRatioScreen, QStringLiteral("1.5"));
+    EXPECT_DOUBLE_EQ(Renderer.AspectRatio_Screen, 1.5);
+    // A text that is no number leaves the renderer's value.
+    Type(form->Edit_AspectRatioScreen, QStringLiteral("wide"));
+    EXPECT_DOUBLE_EQ(Renderer.AspectRatio_Screen, 1.5);
+    form->AspectRatioPresetChosen(form->ComboBox_AspectRatioProjectPresets, 7);
+    EXPECT_NEAR(Renderer.AspectRatio_Project, 7.0 / 3.0, 1e-6);
+    EXPECT_EQ(form->ComboBox_AspectRatioProjectPresets->toolTip(), QStringLiteral("2.333 (21:9)"));
+    EXPECT_NEAR(form->Edit_AspectRatioProject->text().toDouble(), 7.0 / 3.0, 1e-6);
+    form->CheckBox_TouchFromOutside->click();
+    EXPECT_FALSE(Renderer.ExpandView);
+    EXPECT_FALSE(form->CheckBox_TouchFromInside->isChecked());
+    form->CheckBox_AutoCalcAspectRatio->click();
+    EXPECT_TRUE(Renderer.AutoCalcAspectRatio);
+    EXPECT_FALSE(form->Panel_FixedAspectRatio->isEnabled());
+
+    const TProjectSettings ps = Settings.ProjectSettings;
+    form->Button_Cancel->click();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_DOUBLE_EQ(Renderer.AspectRatio_Screen, filled.AspectRatio_Screen);
+    EXPECT_DOUBLE_EQ(Renderer.AspectRatio_Project, filled.AspectRatio_Project);
+    EXPECT_EQ(Renderer.ExpandView, filled.ExpandView);
+    EXPECT_EQ(Renderer.AutoCalcAspectRatio, filled.AutoCalcAspectRatio);
+    EXPECT_EQ(RendererInitializations, 1);
+    EXPECT_EQ(Settings.ProjectSettings, ps);
+    EXPECT_TRUE(Activated.empty());
+
+    // "Set" keeps the shown values in the renderer, so a later "Cancel"
+    // has nothing to take back.
+    Open();
+    form->AspectRatioPresetChosen(form->ComboBox_AspectRatioScreenPresets, 0);
+    form->CheckBox_TouchFromOutside->click();
+    form->Button_Set->click();
+    form->Button_Cancel->click();
+    EXPECT_DOUBLE_EQ(Renderer.AspectRatio_Screen, 1.0);
+    EXPECT_FALSE(Renderer.ExpandView);
+}
+
+// Without a renderer the display values are shown disabled and nothing is
+// previewed.
+TEST_F(ProjektSettingsDialogTest, WithoutRendererTheScreenValuesAreDisabled) {
+    WithRenderer = false;
+    NewDialog();
+    TForm* form = Open();
+    EXPECT_FALSE(form->GroupBox_ScreenAspectRatio->isEnabled());
+    EXPECT_FALSE(form->GroupBox_EnhancedRendering->isEnabled());
+    form->Button_Cancel->click();
+    EXPECT_EQ(RendererInitializations, 0);
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QColor>
 #include <QComboBox>
 #include <QEvent>
 #include <QGridLayout>
@@ -27,6 +28,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -232,6 +234,11 @@ void TForm_ProjektSettingsDialog::FormCreate() {
     for (const char* t : SpeedPresetTexts)
         ComboBox_SpeedPresets->addItem(QLatin1String(t));
     ComboBox_SpeedPresets->setCurrentIndex(-1);
+    for (QComboBox* list : {ComboBox_AspectRatioScreenPresets, ComboBox_AspectRatioProjectPresets}) {
+        for (int i = 0; i < AspectRatioPresetCount; ++i)
+            list->addItem(AspectRatioPresetName(i));
+        list->setCurrentIndex(-1);
+    }
 }
 
 TMouseUpDownEdit* TForm_ProjektSettingsDialog::NewIntField(QWidget* Parent, const char* Name, int32_t Min,
@@ -434,10 +441,11 @@ QWidget* TForm_ProjektSettingsDialog::CreateSoundPage() {
 }
 
 QWidget* TForm_ProjektSettingsDialog::CreateScreenPage() {
-    // The renderer of this program takes none of these values from the
-    // project: the pages show the controls disabled.
     PageControl_Screen = new QTabWidget(this);
     PageControl_Screen->setObjectName(QStringLiteral("PageControl_Screen"));
+    PageControl_Screen->addTab(CreateAspectRatioPage(PageControl_Screen), QStringLiteral("Aspect ratio"));
+    // The renderer of this program takes the video, rendering and reserved
+    // resource values from no project: these pages show them disabled.
     auto addPage = [this](const QString& Caption, const char* GroupName, const QString& GroupCaption,
                           const QStringList& Boxes) {
         auto* page = new QWidget(PageControl_Screen);
@@ -452,17 +460,12 @@ QWidget* TForm_ProjektSettingsDialog::CreateScreenPage() {
         PageControl_Screen->addTab(page, Caption);
         return g;
     };
-    GroupBox_ScreenAspectRatio = addPage(
-        QStringLiteral("Aspect ratio"), "GroupBox_ScreenAspectRatio", QStringLiteral("Screen aspect ratio"),
-        {QStringLiteral("Variable ( = Screen window width / height)"), QStringLiteral("Touch from inside"),
-         QStringLiteral("Touch from outside")});
     GroupBox_VideoDirectMode = addPage(QStringLiteral("Video"), "GroupBox_VideoDirectMode",
                                        QStringLiteral("Direct mode settings (if Multibuffer-engine is OFF)"),
                                        {QStringLiteral("Synchronize videos to vertical retrace")});
     GroupBox_VideoMultibuffer =
         NewGroup(GroupBox_VideoDirectMode->parentWidget(), "GroupBox_VideoMultibuffer",
-                 QStringLiteral("Multibuffer mode (offers frame blending and backwards "
-                                "playback)"));
+                 QStringLiteral("Multibuffer mode (offers frame blending and backwards playback)"));
     (new QVBoxLayout(GroupBox_VideoMultibuffer))
         ->addWidget(
             new QCheckBox(QStringLiteral("Use multibuffer engine (by default)"), GroupBox_VideoMultibuffer));
@@ -477,6 +480,77 @@ QWidget* TForm_ProjektSettingsDialog::CreateScreenPage() {
     GroupBox_ReservedResources = addPage(QStringLiteral("Reserved resources"), "GroupBox_ReservedResources",
                                          QStringLiteral("List of reserved resources"), {});
     return PageControl_Screen;
+}
+
+QWidget* TForm_ProjektSettingsDialog::CreateAspectRatioPage(QWidget* Parent) {
+    auto* page = new QWidget(Parent);
+    auto* l = new QVBoxLayout(page);
+    GroupBox_ScreenAspectRatio =
+        NewGroup(page, "GroupBox_ScreenAspectRatio", QStringLiteral("Screen aspect ratio"));
+    auto* sl = new QVBoxLayout(GroupBox_ScreenAspectRatio);
+    Panel_FixedAspectRatio = new QWidget(GroupBox_ScreenAspectRatio);
+    Panel_FixedAspectRatio->setObjectName(QStringLiteral("Panel_FixedAspectRatio"));
+    auto* fl = new QHBoxLayout(Panel_FixedAspectRatio);
+    Edit_AspectRatioScreen = new TMouseUpDownEdit(Panel_FixedAspectRatio);
+    Edit_AspectRatioScreen->setObjectName(QStringLiteral("Edit_AspectRatioScreen"));
+    Edit_AspectRatioScreen->OnExit = [this](QObject*) { ScreenAspectRatioExit(); };
+    ComboBox_AspectRatioScreenPresets = new QComboBox(Panel_FixedAspectRatio);
+    ComboBox_AspectRatioScreenPresets->setObjectName(QStringLiteral("ComboBox_AspectRatioScreenPresets"));
+    fl->addWidget(NewLabel(Panel_FixedAspectRatio, QStringLiteral("Fixed")));
+    fl->addWidget(Edit_AspectRatioScreen);
+    fl->addWidget(NewLabel(Panel_FixedAspectRatio, QStringLiteral("Presets:")));
+    fl->addWidget(ComboBox_AspectRatioScreenPresets);
+    sl->addWidget(Panel_FixedAspectRatio);
+    CheckBox_AutoCalcAspectRatio = new QCheckBox(QStringLiteral("Variable ( = Screen window width / height)"),
+                                                 GroupBox_ScreenAspectRatio);
+    CheckBox_AutoCalcAspectRatio->setObjectName(QStringLiteral("CheckBox_AutoCalcAspectRatio"));
+    connect(CheckBox_AutoCalcAspectRatio, &QCheckBox::clicked, this, [this] { AutoCalcAspectRatioClick(); });
+    sl->addWidget(CheckBox_AutoCalcAspectRatio);
+    l->addWidget(GroupBox_ScreenAspectRatio);
+
+    auto* gView =
+        NewGroup(page, "GroupBox_ViewScaling", QStringLiteral("View scaling (if Screen-AR <> Device-AR)"));
+    auto* vl = new QHBoxLayout(gView);
+    CheckBox_TouchFromInside = new QCheckBox(QStringLiteral("Touch from inside"), gView);
+    CheckBox_TouchFromInside->setObjectName(QStringLiteral("CheckBox_TouchFromInside"));
+    CheckBox_TouchFromOutside = new QCheckBox(QStringLiteral("Touch from outside"), gView);
+    CheckBox_TouchFromOutside->setObjectName(QStringLiteral("CheckBox_TouchFromOutside"));
+    connect(CheckBox_TouchFromInside, &QCheckBox::clicked, this, [this] { TouchFromInsideClick(); });
+    connect(CheckBox_TouchFromOutside, &QCheckBox::clicked, this, [this] { TouchFromOutsideClick(); });
+    vl->addWidget(CheckBox_TouchFromInside);
+    vl->addWidget(CheckBox_TouchFromOutside);
+    l->addWidget(gView);
+
+    auto* gProject = NewGroup(page, "GroupBox_ProjectAspectRatio", QStringLiteral("Project aspect ratio"));
+    auto* pl = new QGridLayout(gProject);
+    Edit_AspectRatioProject = new TMouseUpDownEdit(gProject);
+    Edit_AspectRatioProject->setObjectName(QStringLiteral("Edit_AspectRatioProject"));
+    Edit_AspectRatioProject->OnChange = [this](QObject*) { ProjectAspectRatioChange(); };
+    ComboBox_AspectRatioProjectPresets = new QComboBox(gProject);
+    ComboBox_AspectRatioProjectPresets->setObjectName(QStringLiteral("ComboBox_AspectRatioProjectPresets"));
+    pl->addWidget(Edit_AspectRatioProject, 0, 0);
+    pl->addWidget(NewLabel(gProject, QStringLiteral("Presets:")), 0, 1);
+    pl->addWidget(ComboBox_AspectRatioProjectPresets, 0, 2);
+    pl->addWidget(
+        NewLabel(gProject, QStringLiteral("Project aspect ratio rectangle is always adjusted from TOP to "
+                                          "BOTTOM of the screen")),
+        1, 0, 1, 3);
+    l->addWidget(gProject);
+
+    for (QComboBox* list : {ComboBox_AspectRatioScreenPresets, ComboBox_AspectRatioProjectPresets})
+        connect(list, qOverload<int>(&QComboBox::activated), this,
+                [this, list](int Index) { AspectRatioPresetChosen(list, Index); });
+
+    // The scaling of new objects is kept by no project of this program.
+    GroupBox_NewObjectsScaling =
+        NewGroup(page, "GroupBox_NewObjectsScaling", QStringLiteral("Scaling for new objects"));
+    auto* nl = new QHBoxLayout(GroupBox_NewObjectsScaling);
+    nl->addWidget(new QCheckBox(QStringLiteral("Touch from outside"), GroupBox_NewObjectsScaling));
+    nl->addWidget(new QCheckBox(QStringLiteral("Touch from inside"), GroupBox_NewObjectsScaling));
+    GroupBox_NewObjectsScaling->setEnabled(false);
+    l->addWidget(GroupBox_NewObjectsScaling);
+    l->addStretch();
+    return page;
 }
 
 QWidget* TForm_ProjektSettingsDialog::CreateDefaultsPage() {
@@ -712,6 +786,21 @@ void TForm_ProjektSettingsDialog::Fill(TProjektSettingsClass* Settings, const QS
     if (projekt)
         fileName = ExtractFileNameAny(projekt->ProjektDateiName());
     setWindowTitle(QStringLiteral("Project settings [") + fileName + QLatin1Char(']'));
+
+    // Screen
+    TProjektScreenValues screen;
+    FHasRenderer = h.ScreenValues && h.ScreenValues(screen);
+    FScreenAtFill = screen;
+    for (const char* name :
+         {"GroupBox_ScreenAspectRatio", "GroupBox_ViewScaling", "GroupBox_ProjectAspectRatio"})
+        if (auto* g = findChild<QGroupBox*>(QLatin1String(name)))
+            g->setEnabled(FHasRenderer);
+    Edit_AspectRatioScreen->SetText(FloatToStrDot(float(screen.AspectRatio_Screen), false, 7));
+    Edit_AspectRatioProject->SetText(FloatToStrDot(float(screen.AspectRatio_Project), false, 7));
+    CheckBox_AutoCalcAspectRatio->setChecked(screen.AutoCalcAspectRatio);
+    CheckBox_TouchFromInside->setChecked(screen.ExpandView);
+    CheckBox_TouchFromOutside->setChecked(!screen.ExpandView);
+    UpdateFixedAspectRatioPanel();
 
     // Clock
     if (projekt)
@@ -970,6 +1059,24 @@ void TForm_ProjektSettingsDialog::ApplySettings() {
         for (TWaveTrackRec& t : ms.TrackData)
             t.WavePlayerNr = ComboBox_AssignWaveplayer->currentIndex() - 2;
 
+    // The display values live in the renderer only: they stay in force
+    // there, and "Cancel" takes back only what was previewed since.
+    if (FHasRenderer) {
+        TProjektScreenValues& v = FScreenAtFill;
+        v.ExpandView = CheckBox_TouchFromInside->isChecked();
+        v.AspectRatio_Screen = DotFloat(Edit_AspectRatioScreen->text(), v.AspectRatio_Screen);
+        v.AspectRatio_Project = DotFloat(Edit_AspectRatioProject->text(), v.AspectRatio_Project);
+        v.AutoCalcAspectRatio = CheckBox_AutoCalcAspectRatio->isChecked();
+        if (h.SetExpandView)
+            h.SetExpandView(v.ExpandView);
+        if (h.SetAspectRatio_Screen)
+            h.SetAspectRatio_Screen(v.AspectRatio_Screen);
+        if (h.SetAspectRatio_World)
+            h.SetAspectRatio_World(v.AspectRatio_Project);
+        if (h.SetAutoCalcAspectRatio)
+            h.SetAutoCalcAspectRatio(v.AutoCalcAspectRatio);
+    }
+
     S->DVEXManagerSettings = FIProjectSettings->DVEXManagerSettings;
     S->DMXManagerSettings = FIProjectSettings->DMXManagerSettings;
 
@@ -1011,9 +1118,105 @@ void TForm_ProjektSettingsDialog::ApplySettings() {
 }
 
 void TForm_ProjektSettingsDialog::Cancel() {
-    // The renderer offers no live preview of project values here, so there
-    // is nothing to take back: the settings object stays as it was.
+    // Takes the previews back; the settings object stays as it was.
+    if (FHasRenderer && AssignedProjektSettingsDialog) {
+        const TProjektSettingsDialogHooks& h = AssignedProjektSettingsDialog->Hooks();
+        if (h.SetAspectRatio_World)
+            h.SetAspectRatio_World(FScreenAtFill.AspectRatio_Project);
+        if (h.SetAspectRatio_Screen)
+            h.SetAspectRatio_Screen(FScreenAtFill.AspectRatio_Screen);
+        if (h.SetExpandView)
+            h.SetExpandView(FScreenAtFill.ExpandView);
+        if (h.SetAutoCalcAspectRatio)
+            h.SetAutoCalcAspectRatio(FScreenAtFill.AutoCalcAspectRatio);
+        if (h.InitializeRendererIfNeeded)
+            h.InitializeRendererIfNeeded();
+    }
     close();
+}
+
+// ----- the aspect-ratio previews
+
+double TForm_ProjektSettingsDialog::AspectRatioPresetValue(int Index) {
+    static const double values[AspectRatioPresetCount] = {1.0,        1.25, 4.0 / 3.0, 1.5, 1.6,
+                                                          16.0 / 9.0, 2.0,  7.0 / 3.0, 3.0};
+    return Index >= 0 && Index < AspectRatioPresetCount ? values[Index] : 0.0;
+}
+
+QString TForm_ProjektSettingsDialog::AspectRatioPresetName(int Index) {
+    static const char* const names[AspectRatioPresetCount] = {
+        "1     (1:1 Quadratic)", "1.25  (5:4)", "1.333 (4:3)",  "1.5   (3:2)", "1.6   (16:10)",
+        "1.777 (16:9)",          "2     (2:1)", "2.333 (21:9)", "3     (3:1)"};
+    return Index >= 0 && Index < AspectRatioPresetCount ? QLatin1String(names[Index]) : QString();
+}
+
+void TForm_ProjektSettingsDialog::ScreenAspectRatioExit() {
+    if (!FExecuting || !FHasRenderer || !AssignedProjektSettingsDialog)
+        return;
+    bool ok = false;
+    const double v = DotFloat(Edit_AspectRatioScreen->text(), 0.0, &ok);
+    const TProjektSettingsDialogHooks& h = AssignedProjektSettingsDialog->Hooks();
+    if (ok && h.SetAspectRatio_Screen)
+        h.SetAspectRatio_Screen(v);
+}
+
+void TForm_ProjektSettingsDialog::ProjectAspectRatioChange() {
+    if (!FExecuting || !FHasRenderer || !AssignedProjektSettingsDialog)
+        return;
+    bool ok = false;
+    const double v = DotFloat(Edit_AspectRatioProject->text(), 0.0, &ok);
+    const TProjektSettingsDialogHooks& h = AssignedProjektSettingsDialog->Hooks();
+    if (ok && h.SetAspectRatio_World)
+        h.SetAspectRatio_World(v);
+}
+
+void TForm_ProjektSettingsDialog::AspectRatioPresetChosen(QComboBox* List, int Index) {
+    if (Index < 0 || Index >= AspectRatioPresetCount)
+        return;
+    List->setToolTip(AspectRatioPresetName(Index));
+    if (!FExecuting)
+        return;
+    const QString text = FloatToStrDot(float(AspectRatioPresetValue(Index)), false, 7);
+    if (List == ComboBox_AspectRatioScreenPresets) {
+        Edit_AspectRatioScreen->SetText(text);
+        ScreenAspectRatioExit();
+    } else {
+        Edit_AspectRatioProject->SetText(text);
+        ProjectAspectRatioChange();
+    }
+}
+
+void TForm_ProjektSettingsDialog::TouchFromInsideClick() {
+    const bool inside = CheckBox_TouchFromInside->isChecked();
+    if (FHasRenderer && AssignedProjektSettingsDialog && AssignedProjektSettingsDialog->Hooks().SetExpandView)
+        AssignedProjektSettingsDialog->Hooks().SetExpandView(inside);
+    CheckBox_TouchFromOutside->setChecked(!inside);
+}
+
+void TForm_ProjektSettingsDialog::TouchFromOutsideClick() {
+    const bool outside = CheckBox_TouchFromOutside->isChecked();
+    if (FHasRenderer && AssignedProjektSettingsDialog && AssignedProjektSettingsDialog->Hooks().SetExpandView)
+        AssignedProjektSettingsDialog->Hooks().SetExpandView(!outside);
+    CheckBox_TouchFromInside->setChecked(!outside);
+}
+
+void TForm_ProjektSettingsDialog::AutoCalcAspectRatioClick() {
+    const bool autoCalc = CheckBox_AutoCalcAspectRatio->isChecked();
+    if (FHasRenderer && AssignedProjektSettingsDialog &&
+        AssignedProjektSettingsDialog->Hooks().SetAutoCalcAspectRatio)
+        AssignedProjektSettingsDialog->Hooks().SetAutoCalcAspectRatio(autoCalc);
+    UpdateFixedAspectRatioPanel();
+    if (!autoCalc)
+        ScreenAspectRatioExit();
+}
+
+void TForm_ProjektSettingsDialog::UpdateFixedAspectRatioPanel() {
+    const bool fixed = !CheckBox_AutoCalcAspectRatio->isChecked();
+    Panel_FixedAspectRatio->setEnabled(fixed);
+    QPalette p = Panel_FixedAspectRatio->palette();
+    p.setColor(QPalette::WindowText,
+               fixed ? QApplication::palette().color(QPalette::WindowText) : QColor(0x80, 0x80, 0x80));
+    Panel_FixedAspectRatio->setPalette(p);
 }
 
 // ----- idle, refocus, events

@@ -36,6 +36,15 @@ class TMouseUpDownEdit;
 class TProjektSettingsClass;
 class TForm_ProjektSettingsDialog;
 
+// The display values of the renderer that the dialog previews live.
+struct TProjektScreenValues {
+    double AspectRatio_Screen = 16.0 / 9.0;
+    double AspectRatio_Project = 16.0 / 9.0;
+    bool AutoCalcAspectRatio = false;
+    // The view touches the screen from inside.
+    bool ExpandView = false;
+};
+
 // What the dialog asks of the engines and the main window. Empty members take
 // the program's defaults (the global media manager and its wave mixer).
 struct TProjektSettingsDialogHooks {
@@ -78,6 +87,17 @@ struct TProjektSettingsDialogHooks {
     std::function<std::vector<TCommandRow>()> CommandSummary;
     // Runs the copy-project function on the listed files.
     std::function<void(const QStringList& Files)> CopyProject;
+    // The renderer's display values; false without a renderer (the values
+    // are then shown disabled).
+    std::function<bool(TProjektScreenValues& Values)> ScreenValues;
+    // The renderer's setters (it clamps the ratios to 0.01..100).
+    std::function<void(double Value)> SetAspectRatio_Screen;
+    std::function<void(double Value)> SetAspectRatio_World;
+    std::function<void(bool Value)> SetAutoCalcAspectRatio;
+    std::function<void(bool Value)> SetExpandView;
+    // Initialises the renderer when it is initialised and a setting asks
+    // for a new initialisation.
+    std::function<void()> InitializeRendererIfNeeded;
     // The window's owner (the main form); nullptr in tests.
     std::function<QWidget*()> Owner;
 };
@@ -159,6 +179,17 @@ public:
     // that is not a number gives the field's last valid value).
     void CommitIntField(TMouseUpDownEdit* Field);
     void SpeedPresetChosen(int Index);
+    // The aspect-ratio previews.
+    void ScreenAspectRatioExit();
+    void ProjectAspectRatioChange();
+    void AspectRatioPresetChosen(QComboBox* List, int Index);
+    void TouchFromInsideClick();
+    void TouchFromOutsideClick();
+    void AutoCalcAspectRatioClick();
+    // The nine aspect-ratio presets.
+    static constexpr int AspectRatioPresetCount = 9;
+    static double AspectRatioPresetValue(int Index);
+    static QString AspectRatioPresetName(int Index);
 
     TProjektSettingsDialog* AssignedProjektSettingsDialog = nullptr;
 
@@ -194,9 +225,20 @@ public:
     QComboBox* ComboBox_AssignWaveplayer = nullptr;
     QTableWidget* StringGrid_WaveplayerAssignment = nullptr;
 
-    // "Screen": the renderer of this program keeps none of these settings
-    // in the project, so they are shown disabled.
+    // "Screen", "Aspect ratio": previewed live on the renderer.
     QGroupBox* GroupBox_ScreenAspectRatio = nullptr;
+    TMouseUpDownEdit* Edit_AspectRatioScreen = nullptr;
+    QComboBox* ComboBox_AspectRatioScreenPresets = nullptr;
+    QCheckBox* CheckBox_AutoCalcAspectRatio = nullptr;
+    QWidget* Panel_FixedAspectRatio = nullptr;
+    QCheckBox* CheckBox_TouchFromInside = nullptr;
+    QCheckBox* CheckBox_TouchFromOutside = nullptr;
+    TMouseUpDownEdit* Edit_AspectRatioProject = nullptr;
+    QComboBox* ComboBox_AspectRatioProjectPresets = nullptr;
+    QGroupBox* GroupBox_NewObjectsScaling = nullptr;
+    // The other screen values are not kept by this program's renderer or
+    // project: shown disabled.
+
     QGroupBox* GroupBox_VideoDirectMode = nullptr;
     QGroupBox* GroupBox_VideoMultibuffer = nullptr;
     QGroupBox* GroupBox_EnhancedRendering = nullptr;
@@ -240,6 +282,8 @@ private:
     QWidget* CreateClockPage();
     QWidget* CreateSoundPage();
     QWidget* CreateScreenPage();
+    QWidget* CreateAspectRatioPage(QWidget* Parent);
+    void UpdateFixedAspectRatioPanel();
     QWidget* CreateDefaultsPage();
     QWidget* CreateInformationPage();
     TMouseUpDownEdit* NewIntField(QWidget* Parent, const char* Name, int32_t Min, int32_t Max, int32_t Step);
@@ -258,6 +302,10 @@ private:
     TMediaProjekt* FIMehrSpurProject = nullptr;
     int64_t FNextCompareSettingsTime = 0;
     bool FExecuting = false;
+    // The renderer's values when the window was filled ("Cancel" puts them
+    // back) and whether there is a renderer.
+    TProjektScreenValues FScreenAtFill;
+    bool FHasRenderer = false;
     bool FFillingGrid = false;
     int32_t FSampleRate = 0;
 };
