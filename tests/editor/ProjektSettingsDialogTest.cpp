@@ -4,6 +4,7 @@
 
 #include "core/Global_Settings.h"
 #include "editor/forms/ProjektSettings_DLG.h"
+#include "model/GlobalMedia_Manager_Interfaces.h"
 #include "model/ProjektSettings.h"
 #include "ui/forms/controls/ZRL_Components_Edit.h"
 
@@ -13,6 +14,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -76,7 +78,11 @@ protected:
         h.Activated = [](TProjektSettingsClass*, bool) {};
         h.RunningVolumeFactors = [](std::array<double, 4>&) { return false; };
         h.WavePlayerDescription = [](int Player) { return QStringLiteral("device %1").arg(Player); };
-        h.CurrentProject = [] { return nullptr; };
+        h.CurrentProject = [this] { return CurrentProject; };
+        h.ActiveProjektSettings = [this] { return ActiveSettings; };
+        h.UsedFileNames = [this](TProjektSettingsClass*) { return Files; };
+        h.CommandSummary = [this] { return Commands; };
+        h.ProgramClock = [this] { return Now; };
         if (WithRenderer) {
             h.ScreenValues = [this](TProjektScreenValues& V) {
                 V = Renderer;
@@ -109,6 +115,12 @@ protected:
     bool WithRenderer = true;
     TProjektScreenValues Renderer{16.0 / 9.0, 4.0 / 3.0, false, true};
     int RendererInitializations = 0;
+    // The project in force and its settings, its files and commands.
+    TMediaProjekt* CurrentProject = nullptr;
+    TProjektSettingsClass* ActiveSettings = nullptr;
+    QStringList Files;
+    std::vector<TProjektSettingsDialogHooks::TCommandRow> Commands;
+    int64_t Now = 1000;
 };
 
 // Every edited value: what the page shows from the object, and what "Set"
@@ -207,6 +219,7 @@ TEST_F(ProjektSettingsDialogTest, PagesShowTheObjectAndSetWritesItBack) {
         SCOPED_TRACE(r.Name);
         EXPECT_TRUE(r.Written(Settings));
     }
+    EXPECT_EQ(Settings.ProjectLength, 60LL * 10'000'000) << "the length shown is the length kept";
     // An unchanged window writes the same values again.
     const TProjectSettings before = Settings.ProjectSettings;
     form->Button_OK->click();
@@ -445,6 +458,71 @@ TEST_F(ProjektSettingsDialogTest, WithoutRendererTheScreenValuesAreDisabled) {
     EXPECT_FALSE(form->GroupBox_EnhancedRendering->isEnabled());
     form->Button_Cancel->click();
     EXPECT_EQ(RendererInitializations, 0);
+}
+
+// The information pages list the files and one row per command list;
+// a refill drops the rows of the earlier one.
+TEST_F(ProjektSettingsDialogTest, InformationPagesFollowEveryFill) {
+    Files = {QStringLiteral("/shows/a.mp"), QStringLiteral("/media/clip.avi")};
+    Commands = {{3, QStringLiteral("Volume"), QStringLiteral("Wave-track"), 2},
+                {1, QStringLiteral("Load object"), QStringLiteral("Quovanta-track"), 7}};
+    TForm* form = Open();
+    EXPECT_EQ(form->Memo_Files->toPlainText(), QStringLiteral("/shows/a.mp\n/media/clip.avi"));
+    QTableWidget* grid = form->StringGrid_Commands;
+    ASSERT_EQ(grid->columnCount(), 4);
+    EXPECT_EQ(grid->horizontalHeaderItem(0)->text(), QStringLiteral("Number of commands"));
+    EXPECT_EQ(grid->horizontalHeaderItem(3)->text(), QStringLiteral("Address"));
+    ASSERT_EQ(grid->rowCount(), 2);
+    const char* const expected[2][4] = {{"3", "Volume", "on Wave-track", "2"},
+                                        {"1", "Load object", "on Quovanta-track", "7"}};
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_EQ(grid->item(r, c)->text(), QLatin1String(expected[r][c])) << r << "," << c;
+
+    // A project without commands: the header and one empty row.
+    Commands.clear();
+    Files.clear();
+    Open();
+    EXPECT_EQ(form->Memo_Files->toPlainText(), QString());
+    ASSERT_EQ(grid->rowCount(), 1);
+    for (int c = 0; c < 4; ++c)
+        EXPECT_TRUE(!grid->item(0, c) || grid->item(0, c)->text().isEmpty());
+}
+
+// While the window is not focused, another project in force refills it
+// from that project's settings; edits that were not applied are dropped.
+TEST_F(ProjektSettingsDialogTest, AnotherProjectInForceRefillsTheWindow) {
+    TForm* form = Open();
+    form->Edit_BackwardsSpeed->setText(QStringLiteral("-3"));
+    form->IdleAction(0);
+    EXPECT_EQ(form->AssignedProjektSettings(), &Settings) << "the same project: nothing refilled";
+    EXPECT_EQ(form->Edit_BackwardsSpeed->text(), QStringLiteral("-3"));
+
+    TProjektSettingsClass other;
+    other.ProjectSettings.Playbackrate_Backwards_Default = -2.0;
+    struct TOtherProject final : TMediaProjekt {
+        QString ProjektDateiName() const override { return QString(); }
+        TCommandListmanager* CommandListManager() const override { return nullptr; }
+    } project;
+    CurrentProject = &project;
+    ActiveSettings = &other;
+    // Another window has the focus.
+    QWidget main;
+    main.show();
+    main.activateWindow();
+    QApplication::processEvents();
+    ASSERT_NE(QApplication::activeWindow(), form);
+    // The comparison runs at most every 100 ms.
+    Now += 99;
+    form->IdleAction(0);
+    EXPECT_EQ(form->AssignedProjektSettings(), &Settings);
+    Now += 1;
+    form->IdleAction(0);
+    EXPECT_EQ(form->AssignedProjektSettings(), &other);
+    EXPECT_EQ(form->Edit_BackwardsSpeed->text(), QStringLiteral("-2"));
+    form->Button_OK->click();
+    EXPECT_EQ(Settings.ProjectSettings.Playbackrate_Backwards_Default, -0.5);
+    EXPECT_EQ(other.ProjectSettings.Playbackrate_Backwards_Default, -2.0);
 }
 
 } // namespace

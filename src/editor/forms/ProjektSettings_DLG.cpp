@@ -6,6 +6,9 @@
 #include "core/Globale_Definitionen_Texts.h"
 #include "core/HighPerformanceTimer.h"
 #include "model/CommandList_Manager.h"
+#include "model/CommandList_Manager_Class.h"
+#include "model/CommandList_Manager_Keepers.h"
+#include "model/CommandList_Manager_List.h"
 #include "model/CommandList_Manager_Projekt.h"
 #include "model/Export_CopyProject.h"
 #include "model/GlobalMedia_Manager.h"
@@ -803,8 +806,9 @@ void TForm_ProjektSettingsDialog::Fill(TProjektSettingsClass* Settings, const QS
     UpdateFixedAspectRatioPanel();
 
     // Clock
-    if (projekt)
-        FIProjectSettings->ProjectLength = projekt->ProjektLength();
+    // The length in force is the timeline's; an object without timeline
+    // keeps its own (never the length of the project filled before).
+    FIProjectSettings->ProjectLength = projekt ? projekt->ProjektLength() : Settings->ProjectLength;
     Edit_ProjectLength->SetText(TimeText(Settings->ProjectLength));
     const TProjectSettings& ps = Settings->ProjectSettings;
     Edit_PlaybackrateMin->SetText(RateText(ps.Playbackrate_Min));
@@ -908,8 +912,22 @@ void TForm_ProjektSettingsDialog::FillInformation() {
         if (TMehrSpurProjekt* p = FAssignedProjektSettings->FMehrSpurControl->MehrSpurProjekt())
             files = CollectProjectFileNames(*p);
     Memo_Files->setPlainText(files.join(QLatin1Char('\n')));
-    const std::vector<TProjektSettingsDialogHooks::TCommandRow> rows =
-        h.CommandSummary ? h.CommandSummary() : std::vector<TProjektSettingsDialogHooks::TCommandRow>{};
+    std::vector<TProjektSettingsDialogHooks::TCommandRow> rows;
+    if (h.CommandSummary) {
+        rows = h.CommandSummary();
+    } else if (TGlobalMediaManager* gmm = GlobalMediaManager()) {
+        // One row per command list with commands, read under shared access
+        // so no command changes meanwhile.
+        TCommandListmanager* m = gmm->CommandListManager();
+        if (m && m->Enter_CS_CommandListManager(false)) {
+            TCommandListSearchStruct search;
+            for (TCommandList* l = m->FindFirstCommandList(search); l; l = m->FindNextCommandList(search))
+                if (l->GetCommandCount() > 0 && l->CommandClass())
+                    rows.push_back({l->GetCommandCount(), l->CommandClass()->CommandName(),
+                                    l->CommandClass()->CommandSpurTypInfo(), l->CommandAddress()});
+            m->Leave_CS_CommandListManager(false);
+        }
+    }
     StringGrid_Commands->clearContents();
     StringGrid_Commands->setRowCount(std::max<int>(1, int(rows.size())));
     for (int r = 0; r < int(rows.size()); ++r) {
@@ -1225,13 +1243,13 @@ void TForm_ProjektSettingsDialog::IdleAction(int64_t IdleTime) {
     TFormKTRDialog::IdleAction(IdleTime);
     if (!isVisible())
         return;
-    const int64_t now = ProgramClockMS();
-    if (now < FNextCompareSettingsTime)
-        return;
-    FNextCompareSettingsTime = now + 100;
     const TProjektSettingsDialogHooks noHooks;
     const TProjektSettingsDialogHooks& h =
         AssignedProjektSettingsDialog ? AssignedProjektSettingsDialog->Hooks() : noHooks;
+    const int64_t now = h.ProgramClock ? h.ProgramClock() : ProgramClockMS();
+    if (now < FNextCompareSettingsTime)
+        return;
+    FNextCompareSettingsTime = now + 100;
     TMediaProjekt* current = h.CurrentProject
                                  ? h.CurrentProject()
                                  : (GlobalMediaManager() ? GlobalMediaManager()->MehrSpurProjekt() : nullptr);

@@ -98,6 +98,8 @@ struct TProjektSettingsDialogHooks {
     // Initialises the renderer when it is initialised and a setting asks
     // for a new initialisation.
     std::function<void()> InitializeRendererIfNeeded;
+    // The program clock in ms (the idle comparison's throttle).
+    std::function<int64_t()> ProgramClock;
     // The window's owner (the main form); nullptr in tests.
     std::function<QWidget*()> Owner;
 };
