@@ -16,6 +16,7 @@
 #include "model/CommandList_Manager_ProjektDateiManager.h"
 #include "model/GlobalMedia_Manager.h"
 #include "model/ShowModel_Interfaces.h"
+#include "model/forms/Export_CopyProject_DLG.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "wave/WaveDatei_Manager.h"
 
@@ -160,6 +161,19 @@ TProjektSettingsDialogHooks ProjektSettingsDialogWiring() {
         TWaveMixer* mixer = GlobalWaveMixer.load();
         TWavePlayer* p = mixer ? mixer->GetWavePlayer(Player) : nullptr;
         return p ? p->Actual_DevDescr() : QString();
+    };
+    // "Copy project..." of the information page: the program's copy dialog
+    // on the edited project.
+    hooks.CopyProject = [](TProjektSettingsClass* Settings, const QStringList&) {
+        TExport_CopyProjectDialog* dlg = Export_CopyProjectDialog();
+        TMehrSpurProjekt* projekt =
+            Settings && Settings->FMehrSpurControl ? Settings->FMehrSpurControl->MehrSpurProjekt() : nullptr;
+        if (!dlg || !projekt)
+            return;
+        dlg->ProjectSource = [projekt] { return projekt; };
+        dlg->Owner = ProgramForms().FormMehrspurEditor;
+        dlg->Execute();
+        dlg->ProjectSource = nullptr;
     };
     // The display values previewed live on the renderer of the scene manager.
     auto renderer = []() -> TZRL_D3D_Renderer* {

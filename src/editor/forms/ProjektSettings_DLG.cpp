@@ -728,6 +728,7 @@ QWidget* TForm_ProjektSettingsDialog::CreateInformationPage() {
         if (menu.exec(Memo_Files->mapToGlobal(Point)) == copy && AssignedProjektSettingsDialog &&
             AssignedProjektSettingsDialog->Hooks().CopyProject)
             AssignedProjektSettingsDialog->Hooks().CopyProject(
+                FAssignedProjektSettings,
                 Memo_Files->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts));
     });
     PageControl_Information->addTab(Memo_Files, QStringLiteral("Files"));

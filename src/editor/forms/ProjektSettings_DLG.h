@@ -85,8 +85,9 @@ struct TProjektSettingsDialogHooks {
         int32_t Address = 0;
     };
     std::function<std::vector<TCommandRow>()> CommandSummary;
-    // Runs the copy-project function on the listed files.
-    std::function<void(const QStringList& Files)> CopyProject;
+    // Runs the copy-project function on the edited project (Files: the
+    // lines of the "Files" page).
+    std::function<void(TProjektSettingsClass* Settings, const QStringList& Files)> CopyProject;
     // The renderer's display values; false without a renderer (the values
     // are then shown disabled).
     std::function<bool(TProjektScreenValues& Values)> ScreenValues;
