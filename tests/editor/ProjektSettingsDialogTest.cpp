@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -83,6 +84,14 @@ protected:
         h.UsedFileNames = [this](TProjektSettingsClass*) { return Files; };
         h.CommandSummary = [this] { return Commands; };
         h.ProgramClock = [this] { return Now; };
+        h.GlobalImageTimes = [](int32_t& Fade, int32_t& Show) {
+            Fade = 1500;
+            Show = 4500;
+        };
+        h.CurrentVideoLength = [](bool& Fit, int64_t& MaxLength) {
+            Fit = false;
+            MaxLength = 180'000;
+        };
         if (WithRenderer) {
             h.ScreenValues = [this](TProjektScreenValues& V) {
                 V = Renderer;
@@ -331,6 +340,38 @@ TEST_F(ProjektSettingsDialogTest, WavePlayerAssignment) {
     }
     const std::array<double, 4> expected{1.0, 0.5, 0.25, 0.0};
     EXPECT_EQ(Settings.WaveMixerSettings.VolumeFactorForWavePlayerNr, expected);
+
+    // The Enter key in the grid applies like "Set".
+    const size_t applied = Activated.size();
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(grid, &enter);
+    EXPECT_EQ(Activated.size(), applied + 1);
+}
+
+// The "Def." buttons set only their group's controls.
+TEST_F(ProjektSettingsDialogTest, DefaultButtonsSetTheirGroups) {
+    Settings.ProjectSettings.AFD_Volume = 1024;
+    Settings.ProjectSettings.AFD_FDStart = -5000;
+    Settings.ProjectSettings.AFD_FUEnd = 8000;
+    TForm* form = Open();
+    EXPECT_EQ(form->Edit_AFDLevel->text(), QStringLiteral("0.00 dB"));
+    form->Button_DefAFD->click();
+    EXPECT_EQ(form->GetAutoFadeVolume(), 257);
+    EXPECT_EQ(form->Edit_AFD_FDStart->text(), QStringLiteral("-1000"));
+    EXPECT_EQ(form->Edit_AFD_FDEnd->text(), QStringLiteral("0"));
+    EXPECT_EQ(form->Edit_AFD_FUStart->text(), QStringLiteral("0"));
+    EXPECT_EQ(form->Edit_AFD_FUEnd->text(), QStringLiteral("1000"));
+    EXPECT_EQ(form->Edit_ImageFadeTime->text(), QStringLiteral("2000")) << "another group";
+    form->Button_DefImageTimes->click();
+    EXPECT_EQ(form->Edit_ImageFadeTime->text(), QStringLiteral("1500"));
+    EXPECT_EQ(form->Edit_ImageShowTime->text(), QStringLiteral("4500"));
+    form->Button_DefVideoLength->click();
+    EXPECT_FALSE(form->CheckBox_FitCommandLengthToVideo->isChecked());
+    EXPECT_EQ(form->Edit_VideoMaxLength->text(), QStringLiteral("3"));
+    form->Button_Set->click();
+    EXPECT_EQ(Settings.ProjectSettings.AFD_Volume, 257);
+    EXPECT_EQ(Settings.ProjectSettings.ACC_ImageShowTime, 4500);
+    EXPECT_EQ(Settings.ProjectSettings.ACC_FitCommandLengthToVideo_MaxLength, 180'000);
 }
 
 // "Cancel" closes the window and writes nothing.
