@@ -67,6 +67,10 @@ QWindow* TOutputRenderer::Window() const {
     return FImpl->Window.get();
 }
 
+TZRL_D3D_Renderer* TOutputRenderer::Renderer() const {
+    return FImpl->Renderer.get();
+}
+
 bool TOutputRenderer::FullScreen() const {
     return FImpl->Renderer->FullScreen();
 }

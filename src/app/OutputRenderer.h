@@ -10,6 +10,10 @@
 class QString;
 class QWindow;
 
+namespace marlith {
+class TZRL_D3D_Renderer;
+}
+
 namespace marlith::app {
 
 class TOutputRenderer {
@@ -36,6 +40,8 @@ public:
     void ReInitialize(const QString& Reason);
     // The output window; nullptr without windows.
     QWindow* Window() const;
+    // The renderer itself, for the dialogs that preview its settings.
+    TZRL_D3D_Renderer* Renderer() const;
 
 private:
     struct TImpl;

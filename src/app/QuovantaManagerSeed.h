@@ -36,6 +36,7 @@ public:
 
     bool FullScreen() const { return FRenderer->FullScreen(); }
     QWindow* OutputWindow() const { return FRenderer->Window(); }
+    TZRL_D3D_Renderer* Renderer() const { return FRenderer->Renderer(); }
     // The fade of the global freeze screen, as the freeze-screen presets set it.
     int32_t GlobalFreezeScreenFadeDurationMS() const { return FGlobalFreezeScreenFadeDurationMS; }
     void SetGlobalFreezeScreenFadeDurationMS(int32_t Value) { FGlobalFreezeScreenFadeDurationMS = Value; }

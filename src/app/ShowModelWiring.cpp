@@ -1,16 +1,23 @@
 #include "app/ShowModelWiring.h"
 
+#include "app/ProgramForms.h"
+#include "app/QuovantaManagerSeed.h"
+#include "audio/WaveMixer.h"
+#include "audio/WavePlayer_Interface.h"
 #include "control/ZRL_RemoteCommands_Manager.h"
 #include "core/FileNotFound_DLG.h"
 #include "core/SearchPath_Manager.h"
 #include "core/forms/Form_FileNotFoundDLG.h"
 #include "editor/forms/Form_MehrspurEditor.h"
+#include "editor/forms/ProjektSettings_DLG.h"
 #include "media/Global_streamingMEDIAObjectsManager.h"
 #include "model/CommandList_Manager.h"
 #include "model/CommandList_Manager_Projekt.h"
 #include "model/CommandList_Manager_ProjektDateiManager.h"
 #include "model/GlobalMedia_Manager.h"
 #include "model/ShowModel_Interfaces.h"
+#include "model/forms/Export_CopyProject_DLG.h"
+#include "render/devices/ZRL_D3D_Renderer.h"
 #include "wave/WaveDatei_Manager.h"
 
 namespace marlith::app {
@@ -64,6 +71,12 @@ public:
     void FileNotFound_ClearCanceledFilesList() override {
         if (TFileNotFoundDLG* dlg = FileNotFoundDialog())
             dlg->ClearCanceledFilesList();
+    }
+    // The program's project settings dialog; it applies what the user
+    // confirms itself, so the caller has nothing to take over.
+    bool ProjektSettingsDialog_Execute(TProjektSettingsClass* Settings, const QString& Page) override {
+        TProjektSettingsDialog* dlg = ProjektSettingsDialog();
+        return dlg && dlg->Execute(Settings, Page);
     }
     bool FileNotFound_ExecuteProject(QString& FileName, bool CreateTheFile, bool SearchTheFile) override {
         TFileNotFoundDLG* dlg = FileNotFoundDialog();
@@ -140,10 +153,73 @@ void InstallMissingFileHooks() {
 
 TMediaManagerShowModelServices WiringServices;
 
+// What the project settings dialog takes from the engines of this program.
+TProjektSettingsDialogHooks ProjektSettingsDialogWiring() {
+    TProjektSettingsDialogHooks hooks;
+    hooks.Owner = []() -> QWidget* { return ProgramForms().FormMehrspurEditor; };
+    hooks.WavePlayerDescription = [](int Player) {
+        TWaveMixer* mixer = GlobalWaveMixer.load();
+        TWavePlayer* p = mixer ? mixer->GetWavePlayer(Player) : nullptr;
+        return p ? p->Actual_DevDescr() : QString();
+    };
+    // "Copy project..." of the information page: the program's copy dialog
+    // on the edited project.
+    hooks.CopyProject = [](TProjektSettingsClass* Settings, const QStringList&) {
+        TExport_CopyProjectDialog* dlg = Export_CopyProjectDialog();
+        TMehrSpurProjekt* projekt =
+            Settings && Settings->FMehrSpurControl ? Settings->FMehrSpurControl->MehrSpurProjekt() : nullptr;
+        if (!dlg || !projekt)
+            return;
+        dlg->ProjectSource = [projekt] { return projekt; };
+        dlg->Owner = ProgramForms().FormMehrspurEditor;
+        dlg->Execute();
+        dlg->ProjectSource = nullptr;
+    };
+    // The display values previewed live on the renderer of the scene manager.
+    auto renderer = []() -> TZRL_D3D_Renderer* {
+        TGlobalMediaManager* gmm = GlobalMediaManager();
+        auto* seed = gmm ? dynamic_cast<TQuovantaManagerSeed*>(gmm->QuovantaManager()) : nullptr;
+        return seed ? seed->Renderer() : nullptr;
+    };
+    hooks.ScreenValues = [renderer](TProjektScreenValues& Values) {
+        TZRL_D3D_Renderer* r = renderer();
+        if (!r)
+            return false;
+        Values.AspectRatio_Screen = r->AspectRatio_Screen();
+        Values.AspectRatio_Project = r->AspectRatio_World();
+        Values.AutoCalcAspectRatio = r->AutoCalcAspectRatio();
+        Values.ExpandView = r->ExpandView();
+        return true;
+    };
+    hooks.SetAspectRatio_Screen = [renderer](double Value) {
+        if (TZRL_D3D_Renderer* r = renderer())
+            r->SetAspectRatio_Screen(float(Value));
+    };
+    hooks.SetAspectRatio_World = [renderer](double Value) {
+        if (TZRL_D3D_Renderer* r = renderer())
+            r->SetAspectRatio_World(float(Value));
+    };
+    hooks.SetAutoCalcAspectRatio = [renderer](bool Value) {
+        if (TZRL_D3D_Renderer* r = renderer())
+            r->SetAutoCalcAspectRatio(Value);
+    };
+    hooks.SetExpandView = [renderer](bool Value) {
+        if (TZRL_D3D_Renderer* r = renderer())
+            r->SetExpandView(Value);
+    };
+    hooks.InitializeRendererIfNeeded = [renderer] {
+        if (TZRL_D3D_Renderer* r = renderer())
+            if (r->Renderer_Initialized() && r->NeedsTo_Initialize())
+                r->Renderer_Initialize();
+    };
+    return hooks;
+}
+
 } // namespace
 
 void InstallShowModelWiring() {
     SetShowModelServices(&WiringServices);
+    InitializeProjektSettingsDialog(ProjektSettingsDialogWiring());
     InstallMissingFileHooks();
     TRemoteCommandsHooks hooks = RemoteCommandsHooks();
     // Asked on the network threads: read through the guard that outlives
@@ -173,6 +249,7 @@ void RemoveShowModelWiring() {
     SetFileNotFoundFormFactory(nullptr);
     if (TSearchPathManager* spm = SearchPathManager())
         spm->SetHooks({});
+    FinalizeProjektSettingsDialog();
     SetShowModelServices(nullptr);
 }
 

@@ -433,6 +433,10 @@ public:
     void SetIndependantBackbufferHeight(int32_t Value);
     void SetBackbuffer_PostProcessing_Enabled(bool Value);
     void SetUsed_DrawBackbufferTextureBufferFormat(D3DFORMAT Value);
+    float AspectRatio_Screen() const { return FAspectRatio_Screen.load(); }
+    float AspectRatio_World() const { return FAspectRatio_World.load(); }
+    bool AutoCalcAspectRatio() const { return FAutoCalcAspectRatio.load(); }
+    bool ExpandView() const { return FExpandView.load(); }
     void SetAspectRatio_Screen(float Value);
     void SetAspectRatio_World(float Value);
     void SetAutoCalcAspectRatio(bool Value);
