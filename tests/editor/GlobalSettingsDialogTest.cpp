@@ -1,0 +1,381 @@
+// The global settings dialog: its window and pages, the page an opener
+// names, the size and pages it keeps, and the owners' values it shows and
+// hands back (on OK or "Set", or at once for the sound page and the drives).
+
+#include "audio/WaveMixer.h"
+#include "core/GlobalRegistry_Manager.h"
+#include "core/Global_Settings.h"
+#include "core/Globale_Definitionen_FileTypes.h"
+#include "core/Globale_Definitionen.h"
+#include "core/HighPerformanceTimer.h"
+#include "core/SearchPath_Manager.h"
+#include "core/ZRLIniFile.h"
+#include "platform/os/XdgFileLinks.h"
+#include "editor/forms/GlobalSettings_DLG.h"
+#include "model/GlobalMedia_Manager.h"
+#include "support/SilentSoundManager.h"
+#include "support/TestEnv.h"
+#include "ui/forms/WindowFramework_Install.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+#include <QToolButton>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace marlith;
+
+namespace {
+
+const QStringList Devices{QStringLiteral("Card one"), QStringLiteral("Card two"), QStringLiteral("Card three")};
+
+class GlobalSettingsDialog : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InstallWindowFramework();
+        {
+            TGlobalSettingsAccess ini = GlobalSettings_GetIniFile();
+            ini->EraseSection(QLatin1String(GlobalSettingsDialogSection));
+        }
+        TGlobalMediaManagerOptions options;
+        options.StartWorkerThread = false;
+        Media = std::make_unique<TGlobalMediaManager>(false, options);
+        Media->SetDriveSource([] {
+            return std::vector<TMediaDriveInfo>{{QStringLiteral("C:\\"), QStringLiteral("C:\\ (System)"), dtFixed, {}},
+                                                {QStringLiteral("D:\\"), QStringLiteral("D:\\ (Data)"), dtFixed, {}}};
+        });
+        Media->DrivesList_Update();
+        Mixer = std::make_unique<TWaveMixer>(&Sound);
+        Paths = std::make_unique<TSearchPathManager>([] { return int64_t(0); });
+        Hooks.ShuttingDown = [] { return false; };
+        Hooks.MediaManager = [this] { return Media.get(); };
+        Hooks.Mixer = [this] { return Mixer.get(); };
+        Hooks.SearchPath = [this] { return Paths.get(); };
+        Hooks.Registry = [] { return nullptr; };
+        Hooks.CacheManager = [](int) { return nullptr; };
+        Hooks.SoundDevices = [] { return Devices; };
+        Hooks.ReleaseSoundDevices = [this] { ++Releases; };
+        Hooks.PlayerDeviceInfo = [this](int32_t n) { return Mixer->GetDevNAMEForWavePlayerNr(n); };
+        Hooks.PlayerSpeakerInfo = [](int32_t) { return QStringLiteral("Stereo"); };
+        Hooks.Presenter = [this] { return Presenter; };
+        Hooks.SetPresenter = [this](const TGlobalSettingsPresenter& P) { Presenter = P; };
+        Hooks.RefreshTimeDisplays = [this] { ++TimeRefreshes; };
+    }
+    void TearDown() override { Dialog.reset(); }
+
+    TForm_GlobalSettingsDLG& Open(const QString& Page = QString(), const QString& Sub = QString()) {
+        if (!Dialog)
+            Dialog = std::make_unique<TGlobalSettingsDLG>(Hooks);
+        Dialog->Execute(Page, Sub);
+        return *Dialog->Form();
+    }
+
+    test::TSilentSoundManager Sound{3};
+    std::unique_ptr<TGlobalMediaManager> Media;
+    std::unique_ptr<TWaveMixer> Mixer;
+    std::unique_ptr<TSearchPathManager> Paths;
+    TGlobalSettingsDialogHooks Hooks;
+    std::unique_ptr<TGlobalSettingsDLG> Dialog;
+    TGlobalSettingsPresenter Presenter;
+    int Releases = 0;
+    int TimeRefreshes = 0;
+};
+
+} // namespace
+
+TEST_F(GlobalSettingsDialog, IsANonModalStayOnTopWindowWithItsPagesInOrder) {
+    TForm_GlobalSettingsDLG& f = Open();
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_FALSE(f.isModal());
+    EXPECT_TRUE(f.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("Global settings"));
+    EXPECT_FALSE(f.Button_CANCEL->isVisibleTo(&f));
+    QStringList names;
+    for (int i = 0; i < f.PageControl_GlobalSettings->count(); ++i)
+        if (f.PageControl_GlobalSettings->isTabVisible(i))
+            names << f.PageControl_GlobalSettings->widget(i)->objectName();
+    EXPECT_EQ(names, (QStringList{"TabSheet_FileAssociations", "TabSheet_SearchPath", "TabSheet_FileCaching",
+                                  "TabSheet_EditorSettings_UndoBackup", "TabSheet_QuovantaSettings", "TabSheet_Sound",
+                                  "TabSheet_DirectShow_Settings", "TabSheet_System",
+                                  "TabSheet_EditorSettings_Appearance", "TabSheet_EditorSettings_Presenter"}));
+    // The close box hides; nothing is freed.
+    f.close();
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_EQ(Dialog->Form(), &f);
+}
+
+TEST_F(GlobalSettingsDialog, OpensOnTheNamedPage) {
+    struct TCase {
+        const char* Page;
+        const char* Sub;
+        const char* ExpectedPage;
+        const char* ExpectedSub;
+    };
+    const TCase cases[] = {
+        {"TabSheet_SearchPath", "", "TabSheet_SearchPath", "TabSheet_Quovanta_Devices"},
+        {"tabsheet_sound", "", "TabSheet_Sound", "TabSheet_Quovanta_Devices"},
+        // A page this dialog does not have: the page remembered (the first).
+        {"TabSheet_HelpFile", "", "TabSheet_FileAssociations", "TabSheet_Quovanta_Devices"},
+        // The hidden projector page is never brought to the front.
+        {"TabSheet_DVEXSettings", "", "TabSheet_FileAssociations", "TabSheet_Quovanta_Devices"},
+        {"TabSheet_QuovantaSettings", "TabSheet_quovanta_GlobalColorManagement", "TabSheet_QuovantaSettings",
+         "TabSheet_Quovanta_GlobalColorManagement"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Page);
+        Dialog.reset();
+        TForm_GlobalSettingsDLG& f = Open(QLatin1String(c.Page), QLatin1String(c.Sub));
+        EXPECT_EQ(f.ActiveMainPage()->objectName(), QLatin1String(c.ExpectedPage));
+        EXPECT_EQ(f.PageControl_Quovanta_Settings->currentWidget()->objectName(), QLatin1String(c.ExpectedSub));
+    }
+}
+
+TEST_F(GlobalSettingsDialog, KeepsItsSizeAndPagesAndKeepsThePageWhileShowing) {
+    {
+        TForm_GlobalSettingsDLG& f = Open(QStringLiteral("TabSheet_System"));
+        f.resize(700, 480);
+        f.PageControl_Caching->setCurrentIndex(3);
+        f.PageControl_Quovanta_Settings->setCurrentIndex(2);
+        // Opening again while showing keeps the operator's page.
+        f.SelectMainPage(QStringLiteral("TabSheet_Sound"));
+        Open(QStringLiteral("TabSheet_SearchPath"));
+        EXPECT_EQ(f.ActiveMainPage()->objectName(), QStringLiteral("TabSheet_Sound"));
+        f.Button_Set->click();
+        EXPECT_TRUE(f.isVisible());
+    }
+    EXPECT_EQ(GlobalSettings_ReadInteger(QLatin1String(GlobalSettingsDialogSection), QStringLiteral("ActivePage"), -1), 5);
+    Dialog.reset();
+    TForm_GlobalSettingsDLG& f = Open();
+    EXPECT_EQ(f.size(), QSize(700, 480));
+    EXPECT_EQ(f.ActiveMainPage()->objectName(), QStringLiteral("TabSheet_Sound"));
+    EXPECT_EQ(f.PageControl_Caching->currentIndex(), 3);
+    EXPECT_EQ(f.PageControl_Quovanta_Settings->currentIndex(), 2);
+}
+
+TEST_F(GlobalSettingsDialog, EditorAndSystemValuesReachTheirOwnersOnOKAndSet) {
+    Media->GlobalSettings.MaxUndo = 2000;
+    Media->GlobalSettings.MaxVersions = 2;
+    Media->SetUpdatePlayback_FreqeqncyMS(20);
+    Media->SetQueueIdleAction_FreqeqncyMS(7);
+    LockToolWindowsAtStartup.store(false);
+    TimeFormat.store(ZeitFormatHMSHS);
+    SetMasterClockSpeedRate(1.0);
+    TForm_GlobalSettingsDLG& f = Open();
+    // Shown.
+    EXPECT_EQ(f.SpinEdit_UndoSteps->value(), 2000);
+    EXPECT_EQ(f.SpinEdit_BackupVersions->value(), 2);
+    EXPECT_EQ(f.SpinEdit_UpdatePlayback_FreqeqncyMS->value(), 20);
+    EXPECT_EQ(f.SpinEdit_QueueIdleAction_FreqeqncyMS->value(), 7);
+    EXPECT_FALSE(f.CheckBox_Tools_LockedAtStartup->isChecked());
+    EXPECT_EQ(f.TimeFormatIndex(), int(ZeitFormatHMSHS));
+    EXPECT_EQ(f.MouseUpDownEdit_PCClockSpeedRate->text(), QStringLiteral("1"));
+    // Changed, nothing reaches the owners before "Set".
+    f.SpinEdit_UndoSteps->setValue(0);
+    f.SpinEdit_BackupVersions->setValue(9);
+    f.SpinEdit_UpdatePlayback_FreqeqncyMS->setValue(3);
+    f.SpinEdit_QueueIdleAction_FreqeqncyMS->setValue(1000);
+    f.CheckBox_Tools_LockedAtStartup->setChecked(true);
+    f.RadioGroup_Timeformat_Items[ZeitFormatMS]->setChecked(true);
+    f.MouseUpDownEdit_PCClockSpeedRate->setText(QStringLiteral("1.0005"));
+    EXPECT_EQ(Media->GlobalSettings.MaxUndo, 2000);
+    f.Button_Set->click();
+    EXPECT_EQ(Media->GlobalSettings.MaxUndo, 0);
+    EXPECT_EQ(Media->GlobalSettings.MaxVersions, 9);
+    EXPECT_EQ(Media->UpdatePlayback_FreqeqncyMS(), 10); // the manager's lower bound
+    EXPECT_EQ(Media->QueueIdleAction_FreqeqncyMS(), 1000);
+    EXPECT_TRUE(LockToolWindowsAtStartup.load());
+    EXPECT_EQ(TimeFormat.load(), uint8_t(ZeitFormatMS));
+    EXPECT_DOUBLE_EQ(GetMasterClockSpeedRate(), 1.0005);
+    EXPECT_EQ(TimeRefreshes, 1);
+    // A factor with "," does not read: the rate stays. OK applies and hides.
+    f.MouseUpDownEdit_PCClockSpeedRate->setText(QStringLiteral("1,5"));
+    f.Button_OK->click();
+    EXPECT_DOUBLE_EQ(GetMasterClockSpeedRate(), 1.0005);
+    EXPECT_FALSE(f.isVisible());
+    // A double-click sets an interval to its default.
+    QTest::mouseDClick(f.SpinEdit_UpdatePlayback_FreqeqncyMS->findChild<QLineEdit*>(), Qt::LeftButton);
+    EXPECT_EQ(f.SpinEdit_UpdatePlayback_FreqeqncyMS->value(), 5);
+    SetMasterClockSpeedRate(1.0);
+    TimeFormat.store(ZeitFormatHMSHS);
+    LockToolWindowsAtStartup.store(false);
+}
+
+TEST_F(GlobalSettingsDialog, PresenterValuesAndChosenCommands) {
+    Presenter.PresenterMode = true;
+    Presenter.Keys = {QStringLiteral(".PLAY"), QString(), QString(), QString(), QStringLiteral(".STOP")};
+    QStringList chosen{QStringLiteral(".GOTO"), QStringLiteral(".PAUSE")};
+    Hooks.SelectRemoteCommand = [&chosen] { return chosen.isEmpty() ? QString() : chosen.takeFirst(); };
+    TForm_GlobalSettingsDLG& f = Open();
+    EXPECT_TRUE(f.CheckBox_Modes_PresenterMode->isChecked());
+    EXPECT_FALSE(f.CheckBox_PresenterModeAlwaysToggleESCF5->isChecked());
+    EXPECT_EQ(f.LabeledEdit_PresenterMode[0]->text(), QStringLiteral(".PLAY"));
+    EXPECT_EQ(f.LabeledEdit_PresenterMode[4]->text(), QStringLiteral(".STOP"));
+    QTest::mouseDClick(f.LabeledEdit_PresenterMode[1], Qt::LeftButton);
+    QTest::mouseDClick(f.LabeledEdit_PresenterMode[1], Qt::LeftButton);
+    EXPECT_EQ(f.LabeledEdit_PresenterMode[1]->text(), QStringLiteral(" .GOTO .PAUSE"));
+    f.CheckBox_PresenterModeAlwaysToggleESCF5->setChecked(true);
+    EXPECT_FALSE(Presenter.AlwaysToggleESCF5);
+    f.Button_Set->click();
+    EXPECT_TRUE(Presenter.AlwaysToggleESCF5);
+    EXPECT_EQ(Presenter.Keys[1], QStringLiteral(" .GOTO .PAUSE"));
+    EXPECT_EQ(Presenter.Keys[4], QStringLiteral(".STOP"));
+}
+
+TEST_F(GlobalSettingsDialog, SoundDevicesActAtOnce) {
+    Mixer->SetDevNAMEForWavePlayerNr(0, Devices[0]);
+    Mixer->SetDevNAMEForWavePlayerNr(2, Devices[2]);
+    TForm_GlobalSettingsDLG& f = Open(QStringLiteral("TabSheet_Sound"));
+    // Only players B to D can be left without a device.
+    EXPECT_EQ(f.ComboBox_WaveDevices[0]->count(), 3);
+    EXPECT_EQ(f.ComboBox_WaveDevices[1]->count(), 4);
+    EXPECT_EQ(f.ComboBox_WaveDevices[0]->currentText(), Devices[0]);
+    EXPECT_EQ(f.ComboBox_WaveDevices[1]->currentText(), QString());
+    EXPECT_EQ(f.ComboBox_WaveDevices[2]->currentText(), Devices[2]);
+    EXPECT_EQ(f.Label_SoundDeviceInfo[0]->text(), QStringLiteral("= Card one"));
+    EXPECT_EQ(f.Label_SoundDeviceInfo_OutputMode[0]->text(), QStringLiteral("Stereo"));
+    // Re-choosing the names in use changes nothing.
+    f.Button_RefreshAudioDevicesClick(f.ComboBox_WaveDevices[0]);
+    EXPECT_FALSE(f.FNeedsUpdate_UpdateAudioDevicesList);
+    // Player A takes player C's device: C is left without one after the refill.
+    f.ComboBox_WaveDevices[0]->setCurrentText(Devices[2]);
+    f.Button_RefreshAudioDevicesClick(f.ComboBox_WaveDevices[0]);
+    EXPECT_EQ(Mixer->GetDevNAMEForWavePlayerNr(0), Devices[2]);
+    EXPECT_EQ(Mixer->GetDevNAMEForWavePlayerNr(2), QString());
+    EXPECT_TRUE(f.FNeedsUpdate_UpdateAudioDevicesList);
+    f.IdleAction(0);
+    EXPECT_FALSE(f.FNeedsUpdate_UpdateAudioDevicesList);
+    EXPECT_EQ(f.ComboBox_WaveDevices[2]->currentText(), QString());
+    // The refresh button releases the devices and lists them anew.
+    f.Button_RefreshAudioDevices->click();
+    EXPECT_EQ(Releases, 1);
+}
+
+TEST_F(GlobalSettingsDialog, ChannelModesAndMatrixActAtOnce) {
+    TForm_GlobalSettingsDLG& f = Open(QStringLiteral("TabSheet_Sound"));
+    QTabWidget& sub = *f.PageControl_Sound;
+    auto matrixShown = [&](int n) { return sub.isTabVisible(sub.indexOf(f.TabSheet_Matrix[size_t(n)])); };
+    EXPECT_EQ(f.ComboBox_WaveDevices_Mode[1]->itemText(1), QStringLiteral("User matrix"));
+    EXPECT_FALSE(matrixShown(1));
+    f.ComboBox_WaveDevices_Mode[1]->setCurrentIndex(acmmUserMatrix);
+    f.ComboBox_WaveDevices_Mode_Select();
+    EXPECT_EQ(Mixer->GetAudioChannelModeForWavePlayerNr(1), acmmUserMatrix);
+    EXPECT_TRUE(matrixShown(1));
+
+    sub.setCurrentWidget(f.TabSheet_Matrix[1]);
+    EXPECT_EQ(Dialog->CurrentWaveplayerMatrixIndex, 1);
+    QTableWidget& grid = *f.StringGrid_AudioChannelMixer;
+    EXPECT_EQ(grid.item(0, 0)->text(), QStringLiteral("In \\ Out"));
+    EXPECT_EQ(grid.item(0, 3)->text(), QStringLiteral("3 Center"));
+    TZRL_AudioChannelMixerFactors& m = *Mixer->GetAudioChannelMixerFactors_UserForWavePlayerNr(1);
+    f.SpeedButton_AudioChannelMixer_DownMix_Stereo_Default->click();
+    EXPECT_FLOAT_EQ(m.Factor[2][1], 0.8f);
+    EXPECT_EQ(grid.item(3, 2)->text(), QStringLiteral("0.8"));
+    EXPECT_EQ(grid.item(1, 1)->text(), QStringLiteral("1.0"));
+    f.SpeedButton_AudioChannelMixer_OneToOne->click();
+    EXPECT_FLOAT_EQ(m.Factor[2][1], 0.0f);
+    EXPECT_FLOAT_EQ(m.Factor[10][10], 1.0f);
+    // Typed factors act at once; the label row and column and bad text change nothing.
+    grid.item(2, 3)->setText(QStringLiteral("0.25"));
+    EXPECT_FLOAT_EQ(m.Factor[1][2], 0.25f);
+    grid.item(2, 3)->setText(QStringLiteral("0,5"));
+    EXPECT_FLOAT_EQ(m.Factor[1][2], 0.25f);
+    const TZRL_AudioChannelMixerFactors before = m;
+    f.StringGrid_AudioChannelMixerSetEditText(0, 2, QStringLiteral("3"));
+    f.StringGrid_AudioChannelMixerSetEditText(2, 0, QStringLiteral("3"));
+    EXPECT_EQ(memcmp(&before, &m, sizeof m), 0);
+
+    f.ComboBox_WaveDevices_Mode[1]->setCurrentIndex(acmmOneToOne);
+    f.ComboBox_WaveDevices_Mode_Select();
+    EXPECT_FALSE(matrixShown(1));
+}
+
+TEST_F(GlobalSettingsDialog, SearchPathAndDrives) {
+    const QString folder = test::TestHome() + QStringLiteral("/media/");
+    Paths->SetSearchPath(folder);
+    TForm_GlobalSettingsDLG& f = Open(QStringLiteral("TabSheet_SearchPath"));
+    EXPECT_EQ(f.Memo_SearchPath->toPlainText().trimmed(), Paths->SearchPath().trimmed());
+    // The folder of the chosen file is added, not the file.
+    f.AddSearchPathOfFile(test::TestHome() + QStringLiteral("/clips/a.wav"));
+    EXPECT_TRUE(f.Memo_SearchPath->toPlainText().endsWith(test::TestHome() + QStringLiteral("/clips/")));
+    EXPECT_FALSE(Paths->SearchPath().contains(QStringLiteral("clips")));
+    f.Button_Set->click();
+    EXPECT_TRUE(Paths->SearchPath().contains(test::TestHome() + QStringLiteral("/clips/")));
+
+    // The drives' check marks reach the media manager at once: a refill
+    // from the manager shows the changed mark.
+    QListWidget& drives = *f.CheckListBox_AudioGraphicDataSources;
+    ASSERT_GE(drives.count(), 1);
+    const bool was = drives.item(0)->checkState() == Qt::Checked;
+    drives.item(0)->setCheckState(was ? Qt::Unchecked : Qt::Checked);
+    f.ShowDrivesList();
+    EXPECT_EQ(drives.item(0)->checkState() == Qt::Checked, !was);
+    f.Button_AudioGraphicDataSources_Default->click();
+    EXPECT_EQ(drives.item(0)->checkState() == Qt::Checked, was);
+}
+
+namespace {
+
+QTreeWidgetItem* ItemOfRow(QTreeWidget& Tree, int Row) {
+    for (QTreeWidgetItemIterator it(&Tree); *it; ++it)
+        if ((*it)->data(0, Qt::UserRole + 1).toInt() == Row)
+            return *it;
+    return nullptr;
+}
+
+bool LinkableFile(const TFileTypeDescr& Row) {
+    return Row.Attributes.Contains(ftaIsLinkable) && !Row.Attributes.Contains(ftaIsContainer);
+}
+
+} // namespace
+
+TEST_F(GlobalSettingsDialog, FileTypeLinksActAtOnceAndGroupsShowTheirChildren) {
+    QTemporaryDir store;
+    TGlobalRegistryManager registry(store.path(), store.path() + QStringLiteral("/data"));
+    registry.FileLinks().SetRefreshDatabases(false);
+    Hooks.Registry = [&registry] { return &registry; };
+    const TFileTypeDescrArray& rows = KnownFileTypes();
+    // A group with at least two linkable file rows right below it.
+    int group = -1;
+    for (int i = 0; i + 2 < rows.size() && group < 0; ++i)
+        if (rows[i].Attributes.Contains(ftaIsContainer) && rows[i].Attributes.Contains(ftaIsLinkable) &&
+            rows[i + 1].Treelevel == rows[i].Treelevel + 1 && rows[i + 2].Treelevel == rows[i].Treelevel + 1 &&
+            LinkableFile(rows[i + 1]) && LinkableFile(rows[i + 2]))
+            group = i;
+    ASSERT_GE(group, 0);
+    const int first = group + 1;
+    SetKnownFileTypeLinked(first, true);
+    registry.LinkToApplication(KnownFileTypes()[first]);
+
+    TForm_GlobalSettingsDLG& f = Open(QStringLiteral("TabSheet_FileAssociations"));
+    QTreeWidget& tree = *f.VirtualStringTree_LinkedFileTypes;
+    ASSERT_NE(ItemOfRow(tree, first), nullptr);
+    EXPECT_EQ(ItemOfRow(tree, first)->checkState(0), Qt::Checked);
+    EXPECT_EQ(ItemOfRow(tree, first)->text(1), rows[first].Ending);
+    EXPECT_EQ(ItemOfRow(tree, group + 2)->checkState(0), Qt::Unchecked);
+    EXPECT_EQ(ItemOfRow(tree, group)->checkState(0), Qt::PartiallyChecked);
+
+    // Unchecking unlinks at once; the next apply links the marked types again.
+    ItemOfRow(tree, first)->setCheckState(0, Qt::Unchecked);
+    EXPECT_FALSE(registry.IsLinkedToApplication(KnownFileTypes()[first]));
+    EXPECT_FALSE(KnownFileTypes()[first].LinkedToApplication);
+    EXPECT_TRUE(f.FNeeds_Update_Associations);
+    ItemOfRow(tree, group + 2)->setCheckState(0, Qt::Checked);
+    EXPECT_TRUE(registry.IsLinkedToApplication(KnownFileTypes()[group + 2]));
+    f.Button_Set->click();
+    EXPECT_FALSE(f.FNeeds_Update_Associations);
+    EXPECT_TRUE(registry.IsLinkedToApplication(KnownFileTypes()[group + 2]));
+    EXPECT_FALSE(registry.IsLinkedToApplication(KnownFileTypes()[first]));
+    ItemOfRow(tree, group + 2)->setCheckState(0, Qt::Unchecked);
+}
