@@ -15,7 +15,11 @@
 #include "model/GlobalMedia_Manager.h"
 #include "support/SilentSoundManager.h"
 #include "support/TestEnv.h"
+#include "ui/ApplicationStyles.h"
+#include "ui/ShadowSettings.h"
+#include "ui/forms/KTR_ThemeManager.h"
 #include "ui/forms/WindowFramework_Install.h"
+#include "ui/forms/controls/Frame_KTR_ColorBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,6 +29,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -378,4 +383,92 @@ TEST_F(GlobalSettingsDialog, FileTypeLinksActAtOnceAndGroupsShowTheirChildren) {
     EXPECT_TRUE(registry.IsLinkedToApplication(KnownFileTypes()[group + 2]));
     EXPECT_FALSE(registry.IsLinkedToApplication(KnownFileTypes()[first]));
     ItemOfRow(tree, group + 2)->setCheckState(0, Qt::Unchecked);
+}
+
+namespace {
+
+// What the theme manager reaches of the program: a main window, a hint
+// window and the two transparency values.
+class TAppearanceHost final : public TThemeManagerHost {
+public:
+    bool MainWindowExists() const override { return true; }
+    void ForceNeedsUpdateApplicationStyleName(const QString& Name) override { StyleRequested = Name; }
+    void InvalidateEditor() override { ++Repaints; }
+    TFormKTRBaseClass* HintWindow() const override { return Hint.get(); }
+    bool MediaManagerExists() const override { return true; }
+    uint8_t Transparency_Dialogs() const override { return Dialogs; }
+    void SetTransparency_Dialogs(uint8_t V) override { Dialogs = V; }
+    uint8_t Transparency_HintWindow() const override { return HintAlpha; }
+    void SetTransparency_HintWindow(uint8_t V) override { HintAlpha = V; }
+
+    std::unique_ptr<TFormKTRBaseClass> Hint = std::make_unique<TFormKTRBaseClass>(QStringLiteral("FormHintText"));
+    QString StyleRequested;
+    int Repaints = 0;
+    uint8_t Dialogs = 255;
+    uint8_t HintAlpha = 200;
+};
+
+} // namespace
+
+TEST_F(GlobalSettingsDialog, AppearanceActsAtOnceAndLeavesTheTheme) {
+    QTemporaryDir folder;
+    TAppearanceHost host;
+    TKTR_ThemeManager themes(&host, folder.path() + QLatin1Char('/'));
+    Hooks.Themes = [&themes] { return &themes; };
+    Hooks.StyleNames = [] { return QStringList{QStringLiteral("Carbon"), QStringLiteral("Windows")}; };
+    const QString theme = TKTR_ThemeManager::BuiltInThemeNames().value(1);
+    ASSERT_TRUE(themes.ActivateTheme(theme));
+    SetApplicationStyleName(QStringLiteral("Carbon"));
+    host.HintAlpha = 200;
+
+    TForm_GlobalSettingsDLG& f = Open(QStringLiteral("TabSheet_EditorSettings_Appearance"));
+    // Loading moves every bar and keeps the theme.
+    EXPECT_EQ(themes.ActiveThemeName(), theme);
+    EXPECT_EQ(f.ComboBox_Themes->currentText(), theme);
+    EXPECT_EQ(f.TrackBar_Transparency_HintWindow->value(), 200);
+    EXPECT_EQ(f.TrackBar_Shadow[1]->value(), GetGlobalShadowAlpha());
+    EXPECT_EQ(f.scComboBox_ApplicationStyle->currentText(), QStringLiteral("Carbon"));
+
+    // One bar moved by hand: applied to the shadows, the theme is left.
+    f.TrackBar_Shadow[1]->setValue(40);
+    EXPECT_EQ(GetGlobalShadowAlpha(), 40);
+    EXPECT_EQ(f.ComboBox_Themes->currentIndex(), -1);
+    EXPECT_TRUE(themes.ActiveThemeName().isEmpty());
+    // The label's double-click sets the default.
+    QTest::mouseDClick(f.Label_Shadow[1], Qt::LeftButton);
+    EXPECT_EQ(GetGlobalShadowAlpha(), 100);
+    f.TrackBar_Shadow[5]->setValue(30); // hint-window rounding
+    EXPECT_EQ(host.Hint->Local_Shadow_Settings().Rounding, 30);
+
+    // Transparency: the hint-window bar stops at 32.
+    f.TrackBar_Transparency_HintWindow->setValue(5);
+    EXPECT_EQ(host.HintAlpha, 32);
+    f.TrackBar_Transparency_Dialogs->setValue(180);
+    EXPECT_EQ(host.Dialogs, 180);
+
+    // A colour box change shows on the timeline at once; the label resets it.
+    const uint32_t locatorDefault = clLocator;
+    TFrame_KTR_ColorBox& box = *f.Frame_KTR_ColorBox[13];
+    const int repaints = host.Repaints;
+    box.ColorBox_Color->setCurrentIndex(box.ColorBox_Color->count() - 1);
+    Q_EMIT box.ColorBox_Color->activated(box.ColorBox_Color->count() - 1);
+    EXPECT_EQ(clLocator, box.GetSelectedColor());
+    EXPECT_NE(clLocator, locatorDefault);
+    EXPECT_GT(host.Repaints, repaints);
+    QTest::mouseDClick(f.Label_Color[13], Qt::LeftButton);
+    EXPECT_EQ(clLocator, locatorDefault);
+
+    // A style is requested from the main window.
+    f.scComboBox_ApplicationStyle->setCurrentIndex(1);
+    f.scComboBox_ApplicationStyleClick();
+    EXPECT_EQ(host.StyleRequested, QStringLiteral("Windows"));
+
+    // Choosing a theme shows its values and selects it again.
+    f.ComboBox_Themes->setCurrentIndex(f.ComboBox_Themes->findText(theme));
+    f.ComboBox_ThemesSelect();
+    EXPECT_EQ(themes.ActiveThemeName(), theme);
+    EXPECT_EQ(f.ComboBox_Themes->currentText(), theme);
+    SetApplicationStyleName(QStringLiteral("Carbon"));
+    SetGlobalShadowSettings(TKTRFormShadowSettings{});
+    ResetDisplayColors();
 }

@@ -195,6 +195,7 @@ void TGlobalSettingsDLG::LoadSettings(bool Showing, const QString& MainPage, con
     f.LoadEditorPages(Showing);
     f.LoadFilePages(Showing);
     f.LoadSound(Showing);
+    f.LoadAppearance(Showing);
     try {
         f.LoadSystemPage();
     } catch (const std::exception& e) {
@@ -215,6 +216,11 @@ void TGlobalSettingsDLG::ApplySettings() {
     if (FHooks.RefreshTimeDisplays)
         FHooks.RefreshTimeDisplays();
     f->WriteDialogKeys();
+}
+
+void TGlobalSettingsDLG::ApplicationStyleChanged() {
+    if (TForm_GlobalSettingsDLG* f = Form_GlobalSettingsDLG.data())
+        f->ApplicationStyleChanged();
 }
 
 // ------------------------------------------------------------------- the form
@@ -269,6 +275,7 @@ TForm_GlobalSettingsDLG::TForm_GlobalSettingsDLG(TGlobalSettingsDLG* Dialog, QWi
     BuildFilePages();
     BuildEditorPages();
     BuildSoundPage();
+    BuildAppearancePage();
 
     connect(Button_OK, &QPushButton::clicked, this, [this] {
         FDialog->ApplySettings();

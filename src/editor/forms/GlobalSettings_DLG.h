@@ -28,6 +28,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QScrollArea;
+class QSlider;
 class QSpinBox;
 class QTabWidget;
 class QTableWidget;
@@ -39,7 +40,10 @@ namespace marlith {
 
 class TCachedFileAccessManager;
 class TFrame_CacheFileManager;
+class TFormKTRBaseClass;
+class TFrame_KTR_ColorBox;
 class TGlobalMediaManager;
+class TKTR_ThemeManager;
 class TGlobalRegistryManager;
 class TSearchPathManager;
 class TWaveMixer;
@@ -85,6 +89,16 @@ struct TGlobalSettingsDialogHooks {
     // The file cache of a caching page: 0 file informations, 1 screen
     // textures, 2 waveform overviews (nullptr: the page is disabled).
     std::function<TCachedFileAccessManager*(int Page)> CacheManager;
+    // The theme manager (default: the program's); its host reaches the main
+    // window, the hint window and the transparency values.
+    std::function<TKTR_ThemeManager*()> Themes;
+    // The names of the window styles, sorted (default: the style manager's).
+    std::function<QStringList()> StyleNames;
+    // The theme file to save to, asked with Start as the proposed name;
+    // empty when the operator cancelled (default: a file dialog).
+    std::function<QString(const QString& Start)> SaveThemeFileName;
+    // The hint window stays visible (while its transparency is being set).
+    std::function<void(bool)> SetHintWindowStayVisible;
     // The window that owns the form (the main window).
     std::function<QWidget*()> Owner;
 };
@@ -107,6 +121,9 @@ public:
     // Hands every applied control's value to its owner and stores the
     // dialog's own keys.
     void ApplySettings();
+    // The main window applied a new application style: the style list shows
+    // it (nothing while the form does not exist).
+    void ApplicationStyleChanged();
 
     TForm_GlobalSettingsDLG* Form() const { return Form_GlobalSettingsDLG.data(); }
     const TGlobalSettingsDialogHooks& Hooks() const { return FHooks; }
@@ -234,6 +251,32 @@ public:
     // A presenter key's double-click: the chosen command is added to its text.
     void LabeledEdit_PresenterMode_ExecOn_XYZ_ShowCommandSelector(QLineEdit* Edit);
 
+    // ----- "Theme / Appearance" -----
+    QComboBox* ComboBox_Themes = nullptr;
+    QPushButton* Button_Theme_Save = nullptr;
+    QCheckBox* CheckBox_WindowShadows = nullptr;
+    QCheckBox* CheckBox_HintShadow = nullptr;
+    // Global rounding, alpha, width; hint-window width, alpha, rounding.
+    std::array<QSlider*, 6> TrackBar_Shadow{};
+    std::array<QLabel*, 6> Label_Shadow{};
+    QComboBox* scComboBox_ApplicationStyle = nullptr;
+    QSlider* TrackBar_Transparency_Dialogs = nullptr;
+    QSlider* TrackBar_Transparency_HintWindow = nullptr;
+    std::array<QLabel*, 14> Label_Color{};
+    std::array<TFrame_KTR_ColorBox*, 14> Frame_KTR_ColorBox{};
+    // Shows every appearance value (the active theme name is kept).
+    void ShowAppearanceValues();
+    void SelectActiveThemeInList();
+    void ApplicationStyleChanged();
+    void ComboBox_ThemesSelect();
+    // Saves the current settings as the theme FileName (none when empty)
+    // and lists the themes again.
+    void Button_Theme_SaveClick(const QString& FileName);
+    void TrackBar_ShadowChange(int Index);
+    void TrackBar_TransparencyChange(bool HintWindowBar);
+    void ColorPickerButton_DropChanged(int Index);
+    void scComboBox_ApplicationStyleClick();
+
 protected:
     void showEvent(QShowEvent* Event) override;
     bool eventFilter(QObject* Watched, QEvent* Event) override;
@@ -252,12 +295,21 @@ private:
     void ApplyEditorPages();
     void ApplySystemPage();
     void WriteDialogKeys();
+    void BuildAppearancePage();
+    void LoadAppearance(bool Showing);
+    bool AppearanceEvent(QObject* Watched, QEvent* Event);
+    // A single appearance value was changed by hand: no theme applies.
+    void LeaveTheme();
+    void RepaintTimeline();
+    TKTR_ThemeManager* Themes() const;
+    TFormKTRBaseClass* HintWindow() const;
     QWidget* AddPage(QTabWidget* Control, const char* Name, const QString& Caption);
 
     TGlobalSettingsDLG* FDialog;
     bool FFileTypeRekursion = false;
     bool FSoundRekursion = false;
     bool FDrivesFilling = false;
+    bool FAppearanceLoading = false;
     QString FLastSearchPathFolder;
 };
 

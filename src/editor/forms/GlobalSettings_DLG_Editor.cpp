@@ -150,6 +150,8 @@ void TForm_GlobalSettingsDLG::BuildEditorPages() {
 }
 
 bool TForm_GlobalSettingsDLG::eventFilter(QObject* Watched, QEvent* Event) {
+    if (AppearanceEvent(Watched, Event))
+        return true;
     if (Event->type() == QEvent::MouseButtonDblClick) {
         // A double-click sets an interval to its default.
         if (Watched->parent() == SpinEdit_UpdatePlayback_FreqeqncyMS) {
