@@ -12,7 +12,10 @@
 #include "core/ZRLIniFile.h"
 #include "platform/os/XdgFileLinks.h"
 #include "editor/forms/GlobalSettings_DLG.h"
+#include "media/Global_streamingMEDIAObjectsManager.h"
+#include "media/ZRL_FilterRegistry.h"
 #include "model/GlobalMedia_Manager.h"
+#include "platform/gst/GstPlatform.h"
 #include "support/SilentSoundManager.h"
 #include "support/TestEnv.h"
 #include "ui/ApplicationStyles.h"
@@ -34,6 +37,8 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTest>
 #include <QTreeWidget>
 #include <QToolButton>
@@ -471,4 +476,75 @@ TEST_F(GlobalSettingsDialog, AppearanceActsAtOnceAndLeavesTheTheme) {
     SetApplicationStyleName(QStringLiteral("Carbon"));
     SetGlobalShadowSettings(TKTRFormShadowSettings{});
     ResetDisplayColors();
+}
+
+namespace {
+
+// Five plain elements, one of them reading files.
+class TNamedFilters final : public TZRL_FilterCatalogue {
+public:
+    std::vector<TZRL_FilterEntry> Entries(const TGUID& Category) override {
+        std::vector<TZRL_FilterEntry> out;
+        if (Category == CLSID_LegacyAmFilterCategory)
+            for (const char* name : {"alpha", "beta", "delta", "filesrc", "gamma"}) {
+                TZRL_FilterEntry e;
+                e.Name = e.FactoryName = QLatin1String(name);
+                e.Klass = QStringLiteral("Codec/Decoder/Video");
+                e.UriSource = e.Name == QLatin1String("filesrc");
+                e.CLSID = FactoryClassID(e.Name);
+                out.push_back(e);
+            }
+        return out;
+    }
+    gst::TElementPtr Create(const TGUID&, const TZRL_FilterEntry&) override {
+        return gst::CreateElement(QStringLiteral("identity"));
+    }
+};
+
+void SelectLines(QPlainTextEdit& Memo, int First, int Last) {
+    QTextCursor c(Memo.document()->findBlockByNumber(First));
+    c.setPosition(Memo.document()->findBlockByNumber(Last).position() + 1, QTextCursor::KeepAnchor);
+    Memo.setTextCursor(c);
+}
+
+} // namespace
+
+TEST_F(GlobalSettingsDialog, UnusedFiltersGoToTheRegistryOnApplyAndDefaultsAtOnce) {
+    ASSERT_TRUE(gst::InitializeGStreamer());
+    TGlobal_streamingMEDIAObjectsManager registry(std::make_unique<TNamedFilters>());
+    registry.SetUnusedFilters({});
+    registry.UpdateFromDirectShow(true);
+    Hooks.FilterRegistry = [&registry] { return &registry; };
+    TForm_GlobalSettingsDLG& f = Open(QStringLiteral("TabSheet_DirectShow_Settings"));
+    EXPECT_TRUE(f.Memo_AvailableFilters->toPlainText().startsWith(QStringLiteral("alpha\nbeta\ndelta")));
+    EXPECT_TRUE(f.Memo_UnusedFilters->toPlainText().isEmpty());
+    EXPECT_FALSE(Dialog->UnusedFiltersChanged);
+
+    // The lines the selection touches, each time the button is pressed.
+    SelectLines(*f.Memo_AvailableFilters, 1, 2);
+    f.Button_AddSelectedAvailableFiltersToUnusedFilters->click();
+    EXPECT_EQ(f.Memo_UnusedFilters->toPlainText(), QStringLiteral("beta\ndelta"));
+    f.Button_AddSelectedAvailableFiltersToUnusedFilters->click();
+    EXPECT_EQ(f.Memo_UnusedFilters->toPlainText(), QStringLiteral("beta\ndelta\nbeta\ndelta"));
+    EXPECT_TRUE(Dialog->UnusedFiltersChanged);
+    EXPECT_TRUE(registry.UnusedFilters().isEmpty());
+    f.Button_Set->click();
+    EXPECT_TRUE(registry.UnusedFilters().contains(QStringLiteral("beta")));
+    EXPECT_TRUE(registry.UnusedFilters().contains(QStringLiteral("delta")));
+    EXPECT_FALSE(Dialog->UnusedFiltersChanged);
+    EXPECT_EQ(f.Memo_UnusedFilters->toPlainText(), registry.UnusedFilters().join(QLatin1Char('\n')));
+
+    // OK hands the list over without filling the page again.
+    f.Memo_UnusedFilters->setPlainText(QStringLiteral("gamma\n\nalpha"));
+    f.Button_OK->click();
+    EXPECT_TRUE(registry.UnusedFilters().contains(QStringLiteral("gamma")));
+    EXPECT_FALSE(registry.UnusedFilters().contains(QStringLiteral("beta")));
+    EXPECT_EQ(f.Memo_UnusedFilters->toPlainText(), QStringLiteral("gamma\n\nalpha"));
+
+    // A default name reaches the registry when chosen.
+    Open(QStringLiteral("TabSheet_DirectShow_Settings"));
+    f.ComboBox_Default_VideoCodec->setCurrentText(QStringLiteral("delta"));
+    Q_EMIT f.ComboBox_Default_VideoCodec->activated(0);
+    EXPECT_EQ(registry.Default_VideoCodecName(), QStringLiteral("delta"));
+    registry.SetUnusedFilters({});
 }

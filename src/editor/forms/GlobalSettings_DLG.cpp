@@ -194,6 +194,8 @@ void TGlobalSettingsDLG::LoadSettings(bool Showing, const QString& MainPage, con
     }
     f.LoadEditorPages(Showing);
     f.LoadFilePages(Showing);
+    f.ShowFilterLists(false);
+    UnusedFiltersChanged = false;
     f.LoadSound(Showing);
     f.LoadAppearance(Showing);
     try {
@@ -211,6 +213,7 @@ void TGlobalSettingsDLG::ApplySettings() {
         return;
     f->ApplyEditorPages();
     f->ApplyFilePages();
+    f->ApplyFilters();
     f->ApplySound();
     f->ApplySystemPage();
     if (FHooks.RefreshTimeDisplays)
@@ -276,9 +279,12 @@ TForm_GlobalSettingsDLG::TForm_GlobalSettingsDLG(TGlobalSettingsDLG* Dialog, QWi
     BuildEditorPages();
     BuildSoundPage();
     BuildAppearancePage();
+    BuildFiltersPage();
 
     connect(Button_OK, &QPushButton::clicked, this, [this] {
+        FClosingWithOK = true;
         FDialog->ApplySettings();
+        FClosingWithOK = false;
         hide();
     });
     connect(Button_Set, &QPushButton::clicked, this, [this] { FDialog->ApplySettings(); });

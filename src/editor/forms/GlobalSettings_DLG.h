@@ -43,6 +43,7 @@ class TFrame_CacheFileManager;
 class TFormKTRBaseClass;
 class TFrame_KTR_ColorBox;
 class TGlobalMediaManager;
+class TGlobal_streamingMEDIAObjectsManager;
 class TKTR_ThemeManager;
 class TGlobalRegistryManager;
 class TSearchPathManager;
@@ -89,6 +90,8 @@ struct TGlobalSettingsDialogHooks {
     // The file cache of a caching page: 0 file informations, 1 screen
     // textures, 2 waveform overviews (nullptr: the page is disabled).
     std::function<TCachedFileAccessManager*(int Page)> CacheManager;
+    // The media element registry (default: the program's).
+    std::function<TGlobal_streamingMEDIAObjectsManager*()> FilterRegistry;
     // The theme manager (default: the program's); its host reaches the main
     // window, the hint window and the transparency values.
     std::function<TKTR_ThemeManager*()> Themes;
@@ -140,6 +143,8 @@ public:
     bool Refresh_CachedThumbnails = false;
     bool Refresh_CachedTextures = false;
     bool FSelectName_Rekursion = false;
+    // The unused-filter list was edited: the next apply hands it over.
+    bool UnusedFiltersChanged = false;
 
 private:
     void LoadSettings(bool Showing, const QString& MainPage, const QString& ScreenPage);
@@ -277,6 +282,23 @@ public:
     void ColorPickerButton_DropChanged(int Index);
     void scComboBox_ApplicationStyleClick();
 
+    // ----- "Filters and codecs" -----
+    QPlainTextEdit* Memo_AvailableFilters = nullptr;
+    QPlainTextEdit* Memo_UnusedFilters = nullptr;
+    QPlainTextEdit* Memo_AvailableSourceFilters = nullptr;
+    QPushButton* Button_AddSelectedAvailableFiltersToUnusedFilters = nullptr;
+    QPushButton* Button_AddSelectedSourceFiltersToUnusedFilters = nullptr;
+    QPushButton* Button_Refresh_FilterList = nullptr;
+    QComboBox* ComboBox_Default_Sourcefilter = nullptr;
+    QComboBox* ComboBox_Default_AudioCodec = nullptr;
+    QComboBox* ComboBox_Default_VideoCodec = nullptr;
+    // Fills the lists from the registry; HandOver first gives it the unused
+    // list and lets it read the elements again.
+    void ShowFilterLists(bool HandOver);
+    // Appends the lines of Source that the selection touches to the unused list.
+    void Button_AddSelectedFiltersToUnusedFiltersClick(QPlainTextEdit* Source);
+    void DefaultFilterChosen(QComboBox* List);
+
 protected:
     void showEvent(QShowEvent* Event) override;
     bool eventFilter(QObject* Watched, QEvent* Event) override;
@@ -296,6 +318,10 @@ private:
     void ApplySystemPage();
     void WriteDialogKeys();
     void BuildAppearancePage();
+    void BuildFiltersPage();
+    bool FiltersEvent(QObject* Watched, QEvent* Event);
+    void ApplyFilters();
+    TGlobal_streamingMEDIAObjectsManager* FilterRegistry() const;
     void LoadAppearance(bool Showing);
     bool AppearanceEvent(QObject* Watched, QEvent* Event);
     // A single appearance value was changed by hand: no theme applies.
@@ -310,6 +336,9 @@ private:
     bool FSoundRekursion = false;
     bool FDrivesFilling = false;
     bool FAppearanceLoading = false;
+    bool FFiltersFilling = false;
+    // OK hands the unused filters over without filling the page again.
+    bool FClosingWithOK = false;
     QString FLastSearchPathFolder;
 };
 

@@ -150,7 +150,7 @@ void TForm_GlobalSettingsDLG::BuildEditorPages() {
 }
 
 bool TForm_GlobalSettingsDLG::eventFilter(QObject* Watched, QEvent* Event) {
-    if (AppearanceEvent(Watched, Event))
+    if (AppearanceEvent(Watched, Event) || FiltersEvent(Watched, Event))
         return true;
     if (Event->type() == QEvent::MouseButtonDblClick) {
         // A double-click sets an interval to its default.
