@@ -16,6 +16,7 @@
 #include "media/ZRL_FilterRegistry.h"
 #include "model/GlobalMedia_Manager.h"
 #include "platform/gst/GstPlatform.h"
+#include "render/devices/ZRL_D3D_Renderer.h"
 #include "support/SilentSoundManager.h"
 #include "support/TestEnv.h"
 #include "ui/ApplicationStyles.h"
@@ -547,4 +548,95 @@ TEST_F(GlobalSettingsDialog, UnusedFiltersGoToTheRegistryOnApplyAndDefaultsAtOnc
     Q_EMIT f.ComboBox_Default_VideoCodec->activated(0);
     EXPECT_EQ(registry.Default_VideoCodecName(), QStringLiteral("delta"));
     registry.SetUnusedFilters({});
+}
+
+namespace {
+
+TZRL_DirectX_AdapterDescription Adapter(const char* Name, uint32_t RefreshRate) {
+    TZRL_DirectX_AdapterDescription a;
+    a.DeviceName = QLatin1String(Name);
+    a.Description = QStringLiteral("GL device");
+    a.DisplayMode_Normal.RefreshRate = RefreshRate;
+    return a;
+}
+
+} // namespace
+
+TEST_F(GlobalSettingsDialog, DeviceValuesWaitForApplyAndAdaptersActAtOnce) {
+    TZRL_D3D_Renderer r(nullptr);
+    r.FSupportedAdapters = {Adapter("DP-1", 60), Adapter("HDMI-1", 50)};
+    r.FSupportedFullscreenFormats = {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8};
+    r.FSupportedZBufferFormats = {D3DFMT_D24S8, D3DFMT_D16};
+    r.FSupportedMultiSamplingTypes = {{D3DMULTISAMPLE_NONE, 0}, {D3DMULTISAMPLE_2_SAMPLES, 3},
+                                      {D3DMULTISAMPLE_4_SAMPLES, 1}};
+    r.FUsed_FullscreenMode_Format.store(D3DFMT_X8R8G8B8);
+    r.FUsed_ZBufferFormat.store(D3DFMT_D24S8);
+    r.SetRenderAPI(2);
+    Hooks.Renderer = [&r] { return &r; };
+    TForm_GlobalSettingsDLG& f = Open(QStringLiteral("TabSheet_QuovantaSettings"), QStringLiteral("TabSheet_Quovanta_Devices"));
+
+    // A stored API that is not offered shows the first item.
+    EXPECT_EQ(f.ComboBox_Quovanta_RenderAPI->currentText(), QStringLiteral("Direct3D9EX (default)"));
+    EXPECT_EQ(f.ComboBox_Quovanta_BaseAdapter->count(), 2);
+    EXPECT_EQ(f.ComboBox_Quovanta_Fullscreen_BackbufferFormat->currentIndex(), 0);
+    // The quality list runs up to the highest level of the chosen type.
+    f.ComboBox_Quovanta_Fullscreen_Multisampling->setCurrentIndex(1);
+    Q_EMIT f.ComboBox_Quovanta_Fullscreen_Multisampling->activated(1);
+    EXPECT_EQ(Dialog->NewMultisamplingType, uint32_t(D3DMULTISAMPLE_2_SAMPLES));
+    EXPECT_EQ(f.ComboBox_Quovanta_Fullscreen_MultisamplingQuality->count(), 4);
+    f.ComboBox_Quovanta_Fullscreen_MultisamplingQuality->setCurrentIndex(3);
+    Q_EMIT f.ComboBox_Quovanta_Fullscreen_MultisamplingQuality->activated(3);
+    f.ComboBox_Quovanta_Fullscreen_BackbufferFormat->setCurrentIndex(1);
+    Q_EMIT f.ComboBox_Quovanta_Fullscreen_BackbufferFormat->activated(1);
+    // Pending until applied.
+    EXPECT_EQ(r.FUsed_FullscreenMode_Format.load(), D3DFORMAT(D3DFMT_X8R8G8B8));
+    EXPECT_NE(r.FUsed_MultisamplingType.load(), uint32_t(D3DMULTISAMPLE_2_SAMPLES));
+    f.Button_Set->click();
+    EXPECT_EQ(r.FUsed_FullscreenMode_Format.load(), D3DFORMAT(D3DFMT_A8R8G8B8));
+    EXPECT_EQ(r.FUsed_MultisamplingType.load(), uint32_t(D3DMULTISAMPLE_2_SAMPLES));
+    EXPECT_EQ(r.FUsed_MultisamplingQuality.load(), 3u);
+    // "Def." of multisampling: 4 samples at quality 0.
+    f.Button_Default_Multisampling->click();
+    EXPECT_EQ(f.ComboBox_Quovanta_Fullscreen_Multisampling->currentIndex(), 2);
+    EXPECT_EQ(f.ComboBox_Quovanta_Fullscreen_MultisamplingQuality->currentIndex(), 0);
+
+    // With automatic selection the list snaps back to the renderer's adapter;
+    // without it the choice acts at once.
+    f.CheckBox_Quovanta_Autoselect_Adapter_in_WindowedMode->setChecked(true);
+    f.ComboBox_Quovanta_BaseAdapter->setCurrentIndex(1);
+    f.ComboBox_Quovanta_BaseAdapterClick();
+    EXPECT_EQ(r.Used_AdapterIndex(), 0);
+    EXPECT_EQ(f.ComboBox_Quovanta_BaseAdapter->currentIndex(), 0);
+    f.CheckBox_Quovanta_Autoselect_Adapter_in_WindowedMode->setChecked(false);
+    f.ComboBox_Quovanta_BaseAdapter->setCurrentIndex(1);
+    f.ComboBox_Quovanta_BaseAdapterClick();
+    EXPECT_EQ(r.Used_AdapterIndex(), 1);
+
+    // Every switch reaches the renderer on "Set".
+    struct TSwitch {
+        QCheckBox* Box;
+        std::atomic<bool>* Value;
+    };
+    const TSwitch switches[] = {
+        {f.CheckBox_DeviceSwitch[0], &r.FClipOutputToDevice},
+        {f.CheckBox_DeviceSwitch[1], &r.FUseFullDesktopSizedBackbuffer},
+        {f.CheckBox_DeviceSwitch[2], &r.FUseDisableDriverManagementEx},
+        {f.CheckBox_DeviceSwitch[3], &r.FDirect3DEx_UseOverlay},
+        {f.CheckBox_DeviceSwitch[4], &r.FForceSoftwareVertexProcessing},
+        {f.CheckBox_OutputSwitch[0], &r.FVSync},
+        {f.CheckBox_OutputSwitch[1], &r.FTriplebuffering},
+        {f.CheckBox_OutputSwitch[2], &r.FChangeFullscreenRefreshRate},
+        {f.CheckBox_MultiheadMode, &r.FUseMultiheadMode},
+    };
+    for (const TSwitch& s : switches) {
+        SCOPED_TRACE(s.Box->objectName().toStdString());
+        EXPECT_EQ(s.Box->isChecked(), s.Value->load());
+        const bool wanted = !s.Value->load();
+        s.Box->setChecked(wanted);
+        f.Button_Set->click();
+        EXPECT_EQ(s.Value->load(), wanted);
+    }
+    // "Def." of the output settings takes the adapter's refresh rate.
+    f.Button_Default_AdapterOutputSettings->click();
+    EXPECT_EQ(f.SpinEdit_Quovanta_Fullscreen_RefreshRate->value(), 50);
 }

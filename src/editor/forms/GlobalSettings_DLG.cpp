@@ -199,6 +199,7 @@ void TGlobalSettingsDLG::LoadSettings(bool Showing, const QString& MainPage, con
     f.LoadSound(Showing);
     f.LoadAppearance(Showing);
     try {
+        f.LoadDevicePage();
         f.LoadSystemPage();
     } catch (const std::exception& e) {
         LogSettingsDialogMessage(QStringLiteral("Global settings dialog: Reading Screen settings exception: ") +
@@ -215,6 +216,8 @@ void TGlobalSettingsDLG::ApplySettings() {
     f->ApplyFilePages();
     f->ApplyFilters();
     f->ApplySound();
+    f->ApplyDevicePage(false);
+    f->ApplyDevicePage(true);
     f->ApplySystemPage();
     if (FHooks.RefreshTimeDisplays)
         FHooks.RefreshTimeDisplays();
@@ -280,6 +283,7 @@ TForm_GlobalSettingsDLG::TForm_GlobalSettingsDLG(TGlobalSettingsDLG* Dialog, QWi
     BuildSoundPage();
     BuildAppearancePage();
     BuildFiltersPage();
+    BuildDevicePage();
 
     connect(Button_OK, &QPushButton::clicked, this, [this] {
         FClosingWithOK = true;

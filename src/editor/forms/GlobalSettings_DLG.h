@@ -10,6 +10,7 @@
 // "GlobalSettingsDialog" of the global settings file.
 
 #include "audio/Audio_Types.h"
+#include "platform/gl/RenderTypes.h"
 #include "ui/forms/Standard_DLG.h"
 
 #include <QPointer>
@@ -45,6 +46,7 @@ class TFrame_KTR_ColorBox;
 class TGlobalMediaManager;
 class TGlobal_streamingMEDIAObjectsManager;
 class TKTR_ThemeManager;
+class TZRL_D3D_Renderer;
 class TGlobalRegistryManager;
 class TSearchPathManager;
 class TWaveMixer;
@@ -92,6 +94,8 @@ struct TGlobalSettingsDialogHooks {
     std::function<TCachedFileAccessManager*(int Page)> CacheManager;
     // The media element registry (default: the program's).
     std::function<TGlobal_streamingMEDIAObjectsManager*()> FilterRegistry;
+    // The renderer (default: the program's, while it lives).
+    std::function<TZRL_D3D_Renderer*()> Renderer;
     // The theme manager (default: the program's); its host reaches the main
     // window, the hint window and the transparency values.
     std::function<TKTR_ThemeManager*()> Themes;
@@ -143,6 +147,12 @@ public:
     bool Refresh_CachedThumbnails = false;
     bool Refresh_CachedTextures = false;
     bool FSelectName_Rekursion = false;
+    // Device values that wait for the next apply: formats and multisampling.
+    D3DFORMAT NewBackbufferFormat = 0;
+    D3DFORMAT NewZBufferFormat = 0;
+    D3DFORMAT NewTextureFormat_RenderTargets = 0;
+    D3DMULTISAMPLE_TYPE NewMultisamplingType = D3DMULTISAMPLE_NONE;
+    uint32_t NewMultisamplingQuality = 0;
     // The unused-filter list was edited: the next apply hands it over.
     bool UnusedFiltersChanged = false;
 
@@ -299,6 +309,40 @@ public:
     void Button_AddSelectedFiltersToUnusedFiltersClick(QPlainTextEdit* Source);
     void DefaultFilterChosen(QComboBox* List);
 
+    // ----- "Screen": "Device" and "Multihead" -----
+    QComboBox* ComboBox_Quovanta_RenderAPI = nullptr;
+    QComboBox* ComboBox_Quovanta_BaseAdapter = nullptr;
+    QCheckBox* CheckBox_Quovanta_Autoselect_Adapter_in_WindowedMode = nullptr;
+    // Clip output, big backbuffer, driver management, overlay, software
+    // vertex processing.
+    std::array<QCheckBox*, 5> CheckBox_DeviceSwitch{};
+    QPushButton* Button_Quovanta_Settings_D3D9 = nullptr;
+    QComboBox* ComboBox_Quovanta_DXGI_Adapter = nullptr;
+    QComboBox* ComboBox_Quovanta_DXGI_AdapterOutput = nullptr;
+    QComboBox* ComboBox_Quovanta_DXGI_Format = nullptr;
+    QComboBox* ComboBox_Quovanta_DXGI_FullscreenResolution = nullptr;
+    QComboBox* ComboBox_Quovanta_Fullscreen_Multisampling = nullptr;
+    QComboBox* ComboBox_Quovanta_Fullscreen_MultisamplingQuality = nullptr;
+    QLabel* Label_MultisamplingLevels = nullptr;
+    QPushButton* Button_Default_Multisampling = nullptr;
+    QComboBox* ComboBox_Quovanta_Fullscreen_BackbufferFormat = nullptr;
+    QComboBox* ComboBox_Quovanta_Fullscreen_ZBufferFormat = nullptr;
+    QPushButton* Button_Default_BufferFormats = nullptr;
+    // Render targets, then ARGB, RGB, ARGB and RGB compressed, bump, bump
+    // with luminance.
+    std::array<QComboBox*, 7> ComboBox_TextureFormats{};
+    QPushButton* Button_Default_TextureFormats = nullptr;
+    // V-sync, triple buffering, set refresh rate.
+    std::array<QCheckBox*, 3> CheckBox_OutputSwitch{};
+    QSpinBox* SpinEdit_Quovanta_Fullscreen_RefreshRate = nullptr;
+    QPushButton* Button_Default_AdapterOutputSettings = nullptr;
+    QCheckBox* CheckBox_MultiheadMode = nullptr;
+    QCheckBox* CheckBox_D3D_Multihead = nullptr;
+    // Fills every list of the device page and selects the current or
+    // pending value.
+    void RefreshDevicePage();
+    void ComboBox_Quovanta_BaseAdapterClick();
+
 protected:
     void showEvent(QShowEvent* Event) override;
     bool eventFilter(QObject* Watched, QEvent* Event) override;
@@ -319,6 +363,12 @@ private:
     void WriteDialogKeys();
     void BuildAppearancePage();
     void BuildFiltersPage();
+    void BuildDevicePage();
+    void LoadDevicePage();
+    // Formats false: render API, adapter and multi-head; true: the pending
+    // formats and every switch of the page.
+    void ApplyDevicePage(bool Formats);
+    TZRL_D3D_Renderer* Renderer() const;
     bool FiltersEvent(QObject* Watched, QEvent* Event);
     void ApplyFilters();
     TGlobal_streamingMEDIAObjectsManager* FilterRegistry() const;
@@ -337,6 +387,7 @@ private:
     bool FDrivesFilling = false;
     bool FAppearanceLoading = false;
     bool FFiltersFilling = false;
+    bool FDeviceRefreshRekursion = false;
     // OK hands the unused filters over without filling the page again.
     bool FClosingWithOK = false;
     QString FLastSearchPathFolder;
