@@ -1,10 +1,13 @@
 #include "app/GlobalSettingsWiring.h"
 
+#include "app/QuovantaManagerSeed.h"
+
 #include "editor/forms/Form_MehrspurEditor.h"
 #include "editor/forms/GlobalSettings_DLG.h"
 #include "editor/forms/MainActions.h"
 #include "editor/forms/MainActions_Window.h"
 #include "editor/forms/MainTimeFields.h"
+#include "model/GlobalMedia_Manager.h"
 
 #include <QPointer>
 #include <memory>
@@ -13,6 +16,11 @@ namespace marlith::app {
 
 namespace {
 std::unique_ptr<TGlobalSettingsDLG> Dialog;
+
+TQuovantaManagerSeed* SceneManager() {
+    const TGlobalMediaManager* gmm = GlobalMediaManager();
+    return gmm ? dynamic_cast<TQuovantaManagerSeed*>(gmm->QuovantaManager()) : nullptr;
+}
 } // namespace
 
 void InstallGlobalSettingsDialog(TFormMehrspurEditor& Main) {
@@ -42,6 +50,14 @@ void InstallGlobalSettingsDialog(TFormMehrspurEditor& Main) {
             main->TimeFields().AreaAnzeige();
             main->TimeFields().LocatorAnzeige();
         }
+    };
+    hooks.FreezeScreenFadeDurationMS = [] {
+        TQuovantaManagerSeed* seed = SceneManager();
+        return seed ? seed->GlobalFreezeScreenFadeDurationMS() : 0;
+    };
+    hooks.SetFreezeScreenFadeDurationMS = [](int32_t Value) {
+        if (TQuovantaManagerSeed* seed = SceneManager())
+            seed->SetGlobalFreezeScreenFadeDurationMS(Value);
     };
     Dialog = std::make_unique<TGlobalSettingsDLG>(std::move(hooks));
     InstallGlobalSettingsDLG(Dialog.get());

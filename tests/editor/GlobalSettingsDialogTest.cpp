@@ -3,6 +3,7 @@
 // hands back (on OK or "Set", or at once for the sound page and the drives).
 
 #include "audio/WaveMixer.h"
+#include "control/ZRL_RemoteCommands_Manager.h"
 #include "core/GlobalRegistry_Manager.h"
 #include "core/Global_Settings.h"
 #include "core/Globale_Definitionen_FileTypes.h"
@@ -639,4 +640,69 @@ TEST_F(GlobalSettingsDialog, DeviceValuesWaitForApplyAndAdaptersActAtOnce) {
     // "Def." of the output settings takes the adapter's refresh rate.
     f.Button_Default_AdapterOutputSettings->click();
     EXPECT_EQ(f.SpinEdit_Quovanta_Fullscreen_RefreshRate->value(), 50);
+}
+
+TEST_F(GlobalSettingsDialog, PerformanceAndViewValuesReachTheRendererOnApply) {
+    TZRL_D3D_Renderer r(nullptr);
+    TZRL_RemoteCommands_Manager commands;
+    int32_t freezeFade = 1500;
+    Hooks.Renderer = [&r] { return &r; };
+    Hooks.RemoteCommands = [&commands] { return &commands; };
+    Hooks.FreezeScreenFadeDurationMS = [&freezeFade] { return freezeFade; };
+    Hooks.SetFreezeScreenFadeDurationMS = [&freezeFade](int32_t V) { freezeFade = V; };
+    r.SetRenderFPS_LimitEnabled(true);
+    r.SetRenderFPS_Limit(60);
+    commands.SetHideIDString(true);
+    TForm_GlobalSettingsDLG& f = Open(QStringLiteral("TabSheet_QuovantaSettings"), QStringLiteral("TabSheet_Quovanta_Performance"));
+    auto box = [&f](const char* Name) { return qobject_cast<QCheckBox*>(f.ScreenValueControl(Name)); };
+    auto spin = [&f](const char* Name) { return qobject_cast<QSpinBox*>(f.ScreenValueControl(Name)); };
+
+    // Shown, with the line offset off while the retrace sync is off.
+    EXPECT_EQ(spin("SpinEdit_StoppedMode_FPS")->value(), r.FStoppedModeFPS.load());
+    EXPECT_EQ(spin("SpinEdit_TransferTexture_BlockSize")->value(), 1024);
+    EXPECT_FALSE(box("CheckBox_WaitForNextFrame")->isChecked());
+    EXPECT_FALSE(spin("SpinEdit_WaitForNextFrameOffset")->isEnabled());
+    EXPECT_FALSE(f.CheckBox_ShowIDString->isChecked());
+    EXPECT_EQ(f.SpinEdit_GlobalFreezeScreen_FadeTime->value(), 1500);
+    // A setting whose owner the program lacks stays disabled.
+    EXPECT_FALSE(box("CheckBox_HideMouseInFullscreen")->isEnabled());
+    EXPECT_TRUE(box("CheckBox_Quovanta_Multithreading")->text().startsWith(QStringLiteral("Multithreading  (")));
+
+    box("CheckBox_WaitForNextFrame")->setChecked(true);
+    EXPECT_TRUE(spin("SpinEdit_WaitForNextFrameOffset")->isEnabled());
+    spin("SpinEdit_WaitForNextFrameOffset")->setValue(-12);
+    box("CheckBox_WFG_WaitForGPU")->setChecked(!r.FWFG_WaitForGPU.load());
+    const bool wfg = box("CheckBox_WFG_WaitForGPU")->isChecked();
+    spin("SpinEdit_StoppedMode_FPS")->setValue(5);
+    spin("SpinEdit_TransferTexture_BlockSize")->setValue(4096);
+    box("CheckBox_Screen_StretchOutputToScreen")->setChecked(true);
+    spin("SpinEdit_BlendOutDurationDefault")->setValue(2500);
+    f.SpinEdit_VideoLoader[1]->setValue(40);
+    f.SpinEdit_GlobalFreezeScreen_FadeTime->setValue(500);
+    f.CheckBox_ShowIDString->setChecked(true);
+    f.findChild<QPushButton*>(QStringLiteral("Button_QuovantaPerformanceDefault_Prioritys"))->click();
+    EXPECT_EQ(r.FSyncToRasterStatus.load(), false);
+    f.Button_Set->click();
+    EXPECT_TRUE(r.FSyncToRasterStatus.load());
+    EXPECT_EQ(r.FSyncToRasterStatusOffset.load(), -12);
+    EXPECT_EQ(r.FWFG_WaitForGPU.load(), wfg);
+    EXPECT_EQ(r.FStoppedModeFPS.load(), 5);
+    EXPECT_EQ(r.FTransferTexture_BlockSize.load(), 4096);
+    EXPECT_TRUE(r.FStretchOutput.load());
+    EXPECT_EQ(r.FBlendOutDurationDefault.load(), 2500);
+    EXPECT_EQ(r.FRendererPriority.load(), TThreadPriority::tpHighest);
+    EXPECT_EQ(r.FObjectLoaderPriority.load(), TThreadPriority::tpHigher);
+    EXPECT_FALSE(commands.HideIDString());
+    EXPECT_EQ(freezeFade, 500);
+    EXPECT_EQ(GlobalSettings_ReadInteger(QLatin1String(GlobalSettingsSection),
+                                         QStringLiteral("SleepTime_VideoLoaderSerializer"), 0),
+              40);
+    // Every apply leaves the frame-rate limit off at 30 frames per second.
+    EXPECT_FALSE(r.FRenderFPSLimitEnabled.load());
+    EXPECT_EQ(r.FRenderFPS_Limit.load(), 30);
+    // "Def." of the renderer group switches the retrace sync off again.
+    f.findChild<QPushButton*>(QStringLiteral("Button_QuovantaPerformanceDefault_SleepTimesClick"))->click();
+    EXPECT_FALSE(box("CheckBox_WaitForNextFrame")->isChecked());
+    EXPECT_FALSE(spin("SpinEdit_WaitForNextFrameOffset")->isEnabled());
+    EXPECT_TRUE(box("CheckBox_Quovanta_UseTextureCaching")->isChecked());
 }

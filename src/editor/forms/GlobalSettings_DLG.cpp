@@ -200,6 +200,7 @@ void TGlobalSettingsDLG::LoadSettings(bool Showing, const QString& MainPage, con
     f.LoadAppearance(Showing);
     try {
         f.LoadDevicePage();
+        f.LoadPerformancePages();
         f.LoadSystemPage();
     } catch (const std::exception& e) {
         LogSettingsDialogMessage(QStringLiteral("Global settings dialog: Reading Screen settings exception: ") +
@@ -218,6 +219,7 @@ void TGlobalSettingsDLG::ApplySettings() {
     f->ApplySound();
     f->ApplyDevicePage(false);
     f->ApplyDevicePage(true);
+    f->ApplyPerformancePages();
     f->ApplySystemPage();
     if (FHooks.RefreshTimeDisplays)
         FHooks.RefreshTimeDisplays();
@@ -284,6 +286,7 @@ TForm_GlobalSettingsDLG::TForm_GlobalSettingsDLG(TGlobalSettingsDLG* Dialog, QWi
     BuildAppearancePage();
     BuildFiltersPage();
     BuildDevicePage();
+    BuildPerformancePages();
 
     connect(Button_OK, &QPushButton::clicked, this, [this] {
         FClosingWithOK = true;

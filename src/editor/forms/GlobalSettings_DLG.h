@@ -18,6 +18,7 @@
 #include <QStringList>
 #include <array>
 #include <functional>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -46,6 +47,7 @@ class TFrame_KTR_ColorBox;
 class TGlobalMediaManager;
 class TGlobal_streamingMEDIAObjectsManager;
 class TKTR_ThemeManager;
+class TZRL_RemoteCommands_Manager;
 class TZRL_D3D_Renderer;
 class TGlobalRegistryManager;
 class TSearchPathManager;
@@ -96,6 +98,12 @@ struct TGlobalSettingsDialogHooks {
     std::function<TGlobal_streamingMEDIAObjectsManager*()> FilterRegistry;
     // The renderer (default: the program's, while it lives).
     std::function<TZRL_D3D_Renderer*()> Renderer;
+    // The scene manager's fade time of the freeze screen (none: the field
+    // stays disabled).
+    std::function<int32_t()> FreezeScreenFadeDurationMS;
+    std::function<void(int32_t)> SetFreezeScreenFadeDurationMS;
+    // The remote-command interpreter (default: the program's).
+    std::function<TZRL_RemoteCommands_Manager*()> RemoteCommands;
     // The theme manager (default: the program's); its host reaches the main
     // window, the hint window and the transparency values.
     std::function<TKTR_ThemeManager*()> Themes;
@@ -343,6 +351,18 @@ public:
     void RefreshDevicePage();
     void ComboBox_Quovanta_BaseAdapterClick();
 
+    // ----- "Screen": "Performance" and "View" -----
+    QComboBox* ComboBox_Quovanta_RenderPriority = nullptr;
+    QComboBox* ComboBox_Quovanta_ObjectLoaderPriority = nullptr;
+    QSpinBox* SpinEdit_GlobalFreezeScreen_FadeTime = nullptr;
+    QComboBox* ComboBox_GlobalFreezeScreen_Mode = nullptr;
+    QCheckBox* CheckBox_ShowIDString = nullptr;
+    std::array<QSpinBox*, 2> SpinEdit_VideoLoader{};
+    // The check box or number field of that object name on the two pages.
+    QWidget* ScreenValueControl(const char* Name) const;
+    // "Def." of a group of the two pages (only sets controls).
+    void ScreenGroupDefaults(int Group);
+
 protected:
     void showEvent(QShowEvent* Event) override;
     bool eventFilter(QObject* Watched, QEvent* Event) override;
@@ -364,6 +384,10 @@ private:
     void BuildAppearancePage();
     void BuildFiltersPage();
     void BuildDevicePage();
+    void BuildPerformancePages();
+    void LoadPerformancePages();
+    void ApplyPerformancePages();
+    void UpdateRetraceOffsetEnabled();
     void LoadDevicePage();
     // Formats false: render API, adapter and multi-head; true: the pending
     // formats and every switch of the page.
@@ -388,6 +412,7 @@ private:
     bool FAppearanceLoading = false;
     bool FFiltersFilling = false;
     bool FDeviceRefreshRekursion = false;
+    std::vector<QWidget*> ScreenValueControls;
     // OK hands the unused filters over without filling the page again.
     bool FClosingWithOK = false;
     QString FLastSearchPathFolder;
