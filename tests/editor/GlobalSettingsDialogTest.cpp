@@ -18,6 +18,7 @@
 #include "model/GlobalMedia_Manager.h"
 #include "platform/gst/GstPlatform.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
+#include "render/devices/ZRL_Renderer_Types_Texts.h"
 #include "support/SilentSoundManager.h"
 #include "support/TestEnv.h"
 #include "ui/ApplicationStyles.h"
@@ -25,6 +26,7 @@
 #include "ui/forms/KTR_ThemeManager.h"
 #include "ui/forms/WindowFramework_Install.h"
 #include "ui/forms/controls/Frame_KTR_ColorBox.h"
+#include "ui/forms/controls/ZRL_Components_Edit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -705,4 +707,52 @@ TEST_F(GlobalSettingsDialog, PerformanceAndViewValuesReachTheRendererOnApply) {
     EXPECT_FALSE(box("CheckBox_WaitForNextFrame")->isChecked());
     EXPECT_FALSE(spin("SpinEdit_WaitForNextFrameOffset")->isEnabled());
     EXPECT_TRUE(box("CheckBox_Quovanta_UseTextureCaching")->isChecked());
+}
+
+TEST_F(GlobalSettingsDialog, ColorManagementActsAtOnceOnTheLiveRecord) {
+    TZRL_ColormanagementShaderStatus live = DefaultColormanagementShaderStatus();
+    Hooks.ColorManagement = [&live] { return &live; };
+    TForm_GlobalSettingsDLG& f =
+        Open(QStringLiteral("TabSheet_QuovantaSettings"), QStringLiteral("TabSheet_Quovanta_GlobalColorManagement"));
+    ASSERT_EQ(f.ColorManagementFields.size(), 23u);
+    auto field = [&f](const char* Name) {
+        return f.findChild<TMouseUpDownEdit*>(QLatin1String(Name));
+    };
+    // A fresh record: "ON", 1.0 and the knee 0.5, all else 0.
+    EXPECT_EQ(f.ComboBox_ColorManagement_Mode->currentText(), QStringLiteral("ON"));
+    EXPECT_EQ(field("MouseUpDownEdit_ColorManagement_Brightness_Global")->GetText(), QStringLiteral("1.0000000"));
+    EXPECT_EQ(field("MouseUpDownEdit_ColorManagement_ContrastKnee_Global")->GetText(), QStringLiteral("0.5000000"));
+    EXPECT_EQ(field("MouseUpDownEdit_ColorManagement_CorrectionFactor_GR")->GetText(), QStringLiteral("0.0000000"));
+
+    // Texts written without the focus change nothing; the operator's do, and
+    // a text that does not read keeps the value.
+    field("MouseUpDownEdit_ColorManagement_Gamma_R")->SetText(QStringLiteral("2.2"));
+    f.ColorManagementFieldChanged(false);
+    EXPECT_FLOAT_EQ(live.GammaCorrectionFactor_R, 1.0f);
+    field("MouseUpDownEdit_ColorManagement_Contrast_B")->SetText(QStringLiteral("abc"));
+    f.ColorManagementFieldChanged(true);
+    EXPECT_FLOAT_EQ(live.GammaCorrectionFactor_R, 2.2f);
+    EXPECT_FLOAT_EQ(live.Contrast_B, 1.0f);
+    EXPECT_EQ(field("MouseUpDownEdit_ColorManagement_Contrast_B")->GetText(), QStringLiteral("abc"));
+    // A double-click resets that one value.
+    field("MouseUpDownEdit_ColorManagement_CorrectionFactor_RB")->SetText(QStringLiteral("0.3"));
+    f.ColorManagementFieldChanged(true);
+    EXPECT_FLOAT_EQ(live.SoftedgeColorCorrection_RB_EffectFactor, 0.3f);
+    for (size_t i = 0; i < f.ColorManagementFields.size(); ++i)
+        if (f.ColorManagementFields[i].first == field("MouseUpDownEdit_ColorManagement_Gamma_R"))
+            f.ColorManagementFieldReset(int(i));
+    EXPECT_FLOAT_EQ(live.GammaCorrectionFactor_R, 1.0f);
+    EXPECT_FLOAT_EQ(live.SoftedgeColorCorrection_RB_EffectFactor, 0.3f);
+
+    // "ON" is the global-only mode, "OFF" off; "Def." gives mixed again.
+    f.ComboBox_ColorManagement_Mode->setCurrentIndex(1);
+    f.ComboBox_ColorManagement_ModeChange();
+    EXPECT_EQ(live.CalculationMode, cmssGlobalOnly);
+    f.ComboBox_ColorManagement_Mode->setCurrentIndex(0);
+    f.ComboBox_ColorManagement_ModeChange();
+    EXPECT_EQ(live.CalculationMode, cmssOFF);
+    f.Button_Default_Quovanta_Colormanagement->click();
+    EXPECT_EQ(live.CalculationMode, cmssMixed);
+    EXPECT_FLOAT_EQ(live.SoftedgeColorCorrection_RB_EffectFactor, 0.0f);
+    EXPECT_EQ(f.ComboBox_ColorManagement_Mode->currentText(), QStringLiteral("ON"));
 }

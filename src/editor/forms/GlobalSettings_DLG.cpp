@@ -199,6 +199,7 @@ void TGlobalSettingsDLG::LoadSettings(bool Showing, const QString& MainPage, con
     f.LoadSound(Showing);
     f.LoadAppearance(Showing);
     try {
+        f.ShowColorManagementValues();
         f.LoadDevicePage();
         f.LoadPerformancePages();
         f.LoadSystemPage();
@@ -287,6 +288,7 @@ TForm_GlobalSettingsDLG::TForm_GlobalSettingsDLG(TGlobalSettingsDLG* Dialog, QWi
     BuildFiltersPage();
     BuildDevicePage();
     BuildPerformancePages();
+    BuildColorManagementPage();
 
     connect(Button_OK, &QPushButton::clicked, this, [this] {
         FClosingWithOK = true;

@@ -18,6 +18,7 @@
 #include <QStringList>
 #include <array>
 #include <functional>
+#include <utility>
 #include <vector>
 
 class QCheckBox;
@@ -47,6 +48,8 @@ class TFrame_KTR_ColorBox;
 class TGlobalMediaManager;
 class TGlobal_streamingMEDIAObjectsManager;
 class TKTR_ThemeManager;
+class TMouseUpDownEdit;
+struct TZRL_ColormanagementShaderStatus;
 class TZRL_RemoteCommands_Manager;
 class TZRL_D3D_Renderer;
 class TGlobalRegistryManager;
@@ -102,6 +105,9 @@ struct TGlobalSettingsDialogHooks {
     // stays disabled).
     std::function<int32_t()> FreezeScreenFadeDurationMS;
     std::function<void(int32_t)> SetFreezeScreenFadeDurationMS;
+    // The live colour-management record of the output (none: the page stays
+    // disabled).
+    std::function<TZRL_ColormanagementShaderStatus*()> ColorManagement;
     // The remote-command interpreter (default: the program's).
     std::function<TZRL_RemoteCommands_Manager*()> RemoteCommands;
     // The theme manager (default: the program's); its host reaches the main
@@ -363,6 +369,19 @@ public:
     // "Def." of a group of the two pages (only sets controls).
     void ScreenGroupDefaults(int Group);
 
+    // ----- "Screen": "Color-management" -----
+    QComboBox* ComboBox_ColorManagement_Mode = nullptr;
+    QPushButton* Button_Default_Quovanta_Colormanagement = nullptr;
+    // The 23 fields in page order with the record value each edits.
+    std::vector<std::pair<TMouseUpDownEdit*, float TZRL_ColormanagementShaderStatus::*>> ColorManagementFields;
+    void ShowColorManagementValues();
+    // A field changed or was left: with the focus on it (the operator's
+    // change) every field is read back into the live record.
+    void ColorManagementFieldChanged(bool Focused);
+    // A double-click: that one value back to its default.
+    void ColorManagementFieldReset(int Index);
+    void ComboBox_ColorManagement_ModeChange();
+
 protected:
     void showEvent(QShowEvent* Event) override;
     bool eventFilter(QObject* Watched, QEvent* Event) override;
@@ -385,6 +404,8 @@ private:
     void BuildFiltersPage();
     void BuildDevicePage();
     void BuildPerformancePages();
+    void BuildColorManagementPage();
+    TZRL_ColormanagementShaderStatus* ColorManagement() const;
     void LoadPerformancePages();
     void ApplyPerformancePages();
     void UpdateRetraceOffsetEnabled();
