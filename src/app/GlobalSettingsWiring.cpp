@@ -1,7 +1,6 @@
 #include "app/GlobalSettingsWiring.h"
 
 #include "app/QuovantaManagerSeed.h"
-
 #include "editor/forms/Form_MehrspurEditor.h"
 #include "editor/forms/GlobalSettings_DLG.h"
 #include "editor/forms/MainActions.h"

@@ -6,17 +6,17 @@
 #include "control/ZRL_RemoteCommands_Manager.h"
 #include "core/GlobalRegistry_Manager.h"
 #include "core/Global_Settings.h"
-#include "core/Globale_Definitionen_FileTypes.h"
 #include "core/Globale_Definitionen.h"
+#include "core/Globale_Definitionen_FileTypes.h"
 #include "core/HighPerformanceTimer.h"
 #include "core/SearchPath_Manager.h"
 #include "core/ZRLIniFile.h"
-#include "platform/os/XdgFileLinks.h"
 #include "editor/forms/GlobalSettings_DLG.h"
 #include "media/Global_streamingMEDIAObjectsManager.h"
 #include "media/ZRL_FilterRegistry.h"
 #include "model/GlobalMedia_Manager.h"
 #include "platform/gst/GstPlatform.h"
+#include "platform/os/XdgFileLinks.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "render/devices/ZRL_Renderer_Types_Texts.h"
 #include "support/SilentSoundManager.h"
@@ -41,11 +41,11 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
-#include <QTest>
-#include <QTreeWidget>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -53,7 +53,8 @@ using namespace marlith;
 
 namespace {
 
-const QStringList Devices{QStringLiteral("Card one"), QStringLiteral("Card two"), QStringLiteral("Card three")};
+const QStringList Devices{QStringLiteral("Card one"), QStringLiteral("Card two"),
+                          QStringLiteral("Card three")};
 
 class GlobalSettingsDialog : public ::testing::Test {
 protected:
@@ -67,8 +68,9 @@ protected:
         options.StartWorkerThread = false;
         Media = std::make_unique<TGlobalMediaManager>(false, options);
         Media->SetDriveSource([] {
-            return std::vector<TMediaDriveInfo>{{QStringLiteral("C:\\"), QStringLiteral("C:\\ (System)"), dtFixed, {}},
-                                                {QStringLiteral("D:\\"), QStringLiteral("D:\\ (Data)"), dtFixed, {}}};
+            return std::vector<TMediaDriveInfo>{
+                {QStringLiteral("C:\\"), QStringLiteral("C:\\ (System)"), dtFixed, {}},
+                {QStringLiteral("D:\\"), QStringLiteral("D:\\ (Data)"), dtFixed, {}}};
         });
         Media->DrivesList_Update();
         Mixer = std::make_unique<TWaveMixer>(&Sound);
@@ -120,10 +122,11 @@ TEST_F(GlobalSettingsDialog, IsANonModalStayOnTopWindowWithItsPagesInOrder) {
     for (int i = 0; i < f.PageControl_GlobalSettings->count(); ++i)
         if (f.PageControl_GlobalSettings->isTabVisible(i))
             names << f.PageControl_GlobalSettings->widget(i)->objectName();
-    EXPECT_EQ(names, (QStringList{"TabSheet_FileAssociations", "TabSheet_SearchPath", "TabSheet_FileCaching",
-                                  "TabSheet_EditorSettings_UndoBackup", "TabSheet_QuovantaSettings", "TabSheet_Sound",
-                                  "TabSheet_DirectShow_Settings", "TabSheet_System",
-                                  "TabSheet_EditorSettings_Appearance", "TabSheet_EditorSettings_Presenter"}));
+    EXPECT_EQ(names,
+              (QStringList{"TabSheet_FileAssociations", "TabSheet_SearchPath", "TabSheet_FileCaching",
+                           "TabSheet_EditorSettings_UndoBackup", "TabSheet_QuovantaSettings",
+                           "TabSheet_Sound", "TabSheet_DirectShow_Settings", "TabSheet_System",
+                           "TabSheet_EditorSettings_Appearance", "TabSheet_EditorSettings_Presenter"}));
     // The close box hides; nothing is freed.
     f.close();
     EXPECT_FALSE(f.isVisible());
@@ -152,7 +155,8 @@ TEST_F(GlobalSettingsDialog, OpensOnTheNamedPage) {
         Dialog.reset();
         TForm_GlobalSettingsDLG& f = Open(QLatin1String(c.Page), QLatin1String(c.Sub));
         EXPECT_EQ(f.ActiveMainPage()->objectName(), QLatin1String(c.ExpectedPage));
-        EXPECT_EQ(f.PageControl_Quovanta_Settings->currentWidget()->objectName(), QLatin1String(c.ExpectedSub));
+        EXPECT_EQ(f.PageControl_Quovanta_Settings->currentWidget()->objectName(),
+                  QLatin1String(c.ExpectedSub));
     }
 }
 
@@ -169,7 +173,9 @@ TEST_F(GlobalSettingsDialog, KeepsItsSizeAndPagesAndKeepsThePageWhileShowing) {
         f.Button_Set->click();
         EXPECT_TRUE(f.isVisible());
     }
-    EXPECT_EQ(GlobalSettings_ReadInteger(QLatin1String(GlobalSettingsDialogSection), QStringLiteral("ActivePage"), -1), 5);
+    EXPECT_EQ(GlobalSettings_ReadInteger(QLatin1String(GlobalSettingsDialogSection),
+                                         QStringLiteral("ActivePage"), -1),
+              5);
     Dialog.reset();
     TForm_GlobalSettingsDLG& f = Open();
     EXPECT_EQ(f.size(), QSize(700, 480));
@@ -364,8 +370,9 @@ TEST_F(GlobalSettingsDialog, FileTypeLinksActAtOnceAndGroupsShowTheirChildren) {
     int group = -1;
     for (int i = 0; i + 2 < rows.size() && group < 0; ++i)
         if (rows[i].Attributes.Contains(ftaIsContainer) && rows[i].Attributes.Contains(ftaIsLinkable) &&
-            rows[i + 1].Treelevel == rows[i].Treelevel + 1 && rows[i + 2].Treelevel == rows[i].Treelevel + 1 &&
-            LinkableFile(rows[i + 1]) && LinkableFile(rows[i + 2]))
+            rows[i + 1].Treelevel == rows[i].Treelevel + 1 &&
+            rows[i + 2].Treelevel == rows[i].Treelevel + 1 && LinkableFile(rows[i + 1]) &&
+            LinkableFile(rows[i + 2]))
             group = i;
     ASSERT_GE(group, 0);
     const int first = group + 1;
@@ -410,7 +417,8 @@ public:
     uint8_t Transparency_HintWindow() const override { return HintAlpha; }
     void SetTransparency_HintWindow(uint8_t V) override { HintAlpha = V; }
 
-    std::unique_ptr<TFormKTRBaseClass> Hint = std::make_unique<TFormKTRBaseClass>(QStringLiteral("FormHintText"));
+    std::unique_ptr<TFormKTRBaseClass> Hint =
+        std::make_unique<TFormKTRBaseClass>(QStringLiteral("FormHintText"));
     QString StyleRequested;
     int Repaints = 0;
     uint8_t Dialogs = 255;
@@ -570,13 +578,14 @@ TEST_F(GlobalSettingsDialog, DeviceValuesWaitForApplyAndAdaptersActAtOnce) {
     r.FSupportedAdapters = {Adapter("DP-1", 60), Adapter("HDMI-1", 50)};
     r.FSupportedFullscreenFormats = {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8};
     r.FSupportedZBufferFormats = {D3DFMT_D24S8, D3DFMT_D16};
-    r.FSupportedMultiSamplingTypes = {{D3DMULTISAMPLE_NONE, 0}, {D3DMULTISAMPLE_2_SAMPLES, 3},
-                                      {D3DMULTISAMPLE_4_SAMPLES, 1}};
+    r.FSupportedMultiSamplingTypes = {
+        {D3DMULTISAMPLE_NONE, 0}, {D3DMULTISAMPLE_2_SAMPLES, 3}, {D3DMULTISAMPLE_4_SAMPLES, 1}};
     r.FUsed_FullscreenMode_Format.store(D3DFMT_X8R8G8B8);
     r.FUsed_ZBufferFormat.store(D3DFMT_D24S8);
     r.SetRenderAPI(2);
     Hooks.Renderer = [&r] { return &r; };
-    TForm_GlobalSettingsDLG& f = Open(QStringLiteral("TabSheet_QuovantaSettings"), QStringLiteral("TabSheet_Quovanta_Devices"));
+    TForm_GlobalSettingsDLG& f =
+        Open(QStringLiteral("TabSheet_QuovantaSettings"), QStringLiteral("TabSheet_Quovanta_Devices"));
 
     // A stored API that is not offered shows the first item.
     EXPECT_EQ(f.ComboBox_Quovanta_RenderAPI->currentText(), QStringLiteral("Direct3D9EX (default)"));
@@ -655,7 +664,8 @@ TEST_F(GlobalSettingsDialog, PerformanceAndViewValuesReachTheRendererOnApply) {
     r.SetRenderFPS_LimitEnabled(true);
     r.SetRenderFPS_Limit(60);
     commands.SetHideIDString(true);
-    TForm_GlobalSettingsDLG& f = Open(QStringLiteral("TabSheet_QuovantaSettings"), QStringLiteral("TabSheet_Quovanta_Performance"));
+    TForm_GlobalSettingsDLG& f =
+        Open(QStringLiteral("TabSheet_QuovantaSettings"), QStringLiteral("TabSheet_Quovanta_Performance"));
     auto box = [&f](const char* Name) { return qobject_cast<QCheckBox*>(f.ScreenValueControl(Name)); };
     auto spin = [&f](const char* Name) { return qobject_cast<QSpinBox*>(f.ScreenValueControl(Name)); };
 
@@ -668,7 +678,8 @@ TEST_F(GlobalSettingsDialog, PerformanceAndViewValuesReachTheRendererOnApply) {
     EXPECT_EQ(f.SpinEdit_GlobalFreezeScreen_FadeTime->value(), 1500);
     // A setting whose owner the program lacks stays disabled.
     EXPECT_FALSE(box("CheckBox_HideMouseInFullscreen")->isEnabled());
-    EXPECT_TRUE(box("CheckBox_Quovanta_Multithreading")->text().startsWith(QStringLiteral("Multithreading  (")));
+    EXPECT_TRUE(
+        box("CheckBox_Quovanta_Multithreading")->text().startsWith(QStringLiteral("Multithreading  (")));
 
     box("CheckBox_WaitForNextFrame")->setChecked(true);
     EXPECT_TRUE(spin("SpinEdit_WaitForNextFrameOffset")->isEnabled());
@@ -712,17 +723,18 @@ TEST_F(GlobalSettingsDialog, PerformanceAndViewValuesReachTheRendererOnApply) {
 TEST_F(GlobalSettingsDialog, ColorManagementActsAtOnceOnTheLiveRecord) {
     TZRL_ColormanagementShaderStatus live = DefaultColormanagementShaderStatus();
     Hooks.ColorManagement = [&live] { return &live; };
-    TForm_GlobalSettingsDLG& f =
-        Open(QStringLiteral("TabSheet_QuovantaSettings"), QStringLiteral("TabSheet_Quovanta_GlobalColorManagement"));
+    TForm_GlobalSettingsDLG& f = Open(QStringLiteral("TabSheet_QuovantaSettings"),
+                                      QStringLiteral("TabSheet_Quovanta_GlobalColorManagement"));
     ASSERT_EQ(f.ColorManagementFields.size(), 23u);
-    auto field = [&f](const char* Name) {
-        return f.findChild<TMouseUpDownEdit*>(QLatin1String(Name));
-    };
+    auto field = [&f](const char* Name) { return f.findChild<TMouseUpDownEdit*>(QLatin1String(Name)); };
     // A fresh record: "ON", 1.0 and the knee 0.5, all else 0.
     EXPECT_EQ(f.ComboBox_ColorManagement_Mode->currentText(), QStringLiteral("ON"));
-    EXPECT_EQ(field("MouseUpDownEdit_ColorManagement_Brightness_Global")->GetText(), QStringLiteral("1.0000000"));
-    EXPECT_EQ(field("MouseUpDownEdit_ColorManagement_ContrastKnee_Global")->GetText(), QStringLiteral("0.5000000"));
-    EXPECT_EQ(field("MouseUpDownEdit_ColorManagement_CorrectionFactor_GR")->GetText(), QStringLiteral("0.0000000"));
+    EXPECT_EQ(field("MouseUpDownEdit_ColorManagement_Brightness_Global")->GetText(),
+              QStringLiteral("1.0000000"));
+    EXPECT_EQ(field("MouseUpDownEdit_ColorManagement_ContrastKnee_Global")->GetText(),
+              QStringLiteral("0.5000000"));
+    EXPECT_EQ(field("MouseUpDownEdit_ColorManagement_CorrectionFactor_GR")->GetText(),
+              QStringLiteral("0.0000000"));
 
     // Texts written without the focus change nothing; the operator's do, and
     // a text that does not read keeps the value.

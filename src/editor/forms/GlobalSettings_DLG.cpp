@@ -124,7 +124,8 @@ TGlobalRegistryManager* TGlobalSettingsDLG::Registry() const {
     return FHooks.Registry();
 }
 
-bool TGlobalSettingsDLG::Execute(const QString& Name_Main_TabSheet, const QString& Name_Quovanta_Settings_TabSheet) {
+bool TGlobalSettingsDLG::Execute(const QString& Name_Main_TabSheet,
+                                 const QString& Name_Quovanta_Settings_TabSheet) {
     if (ExecuteRekursion || FHooks.ShuttingDown())
         return false;
     ExecuteRekursion = true;
@@ -138,10 +139,12 @@ bool TGlobalSettingsDLG::Execute(const QString& Name_Main_TabSheet, const QStrin
     bool cursorPushed = false;
     try {
         if (!Form_GlobalSettingsDLG)
-            Form_GlobalSettingsDLG = new TForm_GlobalSettingsDLG(this, FHooks.Owner ? FHooks.Owner() : nullptr);
+            Form_GlobalSettingsDLG =
+                new TForm_GlobalSettingsDLG(this, FHooks.Owner ? FHooks.Owner() : nullptr);
         QApplication::setOverrideCursor(Qt::WaitCursor);
         cursorPushed = true;
-        LoadSettings(Form_GlobalSettingsDLG->isVisible(), Name_Main_TabSheet, Name_Quovanta_Settings_TabSheet);
+        LoadSettings(Form_GlobalSettingsDLG->isVisible(), Name_Main_TabSheet,
+                     Name_Quovanta_Settings_TabSheet);
     } catch (const std::exception& e) {
         LogSettingsDialogMessage(QStringLiteral("Global settings dialog: Read settings exception: ") +
                                  QString::fromUtf8(e.what()));
@@ -178,11 +181,12 @@ void TGlobalSettingsDLG::LoadSettings(bool Showing, const QString& MainPage, con
                 pages.setCurrentIndex(active);
             if (!MainPage.isEmpty())
                 f.SelectMainPage(MainPage);
-            const int caching = GlobalSettings_ReadInteger(DialogSection(), QStringLiteral("Caching_ActivePage"), 0);
+            const int caching =
+                GlobalSettings_ReadInteger(DialogSection(), QStringLiteral("Caching_ActivePage"), 0);
             if (caching >= 0 && caching < f.PageControl_Caching->count())
                 f.PageControl_Caching->setCurrentIndex(caching);
-            const int screen =
-                GlobalSettings_ReadInteger(DialogSection(), QStringLiteral("Quovanta_Settings_ActivePage"), 0);
+            const int screen = GlobalSettings_ReadInteger(DialogSection(),
+                                                          QStringLiteral("Quovanta_Settings_ActivePage"), 0);
             if (screen >= 0 && screen < f.PageControl_Quovanta_Settings->count())
                 f.PageControl_Quovanta_Settings->setCurrentIndex(screen);
             if (!ScreenPage.isEmpty())
@@ -204,8 +208,9 @@ void TGlobalSettingsDLG::LoadSettings(bool Showing, const QString& MainPage, con
         f.LoadPerformancePages();
         f.LoadSystemPage();
     } catch (const std::exception& e) {
-        LogSettingsDialogMessage(QStringLiteral("Global settings dialog: Reading Screen settings exception: ") +
-                                 QString::fromUtf8(e.what()));
+        LogSettingsDialogMessage(
+            QStringLiteral("Global settings dialog: Reading Screen settings exception: ") +
+            QString::fromUtf8(e.what()));
     }
     f.ShowDrivesList();
 }
@@ -264,7 +269,8 @@ TForm_GlobalSettingsDLG::TForm_GlobalSettingsDLG(TGlobalSettingsDLG* Dialog, QWi
     TabSheet_QuovantaSettings = AddPage(p, "TabSheet_QuovantaSettings", QStringLiteral("Screen"));
     TabSheet_Sound = AddPage(p, "TabSheet_Sound", QStringLiteral("Sound"));
     TabSheet_DVEXSettings = AddPage(p, "TabSheet_DVEXSettings", QStringLiteral("D-VEX"));
-    TabSheet_DirectShow_Settings = AddPage(p, "TabSheet_DirectShow_Settings", QStringLiteral("Filters and codecs"));
+    TabSheet_DirectShow_Settings =
+        AddPage(p, "TabSheet_DirectShow_Settings", QStringLiteral("Filters and codecs"));
     TabSheet_System = AddPage(p, "TabSheet_System", QStringLiteral("System"));
     TabSheet_EditorSettings_Appearance =
         AddPage(p, "TabSheet_EditorSettings_Appearance", QStringLiteral("Theme / Appearance"));
@@ -340,8 +346,10 @@ QWidget* TForm_GlobalSettingsDLG::ActiveMainPage() const {
 void TForm_GlobalSettingsDLG::WriteDialogKeys() {
     GlobalSettings_WriteInteger(DialogSection(), QStringLiteral("Width"), width());
     GlobalSettings_WriteInteger(DialogSection(), QStringLiteral("Height"), height());
-    GlobalSettings_WriteInteger(DialogSection(), QStringLiteral("ActivePage"), PageControl_GlobalSettings->currentIndex());
-    GlobalSettings_WriteInteger(DialogSection(), QStringLiteral("Caching_ActivePage"), PageControl_Caching->currentIndex());
+    GlobalSettings_WriteInteger(DialogSection(), QStringLiteral("ActivePage"),
+                                PageControl_GlobalSettings->currentIndex());
+    GlobalSettings_WriteInteger(DialogSection(), QStringLiteral("Caching_ActivePage"),
+                                PageControl_Caching->currentIndex());
     GlobalSettings_WriteInteger(DialogSection(), QStringLiteral("Quovanta_Settings_ActivePage"),
                                 PageControl_Quovanta_Settings->currentIndex());
 }

@@ -373,7 +373,8 @@ public:
     QComboBox* ComboBox_ColorManagement_Mode = nullptr;
     QPushButton* Button_Default_Quovanta_Colormanagement = nullptr;
     // The 23 fields in page order with the record value each edits.
-    std::vector<std::pair<TMouseUpDownEdit*, float TZRL_ColormanagementShaderStatus::*>> ColorManagementFields;
+    std::vector<std::pair<TMouseUpDownEdit*, float TZRL_ColormanagementShaderStatus::*>>
+        ColorManagementFields;
     void ShowColorManagementValues();
     // A field changed or was left: with the focus on it (the operator's
     // change) every field is read back into the live record.

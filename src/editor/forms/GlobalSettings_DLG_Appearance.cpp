@@ -40,12 +40,14 @@ struct TShadowBar {
     int Default;
 };
 constexpr TShadowBar ShadowBars[6] = {
-    {"TrackBar_Global_Shadow_Rounding", "Shadow rounding:", "Global Shadow rounding: ", false, svRounding, 1, 100, 16},
+    {"TrackBar_Global_Shadow_Rounding", "Shadow rounding:", "Global Shadow rounding: ", false, svRounding, 1,
+     100, 16},
     {"TrackBar_Global_Shadow_Alpha", "Shadow alpha:", "Global Shadow alpha: ", false, svAlpha, 1, 255, 100},
     {"TrackBar_Global_Shadow_Width", "Shadow width:", "Global Shadow width: ", false, svWidth, 1, 100, 8},
     {"TrackBar_HintShadow_Width", "Shadow width:", "Hint-window Shadow width: ", true, svWidth, 1, 100, 8},
     {"TrackBar_HintShadow_Alpha", "Shadow alpha:", "Hint-window Shadow alpha: ", true, svAlpha, 1, 255, 100},
-    {"TrackBar_HintShadow_Rounding", "Shadow rounding:", "Hint-window Shadow rounding: ", true, svRounding, 1, 100, 16},
+    {"TrackBar_HintShadow_Rounding", "Shadow rounding:", "Hint-window Shadow rounding: ", true, svRounding, 1,
+     100, 16},
 };
 
 uint8_t& ShadowField(TKTRFormShadowSettings& S, TShadowValue V) {
@@ -62,16 +64,16 @@ struct TColorRow {
 // In the order of the page; the defaults are those of the display colour table.
 const std::array<TColorRow, 14>& ColorRows() {
     static const std::array<TColorRow, 14> rows{{
-        {"Label_Color_Command_Unselected", "Command: unselected (normal)", "Frame_KTR_ColorBox_Color_Command_Unselected",
-         &CmdColor_UnSelected},
+        {"Label_Color_Command_Unselected", "Command: unselected (normal)",
+         "Frame_KTR_ColorBox_Color_Command_Unselected", &CmdColor_UnSelected},
         {"Label_Color_Command_Selected", "Command: selected", "Frame_KTR_ColorBox_Color_Command_Selected",
          &CmdColor_Selected_Normal},
         {"Label_Color_Command_SelectedZero", "Command: selected duration=0 ",
          "Frame_KTR_ColorBox_Color_Command_Selected_DurationZero", &CmdColor_Selected_DurationZero},
-        {"Label_clStreamingMedia_Duration", "streamingMedia Duration line", "Frame_KTR_ColorBox_clStreamingMedia_Duration",
-         &clStreamingMedia_Duration},
-        {"Label_clAudioGraphicData_Master", "AudioGraphicData master", "Frame_KTR_ColorBox_clAudioGraphicData_Master",
-         &clAudioGraphicData_Master},
+        {"Label_clStreamingMedia_Duration", "streamingMedia Duration line",
+         "Frame_KTR_ColorBox_clStreamingMedia_Duration", &clStreamingMedia_Duration},
+        {"Label_clAudioGraphicData_Master", "AudioGraphicData master",
+         "Frame_KTR_ColorBox_clAudioGraphicData_Master", &clAudioGraphicData_Master},
         {"Label_clAudioGraphicData_Channels", "AudioGraphicData channels",
          "Frame_KTR_ColorBox_clAudioGraphicData_Channels", &clAudioGraphicData_Channels},
         {"Label_clFont_InTrack", "Text in track", "Frame_KTR_ColorBox_clFont_InTrack", &clFont_InTrack},
@@ -86,7 +88,8 @@ const std::array<TColorRow, 14>& ColorRows() {
         {"Label_clFont_InHeaderPanelSubtrack", "Text in headerpanel subtrack",
          "Frame_KTR_ColorBox_clFont_InHeaderPanelSubtrack", &clFont_InHeaderPanelSubtrack},
         {"Label_clFont_InHeaderPanelSubtrackHighlighted", "Text in headerpanel subtrack [highlighted]",
-         "Frame_KTR_ColorBox_clFont_InHeaderPanelSubtrackHighlighted", &clFont_InHeaderPanelSubtrackHighlighted},
+         "Frame_KTR_ColorBox_clFont_InHeaderPanelSubtrackHighlighted",
+         &clFont_InHeaderPanelSubtrackHighlighted},
         {"Label_clLocator", "Locator", "Frame_KTR_ColorBox_clLocator", &clLocator},
     }};
     return rows;
@@ -159,7 +162,8 @@ void TForm_GlobalSettingsDLG::BuildAppearancePage() {
             const QString start = themes->ThemesFolder() + QStringLiteral("NewTheme");
             file = FDialog->Hooks().SaveThemeFileName
                        ? FDialog->Hooks().SaveThemeFileName(start)
-                       : QFileDialog::getSaveFileName(this, QString(), start, QStringLiteral("Ini-file (*.ini)"));
+                       : QFileDialog::getSaveFileName(this, QString(), start,
+                                                      QStringLiteral("Ini-file (*.ini)"));
         }
         Button_Theme_SaveClick(file);
     });
@@ -177,7 +181,8 @@ void TForm_GlobalSettingsDLG::BuildAppearancePage() {
         auto* bar = new QSlider(Qt::Horizontal, shadows);
         bar->setObjectName(QLatin1String(b.Name));
         bar->setRange(b.Min, b.Max);
-        QLabel* label = AppearanceLabel(shadows, QLatin1String(b.Label), QStringLiteral("(Double-click to set to default)"));
+        QLabel* label = AppearanceLabel(shadows, QLatin1String(b.Label),
+                                        QStringLiteral("(Double-click to set to default)"));
         label->installEventFilter(this);
         const int row = int(i) + (b.Hint ? 2 : 1);
         grid->addWidget(label, row, 0);
@@ -195,7 +200,8 @@ void TForm_GlobalSettingsDLG::BuildAppearancePage() {
         LeaveTheme();
     });
     connect(CheckBox_HintShadow, &QCheckBox::clicked, this, [this] {
-        if (TFormKTRBaseClass* hint = HintWindow(); hint && hint->ShowWindowShadow() != CheckBox_HintShadow->isChecked())
+        if (TFormKTRBaseClass* hint = HintWindow();
+            hint && hint->ShowWindowShadow() != CheckBox_HintShadow->isChecked())
             hint->SetShowWindowShadow(CheckBox_HintShadow->isChecked());
     });
 
@@ -204,15 +210,18 @@ void TForm_GlobalSettingsDLG::BuildAppearancePage() {
     scComboBox_ApplicationStyle->setObjectName(QStringLiteral("scComboBox_ApplicationStyle"));
     (new QVBoxLayout(style))->addWidget(scComboBox_ApplicationStyle);
     left->addWidget(style);
-    connect(scComboBox_ApplicationStyle, &QComboBox::activated, this, [this] { scComboBox_ApplicationStyleClick(); });
+    connect(scComboBox_ApplicationStyle, &QComboBox::activated, this,
+            [this] { scComboBox_ApplicationStyleClick(); });
 
     TrackBar_Transparency_Dialogs = TransparencyBar(page, left, "TrackBar_Transparency_Dialogs",
                                                     QStringLiteral("Transparency of dialogs"));
     TrackBar_Transparency_HintWindow = TransparencyBar(page, left, "TrackBar_Transparency_HintWindow",
                                                        QStringLiteral("Transparency of hint-window"));
     TrackBar_Transparency_HintWindow->installEventFilter(this);
-    connect(TrackBar_Transparency_Dialogs, &QSlider::valueChanged, this, [this] { TrackBar_TransparencyChange(false); });
-    connect(TrackBar_Transparency_HintWindow, &QSlider::valueChanged, this, [this] { TrackBar_TransparencyChange(true); });
+    connect(TrackBar_Transparency_Dialogs, &QSlider::valueChanged, this,
+            [this] { TrackBar_TransparencyChange(false); });
+    connect(TrackBar_Transparency_HintWindow, &QSlider::valueChanged, this,
+            [this] { TrackBar_TransparencyChange(true); });
     left->addStretch(1);
 
     auto* colors = new QGroupBox(QStringLiteral("Colors"), page);
@@ -268,11 +277,14 @@ void TForm_GlobalSettingsDLG::ShowAppearanceValues() {
         TKTRFormShadowSettings local = hint ? hint->Local_Shadow_Settings() : TKTRFormShadowSettings{};
         for (size_t i = 0; i < std::size(ShadowBars); ++i) {
             TrackBar_Shadow[i]->setEnabled(!ShadowBars[i].Hint || hint);
-            TrackBar_Shadow[i]->setValue(ShadowField(ShadowBars[i].Hint ? local : global, ShadowBars[i].Value));
+            TrackBar_Shadow[i]->setValue(
+                ShadowField(ShadowBars[i].Hint ? local : global, ShadowBars[i].Value));
         }
         for (size_t i = 0; i < ColorRows().size(); ++i) {
             TFrame_KTR_ColorBox* box = Frame_KTR_ColorBox[i];
-            box->OnColorChangeWithinDialogEvent = [this, i](QObject*) { ColorPickerButton_DropChanged(int(i)); };
+            box->OnColorChangeWithinDialogEvent = [this, i](QObject*) {
+                ColorPickerButton_DropChanged(int(i));
+            };
             box->SetSelectedColor(*ColorRows()[i].Value);
         }
         ApplicationStyleChanged();
@@ -288,7 +300,8 @@ void TForm_GlobalSettingsDLG::ShowAppearanceValues() {
 void TForm_GlobalSettingsDLG::SelectActiveThemeInList() {
     TKTR_ThemeManager* themes = Themes();
     const QString active = themes ? themes->ActiveThemeName() : QString();
-    ComboBox_Themes->setCurrentIndex(active.isEmpty() ? -1 : ComboBox_Themes->findText(active, Qt::MatchFixedString));
+    ComboBox_Themes->setCurrentIndex(
+        active.isEmpty() ? -1 : ComboBox_Themes->findText(active, Qt::MatchFixedString));
 }
 
 void TForm_GlobalSettingsDLG::ApplicationStyleChanged() {

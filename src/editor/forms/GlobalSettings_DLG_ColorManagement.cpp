@@ -34,18 +34,29 @@ struct TCMGroup {
 const std::array<TCMGroup, 6>& CMGroups() {
     using S = TZRL_ColormanagementShaderStatus;
     static const std::array<TCMGroup, 6> groups{{
-        {"Brightness", "Brightness", {"Global", "R", "G", "B"},
+        {"Brightness",
+         "Brightness",
+         {"Global", "R", "G", "B"},
          {&S::Brightness_Master, &S::Brightness_R, &S::Brightness_G, &S::Brightness_B}},
-        {"Contrast", "Contrast", {"Global", "R", "G", "B"},
+        {"Contrast",
+         "Contrast",
+         {"Global", "R", "G", "B"},
          {&S::Contrast_Master, &S::Contrast_R, &S::Contrast_G, &S::Contrast_B}},
-        {"Contrast Knee", "ContrastKnee", {"Global", "R", "G", "B"},
+        {"Contrast Knee",
+         "ContrastKnee",
+         {"Global", "R", "G", "B"},
          {&S::ContrastKnee_Master, &S::ContrastKnee_R, &S::ContrastKnee_G, &S::ContrastKnee_B}},
-        {"Gamma", "Gamma", {"Global", "R", "G", "B"},
+        {"Gamma",
+         "Gamma",
+         {"Global", "R", "G", "B"},
          {&S::GammaCorrectionFactor_Master, &S::GammaCorrectionFactor_R, &S::GammaCorrectionFactor_G,
           &S::GammaCorrectionFactor_B}},
-        {"Invertion", "Invertion", {"Global", "R", "G", "B"},
+        {"Invertion",
+         "Invertion",
+         {"Global", "R", "G", "B"},
          {&S::Invertion_Master, &S::Invertion_R, &S::Invertion_G, &S::Invertion_B}},
-        {"Experimental hyper-hyper Beamer-Lampmode-softedge-C.O.R.R.E.C.T.O.R^^", "CorrectionFactor",
+        {"Experimental hyper-hyper Beamer-Lampmode-softedge-C.O.R.R.E.C.T.O.R^^",
+         "CorrectionFactor",
          {"GB", "RB", "GR", nullptr},
          {&S::SoftedgeColorCorrection_GB_EffectFactor, &S::SoftedgeColorCorrection_RB_EffectFactor,
           &S::SoftedgeColorCorrection_GR_EffectFactor, nullptr}},
@@ -61,10 +72,11 @@ TZRL_ColormanagementShaderStatus* TForm_GlobalSettingsDLG::ColorManagement() con
 }
 
 void TForm_GlobalSettingsDLG::BuildColorManagementPage() {
-    QWidget* page =
-        PageControl_Quovanta_Settings->findChild<QWidget*>(QStringLiteral("TabSheet_Quovanta_GlobalColorManagement"));
+    QWidget* page = PageControl_Quovanta_Settings->findChild<QWidget*>(
+        QStringLiteral("TabSheet_Quovanta_GlobalColorManagement"));
     auto* outer = new QVBoxLayout(page);
-    auto* group = new QGroupBox(QStringLiteral("Color-management (only works is Backbuffer-Texture (BT) is enabled)"), page);
+    auto* group = new QGroupBox(
+        QStringLiteral("Color-management (only works is Backbuffer-Texture (BT) is enabled)"), page);
     outer->addWidget(group);
     outer->addStretch(1);
     auto* layout = new QVBoxLayout(group);
@@ -74,11 +86,13 @@ void TForm_GlobalSettingsDLG::BuildColorManagementPage() {
     ComboBox_ColorManagement_Mode->setObjectName(QStringLiteral("ComboBox_ColorManagement_Mode"));
     modeRow->addWidget(ComboBox_ColorManagement_Mode);
     Button_Default_Quovanta_Colormanagement = new QPushButton(QStringLiteral("Def."), group);
-    Button_Default_Quovanta_Colormanagement->setObjectName(QStringLiteral("Button_Default_Quovanta_Colormanagement"));
+    Button_Default_Quovanta_Colormanagement->setObjectName(
+        QStringLiteral("Button_Default_Quovanta_Colormanagement"));
     modeRow->addWidget(Button_Default_Quovanta_Colormanagement);
     modeRow->addStretch(1);
     layout->addLayout(modeRow);
-    connect(ComboBox_ColorManagement_Mode, &QComboBox::activated, this, [this] { ComboBox_ColorManagement_ModeChange(); });
+    connect(ComboBox_ColorManagement_Mode, &QComboBox::activated, this,
+            [this] { ComboBox_ColorManagement_ModeChange(); });
     connect(Button_Default_Quovanta_Colormanagement, &QPushButton::clicked, this, [this] {
         if (TZRL_ColormanagementShaderStatus* live = ColorManagement())
             *live = DefaultColormanagementShaderStatus();
@@ -107,8 +121,8 @@ void TForm_GlobalSettingsDLG::BuildColorManagementPage() {
 
 void TForm_GlobalSettingsDLG::ShowColorManagementValues() {
     TZRL_ColormanagementShaderStatus* live = ColorManagement();
-    QWidget* page =
-        PageControl_Quovanta_Settings->findChild<QWidget*>(QStringLiteral("TabSheet_Quovanta_GlobalColorManagement"));
+    QWidget* page = PageControl_Quovanta_Settings->findChild<QWidget*>(
+        QStringLiteral("TabSheet_Quovanta_GlobalColorManagement"));
     page->setEnabled(live != nullptr);
     if (ComboBox_ColorManagement_Mode->count() == 0)
         ComboBox_ColorManagement_Mode->addItems({QStringLiteral("OFF"), QStringLiteral("ON")});
@@ -143,8 +157,7 @@ void TForm_GlobalSettingsDLG::ColorManagementFieldReset(int Index) {
 
 void TForm_GlobalSettingsDLG::ComboBox_ColorManagement_ModeChange() {
     if (TZRL_ColormanagementShaderStatus* live = ColorManagement())
-        live->CalculationMode =
-            ComboBox_ColorManagement_Mode->currentIndex() == 1 ? cmssGlobalOnly : cmssOFF;
+        live->CalculationMode = ComboBox_ColorManagement_Mode->currentIndex() == 1 ? cmssGlobalOnly : cmssOFF;
 }
 
 } // namespace marlith

@@ -40,25 +40,28 @@ struct TDeviceSwitch {
     int Default;
 };
 const TDeviceSwitch DeviceSwitches[] = {
-    {"CheckBox_Quovanta_ClipOutput", "Clip output to device (windowed mode only)", &TZRL_D3D_Renderer::FClipOutputToDevice,
-     &TZRL_D3D_Renderer::SetClipOutputToDevice, 0},
+    {"CheckBox_Quovanta_ClipOutput", "Clip output to device (windowed mode only)",
+     &TZRL_D3D_Renderer::FClipOutputToDevice, &TZRL_D3D_Renderer::SetClipOutputToDevice, 0},
     {"CheckBox_Quovanta_BigBackbuffer", "Big backbuffer (windowed mode only)",
-     &TZRL_D3D_Renderer::FUseFullDesktopSizedBackbuffer, &TZRL_D3D_Renderer::SetUseFullDesktopSizedBackbuffer, 1},
+     &TZRL_D3D_Renderer::FUseFullDesktopSizedBackbuffer, &TZRL_D3D_Renderer::SetUseFullDesktopSizedBackbuffer,
+     1},
     {"CheckBox_Quovanta_Disable_DriverManagement_Ex", "Disable driver management",
-     &TZRL_D3D_Renderer::FUseDisableDriverManagementEx, &TZRL_D3D_Renderer::SetUseDisableDriverManagementEx, 1},
+     &TZRL_D3D_Renderer::FUseDisableDriverManagementEx, &TZRL_D3D_Renderer::SetUseDisableDriverManagementEx,
+     1},
     {"CheckBox_Quovanta_UseOverlay", "Use overlay", &TZRL_D3D_Renderer::FDirect3DEx_UseOverlay,
      &TZRL_D3D_Renderer::SetDirect3DEx_UseOverlay, 0},
     {"CheckBox_Quovanta_ForceSoftwareVertexProcessing", "Software vertex processing",
-     &TZRL_D3D_Renderer::FForceSoftwareVertexProcessing, &TZRL_D3D_Renderer::SetForceSoftwareVertexProcessing, 0},
+     &TZRL_D3D_Renderer::FForceSoftwareVertexProcessing, &TZRL_D3D_Renderer::SetForceSoftwareVertexProcessing,
+     0},
 };
 // Indexes of the output switches in OutputSwitches.
 const TDeviceSwitch OutputSwitches[] = {
-    {"CheckBox_EnableVSync", "V-sync (Wait for vertical-refresh before updating the screen)", &TZRL_D3D_Renderer::FVSync,
-     &TZRL_D3D_Renderer::SetVSync, 1},
+    {"CheckBox_EnableVSync", "V-sync (Wait for vertical-refresh before updating the screen)",
+     &TZRL_D3D_Renderer::FVSync, &TZRL_D3D_Renderer::SetVSync, 1},
     {"CheckBox_Quovanta_Triplebuffering", "Triple buffering (Better performance@V-Sync on)",
      &TZRL_D3D_Renderer::FTriplebuffering, &TZRL_D3D_Renderer::SetTriplebuffering, 1},
-    {"CheckBox_Quovanta_SetRefreshRate", "Set fullscreen refresh-rate:", &TZRL_D3D_Renderer::FChangeFullscreenRefreshRate,
-     &TZRL_D3D_Renderer::SetChangeFullscreenRefreshRate, 1},
+    {"CheckBox_Quovanta_SetRefreshRate", "Set fullscreen refresh-rate:",
+     &TZRL_D3D_Renderer::FChangeFullscreenRefreshRate, &TZRL_D3D_Renderer::SetChangeFullscreenRefreshRate, 1},
 };
 
 QString AdapterText(const TZRL_DirectX_AdapterDescription& A) {
@@ -87,7 +90,8 @@ TZRL_D3D_Renderer* TForm_GlobalSettingsDLG::Renderer() const {
 }
 
 void TForm_GlobalSettingsDLG::BuildDevicePage() {
-    QWidget* page = PageControl_Quovanta_Settings->findChild<QWidget*>(QStringLiteral("TabSheet_Quovanta_Devices"));
+    QWidget* page =
+        PageControl_Quovanta_Settings->findChild<QWidget*>(QStringLiteral("TabSheet_Quovanta_Devices"));
     auto* columns = new QHBoxLayout(page);
     auto* left = new QVBoxLayout;
     auto* right = new QVBoxLayout;
@@ -110,7 +114,8 @@ void TForm_GlobalSettingsDLG::BuildDevicePage() {
     ComboBox_Quovanta_BaseAdapter = new QComboBox(d3d9);
     ComboBox_Quovanta_BaseAdapter->setObjectName(QStringLiteral("ComboBox_Quovanta_BaseAdapter"));
     d3d9Layout->addWidget(ComboBox_Quovanta_BaseAdapter);
-    CheckBox_Quovanta_Autoselect_Adapter_in_WindowedMode = new QCheckBox(QStringLiteral("Autoselect adapter"), d3d9);
+    CheckBox_Quovanta_Autoselect_Adapter_in_WindowedMode =
+        new QCheckBox(QStringLiteral("Autoselect adapter"), d3d9);
     CheckBox_Quovanta_Autoselect_Adapter_in_WindowedMode->setObjectName(
         QStringLiteral("CheckBox_Quovanta_Autoselect_Adapter_in_WindowedMode"));
     d3d9Layout->addWidget(CheckBox_Quovanta_Autoselect_Adapter_in_WindowedMode);
@@ -123,7 +128,8 @@ void TForm_GlobalSettingsDLG::BuildDevicePage() {
     Button_Quovanta_Settings_D3D9 = DefaultButton(d3d9, "Button_Quovanta_Settings_D3D9");
     d3d9Layout->addWidget(Button_Quovanta_Settings_D3D9, 0, Qt::AlignRight);
     left->addWidget(d3d9);
-    connect(ComboBox_Quovanta_BaseAdapter, &QComboBox::activated, this, [this] { ComboBox_Quovanta_BaseAdapterClick(); });
+    connect(ComboBox_Quovanta_BaseAdapter, &QComboBox::activated, this,
+            [this] { ComboBox_Quovanta_BaseAdapterClick(); });
     connect(CheckBox_Quovanta_Autoselect_Adapter_in_WindowedMode, &QCheckBox::clicked, this, [this] {
         TZRL_D3D_Renderer* r = Renderer();
         if (!r)
@@ -145,30 +151,34 @@ void TForm_GlobalSettingsDLG::BuildDevicePage() {
     // DXGI adapters, outputs, formats or modes.
     auto* d3d11 = new QGroupBox(QStringLiteral("Direct3D 11"), page);
     auto* d3d11Grid = new QGridLayout(d3d11);
-    ComboBox_Quovanta_DXGI_Adapter = DeviceList(d3d11, d3d11Grid, 0, "ComboBox_Quovanta_DXGI_Adapter", QString());
+    ComboBox_Quovanta_DXGI_Adapter =
+        DeviceList(d3d11, d3d11Grid, 0, "ComboBox_Quovanta_DXGI_Adapter", QString());
     ComboBox_Quovanta_DXGI_AdapterOutput =
         DeviceList(d3d11, d3d11Grid, 1, "ComboBox_Quovanta_DXGI_AdapterOutput", QStringLiteral("Output: "));
-    ComboBox_Quovanta_DXGI_Format = DeviceList(d3d11, d3d11Grid, 2, "ComboBox_Quovanta_DXGI_Format", QStringLiteral("Format:"));
-    ComboBox_Quovanta_DXGI_FullscreenResolution = DeviceList(d3d11, d3d11Grid, 3, "ComboBox_Quovanta_DXGI_FullscreenResolution",
-                                                             QStringLiteral("Fullscreen resolution:"));
+    ComboBox_Quovanta_DXGI_Format =
+        DeviceList(d3d11, d3d11Grid, 2, "ComboBox_Quovanta_DXGI_Format", QStringLiteral("Format:"));
+    ComboBox_Quovanta_DXGI_FullscreenResolution =
+        DeviceList(d3d11, d3d11Grid, 3, "ComboBox_Quovanta_DXGI_FullscreenResolution",
+                   QStringLiteral("Fullscreen resolution:"));
     d3d11->setEnabled(false);
     left->addWidget(d3d11);
     left->addStretch(1);
 
     auto* formats = new QGroupBox(QStringLiteral("Formats"), page);
     auto* grid = new QGridLayout(formats);
-    ComboBox_Quovanta_Fullscreen_Multisampling =
-        DeviceList(formats, grid, 0, "ComboBox_Quovanta_Fullscreen_Multisampling", QStringLiteral("Multisampling:"));
-    ComboBox_Quovanta_Fullscreen_MultisamplingQuality = DeviceList(
-        formats, grid, 1, "ComboBox_Quovanta_Fullscreen_MultisamplingQuality", QStringLiteral("Multisampling Quality:"));
+    ComboBox_Quovanta_Fullscreen_Multisampling = DeviceList(
+        formats, grid, 0, "ComboBox_Quovanta_Fullscreen_Multisampling", QStringLiteral("Multisampling:"));
+    ComboBox_Quovanta_Fullscreen_MultisamplingQuality =
+        DeviceList(formats, grid, 1, "ComboBox_Quovanta_Fullscreen_MultisamplingQuality",
+                   QStringLiteral("Multisampling Quality:"));
     Label_MultisamplingLevels = new QLabel(formats);
     grid->addWidget(Label_MultisamplingLevels, 1, 2);
     Button_Default_Multisampling = DefaultButton(formats, "Button_Default_Multisampling");
     grid->addWidget(Button_Default_Multisampling, 0, 2);
-    ComboBox_Quovanta_Fullscreen_BackbufferFormat =
-        DeviceList(formats, grid, 2, "ComboBox_Quovanta_Fullscreen_BackbufferFormat", QStringLiteral("Backbuffer:"));
-    ComboBox_Quovanta_Fullscreen_ZBufferFormat =
-        DeviceList(formats, grid, 3, "ComboBox_Quovanta_Fullscreen_ZBufferFormat", QStringLiteral("Depth-Stencil:"));
+    ComboBox_Quovanta_Fullscreen_BackbufferFormat = DeviceList(
+        formats, grid, 2, "ComboBox_Quovanta_Fullscreen_BackbufferFormat", QStringLiteral("Backbuffer:"));
+    ComboBox_Quovanta_Fullscreen_ZBufferFormat = DeviceList(
+        formats, grid, 3, "ComboBox_Quovanta_Fullscreen_ZBufferFormat", QStringLiteral("Depth-Stencil:"));
     Button_Default_BufferFormats = DefaultButton(formats, "Button_Default_BufferFormats");
     grid->addWidget(Button_Default_BufferFormats, 2, 2);
     // The renderer keeps no lists of supported texture and render-target
@@ -193,22 +203,26 @@ void TForm_GlobalSettingsDLG::BuildDevicePage() {
     grid->addWidget(Button_Default_TextureFormats, 4, 2);
     right->addWidget(formats);
     connect(ComboBox_Quovanta_Fullscreen_Multisampling, &QComboBox::activated, this, [this](int Index) {
-        if (TZRL_D3D_Renderer* r = Renderer(); r && Index >= 0 && size_t(Index) < r->FSupportedMultiSamplingTypes.size())
+        if (TZRL_D3D_Renderer* r = Renderer();
+            r && Index >= 0 && size_t(Index) < r->FSupportedMultiSamplingTypes.size())
             FDialog->NewMultisamplingType = r->FSupportedMultiSamplingTypes[size_t(Index)].first;
         RefreshDevicePage();
     });
-    connect(ComboBox_Quovanta_Fullscreen_MultisamplingQuality, &QComboBox::activated, this, [this](int Index) {
-        if (Index >= 0)
-            FDialog->NewMultisamplingQuality = uint32_t(Index);
-        RefreshDevicePage();
-    });
+    connect(ComboBox_Quovanta_Fullscreen_MultisamplingQuality, &QComboBox::activated, this,
+            [this](int Index) {
+                if (Index >= 0)
+                    FDialog->NewMultisamplingQuality = uint32_t(Index);
+                RefreshDevicePage();
+            });
     connect(ComboBox_Quovanta_Fullscreen_BackbufferFormat, &QComboBox::activated, this, [this](int Index) {
-        if (TZRL_D3D_Renderer* r = Renderer(); r && Index >= 0 && size_t(Index) < r->FSupportedFullscreenFormats.size())
+        if (TZRL_D3D_Renderer* r = Renderer();
+            r && Index >= 0 && size_t(Index) < r->FSupportedFullscreenFormats.size())
             FDialog->NewBackbufferFormat = r->FSupportedFullscreenFormats[size_t(Index)];
         RefreshDevicePage();
     });
     connect(ComboBox_Quovanta_Fullscreen_ZBufferFormat, &QComboBox::activated, this, [this](int Index) {
-        if (TZRL_D3D_Renderer* r = Renderer(); r && Index >= 0 && size_t(Index) < r->FSupportedZBufferFormats.size())
+        if (TZRL_D3D_Renderer* r = Renderer();
+            r && Index >= 0 && size_t(Index) < r->FSupportedZBufferFormats.size())
             FDialog->NewZBufferFormat = r->FSupportedZBufferFormats[size_t(Index)];
         RefreshDevicePage();
     });
@@ -236,7 +250,8 @@ void TForm_GlobalSettingsDLG::BuildDevicePage() {
         CheckBox_OutputSwitch[i] = box;
     }
     SpinEdit_Quovanta_Fullscreen_RefreshRate = new QSpinBox(output);
-    SpinEdit_Quovanta_Fullscreen_RefreshRate->setObjectName(QStringLiteral("SpinEdit_Quovanta_Fullscreen_RefreshRate"));
+    SpinEdit_Quovanta_Fullscreen_RefreshRate->setObjectName(
+        QStringLiteral("SpinEdit_Quovanta_Fullscreen_RefreshRate"));
     SpinEdit_Quovanta_Fullscreen_RefreshRate->setRange(0, 200);
     outputLayout->addWidget(SpinEdit_Quovanta_Fullscreen_RefreshRate, 2, 1);
     outputLayout->addWidget(new QLabel(QStringLiteral("Hz"), output), 2, 2);
@@ -244,7 +259,8 @@ void TForm_GlobalSettingsDLG::BuildDevicePage() {
     outputLayout->addWidget(Button_Default_AdapterOutputSettings, 3, 2);
     right->addWidget(output);
     right->addStretch(1);
-    connect(CheckBox_OutputSwitch[2], &QCheckBox::toggled, SpinEdit_Quovanta_Fullscreen_RefreshRate, &QWidget::setEnabled);
+    connect(CheckBox_OutputSwitch[2], &QCheckBox::toggled, SpinEdit_Quovanta_Fullscreen_RefreshRate,
+            &QWidget::setEnabled);
     connect(Button_Default_AdapterOutputSettings, &QPushButton::clicked, this, [this] {
         for (QCheckBox* box : CheckBox_OutputSwitch)
             box->setChecked(true);
@@ -258,7 +274,8 @@ void TForm_GlobalSettingsDLG::BuildDevicePage() {
     });
 
     // "Multihead"
-    QWidget* multihead = PageControl_Quovanta_Settings->findChild<QWidget*>(QStringLiteral("TabSheet_Multihead"));
+    QWidget* multihead =
+        PageControl_Quovanta_Settings->findChild<QWidget*>(QStringLiteral("TabSheet_Multihead"));
     auto* mhLayout = new QVBoxLayout(multihead);
     CheckBox_MultiheadMode = new QCheckBox(QStringLiteral("Enable Multihead"), multihead);
     CheckBox_MultiheadMode->setObjectName(QStringLiteral("CheckBox_MultiheadMode"));
@@ -272,7 +289,8 @@ void TForm_GlobalSettingsDLG::BuildDevicePage() {
 
 void TForm_GlobalSettingsDLG::LoadDevicePage() {
     TZRL_D3D_Renderer* r = Renderer();
-    QWidget* page = PageControl_Quovanta_Settings->findChild<QWidget*>(QStringLiteral("TabSheet_Quovanta_Devices"));
+    QWidget* page =
+        PageControl_Quovanta_Settings->findChild<QWidget*>(QStringLiteral("TabSheet_Quovanta_Devices"));
     page->setEnabled(r != nullptr);
     CheckBox_MultiheadMode->setEnabled(r != nullptr);
     if (!r)
@@ -313,9 +331,11 @@ void TForm_GlobalSettingsDLG::RefreshDevicePage() {
         ComboBox_Quovanta_BaseAdapter->addItem(AdapterText(a));
     }
     const int adapter = r->Used_AdapterIndex();
-    ComboBox_Quovanta_BaseAdapter->setCurrentIndex(adapter < ComboBox_Quovanta_BaseAdapter->count() ? adapter : -1);
-    ComboBox_Quovanta_BaseAdapter->setToolTip(QStringLiteral("Select the adapter (Monitor) you want to use for rendering\nCurrent:\n  ") +
-                                              ComboBox_Quovanta_BaseAdapter->currentText());
+    ComboBox_Quovanta_BaseAdapter->setCurrentIndex(adapter < ComboBox_Quovanta_BaseAdapter->count() ? adapter
+                                                                                                    : -1);
+    ComboBox_Quovanta_BaseAdapter->setToolTip(
+        QStringLiteral("Select the adapter (Monitor) you want to use for rendering\nCurrent:\n  ") +
+        ComboBox_Quovanta_BaseAdapter->currentText());
 
     auto fillFormats = [](QComboBox* List, const TZRL_D3DFORMAT_ARRAY& Formats, D3DFORMAT Selected) {
         List->clear();
@@ -327,8 +347,10 @@ void TForm_GlobalSettingsDLG::RefreshDevicePage() {
         }
         List->setCurrentIndex(selected);
     };
-    fillFormats(ComboBox_Quovanta_Fullscreen_BackbufferFormat, r->FSupportedFullscreenFormats, FDialog->NewBackbufferFormat);
-    fillFormats(ComboBox_Quovanta_Fullscreen_ZBufferFormat, r->FSupportedZBufferFormats, FDialog->NewZBufferFormat);
+    fillFormats(ComboBox_Quovanta_Fullscreen_BackbufferFormat, r->FSupportedFullscreenFormats,
+                FDialog->NewBackbufferFormat);
+    fillFormats(ComboBox_Quovanta_Fullscreen_ZBufferFormat, r->FSupportedZBufferFormats,
+                FDialog->NewZBufferFormat);
 
     ComboBox_Quovanta_Fullscreen_Multisampling->clear();
     int type = -1;
@@ -350,7 +372,8 @@ void TForm_GlobalSettingsDLG::RefreshDevicePage() {
         int(FDialog->NewMultisamplingQuality) < ComboBox_Quovanta_Fullscreen_MultisamplingQuality->count()
             ? int(FDialog->NewMultisamplingQuality)
             : -1);
-    Label_MultisamplingLevels->setText(QStringLiteral("(") + QString::number(r->FUsed_MultisamplingMaxQuality.load()) +
+    Label_MultisamplingLevels->setText(QStringLiteral("(") +
+                                       QString::number(r->FUsed_MultisamplingMaxQuality.load()) +
                                        QStringLiteral(" Levels)"));
     for (QComboBox* list : ComboBox_TextureFormats)
         list->clear();
@@ -395,7 +418,8 @@ void TForm_GlobalSettingsDLG::ApplyDevicePage(bool Formats) {
         if (CheckBox_OutputSwitch[i]->isChecked() != (r->*OutputSwitches[i].Value).load())
             (r->*OutputSwitches[i].Set)(CheckBox_OutputSwitch[i]->isChecked());
     r->FAutoSelect_Adapter.store(CheckBox_Quovanta_Autoselect_Adapter_in_WindowedMode->isChecked());
-    if (uint32_t(SpinEdit_Quovanta_Fullscreen_RefreshRate->value()) != r->FUsed_FullscreenMode_RefreshRate.load())
+    if (uint32_t(SpinEdit_Quovanta_Fullscreen_RefreshRate->value()) !=
+        r->FUsed_FullscreenMode_RefreshRate.load())
         r->SetUsed_FullscreenMode_RefreshRate(uint32_t(SpinEdit_Quovanta_Fullscreen_RefreshRate->value()));
     for (size_t i = 0; i < std::size(DeviceSwitches); ++i)
         if (CheckBox_DeviceSwitch[i]->isChecked() != (r->*DeviceSwitches[i].Value).load())

@@ -71,30 +71,33 @@ void TForm_GlobalSettingsDLG::BuildEditorPages() {
     QWidget* editor = TabSheet_EditorSettings_UndoBackup;
     new QVBoxLayout(editor);
     SpinEdit_UndoSteps = SettingsSpin(
-        SettingsGroup(editor, QStringLiteral("Edit Undo"),
-                      QStringLiteral("How many undo-steps are stored (You need to re-open projects to let changes "
-                                     "take effect)")),
+        SettingsGroup(
+            editor, QStringLiteral("Edit Undo"),
+            QStringLiteral("How many undo-steps are stored (You need to re-open projects to let changes "
+                           "take effect)")),
         "SpinEdit_UndoSteps", 0, 1000000, QStringLiteral("number of undo-steps to store (100000 = default)"));
     SpinEdit_UndoSteps->setSingleStep(10);
     SpinEdit_UndoSteps->setToolTip(QStringLiteral("Number of actions, which can be undone"));
     SpinEdit_BackupVersions = SettingsSpin(
-        SettingsGroup(editor, QStringLiteral("Project backups"),
-                      QStringLiteral("How many backup files are stored (You need to re-open projects to let changes "
-                                     "take effect)")),
+        SettingsGroup(
+            editor, QStringLiteral("Project backups"),
+            QStringLiteral("How many backup files are stored (You need to re-open projects to let changes "
+                           "take effect)")),
         "SpinEdit_BackupVersions", 0, 9, QStringLiteral("number of backup-versions to save (2 = default)"));
     SpinEdit_BackupVersions->setToolTip(QStringLiteral("Number of saved backup-files of the project"));
     CheckBox_Tools_LockedAtStartup = new QCheckBox(QStringLiteral("LOCKed tools-editors at startup"), editor);
     CheckBox_Tools_LockedAtStartup->setObjectName(QStringLiteral("CheckBox_Tools_LockedAtStartup"));
-    CheckBox_Tools_LockedAtStartup->setToolTip(
-        QStringLiteral("Locks Editors like KTR-NET Client/Server at startup, user must unlock them before changing "
-                       "their settings..."));
+    CheckBox_Tools_LockedAtStartup->setToolTip(QStringLiteral(
+        "Locks Editors like KTR-NET Client/Server at startup, user must unlock them before changing "
+        "their settings..."));
     editor->layout()->addWidget(CheckBox_Tools_LockedAtStartup);
     RadioGroup_Timeformat = SettingsGroup(editor, QStringLiteral("Used TIME units"));
     RadioGroup_Timeformat->setObjectName(QStringLiteral("RadioGroup_Timeformat"));
     auto* formats = new QVBoxLayout(RadioGroup_Timeformat);
     const char* const formatCaptions[3] = {"Samples", "H:MM:SS.MS (Default)", "Milliseconds"};
     for (int i = 0; i < 3; ++i) {
-        RadioGroup_Timeformat_Items[size_t(i)] = new QRadioButton(QLatin1String(formatCaptions[i]), RadioGroup_Timeformat);
+        RadioGroup_Timeformat_Items[size_t(i)] =
+            new QRadioButton(QLatin1String(formatCaptions[i]), RadioGroup_Timeformat);
         formats->addWidget(RadioGroup_Timeformat_Items[size_t(i)]);
     }
     qobject_cast<QVBoxLayout*>(editor->layout())->addStretch(1);
@@ -102,19 +105,21 @@ void TForm_GlobalSettingsDLG::BuildEditorPages() {
     // "System"
     QWidget* system = TabSheet_System;
     new QVBoxLayout(system);
-    SpinEdit_UpdatePlayback_FreqeqncyMS =
-        SettingsSpin(SettingsGroup(system, QStringLiteral("Playposition update frequency"),
-                                   QStringLiteral("Playposition (Sound-device!) update frequency in milliseconds "
-                                                  "(double-click to set to default)")),
-                     "SpinEdit_UpdatePlayback_FreqeqncyMS", 0, 500, QStringLiteral("ms"));
+    SpinEdit_UpdatePlayback_FreqeqncyMS = SettingsSpin(
+        SettingsGroup(system, QStringLiteral("Playposition update frequency"),
+                      QStringLiteral("Playposition (Sound-device!) update frequency in milliseconds "
+                                     "(double-click to set to default)")),
+        "SpinEdit_UpdatePlayback_FreqeqncyMS", 0, 500, QStringLiteral("ms"));
     SpinEdit_QueueIdleAction_FreqeqncyMS = SettingsSpin(
-        SettingsGroup(system, QStringLiteral("Processing update frequency"),
-                      QStringLiteral("Processing update frequency in milliseconds (double-click to set to default)")),
+        SettingsGroup(
+            system, QStringLiteral("Processing update frequency"),
+            QStringLiteral("Processing update frequency in milliseconds (double-click to set to default)")),
         "SpinEdit_QueueIdleAction_FreqeqncyMS", 0, 1000, QStringLiteral("ms"));
     QGroupBox* clock = SettingsGroup(system, QStringLiteral("Master Speedrate adjustment (PC-clock)"));
     MouseUpDownEdit_PCClockSpeedRate = new QLineEdit(clock);
     MouseUpDownEdit_PCClockSpeedRate->setObjectName(QStringLiteral("MouseUpDownEdit_PCClockSpeedRate"));
-    (new QFormLayout(clock))->addRow(MouseUpDownEdit_PCClockSpeedRate, new QLabel(QStringLiteral("factor"), clock));
+    (new QFormLayout(clock))
+        ->addRow(MouseUpDownEdit_PCClockSpeedRate, new QLabel(QStringLiteral("factor"), clock));
     qobject_cast<QVBoxLayout*>(system->layout())->addStretch(1);
     for (QSpinBox* spin : {SpinEdit_UpdatePlayback_FreqeqncyMS, SpinEdit_QueueIdleAction_FreqeqncyMS})
         if (auto* edit = spin->findChild<QLineEdit*>())
@@ -123,15 +128,16 @@ void TForm_GlobalSettingsDLG::BuildEditorPages() {
     // "Presenter"
     QWidget* presenter = TabSheet_EditorSettings_Presenter;
     new QVBoxLayout(presenter);
-    QGroupBox* mode =
-        SettingsGroup(presenter, QStringLiteral("Presenter mode (support for Powerpoint compatible input devices)"));
+    QGroupBox* mode = SettingsGroup(
+        presenter, QStringLiteral("Presenter mode (support for Powerpoint compatible input devices)"));
     auto* modeLayout = new QVBoxLayout(mode);
     CheckBox_Modes_PresenterMode = new QCheckBox(QStringLiteral("Presenter mode"), mode);
     CheckBox_Modes_PresenterMode->setObjectName(QStringLiteral("CheckBox_Modes_PresenterMode"));
     CheckBox_Modes_PresenterMode->setToolTip(
         QStringLiteral("Support for (logitech) presenter devices (uses F5/ESC for Start/Stop...)"));
     CheckBox_PresenterModeAlwaysToggleESCF5 = new QCheckBox(QStringLiteral("Alway toggle start/pause"), mode);
-    CheckBox_PresenterModeAlwaysToggleESCF5->setObjectName(QStringLiteral("CheckBox_PresenterModeAlwaysToggleESCF5"));
+    CheckBox_PresenterModeAlwaysToggleESCF5->setObjectName(
+        QStringLiteral("CheckBox_PresenterModeAlwaysToggleESCF5"));
     CheckBox_PresenterModeAlwaysToggleESCF5->setToolTip(
         QStringLiteral("Checked: F5/ESC always toggles start/pause   UNchecked: ESC=Pause F5=Start"));
     modeLayout->addWidget(CheckBox_Modes_PresenterMode);
@@ -186,7 +192,8 @@ void TForm_GlobalSettingsDLG::LabeledEdit_PresenterMode_ExecOn_XYZ_ShowCommandSe
             Edit->setText(Edit->text() + QLatin1Char(' ') + command);
     } catch (const std::exception& e) {
         LogSettingsDialogMessage(
-            QStringLiteral("Global settings dialog: Global_RemoteCommands_Manager.ShowCommandSelector exception: ") +
+            QStringLiteral(
+                "Global settings dialog: Global_RemoteCommands_Manager.ShowCommandSelector exception: ") +
             QString::fromUtf8(e.what()));
     }
 }

@@ -67,9 +67,11 @@ struct TCachePage {
     const char* Frame;
 };
 constexpr TCachePage CachePages[] = {
-    {"TabSheet_Caching_CacheFiles_ExplorerViewer", "File informations", "Frame_CacheFileManager_FileInformations"},
+    {"TabSheet_Caching_CacheFiles_ExplorerViewer", "File informations",
+     "Frame_CacheFileManager_FileInformations"},
     {"TabSheet_Caching_CacheFiles_ScreenTextures", "Screen textures", "Frame_CacheFiles_ScreenTextures"},
-    {"TabSheet_Caching_AudioGraphicData", "Audio graphicdata", "Frame_CacheFileManager_AudioGraphicDataFiles"},
+    {"TabSheet_Caching_AudioGraphicData", "Audio graphicdata",
+     "Frame_CacheFileManager_AudioGraphicDataFiles"},
 };
 
 } // namespace
@@ -80,22 +82,25 @@ void TForm_GlobalSettingsDLG::BuildFilePages() {
     (new QVBoxLayout(TabSheet_FileAssociations))->addWidget(group);
     VirtualStringTree_LinkedFileTypes = new QTreeWidget(group);
     VirtualStringTree_LinkedFileTypes->setObjectName(QStringLiteral("VirtualStringTree_LinkedFileTypes"));
-    VirtualStringTree_LinkedFileTypes->setHeaderLabels(
-        {QStringLiteral("Description"), QStringLiteral("Ending"), QStringLiteral("Linked to"), QStringLiteral("Content")});
+    VirtualStringTree_LinkedFileTypes->setHeaderLabels({QStringLiteral("Description"),
+                                                        QStringLiteral("Ending"), QStringLiteral("Linked to"),
+                                                        QStringLiteral("Content")});
     VirtualStringTree_LinkedFileTypes->setColumnWidth(0, 200);
     (new QVBoxLayout(group))->addWidget(VirtualStringTree_LinkedFileTypes);
-    connect(VirtualStringTree_LinkedFileTypes, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* Item, int Col) {
-        // Only the operator's clicks link, not the tree's build.
-        if (Col != 0 || FFileTypeRekursion || !isVisible())
-            return;
-        FFileTypeRekursion = true;
-        ApplyFileTypeLink(Item);
-        FFileTypeRekursion = false;
-    });
+    connect(VirtualStringTree_LinkedFileTypes, &QTreeWidget::itemChanged, this,
+            [this](QTreeWidgetItem* Item, int Col) {
+                // Only the operator's clicks link, not the tree's build.
+                if (Col != 0 || FFileTypeRekursion || !isVisible())
+                    return;
+                FFileTypeRekursion = true;
+                ApplyFileTypeLink(Item);
+                FFileTypeRekursion = false;
+            });
 
     // "Search-path"
     auto* pathLayout = new QVBoxLayout(TabSheet_SearchPath);
-    pathLayout->addWidget(new QLabel(QStringLiteral("List of directorys in which to search for files:"), TabSheet_SearchPath));
+    pathLayout->addWidget(
+        new QLabel(QStringLiteral("List of directorys in which to search for files:"), TabSheet_SearchPath));
     Memo_SearchPath = new QPlainTextEdit(TabSheet_SearchPath);
     Memo_SearchPath->setObjectName(QStringLiteral("Memo_SearchPath"));
     pathLayout->addWidget(Memo_SearchPath, 1);
@@ -106,8 +111,9 @@ void TForm_GlobalSettingsDLG::BuildFilePages() {
         QString start = FLastSearchPathFolder;
         if (start.isEmpty() && FDialog->Hooks().ProjectsFolder)
             start = FDialog->Hooks().ProjectsFolder();
-        const QString file = QFileDialog::getOpenFileName(
-            this, QStringLiteral("Select any directory to add to search-path"), start, QStringLiteral("Any file (*)"));
+        const QString file =
+            QFileDialog::getOpenFileName(this, QStringLiteral("Select any directory to add to search-path"),
+                                         start, QStringLiteral("Any file (*)"));
         if (!file.isEmpty()) {
             FLastSearchPathFolder = QFileInfo(file).absolutePath();
             AddSearchPathOfFile(file);
@@ -119,13 +125,15 @@ void TForm_GlobalSettingsDLG::BuildFilePages() {
     PageControl_Caching->setObjectName(QStringLiteral("PageControl_Caching"));
     (new QVBoxLayout(TabSheet_FileCaching))->addWidget(PageControl_Caching);
     for (size_t i = 0; i < std::size(CachePages); ++i) {
-        QWidget* page = AddPage(PageControl_Caching, CachePages[i].Name, QLatin1String(CachePages[i].Caption));
+        QWidget* page =
+            AddPage(PageControl_Caching, CachePages[i].Name, QLatin1String(CachePages[i].Caption));
         auto* frame = new TFrame_CacheFileManager(page);
         frame->setObjectName(QLatin1String(CachePages[i].Frame));
         (new QVBoxLayout(page))->addWidget(frame);
         Frame_CacheFileManager[i] = frame;
     }
-    if (auto* model = qobject_cast<QStandardItemModel*>(Frame_CacheFileManager[0]->VirtualStringTree_CachedFiles->model()))
+    if (auto* model = qobject_cast<QStandardItemModel*>(
+            Frame_CacheFileManager[0]->VirtualStringTree_CachedFiles->model()))
         if (QStandardItem* h = model->horizontalHeaderItem(TFrame_CacheFileManager::ColDescription))
             h->setToolTip(h->toolTip() + QStringLiteral(" / image size"));
     connect(PageControl_Caching, &QTabWidget::currentChanged, this, [this] { ShowCachePage(); });
@@ -137,19 +145,24 @@ void TForm_GlobalSettingsDLG::BuildFilePages() {
     QWidget* sources = AddPage(PageControl_Caching, "TabSheet_Caching_AudioGraphicDataSources",
                                QStringLiteral("Audio graphicdata Sources"));
     auto* sourcesLayout = new QVBoxLayout(sources);
-    auto* drives = new QGroupBox(QStringLiteral("Auto create audio graphic data for checked drives"), sources);
-    drives->setToolTip(QStringLiteral("If a used audio-file ist stored an a selected drive, automatically start to "
-                                      "create audi graphic data for it..."));
+    auto* drives =
+        new QGroupBox(QStringLiteral("Auto create audio graphic data for checked drives"), sources);
+    drives->setToolTip(
+        QStringLiteral("If a used audio-file ist stored an a selected drive, automatically start to "
+                       "create audi graphic data for it..."));
     sourcesLayout->addWidget(drives);
     auto* drivesLayout = new QVBoxLayout(drives);
     CheckListBox_AudioGraphicDataSources = new QListWidget(drives);
-    CheckListBox_AudioGraphicDataSources->setObjectName(QStringLiteral("CheckListBox_AudioGraphicDataSources"));
+    CheckListBox_AudioGraphicDataSources->setObjectName(
+        QStringLiteral("CheckListBox_AudioGraphicDataSources"));
     drivesLayout->addWidget(CheckListBox_AudioGraphicDataSources, 1);
     auto* row = new QHBoxLayout;
     Button_AudioGraphicDataSources_ScanDrives = new QPushButton(QStringLiteral("Update drives list"), drives);
-    Button_AudioGraphicDataSources_ScanDrives->setObjectName(QStringLiteral("Button_AudioGraphicDataSources_ScanDrives"));
+    Button_AudioGraphicDataSources_ScanDrives->setObjectName(
+        QStringLiteral("Button_AudioGraphicDataSources_ScanDrives"));
     Button_AudioGraphicDataSources_Default = new QPushButton(QStringLiteral("Default"), drives);
-    Button_AudioGraphicDataSources_Default->setObjectName(QStringLiteral("Button_AudioGraphicDataSources_Default"));
+    Button_AudioGraphicDataSources_Default->setObjectName(
+        QStringLiteral("Button_AudioGraphicDataSources_Default"));
     row->addWidget(Button_AudioGraphicDataSources_ScanDrives);
     row->addWidget(Button_AudioGraphicDataSources_Default);
     row->addStretch(1);

@@ -64,13 +64,15 @@ void TForm_GlobalSettingsDLG::BuildFiltersPage() {
     auto* availableButtons = new QHBoxLayout;
     Button_Refresh_FilterList = new QPushButton(QStringLiteral("Refresh"), available);
     Button_Refresh_FilterList->setObjectName(QStringLiteral("Button_Refresh_FilterList"));
-    Button_Refresh_FilterList->setToolTip(QStringLiteral(
-        "Re-read filters/codecs from system (Restarting program is recommended if system filter/codec configuration "
-        "changed)"));
+    Button_Refresh_FilterList->setToolTip(
+        QStringLiteral("Re-read filters/codecs from system (Restarting program is recommended if system "
+                       "filter/codec configuration "
+                       "changed)"));
     Button_AddSelectedAvailableFiltersToUnusedFilters = new QPushButton(QStringLiteral("->"), available);
     Button_AddSelectedAvailableFiltersToUnusedFilters->setObjectName(
         QStringLiteral("Button_AddSelectedAvailableFiltersToUnusedFilters"));
-    Button_AddSelectedAvailableFiltersToUnusedFilters->setToolTip(QStringLiteral("Add selected filter(s) to unused filters"));
+    Button_AddSelectedAvailableFiltersToUnusedFilters->setToolTip(
+        QStringLiteral("Add selected filter(s) to unused filters"));
     availableButtons->addWidget(Button_Refresh_FilterList);
     availableButtons->addStretch(1);
     availableButtons->addWidget(Button_AddSelectedAvailableFiltersToUnusedFilters);
@@ -85,8 +87,8 @@ void TForm_GlobalSettingsDLG::BuildFiltersPage() {
     unusedLayout->addWidget(Memo_UnusedFilters, 1);
 
     auto* source = new QGroupBox(QStringLiteral("Default source filter"), page);
-    ComboBox_Default_Sourcefilter =
-        DefaultFilterList(source, "ComboBox_Default_Sourcefilter", QStringLiteral("Always use selected filter as source"));
+    ComboBox_Default_Sourcefilter = DefaultFilterList(source, "ComboBox_Default_Sourcefilter",
+                                                      QStringLiteral("Always use selected filter as source"));
     (new QVBoxLayout(source))->addWidget(ComboBox_Default_Sourcefilter);
 
     auto* sources = new QGroupBox(QStringLiteral("Available source-filters"), page);
@@ -102,12 +104,12 @@ void TForm_GlobalSettingsDLG::BuildFiltersPage() {
     auto* codecsLayout = new QHBoxLayout(codecs);
     codecsLayout->setContentsMargins(0, 0, 0, 0);
     auto* video = new QGroupBox(QStringLiteral("Default video-decoder"), codecs);
-    ComboBox_Default_VideoCodec = DefaultFilterList(video, "ComboBox_Default_VideoCodec",
-                                                    QStringLiteral("Use selected codec as default video decoder"));
+    ComboBox_Default_VideoCodec = DefaultFilterList(
+        video, "ComboBox_Default_VideoCodec", QStringLiteral("Use selected codec as default video decoder"));
     (new QVBoxLayout(video))->addWidget(ComboBox_Default_VideoCodec);
     auto* audio = new QGroupBox(QStringLiteral("Default audio-decoder"), codecs);
-    ComboBox_Default_AudioCodec = DefaultFilterList(audio, "ComboBox_Default_AudioCodec",
-                                                    QStringLiteral("Use selected codec as default audio decoder"));
+    ComboBox_Default_AudioCodec = DefaultFilterList(
+        audio, "ComboBox_Default_AudioCodec", QStringLiteral("Use selected codec as default audio decoder"));
     (new QVBoxLayout(audio))->addWidget(ComboBox_Default_AudioCodec);
     // Both halves keep the same width.
     codecsLayout->addWidget(video, 1);
@@ -134,7 +136,8 @@ void TForm_GlobalSettingsDLG::BuildFiltersPage() {
     connect(Button_AddSelectedSourceFiltersToUnusedFilters, &QPushButton::clicked, this,
             [this] { Button_AddSelectedFiltersToUnusedFiltersClick(Memo_AvailableSourceFilters); });
     // Each choice (and leaving the list) hands the name to the registry.
-    for (QComboBox* list : {ComboBox_Default_Sourcefilter, ComboBox_Default_AudioCodec, ComboBox_Default_VideoCodec}) {
+    for (QComboBox* list :
+         {ComboBox_Default_Sourcefilter, ComboBox_Default_AudioCodec, ComboBox_Default_VideoCodec}) {
         connect(list, &QComboBox::activated, this, [this, list] { DefaultFilterChosen(list); });
         list->lineEdit()->installEventFilter(this);
     }
@@ -154,7 +157,8 @@ void TForm_GlobalSettingsDLG::ShowFilterLists(bool HandOver) {
     if (FClosingWithOK)
         return;
     FFiltersFilling = true;
-    Memo_AvailableFilters->setPlainText(NamesOf(registry->SortedFilterNAMEs_DSFilters()).join(QLatin1Char('\n')));
+    Memo_AvailableFilters->setPlainText(
+        NamesOf(registry->SortedFilterNAMEs_DSFilters()).join(QLatin1Char('\n')));
     Memo_UnusedFilters->setPlainText(registry->UnusedFilters().join(QLatin1Char('\n')));
     const QStringList sources = NamesOf(registry->SourceFilters_DSFilters());
     Memo_AvailableSourceFilters->setPlainText(sources.join(QLatin1Char('\n')));
@@ -206,7 +210,8 @@ void TForm_GlobalSettingsDLG::DefaultFilterChosen(QComboBox* List) {
 bool TForm_GlobalSettingsDLG::FiltersEvent(QObject* Watched, QEvent* Event) {
     if (Event->type() != QEvent::FocusOut)
         return false;
-    for (QComboBox* list : {ComboBox_Default_Sourcefilter, ComboBox_Default_AudioCodec, ComboBox_Default_VideoCodec})
+    for (QComboBox* list :
+         {ComboBox_Default_Sourcefilter, ComboBox_Default_AudioCodec, ComboBox_Default_VideoCodec})
         if (list && Watched == list->lineEdit())
             DefaultFilterChosen(list);
     return false;

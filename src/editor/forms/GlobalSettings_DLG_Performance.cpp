@@ -55,7 +55,8 @@ constexpr TScreenGroup ScreenGroups[] = {
     {true, "Miscellaneous settings", "Button_QuovantaPerformanceDefault_AdvancedGraphics"},
     {true, "Screen", "Button_Quovanta_AspectratioDefault"},
     {true, "Black screen fade time (CTRL-B)", "Button_QuovantaDefault_BlendOutFunction"},
-    {true, "Freeze screen settings (CTRL-F = manually toggle ON/OFF)", "Button_QuovantaDefault_FreezeScreenFunction"},
+    {true, "Freeze screen settings (CTRL-F = manually toggle ON/OFF)",
+     "Button_QuovantaDefault_FreezeScreenFunction"},
 };
 
 #define RGET(Field) [](const TZRL_D3D_Renderer& R) { return int(R.Field.load()); }
@@ -65,42 +66,51 @@ constexpr TScreenGroup ScreenGroups[] = {
 const TScreenValue ScreenValues[] = {
     {0, "CheckBox_RenderSleepTime_Always_ON", "Synchronize to refreshrate", 0, 0, 0, 1, nullptr, nullptr},
     {0, "SpinEdit_Quovanta_RenderSleepTime_Always", "µs  offset", -900000, 0, 1, -1, nullptr, nullptr},
-    {0, "CheckBox_WFG_WaitForGPU", "WFG Wait For GPU", 0, 0, 0, 1, RGET(FWFG_WaitForGPU), RSET(SetWFG_WaitForGPU, bool)},
-    {0, "SpinEdit_Quovanta_RenderSleepTime_MaxWFG", "µs   offset", -500000, 500000, 1, -1, RGET(FRenderSleepTime_MaxWFG),
-     RSET(SetRenderSleepTime_MaxWFG, int32_t)},
+    {0, "CheckBox_WFG_WaitForGPU", "WFG Wait For GPU", 0, 0, 0, 1, RGET(FWFG_WaitForGPU),
+     RSET(SetWFG_WaitForGPU, bool)},
+    {0, "SpinEdit_Quovanta_RenderSleepTime_MaxWFG", "µs   offset", -500000, 500000, 1, -1,
+     RGET(FRenderSleepTime_MaxWFG), RSET(SetRenderSleepTime_MaxWFG, int32_t)},
     {0, "CheckBox_WaitForNextFrame", "Synchronize to vertical retrace", 0, 0, 0, 0, RGET(FSyncToRasterStatus),
      RSET(SetSyncToRasterStatus, bool)},
-    {0, "SpinEdit_WaitForNextFrameOffset", "lines   offset", -10000, 10000, 1, 0, RGET(FSyncToRasterStatusOffset),
-     RSTORE(FSyncToRasterStatusOffset, int32_t)},
+    {0, "SpinEdit_WaitForNextFrameOffset", "lines   offset", -10000, 10000, 1, 0,
+     RGET(FSyncToRasterStatusOffset), RSTORE(FSyncToRasterStatusOffset, int32_t)},
     {0, "CheckBox_Quovanta_Multithreading", "Multithreading", 0, 0, 0, 1, RGET(FUseMultithreading),
      RSTORE(FUseMultithreading, bool)},
-    {0, "SpinEdit_Quovanta_Multithreading_nCoresNOTtoUse", "number of cores NOT to use", 0, 100, 1, 1, nullptr, nullptr},
+    {0, "SpinEdit_Quovanta_Multithreading_nCoresNOTtoUse", "number of cores NOT to use", 0, 100, 1, 1,
+     nullptr, nullptr},
     {0, "CheckBox_Quovanta_UseTextureCaching", "Texture caching", 0, 0, 0, 1, RGET(FUseTextureCaching),
      RSET(SetUseTextureCaching, bool)},
-    {1, "SpinEdit_StoppedMode_FPS", "fps", -1, 20, 1, 1, RGET(FStoppedModeFPS), RSET(SetStoppedModeFPS, int32_t)},
+    {1, "SpinEdit_StoppedMode_FPS", "fps", -1, 20, 1, 1, RGET(FStoppedModeFPS),
+     RSET(SetStoppedModeFPS, int32_t)},
     {2, "CheckBox_TransferTexture_EnterCriticalSection_Renderer", "Synchronize to renderer", 0, 0, 0, 1,
-     RGET(FTransferTexture_EnterCriticalSection_Rendering), RSTORE(FTransferTexture_EnterCriticalSection_Rendering, bool)},
-    {2, "SpinEdit_TransferTexture_BlockSize", "pixels block size", 16, 65535, 1, 1024, RGET(FTransferTexture_BlockSize),
-     RSET(SetTransferTexture_BlockSize, int32_t)},
+     RGET(FTransferTexture_EnterCriticalSection_Rendering),
+     RSTORE(FTransferTexture_EnterCriticalSection_Rendering, bool)},
+    {2, "SpinEdit_TransferTexture_BlockSize", "pixels block size", 16, 65535, 1, 1024,
+     RGET(FTransferTexture_BlockSize), RSET(SetTransferTexture_BlockSize, int32_t)},
     {2, "SpinEdit_TransferTexture_WaitForIdleTime", "ms   waiting time for renderer-idle", -1, 10000, 1, 2,
      RGET(FTransferTexture_WaitForIdleTime), RSTORE(FTransferTexture_WaitForIdleTime, int32_t)},
-    {2, "SpinEdit_TransferTexture_SleepAfterTransferTime", "ms   additional waiting time per block", -1, 100, 1, 1,
-     RGET(FTransferTexture_SleepAfterTransferTime), RSTORE(FTransferTexture_SleepAfterTransferTime, int32_t)},
+    {2, "SpinEdit_TransferTexture_SleepAfterTransferTime", "ms   additional waiting time per block", -1, 100,
+     1, 1, RGET(FTransferTexture_SleepAfterTransferTime),
+     RSTORE(FTransferTexture_SleepAfterTransferTime, int32_t)},
     {4, "CheckBox_HideMouseInFullscreen", "Hide mouse in fullscreen", 0, 0, 0, 1, nullptr, nullptr},
-    {4, "CheckBox_Quovanta_Display_PlayStatus", "Show state infos (PAUSED, STOPPED, volume...)", 0, 0, 0, 1, nullptr,
+    {4, "CheckBox_Quovanta_Display_PlayStatus", "Show state infos (PAUSED, STOPPED, volume...)", 0, 0, 0, 1,
+     nullptr, nullptr},
+    {4, "CheckBox_ShowMultiheadBorders", "Show multihead border rectangles in windowed mode", 0, 0, 0, 1,
+     nullptr, nullptr},
+    {4, "CheckBox_DoDrawBackBufferRect_UntilTime", "Show backbuffer rectangle for 3s after initialize", 0, 0,
+     0, 1, nullptr, nullptr},
+    {5, "CheckBox_Screen_StretchOutputToScreen",
+     "Stretch output to screen, ignoring aspectratio (No black borders)", 0, 0, 0, 0, RGET(FStretchOutput),
+     RSET(SetStretchOutput, bool)},
+    {5, "CheckBox_KeepAspectRatioInWindowMode", "Fit Screen to project aspectratio", 0, 0, 0, 1, nullptr,
      nullptr},
-    {4, "CheckBox_ShowMultiheadBorders", "Show multihead border rectangles in windowed mode", 0, 0, 0, 1, nullptr, nullptr},
-    {4, "CheckBox_DoDrawBackBufferRect_UntilTime", "Show backbuffer rectangle for 3s after initialize", 0, 0, 0, 1,
-     nullptr, nullptr},
-    {5, "CheckBox_Screen_StretchOutputToScreen", "Stretch output to screen, ignoring aspectratio (No black borders)", 0,
-     0, 0, 0, RGET(FStretchOutput), RSET(SetStretchOutput, bool)},
-    {5, "CheckBox_KeepAspectRatioInWindowMode", "Fit Screen to project aspectratio", 0, 0, 0, 1, nullptr, nullptr},
     {5, "CheckBox_Screen_FullDesktop", "Full desktop (windowed mode only)", 0, 0, 0, 0, nullptr, nullptr},
-    {6, "SpinEdit_BlendOutDurationDefault", "ms (1..60000)", 1, 60000, 500, 1000, RGET(FBlendOutDurationDefault),
-     RSET(SetBlendOutDurationDefault, int32_t)},
-    {7, "CheckBox_GlobalFreezeScreen_Enabled", "Freeze on position-change commands", 0, 0, 0, 1, nullptr, nullptr},
-    {7, "CheckBox_GlobalFreezeScreen_EnabledForMouseMoving", "Freeze on mouse-moving locator in editor", 0, 0, 0, 0,
-     nullptr, nullptr},
+    {6, "SpinEdit_BlendOutDurationDefault", "ms (1..60000)", 1, 60000, 500, 1000,
+     RGET(FBlendOutDurationDefault), RSET(SetBlendOutDurationDefault, int32_t)},
+    {7, "CheckBox_GlobalFreezeScreen_Enabled", "Freeze on position-change commands", 0, 0, 0, 1, nullptr,
+     nullptr},
+    {7, "CheckBox_GlobalFreezeScreen_EnabledForMouseMoving", "Freeze on mouse-moving locator in editor", 0, 0,
+     0, 0, nullptr, nullptr},
     {7, "SpinEdit_GlobalFreezeScreen_StandTime", "ms stand time", 0, 60000, 500, 1000, nullptr, nullptr},
 };
 
@@ -116,13 +126,15 @@ struct TVideoLoaderValue {
 };
 constexpr TVideoLoaderValue VideoLoaderValues[] = {
     {"SpinEdit_SleepTime_forVideoThread_PerFrame_InPreloadArea",
-     "ms   sleep time per frame while in preload-area (video-thread)", "SleepTime_forVideoThread_PerFrame_InPreloadArea"},
-    {"SpinEdit_SleepTime_VideoLoaderSerializer", "ms   sleep time after loading (=gap for serialized loading)",
-     "SleepTime_VideoLoaderSerializer"},
+     "ms   sleep time per frame while in preload-area (video-thread)",
+     "SleepTime_forVideoThread_PerFrame_InPreloadArea"},
+    {"SpinEdit_SleepTime_VideoLoaderSerializer",
+     "ms   sleep time after loading (=gap for serialized loading)", "SleepTime_VideoLoaderSerializer"},
 };
 constexpr int VideoLoaderDefault = 100;
 
-const char* const PriorityNames[] = {"Idle", "Lowest", "Lower", "Normal", "Higher", "Highest", "TimeCritical"};
+const char* const PriorityNames[] = {"Idle",   "Lowest",  "Lower",       "Normal",
+                                     "Higher", "Highest", "TimeCritical"};
 
 QString MultithreadingCaption() {
     const int cores = QThread::idealThreadCount();
@@ -133,8 +145,10 @@ QString MultithreadingCaption() {
 } // namespace
 
 void TForm_GlobalSettingsDLG::BuildPerformancePages() {
-    QWidget* performance = PageControl_Quovanta_Settings->findChild<QWidget*>(QStringLiteral("TabSheet_Quovanta_Performance"));
-    QWidget* view = PageControl_Quovanta_Settings->findChild<QWidget*>(QStringLiteral("TabSheet_Quovanta_Viewing"));
+    QWidget* performance =
+        PageControl_Quovanta_Settings->findChild<QWidget*>(QStringLiteral("TabSheet_Quovanta_Performance"));
+    QWidget* view =
+        PageControl_Quovanta_Settings->findChild<QWidget*>(QStringLiteral("TabSheet_Quovanta_Viewing"));
     performance->setToolTip(QStringLiteral("Adjust render-settings to optimize drawing-speed"));
     auto* performanceLayout = new QVBoxLayout(performance);
     auto* viewLayout = new QVBoxLayout(view);
@@ -154,9 +168,11 @@ void TForm_GlobalSettingsDLG::BuildPerformancePages() {
                 "frame-rates but also a slower reaction to user-inputs."));
             auto* form = new QFormLayout(priorities);
             ComboBox_Quovanta_RenderPriority = new QComboBox(priorities);
-            ComboBox_Quovanta_RenderPriority->setObjectName(QStringLiteral("ComboBox_Quovanta_RenderPriority"));
+            ComboBox_Quovanta_RenderPriority->setObjectName(
+                QStringLiteral("ComboBox_Quovanta_RenderPriority"));
             ComboBox_Quovanta_ObjectLoaderPriority = new QComboBox(priorities);
-            ComboBox_Quovanta_ObjectLoaderPriority->setObjectName(QStringLiteral("ComboBox_Quovanta_ObjectLoaderPriority"));
+            ComboBox_Quovanta_ObjectLoaderPriority->setObjectName(
+                QStringLiteral("ComboBox_Quovanta_ObjectLoaderPriority"));
             form->addRow(QStringLiteral("Renderer"), ComboBox_Quovanta_RenderPriority);
             form->addRow(QStringLiteral("Object-loader"), ComboBox_Quovanta_ObjectLoaderPriority);
             auto* def = new QPushButton(QStringLiteral("Def."), priorities);
@@ -191,10 +207,12 @@ void TForm_GlobalSettingsDLG::BuildPerformancePages() {
     }
     // The freeze fade time belongs to the scene manager.
     SpinEdit_GlobalFreezeScreen_FadeTime = new QSpinBox(groups[7]);
-    SpinEdit_GlobalFreezeScreen_FadeTime->setObjectName(QStringLiteral("SpinEdit_GlobalFreezeScreen_FadeTime"));
+    SpinEdit_GlobalFreezeScreen_FadeTime->setObjectName(
+        QStringLiteral("SpinEdit_GlobalFreezeScreen_FadeTime"));
     SpinEdit_GlobalFreezeScreen_FadeTime->setRange(0, 60000);
     SpinEdit_GlobalFreezeScreen_FadeTime->setSingleStep(500);
-    forms[7]->addRow(SpinEdit_GlobalFreezeScreen_FadeTime, new QLabel(QStringLiteral("ms fade time"), groups[7]));
+    forms[7]->addRow(SpinEdit_GlobalFreezeScreen_FadeTime,
+                     new QLabel(QStringLiteral("ms fade time"), groups[7]));
     ComboBox_GlobalFreezeScreen_Mode = new QComboBox(groups[7]);
     ComboBox_GlobalFreezeScreen_Mode->setObjectName(QStringLiteral("ComboBox_GlobalFreezeScreen_Mode"));
     ComboBox_GlobalFreezeScreen_Mode->addItems(
@@ -273,7 +291,8 @@ void TForm_GlobalSettingsDLG::LoadPerformancePages() {
         else if (auto* spin = qobject_cast<QSpinBox*>(control))
             spin->setValue(v.Get(*r));
     }
-    qobject_cast<QCheckBox*>(ScreenValueControl("CheckBox_Quovanta_Multithreading"))->setText(MultithreadingCaption());
+    qobject_cast<QCheckBox*>(ScreenValueControl("CheckBox_Quovanta_Multithreading"))
+        ->setText(MultithreadingCaption());
     for (QComboBox* list : {ComboBox_Quovanta_RenderPriority, ComboBox_Quovanta_ObjectLoaderPriority}) {
         list->clear();
         for (const char* name : PriorityNames)
@@ -286,8 +305,8 @@ void TForm_GlobalSettingsDLG::LoadPerformancePages() {
     }
     for (size_t i = 0; i < std::size(VideoLoaderValues); ++i)
         SpinEdit_VideoLoader[i]->setValue(std::clamp(
-            GlobalSettings_ReadInteger(QLatin1String(GlobalSettingsSection), QLatin1String(VideoLoaderValues[i].Key),
-                                       VideoLoaderDefault),
+            GlobalSettings_ReadInteger(QLatin1String(GlobalSettingsSection),
+                                       QLatin1String(VideoLoaderValues[i].Key), VideoLoaderDefault),
             -1, 1000));
     const TGlobalSettingsDialogHooks& h = FDialog->Hooks();
     SpinEdit_GlobalFreezeScreen_FadeTime->setEnabled(bool(h.FreezeScreenFadeDurationMS));
@@ -303,7 +322,8 @@ void TForm_GlobalSettingsDLG::ApplyPerformancePages() {
     const TGlobalSettingsDialogHooks& h = FDialog->Hooks();
     if (h.SetFreezeScreenFadeDurationMS)
         h.SetFreezeScreenFadeDurationMS(SpinEdit_GlobalFreezeScreen_FadeTime->value());
-    if (TZRL_RemoteCommands_Manager* commands = h.RemoteCommands ? h.RemoteCommands() : RemoteCommands_Manager())
+    if (TZRL_RemoteCommands_Manager* commands =
+            h.RemoteCommands ? h.RemoteCommands() : RemoteCommands_Manager())
         commands->SetHideIDString(!CheckBox_ShowIDString->isChecked());
     if (TZRL_D3D_Renderer* r = Renderer()) {
         for (size_t i = 0; i < std::size(ScreenValues); ++i) {
@@ -324,11 +344,13 @@ void TForm_GlobalSettingsDLG::ApplyPerformancePages() {
         if (ComboBox_Quovanta_RenderPriority->currentIndex() >= 0)
             r->SetRenderPriority(TThreadPriority(ComboBox_Quovanta_RenderPriority->currentIndex()));
         if (ComboBox_Quovanta_ObjectLoaderPriority->currentIndex() >= 0)
-            r->SetObjectLoaderPriority(TThreadPriority(ComboBox_Quovanta_ObjectLoaderPriority->currentIndex()));
+            r->SetObjectLoaderPriority(
+                TThreadPriority(ComboBox_Quovanta_ObjectLoaderPriority->currentIndex()));
     }
     // The video engine reads its pauses from the settings whenever it waits.
     for (size_t i = 0; i < std::size(VideoLoaderValues); ++i)
-        GlobalSettings_WriteInteger(QLatin1String(GlobalSettingsSection), QLatin1String(VideoLoaderValues[i].Key),
+        GlobalSettings_WriteInteger(QLatin1String(GlobalSettingsSection),
+                                    QLatin1String(VideoLoaderValues[i].Key),
                                     std::clamp(SpinEdit_VideoLoader[i]->value(), -1, 1000));
 }
 

@@ -30,7 +30,8 @@ constexpr int MatrixGridSize = 12;
 const char* const PlayerLetters = "ABCD";
 
 QString ChannelCaption(int Channel) {
-    static const char* const names[] = {"1 Left", "2 Right", "3 Center", "4 LFE", "5 S/R-Left", "6 S/R-Right"};
+    static const char* const names[] = {"1 Left", "2 Right",    "3 Center",
+                                        "4 LFE",  "5 S/R-Left", "6 S/R-Right"};
     return Channel < 6 ? QLatin1String(names[Channel]) : QString::number(Channel + 1);
 }
 
@@ -50,10 +51,12 @@ void TForm_GlobalSettingsDLG::BuildSoundPage() {
     (new QVBoxLayout(TabSheet_Sound))->addWidget(PageControl_Sound);
     QWidget* devices = AddPage(PageControl_Sound, "TabSheet_SoundDevices", QStringLiteral("Devices"));
     auto* layout = new QVBoxLayout(devices);
-    Button_RefreshAudioDevices = new QPushButton(QStringLiteral("Update and refresh audio devices..."), devices);
+    Button_RefreshAudioDevices =
+        new QPushButton(QStringLiteral("Update and refresh audio devices..."), devices);
     Button_RefreshAudioDevices->setObjectName(QStringLiteral("Button_RefreshAudioDevices"));
     layout->addWidget(Button_RefreshAudioDevices, 0, Qt::AlignLeft);
-    connect(Button_RefreshAudioDevices, &QPushButton::clicked, this, [this] { Button_RefreshAudioDevicesClick(nullptr); });
+    connect(Button_RefreshAudioDevices, &QPushButton::clicked, this,
+            [this] { Button_RefreshAudioDevicesClick(nullptr); });
     for (int n = 0; n < SoundPlayerCount; ++n) {
         const QChar letter = QLatin1Char(PlayerLetters[n]);
         const QString caption = n == 0 ? QStringLiteral("Waveplayer[A]  (Main output)")
@@ -89,8 +92,8 @@ void TForm_GlobalSettingsDLG::BuildSoundPage() {
     layout->addStretch(1);
     for (int n = 0; n < SoundPlayerCount; ++n) {
         const QByteArray name = QByteArrayLiteral("TabSheet_Matrix_") + PlayerLetters[n];
-        TabSheet_Matrix[size_t(n)] =
-            AddPage(PageControl_Sound, name.constData(), QStringLiteral("Matrix[%1]").arg(QLatin1Char(PlayerLetters[n])));
+        TabSheet_Matrix[size_t(n)] = AddPage(PageControl_Sound, name.constData(),
+                                             QStringLiteral("Matrix[%1]").arg(QLatin1Char(PlayerLetters[n])));
         new QVBoxLayout(TabSheet_Matrix[size_t(n)]);
     }
     Panel_MatrixMixing = new QWidget(TabSheet_Matrix[0]);
@@ -99,7 +102,8 @@ void TForm_GlobalSettingsDLG::BuildSoundPage() {
     auto* panel = new QVBoxLayout(Panel_MatrixMixing);
     auto* buttons = new QHBoxLayout;
     SpeedButton_AudioChannelMixer_OneToOne = new QToolButton(Panel_MatrixMixing);
-    SpeedButton_AudioChannelMixer_OneToOne->setObjectName(QStringLiteral("SpeedButton_AudioChannelMixer_OneToOne"));
+    SpeedButton_AudioChannelMixer_OneToOne->setObjectName(
+        QStringLiteral("SpeedButton_AudioChannelMixer_OneToOne"));
     SpeedButton_AudioChannelMixer_OneToOne->setText(QStringLiteral("1:1"));
     SpeedButton_AudioChannelMixer_DownMix_Stereo_Default = new QToolButton(Panel_MatrixMixing);
     SpeedButton_AudioChannelMixer_DownMix_Stereo_Default->setObjectName(
@@ -129,7 +133,8 @@ void TForm_GlobalSettingsDLG::BuildSoundPage() {
 void TForm_GlobalSettingsDLG::LoadSound(bool Showing) {
     TWaveMixer* mixer = FDialog->Mixer();
     if (!Showing) {
-        const QStringList modes{AudioChannelMixingModeName(acmmOneToOne), AudioChannelMixingModeName(acmmUserMatrix),
+        const QStringList modes{AudioChannelMixingModeName(acmmOneToOne),
+                                AudioChannelMixingModeName(acmmUserMatrix),
                                 AudioChannelMixingModeName(acmmDownmixStereo)};
         for (QComboBox* list : ComboBox_WaveDevices_Mode) {
             list->clear();
@@ -192,8 +197,8 @@ void TForm_GlobalSettingsDLG::Button_RefreshAudioDevicesClick(QComboBox* Sender)
         return;
     bool same = true;
     for (int n = 0; n < SoundPlayerCount; ++n)
-        same = same && ComboBox_WaveDevices[size_t(n)]->currentText().compare(mixer->GetDevNAMEForWavePlayerNr(n),
-                                                                                Qt::CaseInsensitive) == 0;
+        same = same && ComboBox_WaveDevices[size_t(n)]->currentText().compare(
+                           mixer->GetDevNAMEForWavePlayerNr(n), Qt::CaseInsensitive) == 0;
     if (same)
         return;
     // Playback stops around the change and goes on as it was.
@@ -206,8 +211,9 @@ void TForm_GlobalSettingsDLG::Button_RefreshAudioDevicesClick(QComboBox* Sender)
             mixer->SetDevNAMEForWavePlayerNr(n, ComboBox_WaveDevices[size_t(n)]->currentText());
         FNeedsUpdate_UpdateAudioDevicesList = true;
     } catch (const std::exception& e) {
-        LogSettingsDialogMessage(QStringLiteral("Global settings dialog: assigning the audio devices failed: ") +
-                                 QString::fromUtf8(e.what()));
+        LogSettingsDialogMessage(
+            QStringLiteral("Global settings dialog: assigning the audio devices failed: ") +
+            QString::fromUtf8(e.what()));
     }
     if (media)
         media->SetStatus(status);
@@ -217,7 +223,8 @@ void TForm_GlobalSettingsDLG::ComboBox_WaveDevices_Mode_Select() {
     if (TWaveMixer* mixer = FDialog->Mixer())
         for (int n = 0; n < SoundPlayerCount; ++n)
             mixer->SetAudioChannelModeForWavePlayerNr(
-                n, TZRL_AudioChannelMixingMode(std::max(0, ComboBox_WaveDevices_Mode[size_t(n)]->currentIndex())));
+                n, TZRL_AudioChannelMixingMode(
+                       std::max(0, ComboBox_WaveDevices_Mode[size_t(n)]->currentIndex())));
     ShowAudioDevices(false);
 }
 
@@ -228,8 +235,9 @@ void TForm_GlobalSettingsDLG::ApplySound() {
 }
 
 void TForm_GlobalSettingsDLG::PageControl_SoundChange() {
-    const int page = int(std::find(TabSheet_Matrix.begin(), TabSheet_Matrix.end(), PageControl_Sound->currentWidget()) -
-                         TabSheet_Matrix.begin());
+    const int page =
+        int(std::find(TabSheet_Matrix.begin(), TabSheet_Matrix.end(), PageControl_Sound->currentWidget()) -
+            TabSheet_Matrix.begin());
     if (page >= SoundPlayerCount)
         return;
     if (Panel_MatrixMixing->parentWidget() != TabSheet_Matrix[size_t(page)]) {
@@ -259,16 +267,19 @@ void TForm_GlobalSettingsDLG::PageControl_SoundChange() {
         mixer ? mixer->GetAudioChannelMixerFactors_UserForWavePlayerNr(page) : nullptr;
     for (int r = 0; r < MatrixGridSize - 1; ++r)
         for (int c = 0; c < MatrixGridSize - 1; ++c)
-            cell(r + 1, c + 1, factors ? FactorText(factors->Factor[r][c]) : QStringLiteral("0.0000000"), false);
+            cell(r + 1, c + 1, factors ? FactorText(factors->Factor[r][c]) : QStringLiteral("0.0000000"),
+                 false);
     FSoundRekursion = false;
 }
 
 void TForm_GlobalSettingsDLG::StringGrid_AudioChannelMixerSetEditText(int Col, int Row, const QString& Text) {
     const int n = FDialog->CurrentWaveplayerMatrixIndex;
-    if (Col < 1 || Row < 1 || Col >= MatrixGridSize || Row >= MatrixGridSize || n < 0 || n >= SoundPlayerCount)
+    if (Col < 1 || Row < 1 || Col >= MatrixGridSize || Row >= MatrixGridSize || n < 0 ||
+        n >= SoundPlayerCount)
         return;
     TWaveMixer* mixer = FDialog->Mixer();
-    TZRL_AudioChannelMixerFactors* factors = mixer ? mixer->GetAudioChannelMixerFactors_UserForWavePlayerNr(n) : nullptr;
+    TZRL_AudioChannelMixerFactors* factors =
+        mixer ? mixer->GetAudioChannelMixerFactors_UserForWavePlayerNr(n) : nullptr;
     bool ok = false;
     const float value = QLocale::c().toFloat(Text.trimmed(), &ok);
     if (factors && ok)
@@ -277,18 +288,18 @@ void TForm_GlobalSettingsDLG::StringGrid_AudioChannelMixerSetEditText(int Col, i
 
 void TForm_GlobalSettingsDLG::SpeedButton_AudioChannelMixer_OneToOneClick() {
     TWaveMixer* mixer = FDialog->Mixer();
-    if (TZRL_AudioChannelMixerFactors* f =
-            mixer ? mixer->GetAudioChannelMixerFactors_UserForWavePlayerNr(FDialog->CurrentWaveplayerMatrixIndex)
-                  : nullptr)
+    if (TZRL_AudioChannelMixerFactors* f = mixer ? mixer->GetAudioChannelMixerFactors_UserForWavePlayerNr(
+                                                       FDialog->CurrentWaveplayerMatrixIndex)
+                                                 : nullptr)
         TDirectSoundManager::AudioChannelMixerFactors_Make_OneToOne(f);
     PageControl_SoundChange();
 }
 
 void TForm_GlobalSettingsDLG::SpeedButton_AudioChannelMixer_DownMix_Stereo_DefaultClick() {
     TWaveMixer* mixer = FDialog->Mixer();
-    if (TZRL_AudioChannelMixerFactors* f =
-            mixer ? mixer->GetAudioChannelMixerFactors_UserForWavePlayerNr(FDialog->CurrentWaveplayerMatrixIndex)
-                  : nullptr)
+    if (TZRL_AudioChannelMixerFactors* f = mixer ? mixer->GetAudioChannelMixerFactors_UserForWavePlayerNr(
+                                                       FDialog->CurrentWaveplayerMatrixIndex)
+                                                 : nullptr)
         TDirectSoundManager::AudioChannelMixerFactors_Make_Downmix_Stereo(f);
     PageControl_SoundChange();
 }
