@@ -182,6 +182,12 @@ TEST_F(GlobalSettingsDialog, KeepsItsSizeAndPagesAndKeepsThePageWhileShowing) {
     EXPECT_EQ(f.ActiveMainPage()->objectName(), QStringLiteral("TabSheet_Sound"));
     EXPECT_EQ(f.PageControl_Caching->currentIndex(), 3);
     EXPECT_EQ(f.PageControl_Quovanta_Settings->currentIndex(), 2);
+
+    // A stored index of the hidden projector page is not taken.
+    GlobalSettings_WriteInteger(QLatin1String(GlobalSettingsDialogSection), QStringLiteral("ActivePage"),
+                                f.PageControl_GlobalSettings->indexOf(f.TabSheet_DVEXSettings));
+    Dialog.reset();
+    EXPECT_EQ(Open().ActiveMainPage()->objectName(), QStringLiteral("TabSheet_FileAssociations"));
 }
 
 TEST_F(GlobalSettingsDialog, EditorAndSystemValuesReachTheirOwnersOnOKAndSet) {
