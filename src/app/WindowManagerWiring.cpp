@@ -1,5 +1,6 @@
 #include "app/WindowManagerWiring.h"
 
+#include "app/GlobalSettingsWiring.h"
 #include "app/ProgramForms.h"
 #include "app/ProgramScreenTarget.h"
 #include "app/QuovantaManagerSeed.h"
@@ -200,6 +201,7 @@ void InstallHousekeeping(TFormMehrspurEditor& Main) {
         dialog.Execute();
     };
     h.Hooks.Log = [](const QString& Text) { LogEditorMessage(Text); };
+    h.Hooks.OpenGlobalSettingsPage = [](const QString& Page) { OpenGlobalSettings(Page, QString()); };
     BindHousekeepingActions(Main.Actions(), h);
     // "Exit" does nothing while the program is busy (a load, a save, a close).
     Main.Actions().Bind(QStringLiteral("Action_Project_Exit"), [main] {
@@ -259,6 +261,7 @@ void InstallWindowManager(TProgramForms& Forms) {
         tray->show();
     }
     InstallHousekeeping(*main);
+    InstallGlobalSettingsDialog(*main);
     // The screen and camera actions operate the program's output.
     if (TMainWindowParts* parts = TMainWindowParts::Of(*main))
         parts->Screen.Target = &Wiring->Screen;
@@ -349,6 +352,7 @@ void ArrangeWindowsAtStartup(TProgramForms& Forms) {
 
 void RemoveWindowManager() {
     InstallApplicationClose(nullptr);
+    RemoveGlobalSettingsDialog();
     if (Wiring && Wiring->Host.Main)
         if (TMainWindowParts* parts = TMainWindowParts::Of(*Wiring->Host.Main); parts && parts->Screen.Target == &Wiring->Screen)
             parts->Screen.Target = nullptr;

@@ -1,0 +1,80 @@
+#include "app/GlobalSettingsWiring.h"
+
+#include "app/QuovantaManagerSeed.h"
+#include "editor/forms/Form_MehrspurEditor.h"
+#include "editor/forms/GlobalSettings_DLG.h"
+#include "editor/forms/MainActions.h"
+#include "editor/forms/MainActions_Window.h"
+#include "editor/forms/MainTimeFields.h"
+#include "model/GlobalMedia_Manager.h"
+
+#include <QPointer>
+#include <memory>
+
+namespace marlith::app {
+
+namespace {
+std::unique_ptr<TGlobalSettingsDLG> Dialog;
+
+TQuovantaManagerSeed* SceneManager() {
+    const TGlobalMediaManager* gmm = GlobalMediaManager();
+    return gmm ? dynamic_cast<TQuovantaManagerSeed*>(gmm->QuovantaManager()) : nullptr;
+}
+} // namespace
+
+void InstallGlobalSettingsDialog(TFormMehrspurEditor& Main) {
+    QPointer<TFormMehrspurEditor> main(&Main);
+    TGlobalSettingsDialogHooks hooks;
+    hooks.Owner = [main]() -> QWidget* { return main.data(); };
+    hooks.Presenter = [main] {
+        TGlobalSettingsPresenter p;
+        if (main) {
+            p.PresenterMode = main->Settings.PresenterMode;
+            p.AlwaysToggleESCF5 = main->Settings.PresenterModeAlwaysToggleESCF5;
+            for (size_t i = 0; i < p.Keys.size(); ++i)
+                p.Keys[i] = main->Settings.PresenterKeys[i];
+        }
+        return p;
+    };
+    hooks.SetPresenter = [main](const TGlobalSettingsPresenter& p) {
+        if (!main)
+            return;
+        main->Settings.PresenterMode = p.PresenterMode;
+        main->Settings.PresenterModeAlwaysToggleESCF5 = p.AlwaysToggleESCF5;
+        for (size_t i = 0; i < p.Keys.size(); ++i)
+            main->Settings.PresenterKeys[i] = p.Keys[i];
+    };
+    hooks.RefreshTimeDisplays = [main] {
+        if (main) {
+            main->TimeFields().AreaAnzeige();
+            main->TimeFields().LocatorAnzeige();
+        }
+    };
+    hooks.FreezeScreenFadeDurationMS = [] {
+        TQuovantaManagerSeed* seed = SceneManager();
+        return seed ? seed->GlobalFreezeScreenFadeDurationMS() : 0;
+    };
+    hooks.SetFreezeScreenFadeDurationMS = [](int32_t Value) {
+        if (TQuovantaManagerSeed* seed = SceneManager())
+            seed->SetGlobalFreezeScreenFadeDurationMS(Value);
+    };
+    Dialog = std::make_unique<TGlobalSettingsDLG>(std::move(hooks));
+    InstallGlobalSettingsDLG(Dialog.get());
+    Main.Actions().Bind(QStringLiteral("Action_Project_GlobalSettings"), [] { OpenGlobalSettings({}, {}); });
+    if (TMainWindowParts* parts = TMainWindowParts::Of(Main))
+        parts->Screen.Hooks.OpenGlobalSettings = [](const QString& Page, const QString& SubPage) {
+            OpenGlobalSettings(Page, SubPage);
+        };
+}
+
+void OpenGlobalSettings(const QString& Page, const QString& SubPage) {
+    if (Dialog)
+        Dialog->Execute(Page, SubPage);
+}
+
+void RemoveGlobalSettingsDialog() {
+    InstallGlobalSettingsDLG(nullptr);
+    Dialog.reset();
+}
+
+} // namespace marlith::app
