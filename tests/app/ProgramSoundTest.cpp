@@ -312,12 +312,13 @@ protected:
         EXPECT_TRUE(recorder.Start(file, error)) << error.toStdString();
         const qsizetype logFrom = LogText().size();
         X.Focus(MainWindow);
-        const qint64 pressedAtBytes = QFile(file).size();
         EXPECT_TRUE(X.Keys({XK_space}));
         EXPECT_TRUE(WaitFor([&] { return LoggedPosition(QStringLiteral("Playing"), logFrom) >= 0; }, 10000))
             << "play was not pressed";
-        // Ten and a half seconds of the sink after the key.
-        const qint64 enough = pressedAtBytes + qint64(Rate) * 4 * 105 / 10;
+        // Ten and a half seconds of the sink after play began (counted from
+        // there, not from the key: on a busy machine the program may take a
+        // while to start, and the show must still be recorded whole).
+        const qint64 enough = QFile(file).size() + qint64(Rate) * 4 * 105 / 10;
         EXPECT_TRUE(WaitFor([&] { return QFile(file).size() >= enough; }, 30000)) << "the recording stalled";
         EXPECT_TRUE(X.Keys({XK_space}));
         EXPECT_TRUE(WaitFor([&] { return LoggedPosition(QStringLiteral("Paused"), logFrom) >= 0; }, 10000))
