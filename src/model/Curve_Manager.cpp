@@ -38,7 +38,7 @@ void SetCurveManagerHooks(TCurveManagerHooks Hooks) { CurveHooks() = std::move(H
 
 TCurve::TValueBlock::TValueBlock(int32_t ACapacity)
     : Capacity(ACapacity), Values(std::make_unique<std::atomic<int32_t>[]>(size_t(ACapacity))),
-      Factors(std::make_unique<std::atomic<double>[]>(size_t(ACapacity))) {}
+      Slots(std::make_unique<TFactorSlot[]>(size_t(ACapacity))) {}
 
 TCurve::TCurve(TDataFileList* AOwner, const QString& ACurveName) : TDataFile(AOwner) {
     SetDataFileName(ACurveName);

@@ -66,10 +66,23 @@ public:
         // load takes it without widening.)
         const int64_t i = static_cast<int64_t>(p);
         const TValueBlock* block = FBlock.load(std::memory_order_acquire);
-        auto factor = [&](int64_t k) { return k >= n ? 1.0 : LoadFactor(block->Factors[size_t(k)]); };
-        const double c = factor(i);
-        const double next = factor(i + 1);
-        return std::clamp(c + (next - c) * (p - i), 0.0, 1.0);
+        // The factor and its rise to the next one come from one slot. Past
+        // the values the curve runs to 1.0: decided by the count read here,
+        // never by a stored rise (the last value's rise is not kept, and the
+        // count may have grown since).
+        double c;
+        double rise;
+        if (i + 1 < n) {
+            const TFactorSlot& slot = block->Slots[size_t(i)];
+            c = LoadFactor(slot.Factor);
+            rise = LoadFactor(slot.Rise);
+        } else if (i < n) {
+            c = LoadFactor(block->Slots[size_t(i)].Factor);
+            rise = 1.0 - c;
+        } else {
+            return 1.0;
+        }
+        return std::clamp(c + rise * (p - i), 0.0, 1.0);
     }
 
     void BuildLinear(int32_t FromPos, int32_t ToPos, int32_t FromVal, int32_t ToVal);
@@ -98,17 +111,35 @@ private:
     // The values in memory: readers load the block and the count without a
     // lock; a block that grows is replaced and the old one kept until the
     // curve goes, so a reader never meets freed memory.
-    // Beside each value its factor (value / CurveValueOne), kept when the
-    // value is stored, so that a lookup on a playback thread divides nothing.
+    // Beside each value its factor (value / CurveValueOne) and the factor's
+    // rise to the next value (next factor - factor, in double), kept when a
+    // value is stored, so that a lookup on a playback thread divides and
+    // subtracts nothing and finds both in one line of the cache.
+    struct alignas(16) TFactorSlot {
+        std::atomic<double> Factor;
+        // Right once the next value is stored; the last value's rise is
+        // never read.
+        std::atomic<double> Rise;
+    };
     struct TValueBlock {
         explicit TValueBlock(int32_t ACapacity);
+        // Stores a value and its factor and brings the rises that depend on
+        // the factor (the one before and its own) up to date.
         void Store(int32_t Index, int32_t Value) {
-            Values[size_t(Index)].store(Value, std::memory_order_relaxed);
-            Factors[size_t(Index)].store(double(Value) / CurveValueOne, std::memory_order_relaxed);
+            const size_t k = size_t(Index);
+            const double f = double(Value) / CurveValueOne;
+            Values[k].store(Value, std::memory_order_relaxed);
+            Slots[k].Factor.store(f, std::memory_order_relaxed);
+            if (Index > 0)
+                Slots[k - 1].Rise.store(f - Slots[k - 1].Factor.load(std::memory_order_relaxed),
+                                        std::memory_order_relaxed);
+            if (Index + 1 < Capacity)
+                Slots[k].Rise.store(Slots[k + 1].Factor.load(std::memory_order_relaxed) - f,
+                                    std::memory_order_relaxed);
         }
         int32_t Capacity;
         std::unique_ptr<std::atomic<int32_t>[]> Values;
-        std::unique_ptr<std::atomic<double>[]> Factors;
+        std::unique_ptr<TFactorSlot[]> Slots;
     };
     bool ReadHeader();
     void WriteHeader();
