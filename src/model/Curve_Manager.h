@@ -85,6 +85,27 @@ public:
         return std::clamp(c + rise * (p - i), 0.0, 1.0);
     }
 
+    // The same lookup, given a guess of the index of the value before the
+    // place (AFaktorPos * NumValues() rounded down) that the caller finds
+    // without waiting for AFaktorPos: the factor and its rise are read at
+    // the guess while the place is still being computed, and only a branch
+    // checks the guess (a wrong one costs the plain lookup). The same
+    // values as the plain lookup.
+    double GetSplineFaktorAtFaktorPos(double AFaktorPos, int64_t AIndexGuess) const {
+        const int32_t n = NumValues();
+        if (AIndexGuess >= 0 && AIndexGuess + 1 < n && DataStream) [[likely]] {
+            const TFactorSlot& slot = FBlock.load(std::memory_order_acquire)->Slots[size_t(AIndexGuess)];
+            const double c = LoadFactor(slot.Factor);
+            const double rise = LoadFactor(slot.Rise);
+            // Where the index of p is the guess, p lies within 0..n - 1 and
+            // the plain lookup's clamp of p changes nothing.
+            const double p = AFaktorPos * n;
+            if (p >= 0.0 && static_cast<int64_t>(p) == AIndexGuess) [[likely]]
+                return std::clamp(c + rise * (p - double(AIndexGuess)), 0.0, 1.0);
+        }
+        return GetSplineFaktorAtFaktorPos(AFaktorPos);
+    }
+
     void BuildLinear(int32_t FromPos, int32_t ToPos, int32_t FromVal, int32_t ToVal);
     void BuildCosinus(int32_t FromPos, int32_t ToPos, int32_t FromVal, int32_t ToVal);
     void BuildSmooth(int32_t FromPos, int32_t ToPos, int32_t FromVal, int32_t ToVal);

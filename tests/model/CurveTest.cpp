@@ -130,7 +130,7 @@ TEST_F(CurveTest, LookupsSeeTheValuesStoredAfterTheValuesOutgrewTheirBlock) {
 // A lookup between two stored values gives the one computed from the stored
 // integers, also after a value and the one before it were rewritten and after
 // a value was appended behind the last one (past the last value the curve
-// runs to 1.0).
+// runs to 1.0); a lookup with a guess of the index gives the same.
 TEST_F(CurveTest, LookupsBetweenValuesFollowRewrittenAndAppendedValues) {
     TGlobalCurveManager manager;
     manager.InitializeNewCurves = false;
@@ -146,7 +146,12 @@ TEST_F(CurveTest, LookupsBetweenValuesFollowRewrittenAndAppendedValues) {
             const double p = q / 4.0;
             const int32_t k = q / 4;
             const double expected = std::clamp(factor(k) + (factor(k + 1) - factor(k)) * (p - k), 0.0, 1.0);
-            EXPECT_DOUBLE_EQ(curve.GetSplineFaktorAtFaktorPos(p / n), expected) << When << " at " << p;
+            const double plain = curve.GetSplineFaktorAtFaktorPos(p / n);
+            EXPECT_DOUBLE_EQ(plain, expected) << When << " at " << p;
+            // A guess of the index gives the same value, right or wrong.
+            for (const int64_t guess : {int64_t(k) - 1, int64_t(k), int64_t(k) + 1, int64_t(n) - 1, int64_t(-1)})
+                EXPECT_EQ(curve.GetSplineFaktorAtFaktorPos(p / n, guess), plain)
+                    << When << " at " << p << " guessed " << guess;
         }
     };
     expectLookupsFromStoredValues("as written");
