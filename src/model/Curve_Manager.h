@@ -65,7 +65,7 @@ public:
         // (p lies in 0..n: the 64-bit index is the same number, and the
         // load takes it without widening.)
         const int64_t i = static_cast<int64_t>(p);
-        const TValueBlock* block = FBlock.load(std::memory_order_acquire);
+        const TFactorSlot* slots = FSlots.load(std::memory_order_acquire);
         // The factor and its rise to the next one come from one slot. Past
         // the values the curve runs to 1.0: decided by the count read here,
         // never by a stored rise (the last value's rise is not kept, and the
@@ -73,11 +73,11 @@ public:
         double c;
         double rise;
         if (i + 1 < n) {
-            const TFactorSlot& slot = block->Slots[size_t(i)];
+            const TFactorSlot& slot = slots[size_t(i)];
             c = LoadFactor(slot.Factor);
             rise = LoadFactor(slot.Rise);
         } else if (i < n) {
-            c = LoadFactor(block->Slots[size_t(i)].Factor);
+            c = LoadFactor(slots[size_t(i)].Factor);
             rise = 1.0 - c;
         } else {
             return 1.0;
@@ -94,7 +94,7 @@ public:
     double GetSplineFaktorAtFaktorPos(double AFaktorPos, int64_t AIndexGuess) const {
         const int32_t n = NumValues();
         if (AIndexGuess >= 0 && AIndexGuess + 1 < n && DataStream) [[likely]] {
-            const TFactorSlot& slot = FBlock.load(std::memory_order_acquire)->Slots[size_t(AIndexGuess)];
+            const TFactorSlot& slot = FSlots.load(std::memory_order_acquire)[size_t(AIndexGuess)];
             const double c = LoadFactor(slot.Factor);
             const double rise = LoadFactor(slot.Rise);
             // Where the index of p is the guess, p lies within 0..n - 1 and
@@ -167,6 +167,8 @@ private:
     void LoadValues();
     // Stores into memory (growing the block for an append).
     void StoreInMemory(int32_t Index, int32_t Value);
+    // Makes a block (filled) the one readers use.
+    void PublishBlock(TValueBlock* Block);
     int32_t ValueAt(int32_t Index) const;
 
     std::unique_ptr<TZRLFileStream> DataStream;
@@ -176,6 +178,9 @@ private:
     int64_t FDataSize = -1;
     std::atomic<int32_t> FNumValues{-1};
     std::atomic<TValueBlock*> FBlock{nullptr};
+    // The slots of that block, published with it: a lookup reaches a factor
+    // with one load fewer.
+    std::atomic<const TFactorSlot*> FSlots{nullptr};
     std::vector<std::unique_ptr<TValueBlock>> FBlocks;
     std::mutex FWriteLock;
 };
