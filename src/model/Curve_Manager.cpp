@@ -38,7 +38,7 @@ void SetCurveManagerHooks(TCurveManagerHooks Hooks) { CurveHooks() = std::move(H
 
 TCurve::TValueBlock::TValueBlock(int32_t ACapacity)
     : Capacity(ACapacity), Values(std::make_unique<std::atomic<int32_t>[]>(size_t(ACapacity))),
-      Factors(std::make_unique<std::atomic<double>[]>(size_t(ACapacity))) {}
+      Slots(std::make_unique<TFactorSlot[]>(size_t(ACapacity))) {}
 
 TCurve::TCurve(TDataFileList* AOwner, const QString& ACurveName) : TDataFile(AOwner) {
     SetDataFileName(ACurveName);
@@ -108,7 +108,7 @@ void TCurve::LoadValues() {
         for (int32_t i = 0; i < count; ++i)
             block->Store(i, raw[size_t(i)]);
     }
-    FBlock.store(block.get(), std::memory_order_release);
+    PublishBlock(block.get());
     FBlocks.push_back(std::move(block));
     CalcNumValues();
 }
@@ -156,7 +156,12 @@ void TCurve::StoreInMemory(int32_t Index, int32_t Value) {
         FBlocks.push_back(std::move(grown));
     }
     block->Store(Index, Value);
-    FBlock.store(block, std::memory_order_release);
+    PublishBlock(block);
+}
+
+void TCurve::PublishBlock(TValueBlock* Block) {
+    FSlots.store(Block->Slots.get(), std::memory_order_release);
+    FBlock.store(Block, std::memory_order_release);
 }
 
 void TCurve::SetValueAtPosititon(int32_t APosition, int32_t Wert) {

@@ -65,11 +65,45 @@ public:
         // (p lies in 0..n: the 64-bit index is the same number, and the
         // load takes it without widening.)
         const int64_t i = static_cast<int64_t>(p);
-        const TValueBlock* block = FBlock.load(std::memory_order_acquire);
-        auto factor = [&](int64_t k) { return k >= n ? 1.0 : LoadFactor(block->Factors[size_t(k)]); };
-        const double c = factor(i);
-        const double next = factor(i + 1);
-        return std::clamp(c + (next - c) * (p - i), 0.0, 1.0);
+        const TFactorSlot* slots = FSlots.load(std::memory_order_acquire);
+        // The factor and its rise to the next one come from one slot. Past
+        // the values the curve runs to 1.0: decided by the count read here,
+        // never by a stored rise (the last value's rise is not kept, and the
+        // count may have grown since).
+        double c;
+        double rise;
+        if (i + 1 < n) {
+            const TFactorSlot& slot = slots[size_t(i)];
+            c = LoadFactor(slot.Factor);
+            rise = LoadFactor(slot.Rise);
+        } else if (i < n) {
+            c = LoadFactor(slots[size_t(i)].Factor);
+            rise = 1.0 - c;
+        } else {
+            return 1.0;
+        }
+        return std::clamp(c + rise * (p - i), 0.0, 1.0);
+    }
+
+    // The same lookup, given a guess of the index of the value before the
+    // place (AFaktorPos * NumValues() rounded down) that the caller finds
+    // without waiting for AFaktorPos: the factor and its rise are read at
+    // the guess while the place is still being computed, and only a branch
+    // checks the guess (a wrong one costs the plain lookup). The same
+    // values as the plain lookup.
+    double GetSplineFaktorAtFaktorPos(double AFaktorPos, int64_t AIndexGuess) const {
+        const int32_t n = NumValues();
+        if (AIndexGuess >= 0 && AIndexGuess + 1 < n && DataStream) [[likely]] {
+            const TFactorSlot& slot = FSlots.load(std::memory_order_acquire)[size_t(AIndexGuess)];
+            const double c = LoadFactor(slot.Factor);
+            const double rise = LoadFactor(slot.Rise);
+            // Where the index of p is the guess, p lies within 0..n - 1 and
+            // the plain lookup's clamp of p changes nothing.
+            const double p = AFaktorPos * n;
+            if (p >= 0.0 && static_cast<int64_t>(p) == AIndexGuess) [[likely]]
+                return std::clamp(c + rise * (p - double(AIndexGuess)), 0.0, 1.0);
+        }
+        return GetSplineFaktorAtFaktorPos(AFaktorPos);
     }
 
     void BuildLinear(int32_t FromPos, int32_t ToPos, int32_t FromVal, int32_t ToVal);
@@ -98,23 +132,43 @@ private:
     // The values in memory: readers load the block and the count without a
     // lock; a block that grows is replaced and the old one kept until the
     // curve goes, so a reader never meets freed memory.
-    // Beside each value its factor (value / CurveValueOne), kept when the
-    // value is stored, so that a lookup on a playback thread divides nothing.
+    // Beside each value its factor (value / CurveValueOne) and the factor's
+    // rise to the next value (next factor - factor, in double), kept when a
+    // value is stored, so that a lookup on a playback thread divides and
+    // subtracts nothing and finds both in one line of the cache.
+    struct alignas(16) TFactorSlot {
+        std::atomic<double> Factor;
+        // Right once the next value is stored; the last value's rise is
+        // never read.
+        std::atomic<double> Rise;
+    };
     struct TValueBlock {
         explicit TValueBlock(int32_t ACapacity);
+        // Stores a value and its factor and brings the rises that depend on
+        // the factor (the one before and its own) up to date.
         void Store(int32_t Index, int32_t Value) {
-            Values[size_t(Index)].store(Value, std::memory_order_relaxed);
-            Factors[size_t(Index)].store(double(Value) / CurveValueOne, std::memory_order_relaxed);
+            const size_t k = size_t(Index);
+            const double f = double(Value) / CurveValueOne;
+            Values[k].store(Value, std::memory_order_relaxed);
+            Slots[k].Factor.store(f, std::memory_order_relaxed);
+            if (Index > 0)
+                Slots[k - 1].Rise.store(f - Slots[k - 1].Factor.load(std::memory_order_relaxed),
+                                        std::memory_order_relaxed);
+            if (Index + 1 < Capacity)
+                Slots[k].Rise.store(Slots[k + 1].Factor.load(std::memory_order_relaxed) - f,
+                                    std::memory_order_relaxed);
         }
         int32_t Capacity;
         std::unique_ptr<std::atomic<int32_t>[]> Values;
-        std::unique_ptr<std::atomic<double>[]> Factors;
+        std::unique_ptr<TFactorSlot[]> Slots;
     };
     bool ReadHeader();
     void WriteHeader();
     void LoadValues();
     // Stores into memory (growing the block for an append).
     void StoreInMemory(int32_t Index, int32_t Value);
+    // Makes a block (filled) the one readers use.
+    void PublishBlock(TValueBlock* Block);
     int32_t ValueAt(int32_t Index) const;
 
     std::unique_ptr<TZRLFileStream> DataStream;
@@ -124,6 +178,9 @@ private:
     int64_t FDataSize = -1;
     std::atomic<int32_t> FNumValues{-1};
     std::atomic<TValueBlock*> FBlock{nullptr};
+    // The slots of that block, published with it: a lookup reaches a factor
+    // with one load fewer.
+    std::atomic<const TFactorSlot*> FSlots{nullptr};
     std::vector<std::unique_ptr<TValueBlock>> FBlocks;
     std::mutex FWriteLock;
 };

@@ -84,6 +84,25 @@ float FadeFraction(int64_t D, int64_t L) {
     return float(q);
 }
 
+// The index of the curve's value before the place D / L (0 <= D <= L, L > 0)
+// on a curve of N values, guessed in integers: floor(D · N / L) as D times
+// a fixed-point N / L that this thread keeps for the last L and N it met
+// (N · 2^32 < 2^63, and D · scale <= N · 2^32). It is ready long before the
+// place itself (which waits on the conversions of the quotient), so the
+// curve reads its factors meanwhile; the curve checks the guess against the
+// place.
+int64_t FadeCurveIndexGuess(int64_t D, int64_t L, int32_t N) {
+    thread_local int64_t scaleOfL = 0;
+    thread_local int32_t scaleOfN = 0;
+    thread_local uint64_t scale = 0;
+    if (L != scaleOfL || N != scaleOfN) {
+        scale = (uint64_t(std::max(N, 0)) << 32) / uint64_t(L);
+        scaleOfL = L;
+        scaleOfN = N;
+    }
+    return int64_t((uint64_t(D) * scale) >> 32);
+}
+
 // The place in a segment (0..1) at D of its length L (> 0), through the
 // command's curve when it has one. It reads nothing of the commands (a curve
 // is read without a lock), so the linear fade takes it right before the mix:
@@ -91,8 +110,12 @@ float FadeFraction(int64_t D, int64_t L) {
 // commands, it waited in memory across their calls, and the mix waited on
 // the round trip.)
 [[gnu::always_inline]] inline double FadeSegmentPlace(int64_t D, int64_t L, const TCurve* Curve) {
-    const double s = std::clamp(FadeFraction(D, L), 0.0f, 1.0f);
-    return Curve ? Curve->GetSplineFaktorAtFaktorPos(s) : s;
+    if (!Curve)
+        return std::clamp(FadeFraction(D, L), 0.0f, 1.0f);
+    // (The guess is taken first, so that the place, once computed, never
+    // waits in memory across the guess's look-up of this thread's scale.)
+    const int64_t guess = FadeCurveIndexGuess(D, L, Curve->NumValues());
+    return Curve->GetSplineFaktorAtFaktorPos(std::clamp(FadeFraction(D, L), 0.0f, 1.0f), guess);
 }
 
 void CopyDefaults(const float* Defaults, int32_t N, float* Out) {

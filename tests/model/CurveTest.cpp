@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace marlith::test {
@@ -118,9 +119,48 @@ TEST_F(CurveTest, LookupsSeeTheValuesStoredAfterTheValuesOutgrewTheirBlock) {
         EXPECT_EQ(curve.GetSplineFaktorAtFaktorPos(c.K / 256.0), double(c.Value) / CurveValueOne) << c.K;
         EXPECT_EQ(curve.GetFaktorAtPosition(c.K), double(c.Value) / CurveValueOne) << c.K;
     }
-    // Half-way between two values of the grown block.
+    // Half-way between two values of the grown block, and across the end of
+    // the first block.
     EXPECT_DOUBLE_EQ(curve.GetSplineFaktorAtFaktorPos(200.5 / 256.0),
                      (double(CurveValueOne / 3) + double(valueOf(201))) / 2 / CurveValueOne);
+    EXPECT_DOUBLE_EQ(curve.GetSplineFaktorAtFaktorPos(127.5 / 256.0),
+                     (double(valueOf(127)) + double(valueOf(128))) / 2 / CurveValueOne);
+}
+
+// A lookup between two stored values gives the one computed from the stored
+// integers, also after a value and the one before it were rewritten and after
+// a value was appended behind the last one (past the last value the curve
+// runs to 1.0); a lookup with a guess of the index gives the same.
+TEST_F(CurveTest, LookupsBetweenValuesFollowRewrittenAndAppendedValues) {
+    TGlobalCurveManager manager;
+    manager.InitializeNewCurves = false;
+    TCurve curve(&manager, File(QStringLiteral("rewrite.CRV")));
+    for (int32_t k = 0; k < 8; ++k)
+        curve.SetValueAtPosititon(k, CurveValueOne / 10 * (k + 1));
+    auto expectLookupsFromStoredValues = [&curve](const char* When) {
+        const int32_t n = curve.NumValues();
+        auto factor = [&](int32_t k) { return k >= n ? 1.0 : double(curve.GetValueAtPosition(k)) / CurveValueOne; };
+        // Every quarter of every segment: on the values and on both sides
+        // of each.
+        for (int32_t q = 0; q <= 4 * n; ++q) {
+            const double p = q / 4.0;
+            const int32_t k = q / 4;
+            const double expected = std::clamp(factor(k) + (factor(k + 1) - factor(k)) * (p - k), 0.0, 1.0);
+            const double plain = curve.GetSplineFaktorAtFaktorPos(p / n);
+            EXPECT_DOUBLE_EQ(plain, expected) << When << " at " << p;
+            // A guess of the index gives the same value, right or wrong.
+            for (const int64_t guess : {int64_t(k) - 1, int64_t(k), int64_t(k) + 1, int64_t(n) - 1, int64_t(-1)})
+                EXPECT_EQ(curve.GetSplineFaktorAtFaktorPos(p / n, guess), plain)
+                    << When << " at " << p << " guessed " << guess;
+        }
+    };
+    expectLookupsFromStoredValues("as written");
+    curve.SetValueAtPosititon(4, CurveValueOne / 20);
+    curve.SetValueAtPosititon(3, CurveValueOne / 10 * 9);
+    expectLookupsFromStoredValues("after the rewrite");
+    curve.SetValueAtPosititon(8, CurveValueOne / 4);
+    ASSERT_EQ(curve.NumValues(), 9);
+    expectLookupsFromStoredValues("after the append");
 }
 
 TEST_F(CurveTest, BuildersShapeAndMirror) {
