@@ -2,6 +2,7 @@
 
 #include "core/Global_Log.h"
 #include "core/Global_Settings.h"
+#include "core/Globale_Definitionen_Designtime.h"
 #include "core/HighPerformanceTimer.h"
 #include "network/KTR_LAN_ConnectionManager.h"
 #include "network/KTR_LAN_ServerClientsList.h"
@@ -624,6 +625,9 @@ void TKTRLANServerEngine::IdleAction(int64_t IdleTime) {
 
 void TKTRLANServerEngine::RunIdlePass(int64_t IdleTime) {
     ApplyListening(IdleTime);
+    TKTRNETMediaState media;
+    if (Host().MediaState(media))
+        FollowMediaState(media);
     if (IdleTime - NextUpdateClientsStatusTime >= 0) {
         NextUpdateClientsStatusTime = IdleTime + 1000;
         UpdateClientsStatus();
@@ -667,7 +671,7 @@ void TKTRLANServerEngine::Send_PlayPosition(int64_t PlayPosition) {
         QStringLiteral("^SendPlayPosition=") + QString::number(PlayPosition) + KTRNETEndTag();
     ForEachReceiver([&](TKTRLANServerClientsListItem& It) {
         It.SendCommandString(text);
-        It.SetRowInfos(QStringLiteral("Sended playposition: ") + QString::number(PlayPosition));
+        It.SetRowInfos(QStringLiteral("Sended playposition: ") + MSToTimeStr_HMSZ(PlayPosition / 10000));
     });
 }
 
@@ -796,6 +800,92 @@ bool TKTRLANServerEngine::LiveStreamSenderAccepted(int Address, const QString& C
     s.Host = ClientHost;
     s.LastTime = Now;
     return true;
+}
+
+// ---------------------------------------------------------------------------
+// Freeze screen and shared editing
+
+bool TKTRLANServerEngine::AnyClientScreenBusy() const {
+    if (!FInitialized || !KTRLAN_TCPServer->Listen() || !FDefinedClients)
+        return false;
+    for (int i = 0; i < FDefinedClients->ClientsCount(); ++i) {
+        const TKTRLANServerClientsListItem* it = FDefinedClients->GetKTRLANServerClientsListItem(i);
+        if (it && it->Identified() && !it->ScreenReady())
+            return true;
+    }
+    return false;
+}
+
+void TKTRLANServerEngine::BeginFreezeScreen(int TimeOutMS, int FadeDurationMS) {
+    if (!BroadcastGateOpen())
+        return;
+    const QString text = QStringLiteral("^SendFreezeScreenModeBegin=") + QString::number(TimeOutMS) +
+                         QLatin1Char(';') + QString::number(FadeDurationMS) + KTRNETEndTag();
+    ForEachReceiver([&](TKTRLANServerClientsListItem& It) {
+        It.FIsScreenReady = false;
+        It.SendCommandString(text);
+    });
+}
+
+void TKTRLANServerEngine::EndFreezeScreen(int FadeDurationMS) {
+    if (!BroadcastGateOpen())
+        return;
+    const QString text =
+        QStringLiteral("^SendFreezeScreenModeEnd=") + QString::number(FadeDurationMS) + KTRNETEndTag();
+    ForEachReceiver([&](TKTRLANServerClientsListItem& It) { It.SendCommandString(text); });
+}
+
+template <typename F> void TKTRLANServerEngine::ForEachEditingReceiver(F&& Each) {
+    TKTRLANServerProjectInfo project;
+    if (!BroadcastGateOpen() || !FLiveEditing || !Host().ProjectInfo(project))
+        return;
+    ForEachReceiver([&](TKTRLANServerClientsListItem& It) {
+        if (It.SameProjectAsServer() && It.KTRNetEditing())
+            Each(It, project);
+    });
+}
+
+void TKTRLANServerEngine::Undo_Merken(const QString& AFileName, bool, bool) {
+    ForEachEditingReceiver([&](TKTRLANServerClientsListItem& It, const TKTRLANServerProjectInfo&) {
+        It.AddFileToUpload(AFileName);
+        It.IdleAction(ProgramClockMS());
+    });
+}
+
+void TKTRLANServerEngine::Undo_RestoreState() {
+    ForEachEditingReceiver([&](TKTRLANServerClientsListItem& It, const TKTRLANServerProjectInfo&) {
+        if (It.FNETEditing_NeedsRestoreState) {
+            It.FNETEditing_NeedsRestoreState = false;
+            It.FNetEditing_CurrentUndoIndex = 0;
+        }
+    });
+}
+
+void TKTRLANServerEngine::Undo_Execute(int NewUndoCount, int NewEndungsIndex, int NrEditings,
+                                       bool ForceClientToDownloadLastFile) {
+    ForEachEditingReceiver([&](TKTRLANServerClientsListItem& It, const TKTRLANServerProjectInfo& Project) {
+        It.SendCommandString(
+            QStringLiteral("^SendNETEditExecute=") + QFileInfo(Project.FileName).fileName() +
+            QLatin1Char(';') + QString::number(Project.LastSaveTime) + QLatin1Char(';') +
+            QString::number(NewUndoCount) + QLatin1Char(';') + QString::number(NewEndungsIndex) +
+            QLatin1Char(';') + QString::number(NrEditings) + QLatin1Char(';') +
+            (ForceClientToDownloadLastFile ? QStringLiteral("1") : QStringLiteral("0")) + KTRNETEndTag());
+    });
+}
+
+void TKTRLANServerEngine::FollowMediaState(const TKTRNETMediaState& State) {
+    const bool first = !FHasFollowedState;
+    const TKTRNETMediaState last = FFollowedState;
+    FHasFollowedState = true;
+    FFollowedState = State;
+    if (!BroadcastGateOpen())
+        return;
+    const bool statusChanged = first || State.Status != last.Status;
+    if (statusChanged || (State.Status != msPlaying && State.PlayPosition != last.PlayPosition))
+        Send_PlayPosition(State.PlayPosition);
+    if (statusChanged)
+        Send_NewPlaybackStatus(State.Status, false);
+    Send_PlaybackRate(float(State.PlaybackRate));
 }
 
 // ---------------------------------------------------------------------------

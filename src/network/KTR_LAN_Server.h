@@ -12,6 +12,7 @@
 // thread that created them.
 
 #include "core/Global_StartupManager.h"
+#include "network/KTR_LAN_ConnectionManager.h"
 #include "network/KTR_LAN_ServerHost.h"
 #include "network/SimpleTCP.h"
 
@@ -120,6 +121,25 @@ public:
     // another is refused until the first has been silent for 6000 ms.
     bool LiveStreamSenderAccepted(int Address, const QString& ClientHost, int64_t Now);
 
+    // ----- freeze screen and shared editing -----
+    // An identified client has not reported a ready screen (false while the
+    // server does not listen).
+    bool AnyClientScreenBusy() const;
+    void BeginFreezeScreen(int TimeOutMS, int FadeDurationMS);
+    void EndFreezeScreen(int FadeDurationMS);
+    // An editing step's undo file goes to the clients that share editing.
+    void Undo_Merken(const QString& AFileName, bool IsBeforeAction, bool ExecuteOnClientsIfBehindAction);
+    void Undo_RestoreState();
+    // The clients step their project to the server's undo state.
+    void Undo_Execute(int NewUndoCount, int NewEndungsIndex, int NrEditings,
+                      bool ForceClientToDownloadLastFile);
+
+    // ----- following the media manager -----
+    // The master's state of this pass: a changed status or rate is
+    // broadcast, and so is the position with a changed status or while not
+    // playing.
+    void FollowMediaState(const TKTRNETMediaState& State);
+
     // ----- uploads and forced updates -----
     // One step of the upload of DateiName to Client; true when it ended
     // (completed or the file was not found).
@@ -169,6 +189,8 @@ private:
     void RunIdlePass(int64_t IdleTime);
     // The clients that get a broadcast.
     template <typename F> void ForEachReceiver(F&& Each);
+    // The receivers of shared editing (same project, NET editing).
+    template <typename F> void ForEachEditingReceiver(F&& Each);
     bool BroadcastGateOpen() const { return FClientsConnected > 0 && FEnabled; }
 
     TKTRLANServerHost* FHost = nullptr;
@@ -197,6 +219,8 @@ private:
         int64_t LastTime = 0;
     };
     std::map<int, TLiveStreamSender> FLiveStreamSenders;
+    bool FHasFollowedState = false;
+    TKTRNETMediaState FFollowedState;
 };
 
 } // namespace marlith

@@ -7,6 +7,8 @@
 // those parts install an implementation; until then the safe defaults below
 // answer (no project, no file may be fetched, nothing to push).
 
+#include "network/KTR_LAN_ConnectionManager.h"
+
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -36,6 +38,9 @@ public:
 
     // ----- media manager -----
     virtual bool MediaPlaying() const { return false; }
+    // The master's status, position and rate for the clients to follow;
+    // false while there is nothing to follow.
+    virtual bool MediaState(TKTRNETMediaState& /*State*/) const { return false; }
     // The current position of live clock stream 0 (100-ns units).
     virtual int64_t LiveClockStream0Position() const { return 0; }
 

@@ -75,7 +75,15 @@ public:
         return QString();
     }
     int BlendOutDurationMS() const override { return 750; }
+    bool ProjectInfo(TKTRLANServerProjectInfo& Info) const override {
+        if (Project.isEmpty())
+            return false;
+        Info.FileName = Project;
+        Info.LastSaveTime = 77;
+        return true;
+    }
     QStringList ShowFiles;
+    QString Project;
 };
 
 QByteArray SrvBytes(int Size) {
@@ -564,6 +572,102 @@ TEST_F(KTRLANServerTest, BroadcastsSkipClientsThatMayNotHaveThem) {
     // The exit order is not sent while the server is off, and says so.
     Server->Send_ExitProgram();
     EXPECT_TRUE(SrvLogged(QStringLiteral("Sending NO Exit-command: Server is OFF")));
+}
+
+TEST_F(KTRLANServerTest, FreezeScreenAndSharedEditingReachOnlyTheirClients) {
+    TRawPeer peer;
+    ConnectRaw(peer);
+    Server->UpdateClientsStatus();
+    const auto received = [&](const QString& Text) {
+        Server->IdleAction(ProgramClockMS());
+        return PumpUntil([&] { return peer.Text().contains(Text); }, 1, 2000);
+    };
+    EXPECT_FALSE(Server->AnyClientScreenBusy());
+    Server->BeginFreezeScreen(3000, 200);
+    EXPECT_TRUE(Server->AnyClientScreenBusy());
+    EXPECT_TRUE(received(SrvE(u"^SendFreezeScreenModeBegin=3000;200\u00B0||\u00B0")));
+    peer.Send(SrvE(u"^SendScreenReady=-1\u00B0||\u00B0"));
+    EXPECT_TRUE(PumpUntil([&] { return !Server->AnyClientScreenBusy(); }, 1));
+    Server->EndFreezeScreen(100);
+    EXPECT_TRUE(received(SrvE(u"^SendFreezeScreenModeEnd=100\u00B0||\u00B0")));
+
+    struct TCase {
+        const char* Name;
+        bool LiveEditing;
+        QString Project;
+        bool SameProject;
+        bool Sent;
+    } cases[] = {
+        {"NET editing off", false, QStringLiteral("/show/show.MP"), true, false},
+        {"no project open", true, QString(), true, false},
+        {"client plays another project", true, QStringLiteral("/show/show.MP"), false, false},
+        {"shared", true, QStringLiteral("/show/show.MP"), true, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Server->SetKTRNET_LiveEditing(c.LiveEditing);
+        ServerHost.Project = c.Project;
+        Item()->SetSameProjectAsServer(c.SameProject);
+        peer.Bytes.clear();
+        Server->Undo_Merken(QStringLiteral("/show/undo/show.U01"), false, false);
+        Server->Undo_Execute(3, 2, 5, true);
+        const QString execute = SrvE(u"^SendNETEditExecute=show.MP;77;3;2;5;1\u00B0||\u00B0");
+        if (c.Sent) {
+            EXPECT_TRUE(received(execute)) << peer.Text().toStdString();
+            EXPECT_TRUE(peer.Text().contains(QStringLiteral("^ForceFileUpload=/show/undo/show.U01")));
+        } else {
+            for (int i = 0; i < 5; ++i)
+                Pump();
+            EXPECT_FALSE(peer.Text().contains(QStringLiteral("^SendNETEditExecute=")));
+            EXPECT_FALSE(peer.Text().contains(QStringLiteral("^ForceFileUpload=")));
+        }
+    }
+}
+
+TEST_F(KTRLANServerTest, MastersStateIsFollowedOnChange) {
+    TRawPeer peer;
+    ConnectRaw(peer);
+    Server->UpdateClientsStatus();
+    struct TCase {
+        const char* Name;
+        TKTRNETMediaState State;
+        QStringList Sent;
+        QStringList NotSent;
+    } cases[] = {
+        {"first state",
+         {msPaused, 100, 1.0},
+         {SrvE(u"^SendPlayPosition=100\u00B0"), QStringLiteral("^SendStatus=2;"),
+          SrvE(u"^SendPlaybackRate=1.0000000\u00B0")},
+         {}},
+        {"seek while paused",
+         {msPaused, 200, 1.0},
+         {SrvE(u"^SendPlayPosition=200\u00B0")},
+         {QStringLiteral("^SendStatus="), QStringLiteral("^SendPlaybackRate=")}},
+        {"start",
+         {msPlaying, 200, 1.0},
+         {QStringLiteral("^SendStatus=3;")},
+         {QStringLiteral("^SendPlaybackRate=")}},
+        {"playing on",
+         {msPlaying, 900, 1.0},
+         {},
+         {QStringLiteral("^SendPlayPosition="), QStringLiteral("^SendStatus=")}},
+        {"rate change",
+         {msPlaying, 1000, 0.5},
+         {SrvE(u"^SendPlaybackRate=0.5000000\u00B0")},
+         {QStringLiteral("^SendPlayPosition=")}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        peer.Bytes.clear();
+        Server->FollowMediaState(c.State);
+        Item()->SendCommandString_Flush(false);
+        for (const QString& t : c.Sent)
+            EXPECT_TRUE(PumpUntil([&] { return peer.Text().contains(t); }, 1, 2000)) << t.toStdString();
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        for (const QString& t : c.NotSent)
+            EXPECT_FALSE(peer.Text().contains(t)) << t.toStdString();
+    }
 }
 
 TEST(KTRLANServerClientsList, HeadsClockRateAndDeleteRules) {
