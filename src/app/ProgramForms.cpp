@@ -19,8 +19,10 @@
 #include "network/KTR_LAN_ClientDownload.h"
 #include "network/KTR_LAN_ClientInterpreter.h"
 #include "network/KTR_LAN_ConnectionManager.h"
+#include "network/KTR_LAN_Server.h"
 #include "network/forms/Frame_KTR_LAN_Client.h"
 #include "network/forms/Form_KTR_NETClient.h"
+#include "network/forms/Form_KTR_NETServer.h"
 #include "network/forms/Form_KTR_PJLink_Client.h"
 #include "network/forms/Form_KTR_TCPIP_Client.h"
 #include "network/forms/Form_KTR_TCPIP_Server.h"
@@ -90,6 +92,26 @@ private:
     static constexpr int FirstMixerMuteField = 302;
 };
 TProgramKTRLANClientHost ProgramKTRLANClientHost;
+
+// What the show-network server asks of the program: the media manager's
+// state for the clients to follow. The open show's files, the project and
+// the renderer answer with the host's safe defaults until they are
+// connected (no file may be fetched).
+class TProgramKTRLANServerHost final : public TKTRLANServerHost {
+public:
+    bool MediaPlaying() const override {
+        const TGlobalMediaManager* m = GlobalMediaManager();
+        return m && m->Status() == msPlaying;
+    }
+    bool MediaState(TKTRNETMediaState& State) const override {
+        TGlobalMediaManager* m = GlobalMediaManager();
+        if (!m)
+            return false;
+        State = {m->Status(), m->GetPlayPosition(), m->GetPlaybackRate()};
+        return true;
+    }
+};
+TProgramKTRLANServerHost ProgramKTRLANServerHost;
 std::unique_ptr<TKTRLANClientInterpreter> ProgramKTRLANClientInterpreter;
 std::unique_ptr<TKTRLANClientDownload> ProgramKTRLANClientDownload;
 } // namespace
@@ -144,6 +166,17 @@ void TProgramForms::CreateForms() {
             client->IdleAction(IdleTime);
         });
 
+    Form_KTR_NETServer = new TForm_KTR_NETServer(FormMehrspurEditor);
+    LogCreated(Form_KTR_NETServer);
+    Form_KTR_NETServer->Engine().SetHost(&ProgramKTRLANServerHost);
+    // The complete-status answers carry the media manager's state.
+    SetKTRNETMediaStateProc([] {
+        TKTRNETMediaState state;
+        ProgramKTRLANServerHost.MediaState(state);
+        return state;
+    });
+    FormMehrspurEditor->AddIdleAction([server = Form_KTR_NETServer](int64_t IdleTime) { server->IdleAction(IdleTime); });
+
     FormHintText = new TFormHintText(FormMehrspurEditor);
     FormMehrspurEditor->SetHintWindow(FormHintText);
 
@@ -175,6 +208,7 @@ void TProgramForms::CreateForms() {
     KTRWindowsList().push_back(FormMehrspurEditor);
     KTRWindowsList().push_back(FormInfos);
     KTRWindowsList().push_back(Form_KTR_NETClient);
+    KTRWindowsList().push_back(Form_KTR_NETServer);
     KTRWindowsList().push_back(FormKTRTCPIPServer);
     KTRWindowsList().push_back(FormKTRTCPIPClient);
     KTRWindowsList().push_back(FormKTRPJLinkClient);
@@ -213,6 +247,9 @@ void TProgramForms::DestroyForms() {
         BindRemoteCommands_PJLink(*manager, nullptr);
     if (Form_KTR_NETClient)
         Form_KTR_NETClient->ShutDown();
+    if (Form_KTR_NETServer)
+        Form_KTR_NETServer->ShutDown();
+    SetKTRNETMediaStateProc(nullptr);
     SetInteractivityClientFacts(nullptr);
     FormKTRTCPIPServer = nullptr;
     FormKTRTCPIPClient = nullptr;
@@ -224,6 +261,7 @@ void TProgramForms::DestroyForms() {
     delete FormMehrspurEditor; // owns the tool windows
     ProgramKTRLANClientInterpreter.reset();
     Form_KTR_NETClient = nullptr;
+    Form_KTR_NETServer = nullptr;
     FormMehrspurEditor = nullptr;
     FormInfos = nullptr;
     FormHintText = nullptr;
