@@ -3,6 +3,7 @@
 #include "model/GlobalMedia_Manager.h"
 #include "network/KTR_LAN_ServerClientsList.h"
 #include "network/Network_TextHelpers.h"
+#include "network/forms/Form_KTR_LAN_Server_ClientHeadConfigurator.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -193,6 +194,7 @@ TFrame_KTRLANServerConnection::TFrame_KTRLANServerConnection(QWidget* Owner,
             [this] { Button_ClientReloadObjectsClick(); });
     connect(Button_SpeedDrift_Autocalc, &QPushButton::clicked, this,
             [this] { Autocalc_PCClock_Speedrate_Measurement(); });
+    connect(Button_HeadConfig, &QPushButton::clicked, this, [this] { Button_HeadConfigClick(); });
     Panel_PCClock_Speedrate_Measurement->installEventFilter(this);
     UpdateFromListItem();
 }
@@ -337,6 +339,12 @@ void TFrame_KTRLANServerConnection::MouseUpDownEdit_FullscreenRefreshrateExit() 
     const int rate = text.toInt(&ok);
     if (FItem->Identified() && ok && rate >= 0)
         FItem->FForceFullscreenRefreshrate = text;
+}
+
+void TFrame_KTRLANServerConnection::Button_HeadConfigClick() {
+    TKTR_LAN_Server_ClientHeadConfigurator::Execute(FItem, window());
+    UpdateFromListItem();
+    FItem->ForceSendMultiheadConfiguration(true);
 }
 
 void TFrame_KTRLANServerConnection::Panel_PCClock_Speedrate_MeasurementDblClick() {

@@ -34,6 +34,7 @@ public:
     void Button_ClientReloadObjectsClick();
     void ComboBox_ClientFullscreenReolutionClick();
     void MouseUpDownEdit_FullscreenRefreshrateExit();
+    void Button_HeadConfigClick();
     void Panel_PCClock_Speedrate_MeasurementDblClick();
     void Autocalc_PCClock_Speedrate_Measurement();
 

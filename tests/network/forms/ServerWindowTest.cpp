@@ -8,6 +8,7 @@
 #include "network/KTR_LAN_Server.h"
 #include "network/KTR_LAN_ServerClientsList.h"
 #include "network/SimpleTCP.h"
+#include "network/forms/Form_KTR_LAN_Server_ClientHeadConfigurator.h"
 #include "network/forms/Form_KTR_NETServer.h"
 #include "network/forms/Frame_KTR_LAN_Server.h"
 #include "network/forms/Frame_KTR_LAN_ServerConnection.h"
@@ -19,6 +20,7 @@
 #include <QHostAddress>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSpinBox>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <atomic>
@@ -238,4 +240,35 @@ TEST_F(KTRNETServerWindow_, PortAndUploadBufferBoxes) {
     F()->Edit_PortExit();
     EXPECT_EQ(Form->Engine().CommandPort(), 65535);
     EXPECT_EQ(F()->ComboBox_Port->currentText(), QStringLiteral("65535"));
+}
+
+TEST_F(KTRNETServerWindow_, HeadConfiguratorFollowsTheHeadCount) {
+    TKTRLANServerClientsList list(nullptr);
+    TKTRLANServerClientsListItem* item = list.UpdateOrAddClient(nullptr, false, 0);
+    item->SetHeadsCount(3);
+    item->SetHeadsNr(0, 2);
+    item->SetHeadsNr(1, 5);
+    item->SetHeadsNr(2, 7);
+    TForm_KTR_LAN_Server_ClientHeadConfigurator dialog;
+    dialog.SetListItem(item);
+    dialog.Init();
+    ASSERT_EQ(dialog.HeadEditors().size(), 3u);
+    EXPECT_EQ(dialog.HeadEditors()[2]->title(), QStringLiteral("Client-head [2]"));
+    EXPECT_EQ(dialog.HeadEditors()[2]->SpinEdit_AssignedHead->value(), 7);
+    EXPECT_EQ(dialog.Label_ModeDescription->text(), QStringLiteral("3-head (2, 5, 7)"));
+
+    dialog.SpinEdit_NumHeads->setValue(1);
+    EXPECT_EQ(item->GetHeadsCount(), 1);
+    EXPECT_EQ(dialog.HeadEditors().size(), 1u);
+    dialog.SpinEdit_NumHeads->setValue(3);
+    ASSERT_EQ(dialog.HeadEditors().size(), 3u);
+    EXPECT_EQ(dialog.HeadEditors()[0]->SpinEdit_AssignedHead->value(), 2);
+    EXPECT_EQ(dialog.HeadEditors()[1]->SpinEdit_AssignedHead->value(), 0);
+
+    // A head assigned anew is pushed to the client with the next pass.
+    item->FNextSendMultiheadConfigurationTime = 12345;
+    dialog.HeadEditors()[1]->SpinEdit_AssignedHead->setValue(4);
+    EXPECT_EQ(item->GetHeadsNr(1), 4);
+    EXPECT_EQ(item->FNextSendMultiheadConfigurationTime, 0);
+    EXPECT_EQ(item->GetHeadsModeDescr(true), QStringLiteral("2, 4, 0"));
 }
