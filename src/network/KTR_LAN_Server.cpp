@@ -37,7 +37,9 @@ QString SrvBoolText(bool Value) {
 
 TKTRLANServerEngine::TKTRLANServerEngine()
     : KTRLAN_TCPServer(std::make_unique<TSimpleTCPServer>()),
-      KTRLAN_TCPServer_StreamTransfer(std::make_unique<TSimpleTCPServer>()) {
+      KTRLAN_TCPServer_StreamTransfer(std::make_unique<TSimpleTCPServer>()),
+      SimpleTCPServer_MotionCaptureConnect(std::make_unique<TSimpleTCPServer>()),
+      FMotionCaptureSocket(std::make_unique<TSimpleTCPClient>()) {
     KTRLAN_TCPServer->SetAllowChangeHostAndPortOnConnection(true);
     KTRLAN_TCPServer_StreamTransfer->SetAllowChangeHostAndPortOnConnection(true);
     KTRLAN_TCPServer->SetPort(6000);
@@ -54,6 +56,23 @@ TKTRLANServerEngine::TKTRLANServerEngine()
     c->SetOnError(
         [this](QObject*, TSocket Socket, int Code, const QString& Msg) { CommandError(Socket, Code, Msg); });
     c->SetOnDestroy([this](QObject*, TSimpleTCPClient* Client) { ClientConnectionDestroyed(Client); });
+
+    TSimpleTCPServer* m = SimpleTCPServer_MotionCaptureConnect.get();
+    m->SetAllowChangeHostAndPortOnConnection(true);
+    m->SetPort(6002);
+    m->SetOnAccept([](QObject*, TSimpleTCPClient*, bool& Accept) { Accept = true; });
+    m->SetOnClientConnected([this](QObject*, TSimpleTCPClient* Client) { CaptureConnected(Client); });
+    m->SetOnClientDisconnected([this](QObject*, TSimpleTCPClient* Client) { CaptureDisconnected(Client); });
+    m->SetOnClientRead(
+        [this](QObject*, TSimpleTCPClient* Client, QIODevice* Stream) { CaptureRead(Client, Stream); });
+    m->SetOnError([this](QObject*, TSocket Socket, int, const QString& Msg) { CaptureError(Socket, Msg); });
+    m->SetOnDestroy([this](QObject*, TSimpleTCPClient* Client) { FCaptureInput.erase(Client); });
+    // The blob reports wait in the UDP socket until the drain takes them.
+    FMotionCaptureSocket->SetUDPSocket(true);
+    FMotionCaptureSocket->SetOnDataAvailable([](QObject*, int) {});
+    FMotionCaptureSocket->SetOnError([this](QObject*, TSocket, int, const QString& Msg) {
+        Log(QStringLiteral("Motion capture socket error: ") + Msg);
+    });
 
     TSimpleTCPServer* s = KTRLAN_TCPServer_StreamTransfer.get();
     s->SetOnClientConnected([this](QObject*, TSimpleTCPClient* Client) { StreamConnected(Client); });
@@ -73,7 +92,8 @@ TKTRLANServerEngine::TKTRLANServerEngine()
 TKTRLANServerEngine::~TKTRLANServerEngine() {
     // The servers go first, without raising events into a half-destroyed
     // engine; then the items that pointed at their connections.
-    for (TSimpleTCPServer* s : {KTRLAN_TCPServer.get(), KTRLAN_TCPServer_StreamTransfer.get()}) {
+    for (TSimpleTCPServer* s : {KTRLAN_TCPServer.get(), KTRLAN_TCPServer_StreamTransfer.get(),
+                                SimpleTCPServer_MotionCaptureConnect.get()}) {
         s->SetOnAccept(nullptr);
         s->SetOnClientConnected(nullptr);
         s->SetOnClientDisconnected(nullptr);
@@ -88,6 +108,10 @@ TKTRLANServerEngine::~TKTRLANServerEngine() {
                 item->SetAssignedStreamingTCPClient(nullptr);
             }
     }
+    FMotionCaptureSocket->SetOnDataAvailable(nullptr);
+    FMotionCaptureSocket->SetOnError([](QObject*, TSocket, int, const QString&) {});
+    FMotionCaptureSocket.reset();
+    SimpleTCPServer_MotionCaptureConnect.reset();
     KTRLAN_TCPServer_StreamTransfer.reset();
     KTRLAN_TCPServer.reset();
     FPrivateClient.reset();
@@ -134,6 +158,13 @@ void TKTRLANServerEngine::Initialize() {
     SetStartSyncOffsetTime(
         GlobalSettings_ReadInteger(section, QStringLiteral("SyncOffset"), FStartSyncOffsetTime));
     FLiveEditing = GlobalSettings_ReadBool(section, QStringLiteral("NETEditing"), FLiveEditing);
+    FCaptureServerEnabled = GlobalSettings_ReadBool(section, QStringLiteral("CaptureServerEnabled"), false);
+    FCaptureServerTime_TimeOut_Exec =
+        GlobalSettings_ReadInteger(section, QStringLiteral("CaptureInputTimeOut"), 0);
+    FCaptureInputTimeOut_Enabled =
+        GlobalSettings_ReadBool(section, QStringLiteral("CaptureInputTimeOutEnabled"), false);
+    FExecuteOnInputTimeOut =
+        GlobalSettings_ReadString(section, QStringLiteral("ExecuteOnInputTimeOut"), QString());
     if (FHostText.isEmpty())
         FHostText = GetLANConnectionManager()->ComputerIP();
     FInitialized = true;
@@ -153,10 +184,18 @@ void TKTRLANServerEngine::DeInitialize() {
         GlobalSettings_WriteInteger(section, QStringLiteral("BufferSize"), FBuffersize_DataUploads);
         GlobalSettings_WriteInteger(section, QStringLiteral("SyncOffset"), FStartSyncOffsetTime);
         GlobalSettings_WriteBool(section, QStringLiteral("NETEditing"), FLiveEditing);
+        GlobalSettings_WriteBool(section, QStringLiteral("CaptureServerEnabled"), FCaptureServerEnabled);
+        GlobalSettings_WriteInteger(section, QStringLiteral("CaptureInputTimeOut"),
+                                    int(FCaptureServerTime_TimeOut_Exec));
+        GlobalSettings_WriteBool(section, QStringLiteral("CaptureInputTimeOutEnabled"),
+                                 FCaptureInputTimeOut_Enabled);
+        GlobalSettings_WriteString(section, QStringLiteral("ExecuteOnInputTimeOut"), FExecuteOnInputTimeOut);
     }
     try {
+        SimpleTCPServer_MotionCaptureConnect->SetListen(false);
         KTRLAN_TCPServer_StreamTransfer->SetListen(false);
         KTRLAN_TCPServer->SetListen(false);
+        FMotionCaptureSocket->SetConnected(false);
     } catch (const std::exception& e) {
         Log(QStringLiteral("Exception stopping the server: ") + KTRLANServerExceptionText(e));
     }
@@ -169,11 +208,14 @@ void TKTRLANServerEngine::SetEnabled(bool Value) {
     if (Value) {
         NextAllowedEnableListenTime = 0;
         NextAllowedEnableListenTimeStreamTransfer = 0;
+        NextAllowedEnableListenTimeMotionCapture = 0;
         ApplyListening(ProgramClockMS());
     } else {
         try {
+            SimpleTCPServer_MotionCaptureConnect->SetListen(false);
             KTRLAN_TCPServer_StreamTransfer->SetListen(false);
             KTRLAN_TCPServer->SetListen(false);
+            FMotionCaptureSocket->SetConnected(false);
         } catch (const std::exception& e) {
             Log(QStringLiteral("Exception stopping the server: ") + KTRLANServerExceptionText(e));
         }
@@ -189,6 +231,8 @@ bool TKTRLANServerEngine::SetPortText(const QString& Value) {
     FPortText = Value.trimmed();
     KTRLAN_TCPServer->SetPort(uint16_t(port));
     KTRLAN_TCPServer_StreamTransfer->SetPort(uint16_t(port + 1));
+    // The capture server connects to the command port + 2.
+    SimpleTCPServer_MotionCaptureConnect->SetPort(uint16_t(port + 2));
     return true;
 }
 
@@ -204,6 +248,7 @@ void TKTRLANServerEngine::SetBindAddress(const QString& Value) {
     FBindAddress = Value;
     KTRLAN_TCPServer->SetBindAddress(Value);
     KTRLAN_TCPServer_StreamTransfer->SetBindAddress(Value);
+    SimpleTCPServer_MotionCaptureConnect->SetBindAddress(Value);
 }
 
 void TKTRLANServerEngine::SetStartSyncOffsetTime(int Value) {
@@ -244,11 +289,22 @@ void TKTRLANServerEngine::ApplyListening(int64_t Now) {
         Log(QStringLiteral("Streaming server listen exception: ") + KTRLANServerExceptionText(e));
         NextAllowedEnableListenTimeStreamTransfer = Now + 2000;
     }
+    try {
+        if (!SimpleTCPServer_MotionCaptureConnect->Listen() &&
+            Now - NextAllowedEnableListenTimeMotionCapture >= 0)
+            SimpleTCPServer_MotionCaptureConnect->SetListen(true);
+    } catch (const std::exception& e) {
+        Log(QStringLiteral("Capture connection listen exception: ") + KTRLANServerExceptionText(e));
+        NextAllowedEnableListenTimeMotionCapture = Now + 2000;
+    }
+    if (!FMotionCaptureSocket->Connected())
+        OpenMotionCaptureSocket();
 }
 
 void TKTRLANServerEngine::ForceSocketReset() {
     Log(QStringLiteral("Forcing server sockets to reset..."));
-    for (TSimpleTCPServer* s : {KTRLAN_TCPServer.get(), KTRLAN_TCPServer_StreamTransfer.get()})
+    for (TSimpleTCPServer* s : {KTRLAN_TCPServer.get(), KTRLAN_TCPServer_StreamTransfer.get(),
+                                SimpleTCPServer_MotionCaptureConnect.get()})
         if (s->Listen())
             s->SetListen(false);
 }
@@ -632,6 +688,7 @@ void TKTRLANServerEngine::RunIdlePass(int64_t IdleTime) {
         NextUpdateClientsStatusTime = IdleTime + 1000;
         UpdateClientsStatus();
     }
+    CaptureIdleStep(IdleTime);
     if (NeedsUpdateMultiheadConfiguration) {
         NeedsUpdateMultiheadConfiguration = false;
         for (int i = 0; FDefinedClients && i < FDefinedClients->ClientsCount(); ++i)
@@ -765,6 +822,11 @@ void TKTRLANServerEngine::Send_ExitProgram() {
             It.SendCommandString_Flush(true);
             report += QLatin1Char(' ') + It.Name() + QLatin1Char(' ');
         });
+    if (SimpleTCPServer_MotionCaptureConnect->Listen()) {
+        const QString text = QStringLiteral("^SendExitProgram\u00B0");
+        SimpleTCPServer_MotionCaptureConnect->BroadcastWide(text.constData(), int(text.size()));
+        report += QStringLiteral(" Capture-client ");
+    }
     Log(report + QLatin1Char(']'));
 }
 
@@ -780,6 +842,11 @@ void TKTRLANServerEngine::Send_SystemPowerOFF() {
             It.SendCommandString_Flush(true);
             report += QLatin1Char(' ') + It.Name() + QLatin1Char(' ');
         });
+    if (SimpleTCPServer_MotionCaptureConnect->Listen()) {
+        const QString text = QStringLiteral("^SendSystemPowerOFF\u00B0");
+        SimpleTCPServer_MotionCaptureConnect->BroadcastWide(text.constData(), int(text.size()));
+        report += QStringLiteral(" Capture-client ");
+    }
     Log(report + QLatin1Char(']'));
 }
 
@@ -800,6 +867,169 @@ bool TKTRLANServerEngine::LiveStreamSenderAccepted(int Address, const QString& C
     s.Host = ClientHost;
     s.LastTime = Now;
     return true;
+}
+
+// ---------------------------------------------------------------------------
+// The capture server
+
+void TKTRLANServerEngine::OpenMotionCaptureSocket() {
+    // The blob reports come to a free UDP port of the server's address.
+    const QString address = FBindAddress.isEmpty() ? FHostText : FBindAddress;
+    try {
+        FMotionCaptureSocket->SetHost(address.isEmpty() ? QStringLiteral("127.0.0.1") : address);
+        FMotionCaptureSocket->SetBindAddress(FBindAddress);
+        FMotionCaptureSocket->SetPort(0);
+        FMotionCaptureSocket->SetConnected(true);
+    } catch (const std::exception& e) {
+        Log(QStringLiteral("Motion capture socket exception: ") + KTRLANServerExceptionText(e));
+    }
+    if (FMotionCaptureSocket->Connected()) {
+        FUsedMotionCaptureIP = address;
+        FUsedMotionCapturePort = QString::number(FMotionCaptureSocket->Port());
+    }
+}
+
+bool TKTRLANServerEngine::CaptureServerConnected() const {
+    for (TSimpleTCPClient* c : SimpleTCPServer_MotionCaptureConnect->Connections())
+        if (c->Connected())
+            return true;
+    return false;
+}
+
+void TKTRLANServerEngine::CaptureConnected(TSimpleTCPClient* Client) {
+    if (Host().ProgramNotRunning() || !Client)
+        return;
+    const QString text =
+        QStringLiteral("Interactivity Client: connected [") + ClientAddressText(Client) + QLatin1Char(']');
+    SetStatusText(StatusLine(text));
+    Log(text);
+    FCaptureServerTime_LastInput = 0;
+    FCaptureServerTime_TimeOut_Actual = 0;
+    FCaptureServerTime_TimeOut_Last = 0xFFFFFFFFLL;
+    ForceUpdateGlobalColorManagementStatus();
+    const QString answer =
+        QStringLiteral("^Authentification:") + QString::number(KTRNETProtocolVersion) + KTRNETEndTag();
+    Client->SendWide(answer.constData(), int(answer.size()));
+}
+
+void TKTRLANServerEngine::CaptureDisconnected(TSimpleTCPClient* Client) {
+    FCaptureInput.erase(Client);
+    if (Host().ProgramNotRunning() || !Client)
+        return;
+    const QString text =
+        QStringLiteral("Interactivity Client: disconnected [") + ClientAddressText(Client) + QLatin1Char(']');
+    SetStatusText(StatusLine(text));
+    Log(text);
+    FCaptureServerTime_LastInput = 0;
+    FCaptureServerTime_TimeOut_Actual = 0;
+    FCaptureServerTime_TimeOut_Last = 0xFFFFFFFFLL;
+}
+
+void TKTRLANServerEngine::CaptureRead(TSimpleTCPClient* Client, QIODevice* Stream) {
+    if (Host().ProgramNotRunning() || !Client || !Stream)
+        return;
+    const QByteArray bytes = Stream->readAll();
+    if (bytes.isEmpty())
+        return;
+    QString& in = FCaptureInput[Client];
+    in += QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+    const auto send = [Client](const QString& Text) { Client->SendWide(Text.constData(), int(Text.size())); };
+    QString p;
+    while (!in.isEmpty()) {
+        if (TKTR_LANConnectionManager::ExtractCommandString(
+                QStringLiteral("^RequestMotionCaptureServerConnectionData\u00B0"), in, p, false)) {
+            send(QStringLiteral("^DeliverMotionCaptureServerConnectionData=") + FUsedMotionCaptureIP +
+                 QLatin1Char(';') + FUsedMotionCapturePort + KTRNETEndTag());
+        } else if (TKTR_LANConnectionManager::ExtractCommandString(
+                       QStringLiteral("^RequestInteractivityServerConnectionData\u00B0"), in, p, false)) {
+            send(QStringLiteral("^DeliverInteractivityServerConnectionData=") + FUsedMulticastIP +
+                 QLatin1Char(';') + FUsedMulticastPort + KTRNETEndTag());
+        } else if (TKTR_LANConnectionManager::ExtractCommandString(
+                       QStringLiteral("^Request_LiveClockStreamTimes="), in, p, true)) {
+            GetLANConnectionManager()->LiveClockStreams_SendSyncString(p, Client);
+        } else if (TKTR_LANConnectionManager::ExtractCommandString(QStringLiteral("^RequestPING\u00B0"), in,
+                                                                   p, false)) {
+            send(QStringLiteral("^SendPING=1") + KTRNETEndTag());
+        } else if (in.startsWith(QStringLiteral("^Request_LiveClockStreamTimes=")) &&
+                   !in.contains(KTRNETEndTag())) {
+            break; // its end tag comes with the next read
+        } else {
+            QString text = in;
+            if (text.size() > 100)
+                text = text.left(99) + QStringLiteral("...");
+            Log(QStringLiteral("Interactivity client: Received unknown command: [") + text +
+                QLatin1Char(']'));
+            in.clear();
+        }
+    }
+    QString reason;
+    if (!CheckKTRNETPendingInput(in, reason)) {
+        Log(QStringLiteral("Interactivity client: ") + reason);
+        in.clear();
+        CloseConnectionLater(SimpleTCPServer_MotionCaptureConnect.get(), Client->Socket());
+    }
+}
+
+void TKTRLANServerEngine::CaptureError(TSocket Socket, const QString& Message) {
+    const QString text = QStringLiteral("Interactivitiy client: ERROR @ connection socket[") +
+                         QString::number(Socket) + QStringLiteral("]: ") + Message;
+    SetStatusText(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")) + text);
+    Log(text);
+    SimpleTCPServer_MotionCaptureConnect->SetListen(false);
+    NextAllowedEnableListenTimeMotionCapture = ProgramClockMS() + 2000;
+}
+
+bool TKTRLANServerEngine::ReceiveAndProcessDataFromMotionCaptureSocket(int FrameNr) {
+    if (Host().ProgramNotRunning() || !FCaptureServerEnabled || !CaptureServerConnected() ||
+        !FMotionCaptureSocket->Connected())
+        return false;
+    const QString tag = QStringLiteral("^CaptureMotionData=");
+    try {
+        Host().ProcessCaptureMotionData_Begin();
+        QByteArray datagram(65536, Qt::Uninitialized);
+        for (;;) {
+            const int n = FMotionCaptureSocket->Receive(datagram.data(), int(datagram.size()), false);
+            if (n <= 0)
+                break;
+            FCaptureServerInputStr += nethelp::AnsiToText(datagram.constData(), n);
+            QString p;
+            while (!FCaptureServerInputStr.isEmpty()) {
+                if (TKTR_LANConnectionManager::ExtractCommandString(tag, FCaptureServerInputStr, p, true)) {
+                    FCaptureServerTime_LastInput = ProgramClockMS();
+                    Host().ProcessCaptureMotionData(p, FrameNr);
+                    continue;
+                }
+                if (FCaptureServerInputStr.size() > 100) {
+                    Log(QStringLiteral("Received unknown motion capture command(s): [") +
+                        FCaptureServerInputStr.left(99) + QStringLiteral("...]"));
+                    FCaptureServerInputStr.clear();
+                }
+                break;
+            }
+        }
+        Host().ProcessCaptureMotionData_End();
+    } catch (const std::exception& e) {
+        Log(KTRLANServerExceptionText(e));
+    }
+    return false;
+}
+
+// The input lag and the time-out commands: they run once per silence that
+// outlasts the time-out.
+void TKTRLANServerEngine::CaptureIdleStep(int64_t IdleTime) {
+    if (FCaptureServerTime_LastInput <= 0) {
+        FCaptureServerTime_TimeOut_Actual = 0;
+        return;
+    }
+    FCaptureServerTime_TimeOut_Actual = IdleTime - FCaptureServerTime_LastInput;
+    if (FCaptureInputTimeOut_Enabled && FCaptureServerTime_TimeOut_Exec > 0 &&
+        FCaptureServerTime_TimeOut_Actual >= FCaptureServerTime_TimeOut_Exec &&
+        FCaptureServerTime_TimeOut_Last != FCaptureServerTime_LastInput) {
+        FCaptureServerTime_TimeOut_Last = FCaptureServerTime_LastInput;
+        Log(QStringLiteral("Capture input time-out: ") + FExecuteOnInputTimeOut);
+        if (!FExecuteOnInputTimeOut.trimmed().isEmpty())
+            Host().ExecuteInputTimeOutCommands(FExecuteOnInputTimeOut);
+    }
 }
 
 // ---------------------------------------------------------------------------

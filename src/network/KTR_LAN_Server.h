@@ -152,9 +152,34 @@ public:
     void ForceUpdateGlobalColorManagementStatus();
     void ForceUpdateMultiheadPreset();
 
+    // ----- capture server -----
+    // The capture server's connection (command port + 2) and its UDP blob
+    // reports: processed only while enabled and a capture client is
+    // connected.
+    bool CaptureServerEnabled() const { return FCaptureServerEnabled; }
+    void SetCaptureServerEnabled(bool Value) { FCaptureServerEnabled = Value; }
+    bool CaptureServerConnected() const;
+    // Drains the waiting datagrams and applies their capture frames
+    // (main thread). Always false.
+    bool ReceiveAndProcessDataFromMotionCaptureSocket(int FrameNr);
+    // The input time-out: after this many ms without capture input (0 or
+    // less: never) the commands run once, when enabled.
+    int64_t FCaptureServerTime_TimeOut_Exec = 0;
+    bool FCaptureInputTimeOut_Enabled = false;
+    QString FExecuteOnInputTimeOut;
+    int64_t FCaptureServerTime_LastInput = 0;
+    int64_t FCaptureServerTime_TimeOut_Actual = 0;
+    int64_t FCaptureServerTime_TimeOut_Last = 0;
+    QString FCaptureServerInputStr;
+    QString FUsedMotionCaptureIP;
+    QString FUsedMotionCapturePort;
+    int64_t NextAllowedEnableListenTimeMotionCapture = 0;
+
     // ----- sockets -----
     TSimpleTCPServer* CommandServer() const { return KTRLAN_TCPServer.get(); }
     TSimpleTCPServer* StreamServer() const { return KTRLAN_TCPServer_StreamTransfer.get(); }
+    TSimpleTCPServer* CaptureConnectServer() const { return SimpleTCPServer_MotionCaptureConnect.get(); }
+    TSimpleTCPClient* MotionCaptureSocket() const { return FMotionCaptureSocket.get(); }
 
     // ----- state the clients' passes share -----
     int64_t NextUpdateClientsStatusTime = 0;
@@ -184,6 +209,12 @@ private:
     void StreamDisconnected(TSimpleTCPClient* Client);
     void StreamError(TSocket Socket, int Code, const QString& Message);
     void ClientConnectionDestroyed(TSimpleTCPClient* Client);
+    void CaptureConnected(TSimpleTCPClient* Client);
+    void CaptureDisconnected(TSimpleTCPClient* Client);
+    void CaptureRead(TSimpleTCPClient* Client, QIODevice* Stream);
+    void CaptureError(TSocket Socket, const QString& Message);
+    void CaptureIdleStep(int64_t IdleTime);
+    void OpenMotionCaptureSocket();
     void ApplyListening(int64_t Now);
     static void CloseConnectionLater(TSimpleTCPServer* Server, TSocket Socket);
     void RunIdlePass(int64_t IdleTime);
@@ -196,6 +227,10 @@ private:
     TKTRLANServerHost* FHost = nullptr;
     std::unique_ptr<TSimpleTCPServer> KTRLAN_TCPServer;
     std::unique_ptr<TSimpleTCPServer> KTRLAN_TCPServer_StreamTransfer;
+    std::unique_ptr<TSimpleTCPServer> SimpleTCPServer_MotionCaptureConnect;
+    std::unique_ptr<TSimpleTCPClient> FMotionCaptureSocket;
+    std::map<TSimpleTCPClient*, QString> FCaptureInput;
+    bool FCaptureServerEnabled = false;
     std::unique_ptr<TKTRLANServerClientsList> FDefinedClients;
     std::unique_ptr<TKTRLANServerClientsListItem> FPrivateClient;
 

@@ -81,6 +81,14 @@ public:
     // ----- capture-input commands -----
     virtual void ClientTriggered(bool /*Begin*/, int /*ListID*/, int /*ListIndex*/) {}
     virtual void ResetCaptureClientData() {}
+    // One capture frame: its blob reports ("^CaptureMotionData=" parameter
+    // texts) between a begin and an end.
+    virtual void ProcessCaptureMotionData_Begin() {}
+    virtual void ProcessCaptureMotionData(const QString& /*Param*/, int /*FrameNr*/) {}
+    virtual void ProcessCaptureMotionData_End() {}
+    // Runs the operator's commands for a capture input time-out (local
+    // commands of the operator's own settings).
+    virtual void ExecuteInputTimeOutCommands(const QString& /*Commands*/) {}
 };
 
 } // namespace marlith

@@ -26,6 +26,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QUdpSocket>
 #include <atomic>
 #include <functional>
 #include <gtest/gtest.h>
@@ -82,8 +83,16 @@ public:
         Info.LastSaveTime = 77;
         return true;
     }
+    void ProcessCaptureMotionData_Begin() override { Capture << QStringLiteral("begin"); }
+    void ProcessCaptureMotionData(const QString& Param, int FrameNr) override {
+        Capture << QString::number(FrameNr) + QLatin1Char(' ') + Param;
+    }
+    void ProcessCaptureMotionData_End() override { Capture << QStringLiteral("end"); }
+    void ExecuteInputTimeOutCommands(const QString& Commands) override { TimeOutCommands << Commands; }
     QStringList ShowFiles;
     QString Project;
+    QStringList Capture;
+    QStringList TimeOutCommands;
 };
 
 QByteArray SrvBytes(int Size) {
@@ -93,12 +102,13 @@ QByteArray SrvBytes(int Size) {
     return b;
 }
 
-// A command port whose next port is free as well.
+// A command port whose next two ports are free as well.
 uint16_t SrvFreePortPair() {
     for (int tries = 0; tries < 50; ++tries) {
-        QTcpServer a, b;
-        if (a.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0) &&
-            b.listen(QHostAddress(QStringLiteral("127.0.0.1")), uint16_t(a.serverPort() + 1)))
+        QTcpServer a, b, c;
+        if (a.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0) && a.serverPort() < 65534 &&
+            b.listen(QHostAddress(QStringLiteral("127.0.0.1")), uint16_t(a.serverPort() + 1)) &&
+            c.listen(QHostAddress(QStringLiteral("127.0.0.1")), uint16_t(a.serverPort() + 2)))
             return a.serverPort();
     }
     return 0;
@@ -668,6 +678,116 @@ TEST_F(KTRLANServerTest, MastersStateIsFollowedOnChange) {
         for (const QString& t : c.NotSent)
             EXPECT_FALSE(peer.Text().contains(t)) << t.toStdString();
     }
+}
+
+TEST_F(KTRLANServerTest, CaptureClientIsAnsweredOnItsConnection) {
+    ASSERT_TRUE(Server->CaptureConnectServer()->Listen());
+    ASSERT_FALSE(Server->FUsedMotionCapturePort.isEmpty());
+    TRawPeer capture;
+    capture.Connect(uint16_t(Port + 2));
+    ASSERT_TRUE(
+        PumpUntil([&] { return capture.Text().contains(SrvE(u"^Authentification:505\u00B0||\u00B0")); }, 1));
+    EXPECT_TRUE(Server->CaptureServerConnected());
+    struct TCase {
+        const char* Name;
+        QString Sent;
+        QString Answer;
+    } cases[] = {
+        {"ping then interactivity address in one read",
+         SrvE(u"^RequestPING\u00B0^RequestInteractivityServerConnectionData\u00B0"),
+         SrvE(u"^SendPING=1\u00B0||\u00B0^DeliverInteractivityServerConnectionData=;\u00B0||\u00B0")},
+        {"the UDP address of the blob reports", SrvE(u"^RequestMotionCaptureServerConnectionData\u00B0"),
+         SrvE(u"^DeliverMotionCaptureServerConnectionData=127.0.0.1;") + Server->FUsedMotionCapturePort +
+             SrvE(u"\u00B0||\u00B0")},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        capture.Bytes.clear();
+        capture.Send(c.Sent);
+        EXPECT_TRUE(PumpUntil([&] { return capture.Text().contains(c.Answer); }, 1, 2000))
+            << capture.Text().toStdString();
+    }
+    capture.Send(QStringLiteral("^Nonsense"));
+    EXPECT_TRUE(
+        PumpUntil([&] { return SrvLogged(QStringLiteral("Received unknown command: [^Nonsense]")); }, 1));
+    // The exit order reaches the capture client too.
+    capture.Bytes.clear();
+    Server->Send_ExitProgram();
+    EXPECT_TRUE(PumpUntil([&] { return capture.Text().contains(SrvE(u"^SendExitProgram\u00B0")); }, 1));
+    EXPECT_TRUE(SrvLogged(QStringLiteral(" Capture-client ]")));
+}
+
+TEST_F(KTRLANServerTest, BlobReportsAreAppliedFrameByFrame) {
+    TRawPeer capture;
+    capture.Connect(uint16_t(Port + 2));
+    ASSERT_TRUE(PumpUntil([&] { return Server->CaptureServerConnected(); }, 1));
+    QUdpSocket sender;
+    const uint16_t udpPort = uint16_t(Server->FUsedMotionCapturePort.toUInt());
+    const auto send = [&](const QString& Text) {
+        sender.writeDatagram(nethelp::TextToAnsi(Text), QHostAddress(QStringLiteral("127.0.0.1")), udpPort);
+    };
+    // Not enabled: the datagram waits in the socket.
+    send(SrvE(u"^CaptureMotionData=0;a\u00B0||\u00B0"));
+    for (int i = 0; i < 5; ++i) {
+        Pump();
+        Server->ReceiveAndProcessDataFromMotionCaptureSocket(1);
+    }
+    EXPECT_TRUE(ServerHost.Capture.isEmpty());
+    Server->SetCaptureServerEnabled(true);
+    struct TCase {
+        const char* Name;
+        QStringList Datagrams;
+        QStringList Applied; // "frame param"
+    } cases[] = {
+        {"the waiting one", {}, {QStringLiteral("7 0;a")}},
+        {"two in one datagram",
+         {SrvE(u"^CaptureMotionData=1;b\u00B0||\u00B0^CaptureMotionData=2;c\u00B0||\u00B0")},
+         {QStringLiteral("7 1;b"), QStringLiteral("7 2;c")}},
+        {"one cut over two datagrams",
+         {QStringLiteral("^CaptureMotionData=3;"), SrvE(u"d\u00B0||\u00B0")},
+         {QStringLiteral("7 3;d")}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ServerHost.Capture.clear();
+        for (const QString& d : c.Datagrams)
+            send(d);
+        QStringList applied;
+        EXPECT_TRUE(PumpUntil(
+            [&] {
+                Server->ReceiveAndProcessDataFromMotionCaptureSocket(7);
+                applied.clear();
+                for (const QString& e : std::as_const(ServerHost.Capture))
+                    if (e != QLatin1String("begin") && e != QLatin1String("end"))
+                        applied << e;
+                return applied.size() >= c.Applied.size();
+            },
+            1, 3000));
+        EXPECT_EQ(applied, c.Applied);
+    }
+    // Unparsed text beyond 100 characters is logged shortened and dropped.
+    send(QString(101, QLatin1Char('x')));
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            Server->ReceiveAndProcessDataFromMotionCaptureSocket(7);
+            return SrvLogged(QStringLiteral("Received unknown motion capture command(s): [") +
+                             QString(99, QLatin1Char('x')) + QStringLiteral("...]"));
+        },
+        1, 3000));
+    EXPECT_TRUE(Server->FCaptureServerInputStr.isEmpty());
+
+    // No input for the time-out: the commands run once.
+    Server->FCaptureServerTime_TimeOut_Exec = 500;
+    Server->FCaptureInputTimeOut_Enabled = true;
+    Server->FExecuteOnInputTimeOut = QStringLiteral(".STOP");
+    Advance(499);
+    Server->IdleAction(ProgramClockMS());
+    EXPECT_TRUE(ServerHost.TimeOutCommands.isEmpty());
+    for (int i = 0; i < 3; ++i) {
+        Advance(200);
+        Server->IdleAction(ProgramClockMS());
+    }
+    EXPECT_EQ(ServerHost.TimeOutCommands, QStringList{QStringLiteral(".STOP")});
 }
 
 TEST(KTRLANServerClientsList, HeadsClockRateAndDeleteRules) {

@@ -38,9 +38,10 @@ int64_t ServerWindowClockCounter() {
 
 uint16_t ServerWindowFreePortPair() {
     for (int tries = 0; tries < 50; ++tries) {
-        QTcpServer a, b;
-        if (a.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0) &&
-            b.listen(QHostAddress(QStringLiteral("127.0.0.1")), uint16_t(a.serverPort() + 1)))
+        QTcpServer a, b, c;
+        if (a.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0) && a.serverPort() < 65534 &&
+            b.listen(QHostAddress(QStringLiteral("127.0.0.1")), uint16_t(a.serverPort() + 1)) &&
+            c.listen(QHostAddress(QStringLiteral("127.0.0.1")), uint16_t(a.serverPort() + 2)))
             return a.serverPort();
     }
     return 0;
