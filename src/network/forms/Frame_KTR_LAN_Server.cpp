@@ -125,6 +125,37 @@ TFrame_KTRLANServer::TFrame_KTRLANServer(QWidget* Owner)
     grid->addWidget(MouseUpDownEdit_Buffersize_DataTransferSocket, 1, 4);
     grid->addWidget(new QLabel(QStringLiteral("kb"), GroupBox_KTRLANServer), 1, 5);
 
+    GroupBox_CaptureServer = new QGroupBox(QStringLiteral("Capture server"), this);
+    GroupBox_CaptureServer->setObjectName(QStringLiteral("GroupBox_CaptureServer"));
+    auto* capture = new QHBoxLayout(GroupBox_CaptureServer);
+    CheckBox_CaptureServerEnabled = ServerFrameCheckBox(
+        GroupBox_CaptureServer, QStringLiteral("CheckBox_CaptureServerEnabled"), QStringLiteral("Enabled"),
+        QStringLiteral("If checked, process input from Capture server"));
+    CheckBox_CaptureServerConnected = ServerFrameCheckBox(
+        GroupBox_CaptureServer, QStringLiteral("CheckBox_CaptureServerConnected"),
+        QStringLiteral("connected"), QStringLiteral("If checked, there is a connection to a Capture server"));
+    CheckBox_CaptureServerConnected->setEnabled(false);
+    Label_CaptureServerInputTimeout = new QLabel(QStringLiteral("[00:00:00.000]"), GroupBox_CaptureServer);
+    Label_CaptureServerInputTimeout->setObjectName(QStringLiteral("Label_CaptureServerInputTimeout"));
+    Label_CaptureServerInputTimeout->setToolTip(QStringLiteral("Actual input lag"));
+    CheckBox_CaptureInputTimeOut_Enabled = ServerFrameCheckBox(
+        GroupBox_CaptureServer, QStringLiteral("CheckBox_CaptureInputTimeOut_Enabled"),
+        QStringLiteral("Input timeout"), QStringLiteral("Enable processing of input timeout command(s)"));
+    MouseUpDownEdit_CaptureInputTimeOut = new QLineEdit(QStringLiteral("0"), GroupBox_CaptureServer);
+    MouseUpDownEdit_CaptureInputTimeOut->setObjectName(QStringLiteral("MouseUpDownEdit_CaptureInputTimeOut"));
+    MouseUpDownEdit_CaptureInputTimeOut->setToolTip(QStringLiteral(
+        "If no capture input is received for the given time, execute command(s) in the next field "
+        "(<=0 -> disabled)"));
+    Edit_ExecuteOnInputTimeOut = new QLineEdit(GroupBox_CaptureServer);
+    Edit_ExecuteOnInputTimeOut->setObjectName(QStringLiteral("Edit_ExecuteOnInputTimeOut"));
+    Edit_ExecuteOnInputTimeOut->setToolTip(
+        QStringLiteral("Command(s) to execute if input-timeout is reached"));
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             CheckBox_CaptureServerEnabled, CheckBox_CaptureServerConnected, Label_CaptureServerInputTimeout,
+             CheckBox_CaptureInputTimeOut_Enabled, MouseUpDownEdit_CaptureInputTimeOut,
+             Edit_ExecuteOnInputTimeOut})
+        capture->addWidget(w);
+
     auto* clientsBox = new QGroupBox(QStringLiteral("Clients"), this);
     auto* clientsLayout = new QVBoxLayout(clientsBox);
     auto* buttons = new QHBoxLayout;
@@ -177,6 +208,7 @@ TFrame_KTRLANServer::TFrame_KTRLANServer(QWidget* Owner)
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(GroupBox_KTRLANServer);
+    outer->addWidget(GroupBox_CaptureServer);
     outer->addWidget(clientsBox, 1);
     outer->addWidget(statusBox);
 
@@ -187,6 +219,20 @@ TFrame_KTRLANServer::TFrame_KTRLANServer(QWidget* Owner)
     connect(MouseUpDownEdit_SSO, &QLineEdit::editingFinished, this, [this] { MouseUpDownEdit_SSOExit(); });
     connect(CheckBox_KTRNET_LiveEditing, &QCheckBox::toggled, this,
             [this](bool On) { FEngine->SetKTRNET_LiveEditing(On); });
+    connect(CheckBox_CaptureServerEnabled, &QCheckBox::toggled, this,
+            [this](bool On) { FEngine->SetCaptureServerEnabled(On); });
+    connect(CheckBox_CaptureInputTimeOut_Enabled, &QCheckBox::toggled, this,
+            [this](bool On) { FEngine->FCaptureInputTimeOut_Enabled = On; });
+    connect(MouseUpDownEdit_CaptureInputTimeOut, &QLineEdit::editingFinished, this, [this] {
+        bool ok = false;
+        const qlonglong ms = MouseUpDownEdit_CaptureInputTimeOut->text().trimmed().toLongLong(&ok);
+        if (ok)
+            FEngine->FCaptureServerTime_TimeOut_Exec = ms;
+        MouseUpDownEdit_CaptureInputTimeOut->setText(
+            QString::number(FEngine->FCaptureServerTime_TimeOut_Exec));
+    });
+    connect(Edit_ExecuteOnInputTimeOut, &QLineEdit::editingFinished, this,
+            [this] { FEngine->FExecuteOnInputTimeOut = Edit_ExecuteOnInputTimeOut->text(); });
     connect(Button_Client_Add, &QPushButton::clicked, this, [this] { Button_Client_AddClick(); });
     connect(Button_DeleteSelected, &QPushButton::clicked, this, [this] { Button_DeleteSelectedClick(); });
     connect(Button_Server_RefreshNetworkData, &QPushButton::clicked, this,
@@ -224,6 +270,10 @@ void TFrame_KTRLANServer::ShowEngineSettings() {
     MouseUpDownEdit_SSO->setText(QString::number(FEngine->StartSyncOffsetTime()));
     CheckBox_KTRNET_LiveEditing->setChecked(FEngine->KTRNET_LiveEditing());
     Edit_Host->setText(FEngine->HostText());
+    CheckBox_CaptureServerEnabled->setChecked(FEngine->CaptureServerEnabled());
+    CheckBox_CaptureInputTimeOut_Enabled->setChecked(FEngine->FCaptureInputTimeOut_Enabled);
+    MouseUpDownEdit_CaptureInputTimeOut->setText(QString::number(FEngine->FCaptureServerTime_TimeOut_Exec));
+    Edit_ExecuteOnInputTimeOut->setText(FEngine->FExecuteOnInputTimeOut);
 }
 
 void TFrame_KTRLANServer::CheckBox_ServerEnabledClick() {
@@ -345,6 +395,12 @@ void TFrame_KTRLANServer::IdleAction(int64_t IdleTime) {
     for (auto& [item, row] : FRows)
         row->UpdateFromListItem();
     CheckBox_ServerConnected->setChecked(FEngine->IsAnyClientConnected());
+    CheckBox_CaptureServerConnected->setChecked(FEngine->CaptureServerConnected());
+    const long long lagMS = std::max<long long>(FEngine->FCaptureServerTime_TimeOut_Actual, 0);
+    const QString lag = QString::asprintf("[%02lld:%02lld:%02lld.%03lld]", lagMS / 3600000,
+                                          lagMS / 60000 % 60, lagMS / 1000 % 60, lagMS % 1000);
+    if (Label_CaptureServerInputTimeout->text() != lag)
+        Label_CaptureServerInputTimeout->setText(lag);
     const QString status = FEngine->GetStatusText();
     if (Label_Status->text() != status) {
         Label_Status->setText(status);
@@ -352,6 +408,10 @@ void TFrame_KTRLANServer::IdleAction(int64_t IdleTime) {
     }
     if (!Edit_Host->hasFocus() && Edit_Host->text() != FEngine->HostText())
         Edit_Host->setText(FEngine->HostText());
+    CheckBox_CaptureServerEnabled->setChecked(FEngine->CaptureServerEnabled());
+    CheckBox_CaptureInputTimeOut_Enabled->setChecked(FEngine->FCaptureInputTimeOut_Enabled);
+    MouseUpDownEdit_CaptureInputTimeOut->setText(QString::number(FEngine->FCaptureServerTime_TimeOut_Exec));
+    Edit_ExecuteOnInputTimeOut->setText(FEngine->FExecuteOnInputTimeOut);
 }
 
 } // namespace marlith

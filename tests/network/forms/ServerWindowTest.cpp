@@ -118,6 +118,12 @@ TEST_F(KTRNETServerWindow_, ConnectingClientGetsARowShowingItsState) {
     EXPECT_TRUE(F()->CheckBox_ServerConnected->isChecked());
     EXPECT_TRUE(F()->Label_Status->text().contains(QStringLiteral("Client connected [127.0.0.1:")));
 
+    // A capture server on the command port + 2 shows as connected.
+    EXPECT_EQ(F()->Label_CaptureServerInputTimeout->text(), QStringLiteral("[00:00:00.000]"));
+    QTcpSocket capture;
+    capture.connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), uint16_t(Form->Engine().CommandPort() + 2));
+    ASSERT_TRUE(PassUntil([&] { return F()->CheckBox_CaptureServerConnected->isChecked(); }));
+
     // Disabling the server stops listening and drops the client.
     F()->CheckBox_ServerEnabled->click();
     EXPECT_FALSE(Form->Engine().CommandServer()->Listen());
