@@ -209,6 +209,7 @@ void TKTRLANServerEngine::SetEnabled(bool Value) {
         NextAllowedEnableListenTime = 0;
         NextAllowedEnableListenTimeStreamTransfer = 0;
         NextAllowedEnableListenTimeMotionCapture = 0;
+        NextAllowedOpenMotionCaptureSocket = 0;
         ApplyListening(ProgramClockMS());
     } else {
         try {
@@ -274,31 +275,30 @@ void TKTRLANServerEngine::SetBuffersizeKBText(const QString& Text) {
 void TKTRLANServerEngine::ApplyListening(int64_t Now) {
     if (!FEnabled || FIsDEInitialized)
         return;
-    try {
-        if (!KTRLAN_TCPServer->Listen() && Now - NextAllowedEnableListenTime >= 0)
-            KTRLAN_TCPServer->SetListen(true);
-    } catch (const std::exception& e) {
-        Log(QStringLiteral("Server listen exception: ") + KTRLANServerExceptionText(e));
-        NextAllowedEnableListenTime = Now + 5000;
-    }
-    try {
-        if (!KTRLAN_TCPServer_StreamTransfer->Listen() &&
-            Now - NextAllowedEnableListenTimeStreamTransfer >= 0)
-            KTRLAN_TCPServer_StreamTransfer->SetListen(true);
-    } catch (const std::exception& e) {
-        Log(QStringLiteral("Streaming server listen exception: ") + KTRLANServerExceptionText(e));
-        NextAllowedEnableListenTimeStreamTransfer = Now + 2000;
-    }
-    try {
-        if (!SimpleTCPServer_MotionCaptureConnect->Listen() &&
-            Now - NextAllowedEnableListenTimeMotionCapture >= 0)
-            SimpleTCPServer_MotionCaptureConnect->SetListen(true);
-    } catch (const std::exception& e) {
-        Log(QStringLiteral("Capture connection listen exception: ") + KTRLANServerExceptionText(e));
-        NextAllowedEnableListenTimeMotionCapture = Now + 2000;
-    }
-    if (!FMotionCaptureSocket->Connected())
+    // A server that could not listen (its port taken, its address gone) is
+    // tried again after its waiting time, not on every pass.
+    const auto listen = [&](TSimpleTCPServer& Server, int64_t& NextAllowed, int64_t Wait, const char* What) {
+        if (Server.Listen() || Now - NextAllowed < 0)
+            return;
+        try {
+            Server.SetListen(true);
+        } catch (const std::exception& e) {
+            Log(QString::fromLatin1(What) + QStringLiteral(" listen exception: ") +
+                KTRLANServerExceptionText(e));
+        }
+        if (!Server.Listen())
+            NextAllowed = Now + Wait;
+    };
+    listen(*KTRLAN_TCPServer, NextAllowedEnableListenTime, 5000, "Server");
+    listen(*KTRLAN_TCPServer_StreamTransfer, NextAllowedEnableListenTimeStreamTransfer, 2000,
+           "Streaming server");
+    listen(*SimpleTCPServer_MotionCaptureConnect, NextAllowedEnableListenTimeMotionCapture, 2000,
+           "Capture connection");
+    if (!FMotionCaptureSocket->Connected() && Now - NextAllowedOpenMotionCaptureSocket >= 0) {
         OpenMotionCaptureSocket();
+        if (!FMotionCaptureSocket->Connected())
+            NextAllowedOpenMotionCaptureSocket = Now + 2000;
+    }
 }
 
 void TKTRLANServerEngine::ForceSocketReset() {

@@ -230,6 +230,7 @@ private:
     std::unique_ptr<TSimpleTCPServer> SimpleTCPServer_MotionCaptureConnect;
     std::unique_ptr<TSimpleTCPClient> FMotionCaptureSocket;
     std::map<TSimpleTCPClient*, QString> FCaptureInput;
+    int64_t NextAllowedOpenMotionCaptureSocket = 0;
     bool FCaptureServerEnabled = false;
     std::unique_ptr<TKTRLANServerClientsList> FDefinedClients;
     std::unique_ptr<TKTRLANServerClientsListItem> FPrivateClient;

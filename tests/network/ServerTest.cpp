@@ -790,6 +790,45 @@ TEST_F(KTRLANServerTest, BlobReportsAreAppliedFrameByFrame) {
     EXPECT_EQ(ServerHost.TimeOutCommands, QStringList{QStringLiteral(".STOP")});
 }
 
+TEST_F(KTRLANServerTest, SocketsThatCannotOpenAreTriedAgainAfterTheirWaitNotOnEveryPass) {
+    struct TCase {
+        const char* Name;
+        QString BindAddress;
+        QString LogPart; // one line per attempt
+    } cases[] = {
+        {"ports taken by the first server", QStringLiteral("127.0.0.1"),
+         QStringLiteral("Server socket ERROR")},
+        {"an address that is none", QStringLiteral("256.0.0.1"),
+         QStringLiteral("Motion capture socket error")},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TKTRLANServerEngine second;
+        second.SetHostText(QStringLiteral("10.255.255.2"));
+        second.Initialize();
+        second.SetBindAddress(c.BindAddress);
+        ASSERT_TRUE(second.SetPortText(QString::number(Port)));
+        {
+            const std::lock_guard<std::mutex> lock(SrvLogLock);
+            SrvLog.clear();
+        }
+        second.SetEnabled(true);
+        EXPECT_FALSE(second.CommandServer()->Listen());
+        const int first = SrvLogCount(c.LogPart);
+        EXPECT_EQ(first, 1);
+        for (int i = 0; i < 150; ++i) { // 1.5 s of passes
+            Advance(10);
+            QCoreApplication::processEvents();
+            second.IdleAction(ProgramClockMS());
+        }
+        EXPECT_EQ(SrvLogCount(c.LogPart), first);
+        Advance(5000);
+        second.IdleAction(ProgramClockMS());
+        EXPECT_EQ(SrvLogCount(c.LogPart), first + 1);
+        second.SetEnabled(false);
+    }
+}
+
 TEST(KTRLANServerClientsList, HeadsClockRateAndDeleteRules) {
     TKTRLANServerClientsList list(nullptr);
     TKTRLANServerClientsListItem* item = list.UpdateOrAddClient(nullptr, false, 0);
