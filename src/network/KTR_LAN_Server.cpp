@@ -531,10 +531,7 @@ void TKTRLANServerEngine::CommandRead(TSimpleTCPClient* Client, QIODevice* Strea
         Stream->readAll();
         return;
     }
-    const QByteArray bytes = Stream->readAll();
-    const QString text =
-        QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
-    item->ProcessNewData(text);
+    item->ProcessNewData(item->FInputDecoder.Decode(Stream->readAll()));
     // A reader that waits for the rest of a message beyond any message's
     // size is no show-network client: that connection alone is closed.
     QString reason;
@@ -931,8 +928,9 @@ void TKTRLANServerEngine::CaptureRead(TSimpleTCPClient* Client, QIODevice* Strea
     const QByteArray bytes = Stream->readAll();
     if (bytes.isEmpty())
         return;
-    QString& in = FCaptureInput[Client];
-    in += QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+    TCaptureInput& input = FCaptureInput[Client];
+    QString& in = input.Text;
+    in += input.Decoder.Decode(bytes);
     const auto send = [Client](const QString& Text) { Client->SendWide(Text.constData(), int(Text.size())); };
     QString p;
     while (!in.isEmpty()) {

@@ -14,6 +14,7 @@
 #include "core/Global_StartupManager.h"
 #include "network/KTR_LAN_ConnectionManager.h"
 #include "network/KTR_LAN_ServerHost.h"
+#include "network/Network_TextHelpers.h"
 #include "network/SimpleTCP.h"
 
 #include <QString>
@@ -229,7 +230,11 @@ private:
     std::unique_ptr<TSimpleTCPServer> KTRLAN_TCPServer_StreamTransfer;
     std::unique_ptr<TSimpleTCPServer> SimpleTCPServer_MotionCaptureConnect;
     std::unique_ptr<TSimpleTCPClient> FMotionCaptureSocket;
-    std::map<TSimpleTCPClient*, QString> FCaptureInput;
+    struct TCaptureInput {
+        nethelp::TUTF16LEStreamDecoder Decoder;
+        QString Text;
+    };
+    std::map<TSimpleTCPClient*, TCaptureInput> FCaptureInput;
     int64_t NextAllowedOpenMotionCaptureSocket = 0;
     bool FCaptureServerEnabled = false;
     std::unique_ptr<TKTRLANServerClientsList> FDefinedClients;

@@ -44,6 +44,7 @@ void TKTRLANServerClientsListItem::SetAssignedTCPClient(TSimpleTCPClient* Value)
         return;
     FAssignedTCPClient = Value;
     FMerkerMainSocket = Value ? Value->Socket() : KTRLANServerNoSocket;
+    FInputDecoder.Reset();
     if (!Value)
         return;
     SetHost(Value->Host());

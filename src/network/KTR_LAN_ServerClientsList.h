@@ -11,6 +11,8 @@
 //
 // Main thread only, except the send queue, which any sender may fill.
 
+#include "network/Network_TextHelpers.h"
+
 #include <QFile>
 #include <QString>
 #include <QStringList>
@@ -202,6 +204,9 @@ public:
     QString FReceivedClientComputerHOSTIP;
     QString FReceivedClientComputerName;
     QString FCurrentInputStr;
+    // The command connection's bytes as text: a read that ends in the
+    // middle of a character keeps its odd byte for the next read.
+    nethelp::TUTF16LEStreamDecoder FInputDecoder;
     bool ProcessNewData_Rekursion = false;
     int64_t FTimeLastCommandReceivedOK = 0;
     uint32_t FMerkerMainSocket = KTRLANServerNoSocket;

@@ -533,11 +533,24 @@ TEST_F(KTRLANServerTest, UnknownAndRefusedPeerTextIsDroppedAndAnswered) {
          SrvE(u"^SendPing=3\u00B0||\u00B0"), QStringLiteral("ProcessNewData exception")},
         {"a message cut in two waits for its rest", SrvE(u"^RequestPing=4\u00B0|"),
          SrvE(u"^SendPing=4\u00B0||\u00B0"), QString()},
+        {"a character cut between two reads", SrvE(u"^RequestPing=\u00E55\u00B0||\u00B0"),
+         SrvE(u"^SendPing=\u00E55\u00B0||\u00B0"), QString()},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         peer.Bytes.clear();
-        peer.Send(c.Sent);
+        if (QLatin1String(c.Name).startsWith(QLatin1String("a character cut"))) {
+            // The odd byte of the first read belongs to the next character.
+            const QByteArray bytes = nethelp::TextToUTF16LE(c.Sent);
+            peer.Socket.write(bytes.left(27));
+            peer.Socket.flush();
+            for (int i = 0; i < 10; ++i)
+                Pump();
+            peer.Socket.write(bytes.mid(27));
+            peer.Socket.flush();
+        } else {
+            peer.Send(c.Sent);
+        }
         if (QLatin1String(c.Name).startsWith(QLatin1String("a message cut"))) {
             for (int i = 0; i < 10; ++i)
                 Pump();
