@@ -13,6 +13,8 @@
 #include "editor/forms/Form_HintText.h"
 #include "editor/forms/Form_MehrspurEditor.h"
 #include "interactivity/ZRL_InteractivityManagementClasses.h"
+#include "model/CommandList_Manager.h"
+#include "model/CommandList_Manager_Projekt.h"
 #include "model/GlobalMedia_Manager.h"
 #include "model/ShowModel_Interfaces.h"
 #include "network/KTR_LAN_Client.h"
@@ -28,6 +30,7 @@
 #include "network/forms/Form_KTR_TCPIP_Server.h"
 #include "ui/forms/Form_KTRBaseClass.h"
 
+#include <QFileInfo>
 #include <algorithm>
 #include <memory>
 
@@ -94,11 +97,34 @@ private:
 TProgramKTRLANClientHost ProgramKTRLANClientHost;
 
 // What the show-network server asks of the program: the media manager's
-// state for the clients to follow. The open show's files, the project and
-// the renderer answer with the host's safe defaults until they are
-// connected (no file may be fetched).
+// state for the clients to follow, the open project and the files it uses
+// (the only media a client may fetch). The renderer's parts answer with the
+// host's safe defaults until they are connected.
 class TProgramKTRLANServerHost final : public TKTRLANServerHost {
 public:
+    bool ProjectInfo(TKTRLANServerProjectInfo& Info) const override {
+        const TFormMehrspurEditor* main = ProgramForms().FormMehrspurEditor;
+        const TMehrSpurProjekt* project = main ? main->ActiveProjekt() : nullptr;
+        if (!project || project->ProjectFileName().isEmpty())
+            return false;
+        Info.FileName = project->ProjectFileName();
+        Info.LastSaveTime = project->ProjectLastSaveDateTime();
+        return true;
+    }
+    QString ShowFileNamed(const QString& Name) const override {
+        TGlobalMediaManager* m = GlobalMediaManager();
+        TCommandListmanager* commands = m ? m->CommandListManager() : nullptr;
+        if (!commands || Name.isEmpty())
+            return QString();
+        const QStringList used = commands->UsedFilesList();
+        if (used.contains(Name))
+            return Name;
+        const QString bare = QFileInfo(Name).fileName();
+        for (const QString& f : used)
+            if (QFileInfo(f).fileName().compare(bare, Qt::CaseInsensitive) == 0)
+                return f;
+        return QString();
+    }
     bool MediaPlaying() const override {
         const TGlobalMediaManager* m = GlobalMediaManager();
         return m && m->Status() == msPlaying;
