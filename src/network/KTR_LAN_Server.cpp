@@ -259,6 +259,9 @@ void TKTRLANServerEngine::SetStartSyncOffsetTime(int Value) {
 void TKTRLANServerEngine::SetBuffersize_DataUploads(int Value) {
     if (Value != FBuffersize_DataUploads)
         FBuffersize_DataUploads = std::max(Value, 1024);
+    // An upload step sends at most the file-transfer connection's send
+    // buffer (connections accepted from now on).
+    KTRLAN_TCPServer_StreamTransfer->SetSendBufferSize(FBuffersize_DataUploads);
 }
 
 void TKTRLANServerEngine::SetBuffersizeKBText(const QString& Text) {

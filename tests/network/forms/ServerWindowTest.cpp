@@ -238,6 +238,8 @@ TEST_F(KTRNETServerWindow_, PortAndUploadBufferBoxes) {
         F()->MouseUpDownEdit_Buffersize_DataTransferSocket->setText(QString::fromLatin1(c.Text));
         F()->MouseUpDownEdit_Buffersize_DataTransferSocketExit();
         EXPECT_EQ(Form->Engine().Buffersize_DataUploads(), c.Bytes);
+        // Uploads go out in chunks of that size.
+        EXPECT_EQ(Form->Engine().StreamServer()->SendBufferSize(), c.Bytes);
     }
     F()->ComboBox_Port->setEditText(QStringLiteral("65535"));
     F()->Edit_PortExit();
