@@ -13,19 +13,24 @@
 #include "editor/forms/Form_HintText.h"
 #include "editor/forms/Form_MehrspurEditor.h"
 #include "interactivity/ZRL_InteractivityManagementClasses.h"
+#include "model/CommandList_Manager.h"
+#include "model/CommandList_Manager_Projekt.h"
 #include "model/GlobalMedia_Manager.h"
 #include "model/ShowModel_Interfaces.h"
 #include "network/KTR_LAN_Client.h"
 #include "network/KTR_LAN_ClientDownload.h"
 #include "network/KTR_LAN_ClientInterpreter.h"
 #include "network/KTR_LAN_ConnectionManager.h"
+#include "network/KTR_LAN_Server.h"
 #include "network/forms/Frame_KTR_LAN_Client.h"
 #include "network/forms/Form_KTR_NETClient.h"
+#include "network/forms/Form_KTR_NETServer.h"
 #include "network/forms/Form_KTR_PJLink_Client.h"
 #include "network/forms/Form_KTR_TCPIP_Client.h"
 #include "network/forms/Form_KTR_TCPIP_Server.h"
 #include "ui/forms/Form_KTRBaseClass.h"
 
+#include <QFileInfo>
 #include <algorithm>
 #include <memory>
 
@@ -90,6 +95,49 @@ private:
     static constexpr int FirstMixerMuteField = 302;
 };
 TProgramKTRLANClientHost ProgramKTRLANClientHost;
+
+// What the show-network server asks of the program: the media manager's
+// state for the clients to follow, the open project and the files it uses
+// (the only media a client may fetch). The renderer's parts answer with the
+// host's safe defaults until they are connected.
+class TProgramKTRLANServerHost final : public TKTRLANServerHost {
+public:
+    bool ProjectInfo(TKTRLANServerProjectInfo& Info) const override {
+        const TFormMehrspurEditor* main = ProgramForms().FormMehrspurEditor;
+        const TMehrSpurProjekt* project = main ? main->ActiveProjekt() : nullptr;
+        if (!project || project->ProjectFileName().isEmpty())
+            return false;
+        Info.FileName = project->ProjectFileName();
+        Info.LastSaveTime = project->ProjectLastSaveDateTime();
+        return true;
+    }
+    QString ShowFileNamed(const QString& Name) const override {
+        TGlobalMediaManager* m = GlobalMediaManager();
+        TCommandListmanager* commands = m ? m->CommandListManager() : nullptr;
+        if (!commands || Name.isEmpty())
+            return QString();
+        const QStringList used = commands->UsedFilesList();
+        if (used.contains(Name))
+            return Name;
+        const QString bare = QFileInfo(Name).fileName();
+        for (const QString& f : used)
+            if (QFileInfo(f).fileName().compare(bare, Qt::CaseInsensitive) == 0)
+                return f;
+        return QString();
+    }
+    bool MediaPlaying() const override {
+        const TGlobalMediaManager* m = GlobalMediaManager();
+        return m && m->Status() == msPlaying;
+    }
+    bool MediaState(TKTRNETMediaState& State) const override {
+        TGlobalMediaManager* m = GlobalMediaManager();
+        if (!m)
+            return false;
+        State = {m->Status(), m->GetPlayPosition(), m->GetPlaybackRate()};
+        return true;
+    }
+};
+TProgramKTRLANServerHost ProgramKTRLANServerHost;
 std::unique_ptr<TKTRLANClientInterpreter> ProgramKTRLANClientInterpreter;
 std::unique_ptr<TKTRLANClientDownload> ProgramKTRLANClientDownload;
 } // namespace
@@ -144,6 +192,17 @@ void TProgramForms::CreateForms() {
             client->IdleAction(IdleTime);
         });
 
+    Form_KTR_NETServer = new TForm_KTR_NETServer(FormMehrspurEditor);
+    LogCreated(Form_KTR_NETServer);
+    Form_KTR_NETServer->Engine().SetHost(&ProgramKTRLANServerHost);
+    // The complete-status answers carry the media manager's state.
+    SetKTRNETMediaStateProc([] {
+        TKTRNETMediaState state;
+        ProgramKTRLANServerHost.MediaState(state);
+        return state;
+    });
+    FormMehrspurEditor->AddIdleAction([server = Form_KTR_NETServer](int64_t IdleTime) { server->IdleAction(IdleTime); });
+
     FormHintText = new TFormHintText(FormMehrspurEditor);
     FormMehrspurEditor->SetHintWindow(FormHintText);
 
@@ -175,6 +234,7 @@ void TProgramForms::CreateForms() {
     KTRWindowsList().push_back(FormMehrspurEditor);
     KTRWindowsList().push_back(FormInfos);
     KTRWindowsList().push_back(Form_KTR_NETClient);
+    KTRWindowsList().push_back(Form_KTR_NETServer);
     KTRWindowsList().push_back(FormKTRTCPIPServer);
     KTRWindowsList().push_back(FormKTRTCPIPClient);
     KTRWindowsList().push_back(FormKTRPJLinkClient);
@@ -213,6 +273,9 @@ void TProgramForms::DestroyForms() {
         BindRemoteCommands_PJLink(*manager, nullptr);
     if (Form_KTR_NETClient)
         Form_KTR_NETClient->ShutDown();
+    if (Form_KTR_NETServer)
+        Form_KTR_NETServer->ShutDown();
+    SetKTRNETMediaStateProc(nullptr);
     SetInteractivityClientFacts(nullptr);
     FormKTRTCPIPServer = nullptr;
     FormKTRTCPIPClient = nullptr;
@@ -224,6 +287,7 @@ void TProgramForms::DestroyForms() {
     delete FormMehrspurEditor; // owns the tool windows
     ProgramKTRLANClientInterpreter.reset();
     Form_KTR_NETClient = nullptr;
+    Form_KTR_NETServer = nullptr;
     FormMehrspurEditor = nullptr;
     FormInfos = nullptr;
     FormHintText = nullptr;

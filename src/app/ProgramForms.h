@@ -9,6 +9,7 @@ class TFormMehrspurEditor;
 class TFormInfos;
 class TFormHintText;
 class TForm_KTR_NETClient;
+class TForm_KTR_NETServer;
 class TFormKTRTCPIPServer;
 class TFormKTRTCPIPClient;
 class TFormKTRPJLinkClient;
@@ -25,6 +26,7 @@ struct TProgramForms {
     TFormInfos* FormInfos = nullptr;
     TFormHintText* FormHintText = nullptr;
     TForm_KTR_NETClient* Form_KTR_NETClient = nullptr;
+    TForm_KTR_NETServer* Form_KTR_NETServer = nullptr;
     TFormKTRTCPIPServer* FormKTRTCPIPServer = nullptr;
     TFormKTRTCPIPClient* FormKTRTCPIPClient = nullptr;
     TFormKTRPJLinkClient* FormKTRPJLinkClient = nullptr;

@@ -904,6 +904,19 @@ void TSimpleTCPServer::DoClose(TSocket Socket) {
     DropConnections(false, Socket);
 }
 
+bool TSimpleTCPServer::RemoveConnection(TSimpleTCPClient* Client) {
+    if (!Client || !FConnectionList.contains(Client))
+        return false;
+    if (Client->FConnected) {
+        Client->SetConnected(false);
+        if (FOnClientDisconnected)
+            FOnClientDisconnected(this, Client);
+    }
+    if (FConnectionList.contains(Client))
+        FreeConnection(Client);
+    return true;
+}
+
 void TSimpleTCPServer::DropConnections(bool All, TSocket Socket) {
     for (qsizetype i = FConnectionList.size() - 1; i >= 0; --i) {
         if (i >= FConnectionList.size())

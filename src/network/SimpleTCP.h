@@ -282,6 +282,9 @@ public:
     void SetPort(uint16_t Value) override;
 
     const QList<TSimpleTCPClient*>& Connections() const { return FConnectionList; }
+    // Closes one connection of this server (OnClientDisconnected when it was
+    // connected) and frees it; false for a connection that is not ours.
+    bool RemoveConnection(TSimpleTCPClient* Client);
     // A connection beyond this many is closed at once, without any event;
     // the refusal is logged at most once a second.
     int MaxConnections() const { return FMaxConnections; }

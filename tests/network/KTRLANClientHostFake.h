@@ -55,6 +55,7 @@ public:
         Calls << QStringLiteral("Fullscreen %1").arg(Value);
         Fullscreen = Value;
     }
+    void ReloadQuovantaObjects() override { Calls << QStringLiteral("ReloadQuovantaObjects"); }
     void SetSurfaceFontText(int Address, const QString& Text) override {
         Calls << QStringLiteral("SurfaceFont %1 ").arg(Address) + Text;
     }

@@ -1,0 +1,48 @@
+#pragma once
+
+// The show-network server tool window: it hosts the server frame and is the
+// one object through which the rest of the program drives the server.
+
+#include "ui/forms/Form_KTR_ToolsWindow.h"
+
+#include <cstdint>
+
+class QWidget;
+
+namespace marlith {
+
+class TFrame_KTRLANServer;
+class TKTRLANServerEngine;
+
+class TForm_KTR_NETServer : public TFormKTRToolsWindow {
+    Q_OBJECT
+public:
+    explicit TForm_KTR_NETServer(QWidget* Owner = nullptr);
+    ~TForm_KTR_NETServer() override;
+
+    void IdleAction(int64_t IdleTime) override;
+    // De-initialises the frame (the main window calls it when it closes).
+    void ShutDown();
+
+    TFrame_KTRLANServer* Frame() const { return Frame_KTRLANServer1; }
+    TKTRLANServerEngine& Engine() const;
+    QWidget* BaseContent() const { return Panel_BaseContent; }
+
+    bool IsEnabled() const;
+    bool IsAnyClientConnected() const;
+    bool NetEditingEnabled() const;
+    QString Port() const;
+    int StartSyncOffsetTime() const;
+    // Has no effect on the clients.
+    void Send_Fullscreen(bool Fullscreen);
+
+private:
+    QWidget* Panel_BaseContent = nullptr;
+    TFrame_KTRLANServer* Frame_KTRLANServer1 = nullptr;
+};
+
+// The server window of this process, nullptr before it exists or after it
+// is gone.
+TForm_KTR_NETServer* KTRNETServerWindow();
+
+} // namespace marlith
