@@ -811,40 +811,29 @@ void TKTRLANServerEngine::SendGlobalColorManagementStatus() {
 }
 
 void TKTRLANServerEngine::Send_ExitProgram() {
-    if (!FEnabled) {
-        Log(QStringLiteral("Sending NO Exit-command: Server is OFF"));
-        return;
-    }
-    QString report = QStringLiteral("Sending Exit-command to [");
-    if (FClientsConnected > 0)
-        ForEachReceiver([&](TKTRLANServerClientsListItem& It) {
-            It.SendCommandString(QStringLiteral("^SendExitProgram\u00B0"));
-            It.SendCommandString_Flush(true);
-            report += QLatin1Char(' ') + It.Name() + QLatin1Char(' ');
-        });
-    if (SimpleTCPServer_MotionCaptureConnect->Listen()) {
-        const QString text = QStringLiteral("^SendExitProgram\u00B0");
-        SimpleTCPServer_MotionCaptureConnect->BroadcastWide(text.constData(), int(text.size()));
-        report += QStringLiteral(" Capture-client ");
-    }
-    Log(report + QLatin1Char(']'));
+    SendOrderToEveryone(QStringLiteral("Exit"), QStringLiteral("^SendExitProgram\u00B0"));
 }
 
 void TKTRLANServerEngine::Send_SystemPowerOFF() {
+    SendOrderToEveryone(QStringLiteral("Shutdown"), QStringLiteral("^SendSystemPowerOFF\u00B0"));
+}
+
+// An order to every client and to the capture client, flushed at once; the
+// log names who it went to.
+void TKTRLANServerEngine::SendOrderToEveryone(const QString& What, const QString& Order) {
     if (!FEnabled) {
-        Log(QStringLiteral("Sending NO Shutdown-command: Server is OFF"));
+        Log(QStringLiteral("Sending NO ") + What + QStringLiteral("-command: Server is OFF"));
         return;
     }
-    QString report = QStringLiteral("Sending Shutdown-command to [");
+    QString report = QStringLiteral("Sending ") + What + QStringLiteral("-command to [");
     if (FClientsConnected > 0)
         ForEachReceiver([&](TKTRLANServerClientsListItem& It) {
-            It.SendCommandString(QStringLiteral("^SendSystemPowerOFF\u00B0"));
+            It.SendCommandString(Order);
             It.SendCommandString_Flush(true);
             report += QLatin1Char(' ') + It.Name() + QLatin1Char(' ');
         });
     if (SimpleTCPServer_MotionCaptureConnect->Listen()) {
-        const QString text = QStringLiteral("^SendSystemPowerOFF\u00B0");
-        SimpleTCPServer_MotionCaptureConnect->BroadcastWide(text.constData(), int(text.size()));
+        SimpleTCPServer_MotionCaptureConnect->BroadcastWide(Order.constData(), int(Order.size()));
         report += QStringLiteral(" Capture-client ");
     }
     Log(report + QLatin1Char(']'));

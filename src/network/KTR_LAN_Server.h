@@ -221,6 +221,7 @@ private:
     void RunIdlePass(int64_t IdleTime);
     // The clients that get a broadcast.
     template <typename F> void ForEachReceiver(F&& Each);
+    void SendOrderToEveryone(const QString& What, const QString& Order);
     // The receivers of shared editing (same project, NET editing).
     template <typename F> void ForEachEditingReceiver(F&& Each);
     bool BroadcastGateOpen() const { return FClientsConnected > 0 && FEnabled; }
