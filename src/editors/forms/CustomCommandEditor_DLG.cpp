@@ -11,6 +11,7 @@
 #include "model/CommandList_Manager_List.h"
 #include "model/CommandList_Manager_Projekt.h"
 #include "model/GlobalMedia_Manager.h"
+#include "model/ShowModel_Interfaces.h"
 #include "model/Undo_Manager.h"
 #include "ui/forms/controls/ZRL_Components_Edit.h"
 
@@ -39,15 +40,14 @@ TForm_CustomCommandEditor* OpenForm = nullptr;
 bool CommandEditor_UpdateInProgress = false;
 std::unique_ptr<TCustomCommandEditor> CustomCommandEditor_Instance;
 std::map<QString, TCustomCommandEditor*> EditorRegistry;
-std::function<bool()> ApplicationClosingHook;
-std::function<bool()> SingleModeHook;
 // More selected commands than this make a pass a bulk pass.
 constexpr int32_t BulkThreshold = 1;
 const QString SelectedHint = QStringLiteral("Change this parameter for all selected commands");
 const QString LogSourceGlobal = QStringLiteral("Global");
 
+// While the main window closes, OK and Cancel only close the editor.
 bool ApplicationClosing() {
-    return ApplicationClosingHook && ApplicationClosingHook();
+    return ShowModelServices().MainWindowClosing();
 }
 
 QCheckBox* NewSelectedBox(const QString& Name, QWidget* Parent) {
@@ -639,7 +639,7 @@ bool TCustomCommandEditor::DoUpdateToCommands() {
     TCustomCommand* edited = f->FCommand;
     TCommandListmanager* m = edited->ParentCommandListManager();
     if (m && m->Enter_CS_CommandListManager(false)) {
-        const bool singleMode = SingleModeHook && SingleModeHook();
+        const bool singleMode = ShowModelServices().SingleModeActive();
         const bool bulk = !singleMode && m->SelectedCommandsCount() > BulkThreshold &&
                           m->Enter_CS_CommandListManager(true);
         if (bulk)
@@ -773,14 +773,6 @@ void CommandEditor_Register(const QString& EditorName, TCustomCommandEditor* Edi
 
 void CommandEditor_Unregister(const QString& EditorName) {
     EditorRegistry.erase(EditorName);
-}
-
-void SetCommandEditor_ApplicationClosingHook(std::function<bool()> Hook) {
-    ApplicationClosingHook = std::move(Hook);
-}
-
-void SetCommandEditor_SingleModeHook(std::function<bool()> Hook) {
-    SingleModeHook = std::move(Hook);
 }
 
 void Initialize_CustomCommandEditor_DLG() {

@@ -206,12 +206,6 @@ TCustomCommandEditor* CommandEditor_ByName(const QString& EditorName);
 void CommandEditor_Register(const QString& EditorName, TCustomCommandEditor* Editor);
 void CommandEditor_Unregister(const QString& EditorName);
 
-// Whether the main window closes (OK and Cancel then only close); installed
-// by the main window.
-void SetCommandEditor_ApplicationClosingHook(std::function<bool()> Hook);
-// Whether single mode is on (bulk passes only with it off).
-void SetCommandEditor_SingleModeHook(std::function<bool()> Hook);
-
 void Initialize_CustomCommandEditor_DLG();
 void Finalize_CustomCommandEditor_DLG();
 
