@@ -6,6 +6,8 @@
 #include "core/FileNotFound_DLG.h"
 #include "core/GlobalRegistry_Manager.h"
 #include "core/SearchPath_Manager.h"
+#include "editors/forms/CustomCommandEditor_DLG.h"
+#include "editors/forms/CustomSubTrackCommandEditor_DLG.h"
 #include "editors/forms/Form_CurveEditor.h"
 #include "core/Global_SyncThreadAccessManager.h"
 #include "core/Globale_Definitionen.h"
@@ -62,6 +64,8 @@ const std::array ProgramUnitTable{
     TProgramUnit{&Initialize_NewMPSettings_DLG, &Finalize_NewMPSettings_DLG},
     TProgramUnit{&Initialize_Export_CopyProjectDialog, &Finalize_Export_CopyProjectDialog},
     TProgramUnit{&Initialize_FlashCommandCurveSelector_DLG, &Finalize_FlashCommandCurveSelector_DLG},
+    TProgramUnit{&Initialize_CustomCommandEditor_DLG, &Finalize_CustomCommandEditor_DLG},
+    TProgramUnit{&Initialize_CustomSubTrackCommandEditor_DLG, &Finalize_CustomSubTrackCommandEditor_DLG},
     TProgramUnit{&Initialize_ZRL_RemoteCommands_Manager, &Finalize_ZRL_RemoteCommands_Manager},
     TProgramUnit{&Initialize_ZRL_RemoteCommands_Selector, &Finalize_ZRL_RemoteCommands_Selector},
 };
