@@ -527,7 +527,10 @@ void TCustomCommandEditor::UpdateEditorFromCommand() {
     f->Command_Number = c->CommandList_Index();
     f->Command_Channel = c->UsesChannels() ? c->ChannelNr() : -1;
     f->Command_ChannelbasedNumber = c->ChannelbasedCommandList_Index();
-    FirstUpdate = true;
+    // A reload inside an update pass (the edited command changed its list)
+    // keeps the pass's undo step open.
+    if (!CommandEditor_UpdateInProgress)
+        FirstUpdate = true;
 }
 
 void TCustomCommandEditor::DoUpdateEditorFromCommand() {
@@ -535,7 +538,8 @@ void TCustomCommandEditor::DoUpdateEditorFromCommand() {
     if (!f || !f->FCommand)
         return;
     TCustomCommand* c = f->FCommand;
-    MerkeUndo = false;
+    if (!CommandEditor_UpdateInProgress)
+        MerkeUndo = false;
     f->StartZeit = c->StartZeit();
     f->Dauer = c->Dauer();
     f->Comment = c->Comment();
