@@ -1,6 +1,7 @@
 #include "app/ProgramUnits.h"
 
 #include "control/ZRL_RemoteCommands_Manager.h"
+#include "control/forms/ControlCommandEditor_DLG.h"
 #include "control/forms/ZRL_RemoteCommands_Selector.h"
 #include "core/CachedFile_Manager.h"
 #include "core/FileNotFound_DLG.h"
@@ -66,6 +67,7 @@ const std::array ProgramUnitTable{
     TProgramUnit{&Initialize_FlashCommandCurveSelector_DLG, &Finalize_FlashCommandCurveSelector_DLG},
     TProgramUnit{&Initialize_CustomCommandEditor_DLG, &Finalize_CustomCommandEditor_DLG},
     TProgramUnit{&Initialize_CustomSubTrackCommandEditor_DLG, &Finalize_CustomSubTrackCommandEditor_DLG},
+    TProgramUnit{&Initialize_ControlCommandEditor_DLG, &Finalize_ControlCommandEditor_DLG},
     TProgramUnit{&Initialize_ZRL_RemoteCommands_Manager, &Finalize_ZRL_RemoteCommands_Manager},
     TProgramUnit{&Initialize_ZRL_RemoteCommands_Selector, &Finalize_ZRL_RemoteCommands_Selector},
 };
