@@ -2,6 +2,8 @@
 
 #include "control/ZRL_RemoteCommands_Manager.h"
 #include "control/forms/ControlCommandEditor_DLG.h"
+#include "control/forms/ControlStateCommandsCommandEditor_DLG.h"
+#include "control/forms/QuovantaKTRWebCommandsCommandEditor_DLG.h"
 #include "control/forms/ZRL_RemoteCommands_Selector.h"
 #include "core/CachedFile_Manager.h"
 #include "core/FileNotFound_DLG.h"
@@ -68,6 +70,8 @@ const std::array ProgramUnitTable{
     TProgramUnit{&Initialize_CustomCommandEditor_DLG, &Finalize_CustomCommandEditor_DLG},
     TProgramUnit{&Initialize_CustomSubTrackCommandEditor_DLG, &Finalize_CustomSubTrackCommandEditor_DLG},
     TProgramUnit{&Initialize_ControlCommandEditor_DLG, &Finalize_ControlCommandEditor_DLG},
+    TProgramUnit{&Initialize_ControlStateCommandsCommandEditor_DLG, &Finalize_ControlStateCommandsCommandEditor_DLG},
+    TProgramUnit{&Initialize_QuovantaKTRWebCommandsCommandEditor_DLG, &Finalize_QuovantaKTRWebCommandsCommandEditor_DLG},
     TProgramUnit{&Initialize_ZRL_RemoteCommands_Manager, &Finalize_ZRL_RemoteCommands_Manager},
     TProgramUnit{&Initialize_ZRL_RemoteCommands_Selector, &Finalize_ZRL_RemoteCommands_Selector},
 };
