@@ -1,6 +1,7 @@
 #include "app/ProgramUnits.h"
 
 #include "control/ZRL_RemoteCommands_Manager.h"
+#include "audio/forms/VolumeCommandEditor_DLG.h"
 #include "control/forms/ControlCommandEditor_DLG.h"
 #include "control/forms/ControlStateCommandsCommandEditor_DLG.h"
 #include "control/forms/QuovantaKTRWebCommandsCommandEditor_DLG.h"
@@ -70,6 +71,7 @@ const std::array ProgramUnitTable{
     TProgramUnit{&Initialize_CustomCommandEditor_DLG, &Finalize_CustomCommandEditor_DLG},
     TProgramUnit{&Initialize_CustomSubTrackCommandEditor_DLG, &Finalize_CustomSubTrackCommandEditor_DLG},
     TProgramUnit{&Initialize_ControlCommandEditor_DLG, &Finalize_ControlCommandEditor_DLG},
+    TProgramUnit{&Initialize_VolumeCommandEditor_DLG, &Finalize_VolumeCommandEditor_DLG},
     TProgramUnit{&Initialize_ControlStateCommandsCommandEditor_DLG, &Finalize_ControlStateCommandsCommandEditor_DLG},
     TProgramUnit{&Initialize_QuovantaKTRWebCommandsCommandEditor_DLG, &Finalize_QuovantaKTRWebCommandsCommandEditor_DLG},
     TProgramUnit{&Initialize_ZRL_RemoteCommands_Manager, &Finalize_ZRL_RemoteCommands_Manager},
