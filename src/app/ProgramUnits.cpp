@@ -1,11 +1,17 @@
 #include "app/ProgramUnits.h"
 
 #include "control/ZRL_RemoteCommands_Manager.h"
+#include "audio/forms/VolumeCommandEditor_DLG.h"
+#include "control/forms/ControlCommandEditor_DLG.h"
+#include "control/forms/ControlStateCommandsCommandEditor_DLG.h"
+#include "control/forms/QuovantaKTRWebCommandsCommandEditor_DLG.h"
 #include "control/forms/ZRL_RemoteCommands_Selector.h"
 #include "core/CachedFile_Manager.h"
 #include "core/FileNotFound_DLG.h"
 #include "core/GlobalRegistry_Manager.h"
 #include "core/SearchPath_Manager.h"
+#include "editors/forms/CustomCommandEditor_DLG.h"
+#include "editors/forms/CustomSubTrackCommandEditor_DLG.h"
 #include "editors/forms/Form_CurveEditor.h"
 #include "core/Global_SyncThreadAccessManager.h"
 #include "core/Globale_Definitionen.h"
@@ -62,6 +68,12 @@ const std::array ProgramUnitTable{
     TProgramUnit{&Initialize_NewMPSettings_DLG, &Finalize_NewMPSettings_DLG},
     TProgramUnit{&Initialize_Export_CopyProjectDialog, &Finalize_Export_CopyProjectDialog},
     TProgramUnit{&Initialize_FlashCommandCurveSelector_DLG, &Finalize_FlashCommandCurveSelector_DLG},
+    TProgramUnit{&Initialize_CustomCommandEditor_DLG, &Finalize_CustomCommandEditor_DLG},
+    TProgramUnit{&Initialize_CustomSubTrackCommandEditor_DLG, &Finalize_CustomSubTrackCommandEditor_DLG},
+    TProgramUnit{&Initialize_ControlCommandEditor_DLG, &Finalize_ControlCommandEditor_DLG},
+    TProgramUnit{&Initialize_VolumeCommandEditor_DLG, &Finalize_VolumeCommandEditor_DLG},
+    TProgramUnit{&Initialize_ControlStateCommandsCommandEditor_DLG, &Finalize_ControlStateCommandsCommandEditor_DLG},
+    TProgramUnit{&Initialize_QuovantaKTRWebCommandsCommandEditor_DLG, &Finalize_QuovantaKTRWebCommandsCommandEditor_DLG},
     TProgramUnit{&Initialize_ZRL_RemoteCommands_Manager, &Finalize_ZRL_RemoteCommands_Manager},
     TProgramUnit{&Initialize_ZRL_RemoteCommands_Selector, &Finalize_ZRL_RemoteCommands_Selector},
 };

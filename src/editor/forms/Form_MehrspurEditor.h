@@ -488,6 +488,7 @@ public:
     void Sheet_Open(const QString& DateiName, bool LoadIt) override;
     TMehrSpurControlView* MediaManagerMehrSpurControl() const override;
     void ProjektChanged_Action(TMehrSpurProjekt* Projekt) override;
+    bool CommandEditor_CloseOpen() override;
 };
 
 // The main window's log wrapper: source "KTR Multitrack-Editor", repaint

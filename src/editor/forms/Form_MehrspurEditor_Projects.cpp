@@ -2,6 +2,7 @@
 // multitrack control, connecting the media manager to the active tab,
 // closing tabs, the title suffix and the project commands.
 #include "editor/forms/Form_MehrspurEditor.h"
+#include "editors/forms/CustomCommandEditor_DLG.h"
 
 #include "core/Global_Log.h"
 #include "core/Globale_Definitionen_FileTypes.h"
@@ -359,6 +360,10 @@ bool TFormMehrspurEditor::eventFilter(QObject* Watched, QEvent* Event) {
 
 // ---------------------------------------------------------------------------
 // The show model's questions
+
+bool TMainWindowShowModelServices::CommandEditor_CloseOpen() {
+    return marlith::CommandEditor_CloseOpen();
+}
 
 bool TMainWindowShowModelServices::MainWindowClosing() const {
     TFormMehrspurEditor* w = TFormMehrspurEditor::Instance();

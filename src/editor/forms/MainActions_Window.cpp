@@ -3,6 +3,10 @@
 
 #include "editor/forms/MainActions_Window.h"
 
+#include "editor/forms/MainActions_Edit.h"
+#include "editors/forms/CustomCommandEditor_DLG.h"
+#include "model/CommandList_Manager_Command.h"
+
 #include "audio/WaveCommands.h"
 #include "core/Globale_Definitionen_Texts.h"
 #include "core/ProcessMemory.h"
@@ -199,6 +203,17 @@ TInsertValuesInterpolationMode TMainTimelineHost::InsertValuesInterpolationMode(
 
 bool TMainTimelineHost::SingleModeActive() const {
     return const_cast<TFormMehrspurEditor&>(FMain).Action_Modes_SingleMode_Active();
+}
+
+bool TMainTimelineHost::CommandEditor_IsOpen() const {
+    return marlith::CommandEditor_IsOpen();
+}
+
+void TMainTimelineHost::OpenCommandEditor(TCustomCommand* Command) {
+    if (!Command)
+        return;
+    if (TCustomCommandEditor* editor = CommandEditor_ByName(CommandEditorFor(Command->CommandClass())))
+        editor->Execute(Command);
 }
 
 bool TMainTimelineHost::InputQuery(const QString& Caption, const QString& Prompt, QString& Value, bool Password) {

@@ -52,6 +52,9 @@ public:
     TInsertValuesInterpolationMode InsertValuesInterpolationMode() const override;
     bool SingleModeActive() const override;
     bool InputQuery(const QString& Caption, const QString& Prompt, QString& Value, bool Password) override;
+    bool CommandEditor_IsOpen() const override;
+    // The editor of the command's class (the editor table), or the plain one.
+    void OpenCommandEditor(TCustomCommand* Command) override;
 
 private:
     TFormMehrspurEditor& FMain;

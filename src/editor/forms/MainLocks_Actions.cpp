@@ -4,6 +4,7 @@
 #include "editor/forms/Form_MehrspurEditor.h"
 #include "editor/forms/MainActions.h"
 #include "editor/forms/MainLocks.h"
+#include "editors/forms/CustomCommandEditor_DLG.h"
 #include "timeline/EditLock.h"
 
 #include <QInputDialog>
@@ -22,9 +23,43 @@ bool AskToolPassword(QWidget* Parent, const QString& Caption, const QString& Pro
     return ok;
 }
 
+// The open command editor as undo and redo see it: nothing while none is
+// open.
+class TOpenCommandEditorFace final : public TOpenCommandEditor {
+public:
+    void SetDisableUpdateToProject(bool Value) override {
+        if (TForm_CustomCommandEditor* f = CommandEditor_OpenForm())
+            f->SetDisableUpdateToProject(Value);
+    }
+    void SavePages() override {
+        if (TForm_CustomCommandEditor* f = CommandEditor_OpenForm())
+            f->SavePages();
+    }
+    void ClearActiveControl() override {
+        if (TForm_CustomCommandEditor* f = CommandEditor_OpenForm())
+            if (QWidget* w = f->focusWidget())
+                w->clearFocus();
+    }
+    void RestorePages() override {
+        if (TForm_CustomCommandEditor* f = CommandEditor_OpenForm())
+            f->RestorePages();
+    }
+    void Alles_Anzeigen() override {
+        if (TForm_CustomCommandEditor* f = CommandEditor_OpenForm())
+            f->Alles_Anzeigen();
+    }
+    void UndoRedo_DoneAction() override {
+        if (TForm_CustomCommandEditor* f = CommandEditor_OpenForm())
+            f->UndoRedo_DoneAction();
+    }
+};
+
+TOpenCommandEditorFace OpenCommandEditorFace;
+
 } // namespace
 
 void BindLockAndUndoActions(TFormMehrspurEditor& Main) {
+    SetOpenCommandEditor(&OpenCommandEditorFace);
     TMainActionRegistry& actions = Main.Actions();
     QPointer<TFormMehrspurEditor> main(&Main);
     auto timeline = [main]() -> TMehrSpurControlView* {

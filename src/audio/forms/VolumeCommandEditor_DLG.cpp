@@ -1,0 +1,187 @@
+#include "audio/forms/VolumeCommandEditor_DLG.h"
+
+#include "audio/WaveCommands.h"
+#include "core/Global_StartupManager.h"
+#include "core/Globale_Definitionen_Designtime.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSlider>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <memory>
+
+namespace marlith {
+
+namespace {
+
+std::unique_ptr<TVolumeCommandEditor> VolumeEditorInstance;
+const QString VolumeEditorName = QStringLiteral("TVolumeCommandEditor");
+constexpr int32_t VolumeMax = 1024;
+
+TWaveVolumeCommand* AsVolume(TCustomCommand* C) {
+    return C && C->CommandClass()->InheritsFrom(TWaveVolumeCommand::Class()) ? static_cast<TWaveVolumeCommand*>(C)
+                                                                            : nullptr;
+}
+
+} // namespace
+
+TForm_VolumeCommandEditor::TForm_VolumeCommandEditor(QWidget* Owner) : TForm_CustomCommandEditor(Owner) {
+    setWindowTitle(QStringLiteral("Edit volume-command"));
+    QVBoxLayout* page = AddPage(QStringLiteral("Parameters"), TabSheet_Parameters);
+    TabSheet_Parameters->setObjectName(QStringLiteral("TabSheet_Parameters"));
+    auto* group = new QGroupBox(QStringLiteral("Volume"), TabSheet_Parameters);
+    group->setObjectName(QStringLiteral("GroupBox_Volume"));
+    auto* grid = new QGridLayout(group);
+    auto side = [this, group, grid](bool Left) {
+        const QString s = Left ? QStringLiteral("L") : QStringLiteral("R");
+        const int col = Left ? 0 : 1;
+        auto* label = new QLabel(Left ? QStringLiteral("Left") : QStringLiteral("Right"), group);
+        label->setObjectName(Left ? QStringLiteral("Label1") : QStringLiteral("Label2"));
+        auto* edit = new QLineEdit(group);
+        edit->setObjectName(QStringLiteral("Edit_Volume") + s);
+        auto* spin = new QWidget(group);
+        spin->setObjectName(QStringLiteral("SpinButton_Volume") + s);
+        auto* spinRow = new QHBoxLayout(spin);
+        spinRow->setContentsMargins(0, 0, 0, 0);
+        auto* up = new QToolButton(spin);
+        up->setObjectName(QStringLiteral("Up"));
+        up->setArrowType(Qt::UpArrow);
+        auto* down = new QToolButton(spin);
+        down->setObjectName(QStringLiteral("Down"));
+        down->setArrowType(Qt::DownArrow);
+        spinRow->addWidget(up);
+        spinRow->addWidget(down);
+        auto* bar = new QSlider(Qt::Vertical, group);
+        bar->setObjectName(QStringLiteral("TrackBar_Volume") + s);
+        bar->setRange(0, VolumeMax);
+        bar->setTickInterval(VolumeMax / 32);
+        bar->setTickPosition(QSlider::TicksBothSides);
+        grid->addWidget(label, 0, col);
+        grid->addWidget(edit, 1, col);
+        grid->addWidget(spin, 2, col);
+        grid->addWidget(bar, 3, col);
+        connect(edit, &QLineEdit::editingFinished, this, [this, Left] { Left ? Edit_VolumeLExit() : Edit_VolumeRExit(); });
+        connect(up, &QToolButton::clicked, this, [this, Left] { Step(Left, 1); });
+        connect(down, &QToolButton::clicked, this, [this, Left] { Step(Left, -1); });
+        connect(bar, &QSlider::valueChanged, this, [this, Left] { TrackBarChange(Left); });
+        (Left ? Edit_VolumeL : Edit_VolumeR) = edit;
+        (Left ? SpinButton_VolumeL : SpinButton_VolumeR) = spin;
+        (Left ? TrackBar_VolumeL : TrackBar_VolumeR) = bar;
+    };
+    side(true);
+    side(false);
+    CheckBox_VolumeLR = new QCheckBox(group);
+    CheckBox_VolumeLR->setObjectName(QStringLiteral("CheckBox_VolumeLR"));
+    CheckBox_VolumeLR->setToolTip(QStringLiteral("Move left and right volume together"));
+    auto selected = [group](const QString& Name) {
+        auto* b = new QCheckBox(QStringLiteral(" "), group);
+        b->setObjectName(Name);
+        b->setToolTip(QStringLiteral("Change this parameter for all selected commands"));
+        return b;
+    };
+    CheckBox_Selected_VLeft = selected(QStringLiteral("CheckBox_Selected_VLeft"));
+    CheckBox_Selected_VRight = selected(QStringLiteral("CheckBox_Selected_VRight"));
+    grid->addWidget(CheckBox_Selected_VLeft, 4, 0);
+    grid->addWidget(CheckBox_Selected_VRight, 4, 1);
+    grid->addWidget(CheckBox_VolumeLR, 5, 0, 1, 2, Qt::AlignHCenter);
+    page->addWidget(group, 1);
+}
+
+void TForm_VolumeCommandEditor::Alles_Anzeigen() {
+    TForm_CustomCommandEditor::Alles_Anzeigen();
+    FShowing = true;
+    VolumeL = std::clamp(VolumeL, 0, VolumeMax);
+    VolumeR = std::clamp(VolumeR, 0, VolumeMax);
+    Edit_VolumeL->setText(VolumeToDBStr(VolumeL));
+    Edit_VolumeR->setText(VolumeToDBStr(VolumeR));
+    TrackBar_VolumeL->setValue(VolumeL);
+    TrackBar_VolumeR->setValue(VolumeR);
+    FShowing = false;
+}
+
+// A text that is no number gives volume 0.
+void TForm_VolumeCommandEditor::Edit_VolumeLExit() {
+    DBStrToVolume(Edit_VolumeL->text(), VolumeL);
+    Alles_Anzeigen();
+}
+
+void TForm_VolumeCommandEditor::Edit_VolumeRExit() {
+    DBStrToVolume(Edit_VolumeR->text(), VolumeR);
+    Alles_Anzeigen();
+}
+
+void TForm_VolumeCommandEditor::Step(bool Left, int Delta) {
+    (Left ? VolumeL : VolumeR) += Delta;
+    if (CheckBox_VolumeLR->isChecked())
+        (Left ? VolumeR : VolumeL) += Delta;
+    Alles_Anzeigen();
+}
+
+void TForm_VolumeCommandEditor::TrackBar_VolumeLChange() {
+    TrackBarChange(true);
+}
+
+void TForm_VolumeCommandEditor::TrackBar_VolumeRChange() {
+    TrackBarChange(false);
+}
+
+void TForm_VolumeCommandEditor::TrackBarChange(bool Left) {
+    if (FShowing)
+        return;
+    int32_t& own = Left ? VolumeL : VolumeR;
+    const int32_t diff = (Left ? TrackBar_VolumeL : TrackBar_VolumeR)->value() - own;
+    own += diff;
+    if (CheckBox_VolumeLR->isChecked())
+        (Left ? VolumeR : VolumeL) += diff;
+    Alles_Anzeigen();
+}
+
+TForm_CustomCommandEditor* TVolumeCommandEditor::CreateEditorForm(QWidget* Owner) {
+    return new TForm_VolumeCommandEditor(Owner);
+}
+
+void TVolumeCommandEditor::DoUpdateEditorFromCommand() {
+    auto* f = static_cast<TForm_VolumeCommandEditor*>(EditorForm);
+    if (TWaveVolumeCommand* c = f ? AsVolume(f->Command()) : nullptr) {
+        f->VolumeL = c->VolumeL();
+        f->VolumeR = c->VolumeR();
+    }
+    TCustomCommandEditor::DoUpdateEditorFromCommand();
+}
+
+void TVolumeCommandEditor::DoUpdateToCommand(TCustomCommand* ACommand) {
+    auto* f = static_cast<TForm_VolumeCommandEditor*>(EditorForm);
+    if (TWaveVolumeCommand* c = f ? AsVolume(ACommand) : nullptr) {
+        const TCommandClass cls = TWaveVolumeCommand::Class();
+        if (IsCommandToUpdate(ACommand, f->CheckBox_Selected_VLeft->isChecked(), cls) && c->VolumeL() != f->VolumeL) {
+            SomeParameterChanged_Check(ACommand, QStringLiteral("Volume-L"), false, true);
+            c->SetVolumeL(f->VolumeL);
+        }
+        if (IsCommandToUpdate(ACommand, f->CheckBox_Selected_VRight->isChecked(), cls) && c->VolumeR() != f->VolumeR) {
+            SomeParameterChanged_Check(ACommand, QStringLiteral("Volume-R"), false, true);
+            c->SetVolumeR(f->VolumeR);
+        }
+    }
+    TCustomCommandEditor::DoUpdateToCommand(ACommand);
+}
+
+void Initialize_VolumeCommandEditor_DLG() {
+    if (!StartupManager_Enter(QStringLiteral("VolumeCommandEditor_DLG")))
+        return;
+    VolumeEditorInstance = std::make_unique<TVolumeCommandEditor>();
+    CommandEditor_Register(VolumeEditorName, VolumeEditorInstance.get());
+}
+
+void Finalize_VolumeCommandEditor_DLG() {
+    CommandEditor_Unregister(VolumeEditorName);
+    VolumeEditorInstance.reset();
+    StartupManager_Leave(QStringLiteral("VolumeCommandEditor_DLG"));
+}
+
+} // namespace marlith
