@@ -1,0 +1,122 @@
+#pragma once
+
+// The wave editor: one window with a tab per open wave file, each tab holding
+// a wave edit control and its area bar, the locator and area time texts and
+// the file's size and free disk space. The window is where the wave file
+// manager opens a wave file that is not open yet, so every wave file of the
+// program is owned by the edit control of its tab.
+
+#include "ui/forms/Form_Editor.h"
+
+#include <QString>
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QToolButton;
+
+namespace marlith {
+
+class TScrollZoomBereichBar;
+class TWaveEditControl;
+
+enum TScrollMode : uint8_t { smNone, smPages, smSoft };
+enum TPlayMode : uint8_t { pmNormal, pmLoopBereich, pmExcludeBereich };
+
+// The sound devices the window drives: playing, pausing and stopping the
+// active file and switching record mode. Installed by whoever provides the
+// player and the recorder; while a function is missing, its button stays
+// disabled.
+struct TWaveEditorTransport {
+    std::function<void()> Start;
+    std::function<void()> Pause;
+    std::function<void()> Stop;
+    std::function<void(bool On)> SetAufnahmeModus;
+};
+
+class TFormWaveEditor : public TForm_Editor {
+    Q_OBJECT
+public:
+    explicit TFormWaveEditor(QWidget* Owner = nullptr);
+    ~TFormWaveEditor() override;
+
+    // The edit control of the active tab; false when no tab is open.
+    bool AssignedWaveEditControl(TWaveEditControl*& Control);
+    // Opens a tab for a wave file, creating the file (after asking for its
+    // format) when it cannot be opened; none when the tab existed already
+    // (it is then active) or the file could neither be opened nor created.
+    TDateiSheet* Sheet_Open(const QString& DName) override;
+    // Closes the active tab unless its file is still referenced.
+    bool Close_ActiveSheet() override;
+    // Closes the tab showing that file (letter case ignored).
+    bool Close_File(const QString& DName);
+    void Verbinde() override;
+    void IdleAction(int64_t IdleTime) override;
+    void FormWillBeClosed() override;
+    // Stops playing and recording.
+    void Stop_All();
+    // Moves the locator by a time (player stopped).
+    void Spulen(int32_t MS);
+    bool HasArea();
+    bool CanPaste();
+    void Aktualisiere_ZeitAnzeigen();
+    // Opens dropped wave files; nothing when any of them is not one.
+    void ProcessDroppedFiles(const QStringList& Files);
+    // The menu items of the file part.
+    void Menu_OpenWaveFile();
+    void Menu_Closeall();
+    void Menu_Reopen();
+    void Menu_Graphicrefresh();
+
+    TScrollMode ScrollMode() const { return FScrollMode; }
+    void SetScrollMode(TScrollMode Value) { FScrollMode = Value; }
+    TPlayMode PlayMode() const { return FPlayMode; }
+    void SetPlayMode(TPlayMode Value);
+    void SetTransport(TWaveEditorTransport Value);
+
+    // The file question of "Open / New..." (a file dialog unless replaced):
+    // the chosen name, empty when cancelled.
+    std::function<QString(const QString& Current)> AskWaveFileName;
+    // The file name the open dialog starts with.
+    QString WAV_FileName;
+
+    // ----- controls -----
+    QWidget* Panel_Oben = nullptr;
+    QToolButton* SpeedButton_Menu = nullptr;
+    QToolButton* SpeedButton_Start = nullptr;
+    QToolButton* SpeedButton_Pause = nullptr;
+    QToolButton* SpeedButton_Stop = nullptr;
+    QToolButton* SpeedButton_Record = nullptr;
+    QToolButton* SpeedButton_Darstellungsmethode_umschalten = nullptr;
+    QLabel* Label_ActualEditMode = nullptr;
+    QWidget* Panel_Unten = nullptr;
+    QWidget* Panel_LocatorAndArea = nullptr;
+    QLineEdit* Edit_Locator = nullptr;
+    QLineEdit* Edit_Bereich = nullptr;
+    QLineEdit* Edit_AreaStart = nullptr;
+    QLineEdit* Edit_AreaEnd = nullptr;
+    QLabel* Panel_Info = nullptr;
+    QLabel* Panel_FileSize = nullptr;
+    QLabel* Panel_FreeDiskSpace = nullptr;
+    QMenu* PopupMenu_WaveEditor = nullptr;
+
+private:
+    void Update_ControlsEnabled();
+    void Update_InfoPanels();
+    void ModifyTitel(QString& Text);
+    void WaveEdit_MoveLocator();
+    void WaveEdit_MoveArea();
+    void WaveEdit_BereichChange();
+    TWaveEditControl* EditControlOf(QWidget* Sheet) const;
+
+    TScrollMode FScrollMode = smNone;
+    TPlayMode FPlayMode = pmNormal;
+    TWaveEditorTransport FTransport;
+    TWaveEditControl* PWaveEditControl = nullptr;
+    int64_t NextIdleAction = 0;
+    int64_t NextSlowIdleAction = 0;
+};
+
+inline constexpr const char* WaveEditorLogSource = "KTR Wave-Editor";
+
+} // namespace marlith

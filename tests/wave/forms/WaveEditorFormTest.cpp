@@ -1,0 +1,153 @@
+// The wave editor window: a tab per wave file opened through the wave file
+// manager, a file never open twice, referenced files kept open, new files
+// made after the format question, dropped files and the time texts.
+
+#include "support/TestEnv.h"
+#include "wave/WaveDatei_Manager.h"
+#include "wave/forms/Form_WaveEditor.h"
+#include "wave/forms/WaveEditControl.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace marlith;
+
+namespace {
+
+QString TestWave(const QString& Name, int Channels, int Frames) {
+    const QString file = test::TestHome() + QStringLiteral("/") + Name;
+    QFile::remove(file);
+    QFile::remove(file.left(file.size() - 4) + QStringLiteral(".WIF"));
+    if (Frames > 0) {
+        TWaveDatei w(nullptr);
+        EXPECT_TRUE(w.CreateWaveDatei(file, Channels, 48000, true));
+        std::vector<int16_t> s(size_t(Frames) * Channels, 500);
+        EXPECT_EQ(w.WriteSamples(0, Frames, s.data(), int(s.size() * 2)), Frames);
+    }
+    return file;
+}
+
+int NewWaveAnswerChannels = 0; // 0: the question is cancelled
+bool AnswerNewWave(int& Spuren, int& SampleRate) {
+    if (NewWaveAnswerChannels == 0)
+        return false;
+    Spuren = NewWaveAnswerChannels;
+    SampleRate = 22050;
+    return true;
+}
+
+} // namespace
+
+class WaveEditorFormTest : public ::testing::Test {
+protected:
+    // The program's wiring: the manager opens a file that is not open yet
+    // in a tab of the window.
+    void SetUp() override {
+        Manager = std::make_unique<TGlobalWaveDateiManager>();
+        GlobalWaveDateiManager.store(Manager.get());
+        Form = std::make_unique<TFormWaveEditor>();
+        TWaveDateiLookupHooks hooks;
+        hooks.OpenInWaveEditor = [this](const QString& FileName) -> TWaveDatei* {
+            Form->Sheet_Open(FileName);
+            TWaveEditControl* c = nullptr;
+            return Form->AssignedWaveEditControl(c) ? &c->WaveDatei() : nullptr;
+        };
+        SetWaveDateiLookupHooks(hooks);
+        SetNewWaveSettingsProc(&AnswerNewWave);
+    }
+    void TearDown() override {
+        SetNewWaveSettingsProc(nullptr);
+        SetWaveDateiLookupHooks({});
+        Form.reset();
+        GlobalWaveDateiManager.store(nullptr);
+        Manager.reset();
+    }
+    int Tabs() const { return Form->PageControl_Dateien->count(); }
+
+    std::unique_ptr<TGlobalWaveDateiManager> Manager;
+    std::unique_ptr<TFormWaveEditor> Form;
+};
+
+TEST_F(WaveEditorFormTest, AFileOpensInOneTabAndClosesWithIt) {
+    QString file = TestWave(QStringLiteral("tab.wav"), 2, 4800);
+    TWaveDatei* w = Manager->Get_WaveDatei(file, -1, 0, true);
+    EXPECT_EQ(w, nullptr); // not open yet
+    w = Manager->Get_WaveDatei(file, 0, 0, true);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(Tabs(), 1);
+    EXPECT_EQ(Manager->WaveDateiCount(), 1);
+    TWaveEditControl* c = nullptr;
+    ASSERT_TRUE(Form->AssignedWaveEditControl(c));
+    EXPECT_EQ(&c->WaveDatei(), w);
+    EXPECT_EQ(c->SampleBereich(), 4800);
+    EXPECT_TRUE(Form->Panel_Unten->isEnabled());
+    EXPECT_TRUE(Form->PageControl_Dateien->tabText(0).contains(QStringLiteral("(48000 Hz)")));
+
+    // Asked again, the manager finds the open file; the window opens nothing.
+    EXPECT_EQ(Manager->Get_WaveDatei(file, 0, 0, true), w);
+    EXPECT_EQ(Form->Sheet_Open(file), nullptr);
+    EXPECT_EQ(Tabs(), 1);
+
+    // A file referenced by a wave clip stays open.
+    w->AddReference(this);
+    EXPECT_FALSE(Form->Close_File(file));
+    EXPECT_EQ(Tabs(), 1);
+    w->RemoveReference(this);
+    EXPECT_TRUE(Form->Close_File(file.toUpper()));
+    EXPECT_EQ(Tabs(), 0);
+    EXPECT_EQ(Manager->WaveDateiCount(), 0);
+    EXPECT_FALSE(Form->Panel_Unten->isEnabled());
+    EXPECT_FALSE(Form->Close_File(file));
+}
+
+TEST_F(WaveEditorFormTest, AMissingFileIsMadeAfterTheFormatQuestion) {
+    const QString file = TestWave(QStringLiteral("new.wav"), 0, 0);
+    NewWaveAnswerChannels = 0;
+    EXPECT_EQ(Form->Sheet_Open(file), nullptr);
+    EXPECT_EQ(Tabs(), 0);
+    EXPECT_FALSE(QFile::exists(file));
+
+    NewWaveAnswerChannels = 1;
+    ASSERT_NE(Form->Sheet_Open(file), nullptr);
+    TWaveEditControl* c = nullptr;
+    ASSERT_TRUE(Form->AssignedWaveEditControl(c));
+    EXPECT_EQ(c->WaveDatei().WaveDateiSamples(), 200);
+    EXPECT_EQ(c->WaveDatei().SampleRate(), 22050u);
+    EXPECT_FALSE(c->WaveDatei().IsStereo());
+}
+
+TEST_F(WaveEditorFormTest, DroppedFilesOpenOnlyWhenAllAreWaveFiles) {
+    const QString a = TestWave(QStringLiteral("a.wav"), 1, 1000);
+    const QString b = TestWave(QStringLiteral("b.WAV"), 1, 1000);
+    Form->ProcessDroppedFiles({a, test::TestHome() + QStringLiteral("/notes.txt")});
+    EXPECT_EQ(Tabs(), 0);
+    Form->ProcessDroppedFiles({a, b});
+    EXPECT_EQ(Tabs(), 2);
+    Form->Menu_Closeall();
+    EXPECT_EQ(Tabs(), 0);
+}
+
+TEST_F(WaveEditorFormTest, TheTimeTextsFollowTheLocatorAndTheArea) {
+    SetWaveSamplesToTextProc([](int64_t Samples, int Rate) {
+        return QString::number(Samples) + QLatin1Char('@') + QString::number(Rate);
+    });
+    QString file = TestWave(QStringLiteral("times.wav"), 2, 9600);
+    ASSERT_NE(Manager->Get_WaveDatei(file, 0, 0, true), nullptr);
+    TWaveEditControl* c = nullptr;
+    ASSERT_TRUE(Form->AssignedWaveEditControl(c));
+    c->SetLocator(1234);
+    c->SetMarkedSampleStart(100);
+    c->SetMarkedSampleStop(900);
+    c->SetSampleBereich(5000);
+    EXPECT_EQ(Form->Edit_Locator->text(), QStringLiteral("1234@48000"));
+    EXPECT_EQ(Form->Edit_AreaStart->text(), QStringLiteral("100@48000"));
+    EXPECT_EQ(Form->Edit_AreaEnd->text(), QStringLiteral("900@48000"));
+    EXPECT_EQ(Form->Edit_Bereich->text(), QStringLiteral("5000@48000"));
+    EXPECT_TRUE(Form->HasArea());
+    Form->Spulen(-10); // 480 frames back
+    EXPECT_EQ(c->Locator(), 754);
+    SetWaveSamplesToTextProc(nullptr);
+}
