@@ -90,6 +90,7 @@ TFormWaveEditor::TFormWaveEditor(QWidget* Owner) : TForm_Editor(QStringLiteral("
     addItem("Menu_Reopen", QStringLiteral("Reopen"), {}, [this] { Menu_Reopen(); });
     addItem("Menu_Graphicrefresh", QStringLiteral("Graphic refresh"), {}, [this] { Menu_Graphicrefresh(); });
     PopupMenu = PopupMenu_WaveEditor;
+    connect(PopupMenu_WaveEditor, &QMenu::aboutToShow, this, [this] { PopupMenu_WaveEditorPopup(); });
 
     // The top bar.
     Panel_Oben = new QWidget(Panel_BaseContent);
@@ -136,6 +137,7 @@ TFormWaveEditor::TFormWaveEditor(QWidget* Owner) : TForm_Editor(QStringLiteral("
     Label_ActualEditMode = new QLabel(QStringLiteral(" Idle"), Panel_Oben);
     Label_ActualEditMode->setObjectName(QStringLiteral("Label_ActualEditMode"));
     top->addWidget(Label_ActualEditMode);
+    CreateCommandMenus();
     top->addStretch(1);
 
     // The bottom bar: time texts and the file's facts.

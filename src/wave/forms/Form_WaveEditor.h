@@ -68,6 +68,44 @@ public:
     void Menu_Reopen();
     void Menu_Graphicrefresh();
 
+    // ----- the zoom, scroll, area and edit commands on the active tab -----
+    // Shows n samples, anchored at the locator, else the area start, else
+    // the area stop when that lies in the view, else at the view's centre.
+    void Zoom_Samples(int32_t N);
+    void Zoom_PixelsPerSample(int32_t P);
+    void Zoom_Milliseconds(int32_t MS);
+    void ZoomIn();
+    void ZoomOut();
+    void Zoom_alles();
+    // The marked area with a free margin of ScrollFaktor on each side.
+    void Zoom_Bereich();
+    void Scroll_Locator();
+    void Scroll_Anfang();
+    void Scroll_Ende();
+    void Scroll_MarkedSampleStart();
+    void Scroll_MarkedSampleStop();
+    void Area_MarkNew();
+    void Area_MarkAll();
+    void Area_Unmark();
+    void Area_StartToZero();
+    void Area_EndToEndOfFile();
+    void Area_StartToLocator();
+    void Area_EndToLocator();
+    void Area_GraphicRefresh();
+    // The edits, each after its confirmation.
+    void Edit_Delete();
+    void Edit_Silence();
+    // Through the wave clipboard file.
+    void Edit_Cut();
+    void Edit_Copy();
+    enum TPasteKind { PasteInsert, PasteOverwrite, PasteMixIn };
+    void Edit_Paste(TPasteKind Kind);
+    // Normalise and fade the area with the values of their dialogs.
+    void Edit_Normalize(int Promille, bool PromilleAsMaxValue);
+    void Edit_Fade(int FromPromille, int ToPromille);
+    // Sets the enabled states of the window menu's items.
+    void PopupMenu_WaveEditorPopup();
+
     TScrollMode ScrollMode() const { return FScrollMode; }
     void SetScrollMode(TScrollMode Value) { FScrollMode = Value; }
     TPlayMode PlayMode() const { return FPlayMode; }
@@ -102,6 +140,9 @@ public:
 
 private:
     void Update_ControlsEnabled();
+    void CreateCommandMenus();
+    void CutOrCopy(bool Cut);
+    QAction* MenuItem(const char* Name) const;
     void Update_InfoPanels();
     void ModifyTitel(QString& Text);
     void WaveEdit_MoveLocator();

@@ -2,74 +2,9 @@
 // manager, a file never open twice, referenced files kept open, new files
 // made after the format question, dropped files and the time texts.
 
-#include "support/TestEnv.h"
-#include "wave/WaveDatei_Manager.h"
-#include "wave/forms/Form_WaveEditor.h"
-#include "wave/forms/WaveEditControl.h"
+#include "WaveEditorTestSupport.h"
 
-#include <QFile>
-#include <QLineEdit>
-#include <QTabWidget>
-#include <gtest/gtest.h>
-#include <memory>
-
-using namespace marlith;
-
-namespace {
-
-QString TestWave(const QString& Name, int Channels, int Frames) {
-    const QString file = test::TestHome() + QStringLiteral("/") + Name;
-    QFile::remove(file);
-    QFile::remove(file.left(file.size() - 4) + QStringLiteral(".WIF"));
-    if (Frames > 0) {
-        TWaveDatei w(nullptr);
-        EXPECT_TRUE(w.CreateWaveDatei(file, Channels, 48000, true));
-        std::vector<int16_t> s(size_t(Frames) * Channels, 500);
-        EXPECT_EQ(w.WriteSamples(0, Frames, s.data(), int(s.size() * 2)), Frames);
-    }
-    return file;
-}
-
-int NewWaveAnswerChannels = 0; // 0: the question is cancelled
-bool AnswerNewWave(int& Spuren, int& SampleRate) {
-    if (NewWaveAnswerChannels == 0)
-        return false;
-    Spuren = NewWaveAnswerChannels;
-    SampleRate = 22050;
-    return true;
-}
-
-} // namespace
-
-class WaveEditorFormTest : public ::testing::Test {
-protected:
-    // The program's wiring: the manager opens a file that is not open yet
-    // in a tab of the window.
-    void SetUp() override {
-        Manager = std::make_unique<TGlobalWaveDateiManager>();
-        GlobalWaveDateiManager.store(Manager.get());
-        Form = std::make_unique<TFormWaveEditor>();
-        TWaveDateiLookupHooks hooks;
-        hooks.OpenInWaveEditor = [this](const QString& FileName) -> TWaveDatei* {
-            Form->Sheet_Open(FileName);
-            TWaveEditControl* c = nullptr;
-            return Form->AssignedWaveEditControl(c) ? &c->WaveDatei() : nullptr;
-        };
-        SetWaveDateiLookupHooks(hooks);
-        SetNewWaveSettingsProc(&AnswerNewWave);
-    }
-    void TearDown() override {
-        SetNewWaveSettingsProc(nullptr);
-        SetWaveDateiLookupHooks({});
-        Form.reset();
-        GlobalWaveDateiManager.store(nullptr);
-        Manager.reset();
-    }
-    int Tabs() const { return Form->PageControl_Dateien->count(); }
-
-    std::unique_ptr<TGlobalWaveDateiManager> Manager;
-    std::unique_ptr<TFormWaveEditor> Form;
-};
+class WaveEditorFormTest : public WaveEditorFormFixture {};
 
 TEST_F(WaveEditorFormTest, AFileOpensInOneTabAndClosesWithIt) {
     QString file = TestWave(QStringLiteral("tab.wav"), 2, 4800);
