@@ -6,6 +6,8 @@
 // manager opens a wave file that is not open yet, so every wave file of the
 // program is owned by the edit control of its tab.
 
+#include "model/ProjektSettings.h"  // TPlayMode
+#include "timeline/MehrSpurRange.h" // TScrollMode
 #include "ui/forms/Form_Editor.h"
 
 #include <QString>
@@ -19,9 +21,6 @@ namespace marlith {
 
 class TScrollZoomBereichBar;
 class TWaveEditControl;
-
-enum TScrollMode : uint8_t { smNone, smPages, smSoft };
-enum TPlayMode : uint8_t { pmNormal, pmLoopBereich, pmExcludeBereich };
 
 // The sound devices the window drives: playing, pausing and stopping the
 // active file and switching record mode. Installed by whoever provides the
@@ -103,6 +102,9 @@ public:
     // Normalise and fade the area with the values of their dialogs.
     void Edit_Normalize(int Promille, bool PromilleAsMaxValue);
     void Edit_Fade(int FromPromille, int ToPromille);
+    // The same after the normalize or fade dialog ended with OK.
+    void Menu_AreaNormalize();
+    void Menu_AreaFade();
     // Sets the enabled states of the window menu's items.
     void PopupMenu_WaveEditorPopup();
 

@@ -5,6 +5,7 @@
 #include "wave/WaveDatei_Manager.h"
 #include "wave/forms/Form_WaveEditor.h"
 #include "wave/forms/WaveEditControl.h"
+#include "wave/forms/WaveEditor_Dialogs.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -64,6 +65,10 @@ void TFormWaveEditor::CreateCommandMenus() {
          &TFormWaveEditor::Area_GraphicRefresh);
     QMenu* edit = PopupMenu_WaveEditor->addMenu(QStringLiteral("Edit"));
     edit->setObjectName(QStringLiteral("Menu_Edit"));
+    item(edit, "Menu_AreaNormalize", QStringLiteral("Normalize..."), QKeySequence(Qt::CTRL | Qt::Key_N),
+         &TFormWaveEditor::Menu_AreaNormalize);
+    item(edit, "Menu_AreaFade", QStringLiteral("Fade..."), QKeySequence(Qt::CTRL | Qt::Key_F),
+         &TFormWaveEditor::Menu_AreaFade);
     item(edit, "Menu_AreaSilent", QStringLiteral("Silence..."), QKeySequence(Qt::CTRL | Qt::Key_S),
          &TFormWaveEditor::Edit_Silence);
     item(edit, "Menu_Cut", QStringLiteral("Cut"), QKeySequence(Qt::CTRL | Qt::Key_X),
@@ -157,6 +162,10 @@ void TFormWaveEditor::CreateCommandMenus() {
     tool(areaTools, "SpeedButton_BereichEnde_Locator", QStringLiteral("Area-end to Locator"),
          &TFormWaveEditor::Area_EndToLocator);
     QMenu* editTools = dropDown("DropDownButton_Edit", QStringLiteral("Edit"));
+    tool(editTools, "SpeedButton_NormalizeArea", QStringLiteral("Normalize marked area"),
+         &TFormWaveEditor::Menu_AreaNormalize);
+    tool(editTools, "SpeedButton_FadeArea", QStringLiteral("Fade marked area"),
+         &TFormWaveEditor::Menu_AreaFade);
     tool(editTools, "SpeedButton_SilenceArea", QStringLiteral("Marked area becomes silent"),
          &TFormWaveEditor::Edit_Silence);
     tool(editTools, "SpeedButton_DeleteSamplesInArea", QStringLiteral("Delete samples in marked area"),
@@ -175,8 +184,8 @@ void TFormWaveEditor::PopupMenu_WaveEditorPopup() {
     enable("Menu_CloseWaveFile", open && c->WaveDatei().CanClose());
     for (const char* n : {"Menu_Closeall", "Menu_Reopen", "Menu_Graphicrefresh"})
         enable(n, open);
-    for (const char* n : {"Menu_Cut", "Menu_Copy", "Menu_AreaUnmark", "Menu_AreaSilent", "Menu_AreaDelete",
-                          "Menu_AreaGraphicRefresh"})
+    for (const char* n : {"Menu_Cut", "Menu_Copy", "Menu_AreaUnmark", "Menu_AreaNormalize", "Menu_AreaFade",
+                          "Menu_AreaSilent", "Menu_AreaDelete", "Menu_AreaGraphicRefresh"})
         enable(n, area);
     for (const char* n : {"Menu_Insert", "Menu_PasteMergeIn_OverwriteOldSamples", "Menu_PasteMixIn"})
         enable(n, paste);
@@ -486,6 +495,24 @@ void TFormWaveEditor::Edit_Fade(int FromPromille, int ToPromille) {
         return;
     c->WaveDatei().FadeSamples(c->MarkedSampleStart(), c->MarkedSampleStop(), FromPromille, ToPromille);
     c->Neuzeichnen(0, Largest);
+}
+
+void TFormWaveEditor::Menu_AreaNormalize() {
+    TWaveEditControl* c = nullptr;
+    if (!AssignedWaveEditControl(c))
+        return;
+    TNormalizeSettingsDialog& dialog = NormalizeSettingsDialog();
+    if (dialog.Execute())
+        Edit_Normalize(dialog.SelectedValue, dialog.MaxValueSelected);
+}
+
+void TFormWaveEditor::Menu_AreaFade() {
+    TWaveEditControl* c = nullptr;
+    if (!AssignedWaveEditControl(c))
+        return;
+    TFadeSettingsDialog& dialog = FadeSettingsDialog();
+    if (dialog.Execute())
+        Edit_Fade(dialog.FromPromille, dialog.ToPromille);
 }
 
 } // namespace marlith
