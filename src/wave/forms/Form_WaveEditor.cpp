@@ -283,6 +283,16 @@ bool TFormWaveEditor::Close_ActiveSheet() {
     return closed;
 }
 
+bool TFormWaveEditor::Sheet_Close(const QString& DName) {
+    TWaveEditControl* c = EditControlOf(FindDateiSheet(DName));
+    if (c && !c->WaveDatei().CanClose())
+        return false;
+    const bool closed = TForm_Editor::Sheet_Close(DName);
+    PWaveEditControl = nullptr;
+    Update_ControlsEnabled();
+    return closed;
+}
+
 bool TFormWaveEditor::Close_File(const QString& DName) {
     for (int i = DateiSheetCount() - 1; i >= 0; --i) {
         TDateiSheet* sheet = DateiSheet(i);

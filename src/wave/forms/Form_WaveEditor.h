@@ -45,8 +45,10 @@ public:
     // format) when it cannot be opened; none when the tab existed already
     // (it is then active) or the file could neither be opened nor created.
     TDateiSheet* Sheet_Open(const QString& DName) override;
-    // Closes the active tab unless its file is still referenced.
+    // Close the tab (the active one, or that of a file name) unless its file
+    // is still referenced: the wave clips that use it hold it by pointer.
     bool Close_ActiveSheet() override;
+    bool Sheet_Close(const QString& DName) override;
     // Closes the tab showing that file (letter case ignored).
     bool Close_File(const QString& DName);
     void Verbinde() override;

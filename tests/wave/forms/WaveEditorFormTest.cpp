@@ -29,6 +29,7 @@ TEST_F(WaveEditorFormTest, AFileOpensInOneTabAndClosesWithIt) {
     // A file referenced by a wave clip stays open.
     w->AddReference(this);
     EXPECT_FALSE(Form->Close_File(file));
+    EXPECT_FALSE(Form->Sheet_Close(file));
     EXPECT_EQ(Tabs(), 1);
     w->RemoveReference(this);
     EXPECT_TRUE(Form->Close_File(file.toUpper()));
