@@ -174,6 +174,10 @@ void TProgramForms::CreateForms() {
 
     FormWaveEditor = new TFormWaveEditor(FormMehrspurEditor);
     LogCreated(FormWaveEditor);
+    FormWaveEditor->ShowIsPlaying = [] {
+        const TGlobalMediaManager* gmm = GlobalMediaManager();
+        return gmm && gmm->Status() == msPlaying;
+    };
     FormMehrspurEditor->AddIdleAction([wave = FormWaveEditor](int64_t IdleTime) { wave->IdleAction(IdleTime); });
 
     KTRWindowsList().clear();

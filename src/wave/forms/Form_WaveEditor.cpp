@@ -2,7 +2,9 @@
 
 #include "core/Global_Log.h"
 #include "core/Global_Settings.h"
+#include "core/Globale_Definitionen_Texts.h"
 #include "timeline/forms/ScrollZoomBars.h"
+#include "ui/forms/controls/ZRL_Components_Edit.h"
 #include "wave/WaveDatei_Manager.h"
 #include "wave/forms/WaveEditControl.h"
 
@@ -38,11 +40,14 @@ QToolButton* NewButton(QWidget* Parent, QLayout* Layout, const char* Name, const
     return b;
 }
 
-QLineEdit* NewTimeEdit(QWidget* Parent, QLayout* Layout, const char* Name, const QString& Hint) {
-    auto* e = new QLineEdit(QStringLiteral("00:00:00.000"), Parent);
+TMouseUpDownEdit* NewTimeEdit(QWidget* Parent, QLayout* Layout, const char* Name, const QString& Hint) {
+    auto* e = new TMouseUpDownEdit(Parent);
+    e->setText(QStringLiteral("00:00:00.000"));
     e->setObjectName(QString::fromLatin1(Name));
     e->setToolTip(Hint);
-    e->setReadOnly(true);
+    e->SetStepsPixel(10);
+    // The texts written by the control do not disturb a field being typed in.
+    e->DontUpdateTextIfFocused = true;
     Layout->addWidget(e);
     return e;
 }
@@ -158,6 +163,8 @@ TFormWaveEditor::TFormWaveEditor(QWidget* Owner) : TForm_Editor(QStringLiteral("
         NewTimeEdit(Panel_LocatorAndArea, times, "Edit_AreaStart", QStringLiteral("Start of marked area"));
     Edit_AreaEnd =
         NewTimeEdit(Panel_LocatorAndArea, times, "Edit_AreaEnd", QStringLiteral("End of marked area"));
+    for (TMouseUpDownEdit* e : {Edit_Locator, Edit_Bereich, Edit_AreaStart, Edit_AreaEnd})
+        e->OnExit = [this, e](QObject*) { TimeEditExit(e); };
     bottom->addWidget(Panel_LocatorAndArea, 0);
     Panel_Info = NewPanel(Panel_Unten, bottom, "Panel_Info", QString());
     bottom->setStretchFactor(Panel_Info, 1);
@@ -390,21 +397,40 @@ void TFormWaveEditor::Aktualisiere_ZeitAnzeigen() {
 void TFormWaveEditor::WaveEdit_MoveLocator() {
     TWaveEditControl* c = nullptr;
     if (AssignedWaveEditControl(c))
-        Edit_Locator->setText(c->WaveDatei().Sample_to_StrZeit(c->Locator()));
+        Edit_Locator->SetText(c->WaveDatei().Sample_to_StrZeit(c->Locator()));
 }
 
 void TFormWaveEditor::WaveEdit_MoveArea() {
     TWaveEditControl* c = nullptr;
     if (!AssignedWaveEditControl(c))
         return;
-    Edit_AreaStart->setText(c->WaveDatei().Sample_to_StrZeit(c->MarkedSampleStart()));
-    Edit_AreaEnd->setText(c->WaveDatei().Sample_to_StrZeit(c->MarkedSampleStop()));
+    Edit_AreaStart->SetText(c->WaveDatei().Sample_to_StrZeit(c->MarkedSampleStart()));
+    Edit_AreaEnd->SetText(c->WaveDatei().Sample_to_StrZeit(c->MarkedSampleStop()));
 }
 
 void TFormWaveEditor::WaveEdit_BereichChange() {
     TWaveEditControl* c = nullptr;
     if (AssignedWaveEditControl(c))
-        Edit_Bereich->setText(c->WaveDatei().Sample_to_StrZeit(c->SampleBereich()));
+        Edit_Bereich->SetText(c->WaveDatei().Sample_to_StrZeit(c->SampleBereich()));
+}
+
+void TFormWaveEditor::TimeEditExit(TMouseUpDownEdit* Edit) {
+    TWaveEditControl* c = nullptr;
+    if (!AssignedWaveEditControl(c))
+        return;
+    int64_t value = 0;
+    if (!TimeTextToValue(value, int(c->WaveDatei().SampleRate()), Edit->text(), false))
+        return; // the text is written again with the next change
+    const int32_t v = int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+    if (Edit == Edit_Bereich)
+        Zoom_Samples(v);
+    else if (Edit == Edit_Locator) {
+        if (!ShowIsPlaying || !ShowIsPlaying())
+            c->SetLocator(v);
+    } else if (Edit == Edit_AreaStart)
+        c->SetMarkedSampleStart(v);
+    else if (Edit == Edit_AreaEnd)
+        c->SetMarkedSampleStop(v);
 }
 
 void TFormWaveEditor::Update_InfoPanels() {

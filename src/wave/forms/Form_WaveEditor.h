@@ -14,11 +14,11 @@
 #include <functional>
 
 class QLabel;
-class QLineEdit;
 class QToolButton;
 
 namespace marlith {
 
+class TMouseUpDownEdit;
 class TScrollZoomBereichBar;
 class TWaveEditControl;
 
@@ -119,6 +119,10 @@ public:
     // The file question of "Open / New..." (a file dialog unless replaced):
     // the chosen name, empty when cancelled.
     std::function<QString(const QString& Current)> AskWaveFileName;
+    // Whether the show is playing (a typed locator is then ignored).
+    std::function<bool()> ShowIsPlaying;
+    // Takes a typed time from one of the four time edits.
+    void TimeEditExit(TMouseUpDownEdit* Edit);
     // The file name the open dialog starts with.
     QString WAV_FileName;
 
@@ -133,10 +137,10 @@ public:
     QLabel* Label_ActualEditMode = nullptr;
     QWidget* Panel_Unten = nullptr;
     QWidget* Panel_LocatorAndArea = nullptr;
-    QLineEdit* Edit_Locator = nullptr;
-    QLineEdit* Edit_Bereich = nullptr;
-    QLineEdit* Edit_AreaStart = nullptr;
-    QLineEdit* Edit_AreaEnd = nullptr;
+    TMouseUpDownEdit* Edit_Locator = nullptr;
+    TMouseUpDownEdit* Edit_Bereich = nullptr;
+    TMouseUpDownEdit* Edit_AreaStart = nullptr;
+    TMouseUpDownEdit* Edit_AreaEnd = nullptr;
     QLabel* Panel_Info = nullptr;
     QLabel* Panel_FileSize = nullptr;
     QLabel* Panel_FreeDiskSpace = nullptr;

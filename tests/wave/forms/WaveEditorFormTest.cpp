@@ -83,6 +83,24 @@ TEST_F(WaveEditorFormTest, TheTimeTextsFollowTheLocatorAndTheArea) {
     EXPECT_EQ(Form->Edit_AreaEnd->text(), QStringLiteral("900@48000"));
     EXPECT_EQ(Form->Edit_Bereich->text(), QStringLiteral("5000@48000"));
     EXPECT_TRUE(Form->HasArea());
+
+    // Typed times: a plain number counts frames; text that does not parse
+    // changes nothing; a typed locator is ignored while the show plays.
+    Form->Edit_AreaEnd->setText(QStringLiteral("2000"));
+    Form->TimeEditExit(Form->Edit_AreaEnd);
+    EXPECT_EQ(c->MarkedSampleStop(), 2000);
+    Form->Edit_AreaStart->setText(QStringLiteral("nonsense"));
+    Form->TimeEditExit(Form->Edit_AreaStart);
+    EXPECT_EQ(c->MarkedSampleStart(), 100);
+    bool playing = true;
+    Form->ShowIsPlaying = [&playing] { return playing; };
+    Form->Edit_Locator->setText(QStringLiteral("99"));
+    Form->TimeEditExit(Form->Edit_Locator);
+    EXPECT_EQ(c->Locator(), 1234);
+    playing = false;
+    Form->TimeEditExit(Form->Edit_Locator);
+    EXPECT_EQ(c->Locator(), 99);
+    c->SetLocator(1234);
     Form->Spulen(-10); // 480 frames back
     EXPECT_EQ(c->Locator(), 754);
     SetWaveSamplesToTextProc(nullptr);

@@ -5,12 +5,12 @@
 
 #include "core/MessageBox.h"
 #include "support/TestEnv.h"
+#include "ui/forms/controls/ZRL_Components_Edit.h"
 #include "wave/WaveDatei_Manager.h"
 #include "wave/forms/Form_WaveEditor.h"
 #include "wave/forms/WaveEditControl.h"
 
 #include <QFile>
-#include <QLineEdit>
 #include <QTabWidget>
 #include <gtest/gtest.h>
 #include <memory>
