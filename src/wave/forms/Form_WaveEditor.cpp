@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -138,6 +139,7 @@ TFormWaveEditor::TFormWaveEditor(QWidget* Owner) : TForm_Editor(QStringLiteral("
         TWaveEditControl* c = nullptr;
         if (AssignedWaveEditControl(c))
             c->Darstellungsmethode_Umschalten();
+        Update_Darstellungsmethode();
     });
     Label_ActualEditMode = new QLabel(QStringLiteral(" Idle"), Panel_Oben);
     Label_ActualEditMode->setObjectName(QStringLiteral("Label_ActualEditMode"));
@@ -177,6 +179,40 @@ TFormWaveEditor::TFormWaveEditor(QWidget* Owner) : TForm_Editor(QStringLiteral("
     outer->insertWidget(0, Panel_Oben);
     outer->addWidget(Panel_Unten);
 
+    // The vertical zoom bar right of the tabs.
+    Panel_VerticalZoom = new QWidget(Panel_EditorBase);
+    Panel_VerticalZoom->setObjectName(QStringLiteral("Panel_VerticalZoom"));
+    auto* zoomLayout = new QVBoxLayout(Panel_VerticalZoom);
+    zoomLayout->setContentsMargins(0, 0, 0, 0);
+    TrackBar_VerticalZoom = new QScrollBar(Qt::Vertical, Panel_VerticalZoom);
+    TrackBar_VerticalZoom->setObjectName(QStringLiteral("TrackBar_VerticalZoom"));
+    TrackBar_VerticalZoom->setRange(1, 32767);
+    zoomLayout->addWidget(TrackBar_VerticalZoom);
+    connect(TrackBar_VerticalZoom, &QScrollBar::valueChanged, this, [this](int Value) {
+        TWaveEditControl* c = nullptr;
+        if (AssignedWaveEditControl(c))
+            c->SetVerticalZoom(Value);
+    });
+    auto* zoomMenu = new QMenu(TrackBar_VerticalZoom);
+    zoomMenu->setObjectName(QStringLiteral("PopupMenu_VerticalZoom"));
+    zoomMenu->addSection(QStringLiteral("- Vertical Zoombar -"));
+    zoomMenu->addAction(QStringLiteral("Maximum"), this, [this] { VerticalZoom_Maximum(); })
+        ->setObjectName(QStringLiteral("VerticalZoomMenu_Maximum"));
+    zoomMenu->addAction(QStringLiteral("Fit to Display"), this, [this] { VerticalZoom_FitToDisplay(); })
+        ->setObjectName(QStringLiteral("VerticalZoomMenu_FitToDisplay"));
+    zoomMenu->addAction(QStringLiteral("Normal"), this, [this] { VerticalZoom_Normal(); })
+        ->setObjectName(QStringLiteral("VerticalZoomMenu_Normal"));
+    TrackBar_VerticalZoom->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(TrackBar_VerticalZoom, &QWidget::customContextMenuRequested, this,
+            [this, zoomMenu](const QPoint& P) { zoomMenu->popup(TrackBar_VerticalZoom->mapToGlobal(P)); });
+    auto* editorRow = new QHBoxLayout;
+    editorRow->setContentsMargins(0, 0, 0, 0);
+    auto* editorLayout = static_cast<QVBoxLayout*>(Panel_EditorBase->layout());
+    editorLayout->removeWidget(PageControl_Dateien);
+    editorRow->addWidget(PageControl_Dateien, 1);
+    editorRow->addWidget(Panel_VerticalZoom);
+    editorLayout->addLayout(editorRow);
+
     // The stored settings.
     LogWaveEditor(QStringLiteral("Reading Wave editor settings..."));
     WAV_FileName = GlobalSettings_ReadString(Section, QStringLiteral("WAV_FileName"), QString());
@@ -186,6 +222,8 @@ TFormWaveEditor::TFormWaveEditor(QWidget* Owner) : TForm_Editor(QStringLiteral("
         TScrollMode(std::clamp(GlobalSettings_ReadInteger(Section, QStringLiteral("ScrollMode"), 0), 0, 2));
     FPlayMode =
         TPlayMode(std::clamp(GlobalSettings_ReadInteger(Section, QStringLiteral("PlayMode"), 0), 0, 2));
+    Panel_VerticalZoom->setVisible(
+        GlobalSettings_ReadBool(Section, QStringLiteral("Panel_VerticalZoom_Visible"), true));
     const int width = GlobalSettings_ReadInteger(Section, QStringLiteral("Panel_LocatorAndArea_Width"), 286);
     Panel_LocatorAndArea->setFixedWidth(std::clamp(width, 40, 4000));
 
@@ -219,6 +257,8 @@ void TFormWaveEditor::FormWillBeClosed() {
     GlobalSettings_WriteString(Section, QStringLiteral("WAV_FileName"), WAV_FileName);
     GlobalSettings_WriteInteger(Section, QStringLiteral("ScrollMode"), FScrollMode);
     GlobalSettings_WriteInteger(Section, QStringLiteral("PlayMode"), FPlayMode);
+    GlobalSettings_WriteBool(Section, QStringLiteral("Panel_VerticalZoom_Visible"),
+                             !Panel_VerticalZoom->isHidden());
     GlobalSettings_WriteInteger(Section, QStringLiteral("Panel_LocatorAndArea_Width"),
                                 Panel_LocatorAndArea->width());
     Stop_All();
@@ -271,6 +311,8 @@ TDateiSheet* TFormWaveEditor::Sheet_Open(const QString& DName) {
         control->SetScrollZoomBar(bar);
         control->SetVerticalZoomMode(TVerticalZoomMode::Fit_to_Track);
         WAV_FileName = control->DateiName();
+        Verbinde();
+        VerticalZoom_Normal();
     }
     Verbinde();
     Update_ControlsEnabled();
@@ -330,8 +372,47 @@ void TFormWaveEditor::Verbinde() {
             SpeedButton_Record->setChecked(false);
         }
         c->PopupMenu = PopupMenu_WaveEditor;
+        c->OnVerticalZoomChange = [this](QObject*) { WaveEdit_VerticalZoomChange(); };
+        Update_Darstellungsmethode();
+        WaveEdit_VerticalZoomChange();
     }
     DisplayTitel(this);
+}
+
+void TFormWaveEditor::Update_Darstellungsmethode() {
+    TWaveEditControl* active = nullptr;
+    const TWaveDarstellung mode = AssignedWaveEditControl(active) ? active->WaveDarstellung() : Linie;
+    SpeedButton_Darstellungsmethode_umschalten->setText(mode == Linie ? QStringLiteral("Lines")
+                                                                      : QStringLiteral("Bars"));
+    for (int i = 0; i < DateiSheetCount(); ++i)
+        if (TWaveEditControl* c = EditControlOf(DateiSheet(i)); c && c->WaveDarstellung() != mode)
+            c->SetWaveDarstellung(mode);
+}
+
+void TFormWaveEditor::WaveEdit_VerticalZoomChange() {
+    TWaveEditControl* c = nullptr;
+    if (!AssignedWaveEditControl(c))
+        return;
+    const QSignalBlocker block(TrackBar_VerticalZoom);
+    const int max = std::max(1, c->Calculate_MaxFitZoomFaktor());
+    TrackBar_VerticalZoom->setRange(1, max);
+    TrackBar_VerticalZoom->setPageStep(max);
+    TrackBar_VerticalZoom->setSingleStep(std::max(1, max / 10));
+    TrackBar_VerticalZoom->setValue(c->VerticalZoom());
+}
+
+void TFormWaveEditor::VerticalZoom_Maximum() {
+    TrackBar_VerticalZoom->setValue(TrackBar_VerticalZoom->minimum());
+}
+
+void TFormWaveEditor::VerticalZoom_FitToDisplay() {
+    TWaveEditControl* c = nullptr;
+    if (AssignedWaveEditControl(c))
+        TrackBar_VerticalZoom->setValue(c->Calculate_DisplayFitZoomFaktor());
+}
+
+void TFormWaveEditor::VerticalZoom_Normal() {
+    TrackBar_VerticalZoom->setValue(TrackBar_VerticalZoom->maximum());
 }
 
 void TFormWaveEditor::ModifyTitel(QString& Text) {

@@ -14,6 +14,7 @@
 #include <functional>
 
 class QLabel;
+class QScrollBar;
 class QToolButton;
 
 namespace marlith {
@@ -107,6 +108,14 @@ public:
     // The same after the normalize or fade dialog ended with OK.
     void Menu_AreaNormalize();
     void Menu_AreaFade();
+    // Every tab shows the display method (bars or lines) of the active one.
+    void Update_Darstellungsmethode();
+    // The vertical zoom bar follows the active view; "Maximum", "Fit to
+    // Display" and "Normal" set it.
+    void WaveEdit_VerticalZoomChange();
+    void VerticalZoom_Maximum();
+    void VerticalZoom_FitToDisplay();
+    void VerticalZoom_Normal();
     // Sets the enabled states of the window menu's items.
     void PopupMenu_WaveEditorPopup();
 
@@ -135,6 +144,8 @@ public:
     QToolButton* SpeedButton_Record = nullptr;
     QToolButton* SpeedButton_Darstellungsmethode_umschalten = nullptr;
     QLabel* Label_ActualEditMode = nullptr;
+    QWidget* Panel_VerticalZoom = nullptr;
+    QScrollBar* TrackBar_VerticalZoom = nullptr;
     QWidget* Panel_Unten = nullptr;
     QWidget* Panel_LocatorAndArea = nullptr;
     TMouseUpDownEdit* Edit_Locator = nullptr;

@@ -105,3 +105,24 @@ TEST_F(WaveEditorFormTest, TheTimeTextsFollowTheLocatorAndTheArea) {
     EXPECT_EQ(c->Locator(), 754);
     SetWaveSamplesToTextProc(nullptr);
 }
+
+TEST_F(WaveEditorFormTest, DisplayMethodIsSharedAndTheVerticalZoomBarFollowsTheView) {
+    const QString a = TestWave(QStringLiteral("first.wav"), 2, 2000);
+    const QString b = TestWave(QStringLiteral("second.wav"), 2, 2000);
+    Form->ProcessDroppedFiles({a, b});
+    ASSERT_EQ(Tabs(), 2);
+    TWaveEditControl* active = nullptr;
+    ASSERT_TRUE(Form->AssignedWaveEditControl(active));
+    Form->SpeedButton_Darstellungsmethode_umschalten->click();
+    for (int i = 0; i < Tabs(); ++i)
+        EXPECT_EQ(Form->DateiSheet(i)->findChild<TWaveEditControl*>()->WaveDarstellung(), Linie) << i;
+
+    active->resize(300, 400); // stereo lanes of 100 rows
+    active->SetVerticalZoomMode(TVerticalZoomMode::Fit_to_Track);
+    Form->WaveEdit_VerticalZoomChange();
+    EXPECT_EQ(Form->TrackBar_VerticalZoom->maximum(), 327);
+    Form->VerticalZoom_Maximum();
+    EXPECT_EQ(active->VerticalZoom(), 1);
+    Form->VerticalZoom_Normal();
+    EXPECT_EQ(active->VerticalZoom(), 327);
+}

@@ -11,7 +11,9 @@
 #include "wave/forms/WaveEditControl.h"
 
 #include <QFile>
+#include <QScrollBar>
 #include <QTabWidget>
+#include <QToolButton>
 #include <gtest/gtest.h>
 #include <memory>
 
