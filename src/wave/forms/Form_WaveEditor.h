@@ -108,6 +108,8 @@ public:
     // The same after the normalize or fade dialog ended with OK.
     void Menu_AreaNormalize();
     void Menu_AreaFade();
+    // "Settings...": the properties dialog.
+    void Menu_Properties();
     // Every tab shows the display method (bars or lines) of the active one.
     void Update_Darstellungsmethode();
     // The vertical zoom bar follows the active view; "Maximum", "Fit to

@@ -92,6 +92,8 @@ void TFormWaveEditor::CreateCommandMenus() {
     connect(mix, &QAction::triggered, this, [this] { Edit_Paste(PasteMixIn); });
     item(edit, "Menu_AreaDelete", QStringLiteral("Delete"), QKeySequence(Qt::Key_Delete),
          &TFormWaveEditor::Edit_Delete);
+    item(PopupMenu_WaveEditor, "Menu_Properties", QStringLiteral("Settings..."), {},
+         &TFormWaveEditor::Menu_Properties);
     // Hidden items that carry the zoom keys ("<" and Shift+"<").
     QAction* zoomIn = item(PopupMenu_WaveEditor, "Menu_ZoomIn", QStringLiteral("[Zoom in]"),
                            QKeySequence(Qt::Key_Less), &TFormWaveEditor::ZoomIn);
@@ -495,6 +497,13 @@ void TFormWaveEditor::Edit_Fade(int FromPromille, int ToPromille) {
         return;
     c->WaveDatei().FadeSamples(c->MarkedSampleStart(), c->MarkedSampleStop(), FromPromille, ToPromille);
     c->Neuzeichnen(0, Largest);
+}
+
+void TFormWaveEditor::Menu_Properties() {
+    TWaveEditor_PropertiesDialog dialog;
+    dialog.Form_WaveEditor = this;
+    if (dialog.Execute())
+        Stop_All();
 }
 
 void TFormWaveEditor::Menu_AreaNormalize() {

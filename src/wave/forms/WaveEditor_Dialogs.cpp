@@ -1,17 +1,25 @@
 #include "wave/forms/WaveEditor_Dialogs.h"
 
 #include "core/Globale_Definitionen.h"
+#include "core/Globale_Definitionen_Designtime.h"
 #include "core/ZRLIniFile.h"
 #include "ui/DialogTransparency.h"
+#include "wave/WaveDatei_Manager.h"
+#include "wave/forms/Form_WaveEditor.h"
+#include "wave/forms/WaveEditControl.h"
 
+#include <QCheckBox>
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 namespace marlith {
@@ -299,5 +307,121 @@ bool TForm_FadeSettingsDialog::eventFilter(QObject* Watched, QEvent* Event) {
             }
     return TFormKTRDialog::eventFilter(Watched, Event);
 }
+
+} // namespace marlith
+
+namespace marlith {
+
+bool TWaveEditor_PropertiesDialog::Execute() {
+    if (!Form_WaveEditor)
+        return false;
+    bool ok = false;
+    {
+        TForm_WaveEditor_PropertiesDialog form(this);
+        if (form.ShowModal() == mrOk) {
+            Form_WaveEditor->Panel_VerticalZoom->setVisible(form.CheckBox_Show_VerticalZoom->isChecked());
+            SetWaveClipboardFileName(form.Edit_ClipboardFile->text());
+            ok = true;
+        }
+    }
+    Form_WaveEditor = nullptr;
+    return ok;
+}
+
+TForm_WaveEditor_PropertiesDialog::TForm_WaveEditor_PropertiesDialog(
+    TWaveEditor_PropertiesDialog* AProperties, QWidget* Parent)
+    : TFormKTRDialog(QStringLiteral("Form_WaveEditor_PropertiesDialog"), Parent,
+                     Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint),
+      Properties(AProperties) {
+    setWindowTitle(QStringLiteral("Wave-Editor properties"));
+    TFormWaveEditor* editor = Properties->Form_WaveEditor;
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    Pages = new QTabWidget(central);
+    Pages->setObjectName(QStringLiteral("Pages"));
+    layout->addWidget(Pages);
+
+    // The player's and recorder's pages: without sound devices in the
+    // window there is nothing to set.
+    auto* buffers = new QWidget(Pages);
+    buffers->setObjectName(QStringLiteral("Page_Buffers"));
+    buffers->setEnabled(false);
+    Pages->addTab(buffers, QStringLiteral("Buffers"));
+    auto* devices = new QWidget(Pages);
+    devices->setObjectName(QStringLiteral("Page_Devices"));
+    devices->setEnabled(false);
+    const int devicesIndex = Pages->addTab(devices, QStringLiteral("Devices"));
+
+    auto* editorPage = new QWidget(Pages);
+    editorPage->setObjectName(QStringLiteral("Page_Editor"));
+    auto* e = new QVBoxLayout(editorPage);
+    auto* clip = new QGroupBox(QStringLiteral("Clipboard-file"), editorPage);
+    auto* c = new QHBoxLayout(clip);
+    Edit_ClipboardFile = new QLineEdit(GetWaveClipboardFileName(), clip);
+    Edit_ClipboardFile->setObjectName(QStringLiteral("Edit_ClipboardFile"));
+    QPushButton* browse =
+        NewButton(clip, QStringLiteral("Button_Browse_ClipboardFile"), QStringLiteral("browse..."));
+    connect(browse, &QPushButton::clicked, this, [this] {
+        const QString name = QFileDialog::getSaveFileName(
+            this, QStringLiteral("Open a wave file..."), Edit_ClipboardFile->text(),
+            QStringLiteral("WAVE files (*.WAV *.wav)"), nullptr, QFileDialog::DontConfirmOverwrite);
+        if (!name.isEmpty())
+            Edit_ClipboardFile->setText(name);
+    });
+    c->addWidget(Edit_ClipboardFile, 1);
+    c->addWidget(browse);
+    e->addWidget(clip);
+    auto* visible = new QGroupBox(QStringLiteral("Visible window-elements"), editorPage);
+    auto* v = new QVBoxLayout(visible);
+    CheckBox_Show_VerticalZoom = new QCheckBox(QStringLiteral("Vertical zoombar"), visible);
+    CheckBox_Show_VerticalZoom->setObjectName(QStringLiteral("CheckBox_Show_VerticalZoom"));
+    CheckBox_Show_VerticalZoom->setChecked(editor && !editor->Panel_VerticalZoom->isHidden());
+    v->addWidget(CheckBox_Show_VerticalZoom);
+    e->addWidget(visible);
+    e->addStretch(1);
+    Pages->addTab(editorPage, QStringLiteral("Editor"));
+
+    TWaveEditControl* control = nullptr;
+    if (editor && editor->AssignedWaveEditControl(control)) {
+        TWaveDatei& w = control->WaveDatei();
+        Page_ActualWavefile = new QWidget(Pages);
+        Page_ActualWavefile->setObjectName(QStringLiteral("Page_ActualWavefile"));
+        auto* g = new QGridLayout(Page_ActualWavefile);
+        const QString facts[][2] = {
+            {QStringLiteral("Name:"), w.WaveDateiName()},
+            {QStringLiteral("Graphics file:"), w.GrafikDateiName()},
+            {QStringLiteral("Channels:"), w.IsStereo() ? QStringLiteral("STEREO") : QStringLiteral("MONO")},
+            {QStringLiteral("Samples/sec:"), IntToDottedStr8(w.SampleRate())},
+            {QStringLiteral("Bytes:"), IntToDottedStr8(w.WaveDateiBytes())},
+            {QStringLiteral("Samples:"), IntToDottedStr8(w.WaveDateiSamples())},
+            {QStringLiteral("Time:"),
+             SamplesToZeitFormatStr(w.WaveDateiSamples(), int(w.SampleRate()), ZeitFormatHMSHS, false)}};
+        int row = 0;
+        for (const auto& f : facts) {
+            g->addWidget(new QLabel(f[0], Page_ActualWavefile), row, 0);
+            auto* value = new QLineEdit(f[1], Page_ActualWavefile);
+            value->setReadOnly(true);
+            g->addWidget(value, row, 1);
+            ++row;
+        }
+        Pages->addTab(Page_ActualWavefile, QStringLiteral("Actual Wavefile"));
+    }
+    Pages->setCurrentIndex(devicesIndex);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    Button_OK = NewButton(central, QStringLiteral("Button_OK"), QStringLiteral("OK"));
+    Button_OK->setDefault(true);
+    Button_Cancel = NewButton(central, QStringLiteral("Button_Cancel"), QStringLiteral("Cancel"));
+    buttons->addWidget(Button_OK);
+    buttons->addWidget(Button_Cancel);
+    layout->addLayout(buttons);
+    connect(Button_OK, &QPushButton::clicked, this, [this] { SetModalResult(mrOk); });
+    connect(Button_Cancel, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
+    setCentralWidget(central);
+    ApplyDialogLook(*this);
+}
+
+TForm_WaveEditor_PropertiesDialog::~TForm_WaveEditor_PropertiesDialog() = default;
 
 } // namespace marlith

@@ -11,7 +11,10 @@
 
 class QPushButton;
 class QRadioButton;
+class QCheckBox;
+class QLineEdit;
 class QSpinBox;
+class QTabWidget;
 
 namespace marlith {
 
@@ -96,6 +99,42 @@ public:
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
+};
+
+} // namespace marlith
+
+namespace marlith {
+
+class TFormWaveEditor;
+
+// The wave editor's properties: the wave clipboard file, whether the
+// vertical zoom bar shows, and the facts of the active file. The buffer and
+// device pages of the player and the recorder stay disabled while the window
+// has no sound devices.
+class TWaveEditor_PropertiesDialog {
+public:
+    TFormWaveEditor* Form_WaveEditor = nullptr;
+    // False without a window or when cancelled; OK applies the settings.
+    bool Execute();
+};
+
+class TForm_WaveEditor_PropertiesDialog : public TFormKTRDialog {
+    Q_OBJECT
+public:
+    explicit TForm_WaveEditor_PropertiesDialog(TWaveEditor_PropertiesDialog* AProperties,
+                                               QWidget* Parent = nullptr);
+    ~TForm_WaveEditor_PropertiesDialog() override;
+
+    TWaveEditor_PropertiesDialog* Properties;
+    QTabWidget* Pages = nullptr;
+    QLineEdit* Edit_ClipboardFile = nullptr;
+    QCheckBox* CheckBox_Show_VerticalZoom = nullptr;
+    QWidget* Page_ActualWavefile = nullptr;
+    QPushButton* Button_OK = nullptr;
+    QPushButton* Button_Cancel = nullptr;
+
+    bool MoveDialogToCursor() const override { return false; }
+    bool NoSizeRestoring() const override { return true; }
 };
 
 } // namespace marlith

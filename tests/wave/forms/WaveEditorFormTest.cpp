@@ -3,6 +3,7 @@
 // made after the format question, dropped files and the time texts.
 
 #include "WaveEditorTestSupport.h"
+#include "core/Globale_Definitionen_Designtime.h"
 
 class WaveEditorFormTest : public WaveEditorFormFixture {};
 
@@ -125,4 +126,39 @@ TEST_F(WaveEditorFormTest, DisplayMethodIsSharedAndTheVerticalZoomBarFollowsTheV
     EXPECT_EQ(active->VerticalZoom(), 1);
     Form->VerticalZoom_Normal();
     EXPECT_EQ(active->VerticalZoom(), 327);
+}
+
+TEST_F(WaveEditorFormTest, PropertiesSetTheClipboardFileAndTheZoomBarAndShowTheActiveFile) {
+    auto onDialog = [](std::function<void(TForm_WaveEditor_PropertiesDialog*)> Action) {
+        QTimer::singleShot(0, [Action] {
+            auto* form = qobject_cast<TForm_WaveEditor_PropertiesDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(form, nullptr);
+            Action(form);
+        });
+    };
+    onDialog([](TForm_WaveEditor_PropertiesDialog* F) {
+        EXPECT_EQ(F->Page_ActualWavefile, nullptr); // no tab open
+        F->Button_Cancel->click();
+    });
+    Form->Menu_Properties();
+
+    QString file = TestWave(QStringLiteral("facts.wav"), 2, 4800);
+    ASSERT_NE(Manager->Get_WaveDatei(file, 0, 0, true), nullptr);
+    const QString clip = test::TestHome() + QStringLiteral("/Other_Clipboard.WAV");
+    onDialog([clip](TForm_WaveEditor_PropertiesDialog* F) {
+        ASSERT_NE(F->Page_ActualWavefile, nullptr);
+        const QList<QLineEdit*> facts = F->Page_ActualWavefile->findChildren<QLineEdit*>();
+        QStringList texts;
+        for (QLineEdit* e : facts)
+            texts << e->text();
+        EXPECT_TRUE(texts.contains(QStringLiteral("STEREO")));
+        EXPECT_TRUE(texts.contains(IntToDottedStr8(48000)));
+        EXPECT_TRUE(texts.contains(IntToDottedStr8(4800)));
+        F->Edit_ClipboardFile->setText(clip);
+        F->CheckBox_Show_VerticalZoom->setChecked(false);
+        F->Button_OK->click();
+    });
+    Form->Menu_Properties();
+    EXPECT_EQ(GetWaveClipboardFileName(), clip);
+    EXPECT_TRUE(Form->Panel_VerticalZoom->isHidden());
 }
