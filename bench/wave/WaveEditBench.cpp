@@ -1,11 +1,12 @@
 // The editing operations move a wave file in blocks of at most 800 bytes,
 // each through ReadSamples and WriteSamples with its peak records: a fade and
-// an insert of one minute of stereo, against reading and writing the same
-// minute in large blocks once.
+// an insert of one minute of stereo (two seconds with MARLITH_BENCH_QUICK),
+// against reading and writing the same range in large blocks once.
 #include "wave/WaveDatei_Manager.h"
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <QtGlobal>
 #include <benchmark/benchmark.h>
 #include <vector>
 
@@ -14,7 +15,8 @@ namespace {
 using namespace marlith;
 
 constexpr int WaveEditBenchRate = 48000;
-constexpr int WaveEditBenchFrames = WaveEditBenchRate * 60; // one minute
+const int WaveEditBenchFrames =
+    WaveEditBenchRate * (qEnvironmentVariableIsSet("MARLITH_BENCH_QUICK") ? 2 : 60);
 
 struct TWaveEditBenchFiles {
     QTemporaryDir Dir{QDir::tempPath() + QStringLiteral("/marlith-bench-XXXXXX")};
@@ -62,13 +64,13 @@ void BM_WaveEdit_CopyInLargeBlocks(benchmark::State& State) {
 }
 BENCHMARK(BM_WaveEdit_CopyInLargeBlocks)->Unit(benchmark::kMillisecond);
 
-void BM_WaveEdit_FadeOneMinute(benchmark::State& State) {
+void BM_WaveEdit_Fade(benchmark::State& State) {
     TWaveDatei w(&Files().Manager);
     w.SetWaveDateiName(Files().Own);
     for (auto _ : State)
         benchmark::DoNotOptimize(w.FadeSamples(0, WaveEditBenchFrames, 1000, 999));
 }
-BENCHMARK(BM_WaveEdit_FadeOneMinute)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WaveEdit_Fade)->Unit(benchmark::kMillisecond);
 
 // One second inserted at the start: the whole minute moves up backwards.
 void BM_WaveEdit_InsertAtTheStart(benchmark::State& State) {
