@@ -29,6 +29,7 @@
 #include "network/forms/Form_KTR_TCPIP_Client.h"
 #include "network/forms/Form_KTR_TCPIP_Server.h"
 #include "ui/forms/Form_KTRBaseClass.h"
+#include "wave/forms/Form_WaveEditor.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -230,6 +231,14 @@ void TProgramForms::CreateForms() {
     LogCreated(FormKTR_HTTP_Server);
     FormMehrspurEditor->AddIdleAction([web = FormKTR_HTTP_Server](int64_t IdleTime) { web->IdleAction(IdleTime); });
 
+    FormWaveEditor = new TFormWaveEditor(FormMehrspurEditor);
+    LogCreated(FormWaveEditor);
+    FormWaveEditor->ShowIsPlaying = [] {
+        const TGlobalMediaManager* gmm = GlobalMediaManager();
+        return gmm && gmm->Status() == msPlaying;
+    };
+    FormMehrspurEditor->AddIdleAction([wave = FormWaveEditor](int64_t IdleTime) { wave->IdleAction(IdleTime); });
+
     KTRWindowsList().clear();
     KTRWindowsList().push_back(FormMehrspurEditor);
     KTRWindowsList().push_back(FormInfos);
@@ -239,6 +248,7 @@ void TProgramForms::CreateForms() {
     KTRWindowsList().push_back(FormKTRTCPIPClient);
     KTRWindowsList().push_back(FormKTRPJLinkClient);
     KTRWindowsList().push_back(FormKTR_HTTP_Server);
+    KTRWindowsList().push_back(FormWaveEditor);
 }
 
 void TProgramForms::RestoreFormBounds() {
@@ -281,6 +291,7 @@ void TProgramForms::DestroyForms() {
     FormKTRTCPIPClient = nullptr;
     FormKTRPJLinkClient = nullptr;
     FormKTR_HTTP_Server = nullptr;
+    FormWaveEditor = nullptr; // owned by the main window
     // The download lets go of the client's sockets before the windows go.
     ProgramKTRLANClientDownload.reset();
     SetKTRNETLiveClocks(nullptr);

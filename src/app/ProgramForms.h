@@ -14,6 +14,7 @@ class TFormKTRTCPIPServer;
 class TFormKTRTCPIPClient;
 class TFormKTRPJLinkClient;
 class TFormKTR_HTTP_Server;
+class TFormWaveEditor;
 } // namespace marlith
 
 namespace marlith::app {
@@ -31,6 +32,7 @@ struct TProgramForms {
     TFormKTRTCPIPClient* FormKTRTCPIPClient = nullptr;
     TFormKTRPJLinkClient* FormKTRPJLinkClient = nullptr;
     TFormKTR_HTTP_Server* FormKTR_HTTP_Server = nullptr;
+    TFormWaveEditor* FormWaveEditor = nullptr;
 
     // Creates the windows in their order, logging "Created " + caption.
     void CreateForms();

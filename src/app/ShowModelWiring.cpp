@@ -19,6 +19,8 @@
 #include "model/forms/Export_CopyProject_DLG.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "wave/WaveDatei_Manager.h"
+#include "wave/forms/Form_WaveEditor.h"
+#include "wave/forms/WaveEditControl.h"
 
 namespace marlith::app {
 
@@ -135,9 +137,15 @@ void InstallMissingFileHooks() {
         TFileNotFoundDLG* dlg = FileNotFoundDialog();
         return dlg && dlg->Execute(FileName, nullptr, false, SearchTheFile, true, true, false);
     };
-    // This build has no wave editor: a wave file that is not open yet opens
-    // on its own (read-only) for the waveforms of the timeline.
+    // A wave file that is not open yet opens in a tab of the wave editor,
+    // whose edit control owns it; before the window exists it opens on its
+    // own (read-only) for the waveforms of the timeline.
     wave.OpenInWaveEditor = [](const QString& FileName) -> TWaveDatei* {
+        if (TFormWaveEditor* editor = ProgramForms().FormWaveEditor) {
+            editor->Sheet_Open(FileName);
+            TWaveEditControl* control = nullptr;
+            return editor->AssignedWaveEditControl(control) ? &control->WaveDatei() : nullptr;
+        }
         TGlobalWaveDateiManager* manager = GlobalWaveDateiManager.load();
         if (!manager)
             return nullptr;

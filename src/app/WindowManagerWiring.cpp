@@ -21,6 +21,8 @@
 #include "editor/forms/ProgramSession.h"
 #include "editor/forms/WindowManager_Widgets.h"
 #include "export/forms/TrackbounceToWave_DLG.h"
+#include "wave/forms/Form_WaveEditor.h"
+#include "wave/forms/WaveEditControl.h"
 #include "model/CommandList_Manager_Projekt.h"
 #include "model/CommandList_Manager_ProjektDateiManager.h"
 #include "model/GlobalMedia_Manager.h"
@@ -40,6 +42,7 @@
 #include <QSessionManager>
 #include <QSystemTrayIcon>
 #include <algorithm>
+#include <limits>
 #include <memory>
 
 namespace marlith::app {
@@ -173,7 +176,7 @@ void InstallHousekeeping(TFormMehrspurEditor& Main) {
                 ShowModelServices().ProjektSettingsDialog_Execute(settings, Page);
     };
     // The WAVE export on the main window's timeline. This program has no
-    // wave editor and no D-VEX manager: their parts of the export stay out.
+    // D-VEX manager: its part of the export stays out.
     h.Hooks.RunWaveExportDialog = [main] {
         auto timeline = [main]() -> TMehrSpurControlView* {
             TMehrSpurControlView* control = nullptr;
@@ -196,6 +199,22 @@ void InstallHousekeeping(TFormMehrspurEditor& Main) {
             TMehrSpurControlView* c = timeline();
             TMehrSpurProjekt* p = c ? c->MehrSpurProjekt() : nullptr;
             return p ? p->ProjektLength() : int64_t(0);
+        };
+        // The written file shows at once in its wave editor tab, which the
+        // export closes when asked to.
+        hooks.Run.RefreshWaveEditControl = [] {
+            TWaveEditControl* control = nullptr;
+            if (TFormWaveEditor* editor = ProgramForms().FormWaveEditor)
+                if (editor->AssignedWaveEditControl(control)) {
+                    // The whole written file, read again.
+                    control->SetSampleBereich(std::numeric_limits<int32_t>::max());
+                    control->Neuzeichnen(0, control->WaveDatei().WaveDateiSamples());
+                    control->update();
+                }
+        };
+        hooks.Run.CloseWaveEditorTab = [](const QString& FileName) {
+            if (TFormWaveEditor* editor = ProgramForms().FormWaveEditor)
+                editor->Sheet_Close(FileName);
         };
         TTrackbounceToWaveDialog dialog(hooks);
         dialog.Execute();
@@ -245,6 +264,7 @@ void InstallWindowManager(TProgramForms& Forms) {
     Wiring->Manager.Add(Wiring->Windows.back().get());
     AddWindow(Forms.Form_KTR_NETClient, TWmKind::ToolWindow, 280);
     AddWindow(Forms.FormInfos, TWmKind::ToolWindow, 99999);
+    AddWindow(Forms.FormWaveEditor, TWmKind::Editor, 120);
 
     TFormMehrspurEditor* main = Forms.FormMehrspurEditor;
     TWindowManager* wm = &Wiring->Manager;

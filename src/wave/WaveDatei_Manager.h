@@ -158,6 +158,38 @@ public:
     // The frames removed; 0 when the file cannot be made writable or is not
     // open, or when the range lies beyond the file.
     int64_t DeleteSamples(int64_t StartSample, int64_t AnzSamples);
+    // The editing operations below change the file in place, block by block
+    // (at most 800 bytes a block) through ReadSamples and WriteSamples, with
+    // the shared progress window. Ranges run from the start frame up to, not
+    // including, the stop frame; gains are per mille (1000 = unchanged) and
+    // computed samples are clipped to -32767..32767.
+    //
+    // Writes zeros over the range; true when it was written completely (an
+    // empty range succeeds unchanged).
+    bool SilentSamples(int StartSample, int StopSample);
+    // Copies the range into a new file of the same format (replacing an old
+    // one; the new file begins with 200 silent frames, so a shorter copy ends
+    // in silence). True when every frame was copied.
+    bool CopySamplesToNewFile(int SampleStart, int SampleStop, const QString& DateiName);
+    // Copies the range into a new file and then deletes it here.
+    bool MoveSamplesToNewFile(int SampleStart, int SampleStop, const QString& DateiName);
+    // Inserts another file of the same format at ZielSamplePos; the frames
+    // inserted, 0 on failure.
+    int InsertWaveFile(int ZielSamplePos, const QString& DateiName);
+    // Overwrites from ZielSamplePos with another file of the same format,
+    // extending the file where it passes the end; the frames written.
+    int ReplaceByWaveFile(int ZielSamplePos, const QString& DateiName);
+    // Adds another file of the same format from ZielSamplePos on; the frames
+    // mixed in.
+    int MixInWaveFile(int ZielSamplePos, const QString& DateiName);
+    // Scales the range by Promille, or, with PromilleAsMaxValue, so that its
+    // loudest sample reaches the value Promille (MaxValuePos: the frame where
+    // the loudest sample was first found).
+    bool NormalizeSamples(int StartSample, int StopSample, int Promille, bool PromilleAsMaxValue,
+                          int& MaxValuePos);
+    // Scales the range by a gain going linearly from FromPromille to ToPromille.
+    bool FadeSamples(int StartSample, int StopSample, int FromPromille, int ToPromille);
+
     // Fills GS[StartIndex..ZielIndex] with one peak record per column of the
     // range StartSample..ZielSample (sub-sample positions). True when any
     // sample or peak data was read; zeros outside the file.

@@ -1,0 +1,315 @@
+// The editing operations of a wave file, on files made by sox: the samples
+// as sox reads them afterwards, the header sizes and the peak file.
+
+#include "WaveTestSupport.h"
+#include "core/ProgressDialog_Hook.h"
+#include "wave/WaveDatei_Manager.h"
+
+#include <QDir>
+#include <QFile>
+#include <cmath>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace marlith;
+using namespace marlith::test;
+
+namespace {
+
+QByteArray EditFileBytes(const QString& Name) {
+    QFile f(Name);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+uint32_t EditLE32(const QByteArray& B, qsizetype Pos) {
+    uint32_t v = 0;
+    std::memcpy(&v, B.constData() + Pos, 4);
+    return v;
+}
+
+// The peak file beside a wave file.
+QString PeakName(const QString& Wave) {
+    return Wave.left(Wave.lastIndexOf(QLatin1Char('.'))) + QStringLiteral(".WIF");
+}
+
+int16_t RefScale(int Sample, int Promille) {
+    const double v = std::round(double(Sample) * Promille / 1000.0); // halves away from zero
+    return int16_t(std::clamp(v, -32767.0, 32767.0));
+}
+
+// Counts the shows and hides of the progress window.
+struct TProgressCounter : TProgressDialogHook {
+    int Shown = 0;
+    QString Titel;
+    void Show() override { ++Shown; }
+    void Hide() override { --Shown; }
+    void SetTitel(const QString& Value) override { Titel = Value; }
+};
+
+} // namespace
+
+class WaveEditTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Manager = std::make_unique<TGlobalWaveDateiManager>();
+        SetProgressDialogHook(&Progress);
+    }
+    void TearDown() override {
+        SetProgressDialogHook(nullptr);
+        Manager.reset();
+    }
+    static QString Path(const QString& Name) { return WaveTestDir() + QLatin1Char('/') + Name; }
+
+    // The file's samples, header sizes and peak file are those of Expected.
+    static void ExpectFile(TWaveDatei& W, const std::vector<int16_t>& Expected, int Channels) {
+        const int64_t frames = int64_t(Expected.size()) / Channels;
+        EXPECT_EQ(W.WaveDateiSamples(), frames);
+        const QString name = W.WaveDateiName();
+        const QString peaks = W.GrafikDateiName();
+        W.CloseFiles();
+        const QByteArray b = EditFileBytes(name);
+        EXPECT_EQ(EditLE32(b, 4), uint32_t(b.size() - 8));
+        const qsizetype data = b.indexOf(QByteArrayLiteral("data"));
+        ASSERT_GT(data, 0);
+        EXPECT_EQ(EditLE32(b, data + 4), uint32_t(frames * 2 * Channels));
+        EXPECT_TRUE(SoxSamples(name) == Expected);
+        // The record after the last full block is optional when the file
+        // ends on a block border (it covers no frame).
+        std::vector<TWaveGraphicSample> got = ReadPeakFile(peaks);
+        const size_t covering = size_t((frames + 199) / 200);
+        ASSERT_GE(got.size(), covering);
+        got.resize(covering);
+        std::vector<TWaveGraphicSample> want = RefPeakFile(Expected, Channels, 0);
+        want.resize(covering);
+        EXPECT_TRUE(got == want);
+    }
+
+    std::unique_ptr<TGlobalWaveDateiManager> Manager;
+    TProgressCounter Progress;
+};
+
+// Each operation on a mono and a stereo file: the result, the frames after
+// it, and the progress window hidden again.
+TEST_F(WaveEditTest, OperationsChangeTheFramesAndTheHeaderAndPeaksFollow) {
+    using Samples = std::vector<int16_t>;
+    struct Case {
+        const char* Name;
+        int64_t OwnFrames, OtherFrames;
+        // The operation on the own file (the other file's name given); its result.
+        std::function<int64_t(TWaveDatei&, const QString&)> Run;
+        int64_t Result;
+        // The expected own samples from the own and other samples.
+        std::function<Samples(const Samples&, const Samples&, int)> Expect;
+    };
+    auto splice = [](const Samples& A, int64_t Z, const Samples& B, int C) {
+        Samples out(A.begin(), A.begin() + Z * C);
+        out.insert(out.end(), B.begin(), B.end());
+        out.insert(out.end(), A.begin() + Z * C, A.end());
+        return out;
+    };
+    const Case cases[] = {
+        {"silence inside", 1000, 0,
+         [](TWaveDatei& W, const QString&) { return int64_t(W.SilentSamples(150, 777)); }, 1,
+         [](const Samples& A, const Samples&, int C) {
+             Samples out = A;
+             std::fill(out.begin() + 150 * C, out.begin() + 777 * C, 0);
+             return out;
+         }},
+        {"silence of nothing", 1000, 0,
+         [](TWaveDatei& W, const QString&) { return int64_t(W.SilentSamples(5, 5)); }, 1,
+         [](const Samples& A, const Samples&, int) { return A; }},
+        {"silence reversed", 1000, 0,
+         [](TWaveDatei& W, const QString&) { return int64_t(W.SilentSamples(6, 5)); }, 0,
+         [](const Samples& A, const Samples&, int) { return A; }},
+        {"insert short file at the start (backwards move)", 1000, 10,
+         [](TWaveDatei& W, const QString& O) { return int64_t(W.InsertWaveFile(0, O)); }, 10,
+         [&](const Samples& A, const Samples& B, int C) { return splice(A, 0, B, C); }},
+        {"insert long file near the end", 1000, 1000,
+         [](TWaveDatei& W, const QString& O) { return int64_t(W.InsertWaveFile(990, O)); }, 1000,
+         [&](const Samples& A, const Samples& B, int C) { return splice(A, 990, B, C); }},
+        {"insert in the middle", 3001, 777,
+         [](TWaveDatei& W, const QString& O) { return int64_t(W.InsertWaveFile(1234, O)); }, 777,
+         [&](const Samples& A, const Samples& B, int C) { return splice(A, 1234, B, C); }},
+        {"insert at the end", 500, 300,
+         [](TWaveDatei& W, const QString& O) { return int64_t(W.InsertWaveFile(500, O)); }, 300,
+         [&](const Samples& A, const Samples& B, int C) { return splice(A, 500, B, C); }},
+        {"replace past the end", 1000, 600,
+         [](TWaveDatei& W, const QString& O) { return int64_t(W.ReplaceByWaveFile(700, O)); }, 600,
+         [](const Samples& A, const Samples& B, int C) {
+             Samples out(A.begin(), A.begin() + 700 * C);
+             out.insert(out.end(), B.begin(), B.end());
+             return out;
+         }},
+        {"replace inside", 1000, 100,
+         [](TWaveDatei& W, const QString& O) { return int64_t(W.ReplaceByWaveFile(300, O)); }, 100,
+         [](const Samples& A, const Samples& B, int C) {
+             Samples out = A;
+             std::copy(B.begin(), B.end(), out.begin() + 300 * C);
+             return out;
+         }},
+        {"mix in past the end, clipped", 1000, 600,
+         [](TWaveDatei& W, const QString& O) { return int64_t(W.MixInWaveFile(700, O)); }, 600,
+         [](const Samples& A, const Samples& B, int C) {
+             Samples out(A.begin(), A.begin() + 700 * C);
+             for (size_t i = 0; i < B.size(); ++i) {
+                 const size_t own = 700 * size_t(C) + i;
+                 out.push_back(own < A.size() ? int16_t(std::clamp(A[own] + B[i], -32767, 32767)) : B[i]);
+             }
+             return out;
+         }},
+        {"normalise by a gain", 1000, 0,
+         [](TWaveDatei& W, const QString&) {
+             int pos = -1;
+             return int64_t(W.NormalizeSamples(100, 900, 1500, false, pos));
+         },
+         1,
+         [](const Samples& A, const Samples&, int C) {
+             Samples out = A;
+             for (int64_t i = 100 * C; i < 900 * C; ++i)
+                 out[size_t(i)] = RefScale(A[size_t(i)], 1500);
+             return out;
+         }},
+        {"fade out", 1000, 0,
+         [](TWaveDatei& W, const QString&) { return int64_t(W.FadeSamples(0, 1000, 1000, 0)); }, 1,
+         [](const Samples& A, const Samples&, int C) {
+             Samples out = A;
+             for (int64_t f = 0; f < 1000; ++f)
+                 for (int c = 0; c < C; ++c)
+                     out[size_t(f * C + c)] = RefScale(A[size_t(f * C + c)], int(1000 - f));
+             return out;
+         }},
+        {"fade up past full scale", 700, 0,
+         [](TWaveDatei& W, const QString&) { return int64_t(W.FadeSamples(100, 600, 500, 4000)); }, 1,
+         [](const Samples& A, const Samples&, int C) {
+             Samples out = A;
+             const double step = 3500.0 / 500.0;
+             for (int64_t f = 100; f < 600; ++f)
+                 for (int c = 0; c < C; ++c)
+                     out[size_t(f * C + c)] =
+                         RefScale(A[size_t(f * C + c)], 500 + int(std::nearbyint(double(f - 100) * step)));
+             return out;
+         }},
+        {"empty fade", 700, 0,
+         [](TWaveDatei& W, const QString&) { return int64_t(W.FadeSamples(10, 10, 0, 0)); }, 0,
+         [](const Samples& A, const Samples&, int) { return A; }},
+    };
+    for (int channels : {1, 2}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.Name) + (channels == 2 ? " (stereo)" : " (mono)"));
+            const QString own = Path(QStringLiteral("edited.wav"));
+            const QString other = Path(QStringLiteral("other.wav"));
+            QFile::remove(own);
+            QFile::remove(PeakName(own));
+            const Samples a = PatternSamples(c.OwnFrames, channels, 11);
+            SoxWaveFromSamples(own, 44100, channels, a);
+            Samples b;
+            if (c.OtherFrames > 0) {
+                QFile::remove(other);
+                QFile::remove(PeakName(other));
+                b = PatternSamples(c.OtherFrames, channels, 99);
+                SoxWaveFromSamples(other, 44100, channels, b);
+            }
+            auto w = std::make_unique<TWaveDatei>(Manager.get());
+            w->SetWaveDateiName(own);
+            ASSERT_TRUE(w->IsOpen());
+            EXPECT_EQ(c.Run(*w, other), c.Result);
+            EXPECT_EQ(Progress.Shown, 0);
+            ExpectFile(*w, c.Expect(a, b, channels), channels);
+        }
+    }
+}
+
+// A copy of fewer than 200 frames leaves the target's silent end; a cut
+// copies and then closes the gap; a target held by another program is
+// refused with the message.
+TEST_F(WaveEditTest, CopyAndCutIntoAnotherFile) {
+    const QString own = Path(QStringLiteral("source.wav"));
+    const QString clip = Path(QStringLiteral("Wave_Clipboard.WAV"));
+    for (const QString& f : {own, clip, PeakName(own), PeakName(clip)})
+        QFile::remove(f);
+    const std::vector<int16_t> a = PatternSamples(1000, 2, 5);
+    SoxWaveFromSamples(own, 48000, 2, a);
+    auto w = std::make_unique<TWaveDatei>(Manager.get());
+    w->SetWaveDateiName(own);
+    ASSERT_TRUE(w->IsOpen());
+
+    ASSERT_TRUE(w->CopySamplesToNewFile(100, 150, clip));
+    std::vector<int16_t> expected(a.begin() + 200, a.begin() + 300);
+    expected.resize(400, 0);
+    EXPECT_TRUE(SoxSamples(clip) == expected);
+
+    ASSERT_TRUE(w->MoveSamplesToNewFile(100, 600, clip));
+    EXPECT_TRUE(SoxSamples(clip) == std::vector<int16_t>(a.begin() + 200, a.begin() + 1200));
+    std::vector<int16_t> rest = a;
+    rest.erase(rest.begin() + 200, rest.begin() + 1200);
+    EXPECT_EQ(w->WaveDateiSamples(), 500);
+    EXPECT_FALSE(w->CopySamplesToNewFile(10, 10, clip));
+    EXPECT_EQ(Progress.Shown, 0);
+
+    {
+        TLogAndBoxCatcher catcher;
+        // A name that exists and cannot be opened for writing (tests may run
+        // with rights that ignore file permissions, so a folder stands in).
+        const QString held = Path(QStringLiteral("held.wav"));
+        QDir().mkpath(held);
+        EXPECT_FALSE(w->CopySamplesToNewFile(0, 10, held));
+        QDir(held).removeRecursively();
+        ASSERT_EQ(catcher.Boxes().size(), 1);
+        EXPECT_EQ(catcher.Boxes()[0],
+                  QStringLiteral("WARNING: The file [%1] must be closed for copying").arg(held));
+    }
+    ExpectFile(*w, rest, 2);
+}
+
+// Another format is refused: insert with the message, replace and mix-in
+// without one; nothing changes.
+TEST_F(WaveEditTest, AnotherFormatIsRefused) {
+    const QString own = Path(QStringLiteral("stereo.wav"));
+    const QString other = Path(QStringLiteral("mono.wav"));
+    for (const QString& f : {own, other, PeakName(own), PeakName(other)})
+        QFile::remove(f);
+    const std::vector<int16_t> a = PatternSamples(500, 2, 1);
+    SoxWaveFromSamples(own, 44100, 2, a);
+    SoxWaveFromSamples(other, 44100, 1, PatternSamples(500, 1, 2));
+    auto w = std::make_unique<TWaveDatei>(Manager.get());
+    w->SetWaveDateiName(own);
+    TLogAndBoxCatcher catcher;
+    EXPECT_EQ(w->InsertWaveFile(10, other), 0);
+    EXPECT_EQ(w->ReplaceByWaveFile(10, other), 0);
+    EXPECT_EQ(w->MixInWaveFile(10, other), 0);
+    EXPECT_EQ(catcher.Boxes(),
+              QStringList{QStringLiteral(
+                  "Error inserting wave-data: Number of channels or samplerate is different")});
+    ExpectFile(*w, a, 2);
+}
+
+// The loudest sample decides the gain of a normalise to a peak value; the
+// position of its first frame is reported; a clipped right sample leaves
+// the left one of its frame alone.
+TEST_F(WaveEditTest, NormaliseToAPeakValue) {
+    const QString own = Path(QStringLiteral("normalise.wav"));
+    QFile::remove(own);
+    QFile::remove(PeakName(own));
+    std::vector<int16_t> a(2 * 600, 0);
+    for (int f = 0; f < 600; ++f) {
+        a[size_t(2 * f)] = int16_t((f % 7) * 100 - 300);
+        a[size_t(2 * f + 1)] = int16_t((f % 5) * 50);
+    }
+    a[2 * 321 + 1] = -16384;
+    a[2 * 400] = 16384;
+    a[2 * 50] = 12000; // before the range
+    SoxWaveFromSamples(own, 44100, 2, a);
+    auto w = std::make_unique<TWaveDatei>(Manager.get());
+    w->SetWaveDateiName(own);
+    int pos = -1;
+    ASSERT_TRUE(w->NormalizeSamples(100, 600, 32767, true, pos));
+    EXPECT_EQ(pos, 321);
+    std::vector<int16_t> expected = a;
+    for (int i = 200; i < 1200; ++i)
+        expected[size_t(i)] = RefScale(a[size_t(i)], 2000);
+    EXPECT_EQ(expected[2 * 321 + 1], -32767);
+    ExpectFile(*w, expected, 2);
+}
