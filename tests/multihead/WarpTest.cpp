@@ -6,6 +6,8 @@
 #include "core/MessageBox.h"
 #include "multihead/ZRL_Warp_Configuration.h"
 #include "multihead/ZRL_Warp_Manager.h"
+#include "multihead/ZRL_Warp_Rendering.h"
+#include "render/devices/ZRL_Renderer_Types_Math.h"
 
 #include <QDir>
 #include <QFile>
@@ -325,6 +327,32 @@ TEST_F(Warp, LinearLengthIsTheParameterDistanceToTheNeighbour) {
     EXPECT_FLOAT_EQ(w.TopLine()->ControlVectorNextLength, 0.3f);
     EXPECT_FLOAT_EQ(p->ControlVectorNextLength, 0.4f);
     EXPECT_FLOAT_EQ(w.BottomLine()->ControlVectorPrevLength, 1.0f);
+}
+
+// ---- Render mesh --------------------------------------------------------------
+
+TEST(WarpRenderMesh, GridCellsAreTwoTrianglesFromTheLowerLeft) {
+    const std::vector<uint32_t> i = Warp_GridIndices(40, 40);
+    ASSERT_EQ(i.size(), 3200u * 3);
+    EXPECT_EQ(std::vector<uint32_t>(i.begin(), i.begin() + 6), (std::vector<uint32_t>{41, 0, 1, 41, 1, 42}));
+    EXPECT_EQ(i.back(), 1680u);
+}
+
+TEST_F(Warp, KeystoneTiltsThePictureAboutItsOppositeEdge) {
+    TZRL_WarpConfiguration w(nullptr, WarpFile(QStringLiteral("Key.KTR_Warp")), wtWarp);
+    const TD3DMatrix none = Warp_OutputWorldMatrix(w);
+    TD3DMatrix identity;
+    D3DMatrixIdentity(identity);
+    EXPECT_EQ(none, identity);
+    w.SetWarpView_KeyStoneX(10);
+    const TD3DMatrix m = Warp_OutputWorldMatrix(w);
+    TD3DVector top, bottom;
+    D3DVec3TransformCoordAffine(top, TD3DVector{0.3f, 0.5f, 0}, m);
+    D3DVec3TransformCoordAffine(bottom, TD3DVector{0, -0.5f, 0}, m);
+    EXPECT_NEAR(top.x, 0.3f, 1e-6);
+    EXPECT_NEAR(top.y, 0.5f, 1e-6);
+    EXPECT_NEAR(top.z, 0, 1e-6);
+    EXPECT_GT(std::fabs(bottom.z), 0.1f);
 }
 
 // ---- Manager ------------------------------------------------------------------
