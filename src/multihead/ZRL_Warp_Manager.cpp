@@ -120,6 +120,52 @@ bool TZRL_WarpConfiguration_Manager::WarpEnabledForHead(int32_t HeadID) const {
     return false;
 }
 
+bool TZRL_WarpConfiguration_Manager::UpdateWarpIfUsed(const QString& WarpFileName) {
+    if (WarpFileName.isEmpty())
+        return false;
+    const auto stem = [](const QString& Name) {
+        const QString file = QFileInfo(Name).fileName();
+        const qsizetype dot = file.lastIndexOf(QLatin1Char('.'));
+        return dot >= 0 ? file.left(dot) : file;
+    };
+    const QString base = stem(WarpFileName);
+    TZRL_MultiAdapterPresentationConfiguration_Preset* preset =
+        FPresetManager ? FPresetManager->CurrentPreset_Rendered() : nullptr;
+    if (!preset)
+        return false;
+    bool result = false;
+    bool first = true;
+    for (int32_t i = 0; i < preset->GetAdaptersCount(); ++i) {
+        auto* head = preset->GetAdapterConfig(i);
+        if (!head || !head->WarpEnabled)
+            continue;
+        if (stem(head->WarpName).compare(base, Qt::CaseInsensitive) == 0) {
+            head->WarpName = WarpFileName;
+            if (first) {
+                TZRL_WarpConfiguration* warp = GetWarpByName(WarpFileName);
+                result = warp && warp->Load(WarpFileName, false);
+            }
+            first = false;
+            continue;
+        }
+        for (const TZRL_ViewportSoftedgeArea side : {vsaLeft, vsaRight, vsaTop, vsaBottom}) {
+            if (!head->SoftedgeMaskWarpEnabled[side] ||
+                stem(head->SoftedgeMaskWarpName[side]).compare(base, Qt::CaseInsensitive) != 0)
+                continue;
+            head->SoftedgeMaskWarpName[side] = WarpFileName;
+            if (first) {
+                TZRL_WarpConfiguration* warp = GetSoftedgeWarpByName(WarpFileName);
+                result = warp && warp->Load(WarpFileName, false);
+            }
+            // The head's warp mesh carries the soft-edge warp's blend coordinates.
+            if (TZRL_WarpConfiguration* own = GetWarpByName(head->WarpName))
+                own->ForceRecalcAll(true);
+            first = false;
+        }
+    }
+    return result;
+}
+
 void TZRL_WarpConfiguration_Manager::UnloadWarps() {
     FTemporaryMasterWarpForCurrentlyEditedWarp_Configuration = nullptr;
     FLoadedWarps.clear();

@@ -67,6 +67,11 @@ public:
     // multi-head mode the global warp switch.
     bool WarpEnabledForHead(int32_t HeadID) const;
 
+    // After a warp file arrived or changed on disk: points the rendered
+    // preset's warped heads (and their soft-edge warps) that use a warp of
+    // that name at the file and reloads it, once. False when no head uses it.
+    bool UpdateWarpIfUsed(const QString& WarpFileName);
+
     // Frees every loaded warp (the render side must have let go of them).
     void UnloadWarps();
     int32_t LoadedWarpCount() const { return int32_t(FLoadedWarps.size()); }

@@ -415,6 +415,42 @@ TEST_F(WarpManager, SwitchingTheGlobalWarpOnWithoutRenderTextureReinitialises) {
     EXPECT_EQ(m.LastChangeTAG(), tag + 1);
 }
 
+TEST_F(WarpManager, AReceivedWarpFileReloadsTheWarpOfTheHeadsThatUseIt) {
+    ClearWarpFolder();
+    TZRL_WarpConfiguration_Manager m(&Renderer, Manager.get());
+    auto* preset = Manager->CurrentPreset_Rendered();
+    preset->SetAdaptersCount(3);
+    ASSERT_EQ(preset->GetAdaptersCount(), 3);
+    auto* h0 = preset->GetAdapterConfig(0);
+    auto* h1 = preset->GetAdapterConfig(1);
+    auto* h2 = preset->GetAdapterConfig(2);
+    h0->WarpEnabled = true;
+    h0->WarpName = QStringLiteral("dome");
+    h1->WarpEnabled = false; // switched off: left alone
+    h1->WarpName = QStringLiteral("Dome");
+    h2->WarpEnabled = true;
+    h2->WarpName = QStringLiteral("Flat");
+    h2->SoftedgeMaskWarpEnabled[vsaRight] = true;
+    h2->SoftedgeMaskWarpName[vsaRight] = QStringLiteral("Dome");
+    TZRL_WarpConfiguration* loaded = m.GetWarpByName(QStringLiteral("Dome"));
+    EXPECT_EQ(loaded->GridResolutionX(), 40);
+
+    // The file arrives with other content.
+    const QString file = WarpFile(QStringLiteral("Dome.KTR_Warp"));
+    QByteArray text = ReadBytes(file);
+    text.replace("GridResolutionX=40", "GridResolutionX=7");
+    WriteText(file, text);
+    const uint32_t flatTag = m.GetWarpByName(QStringLiteral("Flat"))->MeshRebuildTag();
+    EXPECT_TRUE(m.UpdateWarpIfUsed(file));
+    EXPECT_EQ(loaded->GridResolutionX(), 7);
+    EXPECT_EQ(h0->WarpName, file);
+    EXPECT_EQ(h1->WarpName, QStringLiteral("Dome"));
+    EXPECT_EQ(h2->SoftedgeMaskWarpName[vsaRight], file);
+    EXPECT_NE(m.GetWarpByName(QStringLiteral("Flat"))->MeshRebuildTag(), flatTag);
+    EXPECT_FALSE(m.UpdateWarpIfUsed(WarpFile(QStringLiteral("Unused.KTR_Warp"))));
+    EXPECT_FALSE(m.UpdateWarpIfUsed(QString()));
+}
+
 TEST_F(WarpManager, EditingASoftedgeWarpMarksTheHeadsWarpForRebuild) {
     ClearWarpFolder();
     TZRL_WarpConfiguration_Manager m(&Renderer, Manager.get());
