@@ -123,8 +123,8 @@ const TZRL_WarpRenderMesh* TZRL_WarpOutputView::Prepare(int32_t HeadID, int32_t 
         mesh.ViewportOffsetPixels = ViewportOffsetPixels;
         mesh.TextureWidth = TextureWidth;
         mesh.TextureHeight = TextureHeight;
-        FWarp.CalculateWarpPoints();
         FWarp.SetOutputViewportOffset(ViewportOffsetPixels, TextureWidth, TextureHeight);
+        FWarp.CalculateWarpPoints();
         const int32_t gx = std::max(FWarp.GridResolutionX(), 1), gy = std::max(FWarp.GridResolutionY(), 1);
         mesh.Vertices.assign(size_t(gx + 1) * size_t(gy + 1), TZRL_D3D_Warp_Vertex{});
         for (int32_t i = 0; i <= gy; ++i)
