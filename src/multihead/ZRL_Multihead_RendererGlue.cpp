@@ -1,6 +1,7 @@
 #include "multihead/ZRL_Multihead_RendererGlue.h"
 
 #include "multihead/ZRL_MultiAdapterPresentationConfiguration_Preset.h"
+#include "multihead/ZRL_Warp_Rendering.h"
 #include "render/devices/KTR_OpenVR.h"
 
 namespace marlith {
@@ -132,6 +133,9 @@ TZRL_MultiheadRendererComponent::~TZRL_MultiheadRendererComponent() {
 void InstallMultiheadRendererFactory(TZRL_RendererComponentFactories& Factories) {
     Factories.PresetManager = [](TZRL_D3D_Renderer* R) -> std::unique_ptr<TZRL_RendererComponent> {
         return std::make_unique<TZRL_MultiheadRendererComponent>(R);
+    };
+    Factories.WarpManager = [](TZRL_D3D_Renderer* R) -> std::unique_ptr<TZRL_RendererComponent> {
+        return std::make_unique<TZRL_WarpRendererComponent>(R);
     };
 }
 

@@ -65,7 +65,8 @@ private:
     std::unique_ptr<TZRL_RenderedPresetViewOfManager> FPresetView;
 };
 
-// Sets the preset-manager factory of Factories to the multi-head one.
+// Sets the preset-manager and warp-manager factories of Factories to the
+// multi-head ones.
 void InstallMultiheadRendererFactory(TZRL_RendererComponentFactories& Factories);
 
 } // namespace marlith

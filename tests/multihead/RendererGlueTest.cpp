@@ -4,6 +4,8 @@
 #include "PresetTestSupport.h"
 #include "multihead/ZRL_MultiAdapterPresentationConfiguration_Preset.h"
 #include "multihead/ZRL_Multihead_RendererGlue.h"
+#include "multihead/ZRL_Warp_Manager.h"
+#include "multihead/ZRL_Warp_Rendering.h"
 
 #include <condition_variable>
 #include <gtest/gtest.h>
@@ -51,6 +53,15 @@ TEST(MultiheadRendererGlue, RenderedPresetReachesTheHeadLayout) {
         EXPECT_TRUE(values.FKTRLANClientMode);
         EXPECT_EQ(values.FAspectratio_Head, rendered->Aspectratio_Head());
         EXPECT_EQ(values.Heads[1].ViewportAdjustment, static_cast<uint8_t>(rendered->GetViewportAdjustment(1)));
+
+        // The warp manager answers the post-processing: the global warp
+        // while multi-head mode is not in use.
+        auto* warps = dynamic_cast<TZRL_WarpRendererComponent*>(renderer.FWarpManager.get());
+        ASSERT_NE(warps, nullptr);
+        EXPECT_EQ(renderer.WarpAndMaskSource, &warps->Source());
+        EXPECT_FALSE(renderer.WarpEnabledForHead(0));
+        warps->Manager().SetGlobalWarpEnabled(true);
+        EXPECT_TRUE(renderer.WarpEnabledForHead(0));
     }
     SetRendererComponentFactories(previous);
 }

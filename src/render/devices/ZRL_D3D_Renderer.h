@@ -143,6 +143,11 @@ public:
     // The head's information layer (nil when it holds nothing): grey 0x7F
     // with alpha 0 where empty, for the warp to add over its picture.
     virtual gl::TTextureHandle InformationLayer() const = 0;
+    // The head texture holds the head's picture enlarged by this many pixels
+    // on every side; its size in pixels. A warp widens its mesh by the same
+    // margin so that its picture matches the plain quad's.
+    virtual int32_t ViewportOffsetPixels() const { return 0; }
+    virtual QSize ViewportTextureSize() const { return {}; }
 };
 
 // One warp configuration as the post-processing uses it.

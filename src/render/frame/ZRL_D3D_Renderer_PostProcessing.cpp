@@ -56,6 +56,11 @@ public:
     gl::TTextureHandle InformationLayer() const override {
         return FR.FDraw_RenderTargetTextureLayer2 ? FR.FBackbuffer_RenderTargetTextureLayer2 : gl::TTextureHandle{};
     }
+    int32_t ViewportOffsetPixels() const override { return FR.FHeadLayout.ViewportOffsetPixels; }
+    QSize ViewportTextureSize() const override {
+        const auto& v = FR.FHeadLayout.FViewPortBackBufferTexture.Viewport9;
+        return QSize(int(v.Width), int(v.Height));
+    }
 
 private:
     TZRL_D3D_Renderer& FR;
