@@ -624,16 +624,23 @@ bool TWaveDatei::HasSameWaveFormat(const QString& AWaveDateiName) {
 
 // ------------------------------------------------------------ writing samples
 
+// A file opened for reading only is reopened for writing; when that fails it
+// is reopened for reading again and nothing is written.
+bool TWaveDatei::OpenForWriting() {
+    if (!FReadOnly)
+        return true;
+    FReadOnly.store(false);
+    ReOpenFiles();
+    if (IsOpen())
+        return true;
+    FReadOnly.store(true);
+    ReOpenFiles();
+    return false;
+}
+
 int TWaveDatei::WriteSamples(int StartSample, int AnzSamples, const void* WaveData, int DataSize) {
-    if (FReadOnly) {
-        FReadOnly.store(false);
-        ReOpenFiles();
-        if (!IsOpen()) {
-            FReadOnly.store(true);
-            ReOpenFiles();
-            return 0;
-        }
-    }
+    if (!OpenForWriting())
+        return 0;
     if (!IsOpen() || !WaveData || StartSample < 0 || AnzSamples <= 0 || DataSize <= 0)
         return 0;
     const TWaveFormatEx format = Format();
@@ -714,15 +721,8 @@ int TWaveDatei::WriteSamples(int StartSample, int AnzSamples, const void* WaveDa
 int64_t TWaveDatei::DeleteSamples(int64_t StartSample, int64_t AnzSamples) {
     if (StartSample < 0 || AnzSamples <= 0 || StartSample >= WaveDateiSamples())
         return 0;
-    if (FReadOnly) {
-        FReadOnly.store(false);
-        ReOpenFiles();
-        if (!IsOpen()) {
-            FReadOnly.store(true);
-            ReOpenFiles();
-            return 0;
-        }
-    }
+    if (!OpenForWriting())
+        return 0;
     if (!IsOpen())
         return 0;
     int64_t removed = 0;

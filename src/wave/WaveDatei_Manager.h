@@ -254,6 +254,7 @@ protected:
     TRiffChunkInfo MMCKInfo_data, MMCKInfo_fmt, MMCKInfo_Wave;
 
 private:
+    bool OpenForWriting();
     bool OpenGrafikDatei(const QString& Name, bool& Created);
     bool GrafikDateiBelongsToWave();
     bool ReadWaveFramesAt(int64_t Frame, int64_t Count, int16_t* Buffer);
