@@ -7,6 +7,7 @@
 
 #include "multihead/ZRL_MultiAdapterPresentationConfiguration_Preset_Manager.h"
 #include "multihead/ZRL_Multihead_Renderer.h"
+#include "multihead/ZRL_SoftedgeMask_Manager.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
 
 #include <memory>
@@ -32,11 +33,30 @@ public:
     QSize VirtualHeadSize() const override;
     bool OpenVR_Active() const override;
     bool WarpEnabledForHead(int32_t HeadIndex) const override;
-    TZRL_SoftedgeMaskConfiguration* GetSoftedgeMaskByName(const QString&) override { return nullptr; }
+    TZRL_SoftedgeMaskConfiguration* GetSoftedgeMaskByName(const QString& Name) override {
+        return FSoftedgeMasks ? FSoftedgeMasks->GetSoftedgeMaskByName(Name) : nullptr;
+    }
     TZRL_WarpConfiguration* GetSoftedgeWarpByName(const QString&) override { return nullptr; }
+
+    TZRL_SoftedgeMaskConfiguration_Manager* FSoftedgeMasks = nullptr; // not owned
 
 private:
     TZRL_D3D_Renderer* FRenderer;
+};
+
+// The warp and mask source of the renderer's post-processing: each head
+// side's mask texture from the mask manager.
+class TZRL_MultiheadWarpAndMaskSource final : public TZRL_WarpAndMaskSource {
+public:
+    TZRL_MultiheadWarpAndMaskSource(TZRL_D3D_Renderer* Renderer, TZRL_SoftedgeMaskConfiguration_Manager* Masks)
+        : FRenderer(Renderer), FSoftedgeMasks(Masks) {}
+    bool WarpEnabledForHead(int32_t HeadIndex) override;
+    TZRL_WarpView* GetWarpByName(const QString&) override { return nullptr; }
+    gl::TTextureHandle GetSoftedgeMaskTexture(int32_t HeadIndex, TZRL_ViewportSoftedgeArea Area) override;
+
+private:
+    TZRL_D3D_Renderer* FRenderer;
+    TZRL_SoftedgeMaskConfiguration_Manager* FSoftedgeMasks;
 };
 
 // Copies the rendered preset for the head layout under the preset's lock.
@@ -57,12 +77,15 @@ public:
     explicit TZRL_MultiheadRendererComponent(TZRL_D3D_Renderer* Renderer);
     ~TZRL_MultiheadRendererComponent() override;
     TZRL_MultiAdapterPresentationConfiguration_Preset_Manager& Manager() { return *FManager; }
+    TZRL_SoftedgeMaskConfiguration_Manager& SoftedgeMaskManager() { return *FSoftedgeMaskManager; }
 
 private:
     TZRL_D3D_Renderer* FRenderer;
     TZRL_MultiheadRendererOverRenderer FRendererView;
     std::unique_ptr<TZRL_MultiAdapterPresentationConfiguration_Preset_Manager> FManager;
     std::unique_ptr<TZRL_RenderedPresetViewOfManager> FPresetView;
+    std::unique_ptr<TZRL_SoftedgeMaskConfiguration_Manager> FSoftedgeMaskManager;
+    std::unique_ptr<TZRL_MultiheadWarpAndMaskSource> FWarpAndMaskSource;
 };
 
 // Sets the preset-manager factory of Factories to the multi-head one.

@@ -5,6 +5,7 @@
 #include "multihead/ZRL_MultiAdapterPresentationConfiguration_Preset.h"
 #include "multihead/ZRL_Multihead_RendererGlue.h"
 
+#include <QDir>
 #include <condition_variable>
 #include <gtest/gtest.h>
 
@@ -51,6 +52,34 @@ TEST(MultiheadRendererGlue, RenderedPresetReachesTheHeadLayout) {
         EXPECT_TRUE(values.FKTRLANClientMode);
         EXPECT_EQ(values.FAspectratio_Head, rendered->Aspectratio_Head());
         EXPECT_EQ(values.Heads[1].ViewportAdjustment, static_cast<uint8_t>(rendered->GetViewportAdjustment(1)));
+    }
+    SetRendererComponentFactories(previous);
+}
+
+// The renderer's soft-edge pass finds each head side's mask through the
+// component's source; without a device there is no texture to draw.
+TEST(MultiheadRendererGlue, HeadSidesReachTheirMasks) {
+    ClearPresetFolder();
+    QDir(Path_SoftedgeMask()).removeRecursively();
+    TShowModelScope showModel;
+    TGlueClock clock;
+    TZRL_RendererComponentFactories factories = DefaultRendererComponentFactories();
+    InstallMultiheadRendererFactory(factories);
+    const TZRL_RendererComponentFactories previous = RendererComponentFactories();
+    SetRendererComponentFactories(factories);
+    {
+        TZRL_D3D_Renderer renderer(nullptr, &clock);
+        auto* component = dynamic_cast<TZRL_MultiheadRendererComponent*>(renderer.FAdapterConfigurator.get());
+        ASSERT_NE(component, nullptr);
+        ASSERT_NE(renderer.WarpAndMaskSource, nullptr);
+        auto* rendered = component->Manager().CurrentPreset_Rendered();
+        rendered->SetAdaptersCount(2);
+        rendered->GetAdapterConfig(1)->SoftedgeMaskName[vsaLeft] = QStringLiteral("Blend");
+        TZRL_SoftedgeMaskConfiguration* mask = rendered->GetSoftedgeMaskConfiguration(1, vsaLeft);
+        ASSERT_NE(mask, nullptr);
+        EXPECT_EQ(mask, component->SoftedgeMaskManager().GetSoftedgeMaskByHead(1, vsaLeft));
+        EXPECT_EQ(mask->Name(), QStringLiteral("Blend"));
+        EXPECT_TRUE(renderer.WarpAndMaskSource->GetSoftedgeMaskTexture(1, vsaLeft).IsNil());
     }
     SetRendererComponentFactories(previous);
 }
