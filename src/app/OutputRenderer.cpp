@@ -1,5 +1,6 @@
 #include "app/OutputRenderer.h"
 
+#include "multihead/ZRL_Multihead_RendererGlue.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "render/devices/ZRL_RenderWindow_Qt.h"
 
@@ -14,6 +15,11 @@ struct TOutputRenderer::TImpl {
 };
 
 TOutputRenderer::TOutputRenderer(bool Windows, THooks Hooks) : FImpl(std::make_unique<TImpl>()) {
+    // The renderer owns the multi-head presets with their masks.
+    if (TZRL_RendererComponentFactories factories = RendererComponentFactories(); !factories.PresetManager) {
+        InstallMultiheadRendererFactory(factories);
+        SetRendererComponentFactories(factories);
+    }
     FImpl->Renderer = std::make_unique<TZRL_D3D_Renderer>(nullptr);
     TZRL_D3D_Renderer& r = *FImpl->Renderer;
     r.OutputEnabledHook = std::move(Hooks.OutputEnabled);
