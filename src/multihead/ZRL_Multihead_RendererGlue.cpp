@@ -148,6 +148,12 @@ gl::TTextureHandle TZRL_MultiheadWarpAndMaskSource::GetSoftedgeMaskTexture(int32
     return mask ? mask->SoftedgeMaskTexture(*FRenderer) : gl::TTextureHandle{};
 }
 
+TZRL_SoftedgeMaskConfiguration_Manager* RendererSoftedgeMaskManager(TZRL_D3D_Renderer* Renderer) {
+    auto* component =
+        Renderer ? dynamic_cast<TZRL_MultiheadRendererComponent*>(Renderer->FAdapterConfigurator.get()) : nullptr;
+    return component ? &component->SoftedgeMaskManager() : nullptr;
+}
+
 void InstallMultiheadRendererFactory(TZRL_RendererComponentFactories& Factories) {
     Factories.PresetManager = [](TZRL_D3D_Renderer* R) -> std::unique_ptr<TZRL_RendererComponent> {
         return std::make_unique<TZRL_MultiheadRendererComponent>(R);

@@ -88,6 +88,10 @@ private:
     std::unique_ptr<TZRL_MultiheadWarpAndMaskSource> FWarpAndMaskSource;
 };
 
+// The mask manager of a renderer made with the multi-head factory (nil
+// otherwise).
+TZRL_SoftedgeMaskConfiguration_Manager* RendererSoftedgeMaskManager(TZRL_D3D_Renderer* Renderer);
+
 // Sets the preset-manager factory of Factories to the multi-head one.
 void InstallMultiheadRendererFactory(TZRL_RendererComponentFactories& Factories);
 
