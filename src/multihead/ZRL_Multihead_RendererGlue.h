@@ -53,6 +53,10 @@ public:
     bool WarpEnabledForHead(int32_t HeadIndex) override;
     TZRL_WarpView* GetWarpByName(const QString&) override { return nullptr; }
     gl::TTextureHandle GetSoftedgeMaskTexture(int32_t HeadIndex, TZRL_ViewportSoftedgeArea Area) override;
+    void ResetSoftedgeMasks() override {
+        if (FSoftedgeMasks)
+            FSoftedgeMasks->ResetSoftedgeMasks();
+    }
 
 private:
     TZRL_D3D_Renderer* FRenderer;

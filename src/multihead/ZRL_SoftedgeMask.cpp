@@ -655,9 +655,9 @@ void TZRL_SoftedgeMaskConfiguration::ForceRecalcAll(bool) {
     LeaveRendering();
 }
 
-void TZRL_SoftedgeMaskConfiguration::ReleaseSoftedgeMaskTexture() {
+void TZRL_SoftedgeMaskConfiguration::ReleaseSoftedgeMaskTexture(uint32_t FreeDelayMS) {
     if (!FSoftedgeMaskTexture.IsNil() && FSoftedgeMaskTextureRenderer)
-        FSoftedgeMaskTextureRenderer->ReleaseTexture(FSoftedgeMaskTexture, 1000);
+        FSoftedgeMaskTextureRenderer->ReleaseTexture(FSoftedgeMaskTexture, FreeDelayMS);
     FSoftedgeMaskTexture = {};
     FSoftedgeMaskTextureRenderer = nullptr;
 }

@@ -174,8 +174,9 @@ public:
     // after a change (nil when it cannot be made). The mask keeps the
     // reference; the render thread calls this.
     gl::TTextureHandle SoftedgeMaskTexture(TZRL_D3D_Renderer& Renderer);
-    // Hands the texture back to the renderer that made it.
-    void ReleaseSoftedgeMaskTexture();
+    // Hands the texture back to the renderer that made it, freed after
+    // FreeDelayMS (frames in flight may still sample it).
+    void ReleaseSoftedgeMaskTexture(uint32_t FreeDelayMS = 1000);
 
     // Adds an additional point at an editor position (nil after an error).
     TZRL_SoftedgeMaskBezierPoint* AddAdditionalPoint(const TD3DVector& Position);

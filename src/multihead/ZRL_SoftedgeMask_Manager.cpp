@@ -145,7 +145,7 @@ void TZRL_SoftedgeMaskConfiguration_Manager::ResetSoftedgeMasks() {
         return;
     for (auto& [key, mask] : FLoadedSoftedgeMasks)
         if (mask)
-            mask->ReleaseSoftedgeMaskTexture();
+            mask->ReleaseSoftedgeMaskTexture(0); // the device resources go now
 }
 
 void TZRL_SoftedgeMaskConfiguration_Manager::UnloadSoftedgeMasks() {
