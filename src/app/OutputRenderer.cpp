@@ -15,11 +15,13 @@ struct TOutputRenderer::TImpl {
 };
 
 TOutputRenderer::TOutputRenderer(bool Windows, THooks Hooks) : FImpl(std::make_unique<TImpl>()) {
-    // The renderer makes its multi-head preset and warp managers with itself,
-    // so that each head is drawn through its warp.
-    TZRL_RendererComponentFactories factories = RendererComponentFactories();
-    InstallMultiheadRendererFactory(factories);
-    SetRendererComponentFactories(std::move(factories));
+    // The renderer makes its multi-head presets (with their masks) and its
+    // warp manager with itself, so that each head is drawn through its warp
+    // and blended by its masks.
+    if (TZRL_RendererComponentFactories factories = RendererComponentFactories(); !factories.PresetManager) {
+        InstallMultiheadRendererFactory(factories);
+        SetRendererComponentFactories(std::move(factories));
+    }
     FImpl->Renderer = std::make_unique<TZRL_D3D_Renderer>(nullptr);
     TZRL_D3D_Renderer& r = *FImpl->Renderer;
     r.OutputEnabledHook = std::move(Hooks.OutputEnabled);

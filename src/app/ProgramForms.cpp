@@ -1,4 +1,5 @@
 #include "app/ProgramForms.h"
+#include "app/QuovantaManagerSeed.h"
 
 #include "control/Control_Manager.h"
 #include "control/ZRL_RemoteCommands_Manager.h"
@@ -17,6 +18,7 @@
 #include "model/CommandList_Manager_Projekt.h"
 #include "model/GlobalMedia_Manager.h"
 #include "model/ShowModel_Interfaces.h"
+#include "multihead/ZRL_Multihead_RendererGlue.h"
 #include "network/KTR_LAN_Client.h"
 #include "network/KTR_LAN_ClientDownload.h"
 #include "network/KTR_LAN_ClientInterpreter.h"
@@ -89,6 +91,15 @@ public:
         } else if (Field >= FirstMixerMuteField && Field < KTRNETDeviceStatusFieldCount) {
             ShowModelServices().WaveMixer_SetMutedForAddress(Field - FirstMixerMuteField, Value);
         }
+    }
+
+    // A mask file from the server: the heads that use it show it from the
+    // next frame on.
+    void ReloadSoftedgeMaskWhereUsed(const QString& FileName) override {
+        TGlobalMediaManager* gmm = GlobalMediaManager();
+        auto* seed = gmm ? dynamic_cast<TQuovantaManagerSeed*>(gmm->QuovantaManager()) : nullptr;
+        if (TZRL_SoftedgeMaskConfiguration_Manager* masks = RendererSoftedgeMaskManager(seed ? seed->Renderer() : nullptr))
+            masks->UpdateSoftedgeMaskIfUsed(FileName);
     }
 
 private:

@@ -121,13 +121,38 @@ TZRL_MultiheadRendererComponent::TZRL_MultiheadRendererComponent(TZRL_D3D_Render
     : FRenderer(Renderer), FRendererView(Renderer),
       FManager(std::make_unique<TZRL_MultiAdapterPresentationConfiguration_Preset_Manager>(&FRendererView, true,
                                                                                           QString())),
-      FPresetView(std::make_unique<TZRL_RenderedPresetViewOfManager>(FManager.get())) {
+      FPresetView(std::make_unique<TZRL_RenderedPresetViewOfManager>(FManager.get())),
+      FSoftedgeMaskManager(std::make_unique<TZRL_SoftedgeMaskConfiguration_Manager>(&FRendererView, FManager.get())),
+      FWarpAndMaskSource(std::make_unique<TZRL_MultiheadWarpAndMaskSource>(Renderer, FSoftedgeMaskManager.get())) {
+    FRendererView.FSoftedgeMasks = FSoftedgeMaskManager.get();
     FRenderer->RenderedPresetView = FPresetView.get();
+    if (!FRenderer->WarpAndMaskSource)
+        FRenderer->WarpAndMaskSource = FWarpAndMaskSource.get();
 }
 
 TZRL_MultiheadRendererComponent::~TZRL_MultiheadRendererComponent() {
     if (FRenderer->RenderedPresetView == FPresetView.get())
         FRenderer->RenderedPresetView = nullptr;
+    if (FRenderer->WarpAndMaskSource == FWarpAndMaskSource.get())
+        FRenderer->WarpAndMaskSource = nullptr;
+    // The presets let go of their masks before the masks go.
+    FRendererView.FSoftedgeMasks = nullptr;
+}
+
+bool TZRL_MultiheadWarpAndMaskSource::WarpEnabledForHead(int32_t HeadIndex) {
+    return FRenderer->WarpEnabledForHeadHook && FRenderer->WarpEnabledForHeadHook(HeadIndex);
+}
+
+gl::TTextureHandle TZRL_MultiheadWarpAndMaskSource::GetSoftedgeMaskTexture(int32_t HeadIndex,
+                                                                           TZRL_ViewportSoftedgeArea Area) {
+    TZRL_SoftedgeMaskConfiguration* mask = FSoftedgeMasks ? FSoftedgeMasks->GetSoftedgeMaskByHead(HeadIndex, Area) : nullptr;
+    return mask ? mask->SoftedgeMaskTexture(*FRenderer) : gl::TTextureHandle{};
+}
+
+TZRL_SoftedgeMaskConfiguration_Manager* RendererSoftedgeMaskManager(TZRL_D3D_Renderer* Renderer) {
+    auto* component =
+        Renderer ? dynamic_cast<TZRL_MultiheadRendererComponent*>(Renderer->FAdapterConfigurator.get()) : nullptr;
+    return component ? &component->SoftedgeMaskManager() : nullptr;
 }
 
 void InstallMultiheadRendererFactory(TZRL_RendererComponentFactories& Factories) {

@@ -7,6 +7,7 @@
 
 #include "multihead/ZRL_MultiAdapterPresentationConfiguration_Preset_Manager.h"
 #include "multihead/ZRL_Multihead_Renderer.h"
+#include "multihead/ZRL_SoftedgeMask_Manager.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
 
 #include <memory>
@@ -32,11 +33,34 @@ public:
     QSize VirtualHeadSize() const override;
     bool OpenVR_Active() const override;
     bool WarpEnabledForHead(int32_t HeadIndex) const override;
-    TZRL_SoftedgeMaskConfiguration* GetSoftedgeMaskByName(const QString&) override { return nullptr; }
+    TZRL_SoftedgeMaskConfiguration* GetSoftedgeMaskByName(const QString& Name) override {
+        return FSoftedgeMasks ? FSoftedgeMasks->GetSoftedgeMaskByName(Name) : nullptr;
+    }
     TZRL_WarpConfiguration* GetSoftedgeWarpByName(const QString&) override { return nullptr; }
+
+    TZRL_SoftedgeMaskConfiguration_Manager* FSoftedgeMasks = nullptr; // not owned
 
 private:
     TZRL_D3D_Renderer* FRenderer;
+};
+
+// The warp and mask source of the renderer's post-processing: each head
+// side's mask texture from the mask manager.
+class TZRL_MultiheadWarpAndMaskSource final : public TZRL_WarpAndMaskSource {
+public:
+    TZRL_MultiheadWarpAndMaskSource(TZRL_D3D_Renderer* Renderer, TZRL_SoftedgeMaskConfiguration_Manager* Masks)
+        : FRenderer(Renderer), FSoftedgeMasks(Masks) {}
+    bool WarpEnabledForHead(int32_t HeadIndex) override;
+    TZRL_WarpView* GetWarpByName(const QString&) override { return nullptr; }
+    gl::TTextureHandle GetSoftedgeMaskTexture(int32_t HeadIndex, TZRL_ViewportSoftedgeArea Area) override;
+    void ResetSoftedgeMasks() override {
+        if (FSoftedgeMasks)
+            FSoftedgeMasks->ResetSoftedgeMasks();
+    }
+
+private:
+    TZRL_D3D_Renderer* FRenderer;
+    TZRL_SoftedgeMaskConfiguration_Manager* FSoftedgeMasks;
 };
 
 // Copies the rendered preset for the head layout under the preset's lock.
@@ -57,13 +81,22 @@ public:
     explicit TZRL_MultiheadRendererComponent(TZRL_D3D_Renderer* Renderer);
     ~TZRL_MultiheadRendererComponent() override;
     TZRL_MultiAdapterPresentationConfiguration_Preset_Manager& Manager() { return *FManager; }
+    TZRL_SoftedgeMaskConfiguration_Manager& SoftedgeMaskManager() { return *FSoftedgeMaskManager; }
+    // The masks' side of the renderer's warp and mask source.
+    TZRL_MultiheadWarpAndMaskSource& MaskSource() { return *FWarpAndMaskSource; }
 
 private:
     TZRL_D3D_Renderer* FRenderer;
     TZRL_MultiheadRendererOverRenderer FRendererView;
     std::unique_ptr<TZRL_MultiAdapterPresentationConfiguration_Preset_Manager> FManager;
     std::unique_ptr<TZRL_RenderedPresetViewOfManager> FPresetView;
+    std::unique_ptr<TZRL_SoftedgeMaskConfiguration_Manager> FSoftedgeMaskManager;
+    std::unique_ptr<TZRL_MultiheadWarpAndMaskSource> FWarpAndMaskSource;
 };
+
+// The mask manager of a renderer made with the multi-head factory (nil
+// otherwise).
+TZRL_SoftedgeMaskConfiguration_Manager* RendererSoftedgeMaskManager(TZRL_D3D_Renderer* Renderer);
 
 // Sets the preset-manager and warp-manager factories of Factories to the
 // multi-head ones.

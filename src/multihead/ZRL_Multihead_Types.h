@@ -9,3 +9,10 @@
 
 #include "render/devices/ZRL_Renderer_Types.h"
 #include "render/devices/ZRL_Renderer_Types_Texts.h"
+
+namespace marlith {
+
+// How a curve set is blended into the inside of a warp or a soft-edge mask.
+enum TZRL_MeshCalcType : uint8_t { mctConstantWeighted, mctHalfConstantWeighted, mctProgressiveWeighted };
+
+} // namespace marlith

@@ -10,6 +10,7 @@
 // and their anchors in grid space (0 to 1 across and down); texture points in
 // texture space (u right, v down, (0, 0) top-left).
 
+#include "multihead/ZRL_Multihead_Types.h"
 #include "render/devices/ZRL_Renderer_Types.h"
 
 #include <array>
@@ -43,9 +44,6 @@ inline constexpr int ZRL_WarpPointSelectionTypeCount = 8;
 enum TZRL_WarpAdditionalPointCalcType : uint8_t { wapctLinear, wapctSmooth };
 
 enum TZRL_WarpType : uint8_t { wtWarp, wtSoftedgeMaskWarp };
-
-// How the border curves are blended into the inside of the grid.
-enum TZRL_MeshCalcType : uint8_t { mctConstantWeighted, mctHalfConstantWeighted, mctProgressiveWeighted };
 
 // The texture corner record TZRL_WarpBezierTexPoint is the renderer's.
 class TZRL_WarpBezierPoint {

@@ -201,6 +201,11 @@ gl::TTextureHandle TZRL_Multihead_WarpSource::GetSoftedgeMaskTexture(int32_t Hea
     return SoftedgeMaskTexture ? SoftedgeMaskTexture(HeadIndex, Area) : gl::TTextureHandle{};
 }
 
+void TZRL_Multihead_WarpSource::ResetSoftedgeMasks() {
+    if (ResetMasks)
+        ResetMasks();
+}
+
 void TZRL_Multihead_WarpSource::ResetWarps() {
     for (auto& [warp, view] : FViews)
         view->ResetDelete();
@@ -212,6 +217,16 @@ TZRL_WarpRendererComponent::TZRL_WarpRendererComponent(TZRL_D3D_Renderer* Render
     FManager = std::make_unique<TZRL_WarpConfiguration_Manager>(FRendererView.get(),
                                                                 presets ? &presets->Manager() : nullptr);
     FSource = std::make_unique<TZRL_Multihead_WarpSource>(*FManager);
+    // The masks stay with the presets (which name them): the warp source
+    // answers for them through the presets' source. The preset component is
+    // made before this one and goes after it.
+    if (presets) {
+        TZRL_WarpAndMaskSource* masks = &presets->MaskSource();
+        FSource->SoftedgeMaskTexture = [masks](int32_t HeadIndex, TZRL_ViewportSoftedgeArea Area) {
+            return masks->GetSoftedgeMaskTexture(HeadIndex, Area);
+        };
+        FSource->ResetMasks = [masks] { masks->ResetSoftedgeMasks(); };
+    }
     FRenderer->WarpAndMaskSource = FSource.get();
 }
 

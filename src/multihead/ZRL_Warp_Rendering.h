@@ -87,8 +87,12 @@ public:
     TZRL_WarpView* GetWarpByName(const QString& Name) override;
     gl::TTextureHandle GetSoftedgeMaskTexture(int32_t HeadIndex, TZRL_ViewportSoftedgeArea Area) override;
 
-    // The mask side's textures (unset: no masks).
+    void ResetSoftedgeMasks() override;
+
+    // The mask side's textures, and its release of them when the renderer
+    // releases its resources (unset: no masks).
     std::function<gl::TTextureHandle(int32_t HeadIndex, TZRL_ViewportSoftedgeArea Area)> SoftedgeMaskTexture;
+    std::function<void()> ResetMasks;
     // Drops every render mesh (the renderer released its resources).
     void ResetWarps();
     // Forgets the drawable views; before the manager unloads its warps.

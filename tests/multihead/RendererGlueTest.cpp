@@ -7,6 +7,7 @@
 #include "multihead/ZRL_Warp_Manager.h"
 #include "multihead/ZRL_Warp_Rendering.h"
 
+#include <QDir>
 #include <condition_variable>
 #include <gtest/gtest.h>
 
@@ -62,6 +63,34 @@ TEST(MultiheadRendererGlue, RenderedPresetReachesTheHeadLayout) {
         EXPECT_FALSE(renderer.WarpEnabledForHead(0));
         warps->Manager().SetGlobalWarpEnabled(true);
         EXPECT_TRUE(renderer.WarpEnabledForHead(0));
+    }
+    SetRendererComponentFactories(previous);
+}
+
+// The renderer's soft-edge pass finds each head side's mask through the
+// component's source; without a device there is no texture to draw.
+TEST(MultiheadRendererGlue, HeadSidesReachTheirMasks) {
+    ClearPresetFolder();
+    QDir(Path_SoftedgeMask()).removeRecursively();
+    TShowModelScope showModel;
+    TGlueClock clock;
+    TZRL_RendererComponentFactories factories = DefaultRendererComponentFactories();
+    InstallMultiheadRendererFactory(factories);
+    const TZRL_RendererComponentFactories previous = RendererComponentFactories();
+    SetRendererComponentFactories(factories);
+    {
+        TZRL_D3D_Renderer renderer(nullptr, &clock);
+        auto* component = dynamic_cast<TZRL_MultiheadRendererComponent*>(renderer.FAdapterConfigurator.get());
+        ASSERT_NE(component, nullptr);
+        ASSERT_NE(renderer.WarpAndMaskSource, nullptr);
+        auto* rendered = component->Manager().CurrentPreset_Rendered();
+        rendered->SetAdaptersCount(2);
+        rendered->GetAdapterConfig(1)->SoftedgeMaskName[vsaLeft] = QStringLiteral("Blend");
+        TZRL_SoftedgeMaskConfiguration* mask = rendered->GetSoftedgeMaskConfiguration(1, vsaLeft);
+        ASSERT_NE(mask, nullptr);
+        EXPECT_EQ(mask, component->SoftedgeMaskManager().GetSoftedgeMaskByHead(1, vsaLeft));
+        EXPECT_EQ(mask->Name(), QStringLiteral("Blend"));
+        EXPECT_TRUE(renderer.WarpAndMaskSource->GetSoftedgeMaskTexture(1, vsaLeft).IsNil());
     }
     SetRendererComponentFactories(previous);
 }

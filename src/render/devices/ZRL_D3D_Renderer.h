@@ -170,6 +170,9 @@ public:
     virtual TZRL_WarpView* GetWarpByName(const QString& Name) = 0;
     // The mask texture of one edge of a head (nil: none).
     virtual gl::TTextureHandle GetSoftedgeMaskTexture(int32_t HeadIndex, TZRL_ViewportSoftedgeArea Area) = 0;
+    // Frees the mask textures (the renderer releases all its device
+    // resources); the next read makes them again.
+    virtual void ResetSoftedgeMasks() {}
 };
 struct TQuovanta_CompleteObjectDeviceStatus;
 

@@ -250,6 +250,8 @@ void TZRL_D3D_Renderer::UnloadAndReleaseAllResources(bool& LoaderUnloadSet) {
                 ReleaseTexture(t, 0);
             FFreezeScreenTexture.clear();
             FFreezeScreenSurface.clear();
+            if (WarpAndMaskSource)
+                WarpAndMaskSource->ResetSoftedgeMasks();
             LeaveCriticalSection_Rendering();
         } else {
             RendererLog(QStringLiteral("Renderer_Reset: UnloadAndReleaseAllResources: rendering lock not available"));
