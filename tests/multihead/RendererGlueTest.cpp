@@ -91,6 +91,13 @@ TEST(MultiheadRendererGlue, HeadSidesReachTheirMasks) {
         EXPECT_EQ(mask, component->SoftedgeMaskManager().GetSoftedgeMaskByHead(1, vsaLeft));
         EXPECT_EQ(mask->Name(), QStringLiteral("Blend"));
         EXPECT_TRUE(renderer.WarpAndMaskSource->GetSoftedgeMaskTexture(1, vsaLeft).IsNil());
+        // The warp manager's source is the renderer's, and it answers for the
+        // masks through the presets' side.
+        auto* warps = dynamic_cast<TZRL_WarpRendererComponent*>(renderer.FWarpManager.get());
+        ASSERT_NE(warps, nullptr);
+        EXPECT_EQ(renderer.WarpAndMaskSource, &warps->Source());
+        EXPECT_TRUE(bool(warps->Source().SoftedgeMaskTexture));
+        EXPECT_TRUE(bool(warps->Source().ResetMasks));
     }
     SetRendererComponentFactories(previous);
 }
