@@ -10,9 +10,38 @@
 #include "render/devices/ZRL_Renderer_Types.h"
 #include "render/devices/ZRL_Renderer_Types_Texts.h"
 
+#include <algorithm>
+
 namespace marlith {
 
 // How a curve set is blended into the inside of a warp or a soft-edge mask.
 enum TZRL_MeshCalcType : uint8_t { mctConstantWeighted, mctHalfConstantWeighted, mctProgressiveWeighted };
+
+// One ordering pass over the in-line points that follow First on a curve of
+// a warp or a soft-edge mask (points linked by PrevPoint and NextPoint, with
+// a SourceFactor and a PointType): each factor is clamped to 0..1, and an
+// in-line point whose factor lies beyond the in-line points after it moves
+// in front of the first one that lies beyond it.
+template <class TPoint, class TPointType> void SortBezierLinePass(TPoint* First, TPointType InLine) {
+    TPoint* cur = First;
+    while (cur) {
+        cur->SourceFactor = std::clamp(cur->SourceFactor, 0.0f, 1.0f);
+        if (cur->PointType == InLine) {
+            TPoint* stop = cur->NextPoint;
+            while (stop && stop->PointType == InLine && cur->SourceFactor > stop->SourceFactor)
+                stop = stop->NextPoint;
+            if (stop && stop != cur->NextPoint) {
+                cur->PrevPoint->NextPoint = cur->NextPoint;
+                cur->NextPoint->PrevPoint = cur->PrevPoint;
+                cur->PrevPoint = stop->PrevPoint;
+                cur->NextPoint = stop;
+                stop->PrevPoint->NextPoint = cur;
+                stop->PrevPoint = cur;
+            }
+        }
+        TPoint* next = cur->NextPoint;
+        cur = next && next->PointType == InLine ? next : nullptr;
+    }
+}
 
 } // namespace marlith

@@ -231,27 +231,7 @@ TZRL_SoftedgeMaskBezierPoint* TZRL_SoftedgeMaskBezierScreen::AppendAdditionalPoi
 }
 
 void TZRL_SoftedgeMaskBezierScreen::SortLine(TZRL_SoftedgeMaskBezierPoint* First) {
-    TZRL_SoftedgeMaskBezierPoint* p = First;
-    while (p) {
-        p->SourceFactor = std::clamp(p->SourceFactor, 0.0f, 1.0f);
-        if (p->PointType == mptPointInLine) {
-            TZRL_SoftedgeMaskBezierPoint* oldNext = p->NextPoint;
-            TZRL_SoftedgeMaskBezierPoint* q = oldNext;
-            while (q && q->PointType == mptPointInLine && p->SourceFactor > q->SourceFactor)
-                q = q->NextPoint;
-            if (q && q != oldNext) {
-                p->PrevPoint->NextPoint = p->NextPoint;
-                p->NextPoint->PrevPoint = p->PrevPoint;
-                p->PrevPoint = q->PrevPoint;
-                p->NextPoint = q;
-                q->PrevPoint->NextPoint = p;
-                q->PrevPoint = p;
-            }
-        }
-        p = p->NextPoint;
-        if (!p || p->PointType != mptPointInLine)
-            break;
-    }
+    SortBezierLinePass(First, mptPointInLine);
 }
 
 // ---- Configuration ----------------------------------------------------------------

@@ -41,11 +41,6 @@ void ResetTex(TZRL_WarpBezierTexPoint& T, TD3DVector Dest, TD3DVector Prev, TD3D
     }
 }
 
-void Unlink(TZRL_WarpBezierPoint* P) {
-    P->PrevPoint->NextPoint = P->NextPoint;
-    P->NextPoint->PrevPoint = P->PrevPoint;
-}
-
 void InsertBefore(TZRL_WarpBezierPoint* P, TZRL_WarpBezierPoint* Before) {
     P->PrevPoint = Before->PrevPoint;
     P->NextPoint = Before;
@@ -149,24 +144,7 @@ void TZRL_WarpBezierScreen::ResetBottomLeftTex(bool ResetPrev, bool ResetNext, b
 }
 
 void TZRL_WarpBezierScreen::SortLine(TZRL_WarpBezierPoint* Line) {
-    TZRL_WarpBezierPoint* cur = Line;
-    while (cur) {
-        if (cur->SourceFactor < 0)
-            cur->SourceFactor = 0;
-        else if (cur->SourceFactor > 1)
-            cur->SourceFactor = 1;
-        if (cur->PointType == wptPointInLine) {
-            TZRL_WarpBezierPoint* stop = cur->NextPoint;
-            while (stop && stop->PointType == wptPointInLine && cur->SourceFactor > stop->SourceFactor)
-                stop = stop->NextPoint;
-            if (stop && stop != cur->NextPoint) {
-                Unlink(cur);
-                InsertBefore(cur, stop);
-            }
-        }
-        TZRL_WarpBezierPoint* next = cur->NextPoint;
-        cur = (next && next->PointType == wptPointInLine) ? next : nullptr;
-    }
+    SortBezierLinePass(Line, wptPointInLine);
 }
 
 void TZRL_WarpBezierScreen::SortPoints() {
