@@ -888,13 +888,7 @@ bool TKTRLANServerEngine::CaptureServerConnected() const {
 void TKTRLANServerEngine::CaptureConnected(TSimpleTCPClient* Client) {
     if (Host().ProgramNotRunning() || !Client)
         return;
-    const QString text =
-        QStringLiteral("Interactivity Client: connected [") + ClientAddressText(Client) + QLatin1Char(']');
-    SetStatusText(StatusLine(text));
-    Log(text);
-    FCaptureServerTime_LastInput = 0;
-    FCaptureServerTime_TimeOut_Actual = 0;
-    FCaptureServerTime_TimeOut_Last = 0xFFFFFFFFLL;
+    CaptureConnectionChanged(Client, QStringLiteral("connected"));
     ForceUpdateGlobalColorManagementStatus();
     const QString answer =
         QStringLiteral("^Authentification:") + QString::number(KTRNETProtocolVersion) + KTRNETEndTag();
@@ -905,8 +899,14 @@ void TKTRLANServerEngine::CaptureDisconnected(TSimpleTCPClient* Client) {
     FCaptureInput.erase(Client);
     if (Host().ProgramNotRunning() || !Client)
         return;
-    const QString text =
-        QStringLiteral("Interactivity Client: disconnected [") + ClientAddressText(Client) + QLatin1Char(']');
+    CaptureConnectionChanged(Client, QStringLiteral("disconnected"));
+}
+
+// The capture client came or went: shown, logged, and its input time-out
+// starts afresh.
+void TKTRLANServerEngine::CaptureConnectionChanged(TSimpleTCPClient* Client, const QString& What) {
+    const QString text = QStringLiteral("Interactivity Client: ") + What + QStringLiteral(" [") +
+                         ClientAddressText(Client) + QLatin1Char(']');
     SetStatusText(StatusLine(text));
     Log(text);
     FCaptureServerTime_LastInput = 0;

@@ -215,6 +215,7 @@ private:
     void CaptureRead(TSimpleTCPClient* Client, QIODevice* Stream);
     void CaptureError(TSocket Socket, const QString& Message);
     void CaptureIdleStep(int64_t IdleTime);
+    void CaptureConnectionChanged(TSimpleTCPClient* Client, const QString& What);
     void OpenMotionCaptureSocket();
     void ApplyListening(int64_t Now);
     static void CloseConnectionLater(TSimpleTCPServer* Server, TSocket Socket);
