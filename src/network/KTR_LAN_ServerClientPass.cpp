@@ -16,7 +16,6 @@
 #include <QLocale>
 #include <QTime>
 #include <exception>
-#include <thread>
 
 namespace marlith {
 
@@ -232,6 +231,9 @@ void TKTRLANServerClientsListItem::UploadStringFileOnPrimarySocket(const QString
                           QLatin1Char(';') + aFileName + QLatin1Char(';'));
         SendCommandString_Flush(true);
         QByteArray block;
+        // A socket that takes nothing for its send time-out ends the upload
+        // (it drains only on the event loop, which the waits below run).
+        int64_t until = ProgramClockMS() + FAssignedTCPClient->SendTimeout();
         while (Connected()) {
             block = file.read(65536);
             if (block.isEmpty())
@@ -243,11 +245,14 @@ void TKTRLANServerClientsListItem::UploadStringFileOnPrimarySocket(const QString
             SetRowInfos(text);
             // The socket queues what the network cannot take at once.
             const int n = FAssignedTCPClient->Send(block.constData(), int(block.size()));
-            if (n > 0)
+            if (n > 0) {
                 sent += n;
+                until = ProgramClockMS() + FAssignedTCPClient->SendTimeout();
+            }
             if (n < block.size()) {
                 file.seek(sent);
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                if (!WaitForSendRoom(until) && Connected())
+                    throw std::runtime_error("the connection took nothing within its send time-out");
             }
             if (file.pos() >= size)
                 break;
@@ -261,8 +266,10 @@ void TKTRLANServerClientsListItem::UploadStringFileOnPrimarySocket(const QString
         // The text that follows starts on an even byte.
         if (sent % 2) {
             const char pad = ';';
+            const int64_t padUntil = ProgramClockMS() + FAssignedTCPClient->SendTimeout();
             while (Connected() && FAssignedTCPClient->Send(&pad, 1) < 1)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                if (!WaitForSendRoom(padUntil))
+                    break;
         }
         SendCommandString(KTRNETEndTag());
         SendCommandString_Flush(true);

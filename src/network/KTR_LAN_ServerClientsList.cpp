@@ -155,6 +155,14 @@ QString TKTRLANServerClientsListItem::PendingCommandText() const {
     return FSendCommandStr;
 }
 
+bool TKTRLANServerClientsListItem::WaitForSendRoom(int64_t Until) {
+    if (!Connected() || ProgramClockMS() >= Until)
+        return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    return Connected();
+}
+
 void TKTRLANServerClientsListItem::SendCommandString_Flush(bool Sync) {
     if (!Connected()) {
         const std::lock_guard<std::recursive_mutex> lock(FSendCommandStr_CS);
@@ -165,11 +173,11 @@ void TKTRLANServerClientsListItem::SendCommandString_Flush(bool Sync) {
         // The socket drains its queue on the event loop; the wait is bounded
         // by the connection's send time-out.
         const int64_t until = ProgramClockMS() + FAssignedTCPClient->SendTimeout();
-        while (Connected() && FAssignedTCPClient->SendingBLOCKED() && ProgramClockMS() < until) {
+        while (Connected() && FAssignedTCPClient->SendingBLOCKED()) {
             Log(QStringLiteral(" Client socket[") + FHost +
                 QStringLiteral("]: Sending commands blocked -> Waiting for 1ms..."));
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            if (!WaitForSendRoom(until))
+                break;
         }
     }
     if (!Connected() || FAssignedTCPClient->SendingBLOCKED())

@@ -140,6 +140,9 @@ public:
     // while the connection reports sending blocked (bounded by the
     // connection's send time-out).
     void SendCommandString_Flush(bool Sync);
+    // Lets the socket drain its queue on the event loop for a moment; false
+    // when the connection went or Until (program clock) has passed.
+    bool WaitForSendRoom(int64_t Until);
     QString PendingCommandText() const;
 
     // ----- measurements and requests -----
