@@ -245,6 +245,10 @@ TZRLIniFile::TZRLIniFile(const QString& FileName) : FData(std::make_unique<TData
     FData->Parse(file.readAll());
 }
 
+TZRLIniFile::TZRLIniFile(const QString& FileName, TReplaceContent) : FData(std::make_unique<TData>()) {
+    FData->FileName = FileName;
+}
+
 TZRLIniFile::~TZRLIniFile() {
     if (FData->Modified)
         UpdateFile();

@@ -32,6 +32,11 @@ public:
     // Reads the file if it exists. Throws std::runtime_error when an existing
     // file cannot be read.
     explicit TZRLIniFile(const QString& FileName);
+    // Starts empty, as a new file, whatever stands under FileName: writing
+    // it (UpdateFile) replaces an existing file in one step, so a failed or
+    // interrupted write leaves the old one whole.
+    struct TReplaceContent {};
+    TZRLIniFile(const QString& FileName, TReplaceContent);
     // Writes the file back when anything was changed.
     ~TZRLIniFile();
     TZRLIniFile(const TZRLIniFile&) = delete;

@@ -396,19 +396,20 @@ bool TZRL_SoftedgeMaskConfiguration::Save(const QString& DestFileName, bool NoOv
         if (!QDir().mkpath(Path_SoftedgeMask()))
             return false;
     }
+    // Overwriting loses the old mask: No on time-out. Asked before the
+    // rendering lock is taken, so the output never waits on the question.
+    if (FileExistsFollowLink(name) && !NoOverwriteWarning &&
+        KTRMessageBox(QStringLiteral("Overwrite ") + name + QStringLiteral("?"), QStringLiteral("File already exists"),
+                      MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2 | MessageBoxSafeAnswer(IDNO),
+                      DefaultMessageBoxTimeOutMS) != IDYES)
+        return false;
     if (!EnterRendering())
         return false;
     bool result = false;
     try {
-        if (FileExistsFollowLink(name)) {
-            if (NoOverwriteWarning ||
-                KTRMessageBox(QStringLiteral("Overwrite ") + name + QStringLiteral("?"),
-                              QStringLiteral("File already exists"), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2,
-                              DefaultMessageBoxTimeOutMS) == IDYES)
-                QFile::remove(name);
-        }
-        if (!FileExistsFollowLink(name)) {
-            TZRLIniFile ini(name);
+        {
+            // The new content replaces the old file in one step.
+            TZRLIniFile ini(name, TZRLIniFile::TReplaceContent{});
             ini.WriteFloat(GlobalSection(), QStringLiteral("Version"), SingleAsDouble(Version()));
             ini.WriteInteger(GlobalSection(), QStringLiteral("Meshtype"), int(FSoftedgeMaskType));
             ini.WriteInteger(GlobalSection(), QStringLiteral("SoftedgeMask_EditorMode"),

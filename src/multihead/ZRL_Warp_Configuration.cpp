@@ -360,6 +360,12 @@ bool TZRL_WarpConfiguration::Save(const QString& DestFileName, bool NoOverwriteW
                       QStringLiteral("Directory not exists"), MB_OK, DefaultMessageBoxTimeOutMS);
         return false;
     }
+    // Overwriting loses the old warp: No on time-out. Asked before the
+    // rendering lock is taken, so the output never waits on the question.
+    if (FileExistsFollowLink(name) && !NoOverwriteWarning &&
+        KTRMessageBox(QStringLiteral("Overwrite ") + name + QStringLiteral("?"), QStringLiteral("File already exists"),
+                      MB_YESNO | MB_DEFBUTTON2 | MessageBoxSafeAnswer(IDNO), DefaultMessageBoxTimeOutMS) != IDYES)
+        return false;
     if (!LockRendering())
         return false;
     struct TUnlock {
@@ -367,18 +373,9 @@ bool TZRL_WarpConfiguration::Save(const QString& DestFileName, bool NoOverwriteW
         ~TUnlock() { C->UnlockRendering(); }
     } unlock{this};
 
-    if (FileExistsFollowLink(name)) {
-        // Overwriting loses the old warp: No on time-out.
-        if (NoOverwriteWarning ||
-            KTRMessageBox(QStringLiteral("Overwrite ") + name + QStringLiteral("?"),
-                          QStringLiteral("File already exists"),
-                          MB_YESNO | MB_DEFBUTTON2 | MessageBoxSafeAnswer(IDNO), DefaultMessageBoxTimeOutMS) == IDYES)
-            QFile::remove(name);
-    }
-    if (FileExistsFollowLink(name))
-        return false;
     try {
-        TZRLIniFile ini(name);
+        // The new content replaces the old file in one step.
+        TZRLIniFile ini(name, TZRLIniFile::TReplaceContent{});
         const QString& global = GlobalSection();
         ini.WriteFloat(global, QStringLiteral("Version"), double(ManagerVersion()));
         ini.WriteInteger(global, QStringLiteral("Warptype"), int(FWarpType));
@@ -417,8 +414,12 @@ bool TZRL_WarpConfiguration::Save(const QString& DestFileName, bool NoOverwriteW
             TWarpFileWriter writer(ini, sec);
             VisitInnerPoint(*a, writer);
         }
+        if (!ini.UpdateFile()) {
+            RendererLog(QStringLiteral("TZRL_WarpConfiguration.Save error: the file could not be written: ") + name);
+            return false;
+        }
         FIsDirty = false;
-        return true; // the object writes the file when it goes
+        return true;
     } catch (const std::exception& e) {
         RendererLog(QStringLiteral("TZRL_WarpConfiguration.Save exception: ") + QString::fromLocal8Bit(e.what()));
         return false;

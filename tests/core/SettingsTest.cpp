@@ -120,6 +120,20 @@ TEST(ZRLIniFile, NewFileIsWindows1252WithCrLf) {
         ini.WriteDate(QStringLiteral("T"), QStringLiteral("D"), QDate(2025, 12, 24));
     }
     EXPECT_EQ(ReadBytes(name), QByteArray("[S]\r\nText=\xe4\x80\r\nOn=1\r\n\r\n[T]\r\nD=24.12.2025\r\n\r\n"));
+
+    // Replacing content: an existing file (here UTF-16 with other sections)
+    // is not read; the saved file is the new content as a new file, and the
+    // old one stays whole until then.
+    const QString existing = CopyOfFixture("settings_utf16le.ini");
+    const QByteArray before = ReadBytes(existing);
+    {
+        TZRLIniFile ini(existing, TZRLIniFile::TReplaceContent{});
+        EXPECT_TRUE(ini.ReadSections().isEmpty());
+        ini.WriteBool(QStringLiteral("S"), QStringLiteral("On"), true);
+        EXPECT_EQ(ReadBytes(existing), before);
+        ASSERT_TRUE(ini.UpdateFile());
+    }
+    EXPECT_EQ(ReadBytes(existing), QByteArray("[S]\r\nOn=1\r\n\r\n"));
 }
 
 TEST(ZRLIniFile, ValuesThatWouldNotReadBackAreRefused) {
