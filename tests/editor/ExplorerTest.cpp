@@ -25,6 +25,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -305,4 +306,43 @@ TEST_F(TExplorerFixture, SettingsAreKeptOverARestart) {
     Idle(*Explorer);
     EXPECT_FALSE(Explorer->LeftPages()->isHidden());
     EXPECT_EQ(Explorer->ButtonShowTabs()->text(), QStringLiteral("<--"));
+}
+
+TEST_F(TExplorerFixture, FilesShowTheInstalledThumbnailsAndThePlainIconWithout) {
+    std::atomic<int> calls{0};
+    std::atomic<int> lastSize{0};
+    QPixmap red(8, 8);
+    red.fill(Qt::red);
+    const QIcon thumbnail(red);
+    SetExplorerThumbnailProc([&](const QFileInfo& File, int Size) {
+        if (File.suffix().compare(QLatin1String("png"), Qt::CaseInsensitive) != 0)
+            return QIcon();
+        ++calls;
+        lastSize = Size;
+        return thumbnail;
+    });
+    struct TRemove {
+        ~TRemove() { SetExplorerThumbnailProc(nullptr); }
+    } remove;
+    Explorer->ThumbSize()->setValue(96);
+    Idle(*Explorer);
+    CheckOnly({QStringLiteral(".wav"), PngEnding(Explorer->FileTypes())});
+    ASSERT_TRUE(Lists({"B.PNG", "a.wav", "sub"}));
+    auto* model = qobject_cast<QFileSystemModel*>(Explorer->FileView()->model());
+    ASSERT_NE(model, nullptr);
+    const QModelIndex png = model->index(Folder + QStringLiteral("/B.PNG"));
+    const QModelIndex wav = model->index(Folder + QStringLiteral("/a.wav"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return calls.load() > 0; }, 5000));
+    EXPECT_EQ(lastSize.load(), 96);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return model->data(png, Qt::DecorationRole)
+                       .value<QIcon>()
+                       .pixmap(8, 8)
+                       .toImage()
+                       .pixelColor(4, 4) == Qt::red;
+        },
+        5000));
+    EXPECT_NE(model->data(wav, Qt::DecorationRole).value<QIcon>().pixmap(8, 8).toImage().pixelColor(4, 4),
+              QColor(Qt::red));
 }

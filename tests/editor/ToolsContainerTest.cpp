@@ -18,6 +18,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -274,4 +275,49 @@ TEST_F(TContainerFixture, TheWindowManagerStoresAndRestoresDockingAndTheFrontPag
     EXPECT_EQ(TabTexts(Container), (QStringList{"Beta", "Gamma"}));
     EXPECT_EQ(Container.FormOfPage(Container.PageControl_ToolsWindow()->currentIndex()), b.get());
     EXPECT_TRUE(Container.TabsVisible());
+}
+
+namespace {
+
+// A tool window that counts the wheel turns it takes, or lets them pass.
+struct TWheelTool : TFormKTRToolsWindow {
+    using TFormKTRToolsWindow::TFormKTRToolsWindow;
+    int Turns = 0;
+    bool Takes = true;
+    void wheelEvent(QWheelEvent* Event) override {
+        ++Turns;
+        Event->setAccepted(Takes);
+    }
+};
+
+bool TurnWheel(QWidget& Target) {
+    QWheelEvent e(QPointF(5, 5), Target.mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    e.setAccepted(false);
+    QApplication::sendEvent(&Target, &e);
+    return e.isAccepted();
+}
+
+} // namespace
+
+TEST_F(TContainerFixture, AWheelTurnOnTheContainerGoesToTheFrontWindowOnce) {
+    TWheelTool a(QStringLiteral("FormA"));
+    a.setWindowTitle(QStringLiteral("A"));
+    TWheelTool b(QStringLiteral("FormB"));
+    b.setWindowTitle(QStringLiteral("B"));
+    for (TWheelTool* t : {&a, &b}) {
+        t->show();
+        Container.DockToolWindow(t);
+    }
+    Container.SortPages();
+    Container.PageControl_ToolsWindow()->setCurrentIndex(Container.PageOf(&b));
+    EXPECT_TRUE(TurnWheel(Container));
+    EXPECT_EQ(b.Turns, 1);
+    EXPECT_EQ(a.Turns, 0);
+
+    // A window that leaves the turn alone gets it once; it comes back to the
+    // container and is not handed round again.
+    b.Takes = false;
+    EXPECT_FALSE(TurnWheel(Container));
+    EXPECT_EQ(b.Turns, 2);
 }
