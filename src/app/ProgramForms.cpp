@@ -11,7 +11,9 @@
 #include "core/HighPerformanceTimer.h"
 #include "core/SearchPath_Manager.h"
 #include "core/forms/Form_Info.h"
+#include "editor/forms/Form_Explorer.h"
 #include "editor/forms/Form_HintText.h"
+#include "editor/forms/Form_KTRToolsContainer.h"
 #include "editor/forms/Form_MehrspurEditor.h"
 #include "interactivity/ZRL_InteractivityManagementClasses.h"
 #include "model/CommandList_Manager.h"
@@ -175,6 +177,10 @@ void TProgramForms::CreateForms() {
             manager->IdleAction(nullptr, ProgramTickCount());
     });
 
+    FormExplorer = new TFormExplorer(FormMehrspurEditor);
+    LogCreated(FormExplorer);
+    FormMehrspurEditor->AddIdleAction([explorer = FormExplorer](int64_t IdleTime) { explorer->IdleAction(IdleTime); });
+
     Form_KTR_NETClient = new TForm_KTR_NETClient(FormMehrspurEditor);
     LogCreated(Form_KTR_NETClient);
     SetInteractivityClientFacts(&ProgramInteractivityClientFacts);
@@ -214,6 +220,11 @@ void TProgramForms::CreateForms() {
         return state;
     });
     FormMehrspurEditor->AddIdleAction([server = Form_KTR_NETServer](int64_t IdleTime) { server->IdleAction(IdleTime); });
+
+    FormKTRToolsContainer = new TFormKTRToolsContainer(FormMehrspurEditor);
+    LogCreated(FormKTRToolsContainer);
+    FormMehrspurEditor->AddIdleAction(
+        [tools = FormKTRToolsContainer](int64_t IdleTime) { tools->IdleAction(IdleTime); });
 
     FormHintText = new TFormHintText(FormMehrspurEditor);
     FormMehrspurEditor->SetHintWindow(FormHintText);
@@ -278,7 +289,8 @@ QList<QWidget*> TProgramForms::ArrangedForms() const {
     // manager lists them; windows not built yet are simply absent.
     QList<QWidget*> list;
     for (QWidget* w : {static_cast<QWidget*>(FormInfos), static_cast<QWidget*>(FormMehrspurEditor),
-                       static_cast<QWidget*>(Form_KTR_NETClient)})
+                       static_cast<QWidget*>(Form_KTR_NETClient), static_cast<QWidget*>(FormKTRToolsContainer),
+                       static_cast<QWidget*>(FormExplorer)})
         if (w)
             list.append(w);
     std::stable_sort(list.begin(), list.end(), [](QWidget* a, QWidget* b) {
@@ -310,6 +322,8 @@ void TProgramForms::DestroyForms() {
     ProgramKTRLANClientInterpreter.reset();
     Form_KTR_NETClient = nullptr;
     Form_KTR_NETServer = nullptr;
+    FormExplorer = nullptr;
+    FormKTRToolsContainer = nullptr;
     FormMehrspurEditor = nullptr;
     FormInfos = nullptr;
     FormHintText = nullptr;

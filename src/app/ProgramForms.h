@@ -15,6 +15,8 @@ class TFormKTRTCPIPClient;
 class TFormKTRPJLinkClient;
 class TFormKTR_HTTP_Server;
 class TFormWaveEditor;
+class TFormExplorer;
+class TFormKTRToolsContainer;
 } // namespace marlith
 
 namespace marlith::app {
@@ -33,6 +35,8 @@ struct TProgramForms {
     TFormKTRPJLinkClient* FormKTRPJLinkClient = nullptr;
     TFormKTR_HTTP_Server* FormKTR_HTTP_Server = nullptr;
     TFormWaveEditor* FormWaveEditor = nullptr;
+    TFormExplorer* FormExplorer = nullptr;
+    TFormKTRToolsContainer* FormKTRToolsContainer = nullptr;
 
     // Creates the windows in their order, logging "Created " + caption.
     void CreateForms();

@@ -12,6 +12,8 @@
 #include "core/ZRLIniFile.h"
 #include "core/forms/Form_Info.h"
 #include "editor/forms/ApplicationClose.h"
+#include "editor/forms/Form_Explorer.h"
+#include "editor/forms/Form_KTRToolsContainer.h"
 #include "editor/forms/Form_MehrspurEditor.h"
 #include "editor/forms/MainActions.h"
 #include "editor/forms/MainActions_Transport.h"
@@ -262,9 +264,25 @@ void InstallWindowManager(TProgramForms& Forms) {
         },
         QStringLiteral("FormQuovantaOutput"), TWmKind::Output, 2));
     Wiring->Manager.Add(Wiring->Windows.back().get());
-    AddWindow(Forms.Form_KTR_NETClient, TWmKind::ToolWindow, 280);
-    AddWindow(Forms.FormInfos, TWmKind::ToolWindow, 99999);
-    AddWindow(Forms.FormWaveEditor, TWmKind::Editor, 120);
+    // The tool container docks the tool windows and the editors as its pages.
+    TFormKTRToolsContainer* tools = Forms.FormKTRToolsContainer;
+    if (tools) {
+        Wiring->Windows.push_back(std::make_unique<TWmToolsContainerWindow>(tools, 3));
+        Wiring->Manager.Add(Wiring->Windows.back().get());
+    }
+    auto addDockable = [tools](TFormKTR* Form, TWmKind Kind, int Tag) {
+        if (!Form)
+            return;
+        if (tools)
+            Wiring->Windows.push_back(std::make_unique<TWmDockableWindow>(Form, tools, Kind, Tag));
+        else
+            Wiring->Windows.push_back(std::make_unique<TWmWidgetWindow>(Form, Kind, Tag));
+        Wiring->Manager.Add(Wiring->Windows.back().get());
+    };
+    addDockable(Forms.FormExplorer, TWmKind::ToolWindow, 100);
+    addDockable(Forms.Form_KTR_NETClient, TWmKind::ToolWindow, 280);
+    addDockable(Forms.FormInfos, TWmKind::ToolWindow, 99999);
+    addDockable(Forms.FormWaveEditor, TWmKind::Editor, 120);
 
     TFormMehrspurEditor* main = Forms.FormMehrspurEditor;
     TWindowManager* wm = &Wiring->Manager;
@@ -280,6 +298,16 @@ void InstallWindowManager(TProgramForms& Forms) {
         });
         tray->show();
     }
+    // "Show project in explorer": the explorer comes to the front with the
+    // active project's file selected.
+    main->Actions().Bind(QStringLiteral("Action_Project_ShowProjectInExplorer"),
+                         [main, explorer = QPointer<TFormExplorer>(Forms.FormExplorer), wm] {
+                             const TMehrSpurProjekt* project = main->ActiveProjekt();
+                             if (!explorer || !project || project->ProjectFileName().isEmpty())
+                                 return;
+                             explorer->OpenLocation(project->ProjectFileName());
+                             wm->Activate_AForm(WmWindowOf(*wm, explorer), false, true);
+                         });
     InstallHousekeeping(*main);
     InstallGlobalSettingsDialog(*main);
     // The screen and camera actions operate the program's output.

@@ -54,8 +54,9 @@ TDragDockObjectEx_AlphaBlend::~TDragDockObjectEx_AlphaBlend() = default;
 
 std::unique_ptr<TDragDockObjectEx_AlphaBlend> TDragDockObjectEx_AlphaBlend::StartFormDock(QObject* Sender,
                                                                                           const QPoint& Cursor) {
+    // A form docked as a page of another window is still a form.
     auto* form = qobject_cast<QWidget*>(Sender);
-    if (!form || !form->isWindow())
+    if (!form || !(form->isWindow() || form->inherits("QMainWindow")))
         return nullptr;
     return std::make_unique<TDragDockObjectEx_AlphaBlend>(form, form->windowTitle(), Cursor);
 }

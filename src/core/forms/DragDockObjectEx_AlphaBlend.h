@@ -37,7 +37,8 @@ public:
     TDragDockObjectEx_AlphaBlend(const TDragDockObjectEx_AlphaBlend&) = delete;
     TDragDockObjectEx_AlphaBlend& operator=(const TDragDockObjectEx_AlphaBlend&) = delete;
 
-    // A drag object for Sender when it is a form (a top-level widget);
+    // A drag object for Sender when it is a form (a top-level widget, or a
+    // form docked into another window);
     // nullptr for anything else.
     static std::unique_ptr<TDragDockObjectEx_AlphaBlend> StartFormDock(QObject* Sender, const QPoint& Cursor);
 

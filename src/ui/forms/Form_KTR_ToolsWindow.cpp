@@ -44,11 +44,31 @@ void TFormKTRToolsWindow::FormEndDock() {
     if (!FDragObject)
         return;
     const bool floating = FDragObject->Floating();
+    QObject* target = FDragObject->DragTarget();
     const QRect landing = FDragObject->EndDrag();
     FDragObject.reset();
-    // Docking itself belongs to the dock site; a floating drop moves the window.
-    if (floating && landing.isValid())
+    // Docking itself belongs to the dock site; a floating drop moves the
+    // window, and first takes a docked one out of its site.
+    if (floating) {
+        if (!landing.isValid())
+            return;
+        if (!isWindow()) {
+            if (TToolWindowDockSite* site = DockSiteOf(this))
+                site->UndockToolWindow(this, QRect(landing.topLeft(), size()));
+            return;
+        }
         move(landing.topLeft());
+    } else if (auto* site = dynamic_cast<TToolWindowDockSite*>(target)) {
+        if (DockSiteOf(this) != site)
+            site->DockToolWindow(this);
+    }
+}
+
+TToolWindowDockSite* TFormKTRToolsWindow::DockSiteOf(QWidget* Form) {
+    for (QWidget* w = Form ? Form->parentWidget() : nullptr; w; w = w->parentWidget())
+        if (auto* site = dynamic_cast<TToolWindowDockSite*>(w))
+            return site;
+    return nullptr;
 }
 
 void TFormKTRToolsWindow::InstallDockGrip(QWidget* Grip) {

@@ -7,6 +7,18 @@
 
 namespace marlith {
 
+class TFormKTR;
+
+// A window that docks tool windows as its pages. The drag of a tool window
+// ends here: a drop on the site's target docks the window, a floating drop
+// of a docked window undocks it.
+class TToolWindowDockSite {
+public:
+    virtual ~TToolWindowDockSite() = default;
+    virtual void DockToolWindow(TFormKTR* Form) = 0;
+    virtual void UndockToolWindow(TFormKTR* Form, const QRect& Rect) = 0;
+};
+
 // The base of the dockable tool windows. A dock drag shows a half-transparent
 // frame captioned with the window's caption and " (@Tools drag)"; a new drag
 // is refused within a second of the last one.
@@ -28,6 +40,8 @@ public:
     void FormEndDock();
     QWidget* DragFrame() const;
     TDragDockObjectEx_AlphaBlend* DragObject() const { return FDragObject.get(); }
+    // The dock site Form is docked into; nil while it floats.
+    static TToolWindowDockSite* DockSiteOf(QWidget* Form);
     // Makes Grip the handle whose mouse drag runs the dock drag.
     void InstallDockGrip(QWidget* Grip);
 
