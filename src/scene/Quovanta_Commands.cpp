@@ -1,0 +1,379 @@
+// The Quovanta command bases: class facts, the reference load command
+// search, conversions of older project files and the values at the locator.
+
+#include "scene/Quovanta_Commands.h"
+
+#include "core/Datei_SectionItem.h"
+#include "core/Global_Log.h"
+#include "model/CommandList_Manager.h"
+#include "model/CommandList_Manager_Access.h"
+#include "model/CommandList_Manager_ScalerData.h"
+#include "model/CommandList_Manager_List.h"
+#include "model/GlobalMedia_Manager.h"
+#include "model/SubTrack_FadeEvaluation.h"
+#include "scene/Quovanta_FadeCommands.h"
+#include "scene/Quovanta_LoadObjectCommand.h"
+
+#include <atomic>
+#include <cmath>
+#include <exception>
+
+namespace marlith {
+
+namespace {
+
+std::atomic<TQuovantaCommandHooks*> InstalledHooks{nullptr};
+
+// 10 ms: how long after the end of a load command a command still belongs
+// to it.
+constexpr int64_t LoadCommandEndTolerance = 100000;
+
+bool QuovantaVersionBelow(double Version, double Threshold) { return Version < Threshold - 1e-6; }
+
+} // namespace
+
+int64_t TQuovantaCommandHooks::SampleToPosition(int64_t Samples) {
+    return int64_t(__int128(Samples) * 10000000 / 48000);
+}
+
+TQuovantaCommandHooks& QuovantaCommandHooks() {
+    static TQuovantaCommandHooks defaults;
+    TQuovantaCommandHooks* h = InstalledHooks.load();
+    return h ? *h : defaults;
+}
+
+void SetQuovantaCommandHooks(TQuovantaCommandHooks* Hooks) { InstalledHooks.store(Hooks); }
+
+TSpurControlClass QuovantaGlobalSpurControlClass() {
+    static const TSpurControlClassFacts Info("TQuovantaGlobalSpurControl", CustomSubTracksSpurControlClass(), 0, 0,
+                                             "Quovanta-global");
+    return &Info;
+}
+
+TSpurControlClass QuovantaObjectSpurControlClass() {
+    static const TSpurControlClassFacts Info("TQuovantaObjectSpurControl", CustomSubTracksSpurControlClass(), 0,
+                                             QuovantaObjectAddress_MAX, "Screen");
+    return &Info;
+}
+
+void QuovantaTrack_Log(const QString& Text) { LogMessage(Text, true, QStringLiteral("quovanta track"), false); }
+
+// ---------------------------------------------------------------------------
+// Class facts
+
+TCommandClass TQuovantaCustomFadeValuesCommand::Class() {
+    static const TCommandClassInfo Info = TCommandClassInfo::Derive<TQuovantaCustomFadeValuesCommand>(
+        "TQuovantaCustomFadeValuesCommand", TCustomSubTrackFadeValuesCommand::Class(), [](TCommandClassFacts& F) {
+            F.CommandClass_GUID = -1;
+            F.CommandSpurTypInfo = "quovanta-track";
+            F.SpurControlClass = QuovantaObjectSpurControlClass();
+            F.MINAddress = 0;
+            F.MAXAddress = QuovantaObjectAddress_MAX;
+        });
+    return &Info;
+}
+
+TCommandClass TQuovantaCustomFadeColorValueCommand::Class() {
+    static const TCommandClassInfo Info = TCommandClassInfo::Derive<TQuovantaCustomFadeColorValueCommand>(
+        "TQuovantaCustomFadeColorValueCommand", TQuovantaCustomFadeValuesCommand::Class(), [](TCommandClassFacts&) {});
+    return &Info;
+}
+
+TCommandClass TQuovantaCustomFadePositionCommand::Class() {
+    static const TCommandClassInfo Info = TCommandClassInfo::Derive<TQuovantaCustomFadePositionCommand>(
+        "TQuovantaCustomFadePositionCommand", TQuovantaCustomFadeValuesCommand::Class(), [](TCommandClassFacts&) {});
+    return &Info;
+}
+
+TCommandClass TQuovantaCustomFadeScaleCommand::Class() {
+    static const TCommandClassInfo Info = TCommandClassInfo::Derive<TQuovantaCustomFadeScaleCommand>(
+        "TQuovantaCustomFadeScaleCommand", TQuovantaCustomFadePositionCommand::Class(), [](TCommandClassFacts&) {});
+    return &Info;
+}
+
+TCommandClass TQuovantaCustomFadeRotationCommand::Class() {
+    static const TCommandClassInfo Info = TCommandClassInfo::Derive<TQuovantaCustomFadeRotationCommand>(
+        "TQuovantaCustomFadeRotationCommand", TQuovantaCustomFadeValuesCommand::Class(), [](TCommandClassFacts&) {});
+    return &Info;
+}
+
+TCommandClass TQuovantaCustomSetParametersCommand::Class() {
+    static const TCommandClassInfo Info = TCommandClassInfo::Derive<TQuovantaCustomSetParametersCommand>(
+        "TQuovantaCustomSetParametersCommand", TQuovantaCustomFadeValuesCommand::Class(), [](TCommandClassFacts& F) {
+            F.Dauer_IsFixed = true;
+        });
+    return &Info;
+}
+
+TCommandClass TQuovantaCustomLoadObjectCommand::Class() {
+    static const TCommandClassInfo Info = TCommandClassInfo::Derive<TQuovantaCustomLoadObjectCommand>(
+        "TQuovantaCustomLoadObjectCommand", TQuovantaCustomFadeValuesCommand::Class(), [](TCommandClassFacts&) {});
+    return &Info;
+}
+
+// ---------------------------------------------------------------------------
+// Value tables of the bases
+
+QString TQuovantaCustomFadeColorValueCommand::Value_Names(int32_t Index) const {
+    switch (Index) {
+    case 0: return QStringLiteral("Red");
+    case 1: return QStringLiteral("Green");
+    case 2: return QStringLiteral("Blue");
+    case 3: return QStringLiteral("Alpha");
+    default: return TQuovantaCustomFadeValuesCommand::Value_Names(Index);
+    }
+}
+
+namespace {
+QString XYZName(int32_t Index) {
+    switch (Index) {
+    case 0: return QStringLiteral("X");
+    case 1: return QStringLiteral("Y");
+    case 2: return QStringLiteral("Z");
+    default: return QString();
+    }
+}
+} // namespace
+
+QString TQuovantaCustomFadePositionCommand::Value_Names(int32_t Index) const {
+    const QString n = XYZName(Index);
+    return n.isEmpty() ? TQuovantaCustomFadeValuesCommand::Value_Names(Index) : n;
+}
+
+QString TQuovantaCustomFadeRotationCommand::Value_Names(int32_t Index) const {
+    const QString n = XYZName(Index);
+    return n.isEmpty() ? TQuovantaCustomFadeValuesCommand::Value_Names(Index) : n;
+}
+
+void TQuovantaCustomFadeRotationCommand::Add_Value(float& ResultValue, int32_t Steps, int32_t Index) {
+    if (Index < 0 || Index >= Num_Values())
+        return;
+    double step = AddValue();
+    if (ShowModelServices().SwapYFineModeChecked())
+        if (TGlobalMediaManager* media = GlobalMediaManager())
+            step *= media->GetYFine_Multiplikator();
+    float value = float(double(ResultValue) + Steps * step);
+    const float def = DefaultValue(Index);
+    TCommandListmanager* m = ParentCommandListManager();
+    if (m && m->SelectedCommandsCount() == 1 && double(def) - step < double(value) &&
+        double(value) < double(def) + step)
+        value = def;
+    if (value > MaxValue(Index))
+        value = MaxValue(Index);
+    else if (value < MinValue(Index))
+        value = MinValue(Index);
+    ResultValue = value;
+}
+
+// ---------------------------------------------------------------------------
+// Older project files
+
+bool TQuovantaCustomFadeValuesCommand::LoadData(TSectionItemDatei& ZielDatei, const QString& Section) {
+    if (!TCustomSubTrackFadeValuesCommand::LoadData(ZielDatei, Section))
+        return false;
+    const double version = ZielDatei.Version_Merker;
+    const TCommandClass c = CommandClass();
+    if (QuovantaVersionBelow(version, 4.97) && c->InheritsFrom(TQuovantaSceneCameraFadePositionCommand::Class()))
+        // The camera used to stand 2 units in front of the default camera.
+        SetValue(2, GetValue(2) + QuovantaDefaultCameraZ + 2.0f);
+    if (QuovantaVersionBelow(version, 4.01)) {
+        // Rotations turned the other way, and the modifier scale was the
+        // reciprocal.
+        const auto negate = [this](int32_t Index) { SetValue(Index, -GetValue(Index)); };
+        if (c->InheritsFrom(TQuovantaLightFadeRotationCommand::Class())) {
+            negate(0);
+            negate(1);
+        } else if (c->InheritsFrom(TQuovantaMaskCoordsFadeRotationCommand::Class())) {
+            negate(0);
+        } else if (c->InheritsFrom(TQuovantaModifierFadeRotationCommand::Class())) {
+            negate(0);
+        } else if (c->InheritsFrom(TQuovantaObjectFadeRotationCommand::Class())) {
+            negate(0);
+            negate(1);
+            negate(2);
+        } else if (c->InheritsFrom(TQuovantaModifierFadeScaleCommand::Class())) {
+            for (int32_t i = 0; i < 2; ++i) {
+                const float v = GetValue(i);
+                SetValue(i, v == 0.0f ? 1000000.0f : 1.0f / v);
+            }
+        } else if (c->InheritsFrom(TQuovantaModifierFadePositionCommand::Class())) {
+            negate(0);
+        }
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Values at the locator
+
+void TQuovantaCustomFadeValuesCommand::LoadActualDataFromLocatorPos() {
+    TCustomSubTrackFadeValuesCommand::LoadActualDataFromLocatorPos();
+    const int32_t n = Num_Values();
+    if (n <= 0 || n > FadeValuesMAX)
+        return;
+    float values[FadeValuesMAX];
+    const int32_t address = SpurControlClass() == QuovantaGlobalSpurControlClass() ? 0 : Address();
+    if (!QuovantaCommandHooks().CurrentDeviceValues(CommandClass(), address, values, n))
+        return;
+    for (int32_t i = 0; i < n; ++i)
+        SetValue(i, values[i]);
+}
+
+// ---------------------------------------------------------------------------
+// The reference load command
+
+bool TQuovantaCustomFadeValuesCommand::FindReferenceLoadObjectCommand(TQuovantaObjectLoadObjectCommand*& BaseCommand,
+                                                                      int32_t SearchAddress, bool AllowSearch,
+                                                                      bool CheckForHasData, int32_t AddressDiff,
+                                                                      int32_t ConnectionDiff, bool* FoundDirect) {
+    BaseCommand = nullptr;
+    try {
+        const bool ownAddressAllowed = SearchAddress < 0;
+        if (SearchAddress < 0 || SearchAddress > MAXAddress())
+            SearchAddress = Address();
+        TCommandListmanager* m = ParentCommandListManager();
+        if (!m)
+            return false;
+        TCommandListAccessGuard access(m, false);
+        if (!access.Granted())
+            return false;
+        m->UpdateLists(false, false);
+        const TCommandClass loadClass = TQuovantaObjectLoadObjectCommand::Class();
+        const int32_t maxAddress = loadClass->MAXAddress();
+        const bool isLoadCommand = CommandClass()->InheritsFrom(loadClass);
+        const int64_t start = StartZeit();
+        const int64_t end = MaxPosition();
+
+        const auto tryAt = [&](int32_t At) -> TQuovantaObjectLoadObjectCommand* {
+            if (At == Address() && !ownAddressAllowed)
+                return nullptr;
+            TCommandList* list = m->GetCommandList(loadClass, At, false);
+            if (!list || list->GetCommandCount() == 0)
+                return nullptr;
+            int32_t index = list->IndexOfFirstCommandBehindPosition(start, -1, -1);
+            auto* candidate = dynamic_cast<TQuovantaObjectLoadObjectCommand*>(list->GetCommand(index));
+            if (!candidate)
+                return nullptr;
+            if (candidate->StartZeit() > start) {
+                --index;
+                candidate = dynamic_cast<TQuovantaObjectLoadObjectCommand*>(list->GetCommand(index));
+                if (!candidate)
+                    return nullptr;
+            }
+            if (candidate->StartZeit() > end || candidate->MaxPosition() + LoadCommandEndTolerance < start)
+                return nullptr;
+            if (!isLoadCommand && candidate != this) {
+                // A command reaching into a neighbouring load command
+                // belongs to none.
+                if (TCustomCommand* prev = list->GetCommand(index - 1); prev && start < prev->MaxPosition())
+                    return nullptr;
+                if (TCustomCommand* next = list->GetCommand(index + 1); next && end > next->StartZeit())
+                    return nullptr;
+            }
+            if (CheckForHasData && !candidate->HasVisibleDataToDraw())
+                return nullptr;
+            return candidate;
+        };
+        const auto direct = [&](TQuovantaObjectLoadObjectCommand* Found) {
+            if (!FoundDirect)
+                return;
+            TCommandsInProgressObject* p = Found ? Found->CommandInProgressObject() : nullptr;
+            *FoundDirect = Found && (Found->Selected() || (p && !p->MoveAddressAllowed));
+        };
+
+        const int32_t origin = SearchAddress;
+        int32_t tries = 0;
+        int32_t offset = -1;
+        int32_t at = origin;
+        bool first = true;
+        while (true) {
+            TQuovantaObjectLoadObjectCommand* found = tryAt(at);
+            ++tries;
+            if (first) {
+                direct(found);
+                first = false;
+            } else if (found && (found->Address() == Address() + ConnectionDiff ||
+                                 found->Address() == Address() + ConnectionDiff - AddressDiff)) {
+                direct(found);
+            }
+            if (found) {
+                BaseCommand = found;
+                return true;
+            }
+            if (!AllowSearch || tries >= maxAddress)
+                return false;
+            if (AddressDiff != 0) {
+                if (tries > 1)
+                    return false;
+                at = origin + AddressDiff;
+                if (at < 0 || at > maxAddress)
+                    return false;
+                continue;
+            }
+            // Outwards: origin - 1, origin + 1, origin - 2, ...; addresses
+            // outside the range are passed over without using up a try.
+            do {
+                at = origin + offset;
+                offset = offset < 0 ? -offset : -(offset + 1);
+                if (std::abs(offset) > maxAddress + 1 && (at < 0 || at > maxAddress))
+                    return false;
+            } while (at < 0 || at > maxAddress);
+        }
+    } catch (const std::exception& e) {
+        QuovantaTrack_Log(QStringLiteral("TQuovantaCustomFadeValuesCommand(Address[") + QString::number(Address()) +
+                          QStringLiteral("]). exception: ") + QString::fromUtf8(e.what()));
+        BaseCommand = nullptr;
+        return false;
+    }
+}
+
+bool TQuovantaCustomFadeValuesCommand::FindCommandBelowLoadObjectCommand(TCustomCommand* BaseCommand,
+                                                                         TCommandClass SearchCommandClass,
+                                                                         TCustomCommand*& FoundCommand) {
+    FoundCommand = nullptr;
+    if (!BaseCommand || !SearchCommandClass)
+        return false;
+    try {
+        TCommandListmanager* m = ParentCommandListManager();
+        if (!m)
+            return false;
+        TCommandListAccessGuard access(m, false);
+        if (!access.Granted())
+            return false;
+        TCommandList* list = m->GetCommandList(SearchCommandClass, BaseCommand->Address(), false);
+        if (!list)
+            return false;
+        TCustomCommand* c = list->GetCommand(list->IndexOfLastCommandInPosition(BaseCommand->StartZeit(), -1));
+        if (c && c->CommandClass()->InheritsFrom(SearchCommandClass) && c->StartZeit() < BaseCommand->MaxPosition() &&
+            c->MaxPosition() > BaseCommand->StartZeit())
+            FoundCommand = c;
+        return FoundCommand != nullptr;
+    } catch (const std::exception& e) {
+        QuovantaTrack_Log(QStringLiteral("TQuovantaCustomFadeValuesCommand(Address[") + QString::number(Address()) +
+                          QStringLiteral("]).FindCommandBelowLoadObjectCommand exception: ") +
+                          QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
+void TQuovantaCustomFadeValuesCommand::CheckMoveAddressDeltaY(int32_t& DeltaY,
+                                                              bool TrueCommandsInProgress_FalseSelected) {
+    TCustomSubTrackFadeValuesCommand::CheckMoveAddressDeltaY(DeltaY, TrueCommandsInProgress_FalseSelected);
+    try {
+        TQuovantaObjectLoadObjectCommand* load = nullptr;
+        if (!FindReferenceLoadObjectCommand(load, Address() + DeltaY, false, false, 0, 0, nullptr))
+            return;
+        // A load command there covers this command: the move stays unless
+        // that load command moves along.
+        const bool movesToo = TrueCommandsInProgress_FalseSelected
+                                  ? load->CommandInProgressObject() && load->CommandInProgressObject()->MoveAddressAllowed
+                                  : load->Selected();
+        if (!movesToo)
+            DeltaY = 0;
+    } catch (const std::exception& e) {
+        QuovantaTrack_Log(QStringLiteral("TQuovantaCustomFadeValuesCommand(Address[") + QString::number(Address()) +
+                          QStringLiteral("]).CheckMoveAddressDeltaY exception: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+} // namespace marlith
