@@ -234,10 +234,12 @@ bool TQuovantaCustomFadeValuesCommand::FindReferenceLoadObjectCommand(TQuovantaO
         TCommandListmanager* m = ParentCommandListManager();
         if (!m)
             return false;
+        // The lists are brought up to date first: that takes exclusive
+        // access of its own.
+        m->UpdateLists(false, false);
         TCommandListAccessGuard access(m, false);
         if (!access.Granted())
             return false;
-        m->UpdateLists(false, false);
         const TCommandClass loadClass = TQuovantaObjectLoadObjectCommand::Class();
         const int32_t maxAddress = loadClass->MAXAddress();
         const bool isLoadCommand = CommandClass()->InheritsFrom(loadClass);
@@ -282,20 +284,33 @@ bool TQuovantaCustomFadeValuesCommand::FindReferenceLoadObjectCommand(TQuovantaO
         };
 
         const int32_t origin = SearchAddress;
+        // The outward order: origin - 1, origin + 1, origin - 2, ...;
+        // addresses outside the range are passed over without using a try.
+        int32_t step = 1;
+        bool below = true;
+        const auto nextOutward = [&](int32_t& At) {
+            while (step <= maxAddress + 1) {
+                const int32_t candidate = below ? origin - step : origin + step;
+                if (!below)
+                    ++step;
+                below = !below;
+                if (candidate >= 0 && candidate <= maxAddress) {
+                    At = candidate;
+                    return true;
+                }
+            }
+            return false;
+        };
         int32_t tries = 0;
-        int32_t offset = -1;
         int32_t at = origin;
-        bool first = true;
         while (true) {
             TQuovantaObjectLoadObjectCommand* found = tryAt(at);
             ++tries;
-            if (first) {
+            if (tries == 1)
                 direct(found);
-                first = false;
-            } else if (found && (found->Address() == Address() + ConnectionDiff ||
-                                 found->Address() == Address() + ConnectionDiff - AddressDiff)) {
+            else if (found && (found->Address() == Address() + ConnectionDiff ||
+                               found->Address() == Address() + ConnectionDiff - AddressDiff))
                 direct(found);
-            }
             if (found) {
                 BaseCommand = found;
                 return true;
@@ -303,6 +318,7 @@ bool TQuovantaCustomFadeValuesCommand::FindReferenceLoadObjectCommand(TQuovantaO
             if (!AllowSearch || tries >= maxAddress)
                 return false;
             if (AddressDiff != 0) {
+                // One further try at the moved address, and no more.
                 if (tries > 1)
                     return false;
                 at = origin + AddressDiff;
@@ -310,14 +326,8 @@ bool TQuovantaCustomFadeValuesCommand::FindReferenceLoadObjectCommand(TQuovantaO
                     return false;
                 continue;
             }
-            // Outwards: origin - 1, origin + 1, origin - 2, ...; addresses
-            // outside the range are passed over without using up a try.
-            do {
-                at = origin + offset;
-                offset = offset < 0 ? -offset : -(offset + 1);
-                if (std::abs(offset) > maxAddress + 1 && (at < 0 || at > maxAddress))
-                    return false;
-            } while (at < 0 || at > maxAddress);
+            if (!nextOutward(at))
+                return false;
         }
     } catch (const std::exception& e) {
         QuovantaTrack_Log(QStringLiteral("TQuovantaCustomFadeValuesCommand(Address[") + QString::number(Address()) +
