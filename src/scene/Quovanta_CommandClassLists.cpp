@@ -7,6 +7,7 @@
 #include "model/SubTrack_Commands.h"
 #include "scene/Quovanta_FadeCommands.h"
 #include "scene/Quovanta_LoadObjectCommand.h"
+#include "scene/Quovanta_SetParametersCommand.h"
 
 namespace marlith {
 
@@ -45,7 +46,7 @@ void RegisterQuovantaCommandClasses() {
             TQuovantaAudioVolumeCommand::Class(),
             TQuovantaObjectFadeColorRGBCommand::Class(),
             TQuovantaObjectFadeColorACommand::Class(),
-            nullptr, // object set-parameters
+            TQuovantaObjectSetParametersCommand::Class(),
             TQuovantaObjectFadeParametersCommand::Class(),
             TQuovantaObjectFadePositionCommand::Class(),
             TQuovantaObjectFadeScaleCommand::Class(),

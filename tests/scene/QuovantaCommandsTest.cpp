@@ -13,6 +13,7 @@
 #include "scene/Quovanta_CommandClassLists.h"
 #include "scene/Quovanta_FadeCommands.h"
 #include "scene/Quovanta_LoadObjectCommand.h"
+#include "scene/Quovanta_SetParametersCommand.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -221,6 +222,56 @@ void SetEveryField(TQuovantaObjectLoadObjectCommand* C) {
     C->SetASCTime_MoveDauer(5000000);
 }
 
+// Every stored set parameter off its default (the binary form does not
+// carry the automatic alpha test).
+void SetEveryParameter(TZRL_SetParametersStatus& p) {
+    p.DrawMethod = dmSorted;
+    p.DrawFillMode = dfmWireframe;
+    p.BlendModeEnabled = false;
+    p.AlphaTestEnabled = true;
+    p.DepthTestEnabled = false;
+    p.ClearRendertargetEnabled = false;
+    p.ZBufferReadOnly = true;
+    p.ZBufferClearbefore = true;
+    p.ZBufferClearValue = 0.5f;
+    p.BlendSourceFunc = 4;
+    p.BlendDestFunc = 2;
+    p.AlphaFunc = 6;
+    p.DepthFunc = 4;
+    p.DrawOrder = -3;
+    p.ConnectedShaderUsesScene = 2;
+    p.ConnectedToScene = -1;
+    p.ConnectedToObject = 1;
+    p.RotationOrder = roXYZ;
+    for (size_t i = 0; i < 3; ++i) {
+        p.TexCoordOp[i] = int32_t(i) + 1;
+        p.TexFilterMIN[i] = 2;
+        p.TexFilterMAG[i] = 0;
+        p.TexFilterMIP[i] = 1;
+        p.MaxAnisotropy[i] = 4 + int32_t(i);
+        p.TexAddressU[i] = 0;
+        p.TexAddressV[i] = 3;
+        p.TexColorOp[i] = 6;
+        p.TexAlphaOp[i] = 12;
+        p.TexColorArg1[i] = 9;
+        p.TexColorArg2[i] = 5;
+        p.TexAlphaArg1[i] = 10;
+        p.TexAlphaArg2[i] = 1;
+        p.UsedMaskCoords[i] = int32_t(i) - 1;
+    }
+    p.UsedModifiers.ModifiersCount = 2;
+    p.UsedModifiers.UsedModifier[0] = -1;
+    p.UsedModifiers.UsedModifier[1] = 2;
+    p.UsedLights.FlatLights = true;
+    p.UsedLights.LightsCount = 3;
+    p.UsedLights.UsedLight = {1, 2, 3, 0, 0, 0, 0, 0};
+    p.UsedLights.UsedLightCS[1] = true;
+    p.UsedLights.UsedLightRS[2] = true;
+    p.UsedFogDevice = 4;
+    p.Rendertarget_RelativeDevice = 5;
+    p.Rendertarget_TextureLevel = 2;
+}
+
 struct TClassRow {
     TCommandClass Class;
     int32_t GUID;
@@ -244,6 +295,7 @@ std::vector<TClassRow> ClassRows() {
         {TQuovantaAudioVolumeCommand::Class(), 200, "Audio: volume", 2, 20, "Value_0", 1, 0, 100, 0},
         {TQuovantaObjectFadeColorRGBCommand::Class(), 14, "Object: Color", 3, 3, "Red", 0, 0, 1, 0},
         {TQuovantaObjectFadeColorACommand::Class(), 17, "Object: Alpha", 4, 1, "Alpha", 0, 0, 1, 0},
+        {TQuovantaObjectSetParametersCommand::Class(), 27, "Object: Set-parameters", 5, 0, "", 0, 0, 0, 0},
         {TQuovantaObjectFadeParametersCommand::Class(), 72, "Object: Fade-parameters", 6, 43, "DiffuseColor.r", 1, -L, L, 0},
         {TQuovantaObjectFadePositionCommand::Class(), 18, "Object: Position", 7, 3, "X", 0, -L, L, 0},
         {TQuovantaObjectFadeScaleCommand::Class(), 24, "Object: Scaling", 8, 3, "X", 1, -L, L, 0},
@@ -373,6 +425,8 @@ TEST_F(QuovantaCommandsTest, EveryClassKeepsItsStoredFormsByteForByte) {
             fog->SetFogType(ftEXP2);
             fog->SetRangeFog(true);
         }
+        if (auto* set = dynamic_cast<TQuovantaObjectSetParametersCommand*>(c))
+            SetEveryParameter(set->SetParametersStatus);
         const QString tag = QString::number(n++);
         Manager->UpdateLists(true, true);
         const QByteArray text = Keyed(c, tag + QStringLiteral("a.ini"));
@@ -578,4 +632,95 @@ TEST_F(QuovantaCommandsTest, RotationStepsSnapToTheDefaultWithinOneStep) {
     v = 35999.5f;
     c->Add_Value(v, 1, 0);
     EXPECT_FLOAT_EQ(v, 36000.0f);
+}
+
+TEST_F(QuovantaCommandsTest, SetParametersLoadRepairedAndDescribeWhatDiffers) {
+    auto* fresh = static_cast<TQuovantaObjectSetParametersCommand*>(New(TQuovantaObjectSetParametersCommand::Class()));
+    EXPECT_TRUE(fresh->AllValuesAreDefault());
+    const QString inherited = fresh->TQuovantaCustomSetParametersCommand::GetModeDescription(TMehrSpurmodus(1), {gmdlMiddle});
+    EXPECT_EQ(fresh->GetModeDescription(TMehrSpurmodus(1), {gmdlMiddle}),
+              inherited + QStringLiteral("\r\nImage (stage 0) status:\r\nMask 1 status:\r\nMask 2 status:"));
+
+    const std::vector<std::pair<QString, QString>> keys{{"UsedModifiersCount", "12"},
+                                       {"UsedLightsCount", "9"},
+                                       {"TexColorOp_0", "1"},
+                                       {"TexColorArg1_0", "0"},
+                                       {"TexColorArg2_0", "8"},
+                                       {"TexColorOp_2", "1"},
+                                       {"TexColorArg1_2", "0"},
+                                       {"TexColorArg2_2", "8"},
+                                       {"UsedFogDevice", "5"}};
+    const auto load = [&](int32_t Address) {
+        auto withAddress = keys;
+        withAddress.emplace_back(QStringLiteral("Address"), QString::number(Address));
+        Section(QStringLiteral("sp.ini"), withAddress);
+        TSectionItemDatei f;
+        f.SetDateiName(File(QStringLiteral("sp.ini")));
+        f.SetMode(pdmReading);
+        auto* c = static_cast<TQuovantaObjectSetParametersCommand*>(New(TQuovantaObjectSetParametersCommand::Class(), Address));
+        EXPECT_TRUE(c->LoadData(f, QStringLiteral("Cmd")));
+        return c->SetParametersStatus;
+    };
+    const TZRL_SetParametersStatus at200 = load(200);
+    EXPECT_EQ(at200.UsedModifiers.ModifiersCount, 10);
+    EXPECT_EQ(at200.UsedLights.LightsCount, 8);
+    EXPECT_EQ(at200.TexColorOp[0], 2);
+    EXPECT_EQ(at200.TexColorArg1[0], 8);
+    EXPECT_EQ(at200.TexColorArg2[0], 0);
+    EXPECT_EQ(at200.TexColorOp[2], 1);
+    EXPECT_EQ(at200.TexColorArg1[2], 0);
+    EXPECT_EQ(at200.TexColorArg2[2], 8);
+    EXPECT_EQ(at200.UsedFogDevice, 5);
+    EXPECT_EQ(load(297).UsedFogDevice, QuovantaNoConnection);
+
+    // Copying keeps the own automatic alpha test and z-buffer clearing.
+    auto* source = static_cast<TQuovantaObjectSetParametersCommand*>(New(TQuovantaObjectSetParametersCommand::Class()));
+    SetEveryParameter(source->SetParametersStatus);
+    source->SetParametersStatus.AutoAlphaTestEnabled = true;
+    fresh->LoadReferenceDataFromCommand(source, false);
+    EXPECT_EQ(fresh->SetParametersStatus.TexAlphaArg2, source->SetParametersStatus.TexAlphaArg2);
+    EXPECT_FALSE(fresh->SetParametersStatus.AutoAlphaTestEnabled);
+    EXPECT_FALSE(fresh->SetParametersStatus.ZBufferClearbefore);
+    EXPECT_FLOAT_EQ(fresh->SetParametersStatus.ZBufferClearValue, 1.0f);
+    const QString text = fresh->GetModeDescription(TMehrSpurmodus(1), {gmdlMiddle});
+    EXPECT_TRUE(text.contains(QStringLiteral("\r\nModifiers: device[2] (relative: -1), device[5] (relative: 2)\r\n")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\r\nFog: device[7] (relative: 4)"))) << text.toStdString();
+
+    // A binary record claiming more modifiers than the record holds is read
+    // through and cut; one that ends early is refused.
+    source->SetParametersStatus.UsedModifiers.ModifiersCount = 10;
+    QByteArray bytes = Binary(source, QStringLiteral("sp.bin"));
+    auto* back = static_cast<TQuovantaObjectSetParametersCommand*>(
+        LoadBinary(TQuovantaObjectSetParametersCommand::Class(), bytes, QStringLiteral("sp2.bin")));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->SetParametersStatus.UsedModifiers, source->SetParametersStatus.UsedModifiers);
+    EXPECT_EQ(LoadBinary(TQuovantaObjectSetParametersCommand::Class(), bytes.left(bytes.size() - 2),
+                         QStringLiteral("sp3.bin")),
+              nullptr);
+}
+
+TEST_F(QuovantaCommandsTest, ALinkFollowsItsParentWhenItMovesAlongAndStaysWithItWhenNot) {
+    const auto load = [&](int32_t Address) {
+        auto* c = static_cast<TQuovantaObjectLoadObjectCommand*>(New(TQuovantaObjectLoadObjectCommand::Class(), Address));
+        c->SetStartZeit(10000000);
+        c->SetDauer(100000000);
+        c->EditSettings().ImageData[0].ImageInfos.RGBFileName = QStringLiteral("/media/a.png");
+        return c;
+    };
+    for (const bool parentMoves : {true, false}) {
+        auto* parent = load(parentMoves ? 20 : 40);
+        auto* child = static_cast<TQuovantaObjectSetParametersCommand*>(
+            New(TQuovantaObjectSetParametersCommand::Class(), parentMoves ? 21 : 41));
+        child->SetStartZeit(20000000);
+        child->SetParametersStatus.ConnectedToObject = -1;
+        Manager->UpdateLists(true, true);
+        child->UpdateConnections();
+        if (parentMoves)
+            parent->SetAddress(parent->Address() + 3);
+        child->SetAddress(child->Address() + 3);
+        Manager->UpdateLists(true, true);
+        child->CheckConnections(3);
+        EXPECT_EQ(child->SetParametersStatus.ConnectedToObject, parentMoves ? -1 : -4) << parentMoves;
+    }
 }

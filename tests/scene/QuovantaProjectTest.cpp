@@ -8,6 +8,7 @@
 #include "scene/Quovanta_CommandClassLists.h"
 #include "scene/Quovanta_FadeCommands.h"
 #include "scene/Quovanta_LoadObjectCommand.h"
+#include "scene/Quovanta_SetParametersCommand.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -81,6 +82,10 @@ TEST_F(QuovantaProjectTest, AProjectWithSceneCommandsSavesReopensToTheSameBytesA
     background->SetValue(1, 0.5f);
     auto* volume = Add<TQuovantaAudioVolumeCommand>(m, 2, 60000000, 0);
     volume->SetValue(1, 2.5f);
+    auto* parameters = Add<TQuovantaObjectSetParametersCommand>(m, 2, 41000000, 0);
+    parameters->SetParametersStatus.DrawOrder = 4;
+    parameters->SetParametersStatus.UsedLights.LightsCount = 1;
+    parameters->SetParametersStatus.UsedLights.UsedLight[0] = 3;
     m->UpdateLists(true, true);
     ASSERT_TRUE(projekt->SaveProjekt(&Timeline));
     const QString saved = SavedText(first);
@@ -94,7 +99,7 @@ TEST_F(QuovantaProjectTest, AProjectWithSceneCommandsSavesReopensToTheSameBytesA
     ASSERT_TRUE(reopened->OpenProjekt(&timeline2));
     EXPECT_FALSE(reopened->ContainsUnknownCommands());
     TCommandListmanager* m2 = reopened->CommandListManager();
-    EXPECT_EQ(m2->CommandsCount(), 7);
+    EXPECT_EQ(m2->CommandsCount(), 8);
     const QString second = folder + QStringLiteral("/Again") + ProjectEnding;
     ASSERT_TRUE(reopened->RenameProjekt(second));
     ASSERT_TRUE(reopened->SaveProjekt(&timeline2));
@@ -103,6 +108,10 @@ TEST_F(QuovantaProjectTest, AProjectWithSceneCommandsSavesReopensToTheSameBytesA
     auto* loaded = dynamic_cast<TQuovantaObjectLoadObjectCommand*>(m2->CommandOfGUID(load->CommandGUID()));
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->Settings(), load->Settings());
+    auto* loadedParameters =
+        dynamic_cast<TQuovantaObjectSetParametersCommand*>(m2->CommandOfGUID(parameters->CommandGUID()));
+    ASSERT_NE(loadedParameters, nullptr);
+    EXPECT_EQ(loadedParameters->SetParametersStatus, parameters->SetParametersStatus);
 
     // An edit of the rotation undoes to the stored value.
     auto* turned = dynamic_cast<TQuovantaObjectFadeRotationCommand*>(m2->CommandOfGUID(rotation->CommandGUID()));
