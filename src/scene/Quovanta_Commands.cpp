@@ -10,10 +10,13 @@
 #include "model/CommandList_Manager_ScalerData.h"
 #include "model/CommandList_Manager_List.h"
 #include "model/GlobalMedia_Manager.h"
+#include "model/SpurPaintResources.h"
 #include "model/SubTrack_FadeEvaluation.h"
 #include "scene/Quovanta_FadeCommands.h"
 #include "scene/Quovanta_LoadObjectCommand.h"
 
+#include <QPainter>
+#include <QPolygon>
 #include <atomic>
 #include <cmath>
 #include <exception>
@@ -54,6 +57,13 @@ TSpurControlClass QuovantaObjectSpurControlClass() {
     static const TSpurControlClassFacts Info("TQuovantaObjectSpurControl", CustomSubTracksSpurControlClass(), 0,
                                              QuovantaObjectAddress_MAX, "Screen");
     return &Info;
+}
+
+bool IsQuovantaTrack(const TSpurControlView* SpurControl) {
+    if (!SpurControl || !SpurControl->SpurControlClass())
+        return false;
+    const TSpurControlClass c = SpurControl->SpurControlClass();
+    return c->InheritsFrom(QuovantaObjectSpurControlClass()) || c->InheritsFrom(QuovantaGlobalSpurControlClass());
 }
 
 void QuovantaTrack_Log(const QString& Text) { LogMessage(Text, true, QStringLiteral("quovanta track"), false); }
@@ -384,6 +394,132 @@ void TQuovantaCustomFadeValuesCommand::CheckMoveAddressDeltaY(int32_t& DeltaY,
         QuovantaTrack_Log(QStringLiteral("TQuovantaCustomFadeValuesCommand(Address[") + QString::number(Address()) +
                           QStringLiteral("]).CheckMoveAddressDeltaY exception: ") + QString::fromUtf8(e.what()));
     }
+}
+
+// ---------------------------------------------------------------------------
+// Drawing and hit tests
+
+namespace {
+
+QColor PaintColor(uint32_t BGR) { return QColor(int(BGR & 0xFF), int((BGR >> 8) & 0xFF), int((BGR >> 16) & 0xFF)); }
+
+bool OnTrackOfClass(const TSpurControlView* SpurControl, TSpurControlClass Class) {
+    return SpurControl && SpurControl->SpurControlClass() && Class &&
+           SpurControl->SpurControlClass()->InheritsFrom(Class);
+}
+
+} // namespace
+
+void TQuovantaCustomSetParametersCommand::MarkerExtent(TSpurControlView* SpurControl, int32_t Top, int32_t Bottom,
+                                                       int32_t& X, int32_t& XEnd, int32_t& XNext) const {
+    X = SpurControl->PositionToPixel(StartZeit(), true);
+    TCustomCommand* next = const_cast<TQuovantaCustomSetParametersCommand*>(this)->CommandAtRelativePos(1, false);
+    XNext = next ? SpurControl->PositionToPixel(next->StartZeit(), true) : -1;
+    XEnd = std::min(next ? XNext : 2 * SpurControl->ClientWidth(), X + (Bottom - Top));
+}
+
+void TQuovantaCustomSetParametersCommand::Paint(TSpurControlView* SpurControl, int32_t Ebene, QPainter* SpurGraph) {
+    if (CommandDeleted() || !SpurGraph || !IsQuovantaTrack(SpurControl))
+        return;
+    try {
+        if (!CommandSubtrack_Visible(CommandClass(), SpurControl)) {
+            TQuovantaCustomFadeValuesCommand::Paint(SpurControl, Ebene, SpurGraph);
+            return;
+        }
+        const int32_t top = CommandSubtrack_Top(CommandClass(), SpurControl);
+        const int32_t y1 = top + 1;
+        const int32_t y2 = CommandSubtrack_Bottom(CommandClass(), SpurControl);
+        int32_t x = 0, xEnd = 0, xNext = 0;
+        MarkerExtent(SpurControl, y1, y2, x, xEnd, xNext);
+        if (x > SpurControl->ClientWidth() || Ebene != 0)
+            return;
+        if (!AllValuesAreDefault()) {
+            const int32_t right = xNext >= 0 ? xNext : SpurControl->ClientWidth();
+            const QImage& fill = SpurPaintResources().ValueAreaImage;
+            if (right > x && y2 - y1 - 2 > 0 && !fill.isNull())
+                SpurGraph->drawImage(QRect(x, y1 + 1, right - x, y2 - y1 - 2), fill);
+        }
+        const TCommandPaintColors& colors = CommandPaintColors();
+        const QColor color = PaintColor(Selected() ? colors.Selected_Normal : colors.UnSelected);
+        SpurGraph->setPen(color);
+        SpurGraph->setBrush(color);
+        SpurGraph->drawLine(x, y1, x, y2);
+        if (xEnd - x >= 4) {
+            const int32_t method = PaintMethod();
+            if (method == 0)
+                SpurGraph->drawPolygon(QPolygon({QPoint(x, y1), QPoint(x, y1 + 6), QPoint(x + 3, y1)}));
+            else if (method == 1 || method == 2)
+                SpurGraph->drawPolygon(QPolygon({QPoint(x, y2), QPoint(x, y1), QPoint(xEnd, y1)}));
+        }
+        PaintAfterPaint(SpurControl, QRect(QPoint(x, y1), QPoint(xEnd, y2)), SpurGraph);
+    } catch (const std::exception& e) {
+        QuovantaTrack_Log(QStringLiteral("TQuovantaCustomSetParametersCommand.Paint(Address[") +
+                          QString::number(Address()) + QStringLiteral("]) exception: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+bool TQuovantaCustomSetParametersCommand::IsPosInCommand(TSpurControlView* SpurControl, QPoint APos,
+                                                         TRect* ExtendsRect, bool CheckWithTolerance) {
+    if (!OnTrackOfClass(SpurControl, SpurControlClass()))
+        return false;
+    if (!CommandSubtrack_Visible(CommandClass(), SpurControl))
+        return TQuovantaCustomFadeValuesCommand::IsPosInCommand(SpurControl, APos, nullptr, CheckWithTolerance);
+    const int32_t top = CommandSubtrack_Top(CommandClass(), SpurControl);
+    const int32_t bottom = CommandSubtrack_Bottom(CommandClass(), SpurControl);
+    if (!(top < APos.y() && APos.y() < bottom))
+        return false;
+    const int32_t x = SpurControl->PositionToPixel(StartZeit(), true);
+    int32_t w = bottom - top;
+    if (TCustomCommand* next = CommandAtRelativePos(1, false))
+        w = std::min(w, SpurControl->PositionToPixel(next->StartZeit(), true) - x);
+    if (APos.x() < x - 2 || APos.x() > x + w)
+        return false;
+    if (ExtendsRect)
+        *ExtendsRect = TRect{x, top, x + w, bottom};
+    return true;
+}
+
+void TQuovantaCustomLoadObjectCommand::Paint(TSpurControlView* SpurControl, int32_t Ebene, QPainter* SpurGraph) {
+    if (CommandDeleted() || !SpurGraph || !IsQuovantaTrack(SpurControl))
+        return;
+    try {
+        if (!CommandSubtrack_Visible(CommandClass(), SpurControl) || Ebene != 0) {
+            TCustomSubTrackFadeValuesCommand::Paint(SpurControl, Ebene, SpurGraph);
+            return;
+        }
+        const int32_t startPixel = SpurControl->PositionToPixel(StartZeit(), true);
+        const int32_t endPixel = std::max(SpurControl->PositionToPixel(GetMaxPosition(), true), startPixel + 1);
+        const int32_t y1 = CommandSubtrack_Top(CommandClass(), SpurControl) + 1;
+        const int32_t y2 = CommandSubtrack_Bottom(CommandClass(), SpurControl);
+        SpurGraph->setPen(PaintColor(OutlineColor()));
+        SpurGraph->setBrush(Qt::NoBrush);
+        SpurGraph->drawPolyline(QPolygon(
+            {QPoint(startPixel, y2 - 1), QPoint(startPixel, y1), QPoint(endPixel, y1), QPoint(endPixel, y2 - 1)}));
+        PaintAfterPaint(SpurControl,
+                        QRect(QPoint(startPixel, y1),
+                              QPoint(SpurControl->PositionToPixel(StartZeit() + Dauer(), true), y2)),
+                        SpurGraph);
+    } catch (const std::exception& e) {
+        QuovantaTrack_Log(QStringLiteral("TQuovantaCustomLoadObjectCommand.Paint(Address[") +
+                          QString::number(Address()) + QStringLiteral("]) exception: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+bool TQuovantaCustomLoadObjectCommand::IsPosInCommand(TSpurControlView* SpurControl, QPoint APos, TRect* ExtendsRect,
+                                                      bool /*CheckWithTolerance*/) {
+    if (!OnTrackOfClass(SpurControl, SpurControlClass()))
+        return false;
+    if (!CommandSubtrack_Visible(CommandClass(), SpurControl))
+        return TCustomSubTrackFadeValuesCommand::IsPosInCommand(SpurControl, APos, ExtendsRect, false);
+    const int32_t top = CommandSubtrack_Top(CommandClass(), SpurControl);
+    const int32_t bottom = CommandSubtrack_Bottom(CommandClass(), SpurControl);
+    int32_t minPos = 0, maxPos = 0;
+    if (!(top < APos.y() && APos.y() < bottom) || !IsXInCommand(SpurControl, APos.x(), minPos, maxPos))
+        return false;
+    if (ExtendsRect)
+        *ExtendsRect = TRect{SpurControl->PositionToPixel(StartZeit(), true), top,
+                             SpurControl->PositionToPixel(StartZeit() + Dauer(), true), bottom};
+    return true;
 }
 
 } // namespace marlith

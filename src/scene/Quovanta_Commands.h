@@ -27,6 +27,8 @@ inline constexpr int32_t QuovantaObjectAddress_MAX = 299;
 
 // Logs through the program log with the source "quovanta track".
 void QuovantaTrack_Log(const QString& Text);
+// Whether the track is one of the two Quovanta tracks.
+bool IsQuovantaTrack(const TSpurControlView* SpurControl);
 
 // The single-precision limit written 3.4e38 (the single nearest to it, not
 // the largest single).
@@ -141,8 +143,21 @@ public:
     using TQuovantaCustomFadeValuesCommand::TQuovantaCustomFadeValuesCommand;
     static TCommandClass Class();
     bool AllValuesAreDefault() const override { return true; }
-    // The marker drawn on the timeline (0: the small corner triangle).
+    // A marker at the start: a line, with a triangle chosen by PaintMethod
+    // when there is room, over the fill when the parameters are not the
+    // defaults.
+    void Paint(TSpurControlView* SpurControl, int32_t Ebene, QPainter* SpurGraph) override;
+    bool IsPosInCommand(TSpurControlView* SpurControl, QPoint APos, TRect* ExtendsRect,
+                        bool CheckWithTolerance) override;
+    // The marker drawn on the timeline (0: the small corner triangle; 1 and
+    // 2: the triangle over the row).
     virtual int32_t PaintMethod() const { return 0; }
+
+private:
+    // The start pixel and the marker's width (at most the row's height, up
+    // to the next command).
+    void MarkerExtent(TSpurControlView* SpurControl, int32_t Top, int32_t Bottom, int32_t& X, int32_t& XEnd,
+                      int32_t& XNext) const;
 };
 
 // The base of the two load commands of the object track.
@@ -150,6 +165,10 @@ class TQuovantaCustomLoadObjectCommand : public TQuovantaCustomFadeValuesCommand
 public:
     using TQuovantaCustomFadeValuesCommand::TQuovantaCustomFadeValuesCommand;
     static TCommandClass Class();
+    // An open frame over the command's row (no bottom edge).
+    void Paint(TSpurControlView* SpurControl, int32_t Ebene, QPainter* SpurGraph) override;
+    bool IsPosInCommand(TSpurControlView* SpurControl, QPoint APos, TRect* ExtendsRect,
+                        bool CheckWithTolerance) override;
 };
 
 } // namespace marlith

@@ -7,9 +7,11 @@
 #include "core/Datei_Stream.h"
 #include "model/CommandList_Manager.h"
 #include "model/GlobalMedia_Manager.h"
+#include "model/SpurPaintResources.h"
 #include "model/ProjektSettings.h"
 #include "scene/Quovanta_LoadObjectCommand.h"
 
+#include <QPainter>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -151,6 +153,20 @@ int32_t TQuovantaAudioVolumeCommand::Used_Num_Values() const {
         if (const TProjektSettingsClass* s = media->GetProjectSettingsOfActiveProject())
             channels = s->WaveMixerSettings.Channels;
     return std::clamp(channels, 0, Num_Values());
+}
+
+void TQuovantaAudioVolumeCommand::Paint(TSpurControlView* SpurControl, int32_t Ebene, QPainter* SpurGraph) {
+    if (CommandDeleted() || SubTrackNr() < 0 || Ebene != 0 || !SpurGraph || !OnOwnSubTrackTrack(SpurControl))
+        return;
+    if (!CommandSubtrack_Visible(CommandClass(), SpurControl)) {
+        TQuovantaCustomFadeValuesCommand::Paint(SpurControl, Ebene, SpurGraph);
+        return;
+    }
+    // The outline by selection and length, then the after-paint marker.
+    TCustomSubTrackCommand::Paint(SpurControl, Ebene, SpurGraph);
+    TCommandListmanager* m = ParentCommandListManager();
+    if (Selected() && m && m->ActualCommand() == this)
+        DrawAnfasser(*SpurGraph, Rect_Anfasser_FadeValues(SpurControl, ChannelNr()));
 }
 
 // ---------------------------------------------------------------------------

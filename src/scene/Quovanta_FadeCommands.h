@@ -225,6 +225,9 @@ public:
     float MaxValue(int32_t /*Index*/) const override { return 100.0f; }
     TAnfasserMode AnfasserMode() const override { return amUpDown; }
     int32_t BelongsToSubtrackTheme_ID(bool GroupMode) const override { return GroupMode ? 1 : 0; }
+    // The outline of the volume point in its row, with the value handle
+    // while it is the selected actual command.
+    void Paint(TSpurControlView* SpurControl, int32_t Ebene, QPainter* SpurGraph) override;
 };
 
 class TQuovantastreamingMEDIAVideoOffsetCommand : public TQuovantaCustomFadeValuesCommand {
