@@ -3,6 +3,7 @@
 #include "scene/Quovanta_CommandClassLists.h"
 
 #include "core/Global_StartupManager.h"
+#include "model/CommandList_Manager_Conversion.h"
 #include "model/CommandList_Manager_Registry.h"
 #include "model/SubTrack_Commands.h"
 #include "scene/Quovanta_FadeCommands.h"
@@ -21,6 +22,45 @@ TQuovantaClassLists& Lists() {
     static TQuovantaClassLists lists;
     return lists;
 }
+
+// What the reader of older project layouts asks of the load-object and
+// set-parameters commands once they are bound.
+class TSceneCommandConversion final : public TQuovantaCommandConversion {
+public:
+    QString GetImageFile(TCustomCommand* LoadObject, int32_t Index) const override {
+        auto* c = dynamic_cast<TQuovantaObjectLoadObjectCommand*>(LoadObject);
+        if (!c || Index < 0 || Index > 2)
+            return QString();
+        return c->Settings().ImageData[size_t(Index)].ImageInfos.RGBFileName;
+    }
+    int32_t IndexObjectToDraw(TCustomCommand* LoadObject) const override {
+        auto* c = dynamic_cast<TQuovantaObjectLoadObjectCommand*>(LoadObject);
+        return c ? c->Settings().IndexObjectToDraw : 0;
+    }
+    void SetPreloadTime(TCustomCommand* LoadObject, int64_t Value) override {
+        if (auto* c = dynamic_cast<TQuovantaObjectLoadObjectCommand*>(LoadObject))
+            c->SetPreloadTime(Value);
+    }
+    // The modifier image load command is not built: none is ever read.
+    QString ModifierImageFile(TCustomCommand* /*ModifierLoadObject*/) const override { return QString(); }
+    bool HasDefaultParameters(TCustomCommand* SetParameters) const override {
+        auto* c = dynamic_cast<TQuovantaObjectSetParametersCommand*>(SetParameters);
+        return c && c->AllValuesAreDefault();
+    }
+    void SetDefaultParameters(TCustomCommand* SetParameters) override {
+        if (auto* c = dynamic_cast<TQuovantaObjectSetParametersCommand*>(SetParameters))
+            c->SetParametersStatus = TZRL_SetParametersStatus();
+    }
+    TCustomCommand* FindReferenceLoadObjectCommand(TCustomCommand* SetParameters) override {
+        auto* c = dynamic_cast<TQuovantaCustomFadeValuesCommand*>(SetParameters);
+        TQuovantaObjectLoadObjectCommand* found = nullptr;
+        if (c)
+            c->FindReferenceLoadObjectCommand(found, -1, false, false, 0, 0, nullptr);
+        return found;
+    }
+};
+
+TSceneCommandConversion SceneConversion;
 
 } // namespace
 
@@ -92,6 +132,8 @@ void RegisterQuovantaCommandClasses() {
         RegisterCommandClass(c);
     for (TCommandClass c : Lists().ObjectClasses)
         RegisterCommandClass(c);
+    // Older layouts with these classes can be converted now.
+    SetQuovantaCommandConversion(&SceneConversion);
 }
 
 void Initialize_Quovanta_SpurControl() {
@@ -106,6 +148,8 @@ void Finalize_Quovanta_SpurControl() {
         l.GlobalClasses.clear();
         l.ObjectOrder.clear();
         l.ObjectClasses.clear();
+        if (QuovantaCommandConversion() == &SceneConversion)
+            SetQuovantaCommandConversion(nullptr);
     }
     StartupManager_Leave(QStringLiteral("Quovanta_SpurControl"));
 }

@@ -439,6 +439,12 @@ void TQuovantaObjectLoadObjectCommand::DeleteCommand() {
     TQuovantaCustomLoadObjectCommand::DeleteCommand();
 }
 
+void TQuovantaObjectLoadObjectCommand::CommandGUIDChanged() {
+    TQuovantaCustomLoadObjectCommand::CommandGUIDChanged();
+    // The players find the command of a description by its GUID.
+    FStreamingMediaDataObject->SetOwningCommand(this, CommandGUID());
+}
+
 bool TQuovantaObjectLoadObjectCommand::StreamingMediaData_Force_CheckForUpdate() {
     return FStreamingMediaDataObject->CheckForUpdate();
 }

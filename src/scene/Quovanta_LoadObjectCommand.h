@@ -257,6 +257,7 @@ public:
     void BinaryWriteData(TZRLFileStream& Datei) override;
     bool UsedFileNamesToStringList(QStringList& AStringList) override;
     void DeleteCommand() override;
+    void CommandGUIDChanged() override;
     bool StreamingMediaData_Force_CheckForUpdate() override;
 
 private:

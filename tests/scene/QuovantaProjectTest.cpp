@@ -3,6 +3,7 @@
 
 #include "ProjektFakes.h"
 #include "model/CommandList_Manager.h"
+#include "model/CommandList_Manager_Conversion.h"
 #include "model/CommandList_Manager_Registry.h"
 #include "model/Undo_Manager.h"
 #include "scene/Quovanta_CommandClassLists.h"
@@ -29,6 +30,7 @@ protected:
         RegisterQuovantaCommandClasses();
     }
     void TearDown() override {
+        SetQuovantaCommandConversion(nullptr);
         TProjektTest::TearDown();
         RegisterCommandClasses();
     }
@@ -131,4 +133,21 @@ TEST_F(QuovantaProjectTest, AProjectWithSceneCommandsSavesReopensToTheSameBytesA
     ASSERT_NE(restored, nullptr);
     EXPECT_FLOAT_EQ(restored->GetValue(2), -45.0f);
     timeline2.FProjekt = nullptr;
+}
+
+TEST_F(QuovantaProjectTest, OlderLayoutsHoldingSceneCommandsStillOpen) {
+    // Their conversion needs the load-object and set-parameters commands,
+    // which registering the classes provides.
+    ASSERT_NE(QuovantaCommandConversion(), nullptr);
+    const QString folder = Folder(QStringLiteral("old"));
+    for (const char* name : {"Layout408", "Layout50"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(ProjektLayoutConvertible(QLatin1String(name) == QLatin1String("Layout408") ? 4.08 : 5.0));
+        const QString file = CopyFixture(QLatin1String(name) + ProjectEnding, folder);
+        TFakeMehrSpurControl timeline;
+        timeline.FSettings->FMehrSpurControl = &timeline;
+        auto p = NewProjekt(file, timeline);
+        EXPECT_TRUE(p->OpenProjekt(&timeline));
+        timeline.FProjekt = nullptr;
+    }
 }
