@@ -7,6 +7,8 @@
 #include "TimelineFixture.h"
 #include "model/CommandList_Manager_List.h"
 #include "model/CommandList_Manager_Registry.h"
+#include "model/GlobalMedia_Manager.h"
+#include "model/ProjektSettings.h"
 #include "scene/Quovanta_FadeCommands.h"
 #include "scene/Quovanta_LoadObjectCommand.h"
 #include "timeline/MehrSpurControlHost.h"
@@ -55,6 +57,8 @@ protected:
         Timeline->IdleAction(10000);
     }
     void TearDown() override {
+        SetGlobalMediaManager(nullptr);
+        Media.reset();
         Sheet.reset();
         Manager.reset();
         SetMehrSpurControlHost(nullptr);
@@ -70,6 +74,8 @@ protected:
     TMehrSpurControl* Timeline = nullptr;
     TSpurControlView* Global = nullptr;
     TSpurControlView* Object = nullptr;
+    TMediaManagerFactory NoDevices;
+    std::unique_ptr<TGlobalMediaManager> Media;
 };
 
 TEST_F(QuovantaTrackTest, BothTracksShowTheirClassesInTheirRowsAndFindTheirCommands) {
@@ -101,6 +107,68 @@ TEST_F(QuovantaTrackTest, BothTracksShowTheirClassesInTheirRowsAndFindTheirComma
     EXPECT_TRUE(object->ContainsCommands(4));
     EXPECT_FALSE(object->ContainsCommands(5));
     EXPECT_TRUE(global->ContainsCommands(0));
+}
+
+TEST_F(QuovantaTrackTest, NewCommandsTakeTheAutomaticTimesAndFitIntoTheirLoadCommand) {
+    TGlobalMediaManagerOptions options;
+    options.StartWorkerThread = false;
+    options.Factory = &NoDevices;
+    Media = std::make_unique<TGlobalMediaManager>(false, options);
+    SetGlobalMediaManager(Media.get());
+    TProjectSettings settings = Media->ProjectSettingsCopy();
+    settings.ACC_ImageFadeTime = 1000;
+    settings.ACC_ImageShowTime = 3000;
+    Media->SetProjectSettings(settings);
+
+    auto* object = static_cast<TQuovantaObjectSpurControl*>(Object);
+    object->SetAddress(4);
+    constexpr int64_t Second = 10000000;
+    TCustomCommand* created = object->CreateCommandAtPosition(TQuovantaObjectLoadObjectCommand::Class(), 4, 10 * Second,
+                                                              false, false, false, ivDefault, false, nullptr, nullptr);
+    auto* load = dynamic_cast<TQuovantaObjectLoadObjectCommand*>(created);
+    ASSERT_NE(load, nullptr);
+    EXPECT_EQ(load->Dauer(), 5 * Second); // fade in, show, fade out
+    EXPECT_EQ(Manager->ActualCommand(), load);
+    load->SetASCTime_MoveStartZeit(Second);
+    load->SetASCTime_MoveDauer(Second);
+    Manager->UpdateLists(true, true);
+    ASSERT_EQ(load->ASC_Position_MoveStartZeit(), 11 * Second);
+    ASSERT_EQ(load->ASC_Position_MoveDauer(), 14 * Second);
+
+    struct Case {
+        int64_t At, Start, Dauer;
+        bool Defaults;
+    };
+    for (const Case& k : std::vector<Case>{
+             {12 * Second, 12 * Second, Second, false},              // between the fades: F
+             {13 * Second + Second / 2, 13 * Second + Second / 2, Second / 2, false}, // up to the fade-out
+             {10 * Second + Second / 2, 10 * Second + Second / 2, Second / 2, false}, // up to the fade-in end
+             // Before the start it belongs to no load command: F.
+             {9 * Second, 9 * Second, Second, false},
+             {14 * Second + Second / 2, 14 * Second + Second / 2, Second / 2, true},  // in the fade-out
+         }) {
+        TCustomCommand* c = object->CreateCommandAtPosition(TQuovantaObjectFadePositionCommand::Class(), 4, k.At, false,
+                                                            false, false, ivDefault, false, nullptr, nullptr);
+        ASSERT_NE(c, nullptr) << k.At;
+        Manager->UpdateLists(true, true);
+        EXPECT_EQ(c->StartZeit(), k.Start) << k.At;
+        EXPECT_EQ(c->Dauer(), k.Dauer) << k.At;
+        c->DeleteCommand();
+        Manager->UpdateLists(true, true);
+    }
+
+    // The first colour command fades up, the one after a bright one down.
+    auto* first = dynamic_cast<TCustomSubTrackFadeValuesCommand*>(object->CreateCommandAtPosition(
+        TQuovantaObjectFadeColorRGBCommand::Class(), 4, 10 * Second, false, false, false, ivDefault, true, nullptr,
+        nullptr));
+    ASSERT_NE(first, nullptr);
+    EXPECT_FLOAT_EQ(first->GetValue(0), 1.0f);
+    Manager->UpdateLists(true, true);
+    auto* second = dynamic_cast<TCustomSubTrackFadeValuesCommand*>(object->CreateCommandAtPosition(
+        TQuovantaObjectFadeColorRGBCommand::Class(), 4, 14 * Second, false, false, false, ivDefault, true, nullptr,
+        nullptr));
+    ASSERT_NE(second, nullptr);
+    EXPECT_FLOAT_EQ(second->GetValue(0), 0.0f);
 }
 
 } // namespace marlith::test
