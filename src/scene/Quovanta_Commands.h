@@ -18,6 +18,7 @@
 namespace marlith {
 
 class TQuovantaObjectLoadObjectCommand;
+struct TZRL_SetParametersStatus;
 
 // The two track classes ("TQuovantaGlobalSpurControl" at address 0,
 // "TQuovantaObjectSpurControl" at the object addresses 0..299).
@@ -47,6 +48,11 @@ public:
     // into Dest. False when no device answers.
     virtual bool CurrentDeviceValues(TCommandClass /*Class*/, int32_t /*Address*/, float* /*Dest*/,
                                      int32_t /*Count*/) {
+        return false;
+    }
+    // The whole set-parameters record the object device of Address shows;
+    // false when no device answers.
+    virtual bool CurrentSetParametersStatus(int32_t /*Address*/, TZRL_SetParametersStatus& /*Status*/) {
         return false;
     }
     // The object device of Address has to take its commands again;

@@ -385,6 +385,13 @@ void TQuovantaObjectSetParametersCommand::LoadReferenceDataFromCommand(TCustomCo
     SetParametersStatus = p;
 }
 
+void TQuovantaObjectSetParametersCommand::LoadActualDataFromLocatorPos() {
+    TQuovantaCustomSetParametersCommand::LoadActualDataFromLocatorPos();
+    TZRL_SetParametersStatus shown;
+    if (QuovantaCommandHooks().CurrentSetParametersStatus(Address(), shown))
+        SetParametersStatus = shown;
+}
+
 // ---------------------------------------------------------------------------
 // The edit hint
 

@@ -113,6 +113,8 @@ public:
     QString GetModeDescription(TMehrSpurmodus AMode, TGetModeDescriptionLevels Level) override;
     void UpdateConnections() override;
     void CheckConnections(int32_t AddressDiff) override;
+    // The record the object device shows now, when there is one.
+    void LoadActualDataFromLocatorPos() override;
 
 private:
     // The load commands the links pointed to before a move (not owned).

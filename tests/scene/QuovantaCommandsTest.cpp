@@ -724,3 +724,53 @@ TEST_F(QuovantaCommandsTest, ALinkFollowsItsParentWhenItMovesAlongAndStaysWithIt
         EXPECT_EQ(child->SetParametersStatus.ConnectedToObject, parentMoves ? -1 : -4) << parentMoves;
     }
 }
+
+namespace qcmdtest {
+
+// Devices that show fixed values: every value i is 10 + i; the object
+// device shows a draw order of 7.
+class TShowingDevices : public TQuovantaCommandHooks {
+public:
+    bool CurrentDeviceValues(TCommandClass Class, int32_t Address, float* Dest, int32_t Count) override {
+        Asked.push_back({Class, Address});
+        for (int32_t i = 0; i < Count; ++i)
+            Dest[i] = 10.0f + float(i);
+        return true;
+    }
+    bool CurrentSetParametersStatus(int32_t /*Address*/, TZRL_SetParametersStatus& Status) override {
+        Status = TZRL_SetParametersStatus();
+        Status.DrawOrder = 7;
+        return true;
+    }
+    std::vector<std::pair<TCommandClass, int32_t>> Asked;
+};
+
+} // namespace qcmdtest
+
+TEST_F(QuovantaCommandsTest, ValuesAtTheLocatorComeFromTheDeviceOfTheCommand) {
+    TShowingDevices devices;
+    SetQuovantaCommandHooks(&devices);
+    struct TRestore {
+        ~TRestore() { SetQuovantaCommandHooks(nullptr); }
+    } restore;
+    auto* position = New(TQuovantaObjectFadePositionCommand::Class(), 6);
+    position->LoadActualDataFromLocatorPos();
+    EXPECT_EQ(position->GetValue(0), 10.0f);
+    EXPECT_EQ(position->GetValue(2), 12.0f);
+    auto* alpha = New(TQuovantaGlobalFadeBackgroundAlphaCommand::Class());
+    alpha->LoadActualDataFromLocatorPos();
+    // Clamped to the class's range; the global device is asked at 0.
+    EXPECT_EQ(alpha->GetValue(0), 1.0f);
+    ASSERT_EQ(devices.Asked.size(), 2u);
+    EXPECT_EQ(devices.Asked[0].second, 6);
+    EXPECT_EQ(devices.Asked[1].second, 0);
+    auto* parameters = static_cast<TQuovantaObjectSetParametersCommand*>(New(TQuovantaObjectSetParametersCommand::Class()));
+    parameters->LoadActualDataFromLocatorPos();
+    EXPECT_EQ(parameters->SetParametersStatus.DrawOrder, 7);
+    SetQuovantaCommandHooks(nullptr);
+    // Without devices the values stay.
+    auto* plain = New(TQuovantaObjectFadePositionCommand::Class(), 7);
+    plain->SetValue(0, 3.0f);
+    plain->LoadActualDataFromLocatorPos();
+    EXPECT_EQ(plain->GetValue(0), 3.0f);
+}
