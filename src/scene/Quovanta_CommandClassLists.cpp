@@ -64,10 +64,18 @@ TSceneCommandConversion SceneConversion;
 
 } // namespace
 
-const std::vector<TCommandClass>& QuovantaGlobalSubTrackOrderList() { return Lists().GlobalOrder; }
-const std::vector<TCommandClass>& QuovantaGlobalCommandClassList() { return Lists().GlobalClasses; }
-const std::vector<TCommandClass>& QuovantaObjectSubTrackOrderList() { return Lists().ObjectOrder; }
-const std::vector<TCommandClass>& QuovantaObjectCommandClassList() { return Lists().ObjectClasses; }
+const std::vector<TCommandClass>& QuovantaGlobalSubTrackOrderList() {
+    return Lists().GlobalOrder;
+}
+const std::vector<TCommandClass>& QuovantaGlobalCommandClassList() {
+    return Lists().GlobalClasses;
+}
+const std::vector<TCommandClass>& QuovantaObjectSubTrackOrderList() {
+    return Lists().ObjectOrder;
+}
+const std::vector<TCommandClass>& QuovantaObjectCommandClassList() {
+    return Lists().ObjectClasses;
+}
 
 void RegisterQuovantaCommandClasses() {
     static const bool built = [] {

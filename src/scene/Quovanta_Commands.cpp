@@ -7,8 +7,8 @@
 #include "core/Global_Log.h"
 #include "model/CommandList_Manager.h"
 #include "model/CommandList_Manager_Access.h"
-#include "model/CommandList_Manager_ScalerData.h"
 #include "model/CommandList_Manager_List.h"
+#include "model/CommandList_Manager_ScalerData.h"
 #include "model/GlobalMedia_Manager.h"
 #include "model/SpurPaintResources.h"
 #include "model/SubTrack_FadeEvaluation.h"
@@ -31,7 +31,9 @@ std::atomic<TQuovantaCommandHooks*> InstalledHooks{nullptr};
 // to it.
 constexpr int64_t LoadCommandEndTolerance = 100000;
 
-bool QuovantaVersionBelow(double Version, double Threshold) { return Version < Threshold - 1e-6; }
+bool QuovantaVersionBelow(double Version, double Threshold) {
+    return Version < Threshold - 1e-6;
+}
 
 } // namespace
 
@@ -45,17 +47,19 @@ TQuovantaCommandHooks& QuovantaCommandHooks() {
     return h ? *h : defaults;
 }
 
-void SetQuovantaCommandHooks(TQuovantaCommandHooks* Hooks) { InstalledHooks.store(Hooks); }
+void SetQuovantaCommandHooks(TQuovantaCommandHooks* Hooks) {
+    InstalledHooks.store(Hooks);
+}
 
 TSpurControlClass QuovantaGlobalSpurControlClass() {
-    static const TSpurControlClassFacts Info("TQuovantaGlobalSpurControl", CustomSubTracksSpurControlClass(), 0, 0,
-                                             "Quovanta-global");
+    static const TSpurControlClassFacts Info("TQuovantaGlobalSpurControl", CustomSubTracksSpurControlClass(),
+                                             0, 0, "Quovanta-global");
     return &Info;
 }
 
 TSpurControlClass QuovantaObjectSpurControlClass() {
-    static const TSpurControlClassFacts Info("TQuovantaObjectSpurControl", CustomSubTracksSpurControlClass(), 0,
-                                             QuovantaObjectAddress_MAX, "Screen");
+    static const TSpurControlClassFacts Info("TQuovantaObjectSpurControl", CustomSubTracksSpurControlClass(),
+                                             0, QuovantaObjectAddress_MAX, "Screen");
     return &Info;
 }
 
@@ -63,17 +67,21 @@ bool IsQuovantaTrack(const TSpurControlView* SpurControl) {
     if (!SpurControl || !SpurControl->SpurControlClass())
         return false;
     const TSpurControlClass c = SpurControl->SpurControlClass();
-    return c->InheritsFrom(QuovantaObjectSpurControlClass()) || c->InheritsFrom(QuovantaGlobalSpurControlClass());
+    return c->InheritsFrom(QuovantaObjectSpurControlClass()) ||
+           c->InheritsFrom(QuovantaGlobalSpurControlClass());
 }
 
-void QuovantaTrack_Log(const QString& Text) { LogMessage(Text, true, QStringLiteral("quovanta track"), false); }
+void QuovantaTrack_Log(const QString& Text) {
+    LogMessage(Text, true, QStringLiteral("quovanta track"), false);
+}
 
 // ---------------------------------------------------------------------------
 // Class facts
 
 TCommandClass TQuovantaCustomFadeValuesCommand::Class() {
     static const TCommandClassInfo Info = TCommandClassInfo::Derive<TQuovantaCustomFadeValuesCommand>(
-        "TQuovantaCustomFadeValuesCommand", TCustomSubTrackFadeValuesCommand::Class(), [](TCommandClassFacts& F) {
+        "TQuovantaCustomFadeValuesCommand", TCustomSubTrackFadeValuesCommand::Class(),
+        [](TCommandClassFacts& F) {
             F.CommandClass_GUID = -1;
             F.CommandSpurTypInfo = "quovanta-track";
             F.SpurControlClass = QuovantaObjectSpurControlClass();
@@ -85,39 +93,43 @@ TCommandClass TQuovantaCustomFadeValuesCommand::Class() {
 
 TCommandClass TQuovantaCustomFadeColorValueCommand::Class() {
     static const TCommandClassInfo Info = TCommandClassInfo::Derive<TQuovantaCustomFadeColorValueCommand>(
-        "TQuovantaCustomFadeColorValueCommand", TQuovantaCustomFadeValuesCommand::Class(), [](TCommandClassFacts&) {});
+        "TQuovantaCustomFadeColorValueCommand", TQuovantaCustomFadeValuesCommand::Class(),
+        [](TCommandClassFacts&) {});
     return &Info;
 }
 
 TCommandClass TQuovantaCustomFadePositionCommand::Class() {
     static const TCommandClassInfo Info = TCommandClassInfo::Derive<TQuovantaCustomFadePositionCommand>(
-        "TQuovantaCustomFadePositionCommand", TQuovantaCustomFadeValuesCommand::Class(), [](TCommandClassFacts&) {});
+        "TQuovantaCustomFadePositionCommand", TQuovantaCustomFadeValuesCommand::Class(),
+        [](TCommandClassFacts&) {});
     return &Info;
 }
 
 TCommandClass TQuovantaCustomFadeScaleCommand::Class() {
     static const TCommandClassInfo Info = TCommandClassInfo::Derive<TQuovantaCustomFadeScaleCommand>(
-        "TQuovantaCustomFadeScaleCommand", TQuovantaCustomFadePositionCommand::Class(), [](TCommandClassFacts&) {});
+        "TQuovantaCustomFadeScaleCommand", TQuovantaCustomFadePositionCommand::Class(),
+        [](TCommandClassFacts&) {});
     return &Info;
 }
 
 TCommandClass TQuovantaCustomFadeRotationCommand::Class() {
     static const TCommandClassInfo Info = TCommandClassInfo::Derive<TQuovantaCustomFadeRotationCommand>(
-        "TQuovantaCustomFadeRotationCommand", TQuovantaCustomFadeValuesCommand::Class(), [](TCommandClassFacts&) {});
+        "TQuovantaCustomFadeRotationCommand", TQuovantaCustomFadeValuesCommand::Class(),
+        [](TCommandClassFacts&) {});
     return &Info;
 }
 
 TCommandClass TQuovantaCustomSetParametersCommand::Class() {
     static const TCommandClassInfo Info = TCommandClassInfo::Derive<TQuovantaCustomSetParametersCommand>(
-        "TQuovantaCustomSetParametersCommand", TQuovantaCustomFadeValuesCommand::Class(), [](TCommandClassFacts& F) {
-            F.Dauer_IsFixed = true;
-        });
+        "TQuovantaCustomSetParametersCommand", TQuovantaCustomFadeValuesCommand::Class(),
+        [](TCommandClassFacts& F) { F.Dauer_IsFixed = true; });
     return &Info;
 }
 
 TCommandClass TQuovantaCustomLoadObjectCommand::Class() {
     static const TCommandClassInfo Info = TCommandClassInfo::Derive<TQuovantaCustomLoadObjectCommand>(
-        "TQuovantaCustomLoadObjectCommand", TQuovantaCustomFadeValuesCommand::Class(), [](TCommandClassFacts&) {});
+        "TQuovantaCustomLoadObjectCommand", TQuovantaCustomFadeValuesCommand::Class(),
+        [](TCommandClassFacts&) {});
     return &Info;
 }
 
@@ -126,21 +138,30 @@ TCommandClass TQuovantaCustomLoadObjectCommand::Class() {
 
 QString TQuovantaCustomFadeColorValueCommand::Value_Names(int32_t Index) const {
     switch (Index) {
-    case 0: return QStringLiteral("Red");
-    case 1: return QStringLiteral("Green");
-    case 2: return QStringLiteral("Blue");
-    case 3: return QStringLiteral("Alpha");
-    default: return TQuovantaCustomFadeValuesCommand::Value_Names(Index);
+    case 0:
+        return QStringLiteral("Red");
+    case 1:
+        return QStringLiteral("Green");
+    case 2:
+        return QStringLiteral("Blue");
+    case 3:
+        return QStringLiteral("Alpha");
+    default:
+        return TQuovantaCustomFadeValuesCommand::Value_Names(Index);
     }
 }
 
 namespace {
 QString XYZName(int32_t Index) {
     switch (Index) {
-    case 0: return QStringLiteral("X");
-    case 1: return QStringLiteral("Y");
-    case 2: return QStringLiteral("Z");
-    default: return QString();
+    case 0:
+        return QStringLiteral("X");
+    case 1:
+        return QStringLiteral("Y");
+    case 2:
+        return QStringLiteral("Z");
+    default:
+        return QString();
     }
 }
 } // namespace
@@ -183,7 +204,8 @@ bool TQuovantaCustomFadeValuesCommand::LoadData(TSectionItemDatei& ZielDatei, co
         return false;
     const double version = ZielDatei.Version_Merker;
     const TCommandClass c = CommandClass();
-    if (QuovantaVersionBelow(version, 4.97) && c->InheritsFrom(TQuovantaSceneCameraFadePositionCommand::Class()))
+    if (QuovantaVersionBelow(version, 4.97) &&
+        c->InheritsFrom(TQuovantaSceneCameraFadePositionCommand::Class()))
         // The camera used to stand 2 units in front of the default camera.
         SetValue(2, GetValue(2) + QuovantaDefaultCameraZ + 2.0f);
     if (QuovantaVersionBelow(version, 4.01)) {
@@ -232,10 +254,9 @@ void TQuovantaCustomFadeValuesCommand::LoadActualDataFromLocatorPos() {
 // ---------------------------------------------------------------------------
 // The reference load command
 
-bool TQuovantaCustomFadeValuesCommand::FindReferenceLoadObjectCommand(TQuovantaObjectLoadObjectCommand*& BaseCommand,
-                                                                      int32_t SearchAddress, bool AllowSearch,
-                                                                      bool CheckForHasData, int32_t AddressDiff,
-                                                                      int32_t ConnectionDiff, bool* FoundDirect) {
+bool TQuovantaCustomFadeValuesCommand::FindReferenceLoadObjectCommand(
+    TQuovantaObjectLoadObjectCommand*& BaseCommand, int32_t SearchAddress, bool AllowSearch,
+    bool CheckForHasData, int32_t AddressDiff, int32_t ConnectionDiff, bool* FoundDirect) {
     BaseCommand = nullptr;
     try {
         const bool ownAddressAllowed = SearchAddress < 0;
@@ -340,8 +361,9 @@ bool TQuovantaCustomFadeValuesCommand::FindReferenceLoadObjectCommand(TQuovantaO
                 return false;
         }
     } catch (const std::exception& e) {
-        QuovantaTrack_Log(QStringLiteral("TQuovantaCustomFadeValuesCommand(Address[") + QString::number(Address()) +
-                          QStringLiteral("]). exception: ") + QString::fromUtf8(e.what()));
+        QuovantaTrack_Log(QStringLiteral("TQuovantaCustomFadeValuesCommand(Address[") +
+                          QString::number(Address()) + QStringLiteral("]). exception: ") +
+                          QString::fromUtf8(e.what()));
         BaseCommand = nullptr;
         return false;
     }
@@ -363,15 +385,16 @@ bool TQuovantaCustomFadeValuesCommand::FindCommandBelowLoadObjectCommand(TCustom
         TCommandList* list = m->GetCommandList(SearchCommandClass, BaseCommand->Address(), false);
         if (!list)
             return false;
-        TCustomCommand* c = list->GetCommand(list->IndexOfLastCommandInPosition(BaseCommand->StartZeit(), -1));
-        if (c && c->CommandClass()->InheritsFrom(SearchCommandClass) && c->StartZeit() < BaseCommand->MaxPosition() &&
-            c->MaxPosition() > BaseCommand->StartZeit())
+        TCustomCommand* c =
+            list->GetCommand(list->IndexOfLastCommandInPosition(BaseCommand->StartZeit(), -1));
+        if (c && c->CommandClass()->InheritsFrom(SearchCommandClass) &&
+            c->StartZeit() < BaseCommand->MaxPosition() && c->MaxPosition() > BaseCommand->StartZeit())
             FoundCommand = c;
         return FoundCommand != nullptr;
     } catch (const std::exception& e) {
-        QuovantaTrack_Log(QStringLiteral("TQuovantaCustomFadeValuesCommand(Address[") + QString::number(Address()) +
-                          QStringLiteral("]).FindCommandBelowLoadObjectCommand exception: ") +
-                          QString::fromUtf8(e.what()));
+        QuovantaTrack_Log(
+            QStringLiteral("TQuovantaCustomFadeValuesCommand(Address[") + QString::number(Address()) +
+            QStringLiteral("]).FindCommandBelowLoadObjectCommand exception: ") + QString::fromUtf8(e.what()));
         return false;
     }
 }
@@ -385,14 +408,16 @@ void TQuovantaCustomFadeValuesCommand::CheckMoveAddressDeltaY(int32_t& DeltaY,
             return;
         // A load command there covers this command: the move stays unless
         // that load command moves along.
-        const bool movesToo = TrueCommandsInProgress_FalseSelected
-                                  ? load->CommandInProgressObject() && load->CommandInProgressObject()->MoveAddressAllowed
-                                  : load->Selected();
+        const bool movesToo =
+            TrueCommandsInProgress_FalseSelected
+                ? load->CommandInProgressObject() && load->CommandInProgressObject()->MoveAddressAllowed
+                : load->Selected();
         if (!movesToo)
             DeltaY = 0;
     } catch (const std::exception& e) {
-        QuovantaTrack_Log(QStringLiteral("TQuovantaCustomFadeValuesCommand(Address[") + QString::number(Address()) +
-                          QStringLiteral("]).CheckMoveAddressDeltaY exception: ") + QString::fromUtf8(e.what()));
+        QuovantaTrack_Log(
+            QStringLiteral("TQuovantaCustomFadeValuesCommand(Address[") + QString::number(Address()) +
+            QStringLiteral("]).CheckMoveAddressDeltaY exception: ") + QString::fromUtf8(e.what()));
     }
 }
 
@@ -401,7 +426,9 @@ void TQuovantaCustomFadeValuesCommand::CheckMoveAddressDeltaY(int32_t& DeltaY,
 
 namespace {
 
-QColor PaintColor(uint32_t BGR) { return QColor(int(BGR & 0xFF), int((BGR >> 8) & 0xFF), int((BGR >> 16) & 0xFF)); }
+QColor PaintColor(uint32_t BGR) {
+    return QColor(int(BGR & 0xFF), int((BGR >> 8) & 0xFF), int((BGR >> 16) & 0xFF));
+}
 
 bool OnTrackOfClass(const TSpurControlView* SpurControl, TSpurControlClass Class) {
     return SpurControl && SpurControl->SpurControlClass() && Class &&
@@ -410,15 +437,18 @@ bool OnTrackOfClass(const TSpurControlView* SpurControl, TSpurControlClass Class
 
 } // namespace
 
-void TQuovantaCustomSetParametersCommand::MarkerExtent(TSpurControlView* SpurControl, int32_t Top, int32_t Bottom,
-                                                       int32_t& X, int32_t& XEnd, int32_t& XNext) const {
+void TQuovantaCustomSetParametersCommand::MarkerExtent(TSpurControlView* SpurControl, int32_t Top,
+                                                       int32_t Bottom, int32_t& X, int32_t& XEnd,
+                                                       int32_t& XNext) const {
     X = SpurControl->PositionToPixel(StartZeit(), true);
-    TCustomCommand* next = const_cast<TQuovantaCustomSetParametersCommand*>(this)->CommandAtRelativePos(1, false);
+    TCustomCommand* next =
+        const_cast<TQuovantaCustomSetParametersCommand*>(this)->CommandAtRelativePos(1, false);
     XNext = next ? SpurControl->PositionToPixel(next->StartZeit(), true) : -1;
     XEnd = std::min(next ? XNext : 2 * SpurControl->ClientWidth(), X + (Bottom - Top));
 }
 
-void TQuovantaCustomSetParametersCommand::Paint(TSpurControlView* SpurControl, int32_t Ebene, QPainter* SpurGraph) {
+void TQuovantaCustomSetParametersCommand::Paint(TSpurControlView* SpurControl, int32_t Ebene,
+                                                QPainter* SpurGraph) {
     if (CommandDeleted() || !SpurGraph || !IsQuovantaTrack(SpurControl))
         return;
     try {
@@ -454,7 +484,8 @@ void TQuovantaCustomSetParametersCommand::Paint(TSpurControlView* SpurControl, i
         PaintAfterPaint(SpurControl, QRect(QPoint(x, y1), QPoint(xEnd, y2)), SpurGraph);
     } catch (const std::exception& e) {
         QuovantaTrack_Log(QStringLiteral("TQuovantaCustomSetParametersCommand.Paint(Address[") +
-                          QString::number(Address()) + QStringLiteral("]) exception: ") + QString::fromUtf8(e.what()));
+                          QString::number(Address()) + QStringLiteral("]) exception: ") +
+                          QString::fromUtf8(e.what()));
     }
 }
 
@@ -463,7 +494,8 @@ bool TQuovantaCustomSetParametersCommand::IsPosInCommand(TSpurControlView* SpurC
     if (!OnTrackOfClass(SpurControl, SpurControlClass()))
         return false;
     if (!CommandSubtrack_Visible(CommandClass(), SpurControl))
-        return TQuovantaCustomFadeValuesCommand::IsPosInCommand(SpurControl, APos, nullptr, CheckWithTolerance);
+        return TQuovantaCustomFadeValuesCommand::IsPosInCommand(SpurControl, APos, nullptr,
+                                                                CheckWithTolerance);
     const int32_t top = CommandSubtrack_Top(CommandClass(), SpurControl);
     const int32_t bottom = CommandSubtrack_Bottom(CommandClass(), SpurControl);
     if (!(top < APos.y() && APos.y() < bottom))
@@ -479,7 +511,8 @@ bool TQuovantaCustomSetParametersCommand::IsPosInCommand(TSpurControlView* SpurC
     return true;
 }
 
-void TQuovantaCustomLoadObjectCommand::Paint(TSpurControlView* SpurControl, int32_t Ebene, QPainter* SpurGraph) {
+void TQuovantaCustomLoadObjectCommand::Paint(TSpurControlView* SpurControl, int32_t Ebene,
+                                             QPainter* SpurGraph) {
     if (CommandDeleted() || !SpurGraph || !IsQuovantaTrack(SpurControl))
         return;
     try {
@@ -488,25 +521,27 @@ void TQuovantaCustomLoadObjectCommand::Paint(TSpurControlView* SpurControl, int3
             return;
         }
         const int32_t startPixel = SpurControl->PositionToPixel(StartZeit(), true);
-        const int32_t endPixel = std::max(SpurControl->PositionToPixel(GetMaxPosition(), true), startPixel + 1);
+        const int32_t endPixel =
+            std::max(SpurControl->PositionToPixel(GetMaxPosition(), true), startPixel + 1);
         const int32_t y1 = CommandSubtrack_Top(CommandClass(), SpurControl) + 1;
         const int32_t y2 = CommandSubtrack_Bottom(CommandClass(), SpurControl);
         SpurGraph->setPen(PaintColor(OutlineColor()));
         SpurGraph->setBrush(Qt::NoBrush);
-        SpurGraph->drawPolyline(QPolygon(
-            {QPoint(startPixel, y2 - 1), QPoint(startPixel, y1), QPoint(endPixel, y1), QPoint(endPixel, y2 - 1)}));
+        SpurGraph->drawPolyline(QPolygon({QPoint(startPixel, y2 - 1), QPoint(startPixel, y1),
+                                          QPoint(endPixel, y1), QPoint(endPixel, y2 - 1)}));
         PaintAfterPaint(SpurControl,
                         QRect(QPoint(startPixel, y1),
                               QPoint(SpurControl->PositionToPixel(StartZeit() + Dauer(), true), y2)),
                         SpurGraph);
     } catch (const std::exception& e) {
         QuovantaTrack_Log(QStringLiteral("TQuovantaCustomLoadObjectCommand.Paint(Address[") +
-                          QString::number(Address()) + QStringLiteral("]) exception: ") + QString::fromUtf8(e.what()));
+                          QString::number(Address()) + QStringLiteral("]) exception: ") +
+                          QString::fromUtf8(e.what()));
     }
 }
 
-bool TQuovantaCustomLoadObjectCommand::IsPosInCommand(TSpurControlView* SpurControl, QPoint APos, TRect* ExtendsRect,
-                                                      bool /*CheckWithTolerance*/) {
+bool TQuovantaCustomLoadObjectCommand::IsPosInCommand(TSpurControlView* SpurControl, QPoint APos,
+                                                      TRect* ExtendsRect, bool /*CheckWithTolerance*/) {
     if (!OnTrackOfClass(SpurControl, SpurControlClass()))
         return false;
     if (!CommandSubtrack_Visible(CommandClass(), SpurControl))

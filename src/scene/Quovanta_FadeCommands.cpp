@@ -7,8 +7,8 @@
 #include "core/Datei_Stream.h"
 #include "model/CommandList_Manager.h"
 #include "model/GlobalMedia_Manager.h"
-#include "model/SpurPaintResources.h"
 #include "model/ProjektSettings.h"
+#include "model/SpurPaintResources.h"
 #include "scene/Quovanta_LoadObjectCommand.h"
 
 #include <QPainter>
@@ -24,8 +24,8 @@ namespace {
 // The facts every concrete Quovanta class sets: its stored ID, its name,
 // its track and its own sub-track cell.
 template <class T>
-TCommandClassInfo QuovantaClass(const char* ClassName, TCommandClass Parent, int32_t GUID, const char* CommandName,
-                                bool GlobalTrack = false) {
+TCommandClassInfo QuovantaClass(const char* ClassName, TCommandClass Parent, int32_t GUID,
+                                const char* CommandName, bool GlobalTrack = false) {
     return TCommandClassInfo::Derive<T>(ClassName, Parent, [&](TCommandClassFacts& F) {
         F.CommandClass_GUID = GUID;
         F.CommandName = CommandName;
@@ -38,14 +38,17 @@ TCommandClassInfo QuovantaClass(const char* ClassName, TCommandClass Parent, int
     });
 }
 
-QString ValueName(int32_t Index) { return QStringLiteral("Value_") + QString::number(Index); }
+QString ValueName(int32_t Index) {
+    return QStringLiteral("Value_") + QString::number(Index);
+}
 
 } // namespace
 
-#define QUOVANTA_CLASS(T, Parent, GUID, Name, ...)                                                                   \
-    TCommandClass T::Class() {                                                                                         \
-        static const TCommandClassInfo Info = QuovantaClass<T>(#T, Parent::Class(), GUID, Name, ##__VA_ARGS__);      \
-        return &Info;                                                                                                  \
+#define QUOVANTA_CLASS(T, Parent, GUID, Name, ...)                                                           \
+    TCommandClass T::Class() {                                                                               \
+        static const TCommandClassInfo Info =                                                                \
+            QuovantaClass<T>(#T, Parent::Class(), GUID, Name, ##__VA_ARGS__);                                \
+        return &Info;                                                                                        \
     }
 
 QUOVANTA_CLASS(TQuovantaGlobalFadeBackgroundColorCommand, TQuovantaCustomFadeColorValueCommand, 73,
@@ -58,13 +61,16 @@ QUOVANTA_CLASS(TQuovantaGlobalSetVideoDeviceToShowCommand, TQuovantaCustomFadeVa
                "Global: Video to show in background", true)
 QUOVANTA_CLASS(TQuovantaObjectFadeColorRGBCommand, TQuovantaCustomFadeColorValueCommand, 14, "Object: Color")
 QUOVANTA_CLASS(TQuovantaObjectFadeColorACommand, TQuovantaObjectFadeColorRGBCommand, 17, "Object: Alpha")
-QUOVANTA_CLASS(TQuovantaObjectFadeParametersCommand, TQuovantaCustomFadeScaleCommand, 72, "Object: Fade-parameters")
+QUOVANTA_CLASS(TQuovantaObjectFadeParametersCommand, TQuovantaCustomFadeScaleCommand, 72,
+               "Object: Fade-parameters")
 QUOVANTA_CLASS(TQuovantaObjectFadePositionCommand, TQuovantaCustomFadePositionCommand, 18, "Object: Position")
 QUOVANTA_CLASS(TQuovantaObjectFadeRotationCommand, TQuovantaCustomFadeRotationCommand, 21, "Object: Rotation")
 QUOVANTA_CLASS(TQuovantaObjectFadeScaleCommand, TQuovantaCustomFadeScaleCommand, 24, "Object: Scaling")
-QUOVANTA_CLASS(TQuovantaMaskCoordsFadePositionCommand, TQuovantaCustomFadePositionCommand, 31, "Mask: Position")
+QUOVANTA_CLASS(TQuovantaMaskCoordsFadePositionCommand, TQuovantaCustomFadePositionCommand, 31,
+               "Mask: Position")
 QUOVANTA_CLASS(TQuovantaMaskCoordsFadeScaleCommand, TQuovantaCustomFadeScaleCommand, 33, "Mask: Scaling")
-QUOVANTA_CLASS(TQuovantaMaskCoordsFadeRotationCommand, TQuovantaCustomFadeRotationCommand, 35, "Mask: Rotation")
+QUOVANTA_CLASS(TQuovantaMaskCoordsFadeRotationCommand, TQuovantaCustomFadeRotationCommand, 35,
+               "Mask: Rotation")
 QUOVANTA_CLASS(TQuovantaObjectRenderTargetClearColorRGBCommand, TQuovantaCustomFadeColorValueCommand, 180,
                "Rendertarget: Clear-color RGB")
 QUOVANTA_CLASS(TQuovantaObjectRenderTargetClearColorACommand, TQuovantaCustomFadeColorValueCommand, 181,
@@ -77,7 +83,8 @@ QUOVANTA_CLASS(TQuovantaModifierFadeEffectOffsetCommand, TQuovantaCustomFadePosi
                "Modifier: Effect-offset")
 QUOVANTA_CLASS(TQuovantaModifierFadePositionCommand, TQuovantaCustomFadePositionCommand, 38,
                "Modifier: Image-Position")
-QUOVANTA_CLASS(TQuovantaModifierFadeScaleCommand, TQuovantaCustomFadeScaleCommand, 41, "Modifier: Image-scaling")
+QUOVANTA_CLASS(TQuovantaModifierFadeScaleCommand, TQuovantaCustomFadeScaleCommand, 41,
+               "Modifier: Image-scaling")
 QUOVANTA_CLASS(TQuovantaModifierFadeRotationCommand, TQuovantaCustomFadeRotationCommand, 44,
                "Modifier: Image-rotation")
 QUOVANTA_CLASS(TQuovantaAudioVolumeCommand, TQuovantaCustomFadeValuesCommand, 200, "Audio: volume")
@@ -85,13 +92,16 @@ QUOVANTA_CLASS(TQuovantastreamingMEDIAVideoOffsetCommand, TQuovantaCustomFadeVal
                "streamingMEDIA: Video-offset")
 QUOVANTA_CLASS(TQuovantaLightFadeColorCommand, TQuovantaCustomFadeColorValueCommand, 56, "Light: Color")
 QUOVANTA_CLASS(TQuovantaLightSetParametersCommand, TQuovantaCustomSetParametersCommand, 55, "Light: Mode")
-QUOVANTA_CLASS(TQuovantaLightFadeParametersCommand, TQuovantaCustomFadeScaleCommand, 65, "Light: Fade-parameters")
+QUOVANTA_CLASS(TQuovantaLightFadeParametersCommand, TQuovantaCustomFadeScaleCommand, 65,
+               "Light: Fade-parameters")
 QUOVANTA_CLASS(TQuovantaLightFadePositionCommand, TQuovantaCustomFadePositionCommand, 59, "Light: Position")
 QUOVANTA_CLASS(TQuovantaLightFadeRotationCommand, TQuovantaCustomFadeRotationCommand, 62, "Light: Direction")
 QUOVANTA_CLASS(TQuovantaFogFadeColorCommand, TQuovantaCustomFadeColorValueCommand, 77, "Fog: Color")
 QUOVANTA_CLASS(TQuovantaFogSetParametersCommand, TQuovantaCustomSetParametersCommand, 76, "Fog: Mode")
-QUOVANTA_CLASS(TQuovantaFogFadeParametersCommand, TQuovantaCustomFadePositionCommand, 82, "Fog: Fade-parameters")
-QUOVANTA_CLASS(TQuovantaSceneFadeParametersCommand, TQuovantaCustomFadeValuesCommand, 86, "Scene: Fade-parameters")
+QUOVANTA_CLASS(TQuovantaFogFadeParametersCommand, TQuovantaCustomFadePositionCommand, 82,
+               "Fog: Fade-parameters")
+QUOVANTA_CLASS(TQuovantaSceneFadeParametersCommand, TQuovantaCustomFadeValuesCommand, 86,
+               "Scene: Fade-parameters")
 QUOVANTA_CLASS(TQuovantaSceneCameraFadePositionCommand, TQuovantaCustomFadePositionCommand, 45,
                "Scene: Cam. Position")
 QUOVANTA_CLASS(TQuovantaSceneCameraFadeRotationCommand, TQuovantaCustomFadeRotationCommand, 48,
@@ -106,7 +116,8 @@ QString TQuovantaGlobalFadeBackgroundAlphaCommand::Value_Names(int32_t Index) co
     return Index == 0 ? QStringLiteral("Clear-color Alpha") : ValueName(Index);
 }
 
-QString TQuovantaGlobalFadeDrawBackbufferTextureToBackbufferMotionBlurFactorCommand::Value_Names(int32_t Index) const {
+QString TQuovantaGlobalFadeDrawBackbufferTextureToBackbufferMotionBlurFactorCommand::Value_Names(
+    int32_t Index) const {
     return Index == 0 ? QStringLiteral("Motion-blur factor") : ValueName(Index);
 }
 
@@ -128,11 +139,13 @@ QString TQuovantaObjectFadeColorACommand::Value_Names(int32_t Index) const {
 }
 
 QString TQuovantaObjectRenderTargetClearColorACommand::Value_Names(int32_t Index) const {
-    return Index == 0 ? QStringLiteral("Clear-color Alpha") : TQuovantaCustomFadeColorValueCommand::Value_Names(Index);
+    return Index == 0 ? QStringLiteral("Clear-color Alpha")
+                      : TQuovantaCustomFadeColorValueCommand::Value_Names(Index);
 }
 
 QString TQuovantaObjectRenderTargetMotionBlurFactorCommand::Value_Names(int32_t Index) const {
-    return Index == 0 ? QStringLiteral("Motion-blur factor") : TQuovantaCustomFadeColorValueCommand::Value_Names(Index);
+    return Index == 0 ? QStringLiteral("Motion-blur factor")
+                      : TQuovantaCustomFadeColorValueCommand::Value_Names(Index);
 }
 
 QString TQuovantaModifierFadeEffectFactorCommand::Value_Names(int32_t Index) const {
@@ -182,20 +195,48 @@ struct TFadeParameterRow {
 // The 43 floats of TQuovanta_FadeParametersStatus in their order; the five
 // autoscroller values have no names of their own.
 constexpr std::array<TFadeParameterRow, QuovantaObjectFadeParametersCount> FadeParameterRows{{
-    {"DiffuseColor.r", 1.0f},        {"DiffuseColor.g", 1.0f},        {"DiffuseColor.b", 1.0f},
-    {"DiffuseColor.a", 1.0f},        {"EmissiveColor.r", 0.0f},       {"EmissiveColor.g", 0.0f},
-    {"EmissiveColor.b", 0.0f},       {"EmissiveColor.a", 1.0f},       {"SpecularColor.r", 0.0f},
-    {"SpecularColor.g", 0.0f},       {"SpecularColor.b", 0.0f},       {"SpecularColor.a", 1.0f},
-    {"SpecularPower", 0.0f},         {"AlphaRefValue", 0.0f},         {"Centerpoint.x", 0.0f},
-    {"Centerpoint.y", 0.0f},         {"Centerpoint.z", 0.0f},         {"MipMapLODBias", 0.0f},
-    {"MipMapLODBias.Mask1", 0.0f},   {"MipMapLODBias.Mask2", 0.0f},   {"BumpEnvMat00", 1.0f},
-    {"BumpEnvMat00.Mask1", 1.0f},    {"BumpEnvMat00.Mask2", 1.0f},    {"BumpEnvMat01", 0.0f},
-    {"BumpEnvMat01.Mask1", 0.0f},    {"BumpEnvMat01.Mask2", 0.0f},    {"BumpEnvMat10", 0.0f},
-    {"BumpEnvMat10.Mask1", 0.0f},    {"BumpEnvMat10.Mask2", 0.0f},    {"BumpEnvMat11", 1.0f},
-    {"BumpEnvMat11.Mask1", 1.0f},    {"BumpEnvMat11.Mask2", 1.0f},    {"BumpEnvLScale", 1.0f},
-    {"BumpEnvLScale.Mask1", 1.0f},   {"BumpEnvLScale.Mask2", 1.0f},   {"BumpEnvLOffset", 0.0f},
-    {"BumpEnvLOffset.Mask1", 0.0f},  {"BumpEnvLOffset.Mask2", 0.0f},  {nullptr, 0.0f},
-    {nullptr, 0.0f},                 {nullptr, 0.0f},                 {nullptr, 0.0f},
+    {"DiffuseColor.r", 1.0f},
+    {"DiffuseColor.g", 1.0f},
+    {"DiffuseColor.b", 1.0f},
+    {"DiffuseColor.a", 1.0f},
+    {"EmissiveColor.r", 0.0f},
+    {"EmissiveColor.g", 0.0f},
+    {"EmissiveColor.b", 0.0f},
+    {"EmissiveColor.a", 1.0f},
+    {"SpecularColor.r", 0.0f},
+    {"SpecularColor.g", 0.0f},
+    {"SpecularColor.b", 0.0f},
+    {"SpecularColor.a", 1.0f},
+    {"SpecularPower", 0.0f},
+    {"AlphaRefValue", 0.0f},
+    {"Centerpoint.x", 0.0f},
+    {"Centerpoint.y", 0.0f},
+    {"Centerpoint.z", 0.0f},
+    {"MipMapLODBias", 0.0f},
+    {"MipMapLODBias.Mask1", 0.0f},
+    {"MipMapLODBias.Mask2", 0.0f},
+    {"BumpEnvMat00", 1.0f},
+    {"BumpEnvMat00.Mask1", 1.0f},
+    {"BumpEnvMat00.Mask2", 1.0f},
+    {"BumpEnvMat01", 0.0f},
+    {"BumpEnvMat01.Mask1", 0.0f},
+    {"BumpEnvMat01.Mask2", 0.0f},
+    {"BumpEnvMat10", 0.0f},
+    {"BumpEnvMat10.Mask1", 0.0f},
+    {"BumpEnvMat10.Mask2", 0.0f},
+    {"BumpEnvMat11", 1.0f},
+    {"BumpEnvMat11.Mask1", 1.0f},
+    {"BumpEnvMat11.Mask2", 1.0f},
+    {"BumpEnvLScale", 1.0f},
+    {"BumpEnvLScale.Mask1", 1.0f},
+    {"BumpEnvLScale.Mask2", 1.0f},
+    {"BumpEnvLOffset", 0.0f},
+    {"BumpEnvLOffset.Mask1", 0.0f},
+    {"BumpEnvLOffset.Mask2", 0.0f},
+    {nullptr, 0.0f},
+    {nullptr, 0.0f},
+    {nullptr, 0.0f},
+    {nullptr, 0.0f},
     {nullptr, 0.0f},
 }};
 
@@ -208,7 +249,8 @@ QString TQuovantaObjectFadeParametersCommand::Value_Names(int32_t Index) const {
 }
 
 float TQuovantaObjectFadeParametersCommand::DefaultValue(int32_t Index) const {
-    return Index >= 0 && Index < QuovantaObjectFadeParametersCount ? FadeParameterRows[size_t(Index)].Default : 0.0f;
+    return Index >= 0 && Index < QuovantaObjectFadeParametersCount ? FadeParameterRows[size_t(Index)].Default
+                                                                   : 0.0f;
 }
 
 bool TQuovantaObjectFadeParametersCommand::LoadData(TSectionItemDatei& ZielDatei, const QString& Section) {
@@ -231,10 +273,14 @@ bool TQuovantaObjectFadeParametersCommand::LoadData(TSectionItemDatei& ZielDatei
 
 float TQuovantaLightSetParametersCommand::DefaultValue(int32_t Index) const {
     switch (Index) {
-    case 0: return float(ltDirectional);
-    case 1: return 0.0f;
-    case 2: return float(QuovantaNoConnection);
-    default: return 0.0f;
+    case 0:
+        return float(ltDirectional);
+    case 1:
+        return 0.0f;
+    case 2:
+        return float(QuovantaNoConnection);
+    default:
+        return 0.0f;
     }
 }
 
@@ -275,7 +321,8 @@ bool TQuovantaLightSetParametersCommand::BinaryReadData(TZRLFileStream& Datei) {
     return !Datei.ReadFailed();
 }
 
-void TQuovantaLightSetParametersCommand::LoadReferenceDataFromCommand(TCustomCommand* ACommand, bool Also_Dauer) {
+void TQuovantaLightSetParametersCommand::LoadReferenceDataFromCommand(TCustomCommand* ACommand,
+                                                                      bool Also_Dauer) {
     TQuovantaCustomSetParametersCommand::LoadReferenceDataFromCommand(ACommand, Also_Dauer);
     if (auto* other = dynamic_cast<TQuovantaLightSetParametersCommand*>(ACommand)) {
         FLightType = other->FLightType;
@@ -288,20 +335,29 @@ namespace {
 
 QString LightTypeCaption(int32_t Type) {
     switch (Type) {
-    case ltPoint: return QStringLiteral("Point-light");
-    case ltSpot: return QStringLiteral("Spot-light");
-    case ltDirectional: return QStringLiteral("Directional-light");
-    default: return QString();
+    case ltPoint:
+        return QStringLiteral("Point-light");
+    case ltSpot:
+        return QStringLiteral("Spot-light");
+    case ltDirectional:
+        return QStringLiteral("Directional-light");
+    default:
+        return QString();
     }
 }
 
 QString FogTypeCaption(int32_t Type) {
     switch (Type) {
-    case ftNone: return QStringLiteral("No-fog");
-    case ftEXP: return QStringLiteral("Exponetial-fog");
-    case ftEXP2: return QStringLiteral("Exponetial2-fog");
-    case ftLINEAR: return QStringLiteral("Linear-fog");
-    default: return QString();
+    case ftNone:
+        return QStringLiteral("No-fog");
+    case ftEXP:
+        return QStringLiteral("Exponetial-fog");
+    case ftEXP2:
+        return QStringLiteral("Exponetial2-fog");
+    case ftLINEAR:
+        return QStringLiteral("Linear-fog");
+    default:
+        return QString();
     }
 }
 
@@ -320,7 +376,8 @@ QString RelativeDeviceAddressText(int32_t Address, int32_t Relative) {
 // The inherited texts level by level, with Extra right after the middle
 // level's text.
 template <class Base>
-QString LevelTexts(Base* Command, TMehrSpurmodus AMode, TGetModeDescriptionLevels Level, const QString& Extra) {
+QString LevelTexts(Base* Command, TMehrSpurmodus AMode, TGetModeDescriptionLevels Level,
+                   const QString& Extra) {
     if (AMode == TMehrSpurmodus(0))
         return QString();
     QString result;
@@ -335,12 +392,14 @@ QString LevelTexts(Base* Command, TMehrSpurmodus AMode, TGetModeDescriptionLevel
 
 } // namespace
 
-QString TQuovantaLightSetParametersCommand::GetModeDescription(TMehrSpurmodus AMode, TGetModeDescriptionLevels Level) {
+QString TQuovantaLightSetParametersCommand::GetModeDescription(TMehrSpurmodus AMode,
+                                                               TGetModeDescriptionLevels Level) {
     QString extra = QStringLiteral("\r\nLight-type: ") + LightTypeCaption(FLightType);
     if (FCastsShadows)
         extra += QStringLiteral(" (casts shadows)");
     if (FConnectedToObject != QuovantaNoConnection)
-        extra += QStringLiteral("\r\nConnected to ") + RelativeDeviceAddressText(Address(), FConnectedToObject);
+        extra +=
+            QStringLiteral("\r\nConnected to ") + RelativeDeviceAddressText(Address(), FConnectedToObject);
     return LevelTexts<TQuovantaCustomSetParametersCommand>(this, AMode, Level, extra);
 }
 
@@ -412,7 +471,9 @@ float TQuovantaLightFadeParametersCommand::MaxValue(int32_t Index) const {
 // ---------------------------------------------------------------------------
 // Fog
 
-bool TQuovantaFogSetParametersCommand::AllValuesAreDefault() const { return FFogType == ftNone && !FRangeFog; }
+bool TQuovantaFogSetParametersCommand::AllValuesAreDefault() const {
+    return FFogType == ftNone && !FRangeFog;
+}
 
 void TQuovantaFogSetParametersCommand::WriteData(TSectionItemDatei& ZielDatei, const QString& Section) {
     TQuovantaCustomSetParametersCommand::WriteData(ZielDatei, Section);
@@ -443,7 +504,8 @@ bool TQuovantaFogSetParametersCommand::BinaryReadData(TZRLFileStream& Datei) {
     return !Datei.ReadFailed();
 }
 
-void TQuovantaFogSetParametersCommand::LoadReferenceDataFromCommand(TCustomCommand* ACommand, bool Also_Dauer) {
+void TQuovantaFogSetParametersCommand::LoadReferenceDataFromCommand(TCustomCommand* ACommand,
+                                                                    bool Also_Dauer) {
     TQuovantaCustomSetParametersCommand::LoadReferenceDataFromCommand(ACommand, Also_Dauer);
     if (auto* other = dynamic_cast<TQuovantaFogSetParametersCommand*>(ACommand)) {
         FFogType = other->FFogType;
@@ -451,7 +513,8 @@ void TQuovantaFogSetParametersCommand::LoadReferenceDataFromCommand(TCustomComma
     }
 }
 
-QString TQuovantaFogSetParametersCommand::GetModeDescription(TMehrSpurmodus AMode, TGetModeDescriptionLevels Level) {
+QString TQuovantaFogSetParametersCommand::GetModeDescription(TMehrSpurmodus AMode,
+                                                             TGetModeDescriptionLevels Level) {
     QString extra = QStringLiteral("\r\nFog-type: ") + FogTypeCaption(FFogType);
     if (FFogType == ftNone)
         extra += QStringLiteral(" (default)");
@@ -462,19 +525,27 @@ QString TQuovantaFogSetParametersCommand::GetModeDescription(TMehrSpurmodus AMod
 
 QString TQuovantaFogFadeParametersCommand::Value_Names(int32_t Index) const {
     switch (Index) {
-    case 0: return QStringLiteral("Density");
-    case 1: return QStringLiteral("StartPos");
-    case 2: return QStringLiteral("EndPos");
-    default: return ValueName(Index);
+    case 0:
+        return QStringLiteral("Density");
+    case 1:
+        return QStringLiteral("StartPos");
+    case 2:
+        return QStringLiteral("EndPos");
+    default:
+        return ValueName(Index);
     }
 }
 
 float TQuovantaFogFadeParametersCommand::DefaultValue(int32_t Index) const {
     switch (Index) {
-    case 0: return 1.0f;
-    case 1: return 1.0f;
-    case 2: return 10.0f;
-    default: return 0.0f;
+    case 0:
+        return 1.0f;
+    case 1:
+        return 1.0f;
+    case 2:
+        return 10.0f;
+    default:
+        return 0.0f;
     }
 }
 
@@ -483,19 +554,27 @@ float TQuovantaFogFadeParametersCommand::DefaultValue(int32_t Index) const {
 
 QString TQuovantaSceneFadeParametersCommand::Value_Names(int32_t Index) const {
     switch (Index) {
-    case 0: return QStringLiteral("ViewingAngle");
-    case 1: return QStringLiteral("NearPlane");
-    case 2: return QStringLiteral("FarPlane");
-    default: return ValueName(Index);
+    case 0:
+        return QStringLiteral("ViewingAngle");
+    case 1:
+        return QStringLiteral("NearPlane");
+    case 2:
+        return QStringLiteral("FarPlane");
+    default:
+        return ValueName(Index);
     }
 }
 
 float TQuovantaSceneFadeParametersCommand::DefaultValue(int32_t Index) const {
     switch (Index) {
-    case 0: return 28.0f;
-    case 1: return 0.1f;
-    case 2: return 100.0f;
-    default: return 0.0f;
+    case 0:
+        return 28.0f;
+    case 1:
+        return 0.1f;
+    case 2:
+        return 100.0f;
+    default:
+        return 0.0f;
     }
 }
 

@@ -86,7 +86,9 @@ public:
     TAnfasserMode AnfasserMode() const override { return amNone; }
     int32_t BelongsToSubtrackTheme_ID(bool GroupMode) const override { return GroupMode ? 2 : 0; }
     // Always linear: the value given is ignored.
-    void SetInterpolation(int32_t /*Value*/) override { TQuovantaCustomFadeScaleCommand::SetInterpolation(0); }
+    void SetInterpolation(int32_t /*Value*/) override {
+        TQuovantaCustomFadeScaleCommand::SetInterpolation(0);
+    }
     bool LoadData(TSectionItemDatei& ZielDatei, const QString& Section) override;
 };
 

@@ -21,8 +21,12 @@ namespace marlith {
 namespace {
 
 constexpr double LoadObjectVersionTolerance = 1e-6;
-bool VersionAtMost(double Version, double Threshold) { return Version <= Threshold + LoadObjectVersionTolerance; }
-bool VersionLess(double Version, double Threshold) { return Version < Threshold - LoadObjectVersionTolerance; }
+bool VersionAtMost(double Version, double Threshold) {
+    return Version <= Threshold + LoadObjectVersionTolerance;
+}
+bool VersionLess(double Version, double Threshold) {
+    return Version < Threshold - LoadObjectVersionTolerance;
+}
 
 // Raw bytes of a record; false when the stream ends first (the rest 0).
 bool ReadRawBytes(TZRLFileStream& F, void* Buffer, int32_t Count) {
@@ -32,8 +36,12 @@ bool ReadRawBytes(TZRLFileStream& F, void* Buffer, int32_t Count) {
     return got == Count;
 }
 
-QString Key(const char* Name) { return QString::fromLatin1(Name); }
-QString Key(const char* Name, int32_t Index) { return QString::fromLatin1(Name) + QString::number(Index); }
+QString Key(const char* Name) {
+    return QString::fromLatin1(Name);
+}
+QString Key(const char* Name, int32_t Index) {
+    return QString::fromLatin1(Name) + QString::number(Index);
+}
 QString SlotKey(const char* Name, int32_t Slot) {
     return QString::fromLatin1(Name) + QLatin1Char('_') + QString::number(Slot);
 }
@@ -73,7 +81,9 @@ void RenderStatusFromBytes(const uint8_t* Raw, TZRL_ShaderMaskLevel_SetParameter
 }
 
 // Whether the record read so far is short or damaged.
-bool ReadHasFailed(TZRLFileStream& F) { return F.ReadFailed(); }
+bool ReadHasFailed(TZRLFileStream& F) {
+    return F.ReadFailed();
+}
 
 // The most blend files a stored record may claim: more cannot be meant.
 constexpr int32_t MaxStoredBlendFiles = 100000;
@@ -126,7 +136,8 @@ std::vector<int32_t> LoadOnHeadsFromString(const QString& Text) {
 
 TCommandClass TQuovantaObjectLoadObjectCommand::Class() {
     static const TCommandClassInfo Info = TCommandClassInfo::Derive<TQuovantaObjectLoadObjectCommand>(
-        "TQuovantaObjectLoadObjectCommand", TQuovantaCustomLoadObjectCommand::Class(), [](TCommandClassFacts& F) {
+        "TQuovantaObjectLoadObjectCommand", TQuovantaCustomLoadObjectCommand::Class(),
+        [](TCommandClassFacts& F) {
             F.CommandClass_GUID = 13;
             F.CommandName = "Object: Load-object";
             F.HasSubTrackCell = true;
@@ -248,7 +259,8 @@ bool TQuovantaObjectLoadObjectCommand::CheckCommandsInProgressTimes() {
         possibleS = int64_t(std::trunc(double(d) * double(rs)));
         possibleM = int64_t(std::trunc(double(d) * double(rm)));
     }
-    const bool changed = possibleS != FPossibleASCTime_MoveStartZeit || possibleM != FPossibleASCTime_MoveDauer;
+    const bool changed =
+        possibleS != FPossibleASCTime_MoveStartZeit || possibleM != FPossibleASCTime_MoveDauer;
     FPossibleASCTime_MoveStartZeit = possibleS;
     FPossibleASCTime_MoveDauer = possibleM;
     FASC_Position_MoveStartZeit = StartZeit() + possibleS;
@@ -305,11 +317,14 @@ void TQuovantaObjectLoadObjectCommand::SetDauer(int64_t Value) {
 
 int64_t TQuovantaObjectLoadObjectCommand::GetSnapPosition(int64_t Reference, int64_t Current, int64_t MinPos,
                                                           int64_t MaxPos, int64_t& BestDistance) {
-    int64_t result = TQuovantaCustomLoadObjectCommand::GetSnapPosition(Reference, Current, MinPos, MaxPos, BestDistance);
+    int64_t result =
+        TQuovantaCustomLoadObjectCommand::GetSnapPosition(Reference, Current, MinPos, MaxPos, BestDistance);
     if (FPossiblePreloadTime >= SnapBeforeStart)
-        result = CheckSnapPosition(Reference, StartZeit() - SnapBeforeStart, result, MinPos, MaxPos, BestDistance);
+        result =
+            CheckSnapPosition(Reference, StartZeit() - SnapBeforeStart, result, MinPos, MaxPos, BestDistance);
     if (FASC_Position_MoveStartZeit != StartZeit())
-        result = CheckSnapPosition(Reference, FASC_Position_MoveStartZeit, result, MinPos, MaxPos, BestDistance);
+        result =
+            CheckSnapPosition(Reference, FASC_Position_MoveStartZeit, result, MinPos, MaxPos, BestDistance);
     if (FASC_Position_MoveDauer != MaxPosition())
         result = CheckSnapPosition(Reference, FASC_Position_MoveDauer, result, MinPos, MaxPos, BestDistance);
     const int64_t offset = FStreamingMediaDataObject->StartOffsetTime();
@@ -321,7 +336,8 @@ int64_t TQuovantaObjectLoadObjectCommand::GetSnapPosition(int64_t Reference, int
 // ---------------------------------------------------------------------------
 // Copying
 
-void TQuovantaObjectLoadObjectCommand::LoadReferenceDataFromCommand(TCustomCommand* ACommand, bool Also_Dauer) {
+void TQuovantaObjectLoadObjectCommand::LoadReferenceDataFromCommand(TCustomCommand* ACommand,
+                                                                    bool Also_Dauer) {
     TQuovantaCustomLoadObjectCommand::LoadReferenceDataFromCommand(ACommand, Also_Dauer);
     auto* other = dynamic_cast<TQuovantaObjectLoadObjectCommand*>(ACommand);
     if (!other || other == this)
@@ -464,7 +480,8 @@ void TQuovantaObjectLoadObjectCommand::WriteShaderMasksKeyed(TSectionItemDatei& 
         F.WriteBoolean(S, p + Key("MirrorBordersRGB"), m.ImageInfos.MirrorBordersRGB);
         F.WriteBoolean(S, p + Key("MirrorBordersAlpha"), m.ImageInfos.MirrorBordersAlpha);
         F.WriteBoolean(S, p + Key("ModulateAlphaImageWithRGB"), m.ImageInfos.ModulateAlphaImageWithRGB);
-        F.WriteBoolean(S, p + Key("ImageAlphaZeroIfNeighborPixelZero"), m.ImageInfos.ImageAlphaZeroIfNeighborPixelZero);
+        F.WriteBoolean(S, p + Key("ImageAlphaZeroIfNeighborPixelZero"),
+                       m.ImageInfos.ImageAlphaZeroIfNeighborPixelZero);
         F.WriteInteger(S, p + Key("ImageAlphaCalcMethod"), m.ImageInfos.ImageAlphaCalcMethod);
         F.WriteInteger(S, p + Key("Format"), m.ImageInfos.Format);
         F.WriteInteger(S, p + Key("ImageTextureSizeX"), m.ImageTextureSizeX);
@@ -484,7 +501,8 @@ void TQuovantaObjectLoadObjectCommand::WriteShaderMasksKeyed(TSectionItemDatei& 
 }
 
 void TQuovantaObjectLoadObjectCommand::ReadShaderMasksKeyed(TSectionItemDatei& F, const QString& S) {
-    const int64_t count = std::clamp<int64_t>(F.ReadInteger(S, Key("ShaderMaskCount"), 0), 0, QuovantaShaderMask_MAX);
+    const int64_t count =
+        std::clamp<int64_t>(F.ReadInteger(S, Key("ShaderMaskCount"), 0), 0, QuovantaShaderMask_MAX);
     FSettings.ShaderMasks.assign(size_t(count), TQuovantaObjectLoadObject_ShaderMask_ImageData());
     for (size_t i = 0; i < FSettings.ShaderMasks.size(); ++i) {
         TQuovantaObjectLoadObject_ShaderMask_ImageData& m = FSettings.ShaderMasks[i];
@@ -495,7 +513,8 @@ void TQuovantaObjectLoadObjectCommand::ReadShaderMasksKeyed(TSectionItemDatei& F
         m.ImageInfos.MaxHeight = uint32_t(F.ReadInteger(S, p + Key("MaxHeight"), 0));
         m.ImageInfos.MirrorBordersRGB = F.ReadBoolean(S, p + Key("MirrorBordersRGB"), false);
         m.ImageInfos.MirrorBordersAlpha = F.ReadBoolean(S, p + Key("MirrorBordersAlpha"), false);
-        m.ImageInfos.ModulateAlphaImageWithRGB = F.ReadBoolean(S, p + Key("ModulateAlphaImageWithRGB"), false);
+        m.ImageInfos.ModulateAlphaImageWithRGB =
+            F.ReadBoolean(S, p + Key("ModulateAlphaImageWithRGB"), false);
         m.ImageInfos.ImageAlphaZeroIfNeighborPixelZero =
             F.ReadBoolean(S, p + Key("ImageAlphaZeroIfNeighborPixelZero"), false);
         m.ImageInfos.ImageAlphaCalcMethod = int32_t(F.ReadInteger(S, p + Key("ImageAlphaCalcMethod"), 0));
@@ -568,7 +587,8 @@ void TQuovantaObjectLoadObjectCommand::WriteData(TSectionItemDatei& F, const QSt
     F.WriteInteger(S, Key("ImageMipmapCount"), image.ImageMipmapCount);
     F.WriteString(S, Key("ImageAlphaFile"), image.ImageInfos.AlphaFileName);
     F.WriteBoolean(S, Key("ModulateAlphaImageWithRGB"), image.ImageInfos.ModulateAlphaImageWithRGB);
-    F.WriteBoolean(S, Key("ImageAlphaZeroIfNeighborPixelZero"), image.ImageInfos.ImageAlphaZeroIfNeighborPixelZero);
+    F.WriteBoolean(S, Key("ImageAlphaZeroIfNeighborPixelZero"),
+                   image.ImageInfos.ImageAlphaZeroIfNeighborPixelZero);
     F.WriteInteger(S, Key("ImageAlphaCalcMethod"), image.ImageInfos.ImageAlphaCalcMethod);
     F.WriteInteger(S, Key("ImageAspectRatioType"), image.ImageAspectRatioType);
     F.WriteFloat(S, Key("ImageAspectRatio"), image.ImageAspectRatio);
@@ -582,7 +602,8 @@ void TQuovantaObjectLoadObjectCommand::WriteData(TSectionItemDatei& F, const QSt
         F.WriteString(S, k("MaskImageFile"), m.ImageInfos.RGBFileName);
         F.WriteString(S, k("MaskAlphaFile"), m.ImageInfos.AlphaFileName);
         F.WriteBoolean(S, k("MaskAlphaModulateWithRGB"), m.ImageInfos.ModulateAlphaImageWithRGB);
-        F.WriteBoolean(S, k("MaskAlphaZeroIfNeighborPixelZero"), m.ImageInfos.ImageAlphaZeroIfNeighborPixelZero);
+        F.WriteBoolean(S, k("MaskAlphaZeroIfNeighborPixelZero"),
+                       m.ImageInfos.ImageAlphaZeroIfNeighborPixelZero);
         F.WriteInteger(S, k("MaskSize"), m.ImageTextureSize_Index);
         F.WriteInteger(S, k("MaskMipmapCount"), m.ImageMipmapCount);
         F.WriteInteger(S, k("MaskAspectRatioType"), m.ImageAspectRatioType);
@@ -597,7 +618,8 @@ void TQuovantaObjectLoadObjectCommand::WriteData(TSectionItemDatei& F, const QSt
         F.WriteInteger(S, SlotKey("ImageTextureSizeX", slot), m.ImageTextureSizeX);
         F.WriteInteger(S, SlotKey("ImageTextureSizeY", slot), m.ImageTextureSizeY);
         F.WriteInteger(S, SlotKey("RenderTarget_TextureFormat", slot), m.RenderTarget_TextureFormat);
-        F.WriteInteger(S, SlotKey("RenderTarget_MotionBlurTextureFormat", slot), m.RenderTarget_MotionBlurTextureFormat);
+        F.WriteInteger(S, SlotKey("RenderTarget_MotionBlurTextureFormat", slot),
+                       m.RenderTarget_MotionBlurTextureFormat);
         F.WriteInteger(S, SlotKey("RenderTarget_DepthBufferFormat", slot), m.RenderTarget_DepthBufferFormat);
         F.WriteBoolean(S, SlotKey("RenderTarget_DefaultSize", slot), m.RenderTarget_DefaultSize);
         F.WriteBoolean(S, SlotKey("RenderTarget_BackbufferSize", slot), m.RenderTarget_BackbufferSize);
@@ -612,14 +634,19 @@ void TQuovantaObjectLoadObjectCommand::WriteData(TSectionItemDatei& F, const QSt
     F.WriteBoolean(S, Key("ThreeDeeModelLoadOwnTextures"), d.ThreeDeeModelLoadOwnTextures);
     for (int32_t i = 0; i < 3; ++i) {
         F.WriteInteger(S, SlotKey("ThreeDeeModelTexCalcOp", i), d.ThreeDeeModelTexCalcOp[size_t(i)]);
-        F.WriteBoolean(S, SlotKey("ThreeDeeModelAutoCorrectTexCoords", i), d.ThreeDeeModelAutoCorrectTexCoords[size_t(i)]);
+        F.WriteBoolean(S, SlotKey("ThreeDeeModelAutoCorrectTexCoords", i),
+                       d.ThreeDeeModelAutoCorrectTexCoords[size_t(i)]);
     }
-    F.WriteBoolean(S, Key("Mesh_PostProcessing_Enable_Tangents_Binormals"), d.Mesh_PostProcessing_Enable_Tangents_Binormals);
+    F.WriteBoolean(S, Key("Mesh_PostProcessing_Enable_Tangents_Binormals"),
+                   d.Mesh_PostProcessing_Enable_Tangents_Binormals);
     F.WriteInteger(S, Key("Mesh_PostProcessing_Optimize"), d.Mesh_PostProcessing_Optimize);
     F.WriteInteger(S, Key("Mesh_PostProcessing_Compute"), d.Mesh_PostProcessing_Compute);
-    F.WriteFloat(S, Key("Mesh_PostProcessing_NormalEdgeThreshold"), d.Mesh_PostProcessing_NormalEdgeThreshold);
-    F.WriteFloat(S, Key("Mesh_PostProcessing_SingularPointThreshold"), d.Mesh_PostProcessing_SingularPointThreshold);
-    F.WriteFloat(S, Key("Mesh_PostProcessing_PartialEdgeThreshold"), d.Mesh_PostProcessing_PartialEdgeThreshold);
+    F.WriteFloat(S, Key("Mesh_PostProcessing_NormalEdgeThreshold"),
+                 d.Mesh_PostProcessing_NormalEdgeThreshold);
+    F.WriteFloat(S, Key("Mesh_PostProcessing_SingularPointThreshold"),
+                 d.Mesh_PostProcessing_SingularPointThreshold);
+    F.WriteFloat(S, Key("Mesh_PostProcessing_PartialEdgeThreshold"),
+                 d.Mesh_PostProcessing_PartialEdgeThreshold);
     F.WriteFloat(S, Key("Mesh_PostProcessing_LengthFactor"), d.Mesh_PostProcessing_LengthFactor);
     F.WriteFloat(S, Key("Mesh_PostProcessing_AdjacencyEpsilon"), d.Mesh_PostProcessing_AdjacencyEpsilon);
     F.WriteInteger(S, Key("SurfaceFontStyle"), d.SurfaceFontStyle);
@@ -707,13 +734,15 @@ bool TQuovantaObjectLoadObjectCommand::LoadData(TSectionItemDatei& F, const QStr
             return hooks.SampleToPosition(F.ReadInteger(S, Key(Name), Current));
         };
         SetPreloadTime(samples("PreloadTime", FPossiblePreloadTime));
-        SetASCTime_MoveStartZeit(samples(oldest ? "CommandsInProgressTime_MoveStartZeit" : "ASCTime_MoveStartZeit",
-                                         FPossibleASCTime_MoveStartZeit));
-        SetASCTime_MoveDauer(
-            samples(oldest ? "CommandsInProgressTime_MoveDauer" : "ASCTime_MoveDauer", FPossibleASCTime_MoveDauer));
+        SetASCTime_MoveStartZeit(
+            samples(oldest ? "CommandsInProgressTime_MoveStartZeit" : "ASCTime_MoveStartZeit",
+                    FPossibleASCTime_MoveStartZeit));
+        SetASCTime_MoveDauer(samples(oldest ? "CommandsInProgressTime_MoveDauer" : "ASCTime_MoveDauer",
+                                     FPossibleASCTime_MoveDauer));
     } else {
         SetPreloadTime(F.ReadInteger(S, Key("PreloadTime"), FPossiblePreloadTime));
-        SetASCTime_MoveStartZeit(F.ReadInteger(S, Key("ASCTime_MoveStartZeit"), FPossibleASCTime_MoveStartZeit));
+        SetASCTime_MoveStartZeit(
+            F.ReadInteger(S, Key("ASCTime_MoveStartZeit"), FPossibleASCTime_MoveStartZeit));
         SetASCTime_MoveDauer(F.ReadInteger(S, Key("ASCTime_MoveDauer"), FPossibleASCTime_MoveDauer));
     }
     d.LoadOnHeadsList = LoadOnHeadsFromString(F.ReadString(S, Key("LoadOnHeadsString"), QString()));
@@ -733,7 +762,8 @@ bool TQuovantaObjectLoadObjectCommand::LoadData(TSectionItemDatei& F, const QStr
     rt.SizeType = uint8_t(F.ReadInteger(S, Key("ShaderRenderTarget_SizeType"), rt.SizeType));
     rt.SizeX = int32_t(F.ReadInteger(S, Key("ShaderRenderTarget_SizeX"), rt.SizeX));
     rt.SizeY = int32_t(F.ReadInteger(S, Key("ShaderRenderTarget_SizeY"), rt.SizeY));
-    d.ShaderLightShadowMap_Load2DMap = F.ReadBoolean(S, Key("ShaderLightShadowMap_Load2DMap"), d.ShaderLightShadowMap_Load2DMap);
+    d.ShaderLightShadowMap_Load2DMap =
+        F.ReadBoolean(S, Key("ShaderLightShadowMap_Load2DMap"), d.ShaderLightShadowMap_Load2DMap);
     d.ShaderLightShadowMap_LoadCubeMap =
         F.ReadBoolean(S, Key("ShaderLightShadowMap_LoadCubeMap"), d.ShaderLightShadowMap_LoadCubeMap);
     TZRL_RendertargettextureData& sm = d.ShaderLightShadowMap_Data;
@@ -743,25 +773,32 @@ bool TQuovantaObjectLoadObjectCommand::LoadData(TSectionItemDatei& F, const QStr
     sm.SizeY = int32_t(F.ReadInteger(S, Key("ShaderLightShadowMap_Height"), sm.SizeY));
     ReadShaderMasksKeyed(F, S);
 
-    d.CurvilinearProjection = uint8_t(F.ReadInteger(S, Key("CurvilinearProjection"), d.CurvilinearProjection));
+    d.CurvilinearProjection =
+        uint8_t(F.ReadInteger(S, Key("CurvilinearProjection"), d.CurvilinearProjection));
     d.ImageForm = int32_t(std::min<int64_t>(F.ReadInteger(S, Key("ImageForm"), d.ImageForm), 23));
-    d.NumSubQuadratsPerTextureX = int32_t(F.ReadInteger(S, Key("NumSubQuadratsPerTextureX"), d.NumSubQuadratsPerTextureX));
-    d.NumSubQuadratsPerTextureY = int32_t(F.ReadInteger(S, Key("NumSubQuadratsPerTextureY"), d.NumSubQuadratsPerTextureY));
+    d.NumSubQuadratsPerTextureX =
+        int32_t(F.ReadInteger(S, Key("NumSubQuadratsPerTextureX"), d.NumSubQuadratsPerTextureX));
+    d.NumSubQuadratsPerTextureY =
+        int32_t(F.ReadInteger(S, Key("NumSubQuadratsPerTextureY"), d.NumSubQuadratsPerTextureY));
     TQuovantaObjectLoadObject_ImageSlot& image = d.ImageData[0];
     image.ImageBordered = F.ReadBoolean(S, Key("ImageBordered"), true);
-    image.ImageInfos.MirrorBordersRGB = F.ReadBoolean(S, Key("MirrorBordersRGB"), image.ImageInfos.MirrorBordersRGB);
-    image.ImageInfos.MirrorBordersAlpha = F.ReadBoolean(S, Key("MirrorBordersAlpha"), image.ImageInfos.MirrorBordersAlpha);
+    image.ImageInfos.MirrorBordersRGB =
+        F.ReadBoolean(S, Key("MirrorBordersRGB"), image.ImageInfos.MirrorBordersRGB);
+    image.ImageInfos.MirrorBordersAlpha =
+        F.ReadBoolean(S, Key("MirrorBordersAlpha"), image.ImageInfos.MirrorBordersAlpha);
     d.MaxImageWidth = int32_t(F.ReadInteger(S, Key("MaxImageWidth"), d.MaxImageWidth));
     d.MaxImageHeight = int32_t(F.ReadInteger(S, Key("MaxImageHeight"), d.MaxImageHeight));
-    image.ImageAspectRatioType = uint8_t(F.ReadInteger(S, Key("ImageAspectRatioType"), image.ImageAspectRatioType));
+    image.ImageAspectRatioType =
+        uint8_t(F.ReadInteger(S, Key("ImageAspectRatioType"), image.ImageAspectRatioType));
     image.ImageAspectRatio = float(F.ReadFloat(S, Key("ImageAspectRatio"), image.ImageAspectRatio));
     image.ImageInfos.ImageAlphaCalcMethod =
         int32_t(F.ReadInteger(S, Key("ImageAlphaCalcMethod"), image.ImageInfos.ImageAlphaCalcMethod));
     image.ImageInfos.ModulateAlphaImageWithRGB =
         F.ReadBoolean(S, Key("ModulateAlphaImageWithRGB"), image.ImageInfos.ModulateAlphaImageWithRGB);
-    image.ImageInfos.ImageAlphaZeroIfNeighborPixelZero =
-        F.ReadBoolean(S, Key("ImageAlphaZeroIfNeighborPixelZero"), image.ImageInfos.ImageAlphaZeroIfNeighborPixelZero);
-    image.ImageTextureSize_Index = int32_t(F.ReadInteger(S, Key("ImageTextureSize_Index"), image.ImageTextureSize_Index));
+    image.ImageInfos.ImageAlphaZeroIfNeighborPixelZero = F.ReadBoolean(
+        S, Key("ImageAlphaZeroIfNeighborPixelZero"), image.ImageInfos.ImageAlphaZeroIfNeighborPixelZero);
+    image.ImageTextureSize_Index =
+        int32_t(F.ReadInteger(S, Key("ImageTextureSize_Index"), image.ImageTextureSize_Index));
     image.ImageMipmapCount = int32_t(F.ReadInteger(S, Key("ImageMipmapCount"), image.ImageMipmapCount));
     image.ImageInfos.RGBFileName = F.ReadString(S, Key("ImageFile"), QString());
     image.ImageInfos.AlphaFileName = F.ReadString(S, Key("ImageAlphaFile"), QString());
@@ -794,8 +831,8 @@ bool TQuovantaObjectLoadObjectCommand::LoadData(TSectionItemDatei& F, const QStr
             int32_t(F.ReadInteger(S, k("MaskAlphaCalcMethod"), m.ImageInfos.ImageAlphaCalcMethod));
         m.ImageInfos.ModulateAlphaImageWithRGB =
             F.ReadBoolean(S, k("MaskAlphaModulateWithRGB"), m.ImageInfos.ModulateAlphaImageWithRGB);
-        m.ImageInfos.ImageAlphaZeroIfNeighborPixelZero =
-            F.ReadBoolean(S, k("MaskAlphaZeroIfNeighborPixelZero"), m.ImageInfos.ImageAlphaZeroIfNeighborPixelZero);
+        m.ImageInfos.ImageAlphaZeroIfNeighborPixelZero = F.ReadBoolean(
+            S, k("MaskAlphaZeroIfNeighborPixelZero"), m.ImageInfos.ImageAlphaZeroIfNeighborPixelZero);
         m.ImageInfos.RGBFileName = F.ReadString(S, k("MaskImageFile"), QString());
         m.ImageInfos.AlphaFileName = F.ReadString(S, k("MaskAlphaFile"), QString());
     }
@@ -804,17 +841,22 @@ bool TQuovantaObjectLoadObjectCommand::LoadData(TSectionItemDatei& F, const QStr
         m.RenderTarget = F.ReadBoolean(S, SlotKey("Rendertarget", slot), false);
         m.VideoPlayback = F.ReadBoolean(S, SlotKey("VideoPlayback", slot), false);
         m.UseTextureCompression = F.ReadBoolean(S, SlotKey("UseTextureCompression", slot), false);
-        m.ImageTextureSizeX = int32_t(F.ReadInteger(S, SlotKey("ImageTextureSizeX", slot), m.ImageTextureSizeX));
-        m.ImageTextureSizeY = int32_t(F.ReadInteger(S, SlotKey("ImageTextureSizeY", slot), m.ImageTextureSizeY));
-        m.RenderTarget_TextureFormat = int32_t(F.ReadInteger(S, SlotKey("RenderTarget_TextureFormat", slot), 0));
+        m.ImageTextureSizeX =
+            int32_t(F.ReadInteger(S, SlotKey("ImageTextureSizeX", slot), m.ImageTextureSizeX));
+        m.ImageTextureSizeY =
+            int32_t(F.ReadInteger(S, SlotKey("ImageTextureSizeY", slot), m.ImageTextureSizeY));
+        m.RenderTarget_TextureFormat =
+            int32_t(F.ReadInteger(S, SlotKey("RenderTarget_TextureFormat", slot), 0));
         m.RenderTarget_MotionBlurTextureFormat =
             int32_t(F.ReadInteger(S, SlotKey("RenderTarget_MotionBlurTextureFormat", slot), 0));
-        m.RenderTarget_DepthBufferFormat = int32_t(F.ReadInteger(S, SlotKey("RenderTarget_DepthBufferFormat", slot), 0));
+        m.RenderTarget_DepthBufferFormat =
+            int32_t(F.ReadInteger(S, SlotKey("RenderTarget_DepthBufferFormat", slot), 0));
         m.RenderTarget_DefaultSize = F.ReadBoolean(S, SlotKey("RenderTarget_DefaultSize", slot), false);
         m.RenderTarget_BackbufferSize = F.ReadBoolean(S, SlotKey("RenderTarget_BackbufferSize", slot), false);
     }
     // Repairs of older files.
-    if (VersionAtMost(version, 5.2) && image.ImageTextureSizeX < 0 && d.MaxImageWidth > 1 && d.MaxImageHeight > 1) {
+    if (VersionAtMost(version, 5.2) && image.ImageTextureSizeX < 0 && d.MaxImageWidth > 1 &&
+        d.MaxImageHeight > 1) {
         image.ImageTextureSize_Index = 0;
         image.ImageTextureSizeX = 0;
         image.ImageTextureSizeY = 0;
@@ -836,20 +878,25 @@ bool TQuovantaObjectLoadObjectCommand::LoadData(TSectionItemDatei& F, const QStr
         d.ThreeDeeModelFile_Blend << F.ReadString(S, Key("ThreeDeeModelFile_Blend_", i), QString());
     d.ThreeDeeModelFile = F.ReadString(S, Key("ThreeDeeModelFile"), QString());
     d.ThreeDeeModelAutoScale = F.ReadBoolean(S, Key("ThreeDeeModelAutoScale"), d.ThreeDeeModelAutoScale);
-    d.ThreeDeeModelLoadOwnTextures = F.ReadBoolean(S, Key("ThreeDeeModelLoadOwnTextures"), d.ThreeDeeModelLoadOwnTextures);
+    d.ThreeDeeModelLoadOwnTextures =
+        F.ReadBoolean(S, Key("ThreeDeeModelLoadOwnTextures"), d.ThreeDeeModelLoadOwnTextures);
     for (int32_t i = 0; i < 3; ++i) {
         d.ThreeDeeModelTexCalcOp[size_t(i)] = uint8_t(
             F.ReadInteger(S, SlotKey("ThreeDeeModelTexCalcOp", i), d.ThreeDeeModelTexCalcOp[size_t(i)]));
-        d.ThreeDeeModelAutoCorrectTexCoords[size_t(i)] = F.ReadBoolean(
-            S, SlotKey("ThreeDeeModelAutoCorrectTexCoords", i), d.ThreeDeeModelAutoCorrectTexCoords[size_t(i)]);
+        d.ThreeDeeModelAutoCorrectTexCoords[size_t(i)] =
+            F.ReadBoolean(S, SlotKey("ThreeDeeModelAutoCorrectTexCoords", i),
+                          d.ThreeDeeModelAutoCorrectTexCoords[size_t(i)]);
     }
-    d.Mesh_PostProcessing_Enable_Tangents_Binormals = F.ReadBoolean(
-        S, Key("Mesh_PostProcessing_Enable_Tangents_Binormals"), d.Mesh_PostProcessing_Enable_Tangents_Binormals);
+    d.Mesh_PostProcessing_Enable_Tangents_Binormals =
+        F.ReadBoolean(S, Key("Mesh_PostProcessing_Enable_Tangents_Binormals"),
+                      d.Mesh_PostProcessing_Enable_Tangents_Binormals);
     d.Mesh_PostProcessing_Optimize =
         uint32_t(F.ReadInteger(S, Key("Mesh_PostProcessing_Optimize"), d.Mesh_PostProcessing_Optimize));
     d.Mesh_PostProcessing_Compute =
         uint32_t(F.ReadInteger(S, Key("Mesh_PostProcessing_Compute"), d.Mesh_PostProcessing_Compute));
-    const auto readFloat = [&](const char* Name, float& Field) { Field = float(F.ReadFloat(S, Key(Name), Field)); };
+    const auto readFloat = [&](const char* Name, float& Field) {
+        Field = float(F.ReadFloat(S, Key(Name), Field));
+    };
     readFloat("Mesh_PostProcessing_PartialEdgeThreshold", d.Mesh_PostProcessing_PartialEdgeThreshold);
     readFloat("Mesh_PostProcessing_SingularPointThreshold", d.Mesh_PostProcessing_SingularPointThreshold);
     readFloat("Mesh_PostProcessing_NormalEdgeThreshold", d.Mesh_PostProcessing_NormalEdgeThreshold);
@@ -861,17 +908,23 @@ bool TQuovantaObjectLoadObjectCommand::LoadData(TSectionItemDatei& F, const QStr
     d.SurfaceFontPitch = int32_t(F.ReadInteger(S, Key("SurfaceFontPitch"), d.SurfaceFontPitch));
     d.SurfaceFontName = F.ReadString(S, Key("SurfaceFontName"), d.SurfaceFontName);
     d.SurfaceFontType = int32_t(F.ReadInteger(S, Key("SurfaceFontType"), d.SurfaceFontType));
-    d.SurfaceFontScalingType = int32_t(F.ReadInteger(S, Key("SurfaceFontScalingType"), d.SurfaceFontScalingType));
-    d.SurfaceFontTextAlignment_X = int32_t(F.ReadInteger(S, Key("SurfaceFontTextAlignment_X"), d.SurfaceFontTextAlignment_X));
-    d.SurfaceFontTextAlignment_Y = int32_t(F.ReadInteger(S, Key("SurfaceFontTextAlignment_Y"), d.SurfaceFontTextAlignment_Y));
+    d.SurfaceFontScalingType =
+        int32_t(F.ReadInteger(S, Key("SurfaceFontScalingType"), d.SurfaceFontScalingType));
+    d.SurfaceFontTextAlignment_X =
+        int32_t(F.ReadInteger(S, Key("SurfaceFontTextAlignment_X"), d.SurfaceFontTextAlignment_X));
+    d.SurfaceFontTextAlignment_Y =
+        int32_t(F.ReadInteger(S, Key("SurfaceFontTextAlignment_Y"), d.SurfaceFontTextAlignment_Y));
     readFloat("SurfaceFont3DDepth", d.SurfaceFont3DDepth);
     readFloat("SurfaceFontDeviation", d.SurfaceFontDeviation);
-    d.SurfaceFontCharactersOnly = F.ReadBoolean(S, Key("SurfaceFontCharactersOnly"), d.SurfaceFontCharactersOnly);
+    d.SurfaceFontCharactersOnly =
+        F.ReadBoolean(S, Key("SurfaceFontCharactersOnly"), d.SurfaceFontCharactersOnly);
     d.SurfaceFont_Text = UnescapeCRLF(F.ReadString(S, Key("SurfaceFont_Text"), QString()));
     d.SurfaceFont_TextSourceFileNameURL =
         F.ReadString(S, Key("SurfaceFont_TextSourceFileNameURL"), d.SurfaceFont_TextSourceFileNameURL);
-    d.SurfaceFont_ParserEnabled = F.ReadBoolean(S, Key("SurfaceFont_ParserEnabled"), d.SurfaceFont_ParserEnabled);
-    d.SurfaceFont_XMLParserEnabled = F.ReadBoolean(S, Key("SurfaceFont_XMLParserEnabled"), d.SurfaceFont_XMLParserEnabled);
+    d.SurfaceFont_ParserEnabled =
+        F.ReadBoolean(S, Key("SurfaceFont_ParserEnabled"), d.SurfaceFont_ParserEnabled);
+    d.SurfaceFont_XMLParserEnabled =
+        F.ReadBoolean(S, Key("SurfaceFont_XMLParserEnabled"), d.SurfaceFont_XMLParserEnabled);
     d.SurfaceFont_XMLTagList =
         UnescapeCRLF(F.ReadString(S, Key("SurfaceFont_XMLTagList"), EscapeCRLF(d.SurfaceFont_XMLTagList)));
     // The renderer's defaults stand for missing layout keys.

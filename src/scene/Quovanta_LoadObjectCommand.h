@@ -213,7 +213,9 @@ public:
     // below.
     TQuovantaLoadObjectSettings& EditSettings() { return FSettings; }
     TQuovantaObjectLoadObject_ImageData* ImageData() { return &FSettings.ImageData; }
-    TZRL_StreamingMediaDataObject* StreamingMediaDataObject() const { return FStreamingMediaDataObject.get(); }
+    TZRL_StreamingMediaDataObject* StreamingMediaDataObject() const {
+        return FStreamingMediaDataObject.get();
+    }
 
     // A deleted command streams nothing.
     bool StreamVideo() const;

@@ -28,10 +28,12 @@ namespace {
 QString Stage(const char* Name, int32_t Index) {
     return QString::fromLatin1(Name) + QLatin1Char('_') + QString::number(Index);
 }
-QString Indexed(const char* Name, int32_t Index) { return QString::fromLatin1(Name) + QString::number(Index); }
+QString Indexed(const char* Name, int32_t Index) {
+    return QString::fromLatin1(Name) + QString::number(Index);
+}
 
 // The stage fields in their stored order.
-constexpr TStageInts TZRL_SetParametersStatus::* StageFields[] = {
+constexpr TStageInts TZRL_SetParametersStatus::*StageFields[] = {
     &TZRL_SetParametersStatus::UsedMaskCoords, &TZRL_SetParametersStatus::TexFilterMIN,
     &TZRL_SetParametersStatus::TexFilterMAG,   &TZRL_SetParametersStatus::MaxAnisotropy,
     &TZRL_SetParametersStatus::TexFilterMIP,   &TZRL_SetParametersStatus::TexAddressU,
@@ -50,7 +52,9 @@ static_assert(std::size(StageFields) == std::size(StageKeys));
 // The texture operations SELECTARG1 and SELECTARG2, and the texture
 // arguments TEXTURE with any modifier.
 constexpr int32_t SelectArg1 = 1, SelectArg2 = 2;
-bool IsTextureArgument(int32_t Index) { return Index >= 8 && Index <= 11; }
+bool IsTextureArgument(int32_t Index) {
+    return Index >= 8 && Index <= 11;
+}
 
 // Older files could hold the texture in argument 2: it goes to argument 1
 // and the operation selects the same input as before.
@@ -84,12 +88,16 @@ QString BlendDestName(int32_t I) {
                      I);
 }
 QString FilterName(int32_t I) {
-    return TableName({"POINT", "LINEAR", "ANISOTROPIC", "PYRAMIDALQUAD", "GAUSSIANQUAD", "CONVOLUTIONMONO"}, I);
+    return TableName({"POINT", "LINEAR", "ANISOTROPIC", "PYRAMIDALQUAD", "GAUSSIANQUAD", "CONVOLUTIONMONO"},
+                     I);
 }
 QString MipmapName(int32_t I) {
-    return TableName({"NONE", "BILINEAR", "TRILINEAR", "PYRAMIDALQUAD", "GAUSSIANQUAD", "CONVOLUTIONMONO"}, I);
+    return TableName({"NONE", "BILINEAR", "TRILINEAR", "PYRAMIDALQUAD", "GAUSSIANQUAD", "CONVOLUTIONMONO"},
+                     I);
 }
-QString AddressingName(int32_t I) { return TableName({"WRAP", "MIRROR", "CLAMP", "BORDER", "MIRRORonce"}, I); }
+QString AddressingName(int32_t I) {
+    return TableName({"WRAP", "MIRROR", "CLAMP", "BORDER", "MIRRORonce"}, I);
+}
 QString OperationName(int32_t I) {
     return TableName({"DISABLE",
                       "SELECTARG1",
@@ -133,7 +141,9 @@ QString TexCoordName(int32_t I) {
                                   "SPHEREMAP (no modifiers)"};
     return I >= 0 && I < 6 ? QString::fromLatin1(Names[I]) : QString::number(I);
 }
-QString BoolText(bool Value) { return Value ? QStringLiteral("Enabled") : QStringLiteral("Disabled"); }
+QString BoolText(bool Value) {
+    return Value ? QStringLiteral("Enabled") : QStringLiteral("Disabled");
+}
 
 QString LinkText(int32_t Address, int32_t Relative) {
     if (Relative == 0)
@@ -235,11 +245,14 @@ bool TQuovantaObjectSetParametersCommand::LoadData(TSectionItemDatei& F, const Q
     for (int32_t j = 0; j < p.UsedLights.LightsCount; ++j) {
         const size_t at = size_t(j);
         p.UsedLights.UsedLight[at] = int32_t(F.ReadInteger(S, Indexed("UsedLight_", j), 0));
-        p.UsedLights.UsedLightCS[at] = F.ReadBoolean(S, Indexed("UsedLightCS_", j), p.UsedLights.UsedLightCS[at]);
-        p.UsedLights.UsedLightRS[at] = F.ReadBoolean(S, Indexed("UsedLightRS_", j), p.UsedLights.UsedLightRS[at]);
+        p.UsedLights.UsedLightCS[at] =
+            F.ReadBoolean(S, Indexed("UsedLightCS_", j), p.UsedLights.UsedLightCS[at]);
+        p.UsedLights.UsedLightRS[at] =
+            F.ReadBoolean(S, Indexed("UsedLightRS_", j), p.UsedLights.UsedLightRS[at]);
     }
     p.UsedFogDevice = integer("UsedFogDevice", p.UsedFogDevice);
-    if (int64_t(Address()) + p.UsedFogDevice < 0 || int64_t(Address()) + p.UsedFogDevice > QuovantaObjectAddress_MAX)
+    if (int64_t(Address()) + p.UsedFogDevice < 0 ||
+        int64_t(Address()) + p.UsedFogDevice > QuovantaObjectAddress_MAX)
         p.UsedFogDevice = QuovantaNoConnection;
     p.Rendertarget_RelativeDevice = integer("Rendertarget_RelativeDevice", p.Rendertarget_RelativeDevice);
     p.Rendertarget_TextureLevel = integer("Rendertarget_TextureLevel", p.Rendertarget_TextureLevel);
@@ -353,7 +366,8 @@ bool TQuovantaObjectSetParametersCommand::BinaryReadData(TZRLFileStream& F) {
     return true;
 }
 
-void TQuovantaObjectSetParametersCommand::LoadReferenceDataFromCommand(TCustomCommand* ACommand, bool Also_Dauer) {
+void TQuovantaObjectSetParametersCommand::LoadReferenceDataFromCommand(TCustomCommand* ACommand,
+                                                                       bool Also_Dauer) {
     TQuovantaCustomSetParametersCommand::LoadReferenceDataFromCommand(ACommand, Also_Dauer);
     auto* other = dynamic_cast<TQuovantaObjectSetParametersCommand*>(ACommand);
     if (!other || other == this)
@@ -415,10 +429,11 @@ QString TQuovantaObjectSetParametersCommand::GetModeDescription(TMehrSpurmodus A
             line(QStringLiteral("Draw method: ") +
                  (p.DrawMethod == dmQuick
                       ? QStringLiteral("Quick-draw: Fastest, but many drawing-errors at non-flat objects")
-                      : QStringLiteral("Sorted-draw (Behind to front): Slow, but nearly no drawing-errors for any objects")));
+                      : QStringLiteral("Sorted-draw (Behind to front): Slow, but nearly no drawing-errors "
+                                       "for any objects")));
         if (p.DrawFillMode != d.DrawFillMode)
-            line(QStringLiteral("Draw fillmethod: ") + TableName({"Points", "Wireframe", "Solid (Standard)"},
-                                                                p.DrawFillMode).trimmed());
+            line(QStringLiteral("Draw fillmethod: ") +
+                 TableName({"Points", "Wireframe", "Solid (Standard)"}, p.DrawFillMode).trimmed());
         if (p.ConnectedToObject != d.ConnectedToObject)
             line(QStringLiteral("Connected to object-") + LinkText(a, p.ConnectedToObject));
         if (p.ConnectedToScene != d.ConnectedToScene)
@@ -426,8 +441,9 @@ QString TQuovantaObjectSetParametersCommand::GetModeDescription(TMehrSpurmodus A
         if (p.ConnectedShaderUsesScene != d.ConnectedShaderUsesScene)
             line(QStringLiteral("Shader uses camera of-") + LinkText(a, p.ConnectedShaderUsesScene));
         if (p.RotationOrder != d.RotationOrder)
-            line(QStringLiteral("Rotation order: ") +
-                 TableName({"Z Y X", "Z X Y", "Y X Z", "Y Z X", "X Z Y", "X Y Z"}, p.RotationOrder).trimmed());
+            line(
+                QStringLiteral("Rotation order: ") +
+                TableName({"Z Y X", "Z X Y", "Y X Z", "Y Z X", "X Z Y", "X Y Z"}, p.RotationOrder).trimmed());
         if (p.AlphaTestEnabled != d.AlphaTestEnabled || p.AutoAlphaTestEnabled != d.AutoAlphaTestEnabled ||
             p.AlphaFunc != d.AlphaFunc) {
             line(QStringLiteral("Automatic Alpha-test: ") + BoolText(p.AutoAlphaTestEnabled));
@@ -543,10 +559,9 @@ void TQuovantaObjectSetParametersCommand::UpdateConnections() {
         FMarks.UsedLights.push_back(Resolve(p.UsedLights.UsedLight[size_t(j)]));
 }
 
-void TQuovantaObjectSetParametersCommand::CheckLink(int32_t& Link, TQuovantaObjectLoadObjectCommand* Mark,
-                                                    int32_t AddressDiff,
-                                                    int32_t (*LinkOf)(const TZRL_SetParametersStatus&, int32_t),
-                                                    int32_t Stage) {
+void TQuovantaObjectSetParametersCommand::CheckLink(
+    int32_t& Link, TQuovantaObjectLoadObjectCommand* Mark, int32_t AddressDiff,
+    int32_t (*LinkOf)(const TZRL_SetParametersStatus&, int32_t), int32_t Stage) {
     if (Mark) {
         Link = Mark->Address() - Address();
         return;
@@ -561,8 +576,8 @@ void TQuovantaObjectSetParametersCommand::CheckLink(int32_t& Link, TQuovantaObje
         // The object follows the link of the command it found.
         TCustomCommand* below = nullptr;
         if (FindCommandBelowLoadObjectCommand(found, Class(), below)) {
-            const int32_t theirs = LinkOf(static_cast<TQuovantaObjectSetParametersCommand*>(below)->SetParametersStatus,
-                                          Stage);
+            const int32_t theirs =
+                LinkOf(static_cast<TQuovantaObjectSetParametersCommand*>(below)->SetParametersStatus, Stage);
             if (theirs != 0 && theirs != QuovantaNoConnection) {
                 Link = below->Address() + theirs - Address();
                 return;
@@ -575,32 +590,40 @@ void TQuovantaObjectSetParametersCommand::CheckLink(int32_t& Link, TQuovantaObje
 void TQuovantaObjectSetParametersCommand::CheckConnections(int32_t AddressDiff) {
     TQuovantaCustomSetParametersCommand::CheckConnections(AddressDiff);
     TZRL_SetParametersStatus& p = SetParametersStatus;
-    CheckLink(p.Rendertarget_RelativeDevice, FMarks.ConnectedToRendertarget, AddressDiff,
-              [](const TZRL_SetParametersStatus& S, int32_t) { return S.Rendertarget_RelativeDevice; }, 0);
-    CheckLink(p.ConnectedShaderUsesScene, FMarks.ConnectedShaderUsesScene, AddressDiff,
-              [](const TZRL_SetParametersStatus& S, int32_t) { return S.ConnectedShaderUsesScene; }, 0);
-    CheckLink(p.ConnectedToScene, FMarks.ConnectedToScene, AddressDiff,
-              [](const TZRL_SetParametersStatus& S, int32_t) { return S.ConnectedToScene; }, 0);
-    CheckLink(p.ConnectedToObject, FMarks.ConnectedToObject, AddressDiff,
-              [](const TZRL_SetParametersStatus& S, int32_t) { return S.ConnectedToObject; }, 0);
-    CheckLink(p.UsedFogDevice, FMarks.UsedFogDevice, AddressDiff,
-              [](const TZRL_SetParametersStatus& S, int32_t) { return S.UsedFogDevice; }, 0);
+    CheckLink(
+        p.Rendertarget_RelativeDevice, FMarks.ConnectedToRendertarget, AddressDiff,
+        [](const TZRL_SetParametersStatus& S, int32_t) { return S.Rendertarget_RelativeDevice; }, 0);
+    CheckLink(
+        p.ConnectedShaderUsesScene, FMarks.ConnectedShaderUsesScene, AddressDiff,
+        [](const TZRL_SetParametersStatus& S, int32_t) { return S.ConnectedShaderUsesScene; }, 0);
+    CheckLink(
+        p.ConnectedToScene, FMarks.ConnectedToScene, AddressDiff,
+        [](const TZRL_SetParametersStatus& S, int32_t) { return S.ConnectedToScene; }, 0);
+    CheckLink(
+        p.ConnectedToObject, FMarks.ConnectedToObject, AddressDiff,
+        [](const TZRL_SetParametersStatus& S, int32_t) { return S.ConnectedToObject; }, 0);
+    CheckLink(
+        p.UsedFogDevice, FMarks.UsedFogDevice, AddressDiff,
+        [](const TZRL_SetParametersStatus& S, int32_t) { return S.UsedFogDevice; }, 0);
     for (int32_t i = 0; i < 3; ++i)
-        CheckLink(p.UsedMaskCoords[size_t(i)], FMarks.UsedMaskDevice.size() == 3 ? FMarks.UsedMaskDevice[size_t(i)] : nullptr,
-                  AddressDiff,
-                  [](const TZRL_SetParametersStatus& S, int32_t At) { return S.UsedMaskCoords[size_t(At)]; }, i);
+        CheckLink(
+            p.UsedMaskCoords[size_t(i)],
+            FMarks.UsedMaskDevice.size() == 3 ? FMarks.UsedMaskDevice[size_t(i)] : nullptr, AddressDiff,
+            [](const TZRL_SetParametersStatus& S, int32_t At) { return S.UsedMaskCoords[size_t(At)]; }, i);
     for (int32_t i = 0; i < p.UsedModifiers.ModifiersCount; ++i) {
         int32_t& link = p.UsedModifiers.UsedModifier[size_t(i)];
         TQuovantaObjectLoadObjectCommand* mark =
-            int32_t(FMarks.UsedModifiers.size()) == p.UsedModifiers.ModifiersCount ? FMarks.UsedModifiers[size_t(i)]
-                                                                                   : nullptr;
+            int32_t(FMarks.UsedModifiers.size()) == p.UsedModifiers.ModifiersCount
+                ? FMarks.UsedModifiers[size_t(i)]
+                : nullptr;
         if (link != QuovantaNoConnection || mark)
             CheckLink(link, mark, AddressDiff, nullptr, 0);
     }
     for (int32_t j = 0; j < p.UsedLights.LightsCount; ++j) {
         int32_t& link = p.UsedLights.UsedLight[size_t(j)];
-        TQuovantaObjectLoadObjectCommand* mark =
-            int32_t(FMarks.UsedLights.size()) == p.UsedLights.LightsCount ? FMarks.UsedLights[size_t(j)] : nullptr;
+        TQuovantaObjectLoadObjectCommand* mark = int32_t(FMarks.UsedLights.size()) == p.UsedLights.LightsCount
+                                                     ? FMarks.UsedLights[size_t(j)]
+                                                     : nullptr;
         if (link != QuovantaNoConnection || mark)
             CheckLink(link, mark, AddressDiff, nullptr, 0);
     }

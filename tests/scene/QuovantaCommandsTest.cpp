@@ -41,7 +41,8 @@ protected:
         TModelTest::TearDown();
         RegisterCommandClasses();
     }
-    TCustomSubTrackFadeValuesCommand* New(TCommandClass C, int32_t Address = 3, TCommandListmanager* Owner = nullptr) {
+    TCustomSubTrackFadeValuesCommand* New(TCommandClass C, int32_t Address = 3,
+                                          TCommandListmanager* Owner = nullptr) {
         auto* c = static_cast<TCustomSubTrackFadeValuesCommand*>(C->Create(Owner ? Owner : Manager.get()));
         c->SetAddress(C->MAXAddress() == 0 ? 0 : Address);
         return c;
@@ -112,8 +113,9 @@ protected:
 
 // The text of a wide-string section file without its "CommandGUID" line.
 QString WithoutGUID(const QByteArray& Utf16) {
-    QStringList lines = QString::fromUtf16(reinterpret_cast<const char16_t*>(Utf16.constData()), Utf16.size() / 2)
-                            .split(QStringLiteral("\n"));
+    QStringList lines =
+        QString::fromUtf16(reinterpret_cast<const char16_t*>(Utf16.constData()), Utf16.size() / 2)
+            .split(QStringLiteral("\n"));
     lines.removeIf([](const QString& L) { return L.startsWith(QStringLiteral("CommandGUID=")); });
     return lines.join(QStringLiteral("\n"));
 }
@@ -122,7 +124,8 @@ QString WithoutGUID(const QByteArray& Utf16) {
 void SetDistinctValues(TCustomSubTrackFadeValuesCommand* C) {
     for (int32_t i = 0; i < C->Num_Values(); ++i) {
         const float lo = C->MinValue(i), hi = C->MaxValue(i);
-        const float v = lo < 0.0f && hi > 0.0f ? (i % 2 ? -0.25f : 0.625f) * float(i + 1) : lo + (hi - lo) * 0.375f;
+        const float v =
+            lo < 0.0f && hi > 0.0f ? (i % 2 ? -0.25f : 0.625f) * float(i + 1) : lo + (hi - lo) * 0.375f;
         C->SetValue(i, v);
         C->SetValue_Tangent_Prev(i, 0.5f * float(i));
         C->SetValue_Tangent_Next(i, -0.125f * float(i));
@@ -288,41 +291,61 @@ struct TClassRow {
 std::vector<TClassRow> ClassRows() {
     const float L = QuovantaFloatLimit;
     return {
-        {TQuovantaGlobalFadeBackgroundColorCommand::Class(), 73, "Global: Clear-color RGB", 0, 3, "Red", 0, 0, 1, 0},
-        {TQuovantaGlobalFadeBackgroundAlphaCommand::Class(), 91, "Global: Clear-color Alpha", 1, 1, "Clear-color Alpha", 0, 0, 1, 0},
-        {TQuovantaGlobalFadeDrawBackbufferTextureToBackbufferMotionBlurFactorCommand::Class(), 92, "BT: Motion-blur factor", 2, 1, "Motion-blur factor", 0, 0, 1, 0},
+        {TQuovantaGlobalFadeBackgroundColorCommand::Class(), 73, "Global: Clear-color RGB", 0, 3, "Red", 0, 0,
+         1, 0},
+        {TQuovantaGlobalFadeBackgroundAlphaCommand::Class(), 91, "Global: Clear-color Alpha", 1, 1,
+         "Clear-color Alpha", 0, 0, 1, 0},
+        {TQuovantaGlobalFadeDrawBackbufferTextureToBackbufferMotionBlurFactorCommand::Class(), 92,
+         "BT: Motion-blur factor", 2, 1, "Motion-blur factor", 0, 0, 1, 0},
         {TQuovantaObjectLoadObjectCommand::Class(), 13, "Object: Load-object", 1, 0, "", 0, 0, 1, 0},
         {TQuovantaAudioVolumeCommand::Class(), 200, "Audio: volume", 2, 20, "Value_0", 1, 0, 100, 0},
         {TQuovantaObjectFadeColorRGBCommand::Class(), 14, "Object: Color", 3, 3, "Red", 0, 0, 1, 0},
         {TQuovantaObjectFadeColorACommand::Class(), 17, "Object: Alpha", 4, 1, "Alpha", 0, 0, 1, 0},
         {TQuovantaObjectSetParametersCommand::Class(), 27, "Object: Set-parameters", 5, 0, "", 0, 0, 0, 0},
-        {TQuovantaObjectFadeParametersCommand::Class(), 72, "Object: Fade-parameters", 6, 43, "DiffuseColor.r", 1, -L, L, 0},
+        {TQuovantaObjectFadeParametersCommand::Class(), 72, "Object: Fade-parameters", 6, 43,
+         "DiffuseColor.r", 1, -L, L, 0},
         {TQuovantaObjectFadePositionCommand::Class(), 18, "Object: Position", 7, 3, "X", 0, -L, L, 0},
         {TQuovantaObjectFadeScaleCommand::Class(), 24, "Object: Scaling", 8, 3, "X", 1, -L, L, 0},
-        {TQuovantaObjectFadeRotationCommand::Class(), 21, "Object: Rotation", 9, 3, "X", 0, -36000, 36000, 36000},
+        {TQuovantaObjectFadeRotationCommand::Class(), 21, "Object: Rotation", 9, 3, "X", 0, -36000, 36000,
+         36000},
         {TQuovantaMaskCoordsFadePositionCommand::Class(), 31, "Mask: Position", 10, 2, "X", 0, -L, L, 0},
         {TQuovantaMaskCoordsFadeScaleCommand::Class(), 33, "Mask: Scaling", 11, 2, "X", 1, -L, L, 0},
-        {TQuovantaMaskCoordsFadeRotationCommand::Class(), 35, "Mask: Rotation", 12, 1, "X", 0, -36000, 36000, 36000},
+        {TQuovantaMaskCoordsFadeRotationCommand::Class(), 35, "Mask: Rotation", 12, 1, "X", 0, -36000, 36000,
+         36000},
         {TQuovantaLightFadeColorCommand::Class(), 56, "Light: Color", 13, 3, "Red", 0, -100, 100, 0},
         {TQuovantaLightSetParametersCommand::Class(), 55, "Light: Mode", 14, 0, "", 2, 0, 0, 0},
-        {TQuovantaLightFadeParametersCommand::Class(), 65, "Light: Fade-parameters", 15, 27, "Range", 1000000, 0, 1.8439089e18f, 0},
+        {TQuovantaLightFadeParametersCommand::Class(), 65, "Light: Fade-parameters", 15, 27, "Range", 1000000,
+         0, 1.8439089e18f, 0},
         {TQuovantaLightFadePositionCommand::Class(), 59, "Light: Position", 16, 3, "X", 0, -L, L, 0},
-        {TQuovantaLightFadeRotationCommand::Class(), 62, "Light: Direction", 17, 3, "X", 0, -36000, 36000, 36000},
+        {TQuovantaLightFadeRotationCommand::Class(), 62, "Light: Direction", 17, 3, "X", 0, -36000, 36000,
+         36000},
         {TQuovantaFogFadeColorCommand::Class(), 77, "Fog: Color", 18, 3, "Red", 0, 0, 1, 0},
         {TQuovantaFogSetParametersCommand::Class(), 76, "Fog: Mode", 19, 0, "", 0, 0, 0, 0},
-        {TQuovantaFogFadeParametersCommand::Class(), 82, "Fog: Fade-parameters", 20, 3, "Density", 1, -L, L, 0},
-        {TQuovantaSceneFadeParametersCommand::Class(), 86, "Scene: Fade-parameters", 21, 3, "ViewingAngle", 28, 0, 180, 0},
-        {TQuovantaSceneCameraFadePositionCommand::Class(), 45, "Scene: Cam. Position", 22, 3, "X", 0, -L, L, 0},
-        {TQuovantaSceneCameraFadeRotationCommand::Class(), 48, "Scene: Cam. Direction", 23, 3, "X", 0, -36000, 36000, 36000},
-        {TQuovantastreamingMEDIAVideoOffsetCommand::Class(), 100, "streamingMEDIA: Video-offset", 24, 1, "Video offset time", 0, -36000000, 36000000, 0},
-        {TQuovantaObjectRenderTargetClearColorRGBCommand::Class(), 180, "Rendertarget: Clear-color RGB", 25, 3, "Red", 0, 0, 1, 0},
-        {TQuovantaObjectRenderTargetClearColorACommand::Class(), 181, "Rendertarget: Clear-color Alpha", 26, 1, "Clear-color Alpha", 0, 0, 1, 0},
-        {TQuovantaObjectRenderTargetMotionBlurFactorCommand::Class(), 182, "Rendertarget: Motion-blur factor", 27, 1, "Motion-blur factor", 0, 0, 1, 0},
-        {TQuovantaModifierFadeEffectFactorCommand::Class(), 43, "Modifier: Effect-factor", 31, 1, "EffectFactor", 0, -L, L, 0},
-        {TQuovantaModifierFadeEffectOffsetCommand::Class(), 40, "Modifier: Effect-offset", 32, 1, "EffectOffset", 0, -L, L, 0},
-        {TQuovantaModifierFadePositionCommand::Class(), 38, "Modifier: Image-Position", 33, 2, "X", 0, -L, L, 0},
+        {TQuovantaFogFadeParametersCommand::Class(), 82, "Fog: Fade-parameters", 20, 3, "Density", 1, -L, L,
+         0},
+        {TQuovantaSceneFadeParametersCommand::Class(), 86, "Scene: Fade-parameters", 21, 3, "ViewingAngle",
+         28, 0, 180, 0},
+        {TQuovantaSceneCameraFadePositionCommand::Class(), 45, "Scene: Cam. Position", 22, 3, "X", 0, -L, L,
+         0},
+        {TQuovantaSceneCameraFadeRotationCommand::Class(), 48, "Scene: Cam. Direction", 23, 3, "X", 0, -36000,
+         36000, 36000},
+        {TQuovantastreamingMEDIAVideoOffsetCommand::Class(), 100, "streamingMEDIA: Video-offset", 24, 1,
+         "Video offset time", 0, -36000000, 36000000, 0},
+        {TQuovantaObjectRenderTargetClearColorRGBCommand::Class(), 180, "Rendertarget: Clear-color RGB", 25,
+         3, "Red", 0, 0, 1, 0},
+        {TQuovantaObjectRenderTargetClearColorACommand::Class(), 181, "Rendertarget: Clear-color Alpha", 26,
+         1, "Clear-color Alpha", 0, 0, 1, 0},
+        {TQuovantaObjectRenderTargetMotionBlurFactorCommand::Class(), 182, "Rendertarget: Motion-blur factor",
+         27, 1, "Motion-blur factor", 0, 0, 1, 0},
+        {TQuovantaModifierFadeEffectFactorCommand::Class(), 43, "Modifier: Effect-factor", 31, 1,
+         "EffectFactor", 0, -L, L, 0},
+        {TQuovantaModifierFadeEffectOffsetCommand::Class(), 40, "Modifier: Effect-offset", 32, 1,
+         "EffectOffset", 0, -L, L, 0},
+        {TQuovantaModifierFadePositionCommand::Class(), 38, "Modifier: Image-Position", 33, 2, "X", 0, -L, L,
+         0},
         {TQuovantaModifierFadeScaleCommand::Class(), 41, "Modifier: Image-scaling", 34, 2, "X", 1, -L, L, 0},
-        {TQuovantaModifierFadeRotationCommand::Class(), 44, "Modifier: Image-rotation", 35, 1, "X", 0, -36000, 36000, 36000},
+        {TQuovantaModifierFadeRotationCommand::Class(), 44, "Modifier: Image-rotation", 35, 1, "X", 0, -36000,
+         36000, 36000},
     };
 }
 
@@ -443,7 +466,8 @@ TEST_F(QuovantaCommandsTest, EveryClassKeepsItsStoredFormsByteForByte) {
         Other->UpdateLists(true, true);
         EXPECT_EQ(Binary(fromBinary, tag + QStringLiteral("c.bin")), bytes) << name;
         if (auto* load = dynamic_cast<TQuovantaObjectLoadObjectCommand*>(c)) {
-            EXPECT_EQ(static_cast<TQuovantaObjectLoadObjectCommand*>(fromBinary)->Settings(), load->Settings());
+            EXPECT_EQ(static_cast<TQuovantaObjectLoadObjectCommand*>(fromBinary)->Settings(),
+                      load->Settings());
             EXPECT_EQ(static_cast<TQuovantaObjectLoadObjectCommand*>(fromText)->Settings(), load->Settings());
         }
     }
@@ -454,10 +478,12 @@ TEST_F(QuovantaCommandsTest, ShortOrDamagedBinaryRecordsAreRefused) {
         TCommandClass Class;
         std::vector<int> Cuts; // bytes removed from the end
     };
-    auto* load = static_cast<TQuovantaObjectLoadObjectCommand*>(New(TQuovantaObjectLoadObjectCommand::Class()));
+    auto* load =
+        static_cast<TQuovantaObjectLoadObjectCommand*>(New(TQuovantaObjectLoadObjectCommand::Class()));
     SetEveryField(load);
     const QByteArray whole = Binary(load, QStringLiteral("load.bin"));
-    for (qsizetype cut : {qsizetype(1), qsizetype(10), qsizetype(63), qsizetype(64), qsizetype(200), whole.size() / 2, whole.size() - 40}) {
+    for (qsizetype cut : {qsizetype(1), qsizetype(10), qsizetype(63), qsizetype(64), qsizetype(200),
+                          whole.size() / 2, whole.size() - 40}) {
         EXPECT_EQ(LoadBinary(TQuovantaObjectLoadObjectCommand::Class(), whole.left(whole.size() - cut),
                              QStringLiteral("short.bin")),
                   nullptr)
@@ -471,10 +497,12 @@ TEST_F(QuovantaCommandsTest, ShortOrDamagedBinaryRecordsAreRefused) {
     const int at = damaged.indexOf(QByteArray(maskCount) + QByteArray("\x0d\x00\x00\x00", 4));
     ASSERT_GT(at, 0);
     damaged[at] = char(0x40);
-    EXPECT_EQ(LoadBinary(TQuovantaObjectLoadObjectCommand::Class(), damaged, QStringLiteral("masks.bin")), nullptr);
+    EXPECT_EQ(LoadBinary(TQuovantaObjectLoadObjectCommand::Class(), damaged, QStringLiteral("masks.bin")),
+              nullptr);
 
-    for (TCommandClass cls : {TQuovantaLightSetParametersCommand::Class(), TQuovantaFogSetParametersCommand::Class(),
-                              TQuovantaObjectFadeParametersCommand::Class()}) {
+    for (TCommandClass cls :
+         {TQuovantaLightSetParametersCommand::Class(), TQuovantaFogSetParametersCommand::Class(),
+          TQuovantaObjectFadeParametersCommand::Class()}) {
         auto* c = New(cls);
         const QByteArray bytes = Binary(c, QStringLiteral("fade.bin"));
         EXPECT_EQ(LoadBinary(cls, bytes.left(bytes.size() - 1), QStringLiteral("fade_short.bin")), nullptr)
@@ -487,7 +515,8 @@ TEST_F(QuovantaCommandsTest, OlderProjectFilesAreConverted) {
     // reciprocal and the camera stood 2 units nearer.
     Section(QStringLiteral("rot.ini"), {{"X", "10"}, {"Y", "20"}, {"Z", "30"}});
     const auto values = [&](TCommandClass C, double Version) {
-        auto* c = static_cast<TCustomSubTrackFadeValuesCommand*>(LoadKeyed(C, QStringLiteral("rot.ini"), Version));
+        auto* c =
+            static_cast<TCustomSubTrackFadeValuesCommand*>(LoadKeyed(C, QStringLiteral("rot.ini"), Version));
         return std::vector<float>{c->GetValue(0), c->GetValue(1), c->GetValue(2)};
     };
     EXPECT_EQ(values(TQuovantaObjectFadeRotationCommand::Class(), 4.00), (std::vector<float>{-10, -20, -30}));
@@ -549,7 +578,8 @@ TEST_F(QuovantaCommandsTest, ASecondViewOfAnotherObjectIsSavedWithoutFiles) {
     SetEveryField(c);
     c->SetIndexObjectToDraw(3);
     const QString text = WithoutGUID(Keyed(c, QStringLiteral("view.ini")));
-    EXPECT_TRUE(text.contains(QStringLiteral("\nImageFile=\r\n")) || text.contains(QStringLiteral("\nImageFile=\n")))
+    EXPECT_TRUE(text.contains(QStringLiteral("\nImageFile=\r\n")) ||
+                text.contains(QStringLiteral("\nImageFile=\n")))
         << text.toStdString();
     EXPECT_TRUE(c->Settings().ZImageFile.isEmpty());
     for (const auto& slot : c->Settings().ImageData)
@@ -560,9 +590,11 @@ TEST_F(QuovantaCommandsTest, ASecondViewOfAnotherObjectIsSavedWithoutFiles) {
 }
 
 TEST_F(QuovantaCommandsTest, TheModeCommandsDescribeThemselves) {
-    auto* light = static_cast<TQuovantaLightSetParametersCommand*>(New(TQuovantaLightSetParametersCommand::Class(), 12));
+    auto* light = static_cast<TQuovantaLightSetParametersCommand*>(
+        New(TQuovantaLightSetParametersCommand::Class(), 12));
     EXPECT_TRUE(light->AllValuesAreDefault());
-    EXPECT_TRUE(WithoutGUID(Keyed(light, QStringLiteral("light.ini"))).contains(QStringLiteral("ConnectedToObject=-999999")));
+    EXPECT_TRUE(WithoutGUID(Keyed(light, QStringLiteral("light.ini")))
+                    .contains(QStringLiteral("ConnectedToObject=-999999")));
     QString text = light->GetModeDescription(TMehrSpurmodus(1), {gmdlMiddle});
     EXPECT_TRUE(text.contains(QStringLiteral("Light-type: Directional-light")));
     EXPECT_FALSE(text.contains(QStringLiteral("Connected to")));
@@ -572,7 +604,8 @@ TEST_F(QuovantaCommandsTest, TheModeCommandsDescribeThemselves) {
     text = light->GetModeDescription(TMehrSpurmodus(1), {gmdlMiddle});
     EXPECT_TRUE(text.contains(QStringLiteral(" (casts shadows)\r\nConnected to device[14] (relative: 2)")));
 
-    auto* fog = static_cast<TQuovantaFogSetParametersCommand*>(New(TQuovantaFogSetParametersCommand::Class()));
+    auto* fog =
+        static_cast<TQuovantaFogSetParametersCommand*>(New(TQuovantaFogSetParametersCommand::Class()));
     EXPECT_TRUE(fog->GetModeDescription(TMehrSpurmodus(1), {gmdlMiddle})
                     .contains(QStringLiteral("Fog-type: No-fog (default)")));
     fog->SetFogType(ftEXP2);
@@ -591,9 +624,9 @@ TEST_F(QuovantaCommandsTest, FadeEvaluationGivesEachClassItsValueCountDefaultsAn
     probe->DeleteCommand();
     Manager->UpdateLists(true, true);
     std::vector<float> dest(defaults.size(), -9.0f);
-    CalcFadeValueFor_CustomSubTrackSetValueCommand(ListOf(TQuovantaObjectFadeParametersCommand::Class(), 3), 100,
-                                                   dest.data(), defaults.data(), int32_t(dest.size()), nullptr,
-                                                   nullptr, nullptr, -1);
+    CalcFadeValueFor_CustomSubTrackSetValueCommand(ListOf(TQuovantaObjectFadeParametersCommand::Class(), 3),
+                                                   100, dest.data(), defaults.data(), int32_t(dest.size()),
+                                                   nullptr, nullptr, nullptr, -1);
     EXPECT_EQ(dest, defaults);
     EXPECT_FLOAT_EQ(defaults[20], 1.0f); // BumpEnvMat00
     EXPECT_FLOAT_EQ(defaults[7], 1.0f);  // EmissiveColor.a
@@ -611,8 +644,8 @@ TEST_F(QuovantaCommandsTest, FadeEvaluationGivesEachClassItsValueCountDefaultsAn
         Manager->UpdateLists(true, true);
         float values[3] = {};
         const float zero[3] = {};
-        CalcFadeValueFor_CustomSubTrackSetValueCommand(ListOf(C, 3), 1500, values, zero, a->Num_Values(), nullptr,
-                                                       nullptr, nullptr, -1);
+        CalcFadeValueFor_CustomSubTrackSetValueCommand(ListOf(C, 3), 1500, values, zero, a->Num_Values(),
+                                                       nullptr, nullptr, nullptr, -1);
         return values[0];
     };
     EXPECT_FLOAT_EQ(rotation(TQuovantaObjectFadeRotationCommand::Class()), 45.0f);
@@ -635,21 +668,18 @@ TEST_F(QuovantaCommandsTest, RotationStepsSnapToTheDefaultWithinOneStep) {
 }
 
 TEST_F(QuovantaCommandsTest, SetParametersLoadRepairedAndDescribeWhatDiffers) {
-    auto* fresh = static_cast<TQuovantaObjectSetParametersCommand*>(New(TQuovantaObjectSetParametersCommand::Class()));
+    auto* fresh =
+        static_cast<TQuovantaObjectSetParametersCommand*>(New(TQuovantaObjectSetParametersCommand::Class()));
     EXPECT_TRUE(fresh->AllValuesAreDefault());
-    const QString inherited = fresh->TQuovantaCustomSetParametersCommand::GetModeDescription(TMehrSpurmodus(1), {gmdlMiddle});
+    const QString inherited =
+        fresh->TQuovantaCustomSetParametersCommand::GetModeDescription(TMehrSpurmodus(1), {gmdlMiddle});
     EXPECT_EQ(fresh->GetModeDescription(TMehrSpurmodus(1), {gmdlMiddle}),
               inherited + QStringLiteral("\r\nImage (stage 0) status:\r\nMask 1 status:\r\nMask 2 status:"));
 
-    const std::vector<std::pair<QString, QString>> keys{{"UsedModifiersCount", "12"},
-                                       {"UsedLightsCount", "9"},
-                                       {"TexColorOp_0", "1"},
-                                       {"TexColorArg1_0", "0"},
-                                       {"TexColorArg2_0", "8"},
-                                       {"TexColorOp_2", "1"},
-                                       {"TexColorArg1_2", "0"},
-                                       {"TexColorArg2_2", "8"},
-                                       {"UsedFogDevice", "5"}};
+    const std::vector<std::pair<QString, QString>> keys{
+        {"UsedModifiersCount", "12"}, {"UsedLightsCount", "9"}, {"TexColorOp_0", "1"},
+        {"TexColorArg1_0", "0"},      {"TexColorArg2_0", "8"},  {"TexColorOp_2", "1"},
+        {"TexColorArg1_2", "0"},      {"TexColorArg2_2", "8"},  {"UsedFogDevice", "5"}};
     const auto load = [&](int32_t Address) {
         auto withAddress = keys;
         withAddress.emplace_back(QStringLiteral("Address"), QString::number(Address));
@@ -657,7 +687,8 @@ TEST_F(QuovantaCommandsTest, SetParametersLoadRepairedAndDescribeWhatDiffers) {
         TSectionItemDatei f;
         f.SetDateiName(File(QStringLiteral("sp.ini")));
         f.SetMode(pdmReading);
-        auto* c = static_cast<TQuovantaObjectSetParametersCommand*>(New(TQuovantaObjectSetParametersCommand::Class(), Address));
+        auto* c = static_cast<TQuovantaObjectSetParametersCommand*>(
+            New(TQuovantaObjectSetParametersCommand::Class(), Address));
         EXPECT_TRUE(c->LoadData(f, QStringLiteral("Cmd")));
         return c->SetParametersStatus;
     };
@@ -674,7 +705,8 @@ TEST_F(QuovantaCommandsTest, SetParametersLoadRepairedAndDescribeWhatDiffers) {
     EXPECT_EQ(load(297).UsedFogDevice, QuovantaNoConnection);
 
     // Copying keeps the own automatic alpha test and z-buffer clearing.
-    auto* source = static_cast<TQuovantaObjectSetParametersCommand*>(New(TQuovantaObjectSetParametersCommand::Class()));
+    auto* source =
+        static_cast<TQuovantaObjectSetParametersCommand*>(New(TQuovantaObjectSetParametersCommand::Class()));
     SetEveryParameter(source->SetParametersStatus);
     source->SetParametersStatus.AutoAlphaTestEnabled = true;
     fresh->LoadReferenceDataFromCommand(source, false);
@@ -683,7 +715,8 @@ TEST_F(QuovantaCommandsTest, SetParametersLoadRepairedAndDescribeWhatDiffers) {
     EXPECT_FALSE(fresh->SetParametersStatus.ZBufferClearbefore);
     EXPECT_FLOAT_EQ(fresh->SetParametersStatus.ZBufferClearValue, 1.0f);
     const QString text = fresh->GetModeDescription(TMehrSpurmodus(1), {gmdlMiddle});
-    EXPECT_TRUE(text.contains(QStringLiteral("\r\nModifiers: device[2] (relative: -1), device[5] (relative: 2)\r\n")))
+    EXPECT_TRUE(
+        text.contains(QStringLiteral("\r\nModifiers: device[2] (relative: -1), device[5] (relative: 2)\r\n")))
         << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("\r\nFog: device[7] (relative: 4)"))) << text.toStdString();
 
@@ -702,7 +735,8 @@ TEST_F(QuovantaCommandsTest, SetParametersLoadRepairedAndDescribeWhatDiffers) {
 
 TEST_F(QuovantaCommandsTest, ALinkFollowsItsParentWhenItMovesAlongAndStaysWithItWhenNot) {
     const auto load = [&](int32_t Address) {
-        auto* c = static_cast<TQuovantaObjectLoadObjectCommand*>(New(TQuovantaObjectLoadObjectCommand::Class(), Address));
+        auto* c = static_cast<TQuovantaObjectLoadObjectCommand*>(
+            New(TQuovantaObjectLoadObjectCommand::Class(), Address));
         c->SetStartZeit(10000000);
         c->SetDauer(100000000);
         c->EditSettings().ImageData[0].ImageInfos.RGBFileName = QStringLiteral("/media/a.png");
@@ -764,7 +798,8 @@ TEST_F(QuovantaCommandsTest, ValuesAtTheLocatorComeFromTheDeviceOfTheCommand) {
     ASSERT_EQ(devices.Asked.size(), 2u);
     EXPECT_EQ(devices.Asked[0].second, 6);
     EXPECT_EQ(devices.Asked[1].second, 0);
-    auto* parameters = static_cast<TQuovantaObjectSetParametersCommand*>(New(TQuovantaObjectSetParametersCommand::Class()));
+    auto* parameters =
+        static_cast<TQuovantaObjectSetParametersCommand*>(New(TQuovantaObjectSetParametersCommand::Class()));
     parameters->LoadActualDataFromLocatorPos();
     EXPECT_EQ(parameters->SetParametersStatus.DrawOrder, 7);
     SetQuovantaCommandHooks(nullptr);

@@ -31,7 +31,8 @@ protected:
         TModelTest::TearDown();
         RegisterCommandClasses();
     }
-    TQuovantaObjectLoadObjectCommand* Load(int32_t Address, int64_t Start, int64_t Dauer, bool WithImage = true) {
+    TQuovantaObjectLoadObjectCommand* Load(int32_t Address, int64_t Start, int64_t Dauer,
+                                           bool WithImage = true) {
         auto* c = Add<TQuovantaObjectLoadObjectCommand>(Start, Dauer, Address);
         if (WithImage)
             c->EditSettings().ImageData[0].ImageInfos.RGBFileName = QStringLiteral("/media/a.png");
@@ -49,8 +50,8 @@ protected:
                                                 bool AllowSearch = false, int32_t AddressDiff = 0,
                                                 bool CheckForHasData = false) {
         TQuovantaObjectLoadObjectCommand* found = nullptr;
-        const bool result =
-            C->FindReferenceLoadObjectCommand(found, SearchAddress, AllowSearch, CheckForHasData, AddressDiff, 0, nullptr);
+        const bool result = C->FindReferenceLoadObjectCommand(found, SearchAddress, AllowSearch,
+                                                              CheckForHasData, AddressDiff, 0, nullptr);
         EXPECT_EQ(result, found != nullptr);
         return found;
     }

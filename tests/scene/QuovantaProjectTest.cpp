@@ -43,7 +43,8 @@ QString SavedText(const QString& FileName) {
         return QStringLiteral("<missing>");
     const QByteArray bytes = f.readAll();
     QStringList lines =
-        QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2).split(u'\n');
+        QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2)
+            .split(u'\n');
     lines.removeIf([](const QString& L) { return L.startsWith(QStringLiteral("ProjectLastSaveDateTime=")); });
     return lines.join(u'\n');
 }
@@ -116,7 +117,8 @@ TEST_F(QuovantaProjectTest, AProjectWithSceneCommandsSavesReopensToTheSameBytesA
     EXPECT_EQ(loadedParameters->SetParametersStatus, parameters->SetParametersStatus);
 
     // An edit of the rotation undoes to the stored value.
-    auto* turned = dynamic_cast<TQuovantaObjectFadeRotationCommand*>(m2->CommandOfGUID(rotation->CommandGUID()));
+    auto* turned =
+        dynamic_cast<TQuovantaObjectFadeRotationCommand*>(m2->CommandOfGUID(rotation->CommandGUID()));
     ASSERT_NE(turned, nullptr);
     TUndo_Manager* undo = reopened->UndoManager();
     m2->Select(turned);
@@ -125,7 +127,8 @@ TEST_F(QuovantaProjectTest, AProjectWithSceneCommandsSavesReopensToTheSameBytesA
     turned->SetValue(2, -45.0f);
     undo->Merken(QStringLiteral("Value"), false, true, false);
     ASSERT_TRUE(undo->Undo(1, true));
-    auto* restored = dynamic_cast<TQuovantaObjectFadeRotationCommand*>(m2->CommandOfGUID(rotation->CommandGUID()));
+    auto* restored =
+        dynamic_cast<TQuovantaObjectFadeRotationCommand*>(m2->CommandOfGUID(rotation->CommandGUID()));
     ASSERT_NE(restored, nullptr);
     EXPECT_FLOAT_EQ(restored->GetValue(2), 90.0f);
     ASSERT_TRUE(undo->Redo(1));

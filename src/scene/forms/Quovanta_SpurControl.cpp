@@ -12,7 +12,8 @@
 
 namespace marlith {
 
-TQuovantaCustomSpurControl::TQuovantaCustomSpurControl(TBaseCustomMehrSpurControl* Timeline, QWidget* SpurPanel,
+TQuovantaCustomSpurControl::TQuovantaCustomSpurControl(TBaseCustomMehrSpurControl* Timeline,
+                                                       QWidget* SpurPanel,
                                                        const std::vector<TCommandClass>& Order,
                                                        const std::vector<TCommandClass>& Classes)
     : TCustomSubTracksSpurControl(Timeline, SpurPanel, Order, Classes) {}
@@ -42,11 +43,13 @@ const std::vector<TCommandClass>& Registered(const std::vector<TCommandClass>& (
 
 } // namespace
 
-TQuovantaGlobalSpurControl::TQuovantaGlobalSpurControl(TBaseCustomMehrSpurControl* Timeline, QWidget* SpurPanel)
+TQuovantaGlobalSpurControl::TQuovantaGlobalSpurControl(TBaseCustomMehrSpurControl* Timeline,
+                                                       QWidget* SpurPanel)
     : TQuovantaCustomSpurControl(Timeline, SpurPanel, Registered(&QuovantaGlobalSubTrackOrderList),
                                  Registered(&QuovantaGlobalCommandClassList)) {}
 
-TQuovantaObjectSpurControl::TQuovantaObjectSpurControl(TBaseCustomMehrSpurControl* Timeline, QWidget* SpurPanel)
+TQuovantaObjectSpurControl::TQuovantaObjectSpurControl(TBaseCustomMehrSpurControl* Timeline,
+                                                       QWidget* SpurPanel)
     : TQuovantaCustomSpurControl(Timeline, SpurPanel, Registered(&QuovantaObjectSubTrackOrderList),
                                  Registered(&QuovantaObjectCommandClassList)) {}
 
@@ -63,7 +66,8 @@ bool TQuovantaCustomSpurControl::FadeCommandIsBright(TCustomCommand* aCommand, b
     return !next || FadeCommandIsBright(next, true);
 }
 
-bool TQuovantaCustomSpurControl::FadeCommandNeedsFadeDown(TCustomCommand* FadeCommand, TCustomCommand* IgnoreCommand,
+bool TQuovantaCustomSpurControl::FadeCommandNeedsFadeDown(TCustomCommand* FadeCommand,
+                                                          TCustomCommand* IgnoreCommand,
                                                           TCommandClass LoadObjectReferenceCommandClass) {
     if (!FadeCommand || FadeCommand == IgnoreCommand || !FadeCommandIsBright(FadeCommand, false))
         return false;
@@ -72,7 +76,8 @@ bool TQuovantaCustomSpurControl::FadeCommandNeedsFadeDown(TCustomCommand* FadeCo
         return true;
     // A load command between the two starts ends the fade.
     if (TCommandListmanager* m = FadeCommand->ParentCommandListManager())
-        if (TCommandList* loads = m->GetCommandList(LoadObjectReferenceCommandClass, FadeCommand->Address(), false))
+        if (TCommandList* loads =
+                m->GetCommandList(LoadObjectReferenceCommandClass, FadeCommand->Address(), false))
             for (int32_t i = 0; i < loads->GetCommandCount(); ++i)
                 if (TCustomCommand* l = loads->GetCommand(i);
                     l && l->StartZeit() >= FadeCommand->StartZeit() && l->StartZeit() <= next->StartZeit())
@@ -81,18 +86,21 @@ bool TQuovantaCustomSpurControl::FadeCommandNeedsFadeDown(TCustomCommand* FadeCo
 }
 
 TCustomCommand* TQuovantaCustomSpurControl::CreateCommandAtPosition(
-    TCommandClass ACommandClass, int32_t AAddress, int64_t Position, bool Undo_Merken, bool FirstStep_UndoMerken,
-    bool AutoCreateAdditionalCommands, TInsertValuesMode InsertValuesMode, bool ChangeValues,
-    std::vector<TCustomCommand*>* ListOfCreatedCommands,
+    TCommandClass ACommandClass, int32_t AAddress, int64_t Position, bool Undo_Merken,
+    bool FirstStep_UndoMerken, bool AutoCreateAdditionalCommands, TInsertValuesMode InsertValuesMode,
+    bool ChangeValues, std::vector<TCustomCommand*>* ListOfCreatedCommands,
     std::vector<TCustomCommand*>* ListOfCreatedCommandsAdditionalCommands) {
     try {
         const TSBMModus mode = BaseMSControl() ? BaseMSControl()->SpurBearbeitungsModus() : SBM_Normal;
-        const bool isLoad = ACommandClass && ACommandClass->InheritsFrom(TQuovantaCustomLoadObjectCommand::Class());
-        if (isLoad && (mode == SBM_InsertSubtrackCommands_Group || mode == SBM_InsertSubtrackCommands_Complete))
+        const bool isLoad =
+            ACommandClass && ACommandClass->InheritsFrom(TQuovantaCustomLoadObjectCommand::Class());
+        if (isLoad &&
+            (mode == SBM_InsertSubtrackCommands_Group || mode == SBM_InsertSubtrackCommands_Complete))
             return nullptr;
         TCustomCommand* command = TCustomSubTracksSpurControl::CreateCommandAtPosition(
-            ACommandClass, AAddress, Position, Undo_Merken, FirstStep_UndoMerken, AutoCreateAdditionalCommands,
-            InsertValuesMode, ChangeValues, ListOfCreatedCommands, ListOfCreatedCommandsAdditionalCommands);
+            ACommandClass, AAddress, Position, Undo_Merken, FirstStep_UndoMerken,
+            AutoCreateAdditionalCommands, InsertValuesMode, ChangeValues, ListOfCreatedCommands,
+            ListOfCreatedCommandsAdditionalCommands);
         TCommandListmanager* m = CommandListManager();
         if (!command) {
             if (m)
@@ -132,8 +140,8 @@ TCustomCommand* TQuovantaCustomSpurControl::CreateCommandAtPosition(
                 }
             }
         }
-        if (fadeDirection && (mode == SBM_Normal || mode == SBM_InsertSubTrackCommands_Single) && ChangeValues &&
-            InsertValuesMode == TInsertValuesMode(0) &&
+        if (fadeDirection && (mode == SBM_Normal || mode == SBM_InsertSubTrackCommands_Single) &&
+            ChangeValues && InsertValuesMode == TInsertValuesMode(0) &&
             command->CommandClass()->InheritsFrom(TQuovantaCustomFadeColorValueCommand::Class())) {
             auto* f = static_cast<TCustomSubTrackFadeValuesCommand*>(command);
             TCustomCommand* previous = command->CommandAtRelativePos(-1, true);
@@ -143,16 +151,16 @@ TCustomCommand* TQuovantaCustomSpurControl::CreateCommandAtPosition(
                 f->SetValue(i, down ? 0.0f : 1.0f);
         }
         command->CheckRecalcCalulatedPositions(true, true);
-        if (ListOfCreatedCommands &&
-            std::find(ListOfCreatedCommands->begin(), ListOfCreatedCommands->end(), command) ==
-                ListOfCreatedCommands->end())
+        if (ListOfCreatedCommands && std::find(ListOfCreatedCommands->begin(), ListOfCreatedCommands->end(),
+                                               command) == ListOfCreatedCommands->end())
             ListOfCreatedCommands->push_back(command);
         if (m && command->Address() == AAddress && command->CommandClass() == ACommandClass)
             m->SetActualCommand(command);
         return command;
     } catch (const std::exception& e) {
         QuovantaTrack_Log(QStringLiteral("TQuovantaCustomSpurControl(Address[") + QString::number(Address()) +
-                          QStringLiteral("]).CreateCommandAtPosition exception: ") + QString::fromUtf8(e.what()));
+                          QStringLiteral("]).CreateCommandAtPosition exception: ") +
+                          QString::fromUtf8(e.what()));
         return nullptr;
     }
 }

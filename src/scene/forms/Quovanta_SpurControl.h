@@ -15,17 +15,19 @@ class TQuovantaCustomSpurControl : public TCustomSubTracksSpurControl {
     Q_OBJECT
 public:
     TQuovantaCustomSpurControl(TBaseCustomMehrSpurControl* Timeline, QWidget* SpurPanel,
-                               const std::vector<TCommandClass>& Order, const std::vector<TCommandClass>& Classes);
+                               const std::vector<TCommandClass>& Order,
+                               const std::vector<TCommandClass>& Classes);
 
     // A new command gets the automatic timing of the project settings: a
     // load command fades in, shows and fades out; any other command fades
     // once and is fitted into the load command it belongs to. A colour
     // command after a bright one fades down, else up.
-    TCustomCommand* CreateCommandAtPosition(TCommandClass ACommandClass, int32_t AAddress, int64_t Position,
-                                            bool Undo_Merken, bool FirstStep_UndoMerken,
-                                            bool AutoCreateAdditionalCommands, TInsertValuesMode InsertValuesMode,
-                                            bool ChangeValues, std::vector<TCustomCommand*>* ListOfCreatedCommands,
-                                            std::vector<TCustomCommand*>* ListOfCreatedCommandsAdditionalCommands) override;
+    TCustomCommand*
+    CreateCommandAtPosition(TCommandClass ACommandClass, int32_t AAddress, int64_t Position, bool Undo_Merken,
+                            bool FirstStep_UndoMerken, bool AutoCreateAdditionalCommands,
+                            TInsertValuesMode InsertValuesMode, bool ChangeValues,
+                            std::vector<TCustomCommand*>* ListOfCreatedCommands,
+                            std::vector<TCustomCommand*>* ListOfCreatedCommandsAdditionalCommands) override;
 
     // Whether any value of a fade command is above 0; with Rekursiv_Suchen
     // the rest of its list must be bright too.

@@ -2,8 +2,6 @@
 // command classes of their lists, and the commands of their address are
 // found on them.
 
-#include "scene/forms/Quovanta_SpurControl.h"
-
 #include "TimelineFixture.h"
 #include "model/CommandList_Manager_List.h"
 #include "model/CommandList_Manager_Registry.h"
@@ -11,6 +9,7 @@
 #include "model/ProjektSettings.h"
 #include "scene/Quovanta_FadeCommands.h"
 #include "scene/Quovanta_LoadObjectCommand.h"
+#include "scene/forms/Quovanta_SpurControl.h"
 #include "timeline/MehrSpurControlHost.h"
 #include "timeline/forms/MehrSpurControl.h"
 
@@ -123,8 +122,9 @@ TEST_F(QuovantaTrackTest, NewCommandsTakeTheAutomaticTimesAndFitIntoTheirLoadCom
     auto* object = static_cast<TQuovantaObjectSpurControl*>(Object);
     object->SetAddress(4);
     constexpr int64_t Second = 10000000;
-    TCustomCommand* created = object->CreateCommandAtPosition(TQuovantaObjectLoadObjectCommand::Class(), 4, 10 * Second,
-                                                              false, false, false, ivDefault, false, nullptr, nullptr);
+    TCustomCommand* created =
+        object->CreateCommandAtPosition(TQuovantaObjectLoadObjectCommand::Class(), 4, 10 * Second, false,
+                                        false, false, ivDefault, false, nullptr, nullptr);
     auto* load = dynamic_cast<TQuovantaObjectLoadObjectCommand*>(created);
     ASSERT_NE(load, nullptr);
     EXPECT_EQ(load->Dauer(), 5 * Second); // fade in, show, fade out
@@ -140,15 +140,16 @@ TEST_F(QuovantaTrackTest, NewCommandsTakeTheAutomaticTimesAndFitIntoTheirLoadCom
         bool Defaults;
     };
     for (const Case& k : std::vector<Case>{
-             {12 * Second, 12 * Second, Second, false},              // between the fades: F
+             {12 * Second, 12 * Second, Second, false},                               // between the fades: F
              {13 * Second + Second / 2, 13 * Second + Second / 2, Second / 2, false}, // up to the fade-out
              {10 * Second + Second / 2, 10 * Second + Second / 2, Second / 2, false}, // up to the fade-in end
              // Before the start it belongs to no load command: F.
              {9 * Second, 9 * Second, Second, false},
-             {14 * Second + Second / 2, 14 * Second + Second / 2, Second / 2, true},  // in the fade-out
+             {14 * Second + Second / 2, 14 * Second + Second / 2, Second / 2, true}, // in the fade-out
          }) {
-        TCustomCommand* c = object->CreateCommandAtPosition(TQuovantaObjectFadePositionCommand::Class(), 4, k.At, false,
-                                                            false, false, ivDefault, false, nullptr, nullptr);
+        TCustomCommand* c =
+            object->CreateCommandAtPosition(TQuovantaObjectFadePositionCommand::Class(), 4, k.At, false,
+                                            false, false, ivDefault, false, nullptr, nullptr);
         ASSERT_NE(c, nullptr) << k.At;
         Manager->UpdateLists(true, true);
         EXPECT_EQ(c->StartZeit(), k.Start) << k.At;
@@ -158,15 +159,15 @@ TEST_F(QuovantaTrackTest, NewCommandsTakeTheAutomaticTimesAndFitIntoTheirLoadCom
     }
 
     // The first colour command fades up, the one after a bright one down.
-    auto* first = dynamic_cast<TCustomSubTrackFadeValuesCommand*>(object->CreateCommandAtPosition(
-        TQuovantaObjectFadeColorRGBCommand::Class(), 4, 10 * Second, false, false, false, ivDefault, true, nullptr,
-        nullptr));
+    auto* first = dynamic_cast<TCustomSubTrackFadeValuesCommand*>(
+        object->CreateCommandAtPosition(TQuovantaObjectFadeColorRGBCommand::Class(), 4, 10 * Second, false,
+                                        false, false, ivDefault, true, nullptr, nullptr));
     ASSERT_NE(first, nullptr);
     EXPECT_FLOAT_EQ(first->GetValue(0), 1.0f);
     Manager->UpdateLists(true, true);
-    auto* second = dynamic_cast<TCustomSubTrackFadeValuesCommand*>(object->CreateCommandAtPosition(
-        TQuovantaObjectFadeColorRGBCommand::Class(), 4, 14 * Second, false, false, false, ivDefault, true, nullptr,
-        nullptr));
+    auto* second = dynamic_cast<TCustomSubTrackFadeValuesCommand*>(
+        object->CreateCommandAtPosition(TQuovantaObjectFadeColorRGBCommand::Class(), 4, 14 * Second, false,
+                                        false, false, ivDefault, true, nullptr, nullptr));
     ASSERT_NE(second, nullptr);
     EXPECT_FLOAT_EQ(second->GetValue(0), 0.0f);
 }
