@@ -26,6 +26,7 @@
 #include "network/KTR_LAN_ConnectionManager.h"
 #include "render/devices/ZRL_D3D_Renderer_Unit.h"
 #include "render/devices/ZRL_Renderer_Types_DeviceStatus.h"
+#include "scene/Quovanta_CommandClassLists.h"
 #include "ui/GPGraphic.h"
 #include "ui/forms/Progress_Dlg.h"
 #include "ui/forms/controls/ZRL_Components.h"
@@ -55,6 +56,7 @@ const std::array ProgramUnitTable{
     TProgramUnit{&Initialize_Custom_Device, &Finalize_Custom_Device},
     TProgramUnit{&Initialize_GlobalMedia_Manager, &Finalize_GlobalMedia_Manager},
     TProgramUnit{&Initialize_streamingMEDIA, &Finalize_streamingMEDIA},
+    TProgramUnit{&Initialize_Quovanta_SpurControl, &Finalize_Quovanta_SpurControl},
     TProgramUnit{&Initialize_Renderer_Types, &Finalize_Renderer_Types},
     TProgramUnit{&Initialize_ZRL_D3D_Renderer, &Finalize_ZRL_D3D_Renderer},
     TProgramUnit{&Initialize_Undo_Manager, &Finalize_Undo_Manager},

@@ -1,0 +1,1259 @@
+// The load-object command: its content and defaults, copying from another
+// load command, the load-ahead and auto-select positions, and its two stored
+// forms (the keys of the project file and the fields of the binary stream).
+
+#include "scene/Quovanta_LoadObjectCommand.h"
+
+#include "core/Datei_SectionItem.h"
+#include "core/Datei_Stream.h"
+#include "core/Globale_Definitionen_Texts.h"
+#include "media/ZRL_StreamingMediaDataObject.h"
+#include "model/CommandList_Manager.h"
+#include "model/GlobalMedia_Manager.h"
+
+#include <QtEndian>
+#include <cmath>
+#include <cstring>
+#include <exception>
+
+namespace marlith {
+
+namespace {
+
+constexpr double LoadObjectVersionTolerance = 1e-6;
+bool VersionAtMost(double Version, double Threshold) {
+    return Version <= Threshold + LoadObjectVersionTolerance;
+}
+bool VersionLess(double Version, double Threshold) {
+    return Version < Threshold - LoadObjectVersionTolerance;
+}
+
+// Raw bytes of a record; false when the stream ends first (the rest 0).
+bool ReadRawBytes(TZRLFileStream& F, void* Buffer, int32_t Count) {
+    const int32_t got = F.ReadBuffer(Buffer, Count);
+    if (got < Count)
+        std::memset(static_cast<uint8_t*>(Buffer) + std::max(got, 0), 0, size_t(Count - std::max(got, 0)));
+    return got == Count;
+}
+
+QString Key(const char* Name) {
+    return QString::fromLatin1(Name);
+}
+QString Key(const char* Name, int32_t Index) {
+    return QString::fromLatin1(Name) + QString::number(Index);
+}
+QString SlotKey(const char* Name, int32_t Slot) {
+    return QString::fromLatin1(Name) + QLatin1Char('_') + QString::number(Slot);
+}
+
+// The 16 raw bytes of a render-target record.
+void WriteRendertargetData(TZRLFileStream& F, const TZRL_RendertargettextureData& D) {
+    uint8_t raw[16] = {};
+    raw[0] = D.SizeType;
+    qToLittleEndian<int32_t>(D.SizeX, raw + 4);
+    qToLittleEndian<int32_t>(D.SizeY, raw + 8);
+    qToLittleEndian<int32_t>(D.Format, raw + 12);
+    F.WriteBuffer(raw, sizeof(raw));
+}
+
+TZRL_RendertargettextureData ReadRendertargetData(TZRLFileStream& F, bool& Complete) {
+    uint8_t raw[16] = {};
+    Complete = ReadRawBytes(F, raw, sizeof(raw)) && Complete;
+    TZRL_RendertargettextureData D;
+    D.SizeType = raw[0];
+    D.SizeX = qFromLittleEndian<int32_t>(raw + 4);
+    D.SizeY = qFromLittleEndian<int32_t>(raw + 8);
+    D.Format = qFromLittleEndian<int32_t>(raw + 12);
+    return D;
+}
+
+constexpr int32_t RenderStatusBytes = 52;
+static_assert(sizeof(TZRL_ShaderMaskLevel_SetParametersStatus) == RenderStatusBytes);
+
+void RenderStatusToBytes(const TZRL_ShaderMaskLevel_SetParametersStatus& S, uint8_t* Raw) {
+    for (size_t i = 0; i < S.size(); ++i)
+        qToLittleEndian<uint32_t>(S[i], Raw + 4 * i);
+}
+
+void RenderStatusFromBytes(const uint8_t* Raw, TZRL_ShaderMaskLevel_SetParametersStatus& S) {
+    for (size_t i = 0; i < S.size(); ++i)
+        S[i] = qFromLittleEndian<uint32_t>(Raw + 4 * i);
+}
+
+// Whether the record read so far is short or damaged.
+bool ReadHasFailed(TZRLFileStream& F) {
+    return F.ReadFailed();
+}
+
+// The most blend files a stored record may claim: more cannot be meant.
+constexpr int32_t MaxStoredBlendFiles = 100000;
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+TQuovantaLoadObjectSettings::TQuovantaLoadObjectSettings() {
+    TQuovantaCommandHooks& hooks = QuovantaCommandHooks();
+    ImageData[0].ImageBordered = true;
+    ImageData[0].ImageTextureSize_Index = hooks.DEF_ImageTextureSize_Index();
+    ImageData[0].UseTextureCompression = hooks.NewImageCOMPRESSED();
+    MaxImageWidth = hooks.NewImageMAX_Width();
+    MaxImageHeight = hooks.NewImageMAX_Height();
+    ImageTouchFromOutside = hooks.NewImageTouchFromOutside();
+    const float world = hooks.WorldAspectRatio();
+    ImageWorldAspectRatio = world >= 0.001f && world <= 1000.0f ? world : 1.0f;
+    for (int32_t i = 0; i < QuovantaShaderSetParameters; ++i)
+        ShaderSetParametersStatus[size_t(i)] = {uint8_t(i), 0, 1};
+}
+
+QString LoadOnHeadsToString(const std::vector<int32_t>& Heads) {
+    QStringList parts;
+    for (int32_t h : Heads)
+        parts << QString::number(h);
+    return parts.join(QLatin1Char(','));
+}
+
+std::vector<int32_t> LoadOnHeadsFromString(const QString& Text) {
+    std::vector<int32_t> heads;
+    int64_t number = 0;
+    bool inNumber = false;
+    for (QChar c : Text) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+            number = std::min<int64_t>(number * 10 + (c.unicode() - '0'), INT32_MAX);
+            inNumber = true;
+        } else if (inNumber) {
+            heads.push_back(int32_t(number));
+            number = 0;
+            inNumber = false;
+        }
+    }
+    if (inNumber)
+        heads.push_back(int32_t(number));
+    return heads;
+}
+
+// ---------------------------------------------------------------------------
+
+TCommandClass TQuovantaObjectLoadObjectCommand::Class() {
+    static const TCommandClassInfo Info = TCommandClassInfo::Derive<TQuovantaObjectLoadObjectCommand>(
+        "TQuovantaObjectLoadObjectCommand", TQuovantaCustomLoadObjectCommand::Class(),
+        [](TCommandClassFacts& F) {
+            F.CommandClass_GUID = 13;
+            F.CommandName = "Object: Load-object";
+            F.HasSubTrackCell = true;
+            F.SubTrackNr = -1;
+            F.ZeichenEbenen = 0;
+            F.ZeichenEbenenMin = 0;
+            F.Dauer_IsFixed = false;
+        });
+    return &Info;
+}
+
+TQuovantaObjectLoadObjectCommand::TQuovantaObjectLoadObjectCommand(const TCommandCreateArgs& Args)
+    : TQuovantaCustomLoadObjectCommand(Args),
+      FStreamingMediaDataObject(std::make_unique<TZRL_StreamingMediaDataObject>()) {
+    FStreamingMediaDataObject->SetOwningCommand(this, CommandGUID());
+}
+
+TQuovantaObjectLoadObjectCommand::~TQuovantaObjectLoadObjectCommand() = default;
+
+bool TQuovantaObjectLoadObjectCommand::StreamVideo() const {
+    return !CommandDeleted() && FStreamingMediaDataObject->StreamVideo();
+}
+
+bool TQuovantaObjectLoadObjectCommand::StreamAudio() const {
+    return !CommandDeleted() && FStreamingMediaDataObject->StreamAudio();
+}
+
+void TQuovantaObjectLoadObjectCommand::SetStreamVideo(bool Value) {
+    if (FStreamingMediaDataObject->StreamVideo() != Value)
+        FStreamingMediaDataObject->SetStreamVideo(Value);
+}
+
+void TQuovantaObjectLoadObjectCommand::SetStreamAudio(bool Value) {
+    if (FStreamingMediaDataObject->StreamAudio() != Value)
+        FStreamingMediaDataObject->SetStreamAudio(Value);
+}
+
+void TQuovantaObjectLoadObjectCommand::SetPreloadTime(int64_t Value) {
+    Value = std::max<int64_t>(Value, 0);
+    if (Value == FPreloadTime)
+        return;
+    FPreloadTime = FPossiblePreloadTime = Value;
+    NeedsRecalcCalulatedPositions();
+    TryUpdate_Command();
+}
+
+void TQuovantaObjectLoadObjectCommand::SetPossiblePreloadTime(int64_t Value) {
+    Value = std::clamp<int64_t>(Value, 0, FPreloadTime);
+    Value = std::min(Value, StartZeit());
+    if (Value == FPossiblePreloadTime)
+        return;
+    FPossiblePreloadTime = Value;
+    Refresh();
+}
+
+void TQuovantaObjectLoadObjectCommand::SetASCTime_MoveStartZeit(int64_t Value) {
+    Value = std::max<int64_t>(Value, 0);
+    if (Value == FASCTime_MoveStartZeit)
+        return;
+    FASCTime_MoveStartZeit = FPossibleASCTime_MoveStartZeit = Value;
+    NeedsRecalcCalulatedPositions();
+    TryUpdate_Command();
+}
+
+void TQuovantaObjectLoadObjectCommand::SetASCTime_MoveDauer(int64_t Value) {
+    Value = std::max<int64_t>(Value, 0);
+    if (Value == FASCTime_MoveDauer)
+        return;
+    FASCTime_MoveDauer = FPossibleASCTime_MoveDauer = Value;
+    NeedsRecalcCalulatedPositions();
+    TryUpdate_Command();
+}
+
+void TQuovantaObjectLoadObjectCommand::SetCommentColor(uint32_t Value) {
+    if (Value == FSettings.CommentColor)
+        return;
+    FSettings.CommentColor = Value;
+    TryUpdate_Command();
+}
+
+void TQuovantaObjectLoadObjectCommand::SetIndexObjectToDraw(int32_t Value) {
+    if (Value == FSettings.IndexObjectToDraw)
+        return;
+    FSettings.IndexObjectToDraw = Value;
+    QuovantaCommandHooks().ForceUpdateToDevice(Address(), true);
+}
+
+QString TQuovantaObjectLoadObjectCommand::ReferenceIDString(const QString& ProjectIDString) const {
+    if (!FSettings.MasterReferenceName.isEmpty())
+        return ProjectIDString + QStringLiteral("mr") + FSettings.MasterReferenceName;
+    return ProjectIDString + QStringLiteral("lo") + QString::number(CommandGUID());
+}
+
+bool TQuovantaObjectLoadObjectCommand::HasVisibleDataToDraw() const {
+    if (!FSettings.DrawObject)
+        return false;
+    if (FSettings.LayoutType == qvlt3DModel || FSettings.LayoutType == qvltText)
+        return true;
+    for (const TQuovantaObjectLoadObject_ImageSlot& slot : FSettings.ImageData)
+        if (slot.VideoPlayback || !slot.ImageInfos.RGBFileName.isEmpty())
+            return true;
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Positions
+
+bool TQuovantaObjectLoadObjectCommand::CheckCommandsInProgressTimes() {
+    const int64_t s = FASCTime_MoveStartZeit;
+    const int64_t m = FASCTime_MoveDauer;
+    const int64_t t = s + m;
+    const int64_t d = Dauer();
+    int64_t possibleS = s;
+    int64_t possibleM = m;
+    if (t > 0 && t > d) {
+        // The ratios are singles, as the editor shows them.
+        const float rs = float(double(s) / double(t));
+        const float rm = float(double(m) / double(t));
+        possibleS = int64_t(std::trunc(double(d) * double(rs)));
+        possibleM = int64_t(std::trunc(double(d) * double(rm)));
+    }
+    const bool changed =
+        possibleS != FPossibleASCTime_MoveStartZeit || possibleM != FPossibleASCTime_MoveDauer;
+    FPossibleASCTime_MoveStartZeit = possibleS;
+    FPossibleASCTime_MoveDauer = possibleM;
+    FASC_Position_MoveStartZeit = StartZeit() + possibleS;
+    FASC_Position_MoveDauer = StartZeit() + Dauer() - possibleM;
+    return changed;
+}
+
+bool TQuovantaObjectLoadObjectCommand::RecalcCalulatedPositions(bool ForcedUpdate, bool DoCheckDauer) {
+    const int64_t end = StartZeit() + Dauer();
+    if (auto* next = dynamic_cast<TQuovantaObjectLoadObjectCommand*>(CommandAtRelativePos(1, true)))
+        if (next->StartZeit() - next->FPreloadTime < end || next->FPreloadTime > next->FPossiblePreloadTime)
+            next->SetPossiblePreloadTime(next->StartZeit() - end);
+    bool result = TQuovantaCustomLoadObjectCommand::RecalcCalulatedPositions(ForcedUpdate, DoCheckDauer);
+    TCustomCommand* prev = CommandAtRelativePos(-1, true);
+    if (prev && prev->MaxPosition() >= StartZeit() - FPreloadTime) {
+        SetPossiblePreloadTime(StartZeit() - prev->MaxPosition() - 1);
+        result = true;
+    } else {
+        SetPossiblePreloadTime(FPreloadTime);
+    }
+    FMinPosition = StartZeit() - FPossiblePreloadTime;
+    CheckCommandsInProgressTimes();
+    UpdateStreamingMediaPositions();
+    return result;
+}
+
+void TQuovantaObjectLoadObjectCommand::UpdateStreamingMediaPositions() {
+    TZRL_StreamingMediaDataObject* media = FStreamingMediaDataObject.get();
+    if (!media || !media->LockExclusive())
+        return;
+    bool changed = false;
+    const int64_t end = StartZeit() + Dauer();
+    if (media->LoadPos() != FMinPosition || media->StartPos() != StartZeit() || media->EndPos() != end ||
+        media->UnLoadPos() != end + FPossiblePreloadTime) {
+        changed = true;
+    }
+    media->UnLockExclusive();
+    if (!changed)
+        return;
+    // The setters take the description's lock themselves.
+    media->SetLoadPos(FMinPosition);
+    media->SetStartPos(StartZeit());
+    media->SetEndPos(end);
+    media->SetUnLoadPos(end + FPossiblePreloadTime);
+    QuovantaCommandHooks().ForceUpdateToDevice(Address(), false);
+}
+
+void TQuovantaObjectLoadObjectCommand::SetDauer(int64_t Value) {
+    const int64_t before = Dauer();
+    TQuovantaCustomLoadObjectCommand::SetDauer(Value);
+    if (Dauer() != before)
+        NeedsRecalcCalulatedPositions();
+}
+
+int64_t TQuovantaObjectLoadObjectCommand::GetSnapPosition(int64_t Reference, int64_t Current, int64_t MinPos,
+                                                          int64_t MaxPos, int64_t& BestDistance) {
+    int64_t result =
+        TQuovantaCustomLoadObjectCommand::GetSnapPosition(Reference, Current, MinPos, MaxPos, BestDistance);
+    if (FPossiblePreloadTime >= SnapBeforeStart)
+        result =
+            CheckSnapPosition(Reference, StartZeit() - SnapBeforeStart, result, MinPos, MaxPos, BestDistance);
+    if (FASC_Position_MoveStartZeit != StartZeit())
+        result =
+            CheckSnapPosition(Reference, FASC_Position_MoveStartZeit, result, MinPos, MaxPos, BestDistance);
+    if (FASC_Position_MoveDauer != MaxPosition())
+        result = CheckSnapPosition(Reference, FASC_Position_MoveDauer, result, MinPos, MaxPos, BestDistance);
+    const int64_t offset = FStreamingMediaDataObject->StartOffsetTime();
+    if (offset > 0)
+        result = CheckSnapPosition(Reference, StartZeit() + offset, result, MinPos, MaxPos, BestDistance);
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// Copying
+
+void TQuovantaObjectLoadObjectCommand::LoadReferenceDataFromCommand(TCustomCommand* ACommand,
+                                                                    bool Also_Dauer) {
+    TQuovantaCustomLoadObjectCommand::LoadReferenceDataFromCommand(ACommand, Also_Dauer);
+    auto* other = dynamic_cast<TQuovantaObjectLoadObjectCommand*>(ACommand);
+    if (!other || other == this)
+        return;
+    FStreamingMediaDataObject->CopyDataFrom(other->FStreamingMediaDataObject.get(), true, true, false);
+    SetPreloadTime(other->FPreloadTime);
+    SetCommentColor(other->FSettings.CommentColor);
+    SetASCTime_MoveStartZeit(other->FASCTime_MoveStartZeit);
+    SetASCTime_MoveDauer(other->FASCTime_MoveDauer);
+    // Everything but the master reference, permanent and draw flags, the
+    // shader's render target, shadow map and masks, the blend files, the
+    // heads, the stereo flags, the world aspect ratio and the touch flag.
+    const TQuovantaLoadObjectSettings& o = other->FSettings;
+    TQuovantaLoadObjectSettings& s = FSettings;
+    s.ShaderRendering = o.ShaderRendering;
+    s.ShaderFile = o.ShaderFile;
+    s.ShaderTechniqueToUse = o.ShaderTechniqueToUse;
+    s.CurvilinearProjection = o.CurvilinearProjection;
+    s.ImageForm = o.ImageForm;
+    s.NumSubQuadratsPerTextureX = o.NumSubQuadratsPerTextureX;
+    s.NumSubQuadratsPerTextureY = o.NumSubQuadratsPerTextureY;
+    s.MaxImageWidth = o.MaxImageWidth;
+    s.MaxImageHeight = o.MaxImageHeight;
+    for (size_t i = 0; i < s.ImageData.size(); ++i) {
+        TQuovantaObjectLoadObject_ImageSlot& d = s.ImageData[i];
+        const TQuovantaObjectLoadObject_ImageSlot& f = o.ImageData[i];
+        const bool bordered = d.ImageBordered;
+        const bool mirrorRGB = d.ImageInfos.MirrorBordersRGB, mirrorAlpha = d.ImageInfos.MirrorBordersAlpha;
+        const bool compression = d.UseTextureCompression;
+        const uint32_t maxW = d.ImageInfos.MaxWidth, maxH = d.ImageInfos.MaxHeight;
+        const bool stretch = d.ImageInfos.StretchToExtends;
+        const int32_t format = d.ImageInfos.Format;
+        d = f;
+        // Only slot 0's border and mirror flags are copied.
+        if (i != 0) {
+            d.ImageBordered = bordered;
+            d.ImageInfos.MirrorBordersRGB = mirrorRGB;
+            d.ImageInfos.MirrorBordersAlpha = mirrorAlpha;
+        }
+        d.UseTextureCompression = compression;
+        d.ImageInfos.MaxWidth = maxW;
+        d.ImageInfos.MaxHeight = maxH;
+        d.ImageInfos.StretchToExtends = stretch;
+        d.ImageInfos.Format = format;
+    }
+    s.MaskRenderTargetHasImageTexSize = o.MaskRenderTargetHasImageTexSize;
+    s.MultiheadVisibility = o.MultiheadVisibility;
+    s.ZImageFile = o.ZImageFile;
+    s.LayoutType = o.LayoutType;
+    s.ThreeDeeModelFile = o.ThreeDeeModelFile;
+    s.ThreeDeeModelAutoScale = o.ThreeDeeModelAutoScale;
+    s.ThreeDeeModelLoadOwnTextures = o.ThreeDeeModelLoadOwnTextures;
+    s.ThreeDeeModelTexCalcOp = o.ThreeDeeModelTexCalcOp;
+    s.ThreeDeeModelAutoCorrectTexCoords = o.ThreeDeeModelAutoCorrectTexCoords;
+    s.Mesh_PostProcessing_Compute = o.Mesh_PostProcessing_Compute;
+    s.Mesh_PostProcessing_PartialEdgeThreshold = o.Mesh_PostProcessing_PartialEdgeThreshold;
+    s.Mesh_PostProcessing_SingularPointThreshold = o.Mesh_PostProcessing_SingularPointThreshold;
+    s.Mesh_PostProcessing_NormalEdgeThreshold = o.Mesh_PostProcessing_NormalEdgeThreshold;
+    s.Mesh_PostProcessing_LengthFactor = o.Mesh_PostProcessing_LengthFactor;
+    s.Mesh_PostProcessing_AdjacencyEpsilon = o.Mesh_PostProcessing_AdjacencyEpsilon;
+    s.Mesh_PostProcessing_Optimize = o.Mesh_PostProcessing_Optimize;
+    s.Mesh_PostProcessing_Enable_Tangents_Binormals = o.Mesh_PostProcessing_Enable_Tangents_Binormals;
+    s.SurfaceFontStyle = o.SurfaceFontStyle;
+    s.SurfaceFontHeight = o.SurfaceFontHeight;
+    s.SurfaceFontPitch = o.SurfaceFontPitch;
+    s.SurfaceFontName = o.SurfaceFontName;
+    s.SurfaceFontType = o.SurfaceFontType;
+    s.SurfaceFontScalingType = o.SurfaceFontScalingType;
+    s.SurfaceFontTextAlignment_X = o.SurfaceFontTextAlignment_X;
+    s.SurfaceFontTextAlignment_Y = o.SurfaceFontTextAlignment_Y;
+    s.SurfaceFont3DDepth = o.SurfaceFont3DDepth;
+    s.SurfaceFontCharactersOnly = o.SurfaceFontCharactersOnly;
+    s.SurfaceFont_Text = o.SurfaceFont_Text;
+    s.SurfaceFontDeviation = o.SurfaceFontDeviation;
+    s.SurfaceFont_TextSourceFileNameURL = o.SurfaceFont_TextSourceFileNameURL;
+    s.SurfaceFont_ParserEnabled = o.SurfaceFont_ParserEnabled;
+    s.SurfaceFont_XMLParserEnabled = o.SurfaceFont_XMLParserEnabled;
+    s.SurfaceFont_XMLTagList = o.SurfaceFont_XMLTagList;
+    s.SurfaceFont_MaxLineWidth = o.SurfaceFont_MaxLineWidth;
+    s.SurfaceFont_LineSpacing = o.SurfaceFont_LineSpacing;
+    s.SurfaceFont_CharacterSpacing = o.SurfaceFont_CharacterSpacing;
+    s.SurfaceFont_BlankSpacing = o.SurfaceFont_BlankSpacing;
+    s.ShaderSetParametersStatus = o.ShaderSetParametersStatus;
+    SetIndexObjectToDraw(o.IndexObjectToDraw);
+    QuovantaCommandHooks().ForceUpdateToDevice(Address(), true);
+}
+
+bool TQuovantaObjectLoadObjectCommand::UsedFileNamesToStringList(QStringList& AStringList) {
+    bool result = TQuovantaCustomLoadObjectCommand::UsedFileNamesToStringList(AStringList);
+    const auto add = [&](const QString& Name) {
+        if (!Name.isEmpty()) {
+            AStringList.append(Name);
+            result = true;
+        }
+    };
+    for (const TQuovantaObjectLoadObject_ImageSlot& slot : FSettings.ImageData) {
+        add(slot.ImageInfos.RGBFileName);
+        add(slot.ImageInfos.AlphaFileName);
+    }
+    for (const TQuovantaObjectLoadObject_ShaderMask_ImageData& mask : FSettings.ShaderMasks) {
+        add(mask.ImageInfos.RGBFileName);
+        add(mask.ImageInfos.AlphaFileName);
+    }
+    add(FSettings.ZImageFile);
+    add(FSettings.ShaderFile);
+    add(FSettings.ThreeDeeModelFile);
+    for (const QString& blend : FSettings.ThreeDeeModelFile_Blend)
+        add(blend);
+    return result;
+}
+
+void TQuovantaObjectLoadObjectCommand::DeleteCommand() {
+    if (ParentCommandListManager() && !CommandDeleted())
+        QuovantaCommandHooks().ForceUpdateToDevice(Address(), false);
+    TQuovantaCustomLoadObjectCommand::DeleteCommand();
+}
+
+void TQuovantaObjectLoadObjectCommand::CommandGUIDChanged() {
+    TQuovantaCustomLoadObjectCommand::CommandGUIDChanged();
+    // The players find the command of a description by its GUID.
+    FStreamingMediaDataObject->SetOwningCommand(this, CommandGUID());
+}
+
+bool TQuovantaObjectLoadObjectCommand::StreamingMediaData_Force_CheckForUpdate() {
+    return FStreamingMediaDataObject->CheckForUpdate();
+}
+
+// ---------------------------------------------------------------------------
+// Keyed form
+
+void TQuovantaObjectLoadObjectCommand::WriteShaderMasksKeyed(TSectionItemDatei& F, const QString& S) const {
+    F.WriteInteger(S, Key("ShaderMaskCount"), int64_t(FSettings.ShaderMasks.size()));
+    for (size_t i = 0; i < FSettings.ShaderMasks.size(); ++i) {
+        const TQuovantaObjectLoadObject_ShaderMask_ImageData& m = FSettings.ShaderMasks[i];
+        const QString p = QStringLiteral("SM[") + QString::number(i) + QStringLiteral("]_");
+        F.WriteString(S, p + Key("RGBFileName"), m.ImageInfos.RGBFileName);
+        F.WriteString(S, p + Key("AlphaFileName"), m.ImageInfos.AlphaFileName);
+        F.WriteInteger(S, p + Key("MaxWidth"), m.ImageInfos.MaxWidth);
+        F.WriteInteger(S, p + Key("MaxHeight"), m.ImageInfos.MaxHeight);
+        F.WriteBoolean(S, p + Key("MirrorBordersRGB"), m.ImageInfos.MirrorBordersRGB);
+        F.WriteBoolean(S, p + Key("MirrorBordersAlpha"), m.ImageInfos.MirrorBordersAlpha);
+        F.WriteBoolean(S, p + Key("ModulateAlphaImageWithRGB"), m.ImageInfos.ModulateAlphaImageWithRGB);
+        F.WriteBoolean(S, p + Key("ImageAlphaZeroIfNeighborPixelZero"),
+                       m.ImageInfos.ImageAlphaZeroIfNeighborPixelZero);
+        F.WriteInteger(S, p + Key("ImageAlphaCalcMethod"), m.ImageInfos.ImageAlphaCalcMethod);
+        F.WriteInteger(S, p + Key("Format"), m.ImageInfos.Format);
+        F.WriteInteger(S, p + Key("ImageTextureSizeX"), m.ImageTextureSizeX);
+        F.WriteInteger(S, p + Key("ImageTextureSizeY"), m.ImageTextureSizeY);
+        F.WriteInteger(S, p + Key("ImageTextureSize_Index"), m.ImageTextureSize_Index);
+        F.WriteInteger(S, p + Key("ImageMipmapCount"), m.ImageMipmapCount);
+        F.WriteInteger(S, p + Key("ImageAspectRatioType"), m.ImageAspectRatioType);
+        F.WriteFloat(S, p + Key("ImageAspectRatio"), m.ImageAspectRatio);
+        F.WriteBoolean(S, p + Key("UseTextureCompression"), m.UseTextureCompression);
+        F.WriteBoolean(S, p + Key("RenderTarget"), m.RenderTarget);
+        F.WriteBoolean(S, p + Key("VideoPlayback"), m.VideoPlayback);
+        F.WriteBoolean(S, p + Key("Cubemap"), m.Cubemap);
+        uint8_t raw[RenderStatusBytes];
+        RenderStatusToBytes(m.BaseRenderStatus, raw);
+        F.WriteBuffer(S, p + Key("BaseRenderStatus"), raw, RenderStatusBytes);
+    }
+}
+
+void TQuovantaObjectLoadObjectCommand::ReadShaderMasksKeyed(TSectionItemDatei& F, const QString& S) {
+    const int64_t count =
+        std::clamp<int64_t>(F.ReadInteger(S, Key("ShaderMaskCount"), 0), 0, QuovantaShaderMask_MAX);
+    FSettings.ShaderMasks.assign(size_t(count), TQuovantaObjectLoadObject_ShaderMask_ImageData());
+    for (size_t i = 0; i < FSettings.ShaderMasks.size(); ++i) {
+        TQuovantaObjectLoadObject_ShaderMask_ImageData& m = FSettings.ShaderMasks[i];
+        const QString p = QStringLiteral("SM[") + QString::number(i) + QStringLiteral("]_");
+        m.ImageInfos.RGBFileName = F.ReadString(S, p + Key("RGBFileName"), QString());
+        m.ImageInfos.AlphaFileName = F.ReadString(S, p + Key("AlphaFileName"), QString());
+        m.ImageInfos.MaxWidth = uint32_t(F.ReadInteger(S, p + Key("MaxWidth"), 0));
+        m.ImageInfos.MaxHeight = uint32_t(F.ReadInteger(S, p + Key("MaxHeight"), 0));
+        m.ImageInfos.MirrorBordersRGB = F.ReadBoolean(S, p + Key("MirrorBordersRGB"), false);
+        m.ImageInfos.MirrorBordersAlpha = F.ReadBoolean(S, p + Key("MirrorBordersAlpha"), false);
+        m.ImageInfos.ModulateAlphaImageWithRGB =
+            F.ReadBoolean(S, p + Key("ModulateAlphaImageWithRGB"), false);
+        m.ImageInfos.ImageAlphaZeroIfNeighborPixelZero =
+            F.ReadBoolean(S, p + Key("ImageAlphaZeroIfNeighborPixelZero"), false);
+        m.ImageInfos.ImageAlphaCalcMethod = int32_t(F.ReadInteger(S, p + Key("ImageAlphaCalcMethod"), 0));
+        m.ImageInfos.Format = int32_t(F.ReadInteger(S, p + Key("Format"), 0));
+        m.ImageTextureSizeX = int32_t(F.ReadInteger(S, p + Key("ImageTextureSizeX"), 1920));
+        m.ImageTextureSizeY = int32_t(F.ReadInteger(S, p + Key("ImageTextureSizeY"), 1080));
+        m.ImageTextureSize_Index = int32_t(F.ReadInteger(S, p + Key("ImageTextureSize_Index"), 9));
+        m.ImageMipmapCount = int32_t(F.ReadInteger(S, p + Key("ImageMipmapCount"), 0));
+        m.ImageAspectRatioType = uint8_t(F.ReadInteger(S, p + Key("ImageAspectRatioType"), 0));
+        m.ImageAspectRatio = float(F.ReadFloat(S, p + Key("ImageAspectRatio"), 0.0));
+        m.UseTextureCompression = F.ReadBoolean(S, p + Key("UseTextureCompression"), false);
+        m.RenderTarget = F.ReadBoolean(S, p + Key("RenderTarget"), false);
+        m.VideoPlayback = F.ReadBoolean(S, p + Key("VideoPlayback"), false);
+        m.Cubemap = F.ReadBoolean(S, p + Key("Cubemap"), false);
+        uint8_t raw[RenderStatusBytes];
+        if (F.ReadBuffer(S, p + Key("BaseRenderStatus"), raw, RenderStatusBytes))
+            RenderStatusFromBytes(raw, m.BaseRenderStatus);
+        m.ImageInfos.StretchToExtends = true;
+    }
+}
+
+void TQuovantaObjectLoadObjectCommand::WriteData(TSectionItemDatei& F, const QString& S) {
+    TQuovantaCustomLoadObjectCommand::WriteData(F, S);
+    TQuovantaLoadObjectSettings& d = FSettings;
+    if (d.IndexObjectToDraw != 0) {
+        // A second view of another object owns no files.
+        d.ZImageFile.clear();
+        for (TQuovantaObjectLoadObject_ImageSlot& slot : d.ImageData) {
+            slot.ImageInfos.RGBFileName.clear();
+            slot.ImageInfos.AlphaFileName.clear();
+        }
+    }
+    F.WriteString(S, Key("MasterReferenceName"), d.MasterReferenceName);
+    F.WriteBoolean(S, Key("Permanent"), d.Permanent);
+    F.WriteBoolean(S, Key("DrawObject"), d.DrawObject);
+    F.WriteBoolean(S, Key("StreamVideo"), StreamVideo());
+    F.WriteBoolean(S, Key("StreamAudio"), StreamAudio());
+    F.WriteInteger(S, Key("PreloadTime"), FPossiblePreloadTime);
+    if (StreamVideo() || StreamAudio())
+        FStreamingMediaDataObject->WriteData(F, S);
+    F.WriteInteger(S, Key("CommentColor"), d.CommentColor);
+    F.WriteInteger(S, Key("ASCTime_MoveStartZeit"), FPossibleASCTime_MoveStartZeit);
+    F.WriteInteger(S, Key("ASCTime_MoveDauer"), FPossibleASCTime_MoveDauer);
+    F.WriteBoolean(S, Key("ShaderRendering"), d.ShaderRendering);
+    F.WriteString(S, Key("ShaderFile"), d.ShaderFile);
+    F.WriteString(S, Key("ShaderTechniqueToUse"), d.ShaderTechniqueToUse);
+    F.WriteInteger(S, Key("ShaderRenderTarget_Format"), d.ShaderRendertargetData.Format);
+    F.WriteInteger(S, Key("ShaderRenderTarget_SizeType"), d.ShaderRendertargetData.SizeType);
+    F.WriteInteger(S, Key("ShaderRenderTarget_SizeX"), d.ShaderRendertargetData.SizeX);
+    F.WriteInteger(S, Key("ShaderRenderTarget_SizeY"), d.ShaderRendertargetData.SizeY);
+    F.WriteBoolean(S, Key("ShaderLightShadowMap_Load2DMap"), d.ShaderLightShadowMap_Load2DMap);
+    F.WriteBoolean(S, Key("ShaderLightShadowMap_LoadCubeMap"), d.ShaderLightShadowMap_LoadCubeMap);
+    F.WriteInteger(S, Key("ShaderLightShadowMap_Format"), d.ShaderLightShadowMap_Data.Format);
+    F.WriteInteger(S, Key("ShaderLightShadowMap_SizeType"), d.ShaderLightShadowMap_Data.SizeType);
+    F.WriteInteger(S, Key("ShaderLightShadowMap_Width"), d.ShaderLightShadowMap_Data.SizeX);
+    F.WriteInteger(S, Key("ShaderLightShadowMap_Height"), d.ShaderLightShadowMap_Data.SizeY);
+    WriteShaderMasksKeyed(F, S);
+    F.WriteInteger(S, Key("CurvilinearProjection"), d.CurvilinearProjection);
+    F.WriteInteger(S, Key("ImageForm"), d.ImageForm);
+    F.WriteInteger(S, Key("NumSubQuadratsPerTextureX"), d.NumSubQuadratsPerTextureX);
+    F.WriteInteger(S, Key("NumSubQuadratsPerTextureY"), d.NumSubQuadratsPerTextureY);
+    const TQuovantaObjectLoadObject_ImageSlot& image = d.ImageData[0];
+    F.WriteBoolean(S, Key("ImageBordered"), image.ImageBordered);
+    F.WriteBoolean(S, Key("MirrorBordersRGB"), image.ImageInfos.MirrorBordersRGB);
+    F.WriteBoolean(S, Key("MirrorBordersAlpha"), image.ImageInfos.MirrorBordersAlpha);
+    F.WriteInteger(S, Key("MaxImageWidth"), d.MaxImageWidth);
+    F.WriteInteger(S, Key("MaxImageHeight"), d.MaxImageHeight);
+    F.WriteString(S, Key("ImageFile"), image.ImageInfos.RGBFileName);
+    F.WriteInteger(S, Key("ImageTextureSize_Index"), image.ImageTextureSize_Index);
+    F.WriteInteger(S, Key("ImageMipmapCount"), image.ImageMipmapCount);
+    F.WriteString(S, Key("ImageAlphaFile"), image.ImageInfos.AlphaFileName);
+    F.WriteBoolean(S, Key("ModulateAlphaImageWithRGB"), image.ImageInfos.ModulateAlphaImageWithRGB);
+    F.WriteBoolean(S, Key("ImageAlphaZeroIfNeighborPixelZero"),
+                   image.ImageInfos.ImageAlphaZeroIfNeighborPixelZero);
+    F.WriteInteger(S, Key("ImageAlphaCalcMethod"), image.ImageInfos.ImageAlphaCalcMethod);
+    F.WriteInteger(S, Key("ImageAspectRatioType"), image.ImageAspectRatioType);
+    F.WriteFloat(S, Key("ImageAspectRatio"), image.ImageAspectRatio);
+    F.WriteFloat(S, Key("ImageWorldAspectRatio"), d.ImageWorldAspectRatio);
+    F.WriteBoolean(S, Key("ImageTouchFromOutside"), d.ImageTouchFromOutside);
+    F.WriteBoolean(S, Key("MaskRenderTargetHasImageTexSize", 1), d.MaskRenderTargetHasImageTexSize[1]);
+    F.WriteBoolean(S, Key("MaskRenderTargetHasImageTexSize", 2), d.MaskRenderTargetHasImageTexSize[2]);
+    for (int32_t slot = 1; slot <= 2; ++slot) {
+        const TQuovantaObjectLoadObject_ImageSlot& m = d.ImageData[size_t(slot)];
+        const auto k = [slot](const char* Name) { return slot == 1 ? Key(Name) : SlotKey(Name, slot); };
+        F.WriteString(S, k("MaskImageFile"), m.ImageInfos.RGBFileName);
+        F.WriteString(S, k("MaskAlphaFile"), m.ImageInfos.AlphaFileName);
+        F.WriteBoolean(S, k("MaskAlphaModulateWithRGB"), m.ImageInfos.ModulateAlphaImageWithRGB);
+        F.WriteBoolean(S, k("MaskAlphaZeroIfNeighborPixelZero"),
+                       m.ImageInfos.ImageAlphaZeroIfNeighborPixelZero);
+        F.WriteInteger(S, k("MaskSize"), m.ImageTextureSize_Index);
+        F.WriteInteger(S, k("MaskMipmapCount"), m.ImageMipmapCount);
+        F.WriteInteger(S, k("MaskAspectRatioType"), m.ImageAspectRatioType);
+        F.WriteFloat(S, k("MaskAspectRatio"), m.ImageAspectRatio);
+        F.WriteInteger(S, k("MaskAlphaCalcMethod"), m.ImageInfos.ImageAlphaCalcMethod);
+    }
+    for (int32_t slot = 0; slot <= 2; ++slot) {
+        const TQuovantaObjectLoadObject_ImageSlot& m = d.ImageData[size_t(slot)];
+        F.WriteBoolean(S, SlotKey("Rendertarget", slot), m.RenderTarget);
+        F.WriteBoolean(S, SlotKey("VideoPlayback", slot), m.VideoPlayback);
+        F.WriteBoolean(S, SlotKey("UseTextureCompression", slot), m.UseTextureCompression);
+        F.WriteInteger(S, SlotKey("ImageTextureSizeX", slot), m.ImageTextureSizeX);
+        F.WriteInteger(S, SlotKey("ImageTextureSizeY", slot), m.ImageTextureSizeY);
+        F.WriteInteger(S, SlotKey("RenderTarget_TextureFormat", slot), m.RenderTarget_TextureFormat);
+        F.WriteInteger(S, SlotKey("RenderTarget_MotionBlurTextureFormat", slot),
+                       m.RenderTarget_MotionBlurTextureFormat);
+        F.WriteInteger(S, SlotKey("RenderTarget_DepthBufferFormat", slot), m.RenderTarget_DepthBufferFormat);
+        F.WriteBoolean(S, SlotKey("RenderTarget_DefaultSize", slot), m.RenderTarget_DefaultSize);
+        F.WriteBoolean(S, SlotKey("RenderTarget_BackbufferSize", slot), m.RenderTarget_BackbufferSize);
+    }
+    F.WriteString(S, Key("ZImageFile"), d.ZImageFile);
+    F.WriteInteger(S, Key("LayoutType"), d.LayoutType);
+    F.WriteString(S, Key("ThreeDeeModelFile"), d.ThreeDeeModelFile);
+    F.WriteInteger(S, Key("ThreeDeeModelFile_Blend_Count"), d.ThreeDeeModelFile_Blend.size());
+    for (int32_t i = 0; i < d.ThreeDeeModelFile_Blend.size(); ++i)
+        F.WriteString(S, Key("ThreeDeeModelFile_Blend_", i), d.ThreeDeeModelFile_Blend[i]);
+    F.WriteBoolean(S, Key("ThreeDeeModelAutoScale"), d.ThreeDeeModelAutoScale);
+    F.WriteBoolean(S, Key("ThreeDeeModelLoadOwnTextures"), d.ThreeDeeModelLoadOwnTextures);
+    for (int32_t i = 0; i < 3; ++i) {
+        F.WriteInteger(S, SlotKey("ThreeDeeModelTexCalcOp", i), d.ThreeDeeModelTexCalcOp[size_t(i)]);
+        F.WriteBoolean(S, SlotKey("ThreeDeeModelAutoCorrectTexCoords", i),
+                       d.ThreeDeeModelAutoCorrectTexCoords[size_t(i)]);
+    }
+    F.WriteBoolean(S, Key("Mesh_PostProcessing_Enable_Tangents_Binormals"),
+                   d.Mesh_PostProcessing_Enable_Tangents_Binormals);
+    F.WriteInteger(S, Key("Mesh_PostProcessing_Optimize"), d.Mesh_PostProcessing_Optimize);
+    F.WriteInteger(S, Key("Mesh_PostProcessing_Compute"), d.Mesh_PostProcessing_Compute);
+    F.WriteFloat(S, Key("Mesh_PostProcessing_NormalEdgeThreshold"),
+                 d.Mesh_PostProcessing_NormalEdgeThreshold);
+    F.WriteFloat(S, Key("Mesh_PostProcessing_SingularPointThreshold"),
+                 d.Mesh_PostProcessing_SingularPointThreshold);
+    F.WriteFloat(S, Key("Mesh_PostProcessing_PartialEdgeThreshold"),
+                 d.Mesh_PostProcessing_PartialEdgeThreshold);
+    F.WriteFloat(S, Key("Mesh_PostProcessing_LengthFactor"), d.Mesh_PostProcessing_LengthFactor);
+    F.WriteFloat(S, Key("Mesh_PostProcessing_AdjacencyEpsilon"), d.Mesh_PostProcessing_AdjacencyEpsilon);
+    F.WriteInteger(S, Key("SurfaceFontStyle"), d.SurfaceFontStyle);
+    F.WriteInteger(S, Key("SurfaceFontHeight"), d.SurfaceFontHeight);
+    F.WriteInteger(S, Key("SurfaceFontPitch"), d.SurfaceFontPitch);
+    F.WriteString(S, Key("SurfaceFontName"), d.SurfaceFontName);
+    F.WriteInteger(S, Key("SurfaceFontType"), d.SurfaceFontType);
+    F.WriteInteger(S, Key("SurfaceFontScalingType"), d.SurfaceFontScalingType);
+    F.WriteInteger(S, Key("SurfaceFontTextAlignment_X"), d.SurfaceFontTextAlignment_X);
+    F.WriteInteger(S, Key("SurfaceFontTextAlignment_Y"), d.SurfaceFontTextAlignment_Y);
+    F.WriteFloat(S, Key("SurfaceFont3DDepth"), d.SurfaceFont3DDepth);
+    F.WriteFloat(S, Key("SurfaceFontDeviation"), d.SurfaceFontDeviation);
+    F.WriteBoolean(S, Key("SurfaceFontCharactersOnly"), d.SurfaceFontCharactersOnly);
+    F.WriteString(S, Key("SurfaceFont_Text"), EscapeCRLF(d.SurfaceFont_Text));
+    F.WriteString(S, Key("SurfaceFont_TextSourceFileNameURL"), d.SurfaceFont_TextSourceFileNameURL);
+    F.WriteBoolean(S, Key("SurfaceFont_ParserEnabled"), d.SurfaceFont_ParserEnabled);
+    F.WriteBoolean(S, Key("SurfaceFont_XMLParserEnabled"), d.SurfaceFont_XMLParserEnabled);
+    F.WriteString(S, Key("SurfaceFont_XMLTagList"), EscapeCRLF(d.SurfaceFont_XMLTagList));
+    F.WriteFloat(S, Key("SurfaceFont_MaxLineWidth"), d.SurfaceFont_MaxLineWidth);
+    F.WriteFloat(S, Key("SurfaceFont_LineSpacing"), d.SurfaceFont_LineSpacing);
+    F.WriteFloat(S, Key("SurfaceFont_CharacterSpacing"), d.SurfaceFont_CharacterSpacing);
+    F.WriteFloat(S, Key("SurfaceFont_BlankSpacing"), d.SurfaceFont_BlankSpacing);
+    F.WriteInteger(S, Key("MultiheadVisibility"), d.MultiheadVisibility);
+    F.WriteString(S, Key("LoadOnHeadsString"), LoadOnHeadsToString(d.LoadOnHeadsList));
+    F.WriteInteger(S, Key("IndexConnectedObject"), d.IndexObjectToDraw);
+    for (int32_t i = 0; i < QuovantaShaderSetParameters; ++i) {
+        const TZRL_ShaderSetParameter& p = d.ShaderSetParametersStatus[size_t(i)];
+        F.WriteInteger(S, Key("ShaderSetParameter_DestVarID", i), p.DestVarID);
+        F.WriteInteger(S, Key("ShaderSetParameter_DestVarCalcType", i), p.DestVarCalcType);
+        F.WriteInteger(S, Key("ShaderSetParameter_DestDimensions", i), p.DestDimensions);
+    }
+    F.WriteBoolean(S, Key("Stereo3DSwappedEyes_", 0), d.Stereo3DSwappedEyes[0]);
+    F.WriteBoolean(S, Key("Stereo3DSwappedEyes_", 1), d.Stereo3DSwappedEyes[1]);
+    F.WriteBoolean(S, Key("Stereo3DSwappedEyes_", 2), false);
+}
+
+namespace {
+
+// The stored eye choice of older files.
+int32_t MultiheadVisibilityOfVersion(double Version, int64_t Stored, int32_t Current) {
+    if (VersionAtMost(Version, 4.5)) {
+        if (Stored >= 0 && Stored <= 2)
+            return int32_t(Stored);
+        if (Stored >= 3 && Stored <= 5)
+            return mvBothEyes;
+        if (Stored >= 6 && Stored <= 8)
+            return mvDirectBothEyes;
+        return Current;
+    }
+    if (VersionAtMost(Version, 4.94)) {
+        if (Stored >= 0 && Stored <= 2)
+            return int32_t(Stored);
+        if (Stored >= 3 && Stored <= 6)
+            return mvBothEyes;
+        if (Stored == 7)
+            return mvDirectBothEyes;
+        if (Stored == 8 || Stored == 9)
+            return mvDirectLeftEye;
+        if (Stored >= 10 && Stored <= 13)
+            return mvDirectBothEyes;
+        return Current;
+    }
+    return int32_t(Stored);
+}
+
+} // namespace
+
+bool TQuovantaObjectLoadObjectCommand::LoadData(TSectionItemDatei& F, const QString& S) {
+    if (!TQuovantaCustomLoadObjectCommand::LoadData(F, S))
+        return false;
+    TQuovantaLoadObjectSettings& d = FSettings;
+    const double version = F.Version_Merker;
+    d.MasterReferenceName = F.ReadString(S, Key("MasterReferenceName"), d.MasterReferenceName);
+    d.Permanent = F.ReadBoolean(S, Key("Permanent"), d.Permanent);
+    d.DrawObject = F.ReadBoolean(S, Key("DrawObject"), d.DrawObject);
+    SetStreamVideo(F.ReadBoolean(S, Key("StreamVideo"), FStreamingMediaDataObject->StreamVideo()));
+    SetStreamAudio(F.ReadBoolean(S, Key("StreamAudio"), FStreamingMediaDataObject->StreamAudio()));
+    SetCommentColor(uint32_t(F.ReadInteger(S, Key("CommentColor"), d.CommentColor)));
+
+    // Load-ahead and auto-select times; files up to 4.53 counted samples.
+    if (VersionAtMost(version, 4.53)) {
+        TQuovantaCommandHooks& hooks = QuovantaCommandHooks();
+        const bool oldest = VersionLess(version, 4.2);
+        const auto samples = [&](const char* Name, int64_t Current) {
+            return hooks.SampleToPosition(F.ReadInteger(S, Key(Name), Current));
+        };
+        SetPreloadTime(samples("PreloadTime", FPossiblePreloadTime));
+        SetASCTime_MoveStartZeit(
+            samples(oldest ? "CommandsInProgressTime_MoveStartZeit" : "ASCTime_MoveStartZeit",
+                    FPossibleASCTime_MoveStartZeit));
+        SetASCTime_MoveDauer(samples(oldest ? "CommandsInProgressTime_MoveDauer" : "ASCTime_MoveDauer",
+                                     FPossibleASCTime_MoveDauer));
+    } else {
+        SetPreloadTime(F.ReadInteger(S, Key("PreloadTime"), FPossiblePreloadTime));
+        SetASCTime_MoveStartZeit(
+            F.ReadInteger(S, Key("ASCTime_MoveStartZeit"), FPossibleASCTime_MoveStartZeit));
+        SetASCTime_MoveDauer(F.ReadInteger(S, Key("ASCTime_MoveDauer"), FPossibleASCTime_MoveDauer));
+    }
+    d.LoadOnHeadsList = LoadOnHeadsFromString(F.ReadString(S, Key("LoadOnHeadsString"), QString()));
+    if (FStreamingMediaDataObject->StreamVideo() || FStreamingMediaDataObject->StreamAudio()) {
+        FStreamingMediaDataObject->LoadData(F, S, true);
+        FStreamingMediaDataObject->SetLoadPos(GetMinPosition());
+        FStreamingMediaDataObject->SetStartPos(StartZeit());
+        FStreamingMediaDataObject->SetEndPos(StartZeit() + Dauer());
+        FStreamingMediaDataObject->SetUnLoadPos(StartZeit() + Dauer() + FPossiblePreloadTime);
+    }
+
+    d.ShaderRendering = F.ReadBoolean(S, Key("ShaderRendering"), d.ShaderRendering);
+    d.ShaderFile = F.ReadString(S, Key("ShaderFile"), d.ShaderFile);
+    d.ShaderTechniqueToUse = F.ReadString(S, Key("ShaderTechniqueToUse"), d.ShaderTechniqueToUse);
+    TZRL_RendertargettextureData& rt = d.ShaderRendertargetData;
+    rt.Format = int32_t(F.ReadInteger(S, Key("ShaderRenderTarget_Format"), rt.Format));
+    rt.SizeType = uint8_t(F.ReadInteger(S, Key("ShaderRenderTarget_SizeType"), rt.SizeType));
+    rt.SizeX = int32_t(F.ReadInteger(S, Key("ShaderRenderTarget_SizeX"), rt.SizeX));
+    rt.SizeY = int32_t(F.ReadInteger(S, Key("ShaderRenderTarget_SizeY"), rt.SizeY));
+    d.ShaderLightShadowMap_Load2DMap =
+        F.ReadBoolean(S, Key("ShaderLightShadowMap_Load2DMap"), d.ShaderLightShadowMap_Load2DMap);
+    d.ShaderLightShadowMap_LoadCubeMap =
+        F.ReadBoolean(S, Key("ShaderLightShadowMap_LoadCubeMap"), d.ShaderLightShadowMap_LoadCubeMap);
+    TZRL_RendertargettextureData& sm = d.ShaderLightShadowMap_Data;
+    sm.Format = int32_t(F.ReadInteger(S, Key("ShaderLightShadowMap_Format"), sm.Format));
+    sm.SizeType = uint8_t(F.ReadInteger(S, Key("ShaderLightShadowMap_SizeType"), sm.SizeType));
+    sm.SizeX = int32_t(F.ReadInteger(S, Key("ShaderLightShadowMap_Width"), sm.SizeX));
+    sm.SizeY = int32_t(F.ReadInteger(S, Key("ShaderLightShadowMap_Height"), sm.SizeY));
+    ReadShaderMasksKeyed(F, S);
+
+    d.CurvilinearProjection =
+        uint8_t(F.ReadInteger(S, Key("CurvilinearProjection"), d.CurvilinearProjection));
+    d.ImageForm = int32_t(std::min<int64_t>(F.ReadInteger(S, Key("ImageForm"), d.ImageForm), 23));
+    d.NumSubQuadratsPerTextureX =
+        int32_t(F.ReadInteger(S, Key("NumSubQuadratsPerTextureX"), d.NumSubQuadratsPerTextureX));
+    d.NumSubQuadratsPerTextureY =
+        int32_t(F.ReadInteger(S, Key("NumSubQuadratsPerTextureY"), d.NumSubQuadratsPerTextureY));
+    TQuovantaObjectLoadObject_ImageSlot& image = d.ImageData[0];
+    image.ImageBordered = F.ReadBoolean(S, Key("ImageBordered"), true);
+    image.ImageInfos.MirrorBordersRGB =
+        F.ReadBoolean(S, Key("MirrorBordersRGB"), image.ImageInfos.MirrorBordersRGB);
+    image.ImageInfos.MirrorBordersAlpha =
+        F.ReadBoolean(S, Key("MirrorBordersAlpha"), image.ImageInfos.MirrorBordersAlpha);
+    d.MaxImageWidth = int32_t(F.ReadInteger(S, Key("MaxImageWidth"), d.MaxImageWidth));
+    d.MaxImageHeight = int32_t(F.ReadInteger(S, Key("MaxImageHeight"), d.MaxImageHeight));
+    image.ImageAspectRatioType =
+        uint8_t(F.ReadInteger(S, Key("ImageAspectRatioType"), image.ImageAspectRatioType));
+    image.ImageAspectRatio = float(F.ReadFloat(S, Key("ImageAspectRatio"), image.ImageAspectRatio));
+    image.ImageInfos.ImageAlphaCalcMethod =
+        int32_t(F.ReadInteger(S, Key("ImageAlphaCalcMethod"), image.ImageInfos.ImageAlphaCalcMethod));
+    image.ImageInfos.ModulateAlphaImageWithRGB =
+        F.ReadBoolean(S, Key("ModulateAlphaImageWithRGB"), image.ImageInfos.ModulateAlphaImageWithRGB);
+    image.ImageInfos.ImageAlphaZeroIfNeighborPixelZero = F.ReadBoolean(
+        S, Key("ImageAlphaZeroIfNeighborPixelZero"), image.ImageInfos.ImageAlphaZeroIfNeighborPixelZero);
+    image.ImageTextureSize_Index =
+        int32_t(F.ReadInteger(S, Key("ImageTextureSize_Index"), image.ImageTextureSize_Index));
+    image.ImageMipmapCount = int32_t(F.ReadInteger(S, Key("ImageMipmapCount"), image.ImageMipmapCount));
+    image.ImageInfos.RGBFileName = F.ReadString(S, Key("ImageFile"), QString());
+    image.ImageInfos.AlphaFileName = F.ReadString(S, Key("ImageAlphaFile"), QString());
+    d.ImageWorldAspectRatio =
+        float(F.ReadFloat(S, Key("ImageWorldAspectRatio"), QuovantaCommandHooks().WorldAspectRatio()));
+    d.ImageTouchFromOutside = F.ReadBoolean(S, Key("ImageTouchFromOutside"), d.ImageTouchFromOutside);
+    d.MaskRenderTargetHasImageTexSize[1] =
+        F.ReadBoolean(S, Key("MaskRenderTargetHasImageTexSize", 1), d.MaskRenderTargetHasImageTexSize[1]);
+    d.MaskRenderTargetHasImageTexSize[2] =
+        F.ReadBoolean(S, Key("MaskRenderTargetHasImageTexSize", 2), d.MaskRenderTargetHasImageTexSize[2]);
+
+    for (int32_t slot = 1; slot <= 2; ++slot) {
+        TQuovantaObjectLoadObject_ImageSlot& m = d.ImageData[size_t(slot)];
+        const auto k = [slot](const char* Name) { return slot == 1 ? Key(Name) : SlotKey(Name, slot); };
+        m.ImageAspectRatioType = uint8_t(F.ReadInteger(S, k("MaskAspectRatioType"), m.ImageAspectRatioType));
+        m.ImageAspectRatio = float(F.ReadFloat(S, k("MaskAspectRatio"), m.ImageAspectRatio));
+        int64_t size = F.ReadInteger(S, k("MaskSize"), m.ImageTextureSize_Index);
+        if (slot == 1 && VersionLess(version, 2.06)) {
+            // The size in pixels: its power of two is the index.
+            int32_t index = 0;
+            while (size > 1) {
+                size /= 2;
+                ++index;
+            }
+            size = index;
+        }
+        m.ImageTextureSize_Index = int32_t(size);
+        m.ImageMipmapCount = int32_t(F.ReadInteger(S, k("MaskMipmapCount"), m.ImageMipmapCount));
+        m.ImageInfos.ImageAlphaCalcMethod =
+            int32_t(F.ReadInteger(S, k("MaskAlphaCalcMethod"), m.ImageInfos.ImageAlphaCalcMethod));
+        m.ImageInfos.ModulateAlphaImageWithRGB =
+            F.ReadBoolean(S, k("MaskAlphaModulateWithRGB"), m.ImageInfos.ModulateAlphaImageWithRGB);
+        m.ImageInfos.ImageAlphaZeroIfNeighborPixelZero = F.ReadBoolean(
+            S, k("MaskAlphaZeroIfNeighborPixelZero"), m.ImageInfos.ImageAlphaZeroIfNeighborPixelZero);
+        m.ImageInfos.RGBFileName = F.ReadString(S, k("MaskImageFile"), QString());
+        m.ImageInfos.AlphaFileName = F.ReadString(S, k("MaskAlphaFile"), QString());
+    }
+    for (int32_t slot = 0; slot <= 2; ++slot) {
+        TQuovantaObjectLoadObject_ImageSlot& m = d.ImageData[size_t(slot)];
+        m.RenderTarget = F.ReadBoolean(S, SlotKey("Rendertarget", slot), false);
+        m.VideoPlayback = F.ReadBoolean(S, SlotKey("VideoPlayback", slot), false);
+        m.UseTextureCompression = F.ReadBoolean(S, SlotKey("UseTextureCompression", slot), false);
+        m.ImageTextureSizeX =
+            int32_t(F.ReadInteger(S, SlotKey("ImageTextureSizeX", slot), m.ImageTextureSizeX));
+        m.ImageTextureSizeY =
+            int32_t(F.ReadInteger(S, SlotKey("ImageTextureSizeY", slot), m.ImageTextureSizeY));
+        m.RenderTarget_TextureFormat =
+            int32_t(F.ReadInteger(S, SlotKey("RenderTarget_TextureFormat", slot), 0));
+        m.RenderTarget_MotionBlurTextureFormat =
+            int32_t(F.ReadInteger(S, SlotKey("RenderTarget_MotionBlurTextureFormat", slot), 0));
+        m.RenderTarget_DepthBufferFormat =
+            int32_t(F.ReadInteger(S, SlotKey("RenderTarget_DepthBufferFormat", slot), 0));
+        m.RenderTarget_DefaultSize = F.ReadBoolean(S, SlotKey("RenderTarget_DefaultSize", slot), false);
+        m.RenderTarget_BackbufferSize = F.ReadBoolean(S, SlotKey("RenderTarget_BackbufferSize", slot), false);
+    }
+    // Repairs of older files.
+    if (VersionAtMost(version, 5.2) && image.ImageTextureSizeX < 0 && d.MaxImageWidth > 1 &&
+        d.MaxImageHeight > 1) {
+        image.ImageTextureSize_Index = 0;
+        image.ImageTextureSizeX = 0;
+        image.ImageTextureSizeY = 0;
+    }
+    if (VersionAtMost(version, 5.0) && image.RenderTarget && image.ImageTextureSizeX == 0 &&
+        image.ImageTextureSizeY == 0 && d.MaxImageWidth > 1 && d.MaxImageHeight > 1) {
+        image.ImageTextureSizeX = d.MaxImageWidth;
+        image.ImageTextureSizeY = d.MaxImageHeight;
+    }
+    d.MultiheadVisibility = uint8_t(MultiheadVisibilityOfVersion(
+        version, F.ReadInteger(S, Key("MultiheadVisibility"), d.MultiheadVisibility), d.MultiheadVisibility));
+
+    d.ZImageFile = F.ReadString(S, Key("ZImageFile"), QString());
+    d.LayoutType = uint8_t(F.ReadInteger(S, Key("LayoutType"), 0));
+    const int64_t blends = std::clamp<int64_t>(F.ReadInteger(S, Key("ThreeDeeModelFile_Blend_Count"), 0), 0,
+                                               MaxStoredBlendFiles);
+    d.ThreeDeeModelFile_Blend.clear();
+    for (int32_t i = 0; i < blends; ++i)
+        d.ThreeDeeModelFile_Blend << F.ReadString(S, Key("ThreeDeeModelFile_Blend_", i), QString());
+    d.ThreeDeeModelFile = F.ReadString(S, Key("ThreeDeeModelFile"), QString());
+    d.ThreeDeeModelAutoScale = F.ReadBoolean(S, Key("ThreeDeeModelAutoScale"), d.ThreeDeeModelAutoScale);
+    d.ThreeDeeModelLoadOwnTextures =
+        F.ReadBoolean(S, Key("ThreeDeeModelLoadOwnTextures"), d.ThreeDeeModelLoadOwnTextures);
+    for (int32_t i = 0; i < 3; ++i) {
+        d.ThreeDeeModelTexCalcOp[size_t(i)] = uint8_t(
+            F.ReadInteger(S, SlotKey("ThreeDeeModelTexCalcOp", i), d.ThreeDeeModelTexCalcOp[size_t(i)]));
+        d.ThreeDeeModelAutoCorrectTexCoords[size_t(i)] =
+            F.ReadBoolean(S, SlotKey("ThreeDeeModelAutoCorrectTexCoords", i),
+                          d.ThreeDeeModelAutoCorrectTexCoords[size_t(i)]);
+    }
+    d.Mesh_PostProcessing_Enable_Tangents_Binormals =
+        F.ReadBoolean(S, Key("Mesh_PostProcessing_Enable_Tangents_Binormals"),
+                      d.Mesh_PostProcessing_Enable_Tangents_Binormals);
+    d.Mesh_PostProcessing_Optimize =
+        uint32_t(F.ReadInteger(S, Key("Mesh_PostProcessing_Optimize"), d.Mesh_PostProcessing_Optimize));
+    d.Mesh_PostProcessing_Compute =
+        uint32_t(F.ReadInteger(S, Key("Mesh_PostProcessing_Compute"), d.Mesh_PostProcessing_Compute));
+    const auto readFloat = [&](const char* Name, float& Field) {
+        Field = float(F.ReadFloat(S, Key(Name), Field));
+    };
+    readFloat("Mesh_PostProcessing_PartialEdgeThreshold", d.Mesh_PostProcessing_PartialEdgeThreshold);
+    readFloat("Mesh_PostProcessing_SingularPointThreshold", d.Mesh_PostProcessing_SingularPointThreshold);
+    readFloat("Mesh_PostProcessing_NormalEdgeThreshold", d.Mesh_PostProcessing_NormalEdgeThreshold);
+    readFloat("Mesh_PostProcessing_LengthFactor", d.Mesh_PostProcessing_LengthFactor);
+    readFloat("Mesh_PostProcessing_AdjacencyEpsilon", d.Mesh_PostProcessing_AdjacencyEpsilon);
+
+    d.SurfaceFontStyle = int32_t(F.ReadInteger(S, Key("SurfaceFontStyle"), 0));
+    d.SurfaceFontHeight = int32_t(F.ReadInteger(S, Key("SurfaceFontHeight"), d.SurfaceFontHeight));
+    d.SurfaceFontPitch = int32_t(F.ReadInteger(S, Key("SurfaceFontPitch"), d.SurfaceFontPitch));
+    d.SurfaceFontName = F.ReadString(S, Key("SurfaceFontName"), d.SurfaceFontName);
+    d.SurfaceFontType = int32_t(F.ReadInteger(S, Key("SurfaceFontType"), d.SurfaceFontType));
+    d.SurfaceFontScalingType =
+        int32_t(F.ReadInteger(S, Key("SurfaceFontScalingType"), d.SurfaceFontScalingType));
+    d.SurfaceFontTextAlignment_X =
+        int32_t(F.ReadInteger(S, Key("SurfaceFontTextAlignment_X"), d.SurfaceFontTextAlignment_X));
+    d.SurfaceFontTextAlignment_Y =
+        int32_t(F.ReadInteger(S, Key("SurfaceFontTextAlignment_Y"), d.SurfaceFontTextAlignment_Y));
+    readFloat("SurfaceFont3DDepth", d.SurfaceFont3DDepth);
+    readFloat("SurfaceFontDeviation", d.SurfaceFontDeviation);
+    d.SurfaceFontCharactersOnly =
+        F.ReadBoolean(S, Key("SurfaceFontCharactersOnly"), d.SurfaceFontCharactersOnly);
+    d.SurfaceFont_Text = UnescapeCRLF(F.ReadString(S, Key("SurfaceFont_Text"), QString()));
+    d.SurfaceFont_TextSourceFileNameURL =
+        F.ReadString(S, Key("SurfaceFont_TextSourceFileNameURL"), d.SurfaceFont_TextSourceFileNameURL);
+    d.SurfaceFont_ParserEnabled =
+        F.ReadBoolean(S, Key("SurfaceFont_ParserEnabled"), d.SurfaceFont_ParserEnabled);
+    d.SurfaceFont_XMLParserEnabled =
+        F.ReadBoolean(S, Key("SurfaceFont_XMLParserEnabled"), d.SurfaceFont_XMLParserEnabled);
+    d.SurfaceFont_XMLTagList =
+        UnescapeCRLF(F.ReadString(S, Key("SurfaceFont_XMLTagList"), EscapeCRLF(d.SurfaceFont_XMLTagList)));
+    // The renderer's defaults stand for missing layout keys.
+    d.SurfaceFont_MaxLineWidth = float(F.ReadFloat(S, Key("SurfaceFont_MaxLineWidth"), 0.0));
+    d.SurfaceFont_LineSpacing = float(F.ReadFloat(S, Key("SurfaceFont_LineSpacing"), 1.0));
+    d.SurfaceFont_CharacterSpacing = float(F.ReadFloat(S, Key("SurfaceFont_CharacterSpacing"), 1.0));
+    d.SurfaceFont_BlankSpacing = float(F.ReadFloat(S, Key("SurfaceFont_BlankSpacing"), 1.0));
+
+    SetIndexObjectToDraw(int32_t(F.ReadInteger(S, Key("IndexConnectedObject"), 0)));
+    for (int32_t i = 0; i < QuovantaShaderSetParameters; ++i) {
+        TZRL_ShaderSetParameter& p = d.ShaderSetParametersStatus[size_t(i)];
+        p.DestVarID = uint8_t(F.ReadInteger(S, Key("ShaderSetParameter_DestVarID", i), i));
+        p.DestVarCalcType = uint8_t(F.ReadInteger(S, Key("ShaderSetParameter_DestVarCalcType", i), 0));
+        p.DestDimensions = uint8_t(F.ReadInteger(S, Key("ShaderSetParameter_DestDimensions", i), 1));
+    }
+    d.Stereo3DSwappedEyes[0] = F.ReadBoolean(S, Key("Stereo3DSwappedEyes_", 0), d.Stereo3DSwappedEyes[0]);
+    d.Stereo3DSwappedEyes[1] = F.ReadBoolean(S, Key("Stereo3DSwappedEyes_", 1), d.Stereo3DSwappedEyes[1]);
+    NeedsRecalcCalulatedPositions();
+    if (VersionAtMost(version, 4.4))
+        d.MultiheadVisibility = uint8_t(F.ReadInteger(S, Key("StereoVisibility"), d.MultiheadVisibility));
+    QuovantaCommandHooks().ForceUpdateToDevice(Address(), true);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Binary form
+
+void TQuovantaObjectLoadObjectCommand::BinaryWriteData(TZRLFileStream& F) {
+    TQuovantaCustomLoadObjectCommand::BinaryWriteData(F);
+    const TQuovantaLoadObjectSettings& d = FSettings;
+    F.WriteString(d.MasterReferenceName);
+    F.WriteBoolean(d.Permanent);
+    F.WriteBoolean(d.DrawObject);
+    F.WriteBoolean(StreamVideo());
+    F.WriteBoolean(StreamAudio());
+    F.WriteInt64(FPreloadTime);
+    F.WriteInt64(FPossiblePreloadTime);
+    FStreamingMediaDataObject->BinaryWriteData(F);
+    F.WriteInteger(int32_t(d.CommentColor));
+    F.WriteInt64(FPossibleASCTime_MoveStartZeit);
+    F.WriteInt64(FPossibleASCTime_MoveDauer);
+    F.WriteBoolean(d.ShaderRendering);
+    F.WriteString(d.ShaderFile);
+    F.WriteString(d.ShaderTechniqueToUse);
+    WriteRendertargetData(F, d.ShaderRendertargetData);
+    F.WriteBoolean(d.ShaderLightShadowMap_Load2DMap);
+    F.WriteBoolean(d.ShaderLightShadowMap_LoadCubeMap);
+    WriteRendertargetData(F, d.ShaderLightShadowMap_Data);
+    F.WriteInteger(int32_t(d.ShaderMasks.size()));
+    for (const TQuovantaObjectLoadObject_ShaderMask_ImageData& m : d.ShaderMasks) {
+        F.WriteString(m.ImageInfos.RGBFileName);
+        F.WriteString(m.ImageInfos.AlphaFileName);
+        F.WriteInteger(int32_t(m.ImageInfos.MaxWidth));
+        F.WriteInteger(int32_t(m.ImageInfos.MaxHeight));
+        F.WriteBoolean(m.ImageInfos.MirrorBordersRGB);
+        F.WriteBoolean(m.ImageInfos.MirrorBordersAlpha);
+        F.WriteBoolean(m.ImageInfos.ModulateAlphaImageWithRGB);
+        F.WriteBoolean(m.ImageInfos.ImageAlphaZeroIfNeighborPixelZero);
+        F.WriteInteger(m.ImageInfos.ImageAlphaCalcMethod);
+        F.WriteInteger(m.ImageInfos.Format);
+        F.WriteInteger(m.ImageTextureSizeX);
+        F.WriteInteger(m.ImageTextureSizeY);
+        F.WriteInteger(m.ImageTextureSize_Index);
+        F.WriteInteger(m.ImageMipmapCount);
+        F.WriteInteger(m.ImageAspectRatioType);
+        F.WriteFloat(m.ImageAspectRatio);
+        F.WriteBoolean(m.UseTextureCompression);
+        F.WriteBoolean(m.VideoPlayback);
+        F.WriteBoolean(m.RenderTarget);
+        F.WriteBoolean(m.Cubemap);
+        uint8_t raw[RenderStatusBytes];
+        RenderStatusToBytes(m.BaseRenderStatus, raw);
+        F.WriteBuffer(raw, RenderStatusBytes);
+    }
+    F.WriteByte(d.CurvilinearProjection);
+    F.WriteInteger(d.ImageForm);
+    F.WriteInteger(d.NumSubQuadratsPerTextureX);
+    F.WriteInteger(d.NumSubQuadratsPerTextureY);
+    F.WriteBoolean(d.ImageData[0].ImageBordered);
+    F.WriteBoolean(d.ImageData[0].ImageInfos.MirrorBordersRGB);
+    F.WriteBoolean(d.ImageData[0].ImageInfos.MirrorBordersAlpha);
+    F.WriteInteger(d.MaxImageWidth);
+    F.WriteInteger(d.MaxImageHeight);
+    F.WriteFloat(d.ImageWorldAspectRatio);
+    for (const TQuovantaObjectLoadObject_ImageSlot& m : d.ImageData) {
+        F.WriteInteger(m.ImageAspectRatioType);
+        F.WriteFloat(m.ImageAspectRatio);
+        F.WriteInteger(m.ImageInfos.ImageAlphaCalcMethod);
+        F.WriteBoolean(m.ImageInfos.ModulateAlphaImageWithRGB);
+        F.WriteBoolean(m.ImageInfos.ImageAlphaZeroIfNeighborPixelZero);
+        F.WriteInteger(m.ImageTextureSize_Index);
+        F.WriteInteger(m.ImageTextureSizeX);
+        F.WriteInteger(m.ImageTextureSizeY);
+        F.WriteInteger(m.ImageMipmapCount);
+        F.WriteString(m.ImageInfos.RGBFileName);
+        F.WriteString(m.ImageInfos.AlphaFileName);
+        F.WriteBoolean(m.RenderTarget);
+        F.WriteBoolean(m.VideoPlayback);
+        F.WriteBoolean(m.UseTextureCompression);
+        F.WriteInteger(m.RenderTarget_TextureFormat);
+        F.WriteInteger(m.RenderTarget_MotionBlurTextureFormat);
+        F.WriteInteger(m.RenderTarget_DepthBufferFormat);
+        F.WriteBoolean(m.RenderTarget_DefaultSize);
+        F.WriteBoolean(m.RenderTarget_BackbufferSize);
+    }
+    F.WriteBoolean(d.ImageTouchFromOutside);
+    F.WriteBoolean(d.MaskRenderTargetHasImageTexSize[1]);
+    F.WriteBoolean(d.MaskRenderTargetHasImageTexSize[2]);
+    F.WriteInteger(d.MultiheadVisibility);
+    F.WriteString(LoadOnHeadsToString(d.LoadOnHeadsList));
+    F.WriteString(d.ZImageFile);
+    F.WriteInteger(d.LayoutType);
+    F.WriteInteger(int32_t(d.ThreeDeeModelFile_Blend.size()));
+    for (const QString& blend : d.ThreeDeeModelFile_Blend)
+        F.WriteString(blend);
+    F.WriteString(d.ThreeDeeModelFile);
+    F.WriteBoolean(d.ThreeDeeModelAutoScale);
+    F.WriteBoolean(d.ThreeDeeModelLoadOwnTextures);
+    for (size_t i = 0; i < 3; ++i) {
+        F.WriteInteger(d.ThreeDeeModelTexCalcOp[i]);
+        F.WriteBoolean(d.ThreeDeeModelAutoCorrectTexCoords[i]);
+    }
+    F.WriteBoolean(d.Mesh_PostProcessing_Enable_Tangents_Binormals);
+    F.WriteInteger(int32_t(d.Mesh_PostProcessing_Optimize));
+    F.WriteInteger(int32_t(d.Mesh_PostProcessing_Compute));
+    F.WriteFloat(d.Mesh_PostProcessing_PartialEdgeThreshold);
+    F.WriteFloat(d.Mesh_PostProcessing_SingularPointThreshold);
+    F.WriteFloat(d.Mesh_PostProcessing_NormalEdgeThreshold);
+    F.WriteFloat(d.Mesh_PostProcessing_LengthFactor);
+    F.WriteFloat(d.Mesh_PostProcessing_AdjacencyEpsilon);
+    F.WriteInteger(d.SurfaceFontStyle);
+    F.WriteInteger(d.SurfaceFontHeight);
+    F.WriteInteger(d.SurfaceFontPitch);
+    F.WriteString(d.SurfaceFontName);
+    F.WriteInteger(d.SurfaceFontType);
+    F.WriteInteger(d.SurfaceFontScalingType);
+    F.WriteInteger(d.SurfaceFontTextAlignment_X);
+    F.WriteInteger(d.SurfaceFontTextAlignment_Y);
+    F.WriteFloat(d.SurfaceFont3DDepth);
+    F.WriteFloat(d.SurfaceFontDeviation);
+    F.WriteBoolean(d.SurfaceFontCharactersOnly);
+    F.WriteString(d.SurfaceFont_Text);
+    F.WriteString(d.SurfaceFont_TextSourceFileNameURL);
+    F.WriteBoolean(d.SurfaceFont_ParserEnabled);
+    F.WriteBoolean(d.SurfaceFont_XMLParserEnabled);
+    F.WriteString(d.SurfaceFont_XMLTagList);
+    F.WriteFloat(d.SurfaceFont_MaxLineWidth);
+    F.WriteFloat(d.SurfaceFont_LineSpacing);
+    F.WriteFloat(d.SurfaceFont_CharacterSpacing);
+    F.WriteFloat(d.SurfaceFont_BlankSpacing);
+    F.WriteInteger(d.IndexObjectToDraw);
+    F.WriteBoolean(d.Stereo3DSwappedEyes[0]);
+    F.WriteBoolean(d.Stereo3DSwappedEyes[1]);
+    F.WriteBoolean(false);
+    uint8_t raw[63];
+    for (size_t i = 0; i < d.ShaderSetParametersStatus.size(); ++i) {
+        raw[3 * i] = d.ShaderSetParametersStatus[i].DestVarID;
+        raw[3 * i + 1] = d.ShaderSetParametersStatus[i].DestVarCalcType;
+        raw[3 * i + 2] = d.ShaderSetParametersStatus[i].DestDimensions;
+    }
+    F.WriteBuffer(raw, sizeof(raw));
+}
+
+bool TQuovantaObjectLoadObjectCommand::BinaryReadData(TZRLFileStream& F) {
+    const int32_t addressBefore = Address();
+    if (!TQuovantaCustomLoadObjectCommand::BinaryReadData(F))
+        return false;
+    // Read into a copy: a refused record leaves the command as it was.
+    TQuovantaLoadObjectSettings d = FSettings;
+    bool complete = true;
+    TZRL_StreamingMediaDataObject* media = FStreamingMediaDataObject.get();
+    media->BeginUpdate();
+    struct TEndUpdate {
+        TZRL_StreamingMediaDataObject* Media;
+        ~TEndUpdate() { Media->EndUpdate(false); }
+    } endUpdate{media};
+
+    d.MasterReferenceName = F.ReadString();
+    d.Permanent = F.ReadBoolean();
+    d.DrawObject = F.ReadBoolean();
+    const bool streamVideo = F.ReadBoolean();
+    const bool streamAudio = F.ReadBoolean();
+    const int64_t preload = F.ReadInt64();
+    const int64_t possiblePreload = F.ReadInt64();
+    if (ReadHasFailed(F) || !media->BinaryReadData(F, true))
+        return false;
+    SetStreamVideo(streamVideo);
+    SetStreamAudio(streamAudio);
+    d.CommentColor = uint32_t(F.ReadInteger());
+    const int64_t ascStart = F.ReadInt64();
+    const int64_t ascDauer = F.ReadInt64();
+    d.ShaderRendering = F.ReadBoolean();
+    d.ShaderFile = F.ReadString();
+    d.ShaderTechniqueToUse = F.ReadString();
+    d.ShaderRendertargetData = ReadRendertargetData(F, complete);
+    d.ShaderLightShadowMap_Load2DMap = F.ReadBoolean();
+    d.ShaderLightShadowMap_LoadCubeMap = F.ReadBoolean();
+    d.ShaderLightShadowMap_Data = ReadRendertargetData(F, complete);
+    const int32_t masks = F.ReadInteger();
+    if (ReadHasFailed(F) || masks < 0 || masks > QuovantaShaderMask_MAX)
+        return false;
+    d.ShaderMasks.assign(size_t(masks), TQuovantaObjectLoadObject_ShaderMask_ImageData());
+    for (TQuovantaObjectLoadObject_ShaderMask_ImageData& m : d.ShaderMasks) {
+        m.ImageInfos.RGBFileName = F.ReadString();
+        m.ImageInfos.AlphaFileName = F.ReadString();
+        m.ImageInfos.MaxWidth = uint32_t(F.ReadInteger());
+        m.ImageInfos.MaxHeight = uint32_t(F.ReadInteger());
+        m.ImageInfos.MirrorBordersRGB = F.ReadBoolean();
+        m.ImageInfos.MirrorBordersAlpha = F.ReadBoolean();
+        m.ImageInfos.ModulateAlphaImageWithRGB = F.ReadBoolean();
+        m.ImageInfos.ImageAlphaZeroIfNeighborPixelZero = F.ReadBoolean();
+        m.ImageInfos.ImageAlphaCalcMethod = F.ReadInteger();
+        m.ImageInfos.Format = F.ReadInteger();
+        m.ImageTextureSizeX = F.ReadInteger();
+        m.ImageTextureSizeY = F.ReadInteger();
+        m.ImageTextureSize_Index = F.ReadInteger();
+        m.ImageMipmapCount = F.ReadInteger();
+        m.ImageAspectRatioType = uint8_t(F.ReadInteger());
+        m.ImageAspectRatio = float(F.ReadFloat());
+        m.UseTextureCompression = F.ReadBoolean();
+        m.VideoPlayback = F.ReadBoolean();
+        m.RenderTarget = F.ReadBoolean();
+        m.Cubemap = F.ReadBoolean();
+        uint8_t raw[RenderStatusBytes] = {};
+        complete = ReadRawBytes(F, raw, RenderStatusBytes) && complete;
+        RenderStatusFromBytes(raw, m.BaseRenderStatus);
+        m.ImageInfos.StretchToExtends = true;
+    }
+    d.CurvilinearProjection = F.ReadByte();
+    d.ImageForm = std::min(F.ReadInteger(), 23);
+    d.NumSubQuadratsPerTextureX = F.ReadInteger();
+    d.NumSubQuadratsPerTextureY = F.ReadInteger();
+    d.ImageData[0].ImageBordered = F.ReadBoolean();
+    d.ImageData[0].ImageInfos.MirrorBordersRGB = F.ReadBoolean();
+    d.ImageData[0].ImageInfos.MirrorBordersAlpha = F.ReadBoolean();
+    d.MaxImageWidth = F.ReadInteger();
+    d.MaxImageHeight = F.ReadInteger();
+    d.ImageWorldAspectRatio = float(F.ReadFloat());
+    for (TQuovantaObjectLoadObject_ImageSlot& m : d.ImageData) {
+        m.ImageAspectRatioType = uint8_t(F.ReadInteger());
+        m.ImageAspectRatio = float(F.ReadFloat());
+        m.ImageInfos.ImageAlphaCalcMethod = F.ReadInteger();
+        m.ImageInfos.ModulateAlphaImageWithRGB = F.ReadBoolean();
+        m.ImageInfos.ImageAlphaZeroIfNeighborPixelZero = F.ReadBoolean();
+        m.ImageTextureSize_Index = F.ReadInteger();
+        m.ImageTextureSizeX = F.ReadInteger();
+        m.ImageTextureSizeY = F.ReadInteger();
+        m.ImageMipmapCount = F.ReadInteger();
+        m.ImageInfos.RGBFileName = F.ReadString();
+        m.ImageInfos.AlphaFileName = F.ReadString();
+        m.RenderTarget = F.ReadBoolean();
+        m.VideoPlayback = F.ReadBoolean();
+        m.UseTextureCompression = F.ReadBoolean();
+        m.RenderTarget_TextureFormat = F.ReadInteger();
+        m.RenderTarget_MotionBlurTextureFormat = F.ReadInteger();
+        m.RenderTarget_DepthBufferFormat = F.ReadInteger();
+        m.RenderTarget_DefaultSize = F.ReadBoolean();
+        m.RenderTarget_BackbufferSize = F.ReadBoolean();
+    }
+    d.ImageTouchFromOutside = F.ReadBoolean();
+    d.MaskRenderTargetHasImageTexSize[1] = F.ReadBoolean();
+    d.MaskRenderTargetHasImageTexSize[2] = F.ReadBoolean();
+    d.MultiheadVisibility = uint8_t(F.ReadInteger());
+    d.LoadOnHeadsList = LoadOnHeadsFromString(F.ReadString());
+    d.ZImageFile = F.ReadString();
+    d.LayoutType = uint8_t(F.ReadInteger());
+    const int32_t blends = F.ReadInteger();
+    if (ReadHasFailed(F) || blends < 0 || blends > MaxStoredBlendFiles)
+        return false;
+    d.ThreeDeeModelFile_Blend.clear();
+    for (int32_t i = 0; i < blends && !ReadHasFailed(F); ++i)
+        d.ThreeDeeModelFile_Blend << F.ReadString();
+    d.ThreeDeeModelFile = F.ReadString();
+    d.ThreeDeeModelAutoScale = F.ReadBoolean();
+    d.ThreeDeeModelLoadOwnTextures = F.ReadBoolean();
+    for (size_t i = 0; i < 3; ++i) {
+        d.ThreeDeeModelTexCalcOp[i] = uint8_t(F.ReadInteger());
+        d.ThreeDeeModelAutoCorrectTexCoords[i] = F.ReadBoolean();
+    }
+    d.Mesh_PostProcessing_Enable_Tangents_Binormals = F.ReadBoolean();
+    d.Mesh_PostProcessing_Optimize = uint32_t(F.ReadInteger());
+    d.Mesh_PostProcessing_Compute = uint32_t(F.ReadInteger());
+    d.Mesh_PostProcessing_PartialEdgeThreshold = float(F.ReadFloat());
+    d.Mesh_PostProcessing_SingularPointThreshold = float(F.ReadFloat());
+    d.Mesh_PostProcessing_NormalEdgeThreshold = float(F.ReadFloat());
+    d.Mesh_PostProcessing_LengthFactor = float(F.ReadFloat());
+    d.Mesh_PostProcessing_AdjacencyEpsilon = float(F.ReadFloat());
+    d.SurfaceFontStyle = F.ReadInteger();
+    d.SurfaceFontHeight = F.ReadInteger();
+    d.SurfaceFontPitch = F.ReadInteger();
+    d.SurfaceFontName = F.ReadString();
+    d.SurfaceFontType = F.ReadInteger();
+    d.SurfaceFontScalingType = F.ReadInteger();
+    d.SurfaceFontTextAlignment_X = F.ReadInteger();
+    d.SurfaceFontTextAlignment_Y = F.ReadInteger();
+    d.SurfaceFont3DDepth = float(F.ReadFloat());
+    d.SurfaceFontDeviation = float(F.ReadFloat());
+    d.SurfaceFontCharactersOnly = F.ReadBoolean();
+    d.SurfaceFont_Text = F.ReadString();
+    d.SurfaceFont_TextSourceFileNameURL = F.ReadString();
+    d.SurfaceFont_ParserEnabled = F.ReadBoolean();
+    d.SurfaceFont_XMLParserEnabled = F.ReadBoolean();
+    d.SurfaceFont_XMLTagList = F.ReadString();
+    d.SurfaceFont_MaxLineWidth = float(F.ReadFloat());
+    d.SurfaceFont_LineSpacing = float(F.ReadFloat());
+    d.SurfaceFont_CharacterSpacing = float(F.ReadFloat());
+    d.SurfaceFont_BlankSpacing = float(F.ReadFloat());
+    const int32_t indexObjectToDraw = F.ReadInteger();
+    d.Stereo3DSwappedEyes[0] = F.ReadBoolean();
+    d.Stereo3DSwappedEyes[1] = F.ReadBoolean();
+    F.ReadBoolean();
+    uint8_t raw[63] = {};
+    complete = ReadRawBytes(F, raw, sizeof(raw)) && complete;
+    if (ReadHasFailed(F) || !complete)
+        return false;
+    for (size_t i = 0; i < d.ShaderSetParametersStatus.size(); ++i)
+        d.ShaderSetParametersStatus[i] = {raw[3 * i], raw[3 * i + 1], raw[3 * i + 2]};
+    d.IndexObjectToDraw = FSettings.IndexObjectToDraw;
+    FSettings = std::move(d);
+    FPreloadTime = std::max<int64_t>(preload, 0);
+    FPossiblePreloadTime = std::clamp<int64_t>(possiblePreload, 0, FPreloadTime);
+    SetCommentColor(FSettings.CommentColor);
+    SetASCTime_MoveStartZeit(ascStart);
+    SetASCTime_MoveDauer(ascDauer);
+    SetIndexObjectToDraw(indexObjectToDraw);
+    NeedsRecalcCalulatedPositions();
+    if (Address() != addressBefore)
+        QuovantaCommandHooks().ForceUpdateToDevice(addressBefore, true);
+    return true;
+}
+
+} // namespace marlith

@@ -1,0 +1,286 @@
+#pragma once
+
+// The load-object command of the Quovanta object track: what one object
+// address is between the command's start and end (an image with up to two
+// masks, a video or live stream on a slot, a 3D model, a line of text, a
+// shader effect, a render target, or a second view of another object), with
+// its load-ahead time, its place in the multi-head set-up and the two times
+// that select the commands moving along with it.
+//
+// The stored content lives in TQuovantaLoadObjectSettings; the media
+// description (source, streams and their positions) is the command's own
+// TZRL_StreamingMediaDataObject.
+
+#include "scene/Quovanta_Commands.h"
+
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace marlith {
+
+class TZRL_StreamingMediaDataObject;
+
+enum TQuovantaObjectLayoutType : uint8_t { qvltImage, qvlt3DModel, qvltText };
+enum TZRL_MultiheadVisibility : uint8_t {
+    mvBothEyes,
+    mvLeftEye,
+    mvRightEye,
+    mvDirectBothEyes,
+    mvDirectLeftEye,
+    mvDirectRightEye
+};
+enum TZRL_SurfaceFontType : uint8_t { sft2DTexture, sft3DMesh };
+enum TZRL_RendertargetSizeType : uint8_t { rttstOfImage, rttstOfBackbuffer, rttstUserDefined };
+
+// How an image source is loaded.
+struct TZRL_BitmapProperties {
+    QString RGBFileName;
+    QString AlphaFileName;
+    uint32_t MaxWidth = 0;
+    uint32_t MaxHeight = 0;
+    bool StretchToExtends = false;
+    bool MirrorBordersRGB = false;
+    bool MirrorBordersAlpha = false;
+    bool ModulateAlphaImageWithRGB = false;
+    bool ImageAlphaZeroIfNeighborPixelZero = false;
+    int32_t ImageAlphaCalcMethod = 0; // acmOne
+    int32_t Format = 0;
+    bool operator==(const TZRL_BitmapProperties&) const = default;
+};
+
+// A render target's size and format; stored as 16 raw bytes (the size type,
+// three bytes of padding, then three 32-bit values).
+struct TZRL_RendertargettextureData {
+    uint8_t SizeType = rttstOfImage;
+    int32_t SizeX = 0;
+    int32_t SizeY = 0;
+    int32_t Format = 21; // A8R8G8B8
+    bool operator==(const TZRL_RendertargettextureData&) const = default;
+};
+
+// One image slot: 0 the image, 1 mask 1, 2 mask 2.
+struct TQuovantaObjectLoadObject_ImageSlot {
+    TZRL_BitmapProperties ImageInfos;
+    int32_t ImageTextureSizeX = 0;
+    int32_t ImageTextureSizeY = 0;
+    int32_t ImageTextureSize_Index = 9;
+    int32_t ImageMipmapCount = 1;
+    uint8_t ImageAspectRatioType = 0;
+    float ImageAspectRatio = 1.0f;
+    bool ImageBordered = false;
+    bool UseTextureCompression = false;
+    bool RenderTarget = false;
+    bool VideoPlayback = false;
+    int32_t RenderTarget_TextureFormat = 0;
+    int32_t RenderTarget_MotionBlurTextureFormat = 0;
+    int32_t RenderTarget_DepthBufferFormat = 0;
+    bool RenderTarget_DefaultSize = true;
+    bool RenderTarget_BackbufferSize = false;
+    bool operator==(const TQuovantaObjectLoadObject_ImageSlot&) const = default;
+};
+using TQuovantaObjectLoadObject_ImageData = std::array<TQuovantaObjectLoadObject_ImageSlot, 3>;
+
+// The 13 sampler and stage settings of one shader mask (52 bytes).
+using TZRL_ShaderMaskLevel_SetParametersStatus = std::array<uint32_t, 13>;
+
+struct TQuovantaObjectLoadObject_ShaderMask_ImageData {
+    TZRL_BitmapProperties ImageInfos;
+    int32_t ImageTextureSizeX = 1920;
+    int32_t ImageTextureSizeY = 1080;
+    int32_t ImageTextureSize_Index = 9;
+    int32_t ImageMipmapCount = 0;
+    uint8_t ImageAspectRatioType = 0;
+    float ImageAspectRatio = 0.0f;
+    bool UseTextureCompression = false;
+    bool RenderTarget = false;
+    bool VideoPlayback = false;
+    bool Cubemap = false;
+    TZRL_ShaderMaskLevel_SetParametersStatus BaseRenderStatus{};
+    bool operator==(const TQuovantaObjectLoadObject_ShaderMask_ImageData&) const = default;
+};
+inline constexpr int32_t QuovantaShaderMask_MAX = 3;
+
+// Which shader variable each of the 21 shader sub-track values feeds (63
+// bytes).
+struct TZRL_ShaderSetParameter {
+    uint8_t DestVarID = 0;
+    uint8_t DestVarCalcType = 0;
+    uint8_t DestDimensions = 1;
+    bool operator==(const TZRL_ShaderSetParameter&) const = default;
+};
+inline constexpr int32_t QuovantaShaderSetParameters = 21;
+using TZRL_ShaderSetParametersStatus = std::array<TZRL_ShaderSetParameter, QuovantaShaderSetParameters>;
+static_assert(sizeof(TZRL_ShaderSetParametersStatus) == 63);
+
+enum TZRLTexCalcOp : uint8_t { tcoNone, tcoXY, tcoXZ, tcoYZ };
+
+// The stored content of a load-object command besides the media
+// description, with the values a new command starts with.
+struct TQuovantaLoadObjectSettings {
+    TQuovantaLoadObjectSettings();
+
+    int32_t IndexObjectToDraw = 0;
+    uint8_t CurvilinearProjection = 0;
+    QString MasterReferenceName;
+    bool Permanent = false;
+    bool DrawObject = true;
+    TQuovantaObjectLoadObject_ImageData ImageData;
+    float ImageWorldAspectRatio = 1.0f;
+    // Index 0 unused: masks 1 and 2.
+    std::array<bool, 3> MaskRenderTargetHasImageTexSize{};
+    uint8_t MultiheadVisibility = mvBothEyes;
+    std::vector<int32_t> LoadOnHeadsList;
+    int32_t ImageForm = 3; // misXYZImageXYZ
+    QString ZImageFile;
+    int32_t NumSubQuadratsPerTextureX = 1;
+    int32_t NumSubQuadratsPerTextureY = 1;
+    int32_t MaxImageWidth = 8160;
+    int32_t MaxImageHeight = 8160;
+    bool ShaderRendering = false;
+    QString ShaderFile;
+    QString ShaderTechniqueToUse;
+    TZRL_RendertargettextureData ShaderRendertargetData;
+    std::vector<TQuovantaObjectLoadObject_ShaderMask_ImageData> ShaderMasks;
+    bool ShaderLightShadowMap_Load2DMap = false;
+    bool ShaderLightShadowMap_LoadCubeMap = false;
+    TZRL_RendertargettextureData ShaderLightShadowMap_Data{rttstOfBackbuffer, 0, 0, 114}; // R32F
+    bool ImageTouchFromOutside = false;
+    uint8_t LayoutType = qvltImage;
+    QString ThreeDeeModelFile;
+    QStringList ThreeDeeModelFile_Blend;
+    bool ThreeDeeModelAutoScale = true;
+    bool ThreeDeeModelLoadOwnTextures = true;
+    std::array<uint8_t, 3> ThreeDeeModelTexCalcOp{tcoNone, tcoNone, tcoNone};
+    std::array<bool, 3> ThreeDeeModelAutoCorrectTexCoords{true, false, false};
+    // Bold 1, italic 2, underline 4, strikeout 8.
+    int32_t SurfaceFontStyle = 0;
+    int32_t SurfaceFontHeight = 12;
+    int32_t SurfaceFontPitch = 0;
+    QString SurfaceFontName = QStringLiteral("Arial");
+    int32_t SurfaceFontType = sft3DMesh;
+    int32_t SurfaceFontScalingType = 10;
+    int32_t SurfaceFontTextAlignment_X = 1; // sfaxCentered
+    int32_t SurfaceFontTextAlignment_Y = 1; // sfayCentered
+    float SurfaceFont3DDepth = 0.1f;
+    bool SurfaceFontCharactersOnly = true;
+    QString SurfaceFont_Text;
+    float SurfaceFontDeviation = 0.001f;
+    QString SurfaceFont_TextSourceFileNameURL;
+    bool SurfaceFont_ParserEnabled = false;
+    bool SurfaceFont_XMLParserEnabled = false;
+    QString SurfaceFont_XMLTagList;
+    float SurfaceFont_MaxLineWidth = 0.0f;
+    float SurfaceFont_LineSpacing = 1.0f;
+    float SurfaceFont_CharacterSpacing = 1.0f;
+    float SurfaceFont_BlankSpacing = 1.0f;
+    uint32_t CommentColor = 0x1FFFFFFF;
+    uint32_t Mesh_PostProcessing_Compute = 0;
+    float Mesh_PostProcessing_PartialEdgeThreshold = -1.01f;
+    float Mesh_PostProcessing_SingularPointThreshold = -0.01f;
+    float Mesh_PostProcessing_NormalEdgeThreshold = -1.01f;
+    float Mesh_PostProcessing_LengthFactor = 1.0f;
+    float Mesh_PostProcessing_AdjacencyEpsilon = 0.0f;
+    uint32_t Mesh_PostProcessing_Optimize = 0;
+    std::array<bool, 3> Stereo3DSwappedEyes{};
+    bool Mesh_PostProcessing_Enable_Tangents_Binormals = false;
+    TZRL_ShaderSetParametersStatus ShaderSetParametersStatus;
+
+    bool operator==(const TQuovantaLoadObjectSettings&) const = default;
+};
+
+// "1,3" from the heads 1 and 3; an empty list gives an empty text.
+QString LoadOnHeadsToString(const std::vector<int32_t>& Heads);
+// Every run of digits is a head number; anything else ends one.
+std::vector<int32_t> LoadOnHeadsFromString(const QString& Text);
+
+class TQuovantaObjectLoadObjectCommand : public TQuovantaCustomLoadObjectCommand {
+public:
+    explicit TQuovantaObjectLoadObjectCommand(const TCommandCreateArgs& Args);
+    ~TQuovantaObjectLoadObjectCommand() override;
+    static TCommandClass Class();
+
+    // 3000 ms: the load-ahead and auto-select times of a new command.
+    static constexpr int64_t DefaultTime = 30000000;
+    // 500 ms before the start: an extra snap point when the preload allows.
+    static constexpr int64_t SnapBeforeStart = 5000000;
+
+    const TQuovantaLoadObjectSettings& Settings() const { return FSettings; }
+    // The content for editing; a change of a time goes through the setters
+    // below.
+    TQuovantaLoadObjectSettings& EditSettings() { return FSettings; }
+    TQuovantaObjectLoadObject_ImageData* ImageData() { return &FSettings.ImageData; }
+    TZRL_StreamingMediaDataObject* StreamingMediaDataObject() const {
+        return FStreamingMediaDataObject.get();
+    }
+
+    // A deleted command streams nothing.
+    bool StreamVideo() const;
+    bool StreamAudio() const;
+    void SetStreamVideo(bool Value);
+    void SetStreamAudio(bool Value);
+
+    // The load-ahead time in force (the wanted one fitted to the neighbours).
+    int64_t PreloadTime() const { return FPossiblePreloadTime; }
+    int64_t WantedPreloadTime() const { return FPreloadTime; }
+    void SetPreloadTime(int64_t Value);
+    void SetPossiblePreloadTime(int64_t Value);
+    int64_t ASCTime_MoveStartZeit() const { return FPossibleASCTime_MoveStartZeit; }
+    int64_t ASCTime_MoveDauer() const { return FPossibleASCTime_MoveDauer; }
+    void SetASCTime_MoveStartZeit(int64_t Value);
+    void SetASCTime_MoveDauer(int64_t Value);
+    int64_t ASC_Position_MoveStartZeit() const { return FASC_Position_MoveStartZeit; }
+    int64_t ASC_Position_MoveDauer() const { return FASC_Position_MoveDauer; }
+    void SetCommentColor(uint32_t Value);
+    void SetIndexObjectToDraw(int32_t Value);
+    // "mr" + the master reference name, else "lo" + the GUID, behind the
+    // project's ID.
+    QString ReferenceIDString(const QString& ProjectIDString) const;
+    // Whether the command shows anything: an image object needs a file or a
+    // video on one of its slots.
+    bool HasVisibleDataToDraw() const;
+
+    // Fits the auto-select times into the duration; true when a fitted time
+    // changed.
+    virtual bool CheckCommandsInProgressTimes();
+
+    bool RecalcCalulatedPositions(bool ForcedUpdate, bool DoCheckDauer) override;
+    int64_t GetMinPosition() const override { return FMinPosition; }
+    void SetDauer(int64_t Value) override;
+    int64_t GetSnapPosition(int64_t Reference, int64_t Current, int64_t MinPos, int64_t MaxPos,
+                            int64_t& BestDistance) override;
+    void LoadReferenceDataFromCommand(TCustomCommand* ACommand, bool Also_Dauer) override;
+    void WriteData(TSectionItemDatei& ZielDatei, const QString& Section) override;
+    bool LoadData(TSectionItemDatei& ZielDatei, const QString& Section) override;
+    bool BinaryReadData(TZRLFileStream& Datei) override;
+    void BinaryWriteData(TZRLFileStream& Datei) override;
+    bool UsedFileNamesToStringList(QStringList& AStringList) override;
+    void DeleteCommand() override;
+    void CommandGUIDChanged() override;
+    bool StreamingMediaData_Force_CheckForUpdate() override;
+
+private:
+    // The shader masks as stored: count, then the records.
+    void WriteShaderMasksKeyed(TSectionItemDatei& F, const QString& S) const;
+    void ReadShaderMasksKeyed(TSectionItemDatei& F, const QString& S);
+    // Media positions follow the command (when the description's lock is
+    // free).
+    void UpdateStreamingMediaPositions();
+
+    TQuovantaLoadObjectSettings FSettings;
+    std::unique_ptr<TZRL_StreamingMediaDataObject> FStreamingMediaDataObject;
+    int64_t FPreloadTime = DefaultTime;
+    int64_t FPossiblePreloadTime = DefaultTime;
+    int64_t FASCTime_MoveStartZeit = DefaultTime;
+    int64_t FPossibleASCTime_MoveStartZeit = DefaultTime;
+    int64_t FASCTime_MoveDauer = DefaultTime;
+    int64_t FPossibleASCTime_MoveDauer = DefaultTime;
+    int64_t FASC_Position_MoveDauer = 0;
+    int64_t FASC_Position_MoveStartZeit = 0;
+    int64_t FMinPosition = 0;
+};
+
+} // namespace marlith

@@ -1,0 +1,175 @@
+// The Quovanta tracks on a real timeline (offscreen): their rows are the
+// command classes of their lists, and the commands of their address are
+// found on them.
+
+#include "TimelineFixture.h"
+#include "model/CommandList_Manager_List.h"
+#include "model/CommandList_Manager_Registry.h"
+#include "model/GlobalMedia_Manager.h"
+#include "model/ProjektSettings.h"
+#include "scene/Quovanta_FadeCommands.h"
+#include "scene/Quovanta_LoadObjectCommand.h"
+#include "scene/forms/Quovanta_SpurControl.h"
+#include "timeline/MehrSpurControlHost.h"
+#include "timeline/forms/MehrSpurControl.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+namespace marlith::test {
+
+namespace qtracktest {
+
+class TTrackProject : public TCommandListProject {
+public:
+    QString ProjectFileName() const override { return QStringLiteral("/shows/scene.mp"); }
+    TMehrSpurControlView* MehrSpurControl() const override { return Timeline; }
+    bool IsUndoRestoring() const override { return false; }
+    TMehrSpurControlView* Timeline = nullptr;
+};
+
+} // namespace qtracktest
+using namespace qtracktest;
+
+class QuovantaTrackTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FixTimelineLook();
+        SetCommandListAccessManagerForTesting(&AccessManager);
+        RegisterCommandClasses();
+        RegisterQuovantaSpurControlClasses();
+        RegisterQuovantaCommandClasses();
+        Manager = std::make_unique<TCommandListmanager>(&Project);
+        SetMehrSpurControlHost(&Host);
+        Sheet = std::make_unique<QWidget>();
+        Sheet->resize(900, 900);
+        Timeline = new TMehrSpurControl(Sheet.get());
+        Timeline->SetCommandListManager(Manager.get());
+        Project.Timeline = Timeline;
+        Global = Timeline->AddTrack(-1, QuovantaGlobalSpurControlClass(), false, false);
+        Object = Timeline->AddTrack(-1, QuovantaObjectSpurControlClass(), false, false);
+        Sheet->show();
+        QApplication::processEvents();
+        Timeline->Range().SetMaxPosition(1000000000000);
+        Timeline->SetPositionBereich(0, 100000000);
+        Timeline->Range().CalcSamplesPerPixel();
+        Timeline->IdleAction(10000);
+    }
+    void TearDown() override {
+        SetGlobalMediaManager(nullptr);
+        Media.reset();
+        Sheet.reset();
+        Manager.reset();
+        SetMehrSpurControlHost(nullptr);
+        SetCommandListAccessManagerForTesting(nullptr);
+        RegisterCommandClasses();
+    }
+
+    TSyncThreadAccessManager AccessManager;
+    TTrackProject Project;
+    TMehrSpurControlHost Host;
+    std::unique_ptr<TCommandListmanager> Manager;
+    std::unique_ptr<QWidget> Sheet;
+    TMehrSpurControl* Timeline = nullptr;
+    TSpurControlView* Global = nullptr;
+    TSpurControlView* Object = nullptr;
+    TMediaManagerFactory NoDevices;
+    std::unique_ptr<TGlobalMediaManager> Media;
+};
+
+TEST_F(QuovantaTrackTest, BothTracksShowTheirClassesInTheirRowsAndFindTheirCommands) {
+    auto* global = dynamic_cast<TQuovantaGlobalSpurControl*>(Global);
+    auto* object = dynamic_cast<TQuovantaObjectSpurControl*>(Object);
+    ASSERT_NE(global, nullptr);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(global->SubTrackOrderList(), QuovantaGlobalSubTrackOrderList());
+    EXPECT_EQ(object->SubTrackOrderList().size(), 37u);
+    EXPECT_EQ(object->SubTrackOrderList()[1], TQuovantaObjectLoadObjectCommand::Class());
+    EXPECT_EQ(object->UsedCommandListCount(), int32_t(QuovantaObjectCommandClassList().size()));
+
+    object->SetAddress(4);
+    auto* load = NewCommand<TQuovantaObjectLoadObjectCommand>(Manager.get());
+    load->SetAddress(4);
+    load->SetStartZeit(10000000);
+    load->SetDauer(40000000);
+    auto* background = NewCommand<TQuovantaGlobalFadeBackgroundColorCommand>(Manager.get());
+    background->SetAddress(0);
+    background->SetStartZeit(0);
+    background->SetDauer(20000000);
+    Manager->UpdateLists(true, true);
+
+    bool foundLoad = false;
+    for (int32_t i = 0; i < object->UsedCommandListCount(); ++i)
+        if (TCommandList* list = object->UsedCommandList(i, 4))
+            foundLoad = foundLoad || (list->GetCommandCount() == 1 && list->GetCommand(0) == load);
+    EXPECT_TRUE(foundLoad);
+    EXPECT_TRUE(object->ContainsCommands(4));
+    EXPECT_FALSE(object->ContainsCommands(5));
+    EXPECT_TRUE(global->ContainsCommands(0));
+}
+
+TEST_F(QuovantaTrackTest, NewCommandsTakeTheAutomaticTimesAndFitIntoTheirLoadCommand) {
+    TGlobalMediaManagerOptions options;
+    options.StartWorkerThread = false;
+    options.Factory = &NoDevices;
+    Media = std::make_unique<TGlobalMediaManager>(false, options);
+    SetGlobalMediaManager(Media.get());
+    TProjectSettings settings = Media->ProjectSettingsCopy();
+    settings.ACC_ImageFadeTime = 1000;
+    settings.ACC_ImageShowTime = 3000;
+    Media->SetProjectSettings(settings);
+
+    auto* object = static_cast<TQuovantaObjectSpurControl*>(Object);
+    object->SetAddress(4);
+    constexpr int64_t Second = 10000000;
+    TCustomCommand* created =
+        object->CreateCommandAtPosition(TQuovantaObjectLoadObjectCommand::Class(), 4, 10 * Second, false,
+                                        false, false, ivDefault, false, nullptr, nullptr);
+    auto* load = dynamic_cast<TQuovantaObjectLoadObjectCommand*>(created);
+    ASSERT_NE(load, nullptr);
+    EXPECT_EQ(load->Dauer(), 5 * Second); // fade in, show, fade out
+    EXPECT_EQ(Manager->ActualCommand(), load);
+    load->SetASCTime_MoveStartZeit(Second);
+    load->SetASCTime_MoveDauer(Second);
+    Manager->UpdateLists(true, true);
+    ASSERT_EQ(load->ASC_Position_MoveStartZeit(), 11 * Second);
+    ASSERT_EQ(load->ASC_Position_MoveDauer(), 14 * Second);
+
+    struct Case {
+        int64_t At, Start, Dauer;
+        bool Defaults;
+    };
+    for (const Case& k : std::vector<Case>{
+             {12 * Second, 12 * Second, Second, false},                               // between the fades: F
+             {13 * Second + Second / 2, 13 * Second + Second / 2, Second / 2, false}, // up to the fade-out
+             {10 * Second + Second / 2, 10 * Second + Second / 2, Second / 2, false}, // up to the fade-in end
+             // Before the start it belongs to no load command: F.
+             {9 * Second, 9 * Second, Second, false},
+             {14 * Second + Second / 2, 14 * Second + Second / 2, Second / 2, true}, // in the fade-out
+         }) {
+        TCustomCommand* c =
+            object->CreateCommandAtPosition(TQuovantaObjectFadePositionCommand::Class(), 4, k.At, false,
+                                            false, false, ivDefault, false, nullptr, nullptr);
+        ASSERT_NE(c, nullptr) << k.At;
+        Manager->UpdateLists(true, true);
+        EXPECT_EQ(c->StartZeit(), k.Start) << k.At;
+        EXPECT_EQ(c->Dauer(), k.Dauer) << k.At;
+        c->DeleteCommand();
+        Manager->UpdateLists(true, true);
+    }
+
+    // The first colour command fades up, the one after a bright one down.
+    auto* first = dynamic_cast<TCustomSubTrackFadeValuesCommand*>(
+        object->CreateCommandAtPosition(TQuovantaObjectFadeColorRGBCommand::Class(), 4, 10 * Second, false,
+                                        false, false, ivDefault, true, nullptr, nullptr));
+    ASSERT_NE(first, nullptr);
+    EXPECT_FLOAT_EQ(first->GetValue(0), 1.0f);
+    Manager->UpdateLists(true, true);
+    auto* second = dynamic_cast<TCustomSubTrackFadeValuesCommand*>(
+        object->CreateCommandAtPosition(TQuovantaObjectFadeColorRGBCommand::Class(), 4, 14 * Second, false,
+                                        false, false, ivDefault, true, nullptr, nullptr));
+    ASSERT_NE(second, nullptr);
+    EXPECT_FLOAT_EQ(second->GetValue(0), 0.0f);
+}
+
+} // namespace marlith::test
