@@ -166,7 +166,7 @@ public:
     bool AllValuesAreDefault() const;
     // One mouse step (or Steps of them) on a value: stops at the default
     // when one command is selected, then clamps.
-    void Add_Value(float& ResultValue, int32_t Steps, int32_t Index);
+    virtual void Add_Value(float& ResultValue, int32_t Steps, int32_t Index);
     void Add_Value(int32_t Steps, int32_t Index);
     const float* AddressOfValues() const { return FValue.data(); }
     const float* AddressOfValues_Tangent_Prev() const { return FValue_Tangent_Prev.data(); }
