@@ -598,8 +598,13 @@ TEST_F(ProjektSettingsDialogTest, TheDMXPageChoosesThePortOfTheDMXOutput) {
     form->ApplySettings();
     ASSERT_TRUE(Settings.DMXManagerSettings);
     EXPECT_EQ(Settings.DMXManagerSettings->ComNr, 2);
+    EXPECT_TRUE(Settings.DMXManagerSettings->OutputDevicesEnabled);
     EXPECT_EQ(Settings.DMXManagerSettings->vDMXAddressForDevNr[0], 7);
     EXPECT_EQ(dmx->ComNr, 3) << "the record given stays as it was";
+    form->ComboBox_DMXComPort->setCurrentIndex(0);
+    form->ApplySettings();
+    EXPECT_EQ(Settings.DMXManagerSettings->ComNr, 0);
+    EXPECT_FALSE(Settings.DMXManagerSettings->OutputDevicesEnabled);
     for (int n = 1; n <= 10; ++n)
         SetRS232DevicePathForComNr(n, QString());
     ::close(master);

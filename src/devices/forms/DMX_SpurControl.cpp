@@ -100,7 +100,7 @@ void TDMXSpurControl::DisplaySettings() {
 
 void TDMXSpurControl::DisplayStatus() {
     TDMXDevice* d = Device();
-    if (!GlobalDMXManager() || !d) {
+    if (!d) {
         TCustomSubTracksSpurControl::DisplayStatus();
         return;
     }

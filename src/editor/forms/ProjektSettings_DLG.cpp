@@ -1129,6 +1129,8 @@ void TForm_ProjektSettingsDialog::ApplySettings() {
     if (FIProjectSettings->DMXManagerSettings && ComboBox_DMXComPort->currentIndex() >= 0) {
         auto dmx = std::make_shared<TDMXManagerSettings>(*FIProjectSettings->DMXManagerSettings);
         dmx->ComNr = ComboBox_DMXComPort->currentIndex();
+        // A chosen port sends; "COM-OFF" switches the output off.
+        dmx->OutputDevicesEnabled = dmx->ComNr > 0;
         FIProjectSettings->DMXManagerSettings = dmx;
     }
     S->DMXManagerSettings = FIProjectSettings->DMXManagerSettings;
