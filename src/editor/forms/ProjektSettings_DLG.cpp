@@ -1126,11 +1126,16 @@ void TForm_ProjektSettingsDialog::ApplySettings() {
     }
 
     S->DVEXManagerSettings = FIProjectSettings->DVEXManagerSettings;
+    // The comparison of project settings leaves the DMX record out, so a new
+    // DMX port forces the activation.
+    bool dmxChanged = false;
     if (FIProjectSettings->DMXManagerSettings && ComboBox_DMXComPort->currentIndex() >= 0) {
         auto dmx = std::make_shared<TDMXManagerSettings>(*FIProjectSettings->DMXManagerSettings);
         dmx->ComNr = ComboBox_DMXComPort->currentIndex();
         // A chosen port sends; "COM-OFF" switches the output off.
         dmx->OutputDevicesEnabled = dmx->ComNr > 0;
+        dmxChanged = !S->DMXManagerSettings || S->DMXManagerSettings->ComNr != dmx->ComNr ||
+                     S->DMXManagerSettings->OutputDevicesEnabled != dmx->OutputDevicesEnabled;
         FIProjectSettings->DMXManagerSettings = dmx;
     }
     S->DMXManagerSettings = FIProjectSettings->DMXManagerSettings;
@@ -1145,7 +1150,7 @@ void TForm_ProjektSettingsDialog::ApplySettings() {
     ps.ACC_FitCommandLengthToVideo = CheckBox_FitCommandLengthToVideo->isChecked();
     ps.ACC_FitCommandLengthToVideo_MaxLength = int64_t(IntFieldValue(Edit_VideoMaxLength)) * 60000;
 
-    const bool activated = h.Activate ? h.Activate(S) : S->Activate(false);
+    const bool activated = h.Activate ? h.Activate(S) : S->Activate(dmxChanged);
     if (activated) {
         if (h.Activated) {
             h.Activated(S, differed);
