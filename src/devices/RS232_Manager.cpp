@@ -206,6 +206,9 @@ void TRS232Manager::ReportCommError(const QString& Text) {
 void TRS232Manager::CloseHandle() {
     FComHandle = -1;
     if (FPort) {
+        // The port object belongs to no thread while open (see SetEnabled);
+        // the closing thread takes it back to close and free it.
+        FPort->moveToThread(QThread::currentThread());
         FPort->close();
         FPort.reset();
     }
@@ -237,6 +240,10 @@ void TRS232Manager::SetEnabled(bool Value) {
         ShowPortMessage(QStringLiteral("Could not open ") + name, FailureCaption());
         return;
     }
+    // The bytes go through the descriptor: the port object leaves the event
+    // loop of the opening thread, so that Qt's own read notification never
+    // takes received bytes into a buffer of its own.
+    port->moveToThread(nullptr);
     {
         std::lock_guard w(WriteCriticalSection);
         std::lock_guard r(ReadCriticalSection);

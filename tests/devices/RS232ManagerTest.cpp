@@ -4,6 +4,7 @@
 
 #include "devices/RS232_Manager.h"
 
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -122,6 +123,10 @@ TEST_F(RS232ManagerTest, BytesReachTheDeviceAndComeBack) {
     EXPECT_EQ(pty.ReadBack(4), frame);
 
     ASSERT_EQ(::write(pty.Master, "ok\r", 3), 3);
+    // The opening thread's event loop runs meanwhile and must leave the
+    // received bytes to the reader.
+    ::usleep(20000);
+    QCoreApplication::processEvents();
     char buf[8] = {};
     EXPECT_EQ(port.Read(buf, 8, true), 3);
     EXPECT_EQ(std::string(buf, 3), "ok\r");
