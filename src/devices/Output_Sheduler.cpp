@@ -60,13 +60,9 @@ TOutputSheduler::TOutputSheduler(TPlayPositionMSProc PlayPositionMS) : FPlayPosi
 
 TOutputSheduler::~TOutputSheduler() {
     FTerminated = true;
-    // The preparation thread first, as its owner frees it.
-    while (!FPrepare_Finished.load() && FPrepareThread.joinable()) {
-        FPrepareQueue.Post(QuitMessage);
-        SleepMS(1);
-        if (FPrepare_Finished.load())
-            break;
-    }
+    // The preparation thread first, as its owner frees it; both threads look
+    // at the termination at least every 100 ms besides their messages.
+    FPrepareQueue.Post(QuitMessage);
     if (FPrepareThread.joinable())
         FPrepareThread.join();
     NextWakeUpTime = 0;

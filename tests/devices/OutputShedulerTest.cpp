@@ -74,7 +74,8 @@ TEST_F(OutputShedulerTest, EventsFollowTheGridAndCountTheMissingBuffers) {
     Sheduler.SetUpdateProc([&](int32_t, int32_t) { ++prepared; });
     // Starting from stopped prepares first.
     ASSERT_TRUE(Sheduler.SetStatus(msPlaying));
-    ASSERT_EQ(prepared.load(), 20);
+    // The first event may be out (and its buffer refilled) already.
+    ASSERT_GE(prepared.load(), 20);
     ASSERT_TRUE(WaitUntil([&] { return Sheduler.EventNr() == 1; }));
     EXPECT_EQ(Sheduler.PreparedBuffers(), -1);
     EXPECT_EQ(Sheduler.Errors(), 1);

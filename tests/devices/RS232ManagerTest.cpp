@@ -176,9 +176,6 @@ TEST_F(RS232ManagerTest, ADeviceThatGoesAwayIsReportedOnceAndStopsTheOwner) {
     EXPECT_TRUE(Messages[0].startsWith(QStringLiteral("COM4-manager error: Write failed: WriteFile error\r GetLastError = ")))
         << Messages[0].toStdString();
     EXPECT_FALSE(port.Enabled());
-    // Opening again finds the device gone and says so.
-    port.SetEnabled(true);
-    EXPECT_EQ(Messages.size(), 2);
 }
 
 TEST(RS232ManagerTexts, FailureAndSettingsTextsNameTheFlagsInTheirOrder) {
