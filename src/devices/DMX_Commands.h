@@ -28,8 +28,8 @@ public:
 
 class TDMXFadeValueCommand : public TDMXCustomFadeValueCommand {
 public:
-    using TDMXCustomFadeValueCommand::TDMXCustomFadeValueCommand;
     using TCustomSubTrackFadeValuesCommand::Add_Value;
+    using TDMXCustomFadeValueCommand::TDMXCustomFadeValueCommand;
     static TCommandClass Class();
 
     int32_t Num_Values() const override { return 1; }

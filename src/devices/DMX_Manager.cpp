@@ -11,7 +11,6 @@
 #include "platform/os/ThreadUtils.h"
 
 #include <QLocale>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -22,8 +21,8 @@ namespace dmxmgr {
 
 std::atomic<TDMXManager*> FirstManager{nullptr};
 
-TCustom_Device* CreateDMXDevice(int32_t AAddress, PDevice_CustomSettings CustomSettings, std::atomic<int32_t>*,
-                                TDeviceSelectionChangedEvent OnSelectedChange) {
+TCustom_Device* CreateDMXDevice(int32_t AAddress, PDevice_CustomSettings CustomSettings,
+                                std::atomic<int32_t>*, TDeviceSelectionChangedEvent OnSelectedChange) {
     return new TDMXDevice(AAddress, CustomSettings, std::move(OnSelectedChange));
 }
 
@@ -69,8 +68,8 @@ TDMXDevice::TDMXDevice(int32_t AAddress, PDevice_CustomSettings CustomSettings,
 }
 
 TDMXDevice::TDMXDevice(int32_t AAddress, PDevice_CustomSettings CustomSettings)
-    : TCustom_Device(AAddress, CustomSettings, nullptr, {}), FAddress(AAddress),
-      FSettings{DMXDeviceClass_FADER, 0, false} {}
+    : TCustom_Device(AAddress, CustomSettings, nullptr, {}),
+      FAddress(AAddress), FSettings{DMXDeviceClass_FADER, 0, false} {}
 
 void TDMXDevice::InitializeAddress(int32_t Wert) {
     FAddress = Wert;
@@ -121,7 +120,8 @@ void TDMXDevice::LoadValues(TSectionItemDatei& ProjektDatei) {
     // Only the two kinds exist; anything else is a damaged file.
     SetDMXDeviceClass(kind == DMXDeviceClass_SWITCH ? DMXDeviceClass_SWITCH : DMXDeviceClass_FADER);
     // A value size is 1 to 4 bytes; 0 is what a new manager's devices hold.
-    const int64_t size = ProjektDatei.ReadInteger(s, QStringLiteral("ValueByteSize"), FSettings.ValueByteSize);
+    const int64_t size =
+        ProjektDatei.ReadInteger(s, QStringLiteral("ValueByteSize"), FSettings.ValueByteSize);
     FSettings.ValueByteSize = uint8_t(std::clamp<int64_t>(size, 0, 4));
     FSettings.ValueSigned = ProjektDatei.ReadBoolean(s, QStringLiteral("ValueSigned"), FSettings.ValueSigned);
 }
@@ -143,8 +143,8 @@ int32_t TDMXDevice::CalcValueAtPos(int64_t APosition, TCommandListmanager* Manag
             float value = float(FValue.load());
             const float defaults = 0.0f;
             bool changed = false;
-            if (CalcFadeValueFor_CustomSubTrackSetValueCommand(list, APosition, &value, &defaults, 1, &changed,
-                                                               nullptr, nullptr, -1)) {
+            if (CalcFadeValueFor_CustomSubTrackSetValueCommand(list, APosition, &value, &defaults, 1,
+                                                               &changed, nullptr, nullptr, -1)) {
                 const int32_t v = int32_t(std::lround(std::clamp(value, 0.0f, 255.0f)));
                 if (v != FValue.load()) {
                     SetValue(v);
@@ -309,7 +309,9 @@ TDMXDevice* TDMXManager::GetDMXDevive(int32_t Index) {
     return FDMXDevice[size_t(Index)].get();
 }
 
-void TDMXManager::Finished_Initialization() { FShedulerThread->Resume(); }
+void TDMXManager::Finished_Initialization() {
+    FShedulerThread->Resume();
+}
 
 int64_t TDMXManager::PlayPosition() const {
     if (TGlobalMediaManager* media = GlobalMediaManager())
@@ -432,15 +434,20 @@ int32_t TDMXManager::GetBlockAddressForAddressBlock(int32_t AddressBlock) const 
     return AddressBlock == 0 ? FSettings.BlockAddressForAddressBlock[0] : 0;
 }
 
-int32_t TDMXManager::GetBlockAddressForDevNr(int32_t) const { return FSettings.BlockAddressForAddressBlock[0]; }
+int32_t TDMXManager::GetBlockAddressForDevNr(int32_t) const {
+    return FSettings.BlockAddressForAddressBlock[0];
+}
 
 int32_t TDMXManager::GetDevNrForVDMXAddress(int32_t VDMXAddress) const {
-    return VDMXAddress >= 0 && VDMXAddress < DMXVirtualAddressCount ? FDevNrForVDMXAddress[size_t(VDMXAddress)] : -1;
+    return VDMXAddress >= 0 && VDMXAddress < DMXVirtualAddressCount
+               ? FDevNrForVDMXAddress[size_t(VDMXAddress)]
+               : -1;
 }
 
 TDMXDeviceClass TDMXManager::GetDevTypeForVDMXAddress(int32_t VDMXAddress) const {
-    return VDMXAddress >= 0 && VDMXAddress < DMXVirtualAddressCount ? FDevTypeForVDMXAddress[size_t(VDMXAddress)]
-                                                                    : DMXDeviceClass_FADER;
+    return VDMXAddress >= 0 && VDMXAddress < DMXVirtualAddressCount
+               ? FDevTypeForVDMXAddress[size_t(VDMXAddress)]
+               : DMXDeviceClass_FADER;
 }
 
 TDMXDeviceClass TDMXManager::GetDevTypeForDevNr(int32_t DevNr) const {
@@ -470,17 +477,20 @@ bool TDMXManager::vDMXAddressFromString(const QString& AString, int32_t& vDMXAdd
     return true;
 }
 
-QString TDMXManager::StringBlockAddressForVDMXAddress(int32_t) { return QStringLiteral("not finshed yet"); }
+QString TDMXManager::StringBlockAddressForVDMXAddress(int32_t) {
+    return QStringLiteral("not finshed yet");
+}
 
 QString TDMXManager::GetInformations() const {
     const QLocale c = QLocale::c();
     const TDMXSheduler* s = FShedulerThread.get();
-    return QStringLiteral("[") + QString::number(FSettings.OutputDevicesEnabled ? 1 : 0) + QStringLiteral("]") +
-           QStringLiteral("  #") + QString::number(s->SheduleFrameNr.load()) + QStringLiteral("  FPS: ") +
-           c.toString(double(s->SheduleAverageFPS.load()), 'f', 2) + QStringLiteral(" (") +
-           c.toString(double(s->SheduleMinFPS.load()), 'f', 2) + QStringLiteral(")") + QStringLiteral("  Written: ") +
-           QString::number(FBytesWritten.load()) + QStringLiteral("  Readed(") + QString::number(FBytesReaded.load()) +
-           QStringLiteral("): ") + ReadBuffer.left(1001);
+    return QStringLiteral("[") + QString::number(FSettings.OutputDevicesEnabled ? 1 : 0) +
+           QStringLiteral("]") + QStringLiteral("  #") + QString::number(s->SheduleFrameNr.load()) +
+           QStringLiteral("  FPS: ") + c.toString(double(s->SheduleAverageFPS.load()), 'f', 2) +
+           QStringLiteral(" (") + c.toString(double(s->SheduleMinFPS.load()), 'f', 2) + QStringLiteral(")") +
+           QStringLiteral("  Written: ") + QString::number(FBytesWritten.load()) +
+           QStringLiteral("  Readed(") + QString::number(FBytesReaded.load()) + QStringLiteral("): ") +
+           ReadBuffer.left(1001);
 }
 
 TDMXManagerSettings TDMXManager::GetSettingsRecord() {
@@ -554,8 +564,9 @@ void TDMXManager::LoadValues(TSectionItemDatei& ProjektDatei) {
     const QString manager = QStringLiteral("DMX_Manager");
     for (int32_t i = 0; i < DMXDeviceCount; ++i)
         SetvDMXAddressForDevNr(
-            i, int32_t(std::clamp<int64_t>(ProjektDatei.ReadInteger(manager, QStringLiteral("DMXAddressForDevNr%1").arg(i), i),
-                                           INT32_MIN, INT32_MAX)));
+            i, int32_t(std::clamp<int64_t>(
+                   ProjektDatei.ReadInteger(manager, QStringLiteral("DMXAddressForDevNr%1").arg(i), i),
+                   INT32_MIN, INT32_MAX)));
     SetBlockAddressForAddressBlock(0, 0);
     const QString globals = QStringLiteral("DMXDevices_Globals");
     const int64_t comNr = ProjektDatei.ReadInteger(globals, QStringLiteral("COMNr"), FRS232Manager->ComNr());
@@ -566,8 +577,8 @@ void TDMXManager::LoadValues(TSectionItemDatei& ProjektDatei) {
         if (!OpenPortWithFallback()) {
             FRS232Manager->SetComNr(0);
             TGlobalMediaManager* media = GlobalMediaManager();
-            const bool suppressed = (media && media->NoErrorMessageBoxes.load()) ||
-                                    ShowModelServices().NETClientIdentified();
+            const bool suppressed =
+                (media && media->NoErrorMessageBoxes.load()) || ShowModelServices().NETClientIdentified();
             if (!suppressed)
                 KTRMessageBox(QStringLiteral("No RS232-device found for DMX-output"),
                               QStringLiteral("DMX-manager warning"), MB_OK, DefaultMessageBoxTimeOutMS);
@@ -577,7 +588,8 @@ void TDMXManager::LoadValues(TSectionItemDatei& ProjektDatei) {
     FSettings.ComNr = FRS232Manager->ComNr();
     FSettings.OutputDevicesEnabled = FRS232Manager->Enabled();
     FOutputDevicesEnabled = FSettings.OutputDevicesEnabled;
-    const int64_t saved = ProjektDatei.ReadInteger(globals, QStringLiteral("SavedNumberOfDevices"), DMXDeviceCount);
+    const int64_t saved =
+        ProjektDatei.ReadInteger(globals, QStringLiteral("SavedNumberOfDevices"), DMXDeviceCount);
     const int32_t n = int32_t(std::clamp<int64_t>(saved, 0, DMXDeviceCount));
     for (int32_t i = 0; i < n; ++i)
         FDMXDevice[size_t(i)]->LoadValues(ProjektDatei);

@@ -17,7 +17,6 @@
 #include "model/ProjektSettings.h"
 
 #include <QString>
-
 #include <array>
 #include <atomic>
 #include <condition_variable>
@@ -70,7 +69,8 @@ public:
     static const TDeviceControlClassInfo ClassInfoData;
 
     // The device as the track classes make it: the default settings.
-    TDMXDevice(int32_t AAddress, PDevice_CustomSettings CustomSettings, TDeviceSelectionChangedEvent OnSelectedChange);
+    TDMXDevice(int32_t AAddress, PDevice_CustomSettings CustomSettings,
+               TDeviceSelectionChangedEvent OnSelectedChange);
     // The device as the manager makes it: zeroed settings.
     TDMXDevice(int32_t AAddress, PDevice_CustomSettings CustomSettings);
     TCustom_DeviceClass ClassInfo() const override { return &ClassInfoData; }

@@ -23,7 +23,8 @@ void TOutputShedulerMessageQueue::Post(uint32_t Msg, int32_t WParam, int32_t LPa
 
 bool TOutputShedulerMessageQueue::Wait(TMessage& M, int32_t TimeOutMS) {
     std::unique_lock g(FLock);
-    if (!FCond.wait_for(g, std::chrono::milliseconds(std::max(0, TimeOutMS)), [this] { return !FQueue.empty(); }))
+    if (!FCond.wait_for(g, std::chrono::milliseconds(std::max(0, TimeOutMS)),
+                        [this] { return !FQueue.empty(); }))
         return false;
     M = FQueue.front();
     FQueue.pop_front();
@@ -37,7 +38,8 @@ void TOutputShedulerMessageQueue::Discard(uint32_t Msg) {
 
 size_t TOutputShedulerMessageQueue::Count(uint32_t Msg) const {
     std::lock_guard g(FLock);
-    return size_t(std::count_if(FQueue.begin(), FQueue.end(), [Msg](const TMessage& M) { return M.Msg == Msg; }));
+    return size_t(
+        std::count_if(FQueue.begin(), FQueue.end(), [Msg](const TMessage& M) { return M.Msg == Msg; }));
 }
 
 // ---------------------------------------------------------------------------
@@ -47,13 +49,16 @@ namespace outsched {
 // The message that ends a thread's wait loop.
 constexpr uint32_t QuitMessage = 0x12;
 
-void SleepMS(int64_t MS) { std::this_thread::sleep_for(std::chrono::milliseconds(MS)); }
+void SleepMS(int64_t MS) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(MS));
+}
 
 } // namespace outsched
 
 using namespace outsched;
 
-TOutputSheduler::TOutputSheduler(TPlayPositionMSProc PlayPositionMS) : FPlayPositionMS(std::move(PlayPositionMS)) {
+TOutputSheduler::TOutputSheduler(TPlayPositionMSProc PlayPositionMS)
+    : FPlayPositionMS(std::move(PlayPositionMS)) {
     FPrepareThread = std::thread([this] { ExecutePrepare(); });
     FThread = std::thread([this] { Execute(); });
 }
@@ -82,7 +87,9 @@ void TOutputSheduler::InternalError(const QString& Text) {
     KTRMessageBox(Text, QStringLiteral("Output sheduler internal error"), MB_OK, DefaultMessageBoxTimeOutMS);
 }
 
-void TOutputSheduler::SetPeriodMS(int32_t Value) { FPeriodMS = std::max(10, Value); }
+void TOutputSheduler::SetPeriodMS(int32_t Value) {
+    FPeriodMS = std::max(10, Value);
+}
 
 void TOutputSheduler::SetNumBuffers(int32_t Value) {
     std::lock_guard g(CS_SetStatus);

@@ -11,7 +11,6 @@
 #include "core/Global_StartupManager.h"
 
 #include <QString>
-
 #include <atomic>
 #include <climits>
 #include <condition_variable>

@@ -2,14 +2,13 @@
 
 #include "core/Global_Log.h"
 #include "core/Global_Settings.h"
-#include "core/ZRLIniFile.h"
 #include "core/MessageBox.h"
+#include "core/ZRLIniFile.h"
 #include "model/ShowModel_Interfaces.h"
 
 #include <QCoreApplication>
 #include <QSerialPort>
 #include <QThread>
-
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -35,7 +34,8 @@ bool WaitFd(int Fd, short Events, int TimeOutMS) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeOutMS);
     for (;;) {
         const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now())
+                .count();
         pollfd p{Fd, Events, 0};
         const int r = ::poll(&p, 1, int(std::max<int64_t>(0, left)));
         if (r > 0)
@@ -76,10 +76,12 @@ QString RS232CommStateText(const TRS232CommState& S) {
     static const struct {
         uint32_t Bit;
         const char* Name;
-    } flags[] = {{0x0001, "fBinary"},         {0x0002, "fParity"},           {0x0004, "fOutxCtsFlow"},
-                 {0x0008, "fOutxDsrFlow"},    {0x0040, "fDsrSensitivity"},   {0x0080, "fTXContinueOnXoff"},
-                 {0x0100, "fOutX"},           {0x0200, "fInX"},              {0x0400, "fErrorChar"},
-                 {0x0800, "fNull"},           {0x4000, "fAbortOnError"}};
+    } flags[] = {{0x0001, "fBinary"},         {0x0002, "fParity"},
+                 {0x0004, "fOutxCtsFlow"},    {0x0008, "fOutxDsrFlow"},
+                 {0x0040, "fDsrSensitivity"}, {0x0080, "fTXContinueOnXoff"},
+                 {0x0100, "fOutX"},           {0x0200, "fInX"},
+                 {0x0400, "fErrorChar"},      {0x0800, "fNull"},
+                 {0x4000, "fAbortOnError"}};
     QString f;
     for (const auto& e : flags)
         if (S.Flags & e.Bit)
@@ -99,17 +101,22 @@ QString RS232CommStateText(const TRS232CommState& S) {
     else
         f += QStringLiteral("fRTS_CONTROL_DISABLE   ");
     const QChar cr = QLatin1Char('\r');
-    auto line = [&](const char* Name, uint32_t V) { return cr + QString::fromLatin1(Name) + QString::number(V); };
-    return QStringLiteral("GetCommState:") + line(" BaudRate = ", S.BaudRate) + cr + QStringLiteral(" Flags = [") +
-           f + QStringLiteral("]") + line(" XonLim = ", S.XonLim) + line(" XoffLim = ", S.XoffLim) +
-           line(" ByteSize = ", S.ByteSize) + line(" Parity = ", S.Parity) + line(" StopBits = ", S.StopBits) +
-           line(" XonChar = ", S.XonChar) + line(" XoffChar = ", S.XoffChar) + line(" ErrorChar = ", S.ErrorChar) +
+    auto line = [&](const char* Name, uint32_t V) {
+        return cr + QString::fromLatin1(Name) + QString::number(V);
+    };
+    return QStringLiteral("GetCommState:") + line(" BaudRate = ", S.BaudRate) + cr +
+           QStringLiteral(" Flags = [") + f + QStringLiteral("]") + line(" XonLim = ", S.XonLim) +
+           line(" XoffLim = ", S.XoffLim) + line(" ByteSize = ", S.ByteSize) + line(" Parity = ", S.Parity) +
+           line(" StopBits = ", S.StopBits) + line(" XonChar = ", S.XonChar) +
+           line(" XoffChar = ", S.XoffChar) + line(" ErrorChar = ", S.ErrorChar) +
            line(" EofChar = ", S.EofChar) + line(" EvtChar = ", S.EvtChar) + cr;
 }
 
 QString RS232CommTimeOutsText(const TRS232CommTimeOuts& T) {
     const QChar cr = QLatin1Char('\r');
-    auto line = [&](const char* Name, uint32_t V) { return cr + QString::fromLatin1(Name) + QString::number(V); };
+    auto line = [&](const char* Name, uint32_t V) {
+        return cr + QString::fromLatin1(Name) + QString::number(V);
+    };
     return QStringLiteral("GetCommTimeOuts:") + line(" ReadIntervalTimeout = ", T.ReadIntervalTimeout) +
            line(" ReadTotalTimeoutMultiplier = ", T.ReadTotalTimeoutMultiplier) +
            line(" ReadTotalTimeoutConstant = ", T.ReadTotalTimeoutConstant) +
@@ -131,9 +138,10 @@ QString RS232CommErrorText(const QString& Text, uint32_t LastError, uint32_t Com
     if (ComErrors & CE_RXPARITY)
         names += QStringLiteral("CE_RXPARITY   ");
     const QChar cr = QLatin1Char('\r');
-    return Text + cr + QStringLiteral(" GetLastError = ") + QString::number(LastError) + cr + QLatin1Char(' ') +
-           names + cr + QLatin1Char(' ') + QString::number(ComStat.cbOutQue) + QStringLiteral(" / ") +
-           QString::number(ComStat.cbInQue) + QStringLiteral(" bytes in output / input que.");
+    return Text + cr + QStringLiteral(" GetLastError = ") + QString::number(LastError) + cr +
+           QLatin1Char(' ') + names + cr + QLatin1Char(' ') + QString::number(ComStat.cbOutQue) +
+           QStringLiteral(" / ") + QString::number(ComStat.cbInQue) +
+           QStringLiteral(" bytes in output / input que.");
 }
 
 // ---------------------------------------------------------------------------
@@ -156,9 +164,13 @@ QString TRS232Manager::StringComNr() const {
     return n <= 0 ? QStringLiteral("COM-OFF") : QStringLiteral("COM") + QString::number(n);
 }
 
-QString TRS232Manager::ManagerName() const { return StringComNr() + QStringLiteral("-manager"); }
+QString TRS232Manager::ManagerName() const {
+    return StringComNr() + QStringLiteral("-manager");
+}
 
-int TRS232Manager::ComHandle() const { return FComHandle.load(); }
+int TRS232Manager::ComHandle() const {
+    return FComHandle.load();
+}
 
 int TRS232Manager::ShowPortMessage(const QString& Text, const QString& Caption) {
     int answer = 0;
@@ -266,11 +278,13 @@ bool TRS232Manager::ApplySettings() {
     static const QSerialPort::StopBits stop[] = {QSerialPort::OneStop, QSerialPort::OneAndHalfStop,
                                                  QSerialPort::TwoStop};
     const bool ok = FPort->setBaudRate(FBaudRate.load()) && FPort->setDataBits(QSerialPort::Data8) &&
-                    FPort->setParity(parity[FParityTyp.load()]) && FPort->setStopBits(stop[FStopBits.load()]) &&
+                    FPort->setParity(parity[FParityTyp.load()]) &&
+                    FPort->setStopBits(stop[FStopBits.load()]) &&
                     FPort->setFlowControl(QSerialPort::NoFlowControl);
     if (!ok) {
         LastError = uint32_t(FPort->error());
-        ShowPortMessage(QStringLiteral("SetCommState failed. GetLastError = ") + QString::number(LastError.load()),
+        ShowPortMessage(QStringLiteral("SetCommState failed. GetLastError = ") +
+                            QString::number(LastError.load()),
                         FailureCaption());
         return false;
     }

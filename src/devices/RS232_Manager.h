@@ -13,7 +13,6 @@
 // waits longer than its time-out.
 
 #include <QString>
-
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -31,8 +30,8 @@ QString RS232DevicePathForComNr(int32_t ComNr);
 // Sets (or, with an empty Path, removes) the entry of a port number.
 void SetRS232DevicePathForComNr(int32_t ComNr, const QString& Path);
 
-// The Win32 error flags the failure texts name, and the line-settings flag
-// bits the settings text names (the stored diagnostic forms).
+// The line error flags the failure texts name, with the codes the
+// diagnostic texts have always used.
 enum : uint32_t { CE_RXOVER = 1, CE_OVERRUN = 2, CE_RXPARITY = 4, CE_FRAME = 8, CE_BREAK = 16 };
 
 struct TRS232QueueState {

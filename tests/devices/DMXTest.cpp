@@ -10,14 +10,12 @@
 #include "model/ModelFakes.h"
 
 #include <QTemporaryDir>
+#include <chrono>
 #include <gtest/gtest.h>
-
 #include <poll.h>
 #include <pty.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <string>
+#include <unistd.h>
 
 namespace marlith::test {
 
@@ -110,8 +108,8 @@ TEST_F(DMXTest, AStepIsTenOrOneAndStopsAtZeroForOneSelectedCommand) {
         int32_t Steps;
         float Expected;
     };
-    for (const Case k : {Case{false, 3, 1, 13}, Case{false, 7, -1, 0}, Case{false, 15, -1, 0}, Case{true, 3, 1, 4},
-                         Case{false, 250, 1, 255}, Case{false, 30, -1, 20}}) {
+    for (const Case k : {Case{false, 3, 1, 13}, Case{false, 7, -1, 0}, Case{false, 15, -1, 0},
+                         Case{true, 3, 1, 4}, Case{false, 250, 1, 255}, Case{false, 30, -1, 20}}) {
         Services.YFine = k.Fine;
         float v = k.From;
         c->Add_Value(v, k.Steps, 0);
@@ -193,9 +191,11 @@ TEST_F(DMXTest, TheManagerSettingsRoundTripThroughTheProjectAndTheRecord) {
     f.SetMode(pdmIdle);
     f.SetMode(pdmReading);
     EXPECT_EQ(f.ReadInteger(QStringLiteral("DMX_Manager"), QStringLiteral("DMXAddressForDevNr0"), -1), 9);
-    EXPECT_EQ(f.ReadInteger(QStringLiteral("DMX_Manager"), QStringLiteral("BlockAddressForAddressBlock0"), -1), 0);
+    EXPECT_EQ(
+        f.ReadInteger(QStringLiteral("DMX_Manager"), QStringLiteral("BlockAddressForAddressBlock0"), -1), 0);
     EXPECT_EQ(f.ReadInteger(QStringLiteral("DMXDevices_Globals"), QStringLiteral("COMNr"), -1), 0);
-    EXPECT_EQ(f.ReadInteger(QStringLiteral("DMXDevices_Globals"), QStringLiteral("SavedNumberOfDevices"), -1), 1);
+    EXPECT_EQ(f.ReadInteger(QStringLiteral("DMXDevices_Globals"), QStringLiteral("SavedNumberOfDevices"), -1),
+              1);
     // The devices of a new manager hold zeroed settings.
     EXPECT_EQ(f.ReadInteger(QStringLiteral("DMXDevice_0"), QStringLiteral("ValueByteSize"), -1), 0);
 
@@ -228,7 +228,8 @@ TEST_F(DMXTest, WithoutAnyPortTheLoadWarnsOnceAndLeavesTheOutputOff) {
     f.SetMode(pdmIdle);
     f.SetMode(pdmReading);
     int portMessages = 0;
-    TRS232Manager::SetPortMessageProcForTesting([&](const QString&, const QString&) { return ++portMessages; });
+    TRS232Manager::SetPortMessageProcForTesting(
+        [&](const QString&, const QString&) { return ++portMessages; });
     Warnings().clear();
     SetMessageBoxHook(&RecordBox);
     DMX->LoadValues(f);
@@ -236,7 +237,8 @@ TEST_F(DMXTest, WithoutAnyPortTheLoadWarnsOnceAndLeavesTheOutputOff) {
     TRS232Manager::SetPortMessageProcForTesting(nullptr);
     // The port's own messages are off while probing; one warning says it all.
     EXPECT_EQ(portMessages, 0);
-    EXPECT_EQ(Warnings(), QStringList{QStringLiteral("DMX-manager warning: No RS232-device found for DMX-output")});
+    EXPECT_EQ(Warnings(),
+              QStringList{QStringLiteral("DMX-manager warning: No RS232-device found for DMX-output")});
     EXPECT_EQ(DMX->COMNr(), 0);
     EXPECT_FALSE(DMX->OutputDevicesEnabled());
 }

@@ -3,10 +3,9 @@
 
 #include "devices/Output_Sheduler.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <chrono>
+#include <gtest/gtest.h>
 #include <mutex>
 #include <thread>
 #include <utility>

@@ -7,14 +7,12 @@
 #include <QCoreApplication>
 #include <QString>
 #include <QStringList>
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
-#include <unistd.h>
-
 #include <string>
+#include <unistd.h>
 
 namespace marlith::test {
 
@@ -173,7 +171,8 @@ TEST_F(RS232ManagerTest, ADeviceThatGoesAwayIsReportedOnceAndStopsTheOwner) {
         port.Write("abc", 3, true);
     EXPECT_EQ(stops, 1);
     ASSERT_EQ(Messages.size(), 1);
-    EXPECT_TRUE(Messages[0].startsWith(QStringLiteral("COM4-manager error: Write failed: WriteFile error\r GetLastError = ")))
+    EXPECT_TRUE(Messages[0].startsWith(
+        QStringLiteral("COM4-manager error: Write failed: WriteFile error\r GetLastError = ")))
         << Messages[0].toStdString();
     EXPECT_FALSE(port.Enabled());
 }
@@ -182,9 +181,10 @@ TEST(RS232ManagerTexts, FailureAndSettingsTextsNameTheFlagsInTheirOrder) {
     TRS232QueueState q;
     q.cbOutQue = 7;
     q.cbInQue = 2;
-    EXPECT_EQ(RS232CommErrorText(QStringLiteral("Write failed"), 5, CE_RXOVER | CE_BREAK | CE_RXPARITY, q),
-              QStringLiteral("Write failed\r GetLastError = 5\r CE_BREAK   CE_RXOVER\t   CE_RXPARITY   \r 7 / 2 "
-                             "bytes in output / input que."));
+    EXPECT_EQ(
+        RS232CommErrorText(QStringLiteral("Write failed"), 5, CE_RXOVER | CE_BREAK | CE_RXPARITY, q),
+        QStringLiteral("Write failed\r GetLastError = 5\r CE_BREAK   CE_RXOVER\t   CE_RXPARITY   \r 7 / 2 "
+                       "bytes in output / input que."));
     TRS232CommState s;
     s.BaudRate = 115200;
     s.Flags = 0x0001 | 0x0010 | 0x3000;

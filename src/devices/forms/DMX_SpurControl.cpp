@@ -41,7 +41,9 @@ void TDMXSpurControl::RegisterClass() {
     (void)done;
 }
 
-TDMXManager* TDMXSpurControl::Manager() const { return FDMXManager ? FDMXManager : GlobalDMXManager(); }
+TDMXManager* TDMXSpurControl::Manager() const {
+    return FDMXManager ? FDMXManager : GlobalDMXManager();
+}
 
 TDMXDevice* TDMXSpurControl::Device() const {
     TDMXManager* m = Manager();
@@ -153,8 +155,9 @@ void TDMXSpurControl::PaintHeaderPanel(QPainter& Graph) {
         if (HeaderPanel())
             HeaderPanel()->setToolTip(HeaderPanelHintText);
     } catch (const std::exception& e) {
-        LogMessage(QStringLiteral("TDMXSpurControl.PaintHeaderPanel exception: ") + QString::fromUtf8(e.what()), true,
-                   QStringLiteral("Global"), false);
+        LogMessage(QStringLiteral("TDMXSpurControl.PaintHeaderPanel exception: ") +
+                       QString::fromUtf8(e.what()),
+                   true, QStringLiteral("Global"), false);
     }
 }
 
@@ -162,7 +165,8 @@ void TDMXSpurControl::HeaderPanelMouseDown(Qt::MouseButton Button, Qt::KeyboardM
                                            int32_t Y) {
     TCustomSubTracksSpurControl::HeaderPanelMouseDown(Button, Shift, X, Y);
     if (HeaderPanel())
-        HeaderPanel()->setToolTip(isEnabled() ? QStringLiteral("DMX status:") : QStringLiteral("DMX is disabled"));
+        HeaderPanel()->setToolTip(isEnabled() ? QStringLiteral("DMX status:")
+                                              : QStringLiteral("DMX is disabled"));
 }
 
 int32_t TDMXSpurControl::CalcInsertCommandKind() {

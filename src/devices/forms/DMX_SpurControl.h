@@ -36,7 +36,8 @@ public:
     bool GetTrackEnabled() const override;
     void SpurBearbeitungsModusChanged() override;
     void PaintHeaderPanel(QPainter& Graph) override;
-    void HeaderPanelMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int32_t X, int32_t Y) override;
+    void HeaderPanelMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int32_t X,
+                              int32_t Y) override;
 
     void ArrangeHeaderPanel();
     // 0 or 2 (a DMX command would be inserted), with the track's hint.

@@ -1,11 +1,10 @@
 // The DMX track on a real timeline: its commands painted, its header bound
 // to the DMX device, and the insert mode.
 
-#include "devices/forms/DMX_SpurControl.h"
-
 #include "TimelineFixture.h"
 #include "core/Global_SyncThreadAccessManager.h"
 #include "devices/DMX_Manager.h"
+#include "devices/forms/DMX_SpurControl.h"
 #include "model/CommandList_Manager_List.h"
 #include "timeline/MehrSpurControlHost.h"
 #include "timeline/forms/MehrSpurControl.h"
