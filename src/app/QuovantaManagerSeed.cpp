@@ -2,6 +2,8 @@
 #include "audio/DirectSoundManager.h"
 #include "audio/WaveMixer.h"
 #include "control/Control_Manager.h"
+#include "devices/DMX_Manager.h"
+#include "devices/forms/DMX_SpurControl.h"
 
 #include "core/Global_Log.h"
 #include "model/GlobalMedia_Manager.h"
@@ -98,6 +100,15 @@ std::unique_ptr<TMediaWaveMixer> TProgramMediaManagerFactory::CreateWaveMixer(TM
 
 std::unique_ptr<TMediaOwnedManager> TProgramMediaManagerFactory::CreateControlManager() {
     return marlith::CreateControlManager();
+}
+
+std::unique_ptr<TMediaOwnedManager> TProgramMediaManagerFactory::CreateDMXManager() {
+    // The DMX track comes with its manager; the scheduler sends once the
+    // project opened the DMX interface's port.
+    TDMXSpurControl::RegisterClass();
+    auto manager = std::make_unique<TDMXManager>();
+    manager->Finished_Initialization();
+    return manager;
 }
 
 std::unique_ptr<TMediaQuovantaManager> TProgramMediaManagerFactory::CreateQuovantaManager() {

@@ -3,6 +3,8 @@
 // "Cancel" writing nothing, the front page and the remembered pages.
 
 #include "core/Global_Settings.h"
+#include "devices/DMX_Manager.h"
+#include "devices/RS232_Manager.h"
 #include "editor/forms/ProjektSettings_DLG.h"
 #include "model/GlobalMedia_Manager_Interfaces.h"
 #include "model/ProjektSettings.h"
@@ -18,6 +20,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <pty.h>
+#include <unistd.h>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -413,7 +417,7 @@ TEST_F(ProjektSettingsDialogTest, FrontPageAndRememberedPages) {
     EXPECT_EQ(form->PageControl_Information->currentIndex(), 1);
     EXPECT_EQ(form->PageControl_Screen->currentIndex(), 2);
     EXPECT_FALSE(form->PageControl_Settings->isTabVisible(TForm::PageDVEX));
-    EXPECT_FALSE(form->PageControl_Settings->isTabVisible(TForm::PageDMX));
+    EXPECT_TRUE(form->PageControl_Settings->isTabVisible(TForm::PageDMX));
 
     form->PageControl_Settings->setCurrentIndex(TForm::PageDefaults);
     EXPECT_EQ(Open(), form) << "one window for all calls";
@@ -564,6 +568,47 @@ TEST_F(ProjektSettingsDialogTest, AnotherProjectInForceRefillsTheWindow) {
     form->Button_OK->click();
     EXPECT_EQ(Settings.ProjectSettings.Playbackrate_Backwards_Default, -0.5);
     EXPECT_EQ(other.ProjectSettings.Playbackrate_Backwards_Default, -2.0);
+}
+
+} // namespace
+
+namespace {
+
+// The DMX page lists the port numbers, marks those that open, shows the
+// stored number and writes the chosen one into the DMX settings record.
+TEST_F(ProjektSettingsDialogTest, TheDMXPageChoosesThePortOfTheDMXOutput) {
+    int master = -1, slave = -1;
+    char name[256] = {};
+    ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+    for (int n = 1; n <= 10; ++n)
+        SetRS232DevicePathForComNr(n, n == 2 ? QString::fromLocal8Bit(name)
+                                             : QStringLiteral("/nonexistent/tty%1").arg(n));
+    auto dmx = std::make_shared<TDMXManagerSettings>();
+    dmx->ComNr = 3;
+    dmx->vDMXAddressForDevNr[0] = 7;
+    Settings.DMXManagerSettings = dmx;
+    NewDialog();
+    TForm* form = Open();
+    ASSERT_EQ(form->ComboBox_DMXComPort->count(), 11);
+    EXPECT_EQ(form->ComboBox_DMXComPort->itemText(0), QStringLiteral("COM-OFF"));
+    EXPECT_EQ(form->ComboBox_DMXComPort->itemText(1), QStringLiteral("COM1"));
+    EXPECT_EQ(form->ComboBox_DMXComPort->itemText(2), QStringLiteral("COM2  --> OK"));
+    EXPECT_EQ(form->ComboBox_DMXComPort->currentIndex(), 3);
+    form->ComboBox_DMXComPort->setCurrentIndex(2);
+    form->ApplySettings();
+    ASSERT_TRUE(Settings.DMXManagerSettings);
+    EXPECT_EQ(Settings.DMXManagerSettings->ComNr, 2);
+    EXPECT_TRUE(Settings.DMXManagerSettings->OutputDevicesEnabled);
+    EXPECT_EQ(Settings.DMXManagerSettings->vDMXAddressForDevNr[0], 7);
+    EXPECT_EQ(dmx->ComNr, 3) << "the record given stays as it was";
+    form->ComboBox_DMXComPort->setCurrentIndex(0);
+    form->ApplySettings();
+    EXPECT_EQ(Settings.DMXManagerSettings->ComNr, 0);
+    EXPECT_FALSE(Settings.DMXManagerSettings->OutputDevicesEnabled);
+    for (int n = 1; n <= 10; ++n)
+        SetRS232DevicePathForComNr(n, QString());
+    ::close(master);
+    ::close(slave);
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "core/Globale_Definitionen_Texts.h"
 #include "core/HighPerformanceTimer.h"
+#include "devices/DMX_Manager.h"
+#include "devices/RS232_Manager.h"
 #include "model/CommandList_Manager.h"
 #include "model/CommandList_Manager_Class.h"
 #include "model/CommandList_Manager_Keepers.h"
@@ -179,10 +181,20 @@ TForm_ProjektSettingsDialog::TForm_ProjektSettingsDialog(TProjektSettingsDialog*
     PageControl_Settings->addTab(CreateScreenPage(), QStringLiteral("Screen"));
     PageControl_Settings->addTab(CreateClockPage(), QStringLiteral("Clock"));
     PageControl_Settings->addTab(CreateSoundPage(), QStringLiteral("Sound"));
-    // The D-VEX and DMX device subsystems are not part of this program:
-    // their pages stay empty and their tabs hidden.
+    // The D-VEX page stays empty and its tab hidden.
     PageControl_Settings->addTab(new QWidget(PageControl_Settings), QStringLiteral("D-VEX"));
-    PageControl_Settings->addTab(new QWidget(PageControl_Settings), QStringLiteral("DMX"));
+    {
+        auto* page = new QWidget(PageControl_Settings);
+        auto* l = new QVBoxLayout(page);
+        auto* g = NewGroup(page, "GroupBox_DMXOutput", QStringLiteral("DMX output"));
+        auto* gl = new QHBoxLayout(g);
+        ComboBox_DMXComPort = new QComboBox(g);
+        ComboBox_DMXComPort->setObjectName(QStringLiteral("ComboBox_DMXComPort"));
+        gl->addWidget(ComboBox_DMXComPort);
+        l->addWidget(g);
+        l->addStretch(1);
+        PageControl_Settings->addTab(page, QStringLiteral("DMX"));
+    }
     PageControl_Settings->addTab(CreateDefaultsPage(), QStringLiteral("Defaults"));
     {
         auto* page = new QWidget(PageControl_Settings);
@@ -782,7 +794,24 @@ void TForm_ProjektSettingsDialog::Fill(TProjektSettingsClass* Settings, const QS
         PageControl_Defaults->setCurrentIndex(dlg->Index_DefaultsPage);
     }
     PageControl_Settings->setTabVisible(PageDVEX, false);
-    PageControl_Settings->setTabVisible(PageDMX, false);
+    // DMX: the port list, each number tried with a port of its own (messages
+    // off, closed again), and the stored number chosen.
+    ComboBox_DMXComPort->clear();
+    {
+        TRS232Manager probe(false);
+        probe.DisplayMessages = false;
+        for (int32_t n = 0; n <= 10; ++n) {
+            probe.SetEnabled(false);
+            probe.SetComNr(n);
+            probe.SetEnabled(true);
+            ComboBox_DMXComPort->addItem(probe.StringComNr() +
+                                         (probe.Enabled() ? QStringLiteral("  --> OK") : QString()));
+        }
+        probe.SetEnabled(false);
+    }
+    const int32_t dmxPort = Settings->DMXManagerSettings ? Settings->DMXManagerSettings->ComNr : 0;
+    ComboBox_DMXComPort->setCurrentIndex(std::clamp(dmxPort, 0, ComboBox_DMXComPort->count() - 1));
+    PageControl_Settings->setTabVisible(PageDMX, true);
 
     QString fileName;
     TMehrSpurProjekt* projekt =
@@ -1097,6 +1126,18 @@ void TForm_ProjektSettingsDialog::ApplySettings() {
     }
 
     S->DVEXManagerSettings = FIProjectSettings->DVEXManagerSettings;
+    // The comparison of project settings leaves the DMX record out, so a new
+    // DMX port forces the activation.
+    bool dmxChanged = false;
+    if (FIProjectSettings->DMXManagerSettings && ComboBox_DMXComPort->currentIndex() >= 0) {
+        auto dmx = std::make_shared<TDMXManagerSettings>(*FIProjectSettings->DMXManagerSettings);
+        dmx->ComNr = ComboBox_DMXComPort->currentIndex();
+        // A chosen port sends; "COM-OFF" switches the output off.
+        dmx->OutputDevicesEnabled = dmx->ComNr > 0;
+        dmxChanged = !S->DMXManagerSettings || S->DMXManagerSettings->ComNr != dmx->ComNr ||
+                     S->DMXManagerSettings->OutputDevicesEnabled != dmx->OutputDevicesEnabled;
+        FIProjectSettings->DMXManagerSettings = dmx;
+    }
     S->DMXManagerSettings = FIProjectSettings->DMXManagerSettings;
 
     ps.AFD_Volume = GetAutoFadeVolume();
@@ -1109,7 +1150,7 @@ void TForm_ProjektSettingsDialog::ApplySettings() {
     ps.ACC_FitCommandLengthToVideo = CheckBox_FitCommandLengthToVideo->isChecked();
     ps.ACC_FitCommandLengthToVideo_MaxLength = int64_t(IntFieldValue(Edit_VideoMaxLength)) * 60000;
 
-    const bool activated = h.Activate ? h.Activate(S) : S->Activate(false);
+    const bool activated = h.Activate ? h.Activate(S) : S->Activate(dmxChanged);
     if (activated) {
         if (h.Activated) {
             h.Activated(S, differed);

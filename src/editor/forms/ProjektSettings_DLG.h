@@ -226,6 +226,9 @@ public:
     QLineEdit* Edit_SampleRate = nullptr;
     QComboBox* ComboBox_Samples = nullptr;
     QComboBox* ComboBox_AssignWaveplayer = nullptr;
+    // The DMX page: the serial port of the DMX output ("COM-OFF", COM1 ..
+    // COM10, each marked when it could be opened); the index is the number.
+    QComboBox* ComboBox_DMXComPort = nullptr;
     QTableWidget* StringGrid_WaveplayerAssignment = nullptr;
 
     // "Screen", "Aspect ratio": previewed live on the renderer.

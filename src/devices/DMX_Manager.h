@@ -1,0 +1,232 @@
+#pragma once
+
+// The DMX side of the device tracks: the DMX devices (kind, value size and
+// the value their commands give at a play position), the manager that owns
+// them with their virtual DMX addresses, the serial port of the DMX
+// interface and the settings the project settings copy in and out, and the
+// scheduler thread that sends the devices' values as DMX frames.
+//
+// A frame on the serial line is the interface's "send DMX packet" message:
+// 0x7E, label 6, the data length (low byte first), the start code 0, one
+// byte per virtual DMX address (channels 1 .. 100) and 0xE7.
+
+#include "core/Global_StartupManager.h"
+#include "devices/RS232_Manager.h"
+#include "model/Custom_Device.h"
+#include "model/GlobalMedia_Manager_Interfaces.h"
+#include "model/ProjektSettings.h"
+
+#include <QString>
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace marlith {
+
+class TCommandListmanager;
+class TSectionItemDatei;
+
+inline constexpr int32_t DMXDeviceCount = 1;
+inline constexpr int32_t DMXVirtualAddressCount = 100;
+inline constexpr int32_t DMXAddressBlockCount = (DMXDeviceCount - 1) / 100 + 1;
+
+enum TDMXDeviceClass : uint8_t { DMXDeviceClass_FADER = 0, DMXDeviceClass_SWITCH = 1 };
+
+struct TDMXDeviceSettings {
+    TDMXDeviceClass DMXDeviceClass = DMXDeviceClass_FADER;
+    uint8_t ValueByteSize = 1;
+    bool ValueSigned = false;
+    bool operator==(const TDMXDeviceSettings&) const = default;
+};
+// FADER, 1, false.
+const TDMXDeviceSettings& DefaultDMXDeviceSettings();
+
+struct TDMXManagerSettings {
+    std::array<TDevice_CustomSettings, DMXDeviceCount> DMXDeviceCustomSettings{};
+    std::array<TDMXDeviceSettings, DMXDeviceCount> DMXDeviceSettings{};
+    std::array<int32_t, DMXDeviceCount> vDMXAddressForDevNr{};
+    std::array<int32_t, DMXAddressBlockCount> BlockAddressForAddressBlock{};
+    int32_t NumBuffers = 0;
+    bool OutputDevicesEnabled = false;
+    int32_t ComNr = 0;
+};
+
+// The frame buffer of the interface.
+struct TDMXBuffer {
+    std::array<uint8_t, 120> Block{};
+    int32_t Size = 0;
+};
+// The frame of the channel values (DMXVirtualAddressCount bytes) into Buffer.
+void BuildDMXFrame(const uint8_t* Channels, int32_t Count, TDMXBuffer& Buffer);
+
+class TDMXDevice : public TCustom_Device {
+public:
+    static const TDeviceControlClassInfo ClassInfoData;
+
+    // The device as the track classes make it: the default settings.
+    TDMXDevice(int32_t AAddress, PDevice_CustomSettings CustomSettings,
+               TDeviceSelectionChangedEvent OnSelectedChange);
+    // The device as the manager makes it: zeroed settings.
+    TDMXDevice(int32_t AAddress, PDevice_CustomSettings CustomSettings);
+    TCustom_DeviceClass ClassInfo() const override { return &ClassInfoData; }
+
+    void InitializeAddress(int32_t Wert);
+    void SetEnabled(bool Value) override;
+    void SaveValues(TSectionItemDatei& ProjektDatei) override;
+    void LoadValues(TSectionItemDatei& ProjektDatei) override;
+
+    // The value the device's commands give at APosition (0 while disabled);
+    // Manager nullptr: the media manager's command lists.
+    int32_t CalcValueAtPos(int64_t APosition, TCommandListmanager* Manager = nullptr);
+
+    TDMXDeviceClass DMXDeviceClass() const { return FSettings.DMXDeviceClass; }
+    void SetDMXDeviceClass(TDMXDeviceClass Value);
+    int32_t ValueByteSize() const { return FSettings.ValueByteSize; }
+    void SetValueByteSize(int32_t Value) { FSettings.ValueByteSize = uint8_t(Value); }
+    bool ValueSigned() const { return FSettings.ValueSigned; }
+    void SetValueSigned(bool Value) { FSettings.ValueSigned = Value; }
+    TDMXDeviceSettings Settings() const { return FSettings; }
+    void SetSettings(const TDMXDeviceSettings& Value);
+    int32_t Value() const { return FValue.load(); }
+    void SetValue(int32_t Value);
+    int32_t IsActually_Value() const { return FIsActually_Value; }
+
+private:
+    int32_t FAddress = 0;
+    TDMXDeviceSettings FSettings;
+    std::atomic<int32_t> FValue{0};
+    int32_t FIsActually_Value = 0;
+};
+
+class TDMXManager;
+
+// Sends the devices' values: every period, while the manager's output is
+// enabled and its port open, the values at the play position as one frame.
+class TDMXSheduler {
+public:
+    explicit TDMXSheduler(TDMXManager* AAssigned_DMXManager);
+    ~TDMXSheduler();
+    TDMXSheduler(const TDMXSheduler&) = delete;
+    TDMXSheduler& operator=(const TDMXSheduler&) = delete;
+
+    // Lets the thread run its frames (it waits until then).
+    void Resume();
+    // Wakes the thread to look at the output state again.
+    void Wake();
+    int32_t PeriodMS() const { return FPeriodMS.load(); }
+    // At least 10 ms.
+    void SetPeriodMS(int32_t Value);
+
+    std::atomic<uint32_t> SheduleFrameNr{0};
+    std::atomic<float> SheduleAverageFPS{0.0f};
+    std::atomic<float> SheduleMinFPS{0.0f};
+    std::atomic<float> SheduleMaxFPS{0.0f};
+    std::atomic<bool> Execute_Finished{false};
+
+private:
+    void Execute();
+
+    TDMXManager* Assigned_DMXManager;
+    std::mutex Executing_CS;
+    std::condition_variable FEnabled_Event;
+    bool FResumed = false;
+    bool FWake = false;
+    std::atomic<bool> Finished{false};
+    std::atomic<int32_t> FPeriodMS{25};
+    std::thread FThread;
+};
+
+class TDMXManager final : public TMediaOwnedManager, public TDMXManagerSettingsExchange {
+public:
+    TDMXManager();
+    ~TDMXManager() override;
+
+    TDMXDevice* GetDMXDevive(int32_t Index);
+    void EnterCriticalSection_Complete() { CS_SheduleScene.lock(); }
+    void LeaveCriticalSection_Complete() { CS_SheduleScene.unlock(); }
+    // Lets the scheduler send.
+    void Finished_Initialization();
+    // One frame: the devices' values at the play position into the buffer
+    // and to the port; whether it was written.
+    bool SheduleScene();
+    void IdleAction() {}
+
+    TRS232Manager* RS232Manager() const { return FRS232Manager.get(); }
+    TDMXSheduler* Sheduler() const { return FShedulerThread.get(); }
+    TMediaStatus Status() const { return FStatus.load(); }
+    void SetStatus(TMediaStatus Value) { FStatus = Value; }
+    // The play position the frames show: the media manager's while it
+    // exists, else the one set here (100-ns units).
+    int64_t PlayPosition() const;
+    void SetPlayPosition(int64_t Value) { FPlayPosition = Value; }
+    // The command lists the devices read (nullptr: the media manager's).
+    void SetCommandListManager(TCommandListmanager* Value) { FCommandListManager = Value; }
+
+    bool OutputDevicesEnabled() const { return FOutputDevicesEnabled.load(); }
+    // True opens the port and sends; false closes it.
+    void SetOutputDevicesEnabled(bool Value) override;
+    void DisableOutputDevices();
+    int32_t COMNr() const { return FSettings.ComNr; }
+    void SetCOMNr(int32_t Value);
+
+    void SetvDMXAddressForDevNr(int32_t DevNr, int32_t Wert);
+    int32_t GetvDMXAddressForDevNr(int32_t DevNr) const;
+    void SetBlockAddressForAddressBlock(int32_t AddressBlock, int32_t Wert);
+    int32_t GetBlockAddressForAddressBlock(int32_t AddressBlock) const;
+    int32_t GetBlockAddressForDevNr(int32_t aDevNr) const;
+    int32_t GetDevNrForVDMXAddress(int32_t VDMXAddress) const;
+    TDMXDeviceClass GetDevTypeForVDMXAddress(int32_t VDMXAddress) const;
+    TDMXDeviceClass GetDevTypeForDevNr(int32_t DevNr) const;
+    static QString StringFromVDMXAddress(int32_t AValue);
+    static bool vDMXAddressFromString(const QString& AString, int32_t& vDMXAddress);
+    static QString StringBlockAddressForVDMXAddress(int32_t VDMXAddress);
+    QString GetInformations() const;
+
+    TDMXManagerSettings GetSettingsRecord();
+    void SetSettingsRecord(const TDMXManagerSettings& Value);
+    TDMXManagerSettingsValue GetSettings() const override;
+    void SetSettings(const TDMXManagerSettingsValue& Value) override;
+    void SaveValues(TSectionItemDatei& ProjektDatei) override;
+    void LoadValues(TSectionItemDatei& ProjektDatei) override;
+
+    uint64_t BytesWritten() const { return FBytesWritten.load(); }
+    uint64_t BytesReaded() const { return FBytesReaded.load(); }
+    // The last frame sent.
+    TDMXBuffer LastFrame() const;
+
+private:
+    void RenumberVDMXAddresses(int32_t Keep);
+    bool OpenPortWithFallback();
+
+    std::array<TDevice_CustomSettings, DMXDeviceCount> FDMXDeviceCustomSettings{};
+    std::array<std::unique_ptr<TDMXDevice>, DMXDeviceCount> FDMXDevice;
+    std::unique_ptr<TRS232Manager> FRS232Manager;
+    TDMXBuffer Buffer;
+    mutable std::mutex FBufferLock;
+    TDMXManagerSettings FSettings;
+    std::atomic<bool> FOutputDevicesEnabled{false};
+    std::array<int32_t, DMXVirtualAddressCount> FDevNrForVDMXAddress{};
+    std::array<TDMXDeviceClass, DMXVirtualAddressCount> FDevTypeForVDMXAddress{};
+    std::mutex CS_SheduleScene;
+    std::atomic<TMediaStatus> FStatus{msStopped};
+    std::atomic<int64_t> FPlayPosition{0};
+    std::atomic<TCommandListmanager*> FCommandListManager{nullptr};
+    std::atomic<uint64_t> FBytesWritten{0};
+    std::atomic<uint64_t> FBytesReaded{0};
+    QString ReadBuffer;
+    std::unique_ptr<TDMXSheduler> FShedulerThread;
+};
+
+// The DMX manager of the media manager, else the first one alive; nullptr
+// without any.
+TDMXManager* GlobalDMXManager();
+
+// Creates a DMX manager for a media manager's factory.
+std::unique_ptr<TMediaOwnedManager> CreateDMXManager();
+
+} // namespace marlith

@@ -1,0 +1,284 @@
+// The DMX commands, device and manager: value limits and steps, the stored
+// forms of the commands and of the manager, the virtual addresses, and the
+// frames the scheduler sends to a DMX interface on a pseudo terminal.
+
+#include "core/Datei_SectionItem.h"
+#include "core/Datei_Stream.h"
+#include "core/MessageBox.h"
+#include "devices/DMX_Commands.h"
+#include "devices/DMX_Manager.h"
+#include "model/ModelFakes.h"
+
+#include <QTemporaryDir>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <string>
+#include <unistd.h>
+
+namespace marlith::test {
+
+namespace dmxtest {
+
+class TDMXServices : public TFakeServices {
+public:
+    bool SwapYFineModeChecked() const override { return YFine; }
+    bool YFine = false;
+};
+
+// The DMX frame of 100 channels with the given values at the start.
+std::string Frame(std::initializer_list<uint8_t> First) {
+    std::string f("\x7e\x06\x65\x00\x00", 5);
+    std::string channels(100, '\0');
+    size_t i = 0;
+    for (uint8_t v : First)
+        channels[i++] = char(v);
+    return f + channels + std::string("\xe7", 1);
+}
+
+QStringList& Warnings() {
+    static QStringList list;
+    return list;
+}
+int RecordBox(const QString& Text, const QString& Caption, uint32_t, int) {
+    Warnings() << Caption + QStringLiteral(": ") + Text;
+    return IDOK;
+}
+
+} // namespace dmxtest
+using namespace dmxtest;
+
+class DMXTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(Dir.isValid());
+        SetCommandListAccessManagerForTesting(&TestAccessManager());
+        SetShowModelServices(&Services);
+        RegisterDMXCommandClasses();
+        Project.Timeline = &Timeline;
+        Manager = std::make_unique<TCommandListmanager>(&Project);
+        // No test reaches the machine's own serial ports.
+        for (int n = 1; n <= 4; ++n)
+            SetRS232DevicePathForComNr(n, QStringLiteral("/nonexistent/dmx%1").arg(n));
+        DMX = std::make_unique<TDMXManager>();
+        DMX->SetCommandListManager(Manager.get());
+    }
+    void TearDown() override {
+        DMX.reset();
+        Manager.reset();
+        SetShowModelServices(nullptr);
+        for (int n = 1; n <= 4; ++n)
+            SetRS232DevicePathForComNr(n, QString());
+    }
+    TDMXFadeValueCommand* Command(int64_t Start, float Value) {
+        auto* c = NewCommand<TDMXFadeValueCommand>(Manager.get());
+        c->SetAddress(0);
+        c->SetStartZeit(Start);
+        c->SetValue(0, Value);
+        return c;
+    }
+    QString File(const QString& Name) const { return Dir.path() + QLatin1Char('/') + Name; }
+
+    QTemporaryDir Dir;
+    TFakeTimeline Timeline;
+    TFakeProject Project;
+    TDMXServices Services;
+    std::unique_ptr<TCommandListmanager> Manager;
+    std::unique_ptr<TDMXManager> DMX;
+};
+
+TEST_F(DMXTest, ValuesStayInTheDMXRangeWhateverTheDeviceSize) {
+    for (int size : {0, 1, 2, 4}) {
+        DMX->GetDMXDevive(0)->SetValueByteSize(size);
+        auto* c = Command(0, 0);
+        for (const auto& [in, out] : {std::pair{300.0f, 255.0f}, {-5.0f, 0.0f}, {17.0f, 17.0f}}) {
+            c->SetValue(0, in);
+            EXPECT_EQ(c->GetValue(0), out) << size << " " << in;
+        }
+    }
+}
+
+TEST_F(DMXTest, AStepIsTenOrOneAndStopsAtZeroForOneSelectedCommand) {
+    auto* c = Command(0, 3);
+    c->SetSelected(true);
+    struct Case {
+        bool Fine;
+        float From;
+        int32_t Steps;
+        float Expected;
+    };
+    for (const Case k : {Case{false, 3, 1, 13}, Case{false, 7, -1, 0}, Case{false, 15, -1, 0},
+                         Case{true, 3, 1, 4}, Case{false, 250, 1, 255}, Case{false, 30, -1, 20}}) {
+        Services.YFine = k.Fine;
+        float v = k.From;
+        c->Add_Value(v, k.Steps, 0);
+        EXPECT_EQ(v, k.Expected) << k.From << " " << k.Steps << " fine " << k.Fine;
+    }
+}
+
+TEST_F(DMXTest, TheCommandKeepsItsValueInTheTextAndBinaryForms) {
+    auto* c = Command(10000000, 200);
+    c->SetInterpolation(2);
+    TSectionItemDatei f;
+    f.SetDateiName(File(QStringLiteral("cmd.ini")));
+    f.SetMode(pdmWriting);
+    c->WriteData(f, QStringLiteral("Cmd"));
+    f.SetMode(pdmIdle);
+    f.SetMode(pdmReading);
+    auto* t = NewCommand<TDMXFadeValueCommand>(Manager.get());
+    ASSERT_TRUE(t->LoadData(f, QStringLiteral("Cmd")));
+    EXPECT_EQ(t->GetValue(0), 200.0f);
+    // The start comes back on the sample raster of the load (within one unit).
+    EXPECT_NEAR(double(t->StartZeit()), double(c->StartZeit()), 1.0);
+    EXPECT_EQ(t->Interpolation(), 2);
+    const QString name = File(QStringLiteral("cmd.bin"));
+    {
+        TZRLFileStream s(name, fmCreate);
+        c->BinaryWriteData(s);
+    }
+    TZRLFileStream s(name, fmOpenRead);
+    auto* b = Command(0, 0);
+    ASSERT_TRUE(b->BinaryReadData(s));
+    EXPECT_EQ(b->GetValue(0), 200.0f);
+    EXPECT_EQ(b->StartZeit(), c->StartZeit());
+    EXPECT_EQ(b->Interpolation(), 2);
+    EXPECT_EQ(TDMXFadeValueCommand::Class()->CommandClass_GUID(), 88);
+    EXPECT_EQ(TDMXFadeValueCommand::Class()->CommandName(), QStringLiteral("DMX command"));
+}
+
+TEST_F(DMXTest, TheDeviceFollowsItsCommandsOnlyWhileEnabled) {
+    Command(0, 0);
+    Command(1000000, 200);
+    TDMXDevice* d = DMX->GetDMXDevive(0);
+    EXPECT_EQ(d->CalcValueAtPos(2000000, Manager.get()), 0);
+    d->SetEnabled(true);
+    EXPECT_EQ(d->DevName(), QStringLiteral("DMX-device 0"));
+    EXPECT_EQ(d->CalcValueAtPos(2000000, Manager.get()), 200);
+    d->SetEnabled(false);
+    EXPECT_EQ(d->CalcValueAtPos(2000000, Manager.get()), 0);
+}
+
+TEST_F(DMXTest, VirtualAddressTexts) {
+    for (const auto& [a, s] : {std::pair{0, "A0"}, {42, "A42"}, {99, "A99"}, {-3, "A0"}, {250, "A99"}})
+        EXPECT_EQ(TDMXManager::StringFromVDMXAddress(a), QString::fromLatin1(s)) << a;
+    struct Case {
+        const char* Text;
+        bool Ok;
+        int32_t Address;
+    };
+    for (const Case k : {Case{"a7", true, 7}, Case{"A5", true, 5}, Case{"5", true, 5}, Case{"B5", false, -1},
+                         Case{"A", false, -1}, Case{"x", false, -1}, Case{"100", false, -1}}) {
+        int32_t v = -1;
+        EXPECT_EQ(TDMXManager::vDMXAddressFromString(QString::fromLatin1(k.Text), v), k.Ok) << k.Text;
+        EXPECT_EQ(v, k.Address) << k.Text;
+    }
+    DMX->SetvDMXAddressForDevNr(0, 100);
+    EXPECT_EQ(DMX->GetvDMXAddressForDevNr(0), 0);
+    DMX->SetvDMXAddressForDevNr(0, 12);
+    EXPECT_EQ(DMX->GetvDMXAddressForDevNr(0), 12);
+    EXPECT_EQ(DMX->GetDevNrForVDMXAddress(12), 0);
+    EXPECT_EQ(DMX->GetDevNrForVDMXAddress(0), -1);
+}
+
+TEST_F(DMXTest, TheManagerSettingsRoundTripThroughTheProjectAndTheRecord) {
+    DMX->SetvDMXAddressForDevNr(0, 9);
+    DMX->SetCOMNr(0);
+    TSectionItemDatei f;
+    f.SetDateiName(File(QStringLiteral("p.ini")));
+    f.SetMode(pdmWriting);
+    DMX->SaveValues(f);
+    f.SetMode(pdmIdle);
+    f.SetMode(pdmReading);
+    EXPECT_EQ(f.ReadInteger(QStringLiteral("DMX_Manager"), QStringLiteral("DMXAddressForDevNr0"), -1), 9);
+    EXPECT_EQ(
+        f.ReadInteger(QStringLiteral("DMX_Manager"), QStringLiteral("BlockAddressForAddressBlock0"), -1), 0);
+    EXPECT_EQ(f.ReadInteger(QStringLiteral("DMXDevices_Globals"), QStringLiteral("COMNr"), -1), 0);
+    EXPECT_EQ(f.ReadInteger(QStringLiteral("DMXDevices_Globals"), QStringLiteral("SavedNumberOfDevices"), -1),
+              1);
+    // The devices of a new manager hold zeroed settings.
+    EXPECT_EQ(f.ReadInteger(QStringLiteral("DMXDevice_0"), QStringLiteral("ValueByteSize"), -1), 0);
+
+    TDMXManager other;
+    f.SetMode(pdmIdle);
+    f.SetMode(pdmReading);
+    other.LoadValues(f);
+    EXPECT_EQ(other.GetvDMXAddressForDevNr(0), 9);
+    EXPECT_EQ(other.COMNr(), 0);
+    EXPECT_FALSE(other.OutputDevicesEnabled());
+
+    TDMXManagerSettings r = DMX->GetSettingsRecord();
+    r.DMXDeviceSettings[0] = {DMXDeviceClass_SWITCH, 2, true};
+    r.vDMXAddressForDevNr[0] = 500; // outside the addresses: kept as it was
+    other.SetSettings(std::make_shared<const TDMXManagerSettings>(r));
+    const TDMXManagerSettingsValue back = other.GetSettings();
+    EXPECT_EQ(back->DMXDeviceSettings[0], (TDMXDeviceSettings{DMXDeviceClass_SWITCH, 2, true}));
+    EXPECT_EQ(back->vDMXAddressForDevNr[0], 9);
+    EXPECT_EQ(other.GetDevNrForVDMXAddress(9), 0);
+
+    EXPECT_EQ(other.GetInformations(), QStringLiteral("[0]  #0  FPS: 0.00 (0.00)  Written: 0  Readed(0): "));
+}
+
+TEST_F(DMXTest, WithoutAnyPortTheLoadWarnsOnceAndLeavesTheOutputOff) {
+    TSectionItemDatei f;
+    f.SetDateiName(File(QStringLiteral("p.ini")));
+    f.SetMode(pdmWriting);
+    f.WriteInteger(QStringLiteral("DMXDevices_Globals"), QStringLiteral("COMNr"), 2);
+    f.WriteInteger(QStringLiteral("DMXDevices_Globals"), QStringLiteral("SavedNumberOfDevices"), 5);
+    f.SetMode(pdmIdle);
+    f.SetMode(pdmReading);
+    int portMessages = 0;
+    TRS232Manager::SetPortMessageProcForTesting(
+        [&](const QString&, const QString&) { return ++portMessages; });
+    Warnings().clear();
+    SetMessageBoxHook(&RecordBox);
+    DMX->LoadValues(f);
+    SetMessageBoxHook(nullptr);
+    TRS232Manager::SetPortMessageProcForTesting(nullptr);
+    // The port's own messages are off while probing; one warning says it all.
+    EXPECT_EQ(portMessages, 0);
+    EXPECT_EQ(Warnings(),
+              QStringList{QStringLiteral("DMX-manager warning: No RS232-device found for DMX-output")});
+    EXPECT_EQ(DMX->COMNr(), 0);
+    EXPECT_FALSE(DMX->OutputDevicesEnabled());
+}
+
+TEST_F(DMXTest, TheShedulerSendsTheValuesAsFramesAndStopsWithThePortOpen) {
+    int master = -1, slave = -1;
+    char name[256] = {};
+    ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+    SetRS232DevicePathForComNr(8, QString::fromLocal8Bit(name));
+    Command(0, 77);
+    DMX->GetDMXDevive(0)->SetEnabled(true);
+    DMX->SetvDMXAddressForDevNr(0, 2);
+    DMX->SetCOMNr(8);
+    DMX->SetOutputDevicesEnabled(true);
+    ASSERT_TRUE(DMX->OutputDevicesEnabled());
+    DMX->Sheduler()->SetPeriodMS(20);
+    const auto t0 = std::chrono::steady_clock::now();
+    DMX->Finished_Initialization();
+    const std::string expected = Frame({0, 0, 77});
+    std::string got;
+    while (got.size() < expected.size() * 5) {
+        pollfd p{master, POLLIN, 0};
+        ASSERT_GT(::poll(&p, 1, 2000), 0) << "no frame within 2 s";
+        char buf[1024];
+        const ssize_t n = ::read(master, buf, sizeof buf);
+        ASSERT_GT(n, 0);
+        got.append(buf, size_t(n));
+    }
+    const auto elapsed = std::chrono::steady_clock::now() - t0;
+    const size_t frames = got.size() / expected.size();
+    for (size_t i = 0; i < frames; ++i)
+        EXPECT_EQ(got.substr(i * expected.size(), expected.size()), expected) << i;
+    // Never faster than its period (a loaded machine only makes it slower).
+    const double periods = std::chrono::duration<double, std::milli>(elapsed).count() / 20.0;
+    EXPECT_LE(double(frames - 1), periods + 1.0);
+    // Freed with the port open and the thread sending.
+    DMX.reset();
+    ::close(master);
+    ::close(slave);
+    SetRS232DevicePathForComNr(8, QString());
+}
+
+} // namespace marlith::test
