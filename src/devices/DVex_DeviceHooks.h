@@ -97,7 +97,7 @@ public:
     virtual void SetOutput(int32_t DevNr, int32_t Value);
     // The manager's global standby is on.
     virtual bool GlobalStandbyMode() const { return false; }
-    // The device type of a remote focus (the Ektapro models and the first
+    // The device types with a remote focus (the projector models 1..7 and the first
     // lamp adapter, master and slave).
     static bool HasRemoteFocus(int32_t DevTyp) { return (DevTyp >= 1 && DevTyp <= 7) || DevTyp == 21 || DevTyp == 22; }
     virtual void SendOutFocus(int32_t /*DevNr*/, TDVEXFocusDirection /*Direction*/) {}

@@ -7,9 +7,11 @@
 #include "core/Datei_Stream.h"
 #include "model/CommandList_Manager.h"
 #include "model/CommandList_Manager_List.h"
+#include "model/Curve_Manager.h"
 #include "model/ModelFakes.h"
 
 #include <QTemporaryDir>
+#include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -385,4 +387,35 @@ TEST(DVexAddressTexts, TextsAndNumbers) {
     } cases[] = {{"a5", 5}, {"7", 7}, {"A16", 16}, {"B0", -1}, {"A32", -1}, {"x", -1}, {"", -1}};
     for (const Case& k : cases)
         EXPECT_EQ(vDVexAddressFromString(QString::fromLatin1(k.Text)), k.Want) << k.Text;
+}
+
+TEST_F(DVexCommandsTest, ACurveShapesTheFadeAndIsHeldUntilItsNameIsCleared) {
+    TCurveManagerHooks hooks;
+    hooks.FileNotFound = [](QString&) { return true; };
+    SetCurveManagerHooks(hooks);
+    GlobalCurveManager()->InitializeNewCurves = true;
+    auto* prev = New<TDVEXLampCommand>(0, 0);
+    prev->SetEndHelligkeit(20);
+    auto* fade = New<TDVEXLampCommand>(1000 * MS, 1000 * MS);
+    fade->SetEndHelligkeit(80);
+    const QString name = Dir.path() + QStringLiteral("/fade");
+    fade->SetCurveName(name);
+    ASSERT_NE(fade->Curve(), nullptr);
+    TCurve* curve = fade->Curve();
+    const double f = curve->GetFaktorAtFaktorPos(0.25);
+    ASSERT_GT(std::abs(f - 0.25), 0.01) << "the new curve is not a straight line";
+    EXPECT_NEAR(fade->BrightnessAtPosition(1250 * MS), 20 + float(f) * 60, 1e-3);
+
+    fade->SetCurveName(name.toUpper());
+    EXPECT_EQ(fade->Curve(), curve) << "the same name in other letters changes nothing";
+    QStringList used;
+    EXPECT_TRUE(fade->UsedFileNamesToStringList(used));
+    EXPECT_EQ(used.size(), 1);
+
+    fade->SetCurveName(QString());
+    EXPECT_EQ(fade->Curve(), nullptr);
+    EXPECT_NEAR(fade->BrightnessAtPosition(1250 * MS), 35.0f, 1e-3) << "linear again";
+    used.clear();
+    EXPECT_FALSE(fade->UsedFileNamesToStringList(used));
+    SetCurveManagerHooks({});
 }

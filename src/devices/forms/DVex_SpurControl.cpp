@@ -23,6 +23,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
 
@@ -310,8 +311,12 @@ void TDVEXSpurControl::UpdateHeaderControls() {
             ControlFocusButton->setToolTip(QStringLiteral("Adjust the focus: Move-left=forward, Move-right=backward"));
             ControlFocusButton->setContextMenuPolicy(Qt::NoContextMenu);
             auto* caption = new QLabel(QStringLiteral("<>"), ControlFocusButton);
+            caption->setObjectName(QStringLiteral("FocusCaption"));
             caption->setAlignment(Qt::AlignCenter);
             caption->setGeometry(0, 0, 17, 16);
+            caption->setAttribute(Qt::WA_TransparentForMouseEvents);
+            ControlFocusButton->setAutoFillBackground(true);
+            ControlFocusButton->installEventFilter(this);
             ControlFocusButton->show();
         }
         if (!MaxBrightnessField) {
@@ -630,6 +635,70 @@ void TDVEXSpurControl::RelaisFieldClick() {
     for (int32_t n = 0; n < Hooks().DeviceCount(); ++n)
         if (DoActionForDevice(n))
             Send(n, ppRelais, value);
+}
+
+bool TDVEXSpurControl::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Watched == ControlFocusButton && ControlFocusButton) {
+        auto* mouse = dynamic_cast<QMouseEvent*>(Event);
+        if (Event->type() == QEvent::MouseButtonPress && mouse && mouse->button() == Qt::LeftButton) {
+            ControlFocusButtonMouseDown(mouse->globalPosition().toPoint());
+            return true;
+        }
+        if (Event->type() == QEvent::MouseMove && mouse) {
+            ControlFocusButtonMouseMove(mouse->globalPosition().toPoint());
+            return true;
+        }
+        if (Event->type() == QEvent::MouseButtonRelease && mouse && mouse->button() == Qt::LeftButton) {
+            ControlFocusButtonMouseUp();
+            return true;
+        }
+    }
+    return TCustomSpurControl::eventFilter(Watched, Event);
+}
+
+void TDVEXSpurControl::SetFocusDirection(TDVEXFocusDirection Direction) {
+    if (Direction == FFocusDirection || !ControlFocusButton)
+        return;
+    FFocusDirection = Direction;
+    Hooks().SendOutFocus(Address(), Direction);
+    if (auto* caption = ControlFocusButton->findChild<QLabel*>(QStringLiteral("FocusCaption")))
+        caption->setText(Direction == fdForward ? QStringLiteral("<<")
+                         : Direction == fdStop  ? QStringLiteral("<>")
+                                                : QStringLiteral(">>"));
+    ControlFocusButton->update();
+}
+
+void TDVEXSpurControl::ControlFocusButtonMouseDown(QPoint GlobalPos) {
+    if (!ControlFocusButton || HeaderLocked())
+        return;
+    FFocusActive = true;
+    FFocusPressPos = GlobalPos;
+    FFocusDirection = fdStop;
+    QPalette p = ControlFocusButton->palette();
+    p.setColor(QPalette::Window, palette().color(QPalette::Highlight));
+    ControlFocusButton->setPalette(p);
+    // The cursor is hidden while the focus runs: only its direction counts.
+    ControlFocusButton->setCursor(Qt::BlankCursor);
+}
+
+void TDVEXSpurControl::ControlFocusButtonMouseMove(QPoint GlobalPos) {
+    if (!FFocusActive)
+        return;
+    const int dx = GlobalPos.x() - FFocusPressPos.x();
+    SetFocusDirection(dx < 0 ? fdForward : (dx > 0 ? fdBackward : fdStop));
+}
+
+void TDVEXSpurControl::ControlFocusButtonMouseUp() {
+    if (!FFocusActive || !ControlFocusButton)
+        return;
+    FFocusActive = false;
+    // The release always stops the focus.
+    FFocusDirection = fdStop;
+    Hooks().SendOutFocus(Address(), fdStop);
+    if (auto* caption = ControlFocusButton->findChild<QLabel*>(QStringLiteral("FocusCaption")))
+        caption->setText(QStringLiteral("<>"));
+    ControlFocusButton->setPalette(palette());
+    ControlFocusButton->unsetCursor();
 }
 
 void TDVEXSpurControl::PaintContents(QPainter& G) {

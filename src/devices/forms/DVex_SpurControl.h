@@ -77,6 +77,12 @@ public:
     void SlideNrFieldUpDown(bool Up);
     void SlideNrFieldExit();
     void RelaisFieldClick();
+    // The focus control: pressed with the left button, moving the mouse left
+    // of the press point runs the focus forward, right of it backward; the
+    // release stops it.
+    void ControlFocusButtonMouseDown(QPoint GlobalPos);
+    void ControlFocusButtonMouseMove(QPoint GlobalPos);
+    void ControlFocusButtonMouseUp();
 
     int ActualDVEXDeviceClass() const { return FActualDVEXDeviceClass; }
     TZRLSpeedButtonNoSubClassing* EnabledButton = nullptr;
@@ -92,6 +98,7 @@ public:
     QString TrackIconName;
 
 protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
     void TrackResized() override;
     void dragEnterEvent(QDragEnterEvent* Event) override;
     void dragMoveEvent(QDragMoveEvent* Event) override;
@@ -111,7 +118,11 @@ private:
     void OpenShutter(int32_t DevNr);
     TCustomCommand* CreateInsertCommand(TCommandClass Class, int32_t DevNr, int64_t Position, bool Own);
 
+    void SetFocusDirection(TDVEXFocusDirection Direction);
     int FActualDVEXDeviceClass = NoDeviceClass;
+    bool FFocusActive = false;
+    QPoint FFocusPressPos;
+    TDVEXFocusDirection FFocusDirection = fdStop;
     int FEnabledGlyph = -1;
 };
 

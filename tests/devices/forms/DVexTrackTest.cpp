@@ -15,7 +15,9 @@
 #include "ui/forms/controls/ZRL_Components_Edit.h"
 
 #include <QApplication>
+#include <QFrame>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPainter>
 #include <gtest/gtest.h>
 
@@ -45,6 +47,9 @@ public:
         s.DevTyp = DevTyp;
         s.IsActually_SlideNr = SlideNr;
         return s;
+    }
+    void SendOutFocus(int32_t DevNr, TDVEXFocusDirection D) override {
+        Sent.push_back(QStringLiteral("%1:focus%2").arg(DevNr).arg(int(D)));
     }
     void DirectChangeDVEXDeviceParameter(int32_t DevNr, TDVEXDirectParameter P, int32_t V) override {
         Sent.push_back(QStringLiteral("%1:%2=%3").arg(DevNr).arg(int(P)).arg(V));
@@ -124,7 +129,7 @@ protected:
 
 TEST_F(DVexTrackTest, TheHeaderFollowsTheDeviceClass) {
     EXPECT_EQ(Track->ActualDVEXDeviceClass(), DVEXDeviceClass_Projector);
-    EXPECT_NE(Track->ControlFocusButton, nullptr) << "an Ektapro has a remote focus";
+    EXPECT_NE(Track->ControlFocusButton, nullptr) << "projector type 1 has a remote focus";
     EXPECT_NE(Track->MaxBrightnessField, nullptr);
     EXPECT_NE(Track->SlideNrField, nullptr);
     EXPECT_NE(Track->BrightnessRegler, nullptr);
@@ -197,6 +202,22 @@ TEST_F(DVexTrackTest, TheSlideFieldStaysWithinTheTray) {
     Track->MaxBrightnessFieldExit();
     EXPECT_EQ(Hooks.Sent, QStringList{QStringLiteral("0:0=400")});
     EXPECT_EQ(Hooks.DeviceState(0).Output, 40);
+}
+
+TEST_F(DVexTrackTest, TheFocusRunsTowardsTheSideTheMouseMovesToUntilReleased) {
+    QFrame* focus = Track->ControlFocusButton;
+    ASSERT_NE(focus, nullptr);
+    const QPointF at(8, 8);
+    const auto send = [focus](QEvent::Type Type, QPointF Local, Qt::MouseButton Button, Qt::MouseButtons Buttons) {
+        QMouseEvent e(Type, Local, focus->mapToGlobal(Local), Button, Buttons, Qt::NoModifier);
+        QApplication::sendEvent(focus, &e);
+    };
+    send(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, at + QPointF(-5, 0), Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseMove, at + QPointF(-9, 2), Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseMove, at + QPointF(4, 0), Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, at + QPointF(4, 0), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(Hooks.Sent, (QStringList{"0:focus-1", "0:focus1", "0:focus0"}));
 }
 
 TEST_F(DVexTrackTest, InsertModesCreateCommandsThatFollowTheMouse) {
