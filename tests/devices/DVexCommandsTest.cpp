@@ -419,3 +419,33 @@ TEST_F(DVexCommandsTest, ACurveShapesTheFadeAndIsHeldUntilItsNameIsCleared) {
     EXPECT_FALSE(fade->UsedFileNamesToStringList(used));
     SetCurveManagerHooks({});
 }
+
+TEST_F(DVexCommandsTest, ScalingAFlashScalesItsFadesAndItsPeriod) {
+    // A flash of 2 s from 1 s, period 0.5 s, fades of 0.5 s, stretched by
+    // dragging the end of the area 0..4 s to 8 s (factor 2).
+    auto* f = New<TDVEXFlashCommand>(1000 * MS, 2000 * MS);
+    f->SetPeriod(500 * MS);
+    f->SetFadeIn(500 * MS);
+    f->SetFadeOut(500 * MS);
+    Manager->Scaler_Init(smMoveOutside, true);
+    Manager->Scaler_SetData(0, 4000 * MS, false, 0, 8000 * MS);
+    Manager->Scaler_Data()->Scaler_FactorOK = true;
+    Manager->SetScaler_Action(saScale);
+    f->CommandScaler_Scale(true);
+    auto* data = dynamic_cast<TDVEXFlashCommandScalerData*>(f->CommandScalerData());
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->Init_FadeIn, 1500 * MS);
+    EXPECT_EQ(data->Init_FadeOut, 2500 * MS);
+    EXPECT_EQ(f->StartZeit(), 2000 * MS);
+    EXPECT_EQ(f->Dauer(), 4000 * MS);
+    EXPECT_EQ(f->PossibleFadeIn(), 1000 * MS);
+    EXPECT_EQ(f->PossibleFadeOut(), 1000 * MS);
+    EXPECT_EQ(f->PossiblePeriod(), 1000 * MS);
+
+    // Scaling only the starts leaves the flash's own lengths.
+    auto* g = New<TDVEXFlashCommand>(5000 * MS, 2000 * MS);
+    g->SetFadeIn(500 * MS);
+    Manager->SetScaler_ScaleStartZeitOnly(true);
+    g->CommandScaler_Scale(true);
+    EXPECT_EQ(g->PossibleFadeIn(), 500 * MS);
+}

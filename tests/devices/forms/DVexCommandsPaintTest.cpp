@@ -250,3 +250,45 @@ TEST_F(DVexCommandsPaintTest, HintTexts) {
                     .contains(QStringLiteral("\r\nRelays-state: \r\n 1: close \r\n 2: unchange ")));
     EXPECT_TRUE(r->GetModeDescription(msmIdle, {gmdlFirst, gmdlMiddle, gmdlLast}).isEmpty());
 }
+
+TEST_F(DVexCommandsPaintTest, GrabbingALitFadeRightOfItsEndSelectsItsWholeLitChain) {
+    auto* a = Fade(10, 20, 0);
+    auto* b = Fade(30, 40, 50);
+    auto* c = Fade(50, 60, 60);
+    auto* d = Fade(70, 80, 0);
+    auto* e = Fade(90, 100, 70);
+    // In c's sustain area, below its brightness row.
+    Track.Mouse(65, 50, MausKeys_LeftButton);
+    EXPECT_EQ(c->CalcCommandMehrSpurModus(&Track, ScanAllModi), msmMoveCommand);
+    EXPECT_EQ(Track.Cursor, crDVEXMoveFadeCommandSpecial);
+    EXPECT_FALSE(a->Selected());
+    EXPECT_TRUE(b->Selected());
+    EXPECT_TRUE(c->Selected());
+    EXPECT_TRUE(d->Selected()) << "the fade to dark ends the chain";
+    EXPECT_FALSE(e->Selected());
+}
+
+TEST_F(DVexCommandsPaintTest, FlashHandlesMoveTheirValuesWithinTheDuration) {
+    auto* f = New<TDVEXFlashCommand>(100, 300, true);
+    f->SetPeriod(2'000'000);
+    f->SetFadeIn(500'000);
+    f->SetFadeOut(1'000'000);
+    Manager->SetActualCommand(f);
+    // The period handle at the bottom, 20 pixels after the start.
+    Track.Mouse(121, Track.Height - 2, MausKeys_LeftButton);
+    EXPECT_EQ(f->CalcCommandMehrSpurModus(&Track, ScanAllModi), msmDFMovePeriod);
+    EXPECT_EQ(Track.Cursor, crDVEXMovePeriod);
+    Track.Mouse(400, Track.Height - 2, MausKeys_LeftButton);
+    Track.MausMoved = true;
+    ASSERT_TRUE(f->CommandMehrSpurModusVerarbeitung(&Track));
+    EXPECT_EQ(f->PossiblePeriod(), f->Dauer()) << "at most the duration";
+
+    Track.SetMehrSpurModus(msmIdle);
+    // The fade-out handle at the top, 10 pixels before the end: dragging it
+    // right shortens the fade-out.
+    Track.Mouse(291, 2, MausKeys_LeftButton);
+    EXPECT_EQ(f->CalcCommandMehrSpurModus(&Track, ScanAllModi), msmDFMoveFadeOut);
+    Track.Mouse(295, 2, MausKeys_LeftButton);
+    ASSERT_TRUE(f->CommandMehrSpurModusVerarbeitung(&Track));
+    EXPECT_EQ(f->PossibleFadeOut(), 500'000);
+}
