@@ -12,6 +12,7 @@
 #include "model/GlobalMedia_Manager.h"
 #include "timeline/MehrSpurControlHost.h"
 #include "timeline/MehrSpur_Modes.h"
+#include "timeline/forms/TrackDialogs.h"
 #include "ui/forms/controls/SchiebeRegler_Component.h"
 #include "ui/forms/controls/ZRL_Components.h"
 #include "ui/forms/controls/ZRL_Components_Edit.h"
@@ -171,7 +172,8 @@ TDVEXSpurControl::TDVEXSpurControl(TBaseCustomMehrSpurControl* Timeline, QWidget
         AddressField->resize(26, AddressField->height());
         AddressField->setToolTip(QStringLiteral("Number of displayed D-VEX device"));
     }
-    CreateTrackNameField();
+    if (TZRLSpeedButtonNoSubClassing* name = CreateTrackNameField())
+        connect(name, &QAbstractButton::clicked, this, [this] { InputNewTrackName(); });
     const int left = AddressField ? AddressField->x() + AddressField->width() + 1 : 0;
     DVEXAddressField = new TZRLSpeedButtonNoSubClassing(header);
     DVEXAddressField->SetFlat(true);
@@ -266,6 +268,12 @@ bool TDVEXSpurControl::GetTrackSelected() {
 void TDVEXSpurControl::Enable_Track(bool Value) { Hooks().SetEnabled(Address(), Value); }
 
 bool TDVEXSpurControl::GetTrackEnabled() const { return Hooks().DeviceState(Address()).Enabled; }
+
+void TDVEXSpurControl::InputNewTrackName() {
+    if (SelectTrackNameDLG().Execute(this))
+        if (TZRLSpeedButtonNoSubClassing* name = TrackNameField())
+            Hooks().SetDevName(Address(), name->text());
+}
 
 void TDVEXSpurControl::TrackResized() {
     TCustomSpurControl::TrackResized();

@@ -48,6 +48,8 @@ public:
     bool GetTrackSelected();
     void Enable_Track(bool Value) override;
     bool GetTrackEnabled() const override;
+    // The name dialog; the device takes the confirmed name.
+    void InputNewTrackName();
     void DisplaySettings() override;
     void DisplayStatus() override;
     void PaintContents(QPainter& SpurGraph) override;
