@@ -235,7 +235,9 @@ TMehrSpurmodus TDVEXLampCommand::CalcCommandMehrSpurModus(TSpurControlView* T, T
     const TMehrSpurmodus result = TDVEXCommand::CalcCommandMehrSpurModus(T, Mode);
     if (result == msmMoveCommand) {
         T->SetDefaultCursor(crDVEXMoveFadeCommand);
-        if (x > EndPixel + 2) {
+        // The end pixel of now, not of the last drawing (a command not drawn
+        // yet has none).
+        if (x > T->PositionToPixel(end, true) + 2) {
             T->SetDefaultCursor(crDVEXMoveFadeCommandSpecial);
             if (LeftButton(T) && FEndHelligkeit > 0) {
                 // The whole lit chain: back to the first lit command after a
@@ -378,7 +380,7 @@ TMehrSpurmodus TDVEXFlashCommand::CalcCommandMehrSpurModus(TSpurControlView* T, 
             }
     }
     const TMehrSpurmodus result = TDVEXLampCommand::CalcCommandMehrSpurModus(T, Mode);
-    if (result == msmMoveCommand && x <= EndPixel + 2)
+    if (result == msmMoveCommand && x <= T->PositionToPixel(S + D, true) + 2)
         T->SetDefaultCursor(crDVEXMoveFlashCommand);
     return result;
 }

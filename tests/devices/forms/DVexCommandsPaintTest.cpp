@@ -292,3 +292,13 @@ TEST_F(DVexCommandsPaintTest, FlashHandlesMoveTheirValuesWithinTheDuration) {
     ASSERT_TRUE(f->CommandMehrSpurModusVerarbeitung(&Track));
     EXPECT_EQ(f->PossibleFadeOut(), 500'000);
 }
+
+TEST_F(DVexCommandsPaintTest, GrabbingAFadeInsideItsSpanMovesItAlone) {
+    auto* b = Fade(30, 40, 50);
+    auto* c = Fade(50, 60, 60, true);
+    // Inside c, below its curve; c was never drawn.
+    Track.Mouse(55, 55, MausKeys_LeftButton);
+    EXPECT_EQ(c->CalcCommandMehrSpurModus(&Track, ScanAllModi), msmMoveCommand);
+    EXPECT_EQ(Track.Cursor, crDVEXMoveFadeCommand);
+    EXPECT_FALSE(b->Selected());
+}
