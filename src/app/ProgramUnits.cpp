@@ -6,6 +6,8 @@
 #include "control/forms/ControlStateCommandsCommandEditor_DLG.h"
 #include "control/forms/QuovantaKTRWebCommandsCommandEditor_DLG.h"
 #include "control/forms/ZRL_RemoteCommands_Selector.h"
+#include "devices/forms/DVex_CommandEditors.h"
+#include "devices/forms/DVex_SelectAddressDLG.h"
 #include "core/CachedFile_Manager.h"
 #include "core/FileNotFound_DLG.h"
 #include "core/GlobalRegistry_Manager.h"
@@ -76,6 +78,8 @@ const std::array ProgramUnitTable{
     TProgramUnit{&Initialize_VolumeCommandEditor_DLG, &Finalize_VolumeCommandEditor_DLG},
     TProgramUnit{&Initialize_ControlStateCommandsCommandEditor_DLG, &Finalize_ControlStateCommandsCommandEditor_DLG},
     TProgramUnit{&Initialize_QuovantaKTRWebCommandsCommandEditor_DLG, &Finalize_QuovantaKTRWebCommandsCommandEditor_DLG},
+    TProgramUnit{&Initialize_DVEXCommandEditors, &Finalize_DVEXCommandEditors},
+    TProgramUnit{&Initialize_SelectDVEXAddress_DLG, &Finalize_SelectDVEXAddress_DLG},
     TProgramUnit{&Initialize_ZRL_RemoteCommands_Manager, &Finalize_ZRL_RemoteCommands_Manager},
     TProgramUnit{&Initialize_ZRL_RemoteCommands_Selector, &Finalize_ZRL_RemoteCommands_Selector},
 };

@@ -1,6 +1,7 @@
 // The start-up and shutdown order of the whole program.
 
 #include "app/ControlTrackWiring.h"
+#include "app/DVexTrackWiring.h"
 #include "audio/forms/WaveSpurControl.h"
 #include "app/ProgramForms.h"
 #include "app/ProgramUnits.h"
@@ -84,6 +85,7 @@ int RunFirstInstance(int argc, char** argv) {
     app::TProgramForms& forms = app::ProgramForms();
     forms.CreateForms();
     app::InstallControlTrackWiring(forms);
+    app::InstallDVexTrackWiring(forms);
     // Projects with wave tracks open with them.
     TWaveSpurControl::RegisterClass();
     GlobalLog(QStringLiteral("Creating forms...OK"));

@@ -478,7 +478,7 @@ TCommandList* TCommandListmanager::GetCommandList(TCommandClass ACommandClass, i
 TCommandList* TCommandListmanager::GetCommandListForCommand(const TCustomCommand* ACommand, bool CreateIt) {
     if (!ACommand)
         return nullptr;
-    return GetCommandList(ACommand->CommandClass(), ACommand->FAddress, CreateIt);
+    return GetCommandList(ACommand->CommandClass()->ListCommandClass(), ACommand->FAddress, CreateIt);
 }
 
 TCommandList* TCommandListmanager::FindFirstCommandList(TCommandListSearchStruct& SearchStruct) const {

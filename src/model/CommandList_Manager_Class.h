@@ -97,6 +97,9 @@ struct TCommandClassFacts {
     bool CanCrossfade = false;
     const TCommandScalerDataClassInfo* CommandScalerDataClass = nullptr;
     bool CommandScalesPartial = true;
+    // The class whose command list holds the commands (nullptr: the class
+    // itself); a class sharing its parent's list names the parent.
+    TCommandClass ListCommandClass = nullptr;
 };
 
 // The arguments every command constructor passes up to `TCustomCommand`.
@@ -168,6 +171,8 @@ public:
     int32_t MAXAddress() const { return fFacts.MAXAddressProc ? fFacts.MAXAddressProc() : fFacts.MAXAddress; }
     bool Dauer_IsFixed() const { return fFacts.Dauer_IsFixed; }
     TCommandClass CommandClass() const { return this; }
+    // The class of the command list the commands are filed in.
+    TCommandClass ListCommandClass() const { return fFacts.ListCommandClass ? fFacts.ListCommandClass : this; }
     TCommandClass PaintAfterPaintCommandClass() const;
     TCommandClass MoveDauerAndStartZeitCommandClass() const;
     int32_t ZeichenEbenen() const { return fFacts.ZeichenEbenen; }

@@ -388,6 +388,9 @@ protected:
     virtual void AfterCreate() {}
     // The list's change tag, if the command is in a list.
     void IncParentListChangedTag();
+    // SetDauer for a duration the class computes itself (a class of fixed
+    // duration whose length follows from its values): stored even so.
+    void SetComputedDauer(int64_t Value);
 
 private:
     friend class TCommandList;
@@ -403,6 +406,7 @@ private:
     // Links a new command into its owner (the second half of creation).
     void AttachToOwner();
     void SetStartZeit_Locked(int64_t Value);
+    void SetDauerValue(int64_t Value, bool Fixed);
     bool CheckDauer_Locked(bool ForcedCheck);
     bool ReadBaseRecord(TZRLFileStream& Datei);
     // Takes checked base fields (the second half of ReadBaseRecord).

@@ -531,7 +531,7 @@ TCommandList* TCustomCommand::GetParentCommandList() {
     if (!m)
         return nullptr;
     TCommandList* old = FParentCommandList;
-    if (old && old->CommandAddress() == FAddress && old->CommandClass() == FClass)
+    if (old && old->CommandAddress() == FAddress && old->CommandClass() == FClass->ListCommandClass())
         return old;
     TCommandListAccessGuard access(m, true);
     if (!access.Granted())

@@ -383,7 +383,7 @@ inline void TCustomCommand::ApplyBaseRecordFields(const TBinaryBaseRecord& r) {
     // recalculated once it is sorted again (their neighbours change).
     TCommandList* const filed = FParentCommandList;
     const bool inPlace = m && m->FRestoringAll && filed && filed->CommandAddress() == r.Address &&
-                         filed->CommandClass() == FClass && !filed->InBulkAddMode() &&
+                         filed->CommandClass() == FClass->ListCommandClass() && !filed->InBulkAddMode() &&
                          filed->GetCommand(FCommandList_Index) == this;
     const bool channels = UsesChannels();
     // The comparisons are combined, each field's difference taken without a

@@ -130,10 +130,18 @@ void TCustomCommand::MoveStartZeitAndFitDauer(int64_t Delta) {
 // ----- duration -----
 
 void TCustomCommand::SetDauer(int64_t Value) {
+    SetDauerValue(Value, Dauer_IsFixed());
+}
+
+void TCustomCommand::SetComputedDauer(int64_t Value) {
+    SetDauerValue(Value, false);
+}
+
+void TCustomCommand::SetDauerValue(int64_t Value, bool Fixed) {
     TCommandListmanager* m = FParentCommandListManager;
     if (CommandDeleted() || !m || Value == FDauer)
         return;
-    if (Value < 0 || Dauer_IsFixed())
+    if (Value < 0 || Fixed)
         Value = 0;
     Value = std::min(Value, MaxCommandPosition);
     TCommandListAccessGuard access(m, true);

@@ -475,7 +475,7 @@ bool TCustomCommandEditor::SelectCommandToEdit(int32_t aCommandlistIndex, int32_
     if (m) {
         if (aCommand_GUID >= 0) {
             found = m->CommandByGUID(aCommand_GUID);
-        } else if (TCommandList* list = m->GetCommandList(f->Command_Class, f->Command_Address, false)) {
+        } else if (TCommandList* list = m->GetCommandList(f->Command_Class->ListCommandClass(), f->Command_Address, false)) {
             if (f->Command_Channel < 0) {
                 found = list->GetCommand(aCommandlistIndex);
             } else if (aCommandlistIndex >= 0 &&
