@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QTimer>
 
 namespace {
 
@@ -193,4 +194,44 @@ TEST_F(WaveEditorTransportTest, RecordModeCancelledKeepsPlayModeAndTheLevelMeter
     EXPECT_GT(Form->WaveAussteuerungControl->AbsMaxL(), 0);
     Form->SpeedButton_LR->click();
     EXPECT_EQ(Form->WaveAussteuerungControl->AbsMaxL(), 0);
+}
+
+TEST_F(WaveEditorTransportTest, ThePropertiesDialogSetsTheBuffersAndDevicesOfPlayerAndRecorder) {
+    ASSERT_NE(Open(WaveWith(QStringLiteral("editor_props.wav"), Pattern(2400, 5))), nullptr);
+    System->AddDevice(TNullSoundSystem::NullDevice(QStringLiteral("second")));
+    SetWaveDeviceSoundSystem(System.get()); // the device tables are made again
+    Form->WavePlayer->SetStatus(msClosed);
+    Form->WavePlayer->SetBlockSizeMS(200);
+    TWaveEditor_PropertiesDialog dialog;
+    dialog.Form_WaveEditor = Form.get();
+    QTimer::singleShot(0, [] {
+        auto* f = qobject_cast<TForm_WaveEditor_PropertiesDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->Pages->currentWidget()->objectName(), QStringLiteral("Page_Devices"));
+        EXPECT_EQ(f->SpinEdit_OutputBufferSizeMS->value(), 200);
+        // A block length in ms takes precedence over the byte size.
+        EXPECT_FALSE(f->SpinEdit_OutputBufferSize->isEnabled());
+        f->SpinEdit_OutputBufferSizeMS->setValue(0);
+        EXPECT_TRUE(f->SpinEdit_OutputBufferSize->isEnabled());
+        f->SpinEdit_NumOutputBuffers->setValue(8);
+        f->SpinEdit_OutputBufferSize->setValue(20000);
+        f->SpinEdit_WavePlayerDevID->setValue(1);
+        f->SpinEdit_NumInputBuffers->setValue(30);
+        f->SpinEdit_InputBufferSizeMS->setValue(500);
+        f->SpinEdit_WaveRecorderDevID->setValue(-1);
+        f->Button_OK->click();
+    });
+    ASSERT_TRUE(dialog.Execute());
+    EXPECT_EQ(Form->WavePlayer->BlockAnzahl(), 8);
+    EXPECT_EQ(Form->WavePlayer->BlockSizeMS(), 0);
+    EXPECT_EQ(Form->WavePlayer->BlockSize(), 20000);
+    EXPECT_EQ(Form->WavePlayer->DevID(), 1u);
+    EXPECT_EQ(Form->WavePlayer->Actual_DevDescr(), QStringLiteral("device 1: Clocked null output second"));
+    EXPECT_EQ(Form->WaveRecorder->BlockAnzahl(), 30);
+    // 30 blocks of 500 ms at 44.1 kHz stereo would pass 1 MiB: the ring is cut
+    // and the length follows.
+    EXPECT_EQ(Form->WaveRecorder->BlockSizeMS(), 1048575 / 30 / 4 * 1000 / 44100);
+    EXPECT_LT(30 * Form->WaveRecorder->BlockSize(), 1048576);
+    EXPECT_EQ(Form->WaveRecorder->BlockSize() % 4, 0);
+    EXPECT_EQ(Form->WaveRecorder->DevID(), WaveMapperDevice);
 }
