@@ -15,6 +15,7 @@ class TFormKTRTCPIPClient;
 class TFormKTRPJLinkClient;
 class TFormKTR_HTTP_Server;
 class TFormWaveEditor;
+class TFormMediaPlayer;
 } // namespace marlith
 
 namespace marlith::app {
@@ -33,6 +34,7 @@ struct TProgramForms {
     TFormKTRPJLinkClient* FormKTRPJLinkClient = nullptr;
     TFormKTR_HTTP_Server* FormKTR_HTTP_Server = nullptr;
     TFormWaveEditor* FormWaveEditor = nullptr;
+    TFormMediaPlayer* FormMediaPlayer = nullptr;
 
     // Creates the windows in their order, logging "Created " + caption.
     void CreateForms();

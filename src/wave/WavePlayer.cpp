@@ -455,7 +455,9 @@ int TWaveplayer::PlayPosition() {
     std::lock_guard d(CS_Device);
     if (!FOutput || FStatus.load() == msClosed)
         return 0;
-    const int64_t delay = FOutput->Delay();
+    // A device that ran dry has played everything written (its delay may
+    // still name the sound server's latency).
+    const int64_t delay = FOutput->State() == TSoundOutputState::XRun ? 0 : FOutput->Delay();
     int64_t pos = delay < 0 ? FFramesWritten : FFramesWritten - delay;
     pos = std::max(pos, FLastPosition); // never runs backwards between two blocks
     FLastPosition = pos;
