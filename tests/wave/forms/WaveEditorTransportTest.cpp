@@ -235,3 +235,39 @@ TEST_F(WaveEditorTransportTest, ThePropertiesDialogSetsTheBuffersAndDevicesOfPla
     EXPECT_EQ(Form->WaveRecorder->BlockSize() % 4, 0);
     EXPECT_EQ(Form->WaveRecorder->DevID(), WaveMapperDevice);
 }
+
+TEST_F(WaveEditorTransportTest, ExcludeModeSkipsTheAreaAndLoopModeRepeatsAnAreaThatFitsOneBlock) {
+    const std::vector<int16_t> samples = Pattern(6000, 11);
+    TWaveEditControl* c = Open(WaveWith(QStringLiteral("editor_modes.wav"), samples));
+    ASSERT_NE(c, nullptr);
+    c->SetMarkedSampleStart(2000);
+    c->SetMarkedSampleStop(3000);
+    Form->SetPlayMode(pmExcludeBereich);
+    c->SetLocator(1000);
+    Form->SpeedButton_Start->click();
+    ASSERT_TRUE(Idle([&] { return Form->WavePlayer->Status() == msClosed; }, 5000));
+    std::vector<int16_t> played = SoxRead(Played);
+    // From the locator to the area start, then on from the frame after the area stop.
+    std::vector<int16_t> want(samples.begin() + 1000 * 2, samples.begin() + 2000 * 2);
+    want.insert(want.end(), samples.begin() + 3001 * 2, samples.end());
+    EXPECT_EQ(played, want);
+
+    // An area of 500 frames fits one block (1,200 frames): the device repeats it.
+    QFile::remove(Played);
+    c->SetMarkedSampleStop(2500);
+    Form->SetPlayMode(pmLoopBereich);
+    c->SetLocator(2000);
+    Form->SpeedButton_Start->click();
+    ASSERT_TRUE(Idle([&] { return Form->WavePlayer->BlockLooping() && Form->WavePlayer->PlayPosition() > 1600; }, 5000));
+    // The shown position wraps inside the area.
+    Form->PlayingTimer_Event();
+    EXPECT_GE(c->Locator(), 2000);
+    EXPECT_LT(c->Locator(), 2500);
+    Form->SpeedButton_Stop->click();
+    ASSERT_TRUE(Idle([&] { return Form->WavePlayer->Status() == msClosed; }, 3000));
+    played = SoxRead(Played);
+    ASSERT_GE(played.size(), size_t(1500 * 2));
+    const std::vector<int16_t> area(samples.begin() + 2000 * 2, samples.begin() + 2500 * 2);
+    for (int round = 0; round < 3; ++round)
+        EXPECT_TRUE(std::equal(area.begin(), area.end(), played.begin() + round * 1000)) << "round " << round;
+}
