@@ -371,9 +371,10 @@ public:
     }
     int64_t Read(void* Data, int64_t Frames) override {
         std::lock_guard g(FLock);
+        const int64_t captured = CapturedLocked();
         if (FOverrun)
             return -EPIPE;
-        int64_t n = std::min(Frames, CapturedLocked());
+        int64_t n = std::min(Frames, captured);
         if (n <= 0)
             return 0;
         const int64_t fb = FFileFrameBytes;
