@@ -171,7 +171,7 @@ TEST_F(WaveDevicesTest, PlayerPlaysEveryFrameOfTheOwnerAndReportsTheEnd) {
     EXPECT_TRUE(std::equal(samples.begin(), samples.end(), played.begin()));
 }
 
-TEST_F(WaveDevicesTest, StopAndDestructionEndTheDataThreadPromptly) {
+TEST_F(WaveDevicesTest, StopAndDestructionEndTheDataThreadsPromptly) {
     System->AddDevice(TNullSoundSystem::NullDevice(QStringLiteral("n")));
     auto p = std::make_unique<TWaveplayer>();
     ASSERT_TRUE(p->Initialize(0, 2, 44100));
@@ -197,6 +197,22 @@ TEST_F(WaveDevicesTest, StopAndDestructionEndTheDataThreadPromptly) {
     EXPECT_EQ(p->Status(), msPlaying);
     p.reset();
     EXPECT_LT(t.elapsed(), TWaveplayer::ThreadEndTimeOutMS);
+
+    // The recorder's thread the same, while it hands blocks over.
+    const QString source = Path(QStringLiteral("rec_endless.wav"));
+    SoxWaveFromSamples(source, 44100, 2, PatternSamples(44100, 2, 5));
+    System->AddDevice(TNullSoundSystem::WaveFileInputDevice(QStringLiteral("in"), source));
+    SetWaveDeviceSoundSystem(System.get());
+    auto r = std::make_unique<TWaveRecorder>();
+    ASSERT_TRUE(r->Initialize(0, 2, 44100));
+    r->SetBlockSizeMS(50);
+    std::atomic<int> blocks{0};
+    r->FlushWaveDataBlockProc = [&](TWaveRecorder*, void*, int&) { ++blocks; };
+    r->SetStatus(msRecording);
+    EXPECT_TRUE(WaitFor([&] { return blocks.load() > 0; }, 2000));
+    t.restart();
+    r.reset();
+    EXPECT_LT(t.elapsed(), TWaveRecorder::ThreadEndTimeOutMS);
 }
 
 TEST_F(WaveDevicesTest, DevicesThatDoNotOpenGiveTheirMessageAndStayClosed) {
