@@ -15,7 +15,9 @@ TMediaPlayerDeviceFactory& Factory() {
     return f;
 }
 
-void LogMediaPlayer(const QString& Text) { GlobalLog(Text, true, false, QStringLiteral("KTR Media-Player")); }
+void LogMediaPlayer(const QString& Text) {
+    GlobalLog(Text, true, false, QStringLiteral("KTR Media-Player"));
+}
 
 // A playbin on the file. Stop holds the position; the end of the stream
 // counts as stopped.
@@ -28,14 +30,17 @@ public:
         Close();
         if (!QFileInfo(FileName).isFile() || !gst::InitializeGStreamer())
             return false;
-        QString launch = QStringLiteral("playbin uri=\"%1\" video-sink=fakesink")
-                             .arg(QUrl::fromLocalFile(QFileInfo(FileName).absoluteFilePath()).toString(QUrl::FullyEncoded));
+        QString launch =
+            QStringLiteral("playbin uri=\"%1\" video-sink=fakesink")
+                .arg(
+                    QUrl::fromLocalFile(QFileInfo(FileName).absoluteFilePath()).toString(QUrl::FullyEncoded));
         if (!FAudioSink.isEmpty())
             launch += QStringLiteral(" audio-sink=\"%1\"").arg(FAudioSink);
         QString error;
         FPipeline = gst::TPipeline::FromLaunch(launch, &error);
         if (!FPipeline || !FPipeline->SetStateAndWait(gst::TPipelineState::Paused, 10000)) {
-            LogMediaPlayer(QStringLiteral("Media file does not open: ") + FileName + QStringLiteral(" ") + error);
+            LogMediaPlayer(QStringLiteral("Media file does not open: ") + FileName + QStringLiteral(" ") +
+                           error);
             FPipeline.reset();
             return false;
         }
@@ -115,7 +120,9 @@ std::unique_ptr<TMediaPlayerDevice> CreateGstMediaPlayerDevice(const QString& Au
     return std::make_unique<TGstMediaPlayerDevice>(AudioSink);
 }
 
-void SetMediaPlayerDeviceFactory(TMediaPlayerDeviceFactory F) { Factory() = std::move(F); }
+void SetMediaPlayerDeviceFactory(TMediaPlayerDeviceFactory F) {
+    Factory() = std::move(F);
+}
 
 std::unique_ptr<TMediaPlayerDevice> CreateMediaPlayerDevice() {
     if (Factory())

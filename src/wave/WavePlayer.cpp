@@ -38,7 +38,9 @@ void MakeTablesLocked() {
     GTablesMade = true;
 }
 
-void LogPlayer(const QString& Text) { GlobalLog(Text, true, false, QStringLiteral("KTR Wave-Editor")); }
+void LogPlayer(const QString& Text) {
+    GlobalLog(Text, true, false, QStringLiteral("KTR Wave-Editor"));
+}
 
 } // namespace
 
@@ -89,8 +91,12 @@ TWaveplayer::~TWaveplayer() {
     CloseDev();
 }
 
-void TWaveplayer::SetSampleRate(int Value) { FSampleRate = std::clamp(Value, 11025, 48000); }
-void TWaveplayer::SetChannels(int Value) { FChannels = std::clamp(Value, 1, 2); }
+void TWaveplayer::SetSampleRate(int Value) {
+    FSampleRate = std::clamp(Value, 11025, 48000);
+}
+void TWaveplayer::SetChannels(int Value) {
+    FChannels = std::clamp(Value, 1, 2);
+}
 
 void TWaveplayer::SetBlockAnzahl(int Value) {
     if (FStatus.load() != msClosed)
@@ -188,8 +194,8 @@ bool TWaveplayer::Initialize(uint32_t DevID, int Spuren, int SampleRate) {
         FDevStatus = error;
         return false;
     }
-    const bool rateOK = caps.MinSecondarySampleRate <= 0 ||
-                        (SampleRate >= caps.MinSecondarySampleRate && SampleRate <= caps.MaxSecondarySampleRate);
+    const bool rateOK = caps.MinSecondarySampleRate <= 0 || (SampleRate >= caps.MinSecondarySampleRate &&
+                                                             SampleRate <= caps.MaxSecondarySampleRate);
     if (!caps.Plays16Bit || !rateOK || (caps.MaxChannels > 0 && Spuren > caps.MaxChannels)) {
         FDevStatus = QStringLiteral("the device does not play 16-bit PCM with %1 channel(s) at %2 Hz")
                          .arg(Spuren)
@@ -252,9 +258,7 @@ void TWaveplayer::EndDataThread() {
     if (!FDataThread.joinable())
         return;
     FTerminate = true;
-    {
-        std::lock_guard w(FWakeLock);
-    }
+    { std::lock_guard w(FWakeLock); }
     FWake.notify_all();
     if (FOutput)
         FOutput->Interrupt();
@@ -262,9 +266,10 @@ void TWaveplayer::EndDataThread() {
     while (!FThreadFinished.load() && ProgramClockMicroseconds() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (!FThreadFinished.load())
-        LogPlayer(QStringLiteral("WavePlayer: the data thread did not end within %1 ms; waiting for the owner's "
-                                 "fill routine")
-                      .arg(ThreadEndTimeOutMS));
+        LogPlayer(
+            QStringLiteral("WavePlayer: the data thread did not end within %1 ms; waiting for the owner's "
+                           "fill routine")
+                .arg(ThreadEndTimeOutMS));
     FDataThread.join();
 }
 

@@ -114,8 +114,8 @@ private:
     QTimer* Timer_CloseDev = nullptr;
 
     std::unique_ptr<TSoundOutput> FOutput;
-    QByteArray FBlock;       // the block being filled
-    QByteArray FLoopBlock;   // the block the device repeats
+    QByteArray FBlock;     // the block being filled
+    QByteArray FLoopBlock; // the block the device repeats
     uint32_t FDevID = WaveMapperDevice;
     int FSampleRate = 44100;
     int FChannels = 2;

@@ -13,7 +13,9 @@
 namespace marlith {
 
 namespace {
-void LogRecorder(const QString& Text) { GlobalLog(Text, true, false, QStringLiteral("KTR Wave-Editor")); }
+void LogRecorder(const QString& Text) {
+    GlobalLog(Text, true, false, QStringLiteral("KTR Wave-Editor"));
+}
 } // namespace
 
 TWaveRecorder::TWaveRecorder(QObject* AOwner) : QObject(AOwner) {
@@ -35,8 +37,12 @@ TWaveRecorder::~TWaveRecorder() {
     CloseDev();
 }
 
-void TWaveRecorder::SetSampleRate(int Value) { FSampleRate = std::clamp(Value, 11025, 48000); }
-void TWaveRecorder::SetChannels(int Value) { FChannels = std::clamp(Value, 1, 2); }
+void TWaveRecorder::SetSampleRate(int Value) {
+    FSampleRate = std::clamp(Value, 11025, 48000);
+}
+void TWaveRecorder::SetChannels(int Value) {
+    FChannels = std::clamp(Value, 1, 2);
+}
 
 void TWaveRecorder::SetBlockAnzahl(int Value) {
     if (FStatus.load() != msClosed)
@@ -121,8 +127,8 @@ bool TWaveRecorder::Initialize(uint32_t DevID, int Spuren, int SampleRate) {
         FDevStatus = error;
         return false;
     }
-    const bool rateOK = caps.MinSecondarySampleRate <= 0 ||
-                        (SampleRate >= caps.MinSecondarySampleRate && SampleRate <= caps.MaxSecondarySampleRate);
+    const bool rateOK = caps.MinSecondarySampleRate <= 0 || (SampleRate >= caps.MinSecondarySampleRate &&
+                                                             SampleRate <= caps.MaxSecondarySampleRate);
     if (!caps.Plays16Bit || !rateOK || (caps.MaxChannels > 0 && Spuren > caps.MaxChannels)) {
         FDevStatus = QStringLiteral("the device does not capture 16-bit PCM with %1 channel(s) at %2 Hz")
                          .arg(Spuren)
@@ -179,9 +185,7 @@ void TWaveRecorder::EndDataThread() {
     if (!FDataThread.joinable())
         return;
     FTerminate = true;
-    {
-        std::lock_guard w(FWakeLock);
-    }
+    { std::lock_guard w(FWakeLock); }
     FWake.notify_all();
     if (FInput)
         FInput->Interrupt();

@@ -15,7 +15,8 @@ namespace marlith {
 class TWaveRecorder;
 // WaveDataSize arrives as the bytes captured; the owner leaves it above 0 to
 // have the block queued again, or sets it to 0 or less to retire the block.
-using TFlushWaveDataBlockEvent = std::function<void(TWaveRecorder* Sender, void* WaveData, int& WaveDataSize)>;
+using TFlushWaveDataBlockEvent =
+    std::function<void(TWaveRecorder* Sender, void* WaveData, int& WaveDataSize)>;
 
 class TWaveRecorder : public QObject {
     Q_OBJECT

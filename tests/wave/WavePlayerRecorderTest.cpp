@@ -140,7 +140,8 @@ TEST_F(WaveDevicesTest, PlayerPlaysEveryFrameOfTheOwnerAndReportsTheEnd) {
     p->SetBlockSizeMS(100); // 4,410 bytes: the floor of 4,800 bytes = 1,200 frames
     std::atomic<int> pos{0};
     std::atomic<int> fills{0};
-    p->FillWaveDataBlockProc = [&](TWaveplayer*, void* Data, int Size, int& Samples, int& Bytes, bool& Loopen) {
+    p->FillWaveDataBlockProc = [&](TWaveplayer*, void* Data, int Size, int& Samples, int& Bytes,
+                                   bool& Loopen) {
         ++fills;
         const int n = std::min(Size / 4, frames - pos.load());
         std::memcpy(Data, samples.data() + size_t(pos.load()) * 2, size_t(n) * 4);
@@ -177,7 +178,8 @@ TEST_F(WaveDevicesTest, StopAndDestructionEndTheDataThreadsPromptly) {
     ASSERT_TRUE(p->Initialize(0, 2, 44100));
     std::atomic<int> fills{0};
     // An endless source that loops one block.
-    p->FillWaveDataBlockProc = [&](TWaveplayer*, void* Data, int Size, int& Samples, int& Bytes, bool& Loopen) {
+    p->FillWaveDataBlockProc = [&](TWaveplayer*, void* Data, int Size, int& Samples, int& Bytes,
+                                   bool& Loopen) {
         ++fills;
         std::memset(Data, 0, size_t(Size));
         Samples = Size / 4;
@@ -219,7 +221,8 @@ TEST_F(WaveDevicesTest, DevicesThatDoNotOpenGiveTheirMessageAndStayClosed) {
     TNullSoundSystem::TDevice d = TNullSoundSystem::NullDevice(QStringLiteral("broken"));
     d.FailsToOpen = true;
     System->AddDevice(d);
-    TNullSoundSystem::TDevice in = TNullSoundSystem::WaveFileInputDevice(QStringLiteral("in"), Path("missing.wav"));
+    TNullSoundSystem::TDevice in =
+        TNullSoundSystem::WaveFileInputDevice(QStringLiteral("in"), Path("missing.wav"));
     in.FailsToOpen = true;
     System->AddDevice(in);
 

@@ -60,7 +60,8 @@ bool Ready(TMediaPlayerMode M) {
 
 } // namespace
 
-TFormMediaPlayer::TFormMediaPlayer(QWidget* Owner) : TFormKTRToolsWindow(QStringLiteral("FormMediaPlayer"), Owner) {
+TFormMediaPlayer::TFormMediaPlayer(QWidget* Owner)
+    : TFormKTRToolsWindow(QStringLiteral("FormMediaPlayer"), Owner) {
     LogMediaPlayerWindow(QStringLiteral("Creating Mediaplayer window"));
     setWindowTitle(QStringLiteral("Media-Player"));
     setProperty("Tag", 500);
@@ -76,10 +77,10 @@ TFormMediaPlayer::TFormMediaPlayer(QWidget* Owner) : TFormKTRToolsWindow(QString
     oben->setObjectName(QStringLiteral("Panel_Oben"));
     auto* top = new QHBoxLayout(oben);
     top->setContentsMargins(0, 0, 0, 0);
-    SpeedButton_MediaPlayer_Backward =
-        NewMediaButton(oben, top, "SpeedButton_MediaPlayer_Backward", QStringLiteral("<<"), QStringLiteral("step backward"));
-    SpeedButton_MediaPlayer_Vorward =
-        NewMediaButton(oben, top, "SpeedButton_MediaPlayer_Vorward", QStringLiteral(">>"), QStringLiteral("step vorward"));
+    SpeedButton_MediaPlayer_Backward = NewMediaButton(oben, top, "SpeedButton_MediaPlayer_Backward",
+                                                      QStringLiteral("<<"), QStringLiteral("step backward"));
+    SpeedButton_MediaPlayer_Vorward = NewMediaButton(oben, top, "SpeedButton_MediaPlayer_Vorward",
+                                                     QStringLiteral(">>"), QStringLiteral("step vorward"));
     for (QToolButton* b : {SpeedButton_MediaPlayer_Backward, SpeedButton_MediaPlayer_Vorward}) {
         b->setAutoRepeat(true);
         const int direction = b == SpeedButton_MediaPlayer_Backward ? -1 : 1;
@@ -94,23 +95,26 @@ TFormMediaPlayer::TFormMediaPlayer(QWidget* Owner) : TFormKTRToolsWindow(QString
         });
     }
     SpeedButton_MediaPlayer_TrackBack =
-        NewMediaButton(oben, top, "SpeedButton_MediaPlayer_TrackBack", QStringLiteral("|<"), QStringLiteral("previous title"));
-    SpeedButton_MediaPlayerOnOff = NewMediaButton(oben, top, "SpeedButton_MediaPlayerOnOff", QStringLiteral("OFF"),
-                                                  QStringLiteral("Switch Media-player ON or OFF"));
+        NewMediaButton(oben, top, "SpeedButton_MediaPlayer_TrackBack", QStringLiteral("|<"),
+                       QStringLiteral("previous title"));
+    SpeedButton_MediaPlayerOnOff =
+        NewMediaButton(oben, top, "SpeedButton_MediaPlayerOnOff", QStringLiteral("OFF"),
+                       QStringLiteral("Switch Media-player ON or OFF"));
     SpeedButton_MediaPlayerOnOff->setCheckable(true);
-    SpeedButton_MediaPlayer_TrackNext =
-        NewMediaButton(oben, top, "SpeedButton_MediaPlayer_TrackNext", QStringLiteral(">|"), QStringLiteral("next title"));
-    SpeedButton_MediaPlayer_Eject =
-        NewMediaButton(oben, top, "SpeedButton_MediaPlayer_Eject", QStringLiteral("Eject"), QStringLiteral("Eject"));
-    SpeedButton_MediaPlayer_Play =
-        NewMediaButton(oben, top, "SpeedButton_MediaPlayer_Play", QStringLiteral("Play"), QStringLiteral("start playback"));
-    SpeedButton_MediaPlayer_Pause =
-        NewMediaButton(oben, top, "SpeedButton_MediaPlayer_Pause", QStringLiteral("Pause"), QStringLiteral("pause playback"));
-    SpeedButton_MediaPlayer_Stop =
-        NewMediaButton(oben, top, "SpeedButton_MediaPlayer_Stop", QStringLiteral("Stop"), QStringLiteral("stop playback"));
+    SpeedButton_MediaPlayer_TrackNext = NewMediaButton(oben, top, "SpeedButton_MediaPlayer_TrackNext",
+                                                       QStringLiteral(">|"), QStringLiteral("next title"));
+    SpeedButton_MediaPlayer_Eject = NewMediaButton(oben, top, "SpeedButton_MediaPlayer_Eject",
+                                                   QStringLiteral("Eject"), QStringLiteral("Eject"));
+    SpeedButton_MediaPlayer_Play = NewMediaButton(oben, top, "SpeedButton_MediaPlayer_Play",
+                                                  QStringLiteral("Play"), QStringLiteral("start playback"));
+    SpeedButton_MediaPlayer_Pause = NewMediaButton(oben, top, "SpeedButton_MediaPlayer_Pause",
+                                                   QStringLiteral("Pause"), QStringLiteral("pause playback"));
+    SpeedButton_MediaPlayer_Stop = NewMediaButton(oben, top, "SpeedButton_MediaPlayer_Stop",
+                                                  QStringLiteral("Stop"), QStringLiteral("stop playback"));
     auto* transport = new QButtonGroup(this);
     transport->setExclusive(true);
-    for (QToolButton* b : {SpeedButton_MediaPlayer_Play, SpeedButton_MediaPlayer_Pause, SpeedButton_MediaPlayer_Stop}) {
+    for (QToolButton* b :
+         {SpeedButton_MediaPlayer_Play, SpeedButton_MediaPlayer_Pause, SpeedButton_MediaPlayer_Stop}) {
         b->setCheckable(true);
         transport->addButton(b);
     }
@@ -122,7 +126,8 @@ TFormMediaPlayer::TFormMediaPlayer(QWidget* Owner) : TFormKTRToolsWindow(QString
     top->addStretch(1);
     layout->addWidget(oben);
 
-    connect(SpeedButton_MediaPlayerOnOff, &QToolButton::clicked, this, [this](bool Down) { SwitchMediaPlayer(Down); });
+    connect(SpeedButton_MediaPlayerOnOff, &QToolButton::clicked, this,
+            [this](bool Down) { SwitchMediaPlayer(Down); });
     connect(SpeedButton_MediaPlayer_Play, &QToolButton::clicked, this, [this] {
         DeviceReady();
         const TMediaPlayerMode m = FMediaPlayer->Mode();
@@ -168,8 +173,9 @@ TFormMediaPlayer::TFormMediaPlayer(QWidget* Owner) : TFormKTRToolsWindow(QString
     TabSheet_AudioCD->setObjectName(QStringLiteral("TabSheet_AudioCD"));
     auto* cd = new QVBoxLayout(TabSheet_AudioCD);
     auto* cdRow = new QHBoxLayout;
-    MouseUpDownEdit_TrackNr = NewMediaEdit(TabSheet_AudioCD, cdRow, QStringLiteral("Track:"), "MouseUpDownEdit_TrackNr",
-                                           QStringLiteral("Number of actual track / title"), QStringLiteral("00"));
+    MouseUpDownEdit_TrackNr =
+        NewMediaEdit(TabSheet_AudioCD, cdRow, QStringLiteral("Track:"), "MouseUpDownEdit_TrackNr",
+                     QStringLiteral("Number of actual track / title"), QStringLiteral("00"));
     MouseUpDownEdit_TitlePosition =
         NewMediaEdit(TabSheet_AudioCD, cdRow, QStringLiteral("Time:"), "MouseUpDownEdit_TitlePosition",
                      QStringLiteral("Position in actual title"), QStringLiteral("00:00:0"));
@@ -229,10 +235,12 @@ TFormMediaPlayer::TFormMediaPlayer(QWidget* Owner) : TFormKTRToolsWindow(QString
     mitte->setObjectName(QStringLiteral("Panel_Mitte"));
     auto* mid = new QHBoxLayout(mitte);
     mid->setContentsMargins(0, 0, 0, 0);
-    MouseUpDownEdit_Position = NewMediaEdit(mitte, mid, QStringLiteral("Time:"), "MouseUpDownEdit_Position",
-                                            QStringLiteral("absolute playback position"), QStringLiteral("OFF"));
-    MouseUpDownEdit_Rest = NewMediaEdit(mitte, mid, QStringLiteral("Remaining:"), "MouseUpDownEdit_Rest",
-                                        QStringLiteral("Remaining total playback-time"), QStringLiteral("OFF"));
+    MouseUpDownEdit_Position =
+        NewMediaEdit(mitte, mid, QStringLiteral("Time:"), "MouseUpDownEdit_Position",
+                     QStringLiteral("absolute playback position"), QStringLiteral("OFF"));
+    MouseUpDownEdit_Rest =
+        NewMediaEdit(mitte, mid, QStringLiteral("Remaining:"), "MouseUpDownEdit_Rest",
+                     QStringLiteral("Remaining total playback-time"), QStringLiteral("OFF"));
     mid->addWidget(new QLabel(QStringLiteral(" Total: "), mitte));
     Panel_TotalTracks = new QLabel(QStringLiteral("00"), mitte);
     Panel_TotalTracks->setObjectName(QStringLiteral("Panel_TotalTracks"));
@@ -240,8 +248,8 @@ TFormMediaPlayer::TFormMediaPlayer(QWidget* Owner) : TFormKTRToolsWindow(QString
     Panel_TotalTracks->setStyleSheet(QStringLiteral("background: black; color: white;"));
     mid->addWidget(Panel_TotalTracks);
     layout->addWidget(mitte);
-    for (TMouseUpDownEdit* e : {MouseUpDownEdit_TrackNr, MouseUpDownEdit_TitlePosition, MouseUpDownEdit_TitleRest,
-                                MouseUpDownEdit_Position, MouseUpDownEdit_Rest})
+    for (TMouseUpDownEdit* e : {MouseUpDownEdit_TrackNr, MouseUpDownEdit_TitlePosition,
+                                MouseUpDownEdit_TitleRest, MouseUpDownEdit_Position, MouseUpDownEdit_Rest})
         e->OnExit = [this, e](QObject*) { PositionEditExit(e); };
     setCentralWidget(content);
 
@@ -263,7 +271,8 @@ TFormMediaPlayer::TFormMediaPlayer(QWidget* Owner) : TFormKTRToolsWindow(QString
     const int driveNr = GlobalSettings_ReadInteger(MediaPlayerSection, QStringLiteral("CD-ROM_DriveNr"), 0);
     if (driveNr >= 0 && driveNr < ComboBox_CDROMDrive->count())
         ComboBox_CDROMDrive->setCurrentIndex(driveNr);
-    Edit_MediaFile->setText(GlobalSettings_ReadString(MediaPlayerSection, QStringLiteral("MediaFile"), QString()));
+    Edit_MediaFile->setText(
+        GlobalSettings_ReadString(MediaPlayerSection, QStringLiteral("MediaFile"), QString()));
     LogMediaPlayerWindow(QStringLiteral("Creating Mediaplayer window OK"));
 }
 
@@ -281,9 +290,13 @@ void TFormMediaPlayer::FormWillBeClosed() {
     TFormKTRToolsWindow::FormWillBeClosed();
 }
 
-bool TFormMediaPlayer::MediaPlayerOn() const { return Timer_MediaPlayer->isActive(); }
+bool TFormMediaPlayer::MediaPlayerOn() const {
+    return Timer_MediaPlayer->isActive();
+}
 
-bool TFormMediaPlayer::DeviceReady() { return Ready(FMediaPlayer->Mode()); }
+bool TFormMediaPlayer::DeviceReady() {
+    return Ready(FMediaPlayer->Mode());
+}
 
 void TFormMediaPlayer::SwitchMediaPlayer(bool On) {
     if (Rekursion)
@@ -302,10 +315,12 @@ void TFormMediaPlayer::SwitchMediaPlayer(bool On) {
                     const int tracks = FMediaPlayer->Tracks();
                     for (int i = 1; i <= tracks; ++i) {
                         const int64_t start = FMediaPlayer->TrackPosition(i);
-                        const int64_t next = i < tracks ? FMediaPlayer->TrackPosition(i + 1) : FMediaPlayer->Length();
-                        ListBox_AudioTracks->addItem(QStringLiteral("%1 - [ %2  -  %3 ]")
-                                                         .arg(i)
-                                                         .arg(MSToTimeStr_HMS(start), MSToTimeStr_MS(next - start)));
+                        const int64_t next =
+                            i < tracks ? FMediaPlayer->TrackPosition(i + 1) : FMediaPlayer->Length();
+                        ListBox_AudioTracks->addItem(
+                            QStringLiteral("%1 - [ %2  -  %3 ]")
+                                .arg(i)
+                                .arg(MSToTimeStr_HMS(start), MSToTimeStr_MS(next - start)));
                         MediaPlayer_TrackList.append(start);
                     }
                 }
@@ -439,9 +454,11 @@ void TFormMediaPlayer::Timer_MediaPlayerTimer() {
                     if (MediaPlayer_TrackList[i] <= p)
                         k = i;
                 const int64_t s = MediaPlayer_TrackList[k];
-                const int64_t rest = k + 1 < MediaPlayer_TrackList.size() ? MediaPlayer_TrackList[k + 1] - p : length - p;
+                const int64_t rest =
+                    k + 1 < MediaPlayer_TrackList.size() ? MediaPlayer_TrackList[k + 1] - p : length - p;
                 if (!MouseUpDownEdit_TrackNr->hasFocus()) {
-                    MouseUpDownEdit_TrackNr->SetText(QStringLiteral("%1").arg(k + 1, 2, 10, QLatin1Char('0')));
+                    MouseUpDownEdit_TrackNr->SetText(
+                        QStringLiteral("%1").arg(k + 1, 2, 10, QLatin1Char('0')));
                     ListBox_AudioTracks->setCurrentRow(k);
                 }
                 MouseUpDownEdit_TitlePosition->SetText(MSToTimeStr_HMS(p - s));

@@ -122,7 +122,8 @@ TFormWaveEditor::TFormWaveEditor(QWidget* Owner) : TForm_Editor(QStringLiteral("
     connect(SpeedButton_Start, &QToolButton::clicked, this, [this] { SpeedButton_StartClick(); });
     connect(SpeedButton_Pause, &QToolButton::clicked, this, [this] { SpeedButton_PauseClick(); });
     connect(SpeedButton_Stop, &QToolButton::clicked, this, [this] { SpeedButton_StopClick(true); });
-    connect(SpeedButton_Record, &QToolButton::clicked, this, [this](bool Down) { SpeedButton_RecordClick(Down); });
+    connect(SpeedButton_Record, &QToolButton::clicked, this,
+            [this](bool Down) { SpeedButton_RecordClick(Down); });
     SpeedButton_Darstellungsmethode_umschalten =
         NewButton(Panel_Oben, top, "SpeedButton_Darstellungsmethode_umschalten", QStringLiteral("Bars/Lines"),
                   QStringLiteral("Change display method"));
@@ -212,7 +213,8 @@ TFormWaveEditor::TFormWaveEditor(QWidget* Owner) : TForm_Editor(QStringLiteral("
     WaveAussteuerungControl = new TWaveAussteuerungControl(Panel_Aussteuerung);
     WaveAussteuerungControl->setObjectName(QStringLiteral("WaveAussteuerungControl"));
     meterLayout->addWidget(WaveAussteuerungControl, 1);
-    connect(SpeedButton_LR, &QToolButton::clicked, this, [this] { WaveAussteuerungControl->ResetAbsMaxLR(); });
+    connect(SpeedButton_LR, &QToolButton::clicked, this,
+            [this] { WaveAussteuerungControl->ResetAbsMaxLR(); });
     auto* editorRow = new QHBoxLayout;
     editorRow->setContentsMargins(0, 0, 0, 0);
     auto* editorLayout = static_cast<QVBoxLayout*>(Panel_EditorBase->layout());

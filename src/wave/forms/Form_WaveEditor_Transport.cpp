@@ -23,7 +23,9 @@ namespace {
 
 const QString TransportSection = QStringLiteral("FormWaveEditor");
 
-void LogTransport(const QString& Text) { GlobalLog(Text, true, false, QString::fromLatin1(WaveEditorLogSource)); }
+void LogTransport(const QString& Text) {
+    GlobalLog(Text, true, false, QString::fromLatin1(WaveEditorLogSource));
+}
 
 } // namespace
 
@@ -47,19 +49,25 @@ void TFormWaveEditor::CreateWaveDevices() {
 }
 
 void TFormWaveEditor::ReadDeviceSettings() {
-    auto read = [](const QString& Key, int Default) { return GlobalSettings_ReadInteger(TransportSection, Key, Default); };
+    auto read = [](const QString& Key, int Default) {
+        return GlobalSettings_ReadInteger(TransportSection, Key, Default);
+    };
     WavePlayer->SetBlockAnzahl(read(QStringLiteral("WavePlayer_BlockAnzahl"), WavePlayer->BlockAnzahl()));
     WavePlayer->SetBlockSize(read(QStringLiteral("WavePlayer_BlockSize"), WavePlayer->BlockSize()));
     WavePlayer->SetBlockSizeMS(read(QStringLiteral("WavePlayer_BlockSizeMS"), WavePlayer->BlockSizeMS()));
     WavePlayer->SetDevID(uint32_t(read(QStringLiteral("WavePlayer_DevID"), int(WavePlayer->DevID()))));
-    WaveRecorder->SetBlockAnzahl(read(QStringLiteral("WaveRecorder_BlockAnzahl"), WaveRecorder->BlockAnzahl()));
+    WaveRecorder->SetBlockAnzahl(
+        read(QStringLiteral("WaveRecorder_BlockAnzahl"), WaveRecorder->BlockAnzahl()));
     WaveRecorder->SetBlockSize(read(QStringLiteral("WaveRecorder_BlockSize"), WaveRecorder->BlockSize()));
-    WaveRecorder->SetBlockSizeMS(read(QStringLiteral("WaveRecorder_BlockSizeMS"), WaveRecorder->BlockSizeMS()));
+    WaveRecorder->SetBlockSizeMS(
+        read(QStringLiteral("WaveRecorder_BlockSizeMS"), WaveRecorder->BlockSizeMS()));
     WaveRecorder->SetDevID(uint32_t(read(QStringLiteral("WaveRecorder_DevID"), int(WaveRecorder->DevID()))));
 }
 
 void TFormWaveEditor::WriteDeviceSettings() {
-    auto write = [](const QString& Key, int Value) { GlobalSettings_WriteInteger(TransportSection, Key, Value); };
+    auto write = [](const QString& Key, int Value) {
+        GlobalSettings_WriteInteger(TransportSection, Key, Value);
+    };
     write(QStringLiteral("WavePlayer_BlockAnzahl"), WavePlayer->BlockAnzahl());
     write(QStringLiteral("WavePlayer_BlockSize"), WavePlayer->BlockSize());
     write(QStringLiteral("WavePlayer_BlockSizeMS"), WavePlayer->BlockSizeMS());
@@ -225,7 +233,8 @@ void TFormWaveEditor::SpeedButton_StopClick(bool FromUser) {
 void TFormWaveEditor::StartStop() {
     if (!WavePlayer || !WaveRecorder)
         return;
-    const bool running = FAufnahmeModus ? WaveRecorder->Status() == msRecording : WavePlayer->Status() == msPlaying;
+    const bool running =
+        FAufnahmeModus ? WaveRecorder->Status() == msRecording : WavePlayer->Status() == msPlaying;
     if (running)
         SpeedButton_StopClick(true);
     else
@@ -256,7 +265,9 @@ void TFormWaveEditor::Spulen(int32_t MS) {
     if (!AssignedWaveEditControl(c))
         return;
     const int64_t step = int64_t(MS) * c->WaveDatei().SampleRate() / 1000;
-    auto move = [&] { c->SetLocator(int32_t(std::clamp<int64_t>(c->Locator() + step, INT32_MIN, INT32_MAX))); };
+    auto move = [&] {
+        c->SetLocator(int32_t(std::clamp<int64_t>(c->Locator() + step, INT32_MIN, INT32_MAX)));
+    };
     if (FAufnahmeModus) {
         const TMediaStatus s = WaveRecorder->Status();
         if (s == msStopped || s == msClosed)
@@ -474,7 +485,8 @@ void TFormWaveEditor::PlayingTimer_Event() {
     if (FAufnahmeModus && p >= w.WaveDateiSamples() - WaveRecorder->BlockSize()) {
         if (FScrollMode == smNone) {
             c->SetLocator(pos);
-        } else if (w.WaveDateiBytes() <= 2 * int64_t(WaveRecorder->BlockSize()) || w.WaveDateiMilliseconds() <= 1000) {
+        } else if (w.WaveDateiBytes() <= 2 * int64_t(WaveRecorder->BlockSize()) ||
+                   w.WaveDateiMilliseconds() <= 1000) {
             WaveFileTooSmallForScrolling = true;
             c->SetLocator(pos);
         } else {

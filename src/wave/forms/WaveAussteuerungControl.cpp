@@ -43,8 +43,12 @@ void TWaveAussteuerungControl::SetHorizontal(bool Value) {
     }
 }
 
-void TWaveAussteuerungControl::SetIndolence(int32_t Value) { FIndolence = std::clamp(Value, 50, 10000); }
-void TWaveAussteuerungControl::SetTimerRes(int32_t Value) { FTimerRes = std::clamp(Value, 50, 1000); }
+void TWaveAussteuerungControl::SetIndolence(int32_t Value) {
+    FIndolence = std::clamp(Value, 50, 10000);
+}
+void TWaveAussteuerungControl::SetTimerRes(int32_t Value) {
+    FTimerRes = std::clamp(Value, 50, 1000);
+}
 
 void TWaveAussteuerungControl::SetIsStereo(bool Value) {
     if (FIsStereo != Value) {
@@ -188,19 +192,22 @@ void TWaveAussteuerungControl::paintEvent(QPaintEvent* /*Event*/) {
     const QColor back = palette().color(QPalette::Button);
     // A rectangle given by two corners in either order: x1 <= x < x2 and the rows between y1 and y2.
     auto rect = [&](int x1, int y1, int x2, int y2, const QColor& C) {
-        const QRect r(QPoint(std::min(x1, x2), std::min(y1, y2)), QPoint(std::max(x1, x2) - 1, std::max(y1, y2) - 1));
+        const QRect r(QPoint(std::min(x1, x2), std::min(y1, y2)),
+                      QPoint(std::max(x1, x2) - 1, std::max(y1, y2) - 1));
         if (r.isValid())
             p.fillRect(r, C);
     };
     if (!FIsStereo) {
         if (!FHorizontal) {
-            const int pl = ValueToPixelY(FL, H), pm = ValueToPixelY(FMaxL, H), pa = ValueToPixelY(FAbsMaxL, H);
+            const int pl = ValueToPixelY(FL, H), pm = ValueToPixelY(FMaxL, H),
+                      pa = ValueToPixelY(FAbsMaxL, H);
             rect(0, pl, W, 0, back);
             rect(0, pm + 3, W, pm, FColorMaxL);
             rect(0, pa + 4, W, pa, FColorAbsMaxL);
             rect(0, H, W, pl, LevelColor(FL));
         } else {
-            const int pl = ValueToPixelX(FL, W), pm = ValueToPixelX(FMaxL, W), pa = ValueToPixelX(FAbsMaxL, W);
+            const int pl = ValueToPixelX(FL, W), pm = ValueToPixelX(FMaxL, W),
+                      pa = ValueToPixelX(FAbsMaxL, W);
             rect(pl, 0, W, H, back);
             rect(0, 0, pl, H, LevelColor(FL));
             rect(pm, 0, pm + 3, H, FColorMaxL);

@@ -14,8 +14,8 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QFormLayout>
 #include <QFileDialog>
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -441,9 +441,9 @@ TForm_WaveEditor_PropertiesDialog::TForm_WaveEditor_PropertiesDialog(
         s->setValue(std::clamp(Value, Min, Max));
         return s;
     };
-    auto bufferGroup = [&](const QString& Title, QSpinBox*& Num, QSpinBox*& Size, QSpinBox*& MS, const char* NumName,
-                           const char* SizeName, const char* MSName, int MaxNum, int MaxSize, int MaxMS, int NumValue,
-                           int SizeValue, int MSValue) {
+    auto bufferGroup = [&](const QString& Title, QSpinBox*& Num, QSpinBox*& Size, QSpinBox*& MS,
+                           const char* NumName, const char* SizeName, const char* MSName, int MaxNum,
+                           int MaxSize, int MaxMS, int NumValue, int SizeValue, int MSValue) {
         auto* g = new QGroupBox(Title, buffers);
         auto* f = new QFormLayout(g);
         Num = spin(g, NumName, 3, MaxNum, 1, NumValue);

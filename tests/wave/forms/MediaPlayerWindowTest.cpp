@@ -1,8 +1,8 @@
 // The media player window on a media file made by the test: switching on,
 // playing, stopping in place, stepping, the recording sync and switching off.
 
-#include "support/TestEnv.h"
 #include "core/Globale_Definitionen_Texts.h"
+#include "support/TestEnv.h"
 #include "ui/forms/controls/ZRL_Components_Edit.h"
 #include "wave/forms/Form_MediaPlayer.h"
 
@@ -26,14 +26,16 @@ namespace {
 class MediaPlayerWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetMediaPlayerDeviceFactory([] { return CreateGstMediaPlayerDevice(QStringLiteral("fakesink sync=true")); });
+        SetMediaPlayerDeviceFactory(
+            [] { return CreateGstMediaPlayerDevice(QStringLiteral("fakesink sync=true")); });
         File = test::TestHome() + QStringLiteral("/mediaplayer_tone.wav");
         QFile::remove(File);
         QProcess sox;
-        sox.start(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
-                                          QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-b"),
-                                          QStringLiteral("16"), File, QStringLiteral("synth"), QStringLiteral("5"),
-                                          QStringLiteral("sine"), QStringLiteral("440")});
+        sox.start(QStringLiteral("sox"),
+                  {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"), QStringLiteral("-c"),
+                   QStringLiteral("2"), QStringLiteral("-b"), QStringLiteral("16"), File,
+                   QStringLiteral("synth"), QStringLiteral("5"), QStringLiteral("sine"),
+                   QStringLiteral("440")});
         ASSERT_TRUE(sox.waitForFinished(30000));
         ASSERT_EQ(sox.exitCode(), 0);
         Form = std::make_unique<TFormMediaPlayer>();

@@ -1,6 +1,7 @@
+#include "wave/forms/WaveAussteuerungControl.h"
+
 #include "core/Globale_Definitionen_Designtime.h"
 #include "core/HighPerformanceTimer.h"
-#include "wave/forms/WaveAussteuerungControl.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
@@ -10,7 +11,9 @@ using namespace marlith;
 namespace {
 
 int64_t GClockNs = 0;
-int64_t FakeCounter() { return GClockNs; }
+int64_t FakeCounter() {
+    return GClockNs;
+}
 
 // The meter on a clock the test moves (milliseconds).
 class LevelMeterTest : public ::testing::Test {
@@ -39,10 +42,10 @@ TEST_F(LevelMeterTest, BarsJumpToPeaksFallWithTimeAndTheMarksHoldThenSink) {
         {10, 32767, 10000, 32767, 10000, 32767, 10000, 32767}, // full scale at once
         {500, 0, 0, 16383, 0, 32767, 10000, 32767},            // falls 32768 per 1000 ms: 16384
         {100, 20000, 0, 20000, 0, 32767, 10000, 32767},        // a new peak lifts the bar again
-        {400, 0, 0, 6893, 0, 32767, 10000, 32767},             // 13107 in 400 ms; the hold (1000 ms) is not over
-        {1, 0, 0, 6860, 0, 32667, 9900, 32767},                // the hold is over: 100 a call
-        {0, 0, 0, 6860, 0, 32567, 9800, 32767},                // also without time passing
-        {5000, -5, -1, 0, 0, 32467, 9700, 32767},              // negative values count as 0; the bar rests at 0
+        {400, 0, 0, 6893, 0, 32767, 10000, 32767}, // 13107 in 400 ms; the hold (1000 ms) is not over
+        {1, 0, 0, 6860, 0, 32667, 9900, 32767},    // the hold is over: 100 a call
+        {0, 0, 0, 6860, 0, 32567, 9800, 32767},    // also without time passing
+        {5000, -5, -1, 0, 0, 32467, 9700, 32767},  // negative values count as 0; the bar rests at 0
     };
     int row = 0;
     for (const Step& s : steps) {
@@ -66,7 +69,7 @@ TEST_F(LevelMeterTest, ColoursFollowTheAreasAndMarksKeepTheColourTheyWereSetIn) 
     const struct {
         int32_t V;
         QColor C;
-    } cases[] = {{32767, Qt::white}, {32766, Qt::red},           {30001, Qt::red},       {30000, Qt::yellow},
+    } cases[] = {{32767, Qt::white}, {32766, Qt::red},          {30001, Qt::red},      {30000, Qt::yellow},
                  {5000, Qt::yellow}, {4999, QColor(0, 255, 0)}, {0, QColor(0, 255, 0)}};
     for (const auto& c : cases)
         EXPECT_EQ(Meter.LevelColor(c.V), c.C) << c.V;
@@ -95,8 +98,8 @@ TEST_F(LevelMeterTest, SettingsAreClampedAndTheHintNamesTheMaximaInDecibels) {
     EXPECT_EQ(Meter.L(), 32768);
     EXPECT_EQ(Meter.AbsMaxL(), 32768);
     Meter.SetR(16384);
-    EXPECT_EQ(Meter.GetMaxInfo(), QStringLiteral("[Max %1 %2]\r\n[%1 %2]")
-                                      .arg(PeakToDBStr(32768), PeakToDBStr(16384)));
+    EXPECT_EQ(Meter.GetMaxInfo(),
+              QStringLiteral("[Max %1 %2]\r\n[%1 %2]").arg(PeakToDBStr(32768), PeakToDBStr(16384)));
     EXPECT_EQ(Meter.toolTip(), Meter.GetMaxInfo());
     Meter.SetIsStereo(false);
     EXPECT_EQ(Meter.GetMaxInfo(), QStringLiteral("[Max %1]\r\n[%1]").arg(PeakToDBStr(32768)));

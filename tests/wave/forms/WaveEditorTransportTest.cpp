@@ -28,8 +28,8 @@ std::vector<int16_t> Pattern(int Frames, int Seed) {
 std::vector<int16_t> SoxRead(const QString& File) {
     QProcess p;
     p.start(QStringLiteral("sox"), {File, QStringLiteral("-t"), QStringLiteral("raw"), QStringLiteral("-e"),
-                                    QStringLiteral("signed-integer"), QStringLiteral("-b"), QStringLiteral("16"),
-                                    QStringLiteral("-L"), QStringLiteral("-")});
+                                    QStringLiteral("signed-integer"), QStringLiteral("-b"),
+                                    QStringLiteral("16"), QStringLiteral("-L"), QStringLiteral("-")});
     EXPECT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     const QByteArray raw = p.readAllStandardOutput();
@@ -106,8 +106,8 @@ TEST_F(WaveEditorTransportTest, StartPlaysTheFileFromTheLocatorAndTheEndPutsTheL
     const std::vector<int16_t> samples = Pattern(9600, 7);
     TWaveEditControl* c = Open(WaveWith(QStringLiteral("editor_play.wav"), samples));
     ASSERT_NE(c, nullptr);
-    for (QToolButton* b : {Form->SpeedButton_Start, Form->SpeedButton_Pause, Form->SpeedButton_Stop,
-                           Form->SpeedButton_Record})
+    for (QToolButton* b :
+         {Form->SpeedButton_Start, Form->SpeedButton_Pause, Form->SpeedButton_Stop, Form->SpeedButton_Record})
         EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
     c->SetLocator(2400);
     Form->SpeedButton_Start->click();
@@ -258,7 +258,8 @@ TEST_F(WaveEditorTransportTest, ExcludeModeSkipsTheAreaAndLoopModeRepeatsAnAreaT
     Form->SetPlayMode(pmLoopBereich);
     c->SetLocator(2000);
     Form->SpeedButton_Start->click();
-    ASSERT_TRUE(Idle([&] { return Form->WavePlayer->BlockLooping() && Form->WavePlayer->PlayPosition() > 1600; }, 5000));
+    ASSERT_TRUE(Idle(
+        [&] { return Form->WavePlayer->BlockLooping() && Form->WavePlayer->PlayPosition() > 1600; }, 5000));
     // The shown position wraps inside the area.
     Form->PlayingTimer_Event();
     EXPECT_GE(c->Locator(), 2000);

@@ -81,7 +81,8 @@ TEST_F(WaveSinkTest, ThePlayerPlaysEveryFrameOfTheOwnerIntoTheSink) {
     player.SetBlockAnzahl(4);
     player.SetBlockSizeMS(100);
     std::atomic<size_t> pos{0};
-    player.FillWaveDataBlockProc = [&](TWaveplayer*, void* Data, int Size, int& Samples, int& Bytes, bool& Loopen) {
+    player.FillWaveDataBlockProc = [&](TWaveplayer*, void* Data, int Size, int& Samples, int& Bytes,
+                                       bool& Loopen) {
         const size_t n = std::min(size_t(Size / 4), tone.size() - pos.load());
         std::memcpy(Data, frames.data() + pos.load() * 2, n * 4);
         pos += n;
@@ -102,7 +103,8 @@ TEST_F(WaveSinkTest, ThePlayerPlaysEveryFrameOfTheOwnerIntoTheSink) {
     EXPECT_EQ(player.NumFehler(), 0);
     WaitFor([] { return false; }, 300); // the sound server's latency
     const test::TStereoFrames rec = recorder.Stop(error);
-    const test::TSinkAlignment at = test::AlignRecording(rec, mix, test::SinkRate / 10, tone.size() - test::SinkRate / 10);
+    const test::TSinkAlignment at =
+        test::AlignRecording(rec, mix, test::SinkRate / 10, tone.size() - test::SinkRate / 10);
     ASSERT_TRUE(at.Covered) << "the recording ends before the tone";
     EXPECT_LT(at.Rms, 0.01) << "lag " << at.Lag;
 }
