@@ -33,6 +33,7 @@
 #include "network/forms/Form_KTR_TCPIP_Client.h"
 #include "network/forms/Form_KTR_TCPIP_Server.h"
 #include "ui/forms/Form_KTRBaseClass.h"
+#include "wave/forms/Form_MediaPlayer.h"
 #include "wave/forms/Form_WaveEditor.h"
 
 #include <QFileInfo>
@@ -260,6 +261,15 @@ void TProgramForms::CreateForms() {
         return gmm && gmm->Status() == msPlaying;
     };
     FormMehrspurEditor->AddIdleAction([wave = FormWaveEditor](int64_t IdleTime) { wave->IdleAction(IdleTime); });
+    FormWaveEditor->RecordHooks.FreeSoundDevice = [](uint32_t DevID) {
+        if (TGlobalMediaManager* gmm = GlobalMediaManager())
+            gmm->Check_SoundWaveOutDriverBlockedByDirectSoundOutput_andStopIfSo(int32_t(DevID));
+    };
+    // The media player follows the wave editor's recordings when its "Sync." is down.
+    FormMediaPlayer = new TFormMediaPlayer(FormMehrspurEditor);
+    LogCreated(FormMediaPlayer);
+    FormWaveEditor->RecordHooks.RecordingStarted = [player = FormMediaPlayer] { player->RecordingStarted(); };
+    FormWaveEditor->RecordHooks.RecordingStopped = [player = FormMediaPlayer] { player->RecordingStopped(); };
 
     KTRWindowsList().clear();
     KTRWindowsList().push_back(FormMehrspurEditor);
@@ -271,6 +281,7 @@ void TProgramForms::CreateForms() {
     KTRWindowsList().push_back(FormKTRPJLinkClient);
     KTRWindowsList().push_back(FormKTR_HTTP_Server);
     KTRWindowsList().push_back(FormWaveEditor);
+    KTRWindowsList().push_back(FormMediaPlayer);
 }
 
 void TProgramForms::RestoreFormBounds() {
@@ -315,6 +326,7 @@ void TProgramForms::DestroyForms() {
     FormKTRPJLinkClient = nullptr;
     FormKTR_HTTP_Server = nullptr;
     FormWaveEditor = nullptr; // owned by the main window
+    FormMediaPlayer = nullptr;
     // The download lets go of the client's sockets before the windows go.
     ProgramKTRLANClientDownload.reset();
     SetKTRNETLiveClocks(nullptr);

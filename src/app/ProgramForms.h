@@ -17,6 +17,7 @@ class TFormKTR_HTTP_Server;
 class TFormWaveEditor;
 class TFormExplorer;
 class TFormKTRToolsContainer;
+class TFormMediaPlayer;
 } // namespace marlith
 
 namespace marlith::app {
@@ -37,6 +38,7 @@ struct TProgramForms {
     TFormWaveEditor* FormWaveEditor = nullptr;
     TFormExplorer* FormExplorer = nullptr;
     TFormKTRToolsContainer* FormKTRToolsContainer = nullptr;
+    TFormMediaPlayer* FormMediaPlayer = nullptr;
 
     // Creates the windows in their order, logging "Created " + caption.
     void CreateForms();

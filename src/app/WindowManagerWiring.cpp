@@ -23,6 +23,7 @@
 #include "editor/forms/ProgramSession.h"
 #include "editor/forms/WindowManager_Widgets.h"
 #include "export/forms/TrackbounceToWave_DLG.h"
+#include "wave/forms/Form_MediaPlayer.h"
 #include "wave/forms/Form_WaveEditor.h"
 #include "wave/forms/WaveEditControl.h"
 #include "model/CommandList_Manager_Projekt.h"
@@ -283,6 +284,7 @@ void InstallWindowManager(TProgramForms& Forms) {
     addDockable(Forms.Form_KTR_NETClient, TWmKind::ToolWindow, 280);
     addDockable(Forms.FormInfos, TWmKind::ToolWindow, 99999);
     addDockable(Forms.FormWaveEditor, TWmKind::Editor, 120);
+    addDockable(Forms.FormMediaPlayer, TWmKind::ToolWindow, 500);
 
     TFormMehrspurEditor* main = Forms.FormMehrspurEditor;
     TWindowManager* wm = &Wiring->Manager;

@@ -238,9 +238,117 @@ private:
     bool FCanPause = false;
 };
 
+// A capture stream: the same hardware set-up as the output, started by the
+// recorder, read without waiting.
+class TAlsaInput final : public TSoundInput {
+public:
+    explicit TAlsaInput(snd_pcm_t* Pcm) : FPcm(Pcm), FWakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+    ~TAlsaInput() override {
+        snd_pcm_drop(FPcm);
+        snd_pcm_close(FPcm);
+        if (FWakeFd >= 0)
+            close(FWakeFd);
+    }
+
+    bool Configure(const TSoundFormat& Format, int64_t PeriodFrames, int32_t Periods, QString& Error) override {
+        snd_pcm_hw_params_t* hw = nullptr;
+        snd_pcm_hw_params_alloca(&hw);
+        int err = snd_pcm_hw_params_any(FPcm, hw);
+        auto fail = [&](const char* Step) {
+            Error = QStringLiteral("%1: %2").arg(QLatin1String(Step), AlsaError(err));
+            return false;
+        };
+        if (err < 0)
+            return fail("hw_params_any");
+        if ((err = snd_pcm_hw_params_set_rate_resample(FPcm, hw, 1)) < 0)
+            return fail("set_rate_resample");
+        if ((err = snd_pcm_hw_params_set_access(FPcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED)) < 0)
+            return fail("set_access");
+        if ((err = snd_pcm_hw_params_set_format(FPcm, hw, AlsaFormat(Format))) < 0)
+            return fail("set_format");
+        if ((err = snd_pcm_hw_params_set_channels(FPcm, hw, unsigned(Format.Channels))) < 0)
+            return fail("set_channels");
+        if ((err = snd_pcm_hw_params_set_rate(FPcm, hw, unsigned(Format.SampleRate), 0)) < 0)
+            return fail("set_rate");
+        snd_pcm_uframes_t period = snd_pcm_uframes_t(PeriodFrames);
+        int dir = 0;
+        if ((err = snd_pcm_hw_params_set_period_size_near(FPcm, hw, &period, &dir)) < 0)
+            return fail("set_period_size");
+        snd_pcm_uframes_t buffer = snd_pcm_uframes_t(PeriodFrames * Periods);
+        if ((err = snd_pcm_hw_params_set_buffer_size_near(FPcm, hw, &buffer)) < 0)
+            return fail("set_buffer_size");
+        if ((err = snd_pcm_hw_params(FPcm, hw)) < 0)
+            return fail("hw_params");
+        if ((err = snd_pcm_prepare(FPcm)) < 0)
+            return fail("prepare");
+        FFormat = Format;
+        return true;
+    }
+    const TSoundFormat& Format() const override { return FFormat; }
+    bool Start() override {
+        if (snd_pcm_state(FPcm) == SND_PCM_STATE_RUNNING)
+            return true;
+        return snd_pcm_start(FPcm) >= 0;
+    }
+    void Drop() override {
+        snd_pcm_drop(FPcm);
+        snd_pcm_prepare(FPcm);
+    }
+    int64_t Read(void* Data, int64_t Frames) override {
+        const snd_pcm_sframes_t n = snd_pcm_readi(FPcm, Data, snd_pcm_uframes_t(Frames));
+        return n == -EAGAIN ? 0 : int64_t(n);
+    }
+    bool Recover() override {
+        if (snd_pcm_state(FPcm) == SND_PCM_STATE_SUSPENDED)
+            snd_pcm_resume(FPcm);
+        snd_pcm_drop(FPcm);
+        return snd_pcm_prepare(FPcm) >= 0 && snd_pcm_start(FPcm) >= 0;
+    }
+    bool WaitForData(int64_t Frames, int32_t TimeOutMS) override {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, TimeOutMS));
+        const int count = snd_pcm_poll_descriptors_count(FPcm);
+        if (count <= 0)
+            return false;
+        std::vector<pollfd> fds(size_t(count) + 1);
+        for (;;) {
+            const snd_pcm_sframes_t avail = snd_pcm_avail_update(FPcm);
+            if (avail < 0 || avail >= Frames)
+                return true;
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                return false;
+            snd_pcm_poll_descriptors(FPcm, fds.data(), unsigned(count));
+            fds[size_t(count)] = pollfd{FWakeFd, POLLIN, 0};
+            // The stream wakes at each period; a shorter wait keeps a request
+            // for more than one period from sleeping past its data.
+            if (poll(fds.data(), nfds_t(fds.size()), int(std::min<int64_t>(left.count(), 20))) < 0)
+                return false;
+            if (fds[size_t(count)].revents & POLLIN) {
+                eventfd_t v = 0;
+                eventfd_read(FWakeFd, &v);
+                return false;
+            }
+        }
+    }
+    void Interrupt() override {
+        if (FWakeFd >= 0)
+            eventfd_write(FWakeFd, 1);
+    }
+
+private:
+    snd_pcm_t* FPcm;
+    int FWakeFd;
+    TSoundFormat FFormat;
+};
+
 class TAlsaSoundSystem final : public TSoundSystem {
 public:
-    QVector<TSoundDeviceDescr> Enumerate() override {
+    QVector<TSoundDeviceDescr> Enumerate() override { return Devices(QLatin1String("Output")); }
+    QVector<TSoundDeviceDescr> EnumerateCapture() override { return Devices(QLatin1String("Input")); }
+
+    // The pcm devices of one direction (those without a direction do both).
+    QVector<TSoundDeviceDescr> Devices(QLatin1String Direction) {
         QVector<TSoundDeviceDescr> list;
         void** hints = nullptr;
         if (snd_device_name_hint(-1, "pcm", &hints) < 0 || !hints)
@@ -249,8 +357,8 @@ public:
             char* name = snd_device_name_get_hint(*h, "NAME");
             char* desc = snd_device_name_get_hint(*h, "DESC");
             char* ioid = snd_device_name_get_hint(*h, "IOID");
-            const bool output = !ioid || QLatin1String(ioid) == QLatin1String("Output");
-            if (name && output) {
+            const bool fits = !ioid || QLatin1String(ioid) == Direction;
+            if (name && fits) {
                 QString d = desc ? QString::fromLocal8Bit(desc).simplified() : QString::fromLocal8Bit(name);
                 list.append({QString::fromLocal8Bit(name), d, QStringLiteral("ALSA")});
             }
@@ -263,8 +371,26 @@ public:
     }
 
     bool Check(const TSoundDeviceDescr& Device, TSoundDeviceCaps& Caps, QString& Error) override {
+        return CheckStream(Device, SND_PCM_STREAM_PLAYBACK, Caps, Error);
+    }
+    bool CheckCapture(const TSoundDeviceDescr& Device, TSoundDeviceCaps& Caps, QString& Error) override {
+        return CheckStream(Device, SND_PCM_STREAM_CAPTURE, Caps, Error);
+    }
+    std::unique_ptr<TSoundInput> OpenCapture(const TSoundDeviceDescr& Device, QString& Error) override {
         snd_pcm_t* pcm = nullptr;
-        int err = snd_pcm_open(&pcm, Device.Name.toLocal8Bit().constData(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
+        const int err =
+            snd_pcm_open(&pcm, Device.Name.toLocal8Bit().constData(), SND_PCM_STREAM_CAPTURE, SND_PCM_NONBLOCK);
+        if (err < 0) {
+            Error = QStringLiteral("snd_pcm_open: ") + AlsaError(err);
+            return nullptr;
+        }
+        return std::make_unique<TAlsaInput>(pcm);
+    }
+
+    bool CheckStream(const TSoundDeviceDescr& Device, snd_pcm_stream_t Stream, TSoundDeviceCaps& Caps,
+                     QString& Error) {
+        snd_pcm_t* pcm = nullptr;
+        int err = snd_pcm_open(&pcm, Device.Name.toLocal8Bit().constData(), Stream, SND_PCM_NONBLOCK);
         if (err < 0) {
             Error = QStringLiteral("snd_pcm_open: ") + AlsaError(err);
             return false;

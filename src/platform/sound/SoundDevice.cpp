@@ -1,11 +1,13 @@
 #include "platform/sound/SoundDevice.h"
 
+#include <QFile>
 #include <QSaveFile>
 #include <QtEndian>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 namespace marlith {
@@ -295,13 +297,14 @@ void TNullSoundSystem::AddDevice(const TDevice& Device) { FDevices.append(Device
 QVector<TSoundDeviceDescr> TNullSoundSystem::Enumerate() {
     QVector<TSoundDeviceDescr> list;
     for (const TDevice& d : FDevices)
-        list.append(d.Descr);
+        if (!d.Capture)
+            list.append(d.Descr);
     return list;
 }
 
 bool TNullSoundSystem::Check(const TSoundDeviceDescr& Device, TSoundDeviceCaps& Caps, QString& Error) {
     for (const TDevice& d : FDevices)
-        if (d.Descr.Name == Device.Name) {
+        if (d.Descr.Name == Device.Name && !d.Capture) {
             if (d.FailsCheck) {
                 Error = QStringLiteral("device does not open");
                 return false;
@@ -315,7 +318,7 @@ bool TNullSoundSystem::Check(const TSoundDeviceDescr& Device, TSoundDeviceCaps& 
 
 std::unique_ptr<TSoundOutput> TNullSoundSystem::Open(const TSoundDeviceDescr& Device, QString& Error) {
     for (const TDevice& d : FDevices)
-        if (d.Descr.Name == Device.Name) {
+        if (d.Descr.Name == Device.Name && !d.Capture) {
             if (d.FailsToOpen || d.FailsCheck) {
                 Error = QStringLiteral("device does not open");
                 return nullptr;
@@ -323,6 +326,216 @@ std::unique_ptr<TSoundOutput> TNullSoundSystem::Open(const TSoundDeviceDescr& De
             if (!d.WaveFilePath.isEmpty())
                 return std::make_unique<TWaveFileOutput>(FClock, d.WaveFilePath);
             return std::make_unique<TClockedNullOutput>(FClock);
+        }
+    Error = QStringLiteral("no such device");
+    return nullptr;
+}
+
+// ----- wave-file capture ---------------------------------------------------------------------
+
+namespace {
+
+// Delivers the frames of a 16-bit PCM wave file, paced by the clock from
+// Start(), and silence after the file's end. Overruns when the captured
+// frames are not taken within the buffer's length.
+class TWaveFileInput final : public TSoundInput {
+public:
+    TWaveFileInput(TSoundDeviceClock* Clock, QByteArray Frames, int32_t FileFrameBytes)
+        : FClock(Clock), FFrames(std::move(Frames)), FFileFrameBytes(FileFrameBytes) {}
+
+    bool Configure(const TSoundFormat& Format, int64_t PeriodFrames, int32_t Periods, QString& Error) override {
+        std::lock_guard g(FLock);
+        if (Format.BitsPerSample != 16 || Format.IsFloat || Format.FrameBytes() != FFileFrameBytes) {
+            Error = QStringLiteral("format not supported");
+            return false;
+        }
+        FFormat = Format;
+        FBufferFrames = std::max<int64_t>(1, PeriodFrames) * std::max(1, Periods);
+        FRunning = false;
+        return true;
+    }
+    const TSoundFormat& Format() const override { return FFormat; }
+    bool Start() override {
+        std::lock_guard g(FLock);
+        if (!FRunning) {
+            FRunning = true;
+            FStartUs = FClock->NowMicroseconds();
+            FTaken = 0;
+        }
+        return true;
+    }
+    void Drop() override {
+        std::lock_guard g(FLock);
+        FRunning = false;
+        FOverrun = false;
+    }
+    int64_t Read(void* Data, int64_t Frames) override {
+        std::lock_guard g(FLock);
+        const int64_t captured = CapturedLocked();
+        if (FOverrun)
+            return -EPIPE;
+        int64_t n = std::min(Frames, captured);
+        if (n <= 0)
+            return 0;
+        const int64_t fb = FFileFrameBytes;
+        uint8_t* out = static_cast<uint8_t*>(Data);
+        const int64_t total = FFrames.size() / fb;
+        for (int64_t i = 0; i < n; ++i) {
+            const int64_t src = FDelivered + i;
+            if (src < total)
+                std::memcpy(out + i * fb, FFrames.constData() + src * fb, size_t(fb));
+            else
+                std::memset(out + i * fb, 0, size_t(fb));
+        }
+        FDelivered += n;
+        FTaken += n;
+        return n;
+    }
+    bool Recover() override {
+        std::lock_guard g(FLock);
+        FOverrun = false;
+        FRunning = true;
+        FStartUs = FClock->NowMicroseconds();
+        FTaken = 0;
+        return true;
+    }
+    bool WaitForData(int64_t Frames, int32_t TimeOutMS) override {
+        const int64_t until = FClock->NowMicroseconds() + int64_t(std::max(0, TimeOutMS)) * 1000;
+        for (;;) {
+            {
+                std::lock_guard g(FLock);
+                if (FOverrun || CapturedLocked() >= Frames)
+                    return true;
+                if (FInterrupted) {
+                    FInterrupted = false;
+                    return false;
+                }
+            }
+            if (FClock->NowMicroseconds() >= until)
+                return false;
+            std::unique_lock w(FWakeLock);
+            FWake.wait_for(w, std::chrono::milliseconds(2));
+        }
+    }
+    void Interrupt() override {
+        {
+            std::lock_guard g(FLock);
+            FInterrupted = true;
+        }
+        FWake.notify_all();
+    }
+
+private:
+    // Frames captured and not yet taken; sets the overrun when they exceed the buffer.
+    int64_t CapturedLocked() {
+        if (!FRunning || FFormat.SampleRate <= 0)
+            return 0;
+        const int64_t elapsed = FClock->NowMicroseconds() - FStartUs;
+        const int64_t captured = elapsed * FFormat.SampleRate / 1000000 - FTaken;
+        if (captured > FBufferFrames) {
+            FOverrun = true;
+            FRunning = false;
+        }
+        return std::min(captured, FBufferFrames);
+    }
+
+    TSoundDeviceClock* FClock;
+    QByteArray FFrames;
+    int32_t FFileFrameBytes;
+    TSoundFormat FFormat;
+    int64_t FBufferFrames = 0;
+    bool FRunning = false;
+    bool FOverrun = false;
+    bool FInterrupted = false;
+    int64_t FStartUs = 0;
+    int64_t FTaken = 0;     // frames taken since the last start
+    int64_t FDelivered = 0; // frames of the file delivered in all
+    std::mutex FLock;
+    std::mutex FWakeLock;
+    std::condition_variable FWake;
+};
+
+// The format and the sample data of a 16-bit PCM RIFF wave file.
+bool ReadWaveFileFrames(const QString& Path, TSoundFormat& Format, QByteArray& Frames) {
+    QFile f(Path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray all = f.readAll();
+    if (all.size() < 12 || !all.startsWith("RIFF") || all.mid(8, 4) != "WAVE")
+        return false;
+    auto u16 = [&](qsizetype At) { return uint32_t(uint8_t(all[At])) | uint32_t(uint8_t(all[At + 1])) << 8; };
+    auto u32 = [&](qsizetype At) { return u16(At) | u16(At + 2) << 16; };
+    qsizetype at = 12;
+    bool haveFmt = false;
+    while (at + 8 <= all.size()) {
+        const QByteArray id = all.mid(at, 4);
+        const qsizetype size = qsizetype(u32(at + 4));
+        const qsizetype body = at + 8;
+        if (id == "fmt " && body + 16 <= all.size()) {
+            if (u16(body) != 1 || u16(body + 14) != 16)
+                return false;
+            Format.Channels = int32_t(u16(body + 2));
+            Format.SampleRate = int32_t(u32(body + 4));
+            Format.BitsPerSample = 16;
+            Format.IsFloat = false;
+            haveFmt = true;
+        } else if (id == "data" && haveFmt) {
+            Frames = all.mid(body, std::min(size, all.size() - body));
+            return Format.Channels > 0;
+        }
+        at = body + size + (size & 1);
+    }
+    return false;
+}
+
+} // namespace
+
+TNullSoundSystem::TDevice TNullSoundSystem::WaveFileInputDevice(const QString& Name, const QString& Path) {
+    TDevice d = NullDevice(Name);
+    d.Descr.Description = QStringLiteral("Wave file input ") + Name;
+    d.Descr.Module = QStringLiteral("wavefile");
+    d.WaveFilePath = Path;
+    d.Capture = true;
+    return d;
+}
+
+QVector<TSoundDeviceDescr> TNullSoundSystem::EnumerateCapture() {
+    QVector<TSoundDeviceDescr> list;
+    for (const TDevice& d : FDevices)
+        if (d.Capture)
+            list.append(d.Descr);
+    return list;
+}
+
+bool TNullSoundSystem::CheckCapture(const TSoundDeviceDescr& Device, TSoundDeviceCaps& Caps, QString& Error) {
+    for (const TDevice& d : FDevices)
+        if (d.Descr.Name == Device.Name && d.Capture) {
+            TSoundFormat f;
+            QByteArray frames;
+            if (d.FailsCheck || !ReadWaveFileFrames(d.WaveFilePath, f, frames)) {
+                Error = QStringLiteral("device does not open");
+                return false;
+            }
+            Caps = d.Caps;
+            Caps.MaxChannels = f.Channels;
+            Caps.MinSecondarySampleRate = Caps.MaxSecondarySampleRate = f.SampleRate;
+            Caps.ContinuousRate = false;
+            return true;
+        }
+    Error = QStringLiteral("no such device");
+    return false;
+}
+
+std::unique_ptr<TSoundInput> TNullSoundSystem::OpenCapture(const TSoundDeviceDescr& Device, QString& Error) {
+    for (const TDevice& d : FDevices)
+        if (d.Descr.Name == Device.Name && d.Capture) {
+            TSoundFormat f;
+            QByteArray frames;
+            if (d.FailsToOpen || d.FailsCheck || !ReadWaveFileFrames(d.WaveFilePath, f, frames)) {
+                Error = QStringLiteral("device does not open");
+                return nullptr;
+            }
+            return std::make_unique<TWaveFileInput>(FClock, std::move(frames), f.FrameBytes());
         }
     Error = QStringLiteral("no such device");
     return nullptr;

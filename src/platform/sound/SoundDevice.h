@@ -114,6 +114,31 @@ public:
     virtual void Interrupt() = 0;
 };
 
+// One open capture stream. Not thread-safe except Interrupt(), which any
+// thread may call to end a WaitForData early.
+class TSoundInput {
+public:
+    virtual ~TSoundInput() = default;
+    // Sets the format and a buffer of Periods x PeriodFrames; the stream is
+    // then prepared (not capturing). False with the reason.
+    virtual bool Configure(const TSoundFormat& Format, int64_t PeriodFrames, int32_t Periods, QString& Error) = 0;
+    virtual const TSoundFormat& Format() const = 0;
+    // Starts capturing.
+    virtual bool Start() = 0;
+    // Stops capturing and discards what was captured; prepared again.
+    virtual void Drop() = 0;
+    // Takes up to Frames captured frames without waiting: the frames taken
+    // (0 when none are there), or a negative error code (-EPIPE after an
+    // overrun, -ESTRPIPE while suspended).
+    virtual int64_t Read(void* Data, int64_t Frames) = 0;
+    // After an overrun or a suspend: capturing again, empty.
+    virtual bool Recover() = 0;
+    // Waits until Frames are captured, the time-out passed or Interrupt()
+    // was called; true when they are there (or an error waits to be read).
+    virtual bool WaitForData(int64_t Frames, int32_t TimeOutMS) = 0;
+    virtual void Interrupt() = 0;
+};
+
 class TSoundSystem {
 public:
     virtual ~TSoundSystem() = default;
@@ -122,6 +147,17 @@ public:
     // Opens the device briefly and reads what it can do.
     virtual bool Check(const TSoundDeviceDescr& Device, TSoundDeviceCaps& Caps, QString& Error) = 0;
     virtual std::unique_ptr<TSoundOutput> Open(const TSoundDeviceDescr& Device, QString& Error) = 0;
+    // The capture devices, their check and opening; a system without
+    // capture lists none.
+    virtual QVector<TSoundDeviceDescr> EnumerateCapture() { return {}; }
+    virtual bool CheckCapture(const TSoundDeviceDescr& /*Device*/, TSoundDeviceCaps& /*Caps*/, QString& Error) {
+        Error = QStringLiteral("no capture devices");
+        return false;
+    }
+    virtual std::unique_ptr<TSoundInput> OpenCapture(const TSoundDeviceDescr& /*Device*/, QString& Error) {
+        Error = QStringLiteral("no capture devices");
+        return nullptr;
+    }
 };
 
 // ALSA: the playback devices of snd_device_name_hint.
@@ -134,7 +170,8 @@ public:
     struct TDevice {
         TSoundDeviceDescr Descr;
         TSoundDeviceCaps Caps;
-        QString WaveFilePath; // non-empty: a wave-file device writing there
+        QString WaveFilePath; // non-empty: a wave-file device writing there (reading it, for capture)
+        bool Capture = false;     // a capture device: it delivers the frames of WaveFilePath, then silence
         bool FailsCheck = false;  // the device does not answer its check
         bool FailsToOpen = false; // the check passes but no stream opens
     };
@@ -142,12 +179,18 @@ public:
     // A null device that plays 16 bits at 1,000..200,000 Hz, 8 channels.
     static TDevice NullDevice(const QString& Name);
     static TDevice WaveFileDevice(const QString& Name, const QString& Path);
+    // A capture device that delivers, paced by the clock, the frames of a
+    // 16-bit PCM wave file in that file's format and silence after its end.
+    static TDevice WaveFileInputDevice(const QString& Name, const QString& Path);
     void AddDevice(const TDevice& Device);
     QVector<TDevice>& Devices() { return FDevices; }
 
     QVector<TSoundDeviceDescr> Enumerate() override;
     bool Check(const TSoundDeviceDescr& Device, TSoundDeviceCaps& Caps, QString& Error) override;
     std::unique_ptr<TSoundOutput> Open(const TSoundDeviceDescr& Device, QString& Error) override;
+    QVector<TSoundDeviceDescr> EnumerateCapture() override;
+    bool CheckCapture(const TSoundDeviceDescr& Device, TSoundDeviceCaps& Caps, QString& Error) override;
+    std::unique_ptr<TSoundInput> OpenCapture(const TSoundDeviceDescr& Device, QString& Error) override;
 
 private:
     TSoundDeviceClock* FClock;

@@ -6,6 +6,9 @@
 #include "timeline/forms/ScrollZoomBars.h"
 #include "ui/forms/controls/ZRL_Components_Edit.h"
 #include "wave/WaveDatei_Manager.h"
+#include "wave/WavePlayer.h"
+#include "wave/WaveRecorder.h"
+#include "wave/forms/WaveAussteuerungControl.h"
 #include "wave/forms/WaveEditControl.h"
 
 #include <QCursor>
@@ -116,22 +119,11 @@ TFormWaveEditor::TFormWaveEditor(QWidget* Owner) : TForm_Editor(QStringLiteral("
     SpeedButton_Record = NewButton(Panel_Oben, top, "SpeedButton_Record", QStringLiteral("Rec"),
                                    QStringLiteral("Rec-Mode ON /OFF"));
     SpeedButton_Record->setCheckable(true);
-    connect(SpeedButton_Start, &QToolButton::clicked, this, [this] {
-        if (FTransport.Start && DateiSheetCount() > 0)
-            FTransport.Start();
-    });
-    connect(SpeedButton_Pause, &QToolButton::clicked, this, [this] {
-        if (FTransport.Pause && DateiSheetCount() > 0)
-            FTransport.Pause();
-    });
-    connect(SpeedButton_Stop, &QToolButton::clicked, this, [this] {
-        if (FTransport.Stop && DateiSheetCount() > 0)
-            FTransport.Stop();
-    });
-    connect(SpeedButton_Record, &QToolButton::toggled, this, [this](bool On) {
-        if (FTransport.SetAufnahmeModus && DateiSheetCount() > 0)
-            FTransport.SetAufnahmeModus(On);
-    });
+    connect(SpeedButton_Start, &QToolButton::clicked, this, [this] { SpeedButton_StartClick(); });
+    connect(SpeedButton_Pause, &QToolButton::clicked, this, [this] { SpeedButton_PauseClick(); });
+    connect(SpeedButton_Stop, &QToolButton::clicked, this, [this] { SpeedButton_StopClick(true); });
+    connect(SpeedButton_Record, &QToolButton::clicked, this,
+            [this](bool Down) { SpeedButton_RecordClick(Down); });
     SpeedButton_Darstellungsmethode_umschalten =
         NewButton(Panel_Oben, top, "SpeedButton_Darstellungsmethode_umschalten", QStringLiteral("Bars/Lines"),
                   QStringLiteral("Change display method"));
@@ -205,10 +197,29 @@ TFormWaveEditor::TFormWaveEditor(QWidget* Owner) : TForm_Editor(QStringLiteral("
     TrackBar_VerticalZoom->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(TrackBar_VerticalZoom, &QWidget::customContextMenuRequested, this,
             [this, zoomMenu](const QPoint& P) { zoomMenu->popup(TrackBar_VerticalZoom->mapToGlobal(P)); });
+    // The level meter left of the tabs.
+    Panel_Aussteuerung = new QWidget(Panel_EditorBase);
+    Panel_Aussteuerung->setObjectName(QStringLiteral("Panel_Aussteuerung"));
+    Panel_Aussteuerung->setFixedWidth(31);
+    auto* meterLayout = new QVBoxLayout(Panel_Aussteuerung);
+    meterLayout->setContentsMargins(0, 0, 0, 0);
+    meterLayout->setSpacing(0);
+    SpeedButton_LR = new QToolButton(Panel_Aussteuerung);
+    SpeedButton_LR->setObjectName(QStringLiteral("SpeedButton_LR"));
+    SpeedButton_LR->setText(QStringLiteral("L  R"));
+    SpeedButton_LR->setToolTip(QStringLiteral("Reset maximum values"));
+    SpeedButton_LR->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    meterLayout->addWidget(SpeedButton_LR);
+    WaveAussteuerungControl = new TWaveAussteuerungControl(Panel_Aussteuerung);
+    WaveAussteuerungControl->setObjectName(QStringLiteral("WaveAussteuerungControl"));
+    meterLayout->addWidget(WaveAussteuerungControl, 1);
+    connect(SpeedButton_LR, &QToolButton::clicked, this,
+            [this] { WaveAussteuerungControl->ResetAbsMaxLR(); });
     auto* editorRow = new QHBoxLayout;
     editorRow->setContentsMargins(0, 0, 0, 0);
     auto* editorLayout = static_cast<QVBoxLayout*>(Panel_EditorBase->layout());
     editorLayout->removeWidget(PageControl_Dateien);
+    editorRow->addWidget(Panel_Aussteuerung);
     editorRow->addWidget(PageControl_Dateien, 1);
     editorRow->addWidget(Panel_VerticalZoom);
     editorLayout->addLayout(editorRow);
@@ -224,6 +235,8 @@ TFormWaveEditor::TFormWaveEditor(QWidget* Owner) : TForm_Editor(QStringLiteral("
         TPlayMode(std::clamp(GlobalSettings_ReadInteger(Section, QStringLiteral("PlayMode"), 0), 0, 2));
     Panel_VerticalZoom->setVisible(
         GlobalSettings_ReadBool(Section, QStringLiteral("Panel_VerticalZoom_Visible"), true));
+    CreateWaveDevices();
+    ReadDeviceSettings();
     const int width = GlobalSettings_ReadInteger(Section, QStringLiteral("Panel_LocatorAndArea_Width"), 286);
     Panel_LocatorAndArea->setFixedWidth(std::clamp(width, 40, 4000));
 
@@ -242,6 +255,11 @@ TFormWaveEditor::TFormWaveEditor(QWidget* Owner) : TForm_Editor(QStringLiteral("
 }
 
 TFormWaveEditor::~TFormWaveEditor() {
+    // The devices end their data threads before the files they read go.
+    delete WavePlayer;
+    WavePlayer = nullptr;
+    delete WaveRecorder;
+    WaveRecorder = nullptr;
     // The tabs go first: their controls' events point into this window.
     while (DateiSheetCount() > 0) {
         const int before = DateiSheetCount();
@@ -259,6 +277,7 @@ void TFormWaveEditor::FormWillBeClosed() {
     GlobalSettings_WriteInteger(Section, QStringLiteral("PlayMode"), FPlayMode);
     GlobalSettings_WriteBool(Section, QStringLiteral("Panel_VerticalZoom_Visible"),
                              !Panel_VerticalZoom->isHidden());
+    WriteDeviceSettings();
     GlobalSettings_WriteInteger(Section, QStringLiteral("Panel_LocatorAndArea_Width"),
                                 Panel_LocatorAndArea->width());
     Stop_All();
@@ -364,13 +383,10 @@ void TFormWaveEditor::Verbinde() {
         c->OnMoveMarkedSampleStart = [this](QObject*) { WaveEdit_MoveArea(); };
         c->OnMoveMarkedSampleStop = [this](QObject*) { WaveEdit_MoveArea(); };
         c->OnBereichChange = [this](QObject*) { WaveEdit_BereichChange(); };
+        c->OnMousemoveLocator = [this](QObject*) { WaveEdit_MouseMoveLocator(); };
+        WaveAussteuerungControl->SetIsStereo(c->WaveDatei().IsStereo());
         Aktualisiere_ZeitAnzeigen();
-        if (FTransport.SetAufnahmeModus)
-            FTransport.SetAufnahmeModus(false);
-        {
-            const QSignalBlocker block(SpeedButton_Record);
-            SpeedButton_Record->setChecked(false);
-        }
+        SetAufnahmeModus(false);
         c->PopupMenu = PopupMenu_WaveEditor;
         c->OnVerticalZoomChange = [this](QObject*) { WaveEdit_VerticalZoomChange(); };
         Update_Darstellungsmethode();
@@ -429,34 +445,7 @@ void TFormWaveEditor::Update_ControlsEnabled() {
     for (QWidget* w : Panel_Oben->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         if (w != SpeedButton_Menu)
             w->setEnabled(open);
-    SpeedButton_Start->setEnabled(open && FTransport.Start);
-    SpeedButton_Pause->setEnabled(open && FTransport.Pause);
-    SpeedButton_Stop->setEnabled(open && FTransport.Stop);
-    SpeedButton_Record->setEnabled(open && FTransport.SetAufnahmeModus);
     Panel_Unten->setEnabled(open);
-}
-
-void TFormWaveEditor::SetTransport(TWaveEditorTransport Value) {
-    FTransport = std::move(Value);
-    Update_ControlsEnabled();
-}
-
-void TFormWaveEditor::SetPlayMode(TPlayMode Value) {
-    Stop_All();
-    FPlayMode = Value;
-}
-
-void TFormWaveEditor::Stop_All() {
-    if (DateiSheetCount() > 0 && FTransport.Stop)
-        FTransport.Stop();
-}
-
-void TFormWaveEditor::Spulen(int32_t MS) {
-    TWaveEditControl* c = nullptr;
-    if (!AssignedWaveEditControl(c))
-        return;
-    const int64_t step = int64_t(MS) * c->WaveDatei().SampleRate() / 1000;
-    c->SetLocator(int32_t(std::clamp<int64_t>(c->Locator() + step, INT32_MIN, INT32_MAX)));
 }
 
 bool TFormWaveEditor::HasArea() {
@@ -485,6 +474,8 @@ void TFormWaveEditor::WaveEdit_MoveArea() {
     TWaveEditControl* c = nullptr;
     if (!AssignedWaveEditControl(c))
         return;
+    FAreaStart = c->MarkedSampleStart();
+    FAreaStop = c->MarkedSampleStop();
     Edit_AreaStart->SetText(c->WaveDatei().Sample_to_StrZeit(c->MarkedSampleStart()));
     Edit_AreaEnd->SetText(c->WaveDatei().Sample_to_StrZeit(c->MarkedSampleStop()));
 }
@@ -519,6 +510,26 @@ void TFormWaveEditor::Update_InfoPanels() {
     if (!AssignedWaveEditControl(c) || c->WaveDatei().SampleRate() == 0)
         return;
     TWaveDatei& w = c->WaveDatei();
+    int errors = 0, inQueue = 0, minInQueue = 0, blocks = 0;
+    if (FAufnahmeModus && WaveRecorder) {
+        errors = WaveRecorder->NumFehler();
+        inQueue = WaveRecorder->BlocksInQueue();
+        minInQueue = WaveRecorder->MinBlocksInQueue();
+        blocks = WaveRecorder->BlockAnzahl();
+    } else if (WavePlayer) {
+        errors = WavePlayer->NumFehler();
+        inQueue = WavePlayer->BlocksInQueue();
+        minInQueue = WavePlayer->MinBlocksInQueue();
+        blocks = WavePlayer->BlockAnzahl();
+    }
+    const QString info = QStringLiteral("Errors: %1, Blocks: %2/%3/%4, Bufferpos: %5")
+                             .arg(errors)
+                             .arg(inQueue)
+                             .arg(minInQueue)
+                             .arg(blocks)
+                             .arg(w.Sample_to_StrZeit(FileSamplePosition.load()));
+    Panel_Info->setText(info);
+    Panel_Info->setToolTip(QStringLiteral("Waveplayer informations:\r\n") + info);
     Panel_FileSize->setText(w.Sample_to_StrZeit(w.WaveDateiSamples()));
     const int64_t free = w.FreeSamplesOnDisk();
     QPalette p = Panel_FreeDiskSpace->palette();
@@ -535,6 +546,7 @@ void TFormWaveEditor::Update_InfoPanels() {
 void TFormWaveEditor::IdleAction(int64_t IdleTime) {
     try {
         TForm_Editor::IdleAction(IdleTime);
+        PlayingTimer_Event();
         if (IdleTime < NextIdleAction || !isVisible())
             return;
         NextIdleAction = IdleTime + 10;
@@ -547,8 +559,12 @@ void TFormWaveEditor::IdleAction(int64_t IdleTime) {
             return;
         NextSlowIdleAction = IdleTime + 2000;
         Update_ControlsEnabled();
-        Label_ActualEditMode->setText(open && c->MarkNewArea ? QStringLiteral(" Create area")
-                                                             : QStringLiteral(" Idle"));
+        Update_TransportButtons();
+        if (FAufnahmeModus && WaveRecorder && WaveRecorder->Status() == msRecording)
+            Label_ActualEditMode->setText(QStringLiteral(" Recording!"));
+        else
+            Label_ActualEditMode->setText(open && c->MarkNewArea ? QStringLiteral(" Create area")
+                                                                 : QStringLiteral(" Idle"));
         Update_InfoPanels();
     } catch (const std::exception& e) {
         LogWaveEditor(QStringLiteral("TFormWaveEditor.IdleAction exception: ") + QString::fromUtf8(e.what()));

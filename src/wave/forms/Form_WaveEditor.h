@@ -11,6 +11,7 @@
 #include "ui/forms/Form_Editor.h"
 
 #include <QString>
+#include <atomic>
 #include <functional>
 
 class QLabel;
@@ -21,17 +22,20 @@ namespace marlith {
 
 class TMouseUpDownEdit;
 class TScrollZoomBereichBar;
+class TWaveAussteuerungControl;
+class TWaveDatei;
 class TWaveEditControl;
+class TWaveplayer;
+class TWaveRecorder;
 
-// The sound devices the window drives: playing, pausing and stopping the
-// active file and switching record mode. Installed by whoever provides the
-// player and the recorder; while a function is missing, its button stays
-// disabled.
-struct TWaveEditorTransport {
-    std::function<void()> Start;
-    std::function<void()> Pause;
-    std::function<void()> Stop;
-    std::function<void(bool On)> SetAufnahmeModus;
+// What the record transport does beside the recorder; each may be missing.
+struct TWaveEditorRecordHooks {
+    // Frees a sound device that the show's output holds (device index).
+    std::function<void(uint32_t DevID)> FreeSoundDevice;
+    // A recording started or stopped: the media player window follows
+    // when its "Sync." button is down.
+    std::function<void()> RecordingStarted;
+    std::function<void()> RecordingStopped;
 };
 
 class TFormWaveEditor : public TForm_Editor {
@@ -125,7 +129,29 @@ public:
     void SetScrollMode(TScrollMode Value) { FScrollMode = Value; }
     TPlayMode PlayMode() const { return FPlayMode; }
     void SetPlayMode(TPlayMode Value);
-    void SetTransport(TWaveEditorTransport Value);
+
+    // ----- the transport: the player in play mode, the recorder in record mode -----
+    void SpeedButton_StartClick();
+    void SpeedButton_PauseClick();
+    // The stop logic; FromUser (a click on Stop) also leaves record mode
+    // when a recording was running.
+    void SpeedButton_StopClick(bool FromUser);
+    // The record button pressed (Down) or released.
+    void SpeedButton_RecordClick(bool Down);
+    void SetAufnahmeModus(bool Value);
+    bool AufnahmeModus() const { return FAufnahmeModus; }
+    // Stops when playing (or recording), else starts.
+    void StartStop();
+    // Follows the running position with the locator and feeds the meter.
+    void PlayingTimer_Event();
+    TWaveplayer* WavePlayer = nullptr;
+    TWaveRecorder* WaveRecorder = nullptr;
+    TWaveAussteuerungControl* WaveAussteuerungControl = nullptr;
+    TWaveEditorRecordHooks RecordHooks;
+    // File frame that is position 0 of the running device, and the next frame
+    // the player reads or the recorder writes.
+    std::atomic<int32_t> SampleOffset{0};
+    std::atomic<int32_t> FileSamplePosition{0};
 
     // The file question of "Open / New..." (a file dialog unless replaced):
     // the chosen name, empty when cancelled.
@@ -146,6 +172,8 @@ public:
     QToolButton* SpeedButton_Record = nullptr;
     QToolButton* SpeedButton_Darstellungsmethode_umschalten = nullptr;
     QLabel* Label_ActualEditMode = nullptr;
+    QWidget* Panel_Aussteuerung = nullptr;
+    QToolButton* SpeedButton_LR = nullptr;
     QWidget* Panel_VerticalZoom = nullptr;
     QScrollBar* TrackBar_VerticalZoom = nullptr;
     QWidget* Panel_Unten = nullptr;
@@ -171,9 +199,34 @@ private:
     void WaveEdit_BereichChange();
     TWaveEditControl* EditControlOf(QWidget* Sheet) const;
 
+    void CreateWaveDevices();
+    void ReadDeviceSettings();
+    void WriteDeviceSettings();
+    void Close_WaveDevices();
+    void Initialize_WaveDevice();
+    void WaveEdit_MouseMoveLocator();
+    void WavePlayer_FillDataBlock(void* WaveData, int WaveDataSize, int& neueSamples, int& neueBytes,
+                                  bool& Loopen);
+    void WavePlayer_StopPlaying();
+    void WaveRecorder_FlushDataBlock(void* WaveData, int& WaveDataSize);
+    void WaveRecorder_PausedDataBlock(void* WaveData, int& WaveDataSize);
+    void Update_TransportButtons();
+    // The file and area the device callbacks work on, set on the main thread
+    // while the device is stopped or paused.
+    void SnapshotForDevices();
+
     TScrollMode FScrollMode = smNone;
     TPlayMode FPlayMode = pmNormal;
-    TWaveEditorTransport FTransport;
+    bool FAufnahmeModus = false;
+    bool WaveFileTooSmallForScrolling = false;
+    std::atomic<TWaveDatei*> FDeviceDatei{nullptr};
+    std::atomic<int32_t> FAreaStart{0};
+    std::atomic<int32_t> FAreaStop{0};
+    std::atomic<int> FPlayModeForDevices{0};
+    // Levels of the armed recorder, handed from its data thread to the idle
+    // pass (the meter is fed on the main thread only).
+    std::atomic<int> FArmedPeakL{-1};
+    std::atomic<int> FArmedPeakR{-1};
     TWaveEditControl* PWaveEditControl = nullptr;
     int64_t NextIdleAction = 0;
     int64_t NextSlowIdleAction = 0;

@@ -94,7 +94,11 @@ void TFormWaveEditor::CreateCommandMenus() {
          &TFormWaveEditor::Edit_Delete);
     item(PopupMenu_WaveEditor, "Menu_Properties", QStringLiteral("Settings..."), {},
          &TFormWaveEditor::Menu_Properties);
-    // Hidden items that carry the zoom keys ("<" and Shift+"<").
+    // Hidden items that carry the transport key (Space) and the zoom keys
+    // ("<" and Shift+"<").
+    QAction* startStop = item(PopupMenu_WaveEditor, "Menu_StartStop", QStringLiteral("[Start / Stop]"),
+                              QKeySequence(Qt::Key_Space), &TFormWaveEditor::StartStop);
+    startStop->setVisible(false);
     QAction* zoomIn = item(PopupMenu_WaveEditor, "Menu_ZoomIn", QStringLiteral("[Zoom in]"),
                            QKeySequence(Qt::Key_Less), &TFormWaveEditor::ZoomIn);
     zoomIn->setVisible(false);

@@ -5,11 +5,17 @@
 #include "core/ZRLIniFile.h"
 #include "ui/DialogTransparency.h"
 #include "wave/WaveDatei_Manager.h"
+#include "wave/WavePlayer.h"
+#include "wave/WaveRecorder.h"
 #include "wave/forms/Form_WaveEditor.h"
 #include "wave/forms/WaveEditControl.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -312,6 +318,69 @@ bool TForm_FadeSettingsDialog::eventFilter(QObject* Watched, QEvent* Event) {
 
 namespace marlith {
 
+bool TWaveDeviceDialog::Execute(QWidget* Parent) {
+    QDialog dialog(Parent);
+    dialog.setObjectName(FOutput ? QStringLiteral("WaveOUT-Devices") : QStringLiteral("WaveIN-Devices"));
+    dialog.setWindowTitle(FOutput ? QStringLiteral("WaveOUT-Devices") : QStringLiteral("WaveIN-Devices"));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* group = new QGroupBox(QStringLiteral("Device"), &dialog);
+    auto* g = new QVBoxLayout(group);
+    auto* combo = new QComboBox(group);
+    combo->setObjectName(QStringLiteral("ComboBox_WaveTreiber"));
+    g->addWidget(combo);
+    layout->addWidget(group);
+    auto* infos = new QGroupBox(QStringLiteral("Infos"), &dialog);
+    auto* i = new QVBoxLayout(infos);
+    auto* description = new QLabel(infos);
+    description->setObjectName(QStringLiteral("Label_Version"));
+    auto* module = new QLabel(infos);
+    module->setObjectName(QStringLiteral("Label_Manufacturer"));
+    auto* rates = new QLabel(infos);
+    rates->setObjectName(QStringLiteral("Label_Samplerates"));
+    i->addWidget(description);
+    i->addWidget(module);
+    i->addWidget(rates);
+    layout->addWidget(infos);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &dialog);
+    layout->addWidget(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+
+    // The input list starts with the system's default device as -1.
+    const QVector<TSoundDeviceDescr> devs = FOutput ? WaveOutDevices() : WaveInDevices();
+    const int first = FOutput ? 0 : -1;
+    if (!FOutput)
+        combo->addItem(QStringLiteral("-1  ") + (devs.isEmpty() ? QString() : devs[0].Description));
+    for (int n = 0; n < devs.size(); ++n)
+        combo->addItem(QString::number(n) + QStringLiteral("  ") + devs[n].Description);
+    auto refresh = [&, this] {
+        const int index = FDevID < 0 ? 0 : FDevID;
+        if (index >= devs.size()) {
+            description->setText(QStringLiteral("Description: "));
+            module->setText(QStringLiteral("Module: "));
+            rates->setText(QStringLiteral("Samplerates: [0 .. 0]"));
+            return;
+        }
+        TSoundDeviceCaps caps;
+        QString error;
+        if (FOutput)
+            WaveDeviceSoundSystem().Check(devs[index], caps, error);
+        else
+            WaveDeviceSoundSystem().CheckCapture(devs[index], caps, error);
+        description->setText(QStringLiteral("Description: ") + devs[index].Description);
+        module->setText(QStringLiteral("Module: ") + devs[index].Module);
+        rates->setText(QStringLiteral("Samplerates: [%1 .. %2]")
+                           .arg(caps.MinSecondarySampleRate)
+                           .arg(caps.MaxSecondarySampleRate));
+    };
+    combo->setCurrentIndex(std::clamp(FDevID - first, 0, std::max(0, combo->count() - 1)));
+    QObject::connect(combo, &QComboBox::currentIndexChanged, &dialog, [&, first](int Index) {
+        FDevID = Index + first;
+        refresh();
+    });
+    refresh();
+    return dialog.exec() == QDialog::Accepted;
+}
+
 bool TWaveEditor_PropertiesDialog::Execute() {
     if (!Form_WaveEditor)
         return false;
@@ -319,6 +388,25 @@ bool TWaveEditor_PropertiesDialog::Execute() {
     {
         TForm_WaveEditor_PropertiesDialog form(this);
         if (form.ShowModal() == mrOk) {
+            if (TWaveRecorder* r = Form_WaveEditor->WaveRecorder) {
+                r->SetStatus(msStopped);
+                r->CloseDev(); // sizes and device take effect on a closed device
+                // The length in ms first: with 0 the byte size typed is taken as it is.
+                r->SetBlockAnzahl(form.SpinEdit_NumInputBuffers->value());
+                r->SetBlockSizeMS(form.SpinEdit_InputBufferSizeMS->value());
+                r->SetBlockSize(form.SpinEdit_InputBufferSize->value());
+                r->SetDevID(uint32_t(form.SpinEdit_WaveRecorderDevID->value()));
+            }
+            if (TWaveplayer* p = Form_WaveEditor->WavePlayer) {
+                p->SetStatus(msClosed);
+                // The player turns lengths below 50 ms into 50 ms and only a
+                // negative one into "no length"; the field's 0 means the latter.
+                p->SetBlockAnzahl(form.SpinEdit_NumOutputBuffers->value());
+                const int ms = form.SpinEdit_OutputBufferSizeMS->value();
+                p->SetBlockSizeMS(ms == 0 ? -1 : ms);
+                p->SetBlockSize(form.SpinEdit_OutputBufferSize->value());
+                p->SetDevID(uint32_t(form.SpinEdit_WavePlayerDevID->value()));
+            }
             Form_WaveEditor->Panel_VerticalZoom->setVisible(form.CheckBox_Show_VerticalZoom->isChecked());
             SetWaveClipboardFileName(form.Edit_ClipboardFile->text());
             ok = true;
@@ -341,15 +429,78 @@ TForm_WaveEditor_PropertiesDialog::TForm_WaveEditor_PropertiesDialog(
     Pages->setObjectName(QStringLiteral("Pages"));
     layout->addWidget(Pages);
 
-    // The player's and recorder's pages: without sound devices in the
-    // window there is nothing to set.
+    // The buffers of the player and the recorder.
     auto* buffers = new QWidget(Pages);
     buffers->setObjectName(QStringLiteral("Page_Buffers"));
-    buffers->setEnabled(false);
+    auto* b = new QVBoxLayout(buffers);
+    auto spin = [](QWidget* Parent, const char* Name, int Min, int Max, int Step, int Value) {
+        auto* s = new QSpinBox(Parent);
+        s->setObjectName(QString::fromLatin1(Name));
+        s->setRange(Min, Max);
+        s->setSingleStep(Step);
+        s->setValue(std::clamp(Value, Min, Max));
+        return s;
+    };
+    auto bufferGroup = [&](const QString& Title, QSpinBox*& Num, QSpinBox*& Size, QSpinBox*& MS,
+                           const char* NumName, const char* SizeName, const char* MSName, int MaxNum,
+                           int MaxSize, int MaxMS, int NumValue, int SizeValue, int MSValue) {
+        auto* g = new QGroupBox(Title, buffers);
+        auto* f = new QFormLayout(g);
+        Num = spin(g, NumName, 3, MaxNum, 1, NumValue);
+        Size = spin(g, SizeName, 4800, MaxSize, 1000, SizeValue);
+        MS = spin(g, MSName, 0, MaxMS, 50, MSValue);
+        f->addRow(QStringLiteral("number of buffers:"), Num);
+        f->addRow(QStringLiteral("buffer size (bytes):"), Size);
+        f->addRow(QStringLiteral("buffer size (ms):"), MS);
+        // A block length in ms other than 0 takes precedence over the byte size.
+        QSpinBox* size = Size;
+        auto follow = [size](int Value) { size->setEnabled(Value == 0); };
+        connect(MS, &QSpinBox::valueChanged, g, follow);
+        follow(MS->value());
+        b->addWidget(g);
+    };
+    TWaveplayer* player = editor ? editor->WavePlayer : nullptr;
+    TWaveRecorder* recorder = editor ? editor->WaveRecorder : nullptr;
+    bufferGroup(QStringLiteral("Output-Buffers"), SpinEdit_NumOutputBuffers, SpinEdit_OutputBufferSize,
+                SpinEdit_OutputBufferSizeMS, "SpinEdit_NumOutputBuffers", "SpinEdit_OutputBufferSize",
+                "SpinEdit_OutputBufferSizeMS", 20, 3840000, 5000, player ? player->BlockAnzahl() : 3,
+                player ? player->BlockSize() : 4800, player ? player->BlockSizeMS() : 0);
+    bufferGroup(QStringLiteral("Input-Buffers"), SpinEdit_NumInputBuffers, SpinEdit_InputBufferSize,
+                SpinEdit_InputBufferSizeMS, "SpinEdit_NumInputBuffers", "SpinEdit_InputBufferSize",
+                "SpinEdit_InputBufferSizeMS", 30, 192000, 500, recorder ? recorder->BlockAnzahl() : 20,
+                recorder ? recorder->BlockSize() : 44100, recorder ? recorder->BlockSizeMS() : 100);
+    b->addStretch(1);
     Pages->addTab(buffers, QStringLiteral("Buffers"));
+
+    // The devices of the player and the recorder (-1: the system's default device).
     auto* devices = new QWidget(Pages);
     devices->setObjectName(QStringLiteral("Page_Devices"));
-    devices->setEnabled(false);
+    auto* d = new QVBoxLayout(devices);
+    auto deviceGroup = [&](const QString& Title, QSpinBox*& ID, const char* IDName, QPushButton*& Select,
+                           const char* SelectName, uint32_t Value, bool Output) {
+        auto* g = new QGroupBox(Title, devices);
+        auto* h = new QHBoxLayout(g);
+        h->addWidget(new QLabel(QStringLiteral("ID:"), g));
+        ID = spin(g, IDName, -1, 9, 1, int(int32_t(Value)));
+        h->addWidget(ID, 1);
+        Select = NewButton(g, QString::fromLatin1(SelectName), QStringLiteral("Select"));
+        h->addWidget(Select);
+        QSpinBox* id = ID;
+        connect(Select, &QPushButton::clicked, this, [this, id, Output] {
+            TWaveDeviceDialog dialog(Output);
+            dialog.FDevID = id->value();
+            if (dialog.Execute(this))
+                id->setValue(dialog.FDevID);
+        });
+        d->addWidget(g);
+    };
+    deviceGroup(QStringLiteral("Playback device"), SpinEdit_WavePlayerDevID, "SpinEdit_WavePlayerDevID",
+                Button_SelectWavePlayerDevID, "Button_SelectWavePlayerDevID",
+                player ? player->DevID() : WaveMapperDevice, true);
+    deviceGroup(QStringLiteral("Recording device"), SpinEdit_WaveRecorderDevID, "SpinEdit_WaveRecorderDevID",
+                Button_SelectWaveRecorderDevID, "Button_SelectWaveRecorderDevID",
+                recorder ? recorder->DevID() : WaveMapperDevice, false);
+    d->addStretch(1);
     const int devicesIndex = Pages->addTab(devices, QStringLiteral("Devices"));
 
     auto* editorPage = new QWidget(Pages);

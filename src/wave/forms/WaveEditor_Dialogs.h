@@ -107,10 +107,22 @@ namespace marlith {
 
 class TFormWaveEditor;
 
-// The wave editor's properties: the wave clipboard file, whether the
-// vertical zoom bar shows, and the facts of the active file. The buffer and
-// device pages of the player and the recorder stay disabled while the window
-// has no sound devices.
+// Picks the output (or input) device of the wave editor's player (or
+// recorder) from the sound devices; "-1" is the system's default device.
+class TWaveDeviceDialog {
+public:
+    explicit TWaveDeviceDialog(bool Output) : FOutput(Output) {}
+    // True when closed with OK; FDevID then holds the choice.
+    bool Execute(QWidget* Parent = nullptr);
+    int FDevID = 0;
+
+private:
+    bool FOutput;
+};
+
+// The wave editor's properties: the buffers and devices of the player and
+// the recorder, the wave clipboard file, whether the vertical zoom bar
+// shows, and the facts of the active file.
 class TWaveEditor_PropertiesDialog {
 public:
     TFormWaveEditor* Form_WaveEditor = nullptr;
@@ -127,6 +139,16 @@ public:
 
     TWaveEditor_PropertiesDialog* Properties;
     QTabWidget* Pages = nullptr;
+    QSpinBox* SpinEdit_NumOutputBuffers = nullptr;
+    QSpinBox* SpinEdit_OutputBufferSize = nullptr;
+    QSpinBox* SpinEdit_OutputBufferSizeMS = nullptr;
+    QSpinBox* SpinEdit_NumInputBuffers = nullptr;
+    QSpinBox* SpinEdit_InputBufferSize = nullptr;
+    QSpinBox* SpinEdit_InputBufferSizeMS = nullptr;
+    QSpinBox* SpinEdit_WavePlayerDevID = nullptr;
+    QSpinBox* SpinEdit_WaveRecorderDevID = nullptr;
+    QPushButton* Button_SelectWavePlayerDevID = nullptr;
+    QPushButton* Button_SelectWaveRecorderDevID = nullptr;
     QLineEdit* Edit_ClipboardFile = nullptr;
     QCheckBox* CheckBox_Show_VerticalZoom = nullptr;
     QWidget* Page_ActualWavefile = nullptr;

@@ -155,5 +155,63 @@ TEST(AlsaSoundSystem, OpensAndFormatsTheNullDevice)
     EXPECT_EQ(out->State(), TSoundOutputState::Prepared);
 }
 
+TEST(WaveFileInput, DeliversTheFileAtTheClocksPaceAndOverrunsWhenNotRead)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("in.wav"));
+    TManualSoundDeviceClock clock;
+    TNullSoundSystem system(&clock);
+    system.AddDevice(TNullSoundSystem::WaveFileDevice(QStringLiteral("file"), path));
+    QString error;
+    {
+        // The input file: 2,400 stereo frames counting up.
+        auto out = system.Open(system.Enumerate().at(0), error);
+        ASSERT_TRUE(out && out->Configure(Stereo16, 4800, 2, error));
+        std::vector<int16_t> frames(2 * 2400);
+        for (size_t i = 0; i < frames.size(); ++i)
+            frames[i] = int16_t(i);
+        out->Write(frames.data(), 2400);
+        out->Start();
+        clock.Advance(50000);
+        out->Delay();
+    }
+    system.AddDevice(TNullSoundSystem::WaveFileInputDevice(QStringLiteral("in"), path));
+    // Capture devices are listed apart from the playback devices.
+    ASSERT_EQ(system.Enumerate().size(), 1);
+    ASSERT_EQ(system.EnumerateCapture().size(), 1);
+    TSoundDeviceCaps caps;
+    ASSERT_TRUE(system.CheckCapture(system.EnumerateCapture().at(0), caps, error));
+    EXPECT_EQ(caps.MinSecondarySampleRate, 48000);
+    EXPECT_EQ(caps.MaxChannels, 2);
+    EXPECT_FALSE(system.Check(system.EnumerateCapture().at(0), caps, error));
+
+    auto in = system.OpenCapture(system.EnumerateCapture().at(0), error);
+    ASSERT_TRUE(in) << error.toStdString();
+    TSoundFormat mono = Stereo16;
+    mono.Channels = 1;
+    EXPECT_FALSE(in->Configure(mono, 480, 4, error));
+    ASSERT_TRUE(in->Configure(Stereo16, 480, 4, error)); // 1,920 frames of buffer
+    std::vector<int16_t> got(2 * 2000);
+    EXPECT_EQ(in->Read(got.data(), 2000), 0); // not started
+    in->Start();
+    clock.Advance(10000);
+    EXPECT_TRUE(in->WaitForData(480, 0));
+    ASSERT_EQ(in->Read(got.data(), 2000), 480);
+    EXPECT_EQ(got[0], 0);
+    EXPECT_EQ(got[2 * 479 + 1], int16_t(2 * 479 + 1));
+    // Not read for longer than the buffer: an overrun, then capture goes on.
+    clock.Advance(100000);
+    EXPECT_EQ(in->Read(got.data(), 2000), -EPIPE);
+    ASSERT_TRUE(in->Recover());
+    clock.Advance(10000);
+    ASSERT_EQ(in->Read(got.data(), 2000), 480);
+    EXPECT_EQ(got[0], int16_t(2 * 480));
+    // After the file's end: silence.
+    clock.Advance(40000);
+    ASSERT_EQ(in->Read(got.data(), 2000), 1920);
+    EXPECT_EQ(got[2 * (2400 - 960 - 1)], int16_t(2 * 2399));
+    EXPECT_EQ(got[2 * (2400 - 960)], 0);
+}
+
 } // namespace
 } // namespace marlith

@@ -1,0 +1,147 @@
+#pragma once
+
+// The wave editor's player: plays 16-bit PCM on one sound output device. A
+// ring of 3 to 20 blocks is kept queued at the device; whenever the device
+// has room for a block, the player's data thread asks the owner for the next
+// block of samples (FillWaveDataBlockProc) and queues it. The owner streams
+// any source; the player counts the frames played and fires OnStopPlaying on
+// the main thread once the owner has no more data and the device has played
+// everything queued.
+
+#include "core/Global_StartupManager.h" // TMediaStatus
+#include "platform/sound/SoundDevice.h"
+
+#include <QObject>
+#include <QString>
+#include <QVector>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+class QTimer;
+
+namespace marlith {
+
+// The sound system the wave editor's player and recorder open their devices
+// on; nullptr (the default) uses ALSA, created at first use. Setting it
+// renews the device tables.
+void SetWaveDeviceSoundSystem(TSoundSystem* System);
+TSoundSystem& WaveDeviceSoundSystem();
+// The playback devices by index (the table made once; renewed by
+// SetWaveDeviceSoundSystem). -1, the system's default device, is the first
+// of them.
+QVector<TSoundDeviceDescr> WaveOutDevices();
+QVector<TSoundDeviceDescr> WaveInDevices();
+
+// The device index that names no device: the player only keeps its status.
+inline constexpr uint32_t WavePlayerNoDevice = 0xFFFFFFFEu;
+inline constexpr uint32_t WaveMapperDevice = 0xFFFFFFFFu;
+
+class TWaveplayer;
+// Asks the owner for the next block: up to WaveDataSize bytes into WaveData;
+// the frames and bytes written come back; Loopen asks the device to repeat
+// this block until the player is stopped. Runs on the player's data thread.
+using TFillWaveDataBlockEvent = std::function<void(TWaveplayer* Sender, void* WaveData, int WaveDataSize,
+                                                   int& neueSamples, int& neueBytes, bool& Loopen)>;
+
+class TWaveplayer : public QObject {
+    Q_OBJECT
+public:
+    explicit TWaveplayer(QObject* AOwner = nullptr);
+    ~TWaveplayer() override;
+
+    // False for channels outside 1..2 or rates outside 1..100,000, and when
+    // the device does not play that format. A change of device, channels or
+    // rate closes the device.
+    bool Initialize(uint32_t DevID, int Spuren, int SampleRate);
+
+    TMediaStatus Status() const { return FStatus.load(); }
+    void SetStatus(TMediaStatus Value);
+    // Frames played since the device was last started (0 when closed).
+    int PlayPosition();
+
+    int SampleRate() const { return FSampleRate; }
+    void SetSampleRate(int Value);
+    int Channels() const { return FChannels; }
+    void SetChannels(int Value);
+    int BlockAlign() const { return 2 * FChannels; }
+    int BytesPerSecond() const { return FSampleRate * BlockAlign(); }
+    int BlockAnzahl() const { return FBlockAnzahl; }
+    void SetBlockAnzahl(int Value);
+    int BlockSize() const { return FBlockSize; }
+    void SetBlockSize(int Value);
+    int BlockSizeMS() const { return FBlockSizeMS; }
+    void SetBlockSizeMS(int Value);
+    uint32_t DevID() const { return FDevID; }
+    void SetDevID(uint32_t Value);
+    int BlocksInQueue() const { return FBlocksInQueue.load(); }
+    int MinBlocksInQueue() const { return FMinBlocksInQueue.load(); }
+    int NumFehler() const { return FNumFehler.load(); }
+    bool BlockLooping() const { return FBlockLooping.load(); }
+    QString Actual_DevDescr() const { return FActual_DevDescr; }
+    bool Actual_ID_OK() const { return FActual_ID_OK; }
+    // The device's name (its description, "waveplayer unused", "illegal ID").
+    QString DevName() const { return FDevName; }
+    // The reason the last open or format query failed; empty after success.
+    QString DevStatus() const { return FDevStatus; }
+
+    TFillWaveDataBlockEvent FillWaveDataBlockProc;
+    std::function<void(TWaveplayer* Sender)> OnStopPlaying;
+
+    // How long a stop or a close waits for the data thread (ms).
+    static constexpr int ThreadEndTimeOutMS = 2000;
+
+private:
+    void OpenDev();
+    void CloseDev();
+    void StopDev();
+    void StartStream(TMediaStatus Target);
+    void UpdateDevDescr();
+    void RecalcBlockSize();
+    void LimitRing();
+    // Fills and queues one block; false when the owner had no data.
+    bool QueueNextBlock();
+    void DataThreadLoop();
+    void EndDataThread();
+
+    std::recursive_mutex CS_WavePlayer;
+    std::recursive_mutex CS_CalcBlocks;
+    std::mutex CS_Device; // every call on the output but the data thread's wait
+    QTimer* Timer_CloseDev = nullptr;
+
+    std::unique_ptr<TSoundOutput> FOutput;
+    QByteArray FBlock;     // the block being filled
+    QByteArray FLoopBlock; // the block the device repeats
+    uint32_t FDevID = WaveMapperDevice;
+    int FSampleRate = 44100;
+    int FChannels = 2;
+    int FBlockAnzahl = 3;
+    int FBlockSize = 4800;
+    int FBlockSizeMS = 0;
+    std::atomic<int> FBlocksInQueue{0};
+    std::atomic<int> FMinBlocksInQueue{0};
+    std::atomic<int> FNumFehler{0};
+    std::atomic<bool> FBlockLooping{false};
+    std::atomic<TMediaStatus> FStatus{msClosed};
+    QString FActual_DevDescr;
+    QString FDevName;
+    QString FDevStatus;
+    bool FActual_ID_OK = false;
+    bool FStreamStarted = false;
+    int64_t FFramesWritten = 0;
+    int64_t FLastPosition = 0;
+    bool FOwnerHadData = true;
+    bool FStopPosted = false;
+
+    std::thread FDataThread;
+    std::atomic<bool> FTerminate{false};
+    std::atomic<bool> FThreadFinished{true};
+    std::mutex FWakeLock;
+    std::condition_variable FWake;
+};
+
+} // namespace marlith
