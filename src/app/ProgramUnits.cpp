@@ -2,6 +2,7 @@
 
 #include "control/ZRL_RemoteCommands_Manager.h"
 #include "audio/forms/VolumeCommandEditor_DLG.h"
+#include "audio/forms/WaveReferenceCommandEditor_DLG.h"
 #include "control/forms/ControlCommandEditor_DLG.h"
 #include "control/forms/ControlStateCommandsCommandEditor_DLG.h"
 #include "control/forms/QuovantaKTRWebCommandsCommandEditor_DLG.h"
@@ -72,6 +73,7 @@ const std::array ProgramUnitTable{
     TProgramUnit{&Initialize_CustomSubTrackCommandEditor_DLG, &Finalize_CustomSubTrackCommandEditor_DLG},
     TProgramUnit{&Initialize_ControlCommandEditor_DLG, &Finalize_ControlCommandEditor_DLG},
     TProgramUnit{&Initialize_VolumeCommandEditor_DLG, &Finalize_VolumeCommandEditor_DLG},
+    TProgramUnit{&Initialize_WaveReferenceCommandEditor_DLG, &Finalize_WaveReferenceCommandEditor_DLG},
     TProgramUnit{&Initialize_ControlStateCommandsCommandEditor_DLG, &Finalize_ControlStateCommandsCommandEditor_DLG},
     TProgramUnit{&Initialize_QuovantaKTRWebCommandsCommandEditor_DLG, &Finalize_QuovantaKTRWebCommandsCommandEditor_DLG},
     TProgramUnit{&Initialize_ZRL_RemoteCommands_Manager, &Finalize_ZRL_RemoteCommands_Manager},
