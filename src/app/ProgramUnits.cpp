@@ -25,6 +25,7 @@
 #include "model/forms/Export_CopyProject_DLG.h"
 #include "model/forms/NewMPSettings_DLG.h"
 #include "network/KTR_LAN_ConnectionManager.h"
+#include "network/ZRL_LAN_Adapter_Manager.h"
 #include "render/devices/ZRL_D3D_Renderer_Unit.h"
 #include "render/devices/ZRL_Renderer_Types_DeviceStatus.h"
 #include "ui/GPGraphic.h"
@@ -77,6 +78,7 @@ const std::array ProgramUnitTable{
     TProgramUnit{&Initialize_ControlStateCommandsCommandEditor_DLG, &Finalize_ControlStateCommandsCommandEditor_DLG},
     TProgramUnit{&Initialize_QuovantaKTRWebCommandsCommandEditor_DLG, &Finalize_QuovantaKTRWebCommandsCommandEditor_DLG},
     TProgramUnit{&Initialize_ZRL_RemoteCommands_Manager, &Finalize_ZRL_RemoteCommands_Manager},
+    TProgramUnit{&Initialize_ZRL_LAN_Adapter_Manager, &Finalize_ZRL_LAN_Adapter_Manager},
     TProgramUnit{&Initialize_ZRL_RemoteCommands_Selector, &Finalize_ZRL_RemoteCommands_Selector},
 };
 
