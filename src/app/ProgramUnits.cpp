@@ -26,6 +26,7 @@
 #include "model/forms/NewMPSettings_DLG.h"
 #include "network/KTR_LAN_ConnectionManager.h"
 #include "network/ZRL_LAN_Adapter_Manager.h"
+#include "network/forms/ZRL_LAN_Adapter_InputEditor_Dialog.h"
 #include "render/devices/ZRL_D3D_Renderer_Unit.h"
 #include "render/devices/ZRL_Renderer_Types_DeviceStatus.h"
 #include "ui/GPGraphic.h"
@@ -79,6 +80,7 @@ const std::array ProgramUnitTable{
     TProgramUnit{&Initialize_QuovantaKTRWebCommandsCommandEditor_DLG, &Finalize_QuovantaKTRWebCommandsCommandEditor_DLG},
     TProgramUnit{&Initialize_ZRL_RemoteCommands_Manager, &Finalize_ZRL_RemoteCommands_Manager},
     TProgramUnit{&Initialize_ZRL_LAN_Adapter_Manager, &Finalize_ZRL_LAN_Adapter_Manager},
+    TProgramUnit{&Initialize_ZRL_LAN_Adapter_InputEditor_Dialog, &Finalize_ZRL_LAN_Adapter_InputEditor_Dialog},
     TProgramUnit{&Initialize_ZRL_RemoteCommands_Selector, &Finalize_ZRL_RemoteCommands_Selector},
 };
 
