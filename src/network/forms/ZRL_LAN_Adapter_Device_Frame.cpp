@@ -1,6 +1,10 @@
 #include "network/forms/ZRL_LAN_Adapter_Device_Frame.h"
 
 #include "core/Global_Log.h"
+#include "core/Globale_Definitionen.h"
+#include "core/HighPerformanceTimer.h"
+#include "core/MessageBox.h"
+#include "core/ProcessMemory.h"
 #include "core/Globale_Definitionen_Designtime.h"
 #include "core/Globale_Definitionen_Texts.h"
 #include "model/GlobalMedia_Manager.h"
@@ -9,7 +13,12 @@
 #include "ui/forms/controls/ZRL_Components_Edit.h"
 
 #include <QCheckBox>
+#include <QAction>
 #include <QComboBox>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileDialog>
+#include <QTimer>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -21,6 +30,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <climits>
+#include <algorithm>
 #include <exception>
 #include <initializer_list>
 
@@ -280,6 +290,22 @@ TFrame_KTR_LAN_Adapter_Device::TFrame_KTR_LAN_Adapter_Device(QWidget* Owner) : Q
     connect(ComboBox_Host->lineEdit(), &QLineEdit::editingFinished, this, [this] { ComboBox_HostExit(); });
     connect(ComboBox_DataToSend->lineEdit(), &QLineEdit::returnPressed, this, [this] { ComboBox_DataToSendEnter(); });
     connect(Button_Default, &QPushButton::clicked, this, [this] { Button_DefaultClick(); });
+
+    auto* update = new QAction(QStringLiteral("Update KTR LAN-Adapter driver..."), GroupBox_LAN_Adapter);
+    update->setObjectName(QStringLiteral("MI_Update_LAN_Adapter"));
+    GroupBox_LAN_Adapter->addAction(update);
+    GroupBox_LAN_Adapter->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(update, &QAction::triggered, this, [this] { MI_Update_LAN_AdapterClick(); });
+    OpenDialog_Update_LAN_Adapter = [this] {
+        return QFileDialog::getOpenFileName(this, QString(), Path_Configuration(),
+                                            QStringLiteral("KTR LAN Adapter - Driver for controller 0 (*.KTR_LAN_Adapter_Driver0);;"
+                                                           "KTR LAN Adapter - Driver for controller 1 (*.KTR_LAN_Adapter_Driver1)"));
+    };
+    UpdateWait = [](int MS) {
+        QEventLoop loop;
+        QTimer::singleShot(MS, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
 }
 
 TFrame_KTR_LAN_Adapter_Device::~TFrame_KTR_LAN_Adapter_Device() {
@@ -372,6 +398,7 @@ void TFrame_KTR_LAN_Adapter_Device::Adapter_ClientRead(const QByteArray& Data) {
             ComboBox_Adapter_Incoming->removeItem(ComboBox_Adapter_Incoming->count() - 1);
     }
     FLastReadedData = line;
+    FReadedDataEvent = true;
     if (!FScanForReadedDataIn.isEmpty() && line.contains(FScanForReadedDataIn)) {
         FScanForReadedDataIn.clear();
         FScanForReadedDataFound = line;
@@ -556,6 +583,115 @@ void TFrame_KTR_LAN_Adapter_Device::MouseUpDownEdit_FreeTimecode_OffsetChange() 
 void TFrame_KTR_LAN_Adapter_Device::SpinEdit_FreeTimeCodeAbsorbabilityValueChange() {
     if (FAssigned_LAN_AdapterDevice)
         FAssigned_LAN_AdapterDevice->SetFreeTimeCodeAbsorbabilityValue(SpinEdit_FreeTimeCodeAbsorbabilityValue->value());
+}
+
+// ----- the firmware update -----
+
+bool TFrame_KTR_LAN_Adapter_Device::WaitForReadedData(int MS, int64_t& Elapsed) {
+    for (int waited = 0; !FReadedDataEvent && waited < MS; waited += 10) {
+        UpdateWait(10);
+        Elapsed += 10;
+    }
+    return FReadedDataEvent;
+}
+
+QString TFrame_KTR_LAN_Adapter_Device::MI_Update_LAN_AdapterClick() {
+    TZRL_LAN_Adapter_Device* d = FAssigned_LAN_AdapterDevice;
+    if (FUpdating || !d || !d->Active() || !d->Connected() || !OpenDialog_Update_LAN_Adapter || !UpdateWait)
+        return QString();
+    const QString file = OpenDialog_Update_LAN_Adapter();
+    if (file.isEmpty() || !QFile::exists(file))
+        return QString();
+    FUpdating = true;
+    TBusyScope busy;
+    // No pings, timecode or reconnects while the box takes its firmware.
+    d->SetIdleActionAllowed(false);
+    QString result;
+    auto fail = [&result](const QString& Message, const QString& BoxText) {
+        result = QStringLiteral("Driver update error: ") + Message;
+        KTRMessageBox(BoxText, QStringLiteral("Driver update error"), MB_OK | MB_ICONERROR, 0);
+    };
+    auto escape = [] { return GetAsyncKeyStateIfActive(0x1B) < 0; };
+    UpdateWait(1000);
+    RefreshWindowsIfDueFromCore();
+    QString bank;
+    if (file.contains(QLatin1String("KTR_LAN_Adapter_Driver0")))
+        bank = QStringLiteral("0");
+    else if (file.contains(QLatin1String("KTR_LAN_Adapter_Driver1")))
+        bank = QStringLiteral("1");
+    QFile f(file);
+    if (bank.isEmpty()) {
+        fail(QStringLiteral("Wrong file extension"), QStringLiteral("Wrong file extension"));
+    } else if (!f.open(QIODevice::ReadOnly) || f.size() <= 0) {
+        fail(QStringLiteral("Wrong filesize"), QStringLiteral("Wrong filesize"));
+    } else {
+        const int32_t size = int32_t(std::min<qint64>(f.size(), INT32_MAX));
+        int64_t elapsed = 0;
+        FReadedDataEvent = false;
+        FLastReadedData.clear();
+        d->SendStr(nethelp::TextToAnsi(QStringLiteral("DataFlash:writebank=") + bank + QLatin1Char('\n')));
+        UpdateWait(100);
+        elapsed += 100;
+        RefreshWindowsIfDueFromCore();
+        if (!WaitForReadedData(1000, elapsed) || !FLastReadedData.contains(QLatin1String("DataFlash:sendstream\n"))) {
+            const QString m = QStringLiteral("DataFlash:sendstream expected (") + FLastReadedData + QLatin1Char(')');
+            fail(m, m);
+        } else {
+            FReadedDataEvent = false;
+            FLastReadedData.clear();
+            const char sizeBytes[4] = {char(size & 0xFF), char((size >> 8) & 0xFF), char((size >> 16) & 0xFF),
+                                       char((size >> 24) & 0xFF)};
+            d->Send(sizeBytes, 4);
+            const QByteArray bytes = f.read(size);
+            SetScanForReadedDataIn(QStringLiteral("DataFlash:writebank:"));
+            d->Send(bytes.constData(), int(bytes.size()));
+            escape();
+            while (!FScanForReadedDataSuccess && elapsed < 60000) {
+                UpdateWait(100);
+                elapsed += 100;
+                RefreshWindowsIfDueFromCore();
+                if (escape())
+                    break;
+            }
+            if (!FScanForReadedDataFound.contains(QLatin1String("DataFlash:writebank:OK\n"))) {
+                const QString m = QStringLiteral("DataFlash:writebank:OK expected (") + FLastReadedData + QLatin1Char(')');
+                fail(m, m + QLatin1Char(' ') + QString::number(size) + QStringLiteral("bytes"));
+            } else {
+                FReadedDataEvent = false;
+                FLastReadedData.clear();
+                SetScanForReadedDataIn(QStringLiteral("DataFlash:burnbank:"));
+                d->SendStr(nethelp::TextToAnsi(QStringLiteral("DataFlash:burnbank=") + bank + QLatin1Char('\n')));
+                LogMessage(QStringLiteral("WAITING for 'DataFlash:burnbank:OK', this may take 2 minutes (ESC = break)..."),
+                           true, QLatin1String(LANAdapterFrameLogSource), false);
+                UpdateWait(1000);
+                int64_t burning = 0;
+                escape();
+                while (!FScanForReadedDataSuccess && burning < 120000) {
+                    UpdateWait(100);
+                    burning += 100;
+                    if (WaitForReadedData(1000, burning))
+                        FReadedDataEvent = false;
+                    RefreshWindowsIfDueFromCore();
+                    if (escape())
+                        break;
+                }
+                if (FScanForReadedDataFound.contains(QLatin1String("DataFlash:burnbank:OK\n"))) {
+                    result = QStringLiteral("Driver update OK (") + FLastReadedData + QLatin1Char(')');
+                    KTRMessageBox(FLastReadedData, QStringLiteral("Driver update OK"), MB_OK | MB_ICONINFORMATION, 0);
+                } else {
+                    const QString m = QStringLiteral("DataFlash:burnbank:OK expected (") + FLastReadedData + QLatin1Char(')');
+                    fail(m, m);
+                }
+            }
+        }
+    }
+    // Without an answer line the device times out and connects again.
+    d->SetConnectionCheckedTime(ProgramClockMS() + 5000);
+    d->SetIdleActionAllowed(true);
+    if (!result.isEmpty())
+        LogMessage(result, true, QLatin1String(LANAdapterFrameLogSource), false);
+    FUpdating = false;
+    return result;
 }
 
 // ----- the idle refresh -----

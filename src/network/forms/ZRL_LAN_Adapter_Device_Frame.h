@@ -46,6 +46,17 @@ public:
     // (address, line with its line breaks as blanks); empty: none.
     std::function<void(int32_t Address, const QString& Line)> WebChannelLine;
 
+    // Updates the box's firmware ("driver") from a file over the device's
+    // connection; the result text (also logged), empty when nothing ran.
+    // The device must be active and connected.
+    QString MI_Update_LAN_AdapterClick();
+    // The file of the update, empty when cancelled (default: the program's
+    // open dialog, starting in the configuration folder).
+    std::function<QString()> OpenDialog_Update_LAN_Adapter;
+    // The update's waits: the event loop keeps running, so the box's answers
+    // arrive meanwhile (tests shorten them).
+    std::function<void(int MS)> UpdateWait;
+
     // ----- the device's events -----
     void Adapter_ClientRead(const QByteArray& Data);
     void Adapter_ClientSend(const QByteArray& Data);
@@ -119,6 +130,8 @@ private:
     void InsertStatus(const QString& Text);
     void ShowPreOffset();
     void ShowFromDevice();
+    // Waits up to MS for an incoming line; the time waited is added to Elapsed.
+    bool WaitForReadedData(int MS, int64_t& Elapsed);
 
     TZRL_LAN_Adapter_Device* FAssigned_LAN_AdapterDevice = nullptr;
     int FSameReadedDataCount = 0;
@@ -126,6 +139,9 @@ private:
     QString FScanForReadedDataIn;
     QString FScanForReadedDataFound;
     bool FScanForReadedDataSuccess = false;
+    // Set by every incoming line (the update waits on it).
+    bool FReadedDataEvent = false;
+    bool FUpdating = false;
     int FMerkerLastSocketErrorCode = 0;
     QString FMerkerLastSocketErrorMsg;
     // Tags of the design: the status list's time-out note (-1: shown), the

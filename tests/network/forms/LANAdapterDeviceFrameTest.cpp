@@ -1,14 +1,26 @@
 // The page of one LAN adapter bound to a real device: incoming lines with
 // their repeat count, the connection history (errors, time-outs), the
-// timecode modes and the free timecode's first offset.
+// timecode modes, the free timecode's first offset, and the firmware update
+// against a box on 127.0.0.1.
 
 #include "network/ZRL_LAN_Adapter_Manager.h"
 #include "network/forms/ZRL_LAN_Adapter_Device_Frame.h"
 #include "ui/forms/controls/ZRL_Components_Edit.h"
 
+#include "core/MessageBox.h"
+
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QHostAddress>
 #include <QLineEdit>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace marlith;
@@ -121,4 +133,119 @@ TEST_F(LANAdapterDeviceFrameTest, ATimeoutIsNotedOnce) {
         notes += Frame.ComboBox_Adapter_Status->itemText(i).endsWith(QStringLiteral("Connection timed out!...")) ? 1 : 0;
     EXPECT_EQ(notes, 1);
     Device.SetActive(false);
+}
+
+namespace {
+
+bool FrameWaitFor(const std::function<bool()>& Condition, int TimeOutMS = 5000) {
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!Condition()) {
+        if (elapsed.elapsed() > TimeOutMS)
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(1, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+// A box that takes a firmware: answers the bank command, the data and the
+// burn command as Answers say.
+class TFirmwareBox {
+public:
+    TFirmwareBox() {
+        Server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&Server, &QTcpServer::newConnection, [this] {
+            QTcpSocket* s = Server.nextPendingConnection();
+            s->write(LANAdapterGreeting);
+            QObject::connect(s, &QTcpSocket::readyRead, [this, s] {
+                Received += s->readAll();
+                if (Received.startsWith("DataFlash:writebank=") && !FSentStream && Received.contains('\n')) {
+                    FSentStream = true;
+                    Header = Received.left(Received.indexOf('\n') + 1);
+                    Received.remove(0, Header.size());
+                    s->write(StreamAnswer);
+                }
+                if (FSentStream && !FWritten && Received.size() >= 4) {
+                    const int32_t size = int32_t(uint8_t(Received[0]) | uint8_t(Received[1]) << 8 |
+                                                 uint8_t(Received[2]) << 16 | uint8_t(Received[3]) << 24);
+                    if (Received.size() >= 4 + size) {
+                        FWritten = true;
+                        Firmware = Received.mid(4, size);
+                        Received.remove(0, 4 + size);
+                        s->write("DataFlash:writebank:OK\n");
+                    }
+                }
+                if (FWritten && Received.contains("DataFlash:burnbank=")) {
+                    Burn = Received;
+                    s->write("DataFlash:burnbank:OK\n");
+                }
+            });
+        });
+    }
+    QTcpServer Server;
+    QByteArray StreamAnswer = "DataFlash:sendstream\n";
+    QByteArray Received, Header, Firmware, Burn;
+    bool FSentStream = false, FWritten = false;
+};
+
+QStringList BoxTexts;
+int RecordBox(const QString& Text, const QString& Caption, uint32_t, int) {
+    BoxTexts << Caption + QLatin1Char('|') + Text;
+    return IDOK;
+}
+
+} // namespace
+
+TEST_F(LANAdapterDeviceFrameTest, FirmwareUpdateOverTheDevicesConnection) {
+    SetMessageBoxHook(&RecordBox);
+    QTemporaryDir dir;
+    const QByteArray firmware = QByteArray("\x01\x00\x02firmware", 11);
+    struct {
+        const char* Name;
+        const char* File;
+        QByteArray StreamAnswer;
+        const char* Result;
+    } const cases[] = {
+        {"a good file", "box.KTR_LAN_Adapter_Driver1", "DataFlash:sendstream\n", "Driver update OK (DataFlash:burnbank:OK\n)"},
+        {"a wrong name", "box.bin", "DataFlash:sendstream\n", "Driver update error: Wrong file extension"},
+        {"a box that does not take it", "box.KTR_LAN_Adapter_Driver0", "nope\n",
+         "Driver update error: DataFlash:sendstream expected (nope\n)"},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.Name);
+        BoxTexts.clear();
+        TFirmwareBox box;
+        box.StreamAnswer = t.StreamAnswer;
+        const QString file = dir.filePath(QLatin1String(t.File));
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(firmware);
+        f.close();
+        Device.SetAdapterHostIP(QStringLiteral("127.0.0.1"));
+        Device.SetAdapterPort(QString::number(box.Server.serverPort()));
+        Device.SetActive(true);
+        ASSERT_TRUE(FrameWaitFor([&] { return Frame.LastReadedData() == QLatin1String(LANAdapterGreeting); }));
+        Frame.OpenDialog_Update_LAN_Adapter = [&] { return file; };
+        Frame.UpdateWait = [](int) {
+            QEventLoop loop;
+            QTimer::singleShot(1, &loop, &QEventLoop::quit);
+            loop.exec();
+        };
+        EXPECT_EQ(Frame.MI_Update_LAN_AdapterClick(), QString::fromLatin1(t.Result));
+        EXPECT_TRUE(Device.IdleActionAllowed());
+        ASSERT_EQ(BoxTexts.size(), 1);
+        if (QByteArray(t.Result).startsWith("Driver update OK")) {
+            EXPECT_EQ(box.Header, QByteArray("DataFlash:writebank=1\n"));
+            EXPECT_EQ(box.Firmware, firmware);
+            EXPECT_EQ(box.Burn, QByteArray("DataFlash:burnbank=1\n"));
+        } else if (QByteArray(t.File).endsWith(".bin")) {
+            EXPECT_TRUE(box.Received.isEmpty());
+            EXPECT_EQ(BoxTexts.first(), QStringLiteral("Driver update error|Wrong file extension"));
+        }
+        Device.SetActive(false);
+        Frame.SetScanForReadedDataIn(QString());
+    }
+    SetMessageBoxHook(nullptr);
 }
