@@ -13,7 +13,8 @@ std::unique_ptr<TRemoteCommandsLANAdapterLink> InstalledLANAdapterLink;
 } // namespace
 
 bool TRemoteCommandsLANAdapterLink::ExecuteCommand(const QString& Text, bool* Repeatable) {
-    return FCommands && FCommands->ExecuteCommand(Text, TRemoteCommandOrigin::LANAdapter, Repeatable, false, true);
+    return FCommands &&
+           FCommands->ExecuteCommand(Text, TRemoteCommandOrigin::LANAdapter, Repeatable, false, true);
 }
 
 int32_t TRemoteCommandsLANAdapterLink::AdaptersCount() const {
@@ -30,7 +31,8 @@ void TRemoteCommandsLANAdapterLink::SendStr(int32_t Index, const QByteArray& Byt
         d->SendStr(Bytes);
 }
 
-void InstallRemoteCommands_LANAdapters(TZRL_RemoteCommands_Manager* Commands, TZRL_LAN_Adapter_Manager* Adapters) {
+void InstallRemoteCommands_LANAdapters(TZRL_RemoteCommands_Manager* Commands,
+                                       TZRL_LAN_Adapter_Manager* Adapters) {
     UninstallRemoteCommands_LANAdapters(Commands);
     InstalledLANAdapterLink = std::make_unique<TRemoteCommandsLANAdapterLink>(Commands, Adapters);
     SetLANAdapterHooks(InstalledLANAdapterLink.get());

@@ -30,7 +30,8 @@ private:
 
 // Installs the link between the two (either may be nullptr: then the
 // adapters run nothing, or the command sends nowhere).
-void InstallRemoteCommands_LANAdapters(TZRL_RemoteCommands_Manager* Commands, TZRL_LAN_Adapter_Manager* Adapters);
+void InstallRemoteCommands_LANAdapters(TZRL_RemoteCommands_Manager* Commands,
+                                       TZRL_LAN_Adapter_Manager* Adapters);
 // Removes the link (and the command's binding in Commands).
 void UninstallRemoteCommands_LANAdapters(TZRL_RemoteCommands_Manager* Commands);
 

@@ -69,7 +69,8 @@ bool TLANAdapterHooks::ProcessTimeCode(int64_t Position, TMediaTimeCodeDevice& D
     return m && m->ProcessTimeCode(Position, Device, SetPositionOnly);
 }
 
-bool TLANAdapterHooks::ProcessFreeTimeCode(int64_t Value, TMediaTimeCodeDevice& Device, bool SetPositionOnly) {
+bool TLANAdapterHooks::ProcessFreeTimeCode(int64_t Value, TMediaTimeCodeDevice& Device,
+                                           bool SetPositionOnly) {
     TGlobalMediaManager* m = GlobalMediaManager();
     return m && m->ProcessFreeTimeCode(Value, Device, SetPositionOnly);
 }
@@ -105,14 +106,14 @@ QString TLANAdapterHooks::PositionToTimeStr(int64_t Position) {
 // ---------------------------------------------------------------------------
 // The device
 
-TZRL_LAN_Adapter_Device::TZRL_LAN_Adapter_Device(uint32_t Address, TZRL_LAN_Adapter_Manager* LAN_Adapter_Manager)
-    : Clock(&ProgramClockMS)
-    , FAddress(Address)
-    , FAdapter_Client(std::make_unique<TSimpleTCPClient>())
-    , FAssigned_LAN_Adapter_Manager(LAN_Adapter_Manager) {
+TZRL_LAN_Adapter_Device::TZRL_LAN_Adapter_Device(uint32_t Address,
+                                                 TZRL_LAN_Adapter_Manager* LAN_Adapter_Manager)
+    : Clock(&ProgramClockMS), FAddress(Address), FAdapter_Client(std::make_unique<TSimpleTCPClient>()),
+      FAssigned_LAN_Adapter_Manager(LAN_Adapter_Manager) {
     FAdapter_Client->SetOnConnected([this](QObject*) { Adapter_ClientConnected(); });
     FAdapter_Client->SetOnDisconnected([this](QObject*) { Adapter_ClientDisconnected(); });
-    FAdapter_Client->SetOnRead([this](QObject*, QIODevice* Stream) { Adapter_ClientRead(Stream->readAll()); });
+    FAdapter_Client->SetOnRead(
+        [this](QObject*, QIODevice* Stream) { Adapter_ClientRead(Stream->readAll()); });
     FAdapter_Client->SetOnError([this](QObject*, TSocket Socket, int ErrorCode, const QString& ErrorMsg) {
         Adapter_ClientError(Socket, ErrorCode, ErrorMsg);
     });
@@ -220,7 +221,8 @@ void TZRL_LAN_Adapter_Device::SetInputPresetName(const QString& Value) {
         return;
     if (!FAssigned_LAN_Adapter_Manager)
         return;
-    FAssigned_InputsPreset = FAssigned_LAN_Adapter_Manager->FindOrAddInputPreset(Value, FAssigned_InputsPreset);
+    FAssigned_InputsPreset =
+        FAssigned_LAN_Adapter_Manager->FindOrAddInputPreset(Value, FAssigned_InputsPreset);
     FInputPresetName = FAssigned_InputsPreset->PresetName();
     if (OnInputPresetNameChanged)
         OnInputPresetNameChanged(this);
@@ -276,8 +278,8 @@ void TZRL_LAN_Adapter_Device::Adapter_ClientDisconnected() {
 }
 
 void TZRL_LAN_Adapter_Device::Adapter_ClientError(TSocket Socket, int ErrorCode, const QString& ErrorMsg) {
-    Disconnect(QStringLiteral("Connection ERROR -> Disconnecting (waiting for 10s before reconnecting)..."), Clock(),
-               10000);
+    Disconnect(QStringLiteral("Connection ERROR -> Disconnecting (waiting for 10s before reconnecting)..."),
+               Clock(), 10000);
     if (OnAdapter_ClientError)
         OnAdapter_ClientError(this, Socket, ErrorCode, ErrorMsg);
 }
@@ -294,8 +296,9 @@ void TZRL_LAN_Adapter_Device::Adapter_ClientRead(const QByteArray& Data) {
     const bool matches = FGreetingBytes.size() < greeting.size() ? greeting.startsWith(FGreetingBytes)
                                                                  : FGreetingBytes.startsWith(greeting);
     if (!matches) {
-        Disconnect(QStringLiteral("Unknown greeting -> Disconnecting (waiting for 10s before reconnecting)..."), Clock(),
-                   10000);
+        Disconnect(
+            QStringLiteral("Unknown greeting -> Disconnecting (waiting for 10s before reconnecting)..."),
+            Clock(), 10000);
         return;
     }
     if (FGreetingBytes.size() < greeting.size())
@@ -312,8 +315,9 @@ void TZRL_LAN_Adapter_Device::Adapter_ClientRead(const QByteArray& Data) {
 void TZRL_LAN_Adapter_Device::DispatchLines(const QByteArray& Data) {
     QStringList lines;
     if (!FLines.Add(Data, Clock(), lines)) {
-        Disconnect(QStringLiteral("Input line too long -> Disconnecting (waiting for 10s before reconnecting)..."),
-                   Clock(), 10000);
+        Disconnect(
+            QStringLiteral("Input line too long -> Disconnecting (waiting for 10s before reconnecting)..."),
+            Clock(), 10000);
         return;
     }
     QPointer<QObject> alive(this);
@@ -340,7 +344,9 @@ bool TZRL_LAN_Adapter_Device::ProcessInputLine(const QString& Line) {
         TZRL_LAN_Adapter_Device& D;
         ~TStamp() { D.NextTime_ResetLastInputString = D.FLastIdleTime + 500; }
     } stamp{*this};
-    auto begins = [&Line](const char* Prefix) { return Line.startsWith(QLatin1String(Prefix), Qt::CaseSensitive); };
+    auto begins = [&Line](const char* Prefix) {
+        return Line.startsWith(QLatin1String(Prefix), Qt::CaseSensitive);
+    };
     const bool matching = FAssigned_InputsPreset && !FEditing;
     if (IsSystemInput(nethelp::TextToAnsi(Line)))
         return true;
@@ -357,7 +363,8 @@ bool TZRL_LAN_Adapter_Device::ProcessInputLine(const QString& Line) {
         ReleaseRule(Line);
         return false;
     }
-    for (const char* prefix : {"IR_DevA:input=", "DMX512:ScanChannel", "MIDI:", "RS232_Dev", "Scheduler:TimeEvent"}) {
+    for (const char* prefix :
+         {"IR_DevA:input=", "DMX512:ScanChannel", "MIDI:", "RS232_Dev", "Scheduler:TimeEvent"}) {
         if (!begins(prefix))
             continue;
         FCurrentInputString.clear();
@@ -381,8 +388,9 @@ void TZRL_LAN_Adapter_Device::IdleAction(QObject* /*Sender*/, int64_t IdleTime) 
         return;
     try {
         if (FGreetingPending && FGreetingDeadline != 0 && IdleTime - FGreetingDeadline >= 0) {
-            Disconnect(QStringLiteral("No greeting -> Disconnecting (waiting for 10s before reconnecting)..."), IdleTime,
-                       10000);
+            Disconnect(
+                QStringLiteral("No greeting -> Disconnecting (waiting for 10s before reconnecting)..."),
+                IdleTime, 10000);
         }
         if (FAdapter_Client->Connected()) {
             if (FConnectionCheckedTime == 0 && IdleTime - NextCheckConnectionTime >= 0) {
@@ -397,8 +405,10 @@ void TZRL_LAN_Adapter_Device::IdleAction(QObject* /*Sender*/, int64_t IdleTime) 
                 }
             } else if (FConnectionCheckedTime > 0 && IdleTime - FConnectionCheckedTime >= 0) {
                 FDisconnectedCausedByTimeout = true;
-                Disconnect(QStringLiteral("Connection timeout -> Disconnecting (waiting for 10s before reconnecting)..."),
-                           IdleTime, 10000);
+                Disconnect(
+                    QStringLiteral(
+                        "Connection timeout -> Disconnecting (waiting for 10s before reconnecting)..."),
+                    IdleTime, 10000);
             }
             if (FAdapter_Client->Connected() && !FDisconnectedCausedByTimeout)
                 TimecodeDuties(IdleTime);
@@ -413,7 +423,8 @@ void TZRL_LAN_Adapter_Device::IdleAction(QObject* /*Sender*/, int64_t IdleTime) 
             lanadapter::Forget(FLastProcessedInputString);
         }
     } catch (const std::exception& e) {
-        HintOutput(QStringLiteral("TZRL_LAN_Adapter_Device.IdleAction exception: ") + QString::fromUtf8(e.what()));
+        HintOutput(QStringLiteral("TZRL_LAN_Adapter_Device.IdleAction exception: ") +
+                   QString::fromUtf8(e.what()));
     }
 }
 
@@ -437,7 +448,8 @@ void TZRL_LAN_Adapter_Device::TimecodeDuties(int64_t IdleTime) {
         NextSendTimeCodeTime = IdleTime + 100;
         const int64_t position = play + offset;
         if (position >= 0)
-            SendStr(nethelp::TextToAnsi(QStringLiteral("MIDI:mtc=") + h.PositionToTimeStr(position) + QLatin1Char('\n')));
+            SendStr(nethelp::TextToAnsi(QStringLiteral("MIDI:mtc=") + h.PositionToTimeStr(position) +
+                                        QLatin1Char('\n')));
     } else if (FEnableTimecodeSendingFullMessage && play != FTimecodeSendingLastPlayposition) {
         NextSendTimeCodeTime = IdleTime + 1;
         FTimecodeSendingLastPlayposition = play;
@@ -475,31 +487,37 @@ void TZRL_LAN_Adapter_Device::LoadINISettings() {
     SetAdapterHostIP(GlobalSettings_ReadString(s, QStringLiteral("AdapterHostIP"), AdapterHostIP()));
     SetAdapterPort(GlobalSettings_ReadString(s, QStringLiteral("AdapterPort"), QStringLiteral("5000")));
     SetActive(GlobalSettings_ReadBool(s, QStringLiteral("Active"), FActive));
-    FEnableTimecodeReading = GlobalSettings_ReadBool(s, QStringLiteral("EnableTimecodeReading"), FEnableTimecodeReading);
-    FEnableTimecodeSending = GlobalSettings_ReadBool(s, QStringLiteral("EnableTimecodeSending"), FEnableTimecodeSending);
-    FEnableTimecodeSendingFullMessage = GlobalSettings_ReadBool(s, QStringLiteral("EnableTimecodeSendingFullMessage"),
-                                                                FEnableTimecodeSendingFullMessage);
-    FTimeCodePrerollTime = GlobalSettings_ReadInteger(s, QStringLiteral("TimeCodePrerollTime"), FTimeCodePrerollTime);
-    FTimeCodeTolerancyTime = GlobalSettings_ReadInteger(s, QStringLiteral("TimeCodeTolerancyTime"), FTimeCodeTolerancyTime);
-    FTimeCodeOffsetTime = GlobalSettings_ReadInteger(s, QStringLiteral("TimeCodeOffsetTime"), FTimeCodeOffsetTime);
+    FEnableTimecodeReading =
+        GlobalSettings_ReadBool(s, QStringLiteral("EnableTimecodeReading"), FEnableTimecodeReading);
+    FEnableTimecodeSending =
+        GlobalSettings_ReadBool(s, QStringLiteral("EnableTimecodeSending"), FEnableTimecodeSending);
+    FEnableTimecodeSendingFullMessage = GlobalSettings_ReadBool(
+        s, QStringLiteral("EnableTimecodeSendingFullMessage"), FEnableTimecodeSendingFullMessage);
+    FTimeCodePrerollTime =
+        GlobalSettings_ReadInteger(s, QStringLiteral("TimeCodePrerollTime"), FTimeCodePrerollTime);
+    FTimeCodeTolerancyTime =
+        GlobalSettings_ReadInteger(s, QStringLiteral("TimeCodeTolerancyTime"), FTimeCodeTolerancyTime);
+    FTimeCodeOffsetTime =
+        GlobalSettings_ReadInteger(s, QStringLiteral("TimeCodeOffsetTime"), FTimeCodeOffsetTime);
     FTimeCodeSendOffsetTime =
         GlobalSettings_ReadInteger(s, QStringLiteral("TimeCodeSendOffsetTime"), FTimeCodeSendOffsetTime);
     FEnableFreeTimeCodeReading =
         GlobalSettings_ReadBool(s, QStringLiteral("EnableFreeTimecodeReading"), FEnableFreeTimeCodeReading);
-    FFreeTimeCodeBaseString = GlobalSettings_ReadString(s, QStringLiteral("FreeTimeCodeBaseString"), FFreeTimeCodeBaseString);
+    FFreeTimeCodeBaseString =
+        GlobalSettings_ReadString(s, QStringLiteral("FreeTimeCodeBaseString"), FFreeTimeCodeBaseString);
     FFreeTimeCodeFormatString =
         GlobalSettings_ReadString(s, QStringLiteral("FreeTimeCodeFormatString"), FFreeTimeCodeFormatString);
-    FFreeTimecode_PreOffset_Hexadecimal = GlobalSettings_ReadBool(s, QStringLiteral("FreeTimecode_PreOffset_Hexadecimal"),
-                                                                  FFreeTimecode_PreOffset_Hexadecimal);
+    FFreeTimecode_PreOffset_Hexadecimal = GlobalSettings_ReadBool(
+        s, QStringLiteral("FreeTimecode_PreOffset_Hexadecimal"), FFreeTimecode_PreOffset_Hexadecimal);
     // The two offsets are kept as signed 32-bit numbers.
-    FFreeTimeCodePreOffset =
-        int32_t(GlobalSettings_ReadInteger(s, QStringLiteral("FreeTimeCodePreOffset"), int32_t(FFreeTimeCodePreOffset)));
-    FFreeTimeCodeOffset =
-        int32_t(GlobalSettings_ReadInteger(s, QStringLiteral("FreeTimeCodeOffset"), int32_t(FFreeTimeCodeOffset)));
-    FFreeTimeCodeMultiplicator =
-        float(GlobalSettings_ReadFloat(s, QStringLiteral("FreeTimeCodeMultiplicator"), FFreeTimeCodeMultiplicator));
-    FFreeTimeCodeAbsorbabilityValue = GlobalSettings_ReadInteger(s, QStringLiteral("FreeTimeCodeAbsorbabilityValue"),
-                                                                 FFreeTimeCodeAbsorbabilityValue);
+    FFreeTimeCodePreOffset = int32_t(GlobalSettings_ReadInteger(s, QStringLiteral("FreeTimeCodePreOffset"),
+                                                                int32_t(FFreeTimeCodePreOffset)));
+    FFreeTimeCodeOffset = int32_t(
+        GlobalSettings_ReadInteger(s, QStringLiteral("FreeTimeCodeOffset"), int32_t(FFreeTimeCodeOffset)));
+    FFreeTimeCodeMultiplicator = float(
+        GlobalSettings_ReadFloat(s, QStringLiteral("FreeTimeCodeMultiplicator"), FFreeTimeCodeMultiplicator));
+    FFreeTimeCodeAbsorbabilityValue = GlobalSettings_ReadInteger(
+        s, QStringLiteral("FreeTimeCodeAbsorbabilityValue"), FFreeTimeCodeAbsorbabilityValue);
     SetInputPresetName(GlobalSettings_ReadString(s, QStringLiteral("InputPresetName"), FInputPresetName));
 }
 
@@ -512,7 +530,8 @@ void TZRL_LAN_Adapter_Device::SaveINISettings() {
     GlobalSettings_WriteBool(s, QStringLiteral("Active"), FActive);
     GlobalSettings_WriteBool(s, QStringLiteral("EnableTimecodeReading"), FEnableTimecodeReading);
     GlobalSettings_WriteBool(s, QStringLiteral("EnableTimecodeSending"), FEnableTimecodeSending);
-    GlobalSettings_WriteBool(s, QStringLiteral("EnableTimecodeSendingFullMessage"), FEnableTimecodeSendingFullMessage);
+    GlobalSettings_WriteBool(s, QStringLiteral("EnableTimecodeSendingFullMessage"),
+                             FEnableTimecodeSendingFullMessage);
     GlobalSettings_WriteInteger(s, QStringLiteral("TimeCodePrerollTime"), FTimeCodePrerollTime);
     GlobalSettings_WriteInteger(s, QStringLiteral("TimeCodeTolerancyTime"), FTimeCodeTolerancyTime);
     GlobalSettings_WriteInteger(s, QStringLiteral("TimeCodeOffsetTime"), FTimeCodeOffsetTime);
@@ -520,11 +539,13 @@ void TZRL_LAN_Adapter_Device::SaveINISettings() {
     GlobalSettings_WriteBool(s, QStringLiteral("EnableFreeTimecodeReading"), FEnableFreeTimeCodeReading);
     GlobalSettings_WriteString(s, QStringLiteral("FreeTimeCodeBaseString"), FFreeTimeCodeBaseString);
     GlobalSettings_WriteString(s, QStringLiteral("FreeTimeCodeFormatString"), FFreeTimeCodeFormatString);
-    GlobalSettings_WriteBool(s, QStringLiteral("FreeTimecode_PreOffset_Hexadecimal"), FFreeTimecode_PreOffset_Hexadecimal);
+    GlobalSettings_WriteBool(s, QStringLiteral("FreeTimecode_PreOffset_Hexadecimal"),
+                             FFreeTimecode_PreOffset_Hexadecimal);
     GlobalSettings_WriteInteger(s, QStringLiteral("FreeTimeCodePreOffset"), int32_t(FFreeTimeCodePreOffset));
     GlobalSettings_WriteInteger(s, QStringLiteral("FreeTimeCodeOffset"), int32_t(FFreeTimeCodeOffset));
     GlobalSettings_WriteFloat(s, QStringLiteral("FreeTimeCodeMultiplicator"), FFreeTimeCodeMultiplicator);
-    GlobalSettings_WriteInteger(s, QStringLiteral("FreeTimeCodeAbsorbabilityValue"), FFreeTimeCodeAbsorbabilityValue);
+    GlobalSettings_WriteInteger(s, QStringLiteral("FreeTimeCodeAbsorbabilityValue"),
+                                FFreeTimeCodeAbsorbabilityValue);
     GlobalSettings_WriteString(s, QStringLiteral("InputPresetName"), FInputPresetName);
 }
 
@@ -565,7 +586,8 @@ TZRL_LAN_Adapter_Input* TZRL_LAN_Adapter_InputsPreset::GetInputs(int32_t Index) 
 
 TZRL_LAN_Adapter_Input* TZRL_LAN_Adapter_InputsPreset::AddInput() {
     auto input = std::make_unique<TZRL_LAN_Adapter_Input>();
-    const QString text = QStringLiteral("unassigned (") + QString::number(InputsCount() + 1) + QLatin1Char(')');
+    const QString text =
+        QStringLiteral("unassigned (") + QString::number(InputsCount() + 1) + QLatin1Char(')');
     input->OutputCommandName = text;
     input->InputString = text;
     input->OutputCommand = text;
@@ -632,7 +654,8 @@ void TZRL_LAN_Adapter_InputsPreset::LoadFromFile(const QString& FileName) {
         for (int32_t i = 0; i < InputsCount(); ++i) {
             TZRL_LAN_Adapter_Input* in = GetInputs(i);
             const QString section = QStringLiteral("Input_") + QString::number(i);
-            in->OutputCommandName = f.ReadString(section, QStringLiteral("OutputCommandName"), in->OutputCommandName);
+            in->OutputCommandName =
+                f.ReadString(section, QStringLiteral("OutputCommandName"), in->OutputCommandName);
             // Recorded input strings hold several lines: kept in the section
             // file's escaped form.
             in->InputString = f.ReadText(section, QStringLiteral("InputString"), in->InputString);
@@ -727,7 +750,8 @@ bool TZRL_LAN_Adapter_InputsPreset::ProcessTimeCodeData(TZRL_LAN_Adapter_Device*
             continue;
         bool result = false;
         TZRL_LAN_Adapter_Manager* m = Device->Assigned_LAN_Adapter_Manager();
-        if (Device->EnableTimeCodeReading() && (!m || m->GetTimeCodeAllowedForAddress(int32_t(Device->Address())))) {
+        if (Device->EnableTimeCodeReading() &&
+            (!m || m->GetTimeCodeAllowedForAddress(int32_t(Device->Address())))) {
             QString time = Text.mid(at + qsizetype(qstrlen(marker)), 100);
             time.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
             try {
@@ -762,11 +786,13 @@ TZRL_LAN_Adapter_Manager::~TZRL_LAN_Adapter_Manager() {
 }
 
 void TZRL_LAN_Adapter_Manager::LoadINISettings() {
-    SetAdaptersCount(GlobalSettings_ReadInteger(QLatin1String(LANAdapterSettingsSection), QStringLiteral("AdapterCount"), 1));
+    SetAdaptersCount(GlobalSettings_ReadInteger(QLatin1String(LANAdapterSettingsSection),
+                                                QStringLiteral("AdapterCount"), 1));
 }
 
 void TZRL_LAN_Adapter_Manager::SaveINISettings() {
-    GlobalSettings_WriteInteger(QLatin1String(LANAdapterSettingsSection), QStringLiteral("AdapterCount"), AdaptersCount());
+    GlobalSettings_WriteInteger(QLatin1String(LANAdapterSettingsSection), QStringLiteral("AdapterCount"),
+                                AdaptersCount());
 }
 
 void TZRL_LAN_Adapter_Manager::IdleAction(QObject* Sender, int64_t IdleTime) {
@@ -774,7 +800,8 @@ void TZRL_LAN_Adapter_Manager::IdleAction(QObject* Sender, int64_t IdleTime) {
         for (size_t i = 0; i < FAdapters.size(); ++i)
             FAdapters[i]->IdleAction(Sender, IdleTime);
     } catch (const std::exception& e) {
-        GlobalLog(QStringLiteral("TZRL_LAN_Adapter_Manager.IdleAction exception: ") + QString::fromUtf8(e.what()));
+        GlobalLog(QStringLiteral("TZRL_LAN_Adapter_Manager.IdleAction exception: ") +
+                  QString::fromUtf8(e.what()));
     }
 }
 
@@ -862,9 +889,9 @@ bool TZRL_LAN_Adapter_Manager::DeleteInputPreset(const QString& PresetName) {
         TZRL_LAN_Adapter_InputsPreset* preset = FInputPresets[i].get();
         if (!TextEquals(preset->PresetName(), PresetName))
             continue;
-        const int answer = KTRMessageBox(QStringLiteral("Really delete Input-Preset [") + PresetName + QStringLiteral("]?"),
-                                         QStringLiteral("Confirm delete"),
-                                         MB_YESNO | MB_ICONQUESTION | MessageBoxSafeAnswer(IDNO), 20000);
+        const int answer = KTRMessageBox(
+            QStringLiteral("Really delete Input-Preset [") + PresetName + QStringLiteral("]?"),
+            QStringLiteral("Confirm delete"), MB_YESNO | MB_ICONQUESTION | MessageBoxSafeAnswer(IDNO), 20000);
         if (answer != IDYES)
             continue;
         int users = 0;
@@ -872,9 +899,10 @@ bool TZRL_LAN_Adapter_Manager::DeleteInputPreset(const QString& PresetName) {
             if (TextEquals(d->InputPresetName(), PresetName))
                 ++users;
         if (users >= 2) {
-            KTRMessageBox(QStringLiteral("Input-Preset [") + PresetName +
-                              QStringLiteral("] could not be deleted because it´s in use by other adapter(s)..."),
-                          QStringLiteral("Information"), MB_OK | MB_ICONINFORMATION, 20000);
+            KTRMessageBox(
+                QStringLiteral("Input-Preset [") + PresetName +
+                    QStringLiteral("] could not be deleted because it´s in use by other adapter(s)..."),
+                QStringLiteral("Information"), MB_OK | MB_ICONINFORMATION, 20000);
             return false;
         }
         // The devices let go of the preset before it is freed.

@@ -300,8 +300,9 @@ public:
     TZRL_LAN_Adapter_Device* Adapter(int32_t Index) const { return GetAdapter(Index); }
 
     TZRL_LAN_Adapter_InputsPreset* AddInputPreset();
-    TZRL_LAN_Adapter_InputsPreset* FindOrAddInputPreset(const QString& PresetName,
-                                                         TZRL_LAN_Adapter_InputsPreset* OnNewPresetLoadFromThisPreset);
+    TZRL_LAN_Adapter_InputsPreset*
+    FindOrAddInputPreset(const QString& PresetName,
+                         TZRL_LAN_Adapter_InputsPreset* OnNewPresetLoadFromThisPreset);
     bool DeleteInputPreset(const QString& PresetName);
     int32_t InputPresetsCount() const { return int32_t(FInputPresets.size()); }
     TZRL_LAN_Adapter_InputsPreset* GetInputPreset(int32_t Index) const;

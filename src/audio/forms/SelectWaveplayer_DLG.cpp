@@ -45,7 +45,8 @@ int TSelectWaveplayerDLG::Execute(int AWPNr, TWaveMixer* Mixer) {
     }
     list->setCurrentRow(AWPNr + 1 >= 0 && AWPNr + 1 < list->count() ? AWPNr + 1 : -1);
     if (OnShown)
-        QMetaObject::invokeMethod(form.get(), [this, f = form.get()] { OnShown(*f); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            form.get(), [this, f = form.get()] { OnShown(*f); }, Qt::QueuedConnection);
     const int result = form->ShowModal() == mrOk && list->currentRow() >= 0 ? list->currentRow() - 1 : AWPNr;
     return result;
 }

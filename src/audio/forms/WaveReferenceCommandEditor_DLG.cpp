@@ -43,8 +43,9 @@ const QString ClipDlg_FileHint =
     QStringLiteral("Change file by dragging from explorer. Show file in explorer by double-clicking here...");
 
 TWaveReferenceCommand* ClipDlg_AsClip(TCustomCommand* C) {
-    return C && C->CommandClass()->InheritsFrom(TWaveReferenceCommand::Class()) ? static_cast<TWaveReferenceCommand*>(C)
-                                                                               : nullptr;
+    return C && C->CommandClass()->InheritsFrom(TWaveReferenceCommand::Class())
+               ? static_cast<TWaveReferenceCommand*>(C)
+               : nullptr;
 }
 
 QCheckBox* ClipDlg_NewSelected(const QString& Name, QWidget* Parent) {
@@ -81,7 +82,8 @@ QString ClipDlg_TimeText(int64_t Position) {
 }
 
 QString ClipDlg_MixerHeader(int Index) {
-    static const char* const Names[] = {"1 Left", "2 Right", "3 Center", "4 LFE", "5 S/R-Left", "6 S/R-Right"};
+    static const char* const Names[] = {"1 Left", "2 Right",    "3 Center",
+                                        "4 LFE",  "5 S/R-Left", "6 S/R-Right"};
     return Index >= 1 && Index <= 6 ? QString::fromLatin1(Names[Index - 1]) : QString::number(Index);
 }
 
@@ -118,8 +120,8 @@ bool ClipDlg_SameConfig(TZRL_DShowFilterConfiguration* A, TZRL_DShowFilterConfig
 // The five preferred filter configurations of an informator, in the order
 // source, splitter, video decoder, audio decoder, additional video filter.
 std::array<TZRL_DShowFilterConfiguration*, 5> ClipDlg_PreferredFilters(TZRL_MediaInformator* I) {
-    return {I->Preferred_Source(), I->Preferred_Splitter(), I->Preferred_Codec_Video(), I->Preferred_Codec_Audio(),
-            I->Preferred_Additional_VideoFilter()};
+    return {I->Preferred_Source(), I->Preferred_Splitter(), I->Preferred_Codec_Video(),
+            I->Preferred_Codec_Audio(), I->Preferred_Additional_VideoFilter()};
 }
 
 } // namespace
@@ -127,14 +129,17 @@ std::array<TZRL_DShowFilterConfiguration*, 5> ClipDlg_PreferredFilters(TZRL_Medi
 // ---------------------------------------------------------------------------
 // The window
 
-TForm_WaveReferenceCommandEditor::TForm_WaveReferenceCommandEditor(QWidget* Owner) : TForm_VolumeCommandEditor(Owner) {
+TForm_WaveReferenceCommandEditor::TForm_WaveReferenceCommandEditor(QWidget* Owner)
+    : TForm_VolumeCommandEditor(Owner) {
     setWindowTitle(QStringLiteral("Edit wave-reference-command"));
     setAcceptDrops(true);
-    PageControl_Editor->setTabText(PageControl_Editor->indexOf(TabSheet_Parameters), QStringLiteral("WAVE-file"));
+    PageControl_Editor->setTabText(PageControl_Editor->indexOf(TabSheet_Parameters),
+                                   QStringLiteral("WAVE-file"));
 
     // The wave file below the volume group.
     auto* wavePage = static_cast<QVBoxLayout*>(TabSheet_Parameters->layout());
-    auto* waveGroup = ClipDlg_NewGroup(QStringLiteral("GroupBox_WaveFileToPlay"), QStringLiteral("Wave-file"), TabSheet_Parameters);
+    auto* waveGroup = ClipDlg_NewGroup(QStringLiteral("GroupBox_WaveFileToPlay"), QStringLiteral("Wave-file"),
+                                       TabSheet_Parameters);
     auto* waveRow = new QHBoxLayout(waveGroup);
     Edit_WaveFile = new QLineEdit(waveGroup);
     Edit_WaveFile->setObjectName(QStringLiteral("Edit_WaveFile"));
@@ -150,22 +155,23 @@ TForm_WaveReferenceCommandEditor::TForm_WaveReferenceCommandEditor(QWidget* Owne
     // Source.
     QVBoxLayout* source = AddPage(QStringLiteral("Source"), TabSheet_streaminMEDIA_Source);
     TabSheet_streaminMEDIA_Source->setObjectName(QStringLiteral("TabSheet_streaminMEDIA_Source"));
-    auto* fileGroup = ClipDlg_NewGroup(QStringLiteral("GroupBox_StreaminMediaSource_FileName"), QStringLiteral("Filename"),
-                               TabSheet_streaminMEDIA_Source);
+    auto* fileGroup = ClipDlg_NewGroup(QStringLiteral("GroupBox_StreaminMediaSource_FileName"),
+                                       QStringLiteral("Filename"), TabSheet_streaminMEDIA_Source);
     auto* fileRow = new QHBoxLayout(fileGroup);
     Edit_StreamingMediaSource_File = new QLineEdit(fileGroup);
     Edit_StreamingMediaSource_File->setObjectName(QStringLiteral("Edit_StreamingMediaSource_File"));
     Edit_StreamingMediaSource_File->setToolTip(ClipDlg_FileHint);
     Button_StreamingMediaSource_File_Browse = new QPushButton(QStringLiteral("..."), fileGroup);
-    Button_StreamingMediaSource_File_Browse->setObjectName(QStringLiteral("Button_StreamingMediaSource_File_Browse"));
+    Button_StreamingMediaSource_File_Browse->setObjectName(
+        QStringLiteral("Button_StreamingMediaSource_File_Browse"));
     CheckBox_Selected_StreamingMedia_Source_File =
         ClipDlg_NewSelected(QStringLiteral("CheckBox_Selected_StreamingMedia_Source_File"), fileGroup);
     fileRow->addWidget(Edit_StreamingMediaSource_File, 1);
     fileRow->addWidget(Button_StreamingMediaSource_File_Browse);
     fileRow->addWidget(CheckBox_Selected_StreamingMedia_Source_File);
     source->addWidget(fileGroup);
-    auto streamGroup = [this](const QString& Name, const QString& Caption, const QString& List, const QString& Box,
-                              QListWidget*& ListBox, QCheckBox*& Selected) {
+    auto streamGroup = [this](const QString& Name, const QString& Caption, const QString& List,
+                              const QString& Box, QListWidget*& ListBox, QCheckBox*& Selected) {
         auto* g = ClipDlg_NewGroup(Name, Caption, TabSheet_streaminMEDIA_Source);
         auto* row = new QHBoxLayout(g);
         ListBox = new QListWidget(g);
@@ -175,60 +181,70 @@ TForm_WaveReferenceCommandEditor::TForm_WaveReferenceCommandEditor(QWidget* Owne
         row->addWidget(Selected, 0, Qt::AlignTop);
         return g;
     };
-    source->addWidget(streamGroup(QStringLiteral("GroupBox_StreamingMedia_Settings_Video"), QStringLiteral("Video streams"),
-                                  QStringLiteral("ListBox_VideoStreamID"), QStringLiteral("CheckBox_Selected_VideoStreamID"),
-                                  ListBox_VideoStreamID, CheckBox_Selected_VideoStreamID));
-    source->addWidget(streamGroup(QStringLiteral("GroupBox_StreamingMedia_Settings_Audio"), QStringLiteral("Audio streams"),
-                                  QStringLiteral("ListBox_AudioStreamID"), QStringLiteral("CheckBox_Selected_AudioStreamID"),
-                                  ListBox_AudioStreamID, CheckBox_Selected_AudioStreamID));
+    source->addWidget(streamGroup(QStringLiteral("GroupBox_StreamingMedia_Settings_Video"),
+                                  QStringLiteral("Video streams"), QStringLiteral("ListBox_VideoStreamID"),
+                                  QStringLiteral("CheckBox_Selected_VideoStreamID"), ListBox_VideoStreamID,
+                                  CheckBox_Selected_VideoStreamID));
+    source->addWidget(streamGroup(QStringLiteral("GroupBox_StreamingMedia_Settings_Audio"),
+                                  QStringLiteral("Audio streams"), QStringLiteral("ListBox_AudioStreamID"),
+                                  QStringLiteral("CheckBox_Selected_AudioStreamID"), ListBox_AudioStreamID,
+                                  CheckBox_Selected_AudioStreamID));
 
     // Output.
     QVBoxLayout* output = AddPage(QStringLiteral("Output"), TabSheet_streamingMediaFile_Audio);
     TabSheet_streamingMediaFile_Audio->setObjectName(QStringLiteral("TabSheet_streamingMediaFile_Audio"));
-    auto* mixerGroup = ClipDlg_NewGroup(QStringLiteral("GroupBox_AudioChannelMixer"), QStringLiteral("Channel mixer"),
-                                TabSheet_streamingMediaFile_Audio);
+    auto* mixerGroup = ClipDlg_NewGroup(QStringLiteral("GroupBox_AudioChannelMixer"),
+                                        QStringLiteral("Channel mixer"), TabSheet_streamingMediaFile_Audio);
     auto* mixerGrid = new QGridLayout(mixerGroup);
     StringGrid_AudioChannelMixer = new QTableWidget(mixerGroup);
     StringGrid_AudioChannelMixer->setObjectName(QStringLiteral("StringGrid_AudioChannelMixer"));
     StringGrid_AudioChannelMixer->horizontalHeader()->hide();
     StringGrid_AudioChannelMixer->verticalHeader()->hide();
     SpeedButton_AudioChannelMixer_OneToOne = new QPushButton(QStringLiteral("1:1"), mixerGroup);
-    SpeedButton_AudioChannelMixer_OneToOne->setObjectName(QStringLiteral("SpeedButton_AudioChannelMixer_OneToOne"));
-    SpeedButton_AudioChannelMixer_DownMix_Stereo_Default = new QPushButton(QStringLiteral("Stereo downmix"), mixerGroup);
+    SpeedButton_AudioChannelMixer_OneToOne->setObjectName(
+        QStringLiteral("SpeedButton_AudioChannelMixer_OneToOne"));
+    SpeedButton_AudioChannelMixer_DownMix_Stereo_Default =
+        new QPushButton(QStringLiteral("Stereo downmix"), mixerGroup);
     SpeedButton_AudioChannelMixer_DownMix_Stereo_Default->setObjectName(
         QStringLiteral("SpeedButton_AudioChannelMixer_DownMix_Stereo_Default"));
-    CheckBox_Selected_AudioChannelMixer = ClipDlg_NewSelected(QStringLiteral("CheckBox_Selected_AudioChannelMixer"), mixerGroup);
+    CheckBox_Selected_AudioChannelMixer =
+        ClipDlg_NewSelected(QStringLiteral("CheckBox_Selected_AudioChannelMixer"), mixerGroup);
     mixerGrid->addWidget(StringGrid_AudioChannelMixer, 0, 0, 3, 1);
     mixerGrid->addWidget(SpeedButton_AudioChannelMixer_OneToOne, 0, 1);
     mixerGrid->addWidget(SpeedButton_AudioChannelMixer_DownMix_Stereo_Default, 1, 1);
     mixerGrid->addWidget(CheckBox_Selected_AudioChannelMixer, 2, 1, Qt::AlignTop);
     output->addWidget(mixerGroup, 1);
-    auto* masterGroup = ClipDlg_NewGroup(QStringLiteral("GroupBox1"), QStringLiteral("Volume"), TabSheet_streamingMediaFile_Audio);
+    auto* masterGroup = ClipDlg_NewGroup(QStringLiteral("GroupBox1"), QStringLiteral("Volume"),
+                                         TabSheet_streamingMediaFile_Audio);
     masterGroup->setToolTip(QStringLiteral("Master volume (for all used waveplayers)"));
     auto* masterRow = new QHBoxLayout(masterGroup);
     MouseUpDownEdit_StreamingMedia_AudioMasterVolume =
-        ClipDlg_NewEdit(QStringLiteral("MouseUpDownEdit_StreamingMedia_AudioMasterVolume"), QStringLiteral("1.0000"), masterGroup);
-    CheckBox_Selected_StreamingMedia_AudioMasterVolume =
-        ClipDlg_NewSelected(QStringLiteral("CheckBox_Selected_StreamingMedia_AudioMasterVolume"), masterGroup);
+        ClipDlg_NewEdit(QStringLiteral("MouseUpDownEdit_StreamingMedia_AudioMasterVolume"),
+                        QStringLiteral("1.0000"), masterGroup);
+    CheckBox_Selected_StreamingMedia_AudioMasterVolume = ClipDlg_NewSelected(
+        QStringLiteral("CheckBox_Selected_StreamingMedia_AudioMasterVolume"), masterGroup);
     masterRow->addWidget(MouseUpDownEdit_StreamingMedia_AudioMasterVolume, 1);
     masterRow->addWidget(CheckBox_Selected_StreamingMedia_AudioMasterVolume);
     output->addWidget(masterGroup);
-    auto* playerGroup = ClipDlg_NewGroup(QStringLiteral("GroupBox_WaveplayerAssignment"), QStringLiteral("Waveplayer assignment"),
-                                 TabSheet_streamingMediaFile_Audio);
+    auto* playerGroup =
+        ClipDlg_NewGroup(QStringLiteral("GroupBox_WaveplayerAssignment"),
+                         QStringLiteral("Waveplayer assignment"), TabSheet_streamingMediaFile_Audio);
     playerGroup->setToolTip(QStringLiteral("Assignment by volume-factor (0 = unused)"));
     auto* playerRow = new QHBoxLayout(playerGroup);
     StringGrid_WaveplayerAssignment = new QTableWidget(2, 4, playerGroup);
     StringGrid_WaveplayerAssignment->setObjectName(QStringLiteral("StringGrid_WaveplayerAssignment"));
     StringGrid_WaveplayerAssignment->horizontalHeader()->hide();
     StringGrid_WaveplayerAssignment->verticalHeader()->hide();
-    CheckBox_Selected_WaveplayerAssignment = ClipDlg_NewSelected(QStringLiteral("CheckBox_Selected_WaveplayerAssignment"), playerGroup);
+    CheckBox_Selected_WaveplayerAssignment =
+        ClipDlg_NewSelected(QStringLiteral("CheckBox_Selected_WaveplayerAssignment"), playerGroup);
     playerRow->addWidget(StringGrid_WaveplayerAssignment, 1);
     playerRow->addWidget(CheckBox_Selected_WaveplayerAssignment, 0, Qt::AlignTop);
     output->addWidget(playerGroup);
 
     // Playback.
     QVBoxLayout* playback = AddPage(QStringLiteral("Playback"), TabSheet_streamingMEDIA_PLaybackSettings);
-    TabSheet_streamingMEDIA_PLaybackSettings->setObjectName(QStringLiteral("TabSheet_streamingMEDIA_PLaybackSettings"));
+    TabSheet_streamingMEDIA_PLaybackSettings->setObjectName(
+        QStringLiteral("TabSheet_streamingMEDIA_PLaybackSettings"));
     auto row = [this, playback](const QString& Group, const QString& Caption, TMouseUpDownEdit*& Edit,
                                 const QString& EditName, const QString& Text, QCheckBox*& Selected,
                                 const QString& SelectedName, const QString& MaxLabel) {
@@ -247,22 +263,28 @@ TForm_WaveReferenceCommandEditor::TForm_WaveReferenceCommandEditor(QWidget* Owne
     };
     const QString zero = QStringLiteral("00:00:00.000");
     row(QStringLiteral("GroupBox4"), QStringLiteral("START at (Play file from)"),
-        MouseUpDownEdit_StreamingMedia_PlayfromPosition, QStringLiteral("MouseUpDownEdit_StreamingMedia_PlayfromPosition"),
-        zero, CheckBox_Selected_StreamingMedia_PlayfromPosition,
+        MouseUpDownEdit_StreamingMedia_PlayfromPosition,
+        QStringLiteral("MouseUpDownEdit_StreamingMedia_PlayfromPosition"), zero,
+        CheckBox_Selected_StreamingMedia_PlayfromPosition,
         QStringLiteral("CheckBox_Selected_StreamingMedia_PlayfromPosition"),
         QStringLiteral("Label_VideoPlayfromPositionMax_Image"));
-    row(QStringLiteral("GroupBox5"), QStringLiteral("STOP playback at"), MouseUpDownEdit_StreamingMedia_PlayToPosition,
+    row(QStringLiteral("GroupBox5"), QStringLiteral("STOP playback at"),
+        MouseUpDownEdit_StreamingMedia_PlayToPosition,
         QStringLiteral("MouseUpDownEdit_StreamingMedia_PlayToPosition"), zero,
-        CheckBox_Selected_StreamingMedia_PlayToPosition, QStringLiteral("CheckBox_Selected_StreamingMedia_PlayToPosition"),
+        CheckBox_Selected_StreamingMedia_PlayToPosition,
+        QStringLiteral("CheckBox_Selected_StreamingMedia_PlayToPosition"),
         QStringLiteral("Label_VideoPlayfromPositionMax_Mask"));
-    row(QStringLiteral("GroupBox_FadeIn"), QStringLiteral("Fade-IN"), Edit_FadeIN, QStringLiteral("Edit_FadeIN"), zero,
-        CheckBox_Selected_FadeIn, QStringLiteral("CheckBox_Selected_FadeIn"), QString());
-    row(QStringLiteral("GroupBox_FadeOut"), QStringLiteral("Fade-OUT"), Edit_FadeOut, QStringLiteral("Edit_FadeOut"), zero,
-        CheckBox_Selected_FadeOut, QStringLiteral("CheckBox_Selected_FadeOut"), QString());
-    row(QStringLiteral("GroupBox6"), QStringLiteral("Playback rate"), MouseUpDownEdit_StreamingMedia_PlaybackRate,
+    row(QStringLiteral("GroupBox_FadeIn"), QStringLiteral("Fade-IN"), Edit_FadeIN,
+        QStringLiteral("Edit_FadeIN"), zero, CheckBox_Selected_FadeIn,
+        QStringLiteral("CheckBox_Selected_FadeIn"), QString());
+    row(QStringLiteral("GroupBox_FadeOut"), QStringLiteral("Fade-OUT"), Edit_FadeOut,
+        QStringLiteral("Edit_FadeOut"), zero, CheckBox_Selected_FadeOut,
+        QStringLiteral("CheckBox_Selected_FadeOut"), QString());
+    row(QStringLiteral("GroupBox6"), QStringLiteral("Playback rate"),
+        MouseUpDownEdit_StreamingMedia_PlaybackRate,
         QStringLiteral("MouseUpDownEdit_StreamingMedia_PlaybackRate"), QStringLiteral("1.0000"),
-        CheckBox_Selected_StreamingMedia_PlaybackRate, QStringLiteral("CheckBox_Selected_StreamingMedia_PlaybackRate"),
-        QString());
+        CheckBox_Selected_StreamingMedia_PlaybackRate,
+        QStringLiteral("CheckBox_Selected_StreamingMedia_PlaybackRate"), QString());
     Edit_FadeIN->SetStepsPixel(10);
     Edit_FadeOut->SetStepsPixel(10);
 
@@ -270,8 +292,9 @@ TForm_WaveReferenceCommandEditor::TForm_WaveReferenceCommandEditor(QWidget* Owne
     QVBoxLayout* codecs = AddPage(QStringLiteral("Codecs"), PageControl_StreamingMediaFile_FilterSettings);
     PageControl_StreamingMediaFile_FilterSettings->setObjectName(
         QStringLiteral("PageControl_StreamingMediaFile_FilterSettings"));
-    CheckBox_Selected_StreamingMediaFile_FiltersSource = ClipDlg_NewSelected(
-        QStringLiteral("CheckBox_Selected_StreamingMediaFile_FiltersSource"), PageControl_StreamingMediaFile_FilterSettings);
+    CheckBox_Selected_StreamingMediaFile_FiltersSource =
+        ClipDlg_NewSelected(QStringLiteral("CheckBox_Selected_StreamingMediaFile_FiltersSource"),
+                            PageControl_StreamingMediaFile_FilterSettings);
     CheckBox_Selected_ResetUpdate =
         new QCheckBox(QStringLiteral("Reset"), PageControl_StreamingMediaFile_FilterSettings);
     CheckBox_Selected_ResetUpdate->setObjectName(QStringLiteral("CheckBox_Selected_ResetUpdate"));
@@ -284,7 +307,8 @@ TForm_WaveReferenceCommandEditor::TForm_WaveReferenceCommandEditor(QWidget* Owne
     };
 
     connect(Button_BrowseWaveFile, &QPushButton::clicked, this, [this] { Button_BrowseWaveFileClick(); });
-    connect(Button_StreamingMediaSource_File_Browse, &QPushButton::clicked, this, [this] { Button_BrowseWaveFileClick(); });
+    connect(Button_StreamingMediaSource_File_Browse, &QPushButton::clicked, this,
+            [this] { Button_BrowseWaveFileClick(); });
     for (QLineEdit* e : {Edit_WaveFile, Edit_StreamingMediaSource_File})
         connect(e, &QLineEdit::editingFinished, this, [this, e] { Edit_WaveFileExit(e); });
     Edit_FadeIN->OnExit = [this](QObject*) { Edit_FadeINExit(); };
@@ -313,10 +337,11 @@ TForm_WaveReferenceCommandEditor::TForm_WaveReferenceCommandEditor(QWidget* Owne
         if (!FFilling)
             StringGrid_AudioChannelMixerSetEditText(Item->column(), Item->row(), Item->text());
     });
-    connect(StringGrid_WaveplayerAssignment, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* Item) {
-        if (!FFilling)
-            StringGrid_WaveplayerAssignmentSetEditText(Item->column(), Item->row(), Item->text());
-    });
+    connect(StringGrid_WaveplayerAssignment, &QTableWidget::itemChanged, this,
+            [this](QTableWidgetItem* Item) {
+                if (!FFilling)
+                    StringGrid_WaveplayerAssignmentSetEditText(Item->column(), Item->row(), Item->text());
+            });
     connect(SpeedButton_AudioChannelMixer_OneToOne, &QPushButton::clicked, this,
             [this] { SpeedButton_AudioChannelMixer_OneToOneClick(); });
     connect(SpeedButton_AudioChannelMixer_DownMix_Stereo_Default, &QPushButton::clicked, this,
@@ -334,7 +359,8 @@ void TForm_WaveReferenceCommandEditor::Alles_Anzeigen() {
     if (!d)
         return;
     FFilling = true;
-    if (SourceTabTag || Edit_StreamingMediaSource_File->text().compare(d->SourceName(), Qt::CaseInsensitive) != 0) {
+    if (SourceTabTag ||
+        Edit_StreamingMediaSource_File->text().compare(d->SourceName(), Qt::CaseInsensitive) != 0) {
         SourceTabTag = false;
         Edit_StreamingMediaSource_File->setText(d->SourceName());
     }
@@ -351,7 +377,8 @@ void TForm_WaveReferenceCommandEditor::Alles_Anzeigen() {
     ShowMixerGrid();
     ShowWaveplayerGrid();
     MouseUpDownEdit_StreamingMedia_PlaybackRate->SetText(FloatToStrDot(float(d->PlaybackRate()), false, 7));
-    MouseUpDownEdit_StreamingMedia_AudioMasterVolume->SetText(FloatToStrDot(float(d->AudioMasterVolumeFactor()), false, 7));
+    MouseUpDownEdit_StreamingMedia_AudioMasterVolume->SetText(
+        FloatToStrDot(float(d->AudioMasterVolumeFactor()), false, 7));
     MouseUpDownEdit_StreamingMedia_PlayfromPosition->SetText(PositionToStr(d->PlayFromPos()));
     MouseUpDownEdit_StreamingMedia_PlayToPosition->SetText(PositionToStr(d->PlayToPos()));
     FFilling = false;
@@ -387,7 +414,9 @@ void TForm_WaveReferenceCommandEditor::ShowWaveplayerGrid() {
         auto* header = new QTableWidgetItem(QString::fromLatin1(Headers[c]));
         header->setFlags(header->flags() & ~Qt::ItemIsEditable);
         g->setItem(0, c, header);
-        g->setItem(1, c, new QTableWidgetItem(QString::number(New_StreamingMediaData->GetAudioMasterVolumeForWavePlayerNr(c))));
+        g->setItem(1, c,
+                   new QTableWidgetItem(
+                       QString::number(New_StreamingMediaData->GetAudioMasterVolumeForWavePlayerNr(c))));
     }
 }
 
@@ -466,7 +495,8 @@ void TForm_WaveReferenceCommandEditor::MouseUpDownEdit_StreamingMedia_PlayToPosi
     Alles_Anzeigen();
 }
 
-void TForm_WaveReferenceCommandEditor::StringGrid_AudioChannelMixerSetEditText(int Column, int Row, const QString& Text) {
+void TForm_WaveReferenceCommandEditor::StringGrid_AudioChannelMixerSetEditText(int Column, int Row,
+                                                                               const QString& Text) {
     TZRL_StreamingMediaDataObject* d = New_StreamingMediaData.get();
     if (!d || Column < 1 || Row < 1 || Column > ClipDlg_MixerSize || Row > ClipDlg_MixerSize)
         return;
@@ -480,7 +510,7 @@ void TForm_WaveReferenceCommandEditor::StringGrid_AudioChannelMixerSetEditText(i
 }
 
 void TForm_WaveReferenceCommandEditor::StringGrid_WaveplayerAssignmentSetEditText(int Column, int Row,
-                                                                                 const QString& Text) {
+                                                                                  const QString& Text) {
     TZRL_StreamingMediaDataObject* d = New_StreamingMediaData.get();
     if (!d || Row != 1 || Column < 0 || Column > 3)
         return;
@@ -541,7 +571,8 @@ void TWaveReferenceCommandEditor::DoUpdateEditorFromCommand() {
     if (!c || !c->StreamingMediaDataObject())
         return;
     if (!f->New_StreamingMediaData)
-        f->New_StreamingMediaData = std::make_unique<TZRL_StreamingMediaDataObject>(c->StreamingMediaDataObject());
+        f->New_StreamingMediaData =
+            std::make_unique<TZRL_StreamingMediaDataObject>(c->StreamingMediaDataObject());
     else
         f->New_StreamingMediaData->CopyDataFrom(c->StreamingMediaDataObject(), true, true, true);
     for (QSlider* bar : {f->TrackBar_VolumeL, f->TrackBar_VolumeR}) {
@@ -553,8 +584,9 @@ void TWaveReferenceCommandEditor::DoUpdateEditorFromCommand() {
     f->FadeOut = c->FadeOut();
     f->VolumeL = c->VolumeL();
     f->VolumeR = c->VolumeR();
-    const bool isWav = QFileInfo(f->New_StreamingMediaData->SourceName()).suffix().compare(QStringLiteral("WAV"),
-                                                                                         Qt::CaseInsensitive) == 0;
+    const bool isWav = QFileInfo(f->New_StreamingMediaData->SourceName())
+                           .suffix()
+                           .compare(QStringLiteral("WAV"), Qt::CaseInsensitive) == 0;
     f->PageControl_Editor->setTabVisible(f->PageControl_Editor->indexOf(f->TabSheet_Parameters), isWav);
 }
 
@@ -603,8 +635,8 @@ void TWaveReferenceCommandEditor::DoUpdateToCommand(TCustomCommand* ACommand) {
     d->BeginUpdate();
     if (apply(f->CheckBox_Selected_StreamingMedia_Source_File,
               d->SourceName() != w->SourceName() || d->SourceIndex() != w->SourceIndex(),
-              QStringLiteral("Source[") + w->SourceName() + QStringLiteral(", ") + QString::number(w->SourceIndex()) +
-                  QLatin1Char(']'))) {
+              QStringLiteral("Source[") + w->SourceName() + QStringLiteral(", ") +
+                  QString::number(w->SourceIndex()) + QLatin1Char(']'))) {
         // The source of the clip's media description only: the clip keeps its
         // wave file until the project sets the source from it again.
         d->SetSourceName(w->SourceName());
@@ -622,7 +654,8 @@ void TWaveReferenceCommandEditor::DoUpdateToCommand(TCustomCommand* ACommand) {
         refresh = true;
     }
     if (apply(f->CheckBox_Selected_StreamingMedia_PlaybackRate, d->PlaybackRate() != w->PlaybackRate(),
-              QStringLiteral("PlaybackRate[") + FloatToStrDot(float(w->PlaybackRate()), true, 7) + QLatin1Char(']'))) {
+              QStringLiteral("PlaybackRate[") + FloatToStrDot(float(w->PlaybackRate()), true, 7) +
+                  QLatin1Char(']'))) {
         d->SetPlaybackRate(w->PlaybackRate());
         refresh = true;
     }
@@ -635,18 +668,22 @@ void TWaveReferenceCommandEditor::DoUpdateToCommand(TCustomCommand* ACommand) {
     }
     bool playersDiffer = false;
     for (int32_t p = 0; p < 4; ++p)
-        playersDiffer |= d->GetAudioMasterVolumeForWavePlayerNr(p) != w->GetAudioMasterVolumeForWavePlayerNr(p);
-    if (apply(f->CheckBox_Selected_WaveplayerAssignment, playersDiffer, QStringLiteral("WaveplayerVolume[ABCD]")))
+        playersDiffer |=
+            d->GetAudioMasterVolumeForWavePlayerNr(p) != w->GetAudioMasterVolumeForWavePlayerNr(p);
+    if (apply(f->CheckBox_Selected_WaveplayerAssignment, playersDiffer,
+              QStringLiteral("WaveplayerVolume[ABCD]")))
         for (int32_t p = 0; p < 4; ++p)
             d->SetAudioMasterVolumeForWavePlayerNr(p, w->GetAudioMasterVolumeForWavePlayerNr(p));
-    if (apply(f->CheckBox_Selected_AudioChannelMixer, !ClipDlg_SameMixer(*d, *w), QStringLiteral("AudioChannelMixer[..]"))) {
+    if (apply(f->CheckBox_Selected_AudioChannelMixer, !ClipDlg_SameMixer(*d, *w),
+              QStringLiteral("AudioChannelMixer[..]"))) {
         for (int32_t i = 0; i < ClipDlg_MixerSize; ++i)
             for (int32_t o = 0; o < ClipDlg_MixerSize; ++o)
                 d->SetAudioChannelMixer_Factor(i, o, w->GetAudioChannelMixer_Factor(i, o));
         refresh = true;
     }
     if (apply(f->CheckBox_Selected_AudioStreamID, d->AudioSourceIndex() != w->AudioSourceIndex(),
-              QStringLiteral("AudioSourceIndex[") + QString::number(w->AudioSourceIndex()) + QLatin1Char(']'))) {
+              QStringLiteral("AudioSourceIndex[") + QString::number(w->AudioSourceIndex()) +
+                  QLatin1Char(']'))) {
         d->SetAudioSourceIndex(w->AudioSourceIndex());
         refresh = true;
     }
@@ -658,7 +695,8 @@ void TWaveReferenceCommandEditor::DoUpdateToCommand(TCustomCommand* ACommand) {
         bool differs = wi->NeedsUpdateData();
         for (size_t i = 0; i < mine.size(); ++i)
             differs |= !ClipDlg_SameConfig(mine[i], wanted[i]);
-        if (apply(f->CheckBox_Selected_StreamingMediaFile_FiltersSource, differs, QStringLiteral("Preferred codec[..]"))) {
+        if (apply(f->CheckBox_Selected_StreamingMediaFile_FiltersSource, differs,
+                  QStringLiteral("Preferred codec[..]"))) {
             refresh = true;
             if (ACommand == f->Command() || f->CheckBox_Selected_ResetUpdate->isChecked()) {
                 di->SetPreferred_Source(wanted[0]);

@@ -2,23 +2,22 @@
 
 #include "core/Global_Log.h"
 #include "core/Globale_Definitionen.h"
+#include "core/Globale_Definitionen_Designtime.h"
+#include "core/Globale_Definitionen_Texts.h"
 #include "core/HighPerformanceTimer.h"
 #include "core/MessageBox.h"
 #include "core/ProcessMemory.h"
-#include "core/Globale_Definitionen_Designtime.h"
-#include "core/Globale_Definitionen_Texts.h"
 #include "model/GlobalMedia_Manager.h"
 #include "network/Network_TextHelpers.h"
 #include "network/ZRL_LAN_Adapter_Manager.h"
 #include "ui/forms/controls/ZRL_Components_Edit.h"
 
-#include <QCheckBox>
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
-#include <QTimer>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -28,9 +27,10 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSpinBox>
+#include <QTimer>
 #include <QVBoxLayout>
-#include <climits>
 #include <algorithm>
+#include <climits>
 #include <exception>
 #include <initializer_list>
 
@@ -100,11 +100,12 @@ TFrame_KTR_LAN_Adapter_Device::TFrame_KTR_LAN_Adapter_Device(QWidget* Owner) : Q
     Edit_Port->setObjectName(QStringLiteral("Edit_Port"));
     Edit_Port->setEnabled(false);
     Edit_Port->setToolTip(QStringLiteral("Portnumber of KTR-NET Adapter (5000, double-click to reset)"));
-    CheckBox_AdapterEnabled = FrameCheck(QStringLiteral("CheckBox_AdapterEnabled"), QStringLiteral("Enabled"),
-                                         QStringLiteral("Enabled/Disable usage of this KTR LAN-Adapter"), GroupBox_LAN_Adapter);
-    CheckBox_AdapterConnected =
-        FrameCheck(QStringLiteral("CheckBox_AdapterConnected"), QStringLiteral("Connected"),
-                   QStringLiteral("If checked, this KTR LAN-Adapter is connected and working"), GroupBox_LAN_Adapter);
+    CheckBox_AdapterEnabled =
+        FrameCheck(QStringLiteral("CheckBox_AdapterEnabled"), QStringLiteral("Enabled"),
+                   QStringLiteral("Enabled/Disable usage of this KTR LAN-Adapter"), GroupBox_LAN_Adapter);
+    CheckBox_AdapterConnected = FrameCheck(
+        QStringLiteral("CheckBox_AdapterConnected"), QStringLiteral("Connected"),
+        QStringLiteral("If checked, this KTR LAN-Adapter is connected and working"), GroupBox_LAN_Adapter);
     CheckBox_AdapterConnected->setEnabled(false);
     adapterRow->addWidget(ComboBox_Host, 1);
     adapterRow->addWidget(Edit_Port);
@@ -149,18 +150,23 @@ TFrame_KTR_LAN_Adapter_Device::TFrame_KTR_LAN_Adapter_Device(QWidget* Owner) : Q
                                         QStringLiteral("Enabled/Disable sending timecode"), midi);
     CheckBox_SendTimecode_FullMessage = FrameCheck(
         QStringLiteral("CheckBox_SendTimecode_FullMessage"), QStringLiteral("MMC"),
-        QStringLiteral("Send \"Midi Machine Control\" messages when not playing and playback position changes"), midi);
+        QStringLiteral(
+            "Send \"Midi Machine Control\" messages when not playing and playback position changes"),
+        midi);
     Label_Pre = FrameLabel(QStringLiteral("Label_Pre"), QStringLiteral("Pre:"), midi);
-    MouseUpDownEdit_Timecode_PrerolTime = FrameNumber(QStringLiteral("MouseUpDownEdit_Timecode_PrerolTime"),
-                                                      QStringLiteral("Preroll time: Add this time to the timecode when starting"), midi);
+    MouseUpDownEdit_Timecode_PrerolTime =
+        FrameNumber(QStringLiteral("MouseUpDownEdit_Timecode_PrerolTime"),
+                    QStringLiteral("Preroll time: Add this time to the timecode when starting"), midi);
     // The preroll is set through the settings and reset by "Default".
     Label_Pre->hide();
     MouseUpDownEdit_Timecode_PrerolTime->hide();
     MouseUpDownEdit_Timecode_Tolerancy = FrameNumber(
         QStringLiteral("MouseUpDownEdit_Timecode_Tolerancy"),
-        QStringLiteral("Tolerancy: Stop playback after no timecode is received for longer than <tolerancy>"), midi);
-    MouseUpDownEdit_Timecode_Offset = FrameNumber(QStringLiteral("MouseUpDownEdit_Timecode_Offset"),
-                                                  QStringLiteral("Offset time - permanently added to incoming timecode"), midi);
+        QStringLiteral("Tolerancy: Stop playback after no timecode is received for longer than <tolerancy>"),
+        midi);
+    MouseUpDownEdit_Timecode_Offset =
+        FrameNumber(QStringLiteral("MouseUpDownEdit_Timecode_Offset"),
+                    QStringLiteral("Offset time - permanently added to incoming timecode"), midi);
     Button_Default = new QPushButton(QStringLiteral("Default"), midi);
     Button_Default->setObjectName(QStringLiteral("Button_Default"));
     Button_Default->setToolTip(QStringLiteral("Reset all values to their default-values"));
@@ -174,14 +180,17 @@ TFrame_KTR_LAN_Adapter_Device::TFrame_KTR_LAN_Adapter_Device(QWidget* Owner) : Q
     midiGrid->addWidget(MouseUpDownEdit_Timecode_Tolerancy, 2, 1);
     midiGrid->addWidget(new QLabel(QStringLiteral("Off:"), midi), 2, 2);
     midiGrid->addWidget(MouseUpDownEdit_Timecode_Offset, 2, 3);
-    auto infos = [](QWidget* Parent, const QString& Prefix, QLabel*& Infos, QLabel*& Front, QLabel*& End, QWidget*& AddPanel,
-                    QLabel*& At, QLabel*& Diff, QLabel*& Interval) {
+    auto infos = [](QWidget* Parent, const QString& Prefix, QLabel*& Infos, QLabel*& Front, QLabel*& End,
+                    QWidget*& AddPanel, QLabel*& At, QLabel*& Diff, QLabel*& Interval) {
         auto* panel = new QWidget(Parent);
         auto* row = new QHBoxLayout(panel);
         row->setContentsMargins(0, 0, 0, 0);
-        Infos = FrameLabel(QStringLiteral("Label_") + Prefix + QStringLiteral("Infos"), QStringLiteral("off..."), panel);
-        Front = FrameLabel(QStringLiteral("Label_") + Prefix + QStringLiteral("_AccuracyFront"), QStringLiteral("Accuracy:"), panel);
-        End = FrameLabel(QStringLiteral("Label_") + Prefix + QStringLiteral("_AccuracyEnd"), QStringLiteral("0ms"), panel);
+        Infos = FrameLabel(QStringLiteral("Label_") + Prefix + QStringLiteral("Infos"),
+                           QStringLiteral("off..."), panel);
+        Front = FrameLabel(QStringLiteral("Label_") + Prefix + QStringLiteral("_AccuracyFront"),
+                           QStringLiteral("Accuracy:"), panel);
+        End = FrameLabel(QStringLiteral("Label_") + Prefix + QStringLiteral("_AccuracyEnd"),
+                         QStringLiteral("0ms"), panel);
         row->addWidget(Infos, 1);
         row->addWidget(Front);
         row->addWidget(End);
@@ -189,16 +198,20 @@ TFrame_KTR_LAN_Adapter_Device::TFrame_KTR_LAN_Adapter_Device(QWidget* Owner) : Q
         AddPanel->setObjectName(QStringLiteral("Panel_") + Prefix + QStringLiteral("AddInfos"));
         auto* addRow = new QHBoxLayout(AddPanel);
         addRow->setContentsMargins(0, 0, 0, 0);
-        At = FrameLabel(QStringLiteral("Label_") + Prefix + QStringLiteral("EventAtTime"), QString(), AddPanel);
-        Diff = FrameLabel(QStringLiteral("Label_") + Prefix + QStringLiteral("ToPlayPositionDiff"), QStringLiteral("Diff: 100ms"), AddPanel);
-        Interval = FrameLabel(QStringLiteral("Label_") + Prefix + QStringLiteral("Interval"), QStringLiteral("I: 0ms"), AddPanel);
+        At = FrameLabel(QStringLiteral("Label_") + Prefix + QStringLiteral("EventAtTime"), QString(),
+                        AddPanel);
+        Diff = FrameLabel(QStringLiteral("Label_") + Prefix + QStringLiteral("ToPlayPositionDiff"),
+                          QStringLiteral("Diff: 100ms"), AddPanel);
+        Interval = FrameLabel(QStringLiteral("Label_") + Prefix + QStringLiteral("Interval"),
+                              QStringLiteral("I: 0ms"), AddPanel);
         addRow->addWidget(At, 1);
         addRow->addWidget(Diff);
         addRow->addWidget(Interval);
         return panel;
     };
-    midiGrid->addWidget(infos(midi, QStringLiteral("Timecode"), Label_TimecodeInfos, Label_Timecode_AccuracyFront,
-                              Label_Timecode_AccuracyEnd, Panel_TimecodeAddInfos, Label_TimecodeEventAtTime,
+    midiGrid->addWidget(infos(midi, QStringLiteral("Timecode"), Label_TimecodeInfos,
+                              Label_Timecode_AccuracyFront, Label_Timecode_AccuracyEnd,
+                              Panel_TimecodeAddInfos, Label_TimecodeEventAtTime,
                               Label_TimecodeToPlayPositionDiff, Label_TimecodeInterval),
                         3, 0, 1, 4);
     midiGrid->addWidget(Panel_TimecodeAddInfos, 4, 0, 1, 4);
@@ -208,28 +221,33 @@ TFrame_KTR_LAN_Adapter_Device::TFrame_KTR_LAN_Adapter_Device(QWidget* Owner) : Q
     auto* free = new QGroupBox(QStringLiteral("Free Timecode"), this);
     free->setObjectName(QStringLiteral("GroupBox_Timecode_Free"));
     auto* freeGrid = new QGridLayout(free);
-    CheckBox_SyncToFreeTimecode = FrameCheck(QStringLiteral("CheckBox_SyncToFreeTimecode"), QStringLiteral("Read"),
-                                             QStringLiteral("Enabled/Disable syncing to timecode"), free);
+    CheckBox_SyncToFreeTimecode =
+        FrameCheck(QStringLiteral("CheckBox_SyncToFreeTimecode"), QStringLiteral("Read"),
+                   QStringLiteral("Enabled/Disable syncing to timecode"), free);
     MouseUpDownEdit_FreeTimecode_PreOffset = FrameNumber(
         QStringLiteral("MouseUpDownEdit_FreeTimecode_PreOffset"),
         QStringLiteral("PRE Offset time - subtracted from incoming timecode BEFORE factor is applied"), free);
     CheckBox_FreeTimecode_PreOffset_Hexadecimal =
         FrameCheck(QStringLiteral("CheckBox_FreeTimecode_PreOffset_Hexadecimal"), QString(),
                    QStringLiteral("HEX - display offset1 as hexadezimal value"), free);
-    MouseUpDownEdit_FreeTimecode_Factor = FrameNumber(QStringLiteral("MouseUpDownEdit_FreeTimecode_Factor"),
-                                                      QStringLiteral("Factor to multiplicate with incoming timecode"), free);
+    MouseUpDownEdit_FreeTimecode_Factor =
+        FrameNumber(QStringLiteral("MouseUpDownEdit_FreeTimecode_Factor"),
+                    QStringLiteral("Factor to multiplicate with incoming timecode"), free);
     Edit_FreeTimecode_BaseString = new QLineEdit(free);
     Edit_FreeTimecode_BaseString->setObjectName(QStringLiteral("Edit_FreeTimecode_BaseString"));
     Edit_FreeTimecode_BaseString->setToolTip(QStringLiteral("Base string for identifying incoming timecode"));
     Edit_FreeTimecode_FormatString = new QLineEdit(free);
     Edit_FreeTimecode_FormatString->setObjectName(QStringLiteral("Edit_FreeTimecode_FormatString"));
-    Edit_FreeTimecode_FormatString->setToolTip(QStringLiteral(
-        "The format of the timecode-data itself (H = Hex, D = Decimal, all other chars = ignore input character)"));
-    MouseUpDownEdit_FreeTimecode_Offset = FrameNumber(QStringLiteral("MouseUpDownEdit_FreeTimecode_Offset"),
-                                                      QStringLiteral("Offset time - added to resulting timecode"), free);
+    Edit_FreeTimecode_FormatString->setToolTip(
+        QStringLiteral("The format of the timecode-data itself (H = Hex, D = Decimal, all other chars = "
+                       "ignore input character)"));
+    MouseUpDownEdit_FreeTimecode_Offset =
+        FrameNumber(QStringLiteral("MouseUpDownEdit_FreeTimecode_Offset"),
+                    QStringLiteral("Offset time - added to resulting timecode"), free);
     MouseUpDownEdit_FreeTimecode_Offset->setText(QStringLiteral("0:00:00.000"));
     SpinEdit_FreeTimeCodeAbsorbabilityValue = new QSpinBox(free);
-    SpinEdit_FreeTimeCodeAbsorbabilityValue->setObjectName(QStringLiteral("SpinEdit_FreeTimeCodeAbsorbabilityValue"));
+    SpinEdit_FreeTimeCodeAbsorbabilityValue->setObjectName(
+        QStringLiteral("SpinEdit_FreeTimeCodeAbsorbabilityValue"));
     SpinEdit_FreeTimeCodeAbsorbabilityValue->setRange(1, 100);
     freeGrid->addWidget(CheckBox_SyncToFreeTimecode, 0, 0);
     freeGrid->addWidget(new QLabel(QStringLiteral("Offset1:"), free), 1, 0);
@@ -245,8 +263,9 @@ TFrame_KTR_LAN_Adapter_Device::TFrame_KTR_LAN_Adapter_Device(QWidget* Owner) : Q
     freeGrid->addWidget(MouseUpDownEdit_FreeTimecode_Offset, 3, 1);
     freeGrid->addWidget(new QLabel(QStringLiteral("Absorbability:"), free), 3, 3);
     freeGrid->addWidget(SpinEdit_FreeTimeCodeAbsorbabilityValue, 3, 4);
-    freeGrid->addWidget(infos(free, QStringLiteral("FreeTimecode"), Label_FreeTimecodeInfos, Label_FreeTimecode_AccuracyFront,
-                              Label_FreeTimecode_AccuracyEnd, Panel_FreeTimecodeAddInfos, Label_FreeTimecodeEventAtTime,
+    freeGrid->addWidget(infos(free, QStringLiteral("FreeTimecode"), Label_FreeTimecodeInfos,
+                              Label_FreeTimecode_AccuracyFront, Label_FreeTimecode_AccuracyEnd,
+                              Panel_FreeTimecodeAddInfos, Label_FreeTimecodeEventAtTime,
                               Label_FreeTimecodeToPlayPositionDiff, Label_FreeTimecodeInterval),
                         4, 0, 1, 5);
     freeGrid->addWidget(Panel_FreeTimecodeAddInfos, 5, 0, 1, 5);
@@ -264,7 +283,8 @@ TFrame_KTR_LAN_Adapter_Device::TFrame_KTR_LAN_Adapter_Device(QWidget* Owner) : Q
     clicked(CheckBox_AdapterEnabled, &TFrame_KTR_LAN_Adapter_Device::CheckBox_AdapterEnabledClick);
     clicked(CheckBox_SyncToTimeCode, &TFrame_KTR_LAN_Adapter_Device::CheckBox_SyncToTimeCodeClick);
     clicked(CheckBox_Send_Timecode, &TFrame_KTR_LAN_Adapter_Device::CheckBox_Send_TimecodeClick);
-    clicked(CheckBox_SendTimecode_FullMessage, &TFrame_KTR_LAN_Adapter_Device::CheckBox_SendTimecode_FullMessageClick);
+    clicked(CheckBox_SendTimecode_FullMessage,
+            &TFrame_KTR_LAN_Adapter_Device::CheckBox_SendTimecode_FullMessageClick);
     clicked(CheckBox_SyncToFreeTimecode, &TFrame_KTR_LAN_Adapter_Device::CheckBox_SyncToFreeTimecodeClick);
     clicked(CheckBox_FreeTimecode_PreOffset_Hexadecimal,
             &TFrame_KTR_LAN_Adapter_Device::CheckBox_FreeTimecode_PreOffset_HexadecimalClick);
@@ -274,13 +294,21 @@ TFrame_KTR_LAN_Adapter_Device::TFrame_KTR_LAN_Adapter_Device(QWidget* Owner) : Q
                 (this->*Handler)();
         };
     };
-    changed(MouseUpDownEdit_Timecode_PrerolTime, &TFrame_KTR_LAN_Adapter_Device::MouseUpDownEdit_Timecode_PrerolTimeChange);
-    changed(MouseUpDownEdit_Timecode_Tolerancy, &TFrame_KTR_LAN_Adapter_Device::MouseUpDownEdit_Timecode_TolerancyChange);
-    changed(MouseUpDownEdit_Timecode_Offset, &TFrame_KTR_LAN_Adapter_Device::MouseUpDownEdit_Timecode_OffsetChange);
-    changed(MouseUpDownEdit_FreeTimecode_Factor, &TFrame_KTR_LAN_Adapter_Device::MouseUpDownEdit_FreeTimecode_FactorChange);
-    changed(MouseUpDownEdit_FreeTimecode_Offset, &TFrame_KTR_LAN_Adapter_Device::MouseUpDownEdit_FreeTimecode_OffsetChange);
-    MouseUpDownEdit_FreeTimecode_PreOffset->OnExit = [this](QObject*) { MouseUpDownEdit_FreeTimecode_PreOffsetExit(); };
-    connect(Edit_FreeTimecode_BaseString, &QLineEdit::textEdited, this, [this] { Edit_FreeTimecode_BaseStringChange(); });
+    changed(MouseUpDownEdit_Timecode_PrerolTime,
+            &TFrame_KTR_LAN_Adapter_Device::MouseUpDownEdit_Timecode_PrerolTimeChange);
+    changed(MouseUpDownEdit_Timecode_Tolerancy,
+            &TFrame_KTR_LAN_Adapter_Device::MouseUpDownEdit_Timecode_TolerancyChange);
+    changed(MouseUpDownEdit_Timecode_Offset,
+            &TFrame_KTR_LAN_Adapter_Device::MouseUpDownEdit_Timecode_OffsetChange);
+    changed(MouseUpDownEdit_FreeTimecode_Factor,
+            &TFrame_KTR_LAN_Adapter_Device::MouseUpDownEdit_FreeTimecode_FactorChange);
+    changed(MouseUpDownEdit_FreeTimecode_Offset,
+            &TFrame_KTR_LAN_Adapter_Device::MouseUpDownEdit_FreeTimecode_OffsetChange);
+    MouseUpDownEdit_FreeTimecode_PreOffset->OnExit = [this](QObject*) {
+        MouseUpDownEdit_FreeTimecode_PreOffsetExit();
+    };
+    connect(Edit_FreeTimecode_BaseString, &QLineEdit::textEdited, this,
+            [this] { Edit_FreeTimecode_BaseStringChange(); });
     connect(Edit_FreeTimecode_FormatString, &QLineEdit::textEdited, this,
             [this] { Edit_FreeTimecode_FormatStringChange(); });
     connect(SpinEdit_FreeTimeCodeAbsorbabilityValue, &QSpinBox::valueChanged, this, [this] {
@@ -288,7 +316,8 @@ TFrame_KTR_LAN_Adapter_Device::TFrame_KTR_LAN_Adapter_Device(QWidget* Owner) : Q
             SpinEdit_FreeTimeCodeAbsorbabilityValueChange();
     });
     connect(ComboBox_Host->lineEdit(), &QLineEdit::editingFinished, this, [this] { ComboBox_HostExit(); });
-    connect(ComboBox_DataToSend->lineEdit(), &QLineEdit::returnPressed, this, [this] { ComboBox_DataToSendEnter(); });
+    connect(ComboBox_DataToSend->lineEdit(), &QLineEdit::returnPressed, this,
+            [this] { ComboBox_DataToSendEnter(); });
     connect(Button_Default, &QPushButton::clicked, this, [this] { Button_DefaultClick(); });
 
     auto* update = new QAction(QStringLiteral("Update KTR LAN-Adapter driver..."), GroupBox_LAN_Adapter);
@@ -297,9 +326,10 @@ TFrame_KTR_LAN_Adapter_Device::TFrame_KTR_LAN_Adapter_Device(QWidget* Owner) : Q
     GroupBox_LAN_Adapter->setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(update, &QAction::triggered, this, [this] { MI_Update_LAN_AdapterClick(); });
     OpenDialog_Update_LAN_Adapter = [this] {
-        return QFileDialog::getOpenFileName(this, QString(), Path_Configuration(),
-                                            QStringLiteral("KTR LAN Adapter - Driver for controller 0 (*.KTR_LAN_Adapter_Driver0);;"
-                                                           "KTR LAN Adapter - Driver for controller 1 (*.KTR_LAN_Adapter_Driver1)"));
+        return QFileDialog::getOpenFileName(
+            this, QString(), Path_Configuration(),
+            QStringLiteral("KTR LAN Adapter - Driver for controller 0 (*.KTR_LAN_Adapter_Driver0);;"
+                           "KTR LAN Adapter - Driver for controller 1 (*.KTR_LAN_Adapter_Driver1)"));
     };
     UpdateWait = [](int MS) {
         QEventLoop loop;
@@ -342,7 +372,9 @@ void TFrame_KTR_LAN_Adapter_Device::SetAssigned_LAN_AdapterDevice(TZRL_LAN_Adapt
     Value->OnAdapter_ClientError = [this](QObject*, TSocket, int ErrorCode, const QString& ErrorMsg) {
         Adapter_ClientError(ErrorCode, ErrorMsg);
     };
-    Value->OnAdapter_ClientHintOutput = [this](QObject*, const QString& HintMsg) { Adapter_ClientHintOutput(HintMsg); };
+    Value->OnAdapter_ClientHintOutput = [this](QObject*, const QString& HintMsg) {
+        Adapter_ClientHintOutput(HintMsg);
+    };
     ShowFromDevice();
 }
 
@@ -436,7 +468,8 @@ void TFrame_KTR_LAN_Adapter_Device::Adapter_ClientDisconnected() {
 void TFrame_KTR_LAN_Adapter_Device::Adapter_ClientError(int ErrorCode, const QString& ErrorMsg) {
     const QString time = TimeText();
     InsertStatus(time + QStringLiteral("  ") + ErrorMsg);
-    ComboBox_Adapter_Status->setToolTip(QStringLiteral("Last error (") + time + QStringLiteral("): ") + ErrorMsg);
+    ComboBox_Adapter_Status->setToolTip(QStringLiteral("Last error (") + time + QStringLiteral("): ") +
+                                        ErrorMsg);
     FMerkerLastSocketErrorCode = ErrorCode;
     FMerkerLastSocketErrorMsg = ErrorMsg;
 }
@@ -459,7 +492,8 @@ void TFrame_KTR_LAN_Adapter_Device::ComboBox_HostExit() {
 
 void TFrame_KTR_LAN_Adapter_Device::ComboBox_DataToSendEnter() {
     if (FAssigned_LAN_AdapterDevice && FAssigned_LAN_AdapterDevice->Connected())
-        FAssigned_LAN_AdapterDevice->SendStr(nethelp::TextToAnsi(ComboBox_DataToSend->currentText() + QLatin1Char('\n')));
+        FAssigned_LAN_AdapterDevice->SendStr(
+            nethelp::TextToAnsi(ComboBox_DataToSend->currentText() + QLatin1Char('\n')));
 }
 
 void TFrame_KTR_LAN_Adapter_Device::CheckBox_SyncToTimeCodeClick() {
@@ -480,7 +514,8 @@ void TFrame_KTR_LAN_Adapter_Device::CheckBox_Send_TimecodeClick() {
 
 void TFrame_KTR_LAN_Adapter_Device::CheckBox_SendTimecode_FullMessageClick() {
     if (FAssigned_LAN_AdapterDevice)
-        FAssigned_LAN_AdapterDevice->SetEnableTimecodeSendingFullMessage(CheckBox_SendTimecode_FullMessage->isChecked());
+        FAssigned_LAN_AdapterDevice->SetEnableTimecodeSendingFullMessage(
+            CheckBox_SendTimecode_FullMessage->isChecked());
 }
 
 void TFrame_KTR_LAN_Adapter_Device::MouseUpDownEdit_Timecode_PrerolTimeChange() {
@@ -554,7 +589,8 @@ void TFrame_KTR_LAN_Adapter_Device::MouseUpDownEdit_FreeTimecode_PreOffsetExit()
 void TFrame_KTR_LAN_Adapter_Device::CheckBox_FreeTimecode_PreOffset_HexadecimalClick() {
     if (!FAssigned_LAN_AdapterDevice)
         return;
-    FAssigned_LAN_AdapterDevice->SetFreeTimecode_PreOffset_Hexadecimal(CheckBox_FreeTimecode_PreOffset_Hexadecimal->isChecked());
+    FAssigned_LAN_AdapterDevice->SetFreeTimecode_PreOffset_Hexadecimal(
+        CheckBox_FreeTimecode_PreOffset_Hexadecimal->isChecked());
     ShowPreOffset();
 }
 
@@ -577,12 +613,14 @@ void TFrame_KTR_LAN_Adapter_Device::Edit_FreeTimecode_FormatStringChange() {
 
 void TFrame_KTR_LAN_Adapter_Device::MouseUpDownEdit_FreeTimecode_OffsetChange() {
     if (FAssigned_LAN_AdapterDevice)
-        FAssigned_LAN_AdapterDevice->SetFreeTimeCodeOffset(TextToPosition(MouseUpDownEdit_FreeTimecode_Offset->text()));
+        FAssigned_LAN_AdapterDevice->SetFreeTimeCodeOffset(
+            TextToPosition(MouseUpDownEdit_FreeTimecode_Offset->text()));
 }
 
 void TFrame_KTR_LAN_Adapter_Device::SpinEdit_FreeTimeCodeAbsorbabilityValueChange() {
     if (FAssigned_LAN_AdapterDevice)
-        FAssigned_LAN_AdapterDevice->SetFreeTimeCodeAbsorbabilityValue(SpinEdit_FreeTimeCodeAbsorbabilityValue->value());
+        FAssigned_LAN_AdapterDevice->SetFreeTimeCodeAbsorbabilityValue(
+            SpinEdit_FreeTimeCodeAbsorbabilityValue->value());
 }
 
 // ----- the firmware update -----
@@ -633,8 +671,10 @@ QString TFrame_KTR_LAN_Adapter_Device::MI_Update_LAN_AdapterClick() {
         UpdateWait(100);
         elapsed += 100;
         RefreshWindowsIfDueFromCore();
-        if (!WaitForReadedData(1000, elapsed) || !FLastReadedData.contains(QLatin1String("DataFlash:sendstream\n"))) {
-            const QString m = QStringLiteral("DataFlash:sendstream expected (") + FLastReadedData + QLatin1Char(')');
+        if (!WaitForReadedData(1000, elapsed) ||
+            !FLastReadedData.contains(QLatin1String("DataFlash:sendstream\n"))) {
+            const QString m =
+                QStringLiteral("DataFlash:sendstream expected (") + FLastReadedData + QLatin1Char(')');
             fail(m, m);
         } else {
             FReadedDataEvent = false;
@@ -654,15 +694,19 @@ QString TFrame_KTR_LAN_Adapter_Device::MI_Update_LAN_AdapterClick() {
                     break;
             }
             if (!FScanForReadedDataFound.contains(QLatin1String("DataFlash:writebank:OK\n"))) {
-                const QString m = QStringLiteral("DataFlash:writebank:OK expected (") + FLastReadedData + QLatin1Char(')');
+                const QString m =
+                    QStringLiteral("DataFlash:writebank:OK expected (") + FLastReadedData + QLatin1Char(')');
                 fail(m, m + QLatin1Char(' ') + QString::number(size) + QStringLiteral("bytes"));
             } else {
                 FReadedDataEvent = false;
                 FLastReadedData.clear();
                 SetScanForReadedDataIn(QStringLiteral("DataFlash:burnbank:"));
-                d->SendStr(nethelp::TextToAnsi(QStringLiteral("DataFlash:burnbank=") + bank + QLatin1Char('\n')));
-                LogMessage(QStringLiteral("WAITING for 'DataFlash:burnbank:OK', this may take 2 minutes (ESC = break)..."),
-                           true, QLatin1String(LANAdapterFrameLogSource), false);
+                d->SendStr(
+                    nethelp::TextToAnsi(QStringLiteral("DataFlash:burnbank=") + bank + QLatin1Char('\n')));
+                LogMessage(
+                    QStringLiteral(
+                        "WAITING for 'DataFlash:burnbank:OK', this may take 2 minutes (ESC = break)..."),
+                    true, QLatin1String(LANAdapterFrameLogSource), false);
                 UpdateWait(1000);
                 int64_t burning = 0;
                 escape();
@@ -677,9 +721,11 @@ QString TFrame_KTR_LAN_Adapter_Device::MI_Update_LAN_AdapterClick() {
                 }
                 if (FScanForReadedDataFound.contains(QLatin1String("DataFlash:burnbank:OK\n"))) {
                     result = QStringLiteral("Driver update OK (") + FLastReadedData + QLatin1Char(')');
-                    KTRMessageBox(FLastReadedData, QStringLiteral("Driver update OK"), MB_OK | MB_ICONINFORMATION, 0);
+                    KTRMessageBox(FLastReadedData, QStringLiteral("Driver update OK"),
+                                  MB_OK | MB_ICONINFORMATION, 0);
                 } else {
-                    const QString m = QStringLiteral("DataFlash:burnbank:OK expected (") + FLastReadedData + QLatin1Char(')');
+                    const QString m = QStringLiteral("DataFlash:burnbank:OK expected (") + FLastReadedData +
+                                      QLatin1Char(')');
                     fail(m, m);
                 }
             }
@@ -705,14 +751,17 @@ void TFrame_KTR_LAN_Adapter_Device::IdleAction(QObject* /*Sender*/, int64_t /*Id
         TGlobalMediaManager* m = GlobalMediaManager();
         const bool reading = m && m->FTimeCodeReadingActive.load();
         const TMediaTimeCodeState state = m ? m->TimeCodeState() : TMediaTimeCodeState{};
-        auto showState = [&](QWidget* Panel, int& Tag, QLabel* Infos, const QString& InfoText, QLabel* Interval,
-                             QLabel* Diff, QLabel* At, const QString& AtText, QLabel* Front, QLabel* End) {
+        auto showState = [&](QWidget* Panel, int& Tag, QLabel* Infos, const QString& InfoText,
+                             QLabel* Interval, QLabel* Diff, QLabel* At, const QString& AtText, QLabel* Front,
+                             QLabel* End) {
             if (reading && state.EventNr != Tag) {
                 Tag = state.EventNr;
                 Panel->setEnabled(true);
                 Infos->setText(prefix + InfoText);
-                Interval->setText(QStringLiteral("I: ") + QString::number(state.EventInterval) + QStringLiteral("ms"));
-                Diff->setText(QStringLiteral("Diff: ") + QString::number(state.PlaypositionDiffMS) + QStringLiteral("ms"));
+                Interval->setText(QStringLiteral("I: ") + QString::number(state.EventInterval) +
+                                  QStringLiteral("ms"));
+                Diff->setText(QStringLiteral("Diff: ") + QString::number(state.PlaypositionDiffMS) +
+                              QStringLiteral("ms"));
                 At->setText(AtText);
                 Front->setText(state.EventAccuracyInfoStr);
                 End->setText(state.EventAccuracyValueStr);
@@ -728,18 +777,22 @@ void TFrame_KTR_LAN_Adapter_Device::IdleAction(QObject* /*Sender*/, int64_t /*Id
         for (QWidget* w : std::initializer_list<QWidget*>{
                  MouseUpDownEdit_FreeTimecode_Offset, MouseUpDownEdit_FreeTimecode_Factor,
                  MouseUpDownEdit_FreeTimecode_PreOffset, SpinEdit_FreeTimeCodeAbsorbabilityValue,
-                 Edit_FreeTimecode_BaseString, Edit_FreeTimecode_FormatString, MouseUpDownEdit_Timecode_PrerolTime})
+                 Edit_FreeTimecode_BaseString, Edit_FreeTimecode_FormatString,
+                 MouseUpDownEdit_Timecode_PrerolTime})
             w->setEnabled(freeOn);
         if (freeOn)
-            showState(Panel_FreeTimecodeAddInfos, FFreeTimecodePanelTag, Label_FreeTimecodeInfos, d->FreeTimeCodeInfoStr(),
-                      Label_FreeTimecodeInterval, Label_FreeTimecodeToPlayPositionDiff, Label_FreeTimecodeEventAtTime,
+            showState(Panel_FreeTimecodeAddInfos, FFreeTimecodePanelTag, Label_FreeTimecodeInfos,
+                      d->FreeTimeCodeInfoStr(), Label_FreeTimecodeInterval,
+                      Label_FreeTimecodeToPlayPositionDiff, Label_FreeTimecodeEventAtTime,
                       QStringLiteral("TC in: ") + QString::number(d->FreeTimeCodeIncomingTimePosition()) +
-                          QStringLiteral("  out: ") + PositionText(state.Playposition) + QStringLiteral("  Speed: ") +
-                          FloatToStrDot(float(state.PlaybackRate), false, 5),
+                          QStringLiteral("  out: ") + PositionText(state.Playposition) +
+                          QStringLiteral("  Speed: ") + FloatToStrDot(float(state.PlaybackRate), false, 5),
                       Label_FreeTimecode_AccuracyFront, Label_FreeTimecode_AccuracyEnd);
 
         // MIDI timecode by mode: 1 read, 2 send, 3 neither.
-        const int mode = CheckBox_SyncToTimeCode->isChecked() ? 1 : CheckBox_Send_Timecode->isChecked() ? 2 : 3;
+        const int mode = CheckBox_SyncToTimeCode->isChecked()  ? 1
+                         : CheckBox_Send_Timecode->isChecked() ? 2
+                                                               : 3;
         if (mode != FModeTag) {
             FModeTag = mode;
             CheckBox_SendTimecode_FullMessage->setEnabled(mode == 2);
@@ -756,7 +809,8 @@ void TFrame_KTR_LAN_Adapter_Device::IdleAction(QObject* /*Sender*/, int64_t /*Id
         if (mode == 1)
             showState(Panel_TimecodeAddInfos, FTimecodePanelTag, Label_TimecodeInfos, d->TimeCodeInfoStr(),
                       Label_TimecodeInterval, Label_TimecodeToPlayPositionDiff, Label_TimecodeEventAtTime,
-                      PositionText(state.Playposition), Label_Timecode_AccuracyFront, Label_Timecode_AccuracyEnd);
+                      PositionText(state.Playposition), Label_Timecode_AccuracyFront,
+                      Label_Timecode_AccuracyEnd);
         else if (FTimecodePanelTag != -1) {
             FTimecodePanelTag = -1;
             Panel_TimecodeAddInfos->setEnabled(false);
@@ -774,8 +828,9 @@ void TFrame_KTR_LAN_Adapter_Device::IdleAction(QObject* /*Sender*/, int64_t /*Id
         if (!FrameFocused(ComboBox_Adapter_Status) && ComboBox_Adapter_Status->count() > 0)
             ComboBox_Adapter_Status->setCurrentIndex(0);
     } catch (const std::exception& e) {
-        LogMessage(QStringLiteral("TFrame_KTR_LAN_Adapter_Device.IdleAction exception: ") + QString::fromUtf8(e.what()), true,
-                   QLatin1String(LANAdapterFrameLogSource), false);
+        LogMessage(QStringLiteral("TFrame_KTR_LAN_Adapter_Device.IdleAction exception: ") +
+                       QString::fromUtf8(e.what()),
+                   true, QLatin1String(LANAdapterFrameLogSource), false);
     }
 }
 

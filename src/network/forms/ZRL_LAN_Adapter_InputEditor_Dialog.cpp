@@ -119,7 +119,8 @@ void TForm_LAN_Adapter_InputEditor_Dialog::RecordLine(const QByteArray& Data) {
         Memo_InputString->setPlainText(line);
 }
 
-bool TLAN_Adapter_InputEditor_Dialog::Execute(TZRL_LAN_Adapter_Device* Device, TZRL_LAN_Adapter_Input* AssignedInput) {
+bool TLAN_Adapter_InputEditor_Dialog::Execute(TZRL_LAN_Adapter_Device* Device,
+                                              TZRL_LAN_Adapter_Input* AssignedInput) {
     if (Execute_Rekursion || !Device || !AssignedInput)
         return false;
     Execute_Rekursion = true;
@@ -132,7 +133,8 @@ bool TLAN_Adapter_InputEditor_Dialog::Execute(TZRL_LAN_Adapter_Device* Device, T
         form->FAssigned_LAN_Adapter_Device = Device;
         form->Memo_InputString->setPlainText(AssignedInput->InputString);
         if (OnShown)
-            QMetaObject::invokeMethod(form.get(), [this, f = form.get()] { OnShown(*f); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                form.get(), [this, f = form.get()] { OnShown(*f); }, Qt::QueuedConnection);
         if (form->ShowModal() == mrOk) {
             QString text = form->Memo_InputString->toPlainText();
             text.remove(QLatin1Char('\r'));

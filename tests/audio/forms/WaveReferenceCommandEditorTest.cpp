@@ -70,8 +70,8 @@ protected:
         TProjektTest::SetUp();
         RegisterCommandClasses();
         ASSERT_TRUE(RegisterCommandClass(TWaveReferenceCommand::Class()));
-        SetBuildRenderGraphProc([this](TZRL_MediaInformator& I, TZRL_streamingMEDIA_Player_BaseClass*, bool, bool,
-                                       bool, bool) -> HRESULT {
+        SetBuildRenderGraphProc([this](TZRL_MediaInformator& I, TZRL_streamingMEDIA_Player_BaseClass*, bool,
+                                       bool, bool, bool) -> HRESULT {
             I.ClearStreamInfos();
             I.AddMediaStreamInfos(AudioStream(SourceChannels));
             return S_OK;
@@ -134,7 +134,9 @@ protected:
         M->UpdateLists(false, true);
     }
     TZRL_StreamingMediaDataObject* W() { return F->New_StreamingMediaData.get(); }
-    bool WaveTabVisible() { return F->PageControl_Editor->isTabVisible(F->PageControl_Editor->indexOf(F->TabSheet_Parameters)); }
+    bool WaveTabVisible() {
+        return F->PageControl_Editor->isTabVisible(F->PageControl_Editor->indexOf(F->TabSheet_Parameters));
+    }
 
     int SourceChannels = 2;
     TSilentSoundManager Sound;
@@ -171,9 +173,9 @@ TEST_F(WaveReferenceCommandEditorTest, ShowsTheClipAndWritesEachParameterWithIts
              F->Edit_FadeINExit();
          },
          [c] { return c->FadeIn() == 2 * Second; }, "FadeIn["},
-        {"left volume by the track bar",
-         [this] { F->TrackBar_VolumeL->setValue(600); },
-         [c, d] { return c->VolumeL() == 600 && d->GetAudioChannelMixer_Factor(0, 0) == 600.0f / 1024; }, "VolumeL[600]"},
+        {"left volume by the track bar", [this] { F->TrackBar_VolumeL->setValue(600); },
+         [c, d] { return c->VolumeL() == 600 && d->GetAudioChannelMixer_Factor(0, 0) == 600.0f / 1024; },
+         "VolumeL[600]"},
         {"playback rate typed while focused",
          [this] {
              F->MouseUpDownEdit_StreamingMedia_PlaybackRate->setFocus();
@@ -191,11 +193,12 @@ TEST_F(WaveReferenceCommandEditorTest, ShowsTheClipAndWritesEachParameterWithIts
         {"wave player B's volume",
          [this] { F->StringGrid_WaveplayerAssignment->item(1, 1)->setText(QStringLiteral("0.5")); },
          [d] { return d->GetAudioMasterVolumeForWavePlayerNr(1) == 0.5f; }, "WaveplayerVolume[ABCD]"},
-        {"stereo downmix",
-         [this] { F->SpeedButton_AudioChannelMixer_DownMix_Stereo_DefaultClick(); },
+        {"stereo downmix", [this] { F->SpeedButton_AudioChannelMixer_DownMix_Stereo_DefaultClick(); },
          [d] {
-             return d->GetAudioChannelMixer_Factor(2, 0) == 0.8f && d->GetAudioChannelMixer_Factor(2, 1) == 0.8f &&
-                    d->GetAudioChannelMixer_Factor(5, 1) == 1.0f && d->GetAudioChannelMixer_Factor(0, 1) == 0.0f &&
+             return d->GetAudioChannelMixer_Factor(2, 0) == 0.8f &&
+                    d->GetAudioChannelMixer_Factor(2, 1) == 0.8f &&
+                    d->GetAudioChannelMixer_Factor(5, 1) == 1.0f &&
+                    d->GetAudioChannelMixer_Factor(0, 1) == 0.0f &&
                     d->GetAudioChannelMixer_Factor(0, 0) == 1.0f;
          },
          // The downmix puts the left input fully on the left output: the left
@@ -208,7 +211,8 @@ TEST_F(WaveReferenceCommandEditorTest, ShowsTheClipAndWritesEachParameterWithIts
         Edit(t.Change);
         EXPECT_TRUE(t.Written());
         EXPECT_EQ(Undo->UndoCount(), steps + 2);
-        EXPECT_TRUE(LastUndoText().contains(F->windowTitle() + QStringLiteral(": ") + QLatin1String(t.UndoText)))
+        EXPECT_TRUE(
+            LastUndoText().contains(F->windowTitle() + QStringLiteral(": ") + QLatin1String(t.UndoText)))
             << LastUndoText().toStdString();
     }
     // The downmix left the clip's left volume at the mixer's factor 1.0.
@@ -263,7 +267,8 @@ TEST_F(WaveReferenceCommandEditorTest, SelectedClipsTakeOnlyTickedParametersAndU
     EXPECT_EQ(C[0]->FadeOut(), Second);
     EXPECT_EQ(C[2]->FadeOut(), 0);
     // A long file name is announced by its first seven characters.
-    EXPECT_TRUE(LastUndoText().contains(QStringLiteral("Source[") + Files[1].left(7) + QStringLiteral("...]")))
+    EXPECT_TRUE(
+        LastUndoText().contains(QStringLiteral("Source[") + Files[1].left(7) + QStringLiteral("...]")))
         << LastUndoText().toStdString();
     EXPECT_TRUE(LastUndoText().endsWith(QStringLiteral(" [+selected]"))) << LastUndoText().toStdString();
 

@@ -51,7 +51,8 @@ void Settle(int MS = 50) {
 // An adapter box: greets every connection and records what it receives.
 class TFakeAdapterBox {
 public:
-    explicit TFakeAdapterBox(QByteArray Greeting = QByteArray(LANAdapterGreeting)) : FGreeting(std::move(Greeting)) {
+    explicit TFakeAdapterBox(QByteArray Greeting = QByteArray(LANAdapterGreeting))
+        : FGreeting(std::move(Greeting)) {
         FServer.listen(QHostAddress::LocalHost, 0);
         QObject::connect(&FServer, &QTcpServer::newConnection, [this] {
             while (QTcpSocket* s = FServer.nextPendingConnection()) {
@@ -128,7 +129,8 @@ protected:
     void SetUp() override {
         RemoteCommandsTest::SetUp();
         for (int i = 0; i < 4; ++i)
-            GlobalSettings_GetIniFile()->EraseSection(QLatin1String(LANAdapterSettingsSection) + QString::number(i));
+            GlobalSettings_GetIniFile()->EraseSection(QLatin1String(LANAdapterSettingsSection) +
+                                                      QString::number(i));
         GlobalSettings_GetIniFile()->EraseSection(QLatin1String(LANAdapterSettingsSection));
         QDir(Path_KTRNETAdapter()).removeRecursively();
         QDir().mkpath(Path_KTRNETAdapter());
@@ -168,7 +170,8 @@ protected:
         Now = At;
         D->IdleAction(nullptr, Now);
     }
-    TZRL_LAN_Adapter_InputsPreset* PresetWith(TZRL_LAN_Adapter_Device* D, const QStringList& InputsAndCommands) {
+    TZRL_LAN_Adapter_InputsPreset* PresetWith(TZRL_LAN_Adapter_Device* D,
+                                              const QStringList& InputsAndCommands) {
         D->SetInputPresetName(QStringLiteral("Box"));
         TZRL_LAN_Adapter_InputsPreset* p = D->Assigned_InputsPreset();
         p->SetInputsCount(0);
@@ -210,7 +213,9 @@ TEST_F(LANAdapterTest, InputsRunTheirMappedCommandsAndOtherLinesRunUnderTheInter
         QStringList Calls;
     } const cases[] = {
         // A non-repeatable input reported three times at once runs once.
-        {"infrared three times", "IR_DevA:input=0A1\r\nIR_DevA:input=0A1\rIR_DevA:input=0A1\n", {".STOP|.STOP"}},
+        {"infrared three times",
+         "IR_DevA:input=0A1\r\nIR_DevA:input=0A1\rIR_DevA:input=0A1\n",
+         {".STOP|.STOP"}},
         {"two digital lines build up", "Digital_Input_Port1=1\nDigital_Input_Port2=1\n", {".START|.START"}},
         {"a command line", ".STOP\n", {".STOP|.STOP"}},
         // Mapped or sent, a system command is refused from the adapters.
@@ -254,7 +259,8 @@ TEST_F(LANAdapterTest, AConnectionWithoutTheGreetingIsClosedBeforeAnyLineRuns) {
     struct {
         const char* Name;
         QByteArray Greeting;
-    } const cases[] = {{"a command instead", ".START\n.START\n.START\n.START\n.START\n.START\n"}, {"silence", ""}};
+    } const cases[] = {{"a command instead", ".START\n.START\n.START\n.START\n.START\n.START\n"},
+                       {"silence", ""}};
     for (const auto& t : cases) {
         SCOPED_TRACE(t.Name);
         TFakeAdapterBox box(t.Greeting);
@@ -285,7 +291,8 @@ TEST_F(LANAdapterTest, PingsTimeOutsLostPeersAndReconnects) {
     ASSERT_TRUE(box.Got(LANAdapterPing));
     // Unanswered for 5 s: the device lets go and comes back 10 s later.
     Idle(d, Now + 5000);
-    EXPECT_TRUE(HintSeen(QStringLiteral("Connection timeout -> Disconnecting (waiting for 10s before reconnecting)...")));
+    EXPECT_TRUE(HintSeen(
+        QStringLiteral("Connection timeout -> Disconnecting (waiting for 10s before reconnecting)...")));
     EXPECT_TRUE(d->DisconnectedCausedByTimeout());
     ASSERT_TRUE(WaitFor([&] { return box.Disconnects == 1; }));
     Idle(d, Now + 9999);
@@ -313,7 +320,8 @@ TEST_F(LANAdapterTest, ALineLongerThanTheBufferEndsTheConnection) {
     TZRL_LAN_Adapter_Device* d = ConnectGreeted(box);
     box.Write(QByteArray(TTextLineCollector::MaxCollectedBytes + 10, 'x'));
     ASSERT_TRUE(WaitFor([&] { return box.Disconnects == 1; }));
-    EXPECT_TRUE(HintSeen(QStringLiteral("Input line too long -> Disconnecting (waiting for 10s before reconnecting)...")));
+    EXPECT_TRUE(HintSeen(
+        QStringLiteral("Input line too long -> Disconnecting (waiting for 10s before reconnecting)...")));
     // It waits 10 s before it connects again.
     Idle(d, Now + 9000);
     Settle();
@@ -361,7 +369,7 @@ TEST_F(LANAdapterTest, TimecodeIsReadFromLinesAndSentToTheBox) {
     d->SetTimeCodeSendOffsetTime(-500);
     hooks.Playing = true;
     hooks.Position = 2000000; // 0.2 s: below 0 with the offset, nothing goes
-    Idle(d, Now); // the ping, then the request
+    Idle(d, Now);             // the ping, then the request
     ASSERT_TRUE(box.Got("MIDI:mtc_enable\n"));
     Idle(d, Now + 1);
     Settle();
@@ -432,7 +440,8 @@ TEST_F(LANAdapterTest, InputsPresetsAreFilesSharedByNameRenamedAndDeleted) {
         f.SetDateiName(TZRL_LAN_Adapter_InputsPreset::PresetFilePath(QStringLiteral("Disk")));
         ASSERT_TRUE(f.PrepareWriting());
         f.WriteInteger(QStringLiteral("Globals"), QStringLiteral("InputsCount"), 3);
-        f.WriteText(QStringLiteral("Input_0"), QStringLiteral("InputString"), QStringLiteral("Digital_Input_Port1=1\nDigital_Input_Port2=1\n"));
+        f.WriteText(QStringLiteral("Input_0"), QStringLiteral("InputString"),
+                    QStringLiteral("Digital_Input_Port1=1\nDigital_Input_Port2=1\n"));
         f.WriteString(QStringLiteral("Input_1"), QStringLiteral("OutputCommand"), QStringLiteral(".STOP"));
         f.ResetMode();
     }
@@ -440,7 +449,8 @@ TEST_F(LANAdapterTest, InputsPresetsAreFilesSharedByNameRenamedAndDeleted) {
     TZRL_LAN_Adapter_InputsPreset* disk = d0->Assigned_InputsPreset();
     ASSERT_EQ(disk->InputsCount(), 3);
     EXPECT_EQ(d0->InputPresetName(), QStringLiteral("Disk"));
-    EXPECT_EQ(disk->GetInputs(0)->InputString, QStringLiteral("Digital_Input_Port1=1\nDigital_Input_Port2=1\n"));
+    EXPECT_EQ(disk->GetInputs(0)->InputString,
+              QStringLiteral("Digital_Input_Port1=1\nDigital_Input_Port2=1\n"));
     EXPECT_EQ(disk->GetInputs(1)->OutputCommand, QStringLiteral(".STOP"));
     EXPECT_EQ(disk->GetInputs(2)->InputString, QStringLiteral("unassigned (3)"));
     disk->SetInputsCount(-1);

@@ -3,11 +3,10 @@
 // timecode modes, the free timecode's first offset, and the firmware update
 // against a box on 127.0.0.1.
 
+#include "core/MessageBox.h"
 #include "network/ZRL_LAN_Adapter_Manager.h"
 #include "network/forms/ZRL_LAN_Adapter_Device_Frame.h"
 #include "ui/forms/controls/ZRL_Components_Edit.h"
-
-#include "core/MessageBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -45,7 +44,9 @@ protected:
 
 TEST_F(LANAdapterDeviceFrameTest, RepeatedLinesShowOnceWithTheirCount) {
     QStringList web;
-    Frame.WebChannelLine = [&](int32_t Address, const QString& Line) { web << QString::number(Address) + Line; };
+    Frame.WebChannelLine = [&](int32_t Address, const QString& Line) {
+        web << QString::number(Address) + Line;
+    };
     for (const char* line : {"IR_DevA:input=1\n", "IR_DevA:input=1\n", "ir_deva:INPUT=1\n", "MIDI:note=60\n"})
         Device.OnAdapter_ClientRead(&Device, QByteArray(line));
     QComboBox* in = Frame.ComboBox_Adapter_Incoming;
@@ -102,7 +103,9 @@ TEST_F(LANAdapterDeviceFrameTest, MidiModesAndTheFirstFreeOffset) {
         bool Hex;
         int64_t Stored;
         const char* Shown;
-    } const cases[] = {{"7F", true, 127, "$7F"}, {"7F", false, 127, "127"}, {"100", false, 100, "100"},
+    } const cases[] = {{"7F", true, 127, "$7F"},
+                       {"7F", false, 127, "127"},
+                       {"100", false, 100, "100"},
                        {"$10", false, 16, "16"}};
     for (const auto& t : cases) {
         SCOPED_TRACE(t.Typed);
@@ -130,7 +133,10 @@ TEST_F(LANAdapterDeviceFrameTest, ATimeoutIsNotedOnce) {
     Frame.IdleAction(nullptr, 0);
     int notes = 0;
     for (int i = 0; i < Frame.ComboBox_Adapter_Status->count(); ++i)
-        notes += Frame.ComboBox_Adapter_Status->itemText(i).endsWith(QStringLiteral("Connection timed out!...")) ? 1 : 0;
+        notes +=
+            Frame.ComboBox_Adapter_Status->itemText(i).endsWith(QStringLiteral("Connection timed out!..."))
+                ? 1
+                : 0;
     EXPECT_EQ(notes, 1);
     Device.SetActive(false);
 }
@@ -208,7 +214,8 @@ TEST_F(LANAdapterDeviceFrameTest, FirmwareUpdateOverTheDevicesConnection) {
         QByteArray StreamAnswer;
         const char* Result;
     } const cases[] = {
-        {"a good file", "box.KTR_LAN_Adapter_Driver1", "DataFlash:sendstream\n", "Driver update OK (DataFlash:burnbank:OK\n)"},
+        {"a good file", "box.KTR_LAN_Adapter_Driver1", "DataFlash:sendstream\n",
+         "Driver update OK (DataFlash:burnbank:OK\n)"},
         {"a wrong name", "box.bin", "DataFlash:sendstream\n", "Driver update error: Wrong file extension"},
         {"a box that does not take it", "box.KTR_LAN_Adapter_Driver0", "nope\n",
          "Driver update error: DataFlash:sendstream expected (nope\n)"},
@@ -226,7 +233,8 @@ TEST_F(LANAdapterDeviceFrameTest, FirmwareUpdateOverTheDevicesConnection) {
         Device.SetAdapterHostIP(QStringLiteral("127.0.0.1"));
         Device.SetAdapterPort(QString::number(box.Server.serverPort()));
         Device.SetActive(true);
-        ASSERT_TRUE(FrameWaitFor([&] { return Frame.LastReadedData() == QLatin1String(LANAdapterGreeting); }));
+        ASSERT_TRUE(
+            FrameWaitFor([&] { return Frame.LastReadedData() == QLatin1String(LANAdapterGreeting); }));
         Frame.OpenDialog_Update_LAN_Adapter = [&] { return file; };
         Frame.UpdateWait = [](int) {
             QEventLoop loop;
