@@ -245,9 +245,14 @@ bool TZRL_LAN_Adapter_Device::IsSystemInput(const QByteArray& Data) {
     return QString::fromLatin1(Data).compare(QStringLiteral("Data_IO_Socket\n"), Qt::CaseInsensitive) == 0;
 }
 
+// The adapter's page logs the hints it is shown; without a page the device
+// logs them itself, so that connection trouble is never silent.
 void TZRL_LAN_Adapter_Device::HintOutput(const QString& HintMsg) {
+    const QString text = FAdapterName + QStringLiteral(": ") + HintMsg;
     if (OnAdapter_ClientHintOutput)
-        OnAdapter_ClientHintOutput(this, FAdapterName + QStringLiteral(": ") + HintMsg);
+        OnAdapter_ClientHintOutput(this, text);
+    else
+        LogMessage(text, true, QStringLiteral("KTR-NET Adapter"), false);
 }
 
 void TZRL_LAN_Adapter_Device::Disconnect(const QString& Hint, int64_t Now, int64_t WaitMS) {
