@@ -599,7 +599,7 @@ void TWaveReferenceCommandEditor::DoUpdateToCommand(TCustomCommand* ACommand) {
         return;
     // The clip's volumes are the mixer's first two diagonal factors: the
     // working copy's factors follow a volume changed on the form, or the
-    // mixer step below would write the old volume back.
+    // channel mixer's update below would write the old volume back.
     for (int32_t ch = 0; ch < 2; ++ch) {
         const int32_t v = ch == 0 ? f->VolumeL : f->VolumeR;
         if (int32_t(w->GetAudioChannelMixer_Factor(ch, ch) * WaveCommandVolume_MAX) != v)

@@ -144,7 +144,7 @@ private:
     bool FUpdating = false;
     int FMerkerLastSocketErrorCode = 0;
     QString FMerkerLastSocketErrorMsg;
-    // Tags of the design: the status list's time-out note (-1: shown), the
+    // Display tags: the status list's time-out note (-1: shown), the
     // MIDI mode shown (Label_Pre), the offset shown, the two status panels.
     int FStatusTag = 0;
     int FModeTag = 0;
