@@ -2,6 +2,7 @@
 #include "app/QuovantaManagerSeed.h"
 
 #include "control/Control_Manager.h"
+#include "control/ZRL_RemoteCommands_LANAdapters.h"
 #include "control/ZRL_RemoteCommands_Manager.h"
 #include "control/ZRL_RemoteCommands_Targets.h"
 #include "control/forms/Form_KTR_HTTP_Server.h"
@@ -242,6 +243,14 @@ void TProgramForms::CreateForms() {
     if (TZRL_RemoteCommands_Manager* manager = RemoteCommands_Manager())
         BindRemoteCommands_TCPIP(*manager, FormKTRTCPIPServer, FormKTRTCPIPClient);
 
+    // The LAN adapter boxes: their lines run as remote commands, and
+    // ".LAN_ADAPTER_COMMAND:" reaches them.
+    InstallRemoteCommands_LANAdapters(RemoteCommands_Manager(), GetLANAdapterManager());
+    FormMehrspurEditor->SetWindowIdleAction(QStringLiteral("LANAdapter"), [](int64_t IdleTime) {
+        if (TZRL_LAN_Adapter_Manager* adapters = GetLANAdapterManager())
+            adapters->IdleAction(nullptr, IdleTime);
+    });
+
     // The projector clients; the ".PJLINK_" remote commands reach them.
     FormKTRPJLinkClient = new TFormKTRPJLinkClient(FormMehrspurEditor);
     LogCreated(FormKTRPJLinkClient);
@@ -311,6 +320,7 @@ QList<QWidget*> TProgramForms::ArrangedForms() const {
 }
 
 void TProgramForms::DestroyForms() {
+    UninstallRemoteCommands_LANAdapters(RemoteCommands_Manager());
     if (TZRL_RemoteCommands_Manager* manager = RemoteCommands_Manager())
         BindRemoteCommands_TCPIP(*manager, nullptr, nullptr);
     if (TZRL_RemoteCommands_Manager* manager = RemoteCommands_Manager())

@@ -2,6 +2,7 @@
 
 #include "control/ZRL_RemoteCommands_Manager.h"
 #include "audio/forms/VolumeCommandEditor_DLG.h"
+#include "audio/forms/WaveReferenceCommandEditor_DLG.h"
 #include "control/forms/ControlCommandEditor_DLG.h"
 #include "control/forms/ControlStateCommandsCommandEditor_DLG.h"
 #include "control/forms/QuovantaKTRWebCommandsCommandEditor_DLG.h"
@@ -26,6 +27,8 @@
 #include "model/forms/Export_CopyProject_DLG.h"
 #include "model/forms/NewMPSettings_DLG.h"
 #include "network/KTR_LAN_ConnectionManager.h"
+#include "network/ZRL_LAN_Adapter_Manager.h"
+#include "network/forms/ZRL_LAN_Adapter_InputEditor_Dialog.h"
 #include "render/devices/ZRL_D3D_Renderer_Unit.h"
 #include "render/devices/ZRL_Renderer_Types_DeviceStatus.h"
 #include "scene/Quovanta_CommandClassLists.h"
@@ -76,11 +79,14 @@ const std::array ProgramUnitTable{
     TProgramUnit{&Initialize_CustomSubTrackCommandEditor_DLG, &Finalize_CustomSubTrackCommandEditor_DLG},
     TProgramUnit{&Initialize_ControlCommandEditor_DLG, &Finalize_ControlCommandEditor_DLG},
     TProgramUnit{&Initialize_VolumeCommandEditor_DLG, &Finalize_VolumeCommandEditor_DLG},
+    TProgramUnit{&Initialize_WaveReferenceCommandEditor_DLG, &Finalize_WaveReferenceCommandEditor_DLG},
     TProgramUnit{&Initialize_ControlStateCommandsCommandEditor_DLG, &Finalize_ControlStateCommandsCommandEditor_DLG},
     TProgramUnit{&Initialize_QuovantaKTRWebCommandsCommandEditor_DLG, &Finalize_QuovantaKTRWebCommandsCommandEditor_DLG},
     TProgramUnit{&Initialize_DVEXCommandEditors, &Finalize_DVEXCommandEditors},
     TProgramUnit{&Initialize_SelectDVEXAddress_DLG, &Finalize_SelectDVEXAddress_DLG},
     TProgramUnit{&Initialize_ZRL_RemoteCommands_Manager, &Finalize_ZRL_RemoteCommands_Manager},
+    TProgramUnit{&Initialize_ZRL_LAN_Adapter_Manager, &Finalize_ZRL_LAN_Adapter_Manager},
+    TProgramUnit{&Initialize_ZRL_LAN_Adapter_InputEditor_Dialog, &Finalize_ZRL_LAN_Adapter_InputEditor_Dialog},
     TProgramUnit{&Initialize_ZRL_RemoteCommands_Selector, &Finalize_ZRL_RemoteCommands_Selector},
 };
 
