@@ -223,6 +223,10 @@ public:
     // Editor state kept for the editor frame.
     bool Editor_AdditionalPoint_AdjustPositionMode = false;
     bool Editor_ContentUpdateRequested = false;
+    // Brightness of the curve and of the background in the editor preview
+    // (0 to 1); the curve is drawn only while above 0.
+    float Editor_GridBrightness = 0.8f;
+    float Editor_ScreenBrightness = 0.3f;
 
 private:
     bool ProccessMouseEditing_Locked(const TZRL_EditorMouseInput& Input, uint32_t Msg, bool& DeleteRequested);

@@ -185,6 +185,11 @@ public:
     bool Editor_InTexMode = false;
     bool Editor_AdditionalPoint_AdjustPositionMode = false;
     bool Editor_ContentUpdateRequested = false;
+    TZRL_WarpEditorEditingMode Editor_Mode = weemStandardWarp;
+    // Brightness of the grid lines and of the picture in the editor preview
+    // (0 to 1).
+    float Editor_GridBrightness = 0.8f;
+    float Editor_ScreenBrightness = 0.3f;
 
 private:
     // The mouse editing under the rendering lock; DeleteRequested is set
