@@ -175,6 +175,19 @@ QLabel* TFrame_ZRL_BezierEditorBase::AddHintLabel(QGroupBox* Group, const QStrin
     return l;
 }
 
+QSlider* TFrame_ZRL_BezierEditorBase::AddTrackBar(QGroupBox* Group, const QString& Caption, const char* Name) {
+    QGridLayout* grid = GridOf(Group);
+    const int row = grid->rowCount();
+    auto* s = new QSlider(Qt::Horizontal, Group);
+    s->setObjectName(QLatin1String(Name));
+    s->setRange(0, 100);
+    s->setPageStep(10);
+    s->setTickPosition(QSlider::NoTicks);
+    grid->addWidget(new QLabel(Caption, Group), row, 0);
+    grid->addWidget(s, row, 1, 1, 3);
+    return s;
+}
+
 void TFrame_ZRL_BezierEditorBase::Paint() {
     if (FPaintBox)
         FPaintBox->repaint();
@@ -185,16 +198,19 @@ void TFrame_ZRL_BezierEditorBase::DataChanged() {
         return;
     Paint();
     Refill();
-    if (NeedsSavingTimer == 0)
-        NeedsSavingTimer = uint32_t(ProgramClockMS()) | 1u; // 0 means "nothing pending"
-    else
+    if (NeedsSavingTimer == 0) {
+        const uint32_t now = uint32_t(ProgramClockMS());
+        NeedsSavingTimer = now != 0 ? now : 1; // 0 means "nothing pending"
+    } else
         Timer_AutosaveTimer();
 }
 
 void TFrame_ZRL_BezierEditorBase::Timer_AutosaveTimer() {
     FAutosave->stop();
     QWidget* names = NameList();
-    if (HasObject() && NeedsSavingTimer != 0 && uint32_t(ProgramClockMS()) - NeedsSavingTimer >= 100 &&
+    // A signed difference: the mark may stand a millisecond ahead of the
+    // clock (0 is kept free to mean "nothing pending").
+    if (HasObject() && NeedsSavingTimer != 0 && int32_t(uint32_t(ProgramClockMS()) - NeedsSavingTimer) >= 100 &&
         !(names && names->hasFocus())) {
         NeedsSavingTimer = 0;
         SaveForAutosave();

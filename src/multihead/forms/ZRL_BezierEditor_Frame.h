@@ -9,10 +9,16 @@
 
 #include "multihead/ZRL_Multihead_EditorView.h"
 
+#include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QPointer>
 #include <QString>
+#include <QTemporaryDir>
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -46,6 +52,60 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* Event) override;
 };
 
+// The files an editor saved, with their content before its first save: what
+// a cancelled editor puts back. TObject is a warp or a mask (FileName, Load,
+// Save, IsDirty); ClearAllPoints(TObject*) empties one whose file did not
+// exist before.
+template <class TObject> class TZRL_EditorOriginals {
+public:
+    void Remember(TObject* Object) {
+        for (const TOriginal& o : FOriginals)
+            if (o.Object == Object)
+                return;
+        QFile f(Object->FileName());
+        const bool existed = f.exists();
+        FOriginals.push_back({Object, existed && f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray(), existed});
+    }
+    bool Holds(const TObject* Object) const {
+        return std::any_of(FOriginals.begin(), FOriginals.end(),
+                           [Object](const TOriginal& o) { return o.Object == Object; });
+    }
+    // Puts every remembered object back, in memory and in its file; the
+    // old content is read through the object's own file reader and written
+    // with its save, which replaces the file in one step. False when one
+    // could not be restored.
+    bool Restore() {
+        bool ok = true;
+        for (const TOriginal& o : FOriginals) {
+            if (!o.Existed) {
+                QFile::remove(o.Object->FileName());
+                ClearAllPoints(o.Object);
+                o.Object->SetIsDirty(false);
+                continue;
+            }
+            QTemporaryDir dir;
+            const QString copy = dir.path() + QLatin1Char('/') + QFileInfo(o.Object->FileName()).fileName();
+            QFile f(copy);
+            if (!dir.isValid() || !f.open(QIODevice::WriteOnly) || f.write(o.Content) != o.Content.size()) {
+                ok = false;
+                continue;
+            }
+            f.close();
+            ok = o.Object->Load(copy, true) && o.Object->Save(o.Object->FileName(), true) && ok;
+        }
+        FOriginals.clear();
+        return ok;
+    }
+
+private:
+    struct TOriginal {
+        TObject* Object;
+        QByteArray Content;
+        bool Existed;
+    };
+    std::vector<TOriginal> FOriginals;
+};
+
 class TFrame_ZRL_BezierEditorBase : public QFrame {
     Q_OBJECT
 public:
@@ -75,6 +135,8 @@ protected:
     QPushButton* AddButton(QWidget* Group, const QString& Caption, const char* Name, const QString& Hint = {});
     QToolButton* AddToggle(QWidget* Group, const QString& Caption, const char* Name, const QString& Hint = {});
     QLabel* AddHintLabel(QGroupBox* Group, const QString& Caption, const QString& Hint);
+    // A brightness track bar from 0 to 100 in its own row.
+    QSlider* AddTrackBar(QGroupBox* Group, const QString& Caption, const char* Name);
     QGridLayout* GridOf(QGroupBox* Group) const;
     QVBoxLayout* Column() const { return FColumnLayout; }
 

@@ -41,18 +41,6 @@ void WarpEditor_Log(const QString& Text) {
     RendererLog(QStringLiteral("KTR Warp editor: ") + Text);
 }
 
-QSlider* AddTrackBar(QGroupBox* Group, const QString& Caption, const char* Name) {
-    auto* grid = static_cast<QGridLayout*>(Group->layout());
-    const int row = grid->rowCount();
-    auto* s = new QSlider(Qt::Horizontal, Group);
-    s->setObjectName(QLatin1String(Name));
-    s->setRange(0, 100);
-    s->setPageStep(10);
-    s->setTickPosition(QSlider::NoTicks);
-    grid->addWidget(new QLabel(Caption, Group), row, 0);
-    grid->addWidget(s, row, 1, 1, 3);
-    return s;
-}
 
 } // namespace
 
@@ -763,17 +751,10 @@ void TFrame_ZRL_WarpEditor::Button_Point_ResetClick(QObject* Sender) {
     }
 }
 
-void TFrame_ZRL_WarpEditor::RememberOriginal(TZRL_WarpConfiguration* Warp) {
-    for (const TOriginal& o : FOriginals)
-        if (o.Warp == Warp)
-            return;
-    QFile f(Warp->FileName());
-    const bool existed = f.exists();
-    FOriginals.push_back({Warp, existed && f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray(), existed});
-}
+void ClearAllPoints(TZRL_WarpConfiguration* Warp) { Warp->ClearPoints(); }
 
 void TFrame_ZRL_WarpEditor::SaveWarp(TZRL_WarpConfiguration* Warp) {
-    RememberOriginal(Warp);
+    FOriginals.Remember(Warp);
     Warp->Save(Warp->FileName(), true);
 }
 
@@ -783,32 +764,13 @@ void TFrame_ZRL_WarpEditor::RestoreOriginals() {
     // A change the autosave has not written yet is dropped by reading the
     // file again.
     TZRL_WarpConfiguration* w = FAssignedWarpConfiguration;
-    if (w && w->IsDirty() && std::none_of(FOriginals.begin(), FOriginals.end(),
-                                          [w](const TOriginal& o) { return o.Warp == w; }))
+    if (w && w->IsDirty() && !FOriginals.Holds(w))
         w->Load(w->FileName(), true);
-    for (const TOriginal& o : FOriginals) {
-        if (!o.Existed) {
-            QFile::remove(o.Warp->FileName());
-            o.Warp->ClearPoints();
-            o.Warp->SetIsDirty(false);
-            continue;
-        }
-        // The old content is read back through the warp's own file reader
-        // and written with its save, which replaces the file in one step.
-        QTemporaryDir dir;
-        const QString copy = dir.path() + QLatin1Char('/') + QFileInfo(o.Warp->FileName()).fileName();
-        QFile f(copy);
-        if (!dir.isValid() || !f.open(QIODevice::WriteOnly) || f.write(o.Content) != o.Content.size()) {
-            WarpEditor_Log(QStringLiteral("the warp could not be restored: ") + o.Warp->FileName());
-            continue;
-        }
-        f.close();
-        if (o.Warp->Load(copy, true))
-            o.Warp->Save(o.Warp->FileName(), true);
-        if (TZRL_WarpConfiguration_Manager* m = o.Warp->Assigned_Manager())
+    if (!FOriginals.Restore())
+        WarpEditor_Log(QStringLiteral("a warp could not be put back as it was"));
+    if (w)
+        if (TZRL_WarpConfiguration_Manager* m = w->Assigned_Manager())
             m->IncLastChangeTAG();
-    }
-    FOriginals.clear();
 }
 
 void TFrame_ZRL_WarpEditor::SwitchTo(TZRL_WarpConfiguration* Warp, bool Repaint) {

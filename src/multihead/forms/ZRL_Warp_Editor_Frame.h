@@ -15,6 +15,7 @@ class QComboBox;
 namespace marlith {
 
 class TZRL_WarpConfiguration;
+void ClearAllPoints(TZRL_WarpConfiguration* Warp);
 class TZRL_WarpBezierPoint;
 struct TZRL_SingleAdapterPresentationConfiguration;
 
@@ -34,14 +35,6 @@ public:
     QString* WarpNameOUT = nullptr;
     std::function<void(QObject* Sender)> WarpNameChangeEvent;
 
-    // The warps whose files the frame saved, with their content before the
-    // first save (empty when the file did not exist): what a cancel restores.
-    struct TOriginal {
-        TZRL_WarpConfiguration* Warp;
-        QByteArray Content;
-        bool Existed;
-    };
-    const std::vector<TOriginal>& Originals() const { return FOriginals; }
     // Puts every warp the frame saved back to its content before the first
     // save, in memory and in its file (replaced in one step).
     void RestoreOriginals();
@@ -68,7 +61,6 @@ private:
     void Build();
     void FillControls();
     void SelectName(const QString& Name);
-    void RememberOriginal(TZRL_WarpConfiguration* Warp);
     void SaveWarp(TZRL_WarpConfiguration* Warp);
     void SwitchTo(TZRL_WarpConfiguration* Warp, bool Repaint);
     void ComboBox_WarpNameSelect();
@@ -84,7 +76,7 @@ private:
     bool FSelectName_Rekursion = false;
     TZRL_SingleAdapterPresentationConfiguration* FAssignedMultiheadHead = nullptr;
     TZRL_WarpConfiguration* FAssignedWarpConfiguration = nullptr;
-    std::vector<TOriginal> FOriginals;
+    TZRL_EditorOriginals<TZRL_WarpConfiguration> FOriginals;
     struct TControls;
     TControls* C = nullptr;
 };
