@@ -240,6 +240,7 @@ private:
     int32_t FOutputHeight = 0;
     std::atomic<uint32_t> FMeshRebuildTag{1};
     std::atomic<uint32_t> FStateUpdateTag{1};
+    uint32_t FHandlesMeshTag = 0; // mesh tag the editor handles were placed for
 };
 
 } // namespace marlith

@@ -274,8 +274,13 @@ bool TZRL_WarpConfiguration::ProccessMouseEditing_Locked(const TZRL_EditorMouseI
     if (Input.ClientSize.isEmpty())
         return false;
 
-    // The handles where the calculation places them for the present points.
-    CalculateWarpPoints();
+    // The handles where the calculation places them for the present points;
+    // computed again only after a change (a soft-edge warp's calculation
+    // also marks its head's warp for a rebuild).
+    if (FHandlesMeshTag != FMeshRebuildTag.load()) {
+        CalculateWarpPoints();
+        FHandlesMeshTag = FMeshRebuildTag.load();
+    }
     const float zoom = EffectiveEditorZoom();
     const float radius = ZRL_EditorView_PickRadius(zoom);
     const TD3DVector p = ZRL_EditorView_MouseToEditor(pos, Input.ClientSize, zoom,
