@@ -1,6 +1,7 @@
 #include "multihead/forms/ZRL_SoftedgeMask_Editor_Frame.h"
 
 #include "core/Globale_Definitionen.h"
+#include "core/Globale_Definitionen_FileTypes.h"
 #include "core/Globale_Definitionen_Texts.h"
 #include "multihead/ZRL_MultiAdapterPresentationConfiguration_Preset.h"
 #include "multihead/ZRL_MultiAdapterPresentationConfiguration_Preset_Manager.h"
@@ -8,12 +9,16 @@
 #include "multihead/ZRL_SoftedgeMask.h"
 #include "multihead/ZRL_SoftedgeMask_Manager.h"
 #include "render/devices/ZRL_Renderer_Types_Log.h"
+#include "ui/forms/controls/ZRL_Components_Dialogs.h"
 #include "ui/forms/controls/ZRL_Components_Edit.h"
 #include "ui/forms/controls/ZRL_TransparentPanel.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -43,7 +48,7 @@ void ClearAllPoints(TZRL_SoftedgeMaskConfiguration* Mask) { Mask->ClearPoints(tr
 
 struct TFrame_ZRL_SoftedgeMaskEditor::TControls {
     QComboBox* ComboBox_SoftedgeMaskName;
-    QPushButton *Button_Save, *Button_ResetPoints;
+    QPushButton *Button_Save, *Button_LoadFrom, *Button_ResetPoints, *Button_SaveAs;
     TMouseUpDownEdit *View_Zoom, *View_XPos, *View_YPos;
     QCheckBox* CheckBox_Preview_EditorView;
     QPushButton* Button_EditorViewDefault;
@@ -86,8 +91,12 @@ void TFrame_ZRL_SoftedgeMaskEditor::Build() {
     names->layout()->setContentsMargins(0, 0, 0, 0);
     GridOf(g)->addWidget(names, 1, 0, 1, 4);
     c.Button_Save = AddButton(names, QStringLiteral("Save"), "Button_Save");
+    c.Button_LoadFrom = AddButton(names, QStringLiteral("Load from..."), "Button_LoadFrom",
+                                  QStringLiteral("Import warp-data from another file"));
     c.Button_ResetPoints = AddButton(names, QStringLiteral("Reset"), "Button_ResetPoints",
                                      QStringLiteral("Clear all points and reset to an empty warp"));
+    c.Button_SaveAs = AddButton(names, QStringLiteral("Save as..."), "Button_SaveAs",
+                                QStringLiteral("Save warp-data to another file"));
 
     g = AddGroup("GroupBox_View", QStringLiteral("Editor view"));
     c.View_Zoom = AddEdit(g, QStringLiteral("Zoom:"), "MouseUpDownEdit_View_Zoom");
@@ -284,6 +293,8 @@ void TFrame_ZRL_SoftedgeMaskEditor::Build() {
         if (FAssignedSoftedgeMaskConfiguration)
             SaveMask(FAssignedSoftedgeMaskConfiguration->FileName());
     });
+    connect(c.Button_LoadFrom, &QPushButton::clicked, this, [this] { Button_LoadFromClick(); });
+    connect(c.Button_SaveAs, &QPushButton::clicked, this, [this] { Button_SaveAsClick(); });
     connect(c.Button_Exit, &QPushButton::clicked, this, [this] {
         if (FAssignedSoftedgeMaskConfiguration && FAssignedSoftedgeMaskConfiguration->IsDirty())
             SaveMask(FAssignedSoftedgeMaskConfiguration->Name());
@@ -616,6 +627,58 @@ void TFrame_ZRL_SoftedgeMaskEditor::ComboBox_SoftedgeMaskNameSelect() {
     if (SoftedgeMaskNameOUT)
         *SoftedgeMaskNameOUT = next->Name();
     Paint();
+    if (FAssignedMultiheadHead && FAssignedSoftedgeArea != vsaCenter) {
+        FAssignedMultiheadHead->SoftedgeMaskName[FAssignedSoftedgeArea] = next->Name();
+        if (FAssignedMultiheadHead->AssignedConfiguration)
+            FAssignedMultiheadHead->AssignedConfiguration->Update_Preset();
+    }
+    if (SoftedgeMaskNameChangeEvent)
+        SoftedgeMaskNameChangeEvent(this);
+}
+
+void TFrame_ZRL_SoftedgeMaskEditor::Button_LoadFromClick() {
+    TZRL_SoftedgeMaskConfiguration* m = FAssignedSoftedgeMaskConfiguration;
+    if (!m)
+        return;
+    const TFileTypeDescr& type = SoftedgeMaskFileType();
+    TZRLOpenDialog dialog(this);
+    dialog.Filter = type.Descr + QStringLiteral("|*") + type.Ending;
+    dialog.DefaultExt = type.Ending.mid(1);
+    dialog.InitialDir = QFileInfo(m->FileName()).absolutePath();
+    dialog.FileName = m->FileName();
+    if (dialog.Execute(this)) {
+        m->Load(dialog.FileName, true);
+        DataChanged();
+    }
+    C->ComboBox_SoftedgeMaskName->setProperty("Tag", 0);
+    if (TZRL_SoftedgeMaskConfiguration_Manager* mm = m->Assigned_Manager())
+        mm->IncLastChangeTAG();
+}
+
+void TFrame_ZRL_SoftedgeMaskEditor::Button_SaveAsClick() {
+    TZRL_SoftedgeMaskConfiguration* m = FAssignedSoftedgeMaskConfiguration;
+    if (!m)
+        return;
+    if (m->IsDirty())
+        SaveMask(m->FileName());
+    const TFileTypeDescr& type = SoftedgeMaskFileType();
+    TZRLSaveDialog dialog(this);
+    dialog.Filter = type.Descr + QStringLiteral("|*") + type.Ending;
+    dialog.DefaultExt = type.Ending.mid(1);
+    dialog.InitialDir = QFileInfo(m->FileName()).absolutePath();
+    dialog.FileName = m->FileName();
+    if (!dialog.Execute(this))
+        return;
+    m->Save(dialog.FileName, true);
+    C->ComboBox_SoftedgeMaskName->setProperty("Tag", 0);
+    TZRL_SoftedgeMaskConfiguration_Manager* mm = m->Assigned_Manager();
+    TZRL_SoftedgeMaskConfiguration* next = mm ? mm->GetSoftedgeMaskByName(dialog.FileName) : nullptr;
+    if (!next)
+        return;
+    SetAssignedSoftedgeMaskConfiguration(next);
+    mm->IncLastChangeTAG();
+    if (SoftedgeMaskNameOUT)
+        *SoftedgeMaskNameOUT = next->Name();
     if (FAssignedMultiheadHead && FAssignedSoftedgeArea != vsaCenter) {
         FAssignedMultiheadHead->SoftedgeMaskName[FAssignedSoftedgeArea] = next->Name();
         if (FAssignedMultiheadHead->AssignedConfiguration)

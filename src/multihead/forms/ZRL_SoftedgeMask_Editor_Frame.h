@@ -62,6 +62,8 @@ private:
     void SaveMask(const QString& Name);
     void ComboBox_SoftedgeMaskNameSelect();
     void SpeedButton_Mode_RGBAClick(QObject* Sender);
+    void Button_LoadFromClick();
+    void Button_SaveAsClick();
     void Button_SelectPoint_Click(QObject* Sender);
     void PlaceInfoPanels();
     bool LockForRefill();
