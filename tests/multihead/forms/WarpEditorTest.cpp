@@ -153,6 +153,39 @@ TEST_F(WarpEditor, TypedValuesAreWrittenBackOnlyFromTheFocusedField) {
     EXPECT_EQ(0.5f, W->RightLine()->DestPosition.y);
 }
 
+TEST_F(WarpEditor, KeyAndMouseStepsOfAFieldMoveTheSelectedPoint) {
+    OpenFrame();
+    W->SetSelected_WarpPoint(W->RightLine());
+    Frame->SetAssignedWarpConfiguration(W);
+    auto* x = Find<TMouseUpDownEdit>("MouseUpDownEdit_SelectedPoint_PositionX");
+    x->setFocus();
+    ASSERT_EQ(QStringLiteral("0.500000"), x->text());
+    const struct {
+        Qt::Key Key;
+        int Caret; // the digit left of the caret steps
+        float X;
+    } cases[] = {{Qt::Key_Up, 3, 0.6f}, {Qt::Key_Up, 4, 0.61f}, {Qt::Key_Down, 3, 0.51f}};
+    for (const auto& c : cases) {
+        x->setCursorPosition(c.Caret);
+        QTest::keyClick(x, c.Key);
+        EXPECT_NEAR(c.X, W->RightLine()->DestPosition.x, 1e-6) << x->text().toStdString();
+    }
+    EXPECT_TRUE(W->IsDirty());
+    // A vertical drag on the field steps it as well.
+    const float before = W->RightLine()->DestPosition.x;
+    x->setCursorPosition(3);
+    const QPoint at = x->rect().center();
+    QTest::mousePress(x, Qt::LeftButton, {}, at);
+    for (int dy = 1; dy <= 30; ++dy) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(at + QPoint(0, -dy)), x->mapToGlobal(QPointF(at + QPoint(0, -dy))),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(x, &move);
+    }
+    QTest::mouseRelease(x, Qt::LeftButton, {}, at + QPoint(0, -30));
+    EXPECT_GT(W->RightLine()->DestPosition.x, before);
+    EXPECT_EQ(x->text().toFloat(), W->RightLine()->DestPosition.x);
+}
+
 TEST_F(WarpEditor, TheSmoothBoxIsComparedOnEveryEventOfAnInnerPoint) {
     OpenFrame();
     TZRL_WarpBezierPoint* a = W->AddAdditionalPoint({0, 0, 0});
