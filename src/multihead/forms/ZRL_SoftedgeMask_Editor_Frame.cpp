@@ -105,6 +105,14 @@ void TFrame_ZRL_SoftedgeMaskEditor::Build() {
     c.View_YPos = AddEdit(g, QStringLiteral("Y:"), "MouseUpDownEdit_View_YPos", 1);
     TrackBar_GridBrightness = AddTrackBar(g, QStringLiteral("Line brightness:"), "TrackBar_GridBrightness");
     TrackBar_ContentBrightness = AddTrackBar(g, QStringLiteral("Content brightness:"), "TrackBar_ContentBrightness");
+    auto* capture = AddButton(g, QStringLiteral("C"), "Button_CaptureContent",
+                              QStringLiteral("Capture actual frame from Screen/head"));
+    connect(capture, &QPushButton::clicked, this, [this] {
+        if (!FAssignedSoftedgeMaskConfiguration || WithinAssignment)
+            return;
+        FAssignedSoftedgeMaskConfiguration->Editor_ContentUpdateRequested = true;
+        Paint();
+    });
     c.Button_EditorViewDefault = AddButton(g, QStringLiteral("Default"), "Button_EditorViewDefault",
                                            QStringLiteral("Reset to default editor-view"));
 
