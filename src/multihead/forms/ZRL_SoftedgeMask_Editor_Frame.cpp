@@ -598,7 +598,11 @@ void TFrame_ZRL_SoftedgeMaskEditor::SaveMask(const QString& Name) {
     FAssignedSoftedgeMaskConfiguration->Save(Name, true);
 }
 
-void TFrame_ZRL_SoftedgeMaskEditor::SaveForAutosave() { SaveMask(FAssignedSoftedgeMaskConfiguration->Name()); }
+// Only a changed mask is written (hovering and panning redraw too).
+void TFrame_ZRL_SoftedgeMaskEditor::SaveForAutosave() {
+    if (FAssignedSoftedgeMaskConfiguration->IsDirty())
+        SaveMask(FAssignedSoftedgeMaskConfiguration->Name());
+}
 
 void TFrame_ZRL_SoftedgeMaskEditor::RestoreOriginals() {
     TZRL_SoftedgeMaskConfiguration* m = FAssignedSoftedgeMaskConfiguration;

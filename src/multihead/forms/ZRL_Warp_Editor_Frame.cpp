@@ -758,7 +758,12 @@ void TFrame_ZRL_WarpEditor::SaveWarp(TZRL_WarpConfiguration* Warp) {
     Warp->Save(Warp->FileName(), true);
 }
 
-void TFrame_ZRL_WarpEditor::SaveForAutosave() { SaveWarp(FAssignedWarpConfiguration); }
+// Only a changed warp is written: hovering and panning also count as
+// changes of the view and would otherwise rewrite the file unchanged.
+void TFrame_ZRL_WarpEditor::SaveForAutosave() {
+    if (FAssignedWarpConfiguration->IsDirty())
+        SaveWarp(FAssignedWarpConfiguration);
+}
 
 void TFrame_ZRL_WarpEditor::RestoreOriginals() {
     // A change the autosave has not written yet is dropped by reading the
@@ -929,6 +934,20 @@ void TFrame_ZRL_WarpEditor::PaintPreview(QPainter& Painter) {
         handle(p, p->MouseControlVectorNext, wptCVNext, 0.75f);
         p = p->NextPoint;
     } while (p && p != w.TopLine());
+    // In texture mode the texture corners' handles, on their corners.
+    if (w.Editor_InTexMode && w.Selected_WarpTexPoint()) {
+        TZRL_WarpBezierTexPoint* t = &w.WarpBezierScreen().TexTopLeft;
+        do {
+            if (TZRL_WarpBezierPoint* corner = t->AssignedWarpPoint) {
+                Painter.drawLine(px(t->MouseControlVectorPrev), px(t->PaintVectorSource));
+                Painter.drawLine(px(t->PaintVectorSource), px(t->MouseControlVectorNext));
+                handle(corner, t->MouseControlVectorDest, wptDestPosition, 1);
+                handle(corner, t->MouseControlVectorPrev, wptCVPrev, 0.75f);
+                handle(corner, t->MouseControlVectorNext, wptCVNext, 0.75f);
+            }
+            t = t->NextPoint;
+        } while (t && t != &w.WarpBezierScreen().TexTopLeft);
+    }
     for (TZRL_WarpBezierPoint* a = w.FirstAdditionalPoint(); a; a = a->NextPoint) {
         Painter.drawLine(px(a->MouseControlVectorSource), px(a->MouseControlVectorDest));
         handle(a, a->MouseControlVectorSource, wptPosition, 1);

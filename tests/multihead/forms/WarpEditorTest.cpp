@@ -14,7 +14,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QGroupBox>
 #include <QMouseEvent>
@@ -233,6 +235,27 @@ TEST_F(WarpEditor, TheMouseOnThePreviewDragsACorner) {
     EXPECT_NEAR(-0.4f, W->BottomLine()->DestPosition.y, 0.005f);
     EXPECT_TRUE(Find<QGroupBox>("GroupBox_Selected_Point_Line")->isVisible());
     EXPECT_EQ(QString::number(W->BottomLine()->DestPosition.x, 'f', 6), Text("MouseUpDownEdit_SelectedPoint_PositionX"));
+}
+
+TEST_F(WarpEditor, ThePreviewMarksTheHandleUnderTheMouseGreen) {
+    OpenFrame();
+    QWidget* box = Frame->PaintBox();
+    const QPoint corner = ZRL_EditorView_EditorToPixel(W->TopLine()->DestPosition, QSizeF(box->size()), 1, 0, 0).toPoint();
+    const QPoint beside = corner + QPoint(5, 5); // inside the 16-pixel marker
+    auto colourAt = [&](QPoint P) { return box->grab().toImage().pixelColor(P); };
+    const QColor idle = colourAt(beside);
+    EXPECT_GT(idle.red(), 150);
+    EXPECT_EQ(idle.red(), idle.green());
+    QTest::mouseMove(box, corner);
+    EXPECT_TRUE(W->TopLine()->MouseOver[wptPosition]);
+    const QColor hover = colourAt(beside);
+    EXPECT_EQ(QColor(0, 255, 0), hover);
+    // Hovering changes nothing of the warp: its file is not written again.
+    const QByteArray file = FileBytes(W->FileName());
+    const QDateTime written = QFileInfo(W->FileName()).lastModified();
+    QTest::qWait(150);
+    EXPECT_EQ(file, FileBytes(W->FileName()));
+    EXPECT_EQ(written, QFileInfo(W->FileName()).lastModified());
 }
 
 TEST_F(WarpEditor, SwitchingTheWarpSavesTheOldOneAndNamesTheNew) {
