@@ -28,7 +28,8 @@ TD3DVector ZRL_EditorView_MouseToEditor(QPoint Pos, QSize ClientSize, float Zoom
     return {float((Pos.x() / w - 0.5) / scale + PanX), float((0.5 - Pos.y() / h) / scale - PanY), 0};
 }
 
-QPointF ZRL_EditorView_EditorToPixel(const TD3DVector& P, QSizeF ClientSize, float Zoom, float PanX, float PanY) {
+QPointF ZRL_EditorView_EditorToPixel(const TD3DVector& P, QSizeF ClientSize, float Zoom, float PanX,
+                                     float PanY) {
     const double scale = double(ZRL_EditorView_Fill) * ZRL_EditorView_SafeZoom(Zoom);
     return {((double(P.x) - PanX) * scale + 0.5) * ClientSize.width(),
             (0.5 - (double(P.y) + PanY) * scale) * ClientSize.height()};

@@ -54,7 +54,8 @@ float ZRL_EditorView_PickRadius(float Zoom);
 // The editor position under the client pixel Pos.
 TD3DVector ZRL_EditorView_MouseToEditor(QPoint Pos, QSize ClientSize, float Zoom, float PanX, float PanY);
 // The client pixel of an editor position (the inverse of the above).
-QPointF ZRL_EditorView_EditorToPixel(const TD3DVector& P, QSizeF ClientSize, float Zoom, float PanX, float PanY);
+QPointF ZRL_EditorView_EditorToPixel(const TD3DVector& P, QSizeF ClientSize, float Zoom, float PanX,
+                                     float PanY);
 // The mouse at editor position Mouse is over the handle at Handle (the
 // view looks along z, so only x and y count).
 bool ZRL_EditorView_HitsHandle(const TD3DVector& Mouse, const TD3DVector& Handle, float Radius);

@@ -13,9 +13,15 @@ namespace marlith {
 
 namespace {
 
-TD3DVector Sub(const TD3DVector& A, const TD3DVector& B) { return {A.x - B.x, A.y - B.y, A.z - B.z}; }
-TD3DVector Add(const TD3DVector& A, const TD3DVector& B) { return {A.x + B.x, A.y + B.y, A.z + B.z}; }
-TD3DVector Scale(const TD3DVector& A, float F) { return {A.x * F, A.y * F, A.z * F}; }
+TD3DVector Sub(const TD3DVector& A, const TD3DVector& B) {
+    return {A.x - B.x, A.y - B.y, A.z - B.z};
+}
+TD3DVector Add(const TD3DVector& A, const TD3DVector& B) {
+    return {A.x + B.x, A.y + B.y, A.z + B.z};
+}
+TD3DVector Scale(const TD3DVector& A, float F) {
+    return {A.x * F, A.y * F, A.z * F};
+}
 
 // The movement of a handle at H to the target Q in normalised coordinates
 // (u to the right, v downward).
@@ -27,7 +33,9 @@ TD3DVector GridMove(const TD3DVector& H, const TD3DVector& Q) {
 }
 
 // The editor position of a normalised position.
-TD3DVector EditorOf(float U, float V) { return {U - 0.5f, 0.5f - V, 0}; }
+TD3DVector EditorOf(float U, float V) {
+    return {U - 0.5f, 0.5f - V, 0};
+}
 
 } // namespace
 
@@ -65,9 +73,9 @@ void TZRL_SoftedgeMaskConfiguration::PlaceAdditionalPointHandles() {
     }
 }
 
-TZRL_SoftedgeMaskBezierPoint* TZRL_SoftedgeMaskConfiguration::InsertCurvePoint(TZRL_SoftedgeMaskBezierPoint* After,
-                                                                              float Factor,
-                                                                              const TD3DVector& Position) {
+TZRL_SoftedgeMaskBezierPoint*
+TZRL_SoftedgeMaskConfiguration::InsertCurvePoint(TZRL_SoftedgeMaskBezierPoint* After, float Factor,
+                                                 const TD3DVector& Position) {
     TZRL_SoftedgeMaskBezierPoint* n = FSoftedgeMaskBezierScreen->InsertPointAfter(After);
     n->SourceFactor = Factor;
     n->DestPosition = Position;
@@ -115,15 +123,16 @@ bool TZRL_SoftedgeMaskConfiguration::DeleteSelectedSoftedgeMaskPoint() {
     }
     // Asked before the rendering lock is taken: the output goes on drawing
     // while the question waits. Only this thread changes the curves.
-    if (KTRMessageBox(QStringLiteral("Really delete selected SoftedgeMask-point?"), QStringLiteral("Confirm delete"),
-                      MB_YESNO | MB_ICONQUESTION, DefaultMessageBoxTimeOutMS) != IDYES)
+    if (KTRMessageBox(QStringLiteral("Really delete selected SoftedgeMask-point?"),
+                      QStringLiteral("Confirm delete"), MB_YESNO | MB_ICONQUESTION,
+                      DefaultMessageBoxTimeOutMS) != IDYES)
         return false;
     if (!EnterRendering())
         return false;
     // The point belongs to one of the four curves (the channel may have been
     // switched while it stayed selected).
     for (TZRL_SoftedgeMaskBezierScreen* c : {&FSoftedgeMaskBezierScreen_A, &FSoftedgeMaskBezierScreen_R,
-                                              &FSoftedgeMaskBezierScreen_G, &FSoftedgeMaskBezierScreen_B})
+                                             &FSoftedgeMaskBezierScreen_G, &FSoftedgeMaskBezierScreen_B})
         if (c->AdditionalPoints == p)
             c->AdditionalPoints = p->NextPoint;
     if (p->PrevPoint)
@@ -170,8 +179,8 @@ bool TZRL_SoftedgeMaskConfiguration::ProccessMouseEditing(const TZRL_EditorMouse
     return result;
 }
 
-bool TZRL_SoftedgeMaskConfiguration::ProccessMouseEditing_Locked(const TZRL_EditorMouseInput& Input, uint32_t Msg,
-                                                                 bool& DeleteRequested) {
+bool TZRL_SoftedgeMaskConfiguration::ProccessMouseEditing_Locked(const TZRL_EditorMouseInput& Input,
+                                                                 uint32_t Msg, bool& DeleteRequested) {
     TZRL_SoftedgeMaskBezierScreen& curve = *FSoftedgeMaskBezierScreen;
     const QPoint pos = Input.Pos;
     const QPoint old = FEdited_MousePosOld;
@@ -187,14 +196,15 @@ bool TZRL_SoftedgeMaskConfiguration::ProccessMouseEditing_Locked(const TZRL_Edit
     PlaceAdditionalPointHandles();
     const float zoom = EffectiveEditorZoom();
     const float radius = ZRL_EditorView_PickRadius(zoom);
-    const TD3DVector p = ZRL_EditorView_MouseToEditor(pos, Input.ClientSize, zoom,
-                                                      FPreview_EditorView ? FEditorView_PanX : 0,
-                                                      FPreview_EditorView ? FEditorView_PanY : 0);
+    const TD3DVector p =
+        ZRL_EditorView_MouseToEditor(pos, Input.ClientSize, zoom, FPreview_EditorView ? FEditorView_PanX : 0,
+                                     FPreview_EditorView ? FEditorView_PanY : 0);
     const float viewZoom = FEditorView_Zoom != 0 ? FEditorView_Zoom : 1.0f;
     bool result = false;
 
     auto hits = [&](const TD3DVector& H) { return ZRL_EditorView_HitsHandle(p, H, radius); };
-    auto hitTest = [&](TZRL_SoftedgeMaskBezierPoint* P, const TD3DVector& H, TZRL_SoftedgeMaskPointSelectionType T) {
+    auto hitTest = [&](TZRL_SoftedgeMaskBezierPoint* P, const TD3DVector& H,
+                       TZRL_SoftedgeMaskPointSelectionType T) {
         if (hits(H)) {
             if (!P->MouseOver[T]) {
                 P->MouseOver[T] = true;
@@ -226,13 +236,20 @@ bool TZRL_SoftedgeMaskConfiguration::ProccessMouseEditing_Locked(const TZRL_Edit
     auto additionalHandle = [](TZRL_SoftedgeMaskBezierPoint* P,
                                TZRL_SoftedgeMaskPointSelectionType T) -> const TD3DVector* {
         switch (T) {
-        case mptPosition: return &P->MouseControlVectorSource;
-        case mptDestPosition: return &P->MouseControlVectorDest;
-        case mptTopAncor: return &P->MouseControlVectorTopAncor;
-        case mptBottomAncor: return &P->MouseControlVectorBottomAncor;
-        case mptLeftAncor: return &P->MouseControlVectorLeftAncor;
-        case mptRightAncor: return &P->MouseControlVectorRightAncor;
-        default: return nullptr;
+        case mptPosition:
+            return &P->MouseControlVectorSource;
+        case mptDestPosition:
+            return &P->MouseControlVectorDest;
+        case mptTopAncor:
+            return &P->MouseControlVectorTopAncor;
+        case mptBottomAncor:
+            return &P->MouseControlVectorBottomAncor;
+        case mptLeftAncor:
+            return &P->MouseControlVectorLeftAncor;
+        case mptRightAncor:
+            return &P->MouseControlVectorRightAncor;
+        default:
+            return nullptr;
         }
     };
 
@@ -319,11 +336,20 @@ bool TZRL_SoftedgeMaskConfiguration::ProccessMouseEditing_Locked(const TZRL_Edit
                     moveAll(d, e->SourcePosition);
                 break;
             }
-            case mptLeftAncor: e->LeftAncor += GridMove(e->MouseControlVectorLeftAncor, q).x; break;
-            case mptRightAncor: e->RightAncor += GridMove(e->MouseControlVectorRightAncor, q).x; break;
-            case mptTopAncor: e->TopAncor += GridMove(e->MouseControlVectorTopAncor, q).y; break;
-            case mptBottomAncor: e->BottomAncor += GridMove(e->MouseControlVectorBottomAncor, q).y; break;
-            default: break;
+            case mptLeftAncor:
+                e->LeftAncor += GridMove(e->MouseControlVectorLeftAncor, q).x;
+                break;
+            case mptRightAncor:
+                e->RightAncor += GridMove(e->MouseControlVectorRightAncor, q).x;
+                break;
+            case mptTopAncor:
+                e->TopAncor += GridMove(e->MouseControlVectorTopAncor, q).y;
+                break;
+            case mptBottomAncor:
+                e->BottomAncor += GridMove(e->MouseControlVectorBottomAncor, q).y;
+                break;
+            default:
+                break;
             }
         } else {
             switch (FEdited_SoftedgeMaskPointType) {
@@ -337,12 +363,15 @@ bool TZRL_SoftedgeMaskConfiguration::ProccessMouseEditing_Locked(const TZRL_Edit
                 e->SourceFactor = std::clamp(e->DestPosition.x + 0.5f, 0.0f, 1.0f);
                 break;
             case mptCVPrev:
-                e->ControlVectorPrev = Add(e->ControlVectorPrev, Scale(Sub(e->MouseControlVectorPrev, q), 4.0f));
+                e->ControlVectorPrev =
+                    Add(e->ControlVectorPrev, Scale(Sub(e->MouseControlVectorPrev, q), 4.0f));
                 break;
             case mptCVNext:
-                e->ControlVectorNext = Sub(e->ControlVectorNext, Scale(Sub(e->MouseControlVectorNext, q), 4.0f));
+                e->ControlVectorNext =
+                    Sub(e->ControlVectorNext, Scale(Sub(e->MouseControlVectorNext, q), 4.0f));
                 break;
-            default: break;
+            default:
+                break;
             }
         }
         ForceRecalcAll(true);
@@ -368,7 +397,8 @@ bool TZRL_SoftedgeMaskConfiguration::ProccessMouseEditing_Locked(const TZRL_Edit
         if (!result) {
             TZRL_SoftedgeMaskBezierPoint* P = &curve.StartPoint;
             do {
-                if (!hitTest(P, P->DestPosition, mptPosition) && !hitTest(P, P->MouseControlVectorPrev, mptCVPrev))
+                if (!hitTest(P, P->DestPosition, mptPosition) &&
+                    !hitTest(P, P->MouseControlVectorPrev, mptCVPrev))
                     hitTest(P, P->MouseControlVectorNext, mptCVNext);
                 P = P->NextPoint;
             } while (!result && P && P != &curve.StartPoint);

@@ -13,9 +13,15 @@ namespace marlith {
 
 namespace {
 
-TD3DVector Sub(const TD3DVector& A, const TD3DVector& B) { return {A.x - B.x, A.y - B.y, A.z - B.z}; }
-TD3DVector Add(const TD3DVector& A, const TD3DVector& B) { return {A.x + B.x, A.y + B.y, A.z + B.z}; }
-TD3DVector Scale(const TD3DVector& A, float F) { return {A.x * F, A.y * F, A.z * F}; }
+TD3DVector Sub(const TD3DVector& A, const TD3DVector& B) {
+    return {A.x - B.x, A.y - B.y, A.z - B.z};
+}
+TD3DVector Add(const TD3DVector& A, const TD3DVector& B) {
+    return {A.x + B.x, A.y + B.y, A.z + B.z};
+}
+TD3DVector Scale(const TD3DVector& A, float F) {
+    return {A.x * F, A.y * F, A.z * F};
+}
 
 // The movement of a handle at H to the target Q in grid coordinates (u to
 // the right, v downward).
@@ -26,7 +32,9 @@ TD3DVector GridMove(const TD3DVector& H, const TD3DVector& Q) {
     return d;
 }
 
-bool IsCorner(const TZRL_WarpBezierPoint* P) { return P && P->PointType <= wptBottomLeft; }
+bool IsCorner(const TZRL_WarpBezierPoint* P) {
+    return P && P->PointType <= wptBottomLeft;
+}
 
 } // namespace
 
@@ -283,9 +291,9 @@ bool TZRL_WarpConfiguration::ProccessMouseEditing_Locked(const TZRL_EditorMouseI
     }
     const float zoom = EffectiveEditorZoom();
     const float radius = ZRL_EditorView_PickRadius(zoom);
-    const TD3DVector p = ZRL_EditorView_MouseToEditor(pos, Input.ClientSize, zoom,
-                                                      FPreview_EditorView ? FEditorView_PanX : 0,
-                                                      FPreview_EditorView ? FEditorView_PanY : 0);
+    const TD3DVector p =
+        ZRL_EditorView_MouseToEditor(pos, Input.ClientSize, zoom, FPreview_EditorView ? FEditorView_PanX : 0,
+                                     FPreview_EditorView ? FEditorView_PanY : 0);
     const float viewZoom = FEditorView_Zoom != 0 ? FEditorView_Zoom : 1.0f;
     bool result = false;
 
@@ -325,13 +333,20 @@ bool TZRL_WarpConfiguration::ProccessMouseEditing_Locked(const TZRL_EditorMouseI
     };
     auto additionalHandle = [](TZRL_WarpBezierPoint* P, TZRL_WarpPointSelectionType T) -> const TD3DVector* {
         switch (T) {
-        case wptPosition: return &P->MouseControlVectorSource;
-        case wptDestPosition: return &P->MouseControlVectorDest;
-        case wptTopAncor: return &P->MouseControlVectorTopAncor;
-        case wptBottomAncor: return &P->MouseControlVectorBottomAncor;
-        case wptLeftAncor: return &P->MouseControlVectorLeftAncor;
-        case wptRightAncor: return &P->MouseControlVectorRightAncor;
-        default: return nullptr;
+        case wptPosition:
+            return &P->MouseControlVectorSource;
+        case wptDestPosition:
+            return &P->MouseControlVectorDest;
+        case wptTopAncor:
+            return &P->MouseControlVectorTopAncor;
+        case wptBottomAncor:
+            return &P->MouseControlVectorBottomAncor;
+        case wptLeftAncor:
+            return &P->MouseControlVectorLeftAncor;
+        case wptRightAncor:
+            return &P->MouseControlVectorRightAncor;
+        default:
+            return nullptr;
         }
     };
 
@@ -422,11 +437,20 @@ bool TZRL_WarpConfiguration::ProccessMouseEditing_Locked(const TZRL_EditorMouseI
                     moveAll(d, e->SourcePosition);
                 break;
             }
-            case wptLeftAncor: e->LeftAncor += GridMove(e->MouseControlVectorLeftAncor, q).x; break;
-            case wptRightAncor: e->RightAncor += GridMove(e->MouseControlVectorRightAncor, q).x; break;
-            case wptTopAncor: e->TopAncor += GridMove(e->MouseControlVectorTopAncor, q).y; break;
-            case wptBottomAncor: e->BottomAncor += GridMove(e->MouseControlVectorBottomAncor, q).y; break;
-            default: break;
+            case wptLeftAncor:
+                e->LeftAncor += GridMove(e->MouseControlVectorLeftAncor, q).x;
+                break;
+            case wptRightAncor:
+                e->RightAncor += GridMove(e->MouseControlVectorRightAncor, q).x;
+                break;
+            case wptTopAncor:
+                e->TopAncor += GridMove(e->MouseControlVectorTopAncor, q).y;
+                break;
+            case wptBottomAncor:
+                e->BottomAncor += GridMove(e->MouseControlVectorBottomAncor, q).y;
+                break;
+            default:
+                break;
             }
         } else if (!texMode(e)) {
             switch (FEdited_WarpPointType) {
@@ -449,12 +473,15 @@ bool TZRL_WarpConfiguration::ProccessMouseEditing_Locked(const TZRL_EditorMouseI
                 }
                 break;
             case wptCVPrev:
-                e->ControlVectorPrev = Add(e->ControlVectorPrev, Scale(Sub(e->MouseControlVectorPrev, q), 4.0f));
+                e->ControlVectorPrev =
+                    Add(e->ControlVectorPrev, Scale(Sub(e->MouseControlVectorPrev, q), 4.0f));
                 break;
             case wptCVNext:
-                e->ControlVectorNext = Sub(e->ControlVectorNext, Scale(Sub(e->MouseControlVectorNext, q), 4.0f));
+                e->ControlVectorNext =
+                    Sub(e->ControlVectorNext, Scale(Sub(e->MouseControlVectorNext, q), 4.0f));
                 break;
-            default: break;
+            default:
+                break;
             }
         } else {
             TZRL_WarpBezierTexPoint* t = e->AssignedWarpTexPoint;
@@ -483,7 +510,8 @@ bool TZRL_WarpConfiguration::ProccessMouseEditing_Locked(const TZRL_EditorMouseI
                 t->ControlVectorNext = Sub(t->ControlVectorNext, d);
                 break;
             }
-            default: break;
+            default:
+                break;
             }
         }
         ForceRecalcAll(true);

@@ -59,9 +59,10 @@ TEST_F(SoftedgeMaskEditing, DraggingAPointKeepsTheEndsOnTheirSides) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         SetUp();
-        TZRL_SoftedgeMaskBezierPoint* p = c.Point == 0   ? M->StartPoint()
-                                          : c.Point == 1 ? M->EndPoint()
-                                                         : M->InsertCurvePoint(M->StartPoint(), 0.5f, {0, 0, 0});
+        TZRL_SoftedgeMaskBezierPoint* p = c.Point == 0 ? M->StartPoint()
+                                          : c.Point == 1
+                                              ? M->EndPoint()
+                                              : M->InsertCurvePoint(M->StartPoint(), 0.5f, {0, 0, 0});
         M->CalculateSoftedgeMaskPoints();
         TEditorMouse mouse(*M);
         mouse.Drag(p->DestPosition, c.To, 5);
@@ -88,7 +89,8 @@ TEST_F(SoftedgeMaskEditing, APointDraggedPastItsNeighbourIsSortedBehindIt) {
 }
 
 TEST_F(SoftedgeMaskEditing, DoubleClickInsertsACurvePointInFactorOrder) {
-    TZRL_SoftedgeMaskBezierPoint* mid = M->InsertCurvePoint(M->StartPoint(), 0.5f, M->BezierLinePositionAt(0.5f, M->StartPoint()));
+    TZRL_SoftedgeMaskBezierPoint* mid =
+        M->InsertCurvePoint(M->StartPoint(), 0.5f, M->BezierLinePositionAt(0.5f, M->StartPoint()));
     M->CalculateSoftedgeMaskPoints();
     const struct {
         float Factor;

@@ -34,7 +34,8 @@ protected:
 
 std::vector<float> LineFactors(const TZRL_WarpBezierPoint* Corner) {
     std::vector<float> out;
-    for (const TZRL_WarpBezierPoint* p = Corner->NextPoint; p && p->PointType == wptPointInLine; p = p->NextPoint)
+    for (const TZRL_WarpBezierPoint* p = Corner->NextPoint; p && p->PointType == wptPointInLine;
+         p = p->NextPoint)
         out.push_back(p->SourceFactor);
     return out;
 }
@@ -43,7 +44,8 @@ TEST(EditorView, PickRadiusShrinksWithTheZoomDownToAFloor) {
     const struct {
         float Zoom;
         float Radius;
-    } cases[] = {{1, 0.01f}, {10, 0.001f}, {100, 0.0005f}, {1000, 0.0005f}, {0, 10.0f}, {-2, 0.005f}, {0.5f, 0.02f}};
+    } cases[] = {{1, 0.01f}, {10, 0.001f}, {100, 0.0005f}, {1000, 0.0005f},
+                 {0, 10.0f}, {-2, 0.005f}, {0.5f, 0.02f}};
     for (const auto& c : cases)
         EXPECT_NEAR(c.Radius, ZRL_EditorView_PickRadius(c.Zoom), c.Radius * 1e-5) << c.Zoom;
 }
@@ -55,7 +57,8 @@ TEST(EditorView, PixelAndEditorPositionAreInverse) {
     } cases[] = {{1, 0, 0, {-0.5f, 0.5f, 0}}, {2, 0.1f, -0.2f, {0.3f, -0.1f, 0}}, {0.25f, -1, 1, {2, 3, 0}}};
     for (const auto& c : cases) {
         const QPointF px = ZRL_EditorView_EditorToPixel(c.P, QSizeF(800, 600), c.Zoom, c.PanX, c.PanY);
-        const TD3DVector back = ZRL_EditorView_MouseToEditor(px.toPoint(), QSize(800, 600), c.Zoom, c.PanX, c.PanY);
+        const TD3DVector back =
+            ZRL_EditorView_MouseToEditor(px.toPoint(), QSize(800, 600), c.Zoom, c.PanX, c.PanY);
         EXPECT_LT(Distance2D(c.P, back), 0.01f / c.Zoom) << c.Zoom;
     }
     // The unit square spans nine tenths of the window at zoom 1.
@@ -85,15 +88,25 @@ TEST_F(WarpEditing, DraggingAHandleMovesWhatItStandsFor) {
         std::function<void(TZRL_WarpConfiguration&, TZRL_WarpBezierPoint&)> Check;
     };
     const Case cases[] = {
-        {"corner position", [](auto& w) { return w.TopLine(); }, wptPosition, {0.1f, -0.05f, 0},
+        {"corner position",
+         [](auto& w) { return w.TopLine(); },
+         wptPosition,
+         {0.1f, -0.05f, 0},
          [](auto&, auto& p) {
              EXPECT_NEAR(-0.4f, p.DestPosition.x, 0.003f);
              EXPECT_NEAR(0.45f, p.DestPosition.y, 0.003f);
          }},
-        {"next control vector", [](auto& w) { return w.TopLine(); }, wptCVNext, {0.0f, 0.1f, 0},
+        {"next control vector",
+         [](auto& w) { return w.TopLine(); },
+         wptCVNext,
+         {0.0f, 0.1f, 0},
          // The handle lies a quarter of the vector away: it turns upwards.
          [](auto&, auto& p) { EXPECT_GT(p.ControlVectorNext.y, 0.2f); }},
-        {"additional source", [](auto& w) { return w.AddAdditionalPoint({0, 0, 0}); }, wptPosition,
+        {"additional source",
+         [](auto& w) {
+             return w.AddAdditionalPoint({0, 0, 0});
+         },
+         wptPosition,
          {0.1f, 0.1f, 0},
          [](auto&, auto& p) {
              EXPECT_NEAR(0.6f, p.SourcePosition.x, 0.003f);
@@ -107,9 +120,9 @@ TEST_F(WarpEditing, DraggingAHandleMovesWhatItStandsFor) {
         SetUp();
         TZRL_WarpBezierPoint* p = c.Point(*W);
         W->CalculateWarpPoints();
-        const TD3DVector h = c.Type == wptCVNext ? p->MouseControlVectorNext
+        const TD3DVector h = c.Type == wptCVNext                  ? p->MouseControlVectorNext
                              : p->PointType == wptAdditionalPoint ? p->MouseControlVectorSource
-                                                                   : p->DestPosition;
+                                                                  : p->DestPosition;
         const uint32_t meshTag = W->MeshRebuildTag();
         TEditorMouse mouse(*W);
         mouse.Drag(h, {h.x + c.Move.x, h.y + c.Move.y, 0});
@@ -127,7 +140,8 @@ TEST_F(WarpEditing, ShiftMovesAnAdditionalPointWithItsAnchors) {
     W->CalculateWarpPoints();
     TEditorMouse mouse(*W);
     mouse.Shift = true;
-    mouse.Drag(a->MouseControlVectorDest, {a->MouseControlVectorDest.x + 0.1f, a->MouseControlVectorDest.y, 0});
+    mouse.Drag(a->MouseControlVectorDest,
+               {a->MouseControlVectorDest.x + 0.1f, a->MouseControlVectorDest.y, 0});
     // Source and destination share their handle: the source is found first.
     EXPECT_NEAR(0.6f, a->SourcePosition.x, 0.003f);
     EXPECT_NEAR(0.6f, a->DestPosition.x, 0.003f);
@@ -214,7 +228,8 @@ TEST_F(WarpEditing, ANewLinePointKeepsItsLineSortedByFactor) {
     EXPECT_NEAR(0.5f, factor, 0.03f); // one sample of the 40 along the line
     TEditorMouse mouse(*W);
     mouse.DoubleClick({0.0f, 0.49f, 0});
-    EXPECT_EQ((std::vector<float>{0.25f, W->Selected_WarpPoint()->SourceFactor, 0.75f}), LineFactors(&s.TopLine));
+    EXPECT_EQ((std::vector<float>{0.25f, W->Selected_WarpPoint()->SourceFactor, 0.75f}),
+              LineFactors(&s.TopLine));
     // Far from all lines there is no border point.
     EXPECT_EQ(nullptr, W->FindNearestBorderWarpPoint(factor, {0, 0, 0}, 0.1f));
 }
@@ -239,7 +254,8 @@ TEST_F(WarpEditing, DoubleClickOnTheSelectedPointDeletesItAfterTheQuestion) {
         questions.Holds = [this] { return Holds(); };
         TZRL_WarpBezierScreen& s = W->WarpBezierScreen();
         TZRL_WarpBezierPoint* p =
-            c.Corner ? &s.TopLine : W->InsertLinePoint(&s.TopLine, 0.5f, W->BezierLinePositionAt(0.5f, s.TopLine));
+            c.Corner ? &s.TopLine
+                     : W->InsertLinePoint(&s.TopLine, 0.5f, W->BezierLinePositionAt(0.5f, s.TopLine));
         W->CalculateWarpPoints();
         W->SetIsDirty(false);
         TEditorMouse mouse(*W);
@@ -277,7 +293,8 @@ TEST_F(WarpEditing, TheRightButtonCentresUnlessTheMouseMovedInBothAxes) {
     const struct {
         QPoint From, To;
         bool Centres;
-    } cases[] = {{{500, 500}, {750, 500}, true}, {{500, 500}, {500, 250}, true}, {{500, 500}, {750, 250}, false}};
+    } cases[] = {
+        {{500, 500}, {750, 500}, true}, {{500, 500}, {500, 250}, true}, {{500, 500}, {750, 250}, false}};
     for (const auto& c : cases) {
         SetUp();
         TEditorMouse mouse(*W);

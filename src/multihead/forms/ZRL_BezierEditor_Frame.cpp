@@ -41,7 +41,9 @@ void TZRL_EditorPaintBox::paintEvent(QPaintEvent*) {
 void TZRL_EditorPaintBox::mousePressEvent(QMouseEvent* Event) {
     const Qt::MouseButton b = Event->button();
     if (OnMouse)
-        OnMouse(b == Qt::RightButton ? WM_RBUTTONDOWN : b == Qt::MiddleButton ? WM_MBUTTONDOWN : WM_LBUTTONDOWN,
+        OnMouse(b == Qt::RightButton    ? WM_RBUTTONDOWN
+                : b == Qt::MiddleButton ? WM_MBUTTONDOWN
+                                        : WM_LBUTTONDOWN,
                 Event);
 }
 
@@ -53,7 +55,10 @@ void TZRL_EditorPaintBox::mouseMoveEvent(QMouseEvent* Event) {
 void TZRL_EditorPaintBox::mouseReleaseEvent(QMouseEvent* Event) {
     const Qt::MouseButton b = Event->button();
     if (OnMouse)
-        OnMouse(b == Qt::RightButton ? WM_RBUTTONUP : b == Qt::MiddleButton ? WM_MBUTTONUP : WM_LBUTTONUP, Event);
+        OnMouse(b == Qt::RightButton    ? WM_RBUTTONUP
+                : b == Qt::MiddleButton ? WM_MBUTTONUP
+                                        : WM_LBUTTONUP,
+                Event);
 }
 
 void TZRL_EditorPaintBox::mouseDoubleClickEvent(QMouseEvent* Event) {
@@ -114,8 +119,9 @@ QGridLayout* TFrame_ZRL_BezierEditorBase::GridOf(QGroupBox* Group) const {
     return static_cast<QGridLayout*>(Group->layout());
 }
 
-TMouseUpDownEdit* TFrame_ZRL_BezierEditorBase::AddEdit(QGroupBox* Group, const QString& Caption, const char* Name,
-                                                       int Column, QLabel** Label, const char* LabelName) {
+TMouseUpDownEdit* TFrame_ZRL_BezierEditorBase::AddEdit(QGroupBox* Group, const QString& Caption,
+                                                       const char* Name, int Column, QLabel** Label,
+                                                       const char* LabelName) {
     QGridLayout* grid = GridOf(Group);
     const int row = Column == 0 ? grid->rowCount() : std::max(grid->rowCount() - 1, 0);
     auto* label = new QLabel(Caption, Group);
@@ -168,14 +174,16 @@ QToolButton* TFrame_ZRL_BezierEditorBase::AddToggle(QWidget* Group, const QStrin
     return b;
 }
 
-QLabel* TFrame_ZRL_BezierEditorBase::AddHintLabel(QGroupBox* Group, const QString& Caption, const QString& Hint) {
+QLabel* TFrame_ZRL_BezierEditorBase::AddHintLabel(QGroupBox* Group, const QString& Caption,
+                                                  const QString& Hint) {
     auto* l = new QLabel(Caption, Group);
     l->setToolTip(Hint);
     GridOf(Group)->addWidget(l, GridOf(Group)->rowCount(), 0, 1, 2);
     return l;
 }
 
-QSlider* TFrame_ZRL_BezierEditorBase::AddTrackBar(QGroupBox* Group, const QString& Caption, const char* Name) {
+QSlider* TFrame_ZRL_BezierEditorBase::AddTrackBar(QGroupBox* Group, const QString& Caption,
+                                                  const char* Name) {
     QGridLayout* grid = GridOf(Group);
     const int row = grid->rowCount();
     auto* s = new QSlider(Qt::Horizontal, Group);
@@ -210,8 +218,8 @@ void TFrame_ZRL_BezierEditorBase::Timer_AutosaveTimer() {
     QWidget* names = NameList();
     // A signed difference: the mark may stand a millisecond ahead of the
     // clock (0 is kept free to mean "nothing pending").
-    if (HasObject() && NeedsSavingTimer != 0 && int32_t(uint32_t(ProgramClockMS()) - NeedsSavingTimer) >= 100 &&
-        !(names && names->hasFocus())) {
+    if (HasObject() && NeedsSavingTimer != 0 &&
+        int32_t(uint32_t(ProgramClockMS()) - NeedsSavingTimer) >= 100 && !(names && names->hasFocus())) {
         NeedsSavingTimer = 0;
         SaveForAutosave();
     }
@@ -227,7 +235,8 @@ void TFrame_ZRL_BezierEditorBase::HandleMouse(uint32_t Msg, QMouseEvent* Event) 
     if (down) {
         // The fields give their focus up so that their values are written
         // back before the mouse edits.
-        if (QWidget* focused = QApplication::focusWidget(); focused && focused != FPaintBox && isAncestorOf(focused))
+        if (QWidget* focused = QApplication::focusWidget();
+            focused && focused != FPaintBox && isAncestorOf(focused))
             FPaintBox->setFocus();
         FPaintBox->grabMouse();
     }

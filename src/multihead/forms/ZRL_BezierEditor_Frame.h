@@ -64,7 +64,8 @@ public:
                 return;
         QFile f(Object->FileName());
         const bool existed = f.exists();
-        FOriginals.push_back({Object, existed && f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray(), existed});
+        FOriginals.push_back(
+            {Object, existed && f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray(), existed});
     }
     bool Holds(const TObject* Object) const {
         return std::any_of(FOriginals.begin(), FOriginals.end(),
@@ -132,8 +133,10 @@ protected:
     TMouseUpDownEdit* AddEdit(QGroupBox* Group, const QString& Caption, const char* Name, int Column = 0,
                               QLabel** Label = nullptr, const char* LabelName = nullptr);
     QCheckBox* AddCheck(QGroupBox* Group, const QString& Caption, const char* Name, int Column = 0);
-    QPushButton* AddButton(QWidget* Group, const QString& Caption, const char* Name, const QString& Hint = {});
-    QToolButton* AddToggle(QWidget* Group, const QString& Caption, const char* Name, const QString& Hint = {});
+    QPushButton* AddButton(QWidget* Group, const QString& Caption, const char* Name,
+                           const QString& Hint = {});
+    QToolButton* AddToggle(QWidget* Group, const QString& Caption, const char* Name,
+                           const QString& Hint = {});
     QLabel* AddHintLabel(QGroupBox* Group, const QString& Caption, const QString& Hint);
     // A brightness track bar from 0 to 100 in its own row.
     QSlider* AddTrackBar(QGroupBox* Group, const QString& Caption, const char* Name);

@@ -34,11 +34,10 @@ void TForm_ZRL_SoftedgeMask_Editor::IdleAction(int64_t IdleTime) {
     }
 }
 
-bool TZRL_SoftedgeMaskEditorDialog::Execute(TZRL_SoftedgeMaskConfiguration* SoftedgeMaskConfiguration,
-                                            QString& SoftedgeMaskNameOUT,
-                                            TZRL_SingleAdapterPresentationConfiguration* AssignedMultiheadHead,
-                                            int32_t HeadID, TZRL_ViewportSoftedgeArea SoftedgeArea,
-                                            std::function<void(QObject*)> OnNameChangeEvent) {
+bool TZRL_SoftedgeMaskEditorDialog::Execute(
+    TZRL_SoftedgeMaskConfiguration* SoftedgeMaskConfiguration, QString& SoftedgeMaskNameOUT,
+    TZRL_SingleAdapterPresentationConfiguration* AssignedMultiheadHead, int32_t HeadID,
+    TZRL_ViewportSoftedgeArea SoftedgeArea, std::function<void(QObject*)> OnNameChangeEvent) {
     if (!SoftedgeMaskConfiguration)
         return false;
     TForm_ZRL_SoftedgeMask_Editor* form = nullptr;

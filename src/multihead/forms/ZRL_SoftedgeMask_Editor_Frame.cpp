@@ -41,10 +41,11 @@ void SoftedgeMaskEditor_Log(const QString& Text) {
     RendererLog(QStringLiteral("KTR Softedge mask editor: ") + Text);
 }
 
-
 } // namespace
 
-void ClearAllPoints(TZRL_SoftedgeMaskConfiguration* Mask) { Mask->ClearPoints(true); }
+void ClearAllPoints(TZRL_SoftedgeMaskConfiguration* Mask) {
+    Mask->ClearPoints(true);
+}
 
 struct TFrame_ZRL_SoftedgeMaskEditor::TControls {
     QComboBox* ComboBox_SoftedgeMaskName;
@@ -58,11 +59,12 @@ struct TFrame_ZRL_SoftedgeMaskEditor::TControls {
         *Button_DeleteSelectedPoint;
     QGroupBox *GroupBox_Selected_Point_Line, *GroupBox_Selected_Point_Additional;
     QLabel *Label_Position, *Label_CVPrev, *Label_CVNext;
-    TMouseUpDownEdit *PosX, *PosY, *PosZ, *PrevX, *PrevY, *PrevZ, *NextX, *NextY, *NextZ, *LineFactor, *PrevLength,
-        *NextLength;
+    TMouseUpDownEdit *PosX, *PosY, *PosZ, *PrevX, *PrevY, *PrevZ, *NextX, *NextY, *NextZ, *LineFactor,
+        *PrevLength, *NextLength;
     QCheckBox *Linked, *PrevLinear, *PrevFixed, *NextLinear, *NextFixed, *SameLength;
     QLabel *Label_Source, *Label_Dest, *Label_Left, *Label_Upper, *Label_Lower, *Label_Right;
-    TMouseUpDownEdit *SrcX, *SrcY, *SrcZ, *DstX, *DstY, *DstZ, *BorderLeft, *BorderTop, *BorderBottom, *BorderRight;
+    TMouseUpDownEdit *SrcX, *SrcY, *SrcZ, *DstX, *DstY, *DstZ, *BorderLeft, *BorderTop, *BorderBottom,
+        *BorderRight;
     QCheckBox *Smooth, *RelativeMovement;
     QLabel *Panel_Info_OpaqueOuterSide, *Panel_Info_TransparentInnerSide;
     QPushButton* Button_Exit;
@@ -75,7 +77,9 @@ TFrame_ZRL_SoftedgeMaskEditor::TFrame_ZRL_SoftedgeMaskEditor(QWidget* Owner)
     PlaceInfoPanels();
 }
 
-TFrame_ZRL_SoftedgeMaskEditor::~TFrame_ZRL_SoftedgeMaskEditor() { delete C; }
+TFrame_ZRL_SoftedgeMaskEditor::~TFrame_ZRL_SoftedgeMaskEditor() {
+    delete C;
+}
 
 void TFrame_ZRL_SoftedgeMaskEditor::Build() {
     TControls& c = *C;
@@ -104,7 +108,8 @@ void TFrame_ZRL_SoftedgeMaskEditor::Build() {
     c.View_XPos = AddEdit(g, QStringLiteral("Panning X:"), "MouseUpDownEdit_View_XPos");
     c.View_YPos = AddEdit(g, QStringLiteral("Y:"), "MouseUpDownEdit_View_YPos", 1);
     TrackBar_GridBrightness = AddTrackBar(g, QStringLiteral("Line brightness:"), "TrackBar_GridBrightness");
-    TrackBar_ContentBrightness = AddTrackBar(g, QStringLiteral("Content brightness:"), "TrackBar_ContentBrightness");
+    TrackBar_ContentBrightness =
+        AddTrackBar(g, QStringLiteral("Content brightness:"), "TrackBar_ContentBrightness");
     auto* capture = AddButton(g, QStringLiteral("C"), "Button_CaptureContent",
                               QStringLiteral("Capture actual frame from Screen/head"));
     connect(capture, &QPushButton::clicked, this, [this] {
@@ -128,8 +133,9 @@ void TFrame_ZRL_SoftedgeMaskEditor::Build() {
     GridOf(g)->addWidget(new QLabel(QStringLiteral("Mode:"), g), GridOf(g)->rowCount(), 0);
     GridOf(g)->addWidget(modes, GridOf(g)->rowCount() - 1, 1, 1, 3);
     const QString single = QStringLiteral("Single channel control - select channel to view&edit");
-    c.Mode_RGBALinked = AddToggle(modes, QStringLiteral("GREY"), "SpeedButton_Mode_RGBALinked",
-                                  QStringLiteral("If down, only greyscale is used (all color-channels have same values)"));
+    c.Mode_RGBALinked =
+        AddToggle(modes, QStringLiteral("GREY"), "SpeedButton_Mode_RGBALinked",
+                  QStringLiteral("If down, only greyscale is used (all color-channels have same values)"));
     c.Mode_A = AddToggle(modes, QStringLiteral("A"), "SpeedButton_Mode_A", single);
     c.Mode_A->setVisible(false);
     c.Mode_A->setEnabled(false);
@@ -143,7 +149,8 @@ void TFrame_ZRL_SoftedgeMaskEditor::Build() {
     c.Mode_RGBALinked->setChecked(true);
 
     g = AddGroup("GroupBox_PointSelection", QStringLiteral("Selected Point"));
-    AddHintLabel(g, QStringLiteral("DBLCK = insert pt."), QStringLiteral("Left double-click inserts a new warp point"));
+    AddHintLabel(g, QStringLiteral("DBLCK = insert pt."),
+                 QStringLiteral("Left double-click inserts a new warp point"));
     AddHintLabel(g, QStringLiteral("+ CTRL = inner pt."),
                  QStringLiteral("Hold down CONTROL while double-clicking to insert a new INNER-point"));
     AddHintLabel(g, QStringLiteral("+ SHIFT = line pt."),
@@ -154,28 +161,31 @@ void TFrame_ZRL_SoftedgeMaskEditor::Build() {
     GridOf(g)->addWidget(buttons, GridOf(g)->rowCount(), 0, 1, 4);
     c.Button_PrevPoint = AddButton(buttons, QStringLiteral("Prev"), "Button_PrevPoint");
     c.Button_NextPoint = AddButton(buttons, QStringLiteral("Next"), "Button_NextPoint");
-    c.Button_Select_End = AddButton(buttons, QStringLiteral("1"), "Button_Select_End", QStringLiteral("Select point: End"));
+    c.Button_Select_End =
+        AddButton(buttons, QStringLiteral("1"), "Button_Select_End", QStringLiteral("Select point: End"));
     c.Button_Select_Start =
         AddButton(buttons, QStringLiteral("0"), "Button_Select_Start", QStringLiteral("Select point: Start"));
-    c.Button_DeleteSelectedPoint = AddButton(buttons, QStringLiteral("Delete"), "Button_DeleteSelectedPoint",
-                                             QStringLiteral("Delete selected warp-point (Double-click on point)"));
+    c.Button_DeleteSelectedPoint =
+        AddButton(buttons, QStringLiteral("Delete"), "Button_DeleteSelectedPoint",
+                  QStringLiteral("Delete selected warp-point (Double-click on point)"));
 
-    g = c.GroupBox_Selected_Point_Line = AddGroup("GroupBox_Selected_Point_Line", QStringLiteral("Selected line-point"));
-    c.PosX = AddEdit(g, QStringLiteral("Position X:"), "MouseUpDownEdit_SelectedPoint_PositionX", 0, &c.Label_Position,
-                     "Label_Position");
+    g = c.GroupBox_Selected_Point_Line =
+        AddGroup("GroupBox_Selected_Point_Line", QStringLiteral("Selected line-point"));
+    c.PosX = AddEdit(g, QStringLiteral("Position X:"), "MouseUpDownEdit_SelectedPoint_PositionX", 0,
+                     &c.Label_Position, "Label_Position");
     c.PosY = AddEdit(g, QStringLiteral("Y:"), "MouseUpDownEdit_SelectedPoint_PositionY", 1);
     c.PosZ = AddEdit(g, QStringLiteral("Z:"), "MouseUpDownEdit_SelectedPoint_PositionZ");
     c.LineFactor = AddEdit(g, QStringLiteral("Line factor:"), "MouseUpDownEdit_SelectedPoint_LineFactor", 1);
-    c.PrevX = AddEdit(g, QStringLiteral("PREV-Vector X:"), "MouseUpDownEdit_SelectedPoint_CVPrev_PositionX", 0,
-                      &c.Label_CVPrev, "Label_CVPrev");
+    c.PrevX = AddEdit(g, QStringLiteral("PREV-Vector X:"), "MouseUpDownEdit_SelectedPoint_CVPrev_PositionX",
+                      0, &c.Label_CVPrev, "Label_CVPrev");
     c.PrevY = AddEdit(g, QStringLiteral("Y:"), "MouseUpDownEdit_SelectedPoint_CVPrev_PositionY", 1);
     c.PrevZ = AddEdit(g, QStringLiteral("Z:"), "MouseUpDownEdit_SelectedPoint_CVPrev_PositionZ");
     c.Linked = AddCheck(g, QStringLiteral("Smooth:"), "CheckBox_SelectedPoint_LinkedControlVectors", 1);
     c.PrevLength = AddEdit(g, QStringLiteral("Length:"), "MouseUpDownEdit_SelectedPoint_CVPrev_Length");
     c.PrevLinear = AddCheck(g, QStringLiteral("Linear:"), "CheckBox_SelectedPoint_CVPrev_Linear", 1);
     c.PrevFixed = AddCheck(g, QStringLiteral("Fixed:"), "CheckBox_SelectedPoint_CVPrev_Fixed");
-    c.NextX = AddEdit(g, QStringLiteral("NEXT-Vector X:"), "MouseUpDownEdit_SelectedPoint_CVNext_PositionX", 0,
-                      &c.Label_CVNext, "Label_CVNext");
+    c.NextX = AddEdit(g, QStringLiteral("NEXT-Vector X:"), "MouseUpDownEdit_SelectedPoint_CVNext_PositionX",
+                      0, &c.Label_CVNext, "Label_CVNext");
     c.NextY = AddEdit(g, QStringLiteral("Y:"), "MouseUpDownEdit_SelectedPoint_CVNext_PositionY", 1);
     c.NextZ = AddEdit(g, QStringLiteral("Z:"), "MouseUpDownEdit_SelectedPoint_CVNext_PositionZ");
     c.NextLength = AddEdit(g, QStringLiteral("Length:"), "MouseUpDownEdit_SelectedPoint_CVNext_Length", 1);
@@ -185,26 +195,33 @@ void TFrame_ZRL_SoftedgeMaskEditor::Build() {
 
     g = c.GroupBox_Selected_Point_Additional =
         AddGroup("GroupBox_Selected_Point_Additional", QStringLiteral("Selected inner-point"));
-    c.SrcX = AddEdit(g, QStringLiteral("Source-Position X:"), "MouseUpDownEdit_SelectedAdditionalPoint_SourcePositionX",
-                     0, &c.Label_Source, "Label_AdditionPoint_SourcePosition");
+    c.SrcX = AddEdit(g, QStringLiteral("Source-Position X:"),
+                     "MouseUpDownEdit_SelectedAdditionalPoint_SourcePositionX", 0, &c.Label_Source,
+                     "Label_AdditionPoint_SourcePosition");
     c.SrcY = AddEdit(g, QStringLiteral("Y:"), "MouseUpDownEdit_SelectedAdditionalPoint_SourcePositionY", 1);
     QLabel* srcZLabel = nullptr;
-    c.SrcZ = AddEdit(g, QStringLiteral("Z:"), "MouseUpDownEdit_SelectedAdditionalPoint_SourcePositionZ", 0, &srcZLabel);
+    c.SrcZ = AddEdit(g, QStringLiteral("Z:"), "MouseUpDownEdit_SelectedAdditionalPoint_SourcePositionZ", 0,
+                     &srcZLabel);
     c.SrcZ->setEnabled(false);
     srcZLabel->setEnabled(false);
-    c.DstX = AddEdit(g, QStringLiteral("Dest-Position X:"), "MouseUpDownEdit_SelectedAdditionalPoint_DestPositionX", 0,
-                     &c.Label_Dest, "Label_AdditionPoint_DestPosition");
+    c.DstX = AddEdit(g, QStringLiteral("Dest-Position X:"),
+                     "MouseUpDownEdit_SelectedAdditionalPoint_DestPositionX", 0, &c.Label_Dest,
+                     "Label_AdditionPoint_DestPosition");
     c.DstY = AddEdit(g, QStringLiteral("Y:"), "MouseUpDownEdit_SelectedAdditionalPoint_DestPositionY", 1);
     c.DstZ = AddEdit(g, QStringLiteral("Z:"), "MouseUpDownEdit_SelectedAdditionalPoint_DestPositionZ");
-    c.BorderLeft = AddEdit(g, QStringLiteral("Left border:"), "MouseUpDownEdit_SelectedAdditionalPoint_BorderLeft", 0,
-                           &c.Label_Left, "Label_AdditionPoint_LeftBorder");
+    c.BorderLeft =
+        AddEdit(g, QStringLiteral("Left border:"), "MouseUpDownEdit_SelectedAdditionalPoint_BorderLeft", 0,
+                &c.Label_Left, "Label_AdditionPoint_LeftBorder");
     c.Smooth = AddCheck(g, QStringLiteral("Smooth:"), "CheckBox_SelectedAdditionalPoint_Smooth", 1);
-    c.BorderTop = AddEdit(g, QStringLiteral("Upper border:"), "MouseUpDownEdit_SelectedAdditionalPoint_BorderTop", 0,
-                          &c.Label_Upper, "Label_AdditionPoint_UpperBorder");
-    c.BorderBottom = AddEdit(g, QStringLiteral("Lower border:"), "MouseUpDownEdit_SelectedAdditionalPoint_BorderBottom",
-                             0, &c.Label_Lower, "Label_AdditionPoint_LowerBorder");
-    c.BorderRight = AddEdit(g, QStringLiteral("Right border:"), "MouseUpDownEdit_SelectedAdditionalPoint_BorderRight",
-                            1, &c.Label_Right, "Label_AdditionPoint_RightBorder");
+    c.BorderTop =
+        AddEdit(g, QStringLiteral("Upper border:"), "MouseUpDownEdit_SelectedAdditionalPoint_BorderTop", 0,
+                &c.Label_Upper, "Label_AdditionPoint_UpperBorder");
+    c.BorderBottom =
+        AddEdit(g, QStringLiteral("Lower border:"), "MouseUpDownEdit_SelectedAdditionalPoint_BorderBottom", 0,
+                &c.Label_Lower, "Label_AdditionPoint_LowerBorder");
+    c.BorderRight =
+        AddEdit(g, QStringLiteral("Right border:"), "MouseUpDownEdit_SelectedAdditionalPoint_BorderRight", 1,
+                &c.Label_Right, "Label_AdditionPoint_RightBorder");
     c.RelativeMovement = new QCheckBox(QStringLiteral(" (Move point completely, SHIFT)"), g);
     c.RelativeMovement->setObjectName(QStringLiteral("CheckBox_AdditionalPoint_RelativeMovement"));
     GridOf(g)->addWidget(new QLabel(QStringLiteral("Relative-mode:"), g), GridOf(g)->rowCount(), 0);
@@ -253,7 +270,8 @@ void TFrame_ZRL_SoftedgeMaskEditor::Build() {
     });
     for (QToolButton* b : {c.Mode_RGBALinked, c.Mode_A, c.Mode_R, c.Mode_G, c.Mode_B})
         connect(b, &QToolButton::clicked, this, [this, b] { SpeedButton_Mode_RGBAClick(b); });
-    for (QPushButton* b : {c.Button_PrevPoint, c.Button_NextPoint, c.Button_Select_End, c.Button_Select_Start})
+    for (QPushButton* b :
+         {c.Button_PrevPoint, c.Button_NextPoint, c.Button_Select_End, c.Button_Select_Start})
         connect(b, &QPushButton::clicked, this, [this, b] { Button_SelectPoint_Click(b); });
     connect(c.Button_DeleteSelectedPoint, &QPushButton::clicked, this, [this] {
         TZRL_SoftedgeMaskConfiguration* m = FAssignedSoftedgeMaskConfiguration;
@@ -323,12 +341,15 @@ void TFrame_ZRL_SoftedgeMaskEditor::PlaceInfoPanels() {
     if (layout())
         layout()->activate();
     C->Panel_Info_OpaqueOuterSide->move(panel->width() - C->Panel_Info_OpaqueOuterSide->width() - 1, 1);
-    C->Panel_Info_TransparentInnerSide->move(1, panel->height() - C->Panel_Info_TransparentInnerSide->height() - 1);
+    C->Panel_Info_TransparentInnerSide->move(1, panel->height() -
+                                                    C->Panel_Info_TransparentInnerSide->height() - 1);
     C->Panel_Info_OpaqueOuterSide->update();
     C->Panel_Info_TransparentInnerSide->update();
 }
 
-QWidget* TFrame_ZRL_SoftedgeMaskEditor::NameList() const { return C->ComboBox_SoftedgeMaskName; }
+QWidget* TFrame_ZRL_SoftedgeMaskEditor::NameList() const {
+    return C->ComboBox_SoftedgeMaskName;
+}
 
 bool TFrame_ZRL_SoftedgeMaskEditor::LockForRefill() {
     TZRL_SoftedgeMaskConfiguration_Manager* m = FAssignedSoftedgeMaskConfiguration->Assigned_Manager();
@@ -342,14 +363,16 @@ void TFrame_ZRL_SoftedgeMaskEditor::UnlockForRefill() {
         r->LeaveCriticalSection_Rendering();
 }
 
-void TFrame_ZRL_SoftedgeMaskEditor::SetAssignedSoftedgeMaskConfiguration(TZRL_SoftedgeMaskConfiguration* Value) {
+void TFrame_ZRL_SoftedgeMaskEditor::SetAssignedSoftedgeMaskConfiguration(
+    TZRL_SoftedgeMaskConfiguration* Value) {
     const bool within = WithinAssignment;
     WithinAssignment = true;
     FAssignedSoftedgeMaskConfiguration = Value;
     if (C->ComboBox_SoftedgeMaskType->count() < 2) {
         C->ComboBox_SoftedgeMaskType->clear();
         C->ComboBox_SoftedgeMaskType->addItems({QStringLiteral("Constant (DONT use this here!)"),
-                                                QStringLiteral("Constant soft (Default)"), QStringLiteral("Progressive")});
+                                                QStringLiteral("Constant soft (Default)"),
+                                                QStringLiteral("Progressive")});
     }
     if (Value && LockForRefill()) {
         try {
@@ -371,7 +394,8 @@ void TFrame_ZRL_SoftedgeMaskEditor::FillControls() {
 
     TZRL_SoftedgeMaskBezierPoint* s = m.Selected_SoftedgeMaskPoint();
     const TZRL_SoftedgeMaskPointSelectionType e = m.Selected_SoftedgeMaskPointType();
-    QWidget* inner[] = {c.Label_Source, c.Label_Dest, c.Label_Left, c.Label_Right, c.Label_Upper, c.Label_Lower};
+    QWidget* inner[] = {c.Label_Source, c.Label_Dest,  c.Label_Left,
+                        c.Label_Right,  c.Label_Upper, c.Label_Lower};
     const TZRL_SoftedgeMaskPointSelectionType innerTypes[] = {mptPosition,   mptDestPosition, mptLeftAncor,
                                                               mptRightAncor, mptTopAncor,     mptBottomAncor};
     if (!s) {
@@ -409,11 +433,21 @@ void TFrame_ZRL_SoftedgeMaskEditor::FillControls() {
     ShowValue(c.View_YPos, m.EditorView_PanY());
 
     switch (m.SoftedgeMaskEditorMode()) {
-    case smemRGBA: c.Mode_RGBALinked->setChecked(true); break;
-    case smemA: c.Mode_A->setChecked(true); break;
-    case smemR: c.Mode_R->setChecked(true); break;
-    case smemG: c.Mode_G->setChecked(true); break;
-    case smemB: c.Mode_B->setChecked(true); break;
+    case smemRGBA:
+        c.Mode_RGBALinked->setChecked(true);
+        break;
+    case smemA:
+        c.Mode_A->setChecked(true);
+        break;
+    case smemR:
+        c.Mode_R->setChecked(true);
+        break;
+    case smemG:
+        c.Mode_G->setChecked(true);
+        break;
+    case smemB:
+        c.Mode_B->setChecked(true);
+        break;
     }
 
     const bool line = s && s->PointType != mptAdditionalPoint;
@@ -627,9 +661,11 @@ void TFrame_ZRL_SoftedgeMaskEditor::ComboBox_SoftedgeMaskNameSelect() {
     if (!next)
         return;
     // The output picks the new mask up at once.
-    if (FAssignedHeadID >= 0 && FAssignedSoftedgeArea != vsaCenter && mm->Assigned_Renderer() && mm->PresetManager())
+    if (FAssignedHeadID >= 0 && FAssignedSoftedgeArea != vsaCenter && mm->Assigned_Renderer() &&
+        mm->PresetManager())
         if (auto* rendered = mm->PresetManager()->CurrentPreset_Rendered())
-            if (TZRL_SingleAdapterPresentationConfiguration* head = rendered->GetAdapterConfig(FAssignedHeadID)) {
+            if (TZRL_SingleAdapterPresentationConfiguration* head =
+                    rendered->GetAdapterConfig(FAssignedHeadID)) {
                 head->SoftedgeMaskName[FAssignedSoftedgeArea] = name;
                 head->SoftedgeMaskActuallyAssignedConfiguration[FAssignedSoftedgeArea] = nullptr;
             }
@@ -704,7 +740,9 @@ bool TFrame_ZRL_SoftedgeMaskEditor::ProcessMouse(const TZRL_EditorMouseInput& In
     return FAssignedSoftedgeMaskConfiguration->ProccessMouseEditing(Input, Msg);
 }
 
-float TFrame_ZRL_SoftedgeMaskEditor::EditorZoom() const { return FAssignedSoftedgeMaskConfiguration->EditorView_Zoom(); }
+float TFrame_ZRL_SoftedgeMaskEditor::EditorZoom() const {
+    return FAssignedSoftedgeMaskConfiguration->EditorView_Zoom();
+}
 
 void TFrame_ZRL_SoftedgeMaskEditor::SetEditorZoom(float Value) {
     FAssignedSoftedgeMaskConfiguration->SetEditorView_Zoom(Value);
@@ -715,8 +753,8 @@ void TFrame_ZRL_SoftedgeMaskEditor::UpdatePointButtons() {
     TZRL_SoftedgeMaskBezierPoint* s = m ? m->Selected_SoftedgeMaskPoint() : nullptr;
     C->Button_NextPoint->setEnabled(s != nullptr);
     C->Button_PrevPoint->setEnabled(s != nullptr);
-    C->Button_DeleteSelectedPoint->setEnabled(s && (s->PointType == mptPointInLine ||
-                                                    s->PointType == mptAdditionalPoint));
+    C->Button_DeleteSelectedPoint->setEnabled(
+        s && (s->PointType == mptPointInLine || s->PointType == mptAdditionalPoint));
 }
 
 void TFrame_ZRL_SoftedgeMaskEditor::PaintPreview(QPainter& Painter) {
@@ -738,7 +776,8 @@ void TFrame_ZRL_SoftedgeMaskEditor::PaintPreview(QPainter& Painter) {
     };
     Painter.setRenderHint(QPainter::Antialiasing);
     Painter.setPen(QColor(255, 255, 255));
-    Painter.drawPolygon(QPolygonF{px({-0.5f, 0.5f, 0}), px({-0.5f, -0.5f, 0}), px({0.5f, -0.5f, 0}), px({0.5f, 0.5f, 0})});
+    Painter.drawPolygon(
+        QPolygonF{px({-0.5f, 0.5f, 0}), px({-0.5f, -0.5f, 0}), px({0.5f, -0.5f, 0}), px({0.5f, 0.5f, 0})});
     if (m.Editor_GridBrightness > 0) {
         const int grey = std::clamp(int(m.Editor_GridBrightness * 255), 0, 255);
         Painter.setPen(QColor(grey, grey, grey));
@@ -752,8 +791,8 @@ void TFrame_ZRL_SoftedgeMaskEditor::PaintPreview(QPainter& Painter) {
         }
         Painter.drawPath(curve);
     }
-    auto handle = [&](TZRL_SoftedgeMaskBezierPoint* P, const TD3DVector& H, TZRL_SoftedgeMaskPointSelectionType T,
-                      float Scale) {
+    auto handle = [&](TZRL_SoftedgeMaskBezierPoint* P, const TD3DVector& H,
+                      TZRL_SoftedgeMaskPointSelectionType T, float Scale) {
         const QColor colour = P->MouseOver[T] ? QColor(0, 255, 0)
                               : P == m.Selected_SoftedgeMaskPoint() && T == m.Selected_SoftedgeMaskPointType()
                                   ? QColor(255, 128, 128)

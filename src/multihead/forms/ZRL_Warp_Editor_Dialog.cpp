@@ -40,11 +40,16 @@ void TForm_ZRL_Warp_Editor::IdleAction(int64_t IdleTime) {
 
 QString WarpEditorCaption(TZRL_WarpEditorEditingMode Mode) {
     switch (Mode) {
-    case weemSoftedgeWarp_Left: return QStringLiteral("Softedge-warp editor (LEFT side)");
-    case weemSoftedgeWarp_Right: return QStringLiteral("Softedge-warp editor (RIGHT side)");
-    case weemSoftedgeWarp_Top: return QStringLiteral("Softedge-warp editor (TOP side)");
-    case weemSoftedgeWarp_Bottom: return QStringLiteral("Softedge-warp editor (BOTTOM side)");
-    default: return QStringLiteral("Warp editor");
+    case weemSoftedgeWarp_Left:
+        return QStringLiteral("Softedge-warp editor (LEFT side)");
+    case weemSoftedgeWarp_Right:
+        return QStringLiteral("Softedge-warp editor (RIGHT side)");
+    case weemSoftedgeWarp_Top:
+        return QStringLiteral("Softedge-warp editor (TOP side)");
+    case weemSoftedgeWarp_Bottom:
+        return QStringLiteral("Softedge-warp editor (BOTTOM side)");
+    default:
+        return QStringLiteral("Warp editor");
     }
 }
 

@@ -16,8 +16,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
-#include <QFontDialog>
 #include <QFileInfo>
+#include <QFontDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -41,7 +41,6 @@ void WarpEditor_Log(const QString& Text) {
     RendererLog(QStringLiteral("KTR Warp editor: ") + Text);
 }
 
-
 } // namespace
 
 struct TFrame_ZRL_WarpEditor::TControls {
@@ -50,7 +49,8 @@ struct TFrame_ZRL_WarpEditor::TControls {
     TMouseUpDownEdit *MouseUpDownEdit_View_Zoom, *MouseUpDownEdit_View_XPos, *MouseUpDownEdit_View_YPos;
     QCheckBox* CheckBox_Preview_EditorView;
     QPushButton *Button_CaptureContent, *Button_EditorViewDefault;
-    TMouseUpDownEdit *MouseUpDownEdit_Warp_Zoom, *MouseUpDownEdit_Warp_PositionX, *MouseUpDownEdit_Warp_PositionY;
+    TMouseUpDownEdit *MouseUpDownEdit_Warp_Zoom, *MouseUpDownEdit_Warp_PositionX,
+        *MouseUpDownEdit_Warp_PositionY;
     TMouseUpDownEdit *MouseUpDownEdit_Warp_KeystoneX, *MouseUpDownEdit_Warp_KeystoneY,
         *MouseUpDownEdit_Warp_KeystoneZ, *MouseUpDownEdit_Warp_Stretch;
     QCheckBox* CheckBox_Preview_WarpView;
@@ -60,15 +60,18 @@ struct TFrame_ZRL_WarpEditor::TControls {
     QToolButton *SpeedButton_Select_TopLeft, *SpeedButton_Select_BottomLeft, *SpeedButton_Select_BottomRight,
         *SpeedButton_Select_TopRight, *SpeedButton_Select_FirstInner;
     QPushButton *Button_PrevPoint, *Button_NextPoint, *Button_DeleteSelectedPoint;
-    QGroupBox *GroupBox_Selected_Point_Line, *GroupBox_Selected_Point_Additional, *GroupBox_Selected_Point_Tex;
+    QGroupBox *GroupBox_Selected_Point_Line, *GroupBox_Selected_Point_Additional,
+        *GroupBox_Selected_Point_Tex;
     QLabel *Label_Position, *Label_CVPrev, *Label_CVNext;
-    TMouseUpDownEdit *PosX, *PosY, *PosZ, *PrevX, *PrevY, *PrevZ, *NextX, *NextY, *NextZ, *LineFactor, *PrevLength,
-        *NextLength;
+    TMouseUpDownEdit *PosX, *PosY, *PosZ, *PrevX, *PrevY, *PrevZ, *NextX, *NextY, *NextZ, *LineFactor,
+        *PrevLength, *NextLength;
     QCheckBox *Linked, *PrevLinear, *PrevFixed, *NextLinear, *NextFixed, *SameLength;
     QPushButton* Button_EdgePoint_Reset;
-    QLabel *Label_AdditionPoint_SourcePosition, *Label_AdditionPoint_DestPosition, *Label_AdditionPoint_LeftBorder,
-        *Label_AdditionPoint_UpperBorder, *Label_AdditionPoint_LowerBorder, *Label_AdditionPoint_RightBorder;
-    TMouseUpDownEdit *SrcX, *SrcY, *SrcZ, *DstX, *DstY, *DstZ, *BorderLeft, *BorderTop, *BorderBottom, *BorderRight;
+    QLabel *Label_AdditionPoint_SourcePosition, *Label_AdditionPoint_DestPosition,
+        *Label_AdditionPoint_LeftBorder, *Label_AdditionPoint_UpperBorder, *Label_AdditionPoint_LowerBorder,
+        *Label_AdditionPoint_RightBorder;
+    TMouseUpDownEdit *SrcX, *SrcY, *SrcZ, *DstX, *DstY, *DstZ, *BorderLeft, *BorderTop, *BorderBottom,
+        *BorderRight;
     QCheckBox *Smooth, *CheckBox_AdditionalPoint_RelativeMovement;
     QLabel *Label_Tex_Position, *Label_Tex_CVPrev, *Label_Tex_CVNext;
     TMouseUpDownEdit *TexX, *TexY, *TexPrevX, *TexPrevY, *TexPrevLength, *TexNextX, *TexNextY, *TexNextLength;
@@ -78,12 +81,15 @@ struct TFrame_ZRL_WarpEditor::TControls {
     QPushButton* Button_Exit;
 };
 
-TFrame_ZRL_WarpEditor::TFrame_ZRL_WarpEditor(QWidget* Owner) : TFrame_ZRL_BezierEditorBase(Owner), C(new TControls{}) {
+TFrame_ZRL_WarpEditor::TFrame_ZRL_WarpEditor(QWidget* Owner)
+    : TFrame_ZRL_BezierEditorBase(Owner), C(new TControls{}) {
     setObjectName(QStringLiteral("Frame_ZRL_WarpEditor"));
     Build();
 }
 
-TFrame_ZRL_WarpEditor::~TFrame_ZRL_WarpEditor() { delete C; }
+TFrame_ZRL_WarpEditor::~TFrame_ZRL_WarpEditor() {
+    delete C;
+}
 
 void TFrame_ZRL_WarpEditor::Build() {
     TControls& c = *C;
@@ -114,7 +120,8 @@ void TFrame_ZRL_WarpEditor::Build() {
     c.MouseUpDownEdit_View_XPos = AddEdit(g, QStringLiteral("Panning X:"), "MouseUpDownEdit_View_XPos");
     c.MouseUpDownEdit_View_YPos = AddEdit(g, QStringLiteral("Y:"), "MouseUpDownEdit_View_YPos", 1);
     TrackBar_GridBrightness = AddTrackBar(g, QStringLiteral("Grid brightness:"), "TrackBar_GridBrightness");
-    TrackBar_ContentBrightness = AddTrackBar(g, QStringLiteral("Content brightness:"), "TrackBar_ContentBrightness");
+    TrackBar_ContentBrightness =
+        AddTrackBar(g, QStringLiteral("Content brightness:"), "TrackBar_ContentBrightness");
     c.Button_CaptureContent = AddButton(g, QStringLiteral("C"), "Button_CaptureContent",
                                         QStringLiteral("Capture actual frame from Screen/head"));
     c.Button_EditorViewDefault = AddButton(g, QStringLiteral("Default"), "Button_EditorViewDefault",
@@ -124,12 +131,15 @@ void TFrame_ZRL_WarpEditor::Build() {
     g = AddGroup("GroupBox_WarpView", QStringLiteral("Warp view"));
     c.MouseUpDownEdit_Warp_Zoom = AddEdit(g, QStringLiteral("Zoom:"), "MouseUpDownEdit_Warp_Zoom");
     c.CheckBox_Preview_WarpView = AddCheck(g, QStringLiteral("Preview:"), "CheckBox_Preview_WarpView", 1);
-    c.MouseUpDownEdit_Warp_PositionX = AddEdit(g, QStringLiteral("Position X:"), "MouseUpDownEdit_Warp_PositionX");
+    c.MouseUpDownEdit_Warp_PositionX =
+        AddEdit(g, QStringLiteral("Position X:"), "MouseUpDownEdit_Warp_PositionX");
     c.MouseUpDownEdit_Warp_PositionY = AddEdit(g, QStringLiteral("Y:"), "MouseUpDownEdit_Warp_PositionY", 1);
-    c.MouseUpDownEdit_Warp_KeystoneX = AddEdit(g, QStringLiteral("Keystone (Rot.) X:"), "MouseUpDownEdit_Warp_KeystoneX");
+    c.MouseUpDownEdit_Warp_KeystoneX =
+        AddEdit(g, QStringLiteral("Keystone (Rot.) X:"), "MouseUpDownEdit_Warp_KeystoneX");
     c.MouseUpDownEdit_Warp_KeystoneY = AddEdit(g, QStringLiteral("Y:"), "MouseUpDownEdit_Warp_KeystoneY", 1);
     c.MouseUpDownEdit_Warp_KeystoneZ = AddEdit(g, QStringLiteral("Z:"), "MouseUpDownEdit_Warp_KeystoneZ");
-    c.MouseUpDownEdit_Warp_Stretch = AddEdit(g, QStringLiteral("Stretch:"), "MouseUpDownEdit_Warp_Stretch", 1);
+    c.MouseUpDownEdit_Warp_Stretch =
+        AddEdit(g, QStringLiteral("Stretch:"), "MouseUpDownEdit_Warp_Stretch", 1);
 
     // Mesh settings.
     g = AddGroup("GroupBox_Warp_MainSettings", QStringLiteral("Mesh settings"));
@@ -137,18 +147,21 @@ void TFrame_ZRL_WarpEditor::Build() {
     c.ComboBox_WarpMeshType = new QComboBox(g);
     c.ComboBox_WarpMeshType->setObjectName(QStringLiteral("ComboBox_WarpMeshType"));
     GridOf(g)->addWidget(c.ComboBox_WarpMeshType, 0, 1, 1, 3);
-    c.MouseUpDownEdit_ResolutionX = AddEdit(g, QStringLiteral("Mesh resolution X:"), "MouseUpDownEdit_ResolutionX");
+    c.MouseUpDownEdit_ResolutionX =
+        AddEdit(g, QStringLiteral("Mesh resolution X:"), "MouseUpDownEdit_ResolutionX");
     c.MouseUpDownEdit_ResolutionY = AddEdit(g, QStringLiteral("Y:"), "MouseUpDownEdit_ResolutionY", 1);
     c.MouseUpDownEdit_ResolutionX->setText(QStringLiteral("40"));
     c.MouseUpDownEdit_ResolutionY->setText(QStringLiteral("40"));
     c.CheckBox_UseDepthBuffer = new QCheckBox(QStringLiteral("Z-buffer"), g);
     c.CheckBox_UseDepthBuffer->setObjectName(QStringLiteral("CheckBox_UseDepthBuffer"));
-    c.CheckBox_UseDepthBuffer->setToolTip(QStringLiteral("Render this warp using a depth-buffer (useful only for 3D-warps)"));
+    c.CheckBox_UseDepthBuffer->setToolTip(
+        QStringLiteral("Render this warp using a depth-buffer (useful only for 3D-warps)"));
     GridOf(g)->addWidget(c.CheckBox_UseDepthBuffer, GridOf(g)->rowCount(), 0, 1, 2);
 
     // Point selection.
     g = AddGroup("GroupBox_PointSelection", QStringLiteral("Selected Point"));
-    AddHintLabel(g, QStringLiteral("Insert pt. = DBLCK"), QStringLiteral("Left double-click inserts a new warp point"));
+    AddHintLabel(g, QStringLiteral("Insert pt. = DBLCK"),
+                 QStringLiteral("Left double-click inserts a new warp point"));
     AddHintLabel(g, QStringLiteral("+ CTRL = inner pt."),
                  QStringLiteral("Hold down CONTROL while double-clicking to insert a new INNER-point"));
     AddHintLabel(g, QStringLiteral("+ SHIFT = line pt."),
@@ -159,38 +172,43 @@ void TFrame_ZRL_WarpEditor::Build() {
     GridOf(g)->addWidget(buttons, GridOf(g)->rowCount(), 0, 1, 4);
     c.SpeedButton_Select_TopLeft = AddToggle(buttons, QStringLiteral("TL"), "SpeedButton_Select_TopLeft",
                                              QStringLiteral("Select point: Top-Left"));
-    c.SpeedButton_Select_BottomLeft = AddToggle(buttons, QStringLiteral("BL"), "SpeedButton_Select_BottomLeft",
-                                                QStringLiteral("Select point: Bottom-Left"));
-    c.SpeedButton_Select_BottomRight = AddToggle(buttons, QStringLiteral("BR"), "SpeedButton_Select_BottomRight",
-                                                 QStringLiteral("Select point: Bottom-Right"));
+    c.SpeedButton_Select_BottomLeft =
+        AddToggle(buttons, QStringLiteral("BL"), "SpeedButton_Select_BottomLeft",
+                  QStringLiteral("Select point: Bottom-Left"));
+    c.SpeedButton_Select_BottomRight =
+        AddToggle(buttons, QStringLiteral("BR"), "SpeedButton_Select_BottomRight",
+                  QStringLiteral("Select point: Bottom-Right"));
     c.SpeedButton_Select_TopRight = AddToggle(buttons, QStringLiteral("TR"), "SpeedButton_Select_TopRight",
                                               QStringLiteral("Select point: Top-Right"));
-    c.SpeedButton_Select_FirstInner = AddToggle(buttons, QStringLiteral("FI"), "SpeedButton_Select_FirstInner",
-                                                QStringLiteral("Select point: First inner point"));
+    c.SpeedButton_Select_FirstInner =
+        AddToggle(buttons, QStringLiteral("FI"), "SpeedButton_Select_FirstInner",
+                  QStringLiteral("Select point: First inner point"));
     c.Button_PrevPoint = AddButton(buttons, QStringLiteral("Prev"), "Button_PrevPoint",
                                    QStringLiteral("Select previous connected point"));
     c.Button_NextPoint = AddButton(buttons, QStringLiteral("Next"), "Button_NextPoint",
                                    QStringLiteral("Select next connected point"));
-    c.Button_DeleteSelectedPoint = AddButton(buttons, QStringLiteral("Delete"), "Button_DeleteSelectedPoint",
-                                             QStringLiteral("Delete selected warp-point (Double-click on point)"));
+    c.Button_DeleteSelectedPoint =
+        AddButton(buttons, QStringLiteral("Delete"), "Button_DeleteSelectedPoint",
+                  QStringLiteral("Delete selected warp-point (Double-click on point)"));
 
     // Selected line point.
-    g = c.GroupBox_Selected_Point_Line = AddGroup("GroupBox_Selected_Point_Line", QStringLiteral("Selected line-point"));
-    c.PosX = AddEdit(g, QStringLiteral("Position X:"), "MouseUpDownEdit_SelectedPoint_PositionX", 0, &c.Label_Position,
-                     "Label_Position");
+    g = c.GroupBox_Selected_Point_Line =
+        AddGroup("GroupBox_Selected_Point_Line", QStringLiteral("Selected line-point"));
+    c.PosX = AddEdit(g, QStringLiteral("Position X:"), "MouseUpDownEdit_SelectedPoint_PositionX", 0,
+                     &c.Label_Position, "Label_Position");
     c.PosY = AddEdit(g, QStringLiteral("Y:"), "MouseUpDownEdit_SelectedPoint_PositionY", 1);
     c.PosZ = AddEdit(g, QStringLiteral("Z:"), "MouseUpDownEdit_SelectedPoint_PositionZ");
     c.LineFactor = AddEdit(g, QStringLiteral("Line factor:"), "MouseUpDownEdit_SelectedPoint_LineFactor", 1);
-    c.PrevX = AddEdit(g, QStringLiteral("PREV-Vector X:"), "MouseUpDownEdit_SelectedPoint_CVPrev_PositionX", 0,
-                      &c.Label_CVPrev, "Label_CVPrev");
+    c.PrevX = AddEdit(g, QStringLiteral("PREV-Vector X:"), "MouseUpDownEdit_SelectedPoint_CVPrev_PositionX",
+                      0, &c.Label_CVPrev, "Label_CVPrev");
     c.PrevY = AddEdit(g, QStringLiteral("Y:"), "MouseUpDownEdit_SelectedPoint_CVPrev_PositionY", 1);
     c.PrevZ = AddEdit(g, QStringLiteral("Z:"), "MouseUpDownEdit_SelectedPoint_CVPrev_PositionZ");
     c.Linked = AddCheck(g, QStringLiteral("Smooth:"), "CheckBox_SelectedPoint_LinkedControlVectors", 1);
     c.PrevLength = AddEdit(g, QStringLiteral("Length:"), "MouseUpDownEdit_SelectedPoint_CVPrev_Length");
     c.PrevLinear = AddCheck(g, QStringLiteral("Linear:"), "CheckBox_SelectedPoint_CVPrev_Linear", 1);
     c.PrevFixed = AddCheck(g, QStringLiteral("Fixed:"), "CheckBox_SelectedPoint_CVPrev_Fixed");
-    c.NextX = AddEdit(g, QStringLiteral("NEXT-Vector X:"), "MouseUpDownEdit_SelectedPoint_CVNext_PositionX", 0,
-                      &c.Label_CVNext, "Label_CVNext");
+    c.NextX = AddEdit(g, QStringLiteral("NEXT-Vector X:"), "MouseUpDownEdit_SelectedPoint_CVNext_PositionX",
+                      0, &c.Label_CVNext, "Label_CVNext");
     c.NextY = AddEdit(g, QStringLiteral("Y:"), "MouseUpDownEdit_SelectedPoint_CVNext_PositionY", 1);
     c.NextZ = AddEdit(g, QStringLiteral("Z:"), "MouseUpDownEdit_SelectedPoint_CVNext_PositionZ");
     c.NextLength = AddEdit(g, QStringLiteral("Length:"), "MouseUpDownEdit_SelectedPoint_CVNext_Length", 1);
@@ -204,30 +222,40 @@ void TFrame_ZRL_WarpEditor::Build() {
     // Selected inner point.
     g = c.GroupBox_Selected_Point_Additional =
         AddGroup("GroupBox_Selected_Point_Additional", QStringLiteral("Selected inner-point"));
-    c.SrcX = AddEdit(g, QStringLiteral("Source-Position X:"), "MouseUpDownEdit_SelectedAdditionalPoint_SourcePositionX",
-                     0, &c.Label_AdditionPoint_SourcePosition, "Label_AdditionPoint_SourcePosition");
+    c.SrcX = AddEdit(g, QStringLiteral("Source-Position X:"),
+                     "MouseUpDownEdit_SelectedAdditionalPoint_SourcePositionX", 0,
+                     &c.Label_AdditionPoint_SourcePosition, "Label_AdditionPoint_SourcePosition");
     c.SrcY = AddEdit(g, QStringLiteral("Y:"), "MouseUpDownEdit_SelectedAdditionalPoint_SourcePositionY", 1);
     QLabel* srcZLabel = nullptr;
-    c.SrcZ = AddEdit(g, QStringLiteral("Z:"), "MouseUpDownEdit_SelectedAdditionalPoint_SourcePositionZ", 0, &srcZLabel);
+    c.SrcZ = AddEdit(g, QStringLiteral("Z:"), "MouseUpDownEdit_SelectedAdditionalPoint_SourcePositionZ", 0,
+                     &srcZLabel);
     c.SrcZ->setEnabled(false);
     srcZLabel->setEnabled(false);
-    c.DstX = AddEdit(g, QStringLiteral("Dest-Position X:"), "MouseUpDownEdit_SelectedAdditionalPoint_DestPositionX", 0,
+    c.DstX = AddEdit(g, QStringLiteral("Dest-Position X:"),
+                     "MouseUpDownEdit_SelectedAdditionalPoint_DestPositionX", 0,
                      &c.Label_AdditionPoint_DestPosition, "Label_AdditionPoint_DestPosition");
     c.DstY = AddEdit(g, QStringLiteral("Y:"), "MouseUpDownEdit_SelectedAdditionalPoint_DestPositionY", 1);
     c.DstZ = AddEdit(g, QStringLiteral("Z:"), "MouseUpDownEdit_SelectedAdditionalPoint_DestPositionZ");
-    c.BorderLeft = AddEdit(g, QStringLiteral("Left border:"), "MouseUpDownEdit_SelectedAdditionalPoint_BorderLeft", 0,
-                           &c.Label_AdditionPoint_LeftBorder, "Label_AdditionPoint_LeftBorder");
+    c.BorderLeft =
+        AddEdit(g, QStringLiteral("Left border:"), "MouseUpDownEdit_SelectedAdditionalPoint_BorderLeft", 0,
+                &c.Label_AdditionPoint_LeftBorder, "Label_AdditionPoint_LeftBorder");
     c.Smooth = AddCheck(g, QStringLiteral("Smooth:"), "CheckBox_SelectedAdditionalPoint_Smooth", 1);
-    c.BorderTop = AddEdit(g, QStringLiteral("Upper border:"), "MouseUpDownEdit_SelectedAdditionalPoint_BorderTop", 0,
-                          &c.Label_AdditionPoint_UpperBorder, "Label_AdditionPoint_UpperBorder");
-    c.BorderBottom = AddEdit(g, QStringLiteral("Lower border:"), "MouseUpDownEdit_SelectedAdditionalPoint_BorderBottom",
-                             0, &c.Label_AdditionPoint_LowerBorder, "Label_AdditionPoint_LowerBorder");
-    c.BorderRight = AddEdit(g, QStringLiteral("Right border:"), "MouseUpDownEdit_SelectedAdditionalPoint_BorderRight",
-                            1, &c.Label_AdditionPoint_RightBorder, "Label_AdditionPoint_RightBorder");
-    c.CheckBox_AdditionalPoint_RelativeMovement = new QCheckBox(QStringLiteral(" (Move warp-point completely, SHIFT)"), g);
-    c.CheckBox_AdditionalPoint_RelativeMovement->setObjectName(QStringLiteral("CheckBox_AdditionalPoint_RelativeMovement"));
+    c.BorderTop =
+        AddEdit(g, QStringLiteral("Upper border:"), "MouseUpDownEdit_SelectedAdditionalPoint_BorderTop", 0,
+                &c.Label_AdditionPoint_UpperBorder, "Label_AdditionPoint_UpperBorder");
+    c.BorderBottom =
+        AddEdit(g, QStringLiteral("Lower border:"), "MouseUpDownEdit_SelectedAdditionalPoint_BorderBottom", 0,
+                &c.Label_AdditionPoint_LowerBorder, "Label_AdditionPoint_LowerBorder");
+    c.BorderRight =
+        AddEdit(g, QStringLiteral("Right border:"), "MouseUpDownEdit_SelectedAdditionalPoint_BorderRight", 1,
+                &c.Label_AdditionPoint_RightBorder, "Label_AdditionPoint_RightBorder");
+    c.CheckBox_AdditionalPoint_RelativeMovement =
+        new QCheckBox(QStringLiteral(" (Move warp-point completely, SHIFT)"), g);
+    c.CheckBox_AdditionalPoint_RelativeMovement->setObjectName(
+        QStringLiteral("CheckBox_AdditionalPoint_RelativeMovement"));
     c.CheckBox_AdditionalPoint_RelativeMovement->setToolTip(
-        QStringLiteral("If Soure-Position is moved, all other positions are moved relative (Hold down SHIFT to use this)..."));
+        QStringLiteral("If Soure-Position is moved, all other positions are moved relative (Hold down SHIFT "
+                       "to use this)..."));
     GridOf(g)->addWidget(new QLabel(QStringLiteral("Relative-mode:"), g), GridOf(g)->rowCount(), 0);
     GridOf(g)->addWidget(c.CheckBox_AdditionalPoint_RelativeMovement, GridOf(g)->rowCount() - 1, 1, 1, 3);
 
@@ -253,8 +281,9 @@ void TFrame_ZRL_WarpEditor::Build() {
     texButtons->setLayout(new QHBoxLayout);
     texButtons->layout()->setContentsMargins(0, 0, 0, 0);
     GridOf(g)->addWidget(texButtons, GridOf(g)->rowCount(), 0, 1, 4);
-    c.SpeedButton_TextureWarpMode = AddToggle(texButtons, QStringLiteral("TEX-warp"), "SpeedButton_TextureWarpMode",
-                                              QStringLiteral("Texture-warp mode (For edge points only)"));
+    c.SpeedButton_TextureWarpMode =
+        AddToggle(texButtons, QStringLiteral("TEX-warp"), "SpeedButton_TextureWarpMode",
+                  QStringLiteral("Texture-warp mode (For edge points only)"));
     c.Button_TexPoint_Reset = AddButton(texButtons, QStringLiteral("D E F A U L T"), "Button_TexPoint_Reset",
                                         QStringLiteral("Texture-warp mode (For edge points only)"));
 
@@ -280,7 +309,8 @@ void TFrame_ZRL_WarpEditor::Build() {
         if (FAssignedWarpConfiguration && !WithinAssignment)
             FAssignedWarpConfiguration->Editor_AdditionalPoint_AdjustPositionMode = Checked;
     });
-    connect(c.ComboBox_WarpName, qOverload<int>(&QComboBox::activated), this, [this] { ComboBox_WarpNameSelect(); });
+    connect(c.ComboBox_WarpName, qOverload<int>(&QComboBox::activated), this,
+            [this] { ComboBox_WarpNameSelect(); });
     connect(c.ComboBox_WarpMeshType, qOverload<int>(&QComboBox::activated), this, [this](int Index) {
         if (!FAssignedWarpConfiguration || Index < 0)
             return;
@@ -291,7 +321,8 @@ void TFrame_ZRL_WarpEditor::Build() {
     });
     for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{
              c.SpeedButton_Select_TopLeft, c.SpeedButton_Select_BottomLeft, c.SpeedButton_Select_BottomRight,
-             c.SpeedButton_Select_TopRight, c.SpeedButton_Select_FirstInner, c.Button_PrevPoint, c.Button_NextPoint})
+             c.SpeedButton_Select_TopRight, c.SpeedButton_Select_FirstInner, c.Button_PrevPoint,
+             c.Button_NextPoint})
         connect(b, &QAbstractButton::clicked, this, [this, b] { Button_SelectPoint_Click(b); });
     connect(c.Button_DeleteSelectedPoint, &QPushButton::clicked, this, [this] {
         TZRL_WarpConfiguration* w = FAssignedWarpConfiguration;
@@ -310,8 +341,10 @@ void TFrame_ZRL_WarpEditor::Build() {
             DataChanged();
         }
     });
-    connect(c.Button_EdgePoint_Reset, &QPushButton::clicked, this, [this] { Button_Point_ResetClick(C->Button_EdgePoint_Reset); });
-    connect(c.Button_TexPoint_Reset, &QPushButton::clicked, this, [this] { Button_Point_ResetClick(C->Button_TexPoint_Reset); });
+    connect(c.Button_EdgePoint_Reset, &QPushButton::clicked, this,
+            [this] { Button_Point_ResetClick(C->Button_EdgePoint_Reset); });
+    connect(c.Button_TexPoint_Reset, &QPushButton::clicked, this,
+            [this] { Button_Point_ResetClick(C->Button_TexPoint_Reset); });
     connect(c.SpeedButton_TextureWarpMode, &QToolButton::clicked, this, [this] {
         if (!FAssignedWarpConfiguration || WithinAssignment)
             return;
@@ -361,7 +394,9 @@ void TFrame_ZRL_WarpEditor::Build() {
     });
 }
 
-QWidget* TFrame_ZRL_WarpEditor::NameList() const { return C->ComboBox_WarpName; }
+QWidget* TFrame_ZRL_WarpEditor::NameList() const {
+    return C->ComboBox_WarpName;
+}
 
 bool TFrame_ZRL_WarpEditor::LockForRefill() {
     TZRL_WarpConfiguration_Manager* m = FAssignedWarpConfiguration->Assigned_Manager();
@@ -381,8 +416,8 @@ void TFrame_ZRL_WarpEditor::SetAssignedWarpConfiguration(TZRL_WarpConfiguration*
     FAssignedWarpConfiguration = Value;
     if (C->ComboBox_WarpMeshType->count() != 3) {
         C->ComboBox_WarpMeshType->clear();
-        C->ComboBox_WarpMeshType->addItems(
-            {QStringLiteral("Constant (Default)"), QStringLiteral("Constant soft"), QStringLiteral("Progressive")});
+        C->ComboBox_WarpMeshType->addItems({QStringLiteral("Constant (Default)"),
+                                            QStringLiteral("Constant soft"), QStringLiteral("Progressive")});
     }
     if (Value && LockForRefill()) {
         try {
@@ -411,10 +446,12 @@ void TFrame_ZRL_WarpEditor::FillControls() {
     const TZRL_WarpPointSelectionType innerTypes[] = {wptPosition,   wptDestPosition, wptLeftAncor,
                                                       wptRightAncor, wptTopAncor,     wptBottomAncor};
     if (!s) {
-        for (QWidget* l : {static_cast<QWidget*>(c.GroupBox_Selected_Point_Line), static_cast<QWidget*>(c.GroupBox_Selected_Point_Tex),
-                           static_cast<QWidget*>(c.Label_Position), static_cast<QWidget*>(c.Label_CVPrev),
-                           static_cast<QWidget*>(c.Label_CVNext), static_cast<QWidget*>(c.Label_Tex_Position),
-                           static_cast<QWidget*>(c.Label_Tex_CVPrev), static_cast<QWidget*>(c.Label_Tex_CVNext)})
+        for (QWidget* l :
+             {static_cast<QWidget*>(c.GroupBox_Selected_Point_Line),
+              static_cast<QWidget*>(c.GroupBox_Selected_Point_Tex), static_cast<QWidget*>(c.Label_Position),
+              static_cast<QWidget*>(c.Label_CVPrev), static_cast<QWidget*>(c.Label_CVNext),
+              static_cast<QWidget*>(c.Label_Tex_Position), static_cast<QWidget*>(c.Label_Tex_CVPrev),
+              static_cast<QWidget*>(c.Label_Tex_CVNext)})
             SetBold(l, false);
         for (QWidget* l : innerLabels)
             SetBold(l, false);
@@ -425,16 +462,19 @@ void TFrame_ZRL_WarpEditor::FillControls() {
                     SetBold(innerLabels[k], k == i);
     } else if (w.Editor_InTexMode && w.Selected_WarpTexPoint()) {
         SetBold(c.GroupBox_Selected_Point_Tex, true);
-        for (QWidget* l : {static_cast<QWidget*>(c.GroupBox_Selected_Point_Line), static_cast<QWidget*>(c.Label_Position),
-                           static_cast<QWidget*>(c.Label_CVPrev), static_cast<QWidget*>(c.Label_CVNext)})
+        for (QWidget* l :
+             {static_cast<QWidget*>(c.GroupBox_Selected_Point_Line), static_cast<QWidget*>(c.Label_Position),
+              static_cast<QWidget*>(c.Label_CVPrev), static_cast<QWidget*>(c.Label_CVNext)})
             SetBold(l, false);
         SetBold(c.Label_Tex_Position, e == wptDestPosition);
         SetBold(c.Label_Tex_CVPrev, e == wptCVPrev);
         SetBold(c.Label_Tex_CVNext, e == wptCVNext);
     } else {
         SetBold(c.GroupBox_Selected_Point_Line, true);
-        for (QWidget* l : {static_cast<QWidget*>(c.GroupBox_Selected_Point_Tex), static_cast<QWidget*>(c.Label_Tex_Position),
-                           static_cast<QWidget*>(c.Label_Tex_CVPrev), static_cast<QWidget*>(c.Label_Tex_CVNext)})
+        for (QWidget* l :
+             {static_cast<QWidget*>(c.GroupBox_Selected_Point_Tex),
+              static_cast<QWidget*>(c.Label_Tex_Position), static_cast<QWidget*>(c.Label_Tex_CVPrev),
+              static_cast<QWidget*>(c.Label_Tex_CVNext)})
             SetBold(l, false);
         if (e == wptPosition || e == wptCVPrev || e == wptCVNext) {
             SetBold(c.Label_Position, e == wptPosition);
@@ -455,7 +495,8 @@ void TFrame_ZRL_WarpEditor::FillControls() {
                 m->UpdateAvailableWarpNames();
             const int n = edge ? m->AvailableSoftedgeWarpCount() : m->AvailableWarpCount();
             for (int i = 0; i < n; ++i)
-                c.ComboBox_WarpName->addItem(edge ? m->GetAvailableSoftedgeWarpName(i) : m->GetAvailableWarpName(i));
+                c.ComboBox_WarpName->addItem(edge ? m->GetAvailableSoftedgeWarpName(i)
+                                                  : m->GetAvailableWarpName(i));
         }
     }
     SelectName(w.Name());
@@ -520,7 +561,8 @@ void TFrame_ZRL_WarpEditor::FillControls() {
         QVBoxLayout* col = Column();
         if (col->indexOf(c.GroupBox_Selected_Point_Tex) < col->indexOf(c.GroupBox_Selected_Point_Line)) {
             col->removeWidget(c.GroupBox_Selected_Point_Tex);
-            col->insertWidget(col->indexOf(c.GroupBox_Selected_Point_Line) + 1, c.GroupBox_Selected_Point_Tex);
+            col->insertWidget(col->indexOf(c.GroupBox_Selected_Point_Line) + 1,
+                              c.GroupBox_Selected_Point_Tex);
         }
         ShowValue(c.TexX, t->DestPosition.x);
         ShowValue(c.TexY, t->DestPosition.y);
@@ -595,9 +637,12 @@ void TFrame_ZRL_WarpEditor::MouseUpDownEdit_Exit(QObject* Sender) {
         // Editor view: no change of the warp itself.
         if (Sender == c.CheckBox_Preview_EditorView)
             w->SetPreview_EditorView(c.CheckBox_Preview_EditorView->isChecked());
-        prop(c.MouseUpDownEdit_View_Zoom, w->EditorView_Zoom(), &TZRL_WarpConfiguration::SetEditorView_Zoom, false);
-        prop(c.MouseUpDownEdit_View_XPos, w->EditorView_PanX(), &TZRL_WarpConfiguration::SetEditorView_PanX, false);
-        prop(c.MouseUpDownEdit_View_YPos, w->EditorView_PanY(), &TZRL_WarpConfiguration::SetEditorView_PanY, false);
+        prop(c.MouseUpDownEdit_View_Zoom, w->EditorView_Zoom(), &TZRL_WarpConfiguration::SetEditorView_Zoom,
+             false);
+        prop(c.MouseUpDownEdit_View_XPos, w->EditorView_PanX(), &TZRL_WarpConfiguration::SetEditorView_PanX,
+             false);
+        prop(c.MouseUpDownEdit_View_YPos, w->EditorView_PanY(), &TZRL_WarpConfiguration::SetEditorView_PanY,
+             false);
         // Warp settings.
         if (Sender == c.CheckBox_UseDepthBuffer) {
             w->SetUseDepthBuffer(c.CheckBox_UseDepthBuffer->isChecked());
@@ -607,13 +652,20 @@ void TFrame_ZRL_WarpEditor::MouseUpDownEdit_Exit(QObject* Sender) {
             w->SetPreview_WarpView(c.CheckBox_Preview_WarpView->isChecked());
             mark = true;
         }
-        prop(c.MouseUpDownEdit_Warp_Zoom, w->WarpView_Zoom(), &TZRL_WarpConfiguration::SetWarpView_Zoom, true);
-        prop(c.MouseUpDownEdit_Warp_Stretch, w->WarpView_Stretch(), &TZRL_WarpConfiguration::SetWarpView_Stretch, true);
-        prop(c.MouseUpDownEdit_Warp_PositionX, w->WarpView_PanX(), &TZRL_WarpConfiguration::SetWarpView_PanX, true);
-        prop(c.MouseUpDownEdit_Warp_PositionY, w->WarpView_PanY(), &TZRL_WarpConfiguration::SetWarpView_PanY, true);
-        prop(c.MouseUpDownEdit_Warp_KeystoneX, w->WarpView_KeyStoneX(), &TZRL_WarpConfiguration::SetWarpView_KeyStoneX, true);
-        prop(c.MouseUpDownEdit_Warp_KeystoneY, w->WarpView_KeyStoneY(), &TZRL_WarpConfiguration::SetWarpView_KeyStoneY, true);
-        prop(c.MouseUpDownEdit_Warp_KeystoneZ, w->WarpView_KeyStoneZ(), &TZRL_WarpConfiguration::SetWarpView_KeyStoneZ, true);
+        prop(c.MouseUpDownEdit_Warp_Zoom, w->WarpView_Zoom(), &TZRL_WarpConfiguration::SetWarpView_Zoom,
+             true);
+        prop(c.MouseUpDownEdit_Warp_Stretch, w->WarpView_Stretch(),
+             &TZRL_WarpConfiguration::SetWarpView_Stretch, true);
+        prop(c.MouseUpDownEdit_Warp_PositionX, w->WarpView_PanX(), &TZRL_WarpConfiguration::SetWarpView_PanX,
+             true);
+        prop(c.MouseUpDownEdit_Warp_PositionY, w->WarpView_PanY(), &TZRL_WarpConfiguration::SetWarpView_PanY,
+             true);
+        prop(c.MouseUpDownEdit_Warp_KeystoneX, w->WarpView_KeyStoneX(),
+             &TZRL_WarpConfiguration::SetWarpView_KeyStoneX, true);
+        prop(c.MouseUpDownEdit_Warp_KeystoneY, w->WarpView_KeyStoneY(),
+             &TZRL_WarpConfiguration::SetWarpView_KeyStoneY, true);
+        prop(c.MouseUpDownEdit_Warp_KeystoneZ, w->WarpView_KeyStoneZ(),
+             &TZRL_WarpConfiguration::SetWarpView_KeyStoneZ, true);
 
         TZRL_WarpBezierPoint* s = w->Selected_WarpPoint();
         if (s && s->PointType != wptAdditionalPoint) {
@@ -728,7 +780,8 @@ void TFrame_ZRL_WarpEditor::Button_Point_ResetClick(QObject* Sender) {
         void (TZRL_WarpConfiguration::*Point)();
         void (TZRL_WarpConfiguration::*Tex)();
     } corners[] = {
-        {w->TopLine(), "top-left", &TZRL_WarpConfiguration::ResetTopLeftPoint, &TZRL_WarpConfiguration::ResetTopLeftTex},
+        {w->TopLine(), "top-left", &TZRL_WarpConfiguration::ResetTopLeftPoint,
+         &TZRL_WarpConfiguration::ResetTopLeftTex},
         {w->RightLine(), "top-right", &TZRL_WarpConfiguration::ResetTopRightPoint,
          &TZRL_WarpConfiguration::ResetTopRightTex},
         {w->BottomLine(), "bottom-right", &TZRL_WarpConfiguration::ResetBottomRightPoint,
@@ -751,7 +804,9 @@ void TFrame_ZRL_WarpEditor::Button_Point_ResetClick(QObject* Sender) {
     }
 }
 
-void ClearAllPoints(TZRL_WarpConfiguration* Warp) { Warp->ClearPoints(); }
+void ClearAllPoints(TZRL_WarpConfiguration* Warp) {
+    Warp->ClearPoints();
+}
 
 void TFrame_ZRL_WarpEditor::SaveWarp(TZRL_WarpConfiguration* Warp) {
     FOriginals.Remember(Warp);
@@ -845,13 +900,16 @@ void TFrame_ZRL_WarpEditor::Button_SaveAsClick() {
     if (!dialog.Execute(this))
         return;
     w->Save(dialog.FileName, true);
-    if (QFileInfo(dialog.FileName).absolutePath().compare(QDir(Path_Warp()).absolutePath(), Qt::CaseInsensitive) != 0)
+    if (QFileInfo(dialog.FileName)
+            .absolutePath()
+            .compare(QDir(Path_Warp()).absolutePath(), Qt::CaseInsensitive) != 0)
         return;
     C->ComboBox_WarpName->setProperty("Tag", 0);
     TZRL_WarpConfiguration_Manager* m = w->Assigned_Manager();
     TZRL_WarpConfiguration* next = !m ? nullptr
-                                   : w->WarpType() == wtSoftedgeMaskWarp ? m->GetSoftedgeWarpByName(dialog.FileName)
-                                                                         : m->GetWarpByName(dialog.FileName);
+                                   : w->WarpType() == wtSoftedgeMaskWarp
+                                       ? m->GetSoftedgeWarpByName(dialog.FileName)
+                                       : m->GetWarpByName(dialog.FileName);
     if (next)
         SwitchTo(next, false);
 }
@@ -860,16 +918,21 @@ bool TFrame_ZRL_WarpEditor::ProcessMouse(const TZRL_EditorMouseInput& Input, uin
     return FAssignedWarpConfiguration->ProccessMouseEditing(Input, Msg);
 }
 
-float TFrame_ZRL_WarpEditor::EditorZoom() const { return FAssignedWarpConfiguration->EditorView_Zoom(); }
+float TFrame_ZRL_WarpEditor::EditorZoom() const {
+    return FAssignedWarpConfiguration->EditorView_Zoom();
+}
 
-void TFrame_ZRL_WarpEditor::SetEditorZoom(float Value) { FAssignedWarpConfiguration->SetEditorView_Zoom(Value); }
+void TFrame_ZRL_WarpEditor::SetEditorZoom(float Value) {
+    FAssignedWarpConfiguration->SetEditorView_Zoom(Value);
+}
 
 void TFrame_ZRL_WarpEditor::UpdatePointButtons() {
-    TZRL_WarpBezierPoint* s = FAssignedWarpConfiguration ? FAssignedWarpConfiguration->Selected_WarpPoint() : nullptr;
+    TZRL_WarpBezierPoint* s =
+        FAssignedWarpConfiguration ? FAssignedWarpConfiguration->Selected_WarpPoint() : nullptr;
     C->Button_NextPoint->setEnabled(s != nullptr);
     C->Button_PrevPoint->setEnabled(s != nullptr);
-    C->Button_DeleteSelectedPoint->setEnabled(s &&
-                                              (s->PointType == wptPointInLine || s->PointType == wptAdditionalPoint));
+    C->Button_DeleteSelectedPoint->setEnabled(
+        s && (s->PointType == wptPointInLine || s->PointType == wptAdditionalPoint));
 }
 
 void TFrame_ZRL_WarpEditor::PaintPreview(QPainter& Painter) {
@@ -891,7 +954,8 @@ void TFrame_ZRL_WarpEditor::PaintPreview(QPainter& Painter) {
     Painter.setRenderHint(QPainter::Antialiasing);
     // The screen outline and the warped grid.
     Painter.setPen(QColor(128, 128, 128));
-    Painter.drawPolygon(QPolygonF{px({-0.5f, 0.5f, 0}), px({0.5f, 0.5f, 0}), px({0.5f, -0.5f, 0}), px({-0.5f, -0.5f, 0})});
+    Painter.drawPolygon(
+        QPolygonF{px({-0.5f, 0.5f, 0}), px({0.5f, 0.5f, 0}), px({0.5f, -0.5f, 0}), px({-0.5f, -0.5f, 0})});
     const int grey = std::clamp(int(w.Editor_GridBrightness * 255), 0, 255);
     Painter.setPen(QColor(grey, grey, grey));
     constexpr int Lines = 16;
@@ -915,7 +979,8 @@ void TFrame_ZRL_WarpEditor::PaintPreview(QPainter& Painter) {
     }
     // Handles: green under the mouse, light red for the edited handle of
     // the selected point, white otherwise.
-    auto handle = [&](TZRL_WarpBezierPoint* P, const TD3DVector& H, TZRL_WarpPointSelectionType T, float Scale) {
+    auto handle = [&](TZRL_WarpBezierPoint* P, const TD3DVector& H, TZRL_WarpPointSelectionType T,
+                      float Scale) {
         const QColor colour = P->MouseOver[T] ? QColor(0, 255, 0)
                               : P == w.Selected_WarpPoint() && T == w.Selected_WarpPointType()
                                   ? QColor(255, 128, 128)

@@ -28,7 +28,9 @@ public:
     TZRL_WarpConfiguration* AssignedWarpConfiguration() const { return FAssignedWarpConfiguration; }
     // Stores the warp and fills every control from it (nil: only stores).
     void SetAssignedWarpConfiguration(TZRL_WarpConfiguration* Value);
-    void SetAssignedMultiheadHead(TZRL_SingleAdapterPresentationConfiguration* Value) { FAssignedMultiheadHead = Value; }
+    void SetAssignedMultiheadHead(TZRL_SingleAdapterPresentationConfiguration* Value) {
+        FAssignedMultiheadHead = Value;
+    }
     void SetAssignedHeadID(int32_t Value) { FAssignedHeadID = Value; }
     int32_t AssignedHeadID() const { return FAssignedHeadID; }
     // Receives the new warp name whenever the edited warp is switched.

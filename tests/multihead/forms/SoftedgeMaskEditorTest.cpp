@@ -177,7 +177,8 @@ TEST_F(SoftedgeMaskEditor, ChoosingAMaskNamesItForTheSideOfTheHead) {
         EXPECT_EQ(QStringLiteral("Wide"), Frame->AssignedSoftedgeMaskConfiguration()->Name());
         EXPECT_EQ(QStringLiteral("Wide"), nameOut);
         EXPECT_EQ(1, events);
-        EXPECT_EQ(c.Rendered, rendered->GetAdapterConfig(2)->SoftedgeMaskName[vsaLeft] == QStringLiteral("Wide"));
+        EXPECT_EQ(c.Rendered,
+                  rendered->GetAdapterConfig(2)->SoftedgeMaskName[vsaLeft] == QStringLiteral("Wide"));
         if (c.Area != vsaCenter)
             EXPECT_EQ(QStringLiteral("Wide"), edited->SoftedgeMaskName[c.Area]);
         Frame.reset();
@@ -216,7 +217,8 @@ TEST_F(SoftedgeMaskEditor, ExitKeepsTheEditAndACancelPutsTheFileBack) {
             if (!form->isActiveWindow())
                 QTest::qWaitForWindowActive(form, 1000);
             EXPECT_EQ(QStringLiteral("Softedge mask editor"), form->windowTitle());
-            auto* e = form->findChild<TMouseUpDownEdit*>(QStringLiteral("MouseUpDownEdit_SelectedPoint_PositionY"));
+            auto* e =
+                form->findChild<TMouseUpDownEdit*>(QStringLiteral("MouseUpDownEdit_SelectedPoint_PositionY"));
             ASSERT_NE(nullptr, e);
             e->setFocus();
             e->setText(QStringLiteral("0.125"));

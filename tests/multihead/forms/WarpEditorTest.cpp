@@ -16,8 +16,8 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -179,8 +179,9 @@ TEST_F(WarpEditor, KeyAndMouseStepsOfAFieldMoveTheSelectedPoint) {
     const QPoint at = x->rect().center();
     QTest::mousePress(x, Qt::LeftButton, {}, at);
     for (int dy = 1; dy <= 30; ++dy) {
-        QMouseEvent move(QEvent::MouseMove, QPointF(at + QPoint(0, -dy)), x->mapToGlobal(QPointF(at + QPoint(0, -dy))),
-                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, QPointF(at + QPoint(0, -dy)),
+                         x->mapToGlobal(QPointF(at + QPoint(0, -dy))), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
         QApplication::sendEvent(x, &move);
     }
     QTest::mouseRelease(x, Qt::LeftButton, {}, at + QPoint(0, -30));
@@ -226,21 +227,23 @@ TEST_F(WarpEditor, TheMouseOnThePreviewDragsACorner) {
     const QPoint to = ZRL_EditorView_EditorToPixel({0.4f, -0.4f, 0}, size, 1, 0, 0).toPoint();
     QTest::mouseMove(box, from);
     QTest::mousePress(box, Qt::LeftButton, {}, from);
-    QMouseEvent move(QEvent::MouseMove, QPointF(to), box->mapToGlobal(QPointF(to)), Qt::NoButton, Qt::LeftButton,
-                     Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), box->mapToGlobal(QPointF(to)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(box, &move);
     QTest::mouseRelease(box, Qt::LeftButton, {}, to);
     EXPECT_EQ(W->BottomLine(), W->Selected_WarpPoint());
     EXPECT_NEAR(0.4f, W->BottomLine()->DestPosition.x, 0.005f);
     EXPECT_NEAR(-0.4f, W->BottomLine()->DestPosition.y, 0.005f);
     EXPECT_TRUE(Find<QGroupBox>("GroupBox_Selected_Point_Line")->isVisible());
-    EXPECT_EQ(QString::number(W->BottomLine()->DestPosition.x, 'f', 6), Text("MouseUpDownEdit_SelectedPoint_PositionX"));
+    EXPECT_EQ(QString::number(W->BottomLine()->DestPosition.x, 'f', 6),
+              Text("MouseUpDownEdit_SelectedPoint_PositionX"));
 }
 
 TEST_F(WarpEditor, ThePreviewMarksTheHandleUnderTheMouseGreen) {
     OpenFrame();
     QWidget* box = Frame->PaintBox();
-    const QPoint corner = ZRL_EditorView_EditorToPixel(W->TopLine()->DestPosition, QSizeF(box->size()), 1, 0, 0).toPoint();
+    const QPoint corner =
+        ZRL_EditorView_EditorToPixel(W->TopLine()->DestPosition, QSizeF(box->size()), 1, 0, 0).toPoint();
     const QPoint beside = corner + QPoint(5, 5); // inside the 16-pixel marker
     auto colourAt = [&](QPoint P) { return box->grab().toImage().pixelColor(P); };
     const QColor idle = colourAt(beside);
@@ -299,7 +302,8 @@ TEST_F(WarpEditor, CornerResetAsksNamingTheCorner) {
         EXPECT_EQ(a == IDYES ? 0.5f : 0.3f, W->RightLine()->DestPosition.x);
     }
     ASSERT_EQ(2, asked.size());
-    EXPECT_EQ(QStringLiteral("Really reset top-right warp point?\r\nAll values will be set to default..."), asked[0]);
+    EXPECT_EQ(QStringLiteral("Really reset top-right warp point?\r\nAll values will be set to default..."),
+              asked[0]);
     SetMessageBoxHook(nullptr);
 }
 
@@ -371,7 +375,8 @@ TEST_F(WarpEditorDialogTest, ExitKeepsTheEditAndACancelPutsTheFileBack) {
             else
                 form->hide();
         });
-        const bool result = WarpEditorDialog().Execute(W, nameOut, nullptr, 1, {}, false, weemSoftedgeWarp_Right);
+        const bool result =
+            WarpEditorDialog().Execute(W, nameOut, nullptr, 1, {}, false, weemSoftedgeWarp_Right);
         EXPECT_EQ(c.Exit, result);
         EXPECT_EQ(c.Exit ? -0.35f : -0.5f, W->TopLine()->DestPosition.x);
         TZRL_WarpConfiguration onDisk(nullptr, W->FileName(), wtWarp);
