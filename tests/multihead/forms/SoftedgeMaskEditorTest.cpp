@@ -104,8 +104,9 @@ TEST_F(SoftedgeMaskEditor, TypedPositionsKeepTheEndsAndFactorsInRange) {
         Type(c.Field, QLatin1String(c.Text));
         EXPECT_EQ(c.X, c.Point->DestPosition.x);
         EXPECT_EQ(c.Z, c.Point->DestPosition.z);
-        if (c.Factor >= 0)
+        if (c.Factor >= 0) {
             EXPECT_EQ(c.Factor, c.Point->SourceFactor);
+        }
         EXPECT_TRUE(M->IsDirty());
     }
     // Start and end are never deleted.
@@ -179,8 +180,9 @@ TEST_F(SoftedgeMaskEditor, ChoosingAMaskNamesItForTheSideOfTheHead) {
         EXPECT_EQ(1, events);
         EXPECT_EQ(c.Rendered,
                   rendered->GetAdapterConfig(2)->SoftedgeMaskName[vsaLeft] == QStringLiteral("Wide"));
-        if (c.Area != vsaCenter)
+        if (c.Area != vsaCenter) {
             EXPECT_EQ(QStringLiteral("Wide"), edited->SoftedgeMaskName[c.Area]);
+        }
         Frame.reset();
     }
 }
@@ -214,8 +216,8 @@ TEST_F(SoftedgeMaskEditor, ExitKeepsTheEditAndACancelPutsTheFileBack) {
                 }
             } close{form};
             form->activateWindow();
-            if (!form->isActiveWindow())
-                QTest::qWaitForWindowActive(form, 1000);
+            if (!form->isActiveWindow() && !QTest::qWaitForWindowActive(form, 1000))
+                ADD_FAILURE() << "the dialog did not become active";
             EXPECT_EQ(QStringLiteral("Softedge mask editor"), form->windowTitle());
             auto* e =
                 form->findChild<TMouseUpDownEdit*>(QStringLiteral("MouseUpDownEdit_SelectedPoint_PositionY"));
@@ -237,8 +239,9 @@ TEST_F(SoftedgeMaskEditor, ExitKeepsTheEditAndACancelPutsTheFileBack) {
         EXPECT_EQ(expected, M->EndPoint()->DestPosition.y);
         TZRL_SoftedgeMaskConfiguration onDisk(nullptr, M->FileName());
         EXPECT_EQ(expected, onDisk.EndPoint()->DestPosition.y);
-        if (!exit)
+        if (!exit) {
             EXPECT_EQ(original, Bytes(M->FileName()));
+        }
     }
 }
 

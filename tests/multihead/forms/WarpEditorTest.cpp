@@ -381,8 +381,9 @@ TEST_F(WarpEditorDialogTest, ExitKeepsTheEditAndACancelPutsTheFileBack) {
         EXPECT_EQ(c.Exit ? -0.35f : -0.5f, W->TopLine()->DestPosition.x);
         TZRL_WarpConfiguration onDisk(nullptr, W->FileName(), wtWarp);
         EXPECT_EQ(c.Exit ? -0.35f : -0.5f, onDisk.TopLine()->DestPosition.x);
-        if (!c.Exit)
+        if (!c.Exit) {
             EXPECT_EQ(original, FileBytes(W->FileName()));
+        }
     }
     EXPECT_EQ(weemSoftedgeWarp_Right, W->Editor_Mode);
 }
