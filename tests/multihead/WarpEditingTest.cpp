@@ -14,9 +14,19 @@
 namespace marlith::test {
 namespace {
 
+// Counts how often the rendering lock was asked for.
+class TCountingRenderer final : public TFakeMultiheadRenderer {
+public:
+    int LockRequests = 0;
+    bool EnterCriticalSection_Rendering(int TimeOutMS) override {
+        ++LockRequests;
+        return TFakeMultiheadRenderer::EnterCriticalSection_Rendering(TimeOutMS);
+    }
+};
+
 class WarpEditing : public ::testing::Test {
 protected:
-    TFakeMultiheadRenderer Renderer;
+    TCountingRenderer Renderer;
     std::unique_ptr<TZRL_WarpConfiguration_Manager> Manager;
     TZRL_WarpConfiguration* W = nullptr;
 
@@ -163,16 +173,23 @@ TEST_F(WarpEditing, ReleasingEndsTheDragOnceTheMouseLeavesThePoint) {
     EXPECT_EQ(moved, W->LeftLine()->DestPosition);
 }
 
-TEST_F(WarpEditing, AnUnchangedMessageDuringAnEditIsIgnored) {
+TEST_F(WarpEditing, AnUnchangedMessageDuringAnEditIsIgnoredWithoutTheLock) {
     TEditorMouse mouse(*W);
     const TD3DVector corner = W->TopLine()->DestPosition;
     mouse.MoveTo(corner);
     mouse.LButton = true;
     mouse.Send(WM_LBUTTONDOWN, mouse.Pixel(corner));
-    Renderer.RenderingLockRefused = true; // would fail any call that gets past the check
+    const int requests = Renderer.LockRequests;
     EXPECT_FALSE(mouse.Send(WM_LBUTTONDOWN, mouse.Pixel(corner)));
+    EXPECT_EQ(requests, Renderer.LockRequests);
+    // A double-click always goes through.
+    mouse.Send(WM_LBUTTONDBLCLK, mouse.Pixel(corner));
+    EXPECT_GT(Renderer.LockRequests, requests);
+    // Without the lock nothing is edited.
+    Renderer.RenderingLockRefused = true;
+    EXPECT_FALSE(mouse.Send(WM_MOUSEMOVE, mouse.Pixel({corner.x + 0.05f, corner.y, 0})));
+    EXPECT_EQ(corner, W->TopLine()->DestPosition);
     Renderer.RenderingLockRefused = false;
-    EXPECT_TRUE(mouse.Send(WM_MOUSEMOVE, mouse.Pixel({corner.x + 0.01f, corner.y, 0})));
 }
 
 TEST_F(WarpEditing, DoubleClickInsertsALinePointOrAnInnerPoint) {
