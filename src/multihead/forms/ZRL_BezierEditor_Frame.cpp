@@ -87,13 +87,19 @@ TFrame_ZRL_BezierEditorBase::TFrame_ZRL_BezierEditorBase(QWidget* Owner) : QFram
     FPaintBox->OnMouse = [this](uint32_t Msg, QMouseEvent* Event) { HandleMouse(Msg, Event); };
     row->addWidget(FEditorPanel, 1);
 
-    FColumn = new TZRL_TransparentPanel(this);
+    // The column scrolls when the window is lower than its settings.
+    auto* scroll = new TZRL_TransparentScrollBox(this);
+    scroll->setFixedWidth(345);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFrameShape(QFrame::NoFrame);
+    FColumn = new TZRL_TransparentPanel(scroll);
     FColumn->setObjectName(QStringLiteral("ZRL_TransparentPanel_Left"));
-    FColumn->setFixedWidth(345);
     FColumnLayout = new QVBoxLayout(FColumn);
     FColumnLayout->setContentsMargins(4, 4, 4, 4);
     FColumnLayout->setSpacing(4);
-    row->addWidget(FColumn);
+    scroll->setWidget(FColumn);
+    row->addWidget(scroll);
 
     FAutosave = new QTimer(this);
     FAutosave->setObjectName(QStringLiteral("Timer_Autosave"));
