@@ -305,6 +305,7 @@ void TZRL_SoftedgeMaskConfiguration::SetSoftedgeMaskType(TZRL_MeshCalcType Value
 void TZRL_SoftedgeMaskConfiguration::ClearPoints(bool CleaAllChannels) {
     FSelected_SoftedgeMaskPoint = nullptr;
     FEdited_SoftedgeMaskPoint = nullptr;
+    FMouseOver_SoftedgeMaskPoint = nullptr;
     const TZRL_SoftedgeMaskEditorMode entry = FSoftedgeMaskEditorMode;
     if (CleaAllChannels) {
         FSoftedgeMaskBezierScreen_A.ClearPoints();

@@ -12,6 +12,7 @@
 // to 0.5 (value 255, opaque), y up. Additional points keep their positions
 // and anchors in normalised coordinates u = x + 0.5, v = 0.5 - y.
 
+#include "multihead/ZRL_Multihead_EditorView.h"
 #include "multihead/ZRL_Multihead_Types.h"
 #include "platform/gl/RenderDevice.h"
 
@@ -181,11 +182,55 @@ public:
     // Adds an additional point at an editor position (nil after an error).
     TZRL_SoftedgeMaskBezierPoint* AddAdditionalPoint(const TD3DVector& Position);
 
+    // ---- Editing (ZRL_SoftedgeMask_Editing.cpp) -------------------------------
+    // One mouse message of the editor window (WM_MOUSEMOVE ... WM_MBUTTONUP):
+    // hovering, grabbing and dragging handles of the current curve, panning
+    // and centring the editor view, inserting a curve point by double-click
+    // and deleting the selected one by double-clicking its handle. True when
+    // the view must be redrawn. The curve changes under the rendering lock; a
+    // question is asked only after the lock was given back.
+    bool ProccessMouseEditing(const TZRL_EditorMouseInput& Input, uint32_t Msg);
+    // Deletes the selected in-line or additional point after the operator
+    // agreed (Yes also on time-out); the start or end is only deselected.
+    // True when the view must be redrawn.
+    bool DeleteSelectedSoftedgeMaskPoint();
+    // The curve point after which a point at Position belongs, with its
+    // factor; nil when no sample of the curve lies within MaxDistance.
+    TZRL_SoftedgeMaskBezierPoint* FindNearestBorderSoftedgeMaskPoint(float& NewSourceFactor,
+                                                                     const TD3DVector& Position, float MaxDistance);
+    // Inserts an in-line point at Position after After, with the factor
+    // Factor and the tangent of After.
+    TZRL_SoftedgeMaskBezierPoint* InsertCurvePoint(TZRL_SoftedgeMaskBezierPoint* After, float Factor,
+                                                   const TD3DVector& Position);
+    // Places the editor handles of the additional points at their editor
+    // positions (their grid positions seen in the editor plane).
+    void PlaceAdditionalPointHandles();
+    void UnselectAll();
+    TZRL_SoftedgeMaskBezierPoint* Edited_SoftedgeMaskPoint() const { return FEdited_SoftedgeMaskPoint; }
+    TZRL_SoftedgeMaskBezierPoint* MouseOver_SoftedgeMaskPoint() const { return FMouseOver_SoftedgeMaskPoint; }
+
+    // The editor view: zoom and pan, used while Preview_EditorView is set.
+    float EditorView_Zoom() const { return FEditorView_Zoom; }
+    float EditorView_PanX() const { return FEditorView_PanX; }
+    float EditorView_PanY() const { return FEditorView_PanY; }
+    void SetEditorView_Zoom(float Value) { SetView(FEditorView_Zoom, Value); }
+    void SetEditorView_PanX(float Value) { SetView(FEditorView_PanX, Value); }
+    void SetEditorView_PanY(float Value) { SetView(FEditorView_PanY, Value); }
+    bool Preview_EditorView() const { return FPreview_EditorView; }
+    void SetPreview_EditorView(bool Value);
+    float EffectiveEditorZoom() const;
+
     // Editor state kept for the editor frame.
     bool Editor_AdditionalPoint_AdjustPositionMode = false;
     bool Editor_ContentUpdateRequested = false;
+    // Brightness of the curve and of the background in the editor preview
+    // (0 to 1); the curve is drawn only while above 0.
+    float Editor_GridBrightness = 0.8f;
+    float Editor_ScreenBrightness = 0.3f;
 
 private:
+    bool ProccessMouseEditing_Locked(const TZRL_EditorMouseInput& Input, uint32_t Msg, bool& DeleteRequested);
+    void SetView(float& Field, float Value);
     bool EnterRendering();
     void LeaveRendering();
     float Version() const;
@@ -211,6 +256,18 @@ private:
     TZRL_SoftedgeMaskBezierPoint* FSelected_SoftedgeMaskPoint = nullptr;
     TZRL_SoftedgeMaskBezierPoint* FEdited_SoftedgeMaskPoint = nullptr;
     TZRL_SoftedgeMaskPointSelectionType FEdited_SoftedgeMaskPointType = mptPosition;
+    TZRL_SoftedgeMaskBezierPoint* FMouseOver_SoftedgeMaskPoint = nullptr;
+    TZRL_SoftedgeMaskPointSelectionType FMouseOver_SoftedgeMaskPointType = mptPosition;
+    TD3DVector FMouseOffsetVector{};
+    QPoint FEdited_MousePos;
+    QPoint FEdited_MousePosOld;
+    uint32_t EditedOld_Msg = 0;
+    bool EditedOld_LButtonDown = false;
+    bool EditedOld_RButtonDown = false;
+    float FEditorView_Zoom = 1.0f;
+    float FEditorView_PanX = 0;
+    float FEditorView_PanY = 0;
+    bool FPreview_EditorView = false;
 };
 
 } // namespace marlith

@@ -29,6 +29,7 @@ public:
 
     TZRL_MultiheadRenderer* Assigned_Renderer() const { return FAssigned_Renderer; }
     void SetPresetManager(TZRL_MultiAdapterPresentationConfiguration_Preset_Manager* Presets) { FPresets = Presets; }
+    TZRL_MultiAdapterPresentationConfiguration_Preset_Manager* PresetManager() const { return FPresets; }
     float Version() const { return FVersion; }
     int32_t LastChangeTAG() const { return FLastChangeTAG; }
     void IncLastChangeTAG() { ++FLastChangeTAG; }

@@ -235,18 +235,6 @@ void TZRL_WarpConfiguration::SetOutputViewportOffset(int32_t OffsetPixels, int32
     FOutputHeight = Height;
 }
 
-TZRL_WarpBezierPoint* TZRL_WarpConfiguration::AddAdditionalPointAtCentre() {
-    TZRL_WarpBezierPoint* p = FWarpBezierScreen->AppendAdditionalPoint();
-    p->SourcePosition = {0.5f, 0.5f, 0};
-    p->DestPosition = {0.5f, 0.5f, 0};
-    p->TopAncor = 0.25f;
-    p->LeftAncor = 0.25f;
-    p->BottomAncor = 0.75f;
-    p->RightAncor = 0.75f;
-    p->CalcType = wapctSmooth;
-    return p;
-}
-
 bool TZRL_WarpConfiguration::Load(const QString& SourceFileName, bool ContentOnly) {
     if (!LockRendering())
         return false;

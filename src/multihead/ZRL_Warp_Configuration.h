@@ -11,6 +11,7 @@
 // while the render thread draws it; the calculation's callers hold that lock.
 
 #include "core/Globale_Definitionen_FileTypes.h"
+#include "multihead/ZRL_Multihead_EditorView.h"
 #include "multihead/ZRL_Warp_Points.h"
 #include "render/devices/ZRL_Renderer_Types.h"
 
@@ -116,15 +117,84 @@ public:
     // Editor state the calculation reads (the coupling of control vectors
     // applies while a point is selected, steered by the dragged handle).
     TZRL_WarpBezierPoint* Selected_WarpPoint() const { return FSelected_WarpPoint; }
-    void SetSelected_WarpPoint(TZRL_WarpBezierPoint* Value) { FSelected_WarpPoint = Value; }
+    // Selecting a point other than a corner leaves the texture mode.
+    void SetSelected_WarpPoint(TZRL_WarpBezierPoint* Value);
     TZRL_WarpPointSelectionType Edited_WarpPointType() const { return FEdited_WarpPointType; }
+    TZRL_WarpPointSelectionType Selected_WarpPointType() const { return FEdited_WarpPointType; }
     void SetEdited_WarpPointType(TZRL_WarpPointSelectionType Value) { FEdited_WarpPointType = Value; }
+    TZRL_WarpBezierPoint* Edited_WarpPoint() const { return FEdited_WarpPoint; }
+    TZRL_WarpBezierPoint* MouseOver_WarpPoint() const { return FMouseOver_WarpPoint; }
+    TZRL_WarpPointSelectionType MouseOver_WarpPointType() const { return FMouseOver_WarpPointType; }
+    // The texture corner of the selected corner; nil for any other point.
+    TZRL_WarpBezierTexPoint* Selected_WarpTexPoint();
 
     // Appends an additional point at the grid centre with anchors 0.25 away
     // on each side and the smooth fall-off.
-    TZRL_WarpBezierPoint* AddAdditionalPointAtCentre();
+    TZRL_WarpBezierPoint* AddAdditionalPointAtCentre() { return AddAdditionalPoint({0, 0, 0}); }
+
+    // ---- Editing (ZRL_Warp_Editing.cpp) ---------------------------------------
+    // One mouse message of the editor window (WM_MOUSEMOVE ... WM_MBUTTONUP):
+    // hovering, grabbing and dragging handles, panning and centring the
+    // editor view, inserting points by double-click and deleting the selected
+    // one by double-clicking its handle. True when the view must be redrawn.
+    // The points change under the rendering lock; a question is asked only
+    // after the lock was given back.
+    bool ProccessMouseEditing(const TZRL_EditorMouseInput& Input, uint32_t Msg);
+    // Appends an additional point at the editor position Position: its grid
+    // position is (x + 0.5, 0.5 - y), its anchors 0.25 away on each side.
+    TZRL_WarpBezierPoint* AddAdditionalPoint(const TD3DVector& Position);
+    // Deletes the selected line or additional point after the operator
+    // agreed (Yes also on time-out); a selected corner is only deselected.
+    // True when the view must be redrawn.
+    bool DeleteSelectedWarpPoint();
+    // The border point after which a new line point at Position belongs,
+    // with its factor along that line; nil when no sample of the four lines
+    // lies within MaxDistance.
+    TZRL_WarpBezierPoint* FindNearestBorderWarpPoint(float& NewSourceFactor, const TD3DVector& Position,
+                                                     float MaxDistance);
+    // The first corner reached from StartPoint along NextPoint (StartPoint
+    // itself when it is a corner).
+    TZRL_WarpBezierPoint* FindNextBorderline(TZRL_WarpBezierPoint* StartPoint);
+    // Inserts a line point at Position after the border point After, with
+    // the line factor Factor and the tangent of After.
+    TZRL_WarpBezierPoint* InsertLinePoint(TZRL_WarpBezierPoint* After, float Factor, const TD3DVector& Position);
+    void ResetTopLeftPoint();
+    void ResetTopRightPoint();
+    void ResetBottomRightPoint();
+    void ResetBottomLeftPoint();
+    void ResetTopLeftTex();
+    void ResetTopRightTex();
+    void ResetBottomRightTex();
+    void ResetBottomLeftTex();
+
+    // The editor view (zoom and pan, used while Preview_EditorView is set)
+    // and whether the editor shows the warp's own view transform.
+    float EditorView_Zoom() const { return FEditorView_Zoom; }
+    float EditorView_PanX() const { return FEditorView_PanX; }
+    float EditorView_PanY() const { return FEditorView_PanY; }
+    void SetEditorView_Zoom(float Value) { SetView(FEditorView_Zoom, Value); }
+    void SetEditorView_PanX(float Value) { SetView(FEditorView_PanX, Value); }
+    void SetEditorView_PanY(float Value) { SetView(FEditorView_PanY, Value); }
+    bool Preview_EditorView() const { return FPreview_EditorView; }
+    bool Preview_WarpView() const { return FPreview_WarpView; }
+    void SetPreview_EditorView(bool Value);
+    void SetPreview_WarpView(bool Value);
+    // The zoom the editor view shows the points at.
+    float EffectiveEditorZoom() const;
+
+    bool Editor_InTexMode = false;
+    bool Editor_AdditionalPoint_AdjustPositionMode = false;
+    bool Editor_ContentUpdateRequested = false;
+    TZRL_WarpEditorEditingMode Editor_Mode = weemStandardWarp;
+    // Brightness of the grid lines and of the picture in the editor preview
+    // (0 to 1).
+    float Editor_GridBrightness = 0.8f;
+    float Editor_ScreenBrightness = 0.3f;
 
 private:
+    // The mouse editing under the rendering lock; DeleteRequested is set
+    // when the double-click asks to delete the selected point.
+    bool ProccessMouseEditing_Locked(const TZRL_EditorMouseInput& Input, uint32_t Msg, bool& DeleteRequested);
     void SetView(float& Field, float Value);
     QString FileNameFor(const QString& Name) const;
     bool LockRendering();
@@ -145,6 +215,19 @@ private:
     TZRL_WarpBezierPoint* FMouseOver_WarpPoint = nullptr;
     TZRL_WarpBezierPoint* FEdited_WarpPoint = nullptr;
     TZRL_WarpPointSelectionType FEdited_WarpPointType = wptPosition;
+    TZRL_WarpPointSelectionType FMouseOver_WarpPointType = wptPosition;
+    TD3DVector FMouseOffsetVector{};
+    QPoint FEdited_MousePos;
+    QPoint FEdited_MousePosOld;
+    uint32_t EditedOld_Msg = 0;
+    bool EditedOld_LButtonDown = false;
+    bool EditedOld_RButtonDown = false;
+    bool EditedOld_Editor_InTexMode = false;
+    float FEditorView_Zoom = 1.0f;
+    float FEditorView_PanX = 0;
+    float FEditorView_PanY = 0;
+    bool FPreview_EditorView = false;
+    bool FPreview_WarpView = false;
     float FWarpView_Zoom = 1.0f;
     float FWarpView_Stretch = 0;
     float FWarpView_PanX = 0;
@@ -157,6 +240,7 @@ private:
     int32_t FOutputHeight = 0;
     std::atomic<uint32_t> FMeshRebuildTag{1};
     std::atomic<uint32_t> FStateUpdateTag{1};
+    uint32_t FHandlesMeshTag = 0; // mesh tag the editor handles were placed for
 };
 
 } // namespace marlith

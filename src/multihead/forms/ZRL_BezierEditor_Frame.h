@@ -1,0 +1,187 @@
+#pragma once
+
+// What the warp editor frame and the soft-edge mask editor frame share: the
+// right-hand column of settings and the preview panel beside it, the
+// numeric fields and check boxes built from their captions, the mouse of
+// the preview handed to the edited object's mouse editing, the wheel zoom,
+// and the autosave that writes the edited file about 100 ms after the first
+// change since the last save.
+
+#include "multihead/ZRL_Multihead_EditorView.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
+#include <QFrame>
+#include <QPointer>
+#include <QString>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QGridLayout;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QSlider;
+class QTimer;
+class QToolButton;
+class QVBoxLayout;
+
+namespace marlith {
+
+class TMouseUpDownEdit;
+class TZRL_TransparentPanel;
+
+// The preview area: paints through the owner and hands its mouse on.
+class TZRL_EditorPaintBox : public QWidget {
+    Q_OBJECT
+public:
+    explicit TZRL_EditorPaintBox(QWidget* Parent);
+    std::function<void(QPainter&)> OnPaint;
+    std::function<void(uint32_t Msg, QMouseEvent* Event)> OnMouse;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent* Event) override;
+    void mouseMoveEvent(QMouseEvent* Event) override;
+    void mouseReleaseEvent(QMouseEvent* Event) override;
+    void mouseDoubleClickEvent(QMouseEvent* Event) override;
+};
+
+// The files an editor saved, with their content before its first save: what
+// a cancelled editor puts back. TObject is a warp or a mask (FileName, Load,
+// Save, IsDirty); ClearAllPoints(TObject*) empties one whose file did not
+// exist before.
+template <class TObject> class TZRL_EditorOriginals {
+public:
+    void Remember(TObject* Object) {
+        for (const TOriginal& o : FOriginals)
+            if (o.Object == Object)
+                return;
+        QFile f(Object->FileName());
+        const bool existed = f.exists();
+        FOriginals.push_back(
+            {Object, existed && f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray(), existed});
+    }
+    bool Holds(const TObject* Object) const {
+        return std::any_of(FOriginals.begin(), FOriginals.end(),
+                           [Object](const TOriginal& o) { return o.Object == Object; });
+    }
+    // Puts every remembered object back, in memory and in its file; the
+    // old content is read through the object's own file reader and written
+    // with its save, which replaces the file in one step. False when one
+    // could not be restored.
+    bool Restore() {
+        bool ok = true;
+        for (const TOriginal& o : FOriginals) {
+            if (!o.Existed) {
+                QFile::remove(o.Object->FileName());
+                ClearAllPoints(o.Object);
+                o.Object->SetIsDirty(false);
+                continue;
+            }
+            QTemporaryDir dir;
+            const QString copy = dir.path() + QLatin1Char('/') + QFileInfo(o.Object->FileName()).fileName();
+            QFile f(copy);
+            if (!dir.isValid() || !f.open(QIODevice::WriteOnly) || f.write(o.Content) != o.Content.size()) {
+                ok = false;
+                continue;
+            }
+            f.close();
+            ok = o.Object->Load(copy, true) && o.Object->Save(o.Object->FileName(), true) && ok;
+        }
+        FOriginals.clear();
+        return ok;
+    }
+
+private:
+    struct TOriginal {
+        TObject* Object;
+        QByteArray Content;
+        bool Existed;
+    };
+    std::vector<TOriginal> FOriginals;
+};
+
+class TFrame_ZRL_BezierEditorBase : public QFrame {
+    Q_OBJECT
+public:
+    explicit TFrame_ZRL_BezierEditorBase(QWidget* Owner);
+    ~TFrame_ZRL_BezierEditorBase() override;
+
+    // 0 after creation; the dialog sets 1 when it draws the first preview.
+    int Tag = 0;
+    // Draws the preview once.
+    void Paint();
+    // One wheel step of the editor view: in for a positive delta, out for
+    // a negative one; further queued wheel events are dropped.
+    void FrameMouseWheel(int WheelDelta, bool& Handled);
+    // The autosave step (run every 10 ms and after every change).
+    void Timer_AutosaveTimer();
+    TZRL_EditorPaintBox* PaintBox() const { return FPaintBox; }
+    TZRL_TransparentPanel* EditorPanel() const { return FEditorPanel; }
+
+protected:
+    // ---- Building the column ------------------------------------------------
+    QGroupBox* AddGroup(const char* Name, const QString& Caption);
+    // A caption label and a numeric field in the group's next cell; Column
+    // 0 starts a new row.
+    TMouseUpDownEdit* AddEdit(QGroupBox* Group, const QString& Caption, const char* Name, int Column = 0,
+                              QLabel** Label = nullptr, const char* LabelName = nullptr);
+    QCheckBox* AddCheck(QGroupBox* Group, const QString& Caption, const char* Name, int Column = 0);
+    QPushButton* AddButton(QWidget* Group, const QString& Caption, const char* Name,
+                           const QString& Hint = {});
+    QToolButton* AddToggle(QWidget* Group, const QString& Caption, const char* Name,
+                           const QString& Hint = {});
+    QLabel* AddHintLabel(QGroupBox* Group, const QString& Caption, const QString& Hint);
+    // A brightness track bar from 0 to 100 in its own row.
+    QSlider* AddTrackBar(QGroupBox* Group, const QString& Caption, const char* Name);
+    QGridLayout* GridOf(QGroupBox* Group) const;
+    QVBoxLayout* Column() const { return FColumnLayout; }
+
+    // ---- What the editors differ in ----------------------------------------
+    virtual bool HasObject() const = 0;
+    virtual void Refill() = 0;
+    virtual bool ProcessMouse(const TZRL_EditorMouseInput& Input, uint32_t Msg) = 0;
+    virtual void SaveForAutosave() = 0;
+    virtual void PaintPreview(QPainter& Painter) = 0;
+    virtual float EditorZoom() const = 0;
+    virtual void SetEditorZoom(float Value) = 0;
+    // The point buttons' enabled states after each autosave step.
+    virtual void UpdatePointButtons() = 0;
+    // The control whose focus holds the autosave back (the name list).
+    virtual QWidget* NameList() const = 0;
+
+    // The common step after every change: preview, refill, autosave.
+    void DataChanged();
+    // A Yes/No question with Yes as default; true for Yes.
+    static bool AskYes(const QString& Caption, const QString& Text);
+    // The number in a field ("." as separator), Old when it is none.
+    static float FieldValue(const TMouseUpDownEdit* Edit, float Old);
+    // Writes a number into an unfocused field.
+    static void ShowValue(TMouseUpDownEdit* Edit, float Value);
+    static void ShowInteger(TMouseUpDownEdit* Edit, int Value);
+    static void SetBold(QWidget* Label, bool Bold);
+
+    bool WithinAssignment = false;
+    uint32_t NeedsSavingTimer = 0;
+    int _altX = -1;
+    int _altY = -1;
+    QSlider* TrackBar_GridBrightness = nullptr;
+    QSlider* TrackBar_ContentBrightness = nullptr;
+
+private:
+    void HandleMouse(uint32_t Msg, QMouseEvent* Event);
+
+    TZRL_TransparentPanel* FColumn = nullptr;
+    QVBoxLayout* FColumnLayout = nullptr;
+    TZRL_TransparentPanel* FEditorPanel = nullptr;
+    TZRL_EditorPaintBox* FPaintBox = nullptr;
+    QTimer* FAutosave = nullptr;
+};
+
+} // namespace marlith

@@ -1,0 +1,45 @@
+#pragma once
+
+// The soft-edge mask editor as a modal window for one side of one head.
+// Closing with "Exit" keeps the edits; closing any other way puts every
+// mask the editor saved back as it was when opened.
+
+#include "render/devices/ZRL_Renderer_Types.h"
+#include "ui/forms/Form_KTRDialog.h"
+
+#include <QString>
+#include <functional>
+
+namespace marlith {
+
+class TFrame_ZRL_SoftedgeMaskEditor;
+class TZRL_SoftedgeMaskConfiguration;
+struct TZRL_SingleAdapterPresentationConfiguration;
+
+class TForm_ZRL_SoftedgeMask_Editor : public TFormKTRDialog {
+    Q_OBJECT
+public:
+    explicit TForm_ZRL_SoftedgeMask_Editor(QWidget* Owner = nullptr);
+    TFrame_ZRL_SoftedgeMaskEditor* Frame_ZRL_SoftedgeMaskEditor() const { return FFrame; }
+    void IdleAction(int64_t IdleTime) override;
+
+protected:
+    void wheelEvent(QWheelEvent* Event) override;
+
+private:
+    TFrame_ZRL_SoftedgeMaskEditor* FFrame;
+};
+
+class TZRL_SoftedgeMaskEditorDialog {
+public:
+    // True exactly when the dialog was closed with "Exit".
+    // SoftedgeMaskNameOUT gets the name of every mask the operator switches to.
+    bool Execute(TZRL_SoftedgeMaskConfiguration* SoftedgeMaskConfiguration, QString& SoftedgeMaskNameOUT,
+                 TZRL_SingleAdapterPresentationConfiguration* AssignedMultiheadHead, int32_t HeadID,
+                 TZRL_ViewportSoftedgeArea SoftedgeArea, std::function<void(QObject*)> OnNameChangeEvent);
+};
+
+// The program's one soft-edge mask editor dialog.
+TZRL_SoftedgeMaskEditorDialog& SoftedgeMaskEditorDialog();
+
+} // namespace marlith

@@ -1,0 +1,98 @@
+#include "multihead/forms/ZRL_Warp_Editor_Dialog.h"
+
+#include "multihead/ZRL_Warp_Configuration.h"
+#include "multihead/forms/ZRL_Warp_Editor_Frame.h"
+
+#include <QApplication>
+#include <QWheelEvent>
+#include <exception>
+
+namespace marlith {
+
+TForm_ZRL_Warp_Editor::TForm_ZRL_Warp_Editor(QWidget* Owner)
+    : TFormKTRDialog(QStringLiteral("Form_ZRL_Warp_Editor"), Owner) {
+    setWindowTitle(QStringLiteral("Warp editor"));
+    QFont f(QStringLiteral("MS Shell Dlg 2"));
+    f.setPixelSize(11);
+    setFont(f);
+    FFrame = new TFrame_ZRL_WarpEditor(this);
+    FFrame->setMinimumSize(797, 572);
+    setCentralWidget(FFrame);
+    resize(1064, 923);
+    connect(FFrame, &TFrame_ZRL_WarpEditor::ExitClicked, this, [this] { SetModalResult(mrOk); });
+}
+
+void TForm_ZRL_Warp_Editor::wheelEvent(QWheelEvent* Event) {
+    bool handled = false;
+    if (FFrame)
+        FFrame->FrameMouseWheel(Event->angleDelta().y(), handled);
+    Event->setAccepted(handled);
+}
+
+void TForm_ZRL_Warp_Editor::IdleAction(int64_t IdleTime) {
+    TFormKTRDialog::IdleAction(IdleTime);
+    // The first preview at the first idle moment after showing.
+    if (isVisible() && FFrame && FFrame->Tag != 1) {
+        FFrame->Tag = 1;
+        FFrame->Paint();
+    }
+}
+
+QString WarpEditorCaption(TZRL_WarpEditorEditingMode Mode) {
+    switch (Mode) {
+    case weemSoftedgeWarp_Left:
+        return QStringLiteral("Softedge-warp editor (LEFT side)");
+    case weemSoftedgeWarp_Right:
+        return QStringLiteral("Softedge-warp editor (RIGHT side)");
+    case weemSoftedgeWarp_Top:
+        return QStringLiteral("Softedge-warp editor (TOP side)");
+    case weemSoftedgeWarp_Bottom:
+        return QStringLiteral("Softedge-warp editor (BOTTOM side)");
+    default:
+        return QStringLiteral("Warp editor");
+    }
+}
+
+bool TZRL_WarpEditorDialog::Execute(TZRL_WarpConfiguration* WarpConfiguration, QString& WarpNameOUT,
+                                    TZRL_SingleAdapterPresentationConfiguration* AssignedMultiheadHead,
+                                    int32_t HeadID, std::function<void(QObject*)> OnNameChangeEvent,
+                                    bool EditorRequestsHeadContent, TZRL_WarpEditorEditingMode Editor_Mode) {
+    if (!WarpConfiguration)
+        return false;
+    TForm_ZRL_Warp_Editor* form = nullptr;
+    bool ok = false;
+    try {
+        QWidget* owner = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QStringLiteral("MainForm"))
+                owner = w;
+        form = new TForm_ZRL_Warp_Editor(owner);
+        if (mBoundsRect.right() > mBoundsRect.left())
+            form->setGeometry(mBoundsRect);
+        form->setWindowTitle(WarpEditorCaption(Editor_Mode));
+        TFrame_ZRL_WarpEditor* frame = form->Frame_ZRL_WarpEditor();
+        frame->SetAssignedWarpConfiguration(WarpConfiguration);
+        frame->SetAssignedMultiheadHead(AssignedMultiheadHead);
+        frame->SetAssignedHeadID(HeadID);
+        frame->WarpNameOUT = &WarpNameOUT;
+        frame->WarpNameChangeEvent = std::move(OnNameChangeEvent);
+        WarpConfiguration->Editor_ContentUpdateRequested = EditorRequestsHeadContent;
+        WarpConfiguration->Editor_Mode = Editor_Mode;
+        ok = form->ShowModal() == mrOk;
+        // Any other way out puts the saved warps back as they were.
+        if (!ok)
+            frame->RestoreOriginals();
+        mBoundsRect = form->geometry();
+    } catch (const std::exception&) {
+        ok = false;
+    }
+    delete form;
+    return ok;
+}
+
+TZRL_WarpEditorDialog& WarpEditorDialog() {
+    static TZRL_WarpEditorDialog Dialog;
+    return Dialog;
+}
+
+} // namespace marlith

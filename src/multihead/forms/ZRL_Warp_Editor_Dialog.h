@@ -1,0 +1,51 @@
+#pragma once
+
+// The warp editor as a modal window for one warp and one head. The program
+// keeps one dialog object, which remembers the window's rectangle from one
+// opening to the next. Closing with "Exit" keeps the edits; closing any
+// other way puts every warp the editor saved back as it was when opened.
+
+#include "render/devices/ZRL_Renderer_Types.h"
+#include "ui/forms/Form_KTRDialog.h"
+
+#include <QRect>
+#include <QString>
+#include <functional>
+
+namespace marlith {
+
+class TFrame_ZRL_WarpEditor;
+class TZRL_WarpConfiguration;
+struct TZRL_SingleAdapterPresentationConfiguration;
+
+class TForm_ZRL_Warp_Editor : public TFormKTRDialog {
+    Q_OBJECT
+public:
+    explicit TForm_ZRL_Warp_Editor(QWidget* Owner = nullptr);
+    TFrame_ZRL_WarpEditor* Frame_ZRL_WarpEditor() const { return FFrame; }
+    void IdleAction(int64_t IdleTime) override;
+
+protected:
+    void wheelEvent(QWheelEvent* Event) override;
+
+private:
+    TFrame_ZRL_WarpEditor* FFrame;
+};
+
+class TZRL_WarpEditorDialog {
+public:
+    // True exactly when the dialog was closed with "Exit". WarpNameOUT gets
+    // the name of every warp the operator switches to.
+    bool Execute(TZRL_WarpConfiguration* WarpConfiguration, QString& WarpNameOUT,
+                 TZRL_SingleAdapterPresentationConfiguration* AssignedMultiheadHead, int32_t HeadID,
+                 std::function<void(QObject*)> OnNameChangeEvent, bool EditorRequestsHeadContent,
+                 TZRL_WarpEditorEditingMode Editor_Mode);
+    QRect mBoundsRect;
+};
+
+// The program's one warp editor dialog.
+TZRL_WarpEditorDialog& WarpEditorDialog();
+// The window title for an editing mode.
+QString WarpEditorCaption(TZRL_WarpEditorEditingMode Mode);
+
+} // namespace marlith

@@ -1,0 +1,86 @@
+#pragma once
+
+// The editor of one warp: a preview of its points beside a column with every
+// setting of the warp and of its selected point. What is typed is written
+// straight into the warp; the warp is saved about 100 ms after a change. The
+// warp belongs to the warp manager, never to the frame.
+
+#include "multihead/forms/ZRL_BezierEditor_Frame.h"
+
+#include <QStringList>
+#include <vector>
+
+class QComboBox;
+
+namespace marlith {
+
+class TZRL_WarpConfiguration;
+void ClearAllPoints(TZRL_WarpConfiguration* Warp);
+class TZRL_WarpBezierPoint;
+struct TZRL_SingleAdapterPresentationConfiguration;
+
+class TFrame_ZRL_WarpEditor : public TFrame_ZRL_BezierEditorBase {
+    Q_OBJECT
+public:
+    explicit TFrame_ZRL_WarpEditor(QWidget* Owner = nullptr);
+    ~TFrame_ZRL_WarpEditor() override;
+
+    TZRL_WarpConfiguration* AssignedWarpConfiguration() const { return FAssignedWarpConfiguration; }
+    // Stores the warp and fills every control from it (nil: only stores).
+    void SetAssignedWarpConfiguration(TZRL_WarpConfiguration* Value);
+    void SetAssignedMultiheadHead(TZRL_SingleAdapterPresentationConfiguration* Value) {
+        FAssignedMultiheadHead = Value;
+    }
+    void SetAssignedHeadID(int32_t Value) { FAssignedHeadID = Value; }
+    int32_t AssignedHeadID() const { return FAssignedHeadID; }
+    // Receives the new warp name whenever the edited warp is switched.
+    QString* WarpNameOUT = nullptr;
+    std::function<void(QObject* Sender)> WarpNameChangeEvent;
+
+    // Puts every warp the frame saved back to its content before the first
+    // save, in memory and in its file (replaced in one step).
+    void RestoreOriginals();
+
+    // Write-back of a field or check box (the sender's value into the warp).
+    void MouseUpDownEdit_Exit(QObject* Sender);
+
+Q_SIGNALS:
+    // "Exit" was clicked (after a dirty warp was saved).
+    void ExitClicked();
+
+protected:
+    bool HasObject() const override { return FAssignedWarpConfiguration != nullptr; }
+    void Refill() override { SetAssignedWarpConfiguration(FAssignedWarpConfiguration); }
+    bool ProcessMouse(const TZRL_EditorMouseInput& Input, uint32_t Msg) override;
+    void SaveForAutosave() override;
+    void PaintPreview(QPainter& Painter) override;
+    float EditorZoom() const override;
+    void SetEditorZoom(float Value) override;
+    void UpdatePointButtons() override;
+    QWidget* NameList() const override;
+
+private:
+    void Build();
+    void FillControls();
+    void SelectName(const QString& Name);
+    void SaveWarp(TZRL_WarpConfiguration* Warp);
+    void SwitchTo(TZRL_WarpConfiguration* Warp, bool Repaint);
+    void ComboBox_WarpNameSelect();
+    void Button_SelectPoint_Click(QObject* Sender);
+    void Button_Point_ResetClick(QObject* Sender);
+    void Button_LoadFromClick();
+    void Button_SaveAsClick();
+    void MouseUpDownEdit_ResolutionExit();
+    bool LockForRefill();
+    void UnlockForRefill();
+
+    int32_t FAssignedHeadID = -1;
+    bool FSelectName_Rekursion = false;
+    TZRL_SingleAdapterPresentationConfiguration* FAssignedMultiheadHead = nullptr;
+    TZRL_WarpConfiguration* FAssignedWarpConfiguration = nullptr;
+    TZRL_EditorOriginals<TZRL_WarpConfiguration> FOriginals;
+    struct TControls;
+    TControls* C = nullptr;
+};
+
+} // namespace marlith
