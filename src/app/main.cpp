@@ -3,6 +3,7 @@
 #include "app/ControlTrackWiring.h"
 #include "app/DVexTrackWiring.h"
 #include "audio/forms/WaveSpurControl.h"
+#include "scene/forms/Quovanta_SpurControl.h"
 #include "app/ProgramForms.h"
 #include "app/ProgramUnits.h"
 #include "app/QuovantaManagerSeed.h"
@@ -86,8 +87,9 @@ int RunFirstInstance(int argc, char** argv) {
     forms.CreateForms();
     app::InstallControlTrackWiring(forms);
     app::InstallDVexTrackWiring(forms);
-    // Projects with wave tracks open with them.
+    // Projects with wave tracks and scene tracks open with them.
     TWaveSpurControl::RegisterClass();
+    RegisterQuovantaSpurControlClasses();
     GlobalLog(QStringLiteral("Creating forms...OK"));
     // The file types marked for linking are linked to the program at every start.
     EnsureGlobalRegistryManager()->LinkToApplication_Marlith2_CompatibleFileTypes(false);
