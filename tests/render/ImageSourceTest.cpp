@@ -83,6 +83,36 @@ protected:
     TLogHookProc OldHook = nullptr;
 };
 
+uint32_t Crc32(const QByteArray& Data) {
+    uint32_t crc = 0xFFFFFFFFu;
+    for (char c : Data) {
+        crc ^= uint8_t(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A PNG file that is only a header announcing 100000 x 100000 pixels.
+QString HugePNG(const QString& Path) {
+    QByteArray ihdr("IHDR");
+    for (uint32_t v : {100000u, 100000u}) {
+        char b[4];
+        qToBigEndian(v, b);
+        ihdr.append(b, 4);
+    }
+    ihdr.append("\x08\x06\x00\x00\x00", 5);
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    char len[4], crc[4];
+    qToBigEndian(uint32_t(13), len);
+    qToBigEndian(Crc32(ihdr), crc);
+    png.append(len, 4).append(ihdr).append(crc, 4);
+    QFile f(Path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(png);
+    return Path;
+}
+
 // A tile device with the given limits that refuses tiles from a size on.
 class LimitedTiles : public TZRL_BitmapTileDevice {
 public:
@@ -480,6 +510,26 @@ TEST_F(ImageSource, BrokenMissingAndDeletedFiles) {
     EXPECT_EQ(queued, &bm);
     EXPECT_EQ(bm.ThreadsInside(), 0);
     SetImageReloadQueueHook(nullptr);
+    // The queued reload prepares it again.
+    EXPECT_TRUE(bm.Reload());
+    EXPECT_TRUE(bm.Ready());
+    ASSERT_TRUE(bm.EnterImageAccessArea(nullptr));
+    EXPECT_EQ(bm.ImagePixelColorAt(1, 1), qRgba(0, 0, 100, 255));
+    bm.LeaveImageAccessArea();
+
+    // A picture whose header claims 100000 x 100000 pixels, and limits that
+    // would stretch a small one beyond what can be allocated.
+    TZRL_Bitmap huge;
+    huge.AssignImage(Props(HugePNG(Path(QStringLiteral("huge.png")))));
+    EXPECT_FALSE(huge.Ready());
+    EXPECT_TRUE(huge.NeedsToReBuild());
+    TZRL_BitmapProperties stretched = Props(Picture(QStringLiteral("tiny.png"), 4, 4));
+    stretched.StretchToExtends = true;
+    stretched.MaxWidth = stretched.MaxHeight = 200000;
+    TZRL_Bitmap tooBig;
+    tooBig.AssignImage(stretched);
+    EXPECT_FALSE(tooBig.Ready());
+    EXPECT_TRUE(tooBig.NeedsToReBuild());
 }
 
 TEST_F(ImageSource, ReadersOnOtherThreads) {

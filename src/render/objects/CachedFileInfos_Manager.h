@@ -7,6 +7,7 @@
 // restart only the small JPEG is read instead of the picture.
 
 #include "core/CachedFile_Manager.h"
+#include "core/ColorValues.h"
 #include "core/Globale_Typen.h"
 #include "render/objects/ZRL_ImageList.h"
 
@@ -20,8 +21,6 @@ class QPainter;
 
 namespace marlith {
 
-// Colour value meaning "no colour" (0x00BBGGRR values otherwise).
-inline constexpr uint32_t clNone = 0x1FFFFFFF;
 // Bit depth of an entry whose thumbnail comes from an external thumbnail.
 inline constexpr int32_t ExternalThumbnailBitDepth = -12345;
 // Opaque violet the large work bitmap is cleared to before a picture is

@@ -548,6 +548,14 @@ bool TZRL_Bitmap::Reload() {
     std::lock_guard guard(ImageAccessCS);
     if (!ImageAccessThreadList.empty())
         return false;
+    // A source queued because its cache file had gone or was damaged would
+    // otherwise count as up to date and fail again at every entry.
+    if (FReady && !FNeedsToReBuild) {
+        if (OpenCacheFile())
+            CloseCacheStream();
+        else
+            FNeedsToReBuild = true;
+    }
     AssignImage(TZRL_BitmapProperties(FProperties));
     return Reloaded;
 }

@@ -116,6 +116,11 @@ bool TZRL_Bitmap::LoadImage(const QString& Name, bool IsAlpha, int32_t TargetW, 
             FStreamData.OriginalAspectRatio = double(w) / double(h);
             ZRL_Bitmap_TargetSize(FProperties, w, h, W, H);
         }
+        // A prepared bitmap beyond what the picture decoder would allocate
+        // is refused like a picture that cannot be read.
+        const int64_t limit = int64_t(QImageReader::allocationLimit()) * 1024 * 1024;
+        if (W <= 2 || H <= 2 || (limit > 0 && int64_t(W) * int64_t(H) * 4 > limit))
+            return false;
         ImageManagerLog(QStringLiteral("Resizing / bordering ") + NamePart(Name));
         QImage bordered(W, H, QImage::Format_ARGB32);
         if (bordered.isNull())
