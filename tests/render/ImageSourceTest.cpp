@@ -554,3 +554,53 @@ TEST_F(ImageSource, ReadersOnOtherThreads) {
     EXPECT_EQ(good.load(), 80);
     EXPECT_EQ(bm.ThreadsInside(), 0);
 }
+
+TEST(ImageSourceFormats, PixelsInTheSurfaceFormats) {
+    // One pixel (red 200, green 100, blue 50, alpha 128) in a 4 x 4 surface.
+    QImage px(1, 1, QImage::Format_ARGB32);
+    px.setPixel(0, 0, qRgba(200, 100, 50, 128));
+    struct Case {
+        D3DFORMAT Format;
+        uint32_t Pitch;
+        std::vector<uint8_t> First;
+    } cases[] = {
+        {D3DFMT_A8R8G8B8, 16, {50, 100, 200, 128}},
+        {D3DFMT_X8R8G8B8, 16, {50, 100, 200, 255}},
+        {D3DFMT_A8B8G8R8, 16, {200, 100, 50, 128}},
+        {D3DFMT_R8G8B8, 12, {50, 100, 200}},
+        {D3DFMT_R5G6B5, 8, {0x26, 0xC3}}, // 24, 25, 6
+        {D3DFMT_A1R5G5B5, 8, {0x86, 0xE1}},
+        {D3DFMT_A4R4G4B4, 8, {0x63, 0x8C}},
+        {D3DFMT_L8, 4, {118}},
+        {D3DFMT_V8U8, 8, {72, 0xE4}},
+        {D3DFMT_Q8W8V8U8, 16, {72, 0xE4, 0xB2, 0}},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> surface;
+        uint32_t pitch = 0;
+        ASSERT_TRUE(ZRL_ConvertToSurfaceFormat(px, 1, 1, c.Format, 4, 4, surface, pitch)) << c.Format;
+        EXPECT_EQ(pitch, c.Pitch) << c.Format;
+        EXPECT_EQ(std::vector<uint8_t>(surface.begin(), surface.begin() + long(c.First.size())), c.First)
+            << c.Format;
+        // Pixels outside the source are transparent black.
+        EXPECT_EQ(surface[pitch], 0) << c.Format;
+    }
+    std::vector<uint8_t> surface;
+    uint32_t pitch = 0;
+    EXPECT_FALSE(ZRL_ConvertToSurfaceFormat(px, 1, 1, D3DFMT_A2W10V10U10, 4, 4, surface, pitch));
+
+    // A solid opaque block in DXT1 and DXT5: both end points the colour.
+    QImage solid(4, 4, QImage::Format_ARGB32);
+    solid.fill(qRgba(255, 0, 0, 255));
+    ASSERT_TRUE(ZRL_ConvertToSurfaceFormat(solid, 4, 4, D3DFMT_DXT1, 4, 4, surface, pitch));
+    EXPECT_EQ(pitch, 8u);
+    EXPECT_EQ(surface, (std::vector<uint8_t>{0x00, 0xF8, 0x00, 0xF8, 0, 0, 0, 0}));
+    ASSERT_TRUE(ZRL_ConvertToSurfaceFormat(solid, 4, 4, D3DFMT_DXT5, 8, 4, surface, pitch));
+    EXPECT_EQ(pitch, 32u);
+    EXPECT_EQ(surface[0], 255);
+    EXPECT_EQ(surface[1], 255);
+    EXPECT_EQ(surface[9], 0xF8);
+    // The second block lies outside the source: transparent, alpha 0.
+    EXPECT_EQ(surface[16], 0);
+    EXPECT_EQ(surface[17], 0);
+}

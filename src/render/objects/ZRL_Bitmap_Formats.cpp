@@ -179,6 +179,8 @@ bool ZRL_ConvertToSurfaceFormat(const QImage& Src, int32_t Width, int32_t Height
     case D3DFMT_X8R8G8B8:
     case D3DFMT_A8B8G8R8:
     case D3DFMT_X8B8G8R8:
+    case D3DFMT_Q8W8V8U8:
+    case D3DFMT_V16U16:
         bpp = 4;
         break;
     case D3DFMT_R8G8B8:
@@ -190,6 +192,7 @@ bool ZRL_ConvertToSurfaceFormat(const QImage& Src, int32_t Width, int32_t Height
     case D3DFMT_A4R4G4B4:
     case D3DFMT_X4R4G4B4:
     case D3DFMT_A8L8:
+    case D3DFMT_V8U8:
         bpp = 2;
         break;
     case D3DFMT_A8:
@@ -245,6 +248,19 @@ bool ZRL_ConvertToSurfaceFormat(const QImage& Src, int32_t Width, int32_t Height
                 break;
             case D3DFMT_A8:
                 d[0] = uint8_t(A);
+                break;
+            // Bump maps: red and green (blue, alpha) are displacements
+            // around 128, stored signed.
+            case D3DFMT_V8U8:
+                d[0] = uint8_t(int8_t(R - 128)), d[1] = uint8_t(int8_t(G - 128));
+                break;
+            case D3DFMT_Q8W8V8U8:
+                d[0] = uint8_t(int8_t(R - 128)), d[1] = uint8_t(int8_t(G - 128));
+                d[2] = uint8_t(int8_t(B - 128)), d[3] = uint8_t(int8_t(A - 128));
+                break;
+            case D3DFMT_V16U16:
+                PutLE16(d, uint16_t(int16_t((R - 128) * 256)));
+                PutLE16(d + 2, uint16_t(int16_t((G - 128) * 256)));
                 break;
             case D3DFMT_L8:
                 d[0] = uint8_t(L);
