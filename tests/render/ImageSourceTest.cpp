@@ -35,7 +35,8 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(Dir.isValid());
         QDir().mkpath(Dir.path() + QStringLiteral("/cache"));
-        Cache = std::make_unique<TCachedFileAccessManager>(QStringLiteral("TextureCache"), QStringLiteral("KTR_CI_"));
+        Cache = std::make_unique<TCachedFileAccessManager>(QStringLiteral("TextureCache"),
+                                                           QStringLiteral("KTR_CI_"));
         Cache->SetCacheLocation(Dir.path() + QStringLiteral("/cache/"));
         TextureCacheManager = Cache.get();
         CapturedLog = &Log;
@@ -118,7 +119,8 @@ class LimitedTiles : public TZRL_BitmapTileDevice {
 public:
     LimitedTiles(uint32_t Cap, uint32_t RefuseFromW, uint32_t RefuseFromH)
         : TZRL_BitmapTileDevice(Cap, Cap), FRefuseW(RefuseFromW), FRefuseH(RefuseFromH) {}
-    bool CreateTile(uint32_t W, uint32_t H, D3DFORMAT F, std::unique_ptr<uint8_t[]>& Data, uint32_t& Pitch) override {
+    bool CreateTile(uint32_t W, uint32_t H, D3DFORMAT F, std::unique_ptr<uint8_t[]>& Data,
+                    uint32_t& Pitch) override {
         if (W >= FRefuseW || H >= FRefuseH)
             return false;
         return TZRL_BitmapTileDevice::CreateTile(W, H, F, Data, Pitch);
@@ -161,12 +163,18 @@ TEST(ImageSourceSizes, TileLayoutUnderTheAdapterLimits) {
     } cases[] = {
         {1002, 702, 8192, {{0, 0, 1024, 1024}}, 1, 1},
         {10002, 102, 8192, {{0, 0, 8192, 128}, {8192, 0, 2048, 128}}, 1, 2},
-        {1002, 702, 512, {{0, 0, 512, 512}, {512, 0, 512, 512}, {0, 512, 512, 256}, {512, 512, 512, 256}}, 2, 2},
+        {1002,
+         702,
+         512,
+         {{0, 0, 512, 512}, {512, 0, 512, 512}, {0, 512, 512, 256}, {512, 512, 512, 256}},
+         2,
+         2},
         {3, 3, 8192, {{0, 0, 8, 8}}, 1, 1},
     };
     for (const Case& c : cases) {
         int32_t rows = 0, rowLength = 0;
-        EXPECT_EQ(ZRL_Bitmap_TileLayout(c.W, c.H, c.Cap, c.Cap, &rows, &rowLength), c.Tiles) << c.W << "x" << c.H;
+        EXPECT_EQ(ZRL_Bitmap_TileLayout(c.W, c.H, c.Cap, c.Cap, &rows, &rowLength), c.Tiles)
+            << c.W << "x" << c.H;
         EXPECT_EQ(rows, c.Rows);
         EXPECT_EQ(rowLength, c.RowLength);
     }
@@ -274,7 +282,7 @@ TEST_F(ImageSource, AlphaMethodsPerPixel) {
         TAlphaCalcMethod Method;
         int A0, A1, A2;
     } cases[] = {
-        {acmImage, 255, 255, 255},   {acmOne, 255, 255, 255},       {acmEqualColorR, 100, 30, 2},
+        {acmImage, 255, 255, 255},    {acmOne, 255, 255, 255},      {acmEqualColorR, 100, 30, 2},
         {acmEqualColorG, 100, 20, 1}, {acmEqualColorB, 100, 10, 1}, {acmColorRGBInterpolate, 100, 20, 1},
         {acmColorRGBMin, 100, 10, 1}, {acmColorRGBMax, 100, 30, 2}, {acmSumRGB, 255, 60, 4},
     };
@@ -388,8 +396,8 @@ TEST_F(ImageSource, CacheFileIsReusedAndRefusedWhenDamaged) {
     EXPECT_FALSE(prepareAgain(lower));
     // Short, cut inside the header, wrong header, a record that does not fit
     // the file: each is prepared again into a whole file.
-    const QByteArray damaged[] = {good.left(good.size() - 1), good.left(10), QByteArray(good).replace(6, 2, "Q\0"),
-                                  [&] {
+    const QByteArray damaged[] = {good.left(good.size() - 1), good.left(10),
+                                  QByteArray(good).replace(6, 2, "Q\0"), [&] {
                                       QByteArray b = good;
                                       qToLittleEndian<int32_t>(1 << 24, b.data() + 72 + 8);
                                       return b;

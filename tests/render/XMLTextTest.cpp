@@ -66,8 +66,9 @@ TEST_F(XMLText, TagListsPickElementsInDocumentOrder) {
         // Matched at any depth, ignoring case; one line per parent and tag,
         // the tags in list order.
         {"ITEM.title\nitem.pubDate",
-         "<ITEM.title>First & foremost</ITEM.title>\r\n<item.pubDate>" + date + "</item.pubDate>\r\n"
-         "<ITEM.title>Second</ITEM.title>\r\n<item.pubDate>no date</item.pubDate>\r\n"},
+         "<ITEM.title>First & foremost</ITEM.title>\r\n<item.pubDate>" + date +
+             "</item.pubDate>\r\n"
+             "<ITEM.title>Second</ITEM.title>\r\n<item.pubDate>no date</item.pubDate>\r\n"},
         {"title", "<title>Feed title</title>\r\n<title>Channel</title>\r\n<title>First & foremost</title>\r\n"
                   "<title>Second</title>\r\n"},
         // CDATA: the first child is a CDATA section, whatever follows.
@@ -81,7 +82,8 @@ TEST_F(XMLText, TagListsPickElementsInDocumentOrder) {
 TEST_F(XMLText, WholeDocumentMissingAndBrokenFiles) {
     const QString small = Write(QStringLiteral("small.xml"), "<a>\n<b>x</b>\r\n</a>");
     EXPECT_EQ(XMLFileToText(small, QString()), QStringLiteral("<a>\r\n<b>x</b>\r\n</a>\r\n"));
-    EXPECT_EQ(XMLFileToText(small, QStringLiteral("[Default]\n\n")), QStringLiteral("<a>\r\n<b>x</b>\r\n</a>\r\n"));
+    EXPECT_EQ(XMLFileToText(small, QStringLiteral("[Default]\n\n")),
+              QStringLiteral("<a>\r\n<b>x</b>\r\n</a>\r\n"));
     EXPECT_EQ(XMLFileToText(Dir.path() + QStringLiteral("/none.xml"), QStringLiteral("a.b")), QString());
     const QString broken = Write(QStringLiteral("broken.xml"), "<a><b>x</a>");
     EXPECT_EQ(XMLFileToText(broken, QStringLiteral("a.b")), QString());
@@ -108,19 +110,13 @@ TEST(XMLDates, RFC822Dates) {
         bool Ok;
         int H, D; // universal hour and day of 1994-11
     } cases[] = {
-        {"Sun, 06 Nov 1994 08:49:37 GMT", true, 8, 6},
-        {"Sun, 06 Nov 1994 08:49:37 +0100", true, 7, 6},
+        {"Sun, 06 Nov 1994 08:49:37 GMT", true, 8, 6},    {"Sun, 06 Nov 1994 08:49:37 +0100", true, 7, 6},
         {"Sun, 06 Nov 1994 08:49:37 -0230", true, 11, 6}, // 11:19
-        {"Sun, 06 Nov 1994 08:49:37 EST", true, 13, 6},
-        {"Sun, 06 Nov 1994 08:49:37 Z", true, 8, 6},
-        {"Sun, 06 Nov 1994 22:49:37 M", true, 10, 7},
-        {"Sun, 06 Nov 1994 08:49:37", true, 8, 6},
-        {"06 Nov 1994 08:49:37 GMT", false, 0, 0},
-        {"Sun, 6 Nov 1994 08:49:37 GMT", false, 0, 0},
-        {"sun, 06 Nov 1994 08:49:37 GMT", false, 0, 0},
-        {"Sun, 06 nov 1994 08:49:37 GMT", false, 0, 0},
-        {"Sun, 31 Nov 1994 08:49:37 GMT", false, 0, 0},
-        {"Sun, 06 Nov 1994 08:49:37 XYZ", false, 0, 0},
+        {"Sun, 06 Nov 1994 08:49:37 EST", true, 13, 6},   {"Sun, 06 Nov 1994 08:49:37 Z", true, 8, 6},
+        {"Sun, 06 Nov 1994 22:49:37 M", true, 10, 7},     {"Sun, 06 Nov 1994 08:49:37", true, 8, 6},
+        {"06 Nov 1994 08:49:37 GMT", false, 0, 0},        {"Sun, 6 Nov 1994 08:49:37 GMT", false, 0, 0},
+        {"sun, 06 Nov 1994 08:49:37 GMT", false, 0, 0},   {"Sun, 06 nov 1994 08:49:37 GMT", false, 0, 0},
+        {"Sun, 31 Nov 1994 08:49:37 GMT", false, 0, 0},   {"Sun, 06 Nov 1994 08:49:37 XYZ", false, 0, 0},
     };
     const int bias = QDateTime::currentDateTime().offsetFromUtc();
     for (const Case& c : cases) {

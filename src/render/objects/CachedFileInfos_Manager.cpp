@@ -19,7 +19,6 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
-
 #include <jpeglib.h>
 
 namespace marlith {
@@ -157,13 +156,20 @@ uint32_t ImageExtensionColour(const QString& Ext) {
         const char* Exts;
         uint32_t Colour;
     } table[] = {
-        {".jpg .jpeg .jif .jfif .jpe", 0xBADDDD}, {".bmp .rle .dib", 0xEFD3D3},
-        {".emf .wmf", 0x7DC7B0},                  {".gif", 0xCCDBCC},
-        {".png", 0xDAB6DA},                       {".tif .tiff .fax .eps", 0xDBB5B0},
-        {".pcx .dcx .pcc .scr", 0xD6D6DB},        {".tga .vst .vda .win .icb .afi", 0xEFEFD6},
-        {".psd .pdd", 0xD3EFEF},                  {".psp", 0x93C0DD},
-        {".sgi .rgba .rgb .bw", 0xC2BBE3},        {".rla .rpf", 0xD3EFEF},
-        {".ppm .pgm .pbm", 0x95D4DD},             {".cel .pic .cut .pcd", 0xAFEFEE},
+        {".jpg .jpeg .jif .jfif .jpe", 0xBADDDD},
+        {".bmp .rle .dib", 0xEFD3D3},
+        {".emf .wmf", 0x7DC7B0},
+        {".gif", 0xCCDBCC},
+        {".png", 0xDAB6DA},
+        {".tif .tiff .fax .eps", 0xDBB5B0},
+        {".pcx .dcx .pcc .scr", 0xD6D6DB},
+        {".tga .vst .vda .win .icb .afi", 0xEFEFD6},
+        {".psd .pdd", 0xD3EFEF},
+        {".psp", 0x93C0DD},
+        {".sgi .rgba .rgb .bw", 0xC2BBE3},
+        {".rla .rpf", 0xD3EFEF},
+        {".ppm .pgm .pbm", 0x95D4DD},
+        {".cel .pic .cut .pcd", 0xAFEFEE},
     };
     const QString e = Ext.toLower();
     for (const auto& row : table)
@@ -199,7 +205,8 @@ TRect CalcThumbRectInBox(int32_t w, int32_t h, int32_t W, int32_t H, int32_t b) 
 
 // ---- Entry -------------------------------------------------------------------
 
-TCachedFileInfosWithThumb::TCachedFileInfosWithThumb(const QString& aFileName, TCachedFileAccessManager* aParentManager)
+TCachedFileInfosWithThumb::TCachedFileInfosWithThumb(const QString& aFileName,
+                                                     TCachedFileAccessManager* aParentManager)
     : TCachedFileInfos(aFileName, aParentManager) {
     FDescription = QStringLiteral("Unknown filetype");
 }
@@ -270,7 +277,8 @@ void TCachedFileInfosWithThumb::BuildScaledThumbsAndMasks() {
     mask.fill(255);
     {
         QPainter p(&mask);
-        p.fillRect(QRect(QPoint(FThumbRect.Left, FThumbRect.Top), QPoint(FThumbRect.Right - 1, FThumbRect.Bottom - 1)),
+        p.fillRect(QRect(QPoint(FThumbRect.Left, FThumbRect.Top),
+                         QPoint(FThumbRect.Right - 1, FThumbRect.Bottom - 1)),
                    Qt::black);
     }
     m->ThumbMaskToAdd_Medium = mask.scaled(MediumSize, MediumSize);
@@ -329,10 +337,12 @@ void TCachedFileInfosWithThumb::AddThumbnailToLists(bool WriteJPEG) {
     if (WriteJPEG)
         WriteThumbnailJPEG();
     BuildScaledThumbsAndMasks();
-    int32_t index = m->FImageListLargeThumbnails->AddBitmap_pf24(&m->ThumbnailToAdd_Large, &m->ThumbMaskToAdd_Large);
+    int32_t index =
+        m->FImageListLargeThumbnails->AddBitmap_pf24(&m->ThumbnailToAdd_Large, &m->ThumbMaskToAdd_Large);
     if (index < 0) {
         ResetThumbnailLists();
-        index = m->FImageListLargeThumbnails->AddBitmap_pf24(&m->ThumbnailToAdd_Large, &m->ThumbMaskToAdd_Large);
+        index =
+            m->FImageListLargeThumbnails->AddBitmap_pf24(&m->ThumbnailToAdd_Large, &m->ThumbMaskToAdd_Large);
     }
     FThumbnailIndex = index;
     if (index >= 0) {
@@ -341,8 +351,9 @@ void TCachedFileInfosWithThumb::AddThumbnailToLists(bool WriteJPEG) {
     }
     auto& names = m->ThumbnailNamesAndIndexList;
     const QString name = ThumbnailName();
-    const auto it = std::lower_bound(names.begin(), names.end(), name,
-                                     [](const auto& e, const QString& n) { return CompareNames(e.first, n) < 0; });
+    const auto it = std::lower_bound(names.begin(), names.end(), name, [](const auto& e, const QString& n) {
+        return CompareNames(e.first, n) < 0;
+    });
     if (it == names.end() || CompareNames(it->first, name) != 0)
         names.insert(it, {name, this});
 }
@@ -439,8 +450,8 @@ TCachedFileInfosWithThumbsManager::TCachedFileInfosWithThumbsManager(const QStri
 }
 
 TCachedFileInfosWithThumbsManager::~TCachedFileInfosWithThumbsManager() {
-    // The list is saved while this part still answers for the version and
-    // the entries; the base frees the entries after this part is gone, and
+    // The list is saved while this class still answers for the version and
+    // the entries; the base frees the entries after this class is gone, and
     // they must not reach the names list any more. The entries' file sizes
     // are learnt first: learning them marks the list changed, and the base
     // would then save it once more under its own older version, which the
@@ -496,7 +507,8 @@ bool TCachedFileInfosWithThumbsManager::IsExternalThumbedFile(const QString& Fil
 
 bool TCachedFileInfosWithThumbsManager::GetExternalThumbedFile(const QString& Filename,
                                                                QString& ExternalThumbnailFileName) {
-    const int sep = int(std::max(Filename.lastIndexOf(QLatin1Char('/')), Filename.lastIndexOf(QLatin1Char('\\'))));
+    const int sep =
+        int(std::max(Filename.lastIndexOf(QLatin1Char('/')), Filename.lastIndexOf(QLatin1Char('\\'))));
     const QString folder = Filename.left(sep + 1);
     // Network paths never have one.
     if (folder.isEmpty() || folder.startsWith(QLatin1Char('\\')) || folder.startsWith(QStringLiteral("//")))
@@ -530,8 +542,8 @@ bool TCachedFileInfosWithThumbsManager::FillFileInfosWithThumb(TCachedFileInfosW
                 Entry->FWidth = picture.width();
                 Entry->FHeight = picture.height();
                 Entry->FBitDepth = picture.depth();
-                Entry->FDescription = QString::number(picture.width()) + QLatin1Char('x') +
-                                      QString::number(picture.height());
+                Entry->FDescription =
+                    QString::number(picture.width()) + QLatin1Char('x') + QString::number(picture.height());
                 Entry->FThumbnailType = cfitFileNameThumbnail;
                 Entry->AssignToThumbnail(picture);
             }
@@ -559,8 +571,10 @@ bool TCachedFileInfosWithThumbsManager::FillFileInfosWithThumb(TCachedFileInfosW
                 // The icon of the file's type, where a graphical session
                 // offers the icon theme.
                 if (!drawnExternal && qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-                    const QMimeType mime = QMimeDatabase().mimeTypeForFile(name, QMimeDatabase::MatchExtension);
-                    const QIcon icon = QIcon::fromTheme(mime.iconName(), QIcon::fromTheme(mime.genericIconName()));
+                    const QMimeType mime =
+                        QMimeDatabase().mimeTypeForFile(name, QMimeDatabase::MatchExtension);
+                    const QIcon icon =
+                        QIcon::fromTheme(mime.iconName(), QIcon::fromTheme(mime.genericIconName()));
                     if (!icon.isNull())
                         Entry->AssignToThumbnail(icon.pixmap(MediumSize, MediumSize).toImage());
                 }
@@ -623,8 +637,8 @@ void TCachedFileInfosWithThumbsManager::EndUpdate() {
 void Initialize_ThumbnailsManager() {
     if (!StartupManager_Enter(QStringLiteral("CachedFileInfosWithThumbsManager")))
         return;
-    ThumbnailsManager =
-        new TCachedFileInfosWithThumbsManager(QStringLiteral("CachedFilesWithThumbs"), QStringLiteral("KTR_CT_"));
+    ThumbnailsManager = new TCachedFileInfosWithThumbsManager(QStringLiteral("CachedFilesWithThumbs"),
+                                                              QStringLiteral("KTR_CT_"));
     ThumbnailsManager->Load();
 }
 

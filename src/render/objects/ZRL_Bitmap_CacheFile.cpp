@@ -4,13 +4,12 @@
 // so a file of that name is always whole; one that is short or whose record
 // does not fit its size is refused and prepared again.
 
-#include "render/objects/ZRL_Bitmap_Class.h"
-
 #include "core/CachedFile_Manager.h"
 #include "core/Datei_Stream.h"
 #include "core/Global_Log.h"
 #include "core/Global_StartupManager.h"
 #include "core/Globale_Definitionen.h"
+#include "render/objects/ZRL_Bitmap_Class.h"
 
 #include <QFile>
 #include <bit>
@@ -25,7 +24,8 @@ TCachedFileAccessManager* TextureCacheManager = nullptr;
 void Initialize_TextureCache() {
     if (!StartupManager_Enter(QStringLiteral("ZRL_Bitmap_Class")))
         return;
-    TextureCacheManager = new TCachedFileAccessManager(QStringLiteral("TextureCache"), QStringLiteral("KTR_CI_"));
+    TextureCacheManager =
+        new TCachedFileAccessManager(QStringLiteral("TextureCache"), QStringLiteral("KTR_CI_"));
     TextureCacheManager->Load();
 }
 
@@ -49,13 +49,15 @@ QString Flag(bool Value) {
 } // namespace
 
 QString TZRL_Bitmap::CacheFileNameFor(const TZRL_BitmapProperties& P) {
-    const QString alphaID = P.AlphaFileName.isEmpty() ? QString() : BuildCachedFileID(P.AlphaFileName, 50, true);
+    const QString alphaID =
+        P.AlphaFileName.isEmpty() ? QString() : BuildCachedFileID(P.AlphaFileName, 50, true);
     const QString rgbID = P.RGBFileName.isEmpty() ? QString() : BuildCachedFileID(P.RGBFileName, 50, true);
     const QString key = QString::number(P.MaxWidth) + QLatin1Char('x') + QString::number(P.MaxHeight) +
                         QLatin1Char('-') + Flag(P.StretchToExtends) + Flag(P.MirrorBordersRGB) +
                         Flag(P.MirrorBordersAlpha) + Flag(P.ModulateAlphaImageWithRGB) +
-                        Flag(P.ImageAlphaZeroIfNeighborPixelZero) + QString::number(int(P.ImageAlphaCalcMethod)) +
-                        QString::number(P.Format) + alphaID + rgbID + QStringLiteral(".raw");
+                        Flag(P.ImageAlphaZeroIfNeighborPixelZero) +
+                        QString::number(int(P.ImageAlphaCalcMethod)) + QString::number(P.Format) + alphaID +
+                        rgbID + QStringLiteral(".raw");
     return BuildCachedFileID(CacheFolder() + QStringLiteral("KTR_CI_") + key, 250, false);
 }
 
@@ -104,7 +106,8 @@ bool RecordFitsFile(const TZRL_BitmapStreamsData& D, int64_t FileSize) {
     for (int k = 0; k <= D.HighMipIndex; ++k) {
         const auto i = size_t(k);
         if (D.MipWidth[i] < 0 || D.MipHeight[i] < 0 || D.MipLines[i] < 0 || D.MipBytesPerLine[i] < 0 ||
-            D.MipWidth[i] > D.TotalWidth || D.MipHeight[i] > D.TotalHeight || D.MipLines[i] > D.MipHeight[i] ||
+            D.MipWidth[i] > D.TotalWidth || D.MipHeight[i] > D.TotalHeight ||
+            D.MipLines[i] > D.MipHeight[i] ||
             int64_t(D.MipBytesPerLine[i]) > int64_t(D.MipWidth[i]) * 16 + 64)
             return false;
         const int64_t length = int64_t(D.MipLines[i]) * D.MipBytesPerLine[i];
@@ -129,7 +132,8 @@ bool TZRL_Bitmap::OpenCacheFile() {
             return false;
         }
         const QString header = BitmapStream->ReadString();
-        if (BitmapStream->ReadFailed() || !SameTextAscii(header, QString::fromLatin1(ZRL_Bitmap_CacheFileHeader)) ||
+        if (BitmapStream->ReadFailed() ||
+            !SameTextAscii(header, QString::fromLatin1(ZRL_Bitmap_CacheFileHeader)) ||
             BitmapStream->Position() != ZRL_Bitmap_StreamDataPos) {
             CloseCacheStream();
             return false;

@@ -65,8 +65,9 @@ QString AlphaCalcMethodText(TAlphaCalcMethod Method) {
 bool SameBitmapProperties(const TZRL_BitmapProperties& A, const TZRL_BitmapProperties& B) {
     return QString::compare(A.RGBFileName, B.RGBFileName, Qt::CaseInsensitive) == 0 &&
            QString::compare(A.AlphaFileName, B.AlphaFileName, Qt::CaseInsensitive) == 0 &&
-           A.MaxWidth == B.MaxWidth && A.MaxHeight == B.MaxHeight && A.StretchToExtends == B.StretchToExtends &&
-           A.MirrorBordersRGB == B.MirrorBordersRGB && A.MirrorBordersAlpha == B.MirrorBordersAlpha &&
+           A.MaxWidth == B.MaxWidth && A.MaxHeight == B.MaxHeight &&
+           A.StretchToExtends == B.StretchToExtends && A.MirrorBordersRGB == B.MirrorBordersRGB &&
+           A.MirrorBordersAlpha == B.MirrorBordersAlpha &&
            A.ModulateAlphaImageWithRGB == B.ModulateAlphaImageWithRGB &&
            A.ImageAlphaZeroIfNeighborPixelZero == B.ImageAlphaZeroIfNeighborPixelZero &&
            A.ImageAlphaCalcMethod == B.ImageAlphaCalcMethod && A.Format == B.Format;
@@ -169,8 +170,8 @@ TZRL_Bitmap::~TZRL_Bitmap() {
             }
             if (inside <= 0)
                 break;
-            ImageManagerLog(QStringLiteral("Waiting for other threads to leave rawdata of [") + FProperties.RGBFileName +
-                     QStringLiteral("] (ESC = break)"));
+            ImageManagerLog(QStringLiteral("Waiting for other threads to leave rawdata of [") +
+                            FProperties.RGBFileName + QStringLiteral("] (ESC = break)"));
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
         }
     }
@@ -211,9 +212,10 @@ bool TZRL_Bitmap::EnterImageAccessArea(TZRL_BitmapTileDevice* Device, bool* pErr
     bool result = false;
     std::lock_guard guard(ImageAccessCS);
     try {
-        const bool mustRead = Device ? (!IsWithinImageAccessAreaFTransferObject ||
-                                        FImageTransferObjects.TransferObjects.empty())
-                                     : !(IsWithinImageAccessAreaFBitmap && !FBitmap.isNull() && FBitmapLocked);
+        const bool mustRead =
+            Device
+                ? (!IsWithinImageAccessAreaFTransferObject || FImageTransferObjects.TransferObjects.empty())
+                : !(IsWithinImageAccessAreaFBitmap && !FBitmap.isNull() && FBitmapLocked);
         ImageAccessThreadList.push_back(me);
         if (!mustRead) {
             Statistics_HDtoRAMTime_Last = 1;
@@ -226,9 +228,9 @@ bool TZRL_Bitmap::EnterImageAccessArea(TZRL_BitmapTileDevice* Device, bool* pErr
             if (Device) {
                 ReleaseTransferObjects();
                 FTileDevice = Device;
-                IsWithinImageAccessAreaFTransferObject =
-                    PrepareTransferObjects(FImageTransferObjects, FStreamData.TotalWidth, FStreamData.TotalHeight,
-                                           FStreamData.OriginalLines, FStreamData.OriginalBytesPerLine, *Device);
+                IsWithinImageAccessAreaFTransferObject = PrepareTransferObjects(
+                    FImageTransferObjects, FStreamData.TotalWidth, FStreamData.TotalHeight,
+                    FStreamData.OriginalLines, FStreamData.OriginalBytesPerLine, *Device);
                 FMipTransferObjects.clear();
                 FMipTransferObjects.resize(size_t(std::max(0, FStreamData.HighMipIndex + 1)));
             } else if (FBitmap.isNull() || !FBitmapLocked) {
@@ -253,8 +255,8 @@ bool TZRL_Bitmap::EnterImageAccessArea(TZRL_BitmapTileDevice* Device, bool* pErr
         }
     } catch (const std::exception& e) {
         result = false;
-        ImageManagerLog(QStringLiteral("EnterImageAccessArea[") + FProperties.RGBFileName + QStringLiteral("] exception: ") +
-                 QString::fromLocal8Bit(e.what()));
+        ImageManagerLog(QStringLiteral("EnterImageAccessArea[") + FProperties.RGBFileName +
+                        QStringLiteral("] exception: ") + QString::fromLocal8Bit(e.what()));
     }
     if (!result) {
         const auto it = std::find(ImageAccessThreadList.begin(), ImageAccessThreadList.end(), me);
@@ -262,7 +264,8 @@ bool TZRL_Bitmap::EnterImageAccessArea(TZRL_BitmapTileDevice* Device, bool* pErr
             ImageAccessThreadList.erase(it);
         if (ImageAccessThreadList.empty())
             ReleaseAccessData();
-        ImageManagerLog(QStringLiteral("EnterImageAccessArea[") + FProperties.RGBFileName + QStringLiteral("] FAILED"));
+        ImageManagerLog(QStringLiteral("EnterImageAccessArea[") + FProperties.RGBFileName +
+                        QStringLiteral("] FAILED"));
     }
     if (pErrorAppeared)
         *pErrorAppeared = !result;
@@ -271,7 +274,8 @@ bool TZRL_Bitmap::EnterImageAccessArea(TZRL_BitmapTileDevice* Device, bool* pErr
 
 void TZRL_Bitmap::LeaveImageAccessArea() {
     std::lock_guard guard(ImageAccessCS);
-    const auto it = std::find(ImageAccessThreadList.begin(), ImageAccessThreadList.end(), std::this_thread::get_id());
+    const auto it =
+        std::find(ImageAccessThreadList.begin(), ImageAccessThreadList.end(), std::this_thread::get_id());
     if (it == ImageAccessThreadList.end())
         return;
     ImageAccessThreadList.erase(it);
@@ -280,7 +284,8 @@ void TZRL_Bitmap::LeaveImageAccessArea() {
 }
 
 bool TZRL_Bitmap::PrepareTransferObjects(TZRL_TransferObjectArray& Objects, int32_t Width, int32_t Height,
-                                         int32_t Lines, int32_t BytesPerLine, TZRL_BitmapTileDevice& Device) const {
+                                         int32_t Lines, int32_t BytesPerLine,
+                                         TZRL_BitmapTileDevice& Device) const {
     std::lock_guard guard(ImageAccessCS);
     const D3DFORMAT format = FProperties.Format;
     const float bpp = D3DFormatBytesPerPixel(format);
@@ -296,13 +301,14 @@ bool TZRL_Bitmap::PrepareTransferObjects(TZRL_TransferObjectArray& Objects, int3
             std::unique_ptr<uint8_t[]> data;
             uint32_t pitch = 0;
             if (!Device.CreateTile(uint32_t(r.Width), uint32_t(r.Height), format, data, pitch)) {
-                ImageManagerLog(QStringLiteral("PrepareTransferObjects CreateTransferTexture(") + QString::number(r.Width) +
-                         QLatin1Char('x') + QString::number(r.Height) + QStringLiteral(") failed: out of memory"));
+                ImageManagerLog(QStringLiteral("PrepareTransferObjects CreateTransferTexture(") +
+                                QString::number(r.Width) + QLatin1Char('x') + QString::number(r.Height) +
+                                QStringLiteral(") failed: out of memory"));
                 if (r.Width >= 512 && r.Height >= 512) {
                     capW = uint32_t(r.Width / 2);
                     capH = uint32_t(r.Height / 2);
-                    ImageManagerLog(QStringLiteral("-> Retry with halfed size(") + QString::number(capW) + QLatin1Char('x') +
-                             QString::number(capH) + QStringLiteral(")..."));
+                    ImageManagerLog(QStringLiteral("-> Retry with halfed size(") + QString::number(capW) +
+                                    QLatin1Char('x') + QString::number(capH) + QStringLiteral(")..."));
                     built = false;
                     break;
                 }
@@ -351,7 +357,8 @@ bool TZRL_Bitmap::PrepareTransferObjects(TZRL_TransferObjectArray& Objects, int3
         if (rowY != previousY)
             counter = 0;
         previousY = rowY;
-        const uint32_t tileRows = dxt ? Objects.TransferObjects[first].Height / 4 : Objects.TransferObjects[first].Height;
+        const uint32_t tileRows =
+            dxt ? Objects.TransferObjects[first].Height / 4 : Objects.TransferObjects[first].Height;
         if (uint32_t(counter) < tileRows) {
             int64_t offset = 0, left = BytesPerLine;
             for (size_t i = first; i < Objects.TransferObjects.size() && left > 0; ++i) {
@@ -359,7 +366,8 @@ bool TZRL_Bitmap::PrepareTransferObjects(TZRL_TransferObjectArray& Objects, int3
                 if (t.YPos != rowY)
                     break;
                 const int64_t take = std::min<int64_t>({int64_t(t.BytesPerLine), int64_t(t.Pitch), left});
-                std::memcpy(Objects.TileData[i].get() + size_t(counter) * t.Pitch, line.data() + offset, size_t(take));
+                std::memcpy(Objects.TileData[i].get() + size_t(counter) * t.Pitch, line.data() + offset,
+                            size_t(take));
                 offset += take;
                 left -= take;
             }
@@ -376,7 +384,8 @@ const TZRL_TransferObject* TZRL_Bitmap::GetImageTransferObject(int32_t X, int32_
     return nullptr;
 }
 
-const TZRL_TransferObject* TZRL_Bitmap::GetMipmapTransferObject(int32_t MipLevel, int32_t X, int32_t Y) const {
+const TZRL_TransferObject* TZRL_Bitmap::GetMipmapTransferObject(int32_t MipLevel, int32_t X,
+                                                                int32_t Y) const {
     const TZRL_TransferObjectArray* level = nullptr;
     {
         std::lock_guard guard(ImageAccessCS);
@@ -432,18 +441,18 @@ uint32_t TZRL_Bitmap::ImagePixelColorAt(int32_t X, int32_t Y) const {
 
 QString TZRL_Bitmap::ImageDescr(bool ShortVersion, const QString& LineBreaker) const {
     QString s = ShortVersion ? ExtractFileNameAny(FProperties.RGBFileName) : FProperties.RGBFileName;
-    s += LineBreaker + QStringLiteral(" (") + QString::number(FWidth) + QLatin1Char('x') + QString::number(FHeight) +
-         QLatin1Char(')');
+    s += LineBreaker + QStringLiteral(" (") + QString::number(FWidth) + QLatin1Char('x') +
+         QString::number(FHeight) + QLatin1Char(')');
     if (FWidth < OriginalWidth() || FHeight < OriginalHeight())
-        s += LineBreaker + QStringLiteral(" (Original: ") + QString::number(OriginalWidth()) + QLatin1Char('x') +
-             QString::number(OriginalHeight()) + QLatin1Char(')');
+        s += LineBreaker + QStringLiteral(" (Original: ") + QString::number(OriginalWidth()) +
+             QLatin1Char('x') + QString::number(OriginalHeight()) + QLatin1Char(')');
     return s;
 }
 
 void TZRL_Bitmap::SetThumbRectFromSize() {
     FThumbnailSize = ZRL_Bitmap_ThumbnailSize;
-    FThumbRect = ZRL_Bitmap_CalcThumbRect(FStreamData.TotalWidth, FStreamData.TotalHeight, ZRL_Bitmap_ThumbnailSize,
-                                          ZRL_Bitmap_ThumbnailSize);
+    FThumbRect = ZRL_Bitmap_CalcThumbRect(FStreamData.TotalWidth, FStreamData.TotalHeight,
+                                          ZRL_Bitmap_ThumbnailSize, ZRL_Bitmap_ThumbnailSize);
     FThumbRect_Aspectratio = double(FThumbRect.width()) / double(std::max(1, FThumbRect.height()));
 }
 
@@ -497,8 +506,8 @@ TFileInfoData StoredFileInfos(const QString& FileName) {
 
 void TZRL_Bitmap::RecordFileInfos() {
     FCachedByHandlFileInfos_RGB = StoredFileInfos(FProperties.RGBFileName);
-    FCachedByHandlFileInfos_A = FProperties.AlphaFileName.isEmpty() ? TFileInfoData{}
-                                                                    : StoredFileInfos(FProperties.AlphaFileName);
+    FCachedByHandlFileInfos_A =
+        FProperties.AlphaFileName.isEmpty() ? TFileInfoData{} : StoredFileInfos(FProperties.AlphaFileName);
 }
 
 bool TZRL_Bitmap::FileInfosMatch(const QString& FileName, const TFileInfoData& Recorded) {

@@ -9,10 +9,9 @@
 // 32-bit bitmap or into transfer tiles, and the last reader to leave frees
 // them again.
 
+#include "core/Globale_Definitionen_System.h"
 #include "render/devices/ZRL_Renderer_Types.h"
 #include "render/objects/ZRL_TransferImageSource.h"
-
-#include "core/Globale_Definitionen_System.h"
 
 #include <QImage>
 #include <QRect>
@@ -101,8 +100,8 @@ public:
     virtual ~TZRL_BitmapTileDevice() = default;
     // Memory for a tile of Width x Height in Format, rows (block rows) Pitch
     // bytes apart, zeroed; false when it cannot be had.
-    virtual bool CreateTile(uint32_t Width, uint32_t Height, D3DFORMAT Format, std::unique_ptr<uint8_t[]>& Data,
-                            uint32_t& Pitch);
+    virtual bool CreateTile(uint32_t Width, uint32_t Height, D3DFORMAT Format,
+                            std::unique_ptr<uint8_t[]>& Data, uint32_t& Pitch);
     uint32_t MaxTextureWidth;
     uint32_t MaxTextureHeight;
 };
@@ -228,8 +227,8 @@ private:
     void CloseCacheStream();
     void ReleaseTransferObjects();
     void ReleaseAccessData();
-    bool PrepareTransferObjects(TZRL_TransferObjectArray& Objects, int32_t Width, int32_t Height, int32_t Lines,
-                                int32_t BytesPerLine, TZRL_BitmapTileDevice& Device) const;
+    bool PrepareTransferObjects(TZRL_TransferObjectArray& Objects, int32_t Width, int32_t Height,
+                                int32_t Lines, int32_t BytesPerLine, TZRL_BitmapTileDevice& Device) const;
     void SetThumbRectFromSize();
     bool LoadImage(const QString& Name, bool IsAlpha, int32_t TargetW, int32_t TargetH, QImage& Result);
     void PrepareAlphaAndBorder(QImage& Alpha);

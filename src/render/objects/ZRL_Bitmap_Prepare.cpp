@@ -2,8 +2,6 @@
 // images, compute the alpha channel and the border, convert into the surface
 // format and write the cache file with its mip levels and the thumbnail.
 
-#include "render/objects/ZRL_Bitmap_Class.h"
-
 #include "core/CachedFile_Manager.h"
 #include "core/Datei_Stream.h"
 #include "core/Global_Log.h"
@@ -11,6 +9,7 @@
 #include "core/HighPerformanceTimer.h"
 #include "core/MessageBox.h"
 #include "render/devices/ZRL_Renderer_Types_Formats.h"
+#include "render/objects/ZRL_Bitmap_Class.h"
 
 #include <QColorSpace>
 #include <QFile>
@@ -78,7 +77,8 @@ bool IsBlack(const uint8_t* P) {
 
 } // namespace
 
-bool TZRL_Bitmap::LoadImage(const QString& Name, bool IsAlpha, int32_t TargetW, int32_t TargetH, QImage& Result) {
+bool TZRL_Bitmap::LoadImage(const QString& Name, bool IsAlpha, int32_t TargetW, int32_t TargetH,
+                            QImage& Result) {
     const bool resource = ExtractFileExtAny(Name).isEmpty();
     try {
         QImage loaded;
@@ -208,7 +208,8 @@ void TZRL_Bitmap::AssignImage(const TZRL_BitmapProperties& Infos) {
             FStreamData.AspectRatio = double(FWidth) / double(FHeight);
             QImage alpha;
             const QString& alphaName = FProperties.AlphaFileName;
-            if (!alphaName.isEmpty() && (ExtractFileExtAny(alphaName).isEmpty() || QFile::exists(alphaName))) {
+            if (!alphaName.isEmpty() &&
+                (ExtractFileExtAny(alphaName).isEmpty() || QFile::exists(alphaName))) {
                 if (!LoadImage(alphaName, true, FStreamData.TotalWidth, FStreamData.TotalHeight, alpha)) {
                     FNeedsToReBuild = true;
                     return;
@@ -220,8 +221,9 @@ void TZRL_Bitmap::AssignImage(const TZRL_BitmapProperties& Infos) {
             writing = FTempBufferFileName + QStringLiteral(".tmp");
             WriteCacheData(writing);
             writing.clear();
-            ImageManagerLog(QStringLiteral("Prepared image OK (") + QString::number(ProgramClockMS() - start) +
-                     QStringLiteral(" ms): ") + NamePart(FProperties.RGBFileName));
+            ImageManagerLog(QStringLiteral("Prepared image OK (") +
+                            QString::number(ProgramClockMS() - start) + QStringLiteral(" ms): ") +
+                            NamePart(FProperties.RGBFileName));
             prepared = true;
         }
         if (prepared) {
@@ -235,8 +237,8 @@ void TZRL_Bitmap::AssignImage(const TZRL_BitmapProperties& Infos) {
             FirstLoadingFlag = false;
         }
     } catch (const std::exception& e) {
-        ImageManagerLog(QStringLiteral("AssignImage[") + FProperties.RGBFileName + QStringLiteral("] exception: ") +
-                 QString::fromLocal8Bit(e.what()));
+        ImageManagerLog(QStringLiteral("AssignImage[") + FProperties.RGBFileName +
+                        QStringLiteral("] exception: ") + QString::fromLocal8Bit(e.what()));
         CloseCacheStream();
         if (!writing.isEmpty())
             QFile::remove(writing);
@@ -265,7 +267,8 @@ void TZRL_Bitmap::PrepareAlphaAndBorder(QImage& Alpha) {
     // The alpha channel.
     ImageManagerLog(QStringLiteral("Calculating alpha-channel: ") + NamePart(P.RGBFileName));
     const TAlphaCalcMethod m = P.ImageAlphaCalcMethod;
-    if (!(m == acmImage && !hasAlpha) && m != acmBumpDuDv && m != acmBumpDuDvLuminance && m != acmRGBWithoutAlpha) {
+    if (!(m == acmImage && !hasAlpha) && m != acmBumpDuDv && m != acmBumpDuDvLuminance &&
+        m != acmRGBWithoutAlpha) {
         // Black pixels of the colour bitmap, for the neighbourhood test.
         std::vector<uint8_t> black;
         if (P.ImageAlphaZeroIfNeighborPixelZero) {
@@ -401,16 +404,17 @@ void TZRL_Bitmap::WriteCacheData(const QString& TempName) {
         FStreamData.OriginalSurfaceHeight = FStreamData.OriginalSurfaceHeight / 4 * 4 + 4;
     }
     ImageManagerLog(QStringLiteral("Converting to [") + formatName + QStringLiteral("] ") +
-             QString::number(FStreamData.OriginalSurfaceWidth) + QLatin1Char('x') +
-             QString::number(FStreamData.OriginalSurfaceHeight) + QStringLiteral("  ") + cacheName);
+                    QString::number(FStreamData.OriginalSurfaceWidth) + QLatin1Char('x') +
+                    QString::number(FStreamData.OriginalSurfaceHeight) + QStringLiteral("  ") + cacheName);
     {
         std::vector<uint8_t> surface;
         uint32_t pitch = 0;
-        const bool converted = ZRL_ConvertToSurfaceFormat(FBitmap, TW, TH, format, FStreamData.OriginalSurfaceWidth,
-                                                          FStreamData.OriginalSurfaceHeight, surface, pitch);
+        const bool converted =
+            ZRL_ConvertToSurfaceFormat(FBitmap, TW, TH, format, FStreamData.OriginalSurfaceWidth,
+                                       FStreamData.OriginalSurfaceHeight, surface, pitch);
         if (!converted)
-            ImageManagerLog(QStringLiteral("Image D3DXLoadSurfaceFromMemory failed: ") + formatName +
-                     QStringLiteral(" (lines left empty)"));
+            ImageManagerLog(QStringLiteral("Image conversion failed: ") + formatName +
+                            QStringLiteral(" (lines left empty)"));
         ImageManagerLog(QStringLiteral("Saving image cache-file: ") + cacheName);
         const int32_t bpl = FStreamData.OriginalBytesPerLine;
         std::vector<uint8_t> zeros(size_t(std::max(0, bpl)), 0);
@@ -434,7 +438,8 @@ void TZRL_Bitmap::WriteCacheData(const QString& TempName) {
         w /= 2;
         h /= 2;
         ImageManagerLog(QStringLiteral("Resizing to MipMap[") + QString::number(k) + QStringLiteral("]: ") +
-                 QString::number(w) + QLatin1Char('x') + QString::number(h) + QStringLiteral("  ") + cacheName);
+                        QString::number(w) + QLatin1Char('x') + QString::number(h) + QStringLiteral("  ") +
+                        cacheName);
         QImage level;
         if (w > 0 && h > 0)
             level = source.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
@@ -446,22 +451,23 @@ void TZRL_Bitmap::WriteCacheData(const QString& TempName) {
         FStreamData.MipSurfaceWidth[i] = w;
         FStreamData.MipSurfaceHeight[i] = h;
         FStreamData.MipBytesPerLine[i] = int32_t(std::lround(double(w) * bpp));
-        ImageManagerLog(QStringLiteral("Saving mipmap[") + QString::number(k) + QStringLiteral("] to cache-file: ") +
-                 cacheName);
+        ImageManagerLog(QStringLiteral("Saving mipmap[") + QString::number(k) +
+                        QStringLiteral("] to cache-file: ") + cacheName);
         if (!level.isNull()) {
             if (dxt) {
                 FStreamData.MipLines[i] = h / 4;
                 FStreamData.MipSurfaceWidth[i] = w / 4 * 4 + 4;
                 FStreamData.MipSurfaceHeight[i] = h / 4 * 4 + 4;
                 ImageManagerLog(QStringLiteral("Converting to surfaceformat [") + formatName +
-                         QStringLiteral("[ for MipMap[") + QString::number(k) + QStringLiteral("]: ") +
-                         QString::number(w) + QLatin1Char('x') + QString::number(h) + QStringLiteral("  ") +
-                         cacheName);
+                                QStringLiteral("[ for MipMap[") + QString::number(k) + QStringLiteral("]: ") +
+                                QString::number(w) + QLatin1Char('x') + QString::number(h) +
+                                QStringLiteral("  ") + cacheName);
             }
             std::vector<uint8_t> surface;
             uint32_t pitch = 0;
-            const bool converted = ZRL_ConvertToSurfaceFormat(level, w, h, format, FStreamData.MipSurfaceWidth[i],
-                                                              FStreamData.MipSurfaceHeight[i], surface, pitch);
+            const bool converted =
+                ZRL_ConvertToSurfaceFormat(level, w, h, format, FStreamData.MipSurfaceWidth[i],
+                                           FStreamData.MipSurfaceHeight[i], surface, pitch);
             const int32_t bpl = FStreamData.MipBytesPerLine[i];
             std::vector<uint8_t> zeros(size_t(std::max(0, bpl)), 0);
             for (int32_t l = 0; l < FStreamData.MipLines[i]; ++l) {
@@ -485,7 +491,8 @@ void TZRL_Bitmap::WriteCacheData(const QString& TempName) {
     BitmapStream.reset();
     if (!closed)
         throw EWriteError("Imagebitmap Cache-file saving failed");
-    if (std::rename(QFile::encodeName(TempName).constData(), QFile::encodeName(FTempBufferFileName).constData()) != 0)
+    if (std::rename(QFile::encodeName(TempName).constData(),
+                    QFile::encodeName(FTempBufferFileName).constData()) != 0)
         throw EWriteError("Image cache-file could not replace the old one");
 
     // The thumbnail.
@@ -497,7 +504,8 @@ void TZRL_Bitmap::WriteCacheData(const QString& TempName) {
         thumb.fill(0);
         const QRect r(0, 0, FThumbRect.width(), FThumbRect.height());
         FThumbRect = r;
-        const QImage scaled = FBitmap.scaled(r.width(), r.height(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        const QImage scaled =
+            FBitmap.scaled(r.width(), r.height(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
         {
             QPainter p(&thumb);
             p.setCompositionMode(QPainter::CompositionMode_Source);

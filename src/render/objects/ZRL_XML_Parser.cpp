@@ -97,8 +97,8 @@ void MatchChildren(const TTagListElement& Tag, const TZRL_XMLNode& Node, int Lev
                 continue;
             text = child->ChildNodes.front()->Value;
         }
-        Result += QLatin1Char('<') + Tag.TagStr() + QLatin1Char('>') + text + QStringLiteral("</") + Tag.TagStr() +
-                  QLatin1Char('>') + LineBreak;
+        Result += QLatin1Char('<') + Tag.TagStr() + QLatin1Char('>') + text + QStringLiteral("</") +
+                  Tag.TagStr() + QLatin1Char('>') + LineBreak;
         return;
     }
 }
@@ -143,7 +143,8 @@ void TTagList::SetText(const QString& TagListText) {
     FElements.clear();
     if (!TagListText.isEmpty()) {
         QString text = TagListText;
-        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+            .replace(QLatin1Char('\r'), QLatin1Char('\n'));
         FLines = text.split(QLatin1Char('\n'));
         if (text.endsWith(QLatin1Char('\n')))
             FLines.removeLast();
@@ -197,7 +198,8 @@ QString XMLFileToText(const QString& FileName, const QString& TagListText) {
     }
     // One line break after every line.
     QString normalised = result;
-    normalised.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    normalised.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+        .replace(QLatin1Char('\r'), QLatin1Char('\n'));
     QStringList lines = normalised.split(QLatin1Char('\n'));
     if (normalised.endsWith(QLatin1Char('\n')) || normalised.isEmpty())
         lines.removeLast();
@@ -220,8 +222,9 @@ bool RFC822DateToDateTime(const QString& Input, QDateTime& DateTime) {
     static const struct {
         const char* Name;
         int Hours;
-    } Zones[] = {{"UT", 0},  {"GMT", 0}, {"EST", 5}, {"EDT", 4}, {"CST", 6}, {"CDT", 5}, {"MST", 7}, {"MDT", 6},
-                 {"PST", 8}, {"PDT", 7}, {"Z", 0},   {"A", 1},   {"M", 12},  {"N", -1},  {"Y", -12}};
+    } Zones[] = {{"UT", 0},  {"GMT", 0}, {"EST", 5}, {"EDT", 4}, {"CST", 6},
+                 {"CDT", 5}, {"MST", 7}, {"MDT", 6}, {"PST", 8}, {"PDT", 7},
+                 {"Z", 0},   {"A", 1},   {"M", 12},  {"N", -1},  {"Y", -12}};
     if (!Input.contains(QLatin1Char(',')))
         return false;
     bool dayName = false;
