@@ -378,6 +378,9 @@ bool TZRL_Bitmap::PrepareTransferObjects(TZRL_TransferObjectArray& Objects, int3
 }
 
 const TZRL_TransferObject* TZRL_Bitmap::GetImageTransferObject(int32_t X, int32_t Y) const {
+    // Another reader may be building tiles that an earlier entry could not
+    // get; tiles once handed out stay until the last reader leaves.
+    std::lock_guard guard(ImageAccessCS);
     for (const TZRL_TransferObject& t : FImageTransferObjects.TransferObjects)
         if (t.XPos <= X && X < t.XPos + int32_t(t.Width) && t.YPos <= Y && Y < t.YPos + int32_t(t.Height))
             return &t;
@@ -386,22 +389,19 @@ const TZRL_TransferObject* TZRL_Bitmap::GetImageTransferObject(int32_t X, int32_
 
 const TZRL_TransferObject* TZRL_Bitmap::GetMipmapTransferObject(int32_t MipLevel, int32_t X,
                                                                 int32_t Y) const {
-    const TZRL_TransferObjectArray* level = nullptr;
-    {
-        std::lock_guard guard(ImageAccessCS);
-        if (!BitmapStream || MipLevel < 0 || MipLevel > FStreamData.HighMipIndex ||
-            MipLevel >= int32_t(FMipTransferObjects.size()))
-            return nullptr;
-        TZRL_TransferObjectArray& objects = FMipTransferObjects[size_t(MipLevel)];
-        if (objects.TransferObjects.empty() && FTileDevice) {
-            const auto k = size_t(MipLevel);
-            BitmapStream->SetPosition(FStreamData.MipStreamStartPos[k]);
-            PrepareTransferObjects(objects, FStreamData.MipWidth[k], FStreamData.MipHeight[k],
-                                   FStreamData.MipLines[k], FStreamData.MipBytesPerLine[k], *FTileDevice);
-        }
-        level = &objects;
+    std::lock_guard guard(ImageAccessCS);
+    if (!BitmapStream || MipLevel < 0 || MipLevel > FStreamData.HighMipIndex ||
+        MipLevel >= int32_t(FMipTransferObjects.size()))
+        return nullptr;
+    // A level's tiles are built once, on first use.
+    TZRL_TransferObjectArray& objects = FMipTransferObjects[size_t(MipLevel)];
+    if (objects.TransferObjects.empty() && FTileDevice) {
+        const auto k = size_t(MipLevel);
+        BitmapStream->SetPosition(FStreamData.MipStreamStartPos[k]);
+        PrepareTransferObjects(objects, FStreamData.MipWidth[k], FStreamData.MipHeight[k],
+                               FStreamData.MipLines[k], FStreamData.MipBytesPerLine[k], *FTileDevice);
     }
-    for (const TZRL_TransferObject& t : level->TransferObjects)
+    for (const TZRL_TransferObject& t : objects.TransferObjects)
         if (t.XPos <= X && X < t.XPos + int32_t(t.Width) && t.YPos <= Y && Y < t.YPos + int32_t(t.Height))
             return &t;
     return nullptr;

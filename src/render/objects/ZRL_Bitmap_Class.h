@@ -163,7 +163,8 @@ public:
     bool IsUpToDate(bool CheckForFileChangesOnly);
 
     // Device nullptr: the bitmap form; otherwise the tile form with that
-    // device's limits. A successful entry is paired with one leave.
+    // device's limits (the device outlives the access area: mip-level tiles
+    // are made from it later). A successful entry is paired with one leave.
     bool EnterImageAccessArea(TZRL_BitmapTileDevice* Device, bool* pErrorAppeared = nullptr);
     void LeaveImageAccessArea();
 
