@@ -31,6 +31,8 @@
 #include "network/forms/ZRL_LAN_Adapter_InputEditor_Dialog.h"
 #include "render/devices/ZRL_D3D_Renderer_Unit.h"
 #include "render/devices/ZRL_Renderer_Types_DeviceStatus.h"
+#include "render/objects/CachedFileInfos_Manager.h"
+#include "render/objects/ZRL_Bitmap_Class.h"
 #include "scene/Quovanta_CommandClassLists.h"
 #include "ui/GPGraphic.h"
 #include "ui/forms/Progress_Dlg.h"
@@ -64,6 +66,8 @@ const std::array ProgramUnitTable{
     TProgramUnit{&Initialize_Quovanta_SpurControl, &Finalize_Quovanta_SpurControl},
     TProgramUnit{&Initialize_Renderer_Types, &Finalize_Renderer_Types},
     TProgramUnit{&Initialize_ZRL_D3D_Renderer, &Finalize_ZRL_D3D_Renderer},
+    TProgramUnit{&Initialize_TextureCache, &Finalize_TextureCache},
+    TProgramUnit{&Initialize_ThumbnailsManager, &Finalize_ThumbnailsManager},
     TProgramUnit{&Initialize_Undo_Manager, &Finalize_Undo_Manager},
     TProgramUnit{&Initialize_KTR_LAN_ConnectionManager, &Finalize_KTR_LAN_ConnectionManager},
     TProgramUnit{&Initialize_InteractivityManagementClasses, &Finalize_InteractivityManagementClasses},

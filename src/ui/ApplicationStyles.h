@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ColorValues.h"
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -29,9 +30,6 @@ extern uint32_t clLocator;
 extern uint32_t DefaultSubtrackHighlightColor;
 // Opacity of the locator window.
 extern uint8_t LocatorWindowAlpha;
-
-// "No colour".
-inline constexpr uint32_t clNone = 0x1FFFFFFF;
 
 // One display colour: its key in "Global Settings", its variable, its default.
 struct TDisplayColorEntry {

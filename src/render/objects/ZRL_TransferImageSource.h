@@ -21,6 +21,10 @@ struct TZRL_TransferObject {
     D3DFORMAT Format = D3DFMT_A8R8G8B8;
     const uint8_t* Data = nullptr;
     uint32_t Pitch = 0;
+    // Index of the tile in its list and the bytes of one of its rows that
+    // the image fills.
+    int32_t FieldIndex = 0;
+    uint32_t BytesPerLine = 0;
 };
 
 class TZRL_TransferImageSource {

@@ -1,0 +1,279 @@
+#pragma once
+
+// The image source of the render objects: one colour image (a file, or a
+// bitmap resource of the program) and an optional alpha image, prepared for a
+// record of properties (resized within limits, a one-pixel border, a computed
+// alpha channel, the target surface format, mip levels and a 128 x 128
+// thumbnail). The prepared data live in a cache file of the texture cache;
+// readers enter the access area, which reads the file back either into a
+// 32-bit bitmap or into transfer tiles, and the last reader to leave frees
+// them again.
+
+#include "core/Globale_Definitionen_System.h"
+#include "render/devices/ZRL_Renderer_Types.h"
+#include "render/objects/ZRL_TransferImageSource.h"
+
+#include <QImage>
+#include <QRect>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class QPainter;
+
+namespace marlith {
+
+class TZRLFileStream;
+class TCachedFileAccessManager;
+
+// Source name of the image source's log lines.
+inline constexpr const char* ImageManagerLogSource = "KTR Image manager";
+// Writes a log line with that source.
+void ImageManagerLog(const QString& Text);
+// Edge length of the thumbnail.
+inline constexpr int32_t ZRL_Bitmap_ThumbnailSize = 128;
+// Header text of the cache files.
+inline constexpr const char* ZRL_Bitmap_CacheFileHeader = "ZRL-Bitmap Cachefile Version 1.108";
+
+// Display texts of the alpha methods, indexed by the method.
+QString AlphaCalcMethodText(TAlphaCalcMethod Method);
+inline constexpr int AlphaCalcMethodCount = 13;
+
+struct TZRL_BitmapProperties {
+    QString RGBFileName;
+    QString AlphaFileName;
+    uint32_t MaxWidth = 4096;
+    uint32_t MaxHeight = 4096;
+    bool StretchToExtends = false;
+    bool MirrorBordersRGB = false;
+    bool MirrorBordersAlpha = false;
+    bool ModulateAlphaImageWithRGB = false;
+    bool ImageAlphaZeroIfNeighborPixelZero = false;
+    TAlphaCalcMethod ImageAlphaCalcMethod = acmImage;
+    D3DFORMAT Format = D3DFMT_A8R8G8B8;
+};
+
+// Both file names equal ignoring case, every other field equal.
+bool SameBitmapProperties(const TZRL_BitmapProperties& A, const TZRL_BitmapProperties& B);
+
+// The record of sizes and the mip table stored after the cache file's header
+// (728 bytes, little-endian, in this field order).
+inline constexpr int ZRL_MaxMipLevels = 21;
+struct TZRL_BitmapStreamsData {
+    int32_t OriginalWidth = 0;
+    int32_t OriginalHeight = 0;
+    int32_t TotalWidth = 0;
+    int32_t TotalHeight = 0;
+    double OriginalAspectRatio = 0.0;
+    double AspectRatio = 0.0;
+    int32_t OriginalBytesPerLine = 0;
+    int32_t OriginalLines = 0;
+    int32_t OriginalSurfaceWidth = 0;
+    int32_t OriginalSurfaceHeight = 0;
+    int32_t HighMipIndex = -1;
+    std::array<int32_t, ZRL_MaxMipLevels> MipWidth{};
+    std::array<int32_t, ZRL_MaxMipLevels> MipHeight{};
+    std::array<int32_t, ZRL_MaxMipLevels> MipSurfaceWidth{};
+    std::array<int32_t, ZRL_MaxMipLevels> MipSurfaceHeight{};
+    std::array<int32_t, ZRL_MaxMipLevels> MipBytesPerLine{};
+    std::array<int32_t, ZRL_MaxMipLevels> MipLines{};
+    std::array<int32_t, ZRL_MaxMipLevels> MipStreamStartPos{};
+    std::array<int32_t, ZRL_MaxMipLevels> MipStreamLength{};
+    int32_t Reserved = 0;
+};
+static_assert(sizeof(TZRL_BitmapStreamsData) == 728);
+// Position of the record and of the first line in a cache file.
+inline constexpr int64_t ZRL_Bitmap_StreamDataPos = 72;
+inline constexpr int64_t ZRL_Bitmap_FirstLinePos = 800;
+
+// Where the tile form of an image source gets its tiles from: the largest
+// texture sides of the renderer's adapter, and the memory of each tile
+// (system-memory tiles the renderer copies into its own textures).
+class TZRL_BitmapTileDevice {
+public:
+    TZRL_BitmapTileDevice(uint32_t aMaxTextureWidth, uint32_t aMaxTextureHeight)
+        : MaxTextureWidth(aMaxTextureWidth), MaxTextureHeight(aMaxTextureHeight) {}
+    virtual ~TZRL_BitmapTileDevice() = default;
+    // Memory for a tile of Width x Height in Format, rows (block rows) Pitch
+    // bytes apart, zeroed; false when it cannot be had.
+    virtual bool CreateTile(uint32_t Width, uint32_t Height, D3DFORMAT Format,
+                            std::unique_ptr<uint8_t[]>& Data, uint32_t& Pitch);
+    uint32_t MaxTextureWidth;
+    uint32_t MaxTextureHeight;
+};
+
+// The tiles of one image or mip level, in rows from top to bottom, each row
+// from left to right.
+struct TZRL_TransferObjectArray {
+    std::vector<TZRL_TransferObject> TransferObjects;
+    std::vector<std::unique_ptr<uint8_t[]>> TileData;
+    int32_t FieldLength = 0;
+    int32_t RowCount = 0;
+    int32_t RowLength = 0;
+    void Clear();
+};
+
+// The tile layout of a Width x Height image under the texture limits: sides
+// are the next powers of two, at least 8, at most the caps.
+struct TZRL_TileRect {
+    int32_t XPos, YPos, Width, Height;
+    friend bool operator==(const TZRL_TileRect&, const TZRL_TileRect&) = default;
+};
+std::vector<TZRL_TileRect> ZRL_Bitmap_TileLayout(int32_t Width, int32_t Height, uint32_t CapW, uint32_t CapH,
+                                                 int32_t* RowCount = nullptr, int32_t* RowLength = nullptr);
+
+// The size, border included, that a colour image of w x h gets under the
+// limits of a property record (never enlarged).
+void ZRL_Bitmap_TargetSize(const TZRL_BitmapProperties& P, int32_t w, int32_t h, int32_t& W, int32_t& H);
+
+// Fits an image of sWidth x sHeight into a box of Width x Height.
+QRect ZRL_Bitmap_CalcThumbRect(int32_t sWidth, int32_t sHeight, int32_t Width, int32_t Height);
+// The squares DrawThumbnailToCanvasFillRect draws into a rectangle.
+std::vector<QRect> ZRL_Bitmap_FillRectSquares(const QRect& aDrawRect);
+
+class TZRL_Bitmap;
+// The main window's queue of sources to reload (installed by the window that
+// runs the queued Reload calls); without one a failed entry is only logged.
+using TImageReloadQueueHook = void (*)(TZRL_Bitmap* Source);
+void SetImageReloadQueueHook(TImageReloadQueueHook Hook);
+
+// The texture cache ("TextureCache", prefix "KTR_CI_") that holds the cache
+// files and thumbnails; created by Initialize_TextureCache in the first
+// instance, nullptr otherwise (the sources then use its default folder).
+extern TCachedFileAccessManager* TextureCacheManager;
+void Initialize_TextureCache();
+void Finalize_TextureCache();
+
+class TZRL_Bitmap : public TZRL_TransferImageSource {
+public:
+    TZRL_Bitmap();
+    ~TZRL_Bitmap() override;
+    TZRL_Bitmap(const TZRL_Bitmap&) = delete;
+    TZRL_Bitmap& operator=(const TZRL_Bitmap&) = delete;
+
+    // Prepares or reloads the image for Infos (the write side of Properties).
+    void AssignImage(const TZRL_BitmapProperties& Infos);
+    // AssignImage with the current properties, only while no thread is inside
+    // the access area; returns Reloaded (false when refused).
+    bool Reload();
+    bool IsUpToDate(bool CheckForFileChangesOnly);
+
+    // Device nullptr: the bitmap form; otherwise the tile form with that
+    // device's limits (the device outlives the access area: mip-level tiles
+    // are made from it later). A successful entry is paired with one leave.
+    bool EnterImageAccessArea(TZRL_BitmapTileDevice* Device, bool* pErrorAppeared = nullptr);
+    void LeaveImageAccessArea();
+
+    // TZRL_TransferImageSource
+    int32_t TotalWidth() const override { return FStreamData.TotalWidth; }
+    int32_t TotalHeight() const override { return FStreamData.TotalHeight; }
+    int32_t HighMipIndex() const override { return FStreamData.HighMipIndex; }
+    int32_t GetMipWidth(int32_t Index) const override;
+    int32_t GetMipHeight(int32_t Index) const override;
+    const TZRL_TransferObject* GetImageTransferObject(int32_t XPixelPos, int32_t YPixelPos) const override;
+    const TZRL_TransferObject* GetMipmapTransferObject(int32_t MipLevel, int32_t XPixelPos,
+                                                       int32_t YPixelPos) const override;
+
+    // Colour of a pixel of the full-size image (border included) as
+    // 0xAARRGGBB; 0 outside the access area or the tiles.
+    uint32_t ImagePixelColorAt(int32_t X, int32_t Y) const;
+    QString ImageDescr(bool ShortVersion, const QString& LineBreaker) const;
+
+    void DrawThumbnailToCanvas(QPainter& aCanvas, const QRect& aDrawRect);
+    void DrawThumbnailToCanvasFillRect(QPainter& aCanvas, const QRect& aDrawRect);
+    // The thumbnail, loaded from its file on first use; null when none.
+    QImage GetThumbnailBitmap();
+
+    int32_t ThumbnailSize() const { return FThumbnailSize; }
+    QRect ThumbRect() const { return FThumbRect; }
+    double ThumbnailAspectRatio() const { return FThumbRect_Aspectratio; }
+    int32_t HighMipLevel() const { return FStreamData.HighMipIndex; }
+    bool NeedsToReBuild() const { return FNeedsToReBuild; }
+    void SetNeedsToReBuild(bool) { FNeedsToReBuild = true; }
+    bool Ready() const { return FReady; }
+    QString TempBufferFileName() const { return FTempBufferFileName; }
+    QString TempBufferFileNameThumbnail() const { return FTempBufferFileNameThumbnail; }
+    double OriginalAspectRatio() const { return FStreamData.OriginalAspectRatio; }
+    int32_t OriginalWidth() const { return FStreamData.OriginalWidth; }
+    int32_t OriginalHeight() const { return FStreamData.OriginalHeight; }
+    double AspectRatio() const { return FStreamData.AspectRatio; }
+    int32_t Width() const { return FWidth; }
+    int32_t Height() const { return FHeight; }
+    const TZRL_BitmapProperties& Properties() const { return FProperties; }
+    void SetProperties(const TZRL_BitmapProperties& Value) { AssignImage(Value); }
+    TZRL_BitmapProperties* PropertiesPTR() { return &FProperties; }
+    uint32_t Tag() const { return FTag; }
+    void SetTag(uint32_t Value) { FTag = Value; }
+    const TZRL_BitmapStreamsData& StreamData() const { return FStreamData; }
+    int32_t ThreadsInside();
+    bool FirstLoading() const { return FirstLoadingFlag; }
+
+    // The cache file and thumbnail names for a property record.
+    static QString CacheFileNameFor(const TZRL_BitmapProperties& Properties);
+    static QString ThumbnailFileNameFor(const QString& CacheFileName);
+
+    bool Reloaded = false;
+    uint32_t Statistics_HDtoRAMTime_Last = 0;
+    void* AssignedToDataFile = nullptr;
+
+private:
+    void RecordFileInfos();
+    bool FileInfosMatch(const QString& FileName, const TFileInfoData& Recorded);
+    bool CreateCacheFile(const QString& FileName);
+    bool OpenCacheFile();
+    void CloseCacheStream();
+    void ReleaseTransferObjects();
+    void ReleaseAccessData();
+    bool PrepareTransferObjects(TZRL_TransferObjectArray& Objects, int32_t Width, int32_t Height,
+                                int32_t Lines, int32_t BytesPerLine, TZRL_BitmapTileDevice& Device) const;
+    void SetThumbRectFromSize();
+    bool LoadImage(const QString& Name, bool IsAlpha, int32_t TargetW, int32_t TargetH, QImage& Result);
+    void PrepareAlphaAndBorder(QImage& Alpha);
+    void WriteCacheData(const QString& TempName);
+
+    mutable std::recursive_mutex ImageAccessCS;
+    std::mutex ThumbAccessCS;
+    TZRL_BitmapProperties FProperties;
+    QString FTempBufferFileName;
+    QString FTempBufferFileNameThumbnail;
+    TZRL_BitmapStreamsData FStreamData;
+    int64_t FStreamDataStreamPos = 0;
+    int32_t FWidth = 0;
+    int32_t FHeight = 0;
+    bool FReady = false;
+    bool FNeedsToReBuild = false;
+    bool FirstLoadingFlag = true;
+    int32_t FThumbnailSize = 0;
+    QRect FThumbRect;
+    double FThumbRect_Aspectratio = 0.0;
+    QImage FThumbnailBitmap;
+    QImage FBitmap;
+    bool FBitmapLocked = false;
+    mutable TZRL_TransferObjectArray FImageTransferObjects;
+    mutable std::vector<TZRL_TransferObjectArray> FMipTransferObjects;
+    mutable std::unique_ptr<TZRLFileStream> BitmapStream;
+    // The tile device of the tile form, for mip levels built later.
+    TZRL_BitmapTileDevice* FTileDevice = nullptr;
+    std::vector<std::thread::id> ImageAccessThreadList;
+    bool IsWithinImageAccessAreaFBitmap = false;
+    bool IsWithinImageAccessAreaFTransferObject = false;
+    TFileInfoData FCachedByHandlFileInfos_RGB;
+    TFileInfoData FCachedByHandlFileInfos_A;
+    uint32_t FTag = 0;
+};
+
+// Pixel conversion of the prepared 32-bit bitmap into the surface formats
+// (ZRL_Bitmap_Formats.cpp). Src holds Width x Height pixels in memory order
+// blue, green, red, alpha; the surface is SurfaceWidth x SurfaceHeight,
+// pixels outside the source transparent black, rows (block rows) Pitch bytes
+// apart. False for a format it cannot write.
+bool ZRL_ConvertToSurfaceFormat(const QImage& Src, int32_t Width, int32_t Height, D3DFORMAT Format,
+                                int32_t SurfaceWidth, int32_t SurfaceHeight, std::vector<uint8_t>& Surface,
+                                uint32_t& Pitch);
+bool ZRL_IsDXTFormat(D3DFORMAT Format);
+
+} // namespace marlith

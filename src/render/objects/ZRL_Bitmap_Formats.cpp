@@ -1,0 +1,276 @@
+// Conversion of prepared 32-bit pixels into the surface formats the image
+// cache files hold: the plain RGB and alpha layouts and the block-compressed
+// DXT formats (one 4 x 4 block at a time, end points from the block's range).
+
+#include "render/objects/ZRL_Bitmap_Class.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace marlith {
+
+namespace {
+
+struct TPix {
+    uint8_t B, G, R, A;
+};
+
+TPix PixelAt(const QImage& Src, int32_t Width, int32_t Height, int32_t X, int32_t Y) {
+    if (X >= Width || Y >= Height)
+        return {0, 0, 0, 0};
+    const uint8_t* p = Src.constScanLine(Y) + size_t(X) * 4;
+    return {p[0], p[1], p[2], p[3]};
+}
+
+uint16_t To565(int R, int G, int B) {
+    return uint16_t(((R * 31 + 127) / 255) << 11 | ((G * 63 + 127) / 255) << 5 | ((B * 31 + 127) / 255));
+}
+
+void From565(uint16_t C, int& R, int& G, int& B) {
+    R = ((C >> 11) & 31) * 255 / 31;
+    G = ((C >> 5) & 63) * 255 / 63;
+    B = (C & 31) * 255 / 31;
+}
+
+void PutLE16(uint8_t* At, uint16_t V) {
+    At[0] = uint8_t(V);
+    At[1] = uint8_t(V >> 8);
+}
+
+// The colour part of a DXT block (8 bytes). ThreeColour with transparent
+// pixels: DXT1's mode in which index 3 is transparent black.
+void EncodeColourBlock(const TPix (&Block)[16], bool AllowTransparent, uint8_t* Out) {
+    int minR = 255, minG = 255, minB = 255, maxR = 0, maxG = 0, maxB = 0;
+    bool transparent = false;
+    for (const TPix& p : Block) {
+        if (AllowTransparent && p.A < 128) {
+            transparent = true;
+            continue;
+        }
+        minR = std::min<int>(minR, p.R), minG = std::min<int>(minG, p.G), minB = std::min<int>(minB, p.B);
+        maxR = std::max<int>(maxR, p.R), maxG = std::max<int>(maxG, p.G), maxB = std::max<int>(maxB, p.B);
+    }
+    if (minR > maxR)
+        minR = minG = minB = maxR = maxG = maxB = 0;
+    uint16_t c0 = To565(maxR, maxG, maxB), c1 = To565(minR, minG, minB);
+    int pal[4][3];
+    if (transparent) {
+        if (c0 > c1)
+            std::swap(c0, c1);
+        From565(c0, pal[0][0], pal[0][1], pal[0][2]);
+        From565(c1, pal[1][0], pal[1][1], pal[1][2]);
+        for (int c = 0; c < 3; ++c)
+            pal[2][c] = (pal[0][c] + pal[1][c]) / 2, pal[3][c] = 0;
+    } else {
+        if (c0 < c1)
+            std::swap(c0, c1);
+        From565(c0, pal[0][0], pal[0][1], pal[0][2]);
+        From565(c1, pal[1][0], pal[1][1], pal[1][2]);
+        for (int c = 0; c < 3; ++c) {
+            pal[2][c] = (2 * pal[0][c] + pal[1][c]) / 3;
+            pal[3][c] = (pal[0][c] + 2 * pal[1][c]) / 3;
+        }
+    }
+    uint32_t indices = 0;
+    for (int i = 0; i < 16; ++i) {
+        const TPix& p = Block[i];
+        uint32_t best = 0;
+        if (transparent && p.A < 128) {
+            best = 3;
+        } else if (c0 != c1) {
+            int bestD = INT32_MAX;
+            const int candidates = transparent ? 3 : 4;
+            for (int k = 0; k < candidates; ++k) {
+                const int dr = p.R - pal[k][0], dg = p.G - pal[k][1], db = p.B - pal[k][2];
+                const int d = dr * dr + dg * dg + db * db;
+                if (d < bestD)
+                    bestD = d, best = uint32_t(k);
+            }
+        }
+        indices |= best << (2 * i);
+    }
+    PutLE16(Out, c0);
+    PutLE16(Out + 2, c1);
+    for (int i = 0; i < 4; ++i)
+        Out[4 + i] = uint8_t(indices >> (8 * i));
+}
+
+void EncodeExplicitAlpha(const TPix (&Block)[16], uint8_t* Out) {
+    for (int i = 0; i < 8; ++i) {
+        const int a0 = (Block[2 * i].A + 8) / 17, a1 = (Block[2 * i + 1].A + 8) / 17;
+        Out[i] = uint8_t(std::min(a0, 15) | std::min(a1, 15) << 4);
+    }
+}
+
+void EncodeInterpolatedAlpha(const TPix (&Block)[16], uint8_t* Out) {
+    int lo = 255, hi = 0;
+    for (const TPix& p : Block)
+        lo = std::min<int>(lo, p.A), hi = std::max<int>(hi, p.A);
+    Out[0] = uint8_t(hi);
+    Out[1] = uint8_t(lo);
+    int pal[8];
+    pal[0] = hi, pal[1] = lo;
+    for (int k = 1; k <= 6; ++k)
+        pal[k + 1] = ((7 - k) * hi + k * lo) / 7;
+    uint64_t bits = 0;
+    for (int i = 0; i < 16; ++i) {
+        uint64_t best = 0;
+        if (hi != lo) {
+            int bestD = INT32_MAX;
+            for (int k = 0; k < 8; ++k) {
+                const int d = std::abs(Block[i].A - pal[k]);
+                if (d < bestD)
+                    bestD = d, best = uint64_t(k);
+            }
+        }
+        bits |= best << (3 * i);
+    }
+    for (int i = 0; i < 6; ++i)
+        Out[2 + i] = uint8_t(bits >> (8 * i));
+}
+
+} // namespace
+
+bool ZRL_IsDXTFormat(D3DFORMAT Format) {
+    return Format == D3DFMT_DXT1 || Format == D3DFMT_DXT2 || Format == D3DFMT_DXT3 || Format == D3DFMT_DXT4 ||
+           Format == D3DFMT_DXT5;
+}
+
+bool ZRL_ConvertToSurfaceFormat(const QImage& Src, int32_t Width, int32_t Height, D3DFORMAT Format,
+                                int32_t SurfaceWidth, int32_t SurfaceHeight, std::vector<uint8_t>& Surface,
+                                uint32_t& Pitch) {
+    Surface.clear();
+    Pitch = 0;
+    if (SurfaceWidth <= 0 || SurfaceHeight <= 0 || Src.isNull())
+        return false;
+    Width = std::min({Width, SurfaceWidth, int32_t(Src.width())});
+    Height = std::min({Height, SurfaceHeight, int32_t(Src.height())});
+    if (ZRL_IsDXTFormat(Format)) {
+        const int32_t bw = (SurfaceWidth + 3) / 4, bh = (SurfaceHeight + 3) / 4;
+        const uint32_t blockBytes = Format == D3DFMT_DXT1 ? 8 : 16;
+        Pitch = uint32_t(bw) * blockBytes;
+        Surface.assign(size_t(Pitch) * size_t(bh), 0);
+        for (int32_t by = 0; by < bh; ++by)
+            for (int32_t bx = 0; bx < bw; ++bx) {
+                TPix block[16];
+                for (int i = 0; i < 16; ++i)
+                    block[i] = PixelAt(Src, Width, Height, bx * 4 + i % 4, by * 4 + i / 4);
+                uint8_t* out = Surface.data() + size_t(by) * Pitch + size_t(bx) * blockBytes;
+                switch (Format) {
+                case D3DFMT_DXT1:
+                    EncodeColourBlock(block, true, out);
+                    break;
+                case D3DFMT_DXT2:
+                case D3DFMT_DXT3:
+                    EncodeExplicitAlpha(block, out);
+                    EncodeColourBlock(block, false, out + 8);
+                    break;
+                default:
+                    EncodeInterpolatedAlpha(block, out);
+                    EncodeColourBlock(block, false, out + 8);
+                    break;
+                }
+            }
+        return true;
+    }
+    uint32_t bpp = 0;
+    switch (Format) {
+    case D3DFMT_A8R8G8B8:
+    case D3DFMT_X8R8G8B8:
+    case D3DFMT_A8B8G8R8:
+    case D3DFMT_X8B8G8R8:
+    case D3DFMT_Q8W8V8U8:
+    case D3DFMT_V16U16:
+        bpp = 4;
+        break;
+    case D3DFMT_R8G8B8:
+        bpp = 3;
+        break;
+    case D3DFMT_R5G6B5:
+    case D3DFMT_X1R5G5B5:
+    case D3DFMT_A1R5G5B5:
+    case D3DFMT_A4R4G4B4:
+    case D3DFMT_X4R4G4B4:
+    case D3DFMT_A8L8:
+    case D3DFMT_V8U8:
+        bpp = 2;
+        break;
+    case D3DFMT_A8:
+    case D3DFMT_L8:
+        bpp = 1;
+        break;
+    default:
+        return false;
+    }
+    Pitch = uint32_t(SurfaceWidth) * bpp;
+    Surface.assign(size_t(Pitch) * size_t(SurfaceHeight), 0);
+    for (int32_t y = 0; y < Height; ++y) {
+        const uint8_t* s = Src.constScanLine(y);
+        uint8_t* d = Surface.data() + size_t(y) * Pitch;
+        if (Format == D3DFMT_A8R8G8B8) {
+            std::memcpy(d, s, size_t(Width) * 4);
+            continue;
+        }
+        for (int32_t x = 0; x < Width; ++x, s += 4, d += bpp) {
+            const int B = s[0], G = s[1], R = s[2], A = s[3];
+            const int L = (R * 2126 + G * 7152 + B * 722 + 5000) / 10000;
+            switch (Format) {
+            case D3DFMT_X8R8G8B8:
+                d[0] = uint8_t(B), d[1] = uint8_t(G), d[2] = uint8_t(R), d[3] = 0xFF;
+                break;
+            case D3DFMT_A8B8G8R8:
+                d[0] = uint8_t(R), d[1] = uint8_t(G), d[2] = uint8_t(B), d[3] = uint8_t(A);
+                break;
+            case D3DFMT_X8B8G8R8:
+                d[0] = uint8_t(R), d[1] = uint8_t(G), d[2] = uint8_t(B), d[3] = 0xFF;
+                break;
+            case D3DFMT_R8G8B8:
+                d[0] = uint8_t(B), d[1] = uint8_t(G), d[2] = uint8_t(R);
+                break;
+            case D3DFMT_R5G6B5:
+                PutLE16(d, To565(R, G, B));
+                break;
+            case D3DFMT_X1R5G5B5:
+            case D3DFMT_A1R5G5B5: {
+                const int a = Format == D3DFMT_X1R5G5B5 || A >= 128 ? 1 : 0;
+                PutLE16(d, uint16_t(a << 15 | ((R * 31 + 127) / 255) << 10 | ((G * 31 + 127) / 255) << 5 |
+                                    ((B * 31 + 127) / 255)));
+                break;
+            }
+            case D3DFMT_A4R4G4B4:
+            case D3DFMT_X4R4G4B4: {
+                const int a = Format == D3DFMT_X4R4G4B4 ? 15 : (A + 8) / 17;
+                PutLE16(d, uint16_t(a << 12 | ((R + 8) / 17) << 8 | ((G + 8) / 17) << 4 | ((B + 8) / 17)));
+                break;
+            }
+            case D3DFMT_A8L8:
+                d[0] = uint8_t(L), d[1] = uint8_t(A);
+                break;
+            case D3DFMT_A8:
+                d[0] = uint8_t(A);
+                break;
+            // Bump maps: red and green (blue, alpha) are displacements
+            // around 128, stored signed.
+            case D3DFMT_V8U8:
+                d[0] = uint8_t(int8_t(R - 128)), d[1] = uint8_t(int8_t(G - 128));
+                break;
+            case D3DFMT_Q8W8V8U8:
+                d[0] = uint8_t(int8_t(R - 128)), d[1] = uint8_t(int8_t(G - 128));
+                d[2] = uint8_t(int8_t(B - 128)), d[3] = uint8_t(int8_t(A - 128));
+                break;
+            case D3DFMT_V16U16:
+                PutLE16(d, uint16_t(int16_t((R - 128) * 256)));
+                PutLE16(d + 2, uint16_t(int16_t((G - 128) * 256)));
+                break;
+            case D3DFMT_L8:
+                d[0] = uint8_t(L);
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace marlith
