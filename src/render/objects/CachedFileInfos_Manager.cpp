@@ -645,6 +645,7 @@ void Initialize_ThumbnailsManager() {
 void Finalize_ThumbnailsManager() {
     delete ThumbnailsManager;
     ThumbnailsManager = nullptr;
+    StartupManager_Leave(QStringLiteral("CachedFileInfosWithThumbsManager"));
 }
 
 } // namespace marlith

@@ -32,6 +32,7 @@ void Initialize_TextureCache() {
 void Finalize_TextureCache() {
     delete TextureCacheManager;
     TextureCacheManager = nullptr;
+    StartupManager_Leave(QStringLiteral("ZRL_Bitmap_Class"));
 }
 
 namespace {
