@@ -357,9 +357,8 @@ QString TDMXManager::GetInformations() const {
            QStringLiteral("]") + QStringLiteral("  #") + QString::number(s->SheduleFrameNr.load()) +
            QStringLiteral("  FPS: ") + c.toString(double(s->SheduleAverageFPS.load()), 'f', 2) +
            QStringLiteral(" (") + c.toString(double(s->SheduleMinFPS.load()), 'f', 2) + QStringLiteral(")") +
-           QStringLiteral("  Written: ") + QString::number(FBytesWritten) +
-           QStringLiteral("  Readed(") + QString::number(FBytesReaded) + QStringLiteral("): ") +
-           ReadBuffer.left(1001);
+           QStringLiteral("  Written: ") + QString::number(FBytesWritten) + QStringLiteral("  Readed(") +
+           QString::number(FBytesReaded) + QStringLiteral("): ") + ReadBuffer.left(1001);
 }
 
 TDMXManagerSettings TDMXManager::GetSettingsRecord() {

@@ -30,8 +30,8 @@ public:
 // internally: the DMX track exists only where it is placed so.
 class TPlacingTimeline : public TMehrSpurControl {
 public:
-    using TMehrSpurControl::TMehrSpurControl;
     using TMehrSpurControl::PlaceNewTrack;
+    using TMehrSpurControl::TMehrSpurControl;
 };
 
 // The number of pixels in a column range that differ between two pictures.
@@ -60,7 +60,8 @@ protected:
         Timeline = new TPlacingTimeline(Sheet.get());
         Timeline->SetCommandListManager(Manager.get());
         Project.Timeline = Timeline;
-        Track = static_cast<TDMXSpurControl*>(Timeline->PlaceNewTrack(-1, DMXSpurControlClass(), false, false));
+        Track =
+            static_cast<TDMXSpurControl*>(Timeline->PlaceNewTrack(-1, DMXSpurControlClass(), false, false));
         ASSERT_NE(Track, nullptr);
         Track->SetDMXManager(DMX.get());
         Sheet->show();
