@@ -103,8 +103,8 @@ std::unique_ptr<TMediaOwnedManager> TProgramMediaManagerFactory::CreateControlMa
 }
 
 std::unique_ptr<TMediaOwnedManager> TProgramMediaManagerFactory::CreateDMXManager() {
-    // The DMX track comes with its manager; the scheduler sends once the
-    // project opened the DMX interface's port.
+    // The DMX track class comes with its manager, so that its name is known;
+    // the timeline adds no track of it and the manager sends nothing.
     TDMXSpurControl::RegisterClass();
     auto manager = std::make_unique<TDMXManager>();
     manager->Finished_Initialization();

@@ -12,7 +12,6 @@
 
 #include <QLocale>
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 
 namespace marlith {
@@ -26,10 +25,6 @@ TCustom_Device* CreateDMXDevice(int32_t AAddress, PDevice_CustomSettings CustomS
     return new TDMXDevice(AAddress, CustomSettings, std::move(OnSelectedChange));
 }
 
-constexpr uint8_t FrameStart = 0x7E;
-constexpr uint8_t FrameLabelSendDMX = 6;
-constexpr uint8_t FrameEnd = 0xE7;
-
 } // namespace dmxmgr
 
 using namespace dmxmgr;
@@ -37,20 +32,6 @@ using namespace dmxmgr;
 const TDMXDeviceSettings& DefaultDMXDeviceSettings() {
     static const TDMXDeviceSettings settings{DMXDeviceClass_FADER, 1, false};
     return settings;
-}
-
-void BuildDMXFrame(const uint8_t* Channels, int32_t Count, TDMXBuffer& Buffer) {
-    Count = std::clamp<int32_t>(Count, 0, int32_t(Buffer.Block.size()) - 6);
-    const int32_t length = Count + 1;
-    auto& b = Buffer.Block;
-    b[0] = FrameStart;
-    b[1] = FrameLabelSendDMX;
-    b[2] = uint8_t(length & 0xFF);
-    b[3] = uint8_t(length >> 8);
-    b[4] = 0; // start code of dimmer data
-    std::copy(Channels, Channels + Count, b.begin() + 5);
-    b[size_t(5 + Count)] = FrameEnd;
-    Buffer.Size = 6 + Count;
 }
 
 // ---------------------------------------------------------------------------
@@ -169,92 +150,26 @@ TDMXSheduler::TDMXSheduler(TDMXManager* AAssigned_DMXManager) : Assigned_DMXMana
 TDMXSheduler::~TDMXSheduler() {
     Finished = true;
     {
-        std::lock_guard g(Executing_CS);
-        FResumed = true;
-        FWake = true;
+        std::unique_lock g(Executing_CS);
+        Execute_Finished_Event.wait(g, [this] { return FExecuteFinished; });
     }
-    FEnabled_Event.notify_all();
     if (FThread.joinable())
         FThread.join();
 }
 
-void TDMXSheduler::Resume() {
-    {
-        std::lock_guard g(Executing_CS);
-        FResumed = true;
-        FWake = true;
-    }
-    FEnabled_Event.notify_all();
-}
-
-void TDMXSheduler::Wake() {
-    {
-        std::lock_guard g(Executing_CS);
-        FWake = true;
-    }
-    FEnabled_Event.notify_all();
-}
-
-void TDMXSheduler::SetPeriodMS(int32_t Value) {
-    FPeriodMS = std::max(10, Value);
-    Wake();
+bool TDMXSheduler::Execute_Finished() const {
+    std::lock_guard g(Executing_CS);
+    return FExecuteFinished;
 }
 
 void TDMXSheduler::Execute() {
     os::SetCurrentThreadName(QStringLiteral("KTR TDMXSheduler"));
-    using clock = std::chrono::steady_clock;
-    auto next = clock::now();
-    auto last = clock::time_point{};
-    double averageInterval = 0.0;
-    float minFPS = 0.0f;
-    try {
-        while (!Finished.load()) {
-            const bool sending = Assigned_DMXManager->OutputDevicesEnabled();
-            {
-                std::unique_lock g(Executing_CS);
-                if (!FResumed || !sending) {
-                    // Nothing to send: wait to be woken (bounded, so that a
-                    // port opened elsewhere is seen as well).
-                    FEnabled_Event.wait_for(g, std::chrono::milliseconds(100), [this] { return FWake; });
-                    FWake = false;
-                    next = clock::now();
-                    last = {};
-                    continue;
-                }
-                // Frames on a fixed grid: a late frame does not shift the next.
-                FEnabled_Event.wait_until(g, next, [this] { return FWake; });
-                FWake = false;
-                if (Finished.load())
-                    break;
-                if (clock::now() < next)
-                    continue;
-            }
-            const auto now = clock::now();
-            Assigned_DMXManager->SheduleScene();
-            ++SheduleFrameNr;
-            if (last != clock::time_point{}) {
-                const double interval = std::chrono::duration<double>(now - last).count();
-                averageInterval = averageInterval == 0.0 ? interval : averageInterval * 0.9 + interval * 0.1;
-                if (averageInterval > 0.0)
-                    SheduleAverageFPS = float(1.0 / averageInterval);
-                if (interval > 0.0) {
-                    const float fps = float(1.0 / interval);
-                    minFPS = minFPS == 0.0f ? fps : std::min(minFPS, fps);
-                    SheduleMinFPS = minFPS;
-                    SheduleMaxFPS = std::max(SheduleMaxFPS.load(), fps);
-                }
-            }
-            last = now;
-            const auto period = std::chrono::milliseconds(FPeriodMS.load());
-            next += period;
-            // After a stall (a slow port) the grid starts again from now.
-            if (next < clock::now())
-                next = clock::now() + period;
-        }
-    } catch (const std::exception& e) {
-        GlobalLog(QStringLiteral("TDMXSheduler.Execute exception: ") + QString::fromUtf8(e.what()));
+    // The DMX output sends nothing: the work ends here.
+    {
+        std::lock_guard g(Executing_CS);
+        FExecuteFinished = true;
     }
-    Execute_Finished = true;
+    Execute_Finished_Event.notify_all();
 }
 
 // ---------------------------------------------------------------------------
@@ -313,57 +228,14 @@ void TDMXManager::Finished_Initialization() {
     FShedulerThread->Resume();
 }
 
-int64_t TDMXManager::PlayPosition() const {
-    if (TGlobalMediaManager* media = GlobalMediaManager())
-        return media->GetPlayPosition();
-    return FPlayPosition.load();
-}
-
-bool TDMXManager::SheduleScene() {
-    std::array<uint8_t, DMXVirtualAddressCount> channels{};
-    {
-        std::lock_guard g(CS_SheduleScene);
-        const int64_t position = PlayPosition();
-        for (int32_t i = 0; i < DMXDeviceCount; ++i) {
-            const int32_t v = FDMXDevice[size_t(i)]->CalcValueAtPos(position, FCommandListManager.load());
-            const int32_t address = FSettings.vDMXAddressForDevNr[size_t(i)];
-            if (address >= 0 && address < DMXVirtualAddressCount)
-                channels[size_t(address)] = uint8_t(std::clamp(v, 0, 255));
-        }
-    }
-    TDMXBuffer frame;
-    BuildDMXFrame(channels.data(), DMXVirtualAddressCount, frame);
-    {
-        std::lock_guard g(FBufferLock);
-        Buffer = frame;
-    }
-    if (!FRS232Manager->Enabled())
-        return false;
-    const int32_t n = FRS232Manager->Write(frame.Block.data(), frame.Size, true);
-    FBytesWritten += uint64_t(std::max(0, n));
-    return n == frame.Size;
-}
-
-TDMXBuffer TDMXManager::LastFrame() const {
-    std::lock_guard g(FBufferLock);
-    return Buffer;
-}
-
 void TDMXManager::SetOutputDevicesEnabled(bool Value) {
-    if (!Value) {
+    // Enabling does nothing: no output is driven.
+    if (!Value)
         DisableOutputDevices();
-        return;
-    }
-    if (FSettings.ComNr > 0 && !FRS232Manager->Enabled())
-        FRS232Manager->SetEnabled(true);
-    FSettings.OutputDevicesEnabled = FRS232Manager->Enabled();
-    FOutputDevicesEnabled = FSettings.OutputDevicesEnabled;
-    FShedulerThread->Wake();
 }
 
 void TDMXManager::DisableOutputDevices() {
-    if (FSettings.OutputDevicesEnabled || FOutputDevicesEnabled.load()) {
-        FOutputDevicesEnabled = false;
+    if (FSettings.OutputDevicesEnabled) {
         FRS232Manager->SetEnabled(false);
         FSettings.OutputDevicesEnabled = false;
     }
@@ -376,8 +248,6 @@ void TDMXManager::SetCOMNr(int32_t Value) {
         FRS232Manager->SetEnabled(true);
     }
     FSettings.ComNr = FRS232Manager->ComNr();
-    FOutputDevicesEnabled = FSettings.OutputDevicesEnabled && FRS232Manager->Enabled();
-    FShedulerThread->Wake();
 }
 
 void TDMXManager::RenumberVDMXAddresses(int32_t Keep) {
@@ -412,7 +282,6 @@ void TDMXManager::RenumberVDMXAddresses(int32_t Keep) {
 void TDMXManager::SetvDMXAddressForDevNr(int32_t DevNr, int32_t Wert) {
     if (DevNr < 0 || DevNr >= DMXDeviceCount || Wert < 0 || Wert >= DMXVirtualAddressCount)
         return;
-    std::lock_guard g(CS_SheduleScene);
     FSettings.vDMXAddressForDevNr[size_t(DevNr)] = Wert;
     FDMXDevice[size_t(DevNr)]->SetNeedsDisplayDevSettings(true);
     RenumberVDMXAddresses(DevNr);
@@ -488,9 +357,8 @@ QString TDMXManager::GetInformations() const {
            QStringLiteral("]") + QStringLiteral("  #") + QString::number(s->SheduleFrameNr.load()) +
            QStringLiteral("  FPS: ") + c.toString(double(s->SheduleAverageFPS.load()), 'f', 2) +
            QStringLiteral(" (") + c.toString(double(s->SheduleMinFPS.load()), 'f', 2) + QStringLiteral(")") +
-           QStringLiteral("  Written: ") + QString::number(FBytesWritten.load()) +
-           QStringLiteral("  Readed(") + QString::number(FBytesReaded.load()) + QStringLiteral("): ") +
-           ReadBuffer.left(1001);
+           QStringLiteral("  Written: ") + QString::number(FBytesWritten) + QStringLiteral("  Readed(") +
+           QString::number(FBytesReaded) + QStringLiteral("): ") + ReadBuffer.left(1001);
 }
 
 TDMXManagerSettings TDMXManager::GetSettingsRecord() {
@@ -505,28 +373,20 @@ TDMXManagerSettings TDMXManager::GetSettingsRecord() {
 void TDMXManager::SetSettingsRecord(const TDMXManagerSettings& Value) {
     if (FStatus.load() != msStopped)
         FStatus = msStopped;
-    // The port follows the number (open when it was open).
-    if (Value.ComNr != FRS232Manager->ComNr()) {
-        const bool enabled = FRS232Manager->Enabled();
-        FRS232Manager->SetEnabled(false);
-        FRS232Manager->SetComNr(Value.ComNr);
-        FRS232Manager->SetEnabled(enabled);
-    }
+    // The port takes the number (an open port reopens on it).
+    FRS232Manager->SetComNr(Value.ComNr);
     FSettings.ComNr = FRS232Manager->ComNr();
     SetBlockAddressForAddressBlock(0, Value.BlockAddressForAddressBlock[0]);
-    {
-        std::lock_guard g(CS_SheduleScene);
-        for (int32_t i = 0; i < DMXDeviceCount; ++i) {
-            FDMXDevice[size_t(i)]->SetSettings(Value.DMXDeviceSettings[size_t(i)]);
-            FSettings.DMXDeviceSettings[size_t(i)] = Value.DMXDeviceSettings[size_t(i)];
-            // The reverse table has one entry per virtual address: an address
-            // outside them keeps the device's address.
-            const int32_t a = Value.vDMXAddressForDevNr[size_t(i)];
-            if (a >= 0 && a < DMXVirtualAddressCount)
-                FSettings.vDMXAddressForDevNr[size_t(i)] = a;
-        }
-        RenumberVDMXAddresses(0);
+    for (int32_t i = 0; i < DMXDeviceCount; ++i) {
+        FDMXDevice[size_t(i)]->SetSettings(Value.DMXDeviceSettings[size_t(i)]);
+        FSettings.DMXDeviceSettings[size_t(i)] = Value.DMXDeviceSettings[size_t(i)];
+        // The reverse table has one entry per virtual address: an address
+        // outside them keeps the device's address.
+        const int32_t a = Value.vDMXAddressForDevNr[size_t(i)];
+        if (a >= 0 && a < DMXVirtualAddressCount)
+            FSettings.vDMXAddressForDevNr[size_t(i)] = a;
     }
+    RenumberVDMXAddresses(0);
     SetOutputDevicesEnabled(Value.OutputDevicesEnabled);
 }
 
@@ -570,7 +430,6 @@ void TDMXManager::LoadValues(TSectionItemDatei& ProjektDatei) {
     SetBlockAddressForAddressBlock(0, 0);
     const QString globals = QStringLiteral("DMXDevices_Globals");
     const int64_t comNr = ProjektDatei.ReadInteger(globals, QStringLiteral("COMNr"), FRS232Manager->ComNr());
-    FRS232Manager->SetEnabled(false);
     FRS232Manager->SetComNr(int32_t(std::clamp<int64_t>(comNr, 0, 255)));
     if (FRS232Manager->ComNr() > 0) {
         FRS232Manager->DisplayMessages = false;
@@ -587,13 +446,11 @@ void TDMXManager::LoadValues(TSectionItemDatei& ProjektDatei) {
     }
     FSettings.ComNr = FRS232Manager->ComNr();
     FSettings.OutputDevicesEnabled = FRS232Manager->Enabled();
-    FOutputDevicesEnabled = FSettings.OutputDevicesEnabled;
     const int64_t saved =
         ProjektDatei.ReadInteger(globals, QStringLiteral("SavedNumberOfDevices"), DMXDeviceCount);
     const int32_t n = int32_t(std::clamp<int64_t>(saved, 0, DMXDeviceCount));
     for (int32_t i = 0; i < n; ++i)
         FDMXDevice[size_t(i)]->LoadValues(ProjektDatei);
-    FShedulerThread->Wake();
 }
 
 } // namespace marlith

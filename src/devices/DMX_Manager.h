@@ -4,11 +4,12 @@
 // the value their commands give at a play position), the manager that owns
 // them with their virtual DMX addresses, the serial port of the DMX
 // interface and the settings the project settings copy in and out, and the
-// scheduler thread that sends the devices' values as DMX frames.
+// scheduler thread.
 //
-// A frame on the serial line is the interface's "send DMX packet" message:
-// 0x7E, label 6, the data length (low byte first), the start code 0, one
-// byte per virtual DMX address (channels 1 .. 100) and 0xE7.
+// No DMX data is sent: the scheduler's thread ends right after it starts,
+// scene scheduling does nothing and enabling the output devices does
+// nothing. The serial port is opened only by LoadValues and SetCOMNr and
+// closed by DisableOutputDevices and SetCOMNr.
 
 #include "core/Global_StartupManager.h"
 #include "devices/RS232_Manager.h"
@@ -24,7 +25,6 @@
 #include <memory>
 #include <mutex>
 #include <thread>
-#include <vector>
 
 namespace marlith {
 
@@ -56,13 +56,11 @@ struct TDMXManagerSettings {
     int32_t ComNr = 0;
 };
 
-// The frame buffer of the interface.
+// The frame buffer of the manager; never filled, as nothing is sent.
 struct TDMXBuffer {
     std::array<uint8_t, 120> Block{};
     int32_t Size = 0;
 };
-// The frame of the channel values (DMXVirtualAddressCount bytes) into Buffer.
-void BuildDMXFrame(const uint8_t* Channels, int32_t Count, TDMXBuffer& Buffer);
 
 class TDMXDevice : public TCustom_Device {
 public:
@@ -105,8 +103,9 @@ private:
 
 class TDMXManager;
 
-// Sends the devices' values: every period, while the manager's output is
-// enabled and its port open, the values at the play position as one frame.
+// The scheduler thread of the DMX output. Its work ends at once: the thread
+// signals that it finished and returns, so the manager's destruction never
+// waits for it. The statistics stay 0.
 class TDMXSheduler {
 public:
     explicit TDMXSheduler(TDMXManager* AAssigned_DMXManager);
@@ -114,30 +113,24 @@ public:
     TDMXSheduler(const TDMXSheduler&) = delete;
     TDMXSheduler& operator=(const TDMXSheduler&) = delete;
 
-    // Lets the thread run its frames (it waits until then).
-    void Resume();
-    // Wakes the thread to look at the output state again.
-    void Wake();
-    int32_t PeriodMS() const { return FPeriodMS.load(); }
-    // At least 10 ms.
-    void SetPeriodMS(int32_t Value);
+    // Resumes the thread (which has ended by then: nothing happens).
+    void Resume() {}
+    // Whether the thread body has ended.
+    bool Execute_Finished() const;
 
     std::atomic<uint32_t> SheduleFrameNr{0};
     std::atomic<float> SheduleAverageFPS{0.0f};
     std::atomic<float> SheduleMinFPS{0.0f};
     std::atomic<float> SheduleMaxFPS{0.0f};
-    std::atomic<bool> Execute_Finished{false};
 
 private:
     void Execute();
 
     TDMXManager* Assigned_DMXManager;
-    std::mutex Executing_CS;
-    std::condition_variable FEnabled_Event;
-    bool FResumed = false;
-    bool FWake = false;
+    mutable std::mutex Executing_CS;
+    std::condition_variable Execute_Finished_Event;
+    bool FExecuteFinished = false;
     std::atomic<bool> Finished{false};
-    std::atomic<int32_t> FPeriodMS{25};
     std::thread FThread;
 };
 
@@ -149,29 +142,27 @@ public:
     TDMXDevice* GetDMXDevive(int32_t Index);
     void EnterCriticalSection_Complete() { CS_SheduleScene.lock(); }
     void LeaveCriticalSection_Complete() { CS_SheduleScene.unlock(); }
-    // Lets the scheduler send.
+    // Resumes the scheduler thread.
     void Finished_Initialization();
-    // One frame: the devices' values at the play position into the buffer
-    // and to the port; whether it was written.
-    bool SheduleScene();
+    // Nothing is sent: both do nothing.
+    void SheduleScene() {}
     void IdleAction() {}
 
     TRS232Manager* RS232Manager() const { return FRS232Manager.get(); }
     TDMXSheduler* Sheduler() const { return FShedulerThread.get(); }
     TMediaStatus Status() const { return FStatus.load(); }
     void SetStatus(TMediaStatus Value) { FStatus = Value; }
-    // The play position the frames show: the media manager's while it
-    // exists, else the one set here (100-ns units).
-    int64_t PlayPosition() const;
+    // Play position (100-ns units), only stored.
+    int64_t PlayPosition() const { return FPlayPosition.load(); }
     void SetPlayPosition(int64_t Value) { FPlayPosition = Value; }
-    // The command lists the devices read (nullptr: the media manager's).
-    void SetCommandListManager(TCommandListmanager* Value) { FCommandListManager = Value; }
 
-    bool OutputDevicesEnabled() const { return FOutputDevicesEnabled.load(); }
-    // True opens the port and sends; false closes it.
+    bool OutputDevicesEnabled() const { return FSettings.OutputDevicesEnabled; }
+    // False runs DisableOutputDevices; true does nothing.
     void SetOutputDevicesEnabled(bool Value) override;
+    // Closes the port when the output is enabled and clears the flag.
     void DisableOutputDevices();
     int32_t COMNr() const { return FSettings.ComNr; }
+    // A new number closes the port, takes the number and opens the port.
     void SetCOMNr(int32_t Value);
 
     void SetvDMXAddressForDevNr(int32_t DevNr, int32_t Wert);
@@ -194,10 +185,8 @@ public:
     void SaveValues(TSectionItemDatei& ProjektDatei) override;
     void LoadValues(TSectionItemDatei& ProjektDatei) override;
 
-    uint64_t BytesWritten() const { return FBytesWritten.load(); }
-    uint64_t BytesReaded() const { return FBytesReaded.load(); }
-    // The last frame sent.
-    TDMXBuffer LastFrame() const;
+    int32_t BytesWritten() const { return FBytesWritten; }
+    int32_t BytesReaded() const { return FBytesReaded; }
 
 private:
     void RenumberVDMXAddresses(int32_t Keep);
@@ -207,17 +196,14 @@ private:
     std::array<std::unique_ptr<TDMXDevice>, DMXDeviceCount> FDMXDevice;
     std::unique_ptr<TRS232Manager> FRS232Manager;
     TDMXBuffer Buffer;
-    mutable std::mutex FBufferLock;
     TDMXManagerSettings FSettings;
-    std::atomic<bool> FOutputDevicesEnabled{false};
     std::array<int32_t, DMXVirtualAddressCount> FDevNrForVDMXAddress{};
     std::array<TDMXDeviceClass, DMXVirtualAddressCount> FDevTypeForVDMXAddress{};
     std::mutex CS_SheduleScene;
     std::atomic<TMediaStatus> FStatus{msStopped};
     std::atomic<int64_t> FPlayPosition{0};
-    std::atomic<TCommandListmanager*> FCommandListManager{nullptr};
-    std::atomic<uint64_t> FBytesWritten{0};
-    std::atomic<uint64_t> FBytesReaded{0};
+    int32_t FBytesWritten = 0;
+    int32_t FBytesReaded = 0;
     QString ReadBuffer;
     std::unique_ptr<TDMXSheduler> FShedulerThread;
 };

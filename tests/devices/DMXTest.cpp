@@ -1,6 +1,7 @@
 // The DMX commands, device and manager: value limits and steps, the stored
-// forms of the commands and of the manager, the virtual addresses, and the
-// frames the scheduler sends to a DMX interface on a pseudo terminal.
+// forms of the commands and of the manager, the virtual addresses, the
+// scheduler thread that ends at once, and which operations open and close
+// the DMX interface's port (a pseudo terminal) while nothing is sent.
 
 #include "core/Datei_SectionItem.h"
 #include "core/Datei_Stream.h"
@@ -10,7 +11,6 @@
 #include "model/ModelFakes.h"
 
 #include <QTemporaryDir>
-#include <chrono>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -26,16 +26,6 @@ public:
     bool SwapYFineModeChecked() const override { return YFine; }
     bool YFine = false;
 };
-
-// The DMX frame of 100 channels with the given values at the start.
-std::string Frame(std::initializer_list<uint8_t> First) {
-    std::string f("\x7e\x06\x65\x00\x00", 5);
-    std::string channels(100, '\0');
-    size_t i = 0;
-    for (uint8_t v : First)
-        channels[i++] = char(v);
-    return f + channels + std::string("\xe7", 1);
-}
 
 QStringList& Warnings() {
     static QStringList list;
@@ -62,7 +52,6 @@ protected:
         for (int n = 1; n <= 4; ++n)
             SetRS232DevicePathForComNr(n, QStringLiteral("/nonexistent/dmx%1").arg(n));
         DMX = std::make_unique<TDMXManager>();
-        DMX->SetCommandListManager(Manager.get());
     }
     void TearDown() override {
         DMX.reset();
@@ -243,42 +232,87 @@ TEST_F(DMXTest, WithoutAnyPortTheLoadWarnsOnceAndLeavesTheOutputOff) {
     EXPECT_FALSE(DMX->OutputDevicesEnabled());
 }
 
-TEST_F(DMXTest, TheShedulerSendsTheValuesAsFramesAndStopsWithThePortOpen) {
-    int master = -1, slave = -1;
-    char name[256] = {};
-    ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
-    SetRS232DevicePathForComNr(8, QString::fromLocal8Bit(name));
+// The scheduler's work ends right after it starts; resuming it changes
+// nothing and the statistics stay 0.
+TEST_F(DMXTest, TheShedulerThreadEndsRightAfterItStarts) {
+    for (int i = 0; i < 200 && !DMX->Sheduler()->Execute_Finished(); ++i)
+        ::usleep(10000);
+    ASSERT_TRUE(DMX->Sheduler()->Execute_Finished());
+    DMX->Finished_Initialization();
+    DMX->SheduleScene();
+    EXPECT_EQ(DMX->GetInformations(), QStringLiteral("[0]  #0  FPS: 0.00 (0.00)  Written: 0  Readed(0): "));
+    DMX.reset();
+}
+
+// A pseudo terminal as the DMX interface: the port is opened by LoadValues
+// and SetCOMNr and closed by DisableOutputDevices and SetCOMNr; enabling the
+// output opens nothing, and not one byte reaches the line.
+TEST_F(DMXTest, OnlyLoadAndSetCOMNrOpenThePortAndNothingIsSent) {
+    int master[2] = {-1, -1}, slave[2] = {-1, -1};
+    for (int i = 0; i < 2; ++i) {
+        char name[256] = {};
+        ASSERT_EQ(::openpty(&master[i], &slave[i], name, nullptr, nullptr), 0);
+        SetRS232DevicePathForComNr(7 + i, QString::fromLocal8Bit(name));
+    }
     Command(0, 77);
     DMX->GetDMXDevive(0)->SetEnabled(true);
-    DMX->SetvDMXAddressForDevNr(0, 2);
-    DMX->SetCOMNr(8);
+    TRS232Manager* port = DMX->RS232Manager();
+    ASSERT_FALSE(port->Enabled()) << "the new manager leaves its port closed";
+
+    // Enabling the output does nothing.
     DMX->SetOutputDevicesEnabled(true);
-    ASSERT_TRUE(DMX->OutputDevicesEnabled());
-    DMX->Sheduler()->SetPeriodMS(20);
-    const auto t0 = std::chrono::steady_clock::now();
-    DMX->Finished_Initialization();
-    const std::string expected = Frame({0, 0, 77});
-    std::string got;
-    while (got.size() < expected.size() * 5) {
-        pollfd p{master, POLLIN, 0};
-        ASSERT_GT(::poll(&p, 1, 2000), 0) << "no frame within 2 s";
-        char buf[1024];
-        const ssize_t n = ::read(master, buf, sizeof buf);
-        ASSERT_GT(n, 0);
-        got.append(buf, size_t(n));
-    }
-    const auto elapsed = std::chrono::steady_clock::now() - t0;
-    const size_t frames = got.size() / expected.size();
-    for (size_t i = 0; i < frames; ++i)
-        EXPECT_EQ(got.substr(i * expected.size(), expected.size()), expected) << i;
-    // Never faster than its period (a loaded machine only makes it slower).
-    const double periods = std::chrono::duration<double, std::milli>(elapsed).count() / 20.0;
-    EXPECT_LE(double(frames - 1), periods + 1.0);
-    // Freed with the port open and the thread sending.
+    EXPECT_FALSE(port->Enabled());
+    EXPECT_FALSE(DMX->OutputDevicesEnabled());
+
+    // SetCOMNr opens the new port, leaves the output flag, and moves the
+    // port to another number.
+    DMX->SetCOMNr(8);
+    EXPECT_TRUE(port->Enabled());
+    EXPECT_EQ(DMX->COMNr(), 8);
+    EXPECT_FALSE(DMX->OutputDevicesEnabled());
+    DMX->DisableOutputDevices();
+    EXPECT_TRUE(port->Enabled()) << "closed only while the output counts as enabled";
+    DMX->SetCOMNr(7);
+    EXPECT_TRUE(port->Enabled());
+    EXPECT_EQ(port->ComNr(), 7);
+    DMX->SetCOMNr(0);
+    EXPECT_FALSE(port->Enabled());
+    EXPECT_EQ(DMX->COMNr(), 0);
+
+    // LoadValues opens the stored port and counts the output as enabled;
+    // switching the output off closes it.
+    TSectionItemDatei f;
+    f.SetDateiName(File(QStringLiteral("p.ini")));
+    f.SetMode(pdmWriting);
+    f.WriteInteger(QStringLiteral("DMXDevices_Globals"), QStringLiteral("COMNr"), 8);
+    f.SetMode(pdmIdle);
+    f.SetMode(pdmReading);
+    DMX->LoadValues(f);
+    EXPECT_TRUE(port->Enabled());
+    EXPECT_EQ(DMX->COMNr(), 8);
+    EXPECT_TRUE(DMX->OutputDevicesEnabled());
+    DMX->SetPlayPosition(20000000);
+    DMX->SheduleScene();
+    DMX->SetOutputDevicesEnabled(false);
+    EXPECT_FALSE(port->Enabled());
+    EXPECT_FALSE(DMX->OutputDevicesEnabled());
+    EXPECT_EQ(DMX->COMNr(), 8);
+
+    // The settings record enables nothing either.
+    TDMXManagerSettings r = DMX->GetSettingsRecord();
+    r.OutputDevicesEnabled = true;
+    DMX->SetSettings(std::make_shared<const TDMXManagerSettings>(r));
+    EXPECT_FALSE(port->Enabled());
+    EXPECT_FALSE(DMX->OutputDevicesEnabled());
+
     DMX.reset();
-    ::close(master);
-    ::close(slave);
-    SetRS232DevicePathForComNr(8, QString());
+    for (int i = 0; i < 2; ++i) {
+        pollfd p{master[i], POLLIN, 0};
+        EXPECT_EQ(::poll(&p, 1, 0), 0) << "bytes on COM" << 7 + i;
+        ::close(master[i]);
+        ::close(slave[i]);
+        SetRS232DevicePathForComNr(7 + i, QString());
+    }
 }
 
 } // namespace marlith::test

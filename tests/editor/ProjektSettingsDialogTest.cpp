@@ -39,6 +39,10 @@ const QString Section = QLatin1String(TProjektSettingsDialog::SettingsSection);
 class ProjektSettingsDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Every fill probes the serial ports COM1 .. COM10: none of them
+        // leads to a device of this machine.
+        for (int n = 1; n <= 10; ++n)
+            SetRS232DevicePathForComNr(n, NoPort(n));
         for (const char* key :
              {"Index_SettingsPage", "Index_DefaultsPage", "Index_InformationPage", "Index_ScreenPage"})
             GlobalSettings_WriteInteger(Section, QLatin1String(key), 0);
@@ -110,6 +114,7 @@ protected:
         Dialog.reset();
         Dialog = std::make_unique<TProjektSettingsDialog>(h);
     }
+    static QString NoPort(int ComNr) { return QStringLiteral("/nonexistent/tty%1").arg(ComNr); }
     TForm* Open(const QString& FrontPage = QString()) {
         Dialog->Execute(&Settings, FrontPage);
         return Dialog->Form_ProjektSettingsDialog();
@@ -417,7 +422,7 @@ TEST_F(ProjektSettingsDialogTest, FrontPageAndRememberedPages) {
     EXPECT_EQ(form->PageControl_Information->currentIndex(), 1);
     EXPECT_EQ(form->PageControl_Screen->currentIndex(), 2);
     EXPECT_FALSE(form->PageControl_Settings->isTabVisible(TForm::PageDVEX));
-    EXPECT_TRUE(form->PageControl_Settings->isTabVisible(TForm::PageDMX));
+    EXPECT_FALSE(form->PageControl_Settings->isTabVisible(TForm::PageDMX));
 
     form->PageControl_Settings->setCurrentIndex(TForm::PageDefaults);
     EXPECT_EQ(Open(), form) << "one window for all calls";
@@ -574,39 +579,47 @@ TEST_F(ProjektSettingsDialogTest, AnotherProjectInForceRefillsTheWindow) {
 
 namespace {
 
-// The DMX page lists the port numbers, marks those that open, shows the
-// stored number and writes the chosen one into the DMX settings record.
+// The DMX page (its tab hidden) lists the port numbers, marks those that
+// open, shows the stored number and writes the chosen one into the DMX
+// settings record; the output state of the record stays as it was.
 TEST_F(ProjektSettingsDialogTest, TheDMXPageChoosesThePortOfTheDMXOutput) {
     int master = -1, slave = -1;
     char name[256] = {};
     ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
-    for (int n = 1; n <= 10; ++n)
-        SetRS232DevicePathForComNr(n, n == 2 ? QString::fromLocal8Bit(name)
-                                             : QStringLiteral("/nonexistent/tty%1").arg(n));
+    SetRS232DevicePathForComNr(2, QString::fromLocal8Bit(name));
     auto dmx = std::make_shared<TDMXManagerSettings>();
     dmx->ComNr = 3;
     dmx->vDMXAddressForDevNr[0] = 7;
     Settings.DMXManagerSettings = dmx;
     NewDialog();
     TForm* form = Open();
+    EXPECT_FALSE(form->PageControl_Settings->isTabVisible(TForm::PageDMX));
     ASSERT_EQ(form->ComboBox_DMXComPort->count(), 11);
     EXPECT_EQ(form->ComboBox_DMXComPort->itemText(0), QStringLiteral("COM-OFF"));
     EXPECT_EQ(form->ComboBox_DMXComPort->itemText(1), QStringLiteral("COM1"));
     EXPECT_EQ(form->ComboBox_DMXComPort->itemText(2), QStringLiteral("COM2  --> OK"));
+    EXPECT_EQ(form->ComboBox_DMXComPort->itemText(10), QStringLiteral("COM10"));
     EXPECT_EQ(form->ComboBox_DMXComPort->currentIndex(), 3);
-    form->ComboBox_DMXComPort->setCurrentIndex(2);
-    form->ApplySettings();
-    ASSERT_TRUE(Settings.DMXManagerSettings);
-    EXPECT_EQ(Settings.DMXManagerSettings->ComNr, 2);
-    EXPECT_TRUE(Settings.DMXManagerSettings->OutputDevicesEnabled);
-    EXPECT_EQ(Settings.DMXManagerSettings->vDMXAddressForDevNr[0], 7);
+    struct Case {
+        bool OutputEnabled;
+        int Port;
+    };
+    for (const Case k : {Case{false, 2}, Case{true, 0}, Case{true, 2}}) {
+        auto given = std::make_shared<TDMXManagerSettings>(*dmx);
+        given->OutputDevicesEnabled = k.OutputEnabled;
+        Settings.DMXManagerSettings = given;
+        Open();
+        form->ComboBox_DMXComPort->setCurrentIndex(k.Port);
+        Activated.clear();
+        form->ApplySettings();
+        ASSERT_TRUE(Settings.DMXManagerSettings);
+        EXPECT_EQ(Settings.DMXManagerSettings->ComNr, k.Port);
+        EXPECT_EQ(Settings.DMXManagerSettings->OutputDevicesEnabled, k.OutputEnabled) << k.Port;
+        EXPECT_EQ(Settings.DMXManagerSettings->vDMXAddressForDevNr[0], 7);
+        EXPECT_EQ(Activated.size(), 1u);
+    }
     EXPECT_EQ(dmx->ComNr, 3) << "the record given stays as it was";
-    form->ComboBox_DMXComPort->setCurrentIndex(0);
-    form->ApplySettings();
-    EXPECT_EQ(Settings.DMXManagerSettings->ComNr, 0);
-    EXPECT_FALSE(Settings.DMXManagerSettings->OutputDevicesEnabled);
-    for (int n = 1; n <= 10; ++n)
-        SetRS232DevicePathForComNr(n, QString());
+    SetRS232DevicePathForComNr(2, NoPort(2));
     ::close(master);
     ::close(slave);
 }

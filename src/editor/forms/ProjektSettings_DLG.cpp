@@ -793,7 +793,9 @@ void TForm_ProjektSettingsDialog::Fill(TProjektSettingsClass* Settings, const QS
         PageControl_Screen->setCurrentIndex(dlg->Index_ScreenPage);
         PageControl_Defaults->setCurrentIndex(dlg->Index_DefaultsPage);
     }
+    // The device pages stay filled and applied, but their tabs are hidden.
     PageControl_Settings->setTabVisible(PageDVEX, false);
+    PageControl_Settings->setTabVisible(PageDMX, false);
     // DMX: the port list, each number tried with a port of its own (messages
     // off, closed again), and the stored number chosen.
     ComboBox_DMXComPort->clear();
@@ -811,7 +813,6 @@ void TForm_ProjektSettingsDialog::Fill(TProjektSettingsClass* Settings, const QS
     }
     const int32_t dmxPort = Settings->DMXManagerSettings ? Settings->DMXManagerSettings->ComNr : 0;
     ComboBox_DMXComPort->setCurrentIndex(std::clamp(dmxPort, 0, ComboBox_DMXComPort->count() - 1));
-    PageControl_Settings->setTabVisible(PageDMX, true);
 
     QString fileName;
     TMehrSpurProjekt* projekt =
@@ -1126,16 +1127,10 @@ void TForm_ProjektSettingsDialog::ApplySettings() {
     }
 
     S->DVEXManagerSettings = FIProjectSettings->DVEXManagerSettings;
-    // The comparison of project settings leaves the DMX record out, so a new
-    // DMX port forces the activation.
-    bool dmxChanged = false;
+    // DMX: the chosen port number; the output state stays as it was.
     if (FIProjectSettings->DMXManagerSettings && ComboBox_DMXComPort->currentIndex() >= 0) {
         auto dmx = std::make_shared<TDMXManagerSettings>(*FIProjectSettings->DMXManagerSettings);
         dmx->ComNr = ComboBox_DMXComPort->currentIndex();
-        // A chosen port sends; "COM-OFF" switches the output off.
-        dmx->OutputDevicesEnabled = dmx->ComNr > 0;
-        dmxChanged = !S->DMXManagerSettings || S->DMXManagerSettings->ComNr != dmx->ComNr ||
-                     S->DMXManagerSettings->OutputDevicesEnabled != dmx->OutputDevicesEnabled;
         FIProjectSettings->DMXManagerSettings = dmx;
     }
     S->DMXManagerSettings = FIProjectSettings->DMXManagerSettings;
@@ -1150,7 +1145,7 @@ void TForm_ProjektSettingsDialog::ApplySettings() {
     ps.ACC_FitCommandLengthToVideo = CheckBox_FitCommandLengthToVideo->isChecked();
     ps.ACC_FitCommandLengthToVideo_MaxLength = int64_t(IntFieldValue(Edit_VideoMaxLength)) * 60000;
 
-    const bool activated = h.Activate ? h.Activate(S) : S->Activate(dmxChanged);
+    const bool activated = h.Activate ? h.Activate(S) : S->Activate(false);
     if (activated) {
         if (h.Activated) {
             h.Activated(S, differed);
