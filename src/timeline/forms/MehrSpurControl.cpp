@@ -270,22 +270,8 @@ int32_t TMehrSpurControl::IndexOfTrack(const TSpurPanel* ATrack) const {
     return it == FSpurPanelsList.end() ? -1 : int32_t(it - FSpurPanelsList.begin());
 }
 
-bool TMehrSpurControl::AddsTracksOfClass(TSpurControlClass SpurControlClass) {
-    for (TSpurControlClass c = SpurControlClass; c; c = c->ClassParent())
-        if (c->ClassName() == QLatin1String("TDMXSpurControl"))
-            return false;
-    return SpurControlClass != nullptr;
-}
-
 TCustomSpurControl* TMehrSpurControl::AddTrack(int32_t Nr, TSpurControlClass SpurControlClass, bool ScrollIn,
                                                bool EnableTrack) {
-    if (!AddsTracksOfClass(SpurControlClass))
-        return nullptr;
-    return PlaceNewTrack(Nr, SpurControlClass, ScrollIn, EnableTrack);
-}
-
-TCustomSpurControl* TMehrSpurControl::PlaceNewTrack(int32_t Nr, TSpurControlClass SpurControlClass,
-                                                    bool ScrollIn, bool EnableTrack) {
     if (!SpurControlClass)
         return nullptr;
     const bool wasVisible = !isHidden();

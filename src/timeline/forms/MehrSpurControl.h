@@ -225,14 +225,8 @@ public:
     TSpurControlView* GetTrack(int32_t Index) const override { return Tracks(Index); }
     TSpurPanel* TrackPanels(int32_t Index) const;
     int32_t IndexOfTrack(const TSpurPanel* ATrack) const;
-    // Adds a track of the class and returns it; nullptr for no class and for
-    // a class the timeline does not add (AddsTracksOfClass).
     TCustomSpurControl* AddTrack(int32_t Nr, TSpurControlClass SpurControlClass, bool ScrollIn,
                                  bool EnableTrack) override;
-    // Whether AddTrack adds tracks of the class: not of the DMX track class
-    // (nor of a class derived from it), whose devices this program drives
-    // no output to.
-    static bool AddsTracksOfClass(TSpurControlClass SpurControlClass);
     TCustomSpurControl* AddTrack(int32_t Nr, const QString& SpurControlClassName, bool ScrollIn,
                                  bool EnableTrack);
     TSpurControlView* CreateAndAddTrack(int32_t Nr, const QString& SpurControlClassName,
@@ -359,9 +353,6 @@ protected:
     void resizeEvent(QResizeEvent* Event) override;
     void showEvent(QShowEvent* Event) override;
     bool eventFilter(QObject* Watched, QEvent* Event) override;
-    // Places a new track of any registered class as AddTrack describes.
-    TCustomSpurControl* PlaceNewTrack(int32_t Nr, TSpurControlClass SpurControlClass, bool ScrollIn,
-                                      bool EnableTrack);
 
 private:
     void MainVolumeReglerChanged();

@@ -1,6 +1,5 @@
-// The DMX track on a real timeline: the timeline's add-track operation
-// refuses the class, and a track placed there directly paints its commands,
-// binds its header to the DMX device and inserts commands.
+// The DMX track on a real timeline: its commands painted, its header bound
+// to the DMX device, and the insert mode.
 
 #include "TimelineFixture.h"
 #include "core/Global_SyncThreadAccessManager.h"
@@ -26,14 +25,6 @@ public:
     TMehrSpurControlView* Timeline = nullptr;
 };
 
-// A timeline that places a track of any class, as the timeline does
-// internally: the DMX track exists only where it is placed so.
-class TPlacingTimeline : public TMehrSpurControl {
-public:
-    using TMehrSpurControl::PlaceNewTrack;
-    using TMehrSpurControl::TMehrSpurControl;
-};
-
 // The number of pixels in a column range that differ between two pictures.
 int DifferingPixels(const QImage& A, const QImage& B, int X1, int X2) {
     int n = 0;
@@ -57,11 +48,10 @@ protected:
         DMX = std::make_unique<TDMXManager>();
         Sheet = std::make_unique<QWidget>();
         Sheet->resize(900, 300);
-        Timeline = new TPlacingTimeline(Sheet.get());
+        Timeline = new TMehrSpurControl(Sheet.get());
         Timeline->SetCommandListManager(Manager.get());
         Project.Timeline = Timeline;
-        Track =
-            static_cast<TDMXSpurControl*>(Timeline->PlaceNewTrack(-1, DMXSpurControlClass(), false, false));
+        Track = static_cast<TDMXSpurControl*>(Timeline->AddTrack(-1, DMXSpurControlClass(), false, false));
         ASSERT_NE(Track, nullptr);
         Track->SetDMXManager(DMX.get());
         Sheet->show();
@@ -93,29 +83,9 @@ protected:
     std::unique_ptr<TCommandListmanager> Manager;
     std::unique_ptr<TDMXManager> DMX;
     std::unique_ptr<QWidget> Sheet;
-    TPlacingTimeline* Timeline = nullptr;
+    TMehrSpurControl* Timeline = nullptr;
     TDMXSpurControl* Track = nullptr;
 };
-
-// Adding a DMX track by class, by class name or for a command's address
-// adds nothing; other classes are still added.
-TEST_F(DMXTrackTest, TheTimelineAddsNoDMXTrack) {
-    const int32_t count = Timeline->GetTrackCount();
-    EXPECT_FALSE(TMehrSpurControl::AddsTracksOfClass(DMXSpurControlClass()));
-    EXPECT_FALSE(TMehrSpurControl::AddsTracksOfClass(nullptr));
-    EXPECT_EQ(Timeline->AddTrack(-1, DMXSpurControlClass(), false, true), nullptr);
-    EXPECT_EQ(Timeline->AddTrack(0, QStringLiteral("TDMXSpurControl"), true, true), nullptr);
-    EXPECT_EQ(Timeline->TrackOfClassAndAddress(DMXSpurControlClass(), 0, true), Track)
-        << "the track placed directly is found";
-    Timeline->RemoveTrack(
-        Timeline->IndexOfTrack(Timeline->TrackPanelOfClassAndAddress(DMXSpurControlClass(), 0)));
-    Track = nullptr;
-    EXPECT_EQ(Timeline->TrackOfClassAndAddress(DMXSpurControlClass(), 0, true), nullptr);
-    EXPECT_EQ(Timeline->GetTrackCount(), count - 1);
-    EXPECT_TRUE(TMehrSpurControl::AddsTracksOfClass(CustomSpurControlClass()));
-    EXPECT_NE(Timeline->AddTrack(-1, CustomSpurControlClass(), false, false), nullptr);
-    EXPECT_EQ(Timeline->GetTrackCount(), count);
-}
 
 TEST_F(DMXTrackTest, TheTrackPaintsItsCommandsWhereTheyLie) {
     const QImage empty = Picture();
