@@ -128,7 +128,9 @@ TFormKTR_LAN_Adapter_Manager::TFormKTR_LAN_Adapter_Manager(QWidget* Owner, TZRL_
     Log(QStringLiteral("Creating KTR-NET Adapter window OK"));
 }
 
-TFormKTR_LAN_Adapter_Manager::~TFormKTR_LAN_Adapter_Manager() = default;
+TFormKTR_LAN_Adapter_Manager::~TFormKTR_LAN_Adapter_Manager() {
+    FormWillBeClosed();
+}
 
 TZRL_LAN_Adapter_Manager* TFormKTR_LAN_Adapter_Manager::Manager() const {
     return FManager ? FManager : GetLANAdapterManager();
