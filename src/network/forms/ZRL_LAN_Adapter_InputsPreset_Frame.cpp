@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QStyledItemDelegate>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <exception>
@@ -36,6 +37,22 @@ QString EditHint() {
                           " - Double click on a line to add new command from menu\r\nUnchecked\r\n"
                           " - Double click on a line to execute it\u00B4s command(s)");
 }
+
+// Tells the frame when a cell editor opens; the device matches no input
+// while one is open.
+class TInputsEditDelegate : public QStyledItemDelegate {
+public:
+    TInputsEditDelegate(QObject* Parent, std::function<void()> Started)
+        : QStyledItemDelegate(Parent), FStarted(std::move(Started)) {}
+    QWidget* createEditor(QWidget* Parent, const QStyleOptionViewItem& Option,
+                          const QModelIndex& Index) const override {
+        FStarted();
+        return QStyledItemDelegate::createEditor(Parent, Option, Index);
+    }
+
+private:
+    std::function<void()> FStarted;
+};
 
 } // namespace
 
@@ -85,6 +102,16 @@ TFrame_LAN_Adapter_InputsPreset::TFrame_LAN_Adapter_InputsPreset(QWidget* Owner)
     VirtualStringTree_InputsPreset->setDragDropMode(QAbstractItemView::InternalMove);
     VirtualStringTree_InputsPreset->setDefaultDropAction(Qt::MoveAction);
     body->addWidget(VirtualStringTree_InputsPreset, 1);
+    auto* delegate = new TInputsEditDelegate(VirtualStringTree_InputsPreset, [this] {
+        if (FAssigned_LAN_AdapterDevice)
+            FAssigned_LAN_AdapterDevice->SetEditing(true);
+    });
+    VirtualStringTree_InputsPreset->setItemDelegate(delegate);
+    // Ended or cancelled: received input is matched again.
+    connect(delegate, &QAbstractItemDelegate::closeEditor, this, [this] {
+        if (FAssigned_LAN_AdapterDevice)
+            FAssigned_LAN_AdapterDevice->SetEditing(false);
+    });
 
     PopupMenu_DeletePreset = new QMenu(this);
     PopupMenu_DeletePreset->addAction(QStringLiteral("Update presets list"), this,
@@ -250,8 +277,6 @@ void TFrame_LAN_Adapter_InputsPreset::StartEditing(int Row, int Column) {
     const QModelIndex index = InputsModel->index(Row, Column < 0 ? 0 : Column);
     VirtualStringTree_InputsPreset->setCurrentIndex(index);
     VirtualStringTree_InputsPreset->scrollTo(index);
-    if (FAssigned_LAN_AdapterDevice)
-        FAssigned_LAN_AdapterDevice->SetEditing(true);
     VirtualStringTree_InputsPreset->edit(index);
 }
 
@@ -329,8 +354,10 @@ void TFrame_LAN_Adapter_InputsPreset::DoubleClickRow(int Row, int Column) {
     if (Column == 2)
         return;
     if (Column == 1) {
-        if (in->InputString.contains(QLatin1String("unassigned")))
+        if (in->InputString.contains(QLatin1String("unassigned"))) {
             in->InputString.clear();
+            FChangedData = true;
+        }
         if (InputEditor.Execute(FAssigned_LAN_AdapterDevice, in))
             FChangedData = true;
     } else {

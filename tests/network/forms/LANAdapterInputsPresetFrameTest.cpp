@@ -9,8 +9,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QItemSelectionModel>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStandardItemModel>
+#include <QTemporaryDir>
 #include <QTreeView>
 #include <gtest/gtest.h>
 #include <memory>
@@ -106,4 +110,66 @@ TEST_F(LANAdapterInputsPresetFrameTest, NewNameSavesTheModifiedPresetFirst) {
     Frame->IdleAction(nullptr, 0);
     EXPECT_EQ(Frame->ComboBox_PresetName->count(), Adapters->InputPresetsCount());
     EXPECT_EQ(Frame->ComboBox_PresetName->currentText(), QStringLiteral("Foyer"));
+}
+
+TEST_F(LANAdapterInputsPresetFrameTest, InputCellOfAnUnassignedInputOpensTheEditorEmpty) {
+    TZRL_LAN_Adapter_Input* in = Device->Assigned_InputsPreset()->AddInput();
+    in->InputString = QStringLiteral("unassigned (1)");
+    Frame->CheckBox_EditInputs->setChecked(true);
+    Frame->UpdateInputs();
+    Frame->IdleAction(nullptr, 0);
+    QString shown = QStringLiteral("not shown");
+    Frame->InputEditor.OnShown = [&](TForm_LAN_Adapter_InputEditor_Dialog& Form) {
+        shown = Form.Memo_InputString->toPlainText();
+        Form.Memo_InputString->setPlainText(QStringLiteral("IR_DevA:input=7\n"));
+        Form.Button_OK->click();
+    };
+    Frame->DoubleClickRow(0, 1);
+    EXPECT_EQ(shown, QString());
+    EXPECT_EQ(in->InputString, QStringLiteral("IR_DevA:input=7\n"));
+    EXPECT_TRUE(Frame->ChangedData());
+    EXPECT_EQ(Cell(0, 1), QStringLiteral("IR_DevA:input=7\n"));
+}
+
+TEST_F(LANAdapterInputsPresetFrameTest, ImportKeepsAFileOfTheSameNameAndSelectsIt) {
+    QTemporaryDir elsewhere;
+    const QString ext = QString::fromLatin1(LANAdapterPresetExtension);
+    // "Hall" exists in the presets folder with one input; the outside file has two.
+    Device->SetInputPresetName(QStringLiteral("Hall"));
+    Device->Assigned_InputsPreset()->AddInput()->OutputCommand = QStringLiteral(".START");
+    Device->Assigned_InputsPreset()->SaveToFile(QStringLiteral("Hall"));
+    const QString kept = TZRL_LAN_Adapter_InputsPreset::PresetFilePath(QStringLiteral("Hall"));
+    QFile original(kept);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray before = original.readAll();
+    original.close();
+    const QString outside = elsewhere.filePath(QStringLiteral("Hall") + ext);
+    ASSERT_TRUE(QFile::copy(kept, outside));
+    QFile changed(outside);
+    ASSERT_TRUE(changed.open(QIODevice::Append));
+    changed.write("\n");
+    changed.close();
+    Device->SetInputPresetName(QStringLiteral("Stage"));
+
+    QString offered;
+    Frame->OpenDialog_Presets = [&](const QString& FileName) {
+        offered = FileName;
+        return outside;
+    };
+    Frame->MI_ImportPresetClick();
+    EXPECT_EQ(offered, QStringLiteral("Stage"));
+    EXPECT_EQ(Device->InputPresetName(), QStringLiteral("Hall"));
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    EXPECT_EQ(original.readAll(), before);
+    Frame->IdleAction(nullptr, 0);
+    EXPECT_EQ(Frame->ComboBox_PresetName->currentText(), QStringLiteral("Hall"));
+
+    // A new file is copied in and becomes the preset.
+    const QString fresh = elsewhere.filePath(QStringLiteral("Fresh") + ext);
+    ASSERT_TRUE(QFile::copy(outside, fresh));
+    Frame->OpenDialog_Presets = [&](const QString&) { return fresh; };
+    Frame->MI_ImportPresetClick();
+    EXPECT_TRUE(QFile::exists(TZRL_LAN_Adapter_InputsPreset::PresetFilePath(QStringLiteral("Fresh"))));
+    EXPECT_EQ(Device->InputPresetName(), QStringLiteral("Fresh"));
+    EXPECT_EQ(Device->Assigned_InputsPreset()->InputsCount(), 1);
 }
