@@ -50,7 +50,8 @@ public:
     void ComboBox_PresetNameSelect(int Index);
     void ComboBox_PresetNameEnter();
     void MI_ScanForNewPresetsClick() { NeedsUpdateInputPresets = true; }
-    // The file chosen in the open dialog (empty: cancelled).
+    // Copies a preset file from outside the adapter presets folder into it
+    // (an existing file of that name is kept) and selects that preset.
     void MI_ImportPresetClick();
     void MI_DeleteThisPresetClick();
     // The input of a list row (nullptr when the preset no longer has it).
