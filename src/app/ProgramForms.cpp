@@ -31,6 +31,7 @@
 #include "network/forms/Form_KTR_NETClient.h"
 #include "network/forms/Form_KTR_NETServer.h"
 #include "network/forms/Form_KTR_PJLink_Client.h"
+#include "network/forms/Form_ZRL_LAN_Adapter.h"
 #include "network/forms/Form_KTR_TCPIP_Client.h"
 #include "network/forms/Form_KTR_TCPIP_Server.h"
 #include "ui/forms/Form_KTRBaseClass.h"
@@ -250,6 +251,10 @@ void TProgramForms::CreateForms() {
         if (TZRL_LAN_Adapter_Manager* adapters = GetLANAdapterManager())
             adapters->IdleAction(nullptr, IdleTime);
     });
+    FormKTR_LAN_Adapter_Manager = new TFormKTR_LAN_Adapter_Manager(FormMehrspurEditor);
+    LogCreated(FormKTR_LAN_Adapter_Manager);
+    FormMehrspurEditor->AddIdleAction(
+        [adapters = FormKTR_LAN_Adapter_Manager](int64_t IdleTime) { adapters->IdleAction(IdleTime); });
 
     // The projector clients; the ".PJLINK_" remote commands reach them.
     FormKTRPJLinkClient = new TFormKTRPJLinkClient(FormMehrspurEditor);
@@ -288,6 +293,7 @@ void TProgramForms::CreateForms() {
     KTRWindowsList().push_back(FormKTRTCPIPServer);
     KTRWindowsList().push_back(FormKTRTCPIPClient);
     KTRWindowsList().push_back(FormKTRPJLinkClient);
+    KTRWindowsList().push_back(FormKTR_LAN_Adapter_Manager);
     KTRWindowsList().push_back(FormKTR_HTTP_Server);
     KTRWindowsList().push_back(FormWaveEditor);
     KTRWindowsList().push_back(FormMediaPlayer);
@@ -334,6 +340,7 @@ void TProgramForms::DestroyForms() {
     FormKTRTCPIPServer = nullptr;
     FormKTRTCPIPClient = nullptr;
     FormKTRPJLinkClient = nullptr;
+    FormKTR_LAN_Adapter_Manager = nullptr;
     FormKTR_HTTP_Server = nullptr;
     FormWaveEditor = nullptr; // owned by the main window
     FormMediaPlayer = nullptr;

@@ -13,6 +13,7 @@ class TForm_KTR_NETServer;
 class TFormKTRTCPIPServer;
 class TFormKTRTCPIPClient;
 class TFormKTRPJLinkClient;
+class TFormKTR_LAN_Adapter_Manager;
 class TFormKTR_HTTP_Server;
 class TFormWaveEditor;
 class TFormExplorer;
@@ -34,6 +35,7 @@ struct TProgramForms {
     TFormKTRTCPIPServer* FormKTRTCPIPServer = nullptr;
     TFormKTRTCPIPClient* FormKTRTCPIPClient = nullptr;
     TFormKTRPJLinkClient* FormKTRPJLinkClient = nullptr;
+    TFormKTR_LAN_Adapter_Manager* FormKTR_LAN_Adapter_Manager = nullptr;
     TFormKTR_HTTP_Server* FormKTR_HTTP_Server = nullptr;
     TFormWaveEditor* FormWaveEditor = nullptr;
     TFormExplorer* FormExplorer = nullptr;

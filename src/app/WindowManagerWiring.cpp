@@ -23,6 +23,7 @@
 #include "editor/forms/ProgramSession.h"
 #include "editor/forms/WindowManager_Widgets.h"
 #include "export/forms/TrackbounceToWave_DLG.h"
+#include "network/forms/Form_ZRL_LAN_Adapter.h"
 #include "wave/forms/Form_MediaPlayer.h"
 #include "wave/forms/Form_WaveEditor.h"
 #include "wave/forms/WaveEditControl.h"
@@ -285,6 +286,7 @@ void InstallWindowManager(TProgramForms& Forms) {
     addDockable(Forms.FormInfos, TWmKind::ToolWindow, 99999);
     addDockable(Forms.FormWaveEditor, TWmKind::Editor, 120);
     addDockable(Forms.FormMediaPlayer, TWmKind::ToolWindow, 500);
+    addDockable(Forms.FormKTR_LAN_Adapter_Manager, TWmKind::ToolWindow, 140);
 
     TFormMehrspurEditor* main = Forms.FormMehrspurEditor;
     TWindowManager* wm = &Wiring->Manager;

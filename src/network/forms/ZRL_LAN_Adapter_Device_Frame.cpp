@@ -10,6 +10,7 @@
 #include "model/GlobalMedia_Manager.h"
 #include "network/Network_TextHelpers.h"
 #include "network/ZRL_LAN_Adapter_Manager.h"
+#include "network/forms/ZRL_LAN_Adapter_InputsPreset_Frame.h"
 #include "ui/forms/controls/ZRL_Components_Edit.h"
 
 #include <QAction>
@@ -270,7 +271,8 @@ TFrame_KTR_LAN_Adapter_Device::TFrame_KTR_LAN_Adapter_Device(QWidget* Owner) : Q
                         4, 0, 1, 5);
     freeGrid->addWidget(Panel_FreeTimecodeAddInfos, 5, 0, 1, 5);
     main->addWidget(free);
-    main->addStretch(1);
+    Frame_LAN_Adapter_InputsPreset1 = new TFrame_LAN_Adapter_InputsPreset(this);
+    main->addWidget(Frame_LAN_Adapter_InputsPreset1, 1);
 
     // Check boxes act on the operator's clicks only; edits on changes made
     // while they have the focus, so the idle refresh never writes back.
@@ -363,6 +365,7 @@ void TFrame_KTR_LAN_Adapter_Device::SetAssigned_LAN_AdapterDevice(TZRL_LAN_Adapt
         old->OnAdapter_ClientHintOutput = nullptr;
     }
     FAssigned_LAN_AdapterDevice = Value;
+    Frame_LAN_Adapter_InputsPreset1->SetAssigned_LAN_AdapterDevice(Value);
     if (!Value)
         return;
     Value->OnAdapter_ClientConnected = [this](QObject*) { Adapter_ClientConnected(); };
@@ -742,10 +745,11 @@ QString TFrame_KTR_LAN_Adapter_Device::MI_Update_LAN_AdapterClick() {
 
 // ----- the idle refresh -----
 
-void TFrame_KTR_LAN_Adapter_Device::IdleAction(QObject* /*Sender*/, int64_t /*IdleTime*/) {
+void TFrame_KTR_LAN_Adapter_Device::IdleAction(QObject* Sender, int64_t IdleTime) {
     TZRL_LAN_Adapter_Device* d = FAssigned_LAN_AdapterDevice;
     if (!d || LANAdapterHooks().ProgramNotRunning())
         return;
+    Frame_LAN_Adapter_InputsPreset1->IdleAction(Sender, IdleTime);
     try {
         const QString prefix = TimeText() + QStringLiteral(":  ");
         TGlobalMediaManager* m = GlobalMediaManager();

@@ -22,6 +22,7 @@ class QSpinBox;
 namespace marlith {
 
 class TMouseUpDownEdit;
+class TFrame_LAN_Adapter_InputsPreset;
 class TZRL_LAN_Adapter_Device;
 
 inline constexpr const char* LANAdapterFrameLogSource = "KTR-NET Adapter";
@@ -124,6 +125,8 @@ public:
     QLabel* Label_FreeTimecodeEventAtTime = nullptr;
     QLabel* Label_FreeTimecodeToPlayPositionDiff = nullptr;
     QLabel* Label_FreeTimecodeInterval = nullptr;
+    // The device's inputs preset list at the bottom of the page.
+    TFrame_LAN_Adapter_InputsPreset* Frame_LAN_Adapter_InputsPreset1 = nullptr;
 
 private:
     QString TimeText() const;
