@@ -9,6 +9,7 @@
 #include "scene/Quovanta_FadeCommands.h"
 #include "scene/Quovanta_LoadObjectCommand.h"
 #include "scene/Quovanta_SetParametersCommand.h"
+#include "scene/Quovanta_ShaderCommands.h"
 
 namespace marlith {
 
@@ -117,8 +118,8 @@ void RegisterQuovantaCommandClasses() {
             TQuovantaObjectRenderTargetClearColorRGBCommand::Class(),
             TQuovantaObjectRenderTargetClearColorACommand::Class(),
             TQuovantaObjectRenderTargetMotionBlurFactorCommand::Class(),
-            nullptr, // shader: fade parameters
-            nullptr, // shader: fade value
+            TQuovantaShaderFadeAllValuesCommand::Class(),
+            TQuovantaShaderFadeValueCommand::Class(),
             nullptr, // modifier: load image
             TQuovantaModifierFadeEffectFactorCommand::Class(),
             TQuovantaModifierFadeEffectOffsetCommand::Class(),

@@ -14,9 +14,11 @@
 #include "scene/Quovanta_FadeCommands.h"
 #include "scene/Quovanta_LoadObjectCommand.h"
 #include "scene/Quovanta_SetParametersCommand.h"
+#include "scene/Quovanta_ShaderCommands.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
 
@@ -337,6 +339,10 @@ std::vector<TClassRow> ClassRows() {
          1, "Clear-color Alpha", 0, 0, 1, 0},
         {TQuovantaObjectRenderTargetMotionBlurFactorCommand::Class(), 182, "Rendertarget: Motion-blur factor",
          27, 1, "Motion-blur factor", 0, 0, 1, 0},
+        {TQuovantaShaderFadeAllValuesCommand::Class(), 121, "Shader: Fade parameters", 28, 70,
+         "fShaderVar[0]", 0, -L, L, 0},
+        {TQuovantaShaderFadeValueCommand::Class(), 130, "Shader: Fade value", 29, 4, "Parameter[0]", 0, -L, L,
+         0},
         {TQuovantaModifierFadeEffectFactorCommand::Class(), 43, "Modifier: Effect-factor", 31, 1,
          "EffectFactor", 0, -L, L, 0},
         {TQuovantaModifierFadeEffectOffsetCommand::Class(), 40, "Modifier: Effect-offset", 32, 1,
@@ -374,6 +380,9 @@ TEST_F(QuovantaCommandsTest, EveryClassIsRegisteredWithItsIdentityAndValueTable)
             EXPECT_EQ(c->GetValue(i), c->DefaultValue(i)) << name.toStdString() << " value " << i;
         EXPECT_TRUE(c->AllValuesAreDefault()) << name.toStdString();
     }
+    // The shader set-parameters class is in no list and not registered.
+    EXPECT_EQ(TQuovantaShaderSetParametersCommand::Class()->SubTrackNr(), -1);
+    EXPECT_EQ(CommandClassFromID(120, nullptr), nullptr);
     // The video-device class is in no list and not registered.
     EXPECT_EQ(TQuovantaGlobalSetVideoDeviceToShowCommand::Class()->SubTrackNr(), -1);
     EXPECT_EQ(CommandClassFromID(85, nullptr), nullptr);
@@ -396,6 +405,14 @@ TEST_F(QuovantaCommandsTest, ValueNamesBeyondTheTablesAndClamping) {
              {TQuovantaLightFadeParametersCommand::Class(), 10, "fShaderlightVar[3]"},
              {TQuovantaLightFadeParametersCommand::Class(), 27, "Value_27"},
              {TQuovantaFogFadeParametersCommand::Class(), 2, "EndPos"},
+             {TQuovantaShaderFadeAllValuesCommand::Class(), 29, "fShaderVar[29]"},
+             {TQuovantaShaderFadeAllValuesCommand::Class(), 30, "ShaderColor[0].r"},
+             {TQuovantaShaderFadeAllValuesCommand::Class(), 39, "ShaderColor[2].g"},
+             {TQuovantaShaderFadeAllValuesCommand::Class(), 49, "ShaderColor[4].a"},
+             {TQuovantaShaderFadeAllValuesCommand::Class(), 69, "fShaderlightVar[19]"},
+             {TQuovantaShaderFadeAllValuesCommand::Class(), 70, "Value_70"},
+             {TQuovantaShaderFadeValueCommand::Class(), 3, "Parameter[3]"},
+             {TQuovantaShaderFadeValueCommand::Class(), 4, "Value_4"},
          })
         EXPECT_EQ(New(k.Class)->Value_Names(k.Index), QString::fromLatin1(k.Name)) << k.Name;
 
@@ -808,4 +825,159 @@ TEST_F(QuovantaCommandsTest, ValuesAtTheLocatorComeFromTheDeviceOfTheCommand) {
     plain->SetValue(0, 3.0f);
     plain->LoadActualDataFromLocatorPos();
     EXPECT_EQ(plain->GetValue(0), 3.0f);
+}
+
+namespace qcmdtest {
+
+// An effect that describes some of the shader variables of its technique.
+const char* DescribedEffect = R"(technique Other {
+    // KTR: fShaderVar[3] not this one
+}
+technique Ripple {
+    // KTR: fShaderVar[3] wave height
+    // KTR: fShaderVar[5] speed
+    // KTR: fShaderVar[7] phase
+    // KTR: colorShaderVar[1] tint
+    pass P0 { }
+}
+)";
+
+} // namespace qcmdtest
+
+TEST_F(QuovantaCommandsTest, ShaderValuesTakeTheirCountAndNamesFromTheLoadCommandsAssignment) {
+    const QString effect = File(QStringLiteral("ripple.fx"));
+    {
+        QFile f(effect);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(DescribedEffect);
+    }
+    const auto value = [&](int32_t Channel) {
+        auto* c =
+            static_cast<TQuovantaShaderFadeValueCommand*>(New(TQuovantaShaderFadeValueCommand::Class()));
+        c->SetChannelNr(Channel);
+        c->SetStartZeit(20000000);
+        c->SetDauer(10000000);
+        return c;
+    };
+    const auto names = [](TCustomSubTrackFadeValuesCommand* C) {
+        QStringList l;
+        for (int32_t i = 0; i < 4; ++i)
+            l << C->Used_Value_Names(i);
+        return l.join(QLatin1Char('|')).toStdString();
+    };
+
+    // No load command: one value and the plain names.
+    auto* alone = value(3);
+    Manager->UpdateLists(true, true);
+    EXPECT_EQ(alone->Used_Num_Values(), 1);
+    EXPECT_EQ(names(alone), "Parameter[0]|Parameter[1]|Parameter[2]|Parameter[3]");
+
+    auto* load =
+        static_cast<TQuovantaObjectLoadObjectCommand*>(New(TQuovantaObjectLoadObjectCommand::Class()));
+    load->SetStartZeit(10000000);
+    load->SetDauer(100000000);
+    TQuovantaLoadObjectSettings& s = load->EditSettings();
+    s.ImageData[0].ImageInfos.RGBFileName = QStringLiteral("/media/a.png");
+    s.ShaderRendering = true;
+    s.ShaderFile = effect;
+    s.ShaderTechniqueToUse = QStringLiteral("Ripple");
+    s.ShaderSetParametersStatus[6] = {5, 0, 3};
+    s.ShaderSetParametersStatus[8] = {31, 1, 4};
+    s.ShaderSetParametersStatus[9] = {30, 1, 4};
+    s.ShaderSetParametersStatus[10] = {54, 0, 2};
+    auto* slot5 = value(6);
+    auto* colour = value(8);
+    auto* plainColour = value(9);
+    auto* last = value(10);
+    Manager->UpdateLists(true, true);
+
+    struct Case {
+        TCustomSubTrackFadeValuesCommand* Command;
+        int32_t Used;
+        const char* Names;
+    };
+    for (const Case& k : std::vector<Case>{
+             {alone, 1, "wave height|Parameter[1]|speed|Parameter[3]"},
+             {slot5, 3, "speed|Parameter[1]|phase|Parameter[3]"},
+             {colour, 4, "Red tint|Green tint|Blue tint|Alpha tint"},
+             {plainColour, 4, "Red|Green|Blue|Alpha"},
+             // Slots beyond the last variable keep their names.
+             {last, 2, "Parameter[0]|Parameter[1]|Parameter[2]|Parameter[3]"},
+         }) {
+        EXPECT_EQ(k.Command->Used_Num_Values(), k.Used) << k.Names;
+        EXPECT_EQ(names(k.Command), k.Names);
+    }
+    // Without shader rendering the names stay plain; the count does not
+    // depend on it.
+    s.ShaderRendering = false;
+    EXPECT_EQ(names(slot5), "Parameter[0]|Parameter[1]|Parameter[2]|Parameter[3]");
+    EXPECT_EQ(slot5->Used_Num_Values(), 3);
+
+    // Values beyond the used ones stay at their default; only used values
+    // count as set.
+    last->SetValue(3, 0.7f);
+    EXPECT_EQ(last->GetValue(3), 0.0f);
+    EXPECT_TRUE(last->AllValuesAreDefault());
+    last->SetValue(1, 0.7f);
+    EXPECT_FLOAT_EQ(last->GetValue(1), 0.7f);
+    EXPECT_FALSE(last->AllValuesAreDefault());
+    // A stored record keeps its values where no load command gives the
+    // count yet (a project being opened); a short one is refused.
+    const QByteArray bytes = Binary(last, QStringLiteral("shader.bin"));
+    auto* back = static_cast<TCustomSubTrackFadeValuesCommand*>(LoadBinary(
+        TQuovantaShaderFadeValueCommand::Class(), bytes, QStringLiteral("shader2.bin"), Other.get()));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->ChannelNr(), 10);
+    EXPECT_FLOAT_EQ(back->GetValue(1), 0.7f);
+    for (qsizetype cut : {qsizetype(1), qsizetype(4), bytes.size() / 2})
+        EXPECT_EQ(LoadBinary(TQuovantaShaderFadeValueCommand::Class(), bytes.left(bytes.size() - cut),
+                             QStringLiteral("shader3.bin"), Other.get()),
+                  nullptr)
+            << "cut " << cut;
+    last->SetValue(1, std::nanf(""));
+    EXPECT_FALSE(last->AllValuesAreDefault());
+}
+
+TEST_F(QuovantaCommandsTest, ShaderFadeAllValuesReadOlderKeysAndPublishTheirValues) {
+    Section(QStringLiteral("shader.ini"), {{"fShaderVarB[0]", "0.5"},
+                                           {"fShaderVar[10]", "0.25"},
+                                           {"iShaderVar[9]", "3"},
+                                           {"fShaderVar[11]", "0.125"}});
+    const auto load = [&](double Version) {
+        return static_cast<TCustomSubTrackFadeValuesCommand*>(
+            LoadKeyed(TQuovantaShaderFadeAllValuesCommand::Class(), QStringLiteral("shader.ini"), Version));
+    };
+    auto* old = load(4.99);
+    EXPECT_FLOAT_EQ(old->GetValue(10), 0.5f);
+    EXPECT_FLOAT_EQ(old->GetValue(11), 0.125f); // no older key: the value read stays
+    EXPECT_FLOAT_EQ(old->GetValue(29), 3.0f);
+    auto* current = load(5.001);
+    EXPECT_FLOAT_EQ(current->GetValue(10), 0.25f);
+    EXPECT_FLOAT_EQ(current->GetValue(29), 0.0f);
+
+    auto* c = New(TQuovantaShaderFadeAllValuesCommand::Class());
+    EXPECT_TRUE(c->AllValuesAreDefault());
+    c->SetValue(50, 0.0001f);
+    EXPECT_FALSE(c->AllValuesAreDefault());
+
+    struct Property {
+        const char* Name;
+        int32_t Index;
+    };
+    for (const Property& p : std::vector<Property>{{"fShaderVariable_0", 0},
+                                                   {"fShaderVariable_29", 29},
+                                                   {"ShaderColor_0_r", 30},
+                                                   {"ShaderColor_2_g", 39},
+                                                   {"ShaderColor_4_a", 49},
+                                                   {"fShaderlightVariable_0", 50},
+                                                   {"fShaderlightVariable_19", 69},
+                                                   {"fShaderVariable_30", -1},
+                                                   {"ShaderColor_5_r", -1}}) {
+        EXPECT_EQ(TQuovantaShaderFadeAllValuesCommand::PropertyIndex(QString::fromLatin1(p.Name)), p.Index)
+            << p.Name;
+        if (p.Index >= 0) {
+            EXPECT_EQ(TQuovantaShaderFadeAllValuesCommand::PropertyName(p.Index),
+                      QString::fromLatin1(p.Name));
+        }
+    }
 }

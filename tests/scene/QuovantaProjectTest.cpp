@@ -10,6 +10,7 @@
 #include "scene/Quovanta_FadeCommands.h"
 #include "scene/Quovanta_LoadObjectCommand.h"
 #include "scene/Quovanta_SetParametersCommand.h"
+#include "scene/Quovanta_ShaderCommands.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -89,7 +90,18 @@ TEST_F(QuovantaProjectTest, AProjectWithSceneCommandsSavesReopensToTheSameBytesA
     parameters->SetParametersStatus.DrawOrder = 4;
     parameters->SetParametersStatus.UsedLights.LightsCount = 1;
     parameters->SetParametersStatus.UsedLights.UsedLight[0] = 3;
+    // A shader value on a channel the load command gives three dimensions,
+    // and the shader values all at once.
+    load->EditSettings().ShaderSetParametersStatus[4] = {12, 1, 3};
+    auto* shaderValue = Add<TQuovantaShaderFadeValueCommand>(m, 2, 45000000, 5000000);
+    shaderValue->SetChannelNr(4);
+    auto* shaderAll = Add<TQuovantaShaderFadeAllValuesCommand>(m, 2, 46000000, 5000000);
+    shaderAll->SetValue(39, 0.75f);
+    shaderAll->SetValue(69, -2.0f);
     m->UpdateLists(true, true);
+    for (int32_t i = 0; i < 3; ++i)
+        shaderValue->SetValue(i, 0.25f * float(i + 1));
+    ASSERT_FLOAT_EQ(shaderValue->GetValue(2), 0.75f);
     ASSERT_TRUE(projekt->SaveProjekt(&Timeline));
     const QString saved = SavedText(first);
     EXPECT_TRUE(saved.contains(QStringLiteral("Type=13"))) << saved.toStdString();
@@ -102,7 +114,7 @@ TEST_F(QuovantaProjectTest, AProjectWithSceneCommandsSavesReopensToTheSameBytesA
     ASSERT_TRUE(reopened->OpenProjekt(&timeline2));
     EXPECT_FALSE(reopened->ContainsUnknownCommands());
     TCommandListmanager* m2 = reopened->CommandListManager();
-    EXPECT_EQ(m2->CommandsCount(), 8);
+    EXPECT_EQ(m2->CommandsCount(), 10);
     const QString second = folder + QStringLiteral("/Again") + ProjectEnding;
     ASSERT_TRUE(reopened->RenameProjekt(second));
     ASSERT_TRUE(reopened->SaveProjekt(&timeline2));
@@ -115,6 +127,12 @@ TEST_F(QuovantaProjectTest, AProjectWithSceneCommandsSavesReopensToTheSameBytesA
         dynamic_cast<TQuovantaObjectSetParametersCommand*>(m2->CommandOfGUID(parameters->CommandGUID()));
     ASSERT_NE(loadedParameters, nullptr);
     EXPECT_EQ(loadedParameters->SetParametersStatus, parameters->SetParametersStatus);
+
+    auto* loadedShader =
+        dynamic_cast<TQuovantaShaderFadeValueCommand*>(m2->CommandOfGUID(shaderValue->CommandGUID()));
+    ASSERT_NE(loadedShader, nullptr);
+    EXPECT_EQ(loadedShader->ChannelNr(), 4);
+    EXPECT_FLOAT_EQ(loadedShader->GetValue(2), 0.75f);
 
     // An edit of the rotation undoes to the stored value.
     auto* turned =
