@@ -8,6 +8,7 @@
 #include "model/SubTrack_Commands.h"
 #include "scene/Quovanta_FadeCommands.h"
 #include "scene/Quovanta_LoadObjectCommand.h"
+#include "scene/Quovanta_ModifierLoadObjectCommand.h"
 #include "scene/Quovanta_SetParametersCommand.h"
 #include "scene/Quovanta_ShaderCommands.h"
 
@@ -42,8 +43,10 @@ public:
         if (auto* c = dynamic_cast<TQuovantaObjectLoadObjectCommand*>(LoadObject))
             c->SetPreloadTime(Value);
     }
-    // The modifier image load command is not built: none is ever read.
-    QString ModifierImageFile(TCustomCommand* /*ModifierLoadObject*/) const override { return QString(); }
+    QString ModifierImageFile(TCustomCommand* ModifierLoadObject) const override {
+        auto* c = dynamic_cast<TQuovantaModifierLoadObjectCommand*>(ModifierLoadObject);
+        return c ? c->ModifierImageFile() : QString();
+    }
     bool HasDefaultParameters(TCustomCommand* SetParameters) const override {
         auto* c = dynamic_cast<TQuovantaObjectSetParametersCommand*>(SetParameters);
         return c && c->AllValuesAreDefault();
@@ -120,7 +123,7 @@ void RegisterQuovantaCommandClasses() {
             TQuovantaObjectRenderTargetMotionBlurFactorCommand::Class(),
             TQuovantaShaderFadeAllValuesCommand::Class(),
             TQuovantaShaderFadeValueCommand::Class(),
-            nullptr, // modifier: load image
+            TQuovantaModifierLoadObjectCommand::Class(),
             TQuovantaModifierFadeEffectFactorCommand::Class(),
             TQuovantaModifierFadeEffectOffsetCommand::Class(),
             TQuovantaModifierFadePositionCommand::Class(),

@@ -66,6 +66,22 @@ public:
     virtual int32_t DEF_ImageTextureSize_Index() { return 9; }
     virtual bool NewImageCOMPRESSED() { return false; }
     virtual bool NewImageTouchFromOutside() { return false; }
+    // The shared image cache's modifier image for FileName, counting User
+    // as one of its users: true and the name of the loaded image when the
+    // cache has it. The default: no image.
+    virtual bool AcquireModifierImage(TCustomCommand* /*User*/, int32_t /*Address*/,
+                                      const QString& /*FileName*/, QString& /*LoadedName*/) {
+        return false;
+    }
+    // User no longer uses the image it acquired (the modifier device of
+    // Address takes its image again).
+    virtual void ReleaseModifierImage(TCustomCommand* /*User*/, int32_t /*Address*/) {}
+    // Reloads User's image when Rebuild or when its file changed, under the
+    // renderer's lock; true and the image's name when it reloaded.
+    virtual bool ReloadModifierImage(TCustomCommand* /*User*/, int32_t /*Address*/, bool /*Rebuild*/,
+                                     QString& /*LoadedName*/) {
+        return false;
+    }
     // A sample count of older project files (at the mixer's rate) as a
     // position.
     virtual int64_t SampleToPosition(int64_t Samples);

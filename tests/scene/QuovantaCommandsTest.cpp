@@ -13,6 +13,8 @@
 #include "scene/Quovanta_CommandClassLists.h"
 #include "scene/Quovanta_FadeCommands.h"
 #include "scene/Quovanta_LoadObjectCommand.h"
+#include "scene/Quovanta_ModifierLoadObjectCommand.h"
+#include "scene/Quovanta_ModifierTables.h"
 #include "scene/Quovanta_SetParametersCommand.h"
 #include "scene/Quovanta_ShaderCommands.h"
 
@@ -343,6 +345,8 @@ std::vector<TClassRow> ClassRows() {
          "fShaderVar[0]", 0, -L, L, 0},
         {TQuovantaShaderFadeValueCommand::Class(), 130, "Shader: Fade value", 29, 4, "Parameter[0]", 0, -L, L,
          0},
+        {TQuovantaModifierLoadObjectCommand::Class(), 37, "Modifier: Load-modifier-image", 30, 0, "", 0, 0, 1,
+         0},
         {TQuovantaModifierFadeEffectFactorCommand::Class(), 43, "Modifier: Effect-factor", 31, 1,
          "EffectFactor", 0, -L, L, 0},
         {TQuovantaModifierFadeEffectOffsetCommand::Class(), 40, "Modifier: Effect-offset", 32, 1,
@@ -467,6 +471,13 @@ TEST_F(QuovantaCommandsTest, EveryClassKeepsItsStoredFormsByteForByte) {
         }
         if (auto* set = dynamic_cast<TQuovantaObjectSetParametersCommand*>(c))
             SetEveryParameter(set->SetParametersStatus);
+        if (auto* modifier = dynamic_cast<TQuovantaModifierLoadObjectCommand*>(c)) {
+            modifier->SetModifierImageFile(QStringLiteral("/media/ripple.png"));
+            modifier->SetModifierTarget(12);
+            modifier->SetModifierSource(18);
+            modifier->SetImageAddressing(0, qiaMirror);
+            modifier->SetImageAddressing(2, qiaWrap);
+        }
         const QString tag = QString::number(n++);
         Manager->UpdateLists(true, true);
         const QByteArray text = Keyed(c, tag + QStringLiteral("a.ini"));
@@ -979,5 +990,89 @@ TEST_F(QuovantaCommandsTest, ShaderFadeAllValuesReadOlderKeysAndPublishTheirValu
             EXPECT_EQ(TQuovantaShaderFadeAllValuesCommand::PropertyName(p.Index),
                       QString::fromLatin1(p.Name));
         }
+    }
+}
+
+TEST_F(QuovantaCommandsTest, ModifierImageCommandsStoreIdentifiersInTextAndOrdinalsInBinary) {
+    auto* fresh =
+        static_cast<TQuovantaModifierLoadObjectCommand*>(New(TQuovantaModifierLoadObjectCommand::Class()));
+    EXPECT_EQ(fresh->ModifierTarget(), QuovantaModifierTarget_PosX);
+    EXPECT_EQ(fresh->ModifierSource(), 0);
+    EXPECT_EQ(fresh->GetImageAddressing(3), qiaWrap);
+    fresh->SetImageAddressing(3, qiaMirror);
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(fresh->GetImageAddressing(i), qiaClamp);
+
+    // Source identifier 18 is the XYZ image (position 3); the XYZ quader Z
+    // (position 18) is stored as 15. A missing target is Position Z.
+    struct Case {
+        const char* StoredSource;
+        int32_t Source;
+        int32_t BinarySource;
+    };
+    for (const Case& k : std::vector<Case>{{"18", 3, 3}, {"15", 18, 18}, {"99", 0, 0}}) {
+        Section(QStringLiteral("mod.ini"), {{"FModifierSource", k.StoredSource},
+                                            {"ModifierImageAddressing1", "2"},
+                                            {"ModifierImageAddressing2", "7"}});
+        auto* c = static_cast<TQuovantaModifierLoadObjectCommand*>(
+            LoadKeyed(TQuovantaModifierLoadObjectCommand::Class(), QStringLiteral("mod.ini")));
+        EXPECT_EQ(c->ModifierSource(), k.Source) << k.StoredSource;
+        EXPECT_EQ(c->ModifierTarget(), QuovantaModifierTarget_PosZ);
+        EXPECT_EQ(c->GetImageAddressing(1), qiaMirror);
+        EXPECT_EQ(c->GetImageAddressing(2), qiaClamp); // outside the addressings
+        const QString text = WithoutGUID(Keyed(c, QStringLiteral("mod2.ini")));
+        EXPECT_TRUE(
+            text.contains(QStringLiteral("FModifierSource=%1").arg(QuovantaModifierSourceToID(k.Source))))
+            << text.toStdString();
+        const QByteArray bytes = Binary(c, QStringLiteral("mod.bin"));
+        // The source ordinal is the record's fifth integer from the end.
+        int32_t stored = -1;
+        std::memcpy(&stored, bytes.constData() + bytes.size() - 16, sizeof(stored));
+        EXPECT_EQ(stored, k.BinarySource);
+    }
+
+    // Files are compared without letter case; the description shows the
+    // target, source and two addressings.
+    auto* c =
+        static_cast<TQuovantaModifierLoadObjectCommand*>(New(TQuovantaModifierLoadObjectCommand::Class()));
+    c->SetModifierImageFile(QStringLiteral("/media/Wave.png"));
+    c->SetModifierImageFile(QStringLiteral("/MEDIA/wave.PNG"));
+    EXPECT_EQ(c->ModifierImageFile(), QStringLiteral("/media/Wave.png"));
+    EXPECT_TRUE(c->IsFileUsed(QStringLiteral("/media/wave.png")));
+    QStringList used;
+    EXPECT_TRUE(c->UsedFileNamesToStringList(used));
+    EXPECT_TRUE(used.contains(QStringLiteral("/media/Wave.png")));
+    c->SetModifierTarget(10);
+    c->SetModifierSource(3);
+    c->SetImageAddressing(1, qiaMirror);
+    const QString text = c->GetModeDescription(TMehrSpurmodus(1), {gmdlMiddle});
+    EXPECT_TRUE(text.contains(QStringLiteral(
+        "\r\nImage: /media/Wave.png  \r\n - Target: Mask 1 texture X\r\n - Source: Transformation: XYZ-Image"
+        "\r\n - Addressing-X: CLAMP\r\n - Addressing-Y: MIRROR")))
+        << text.toStdString();
+    EXPECT_TRUE(c->GetModeDescription(TMehrSpurmodus(0), {gmdlMiddle}).isEmpty());
+
+    // A copy takes file, target, source and addressing.
+    fresh->LoadReferenceDataFromCommand(c, false);
+    EXPECT_EQ(fresh->ModifierImageFile(), c->ModifierImageFile());
+    EXPECT_EQ(fresh->ModifierSource(), 3);
+    EXPECT_EQ(fresh->GetImageAddressing(1), qiaMirror);
+
+    // Short records and ordinals outside their enumerations are refused.
+    const QByteArray bytes = Binary(c, QStringLiteral("m.bin"));
+    ASSERT_NE(LoadBinary(TQuovantaModifierLoadObjectCommand::Class(), bytes, QStringLiteral("m2.bin")),
+              nullptr);
+    for (qsizetype cut : {qsizetype(1), qsizetype(4), qsizetype(12), bytes.size() / 2})
+        EXPECT_EQ(LoadBinary(TQuovantaModifierLoadObjectCommand::Class(), bytes.left(bytes.size() - cut),
+                             QStringLiteral("m3.bin")),
+                  nullptr)
+            << "cut " << cut;
+    for (const qsizetype at : {qsizetype(20), qsizetype(16), qsizetype(4)}) {
+        QByteArray damaged = bytes;
+        const int32_t bad = 40;
+        std::memcpy(damaged.data() + damaged.size() - at, &bad, sizeof(bad));
+        EXPECT_EQ(LoadBinary(TQuovantaModifierLoadObjectCommand::Class(), damaged, QStringLiteral("m4.bin")),
+                  nullptr)
+            << "at " << at;
     }
 }

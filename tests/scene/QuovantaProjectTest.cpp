@@ -9,6 +9,7 @@
 #include "scene/Quovanta_CommandClassLists.h"
 #include "scene/Quovanta_FadeCommands.h"
 #include "scene/Quovanta_LoadObjectCommand.h"
+#include "scene/Quovanta_ModifierLoadObjectCommand.h"
 #include "scene/Quovanta_SetParametersCommand.h"
 #include "scene/Quovanta_ShaderCommands.h"
 
@@ -98,6 +99,10 @@ TEST_F(QuovantaProjectTest, AProjectWithSceneCommandsSavesReopensToTheSameBytesA
     auto* shaderAll = Add<TQuovantaShaderFadeAllValuesCommand>(m, 2, 46000000, 5000000);
     shaderAll->SetValue(39, 0.75f);
     shaderAll->SetValue(69, -2.0f);
+    auto* modifier = Add<TQuovantaModifierLoadObjectCommand>(m, 3, 20000000, 40000000);
+    modifier->SetModifierImageFile(QStringLiteral("/media/ripple.png"));
+    modifier->SetModifierSource(18);
+    modifier->SetImageAddressing(1, qiaMirror);
     m->UpdateLists(true, true);
     for (int32_t i = 0; i < 3; ++i)
         shaderValue->SetValue(i, 0.25f * float(i + 1));
@@ -114,7 +119,7 @@ TEST_F(QuovantaProjectTest, AProjectWithSceneCommandsSavesReopensToTheSameBytesA
     ASSERT_TRUE(reopened->OpenProjekt(&timeline2));
     EXPECT_FALSE(reopened->ContainsUnknownCommands());
     TCommandListmanager* m2 = reopened->CommandListManager();
-    EXPECT_EQ(m2->CommandsCount(), 10);
+    EXPECT_EQ(m2->CommandsCount(), 11);
     const QString second = folder + QStringLiteral("/Again") + ProjectEnding;
     ASSERT_TRUE(reopened->RenameProjekt(second));
     ASSERT_TRUE(reopened->SaveProjekt(&timeline2));
@@ -133,6 +138,11 @@ TEST_F(QuovantaProjectTest, AProjectWithSceneCommandsSavesReopensToTheSameBytesA
     ASSERT_NE(loadedShader, nullptr);
     EXPECT_EQ(loadedShader->ChannelNr(), 4);
     EXPECT_FLOAT_EQ(loadedShader->GetValue(2), 0.75f);
+    auto* loadedModifier =
+        dynamic_cast<TQuovantaModifierLoadObjectCommand*>(m2->CommandOfGUID(modifier->CommandGUID()));
+    ASSERT_NE(loadedModifier, nullptr);
+    EXPECT_EQ(loadedModifier->ModifierSource(), 18);
+    EXPECT_EQ(loadedModifier->ModifierImageFile(), QStringLiteral("/media/ripple.png"));
 
     // An edit of the rotation undoes to the stored value.
     auto* turned =
