@@ -7,6 +7,7 @@
 #include "model/CommandList_Manager_Registry.h"
 #include "model/SubTrack_Commands.h"
 #include "scene/Quovanta_FadeCommands.h"
+#include "scene/Quovanta_InteractivityCommands.h"
 #include "scene/Quovanta_LoadObjectCommand.h"
 #include "scene/Quovanta_ModifierLoadObjectCommand.h"
 #include "scene/Quovanta_SetParametersCommand.h"
@@ -129,7 +130,7 @@ void RegisterQuovantaCommandClasses() {
             TQuovantaModifierFadePositionCommand::Class(),
             TQuovantaModifierFadeScaleCommand::Class(),
             TQuovantaModifierFadeRotationCommand::Class(),
-            nullptr, // interactivity settings
+            TQuovantaInteractivitySettingsCommand::Class(),
         };
         l.GlobalClasses.clear();
         l.ObjectClasses.clear();

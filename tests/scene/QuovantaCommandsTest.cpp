@@ -12,6 +12,7 @@
 #include "model/SubTrack_FadeEvaluation.h"
 #include "scene/Quovanta_CommandClassLists.h"
 #include "scene/Quovanta_FadeCommands.h"
+#include "scene/Quovanta_InteractivityCommands.h"
 #include "scene/Quovanta_LoadObjectCommand.h"
 #include "scene/Quovanta_ModifierLoadObjectCommand.h"
 #include "scene/Quovanta_ModifierTables.h"
@@ -356,6 +357,8 @@ std::vector<TClassRow> ClassRows() {
         {TQuovantaModifierFadeScaleCommand::Class(), 41, "Modifier: Image-scaling", 34, 2, "X", 1, -L, L, 0},
         {TQuovantaModifierFadeRotationCommand::Class(), 44, "Modifier: Image-rotation", 35, 1, "X", 0, -36000,
          36000, 36000},
+        {TQuovantaInteractivitySettingsCommand::Class(), 190, "Interactivity: settings", 36, 0, "", 0, 0, 1,
+         0},
     };
 }
 
@@ -471,6 +474,17 @@ TEST_F(QuovantaCommandsTest, EveryClassKeepsItsStoredFormsByteForByte) {
         }
         if (auto* set = dynamic_cast<TQuovantaObjectSetParametersCommand*>(c))
             SetEveryParameter(set->SetParametersStatus);
+        if (auto* settings = dynamic_cast<TQuovantaInteractivitySettingsCommand*>(c))
+            for (int32_t k = 0; k < settings->DataSetCount(); ++k) {
+                TZRL_InteractivityCommandSettingsDataset* d = settings->DataSetOfKind(k);
+                d->SetTime_FadeIn(0.5f + float(k));
+                d->SetSpeed(2.0f);
+                d->SetLimit_Min(0, -0.25f * float(k));
+                d->SetLimit_Max(0, 0.75f);
+                d->SetLimit_Description(0, QStringLiteral("limit %1").arg(k));
+                d->SetDatasetDescription(QStringLiteral("set %1").arg(k));
+                d->SetCalculationType(TZRL_InteractivityValueCalculationType(k % 2));
+            }
         if (auto* modifier = dynamic_cast<TQuovantaModifierLoadObjectCommand*>(c)) {
             modifier->SetModifierImageFile(QStringLiteral("/media/ripple.png"));
             modifier->SetModifierTarget(12);
@@ -1075,4 +1089,55 @@ TEST_F(QuovantaCommandsTest, ModifierImageCommandsStoreIdentifiersInTextAndOrdin
                   nullptr)
             << "at " << at;
     }
+}
+
+TEST_F(QuovantaCommandsTest, InteractivitySettingsFadeTheSelectedKindsDatasetAndRefuseShortRecords) {
+    const auto settings = [&](int64_t Start, float AlphaMax) {
+        auto* c = static_cast<TQuovantaInteractivitySettingsCommand*>(
+            New(TQuovantaInteractivitySettingsCommand::Class()));
+        c->SetStartZeit(Start);
+        c->SetDauer(1000);
+        TZRL_InteractivityCommandSettingsDataset* alpha = c->DataSetOfKind(ivct_Object_A);
+        alpha->SetLimit_Max(0, AlphaMax);
+        alpha->SetTime_FadeIn(AlphaMax * 10.0f);
+        return c;
+    };
+    auto* first = settings(0, 0.5f);
+    auto* second = settings(2000, 1.0f);
+    EXPECT_FALSE(first->AllValuesAreDefault());
+    EXPECT_EQ(first->GetDataSet(3), first->DataSetOfKind(ivct_Object_Scaling));
+    EXPECT_EQ(first->GetDataSet(4), first->DataSetOfKind(ivct_Object_Rotation));
+    EXPECT_EQ(first->GetDataSet(9), nullptr);
+    Manager->UpdateLists(true, true);
+
+    // Halfway into the second command the alpha kind's values lie halfway
+    // between the two datasets; the colour kind reads its own (unset) ones.
+    const auto fade = [&](int32_t Kind, int32_t Index) {
+        TQuovantaInteractivitySettingsCommand::SetActualDataSetKind(Kind);
+        std::vector<float> values(6, -1.0f);
+        const std::vector<float> zero(6, 0.0f);
+        CalcFadeValueFor_CustomSubTrackSetValueCommand(
+            ListOf(TQuovantaInteractivitySettingsCommand::Class(), 3), 2500, values.data(), zero.data(), 6,
+            nullptr, nullptr, nullptr, -1);
+        return values[size_t(Index)];
+    };
+    EXPECT_FLOAT_EQ(fade(ivct_Object_A, 5), 0.75f);
+    EXPECT_FLOAT_EQ(fade(ivct_Object_A, 0), 7.5f);
+    EXPECT_FLOAT_EQ(fade(ivct_Object_RGB, 5), 0.0f);
+    TQuovantaInteractivitySettingsCommand::SetActualDataSetKind(0);
+    // Values are edited in the datasets only.
+    second->SetValue(5, 3.0f);
+    EXPECT_FLOAT_EQ(second->DataSetOfKind(ivct_Object_A)->GetLimit_Max(0), 1.0f);
+
+    const QByteArray bytes = Binary(second, QStringLiteral("ia.bin"));
+    auto* back = static_cast<TQuovantaInteractivitySettingsCommand*>(LoadBinary(
+        TQuovantaInteractivitySettingsCommand::Class(), bytes, QStringLiteral("ia2.bin"), Other.get()));
+    ASSERT_NE(back, nullptr);
+    EXPECT_FLOAT_EQ(back->DataSetOfKind(ivct_Object_A)->GetLimit_Max(0), 1.0f);
+    for (qsizetype cut : {qsizetype(1), qsizetype(4), qsizetype(300), bytes.size() / 2})
+        EXPECT_EQ(LoadBinary(TQuovantaInteractivitySettingsCommand::Class(), bytes.left(bytes.size() - cut),
+                             QStringLiteral("ia3.bin"), Other.get()),
+                  nullptr)
+            << "cut " << cut;
+    EXPECT_TRUE(second->GetModeDescription(TMehrSpurmodus(0), {gmdlMiddle}).isEmpty());
 }

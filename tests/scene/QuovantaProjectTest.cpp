@@ -8,6 +8,7 @@
 #include "model/Undo_Manager.h"
 #include "scene/Quovanta_CommandClassLists.h"
 #include "scene/Quovanta_FadeCommands.h"
+#include "scene/Quovanta_InteractivityCommands.h"
 #include "scene/Quovanta_LoadObjectCommand.h"
 #include "scene/Quovanta_ModifierLoadObjectCommand.h"
 #include "scene/Quovanta_SetParametersCommand.h"
@@ -99,6 +100,9 @@ TEST_F(QuovantaProjectTest, AProjectWithSceneCommandsSavesReopensToTheSameBytesA
     auto* shaderAll = Add<TQuovantaShaderFadeAllValuesCommand>(m, 2, 46000000, 5000000);
     shaderAll->SetValue(39, 0.75f);
     shaderAll->SetValue(69, -2.0f);
+    auto* interactivity = Add<TQuovantaInteractivitySettingsCommand>(m, 2, 47000000, 1000000);
+    interactivity->DataSetOfKind(ivct_Shader)->SetLimit_Max(49, 2.5f);
+    interactivity->DataSetOfKind(ivct_Shader)->SetLimit_Description(49, QStringLiteral("last"));
     auto* modifier = Add<TQuovantaModifierLoadObjectCommand>(m, 3, 20000000, 40000000);
     modifier->SetModifierImageFile(QStringLiteral("/media/ripple.png"));
     modifier->SetModifierSource(18);
@@ -119,7 +123,7 @@ TEST_F(QuovantaProjectTest, AProjectWithSceneCommandsSavesReopensToTheSameBytesA
     ASSERT_TRUE(reopened->OpenProjekt(&timeline2));
     EXPECT_FALSE(reopened->ContainsUnknownCommands());
     TCommandListmanager* m2 = reopened->CommandListManager();
-    EXPECT_EQ(m2->CommandsCount(), 11);
+    EXPECT_EQ(m2->CommandsCount(), 12);
     const QString second = folder + QStringLiteral("/Again") + ProjectEnding;
     ASSERT_TRUE(reopened->RenameProjekt(second));
     ASSERT_TRUE(reopened->SaveProjekt(&timeline2));
@@ -138,6 +142,10 @@ TEST_F(QuovantaProjectTest, AProjectWithSceneCommandsSavesReopensToTheSameBytesA
     ASSERT_NE(loadedShader, nullptr);
     EXPECT_EQ(loadedShader->ChannelNr(), 4);
     EXPECT_FLOAT_EQ(loadedShader->GetValue(2), 0.75f);
+    auto* loadedSettings =
+        dynamic_cast<TQuovantaInteractivitySettingsCommand*>(m2->CommandOfGUID(interactivity->CommandGUID()));
+    ASSERT_NE(loadedSettings, nullptr);
+    EXPECT_FLOAT_EQ(loadedSettings->DataSetOfKind(ivct_Shader)->GetLimit_Max(49), 2.5f);
     auto* loadedModifier =
         dynamic_cast<TQuovantaModifierLoadObjectCommand*>(m2->CommandOfGUID(modifier->CommandGUID()));
     ASSERT_NE(loadedModifier, nullptr);
