@@ -91,7 +91,7 @@ void RegisterQuovantaCommandClasses() {
             TQuovantaGlobalFadeBackgroundColorCommand::Class(),
             TQuovantaGlobalFadeBackgroundAlphaCommand::Class(),
             TQuovantaGlobalFadeDrawBackbufferTextureToBackbufferMotionBlurFactorCommand::Class(),
-            nullptr, // capture-input commands
+            TQuovantaGlobalSetCaptureCommandsCommand::Class(),
         };
         l.ObjectOrder = {
             nullptr, // the header row

@@ -8,6 +8,64 @@
 
 namespace marlith {
 
+// ---------------------------------------------------------------------------
+// Capture-input commands
+
+TCommandClass TQuovantaGlobalSetCaptureCommandsCommand::Class() {
+    static const TCommandClassInfo Info = TCommandClassInfo::Derive<TQuovantaGlobalSetCaptureCommandsCommand>(
+        "TQuovantaGlobalSetCaptureCommandsCommand", TQuovantaCustomSetParametersCommand::Class(),
+        [](TCommandClassFacts& F) {
+            F.CommandClass_GUID = 93;
+            F.CommandName = "Global: Capture-input commands";
+            F.HasSubTrackCell = true;
+            F.SubTrackNr = -1;
+            F.SpurControlClass = QuovantaGlobalSpurControlClass();
+            F.MAXAddress = 0;
+        });
+    return &Info;
+}
+
+TQuovantaGlobalSetCaptureCommandsCommand::TQuovantaGlobalSetCaptureCommandsCommand(
+    const TCommandCreateArgs& Args)
+    : TQuovantaCustomSetParametersCommand(Args),
+      FCaptureInputCommandList(QuovantaCommandHooks().CaptureInputCommandList_Create()) {}
+
+TQuovantaGlobalSetCaptureCommandsCommand::~TQuovantaGlobalSetCaptureCommandsCommand() {
+    if (FCaptureInputCommandList)
+        QuovantaCommandHooks().CaptureInputCommandList_Delete(FCaptureInputCommandList);
+}
+
+void TQuovantaGlobalSetCaptureCommandsCommand::WriteData(TSectionItemDatei& ZielDatei,
+                                                         const QString& Section) {
+    TQuovantaCustomSetParametersCommand::WriteData(ZielDatei, Section);
+    if (FCaptureInputCommandList)
+        FCaptureInputCommandList->WriteData(ZielDatei, Section);
+}
+
+bool TQuovantaGlobalSetCaptureCommandsCommand::LoadData(TSectionItemDatei& ZielDatei,
+                                                        const QString& Section) {
+    if (!TQuovantaCustomSetParametersCommand::LoadData(ZielDatei, Section))
+        return false;
+    if (FCaptureInputCommandList)
+        FCaptureInputCommandList->LoadData(ZielDatei, Section);
+    return true;
+}
+
+void TQuovantaGlobalSetCaptureCommandsCommand::BinaryWriteData(TZRLFileStream& Datei) {
+    TQuovantaCustomSetParametersCommand::BinaryWriteData(Datei);
+    if (FCaptureInputCommandList)
+        FCaptureInputCommandList->BinaryWriteData(Datei);
+}
+
+bool TQuovantaGlobalSetCaptureCommandsCommand::BinaryReadData(TZRLFileStream& Datei) {
+    if (!TQuovantaCustomSetParametersCommand::BinaryReadData(Datei))
+        return false;
+    return !FCaptureInputCommandList || FCaptureInputCommandList->BinaryReadData(Datei);
+}
+
+// ---------------------------------------------------------------------------
+// Interactivity settings
+
 std::atomic<int32_t> TQuovantaInteractivitySettingsCommand::FActualDataSetKind{0};
 
 TCommandClass TQuovantaInteractivitySettingsCommand::Class() {

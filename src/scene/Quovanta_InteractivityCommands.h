@@ -14,6 +14,30 @@
 
 namespace marlith {
 
+// The global track's capture-input command: while the play position lies
+// at or after it, its list is the capture-input commands manager's current
+// list (the global device decides).
+class TQuovantaGlobalSetCaptureCommandsCommand : public TQuovantaCustomSetParametersCommand {
+public:
+    explicit TQuovantaGlobalSetCaptureCommandsCommand(const TCommandCreateArgs& Args);
+    ~TQuovantaGlobalSetCaptureCommandsCommand() override;
+    static TCommandClass Class();
+
+    // Owned by the command; nullptr without a capture-input commands manager.
+    TQuovantaCaptureInputCommandList* CaptureInputCommandList() const { return FCaptureInputCommandList; }
+
+    float MaxValue(int32_t /*Index*/) const override { return 0.0f; }
+    int32_t BelongsToSubtrackTheme_ID(bool /*GroupMode*/) const override { return 0; }
+    // The list's keys and record follow the command's own.
+    void WriteData(TSectionItemDatei& ZielDatei, const QString& Section) override;
+    bool LoadData(TSectionItemDatei& ZielDatei, const QString& Section) override;
+    bool BinaryReadData(TZRLFileStream& Datei) override;
+    void BinaryWriteData(TZRLFileStream& Datei) override;
+
+private:
+    TQuovantaCaptureInputCommandList* FCaptureInputCommandList = nullptr;
+};
+
 class TQuovantaInteractivitySettingsCommand : public TQuovantaCustomFadeValuesCommand {
 public:
     explicit TQuovantaInteractivitySettingsCommand(const TCommandCreateArgs& Args);

@@ -302,6 +302,8 @@ std::vector<TClassRow> ClassRows() {
          "Clear-color Alpha", 0, 0, 1, 0},
         {TQuovantaGlobalFadeDrawBackbufferTextureToBackbufferMotionBlurFactorCommand::Class(), 92,
          "BT: Motion-blur factor", 2, 1, "Motion-blur factor", 0, 0, 1, 0},
+        {TQuovantaGlobalSetCaptureCommandsCommand::Class(), 93, "Global: Capture-input commands", 3, 0, "", 0,
+         0, 0, 0},
         {TQuovantaObjectLoadObjectCommand::Class(), 13, "Object: Load-object", 1, 0, "", 0, 0, 1, 0},
         {TQuovantaAudioVolumeCommand::Class(), 200, "Audio: volume", 2, 20, "Value_0", 1, 0, 100, 0},
         {TQuovantaObjectFadeColorRGBCommand::Class(), 14, "Object: Color", 3, 3, "Red", 0, 0, 1, 0},
@@ -1140,4 +1142,87 @@ TEST_F(QuovantaCommandsTest, InteractivitySettingsFadeTheSelectedKindsDatasetAnd
                   nullptr)
             << "cut " << cut;
     EXPECT_TRUE(second->GetModeDescription(TMehrSpurmodus(0), {gmdlMiddle}).isEmpty());
+}
+
+namespace qcmdtest {
+
+// A capture-input commands manager whose lists hold a few texts.
+class TCaptureLists : public TQuovantaCommandHooks {
+public:
+    class TList : public TQuovantaCaptureInputCommandList {
+    public:
+        QStringList Elements;
+        void LoadData(TSectionItemDatei& F, const QString& S) override {
+            Elements.clear();
+            const int64_t n = F.ReadInteger(S, QStringLiteral("nElements"), 0);
+            for (int64_t i = 0; i < n; ++i)
+                Elements << F.ReadString(S, QStringLiteral("Element%1").arg(i), QString());
+        }
+        void WriteData(TSectionItemDatei& F, const QString& S) override {
+            F.WriteInteger(S, QStringLiteral("nElements"), Elements.size());
+            for (qsizetype i = 0; i < Elements.size(); ++i)
+                F.WriteString(S, QStringLiteral("Element%1").arg(i), Elements[i]);
+        }
+        bool BinaryReadData(TZRLFileStream& D) override {
+            Elements.clear();
+            const int32_t n = D.ReadInteger();
+            for (int32_t i = 0; i < n && !D.ReadFailed(); ++i)
+                Elements << D.ReadString();
+            return !D.ReadFailed();
+        }
+        void BinaryWriteData(TZRLFileStream& D) override {
+            D.WriteInteger(int32_t(Elements.size()));
+            for (const QString& e : Elements)
+                D.WriteString(e);
+        }
+    };
+    TQuovantaCaptureInputCommandList* CaptureInputCommandList_Create() override {
+        Lists.push_back(std::make_unique<TList>());
+        return Lists.back().get();
+    }
+    void CaptureInputCommandList_Delete(TQuovantaCaptureInputCommandList* List) override {
+        std::erase_if(Lists, [&](const auto& L) { return L.get() == List; });
+    }
+    std::vector<std::unique_ptr<TList>> Lists;
+};
+
+} // namespace qcmdtest
+
+TEST_F(QuovantaCommandsTest, ACaptureInputCommandKeepsItsOwnListInItsSectionAndRecord) {
+    TCaptureLists lists;
+    SetQuovantaCommandHooks(&lists);
+    struct TRestore {
+        ~TRestore() { SetQuovantaCommandHooks(nullptr); }
+    } restore;
+    auto* c = static_cast<TQuovantaGlobalSetCaptureCommandsCommand*>(
+        New(TQuovantaGlobalSetCaptureCommandsCommand::Class()));
+    auto* list = static_cast<TCaptureLists::TList*>(c->CaptureInputCommandList());
+    ASSERT_NE(list, nullptr);
+    list->Elements = {QStringLiteral("hand up"), QStringLiteral("jump")};
+    const QString text = WithoutGUID(Keyed(c, QStringLiteral("capture.ini")));
+    EXPECT_TRUE(text.contains(QStringLiteral("nElements=2"))) << text.toStdString();
+    auto* fromText = static_cast<TQuovantaGlobalSetCaptureCommandsCommand*>(LoadKeyed(
+        TQuovantaGlobalSetCaptureCommandsCommand::Class(), QStringLiteral("capture.ini"), 5.30, Other.get()));
+    EXPECT_EQ(static_cast<TCaptureLists::TList*>(fromText->CaptureInputCommandList())->Elements,
+              list->Elements);
+
+    const QByteArray bytes = Binary(c, QStringLiteral("capture.bin"));
+    auto* fromBinary = static_cast<TQuovantaGlobalSetCaptureCommandsCommand*>(LoadBinary(
+        TQuovantaGlobalSetCaptureCommandsCommand::Class(), bytes, QStringLiteral("c2.bin"), Other.get()));
+    ASSERT_NE(fromBinary, nullptr);
+    EXPECT_EQ(static_cast<TCaptureLists::TList*>(fromBinary->CaptureInputCommandList())->Elements,
+              list->Elements);
+    EXPECT_EQ(LoadBinary(TQuovantaGlobalSetCaptureCommandsCommand::Class(), bytes.left(bytes.size() - 2),
+                         QStringLiteral("c3.bin"), Other.get()),
+              nullptr);
+
+    // A copy keeps its own list; a deleted command hands its list back.
+    auto* copy = static_cast<TQuovantaGlobalSetCaptureCommandsCommand*>(
+        New(TQuovantaGlobalSetCaptureCommandsCommand::Class()));
+    copy->LoadReferenceDataFromCommand(c, false);
+    EXPECT_NE(copy->CaptureInputCommandList(), c->CaptureInputCommandList());
+    EXPECT_TRUE(static_cast<TCaptureLists::TList*>(copy->CaptureInputCommandList())->Elements.isEmpty());
+    const size_t before = lists.Lists.size();
+    delete copy;
+    EXPECT_EQ(lists.Lists.size(), before - 1);
 }
