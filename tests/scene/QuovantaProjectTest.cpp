@@ -171,6 +171,22 @@ TEST_F(QuovantaProjectTest, AProjectWithSceneCommandsSavesReopensToTheSameBytesA
     restored = dynamic_cast<TQuovantaObjectFadeRotationCommand*>(m2->CommandOfGUID(rotation->CommandGUID()));
     ASSERT_NE(restored, nullptr);
     EXPECT_FLOAT_EQ(restored->GetValue(2), -45.0f);
+
+    // So does an edit of the shader value on its channel.
+    auto* shader =
+        dynamic_cast<TQuovantaShaderFadeValueCommand*>(m2->CommandOfGUID(shaderValue->CommandGUID()));
+    ASSERT_NE(shader, nullptr);
+    m2->Select(shader);
+    m2->UpdateLists(false, true);
+    undo->Merken(QStringLiteral("Value"), true, false, false);
+    shader->SetValue(1, -1.5f);
+    ASSERT_FLOAT_EQ(shader->GetValue(1), -1.5f);
+    undo->Merken(QStringLiteral("Value"), false, true, false);
+    ASSERT_TRUE(undo->Undo(1, true));
+    shader = dynamic_cast<TQuovantaShaderFadeValueCommand*>(m2->CommandOfGUID(shaderValue->CommandGUID()));
+    ASSERT_NE(shader, nullptr);
+    EXPECT_EQ(shader->ChannelNr(), 4);
+    EXPECT_FLOAT_EQ(shader->GetValue(1), 0.5f);
     timeline2.FProjekt = nullptr;
 }
 
