@@ -196,6 +196,18 @@ bool TQuovantaModifierLoadObjectCommand::IsFileUsed(const QString& FileName) con
     return TextEquals(FModifierImageFile, FileName);
 }
 
+TMehrSpurmodus TQuovantaModifierLoadObjectCommand::CalcCommandMehrSpurModus(TSpurControlView* SpurControl,
+                                                                            TScanCommandMode Mode) {
+    if (!IsQuovantaTrack(SpurControl))
+        return msmIdle;
+    return TCustomSubTrackCommand::CalcCommandMehrSpurModus(SpurControl, Mode);
+}
+
+bool TQuovantaModifierLoadObjectCommand::CommandMehrSpurModusVerarbeitung(TSpurControlView* SpurControl) {
+    return IsQuovantaTrack(SpurControl) &&
+           TCustomSubTrackFadeValuesCommand::CommandMehrSpurModusVerarbeitung(SpurControl);
+}
+
 void TQuovantaModifierLoadObjectCommand::Paint(TSpurControlView* SpurControl, int32_t Ebene,
                                                QPainter* SpurGraph) {
     if (CommandDeleted() || !SpurGraph || !IsQuovantaTrack(SpurControl))

@@ -52,6 +52,9 @@ public:
     bool UsedFileNamesToStringList(QStringList& AStringList) override;
     void UsedFilesWereUpdated() override;
     bool IsFileUsed(const QString& FileName) const override;
+    // Edited only on a Quovanta track.
+    TMehrSpurmodus CalcCommandMehrSpurModus(TSpurControlView* SpurControl, TScanCommandMode Mode) override;
+    bool CommandMehrSpurModusVerarbeitung(TSpurControlView* SpurControl) override;
     // "No image" in the row while the command holds none, then the frame.
     void Paint(TSpurControlView* SpurControl, int32_t Ebene, QPainter* SpurGraph) override;
 
