@@ -7,8 +7,11 @@
 #include "model/CommandList_Manager_Registry.h"
 #include "model/SubTrack_Commands.h"
 #include "scene/Quovanta_FadeCommands.h"
+#include "scene/Quovanta_InteractivityCommands.h"
 #include "scene/Quovanta_LoadObjectCommand.h"
+#include "scene/Quovanta_ModifierLoadObjectCommand.h"
 #include "scene/Quovanta_SetParametersCommand.h"
+#include "scene/Quovanta_ShaderCommands.h"
 
 namespace marlith {
 
@@ -41,8 +44,10 @@ public:
         if (auto* c = dynamic_cast<TQuovantaObjectLoadObjectCommand*>(LoadObject))
             c->SetPreloadTime(Value);
     }
-    // The modifier image load command is not built: none is ever read.
-    QString ModifierImageFile(TCustomCommand* /*ModifierLoadObject*/) const override { return QString(); }
+    QString ModifierImageFile(TCustomCommand* ModifierLoadObject) const override {
+        auto* c = dynamic_cast<TQuovantaModifierLoadObjectCommand*>(ModifierLoadObject);
+        return c ? c->ModifierImageFile() : QString();
+    }
     bool HasDefaultParameters(TCustomCommand* SetParameters) const override {
         auto* c = dynamic_cast<TQuovantaObjectSetParametersCommand*>(SetParameters);
         return c && c->AllValuesAreDefault();
@@ -86,7 +91,7 @@ void RegisterQuovantaCommandClasses() {
             TQuovantaGlobalFadeBackgroundColorCommand::Class(),
             TQuovantaGlobalFadeBackgroundAlphaCommand::Class(),
             TQuovantaGlobalFadeDrawBackbufferTextureToBackbufferMotionBlurFactorCommand::Class(),
-            nullptr, // capture-input commands
+            TQuovantaGlobalSetCaptureCommandsCommand::Class(),
         };
         l.ObjectOrder = {
             nullptr, // the header row
@@ -117,15 +122,15 @@ void RegisterQuovantaCommandClasses() {
             TQuovantaObjectRenderTargetClearColorRGBCommand::Class(),
             TQuovantaObjectRenderTargetClearColorACommand::Class(),
             TQuovantaObjectRenderTargetMotionBlurFactorCommand::Class(),
-            nullptr, // shader: fade parameters
-            nullptr, // shader: fade value
-            nullptr, // modifier: load image
+            TQuovantaShaderFadeAllValuesCommand::Class(),
+            TQuovantaShaderFadeValueCommand::Class(),
+            TQuovantaModifierLoadObjectCommand::Class(),
             TQuovantaModifierFadeEffectFactorCommand::Class(),
             TQuovantaModifierFadeEffectOffsetCommand::Class(),
             TQuovantaModifierFadePositionCommand::Class(),
             TQuovantaModifierFadeScaleCommand::Class(),
             TQuovantaModifierFadeRotationCommand::Class(),
-            nullptr, // interactivity settings
+            TQuovantaInteractivitySettingsCommand::Class(),
         };
         l.GlobalClasses.clear();
         l.ObjectClasses.clear();

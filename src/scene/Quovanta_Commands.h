@@ -36,6 +36,18 @@ bool IsQuovantaTrack(const TSpurControlView* SpurControl);
 inline constexpr float QuovantaFloatLimit = 3.4e38f;
 inline constexpr float QuovantaRotationLimit = 36000.0f;
 
+// A list of capture-input commands as the capture-input commands manager
+// keeps it: a capture-input command owns one and stores it in its own
+// section and record.
+class TQuovantaCaptureInputCommandList {
+public:
+    virtual ~TQuovantaCaptureInputCommandList() = default;
+    virtual void LoadData(TSectionItemDatei& ZielDatei, const QString& Section) = 0;
+    virtual void WriteData(TSectionItemDatei& ZielDatei, const QString& Section) = 0;
+    virtual bool BinaryReadData(TZRLFileStream& Datei) = 0;
+    virtual void BinaryWriteData(TZRLFileStream& Datei) = 0;
+};
+
 // What the commands ask of the scene manager's devices. The defaults answer
 // as when no device exists: no current values, nothing to update, the
 // factory world aspect ratio and the factory settings for new images. The
@@ -66,6 +78,27 @@ public:
     virtual int32_t DEF_ImageTextureSize_Index() { return 9; }
     virtual bool NewImageCOMPRESSED() { return false; }
     virtual bool NewImageTouchFromOutside() { return false; }
+    // The shared image cache's modifier image for FileName, counting User
+    // as one of its users: true and the name of the loaded image when the
+    // cache has it. The default: no image.
+    virtual bool AcquireModifierImage(TCustomCommand* /*User*/, int32_t /*Address*/,
+                                      const QString& /*FileName*/, QString& /*LoadedName*/) {
+        return false;
+    }
+    // User no longer uses the image it acquired (the modifier device of
+    // Address takes its image again).
+    virtual void ReleaseModifierImage(TCustomCommand* /*User*/, int32_t /*Address*/) {}
+    // Reloads User's image when Rebuild or when its file changed, under the
+    // renderer's lock; true and the image's name when it reloaded.
+    virtual bool ReloadModifierImage(TCustomCommand* /*User*/, int32_t /*Address*/, bool /*Rebuild*/,
+                                     QString& /*LoadedName*/) {
+        return false;
+    }
+    // A new list of the capture-input commands manager, and its return
+    // (which first clears the manager's current list when it is this one).
+    // The default: no manager, no list.
+    virtual TQuovantaCaptureInputCommandList* CaptureInputCommandList_Create() { return nullptr; }
+    virtual void CaptureInputCommandList_Delete(TQuovantaCaptureInputCommandList* /*List*/) {}
     // A sample count of older project files (at the mixer's rate) as a
     // position.
     virtual int64_t SampleToPosition(int64_t Samples);

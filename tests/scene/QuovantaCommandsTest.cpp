@@ -12,11 +12,16 @@
 #include "model/SubTrack_FadeEvaluation.h"
 #include "scene/Quovanta_CommandClassLists.h"
 #include "scene/Quovanta_FadeCommands.h"
+#include "scene/Quovanta_InteractivityCommands.h"
 #include "scene/Quovanta_LoadObjectCommand.h"
+#include "scene/Quovanta_ModifierLoadObjectCommand.h"
+#include "scene/Quovanta_ModifierTables.h"
 #include "scene/Quovanta_SetParametersCommand.h"
+#include "scene/Quovanta_ShaderCommands.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
 
@@ -297,6 +302,8 @@ std::vector<TClassRow> ClassRows() {
          "Clear-color Alpha", 0, 0, 1, 0},
         {TQuovantaGlobalFadeDrawBackbufferTextureToBackbufferMotionBlurFactorCommand::Class(), 92,
          "BT: Motion-blur factor", 2, 1, "Motion-blur factor", 0, 0, 1, 0},
+        {TQuovantaGlobalSetCaptureCommandsCommand::Class(), 93, "Global: Capture-input commands", 3, 0, "", 0,
+         0, 0, 0},
         {TQuovantaObjectLoadObjectCommand::Class(), 13, "Object: Load-object", 1, 0, "", 0, 0, 1, 0},
         {TQuovantaAudioVolumeCommand::Class(), 200, "Audio: volume", 2, 20, "Value_0", 1, 0, 100, 0},
         {TQuovantaObjectFadeColorRGBCommand::Class(), 14, "Object: Color", 3, 3, "Red", 0, 0, 1, 0},
@@ -337,6 +344,12 @@ std::vector<TClassRow> ClassRows() {
          1, "Clear-color Alpha", 0, 0, 1, 0},
         {TQuovantaObjectRenderTargetMotionBlurFactorCommand::Class(), 182, "Rendertarget: Motion-blur factor",
          27, 1, "Motion-blur factor", 0, 0, 1, 0},
+        {TQuovantaShaderFadeAllValuesCommand::Class(), 121, "Shader: Fade parameters", 28, 70,
+         "fShaderVar[0]", 0, -L, L, 0},
+        {TQuovantaShaderFadeValueCommand::Class(), 130, "Shader: Fade value", 29, 4, "Parameter[0]", 0, -L, L,
+         0},
+        {TQuovantaModifierLoadObjectCommand::Class(), 37, "Modifier: Load-modifier-image", 30, 0, "", 0, 0, 1,
+         0},
         {TQuovantaModifierFadeEffectFactorCommand::Class(), 43, "Modifier: Effect-factor", 31, 1,
          "EffectFactor", 0, -L, L, 0},
         {TQuovantaModifierFadeEffectOffsetCommand::Class(), 40, "Modifier: Effect-offset", 32, 1,
@@ -346,6 +359,8 @@ std::vector<TClassRow> ClassRows() {
         {TQuovantaModifierFadeScaleCommand::Class(), 41, "Modifier: Image-scaling", 34, 2, "X", 1, -L, L, 0},
         {TQuovantaModifierFadeRotationCommand::Class(), 44, "Modifier: Image-rotation", 35, 1, "X", 0, -36000,
          36000, 36000},
+        {TQuovantaInteractivitySettingsCommand::Class(), 190, "Interactivity: settings", 36, 0, "", 0, 0, 1,
+         0},
     };
 }
 
@@ -374,6 +389,9 @@ TEST_F(QuovantaCommandsTest, EveryClassIsRegisteredWithItsIdentityAndValueTable)
             EXPECT_EQ(c->GetValue(i), c->DefaultValue(i)) << name.toStdString() << " value " << i;
         EXPECT_TRUE(c->AllValuesAreDefault()) << name.toStdString();
     }
+    // The shader set-parameters class is in no list and not registered.
+    EXPECT_EQ(TQuovantaShaderSetParametersCommand::Class()->SubTrackNr(), -1);
+    EXPECT_EQ(CommandClassFromID(120, nullptr), nullptr);
     // The video-device class is in no list and not registered.
     EXPECT_EQ(TQuovantaGlobalSetVideoDeviceToShowCommand::Class()->SubTrackNr(), -1);
     EXPECT_EQ(CommandClassFromID(85, nullptr), nullptr);
@@ -396,6 +414,14 @@ TEST_F(QuovantaCommandsTest, ValueNamesBeyondTheTablesAndClamping) {
              {TQuovantaLightFadeParametersCommand::Class(), 10, "fShaderlightVar[3]"},
              {TQuovantaLightFadeParametersCommand::Class(), 27, "Value_27"},
              {TQuovantaFogFadeParametersCommand::Class(), 2, "EndPos"},
+             {TQuovantaShaderFadeAllValuesCommand::Class(), 29, "fShaderVar[29]"},
+             {TQuovantaShaderFadeAllValuesCommand::Class(), 30, "ShaderColor[0].r"},
+             {TQuovantaShaderFadeAllValuesCommand::Class(), 39, "ShaderColor[2].g"},
+             {TQuovantaShaderFadeAllValuesCommand::Class(), 49, "ShaderColor[4].a"},
+             {TQuovantaShaderFadeAllValuesCommand::Class(), 69, "fShaderlightVar[19]"},
+             {TQuovantaShaderFadeAllValuesCommand::Class(), 70, "Value_70"},
+             {TQuovantaShaderFadeValueCommand::Class(), 3, "Parameter[3]"},
+             {TQuovantaShaderFadeValueCommand::Class(), 4, "Value_4"},
          })
         EXPECT_EQ(New(k.Class)->Value_Names(k.Index), QString::fromLatin1(k.Name)) << k.Name;
 
@@ -450,6 +476,24 @@ TEST_F(QuovantaCommandsTest, EveryClassKeepsItsStoredFormsByteForByte) {
         }
         if (auto* set = dynamic_cast<TQuovantaObjectSetParametersCommand*>(c))
             SetEveryParameter(set->SetParametersStatus);
+        if (auto* settings = dynamic_cast<TQuovantaInteractivitySettingsCommand*>(c))
+            for (int32_t k = 0; k < settings->DataSetCount(); ++k) {
+                TZRL_InteractivityCommandSettingsDataset* d = settings->DataSetOfKind(k);
+                d->SetTime_FadeIn(0.5f + float(k));
+                d->SetSpeed(2.0f);
+                d->SetLimit_Min(0, -0.25f * float(k));
+                d->SetLimit_Max(0, 0.75f);
+                d->SetLimit_Description(0, QStringLiteral("limit %1").arg(k));
+                d->SetDatasetDescription(QStringLiteral("set %1").arg(k));
+                d->SetCalculationType(TZRL_InteractivityValueCalculationType(k % 2));
+            }
+        if (auto* modifier = dynamic_cast<TQuovantaModifierLoadObjectCommand*>(c)) {
+            modifier->SetModifierImageFile(QStringLiteral("/media/ripple.png"));
+            modifier->SetModifierTarget(12);
+            modifier->SetModifierSource(18);
+            modifier->SetImageAddressing(0, qiaMirror);
+            modifier->SetImageAddressing(2, qiaWrap);
+        }
         const QString tag = QString::number(n++);
         Manager->UpdateLists(true, true);
         const QByteArray text = Keyed(c, tag + QStringLiteral("a.ini"));
@@ -808,4 +852,377 @@ TEST_F(QuovantaCommandsTest, ValuesAtTheLocatorComeFromTheDeviceOfTheCommand) {
     plain->SetValue(0, 3.0f);
     plain->LoadActualDataFromLocatorPos();
     EXPECT_EQ(plain->GetValue(0), 3.0f);
+}
+
+namespace qcmdtest {
+
+// An effect that describes some of the shader variables of its technique.
+const char* DescribedEffect = R"(technique Other {
+    // KTR: fShaderVar[3] not this one
+}
+technique Ripple {
+    // KTR: fShaderVar[3] wave height
+    // KTR: fShaderVar[5] speed
+    // KTR: fShaderVar[7] phase
+    // KTR: colorShaderVar[1] tint
+    pass P0 { }
+}
+)";
+
+} // namespace qcmdtest
+
+TEST_F(QuovantaCommandsTest, ShaderValuesTakeTheirCountAndNamesFromTheLoadCommandsAssignment) {
+    const QString effect = File(QStringLiteral("ripple.fx"));
+    {
+        QFile f(effect);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(DescribedEffect);
+    }
+    const auto value = [&](int32_t Channel) {
+        auto* c =
+            static_cast<TQuovantaShaderFadeValueCommand*>(New(TQuovantaShaderFadeValueCommand::Class()));
+        c->SetChannelNr(Channel);
+        c->SetStartZeit(20000000);
+        c->SetDauer(10000000);
+        return c;
+    };
+    const auto names = [](TCustomSubTrackFadeValuesCommand* C) {
+        QStringList l;
+        for (int32_t i = 0; i < 4; ++i)
+            l << C->Used_Value_Names(i);
+        return l.join(QLatin1Char('|')).toStdString();
+    };
+
+    // No load command: one value and the plain names.
+    auto* alone = value(3);
+    Manager->UpdateLists(true, true);
+    EXPECT_EQ(alone->Used_Num_Values(), 1);
+    EXPECT_EQ(names(alone), "Parameter[0]|Parameter[1]|Parameter[2]|Parameter[3]");
+
+    auto* load =
+        static_cast<TQuovantaObjectLoadObjectCommand*>(New(TQuovantaObjectLoadObjectCommand::Class()));
+    load->SetStartZeit(10000000);
+    load->SetDauer(100000000);
+    TQuovantaLoadObjectSettings& s = load->EditSettings();
+    s.ImageData[0].ImageInfos.RGBFileName = QStringLiteral("/media/a.png");
+    s.ShaderRendering = true;
+    s.ShaderFile = effect;
+    s.ShaderTechniqueToUse = QStringLiteral("Ripple");
+    s.ShaderSetParametersStatus[6] = {5, 0, 3};
+    s.ShaderSetParametersStatus[8] = {31, 1, 4};
+    s.ShaderSetParametersStatus[9] = {30, 1, 4};
+    s.ShaderSetParametersStatus[10] = {54, 0, 2};
+    auto* slot5 = value(6);
+    auto* colour = value(8);
+    auto* plainColour = value(9);
+    auto* last = value(10);
+    Manager->UpdateLists(true, true);
+
+    struct Case {
+        TCustomSubTrackFadeValuesCommand* Command;
+        int32_t Used;
+        const char* Names;
+    };
+    for (const Case& k : std::vector<Case>{
+             {alone, 1, "wave height|Parameter[1]|speed|Parameter[3]"},
+             {slot5, 3, "speed|Parameter[1]|phase|Parameter[3]"},
+             {colour, 4, "Red tint|Green tint|Blue tint|Alpha tint"},
+             {plainColour, 4, "Red|Green|Blue|Alpha"},
+             // Slots beyond the last variable keep their names.
+             {last, 2, "Parameter[0]|Parameter[1]|Parameter[2]|Parameter[3]"},
+         }) {
+        EXPECT_EQ(k.Command->Used_Num_Values(), k.Used) << k.Names;
+        EXPECT_EQ(names(k.Command), k.Names);
+    }
+    // Without shader rendering the names stay plain; the count does not
+    // depend on it.
+    s.ShaderRendering = false;
+    EXPECT_EQ(names(slot5), "Parameter[0]|Parameter[1]|Parameter[2]|Parameter[3]");
+    EXPECT_EQ(slot5->Used_Num_Values(), 3);
+
+    // Values beyond the used ones stay at their default; only used values
+    // count as set.
+    last->SetValue(3, 0.7f);
+    EXPECT_EQ(last->GetValue(3), 0.0f);
+    EXPECT_TRUE(last->AllValuesAreDefault());
+    last->SetValue(1, 0.7f);
+    EXPECT_FLOAT_EQ(last->GetValue(1), 0.7f);
+    EXPECT_FALSE(last->AllValuesAreDefault());
+    // A stored record keeps its values where no load command gives the
+    // count yet (a project being opened); a short one is refused.
+    const QByteArray bytes = Binary(last, QStringLiteral("shader.bin"));
+    auto* back = static_cast<TCustomSubTrackFadeValuesCommand*>(LoadBinary(
+        TQuovantaShaderFadeValueCommand::Class(), bytes, QStringLiteral("shader2.bin"), Other.get()));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->ChannelNr(), 10);
+    EXPECT_FLOAT_EQ(back->GetValue(1), 0.7f);
+    for (qsizetype cut : {qsizetype(1), qsizetype(4), bytes.size() / 2})
+        EXPECT_EQ(LoadBinary(TQuovantaShaderFadeValueCommand::Class(), bytes.left(bytes.size() - cut),
+                             QStringLiteral("shader3.bin"), Other.get()),
+                  nullptr)
+            << "cut " << cut;
+    last->SetValue(1, std::nanf(""));
+    EXPECT_FALSE(last->AllValuesAreDefault());
+}
+
+TEST_F(QuovantaCommandsTest, ShaderFadeAllValuesReadOlderKeysAndPublishTheirValues) {
+    Section(QStringLiteral("shader.ini"), {{"fShaderVarB[0]", "0.5"},
+                                           {"fShaderVar[10]", "0.25"},
+                                           {"iShaderVar[9]", "3"},
+                                           {"fShaderVar[11]", "0.125"}});
+    const auto load = [&](double Version) {
+        return static_cast<TCustomSubTrackFadeValuesCommand*>(
+            LoadKeyed(TQuovantaShaderFadeAllValuesCommand::Class(), QStringLiteral("shader.ini"), Version));
+    };
+    auto* old = load(4.99);
+    EXPECT_FLOAT_EQ(old->GetValue(10), 0.5f);
+    EXPECT_FLOAT_EQ(old->GetValue(11), 0.125f); // no older key: the value read stays
+    EXPECT_FLOAT_EQ(old->GetValue(29), 3.0f);
+    auto* current = load(5.001);
+    EXPECT_FLOAT_EQ(current->GetValue(10), 0.25f);
+    EXPECT_FLOAT_EQ(current->GetValue(29), 0.0f);
+
+    auto* c = New(TQuovantaShaderFadeAllValuesCommand::Class());
+    EXPECT_TRUE(c->AllValuesAreDefault());
+    c->SetValue(50, 0.0001f);
+    EXPECT_FALSE(c->AllValuesAreDefault());
+
+    struct Property {
+        const char* Name;
+        int32_t Index;
+    };
+    for (const Property& p : std::vector<Property>{{"fShaderVariable_0", 0},
+                                                   {"fShaderVariable_29", 29},
+                                                   {"ShaderColor_0_r", 30},
+                                                   {"ShaderColor_2_g", 39},
+                                                   {"ShaderColor_4_a", 49},
+                                                   {"fShaderlightVariable_0", 50},
+                                                   {"fShaderlightVariable_19", 69},
+                                                   {"fShaderVariable_30", -1},
+                                                   {"ShaderColor_5_r", -1}}) {
+        EXPECT_EQ(TQuovantaShaderFadeAllValuesCommand::PropertyIndex(QString::fromLatin1(p.Name)), p.Index)
+            << p.Name;
+        if (p.Index >= 0) {
+            EXPECT_EQ(TQuovantaShaderFadeAllValuesCommand::PropertyName(p.Index),
+                      QString::fromLatin1(p.Name));
+        }
+    }
+}
+
+TEST_F(QuovantaCommandsTest, ModifierImageCommandsStoreIdentifiersInTextAndOrdinalsInBinary) {
+    auto* fresh =
+        static_cast<TQuovantaModifierLoadObjectCommand*>(New(TQuovantaModifierLoadObjectCommand::Class()));
+    EXPECT_EQ(fresh->ModifierTarget(), QuovantaModifierTarget_PosX);
+    EXPECT_EQ(fresh->ModifierSource(), 0);
+    EXPECT_EQ(fresh->GetImageAddressing(3), qiaWrap);
+    fresh->SetImageAddressing(3, qiaMirror);
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(fresh->GetImageAddressing(i), qiaClamp);
+
+    // Source identifier 18 is the XYZ image (position 3); the XYZ quader Z
+    // (position 18) is stored as 15. A missing target is Position Z.
+    struct Case {
+        const char* StoredSource;
+        int32_t Source;
+        int32_t BinarySource;
+    };
+    for (const Case& k : std::vector<Case>{{"18", 3, 3}, {"15", 18, 18}, {"99", 0, 0}}) {
+        Section(QStringLiteral("mod.ini"), {{"FModifierSource", k.StoredSource},
+                                            {"ModifierImageAddressing1", "2"},
+                                            {"ModifierImageAddressing2", "7"}});
+        auto* c = static_cast<TQuovantaModifierLoadObjectCommand*>(
+            LoadKeyed(TQuovantaModifierLoadObjectCommand::Class(), QStringLiteral("mod.ini")));
+        EXPECT_EQ(c->ModifierSource(), k.Source) << k.StoredSource;
+        EXPECT_EQ(c->ModifierTarget(), QuovantaModifierTarget_PosZ);
+        EXPECT_EQ(c->GetImageAddressing(1), qiaMirror);
+        EXPECT_EQ(c->GetImageAddressing(2), qiaClamp); // outside the addressings
+        const QString text = WithoutGUID(Keyed(c, QStringLiteral("mod2.ini")));
+        EXPECT_TRUE(
+            text.contains(QStringLiteral("FModifierSource=%1").arg(QuovantaModifierSourceToID(k.Source))))
+            << text.toStdString();
+        const QByteArray bytes = Binary(c, QStringLiteral("mod.bin"));
+        // The source ordinal is the record's fifth integer from the end.
+        int32_t stored = -1;
+        std::memcpy(&stored, bytes.constData() + bytes.size() - 16, sizeof(stored));
+        EXPECT_EQ(stored, k.BinarySource);
+    }
+
+    // Files are compared without letter case; the description shows the
+    // target, source and two addressings.
+    auto* c =
+        static_cast<TQuovantaModifierLoadObjectCommand*>(New(TQuovantaModifierLoadObjectCommand::Class()));
+    c->SetModifierImageFile(QStringLiteral("/media/Wave.png"));
+    c->SetModifierImageFile(QStringLiteral("/MEDIA/wave.PNG"));
+    EXPECT_EQ(c->ModifierImageFile(), QStringLiteral("/media/Wave.png"));
+    EXPECT_TRUE(c->IsFileUsed(QStringLiteral("/media/wave.png")));
+    QStringList used;
+    EXPECT_TRUE(c->UsedFileNamesToStringList(used));
+    EXPECT_TRUE(used.contains(QStringLiteral("/media/Wave.png")));
+    c->SetModifierTarget(10);
+    c->SetModifierSource(3);
+    c->SetImageAddressing(1, qiaMirror);
+    const QString text = c->GetModeDescription(TMehrSpurmodus(1), {gmdlMiddle});
+    EXPECT_TRUE(text.contains(QStringLiteral(
+        "\r\nImage: /media/Wave.png  \r\n - Target: Mask 1 texture X\r\n - Source: Transformation: XYZ-Image"
+        "\r\n - Addressing-X: CLAMP\r\n - Addressing-Y: MIRROR")))
+        << text.toStdString();
+    EXPECT_TRUE(c->GetModeDescription(TMehrSpurmodus(0), {gmdlMiddle}).isEmpty());
+
+    // A copy takes file, target, source and addressing.
+    fresh->LoadReferenceDataFromCommand(c, false);
+    EXPECT_EQ(fresh->ModifierImageFile(), c->ModifierImageFile());
+    EXPECT_EQ(fresh->ModifierSource(), 3);
+    EXPECT_EQ(fresh->GetImageAddressing(1), qiaMirror);
+
+    // Short records and ordinals outside their enumerations are refused.
+    const QByteArray bytes = Binary(c, QStringLiteral("m.bin"));
+    ASSERT_NE(LoadBinary(TQuovantaModifierLoadObjectCommand::Class(), bytes, QStringLiteral("m2.bin")),
+              nullptr);
+    for (qsizetype cut : {qsizetype(1), qsizetype(4), qsizetype(12), bytes.size() / 2})
+        EXPECT_EQ(LoadBinary(TQuovantaModifierLoadObjectCommand::Class(), bytes.left(bytes.size() - cut),
+                             QStringLiteral("m3.bin")),
+                  nullptr)
+            << "cut " << cut;
+    for (const qsizetype at : {qsizetype(20), qsizetype(16), qsizetype(4)}) {
+        QByteArray damaged = bytes;
+        const int32_t bad = 40;
+        std::memcpy(damaged.data() + damaged.size() - at, &bad, sizeof(bad));
+        EXPECT_EQ(LoadBinary(TQuovantaModifierLoadObjectCommand::Class(), damaged, QStringLiteral("m4.bin")),
+                  nullptr)
+            << "at " << at;
+    }
+}
+
+TEST_F(QuovantaCommandsTest, InteractivitySettingsFadeTheSelectedKindsDatasetAndRefuseShortRecords) {
+    const auto settings = [&](int64_t Start, float AlphaMax) {
+        auto* c = static_cast<TQuovantaInteractivitySettingsCommand*>(
+            New(TQuovantaInteractivitySettingsCommand::Class()));
+        c->SetStartZeit(Start);
+        c->SetDauer(1000);
+        TZRL_InteractivityCommandSettingsDataset* alpha = c->DataSetOfKind(ivct_Object_A);
+        alpha->SetLimit_Max(0, AlphaMax);
+        alpha->SetTime_FadeIn(AlphaMax * 10.0f);
+        return c;
+    };
+    auto* first = settings(0, 0.5f);
+    auto* second = settings(2000, 1.0f);
+    EXPECT_FALSE(first->AllValuesAreDefault());
+    EXPECT_EQ(first->GetDataSet(3), first->DataSetOfKind(ivct_Object_Scaling));
+    EXPECT_EQ(first->GetDataSet(4), first->DataSetOfKind(ivct_Object_Rotation));
+    EXPECT_EQ(first->GetDataSet(9), nullptr);
+    Manager->UpdateLists(true, true);
+
+    // Halfway into the second command the alpha kind's values lie halfway
+    // between the two datasets; the colour kind reads its own (unset) ones.
+    const auto fade = [&](int32_t Kind, int32_t Index) {
+        TQuovantaInteractivitySettingsCommand::SetActualDataSetKind(Kind);
+        std::vector<float> values(6, -1.0f);
+        const std::vector<float> zero(6, 0.0f);
+        CalcFadeValueFor_CustomSubTrackSetValueCommand(
+            ListOf(TQuovantaInteractivitySettingsCommand::Class(), 3), 2500, values.data(), zero.data(), 6,
+            nullptr, nullptr, nullptr, -1);
+        return values[size_t(Index)];
+    };
+    EXPECT_FLOAT_EQ(fade(ivct_Object_A, 5), 0.75f);
+    EXPECT_FLOAT_EQ(fade(ivct_Object_A, 0), 7.5f);
+    EXPECT_FLOAT_EQ(fade(ivct_Object_RGB, 5), 0.0f);
+    TQuovantaInteractivitySettingsCommand::SetActualDataSetKind(0);
+    // Values are edited in the datasets only.
+    second->SetValue(5, 3.0f);
+    EXPECT_FLOAT_EQ(second->DataSetOfKind(ivct_Object_A)->GetLimit_Max(0), 1.0f);
+
+    const QByteArray bytes = Binary(second, QStringLiteral("ia.bin"));
+    auto* back = static_cast<TQuovantaInteractivitySettingsCommand*>(LoadBinary(
+        TQuovantaInteractivitySettingsCommand::Class(), bytes, QStringLiteral("ia2.bin"), Other.get()));
+    ASSERT_NE(back, nullptr);
+    EXPECT_FLOAT_EQ(back->DataSetOfKind(ivct_Object_A)->GetLimit_Max(0), 1.0f);
+    for (qsizetype cut : {qsizetype(1), qsizetype(4), qsizetype(300), bytes.size() / 2})
+        EXPECT_EQ(LoadBinary(TQuovantaInteractivitySettingsCommand::Class(), bytes.left(bytes.size() - cut),
+                             QStringLiteral("ia3.bin"), Other.get()),
+                  nullptr)
+            << "cut " << cut;
+    EXPECT_TRUE(second->GetModeDescription(TMehrSpurmodus(0), {gmdlMiddle}).isEmpty());
+}
+
+namespace qcmdtest {
+
+// A capture-input commands manager whose lists hold a few texts.
+class TCaptureLists : public TQuovantaCommandHooks {
+public:
+    class TList : public TQuovantaCaptureInputCommandList {
+    public:
+        QStringList Elements;
+        void LoadData(TSectionItemDatei& F, const QString& S) override {
+            Elements.clear();
+            const int64_t n = F.ReadInteger(S, QStringLiteral("nElements"), 0);
+            for (int64_t i = 0; i < n; ++i)
+                Elements << F.ReadString(S, QStringLiteral("Element%1").arg(i), QString());
+        }
+        void WriteData(TSectionItemDatei& F, const QString& S) override {
+            F.WriteInteger(S, QStringLiteral("nElements"), Elements.size());
+            for (qsizetype i = 0; i < Elements.size(); ++i)
+                F.WriteString(S, QStringLiteral("Element%1").arg(i), Elements[i]);
+        }
+        bool BinaryReadData(TZRLFileStream& D) override {
+            Elements.clear();
+            const int32_t n = D.ReadInteger();
+            for (int32_t i = 0; i < n && !D.ReadFailed(); ++i)
+                Elements << D.ReadString();
+            return !D.ReadFailed();
+        }
+        void BinaryWriteData(TZRLFileStream& D) override {
+            D.WriteInteger(int32_t(Elements.size()));
+            for (const QString& e : Elements)
+                D.WriteString(e);
+        }
+    };
+    TQuovantaCaptureInputCommandList* CaptureInputCommandList_Create() override {
+        Lists.push_back(std::make_unique<TList>());
+        return Lists.back().get();
+    }
+    void CaptureInputCommandList_Delete(TQuovantaCaptureInputCommandList* List) override {
+        std::erase_if(Lists, [&](const auto& L) { return L.get() == List; });
+    }
+    std::vector<std::unique_ptr<TList>> Lists;
+};
+
+} // namespace qcmdtest
+
+TEST_F(QuovantaCommandsTest, ACaptureInputCommandKeepsItsOwnListInItsSectionAndRecord) {
+    TCaptureLists lists;
+    SetQuovantaCommandHooks(&lists);
+    struct TRestore {
+        ~TRestore() { SetQuovantaCommandHooks(nullptr); }
+    } restore;
+    auto* c = static_cast<TQuovantaGlobalSetCaptureCommandsCommand*>(
+        New(TQuovantaGlobalSetCaptureCommandsCommand::Class()));
+    auto* list = static_cast<TCaptureLists::TList*>(c->CaptureInputCommandList());
+    ASSERT_NE(list, nullptr);
+    list->Elements = {QStringLiteral("hand up"), QStringLiteral("jump")};
+    const QString text = WithoutGUID(Keyed(c, QStringLiteral("capture.ini")));
+    EXPECT_TRUE(text.contains(QStringLiteral("nElements=2"))) << text.toStdString();
+    auto* fromText = static_cast<TQuovantaGlobalSetCaptureCommandsCommand*>(LoadKeyed(
+        TQuovantaGlobalSetCaptureCommandsCommand::Class(), QStringLiteral("capture.ini"), 5.30, Other.get()));
+    EXPECT_EQ(static_cast<TCaptureLists::TList*>(fromText->CaptureInputCommandList())->Elements,
+              list->Elements);
+
+    const QByteArray bytes = Binary(c, QStringLiteral("capture.bin"));
+    auto* fromBinary = static_cast<TQuovantaGlobalSetCaptureCommandsCommand*>(LoadBinary(
+        TQuovantaGlobalSetCaptureCommandsCommand::Class(), bytes, QStringLiteral("c2.bin"), Other.get()));
+    ASSERT_NE(fromBinary, nullptr);
+    EXPECT_EQ(static_cast<TCaptureLists::TList*>(fromBinary->CaptureInputCommandList())->Elements,
+              list->Elements);
+    EXPECT_EQ(LoadBinary(TQuovantaGlobalSetCaptureCommandsCommand::Class(), bytes.left(bytes.size() - 2),
+                         QStringLiteral("c3.bin"), Other.get()),
+              nullptr);
+
+    // A copy keeps its own list; a deleted command hands its list back.
+    auto* copy = static_cast<TQuovantaGlobalSetCaptureCommandsCommand*>(
+        New(TQuovantaGlobalSetCaptureCommandsCommand::Class()));
+    copy->LoadReferenceDataFromCommand(c, false);
+    EXPECT_NE(copy->CaptureInputCommandList(), c->CaptureInputCommandList());
+    EXPECT_TRUE(static_cast<TCaptureLists::TList*>(copy->CaptureInputCommandList())->Elements.isEmpty());
+    const size_t before = lists.Lists.size();
+    delete copy;
+    EXPECT_EQ(lists.Lists.size(), before - 1);
 }

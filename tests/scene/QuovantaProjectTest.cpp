@@ -8,8 +8,11 @@
 #include "model/Undo_Manager.h"
 #include "scene/Quovanta_CommandClassLists.h"
 #include "scene/Quovanta_FadeCommands.h"
+#include "scene/Quovanta_InteractivityCommands.h"
 #include "scene/Quovanta_LoadObjectCommand.h"
+#include "scene/Quovanta_ModifierLoadObjectCommand.h"
 #include "scene/Quovanta_SetParametersCommand.h"
+#include "scene/Quovanta_ShaderCommands.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -89,7 +92,25 @@ TEST_F(QuovantaProjectTest, AProjectWithSceneCommandsSavesReopensToTheSameBytesA
     parameters->SetParametersStatus.DrawOrder = 4;
     parameters->SetParametersStatus.UsedLights.LightsCount = 1;
     parameters->SetParametersStatus.UsedLights.UsedLight[0] = 3;
+    // A shader value on a channel the load command gives three dimensions,
+    // and the shader values all at once.
+    load->EditSettings().ShaderSetParametersStatus[4] = {12, 1, 3};
+    auto* shaderValue = Add<TQuovantaShaderFadeValueCommand>(m, 2, 45000000, 5000000);
+    shaderValue->SetChannelNr(4);
+    auto* shaderAll = Add<TQuovantaShaderFadeAllValuesCommand>(m, 2, 46000000, 5000000);
+    shaderAll->SetValue(39, 0.75f);
+    shaderAll->SetValue(69, -2.0f);
+    auto* interactivity = Add<TQuovantaInteractivitySettingsCommand>(m, 2, 47000000, 1000000);
+    interactivity->DataSetOfKind(ivct_Shader)->SetLimit_Max(49, 2.5f);
+    interactivity->DataSetOfKind(ivct_Shader)->SetLimit_Description(49, QStringLiteral("last"));
+    auto* modifier = Add<TQuovantaModifierLoadObjectCommand>(m, 3, 20000000, 40000000);
+    modifier->SetModifierImageFile(QStringLiteral("/media/ripple.png"));
+    modifier->SetModifierSource(18);
+    modifier->SetImageAddressing(1, qiaMirror);
     m->UpdateLists(true, true);
+    for (int32_t i = 0; i < 3; ++i)
+        shaderValue->SetValue(i, 0.25f * float(i + 1));
+    ASSERT_FLOAT_EQ(shaderValue->GetValue(2), 0.75f);
     ASSERT_TRUE(projekt->SaveProjekt(&Timeline));
     const QString saved = SavedText(first);
     EXPECT_TRUE(saved.contains(QStringLiteral("Type=13"))) << saved.toStdString();
@@ -102,7 +123,7 @@ TEST_F(QuovantaProjectTest, AProjectWithSceneCommandsSavesReopensToTheSameBytesA
     ASSERT_TRUE(reopened->OpenProjekt(&timeline2));
     EXPECT_FALSE(reopened->ContainsUnknownCommands());
     TCommandListmanager* m2 = reopened->CommandListManager();
-    EXPECT_EQ(m2->CommandsCount(), 8);
+    EXPECT_EQ(m2->CommandsCount(), 12);
     const QString second = folder + QStringLiteral("/Again") + ProjectEnding;
     ASSERT_TRUE(reopened->RenameProjekt(second));
     ASSERT_TRUE(reopened->SaveProjekt(&timeline2));
@@ -115,6 +136,21 @@ TEST_F(QuovantaProjectTest, AProjectWithSceneCommandsSavesReopensToTheSameBytesA
         dynamic_cast<TQuovantaObjectSetParametersCommand*>(m2->CommandOfGUID(parameters->CommandGUID()));
     ASSERT_NE(loadedParameters, nullptr);
     EXPECT_EQ(loadedParameters->SetParametersStatus, parameters->SetParametersStatus);
+
+    auto* loadedShader =
+        dynamic_cast<TQuovantaShaderFadeValueCommand*>(m2->CommandOfGUID(shaderValue->CommandGUID()));
+    ASSERT_NE(loadedShader, nullptr);
+    EXPECT_EQ(loadedShader->ChannelNr(), 4);
+    EXPECT_FLOAT_EQ(loadedShader->GetValue(2), 0.75f);
+    auto* loadedSettings =
+        dynamic_cast<TQuovantaInteractivitySettingsCommand*>(m2->CommandOfGUID(interactivity->CommandGUID()));
+    ASSERT_NE(loadedSettings, nullptr);
+    EXPECT_FLOAT_EQ(loadedSettings->DataSetOfKind(ivct_Shader)->GetLimit_Max(49), 2.5f);
+    auto* loadedModifier =
+        dynamic_cast<TQuovantaModifierLoadObjectCommand*>(m2->CommandOfGUID(modifier->CommandGUID()));
+    ASSERT_NE(loadedModifier, nullptr);
+    EXPECT_EQ(loadedModifier->ModifierSource(), 18);
+    EXPECT_EQ(loadedModifier->ModifierImageFile(), QStringLiteral("/media/ripple.png"));
 
     // An edit of the rotation undoes to the stored value.
     auto* turned =
@@ -135,6 +171,22 @@ TEST_F(QuovantaProjectTest, AProjectWithSceneCommandsSavesReopensToTheSameBytesA
     restored = dynamic_cast<TQuovantaObjectFadeRotationCommand*>(m2->CommandOfGUID(rotation->CommandGUID()));
     ASSERT_NE(restored, nullptr);
     EXPECT_FLOAT_EQ(restored->GetValue(2), -45.0f);
+
+    // So does an edit of the shader value on its channel.
+    auto* shader =
+        dynamic_cast<TQuovantaShaderFadeValueCommand*>(m2->CommandOfGUID(shaderValue->CommandGUID()));
+    ASSERT_NE(shader, nullptr);
+    m2->Select(shader);
+    m2->UpdateLists(false, true);
+    undo->Merken(QStringLiteral("Value"), true, false, false);
+    shader->SetValue(1, -1.5f);
+    ASSERT_FLOAT_EQ(shader->GetValue(1), -1.5f);
+    undo->Merken(QStringLiteral("Value"), false, true, false);
+    ASSERT_TRUE(undo->Undo(1, true));
+    shader = dynamic_cast<TQuovantaShaderFadeValueCommand*>(m2->CommandOfGUID(shaderValue->CommandGUID()));
+    ASSERT_NE(shader, nullptr);
+    EXPECT_EQ(shader->ChannelNr(), 4);
+    EXPECT_FLOAT_EQ(shader->GetValue(1), 0.5f);
     timeline2.FProjekt = nullptr;
 }
 
