@@ -91,7 +91,11 @@ void RegisterQuovantaCommandClasses() {
             TQuovantaGlobalFadeBackgroundColorCommand::Class(),
             TQuovantaGlobalFadeBackgroundAlphaCommand::Class(),
             TQuovantaGlobalFadeDrawBackbufferTextureToBackbufferMotionBlurFactorCommand::Class(),
-            TQuovantaGlobalSetCaptureCommandsCommand::Class(),
+            // The capture-input command keeps its list in the capture-input
+            // commands manager, which the program does not have yet: a
+            // project's capture commands stay left out (and saving over the
+            // file asks first) rather than being saved without their lists.
+            nullptr,
         };
         l.ObjectOrder = {
             nullptr, // the header row

@@ -302,8 +302,6 @@ std::vector<TClassRow> ClassRows() {
          "Clear-color Alpha", 0, 0, 1, 0},
         {TQuovantaGlobalFadeDrawBackbufferTextureToBackbufferMotionBlurFactorCommand::Class(), 92,
          "BT: Motion-blur factor", 2, 1, "Motion-blur factor", 0, 0, 1, 0},
-        {TQuovantaGlobalSetCaptureCommandsCommand::Class(), 93, "Global: Capture-input commands", 3, 0, "", 0,
-         0, 0, 0},
         {TQuovantaObjectLoadObjectCommand::Class(), 13, "Object: Load-object", 1, 0, "", 0, 0, 1, 0},
         {TQuovantaAudioVolumeCommand::Class(), 200, "Audio: volume", 2, 20, "Value_0", 1, 0, 100, 0},
         {TQuovantaObjectFadeColorRGBCommand::Class(), 14, "Object: Color", 3, 3, "Red", 0, 0, 1, 0},
@@ -389,6 +387,9 @@ TEST_F(QuovantaCommandsTest, EveryClassIsRegisteredWithItsIdentityAndValueTable)
             EXPECT_EQ(c->GetValue(i), c->DefaultValue(i)) << name.toStdString() << " value " << i;
         EXPECT_TRUE(c->AllValuesAreDefault()) << name.toStdString();
     }
+    // Capture-input commands are not created from a project while their
+    // lists have nowhere to live: they stay unknown commands.
+    EXPECT_EQ(CommandClassFromID(93, nullptr), nullptr);
     // The shader set-parameters class is in no list and not registered.
     EXPECT_EQ(TQuovantaShaderSetParametersCommand::Class()->SubTrackNr(), -1);
     EXPECT_EQ(CommandClassFromID(120, nullptr), nullptr);
