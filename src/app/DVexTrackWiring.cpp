@@ -2,6 +2,7 @@
 
 #include "app/ProgramForms.h"
 #include "devices/forms/DVex_SpurControl.h"
+#include "devices/forms/ImportML1Curves_DLG.h"
 #include "editor/forms/Form_MehrspurEditor.h"
 #include "editor/forms/MainActions_DVEX.h"
 #include "editors/forms/Form_CurveEditor.h"
@@ -10,6 +11,7 @@
 #include "model/GlobalMedia_Manager.h"
 
 #include <QDialog>
+#include <QPointer>
 
 namespace marlith::app {
 
@@ -98,6 +100,12 @@ void InstallDVexTrackWiring(TProgramForms& Forms) {
         if (TCommandListProject* p = m ? m->MehrSpurProjekt() : nullptr)
             p->UndoManager_Merken(Text, Before, true, false);
     };
+    // The curve import's destination starts in the folder of the open project.
+    if (TML1_CurveImport_DLG* d = ML1_CurveImport_DLG())
+        d->LastProjectFileName = [w = QPointer<TFormMehrspurEditor>(window)] {
+            TMehrSpurProjekt* p = w ? w->ActiveProjekt() : nullptr;
+            return p ? p->ProjektDateiName() : QString();
+        };
 }
 
 } // namespace marlith::app
