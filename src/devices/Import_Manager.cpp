@@ -89,3 +89,190 @@ bool TImportML1Curves::Import() {
 }
 
 } // namespace marlith
+
+#include "core/Datei_SectionItem.h"
+#include "devices/DVex_Commands.h"
+#include "model/CommandList_Manager.h"
+#include "model/CommandList_Manager_Class.h"
+#include "model/CommandList_Manager_Command.h"
+#include "model/CommandList_Manager_List.h"
+
+#include <cmath>
+
+namespace marlith {
+
+namespace {
+
+constexpr int64_t MSPosition = 10'000;
+constexpr int64_t OpenEnd = 2147483647;
+
+template <class T>
+T* NewLineCommand(TCommandListmanager* Manager, int32_t Address, int64_t Start) {
+    T* c = NewCommand<T>(Manager);
+    c->SetAddress(Address);
+    c->SetStartZeit(Start);
+    Manager->Select(c);
+    return c;
+}
+
+TDVEXTransportCommand* NewTransport(TCommandListmanager* Manager, int32_t Address, int64_t Start, bool Relative,
+                                    int32_t Value) {
+    auto* t = NewLineCommand<TDVEXTransportCommand>(Manager, Address, Start);
+    t->SetIsRelativeTransport(Relative);
+    if (Relative)
+        t->SetSlideSteps(Value);
+    else
+        t->SetSlideNr(Value);
+    return t;
+}
+
+} // namespace
+
+TML1AddressSet ML1AddressSet(QString Text) {
+    TML1AddressSet set;
+    while (!Text.isEmpty()) {
+        const int comma = Text.indexOf(QLatin1Char(','));
+        if (comma < 0)
+            break;
+        bool ok = false;
+        const int n = Text.left(comma).trimmed().toInt(&ok);
+        if (ok)
+            set.set(size_t(((n - 1) % 256 + 256) % 256));
+        Text.remove(0, comma + 1);
+    }
+    return set;
+}
+
+std::optional<int64_t> TImportML1DiaSchau::ImportLines(TCommandListmanager* Manager, TSectionItemDatei& File,
+                                                       int32_t HighestAddress) {
+    std::optional<int64_t> length;
+    FLampOn.reset();
+    FShutterClosed.reset();
+    FRemembered.clear();
+    for (int n = 1;; ++n) {
+        const QString section = QStringLiteral("Zeile_%1").arg(n);
+        if (File.ReadInteger(section, QStringLiteral("Befehl"), -1) <= 0)
+            break;
+        Manager->UnSelectAll();
+        Manager->MultiSelect = true;
+        TCustomCommand* last = nullptr;
+        LineCommands(Manager, File, section, HighestAddress, last, length);
+        Manager->BuildGroup(false);
+        Manager->UnSelectAll();
+        const int64_t marke = File.ReadInteger(section, QStringLiteral("Marke"), 0);
+        if (marke == 1 || marke == 2) {
+            if (last)
+                FRemembered.push_back(last);
+        } else if (marke == 3 || marke == 4) {
+            if (FRemembered.size() > 1) {
+                for (TCustomCommand* c : FRemembered)
+                    Manager->Select(c);
+                Manager->BuildGroup(false);
+            }
+            Manager->UnSelectAll();
+            FRemembered.clear();
+            if (last)
+                FRemembered.push_back(last);
+        }
+    }
+    return length;
+}
+
+void TImportML1DiaSchau::LineCommands(TCommandListmanager* Manager, TSectionItemDatei& File, const QString& Section,
+                                      int32_t HighestAddress, TCustomCommand*& Last, std::optional<int64_t>& Length) {
+    const int64_t befehl = File.ReadInteger(Section, QStringLiteral("Befehl"), -1);
+    const int64_t start = File.ReadInteger(Section, QStringLiteral("StartZeit"), 0) * MSPosition;
+    const int64_t dauer = File.ReadInteger(Section, QStringLiteral("Dauer"), 0) * MSPosition;
+    const int64_t ziel = File.ReadInteger(Section, QStringLiteral("ZielHelligkeit"), 0);
+    const int32_t brightness = int32_t(std::lround(double(ziel) * 0.392156863));
+    const int64_t kurve = File.ReadInteger(Section, QStringLiteral("BlKurve"), 0);
+    const TML1AddressSet addresses = ML1AddressSet(File.ReadString(Section, QStringLiteral("Adressen"), QString()));
+
+    auto lampDone = [this](TDVEXLampCommand* l, int32_t a) {
+        l->CheckPrevDauer();
+        FLampOn[size_t(a)] = l->EndHelligkeit() > 0;
+    };
+    for (int32_t a = 0; a <= HighestAddress && a < 256; ++a) {
+        const bool inSet = addresses[size_t(a)];
+        switch (befehl) {
+        case 1:
+        case 2:
+            if (inSet)
+                Last = NewTransport(Manager, a, start, true, befehl == 1 ? 1 : -1);
+            break;
+        case 3:
+        case 4:
+        case 5:
+            if (inSet) {
+                auto* l = NewLineCommand<TDVEXLampCommand>(Manager, a, start);
+                l->SetDauer(dauer);
+                const bool on = FLampOn[size_t(a)];
+                l->SetEndHelligkeit(befehl != 3 && on ? 0 : brightness);
+                if (kurve > 0)
+                    l->SetCurveName(QStringLiteral("Fade%1").arg(kurve));
+                lampDone(l, a);
+                Last = l;
+                if (befehl == 5 && on)
+                    NewTransport(Manager, a, start + dauer, true, 1);
+            }
+            break;
+        case 6:
+            if (brightness >= 1)
+                Last = NewTransport(Manager, a, start, false, int32_t(ziel));
+            break;
+        case 9:
+            if (inSet) {
+                auto* f = NewLineCommand<TDVEXFlashCommand>(Manager, a, start);
+                f->SetDauer(OpenEnd);
+                f->SetPeriod(dauer);
+                f->SetEndHelligkeit(brightness);
+                if (kurve > 0) {
+                    f->SetFlashUpCurveName(QStringLiteral("FlashUp%1").arg(kurve));
+                    f->SetFlashDownCurveName(QStringLiteral("FlashDown%1").arg(kurve));
+                }
+                lampDone(f, a);
+                Last = f;
+            }
+            break;
+        case 10:
+            if (inSet)
+                Last = NewTransport(Manager, a, start, false, int32_t(ziel));
+            break;
+        case 15:
+        case 16:
+        case 30:
+        case 31: {
+            if (!inSet)
+                break;
+            const bool closed = FShutterClosed[size_t(a)];
+            if (befehl == 16 || (befehl >= 30 && !closed)) {
+                auto* s = NewLineCommand<TDVEXShutterCommand>(Manager, a, start);
+                s->SetDauer(OpenEnd);
+                s->CheckPrevDauer();
+                FShutterClosed[size_t(a)] = true;
+                Last = s;
+                if (befehl == 31)
+                    NewTransport(Manager, a, start, true, 1);
+            } else {
+                if (Manager->Enter_CS_CommandListManager(false, nullptr)) {
+                    TCommandList* list = Manager->GetCommandList(TDVEXShutterCommand::Class(), a, false);
+                    const int32_t i = list ? list->IndexOfLastCommandInPosition(start, -1) : -1;
+                    TCustomCommand* prev = i >= 0 ? list->GetCommand(i) : nullptr;
+                    if (prev && prev->StartZeit() <= start &&
+                        prev->CommandClass()->InheritsFrom(TDVEXShutterCommand::Class()))
+                        prev->SetDauer(start - prev->StartZeit());
+                    Manager->Leave_CS_CommandListManager(false, nullptr);
+                }
+                FShutterClosed[size_t(a)] = false;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    if (befehl == 7)
+        Length = start;
+}
+
+} // namespace marlith

@@ -54,3 +54,37 @@ public:
 };
 
 } // namespace marlith
+
+#include <bitset>
+#include <optional>
+#include <vector>
+
+namespace marlith {
+
+class TCommandListmanager;
+class TCustomCommand;
+class TSectionItemDatei;
+
+// The projector addresses of an ML1 show line: the text "1,3," names the
+// 1-based addresses 1 and 3; a rest without a comma is ignored.
+using TML1AddressSet = std::bitset<256>;
+TML1AddressSet ML1AddressSet(QString Text);
+
+// The D-VEX commands of the show lines of an ML1 slideshow file, in file
+// order, up to the first line whose command is 0 or below.
+class TImportML1DiaSchau {
+public:
+    // Creates the commands of the lines for the projector addresses
+    // 0..HighestAddress in Manager and groups them; the project length a
+    // line asked for (the last one) comes back.
+    std::optional<int64_t> ImportLines(TCommandListmanager* Manager, TSectionItemDatei& File, int32_t HighestAddress);
+
+private:
+    void LineCommands(TCommandListmanager* Manager, TSectionItemDatei& File, const QString& Section,
+                      int32_t HighestAddress, TCustomCommand*& Last, std::optional<int64_t>& Length);
+    std::bitset<256> FLampOn;
+    std::bitset<256> FShutterClosed;
+    std::vector<TCustomCommand*> FRemembered;
+};
+
+} // namespace marlith
