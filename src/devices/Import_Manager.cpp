@@ -105,6 +105,13 @@ namespace {
 
 constexpr int64_t MSPosition = 10'000;
 constexpr int64_t OpenEnd = 2147483647;
+// The music lines' device type that is imported: waveform audio.
+constexpr int64_t MCIDevTypWaveAudio = 522;
+
+TML1WaveClipMaker& WaveClipMaker() {
+    static TML1WaveClipMaker maker;
+    return maker;
+}
 
 template <class T>
 T* NewLineCommand(TCommandListmanager* Manager, int32_t Address, int64_t Start) {
@@ -127,6 +134,8 @@ TDVEXTransportCommand* NewTransport(TCommandListmanager* Manager, int32_t Addres
 }
 
 } // namespace
+
+void SetML1WaveClipMaker(TML1WaveClipMaker Maker) { WaveClipMaker() = std::move(Maker); }
 
 TML1AddressSet ML1AddressSet(QString Text) {
     TML1AddressSet set;
@@ -273,6 +282,14 @@ void TImportML1DiaSchau::LineCommands(TCommandListmanager* Manager, TSectionItem
     }
     if (befehl == 7)
         Length = start;
+    if (befehl == 8 && WaveClipMaker() &&
+        File.ReadInteger(Section, QStringLiteral("MCIDevTyp"), 0) == MCIDevTypWaveAudio) {
+        const QString wave = File.ReadString(Section, QStringLiteral("MusikDatei"), QString());
+        const int64_t from = File.ReadInteger(Section, QStringLiteral("vonZeit"), 0) * MSPosition;
+        const int64_t to = File.ReadInteger(Section, QStringLiteral("bisZeit"), 2147483647) * MSPosition;
+        if (TCustomCommand* clip = WaveClipMaker()(Manager, brightness, start + dauer, wave, from, to))
+            Last = clip;
+    }
 }
 
 } // namespace marlith

@@ -70,8 +70,17 @@ class TSectionItemDatei;
 using TML1AddressSet = std::bitset<256>;
 TML1AddressSet ML1AddressSet(QString Text);
 
-// The D-VEX commands of the show lines of an ML1 slideshow file, in file
-// order, up to the first line whose command is 0 or below.
+// A music line's audio clip: the wave address, the start, the wave file and
+// the play-from and play-to positions in the file. The clip class lives with
+// the audio engine, which installs the maker; without it music lines make
+// nothing. Answers the clip (selected) or nullptr.
+using TML1WaveClipMaker = std::function<TCustomCommand*(TCommandListmanager* Manager, int32_t Address,
+                                                         int64_t Start, const QString& WaveFile,
+                                                         int64_t PlayFrom, int64_t PlayTo)>;
+void SetML1WaveClipMaker(TML1WaveClipMaker Maker);
+
+// The commands of the show lines of an ML1 slideshow file, in file order, up
+// to the first line whose command is 0 or below.
 class TImportML1DiaSchau {
 public:
     // Creates the commands of the lines for the projector addresses

@@ -31,6 +31,10 @@ struct TLine {
     int BlKurve;
     int Marke;
     const char* Adressen;
+    int MCIDevTyp = 0;
+    const char* MusikDatei = "";
+    int vonZeit = 0;
+    int bisZeit = 0;
 };
 
 // A show of three projectors.
@@ -62,6 +66,7 @@ public:
         SetCurveManagerHooks({});
         QDir::setCurrent(OldDir);
         SetDVEXDeviceHooks(nullptr);
+        SetML1WaveClipMaker({});
     }
     void WriteShow(const std::vector<TLine>& Lines) {
         File.SetDateiName(Dir.path() + QStringLiteral("/show"));
@@ -77,6 +82,12 @@ public:
             File.WriteInteger(s, QStringLiteral("BlKurve"), l.BlKurve);
             File.WriteInteger(s, QStringLiteral("Marke"), l.Marke);
             File.WriteItem(s, QStringLiteral("Adressen"), QLatin1String(l.Adressen));
+            if (*l.MusikDatei) {
+                File.WriteInteger(s, QStringLiteral("MCIDevTyp"), l.MCIDevTyp);
+                File.WriteItem(s, QStringLiteral("MusikDatei"), QLatin1String(l.MusikDatei));
+                File.WriteInteger(s, QStringLiteral("vonZeit"), l.vonZeit);
+                File.WriteInteger(s, QStringLiteral("bisZeit"), l.bisZeit);
+            }
         }
         File.SetMode(pdmIdle);
         File.SetMode(pdmReading);
@@ -135,13 +146,24 @@ TEST_F(ML1SlideshowImportTest, LinesBecomeCommandsWithTheirTimesValuesAndGroups)
         {9, 10000, 250, 204, 3, 0, "3,"},   // flash on 2
         {1, 11000, 0, 0, 0, 0, "2,3,"},
         {2, 11500, 0, 0, 0, 0, "3,"},
+        {8, 12000, 2000, 255, 0, 0, "", 522, "music.wav", 1500, 61500},
+        {8, 13000, 0, 3, 0, 0, "", 521, "cd.mid", 0, 0}, // not waveform audio
         {7, 20000, 0, 0, 0, 0, ""},         // project length
         {0, 0, 0, 0, 0, 0, ""},             // end of the show
         {3, 30000, 0, 255, 0, 0, "1,"},
     });
+    std::vector<std::string> clips;
+    SetML1WaveClipMaker([&clips](TCommandListmanager*, int32_t Address, int64_t Start, const QString& File,
+                                 int64_t From, int64_t To) -> TCustomCommand* {
+        clips.push_back(QStringLiteral("%1 %2 %3 %4 %5").arg(Address).arg(Start / MS).arg(File).arg(From / MS).arg(To / MS).toStdString());
+        return nullptr;
+    });
     const std::optional<int64_t> length = TImportML1DiaSchau().ImportLines(Manager.get(), File, 2);
     ASSERT_TRUE(length.has_value());
     EXPECT_EQ(*length, 20000 * MS);
+    // The music line's clip starts after its delay; its wave address is the
+    // converted brightness.
+    EXPECT_EQ(clips, (V{"100 14000 music.wav 1500 61500"}));
 
     const TCommandClass lamp = TDVEXLampCommand::Class();
     const TCommandClass transport = TDVEXTransportCommand::Class();
