@@ -96,7 +96,12 @@ bool TImportML1Curves::Import() {
 #include "model/CommandList_Manager_Class.h"
 #include "model/CommandList_Manager_Command.h"
 #include "model/CommandList_Manager_List.h"
+#include "model/CommandList_Manager_Projekt.h"
+#include "model/ShowModel_Interfaces.h"
+#include "model/Undo_Manager.h"
+#include "devices/DVex_DeviceHooks.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace marlith {
@@ -133,9 +138,59 @@ TDVEXTransportCommand* NewTransport(TCommandListmanager* Manager, int32_t Addres
     return t;
 }
 
+TML1DiaSchauHooks& DiaSchauHooks() {
+    static TML1DiaSchauHooks hooks;
+    return hooks;
+}
+
 } // namespace
 
 void SetML1WaveClipMaker(TML1WaveClipMaker Maker) { WaveClipMaker() = std::move(Maker); }
+void SetML1DiaSchauHooks(TML1DiaSchauHooks Hooks) { DiaSchauHooks() = std::move(Hooks); }
+
+bool TImportML1DiaSchau::Import(TMehrSpurProjekt* MSProject, const QString& SourceFile) {
+    if (!MSProject || !FileExistsFollowLink(SourceFile))
+        return false;
+    const QString undoText = QStringLiteral("Imported old DS project file");
+    MSProject->UndoManager_Merken(undoText, true, true, false);
+    // The steps below belong to that one undo step.
+    TUndo_Manager* undo = MSProject->UndoManager();
+    const bool undoEnabled = undo && undo->Enabled();
+    if (undo)
+        undo->SetEnabled(false);
+    TSectionItemDatei file;
+    file.SetDateiName(SourceFile);
+    file.SetMode(pdmReading);
+    if (file.Mode() == pdmReading) {
+        const TML1DiaSchauHooks& hooks = DiaSchauHooks();
+        const int64_t addresses = std::min<int64_t>(
+            file.ReadInteger(QStringLiteral("Globales"), QStringLiteral("Adressen"), 0), DVEXDeviceHooks().DeviceCount());
+        const int32_t highest = int32_t(addresses) - 1;
+        TCommandListmanager* manager = MSProject->CommandListManager();
+        if (highest >= 0 && manager) {
+            if (hooks.TakeProjectSettings)
+                hooks.TakeProjectSettings(MSProject);
+            if (TMehrSpurControlView* timeline = MSProject->MehrSpurControl()) {
+                timeline->SetVisible(false);
+                for (int i = 0; hooks.WaveTrackClass && i < 3; ++i)
+                    timeline->AddTrack(-1, hooks.WaveTrackClass, false, true);
+                for (int32_t a = 0; a <= highest; ++a)
+                    timeline->AddTrack(-1, DVEXSpurControlClass(), false, true);
+                timeline->SetVisible(true);
+            }
+            if (const std::optional<int64_t> length = ImportLines(manager, file, highest))
+                MSProject->SetProjektLength(*length);
+            MSProject->CheckProjectLength(false);
+            if (hooks.ShowWholeProject)
+                hooks.ShowWholeProject(MSProject);
+        }
+    }
+    file.SetMode(pdmIdle);
+    if (undo)
+        undo->SetEnabled(undoEnabled);
+    MSProject->UndoManager_Merken(undoText, false, true, false);
+    return false;
+}
 
 TML1AddressSet ML1AddressSet(QString Text) {
     TML1AddressSet set;

@@ -63,7 +63,9 @@ namespace marlith {
 
 class TCommandListmanager;
 class TCustomCommand;
+class TMehrSpurProjekt;
 class TSectionItemDatei;
+struct TSpurControlClassInfo;
 
 // The projector addresses of an ML1 show line: the text "1,3," names the
 // 1-based addresses 1 and 3; a rest without a comma is ignored.
@@ -79,10 +81,25 @@ using TML1WaveClipMaker = std::function<TCustomCommand*(TCommandListmanager* Man
                                                          int64_t PlayFrom, int64_t PlayTo)>;
 void SetML1WaveClipMaker(TML1WaveClipMaker Maker);
 
+// What the slideshow import asks of the windows: the project settings'
+// page for the operator (the timeline takes the settings over afterwards),
+// the wave track class, and showing the whole project on the timeline.
+// Without them the settings stay, no wave track is added and the view stays.
+struct TML1DiaSchauHooks {
+    std::function<void(TMehrSpurProjekt* Projekt)> TakeProjectSettings;
+    const TSpurControlClassInfo* WaveTrackClass = nullptr;
+    std::function<void(TMehrSpurProjekt* Projekt)> ShowWholeProject;
+};
+void SetML1DiaSchauHooks(TML1DiaSchauHooks Hooks);
+
 // The commands of the show lines of an ML1 slideshow file, in file order, up
 // to the first line whose command is 0 or below.
 class TImportML1DiaSchau {
 public:
+    // Imports the show into the project as one undo step: three wave tracks
+    // and one D-VEX track per projector address, then the lines. Always
+    // false; nothing happens without a project or for a missing file.
+    bool Import(TMehrSpurProjekt* MSProject, const QString& SourceFile);
     // Creates the commands of the lines for the projector addresses
     // 0..HighestAddress in Manager and groups them; the project length a
     // line asked for (the last one) comes back.
