@@ -1,12 +1,16 @@
 #include "app/DVexTrackWiring.h"
 
 #include "app/ProgramForms.h"
+#include "audio/WaveCommands.h"
+#include "audio/WaveTrackView.h"
+#include "devices/Import_Manager.h"
 #include "devices/forms/DVex_SpurControl.h"
 #include "devices/forms/ImportML1Curves_DLG.h"
 #include "editor/forms/Form_MehrspurEditor.h"
 #include "editor/forms/MainActions_DVEX.h"
 #include "editors/forms/Form_CurveEditor.h"
 #include "model/CommandList_Manager.h"
+#include "model/CommandList_Manager_Class.h"
 #include "model/CommandList_Manager_Projekt.h"
 #include "model/GlobalMedia_Manager.h"
 
@@ -100,6 +104,22 @@ void InstallDVexTrackWiring(TProgramForms& Forms) {
         if (TCommandListProject* p = m ? m->MehrSpurProjekt() : nullptr)
             p->UndoManager_Merken(Text, Before, true, false);
     };
+    // A slideshow's music line becomes an audio clip; its length is the
+    // play-to position less the play-from position the clip took.
+    SetML1WaveClipMaker([](TCommandListmanager* M, int32_t Address, int64_t Start, const QString& WaveFile,
+                           int64_t PlayFrom, int64_t PlayTo) -> TCustomCommand* {
+        auto* clip = NewCommand<TWaveReferenceCommand>(M);
+        clip->SetAddress(Address);
+        clip->SetStartZeit(Start);
+        clip->SetWaveDateiName(WaveFile);
+        clip->SetPlayFromPosition(PlayFrom);
+        clip->SetDauer(PlayTo - clip->PlayFromPosition());
+        M->Select(clip);
+        return clip;
+    });
+    TML1DiaSchauHooks show;
+    show.WaveTrackClass = WaveSpurControlClass();
+    SetML1DiaSchauHooks(std::move(show));
     // The curve import's destination starts in the folder of the open project.
     if (TML1_CurveImport_DLG* d = ML1_CurveImport_DLG())
         d->LastProjectFileName = [w = QPointer<TFormMehrspurEditor>(window)] {
