@@ -8,6 +8,7 @@
 #include "devices/forms/ImportML1Curves_DLG.h"
 #include "editor/forms/Form_MehrspurEditor.h"
 #include "editor/forms/MainActions_DVEX.h"
+#include "editor/forms/ProjektSettings_DLG.h"
 #include "editors/forms/Form_CurveEditor.h"
 #include "model/CommandList_Manager.h"
 #include "model/CommandList_Manager_Class.h"
@@ -119,6 +120,12 @@ void InstallDVexTrackWiring(TProgramForms& Forms) {
     });
     TML1DiaSchauHooks show;
     show.WaveTrackClass = WaveSpurControlClass();
+    show.TakeProjectSettings = [](TMehrSpurProjekt* P) {
+        TMehrSpurControlView* timeline = P ? P->MehrSpurControl() : nullptr;
+        TProjektSettingsDialog* d = ProjektSettingsDialog();
+        if (d && timeline && timeline->ProjektSettings())
+            d->Execute(timeline->ProjektSettings(), QStringLiteral("Clock"));
+    };
     SetML1DiaSchauHooks(std::move(show));
     // The curve import's destination starts in the folder of the open project.
     if (TML1_CurveImport_DLG* d = ML1_CurveImport_DLG())

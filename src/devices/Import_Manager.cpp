@@ -97,6 +97,7 @@ bool TImportML1Curves::Import() {
 #include "model/CommandList_Manager_Command.h"
 #include "model/CommandList_Manager_List.h"
 #include "model/CommandList_Manager_Projekt.h"
+#include "model/ProjektSettings.h"
 #include "model/ShowModel_Interfaces.h"
 #include "model/Undo_Manager.h"
 #include "devices/DVex_DeviceHooks.h"
@@ -168,9 +169,24 @@ bool TImportML1DiaSchau::Import(TMehrSpurProjekt* MSProject, const QString& Sour
         const int32_t highest = int32_t(addresses) - 1;
         TCommandListmanager* manager = MSProject->CommandListManager();
         if (highest >= 0 && manager) {
-            if (hooks.TakeProjectSettings)
-                hooks.TakeProjectSettings(MSProject);
-            if (TMehrSpurControlView* timeline = MSProject->MehrSpurControl()) {
+            TMehrSpurControlView* timeline = MSProject->MehrSpurControl();
+            if (TProjektSettingsClass* settings = timeline ? timeline->ProjektSettings() : nullptr) {
+                // The settings as the project file holds them, shown to the
+                // operator, then in force and taken over by the timeline.
+                if (FileExistsFollowLink(MSProject->ProjectFileName())) {
+                    TSectionItemDatei projektDatei;
+                    projektDatei.SetDateiName(MSProject->ProjectFileName());
+                    projektDatei.SetMode(pdmReading);
+                    if (projektDatei.Mode() == pdmReading)
+                        settings->LoadValues(projektDatei);
+                    projektDatei.SetMode(pdmIdle);
+                }
+                if (hooks.TakeProjectSettings)
+                    hooks.TakeProjectSettings(MSProject);
+                settings->Activate(false);
+                timeline->CopyFromGMM();
+            }
+            if (timeline) {
                 timeline->SetVisible(false);
                 for (int i = 0; hooks.WaveTrackClass && i < 3; ++i)
                     timeline->AddTrack(-1, hooks.WaveTrackClass, false, true);
@@ -181,8 +197,8 @@ bool TImportML1DiaSchau::Import(TMehrSpurProjekt* MSProject, const QString& Sour
             if (const std::optional<int64_t> length = ImportLines(manager, file, highest))
                 MSProject->SetProjektLength(*length);
             MSProject->CheckProjectLength(false);
-            if (hooks.ShowWholeProject)
-                hooks.ShowWholeProject(MSProject);
+            if (timeline)
+                timeline->SetPositionBereich(0, MSProject->ProjektLength());
         }
     }
     file.SetMode(pdmIdle);

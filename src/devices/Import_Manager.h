@@ -82,13 +82,12 @@ using TML1WaveClipMaker = std::function<TCustomCommand*(TCommandListmanager* Man
 void SetML1WaveClipMaker(TML1WaveClipMaker Maker);
 
 // What the slideshow import asks of the windows: the project settings'
-// page for the operator (the timeline takes the settings over afterwards),
-// the wave track class, and showing the whole project on the timeline.
-// Without them the settings stay, no wave track is added and the view stays.
+// page "Clock" for the operator (the import goes on whatever the answer),
+// and the wave track class. Without them no page shows and no wave track is
+// added.
 struct TML1DiaSchauHooks {
     std::function<void(TMehrSpurProjekt* Projekt)> TakeProjectSettings;
     const TSpurControlClassInfo* WaveTrackClass = nullptr;
-    std::function<void(TMehrSpurProjekt* Projekt)> ShowWholeProject;
 };
 void SetML1DiaSchauHooks(TML1DiaSchauHooks Hooks);
 
