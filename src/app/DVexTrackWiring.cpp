@@ -1,15 +1,22 @@
 #include "app/DVexTrackWiring.h"
 
 #include "app/ProgramForms.h"
+#include "audio/WaveCommands.h"
+#include "audio/WaveTrackView.h"
+#include "devices/Import_Manager.h"
 #include "devices/forms/DVex_SpurControl.h"
+#include "devices/forms/ImportML1Curves_DLG.h"
 #include "editor/forms/Form_MehrspurEditor.h"
 #include "editor/forms/MainActions_DVEX.h"
+#include "editor/forms/ProjektSettings_DLG.h"
 #include "editors/forms/Form_CurveEditor.h"
 #include "model/CommandList_Manager.h"
+#include "model/CommandList_Manager_Class.h"
 #include "model/CommandList_Manager_Projekt.h"
 #include "model/GlobalMedia_Manager.h"
 
 #include <QDialog>
+#include <QPointer>
 
 namespace marlith::app {
 
@@ -98,6 +105,34 @@ void InstallDVexTrackWiring(TProgramForms& Forms) {
         if (TCommandListProject* p = m ? m->MehrSpurProjekt() : nullptr)
             p->UndoManager_Merken(Text, Before, true, false);
     };
+    // A slideshow's music line becomes an audio clip; its length is the
+    // play-to position less the play-from position the clip took.
+    SetML1WaveClipMaker([](TCommandListmanager* M, int32_t Address, int64_t Start, const QString& WaveFile,
+                           int64_t PlayFrom, int64_t PlayTo) -> TCustomCommand* {
+        auto* clip = NewCommand<TWaveReferenceCommand>(M);
+        clip->SetAddress(Address);
+        clip->SetStartZeit(Start);
+        clip->SetWaveDateiName(WaveFile);
+        clip->SetPlayFromPosition(PlayFrom);
+        clip->SetDauer(PlayTo - clip->PlayFromPosition());
+        M->Select(clip);
+        return clip;
+    });
+    TML1DiaSchauHooks show;
+    show.WaveTrackClass = WaveSpurControlClass();
+    show.TakeProjectSettings = [](TMehrSpurProjekt* P) {
+        TMehrSpurControlView* timeline = P ? P->MehrSpurControl() : nullptr;
+        TProjektSettingsDialog* d = ProjektSettingsDialog();
+        if (d && timeline && timeline->ProjektSettings())
+            d->Execute(timeline->ProjektSettings(), QStringLiteral("Clock"));
+    };
+    SetML1DiaSchauHooks(std::move(show));
+    // The curve import's destination starts in the folder of the open project.
+    if (TML1_CurveImport_DLG* d = ML1_CurveImport_DLG())
+        d->LastProjectFileName = [w = QPointer<TFormMehrspurEditor>(window)] {
+            TMehrSpurProjekt* p = w ? w->ActiveProjekt() : nullptr;
+            return p ? p->ProjektDateiName() : QString();
+        };
 }
 
 } // namespace marlith::app

@@ -6,6 +6,7 @@
 #include "audio/WavePlayer_Interface.h"
 #include "control/ZRL_RemoteCommands_Manager.h"
 #include "core/FileNotFound_DLG.h"
+#include "devices/Import_Manager.h"
 #include "core/SearchPath_Manager.h"
 #include "core/forms/Form_FileNotFoundDLG.h"
 #include "editor/forms/Form_MehrspurEditor.h"
@@ -28,6 +29,9 @@ namespace {
 
 class TMediaManagerShowModelServices final : public TMainWindowShowModelServices {
 public:
+    bool ImportML1DiaSchau(TMehrSpurProjekt* Projekt, const QString& SourceFileName) override {
+        return TImportML1DiaSchau().Import(Projekt, SourceFileName);
+    }
     bool IsProjectLoading() const override {
         TGlobalMediaManager* gmm = GlobalMediaManager();
         return gmm && gmm->GetIsProjectLoading();
