@@ -1,6 +1,7 @@
 #include "multihead/forms/ZRL_BezierEditor_Frame.h"
 
 #include "core/Globale_Definitionen_Designtime.h"
+#include "core/Globale_Definitionen_Texts.h"
 #include "core/HighPerformanceTimer.h"
 #include "core/MessageBox.h"
 #include "ui/forms/controls/ZRL_Components_Edit.h"
@@ -8,6 +9,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -298,6 +300,16 @@ void TFrame_ZRL_BezierEditorBase::ShowValue(TMouseUpDownEdit* Edit, float Value)
 void TFrame_ZRL_BezierEditorBase::ShowInteger(TMouseUpDownEdit* Edit, int Value) {
     if (!Edit->hasFocus())
         Edit->setText(QString::number(Value));
+}
+
+void TFrame_ZRL_BezierEditorBase::SelectName(QComboBox* List, const QString& Name) {
+    FSelectName_Rekursion = true;
+    int found = -1;
+    for (int i = 0; i < List->count() && found < 0; ++i)
+        if (TextEquals(List->itemText(i), Name))
+            found = i;
+    List->setCurrentIndex(found);
+    FSelectName_Rekursion = false;
 }
 
 void TFrame_ZRL_BezierEditorBase::SetBold(QWidget* Label, bool Bold) {

@@ -166,8 +166,57 @@ protected:
     static void ShowValue(TMouseUpDownEdit* Edit, float Value);
     static void ShowInteger(TMouseUpDownEdit* Edit, int Value);
     static void SetBold(QWidget* Label, bool Bold);
+    // Selects the entry of the name list that reads Name (case-insensitive;
+    // none when there is no such entry) with the list's own change handler
+    // held back by FSelectName_Rekursion.
+    void SelectName(QComboBox* List, const QString& Name);
+
+    // The selected point's groups, filled alike by both editors: TControls
+    // is the editor's own control set, TPoint its bezier point. The line
+    // group's lengths are enabled along their "fixed" boxes when
+    // EnableLengths is set.
+    template <class TControls, class TPoint>
+    static void ShowLinePoint(TControls& c, const TPoint* s, bool EnableLengths) {
+        ShowValue(c.PosX, s->DestPosition.x);
+        ShowValue(c.PosY, s->DestPosition.y);
+        ShowValue(c.PosZ, s->DestPosition.z);
+        ShowValue(c.LineFactor, s->SourceFactor);
+        c.Linked->setChecked(s->ControlVectorsRelative);
+        c.SameLength->setChecked(s->ControlVectorsSameLength);
+        ShowValue(c.PrevX, s->ControlVectorPrev.x);
+        ShowValue(c.PrevY, s->ControlVectorPrev.y);
+        ShowValue(c.PrevZ, s->ControlVectorPrev.z);
+        ShowValue(c.PrevLength, s->ControlVectorPrevLength);
+        c.PrevLinear->setChecked(s->ControlVectorPrevLengthLinear);
+        c.PrevFixed->setChecked(s->ControlVectorPrevLengthFixed);
+        if (EnableLengths)
+            c.PrevLength->setEnabled(s->ControlVectorPrevLengthFixed);
+        ShowValue(c.NextX, s->ControlVectorNext.x);
+        ShowValue(c.NextY, s->ControlVectorNext.y);
+        ShowValue(c.NextZ, s->ControlVectorNext.z);
+        ShowValue(c.NextLength, s->ControlVectorNextLength);
+        c.NextLinear->setChecked(s->ControlVectorNextLengthLinear);
+        c.NextFixed->setChecked(s->ControlVectorNextLengthFixed);
+        if (EnableLengths)
+            c.NextLength->setEnabled(s->ControlVectorNextLengthFixed);
+    }
+    template <class TControls, class TPoint>
+    static void ShowAdditionalPoint(TControls& c, const TPoint* s, bool Smooth) {
+        ShowValue(c.SrcX, s->SourcePosition.x);
+        ShowValue(c.SrcY, s->SourcePosition.y);
+        ShowValue(c.SrcZ, s->SourcePosition.z);
+        ShowValue(c.DstX, s->DestPosition.x);
+        ShowValue(c.DstY, s->DestPosition.y);
+        ShowValue(c.DstZ, s->DestPosition.z);
+        c.Smooth->setChecked(Smooth);
+        ShowValue(c.BorderLeft, s->LeftAncor);
+        ShowValue(c.BorderRight, s->RightAncor);
+        ShowValue(c.BorderTop, s->TopAncor);
+        ShowValue(c.BorderBottom, s->BottomAncor);
+    }
 
     bool WithinAssignment = false;
+    bool FSelectName_Rekursion = false;
     uint32_t NeedsSavingTimer = 0;
     int _altX = -1;
     int _altY = -1;

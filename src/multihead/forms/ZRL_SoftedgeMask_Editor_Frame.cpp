@@ -423,7 +423,7 @@ void TFrame_ZRL_SoftedgeMaskEditor::FillControls() {
             c.ComboBox_SoftedgeMaskName->addItems(list);
         }
     }
-    SelectName(m.Name());
+    SelectName(c.ComboBox_SoftedgeMaskName, m.Name());
 
     if (!c.ComboBox_SoftedgeMaskType->hasFocus())
         c.ComboBox_SoftedgeMaskType->setCurrentIndex(int(m.SoftedgeMaskType()));
@@ -453,50 +453,13 @@ void TFrame_ZRL_SoftedgeMaskEditor::FillControls() {
     const bool line = s && s->PointType != mptAdditionalPoint;
     c.GroupBox_Selected_Point_Line->setVisible(line);
     if (line) {
-        ShowValue(c.PosX, s->DestPosition.x);
-        ShowValue(c.PosY, s->DestPosition.y);
-        ShowValue(c.PosZ, s->DestPosition.z);
-        ShowValue(c.LineFactor, s->SourceFactor);
-        c.Linked->setChecked(s->ControlVectorsRelative);
-        c.SameLength->setChecked(s->ControlVectorsSameLength);
-        ShowValue(c.PrevX, s->ControlVectorPrev.x);
-        ShowValue(c.PrevY, s->ControlVectorPrev.y);
-        ShowValue(c.PrevZ, s->ControlVectorPrev.z);
-        ShowValue(c.PrevLength, s->ControlVectorPrevLength);
-        c.PrevLinear->setChecked(s->ControlVectorPrevLengthLinear);
-        c.PrevFixed->setChecked(s->ControlVectorPrevLengthFixed);
-        ShowValue(c.NextX, s->ControlVectorNext.x);
-        ShowValue(c.NextY, s->ControlVectorNext.y);
-        ShowValue(c.NextZ, s->ControlVectorNext.z);
-        ShowValue(c.NextLength, s->ControlVectorNextLength);
-        c.NextLinear->setChecked(s->ControlVectorNextLengthLinear);
-        c.NextFixed->setChecked(s->ControlVectorNextLengthFixed);
+        ShowLinePoint(c, s, false);
     }
     const bool innerPoint = s && s->PointType == mptAdditionalPoint;
     c.GroupBox_Selected_Point_Additional->setVisible(innerPoint);
     if (innerPoint) {
-        ShowValue(c.SrcX, s->SourcePosition.x);
-        ShowValue(c.SrcY, s->SourcePosition.y);
-        ShowValue(c.SrcZ, s->SourcePosition.z);
-        ShowValue(c.DstX, s->DestPosition.x);
-        ShowValue(c.DstY, s->DestPosition.y);
-        ShowValue(c.DstZ, s->DestPosition.z);
-        c.Smooth->setChecked(s->CalcType == mapctSmooth);
-        ShowValue(c.BorderLeft, s->LeftAncor);
-        ShowValue(c.BorderRight, s->RightAncor);
-        ShowValue(c.BorderTop, s->TopAncor);
-        ShowValue(c.BorderBottom, s->BottomAncor);
+        ShowAdditionalPoint(c, s, s->CalcType == mapctSmooth);
     }
-}
-
-void TFrame_ZRL_SoftedgeMaskEditor::SelectName(const QString& Name) {
-    FSelectName_Rekursion = true;
-    int found = -1;
-    for (int i = 0; i < C->ComboBox_SoftedgeMaskName->count() && found < 0; ++i)
-        if (TextEquals(C->ComboBox_SoftedgeMaskName->itemText(i), Name))
-            found = i;
-    C->ComboBox_SoftedgeMaskName->setCurrentIndex(found);
-    FSelectName_Rekursion = false;
 }
 
 void TFrame_ZRL_SoftedgeMaskEditor::MouseUpDownEdit_Exit(QObject* Sender) {

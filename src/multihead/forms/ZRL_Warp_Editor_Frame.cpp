@@ -499,7 +499,7 @@ void TFrame_ZRL_WarpEditor::FillControls() {
                                                   : m->GetAvailableWarpName(i));
         }
     }
-    SelectName(w.Name());
+    SelectName(c.ComboBox_WarpName, w.Name());
 
     // Settings.
     if (!c.ComboBox_WarpMeshType->hasFocus())
@@ -532,26 +532,7 @@ void TFrame_ZRL_WarpEditor::FillControls() {
     c.GroupBox_Selected_Point_Line->setVisible(line);
     TZRL_WarpBezierTexPoint* t = line ? w.Selected_WarpTexPoint() : nullptr;
     if (line) {
-        ShowValue(c.PosX, s->DestPosition.x);
-        ShowValue(c.PosY, s->DestPosition.y);
-        ShowValue(c.PosZ, s->DestPosition.z);
-        ShowValue(c.LineFactor, s->SourceFactor);
-        c.Linked->setChecked(s->ControlVectorsRelative);
-        c.SameLength->setChecked(s->ControlVectorsSameLength);
-        ShowValue(c.PrevX, s->ControlVectorPrev.x);
-        ShowValue(c.PrevY, s->ControlVectorPrev.y);
-        ShowValue(c.PrevZ, s->ControlVectorPrev.z);
-        ShowValue(c.PrevLength, s->ControlVectorPrevLength);
-        c.PrevLinear->setChecked(s->ControlVectorPrevLengthLinear);
-        c.PrevFixed->setChecked(s->ControlVectorPrevLengthFixed);
-        c.PrevLength->setEnabled(s->ControlVectorPrevLengthFixed);
-        ShowValue(c.NextX, s->ControlVectorNext.x);
-        ShowValue(c.NextY, s->ControlVectorNext.y);
-        ShowValue(c.NextZ, s->ControlVectorNext.z);
-        ShowValue(c.NextLength, s->ControlVectorNextLength);
-        c.NextLinear->setChecked(s->ControlVectorNextLengthLinear);
-        c.NextFixed->setChecked(s->ControlVectorNextLengthFixed);
-        c.NextLength->setEnabled(s->ControlVectorNextLengthFixed);
+        ShowLinePoint(c, s, true);
     }
     c.GroupBox_Selected_Point_Tex->setVisible(t != nullptr);
     c.SpeedButton_TextureWarpMode->setEnabled(t != nullptr);
@@ -582,28 +563,8 @@ void TFrame_ZRL_WarpEditor::FillControls() {
     const bool inner = s && s->PointType == wptAdditionalPoint;
     c.GroupBox_Selected_Point_Additional->setVisible(inner);
     if (inner) {
-        ShowValue(c.SrcX, s->SourcePosition.x);
-        ShowValue(c.SrcY, s->SourcePosition.y);
-        ShowValue(c.SrcZ, s->SourcePosition.z);
-        ShowValue(c.DstX, s->DestPosition.x);
-        ShowValue(c.DstY, s->DestPosition.y);
-        ShowValue(c.DstZ, s->DestPosition.z);
-        c.Smooth->setChecked(s->CalcType == wapctSmooth);
-        ShowValue(c.BorderLeft, s->LeftAncor);
-        ShowValue(c.BorderRight, s->RightAncor);
-        ShowValue(c.BorderTop, s->TopAncor);
-        ShowValue(c.BorderBottom, s->BottomAncor);
+        ShowAdditionalPoint(c, s, s->CalcType == wapctSmooth);
     }
-}
-
-void TFrame_ZRL_WarpEditor::SelectName(const QString& Name) {
-    FSelectName_Rekursion = true;
-    int found = -1;
-    for (int i = 0; i < C->ComboBox_WarpName->count() && found < 0; ++i)
-        if (TextEquals(C->ComboBox_WarpName->itemText(i), Name))
-            found = i;
-    C->ComboBox_WarpName->setCurrentIndex(found);
-    FSelectName_Rekursion = false;
 }
 
 void TFrame_ZRL_WarpEditor::MouseUpDownEdit_Exit(QObject* Sender) {
