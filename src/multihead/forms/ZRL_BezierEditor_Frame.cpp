@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <cmath>
 
 namespace marlith {
@@ -320,6 +321,35 @@ void TFrame_ZRL_BezierEditorBase::SetBold(QWidget* Label, bool Bold) {
         f.setBold(Bold);
         Label->setFont(f);
     }
+}
+
+// ---- Dialog window --------------------------------------------------------------------
+
+TForm_ZRL_BezierEditorBase::TForm_ZRL_BezierEditorBase(const QString& Name, QWidget* Owner)
+    : TFormKTRDialog(Name, Owner) {}
+
+void TForm_ZRL_BezierEditorBase::wheelEvent(QWheelEvent* Event) {
+    bool handled = false;
+    if (FEditorFrame)
+        FEditorFrame->FrameMouseWheel(Event->angleDelta().y(), handled);
+    Event->setAccepted(handled);
+}
+
+void TForm_ZRL_BezierEditorBase::IdleAction(int64_t IdleTime) {
+    TFormKTRDialog::IdleAction(IdleTime);
+    // The first preview at the first idle moment after showing.
+    if (isVisible() && FEditorFrame && FEditorFrame->Tag != 1) {
+        FEditorFrame->Tag = 1;
+        FEditorFrame->Paint();
+    }
+}
+
+QWidget* ZRL_EditorDialogOwner() {
+    QWidget* owner = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QStringLiteral("MainForm"))
+            owner = w;
+    return owner;
 }
 
 } // namespace marlith

@@ -8,6 +8,7 @@
 // change since the last save.
 
 #include "multihead/ZRL_Multihead_EditorView.h"
+#include "ui/forms/Form_KTRDialog.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -232,5 +233,23 @@ private:
     TZRL_EditorPaintBox* FPaintBox = nullptr;
     QTimer* FAutosave = nullptr;
 };
+
+// The modal window around an editor frame: hands the wheel to the frame and
+// has it draw its first preview at the first idle moment after showing.
+class TForm_ZRL_BezierEditorBase : public TFormKTRDialog {
+    Q_OBJECT
+public:
+    void IdleAction(int64_t IdleTime) override;
+
+protected:
+    TForm_ZRL_BezierEditorBase(const QString& Name, QWidget* Owner);
+    void wheelEvent(QWheelEvent* Event) override;
+    // The frame the window shows, set when the window builds it.
+    TFrame_ZRL_BezierEditorBase* FEditorFrame = nullptr;
+};
+
+// The window the editor dialogs belong to: the main window, nullptr when
+// there is none.
+QWidget* ZRL_EditorDialogOwner();
 
 } // namespace marlith
