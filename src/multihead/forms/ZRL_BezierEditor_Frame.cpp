@@ -293,6 +293,20 @@ float TFrame_ZRL_BezierEditorBase::FieldValue(const TMouseUpDownEdit* Edit, floa
     return ok && std::isfinite(v) ? v : Old;
 }
 
+bool TFrame_ZRL_BezierEditorBase::TakeNumber(QObject* Sender, TMouseUpDownEdit* Edit, float& Field) {
+    if (Sender != Edit)
+        return false;
+    Field = FieldValue(Edit, Field);
+    return true;
+}
+
+bool TFrame_ZRL_BezierEditorBase::TakeCheck(QObject* Sender, QCheckBox* Box, bool& Field) {
+    if (Sender != Box)
+        return false;
+    Field = Box->isChecked();
+    return true;
+}
+
 void TFrame_ZRL_BezierEditorBase::ShowValue(TMouseUpDownEdit* Edit, float Value) {
     if (!Edit->hasFocus())
         Edit->setText(FloatToStrFixed(double(Value), 6));

@@ -201,6 +201,54 @@ protected:
         if (EnableLengths)
             c.NextLength->setEnabled(s->ControlVectorNextLengthFixed);
     }
+    // A field edited by the operator (Sender) taken into Field; true when
+    // Sender is that field.
+    static bool TakeNumber(QObject* Sender, TMouseUpDownEdit* Edit, float& Field);
+    static bool TakeCheck(QObject* Sender, QCheckBox* Box, bool& Field);
+    // The edited field Sender of the line group's control vectors taken
+    // into the selected line point; true when the point changed.
+    template <class TControls, class TPoint>
+    static bool TakeLinePointVectors(const TControls& c, QObject* Sender, TPoint* s) {
+        bool mark = false;
+        mark = TakeCheck(Sender, c.Linked, s->ControlVectorsRelative) || mark;
+        mark = TakeCheck(Sender, c.SameLength, s->ControlVectorsSameLength) || mark;
+        mark = TakeNumber(Sender, c.PrevX, s->ControlVectorPrev.x) || mark;
+        mark = TakeNumber(Sender, c.PrevY, s->ControlVectorPrev.y) || mark;
+        mark = TakeNumber(Sender, c.PrevZ, s->ControlVectorPrev.z) || mark;
+        mark = TakeNumber(Sender, c.PrevLength, s->ControlVectorPrevLength) || mark;
+        mark = TakeCheck(Sender, c.PrevLinear, s->ControlVectorPrevLengthLinear) || mark;
+        mark = TakeCheck(Sender, c.PrevFixed, s->ControlVectorPrevLengthFixed) || mark;
+        mark = TakeNumber(Sender, c.NextX, s->ControlVectorNext.x) || mark;
+        mark = TakeNumber(Sender, c.NextY, s->ControlVectorNext.y) || mark;
+        mark = TakeNumber(Sender, c.NextZ, s->ControlVectorNext.z) || mark;
+        mark = TakeNumber(Sender, c.NextLength, s->ControlVectorNextLength) || mark;
+        mark = TakeCheck(Sender, c.NextLinear, s->ControlVectorNextLengthLinear) || mark;
+        mark = TakeCheck(Sender, c.NextFixed, s->ControlVectorNextLengthFixed) || mark;
+        return mark;
+    }
+    // The edited field Sender of the inner point group taken into the
+    // selected inner point; the smooth box is compared on every event.
+    // True when the point changed.
+    template <class TControls, class TPoint, class TCalcType>
+    static bool TakeAdditionalPoint(const TControls& c, QObject* Sender, TPoint* s, TCalcType Smooth,
+                                    TCalcType Linear) {
+        bool mark = false;
+        mark = TakeNumber(Sender, c.SrcX, s->SourcePosition.x) || mark;
+        mark = TakeNumber(Sender, c.SrcY, s->SourcePosition.y) || mark;
+        mark = TakeNumber(Sender, c.SrcZ, s->SourcePosition.z) || mark;
+        mark = TakeNumber(Sender, c.DstX, s->DestPosition.x) || mark;
+        mark = TakeNumber(Sender, c.DstY, s->DestPosition.y) || mark;
+        mark = TakeNumber(Sender, c.DstZ, s->DestPosition.z) || mark;
+        mark = TakeNumber(Sender, c.BorderLeft, s->LeftAncor) || mark;
+        mark = TakeNumber(Sender, c.BorderRight, s->RightAncor) || mark;
+        mark = TakeNumber(Sender, c.BorderTop, s->TopAncor) || mark;
+        mark = TakeNumber(Sender, c.BorderBottom, s->BottomAncor) || mark;
+        if (c.Smooth->isChecked() != (s->CalcType == Smooth)) {
+            s->CalcType = c.Smooth->isChecked() ? Smooth : Linear;
+            mark = true;
+        }
+        return mark;
+    }
     template <class TControls, class TPoint>
     static void ShowAdditionalPoint(TControls& c, const TPoint* s, bool Smooth) {
         ShowValue(c.SrcX, s->SourcePosition.x);

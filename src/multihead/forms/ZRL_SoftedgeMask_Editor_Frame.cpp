@@ -478,12 +478,6 @@ void TFrame_ZRL_SoftedgeMaskEditor::MouseUpDownEdit_Exit(QObject* Sender) {
                 mark = true;
             }
         };
-        auto chk = [&](QCheckBox* b, bool& Field) {
-            if (Sender == b) {
-                Field = b->isChecked();
-                mark = true;
-            }
-        };
         if (Sender == c.CheckBox_Preview_EditorView)
             m->SetPreview_EditorView(c.CheckBox_Preview_EditorView->isChecked());
         if (Sender == c.View_Zoom)
@@ -513,35 +507,9 @@ void TFrame_ZRL_SoftedgeMaskEditor::MouseUpDownEdit_Exit(QObject* Sender) {
                 s->SourceFactor = std::clamp(FieldValue(c.LineFactor, s->SourceFactor), 0.0f, 1.0f);
                 mark = true;
             }
-            chk(c.Linked, s->ControlVectorsRelative);
-            chk(c.SameLength, s->ControlVectorsSameLength);
-            num(c.PrevX, s->ControlVectorPrev.x);
-            num(c.PrevY, s->ControlVectorPrev.y);
-            num(c.PrevZ, s->ControlVectorPrev.z);
-            num(c.PrevLength, s->ControlVectorPrevLength);
-            chk(c.PrevLinear, s->ControlVectorPrevLengthLinear);
-            chk(c.PrevFixed, s->ControlVectorPrevLengthFixed);
-            num(c.NextX, s->ControlVectorNext.x);
-            num(c.NextY, s->ControlVectorNext.y);
-            num(c.NextZ, s->ControlVectorNext.z);
-            num(c.NextLength, s->ControlVectorNextLength);
-            chk(c.NextLinear, s->ControlVectorNextLengthLinear);
-            chk(c.NextFixed, s->ControlVectorNextLengthFixed);
+            mark = TakeLinePointVectors(c, Sender, s) || mark;
         } else if (s) {
-            num(c.SrcX, s->SourcePosition.x);
-            num(c.SrcY, s->SourcePosition.y);
-            num(c.SrcZ, s->SourcePosition.z);
-            num(c.DstX, s->DestPosition.x);
-            num(c.DstY, s->DestPosition.y);
-            num(c.DstZ, s->DestPosition.z);
-            num(c.BorderLeft, s->LeftAncor);
-            num(c.BorderRight, s->RightAncor);
-            num(c.BorderTop, s->TopAncor);
-            num(c.BorderBottom, s->BottomAncor);
-            if (c.Smooth->isChecked() != (s->CalcType == mapctSmooth)) {
-                s->CalcType = c.Smooth->isChecked() ? mapctSmooth : mapctLinear;
-                mark = true;
-            }
+            mark = TakeAdditionalPoint(c, Sender, s, mapctSmooth, mapctLinear) || mark;
         }
         if (mark) {
             m->SetIsDirty(true);

@@ -634,20 +634,7 @@ void TFrame_ZRL_WarpEditor::MouseUpDownEdit_Exit(QObject* Sender) {
             num(c.PosY, s->DestPosition.y);
             num(c.PosZ, s->DestPosition.z);
             num(c.LineFactor, s->SourceFactor);
-            chk(c.Linked, s->ControlVectorsRelative);
-            chk(c.SameLength, s->ControlVectorsSameLength);
-            num(c.PrevX, s->ControlVectorPrev.x);
-            num(c.PrevY, s->ControlVectorPrev.y);
-            num(c.PrevZ, s->ControlVectorPrev.z);
-            num(c.PrevLength, s->ControlVectorPrevLength);
-            chk(c.PrevLinear, s->ControlVectorPrevLengthLinear);
-            chk(c.PrevFixed, s->ControlVectorPrevLengthFixed);
-            num(c.NextX, s->ControlVectorNext.x);
-            num(c.NextY, s->ControlVectorNext.y);
-            num(c.NextZ, s->ControlVectorNext.z);
-            num(c.NextLength, s->ControlVectorNextLength);
-            chk(c.NextLinear, s->ControlVectorNextLengthLinear);
-            chk(c.NextFixed, s->ControlVectorNextLengthFixed);
+            mark = TakeLinePointVectors(c, Sender, s) || mark;
             if (TZRL_WarpBezierTexPoint* t = w->Selected_WarpTexPoint()) {
                 num(c.TexX, t->DestPosition.x);
                 num(c.TexY, t->DestPosition.y);
@@ -663,21 +650,7 @@ void TFrame_ZRL_WarpEditor::MouseUpDownEdit_Exit(QObject* Sender) {
                 chk(c.TexNextFixed, t->ControlVectorNextLengthFixed);
             }
         } else if (s) {
-            num(c.SrcX, s->SourcePosition.x);
-            num(c.SrcY, s->SourcePosition.y);
-            num(c.SrcZ, s->SourcePosition.z);
-            num(c.DstX, s->DestPosition.x);
-            num(c.DstY, s->DestPosition.y);
-            num(c.DstZ, s->DestPosition.z);
-            num(c.BorderLeft, s->LeftAncor);
-            num(c.BorderRight, s->RightAncor);
-            num(c.BorderTop, s->TopAncor);
-            num(c.BorderBottom, s->BottomAncor);
-            // The smooth box is compared on every event.
-            if (c.Smooth->isChecked() != (s->CalcType == wapctSmooth)) {
-                s->CalcType = c.Smooth->isChecked() ? wapctSmooth : wapctLinear;
-                mark = true;
-            }
+            mark = TakeAdditionalPoint(c, Sender, s, wapctSmooth, wapctLinear) || mark;
         }
         if (mark) {
             w->SetIsDirty(true);
