@@ -142,6 +142,38 @@ protected:
     // A brightness track bar from 0 to 100 in its own row.
     QSlider* AddTrackBar(QGroupBox* Group, const QString& Caption, const char* Name);
     QGridLayout* GridOf(QGroupBox* Group) const;
+    // The line point group both editors build alike: position, line factor
+    // and the two control vectors with their length settings.
+    template <class TControls> QGroupBox* BuildLinePointGroup(TControls& c) {
+        QGroupBox* g = c.GroupBox_Selected_Point_Line =
+            AddGroup("GroupBox_Selected_Point_Line", QStringLiteral("Selected line-point"));
+        c.PosX = AddEdit(g, QStringLiteral("Position X:"), "MouseUpDownEdit_SelectedPoint_PositionX", 0,
+                         &c.Label_Position, "Label_Position");
+        c.PosY = AddEdit(g, QStringLiteral("Y:"), "MouseUpDownEdit_SelectedPoint_PositionY", 1);
+        c.PosZ = AddEdit(g, QStringLiteral("Z:"), "MouseUpDownEdit_SelectedPoint_PositionZ");
+        c.LineFactor =
+            AddEdit(g, QStringLiteral("Line factor:"), "MouseUpDownEdit_SelectedPoint_LineFactor", 1);
+        c.PrevX =
+            AddEdit(g, QStringLiteral("PREV-Vector X:"), "MouseUpDownEdit_SelectedPoint_CVPrev_PositionX", 0,
+                    &c.Label_CVPrev, "Label_CVPrev");
+        c.PrevY = AddEdit(g, QStringLiteral("Y:"), "MouseUpDownEdit_SelectedPoint_CVPrev_PositionY", 1);
+        c.PrevZ = AddEdit(g, QStringLiteral("Z:"), "MouseUpDownEdit_SelectedPoint_CVPrev_PositionZ");
+        c.Linked = AddCheck(g, QStringLiteral("Smooth:"), "CheckBox_SelectedPoint_LinkedControlVectors", 1);
+        c.PrevLength = AddEdit(g, QStringLiteral("Length:"), "MouseUpDownEdit_SelectedPoint_CVPrev_Length");
+        c.PrevLinear = AddCheck(g, QStringLiteral("Linear:"), "CheckBox_SelectedPoint_CVPrev_Linear", 1);
+        c.PrevFixed = AddCheck(g, QStringLiteral("Fixed:"), "CheckBox_SelectedPoint_CVPrev_Fixed");
+        c.NextX =
+            AddEdit(g, QStringLiteral("NEXT-Vector X:"), "MouseUpDownEdit_SelectedPoint_CVNext_PositionX", 0,
+                    &c.Label_CVNext, "Label_CVNext");
+        c.NextY = AddEdit(g, QStringLiteral("Y:"), "MouseUpDownEdit_SelectedPoint_CVNext_PositionY", 1);
+        c.NextZ = AddEdit(g, QStringLiteral("Z:"), "MouseUpDownEdit_SelectedPoint_CVNext_PositionZ");
+        c.NextLength =
+            AddEdit(g, QStringLiteral("Length:"), "MouseUpDownEdit_SelectedPoint_CVNext_Length", 1);
+        c.NextLinear = AddCheck(g, QStringLiteral("Linear:"), "CheckBox_SelectedPoint_CVNect_Linear");
+        c.NextFixed = AddCheck(g, QStringLiteral("Fixed:"), "CheckBox_SelectedPoint_CVNext_Fixed", 1);
+        c.SameLength = AddCheck(g, QStringLiteral("Length:"), "CheckBox_SelectedPoint_CVsSameLength");
+        return g;
+    }
     QVBoxLayout* Column() const { return FColumnLayout; }
 
     // ---- What the editors differ in ----------------------------------------

@@ -192,29 +192,7 @@ void TFrame_ZRL_WarpEditor::Build() {
                   QStringLiteral("Delete selected warp-point (Double-click on point)"));
 
     // Selected line point.
-    g = c.GroupBox_Selected_Point_Line =
-        AddGroup("GroupBox_Selected_Point_Line", QStringLiteral("Selected line-point"));
-    c.PosX = AddEdit(g, QStringLiteral("Position X:"), "MouseUpDownEdit_SelectedPoint_PositionX", 0,
-                     &c.Label_Position, "Label_Position");
-    c.PosY = AddEdit(g, QStringLiteral("Y:"), "MouseUpDownEdit_SelectedPoint_PositionY", 1);
-    c.PosZ = AddEdit(g, QStringLiteral("Z:"), "MouseUpDownEdit_SelectedPoint_PositionZ");
-    c.LineFactor = AddEdit(g, QStringLiteral("Line factor:"), "MouseUpDownEdit_SelectedPoint_LineFactor", 1);
-    c.PrevX = AddEdit(g, QStringLiteral("PREV-Vector X:"), "MouseUpDownEdit_SelectedPoint_CVPrev_PositionX",
-                      0, &c.Label_CVPrev, "Label_CVPrev");
-    c.PrevY = AddEdit(g, QStringLiteral("Y:"), "MouseUpDownEdit_SelectedPoint_CVPrev_PositionY", 1);
-    c.PrevZ = AddEdit(g, QStringLiteral("Z:"), "MouseUpDownEdit_SelectedPoint_CVPrev_PositionZ");
-    c.Linked = AddCheck(g, QStringLiteral("Smooth:"), "CheckBox_SelectedPoint_LinkedControlVectors", 1);
-    c.PrevLength = AddEdit(g, QStringLiteral("Length:"), "MouseUpDownEdit_SelectedPoint_CVPrev_Length");
-    c.PrevLinear = AddCheck(g, QStringLiteral("Linear:"), "CheckBox_SelectedPoint_CVPrev_Linear", 1);
-    c.PrevFixed = AddCheck(g, QStringLiteral("Fixed:"), "CheckBox_SelectedPoint_CVPrev_Fixed");
-    c.NextX = AddEdit(g, QStringLiteral("NEXT-Vector X:"), "MouseUpDownEdit_SelectedPoint_CVNext_PositionX",
-                      0, &c.Label_CVNext, "Label_CVNext");
-    c.NextY = AddEdit(g, QStringLiteral("Y:"), "MouseUpDownEdit_SelectedPoint_CVNext_PositionY", 1);
-    c.NextZ = AddEdit(g, QStringLiteral("Z:"), "MouseUpDownEdit_SelectedPoint_CVNext_PositionZ");
-    c.NextLength = AddEdit(g, QStringLiteral("Length:"), "MouseUpDownEdit_SelectedPoint_CVNext_Length", 1);
-    c.NextLinear = AddCheck(g, QStringLiteral("Linear:"), "CheckBox_SelectedPoint_CVNect_Linear");
-    c.NextFixed = AddCheck(g, QStringLiteral("Fixed:"), "CheckBox_SelectedPoint_CVNext_Fixed", 1);
-    c.SameLength = AddCheck(g, QStringLiteral("Length:"), "CheckBox_SelectedPoint_CVsSameLength");
+    g = BuildLinePointGroup(c);
     c.SameLength->setToolTip(QStringLiteral("Same length for both control-vectors"));
     c.Button_EdgePoint_Reset = AddButton(g, QStringLiteral("D E F A U L T"), "Button_EdgePoint_Reset",
                                          QStringLiteral("Reset this point to its default values"));
