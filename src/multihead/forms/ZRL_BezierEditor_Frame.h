@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
+#include <QPainter>
 #include <QPointer>
 #include <QString>
 #include <QTemporaryDir>
@@ -188,6 +189,41 @@ protected:
     virtual void UpdatePointButtons() = 0;
     // The control whose focus holds the autosave back (the name list).
     virtual QWidget* NameList() const = 0;
+
+    // The preview's handles both editors draw alike. TType is the editor's
+    // selection type (in the editor view's handle order), Px maps an editor
+    // position to the pixel, Handle(point, position, type, scale) draws one
+    // handle. The ring of line points from First: the lines to the control
+    // vectors, then the point's and the vectors' handles.
+    template <class TType, class TPoint, class TPx, class THandle>
+    static void PaintLineHandles(QPainter& Painter, TPoint* First, TPx Px, THandle Handle) {
+        TPoint* p = First;
+        do {
+            Painter.drawLine(Px(p->MouseControlVectorPrev), Px(p->DestPosition));
+            Painter.drawLine(Px(p->DestPosition), Px(p->MouseControlVectorNext));
+            Handle(p, p->DestPosition, TType(ehPosition), 1);
+            Handle(p, p->MouseControlVectorPrev, TType(ehCVPrev), 0.75f);
+            Handle(p, p->MouseControlVectorNext, TType(ehCVNext), 0.75f);
+            p = p->NextPoint;
+        } while (p && p != First);
+    }
+    // The inner points from First: source and destination with the line
+    // between them, and the four anchors of the selected one.
+    template <class TType, class TPoint, class TPx, class THandle>
+    static void PaintAdditionalHandles(QPainter& Painter, TPoint* First, const TPoint* Selected, TPx Px,
+                                       THandle Handle) {
+        for (TPoint* a = First; a; a = a->NextPoint) {
+            Painter.drawLine(Px(a->MouseControlVectorSource), Px(a->MouseControlVectorDest));
+            Handle(a, a->MouseControlVectorSource, TType(ehPosition), 1);
+            Handle(a, a->MouseControlVectorDest, TType(ehDestPosition), 1);
+            if (a == Selected) {
+                Handle(a, a->MouseControlVectorTopAncor, TType(ehTopAncor), 1);
+                Handle(a, a->MouseControlVectorBottomAncor, TType(ehBottomAncor), 1);
+                Handle(a, a->MouseControlVectorLeftAncor, TType(ehLeftAncor), 1);
+                Handle(a, a->MouseControlVectorRightAncor, TType(ehRightAncor), 1);
+            }
+        }
+    }
 
     // The common step after every change: preview, refill, autosave.
     void DataChanged();

@@ -711,26 +711,9 @@ void TFrame_ZRL_SoftedgeMaskEditor::PaintPreview(QPainter& Painter) {
         Painter.fillRect(QRectF(c.x() - h, c.y() - h, 2 * h, 2 * h), colour);
     };
     Painter.setPen(QColor(128, 255, 128, 192));
-    TZRL_SoftedgeMaskBezierPoint* p = m.StartPoint();
-    do {
-        Painter.drawLine(px(p->MouseControlVectorPrev), px(p->DestPosition));
-        Painter.drawLine(px(p->DestPosition), px(p->MouseControlVectorNext));
-        handle(p, p->DestPosition, mptPosition, 1);
-        handle(p, p->MouseControlVectorPrev, mptCVPrev, 0.75f);
-        handle(p, p->MouseControlVectorNext, mptCVNext, 0.75f);
-        p = p->NextPoint;
-    } while (p && p != m.StartPoint());
-    for (TZRL_SoftedgeMaskBezierPoint* a = m.FirstAdditionalPoint(); a; a = a->NextPoint) {
-        Painter.drawLine(px(a->MouseControlVectorSource), px(a->MouseControlVectorDest));
-        handle(a, a->MouseControlVectorSource, mptPosition, 1);
-        handle(a, a->MouseControlVectorDest, mptDestPosition, 1);
-        if (a == m.Selected_SoftedgeMaskPoint()) {
-            handle(a, a->MouseControlVectorTopAncor, mptTopAncor, 1);
-            handle(a, a->MouseControlVectorBottomAncor, mptBottomAncor, 1);
-            handle(a, a->MouseControlVectorLeftAncor, mptLeftAncor, 1);
-            handle(a, a->MouseControlVectorRightAncor, mptRightAncor, 1);
-        }
-    }
+    PaintLineHandles<TZRL_SoftedgeMaskPointSelectionType>(Painter, m.StartPoint(), px, handle);
+    PaintAdditionalHandles<TZRL_SoftedgeMaskPointSelectionType>(Painter, m.FirstAdditionalPoint(),
+                                                                m.Selected_SoftedgeMaskPoint(), px, handle);
 }
 
 } // namespace marlith

@@ -902,15 +902,7 @@ void TFrame_ZRL_WarpEditor::PaintPreview(QPainter& Painter) {
         Painter.fillRect(QRectF(c.x() - h, c.y() - h, 2 * h, 2 * h), colour);
     };
     Painter.setPen(QColor(128, 255, 128, 192));
-    TZRL_WarpBezierPoint* p = w.TopLine();
-    do {
-        Painter.drawLine(px(p->MouseControlVectorPrev), px(p->DestPosition));
-        Painter.drawLine(px(p->DestPosition), px(p->MouseControlVectorNext));
-        handle(p, p->DestPosition, wptPosition, 1);
-        handle(p, p->MouseControlVectorPrev, wptCVPrev, 0.75f);
-        handle(p, p->MouseControlVectorNext, wptCVNext, 0.75f);
-        p = p->NextPoint;
-    } while (p && p != w.TopLine());
+    PaintLineHandles<TZRL_WarpPointSelectionType>(Painter, w.TopLine(), px, handle);
     // In texture mode the texture corners' handles, on their corners.
     if (w.Editor_InTexMode && w.Selected_WarpTexPoint()) {
         TZRL_WarpBezierTexPoint* t = &w.WarpBezierScreen().TexTopLeft;
@@ -925,17 +917,8 @@ void TFrame_ZRL_WarpEditor::PaintPreview(QPainter& Painter) {
             t = t->NextPoint;
         } while (t && t != &w.WarpBezierScreen().TexTopLeft);
     }
-    for (TZRL_WarpBezierPoint* a = w.FirstAdditionalPoint(); a; a = a->NextPoint) {
-        Painter.drawLine(px(a->MouseControlVectorSource), px(a->MouseControlVectorDest));
-        handle(a, a->MouseControlVectorSource, wptPosition, 1);
-        handle(a, a->MouseControlVectorDest, wptDestPosition, 1);
-        if (a == w.Selected_WarpPoint()) {
-            handle(a, a->MouseControlVectorTopAncor, wptTopAncor, 1);
-            handle(a, a->MouseControlVectorBottomAncor, wptBottomAncor, 1);
-            handle(a, a->MouseControlVectorLeftAncor, wptLeftAncor, 1);
-            handle(a, a->MouseControlVectorRightAncor, wptRightAncor, 1);
-        }
-    }
+    PaintAdditionalHandles<TZRL_WarpPointSelectionType>(Painter, w.FirstAdditionalPoint(),
+                                                        w.Selected_WarpPoint(), px, handle);
 }
 
 } // namespace marlith
