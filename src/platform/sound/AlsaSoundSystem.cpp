@@ -84,16 +84,35 @@ bool SetHardwareParams(snd_pcm_t* Pcm, snd_pcm_hw_params_t* hw, const TSoundForm
     return true;
 }
 
-class TAlsaOutput final : public TSoundOutput {
+// The PCM handle of an output or a capture stream and the event that breaks
+// off its waits. The queue is discarded when the stream ends, never played
+// out.
+class TAlsaStream {
 public:
-    explicit TAlsaOutput(snd_pcm_t* Pcm) : FPcm(Pcm), FWakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
-    ~TAlsaOutput() override {
-        // Never wait for the queue to play out: discard it.
+    explicit TAlsaStream(snd_pcm_t* Pcm) : FPcm(Pcm), FWakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+    ~TAlsaStream() {
         snd_pcm_drop(FPcm);
         snd_pcm_close(FPcm);
         if (FWakeFd >= 0)
             close(FWakeFd);
     }
+    TAlsaStream(const TAlsaStream&) = delete;
+    TAlsaStream& operator=(const TAlsaStream&) = delete;
+
+protected:
+    // Wakes a wait on the stream's descriptors.
+    void WakeWaits() {
+        if (FWakeFd >= 0)
+            eventfd_write(FWakeFd, 1);
+    }
+
+    snd_pcm_t* FPcm;
+    int FWakeFd;
+};
+
+class TAlsaOutput final : public TSoundOutput, private TAlsaStream {
+public:
+    explicit TAlsaOutput(snd_pcm_t* Pcm) : TAlsaStream(Pcm) {}
 
     bool Configure(const TSoundFormat& Format, int64_t PeriodFrames, int32_t Periods, QString& Error) override {
         snd_pcm_hw_params_t* hw = nullptr;
@@ -234,10 +253,7 @@ public:
                 return true;
         }
     }
-    void Interrupt() override {
-        if (FWakeFd >= 0)
-            eventfd_write(FWakeFd, 1);
-    }
+    void Interrupt() override { WakeWaits(); }
 
 private:
     // Whether the stream's descriptors report it writable right now.
@@ -249,8 +265,6 @@ private:
         return (revents & POLLOUT) != 0 && (revents & (POLLERR | POLLNVAL)) == 0;
     }
 
-    snd_pcm_t* FPcm;
-    int FWakeFd;
     TSoundFormat FFormat;
     int64_t FBufferFrames = 0;
     bool FCanPause = false;
@@ -258,15 +272,9 @@ private:
 
 // A capture stream: the same hardware set-up as the output, started by the
 // recorder, read without waiting.
-class TAlsaInput final : public TSoundInput {
+class TAlsaInput final : public TSoundInput, private TAlsaStream {
 public:
-    explicit TAlsaInput(snd_pcm_t* Pcm) : FPcm(Pcm), FWakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
-    ~TAlsaInput() override {
-        snd_pcm_drop(FPcm);
-        snd_pcm_close(FPcm);
-        if (FWakeFd >= 0)
-            close(FWakeFd);
-    }
+    explicit TAlsaInput(snd_pcm_t* Pcm) : TAlsaStream(Pcm) {}
 
     bool Configure(const TSoundFormat& Format, int64_t PeriodFrames, int32_t Periods, QString& Error) override {
         snd_pcm_hw_params_t* hw = nullptr;
@@ -330,14 +338,9 @@ public:
             }
         }
     }
-    void Interrupt() override {
-        if (FWakeFd >= 0)
-            eventfd_write(FWakeFd, 1);
-    }
+    void Interrupt() override { WakeWaits(); }
 
 private:
-    snd_pcm_t* FPcm;
-    int FWakeFd;
     TSoundFormat FFormat;
 };
 
