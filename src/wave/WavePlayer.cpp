@@ -271,12 +271,7 @@ void TWaveplayer::OpenDev() {
         out = WaveDeviceSoundSystem().Open(devs[i], error);
     else
         error = QStringLiteral("no sound output device");
-    if (out) {
-        const TSoundFormat f = WaveFormat(FChannels, FSampleRate);
-        const int64_t periodFrames = std::max(1, FBlockSize / BlockAlign());
-        if (!out->Configure(f, periodFrames, FBlockAnzahl, error))
-            out.reset();
-    }
+    WaveConfigureStream(out, FChannels, FSampleRate, FBlockSize, FBlockAnzahl, error);
     if (!out) {
         FDevStatus = error;
         LogPlayer(QStringLiteral("Error opening the WAVE-OUT-Device ID %1: %2").arg(index).arg(error));

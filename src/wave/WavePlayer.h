@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QString>
 #include <QVector>
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -55,6 +56,20 @@ int WaveBlockSize(int Value, int BlockSizeMS, int BlockAlign, int SampleRate, in
 bool WaveDeviceTakes(const TSoundDeviceCaps& Caps, int Channels, int SampleRate);
 // 16-bit PCM of the given channels and rate.
 TSoundFormat WaveFormat(int Channels, int SampleRate);
+
+// Sets up an opened output or capture stream for 16-bit PCM in periods of
+// one block and a ring of BlockAnzahl blocks; the stream is dropped (and
+// Error tells why) when the device refuses.
+template <class TStream>
+void WaveConfigureStream(std::unique_ptr<TStream>& Stream, int Channels, int SampleRate, int BlockSize,
+                         int BlockAnzahl, QString& Error) {
+    if (!Stream)
+        return;
+    const TSoundFormat f = WaveFormat(Channels, SampleRate);
+    const int64_t periodFrames = std::max(1, BlockSize / (2 * Channels));
+    if (!Stream->Configure(f, periodFrames, BlockAnzahl, Error))
+        Stream.reset();
+}
 
 // The data thread of a player or recorder: runs the owner's loop until
 // asked to end, sleeps on a wake signal while there is nothing to do.

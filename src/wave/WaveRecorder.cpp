@@ -142,12 +142,7 @@ void TWaveRecorder::OpenDev() {
         in = WaveDeviceSoundSystem().OpenCapture(devs[i], error);
     else
         error = QStringLiteral("no sound input device");
-    if (in) {
-        const TSoundFormat f = WaveFormat(FChannels, FSampleRate);
-        const int64_t periodFrames = std::max(1, FBlockSize / BlockAlign());
-        if (!in->Configure(f, periodFrames, FBlockAnzahl, error))
-            in.reset();
-    }
+    WaveConfigureStream(in, FChannels, FSampleRate, FBlockSize, FBlockAnzahl, error);
     if (!in) {
         FDevStatus = error;
         LogRecorder(QStringLiteral("Error opening the WAVE-IN-Device ID %1: %2").arg(index).arg(error));
