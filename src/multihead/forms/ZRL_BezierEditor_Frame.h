@@ -11,9 +11,14 @@
 #include "ui/forms/Form_KTRDialog.h"
 
 #include <QByteArray>
+#include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
 #include <QPointer>
 #include <QString>
@@ -143,6 +148,31 @@ protected:
     // A brightness track bar from 0 to 100 in its own row.
     QSlider* AddTrackBar(QGroupBox* Group, const QString& Caption, const char* Name);
     QGridLayout* GridOf(QGroupBox* Group) const;
+    // The selector group both editors start with: the name list (returned)
+    // under the caption Label, and the save, load, reset and save-as buttons.
+    template <class TControls>
+    QComboBox* BuildNameGroup(TControls& c, const char* GroupName, const QString& Caption,
+                              const QString& Label, const char* ListName) {
+        QGroupBox* g = AddGroup(GroupName, Caption);
+        GridOf(g)->addWidget(new QLabel(Label, g), 0, 0);
+        auto* list = new QComboBox(g);
+        list->setObjectName(QString::fromLatin1(ListName));
+        list->setProperty("Tag", 0);
+        GridOf(g)->addWidget(list, 0, 1, 1, 3);
+        auto* names = new QWidget(g);
+        names->setObjectName(QStringLiteral("Panel_WarpName"));
+        names->setLayout(new QHBoxLayout);
+        names->layout()->setContentsMargins(0, 0, 0, 0);
+        GridOf(g)->addWidget(names, 1, 0, 1, 4);
+        c.Button_Save = AddButton(names, QStringLiteral("Save"), "Button_Save");
+        c.Button_LoadFrom = AddButton(names, QStringLiteral("Load from..."), "Button_LoadFrom",
+                                      QStringLiteral("Import warp-data from another file"));
+        c.Button_ResetPoints = AddButton(names, QStringLiteral("Reset"), "Button_ResetPoints",
+                                         QStringLiteral("Clear all points and reset to an empty warp"));
+        c.Button_SaveAs = AddButton(names, QStringLiteral("Save as..."), "Button_SaveAs",
+                                    QStringLiteral("Save warp-data to another file"));
+        return list;
+    }
     // The line point group both editors build alike: position, line factor
     // and the two control vectors with their length settings.
     template <class TControls> QGroupBox* BuildLinePointGroup(TControls& c) {

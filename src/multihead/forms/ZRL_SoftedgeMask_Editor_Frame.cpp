@@ -83,26 +83,10 @@ TFrame_ZRL_SoftedgeMaskEditor::~TFrame_ZRL_SoftedgeMaskEditor() {
 
 void TFrame_ZRL_SoftedgeMaskEditor::Build() {
     TControls& c = *C;
-    QGroupBox* g = AddGroup("GroupBox_SoftedgeMaskSelector", QStringLiteral("Mask"));
-    GridOf(g)->addWidget(new QLabel(QStringLiteral("Mask name:"), g), 0, 0);
-    c.ComboBox_SoftedgeMaskName = new QComboBox(g);
-    c.ComboBox_SoftedgeMaskName->setObjectName(QStringLiteral("ComboBox_SoftedgeMaskName"));
-    c.ComboBox_SoftedgeMaskName->setProperty("Tag", 0);
-    GridOf(g)->addWidget(c.ComboBox_SoftedgeMaskName, 0, 1, 1, 3);
-    auto* names = new QWidget(g);
-    names->setObjectName(QStringLiteral("Panel_WarpName"));
-    names->setLayout(new QHBoxLayout);
-    names->layout()->setContentsMargins(0, 0, 0, 0);
-    GridOf(g)->addWidget(names, 1, 0, 1, 4);
-    c.Button_Save = AddButton(names, QStringLiteral("Save"), "Button_Save");
-    c.Button_LoadFrom = AddButton(names, QStringLiteral("Load from..."), "Button_LoadFrom",
-                                  QStringLiteral("Import warp-data from another file"));
-    c.Button_ResetPoints = AddButton(names, QStringLiteral("Reset"), "Button_ResetPoints",
-                                     QStringLiteral("Clear all points and reset to an empty warp"));
-    c.Button_SaveAs = AddButton(names, QStringLiteral("Save as..."), "Button_SaveAs",
-                                QStringLiteral("Save warp-data to another file"));
+    c.ComboBox_SoftedgeMaskName = BuildNameGroup(c, "GroupBox_SoftedgeMaskSelector", QStringLiteral("Mask"),
+                                                 QStringLiteral("Mask name:"), "ComboBox_SoftedgeMaskName");
 
-    g = AddGroup("GroupBox_View", QStringLiteral("Editor view"));
+    QGroupBox* g = AddGroup("GroupBox_View", QStringLiteral("Editor view"));
     c.View_Zoom = AddEdit(g, QStringLiteral("Zoom:"), "MouseUpDownEdit_View_Zoom");
     c.CheckBox_Preview_EditorView = AddCheck(g, QStringLiteral("Preview:"), "CheckBox_Preview_EditorView", 1);
     c.View_XPos = AddEdit(g, QStringLiteral("Panning X:"), "MouseUpDownEdit_View_XPos");

@@ -94,27 +94,11 @@ TFrame_ZRL_WarpEditor::~TFrame_ZRL_WarpEditor() {
 void TFrame_ZRL_WarpEditor::Build() {
     TControls& c = *C;
     // Warp selector.
-    QGroupBox* g = AddGroup("GroupBox_WarpSelector", QStringLiteral("Warp"));
-    GridOf(g)->addWidget(new QLabel(QStringLiteral("Warp name:"), g), 0, 0);
-    c.ComboBox_WarpName = new QComboBox(g);
-    c.ComboBox_WarpName->setObjectName(QStringLiteral("ComboBox_WarpName"));
-    c.ComboBox_WarpName->setProperty("Tag", 0);
-    GridOf(g)->addWidget(c.ComboBox_WarpName, 0, 1, 1, 3);
-    auto* names = new QWidget(g);
-    names->setObjectName(QStringLiteral("Panel_WarpName"));
-    names->setLayout(new QHBoxLayout);
-    names->layout()->setContentsMargins(0, 0, 0, 0);
-    GridOf(g)->addWidget(names, 1, 0, 1, 4);
-    c.Button_Save = AddButton(names, QStringLiteral("Save"), "Button_Save");
-    c.Button_LoadFrom = AddButton(names, QStringLiteral("Load from..."), "Button_LoadFrom",
-                                  QStringLiteral("Import warp-data from another file"));
-    c.Button_ResetPoints = AddButton(names, QStringLiteral("Reset"), "Button_ResetPoints",
-                                     QStringLiteral("Clear all points and reset to an empty warp"));
-    c.Button_SaveAs = AddButton(names, QStringLiteral("Save as..."), "Button_SaveAs",
-                                QStringLiteral("Save warp-data to another file"));
+    c.ComboBox_WarpName = BuildNameGroup(c, "GroupBox_WarpSelector", QStringLiteral("Warp"),
+                                         QStringLiteral("Warp name:"), "ComboBox_WarpName");
 
     // Editor view.
-    g = AddGroup("GroupBox_View", QStringLiteral("Editor view"));
+    QGroupBox* g = AddGroup("GroupBox_View", QStringLiteral("Editor view"));
     c.MouseUpDownEdit_View_Zoom = AddEdit(g, QStringLiteral("Zoom:"), "MouseUpDownEdit_View_Zoom");
     c.CheckBox_Preview_EditorView = AddCheck(g, QStringLiteral("Preview:"), "CheckBox_Preview_EditorView", 1);
     c.MouseUpDownEdit_View_XPos = AddEdit(g, QStringLiteral("Panning X:"), "MouseUpDownEdit_View_XPos");
