@@ -4,6 +4,10 @@
 
 namespace marlith {
 
+TD3DVector ZRL_EditorView_GridMove(const TD3DVector& H, const TD3DVector& Q) {
+    return {-(H.x - Q.x), H.y - Q.y, 0};
+}
+
 float ZRL_EditorView_SafeZoom(float Zoom) {
     if (Zoom > -0.001f && Zoom < 0)
         return -0.001f;

@@ -60,4 +60,104 @@ QPointF ZRL_EditorView_EditorToPixel(const TD3DVector& P, QSizeF ClientSize, flo
 // view looks along z, so only x and y count).
 bool ZRL_EditorView_HitsHandle(const TD3DVector& Mouse, const TD3DVector& Handle, float Radius);
 
+// The handles of a warp or mask point, in the order of both editors'
+// selection types (the editing units check that the orders agree).
+enum TZRL_EditorHandle : uint8_t {
+    ehPosition,
+    ehCVPrev,
+    ehCVNext,
+    ehDestPosition,
+    ehLeftAncor,
+    ehRightAncor,
+    ehTopAncor,
+    ehBottomAncor
+};
+
+// The movement of a handle at H to the target Q in grid coordinates (u to
+// the right, v downward).
+TD3DVector ZRL_EditorView_GridMove(const TD3DVector& H, const TD3DVector& Q);
+
+// Where the handle Handle of an inner (additional) point P is drawn; none
+// for the handles such a point does not have. TPoint is a warp or mask
+// bezier point.
+template <class TPoint>
+const TD3DVector* ZRL_EditorView_AdditionalHandle(const TPoint* P, TZRL_EditorHandle Handle) {
+    switch (Handle) {
+    case ehPosition:
+        return &P->MouseControlVectorSource;
+    case ehDestPosition:
+        return &P->MouseControlVectorDest;
+    case ehTopAncor:
+        return &P->MouseControlVectorTopAncor;
+    case ehBottomAncor:
+        return &P->MouseControlVectorBottomAncor;
+    case ehLeftAncor:
+        return &P->MouseControlVectorLeftAncor;
+    case ehRightAncor:
+        return &P->MouseControlVectorRightAncor;
+    default:
+        return nullptr;
+    }
+}
+
+// Whether Hits(handle) holds for one of P's handles: the six of an inner
+// point (Additional), else its position and its two control vectors.
+template <class TPoint, class THits>
+bool ZRL_EditorView_HitsAnyHandle(const TPoint& P, bool Additional, THits Hits) {
+    return Additional
+               ? Hits(P.MouseControlVectorSource) || Hits(P.MouseControlVectorDest) ||
+                     Hits(P.MouseControlVectorTopAncor) || Hits(P.MouseControlVectorBottomAncor) ||
+                     Hits(P.MouseControlVectorLeftAncor) || Hits(P.MouseControlVectorRightAncor)
+               : Hits(P.DestPosition) || Hits(P.MouseControlVectorPrev) || Hits(P.MouseControlVectorNext);
+}
+
+// Drags the grabbed handle of an inner point E to the target Q: the source
+// position stays in the plane; with Adjust, moving either position moves
+// the other one and the four anchors along.
+template <class TPoint>
+void ZRL_EditorView_DragAdditionalPoint(TPoint& E, TZRL_EditorHandle Handle, const TD3DVector& Q,
+                                        bool Adjust) {
+    auto add = [](const TD3DVector& A, const TD3DVector& B) -> TD3DVector {
+        return {A.x + B.x, A.y + B.y, A.z + B.z};
+    };
+    auto moveAll = [&](const TD3DVector& d, TD3DVector& Other) {
+        Other = add(Other, d);
+        E.LeftAncor += d.x;
+        E.RightAncor += d.x;
+        E.TopAncor += d.y;
+        E.BottomAncor += d.y;
+    };
+    switch (Handle) {
+    case ehPosition: {
+        const TD3DVector d = ZRL_EditorView_GridMove(E.MouseControlVectorSource, Q);
+        E.SourcePosition = add(E.SourcePosition, d);
+        E.SourcePosition.z = 0;
+        if (Adjust)
+            moveAll(d, E.DestPosition);
+        break;
+    }
+    case ehDestPosition: {
+        const TD3DVector d = ZRL_EditorView_GridMove(E.MouseControlVectorDest, Q);
+        E.DestPosition = add(E.DestPosition, d);
+        if (Adjust)
+            moveAll(d, E.SourcePosition);
+        break;
+    }
+    case ehLeftAncor:
+        E.LeftAncor += ZRL_EditorView_GridMove(E.MouseControlVectorLeftAncor, Q).x;
+        break;
+    case ehRightAncor:
+        E.RightAncor += ZRL_EditorView_GridMove(E.MouseControlVectorRightAncor, Q).x;
+        break;
+    case ehTopAncor:
+        E.TopAncor += ZRL_EditorView_GridMove(E.MouseControlVectorTopAncor, Q).y;
+        break;
+    case ehBottomAncor:
+        E.BottomAncor += ZRL_EditorView_GridMove(E.MouseControlVectorBottomAncor, Q).y;
+        break;
+    default:
+        break;
+    }
+}
+
 } // namespace marlith

@@ -23,19 +23,20 @@ TD3DVector Scale(const TD3DVector& A, float F) {
     return {A.x * F, A.y * F, A.z * F};
 }
 
-// The movement of a handle at H to the target Q in normalised coordinates
-// (u to the right, v downward).
-TD3DVector GridMove(const TD3DVector& H, const TD3DVector& Q) {
-    TD3DVector d = Sub(H, Q);
-    d.x = -d.x;
-    d.z = 0;
-    return d;
-}
-
 // The editor position of a normalised position.
 TD3DVector EditorOf(float U, float V) {
     return {U - 0.5f, 0.5f - V, 0};
 }
+
+// The editor view's handle order is this point's selection order.
+static_assert(int(mptPosition) == int(ehPosition));
+static_assert(int(mptCVPrev) == int(ehCVPrev));
+static_assert(int(mptCVNext) == int(ehCVNext));
+static_assert(int(mptDestPosition) == int(ehDestPosition));
+static_assert(int(mptLeftAncor) == int(ehLeftAncor));
+static_assert(int(mptRightAncor) == int(ehRightAncor));
+static_assert(int(mptTopAncor) == int(ehTopAncor));
+static_assert(int(mptBottomAncor) == int(ehBottomAncor));
 
 } // namespace
 
@@ -233,25 +234,6 @@ bool TZRL_SoftedgeMaskConfiguration::ProccessMouseEditing_Locked(const TZRL_Edit
         }
         return false;
     };
-    auto additionalHandle = [](TZRL_SoftedgeMaskBezierPoint* P,
-                               TZRL_SoftedgeMaskPointSelectionType T) -> const TD3DVector* {
-        switch (T) {
-        case mptPosition:
-            return &P->MouseControlVectorSource;
-        case mptDestPosition:
-            return &P->MouseControlVectorDest;
-        case mptTopAncor:
-            return &P->MouseControlVectorTopAncor;
-        case mptBottomAncor:
-            return &P->MouseControlVectorBottomAncor;
-        case mptLeftAncor:
-            return &P->MouseControlVectorLeftAncor;
-        case mptRightAncor:
-            return &P->MouseControlVectorRightAncor;
-        default:
-            return nullptr;
-        }
-    };
 
     // 1. End of a drag once the button is up and the mouse left the point.
     if (FEdited_SoftedgeMaskPoint && !lButton && Msg != WM_LBUTTONDBLCLK &&
@@ -281,12 +263,7 @@ bool TZRL_SoftedgeMaskConfiguration::ProccessMouseEditing_Locked(const TZRL_Edit
     if (Msg == WM_LBUTTONDBLCLK) {
         if (TZRL_SoftedgeMaskBezierPoint* sel = FSelected_SoftedgeMaskPoint) {
             const bool onHandle =
-                sel->PointType == mptAdditionalPoint
-                    ? hits(sel->MouseControlVectorSource) || hits(sel->MouseControlVectorDest) ||
-                          hits(sel->MouseControlVectorTopAncor) || hits(sel->MouseControlVectorBottomAncor) ||
-                          hits(sel->MouseControlVectorLeftAncor) || hits(sel->MouseControlVectorRightAncor)
-                    : hits(sel->DestPosition) || hits(sel->MouseControlVectorPrev) ||
-                          hits(sel->MouseControlVectorNext);
+                ZRL_EditorView_HitsAnyHandle(*sel, sel->PointType == mptAdditionalPoint, hits);
             if (onHandle) {
                 DeleteRequested = true;
                 return result;
@@ -313,44 +290,8 @@ bool TZRL_SoftedgeMaskConfiguration::ProccessMouseEditing_Locked(const TZRL_Edit
         const TD3DVector q = Sub(p, FMouseOffsetVector);
         const bool adjust = Editor_AdditionalPoint_AdjustPositionMode || Input.ShiftDown;
         if (e->PointType == mptAdditionalPoint) {
-            auto moveAll = [&](const TD3DVector& d, TD3DVector& Other) {
-                Other = Add(Other, d);
-                e->LeftAncor += d.x;
-                e->RightAncor += d.x;
-                e->TopAncor += d.y;
-                e->BottomAncor += d.y;
-            };
-            switch (FEdited_SoftedgeMaskPointType) {
-            case mptPosition: {
-                const TD3DVector d = GridMove(e->MouseControlVectorSource, q);
-                e->SourcePosition = Add(e->SourcePosition, d);
-                e->SourcePosition.z = 0;
-                if (adjust)
-                    moveAll(d, e->DestPosition);
-                break;
-            }
-            case mptDestPosition: {
-                const TD3DVector d = GridMove(e->MouseControlVectorDest, q);
-                e->DestPosition = Add(e->DestPosition, d);
-                if (adjust)
-                    moveAll(d, e->SourcePosition);
-                break;
-            }
-            case mptLeftAncor:
-                e->LeftAncor += GridMove(e->MouseControlVectorLeftAncor, q).x;
-                break;
-            case mptRightAncor:
-                e->RightAncor += GridMove(e->MouseControlVectorRightAncor, q).x;
-                break;
-            case mptTopAncor:
-                e->TopAncor += GridMove(e->MouseControlVectorTopAncor, q).y;
-                break;
-            case mptBottomAncor:
-                e->BottomAncor += GridMove(e->MouseControlVectorBottomAncor, q).y;
-                break;
-            default:
-                break;
-            }
+            ZRL_EditorView_DragAdditionalPoint(*e, TZRL_EditorHandle(FEdited_SoftedgeMaskPointType), q,
+                                               adjust);
         } else {
             switch (FEdited_SoftedgeMaskPointType) {
             case mptPosition:
@@ -384,7 +325,7 @@ bool TZRL_SoftedgeMaskConfiguration::ProccessMouseEditing_Locked(const TZRL_Edit
         if (TZRL_SoftedgeMaskBezierPoint* sel = FSelected_SoftedgeMaskPoint) {
             const TZRL_SoftedgeMaskPointSelectionType t = FEdited_SoftedgeMaskPointType;
             if (sel->PointType == mptAdditionalPoint) {
-                if (const TD3DVector* h = additionalHandle(sel, t))
+                if (const TD3DVector* h = ZRL_EditorView_AdditionalHandle(sel, TZRL_EditorHandle(t)))
                     hitTest(sel, *h, t);
             } else if (t == mptPosition) {
                 hitTest(sel, sel->DestPosition, t);

@@ -23,18 +23,19 @@ TD3DVector Scale(const TD3DVector& A, float F) {
     return {A.x * F, A.y * F, A.z * F};
 }
 
-// The movement of a handle at H to the target Q in grid coordinates (u to
-// the right, v downward).
-TD3DVector GridMove(const TD3DVector& H, const TD3DVector& Q) {
-    TD3DVector d = Sub(H, Q);
-    d.x = -d.x;
-    d.z = 0;
-    return d;
-}
-
 bool IsCorner(const TZRL_WarpBezierPoint* P) {
     return P && P->PointType <= wptBottomLeft;
 }
+
+// The editor view's handle order is this point's selection order.
+static_assert(int(wptPosition) == int(ehPosition));
+static_assert(int(wptCVPrev) == int(ehCVPrev));
+static_assert(int(wptCVNext) == int(ehCVNext));
+static_assert(int(wptDestPosition) == int(ehDestPosition));
+static_assert(int(wptLeftAncor) == int(ehLeftAncor));
+static_assert(int(wptRightAncor) == int(ehRightAncor));
+static_assert(int(wptTopAncor) == int(ehTopAncor));
+static_assert(int(wptBottomAncor) == int(ehBottomAncor));
 
 } // namespace
 
@@ -331,24 +332,6 @@ bool TZRL_WarpConfiguration::ProccessMouseEditing_Locked(const TZRL_EditorMouseI
     auto texMode = [&](TZRL_WarpBezierPoint* P) {
         return Editor_InTexMode && P && P->AssignedWarpTexPoint && FWarpType != wtSoftedgeMaskWarp;
     };
-    auto additionalHandle = [](TZRL_WarpBezierPoint* P, TZRL_WarpPointSelectionType T) -> const TD3DVector* {
-        switch (T) {
-        case wptPosition:
-            return &P->MouseControlVectorSource;
-        case wptDestPosition:
-            return &P->MouseControlVectorDest;
-        case wptTopAncor:
-            return &P->MouseControlVectorTopAncor;
-        case wptBottomAncor:
-            return &P->MouseControlVectorBottomAncor;
-        case wptLeftAncor:
-            return &P->MouseControlVectorLeftAncor;
-        case wptRightAncor:
-            return &P->MouseControlVectorRightAncor;
-        default:
-            return nullptr;
-        }
-    };
 
     // 1. End of a drag once the button is up and the mouse left the point.
     if (FEdited_WarpPoint && !lButton && Msg != WM_LBUTTONDBLCLK && !hits(FEdited_WarpPoint->DestPosition)) {
@@ -380,12 +363,7 @@ bool TZRL_WarpConfiguration::ProccessMouseEditing_Locked(const TZRL_EditorMouseI
             return result;
         if (TZRL_WarpBezierPoint* sel = FSelected_WarpPoint) {
             const bool onHandle =
-                sel->PointType == wptAdditionalPoint
-                    ? hits(sel->MouseControlVectorSource) || hits(sel->MouseControlVectorDest) ||
-                          hits(sel->MouseControlVectorTopAncor) || hits(sel->MouseControlVectorBottomAncor) ||
-                          hits(sel->MouseControlVectorLeftAncor) || hits(sel->MouseControlVectorRightAncor)
-                    : hits(sel->DestPosition) || hits(sel->MouseControlVectorPrev) ||
-                          hits(sel->MouseControlVectorNext);
+                ZRL_EditorView_HitsAnyHandle(*sel, sel->PointType == wptAdditionalPoint, hits);
             if (onHandle) {
                 DeleteRequested = true;
                 return result;
@@ -414,44 +392,7 @@ bool TZRL_WarpConfiguration::ProccessMouseEditing_Locked(const TZRL_EditorMouseI
         const TD3DVector q = Sub(p, FMouseOffsetVector);
         const bool adjust = Editor_AdditionalPoint_AdjustPositionMode || Input.ShiftDown;
         if (e->PointType == wptAdditionalPoint) {
-            auto moveAll = [&](const TD3DVector& d, TD3DVector& Other) {
-                Other = Add(Other, d);
-                e->LeftAncor += d.x;
-                e->RightAncor += d.x;
-                e->TopAncor += d.y;
-                e->BottomAncor += d.y;
-            };
-            switch (FEdited_WarpPointType) {
-            case wptPosition: {
-                const TD3DVector d = GridMove(e->MouseControlVectorSource, q);
-                e->SourcePosition = Add(e->SourcePosition, d);
-                e->SourcePosition.z = 0;
-                if (adjust)
-                    moveAll(d, e->DestPosition);
-                break;
-            }
-            case wptDestPosition: {
-                const TD3DVector d = GridMove(e->MouseControlVectorDest, q);
-                e->DestPosition = Add(e->DestPosition, d);
-                if (adjust)
-                    moveAll(d, e->SourcePosition);
-                break;
-            }
-            case wptLeftAncor:
-                e->LeftAncor += GridMove(e->MouseControlVectorLeftAncor, q).x;
-                break;
-            case wptRightAncor:
-                e->RightAncor += GridMove(e->MouseControlVectorRightAncor, q).x;
-                break;
-            case wptTopAncor:
-                e->TopAncor += GridMove(e->MouseControlVectorTopAncor, q).y;
-                break;
-            case wptBottomAncor:
-                e->BottomAncor += GridMove(e->MouseControlVectorBottomAncor, q).y;
-                break;
-            default:
-                break;
-            }
+            ZRL_EditorView_DragAdditionalPoint(*e, TZRL_EditorHandle(FEdited_WarpPointType), q, adjust);
         } else if (!texMode(e)) {
             switch (FEdited_WarpPointType) {
             case wptPosition:
@@ -525,7 +466,7 @@ bool TZRL_WarpConfiguration::ProccessMouseEditing_Locked(const TZRL_EditorMouseI
         if (TZRL_WarpBezierPoint* sel = FSelected_WarpPoint) {
             const TZRL_WarpPointSelectionType t = FEdited_WarpPointType;
             if (sel->PointType == wptAdditionalPoint) {
-                if (const TD3DVector* h = additionalHandle(sel, t))
+                if (const TD3DVector* h = ZRL_EditorView_AdditionalHandle(sel, TZRL_EditorHandle(t)))
                     hitTest(sel, *h, t);
             } else if (texMode(sel) && t != wptPosition) {
                 TZRL_WarpBezierTexPoint* tp = sel->AssignedWarpTexPoint;

@@ -67,6 +67,69 @@ QVector<TSoundDeviceDescr> WaveInDevices() {
     return GInDevices;
 }
 
+void WaveLimitRing(int BlockAnzahl, int& BlockSize, int& BlockSizeMS, int BlockAlign, int SampleRate) {
+    if (int64_t(BlockAnzahl) * BlockSize >= 1048576) {
+        BlockSize = 1048575 / BlockAnzahl;
+        if (BlockSizeMS > 0)
+            BlockSizeMS = 1048575 / BlockAnzahl / BlockAlign * 1000 / SampleRate;
+    }
+}
+
+int WaveBlockSize(int Value, int BlockSizeMS, int BlockAlign, int SampleRate, int MaxSize) {
+    if (BlockSizeMS > 0 && BlockAlign > 0)
+        Value = BlockAlign * int(int64_t(BlockSizeMS) * (SampleRate * BlockAlign) / 1000 / BlockAlign);
+    return std::clamp(Value, 4800, MaxSize);
+}
+
+bool WaveDeviceTakes(const TSoundDeviceCaps& Caps, int Channels, int SampleRate) {
+    const bool rateOK = Caps.MinSecondarySampleRate <= 0 || (SampleRate >= Caps.MinSecondarySampleRate &&
+                                                             SampleRate <= Caps.MaxSecondarySampleRate);
+    return Caps.Plays16Bit && rateOK && !(Caps.MaxChannels > 0 && Channels > Caps.MaxChannels);
+}
+
+TSoundFormat WaveFormat(int Channels, int SampleRate) {
+    TSoundFormat f;
+    f.Channels = Channels;
+    f.SampleRate = SampleRate;
+    f.BitsPerSample = 16;
+    return f;
+}
+
+void TWaveDataThread::StartDataThread(std::function<void()> Loop) {
+    FTerminate = false;
+    FThreadFinished = false;
+    FDataThread = std::thread([this, Loop = std::move(Loop)] {
+        Loop();
+        FThreadFinished = true;
+    });
+}
+
+void TWaveDataThread::EndDataThread(int TimeoutMS, const std::function<void()>& Interrupt,
+                                    const std::function<void()>& Late) {
+    if (!FDataThread.joinable())
+        return;
+    FTerminate = true;
+    { std::lock_guard w(FWakeLock); }
+    FWake.notify_all();
+    Interrupt();
+    const int64_t until = ProgramClockMicroseconds() + int64_t(TimeoutMS) * 1000;
+    while (!FThreadFinished.load() && ProgramClockMicroseconds() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!FThreadFinished.load())
+        Late();
+    FDataThread.join();
+}
+
+void TWaveDataThread::WakeDataThread() {
+    std::lock_guard w(FWakeLock);
+    FWake.notify_all();
+}
+
+void TWaveDataThread::WaitForWake(int MS) {
+    std::unique_lock w(FWakeLock);
+    FWake.wait_for(w, std::chrono::milliseconds(MS));
+}
+
 TWaveplayer::TWaveplayer(QObject* AOwner) : QObject(AOwner) {
     setObjectName(QStringLiteral("WavePlayer"));
     Timer_CloseDev = new QTimer(this);
@@ -102,7 +165,7 @@ void TWaveplayer::SetBlockAnzahl(int Value) {
     if (FStatus.load() != msClosed)
         return;
     FBlockAnzahl = std::clamp(Value, 3, 20);
-    LimitRing();
+    WaveLimitRing(FBlockAnzahl, FBlockSize, FBlockSizeMS, BlockAlign(), FSampleRate);
 }
 
 void TWaveplayer::SetBlockSizeMS(int Value) {
@@ -121,20 +184,8 @@ void TWaveplayer::SetBlockSizeMS(int Value) {
 void TWaveplayer::SetBlockSize(int Value) {
     if (FStatus.load() != msClosed)
         return;
-    const int align = BlockAlign();
-    if (FBlockSizeMS > 0 && align > 0)
-        Value = align * int(int64_t(FBlockSizeMS) * BytesPerSecond() / 1000 / align);
-    FBlockSize = std::clamp(Value, 4800, 3840000);
-    LimitRing();
-}
-
-void TWaveplayer::LimitRing() {
-    // The whole ring stays below 1 MiB.
-    if (int64_t(FBlockAnzahl) * FBlockSize >= 1048576) {
-        FBlockSize = 1048575 / FBlockAnzahl;
-        if (FBlockSizeMS > 0)
-            FBlockSizeMS = 1048575 / FBlockAnzahl / BlockAlign() * 1000 / FSampleRate;
-    }
+    FBlockSize = WaveBlockSize(Value, FBlockSizeMS, BlockAlign(), FSampleRate, 3840000);
+    WaveLimitRing(FBlockAnzahl, FBlockSize, FBlockSizeMS, BlockAlign(), FSampleRate);
 }
 
 void TWaveplayer::SetDevID(uint32_t Value) {
@@ -194,9 +245,7 @@ bool TWaveplayer::Initialize(uint32_t DevID, int Spuren, int SampleRate) {
         FDevStatus = error;
         return false;
     }
-    const bool rateOK = caps.MinSecondarySampleRate <= 0 || (SampleRate >= caps.MinSecondarySampleRate &&
-                                                             SampleRate <= caps.MaxSecondarySampleRate);
-    if (!caps.Plays16Bit || !rateOK || (caps.MaxChannels > 0 && Spuren > caps.MaxChannels)) {
+    if (!WaveDeviceTakes(caps, Spuren, SampleRate)) {
         FDevStatus = QStringLiteral("the device does not play 16-bit PCM with %1 channel(s) at %2 Hz")
                          .arg(Spuren)
                          .arg(SampleRate);
@@ -222,15 +271,7 @@ void TWaveplayer::OpenDev() {
         out = WaveDeviceSoundSystem().Open(devs[i], error);
     else
         error = QStringLiteral("no sound output device");
-    if (out) {
-        TSoundFormat f;
-        f.Channels = FChannels;
-        f.SampleRate = FSampleRate;
-        f.BitsPerSample = 16;
-        const int64_t periodFrames = std::max(1, FBlockSize / BlockAlign());
-        if (!out->Configure(f, periodFrames, FBlockAnzahl, error))
-            out.reset();
-    }
+    WaveConfigureStream(out, FChannels, FSampleRate, FBlockSize, FBlockAnzahl, error);
     if (!out) {
         FDevStatus = error;
         LogPlayer(QStringLiteral("Error opening the WAVE-OUT-Device ID %1: %2").arg(index).arg(error));
@@ -249,33 +290,23 @@ void TWaveplayer::OpenDev() {
     FFramesWritten = 0;
     FLastPosition = 0;
     FStatus = msStopped;
-    FTerminate = false;
-    FThreadFinished = false;
-    FDataThread = std::thread([this] { DataThreadLoop(); });
-}
-
-void TWaveplayer::EndDataThread() {
-    if (!FDataThread.joinable())
-        return;
-    FTerminate = true;
-    { std::lock_guard w(FWakeLock); }
-    FWake.notify_all();
-    if (FOutput)
-        FOutput->Interrupt();
-    const int64_t until = ProgramClockMicroseconds() + int64_t(ThreadEndTimeOutMS) * 1000;
-    while (!FThreadFinished.load() && ProgramClockMicroseconds() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (!FThreadFinished.load())
-        LogPlayer(
-            QStringLiteral("WavePlayer: the data thread did not end within %1 ms; waiting for the owner's "
-                           "fill routine")
-                .arg(ThreadEndTimeOutMS));
-    FDataThread.join();
+    StartDataThread([this] { DataThreadLoop(); });
 }
 
 void TWaveplayer::CloseDev() {
     Timer_CloseDev->stop();
-    EndDataThread();
+    EndDataThread(
+        ThreadEndTimeOutMS,
+        [this] {
+            if (FOutput)
+                FOutput->Interrupt();
+        },
+        [] {
+            LogPlayer(QStringLiteral(
+                          "WavePlayer: the data thread did not end within %1 ms; waiting for the owner's "
+                          "fill routine")
+                          .arg(ThreadEndTimeOutMS));
+        });
     {
         std::lock_guard d(CS_Device);
         FOutput.reset();
@@ -389,8 +420,7 @@ void TWaveplayer::StartStream(TMediaStatus Target) {
             FStreamStarted = true;
         }
     }
-    std::lock_guard w(FWakeLock);
-    FWake.notify_all();
+    WakeDataThread();
 }
 
 void TWaveplayer::DataThreadLoop() {
@@ -398,8 +428,7 @@ void TWaveplayer::DataThreadLoop() {
         const TMediaStatus s = FStatus.load();
         TSoundOutput* out = FOutput.get();
         if (s != msPlaying || !out) {
-            std::unique_lock w(FWakeLock);
-            FWake.wait_for(w, std::chrono::milliseconds(10));
+            WaitForWake(10);
             continue;
         }
         const int64_t period = std::max(1, FBlockSize / BlockAlign());
@@ -448,11 +477,9 @@ void TWaveplayer::DataThreadLoop() {
                 Qt::QueuedConnection);
         }
         if (!FOwnerHadData) {
-            std::unique_lock w(FWakeLock);
-            FWake.wait_for(w, std::chrono::milliseconds(10));
+            WaitForWake(10);
         }
     }
-    FThreadFinished = true;
 }
 
 int TWaveplayer::PlayPosition() {
@@ -508,8 +535,7 @@ void TWaveplayer::SetStatus(TMediaStatus Value) {
                     FStreamStarted = true;
                 }
             }
-            std::lock_guard w(FWakeLock);
-            FWake.notify_all();
+            WakeDataThread();
         } else if (Value == msStopped) {
             StopDev();
         }

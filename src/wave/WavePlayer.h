@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QString>
 #include <QVector>
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -41,6 +42,60 @@ QVector<TSoundDeviceDescr> WaveInDevices();
 inline constexpr uint32_t WavePlayerNoDevice = 0xFFFFFFFEu;
 inline constexpr uint32_t WaveMapperDevice = 0xFFFFFFFFu;
 
+// What the player and the recorder share: the ring of blocks kept at the
+// device, sized within 1 MiB, and the data thread that feeds or drains it.
+
+// The ring of BlockAnzahl blocks stays below 1 MiB: a larger block size is
+// cut down, and a block length in ms (when set) follows it.
+void WaveLimitRing(int BlockAnzahl, int& BlockSize, int& BlockSizeMS, int BlockAlign, int SampleRate);
+// A block size of Value bytes, or of BlockSizeMS ms of sound when that is
+// set, kept within 4800 bytes and MaxSize.
+int WaveBlockSize(int Value, int BlockSizeMS, int BlockAlign, int SampleRate, int MaxSize);
+// Whether a device with these capabilities takes 16-bit PCM with the given
+// channels and rate.
+bool WaveDeviceTakes(const TSoundDeviceCaps& Caps, int Channels, int SampleRate);
+// 16-bit PCM of the given channels and rate.
+TSoundFormat WaveFormat(int Channels, int SampleRate);
+
+// Sets up an opened output or capture stream for 16-bit PCM in periods of
+// one block and a ring of BlockAnzahl blocks; the stream is dropped (and
+// Error tells why) when the device refuses.
+template <class TStream>
+void WaveConfigureStream(std::unique_ptr<TStream>& Stream, int Channels, int SampleRate, int BlockSize,
+                         int BlockAnzahl, QString& Error) {
+    if (!Stream)
+        return;
+    const TSoundFormat f = WaveFormat(Channels, SampleRate);
+    const int64_t periodFrames = std::max(1, BlockSize / (2 * Channels));
+    if (!Stream->Configure(f, periodFrames, BlockAnzahl, Error))
+        Stream.reset();
+}
+
+// The data thread of a player or recorder: runs the owner's loop until
+// asked to end, sleeps on a wake signal while there is nothing to do.
+class TWaveDataThread {
+protected:
+    void StartDataThread(std::function<void()> Loop);
+    // Asks the thread to end, wakes it, calls Interrupt (to break off a wait
+    // on the device) and waits up to TimeoutMS for the loop to finish; when
+    // it is still running then (the owner's block routine has not returned),
+    // calls Late before waiting on in the join.
+    void EndDataThread(int TimeoutMS, const std::function<void()>& Interrupt,
+                       const std::function<void()>& Late);
+    // Wakes the thread from WaitForWake.
+    void WakeDataThread();
+    // Sleeps until woken or MS milliseconds have passed.
+    void WaitForWake(int MS);
+
+    std::thread FDataThread;
+    std::atomic<bool> FTerminate{false};
+    std::atomic<bool> FThreadFinished{true};
+
+private:
+    std::mutex FWakeLock;
+    std::condition_variable FWake;
+};
+
 class TWaveplayer;
 // Asks the owner for the next block: up to WaveDataSize bytes into WaveData;
 // the frames and bytes written come back; Loopen asks the device to repeat
@@ -48,7 +103,7 @@ class TWaveplayer;
 using TFillWaveDataBlockEvent = std::function<void(TWaveplayer* Sender, void* WaveData, int WaveDataSize,
                                                    int& neueSamples, int& neueBytes, bool& Loopen)>;
 
-class TWaveplayer : public QObject {
+class TWaveplayer : public QObject, private TWaveDataThread {
     Q_OBJECT
 public:
     explicit TWaveplayer(QObject* AOwner = nullptr);
@@ -102,11 +157,9 @@ private:
     void StartStream(TMediaStatus Target);
     void UpdateDevDescr();
     void RecalcBlockSize();
-    void LimitRing();
     // Fills and queues one block; false when the owner had no data.
     bool QueueNextBlock();
     void DataThreadLoop();
-    void EndDataThread();
 
     std::recursive_mutex CS_WavePlayer;
     std::recursive_mutex CS_CalcBlocks;
@@ -136,12 +189,6 @@ private:
     int64_t FLastPosition = 0;
     bool FOwnerHadData = true;
     bool FStopPosted = false;
-
-    std::thread FDataThread;
-    std::atomic<bool> FTerminate{false};
-    std::atomic<bool> FThreadFinished{true};
-    std::mutex FWakeLock;
-    std::condition_variable FWake;
 };
 
 } // namespace marlith

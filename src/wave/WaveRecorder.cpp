@@ -48,7 +48,7 @@ void TWaveRecorder::SetBlockAnzahl(int Value) {
     if (FStatus.load() != msClosed)
         return;
     FBlockAnzahl = std::clamp(Value, 3, 30);
-    LimitRing();
+    WaveLimitRing(FBlockAnzahl, FBlockSize, FBlockSizeMS, BlockAlign(), FSampleRate);
 }
 
 void TWaveRecorder::SetBlockSizeMS(int Value) {
@@ -67,19 +67,8 @@ void TWaveRecorder::SetBlockSizeMS(int Value) {
 void TWaveRecorder::SetBlockSize(int Value) {
     if (FStatus.load() != msClosed)
         return;
-    const int align = BlockAlign();
-    if (FBlockSizeMS > 0 && align > 0)
-        Value = align * int(int64_t(FBlockSizeMS) * BytesPerSecond() / 1000 / align);
-    FBlockSize = std::clamp(Value, 4800, 192000);
-    LimitRing();
-}
-
-void TWaveRecorder::LimitRing() {
-    if (int64_t(FBlockAnzahl) * FBlockSize >= 1048576) {
-        FBlockSize = 1048575 / FBlockAnzahl;
-        if (FBlockSizeMS > 0)
-            FBlockSizeMS = 1048575 / FBlockAnzahl / BlockAlign() * 1000 / FSampleRate;
-    }
+    FBlockSize = WaveBlockSize(Value, FBlockSizeMS, BlockAlign(), FSampleRate, 192000);
+    WaveLimitRing(FBlockAnzahl, FBlockSize, FBlockSizeMS, BlockAlign(), FSampleRate);
 }
 
 void TWaveRecorder::SetDevID(uint32_t Value) {
@@ -127,9 +116,7 @@ bool TWaveRecorder::Initialize(uint32_t DevID, int Spuren, int SampleRate) {
         FDevStatus = error;
         return false;
     }
-    const bool rateOK = caps.MinSecondarySampleRate <= 0 || (SampleRate >= caps.MinSecondarySampleRate &&
-                                                             SampleRate <= caps.MaxSecondarySampleRate);
-    if (!caps.Plays16Bit || !rateOK || (caps.MaxChannels > 0 && Spuren > caps.MaxChannels)) {
+    if (!WaveDeviceTakes(caps, Spuren, SampleRate)) {
         FDevStatus = QStringLiteral("the device does not capture 16-bit PCM with %1 channel(s) at %2 Hz")
                          .arg(Spuren)
                          .arg(SampleRate);
@@ -155,15 +142,7 @@ void TWaveRecorder::OpenDev() {
         in = WaveDeviceSoundSystem().OpenCapture(devs[i], error);
     else
         error = QStringLiteral("no sound input device");
-    if (in) {
-        TSoundFormat f;
-        f.Channels = FChannels;
-        f.SampleRate = FSampleRate;
-        f.BitsPerSample = 16;
-        const int64_t periodFrames = std::max(1, FBlockSize / BlockAlign());
-        if (!in->Configure(f, periodFrames, FBlockAnzahl, error))
-            in.reset();
-    }
+    WaveConfigureStream(in, FChannels, FSampleRate, FBlockSize, FBlockAnzahl, error);
     if (!in) {
         FDevStatus = error;
         LogRecorder(QStringLiteral("Error opening the WAVE-IN-Device ID %1: %2").arg(index).arg(error));
@@ -176,33 +155,24 @@ void TWaveRecorder::OpenDev() {
     FBlock = QByteArray(FBlockSize + 100, '\0');
     FFramesCaptured = 0;
     FStatus = msStopped;
-    FTerminate = false;
-    FThreadFinished = false;
-    FDataThread = std::thread([this] { DataThreadLoop(); });
-}
-
-void TWaveRecorder::EndDataThread() {
-    if (!FDataThread.joinable())
-        return;
-    FTerminate = true;
-    { std::lock_guard w(FWakeLock); }
-    FWake.notify_all();
-    if (FInput)
-        FInput->Interrupt();
-    const int64_t until = ProgramClockMicroseconds() + int64_t(ThreadEndTimeOutMS) * 1000;
-    while (!FThreadFinished.load() && ProgramClockMicroseconds() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (!FThreadFinished.load())
-        LogRecorder(QStringLiteral("WaveRecorder: the data thread did not end within %1 ms; waiting for the "
-                                   "owner's block routine")
-                        .arg(ThreadEndTimeOutMS));
-    FDataThread.join();
+    StartDataThread([this] { DataThreadLoop(); });
 }
 
 void TWaveRecorder::CloseDev() {
     std::lock_guard g(CS_WaveRecorder);
     Timer_CloseDev->stop();
-    EndDataThread();
+    EndDataThread(
+        ThreadEndTimeOutMS,
+        [this] {
+            if (FInput)
+                FInput->Interrupt();
+        },
+        [] {
+            LogRecorder(
+                QStringLiteral("WaveRecorder: the data thread did not end within %1 ms; waiting for the "
+                               "owner's block routine")
+                    .arg(ThreadEndTimeOutMS));
+        });
     FInput.reset();
     FBlock.clear();
     FBlocksInQueue = 0;
@@ -245,8 +215,7 @@ void TWaveRecorder::StartCapture(TMediaStatus Target) {
         if (FInput)
             FInput->Start();
     }
-    std::lock_guard w(FWakeLock);
-    FWake.notify_all();
+    WakeDataThread();
 }
 
 void TWaveRecorder::DataThreadLoop() {
@@ -256,8 +225,7 @@ void TWaveRecorder::DataThreadLoop() {
         TMediaStatus s = FStatus.load();
         if ((s != msPaused && s != msRecording) || !in || FBlocksInQueue.load() <= 0) {
             filled = 0;
-            std::unique_lock w(FWakeLock);
-            FWake.wait_for(w, std::chrono::milliseconds(10));
+            WaitForWake(10);
             continue;
         }
         const int align = BlockAlign();
@@ -320,7 +288,6 @@ void TWaveRecorder::DataThreadLoop() {
                 Qt::QueuedConnection);
         }
     }
-    FThreadFinished = true;
 }
 
 int TWaveRecorder::RecordPosition() {

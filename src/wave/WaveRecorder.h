@@ -18,7 +18,7 @@ class TWaveRecorder;
 using TFlushWaveDataBlockEvent =
     std::function<void(TWaveRecorder* Sender, void* WaveData, int& WaveDataSize)>;
 
-class TWaveRecorder : public QObject {
+class TWaveRecorder : public QObject, private TWaveDataThread {
     Q_OBJECT
 public:
     explicit TWaveRecorder(QObject* AOwner = nullptr);
@@ -68,9 +68,7 @@ private:
     void StopDev();
     void StartCapture(TMediaStatus Target);
     void UpdateDevDescr();
-    void LimitRing();
     void DataThreadLoop();
-    void EndDataThread();
 
     std::recursive_mutex CS_WaveRecorder;
     std::recursive_mutex CS_CalcBlocks;
@@ -94,12 +92,6 @@ private:
     QString FDevStatus;
     int64_t FFramesCaptured = 0;
     bool FStopPosted = false;
-
-    std::thread FDataThread;
-    std::atomic<bool> FTerminate{false};
-    std::atomic<bool> FThreadFinished{true};
-    std::mutex FWakeLock;
-    std::condition_variable FWake;
 };
 
 } // namespace marlith

@@ -1,6 +1,7 @@
 #include "multihead/forms/ZRL_BezierEditor_Frame.h"
 
 #include "core/Globale_Definitionen_Designtime.h"
+#include "core/Globale_Definitionen_Texts.h"
 #include "core/HighPerformanceTimer.h"
 #include "core/MessageBox.h"
 #include "ui/forms/controls/ZRL_Components_Edit.h"
@@ -8,6 +9,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -20,6 +22,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <cmath>
 
 namespace marlith {
@@ -290,6 +293,20 @@ float TFrame_ZRL_BezierEditorBase::FieldValue(const TMouseUpDownEdit* Edit, floa
     return ok && std::isfinite(v) ? v : Old;
 }
 
+bool TFrame_ZRL_BezierEditorBase::TakeNumber(QObject* Sender, TMouseUpDownEdit* Edit, float& Field) {
+    if (Sender != Edit)
+        return false;
+    Field = FieldValue(Edit, Field);
+    return true;
+}
+
+bool TFrame_ZRL_BezierEditorBase::TakeCheck(QObject* Sender, QCheckBox* Box, bool& Field) {
+    if (Sender != Box)
+        return false;
+    Field = Box->isChecked();
+    return true;
+}
+
 void TFrame_ZRL_BezierEditorBase::ShowValue(TMouseUpDownEdit* Edit, float Value) {
     if (!Edit->hasFocus())
         Edit->setText(FloatToStrFixed(double(Value), 6));
@@ -300,6 +317,16 @@ void TFrame_ZRL_BezierEditorBase::ShowInteger(TMouseUpDownEdit* Edit, int Value)
         Edit->setText(QString::number(Value));
 }
 
+void TFrame_ZRL_BezierEditorBase::SelectName(QComboBox* List, const QString& Name) {
+    FSelectName_Rekursion = true;
+    int found = -1;
+    for (int i = 0; i < List->count() && found < 0; ++i)
+        if (TextEquals(List->itemText(i), Name))
+            found = i;
+    List->setCurrentIndex(found);
+    FSelectName_Rekursion = false;
+}
+
 void TFrame_ZRL_BezierEditorBase::SetBold(QWidget* Label, bool Bold) {
     if (!Label)
         return;
@@ -308,6 +335,35 @@ void TFrame_ZRL_BezierEditorBase::SetBold(QWidget* Label, bool Bold) {
         f.setBold(Bold);
         Label->setFont(f);
     }
+}
+
+// ---- Dialog window --------------------------------------------------------------------
+
+TForm_ZRL_BezierEditorBase::TForm_ZRL_BezierEditorBase(const QString& Name, QWidget* Owner)
+    : TFormKTRDialog(Name, Owner) {}
+
+void TForm_ZRL_BezierEditorBase::wheelEvent(QWheelEvent* Event) {
+    bool handled = false;
+    if (FEditorFrame)
+        FEditorFrame->FrameMouseWheel(Event->angleDelta().y(), handled);
+    Event->setAccepted(handled);
+}
+
+void TForm_ZRL_BezierEditorBase::IdleAction(int64_t IdleTime) {
+    TFormKTRDialog::IdleAction(IdleTime);
+    // The first preview at the first idle moment after showing.
+    if (isVisible() && FEditorFrame && FEditorFrame->Tag != 1) {
+        FEditorFrame->Tag = 1;
+        FEditorFrame->Paint();
+    }
+}
+
+QWidget* ZRL_EditorDialogOwner() {
+    QWidget* owner = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QStringLiteral("MainForm"))
+            owner = w;
+    return owner;
 }
 
 } // namespace marlith

@@ -8,11 +8,18 @@
 // change since the last save.
 
 #include "multihead/ZRL_Multihead_EditorView.h"
+#include "ui/forms/Form_KTRDialog.h"
 
 #include <QByteArray>
+#include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QString>
 #include <QTemporaryDir>
@@ -141,6 +148,63 @@ protected:
     // A brightness track bar from 0 to 100 in its own row.
     QSlider* AddTrackBar(QGroupBox* Group, const QString& Caption, const char* Name);
     QGridLayout* GridOf(QGroupBox* Group) const;
+    // The selector group both editors start with: the name list (returned)
+    // under the caption Label, and the save, load, reset and save-as buttons.
+    template <class TControls>
+    QComboBox* BuildNameGroup(TControls& c, const char* GroupName, const QString& Caption,
+                              const QString& Label, const char* ListName) {
+        QGroupBox* g = AddGroup(GroupName, Caption);
+        GridOf(g)->addWidget(new QLabel(Label, g), 0, 0);
+        auto* list = new QComboBox(g);
+        list->setObjectName(QString::fromLatin1(ListName));
+        list->setProperty("Tag", 0);
+        GridOf(g)->addWidget(list, 0, 1, 1, 3);
+        auto* names = new QWidget(g);
+        names->setObjectName(QStringLiteral("Panel_WarpName"));
+        names->setLayout(new QHBoxLayout);
+        names->layout()->setContentsMargins(0, 0, 0, 0);
+        GridOf(g)->addWidget(names, 1, 0, 1, 4);
+        c.Button_Save = AddButton(names, QStringLiteral("Save"), "Button_Save");
+        c.Button_LoadFrom = AddButton(names, QStringLiteral("Load from..."), "Button_LoadFrom",
+                                      QStringLiteral("Import warp-data from another file"));
+        c.Button_ResetPoints = AddButton(names, QStringLiteral("Reset"), "Button_ResetPoints",
+                                         QStringLiteral("Clear all points and reset to an empty warp"));
+        c.Button_SaveAs = AddButton(names, QStringLiteral("Save as..."), "Button_SaveAs",
+                                    QStringLiteral("Save warp-data to another file"));
+        return list;
+    }
+    // The line point group both editors build alike: position, line factor
+    // and the two control vectors with their length settings.
+    template <class TControls> QGroupBox* BuildLinePointGroup(TControls& c) {
+        QGroupBox* g = c.GroupBox_Selected_Point_Line =
+            AddGroup("GroupBox_Selected_Point_Line", QStringLiteral("Selected line-point"));
+        c.PosX = AddEdit(g, QStringLiteral("Position X:"), "MouseUpDownEdit_SelectedPoint_PositionX", 0,
+                         &c.Label_Position, "Label_Position");
+        c.PosY = AddEdit(g, QStringLiteral("Y:"), "MouseUpDownEdit_SelectedPoint_PositionY", 1);
+        c.PosZ = AddEdit(g, QStringLiteral("Z:"), "MouseUpDownEdit_SelectedPoint_PositionZ");
+        c.LineFactor =
+            AddEdit(g, QStringLiteral("Line factor:"), "MouseUpDownEdit_SelectedPoint_LineFactor", 1);
+        c.PrevX =
+            AddEdit(g, QStringLiteral("PREV-Vector X:"), "MouseUpDownEdit_SelectedPoint_CVPrev_PositionX", 0,
+                    &c.Label_CVPrev, "Label_CVPrev");
+        c.PrevY = AddEdit(g, QStringLiteral("Y:"), "MouseUpDownEdit_SelectedPoint_CVPrev_PositionY", 1);
+        c.PrevZ = AddEdit(g, QStringLiteral("Z:"), "MouseUpDownEdit_SelectedPoint_CVPrev_PositionZ");
+        c.Linked = AddCheck(g, QStringLiteral("Smooth:"), "CheckBox_SelectedPoint_LinkedControlVectors", 1);
+        c.PrevLength = AddEdit(g, QStringLiteral("Length:"), "MouseUpDownEdit_SelectedPoint_CVPrev_Length");
+        c.PrevLinear = AddCheck(g, QStringLiteral("Linear:"), "CheckBox_SelectedPoint_CVPrev_Linear", 1);
+        c.PrevFixed = AddCheck(g, QStringLiteral("Fixed:"), "CheckBox_SelectedPoint_CVPrev_Fixed");
+        c.NextX =
+            AddEdit(g, QStringLiteral("NEXT-Vector X:"), "MouseUpDownEdit_SelectedPoint_CVNext_PositionX", 0,
+                    &c.Label_CVNext, "Label_CVNext");
+        c.NextY = AddEdit(g, QStringLiteral("Y:"), "MouseUpDownEdit_SelectedPoint_CVNext_PositionY", 1);
+        c.NextZ = AddEdit(g, QStringLiteral("Z:"), "MouseUpDownEdit_SelectedPoint_CVNext_PositionZ");
+        c.NextLength =
+            AddEdit(g, QStringLiteral("Length:"), "MouseUpDownEdit_SelectedPoint_CVNext_Length", 1);
+        c.NextLinear = AddCheck(g, QStringLiteral("Linear:"), "CheckBox_SelectedPoint_CVNect_Linear");
+        c.NextFixed = AddCheck(g, QStringLiteral("Fixed:"), "CheckBox_SelectedPoint_CVNext_Fixed", 1);
+        c.SameLength = AddCheck(g, QStringLiteral("Length:"), "CheckBox_SelectedPoint_CVsSameLength");
+        return g;
+    }
     QVBoxLayout* Column() const { return FColumnLayout; }
 
     // ---- What the editors differ in ----------------------------------------
@@ -156,6 +220,41 @@ protected:
     // The control whose focus holds the autosave back (the name list).
     virtual QWidget* NameList() const = 0;
 
+    // The preview's handles both editors draw alike. TType is the editor's
+    // selection type (in the editor view's handle order), Px maps an editor
+    // position to the pixel, Handle(point, position, type, scale) draws one
+    // handle. The ring of line points from First: the lines to the control
+    // vectors, then the point's and the vectors' handles.
+    template <class TType, class TPoint, class TPx, class THandle>
+    static void PaintLineHandles(QPainter& Painter, TPoint* First, TPx Px, THandle Handle) {
+        TPoint* p = First;
+        do {
+            Painter.drawLine(Px(p->MouseControlVectorPrev), Px(p->DestPosition));
+            Painter.drawLine(Px(p->DestPosition), Px(p->MouseControlVectorNext));
+            Handle(p, p->DestPosition, TType(ehPosition), 1);
+            Handle(p, p->MouseControlVectorPrev, TType(ehCVPrev), 0.75f);
+            Handle(p, p->MouseControlVectorNext, TType(ehCVNext), 0.75f);
+            p = p->NextPoint;
+        } while (p && p != First);
+    }
+    // The inner points from First: source and destination with the line
+    // between them, and the four anchors of the selected one.
+    template <class TType, class TPoint, class TPx, class THandle>
+    static void PaintAdditionalHandles(QPainter& Painter, TPoint* First, const TPoint* Selected, TPx Px,
+                                       THandle Handle) {
+        for (TPoint* a = First; a; a = a->NextPoint) {
+            Painter.drawLine(Px(a->MouseControlVectorSource), Px(a->MouseControlVectorDest));
+            Handle(a, a->MouseControlVectorSource, TType(ehPosition), 1);
+            Handle(a, a->MouseControlVectorDest, TType(ehDestPosition), 1);
+            if (a == Selected) {
+                Handle(a, a->MouseControlVectorTopAncor, TType(ehTopAncor), 1);
+                Handle(a, a->MouseControlVectorBottomAncor, TType(ehBottomAncor), 1);
+                Handle(a, a->MouseControlVectorLeftAncor, TType(ehLeftAncor), 1);
+                Handle(a, a->MouseControlVectorRightAncor, TType(ehRightAncor), 1);
+            }
+        }
+    }
+
     // The common step after every change: preview, refill, autosave.
     void DataChanged();
     // A Yes/No question with Yes as default; true for Yes.
@@ -166,8 +265,105 @@ protected:
     static void ShowValue(TMouseUpDownEdit* Edit, float Value);
     static void ShowInteger(TMouseUpDownEdit* Edit, int Value);
     static void SetBold(QWidget* Label, bool Bold);
+    // Selects the entry of the name list that reads Name (case-insensitive;
+    // none when there is no such entry) with the list's own change handler
+    // held back by FSelectName_Rekursion.
+    void SelectName(QComboBox* List, const QString& Name);
+
+    // The selected point's groups, filled alike by both editors: TControls
+    // is the editor's own control set, TPoint its bezier point. The line
+    // group's lengths are enabled along their "fixed" boxes when
+    // EnableLengths is set.
+    template <class TControls, class TPoint>
+    static void ShowLinePoint(TControls& c, const TPoint* s, bool EnableLengths) {
+        ShowValue(c.PosX, s->DestPosition.x);
+        ShowValue(c.PosY, s->DestPosition.y);
+        ShowValue(c.PosZ, s->DestPosition.z);
+        ShowValue(c.LineFactor, s->SourceFactor);
+        c.Linked->setChecked(s->ControlVectorsRelative);
+        c.SameLength->setChecked(s->ControlVectorsSameLength);
+        ShowValue(c.PrevX, s->ControlVectorPrev.x);
+        ShowValue(c.PrevY, s->ControlVectorPrev.y);
+        ShowValue(c.PrevZ, s->ControlVectorPrev.z);
+        ShowValue(c.PrevLength, s->ControlVectorPrevLength);
+        c.PrevLinear->setChecked(s->ControlVectorPrevLengthLinear);
+        c.PrevFixed->setChecked(s->ControlVectorPrevLengthFixed);
+        if (EnableLengths)
+            c.PrevLength->setEnabled(s->ControlVectorPrevLengthFixed);
+        ShowValue(c.NextX, s->ControlVectorNext.x);
+        ShowValue(c.NextY, s->ControlVectorNext.y);
+        ShowValue(c.NextZ, s->ControlVectorNext.z);
+        ShowValue(c.NextLength, s->ControlVectorNextLength);
+        c.NextLinear->setChecked(s->ControlVectorNextLengthLinear);
+        c.NextFixed->setChecked(s->ControlVectorNextLengthFixed);
+        if (EnableLengths)
+            c.NextLength->setEnabled(s->ControlVectorNextLengthFixed);
+    }
+    // A field edited by the operator (Sender) taken into Field; true when
+    // Sender is that field.
+    static bool TakeNumber(QObject* Sender, TMouseUpDownEdit* Edit, float& Field);
+    static bool TakeCheck(QObject* Sender, QCheckBox* Box, bool& Field);
+    // The edited field Sender of the line group's control vectors taken
+    // into the selected line point; true when the point changed.
+    template <class TControls, class TPoint>
+    static bool TakeLinePointVectors(const TControls& c, QObject* Sender, TPoint* s) {
+        bool mark = false;
+        mark = TakeCheck(Sender, c.Linked, s->ControlVectorsRelative) || mark;
+        mark = TakeCheck(Sender, c.SameLength, s->ControlVectorsSameLength) || mark;
+        mark = TakeNumber(Sender, c.PrevX, s->ControlVectorPrev.x) || mark;
+        mark = TakeNumber(Sender, c.PrevY, s->ControlVectorPrev.y) || mark;
+        mark = TakeNumber(Sender, c.PrevZ, s->ControlVectorPrev.z) || mark;
+        mark = TakeNumber(Sender, c.PrevLength, s->ControlVectorPrevLength) || mark;
+        mark = TakeCheck(Sender, c.PrevLinear, s->ControlVectorPrevLengthLinear) || mark;
+        mark = TakeCheck(Sender, c.PrevFixed, s->ControlVectorPrevLengthFixed) || mark;
+        mark = TakeNumber(Sender, c.NextX, s->ControlVectorNext.x) || mark;
+        mark = TakeNumber(Sender, c.NextY, s->ControlVectorNext.y) || mark;
+        mark = TakeNumber(Sender, c.NextZ, s->ControlVectorNext.z) || mark;
+        mark = TakeNumber(Sender, c.NextLength, s->ControlVectorNextLength) || mark;
+        mark = TakeCheck(Sender, c.NextLinear, s->ControlVectorNextLengthLinear) || mark;
+        mark = TakeCheck(Sender, c.NextFixed, s->ControlVectorNextLengthFixed) || mark;
+        return mark;
+    }
+    // The edited field Sender of the inner point group taken into the
+    // selected inner point; the smooth box is compared on every event.
+    // True when the point changed.
+    template <class TControls, class TPoint, class TCalcType>
+    static bool TakeAdditionalPoint(const TControls& c, QObject* Sender, TPoint* s, TCalcType Smooth,
+                                    TCalcType Linear) {
+        bool mark = false;
+        mark = TakeNumber(Sender, c.SrcX, s->SourcePosition.x) || mark;
+        mark = TakeNumber(Sender, c.SrcY, s->SourcePosition.y) || mark;
+        mark = TakeNumber(Sender, c.SrcZ, s->SourcePosition.z) || mark;
+        mark = TakeNumber(Sender, c.DstX, s->DestPosition.x) || mark;
+        mark = TakeNumber(Sender, c.DstY, s->DestPosition.y) || mark;
+        mark = TakeNumber(Sender, c.DstZ, s->DestPosition.z) || mark;
+        mark = TakeNumber(Sender, c.BorderLeft, s->LeftAncor) || mark;
+        mark = TakeNumber(Sender, c.BorderRight, s->RightAncor) || mark;
+        mark = TakeNumber(Sender, c.BorderTop, s->TopAncor) || mark;
+        mark = TakeNumber(Sender, c.BorderBottom, s->BottomAncor) || mark;
+        if (c.Smooth->isChecked() != (s->CalcType == Smooth)) {
+            s->CalcType = c.Smooth->isChecked() ? Smooth : Linear;
+            mark = true;
+        }
+        return mark;
+    }
+    template <class TControls, class TPoint>
+    static void ShowAdditionalPoint(TControls& c, const TPoint* s, bool Smooth) {
+        ShowValue(c.SrcX, s->SourcePosition.x);
+        ShowValue(c.SrcY, s->SourcePosition.y);
+        ShowValue(c.SrcZ, s->SourcePosition.z);
+        ShowValue(c.DstX, s->DestPosition.x);
+        ShowValue(c.DstY, s->DestPosition.y);
+        ShowValue(c.DstZ, s->DestPosition.z);
+        c.Smooth->setChecked(Smooth);
+        ShowValue(c.BorderLeft, s->LeftAncor);
+        ShowValue(c.BorderRight, s->RightAncor);
+        ShowValue(c.BorderTop, s->TopAncor);
+        ShowValue(c.BorderBottom, s->BottomAncor);
+    }
 
     bool WithinAssignment = false;
+    bool FSelectName_Rekursion = false;
     uint32_t NeedsSavingTimer = 0;
     int _altX = -1;
     int _altY = -1;
@@ -183,5 +379,23 @@ private:
     TZRL_EditorPaintBox* FPaintBox = nullptr;
     QTimer* FAutosave = nullptr;
 };
+
+// The modal window around an editor frame: hands the wheel to the frame and
+// has it draw its first preview at the first idle moment after showing.
+class TForm_ZRL_BezierEditorBase : public TFormKTRDialog {
+    Q_OBJECT
+public:
+    void IdleAction(int64_t IdleTime) override;
+
+protected:
+    TForm_ZRL_BezierEditorBase(const QString& Name, QWidget* Owner);
+    void wheelEvent(QWheelEvent* Event) override;
+    // The frame the window shows, set when the window builds it.
+    TFrame_ZRL_BezierEditorBase* FEditorFrame = nullptr;
+};
+
+// The window the editor dialogs belong to: the main window, nullptr when
+// there is none.
+QWidget* ZRL_EditorDialogOwner();
 
 } // namespace marlith

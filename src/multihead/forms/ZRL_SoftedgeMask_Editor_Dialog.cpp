@@ -4,34 +4,18 @@
 #include "multihead/forms/ZRL_SoftedgeMask_Editor_Frame.h"
 #include "ui/forms/controls/ZRL_TransparentPanel.h"
 
-#include <QApplication>
-#include <QWheelEvent>
 #include <exception>
 
 namespace marlith {
 
 TForm_ZRL_SoftedgeMask_Editor::TForm_ZRL_SoftedgeMask_Editor(QWidget* Owner)
-    : TFormKTRDialog(QStringLiteral("Form_ZRL_SoftedgeMask_Editor"), Owner) {
+    : TForm_ZRL_BezierEditorBase(QStringLiteral("Form_ZRL_SoftedgeMask_Editor"), Owner) {
     setWindowTitle(QStringLiteral("Softedge mask editor"));
     FFrame = new TFrame_ZRL_SoftedgeMaskEditor(this);
+    FEditorFrame = FFrame;
     setCentralWidget(FFrame);
     resize(994, 787);
     connect(FFrame, &TFrame_ZRL_SoftedgeMaskEditor::ExitClicked, this, [this] { SetModalResult(mrOk); });
-}
-
-void TForm_ZRL_SoftedgeMask_Editor::wheelEvent(QWheelEvent* Event) {
-    bool handled = false;
-    if (FFrame)
-        FFrame->FrameMouseWheel(Event->angleDelta().y(), handled);
-    Event->setAccepted(handled);
-}
-
-void TForm_ZRL_SoftedgeMask_Editor::IdleAction(int64_t IdleTime) {
-    TFormKTRDialog::IdleAction(IdleTime);
-    if (isVisible() && FFrame && FFrame->Tag != 1) {
-        FFrame->Tag = 1;
-        FFrame->Paint();
-    }
 }
 
 bool TZRL_SoftedgeMaskEditorDialog::Execute(
@@ -43,11 +27,7 @@ bool TZRL_SoftedgeMaskEditorDialog::Execute(
     TForm_ZRL_SoftedgeMask_Editor* form = nullptr;
     bool ok = false;
     try {
-        QWidget* owner = nullptr;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->objectName() == QStringLiteral("MainForm"))
-                owner = w;
-        form = new TForm_ZRL_SoftedgeMask_Editor(owner);
+        form = new TForm_ZRL_SoftedgeMask_Editor(ZRL_EditorDialogOwner());
         TFrame_ZRL_SoftedgeMaskEditor* frame = form->Frame_ZRL_SoftedgeMaskEditor();
         frame->SetAssignedSoftedgeMaskConfiguration(SoftedgeMaskConfiguration);
         frame->SetAssignedMultiheadHead(AssignedMultiheadHead);

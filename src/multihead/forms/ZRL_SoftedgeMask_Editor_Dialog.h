@@ -4,8 +4,8 @@
 // Closing with "Exit" keeps the edits; closing any other way puts every
 // mask the editor saved back as it was when opened.
 
+#include "multihead/forms/ZRL_BezierEditor_Frame.h"
 #include "render/devices/ZRL_Renderer_Types.h"
-#include "ui/forms/Form_KTRDialog.h"
 
 #include <QString>
 #include <functional>
@@ -16,15 +16,11 @@ class TFrame_ZRL_SoftedgeMaskEditor;
 class TZRL_SoftedgeMaskConfiguration;
 struct TZRL_SingleAdapterPresentationConfiguration;
 
-class TForm_ZRL_SoftedgeMask_Editor : public TFormKTRDialog {
+class TForm_ZRL_SoftedgeMask_Editor : public TForm_ZRL_BezierEditorBase {
     Q_OBJECT
 public:
     explicit TForm_ZRL_SoftedgeMask_Editor(QWidget* Owner = nullptr);
     TFrame_ZRL_SoftedgeMaskEditor* Frame_ZRL_SoftedgeMaskEditor() const { return FFrame; }
-    void IdleAction(int64_t IdleTime) override;
-
-protected:
-    void wheelEvent(QWheelEvent* Event) override;
 
 private:
     TFrame_ZRL_SoftedgeMaskEditor* FFrame;

@@ -83,26 +83,10 @@ TFrame_ZRL_SoftedgeMaskEditor::~TFrame_ZRL_SoftedgeMaskEditor() {
 
 void TFrame_ZRL_SoftedgeMaskEditor::Build() {
     TControls& c = *C;
-    QGroupBox* g = AddGroup("GroupBox_SoftedgeMaskSelector", QStringLiteral("Mask"));
-    GridOf(g)->addWidget(new QLabel(QStringLiteral("Mask name:"), g), 0, 0);
-    c.ComboBox_SoftedgeMaskName = new QComboBox(g);
-    c.ComboBox_SoftedgeMaskName->setObjectName(QStringLiteral("ComboBox_SoftedgeMaskName"));
-    c.ComboBox_SoftedgeMaskName->setProperty("Tag", 0);
-    GridOf(g)->addWidget(c.ComboBox_SoftedgeMaskName, 0, 1, 1, 3);
-    auto* names = new QWidget(g);
-    names->setObjectName(QStringLiteral("Panel_WarpName"));
-    names->setLayout(new QHBoxLayout);
-    names->layout()->setContentsMargins(0, 0, 0, 0);
-    GridOf(g)->addWidget(names, 1, 0, 1, 4);
-    c.Button_Save = AddButton(names, QStringLiteral("Save"), "Button_Save");
-    c.Button_LoadFrom = AddButton(names, QStringLiteral("Load from..."), "Button_LoadFrom",
-                                  QStringLiteral("Import warp-data from another file"));
-    c.Button_ResetPoints = AddButton(names, QStringLiteral("Reset"), "Button_ResetPoints",
-                                     QStringLiteral("Clear all points and reset to an empty warp"));
-    c.Button_SaveAs = AddButton(names, QStringLiteral("Save as..."), "Button_SaveAs",
-                                QStringLiteral("Save warp-data to another file"));
+    c.ComboBox_SoftedgeMaskName = BuildNameGroup(c, "GroupBox_SoftedgeMaskSelector", QStringLiteral("Mask"),
+                                                 QStringLiteral("Mask name:"), "ComboBox_SoftedgeMaskName");
 
-    g = AddGroup("GroupBox_View", QStringLiteral("Editor view"));
+    QGroupBox* g = AddGroup("GroupBox_View", QStringLiteral("Editor view"));
     c.View_Zoom = AddEdit(g, QStringLiteral("Zoom:"), "MouseUpDownEdit_View_Zoom");
     c.CheckBox_Preview_EditorView = AddCheck(g, QStringLiteral("Preview:"), "CheckBox_Preview_EditorView", 1);
     c.View_XPos = AddEdit(g, QStringLiteral("Panning X:"), "MouseUpDownEdit_View_XPos");
@@ -169,29 +153,7 @@ void TFrame_ZRL_SoftedgeMaskEditor::Build() {
         AddButton(buttons, QStringLiteral("Delete"), "Button_DeleteSelectedPoint",
                   QStringLiteral("Delete selected warp-point (Double-click on point)"));
 
-    g = c.GroupBox_Selected_Point_Line =
-        AddGroup("GroupBox_Selected_Point_Line", QStringLiteral("Selected line-point"));
-    c.PosX = AddEdit(g, QStringLiteral("Position X:"), "MouseUpDownEdit_SelectedPoint_PositionX", 0,
-                     &c.Label_Position, "Label_Position");
-    c.PosY = AddEdit(g, QStringLiteral("Y:"), "MouseUpDownEdit_SelectedPoint_PositionY", 1);
-    c.PosZ = AddEdit(g, QStringLiteral("Z:"), "MouseUpDownEdit_SelectedPoint_PositionZ");
-    c.LineFactor = AddEdit(g, QStringLiteral("Line factor:"), "MouseUpDownEdit_SelectedPoint_LineFactor", 1);
-    c.PrevX = AddEdit(g, QStringLiteral("PREV-Vector X:"), "MouseUpDownEdit_SelectedPoint_CVPrev_PositionX",
-                      0, &c.Label_CVPrev, "Label_CVPrev");
-    c.PrevY = AddEdit(g, QStringLiteral("Y:"), "MouseUpDownEdit_SelectedPoint_CVPrev_PositionY", 1);
-    c.PrevZ = AddEdit(g, QStringLiteral("Z:"), "MouseUpDownEdit_SelectedPoint_CVPrev_PositionZ");
-    c.Linked = AddCheck(g, QStringLiteral("Smooth:"), "CheckBox_SelectedPoint_LinkedControlVectors", 1);
-    c.PrevLength = AddEdit(g, QStringLiteral("Length:"), "MouseUpDownEdit_SelectedPoint_CVPrev_Length");
-    c.PrevLinear = AddCheck(g, QStringLiteral("Linear:"), "CheckBox_SelectedPoint_CVPrev_Linear", 1);
-    c.PrevFixed = AddCheck(g, QStringLiteral("Fixed:"), "CheckBox_SelectedPoint_CVPrev_Fixed");
-    c.NextX = AddEdit(g, QStringLiteral("NEXT-Vector X:"), "MouseUpDownEdit_SelectedPoint_CVNext_PositionX",
-                      0, &c.Label_CVNext, "Label_CVNext");
-    c.NextY = AddEdit(g, QStringLiteral("Y:"), "MouseUpDownEdit_SelectedPoint_CVNext_PositionY", 1);
-    c.NextZ = AddEdit(g, QStringLiteral("Z:"), "MouseUpDownEdit_SelectedPoint_CVNext_PositionZ");
-    c.NextLength = AddEdit(g, QStringLiteral("Length:"), "MouseUpDownEdit_SelectedPoint_CVNext_Length", 1);
-    c.NextLinear = AddCheck(g, QStringLiteral("Linear:"), "CheckBox_SelectedPoint_CVNect_Linear");
-    c.NextFixed = AddCheck(g, QStringLiteral("Fixed:"), "CheckBox_SelectedPoint_CVNext_Fixed", 1);
-    c.SameLength = AddCheck(g, QStringLiteral("Length:"), "CheckBox_SelectedPoint_CVsSameLength");
+    BuildLinePointGroup(c);
 
     g = c.GroupBox_Selected_Point_Additional =
         AddGroup("GroupBox_Selected_Point_Additional", QStringLiteral("Selected inner-point"));
@@ -423,7 +385,7 @@ void TFrame_ZRL_SoftedgeMaskEditor::FillControls() {
             c.ComboBox_SoftedgeMaskName->addItems(list);
         }
     }
-    SelectName(m.Name());
+    SelectName(c.ComboBox_SoftedgeMaskName, m.Name());
 
     if (!c.ComboBox_SoftedgeMaskType->hasFocus())
         c.ComboBox_SoftedgeMaskType->setCurrentIndex(int(m.SoftedgeMaskType()));
@@ -453,50 +415,13 @@ void TFrame_ZRL_SoftedgeMaskEditor::FillControls() {
     const bool line = s && s->PointType != mptAdditionalPoint;
     c.GroupBox_Selected_Point_Line->setVisible(line);
     if (line) {
-        ShowValue(c.PosX, s->DestPosition.x);
-        ShowValue(c.PosY, s->DestPosition.y);
-        ShowValue(c.PosZ, s->DestPosition.z);
-        ShowValue(c.LineFactor, s->SourceFactor);
-        c.Linked->setChecked(s->ControlVectorsRelative);
-        c.SameLength->setChecked(s->ControlVectorsSameLength);
-        ShowValue(c.PrevX, s->ControlVectorPrev.x);
-        ShowValue(c.PrevY, s->ControlVectorPrev.y);
-        ShowValue(c.PrevZ, s->ControlVectorPrev.z);
-        ShowValue(c.PrevLength, s->ControlVectorPrevLength);
-        c.PrevLinear->setChecked(s->ControlVectorPrevLengthLinear);
-        c.PrevFixed->setChecked(s->ControlVectorPrevLengthFixed);
-        ShowValue(c.NextX, s->ControlVectorNext.x);
-        ShowValue(c.NextY, s->ControlVectorNext.y);
-        ShowValue(c.NextZ, s->ControlVectorNext.z);
-        ShowValue(c.NextLength, s->ControlVectorNextLength);
-        c.NextLinear->setChecked(s->ControlVectorNextLengthLinear);
-        c.NextFixed->setChecked(s->ControlVectorNextLengthFixed);
+        ShowLinePoint(c, s, false);
     }
     const bool innerPoint = s && s->PointType == mptAdditionalPoint;
     c.GroupBox_Selected_Point_Additional->setVisible(innerPoint);
     if (innerPoint) {
-        ShowValue(c.SrcX, s->SourcePosition.x);
-        ShowValue(c.SrcY, s->SourcePosition.y);
-        ShowValue(c.SrcZ, s->SourcePosition.z);
-        ShowValue(c.DstX, s->DestPosition.x);
-        ShowValue(c.DstY, s->DestPosition.y);
-        ShowValue(c.DstZ, s->DestPosition.z);
-        c.Smooth->setChecked(s->CalcType == mapctSmooth);
-        ShowValue(c.BorderLeft, s->LeftAncor);
-        ShowValue(c.BorderRight, s->RightAncor);
-        ShowValue(c.BorderTop, s->TopAncor);
-        ShowValue(c.BorderBottom, s->BottomAncor);
+        ShowAdditionalPoint(c, s, s->CalcType == mapctSmooth);
     }
-}
-
-void TFrame_ZRL_SoftedgeMaskEditor::SelectName(const QString& Name) {
-    FSelectName_Rekursion = true;
-    int found = -1;
-    for (int i = 0; i < C->ComboBox_SoftedgeMaskName->count() && found < 0; ++i)
-        if (TextEquals(C->ComboBox_SoftedgeMaskName->itemText(i), Name))
-            found = i;
-    C->ComboBox_SoftedgeMaskName->setCurrentIndex(found);
-    FSelectName_Rekursion = false;
 }
 
 void TFrame_ZRL_SoftedgeMaskEditor::MouseUpDownEdit_Exit(QObject* Sender) {
@@ -512,12 +437,6 @@ void TFrame_ZRL_SoftedgeMaskEditor::MouseUpDownEdit_Exit(QObject* Sender) {
         auto num = [&](TMouseUpDownEdit* e, float& Field) {
             if (Sender == e) {
                 Field = FieldValue(e, Field);
-                mark = true;
-            }
-        };
-        auto chk = [&](QCheckBox* b, bool& Field) {
-            if (Sender == b) {
-                Field = b->isChecked();
                 mark = true;
             }
         };
@@ -550,35 +469,9 @@ void TFrame_ZRL_SoftedgeMaskEditor::MouseUpDownEdit_Exit(QObject* Sender) {
                 s->SourceFactor = std::clamp(FieldValue(c.LineFactor, s->SourceFactor), 0.0f, 1.0f);
                 mark = true;
             }
-            chk(c.Linked, s->ControlVectorsRelative);
-            chk(c.SameLength, s->ControlVectorsSameLength);
-            num(c.PrevX, s->ControlVectorPrev.x);
-            num(c.PrevY, s->ControlVectorPrev.y);
-            num(c.PrevZ, s->ControlVectorPrev.z);
-            num(c.PrevLength, s->ControlVectorPrevLength);
-            chk(c.PrevLinear, s->ControlVectorPrevLengthLinear);
-            chk(c.PrevFixed, s->ControlVectorPrevLengthFixed);
-            num(c.NextX, s->ControlVectorNext.x);
-            num(c.NextY, s->ControlVectorNext.y);
-            num(c.NextZ, s->ControlVectorNext.z);
-            num(c.NextLength, s->ControlVectorNextLength);
-            chk(c.NextLinear, s->ControlVectorNextLengthLinear);
-            chk(c.NextFixed, s->ControlVectorNextLengthFixed);
+            mark = TakeLinePointVectors(c, Sender, s) || mark;
         } else if (s) {
-            num(c.SrcX, s->SourcePosition.x);
-            num(c.SrcY, s->SourcePosition.y);
-            num(c.SrcZ, s->SourcePosition.z);
-            num(c.DstX, s->DestPosition.x);
-            num(c.DstY, s->DestPosition.y);
-            num(c.DstZ, s->DestPosition.z);
-            num(c.BorderLeft, s->LeftAncor);
-            num(c.BorderRight, s->RightAncor);
-            num(c.BorderTop, s->TopAncor);
-            num(c.BorderBottom, s->BottomAncor);
-            if (c.Smooth->isChecked() != (s->CalcType == mapctSmooth)) {
-                s->CalcType = c.Smooth->isChecked() ? mapctSmooth : mapctLinear;
-                mark = true;
-            }
+            mark = TakeAdditionalPoint(c, Sender, s, mapctSmooth, mapctLinear) || mark;
         }
         if (mark) {
             m->SetIsDirty(true);
@@ -802,26 +695,9 @@ void TFrame_ZRL_SoftedgeMaskEditor::PaintPreview(QPainter& Painter) {
         Painter.fillRect(QRectF(c.x() - h, c.y() - h, 2 * h, 2 * h), colour);
     };
     Painter.setPen(QColor(128, 255, 128, 192));
-    TZRL_SoftedgeMaskBezierPoint* p = m.StartPoint();
-    do {
-        Painter.drawLine(px(p->MouseControlVectorPrev), px(p->DestPosition));
-        Painter.drawLine(px(p->DestPosition), px(p->MouseControlVectorNext));
-        handle(p, p->DestPosition, mptPosition, 1);
-        handle(p, p->MouseControlVectorPrev, mptCVPrev, 0.75f);
-        handle(p, p->MouseControlVectorNext, mptCVNext, 0.75f);
-        p = p->NextPoint;
-    } while (p && p != m.StartPoint());
-    for (TZRL_SoftedgeMaskBezierPoint* a = m.FirstAdditionalPoint(); a; a = a->NextPoint) {
-        Painter.drawLine(px(a->MouseControlVectorSource), px(a->MouseControlVectorDest));
-        handle(a, a->MouseControlVectorSource, mptPosition, 1);
-        handle(a, a->MouseControlVectorDest, mptDestPosition, 1);
-        if (a == m.Selected_SoftedgeMaskPoint()) {
-            handle(a, a->MouseControlVectorTopAncor, mptTopAncor, 1);
-            handle(a, a->MouseControlVectorBottomAncor, mptBottomAncor, 1);
-            handle(a, a->MouseControlVectorLeftAncor, mptLeftAncor, 1);
-            handle(a, a->MouseControlVectorRightAncor, mptRightAncor, 1);
-        }
-    }
+    PaintLineHandles<TZRL_SoftedgeMaskPointSelectionType>(Painter, m.StartPoint(), px, handle);
+    PaintAdditionalHandles<TZRL_SoftedgeMaskPointSelectionType>(Painter, m.FirstAdditionalPoint(),
+                                                                m.Selected_SoftedgeMaskPoint(), px, handle);
 }
 
 } // namespace marlith

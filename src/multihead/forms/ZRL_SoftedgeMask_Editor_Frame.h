@@ -58,7 +58,6 @@ protected:
 private:
     void Build();
     void FillControls();
-    void SelectName(const QString& Name);
     void SaveMask(const QString& Name);
     void ComboBox_SoftedgeMaskNameSelect();
     void SpeedButton_Mode_RGBAClick(QObject* Sender);
@@ -71,7 +70,6 @@ private:
 
     int32_t FAssignedHeadID = -1;
     TZRL_ViewportSoftedgeArea FAssignedSoftedgeArea = vsaCenter;
-    bool FSelectName_Rekursion = false;
     TZRL_SingleAdapterPresentationConfiguration* FAssignedMultiheadHead = nullptr;
     TZRL_SoftedgeMaskConfiguration* FAssignedSoftedgeMaskConfiguration = nullptr;
     TZRL_EditorOriginals<TZRL_SoftedgeMaskConfiguration> FOriginals;

@@ -3,39 +3,22 @@
 #include "multihead/ZRL_Warp_Configuration.h"
 #include "multihead/forms/ZRL_Warp_Editor_Frame.h"
 
-#include <QApplication>
-#include <QWheelEvent>
 #include <exception>
 
 namespace marlith {
 
 TForm_ZRL_Warp_Editor::TForm_ZRL_Warp_Editor(QWidget* Owner)
-    : TFormKTRDialog(QStringLiteral("Form_ZRL_Warp_Editor"), Owner) {
+    : TForm_ZRL_BezierEditorBase(QStringLiteral("Form_ZRL_Warp_Editor"), Owner) {
     setWindowTitle(QStringLiteral("Warp editor"));
     QFont f(QStringLiteral("MS Shell Dlg 2"));
     f.setPixelSize(11);
     setFont(f);
     FFrame = new TFrame_ZRL_WarpEditor(this);
+    FEditorFrame = FFrame;
     FFrame->setMinimumSize(797, 572);
     setCentralWidget(FFrame);
     resize(1064, 923);
     connect(FFrame, &TFrame_ZRL_WarpEditor::ExitClicked, this, [this] { SetModalResult(mrOk); });
-}
-
-void TForm_ZRL_Warp_Editor::wheelEvent(QWheelEvent* Event) {
-    bool handled = false;
-    if (FFrame)
-        FFrame->FrameMouseWheel(Event->angleDelta().y(), handled);
-    Event->setAccepted(handled);
-}
-
-void TForm_ZRL_Warp_Editor::IdleAction(int64_t IdleTime) {
-    TFormKTRDialog::IdleAction(IdleTime);
-    // The first preview at the first idle moment after showing.
-    if (isVisible() && FFrame && FFrame->Tag != 1) {
-        FFrame->Tag = 1;
-        FFrame->Paint();
-    }
 }
 
 QString WarpEditorCaption(TZRL_WarpEditorEditingMode Mode) {
@@ -62,11 +45,7 @@ bool TZRL_WarpEditorDialog::Execute(TZRL_WarpConfiguration* WarpConfiguration, Q
     TForm_ZRL_Warp_Editor* form = nullptr;
     bool ok = false;
     try {
-        QWidget* owner = nullptr;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->objectName() == QStringLiteral("MainForm"))
-                owner = w;
-        form = new TForm_ZRL_Warp_Editor(owner);
+        form = new TForm_ZRL_Warp_Editor(ZRL_EditorDialogOwner());
         if (mBoundsRect.right() > mBoundsRect.left())
             form->setGeometry(mBoundsRect);
         form->setWindowTitle(WarpEditorCaption(Editor_Mode));

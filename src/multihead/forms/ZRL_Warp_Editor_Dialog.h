@@ -5,8 +5,8 @@
 // opening to the next. Closing with "Exit" keeps the edits; closing any
 // other way puts every warp the editor saved back as it was when opened.
 
+#include "multihead/forms/ZRL_BezierEditor_Frame.h"
 #include "render/devices/ZRL_Renderer_Types.h"
-#include "ui/forms/Form_KTRDialog.h"
 
 #include <QRect>
 #include <QString>
@@ -18,15 +18,11 @@ class TFrame_ZRL_WarpEditor;
 class TZRL_WarpConfiguration;
 struct TZRL_SingleAdapterPresentationConfiguration;
 
-class TForm_ZRL_Warp_Editor : public TFormKTRDialog {
+class TForm_ZRL_Warp_Editor : public TForm_ZRL_BezierEditorBase {
     Q_OBJECT
 public:
     explicit TForm_ZRL_Warp_Editor(QWidget* Owner = nullptr);
     TFrame_ZRL_WarpEditor* Frame_ZRL_WarpEditor() const { return FFrame; }
-    void IdleAction(int64_t IdleTime) override;
-
-protected:
-    void wheelEvent(QWheelEvent* Event) override;
 
 private:
     TFrame_ZRL_WarpEditor* FFrame;

@@ -94,27 +94,11 @@ TFrame_ZRL_WarpEditor::~TFrame_ZRL_WarpEditor() {
 void TFrame_ZRL_WarpEditor::Build() {
     TControls& c = *C;
     // Warp selector.
-    QGroupBox* g = AddGroup("GroupBox_WarpSelector", QStringLiteral("Warp"));
-    GridOf(g)->addWidget(new QLabel(QStringLiteral("Warp name:"), g), 0, 0);
-    c.ComboBox_WarpName = new QComboBox(g);
-    c.ComboBox_WarpName->setObjectName(QStringLiteral("ComboBox_WarpName"));
-    c.ComboBox_WarpName->setProperty("Tag", 0);
-    GridOf(g)->addWidget(c.ComboBox_WarpName, 0, 1, 1, 3);
-    auto* names = new QWidget(g);
-    names->setObjectName(QStringLiteral("Panel_WarpName"));
-    names->setLayout(new QHBoxLayout);
-    names->layout()->setContentsMargins(0, 0, 0, 0);
-    GridOf(g)->addWidget(names, 1, 0, 1, 4);
-    c.Button_Save = AddButton(names, QStringLiteral("Save"), "Button_Save");
-    c.Button_LoadFrom = AddButton(names, QStringLiteral("Load from..."), "Button_LoadFrom",
-                                  QStringLiteral("Import warp-data from another file"));
-    c.Button_ResetPoints = AddButton(names, QStringLiteral("Reset"), "Button_ResetPoints",
-                                     QStringLiteral("Clear all points and reset to an empty warp"));
-    c.Button_SaveAs = AddButton(names, QStringLiteral("Save as..."), "Button_SaveAs",
-                                QStringLiteral("Save warp-data to another file"));
+    c.ComboBox_WarpName = BuildNameGroup(c, "GroupBox_WarpSelector", QStringLiteral("Warp"),
+                                         QStringLiteral("Warp name:"), "ComboBox_WarpName");
 
     // Editor view.
-    g = AddGroup("GroupBox_View", QStringLiteral("Editor view"));
+    QGroupBox* g = AddGroup("GroupBox_View", QStringLiteral("Editor view"));
     c.MouseUpDownEdit_View_Zoom = AddEdit(g, QStringLiteral("Zoom:"), "MouseUpDownEdit_View_Zoom");
     c.CheckBox_Preview_EditorView = AddCheck(g, QStringLiteral("Preview:"), "CheckBox_Preview_EditorView", 1);
     c.MouseUpDownEdit_View_XPos = AddEdit(g, QStringLiteral("Panning X:"), "MouseUpDownEdit_View_XPos");
@@ -192,29 +176,7 @@ void TFrame_ZRL_WarpEditor::Build() {
                   QStringLiteral("Delete selected warp-point (Double-click on point)"));
 
     // Selected line point.
-    g = c.GroupBox_Selected_Point_Line =
-        AddGroup("GroupBox_Selected_Point_Line", QStringLiteral("Selected line-point"));
-    c.PosX = AddEdit(g, QStringLiteral("Position X:"), "MouseUpDownEdit_SelectedPoint_PositionX", 0,
-                     &c.Label_Position, "Label_Position");
-    c.PosY = AddEdit(g, QStringLiteral("Y:"), "MouseUpDownEdit_SelectedPoint_PositionY", 1);
-    c.PosZ = AddEdit(g, QStringLiteral("Z:"), "MouseUpDownEdit_SelectedPoint_PositionZ");
-    c.LineFactor = AddEdit(g, QStringLiteral("Line factor:"), "MouseUpDownEdit_SelectedPoint_LineFactor", 1);
-    c.PrevX = AddEdit(g, QStringLiteral("PREV-Vector X:"), "MouseUpDownEdit_SelectedPoint_CVPrev_PositionX",
-                      0, &c.Label_CVPrev, "Label_CVPrev");
-    c.PrevY = AddEdit(g, QStringLiteral("Y:"), "MouseUpDownEdit_SelectedPoint_CVPrev_PositionY", 1);
-    c.PrevZ = AddEdit(g, QStringLiteral("Z:"), "MouseUpDownEdit_SelectedPoint_CVPrev_PositionZ");
-    c.Linked = AddCheck(g, QStringLiteral("Smooth:"), "CheckBox_SelectedPoint_LinkedControlVectors", 1);
-    c.PrevLength = AddEdit(g, QStringLiteral("Length:"), "MouseUpDownEdit_SelectedPoint_CVPrev_Length");
-    c.PrevLinear = AddCheck(g, QStringLiteral("Linear:"), "CheckBox_SelectedPoint_CVPrev_Linear", 1);
-    c.PrevFixed = AddCheck(g, QStringLiteral("Fixed:"), "CheckBox_SelectedPoint_CVPrev_Fixed");
-    c.NextX = AddEdit(g, QStringLiteral("NEXT-Vector X:"), "MouseUpDownEdit_SelectedPoint_CVNext_PositionX",
-                      0, &c.Label_CVNext, "Label_CVNext");
-    c.NextY = AddEdit(g, QStringLiteral("Y:"), "MouseUpDownEdit_SelectedPoint_CVNext_PositionY", 1);
-    c.NextZ = AddEdit(g, QStringLiteral("Z:"), "MouseUpDownEdit_SelectedPoint_CVNext_PositionZ");
-    c.NextLength = AddEdit(g, QStringLiteral("Length:"), "MouseUpDownEdit_SelectedPoint_CVNext_Length", 1);
-    c.NextLinear = AddCheck(g, QStringLiteral("Linear:"), "CheckBox_SelectedPoint_CVNect_Linear");
-    c.NextFixed = AddCheck(g, QStringLiteral("Fixed:"), "CheckBox_SelectedPoint_CVNext_Fixed", 1);
-    c.SameLength = AddCheck(g, QStringLiteral("Length:"), "CheckBox_SelectedPoint_CVsSameLength");
+    g = BuildLinePointGroup(c);
     c.SameLength->setToolTip(QStringLiteral("Same length for both control-vectors"));
     c.Button_EdgePoint_Reset = AddButton(g, QStringLiteral("D E F A U L T"), "Button_EdgePoint_Reset",
                                          QStringLiteral("Reset this point to its default values"));
@@ -499,7 +461,7 @@ void TFrame_ZRL_WarpEditor::FillControls() {
                                                   : m->GetAvailableWarpName(i));
         }
     }
-    SelectName(w.Name());
+    SelectName(c.ComboBox_WarpName, w.Name());
 
     // Settings.
     if (!c.ComboBox_WarpMeshType->hasFocus())
@@ -532,26 +494,7 @@ void TFrame_ZRL_WarpEditor::FillControls() {
     c.GroupBox_Selected_Point_Line->setVisible(line);
     TZRL_WarpBezierTexPoint* t = line ? w.Selected_WarpTexPoint() : nullptr;
     if (line) {
-        ShowValue(c.PosX, s->DestPosition.x);
-        ShowValue(c.PosY, s->DestPosition.y);
-        ShowValue(c.PosZ, s->DestPosition.z);
-        ShowValue(c.LineFactor, s->SourceFactor);
-        c.Linked->setChecked(s->ControlVectorsRelative);
-        c.SameLength->setChecked(s->ControlVectorsSameLength);
-        ShowValue(c.PrevX, s->ControlVectorPrev.x);
-        ShowValue(c.PrevY, s->ControlVectorPrev.y);
-        ShowValue(c.PrevZ, s->ControlVectorPrev.z);
-        ShowValue(c.PrevLength, s->ControlVectorPrevLength);
-        c.PrevLinear->setChecked(s->ControlVectorPrevLengthLinear);
-        c.PrevFixed->setChecked(s->ControlVectorPrevLengthFixed);
-        c.PrevLength->setEnabled(s->ControlVectorPrevLengthFixed);
-        ShowValue(c.NextX, s->ControlVectorNext.x);
-        ShowValue(c.NextY, s->ControlVectorNext.y);
-        ShowValue(c.NextZ, s->ControlVectorNext.z);
-        ShowValue(c.NextLength, s->ControlVectorNextLength);
-        c.NextLinear->setChecked(s->ControlVectorNextLengthLinear);
-        c.NextFixed->setChecked(s->ControlVectorNextLengthFixed);
-        c.NextLength->setEnabled(s->ControlVectorNextLengthFixed);
+        ShowLinePoint(c, s, true);
     }
     c.GroupBox_Selected_Point_Tex->setVisible(t != nullptr);
     c.SpeedButton_TextureWarpMode->setEnabled(t != nullptr);
@@ -582,28 +525,8 @@ void TFrame_ZRL_WarpEditor::FillControls() {
     const bool inner = s && s->PointType == wptAdditionalPoint;
     c.GroupBox_Selected_Point_Additional->setVisible(inner);
     if (inner) {
-        ShowValue(c.SrcX, s->SourcePosition.x);
-        ShowValue(c.SrcY, s->SourcePosition.y);
-        ShowValue(c.SrcZ, s->SourcePosition.z);
-        ShowValue(c.DstX, s->DestPosition.x);
-        ShowValue(c.DstY, s->DestPosition.y);
-        ShowValue(c.DstZ, s->DestPosition.z);
-        c.Smooth->setChecked(s->CalcType == wapctSmooth);
-        ShowValue(c.BorderLeft, s->LeftAncor);
-        ShowValue(c.BorderRight, s->RightAncor);
-        ShowValue(c.BorderTop, s->TopAncor);
-        ShowValue(c.BorderBottom, s->BottomAncor);
+        ShowAdditionalPoint(c, s, s->CalcType == wapctSmooth);
     }
-}
-
-void TFrame_ZRL_WarpEditor::SelectName(const QString& Name) {
-    FSelectName_Rekursion = true;
-    int found = -1;
-    for (int i = 0; i < C->ComboBox_WarpName->count() && found < 0; ++i)
-        if (TextEquals(C->ComboBox_WarpName->itemText(i), Name))
-            found = i;
-    C->ComboBox_WarpName->setCurrentIndex(found);
-    FSelectName_Rekursion = false;
 }
 
 void TFrame_ZRL_WarpEditor::MouseUpDownEdit_Exit(QObject* Sender) {
@@ -673,20 +596,7 @@ void TFrame_ZRL_WarpEditor::MouseUpDownEdit_Exit(QObject* Sender) {
             num(c.PosY, s->DestPosition.y);
             num(c.PosZ, s->DestPosition.z);
             num(c.LineFactor, s->SourceFactor);
-            chk(c.Linked, s->ControlVectorsRelative);
-            chk(c.SameLength, s->ControlVectorsSameLength);
-            num(c.PrevX, s->ControlVectorPrev.x);
-            num(c.PrevY, s->ControlVectorPrev.y);
-            num(c.PrevZ, s->ControlVectorPrev.z);
-            num(c.PrevLength, s->ControlVectorPrevLength);
-            chk(c.PrevLinear, s->ControlVectorPrevLengthLinear);
-            chk(c.PrevFixed, s->ControlVectorPrevLengthFixed);
-            num(c.NextX, s->ControlVectorNext.x);
-            num(c.NextY, s->ControlVectorNext.y);
-            num(c.NextZ, s->ControlVectorNext.z);
-            num(c.NextLength, s->ControlVectorNextLength);
-            chk(c.NextLinear, s->ControlVectorNextLengthLinear);
-            chk(c.NextFixed, s->ControlVectorNextLengthFixed);
+            mark = TakeLinePointVectors(c, Sender, s) || mark;
             if (TZRL_WarpBezierTexPoint* t = w->Selected_WarpTexPoint()) {
                 num(c.TexX, t->DestPosition.x);
                 num(c.TexY, t->DestPosition.y);
@@ -702,21 +612,7 @@ void TFrame_ZRL_WarpEditor::MouseUpDownEdit_Exit(QObject* Sender) {
                 chk(c.TexNextFixed, t->ControlVectorNextLengthFixed);
             }
         } else if (s) {
-            num(c.SrcX, s->SourcePosition.x);
-            num(c.SrcY, s->SourcePosition.y);
-            num(c.SrcZ, s->SourcePosition.z);
-            num(c.DstX, s->DestPosition.x);
-            num(c.DstY, s->DestPosition.y);
-            num(c.DstZ, s->DestPosition.z);
-            num(c.BorderLeft, s->LeftAncor);
-            num(c.BorderRight, s->RightAncor);
-            num(c.BorderTop, s->TopAncor);
-            num(c.BorderBottom, s->BottomAncor);
-            // The smooth box is compared on every event.
-            if (c.Smooth->isChecked() != (s->CalcType == wapctSmooth)) {
-                s->CalcType = c.Smooth->isChecked() ? wapctSmooth : wapctLinear;
-                mark = true;
-            }
+            mark = TakeAdditionalPoint(c, Sender, s, wapctSmooth, wapctLinear) || mark;
         }
         if (mark) {
             w->SetIsDirty(true);
@@ -990,15 +886,7 @@ void TFrame_ZRL_WarpEditor::PaintPreview(QPainter& Painter) {
         Painter.fillRect(QRectF(c.x() - h, c.y() - h, 2 * h, 2 * h), colour);
     };
     Painter.setPen(QColor(128, 255, 128, 192));
-    TZRL_WarpBezierPoint* p = w.TopLine();
-    do {
-        Painter.drawLine(px(p->MouseControlVectorPrev), px(p->DestPosition));
-        Painter.drawLine(px(p->DestPosition), px(p->MouseControlVectorNext));
-        handle(p, p->DestPosition, wptPosition, 1);
-        handle(p, p->MouseControlVectorPrev, wptCVPrev, 0.75f);
-        handle(p, p->MouseControlVectorNext, wptCVNext, 0.75f);
-        p = p->NextPoint;
-    } while (p && p != w.TopLine());
+    PaintLineHandles<TZRL_WarpPointSelectionType>(Painter, w.TopLine(), px, handle);
     // In texture mode the texture corners' handles, on their corners.
     if (w.Editor_InTexMode && w.Selected_WarpTexPoint()) {
         TZRL_WarpBezierTexPoint* t = &w.WarpBezierScreen().TexTopLeft;
@@ -1013,17 +901,8 @@ void TFrame_ZRL_WarpEditor::PaintPreview(QPainter& Painter) {
             t = t->NextPoint;
         } while (t && t != &w.WarpBezierScreen().TexTopLeft);
     }
-    for (TZRL_WarpBezierPoint* a = w.FirstAdditionalPoint(); a; a = a->NextPoint) {
-        Painter.drawLine(px(a->MouseControlVectorSource), px(a->MouseControlVectorDest));
-        handle(a, a->MouseControlVectorSource, wptPosition, 1);
-        handle(a, a->MouseControlVectorDest, wptDestPosition, 1);
-        if (a == w.Selected_WarpPoint()) {
-            handle(a, a->MouseControlVectorTopAncor, wptTopAncor, 1);
-            handle(a, a->MouseControlVectorBottomAncor, wptBottomAncor, 1);
-            handle(a, a->MouseControlVectorLeftAncor, wptLeftAncor, 1);
-            handle(a, a->MouseControlVectorRightAncor, wptRightAncor, 1);
-        }
-    }
+    PaintAdditionalHandles<TZRL_WarpPointSelectionType>(Painter, w.FirstAdditionalPoint(),
+                                                        w.Selected_WarpPoint(), px, handle);
 }
 
 } // namespace marlith

@@ -62,7 +62,6 @@ protected:
 private:
     void Build();
     void FillControls();
-    void SelectName(const QString& Name);
     void SaveWarp(TZRL_WarpConfiguration* Warp);
     void SwitchTo(TZRL_WarpConfiguration* Warp, bool Repaint);
     void ComboBox_WarpNameSelect();
@@ -75,7 +74,6 @@ private:
     void UnlockForRefill();
 
     int32_t FAssignedHeadID = -1;
-    bool FSelectName_Rekursion = false;
     TZRL_SingleAdapterPresentationConfiguration* FAssignedMultiheadHead = nullptr;
     TZRL_WarpConfiguration* FAssignedWarpConfiguration = nullptr;
     TZRL_EditorOriginals<TZRL_WarpConfiguration> FOriginals;

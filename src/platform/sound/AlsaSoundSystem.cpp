@@ -50,47 +50,84 @@ TSoundSpeakerConfig SpeakerConfigOfChannels(unsigned Channels, bool HasLfe, bool
     }
 }
 
-class TAlsaOutput final : public TSoundOutput {
+// The hardware set-up an output and a capture stream share: interleaved
+// frames of the wished format and rate, periods and buffer near the wished
+// sizes. False with Error naming the failed step and the reason.
+bool SetHardwareParams(snd_pcm_t* Pcm, snd_pcm_hw_params_t* hw, const TSoundFormat& Format, int64_t PeriodFrames,
+                       int32_t Periods, QString& Error) {
+    int err = snd_pcm_hw_params_any(Pcm, hw);
+    auto fail = [&](const char* Step) {
+        Error = QStringLiteral("%1: %2").arg(QLatin1String(Step), AlsaError(err));
+        return false;
+    };
+    if (err < 0)
+        return fail("hw_params_any");
+    if ((err = snd_pcm_hw_params_set_rate_resample(Pcm, hw, 1)) < 0)
+        return fail("set_rate_resample");
+    if ((err = snd_pcm_hw_params_set_access(Pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED)) < 0)
+        return fail("set_access");
+    if ((err = snd_pcm_hw_params_set_format(Pcm, hw, AlsaFormat(Format))) < 0)
+        return fail("set_format");
+    if ((err = snd_pcm_hw_params_set_channels(Pcm, hw, unsigned(Format.Channels))) < 0)
+        return fail("set_channels");
+    if ((err = snd_pcm_hw_params_set_rate(Pcm, hw, unsigned(Format.SampleRate), 0)) < 0)
+        return fail("set_rate");
+    snd_pcm_uframes_t period = snd_pcm_uframes_t(PeriodFrames);
+    int dir = 0;
+    if ((err = snd_pcm_hw_params_set_period_size_near(Pcm, hw, &period, &dir)) < 0)
+        return fail("set_period_size");
+    snd_pcm_uframes_t buffer = snd_pcm_uframes_t(PeriodFrames * Periods);
+    if ((err = snd_pcm_hw_params_set_buffer_size_near(Pcm, hw, &buffer)) < 0)
+        return fail("set_buffer_size");
+    if ((err = snd_pcm_hw_params(Pcm, hw)) < 0)
+        return fail("hw_params");
+    return true;
+}
+
+// The PCM handle of an output or a capture stream and the event that breaks
+// off its waits. The queue is discarded when the stream ends, never played
+// out.
+class TAlsaStream {
 public:
-    explicit TAlsaOutput(snd_pcm_t* Pcm) : FPcm(Pcm), FWakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
-    ~TAlsaOutput() override {
-        // Never wait for the queue to play out: discard it.
+    explicit TAlsaStream(snd_pcm_t* Pcm) : FPcm(Pcm), FWakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+    ~TAlsaStream() {
         snd_pcm_drop(FPcm);
         snd_pcm_close(FPcm);
         if (FWakeFd >= 0)
             close(FWakeFd);
     }
+    TAlsaStream(const TAlsaStream&) = delete;
+    TAlsaStream& operator=(const TAlsaStream&) = delete;
+
+protected:
+    // Wakes a wait on the stream's descriptors.
+    void WakeWaits() {
+        if (FWakeFd >= 0)
+            eventfd_write(FWakeFd, 1);
+    }
+
+    snd_pcm_t* FPcm;
+    int FWakeFd;
+};
+
+class TAlsaOutput final : public TSoundOutput, private TAlsaStream {
+public:
+    explicit TAlsaOutput(snd_pcm_t* Pcm) : TAlsaStream(Pcm) {}
 
     bool Configure(const TSoundFormat& Format, int64_t PeriodFrames, int32_t Periods, QString& Error) override {
         snd_pcm_hw_params_t* hw = nullptr;
         snd_pcm_hw_params_alloca(&hw);
-        int err = snd_pcm_hw_params_any(FPcm, hw);
+        if (!SetHardwareParams(FPcm, hw, Format, PeriodFrames, Periods, Error))
+            return false;
+        int err = 0;
         auto fail = [&](const char* Step) {
             Error = QStringLiteral("%1: %2").arg(QLatin1String(Step), AlsaError(err));
             return false;
         };
-        if (err < 0)
-            return fail("hw_params_any");
-        if ((err = snd_pcm_hw_params_set_rate_resample(FPcm, hw, 1)) < 0)
-            return fail("set_rate_resample");
-        if ((err = snd_pcm_hw_params_set_access(FPcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED)) < 0)
-            return fail("set_access");
-        if ((err = snd_pcm_hw_params_set_format(FPcm, hw, AlsaFormat(Format))) < 0)
-            return fail("set_format");
-        if ((err = snd_pcm_hw_params_set_channels(FPcm, hw, unsigned(Format.Channels))) < 0)
-            return fail("set_channels");
-        if ((err = snd_pcm_hw_params_set_rate(FPcm, hw, unsigned(Format.SampleRate), 0)) < 0)
-            return fail("set_rate");
-        snd_pcm_uframes_t period = snd_pcm_uframes_t(PeriodFrames);
-        int dir = 0;
-        if ((err = snd_pcm_hw_params_set_period_size_near(FPcm, hw, &period, &dir)) < 0)
-            return fail("set_period_size");
-        snd_pcm_uframes_t buffer = snd_pcm_uframes_t(PeriodFrames * Periods);
-        if ((err = snd_pcm_hw_params_set_buffer_size_near(FPcm, hw, &buffer)) < 0)
-            return fail("set_buffer_size");
-        if ((err = snd_pcm_hw_params(FPcm, hw)) < 0)
-            return fail("hw_params");
         FCanPause = snd_pcm_hw_params_can_pause(hw) != 0;
+        snd_pcm_uframes_t buffer = 0;
+        snd_pcm_uframes_t period = 0;
+        int dir = 0;
         snd_pcm_hw_params_get_buffer_size(hw, &buffer);
         snd_pcm_hw_params_get_period_size(hw, &period, &dir);
         FBufferFrames = int64_t(buffer);
@@ -216,10 +253,7 @@ public:
                 return true;
         }
     }
-    void Interrupt() override {
-        if (FWakeFd >= 0)
-            eventfd_write(FWakeFd, 1);
-    }
+    void Interrupt() override { WakeWaits(); }
 
 private:
     // Whether the stream's descriptors report it writable right now.
@@ -231,8 +265,6 @@ private:
         return (revents & POLLOUT) != 0 && (revents & (POLLERR | POLLNVAL)) == 0;
     }
 
-    snd_pcm_t* FPcm;
-    int FWakeFd;
     TSoundFormat FFormat;
     int64_t FBufferFrames = 0;
     bool FCanPause = false;
@@ -240,45 +272,20 @@ private:
 
 // A capture stream: the same hardware set-up as the output, started by the
 // recorder, read without waiting.
-class TAlsaInput final : public TSoundInput {
+class TAlsaInput final : public TSoundInput, private TAlsaStream {
 public:
-    explicit TAlsaInput(snd_pcm_t* Pcm) : FPcm(Pcm), FWakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
-    ~TAlsaInput() override {
-        snd_pcm_drop(FPcm);
-        snd_pcm_close(FPcm);
-        if (FWakeFd >= 0)
-            close(FWakeFd);
-    }
+    explicit TAlsaInput(snd_pcm_t* Pcm) : TAlsaStream(Pcm) {}
 
     bool Configure(const TSoundFormat& Format, int64_t PeriodFrames, int32_t Periods, QString& Error) override {
         snd_pcm_hw_params_t* hw = nullptr;
         snd_pcm_hw_params_alloca(&hw);
-        int err = snd_pcm_hw_params_any(FPcm, hw);
+        if (!SetHardwareParams(FPcm, hw, Format, PeriodFrames, Periods, Error))
+            return false;
+        int err = 0;
         auto fail = [&](const char* Step) {
             Error = QStringLiteral("%1: %2").arg(QLatin1String(Step), AlsaError(err));
             return false;
         };
-        if (err < 0)
-            return fail("hw_params_any");
-        if ((err = snd_pcm_hw_params_set_rate_resample(FPcm, hw, 1)) < 0)
-            return fail("set_rate_resample");
-        if ((err = snd_pcm_hw_params_set_access(FPcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED)) < 0)
-            return fail("set_access");
-        if ((err = snd_pcm_hw_params_set_format(FPcm, hw, AlsaFormat(Format))) < 0)
-            return fail("set_format");
-        if ((err = snd_pcm_hw_params_set_channels(FPcm, hw, unsigned(Format.Channels))) < 0)
-            return fail("set_channels");
-        if ((err = snd_pcm_hw_params_set_rate(FPcm, hw, unsigned(Format.SampleRate), 0)) < 0)
-            return fail("set_rate");
-        snd_pcm_uframes_t period = snd_pcm_uframes_t(PeriodFrames);
-        int dir = 0;
-        if ((err = snd_pcm_hw_params_set_period_size_near(FPcm, hw, &period, &dir)) < 0)
-            return fail("set_period_size");
-        snd_pcm_uframes_t buffer = snd_pcm_uframes_t(PeriodFrames * Periods);
-        if ((err = snd_pcm_hw_params_set_buffer_size_near(FPcm, hw, &buffer)) < 0)
-            return fail("set_buffer_size");
-        if ((err = snd_pcm_hw_params(FPcm, hw)) < 0)
-            return fail("hw_params");
         if ((err = snd_pcm_prepare(FPcm)) < 0)
             return fail("prepare");
         FFormat = Format;
@@ -331,14 +338,9 @@ public:
             }
         }
     }
-    void Interrupt() override {
-        if (FWakeFd >= 0)
-            eventfd_write(FWakeFd, 1);
-    }
+    void Interrupt() override { WakeWaits(); }
 
 private:
-    snd_pcm_t* FPcm;
-    int FWakeFd;
     TSoundFormat FFormat;
 };
 

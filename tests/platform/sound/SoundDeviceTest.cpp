@@ -153,6 +153,13 @@ TEST(AlsaSoundSystem, OpensAndFormatsTheNullDevice)
     EXPECT_TRUE(out->Start());
     out->Drop();
     EXPECT_EQ(out->State(), TSoundOutputState::Prepared);
+
+    // The capture side takes the same hardware set-up.
+    auto in = alsa->OpenCapture(null, error);
+    ASSERT_TRUE(in) << error.toStdString();
+    ASSERT_TRUE(in->Configure(Stereo16, 1024, 3, error)) << error.toStdString();
+    EXPECT_EQ(in->Format().Channels, Stereo16.Channels);
+    EXPECT_TRUE(in->Start());
 }
 
 TEST(WaveFileInput, DeliversTheFileAtTheClocksPaceAndOverrunsWhenNotRead)
