@@ -1,12 +1,15 @@
 #include "devices/forms/DVex_DeviceSettingsDLG.h"
 
+#include "core/Datei_SectionItem.h"
 #include "core/Globale_Definitionen_Texts.h"
+#include "core/MessageBox.h"
 #include "devices/DVex_Manager.h"
 #include "devices/forms/DVex_CommandEditors.h"
 
 #include <QCheckBox>
 #include <QDataStream>
 #include <QFile>
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -85,6 +88,7 @@ TDVEXParameterUpdateList BoxParameters(int32_t Box) {
 }
 
 std::unique_ptr<TDVEXDeviceSettingsDLG> TheDialog;
+std::function<QString()> ProjectFileChooser;
 
 } // namespace
 
@@ -191,6 +195,8 @@ TForm_DVEXDeviceSettingsDLG::TForm_DVEXDeviceSettingsDLG(TDVexManager& Manager, 
     pl->addWidget(Button_AssignToAllSelected, 0, 1);
     pl->addWidget(Button_Undo, 0, 2);
     pl->addWidget(Button_SetDefaultValues, 0, 3);
+    Button_LoadValues = new QPushButton(QStringLiteral("Load values"), Panel_Settings);
+    pl->addWidget(Button_LoadValues, 0, 4);
 
     GroupBox_Tray = new QGroupBox(QStringLiteral("Tray settings"), Panel_Settings);
     auto* tl = new QGridLayout(GroupBox_Tray);
@@ -320,6 +326,8 @@ TForm_DVEXDeviceSettingsDLG::TForm_DVEXDeviceSettingsDLG(TDVexManager& Manager, 
     connect(rescan, &QPushButton::clicked, this, &TForm_DVEXDeviceSettingsDLG::DisplayActualDeviceSettings);
     connect(Button_SetDefaultValues, &QPushButton::clicked, this,
             &TForm_DVEXDeviceSettingsDLG::Button_SetDefaultValuesClick);
+    connect(Button_LoadValues, &QPushButton::clicked, this,
+            &TForm_DVEXDeviceSettingsDLG::Button_LoadValuesClick);
     connect(prev, &QPushButton::clicked, this, &TForm_DVEXDeviceSettingsDLG::DisplayPrevDevice);
     connect(next, &QPushButton::clicked, this, &TForm_DVEXDeviceSettingsDLG::DisplayNextDevice);
     connect(MouseUpDownEdit_DevNo, &QLineEdit::editingFinished, this,
@@ -545,6 +553,37 @@ void TForm_DVEXDeviceSettingsDLG::Button_SetDefaultValuesClick() {
     ParameterBoxes[pbSlideNr]->setChecked(!analog && !relais);
     ParameterBoxes[pbRelais]->setChecked(relais);
     NotifyValuesChanged();
+}
+
+void TForm_DVEXDeviceSettingsDLG::SetProjectFileChooser(std::function<QString()> Chooser) {
+    ProjectFileChooser = std::move(Chooser);
+}
+
+void TForm_DVEXDeviceSettingsDLG::Button_LoadValuesClick() {
+    const QString text =
+        QStringLiteral("This function loads the settings\r"
+                       "1.) for all D-VEX-devices (projectors)\r"
+                       "2.) and the D-VEX-manager (assigned COM-ports for D-VEX-address-blocks)\r"
+                       "from a Multitrack-Project-file.\r"
+                       "Are you sure you want to do this?");
+    if (KTRMessageBox(text, QStringLiteral("Confirm loading of D-VEX settings for all devices..."), MB_YESNO,
+                      20000) != IDYES)
+        return;
+    const QString name = ProjectFileChooser
+                             ? ProjectFileChooser()
+                             : QFileDialog::getOpenFileName(this, QString(), QString(),
+                                                            QStringLiteral("Multitrack-Projects (*.MP)"));
+    if (name.isEmpty() || !QFile::exists(name))
+        return;
+    TSectionItemDatei f;
+    f.SetDateiName(name);
+    f.SetMode(pdmReading);
+    if (f.Mode() != pdmReading)
+        return;
+    FManager.LoadValues(f);
+    f.SetMode(pdmIdle);
+    DisplayActualDeviceSettings();
+    FManager.ActualizeDevices(true);
 }
 
 void TForm_DVEXDeviceSettingsDLG::DisplayPrevDevice() {

@@ -46,6 +46,12 @@ public:
     void DisplayActualDeviceSettings();
     void TransferValuesToProject(bool ToAllSelected);
     void Button_SetDefaultValuesClick();
+    // Loads the settings of every device and of the manager from another
+    // project file, after asking.
+    void Button_LoadValuesClick();
+    // The project file chooser of "Load values" ("" when cancelled); the
+    // default asks with a file dialog. Tests install their own.
+    static void SetProjectFileChooser(std::function<QString()> Chooser);
     void NotifyValuesChanged();
     // The class buttons' handler: groups, parameter boxes and which apply.
     void ClassButtonClick(int32_t DeviceClass);
@@ -70,6 +76,7 @@ public:
     QPushButton* Button_AssignToAllSelected = nullptr;
     QPushButton* Button_Undo = nullptr;
     QPushButton* Button_SetDefaultValues = nullptr;
+    QPushButton* Button_LoadValues = nullptr;
     QPushButton* Button_Exit = nullptr;
     QGroupBox* GroupBox_Tray = nullptr;
     QGroupBox* GroupBox_Lamp = nullptr;

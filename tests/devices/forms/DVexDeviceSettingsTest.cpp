@@ -2,6 +2,8 @@
 // assigned back, the standard values of an undetected device, the
 // parameters of disabled boxes, and the IR pulses through an ".IRC" file.
 
+#include "core/Datei_SectionItem.h"
+#include "core/MessageBox.h"
 #include "devices/DVex_Manager.h"
 #include "devices/forms/DVex_DeviceSettingsDLG.h"
 
@@ -126,6 +128,38 @@ TEST_F(DVexDeviceSettingsTest, IRPulsesGoThroughTheCommandFile) {
     big.Pulses.assign(301, 5);
     ASSERT_TRUE(SaveDVEXIRCommandFile(file, big));
     EXPECT_FALSE(other.LoadIRCommand(file));
+}
+
+namespace dvexsettingstest {
+int Answer = IDNO;
+int AnswerBox(const QString&, const QString&, uint32_t, int) {
+    return Answer;
+}
+} // namespace dvexsettingstest
+
+TEST_F(DVexDeviceSettingsTest, LoadValuesTakesAnotherProjectsDevicesOnlyWhenConfirmed) {
+    QTemporaryDir dir;
+    const QString file = dir.path() + QStringLiteral("/other.MP");
+    {
+        TSectionItemDatei f;
+        f.SetDateiName(file);
+        f.SetMode(pdmWriting);
+        f.WriteInteger(QStringLiteral("DVEX_Manager"), QStringLiteral("DVEXAddressForDevNr0"), 4);
+        f.WriteInteger(Dev->SectionName(), QStringLiteral("TraySize"), 140);
+        f.SetMode(pdmIdle);
+    }
+    TForm_DVEXDeviceSettingsDLG::SetProjectFileChooser([file] { return file; });
+    SetMessageBoxHook(&dvexsettingstest::AnswerBox);
+    Form->DisplayActualDeviceSettings();
+    for (const auto& [answer, tray] : {std::pair{IDNO, 80}, std::pair{IDYES, 140}}) {
+        dvexsettingstest::Answer = answer;
+        Form->Button_LoadValuesClick();
+        EXPECT_EQ(Dev->TraySize(), tray) << answer;
+    }
+    SetMessageBoxHook(nullptr);
+    TForm_DVEXDeviceSettingsDLG::SetProjectFileChooser(nullptr);
+    EXPECT_EQ(Manager.GetvDVEXAddressForDevNr(0), 4);
+    EXPECT_EQ(Form->Edit_TraySize->text(), QStringLiteral("140"));
 }
 
 } // namespace marlith::test
