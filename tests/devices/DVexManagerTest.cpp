@@ -4,6 +4,7 @@
 // nothing reaches the serial port (a pseudo terminal).
 
 #include "core/Datei_SectionItem.h"
+#include "core/Global_Settings.h"
 #include "core/MessageBox.h"
 #include "devices/DVex_Manager.h"
 #include "model/CommandList_Manager.h"
@@ -247,6 +248,18 @@ TEST_F(DVexManagerTest, StandbyDelayAndPlayPositionSteps) {
     EXPECT_EQ(DVex->TestAutoStandbyOn(), QStringLiteral("00:02"));
     DVex->NextTimeToEnableAutoStandby = 0;
     EXPECT_EQ(DVex->TestAutoStandbyOn(), QStringLiteral("Standby"));
+
+    // The clamped delay outlives the manager in the global settings.
+    DVex->SetAutoStandbyDelay(500);
+    DVex.reset();
+    EXPECT_EQ(
+        GlobalSettings_ReadInteger(QStringLiteral("DVEX_Manager"), QStringLiteral("AutoStandbyDelay"), 0),
+        1000);
+    EXPECT_TRUE(
+        GlobalSettings_ReadBool(QStringLiteral("DVEX_Manager"), QStringLiteral("AutoStandbyEnabled"), false));
+    DVex = std::make_unique<TDVexManager>();
+    EXPECT_EQ(DVex->AutoStandbyDelay(), 1000);
+    DVex->SetAutoStandbyEnabled(false);
 
     // The play position steps in the scheduler's 50 ms.
     for (const auto& [set, expected] :
