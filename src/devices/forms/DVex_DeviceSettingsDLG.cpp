@@ -89,6 +89,8 @@ TDVEXParameterUpdateList BoxParameters(int32_t Box) {
 
 std::unique_ptr<TDVEXDeviceSettingsDLG> TheDialog;
 std::function<QString()> ProjectFileChooser;
+// The last IR command file used, for the program's run.
+QString LastIRFileName;
 
 } // namespace
 
@@ -295,6 +297,57 @@ TForm_DVEXDeviceSettingsDLG::TForm_DVEXDeviceSettingsDLG(TDVexManager& Manager, 
     il->addWidget(SpinEdit_IRCommandNo, 0, 1);
     Button_IRTest = new QPushButton(QStringLiteral("Test..."), ir);
     il->addWidget(Button_IRTest, 0, 2);
+    auto* irLoad = new QPushButton(QStringLiteral("Load..."), ir);
+    auto* irSave = new QPushButton(QStringLiteral("Save..."), ir);
+    auto* irRecord = new QPushButton(QStringLiteral("Record..."), ir);
+    auto* irRead = new QPushButton(QStringLiteral("Read..."), ir);
+    auto* irAssign = new QPushButton(QStringLiteral("Assign..."), ir);
+    il->addWidget(irLoad, 0, 3);
+    il->addWidget(irSave, 0, 4);
+    il->addWidget(irRecord, 0, 5);
+    il->addWidget(irRead, 0, 6);
+    il->addWidget(irAssign, 0, 7);
+    const QString irFilter = QStringLiteral("IR-Command-files (*.IRC)");
+    connect(irLoad, &QPushButton::clicked, this, [this, irFilter] {
+        const QString name = QFileDialog::getOpenFileName(this, QStringLiteral("Load IR-command..."),
+                                                          LastIRFileName, irFilter);
+        if (!name.isEmpty()) {
+            LastIRFileName = name;
+            LoadIRCommand(name);
+        }
+    });
+    connect(irSave, &QPushButton::clicked, this, [this, irFilter] {
+        QString name = QFileDialog::getSaveFileName(this, QStringLiteral("Save IR-command..."),
+                                                    LastIRFileName, irFilter);
+        if (name.isEmpty())
+            return;
+        if (!name.endsWith(QStringLiteral(".IRC"), Qt::CaseInsensitive))
+            name += QStringLiteral(".IRC");
+        LastIRFileName = name;
+        SaveIRCommand(name);
+    });
+    // Record from a remote control (0), read from (1) and write to (2) the
+    // adapter; the adapter answers nothing in this program.
+    auto special = [this](int32_t Process) {
+        const int32_t nr = DevNr();
+        if (nr < 0 || nr >= DVEXDeviceCount)
+            return;
+        if (Process == 2 && !TakeIRDataFromGrid())
+            return;
+        int32_t modulation = IR_Modulation;
+        int32_t count = IR_ParametersCount;
+        if (FManager.IRAdapter_Process_IRSpecialCommand(nr, Process, SpinEdit_IRCommandNo->value(),
+                                                        modulation, IR_Parameters.data(), count) &&
+            Process != 2) {
+            IR_Modulation = modulation;
+            IR_ParametersCount = std::clamp(count, 0, DVEXIRMaxPulses);
+            DisplayIRData();
+        }
+        Button_IRTest->setEnabled(true);
+    };
+    connect(irRecord, &QPushButton::clicked, this, [special] { special(0); });
+    connect(irRead, &QPushButton::clicked, this, [special] { special(1); });
+    connect(irAssign, &QPushButton::clicked, this, [special] { special(2); });
     il->addWidget(new QLabel(QStringLiteral("Modulation:"), ir), 1, 0);
     SpinEdit_Modulation = new QSpinBox(ir);
     SpinEdit_Modulation->setRange(0, 1000000);

@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -94,6 +95,7 @@ TEST_F(DVexDeviceSettingsTest, IRPulsesGoThroughTheCommandFile) {
     Form->DisplayActualDeviceSettings();
     Form->DisplayIRData();
     Form->SpinEdit_Modulation->setValue(88);
+    EXPECT_EQ(Form->Label_ModulationInfo->text(), QStringLiteral("* 300ns  (= 37878.8Hz)"));
     QTableWidget* g = Form->StringGrid_IRData;
     auto put = [g](int R, int C, const char* T) { g->setItem(R, C, new QTableWidgetItem(QLatin1String(T))); };
     put(1, 1, "1");
