@@ -8,6 +8,7 @@
 #include "control/forms/QuovantaKTRWebCommandsCommandEditor_DLG.h"
 #include "control/forms/ZRL_RemoteCommands_Selector.h"
 #include "devices/forms/DVex_CommandEditors.h"
+#include "devices/forms/DVex_DeviceSettingsDLG.h"
 #include "devices/forms/DVex_SelectAddressDLG.h"
 #include "devices/forms/ImportML1Curves_DLG.h"
 #include "core/CachedFile_Manager.h"
@@ -90,6 +91,7 @@ const std::array ProgramUnitTable{
     TProgramUnit{&Initialize_DVEXCommandEditors, &Finalize_DVEXCommandEditors},
     TProgramUnit{&Initialize_SelectDVEXAddress_DLG, &Finalize_SelectDVEXAddress_DLG},
     TProgramUnit{&Initialize_ImportML1Curve_DLG, &Finalize_ImportML1Curve_DLG},
+    TProgramUnit{&Initialize_DVEXDeviceSettings_DLG, &Finalize_DVEXDeviceSettings_DLG},
     TProgramUnit{&Initialize_ZRL_RemoteCommands_Manager, &Finalize_ZRL_RemoteCommands_Manager},
     TProgramUnit{&Initialize_ZRL_LAN_Adapter_Manager, &Finalize_ZRL_LAN_Adapter_Manager},
     TProgramUnit{&Initialize_ZRL_LAN_Adapter_InputEditor_Dialog, &Finalize_ZRL_LAN_Adapter_InputEditor_Dialog},

@@ -3,6 +3,7 @@
 #include "audio/WaveMixer.h"
 #include "control/Control_Manager.h"
 #include "devices/DMX_Manager.h"
+#include "devices/DVex_Manager.h"
 #include "devices/forms/DMX_SpurControl.h"
 
 #include "core/Global_Log.h"
@@ -100,6 +101,10 @@ std::unique_ptr<TMediaWaveMixer> TProgramMediaManagerFactory::CreateWaveMixer(TM
 
 std::unique_ptr<TMediaOwnedManager> TProgramMediaManagerFactory::CreateControlManager() {
     return marlith::CreateControlManager();
+}
+
+std::unique_ptr<TMediaDVexManager> TProgramMediaManagerFactory::CreateDVexManager() {
+    return std::make_unique<TDVexManager>();
 }
 
 std::unique_ptr<TMediaOwnedManager> TProgramMediaManagerFactory::CreateDMXManager() {

@@ -50,13 +50,14 @@ private:
 };
 
 // The media manager's factory of the program: it makes the sound manager on
-// ALSA, the wave mixer, the scene manager and the DMX manager.
+// ALSA, the wave mixer, the scene manager and the D-VEX and DMX managers.
 class TProgramMediaManagerFactory final : public TMediaManagerFactory {
 public:
     std::unique_ptr<TMediaDirectSoundManager> CreateDirectSoundManager() override;
     std::unique_ptr<TMediaWaveMixer> CreateWaveMixer(TMediaDirectSoundManager* DirectSoundManager) override;
     std::unique_ptr<TMediaQuovantaManager> CreateQuovantaManager() override;
     std::unique_ptr<TMediaOwnedManager> CreateControlManager() override;
+    std::unique_ptr<TMediaDVexManager> CreateDVexManager() override;
     std::unique_ptr<TMediaOwnedManager> CreateDMXManager() override;
 };
 

@@ -24,8 +24,26 @@ enum TDVEXDeviceClass : uint8_t {
     DVEXDeviceClass_IR_Adapter
 };
 
-// The parameters the track header changes directly on a device.
-enum TDVEXDirectParameter : uint8_t { ppBrightness, ppSlideNr, ppShutter, ppRelais };
+// One sendable parameter of a device; the track header changes some of them
+// directly.
+enum TDVEXParameter : uint8_t {
+    ppStandby,
+    ppSlideNr,
+    ppShutter,
+    ppBrightness,
+    ppAutoFocus,
+    ppHighLight,
+    ppAutoShutter,
+    ppBlockKeys,
+    ppBlockFocus,
+    ppFocus,
+    ppRelais,
+    ppRS232_SendDataByteToAdapter,
+    ppRS232_SendCommandByteToAdapter,
+    ppIR_SendCommandByteToAdapter
+};
+inline constexpr int32_t DVEXParameterCount = 14;
+using TDVEXDirectParameter = TDVEXParameter;
 
 // What the track header shows of a device: its settings and the state it
 // reports.

@@ -5,6 +5,7 @@
 
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "core/Globale_Definitionen_Texts.h"
+#include "devices/DVex_Manager.h"
 #include "editor/forms/Form_MehrspurEditor.h"
 #include "editor/forms/MainActions.h"
 #include "editor/forms/MainActions_DVEX.h"
@@ -343,6 +344,26 @@ void TFormMehrspurEditor::InstallShowActions() {
     dv.SetStatus = [gmm](TMediaStatus S) {
         if (TGlobalMediaManager* m = gmm())
             m->SetStatus(S);
+    };
+    dv.GlobalStandbyMode = [] { return GlobalDVexManager() && GlobalDVexManager()->GlobalStandbyMode(); };
+    dv.SetGlobalStandbyMode = [](bool On) {
+        if (TDVexManager* m = GlobalDVexManager())
+            m->SetGlobalStandbyMode(On);
+    };
+    dv.AutoStandbyEnabled = [] { return GlobalDVexManager() && GlobalDVexManager()->AutoStandbyEnabled(); };
+    dv.SetAutoStandbyEnabled = [](bool On) {
+        if (TDVexManager* m = GlobalDVexManager())
+            m->SetAutoStandbyEnabled(On);
+    };
+    dv.ActualizeDevices = [] {
+        if (TDVexManager* m = GlobalDVexManager())
+            m->ActualizeDevices(true);
+    };
+    dv.SendeRaster = [] { return GlobalDVexManager() ? GlobalDVexManager()->SendeRaster() : int64_t(0); };
+    dv.NumBuffers = [] { return GlobalDVexManager() ? GlobalDVexManager()->NumBuffers() : 0; };
+    dv.SetNumBuffers = [](int32_t N) {
+        if (TDVexManager* m = GlobalDVexManager())
+            m->SetNumBuffers(N);
     };
     BindDVEXActions(*FActions, *FDVEX);
 

@@ -170,9 +170,9 @@ TEST_F(DVexTrackTest, HeaderActionsReachEverySelectedDevice) {
         bool OtherSelected;
         QStringList Want;
     } cases[] = {
-        {true, true, {"0:0=500", "1:0=500"}},
-        {false, true, {"0:0=500"}},
-        {true, false, {"0:0=500"}},
+        {true, true, {"0:3=500", "1:3=500"}},
+        {false, true, {"0:3=500"}},
+        {true, false, {"0:3=500"}},
     };
     for (const Case& k : cases) {
         Hooks.Sent.clear();
@@ -200,7 +200,7 @@ TEST_F(DVexTrackTest, TheSlideFieldStaysWithinTheTray) {
     Hooks.Sent.clear();
     Track->MaxBrightnessField->SetText(QStringLiteral("40 %"));
     Track->MaxBrightnessFieldExit();
-    EXPECT_EQ(Hooks.Sent, QStringList{QStringLiteral("0:0=400")});
+    EXPECT_EQ(Hooks.Sent, QStringList{QStringLiteral("0:3=400")});
     EXPECT_EQ(Hooks.DeviceState(0).Output, 40);
 }
 

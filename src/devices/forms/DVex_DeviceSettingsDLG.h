@@ -1,0 +1,147 @@
+#pragma once
+
+// The modal "D-VEX-device settings" dialog: edits the setup of one D-VEX
+// device at a time (name, class, virtual address, tray and lamp timing,
+// projector options, the parameters it sends) and the IR commands of an IR
+// adapter with their descriptions. Changes show in the dialog first and take
+// effect with "ASSIGN".
+
+#include <QDialog>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <functional>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class QTabWidget;
+class QTableWidget;
+class QWidget;
+
+namespace marlith {
+
+class TDVexManager;
+
+// An IR command as an ".IRC" file holds it.
+struct TDVEXIRCommandData {
+    int32_t Modulation = 0;
+    std::vector<uint8_t> Pulses;
+    QString Description;
+};
+inline constexpr int32_t DVEXIRMaxPulses = 300;
+// Writes and reads an ".IRC" file (version 1); reading refuses other
+// versions and more pulses than the editor holds.
+bool SaveDVEXIRCommandFile(const QString& FileName, const TDVEXIRCommandData& Data);
+bool LoadDVEXIRCommandFile(const QString& FileName, TDVEXIRCommandData& Data);
+
+class TForm_DVEXDeviceSettingsDLG : public QDialog {
+    Q_OBJECT
+public:
+    explicit TForm_DVEXDeviceSettingsDLG(TDVexManager& Manager, QWidget* Owner = nullptr);
+
+    void DisplayActualDeviceSettings();
+    void TransferValuesToProject(bool ToAllSelected);
+    void Button_SetDefaultValuesClick();
+    // Loads the settings of every device and of the manager from another
+    // project file, after asking.
+    void Button_LoadValuesClick();
+    // The project file chooser of "Load values" ("" when cancelled); the
+    // default asks with a file dialog. Tests install their own.
+    static void SetProjectFileChooser(std::function<QString()> Chooser);
+    void NotifyValuesChanged();
+    // The class buttons' handler: groups, parameter boxes and which apply.
+    void ClassButtonClick(int32_t DeviceClass);
+    void DisplayPrevDevice();
+    void DisplayNextDevice();
+
+    // The IR page: shows the pulses and takes them back from the grid.
+    void DisplayIRData();
+    bool TakeIRDataFromGrid();
+    void IRGridCellChanged(int Row, int Column);
+    void ModulationChanged();
+    bool SaveIRCommand(const QString& FileName);
+    bool LoadIRCommand(const QString& FileName);
+
+    QTabWidget* PageControl_Main = nullptr;
+    QLineEdit* Edit_DevType = nullptr;
+    QWidget* Panel_DeviceSelector = nullptr;
+    QLineEdit* MouseUpDownEdit_DevNo = nullptr;
+    QLineEdit* MouseUpDownEdit_MasterVDVexAddress = nullptr;
+    QWidget* Panel_Settings = nullptr;
+    QPushButton* Button_Assign = nullptr;
+    QPushButton* Button_AssignToAllSelected = nullptr;
+    QPushButton* Button_Undo = nullptr;
+    QPushButton* Button_SetDefaultValues = nullptr;
+    QPushButton* Button_LoadValues = nullptr;
+    QPushButton* Button_Exit = nullptr;
+    QGroupBox* GroupBox_Tray = nullptr;
+    QGroupBox* GroupBox_Lamp = nullptr;
+    QLineEdit* Edit_TransportTime = nullptr;
+    QLineEdit* Edit_RandomOffset = nullptr;
+    QLineEdit* Edit_TraySize = nullptr;
+    QCheckBox* CheckBox_RandomAccess = nullptr;
+    QCheckBox* CheckBox_RoundTray = nullptr;
+    QLineEdit* Edit_Afterglow = nullptr;
+    QLineEdit* Edit_Output = nullptr;
+    QLineEdit* Edit_Name = nullptr;
+    QLineEdit* Edit_AssignedAddress = nullptr;
+    // Projector, 0-10 V, relay, RS-232 / MIDI, IR (in device-class order).
+    std::array<QPushButton*, 5> ClassButtons{};
+    // Brightness, slide, autofocus, shutter, autoshutter, highlight, block
+    // focus, block keys, standby, relays, RS-232 / MIDI, IR.
+    enum TParameterBox {
+        pbBrightness,
+        pbSlideNr,
+        pbAutoFocus,
+        pbShutter,
+        pbAutoShutter,
+        pbHighLight,
+        pbBlockFocus,
+        pbBlockKeys,
+        pbStandby,
+        pbRelais,
+        pbRS232,
+        pbIR,
+        pbCount
+    };
+    std::array<QCheckBox*, pbCount> ParameterBoxes{};
+    // The options AutoFocus, HighLight, AutoShutter, BlockKeys, BlockFocus.
+    std::array<QCheckBox*, 5> OptionBoxes{};
+    QSpinBox* SpinEdit_IRCommandNo = nullptr;
+    QSpinBox* SpinEdit_Modulation = nullptr;
+    QLabel* Label_ModulationInfo = nullptr;
+    QTableWidget* StringGrid_IRData = nullptr;
+    QLineEdit* Edit_IRDescription = nullptr;
+    QPushButton* Button_IRTest = nullptr;
+
+    int32_t IR_Modulation = 0;
+    std::array<uint8_t, DVEXIRMaxPulses> IR_Parameters{};
+    int32_t IR_ParametersCount = 0;
+
+private:
+    int32_t DevNr() const;
+    void StoreIRDescription();
+    TDVexManager& FManager;
+    bool FDisplaying = false;
+};
+
+class TDVEXDeviceSettingsDLG {
+public:
+    // False at once for an invalid device number or without a D-VEX
+    // manager; the result is whether the dialog closed with OK (it has no
+    // such button).
+    bool Execute(int32_t DevNr, int32_t PageNr);
+    int32_t Initial_IRCommandNo = 0;
+    // Lets tests work the form while it shows.
+    std::function<void(TForm_DVEXDeviceSettingsDLG& Form)> OnShown;
+};
+
+TDVEXDeviceSettingsDLG* DVEXDeviceSettingsDLG();
+void Initialize_DVEXDeviceSettings_DLG();
+void Finalize_DVEXDeviceSettings_DLG();
+
+} // namespace marlith

@@ -1,0 +1,167 @@
+// The D-VEX device settings dialog offscreen: a device's values shown and
+// assigned back, the standard values of an undetected device, the
+// parameters of disabled boxes, and the IR pulses through an ".IRC" file.
+
+#include "core/Datei_SectionItem.h"
+#include "core/MessageBox.h"
+#include "devices/DVex_Manager.h"
+#include "devices/forms/DVex_DeviceSettingsDLG.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace marlith::test {
+
+class DVexDeviceSettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (int n = 1; n <= 9; ++n)
+            SetRS232DevicePathForComNr(n, QStringLiteral("/nonexistent/dvex%1").arg(n));
+        Form = std::make_unique<TForm_DVEXDeviceSettingsDLG>(Manager);
+        Dev = Manager.GetDVEXDevive(0);
+    }
+    void TearDown() override {
+        Form.reset();
+        for (int n = 1; n <= 9; ++n)
+            SetRS232DevicePathForComNr(n, QString());
+    }
+    using F = TForm_DVEXDeviceSettingsDLG;
+    TDVexManager Manager;
+    TDVEXDevice* Dev = nullptr;
+    std::unique_ptr<TForm_DVEXDeviceSettingsDLG> Form;
+};
+
+TEST_F(DVexDeviceSettingsTest, ValuesShowAndAssignBack) {
+    Dev->SetDevName(QStringLiteral("Left"));
+    Dev->SetTransportTimeMS(1000);
+    Dev->SetOutput(70);
+    Form->DisplayActualDeviceSettings();
+    EXPECT_EQ(Form->Edit_Name->text(), QStringLiteral("Left"));
+    EXPECT_EQ(Form->Edit_TransportTime->text(), QStringLiteral("1.00s"));
+    EXPECT_EQ(Form->Edit_Output->text(), QStringLiteral("70%"));
+    EXPECT_EQ(Form->Edit_AssignedAddress->text(), QStringLiteral("A0"));
+    EXPECT_EQ(Form->Edit_DevType->text(), QStringLiteral("no device found"));
+    EXPECT_FALSE(Form->Button_Assign->isEnabled());
+
+    Form->Edit_TransportTime->setText(QStringLiteral("25.00s")); // clamped by the device
+    EXPECT_TRUE(Form->Button_Assign->isEnabled());
+    EXPECT_FALSE(Form->Button_Exit->isEnabled());
+    Form->Edit_Afterglow->setText(QStringLiteral("not a time"));
+    Form->Edit_TraySize->setText(QStringLiteral("tray 120 slides"));
+    Form->Edit_AssignedAddress->setText(QStringLiteral("A6"));
+    // A checked box that is disabled adds nothing.
+    Form->ParameterBoxes[F::pbRS232]->setChecked(true);
+    Form->ParameterBoxes[F::pbStandby]->setChecked(true);
+    Form->TransferValuesToProject(false);
+    EXPECT_EQ(Dev->TransportTimeMS(), 10000);
+    EXPECT_EQ(Dev->AfterglowTimeMS(), 800);
+    EXPECT_EQ(Dev->TraySize(), 120);
+    EXPECT_EQ(Manager.GetvDVEXAddressForDevNr(0), 6);
+    EXPECT_EQ(Dev->UpdateParameterList(), DVEXParameterBit(ppBrightness) | DVEXParameterBit(ppSlideNr) |
+                                              DVEXParameterBit(ppShutter) | DVEXParameterBit(ppStandby));
+    EXPECT_TRUE(Form->Button_Exit->isEnabled());
+    EXPECT_EQ(Form->Edit_TransportTime->text(), QStringLiteral("10.00s"));
+}
+
+TEST_F(DVexDeviceSettingsTest, StandardValuesOfAnUndetectedDevice) {
+    Dev->SetRandomAccess(false);
+    Form->DisplayActualDeviceSettings();
+    Form->Button_SetDefaultValuesClick();
+    EXPECT_EQ(Form->Edit_TransportTime->text(), QStringLiteral("0.80s"));
+    EXPECT_EQ(Form->Edit_TraySize->text(), QStringLiteral("80"));
+    EXPECT_EQ(Form->Edit_RandomOffset->text(), QStringLiteral("0.10s"));
+    EXPECT_EQ(Form->Edit_Afterglow->text(), QStringLiteral("0.80s"));
+    EXPECT_EQ(Form->Edit_Output->text(), QStringLiteral("100%"));
+    EXPECT_TRUE(Form->CheckBox_RandomAccess->isChecked());
+    EXPECT_TRUE(Form->CheckBox_RoundTray->isChecked());
+    for (int b : {F::pbShutter, F::pbBrightness, F::pbSlideNr})
+        EXPECT_TRUE(Form->ParameterBoxes[size_t(b)]->isChecked()) << b;
+    for (int b : {F::pbStandby, F::pbRelais})
+        EXPECT_FALSE(Form->ParameterBoxes[size_t(b)]->isChecked()) << b;
+    EXPECT_TRUE(Form->Button_Assign->isEnabled());
+    EXPECT_FALSE(Dev->RandomAccess()) << "only shown until assigned";
+}
+
+TEST_F(DVexDeviceSettingsTest, IRPulsesGoThroughTheCommandFile) {
+    QTemporaryDir dir;
+    const QString file = dir.path() + QStringLiteral("/a.IRC");
+    Form->DisplayActualDeviceSettings();
+    Form->DisplayIRData();
+    Form->SpinEdit_Modulation->setValue(88);
+    EXPECT_EQ(Form->Label_ModulationInfo->text(), QStringLiteral("* 300ns  (= 37878.8Hz)"));
+    QTableWidget* g = Form->StringGrid_IRData;
+    auto put = [g](int R, int C, const char* T) { g->setItem(R, C, new QTableWidgetItem(QLatin1String(T))); };
+    put(1, 1, "1");
+    put(2, 1, "10");
+    put(1, 2, "0");
+    put(2, 2, "20");
+    put(2, 3, "");
+    EXPECT_EQ(g->columnCount(), 4) << "two pulses and the empty column";
+    put(1, 2, "7"); // a state above 1 becomes 1
+    EXPECT_EQ(g->item(1, 2)->text(), QStringLiteral("1"));
+    put(1, 2, "0");
+    Form->Edit_IRDescription->setText(QStringLiteral("Vol+"));
+    ASSERT_TRUE(Form->SaveIRCommand(file));
+
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    ASSERT_EQ(bytes.size(), 4 * 3 + 2 + 4 + 4 * 2);
+    EXPECT_EQ(uint8_t(bytes[12]), 138);
+    EXPECT_EQ(uint8_t(bytes[13]), 20);
+
+    TForm_DVEXDeviceSettingsDLG other(Manager);
+    ASSERT_TRUE(other.LoadIRCommand(file));
+    EXPECT_EQ(other.IR_Modulation, 88);
+    EXPECT_EQ(other.IR_ParametersCount, 2);
+    EXPECT_EQ(other.Edit_IRDescription->text(), QStringLiteral("Vol+"));
+    EXPECT_EQ(other.StringGrid_IRData->item(2, 2)->text(), QStringLiteral("20"));
+
+    // More pulses than the editor holds: refused.
+    TDVEXIRCommandData big;
+    big.Modulation = 1;
+    big.Pulses.assign(301, 5);
+    ASSERT_TRUE(SaveDVEXIRCommandFile(file, big));
+    EXPECT_FALSE(other.LoadIRCommand(file));
+}
+
+namespace dvexsettingstest {
+int Answer = IDNO;
+int AnswerBox(const QString&, const QString&, uint32_t, int) {
+    return Answer;
+}
+} // namespace dvexsettingstest
+
+TEST_F(DVexDeviceSettingsTest, LoadValuesTakesAnotherProjectsDevicesOnlyWhenConfirmed) {
+    QTemporaryDir dir;
+    const QString file = dir.path() + QStringLiteral("/other.MP");
+    {
+        TSectionItemDatei f;
+        f.SetDateiName(file);
+        f.SetMode(pdmWriting);
+        f.WriteInteger(QStringLiteral("DVEX_Manager"), QStringLiteral("DVEXAddressForDevNr0"), 4);
+        f.WriteInteger(Dev->SectionName(), QStringLiteral("TraySize"), 140);
+        f.SetMode(pdmIdle);
+    }
+    TForm_DVEXDeviceSettingsDLG::SetProjectFileChooser([file] { return file; });
+    SetMessageBoxHook(&dvexsettingstest::AnswerBox);
+    Form->DisplayActualDeviceSettings();
+    for (const auto& [answer, tray] : {std::pair{IDNO, 80}, std::pair{IDYES, 140}}) {
+        dvexsettingstest::Answer = answer;
+        Form->Button_LoadValuesClick();
+        EXPECT_EQ(Dev->TraySize(), tray) << answer;
+    }
+    SetMessageBoxHook(nullptr);
+    TForm_DVEXDeviceSettingsDLG::SetProjectFileChooser(nullptr);
+    EXPECT_EQ(Manager.GetvDVEXAddressForDevNr(0), 4);
+    EXPECT_EQ(Form->Edit_TraySize->text(), QStringLiteral("140"));
+}
+
+} // namespace marlith::test
