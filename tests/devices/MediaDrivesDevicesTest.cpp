@@ -1,11 +1,14 @@
 // The media manager drives its D-VEX and DMX managers: play position jumps
 // reach both (the D-VEX manager on its send raster), the idle pass runs the
-// D-VEX manager's idle action, and none of it writes to the serial ports.
+// D-VEX manager's idle action, activating a project's settings switches both
+// managers' output off, and none of it writes to the serial ports.
 
 #include "devices/DMX_Manager.h"
 #include "devices/DVex_Manager.h"
 #include "devices/RS232_Manager.h"
+#include "core/Datei_SectionItem.h"
 #include "model/MediaManagerFakes.h"
+#include "model/ProjektFakes.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -117,6 +120,60 @@ TEST_F(MediaDrivesDevices, JumpsReachBothManagersAndTheIdlePassSettlesTheDVexMan
     EXPECT_EQ(Factory.DVex->Status(), msPaused);
 
     EXPECT_FALSE(SomethingWasWritten());
+}
+
+// A project's settings activated into a media manager with the real managers.
+class MediaActivatesDevices : public TProjektTest {
+protected:
+    void SetUp() override {
+        TProjektTest::SetUp();
+        char name[256] = {};
+        ASSERT_EQ(::openpty(&Master, &Slave, name, nullptr, nullptr), 0);
+        SetRS232DevicePathForComNr(8, QString::fromLocal8Bit(name));
+        SetGlobalMediaManager(nullptr);
+        TGlobalMediaManagerOptions options;
+        options.StartWorkerThread = false;
+        options.Factory = &Factory;
+        Media = std::make_unique<TGlobalMediaManager>(false, options);
+        SetGlobalMediaManager(Media.get());
+        ASSERT_NE(Factory.DMX, nullptr);
+    }
+    void TearDown() override {
+        TProjektTest::TearDown();
+        SetRS232DevicePathForComNr(8, QString());
+        ::close(Master);
+        ::close(Slave);
+    }
+
+    TDeviceManagersFactory Factory;
+    int Master = -1;
+    int Slave = -1;
+};
+
+TEST_F(MediaActivatesDevices, ActivatingAProjectsSettingsSwitchesTheOutputOffAndSendsNothing) {
+    // The DMX output counts as enabled with its port open, as after loading
+    // a project that names the port.
+    TSectionItemDatei f;
+    f.SetDateiName(Folder(QStringLiteral("dmx")) + QStringLiteral("/p.ini"));
+    f.SetMode(pdmWriting);
+    f.WriteInteger(QStringLiteral("DMXDevices_Globals"), QStringLiteral("COMNr"), 8);
+    f.SetMode(pdmIdle);
+    f.SetMode(pdmReading);
+    Factory.DMX->LoadValues(f);
+    ASSERT_TRUE(Factory.DMX->OutputDevicesEnabled());
+    ASSERT_TRUE(Factory.DMX->RS232Manager()->Enabled());
+
+    auto p = NewProjekt(QStringLiteral("/shows/Devices.mp"), Timeline);
+    TProjektSettingsClass& s = *Timeline.FSettings;
+    s.CopyFromGMM(false);
+    EXPECT_TRUE(s.Activate(true));
+    EXPECT_FALSE(Factory.DMX->OutputDevicesEnabled());
+    EXPECT_FALSE(Factory.DMX->RS232Manager()->Enabled()) << "switching the output off closes the port";
+    EXPECT_FALSE(Factory.DVex->OutputDevicesEnabled());
+    pollfd poll{Master, POLLIN, 0};
+    EXPECT_EQ(::poll(&poll, 1, 50), 0) << "no byte was written";
+    Timeline.FProjekt = nullptr;
+    Media->AssignMehrSpurControl(nullptr);
 }
 
 } // namespace marlith::test
