@@ -146,7 +146,7 @@ public:
     void Finished_Initialization();
     // Nothing is sent: both do nothing.
     void SheduleScene() {}
-    void IdleAction() {}
+    void IdleAction(QObject* /*Sender*/, int64_t /*IdleTime*/) override {}
 
     TRS232Manager* RS232Manager() const { return FRS232Manager.get(); }
     TDMXSheduler* Sheduler() const { return FShedulerThread.get(); }
@@ -154,7 +154,7 @@ public:
     void SetStatus(TMediaStatus Value) { FStatus = Value; }
     // Play position (100-ns units), only stored.
     int64_t PlayPosition() const { return FPlayPosition.load(); }
-    void SetPlayPosition(int64_t Value) { FPlayPosition = Value; }
+    void SetPlayPosition(int64_t Value) override { FPlayPosition = Value; }
 
     bool OutputDevicesEnabled() const { return FSettings.OutputDevicesEnabled; }
     // False runs DisableOutputDevices; true does nothing.

@@ -416,7 +416,7 @@ QString TDVexManager::GetInformations() const {
         .arg(MaxOutputDelay());
 }
 
-void TDVexManager::IdleAction() {
+void TDVexManager::IdleAction(QObject* /*Sender*/, int64_t /*IdleTime*/) {
     for (auto& d : FDVEXDevice)
         d->IdleAction();
     if (FStatus == msPlaying || FPlayPosition_LastSet == FPlayPosition_LastIdleAction)

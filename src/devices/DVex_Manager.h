@@ -106,7 +106,7 @@ public:
     // Output, standby and status.
     TOutputSheduler* OutputSheduler() const { return FOutputSheduler.get(); }
     int64_t PlayPosition() const { return FPlayPosition; }
-    void SetPlayPosition(int64_t Value);
+    void SetPlayPosition(int64_t Value) override;
     TMediaStatus Status() const { return FStatus; }
     void SetStatus(TMediaStatus Value) { FStatus = Value; }
     bool OutputDevicesEnabled() const { return FSettings.OutputDevicesEnabled; }
@@ -127,7 +127,7 @@ public:
     int32_t OutputDelay() const { return FOutputSheduler->OutputDelay(); }
     int32_t MaxOutputDelay() const { return FOutputSheduler->MaxOutputDelay(); }
     QString GetInformations() const;
-    void IdleAction();
+    void IdleAction(QObject* Sender, int64_t IdleTime) override;
 
     TDVEXManagerSettings GetSettingsRecord();
     void SetSettingsRecord(const TDVEXManagerSettings& Value);

@@ -148,13 +148,20 @@ public:
     virtual int32_t GetvDVEXAddressForDevNr(int32_t /*DevNr*/) const { return 0; }
     // Taken only for a valid DevNr and Value 0..31; whether it was taken.
     virtual bool SetvDVEXAddressForDevNr(int32_t /*DevNr*/, int32_t /*Value*/) { return false; }
+    // The media manager's idle pass and play position jumps.
+    virtual void IdleAction(QObject* /*Sender*/, int64_t /*IdleTime*/) {}
+    virtual void SetPlayPosition(int64_t /*Position*/) {}
 };
 
-// Owned managers of which the media manager needs nothing but their life:
-// control, DMX, live clock streams, capture input commands.
+// Owned managers of which the media manager needs little more than their
+// life: control, DMX, live clock streams, capture input commands. The DMX
+// manager takes the idle pass and the play position jumps; the others keep
+// the defaults, which do nothing.
 class TMediaOwnedManager {
 public:
     virtual ~TMediaOwnedManager() = default;
+    virtual void IdleAction(QObject* /*Sender*/, int64_t /*IdleTime*/) {}
+    virtual void SetPlayPosition(int64_t /*Position*/) {}
 };
 
 // Creates the owned managers, in the media manager's creation order. A

@@ -161,6 +161,10 @@ void TGlobalMediaManager::SetPlayPosition(int64_t P) {
         if (FIsOnline_QuovantaManager.load())
             FQuovantaManager->SetPlayPosition(P);
     }
+    if (FDVexManager)
+        FDVexManager->SetPlayPosition(P);
+    if (FDMXManager)
+        FDMXManager->SetPlayPosition(P);
     if (FNextStartPlaybackTime.load() >= 1)
         FNextStartPlaybackTime.store(FClock() + 500);
 }

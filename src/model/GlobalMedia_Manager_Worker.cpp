@@ -179,6 +179,10 @@ void TGlobalMediaManager::IdleAction(QObject* Sender, int64_t IdleTime) {
                 FDirectSoundManager->IdleAction(Sender, IdleTime);
             if (FQuovantaManager)
                 FQuovantaManager->IdleAction(Sender, IdleTime);
+            if (FDVexManager)
+                FDVexManager->IdleAction(Sender, IdleTime);
+            if (FDMXManager)
+                FDMXManager->IdleAction(Sender, IdleTime);
         } else if (!ApplicationInactive.load() && !StartupFinished.load()) {
             Log(QStringLiteral("Starting global mediamanager..."));
             Finished_Initialization();

@@ -327,7 +327,7 @@ TEST_F(DVexManagerTest, NothingReachesTheSerialPort) {
     Dev->SetEnabled(true);
     New<TDVEXLampCommand>(0);
     DVex->SetPlayPosition(20'000'000);
-    DVex->IdleAction();
+    DVex->IdleAction(nullptr, 0);
     DVex->SetGlobalStandbyMode(true);
     EXPECT_TRUE(DVex->ScanDeviceTypeForAllSelectedDevs());
     EXPECT_FALSE(DVex->ScanDeviceTypeForVDVexAddress(0));

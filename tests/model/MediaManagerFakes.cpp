@@ -47,6 +47,16 @@ void TMediaFakeQuovanta::IdleAction(QObject*, int64_t) {
         FCalls->append(QStringLiteral("quovanta:idle"));
 }
 
+void TMediaFakeDVex::IdleAction(QObject*, int64_t) {
+    if (FCalls)
+        FCalls->append(QStringLiteral("dvex:idle"));
+}
+
+void TMediaFakeDMX::IdleAction(QObject*, int64_t) {
+    if (FCalls)
+        FCalls->append(QStringLiteral("dmx:idle"));
+}
+
 void TMediaFakeQuovanta::SetStatus(TMediaStatus Value) {
     FStatus = Value;
     if (FCalls)
@@ -91,8 +101,16 @@ std::unique_ptr<TMediaWaveMixer> TMediaFakeFactory::CreateWaveMixer(TMediaDirect
 
 std::unique_ptr<TMediaDVexManager> TMediaFakeFactory::CreateDVexManager() {
     auto dvex = std::make_unique<TMediaFakeDVex>();
+    dvex->FCalls = &Calls;
     DVex = dvex.get();
     return dvex;
+}
+
+std::unique_ptr<TMediaOwnedManager> TMediaFakeFactory::CreateDMXManager() {
+    auto dmx = std::make_unique<TMediaFakeDMX>();
+    dmx->FCalls = &Calls;
+    DMX = dmx.get();
+    return dmx;
 }
 
 std::unique_ptr<TMediaQuovantaManager> TMediaFakeFactory::CreateQuovantaManager() {

@@ -123,7 +123,19 @@ public:
 class TMediaFakeDVex final : public TMediaDVexManager {
 public:
     void SetOnEmergencyStop(std::function<void()> Handler) override { FOnEmergencyStop = std::move(Handler); }
+    void IdleAction(QObject*, int64_t) override;
+    void SetPlayPosition(int64_t Position) override { FPosition = Position; }
     std::function<void()> FOnEmergencyStop;
+    int64_t FPosition = 0;
+    QStringList* FCalls = nullptr;
+};
+
+class TMediaFakeDMX final : public TMediaOwnedManager {
+public:
+    void IdleAction(QObject*, int64_t) override;
+    void SetPlayPosition(int64_t Position) override { FPosition = Position; }
+    int64_t FPosition = 0;
+    QStringList* FCalls = nullptr;
 };
 
 // Creates the fakes above and keeps pointers to them (the manager owns them).
@@ -132,6 +144,7 @@ public:
     std::unique_ptr<TMediaDirectSoundManager> CreateDirectSoundManager() override;
     std::unique_ptr<TMediaWaveMixer> CreateWaveMixer(TMediaDirectSoundManager*) override;
     std::unique_ptr<TMediaDVexManager> CreateDVexManager() override;
+    std::unique_ptr<TMediaOwnedManager> CreateDMXManager() override;
     std::unique_ptr<TMediaQuovantaManager> CreateQuovantaManager() override;
 
     bool WithMixer = true;
@@ -140,6 +153,7 @@ public:
     TMediaFakeQuovanta* Quovanta = nullptr;
     TMediaFakeDirectSound* DirectSound = nullptr;
     TMediaFakeDVex* DVex = nullptr;
+    TMediaFakeDMX* DMX = nullptr;
     QStringList Calls;
 };
 

@@ -132,6 +132,8 @@ TEST_F(MediaTransport, AJumpWhilePlayingStopsAndPlaysAgain500msAfterIt) {
     EXPECT_EQ(Manager->Status(), msStopped);
     EXPECT_EQ(Mixer->FPosition, 50'000'000);
     EXPECT_EQ(Quovanta->FPosition, 50'000'000);
+    EXPECT_EQ(Factory.DVex->FPosition, 50'000'000);
+    EXPECT_EQ(Factory.DMX->FPosition, 50'000'000);
     EXPECT_EQ(Timeline.FLocator, 50'000'000);
     EXPECT_EQ(Host.FRememberedPosition, 50'000'000);
     EXPECT_EQ(Manager->NextStartPlaybackTime(), MediaTestClock() + 500);

@@ -146,7 +146,8 @@ TEST_F(MediaWorker, DeviceIdleActionsRunInOrderAndNotWhileBusy) {
     IdlePass();
     EXPECT_EQ(Factory.Calls,
               QStringList({QStringLiteral("video:idle"), QStringLiteral("mixer:idle"),
-                           QStringLiteral("directsound:idle"), QStringLiteral("quovanta:idle")}));
+                           QStringLiteral("directsound:idle"), QStringLiteral("quovanta:idle"),
+                           QStringLiteral("dvex:idle"), QStringLiteral("dmx:idle")}));
     Factory.Calls.clear();
     {
         TBusyScope busy;
