@@ -421,7 +421,7 @@ void TDVexManager::IdleAction(QObject* /*Sender*/, int64_t /*IdleTime*/) {
         d->IdleAction();
     if (FStatus == msPlaying || FPlayPosition_LastSet == FPlayPosition_LastIdleAction)
         return;
-    FPlayPosition_LastIdleAction = FPlayPosition_LastSet;
+    FPlayPosition_LastIdleAction = FPlayPosition_LastSet.load();
     if (FStatus != msStopped)
         FStatus = msStopped;
     ActualizeDevices(false);

@@ -17,6 +17,7 @@
 
 #include <QString>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -174,9 +175,11 @@ private:
     std::array<int32_t, 32> FDevNrForVDVEXAddress{};
     std::array<TDVEXDevTyp, 32> FDevTypeForVDVEXAddress{};
     bool NeedsUpdateOfGlobalStandbyMode = true;
-    int64_t FPlayPosition = 0;
-    int64_t FPlayPosition_LastSet = 0;
-    int64_t FPlayPosition_LastIdleAction = 0;
+    // Set by the media manager, possibly from another thread than the idle
+    // pass that reads them.
+    std::atomic<int64_t> FPlayPosition{0};
+    std::atomic<int64_t> FPlayPosition_LastSet{0};
+    std::atomic<int64_t> FPlayPosition_LastIdleAction{0};
     int64_t FSendeRaster = 0;
     TMediaStatus FStatus = msStopped;
     std::function<void()> FOnEmergencyStop;
