@@ -1,5 +1,4 @@
 #include "app/ProgramForms.h"
-#include "app/CurveEditorWiring.h"
 #include "app/QuovantaManagerSeed.h"
 
 #include "control/Control_Manager.h"
@@ -17,7 +16,6 @@
 #include "editor/forms/Form_HintText.h"
 #include "editor/forms/Form_KTRToolsContainer.h"
 #include "editor/forms/Form_MehrspurEditor.h"
-#include "editors/forms/Form_CurveEditor.h"
 #include "interactivity/ZRL_InteractivityManagementClasses.h"
 #include "model/CommandList_Manager.h"
 #include "model/CommandList_Manager_Projekt.h"
@@ -287,10 +285,6 @@ void TProgramForms::CreateForms() {
     FormWaveEditor->RecordHooks.RecordingStarted = [player = FormMediaPlayer] { player->RecordingStarted(); };
     FormWaveEditor->RecordHooks.RecordingStopped = [player = FormMediaPlayer] { player->RecordingStopped(); };
 
-    // Every curve the curve manager opens gets a tab in the curve editor.
-    FormCurveEditor = CreateCurveEditor(*FormMehrspurEditor);
-    LogCreated(FormCurveEditor);
-
     KTRWindowsList().clear();
     KTRWindowsList().push_back(FormMehrspurEditor);
     KTRWindowsList().push_back(FormInfos);
@@ -303,7 +297,6 @@ void TProgramForms::CreateForms() {
     KTRWindowsList().push_back(FormKTR_HTTP_Server);
     KTRWindowsList().push_back(FormWaveEditor);
     KTRWindowsList().push_back(FormMediaPlayer);
-    KTRWindowsList().push_back(FormCurveEditor);
 }
 
 void TProgramForms::RestoreFormBounds() {
@@ -351,8 +344,6 @@ void TProgramForms::DestroyForms() {
     FormKTR_HTTP_Server = nullptr;
     FormWaveEditor = nullptr; // owned by the main window
     FormMediaPlayer = nullptr;
-    ReleaseCurveEditor();
-    FormCurveEditor = nullptr; // owned by the main window
     // The download lets go of the client's sockets before the windows go.
     ProgramKTRLANClientDownload.reset();
     SetKTRNETLiveClocks(nullptr);

@@ -16,7 +16,6 @@ class TFormKTRPJLinkClient;
 class TFormKTR_LAN_Adapter_Manager;
 class TFormKTR_HTTP_Server;
 class TFormWaveEditor;
-class TFormCurveEditor;
 class TFormExplorer;
 class TFormKTRToolsContainer;
 class TFormMediaPlayer;
@@ -39,7 +38,6 @@ struct TProgramForms {
     TFormKTR_LAN_Adapter_Manager* FormKTR_LAN_Adapter_Manager = nullptr;
     TFormKTR_HTTP_Server* FormKTR_HTTP_Server = nullptr;
     TFormWaveEditor* FormWaveEditor = nullptr;
-    TFormCurveEditor* FormCurveEditor = nullptr;
     TFormExplorer* FormExplorer = nullptr;
     TFormKTRToolsContainer* FormKTRToolsContainer = nullptr;
     TFormMediaPlayer* FormMediaPlayer = nullptr;

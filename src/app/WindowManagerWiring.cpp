@@ -15,7 +15,6 @@
 #include "editor/forms/Form_Explorer.h"
 #include "editor/forms/Form_KTRToolsContainer.h"
 #include "editor/forms/Form_MehrspurEditor.h"
-#include "editors/forms/Form_CurveEditor.h"
 #include "editor/forms/MainActions.h"
 #include "editor/forms/MainActions_Transport.h"
 #include "editor/forms/MainActions_Window.h"
@@ -286,7 +285,6 @@ void InstallWindowManager(TProgramForms& Forms) {
     addDockable(Forms.Form_KTR_NETClient, TWmKind::ToolWindow, 280);
     addDockable(Forms.FormInfos, TWmKind::ToolWindow, 99999);
     addDockable(Forms.FormWaveEditor, TWmKind::Editor, 120);
-    addDockable(Forms.FormCurveEditor, TWmKind::Editor, 130);
     addDockable(Forms.FormMediaPlayer, TWmKind::ToolWindow, 500);
     addDockable(Forms.FormKTR_LAN_Adapter_Manager, TWmKind::ToolWindow, 140);
 
