@@ -21,7 +21,7 @@
 #include "audio/WaveCommands.h"
 #include "audio/WaveMixer.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
-#include "model/CommandList_Manager_Registry.h"
+#include "model/commands/CommandList_Manager_Registry.h"
 #include "model/ModelFakes.h"
 #include "support/WavFile.h"
 

@@ -3,7 +3,7 @@
 // list's cached index; a jump falls back to the bisection.
 #include "core/Global_SyncThreadAccessManager.h"
 #include "core/HighPerformanceTimer.h"
-#include "model/CommandList_Manager.h"
+#include "model/commands/CommandList_Manager.h"
 
 #include <benchmark/benchmark.h>
 #include <memory>

@@ -7,11 +7,11 @@
 // Hermite with joints, 2 linear with a curve), positions (0 sequential, 1
 // random).
 #include "core/Global_SyncThreadAccessManager.h"
-#include "model/CommandList_Manager.h"
-#include "model/CommandList_Manager_Access.h"
-#include "model/Curve_Manager.h"
-#include "model/SubTrack_Commands.h"
-#include "model/SubTrack_FadeEvaluation.h"
+#include "model/commands/CommandList_Manager.h"
+#include "model/commands/CommandList_Manager_Access.h"
+#include "model/commands/Curve_Manager.h"
+#include "model/commands/SubTrack_Commands.h"
+#include "model/commands/SubTrack_FadeEvaluation.h"
 
 #include <QDir>
 #include <unistd.h>

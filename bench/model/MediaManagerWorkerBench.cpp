@@ -6,7 +6,7 @@
 #include "core/Global_StartupManager.h"
 #include "core/HighPerformanceTimer.h"
 #include "core/MainThread.h"
-#include "model/GlobalMedia_Manager.h"
+#include "model/clock/GlobalMedia_Manager.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -11,10 +11,10 @@
 #include "core/Datei_SectionItem.h"
 #include "core/Global_StartupManager.h"
 #include "core/Global_SyncThreadAccessManager.h"
-#include "model/CommandList_Manager.h"
-#include "model/CommandList_Manager_Projekt.h"
-#include "model/GlobalMedia_Manager.h"
-#include "model/Undo_Manager.h"
+#include "model/commands/CommandList_Manager.h"
+#include "model/project/CommandList_Manager_Projekt.h"
+#include "model/clock/GlobalMedia_Manager.h"
+#include "model/project/Undo_Manager.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -9,13 +9,13 @@
 #include "core/Global_StartupManager.h"
 #include "core/HighPerformanceTimer.h"
 #include "core/MainThread.h"
-#include "model/GlobalMedia_Manager.h"
+#include "model/clock/GlobalMedia_Manager.h"
 #include "model/MediaManagerFakes.h"
-#include "network/KTRLANClientHostFake.h"
-#include "network/KTR_LAN_Client.h"
-#include "network/KTR_LAN_ClientInterpreter.h"
-#include "network/KTR_LAN_ConnectionManager.h"
-#include "network/Network_TextHelpers.h"
+#include "network/shownet/KTRLANClientHostFake.h"
+#include "network/shownet/KTR_LAN_Client.h"
+#include "network/shownet/KTR_LAN_ClientInterpreter.h"
+#include "network/shownet/KTR_LAN_ConnectionManager.h"
+#include "network/links/Network_TextHelpers.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -3,7 +3,7 @@
 #include "app/ProgramForms.h"
 #include "control/Control_Manager.h"
 #include "control/forms/Control_SpurControl.h"
-#include "editor/forms/Form_MehrspurEditor.h"
+#include "editor/forms/mainwindow/Form_MehrspurEditor.h"
 
 namespace marlith::app {
 

@@ -6,14 +6,14 @@
 #include "devices/Import_Manager.h"
 #include "devices/forms/DVex_SpurControl.h"
 #include "devices/forms/ImportML1Curves_DLG.h"
-#include "editor/forms/Form_MehrspurEditor.h"
-#include "editor/forms/MainActions_DVEX.h"
-#include "editor/forms/ProjektSettings_DLG.h"
+#include "editor/forms/mainwindow/Form_MehrspurEditor.h"
+#include "editor/forms/mainwindow/MainActions_DVEX.h"
+#include "editor/forms/settings/ProjektSettings_DLG.h"
 #include "editors/forms/Form_CurveEditor.h"
-#include "model/CommandList_Manager.h"
-#include "model/CommandList_Manager_Class.h"
-#include "model/CommandList_Manager_Projekt.h"
-#include "model/GlobalMedia_Manager.h"
+#include "model/commands/CommandList_Manager.h"
+#include "model/commands/CommandList_Manager_Class.h"
+#include "model/project/CommandList_Manager_Projekt.h"
+#include "model/clock/GlobalMedia_Manager.h"
 
 #include <QDialog>
 #include <QPointer>

@@ -1,12 +1,12 @@
 #include "app/GlobalSettingsWiring.h"
 
 #include "app/QuovantaManagerSeed.h"
-#include "editor/forms/Form_MehrspurEditor.h"
-#include "editor/forms/GlobalSettings_DLG.h"
-#include "editor/forms/MainActions.h"
-#include "editor/forms/MainActions_Window.h"
-#include "editor/forms/MainTimeFields.h"
-#include "model/GlobalMedia_Manager.h"
+#include "editor/forms/mainwindow/Form_MehrspurEditor.h"
+#include "editor/forms/settings/GlobalSettings_DLG.h"
+#include "editor/forms/mainwindow/MainActions.h"
+#include "editor/forms/mainwindow/MainActions_Window.h"
+#include "editor/forms/mainwindow/MainTimeFields.h"
+#include "model/clock/GlobalMedia_Manager.h"
 
 #include <QPointer>
 #include <memory>

@@ -6,7 +6,7 @@
 // Whatever the program does not have yet (cameras, warp presets, the output
 // window's own commands) keeps the safe answer of TMainScreenTarget.
 
-#include "editor/forms/MainActions_Screen.h"
+#include "editor/forms/mainwindow/MainActions_Screen.h"
 
 #include <functional>
 

@@ -7,7 +7,7 @@
 #include "devices/forms/DMX_SpurControl.h"
 
 #include "core/Global_Log.h"
-#include "model/GlobalMedia_Manager.h"
+#include "model/clock/GlobalMedia_Manager.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

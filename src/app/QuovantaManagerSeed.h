@@ -6,7 +6,7 @@
 // media manager's factory makes it.
 
 #include "app/OutputRenderer.h"
-#include "model/GlobalMedia_Manager_Interfaces.h"
+#include "model/clock/GlobalMedia_Manager_Interfaces.h"
 
 #include <QObject>
 #include <QTimer>

@@ -2,10 +2,10 @@
 
 #include "app/ProgramForms.h"
 #include "app/WindowManagerWiring.h"
-#include "editor/forms/Form_MehrspurEditor.h"
-#include "editor/forms/MainActions.h"
-#include "editor/forms/MainMenus_WindowsThemes.h"
-#include "model/GlobalMedia_Manager.h"
+#include "editor/forms/mainwindow/Form_MehrspurEditor.h"
+#include "editor/forms/mainwindow/MainActions.h"
+#include "editor/forms/mainwindow/MainMenus_WindowsThemes.h"
+#include "model/clock/GlobalMedia_Manager.h"
 #include "ui/forms/KTR_ThemeManager.h"
 
 #include <QAction>

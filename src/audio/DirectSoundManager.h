@@ -8,7 +8,7 @@
 // so that other programs can use them.
 
 #include "audio/Audio_Types.h"
-#include "model/GlobalMedia_Manager_Interfaces.h"
+#include "model/clock/GlobalMedia_Manager_Interfaces.h"
 #include "platform/sound/SoundDevice.h"
 
 #include <QObject>

@@ -9,8 +9,8 @@
 #include "media/ZRL_MediaInformator.h"
 #include "media/ZRL_MediaStreamInfos.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
-#include "model/CommandList_Manager.h"
-#include "model/CommandList_Manager_Registry.h"
+#include "model/commands/CommandList_Manager.h"
+#include "model/commands/CommandList_Manager_Registry.h"
 #include "wave/WaveDatei_Manager.h"
 
 #include <QRegularExpression>

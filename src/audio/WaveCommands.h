@@ -7,8 +7,8 @@
 // are the gains of the mixer's output channels. Both live at mixer addresses
 // 0..7.
 
-#include "model/CommandList_Manager_ScalerData.h"
-#include "model/SubTrack_Commands.h"
+#include "model/editing/CommandList_Manager_ScalerData.h"
+#include "model/commands/SubTrack_Commands.h"
 
 #include <QString>
 #include <cstdint>

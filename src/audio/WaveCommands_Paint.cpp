@@ -10,9 +10,9 @@
 #include "media/ZRL_MediaInformator.h"
 #include "media/ZRL_MediaStreamInfos.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
-#include "model/CommandList_Manager.h"
-#include "model/CommandList_Manager_Access.h"
-#include "model/SpurPaintResources.h"
+#include "model/commands/CommandList_Manager.h"
+#include "model/commands/CommandList_Manager_Access.h"
+#include "model/commands/SpurPaintResources.h"
 
 #include <QImage>
 #include <QPainter>

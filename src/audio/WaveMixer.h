@@ -11,8 +11,8 @@
 #include "audio/WavePeakDataSet.h"
 #include "audio/WavePlayer_Interface.h"
 #include "core/ZRL_Sync.h"
-#include "model/GlobalMedia_Manager_Interfaces.h"
-#include "model/ProjektSettings.h"
+#include "model/clock/GlobalMedia_Manager_Interfaces.h"
+#include "model/project/ProjektSettings.h"
 
 #include <QString>
 #include <array>

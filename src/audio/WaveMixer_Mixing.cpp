@@ -9,9 +9,9 @@
 #include "core/Global_Log.h"
 #include "core/HighPerformanceTimer.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
-#include "model/CommandList_Manager.h"
-#include "model/CommandList_Manager_List.h"
-#include "model/GlobalMedia_Manager.h"
+#include "model/commands/CommandList_Manager.h"
+#include "model/commands/CommandList_Manager_List.h"
+#include "model/clock/GlobalMedia_Manager.h"
 #include "platform/os/ThreadUtils.h"
 
 #include <QCoreApplication>

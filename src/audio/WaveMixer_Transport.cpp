@@ -7,7 +7,7 @@
 #include "audio/WaveMixer.h"
 #include "core/Global_Log.h"
 #include "core/HighPerformanceTimer.h"
-#include "model/GlobalMedia_Manager.h"
+#include "model/clock/GlobalMedia_Manager.h"
 
 #include <QLocale>
 #include <cmath>

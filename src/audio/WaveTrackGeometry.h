@@ -6,8 +6,8 @@
 // vertical volume drag and the four points of an automatic volume reduction.
 // The left channel lies above the middle line, the right one below it.
 
-#include "model/CommandList_Manager_Command.h"
-#include "model/ShowModel_Interfaces.h"
+#include "model/commands/CommandList_Manager_Command.h"
+#include "model/commands/ShowModel_Interfaces.h"
 
 #include <QPoint>
 #include <array>

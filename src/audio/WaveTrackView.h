@@ -5,7 +5,7 @@
 // reader that gives a clip's waveform columns.
 
 #include "audio/WaveTrackGeometry.h"
-#include "model/ShowModel_Interfaces.h"
+#include "model/commands/ShowModel_Interfaces.h"
 #include "wave/WaveDatei_Manager.h"
 
 #include <QColor>

@@ -8,8 +8,8 @@
 #include "media/ZRL_MediaInformator.h"
 #include "media/ZRL_MediaStreamInfos.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
-#include "model/CommandList_Manager_Command.h"
-#include "model/GlobalMedia_Manager.h"
+#include "model/commands/CommandList_Manager_Command.h"
+#include "model/clock/GlobalMedia_Manager.h"
 #include "platform/os/ThreadUtils.h"
 
 #include <QDir>

@@ -6,7 +6,7 @@
 #include "media/Global_streamingMEDIAObjectsManager.h"
 #include "media/ZRL_MediaInformator.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
-#include "model/CommandList_Manager_Registry.h"
+#include "model/commands/CommandList_Manager_Registry.h"
 #include "platform/os/ThreadUtils.h"
 #include "render/devices/ZRL_Renderer_Types_Log.h"
 

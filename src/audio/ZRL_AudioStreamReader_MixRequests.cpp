@@ -8,7 +8,7 @@
 #include "core/Globale_Definitionen_Designtime.h"
 #include "core/HighPerformanceTimer.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
-#include "model/GlobalMedia_Manager.h"
+#include "model/clock/GlobalMedia_Manager.h"
 
 #include <QLocale>
 #include <exception>

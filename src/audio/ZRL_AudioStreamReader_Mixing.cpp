@@ -2,11 +2,11 @@
 
 #include "audio/WavePeakDataSet.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
-#include "model/CommandList_Manager_Class.h"
-#include "model/CommandList_Manager_List.h"
-#include "model/ShowModel_Interfaces.h"
-#include "model/SubTrack_Commands.h"
-#include "model/SubTrack_FadeEvaluation.h"
+#include "model/commands/CommandList_Manager_Class.h"
+#include "model/commands/CommandList_Manager_List.h"
+#include "model/commands/ShowModel_Interfaces.h"
+#include "model/commands/SubTrack_Commands.h"
+#include "model/commands/SubTrack_FadeEvaluation.h"
 
 #include <algorithm>
 #include <atomic>

@@ -4,10 +4,10 @@
 #include "core/Datei_Stream.h"
 #include "core/Global_Log.h"
 #include "core/Globale_Definitionen_Texts.h"
-#include "model/CommandList_Manager_List.h"
-#include "model/CommandList_Manager_Registry.h"
-#include "model/SpurPaintResources.h"
-#include "model/SubTrack_Settings.h"
+#include "model/commands/CommandList_Manager_List.h"
+#include "model/commands/CommandList_Manager_Registry.h"
+#include "model/commands/SpurPaintResources.h"
+#include "model/commands/SubTrack_Settings.h"
 
 #include <QImage>
 #include <QPainter>

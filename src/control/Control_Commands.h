@@ -6,7 +6,7 @@
 // show from its position on). Both have no length and live on channels of
 // the one control track (address 0).
 
-#include "model/SubTrack_Commands.h"
+#include "model/commands/SubTrack_Commands.h"
 
 #include <QString>
 #include <array>

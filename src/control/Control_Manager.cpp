@@ -5,9 +5,9 @@
 #include "core/Global_Log.h"
 #include "core/Globale_Definitionen_Designtime.h"
 #include "core/Globale_Definitionen_Texts.h"
-#include "model/CommandList_Manager.h"
-#include "model/CommandList_Manager_List.h"
-#include "model/GlobalMedia_Manager.h"
+#include "model/commands/CommandList_Manager.h"
+#include "model/commands/CommandList_Manager_List.h"
+#include "model/clock/GlobalMedia_Manager.h"
 
 #include <QFile>
 #include <cmath>

@@ -8,8 +8,8 @@
 
 #include "control/Control_Commands.h"
 #include "control/ZRL_RemoteCommands_Targets.h"
-#include "model/GlobalMedia_Manager_Interfaces.h"
-#include "model/ProjektSettings.h"
+#include "model/clock/GlobalMedia_Manager_Interfaces.h"
+#include "model/project/ProjektSettings.h"
 
 #include <QImage>
 #include <QString>

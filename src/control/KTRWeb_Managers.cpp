@@ -2,9 +2,9 @@
 
 #include "control/Control_Commands.h"
 #include "core/Globale_Definitionen_Texts.h"
-#include "model/CommandList_Manager.h"
-#include "model/CommandList_Manager_List.h"
-#include "model/GlobalMedia_Manager.h"
+#include "model/commands/CommandList_Manager.h"
+#include "model/commands/CommandList_Manager_List.h"
+#include "model/clock/GlobalMedia_Manager.h"
 
 #include <exception>
 

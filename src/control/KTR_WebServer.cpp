@@ -9,8 +9,8 @@
 #include "core/Globale_Definitionen_Texts.h"
 #include "core/HighPerformanceTimer.h"
 #include "core/PasswordHash.h"
-#include "model/GlobalMedia_Manager.h"
-#include "model/GlobalMedia_Manager_Interfaces.h"
+#include "model/clock/GlobalMedia_Manager.h"
+#include "model/clock/GlobalMedia_Manager_Interfaces.h"
 
 #include <QAbstractHttpServer>
 #include <QDateTime>

@@ -5,7 +5,7 @@
 
 #include "control/ZRL_RemoteCommands_Manager.h"
 #include "core/Globale_Definitionen_Texts.h"
-#include "model/GlobalMedia_Manager.h"
+#include "model/clock/GlobalMedia_Manager.h"
 
 #include <QString>
 #include <cmath>

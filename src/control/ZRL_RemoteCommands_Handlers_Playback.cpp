@@ -8,7 +8,7 @@
 #include "core/Global_StartupManager.h"
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "core/Globale_Definitionen_Texts.h"
-#include "model/GlobalMedia_Manager.h"
+#include "model/clock/GlobalMedia_Manager.h"
 
 #include <QProcess>
 #include <algorithm>

@@ -6,7 +6,7 @@
 // to the active boxes.
 
 #include "control/ZRL_RemoteCommands_Targets.h"
-#include "network/ZRL_LAN_Adapter_Manager.h"
+#include "network/links/ZRL_LAN_Adapter_Manager.h"
 
 namespace marlith {
 

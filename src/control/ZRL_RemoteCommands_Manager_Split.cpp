@@ -3,7 +3,7 @@
 
 #include "control/ZRL_RemoteCommands_Manager.h"
 #include "core/Global_Log.h"
-#include "network/KTR_LAN_ConnectionManager.h"
+#include "network/shownet/KTR_LAN_ConnectionManager.h"
 
 namespace marlith {
 

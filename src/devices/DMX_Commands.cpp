@@ -1,9 +1,9 @@
 #include "devices/DMX_Commands.h"
 
 #include "devices/DMX_Manager.h"
-#include "model/CommandList_Manager.h"
-#include "model/CommandList_Manager_Registry.h"
-#include "model/ShowModel_Interfaces.h"
+#include "model/commands/CommandList_Manager.h"
+#include "model/commands/CommandList_Manager_Registry.h"
+#include "model/commands/ShowModel_Interfaces.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 // command of a sub-track track, fades towards the next one. Values lie in
 // 0..255.
 
-#include "model/SubTrack_Commands.h"
+#include "model/commands/SubTrack_Commands.h"
 
 #include <vector>
 

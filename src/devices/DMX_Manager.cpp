@@ -4,10 +4,10 @@
 #include "core/Global_Log.h"
 #include "core/MessageBox.h"
 #include "devices/DMX_Commands.h"
-#include "model/CommandList_Manager.h"
-#include "model/GlobalMedia_Manager.h"
-#include "model/ShowModel_Interfaces.h"
-#include "model/SubTrack_FadeEvaluation.h"
+#include "model/commands/CommandList_Manager.h"
+#include "model/clock/GlobalMedia_Manager.h"
+#include "model/commands/ShowModel_Interfaces.h"
+#include "model/commands/SubTrack_FadeEvaluation.h"
 #include "platform/os/ThreadUtils.h"
 
 #include <QLocale>

@@ -13,9 +13,9 @@
 
 #include "core/Global_StartupManager.h"
 #include "devices/RS232_Manager.h"
-#include "model/Custom_Device.h"
-#include "model/GlobalMedia_Manager_Interfaces.h"
-#include "model/ProjektSettings.h"
+#include "model/commands/Custom_Device.h"
+#include "model/clock/GlobalMedia_Manager_Interfaces.h"
+#include "model/project/ProjektSettings.h"
 
 #include <QString>
 #include <array>

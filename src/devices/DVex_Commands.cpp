@@ -4,12 +4,12 @@
 #include "core/Datei_Stream.h"
 #include "core/Global_Log.h"
 #include "core/MainThread.h"
-#include "model/CommandList_Manager.h"
-#include "model/CommandList_Manager_Access.h"
-#include "model/CommandList_Manager_List.h"
-#include "model/CommandList_Manager_Registry.h"
-#include "model/Curve_Manager.h"
-#include "model/GlobalMedia_Manager.h"
+#include "model/commands/CommandList_Manager.h"
+#include "model/commands/CommandList_Manager_Access.h"
+#include "model/commands/CommandList_Manager_List.h"
+#include "model/commands/CommandList_Manager_Registry.h"
+#include "model/commands/Curve_Manager.h"
+#include "model/clock/GlobalMedia_Manager.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,8 +6,8 @@
 // values only; the D-VEX device reads them under the play position.
 
 #include "devices/DVex_DeviceHooks.h"
-#include "model/CommandList_Manager_Command.h"
-#include "model/CommandList_Manager_ScalerData.h"
+#include "model/commands/CommandList_Manager_Command.h"
+#include "model/editing/CommandList_Manager_ScalerData.h"
 
 #include <QRect>
 #include <QString>

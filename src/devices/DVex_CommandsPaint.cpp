@@ -3,11 +3,11 @@
 
 #include "devices/DVex_Commands.h"
 
-#include "model/CommandList_Manager.h"
-#include "model/CommandList_Manager_Access.h"
-#include "model/CommandList_Manager_List.h"
-#include "model/CommandList_Manager_Projekt.h"
-#include "model/SpurPaintResources.h"
+#include "model/commands/CommandList_Manager.h"
+#include "model/commands/CommandList_Manager_Access.h"
+#include "model/commands/CommandList_Manager_List.h"
+#include "model/project/CommandList_Manager_Projekt.h"
+#include "model/commands/SpurPaintResources.h"
 #include "core/Globale_Definitionen_Texts.h"
 
 #include <QBrush>

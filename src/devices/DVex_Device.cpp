@@ -2,9 +2,9 @@
 
 #include "core/Datei_SectionItem.h"
 #include "core/Global_Log.h"
-#include "model/CommandList_Manager.h"
-#include "model/CommandList_Manager_List.h"
-#include "model/GlobalMedia_Manager.h"
+#include "model/commands/CommandList_Manager.h"
+#include "model/commands/CommandList_Manager_List.h"
+#include "model/clock/GlobalMedia_Manager.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,7 +7,7 @@
 
 #include "devices/DVex_Commands.h"
 #include "devices/DVex_DeviceHooks.h"
-#include "model/Custom_Device.h"
+#include "model/commands/Custom_Device.h"
 
 #include <QString>
 #include <array>

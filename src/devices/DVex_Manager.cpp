@@ -5,7 +5,7 @@
 #include "core/Globale_Definitionen_Designtime.h"
 #include "core/HighPerformanceTimer.h"
 #include "core/MessageBox.h"
-#include "model/GlobalMedia_Manager.h"
+#include "model/clock/GlobalMedia_Manager.h"
 
 #include <algorithm>
 #include <atomic>

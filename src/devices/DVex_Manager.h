@@ -12,8 +12,8 @@
 #include "devices/DVex_Device.h"
 #include "devices/Output_Sheduler.h"
 #include "devices/RS232_Manager.h"
-#include "model/GlobalMedia_Manager_Interfaces.h"
-#include "model/ProjektSettings.h"
+#include "model/clock/GlobalMedia_Manager_Interfaces.h"
+#include "model/project/ProjektSettings.h"
 
 #include <QString>
 #include <array>

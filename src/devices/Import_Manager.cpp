@@ -92,14 +92,14 @@ bool TImportML1Curves::Import() {
 
 #include "core/Datei_SectionItem.h"
 #include "devices/DVex_Commands.h"
-#include "model/CommandList_Manager.h"
-#include "model/CommandList_Manager_Class.h"
-#include "model/CommandList_Manager_Command.h"
-#include "model/CommandList_Manager_List.h"
-#include "model/CommandList_Manager_Projekt.h"
-#include "model/ProjektSettings.h"
-#include "model/ShowModel_Interfaces.h"
-#include "model/Undo_Manager.h"
+#include "model/commands/CommandList_Manager.h"
+#include "model/commands/CommandList_Manager_Class.h"
+#include "model/commands/CommandList_Manager_Command.h"
+#include "model/commands/CommandList_Manager_List.h"
+#include "model/project/CommandList_Manager_Projekt.h"
+#include "model/project/ProjektSettings.h"
+#include "model/commands/ShowModel_Interfaces.h"
+#include "model/project/Undo_Manager.h"
 #include "devices/DVex_DeviceHooks.h"
 
 #include <algorithm>

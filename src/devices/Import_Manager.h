@@ -8,7 +8,7 @@
 // "FlashDown1".."FlashDown9" in the destination folder, the names the
 // slideshow import gives its lamp and flash commands.
 
-#include "model/Curve_Manager.h"
+#include "model/commands/Curve_Manager.h"
 
 #include <QString>
 #include <array>

@@ -4,8 +4,8 @@
 #include "core/Global_SyncThreadAccessManager.h"
 #include "core/HighPerformanceTimer.h"
 #include "core/MessageBox.h"
-#include "model/CommandList_Manager.h"
-#include "model/GlobalMedia_Manager.h"
+#include "model/commands/CommandList_Manager.h"
+#include "model/clock/GlobalMedia_Manager.h"
 #include "platform/os/ThreadUtils.h"
 
 #include <algorithm>

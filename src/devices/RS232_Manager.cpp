@@ -4,7 +4,7 @@
 #include "core/Global_Settings.h"
 #include "core/MessageBox.h"
 #include "core/ZRLIniFile.h"
-#include "model/ShowModel_Interfaces.h"
+#include "model/commands/ShowModel_Interfaces.h"
 
 #include <QCoreApplication>
 #include <QSerialPort>

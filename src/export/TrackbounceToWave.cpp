@@ -7,7 +7,7 @@
 #include "core/Globale_Definitionen_Texts.h"
 #include "core/MessageBox.h"
 #include "core/ProgressDialog_Hook.h"
-#include "model/GlobalMedia_Manager.h"
+#include "model/clock/GlobalMedia_Manager.h"
 #include "wave/WaveDatei_Manager.h"
 
 #include <QFileInfo>

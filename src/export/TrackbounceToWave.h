@@ -6,7 +6,7 @@
 // name and the run itself; the dialog in forms/ shows them.
 
 #include "core/Global_StartupManager.h"
-#include "model/ProjektSettings.h"
+#include "model/project/ProjektSettings.h"
 
 #include <QString>
 #include <cstdint>

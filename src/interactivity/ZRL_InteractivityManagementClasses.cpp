@@ -4,7 +4,7 @@
 #include "core/Global_StartupManager.h"
 #include "core/Globale_Definitionen_Designtime.h"
 #include "core/HighPerformanceTimer.h"
-#include "model/ShowModel_Interfaces.h"
+#include "model/commands/ShowModel_Interfaces.h"
 
 #include <QStringList>
 

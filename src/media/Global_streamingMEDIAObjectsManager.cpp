@@ -10,7 +10,7 @@
 #include "core/HighPerformanceTimer.h"
 #include "media/ZRL_MediaStreamInfos.h"
 #include "media/ZRL_StreamingMediaDataObject_Base.h"
-#include "model/ShowModel_Interfaces.h"
+#include "model/commands/ShowModel_Interfaces.h"
 
 #include <QDir>
 #include <QFile>

@@ -12,7 +12,7 @@
 #include "media/ZRL_RenderGraphBuild.h"
 #include "media/ZRL_StreamingMediaDataObject_Base.h"
 #include "media/ZRL_streamingMEDIA_Base.h"
-#include "model/GlobalMedia_Manager.h"
+#include "model/clock/GlobalMedia_Manager.h"
 #include "render/devices/ZRL_Renderer_Types_Log.h"
 
 #include <QFileInfo>

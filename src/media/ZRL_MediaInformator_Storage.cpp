@@ -8,7 +8,7 @@
 #include "media/ZRL_MediaStreamInfos.h"
 #include "media/ZRL_StreamingMediaDataObject_Base.h"
 #include "media/ZRL_streamingMEDIA_Base.h"
-#include "model/GlobalMedia_Manager.h"
+#include "model/clock/GlobalMedia_Manager.h"
 
 namespace marlith {
 

@@ -8,10 +8,10 @@
 #include "media/ZRL_streamingMEDIA_Base.h"
 #include "media/ZRL_streamingMEDIA_Player_BaseClass.h"
 #include "render/devices/ZRL_Renderer_Types.h"
-#include "model/CommandList_Manager.h"
-#include "model/CommandList_Manager_Command.h"
+#include "model/commands/CommandList_Manager.h"
+#include "model/commands/CommandList_Manager_Command.h"
 #include "core/Globale_Definitionen_Designtime.h"
-#include "model/ShowModel_Interfaces.h"
+#include "model/commands/ShowModel_Interfaces.h"
 
 #include <QFileInfo>
 #include <QtEndian>

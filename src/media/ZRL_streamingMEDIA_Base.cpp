@@ -5,9 +5,9 @@
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "core/Globale_Definitionen_Texts.h"
 #include "media/Global_streamingMEDIAObjectsManager.h"
-#include "model/CommandList_Manager_Projekt.h"
-#include "model/GlobalMedia_Manager.h"
-#include "model/ShowModel_Interfaces.h"
+#include "model/project/CommandList_Manager_Projekt.h"
+#include "model/clock/GlobalMedia_Manager.h"
+#include "model/commands/ShowModel_Interfaces.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -3,9 +3,9 @@
 #include "scene/Quovanta_CommandClassLists.h"
 
 #include "core/Global_StartupManager.h"
-#include "model/CommandList_Manager_Conversion.h"
-#include "model/CommandList_Manager_Registry.h"
-#include "model/SubTrack_Commands.h"
+#include "model/commands/CommandList_Manager_Conversion.h"
+#include "model/commands/CommandList_Manager_Registry.h"
+#include "model/commands/SubTrack_Commands.h"
 #include "scene/Quovanta_FadeCommands.h"
 #include "scene/Quovanta_InteractivityCommands.h"
 #include "scene/Quovanta_LoadObjectCommand.h"

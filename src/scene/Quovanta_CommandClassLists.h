@@ -3,7 +3,7 @@
 // The command classes of the two Quovanta tracks in their sub-track order,
 // and the start-up that registers them.
 
-#include "model/CommandList_Manager_Class.h"
+#include "model/commands/CommandList_Manager_Class.h"
 
 #include <vector>
 

@@ -10,7 +10,7 @@
 // values for whole families of commands; the concrete classes are in
 // Quovanta_FadeCommands.h and Quovanta_LoadObjectCommand.h.
 
-#include "model/SubTrack_Commands.h"
+#include "model/commands/SubTrack_Commands.h"
 
 #include <QString>
 #include <cstdint>

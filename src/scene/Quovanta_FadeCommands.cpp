@@ -5,10 +5,10 @@
 
 #include "core/Datei_SectionItem.h"
 #include "core/Datei_Stream.h"
-#include "model/CommandList_Manager.h"
-#include "model/GlobalMedia_Manager.h"
-#include "model/ProjektSettings.h"
-#include "model/SpurPaintResources.h"
+#include "model/commands/CommandList_Manager.h"
+#include "model/clock/GlobalMedia_Manager.h"
+#include "model/project/ProjektSettings.h"
+#include "model/commands/SpurPaintResources.h"
 #include "scene/Quovanta_LoadObjectCommand.h"
 
 #include <QPainter>

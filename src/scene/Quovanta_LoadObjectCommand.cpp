@@ -8,8 +8,8 @@
 #include "core/Datei_Stream.h"
 #include "core/Globale_Definitionen_Texts.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
-#include "model/CommandList_Manager.h"
-#include "model/GlobalMedia_Manager.h"
+#include "model/commands/CommandList_Manager.h"
+#include "model/clock/GlobalMedia_Manager.h"
 
 #include <QtEndian>
 #include <cmath>

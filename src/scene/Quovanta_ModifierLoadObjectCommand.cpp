@@ -8,7 +8,7 @@
 #include "core/Datei_Stream.h"
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "core/Globale_Definitionen_Texts.h"
-#include "model/CommandList_Manager.h"
+#include "model/commands/CommandList_Manager.h"
 #include "scene/Quovanta_ModifierTables.h"
 
 #include <QGuiApplication>

@@ -5,7 +5,7 @@
 #include "scene/Quovanta_ShaderCommands.h"
 
 #include "core/Datei_SectionItem.h"
-#include "model/CommandList_Manager.h"
+#include "model/commands/CommandList_Manager.h"
 #include "scene/Quovanta_LoadObjectCommand.h"
 #include "scene/Quovanta_ShaderDescriptions.h"
 

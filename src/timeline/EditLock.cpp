@@ -1,7 +1,7 @@
 #include "timeline/EditLock.h"
 
-#include "model/CommandList_Manager_Projekt.h"
-#include "model/ShowModel_Interfaces.h"
+#include "model/project/CommandList_Manager_Projekt.h"
+#include "model/commands/ShowModel_Interfaces.h"
 
 namespace marlith {
 

@@ -1,8 +1,8 @@
 #include "timeline/MehrSpurRange.h"
 
-#include "model/CommandList_Manager.h"
-#include "model/CommandList_Manager_Access.h"
-#include "model/CommandList_Manager_Containers.h"
+#include "model/commands/CommandList_Manager.h"
+#include "model/commands/CommandList_Manager_Access.h"
+#include "model/commands/CommandList_Manager_Containers.h"
 
 #include <QPainter>
 #include <algorithm>

@@ -6,7 +6,7 @@
 // its carried pixel fraction, the direction filter of speed scrolling and the
 // spreading of a height difference over the tracks.
 
-#include "model/ShowModel_Interfaces.h"
+#include "model/commands/ShowModel_Interfaces.h"
 
 #include <QString>
 #include <cstdint>

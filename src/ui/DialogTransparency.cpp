@@ -1,6 +1,6 @@
 #include "ui/DialogTransparency.h"
 
-#include "model/GlobalMedia_Manager.h"
+#include "model/clock/GlobalMedia_Manager.h"
 
 namespace marlith {
 

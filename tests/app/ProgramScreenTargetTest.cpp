@@ -3,8 +3,8 @@
 
 #include "app/ProgramScreenTarget.h"
 #include "app/QuovantaManagerSeed.h"
-#include "editor/forms/MainActions.h"
-#include "editor/forms/MainActions_Screen.h"
+#include "editor/forms/mainwindow/MainActions.h"
+#include "editor/forms/mainwindow/MainActions_Screen.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
 
 #include <QAction>

@@ -6,7 +6,7 @@
 #include "audio/WavePeakDataSet.h"
 #include "audio/ZRL_AudioStreamReader_Mixing.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
-#include "model/CommandList_Manager_Registry.h"
+#include "model/commands/CommandList_Manager_Registry.h"
 #include "model/ModelFakes.h"
 
 #include <cmath>

@@ -7,7 +7,7 @@
 #include "audio/WaveMixer.h"
 #include "core/HighPerformanceTimer.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
-#include "model/CommandList_Manager_Registry.h"
+#include "model/commands/CommandList_Manager_Registry.h"
 #include "model/MediaManagerFakes.h"
 #include "model/ModelFakes.h"
 #include "support/RealSoundFactory.h"

@@ -3,7 +3,7 @@
 #include "core/CoreLogCapture.h"
 #include "core/Datei_SectionItem.h"
 #include "core/Global_Settings.h"
-#include "model/GlobalMedia_Manager_Interfaces.h"
+#include "model/clock/GlobalMedia_Manager_Interfaces.h"
 #include "model/ModelFakes.h"
 #include "support/SilentSoundManager.h"
 

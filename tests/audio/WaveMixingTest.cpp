@@ -8,7 +8,7 @@
 #include "audio/ZRL_AudioStreamReader.h"
 #include "audio/ZRL_AudioStreamReaderManager.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
-#include "model/CommandList_Manager_Registry.h"
+#include "model/commands/CommandList_Manager_Registry.h"
 #include "model/ModelFakes.h"
 #include "support/SilentSoundManager.h"
 #include "support/WavFile.h"

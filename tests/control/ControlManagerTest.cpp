@@ -7,8 +7,8 @@
 #include "control/RemoteCommandsTestSupport.h"
 #include "core/CoreLogCapture.h"
 #include "core/Datei_SectionItem.h"
-#include "model/CommandList_Manager_List.h"
-#include "model/GlobalMedia_Manager.h"
+#include "model/commands/CommandList_Manager_List.h"
+#include "model/clock/GlobalMedia_Manager.h"
 #include "model/MediaManagerFakes.h"
 #include "model/ModelFakes.h"
 

@@ -4,8 +4,8 @@
 #include "control/Control_Commands.h"
 #include "control/KTR_WebServer.h"
 #include "control/KTRWeb_Managers.h"
-#include "model/CommandList_Manager_List.h"
-#include "model/GlobalMedia_Manager.h"
+#include "model/commands/CommandList_Manager_List.h"
+#include "model/clock/GlobalMedia_Manager.h"
 #include "model/MediaManagerFakes.h"
 #include "model/ModelFakes.h"
 

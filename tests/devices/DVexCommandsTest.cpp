@@ -5,9 +5,9 @@
 #include "devices/DVex_Commands.h"
 #include "core/Datei_SectionItem.h"
 #include "core/Datei_Stream.h"
-#include "model/CommandList_Manager.h"
-#include "model/CommandList_Manager_List.h"
-#include "model/Curve_Manager.h"
+#include "model/commands/CommandList_Manager.h"
+#include "model/commands/CommandList_Manager_List.h"
+#include "model/commands/Curve_Manager.h"
 #include "model/ModelFakes.h"
 
 #include <QTemporaryDir>

@@ -7,7 +7,7 @@
 #include "core/Global_Settings.h"
 #include "core/MessageBox.h"
 #include "devices/DVex_Manager.h"
-#include "model/CommandList_Manager.h"
+#include "model/commands/CommandList_Manager.h"
 #include "model/ModelFakes.h"
 
 #include <QTemporaryDir>

@@ -5,7 +5,7 @@
 
 #include "devices/Import_Manager.h"
 #include "core/MessageBox.h"
-#include "model/Curve_Manager.h"
+#include "model/commands/Curve_Manager.h"
 
 #include <QDir>
 #include <QFile>

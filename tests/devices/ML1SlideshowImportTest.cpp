@@ -6,9 +6,9 @@
 #include "core/Datei_SectionItem.h"
 #include "devices/DVex_Commands.h"
 #include "devices/DVex_DeviceHooks.h"
-#include "model/Curve_Manager.h"
-#include "model/CommandList_Manager.h"
-#include "model/CommandList_Manager_List.h"
+#include "model/commands/Curve_Manager.h"
+#include "model/commands/CommandList_Manager.h"
+#include "model/commands/CommandList_Manager_List.h"
 #include "model/ModelFakes.h"
 
 #include <QDir>

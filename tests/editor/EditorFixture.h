@@ -3,15 +3,15 @@
 // Stand-ins the main-window tests share: a timeline that accepts a project
 // without tracks, and a sound output that does what it is told at once.
 
-#include "model/CommandList_Manager.h"
-#include "model/CommandList_Manager_Projekt.h"
-#include "model/GlobalMedia_Manager.h"
-#include "model/ShowModel_Interfaces.h"
+#include "model/commands/CommandList_Manager.h"
+#include "model/project/CommandList_Manager_Projekt.h"
+#include "model/clock/GlobalMedia_Manager.h"
+#include "model/commands/ShowModel_Interfaces.h"
 #include "core/Global_StartupManager.h"
 #include "core/Global_SyncThreadAccessManager.h"
-#include "editor/forms/Form_MehrspurEditor.h"
-#include "model/CommandList_Manager_ProjektDateiManager.h"
-#include "model/CommandList_Manager_Registry.h"
+#include "editor/forms/mainwindow/Form_MehrspurEditor.h"
+#include "model/project/CommandList_Manager_ProjektDateiManager.h"
+#include "model/commands/CommandList_Manager_Registry.h"
 #include "ui/forms/WindowFramework_Install.h"
 
 #include <QTemporaryDir>

@@ -11,7 +11,7 @@
 #include "core/Globale_Definitionen_Texts.h"
 #include "core/MessageBox.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
-#include "model/CommandList_Manager_Registry.h"
+#include "model/commands/CommandList_Manager_Registry.h"
 #include "model/ModelFakes.h"
 #include "support/SilentSoundManager.h"
 #include "support/WavFile.h"

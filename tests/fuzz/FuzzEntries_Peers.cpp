@@ -4,8 +4,8 @@
 #include "FuzzSupport.h"
 
 #include "control/ZRL_RemoteCommands_Manager.h"
-#include "network/KTR_LAN_ConnectionManager.h"
-#include "network/Network_TextHelpers.h"
+#include "network/shownet/KTR_LAN_ConnectionManager.h"
+#include "network/links/Network_TextHelpers.h"
 
 namespace marlith::fuzz {
 

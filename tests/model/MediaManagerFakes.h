@@ -5,7 +5,7 @@
 // without worker thread on that clock.
 
 #include "core/Global_StartupManager.h"
-#include "model/GlobalMedia_Manager.h"
+#include "model/clock/GlobalMedia_Manager.h"
 
 #include <QStringList>
 #include <atomic>

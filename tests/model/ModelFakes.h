@@ -4,8 +4,8 @@
 // model's tests, and the fixture that gives every test a fresh manager.
 
 #include "core/Global_SyncThreadAccessManager.h"
-#include "model/CommandList_Manager.h"
-#include "model/CommandList_Manager_Access.h"
+#include "model/commands/CommandList_Manager.h"
+#include "model/commands/CommandList_Manager_Access.h"
 
 #include <QStringList>
 #include <atomic>

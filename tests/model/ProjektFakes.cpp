@@ -3,7 +3,7 @@
 #include "core/Datei_SectionItem.h"
 #include "core/Datei_Stream.h"
 #include "core/Global_StartupManager.h"
-#include "model/Undo_Manager.h"
+#include "model/project/Undo_Manager.h"
 #include "support/TestEnv.h"
 
 #include <QDir>

@@ -6,9 +6,9 @@
 // lock, the command and track classes, a media manager and a project.
 
 #include "ModelFakes.h"
-#include "model/CommandList_Manager_Projekt.h"
-#include "model/GlobalMedia_Manager.h"
-#include "model/ProjektSettings.h"
+#include "model/project/CommandList_Manager_Projekt.h"
+#include "model/clock/GlobalMedia_Manager.h"
+#include "model/project/ProjektSettings.h"
 
 #include <QList>
 #include <QPair>

@@ -1,8 +1,8 @@
 #include "SceneFakes.h"
 
 #include "core/Datei_SectionItem.h"
-#include "model/CommandList_Manager_List.h"
-#include "model/CommandList_Manager_Registry.h"
+#include "model/commands/CommandList_Manager_List.h"
+#include "model/commands/CommandList_Manager_Registry.h"
 
 namespace marlith::test {
 

@@ -6,7 +6,7 @@
 // object the scene installs for them.
 
 #include "ModelFakes.h"
-#include "model/CommandList_Manager_Conversion.h"
+#include "model/commands/CommandList_Manager_Conversion.h"
 
 namespace marlith::test {
 

@@ -3,8 +3,8 @@
 // Set-value command classes and a sub-track track for the tests of the
 // sub-track layout, the set-value commands and the fade evaluation.
 
-#include "model/SubTrack_Commands.h"
-#include "model/SubTrack_Settings.h"
+#include "model/commands/SubTrack_Commands.h"
+#include "model/commands/SubTrack_Settings.h"
 
 #include <vector>
 

@@ -2,10 +2,10 @@
 // mouse: the set-parameters marker, the load command's open frame, and the
 // plain forms of a hidden row. Painted offscreen into an image.
 
-#include "model/CommandList_Manager.h"
-#include "model/CommandList_Manager_Registry.h"
+#include "model/commands/CommandList_Manager.h"
+#include "model/commands/CommandList_Manager_Registry.h"
 #include "model/ModelFakes.h"
-#include "model/SpurPaintResources.h"
+#include "model/commands/SpurPaintResources.h"
 #include "model/SubTrackFakes.h"
 #include "scene/Quovanta_CommandClassLists.h"
 #include "scene/Quovanta_FadeCommands.h"

@@ -3,8 +3,8 @@
 // its snap points, and the search for the load command a command belongs
 // to.
 
-#include "model/CommandList_Manager.h"
-#include "model/CommandList_Manager_Registry.h"
+#include "model/commands/CommandList_Manager.h"
+#include "model/commands/CommandList_Manager_Registry.h"
 #include "model/ModelFakes.h"
 #include "scene/Quovanta_CommandClassLists.h"
 #include "scene/Quovanta_FadeCommands.h"

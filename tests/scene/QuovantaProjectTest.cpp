@@ -2,10 +2,10 @@
 // and saves to the same bytes, and an edit of a command undoes.
 
 #include "ProjektFakes.h"
-#include "model/CommandList_Manager.h"
-#include "model/CommandList_Manager_Conversion.h"
-#include "model/CommandList_Manager_Registry.h"
-#include "model/Undo_Manager.h"
+#include "model/commands/CommandList_Manager.h"
+#include "model/commands/CommandList_Manager_Conversion.h"
+#include "model/commands/CommandList_Manager_Registry.h"
+#include "model/project/Undo_Manager.h"
 #include "scene/Quovanta_CommandClassLists.h"
 #include "scene/Quovanta_FadeCommands.h"
 #include "scene/Quovanta_InteractivityCommands.h"

@@ -8,9 +8,9 @@
 #include "audio/WaveCommands.h"
 #include "audio/WaveMixer.h"
 #include "core/Global_StartupManager.h"
-#include "model/CommandList_Manager.h"
-#include "model/CommandList_Manager_Registry.h"
-#include "model/GlobalMedia_Manager.h"
+#include "model/commands/CommandList_Manager.h"
+#include "model/commands/CommandList_Manager_Registry.h"
+#include "model/clock/GlobalMedia_Manager.h"
 #include "model/MediaManagerFakes.h"
 #include "model/ModelFakes.h"
 

@@ -3,7 +3,7 @@
 // A sound manager with devices that never play: for tests of the mixer and
 // the wave tracks that need a mixer but no sound card.
 
-#include "model/GlobalMedia_Manager_Interfaces.h"
+#include "model/clock/GlobalMedia_Manager_Interfaces.h"
 
 #include <cstdint>
 

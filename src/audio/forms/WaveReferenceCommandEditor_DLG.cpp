@@ -9,7 +9,7 @@
 #include "media/ZRL_MediaInformator.h"
 #include "media/ZRL_MediaStreamInfos.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
-#include "model/GlobalMedia_Manager.h"
+#include "model/clock/GlobalMedia_Manager.h"
 #include "ui/forms/controls/ZRL_Components_Edit.h"
 
 #include <QCheckBox>

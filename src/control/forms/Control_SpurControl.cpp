@@ -3,9 +3,9 @@
 #include "control/Control_Manager.h"
 #include "core/Datei_SectionItem.h"
 #include "core/Globale_Definitionen_Texts.h"
-#include "model/CommandList_Manager.h"
-#include "model/CommandList_Manager_List.h"
-#include "model/GlobalMedia_Manager.h"
+#include "model/commands/CommandList_Manager.h"
+#include "model/commands/CommandList_Manager_List.h"
+#include "model/clock/GlobalMedia_Manager.h"
 #include "timeline/forms/MehrSpurControl.h"
 #include "ui/forms/controls/ZRL_Components.h"
 

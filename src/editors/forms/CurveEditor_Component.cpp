@@ -1,6 +1,6 @@
 #include "editors/forms/CurveEditor_Component.h"
 
-#include "model/Curve_Manager.h"
+#include "model/commands/Curve_Manager.h"
 #include "timeline/forms/ScrollZoomBars.h"
 
 #include <QMouseEvent>

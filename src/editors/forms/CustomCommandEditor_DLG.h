@@ -16,7 +16,7 @@
 // SomeParameterChanged_Check before its setter runs), and on the form
 // Alles_Anzeigen (base first, never writes to commands).
 
-#include "model/CommandList_Manager_Class.h"
+#include "model/commands/CommandList_Manager_Class.h"
 #include "ui/forms/Form_KTRDialog.h"
 
 #include <QRect>

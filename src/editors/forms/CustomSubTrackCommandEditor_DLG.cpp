@@ -3,8 +3,8 @@
 #include "core/Global_StartupManager.h"
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "editors/forms/Frame_CustomSubtrackValue_Edit.h"
-#include "model/CommandList_Manager_Command.h"
-#include "model/SubTrack_Commands.h"
+#include "model/commands/CommandList_Manager_Command.h"
+#include "model/commands/SubTrack_Commands.h"
 #include "ui/forms/controls/ZRL_Components_Edit.h"
 
 #include <QCheckBox>

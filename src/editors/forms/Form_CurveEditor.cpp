@@ -5,8 +5,8 @@
 #include "core/Global_StartupManager.h"
 #include "core/Globale_Definitionen.h"
 #include "core/Globale_Definitionen_FileTypes.h"
-#include "model/Curve_DragData.h"
-#include "model/Curve_Manager.h"
+#include "model/commands/Curve_DragData.h"
+#include "model/commands/Curve_Manager.h"
 #include "timeline/forms/ScrollZoomBars.h"
 #include "timeline/forms/VerticalWindowBar.h"
 

@@ -3,7 +3,7 @@
 #include "audio/WaveMixer.h"
 #include "core/Global_Log.h"
 #include "core/Globale_Definitionen_Texts.h"
-#include "model/GlobalMedia_Manager.h"
+#include "model/clock/GlobalMedia_Manager.h"
 #include "ui/DialogTransparency.h"
 #include "ui/forms/RefreshWindows.h"
 #include "ui/forms/controls/ZRL_Components_Dialogs.h"

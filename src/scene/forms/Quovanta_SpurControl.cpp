@@ -1,9 +1,9 @@
 #include "scene/forms/Quovanta_SpurControl.h"
 
-#include "model/CommandList_Manager.h"
-#include "model/CommandList_Manager_List.h"
-#include "model/GlobalMedia_Manager.h"
-#include "model/ProjektSettings.h"
+#include "model/commands/CommandList_Manager.h"
+#include "model/commands/CommandList_Manager_List.h"
+#include "model/clock/GlobalMedia_Manager.h"
+#include "model/project/ProjektSettings.h"
 #include "scene/Quovanta_LoadObjectCommand.h"
 #include "timeline/forms/MehrSpurControl.h"
 

@@ -9,8 +9,8 @@
 // commands and area boundaries, and defers repaints to the idle pass while
 // the commands may not be accessed.
 
-#include "model/ShowModel_Interfaces.h"
-#include "model/SpurPaintResources.h"
+#include "model/commands/ShowModel_Interfaces.h"
+#include "model/commands/SpurPaintResources.h"
 #include "timeline/MehrSpurRange.h"
 
 #include <QImage>

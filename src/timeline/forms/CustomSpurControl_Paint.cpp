@@ -2,11 +2,11 @@
 // commands layer by layer, grid lines and the area boundaries.
 
 #include "core/Globale_Definitionen_Designtime.h"
-#include "model/CommandList_Manager.h"
-#include "model/CommandList_Manager_Access.h"
-#include "model/CommandList_Manager_Command.h"
-#include "model/CommandList_Manager_List.h"
-#include "model/CommandList_Manager_ScalerData.h"
+#include "model/commands/CommandList_Manager.h"
+#include "model/commands/CommandList_Manager_Access.h"
+#include "model/commands/CommandList_Manager_Command.h"
+#include "model/commands/CommandList_Manager_List.h"
+#include "model/editing/CommandList_Manager_ScalerData.h"
 #include "timeline/forms/CustomSpurControl.h"
 #include "ui/WindowFramework.h"
 

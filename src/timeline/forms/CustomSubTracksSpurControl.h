@@ -6,8 +6,8 @@
 // the mouse (one, a group, or a complete set, across the selected tracks) and
 // the visibility of each sub-track in the project file.
 
-#include "model/SubTrack_Commands.h"
-#include "model/SubTrack_Settings.h"
+#include "model/commands/SubTrack_Commands.h"
+#include "model/commands/SubTrack_Settings.h"
 #include "timeline/MehrSpurControlHost.h"
 #include "timeline/forms/CustomSpurControl.h"
 

@@ -12,7 +12,7 @@
 // width splitter, track, height sizer). THeaderPanel: the left part of a row;
 // dragging it with Ctrl moves the track, without Ctrl selects a run.
 
-#include "model/GlobalMedia_Manager_Interfaces.h"
+#include "model/clock/GlobalMedia_Manager_Interfaces.h"
 #include "timeline/MehrSpurRange.h"
 #include "timeline/MehrSpur_Modes.h"
 #include "timeline/forms/CustomSpurControl.h"

@@ -3,9 +3,9 @@
 
 #include "core/Globale_Definitionen_Texts.h"
 #include "core/forms/Globale_Definitionen_Widgets.h"
-#include "model/CommandList_Manager.h"
-#include "model/CommandList_Manager_Access.h"
-#include "model/GlobalMedia_Manager.h"
+#include "model/commands/CommandList_Manager.h"
+#include "model/commands/CommandList_Manager_Access.h"
+#include "model/clock/GlobalMedia_Manager.h"
 #include "timeline/MehrSpurControlHost.h"
 #include "timeline/forms/MehrSpurControl.h"
 

@@ -5,9 +5,9 @@
 
 #include "core/Globale_Definitionen_Designtime.h"
 #include "core/Globale_Definitionen_Texts.h"
-#include "model/CommandList_Manager.h"
-#include "model/CommandList_Manager_Access.h"
-#include "model/GlobalMedia_Manager.h"
+#include "model/commands/CommandList_Manager.h"
+#include "model/commands/CommandList_Manager_Access.h"
+#include "model/clock/GlobalMedia_Manager.h"
 #include "timeline/forms/MehrSpurControl.h"
 #include "timeline/forms/ScrollZoomBars.h"
 #include "ui/ApplicationStyles.h"

@@ -6,7 +6,7 @@
 // manager opens a wave file that is not open yet, so every wave file of the
 // program is owned by the edit control of its tab.
 
-#include "model/ProjektSettings.h"  // TPlayMode
+#include "model/project/ProjektSettings.h"  // TPlayMode
 #include "timeline/MehrSpurRange.h" // TScrollMode
 #include "ui/forms/Form_Editor.h"
 

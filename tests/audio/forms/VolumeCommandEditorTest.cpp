@@ -7,10 +7,10 @@
 #include "audio/WaveCommands.h"
 #include "audio/forms/VolumeCommandEditor_DLG.h"
 #include "core/Globale_Definitionen_Designtime.h"
-#include "model/CommandList_Manager.h"
-#include "model/CommandList_Manager_Command.h"
-#include "model/CommandList_Manager_Registry.h"
-#include "model/Undo_Manager.h"
+#include "model/commands/CommandList_Manager.h"
+#include "model/commands/CommandList_Manager_Command.h"
+#include "model/commands/CommandList_Manager_Registry.h"
+#include "model/project/Undo_Manager.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

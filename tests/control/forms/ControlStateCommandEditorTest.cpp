@@ -6,10 +6,10 @@
 #include "ProjektFakes.h"
 #include "control/Control_Commands.h"
 #include "control/forms/ControlStateCommandsCommandEditor_DLG.h"
-#include "model/CommandList_Manager.h"
-#include "model/CommandList_Manager_Command.h"
-#include "model/CommandList_Manager_Registry.h"
-#include "model/Undo_Manager.h"
+#include "model/commands/CommandList_Manager.h"
+#include "model/commands/CommandList_Manager_Command.h"
+#include "model/commands/CommandList_Manager_Registry.h"
+#include "model/project/Undo_Manager.h"
 #include "ui/forms/controls/Frame_KTR_ColorBox.h"
 
 #include <QCheckBox>

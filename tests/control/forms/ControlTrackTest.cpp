@@ -8,7 +8,7 @@
 #include "control/Control_Manager.h"
 #include "core/Datei_SectionItem.h"
 #include "core/Global_SyncThreadAccessManager.h"
-#include "model/CommandList_Manager_List.h"
+#include "model/commands/CommandList_Manager_List.h"
 #include "support/PictureCompare.h"
 #include "timeline/MehrSpurControlHost.h"
 #include "timeline/forms/MehrSpurControl.h"

@@ -13,8 +13,8 @@
 #include "core/GlobalRegistry_Manager.h"
 #include "core/Global_Settings.h"
 #include "core/ZRLIniFile.h"
-#include "model/CommandList_Manager_List.h"
-#include "model/GlobalMedia_Manager.h"
+#include "model/commands/CommandList_Manager_List.h"
+#include "model/clock/GlobalMedia_Manager.h"
 #include "model/MediaManagerFakes.h"
 #include "model/ModelFakes.h"
 

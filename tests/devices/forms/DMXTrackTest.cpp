@@ -5,7 +5,7 @@
 #include "core/Global_SyncThreadAccessManager.h"
 #include "devices/DMX_Manager.h"
 #include "devices/forms/DMX_SpurControl.h"
-#include "model/CommandList_Manager_List.h"
+#include "model/commands/CommandList_Manager_List.h"
 #include "timeline/MehrSpurControlHost.h"
 #include "timeline/forms/MehrSpurControl.h"
 #include "ui/forms/controls/ZRL_Components.h"

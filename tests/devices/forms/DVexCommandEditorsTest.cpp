@@ -4,9 +4,9 @@
 
 #include "ProjektFakes.h"
 #include "devices/forms/DVex_CommandEditors.h"
-#include "model/CommandList_Manager.h"
-#include "model/CommandList_Manager_Registry.h"
-#include "model/Undo_Manager.h"
+#include "model/commands/CommandList_Manager.h"
+#include "model/commands/CommandList_Manager_Registry.h"
+#include "model/project/Undo_Manager.h"
 #include "ui/forms/controls/ZRL_Components_Edit.h"
 
 #include <QCheckBox>

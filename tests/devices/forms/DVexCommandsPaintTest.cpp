@@ -3,7 +3,7 @@
 // modes and the hint texts.
 
 #include "DVexTrackFakes.h"
-#include "model/CommandList_Manager.h"
+#include "model/commands/CommandList_Manager.h"
 #include "model/ModelFakes.h"
 
 #include <QPainter>

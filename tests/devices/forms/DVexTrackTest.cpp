@@ -7,7 +7,7 @@
 
 #include "TimelineFixture.h"
 #include "core/Global_SyncThreadAccessManager.h"
-#include "model/CommandList_Manager_List.h"
+#include "model/commands/CommandList_Manager_List.h"
 #include "timeline/MehrSpurControlHost.h"
 #include "timeline/forms/MehrSpurControl.h"
 #include "ui/forms/controls/SchiebeRegler_Component.h"

@@ -5,7 +5,7 @@
 #include "core/MessageBox.h"
 #include "devices/Import_Manager.h"
 #include "devices/forms/ImportML1Curves_DLG.h"
-#include "model/Curve_Manager.h"
+#include "model/commands/Curve_Manager.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,10 +6,10 @@
 #include "devices/DVex_Commands.h"
 #include "devices/DVex_DeviceHooks.h"
 #include "devices/Import_Manager.h"
-#include "model/CommandList_Manager.h"
-#include "model/CommandList_Manager_List.h"
-#include "model/CommandList_Manager_Projekt.h"
-#include "model/Undo_Manager.h"
+#include "model/commands/CommandList_Manager.h"
+#include "model/commands/CommandList_Manager_List.h"
+#include "model/project/CommandList_Manager_Projekt.h"
+#include "model/project/Undo_Manager.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 
 #include "ProjektFakes.h"
 #include "editors/forms/CustomCommandEditor_DLG.h"
-#include "model/CommandList_Manager.h"
-#include "model/CommandList_Manager_Command.h"
-#include "model/Undo_Manager.h"
+#include "model/commands/CommandList_Manager.h"
+#include "model/commands/CommandList_Manager_Command.h"
+#include "model/project/Undo_Manager.h"
 #include "ui/forms/controls/ZRL_Components_Edit.h"
 
 #include <QApplication>

@@ -3,8 +3,8 @@
 // actions, drops, and the flash-command curve selector.
 
 #include "editors/forms/Form_CurveEditor.h"
-#include "model/Curve_DragData.h"
-#include "model/Curve_Manager.h"
+#include "model/commands/Curve_DragData.h"
+#include "model/commands/Curve_Manager.h"
 #include "support/PictureCompare.h"
 #include "timeline/forms/ScrollZoomBars.h"
 

@@ -7,11 +7,11 @@
 #include "ProjektFakes.h"
 #include "editors/forms/CustomSubTrackCommandEditor_DLG.h"
 #include "editors/forms/Frame_CustomSubtrackValue_Edit.h"
-#include "model/CommandList_Manager.h"
-#include "model/CommandList_Manager_Command.h"
-#include "model/CommandList_Manager_Registry.h"
-#include "model/SubTrack_Commands.h"
-#include "model/Undo_Manager.h"
+#include "model/commands/CommandList_Manager.h"
+#include "model/commands/CommandList_Manager_Command.h"
+#include "model/commands/CommandList_Manager_Registry.h"
+#include "model/commands/SubTrack_Commands.h"
+#include "model/project/Undo_Manager.h"
 #include "ui/forms/controls/ZRL_Components_Edit.h"
 
 #include <QApplication>

@@ -3,10 +3,10 @@
 // found on them.
 
 #include "TimelineFixture.h"
-#include "model/CommandList_Manager_List.h"
-#include "model/CommandList_Manager_Registry.h"
-#include "model/GlobalMedia_Manager.h"
-#include "model/ProjektSettings.h"
+#include "model/commands/CommandList_Manager_List.h"
+#include "model/commands/CommandList_Manager_Registry.h"
+#include "model/clock/GlobalMedia_Manager.h"
+#include "model/project/ProjektSettings.h"
 #include "scene/Quovanta_FadeCommands.h"
 #include "scene/Quovanta_LoadObjectCommand.h"
 #include "scene/forms/Quovanta_SpurControl.h"

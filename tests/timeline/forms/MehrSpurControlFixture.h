@@ -8,9 +8,9 @@
 
 #include "TimelineFixture.h"
 #include "core/Globale_Definitionen_Texts.h"
-#include "model/CommandList_Manager_List.h"
-#include "model/CommandList_Manager_Projekt.h"
-#include "model/GlobalMedia_Manager.h"
+#include "model/commands/CommandList_Manager_List.h"
+#include "model/project/CommandList_Manager_Projekt.h"
+#include "model/clock/GlobalMedia_Manager.h"
 #include "support/TestEnv.h"
 #include "timeline/MehrSpurControlHost.h"
 

@@ -5,8 +5,8 @@
 #include "MehrSpurControlFixture.h"
 #include "timeline/EditLock.h"
 
-#include "model/CommandList_Manager_Registry.h"
-#include "model/Undo_Manager.h"
+#include "model/commands/CommandList_Manager_Registry.h"
+#include "model/project/Undo_Manager.h"
 
 #include <QDir>
 #include <QFile>

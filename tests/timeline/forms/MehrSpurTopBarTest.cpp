@@ -5,7 +5,7 @@
 #include "MehrSpurControlFixture.h"
 
 #include "audio/WaveMixer.h"
-#include "model/ProjektSettings.h"
+#include "model/project/ProjektSettings.h"
 #include "timeline/forms/VerticalWindowBar.h"
 #include "ui/ApplicationStyles.h"
 #include "ui/forms/controls/Frame_AudioSamplePeakDataViewer.h"

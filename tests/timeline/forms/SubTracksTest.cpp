@@ -8,8 +8,8 @@
 #include "TimelineFixture.h"
 #include "support/PictureCompare.h"
 #include "core/Datei_SectionItem.h"
-#include "model/CommandList_Manager_List.h"
-#include "model/SubTrack_Commands.h"
+#include "model/commands/CommandList_Manager_List.h"
+#include "model/commands/SubTrack_Commands.h"
 #include "timeline/MehrSpurControlHost.h"
 #include "ui/forms/controls/ZRL_Components.h"
 

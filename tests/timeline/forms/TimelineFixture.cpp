@@ -1,7 +1,7 @@
 #include "TimelineFixture.h"
 
 #include "core/Globale_Definitionen_Designtime.h"
-#include "model/CommandList_Manager_List.h"
+#include "model/commands/CommandList_Manager_List.h"
 #include "ui/forms/WindowFramework_Install.h"
 
 #include <QApplication>

@@ -6,8 +6,8 @@
 // and a caption.
 
 #include "core/Global_SyncThreadAccessManager.h"
-#include "model/CommandList_Manager.h"
-#include "model/CommandList_Manager_Command.h"
+#include "model/commands/CommandList_Manager.h"
+#include "model/commands/CommandList_Manager_Command.h"
 #include "timeline/forms/CustomSpurControl.h"
 
 #include <QWidget>

@@ -3,9 +3,9 @@
 // the drag goes elsewhere; project files are taken at once.
 
 #include "MehrSpurControlFixture.h"
-#include "model/CommandList_Manager_Projekt.h"
-#include "model/CommandList_Manager_Registry.h"
-#include "model/Undo_Manager.h"
+#include "model/project/CommandList_Manager_Projekt.h"
+#include "model/commands/CommandList_Manager_Registry.h"
+#include "model/project/Undo_Manager.h"
 
 #include <QDir>
 #include <QDragEnterEvent>

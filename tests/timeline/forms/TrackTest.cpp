@@ -4,9 +4,9 @@
 
 #include "TimelineFixture.h"
 #include "core/Datei_SectionItem.h"
-#include "model/CommandList_Manager_Access.h"
-#include "model/CommandList_Manager_Containers.h"
-#include "model/CommandList_Manager_List.h"
+#include "model/commands/CommandList_Manager_Access.h"
+#include "model/commands/CommandList_Manager_Containers.h"
+#include "model/commands/CommandList_Manager_List.h"
 #include "support/PictureCompare.h"
 
 #include <QApplication>

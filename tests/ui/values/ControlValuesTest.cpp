@@ -2,7 +2,7 @@
 // level meters and the colour values.
 
 #include "core/Globale_Definitionen_Designtime.h"
-#include "model/GlobalMedia_Manager.h"
+#include "model/clock/GlobalMedia_Manager.h"
 #include "ui/AudioSamplePeakData.h"
 #include "ui/DialogTransparency.h"
 #include "ui/OfficeColorValues.h"

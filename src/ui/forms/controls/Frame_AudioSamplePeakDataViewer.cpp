@@ -2,7 +2,7 @@
 
 #include "core/Globale_Definitionen_Designtime.h"
 #include "core/HighPerformanceTimer.h"
-#include "model/GlobalMedia_Manager.h"
+#include "model/clock/GlobalMedia_Manager.h"
 #include "ui/ZRLSysColorHooks.h"
 #include "ui/forms/controls/ControlPaint.h"
 

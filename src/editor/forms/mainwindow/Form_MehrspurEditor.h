@@ -1,0 +1,502 @@
+#pragma once
+
+#include "control/ZRL_RemoteCommands_Targets.h"
+#include "editor/forms/mainwindow/MainActions_Goto.h"
+#include "editor/forms/mainwindow/MainActions_Styles.h"
+#include "editor/forms/mainwindow/MainActions_Volume.h"
+#include "editor/forms/mainwindow/MainEditModes.h"
+#include "model/clock/GlobalMedia_Manager_Interfaces.h"
+#include "model/project/ProjektSettings.h"
+#include "model/commands/ShowModel_Interfaces.h"
+#include "ui/WindowFramework.h"
+#include "ui/forms/Form_Editor.h"
+
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class QAction;
+class QLabel;
+class QScrollArea;
+
+namespace marlith {
+
+class TConfigurateTracksDLG;
+class TFormHintText;
+class TMainKeyRouter;
+class TMainTimeFields;
+class TOutputMenuTarget;
+class TMainTimelineCommands;
+class TKeyboardLayoutSource;
+class TMainActionRegistry;
+class TMainActionUpdater;
+struct TActionStateInput;
+struct TActionPredicates;
+class TMehrSpurControlView;
+class TMediaMehrSpurControl;
+class TMehrSpurProjekt;
+class TMainTransport;
+class TMainViewActions;
+class TMainModeActions;
+class TMainEditActions;
+class TMainDrops;
+class TMainDVEX;
+class TMainStreamingMedia;
+class TMainPopupMenus;
+
+// Program state the main window's idle pass acts on. A shutdown asked for
+// from outside the main thread only raises CloseRequested; the idle event
+// then closes the main window once (CloseIssued). SessionEnding and
+// WindowManagerRequest are the window framework's.
+extern std::atomic<bool> CloseRequested;
+extern std::atomic<bool> CloseIssued;
+
+// What the playback rules of one idle pass see.
+struct TPlaybackRulesInput {
+    bool Playing = false;
+    bool DelayedStartPending = false;
+    double Rate = 1.0;
+    int64_t OldPosition = 0;
+    int64_t NewPosition = 0;
+    int64_t AreaStart = 0;
+    int64_t AreaStop = 0;
+    int64_t ProjectEnd = 0;
+    TPlayMode Mode = pmNormal;
+    // The control manager's one-shot ignore flag.
+    bool IgnoreFlag = false;
+    bool NETClientIdentified = false;
+    // The jump-from check or a control event acted this pass.
+    bool JumpOrEventActed = false;
+    // The view follows the locator; its first position and width.
+    bool ScrollFollows = false;
+    int64_t ViewFirst = 0;
+    int64_t ViewWidth = 0;
+};
+
+// What the playback rules ask the pass to do, in this order: freeze-screen
+// check, jump, scroll, pause and clamp.
+struct TPlaybackRulesResult {
+    bool CheckFreezeScreen = false;
+    bool Jump = false;
+    int64_t JumpTo = 0;
+    bool Scroll = false;
+    int64_t ScrollTo = 0;
+    bool Pause = false;
+    bool Clamp = false;
+    int64_t ClampTo = 0;
+    bool ClearIgnoreFlag = false;
+    // The position the pass remembers as the old one while still playing.
+    bool UpdateOldPosition = false;
+};
+
+// The loop area, exclude area and project-end rules of a playing show.
+TPlaybackRulesResult EvaluatePlaybackRules(const TPlaybackRulesInput& In);
+
+// An image whose file changed and that waits to be reloaded in the idle
+// pass; shared so a queued image outlives a caller that lets it go.
+class TReloadableImage {
+public:
+    virtual ~TReloadableImage() = default;
+    virtual void Reload() = 0;
+};
+
+// The main editor window: menus, the status bar with the passing hint, the
+// program's idle pass and the display side of the program's log routine. It
+// is the media manager's host: the manager's worker has it run the idle
+// passes on the main thread.
+class TFormMehrspurEditor : public TForm_Editor, public TMediaManagerHost, public TRemoteCommandsMainWindow {
+    Q_OBJECT
+public:
+    explicit TFormMehrspurEditor(QWidget* Parent = nullptr);
+    ~TFormMehrspurEditor() override;
+
+    static TFormMehrspurEditor* Instance();
+
+    // Completes the window once every window exists; the program is active
+    // from then on. The first idle pass follows as soon as the event loop
+    // is idle; the media manager's worker queues every later one.
+    void Initialize_AfterStartup();
+
+    // The idle actions of other windows, each in a named slot of the pass.
+    // The first group runs every pass: "Output", "Hint", "NETClient",
+    // "Main", "Log". The second only while the program is not busy, no tab
+    // opens and the program is ready: "RemoteCommands", "LANAdapter",
+    // "ToolWindows", "ControlTrackCommander", "WaveEditor", "CurveEditor",
+    // "Explorer", "MediaPlayer", "PJLink", "TCPIPClient", "TCPIPServer",
+    // "WebServer"; then the open dialogs, the last first. Empty slots are
+    // skipped; false for an unknown name.
+    using TIdleAction = std::function<void(int64_t IdleTime)>;
+    bool SetWindowIdleAction(const QString& Slot, TIdleAction Action);
+    static const std::vector<QString>& IdleSlotsAlways();
+    static const std::vector<QString>& IdleSlotsWhenNotBusy();
+
+    // The program clock of the idle pass: the media manager's clock (which
+    // tests inject) or the program clock without a media manager.
+    int64_t IdleClock() const;
+    // ----- the idle pass -----
+    // One pass; re-entry does nothing. Sets Done.
+    void Application_UpdateMainProcessing(bool& Done);
+    // The event loop went idle: a pass, then a close asked for from outside.
+    void ApplicationEventsIdle_MainthreadOnly();
+    int64_t CurrentIdleTime = 0;
+    int64_t NextIdleTime = 0;
+    uint64_t SoftwareRunningTime = 0;
+    int32_t IdleLoopNr = 0;
+    int32_t IdleFreqCounter = 0;
+    int64_t NextTimeToDisplayIdleFreq = 0;
+    QString Str_IdleFrequency() const;
+    // A repeat action while the primary mouse button is held (100 ms).
+    std::function<void(QObject*)> Periodically_Timed_Event;
+    int64_t Next_Periodically_Timed_Event = 0;
+    int64_t NextLogInfoStillAliveTime = 0;
+    int64_t NextIdleActionTime = 0;
+    int64_t NextIdleTime_Update_WavePeakDisplays = 0;
+    int64_t ActualPlayPosition = 0;
+    int64_t oldPlayposition = 0;
+    bool StartPlaying = false;
+    TPlayMode FPlaymode = pmNormal;
+    int32_t FScrollMode = 1;
+    bool FNeedsRefreshLocatorWindow = false;
+    bool FNeedsUpdateApplicationStyleName = false;
+    QString ApplicationStyleNameToSet;
+    // The state of the primary mouse button (injectable).
+    std::function<bool()> PrimaryMouseButtonDown;
+    // What the pass asks of other subsystems; empty ones do nothing.
+    struct TPassHooks {
+        std::function<bool(int64_t OldPos, int64_t NewPos)> CheckExec_OnGotoFrom;
+        std::function<bool(int64_t OldPos, int64_t NewPos)> ExecControlEventAtPos;
+        std::function<bool()> IgnoreFlag;
+        std::function<void()> ClearIgnoreFlag;
+        std::function<void()> CheckForFreezeScreen;
+        std::function<void()> Global_StartPlaying;
+        std::function<bool()> RendererBusy;
+        std::function<bool()> RendererReady;
+        std::function<void()> SaveWindowSettings;
+        std::function<void()> RestoreWindowSettings;
+        std::function<void()> PostponeRendererInit;
+        std::function<void()> UpdateLevelMeters;
+        std::function<bool(const QString& Name)> SetStyle;
+        std::function<void()> RendererLockEnter;
+        std::function<void()> RendererLockLeave;
+        std::function<void()> PollSystemVolume;
+    } PassHooks;
+    // Queues an image to be reloaded by a later pass (any thread).
+    void QueueImageToUpdate(std::shared_ptr<TReloadableImage> Image);
+    int ImagesToUpdateCount() const;
+    // Asks for a window style switch at the next pass.
+    void ForceNeedsUpdateApplicationStyleName(const QString& Name);
+
+    // ----- actions -----
+    // Every action of the window, by name; handlers are bound by name.
+    TMainActionRegistry& Actions() const;
+    TMainActionUpdater* ActionUpdater() const { return FActionUpdater.get(); }
+    // Where the layout-dependent keys come from (nullptr: this machine's
+    // layout); the keys are resolved again at once.
+    void SetKeyboardLayoutSource(const TKeyboardLayoutSource* Layout);
+    // Fills in what the window itself does not know (selection, undo,
+    // clipboard, screen state) before each action update.
+    std::function<void(TActionStateInput&)> ActionStateHook;
+    // The window's part of the pass: the action update at most every
+    // 200 ms, the bottom bar with it.
+    void IdleAction(int64_t IdleTime) override;
+    // Action updates finished while the program was not busy.
+    int64_t FinishedIdleActions = 0;
+    QScrollArea* ScrollBox_Oben = nullptr;
+    QWidget* Panel_ToolPanels_Oben = nullptr;
+    QWidget* Panel_LocatorAndAreaInfo = nullptr;
+    QWidget* Panel_Unten_Grid = nullptr;
+    QWidget* Panel_XFine = nullptr;
+    QWidget* Panel_YFine = nullptr;
+
+    // ----- the window's settings -----
+    struct TMainSettings {
+        QString Project_FileName;
+        QString Macro_FileName;
+        QString Help_FileName;
+        int InsertValuesMode = 0;
+        int InformationsMode_Headerpanel = 0;
+        int InformationsMode_Track = 1;
+        bool SingleMode = false;
+        bool SnapMode = true;
+        bool XFineMode = false;
+        bool YFineMode = false;
+        // 0 off, 1 show only, 2 on
+        int GridMode = 0;
+        bool AbsoluteConnection = true;
+        bool PresenterMode = false;
+        bool PresenterModeAlwaysToggleESCF5 = false;
+        // The remote-command texts of the presenter keys left, right, dot,
+        // page up and page down.
+        QString PresenterKeys[5];
+    } Settings;
+    // Recently opened projects, newest first.
+    QStringList ProjectHistoryList;
+    // Moves (or adds) FileName to the top of the history.
+    void AddToProjectHistory(const QString& FileName);
+    void ReadMainSettings();
+    void WriteMainSettings();
+    void FormWillBeClosed() override;
+
+    // ----- project tabs -----
+    // The multitrack control of the active tab; false without.
+    bool AssignedMehrSpurControl(TMehrSpurControlView*& Control) const;
+    TMehrSpurProjekt* ActiveProjekt() const;
+    TMehrSpurProjekt* ProjektOfSheet(TDateiSheet* Sheet) const;
+    void ForgetSheetProjekt(TDateiSheet* Sheet);
+    // The open project tabs (the no-project page not counted).
+    int ProjektSheetCount() const;
+    // Opens the tab of DName with its multitrack control and project.
+    TDateiSheet* Sheet_Open(const QString& DName, bool LoadData);
+    TDateiSheet* Sheet_Open(const QString& DName) override { return Sheet_Open(DName, true); }
+    bool Close_ActiveSheet() override;
+    bool Close_AllSheets() override;
+    bool Sheet_Close(const QString& DName) override;
+    void Verbinde() override;
+    // A tab change is refused while the show plays.
+    bool PageControl_DateienChanging();
+    // Appends the output format, "[ReadOnly]" and "[Modified]".
+    void ModifyTitel(QString& Text) const;
+    // The locator was dragged with the mouse (50 ms throttle).
+    void LocatorDragged(int64_t Now);
+    bool SheetOpening() const { return FSheetOpening; }
+    // The project commands; each refuses while the program is busy.
+    bool Project_Open();
+    bool Project_Save();
+    bool Project_SaveAs();
+    bool Project_SaveWithUndoReset();
+    bool Project_Close();
+    bool Project_CloseAll();
+    // Replaces the file dialogs of the commands (tests): returns the chosen
+    // name (empty: cancelled) and the chosen filter entry (1-based).
+    std::function<QString(const QString& Filter, const QString& Preset, int& FilterIndex)> SaveDialogHook;
+    std::function<QString(const QString& Filter, const QString& Preset)> OpenDialogHook;
+    // The project dialogs' filter text.
+    static QString ProjectFilesFilter(bool ForSaving);
+    // The ending of filter entry Index (1-based) of Filter, with its dot;
+    // empty when there is none.
+    static QString FilterEntryEnding(const QString& Filter, int Index);
+    // Makes a file name handed over by another process absolute against Dir.
+    static QString AbsoluteHandedOverName(const QString& Name, const QString& Dir);
+
+    // Windows whose idle action the idle pass runs (the "Log" slot first,
+    // then the slots left free in the always group).
+    void AddIdleAction(TIdleAction Action);
+    // The window shown by the menu item Window > Log.
+    void SetLogWindow(QWidget* Window) { FLogWindow = Window; }
+    // The hint window fed with the application's hints.
+    void SetHintWindow(TFormHintText* Window) { FHintWindow = Window; }
+    TFormHintText* HintWindow() const { return FHintWindow; }
+
+    // One pass of the program's idle processing (the media manager's idle
+    // action first); re-entry while a pass runs does nothing.
+    void DoIdleAction();
+    // Runs a pass and tells the media manager that it is done.
+    void ApplicationEventsIdle();
+    // The pass the media manager's worker queued; exceptions are logged.
+    void DoIdleActionSynchronized() override;
+    bool MainWindowClosing() const override { return FClosing; }
+    void CloseAboutBoxIfSplash() override { CloseSplashIfShowing(); }
+    // The show-network client's window answers these.
+    bool NETClientIdentified() const override;
+    bool NETClientWindowEnabled() const override;
+
+    // Takes one queued entry of the files-to-open queue when the open-files
+    // event is signalled and runs it. With CheckOnly it only reports whether
+    // an entry waits.
+    bool CheckRegistryForApplicationCommands(bool CheckOnly);
+    // Runs a remote command (a text beginning with ".") of this process.
+    void Execute_RemoteCommandString(const QString& Text);
+    // Opens a file handed over through the queue.
+    void OpenQueuedFile(const QString& FileName);
+
+    // What the remote commands ask of the main window: its file sheets and
+    // bringing the program to the front.
+    void CloseActiveSheet() override { Close_ActiveSheet(); }
+    void CloseAllSheets() override { Close_AllSheets(); }
+    void ActivateApplication() override;
+
+    // The passing status-bar hint: set from any thread while the window is
+    // visible; shown by UpdateStatusBarTempHint on the main thread.
+    void SetTempHint(const QString& Text);
+    QString TempHint() const;
+    bool TempHintPending() const;
+    // Moves a pending hint into the status bar (main thread; the refresh hook).
+    static void UpdateStatusBarTempHint();
+    // The status bar's hint panel.
+    QLabel* StatusPanel_Hint() const { return FStatusPanelHint; }
+
+    // The application's hint of the control under the mouse.
+    void ApplicationEventsHint(const QString& Hint);
+
+    // Builds Action's hint from its caption, shortcut and Source's hint.
+    static void SetActionHintFrom(QAction* Action, QAction* Source, bool CopyTag, bool CopyOnExecute);
+
+    // ----- the timeline's displays, zoom, keys and editing modes -----
+    TMainTimelineCommands& TimelineCommands() const;
+    TConfigurateTracksDLG& ConfigurateTracksDLG() const;
+    TMainKeyRouter* KeyRouter() const { return FKeyRouter.get(); }
+    // True while an action runs because its shortcut was pressed.
+    bool ExecutingbyShortCut() const;
+    // The code of the last key press the routing saw.
+    int LastKeyCode() const;
+    // The edit-mode display: caption, image and hint of the actual mode.
+    void TrackModusAnzeige();
+    // Repaints the whole timeline with its bars.
+    void InvalidateEditor();
+    // The time fields of the bottom bar.
+    TMainTimeFields& TimeFields() const { return *FTimeFields; }
+    void AreaAnzeige();
+    void LocatorAnzeige();
+    // After a change of the time format (FullUpdate): new hints, and the
+    // idle update rewrites the grid and fine fields.
+    void Aktualisiere_ZeitAnzeigen(bool FullUpdate);
+    int64_t MouseUpDownEdit_Grid_Offset_Tag = -1;
+    double MouseUpDownEdit_Grid_Length_Tag = -1.0;
+    // The last edit mode other than normal that the display showed.
+    TSBMModus Last_SpurBearbeitungsModus = SBM_MarkArea;
+    TInsertValuesMode FInsertValuesMode = ivDefault;
+    TInsertValuesInterpolationMode FInsertValuesInterpolationMode = iviPrevCommand;
+    void SetInsertValuesInterpolationMode(TInsertValuesInterpolationMode Mode);
+    // Whether single mode applies now (Alt held switches it on).
+    bool Action_Modes_SingleMode_Active();
+    // The Alt key state (injectable; empty: the keyboard's).
+    std::function<bool()> AltKeyDown;
+    // Back to the normal edit mode unless locked; true when it changed.
+    bool Reset_SpurBearbeitungsmodus();
+    // The values the idle update last wrote into the fine fields.
+    double MouseUpDownEdit_XFine_Tag = -1.0;
+    double MouseUpDownEdit_YFine_Tag = -1.0;
+    // The screens changed: the window arrangement is restored unless the
+    // output runs in real fullscreen or the window is minimised.
+    void DisplayChangeEvent();
+    std::function<bool()> OutputInRealFullscreen;
+    // What the output menu acts on (installed by the output side; empty: no
+    // output).
+    std::function<TOutputMenuTarget*()> OutputMenuTarget;
+    // The end of the session: asked (true: it may end), then announced.
+    bool WMQueryEndSession();
+    void WMEndSession();
+
+    // ----- the operator's actions on the show -----
+    TMainTransport& Transport() const { return *FTransport; }
+    TMainViewActions& ViewActions() const { return *FViewActions; }
+    TMainModeActions& ModeActions() const { return *FModeActions; }
+    TMainEditActions& EditActions() const { return *FEditActions; }
+    TMainDrops& Drops() const { return *FDrops; }
+    TMainDVEX& DVEX() const { return *FDVEX; }
+    TMainStreamingMedia& StreamingMedia() const { return *FStreamingMedia; }
+    TMainPopupMenus& PopupMenus() const { return *FPopupMenus; }
+    TMainVolumeSpeed& VolumeSpeed() const { return *FVolumeSpeed; }
+    void ProcessDroppedFiles(const QStringList& FileNames, const QPoint& DropPoint) override;
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+    void closeEvent(QCloseEvent* Event) override;
+    bool event(QEvent* Event) override;
+    void showEvent(QShowEvent* Event) override;
+    void hideEvent(QHideEvent* Event) override;
+
+private:
+    void CreateActions();
+    void InstallTimelineParts();
+    bool MenuLoopActive() const;
+    std::unique_ptr<TMainTimelineCommands> FTimelineCommands;
+    std::unique_ptr<TMainKeyRouter> FKeyRouter;
+    std::unique_ptr<TMainTimeFields> FTimeFields;
+    std::unique_ptr<TConfigurateTracksDLG> FConfigurateTracks;
+    TSingleModeAltRule FSingleModeAltRule;
+    void InstallShowActions();
+    void InstallFieldGestures();
+    // Volume and speed, goto, styles, help and the project history.
+    void InstallRemainingActions();
+    std::unique_ptr<TMainVolumeSpeed> FVolumeSpeed;
+    std::unique_ptr<TMainGoto> FGoto;
+    std::unique_ptr<TMainStyles> FStyles;
+    std::unique_ptr<TMainTransport> FTransport;
+    std::unique_ptr<TMainViewActions> FViewActions;
+    std::unique_ptr<TMainModeActions> FModeActions;
+    std::unique_ptr<TMainEditActions> FEditActions;
+    std::unique_ptr<TMainDrops> FDrops;
+    std::unique_ptr<TMainDVEX> FDVEX;
+    std::unique_ptr<TMainStreamingMedia> FStreamingMedia;
+    std::unique_ptr<TMainPopupMenus> FPopupMenus;
+    QObject* FWheelFilter = nullptr;
+    void CompleteMenus();
+    void UpdateStyleMenuChecks();
+    void ApplyCodeShortCuts();
+    void BuildMenusAndBars();
+    void WriteToolPanelSettings();
+    void GatherActionState(TActionStateInput& In);
+    void UpdateBottomBar(const TActionPredicates& P);
+    TMainActionRegistry* FActions = nullptr;
+    std::unique_ptr<TMainActionUpdater> FActionUpdater;
+    const TKeyboardLayoutSource* FLayoutSource = nullptr;
+    bool FInActionUpdate = false;
+    std::vector<QWidget*> FToolPanels;
+    QLabel* FLabelIdleFrequency = nullptr;
+    void RunPass(int64_t Now);
+    void RunPlaybackRules();
+    void RunTwoHundredMsBlock(int64_t Now);
+    void SwitchApplicationStyle();
+    bool MouseDown() const;
+    void InstallRoadTwo();
+    bool FSheetOpening = false;
+    int64_t FLastLocatorDragTime = 0;
+    bool FRoad2Posted = false;
+    bool FRoad2JustRan = false;
+    QMetaObject::Connection FAboutToBlock;
+    std::map<QString, TIdleAction> FSlotActions;
+    std::vector<TIdleAction> FExtraIdleActions;
+    mutable std::mutex CS_Str_IdleFrequency;
+    QString FStr_IdleFrequency;
+    mutable std::mutex FImagesToUpdateCS;
+    std::vector<std::shared_ptr<TReloadableImage>> FImagesToUpdate;
+    QWidget* TabSheet_NoProjectLoaded = nullptr;
+    QWidget* FLogWindow = nullptr;
+    TFormHintText* FHintWindow = nullptr;
+    QLabel* FStatusPanelHint = nullptr;
+    bool FInCheckRegistry = false;
+    bool FInIdlePass = false;
+    bool FClosing = false;
+    bool FFirstHintShown = false;
+    int64_t FLastIdleTime = 0;
+
+    mutable std::mutex CS_SetCaption;
+    QString FTempHint;
+    int FTempHintPending = 0;
+    std::atomic<bool> FVisibleForHints{false};
+};
+
+// What the show model asks of the main window, answered by the window that
+// exists (the program's services derive from this).
+class TMainWindowShowModelServices : public TShowModelServices {
+public:
+    bool MainWindowClosing() const override;
+    bool MainWindowHasMehrSpurControl() const override;
+    bool MainWindowVisible() const override;
+    // The end of the session and a remote exit close without asking.
+    bool UnattendedShutdown() const override;
+    bool Rename_Sheet(const QString& OldName, const QString& NewName) override;
+    void Sheet_Close(const QString& FileName) override;
+    bool SelectDatei(const QString& DateiName) override;
+    void Sheet_Open(const QString& DateiName, bool LoadIt) override;
+    TMehrSpurControlView* MediaManagerMehrSpurControl() const override;
+    void ProjektChanged_Action(TMehrSpurProjekt* Projekt) override;
+    bool CommandEditor_CloseOpen() override;
+};
+
+// The main window's log wrapper: source "KTR Multitrack-Editor", repaint
+// requested by the caller or while the program closes.
+void LogEditorMessage(const QString& Text, bool ProcessMessages = false);
+
+// The display side of the program's log routine (installed as the log
+// display hook while the main window exists).
+void MainWindowLogDisplay(const QString& LineText, bool ProcessMessages);
+
+} // namespace marlith

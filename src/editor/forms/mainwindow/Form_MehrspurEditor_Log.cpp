@@ -1,0 +1,111 @@
+// The display side of the program's log routine and the status-bar hint.
+
+#include "core/Global_Log.h"
+#include "core/Global_StartupManager.h"
+#include "core/MainThread.h"
+#include "editor/forms/tools/Form_HintText.h"
+#include "editor/forms/mainwindow/Form_MehrspurEditor.h"
+#include "ui/WindowFramework.h"
+#include "ui/forms/RefreshWindows.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QStatusBar>
+
+namespace marlith {
+
+// In the main window's unit, beside the instance it guards: hands the line
+// to the main window under its instance lock; false when there is none.
+bool MainWindowSetTempHintGuarded(const QString& Text);
+
+void MainWindowLogDisplay(const QString& LineText, bool ProcessMessages) {
+    // The window is reached only under its instance lock: another thread's
+    // line never meets a window being destroyed.
+    if (StartupFinished.load() && MainWindowSetTempHintGuarded(LineText)) {
+        TRefreshHookProc none = nullptr;
+        RefreshHook.compare_exchange_strong(none, &TFormMehrspurEditor::UpdateStatusBarTempHint);
+    } else {
+        RefreshHook.store(nullptr);
+    }
+    if (!IsMainThread() || !ApplicationActive.load())
+        return;
+    if (!StartupFinished.load())
+        ShowSplashHint(LineText);
+    if (ProcessMessages && ApplicationClosing())
+        RefreshWindowsNow();
+    else
+        RefreshWindowsIfDue();
+}
+
+void LogEditorMessage(const QString& Text, bool ProcessMessages) {
+    CallLogHook(Text, true, QStringLiteral("KTR Multitrack-Editor"), ProcessMessages || ApplicationClosing());
+}
+
+void TFormMehrspurEditor::SetTempHint(const QString& Text) {
+    if (!FVisibleForHints.load())
+        return;
+    std::lock_guard guard(CS_SetCaption);
+    if (Text == FTempHint)
+        return;
+    FTempHint = Text;
+    FTempHintPending = 1;
+}
+
+QString TFormMehrspurEditor::TempHint() const {
+    std::lock_guard guard(CS_SetCaption);
+    return FTempHint;
+}
+
+bool TFormMehrspurEditor::TempHintPending() const {
+    std::lock_guard guard(CS_SetCaption);
+    return FTempHintPending > 0;
+}
+
+void TFormMehrspurEditor::UpdateStatusBarTempHint() {
+    TFormMehrspurEditor* main = Instance();
+    if (!main || !IsMainThread() || !main->isVisible())
+        return;
+    QString hint;
+    {
+        std::lock_guard guard(main->CS_SetCaption);
+        if (main->FTempHintPending <= 0)
+            return;
+        main->FTempHintPending = 0;
+        hint = main->FTempHint;
+    }
+    QString shown = hint;
+    shown.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    main->FStatusPanelHint->setText(QLatin1Char(' ') + shown);
+    main->statusBar()->setToolTip(hint);
+}
+
+void TFormMehrspurEditor::ApplicationEventsHint(const QString& Hint) {
+    if (ProgramNotReady())
+        return;
+    if (!Hint.isEmpty())
+        SetTempHint(Hint);
+    if (FHintWindow)
+        FHintWindow->SetHintText(Hint, false);
+}
+
+void TFormMehrspurEditor::SetActionHintFrom(QAction* Action, QAction* Source, bool CopyTag,
+                                            bool CopyOnExecute) {
+    if (!Action || !Source)
+        return;
+    if (CopyOnExecute) {
+        QObject::disconnect(Action, &QAction::triggered, nullptr, nullptr);
+        QObject::connect(Action, &QAction::triggered, Source, &QAction::trigger);
+    }
+    Action->setIcon(Source->icon());
+    QString caption = Action->text();
+    caption.remove(QLatin1Char('&'));
+    const QString hint = caption + QStringLiteral("   ") +
+                         Action->shortcut().toString(QKeySequence::NativeText) + QStringLiteral("\r\n") +
+                         Source->statusTip();
+    Action->setStatusTip(hint);
+    Action->setToolTip(hint);
+    if (CopyTag)
+        Action->setData(Source->data());
+}
+
+} // namespace marlith

@@ -1,0 +1,166 @@
+// Connects the volume and speed controls, the goto actions and the style,
+// help and history commands to the media manager, the control track, the
+// remote-command interpreter and the window's action registry.
+
+#include "control/Control_Manager.h"
+#include "control/ZRL_RemoteCommands_Manager.h"
+#include "core/Global_Log.h"
+#include "editor/forms/mainwindow/Form_MehrspurEditor.h"
+#include "editor/forms/mainwindow/MainActions.h"
+#include "editor/forms/mainwindow/MainActions_Info.h"
+#include "editor/forms/mainwindow/MainActions_Window.h"
+#include "model/clock/GlobalMedia_Manager.h"
+#include "platform/sound/SystemMasterVolume.h"
+#include "model/commands/ShowModel_Interfaces.h"
+#include "core/GlobalRegistry_Manager.h"
+#include "ui/ApplicationStyles.h"
+
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QUrl>
+#include <QWidget>
+
+namespace marlith {
+
+namespace remainingactions {
+// The master fader spans the mixer control's own range.
+int32_t MasterFaderMaximum() {
+    TMasterMixer* m = OpenMasterMixer();
+    TMasterMixerControl c;
+    const bool ok = m && GetMasterVolumeControl(m, c) == 0 && c.Maximum > 0;
+    if (m)
+        CloseMasterMixer(m);
+    return ok ? int32_t(std::min<long>(c.Maximum, INT32_MAX)) : 65535;
+}
+
+const TProjectSettings* ActiveProjectSettings() {
+    TGlobalMediaManager* m = GlobalMediaManager();
+    TProjektSettingsClass* s = m ? m->GetProjectSettingsOfActiveProject() : nullptr;
+    return s ? &s->ProjectSettings : nullptr;
+}
+} // namespace remainingactions
+
+using namespace remainingactions;
+
+void TFormMehrspurEditor::InstallRemainingActions() {
+    auto gmm = [] { return GlobalMediaManager(); };
+
+    // ----- volume and speed -----
+    FVolumeSpeed = std::make_unique<TMainVolumeSpeed>();
+    TVolumeSpeedHooks& v = FVolumeSpeed->Hooks;
+    FVolumeSpeed->ApplicationVolume.Max = MasterFaderMaximum();
+    FVolumeSpeed->PlaybackVolume.Max = 200;
+    v.GetVolume = [gmm] { return gmm() ? gmm()->GetVolume() : 0; };
+    v.SetVolume = [gmm](int32_t V) {
+        if (TGlobalMediaManager* m = gmm())
+            m->SetVolume(V);
+    };
+    v.GetPlaybackRate = [gmm] { return gmm() ? gmm()->GetPlaybackRate() : 1.0; };
+    v.SetPlaybackRate = [gmm](double R) {
+        if (TGlobalMediaManager* m = gmm())
+            m->SetPlaybackRate(R);
+    };
+    auto setting = [](double TProjectSettings::*Field, double Default) {
+        return [Field, Default] {
+            const TProjectSettings* s = ActiveProjectSettings();
+            return s ? s->*Field : Default;
+        };
+    };
+    v.PlaybackRateMin = setting(&TProjectSettings::Playbackrate_Min, 0.0);
+    v.PlaybackRateMax = setting(&TProjectSettings::Playbackrate_Max, 2.0);
+    v.PlaybackRateBackwardsDefault = setting(&TProjectSettings::Playbackrate_Backwards_Default, -1.0);
+    v.PlaybackRateSlowmotionDefault = setting(&TProjectSettings::Playbackrate_Vorwards_Slowmotion_Default, 0.5);
+    v.DelayedStart = [gmm](TMediaStatus& Mode, int64_t& Left) {
+        TGlobalMediaManager* m = gmm();
+        if (!m || m->NextStartPlaybackTime() == 0)
+            return false;
+        Mode = m->NextStartPlaybackTime_Mode();
+        Left = m->NextStartPlaybackTime_TimeUntil();
+        return true;
+    };
+    v.TimeText = [gmm](int64_t MS) { return gmm() ? gmm()->MSToTimeStr(MS, true) : QString::number(MS); };
+    v.ContinueFlag = [] {
+        TControlManager* c = GlobalControlManager();
+        return c && c->IgnoreActionNextRun();
+    };
+    v.SetContinueFlag = [](bool On) {
+        if (TControlManager* c = GlobalControlManager())
+            c->SetIgnoreActionNextRun(On);
+    };
+    BindVolumeSpeedActions(*FActions, *FVolumeSpeed);
+
+    // ----- goto -----
+    FGoto = std::make_unique<TMainGoto>();
+    TGotoHooks& g = FGoto->Hooks;
+    auto timeline = [this]() -> TMehrSpurControlView* {
+        TMehrSpurControlView* c = nullptr;
+        return AssignedMehrSpurControl(c) ? c : nullptr;
+    };
+    g.ProjectOpen = [timeline] { return timeline() != nullptr; };
+    g.AreaStart = [timeline] { return timeline() ? timeline()->AreaStart() : 0; };
+    g.AreaStop = [timeline] { return timeline() ? timeline()->AreaStop() : 0; };
+    g.PlayPosition = [gmm] { return gmm() ? gmm()->GetPlayPosition() : int64_t(0); };
+    g.SetPlayPosition = [gmm](int64_t P) {
+        if (TGlobalMediaManager* m = gmm())
+            m->SetPlayPosition(P);
+    };
+    g.LocatorAnzeige = [this] { LocatorAnzeige(); };
+    g.CheckForFreezeScreen = [] {
+        if (TZRL_RemoteCommands_Manager* r = RemoteCommands_Manager())
+            r->CheckForFreezeScreen();
+    };
+    g.DeferJumpToVideoEnd = [gmm](int64_t D) {
+        TGlobalMediaManager* m = gmm();
+        return m && m->CheckCalcAndReset_OnGotoFrom_SyncToVideoEnd(D);
+    };
+    g.ControlManager = []() -> TRemoteCommandsControlManager* { return GlobalControlManager(); };
+    g.RunRemoteText = [](const QString& Text) {
+        if (TZRL_RemoteCommands_Manager* r = RemoteCommands_Manager())
+            r->ExecuteCommand(Text, TRemoteCommandOrigin::ControlTrack);
+    };
+    g.ParameterString = [] {
+        TZRL_RemoteCommands_Manager* r = RemoteCommands_Manager();
+        return r ? r->ParameterString() : QString();
+    };
+    g.SetParameterString = [](const QString& S) {
+        if (TZRL_RemoteCommands_Manager* r = RemoteCommands_Manager())
+            r->SetParameterString(S);
+    };
+    BindGotoActions(*FActions, *FGoto);
+
+    // ----- information modes -----
+    BindInformationModeActions(*FActions, [timeline] {
+        // Headers and tracks paint the modes themselves: repaint every part.
+        if (auto* w = dynamic_cast<QWidget*>(timeline())) {
+            w->update();
+            for (QWidget* part : w->findChildren<QWidget*>())
+                part->update();
+        }
+    });
+
+    // ----- styles, help, history -----
+    FStyles = std::make_unique<TMainStyles>();
+    TStylesHooks& s = FStyles->Hooks;
+    s.ApplicationStyleName = [] { return ApplicationStyleName(); };
+    s.SetApplicationStyleName = [](const QString& N) { SetApplicationStyleName(N); };
+    s.ForceNeedsUpdateApplicationStyleName = [this](const QString& N) { ForceNeedsUpdateApplicationStyleName(N); };
+    // The documentation's place is a value of the key store.
+    s.HelpLocation = [] {
+        QString value;
+        if (TGlobalRegistryManager* r = GlobalRegistryManager())
+            r->ReadKey(QStringLiteral("Software\\KTR Team Holvar\\KTR Documentation"), QStringLiteral("Location"),
+                       value, TRegistryRootKey::HKEY_LOCAL_MACHINE);
+        return value;
+    };
+    s.OpenDocument = [](const QString& F) { QDesktopServices::openUrl(QUrl::fromLocalFile(F)); };
+    s.Log = [](const QString& L) { GlobalLog(L); };
+    BindStyleActions(*FActions, *FStyles);
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        connect(app, &QGuiApplication::applicationStateChanged, this,
+                [this](Qt::ApplicationState State) { FStyles->ApplicationActivated(State == Qt::ApplicationActive); });
+
+    // ----- the timeline's host, header entries, faders, codec scan, tool-panel menus -----
+    InstallMainWindowParts(*this);
+}
+
+} // namespace marlith

@@ -1,0 +1,412 @@
+#include "editor/forms/mainwindow/MainActions.h"
+
+#include "core/Global_Log.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QFile>
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
+#include <QRegularExpression>
+#include <QTextStream>
+#include <cstdlib>
+
+namespace marlith {
+
+namespace mainactions {
+
+// Scan codes (PC set 1) of the keys the layout-dependent shortcuts name.
+constexpr uint32_t ScanGrave = 0x29;     // left of 1
+constexpr uint32_t ScanSemicolon = 0x27; // right of L
+constexpr uint32_t ScanApostrophe = 0x28;
+constexpr uint32_t ScanBackslash = 0x2B; // left of Enter
+constexpr uint32_t ScanLessGreater = 0x56; // left of Z on 102-key keyboards
+
+struct TOemPlace {
+    const char* Layout;
+    int Oem;
+    uint32_t ScanCode;
+};
+
+// Which key each OEM number is on, per layout ("" is every other layout).
+const TOemPlace OemPlaces[] = {
+    {"de", 3, ScanSemicolon},  {"de", 5, ScanGrave},      {"de", 102, ScanLessGreater},
+    {"fr", 3, ScanApostrophe}, {"fr", 5, ScanBackslash},  {"fr", 102, ScanLessGreater},
+    {"gb", 3, ScanApostrophe}, {"gb", 5, ScanLessGreater}, {"gb", 102, ScanLessGreater},
+    {"", 3, ScanGrave},        {"", 5, ScanBackslash},    {"", 102, ScanLessGreater},
+};
+
+struct TScanKey {
+    const char* Layout;
+    uint32_t ScanCode;
+    int Key;
+};
+
+// The unshifted key each of those scan codes produces, per layout.
+const TScanKey ScanKeys[] = {
+    {"de", ScanGrave, Qt::Key_Dead_Circumflex}, {"de", ScanSemicolon, Qt::Key_Odiaeresis},
+    {"de", ScanApostrophe, Qt::Key_Adiaeresis}, {"de", ScanBackslash, Qt::Key_NumberSign},
+    {"de", ScanLessGreater, Qt::Key_Less},
+    {"fr", ScanGrave, Qt::Key_twosuperior},     {"fr", ScanSemicolon, Qt::Key_M},
+    {"fr", ScanApostrophe, Qt::Key_Ugrave},     {"fr", ScanBackslash, Qt::Key_Asterisk},
+    {"fr", ScanLessGreater, Qt::Key_Less},
+    {"gb", ScanGrave, Qt::Key_QuoteLeft},       {"gb", ScanSemicolon, Qt::Key_Semicolon},
+    {"gb", ScanApostrophe, Qt::Key_Apostrophe}, {"gb", ScanBackslash, Qt::Key_NumberSign},
+    {"gb", ScanLessGreater, Qt::Key_Backslash},
+    {"", ScanGrave, Qt::Key_QuoteLeft},         {"", ScanSemicolon, Qt::Key_Semicolon},
+    {"", ScanApostrophe, Qt::Key_Apostrophe},   {"", ScanBackslash, Qt::Key_Backslash},
+    {"", ScanLessGreater, Qt::Key_Less},
+};
+
+bool KnownLayout(const QString& Name) {
+    return Name == QLatin1String("de") || Name == QLatin1String("fr") || Name == QLatin1String("gb");
+}
+
+struct TKeyName {
+    const char* Name;
+    int Key;
+    bool Keypad;
+};
+
+const TKeyName KeyNames[] = {
+    {"space", Qt::Key_Space, false},      {"enter", Qt::Key_Return, false},
+    {"return", Qt::Key_Return, false},    {"backspace", Qt::Key_Backspace, false},
+    {"tab", Qt::Key_Tab, false},          {"del", Qt::Key_Delete, false},
+    {"delete", Qt::Key_Delete, false},    {"ins", Qt::Key_Insert, false},
+    {"insert", Qt::Key_Insert, false},    {"esc", Qt::Key_Escape, false},
+    {"escape", Qt::Key_Escape, false},    {"left", Qt::Key_Left, false},
+    {"right", Qt::Key_Right, false},      {"up", Qt::Key_Up, false},
+    {"down", Qt::Key_Down, false},        {"pageup", Qt::Key_PageUp, false},
+    {"pagedown", Qt::Key_PageDown, false}, {"pgup", Qt::Key_PageUp, false},
+    {"pgdn", Qt::Key_PageDown, false},    {"home", Qt::Key_Home, false},
+    {"end", Qt::Key_End, false},          {"numeric-pad plus", Qt::Key_Plus, true},
+    {"numeric-pad minus", Qt::Key_Minus, true}, {"numeric-pad enter", Qt::Key_Enter, true},
+    {",", Qt::Key_Comma, false},          {".", Qt::Key_Period, false},
+};
+
+QString ReadSystemLayoutName() {
+    if (const char* env = std::getenv("XKB_DEFAULT_LAYOUT"); env && *env)
+        return QString::fromLocal8Bit(env).section(QLatin1Char(','), 0, 0).trimmed();
+    QFile file(QStringLiteral("/etc/default/keyboard"));
+    if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        QTextStream in(&file);
+        static const QRegularExpression re(QStringLiteral("^\\s*XKBLAYOUT\\s*=\\s*\"?([^\",]*)"));
+        while (!in.atEnd()) {
+            const QRegularExpressionMatch m = re.match(in.readLine());
+            if (m.hasMatch() && !m.captured(1).isEmpty())
+                return m.captured(1).trimmed();
+        }
+    }
+    QLocale locale;
+    if (QGuiApplication::instance())
+        if (QInputMethod* im = QGuiApplication::inputMethod())
+            locale = im->locale();
+    switch (locale.language()) {
+    case QLocale::German:
+        return QStringLiteral("de");
+    case QLocale::French:
+        return QStringLiteral("fr");
+    default:
+        break;
+    }
+    return locale.territory() == QLocale::UnitedKingdom ? QStringLiteral("gb") : QStringLiteral("us");
+}
+
+} // namespace mainactions
+
+using namespace mainactions;
+
+uint32_t TKeyboardLayoutSource::ScanCodeOfOemKey(int OemNumber) const {
+    const QString name = LayoutName();
+    const QString layout = KnownLayout(name) ? name : QString();
+    for (const TOemPlace& p : OemPlaces)
+        if (layout == QLatin1String(p.Layout) && p.Oem == OemNumber)
+            return p.ScanCode;
+    return 0;
+}
+
+int TKeyboardLayoutSource::KeyOfScanCode(uint32_t ScanCode) const {
+    const QString name = LayoutName();
+    const QString layout = KnownLayout(name) ? name : QString();
+    for (const TScanKey& k : ScanKeys)
+        if (layout == QLatin1String(k.Layout) && k.ScanCode == ScanCode)
+            return k.Key;
+    return 0;
+}
+
+const TKeyboardLayoutSource& SystemKeyboardLayout() {
+    static const TNamedKeyboardLayout layout(ReadSystemLayoutName());
+    return layout;
+}
+
+const std::vector<TMainMenuCategory>& MainMenuCategories() {
+    static const std::vector<TMainMenuCategory> categories{
+        {"MainMenu_Project", "&Project"}, {"MainMenu_Edit", "&Edit"},       {"MainMenu_Modes", "&Modes"},
+        {"MainMenu_Playback", "P&layback"}, {"MainMenu_Tracks", "&Tracks"}, {"MainMenu_Screen", "&Screen"},
+        {"MainMenu_Windows", "&Window"},  {"MainMenu_Style", "St&yle"},     {"MainMenu_Theme", "T&heme"},
+        {"MainMenu_Help", "&Help"},
+    };
+    return categories;
+}
+
+QList<QKeySequence> ParseShortCutText(const QString& Text, const TKeyboardLayoutSource& Layout,
+                                      QStringList* Unknown) {
+    QList<QKeySequence> result;
+    for (const QString& partRaw : Text.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QString part = partRaw.trimmed();
+        if (part.isEmpty())
+            continue;
+        int modifiers = 0;
+        QString rest = part;
+        // Modifiers come first; "numeric-pad plus" holds no separator.
+        for (;;) {
+            bool found = false;
+            for (auto [name, mod] : {std::pair{"ctrl+", int(Qt::ControlModifier)},
+                                     std::pair{"shift+", int(Qt::ShiftModifier)},
+                                     std::pair{"alt+", int(Qt::AltModifier)}}) {
+                if (rest.startsWith(QLatin1String(name), Qt::CaseInsensitive)) {
+                    modifiers |= mod;
+                    rest = rest.mid(int(qstrlen(name)));
+                    found = true;
+                }
+            }
+            if (!found)
+                break;
+        }
+        const QString key = rest.trimmed().toLower();
+        int qtKey = 0;
+        static const QRegularExpression oem(QStringLiteral("^oem\\s*(\\d+)$"));
+        static const QRegularExpression fkey(QStringLiteral("^f(\\d{1,2})$"));
+        static const QRegularExpression pad(QStringLiteral("^numeric-pad (\\d)$"));
+        if (QRegularExpressionMatch m = oem.match(key); m.hasMatch()) {
+            const uint32_t scan = Layout.ScanCodeOfOemKey(m.captured(1).toInt());
+            qtKey = scan ? Layout.KeyOfScanCode(scan) : 0;
+        } else if (QRegularExpressionMatch f = fkey.match(key); f.hasMatch() && f.captured(1).toInt() >= 1 &&
+                                                                 f.captured(1).toInt() <= 24) {
+            qtKey = Qt::Key_F1 + f.captured(1).toInt() - 1;
+        } else if (QRegularExpressionMatch p = pad.match(key); p.hasMatch()) {
+            qtKey = Qt::Key_0 + p.captured(1).toInt();
+            modifiers |= Qt::KeypadModifier;
+        } else if (key.size() == 1 && key[0].isLetterOrNumber() && key[0].unicode() < 128) {
+            qtKey = key[0].toUpper().unicode();
+        } else {
+            for (const TKeyName& n : KeyNames) {
+                if (key == QLatin1String(n.Name)) {
+                    qtKey = n.Key;
+                    if (n.Keypad)
+                        modifiers |= Qt::KeypadModifier;
+                    break;
+                }
+            }
+        }
+        if (qtKey == 0) {
+            if (Unknown)
+                *Unknown << part;
+            continue;
+        }
+        result << QKeySequence(QKeyCombination::fromCombined(modifiers | qtKey));
+    }
+    return result;
+}
+
+TMainActionRegistry::TMainActionRegistry(QObject* Owner, const TKeyboardLayoutSource* Layout)
+    : QObject(Owner), FLayout(Layout) {
+    const auto& table = MainActionTable();
+    FActions.reserve(table.size());
+    FEntries.reserve(table.size());
+    std::map<int, QActionGroup*> groups;
+    for (const TMainActionDef& def : table) {
+        const QString name = QString::fromLatin1(def.Name);
+        if (FIndex.contains(name))
+            continue;
+        auto* action = new QAction(Owner);
+        action->setObjectName(name);
+        action->setText(QString::fromUtf8(def.Caption));
+        const QString hint = QString::fromUtf8(def.Hint);
+        action->setStatusTip(hint);
+        action->setToolTip(hint.isEmpty() ? action->text() : hint);
+        // The window's shortcuts work in the whole window, not only where
+        // the focus is.
+        action->setShortcutContext(Qt::WindowShortcut);
+        if (def.GroupIndex > 0) {
+            QActionGroup*& group = groups[def.GroupIndex];
+            if (!group) {
+                group = new QActionGroup(this);
+                group->setExclusive(true);
+            }
+            action->setCheckable(true);
+            group->addAction(action);
+        }
+        const int index = static_cast<int>(FEntries.size());
+        TEntry entry;
+        entry.Action = action;
+        entry.Category = QString::fromLatin1(def.Category);
+        entry.ShortCutText = QString::fromLatin1(def.ShortCuts);
+        entry.ImageIndex = def.ImageIndex;
+        // A hidden action only stays out of the menus: its shortcut works.
+        entry.InMenus = def.Visible;
+        FEntries.push_back(std::move(entry));
+        FActions.push_back(action);
+        FIndex.insert(name, index);
+        FIndexOfAction.insert(action, index);
+        connect(action, &QAction::triggered, this, [this, index] {
+            const TEntry& e = FEntries[size_t(index)];
+            if (e.Handler)
+                e.Handler();
+            else
+                Q_EMIT UnboundTriggered(e.Action->objectName());
+        });
+    }
+    ResolveShortCuts();
+}
+
+TMainActionRegistry::~TMainActionRegistry() = default;
+
+QAction* TMainActionRegistry::Action(const QString& Name) const {
+    const int i = IndexOf(Name);
+    return i >= 0 ? FEntries[size_t(i)].Action : nullptr;
+}
+
+int TMainActionRegistry::IndexOf(const QString& Name) const {
+    return FIndex.value(Name, -1);
+}
+
+QString TMainActionRegistry::Category(const QString& Name) const {
+    const int i = IndexOf(Name);
+    return i >= 0 ? FEntries[size_t(i)].Category : QString();
+}
+
+bool TMainActionRegistry::Bind(const QString& Name, std::function<void()> Handler) {
+    const int i = IndexOf(Name);
+    if (i < 0)
+        return false;
+    FEntries[size_t(i)].Handler = std::move(Handler);
+    return true;
+}
+
+bool TMainActionRegistry::IsBound(const QString& Name) const {
+    const int i = IndexOf(Name);
+    return i >= 0 && static_cast<bool>(FEntries[size_t(i)].Handler);
+}
+
+bool TMainActionRegistry::SetShortCutText(const QString& Name, const QString& Text) {
+    const int i = IndexOf(Name);
+    if (i < 0)
+        return false;
+    FEntries[size_t(i)].ShortCutText = Text;
+    ResolveShortCuts();
+    return true;
+}
+
+QString TMainActionRegistry::ShortCutText(const QString& Name) const {
+    const int i = IndexOf(Name);
+    return i >= 0 ? FEntries[size_t(i)].ShortCutText : QString();
+}
+
+QList<QKeySequence> TMainActionRegistry::ShortCuts(const QString& Name) const {
+    const int i = IndexOf(Name);
+    return i >= 0 ? FEntries[size_t(i)].Keys : QList<QKeySequence>();
+}
+
+QString TMainActionRegistry::ShortCutDisplay(const QString& Name) const {
+    const QList<QKeySequence> keys = ShortCuts(Name);
+    return keys.isEmpty() ? QString() : keys.first().toString(QKeySequence::NativeText);
+}
+
+QAction* TMainActionRegistry::ShortCutOwner(const QKeySequence& Key) const {
+    for (const TEntry& e : FEntries)
+        if (e.Keys.contains(Key))
+            return e.Action;
+    return nullptr;
+}
+
+void TMainActionRegistry::SetLayout(const TKeyboardLayoutSource* Layout) {
+    FLayout = Layout;
+    ResolveShortCuts();
+}
+
+const TKeyboardLayoutSource& TMainActionRegistry::Layout() const {
+    return FLayout ? *FLayout : SystemKeyboardLayout();
+}
+
+void TMainActionRegistry::ResolveShortCuts() {
+    // A key two actions name goes to the earlier one only: two actions
+    // holding one key would make the key do nothing at all.
+    QList<QKeySequence> taken;
+    for (TEntry& e : FEntries) {
+        QStringList unknown;
+        e.Keys = ParseShortCutText(e.ShortCutText, Layout(), &unknown);
+        for (const QString& u : unknown)
+            GlobalLog(QStringLiteral("Unknown shortcut [") + u + QStringLiteral("] of ") + e.Action->objectName());
+        QList<QKeySequence> own;
+        for (const QKeySequence& k : e.Keys)
+            if (!taken.contains(k)) {
+                own << k;
+                taken << k;
+            }
+        e.Action->setShortcuts(own);
+    }
+}
+
+double TMainActionRegistry::Tag(const QString& Name) const {
+    const int i = IndexOf(Name);
+    return i >= 0 ? FEntries[size_t(i)].Tag : 0;
+}
+
+void TMainActionRegistry::SetTag(const QString& Name, double Value) {
+    const int i = IndexOf(Name);
+    if (i >= 0)
+        FEntries[size_t(i)].Tag = Value;
+}
+
+double TMainActionRegistry::Tag(QAction* Action) const {
+    const int i = FIndexOfAction.value(Action, -1);
+    return i >= 0 ? FEntries[size_t(i)].Tag : 0;
+}
+
+void TMainActionRegistry::SetTag(QAction* Action, double Value) {
+    const int i = FIndexOfAction.value(Action, -1);
+    if (i >= 0)
+        FEntries[size_t(i)].Tag = Value;
+}
+
+int TMainActionRegistry::ImageIndex(const QString& Name) const {
+    const int i = IndexOf(Name);
+    return i >= 0 ? FEntries[size_t(i)].ImageIndex : -1;
+}
+
+void TMainActionRegistry::SetImageIndex(const QString& Name, int Index) {
+    const int i = IndexOf(Name);
+    if (i >= 0)
+        FEntries[size_t(i)].ImageIndex = Index;
+}
+
+void TMainActionRegistry::FillMenuBar(QMenuBar* Bar) const {
+    for (const TMainMenuCategory& c : MainMenuCategories()) {
+        const QString category = QString::fromLatin1(c.Category);
+        QMenu* menu = Bar->addMenu(QString::fromUtf8(c.Caption));
+        menu->setObjectName(QStringLiteral("MI_") + category);
+        FMenus[category] = menu;
+        for (const TEntry& e : FEntries)
+            if (e.Category == category && e.InMenus)
+                menu->addAction(e.Action);
+    }
+}
+
+QMenu* TMainActionRegistry::Menu(const QString& Category) const {
+    auto it = FMenus.find(Category);
+    return it != FMenus.end() ? it->second : nullptr;
+}
+
+QStringList TMainActionRegistry::UnboundNames() const {
+    QStringList names;
+    for (const TEntry& e : FEntries)
+        if (!e.Handler)
+            names << e.Action->objectName();
+    return names;
+}
+
+} // namespace marlith

@@ -1,0 +1,377 @@
+#include "editor/forms/settings/GlobalSettings_DLG.h"
+
+#include "audio/DirectSoundManager.h"
+#include "audio/DirectSoundWavePlayer.h"
+#include "audio/WaveMixer.h"
+#include "core/CachedFile_Manager.h"
+#include "core/GlobalRegistry_Manager.h"
+#include "core/Global_Log.h"
+#include "core/Global_Settings.h"
+#include "core/Globale_Definitionen.h"
+#include "core/SearchPath_Manager.h"
+#include "model/clock/GlobalMedia_Manager.h"
+#include "ui/WindowFramework.h"
+#include "ui/WindowPlacement.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QShowEvent>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <exception>
+
+namespace marlith {
+
+namespace {
+
+TGlobalSettingsDLG* TheDialog = nullptr;
+// Execute is not entered again from the change events and the refocus
+// reload it causes.
+bool ExecuteRekursion = false;
+
+QString DialogSection() {
+    return QLatin1String(GlobalSettingsDialogSection);
+}
+
+TDirectSoundManager* ProgramSoundManager(TGlobalMediaManager* Media) {
+    return Media ? dynamic_cast<TDirectSoundManager*>(Media->DirectSoundManager()) : nullptr;
+}
+
+} // namespace
+
+TGlobalSettingsDLG* GlobalSettingsDLG() {
+    return TheDialog;
+}
+
+void InstallGlobalSettingsDLG(TGlobalSettingsDLG* Dialog) {
+    TheDialog = Dialog;
+}
+
+void LogSettingsDialogMessage(const QString& Text) {
+    LogMessage(Text, true, QLatin1String(GlobalSettingsDialogLogSource), false);
+}
+
+// ----------------------------------------------------------- the dialog object
+
+TGlobalSettingsDLG::TGlobalSettingsDLG(TGlobalSettingsDialogHooks AHooks) : FHooks(std::move(AHooks)) {
+    // The program's owners for every hook left empty.
+    if (!FHooks.ShuttingDown)
+        FHooks.ShuttingDown = [] { return ApplicationClosing(); };
+    if (!FHooks.MediaManager)
+        FHooks.MediaManager = [] { return GlobalMediaManager(); };
+    if (!FHooks.Mixer)
+        FHooks.Mixer = [] { return GlobalWaveMixer.load(); };
+    if (!FHooks.SearchPath)
+        FHooks.SearchPath = [] { return SearchPathManager(); };
+    if (!FHooks.Registry)
+        FHooks.Registry = [] { return GlobalRegistryManager(); };
+    auto media = FHooks.MediaManager;
+    if (!FHooks.SoundDevices)
+        FHooks.SoundDevices = [media] {
+            QStringList list;
+            if (TDirectSoundManager* s = ProgramSoundManager(media()))
+                for (int32_t i = 0; i < s->DirectSoundDevicesCount(); ++i)
+                    list << s->GetDirectSoundDeviceDescr(i).Description;
+            return list;
+        };
+    if (!FHooks.ReleaseSoundDevices)
+        FHooks.ReleaseSoundDevices = [media] {
+            if (TDirectSoundManager* s = ProgramSoundManager(media()))
+                s->DeInitializeDirectSound();
+        };
+    auto mixer = FHooks.Mixer;
+    if (!FHooks.PlayerDeviceInfo)
+        FHooks.PlayerDeviceInfo = [mixer](int32_t n) {
+            TWaveMixer* m = mixer();
+            TWavePlayer* p = m ? m->GetWavePlayer(n) : nullptr;
+            return p ? p->Actual_DevDescr() : QString();
+        };
+    if (!FHooks.PlayerSpeakerInfo)
+        FHooks.PlayerSpeakerInfo = [mixer](int32_t n) {
+            TWaveMixer* m = mixer();
+            auto* p = m ? dynamic_cast<TDirectSoundWavePlayer*>(m->GetWavePlayer(n)) : nullptr;
+            return p ? p->Actual_DevSpeakerConfigInfoStr() : QString();
+        };
+    if (!FHooks.CacheManager)
+        FHooks.CacheManager = [](int Page) { return Page == 0 ? CachedFilesManager : nullptr; };
+    if (!FHooks.ProjectsFolder)
+        FHooks.ProjectsFolder = [] { return Path_Projects(); };
+}
+
+TGlobalSettingsDLG::~TGlobalSettingsDLG() {
+    if (TheDialog == this)
+        TheDialog = nullptr;
+    delete Form_GlobalSettingsDLG.data();
+}
+
+TGlobalMediaManager* TGlobalSettingsDLG::MediaManager() const {
+    return FHooks.MediaManager();
+}
+
+TWaveMixer* TGlobalSettingsDLG::Mixer() const {
+    return FHooks.Mixer();
+}
+
+TSearchPathManager* TGlobalSettingsDLG::SearchPath() const {
+    return FHooks.SearchPath();
+}
+
+TGlobalRegistryManager* TGlobalSettingsDLG::Registry() const {
+    return FHooks.Registry();
+}
+
+bool TGlobalSettingsDLG::Execute(const QString& Name_Main_TabSheet,
+                                 const QString& Name_Quovanta_Settings_TabSheet) {
+    if (ExecuteRekursion || FHooks.ShuttingDown())
+        return false;
+    ExecuteRekursion = true;
+    struct TClear {
+        ~TClear() { ExecuteRekursion = false; }
+    } clear;
+    Refresh_AudioGraphiData = true;
+    Refresh_CachedThumbnails = true;
+    Refresh_CachedTextures = true;
+    FSelectName_Rekursion = false;
+    bool cursorPushed = false;
+    try {
+        if (!Form_GlobalSettingsDLG)
+            Form_GlobalSettingsDLG =
+                new TForm_GlobalSettingsDLG(this, FHooks.Owner ? FHooks.Owner() : nullptr);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        cursorPushed = true;
+        LoadSettings(Form_GlobalSettingsDLG->isVisible(), Name_Main_TabSheet,
+                     Name_Quovanta_Settings_TabSheet);
+    } catch (const std::exception& e) {
+        LogSettingsDialogMessage(QStringLiteral("Global settings dialog: Read settings exception: ") +
+                                 QString::fromUtf8(e.what()));
+    }
+    if (cursorPushed)
+        QApplication::restoreOverrideCursor();
+    if (TForm_GlobalSettingsDLG* f = Form_GlobalSettingsDLG.data()) {
+        if (!f->isVisible()) {
+            f->show();
+            // A cache page in front reads its cache now that it shows.
+            if (f->ActiveMainPage() == f->TabSheet_FileCaching)
+                f->ShowCachePage();
+        }
+        f->raise();
+        f->activateWindow();
+    }
+    return false;
+}
+
+void TGlobalSettingsDLG::LoadSettings(bool Showing, const QString& MainPage, const QString& ScreenPage) {
+    TForm_GlobalSettingsDLG& f = *Form_GlobalSettingsDLG;
+    if (!Showing) {
+        const int w = GlobalSettings_ReadInteger(DialogSection(), QStringLiteral("Width"), f.width());
+        const int h = GlobalSettings_ReadInteger(DialogSection(), QStringLiteral("Height"), f.height());
+        f.resize(w, h);
+    }
+    // The projector page belongs to devices this program does not have.
+    QTabWidget& pages = *f.PageControl_GlobalSettings;
+    pages.setTabVisible(pages.indexOf(f.TabSheet_DVEXSettings), false);
+    if (!Showing) {
+        try {
+            const int active = GlobalSettings_ReadInteger(DialogSection(), QStringLiteral("ActivePage"), 0);
+            if (active >= 0 && active < pages.count() && pages.isTabVisible(active))
+                pages.setCurrentIndex(active);
+            if (!MainPage.isEmpty())
+                f.SelectMainPage(MainPage);
+            const int caching =
+                GlobalSettings_ReadInteger(DialogSection(), QStringLiteral("Caching_ActivePage"), 0);
+            if (caching >= 0 && caching < f.PageControl_Caching->count())
+                f.PageControl_Caching->setCurrentIndex(caching);
+            const int screen = GlobalSettings_ReadInteger(DialogSection(),
+                                                          QStringLiteral("Quovanta_Settings_ActivePage"), 0);
+            if (screen >= 0 && screen < f.PageControl_Quovanta_Settings->count())
+                f.PageControl_Quovanta_Settings->setCurrentIndex(screen);
+            if (!ScreenPage.isEmpty())
+                f.SelectScreenPage(ScreenPage);
+        } catch (const std::exception& e) {
+            LogSettingsDialogMessage(QStringLiteral("Global settings dialog: Restore Tabsheets exception: ") +
+                                     QString::fromUtf8(e.what()));
+        }
+    }
+    f.LoadEditorPages(Showing);
+    f.LoadFilePages(Showing);
+    f.ShowFilterLists(false);
+    UnusedFiltersChanged = false;
+    f.LoadSound(Showing);
+    f.LoadAppearance(Showing);
+    try {
+        f.ShowColorManagementValues();
+        f.LoadDevicePage();
+        f.LoadPerformancePages();
+        f.LoadSystemPage();
+    } catch (const std::exception& e) {
+        LogSettingsDialogMessage(
+            QStringLiteral("Global settings dialog: Reading Screen settings exception: ") +
+            QString::fromUtf8(e.what()));
+    }
+    f.ShowDrivesList();
+}
+
+void TGlobalSettingsDLG::ApplySettings() {
+    TForm_GlobalSettingsDLG* f = Form_GlobalSettingsDLG.data();
+    if (!f)
+        return;
+    f->ApplyEditorPages();
+    f->ApplyFilePages();
+    f->ApplyFilters();
+    f->ApplySound();
+    f->ApplyDevicePage(false);
+    f->ApplyDevicePage(true);
+    f->ApplyPerformancePages();
+    f->ApplySystemPage();
+    if (FHooks.RefreshTimeDisplays)
+        FHooks.RefreshTimeDisplays();
+    f->WriteDialogKeys();
+}
+
+void TGlobalSettingsDLG::ApplicationStyleChanged() {
+    if (TForm_GlobalSettingsDLG* f = Form_GlobalSettingsDLG.data())
+        f->ApplicationStyleChanged();
+}
+
+// ------------------------------------------------------------------- the form
+
+TForm_GlobalSettingsDLG::TForm_GlobalSettingsDLG(TGlobalSettingsDLG* Dialog, QWidget* Owner)
+    : TForm_StandardDLG(QStringLiteral("Form_GlobalSettingsDLG"), Owner), FDialog(Dialog) {
+    setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint);
+    setWindowTitle(QStringLiteral("Global settings"));
+    // There is nothing to cancel: what was applied or changed at once stays.
+    Button_CANCEL->hide();
+    Button_Set = new QPushButton(QStringLiteral("Set"), Panel_BottomButtons);
+    Button_Set->setObjectName(QStringLiteral("Button_Set"));
+    Panel_BottomButtons->layout()->addWidget(Button_Set);
+
+    auto* layout = new QVBoxLayout(Panel_All_Settings);
+    layout->setContentsMargins(0, 0, 0, 0);
+    ScrollBox_Content = new QScrollArea(Panel_All_Settings);
+    ScrollBox_Content->setObjectName(QStringLiteral("ScrollBox_Content"));
+    ScrollBox_Content->setWidgetResizable(true);
+    ScrollBox_Content->setFrameShape(QFrame::NoFrame);
+    layout->addWidget(ScrollBox_Content);
+    PageControl_GlobalSettings = new QTabWidget;
+    PageControl_GlobalSettings->setObjectName(QStringLiteral("PageControl_GlobalSettings"));
+    ScrollBox_Content->setWidget(PageControl_GlobalSettings);
+
+    QTabWidget* p = PageControl_GlobalSettings;
+    TabSheet_FileAssociations = AddPage(p, "TabSheet_FileAssociations", QStringLiteral("Associations"));
+    TabSheet_SearchPath = AddPage(p, "TabSheet_SearchPath", QStringLiteral("Search-path"));
+    TabSheet_FileCaching = AddPage(p, "TabSheet_FileCaching", QStringLiteral("Caching"));
+    TabSheet_EditorSettings_UndoBackup =
+        AddPage(p, "TabSheet_EditorSettings_UndoBackup", QStringLiteral("Editor / Tools"));
+    TabSheet_QuovantaSettings = AddPage(p, "TabSheet_QuovantaSettings", QStringLiteral("Screen"));
+    TabSheet_Sound = AddPage(p, "TabSheet_Sound", QStringLiteral("Sound"));
+    TabSheet_DVEXSettings = AddPage(p, "TabSheet_DVEXSettings", QStringLiteral("D-VEX"));
+    TabSheet_DirectShow_Settings =
+        AddPage(p, "TabSheet_DirectShow_Settings", QStringLiteral("Filters and codecs"));
+    TabSheet_System = AddPage(p, "TabSheet_System", QStringLiteral("System"));
+    TabSheet_EditorSettings_Appearance =
+        AddPage(p, "TabSheet_EditorSettings_Appearance", QStringLiteral("Theme / Appearance"));
+    TabSheet_EditorSettings_Presenter =
+        AddPage(p, "TabSheet_EditorSettings_Presenter", QStringLiteral("Presenter"));
+
+    PageControl_Quovanta_Settings = new QTabWidget(TabSheet_QuovantaSettings);
+    PageControl_Quovanta_Settings->setObjectName(QStringLiteral("PageControl_Quovanta_Settings"));
+    (new QVBoxLayout(TabSheet_QuovantaSettings))->addWidget(PageControl_Quovanta_Settings);
+    QTabWidget* s = PageControl_Quovanta_Settings;
+    AddPage(s, "TabSheet_Quovanta_Devices", QStringLiteral("Device"));
+    AddPage(s, "TabSheet_Quovanta_Performance", QStringLiteral("Performance"));
+    AddPage(s, "TabSheet_Quovanta_Viewing", QStringLiteral("View"));
+    AddPage(s, "TabSheet_Quovanta_GlobalColorManagement", QStringLiteral("Color-management"));
+    AddPage(s, "TabSheet_Multihead", QStringLiteral("Multihead"));
+
+    BuildFilePages();
+    BuildEditorPages();
+    BuildSoundPage();
+    BuildAppearancePage();
+    BuildFiltersPage();
+    BuildDevicePage();
+    BuildPerformancePages();
+    BuildColorManagementPage();
+
+    connect(Button_OK, &QPushButton::clicked, this, [this] {
+        FClosingWithOK = true;
+        FDialog->ApplySettings();
+        FClosingWithOK = false;
+        hide();
+    });
+    connect(Button_Set, &QPushButton::clicked, this, [this] { FDialog->ApplySettings(); });
+    // Focused again: the values are read anew (the pages stay).
+    OnDialogRefocused = [this] { FDialog->Execute(); };
+    resize(640, 520);
+}
+
+TForm_GlobalSettingsDLG::~TForm_GlobalSettingsDLG() = default;
+
+QWidget* TForm_GlobalSettingsDLG::AddPage(QTabWidget* Control, const char* Name, const QString& Caption) {
+    auto* page = new QWidget;
+    page->setObjectName(QLatin1String(Name));
+    Control->addTab(page, Caption);
+    return page;
+}
+
+bool TForm_GlobalSettingsDLG::SelectMainPage(const QString& Name) {
+    bool found = false;
+    QTabWidget& pages = *PageControl_GlobalSettings;
+    // The last page of that name wins.
+    for (int i = 0; i < pages.count(); ++i)
+        if (pages.widget(i)->objectName().compare(Name, Qt::CaseInsensitive) == 0 && pages.isTabVisible(i)) {
+            pages.setCurrentIndex(i);
+            found = true;
+        }
+    return found;
+}
+
+bool TForm_GlobalSettingsDLG::SelectScreenPage(const QString& Name) {
+    QTabWidget& pages = *PageControl_Quovanta_Settings;
+    for (int i = 0; i < pages.count(); ++i)
+        if (pages.widget(i)->objectName().compare(Name, Qt::CaseInsensitive) == 0 && pages.isTabVisible(i)) {
+            pages.setCurrentIndex(i);
+            return true;
+        }
+    return false;
+}
+
+QWidget* TForm_GlobalSettingsDLG::ActiveMainPage() const {
+    return PageControl_GlobalSettings->currentWidget();
+}
+
+void TForm_GlobalSettingsDLG::WriteDialogKeys() {
+    GlobalSettings_WriteInteger(DialogSection(), QStringLiteral("Width"), width());
+    GlobalSettings_WriteInteger(DialogSection(), QStringLiteral("Height"), height());
+    GlobalSettings_WriteInteger(DialogSection(), QStringLiteral("ActivePage"),
+                                PageControl_GlobalSettings->currentIndex());
+    GlobalSettings_WriteInteger(DialogSection(), QStringLiteral("Caching_ActivePage"),
+                                PageControl_Caching->currentIndex());
+    GlobalSettings_WriteInteger(DialogSection(), QStringLiteral("Quovanta_Settings_ActivePage"),
+                                PageControl_Quovanta_Settings->currentIndex());
+}
+
+void TForm_GlobalSettingsDLG::showEvent(QShowEvent* Event) {
+    TForm_StandardDLG::showEvent(Event);
+    if (Event->spontaneous())
+        return;
+    // At the cursor, inside the work area of its monitor.
+    setGeometry(QRect(PlaceStandardDialog(size(), QCursor::pos(), Monitors()), size()));
+    Button_OK->setFocus();
+}
+
+void TForm_GlobalSettingsDLG::IdleAction(int64_t IdleTime) {
+    TForm_StandardDLG::IdleAction(IdleTime);
+    if (FNeedsUpdate_UpdateAudioDevicesList) {
+        FNeedsUpdate_UpdateAudioDevicesList = false;
+        Button_RefreshAudioDevices->setFocus();
+        ShowAudioDevices(false);
+    }
+}
+
+} // namespace marlith
+
+#include "moc_GlobalSettings_DLG.cpp"

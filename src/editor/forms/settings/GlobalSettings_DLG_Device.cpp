@@ -1,0 +1,429 @@
+// The "Device" and "Multihead" sub-pages of "Screen": how the renderer
+// reaches the display. The adapter and render-API choices act at once; the
+// formats and multisampling wait in the dialog object as pending values,
+// and every other switch reaches the renderer on OK or "Set". The renderer
+// itself decides which change needs a new device.
+
+#include "editor/forms/settings/GlobalSettings_DLG.h"
+#include "render/devices/ZRL_D3D_Renderer.h"
+#include "render/devices/ZRL_Renderer_Types_Formats.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace marlith {
+
+namespace {
+
+// The render APIs offered, with their captions.
+struct TRenderApiItem {
+    int Value;
+    const char* Caption;
+};
+constexpr TRenderApiItem RenderApiItems[] = {{0, "Direct3D9EX (default)"}, {1, "Direct3D9"}};
+
+// The switches the page shows: object name, caption, the renderer's value,
+// its setter and what "Def." of its group sets (-1: no default).
+struct TDeviceSwitch {
+    const char* Name;
+    const char* Caption;
+    std::atomic<bool> TZRL_D3D_Renderer::*Value;
+    void (TZRL_D3D_Renderer::*Set)(bool);
+    int Default;
+};
+const TDeviceSwitch DeviceSwitches[] = {
+    {"CheckBox_Quovanta_ClipOutput", "Clip output to device (windowed mode only)",
+     &TZRL_D3D_Renderer::FClipOutputToDevice, &TZRL_D3D_Renderer::SetClipOutputToDevice, 0},
+    {"CheckBox_Quovanta_BigBackbuffer", "Big backbuffer (windowed mode only)",
+     &TZRL_D3D_Renderer::FUseFullDesktopSizedBackbuffer, &TZRL_D3D_Renderer::SetUseFullDesktopSizedBackbuffer,
+     1},
+    {"CheckBox_Quovanta_Disable_DriverManagement_Ex", "Disable driver management",
+     &TZRL_D3D_Renderer::FUseDisableDriverManagementEx, &TZRL_D3D_Renderer::SetUseDisableDriverManagementEx,
+     1},
+    {"CheckBox_Quovanta_UseOverlay", "Use overlay", &TZRL_D3D_Renderer::FDirect3DEx_UseOverlay,
+     &TZRL_D3D_Renderer::SetDirect3DEx_UseOverlay, 0},
+    {"CheckBox_Quovanta_ForceSoftwareVertexProcessing", "Software vertex processing",
+     &TZRL_D3D_Renderer::FForceSoftwareVertexProcessing, &TZRL_D3D_Renderer::SetForceSoftwareVertexProcessing,
+     0},
+};
+// Indexes of the output switches in OutputSwitches.
+const TDeviceSwitch OutputSwitches[] = {
+    {"CheckBox_EnableVSync", "V-sync (Wait for vertical-refresh before updating the screen)",
+     &TZRL_D3D_Renderer::FVSync, &TZRL_D3D_Renderer::SetVSync, 1},
+    {"CheckBox_Quovanta_Triplebuffering", "Triple buffering (Better performance@V-Sync on)",
+     &TZRL_D3D_Renderer::FTriplebuffering, &TZRL_D3D_Renderer::SetTriplebuffering, 1},
+    {"CheckBox_Quovanta_SetRefreshRate", "Set fullscreen refresh-rate:",
+     &TZRL_D3D_Renderer::FChangeFullscreenRefreshRate, &TZRL_D3D_Renderer::SetChangeFullscreenRefreshRate, 1},
+};
+
+QString AdapterText(const TZRL_DirectX_AdapterDescription& A) {
+    return A.Description + QStringLiteral(" [") + A.DeviceName + QLatin1Char(']');
+}
+
+QComboBox* DeviceList(QWidget* Parent, QGridLayout* Grid, int Row, const char* Name, const QString& Caption) {
+    auto* list = new QComboBox(Parent);
+    list->setObjectName(QLatin1String(Name));
+    Grid->addWidget(new QLabel(Caption, Parent), Row, 0);
+    Grid->addWidget(list, Row, 1);
+    return list;
+}
+
+QPushButton* DefaultButton(QWidget* Parent, const char* Name) {
+    auto* b = new QPushButton(QStringLiteral("Def."), Parent);
+    b->setObjectName(QLatin1String(Name));
+    return b;
+}
+
+} // namespace
+
+TZRL_D3D_Renderer* TForm_GlobalSettingsDLG::Renderer() const {
+    const TGlobalSettingsDialogHooks& h = FDialog->Hooks();
+    return h.Renderer ? h.Renderer() : RendererInstance().get();
+}
+
+void TForm_GlobalSettingsDLG::BuildDevicePage() {
+    QWidget* page =
+        PageControl_Quovanta_Settings->findChild<QWidget*>(QStringLiteral("TabSheet_Quovanta_Devices"));
+    auto* columns = new QHBoxLayout(page);
+    auto* left = new QVBoxLayout;
+    auto* right = new QVBoxLayout;
+    columns->addLayout(left, 1);
+    columns->addLayout(right, 1);
+
+    auto* api = new QGroupBox(QStringLiteral("Render API"), page);
+    ComboBox_Quovanta_RenderAPI = new QComboBox(api);
+    ComboBox_Quovanta_RenderAPI->setObjectName(QStringLiteral("ComboBox_Quovanta_RenderAPI"));
+    (new QVBoxLayout(api))->addWidget(ComboBox_Quovanta_RenderAPI);
+    left->addWidget(api);
+    connect(ComboBox_Quovanta_RenderAPI, &QComboBox::activated, this, [this] {
+        if (TZRL_D3D_Renderer* r = Renderer(); r && ComboBox_Quovanta_RenderAPI->currentIndex() >= 0)
+            r->SetRenderAPI(ComboBox_Quovanta_RenderAPI->currentData().toInt());
+        RefreshDevicePage();
+    });
+
+    auto* d3d9 = new QGroupBox(QStringLiteral("Direct3D 9"), page);
+    auto* d3d9Layout = new QVBoxLayout(d3d9);
+    ComboBox_Quovanta_BaseAdapter = new QComboBox(d3d9);
+    ComboBox_Quovanta_BaseAdapter->setObjectName(QStringLiteral("ComboBox_Quovanta_BaseAdapter"));
+    d3d9Layout->addWidget(ComboBox_Quovanta_BaseAdapter);
+    CheckBox_Quovanta_Autoselect_Adapter_in_WindowedMode =
+        new QCheckBox(QStringLiteral("Autoselect adapter"), d3d9);
+    CheckBox_Quovanta_Autoselect_Adapter_in_WindowedMode->setObjectName(
+        QStringLiteral("CheckBox_Quovanta_Autoselect_Adapter_in_WindowedMode"));
+    d3d9Layout->addWidget(CheckBox_Quovanta_Autoselect_Adapter_in_WindowedMode);
+    for (size_t i = 0; i < std::size(DeviceSwitches); ++i) {
+        auto* box = new QCheckBox(QLatin1String(DeviceSwitches[i].Caption), d3d9);
+        box->setObjectName(QLatin1String(DeviceSwitches[i].Name));
+        d3d9Layout->addWidget(box);
+        CheckBox_DeviceSwitch[i] = box;
+    }
+    Button_Quovanta_Settings_D3D9 = DefaultButton(d3d9, "Button_Quovanta_Settings_D3D9");
+    d3d9Layout->addWidget(Button_Quovanta_Settings_D3D9, 0, Qt::AlignRight);
+    left->addWidget(d3d9);
+    connect(ComboBox_Quovanta_BaseAdapter, &QComboBox::activated, this,
+            [this] { ComboBox_Quovanta_BaseAdapterClick(); });
+    connect(CheckBox_Quovanta_Autoselect_Adapter_in_WindowedMode, &QCheckBox::clicked, this, [this] {
+        TZRL_D3D_Renderer* r = Renderer();
+        if (!r)
+            return;
+        const bool on = CheckBox_Quovanta_Autoselect_Adapter_in_WindowedMode->isChecked();
+        r->FAutoSelect_Adapter.store(on);
+        if (on) {
+            r->ForceReInitialize(QStringLiteral("Update autoselect adapter"));
+            ComboBox_Quovanta_BaseAdapterClick();
+        }
+    });
+    connect(Button_Quovanta_Settings_D3D9, &QPushButton::clicked, this, [this] {
+        CheckBox_Quovanta_Autoselect_Adapter_in_WindowedMode->setChecked(true);
+        for (size_t i = 0; i < std::size(DeviceSwitches); ++i)
+            CheckBox_DeviceSwitch[i]->setChecked(DeviceSwitches[i].Default != 0);
+    });
+
+    // The Direct3D 11 choices: this program has one OpenGL device and no
+    // DXGI adapters, outputs, formats or modes.
+    auto* d3d11 = new QGroupBox(QStringLiteral("Direct3D 11"), page);
+    auto* d3d11Grid = new QGridLayout(d3d11);
+    ComboBox_Quovanta_DXGI_Adapter =
+        DeviceList(d3d11, d3d11Grid, 0, "ComboBox_Quovanta_DXGI_Adapter", QString());
+    ComboBox_Quovanta_DXGI_AdapterOutput =
+        DeviceList(d3d11, d3d11Grid, 1, "ComboBox_Quovanta_DXGI_AdapterOutput", QStringLiteral("Output: "));
+    ComboBox_Quovanta_DXGI_Format =
+        DeviceList(d3d11, d3d11Grid, 2, "ComboBox_Quovanta_DXGI_Format", QStringLiteral("Format:"));
+    ComboBox_Quovanta_DXGI_FullscreenResolution =
+        DeviceList(d3d11, d3d11Grid, 3, "ComboBox_Quovanta_DXGI_FullscreenResolution",
+                   QStringLiteral("Fullscreen resolution:"));
+    d3d11->setEnabled(false);
+    left->addWidget(d3d11);
+    left->addStretch(1);
+
+    auto* formats = new QGroupBox(QStringLiteral("Formats"), page);
+    auto* grid = new QGridLayout(formats);
+    ComboBox_Quovanta_Fullscreen_Multisampling = DeviceList(
+        formats, grid, 0, "ComboBox_Quovanta_Fullscreen_Multisampling", QStringLiteral("Multisampling:"));
+    ComboBox_Quovanta_Fullscreen_MultisamplingQuality =
+        DeviceList(formats, grid, 1, "ComboBox_Quovanta_Fullscreen_MultisamplingQuality",
+                   QStringLiteral("Multisampling Quality:"));
+    Label_MultisamplingLevels = new QLabel(formats);
+    grid->addWidget(Label_MultisamplingLevels, 1, 2);
+    Button_Default_Multisampling = DefaultButton(formats, "Button_Default_Multisampling");
+    grid->addWidget(Button_Default_Multisampling, 0, 2);
+    ComboBox_Quovanta_Fullscreen_BackbufferFormat = DeviceList(
+        formats, grid, 2, "ComboBox_Quovanta_Fullscreen_BackbufferFormat", QStringLiteral("Backbuffer:"));
+    ComboBox_Quovanta_Fullscreen_ZBufferFormat = DeviceList(
+        formats, grid, 3, "ComboBox_Quovanta_Fullscreen_ZBufferFormat", QStringLiteral("Depth-Stencil:"));
+    Button_Default_BufferFormats = DefaultButton(formats, "Button_Default_BufferFormats");
+    grid->addWidget(Button_Default_BufferFormats, 2, 2);
+    // The renderer keeps no lists of supported texture and render-target
+    // formats: these lists stay disabled.
+    const char* const textureLists[7][2] = {
+        {"ComboBox_Quovanta_RenderTargetTextureFormat", "Backbuffer-Texture (BT):"},
+        {"ComboBox_Quovanta_TextureFormatWanted_ARGB", "ARGB:"},
+        {"ComboBox_Quovanta_TextureFormatWanted_RGB", "RGB:"},
+        {"ComboBox_Quovanta_TextureFormatWanted_ARGB_Compressed", "if compressed"},
+        {"ComboBox_Quovanta_TextureFormatWanted_RGB_Compressed", "if compressed"},
+        {"ComboBox_Quovanta_TextureFormatWanted_Bump", "Bump:"},
+        {"ComboBox_Quovanta_TextureFormatWanted_BumpLuminance", "Bump+Luminance:"},
+    };
+    for (int i = 0; i < 7; ++i) {
+        QComboBox* list =
+            DeviceList(formats, grid, 4 + i, textureLists[i][0], QLatin1String(textureLists[i][1]));
+        list->setEnabled(false);
+        ComboBox_TextureFormats[size_t(i)] = list;
+    }
+    Button_Default_TextureFormats = DefaultButton(formats, "Button_Default_TextureFormats");
+    Button_Default_TextureFormats->setEnabled(false);
+    grid->addWidget(Button_Default_TextureFormats, 4, 2);
+    right->addWidget(formats);
+    connect(ComboBox_Quovanta_Fullscreen_Multisampling, &QComboBox::activated, this, [this](int Index) {
+        if (TZRL_D3D_Renderer* r = Renderer();
+            r && Index >= 0 && size_t(Index) < r->FSupportedMultiSamplingTypes.size())
+            FDialog->NewMultisamplingType = r->FSupportedMultiSamplingTypes[size_t(Index)].first;
+        RefreshDevicePage();
+    });
+    connect(ComboBox_Quovanta_Fullscreen_MultisamplingQuality, &QComboBox::activated, this,
+            [this](int Index) {
+                if (Index >= 0)
+                    FDialog->NewMultisamplingQuality = uint32_t(Index);
+                RefreshDevicePage();
+            });
+    connect(ComboBox_Quovanta_Fullscreen_BackbufferFormat, &QComboBox::activated, this, [this](int Index) {
+        if (TZRL_D3D_Renderer* r = Renderer();
+            r && Index >= 0 && size_t(Index) < r->FSupportedFullscreenFormats.size())
+            FDialog->NewBackbufferFormat = r->FSupportedFullscreenFormats[size_t(Index)];
+        RefreshDevicePage();
+    });
+    connect(ComboBox_Quovanta_Fullscreen_ZBufferFormat, &QComboBox::activated, this, [this](int Index) {
+        if (TZRL_D3D_Renderer* r = Renderer();
+            r && Index >= 0 && size_t(Index) < r->FSupportedZBufferFormats.size())
+            FDialog->NewZBufferFormat = r->FSupportedZBufferFormats[size_t(Index)];
+        RefreshDevicePage();
+    });
+    connect(Button_Default_Multisampling, &QPushButton::clicked, this, [this] {
+        FDialog->NewMultisamplingType = D3DMULTISAMPLE_4_SAMPLES;
+        FDialog->NewMultisamplingQuality = 0;
+        RefreshDevicePage();
+    });
+    connect(Button_Default_BufferFormats, &QPushButton::clicked, this, [this] {
+        if (TZRL_D3D_Renderer* r = Renderer()) {
+            if (!r->FSupportedFullscreenFormats.empty())
+                FDialog->NewBackbufferFormat = r->FSupportedFullscreenFormats.front();
+            if (!r->FSupportedZBufferFormats.empty())
+                FDialog->NewZBufferFormat = r->FSupportedZBufferFormats.front();
+        }
+        RefreshDevicePage();
+    });
+
+    auto* output = new QGroupBox(QStringLiteral("Output"), page);
+    auto* outputLayout = new QGridLayout(output);
+    for (size_t i = 0; i < std::size(OutputSwitches); ++i) {
+        auto* box = new QCheckBox(QLatin1String(OutputSwitches[i].Caption), output);
+        box->setObjectName(QLatin1String(OutputSwitches[i].Name));
+        outputLayout->addWidget(box, int(i), 0);
+        CheckBox_OutputSwitch[i] = box;
+    }
+    SpinEdit_Quovanta_Fullscreen_RefreshRate = new QSpinBox(output);
+    SpinEdit_Quovanta_Fullscreen_RefreshRate->setObjectName(
+        QStringLiteral("SpinEdit_Quovanta_Fullscreen_RefreshRate"));
+    SpinEdit_Quovanta_Fullscreen_RefreshRate->setRange(0, 200);
+    outputLayout->addWidget(SpinEdit_Quovanta_Fullscreen_RefreshRate, 2, 1);
+    outputLayout->addWidget(new QLabel(QStringLiteral("Hz"), output), 2, 2);
+    Button_Default_AdapterOutputSettings = DefaultButton(output, "Button_Default_AdapterOutputSettings");
+    outputLayout->addWidget(Button_Default_AdapterOutputSettings, 3, 2);
+    right->addWidget(output);
+    right->addStretch(1);
+    connect(CheckBox_OutputSwitch[2], &QCheckBox::toggled, SpinEdit_Quovanta_Fullscreen_RefreshRate,
+            &QWidget::setEnabled);
+    connect(Button_Default_AdapterOutputSettings, &QPushButton::clicked, this, [this] {
+        for (QCheckBox* box : CheckBox_OutputSwitch)
+            box->setChecked(true);
+        TZRL_D3D_Renderer* r = Renderer();
+        const int adapter = r ? r->Used_AdapterIndex() : -1;
+        if (r && adapter >= 0 && adapter < r->SupportedAdaptersCount()) {
+            TZRL_DirectX_AdapterDescription a;
+            r->GetSupportedAdapters(adapter, a);
+            SpinEdit_Quovanta_Fullscreen_RefreshRate->setValue(int(a.DisplayMode_Normal.RefreshRate));
+        }
+    });
+
+    // "Multihead"
+    QWidget* multihead =
+        PageControl_Quovanta_Settings->findChild<QWidget*>(QStringLiteral("TabSheet_Multihead"));
+    auto* mhLayout = new QVBoxLayout(multihead);
+    CheckBox_MultiheadMode = new QCheckBox(QStringLiteral("Enable Multihead"), multihead);
+    CheckBox_MultiheadMode->setObjectName(QStringLiteral("CheckBox_MultiheadMode"));
+    CheckBox_D3D_Multihead = new QCheckBox(QStringLiteral("D3D-Multihead"), multihead);
+    CheckBox_D3D_Multihead->setObjectName(QStringLiteral("CheckBox_D3D_Multihead"));
+    CheckBox_D3D_Multihead->setEnabled(false);
+    mhLayout->addWidget(CheckBox_MultiheadMode);
+    mhLayout->addWidget(CheckBox_D3D_Multihead);
+    mhLayout->addStretch(1);
+}
+
+void TForm_GlobalSettingsDLG::LoadDevicePage() {
+    TZRL_D3D_Renderer* r = Renderer();
+    QWidget* page =
+        PageControl_Quovanta_Settings->findChild<QWidget*>(QStringLiteral("TabSheet_Quovanta_Devices"));
+    page->setEnabled(r != nullptr);
+    CheckBox_MultiheadMode->setEnabled(r != nullptr);
+    if (!r)
+        return;
+    // The pending values start from the renderer's.
+    FDialog->NewBackbufferFormat = r->FUsed_FullscreenMode_Format.load();
+    FDialog->NewZBufferFormat = r->FUsed_ZBufferFormat.load();
+    FDialog->NewMultisamplingType = r->FUsed_MultisamplingType.load();
+    FDialog->NewMultisamplingQuality = r->FUsed_MultisamplingQuality.load();
+    FDialog->NewTextureFormat_RenderTargets = r->FTextureFormat_Wanted_RenderTargets.load();
+    for (size_t i = 0; i < std::size(DeviceSwitches); ++i)
+        CheckBox_DeviceSwitch[i]->setChecked((r->*DeviceSwitches[i].Value).load());
+    CheckBox_Quovanta_Autoselect_Adapter_in_WindowedMode->setChecked(r->FAutoSelect_Adapter.load());
+    RefreshDevicePage();
+    for (size_t i = 0; i < std::size(OutputSwitches); ++i)
+        CheckBox_OutputSwitch[i]->setChecked((r->*OutputSwitches[i].Value).load());
+    SpinEdit_Quovanta_Fullscreen_RefreshRate->setEnabled(CheckBox_OutputSwitch[2]->isChecked());
+    SpinEdit_Quovanta_Fullscreen_RefreshRate->setValue(int(r->FUsed_FullscreenMode_RefreshRate.load()));
+    CheckBox_MultiheadMode->setChecked(r->FUseMultiheadMode.load());
+    CheckBox_D3D_Multihead->setChecked(false);
+}
+
+void TForm_GlobalSettingsDLG::RefreshDevicePage() {
+    TZRL_D3D_Renderer* r = Renderer();
+    if (!r || FDeviceRefreshRekursion)
+        return;
+    FDeviceRefreshRekursion = true;
+    if (ComboBox_Quovanta_RenderAPI->count() == 0)
+        for (const TRenderApiItem& item : RenderApiItems)
+            ComboBox_Quovanta_RenderAPI->addItem(QLatin1String(item.Caption), item.Value);
+    const int api = ComboBox_Quovanta_RenderAPI->findData(int(r->RenderAPI()));
+    ComboBox_Quovanta_RenderAPI->setCurrentIndex(api >= 0 ? api : ComboBox_Quovanta_RenderAPI->findData(0));
+
+    ComboBox_Quovanta_BaseAdapter->clear();
+    for (int32_t i = 0; i < r->SupportedAdaptersCount(); ++i) {
+        TZRL_DirectX_AdapterDescription a;
+        r->GetSupportedAdapters(i, a);
+        ComboBox_Quovanta_BaseAdapter->addItem(AdapterText(a));
+    }
+    const int adapter = r->Used_AdapterIndex();
+    ComboBox_Quovanta_BaseAdapter->setCurrentIndex(adapter < ComboBox_Quovanta_BaseAdapter->count() ? adapter
+                                                                                                    : -1);
+    ComboBox_Quovanta_BaseAdapter->setToolTip(
+        QStringLiteral("Select the adapter (Monitor) you want to use for rendering\nCurrent:\n  ") +
+        ComboBox_Quovanta_BaseAdapter->currentText());
+
+    auto fillFormats = [](QComboBox* List, const TZRL_D3DFORMAT_ARRAY& Formats, D3DFORMAT Selected) {
+        List->clear();
+        int selected = -1;
+        for (size_t i = 0; i < Formats.size(); ++i) {
+            List->addItem(D3DFormatToStr(Formats[i]));
+            if (Formats[i] == Selected && selected < 0)
+                selected = int(i);
+        }
+        List->setCurrentIndex(selected);
+    };
+    fillFormats(ComboBox_Quovanta_Fullscreen_BackbufferFormat, r->FSupportedFullscreenFormats,
+                FDialog->NewBackbufferFormat);
+    fillFormats(ComboBox_Quovanta_Fullscreen_ZBufferFormat, r->FSupportedZBufferFormats,
+                FDialog->NewZBufferFormat);
+
+    ComboBox_Quovanta_Fullscreen_Multisampling->clear();
+    int type = -1;
+    uint32_t highest = 0;
+    for (size_t i = 0; i < r->FSupportedMultiSamplingTypes.size(); ++i) {
+        const auto& [t, quality] = r->FSupportedMultiSamplingTypes[i];
+        ComboBox_Quovanta_Fullscreen_Multisampling->addItem(MultiSampleTypeToStr(uint32_t(t), false));
+        if (t == FDialog->NewMultisamplingType && type < 0) {
+            type = int(i);
+            highest = quality;
+        }
+    }
+    ComboBox_Quovanta_Fullscreen_Multisampling->setCurrentIndex(type);
+    ComboBox_Quovanta_Fullscreen_MultisamplingQuality->clear();
+    if (type >= 0)
+        for (uint32_t q = 0; q <= highest; ++q)
+            ComboBox_Quovanta_Fullscreen_MultisamplingQuality->addItem(QString::number(q));
+    ComboBox_Quovanta_Fullscreen_MultisamplingQuality->setCurrentIndex(
+        int(FDialog->NewMultisamplingQuality) < ComboBox_Quovanta_Fullscreen_MultisamplingQuality->count()
+            ? int(FDialog->NewMultisamplingQuality)
+            : -1);
+    Label_MultisamplingLevels->setText(QStringLiteral("(") +
+                                       QString::number(r->FUsed_MultisamplingMaxQuality.load()) +
+                                       QStringLiteral(" Levels)"));
+    for (QComboBox* list : ComboBox_TextureFormats)
+        list->clear();
+    ComboBox_TextureFormats[0]->addItem(D3DFormatToStr(FDialog->NewTextureFormat_RenderTargets));
+    FDeviceRefreshRekursion = false;
+}
+
+void TForm_GlobalSettingsDLG::ComboBox_Quovanta_BaseAdapterClick() {
+    TZRL_D3D_Renderer* r = Renderer();
+    if (!r)
+        return;
+    // With automatic selection the renderer's choice stands.
+    if (!CheckBox_Quovanta_Autoselect_Adapter_in_WindowedMode->isChecked() &&
+        ComboBox_Quovanta_BaseAdapter->currentIndex() >= 0)
+        r->SetUsed_AdapterIndex(ComboBox_Quovanta_BaseAdapter->currentIndex());
+    RefreshDevicePage();
+}
+
+void TForm_GlobalSettingsDLG::ApplyDevicePage(bool Formats) {
+    TZRL_D3D_Renderer* r = Renderer();
+    if (!r)
+        return;
+    if (!Formats) {
+        if (ComboBox_Quovanta_RenderAPI->currentIndex() >= 0)
+            r->SetRenderAPI(ComboBox_Quovanta_RenderAPI->currentData().toInt());
+        if (!CheckBox_Quovanta_Autoselect_Adapter_in_WindowedMode->isChecked() &&
+            ComboBox_Quovanta_BaseAdapter->currentIndex() >= 0)
+            r->SetUsed_AdapterIndex(ComboBox_Quovanta_BaseAdapter->currentIndex());
+        r->SetUseMultiheadMode(CheckBox_MultiheadMode->isChecked());
+        r->SetUseD3DMultiheadMode(false);
+        return;
+    }
+    if (FDialog->NewBackbufferFormat != r->FUsed_FullscreenMode_Format.load())
+        r->SetUsed_FullscreenMode_Format(FDialog->NewBackbufferFormat);
+    if (FDialog->NewZBufferFormat != r->FUsed_ZBufferFormat.load())
+        r->SetUsed_ZBufferFormat(FDialog->NewZBufferFormat);
+    if (FDialog->NewMultisamplingType != r->FUsed_MultisamplingType.load())
+        r->SetUsed_MultisamplingType(FDialog->NewMultisamplingType);
+    if (FDialog->NewMultisamplingQuality != r->FUsed_MultisamplingQuality.load())
+        r->SetUsed_MultisamplingQuality(FDialog->NewMultisamplingQuality);
+    for (size_t i = 0; i < std::size(OutputSwitches); ++i)
+        if (CheckBox_OutputSwitch[i]->isChecked() != (r->*OutputSwitches[i].Value).load())
+            (r->*OutputSwitches[i].Set)(CheckBox_OutputSwitch[i]->isChecked());
+    r->FAutoSelect_Adapter.store(CheckBox_Quovanta_Autoselect_Adapter_in_WindowedMode->isChecked());
+    if (uint32_t(SpinEdit_Quovanta_Fullscreen_RefreshRate->value()) !=
+        r->FUsed_FullscreenMode_RefreshRate.load())
+        r->SetUsed_FullscreenMode_RefreshRate(uint32_t(SpinEdit_Quovanta_Fullscreen_RefreshRate->value()));
+    for (size_t i = 0; i < std::size(DeviceSwitches); ++i)
+        if (CheckBox_DeviceSwitch[i]->isChecked() != (r->*DeviceSwitches[i].Value).load())
+            (r->*DeviceSwitches[i].Set)(CheckBox_DeviceSwitch[i]->isChecked());
+}
+
+} // namespace marlith

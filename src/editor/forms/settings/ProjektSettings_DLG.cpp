@@ -1,0 +1,1332 @@
+#include "editor/forms/settings/ProjektSettings_DLG.h"
+
+#include "core/Global_Settings.h"
+#include "core/Globale_Definitionen_Designtime.h"
+#include "core/Globale_Definitionen_FileTypes.h"
+#include "core/Globale_Definitionen_Texts.h"
+#include "core/HighPerformanceTimer.h"
+#include "devices/DMX_Manager.h"
+#include "devices/RS232_Manager.h"
+#include "model/commands/CommandList_Manager.h"
+#include "model/commands/CommandList_Manager_Class.h"
+#include "model/commands/CommandList_Manager_Keepers.h"
+#include "model/commands/CommandList_Manager_List.h"
+#include "model/project/CommandList_Manager_Projekt.h"
+#include "model/project/Export_CopyProject.h"
+#include "model/clock/GlobalMedia_Manager.h"
+#include "model/project/ProjektSettings.h"
+#include "model/commands/ShowModel_Interfaces.h"
+#include "ui/forms/controls/Frame_TransparencyControl.h"
+#include "ui/forms/controls/ZRL_Components_Edit.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QColor>
+#include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QPalette>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+namespace marlith {
+
+namespace {
+
+constexpr int64_t PositionUnitsPerSecond = 10'000'000;
+constexpr int64_t MinProjectLength = 10 * PositionUnitsPerSecond;
+
+// The sample formats of the mixer in the audio engine's order.
+constexpr int32_t SampleFormatCount = 4;
+constexpr int32_t SampleFormat16bitInt = 3;
+
+const char* const SpeedPresetTexts[] = {"0..2", "-0.5..2", "-1..2", "-2..2", "-5..5", "-10..10", "-20..20"};
+const char* const SpeedPresetValues[][2] = {{"0.000", "2.000"},   {"-0.500", "2.000"}, {"-1.000", "2.000"},
+                                            {"-2.000", "2.000"},  {"-5.000", "5.000"}, {"-10.000", "10.000"},
+                                            {"-20.000", "20.000"}};
+
+// A "."-decimal number; Ok false when the text is none.
+double DotFloat(const QString& Text, double Default, bool* Ok = nullptr) {
+    bool ok = false;
+    const double v = QLocale::c().toDouble(Text.trimmed(), &ok);
+    if (Ok)
+        *Ok = ok && std::isfinite(v);
+    return ok && std::isfinite(v) ? v : Default;
+}
+
+QString RateText(double Value) {
+    return FloatToStrDot(float(Value), true, 2);
+}
+
+QGroupBox* NewGroup(QWidget* Parent, const char* Name, const QString& Caption) {
+    auto* g = new QGroupBox(Caption, Parent);
+    g->setObjectName(QLatin1String(Name));
+    return g;
+}
+
+QLabel* NewLabel(QWidget* Parent, const QString& Caption, const QString& Hint = QString()) {
+    auto* l = new QLabel(Caption, Parent);
+    if (!Hint.isEmpty())
+        l->setToolTip(Hint);
+    return l;
+}
+
+// The range of a numeric entry field.
+struct TIntRange {
+    int32_t Min = 0, Max = 0, Step = 1;
+};
+const char* const IntRangeProperty = "marlithIntRange";
+const char* const IntValueProperty = "marlithIntValue";
+
+TIntRange RangeOf(const QObject* Field) {
+    const QVariant v = Field->property(IntRangeProperty);
+    const QList<QVariant> l = v.toList();
+    if (l.size() != 3)
+        return {INT32_MIN, INT32_MAX, 1};
+    return {l[0].toInt(), l[1].toInt(), l[2].toInt()};
+}
+
+std::unique_ptr<TProjektSettingsDialog>& DialogObject() {
+    static std::unique_ptr<TProjektSettingsDialog> Dialog;
+    return Dialog;
+}
+
+} // namespace
+
+// ------------------------------------------------------------ the dialog
+
+TProjektSettingsDialog::TProjektSettingsDialog(TProjektSettingsDialogHooks AHooks)
+    : FHooks(std::move(AHooks)) {
+    const QString section = QLatin1String(SettingsSection);
+    Index_SettingsPage = GlobalSettings_ReadInteger(section, QStringLiteral("Index_SettingsPage"), 0);
+    Index_DefaultsPage = GlobalSettings_ReadInteger(section, QStringLiteral("Index_DefaultsPage"), 0);
+    Index_InformationPage = GlobalSettings_ReadInteger(section, QStringLiteral("Index_InformationPage"), 0);
+    Index_ScreenPage = GlobalSettings_ReadInteger(section, QStringLiteral("Index_ScreenPage"), 0);
+}
+
+TProjektSettingsDialog::~TProjektSettingsDialog() {
+    // The window belongs to its owner; an owner-less one goes with us.
+    if (FForm) {
+        FForm->AssignedProjektSettingsDialog = nullptr;
+        if (!FForm->parent())
+            delete FForm.data();
+    }
+}
+
+void TProjektSettingsDialog::WritePageIndices() {
+    const QString section = QLatin1String(SettingsSection);
+    GlobalSettings_WriteInteger(section, QStringLiteral("Index_SettingsPage"), Index_SettingsPage);
+    GlobalSettings_WriteInteger(section, QStringLiteral("Index_DefaultsPage"), Index_DefaultsPage);
+    GlobalSettings_WriteInteger(section, QStringLiteral("Index_InformationPage"), Index_InformationPage);
+    GlobalSettings_WriteInteger(section, QStringLiteral("Index_ScreenPage"), Index_ScreenPage);
+}
+
+bool TProjektSettingsDialog::Execute(TProjektSettingsClass* ProjektSettings, const QString& FrontPage) {
+    if (!ProjektSettings)
+        return false;
+    const int status = FHooks.PlaybackStatus ? FHooks.PlaybackStatus() : -1;
+    bool justCreated = false;
+    if (!FForm) {
+        QWidget* owner = FHooks.Owner ? FHooks.Owner() : nullptr;
+        FForm = new TForm_ProjektSettingsDialog(this, owner);
+        justCreated = true;
+    }
+    FForm->Fill(ProjektSettings, FrontPage, justCreated);
+    if (status >= 0 && FHooks.SetPlaybackStatus)
+        FHooks.SetPlaybackStatus(status);
+    return false;
+}
+
+TProjektSettingsDialog* ProjektSettingsDialog() {
+    return DialogObject().get();
+}
+
+void InitializeProjektSettingsDialog(TProjektSettingsDialogHooks Hooks) {
+    if (!DialogObject())
+        DialogObject() = std::make_unique<TProjektSettingsDialog>(std::move(Hooks));
+}
+
+void FinalizeProjektSettingsDialog() {
+    DialogObject().reset();
+}
+
+// ------------------------------------------------------------ the window
+
+TForm_ProjektSettingsDialog::TForm_ProjektSettingsDialog(TProjektSettingsDialog* Dialog, QWidget* Owner)
+    : TFormKTRDialog(QStringLiteral("Form_ProjektSettingsDialog"), Owner,
+                     Qt::Dialog | Qt::WindowStaysOnTopHint),
+      AssignedProjektSettingsDialog(Dialog), FIProjectSettings(std::make_unique<TProjektSettingsClass>()) {
+    setWindowTitle(QStringLiteral("Project settings"));
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    PageControl_Settings = new QTabWidget(central);
+    PageControl_Settings->setObjectName(QStringLiteral("PageControl_Settings"));
+    PageControl_Settings->addTab(CreateScreenPage(), QStringLiteral("Screen"));
+    PageControl_Settings->addTab(CreateClockPage(), QStringLiteral("Clock"));
+    PageControl_Settings->addTab(CreateSoundPage(), QStringLiteral("Sound"));
+    // The D-VEX page stays empty and its tab hidden.
+    PageControl_Settings->addTab(new QWidget(PageControl_Settings), QStringLiteral("D-VEX"));
+    {
+        auto* page = new QWidget(PageControl_Settings);
+        auto* l = new QVBoxLayout(page);
+        auto* g = NewGroup(page, "GroupBox_DMXOutput", QStringLiteral("DMX output"));
+        auto* gl = new QHBoxLayout(g);
+        ComboBox_DMXComPort = new QComboBox(g);
+        ComboBox_DMXComPort->setObjectName(QStringLiteral("ComboBox_DMXComPort"));
+        gl->addWidget(ComboBox_DMXComPort);
+        l->addWidget(g);
+        l->addStretch(1);
+        PageControl_Settings->addTab(page, QStringLiteral("DMX"));
+    }
+    PageControl_Settings->addTab(CreateDefaultsPage(), QStringLiteral("Defaults"));
+    {
+        auto* page = new QWidget(PageControl_Settings);
+        auto* l = new QVBoxLayout(page);
+        auto* g = NewGroup(page, "GroupBox_KTRNETClient", QStringLiteral("KTR-NET Client"));
+        auto* gl = new QHBoxLayout(g);
+        CheckBox_DownloadOnlyFilesUsedInLocalHeads =
+            new QCheckBox(QStringLiteral("Download only files used in local head(s)"), g);
+        CheckBox_DownloadOnlyFilesUsedInLocalHeads->setObjectName(
+            QStringLiteral("CheckBox_DownloadOnlyFilesUsedInLocalHeads"));
+        // The project keeps no show-network settings in this program.
+        CheckBox_DownloadOnlyFilesUsedInLocalHeads->setEnabled(false);
+        gl->addWidget(CheckBox_DownloadOnlyFilesUsedInLocalHeads);
+        l->addWidget(g);
+        l->addStretch();
+        PageControl_Settings->addTab(page, QStringLiteral("KTR-NET"));
+    }
+    PageControl_Settings->addTab(CreateInformationPage(), QStringLiteral("Information"));
+    layout->addWidget(PageControl_Settings);
+
+    auto* bottom = new QHBoxLayout();
+    Frame_TransparencyControl = new TFrame_TransparencyControl(central);
+    bottom->addWidget(Frame_TransparencyControl);
+    bottom->addStretch();
+    Button_Cancel = new QPushButton(QStringLiteral("Cancel"), central);
+    Button_Cancel->setObjectName(QStringLiteral("Button_Cancel"));
+    Button_OK = new QPushButton(QStringLiteral("OK"), central);
+    Button_OK->setObjectName(QStringLiteral("Button_OK"));
+    Button_Set = new QPushButton(QStringLiteral("Set"), central);
+    Button_Set->setObjectName(QStringLiteral("Button_Set"));
+    Button_Set->setToolTip(QStringLiteral("Activate changed values without leaving dialog"));
+    bottom->addWidget(Button_Cancel);
+    bottom->addWidget(Button_OK);
+    bottom->addWidget(Button_Set);
+    layout->addLayout(bottom);
+    setCentralWidget(central);
+
+    connect(Button_Cancel, &QPushButton::clicked, this, [this] { Cancel(); });
+    connect(Button_OK, &QPushButton::clicked, this, [this] {
+        ApplySettings();
+        close();
+    });
+    connect(Button_Set, &QPushButton::clicked, this, [this] { ApplySettings(); });
+    OnDialogRefocused = [this] { DialogRefocused(); };
+    FormCreate();
+}
+
+TForm_ProjektSettingsDialog::~TForm_ProjektSettingsDialog() = default;
+
+void TForm_ProjektSettingsDialog::FormCreate() {
+    Frame_TransparencyControl->SetAssigned_Form(this);
+    for (const char* t : SpeedPresetTexts)
+        ComboBox_SpeedPresets->addItem(QLatin1String(t));
+    ComboBox_SpeedPresets->setCurrentIndex(-1);
+    for (QComboBox* list : {ComboBox_AspectRatioScreenPresets, ComboBox_AspectRatioProjectPresets}) {
+        for (int i = 0; i < AspectRatioPresetCount; ++i)
+            list->addItem(AspectRatioPresetName(i));
+        list->setCurrentIndex(-1);
+    }
+}
+
+TMouseUpDownEdit* TForm_ProjektSettingsDialog::NewIntField(QWidget* Parent, const char* Name, int32_t Min,
+                                                           int32_t Max, int32_t Step) {
+    auto* e = new TMouseUpDownEdit(Parent);
+    e->setObjectName(QLatin1String(Name));
+    e->setProperty(IntRangeProperty, QVariantList{Min, Max, Step});
+    e->setProperty(IntValueProperty, Min);
+    e->OnExit = [this, e](QObject*) { CommitIntField(e); };
+    return e;
+}
+
+void TForm_ProjektSettingsDialog::SetIntField(TMouseUpDownEdit* Field, int64_t Value) {
+    const TIntRange r = RangeOf(Field);
+    int32_t v = int32_t(std::clamp<int64_t>(Value, r.Min, r.Max));
+    // The buffer size in ms may be 0: the size in bytes counts then.
+    if (Field == Edit_BufferSizeMS && Value <= 0)
+        v = 0;
+    Field->setProperty(IntValueProperty, v);
+    Field->SetText(QString::number(v));
+}
+
+int32_t TForm_ProjektSettingsDialog::IntFieldValue(TMouseUpDownEdit* Field) const {
+    const TIntRange r = RangeOf(Field);
+    bool ok = false;
+    const qlonglong v = Field->text().trimmed().toLongLong(&ok);
+    if (!ok)
+        return Field->property(IntValueProperty).toInt();
+    if (Field == Edit_BufferSizeMS && v <= 0)
+        return 0;
+    return int32_t(std::clamp<qlonglong>(v, r.Min, r.Max));
+}
+
+void TForm_ProjektSettingsDialog::CommitIntField(TMouseUpDownEdit* Field) {
+    SetIntField(Field, IntFieldValue(Field));
+}
+
+// ----- pages
+
+QWidget* TForm_ProjektSettingsDialog::CreateClockPage() {
+    auto* page = new QWidget(this);
+    auto* l = new QVBoxLayout(page);
+    auto* gSync = NewGroup(page, "GroupBox_Sync", QStringLiteral("Sync"));
+    auto* sl = new QVBoxLayout(gSync);
+    RadioButton_SyncToSoundcard =
+        new QRadioButton(QStringLiteral("Sync to soundcard (standard / recommended)"), gSync);
+    RadioButton_SyncToSoundcard->setObjectName(QStringLiteral("RadioButton_SyncToSoundcard"));
+    RadioButton_SyncToPCClock =
+        new QRadioButton(QStringLiteral("Sync to PC-clock (if no soundcard is installed)"), gSync);
+    RadioButton_SyncToPCClock->setObjectName(QStringLiteral("RadioButton_SyncToPCClock"));
+    sl->addWidget(RadioButton_SyncToSoundcard);
+    sl->addWidget(RadioButton_SyncToPCClock);
+    l->addWidget(gSync);
+
+    auto* gLength = NewGroup(page, "GroupBox_ProjectLength", QStringLiteral("Project length"));
+    auto* ll = new QHBoxLayout(gLength);
+    Edit_ProjectLength = new TMouseUpDownEdit(gLength);
+    Edit_ProjectLength->setObjectName(QStringLiteral("Edit_ProjectLength"));
+    Edit_ProjectLength->setToolTip(QStringLiteral("Total length of the project"));
+    Edit_ProjectLength->OnExit = [this](QObject*) { CalcProjectLength(); };
+    Edit_ProjectLength->setMouseTracking(true);
+    Edit_ProjectLength->installEventFilter(this);
+    ll->addWidget(Edit_ProjectLength);
+    l->addWidget(gLength);
+
+    auto* gRate = NewGroup(page, "GroupBox_Playbackrate", QStringLiteral("Playbackrate"));
+    auto* rl = new QGridLayout(gRate);
+    Edit_PlaybackrateMin = new TMouseUpDownEdit(gRate);
+    Edit_PlaybackrateMin->setObjectName(QStringLiteral("Edit_PlaybackrateMin"));
+    Edit_PlaybackrateMin->setToolTip(QStringLiteral("The minimum allowed playbackrate. For negative rates "
+                                                    "the SOUND Mixer-buffers size is increased to at "
+                                                    "least 2000ms "));
+    Edit_PlaybackrateMax = new TMouseUpDownEdit(gRate);
+    Edit_PlaybackrateMax->setObjectName(QStringLiteral("Edit_PlaybackrateMax"));
+    ComboBox_SpeedPresets = new QComboBox(gRate);
+    ComboBox_SpeedPresets->setObjectName(QStringLiteral("ComboBox_SpeedPresets"));
+    ComboBox_SpeedPresets->setToolTip(QStringLiteral("Select settings from presets-list..."));
+    connect(ComboBox_SpeedPresets, qOverload<int>(&QComboBox::activated), this,
+            [this](int Index) { SpeedPresetChosen(Index); });
+    Edit_BackwardsSpeed = new TMouseUpDownEdit(gRate);
+    Edit_BackwardsSpeed->setObjectName(QStringLiteral("Edit_BackwardsSpeed"));
+    Edit_SlowmotionSpeed = new TMouseUpDownEdit(gRate);
+    Edit_SlowmotionSpeed->setObjectName(QStringLiteral("Edit_SlowmotionSpeed"));
+    rl->addWidget(NewLabel(gRate, QStringLiteral("Minimum:")), 0, 0);
+    rl->addWidget(Edit_PlaybackrateMin, 0, 1);
+    rl->addWidget(NewLabel(gRate, QStringLiteral("..Maximum:")), 0, 2);
+    rl->addWidget(Edit_PlaybackrateMax, 0, 3);
+    rl->addWidget(ComboBox_SpeedPresets, 0, 4);
+    rl->addWidget(NewLabel(gRate, QStringLiteral("Default backwards speed:")), 1, 0, 1, 2);
+    rl->addWidget(Edit_BackwardsSpeed, 1, 2);
+    rl->addWidget(NewLabel(gRate, QStringLiteral("Default slowmotion speed:")), 2, 0, 1, 2);
+    rl->addWidget(Edit_SlowmotionSpeed, 2, 2);
+    l->addWidget(gRate);
+    l->addStretch();
+    return page;
+}
+
+QWidget* TForm_ProjektSettingsDialog::CreateSoundPage() {
+    auto* page = new QWidget(this);
+    auto* l = new QVBoxLayout(page);
+    auto* gBuf = NewGroup(page, "GroupBox_Buffers", QStringLiteral("Buffers"));
+    auto* bl = new QGridLayout(gBuf);
+    Edit_BufferNumber = NewIntField(gBuf, "Edit_BufferNumber", 3, 20, 1);
+    Edit_BufferNumber->setToolTip(QStringLiteral("Number of buffers for wave playback"));
+    Edit_BufferSize = NewIntField(gBuf, "Edit_BufferSize", 4800, 3'840'000, 1000);
+    Edit_BufferSize->setToolTip(QStringLiteral("Size of one buffer in bytes (if buffer-ms is zero)"));
+    Edit_BufferSizeMS = NewIntField(gBuf, "Edit_BufferSizeMS", 50, 5000, 50);
+    Edit_BufferSizeMS->setToolTip(QStringLiteral("Size of one buffer in milliseconds. For buffersizes < "
+                                                 "2000ms negative playbackrates (Clock) are disabled"));
+    Label_BufferTotal = new QLabel(gBuf);
+    Label_BufferTotal->setObjectName(QStringLiteral("Label_BufferTotal"));
+    for (TMouseUpDownEdit* e : {Edit_BufferNumber, Edit_BufferSize, Edit_BufferSizeMS})
+        e->OnChange = [this](QObject*) { AdjustAllTotalBufferDisplays(); };
+    bl->addWidget(NewLabel(gBuf, QStringLiteral("number:")), 0, 0);
+    bl->addWidget(Edit_BufferNumber, 0, 1);
+    bl->addWidget(NewLabel(gBuf, QStringLiteral("size (bytes):")), 1, 0);
+    bl->addWidget(Edit_BufferSize, 1, 1);
+    bl->addWidget(NewLabel(gBuf, QStringLiteral("size (ms):")), 2, 0);
+    bl->addWidget(Edit_BufferSizeMS, 2, 1);
+    bl->addWidget(NewLabel(gBuf, QStringLiteral("= total (ms):")), 3, 0);
+    bl->addWidget(Label_BufferTotal, 3, 1);
+    l->addWidget(gBuf);
+
+    auto* row = new QHBoxLayout();
+    auto* gCh = NewGroup(page, "GroupBox_Channels", QStringLiteral("Channels"));
+    auto* cl = new QHBoxLayout(gCh);
+    ComboBox_Channels = new QComboBox(gCh);
+    ComboBox_Channels->setObjectName(QStringLiteral("ComboBox_Channels"));
+    ComboBox_Channels->addItems(
+        {QStringLiteral("2 (Stereo)"), QStringLiteral("6 (5.1)"), QStringLiteral("8 (7.1)")});
+    Edit_Channels = NewIntField(gCh, "Edit_Channels", 1, 10, 1);
+    Edit_Channels->OnChange = [this](QObject*) { ChannelsChanged(); };
+    connect(ComboBox_Channels, qOverload<int>(&QComboBox::activated), this, [this](int Index) {
+        static const int channels[] = {2, 6, 8};
+        if (Index >= 0 && Index < 3)
+            SetIntField(Edit_Channels, channels[Index]);
+    });
+    cl->addWidget(ComboBox_Channels);
+    cl->addWidget(Edit_Channels);
+    row->addWidget(gCh);
+
+    auto* gRate = NewGroup(page, "GroupBox_Samplerate", QStringLiteral("Samplerate"));
+    auto* srl = new QHBoxLayout(gRate);
+    ComboBox_SampleRate = new QComboBox(gRate);
+    ComboBox_SampleRate->setObjectName(QStringLiteral("ComboBox_SampleRate"));
+    ComboBox_SampleRate->addItems({QStringLiteral("192000"), QStringLiteral("96000"), QStringLiteral("48000"),
+                                   QStringLiteral("44100")});
+    connect(ComboBox_SampleRate, qOverload<int>(&QComboBox::activated), this, [this](int Index) {
+        bool ok = false;
+        const int rate = ComboBox_SampleRate->itemText(Index).toInt(&ok);
+        SetSampleRateDisplay(ok ? rate : 0);
+    });
+    Edit_SampleRate = new QLineEdit(gRate);
+    Edit_SampleRate->setObjectName(QStringLiteral("Edit_SampleRate"));
+    connect(Edit_SampleRate, &QLineEdit::editingFinished, this, [this] { SampleRateFieldExit(); });
+    srl->addWidget(ComboBox_SampleRate);
+    srl->addWidget(Edit_SampleRate);
+    srl->addWidget(NewLabel(gRate, QStringLiteral("Hz")));
+    row->addWidget(gRate);
+
+    auto* gSamples = NewGroup(page, "GroupBox_Samples", QStringLiteral("Samples"));
+    auto* sml = new QHBoxLayout(gSamples);
+    ComboBox_Samples = new QComboBox(gSamples);
+    ComboBox_Samples->setObjectName(QStringLiteral("ComboBox_Samples"));
+    ComboBox_Samples->addItems({QStringLiteral("float32"), QStringLiteral("int32"), QStringLiteral("int24"),
+                                QStringLiteral("int16")});
+    sml->addWidget(ComboBox_Samples);
+    row->addWidget(gSamples);
+    l->addLayout(row);
+
+    auto* gAssign =
+        NewGroup(page, "GroupBox_AssignWaveplayer", QStringLiteral("Assign waveplayer to all wave-tracks"));
+    gAssign->setToolTip(
+        QStringLiteral("Assign the selected waveplayer to all wave-tracks.") + QStringLiteral("\r\n") +
+        QStringLiteral("If you have only one soundcard installed, do not use multiple waveplayers at "
+                       "the same time!"));
+    auto* al = new QHBoxLayout(gAssign);
+    ComboBox_AssignWaveplayer = new QComboBox(gAssign);
+    ComboBox_AssignWaveplayer->setObjectName(QStringLiteral("ComboBox_AssignWaveplayer"));
+    ComboBox_AssignWaveplayer->addItems({QStringLiteral("- no changes -"),
+                                         QStringLiteral("ALL Waveplayers (A...D)"),
+                                         QStringLiteral("Waveplayer A"), QStringLiteral("Waveplayer B"),
+                                         QStringLiteral("Waveplayer C"), QStringLiteral("Waveplayer D")});
+    al->addWidget(ComboBox_AssignWaveplayer);
+    l->addWidget(gAssign);
+
+    auto* gGrid = NewGroup(page, "GroupBox_WaveplayerAssignment", QStringLiteral("Waveplayer assignment"));
+    auto* gl = new QVBoxLayout(gGrid);
+    StringGrid_WaveplayerAssignment = new QTableWidget(WaveMixerPlayerCount, 3, gGrid);
+    StringGrid_WaveplayerAssignment->setObjectName(QStringLiteral("StringGrid_WaveplayerAssignment"));
+    StringGrid_WaveplayerAssignment->setToolTip(QStringLiteral("Assignment by volume-factor (0 = unused)"));
+    StringGrid_WaveplayerAssignment->horizontalHeader()->hide();
+    StringGrid_WaveplayerAssignment->verticalHeader()->hide();
+    StringGrid_WaveplayerAssignment->installEventFilter(this);
+    connect(StringGrid_WaveplayerAssignment, &QTableWidget::cellChanged, this,
+            [this](int Row, int Column) { WaveplayerGridEdited(Row, Column); });
+    gl->addWidget(StringGrid_WaveplayerAssignment);
+    l->addWidget(gGrid);
+    return page;
+}
+
+QWidget* TForm_ProjektSettingsDialog::CreateScreenPage() {
+    PageControl_Screen = new QTabWidget(this);
+    PageControl_Screen->setObjectName(QStringLiteral("PageControl_Screen"));
+    PageControl_Screen->addTab(CreateAspectRatioPage(PageControl_Screen), QStringLiteral("Aspect ratio"));
+    // The renderer of this program takes the video, rendering and reserved
+    // resource values from no project: these pages show them disabled.
+    auto addPage = [this](const QString& Caption, const char* GroupName, const QString& GroupCaption,
+                          const QStringList& Boxes) {
+        auto* page = new QWidget(PageControl_Screen);
+        auto* l = new QVBoxLayout(page);
+        auto* g = NewGroup(page, GroupName, GroupCaption);
+        auto* gl = new QVBoxLayout(g);
+        for (const QString& b : Boxes)
+            gl->addWidget(new QCheckBox(b, g));
+        g->setEnabled(false);
+        l->addWidget(g);
+        l->addStretch();
+        PageControl_Screen->addTab(page, Caption);
+        return g;
+    };
+    GroupBox_VideoDirectMode = addPage(QStringLiteral("Video"), "GroupBox_VideoDirectMode",
+                                       QStringLiteral("Direct mode settings (if Multibuffer-engine is OFF)"),
+                                       {QStringLiteral("Synchronize videos to vertical retrace")});
+    GroupBox_VideoMultibuffer =
+        NewGroup(GroupBox_VideoDirectMode->parentWidget(), "GroupBox_VideoMultibuffer",
+                 QStringLiteral("Multibuffer mode (offers frame blending and backwards playback)"));
+    (new QVBoxLayout(GroupBox_VideoMultibuffer))
+        ->addWidget(
+            new QCheckBox(QStringLiteral("Use multibuffer engine (by default)"), GroupBox_VideoMultibuffer));
+    GroupBox_VideoMultibuffer->setEnabled(false);
+    GroupBox_VideoDirectMode->parentWidget()->layout()->addWidget(GroupBox_VideoMultibuffer);
+    GroupBox_EnhancedRendering =
+        addPage(QStringLiteral("Enhanced rendering"), "GroupBox_EnhancedRendering",
+                QStringLiteral("Enhanced rendering"),
+                {QStringLiteral("Draw to backbuffer-texture (allows Motion blur...)"),
+                 QStringLiteral("Use shaders for rendering"),
+                 QStringLiteral("Curvilinear projection (for seamless 360° multihead projection)")});
+    GroupBox_ReservedResources = addPage(QStringLiteral("Reserved resources"), "GroupBox_ReservedResources",
+                                         QStringLiteral("List of reserved resources"), {});
+    return PageControl_Screen;
+}
+
+QWidget* TForm_ProjektSettingsDialog::CreateAspectRatioPage(QWidget* Parent) {
+    auto* page = new QWidget(Parent);
+    auto* l = new QVBoxLayout(page);
+    GroupBox_ScreenAspectRatio =
+        NewGroup(page, "GroupBox_ScreenAspectRatio", QStringLiteral("Screen aspect ratio"));
+    auto* sl = new QVBoxLayout(GroupBox_ScreenAspectRatio);
+    Panel_FixedAspectRatio = new QWidget(GroupBox_ScreenAspectRatio);
+    Panel_FixedAspectRatio->setObjectName(QStringLiteral("Panel_FixedAspectRatio"));
+    auto* fl = new QHBoxLayout(Panel_FixedAspectRatio);
+    Edit_AspectRatioScreen = new TMouseUpDownEdit(Panel_FixedAspectRatio);
+    Edit_AspectRatioScreen->setObjectName(QStringLiteral("Edit_AspectRatioScreen"));
+    Edit_AspectRatioScreen->OnExit = [this](QObject*) { ScreenAspectRatioExit(); };
+    ComboBox_AspectRatioScreenPresets = new QComboBox(Panel_FixedAspectRatio);
+    ComboBox_AspectRatioScreenPresets->setObjectName(QStringLiteral("ComboBox_AspectRatioScreenPresets"));
+    fl->addWidget(NewLabel(Panel_FixedAspectRatio, QStringLiteral("Fixed")));
+    fl->addWidget(Edit_AspectRatioScreen);
+    fl->addWidget(NewLabel(Panel_FixedAspectRatio, QStringLiteral("Presets:")));
+    fl->addWidget(ComboBox_AspectRatioScreenPresets);
+    sl->addWidget(Panel_FixedAspectRatio);
+    CheckBox_AutoCalcAspectRatio = new QCheckBox(QStringLiteral("Variable ( = Screen window width / height)"),
+                                                 GroupBox_ScreenAspectRatio);
+    CheckBox_AutoCalcAspectRatio->setObjectName(QStringLiteral("CheckBox_AutoCalcAspectRatio"));
+    connect(CheckBox_AutoCalcAspectRatio, &QCheckBox::clicked, this, [this] { AutoCalcAspectRatioClick(); });
+    sl->addWidget(CheckBox_AutoCalcAspectRatio);
+    l->addWidget(GroupBox_ScreenAspectRatio);
+
+    auto* gView =
+        NewGroup(page, "GroupBox_ViewScaling", QStringLiteral("View scaling (if Screen-AR <> Device-AR)"));
+    auto* vl = new QHBoxLayout(gView);
+    CheckBox_TouchFromInside = new QCheckBox(QStringLiteral("Touch from inside"), gView);
+    CheckBox_TouchFromInside->setObjectName(QStringLiteral("CheckBox_TouchFromInside"));
+    CheckBox_TouchFromOutside = new QCheckBox(QStringLiteral("Touch from outside"), gView);
+    CheckBox_TouchFromOutside->setObjectName(QStringLiteral("CheckBox_TouchFromOutside"));
+    connect(CheckBox_TouchFromInside, &QCheckBox::clicked, this, [this] { TouchFromInsideClick(); });
+    connect(CheckBox_TouchFromOutside, &QCheckBox::clicked, this, [this] { TouchFromOutsideClick(); });
+    vl->addWidget(CheckBox_TouchFromInside);
+    vl->addWidget(CheckBox_TouchFromOutside);
+    l->addWidget(gView);
+
+    auto* gProject = NewGroup(page, "GroupBox_ProjectAspectRatio", QStringLiteral("Project aspect ratio"));
+    auto* pl = new QGridLayout(gProject);
+    Edit_AspectRatioProject = new TMouseUpDownEdit(gProject);
+    Edit_AspectRatioProject->setObjectName(QStringLiteral("Edit_AspectRatioProject"));
+    Edit_AspectRatioProject->OnChange = [this](QObject*) { ProjectAspectRatioChange(); };
+    ComboBox_AspectRatioProjectPresets = new QComboBox(gProject);
+    ComboBox_AspectRatioProjectPresets->setObjectName(QStringLiteral("ComboBox_AspectRatioProjectPresets"));
+    pl->addWidget(Edit_AspectRatioProject, 0, 0);
+    pl->addWidget(NewLabel(gProject, QStringLiteral("Presets:")), 0, 1);
+    pl->addWidget(ComboBox_AspectRatioProjectPresets, 0, 2);
+    pl->addWidget(
+        NewLabel(gProject, QStringLiteral("Project aspect ratio rectangle is always adjusted from TOP to "
+                                          "BOTTOM of the screen")),
+        1, 0, 1, 3);
+    l->addWidget(gProject);
+
+    for (QComboBox* list : {ComboBox_AspectRatioScreenPresets, ComboBox_AspectRatioProjectPresets})
+        connect(list, qOverload<int>(&QComboBox::activated), this,
+                [this, list](int Index) { AspectRatioPresetChosen(list, Index); });
+
+    // The scaling of new objects is kept by no project of this program.
+    GroupBox_NewObjectsScaling =
+        NewGroup(page, "GroupBox_NewObjectsScaling", QStringLiteral("Scaling for new objects"));
+    auto* nl = new QHBoxLayout(GroupBox_NewObjectsScaling);
+    nl->addWidget(new QCheckBox(QStringLiteral("Touch from outside"), GroupBox_NewObjectsScaling));
+    nl->addWidget(new QCheckBox(QStringLiteral("Touch from inside"), GroupBox_NewObjectsScaling));
+    GroupBox_NewObjectsScaling->setEnabled(false);
+    l->addWidget(GroupBox_NewObjectsScaling);
+    l->addStretch();
+    return page;
+}
+
+QWidget* TForm_ProjektSettingsDialog::CreateDefaultsPage() {
+    PageControl_Defaults = new QTabWidget(this);
+    PageControl_Defaults->setObjectName(QStringLiteral("PageControl_Defaults"));
+
+    auto* screen = new QWidget(PageControl_Defaults);
+    auto* sl = new QVBoxLayout(screen);
+    auto* gTimes =
+        NewGroup(screen, "GroupBox_ImageTimes", QStringLiteral("Times for new LoadObject-commands"));
+    auto* tl = new QGridLayout(gTimes);
+    Edit_ImageFadeTime = NewIntField(gTimes, "Edit_ImageFadeTime", 0, 30000, 100);
+    Edit_ImageShowTime = NewIntField(gTimes, "Edit_ImageShowTime", 50, 30000, 100);
+    Label_ImageTimeTotal = new QLabel(gTimes);
+    Label_ImageTimeTotal->setObjectName(QStringLiteral("Label_ImageTimeTotal"));
+    for (TMouseUpDownEdit* e : {Edit_ImageFadeTime, Edit_ImageShowTime})
+        e->OnChange = [this](QObject*) { UpdateImageTimeTotal(); };
+    Button_DefImageTimes = new QPushButton(QStringLiteral("Def."), gTimes);
+    Button_DefImageTimes->setObjectName(QStringLiteral("Button_DefImageTimes"));
+    connect(Button_DefImageTimes, &QPushButton::clicked, this, [this] {
+        int32_t fade = 2000, show = 2000;
+        if (AssignedProjektSettingsDialog && AssignedProjektSettingsDialog->Hooks().GlobalImageTimes)
+            AssignedProjektSettingsDialog->Hooks().GlobalImageTimes(fade, show);
+        else if (TGlobalMediaManager* gmm = GlobalMediaManager()) {
+            fade = gmm->GlobalSettings.ACC_ImageFadeTime;
+            show = gmm->GlobalSettings.ACC_ImageShowTime;
+        }
+        SetIntField(Edit_ImageFadeTime, fade);
+        SetIntField(Edit_ImageShowTime, show);
+        UpdateImageTimeTotal();
+    });
+    tl->addWidget(NewLabel(gTimes, QStringLiteral("Fade")), 0, 0);
+    tl->addWidget(Edit_ImageFadeTime, 0, 1);
+    tl->addWidget(NewLabel(gTimes, QStringLiteral("ms (for each, fade-up and -down)")), 0, 2);
+    tl->addWidget(NewLabel(gTimes, QStringLiteral("Stand")), 1, 0);
+    tl->addWidget(Edit_ImageShowTime, 1, 1);
+    tl->addWidget(NewLabel(gTimes, QStringLiteral("ms (the gap between fade-up and -down)")), 1, 2);
+    tl->addWidget(NewLabel(gTimes, QStringLiteral("= Total")), 2, 0);
+    tl->addWidget(Label_ImageTimeTotal, 2, 1);
+    tl->addWidget(NewLabel(gTimes, QStringLiteral("ms (= (2 * Fade) + Stand)")), 2, 2);
+    tl->addWidget(Button_DefImageTimes, 0, 3);
+    sl->addWidget(gTimes);
+
+    auto* gVideo = NewGroup(screen, "GroupBox_VideoLength", QStringLiteral("Length for new videos"));
+    auto* vl = new QGridLayout(gVideo);
+    CheckBox_FitCommandLengthToVideo =
+        new QCheckBox(QStringLiteral("Fit command-length to video-duration"), gVideo);
+    CheckBox_FitCommandLengthToVideo->setObjectName(QStringLiteral("CheckBox_FitCommandLengthToVideo"));
+    Edit_VideoMaxLength = NewIntField(gVideo, "Edit_VideoMaxLength", 1, 1000, 1);
+    Button_DefVideoLength = new QPushButton(QStringLiteral("Def."), gVideo);
+    Button_DefVideoLength->setObjectName(QStringLiteral("Button_DefVideoLength"));
+    connect(Button_DefVideoLength, &QPushButton::clicked, this, [this] {
+        bool fit = true;
+        int64_t maxLength = 36'000'000;
+        if (AssignedProjektSettingsDialog && AssignedProjektSettingsDialog->Hooks().CurrentVideoLength)
+            AssignedProjektSettingsDialog->Hooks().CurrentVideoLength(fit, maxLength);
+        else if (TGlobalMediaManager* gmm = GlobalMediaManager()) {
+            const TProjectSettings ps = gmm->ProjectSettingsCopy();
+            fit = ps.ACC_FitCommandLengthToVideo;
+            maxLength = ps.ACC_FitCommandLengthToVideo_MaxLength;
+        }
+        CheckBox_FitCommandLengthToVideo->setChecked(fit);
+        SetIntField(Edit_VideoMaxLength, maxLength / 60000);
+    });
+    vl->addWidget(CheckBox_FitCommandLengthToVideo, 0, 0, 1, 3);
+    vl->addWidget(NewLabel(gVideo, QStringLiteral("Max. length")), 1, 0);
+    vl->addWidget(Edit_VideoMaxLength, 1, 1);
+    vl->addWidget(NewLabel(gVideo, QStringLiteral("min (Min. length = <Total>)")), 1, 2);
+    vl->addWidget(Button_DefVideoLength, 0, 3);
+    sl->addWidget(gVideo);
+
+    // Image sizes and render targets of new objects: not kept by this
+    // program's renderer, shown disabled.
+    GroupBox_MaxImageSize =
+        NewGroup(screen, "GroupBox_MaxImageSize", QStringLiteral("Maximum size for new images"));
+    (new QVBoxLayout(GroupBox_MaxImageSize))
+        ->addWidget(
+            new QCheckBox(QStringLiteral("Use compressed textures (if available)"), GroupBox_MaxImageSize));
+    GroupBox_MaxImageSize->setEnabled(false);
+    sl->addWidget(GroupBox_MaxImageSize);
+    GroupBox_RendertargetSize =
+        NewGroup(screen, "GroupBox_RendertargetSize", QStringLiteral("Default rendertarget size"));
+    (new QVBoxLayout(GroupBox_RendertargetSize))
+        ->addWidget(new QCheckBox(QStringLiteral("Same as screen"), GroupBox_RendertargetSize));
+    GroupBox_RendertargetSize->setEnabled(false);
+    sl->addWidget(GroupBox_RendertargetSize);
+    sl->addStretch();
+    PageControl_Defaults->addTab(screen, QStringLiteral("Screen"));
+
+    auto* audio = new QWidget(PageControl_Defaults);
+    auto* al = new QVBoxLayout(audio);
+    auto* gAFD = NewGroup(audio, "GroupBox_AutoFade", QStringLiteral("Automatic volume reduction function"));
+    auto* fl = new QGridLayout(gAFD);
+    Edit_AFD_FDStart = NewIntField(gAFD, "Edit_AFD_FDStart", -30000, 0, 100);
+    Edit_AFD_FDStart->setToolTip(
+        QStringLiteral("Position, where the fade-down starts (relative to the start of the source-command)"));
+    Edit_AFD_FDEnd = NewIntField(gAFD, "Edit_AFD_FDEnd", -30000, 0, 100);
+    Edit_AFD_FDEnd->setToolTip(
+        QStringLiteral("Position, where the fade-down ends (relative to the start of the source-command)"));
+    Edit_AFD_FUStart = NewIntField(gAFD, "Edit_AFD_FUStart", 0, 30000, 100);
+    Edit_AFD_FUStart->setToolTip(
+        QStringLiteral("Position, where the fade-up starts (relative to the end of the source-command)"));
+    Edit_AFD_FUEnd = NewIntField(gAFD, "Edit_AFD_FUEnd", 0, 30000, 100);
+    Edit_AFD_FUEnd->setToolTip(
+        QStringLiteral("Position, where the fade-up ends (relative to the end of the source-command)"));
+    for (TMouseUpDownEdit* e : {Edit_AFD_FDStart, Edit_AFD_FDEnd, Edit_AFD_FUStart, Edit_AFD_FUEnd})
+        e->OnExit = [this, e](QObject*) { AFDPositionExit(e); };
+    const char* captions[] = {"Down start pos.", "Down end pos.", "Up start pos.", "Up end pos."};
+    TMouseUpDownEdit* fields[] = {Edit_AFD_FDStart, Edit_AFD_FDEnd, Edit_AFD_FUStart, Edit_AFD_FUEnd};
+    for (int i = 0; i < 4; ++i) {
+        fl->addWidget(NewLabel(gAFD, QLatin1String(captions[i]), fields[i]->toolTip()), i, 0);
+        fl->addWidget(fields[i], i, 1);
+        fl->addWidget(NewLabel(gAFD, QStringLiteral("ms")), i, 2);
+    }
+    TrackBar_AFDVolume = new QSlider(Qt::Vertical, gAFD);
+    TrackBar_AFDVolume->setObjectName(QStringLiteral("TrackBar_AFDVolume"));
+    TrackBar_AFDVolume->setToolTip(QStringLiteral("Change volume-level for auto fade down function"));
+    TrackBar_AFDVolume->setRange(0, 1024);
+    TrackBar_AFDVolume->setTickInterval(1024 / 10);
+    TrackBar_AFDVolume->setTickPosition(QSlider::TicksRight);
+    // Top of the bar is full level: the position runs the other way.
+    TrackBar_AFDVolume->setInvertedAppearance(true);
+    connect(TrackBar_AFDVolume, &QSlider::valueChanged, this,
+            [this](int) { Edit_AFDLevel->setText(VolumeToDBStr(GetAutoFadeVolume())); });
+    Edit_AFDLevel = new QLineEdit(gAFD);
+    Edit_AFDLevel->setObjectName(QStringLiteral("Edit_AFDLevel"));
+    Edit_AFDLevel->setReadOnly(true);
+    Edit_AFDLevel->setToolTip(QStringLiteral("Level, to which volume will be decreased"));
+    Button_AFDLevelUp = new QToolButton(gAFD);
+    Button_AFDLevelUp->setArrowType(Qt::UpArrow);
+    Button_AFDLevelDown = new QToolButton(gAFD);
+    Button_AFDLevelDown->setArrowType(Qt::DownArrow);
+    connect(Button_AFDLevelUp, &QToolButton::clicked, this,
+            [this] { SetAutoFadeVolume(GetAutoFadeVolume() + 1); });
+    connect(Button_AFDLevelDown, &QToolButton::clicked, this,
+            [this] { SetAutoFadeVolume(GetAutoFadeVolume() - 1); });
+    Button_DefAFD = new QPushButton(QStringLiteral("Def."), gAFD);
+    Button_DefAFD->setObjectName(QStringLiteral("Button_DefAFD"));
+    connect(Button_DefAFD, &QPushButton::clicked, this, [this] {
+        SetAutoFadeVolume(DBToVolume(-12));
+        SetIntField(Edit_AFD_FDStart, -1000);
+        SetIntField(Edit_AFD_FDEnd, 0);
+        SetIntField(Edit_AFD_FUStart, 0);
+        SetIntField(Edit_AFD_FUEnd, 1000);
+    });
+    fl->addWidget(NewLabel(gAFD, QStringLiteral("Volume level")), 0, 3);
+    fl->addWidget(TrackBar_AFDVolume, 1, 3, 3, 1);
+    fl->addWidget(Edit_AFDLevel, 0, 4);
+    fl->addWidget(Button_AFDLevelUp, 1, 4);
+    fl->addWidget(Button_AFDLevelDown, 2, 4);
+    fl->addWidget(Button_DefAFD, 3, 4);
+    al->addWidget(gAFD);
+    al->addStretch();
+    PageControl_Defaults->addTab(audio, QStringLiteral("Audio"));
+    return PageControl_Defaults;
+}
+
+QWidget* TForm_ProjektSettingsDialog::CreateInformationPage() {
+    PageControl_Information = new QTabWidget(this);
+    PageControl_Information->setObjectName(QStringLiteral("PageControl_Information"));
+    PageControl_Information->setToolTip(QStringLiteral(
+        "Shows a list of all commands in this project (including commands of non-visible tracks)"));
+    Memo_Files = new QPlainTextEdit(PageControl_Information);
+    Memo_Files->setObjectName(QStringLiteral("Memo_Files"));
+    Memo_Files->setReadOnly(true);
+    Memo_Files->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo_Files->setToolTip(QStringLiteral("Shows a list of all files used in this project"));
+    Memo_Files->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Memo_Files, &QWidget::customContextMenuRequested, this, [this](const QPoint& Point) {
+        QMenu menu(Memo_Files);
+        QAction* copy = menu.addAction(QStringLiteral("Copy project..."));
+        if (menu.exec(Memo_Files->mapToGlobal(Point)) == copy && AssignedProjektSettingsDialog &&
+            AssignedProjektSettingsDialog->Hooks().CopyProject)
+            AssignedProjektSettingsDialog->Hooks().CopyProject(
+                FAssignedProjektSettings,
+                Memo_Files->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts));
+    });
+    PageControl_Information->addTab(Memo_Files, QStringLiteral("Files"));
+    StringGrid_Commands = new QTableWidget(1, 4, PageControl_Information);
+    StringGrid_Commands->setObjectName(QStringLiteral("StringGrid_Commands"));
+    StringGrid_Commands->setHorizontalHeaderLabels({QStringLiteral("Number of commands"),
+                                                    QStringLiteral("Command-type"),
+                                                    QStringLiteral("Track-type"), QStringLiteral("Address")});
+    StringGrid_Commands->verticalHeader()->hide();
+    StringGrid_Commands->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    PageControl_Information->addTab(StringGrid_Commands, QStringLiteral("Commands"));
+    return PageControl_Information;
+}
+
+// ----- filling
+
+QString TForm_ProjektSettingsDialog::TimeText(int64_t Position) const {
+    const auto& h = AssignedProjektSettingsDialog ? AssignedProjektSettingsDialog->Hooks()
+                                                  : TProjektSettingsDialogHooks{};
+    if (h.PositionToTimeStr)
+        return h.PositionToTimeStr(Position);
+    if (TGlobalMediaManager* gmm = GlobalMediaManager())
+        return gmm->PositionToTimeStr(Position, false);
+    return SamplesToZeitFormatStr(Position, int(PositionUnitsPerSecond), ZeitFormatHMSHS, true);
+}
+
+void TForm_ProjektSettingsDialog::Fill(TProjektSettingsClass* Settings, const QString& FrontPage,
+                                       bool JustCreated) {
+    TProjektSettingsDialog* dlg = AssignedProjektSettingsDialog;
+    const TProjektSettingsDialogHooks noHooks;
+    const TProjektSettingsDialogHooks& h = dlg ? dlg->Hooks() : noHooks;
+    FExecuting = false;
+    FAssignedProjektSettings = Settings;
+    FIProjectSettings->CopyDataFrom(*Settings);
+    FIProjectSettings->DVEXManagerSettings = Settings->DVEXManagerSettings;
+    FIProjectSettings->DMXManagerSettings = Settings->DMXManagerSettings;
+    FIMehrSpurProject = h.CurrentProject
+                            ? h.CurrentProject()
+                            : (GlobalMediaManager() ? GlobalMediaManager()->MehrSpurProjekt() : nullptr);
+
+    // Pages: the remembered ones when the window is new or a front page is
+    // asked for; the front page is the last page whose caption holds it.
+    if (dlg && (JustCreated || !FrontPage.isEmpty())) {
+        PageControl_Settings->setCurrentIndex(dlg->Index_SettingsPage);
+        if (!FrontPage.isEmpty())
+            for (int i = 0; i < PageControl_Settings->count(); ++i)
+                if (PageControl_Settings->tabText(i).contains(FrontPage))
+                    PageControl_Settings->setCurrentIndex(i);
+        PageControl_Information->setCurrentIndex(dlg->Index_InformationPage);
+        PageControl_Screen->setCurrentIndex(dlg->Index_ScreenPage);
+        PageControl_Defaults->setCurrentIndex(dlg->Index_DefaultsPage);
+    }
+    // The device pages stay filled and applied, but their tabs are hidden.
+    PageControl_Settings->setTabVisible(PageDVEX, false);
+    PageControl_Settings->setTabVisible(PageDMX, false);
+    // DMX: the port list, each number tried with a port of its own (messages
+    // off, closed again), and the stored number chosen.
+    ComboBox_DMXComPort->clear();
+    {
+        TRS232Manager probe(false);
+        probe.DisplayMessages = false;
+        for (int32_t n = 0; n <= 10; ++n) {
+            probe.SetEnabled(false);
+            probe.SetComNr(n);
+            probe.SetEnabled(true);
+            ComboBox_DMXComPort->addItem(probe.StringComNr() +
+                                         (probe.Enabled() ? QStringLiteral("  --> OK") : QString()));
+        }
+        probe.SetEnabled(false);
+    }
+    const int32_t dmxPort = Settings->DMXManagerSettings ? Settings->DMXManagerSettings->ComNr : 0;
+    ComboBox_DMXComPort->setCurrentIndex(std::clamp(dmxPort, 0, ComboBox_DMXComPort->count() - 1));
+
+    QString fileName;
+    TMehrSpurProjekt* projekt =
+        Settings->FMehrSpurControl ? Settings->FMehrSpurControl->MehrSpurProjekt() : nullptr;
+    if (projekt)
+        fileName = ExtractFileNameAny(projekt->ProjektDateiName());
+    setWindowTitle(QStringLiteral("Project settings [") + fileName + QLatin1Char(']'));
+
+    // Screen
+    TProjektScreenValues screen;
+    FHasRenderer = h.ScreenValues && h.ScreenValues(screen);
+    FScreenAtFill = screen;
+    for (const char* name :
+         {"GroupBox_ScreenAspectRatio", "GroupBox_ViewScaling", "GroupBox_ProjectAspectRatio"})
+        if (auto* g = findChild<QGroupBox*>(QLatin1String(name)))
+            g->setEnabled(FHasRenderer);
+    Edit_AspectRatioScreen->SetText(FloatToStrDot(float(screen.AspectRatio_Screen), false, 7));
+    Edit_AspectRatioProject->SetText(FloatToStrDot(float(screen.AspectRatio_Project), false, 7));
+    CheckBox_AutoCalcAspectRatio->setChecked(screen.AutoCalcAspectRatio);
+    CheckBox_TouchFromInside->setChecked(screen.ExpandView);
+    CheckBox_TouchFromOutside->setChecked(!screen.ExpandView);
+    UpdateFixedAspectRatioPanel();
+
+    // Clock
+    // The length in force is the timeline's; an object without timeline
+    // keeps its own (never the length of the project filled before).
+    FIProjectSettings->ProjectLength = projekt ? projekt->ProjektLength() : Settings->ProjectLength;
+    Edit_ProjectLength->SetText(TimeText(Settings->ProjectLength));
+    const TProjectSettings& ps = Settings->ProjectSettings;
+    Edit_PlaybackrateMin->SetText(RateText(ps.Playbackrate_Min));
+    Edit_PlaybackrateMax->SetText(RateText(ps.Playbackrate_Max));
+    Edit_BackwardsSpeed->SetText(RateText(ps.Playbackrate_Backwards_Default));
+    Edit_SlowmotionSpeed->SetText(RateText(ps.Playbackrate_Vorwards_Slowmotion_Default));
+    for (QRadioButton* r : {RadioButton_SyncToSoundcard, RadioButton_SyncToPCClock}) {
+        r->setAutoExclusive(false);
+        r->setChecked(false);
+        r->setAutoExclusive(true);
+    }
+    if (ps.SyncMode == SyncTo_SoundCard)
+        RadioButton_SyncToSoundcard->setChecked(true);
+    else if (ps.SyncMode == SyncTo_PCClock)
+        RadioButton_SyncToPCClock->setChecked(true);
+
+    // Sound
+    const TWaveMixerSettings& ms = Settings->WaveMixerSettings;
+    FIProjectSettings->WaveMixerSettings.VolumeFactorForWavePlayerNr = ms.VolumeFactorForWavePlayerNr;
+    if (FIProjectSettings->WaveMixerSettings.VolumeFactorForWavePlayerNr[0] == 0.0)
+        FIProjectSettings->WaveMixerSettings.VolumeFactorForWavePlayerNr[0] = 1.0;
+    FillWaveplayerAssignment();
+    SetIntField(Edit_Channels, ms.Channels);
+    ChannelsChanged();
+    ComboBox_Samples->setCurrentIndex(
+        ms.BitsPerSampleFormat >= 0 && ms.BitsPerSampleFormat < SampleFormatCount ? ms.BitsPerSampleFormat
+                                                                                  : -1);
+    SetSampleRateDisplay(ms.SampleRate);
+    SetIntField(Edit_BufferNumber, ms.BlockAnzahl);
+    SetIntField(Edit_BufferSize, ms.BlockSize);
+    SetIntField(Edit_BufferSizeMS, ms.BlockSizeMS);
+    AdjustAllTotalBufferDisplays();
+    ComboBox_AssignWaveplayer->setCurrentIndex(0);
+
+    // Defaults
+    SetIntField(Edit_ImageFadeTime, ps.ACC_ImageFadeTime);
+    SetIntField(Edit_ImageShowTime, ps.ACC_ImageShowTime);
+    CheckBox_FitCommandLengthToVideo->setChecked(ps.ACC_FitCommandLengthToVideo);
+    SetIntField(Edit_VideoMaxLength, ps.ACC_FitCommandLengthToVideo_MaxLength / 60000);
+    UpdateImageTimeTotal();
+    SetAutoFadeVolume(ps.AFD_Volume);
+    SetIntField(Edit_AFD_FDStart, ps.AFD_FDStart);
+    SetIntField(Edit_AFD_FDEnd, ps.AFD_FDEnd);
+    SetIntField(Edit_AFD_FUStart, ps.AFD_FUStart);
+    SetIntField(Edit_AFD_FUEnd, ps.AFD_FUEnd);
+
+    FillInformation();
+
+    FExecuting = true;
+    if (isHidden())
+        show();
+    raise();
+    activateWindow();
+}
+
+void TForm_ProjektSettingsDialog::FillWaveplayerAssignment() {
+    const TProjektSettingsDialogHooks noHooks;
+    const TProjektSettingsDialogHooks& h =
+        AssignedProjektSettingsDialog ? AssignedProjektSettingsDialog->Hooks() : noHooks;
+    QTableWidget* g = StringGrid_WaveplayerAssignment;
+    FFillingGrid = true;
+    g->setColumnWidth(0, 70);
+    g->setColumnWidth(1, 250);
+    g->setColumnWidth(2, 50);
+    std::array<double, WaveMixerPlayerCount> factors =
+        FIProjectSettings->WaveMixerSettings.VolumeFactorForWavePlayerNr;
+    if (h.RunningVolumeFactors) {
+        h.RunningVolumeFactors(factors);
+    } else if (TGlobalMediaManager* gmm = GlobalMediaManager()) {
+        if (auto* x = dynamic_cast<TWaveMixerSettingsExchange*>(gmm->WaveMixer()))
+            factors = x->GetSettings().VolumeFactorForWavePlayerNr;
+    }
+    static const char* const rows[] = {"[A]-Main", "[B]", "[C]", "[D]"};
+    for (int r = 0; r < WaveMixerPlayerCount; ++r) {
+        auto* label = new QTableWidgetItem(QLatin1String(rows[r]));
+        label->setFlags(Qt::ItemIsEnabled);
+        g->setItem(r, 0, label);
+        auto* device = new QTableWidgetItem(h.WavePlayerDescription ? h.WavePlayerDescription(r) : QString());
+        device->setFlags(Qt::ItemIsEnabled);
+        g->setItem(r, 1, device);
+        g->setItem(r, 2, new QTableWidgetItem(QString::number(factors[size_t(r)], 'g', 12)));
+    }
+    FFillingGrid = false;
+}
+
+void TForm_ProjektSettingsDialog::WaveplayerGridEdited(int Row, int Column) {
+    if (FFillingGrid || Column != 2 || Row < 0 || Row >= WaveMixerPlayerCount)
+        return;
+    double& f = FIProjectSettings->WaveMixerSettings.VolumeFactorForWavePlayerNr[size_t(Row)];
+    f = DotFloat(StringGrid_WaveplayerAssignment->item(Row, Column)->text(), f);
+}
+
+void TForm_ProjektSettingsDialog::FillInformation() {
+    const TProjektSettingsDialogHooks noHooks;
+    const TProjektSettingsDialogHooks& h =
+        AssignedProjektSettingsDialog ? AssignedProjektSettingsDialog->Hooks() : noHooks;
+    QStringList files;
+    if (h.UsedFileNames)
+        files = h.UsedFileNames(FAssignedProjektSettings);
+    else if (FAssignedProjektSettings && FAssignedProjektSettings->FMehrSpurControl)
+        if (TMehrSpurProjekt* p = FAssignedProjektSettings->FMehrSpurControl->MehrSpurProjekt())
+            files = CollectProjectFileNames(*p);
+    Memo_Files->setPlainText(files.join(QLatin1Char('\n')));
+    std::vector<TProjektSettingsDialogHooks::TCommandRow> rows;
+    if (h.CommandSummary) {
+        rows = h.CommandSummary();
+    } else if (TGlobalMediaManager* gmm = GlobalMediaManager()) {
+        // One row per command list with commands, read under shared access
+        // so no command changes meanwhile.
+        TCommandListmanager* m = gmm->CommandListManager();
+        if (m && m->Enter_CS_CommandListManager(false)) {
+            TCommandListSearchStruct search;
+            for (TCommandList* l = m->FindFirstCommandList(search); l; l = m->FindNextCommandList(search))
+                if (l->GetCommandCount() > 0 && l->CommandClass())
+                    rows.push_back({l->GetCommandCount(), l->CommandClass()->CommandName(),
+                                    l->CommandClass()->CommandSpurTypInfo(), l->CommandAddress()});
+            m->Leave_CS_CommandListManager(false);
+        }
+    }
+    StringGrid_Commands->clearContents();
+    StringGrid_Commands->setRowCount(std::max<int>(1, int(rows.size())));
+    for (int r = 0; r < int(rows.size()); ++r) {
+        const auto& row = rows[size_t(r)];
+        StringGrid_Commands->setItem(r, 0, new QTableWidgetItem(QString::number(row.Count)));
+        StringGrid_Commands->setItem(r, 1, new QTableWidgetItem(row.CommandName));
+        StringGrid_Commands->setItem(r, 2, new QTableWidgetItem(QStringLiteral("on ") + row.SpurTypInfo));
+        StringGrid_Commands->setItem(r, 3, new QTableWidgetItem(QString::number(row.Address)));
+    }
+}
+
+// ----- handlers
+
+void TForm_ProjektSettingsDialog::CalcProjectLength() {
+    int64_t value = FIProjectSettings->ProjectLength;
+    if (TimeTextToValue(value, int(PositionUnitsPerSecond), Edit_ProjectLength->text(), false))
+        FIProjectSettings->ProjectLength = value;
+    FIProjectSettings->ProjectLength =
+        std::clamp<int64_t>(FIProjectSettings->ProjectLength, MinProjectLength, MaxZeitValue);
+    const int caret = Edit_ProjectLength->cursorPosition();
+    Edit_ProjectLength->setText(SamplesToZeitFormatStr(FIProjectSettings->ProjectLength,
+                                                       int(PositionUnitsPerSecond), ZeitFormatHMSHS, true));
+    Edit_ProjectLength->setCursorPosition(std::min<int>(caret, int(Edit_ProjectLength->text().size())));
+}
+
+void TForm_ProjektSettingsDialog::AdjustAllTotalBufferDisplays() {
+    const int64_t number = IntFieldValue(Edit_BufferNumber);
+    const int64_t sizeMS = IntFieldValue(Edit_BufferSizeMS);
+    int64_t total = 0;
+    if (sizeMS > 0) {
+        total = number * sizeMS;
+        Edit_BufferSize->setEnabled(false);
+        SetIntField(Edit_BufferSize, int64_t(FSampleRate) * sizeMS / 1000 * 4);
+    } else {
+        const int64_t bytes = IntFieldValue(Edit_BufferSize);
+        total =
+            FSampleRate > 0 ? std::llround(double(bytes / 4) / (double(FSampleRate) / 1000.0)) * number : 0;
+        Edit_BufferSize->setEnabled(true);
+    }
+    Label_BufferTotal->setText(QString::number(total));
+}
+
+void TForm_ProjektSettingsDialog::SetSampleRateDisplay(int32_t SampleRate) {
+    FSampleRate = SampleRate;
+    Edit_SampleRate->setText(QString::number(SampleRate));
+    int preset = -1;
+    for (int i = 0; i < ComboBox_SampleRate->count(); ++i)
+        if (ComboBox_SampleRate->itemText(i).toInt() == SampleRate)
+            preset = i;
+    ComboBox_SampleRate->setCurrentIndex(preset);
+    AdjustAllTotalBufferDisplays();
+}
+
+void TForm_ProjektSettingsDialog::SampleRateFieldExit() {
+    // A text that is no integer keeps the rate shown before.
+    bool ok = false;
+    const int rate = Edit_SampleRate->text().trimmed().toInt(&ok);
+    SetSampleRateDisplay(ok ? rate : FSampleRate);
+}
+
+void TForm_ProjektSettingsDialog::ChannelsChanged() {
+    const int32_t ch = IntFieldValue(Edit_Channels);
+    ComboBox_Channels->setCurrentIndex(ch == 2 ? 0 : ch == 6 ? 1 : ch == 8 ? 2 : -1);
+}
+
+void TForm_ProjektSettingsDialog::SpeedPresetChosen(int Index) {
+    if (Index < 0 || Index >= int(std::size(SpeedPresetValues)))
+        return;
+    Edit_PlaybackrateMin->SetText(QLatin1String(SpeedPresetValues[Index][0]));
+    Edit_PlaybackrateMax->SetText(QLatin1String(SpeedPresetValues[Index][1]));
+}
+
+void TForm_ProjektSettingsDialog::SetAutoFadeVolume(int32_t Value) {
+    const int32_t v = std::clamp<int32_t>(Value, 0, 1024);
+    TrackBar_AFDVolume->setValue(1024 - v);
+    Edit_AFDLevel->setText(VolumeToDBStr(v));
+}
+
+int32_t TForm_ProjektSettingsDialog::GetAutoFadeVolume() const {
+    return 1024 - TrackBar_AFDVolume->value();
+}
+
+void TForm_ProjektSettingsDialog::AFDPositionExit(TMouseUpDownEdit* Field) {
+    CommitIntField(Field);
+    // The end of a fade lies at or behind its start.
+    if (Field == Edit_AFD_FDEnd && IntFieldValue(Edit_AFD_FDEnd) < IntFieldValue(Edit_AFD_FDStart))
+        SetIntField(Edit_AFD_FDEnd, IntFieldValue(Edit_AFD_FDStart));
+    else if (Field == Edit_AFD_FDStart && IntFieldValue(Edit_AFD_FDStart) > IntFieldValue(Edit_AFD_FDEnd))
+        SetIntField(Edit_AFD_FDStart, IntFieldValue(Edit_AFD_FDEnd));
+    else if (Field == Edit_AFD_FUEnd && IntFieldValue(Edit_AFD_FUEnd) < IntFieldValue(Edit_AFD_FUStart))
+        SetIntField(Edit_AFD_FUEnd, IntFieldValue(Edit_AFD_FUStart));
+    else if (Field == Edit_AFD_FUStart && IntFieldValue(Edit_AFD_FUStart) > IntFieldValue(Edit_AFD_FUEnd))
+        SetIntField(Edit_AFD_FUStart, IntFieldValue(Edit_AFD_FUEnd));
+}
+
+void TForm_ProjektSettingsDialog::UpdateImageTimeTotal() {
+    const int64_t ms = 2 * int64_t(IntFieldValue(Edit_ImageFadeTime)) + IntFieldValue(Edit_ImageShowTime);
+    const TProjektSettingsDialogHooks noHooks;
+    const TProjektSettingsDialogHooks& h =
+        AssignedProjektSettingsDialog ? AssignedProjektSettingsDialog->Hooks() : noHooks;
+    if (h.MSToTimeStr)
+        Label_ImageTimeTotal->setText(h.MSToTimeStr(ms));
+    else if (TGlobalMediaManager* gmm = GlobalMediaManager())
+        Label_ImageTimeTotal->setText(gmm->MSToTimeStr(ms));
+    else
+        Label_ImageTimeTotal->setText(MSToTimeStr_HMSZ(ms));
+}
+
+// ----- apply and cancel
+
+void TForm_ProjektSettingsDialog::ApplySettings() {
+    TProjektSettingsClass* S = FAssignedProjektSettings;
+    if (!S)
+        return;
+    const TProjektSettingsDialogHooks noHooks;
+    TProjektSettingsDialog* dlg = AssignedProjektSettingsDialog;
+    const TProjektSettingsDialogHooks& h = dlg ? dlg->Hooks() : noHooks;
+    if (h.StopWaveMixer)
+        h.StopWaveMixer();
+    else if (TGlobalMediaManager* gmm = GlobalMediaManager())
+        if (TMediaWaveMixer* mixer = gmm->WaveMixer())
+            mixer->SetStatus(msStopped);
+    const bool differed = !FIProjectSettings->SameDataAs(S);
+
+    S->ProjectLength = FIProjectSettings->ProjectLength;
+    TProjectSettings& ps = S->ProjectSettings;
+    if (RadioButton_SyncToSoundcard->isChecked())
+        ps.SyncMode = SyncTo_SoundCard;
+    else if (RadioButton_SyncToPCClock->isChecked())
+        ps.SyncMode = SyncTo_PCClock;
+    ps.Playbackrate_Min = std::min(0.0, DotFloat(Edit_PlaybackrateMin->text(), 0.0));
+    ps.Playbackrate_Max = std::max(1.0, DotFloat(Edit_PlaybackrateMax->text(), 2.0));
+    ps.Playbackrate_Backwards_Default = DotFloat(Edit_BackwardsSpeed->text(), 0.0);
+    ps.Playbackrate_Vorwards_Slowmotion_Default = DotFloat(Edit_SlowmotionSpeed->text(), 2.0);
+
+    TWaveMixerSettings& ms = S->WaveMixerSettings;
+    SampleRateFieldExit();
+    ms.Channels = IntFieldValue(Edit_Channels);
+    ms.SampleRate = FSampleRate;
+    ms.BlockAnzahl = IntFieldValue(Edit_BufferNumber);
+    ms.BlockSizeMS = IntFieldValue(Edit_BufferSizeMS);
+    ms.BlockSize = IntFieldValue(Edit_BufferSize);
+    const int format = ComboBox_Samples->currentIndex();
+    ms.BitsPerSampleFormat = format >= 0 && format < SampleFormatCount ? format : SampleFormat16bitInt;
+    ms.VolumeFactorForWavePlayerNr = FIProjectSettings->WaveMixerSettings.VolumeFactorForWavePlayerNr;
+    if (ComboBox_AssignWaveplayer->currentIndex() > 0)
+        for (TWaveTrackRec& t : ms.TrackData)
+            t.WavePlayerNr = ComboBox_AssignWaveplayer->currentIndex() - 2;
+
+    // The display values live in the renderer only: they stay in force
+    // there, and "Cancel" takes back only what was previewed since.
+    if (FHasRenderer) {
+        TProjektScreenValues& v = FScreenAtFill;
+        v.ExpandView = CheckBox_TouchFromInside->isChecked();
+        v.AspectRatio_Screen = DotFloat(Edit_AspectRatioScreen->text(), v.AspectRatio_Screen);
+        v.AspectRatio_Project = DotFloat(Edit_AspectRatioProject->text(), v.AspectRatio_Project);
+        v.AutoCalcAspectRatio = CheckBox_AutoCalcAspectRatio->isChecked();
+        if (h.SetExpandView)
+            h.SetExpandView(v.ExpandView);
+        if (h.SetAspectRatio_Screen)
+            h.SetAspectRatio_Screen(v.AspectRatio_Screen);
+        if (h.SetAspectRatio_World)
+            h.SetAspectRatio_World(v.AspectRatio_Project);
+        if (h.SetAutoCalcAspectRatio)
+            h.SetAutoCalcAspectRatio(v.AutoCalcAspectRatio);
+    }
+
+    S->DVEXManagerSettings = FIProjectSettings->DVEXManagerSettings;
+    // DMX: the chosen port number; the output state stays as it was.
+    if (FIProjectSettings->DMXManagerSettings && ComboBox_DMXComPort->currentIndex() >= 0) {
+        auto dmx = std::make_shared<TDMXManagerSettings>(*FIProjectSettings->DMXManagerSettings);
+        dmx->ComNr = ComboBox_DMXComPort->currentIndex();
+        FIProjectSettings->DMXManagerSettings = dmx;
+    }
+    S->DMXManagerSettings = FIProjectSettings->DMXManagerSettings;
+
+    ps.AFD_Volume = GetAutoFadeVolume();
+    ps.AFD_FDStart = IntFieldValue(Edit_AFD_FDStart);
+    ps.AFD_FDEnd = IntFieldValue(Edit_AFD_FDEnd);
+    ps.AFD_FUStart = IntFieldValue(Edit_AFD_FUStart);
+    ps.AFD_FUEnd = IntFieldValue(Edit_AFD_FUEnd);
+    ps.ACC_ImageFadeTime = IntFieldValue(Edit_ImageFadeTime);
+    ps.ACC_ImageShowTime = IntFieldValue(Edit_ImageShowTime);
+    ps.ACC_FitCommandLengthToVideo = CheckBox_FitCommandLengthToVideo->isChecked();
+    ps.ACC_FitCommandLengthToVideo_MaxLength = int64_t(IntFieldValue(Edit_VideoMaxLength)) * 60000;
+
+    const bool activated = h.Activate ? h.Activate(S) : S->Activate(false);
+    if (activated) {
+        if (h.Activated) {
+            h.Activated(S, differed);
+        } else {
+            S->CopyFromGMM(true);
+            TGlobalMediaManager* gmm = GlobalMediaManager();
+            if (differed && gmm && gmm->MehrSpurProjekt())
+                gmm->MehrSpurProjekt()->SetProjektChanged();
+            ShowModelServices().ProjektChanged_Action(
+                S->FMehrSpurControl ? S->FMehrSpurControl->MehrSpurProjekt() : nullptr);
+            if (S->FMehrSpurControl)
+                S->FMehrSpurControl->TracksDisplaySettings();
+            if (gmm && gmm->CommandListManager())
+                gmm->CommandListManager()->UpdateLists(true, false);
+        }
+    }
+
+    if (dlg) {
+        dlg->Index_ScreenPage = PageControl_Screen->currentIndex();
+        dlg->Index_SettingsPage = PageControl_Settings->currentIndex();
+        dlg->Index_InformationPage = PageControl_Information->currentIndex();
+        dlg->Index_DefaultsPage = PageControl_Defaults->currentIndex();
+        dlg->WritePageIndices();
+    }
+}
+
+void TForm_ProjektSettingsDialog::Cancel() {
+    // Takes the previews back; the settings object stays as it was.
+    if (FHasRenderer && AssignedProjektSettingsDialog) {
+        const TProjektSettingsDialogHooks& h = AssignedProjektSettingsDialog->Hooks();
+        if (h.SetAspectRatio_World)
+            h.SetAspectRatio_World(FScreenAtFill.AspectRatio_Project);
+        if (h.SetAspectRatio_Screen)
+            h.SetAspectRatio_Screen(FScreenAtFill.AspectRatio_Screen);
+        if (h.SetExpandView)
+            h.SetExpandView(FScreenAtFill.ExpandView);
+        if (h.SetAutoCalcAspectRatio)
+            h.SetAutoCalcAspectRatio(FScreenAtFill.AutoCalcAspectRatio);
+        if (h.InitializeRendererIfNeeded)
+            h.InitializeRendererIfNeeded();
+    }
+    close();
+}
+
+// ----- the aspect-ratio previews
+
+double TForm_ProjektSettingsDialog::AspectRatioPresetValue(int Index) {
+    static const double values[AspectRatioPresetCount] = {1.0,        1.25, 4.0 / 3.0, 1.5, 1.6,
+                                                          16.0 / 9.0, 2.0,  7.0 / 3.0, 3.0};
+    return Index >= 0 && Index < AspectRatioPresetCount ? values[Index] : 0.0;
+}
+
+QString TForm_ProjektSettingsDialog::AspectRatioPresetName(int Index) {
+    static const char* const names[AspectRatioPresetCount] = {
+        "1     (1:1 Quadratic)", "1.25  (5:4)", "1.333 (4:3)",  "1.5   (3:2)", "1.6   (16:10)",
+        "1.777 (16:9)",          "2     (2:1)", "2.333 (21:9)", "3     (3:1)"};
+    return Index >= 0 && Index < AspectRatioPresetCount ? QLatin1String(names[Index]) : QString();
+}
+
+void TForm_ProjektSettingsDialog::ScreenAspectRatioExit() {
+    if (!FExecuting || !FHasRenderer || !AssignedProjektSettingsDialog)
+        return;
+    bool ok = false;
+    const double v = DotFloat(Edit_AspectRatioScreen->text(), 0.0, &ok);
+    const TProjektSettingsDialogHooks& h = AssignedProjektSettingsDialog->Hooks();
+    if (ok && h.SetAspectRatio_Screen)
+        h.SetAspectRatio_Screen(v);
+}
+
+void TForm_ProjektSettingsDialog::ProjectAspectRatioChange() {
+    if (!FExecuting || !FHasRenderer || !AssignedProjektSettingsDialog)
+        return;
+    bool ok = false;
+    const double v = DotFloat(Edit_AspectRatioProject->text(), 0.0, &ok);
+    const TProjektSettingsDialogHooks& h = AssignedProjektSettingsDialog->Hooks();
+    if (ok && h.SetAspectRatio_World)
+        h.SetAspectRatio_World(v);
+}
+
+void TForm_ProjektSettingsDialog::AspectRatioPresetChosen(QComboBox* List, int Index) {
+    if (Index < 0 || Index >= AspectRatioPresetCount)
+        return;
+    List->setToolTip(AspectRatioPresetName(Index));
+    if (!FExecuting)
+        return;
+    const QString text = FloatToStrDot(float(AspectRatioPresetValue(Index)), false, 7);
+    if (List == ComboBox_AspectRatioScreenPresets) {
+        Edit_AspectRatioScreen->SetText(text);
+        ScreenAspectRatioExit();
+    } else {
+        Edit_AspectRatioProject->SetText(text);
+        ProjectAspectRatioChange();
+    }
+}
+
+void TForm_ProjektSettingsDialog::TouchFromInsideClick() {
+    const bool inside = CheckBox_TouchFromInside->isChecked();
+    if (FHasRenderer && AssignedProjektSettingsDialog && AssignedProjektSettingsDialog->Hooks().SetExpandView)
+        AssignedProjektSettingsDialog->Hooks().SetExpandView(inside);
+    CheckBox_TouchFromOutside->setChecked(!inside);
+}
+
+void TForm_ProjektSettingsDialog::TouchFromOutsideClick() {
+    const bool outside = CheckBox_TouchFromOutside->isChecked();
+    if (FHasRenderer && AssignedProjektSettingsDialog && AssignedProjektSettingsDialog->Hooks().SetExpandView)
+        AssignedProjektSettingsDialog->Hooks().SetExpandView(!outside);
+    CheckBox_TouchFromInside->setChecked(!outside);
+}
+
+void TForm_ProjektSettingsDialog::AutoCalcAspectRatioClick() {
+    const bool autoCalc = CheckBox_AutoCalcAspectRatio->isChecked();
+    if (FHasRenderer && AssignedProjektSettingsDialog &&
+        AssignedProjektSettingsDialog->Hooks().SetAutoCalcAspectRatio)
+        AssignedProjektSettingsDialog->Hooks().SetAutoCalcAspectRatio(autoCalc);
+    UpdateFixedAspectRatioPanel();
+    if (!autoCalc)
+        ScreenAspectRatioExit();
+}
+
+void TForm_ProjektSettingsDialog::UpdateFixedAspectRatioPanel() {
+    const bool fixed = !CheckBox_AutoCalcAspectRatio->isChecked();
+    Panel_FixedAspectRatio->setEnabled(fixed);
+    QPalette p = Panel_FixedAspectRatio->palette();
+    p.setColor(QPalette::WindowText,
+               fixed ? QApplication::palette().color(QPalette::WindowText) : QColor(0x80, 0x80, 0x80));
+    Panel_FixedAspectRatio->setPalette(p);
+}
+
+// ----- idle, refocus, events
+
+void TForm_ProjektSettingsDialog::IdleAction(int64_t IdleTime) {
+    TFormKTRDialog::IdleAction(IdleTime);
+    if (!isVisible())
+        return;
+    const TProjektSettingsDialogHooks noHooks;
+    const TProjektSettingsDialogHooks& h =
+        AssignedProjektSettingsDialog ? AssignedProjektSettingsDialog->Hooks() : noHooks;
+    const int64_t now = h.ProgramClock ? h.ProgramClock() : ProgramClockMS();
+    if (now < FNextCompareSettingsTime)
+        return;
+    FNextCompareSettingsTime = now + 100;
+    TMediaProjekt* current = h.CurrentProject
+                                 ? h.CurrentProject()
+                                 : (GlobalMediaManager() ? GlobalMediaManager()->MehrSpurProjekt() : nullptr);
+    if (QApplication::activeWindow() != this && current != FIMehrSpurProject)
+        DialogRefocused();
+}
+
+void TForm_ProjektSettingsDialog::DialogRefocused() {
+    if (!AssignedProjektSettingsDialog)
+        return;
+    const TProjektSettingsDialogHooks& h = AssignedProjektSettingsDialog->Hooks();
+    TProjektSettingsClass* settings = nullptr;
+    if (h.ActiveProjektSettings) {
+        settings = h.ActiveProjektSettings();
+    } else {
+        TMehrSpurControlView* control = ShowModelServices().MediaManagerMehrSpurControl();
+        settings = control ? control->ProjektSettings() : nullptr;
+    }
+    if (settings)
+        AssignedProjektSettingsDialog->Execute(settings, QString());
+}
+
+bool TForm_ProjektSettingsDialog::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Watched == Edit_ProjectLength && Event->type() == QEvent::MouseMove)
+        CalcProjectLength();
+    if (Watched == StringGrid_WaveplayerAssignment && Event->type() == QEvent::KeyPress) {
+        const auto* k = static_cast<QKeyEvent*>(Event);
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+            ApplySettings();
+            return true;
+        }
+    }
+    return TFormKTRDialog::eventFilter(Watched, Event);
+}
+
+void TForm_ProjektSettingsDialog::showEvent(QShowEvent* Event) {
+    // The dialog base places the window at the cursor inside its monitor.
+    TFormKTRDialog::showEvent(Event);
+    raise();
+    Button_OK->setFocus();
+}
+
+} // namespace marlith

@@ -1,0 +1,188 @@
+#include "editor/forms/tools/ConfigurateTracks.h"
+
+#include "core/Monitors.h"
+#include "ui/WindowPlacement.h"
+
+#include <QCheckBox>
+#include <QCursor>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace marlith {
+
+const std::array<const char*, TForm_ConfigurateTracks::TypeCount>& TForm_ConfigurateTracks::TypeCaptions() {
+    static const std::array<const char*, TypeCount> captions = {
+        "Locator track", "Wave track", "D-VEX track", "DMX track", "Control track", "quovanta-Global track",
+        "quovanta-Object track"};
+    return captions;
+}
+
+const std::array<const char*, TForm_ConfigurateTracks::TypeCount>& TForm_ConfigurateTracks::TypeClassNames() {
+    static const std::array<const char*, TypeCount> names = {
+        "TCustomSpurControl", "TWaveSpurControl", "TDVEXSpurControl", "TDMXSpurControl", "TControlSpurControl",
+        "TQuovantaGlobalSpurControl", "TQuovantaObjectSpurControl"};
+    return names;
+}
+
+namespace {
+// Re-entry guard of the type switch, one for the whole program.
+bool SwitchTracktypeRunning = false;
+// Where each type's group stands on the window, top to bottom.
+constexpr std::array<int, TForm_ConfigurateTracks::TypeCount> ConfigurateTracksWindowOrder = {0, 4, 1, 2, 3, 6, 5};
+} // namespace
+
+TForm_ConfigurateTracks::TForm_ConfigurateTracks(const TConfigurateTracksHooks& Hooks, QWidget* Parent)
+    : QWidget(Parent, Qt::Tool | Qt::WindowStaysOnTopHint), FHooks(Hooks) {
+    setObjectName(QStringLiteral("Form_ConfigurateTracks"));
+    setWindowTitle(QStringLiteral("Configure tracks"));
+    setToolTip(QStringLiteral(
+        "Adds or Removes the (selected!) track of the given type with the highest possible track-number."));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setMinimumWidth(212);
+    setMaximumHeight(347);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    for (int i = 0; i < TypeCount; ++i) {
+        auto* box = new QCheckBox(QString::fromLatin1(TypeCaptions()[size_t(i)]), this);
+        box->setObjectName(QStringLiteral("CheckBox_Type%1").arg(i));
+        box->setToolTip(QStringLiteral("Add / remove tracks of this type if checked"));
+        FBoxes[size_t(i)] = box;
+        connect(box, &QCheckBox::clicked, this, [this, box] { Switch_Tracktype(box); });
+    }
+    for (int i : ConfigurateTracksWindowOrder)
+        layout->addWidget(FBoxes[size_t(i)]);
+    auto* row = new QHBoxLayout;
+    Button_Add = new QPushButton(QStringLiteral("Add"), this);
+    Button_Add->setToolTip(QStringLiteral("Add track of given type (below lowest selected track)"));
+    Button_Remove = new QPushButton(QStringLiteral("Remove"), this);
+    Button_Remove->setToolTip(QStringLiteral("Remove lowest / all selected track(s) (of given track type)"));
+    Button_OK = new QPushButton(QStringLiteral("OK"), this);
+    row->addWidget(Button_Add);
+    row->addWidget(Button_Remove);
+    row->addWidget(Button_OK);
+    layout->addLayout(row);
+    connect(Button_Add, &QPushButton::clicked, this, &TForm_ConfigurateTracks::Add_Track);
+    connect(Button_Remove, &QPushButton::clicked, this, &TForm_ConfigurateTracks::Remove_Track);
+    connect(Button_OK, &QPushButton::clicked, this, &QWidget::close);
+    Button_Add->setEnabled(false);
+}
+
+TSpurControlClass TForm_ConfigurateTracks::ClassOfType(int Index) const {
+    if (Index == 0)
+        return CustomSpurControlClass();
+    return FHooks.ClassByName ? FHooks.ClassByName(QString::fromLatin1(TypeClassNames()[size_t(Index)]))
+                              : nullptr;
+}
+
+void TForm_ConfigurateTracks::Switch_Tracktype(QCheckBox* Sender) {
+    if (SwitchTracktypeRunning)
+        return;
+    SwitchTracktypeRunning = true;
+    CurrentSpurControlClass = nullptr;
+    Button_Add->setEnabled(false);
+    const bool chosen = Sender && Sender->isChecked() && Sender->hasFocus();
+    for (int i = 0; i < TypeCount; ++i) {
+        QCheckBox* box = FBoxes[size_t(i)];
+        const bool on = chosen && box == Sender;
+        box->setChecked(on);
+        if (on) {
+            CurrentSpurControlClass = ClassOfType(i);
+            Button_Add->setEnabled(CurrentSpurControlClass != nullptr);
+        }
+    }
+    SwitchTracktypeRunning = false;
+}
+
+bool TForm_ConfigurateTracks::Lock(TMehrSpurControlView* C) {
+    if (!FHooks.EnterLock || FHooks.EnterLock(C))
+        return true;
+    if (FHooks.Log)
+        FHooks.Log(QStringLiteral("Configure tracks: command-list access refused, tracks not changed"));
+    return false;
+}
+
+void TForm_ConfigurateTracks::Add_Track() {
+    TMehrSpurControlView* c = FHooks.Control ? FHooks.Control() : nullptr;
+    if (!c || !CurrentSpurControlClass || !Lock(c))
+        return;
+    int32_t n = -1;
+    const int32_t count = c->GetTrackCount();
+    const int32_t selected = c->SelectedTrackCount();
+    if (selected == 0) {
+        for (int32_t i = count - 1; i >= 0 && n < 0; --i)
+            if (c->GetTrack(i) && c->GetTrack(i)->SpurControlClass() == CurrentSpurControlClass)
+                n = i;
+    } else if (TSpurControlView* last = c->SelectedTrack(selected - 1)) {
+        for (int32_t i = 0; i < count; ++i)
+            if (c->GetTrack(i) == last)
+                n = i;
+    }
+    if (n < 0)
+        n = count;
+    TSpurControlView* created = c->AddTrack(n, CurrentSpurControlClass, true, true);
+    if (created) {
+        c->CheckTrackList(true);
+        for (int32_t i = 0; i < c->GetTrackCount(); ++i)
+            if (TSpurControlView* t = c->GetTrack(i); t && t != created)
+                t->SetTrackSelected(false);
+        Button_Remove->setEnabled(true);
+    }
+    if (FHooks.LeaveLock)
+        FHooks.LeaveLock(c);
+}
+
+void TForm_ConfigurateTracks::Remove_Track() {
+    TMehrSpurControlView* c = FHooks.Control ? FHooks.Control() : nullptr;
+    if (!c || !Lock(c))
+        return;
+    const int32_t s = c->SelectedTrackCount();
+    const TSpurControlClass type = CurrentSpurControlClass;
+    if (s > 0 || type) {
+        for (int32_t i = c->GetTrackCount() - 1; i >= 0; --i) {
+            TSpurControlView* t = c->GetTrack(i);
+            if (!t)
+                continue;
+            if (s > 0) {
+                if (t->TrackSelected() && (!type || t->SpurControlClass() == type))
+                    c->RemoveTrack(i);
+            } else if (t->SpurControlClass() == type) {
+                c->RemoveTrack(i);
+                break;
+            }
+        }
+    } else if (c->GetTrackCount() > 0) {
+        c->RemoveTrack(c->GetTrackCount() - 1);
+    }
+    Button_Remove->setEnabled(c->GetTrackCount() > 0);
+    if (FHooks.LeaveLock)
+        FHooks.LeaveLock(c);
+}
+
+TConfigurateTracksDLG::TConfigurateTracksDLG(TConfigurateTracksHooks Hooks) : FHooks(std::move(Hooks)) {}
+
+TConfigurateTracksDLG::~TConfigurateTracksDLG() {
+    delete FForm.data();
+}
+
+bool TConfigurateTracksDLG::Execute() {
+    TMehrSpurControlView* c = FHooks.Control ? FHooks.Control() : nullptr;
+    if (c && c->SpurBearbeitungsModus() == SBM_Locked)
+        return false;
+    if (!FForm)
+        FForm = new TForm_ConfigurateTracks(FHooks);
+    TForm_ConfigurateTracks* f = FForm.data();
+    f->adjustSize();
+    const QRect placed = FitFormToMonitorWorkArea(CurrentMonitors(), f->frameGeometry(), true, QCursor::pos());
+    f->move(placed.topLeft());
+    const int alpha = FHooks.Transparency ? FHooks.Transparency() : 255;
+    f->setWindowOpacity(alpha < 255 ? std::max(0, alpha) / 255.0 : 1.0);
+    f->Button_Add->setEnabled(false);
+    if (c && c->ContextMenuTrack())
+        f->Switch_Tracktype(f->TypeBox(0));
+    f->show();
+    f->raise();
+    return true;
+}
+
+} // namespace marlith

@@ -1,0 +1,521 @@
+// The binary commands block of a project: all commands, the commands an edit
+// touches, or the identities of commands to delete. Its one use is the body of
+// an undo step file.
+//
+// Layout (little-endian): header (index string), save mode (32 bit), project
+// length (64 bit), last save time (64 bit, read and ignored), count (32 bit),
+// then count command records (modes 0 and 1) or count GUIDs (mode 2).
+
+#include "core/Datei_Stream.h"
+#include "core/Globale_Definitionen_Texts.h"
+#include "core/HighPerformanceTimer.h"
+#include "model/commands/CommandList_Manager.h"
+#include "model/commands/CommandList_Manager_Access.h"
+#include "model/project/CommandList_Manager_Projekt.h"
+#include "model/commands/CommandList_Manager_Registry.h"
+#include "model/clock/GlobalMedia_Manager.h"
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace marlith {
+
+namespace {
+
+// The smallest record: deleted flag, class ID and GUID.
+constexpr int64_t BinaryFileMinRecordBytes = 9;
+// Passing hints of long writes and reads at most this often.
+constexpr int64_t BinaryFileHintEveryMS = 250;
+
+// Shows a passing hint (not written to the log file) at most every 250 ms,
+// and always for the first and the last entry.
+class TBinaryFileHint {
+public:
+    // A template, not a std::function: the text is made so rarely that
+    // wrapping it for every entry would cost more than the entry itself.
+    template <typename TText> void Show(int32_t Index, int32_t Count, const TText& Text) {
+        // The clock is read for every 256th entry only.
+        if (Index != 0 && Index + 1 != Count && (Index & 255) != 0)
+            return;
+        const int64_t now = ProgramClockMS();
+        if (Index != 0 && Index + 1 != Count && now - fLast < BinaryFileHintEveryMS)
+            return;
+        fLast = now;
+        CommandListManager_Log(Text(), false, true);
+    }
+
+private:
+    int64_t fLast = 0;
+};
+
+// One command of each class read so far, which belongs to no project: the
+// records of the block that the class's own reading must check are read into
+// them. A block holds few classes, so they are looked for one after the
+// other, the last one first.
+class TBinaryFileProbes {
+public:
+    struct TEntry {
+        int32_t ClassID = 0;
+        TCommandClass Class = nullptr;
+        std::unique_ptr<TCustomCommand> Probe;
+    };
+    TEntry& Find(int32_t ClassID) {
+        if (fLast < fProbes.size() && fProbes[fLast].ClassID == ClassID)
+            return fProbes[fLast];
+        for (size_t i = 0; i < fProbes.size(); ++i)
+            if (fProbes[i].ClassID == ClassID) {
+                fLast = i;
+                return fProbes[i];
+            }
+        fProbes.push_back(TEntry{ClassID, nullptr, nullptr});
+        fLast = fProbes.size() - 1;
+        return fProbes.back();
+    }
+
+    // The entry of a class met before, nullptr for one not yet met.
+    const TEntry* Known(int32_t ClassID) const {
+        for (const TEntry& entry : fProbes)
+            if (entry.ClassID == ClassID)
+                return &entry;
+        return nullptr;
+    }
+
+private:
+    std::vector<TEntry> fProbes;
+    size_t fLast = 0;
+};
+
+// Whether the record at the stream's position reads, as
+// TCustomCommand::BinaryReadCommand would read it; the stream stands behind it
+// afterwards. Staged gets the record: a record of a class that reads only the
+// base fields, holding neither comment nor group IDs, keeps its fields there
+// (it is read once); any other is read into the probe of its class and keeps
+// where its fields start.
+bool BinaryFileCheckRecord(TZRLFileStream& Datei, TBinaryFileProbes& Probes, TBinaryStagedRecord& Staged) {
+    Staged.Class = nullptr;
+    Staged.GUID = -1;
+    Staged.DataAt = -1;
+    if (Datei.Size() - Datei.Position() < BinaryFileMinRecordBytes) {
+        CommandListManager_Log(QStringLiteral("Binary read command refused: short data (record head)"));
+        return false;
+    }
+    const bool deleted = Datei.ReadBoolean();
+    const int32_t classID = Datei.ReadInteger();
+    const int32_t guid = Datei.ReadInteger();
+    if (deleted)
+        return true;
+    Staged.GUID = guid;
+    TBinaryFileProbes::TEntry& entry = Probes.Find(classID);
+    if (!entry.Class) {
+        entry.Class = BinaryRecordCommandClass(classID, guid);
+        if (!entry.Class)
+            return false;
+    }
+    Staged.Class = entry.Class;
+    const int64_t dataAt = Datei.Position();
+    if (entry.Class->ReadsBaseRecordOnly()) {
+        QString why;
+        int64_t tailAt = -1;
+        if (TCustomCommand::ParseBinaryBaseRecord(Datei, entry.Class, Staged.Base, tailAt, why)) {
+            if (tailAt >= 0)
+                Staged.DataAt = dataAt;
+            return true;
+        }
+        // The probe reads it again and refuses it in the words of its class.
+        Datei.SetPosition(dataAt);
+    }
+    Staged.DataAt = dataAt;
+    std::unique_ptr<TCustomCommand>& probe = entry.Probe;
+    if (!probe) {
+        probe.reset(entry.Class->Create(nullptr));
+        if (!probe)
+            return false;
+    }
+    bool read = false;
+    try {
+        read = probe->BinaryReadData(Datei);
+    } catch (const std::exception& e) {
+        CommandListManager_Log(QStringLiteral("Binary read command[") + probe->CommandDescription(false) +
+                               QStringLiteral("] refused: exception: ") + QString::fromUtf8(e.what()));
+    }
+    if (!read)
+        probe.reset();
+    return read;
+}
+
+// Checks the records that lie whole in the read-ahead buffer from the
+// stream's position on, at most Count, as long as each is of the usual kind:
+// marked deleted, or of a class met before that reads only the base fields,
+// holding a plain base record (see TBinaryPlainRecordKind). Their values are
+// decoded from the buffer in place, with the same checks and the same staged
+// result as BinaryFileCheckRecord; the first record of another kind, or one
+// the buffer's end cuts, is left to BinaryFileCheckRecord. Staged (Count
+// entries, or nullptr) gets the records. Answers how many were taken; the
+// stream stands behind them.
+int32_t BinaryFileCheckPlainRecords(TZRLFileStream& Datei, const TBinaryFileProbes& Probes,
+                                    TBinaryStagedRecord* Staged, int32_t Count) {
+    int64_t size = 0;
+    const uint8_t* p = Datei.PeekBufferedAll(size);
+    if (!p)
+        return 0;
+    // The bytes left in the file bound the records as the buffer does.
+    size = std::min(size, Datei.Size() - Datei.Position());
+    TBinaryStagedRecord scratch;
+    std::optional<TBinaryPlainRecordKind> kind;
+    int32_t kindID = 0;
+    int64_t at = 0;
+    int32_t done = 0;
+    for (; done < Count; ++done) {
+        if (size - at < BinaryFileMinRecordBytes)
+            break;
+        const uint8_t* head = p + at;
+        TBinaryStagedRecord& staged = Staged ? Staged[done] : scratch;
+        if (head[0] != 0) {
+            staged.Class = nullptr;
+            staged.GUID = -1;
+            staged.DataAt = -1;
+            at += BinaryFileMinRecordBytes;
+            continue;
+        }
+        const int32_t classID = qFromLittleEndian<int32_t>(head + 1);
+        if (!kind || classID != kindID) {
+            const TBinaryFileProbes::TEntry* entry = Probes.Known(classID);
+            if (!entry || !entry->Class || !entry->Class->ReadsBaseRecordOnly())
+                break;
+            kind.emplace(entry->Class);
+            kindID = classID;
+        }
+        if (size - at - BinaryFileMinRecordBytes < kind->Bytes ||
+            !kind->Decode(head + BinaryFileMinRecordBytes, staged.Base))
+            break;
+        staged.Class = kind->Class;
+        staged.GUID = qFromLittleEndian<int32_t>(head + 5);
+        staged.DataAt = -1;
+        at += BinaryFileMinRecordBytes + kind->Bytes;
+    }
+    if (at > 0)
+        Datei.SetPosition(Datei.Position() + at);
+    return done;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Writing
+
+void TMehrSpurProjekt::SaveProjectToBinaryFile(TZRLFileStream& Datei, bool SetDirty, int32_t SaveMode,
+                                               const QString& InfoStr) {
+    const int64_t t0 = ProgramClockMS();
+    TCommandListmanager* m = FCommandListManager.get();
+    // The derived lists are brought up to date before the shared hold.
+    m->UpdateLists(false, true);
+    TCommandListAccessGuard access(m, false);
+    if (!access.Granted())
+        return;
+    CommandListManager_Log(QStringLiteral("Binary saving commands[") + InfoStr + QStringLiteral("]..."));
+    if (SetDirty)
+        SetFileDirty(true);
+
+    std::vector<TCustomCommand*> selected;
+    TCustomCommand* single = nullptr;
+    if (SaveMode == bcsmEditedCommands || SaveMode == bcsmDeleteCommands) {
+        const int32_t n = m->SelectedCommandsCount();
+        for (int32_t i = 0; i < n; ++i)
+            if (TCustomCommand* c = m->SelectedCommands(i))
+                selected.push_back(c);
+        if (selected.empty())
+            single = m->ActualCommand();
+        if (SaveMode == bcsmEditedCommands && selected.empty() && !single)
+            SaveMode = bcsmAllCommands;
+    }
+
+    Datei.WriteIndexString(QLatin1String(BinaryCommandsFileHeader));
+    Datei.WriteInteger(SaveMode);
+    Datei.WriteInt64(FProjektLength.load());
+    Datei.WriteInt64(FProjectLastSaveDateTime);
+
+    int32_t count = 0;
+    TBinaryFileHint hint;
+    if (SaveMode == bcsmAllCommands) {
+        std::vector<TCustomCommand*> all;
+        all.reserve(static_cast<size_t>(std::max(m->CommandsCount(), 0)));
+        TCommandsSearchStruct walk;
+        for (TCustomCommand* c = m->Commands(0, walk); c; c = m->Commands(1, walk))
+            all.push_back(c);
+        count = static_cast<int32_t>(all.size());
+        Datei.WriteInteger(count);
+        for (int32_t i = 0; i < count; ++i) {
+            hint.Show(i, count, [&] {
+                return InfoStr + QStringLiteral(" (saving %1 of %2 command(s))...").arg(i + 1).arg(count);
+            });
+            all[static_cast<size_t>(i)]->BinaryWriteCommand(Datei);
+        }
+    } else if (SaveMode == bcsmEditedCommands || SaveMode == bcsmDeleteCommands) {
+        if (!selected.empty()) {
+            count = static_cast<int32_t>(selected.size());
+            Datei.WriteInteger(count);
+            for (int32_t i = 0; i < count; ++i) {
+                hint.Show(i, count, [&] {
+                    return InfoStr + QStringLiteral(" (saving %1 of %2 command(s) (Selected-List))...")
+                                         .arg(i + 1)
+                                         .arg(count);
+                });
+                TCustomCommand* c = selected[static_cast<size_t>(i)];
+                if (SaveMode == bcsmEditedCommands)
+                    c->BinaryWriteCommand(Datei);
+                else
+                    Datei.WriteInteger(c->CommandGUID());
+            }
+        } else if (single) {
+            count = 1;
+            Datei.WriteInteger(count);
+            CommandListManager_Log(InfoStr + QStringLiteral(" (saving actual command)..."), false, true);
+            if (SaveMode == bcsmEditedCommands)
+                single->BinaryWriteCommand(Datei);
+            else
+                Datei.WriteInteger(single->CommandGUID());
+        } else {
+            Datei.WriteInteger(0);
+        }
+    } else {
+        Datei.WriteInteger(0);
+    }
+    CommandListManager_Log(QStringLiteral("Binary saving %1 commands[").arg(count) + InfoStr +
+                           QStringLiteral("]...OK) (in ") + ProjektElapsedText(ProgramClockMS() - t0) +
+                           QLatin1Char(')'));
+}
+
+// ---------------------------------------------------------------------------
+// Reading
+
+bool TMehrSpurProjekt::CheckBinaryBlock(TZRLFileStream& Datei, const QString& InfoStr,
+                                        TBinaryStagedRecords* Staged, int64_t* End) {
+    const int64_t start = Datei.Position();
+    if (End)
+        *End = -1;
+    auto fail = [&](const QString& Why) {
+        CommandListManager_Log(QStringLiteral("Binary reading commands[") + InfoStr +
+                               QStringLiteral("] refused: ") + Why + QStringLiteral(" (nothing restored)"));
+        Datei.SetPosition(start);
+        return false;
+    };
+    auto left = [&Datei] { return Datei.Size() - Datei.Position(); };
+    if (!Datei.IsOpen())
+        return fail(QStringLiteral("no file"));
+    // Index string: check value, character count, characters.
+    const QString header = QLatin1String(BinaryCommandsFileHeader);
+    if (left() < 8 + 2 * header.size() + 4 + 8 + 8 + 4)
+        return fail(QStringLiteral("short data"));
+    const int32_t check = Datei.ReadInteger();
+    if (check != static_cast<int32_t>(Datei.Position()))
+        return fail(QStringLiteral("wrong header"));
+    if (Datei.ReadString().compare(header, Qt::CaseInsensitive) != 0)
+        return fail(QStringLiteral("wrong header"));
+    if (left() < 4 + 8 + 8 + 4)
+        return fail(QStringLiteral("short data"));
+    const int32_t mode = Datei.ReadInteger();
+    const int64_t length = Datei.ReadInt64();
+    Datei.ReadInt64();
+    const int32_t count = Datei.ReadInteger();
+    if (length < 0 || length > MaxCommandPosition)
+        return fail(QStringLiteral("length %1 out of range").arg(length));
+    if (count < 0)
+        return fail(QStringLiteral("count %1").arg(count));
+    if (mode == bcsmDeleteCommands) {
+        if (int64_t(count) * 4 > left())
+            return fail(QStringLiteral("short data"));
+    } else if (mode == bcsmAllCommands || mode == bcsmEditedCommands) {
+        if (int64_t(count) * BinaryFileMinRecordBytes > left())
+            return fail(QStringLiteral("short data"));
+        // Each record is read ahead without touching the project: its base
+        // fields into the staged records, or into a command that belongs to
+        // no project (one per class, read again for every record of it).
+        TBinaryFileProbes probes;
+        TBinaryStagedRecord scratch;
+        // Resized, not emptied first: the records are written over, and the
+        // memory of the last block of this size is taken as it is.
+        if (Staged)
+            Staged->resize(size_t(count));
+        // The usual records are decoded in runs straight from the read-ahead
+        // buffer; each other record, and each one that crosses the buffer's
+        // end (which reading it refills), is read on its own.
+        for (int32_t i = 0; i < count; ++i) {
+            i += BinaryFileCheckPlainRecords(Datei, probes, Staged ? Staged->data() + i : nullptr, count - i);
+            if (i == count)
+                break;
+            if (!BinaryFileCheckRecord(Datei, probes, Staged ? (*Staged)[size_t(i)] : scratch)) {
+                if (Staged)
+                    Staged->clear();
+                return fail(QStringLiteral("record %1 of %2 does not read").arg(i + 1).arg(count));
+            }
+        }
+        if (End)
+            *End = Datei.Position();
+    } else if (count != 0) {
+        return fail(QStringLiteral("mode %1 with %2 entries").arg(mode).arg(count));
+    }
+    Datei.SetPosition(start);
+    return true;
+}
+
+bool TMehrSpurProjekt::LoadProjectFromBinaryFile(TZRLFileStream& Datei, bool DoEnterLeaveCommandListAccessEtc,
+                                                 const QString& InfoStr) {
+    const int64_t t0 = ProgramClockMS();
+    TCommandListmanager* m = FCommandListManager.get();
+    // The check reads every record once without touching the project, and
+    // keeps what it read: most records are applied from there, not read
+    // again; the GUIDs let the reading below ask for each command's memory
+    // ahead of its record. The staged records keep their memory in the
+    // manager from one block to the next.
+    TBinaryStagedRecords staged;
+    staged.swap(m->BinaryStaging());
+    struct TStagingBack {
+        TBinaryStagedRecords& Staged;
+        TCommandListmanager* M;
+        ~TStagingBack() { Staged.swap(M->BinaryStaging()); }
+    } stagingBack{staged, m};
+    int64_t blockEnd = -1;
+    if (!CheckBinaryBlock(Datei, InfoStr, &staged, &blockEnd))
+        return false;
+    int64_t length = 0;
+    bool result = true;
+    TShowModelServices& services = ShowModelServices();
+    TGlobalMediaManager* media = GlobalMediaManager();
+    if (DoEnterLeaveCommandListAccessEtc) {
+        services.Renderer_EnterCriticalSection_Complete();
+        if (media)
+            media->SetUpdateDevices(false);
+    }
+    // One exclusive hold for the whole block: the many small steps of each
+    // record enter nothing of their own.
+    std::optional<TCommandListBulkHold> hold(std::in_place, m);
+    const bool granted = hold->Granted();
+    if (granted) {
+        FIsLoadingCommands.store(true);
+        m->SetUpdateCommands_Mode(false);
+        if (DoEnterLeaveCommandListAccessEtc) {
+            services.FileNotFound_ClearCancelledForAll();
+            ChangeBusyCount(true);
+            PushCursor(crHourGlass);
+            services.SearchPaths_SetDisabled(true);
+        }
+        SetFileDirty(true);
+        Datei.ReadIndexString(QLatin1String(BinaryCommandsFileHeader));
+        const int32_t mode = Datei.ReadInteger();
+        length = Datei.ReadInt64();
+        Datei.ReadInt64();
+        const bool multiSelect = m->MultiSelect;
+        for (int32_t i = m->SelectedCommandsCount() - 1; i >= 0; --i)
+            m->UnSelect(m->SelectedCommands(i));
+        m->MultiSelect = true;
+        m->UpdateLists(false, true);
+        const int32_t count = Datei.ReadInteger();
+        CommandListManager_Log(QStringLiteral("Binary reading %1 commands[").arg(count) + InfoStr +
+                               QStringLiteral("]..."));
+        TBinaryFileHint hint;
+        if (mode == bcsmDeleteCommands) {
+            for (int32_t i = 0; i < count; ++i) {
+                const int32_t guid = Datei.ReadInteger();
+                hint.Show(i, count, [&] {
+                    return InfoStr +
+                           QStringLiteral(" (reading %1 of %2 command(s) [to delete]...)").arg(i).arg(count);
+                });
+                if (TCustomCommand* c = m->CommandOfGUID(guid))
+                    c->DeleteCommand();
+            }
+        } else if (mode == bcsmAllCommands || mode == bcsmEditedCommands) {
+            if (mode == bcsmAllCommands)
+                m->RestoreAll_Begin();
+            // How many records ahead a command's memory is asked for.
+            constexpr size_t PrefetchAhead = 8;
+            const bool prefetch = mode == bcsmAllCommands;
+            const bool stagedWhole = staged.size() == size_t(count);
+            // Restoring every command, the records holding only the base
+            // fields are restored in runs, each up to the next record a hint
+            // may be shown for.
+            const bool runs = prefetch && stagedWhole;
+            for (int32_t i = 0; i < count; ++i) {
+                if (prefetch && stagedWhole && size_t(i) + PrefetchAhead < staged.size())
+                    m->RestoreAll_Prefetch(staged[size_t(i) + PrefetchAhead].GUID);
+                hint.Show(i, count, [&] {
+                    return InfoStr +
+                           QStringLiteral(" (reading %1 of %2 command(s))...").arg(i + 1).arg(count);
+                });
+                if (runs) {
+                    const int32_t to = i + 1 < count ? std::min((i | 255) + 1, count - 1) : count;
+                    const int32_t at =
+                        TCustomCommand::BinaryRestoreStagedRecords(m, Datei, staged.data(), i, to, count);
+                    if (at < 0) {
+                        result = false;
+                        break;
+                    }
+                    if (at == to) {
+                        i = to - 1;
+                        continue;
+                    }
+                    // This record is read from the stream below.
+                    i = at;
+                }
+                TBinaryReadResult read = TBinaryReadResult::brrRefused;
+                // Restoring every command, each record takes the project's
+                // command of its GUID and class, or a new command is made and
+                // appended to the GUID index, which is sorted once (inserting
+                // each in GUID order would shift the index once per command).
+                // A GUID stored twice is renewed by the next list update, so
+                // no command is lost.
+                if (!stagedWhole) {
+                    TCustomCommand::BinaryReadCommand(m, Datei, mode != bcsmAllCommands, &read);
+                } else {
+                    const TBinaryStagedRecord& record = staged[size_t(i)];
+                    if (!record.Class)
+                        continue; // marked deleted
+                    if (record.DataAt >= 0)
+                        Datei.SetPosition(record.DataAt);
+                    TCustomCommand::BinaryReadRecordData(m, Datei, record.Class, record.GUID,
+                                                         mode != bcsmAllCommands,
+                                                         record.DataAt >= 0 ? nullptr : &record.Base, &read);
+                }
+                if (read == TBinaryReadResult::brrRefused) {
+                    // The block was checked before: only a file changed
+                    // underneath gets here. The position of the next record
+                    // is lost.
+                    result = false;
+                    break;
+                }
+            }
+            if (mode == bcsmAllCommands)
+                m->RestoreAll_End();
+            if (result && blockEnd >= 0)
+                Datei.SetPosition(blockEnd);
+        }
+        CommandListManager_Log(
+            QStringLiteral("Binary reading %1 commands[").arg(count) + InfoStr +
+            (result ? QStringLiteral("]...OK) (in ") : QStringLiteral("]...FAILED) (in ")) +
+            ProjektElapsedText(ProgramClockMS() - t0) + QLatin1Char(')'));
+        m->SetCommandsAddressesChanged(true);
+        m->MultiSelect = multiSelect;
+
+        if (DoEnterLeaveCommandListAccessEtc) {
+            services.SearchPaths_SetDisabled(false);
+            PopCursor();
+            services.FileNotFound_ClearCancelledForAll();
+            ChangeBusyCount(false);
+        }
+        m->SetUpdateCommands_Mode(true);
+        m->UpdateLists(false, true);
+        hold.reset();
+        SetProjektLength(length);
+        FIsLoadingCommands.store(false);
+    } else {
+        result = false;
+    }
+    if (DoEnterLeaveCommandListAccessEtc) {
+        if (media)
+            media->SetUpdateDevices(true);
+        services.Renderer_LeaveCriticalSection_Complete();
+    }
+    return result;
+}
+
+} // namespace marlith

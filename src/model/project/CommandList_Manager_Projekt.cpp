@@ -1,0 +1,474 @@
+#include "model/project/CommandList_Manager_Projekt.h"
+
+#include "core/Datei_SectionItem.h"
+#include "core/Global_StartupManager.h"
+#include "core/Globale_Definitionen.h"
+#include "core/Globale_Definitionen_FileTypes.h"
+#include "core/Globale_Definitionen_Texts.h"
+#include "core/MainThread.h"
+#include "core/MessageBox.h"
+#include "core/PasswordHash.h"
+#include "core/Versions_Manager.h"
+#include "model/commands/CommandList_Manager.h"
+#include "model/project/CommandList_Manager_ProjektDateiManager.h"
+#include "model/clock/GlobalMedia_Manager.h"
+#include "model/project/ProjektSettings.h"
+#include "model/project/Undo_Manager.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+
+namespace marlith {
+
+namespace {
+
+// The length setter's re-entry flag, shared by all projects.
+std::atomic<bool> ProjektLengthRekursion{false};
+std::atomic<TNewMPSettingsProc> ProjektNewMPSettingsProc{nullptr};
+
+constexpr int64_t ProjektOneMinute = ProjektMSToPosition(60000);
+constexpr int64_t ProjektTenMinutes = ProjektMSToPosition(600000);
+constexpr uint32_t ProjektPlaybackLockWaitMS = 10000;
+
+// The playback lock for the scope; Granted() tells whether it was given.
+class TProjektPlaybackLock {
+public:
+    TProjektPlaybackLock()
+        : fGranted(TGlobalMediaManager::EnterCriticalSection_Playback(true, ProjektPlaybackLockWaitMS)) {}
+    ~TProjektPlaybackLock() {
+        if (fGranted)
+            TGlobalMediaManager::LeaveCriticalSection_Playback(true);
+    }
+    TProjektPlaybackLock(const TProjektPlaybackLock&) = delete;
+    TProjektPlaybackLock& operator=(const TProjektPlaybackLock&) = delete;
+    bool Granted() const { return fGranted; }
+
+private:
+    bool fGranted;
+};
+
+// The bare file name of a path.
+QString ProjektBareName(const QString& FileName) {
+    return QFileInfo(FileName).fileName();
+}
+
+void ProjektUnSelectAll(TCommandListmanager& Manager) {
+    for (int32_t i = Manager.SelectedCommandsCount() - 1; i >= 0; --i)
+        Manager.UnSelect(Manager.SelectedCommands(i));
+    Manager.UpdateLists(false, true);
+}
+
+// The bound track class of that name in the media manager's registry of
+// track-control classes; nullptr while the timeline has not bound it.
+TSpurControlClass ProjektSpurControlClassNamed(const char* Name) {
+    for (size_t i = 0; i < RegisteredSpurControlClassNames.size(); ++i)
+        if (qstrcmp(RegisteredSpurControlClassNames[i], Name) == 0)
+            return GetCustomSpurControlClass(static_cast<int>(i));
+    return nullptr;
+}
+
+} // namespace
+
+void SetNewMPSettingsProc(TNewMPSettingsProc Proc) {
+    ProjektNewMPSettingsProc.store(Proc);
+}
+
+QString ProjektElapsedText(int64_t MS) {
+    if (TGlobalMediaManager* media = GlobalMediaManager())
+        return media->MSToTimeStr(MS, true);
+    return QString::number(MS) + QStringLiteral(" ms");
+}
+
+// ---------------------------------------------------------------------------
+// Creation and destruction
+
+TMehrSpurProjekt::TMehrSpurProjekt(TDataFileList* AOwner) : TDataFile(AOwner) {
+    TProjektPlaybackLock playback;
+    if (!playback.Granted())
+        CommandListManager_Log(QStringLiteral("Creating project: playback lock not granted within 10 s"));
+    FProjectID = MehrSpurProjekt_TakeNextProjectID(AOwner);
+    FProjektLength.store(ProjektTenMinutes);
+    FProjectLastSaveDateTime = 0;
+    FContainsUnknownCommands = false;
+    FIsLoadingCommands.store(false);
+    std::unique_lock projektDatei(CS_ProjektDateiAccess);
+    FProjektDatei = std::make_unique<TSectionItemDatei>();
+    FProjektDatei->OnIsNewFile = [this](TSectionItemDatei&) { ProjektDateiIsNew(); };
+    FCommandListManager = std::make_unique<TCommandListmanager>(this);
+    FUndoManager = std::make_unique<TUndo_Manager>();
+    FUndoManager->OnSaveIt = [this](TUndo_Manager*, TZRLFileStream& Datei, bool SetDirty, bool SaveAsDeleted,
+                                    const QString& InfoStr) {
+        UndoMerken(Datei, SetDirty, SaveAsDeleted, InfoStr);
+    };
+    FUndoManager->OnRestoreItBegin = [this](TUndo_Manager*) { Undo_RestoreItBegin(); };
+    FUndoManager->OnRestoreItEnd = [this](TUndo_Manager*) { Undo_RestoreItEnd(); };
+    FUndoManager->OnRestoreIt = [this](TUndo_Manager*, TZRLFileStream& Datei, const QString& InfoStr) {
+        return Undo_RestoreIt(Datei, InfoStr);
+    };
+    FUndoManager->OnAction = [this](TUndo_Manager*) { UndoAction(); };
+    FVersionsManager = std::make_unique<TVersions_Manager>(true);
+}
+
+TMehrSpurProjekt::~TMehrSpurProjekt() {
+    // Never frees under a reader: waits for the playback lock however long.
+    const bool playbackHeld =
+        TGlobalMediaManager::EnterCriticalSection_Playback_Waiting(QStringLiteral("Releasing project"));
+    struct TLeavePlayback {
+        bool Held;
+        ~TLeavePlayback() {
+            if (Held)
+                TGlobalMediaManager::LeaveCriticalSection_Playback(true);
+        }
+    } leavePlayback{playbackHeld};
+    TCursorScope cursor(crHourGlass);
+    TMehrSpurControlView* control = FMehrSpurControl;
+    FMehrSpurControl = nullptr;
+    EvProjectSaved = nullptr;
+    if (TGlobalMediaManager* media = GlobalMediaManager()) {
+        media->Reset_Actuals(false);
+        // The media manager never keeps a project that is gone.
+        if (media->MehrSpurProjekt() == static_cast<TMediaProjekt*>(this) ||
+            (control && media->MehrSpurControl() == dynamic_cast<TMediaMehrSpurControl*>(control)))
+            media->AssignMehrSpurControl(nullptr);
+    }
+    if (TDataFileList* owner = ParentFileList())
+        owner->RemoveDataFile(this);
+    FCommandListManager.reset();
+    FVersionsManager.reset();
+    FUndoManager.reset();
+    std::unique_lock projektDatei(CS_ProjektDateiAccess, std::defer_lock);
+    for (int waited = 1; !projektDatei.try_lock_for(ProjektDateiAccessWait); ++waited)
+        CommandListManager_Log(QStringLiteral("Releasing project: still waiting for the project file (%1 s)")
+                                   .arg(waited * ProjektDateiAccessWait.count() / 1000.0));
+    FProjektDatei.reset();
+}
+
+// ---------------------------------------------------------------------------
+// Names
+
+void TMehrSpurProjekt::SetDataFileName(const QString& Value) {
+    SetProjektDateiName(Value);
+}
+
+void TMehrSpurProjekt::SetProjektDateiName(const QString& Value) {
+    if (Value == DataFileName())
+        return;
+    TDataFile::SetDataFileName(Value);
+    if (FUndoManager) {
+        FUndoManager->SetFileNameFirst(TUndo_Manager::ChangeToUndoPath(Value));
+        FNETEdit_BaseLevelEndungsIndex = FUndoManager->EndungsIndex();
+        FNETEdit_BaseLevelUndoCount = FUndoManager->UndoCount();
+    }
+    if (FProjektDatei)
+        FProjektDatei->SetDateiName(Value);
+}
+
+// ---------------------------------------------------------------------------
+// Edit lock
+
+void TMehrSpurProjekt::SetEnableEditPassword(const QString& Password) {
+    FEnableEditPassword = MakePasswordHash(Password);
+}
+
+bool TMehrSpurProjekt::VerifyEnableEditPassword(const QString& Password) const {
+    if (FEnableEditPassword == QLatin1String(EditLockSentinel))
+        return false;
+    return VerifyPasswordHash(Password, FEnableEditPassword);
+}
+
+// ---------------------------------------------------------------------------
+// Length and dirty state
+
+void TMehrSpurProjekt::StoreProjektLength(int64_t Value) {
+    if (FProjektLength.load() == Value)
+        return;
+    FProjektLength.store(Value);
+    if (FMehrSpurControl && FMehrSpurControl->IsMehrSpurControl())
+        if (TProjektSettingsClass* settings = FMehrSpurControl->ProjektSettings())
+            settings->ProjectLength = Value;
+    if (OnProjektLengthChanged)
+        OnProjektLengthChanged(this);
+}
+
+void TMehrSpurProjekt::SetProjektLength(int64_t Value) {
+    if (ProjektLengthRekursion.load()) {
+        StoreProjektLength(Value);
+        return;
+    }
+    ProjektLengthRekursion.store(true);
+    Value = std::clamp<int64_t>(Value, 1, MaxCommandPosition);
+    if (Value != FProjektLength.load()) {
+        StoreProjektLength(Value);
+        CheckProjectLength(false);
+    }
+    ProjektLengthRekursion.store(false);
+}
+
+void TMehrSpurProjekt::CheckProjectLength(bool UpdateAnyway) {
+    if (!FCommandListManager)
+        return;
+    const int64_t maxPos = std::clamp<int64_t>(FCommandListManager->MaxPositionInProjekt(UpdateAnyway), 0,
+                                               MaxCommandPosition - ProjektOneMinute);
+    const int64_t e = maxPos + ProjektOneMinute;
+    const int64_t length = FProjektLength.load();
+    if (length < e) {
+        SetProjektLength(e);
+        return;
+    }
+    const int64_t m = std::max(ProjektTenMinutes, std::min<int64_t>(2 * e, MaxCommandPosition));
+    if (length > m)
+        SetProjektLength(m);
+}
+
+void TMehrSpurProjekt::SetFileDirty(bool Value) {
+    if (FFileDirty.exchange(Value) == Value)
+        return;
+    if (ShowModelServices().MainWindowClosing() || ApplicationInactive.load())
+        return;
+    if (IsMainThread()) {
+        if (OnFileDirtyChanged)
+            OnFileDirtyChanged(this);
+    } else if (FCommandListManager) {
+        FCommandListManager->NeedsDisplayTitel.store(true);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The timeline, closing and renaming
+
+bool TMehrSpurProjekt::ConnectToMehrSpurControl(TMehrSpurControlView* Control) {
+    if (!Control || !Control->IsMehrSpurControl())
+        return false;
+    FMehrSpurControl = Control;
+    OnProjektLengthChanged = [Control](TMehrSpurProjekt*) { Control->AdjustScrollBar(); };
+    FCommandListManager->OnRePaintAreaInTracks = [Control](int64_t Pos1, int64_t Pos2,
+                                                           TSpurControlClass TrackClass, int32_t Address,
+                                                           TCommandClass CommandClass) {
+        Control->InvalidateArea_TracksOfClassAndAddress(Pos1, Pos2, TrackClass, Address, CommandClass);
+    };
+    return true;
+}
+
+void TMehrSpurProjekt::CloseQuery(bool& CanClose) {
+    if (!CanClose || !FileDirty() || ApplicationInactive.load())
+        return;
+    TShowModelServices& services = ShowModelServices();
+    int answer = IDYES;
+    if (services.MainWindowVisible() && !services.UnattendedShutdown()) {
+        if (services.NETClientEnabled())
+            answer = IDNO;
+        else
+            answer = KTRMessageBox(QStringLiteral("Do you want to save changes before closing?"),
+                                   QStringLiteral("[") + ProjektBareName(DataFileName()) +
+                                       QStringLiteral("] modified"),
+                                   MB_YESNOCANCEL | MB_ICONQUESTION, DefaultMessageBoxTimeOutMS);
+    }
+    if (services.UnattendedShutdown() && !services.NETClientEnabled()) {
+        // Nobody can be asked and the project file is not overwritten
+        // unattended: the edits go into a recovery copy beside it.
+        const QString recovery = SaveRecoveryCopy();
+        if (!recovery.isEmpty())
+            CommandListManager_Log(QStringLiteral("Closing unattended: the changes of ") + DataFileName() +
+                                   QStringLiteral(" are kept in ") + recovery);
+        CanClose = true;
+        return;
+    }
+    if (answer == IDYES) {
+        if (FMehrSpurControl && FMehrSpurControl->IsMehrSpurControl() && SaveProjekt(FMehrSpurControl))
+            return;
+        // A failed save keeps the project open: closing would lose the edits.
+        CanClose = false;
+        if (FMehrSpurControl && FMehrSpurControl->IsMehrSpurControl())
+            KTRMessageBox(QStringLiteral("Saving failed for: ") + QStringLiteral("\r\n") + DataFileName() +
+                              QStringLiteral("\r\n\r\nThe project stays open so that no changes are lost."),
+                          QStringLiteral("Program error"), MB_OK | MB_ICONERROR, DefaultMessageBoxTimeOutMS);
+        return;
+    }
+    CanClose = answer != IDCANCEL;
+}
+
+bool TMehrSpurProjekt::RenameProjekt(const QString& NewProjektDateiName) {
+    TGlobalMediaManager* media = GlobalMediaManager();
+    if (media && (media->GetIsProjectLoading() || media->IsMacroLoading() || media->IsProjectSaving()))
+        return false;
+    TShowModelServices& services = ShowModelServices();
+    if (services.NETClientEnabled()) {
+        FContainsUnknownCommands = false;
+        return true;
+    }
+    if (FileExistsFollowLink(NewProjektDateiName) &&
+        KTRMessageBox(QStringLiteral("Overwrite file: ") + NewProjektDateiName + QStringLiteral(" ?"),
+                      QStringLiteral("Project already exists!"), MB_YESNO | MB_DEFBUTTON2,
+                      DefaultMessageBoxTimeOutMS) != IDYES)
+        return false;
+    const QString old = DataFileName();
+    if (old.compare(NewProjektDateiName, Qt::CaseInsensitive) != 0 &&
+        !services.Rename_Sheet(old, NewProjektDateiName)) {
+        KTRMessageBox(QStringLiteral("Could not rename [") + old + QStringLiteral("] to [") +
+                          NewProjektDateiName + QStringLiteral("]"),
+                      QStringLiteral("Error renaming the project"), MB_OK, DefaultMessageBoxTimeOutMS);
+        return false;
+    }
+    ProjektUnSelectAll(*FCommandListManager);
+    FUndoManager->Reset();
+    SetProjektDateiName(NewProjektDateiName);
+    FContainsUnknownCommands = false;
+    return true;
+}
+
+bool TMehrSpurProjekt::ImportML1DiaSchau(const QString& SourceFileName) {
+    if (TGlobalMediaManager* media = GlobalMediaManager(); media && media->GetIsBusyLoadingOrSaving())
+        return false;
+    return ShowModelServices().ImportML1DiaSchau(this, SourceFileName);
+}
+
+void TMehrSpurProjekt::SaveThumbnail(const QString& FileName) {
+    const QFileInfo info(FileName);
+    const QString folder = info.absolutePath() + QStringLiteral("/KTR thumbnails");
+    QDir().mkpath(folder);
+    ShowModelServices().MakeAScreenShot(folder + QLatin1Char('/') + info.fileName() + QStringLiteral(".jpg"));
+}
+
+// ---------------------------------------------------------------------------
+// A new project
+
+void TMehrSpurProjekt::ProjektDateiIsNew() {
+    TMehrSpurControlView* control = FMehrSpurControl;
+    if (!control || !control->IsMehrSpurControl())
+        return;
+    TNewMPSettings answers;
+    TNewMPSettingsProc ask = ProjektNewMPSettingsProc.load();
+    if (!ask || !ask(answers)) {
+        CommandListManager_Log(QStringLiteral("New project ") + DataFileName() +
+                               QStringLiteral(": no tracks chosen"));
+        return;
+    }
+    TShowModelServices& services = ShowModelServices();
+    control->SetVisible(false);
+    auto addTracks = [control](TSpurControlClass Class, int32_t Count,
+                               const std::function<void(int32_t)>& After) {
+        if (!Class)
+            return;
+        for (int32_t i = 0; i < Count; ++i)
+            if (TSpurControlView* track = control->AddTrack(-1, Class, false, true)) {
+                track->SetAddress(i);
+                if (After)
+                    After(i);
+            }
+    };
+    addTracks(ProjektSpurControlClassNamed("TControlSpurControl"), answers.AnzNewControlTracks, {});
+    addTracks(ProjektSpurControlClassNamed("TWaveSpurControl"), answers.AnzNewWaveTracks,
+              [&services](int32_t Address) { services.WaveMixer_SetMutedForAddress(Address, false); });
+    if (answers.AnzNewQuovantaObjectTracks > 0)
+        addTracks(ProjektSpurControlClassNamed("TQuovantaGlobalSpurControl"), 1, {});
+    addTracks(ProjektSpurControlClassNamed("TQuovantaObjectSpurControl"), answers.AnzNewQuovantaObjectTracks,
+              {});
+
+    TGlobalMediaManager* media = GlobalMediaManager();
+    if (media)
+        media->NoErrorMessageBoxes.store(true);
+    if (TProjektSettingsClass* settings = control->ProjektSettings())
+        settings->LoadValues(*FProjektDatei);
+    if (media)
+        media->NoErrorMessageBoxes.store(false);
+    SetProjektLength(ProjektOneMinute);
+    if (TProjektSettingsClass* settings = control->ProjektSettings())
+        if (services.ProjektSettingsDialog_Execute(settings, QStringLiteral("Screen"))) {
+            settings->Activate(false);
+            control->CopyFromGMM();
+        }
+    control->SetScrollBarPosition(0);
+    control->SetScrollBarBereich(control->ScrollBarMax());
+    control->SetScrollBarLocator(0);
+    control->SetVisible(true);
+    control->SetHeight(control->Height() - 1);
+    control->Update();
+    SetFileDirty(true);
+}
+
+// ---------------------------------------------------------------------------
+// Undo hooks
+
+void TMehrSpurProjekt::UndoManager_Merken(const QString& Infos, bool IsBeforeAction, bool SetDirty,
+                                          bool SaveAsDeleted) {
+    if (FUndoManager)
+        FUndoManager->Merken(Infos, IsBeforeAction, SetDirty, SaveAsDeleted);
+}
+
+void TMehrSpurProjekt::UndoMerken(TZRLFileStream& Datei, bool SetDirty, bool SaveAsDeleted,
+                                  const QString& InfoStr) {
+    SaveProjectToBinaryFile(Datei, SetDirty, SaveAsDeleted ? bcsmDeleteCommands : bcsmEditedCommands,
+                            InfoStr);
+    if (!SetDirty)
+        return;
+    TMehrSpurControlView* control = FMehrSpurControl;
+    const bool idleNormal =
+        control && control->MehrSpurModusIdle() && control->SpurBearbeitungsModus() == SBM_Normal;
+    const bool pasting = control && control->SpurBearbeitungsModus() == SBM_PasteClipboard;
+    if (idleNormal || FCommandListManager->FDragDropDropping.load() || pasting) {
+        if (!SaveAsDeleted)
+            if (TSingleCommandList* list = FCommandListManager->CurrentUndoCommandsList();
+                list && list->RawCount() > 0)
+                list->Clear();
+        if (control)
+            control->ResetUndoMerkerSelectedCommand();
+    }
+}
+
+void TMehrSpurProjekt::Undo_RestoreItBegin() {
+    if (FWithinUndoRestore)
+        return;
+    FWithinUndoRestore = true;
+    FUndoRestoreCSAccessGranted = FCommandListManager->Enter_CS_CommandListManager(true);
+    if (!FUndoRestoreCSAccessGranted)
+        return;
+    TShowModelServices& services = ShowModelServices();
+    FCommandListManager->SetUpdateCommands_Mode(false);
+    if (TGlobalMediaManager* media = GlobalMediaManager())
+        media->Reset_Actuals(true);
+    services.FileNotFound_ClearCancelledForAll();
+    ChangeBusyCount(true);
+    PushCursor(crHourGlass);
+    services.SearchPaths_SetDisabled(!services.NETClientIdentified());
+    SetFileDirty(true);
+}
+
+bool TMehrSpurProjekt::Undo_RestoreIt(TZRLFileStream& Datei, const QString& InfoStr) {
+    if (!FWithinUndoRestore)
+        return false;
+    return LoadProjectFromBinaryFile(Datei, false, InfoStr);
+}
+
+void TMehrSpurProjekt::Undo_RestoreItEnd() {
+    if (!FWithinUndoRestore)
+        return;
+    TShowModelServices& services = ShowModelServices();
+    FCommandListManager->SetCommandsAddressesChanged(true);
+    if (FUndoRestoreCSAccessGranted) {
+        services.SearchPaths_SetDisabled(false);
+        PopCursor();
+        services.FileNotFound_ClearCancelledForAll();
+        ChangeBusyCount(false);
+        if (TGlobalMediaManager* media = GlobalMediaManager())
+            media->Reset_Actuals(true);
+        FCommandListManager->UpdateLists(false, true);
+        FCommandListManager->SetUpdateCommands_Mode(true);
+        FUndoRestoreCSAccessGranted = false;
+        FCommandListManager->Leave_CS_CommandListManager(true);
+    }
+    FCommandListManager->AutoCreateAndEnableTracks(true, false);
+    services.Zoom_Selected();
+    if (FMehrSpurControl)
+        FMehrSpurControl->Invalidate_Tracks();
+    FWithinUndoRestore = false;
+}
+
+void TMehrSpurProjekt::UndoAction() {
+    if (!FMehrSpurControl)
+        return;
+    ShowModelServices().ProjektChanged_Action(this);
+    FMehrSpurControl->NeedsUpdateBothScrollbars(false);
+}
+
+} // namespace marlith

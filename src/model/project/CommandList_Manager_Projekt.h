@@ -1,0 +1,256 @@
+#pragma once
+
+// The document of one open multitrack project: a data file kept in the list
+// of open projects that owns everything of the project — the project file
+// object, the command-list manager with all commands, the undo manager and
+// the backup-versions manager — and is bound to the timeline that shows its
+// tracks. The main editor window creates one per project tab.
+//
+// Reading and writing the project file: OpenProjekt and SaveProjekt. The
+// binary commands block (the body of an undo step): SaveProjectToBinaryFile
+// and LoadProjectFromBinaryFile.
+//
+// Lock order where several are taken: the playback lock, then
+// CS_ProjektDateiAccess, then the command-list lock.
+
+#include "core/DataFile.h"
+#include "model/clock/GlobalMedia_Manager_Interfaces.h"
+#include "model/commands/ShowModel_Interfaces.h"
+
+#include <QString>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace marlith {
+
+struct TBinaryStagedRecord;
+template <class T> struct TModelLargeArrayAllocator;
+using TBinaryStagedRecords = std::vector<TBinaryStagedRecord, TModelLargeArrayAllocator<TBinaryStagedRecord>>;
+
+class TCommandListmanager;
+class TSectionItemDatei;
+class TUndo_Manager;
+class TVersions_Manager;
+class TZRLFileStream;
+
+// The answers of the new-project dialog: how many tracks of each kind a new
+// project gets. The defaults are the dialog's start values.
+struct TNewMPSettings {
+    int32_t AnzNewWaveTracks = 2;
+    int32_t AnzNewDVEXTracks = 0;
+    int32_t AnzNewDMXTracks = 0;
+    int32_t AnzNewQuovantaObjectTracks = 10;
+    int32_t AnzNewControlTracks = 1;
+};
+// Asks the new-project question; true when the user confirmed (Settings then
+// holds the answers). Installed by the dialog's unit; without it a new
+// project starts without tracks.
+using TNewMPSettingsProc = bool (*)(TNewMPSettings& Settings);
+void SetNewMPSettingsProc(TNewMPSettingsProc Proc);
+
+// Layout version written into project files.
+inline constexpr double ProjektDateiVersion = 5.30;
+inline constexpr const char* ProjektDateiHeaderSection = "KTR Marlith 2 Multitrack Project";
+// Play positions per millisecond (positions count 100 ns).
+inline constexpr int64_t ProjektPositionsPerMS = 10000;
+// The header of a binary commands block.
+inline constexpr const char* BinaryCommandsFileHeader = "[KTR Marlith2 binary saved commands file 1.1]";
+
+// Save modes of a binary commands block.
+enum : int32_t {
+    bcsmAllCommands = 0,    // every command
+    bcsmEditedCommands = 1, // the commands an edit touches
+    bcsmDeleteCommands = 2, // the GUIDs of the commands to delete on restore
+};
+
+class TMehrSpurProjekt : public TDataFile, public TCommandListProject, public TMediaProjekt {
+public:
+    // Creates the document and its parts under the playback lock; when the
+    // lock is not granted within 10 s the parts are created anyway but the
+    // creation is logged.
+    explicit TMehrSpurProjekt(TDataFileList* AOwner);
+    ~TMehrSpurProjekt() override;
+
+    // ----- identity, parts and state -----
+    int32_t ProjectID() const { return FProjectID; }
+    QString ProjectIDString() const { return QString::number(FProjectID); }
+    TCommandListmanager* CommandListManager() const override { return FCommandListManager.get(); }
+    TUndo_Manager* UndoManager() const { return FUndoManager.get(); }
+    TVersions_Manager* VersionsManager() const { return FVersionsManager.get(); }
+    TSectionItemDatei* ProjektDatei() const { return FProjektDatei.get(); }
+    bool KTR_NET_Client_Mode() const { return FKTR_NET_Client_Mode; }
+    int32_t NETEdit_BaseLevelEndungsIndex() const { return FNETEdit_BaseLevelEndungsIndex; }
+    void SetNETEdit_BaseLevelEndungsIndex(int32_t Value) { FNETEdit_BaseLevelEndungsIndex = Value; }
+    int32_t NETEdit_BaseLevelUndoCount() const { return FNETEdit_BaseLevelUndoCount; }
+    void SetNETEdit_BaseLevelUndoCount(int32_t Value) { FNETEdit_BaseLevelUndoCount = Value; }
+    QString ProjektDateiName() const override { return DataFileName(); }
+    void SetProjektDateiName(const QString& Value);
+    bool FileDirty() const { return FFileDirty.load(); }
+    // May be called from any thread; only the main thread is told at once.
+    void SetFileDirty(bool Value) override;
+    bool IsLoadingCommands() const override { return FIsLoadingCommands.load(); }
+    void FireFileDirtyChanged() override {
+        if (OnFileDirtyChanged)
+            OnFileDirtyChanged(this);
+    }
+    bool ContainsUnknownCommands() const { return FContainsUnknownCommands; }
+    int64_t ProjektLength() const { return FProjektLength.load(); }
+    void SetProjektLength(int64_t Value);
+    // Windows file time (UTC, 100 ns since 1601-01-01) of the last save; 0
+    // for a project never saved.
+    int64_t ProjectLastSaveDateTime() const { return FProjectLastSaveDateTime; }
+    bool WithinUndoRestore() const { return FWithinUndoRestore; }
+
+    // ----- edit lock -----
+    // The edit-lock password is kept as a salted hash (or the lock marker
+    // while a project opens); empty: leaving the locked mode needs no
+    // password.
+    QString EnableEditPassword() const { return FEnableEditPassword; }
+    void SetEnableEditPassword(const QString& Password);
+    // Keeps a stored value as it is (a hash, the lock marker or empty).
+    void SetEnableEditPasswordHash(const QString& Stored) { FEnableEditPassword = Stored; }
+    bool VerifyEnableEditPassword(const QString& Password) const;
+
+    // ----- the timeline -----
+    TMehrSpurControlView* MehrSpurControl() const override { return FMehrSpurControl; }
+    // False, and nothing changes, when Control is not the multitrack control.
+    bool ConnectToMehrSpurControl(TMehrSpurControlView* Control);
+
+    // ----- project file -----
+    bool OpenProjekt(TMehrSpurControlView* Control);
+    // False when the project could not be written: the previous file then
+    // stays as it was.
+    bool SaveProjekt(TMehrSpurControlView* Control);
+    bool RenameProjekt(const QString& NewProjektDateiName);
+    // The close question of the project tab.
+    void CloseQuery(bool& CanClose);
+    // Writes the project as it is into its newest backup name (the project
+    // file is left alone); the copy's name, or "" when it could not be
+    // written.
+    QString SaveRecoveryCopy();
+    bool ImportML1DiaSchau(const QString& SourceFileName);
+    // Keeps the length at least one minute beyond the last command and at
+    // most twice that end or 10 minutes, whichever is more.
+    void CheckProjectLength(bool UpdateAnyway) override;
+    // Saves a preview picture beside a saved file.
+    void SaveThumbnail(const QString& FileName);
+
+    // ----- macros -----
+    // Writes the selected commands into AFileName as a macro; true only when
+    // the file was written.
+    bool SaveMacro(const QString& AFileName);
+    // Inserts the macro AFileName so that its earliest command starts at
+    // DestPosition and, on a track of the macro's kind, its lowest address
+    // lands on DestAddress. Every entry is checked first: a macro that does
+    // not fit, holds an entry that cannot be loaded or cannot have the locks
+    // in time inserts nothing. On success the inserted commands are the
+    // selection.
+    bool LoadMacro(const QString& AFileName, int64_t DestPosition, int32_t DestAddress,
+                   TSpurControlView* BaseTrack, bool AutoAdjustDrawOrderOfSelectedCommands,
+                   bool CheckConnectionsOfSelectedCommands);
+
+    // ----- binary commands block -----
+    void SaveProjectToBinaryFile(TZRLFileStream& Datei, bool SetDirty, int32_t SaveMode,
+                                 const QString& InfoStr);
+    // Reads one block and applies it. The whole block is checked before any
+    // command changes: a block that does not read completely changes nothing
+    // and gives false.
+    bool LoadProjectFromBinaryFile(TZRLFileStream& Datei, bool DoEnterLeaveCommandListAccessEtc,
+                                   const QString& InfoStr);
+
+    // ----- undo hooks (bound to the undo manager) -----
+    void UndoMerken(TZRLFileStream& Datei, bool SetDirty, bool SaveAsDeleted, const QString& InfoStr);
+    void Undo_RestoreItBegin();
+    bool Undo_RestoreIt(TZRLFileStream& Datei, const QString& InfoStr);
+    void Undo_RestoreItEnd();
+    void UndoAction();
+    // The project file found no file when asked to read: a new project starts.
+    void ProjektDateiIsNew();
+
+    // ----- events -----
+    std::function<void(TMehrSpurProjekt* Sender)> OnFileDirtyChanged;
+    std::function<void(TMehrSpurProjekt* Sender)> OnProjektLengthChanged;
+    std::function<void(TMehrSpurProjekt* Sender, const QString& FileName)> EvProjectSaved;
+
+    // ----- what the commands and the media manager ask -----
+    QString ProjectFileName() const override { return DataFileName(); }
+    bool IsUndoRestoring() const override { return FWithinUndoRestore; }
+    // The edits of the command-list manager record their steps here.
+    void UndoManager_Merken(const QString& Infos, bool IsBeforeAction, bool SetDirty,
+                            bool SaveAsDeleted) override;
+    void SetProjektChanged() override { SetFileDirty(true); }
+
+    // The file the project is written to and read from; renamed with the
+    // project.
+    void SetDataFileName(const QString& Value) override;
+
+private:
+    void StoreProjektLength(int64_t Value);
+    bool OpenProjekt_Locked(TMehrSpurControlView* Control, int64_t T0, double& Version);
+    bool SaveProjekt_Write(TMehrSpurControlView* Control);
+    bool SaveProjekt_WriteInto(TSectionItemDatei& file, TMehrSpurControlView* Control, int64_t saveTime);
+    // Checks a whole binary block from the stream's position without
+    // changing anything; the stream returns to where it was. Staged, when
+    // given, gets each command record read ahead (see TBinaryStagedRecord),
+    // and End where the block ends.
+    bool CheckBinaryBlock(TZRLFileStream& Datei, const QString& InfoStr,
+                          TBinaryStagedRecords* Staged = nullptr, int64_t* End = nullptr);
+    // Older layouts: the track class name a version stored under, the
+    // per-class command layout, and the passes that bring older commands up
+    // to date.
+    static QString OldLayoutTrackClassName(const QString& Name, double Version);
+    bool OldLayout_ReadCommands(TSectionItemDatei& File);
+    void OldLayout_RebuildLoadObjectCommands();
+    void OldLayout_SetNewDefaultParameters(double Version, bool OnlySelected, bool Macro);
+    void OldLayout_ConvertDVEXAddresses();
+    bool LoadMacro_Locked(const QString& AFileName, int64_t DestPosition, int32_t DestAddress,
+                          TSpurControlView* BaseTrack, bool AutoAdjustDrawOrderOfSelectedCommands,
+                          bool CheckConnectionsOfSelectedCommands);
+
+    int32_t FProjectID = 0;
+    std::unique_ptr<TUndo_Manager> FUndoManager;
+    bool FWithinUndoRestore = false;
+    bool FUndoRestoreCSAccessGranted = false;
+    std::unique_ptr<TVersions_Manager> FVersionsManager;
+    std::unique_ptr<TCommandListmanager> FCommandListManager;
+    std::unique_ptr<TSectionItemDatei> FProjektDatei;
+    int64_t FProjectLastSaveDateTime = 0;
+    std::atomic<int64_t> FProjektLength{0};
+    std::atomic<bool> FFileDirty{false};
+    // Held while the project file is opened or saved and while a macro loads.
+    std::recursive_timed_mutex CS_ProjektDateiAccess;
+    bool FContainsUnknownCommands = false;
+    std::atomic<bool> FIsLoadingCommands{false};
+    bool FKTR_NET_Client_Mode = false;
+    int32_t FNETEdit_BaseLevelUndoCount = 0;
+    int32_t FNETEdit_BaseLevelEndungsIndex = 0;
+    QString FEnableEditPassword;
+    TMehrSpurControlView* FMehrSpurControl = nullptr;
+};
+
+// Whether a project is being opened now (one at a time in the program).
+bool MehrSpurProjekt_OpenRunning();
+
+// The open-projects list's counter: the ID the next project gets, and
+// taking it (a project created without the list counts on its own).
+int32_t MehrSpurProjekt_PeekNextProjectID();
+int32_t MehrSpurProjekt_TakeNextProjectID(TDataFileList* Owner);
+
+// The time CS_ProjektDateiAccess is waited for.
+inline constexpr std::chrono::milliseconds ProjektDateiAccessWait{10000};
+
+// Play position of a time in ms.
+inline constexpr int64_t ProjektMSToPosition(int64_t MS) {
+    return MS * ProjektPositionsPerMS;
+}
+
+// The elapsed-time text of the log lines (the media manager's shortened time
+// text when it exists).
+QString ProjektElapsedText(int64_t MS);
+
+} // namespace marlith

@@ -1,0 +1,600 @@
+// The project file: one section text file with the header section, the
+// project settings, "Global_Settings", one "TrackInfos_<n>" section per track,
+// "Project_Globals" and one "Command_<n>" section per command, written and read
+// in that order.
+
+#include "core/Datei_SectionItem.h"
+#include "core/Global_StartupManager.h"
+#include "core/Globale_Definitionen_FileTypes.h"
+#include "core/Globale_Definitionen_Texts.h"
+#include "core/HighPerformanceTimer.h"
+#include "core/MessageBox.h"
+#include "core/PasswordHash.h"
+#include "core/ProgressDialog_Hook.h"
+#include "core/Versions_Manager.h"
+#include "model/commands/CommandList_Manager.h"
+#include "model/commands/CommandList_Manager_Access.h"
+#include "model/commands/CommandList_Manager_Conversion.h"
+#include "model/project/CommandList_Manager_Projekt.h"
+#include "model/clock/GlobalMedia_Manager.h"
+#include "model/project/ProjektSettings.h"
+#include "model/project/Undo_Manager.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <charconv>
+#include <cstring>
+#include <exception>
+
+namespace marlith {
+
+namespace {
+
+// Only one project opens at a time in the program.
+std::atomic<bool> ProjektDateiOpenRunning{false};
+
+constexpr int ProjektDateiVkEscape = 0x1B;
+constexpr int64_t ProjektDateiRendererWaitMS = 30000;
+constexpr uint32_t ProjektDateiPlaybackWaitMS = 10000;
+// Files of this layout version and older store times as samples.
+constexpr double ProjektDateiLastSampleTimesVersion = 4.53;
+// Files before this layout store their commands per class and address.
+constexpr double ProjektDateiFirstCommandSectionsVersion = 4.14;
+// Files before these layouts hold scene commands of an older meaning.
+constexpr double ProjektDateiFirstRebuiltLoadObjectVersion = 4.09;
+constexpr double ProjektDateiFirstNewDefaultsVersion = 5.1;
+// Files of this layout and older number the D-VEX devices otherwise.
+constexpr double ProjektDateiLastOldDVEXVersion = 1.3;
+// The smallest command section ("[Command_0]", "Type=0"): a count that the
+// file cannot hold is damaged.
+constexpr int64_t ProjektDateiMinSectionBytes = 20;
+// Windows file time of 1970-01-01 (100-ns units since 1601-01-01).
+constexpr int64_t ProjektDateiUnixEpochFileTime = 116444736000000000LL;
+// Long writes move the progress window at most this often.
+constexpr int64_t ProjektDateiProgressEveryMS = 500;
+
+const QString ProjektDateiGlobals = QStringLiteral("Global_Settings");
+
+QString ProjektDateiHeader() {
+    return QLatin1String(ProjektDateiHeaderSection);
+}
+
+// The Escape key is down or was pressed since the last query.
+bool ProjektDateiEscapePressed() {
+    return (GetAsyncKeyStateIfActive(ProjektDateiVkEscape) & 0x8001) != 0;
+}
+
+// "Command_" + the index, made without formatting (every command of a
+// project is read and written under its own section), into Name: a name
+// no other string shares keeps its memory.
+void ProjektDateiCommandSection(int64_t Index, QString& Name) {
+    constexpr qsizetype prefix = 8;
+    char digits[24] = {};
+    const qsizetype n = std::to_chars(digits, digits + sizeof digits, Index).ptr - digits;
+    Name.resize(prefix + n);
+    char16_t* out = reinterpret_cast<char16_t*>(Name.data());
+    std::memcpy(out, u"Command_", prefix * sizeof(char16_t));
+    for (qsizetype i = 0; i < n; ++i)
+        out[prefix + i] = char16_t(digits[i]);
+}
+
+QString ProjektDateiCommandSection(int64_t Index) {
+    QString name;
+    ProjektDateiCommandSection(Index, name);
+    return name;
+}
+
+int64_t ProjektDateiNowAsFileTime() {
+    return QDateTime::currentMSecsSinceEpoch() * 10000 + ProjektDateiUnixEpochFileTime;
+}
+
+// The release steps of an open, in reverse order of the takes.
+class TProjektOpenFlag {
+public:
+    TProjektOpenFlag() : fOwned(!ProjektDateiOpenRunning.exchange(true)) {}
+    ~TProjektOpenFlag() {
+        if (fOwned)
+            ProjektDateiOpenRunning.store(false);
+    }
+    TProjektOpenFlag(const TProjektOpenFlag&) = delete;
+    TProjektOpenFlag& operator=(const TProjektOpenFlag&) = delete;
+    bool Owned() const { return fOwned; }
+
+private:
+    bool fOwned;
+};
+
+} // namespace
+
+bool MehrSpurProjekt_OpenRunning() {
+    return ProjektDateiOpenRunning.load();
+}
+
+// ---------------------------------------------------------------------------
+// Open
+
+bool TMehrSpurProjekt::OpenProjekt(TMehrSpurControlView* Control) {
+    TGlobalMediaManager* media = GlobalMediaManager();
+    if (ProjektDateiOpenRunning.load() || (media && (media->IsMacroLoading() || media->IsProjectSaving())))
+        return false;
+    const int64_t t0 = ProgramClockMS();
+    const QString name = DataFileName();
+    CommandListManager_Log(QStringLiteral("OpenProject: ") + name + QStringLiteral("..."));
+    bool result = false;
+    if (TGlobalMediaManager::EnterCriticalSection_Playback(true, ProjektDateiPlaybackWaitMS)) {
+        TShowModelServices& services = ShowModelServices();
+        FKTR_NET_Client_Mode = services.NETClientEnabled();
+        if (media)
+            media->SetUpdateDevices(false);
+        std::unique_lock projektDatei(CS_ProjektDateiAccess, ProjektDateiAccessWait);
+        TProjektOpenFlag openFlag;
+        if (projektDatei.owns_lock() && openFlag.Owned()) {
+            if (media) {
+                media->SetIsModifiedWhileLoading(false);
+                media->SetIsProjectLoading(true);
+            }
+            if (FCommandListManager->Enter_CS_CommandListManager(true)) {
+                double version = 0.0;
+                result = OpenProjekt_Locked(Control, t0, version);
+                FCommandListManager->UpdateLists(false, true);
+                FCommandListManager->Leave_CS_CommandListManager(true);
+            }
+            projektDatei.unlock();
+            if (media) {
+                media->SetIsProjectLoading(false);
+                media->Reset_Actuals(false);
+            }
+        } else {
+            CommandListManager_Log(QStringLiteral("OpenProject: ") + name +
+                                   QStringLiteral("...refused: the project file is in use"));
+        }
+        TGlobalMediaManager::LeaveCriticalSection_Playback(true);
+        if (media)
+            media->SetUpdateDevices(true);
+        if (result) {
+            FCommandListManager->SetCommandsAddressesChanged(true);
+            SetFileDirty(media && media->IsModifiedWhileLoading());
+            if (services.NETClientEnabled())
+                services.Request_DevicesONOFFStatus();
+        }
+        if (media)
+            media->SetIsModifiedWhileLoading(false);
+    }
+    CommandListManager_Log(QStringLiteral("OpenProject: ") + name + QStringLiteral("...OK (in ") +
+                           ProjektElapsedText(ProgramClockMS() - t0) + QLatin1Char(')'));
+    return result;
+}
+
+bool TMehrSpurProjekt::OpenProjekt_Locked(TMehrSpurControlView* Control, int64_t T0, double& Version) {
+    TShowModelServices& services = ShowModelServices();
+    TGlobalMediaManager* media = GlobalMediaManager();
+    TSectionItemDatei& file = *FProjektDatei;
+    const QString name = DataFileName();
+    ProjektDateiEscapePressed();
+    if (!Control || !Control->IsMehrSpurControl())
+        return false;
+
+    TCursorScope cursor(crHourGlass);
+    TBusyScope busy;
+    bool result = true;
+    FNETEdit_BaseLevelEndungsIndex = 0;
+    FNETEdit_BaseLevelUndoCount = 0;
+    ConnectToMehrSpurControl(Control);
+    TProjektSettingsClass* settings = Control->ProjektSettings();
+
+    auto finish = [&](bool Result) {
+        file.ResetMode();
+        FIsLoadingCommands.store(false);
+        if (!Result)
+            return false;
+        Control->CalcSamplesPerPixel();
+        if (settings)
+            settings->Activate(true);
+        Control->CopyFromGMM();
+        services.LoadEffects(false);
+        for (int32_t i = 0; i < Control->GetTrackCount(); ++i)
+            if (TSpurControlView* track = Control->GetTrack(i))
+                track->Calculate_SubTrackSettings(true, true);
+        if (Version > 0.0 && Version <= ProjektDateiLastOldDVEXVersion + 1e-9)
+            OldLayout_ConvertDVEXAddresses();
+        return true;
+    };
+
+    const bool exists = FileExistsFollowLink(file.DateiName());
+    if (!file.PrepareReading()) {
+        // A file that is there but cannot be read is not taken for a new,
+        // empty project: saving that would overwrite the show.
+        if (exists) {
+            CommandListManager_Log(QStringLiteral("OpenProject: ") + name +
+                                   QStringLiteral("...the file cannot be read"));
+            return finish(false);
+        }
+        return finish(true);
+    }
+    FIsLoadingCommands.store(true);
+    file.ShowProgressBar_Mode = true;
+    Control->SetVisible(false);
+
+    const QString versionText =
+        file.ReadString(ProjektDateiHeader(), QStringLiteral("Version"), QStringLiteral("0"));
+    Version = 0.0;
+    if (!TSectionItemDatei::TextToFloat(versionText, Version)) {
+        CommandListManager_Log(QStringLiteral("OpenProject[") + name +
+                               QStringLiteral("].ReadProjectVersion exception: '") + versionText +
+                               QStringLiteral("' is not a valid floating point value"));
+        Version = 0.0;
+    }
+    file.Version_Merker = Version;
+    if (Version == 0.0) {
+        const bool read =
+            !FKTR_NET_Client_Mode &&
+            KTRMessageBox(QStringLiteral(
+                              "May be the selected file is not a KTR-Marlith 2 project. Try reading anyway?"),
+                          QStringLiteral("Confirm action"), MB_YESNO | MB_ICONQUESTION,
+                          DefaultMessageBoxTimeOutMS) == IDYES;
+        if (!read) {
+            Control->SetVisible(true);
+            return finish(true);
+        }
+    }
+    // A layout whose commands this program cannot yet convert is not read:
+    // opened empty, a save would write over the show. (A file without a
+    // version is read only when the user said so above.)
+    if (Version > 0.0 && !ProjektLayoutConvertible(Version)) {
+        CommandListManager_Log(QStringLiteral("OpenProject: ") + name + QStringLiteral("...layout version ") +
+                               versionText + QStringLiteral(" refused: its conversion is not available"));
+        KTRMessageBox(QStringLiteral("The project ") + name + QStringLiteral(" has the layout version ") +
+                          versionText +
+                          QStringLiteral(", whose conversion this program does not have. It was not opened "
+                                         "and the file stays as it is."),
+                      QStringLiteral("Project not loadable..."), MB_OK, DefaultMessageBoxTimeOutMS);
+        Control->SetVisible(true);
+        return finish(false);
+    }
+
+    if (media)
+        media->IgnoreAspectRatioNextIdleAction.store(0);
+    if (settings) {
+        settings->LoadValues(file);
+        settings->Activate(false);
+    }
+    const int64_t waitStart = ProgramClockMS();
+    while (services.Renderer_WaitingForDevice() && ProgramClockMS() - waitStart < ProjektDateiRendererWaitMS)
+        services.Renderer_IdleAction(ProgramClockMS());
+
+    // Every opened project starts locked; leaving the lock asks for the
+    // stored password when there is one.
+    FEnableEditPassword = QLatin1String(EditLockSentinel);
+    Control->SetSpurBearbeitungsModus(SBM_Locked);
+    const QString stored =
+        file.ReadString(ProjektDateiGlobals, QStringLiteral("EnableEditPassword"), QString());
+    // Files of older versions keep the password in clear.
+    FEnableEditPassword = stored.isEmpty() || IsPasswordHash(stored) ? stored : MakePasswordHash(stored);
+
+    const bool sampleTimes = Version <= ProjektDateiLastSampleTimesVersion + 1e-9;
+    auto position = [&](const QString& Key, int64_t Default) {
+        const int64_t v = file.ReadInteger(ProjektDateiGlobals, Key, Default);
+        return sampleTimes && v != Default ? services.SampleToPosition(v, 0) : v;
+    };
+    // Sample-count layouts default to 441000 samples.
+    const int64_t length =
+        sampleTimes ? services.SampleToPosition(
+                          file.ReadInteger(ProjektDateiGlobals, QStringLiteral("Length"), 441000), 0)
+                    : position(QStringLiteral("Length"), ProjektMSToPosition(30000));
+    FProjectLastSaveDateTime =
+        file.ReadInteger(ProjektDateiGlobals, QStringLiteral("ProjectLastSaveDateTime"), 0);
+    const int64_t areaStart = position(QStringLiteral("Area_Start"), 0);
+    const int64_t areaStop = position(QStringLiteral("Area_Stop"), 0);
+    const int64_t headerWidth = file.ReadInteger(ProjektDateiGlobals, QStringLiteral("TrackHeaderPanelWidth"),
+                                                 Control->HeaderPanelWidth());
+    int64_t trackCount = file.ReadInteger(ProjektDateiGlobals, QStringLiteral("TrackCount"), 0);
+    const int64_t fileSize = QFileInfo(file.DateiName()).size();
+    if (trackCount < 0 || trackCount > fileSize / ProjektDateiMinSectionBytes) {
+        CommandListManager_Log(QStringLiteral("OpenProject: ") + name +
+                               QStringLiteral("...TrackCount %1 refused").arg(trackCount));
+        trackCount = 0;
+    }
+
+    for (int64_t i = 0; i < trackCount; ++i) {
+        const QString section = QStringLiteral("TrackInfos_%1").arg(i);
+        const QString type =
+            OldLayoutTrackClassName(file.ReadString(section, QStringLiteral("Type"), QString()), Version);
+        if (TSpurControlView* track = Control->CreateAndAddTrack(-1, type, section, file, false, false)) {
+            track->LoadData(file, section);
+            track->SpurBearbeitungsModusChanged();
+        }
+    }
+    Control->SetHeight(Control->Height() + 1);
+    Control->SetHeaderPanelWidth(
+        static_cast<int32_t>(std::clamp<int64_t>(headerWidth, INT32_MIN, INT32_MAX)));
+    Control->SetVisible(true);
+    Control->Update();
+
+    TCommandListmanager* m = FCommandListManager.get();
+    m->SetUpdateCommands_Mode(false);
+    // Layouts before 4.14 keep their commands in sections per class and
+    // address; the loop below then has nothing to read.
+    const bool oldCommandLayout = Version < ProjektDateiFirstCommandSectionsVersion - 1e-9;
+    const bool oldCommandLayoutRead = !oldCommandLayout || OldLayout_ReadCommands(file);
+    ProjektDateiEscapePressed();
+    int64_t count = oldCommandLayout ? 0
+                                     : file.ReadInteger(QStringLiteral("Project_Globals"),
+                                                        QStringLiteral("CommandCount"), -1);
+    if (!oldCommandLayout)
+        CommandListManager_Log(QStringLiteral("OpenProject: ") + name + QStringLiteral("...begin reading ") +
+                               QString::number(count) + QStringLiteral(" commands..."));
+    if (count > fileSize / ProjektDateiMinSectionBytes) {
+        CommandListManager_Log(QStringLiteral("OpenProject: ") + name +
+                               QStringLiteral("...CommandCount %1 is more than the file holds").arg(count));
+        count = fileSize / ProjektDateiMinSectionBytes;
+    }
+    bool aborted = !oldCommandLayoutRead;
+    {
+        // One exclusive hold for every command read: creating and loading a
+        // command otherwise brackets each of its steps on its own.
+        TCommandListBulkHold hold(m);
+        if (!aborted)
+            m->ReserveForCommands(count);
+        // The section names take turns in two strings: the file keeps the
+        // name of the section read last, and the other one is free to be
+        // written over without new memory.
+        QString sections[2];
+        for (int64_t k = 0; k < count && !aborted; ++k) {
+            QString& section = sections[k & 1];
+            ProjektDateiCommandSection(k, section);
+            try {
+                if (!TCustomCommand::CreateLoadData(m, file, section))
+                    FContainsUnknownCommands = true;
+            } catch (const std::exception& e) {
+                aborted = KTRMessageBox(QString::fromUtf8(e.what()) + QStringLiteral("\r\n\r\nContinue loading?"),
+                                        QStringLiteral("Exception while loading command %1").arg(k), MB_YESNO,
+                                        DefaultMessageBoxTimeOutMS) != IDYES;
+                continue;
+            }
+            if (ApplicationInactive.load())
+                aborted = true;
+            else if (ProjektDateiEscapePressed())
+                aborted = KTRMessageBox(QStringLiteral("Abort loading ?"), QStringLiteral("You pressed ESC"),
+                                        MB_YESNO | MB_ICONQUESTION, DefaultMessageBoxTimeOutMS) == IDYES;
+        }
+    }
+    if (aborted) {
+        m->ForceRecalcAllCommandPositions();
+        m->SetUpdateCommands_Mode(true);
+        Control->SetVisible(true);
+        return finish(false);
+    }
+    // The per-class layout logs no count line.
+    if (!oldCommandLayout && FContainsUnknownCommands)
+        CommandListManager_Log(QStringLiteral("OpenProject: ") + name + QStringLiteral("...reading ") +
+                               QString::number(count) +
+                               QStringLiteral(" commands...FAILED caused by unkonwn command type(s)"));
+    else if (!oldCommandLayout)
+        CommandListManager_Log(QStringLiteral("OpenProject: ") + name + QStringLiteral("...reading ") +
+                               QString::number(count) + QStringLiteral(" commands...OK (in ") +
+                               ProjektElapsedText(ProgramClockMS() - T0) + QLatin1Char(')'));
+    m->ForceRecalcAllCommandPositions();
+    m->SetUpdateCommands_Mode(true);
+
+    if (Version < ProjektDateiFirstRebuiltLoadObjectVersion - 1e-9)
+        OldLayout_RebuildLoadObjectCommands();
+    if (Version < ProjektDateiFirstNewDefaultsVersion - 1e-9)
+        OldLayout_SetNewDefaultParameters(Version, false, false);
+    {
+        // The rebuild's steps for every command under one hold as well.
+        TCommandListBulkHold hold(m);
+        m->UpdateLists(false, true);
+    }
+    SetProjektLength(length);
+    Control->SetScrollBarMax(FProjektLength.load());
+    Control->SetScrollBarPosition(0);
+    Control->SetScrollBarBereich(Control->ScrollBarMax());
+    Control->SetScrollBarLocator(0);
+    Control->SetAreaStart(areaStart);
+    Control->SetAreaStop(areaStop);
+    Control->SetVisible(true);
+    return finish(result);
+}
+
+// ---------------------------------------------------------------------------
+// Save
+
+bool TMehrSpurProjekt::SaveProjekt(TMehrSpurControlView* Control) {
+    TCommandListmanager* m = FCommandListManager.get();
+    if (!m->Enter_CS_CommandListManager(false))
+        return false;
+    bool result = false;
+    TGlobalMediaManager* media = GlobalMediaManager();
+    TShowModelServices& services = ShowModelServices();
+    ChangeBusyCount(true);
+    bool saving = false;
+    auto end = [&](bool Result) {
+        if (media && saving)
+            media->SetIsProjectSaving(false);
+        ChangeBusyCount(false);
+        m->Leave_CS_CommandListManager(false);
+        return Result;
+    };
+
+    if (FContainsUnknownCommands) {
+        if (ApplicationInactive.load())
+            return end(false);
+        if (KTRMessageBox(
+                QStringLiteral("This project holds commands that this program cannot represent. Saving to "
+                               "this file will remove all incompatible commands from it.\r\n\r\nDo you "
+                               "want to continue?"),
+                QStringLiteral("Incompatible commands within projectfile detected"), MB_YESNO | MB_DEFBUTTON2,
+                DefaultMessageBoxTimeOutMS) != IDYES)
+            return end(false);
+    }
+    const int64_t t = ProgramClockMS();
+
+    if (IsProjectBackupFile(DataFileName()) || IsReadOnlyProjectFile(DataFileName())) {
+        const QString old = DataFileName();
+        const QString ext = ExtractFileExtAny(old);
+        const QString newName = old.left(old.size() - ext.size()) + ProjectFileType().Ending;
+        services.Sheet_Close(newName);
+        // The rename needs the shared hold given back (it unselects), and it
+        // runs before the media manager is told that a save runs: a rename
+        // is refused while a project is being saved.
+        m->Leave_CS_CommandListManager(false);
+        const bool renamed = RenameProjekt(newName);
+        if (!m->Enter_CS_CommandListManager(false)) {
+            ChangeBusyCount(false);
+            return false;
+        }
+        if (!renamed)
+            return end(false);
+    }
+    if (media) {
+        media->SetIsProjectSaving(true);
+        saving = true;
+    }
+    const QString name = DataFileName();
+    CommandListManager_Log(QStringLiteral("Saving project: ") + name + QStringLiteral("..."));
+    if (media && media->MehrSpurProjekt() == static_cast<TMediaProjekt*>(this))
+        SaveThumbnail(name);
+
+    std::unique_lock projektDatei(CS_ProjektDateiAccess, ProjektDateiAccessWait);
+    if (!projektDatei.owns_lock()) {
+        CommandListManager_Log(QStringLiteral("Saving project: ") + name +
+                               QStringLiteral("...FAILED: the project file is in use"));
+        return end(false);
+    }
+    {
+        TCursorScope cursor(crHourGlass);
+        if (Control && Control->IsMehrSpurControl())
+            result = SaveProjekt_Write(Control);
+    }
+    projektDatei.unlock();
+    if (result) {
+        FContainsUnknownCommands = false;
+        if (EvProjectSaved)
+            EvProjectSaved(this, DataFileName());
+        CommandListManager_Log(QStringLiteral("Saving project: ") + name + QStringLiteral("...OK (in ") +
+                               ProjektElapsedText(ProgramClockMS() - t) + QLatin1Char(')'));
+    } else {
+        CommandListManager_Log(QStringLiteral("Saving project: ") + name +
+                               QStringLiteral("...FAILED: the previous file is kept"));
+    }
+    return end(result);
+}
+
+bool TMehrSpurProjekt::SaveProjekt_Write(TMehrSpurControlView* Control) {
+    TSectionItemDatei& file = *FProjektDatei;
+    FMehrSpurControl = Control;
+    // Everything goes into the saving file first; the project file and its
+    // backups change only once that is complete.
+    const int64_t saveTime = ProjektDateiNowAsFileTime();
+    if (!SaveProjekt_WriteInto(file, Control, saveTime))
+        return false;
+
+    // Only a complete saving file replaces the project file; the previous
+    // file becomes the newest backup as a copy, so it stays in place when the
+    // replace fails.
+    const bool complete = !file.WriteFailed();
+    if (complete)
+        FVersionsManager->SaveCopy(DataFileName());
+    file.SetMode(pdmIdle);
+    if (!complete || !file.LastSaveSucceeded())
+        return false;
+    FProjectLastSaveDateTime = saveTime;
+    SetFileDirty(false);
+    FNETEdit_BaseLevelEndungsIndex = FUndoManager->EndungsIndex();
+    FNETEdit_BaseLevelUndoCount = FUndoManager->UndoCount();
+    return true;
+}
+
+bool TMehrSpurProjekt::SaveProjekt_WriteInto(TSectionItemDatei& file, TMehrSpurControlView* Control,
+                                             int64_t saveTime) {
+    TGlobalMediaManager* media = GlobalMediaManager();
+    TProjektSettingsClass* settings = Control->ProjektSettings();
+    if (settings && media && media->MehrSpurControl() != dynamic_cast<TMediaMehrSpurControl*>(Control))
+        settings->Activate(false);
+    if (!file.PrepareWriting()) {
+        CommandListManager_Log(QStringLiteral("Saving project: ") + file.DateiName() +
+                               QStringLiteral("...the file cannot be written"));
+        return false;
+    }
+    file.ShowProgressBar_Mode = true;
+    file.WriteString(ProjektDateiHeader(), QStringLiteral("Version"), QStringLiteral("5.30"));
+    if (settings)
+        settings->SaveValues(file);
+
+    file.WriteInteger(ProjektDateiGlobals, QStringLiteral("Length"), FProjektLength.load());
+    file.WriteInteger(ProjektDateiGlobals, QStringLiteral("ProjectLastSaveDateTime"), saveTime);
+    file.WriteString(ProjektDateiGlobals, QStringLiteral("EnableEditPassword"),
+                     FEnableEditPassword == QLatin1String(EditLockSentinel) ? QString()
+                                                                            : FEnableEditPassword);
+    file.WriteInteger(ProjektDateiGlobals, QStringLiteral("Area_Start"), Control->AreaStart());
+    file.WriteInteger(ProjektDateiGlobals, QStringLiteral("Area_Stop"), Control->AreaStop());
+    const int32_t trackCount = Control->GetTrackCount();
+    file.WriteInteger(ProjektDateiGlobals, QStringLiteral("TrackCount"), trackCount);
+    file.WriteInteger(ProjektDateiGlobals, QStringLiteral("TrackHeaderPanelWidth"),
+                      Control->HeaderPanelWidth());
+    for (int32_t i = 0; i < trackCount; ++i) {
+        const QString section = QStringLiteral("TrackInfos_%1").arg(i);
+        TSpurControlView* track = Control->GetTrack(i);
+        file.WriteString(section, QStringLiteral("Type"),
+                         track ? track->SpurControlClass()->ClassName() : QString());
+        if (track)
+            track->WriteData(file, section);
+    }
+
+    TCommandListmanager* m = FCommandListManager.get();
+    TCommandsSearchStruct walk;
+    if (m->InitCommandsAccess(walk, false)) {
+        const int32_t count = m->CommandsCount();
+        TProgressDialogHook& progress = ProgressDialog();
+        progress.SetMaxProgress(count - 1);
+        progress.SetProgress(0);
+        int64_t lastProgress = ProgramClockMS();
+        file.WriteInteger(QStringLiteral("Project_Globals"), QStringLiteral("CommandCount"), count);
+        for (int32_t k = 0; k < count; ++k) {
+            TCustomCommand* c = m->Commands(k, walk);
+            if (!c || c->CommandDeleted())
+                CommandListManager_Log(QStringLiteral("Commands(%1): Deleted...").arg(k));
+            else
+                c->WriteData(file, ProjektDateiCommandSection(k));
+            // The clock is read every 256 commands only.
+            if ((k & 255) != 255)
+                continue;
+            if (const int64_t now = ProgramClockMS(); now - lastProgress >= ProjektDateiProgressEveryMS) {
+                lastProgress = now;
+                progress.SetProgress(k);
+            }
+        }
+        m->ReleaseCommandsAccess(walk, false);
+    }
+    return true;
+}
+
+QString TMehrSpurProjekt::SaveRecoveryCopy() {
+    TMehrSpurControlView* control = FMehrSpurControl;
+    if (!control || !control->IsMehrSpurControl())
+        return QString();
+    const QString name = DataFileName();
+    TCommandListmanager* m = FCommandListManager.get();
+    if (!m->Enter_CS_CommandListManager(false))
+        return QString();
+    std::unique_lock projektDatei(CS_ProjektDateiAccess, ProjektDateiAccessWait);
+    bool written = false;
+    QString recovery;
+    if (projektDatei.owns_lock()) {
+        // The newest backup of the project, so that the program lists and
+        // opens it like any other backup; the project file stays as it is.
+        recovery = FVersionsManager->FreeNewestBackup(name);
+        TSectionItemDatei file;
+        file.SetDateiName(recovery);
+        written = SaveProjekt_WriteInto(file, control, ProjektDateiNowAsFileTime()) && !file.WriteFailed();
+        file.SetMode(pdmIdle);
+        written = written && file.LastSaveSucceeded();
+        QFile::remove(file.SavingDateiName());
+    }
+    m->Leave_CS_CommandListManager(false);
+    CommandListManager_Log(QStringLiteral("Recovery copy of project: ") + name + QStringLiteral(" -> ") +
+                           recovery + (written ? QStringLiteral("...OK") : QStringLiteral("...FAILED")));
+    return written ? recovery : QString();
+}
+
+} // namespace marlith

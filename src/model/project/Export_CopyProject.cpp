@@ -1,0 +1,350 @@
+#include "model/project/Export_CopyProject.h"
+
+#include "core/CachedFile_Manager.h"
+#include "core/Global_Log.h"
+#include "core/Globale_Definitionen_FileTypes.h"
+#include "core/Globale_Definitionen_System.h"
+#include "model/commands/CommandList_Manager.h"
+#include "model/commands/CommandList_Manager_Command.h"
+#include "model/project/CommandList_Manager_Projekt.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStorageInfo>
+#include <QTemporaryFile>
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+namespace marlith {
+
+void CopyProjectLog(const QString& Text) {
+    GlobalLog(Text, true, false, QLatin1String(CopyProjectLogSource));
+}
+
+namespace {
+
+QString CopyProjectFolderOf(const QString& FileName) {
+    const int at = FileName.lastIndexOf(QLatin1Char('/'));
+    return at < 0 ? QString() : FileName.left(at);
+}
+
+QString CopyProjectWithSlash(const QString& Folder) {
+    return Folder.endsWith(QLatin1Char('/')) ? Folder : Folder + QLatin1Char('/');
+}
+
+// Whether Path lies in Folder or is Folder (both cleaned, absolute).
+bool CopyProjectInside(const QString& Path, const QString& Folder) {
+    return Path == Folder || Path.startsWith(CopyProjectWithSlash(Folder));
+}
+
+// The canonical form of a path that may not exist yet: its deepest existing
+// folder made canonical (links resolved) with the rest appended.
+QString CopyProjectCanonicalOfNew(const QString& CleanPath) {
+    QString existing = CleanPath;
+    QString rest;
+    while (!existing.isEmpty() && !QFileInfo::exists(existing)) {
+        const int at = existing.lastIndexOf(QLatin1Char('/'));
+        if (at <= 0) {
+            existing = QStringLiteral("/");
+            break;
+        }
+        rest = existing.mid(at) + rest;
+        existing = existing.left(at);
+    }
+    const QString canonical = QFileInfo(existing).canonicalFilePath();
+    if (canonical.isEmpty())
+        return QString();
+    return QDir::cleanPath(canonical + rest);
+}
+
+bool CopyProjectSameTime(const QDateTime& A, const QDateTime& B) {
+    if (!A.isValid() || !B.isValid())
+        return false;
+    return CompareFileTimeTolerant(DateTimeToFileTime(A), DateTimeToFileTime(B)) == 0;
+}
+
+} // namespace
+
+QStringList SortedUniqueFileNames(const QString& ProjectFileName, const QStringList& UsedFileNames) {
+    QStringList names = UsedFileNames;
+    names.prepend(ProjectFileName);
+    std::stable_sort(names.begin(), names.end(), [](const QString& A, const QString& B) {
+        return QString::compare(A, B, Qt::CaseInsensitive) < 0;
+    });
+    QStringList unique;
+    for (const QString& name : names) {
+        if (name.isEmpty())
+            continue;
+        if (!unique.isEmpty() && QString::compare(unique.last(), name, Qt::CaseInsensitive) == 0)
+            continue;
+        unique << name;
+    }
+    return unique;
+}
+
+QStringList CollectProjectFileNames(TMehrSpurProjekt& Project) {
+    QStringList used;
+    if (TCommandListmanager* manager = Project.CommandListManager()) {
+        TCommandsSearchStruct search;
+        if (manager->InitCommandsAccess(search, false)) {
+            for (TCustomCommand* c = manager->BaseUniqueCommand(); c; c = c->NextUniqueCommandPtr())
+                c->UsedFileNamesToStringList(used);
+            manager->ReleaseCommandsAccess(search, false);
+        } else {
+            CopyProjectLog(QStringLiteral("Copy project: the command list could not be read"));
+        }
+    }
+    return SortedUniqueFileNames(Project.DataFileName(), used);
+}
+
+std::vector<TCopyProjectEntry> BuildCopyProjectEntries(const QStringList& Names, TCachedFileAccessManager* Cache) {
+    std::vector<TCopyProjectEntry> entries;
+    for (const QString& name : Names) {
+        TCopyProjectEntry entry;
+        entry.FileName = name;
+        if (Cache) {
+            Cache->Enter_Access_CS();
+            TCachedFileInfos* info = Cache->GetFileInfos(name, true);
+            if (info) {
+                entry.SourceFileName = info->SourceFileName();
+                entry.Exists = info->File_Exists();
+                entry.Size = entry.Exists ? info->File_Size() : 0;
+                if (entry.Exists)
+                    entry.LastWrite = FileTimeToDateTime(info->FileInfos().ftLastWriteTime);
+            }
+            Cache->Leave_Access_CS();
+            if (!info)
+                continue;
+        } else {
+            const QFileInfo fi(name);
+            entry.Exists = fi.isFile();
+            entry.Size = entry.Exists ? fi.size() : 0;
+            if (entry.Exists)
+                entry.LastWrite = fi.lastModified().toUTC();
+        }
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+QString TMountPointSource::MountPointOf(const QString& Path) const {
+    QString probe = Path;
+    while (!probe.isEmpty() && !QFileInfo::exists(probe))
+        probe = CopyProjectFolderOf(probe);
+    const QStorageInfo storage(probe.isEmpty() ? QStringLiteral("/") : probe);
+    return storage.isValid() ? storage.rootPath() : QStringLiteral("/");
+}
+
+QString TFixedMountPoints::MountPointOf(const QString& Path) const {
+    QString best = QStringLiteral("/");
+    for (const QString& mount : FMountPoints) {
+        const QString m = QDir::cleanPath(mount);
+        if (CopyProjectInside(Path, m) && m.size() > best.size())
+            best = m;
+    }
+    return best;
+}
+
+QString CopyProjectEnding() {
+    return ProjectFileType().Ending;
+}
+
+QString CopyProjectDefaultDestination(const QString& Folder, const QString& ProjectFileName) {
+    const QFileInfo project(ProjectFileName);
+    return CopyProjectWithSlash(Folder) + QStringLiteral("Copy of ") + project.completeBaseName() +
+           CopyProjectEnding();
+}
+
+QString ResolveWildcardDestination(const QString& Text, const QString& ProjectFileName, const QString& ExportFolder) {
+    if (!Text.contains(QLatin1Char('*')) && !Text.contains(QLatin1Char('?')))
+        return Text;
+    QString folder = CopyProjectFolderOf(Text);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = ExportFolder;
+    return CopyProjectDefaultDestination(folder, ProjectFileName);
+}
+
+bool CopyProjectTarget(const QString& Source, const QString& DestProjectFile, const QString& DestFolder,
+                       const TMountPointSource& Mounts, QString& TargetFolder, QString& TargetFile,
+                       QString& Error) {
+    const QString destRoot = QDir::cleanPath(DestFolder);
+    if (IsProjectFile(Source, true)) {
+        TargetFolder = CopyProjectFolderOf(DestProjectFile);
+        TargetFile = DestProjectFile;
+        return true;
+    }
+    const QString folder = CopyProjectFolderOf(Source);
+    const QString F = CopyProjectWithSlash(destRoot);
+    QString relative;
+    if (CopyProjectWithSlash(folder).startsWith(F)) {
+        relative = CopyProjectWithSlash(folder).mid(F.size());
+    } else {
+        // The folders below the volume's mount point (the drive removed).
+        const QString mount = CopyProjectWithSlash(QDir::cleanPath(Mounts.MountPointOf(Source)));
+        const QString withSlash = CopyProjectWithSlash(folder);
+        relative = withSlash.startsWith(mount) ? withSlash.mid(mount.size()) : withSlash;
+        while (relative.startsWith(QLatin1Char('/')))
+            relative.remove(0, 1);
+    }
+    TargetFolder = QDir::cleanPath(F + relative);
+    TargetFile = TargetFolder + QLatin1Char('/') + QFileInfo(Source).fileName();
+    // Names from a project are not trusted: ".." or a link inside the
+    // destination must not lead the copy out of it.
+    const QString canonicalRoot = QFileInfo(destRoot).canonicalFilePath();
+    const QString canonicalTarget = CopyProjectCanonicalOfNew(TargetFolder);
+    if (!CopyProjectInside(TargetFolder, destRoot) || canonicalRoot.isEmpty() || canonicalTarget.isEmpty() ||
+        !CopyProjectInside(canonicalTarget, canonicalRoot)) {
+        Error = QStringLiteral("target folder outside the destination: ") + TargetFolder;
+        return false;
+    }
+    return true;
+}
+
+TCopyFileResult CopyFileChunked(const QString& Source, const QString& Target,
+                                const std::function<bool(int64_t Done)>& Progress, QString& Error,
+                                int64_t ChunkSize) {
+    QFile in(Source);
+    if (!in.open(QIODevice::ReadOnly)) {
+        Error = in.errorString();
+        return TCopyFileResult::Failed;
+    }
+    const QFileInfo targetInfo(Target);
+    if (targetInfo.isDir()) {
+        Error = QStringLiteral("the target is a folder");
+        return TCopyFileResult::Failed;
+    }
+    // Written beside the target and renamed over it once complete.
+    QTemporaryFile temp(Target + QStringLiteral(".XXXXXX.part"));
+    if (!temp.open()) {
+        Error = temp.errorString();
+        return TCopyFileResult::Failed;
+    }
+    QByteArray buffer;
+    int64_t done = 0;
+    for (;;) {
+        buffer = in.read(std::max<int64_t>(ChunkSize, 1));
+        if (buffer.isEmpty()) {
+            if (in.error() != QFileDevice::NoError || !in.atEnd()) {
+                Error = in.errorString();
+                return TCopyFileResult::Failed;
+            }
+            break;
+        }
+        if (temp.write(buffer) != buffer.size()) {
+            Error = temp.errorString();
+            return TCopyFileResult::Failed;
+        }
+        done += buffer.size();
+        if (Progress && !Progress(done))
+            return TCopyFileResult::Canceled;
+    }
+    if (!temp.flush()) {
+        Error = temp.errorString();
+        return TCopyFileResult::Failed;
+    }
+    const QFileInfo sourceInfo(Source);
+    temp.setPermissions(sourceInfo.permissions());
+    temp.setFileTime(sourceInfo.lastModified(), QFileDevice::FileModificationTime);
+    temp.close();
+    std::error_code ec;
+    std::filesystem::rename(std::filesystem::path(temp.fileName().toStdString()),
+                            std::filesystem::path(Target.toStdString()), ec);
+    if (ec) {
+        Error = QString::fromStdString(ec.message());
+        return TCopyFileResult::Failed;
+    }
+    temp.setAutoRemove(false);
+    return TCopyFileResult::Copied;
+}
+
+TCopyProjectResult RunCopyProject(const std::vector<TCopyProjectEntry>& Entries, const QString& DestProjectFile,
+                                  bool OverwriteAll, bool IgnoreErrors, const TMountPointSource& Mounts,
+                                  const TCopyProjectCallbacks& Callbacks) {
+    TCopyProjectResult result;
+    const QString D = CopyProjectFolderOf(DestProjectFile);
+    const QString F = CopyProjectWithSlash(D);
+    const int count = int(Entries.size());
+    auto endCanceled = [&](const QString& Source) {
+        result.Canceled = true;
+        CopyProjectLog(QStringLiteral("Copy project CANCELED at: ") + Source);
+    };
+    for (int i = 0; i < count; ++i) {
+        const TCopyProjectEntry& entry = Entries[size_t(i)];
+        if (!entry.Checked)
+            continue;
+        const QString nOfN = QString::number(i + 1) + QStringLiteral(" of ") + QString::number(count);
+        const QString& S = entry.FileName;
+        if (!QFileInfo(S).isFile()) {
+            CopyProjectLog(QStringLiteral("Source-file not found -> Ignoring file [") + nOfN + QStringLiteral("]: ") + S);
+            ++result.Skipped;
+            continue;
+        }
+        QString targetFolder, targetFile, error;
+        if (!CopyProjectTarget(S, DestProjectFile, F, Mounts, targetFolder, targetFile, error)) {
+            CopyProjectLog(QStringLiteral("Copy refused [") + nOfN + QStringLiteral("]: ") + S + QStringLiteral(" (") +
+                           error + QLatin1Char(')'));
+            ++result.Errors;
+            continue;
+        }
+        if (!QFileInfo(targetFolder).isDir()) {
+            CopyProjectLog(QStringLiteral("Creating directory: ") + targetFolder);
+            if (!QDir().mkpath(targetFolder)) {
+                CopyProjectLog(QStringLiteral("Copy project failed: Could not create directory: ") + D);
+                result.Stopped = true;
+                return result;
+            }
+        }
+        CopyProjectLog(QStringLiteral("Copying file [") + nOfN + QStringLiteral("]: ") + targetFile);
+        if (Callbacks.FileStarted)
+            Callbacks.FileStarted(i + 1, count, S, targetFile);
+
+        const QFileInfo targetInfo(targetFile);
+        if (targetInfo.exists() && QFileInfo(S).canonicalFilePath() == targetInfo.canonicalFilePath()) {
+            // The file already is where it would go (a source inside the destination).
+            ++result.Copied;
+            continue;
+        }
+        if (!OverwriteAll && targetInfo.exists()) {
+            const QFileInfo sourceInfo(S);
+            const int64_t size = entry.Exists ? entry.Size : sourceInfo.size();
+            const QDateTime lastWrite = entry.LastWrite.isValid() ? entry.LastWrite : sourceInfo.lastModified();
+            const bool same = targetInfo.size() == size && CopyProjectSameTime(targetInfo.lastModified(), lastWrite);
+            if (!same && Callbacks.AskOverwrite && !Callbacks.AskOverwrite(targetFile, S)) {
+                CopyProjectLog(QStringLiteral("Did NOT overwrite: ") + targetFile);
+                ++result.Skipped;
+                continue;
+            }
+        }
+        const int64_t before = result.BytesCopied;
+        auto progress = [&](int64_t Done) { return !Callbacks.Progress || Callbacks.Progress(before + Done); };
+        TCopyFileResult copied = CopyFileChunked(S, targetFile, progress, error);
+        if (copied == TCopyFileResult::Failed) {
+            CopyProjectLog(QStringLiteral("Copy attempt failed, trying once more: ") + error);
+            copied = CopyFileChunked(S, targetFile, progress, error);
+        }
+        if (copied == TCopyFileResult::Canceled) {
+            endCanceled(S);
+            break;
+        }
+        if (copied == TCopyFileResult::Copied) {
+            result.BytesCopied += entry.Size;
+            ++result.Copied;
+            if (Callbacks.Progress)
+                Callbacks.Progress(result.BytesCopied);
+            continue;
+        }
+        CopyProjectLog(QStringLiteral("Copy ERROR (Destination write-protected) at: ") + targetFile);
+        ++result.Errors;
+        if (!IgnoreErrors && Callbacks.AskContinueAfterError && !Callbacks.AskContinueAfterError(targetFile)) {
+            endCanceled(S);
+            break;
+        }
+    }
+    CopyProjectLog(result.Canceled ? QStringLiteral("Copy project failed: CANCELED")
+                                   : QStringLiteral("Copy project finished: OK"));
+    return result;
+}
+
+} // namespace marlith

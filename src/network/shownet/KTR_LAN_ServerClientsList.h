@@ -1,0 +1,318 @@
+#pragma once
+
+// The show-network server's clients: one list item per display PC the server
+// knows (added by hand or connected by itself). An item holds the operator's
+// settings for that client, points at the two connections the server's
+// socket components accepted from it, queues the text for its command
+// connection, keeps the files still to be sent and measures ping and clock
+// rate. Its reader of the client's messages (ProcessNewData) and its regular
+// pass (IdleAction, with the in-place upload) drive the connection from
+// identification onwards.
+//
+// Main thread only, except the send queue, which any sender may fill.
+
+#include "network/links/Network_TextHelpers.h"
+
+#include <QFile>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+namespace marlith {
+
+class TKTRLANServerClientsList;
+class TKTRLANServerEngine;
+class TSimpleTCPClient;
+
+inline constexpr uint32_t KTRLANServerNoSocket = 0xFFFFFFFFu;
+// The last sent playback rate of a client that got none yet.
+inline constexpr float KTRLANServerNoPlaybackRateSent = 12345.0f;
+
+// The five head operations the head configuration text and the head editors
+// use.
+class TKTRLANServerCustomClientsListItem {
+public:
+    virtual ~TKTRLANServerCustomClientsListItem() = default;
+    virtual int GetHeadsCount() const = 0;
+    virtual QString GetHeadsModeDescr(bool Shortform) const = 0;
+    virtual int GetHeadsNr(int Index) const = 0;
+    virtual void SetHeadsCount(int Value) = 0;
+    virtual void SetHeadsNr(int Index, int Value) = 0;
+};
+
+// What the client's row shows; the row reads it in its idle action.
+struct TKTRLANServerRowTexts {
+    QString Infos, InfosHint;
+    QString Ping = QStringLiteral("9.999ms "), PingHint = QStringLiteral("no connection");
+    int PingBar = 0;
+    // The ready ("|") or busy ("!") mark; empty while not connected.
+    QString Busy;
+    int ProgressInfos = 0; // 0..1000
+    QString ClientNameHint;
+    QString PCClockSpeedrate; // the measured rate, seven decimals
+    QString PCClockSpeedrateHint;
+    QStringList FullscreenResolutions;
+    int FullscreenResolutionIndex = -1;
+    QString FullscreenRefreshrate;
+    uint64_t ChangeCount = 0;
+};
+
+class TKTRLANServerClientsListItem final : public TKTRLANServerCustomClientsListItem {
+public:
+    // Parent: the owning list, nullptr for the item of the server's own
+    // screen (PrivateLink: its server).
+    explicit TKTRLANServerClientsListItem(TKTRLANServerClientsList* Parent,
+                                          TKTRLANServerEngine* PrivateLink = nullptr);
+    ~TKTRLANServerClientsListItem() override;
+    TKTRLANServerClientsListItem(const TKTRLANServerClientsListItem&) = delete;
+    TKTRLANServerClientsListItem& operator=(const TKTRLANServerClientsListItem&) = delete;
+
+    TKTRLANServerClientsList* Parent() const { return FParent; }
+    TKTRLANServerEngine* IsPrivateClientLinkToFrame() const { return FIsPrivateClientLinkToFrame; }
+    // The server of the list, nullptr without one.
+    TKTRLANServerEngine* Server() const;
+
+    // ----- connections -----
+    TSimpleTCPClient* AssignedTCPClient() const { return FAssignedTCPClient; }
+    // A new command connection identifies the client and queues the
+    // identification answer.
+    void SetAssignedTCPClient(TSimpleTCPClient* Value);
+    TSimpleTCPClient* AssignedStreamingTCPClient() const { return FAssignedStreamingTCPClient; }
+    void SetAssignedStreamingTCPClient(TSimpleTCPClient* Value);
+    bool Connected() const;
+    bool Identified() const { return FIdentifiedAsKTRLANClient && Connected(); }
+
+    // ----- settings -----
+    bool Enabled() const { return FEnabled; }
+    void SetEnabled(bool Value) { FEnabled = Value; }
+    bool Selected() const { return FSelected; }
+    void SetSelected(bool Value) { FSelected = Value; }
+    bool Fullscreen() const { return FFullscreen; }
+    void SetFullscreen(bool Value) { FFullscreen = Value; }
+    bool InfoMode() const { return FInfoMode; }
+    void SetInfoMode(bool Value) { FInfoMode = Value; }
+    bool BlackScreenMode() const { return FBlackScreenMode; }
+    void SetBlackScreenMode(bool Value);
+    bool MediaSync() const { return FMediaSync; }
+    void SetMediaSync(bool Value) { FMediaSync = Value; }
+    bool SameProjectAsServer() const { return FSameProjectAsServer; }
+    void SetSameProjectAsServer(bool Value) { FSameProjectAsServer = Value; }
+    bool KTRNetEditing() const { return FKTRNetEditing; }
+    void SetKTRNetEditing(bool Value) { FKTRNetEditing = Value; }
+    bool StretchToExtentsMode() const { return FStretchToExtentsMode; }
+    void SetStretchToExtentsMode(bool Value) { FStretchToExtentsMode = Value; }
+    bool SyncToPCClockMode() const { return FSyncToPCClockMode; }
+    void SetSyncToPCClockMode(bool Value) { FSyncToPCClockMode = Value; }
+    int SyncMode_NETClient() const { return FSyncMode_NETClient; }
+    void SetSyncMode_NETClient(int Value) { FSyncMode_NETClient = Value; }
+    int DelayMS() const { return FDelayMS; }
+    void SetDelayMS(int Value) { FDelayMS = Value; }
+    bool ScreenReady() const { return FIsScreenReady; }
+    double PCClockSpeed() const { return FPCClockSpeed; }
+    // Clamped to 0.8..1.2; a change while connected is pushed to the client.
+    void SetPCClockSpeed(double Value);
+    double PCClockSpeedrateMeasurement_Speedrate() const { return FPCClockSpeedrateMeasurement_Speedrate; }
+    QString Name() const { return FName; }
+    void SetName(const QString& Value);
+    QString Host() const { return FHost; }
+    void SetHost(const QString& Value);
+    QString ReceivedClientComputerName() const { return FReceivedClientComputerName; }
+    QString ReceivedClientComputerHOSTName() const { return FReceivedClientComputerHOSTName; }
+    QString ReceivedClientComputerHOSTIP() const { return FReceivedClientComputerHOSTIP; }
+    int64_t PingTimeMS() const { return FPingTimeMS; }
+
+    // ----- heads -----
+    int GetHeadsCount() const override { return int(FHeads.size()); }
+    QString GetHeadsModeDescr(bool Shortform) const override;
+    int GetHeadsNr(int Index) const override;
+    void SetHeadsCount(int Value) override;
+    void SetHeadsNr(int Index, int Value) override;
+
+    // ----- outgoing text -----
+    // Appends a complete message while a command connection is up; drops
+    // it otherwise.
+    void SendCommandString(const QString& aCommandStr);
+    // Hands the pending text to the connection; with Sync it first waits
+    // while the connection reports sending blocked (bounded by the
+    // connection's send time-out).
+    void SendCommandString_Flush(bool Sync);
+    // Lets the socket drain its queue on the event loop for a moment; false
+    // when the connection went or Until (program clock) has passed.
+    bool WaitForSendRoom(int64_t Until);
+    QString PendingCommandText() const;
+
+    // ----- measurements and requests -----
+    void PCClockSpeedrateMeasurement_Speedrate_Reset();
+    void ForceSendMultiheadConfiguration(bool ForceSendAllWarpFile);
+    bool AddFileToSyncWithClientList(const QString& aFileName);
+    bool AddFileToUpload(const QString& aFileName);
+    bool AddStringFileToUploadOnPrimarySocket(const QString& aFileName);
+    // Closes an open upload and clears the names, position and size.
+    void ClearUpload();
+
+    // The client's text on its command connection (the interpreter).
+    void ProcessNewData(const QString& Data);
+    // The regular pass (IdleTime: program clock in ms).
+    void IdleAction(int64_t IdleTime);
+    // Sends a small file in place on the command connection.
+    void UploadStringFileOnPrimarySocket(const QString& aFileName);
+
+    // The row's texts.
+    const TKTRLANServerRowTexts& Row() const { return FRow; }
+    void SetRowInfos(const QString& Text); // with the time of day in front
+    void ResetRow(const QString& InfoText);
+    void SetRowProgress(int Value) {
+        FRow.ProgressInfos = Value;
+        RowChanged();
+    }
+
+    // ----- state (Parts of the server share it) -----
+    bool FEnabled = true;
+    bool FSelected = false;
+    bool FFullscreen = false;
+    bool FInfoMode = false;
+    bool FBlackScreenMode = false;
+    bool FMediaSync = true;
+    bool FSameProjectAsServer = true;
+    bool FKTRNetEditing = true;
+    bool FStretchToExtentsMode = false;
+    bool FSyncToPCClockMode = true;
+    int FSyncMode_NETClient = 0;
+    QString FHost;
+    QString FName;
+    std::vector<int> FHeads;
+    int FDelayMS = 0;
+    float FLastSendedPlaybackrate = KTRLANServerNoPlaybackRateSent;
+    int64_t NextTimeForUpdateProject = 0;
+    int64_t FNextSendMultiheadConfigurationTime = 0;
+    int64_t UpdateStatusCounter = 0;
+    int64_t FLastIdentificationTime = 0;
+    bool FIdentifiedAsKTRLANClient = false;
+    bool ForceStreamingTCPClientReconnectOnClientSide = false;
+    int64_t ForceRequestClientFullscreenResolutionsNextTime = 0;
+    int FForceFullscreenResolutionIndex = -1;
+    QString FForceFullscreenRefreshrate;
+    bool FForceBlackScreenMode = false;
+    double FForcePCClockSpeedrate = 0;
+    int64_t FIsScreenReadyClientMessageTimeOut = 0;
+    bool FIsScreenReady = true;
+    bool FClientNeedsAllWarpFiles = false;
+    bool FNeedsClientComputerName = false;
+    bool FNeedsCheckReceivedClientComputerName = false;
+    QString FReceivedClientComputerHOSTName;
+    QString FReceivedClientComputerHOSTIP;
+    QString FReceivedClientComputerName;
+    QString FCurrentInputStr;
+    // The command connection's bytes as text: a read that ends in the
+    // middle of a character keeps its odd byte for the next read.
+    nethelp::TUTF16LEStreamDecoder FInputDecoder;
+    bool ProcessNewData_Rekursion = false;
+    int64_t FTimeLastCommandReceivedOK = 0;
+    uint32_t FMerkerMainSocket = KTRLANServerNoSocket;
+    uint32_t FMerkerStreamingSocket = KTRLANServerNoSocket;
+    bool FClient_ReadyForDataStreaming = false;
+    QString StreamingDateiNameIncoming;
+    QString StreamingDateiName;
+    int64_t StreamingDateiSize = 0;
+    int64_t StreamingDateiPosition = 0;
+    std::unique_ptr<QIODevice> StreamingDateiStream;
+    int64_t StreamingLastSuccessfullyUploadedSomething = 0;
+    bool NeedsNewStreamTransferRequest = false;
+    bool FForceClientFilesUpdate = false;
+    bool FForceClientReloadObjectsNextTime = false;
+    QStringList FFilesToSyncWithClientList;
+    QStringList FFilesToUploadList; // sorted, no duplicates (any case)
+    QStringList FStringFilesToUploadOnPrimarySocketList;
+    int64_t UploadStringFileOnPrimarySocket_TimeOut = 0;
+    bool FNETEditing_NeedsRestoreState = false;
+    int FNetEditing_CurrentUndoIndex = 0;
+    int FPCClockSpeedrateMeasurement_Speedrate_Tag = 0;
+    double FPCClockSpeedrateMeasurement_Speedrate = 1.0;
+    int64_t FPCClockSpeedrateMeasurement_Duration_Client = 0;
+    int64_t FPCClockSpeedrateMeasurement_Duration_Server = 0;
+    int64_t FPCClockSpeedrateMeasurement_TimeGetTime_Base_Client = 0;
+    int64_t FPCClockSpeedrateMeasurement_TimeGetTime_Base_Server = 0;
+    int64_t FPCClockSpeedrateMeasurement_TimeGetTime_Now_Client = 0;
+    int64_t FPCClockSpeedrateMeasurement_TimeGetTime_Now_Server = 0;
+    int64_t FNextPingAtTime = 0;
+    int64_t FPingBaseTime = 0;
+    int64_t FPingTimeMS = 0;
+    double FPCClockSpeed = 1.0;
+    bool FNeedsToSendDevicesONOFFStatusString = false;
+
+private:
+    struct TMessageEntry;
+    bool ProcessOneMessage(bool& WantsProjectName);
+    bool RecoverFromUnknownData();
+    void SendProjectName();
+    void OnSendPing(QString& P);
+    void OnCompleteStatus(bool& WantsProjectName);
+    void OnRequestFile(QString& P);
+    void OnRequestFileInfos(QString& P);
+    void OnRequestFileFrom(QString& P);
+    void OnLiveStream(const QString& Keyword, QString& P);
+    // The local file a peer's name stands for, empty when a peer may not
+    // have it.
+    QString PeerRequestedFile(const QString& Name) const;
+    void IdleStep(int64_t IdleTime);
+    void Log(const QString& Text) const;
+    void RowChanged() { ++FRow.ChangeCount; }
+
+    TKTRLANServerClientsList* FParent;
+    TKTRLANServerEngine* FIsPrivateClientLinkToFrame;
+    TSimpleTCPClient* FAssignedTCPClient = nullptr;
+    TSimpleTCPClient* FAssignedStreamingTCPClient = nullptr;
+    mutable std::recursive_mutex FSendCommandStr_CS;
+    QString FSendCommandStr;
+    TKTRLANServerRowTexts FRow;
+};
+
+class TKTRLANServerClientsList {
+public:
+    explicit TKTRLANServerClientsList(TKTRLANServerEngine* Parent);
+    ~TKTRLANServerClientsList();
+    TKTRLANServerClientsList(const TKTRLANServerClientsList&) = delete;
+    TKTRLANServerClientsList& operator=(const TKTRLANServerClientsList&) = delete;
+
+    TKTRLANServerEngine* Parent() const { return FParent; }
+    int ClientsCount() const;
+    // The item a connection belongs to, else one made for it (nullptr:
+    // a client added by hand).
+    TKTRLANServerClientsListItem* UpdateOrAddClient(TSimpleTCPClient* aClient, bool UseStreamingServer,
+                                                    int64_t UpdateStatusCounter);
+    TKTRLANServerClientsListItem* GetKTRLANServerClientsListItem(int Index) const;
+    TKTRLANServerClientsListItem* GetKTRLANServerClientsListItemSortedByName(int Index) const;
+    // The position of a host's key, or where it would be inserted.
+    int FindHost(const QString& aHostName) const;
+    // Deletes an item without connections; true when it went.
+    bool Delete(int Index);
+
+    // The item a connection was linked to (the connection's tag).
+    TKTRLANServerClientsListItem* TagOf(TSimpleTCPClient* Connection) const;
+    void SetTag(TSimpleTCPClient* Connection, TKTRLANServerClientsListItem* Item);
+
+    // Keys of the items: re-keys an item whose host changed.
+    void Rekey(TKTRLANServerClientsListItem* Item, const QString& NewKey);
+    void RenameSorted(TKTRLANServerClientsListItem* Item);
+
+    mutable std::recursive_mutex FLock;
+
+private:
+    struct TEntry {
+        QString Key;
+        TKTRLANServerClientsListItem* Item;
+    };
+    static void InsertSorted(std::vector<TEntry>& List, TEntry E);
+    static int LowerBound(const std::vector<TEntry>& List, const QString& Key);
+
+    TKTRLANServerEngine* FParent;
+    std::vector<TEntry> FClients;             // key: the upper-case address
+    std::vector<TEntry> FClientsSortedByName; // key: the name
+    std::unordered_map<TSimpleTCPClient*, TKTRLANServerClientsListItem*> FTags;
+};
+
+} // namespace marlith

@@ -1,0 +1,94 @@
+#pragma once
+
+// What the show-network server needs of the program around it: the main
+// window's state, the media manager's live clock, the renderer's black and
+// freeze screens, the open project and the files it uses, the multi-head
+// preset, the scene's texts and the capture-input commands. The owners of
+// those parts install an implementation; until then the safe defaults below
+// answer (no project, no file may be fetched, nothing to push).
+
+#include "network/shownet/KTR_LAN_ConnectionManager.h"
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+namespace marlith {
+
+class TKTRLANServerClientsListItem;
+
+// The project-name answer's facts (file times are Windows file times).
+struct TKTRLANServerProjectInfo {
+    QString FileName;
+    int64_t Size = 0;
+    int64_t LastWriteTime = 0;
+    int64_t LastSaveTime = 0;
+};
+
+class TKTRLANServerHost {
+public:
+    virtual ~TKTRLANServerHost() = default;
+
+    // ----- main window and program -----
+    // Set from start until the main window finished its start-up, and again
+    // from the end of its closing: the server ignores its sockets then.
+    virtual bool ProgramNotRunning() const { return false; }
+    // The program is closing (new connections are refused).
+    virtual bool ProgramShuttingDown() const { return false; }
+
+    // ----- media manager -----
+    virtual bool MediaPlaying() const { return false; }
+    // The master's status, position and rate for the clients to follow;
+    // false while there is nothing to follow.
+    virtual bool MediaState(TKTRNETMediaState& /*State*/) const { return false; }
+    // The current position of live clock stream 0 (100-ns units).
+    virtual int64_t LiveClockStream0Position() const { return 0; }
+
+    // ----- renderer and scene -----
+    // The blend-out duration in ms: the actual one when it is at least 1,
+    // else the default one.
+    virtual int BlendOutDurationMS() const { return 0; }
+    virtual bool FreezeScreenOn() const { return false; }
+    virtual int FreezeScreenFadeDurationMS() const { return 0; }
+    // The colour-management status text (empty: none to send).
+    virtual QString ColorManagementStatusText() const { return QString(); }
+    // The surface-font text of object device Address (0..299).
+    virtual QString SurfaceFontText(int /*Address*/) const { return QString(); }
+    // The head configuration text for a client (the multi-head preset with
+    // its heads); empty while there is no preset.
+    virtual QString MultiheadConfigurationString(const TKTRLANServerClientsListItem& /*Client*/) const {
+        return QString();
+    }
+    // The warp and soft-edge files of the current preset that exist.
+    virtual QStringList MultiheadPresetFiles() const { return QStringList(); }
+    // The devices on/off status message (empty: none).
+    virtual QString DevicesONOFFStatusString() const { return QString(); }
+
+    // ----- the open show -----
+    // False while no project is open (or it is being renamed).
+    virtual bool ProjectInfo(TKTRLANServerProjectInfo& /*Info*/) const { return false; }
+    virtual bool ProjectLoading() const { return false; }
+    // The full path of a file the open show uses whose name is Name (a full
+    // path or a bare file name, compared without case); empty when the show
+    // uses no such file. A peer may fetch only these files (and the
+    // project, the undo steps, the warp and soft-edge files of their
+    // folders).
+    virtual QString ShowFileNamed(const QString& /*Name*/) const { return QString(); }
+    // The NET-edit base-level fields (eight, separated by ";"); false when
+    // no project is open.
+    virtual bool NETEditBaseLevelFields(QString& /*Fields*/) const { return false; }
+
+    // ----- capture-input commands -----
+    virtual void ClientTriggered(bool /*Begin*/, int /*ListID*/, int /*ListIndex*/) {}
+    virtual void ResetCaptureClientData() {}
+    // One capture frame: its blob reports ("^CaptureMotionData=" parameter
+    // texts) between a begin and an end.
+    virtual void ProcessCaptureMotionData_Begin() {}
+    virtual void ProcessCaptureMotionData(const QString& /*Param*/, int /*FrameNr*/) {}
+    virtual void ProcessCaptureMotionData_End() {}
+    // Runs the operator's commands for a capture input time-out (local
+    // commands of the operator's own settings).
+    virtual void ExecuteInputTimeOutCommands(const QString& /*Commands*/) {}
+};
+
+} // namespace marlith

@@ -1,0 +1,216 @@
+#include "model/ModelFakes.h"
+#include "model/SubTrackFakes.h"
+
+#include "core/Datei_SectionItem.h"
+#include "core/Datei_Stream.h"
+#include "model/commands/Curve_Manager.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace marlith::test {
+
+class SetValueCommandTest : public TModelTest {
+protected:
+    void SetUp() override {
+        TModelTest::SetUp();
+        RegisterCommandClass(TFakeSetValue3::Class());
+        RegisterCommandClass(TFakeSetValue1::Class());
+        ASSERT_TRUE(Dir.isValid());
+    }
+    QString File(const QString& Name) const { return Dir.path() + QLatin1Char('/') + Name; }
+    QTemporaryDir Dir;
+};
+
+TEST_F(SetValueCommandTest, ANewCommandHoldsTheClassDefaultsAndClampsWrites) {
+    TFakeSetValue3* c = Add<TFakeSetValue3>(0, 1000);
+    for (int32_t i = 0; i < 3; ++i) {
+        EXPECT_FLOAT_EQ(c->GetValue(i), 0.5f);
+        EXPECT_FLOAT_EQ(c->GetValue_Tangent_Prev(i), 0.0f);
+        EXPECT_FLOAT_EQ(c->GetValue_Tangent_Next(i), 0.0f);
+    }
+    EXPECT_EQ(c->Interpolation(), 0);
+    EXPECT_FLOAT_EQ(c->Interpolationfactor(), 1.0f);
+    struct Case {
+        int32_t Index;
+        float Wert;
+        float Expected;
+    };
+    for (const Case k : {Case{0, 1.7f, 1.0f}, Case{1, -0.3f, 0.0f}, Case{2, 0.25f, 0.25f}}) {
+        c->SetValue(k.Index, k.Wert);
+        EXPECT_FLOAT_EQ(c->GetValue(k.Index), k.Expected);
+    }
+    c->SetValue(5, 0.9f);
+    EXPECT_FLOAT_EQ(c->GetValue(5), 0.0f);
+    EXPECT_FALSE(c->AllValuesAreDefault());
+    // The evaluation reads whole commands: beyond the class's values as 0.
+    float buffer[6] = {9, 9, 9, 9, 9, 9};
+    const float* all = c->GetValues(6, buffer);
+    for (int32_t i = 0; i < 6; ++i)
+        EXPECT_FLOAT_EQ(all[i], c->GetValue(i)) << i;
+    const float* tangents = c->GetValues_Tangent_Next(5, buffer);
+    EXPECT_FLOAT_EQ(tangents[4], 0.0f);
+}
+
+TEST_F(SetValueCommandTest, MouseStepsStopAtTheDefaultOnlyForASingleSelection) {
+    TFakeSetValue3* a = Add<TFakeSetValue3>(0, 1000);
+    TFakeSetValue3* b = Add<TFakeSetValue3>(2000, 1000);
+    struct Case {
+        bool BothSelected;
+        float Expected;
+    };
+    Manager->MultiSelect = true;
+    for (const Case k : {Case{false, 0.5f}, Case{true, 0.49f}}) {
+        a->SetSelected(true);
+        b->SetSelected(k.BothSelected);
+        Manager->UpdateLists(true, true);
+        float v = 0.52f;
+        a->Add_Value(v, -3, 0);
+        EXPECT_NEAR(v, k.Expected, 1e-6) << k.BothSelected;
+    }
+    float v = 0.98f;
+    a->Add_Value(v, 5, 1);
+    EXPECT_FLOAT_EQ(v, 1.0f);
+}
+
+TEST_F(SetValueCommandTest, ASectionRoundTripRestoresEveryFieldAndMissingValuesTakeDefaults) {
+    TFakeSetValue3* c = Add<TFakeSetValue3>(1000, 2000);
+    c->SetInterpolation(3);
+    c->SetInterpolationfactor(0.25f);
+    c->SetStretchToNext(true);
+    for (int32_t i = 0; i < 3; ++i) {
+        c->SetValue(i, 0.1f * float(i + 1));
+        c->SetValue_Tangent_Prev(i, -1.5f * float(i + 1));
+        c->SetValue_Tangent_Next(i, 2.5f * float(i + 1));
+    }
+    TFakeSetValue1* one = Add<TFakeSetValue1>(0, 10);
+    one->SetValue(0, 0.75f);
+    TSectionItemDatei file;
+    file.SetDateiName(File(QStringLiteral("cmd.ini")));
+    file.SetMode(pdmWriting);
+    c->WriteData(file, QStringLiteral("Cmd"));
+    one->WriteData(file, QStringLiteral("One"));
+    file.SetMode(pdmIdle);
+    file.SetMode(pdmReading);
+    auto* n = NewCommand<TFakeSetValue3>(Manager.get());
+    ASSERT_TRUE(n->LoadData(file, QStringLiteral("Cmd")));
+    EXPECT_EQ(n->Interpolation(), 3);
+    EXPECT_FLOAT_EQ(n->Interpolationfactor(), 0.25f);
+    EXPECT_TRUE(n->StretchToNext());
+    for (int32_t i = 0; i < 3; ++i) {
+        EXPECT_FLOAT_EQ(n->GetValue(i), c->GetValue(i));
+        EXPECT_FLOAT_EQ(n->GetValue_Tangent_Prev(i), c->GetValue_Tangent_Prev(i));
+        EXPECT_FLOAT_EQ(n->GetValue_Tangent_Next(i), c->GetValue_Tangent_Next(i));
+    }
+    // A one-value command's section lacks values 1 and 2.
+    auto* m = NewCommand<TFakeSetValue3>(Manager.get());
+    ASSERT_TRUE(m->LoadData(file, QStringLiteral("One")));
+    EXPECT_FLOAT_EQ(m->GetValue(0), 0.75f);
+    EXPECT_FLOAT_EQ(m->GetValue(1), 0.5f);
+    EXPECT_FLOAT_EQ(m->GetValue(2), 0.5f);
+    file.SetMode(pdmIdle);
+}
+
+TEST_F(SetValueCommandTest, ABinaryRecordCarriesThreeDoublesPerValueAndAShortOneIsRefused) {
+    TFakeSetValue3* c = Add<TFakeSetValue3>(1000, 2000);
+    c->SetInterpolation(4);
+    c->SetInterpolationfactor(0.75f);
+    for (int32_t i = 0; i < 3; ++i) {
+        c->SetValue(i, 0.2f * float(i + 1));
+        c->SetValue_Tangent_Prev(i, -0.5f * float(i + 1));
+        c->SetValue_Tangent_Next(i, 1.25f * float(i + 1));
+    }
+    const QString name = File(QStringLiteral("cmd.bin"));
+    int64_t baseSize = 0;
+    int64_t fullSize = 0;
+    {
+        TZRLFileStream s(name, fmCreate);
+        c->TCustomSubTrackCommand::BinaryWriteData(s);
+        baseSize = s.Size();
+        s.SetSize(0);
+        s.SetPosition(0);
+        c->BinaryWriteData(s);
+        fullSize = s.Size();
+    }
+    // Empty curve name (count 0), interpolation, factor, then 3 x 3 doubles.
+    EXPECT_EQ(fullSize - baseSize, 4 + 4 + 8 + 3 * 3 * 8);
+    {
+        TZRLFileStream s(name, fmOpenRead);
+        auto* n = NewCommand<TFakeSetValue3>(Manager.get());
+        ASSERT_TRUE(n->BinaryReadData(s));
+        EXPECT_EQ(n->Interpolation(), 4);
+        EXPECT_FLOAT_EQ(n->Interpolationfactor(), 0.75f);
+        for (int32_t i = 0; i < 3; ++i) {
+            EXPECT_FLOAT_EQ(n->GetValue(i), c->GetValue(i));
+            EXPECT_FLOAT_EQ(n->GetValue_Tangent_Prev(i), c->GetValue_Tangent_Prev(i));
+            EXPECT_FLOAT_EQ(n->GetValue_Tangent_Next(i), c->GetValue_Tangent_Next(i));
+        }
+    }
+    QFile::resize(name, fullSize - 1);
+    {
+        TZRLFileStream s(name, fmOpenRead);
+        auto* n = NewCommand<TFakeSetValue3>(Manager.get());
+        EXPECT_FALSE(n->BinaryReadData(s));
+        EXPECT_FLOAT_EQ(n->GetValue(0), 0.5f);
+        EXPECT_EQ(n->Interpolation(), 0);
+    }
+}
+
+TEST_F(SetValueCommandTest, TheHintNamesInterpolationFactorAndChangedValues) {
+    TFakeSetValue3* c = Add<TFakeSetValue3>(0, 1000);
+    c->SetInterpolation(2);
+    c->SetInterpolationfactor(0.5f);
+    c->SetValue(1, 0.25f);
+    const QString hint = c->GetModeDescription(msmMoveCommand, {gmdlMiddle});
+    EXPECT_TRUE(hint.contains(QStringLiteral("\r\nInterpolation: Hermite [prev]"))) << hint.toStdString();
+    EXPECT_TRUE(hint.contains(QStringLiteral("\r\nInterpolationfactor: 0.5"))) << hint.toStdString();
+    EXPECT_TRUE(hint.contains(QStringLiteral("\r\nValue_1: 0.2500000  "))) << hint.toStdString();
+    EXPECT_FALSE(hint.contains(QStringLiteral("Value_0")));
+    EXPECT_TRUE(c->GetModeDescription(msmIdle, {gmdlFirst, gmdlMiddle, gmdlLast}).isEmpty());
+}
+
+TEST_F(SetValueCommandTest, EveryTenPixelsOfDragAreOneStepAndTheMouseReturnsToTheAnchor) {
+    RegisterSubTrackCommandClasses({TFakeSetValue3::Class()}, nullptr);
+    TFakeSubTrack track({TFakeSetValue3::Class()});
+    TFakeSetValue3* c = Add<TFakeSetValue3>(0, 1000);
+    c->SetSelected(true);
+    struct Case {
+        int32_t MouseY;
+        float Expected;
+    };
+    for (const Case k : {Case{91, 0.5f}, Case{75, 0.52f}}) {
+        track.SetMehrSpurModus(msmQuovantaChangeValue);
+        track.MausToCommandYOffset = 100;
+        track.MausDownX = 7;
+        track.MausPos = QPoint(30, k.MouseY);
+        track.MausMoved = true;
+        EXPECT_TRUE(c->CommandMehrSpurModusVerarbeitung(&track));
+        for (int32_t i = 0; i < 3; ++i)
+            EXPECT_NEAR(c->GetValue(i), k.Expected, 1e-6) << k.MouseY;
+    }
+    EXPECT_EQ(track.MausPos, QPoint(7, 100));
+    EXPECT_EQ(track.MausPuts, 1);
+}
+
+TEST_F(SetValueCommandTest, AHiddenSubTrackMarkIsHitOnItsRows) {
+    RegisterSubTrackCommandClasses({TFakeSetValue1::Class(), TFakeSetValue3::Class()}, nullptr);
+    TFakeSubTrack track({TFakeSetValue1::Class(), TFakeSetValue3::Class()});
+    TSubTrackSettings& s = track.Settings;
+    s.SetSubTrackFixedHeight(0, true);
+    s.SetSubTrackHeight(0, 20);
+    s.SetHeight_Total(100);
+    s.SetSubTrackVisible(1, false);
+    TFakeSetValue3* c = Add<TFakeSetValue3>(0, 1000);
+    struct Case {
+        bool Selected;
+        int32_t Y;
+        bool Hit;
+    };
+    for (const Case k : {Case{true, 1, true}, Case{true, 2, true}, Case{true, 0, false}, Case{false, 1, false},
+                         Case{false, 5, true}, Case{false, 12, false}}) {
+        c->SetSelected(k.Selected);
+        EXPECT_EQ(c->IsPosInCommand(&track, QPoint(5, k.Y), nullptr, false), k.Hit) << k.Selected << " " << k.Y;
+    }
+}
+
+} // namespace marlith::test

@@ -1,0 +1,233 @@
+// Copying a project with its files into another folder: the destination
+// rules, the refusal of targets outside the destination, the overwrite rules
+// and a cancel that leaves no part of a file behind.
+
+#include "core/Globale_Definitionen_FileTypes.h"
+#include "model/project/Export_CopyProject.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace marlith;
+
+namespace {
+
+class CopyProjectTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(Dir.isValid());
+        Stick = Dir.path() + "/stick";
+        Dest = Dir.path() + "/dest";
+        QDir().mkpath(Stick);
+        QDir().mkpath(Dest);
+    }
+    QString Make(const QString& Name, const QByteArray& Content) {
+        QDir().mkpath(QFileInfo(Name).path());
+        QFile f(Name);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(Content);
+        return Name;
+    }
+    static QByteArray Hash(const QString& Name) {
+        QFile f(Name);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+    }
+    TCopyProjectEntry Entry(const QString& Name) {
+        const QFileInfo fi(Name);
+        TCopyProjectEntry e;
+        e.FileName = Name;
+        e.Exists = fi.isFile();
+        e.Size = fi.size();
+        e.LastWrite = fi.lastModified().toUTC();
+        return e;
+    }
+    QString DestProject() const { return Dest + "/Copy of Show" + CopyProjectEnding(); }
+
+    QTemporaryDir Dir;
+    QString Stick, Dest;
+};
+
+} // namespace
+
+TEST_F(CopyProjectTest, SourcesKeepTheirFoldersBelowTheirMountPoint) {
+    const TFixedMountPoints mounts({Stick, Dir.path() + "/srv/share"});
+    struct Case {
+        QString Source, Target;
+    } cases[] = {
+        {Stick + "/Media/Clips/a.mp4", Dest + "/Media/Clips/a.mp4"},
+        {Dir.path() + "/srv/share/img/b.png", Dest + "/img/b.png"},
+        {Stick + "/c.wav", Dest + "/c.wav"},
+        // Already below the destination: stays where it is.
+        {Dest + "/Media/d.png", Dest + "/Media/d.png"},
+        // The project file lands on the destination name, whatever its own.
+        {Stick + "/Shows/Show" + CopyProjectEnding(), DestProject()},
+    };
+    for (const Case& c : cases) {
+        QString folder, file, error;
+        ASSERT_TRUE(CopyProjectTarget(c.Source, DestProject(), Dest + "/", mounts, folder, file, error)) << error.toStdString();
+        EXPECT_EQ(file, c.Target);
+        EXPECT_EQ(folder, QFileInfo(c.Target).path());
+    }
+}
+
+TEST_F(CopyProjectTest, TargetsOutsideTheDestinationAreRefused) {
+    const TFixedMountPoints mounts({Stick});
+    const QString outside = Dir.path() + "/outside";
+    QDir().mkpath(outside);
+    // A link inside the destination that leads out of it.
+    ASSERT_TRUE(QFile::link(outside, Dest + "/Media"));
+    for (const QString& source : {Stick + "/a/../../../x/f.bin", Stick + "/Media/f.bin"}) {
+        QString folder, file, error;
+        EXPECT_FALSE(CopyProjectTarget(source, DestProject(), Dest + "/", mounts, folder, file, error)) << source.toStdString();
+        EXPECT_FALSE(error.isEmpty());
+    }
+
+    // In a run they count as errors and nothing is written outside.
+    const QString linked = Make(Stick + "/Media/f.bin", "payload");
+    const QString climbing = Make(Dir.path() + "/x/g.bin", "payload");
+    const QString named = Stick + "/a/../../x/g.bin";
+    QDir().mkpath(Stick + "/a");
+    ASSERT_TRUE(QFileInfo::exists(named));
+    const TCopyProjectResult r =
+        RunCopyProject({Entry(linked), Entry(named)}, DestProject(), true, true, mounts, {});
+    EXPECT_EQ(r.Errors, 2);
+    EXPECT_EQ(r.Copied, 0);
+    EXPECT_FALSE(QFileInfo::exists(outside + "/f.bin"));
+    EXPECT_EQ(QDir(outside).entryList(QDir::Files).size(), 0);
+    EXPECT_EQ(QDir(Dir.path() + "/x").entryList(QDir::Files), QStringList({"g.bin"}));
+    EXPECT_EQ(QFileInfo(climbing).size(), 7);
+}
+
+TEST_F(CopyProjectTest, DestinationTextsAndTheNameList) {
+    const QString project = "/shows/Show" + CopyProjectEnding();
+    EXPECT_EQ(ResolveWildcardDestination(Dest + "/*.*", project, "/export"),
+              Dest + "/Copy of Show" + CopyProjectEnding());
+    EXPECT_EQ(ResolveWildcardDestination(Dir.path() + "/missing/*.*", project, "/export"),
+              "/export/Copy of Show" + CopyProjectEnding());
+    EXPECT_EQ(ResolveWildcardDestination(Dest + "/Mine" + CopyProjectEnding(), project, "/export"),
+              Dest + "/Mine" + CopyProjectEnding());
+
+    // Sorted, the same name in two cases once, the empty name dropped.
+    EXPECT_EQ(SortedUniqueFileNames(project, {"/m/B.png", "", "/m/a.mp4", "/m/b.PNG"}),
+              QStringList({"/m/a.mp4", "/m/B.png", project}));
+}
+
+TEST_F(CopyProjectTest, RunCopiesCheckedFilesAndCountsEveryNode) {
+    const TFixedMountPoints mounts({Stick});
+    const QString project = Make(Stick + "/Shows/Show" + CopyProjectEnding(), "project");
+    const QString a = Make(Stick + "/Media/a.mp4", QByteArray(3000, 'a'));
+    const QString b = Make(Stick + "/Media/b.png", "bbb");
+    const QString missing = Stick + "/Media/gone.wav";
+    const QByteArray hashA = Hash(a);
+    std::vector<TCopyProjectEntry> entries{Entry(a), Entry(b), Entry(missing), Entry(project)};
+    entries[1].Checked = false;
+    QStringList started;
+    TCopyProjectCallbacks cb;
+    cb.FileStarted = [&](int N, int Count, const QString&, const QString& Target) {
+        started << QString("%1/%2 %3").arg(N).arg(Count).arg(QFileInfo(Target).fileName());
+    };
+    const TCopyProjectResult r = RunCopyProject(entries, DestProject(), true, true, mounts, cb);
+    EXPECT_EQ(started, QStringList({"1/4 a.mp4", "4/4 " + QFileInfo(DestProject()).fileName()}));
+    EXPECT_EQ(r.Copied, 2);
+    EXPECT_EQ(r.Skipped, 1);
+    EXPECT_FALSE(r.Canceled);
+    EXPECT_EQ(r.BytesCopied, 3000 + 7);
+    EXPECT_EQ(Hash(Dest + "/Media/a.mp4"), hashA);
+    EXPECT_EQ(Hash(a), hashA);
+    EXPECT_FALSE(QFileInfo::exists(Dest + "/Media/b.png"));
+    EXPECT_TRUE(QFileInfo::exists(DestProject()));
+    EXPECT_EQ(QFileInfo(Dest + "/Media/a.mp4").lastModified(), QFileInfo(a).lastModified());
+}
+
+TEST_F(CopyProjectTest, OverwriteRules) {
+    const TFixedMountPoints mounts({Stick});
+    const QString a = Make(Stick + "/a.bin", "new content");
+    struct Case {
+        bool OverwriteAll;
+        bool Identical;
+        bool Answer;
+        int Asked;
+        QByteArray After;
+    } cases[] = {
+        {true, false, false, 0, "new content"},  // overwrite all: no question
+        {false, true, false, 0, "new content"},  // identical target: silently
+        {false, false, true, 1, "new content"},  // different, yes
+        {false, false, false, 1, "old"},         // different, no: kept
+    };
+    for (const Case& c : cases) {
+        const QString target = Dest + "/a.bin";
+        QFile::remove(target);
+        if (c.Identical) {
+            ASSERT_TRUE(QFile::copy(a, target));
+            QFile t(target);
+            ASSERT_TRUE(t.open(QIODevice::ReadWrite));
+            t.setFileTime(QFileInfo(a).lastModified(), QFileDevice::FileModificationTime);
+        } else {
+            Make(target, "old");
+        }
+        int asked = 0;
+        TCopyProjectCallbacks cb;
+        cb.AskOverwrite = [&](const QString&, const QString&) {
+            ++asked;
+            return c.Answer;
+        };
+        RunCopyProject({Entry(a)}, DestProject(), c.OverwriteAll, true, mounts, cb);
+        EXPECT_EQ(asked, c.Asked) << c.OverwriteAll << c.Identical << c.Answer;
+        QFile t(target);
+        ASSERT_TRUE(t.open(QIODevice::ReadOnly));
+        EXPECT_EQ(t.readAll(), c.After);
+    }
+}
+
+TEST_F(CopyProjectTest, CancelMidFileLeavesNoPartialTarget) {
+    const TFixedMountPoints mounts({Stick});
+    const QString big = Make(Stick + "/big.bin", QByteArray(5 << 20, 'z'));
+    const QString second = Make(Stick + "/second.bin", "s");
+    const QByteArray hash = Hash(big);
+    TCopyProjectCallbacks cb;
+    cb.Progress = [](int64_t Done) { return Done < (2 << 20); };
+    const TCopyProjectResult r = RunCopyProject({Entry(big), Entry(second)}, DestProject(), true, true, mounts, cb);
+    EXPECT_TRUE(r.Canceled);
+    EXPECT_EQ(r.Copied, 0);
+    EXPECT_EQ(QDir(Dest).entryList(QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_EQ(Hash(big), hash);
+
+    // A cancelled overwrite keeps the old target whole.
+    Make(Dest + "/big.bin", "old");
+    QString error;
+    EXPECT_EQ(CopyFileChunked(big, Dest + "/big.bin", [](int64_t) { return false; }, error),
+              TCopyFileResult::Canceled);
+    QFile t(Dest + "/big.bin");
+    ASSERT_TRUE(t.open(QIODevice::ReadOnly));
+    EXPECT_EQ(t.readAll(), QByteArray("old"));
+    EXPECT_EQ(QDir(Dest).entryList(QDir::Files | QDir::Hidden), QStringList({"big.bin"}));
+}
+
+TEST_F(CopyProjectTest, AFailedCopyAsksAndNoEndsTheRun) {
+    const TFixedMountPoints mounts({Stick});
+    const QString a = Make(Stick + "/a.bin", "a");
+    const QString b = Make(Stick + "/b.bin", "b");
+    // A folder where the file should go makes the copy fail.
+    QDir().mkpath(Dest + "/a.bin");
+    int asked = 0;
+    TCopyProjectCallbacks cb;
+    cb.AskContinueAfterError = [&](const QString&) {
+        ++asked;
+        return false;
+    };
+    TCopyProjectResult r = RunCopyProject({Entry(a), Entry(b)}, DestProject(), true, false, mounts, cb);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(r.Canceled);
+    EXPECT_EQ(r.Errors, 1);
+    EXPECT_FALSE(QFileInfo::exists(Dest + "/b.bin"));
+    // Ignoring errors goes on without asking.
+    r = RunCopyProject({Entry(a), Entry(b)}, DestProject(), true, true, mounts, cb);
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(r.Canceled);
+    EXPECT_TRUE(QFileInfo::exists(Dest + "/b.bin"));
+}

@@ -1,0 +1,870 @@
+// The show-network server over loopback sockets: the program's own client
+// follows it (play position, status, rate, screen settings, files); a raw
+// peer shows the per-client cycle, the in-place upload on the command
+// connection and what happens to text that is not the protocol.
+
+#include "core/Global_Log.h"
+#include "core/HighPerformanceTimer.h"
+#include "model/clock/GlobalMedia_Manager.h"
+#include "model/MediaManagerFakes.h"
+#include "network/shownet/KTRLANClientHostFake.h"
+#include "network/shownet/KTR_LAN_Client.h"
+#include "network/shownet/KTR_LAN_ClientDownload.h"
+#include "network/shownet/KTR_LAN_ClientInterpreter.h"
+#include "network/shownet/KTR_LAN_ConnectionManager.h"
+#include "network/shownet/KTR_LAN_Server.h"
+#include "network/shownet/KTR_LAN_ServerClientsList.h"
+#include "network/links/Network_TextHelpers.h"
+#include "network/links/SimpleTCP.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QUdpSocket>
+#include <atomic>
+#include <functional>
+#include <gtest/gtest.h>
+#include <mutex>
+
+using namespace marlith;
+
+namespace {
+
+std::atomic<int64_t> SrvClockNs{0};
+int64_t SrvClockCounter() {
+    return SrvClockNs.load();
+}
+
+std::mutex SrvLogLock;
+QStringList SrvLog;
+void SrvLogHook(const QString& Text, bool, const QString& Source, bool) {
+    const std::lock_guard<std::mutex> lock(SrvLogLock);
+    SrvLog << Source + QStringLiteral(": ") + Text;
+}
+bool SrvLogged(const QString& Part) {
+    const std::lock_guard<std::mutex> lock(SrvLogLock);
+    for (const QString& l : SrvLog)
+        if (l.contains(Part))
+            return true;
+    return false;
+}
+int SrvLogCount(const QString& Part) {
+    const std::lock_guard<std::mutex> lock(SrvLogLock);
+    int n = 0;
+    for (const QString& l : SrvLog)
+        n += l.contains(Part) ? 1 : 0;
+    return n;
+}
+
+QString SrvBare(const QString& Name) {
+    return QFileInfo(Name).fileName();
+}
+
+// The open show of the server: its project and the files it uses.
+class TServerHostFake final : public TKTRLANServerHost {
+public:
+    QString ShowFileNamed(const QString& Name) const override {
+        for (const QString& f : ShowFiles)
+            if (f == Name || SrvBare(f).compare(SrvBare(Name), Qt::CaseInsensitive) == 0)
+                return f;
+        return QString();
+    }
+    int BlendOutDurationMS() const override { return 750; }
+    bool ProjectInfo(TKTRLANServerProjectInfo& Info) const override {
+        if (Project.isEmpty())
+            return false;
+        Info.FileName = Project;
+        Info.LastSaveTime = 77;
+        return true;
+    }
+    void ProcessCaptureMotionData_Begin() override { Capture << QStringLiteral("begin"); }
+    void ProcessCaptureMotionData(const QString& Param, int FrameNr) override {
+        Capture << QString::number(FrameNr) + QLatin1Char(' ') + Param;
+    }
+    void ProcessCaptureMotionData_End() override { Capture << QStringLiteral("end"); }
+    void ExecuteInputTimeOutCommands(const QString& Commands) override { TimeOutCommands << Commands; }
+    QStringList ShowFiles;
+    QString Project;
+    QStringList Capture;
+    QStringList TimeOutCommands;
+};
+
+QByteArray SrvBytes(int Size) {
+    QByteArray b(Size, Qt::Uninitialized);
+    for (int i = 0; i < Size; ++i)
+        b[i] = char((i * 131 + 7) ^ (i >> 8));
+    return b;
+}
+
+// A command port whose next two ports are free as well.
+uint16_t SrvFreePortPair() {
+    for (int tries = 0; tries < 50; ++tries) {
+        QTcpServer a, b, c;
+        if (a.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0) && a.serverPort() < 65534 &&
+            b.listen(QHostAddress(QStringLiteral("127.0.0.1")), uint16_t(a.serverPort() + 1)) &&
+            c.listen(QHostAddress(QStringLiteral("127.0.0.1")), uint16_t(a.serverPort() + 2)))
+            return a.serverPort();
+    }
+    return 0;
+}
+
+// A peer that speaks raw bytes to the server's command port.
+struct TRawPeer {
+    void Connect(uint16_t Port) {
+        Socket.connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), Port);
+        QObject::connect(&Socket, &QTcpSocket::readyRead, [this] { Bytes += Socket.readAll(); });
+    }
+    void Send(const QString& Text) {
+        Socket.write(nethelp::TextToUTF16LE(Text));
+        Socket.flush();
+    }
+    QString Text() const {
+        return QString::fromUtf16(reinterpret_cast<const char16_t*>(Bytes.constData()), Bytes.size() / 2);
+    }
+    QTcpSocket Socket;
+    QByteArray Bytes;
+};
+
+class KTRLANServerTest : public test::MediaManagerTest {
+public:
+    void SetUp() override {
+        test::MediaManagerTest::SetUp();
+        EnsureProgramClock();
+        SrvClockNs = THighPerformanceTimer::ReadCounter() + 1'000'000'000LL;
+        SetCounterSourceForTesting(&SrvClockCounter);
+        FOldHook = GetLogHook();
+        {
+            const std::lock_guard<std::mutex> lock(SrvLogLock);
+            SrvLog.clear();
+        }
+        SetLogHook(&SrvLogHook);
+        ASSERT_TRUE(Root.isValid());
+        SetKTRNET_ClientProjectsPath(Root.path() + QStringLiteral("/dl/"));
+        SetKTRNETMediaStateProc([this] { return ServerMedia; });
+
+        Port = SrvFreePortPair();
+        ASSERT_NE(Port, 0);
+        Server = std::make_unique<TKTRLANServerEngine>();
+        Server->SetHost(&ServerHost);
+        Server->SetHostText(QStringLiteral("10.255.255.1")); // the server's own address
+        Server->Initialize();
+        Server->SetBindAddress(QStringLiteral("127.0.0.1"));
+        ASSERT_TRUE(Server->SetPortText(QString::number(Port)));
+        Server->SetEnabled(true);
+        ASSERT_TRUE(Server->CommandServer()->Listen());
+        ASSERT_TRUE(Server->StreamServer()->Listen());
+    }
+    void TearDown() override {
+        Download.reset();
+        Interp.reset();
+        Client.reset();
+        Server.reset();
+        SetKTRNETMediaStateProc(nullptr);
+        SetLogHook(FOldHook);
+        SetCounterSourceForTesting(nullptr);
+        test::MediaManagerTest::TearDown();
+    }
+
+    void Advance(int64_t MS) {
+        SrvClockNs += MS * 1'000'000;
+        test::AdvanceMediaTestClock(MS);
+    }
+    // The sockets' events, then the idle passes of both sides.
+    void Pump() {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        if (Client)
+            Client->IdleAction(ProgramClockMS());
+        Server->IdleAction(ProgramClockMS());
+    }
+    // Passes StepMS apart until Condition holds; bounded in real time.
+    bool PumpUntil(const std::function<bool()>& Condition, int StepMS = 5, int TimeOutMS = 10000) {
+        QElapsedTimer t;
+        t.start();
+        while (!Condition()) {
+            if (t.elapsed() > TimeOutMS)
+                return false;
+            Pump();
+            Advance(StepMS);
+        }
+        return true;
+    }
+    TKTRLANServerClientsListItem* Item(int Index = 0) const {
+        return Server->DefinedClients()->GetKTRLANServerClientsListItem(Index);
+    }
+
+    // The program's client with its interpreter and download, connected
+    // and identified on both connections.
+    void ConnectClient() {
+        Client = std::make_unique<TKTRLANClientEngine>();
+        Client->SetHost(&ClientHost);
+        Host.FNetIdentified = true;
+        Interp = std::make_unique<TKTRLANClientInterpreter>(*Client, Manager.get());
+        Interp->Install();
+        Interp->FActualProjectFileNameSyncedTolServer = QStringLiteral("show.MP");
+        ClientHost.ProjectFile = QStringLiteral("Show.mp");
+        Download = std::make_unique<TKTRLANClientDownload>(*Client, *Interp);
+        Download->Install();
+        Download->SetWaitProc([this](int MS) {
+            Advance(MS);
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+            Server->IdleAction(ProgramClockMS());
+        });
+        for (int i = 0; i < 6; ++i)
+            Pump();
+        ASSERT_TRUE(Client->Initialized());
+        SetKTRNET_ClientProjectsPath(Root.path() + QStringLiteral("/dl/"));
+        Client->SetHostText(QStringLiteral("127.0.0.1"));
+        Client->SetPortText(QString::number(Port));
+        Client->ApplyPort();
+        Client->SetClientName(QStringLiteral("Display 1"));
+        Client->SetEnabled(true);
+        ASSERT_TRUE(PumpUntil([&] {
+            return Client->Identified() && Client->IsConnectedAndInSlaveModeAndNotDisabledByServer() &&
+                   Client->StreamSocket()->Connected() && Item() && Item()->Identified() &&
+                   Item()->AssignedStreamingTCPClient() && Server->ClientsConnected() == 1;
+        }));
+    }
+    // A raw peer connected and known to the server (no pass has run yet).
+    void ConnectRaw(TRawPeer& Peer) {
+        Peer.Connect(Port);
+        QElapsedTimer t;
+        t.start();
+        while (!(Item() && Item()->Identified()) && t.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        ASSERT_TRUE(Item() && Item()->Identified());
+    }
+
+    QTemporaryDir Root;
+    uint16_t Port = 0;
+    TServerHostFake ServerHost;
+    TKTRNETMediaState ServerMedia;
+    test::TKTRLANClientHostFake ClientHost;
+    std::unique_ptr<TKTRLANServerEngine> Server;
+    std::unique_ptr<TKTRLANClientEngine> Client;
+    std::unique_ptr<TKTRLANClientInterpreter> Interp;
+    std::unique_ptr<TKTRLANClientDownload> Download;
+    TLogHookProc FOldHook = nullptr;
+};
+
+QString SrvE(const char16_t* Text) {
+    return QString::fromUtf16(Text);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The program's client as the peer
+
+TEST_F(KTRLANServerTest, ClientFollowsPlayPositionStatusAndRate) {
+    ConnectClient();
+    // The name request was answered and the ping measured.
+    ASSERT_TRUE(PumpUntil([&] {
+        return Item()->ReceivedClientComputerName() == QLatin1String("Display 1") &&
+               Item()->Row().Ping != QLatin1String("9.999ms ");
+    }));
+    EXPECT_EQ(Item()->Name(), QStringLiteral("DISPLAY 1"));
+    EXPECT_EQ(Item()->Host(), QStringLiteral("127.0.0.1"));
+
+    const int64_t position = 123'456'789;
+    ServerMedia = {msPaused, position, 0.5};
+    Server->Send_PlayPosition(position);
+    Server->Send_NewPlaybackStatus(msPaused, false);
+    Server->Send_PlaybackRate(0.5f);
+    ASSERT_TRUE(PumpUntil([&] {
+        return Manager->GetPlayPosition() == position && Manager->Status() == msPaused &&
+               Manager->GetPlaybackRate() == 0.5;
+    }));
+    // The client's complete-status round trip answers with the same state.
+    ASSERT_TRUE(
+        PumpUntil([&] { return Client->PingTimeMS() >= 0 && !Interp->ClientInfosCaption.isEmpty(); }, 50));
+    EXPECT_EQ(Manager->Status(), msPaused);
+    EXPECT_EQ(Manager->GetPlayPosition(), position);
+
+    // A rate the client has got already is not sent again.
+    const QString before = Item()->PendingCommandText();
+    Server->Send_PlaybackRate(0.5f);
+    EXPECT_EQ(Item()->PendingCommandText(), before);
+    EXPECT_EQ(Item()->FLastSendedPlaybackrate, 0.5f);
+}
+
+TEST_F(KTRLANServerTest, ScreenSettingsAndForcedUpdatesReachTheClient) {
+    ConnectClient();
+    struct TCase {
+        const char* Name;
+        std::function<void(KTRLANServerTest&)> Act;
+        const char* Call; // what the client's host was told
+    } cases[] = {
+        {"reload objects", [](KTRLANServerTest& T) { T.Server->ForceReloadObjectsToAllClients(); },
+         "ReloadQuovantaObjects"},
+        {"black screen broadcast", [](KTRLANServerTest& T) { T.Server->Send_BlackScreenMode(true, 500); },
+         "BlendOut 1"},
+        {"black screen of the row", [](KTRLANServerTest& T) { T.Item()->SetBlackScreenMode(false); },
+         "BlendOut 0"},
+        {"fullscreen by the complete status", [](KTRLANServerTest& T) { T.Item()->SetFullscreen(true); },
+         "Fullscreen 1"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ClientHost.Calls.clear();
+        c.Act(*this);
+        EXPECT_TRUE(PumpUntil([&] { return ClientHost.Calls.contains(QLatin1String(c.Call)); }, 20))
+            << ClientHost.Calls.join(QLatin1Char('|')).toStdString();
+    }
+    EXPECT_TRUE(ClientHost.Calls.contains(QStringLiteral("Fullscreen 1")));
+}
+
+TEST_F(KTRLANServerTest, FilesOfTheShowArriveByteIdenticalOthersAreRefused) {
+    ConnectClient();
+    QDir().mkpath(Root.path() + QStringLiteral("/show"));
+    const auto write = [&](const QString& Name, const QByteArray& Bytes) {
+        QFile f(Root.path() + QStringLiteral("/show/") + Name);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(Bytes);
+        return f.fileName();
+    };
+    const QString small = write(QStringLiteral("one.bin"), SrvBytes(1));
+    const QString large = write(QStringLiteral("clip.bin"), SrvBytes(1'300'001)); // three chunks
+    const QString secret = write(QStringLiteral("secret.txt"), QByteArray("not for peers"));
+    ServerHost.ShowFiles = {small, large};
+
+    int uploads = 0;
+    for (const QString& name : {small, large}) {
+        SCOPED_TRACE(name.toStdString());
+        ++uploads;
+        QString local = TKTR_LANConnectionManager::AdjustFileNameToKTRNETPath(name, true, true);
+        ASSERT_FALSE(local.isEmpty());
+        ASSERT_TRUE(Download->ReceiveFileFromServer(local, 10000, true, false));
+        QFile in(local);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        QFile original(name);
+        ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+        EXPECT_EQ(in.readAll(), original.readAll());
+        // The server ends its upload with the step after the last chunk.
+        EXPECT_TRUE(PumpUntil([&] { return SrvLogCount(QStringLiteral("Uploaded OK (")) == uploads; }));
+    }
+    EXPECT_TRUE(Item()->StreamingDateiName.isEmpty());
+    EXPECT_FALSE(Item()->StreamingDateiStream);
+
+    // A file the show does not use is refused, whatever the name looks like.
+    for (const QString& name : {secret, QStringLiteral("../show/secret.txt")}) {
+        SCOPED_TRACE(name.toStdString());
+        QString local = TKTR_LANConnectionManager::AdjustFileNameToKTRNETPath(name, true, true);
+        if (local.isEmpty())
+            continue; // the client itself refuses a climbing name
+        EXPECT_FALSE(Download->ReceiveFileFromServer(local, 3000, true, false));
+        EXPECT_FALSE(QFileInfo::exists(local));
+    }
+    EXPECT_TRUE(SrvLogged(QStringLiteral("file request refused: ")));
+}
+
+TEST_F(KTRLANServerTest, ReconnectFromTheSameAddressKeepsTheRowsSettings) {
+    ConnectClient();
+    Item()->SetDelayMS(40);
+    Item()->SetHeadsCount(2);
+    Item()->SetHeadsNr(1, 5);
+    Item()->SetEnabled(true);
+    Client->SetEnabled(false);
+    ASSERT_TRUE(PumpUntil([&] { return !Item()->Connected(); }));
+    Client->SetEnabled(true);
+    ASSERT_TRUE(PumpUntil([&] { return Client->Identified() && Item()->Identified(); }, 20));
+    EXPECT_EQ(Server->DefinedClients()->ClientsCount(), 1);
+    EXPECT_EQ(Item()->DelayMS(), 40);
+    EXPECT_EQ(Item()->GetHeadsModeDescr(false), QStringLiteral("2-head (0, 5)"));
+}
+
+// ---------------------------------------------------------------------------
+// A raw peer
+
+TEST_F(KTRLANServerTest, PerClientCycleAsATable) {
+    TRawPeer peer;
+    ConnectRaw(peer);
+    TKTRLANServerClientsListItem* item = Item();
+    const QString auth = SrvE(u"^Authentification:505\u00B0||\u00B0");
+    struct TStep {
+        const char* Name;
+        std::function<void(KTRLANServerTest&, TKTRLANServerClientsListItem&)> Act;
+        int64_t AdvanceMS;
+        QStringList Expected;   // texts the peer receives in this step
+        QStringList Unexpected; // texts it must not receive
+    } steps[] = {
+        {"assigned: identification answer and name request",
+         [](auto&, auto&) {},
+         10,
+         {auth, SrvE(u"^RequestClientName\u00B0")},
+         {QStringLiteral("^RequestPing=")}},
+        {"next pass: ping and the 10-second requests",
+         [](auto&, auto&) {},
+         10,
+         {QStringLiteral("^RequestPing="),
+          SrvE(u"^RequestFullscreenResolutions\u00B0^RequestClientPCClockSpeedrate\u00B0")},
+         {}},
+        {"no answer for 5 s: identification repeated",
+         [](auto&, auto&) {},
+         5001,
+         {auth},
+         {QStringLiteral("^RequestPing=")}},
+        {"then a new ping", [](auto&, auto&) {}, 10, {QStringLiteral("^RequestPing=")}, {auth}},
+        {"clock rate pushed",
+         [](auto&, TKTRLANServerClientsListItem& I) { I.SetPCClockSpeed(1.5); },
+         10,
+         {SrvE(u"^SendClientPCClockSpeedrate=1.2\u00B0||\u00B0")},
+         {}},
+        {"resolution and refresh rate pushed",
+         [](auto&, TKTRLANServerClientsListItem& I) {
+             I.FForceFullscreenResolutionIndex = 3;
+             I.FForceFullscreenRefreshrate = QStringLiteral("60");
+         },
+         10,
+         {SrvE(u"^SetFullscreenResolutionIndex=3\u00B0||\u00B0"),
+          SrvE(u"^SetFullscreenRefreshrate=60\u00B0||\u00B0")},
+         {}},
+        {"upload queue before sync queue",
+         [](auto&, TKTRLANServerClientsListItem& I) {
+             I.AddFileToSyncWithClientList(QStringLiteral("/show/s.bin"));
+             I.AddFileToUpload(QStringLiteral("/show/u.bin"));
+             EXPECT_FALSE(I.AddFileToUpload(QStringLiteral("/SHOW/U.BIN")));
+         },
+         10,
+         {QStringLiteral("^ForceFileUpload=/show/u.bin")},
+         {QStringLiteral("^AddFileToSyncList=")}},
+        {"then the sync queue",
+         [](auto&, auto&) {},
+         10,
+         {QStringLiteral("^AddFileToSyncList=/show/s.bin")},
+         {}},
+        {"disabled: logged once and closed",
+         [](auto&, TKTRLANServerClientsListItem& I) { I.SetEnabled(false); },
+         10,
+         {},
+         {auth}},
+    };
+    for (const TStep& s : steps) {
+        SCOPED_TRACE(s.Name);
+        peer.Bytes.clear();
+        s.Act(*this, *item);
+        Advance(s.AdvanceMS);
+        Server->IdleAction(ProgramClockMS());
+        // What the pass sent has arrived once the peer reads nothing more.
+        for (int i = 0; i < 40; ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+            if (!peer.Socket.waitForReadyRead(5) && i >= 2)
+                break;
+        }
+        const QString got = peer.Text();
+        for (const QString& e : s.Expected)
+            EXPECT_TRUE(got.contains(e)) << e.toStdString() << " in " << got.toStdString();
+        for (const QString& u : s.Unexpected)
+            EXPECT_FALSE(got.contains(u)) << u.toStdString() << " in " << got.toStdString();
+    }
+    ASSERT_TRUE(PumpUntil([&] { return peer.Socket.state() == QAbstractSocket::UnconnectedState; }, 1));
+    EXPECT_EQ(SrvLogCount(QStringLiteral("] timed out -> Disconnected")), 1);
+    EXPECT_FALSE(item->Connected());
+    // A disabled client that tries again is refused at once.
+    TRawPeer again;
+    again.Connect(Port);
+    ASSERT_TRUE(PumpUntil([&] { return again.Socket.state() == QAbstractSocket::UnconnectedState; }, 1));
+    EXPECT_TRUE(SrvLogged(QStringLiteral("Client connection refused: Client DISABLED [")));
+}
+
+TEST_F(KTRLANServerTest, InPlaceUploadPadsAnOddFileToAnEvenByte) {
+    TRawPeer peer;
+    ConnectRaw(peer);
+    // Past the name request and the first pushes.
+    for (int i = 0; i < 5; ++i) {
+        Advance(1);
+        Pump();
+    }
+    struct TCase {
+        const char* Name;
+        QByteArray Content;
+        bool Pad;
+    } cases[] = {{"three bytes", QByteArray("abc"), true}, {"four bytes", QByteArray("abcd"), false}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString file =
+            Root.path() + QStringLiteral("/") + QLatin1String(c.Name) + QStringLiteral(".KTR_Warp");
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.Content);
+        f.close();
+        peer.Bytes.clear();
+        Item()->UploadStringFileOnPrimarySocket(file);
+        const QByteArray header = nethelp::TextToUTF16LE(
+            QStringLiteral("^SendStringFileInPlace=%1;").arg(c.Content.size()) + file + QStringLiteral(";"));
+        const QByteArray expected = header + c.Content + (c.Pad ? QByteArray(";") : QByteArray()) +
+                                    nethelp::TextToUTF16LE(KTRNETEndTag());
+        ASSERT_TRUE(PumpUntil([&] { return peer.Bytes.contains(expected); }, 1))
+            << peer.Bytes.toHex().toStdString();
+        EXPECT_NE(Item()->UploadStringFileOnPrimarySocket_TimeOut, 0);
+        peer.Send(SrvE(u"^ReceivedStringFileInPlaceOK\u00B0"));
+        ASSERT_TRUE(PumpUntil([&] { return Item()->UploadStringFileOnPrimarySocket_TimeOut == 0; }, 1));
+    }
+    Item()->UploadStringFileOnPrimarySocket(Root.path() + QStringLiteral("/missing.KTR_Warp"));
+    EXPECT_TRUE(SrvLogged(QStringLiteral("Q-Send file FAILED: ")));
+}
+
+TEST_F(KTRLANServerTest, UnknownAndRefusedPeerTextIsDroppedAndAnswered) {
+    TRawPeer peer;
+    ConnectRaw(peer);
+    struct TCase {
+        const char* Name;
+        QString Sent;
+        QString Answer; // empty: none expected
+        QString LogPart;
+    } cases[] = {
+        {"text before the first start tag", SrvE(u"garbage^RequestPing=1\u00B0||\u00B0"),
+         SrvE(u"^SendPing=1\u00B0||\u00B0"), QStringLiteral("until first START-tag")},
+        {"unknown keyword before a known one", SrvE(u"^Bogus=x^RequestPing=2\u00B0||\u00B0"),
+         SrvE(u"^SendPing=2\u00B0||\u00B0"), QStringLiteral("until second START-tag")},
+        {"unknown keyword with an end tag", SrvE(u"^Bogus=x\u00B0||\u00B0"), QString(),
+         QStringLiteral("until first END-tag")},
+        {"file outside the show", SrvE(u"^RequestFile=../../etc/passwd\u00B0||\u00B0"),
+         SrvE(u"^SendFileBREAK\u00B0"), QStringLiteral("file request refused: ../../etc/passwd")},
+        {"file infos outside the show", SrvE(u"^RequestFileInfos=/etc/passwd\u00B0||\u00B0"),
+         SrvE(u"^DeliverFileInfosBREAK:/etc/passwd\u00B0||\u00B0"), QString()},
+        {"unreadable Boolean ends only that message",
+         SrvE(u"^SendScreenReady=maybe\u00B0||\u00B0^RequestPing=3\u00B0||\u00B0"),
+         SrvE(u"^SendPing=3\u00B0||\u00B0"), QStringLiteral("ProcessNewData exception")},
+        {"a message cut in two waits for its rest", SrvE(u"^RequestPing=4\u00B0|"),
+         SrvE(u"^SendPing=4\u00B0||\u00B0"), QString()},
+        {"a character cut between two reads", SrvE(u"^RequestPing=\u00E55\u00B0||\u00B0"),
+         SrvE(u"^SendPing=\u00E55\u00B0||\u00B0"), QString()},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        peer.Bytes.clear();
+        if (QLatin1String(c.Name).startsWith(QLatin1String("a character cut"))) {
+            // The odd byte of the first read belongs to the next character.
+            const QByteArray bytes = nethelp::TextToUTF16LE(c.Sent);
+            peer.Socket.write(bytes.left(27));
+            peer.Socket.flush();
+            for (int i = 0; i < 10; ++i)
+                Pump();
+            peer.Socket.write(bytes.mid(27));
+            peer.Socket.flush();
+        } else {
+            peer.Send(c.Sent);
+        }
+        if (QLatin1String(c.Name).startsWith(QLatin1String("a message cut"))) {
+            for (int i = 0; i < 10; ++i)
+                Pump();
+            EXPECT_FALSE(peer.Text().contains(c.Answer));
+            peer.Send(SrvE(u"|\u00B0"));
+        }
+        if (!c.Answer.isEmpty()) {
+            EXPECT_TRUE(PumpUntil([&] { return peer.Text().contains(c.Answer); }, 1))
+                << peer.Text().toStdString();
+        } else {
+            for (int i = 0; i < 10; ++i)
+                Pump();
+        }
+        if (!c.LogPart.isEmpty()) {
+            EXPECT_TRUE(SrvLogged(c.LogPart));
+        }
+    }
+    // The connection stays up through all of it.
+    EXPECT_TRUE(Item()->Connected());
+    EXPECT_TRUE(Item()->FCurrentInputStr.isEmpty());
+}
+
+TEST_F(KTRLANServerTest, BroadcastsSkipClientsThatMayNotHaveThem) {
+    TRawPeer peer;
+    ConnectRaw(peer);
+    Server->UpdateClientsStatus();
+    struct TCase {
+        const char* Name;
+        std::function<void(KTRLANServerTest&)> Prepare;
+        bool Receives;
+    } cases[] = {
+        {"identified and enabled", [](KTRLANServerTest&) {}, true},
+        {"own host", [](KTRLANServerTest& T) { T.Server->SetHostText(QStringLiteral("127.0.0.1")); }, false},
+        {"server disabled", [](KTRLANServerTest& T) { T.Server->SetEnabled(false); }, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        c.Prepare(*this);
+        const bool got = Server->Send_CommandStrToClients(SrvE(u"^ReloadObjects\u00B0"));
+        EXPECT_EQ(got, c.Receives);
+    }
+    // The exit order is not sent while the server is off, and says so.
+    Server->Send_ExitProgram();
+    EXPECT_TRUE(SrvLogged(QStringLiteral("Sending NO Exit-command: Server is OFF")));
+}
+
+TEST_F(KTRLANServerTest, FreezeScreenAndSharedEditingReachOnlyTheirClients) {
+    TRawPeer peer;
+    ConnectRaw(peer);
+    Server->UpdateClientsStatus();
+    const auto received = [&](const QString& Text) {
+        Server->IdleAction(ProgramClockMS());
+        return PumpUntil([&] { return peer.Text().contains(Text); }, 1, 2000);
+    };
+    EXPECT_FALSE(Server->AnyClientScreenBusy());
+    Server->BeginFreezeScreen(3000, 200);
+    EXPECT_TRUE(Server->AnyClientScreenBusy());
+    EXPECT_TRUE(received(SrvE(u"^SendFreezeScreenModeBegin=3000;200\u00B0||\u00B0")));
+    peer.Send(SrvE(u"^SendScreenReady=-1\u00B0||\u00B0"));
+    EXPECT_TRUE(PumpUntil([&] { return !Server->AnyClientScreenBusy(); }, 1));
+    Server->EndFreezeScreen(100);
+    EXPECT_TRUE(received(SrvE(u"^SendFreezeScreenModeEnd=100\u00B0||\u00B0")));
+
+    struct TCase {
+        const char* Name;
+        bool LiveEditing;
+        QString Project;
+        bool SameProject;
+        bool Sent;
+    } cases[] = {
+        {"NET editing off", false, QStringLiteral("/show/show.MP"), true, false},
+        {"no project open", true, QString(), true, false},
+        {"client plays another project", true, QStringLiteral("/show/show.MP"), false, false},
+        {"shared", true, QStringLiteral("/show/show.MP"), true, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Server->SetKTRNET_LiveEditing(c.LiveEditing);
+        ServerHost.Project = c.Project;
+        Item()->SetSameProjectAsServer(c.SameProject);
+        peer.Bytes.clear();
+        Server->Undo_Merken(QStringLiteral("/show/undo/show.U01"), false, false);
+        Server->Undo_Execute(3, 2, 5, true);
+        const QString execute = SrvE(u"^SendNETEditExecute=show.MP;77;3;2;5;1\u00B0||\u00B0");
+        if (c.Sent) {
+            EXPECT_TRUE(received(execute)) << peer.Text().toStdString();
+            EXPECT_TRUE(peer.Text().contains(QStringLiteral("^ForceFileUpload=/show/undo/show.U01")));
+        } else {
+            for (int i = 0; i < 5; ++i)
+                Pump();
+            EXPECT_FALSE(peer.Text().contains(QStringLiteral("^SendNETEditExecute=")));
+            EXPECT_FALSE(peer.Text().contains(QStringLiteral("^ForceFileUpload=")));
+        }
+    }
+}
+
+TEST_F(KTRLANServerTest, MastersStateIsFollowedOnChange) {
+    TRawPeer peer;
+    ConnectRaw(peer);
+    Server->UpdateClientsStatus();
+    struct TCase {
+        const char* Name;
+        TKTRNETMediaState State;
+        QStringList Sent;
+        QStringList NotSent;
+    } cases[] = {
+        {"first state",
+         {msPaused, 100, 1.0},
+         {SrvE(u"^SendPlayPosition=100\u00B0"), QStringLiteral("^SendStatus=2;"),
+          SrvE(u"^SendPlaybackRate=1.0000000\u00B0")},
+         {}},
+        {"seek while paused",
+         {msPaused, 200, 1.0},
+         {SrvE(u"^SendPlayPosition=200\u00B0")},
+         {QStringLiteral("^SendStatus="), QStringLiteral("^SendPlaybackRate=")}},
+        {"start",
+         {msPlaying, 200, 1.0},
+         {QStringLiteral("^SendStatus=3;")},
+         {QStringLiteral("^SendPlaybackRate=")}},
+        {"playing on",
+         {msPlaying, 900, 1.0},
+         {},
+         {QStringLiteral("^SendPlayPosition="), QStringLiteral("^SendStatus=")}},
+        {"rate change",
+         {msPlaying, 1000, 0.5},
+         {SrvE(u"^SendPlaybackRate=0.5000000\u00B0")},
+         {QStringLiteral("^SendPlayPosition=")}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        peer.Bytes.clear();
+        Server->FollowMediaState(c.State);
+        Item()->SendCommandString_Flush(false);
+        for (const QString& t : c.Sent)
+            EXPECT_TRUE(PumpUntil([&] { return peer.Text().contains(t); }, 1, 2000)) << t.toStdString();
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        for (const QString& t : c.NotSent)
+            EXPECT_FALSE(peer.Text().contains(t)) << t.toStdString();
+    }
+}
+
+TEST_F(KTRLANServerTest, CaptureClientIsAnsweredOnItsConnection) {
+    ASSERT_TRUE(Server->CaptureConnectServer()->Listen());
+    ASSERT_FALSE(Server->FUsedMotionCapturePort.isEmpty());
+    TRawPeer capture;
+    capture.Connect(uint16_t(Port + 2));
+    ASSERT_TRUE(
+        PumpUntil([&] { return capture.Text().contains(SrvE(u"^Authentification:505\u00B0||\u00B0")); }, 1));
+    EXPECT_TRUE(Server->CaptureServerConnected());
+    struct TCase {
+        const char* Name;
+        QString Sent;
+        QString Answer;
+    } cases[] = {
+        {"ping then interactivity address in one read",
+         SrvE(u"^RequestPING\u00B0^RequestInteractivityServerConnectionData\u00B0"),
+         SrvE(u"^SendPING=1\u00B0||\u00B0^DeliverInteractivityServerConnectionData=;\u00B0||\u00B0")},
+        {"the UDP address of the blob reports", SrvE(u"^RequestMotionCaptureServerConnectionData\u00B0"),
+         SrvE(u"^DeliverMotionCaptureServerConnectionData=127.0.0.1;") + Server->FUsedMotionCapturePort +
+             SrvE(u"\u00B0||\u00B0")},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        capture.Bytes.clear();
+        capture.Send(c.Sent);
+        EXPECT_TRUE(PumpUntil([&] { return capture.Text().contains(c.Answer); }, 1, 2000))
+            << capture.Text().toStdString();
+    }
+    capture.Send(QStringLiteral("^Nonsense"));
+    EXPECT_TRUE(
+        PumpUntil([&] { return SrvLogged(QStringLiteral("Received unknown command: [^Nonsense]")); }, 1));
+    // The exit order reaches the capture client too.
+    capture.Bytes.clear();
+    Server->Send_ExitProgram();
+    EXPECT_TRUE(PumpUntil([&] { return capture.Text().contains(SrvE(u"^SendExitProgram\u00B0")); }, 1));
+    EXPECT_TRUE(SrvLogged(QStringLiteral(" Capture-client ]")));
+}
+
+TEST_F(KTRLANServerTest, BlobReportsAreAppliedFrameByFrame) {
+    TRawPeer capture;
+    capture.Connect(uint16_t(Port + 2));
+    ASSERT_TRUE(PumpUntil([&] { return Server->CaptureServerConnected(); }, 1));
+    QUdpSocket sender;
+    const uint16_t udpPort = uint16_t(Server->FUsedMotionCapturePort.toUInt());
+    const auto send = [&](const QString& Text) {
+        sender.writeDatagram(nethelp::TextToAnsi(Text), QHostAddress(QStringLiteral("127.0.0.1")), udpPort);
+    };
+    // Not enabled: the datagram waits in the socket.
+    send(SrvE(u"^CaptureMotionData=0;a\u00B0||\u00B0"));
+    for (int i = 0; i < 5; ++i) {
+        Pump();
+        Server->ReceiveAndProcessDataFromMotionCaptureSocket(1);
+    }
+    EXPECT_TRUE(ServerHost.Capture.isEmpty());
+    Server->SetCaptureServerEnabled(true);
+    struct TCase {
+        const char* Name;
+        QStringList Datagrams;
+        QStringList Applied; // "frame param"
+    } cases[] = {
+        {"the waiting one", {}, {QStringLiteral("7 0;a")}},
+        {"two in one datagram",
+         {SrvE(u"^CaptureMotionData=1;b\u00B0||\u00B0^CaptureMotionData=2;c\u00B0||\u00B0")},
+         {QStringLiteral("7 1;b"), QStringLiteral("7 2;c")}},
+        {"one cut over two datagrams",
+         {QStringLiteral("^CaptureMotionData=3;"), SrvE(u"d\u00B0||\u00B0")},
+         {QStringLiteral("7 3;d")}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ServerHost.Capture.clear();
+        for (const QString& d : c.Datagrams)
+            send(d);
+        QStringList applied;
+        EXPECT_TRUE(PumpUntil(
+            [&] {
+                Server->ReceiveAndProcessDataFromMotionCaptureSocket(7);
+                applied.clear();
+                for (const QString& e : std::as_const(ServerHost.Capture))
+                    if (e != QLatin1String("begin") && e != QLatin1String("end"))
+                        applied << e;
+                return applied.size() >= c.Applied.size();
+            },
+            1, 3000));
+        EXPECT_EQ(applied, c.Applied);
+    }
+    // Unparsed text beyond 100 characters is logged shortened and dropped.
+    send(QString(101, QLatin1Char('x')));
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            Server->ReceiveAndProcessDataFromMotionCaptureSocket(7);
+            return SrvLogged(QStringLiteral("Received unknown motion capture command(s): [") +
+                             QString(99, QLatin1Char('x')) + QStringLiteral("...]"));
+        },
+        1, 3000));
+    EXPECT_TRUE(Server->FCaptureServerInputStr.isEmpty());
+
+    // No input for the time-out: the commands run once.
+    Server->FCaptureServerTime_TimeOut_Exec = 500;
+    Server->FCaptureInputTimeOut_Enabled = true;
+    Server->FExecuteOnInputTimeOut = QStringLiteral(".STOP");
+    Advance(499);
+    Server->IdleAction(ProgramClockMS());
+    EXPECT_TRUE(ServerHost.TimeOutCommands.isEmpty());
+    for (int i = 0; i < 3; ++i) {
+        Advance(200);
+        Server->IdleAction(ProgramClockMS());
+    }
+    EXPECT_EQ(ServerHost.TimeOutCommands, QStringList{QStringLiteral(".STOP")});
+}
+
+TEST_F(KTRLANServerTest, SocketsThatCannotOpenAreTriedAgainAfterTheirWaitNotOnEveryPass) {
+    struct TCase {
+        const char* Name;
+        QString BindAddress;
+        QString LogPart; // one line per attempt
+    } cases[] = {
+        {"ports taken by the first server", QStringLiteral("127.0.0.1"),
+         QStringLiteral("Server socket ERROR")},
+        {"an address that is none", QStringLiteral("256.0.0.1"),
+         QStringLiteral("Motion capture socket error")},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TKTRLANServerEngine second;
+        second.SetHostText(QStringLiteral("10.255.255.2"));
+        second.Initialize();
+        second.SetBindAddress(c.BindAddress);
+        ASSERT_TRUE(second.SetPortText(QString::number(Port)));
+        {
+            const std::lock_guard<std::mutex> lock(SrvLogLock);
+            SrvLog.clear();
+        }
+        second.SetEnabled(true);
+        EXPECT_FALSE(second.CommandServer()->Listen());
+        const int first = SrvLogCount(c.LogPart);
+        EXPECT_EQ(first, 1);
+        for (int i = 0; i < 150; ++i) { // 1.5 s of passes
+            Advance(10);
+            QCoreApplication::processEvents();
+            second.IdleAction(ProgramClockMS());
+        }
+        EXPECT_EQ(SrvLogCount(c.LogPart), first);
+        Advance(5000);
+        second.IdleAction(ProgramClockMS());
+        EXPECT_EQ(SrvLogCount(c.LogPart), first + 1);
+        second.SetEnabled(false);
+    }
+}
+
+TEST(KTRLANServerClientsList, HeadsClockRateAndDeleteRules) {
+    TKTRLANServerClientsList list(nullptr);
+    TKTRLANServerClientsListItem* item = list.UpdateOrAddClient(nullptr, false, 0);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->GetHeadsModeDescr(true), QStringLiteral("def."));
+    EXPECT_EQ(item->GetHeadsModeDescr(false), QStringLiteral("Default-view (Project)"));
+    item->SetHeadsCount(150);
+    EXPECT_EQ(item->GetHeadsCount(), 100);
+    item->SetHeadsCount(2);
+    item->SetHeadsNr(0, 2);
+    item->SetHeadsNr(1, 5);
+    item->SetHeadsCount(4);
+    EXPECT_EQ(item->GetHeadsModeDescr(true), QStringLiteral("2, 5, 0, 0"));
+    EXPECT_EQ(item->GetHeadsNr(-1), -1);
+    EXPECT_EQ(item->GetHeadsNr(4), -1);
+    // Not connected: the rate is stored, neither pushed nor logged.
+    item->SetPCClockSpeed(1.5);
+    EXPECT_EQ(item->PCClockSpeed(), 1.2);
+    EXPECT_EQ(item->FForcePCClockSpeedrate, 0);
+    // A text sent without a connection is dropped.
+    item->SendCommandString(QStringLiteral("^ReloadObjects\u00B0"));
+    EXPECT_TRUE(item->PendingCommandText().isEmpty());
+    EXPECT_TRUE(list.Delete(0));
+    EXPECT_EQ(list.ClientsCount(), 0);
+    EXPECT_FALSE(list.Delete(0));
+}
