@@ -203,7 +203,7 @@ private:
     TGlobal_VideoObjectsManager* FOwningVideoObjectsManager;
     TZRLEvent FDoRenderEvent{false, false};
     TZRLEvent FDoneRenderEvent{true, true};
-    std::atomic<bool> FIsProcessing{false}, FTerminated{false};
+    std::atomic<bool> FIsProcessing{false}, FTerminated{false}, FRequested{false};
     std::atomic<bool> RenderNewVideoFramesResult{false};
     std::atomic<int32_t> WaitingTime{0};
     std::atomic<bool> FullRepaint{false};

@@ -191,6 +191,7 @@ bool TAsyncRenderNewVideoFramesThread::Begin_Rendering(int32_t aWaitingTime, boo
         return false;
     FDoneRenderEvent.ResetEvent();
     FIsProcessing = true;
+    FRequested = true;
     WaitingTime = aWaitingTime;
     FullRepaint = aFullRepaint;
     FDoRenderEvent.SetEvent();
@@ -198,7 +199,9 @@ bool TAsyncRenderNewVideoFramesThread::Begin_Rendering(int32_t aWaitingTime, boo
 }
 
 bool TAsyncRenderNewVideoFramesThread::End_Rendering() {
-    if (!FIsProcessing)
+    // The requesting thread's own mark: the helper clears FIsProcessing when
+    // it is done, which may come before this call.
+    if (!FRequested.exchange(false))
         return false;
     if (!FDoneRenderEvent.WaitFor(FEndRenderingTimeOutMS)) {
         // Bounded: the pass still runs; name the players it may be stuck in.
