@@ -1,5 +1,6 @@
 #include "app/OutputRenderer.h"
 
+#include "media/ZRL_VideoOnTexture_Object.h"
 #include "multihead/ZRL_Multihead_RendererGlue.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "render/devices/ZRL_RenderWindow_Qt.h"
@@ -20,6 +21,10 @@ TOutputRenderer::TOutputRenderer(bool Windows, THooks Hooks) : FImpl(std::make_u
     // and blended by its masks.
     if (TZRL_RendererComponentFactories factories = RendererComponentFactories(); !factories.PresetManager) {
         InstallMultiheadRendererFactory(factories);
+        SetRendererComponentFactories(std::move(factories));
+    }
+    if (TZRL_RendererComponentFactories factories = RendererComponentFactories(); !factories.VideoEngine) {
+        InstallVideoEngineRendererFactory(factories);
         SetRendererComponentFactories(std::move(factories));
     }
     FImpl->Renderer = std::make_unique<TZRL_D3D_Renderer>(nullptr);

@@ -94,6 +94,16 @@ int32_t TStreamingMediaEnvironment::SleepTime_VideoLoaderSerializer() {
                       -1, 1000);
 }
 
+int32_t TStreamingMediaEnvironment::SleepTime_forVideoThread_PerFrame_InPreloadArea() {
+    return std::clamp(GlobalSettings_ReadInteger(QLatin1String(GlobalSettingsSection),
+                                                 QStringLiteral("SleepTime_forVideoThread_PerFrame_InPreloadArea"), 100),
+                      -1, 1000);
+}
+
+void TStreamingMediaEnvironment::WriteVideoSleepTime(const QString& Key, int32_t Value) {
+    GlobalSettings_WriteInteger(QLatin1String(GlobalSettingsSection), Key, Value);
+}
+
 bool TStreamingMediaEnvironment::IsProjectLoading() { return ShowModelServices().IsProjectLoading(); }
 
 void TZRL_NamedIndexList::Sort() {

@@ -57,6 +57,10 @@ public:
     // The video engine's pause after graph building: "Global Settings" /
     // "SleepTime_VideoLoaderSerializer", default 100, -1..1000.
     virtual int32_t SleepTime_VideoLoaderSerializer();
+    // "SleepTime_forVideoThread_PerFrame_InPreloadArea", default 100, -1..1000.
+    virtual int32_t SleepTime_forVideoThread_PerFrame_InPreloadArea();
+    // Writes one of the two sleep times to "Global Settings".
+    virtual void WriteVideoSleepTime(const QString& Key, int32_t Value);
     virtual bool IsProjectLoading();
 };
 

@@ -15,6 +15,7 @@
 #include "media/ZRL_StreamingMediaDataObject.h"
 #include "media/ZRL_VideoOnTexture_Interfaces.h"
 #include "media/ZRL_VideoOnTexture_Output.h"
+#include "media/ZRL_VideoOnTexture_PoolPlayer.h"
 #include "media/ZRL_VideoOnTexture_Positions.h"
 #include "media/ZRL_VideoRenderFilter.h"
 #include "media/ZRL_streamingMEDIA_Player_BaseClass.h"
@@ -38,7 +39,8 @@ enum TZRL_FilterState : uint8_t { State_Stopped, State_Paused, State_Running };
 class TZRL_VideoOnTexture_Player : public TZRL_streamingMEDIA_Player_BaseClass,
                                    public TZRL_VideoPlayer,
                                    public IZRL_VideoRenderFilterPlayer,
-                                   public IZRL_VideoTextureOutputHost {
+                                   public IZRL_VideoTextureOutputHost,
+                                   public IZRL_PooledVideoPlayer {
 public:
     // The thread starts as the last step. Clock (optional) replaces the
     // program clock for the player's bounded waits.
@@ -147,6 +149,34 @@ public:
     QString RenderInfoStr() const;
     // The render information, the player's notes and what the filter adds.
     QString GetVideoInfoStr();
+
+    // IZRL_PooledVideoPlayer (ZRL_VideoOnTexture_Player_Pool.cpp)
+    void SetPlayerName(const QString& Value) override { TZRL_streamingMEDIA_Player_BaseClass::SetPlayerName(Value); }
+    QString PlayerName() const override { return TZRL_streamingMEDIA_Player_BaseClass::PlayerName(); }
+    void AssignDescription(TZRL_StreamingMediaDataObject* Description) override;
+    bool OwnStreamsVideo() const override;
+    bool MeantToStreamAudio() const override { return FStreamingAudioSoll.load(); }
+    QString FirstUsedVideoFilter() const override;
+    bool HasGraph() override;
+    bool WaitForIdleAndGraphReleased(int64_t TimeOutMS) override { return FPlayerIdleAndGraphReleasedEvent.WaitFor(TimeOutMS); }
+    void SetNeedsVideoReLoad() override { FNeedsVideoReLoad = true; }
+    int32_t SyncVideo(bool SetUnSync, uint32_t WaitForNewState) override;
+    void SetDynamicPlaybackRate(double Rate) override { FCurrentPlaybackRate = Rate; }
+    bool HasRenderFilter() override { return FZRL_VideoRenderer != nullptr; }
+    HRESULT RenderNewFrame(int32_t& WaitTime, bool FullRepaint, float RenderBlendfactor) override;
+    void RenderNewFrameFinish() override;
+    bool FilterDelayed() override { return FZRL_VideoRenderer && FZRL_VideoRenderer->Delayed(); }
+    void FilterResetIsInSync(bool Reset) override;
+    bool FilterIsInSyncEventSet(uint32_t WaitingTime) override;
+    bool FilterGetIsInSync(int64_t RefPosition) override;
+    int64_t Multibuffer_ClearHalfBufferToFreeRAM(int64_t& MinPosInBuffer) override;
+    void SetMultibufferRangeEmptyAt(int64_t Position) override;
+    void* FindFilterByName(const QString& FilterName) override;
+    bool Infos_Lock() override {
+        FVideoInfoStr_CS.lock();
+        return true;
+    }
+    void Infos_Unlock() override { FVideoInfoStr_CS.unlock(); }
 
     // IZRL_VideoRenderFilterPlayer
     bool IsClockless() const override { return !FUsesClock.load(); }

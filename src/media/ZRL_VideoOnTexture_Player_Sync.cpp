@@ -43,6 +43,14 @@ int64_t TZRL_VideoOnTexture_Player::CalcActualPlayPosition(bool CalledFromReceiv
 }
 
 int64_t TZRL_VideoOnTexture_Player::CalcActualStreamPosition(bool CalledFromReceive) {
+    // A child of a loop player plays where its parent says, on the live clock.
+    if (IZRL_PlayerPositionSource* source = FPositionSource.load()) {
+        if (FZRL_VideoRenderer)
+            FZRL_VideoRenderer->SetIsInPreloadArea(false);
+        const int64_t r = source->GetPlayPositionForPlayer(this);
+        FCachedCalcActualPlayPosition = r;
+        return r;
+    }
     std::lock_guard lock(FCalcActualPositionCS);
     const int64_t p = FScene ? FScene->GetPlayPosition() : 0;
     if (p < FOwn->LoadPos() || (FOwn->UnLoadPos() > 0 && p > FOwn->UnLoadPos()))

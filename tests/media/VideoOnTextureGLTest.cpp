@@ -4,7 +4,7 @@
 // thread and reads the destination texture back at fake play positions.
 
 #include "MediaTestSupport.h"
-#include "VideoRenderFakes.h"
+#include "VideoGLFakes.h"
 #include "support/MediaClips.h"
 
 #include "media/Global_streamingMEDIAObjectsManager.h"
@@ -25,41 +25,9 @@ namespace videoontexturegltest {
 constexpr int64_t MS(int64_t V) { return V * ZRL_RefTimePerMS; }
 constexpr int W = 320, H = 240;
 
-class TScene final : public IZRL_VideoPlayerScene {
-public:
-    std::atomic<int64_t> Position{0};
-    int64_t GetPlayPosition() override { return Position; }
-    TMediaStatus Status() override { return msPlaying; }
-};
-
+using TScene = TGLScene;
+using TRenderer = TGLRenderer;
 class TObjects final : public IZRL_VideoObjectsManager {};
-
-class TRenderer final : public IZRL_VideoPlayerRenderer, public TZRL_EffectManagerHost {
-public:
-    TFakeVideoDevice FilterDevice;
-    std::shared_ptr<gl::TRenderDevice> Device;
-    TZRL_ShaderRendering_EffectTechnique* Effect = nullptr;
-    bool D3D_DeviceIfAny() override { return true; }
-    IZRL_VideoRenderFilterDevice* VideoFilterDevice() override { return &FilterDevice; }
-    void VideoPlayerAdd(TZRL_VideoPlayer*) override {}
-    void VideoPlayerRemove(TZRL_VideoPlayer*) override {}
-    std::shared_ptr<gl::TRenderDevice> RenderDevice() override { return Device; }
-    TZRL_ShaderRendering_EffectTechnique* VideoSourceRendererEffect() override { return Effect; }
-    bool RenderFramesNeedsClearing() override { return true; }
-    std::shared_ptr<gl::TRenderDevice> EffectDevice() override { return Device; }
-    bool EffectRendererInitialized() override { return true; }
-    bool EffectDeviceIfReady() override { return true; }
-};
-
-template <typename F>
-bool Eventually(F Condition) {
-    for (int i = 0; i < 2000; ++i) {
-        if (Condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return Condition();
-}
 
 class VideoOnTexture : public ::testing::Test {
 protected:

@@ -1,0 +1,107 @@
+// The video engine as the renderer's "VideoEngine" component: the players
+// run on the renderer's device and take the play position from its frame
+// media hook; the manager hooks itself into the frame loop and the scene
+// pass.
+
+#include "media/ZRL_VideoOnTexture_Object.h"
+
+#include "core/Global_StartupManager.h"
+#include "media/ZRL_VideoOnTexture_Player.h"
+#include "render/effects/ZRL_ShaderRendering_Effect.h"
+
+namespace marlith {
+
+namespace {
+
+// The renderer's frame media state as the players' scene.
+class TRendererScene final : public IZRL_VideoPlayerScene {
+public:
+    explicit TRendererScene(TZRL_D3D_Renderer* R) : FRenderer(R) {}
+    int64_t GetPlayPosition() override { return State().PlayPosition; }
+    TMediaStatus Status() override {
+        const auto s = State();
+        return !s.Exists ? msClosed : s.Stopped ? msStopped : msPlaying;
+    }
+
+private:
+    TZRL_D3D_Renderer::TZRL_FrameMediaState State() {
+        return FRenderer->FrameMediaStateHook ? FRenderer->FrameMediaStateHook() : TZRL_D3D_Renderer::TZRL_FrameMediaState{};
+    }
+    TZRL_D3D_Renderer* FRenderer;
+};
+
+// The render device's video texture formats and memory reserve.
+class TRendererFilterDevice final : public IZRL_VideoRenderFilterDevice {
+public:
+    explicit TRendererFilterDevice(TZRL_D3D_Renderer* R) : FRenderer(R) {}
+    bool IsSupportedVideoTextureFormat(D3DFORMAT Format) const override {
+        return Format == D3DFMT_L8 || Format == D3DFMT_L16 || Format == D3DFMT_A8R8G8B8 || Format == D3DFMT_X8R8G8B8 ||
+               Format == D3DFMT_R5G6B5 || Format == D3DFMT_X1R5G5B5;
+    }
+    int32_t VideoMultibufferKeepRAMFreeMB() const override { return FRenderer->FVideo_Multibuffer_KeepRAMFreeMB.load(); }
+    bool InfoMode() const override { return FRenderer->InfoMode.load(); }
+
+private:
+    TZRL_D3D_Renderer* FRenderer;
+};
+
+class TRendererForPlayers final : public IZRL_VideoPlayerRenderer {
+public:
+    explicit TRendererForPlayers(TZRL_D3D_Renderer* R) : FRenderer(R), FFilterDevice(R) {}
+    bool D3D_DeviceIfAny() override { return FRenderer->D3D_DeviceIfAny(); }
+    IZRL_VideoRenderFilterDevice* VideoFilterDevice() override { return &FFilterDevice; }
+    bool InfoMode() override { return FRenderer->InfoMode.load(); }
+    void VideoPlayerAdd(TZRL_VideoPlayer* Player) override { FRenderer->VideoPlayerAdd(Player); }
+    void VideoPlayerRemove(TZRL_VideoPlayer* Player) override { FRenderer->VideoPlayerRemove(Player); }
+    int64_t Multibuffer_TotalLength() override { return FRenderer->FVideo_Multibuffer_TotalLength.load(); }
+    TZRL_FrameBlendingTechnique Multibuffer_FrameBlendingTechnique() override {
+        return FRenderer->FVideo_Multibuffer_FrameBlendingTechnique.load();
+    }
+    std::shared_ptr<gl::TRenderDevice> RenderDevice() override { return FRenderer->RenderDevice(); }
+    TZRL_ShaderRendering_EffectTechnique* VideoSourceRendererEffect() override {
+        auto* effects = dynamic_cast<TZRL_ShaderRendering_Effect_Manager*>(FRenderer->FShaderRendering_Effect_Manager.get());
+        return effects ? effects->VideoSourceRenderer() : nullptr;
+    }
+    float CurrentRefreshIntervalMS() override { return FRenderer->Actual_RefreshIntervall_Display(); }
+    bool RenderFramesNeedsClearing() override { return true; }
+
+private:
+    TZRL_D3D_Renderer* FRenderer;
+    TRendererFilterDevice FFilterDevice;
+};
+
+struct TRendererAdapters {
+    explicit TRendererAdapters(TZRL_D3D_Renderer* R) : Scene(R), Renderer(R) {}
+    TRendererScene Scene;
+    TRendererForPlayers Renderer;
+};
+
+} // namespace
+
+void InstallVideoEngineRendererFactory(TZRL_RendererComponentFactories& Factories, TZRL_VideoEngineServices Services) {
+    Factories.VideoEngine = [Services](TZRL_D3D_Renderer* R) -> std::unique_ptr<TZRL_RendererComponent> {
+        StartupManager_Enter(QStringLiteral("KTR_VideoOnTexture_Object"));
+        auto adapters = std::make_shared<TRendererAdapters>(R);
+        TZRL_VideoEngineServices services = Services;
+        if (!services.LiveClockNow)
+            services.LiveClockNow = [R] {
+                return R->FrameMediaStateHook ? R->FrameMediaStateHook().LiveClockPosition : 0;
+            };
+        if (!services.PlayPosition)
+            services.PlayPosition = [R] { return R->FrameMediaStateHook ? R->FrameMediaStateHook().PlayPosition : 0; };
+        auto manager = std::make_unique<TGlobal_VideoObjectsManager>(
+            R,
+            [adapters](TGlobal_VideoObjectsManager* M, int32_t ID) -> std::unique_ptr<IZRL_PooledVideoPlayer> {
+                return std::make_unique<TZRL_VideoOnTexture_Player>(M, &adapters->Scene, &adapters->Renderer, ID);
+            },
+            nullptr, std::move(services));
+        TGlobal_VideoObjectsManager* m = manager.get();
+        R->RenderNewVideoFramesHook = [m](bool RepaintAll) { return m->RenderNewVideoFrames(0, RepaintAll); };
+        R->ResetVideoFramesAreRenderedHook = [m] { m->ResetVideoFramesAreRendered(); };
+        R->UpdateIsAnyVideoBusyHook = [m] { m->UpdateIsAnyVideoBusy(); };
+        R->ScenePassHooks.ActiveVideosInfoStr = [m] { return m->ActiveVideosInfoStr(); };
+        return manager;
+    };
+}
+
+} // namespace marlith
