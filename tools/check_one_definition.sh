@@ -6,8 +6,9 @@
 #   - the comparison of each record is defined once, out of line (a strong
 #     symbol in one object file, no inline copy anywhere), so no second
 #     definition of the record with its own comparison was compiled in;
-#   - each name occurs at all, so that a rename does not leave the check
-#     looking at nothing.
+#   - each record occurs at all, so that a rename does not leave the check
+#     looking at nothing (an enumeration has no symbols of its own and
+#     occurs only where a function takes one).
 # A second definition in the same namespace is caught by the compiler in
 # tests/scene/OneDefinitionTest.cpp, which includes both sides' headers.
 #
@@ -44,7 +45,9 @@ fail() {
 
 for name in "${records[@]}" "${enums[@]}"; do
     if ! grep -qP "\b${name}\b" "$symbols"; then
-        fail "$name occurs in no symbol of the given files"
+        case " ${records[*]} " in
+        *" $name "*) fail "$name occurs in no symbol of the given files" ;;
+        esac
         continue
     fi
     # Any mention not written marlith::<Name> (constructors and destructors
@@ -58,8 +61,8 @@ done
 
 for name in "${records[@]}"; do
     pattern=" marlith::${name}::operator==\(marlith::${name} const&\) const$"
-    strong="$(grep -P " T${pattern}" "$symbols" | cut -d' ' -f1 | sort -u || true)"
-    weak="$(grep -P " [WwVv]${pattern}" "$symbols" | cut -d' ' -f1 | sort -u || true)"
+    strong="$(grep -P " T${pattern}" "$symbols" | cut -d' ' -f1 | sed 's/:[0-9a-f]*$//' | sort -u || true)"
+    weak="$(grep -P " [WwVv]${pattern}" "$symbols" | cut -d' ' -f1 | sed 's/:[0-9a-f]*$//' | sort -u || true)"
     count="$(printf '%s' "$strong" | grep -c . || true)"
     if [ "$count" -ne 1 ]; then
         fail "$name: its comparison is defined in $count object files (want 1): ${strong//$'\n'/ }"
