@@ -117,14 +117,16 @@ bool KeptByLibraries(const QString& Name) {
     return kept.contains(Name);
 }
 
-// GStreamer never unloads a plugin, and the depth-camera plugin starts its
-// drivers' threads (USB events, device polling) when it is loaded and keeps
-// them; they carry the loading thread's name, so they are started here,
-// before the threads are counted, rather than allowed by name.
-void LoadPluginsThatKeepThreads() {
+// The depth-camera source of GStreamer starts its drivers' threads (USB
+// events, device polling) when its first element is made and never ends
+// them (the plugin is never unloaded); the program's start makes one even
+// on a machine without a depth camera. Those threads carry the
+// making thread's name, so the element is made here once, before the
+// threads are counted, rather than allowed by name.
+void StartThreadsThatGStreamerKeeps() {
     gst_init(nullptr, nullptr);
-    if (GstPlugin* plugin = gst_plugin_load_by_name("openni2"))
-        gst_object_unref(plugin);
+    if (GstElement* element = gst_element_factory_make("openni2src", nullptr))
+        gst_object_unref(element);
 }
 
 // The threads of After that Before did not have, by name and id; without
@@ -156,7 +158,7 @@ TEST_F(TProgramHarnessTest, OpensPlaysObeysRemoteCommandsAndStopsWithoutLeakingT
     const QString clip = Folder + QStringLiteral("/tone.wav");
     WriteToneWav(clip, tone);
     const QString project = WriteProject(Folder, clip);
-    LoadPluginsThatKeepThreads();
+    StartThreadsThatGStreamerKeeps();
     const std::map<int64_t, QString> threadsBefore = TProgramHarness::ProcessThreads();
 
     {
