@@ -139,6 +139,77 @@ QStringList AddedThreads(const std::map<int64_t, QString>& Before, const std::ma
     return added;
 }
 
+// The threads added since Before that are still at work after at most
+// TimeOutMS: the threads GLib's pool keeps idle are ended first, so a
+// thread named after a streaming task is left only while that task runs.
+QStringList ThreadsLeftSince(const std::map<int64_t, QString>& Before, int TimeOutMS) {
+    QStringList added;
+    TProgramHarness::RunUntil(
+        [&] {
+            TProgramHarness::EndIdlePoolThreads();
+            added = AddedThreads(Before, TProgramHarness::ProcessThreads());
+            return added.isEmpty();
+        },
+        TimeOutMS);
+    return added;
+}
+
+// The thread check tells a pipeline that still streams from one that was
+// brought to NULL and released, whose streaming thread went back to GLib's
+// pool under the name of its last task.
+TEST(TProgramThreadCheckTest, SeesPipelinesLeftStreamingButNotThoseReleased) {
+    const QString folder = TestHome() + QStringLiteral("/shows/threadcheck");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString clip = folder + QStringLiteral("/tone.wav");
+    WriteToneWav(clip, test::WanderingTone(1.0, 441.0, 60.0, 0.25, 7));
+    gst_init(nullptr, nullptr);
+    const struct {
+        const char* Name;
+        bool Release;
+    } cases[] = {{"released", true}, {"left paused", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        // A pool thread that waits for its pool's next task (half a second)
+        // would take the new task under an id counted before: let it go idle
+        // and end first.
+        TProgramHarness::RunUntil(
+            [] {
+                TProgramHarness::EndIdlePoolThreads();
+                return false;
+            },
+            600);
+        const std::map<int64_t, QString> before = TProgramHarness::ProcessThreads();
+        // wavparse pulls from the file on a task of its own.
+        const QString launch =
+            QStringLiteral("filesrc location=\"") + clip + QStringLiteral("\" ! wavparse ! fakesink");
+        GstElement* pipeline = gst_parse_launch(launch.toUtf8().constData(), nullptr);
+        ASSERT_NE(pipeline, nullptr);
+        gst_element_set_state(pipeline, GST_STATE_PAUSED);
+        GstState state = GST_STATE_VOID_PENDING;
+        EXPECT_EQ(gst_element_get_state(pipeline, &state, nullptr, 10 * GST_SECOND), GST_STATE_CHANGE_SUCCESS);
+        if (c.Release) {
+            gst_element_set_state(pipeline, GST_STATE_NULL);
+            gst_object_unref(pipeline);
+        }
+        // Left streaming, the check runs out its time (2 s), long enough for
+        // every thread that only waits in the pool to be ended.
+        const QStringList left = ThreadsLeftSince(before, c.Release ? 10000 : 2000);
+        QStringList streaming;
+        for (const auto& [id, name] : TProgramHarness::ProcessThreads())
+            if (name.startsWith(QLatin1String("wavparse")))
+                streaming << name;
+        if (c.Release) {
+            EXPECT_TRUE(left.isEmpty()) << left.join(QStringLiteral(", ")).toStdString();
+            EXPECT_TRUE(streaming.isEmpty()) << streaming.join(QStringLiteral(", ")).toStdString();
+        } else {
+            EXPECT_FALSE(left.isEmpty());
+            EXPECT_FALSE(streaming.isEmpty()) << "no thread of the paused pipeline";
+            gst_element_set_state(pipeline, GST_STATE_NULL);
+            gst_object_unref(pipeline);
+        }
+    }
+}
+
 class TProgramHarnessTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -237,7 +308,9 @@ TEST_F(TProgramHarnessTest, OpensPlaysObeysRemoteCommandsAndStopsWithoutLeakingT
         const test::TSinkAlignment at = test::AlignRecording(played, mix, from, to);
         EXPECT_TRUE(at.Covered) << "the recording does not hold the show's first second";
         EXPECT_LT(at.Rms, 0.01) << "lag " << at.Lag << " frames";
-        EXPECT_EQ(at.Mismatches, 0) << "the recording differs from the clip from frame " << at.FirstMismatch;
+        EXPECT_EQ(at.Mismatches, 0) << "the recording differs from the clip from frame " << at.FirstMismatch << " to "
+                                    << at.FirstMismatchEnd << " (lag " << at.LagBeforeMismatch << " before, "
+                                    << at.LagAfterMismatch << " after, " << at.Slips << " slips)";
 
         const QSet<QWidget*> windowsBefore = [] {
             const QWidgetList l = QApplication::topLevelWidgets();
@@ -257,14 +330,9 @@ TEST_F(TProgramHarnessTest, OpensPlaysObeysRemoteCommandsAndStopsWithoutLeakingT
     }
 
     // Whatever the program started has ended with it; threads that libraries
-    // keep by design are named above.
-    QStringList added;
-    TProgramHarness::RunUntil(
-        [&] {
-            added = AddedThreads(threadsBefore, TProgramHarness::ProcessThreads());
-            return added.isEmpty();
-        },
-        10000);
+    // keep by design are named above, and GLib's idle pool threads (which
+    // ran the program's streaming tasks) are ended before they are counted.
+    const QStringList added = ThreadsLeftSince(threadsBefore, 10000);
     EXPECT_TRUE(added.isEmpty()) << "threads left after Stop: " << added.join(QStringLiteral(", ")).toStdString();
 }
 

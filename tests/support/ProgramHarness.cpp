@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <glib.h>
 
 namespace marlith::test {
 
@@ -100,6 +101,8 @@ std::map<int64_t, QString> TProgramHarness::ProcessThreads() {
     }
     return threads;
 }
+
+void TProgramHarness::EndIdlePoolThreads() { g_thread_pool_stop_unused_threads(); }
 
 QString TProgramHarness::LogFile() {
     return TestHome() + QStringLiteral("/Documents/KTR/Logs/marlith2_log.txt");

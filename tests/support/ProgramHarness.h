@@ -41,6 +41,13 @@ public:
 
     // The threads of this process: their ids and names.
     static std::map<int64_t, QString> ProcessThreads();
+    // Ends the threads that GLib's shared thread pool keeps idle (by default
+    // up to two, for 15 s each). GStreamer runs every streaming task on that
+    // pool, and an idle thread still carries the name of the last task it ran
+    // ("wavparse1:sink") though that task and its pipeline are gone. A thread
+    // whose task still runs (a pipeline left PAUSED or PLAYING) is not idle
+    // and stays.
+    static void EndIdlePoolThreads();
 
     // The program's log file.
     static QString LogFile();
