@@ -142,6 +142,7 @@ void TForm_ZRL_ElementSettingsDLG::SetElement(const gst::TElementPtr& Element) {
         FForm->addRow(p.Name, edit);
         FProperties.push_back(std::move(p));
     }
+    FShownValues = EditedValues();
 }
 
 QString TForm_ZRL_ElementSettingsDLG::EditValue(const QString& Name) const {
@@ -176,16 +177,23 @@ TZRL_ElementPropertyValues TForm_ZRL_ElementSettingsDLG::EditedValues() const {
 void TForm_ZRL_ElementSettingsDLG::StoreEditedValues() {
     if (!FElement)
         return;
-    TZRL_ElementPropertyValues changed;
+    // Only what the operator changed is taken: an edit may show a value in
+    // a coarser form than the element holds, and that must not be stored.
+    // A value set back to the element's default is no setting any more.
+    const QString factory = FElement->FactoryName();
+    TZRL_ElementPropertyValues stored = GlobalElementSettings().FactorySettings(factory);
     const TZRL_ElementPropertyValues edited = EditedValues();
     for (const gst::TElementPropertyInfo& p : FProperties) {
         const QString v = edited.value(p.Name);
-        if (v != p.DefaultValue)
-            changed.insert(p.Name, v);
+        if (v == FShownValues.value(p.Name))
+            continue;
+        if (v == p.DefaultValue)
+            stored.remove(p.Name);
+        else
+            stored.insert(p.Name, v);
+        gst::SetElementProperty(FElement, p.Name, v);
     }
-    GlobalElementSettings().StoreFactorySettings(FElement->FactoryName(), changed);
-    for (auto it = edited.cbegin(); it != edited.cend(); ++it)
-        gst::SetElementProperty(FElement, it.key(), it.value());
+    GlobalElementSettings().StoreFactorySettings(factory, stored);
 }
 
 bool TForm_ZRL_ElementSettingsDLG::Execute(const gst::TElementPtr& Element, QWidget* Owner) {

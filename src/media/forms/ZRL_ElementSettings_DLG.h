@@ -33,8 +33,9 @@ public:
     QWidget* PropertyEdit(const QString& Name) const { return FEdits.value(Name); }
     // The values the edits hold, by property name.
     TZRL_ElementPropertyValues EditedValues() const;
-    // Stores the edited values that differ from the defaults for the
-    // element's factory and sets them on the element.
+    // Stores the values the operator changed for the element's factory
+    // (one set back to its default is dropped) and sets them on the
+    // element.
     void StoreEditedValues();
 
 private:
@@ -44,6 +45,7 @@ private:
     gst::TElementPtr FElement;
     std::vector<gst::TElementPropertyInfo> FProperties;
     QMap<QString, QWidget*> FEdits;
+    TZRL_ElementPropertyValues FShownValues;
     QFormLayout* FForm = nullptr;
     QWidget* FFormPanel = nullptr;
 };

@@ -25,6 +25,7 @@
 #include "ui/forms/controls/ZRL_Components_Edit.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>

@@ -12,8 +12,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
 #include <gst/gst.h>
@@ -27,6 +30,8 @@ class ElementSettings : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(gst::InitializeGStreamer());
+        // The configuration folder the program makes at start-up.
+        QDir().mkpath(QFileInfo(GlobalSettings_FileName()).absolutePath());
         for (const char* f : {"audiotestsrc", "filesrc", "videotestsrc"})
             GlobalElementSettings().StoreFactorySettings(QLatin1String(f), {});
         InstallElementSettings();

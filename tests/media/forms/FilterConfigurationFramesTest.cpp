@@ -128,7 +128,7 @@ TEST_F(ElementChoosers, TheConfigurationFrameShowsTheCaptureDevicesPadsFormatsAn
     EXPECT_EQ(Items(frame.ComboBox_PreferredVideoInputPin), QStringList{QStringLiteral("None (-1)")});
     // One format per structure of the pad's caps; the limits from the first.
     EXPECT_GT(frame.ComboBox_PreferredVideoOutPin_MediaFormatIndex->count(), 1);
-    EXPECT_EQ(frame.ComboBox_PreferredVideoOutPin_MediaFormatIndex->currentIndex(), 0);
+    EXPECT_EQ(frame.ComboBox_PreferredVideoOutPin_MediaFormatIndex->currentData().toInt(), 0);
     EXPECT_TRUE(frame.GroupBox_PreferredVideoOutputPin_StreamConfig->isVisibleTo(&frame));
     EXPECT_EQ(frame.Label_VideoOutput_StreamConfig_OutputSizeMin->text(), QStringLiteral("1x1"));
     EXPECT_EQ(frame.Label_VideoOutput_StreamConfig_OutputSizeMax->text(), QStringLiteral("2147483647x2147483647"));
