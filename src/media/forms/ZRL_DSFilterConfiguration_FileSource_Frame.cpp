@@ -87,6 +87,20 @@ void AddPreferredAndUsed(QComboBox* List, TZRL_DShowFilterConfiguration* Preferr
     List->setCurrentIndex(List->count() - 1);
 }
 
+enum class TUsedKind { Source, Video, Audio };
+
+// The used element at Index of a kind; nullptr when the list is shorter.
+PZRL_DSFilterID UsedFilterAt(TZRL_MediaInformator* Info, TUsedKind Kind, int32_t Index) {
+    if (!Info || Index < 0)
+        return nullptr;
+    switch (Kind) {
+    case TUsedKind::Source: return Index < Info->UsedFiltersCount_Source() ? Info->GetUsedFilters_Source(Index) : nullptr;
+    case TUsedKind::Video: return Index < Info->UsedFiltersCount_Video() ? Info->GetUsedFilters_Video(Index) : nullptr;
+    case TUsedKind::Audio: return Index < Info->UsedFiltersCount_Audio() ? Info->GetUsedFilters_Audio(Index) : nullptr;
+    }
+    return nullptr;
+}
+
 void AddCompatible(QComboBox* List, TGlobal_streamingMEDIAObjectsManager* M, PZRL_DSFilterID Used) {
     if (!Used || !M)
         return;
@@ -217,17 +231,13 @@ void TFrame_ZRL_DSFilterConfiguration_FileSource::UpdateAssignedData() {
     if (!info)
         return;
     TGlobal_streamingMEDIAObjectsManager* m = GlobalStreamingMediaObjectsManager();
-    auto used = [](int32_t Count, PZRL_DSFilterID (TZRL_MediaInformator::*Get)(int32_t), TZRL_MediaInformator* I,
-                   int32_t Index) -> PZRL_DSFilterID { return Index < Count ? (I->*Get)(Index) : nullptr; };
     const int32_t nSource = info->UsedFiltersCount_Source();
-    const int32_t nVideo = info->UsedFiltersCount_Video();
-    const int32_t nAudio = info->UsedFiltersCount_Audio();
-    PZRL_DSFilterID source0 = used(nSource, &TZRL_MediaInformator::GetUsedFilters_Source, info, 0);
-    PZRL_DSFilterID source1 = used(nSource, &TZRL_MediaInformator::GetUsedFilters_Source, info, 1);
-    PZRL_DSFilterID video0 = used(nVideo, &TZRL_MediaInformator::GetUsedFilters_Video, info, 0);
-    PZRL_DSFilterID video1 = used(nVideo, &TZRL_MediaInformator::GetUsedFilters_Video, info, 1);
-    PZRL_DSFilterID audio0 = used(nAudio, &TZRL_MediaInformator::GetUsedFilters_Audio, info, 0);
-    PZRL_DSFilterID audio1 = used(nAudio, &TZRL_MediaInformator::GetUsedFilters_Audio, info, 1);
+    PZRL_DSFilterID source0 = UsedFilterAt(info, TUsedKind::Source, 0);
+    PZRL_DSFilterID source1 = UsedFilterAt(info, TUsedKind::Source, 1);
+    PZRL_DSFilterID video0 = UsedFilterAt(info, TUsedKind::Video, 0);
+    PZRL_DSFilterID video1 = UsedFilterAt(info, TUsedKind::Video, 1);
+    PZRL_DSFilterID audio0 = UsedFilterAt(info, TUsedKind::Audio, 0);
+    PZRL_DSFilterID audio1 = UsedFilterAt(info, TUsedKind::Audio, 1);
     const QString preferred = QStringLiteral("- Preferred: ");
 
     QComboBox* list = ComboBox_StreamingMediaFile_FilterSource;
@@ -308,20 +318,16 @@ PZRL_DSFilterID TFrame_ZRL_DSFilterConfiguration_FileSource::UsedFilterOfButton(
     TZRL_MediaInformator* info = FAssigned_StreamingMediaData ? FAssigned_StreamingMediaData->MediaInformator() : nullptr;
     if (!info)
         return nullptr;
-    auto pick = [info](int32_t Count, PZRL_DSFilterID (TZRL_MediaInformator::*Get)(int32_t),
-                       int32_t Index) -> PZRL_DSFilterID { return Index < Count ? (info->*Get)(Index) : nullptr; };
-    if (Button == Button_CodecConfigDialog_Reader)
-        return pick(info->UsedFiltersCount_Source(), &TZRL_MediaInformator::GetUsedFilters_Source, 0);
-    if (Button == Button_CodecConfigDialog_Splitter)
-        return pick(info->UsedFiltersCount_Source(), &TZRL_MediaInformator::GetUsedFilters_Source, 1);
-    if (Button == Button_CodecConfigDialog_VideoDecoder0)
-        return pick(info->UsedFiltersCount_Video(), &TZRL_MediaInformator::GetUsedFilters_Video, 0);
-    if (Button == Button_CodecConfigDialog_VideoDecoder1)
-        return pick(info->UsedFiltersCount_Video(), &TZRL_MediaInformator::GetUsedFilters_Video, 1);
-    if (Button == Button_CodecConfigDialog_AudioDecoder0)
-        return pick(info->UsedFiltersCount_Audio(), &TZRL_MediaInformator::GetUsedFilters_Audio, 0);
-    if (Button == Button_CodecConfigDialog_AudioDecoder1)
-        return pick(info->UsedFiltersCount_Audio(), &TZRL_MediaInformator::GetUsedFilters_Audio, 1);
+    const std::pair<QPushButton*, std::pair<TUsedKind, int32_t>> buttons[] = {
+        {Button_CodecConfigDialog_Reader, {TUsedKind::Source, 0}},
+        {Button_CodecConfigDialog_Splitter, {TUsedKind::Source, 1}},
+        {Button_CodecConfigDialog_VideoDecoder0, {TUsedKind::Video, 0}},
+        {Button_CodecConfigDialog_VideoDecoder1, {TUsedKind::Video, 1}},
+        {Button_CodecConfigDialog_AudioDecoder0, {TUsedKind::Audio, 0}},
+        {Button_CodecConfigDialog_AudioDecoder1, {TUsedKind::Audio, 1}}};
+    for (const auto& [button, used] : buttons)
+        if (button == Button)
+            return UsedFilterAt(info, used.first, used.second);
     return nullptr;
 }
 

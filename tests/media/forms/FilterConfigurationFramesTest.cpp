@@ -94,17 +94,11 @@ protected:
         if (QFileInfo::exists(name))
             return name;
         QString error;
-        bool ok = false;
-        if (QLatin1String(Kind) == QLatin1String("clip.mkv"))
-            ok = MakeMediaClip(name, TClipRecipe{}, &error);
-        else
-            ok = gst::RunPipelineToEnd(
-                QStringLiteral("avimux name=mux ! filesink location=\"%1\" "
-                               "videotestsrc num-buffers=25 ! video/x-raw,format=I420,width=160,height=120,framerate=25/1 ! "
-                               "jpegenc ! mux. audiotestsrc num-buffers=25 samplesperbuffer=1764 ! "
-                               "audio/x-raw,format=S16LE,rate=44100,channels=2 ! mux.")
-                    .arg(name),
-                30000, &error);
+        TClipRecipe recipe;
+        // AVI carries its sound as plain PCM: no audio decoder is used.
+        if (QLatin1String(Kind) == QLatin1String("clip.avi"))
+            recipe.Container = TClipContainer::Avi;
+        const bool ok = MakeMediaClip(name, recipe, &error);
         EXPECT_TRUE(ok) << Kind << ": " << error.toStdString();
         return name;
     }
@@ -270,6 +264,15 @@ TEST_F(ElementChoosers, TheFileSourceFrameShowsUsedAndPreferredElementsAfterARea
               FManager->DevEnum_DirectShowFilters().FilterName(element));
     EXPECT_EQ(extra->itemText(0),
               QStringLiteral("- Wanted: ") + FManager->DevEnum_DirectShowFilters().FilterName(element));
+
+    // An "S" button opens the settings of a new element of the used kind.
+    QStringList opened;
+    frame.ShowFilterSettings = [&opened](const gst::TElementPtr& Filter, QWidget*) {
+        opened << Filter->FactoryName();
+        return false;
+    };
+    frame.Button_CodecConfigDialog_Splitter->click();
+    EXPECT_EQ(opened, QStringList{QStringLiteral("matroskademux")});
 
     // "Update" forgets the used elements but keeps the preferences;
     // "Reset" forgets the five preferences as well.
