@@ -31,7 +31,9 @@ bool TZRL_ElementSettings::HasOfferedProperties(const gst::TElementPtr& Element)
     return false;
 }
 
-QString TZRL_ElementSettings::SectionName(const QString& FactoryName) { return SectionPrefix + FactoryName; }
+QString TZRL_ElementSettings::SectionName(const QString& FactoryName) {
+    return SectionPrefix + FactoryName;
+}
 
 void TZRL_ElementSettings::Load() {
     std::map<QString, TZRL_ElementPropertyValues> loaded;
@@ -56,7 +58,8 @@ TZRL_ElementPropertyValues TZRL_ElementSettings::FactorySettings(const QString& 
     return it == FSettings.end() ? TZRL_ElementPropertyValues() : it->second;
 }
 
-void TZRL_ElementSettings::StoreFactorySettings(const QString& FactoryName, const TZRL_ElementPropertyValues& Values) {
+void TZRL_ElementSettings::StoreFactorySettings(const QString& FactoryName,
+                                                const TZRL_ElementPropertyValues& Values) {
     if (FactoryName.isEmpty())
         return;
     {
@@ -99,10 +102,13 @@ TZRL_ElementSettings& GlobalElementSettings() {
 
 void InstallElementSettings() {
     GlobalElementSettings().Load();
-    gst::SetElementSetupHook([](const gst::TElementPtr& Element) { GlobalElementSettings().ApplyTo(Element); });
+    gst::SetElementSetupHook(
+        [](const gst::TElementPtr& Element) { GlobalElementSettings().ApplyTo(Element); });
 }
 
-void UninstallElementSettings() { gst::SetElementSetupHook({}); }
+void UninstallElementSettings() {
+    gst::SetElementSetupHook({});
+}
 
 void SetForceReloadHook(TForceReloadHook Hook) {
     std::lock_guard<std::mutex> lock(ReloadHookLock);
@@ -116,7 +122,8 @@ void ForceReloadPlayersUsing(PZRL_DSFilterID UsedVideoFilter) {
         hook = ReloadHook;
     }
     if (!hook) {
-        StreamingMediaBaseLog(QStringLiteral("Reload of the video players after a decoder setting change: not available"));
+        StreamingMediaBaseLog(
+            QStringLiteral("Reload of the video players after a decoder setting change: not available"));
         return;
     }
     hook(UsedVideoFilter);

@@ -26,7 +26,8 @@ namespace {
 bool UpdateAssignedDataGuard = false;
 bool SetAssignedGuard = false;
 
-const QString ConfigHint = QStringLiteral("Display Decoder configuration dialog (To change PC-GLOBAL codec settings)");
+const QString ConfigHint =
+    QStringLiteral("Display Decoder configuration dialog (To change PC-GLOBAL codec settings)");
 const QString SelectedHint = QStringLiteral("Change this configuration! for all selected commands");
 const QString ResetEntry = QStringLiteral("    (Reset Preferred filter)");
 
@@ -53,8 +54,8 @@ QCheckBox* SelectedBox(QWidget* Parent, const char* Name) {
 }
 
 // One panel: a caption, then two rows of list and "S" button.
-QWidget* DecoderPanel(QWidget* Parent, const char* Name, const QString& Caption, QComboBox* First, QPushButton* FirstButton,
-                      QComboBox* Second, QPushButton* SecondButton) {
+QWidget* DecoderPanel(QWidget* Parent, const char* Name, const QString& Caption, QComboBox* First,
+                      QPushButton* FirstButton, QComboBox* Second, QPushButton* SecondButton) {
     auto* panel = new QWidget(Parent);
     panel->setObjectName(QLatin1String(Name));
     auto* rows = new QVBoxLayout(panel);
@@ -72,8 +73,8 @@ QWidget* DecoderPanel(QWidget* Parent, const char* Name, const QString& Caption,
 }
 
 // The preferred entry, its reset entry and the used entry (selected).
-void AddPreferredAndUsed(QComboBox* List, TZRL_DShowFilterConfiguration* Preferred, const QString& PreferredCaption,
-                         PZRL_DSFilterID Used, bool UsedAlwaysPlain) {
+void AddPreferredAndUsed(QComboBox* List, TZRL_DShowFilterConfiguration* Preferred,
+                         const QString& PreferredCaption, PZRL_DSFilterID Used, bool UsedAlwaysPlain) {
     if (Preferred && !Preferred->FilterName().isEmpty()) {
         AddToComboBox(List, PreferredCaption + Preferred->FilterName(), Preferred->FilterIndex());
         AddToComboBox(List, ResetEntry, -1);
@@ -94,9 +95,12 @@ PZRL_DSFilterID UsedFilterAt(TZRL_MediaInformator* Info, TUsedKind Kind, int32_t
     if (!Info || Index < 0)
         return nullptr;
     switch (Kind) {
-    case TUsedKind::Source: return Index < Info->UsedFiltersCount_Source() ? Info->GetUsedFilters_Source(Index) : nullptr;
-    case TUsedKind::Video: return Index < Info->UsedFiltersCount_Video() ? Info->GetUsedFilters_Video(Index) : nullptr;
-    case TUsedKind::Audio: return Index < Info->UsedFiltersCount_Audio() ? Info->GetUsedFilters_Audio(Index) : nullptr;
+    case TUsedKind::Source:
+        return Index < Info->UsedFiltersCount_Source() ? Info->GetUsedFilters_Source(Index) : nullptr;
+    case TUsedKind::Video:
+        return Index < Info->UsedFiltersCount_Video() ? Info->GetUsedFilters_Video(Index) : nullptr;
+    case TUsedKind::Audio:
+        return Index < Info->UsedFiltersCount_Audio() ? Info->GetUsedFilters_Audio(Index) : nullptr;
     }
     return nullptr;
 }
@@ -122,11 +126,14 @@ TFrame_ZRL_DSFilterConfiguration_FileSource::TFrame_ZRL_DSFilterConfiguration_Fi
     auto* layout = new QVBoxLayout(group);
 
     ComboBox_StreamingMediaFile_FilterSource = FilterList(group, "ComboBox_StreamingMediaFile_FilterSource");
-    ComboBox_StreamingMediaFile_FilterSource_Second = FilterList(group, "ComboBox_StreamingMediaFile_FilterSource_Second");
+    ComboBox_StreamingMediaFile_FilterSource_Second =
+        FilterList(group, "ComboBox_StreamingMediaFile_FilterSource_Second");
     ComboBox_StreamingMediaFile_FilterVideo = FilterList(group, "ComboBox_StreamingMediaFile_FilterVideo");
-    ComboBox_StreamingMediaFile_FilterVideo_Second = FilterList(group, "ComboBox_StreamingMediaFile_FilterVideo_Second");
+    ComboBox_StreamingMediaFile_FilterVideo_Second =
+        FilterList(group, "ComboBox_StreamingMediaFile_FilterVideo_Second");
     ComboBox_StreamingMediaFile_FilterAudio = FilterList(group, "ComboBox_StreamingMediaFile_FilterAudio");
-    ComboBox_StreamingMediaFile_FilterAudio_Second = FilterList(group, "ComboBox_StreamingMediaFile_FilterAudio_Second");
+    ComboBox_StreamingMediaFile_FilterAudio_Second =
+        FilterList(group, "ComboBox_StreamingMediaFile_FilterAudio_Second");
     Button_CodecConfigDialog_Reader = ConfigButton(group, "Button_CodecConfigDialog_Reader");
     Button_CodecConfigDialog_Splitter = ConfigButton(group, "Button_CodecConfigDialog_Splitter");
     Button_CodecConfigDialog_VideoDecoder0 = ConfigButton(group, "Button_CodecConfigDialog_VideoDecoder0");
@@ -134,17 +141,18 @@ TFrame_ZRL_DSFilterConfiguration_FileSource::TFrame_ZRL_DSFilterConfiguration_Fi
     Button_CodecConfigDialog_AudioDecoder0 = ConfigButton(group, "Button_CodecConfigDialog_AudioDecoder0");
     Button_CodecConfigDialog_AudioDecoder1 = ConfigButton(group, "Button_CodecConfigDialog_AudioDecoder1");
 
-    Panel_Sourcefilters = DecoderPanel(group, "Panel_Sourcefilters", QStringLiteral("Source (Reader / Splitter)"),
-                                       ComboBox_StreamingMediaFile_FilterSource, Button_CodecConfigDialog_Reader,
-                                       ComboBox_StreamingMediaFile_FilterSource_Second, Button_CodecConfigDialog_Splitter);
-    Panel_VideoDecoders = DecoderPanel(group, "Panel_VideoDecoders", QStringLiteral("Video decoder"),
-                                       ComboBox_StreamingMediaFile_FilterVideo, Button_CodecConfigDialog_VideoDecoder0,
-                                       ComboBox_StreamingMediaFile_FilterVideo_Second,
-                                       Button_CodecConfigDialog_VideoDecoder1);
-    Panel_AudioDecoders = DecoderPanel(group, "Panel_AudioDecoders", QStringLiteral("Audio decoder"),
-                                       ComboBox_StreamingMediaFile_FilterAudio, Button_CodecConfigDialog_AudioDecoder0,
-                                       ComboBox_StreamingMediaFile_FilterAudio_Second,
-                                       Button_CodecConfigDialog_AudioDecoder1);
+    Panel_Sourcefilters =
+        DecoderPanel(group, "Panel_Sourcefilters", QStringLiteral("Source (Reader / Splitter)"),
+                     ComboBox_StreamingMediaFile_FilterSource, Button_CodecConfigDialog_Reader,
+                     ComboBox_StreamingMediaFile_FilterSource_Second, Button_CodecConfigDialog_Splitter);
+    Panel_VideoDecoders =
+        DecoderPanel(group, "Panel_VideoDecoders", QStringLiteral("Video decoder"),
+                     ComboBox_StreamingMediaFile_FilterVideo, Button_CodecConfigDialog_VideoDecoder0,
+                     ComboBox_StreamingMediaFile_FilterVideo_Second, Button_CodecConfigDialog_VideoDecoder1);
+    Panel_AudioDecoders =
+        DecoderPanel(group, "Panel_AudioDecoders", QStringLiteral("Audio decoder"),
+                     ComboBox_StreamingMediaFile_FilterAudio, Button_CodecConfigDialog_AudioDecoder0,
+                     ComboBox_StreamingMediaFile_FilterAudio_Second, Button_CodecConfigDialog_AudioDecoder1);
     CheckBox_Selected_StreamingMediaFile_FiltersSource =
         SelectedBox(group, "CheckBox_Selected_StreamingMediaFile_FiltersSource");
     auto* sourceRow = new QHBoxLayout;
@@ -176,7 +184,8 @@ TFrame_ZRL_DSFilterConfiguration_FileSource::TFrame_ZRL_DSFilterConfiguration_Fi
         return TForm_ZRL_ElementSettingsDLG::Execute(Filter, Owner);
     };
 
-    auto onSelect = [this](QComboBox* List, TZRL_DShowFilterConfiguration* (TZRL_MediaInformator::*Role)() const) {
+    auto onSelect = [this](QComboBox* List,
+                           TZRL_DShowFilterConfiguration* (TZRL_MediaInformator::*Role)() const) {
         connect(List, &QComboBox::activated, this, [this, List, Role] {
             TZRL_MediaInformator* info =
                 FAssigned_StreamingMediaData ? FAssigned_StreamingMediaData->MediaInformator() : nullptr;
@@ -186,20 +195,24 @@ TFrame_ZRL_DSFilterConfiguration_FileSource::TFrame_ZRL_DSFilterConfiguration_Fi
     onSelect(ComboBox_StreamingMediaFile_FilterSource, &TZRL_MediaInformator::Preferred_Source);
     onSelect(ComboBox_StreamingMediaFile_FilterSource_Second, &TZRL_MediaInformator::Preferred_Splitter);
     onSelect(ComboBox_StreamingMediaFile_FilterVideo, &TZRL_MediaInformator::Preferred_Codec_Video);
-    onSelect(ComboBox_StreamingMediaFile_FilterVideo_Second, &TZRL_MediaInformator::Preferred_Additional_VideoFilter);
+    onSelect(ComboBox_StreamingMediaFile_FilterVideo_Second,
+             &TZRL_MediaInformator::Preferred_Additional_VideoFilter);
     onSelect(ComboBox_StreamingMediaFile_FilterAudio, &TZRL_MediaInformator::Preferred_Codec_Audio);
     // The second audio list only shows what was used.
     for (QPushButton* b : {Button_CodecConfigDialog_Reader, Button_CodecConfigDialog_Splitter,
                            Button_CodecConfigDialog_VideoDecoder0, Button_CodecConfigDialog_VideoDecoder1,
                            Button_CodecConfigDialog_AudioDecoder0, Button_CodecConfigDialog_AudioDecoder1})
         connect(b, &QPushButton::clicked, this, [this, b] { Button_CodecConfigDialogClick(b); });
-    connect(Button_ResetFilterConfig, &QPushButton::clicked, this, [this] { Button_ResetFilterConfigClick(true); });
-    connect(Button_UpdateFilterConfig, &QPushButton::clicked, this, [this] { Button_ResetFilterConfigClick(false); });
+    connect(Button_ResetFilterConfig, &QPushButton::clicked, this,
+            [this] { Button_ResetFilterConfigClick(true); });
+    connect(Button_UpdateFilterConfig, &QPushButton::clicked, this,
+            [this] { Button_ResetFilterConfigClick(false); });
 }
 
 TFrame_ZRL_DSFilterConfiguration_FileSource::~TFrame_ZRL_DSFilterConfiguration_FileSource() = default;
 
-void TFrame_ZRL_DSFilterConfiguration_FileSource::SetAssigned_StreamingMediaData(TZRL_StreamingMediaDataObject* Value) {
+void TFrame_ZRL_DSFilterConfiguration_FileSource::SetAssigned_StreamingMediaData(
+    TZRL_StreamingMediaDataObject* Value) {
     if (SetAssignedGuard)
         return;
     SetAssignedGuard = true;
@@ -255,7 +268,8 @@ void TFrame_ZRL_DSFilterConfiguration_FileSource::UpdateAssignedData() {
     if (m) {
         if (source1) {
             TZRL_NamedIndexList items;
-            m->AddCompatibleFiltersForMediaMajortype_ToStrings(items, source1->MajorType, source1->SubType, false);
+            m->AddCompatibleFiltersForMediaMajortype_ToStrings(items, source1->MajorType, source1->SubType,
+                                                               false);
             AddToComboBox(list, items);
         }
         TZRL_NamedIndexList items;
@@ -272,7 +286,8 @@ void TFrame_ZRL_DSFilterConfiguration_FileSource::UpdateAssignedData() {
         AddPreferredAndUsed(list, info->Preferred_Codec_Video(), preferred, video0, false);
         AddCompatible(list, m, video0);
         list = ComboBox_StreamingMediaFile_FilterVideo_Second;
-        AddPreferredAndUsed(list, info->Preferred_Additional_VideoFilter(), QStringLiteral("- Wanted: "), video1, true);
+        AddPreferredAndUsed(list, info->Preferred_Additional_VideoFilter(), QStringLiteral("- Wanted: "),
+                            video1, true);
         if (m) {
             TZRL_NamedIndexList items;
             m->AddUncompressedVideoInOutFiltersToStrings(&m->DevEnum_DirectShowFilters(), &items);
@@ -315,7 +330,8 @@ void TFrame_ZRL_DSFilterConfiguration_FileSource::UpdateAssignedData() {
 }
 
 PZRL_DSFilterID TFrame_ZRL_DSFilterConfiguration_FileSource::UsedFilterOfButton(QPushButton* Button) const {
-    TZRL_MediaInformator* info = FAssigned_StreamingMediaData ? FAssigned_StreamingMediaData->MediaInformator() : nullptr;
+    TZRL_MediaInformator* info =
+        FAssigned_StreamingMediaData ? FAssigned_StreamingMediaData->MediaInformator() : nullptr;
     if (!info)
         return nullptr;
     const std::pair<QPushButton*, std::pair<TUsedKind, int32_t>> buttons[] = {
@@ -331,8 +347,8 @@ PZRL_DSFilterID TFrame_ZRL_DSFilterConfiguration_FileSource::UsedFilterOfButton(
     return nullptr;
 }
 
-bool TFrame_ZRL_DSFilterConfiguration_FileSource::SelectFilterForConfiguration(TZRL_DShowFilterConfiguration* Configuration,
-                                                                                QComboBox* ComboBox) {
+bool TFrame_ZRL_DSFilterConfiguration_FileSource::SelectFilterForConfiguration(
+    TZRL_DShowFilterConfiguration* Configuration, QComboBox* ComboBox) {
     TZRL_StreamingMediaDataObject* d = FAssigned_StreamingMediaData;
     TGlobal_streamingMEDIAObjectsManager* m = GlobalStreamingMediaObjectsManager();
     if (UpdatingData || UpdateAssignedDataGuard || !d || !Configuration || !ComboBox || !m)
@@ -398,10 +414,9 @@ void TFrame_ZRL_DSFilterConfiguration_FileSource::Button_ResetFilterConfigClick(
     d->BeginUpdate();
     if (Reset) {
         if (TZRL_MediaInformator* info = d->MediaInformator())
-            for (TZRL_DShowFilterConfiguration* c : {info->Preferred_Source(), info->Preferred_Splitter(),
-                                                     info->Preferred_Codec_Video(),
-                                                     info->Preferred_Additional_VideoFilter(),
-                                                     info->Preferred_Codec_Audio()})
+            for (TZRL_DShowFilterConfiguration* c :
+                 {info->Preferred_Source(), info->Preferred_Splitter(), info->Preferred_Codec_Video(),
+                  info->Preferred_Additional_VideoFilter(), info->Preferred_Codec_Audio()})
                 if (c)
                     c->Reset();
     }
@@ -421,9 +436,9 @@ void TFrame_ZRL_DSFilterConfiguration_FileSource::Button_CodecConfigDialogClick(
         return;
     // Changed decoder settings reach running players only through a reload.
     TZRL_MediaInformator* info = FAssigned_StreamingMediaData->MediaInformator();
-    const bool videoSide = Sender == Button_CodecConfigDialog_Reader || Sender == Button_CodecConfigDialog_Splitter ||
-                           Sender == Button_CodecConfigDialog_VideoDecoder0 ||
-                           Sender == Button_CodecConfigDialog_VideoDecoder1;
+    const bool videoSide =
+        Sender == Button_CodecConfigDialog_Reader || Sender == Button_CodecConfigDialog_Splitter ||
+        Sender == Button_CodecConfigDialog_VideoDecoder0 || Sender == Button_CodecConfigDialog_VideoDecoder1;
     if (videoSide && info && info->UsedFiltersCount_Video() > 0)
         ForceReloadPlayersUsing(info->GetUsedFilters_Video(0));
 }

@@ -28,7 +28,9 @@ public:
     explicit TFrame_ZRL_DSFilterConfiguration_FileSource(QWidget* AOwner = nullptr);
     ~TFrame_ZRL_DSFilterConfiguration_FileSource() override;
 
-    TZRL_StreamingMediaDataObject* Assigned_StreamingMediaData() const { return FAssigned_StreamingMediaData; }
+    TZRL_StreamingMediaDataObject* Assigned_StreamingMediaData() const {
+        return FAssigned_StreamingMediaData;
+    }
     // Stores the description and rebuilds the display; a call made while
     // another frame of this class is assigning is dropped.
     void SetAssigned_StreamingMediaData(TZRL_StreamingMediaDataObject* Value);

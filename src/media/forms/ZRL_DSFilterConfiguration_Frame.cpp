@@ -26,7 +26,8 @@ bool DisplayGuard = false;
 bool StreamConfigGuard = false;
 
 // Crossbar pads carry analog video.
-constexpr TGUID MEDIATYPE_AnalogVideo = {0x0482DDE1, 0x7817, 0x11CF, {0x8A, 0x03, 0x00, 0xAA, 0x00, 0x6E, 0xCB, 0x65}};
+constexpr TGUID MEDIATYPE_AnalogVideo = {
+    0x0482DDE1, 0x7817, 0x11CF, {0x8A, 0x03, 0x00, 0xAA, 0x00, 0x6E, 0xCB, 0x65}};
 
 QComboBox* NamedList(QWidget* Parent, const char* Name) {
     auto* list = new QComboBox(Parent);
@@ -34,7 +35,8 @@ QComboBox* NamedList(QWidget* Parent, const char* Name) {
     return list;
 }
 
-QGroupBox* ListGroup(QWidget* Parent, const char* Name, const QString& Caption, QComboBox*& List, const char* ListName) {
+QGroupBox* ListGroup(QWidget* Parent, const char* Name, const QString& Caption, QComboBox*& List,
+                     const char* ListName) {
     auto* group = new QGroupBox(Caption, Parent);
     group->setObjectName(QLatin1String(Name));
     List = NamedList(group, ListName);
@@ -54,12 +56,18 @@ TMouseUpDownEdit* StreamEdit(QWidget* Parent, const char* Name) {
     return edit;
 }
 
-void FillFromList(QComboBox* List, const TZRL_NamedIndexList& Items) { AddToComboBox(List, Items); }
+void FillFromList(QComboBox* List, const TZRL_NamedIndexList& Items) {
+    AddToComboBox(List, Items);
+}
 
 // The entry carrying the object, the first one; none when absent.
-void SelectObject(QComboBox* List, int32_t Object) { List->setCurrentIndex(IndexOfComboBoxObject(List, Object)); }
+void SelectObject(QComboBox* List, int32_t Object) {
+    List->setCurrentIndex(IndexOfComboBoxObject(List, Object));
+}
 
-QString SizeText(const TZRL_CapsSize& Size) { return SizeToStr(QSize(Size.cx, Size.cy)); }
+QString SizeText(const TZRL_CapsSize& Size) {
+    return SizeToStr(QSize(Size.cx, Size.cy));
+}
 
 } // namespace
 
@@ -73,7 +81,8 @@ TFrame_ZRL_DSFilterConfiguration::TFrame_ZRL_DSFilterConfiguration(QWidget* AOwn
     auto* filterRow = new QHBoxLayout(GroupBox_Filter);
     CheckBox_Selected_Configuration = new QCheckBox(QStringLiteral(" "), GroupBox_Filter);
     CheckBox_Selected_Configuration->setObjectName(QStringLiteral("CheckBox_Selected_Configuration"));
-    CheckBox_Selected_Configuration->setToolTip(QStringLiteral("Change this configuration! for all selected commands"));
+    CheckBox_Selected_Configuration->setToolTip(
+        QStringLiteral("Change this configuration! for all selected commands"));
     Button_ClearFilter = new QPushButton(QStringLiteral("C"), GroupBox_Filter);
     Button_ClearFilter->setObjectName(QStringLiteral("Button_ClearFilter"));
     Button_ClearFilter->setFixedWidth(24);
@@ -90,14 +99,15 @@ TFrame_ZRL_DSFilterConfiguration::TFrame_ZRL_DSFilterConfiguration(QWidget* AOwn
     filterRow->addWidget(Button_CodecConfigDialog_Capture);
     layout->addWidget(GroupBox_Filter);
 
-    GroupBox_PreferredVideoInputPin = ListGroup(this, "GroupBox_PreferredVideoInputPin", QStringLiteral("Video Input Pin"),
-                                                ComboBox_PreferredVideoInputPin, "ComboBox_PreferredVideoInputPin");
+    GroupBox_PreferredVideoInputPin =
+        ListGroup(this, "GroupBox_PreferredVideoInputPin", QStringLiteral("Video Input Pin"),
+                  ComboBox_PreferredVideoInputPin, "ComboBox_PreferredVideoInputPin");
     GroupBox_PreferredVideoOutputPin =
         ListGroup(this, "GroupBox_PreferredVideoOutputPin", QStringLiteral("Video Output Pin"),
                   ComboBox_PreferredVideoOutputPin, "ComboBox_PreferredVideoOutputPin");
-    GroupBox_PreferredVideoOutputPin_Mediaformat =
-        ListGroup(this, "GroupBox_PreferredVideoOutputPin_Mediaformat", QStringLiteral("Video Output Pin Mediaformat"),
-                  ComboBox_PreferredVideoOutPin_MediaFormatIndex, "ComboBox_PreferredVideoOutPin_MediaFormatIndex");
+    GroupBox_PreferredVideoOutputPin_Mediaformat = ListGroup(
+        this, "GroupBox_PreferredVideoOutputPin_Mediaformat", QStringLiteral("Video Output Pin Mediaformat"),
+        ComboBox_PreferredVideoOutPin_MediaFormatIndex, "ComboBox_PreferredVideoOutPin_MediaFormatIndex");
     layout->addWidget(GroupBox_PreferredVideoInputPin);
     layout->addWidget(GroupBox_PreferredVideoOutputPin);
     layout->addWidget(GroupBox_PreferredVideoOutputPin_Mediaformat);
@@ -110,21 +120,30 @@ TFrame_ZRL_DSFilterConfiguration::TFrame_ZRL_DSFilterConfiguration(QWidget* AOwn
     grid->addWidget(new QLabel(QStringLiteral("Min:")), 2, 0);
     grid->addWidget(new QLabel(QStringLiteral("Max:")), 3, 0);
     QWidget* g = GroupBox_PreferredVideoOutputPin_StreamConfig;
-    MouseUpDownEdit_VideoOutput_StreamConfig_InputSizeX = StreamEdit(g, "MouseUpDownEdit_VideoOutput_StreamConfig_InputSizeX");
-    MouseUpDownEdit_VideoOutput_StreamConfig_InputSizeY = StreamEdit(g, "MouseUpDownEdit_VideoOutput_StreamConfig_InputSizeY");
+    MouseUpDownEdit_VideoOutput_StreamConfig_InputSizeX =
+        StreamEdit(g, "MouseUpDownEdit_VideoOutput_StreamConfig_InputSizeX");
+    MouseUpDownEdit_VideoOutput_StreamConfig_InputSizeY =
+        StreamEdit(g, "MouseUpDownEdit_VideoOutput_StreamConfig_InputSizeY");
     MouseUpDownEdit_VideoOutput_StreamConfig_OutputSizeX =
         StreamEdit(g, "MouseUpDownEdit_VideoOutput_StreamConfig_OutputSizeX");
     MouseUpDownEdit_VideoOutput_StreamConfig_OutputSizeY =
         StreamEdit(g, "MouseUpDownEdit_VideoOutput_StreamConfig_OutputSizeY");
-    MouseUpDownEdit_VideoOutput_StreamConfig_FrameSpeed = StreamEdit(g, "MouseUpDownEdit_VideoOutput_StreamConfig_FrameSpeed");
-    Label_VideoOutput_StreamConfig_InputSizeMin = RangeLabel(g, "Label_VideoOutput_StreamConfig_InputSizeMin", "0x0");
-    Label_VideoOutput_StreamConfig_InputSizeMax = RangeLabel(g, "Label_VideoOutput_StreamConfig_InputSizeMax", "0x0");
-    Label_VideoOutput_StreamConfig_OutputSizeMin = RangeLabel(g, "Label_VideoOutput_StreamConfig_OutputSizeMin", "0x0");
-    Label_VideoOutput_StreamConfig_OutputSizeMax = RangeLabel(g, "Label_VideoOutput_StreamConfig_OutputSizeMax", "0x0");
-    Label_VideoOutput_StreamConfig_FrameSpeedMin = RangeLabel(g, "Label_VideoOutput_StreamConfig_FrameSpeedMin", "0");
-    Label_VideoOutput_StreamConfig_FrameSpeedMax = RangeLabel(g, "Label_VideoOutput_StreamConfig_FrameSpeedMax", "0");
-    auto sizeColumn = [&](int Column, const QString& Caption, TMouseUpDownEdit* X, TMouseUpDownEdit* Y, QLabel* Min,
-                          QLabel* Max) {
+    MouseUpDownEdit_VideoOutput_StreamConfig_FrameSpeed =
+        StreamEdit(g, "MouseUpDownEdit_VideoOutput_StreamConfig_FrameSpeed");
+    Label_VideoOutput_StreamConfig_InputSizeMin =
+        RangeLabel(g, "Label_VideoOutput_StreamConfig_InputSizeMin", "0x0");
+    Label_VideoOutput_StreamConfig_InputSizeMax =
+        RangeLabel(g, "Label_VideoOutput_StreamConfig_InputSizeMax", "0x0");
+    Label_VideoOutput_StreamConfig_OutputSizeMin =
+        RangeLabel(g, "Label_VideoOutput_StreamConfig_OutputSizeMin", "0x0");
+    Label_VideoOutput_StreamConfig_OutputSizeMax =
+        RangeLabel(g, "Label_VideoOutput_StreamConfig_OutputSizeMax", "0x0");
+    Label_VideoOutput_StreamConfig_FrameSpeedMin =
+        RangeLabel(g, "Label_VideoOutput_StreamConfig_FrameSpeedMin", "0");
+    Label_VideoOutput_StreamConfig_FrameSpeedMax =
+        RangeLabel(g, "Label_VideoOutput_StreamConfig_FrameSpeedMax", "0");
+    auto sizeColumn = [&](int Column, const QString& Caption, TMouseUpDownEdit* X, TMouseUpDownEdit* Y,
+                          QLabel* Min, QLabel* Max) {
         grid->addWidget(new QLabel(Caption), 0, Column);
         auto* row = new QHBoxLayout;
         row->addWidget(X);
@@ -136,11 +155,11 @@ TFrame_ZRL_DSFilterConfiguration::TFrame_ZRL_DSFilterConfiguration(QWidget* AOwn
         grid->addWidget(Max, 3, Column);
     };
     sizeColumn(1, QStringLiteral("Input size"), MouseUpDownEdit_VideoOutput_StreamConfig_InputSizeX,
-               MouseUpDownEdit_VideoOutput_StreamConfig_InputSizeY, Label_VideoOutput_StreamConfig_InputSizeMin,
-               Label_VideoOutput_StreamConfig_InputSizeMax);
+               MouseUpDownEdit_VideoOutput_StreamConfig_InputSizeY,
+               Label_VideoOutput_StreamConfig_InputSizeMin, Label_VideoOutput_StreamConfig_InputSizeMax);
     sizeColumn(2, QStringLiteral("Output size"), MouseUpDownEdit_VideoOutput_StreamConfig_OutputSizeX,
-               MouseUpDownEdit_VideoOutput_StreamConfig_OutputSizeY, Label_VideoOutput_StreamConfig_OutputSizeMin,
-               Label_VideoOutput_StreamConfig_OutputSizeMax);
+               MouseUpDownEdit_VideoOutput_StreamConfig_OutputSizeY,
+               Label_VideoOutput_StreamConfig_OutputSizeMin, Label_VideoOutput_StreamConfig_OutputSizeMax);
     sizeColumn(3, QStringLiteral("Framespeed"), MouseUpDownEdit_VideoOutput_StreamConfig_FrameSpeed, nullptr,
                Label_VideoOutput_StreamConfig_FrameSpeedMin, Label_VideoOutput_StreamConfig_FrameSpeedMax);
     layout->addWidget(GroupBox_PreferredVideoOutputPin_StreamConfig);
@@ -154,10 +173,11 @@ TFrame_ZRL_DSFilterConfiguration::TFrame_ZRL_DSFilterConfiguration(QWidget* AOwn
     connect(ComboBox_PreferredVideoOutPin_MediaFormatIndex, &QComboBox::activated, this,
             [this] { ComboBox_PreferredVideoOutPin_MediaFormatIndexClick(); });
     connect(Button_ClearFilter, &QPushButton::clicked, this, [this] { Button_ClearFilterClick(); });
-    for (TMouseUpDownEdit* e :
-         {MouseUpDownEdit_VideoOutput_StreamConfig_InputSizeX, MouseUpDownEdit_VideoOutput_StreamConfig_InputSizeY,
-          MouseUpDownEdit_VideoOutput_StreamConfig_OutputSizeX, MouseUpDownEdit_VideoOutput_StreamConfig_OutputSizeY,
-          MouseUpDownEdit_VideoOutput_StreamConfig_FrameSpeed})
+    for (TMouseUpDownEdit* e : {MouseUpDownEdit_VideoOutput_StreamConfig_InputSizeX,
+                                MouseUpDownEdit_VideoOutput_StreamConfig_InputSizeY,
+                                MouseUpDownEdit_VideoOutput_StreamConfig_OutputSizeX,
+                                MouseUpDownEdit_VideoOutput_StreamConfig_OutputSizeY,
+                                MouseUpDownEdit_VideoOutput_StreamConfig_FrameSpeed})
         e->OnExit = [this](QObject* Sender) { MouseUpDownEdit_VideoOutput_StreamConfig_Exit(Sender); };
 }
 
@@ -183,10 +203,12 @@ bool TFrame_ZRL_DSFilterConfiguration::EnsureDevEnum() {
 }
 
 QString TFrame_ZRL_DSFilterConfiguration::FilterListText() const {
-    return ComboBox_Filter->currentIndex() >= 0 ? ComboBox_Filter->currentText() : ComboBox_Filter->placeholderText();
+    return ComboBox_Filter->currentIndex() >= 0 ? ComboBox_Filter->currentText()
+                                                : ComboBox_Filter->placeholderText();
 }
 
-void TFrame_ZRL_DSFilterConfiguration::Update_Assigned_Configuration(TZRL_DShowFilterConfiguration* aConfiguration) {
+void TFrame_ZRL_DSFilterConfiguration::Update_Assigned_Configuration(
+    TZRL_DShowFilterConfiguration* aConfiguration) {
     FUpdateConfiguration = true;
     SetAssigned_Configuration(aConfiguration);
 }
@@ -206,8 +228,8 @@ void TFrame_ZRL_DSFilterConfiguration::SetAssigned_Configuration(TZRL_DShowFilte
     FAssigned_Configuration = Value;
     FLastCategoryIndex = -2;
     FLastFilterIntex = -2;
-    for (QComboBox* list : {ComboBox_Filter, ComboBox_PreferredVideoInputPin, ComboBox_PreferredVideoOutputPin,
-                            ComboBox_PreferredVideoOutPin_MediaFormatIndex})
+    for (QComboBox* list : {ComboBox_Filter, ComboBox_PreferredVideoInputPin,
+                            ComboBox_PreferredVideoOutputPin, ComboBox_PreferredVideoOutPin_MediaFormatIndex})
         list->clear();
     TZRL_DShowFilterConfiguration* c = Value;
     if (!c)
@@ -258,7 +280,8 @@ void TFrame_ZRL_DSFilterConfiguration::FillMediaFormats() {
     if (FAssigned_Configuration)
         SelectObject(ComboBox_PreferredVideoOutPin_MediaFormatIndex,
                      FAssigned_Configuration->MediaFormatIndex_PreferredVideoOut());
-    GroupBox_PreferredVideoOutputPin_Mediaformat->setVisible(ComboBox_PreferredVideoOutPin_MediaFormatIndex->count() > 0);
+    GroupBox_PreferredVideoOutputPin_Mediaformat->setVisible(
+        ComboBox_PreferredVideoOutPin_MediaFormatIndex->count() > 0);
 }
 
 void TFrame_ZRL_DSFilterConfiguration::ShowStreamConfig() {
@@ -270,7 +293,8 @@ void TFrame_ZRL_DSFilterConfiguration::ShowStreamConfig() {
     } clear;
     TZRL_DShowFilterConfiguration* c = FAssigned_Configuration;
     FVideoOutStreamConfigCaps = {};
-    const bool read = c && DS_GetConfigurationStreamCaps(DevEnum.get(), c, FVideoOutStreamConfigCaps, VideoOutMediatype);
+    const bool read =
+        c && DS_GetConfigurationStreamCaps(DevEnum.get(), c, FVideoOutStreamConfigCaps, VideoOutMediatype);
     const TZRL_VideoStreamConfigCaps& caps = FVideoOutStreamConfigCaps;
     GroupBox_PreferredVideoOutputPin_StreamConfig->setVisible(
         caps.MinCroppingSize.cx > 0 || caps.MinCroppingSize.cy > 0 || caps.MaxCroppingSize.cx > 0 ||
@@ -293,7 +317,8 @@ void TFrame_ZRL_DSFilterConfiguration::ShowStreamConfig() {
         {MouseUpDownEdit_VideoOutput_StreamConfig_InputSizeY, c->MediaFormatPreferredVideoOut_SourceY()},
         {MouseUpDownEdit_VideoOutput_StreamConfig_OutputSizeX, c->MediaFormatPreferredVideoOut_DestX()},
         {MouseUpDownEdit_VideoOutput_StreamConfig_OutputSizeY, c->MediaFormatPreferredVideoOut_DestY()},
-        {MouseUpDownEdit_VideoOutput_StreamConfig_FrameSpeed, c->MediaFormatPreferredVideoOut_Frametime() / 10000}};
+        {MouseUpDownEdit_VideoOutput_StreamConfig_FrameSpeed,
+         c->MediaFormatPreferredVideoOut_Frametime() / 10000}};
     for (const auto& [edit, value] : values)
         if (!edit->hasFocus())
             edit->SetText(QString::number(value));
@@ -349,7 +374,8 @@ void TFrame_ZRL_DSFilterConfiguration::ComboBox_PreferredVideoInputPinClick() {
     TZRL_DShowFilterConfiguration* c = FAssigned_Configuration;
     if (!c || DisplayGuard)
         return;
-    const int32_t object = ComboBoxObject(ComboBox_PreferredVideoInputPin, ComboBox_PreferredVideoInputPin->currentIndex());
+    const int32_t object =
+        ComboBoxObject(ComboBox_PreferredVideoInputPin, ComboBox_PreferredVideoInputPin->currentIndex());
     if (object == c->PinIndex_PreferredVideoIn())
         return;
     const QString change = QStringLiteral("Change capture filter input pin");
@@ -414,10 +440,11 @@ void TFrame_ZRL_DSFilterConfiguration::MouseUpDownEdit_VideoOutput_StreamConfig_
     // Text that is no whole number (letters, an empty edit) is ignored:
     // nothing is stored until every edit holds one.
     int64_t values[5];
-    TMouseUpDownEdit* edits[5] = {
-        MouseUpDownEdit_VideoOutput_StreamConfig_InputSizeX, MouseUpDownEdit_VideoOutput_StreamConfig_InputSizeY,
-        MouseUpDownEdit_VideoOutput_StreamConfig_OutputSizeX, MouseUpDownEdit_VideoOutput_StreamConfig_OutputSizeY,
-        MouseUpDownEdit_VideoOutput_StreamConfig_FrameSpeed};
+    TMouseUpDownEdit* edits[5] = {MouseUpDownEdit_VideoOutput_StreamConfig_InputSizeX,
+                                  MouseUpDownEdit_VideoOutput_StreamConfig_InputSizeY,
+                                  MouseUpDownEdit_VideoOutput_StreamConfig_OutputSizeX,
+                                  MouseUpDownEdit_VideoOutput_StreamConfig_OutputSizeY,
+                                  MouseUpDownEdit_VideoOutput_StreamConfig_FrameSpeed};
     for (int i = 0; i < 5; ++i) {
         bool ok = false;
         values[i] = edits[i]->GetText().trimmed().toInt(&ok);
@@ -427,9 +454,10 @@ void TFrame_ZRL_DSFilterConfiguration::MouseUpDownEdit_VideoOutput_StreamConfig_
     // The frame time is stored in 100-ns units in 32 bits.
     values[4] = std::clamp<int64_t>(values[4] * 10000, std::numeric_limits<int32_t>::min(),
                                     std::numeric_limits<int32_t>::max());
-    const int32_t current[5] = {c->MediaFormatPreferredVideoOut_SourceX(), c->MediaFormatPreferredVideoOut_SourceY(),
-                                c->MediaFormatPreferredVideoOut_DestX(), c->MediaFormatPreferredVideoOut_DestY(),
-                                c->MediaFormatPreferredVideoOut_Frametime()};
+    const int32_t current[5] = {
+        c->MediaFormatPreferredVideoOut_SourceX(), c->MediaFormatPreferredVideoOut_SourceY(),
+        c->MediaFormatPreferredVideoOut_DestX(), c->MediaFormatPreferredVideoOut_DestY(),
+        c->MediaFormatPreferredVideoOut_Frametime()};
     bool differs = false;
     for (int i = 0; i < 5; ++i)
         differs = differs || values[i] != current[i];

@@ -27,8 +27,8 @@ TZRL_FilterCatalogue* CatalogueOrManagers(TZRL_FilterCatalogue* Catalogue) {
 
 } // namespace
 
-TForm_StandardDLG_DSFilterConfigurator::TForm_StandardDLG_DSFilterConfigurator(QWidget* Owner,
-                                                                               TZRL_FilterCatalogue* Catalogue)
+TForm_StandardDLG_DSFilterConfigurator::TForm_StandardDLG_DSFilterConfigurator(
+    QWidget* Owner, TZRL_FilterCatalogue* Catalogue)
     : TForm_StandardDLG(QStringLiteral("Form_StandardDLG_DSFilterConfigurator"), Owner) {
     setWindowTitle(QStringLiteral("Select and configurate filter"));
     auto* layout = new QVBoxLayout(Panel_All_Settings);
@@ -44,12 +44,15 @@ TForm_StandardDLG_DSFilterConfigurator::TForm_StandardDLG_DSFilterConfigurator(Q
     ComboBox_Filter->setObjectName(QStringLiteral("ComboBox_Filter"));
     ComboBox_Filter->setPlaceholderText(QStringLiteral("2. Select Filter"));
     (new QVBoxLayout(GroupBox_CategoryFilter))->addWidget(ComboBox_Filter);
-    GroupBox_CurrentFilterConfiguration = new QGroupBox(QStringLiteral("Filter configuration"), Panel_All_Settings);
+    GroupBox_CurrentFilterConfiguration =
+        new QGroupBox(QStringLiteral("Filter configuration"), Panel_All_Settings);
     GroupBox_CurrentFilterConfiguration->setObjectName(QStringLiteral("GroupBox_CurrentFilterConfiguration"));
     auto* buttons = new QHBoxLayout(GroupBox_CurrentFilterConfiguration);
-    Button_Configurate_Filter = new QPushButton(QStringLiteral("Configurate filter"), GroupBox_CurrentFilterConfiguration);
+    Button_Configurate_Filter =
+        new QPushButton(QStringLiteral("Configurate filter"), GroupBox_CurrentFilterConfiguration);
     Button_Configurate_Filter->setObjectName(QStringLiteral("Button_Configurate_Filter"));
-    Button_Configurate_Pins = new QPushButton(QStringLiteral("Configurate filter"), GroupBox_CurrentFilterConfiguration);
+    Button_Configurate_Pins =
+        new QPushButton(QStringLiteral("Configurate filter"), GroupBox_CurrentFilterConfiguration);
     Button_Configurate_Pins->setObjectName(QStringLiteral("Button_Configurate_Pins"));
     buttons->addWidget(Button_Configurate_Filter);
     buttons->addWidget(Button_Configurate_Pins);
@@ -66,18 +69,25 @@ TForm_StandardDLG_DSFilterConfigurator::TForm_StandardDLG_DSFilterConfigurator(Q
 
     connect(ComboBox_Category, &QComboBox::currentIndexChanged, this, [this] { ComboBox_CategoryChange(); });
     connect(ComboBox_Filter, &QComboBox::currentIndexChanged, this, [this] { ComboBox_FilterChange(); });
-    connect(Button_Configurate_Filter, &QPushButton::clicked, this, [this] { Button_Configurate_FilterClick(); });
+    connect(Button_Configurate_Filter, &QPushButton::clicked, this,
+            [this] { Button_Configurate_FilterClick(); });
     connect(Button_Configurate_Pins, &QPushButton::clicked, this, [this] { Button_Configurate_PinsClick(); });
 }
 
 TForm_StandardDLG_DSFilterConfigurator::~TForm_StandardDLG_DSFilterConfigurator() = default;
 
-int32_t TForm_StandardDLG_DSFilterConfigurator::CategoryIndex() const { return FFilterConfigurator->CategoryIndex(); }
-int32_t TForm_StandardDLG_DSFilterConfigurator::FilterIndex() const { return FFilterConfigurator->FilterIndex(); }
+int32_t TForm_StandardDLG_DSFilterConfigurator::CategoryIndex() const {
+    return FFilterConfigurator->CategoryIndex();
+}
+int32_t TForm_StandardDLG_DSFilterConfigurator::FilterIndex() const {
+    return FFilterConfigurator->FilterIndex();
+}
 
-bool TForm_StandardDLG_DSFilterConfigurator::Execute(TZRL_DShowFilterConfiguration* _FilterConfigurator, QWidget* Owner) {
+bool TForm_StandardDLG_DSFilterConfigurator::Execute(TZRL_DShowFilterConfiguration* _FilterConfigurator,
+                                                     QWidget* Owner) {
     if (!Form_StandardDLG_DSFilterConfigurator)
-        Form_StandardDLG_DSFilterConfigurator = new TForm_StandardDLG_DSFilterConfigurator(Owner ? Owner->window() : nullptr);
+        Form_StandardDLG_DSFilterConfigurator =
+            new TForm_StandardDLG_DSFilterConfigurator(Owner ? Owner->window() : nullptr);
     TForm_StandardDLG_DSFilterConfigurator* dialog = Form_StandardDLG_DSFilterConfigurator;
     if (_FilterConfigurator)
         dialog->FFilterConfigurator->CopyDataFrom(_FilterConfigurator);
@@ -120,8 +130,9 @@ void TForm_StandardDLG_DSFilterConfigurator::UpdateDisplay() {
         for (int32_t i = 0; i < FSysDevEnum->CountFilters(); ++i) {
             const QString name = FSysDevEnum->FilterName(i);
             const int n = seen[name.toCaseFolded()]++;
-            ComboBox_Filter->addItem(QString::number(i) + QStringLiteral(".  ") + name +
-                                     (n > 0 ? QStringLiteral(" (") + QString::number(n) + QLatin1Char(')') : QString()));
+            ComboBox_Filter->addItem(
+                QString::number(i) + QStringLiteral(".  ") + name +
+                (n > 0 ? QStringLiteral(" (") + QString::number(n) + QLatin1Char(')') : QString()));
         }
     }
     const int32_t filter = FilterIndex();
@@ -136,8 +147,9 @@ void TForm_StandardDLG_DSFilterConfigurator::SetCategoryIndex(int32_t Value) {
     if (Value == CategoryIndex())
         return;
     FFilterConfigurator->SetCategoryIndex(Value);
-    FFilterConfigurator->SetCategoryName(
-        Value < 0 || !FSysDevEnum || Value >= FSysDevEnum->CountCategories() ? QString() : FSysDevEnum->CategoryName(Value));
+    FFilterConfigurator->SetCategoryName(Value < 0 || !FSysDevEnum || Value >= FSysDevEnum->CountCategories()
+                                             ? QString()
+                                             : FSysDevEnum->CategoryName(Value));
     UpdateDisplay();
 }
 
@@ -180,7 +192,8 @@ void TForm_StandardDLG_DSFilterConfigurator::Button_Configurate_FilterClick() {
         !TextEquals(FSysDevEnum->CategoryName(c->CategoryIndex()), c->CategoryName()))
         return;
     FSysDevEnum->SelectIndexCategory(c->CategoryIndex());
-    if (!FSysDevEnum->ValidIndex(c->FilterIndex()) || !TextEquals(FSysDevEnum->FilterName(c->FilterIndex()), c->FilterName()))
+    if (!FSysDevEnum->ValidIndex(c->FilterIndex()) ||
+        !TextEquals(FSysDevEnum->FilterName(c->FilterIndex()), c->FilterName()))
         return;
     gst::TElementPtr filter = FSysDevEnum->GetBaseFilter(c->FilterIndex());
     if (filter)

@@ -24,7 +24,8 @@ class TForm_StandardDLG_DSFilterConfigurator : public TForm_StandardDLG {
 public:
     // Catalogue: where the categories and elements come from (the manager's
     // when nullptr).
-    explicit TForm_StandardDLG_DSFilterConfigurator(QWidget* Owner = nullptr, TZRL_FilterCatalogue* Catalogue = nullptr);
+    explicit TForm_StandardDLG_DSFilterConfigurator(QWidget* Owner = nullptr,
+                                                    TZRL_FilterCatalogue* Catalogue = nullptr);
     ~TForm_StandardDLG_DSFilterConfigurator() override;
 
     // Shows the program's dialog modally (made on first use, owned by

@@ -25,7 +25,8 @@ bool FitsInt(double Min, double Max) {
 }
 
 QString RangeText(const gst::TElementPropertyInfo& P) {
-    return QStringLiteral("%1 .. %2").arg(QString::number(P.Minimum, 'g', 10), QString::number(P.Maximum, 'g', 10));
+    return QStringLiteral("%1 .. %2")
+        .arg(QString::number(P.Minimum, 'g', 10), QString::number(P.Maximum, 'g', 10));
 }
 
 } // namespace
@@ -83,7 +84,8 @@ QWidget* TForm_ZRL_ElementSettingsDLG::CreateEdit(const gst::TElementPropertyInf
     case gst::TPropertyKind::Enum: {
         auto* list = new QComboBox(Parent);
         for (const gst::TPropertyChoice& c : P.Choices)
-            list->addItem(c.Descr.isEmpty() ? c.Nick : c.Nick + QStringLiteral(" (") + c.Descr + QLatin1Char(')'),
+            list->addItem(c.Descr.isEmpty() ? c.Nick
+                                            : c.Nick + QStringLiteral(" (") + c.Descr + QLatin1Char(')'),
                           c.Nick);
         list->setCurrentIndex(std::max(0, list->findData(P.Value)));
         list->setProperty(ChoiceNickProperty, true);
@@ -111,7 +113,8 @@ QWidget* TForm_ZRL_ElementSettingsDLG::CreateEdit(const gst::TElementPropertyInf
         edit = line;
         break;
     }
-    case gst::TPropertyKind::Other: break;
+    case gst::TPropertyKind::Other:
+        break;
     }
     if (edit) {
         edit->setObjectName(QStringLiteral("Edit_") + P.Name);
@@ -152,7 +155,8 @@ QString TForm_ZRL_ElementSettingsDLG::EditValue(const QString& Name) const {
     if (auto* spin = qobject_cast<QSpinBox*>(edit))
         return QString::number(spin->value());
     if (auto* spin = qobject_cast<QDoubleSpinBox*>(edit))
-        return spin->decimals() == 0 ? QString::number(qint64(spin->value())) : QString::number(spin->value(), 'g', 17);
+        return spin->decimals() == 0 ? QString::number(qint64(spin->value()))
+                                     : QString::number(spin->value(), 'g', 17);
     if (auto* list = qobject_cast<QComboBox*>(edit))
         return list->currentData().toString();
     if (auto* line = qobject_cast<QLineEdit*>(edit))

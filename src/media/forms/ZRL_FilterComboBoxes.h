@@ -10,7 +10,9 @@
 
 namespace marlith {
 
-inline void AddToComboBox(QComboBox* List, const QString& Text, int32_t Object) { List->addItem(Text, Object); }
+inline void AddToComboBox(QComboBox* List, const QString& Text, int32_t Object) {
+    List->addItem(Text, Object);
+}
 
 inline void AddToComboBox(QComboBox* List, const TZRL_NamedIndexList& Items) {
     for (int32_t i = 0; i < Items.Count(); ++i)

@@ -14,9 +14,13 @@ TElementSetupHook SetupHook;
 // notice of it do not both apply the settings.
 constexpr const char* SetUpMark = "marlith-element-set-up";
 
-QString PropertyText(const char* Text) { return Text ? QString::fromUtf8(Text) : QString(); }
+QString PropertyText(const char* Text) {
+    return Text ? QString::fromUtf8(Text) : QString();
+}
 
-QString PropertyNumberText(double Value) { return QString::number(Value, 'g', 17); }
+QString PropertyNumberText(double Value) {
+    return QString::number(Value, 'g', 17);
+}
 
 QString EnumNick(GType Type, gint Value) {
     auto* cls = static_cast<GEnumClass*>(g_type_class_ref(Type));
@@ -111,21 +115,24 @@ void FillKind(const GParamSpec* P, TElementPropertyInfo& Info) {
         Info.Kind = TPropertyKind::Enum;
         GEnumClass* cls = G_PARAM_SPEC_ENUM(P)->enum_class;
         for (guint i = 0; i < cls->n_values; ++i)
-            Info.Choices.push_back({PropertyText(cls->values[i].value_nick), PropertyText(cls->values[i].value_name),
-                                    cls->values[i].value});
+            Info.Choices.push_back({PropertyText(cls->values[i].value_nick),
+                                    PropertyText(cls->values[i].value_name), cls->values[i].value});
     } else if (G_IS_PARAM_SPEC_FLAGS(P)) {
         Info.Kind = TPropertyKind::Flags;
         GFlagsClass* cls = G_PARAM_SPEC_FLAGS(P)->flags_class;
         for (guint i = 0; i < cls->n_values; ++i)
             if (cls->values[i].value != 0)
-                Info.Choices.push_back({PropertyText(cls->values[i].value_nick), PropertyText(cls->values[i].value_name),
+                Info.Choices.push_back({PropertyText(cls->values[i].value_nick),
+                                        PropertyText(cls->values[i].value_name),
                                         qint64(cls->values[i].value)});
     } else if (G_IS_PARAM_SPEC_STRING(P)) {
         Info.Kind = TPropertyKind::String;
     }
 }
 
-void PipelineElementAdded(GstBin*, GstBin*, GstElement* Element, gpointer) { gstplatform_detail::SetUpElement(Element); }
+void PipelineElementAdded(GstBin*, GstBin*, GstElement* Element, gpointer) {
+    gstplatform_detail::SetUpElement(Element);
+}
 
 } // namespace
 
@@ -221,8 +228,12 @@ void WatchPipelineElements(void* Pipeline) {
             SetUpElement(g_value_get_object(&item));
             g_value_reset(&item);
             break;
-        case GST_ITERATOR_RESYNC: gst_iterator_resync(it); break;
-        default: done = true; break;
+        case GST_ITERATOR_RESYNC:
+            gst_iterator_resync(it);
+            break;
+        default:
+            done = true;
+            break;
         }
     }
     g_value_unset(&item);

@@ -13,8 +13,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QFileInfo>
 #include <QDoubleSpinBox>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -100,7 +100,8 @@ TEST_F(ElementSettings, AChangedFrequencySurvivesARestartAndReachesEveryLaterEle
     ASSERT_TRUE(TForm_ZRL_ElementSettingsDLG::Execute(shown, nullptr));
     EXPECT_EQ(Property(shown, "freq"), QStringLiteral("880.5"));
     // Only what differs from the defaults is stored.
-    const TZRL_ElementPropertyValues stored = GlobalElementSettings().FactorySettings(QStringLiteral("audiotestsrc"));
+    const TZRL_ElementPropertyValues stored =
+        GlobalElementSettings().FactorySettings(QStringLiteral("audiotestsrc"));
     EXPECT_EQ(stored, (TZRL_ElementPropertyValues{{QStringLiteral("freq"), QStringLiteral("880.5")},
                                                   {QStringLiteral("wave"), QStringLiteral("square")}}));
 
@@ -129,7 +130,8 @@ TEST_F(ElementSettings, AChangedFrequencySurvivesARestartAndReachesEveryLaterEle
     ASSERT_TRUE(gst_bin_add(GST_BIN(bin->Native()), inner));
     EXPECT_EQ(Property(built.ElementByName(QStringLiteral("inner")), "freq"), QStringLiteral("880.5"));
     // Other factories keep their defaults.
-    EXPECT_EQ(Property(gst::CreateElement(QStringLiteral("videotestsrc")), "pattern"), QStringLiteral("smpte"));
+    EXPECT_EQ(Property(gst::CreateElement(QStringLiteral("videotestsrc")), "pattern"),
+              QStringLiteral("smpte"));
 }
 
 TEST_F(ElementSettings, CancelStoresNothingAndAPlaceInTheFileIsNeverApplied) {
@@ -137,15 +139,18 @@ TEST_F(ElementSettings, CancelStoresNothingAndAPlaceInTheFileIsNeverApplied) {
         qobject_cast<QDoubleSpinBox*>(D.PropertyEdit(QStringLiteral("freq")))->setValue(1000);
         D.Button_CANCEL->click();
     });
-    EXPECT_FALSE(TForm_ZRL_ElementSettingsDLG::Execute(gst::CreateElement(QStringLiteral("audiotestsrc")), nullptr));
+    EXPECT_FALSE(
+        TForm_ZRL_ElementSettingsDLG::Execute(gst::CreateElement(QStringLiteral("audiotestsrc")), nullptr));
     EXPECT_TRUE(GlobalElementSettings().FactorySettings(QStringLiteral("audiotestsrc")).isEmpty());
 
     // A settings file edited by hand may name a file to read: it is not
     // taken, the other values are.
     {
         TGlobalSettingsAccess ini = GlobalSettings_GetIniFile();
-        ini->WriteString(QStringLiteral("ElementSettings_filesrc"), QStringLiteral("location"), QStringLiteral("/etc/passwd"));
-        ini->WriteString(QStringLiteral("ElementSettings_filesrc"), QStringLiteral("blocksize"), QStringLiteral("8192"));
+        ini->WriteString(QStringLiteral("ElementSettings_filesrc"), QStringLiteral("location"),
+                         QStringLiteral("/etc/passwd"));
+        ini->WriteString(QStringLiteral("ElementSettings_filesrc"), QStringLiteral("blocksize"),
+                         QStringLiteral("8192"));
     }
     InstallElementSettings();
     gst::TElementPtr src = gst::CreateElement(QStringLiteral("filesrc"));

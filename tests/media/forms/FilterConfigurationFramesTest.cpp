@@ -4,8 +4,6 @@
 // and the program's configurator.
 
 #include "MediaTestSupport.h"
-#include "support/MediaClips.h"
-
 #include "media/Global_streamingMEDIAObjectsManager.h"
 #include "media/ZRL_DShowFilterConfiguration.h"
 #include "media/ZRL_MediaInformator.h"
@@ -14,13 +12,14 @@
 #include "media/forms/ZRL_DSFilterConfiguration_FileSource_Frame.h"
 #include "media/forms/ZRL_DSFilterConfiguration_Frame.h"
 #include "media/forms/ZRL_DirectShowFilterConfigurator_Dialog.h"
+#include "support/MediaClips.h"
 #include "ui/forms/controls/ZRL_Components_Edit.h"
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -63,8 +62,8 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(gst::InitializeGStreamer());
         SetEmptyMediaStreamInfos(&FEmpty);
-        FManager = std::make_unique<TGlobal_streamingMEDIAObjectsManager>(std::make_unique<TFormsCatalogue>(),
-                                                                          std::make_shared<TFakeMediaEnvironment>());
+        FManager = std::make_unique<TGlobal_streamingMEDIAObjectsManager>(
+            std::make_unique<TFormsCatalogue>(), std::make_shared<TFakeMediaEnvironment>());
         FManager->SetUnusedFilters({});
         FManager->UpdateFromDirectShow(false);
     }
@@ -125,7 +124,8 @@ TEST_F(ElementChoosers, TheConfigurationFrameShowsTheCaptureDevicesPadsFormatsAn
     EXPECT_EQ(frame.ComboBox_PreferredVideoOutPin_MediaFormatIndex->currentData().toInt(), 0);
     EXPECT_TRUE(frame.GroupBox_PreferredVideoOutputPin_StreamConfig->isVisibleTo(&frame));
     EXPECT_EQ(frame.Label_VideoOutput_StreamConfig_OutputSizeMin->text(), QStringLiteral("1x1"));
-    EXPECT_EQ(frame.Label_VideoOutput_StreamConfig_OutputSizeMax->text(), QStringLiteral("2147483647x2147483647"));
+    EXPECT_EQ(frame.Label_VideoOutput_StreamConfig_OutputSizeMax->text(),
+              QStringLiteral("2147483647x2147483647"));
     // The stored sizes were fitted into the limits and are shown.
     EXPECT_EQ(frame.MouseUpDownEdit_VideoOutput_StreamConfig_OutputSizeX->GetText(),
               QString::number(config.MediaFormatPreferredVideoOut_DestX()));
@@ -170,8 +170,8 @@ TEST_F(ElementChoosers, EnterInAStreamEditStoresTheFittedValuesOnceFocusLossAndL
         int32_t Stored;
         int Announcements;
     };
-    for (const TCase& c : {TCase{"321", true, 321, 2}, TCase{"500", false, 321, 0}, TCase{"12ab", true, 321, 0},
-                           TCase{"", true, 321, 0}, TCase{"321", true, 321, 0},
+    for (const TCase& c : {TCase{"321", true, 321, 2}, TCase{"500", false, 321, 0},
+                           TCase{"12ab", true, 321, 0}, TCase{"", true, 321, 0}, TCase{"321", true, 321, 0},
                            // Out of the limits: fitted (no width: the largest).
                            TCase{"0", true, 2147483647, 2}}) {
         SCOPED_TRACE(c.Text);
@@ -201,7 +201,8 @@ TEST_F(ElementChoosers, EnterInAStreamEditStoresTheFittedValuesOnceFocusLossAndL
     width->setText(QStringLiteral("77"));
     frame->Update_Assigned_Configuration(&config);
     EXPECT_EQ(width->GetText(), QStringLiteral("77"));
-    EXPECT_EQ(frame->MouseUpDownEdit_VideoOutput_StreamConfig_OutputSizeY->GetText(), QString::number(height));
+    EXPECT_EQ(frame->MouseUpDownEdit_VideoOutput_StreamConfig_OutputSizeY->GetText(),
+              QString::number(height));
 }
 
 TEST_F(ElementChoosers, TheFileSourceFrameShowsUsedAndPreferredElementsAfterARealBuild) {
@@ -225,7 +226,8 @@ TEST_F(ElementChoosers, TheFileSourceFrameShowsUsedAndPreferredElementsAfterARea
     TFrame_ZRL_DSFilterConfiguration_FileSource frame;
     frame.SetAssigned_StreamingMediaData(&d);
     EXPECT_TRUE(frame.isEnabled());
-    EXPECT_EQ(frame.ComboBox_StreamingMediaFile_FilterSource->currentText(), QStringLiteral("- Used: ") + reader);
+    EXPECT_EQ(frame.ComboBox_StreamingMediaFile_FilterSource->currentText(),
+              QStringLiteral("- Used: ") + reader);
     QComboBox* second = frame.ComboBox_StreamingMediaFile_FilterSource_Second;
     ASSERT_GE(second->count(), 3);
     EXPECT_EQ(second->itemText(0), QStringLiteral("- Preferred: MATROSKADEMUX"));
@@ -253,7 +255,8 @@ TEST_F(ElementChoosers, TheFileSourceFrameShowsUsedAndPreferredElementsAfterARea
     QComboBox* extra = frame.ComboBox_StreamingMediaFile_FilterVideo_Second;
     int indexed = -1;
     for (int i = 0; i < extra->count() && indexed < 0; ++i)
-        if (extra->itemData(i).toInt() >= 0 && extra->itemText(i).startsWith(extra->itemData(i).toString() + QStringLiteral(".  ")))
+        if (extra->itemData(i).toInt() >= 0 &&
+            extra->itemText(i).startsWith(extra->itemData(i).toString() + QStringLiteral(".  ")))
             indexed = i;
     ASSERT_GE(indexed, 0) << Items(extra).join(QLatin1Char('|')).toStdString();
     const int32_t element = extra->itemData(indexed).toInt();
@@ -282,7 +285,8 @@ TEST_F(ElementChoosers, TheFileSourceFrameShowsUsedAndPreferredElementsAfterARea
     EXPECT_TRUE(info->NeedsUpdateData());
     EXPECT_EQ(info->Preferred_Codec_Audio()->FilterName(), QStringLiteral("vorbisdec"));
     EXPECT_FALSE(info->Preferred_Additional_VideoFilter()->FilterName().isEmpty());
-    for (TZRL_DShowFilterConfiguration* c : {info->Preferred_Source(), info->Preferred_Splitter(), info->Preferred_Codec_Video()})
+    for (TZRL_DShowFilterConfiguration* c :
+         {info->Preferred_Source(), info->Preferred_Splitter(), info->Preferred_Codec_Video()})
         c->SetFilterName(QStringLiteral("identity"));
     frame.Button_ResetFilterConfig->click();
     for (TZRL_DShowFilterConfiguration* c :
@@ -336,7 +340,8 @@ TEST_F(ElementChoosers, TheConfiguratorMarksRepeatedNamesKeepsItsChoiceAndCancel
         D.Button_OK->click();
     });
     ASSERT_TRUE(TForm_StandardDLG_DSFilterConfigurator::Execute(nullptr));
-    EXPECT_EQ(shown, (QStringList{QStringLiteral("0.  Twin"), QStringLiteral("1.  Twin (1)"), QStringLiteral("2.  Zeta")}));
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("0.  Twin"), QStringLiteral("1.  Twin (1)"),
+                                  QStringLiteral("2.  Zeta")}));
     TZRL_DShowFilterConfiguration* chosen = Form_StandardDLG_DSFilterConfigurator->FilterConfigurator();
     EXPECT_EQ(chosen->CategoryIndex(), category);
     EXPECT_EQ(chosen->FilterIndex(), 1);
