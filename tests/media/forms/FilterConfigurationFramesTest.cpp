@@ -4,6 +4,7 @@
 // and the program's configurator.
 
 #include "MediaTestSupport.h"
+#include "core/Global_Log.h"
 #include "media/Global_streamingMEDIAObjectsManager.h"
 #include "media/ZRL_DShowFilterConfiguration.h"
 #include "media/ZRL_MediaInformator.h"
@@ -276,6 +277,16 @@ TEST_F(ElementChoosers, TheFileSourceFrameShowsUsedAndPreferredElementsAfterARea
     };
     frame.Button_CodecConfigDialog_Splitter->click();
     EXPECT_EQ(opened, QStringList{QStringLiteral("matroskademux")});
+    // After OK on the source side the players using the clip's video
+    // decoder are to be reloaded; without a video engine that is reported.
+    static QStringList logged;
+    logged.clear();
+    const TLogHookProc oldHook = GetLogHook();
+    SetLogHook([](const QString& Text, bool, const QString&, bool) { logged << Text; });
+    frame.ShowFilterSettings = [](const gst::TElementPtr&, QWidget*) { return true; };
+    frame.Button_CodecConfigDialog_Reader->click();
+    SetLogHook(oldHook);
+    EXPECT_TRUE(logged.filter(QStringLiteral("not available")).size() == 1) << logged.join(QLatin1Char('|')).toStdString();
 
     // "Update" forgets the used elements but keeps the preferences;
     // "Reset" forgets the five preferences as well.
