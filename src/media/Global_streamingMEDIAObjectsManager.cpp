@@ -8,6 +8,7 @@
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "core/Globale_Definitionen_Texts.h"
 #include "core/HighPerformanceTimer.h"
+#include "media/ZRL_ElementSettings.h"
 #include "media/ZRL_MediaStreamInfos.h"
 #include "media/ZRL_StreamingMediaDataObject_Base.h"
 #include "model/commands/ShowModel_Interfaces.h"
@@ -642,11 +643,13 @@ void Initialize_streamingMEDIA() {
     TheEmptyStreamInfos = new TZRL_MediaStreamInfos(-1);
     SetEmptyMediaStreamInfos(TheEmptyStreamInfos);
     new TGlobal_streamingMEDIAObjectsManager();
+    InstallElementSettings();
     UnitCreatedObjects = true;
 }
 
 void Finalize_streamingMEDIA() {
     if (UnitCreatedObjects) {
+        UninstallElementSettings();
         delete TheManager;
         SetEmptyMediaStreamInfos(nullptr);
         delete TheEmptyStreamInfos;

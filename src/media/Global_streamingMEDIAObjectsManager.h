@@ -223,6 +223,10 @@ public:
     int32_t CategoryIndex_DevEnum_CaptureDevices() const { return FCategoryIndex_DevEnum_CaptureDevices; }
     int32_t CategoryIndex_DevEnum_Crossbars() const { return FCategoryIndex_DevEnum_Crossbars; }
 
+    // Where the enumerators take their filters from; the configuration
+    // frames and the configurator make their own enumerators over it.
+    TZRL_FilterCatalogue& Catalogue() { return *FCatalogue; }
+
     // The access lock of the enumerators and their lists (re-entrant).
     std::recursive_mutex& DSAccessCS() { return FDSAccessCS; }
 

@@ -9,6 +9,7 @@
 #include "media/ZRL_MediaInformator.h"
 #include "media/ZRL_MediaStreamInfos.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
+#include "media/forms/ZRL_DSFilterConfiguration_FileSource_Frame.h"
 #include "model/clock/GlobalMedia_Manager.h"
 #include "ui/forms/controls/ZRL_Components_Edit.h"
 
@@ -288,19 +289,16 @@ TForm_WaveReferenceCommandEditor::TForm_WaveReferenceCommandEditor(QWidget* Owne
     Edit_FadeIN->SetStepsPixel(10);
     Edit_FadeOut->SetStepsPixel(10);
 
-    // Codecs: the apply-to-selected and reset boxes of the preferred filters.
+    // Codecs: the file-source frame with its apply-to-selected and reset boxes.
     QVBoxLayout* codecs = AddPage(QStringLiteral("Codecs"), PageControl_StreamingMediaFile_FilterSettings);
     PageControl_StreamingMediaFile_FilterSettings->setObjectName(
         QStringLiteral("PageControl_StreamingMediaFile_FilterSettings"));
+    Frame_ZRL_DSFilterConfiguration_FileSource =
+        new TFrame_ZRL_DSFilterConfiguration_FileSource(PageControl_StreamingMediaFile_FilterSettings);
     CheckBox_Selected_StreamingMediaFile_FiltersSource =
-        ClipDlg_NewSelected(QStringLiteral("CheckBox_Selected_StreamingMediaFile_FiltersSource"),
-                            PageControl_StreamingMediaFile_FilterSettings);
-    CheckBox_Selected_ResetUpdate =
-        new QCheckBox(QStringLiteral("Reset"), PageControl_StreamingMediaFile_FilterSettings);
-    CheckBox_Selected_ResetUpdate->setObjectName(QStringLiteral("CheckBox_Selected_ResetUpdate"));
-    codecs->addWidget(CheckBox_Selected_StreamingMediaFile_FiltersSource);
-    codecs->addWidget(CheckBox_Selected_ResetUpdate);
-    codecs->addStretch(1);
+        Frame_ZRL_DSFilterConfiguration_FileSource->CheckBox_Selected_StreamingMediaFile_FiltersSource;
+    CheckBox_Selected_ResetUpdate = Frame_ZRL_DSFilterConfiguration_FileSource->CheckBox_Selected_ResetUpdate;
+    codecs->addWidget(Frame_ZRL_DSFilterConfiguration_FileSource, 1);
 
     OpenStreamingMediaDialog = [this](const QString& Current) {
         return QFileDialog::getOpenFileName(this, QString(), Current);
@@ -363,6 +361,7 @@ void TForm_WaveReferenceCommandEditor::Alles_Anzeigen() {
         Edit_StreamingMediaSource_File->text().compare(d->SourceName(), Qt::CaseInsensitive) != 0) {
         SourceTabTag = false;
         Edit_StreamingMediaSource_File->setText(d->SourceName());
+        Frame_ZRL_DSFilterConfiguration_FileSource->SetAssigned_StreamingMediaData(d);
     }
     auto fillList = [](QListWidget* List, const QStringList& Items, int32_t Selected) {
         List->clear();

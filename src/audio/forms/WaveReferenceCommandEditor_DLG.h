@@ -18,6 +18,7 @@ class QTableWidget;
 namespace marlith {
 
 class TZRL_StreamingMediaDataObject;
+class TFrame_ZRL_DSFilterConfiguration_FileSource;
 
 class TForm_WaveReferenceCommandEditor : public TForm_VolumeCommandEditor {
     Q_OBJECT
@@ -82,6 +83,7 @@ public:
     QCheckBox* CheckBox_Selected_StreamingMedia_PlaybackRate = nullptr;
     // ----- Codecs -----
     QWidget* PageControl_StreamingMediaFile_FilterSettings = nullptr;
+    TFrame_ZRL_DSFilterConfiguration_FileSource* Frame_ZRL_DSFilterConfiguration_FileSource = nullptr;
     QCheckBox* CheckBox_Selected_StreamingMediaFile_FiltersSource = nullptr;
     QCheckBox* CheckBox_Selected_ResetUpdate = nullptr;
 

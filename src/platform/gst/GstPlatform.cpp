@@ -1,4 +1,5 @@
 #include "platform/gst/GstPlatform.h"
+#include "platform/gst/GstElementProperties.h"
 
 #include <QUrl>
 #include <algorithm>
@@ -274,6 +275,7 @@ TElementPtr CreateElement(const QString& FactoryName, const QString& ElementName
     if (!e)
         return nullptr;
     gst_object_ref_sink(e);
+    gstplatform_detail::SetUpElement(e);
     return TElement::Adopt(e);
 }
 
@@ -281,8 +283,10 @@ TPipeline::TPipeline(const QString& Name) {
     if (!InitializeGStreamer())
         return;
     GstElement* p = gst_pipeline_new(Name.isEmpty() ? nullptr : Name.toUtf8().constData());
-    if (p)
+    if (p) {
         FPipeline = gst_object_ref_sink(p);
+        gstplatform_detail::WatchPipelineElements(FPipeline);
+    }
 }
 
 TPipeline::~TPipeline() {
@@ -326,7 +330,9 @@ std::unique_ptr<TPipeline> TPipeline::FromLaunch(const QString& Description, QSt
             *Error = QStringLiteral("not a pipeline");
         return nullptr;
     }
-    return std::unique_ptr<TPipeline>(new TPipeline(TAdopt{}, gst_object_ref_sink(e)));
+    auto pipeline = std::unique_ptr<TPipeline>(new TPipeline(TAdopt{}, gst_object_ref_sink(e)));
+    gstplatform_detail::WatchPipelineElements(pipeline->Native());
+    return pipeline;
 }
 
 std::vector<TElementPtr> TPipeline::Elements() const {

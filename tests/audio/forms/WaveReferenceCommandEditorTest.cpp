@@ -10,18 +10,22 @@
 #include "audio/WaveMixer.h"
 #include "audio/forms/SelectWaveplayer_DLG.h"
 #include "audio/forms/WaveReferenceCommandEditor_DLG.h"
+#include "media/Global_streamingMEDIAObjectsManager.h"
 #include "media/ZRL_MediaInformator.h"
 #include "media/ZRL_MediaStreamInfos.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
 #include "media/ZRL_streamingMEDIA_Base.h"
+#include "media/forms/ZRL_DSFilterConfiguration_FileSource_Frame.h"
 #include "model/commands/CommandList_Manager.h"
 #include "model/commands/CommandList_Manager_Command.h"
 #include "model/commands/CommandList_Manager_Registry.h"
 #include "model/project/Undo_Manager.h"
+#include "support/MediaClips.h"
 #include "support/SilentSoundManager.h"
 #include "ui/forms/controls/ZRL_Components_Edit.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -344,4 +348,41 @@ TEST_F(WaveReferenceCommandEditorTest, WaveplayerChooserListsTheMixersPlayers) {
                                         (p ? p->Actual_DevDescr() : QString()));
         }
     }
+}
+
+TEST_F(WaveReferenceCommandEditorTest, TheCodecsPageShowsTheElementsTheClipsPipelineUsed) {
+    // A real pipeline for a generated wave file.
+    ASSERT_TRUE(gst::InitializeGStreamer());
+    SetBuildRenderGraphProc({});
+    TGlobal_streamingMEDIAObjectsManager media(CreateGStreamerFilterCatalogue(nullptr));
+    const QString wav = show + QStringLiteral("/generated.wav");
+    TAudioClipRecipe recipe;
+    recipe.Seconds = 1;
+    QString error;
+    ASSERT_TRUE(MakeAudioClip(wav, recipe, &error)) << error.toStdString();
+    auto* c = NewCommand<TWaveReferenceCommand>(M);
+    c->SetAddress(0);
+    c->SetStartZeit(40 * Second);
+    c->SetDauer(Second);
+    c->SetWaveDateiName(wav);
+    c->StreamingMediaDataObject()->SetAudioSourceIndex(0);
+    c->StreamingMediaDataObject()->CheckForUpdate();
+    M->UpdateLists(false, true);
+    Open(c);
+
+    TFrame_ZRL_DSFilterConfiguration_FileSource* codecs = F->Frame_ZRL_DSFilterConfiguration_FileSource;
+    ASSERT_NE(codecs, nullptr);
+    EXPECT_EQ(codecs->Assigned_StreamingMediaData(), W());
+    EXPECT_EQ(codecs->ComboBox_StreamingMediaFile_FilterSource->currentText(), QStringLiteral("- Used: filesrc"));
+    EXPECT_EQ(codecs->ComboBox_StreamingMediaFile_FilterSource_Second->currentText(), QStringLiteral("- Used: wavparse"));
+    EXPECT_FALSE(codecs->Panel_VideoDecoders->isVisibleTo(codecs));
+    EXPECT_TRUE(codecs->Panel_AudioDecoders->isVisibleTo(codecs));
+    // The editor's apply-to-selected and reset boxes are the frame's.
+    EXPECT_EQ(F->CheckBox_Selected_StreamingMediaFile_FiltersSource,
+              codecs->CheckBox_Selected_StreamingMediaFile_FiltersSource);
+    EXPECT_EQ(F->CheckBox_Selected_ResetUpdate, codecs->CheckBox_Selected_ResetUpdate);
+
+    // The descriptions go before the manager that knows them.
+    Editor->CloseEditor();
+    Projekt.reset();
 }

@@ -13,7 +13,9 @@
 #include "core/ZRLIniFile.h"
 #include "editor/forms/settings/GlobalSettings_DLG.h"
 #include "media/Global_streamingMEDIAObjectsManager.h"
+#include "media/ZRL_ElementSettings.h"
 #include "media/ZRL_FilterRegistry.h"
+#include "media/forms/ZRL_ElementSettings_DLG.h"
 #include "model/clock/GlobalMedia_Manager.h"
 #include "platform/gst/GstPlatform.h"
 #include "platform/os/XdgFileLinks.h"
@@ -28,7 +30,10 @@
 #include "ui/forms/controls/Frame_KTR_ColorBox.h"
 #include "ui/forms/controls/ZRL_Components_Edit.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QTimer>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -565,6 +570,78 @@ TEST_F(GlobalSettingsDialog, UnusedFiltersGoToTheRegistryOnApplyAndDefaultsAtOnc
     Q_EMIT f.ComboBox_Default_VideoCodec->activated(0);
     EXPECT_EQ(registry.Default_VideoCodecName(), QStringLiteral("delta"));
     registry.SetUnusedFilters({});
+}
+
+namespace {
+
+// A tone source the registry can make, and a name it cannot.
+class TToneFilters final : public TZRL_FilterCatalogue {
+public:
+    std::vector<TZRL_FilterEntry> Entries(const TGUID& Category) override {
+        std::vector<TZRL_FilterEntry> out;
+        if (Category == CLSID_LegacyAmFilterCategory)
+            for (const char* name : {"audiotestsrc", "nosuchelement"}) {
+                TZRL_FilterEntry e;
+                e.Name = e.FactoryName = QLatin1String(name);
+                e.Klass = QStringLiteral("Source/Audio");
+                e.CLSID = FactoryClassID(e.Name);
+                out.push_back(e);
+            }
+        return out;
+    }
+    gst::TElementPtr Create(const TGUID&, const TZRL_FilterEntry& Entry) override {
+        return gst::CreateElement(Entry.FactoryName);
+    }
+};
+
+void PlaceCaretOnLine(QPlainTextEdit& Memo, int Line) {
+    QTextCursor c(Memo.document()->findBlockByNumber(Line));
+    c.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 2);
+    Memo.setTextCursor(c);
+}
+
+} // namespace
+
+TEST_F(GlobalSettingsDialog, ADoubleClickOnAnElementNameOpensItsSettings) {
+    ASSERT_TRUE(gst::InitializeGStreamer());
+    TGlobal_streamingMEDIAObjectsManager registry(std::make_unique<TToneFilters>());
+    registry.SetUnusedFilters({});
+    registry.UpdateFromDirectShow(true);
+    GlobalElementSettings().StoreFactorySettings(QStringLiteral("audiotestsrc"), {});
+    Hooks.FilterRegistry = [&registry] { return &registry; };
+    TForm_GlobalSettingsDLG& f = Open(QStringLiteral("TabSheet_DirectShow_Settings"));
+    ASSERT_EQ(f.Memo_AvailableFilters->toPlainText(), QStringLiteral("audiotestsrc\nnosuchelement"));
+
+    // The operator double-clicks "audiotestsrc", raises the frequency and
+    // presses OK in the settings that open.
+    QString title;
+    std::function<void()> whenShown = [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<TForm_ZRL_ElementSettingsDLG*>(w); d && d->InModalLoop()) {
+                title = d->windowTitle();
+                qobject_cast<QDoubleSpinBox*>(d->PropertyEdit(QStringLiteral("freq")))->setValue(660);
+                d->Button_OK->click();
+                return;
+            }
+        QTimer::singleShot(0, whenShown);
+    };
+    QTimer::singleShot(0, whenShown);
+    PlaceCaretOnLine(*f.Memo_AvailableFilters, 0);
+    QWidget* viewport = f.Memo_AvailableFilters->viewport();
+    const QPoint at = f.Memo_AvailableFilters->cursorRect().center();
+    QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, at);
+    QTRY_COMPARE(title, QStringLiteral("audiotestsrc"));
+    EXPECT_EQ(GlobalElementSettings().FactorySettings(QStringLiteral("audiotestsrc")).value(QStringLiteral("freq")),
+              QStringLiteral("660"));
+
+    // Only the line at the caret is tried; a name the registry cannot make
+    // and a name it does not know open nothing.
+    PlaceCaretOnLine(*f.Memo_AvailableFilters, 1);
+    EXPECT_FALSE(f.TryOpenFilterConfigDLG(f.Memo_AvailableFilters));
+    f.Memo_UnusedFilters->setPlainText(QStringLiteral("unknown"));
+    PlaceCaretOnLine(*f.Memo_UnusedFilters, 0);
+    EXPECT_FALSE(f.TryOpenFilterConfigDLG(f.Memo_UnusedFilters));
+    GlobalElementSettings().StoreFactorySettings(QStringLiteral("audiotestsrc"), {});
 }
 
 namespace {

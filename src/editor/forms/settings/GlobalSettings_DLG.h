@@ -322,6 +322,9 @@ public:
     // Appends the lines of Source that the selection touches to the unused list.
     void Button_AddSelectedFiltersToUnusedFiltersClick(QPlainTextEdit* Source);
     void DefaultFilterChosen(QComboBox* List);
+    // Opens the settings of the element named on the memo's line at the
+    // caret; false when that line names none (or the dialog was cancelled).
+    bool TryOpenFilterConfigDLG(QPlainTextEdit* Memo);
 
     // ----- "Screen": "Device" and "Multihead" -----
     QComboBox* ComboBox_Quovanta_RenderAPI = nullptr;

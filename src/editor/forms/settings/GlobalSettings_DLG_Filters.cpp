@@ -1,10 +1,11 @@
 // The "Filters and codecs" page: the media elements the filter registry
 // found, the operator's list of elements never to use (handed over on OK,
 // "Set" or "Refresh") and the default source, audio and video elements
-// (acting at once).
+// (acting at once). A double-click on a name opens that element's settings.
 
 #include "editor/forms/settings/GlobalSettings_DLG.h"
 #include "media/Global_streamingMEDIAObjectsManager.h"
+#include "media/forms/ZRL_ElementSettings_DLG.h"
 #include "render/devices/ZRL_Renderer_Types_Formats.h"
 
 #include <QComboBox>
@@ -141,6 +142,9 @@ void TForm_GlobalSettingsDLG::BuildFiltersPage() {
         connect(list, &QComboBox::activated, this, [this, list] { DefaultFilterChosen(list); });
         list->lineEdit()->installEventFilter(this);
     }
+    // The double-click reaches the memos' viewports.
+    for (QPlainTextEdit* memo : {Memo_AvailableFilters, Memo_UnusedFilters, Memo_AvailableSourceFilters})
+        memo->viewport()->installEventFilter(this);
 }
 
 void TForm_GlobalSettingsDLG::ShowFilterLists(bool HandOver) {
@@ -207,7 +211,40 @@ void TForm_GlobalSettingsDLG::DefaultFilterChosen(QComboBox* List) {
         registry->SetDefault_VideoCodec(name);
 }
 
+bool TForm_GlobalSettingsDLG::TryOpenFilterConfigDLG(QPlainTextEdit* Memo) {
+    TGlobal_streamingMEDIAObjectsManager* registry = FilterRegistry();
+    if (!registry || !Memo)
+        return false;
+    // The line at the caret: the first whose range (to the start of the next
+    // line) ends after it. Only that line is tried.
+    const int caret = Memo->textCursor().position();
+    QString line;
+    for (QTextBlock b = Memo->document()->begin(); b.isValid(); b = b.next())
+        if (b.position() + b.length() > caret) {
+            line = b.text();
+            break;
+        }
+    if (line.isEmpty())
+        return false;
+    gst::TElementPtr filter;
+    TGUID clsid;
+    int32_t index = -1;
+    if (!registry->FindFilterGUIDAndIndexByName_DSFilters(line, filter, clsid, index) || !filter)
+        return false;
+    return TForm_ZRL_ElementSettingsDLG::Execute(filter, this);
+}
+
 bool TForm_GlobalSettingsDLG::FiltersEvent(QObject* Watched, QEvent* Event) {
+    if (Event->type() == QEvent::MouseButtonDblClick) {
+        for (QPlainTextEdit* memo : {Memo_AvailableFilters, Memo_UnusedFilters, Memo_AvailableSourceFilters})
+            if (memo && Watched == memo->viewport()) {
+                // The memo places the caret first; the settings open after
+                // the click is done, outside the event's handling.
+                QMetaObject::invokeMethod(this, [this, memo] { TryOpenFilterConfigDLG(memo); }, Qt::QueuedConnection);
+                return false;
+            }
+        return false;
+    }
     if (Event->type() != QEvent::FocusOut)
         return false;
     for (QComboBox* list :
