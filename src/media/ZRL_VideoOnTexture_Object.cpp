@@ -8,6 +8,7 @@
 #include "core/Globale_Definitionen_Texts.h"
 #include "core/HighPerformanceTimer.h"
 #include "media/Global_streamingMEDIAObjectsManager.h"
+#include "media/ZRL_ElementSettings.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
 #include "media/ZRL_VideoOnTexture_Player.h"
 
@@ -111,6 +112,8 @@ TGlobal_VideoObjectsManager::TGlobal_VideoObjectsManager(TZRL_D3D_Renderer* Rend
 }
 
 TGlobal_VideoObjectsManager::~TGlobal_VideoObjectsManager() {
+    if (FServesDecoderSettingChanges)
+        SetForceReloadHook({});
     if (FRenderer) {
         FRenderer->RenderNewVideoFramesHook = nullptr;
         FRenderer->ResetVideoFramesAreRenderedHook = nullptr;
@@ -518,6 +521,19 @@ bool TGlobal_VideoObjectsManager::CheckVideoGraphs(bool ForceUnload, bool ForceR
         }
     }
     return true;
+}
+
+void TGlobal_VideoObjectsManager::ServeDecoderSettingChanges() {
+    FServesDecoderSettingChanges = true;
+    // Every player when the request names no element.
+    SetForceReloadHook([this](PZRL_DSFilterID UsedVideoFilter) {
+        if (!UsedVideoFilter) {
+            ForceReload(nullptr);
+            return;
+        }
+        const QString name = UsedVideoFilter->Name;
+        ForceReload(&name);
+    });
 }
 
 void TGlobal_VideoObjectsManager::ForceReload(const QString* UsedVideoCodec) {

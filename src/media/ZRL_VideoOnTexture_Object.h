@@ -261,6 +261,9 @@ public:
     void CheckVideos();
     bool CheckVideoGraphs(bool ForceUnload, bool ForceRelease);
     void ForceReload(const QString* UsedVideoCodec);
+    // Serves the element settings' reload requests (a decoder's settings
+    // changed) until this manager goes.
+    void ServeDecoderSettingChanges();
     bool UpdateIsAnyVideoBusy();
     bool AnyVideoBusy() const { return FIsAnyVideoBusy.load(); }
     int32_t CurrentlySyncedPlayerID();
@@ -347,6 +350,7 @@ private:
     TZRL_PooledPlayerFactory FPlayerFactory;
     std::shared_ptr<TStreamingMediaEnvironment> FEnvironment;
     TZRL_VideoEngineServices FServices;
+    bool FServesDecoderSettingChanges = false;
 
     TZRL_AV_LoopAndPlaylistPlayerlist FAVLoopAndPlaylistPlayers;
     std::mutex FRetiredCS;

@@ -100,6 +100,8 @@ void InstallVideoEngineRendererFactory(TZRL_RendererComponentFactories& Factorie
         R->ResetVideoFramesAreRenderedHook = [m] { m->ResetVideoFramesAreRendered(); };
         R->UpdateIsAnyVideoBusyHook = [m] { m->UpdateIsAnyVideoBusy(); };
         R->ScenePassHooks.ActiveVideosInfoStr = [m] { return m->ActiveVideosInfoStr(); };
+        // Changed decoder settings take effect through the players' reload.
+        m->ServeDecoderSettingChanges();
         return manager;
     };
 }

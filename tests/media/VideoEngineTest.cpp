@@ -2,6 +2,7 @@
 // players that record what the manager asks of them.
 
 #include "media/Global_streamingMEDIAObjectsManager.h"
+#include "media/ZRL_ElementSettings.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
 #include "media/ZRL_VideoOnTexture_Object.h"
 
@@ -50,7 +51,9 @@ public:
     bool AddDestTexture(gl::TTextureHandle, bool) override { return true; }
     bool OwnStreamsVideo() const override { return true; }
     bool MeantToStreamAudio() const override { return false; }
-    QString FirstUsedVideoFilter() const override { return QString(); }
+    QString FUsedVideoFilter;
+    int FReloads = 0;
+    QString FirstUsedVideoFilter() const override { return FUsedVideoFilter; }
     bool HasGraph() override { return FGraph; }
     void SetPLayerGraphEnabled(bool) override {}
     bool WaitForIdleAndGraphReleased(int64_t) override { return !FGraph; }
@@ -58,7 +61,7 @@ public:
     void ForceResync(bool) override {}
     void TriggerUpdateStreamingMediaDataObject() override {}
     int64_t CalcActualStreamPosition(bool) override { return 0; }
-    void SetNeedsVideoReLoad() override {}
+    void SetNeedsVideoReLoad() override { ++FReloads; }
     int32_t SyncVideo(bool, uint32_t) override { return FReady ? 0 : 1; }
     bool HasRenderFilter() override { return FHasFilter; }
     HRESULT RenderNewFrame(int32_t& WaitTime, bool, float) override {
@@ -179,6 +182,29 @@ TEST_F(VideoEngine, ForcedUnloadParksEveryPlayerUnusedAtNoAddress) {
         EXPECT_FALSE(f->FTexture);
         EXPECT_FALSE(f->FEnabled);
     }
+}
+
+// A decoder's changed settings reload the running players that use that
+// decoder (or whose decoder is not known), and only while the manager lives.
+TEST_F(VideoEngine, DecoderSettingChangesReloadThePlayersOfThatDecoder) {
+    Fake(Start(1))->FUsedVideoFilter = QStringLiteral("avdec_h264");
+    Fake(Start(2))->FUsedVideoFilter = QStringLiteral("vp8dec");
+    Start(3); // decoder not known
+    TZRL_DSFilterID h264;
+    h264.Name = QStringLiteral("avdec_h264");
+    {
+        TGlobal_VideoObjectsManager other(nullptr, [](TGlobal_VideoObjectsManager*, int32_t) { return nullptr; },
+                                          Env);
+        other.ServeDecoderSettingChanges();
+        M.ServeDecoderSettingChanges();
+        ForceReloadPlayersUsing(&h264);
+    }
+    std::vector<int> reloads;
+    for (int i = 0; i < 3; ++i)
+        reloads.push_back(Fakes[size_t(i)]->FReloads);
+    EXPECT_EQ(reloads, (std::vector<int>{1, 0, 1}));
+    ForceReloadPlayersUsing(nullptr); // the last server went: logged, nothing reloaded
+    EXPECT_EQ(Fakes[0]->FReloads, 1);
 }
 
 TEST_F(VideoEngine, ReleasingGraphsGivesUpAfterItsTimeOutAndNamesTheHolders) {
