@@ -4,6 +4,7 @@
 // run (build date, update rate, passing hint) are masked.
 
 #include "EditorFixture.h"
+#include "ScreenShots.h"
 #include "core/Global_Log.h"
 #include "core/Global_StartupManager.h"
 #include "core/Global_SyncThreadAccessManager.h"
@@ -58,12 +59,7 @@ protected:
     void SetUp() override {
         if (std::getenv("MARLITH_NO_X_DISPLAY"))
             GTEST_SKIP() << "no X display";
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-        QApplication::setPalette(QApplication::style()->standardPalette());
-        QFont font(QStringLiteral("DejaVu Sans"));
-        font.setPixelSize(11);
-        font.setHintingPreference(QFont::PreferNoHinting);
-        QApplication::setFont(font);
+        FixScreenLook();
         InstallWindowFramework();
         SetLogHook(&ScreenTestLog);
         ScreenLog.clear();
@@ -84,11 +80,7 @@ protected:
         Main = std::make_unique<TFormMehrspurEditor>();
         Main->setFixedSize(900, 420);
         Main->show();
-        QElapsedTimer t;
-        t.start();
-        while (!(Main->windowHandle() && Main->windowHandle()->isExposed()) && t.elapsed() < 5000)
-            QApplication::processEvents(QEventLoop::AllEvents, 50);
-        ASSERT_TRUE(Main->windowHandle()->isExposed());
+        ASSERT_TRUE(WaitExposed(Main.get()));
     }
     void TearDown() override {
         Main.reset();
@@ -116,11 +108,7 @@ protected:
         Passes();
         QApplication::sync();
         QImage image = QGuiApplication::primaryScreen()->grabWindow(Main->winId()).toImage();
-        // Texts that are not the same from run to run.
-        QPainter p(&image);
-        for (const char* name : {"Label_VersionInfo", "StatusPanel_Hint", "ZRLMultiValueInformator_IDLE"})
-            if (auto* w = Main->findChild<QWidget*>(QLatin1String(name)); w && w->isVisible())
-                p.fillRect(QRect(w->mapTo(Main.get(), QPoint(0, 0)), w->size()), Qt::magenta);
+        MaskChangingTexts(image, Main.get());
         return image;
     }
     bool Logged(const QString& Part) const {

@@ -9,19 +9,22 @@
 // (build date, passing hint, update rate) are masked.
 
 #include "EditorFixture.h"
+#include "ScreenSetShow.h"
+#include "ScreenShots.h"
 #include "audio/forms/WaveSpurControl.h"
 #include "control/Control_Commands.h"
+#include "core/forms/Form_Info.h"
 #include "control/forms/Control_SpurControl.h"
 #include "core/Global_Log.h"
 #include "editor/forms/settings/GlobalSettings_DLG.h"
 #include "editor/forms/tools/Form_Explorer.h"
-#include "editor/forms/tools/Form_HintText.h"
 #include "editor/forms/tools/Form_KTRToolsContainer.h"
 #include "model/commands/CommandList_Manager_Class.h"
-#include "scene/Quovanta_LoadObjectCommand.h"
 #include "scene/forms/Quovanta_SpurControl.h"
 #include "support/PictureCompare.h"
 #include "timeline/forms/MehrSpurControl.h"
+#include "wave/forms/Form_MediaPlayer.h"
+#include "wave/forms/Form_WaveEditor.h"
 
 #include <QApplication>
 #include <QDir>
@@ -52,13 +55,6 @@ QString ReferencePath(const QString& Name) {
     return QStringLiteral(MARLITH_FIXTURES_DIR "/editor/screens/") + Name + QStringLiteral(".png");
 }
 
-void WaitExposed(QWidget* W) {
-    QElapsedTimer t;
-    t.start();
-    while (!(W->windowHandle() && W->windowHandle()->isExposed()) && t.elapsed() < 5000)
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-}
-
 QImage Grab(QWidget* W) {
     QApplication::processEvents();
     QApplication::sync();
@@ -81,12 +77,7 @@ protected:
     void SetUp() override {
         if (std::getenv("MARLITH_NO_X_DISPLAY"))
             GTEST_SKIP() << "no X display";
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-        QApplication::setPalette(QApplication::style()->standardPalette());
-        QFont font(QStringLiteral("DejaVu Sans"));
-        font.setPixelSize(11);
-        font.setHintingPreference(QFont::PreferNoHinting);
-        QApplication::setFont(font);
+        FixScreenLook();
         InstallWindowFramework();
         SetLogHook(&QuietLog);
         ApplicationInactive.store(false);
@@ -94,7 +85,8 @@ protected:
         StartupFinished.store(true);
         SetCommandListAccessManagerForTesting(&Access);
         SetPlaybackAccessManagerForTesting(&Access);
-        RegisterCommandClasses();
+        // Once per process: each registers its command classes only the
+        // first time, so the registry is not cleared between the tests.
         TControlSpurControl::RegisterClass();
         TWaveSpurControl::RegisterClass();
         RegisterQuovantaSpurControlClasses();
@@ -129,8 +121,7 @@ protected:
     void ShowMain(QSize Size) {
         Main->setFixedSize(Size);
         Main->show();
-        WaitExposed(Main.get());
-        ASSERT_TRUE(Main->windowHandle()->isExposed());
+        ASSERT_TRUE(WaitExposed(Main.get()));
     }
     // A few idle passes, so the actions, the bottom bar and the timeline
     // have caught up.
@@ -147,10 +138,7 @@ protected:
     QImage MainScreen() {
         Passes();
         QImage image = Grab(Main.get());
-        QPainter p(&image);
-        for (const char* name : {"Label_VersionInfo", "StatusPanel_Hint", "ZRLMultiValueInformator_IDLE"})
-            if (auto* w = Main->findChild<QWidget*>(QLatin1String(name)); w && w->isVisible())
-                p.fillRect(QRect(w->mapTo(Main.get(), QPoint(0, 0)), w->size()), Qt::magenta);
+        MaskChangingTexts(image, Main.get());
         return image;
     }
     TMehrSpurControl* Timeline() const {
@@ -160,7 +148,13 @@ protected:
     QImage TimelineScreen() {
         const QImage shot = MainScreen();
         TMehrSpurControl* tl = Timeline();
-        return tl ? shot.copy(QRect(tl->mapTo(Main.get(), QPoint(0, 0)), tl->size())) : QImage();
+        if (!tl)
+            return QImage();
+        // The tracks with the area bar and its ruler above them.
+        QRect area(tl->mapTo(Main.get(), QPoint(0, 0)), tl->size());
+        if (QWidget* bar = tl->ScrollBarPanel())
+            area |= QRect(bar->mapTo(Main.get(), QPoint(0, 0)), bar->size());
+        return shot.copy(area);
     }
     // The panel of the first track of a class, cut out of the main window.
     QImage TrackScreen(TSpurControlClass Class) {
@@ -187,21 +181,7 @@ protected:
         tl->AddTrack(-1, WaveSpurControlClass(), false, false);
         tl->AddTrack(-1, WaveSpurControlClass(), false, false);
         tl->AddTrack(-1, QuovantaObjectSpurControlClass(), false, false);
-        TCommandListmanager* m = tl->CommandListManager();
-        for (int k = 0; k < 4; ++k) {
-            auto* marker = NewCommand<TControlCommand>(m);
-            marker->SetAddress(0);
-            marker->SetChannelNr(k % 2);
-            marker->SetStartZeit(int64_t(20000000) + k * 60000000);
-            marker->SetID(QStringLiteral("Cue %1").arg(k + 1));
-            marker->SetComment(QStringLiteral("Scene %1 begins").arg(k + 1));
-        }
-        auto* load = NewCommand<TQuovantaObjectLoadObjectCommand>(m);
-        load->SetAddress(0);
-        load->SetStartZeit(30000000);
-        load->SetDauer(150000000);
-        load->SetComment(QStringLiteral("Backdrop"));
-        m->UpdateLists(true, true);
+        AddScreenSetCommands(tl->CommandListManager());
         if (!Main->Project_Save() || !Main->Project_Close())
             return false;
         Main->OpenQueuedFile(name);
@@ -242,9 +222,11 @@ protected:
                 tl->ScrollInViewTrackNr(i);
             }
         save(QStringLiteral("track_object_all_rows"), MainScreen());
+        // All rows squeezed into 190 pixels: the captions that do not fit
+        // their rows are left out.
         for (int32_t i = 0; i < tl->GetTrackCount(); ++i)
-            if (auto* object = dynamic_cast<TQuovantaObjectSpurControl*>(tl->Tracks(i))) {
-                tl->TrackPanels(i)->SetPredefinedTrackHeight(pth_Minimum, false);
+            if (dynamic_cast<TQuovantaObjectSpurControl*>(tl->Tracks(i))) {
+                tl->TrackPanels(i)->resize(tl->TrackPanels(i)->width(), 190);
                 tl->ScrollInViewTrackNr(0);
             }
         save(QStringLiteral("track_object_squeezed"), MainScreen());
@@ -261,17 +243,16 @@ protected:
         // The tool windows in their container, one picture per tab.
         Container = std::make_unique<TFormKTRToolsContainer>();
         Container->resize(420, 520);
-        auto* explorer = new TFormExplorer(Container.get());
-        explorer->setWindowTitle(QStringLiteral("Explorer"));
-        auto* hints = new TFormHintText(Container.get());
-        hints->setWindowTitle(QStringLiteral("Hint"));
-        Container->DockToolWindow(explorer);
-        Container->DockToolWindow(hints);
+        // The tool windows the program docks there.
+        Container->DockToolWindow(new TFormExplorer(Container.get()));
+        Container->DockToolWindow(new TFormInfos(Container.get()));
+        Container->DockToolWindow(new TFormMediaPlayer(Container.get()));
+        Container->DockToolWindow(new TFormWaveEditor(Container.get()));
         Container->show();
-        WaitExposed(Container.get());
+        EXPECT_TRUE(WaitExposed(Container.get()));
         for (int i = 0; i < Container->PageControl_ToolsWindow()->count(); ++i) {
             Container->PageControl_ToolsWindow()->setCurrentIndex(i);
-            save(QStringLiteral("tool_") + Container->PageControl_ToolsWindow()->tabText(i).toLower(),
+            save(QStringLiteral("tool_") + Container->PageControl_ToolsWindow()->tabText(i).toLower().remove(QLatin1Char(' ')),
                  Grab(Container.get()));
         }
         Container->hide();
@@ -286,7 +267,7 @@ protected:
         Settings = std::make_unique<TGlobalSettingsDLG>(hooks);
         Settings->Execute(QString(), QString());
         TForm_GlobalSettingsDLG* f = Settings->Form();
-        WaitExposed(f);
+        EXPECT_TRUE(WaitExposed(f));
         for (int i = 0; i < f->PageControl_GlobalSettings->count(); ++i) {
             if (!f->PageControl_GlobalSettings->isTabVisible(i))
                 continue;
