@@ -221,9 +221,17 @@ TEST_F(QuovantaTrackTest, ObjectTrackCaptionsNeverOverlap) {
     Timeline->TrackPanels(panel)->resize(Timeline->TrackPanels(panel)->width(), 190);
     QApplication::processEvents();
     check("190 pixels", false);
+    // A caption left out is still there in full: in the row's hint.
     bool leftOut = false;
-    for (const TSubTrackCaption& c : object->SubTrackCaptionLayout())
-        leftOut = leftOut || c.Rect.isEmpty();
+    for (const TSubTrackCaption& c : object->SubTrackCaptionLayout()) {
+        if (!c.Rect.isEmpty() || c.RowHeight < 3)
+            continue;
+        leftOut = true;
+        const QString hint =
+            object->HeaderPanelHint(object->SubTrackInfoSectionXPos() + 5, c.RowTop + c.RowHeight / 2);
+        EXPECT_TRUE(hint.startsWith(s.GetSubTrackCommandClass(c.SubTrack)->CommandName()))
+            << c.FullText.toStdString() << " / " << hint.toStdString();
+    }
     EXPECT_TRUE(leftOut);
 }
 
