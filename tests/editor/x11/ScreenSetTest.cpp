@@ -44,11 +44,6 @@ namespace screenset {
 
 using namespace marlith::editortest;
 
-int64_t ScreenNow = 1'000'000;
-int64_t ScreenClock() {
-    return ScreenNow;
-}
-
 void QuietLog(const QString&, bool, const QString&, bool) {}
 
 QString ReferencePath(const QString& Name) {
@@ -72,75 +67,34 @@ QSize ScreenSize(QSize Default) {
 } // namespace screenset
 using namespace screenset;
 
-class TScreenSetTest : public ::testing::Test {
+class TScreenSetTest : public TMainWindowOnScreenTest {
 protected:
-    void SetUp() override {
-        if (std::getenv("MARLITH_NO_X_DISPLAY"))
-            GTEST_SKIP() << "no X display";
-        FixScreenLook();
-        InstallWindowFramework();
+    void BeforeMainWindow() override {
         SetLogHook(&QuietLog);
-        ApplicationInactive.store(false);
-        ApplicationTerminating.store(false);
-        StartupFinished.store(true);
-        SetCommandListAccessManagerForTesting(&Access);
-        SetPlaybackAccessManagerForTesting(&Access);
         // Once per process: each registers its command classes only the
         // first time, so the registry is not cleared between the tests.
         TControlSpurControl::RegisterClass();
         TWaveSpurControl::RegisterClass();
         RegisterQuovantaSpurControlClasses();
-        TGlobalMediaManagerOptions options;
-        options.StartWorkerThread = false;
-        options.Factory = &MediaFactory;
-        options.Clock = &ScreenClock;
-        Media = std::make_unique<TGlobalMediaManager>(true, options);
-        SetGlobalMediaManager(Media.get());
-        List = std::make_unique<TGlobalMehrspurProjektDateiManager>();
-        SetGlobalMehrspurProjektDateiManager(List.get());
-        SetShowModelServices(&Services);
         InstallMehrSpurControlFactory();
-        Main = std::make_unique<TFormMehrspurEditor>();
     }
     void TearDown() override {
         Settings.reset();
         Container.reset();
-        Main.reset();
-        SetMehrSpurControlFactory(nullptr);
-        SetShowModelServices(nullptr);
-        SetGlobalMehrspurProjektDateiManager(nullptr);
-        List.reset();
-        SetGlobalMediaManager(nullptr);
-        Media.reset();
-        SetPlaybackAccessManagerForTesting(nullptr);
-        SetCommandListAccessManagerForTesting(nullptr);
-        StartupFinished.store(false);
-        SetLogHook(&LogMessage);
+        TMainWindowOnScreenTest::TearDown();
     }
-
-    void ShowMain(QSize Size) {
-        Main->setFixedSize(Size);
-        Main->show();
-        ASSERT_TRUE(WaitExposed(Main.get()));
-    }
-    // A few idle passes, so the actions, the bottom bar and the timeline
-    // have caught up.
-    void Passes() {
+    // The idle passes reach the timeline too.
+    void Passes() override {
         for (int i = 0; i < 3; ++i) {
-            ScreenNow += 250;
+            Now += 250;
             bool done = false;
             Main->Application_UpdateMainProcessing(done);
             if (TMehrSpurControl* tl = Timeline())
-                tl->IdleAction(ScreenNow);
+                tl->IdleAction(Now);
             QApplication::processEvents();
         }
     }
-    QImage MainScreen() {
-        Passes();
-        QImage image = Grab(Main.get());
-        MaskChangingTexts(image, Main.get());
-        return image;
-    }
+    QImage MainScreen() { return Screen(); }
     TMehrSpurControl* Timeline() const {
         TMehrSpurControlView* c = nullptr;
         return Main && Main->AssignedMehrSpurControl(c) ? dynamic_cast<TMehrSpurControl*>(c) : nullptr;
@@ -279,13 +233,6 @@ protected:
         return written;
     }
 
-    TSyncThreadAccessManager Access;
-    TTabsMediaFactory MediaFactory;
-    QTemporaryDir Temp;
-    TMainWindowShowModelServices Services;
-    std::unique_ptr<TGlobalMediaManager> Media;
-    std::unique_ptr<TGlobalMehrspurProjektDateiManager> List;
-    std::unique_ptr<TFormMehrspurEditor> Main;
     std::unique_ptr<TFormKTRToolsContainer> Container;
     std::unique_ptr<TGlobalSettingsDLG> Settings;
     TGlobalSettingsPresenter Presenter;
