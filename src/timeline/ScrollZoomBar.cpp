@@ -229,7 +229,8 @@ int32_t TScrollZoomBarRange::CaptionX() const {
         return l + (r - l) / 2 - c / 2 + 5;
     if (r < FWidth - c)
         return r + 10;
-    return l - c;
+    // Left of the thumb, but never cut by the bar's left end.
+    return std::max(0, l - c);
 }
 
 // ---------------------------------------------------------------------------
@@ -626,12 +627,81 @@ int64_t TScrollZoomBereichBarRange::TickStep(int64_t Bereich, int32_t Width, int
             scale *= 10;
         return (v / scale) * scale;
     };
-    if (Format == ZeitFormatHMSHS) {
+    // Labels in milliseconds (both clock formats) step by whole
+    // milliseconds: a finer step would repeat a label.
+    if (Format == ZeitFormatHMSHS || Format == ZeitFormatMS) {
         const int64_t rate = std::max<int32_t>(1, SampleRate);
         const int64_t m = leadingDigitOnly(a * 1000 / rate);
         return std::max<int64_t>({m * rate / 1000, rate / 1000, 1});
     }
     return std::max<int64_t>(leadingDigitOnly(a), 1);
+}
+
+int64_t TScrollZoomBereichBarRange::CoarserTickStep(int64_t Step, TZeitFormat Format, int32_t SampleRate) {
+    auto nextLeadingDigit = [](int64_t v) {
+        if (v <= 0)
+            return int64_t(1);
+        int64_t scale = 1;
+        while (v / scale >= 10)
+            scale *= 10;
+        if (scale > BarValueLimit / 10)
+            return BarValueLimit;
+        return (v / scale + 1) * scale;
+    };
+    if (Format == ZeitFormatHMSHS || Format == ZeitFormatMS) {
+        const int64_t rate = std::max<int32_t>(1, SampleRate);
+        const int64_t ms = std::max<int64_t>(1, Step * 1000 / rate);
+        const int64_t next = nextLeadingDigit(ms);
+        const int64_t b = next > BarValueLimit / rate ? BarValueLimit : next * rate / 1000;
+        return std::max(b, Step + 1);
+    }
+    return std::max(nextLeadingDigit(Step), Step + 1);
+}
+
+int32_t TScrollZoomBereichBarRange::RulerPixel(int64_t Position) const {
+    if (OnOwnPositionToPixelFunction)
+        return OnOwnPositionToPixelFunction(Position);
+    const double w = std::max(1, FWidth);
+    return int32_t(std::clamp<int64_t>(
+        RoundEvenClamped((double(Position) - RulerOrigin()) / double(std::max<int64_t>(1, FBereich)) * w),
+        INT32_MIN / 2, INT32_MAX / 2));
+}
+
+std::vector<TRulerLabel> TScrollZoomBereichBarRange::RulerLabels(
+    TZeitFormat Format, const std::function<int32_t(const QString&)>& LabelWidth, int32_t TextTop,
+    int32_t TextHeight) const {
+    std::vector<TRulerLabel> labels;
+    const int32_t w = std::max(1, FWidth);
+    const int64_t bereich = std::max<int64_t>(1, FBereich);
+    const int64_t end = FPosition + bereich;
+    auto text = [&](int64_t t) { return SamplesToZeitFormatStr(t, SampleRate, Format, false); };
+    auto measure = [&](int64_t t) { return LabelWidth ? LabelWidth(text(t)) : 0; };
+    // The widest label of the window is one of its ends (the texts grow
+    // with the time, the sign adds a character before zero).
+    const int32_t widest = std::max({measure(FPosition), measure(end), measure(std::max<int64_t>(0, FPosition))});
+    const int32_t needed = RulerTextOffset + widest + RulerLabelGap;
+    int64_t step = TickStep(bereich, w, FZeitleisteTextDistance, Format, SampleRate);
+    for (int i = 0; i < 64 && double(step) / double(bereich) * w < needed && step < BarValueLimit; ++i)
+        step = CoarserTickStep(step, Format, SampleRate);
+    const int64_t t0 = FPosition - FPosition % step;
+    for (int64_t t = t0; t < end; t += step) {
+        TRulerLabel l;
+        l.Position = t;
+        l.TickX = RulerPixel(t);
+        if (l.TickX > w)
+            break;
+        l.Text = text(t);
+        const QRect r(l.TickX + RulerTextOffset, TextTop, LabelWidth ? LabelWidth(l.Text) : 0, TextHeight);
+        // A step of whole milliseconds in samples (44.1 per millisecond)
+        // can round two ticks to one text: the second is left out.
+        const bool repeated = !labels.empty() && labels.back().Text == l.Text;
+        if (r.left() >= 0 && r.left() + r.width() <= w && !repeated)
+            l.TextRect = r;
+        labels.push_back(std::move(l));
+        if (t > end - step)
+            break; // the next tick would overflow past the end
+    }
+    return labels;
 }
 
 void TScrollZoomBereichBarRange::SetWaveViewControl(TWaveViewLink* Value) {

@@ -14,6 +14,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class QPainter;
 
@@ -202,6 +203,14 @@ private:
     QString FHint;
 };
 
+// One tick of the time ruler and its label.
+struct TRulerLabel {
+    int64_t Position = 0; // the tick's position
+    int32_t TickX = 0;    // its pixel column
+    QString Text;         // its label
+    QRect TextRect;       // where the label is drawn; empty when it is left out
+};
+
 // The area bar's model: the bar plus the marked area, the locator, the
 // overview strip and the time ruler.
 class TScrollZoomBereichBarRange : public TScrollZoomBarRange {
@@ -235,6 +244,23 @@ public:
     // distance and time format (SampleRate below 1 counts as 1).
     static int64_t TickStep(int64_t Bereich, int32_t Width, int32_t TextDistance, TZeitFormat Format,
                             int32_t SampleRate);
+    // The next coarser step after Step: the next leading digit (of the
+    // milliseconds in ZeitFormatHMSHS), so the labels stay round numbers.
+    static int64_t CoarserTickStep(int64_t Step, TZeitFormat Format, int32_t SampleRate);
+    // The ruler pixel of a position (the owner's mapping when installed).
+    int32_t RulerPixel(int64_t Position) const;
+    // The ticks of the visible window with their labels. The step is the
+    // design's (TickStep), made coarser until the widest label and a gap
+    // fit between two ticks, so labels never overlap at any zoom; a label
+    // that either end of the bar would cut is left out (its tick stays).
+    // LabelWidth measures a label in the ruler's font; TextTop and
+    // TextHeight give the labels' row.
+    std::vector<TRulerLabel> RulerLabels(TZeitFormat Format, const std::function<int32_t(const QString&)>& LabelWidth,
+                                         int32_t TextTop, int32_t TextHeight) const;
+    // Pixels from a label's tick to its text, and the least free pixels
+    // between two labels.
+    static constexpr int32_t RulerTextOffset = 3;
+    static constexpr int32_t RulerLabelGap = 8;
 
     void SetWaveViewControl(TWaveViewLink* Value) override;
     void UpdateWaveView() override;

@@ -220,6 +220,8 @@ TEST(ScrollZoomBereichBarRange, TickSteps) {
         {10, 1000, 150, ZeitFormatSamples, 44100, 1},       // never below 1
         {10, 1000, 150, ZeitFormatHMSHS, 0, 1},             // a rate below 1 counts as 1
         {100000000, 1000, 150, ZeitFormatHMSHS, 10000000, 10000000},
+        // Milliseconds too step by whole milliseconds: a = 15000 units, 1.5 ms.
+        {100000, 1000, 150, ZeitFormatMS, 10000000, 10000},
     };
     for (const TCase& c : cases)
         EXPECT_EQ(TScrollZoomBereichBarRange::TickStep(c.Bereich, c.Width, c.Distance, c.Format, c.SampleRate), c.Step)

@@ -51,7 +51,37 @@ TQuovantaGlobalSpurControl::TQuovantaGlobalSpurControl(TBaseCustomMehrSpurContro
 TQuovantaObjectSpurControl::TQuovantaObjectSpurControl(TBaseCustomMehrSpurControl* Timeline,
                                                        QWidget* SpurPanel)
     : TQuovantaCustomSpurControl(Timeline, SpurPanel, Registered(&QuovantaObjectSubTrackOrderList),
-                                 Registered(&QuovantaObjectCommandClassList)) {}
+                                 Registered(&QuovantaObjectCommandClassList)) {
+    // Row 0 (no commands) is a fixed 16-pixel strip, the load-object row is
+    // three units high and both always show; the audio-volume row is one
+    // unit per output channel of the project's mixer.
+    TSubTrackSettings& s = *SubTrackSettings();
+    s.BeginUpdate();
+    s.SetSubTrackPermanentlyVisible(0, true);
+    s.SetSubTrackFixedHeight(0, true);
+    s.SetSubTrackHeight(0, 16);
+    s.SetSubTrackPermanentlyVisible(1, true);
+    s.SetSubTrackHeightFactor(1, 3.0f);
+    int32_t channels = 2;
+    if (TGlobalMediaManager* media = GlobalMediaManager())
+        if (const TProjektSettingsClass* settings = media->GetProjectSettingsOfActiveProject())
+            channels = settings->WaveMixerSettings.Channels;
+    s.SetSubTrackHeightFactor(2, float(std::clamp(channels, 1, 20)));
+    s.Initialize();
+    s.EndUpdate(true);
+    SubtrackArrangement_Standard(false);
+}
+
+void TQuovantaObjectSpurControl::SubtrackArrangement_Standard(bool FitHeight) {
+    TSubTrackSettings& s = *SubTrackSettings();
+    s.BeginUpdate();
+    for (int32_t i = 0; i < s.GetSubTracks_Total(); ++i)
+        s.SetSubTrackVisible(i, false);
+    for (int32_t i = 0; i < s.GetSubTracks_Total(); ++i)
+        if (s.GetSubtrackData(i)->SubTrackThemeGroupName == QLatin1String("Object"))
+            s.SetSubTrackVisible(i, true);
+    s.EndUpdate(FitHeight);
+}
 
 bool TQuovantaCustomSpurControl::FadeCommandIsBright(TCustomCommand* aCommand, bool Rekursiv_Suchen) {
     auto* c = dynamic_cast<TCustomSubTrackFadeValuesCommand*>(aCommand);

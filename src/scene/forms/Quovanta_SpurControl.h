@@ -49,6 +49,8 @@ class TQuovantaObjectSpurControl : public TQuovantaCustomSpurControl {
 public:
     TQuovantaObjectSpurControl(TBaseCustomMehrSpurControl* Timeline, QWidget* SpurPanel);
     TSpurControlClass SpurControlClass() const override { return QuovantaObjectSpurControlClass(); }
+    // All rows hidden but the permanent ones and the group "Object".
+    void SubtrackArrangement_Standard(bool FitHeight) override;
 };
 
 // Binds both track classes to the timeline's track registry (and the

@@ -254,7 +254,7 @@ void TCustomSpurControl::SetTrackSelected(bool Value) {
         RedrawHeaderPanel = true;
 }
 
-int32_t TCustomSpurControl::PredefinedTrackHeight(int Wert) {
+int32_t TCustomSpurControl::PredefinedTrackHeight(int Wert) const {
     return Wert == 0 ? 16 : (Wert == 2 ? 100 : 50);
 }
 

@@ -236,7 +236,9 @@ public:
     static bool IsPointInRect(QPoint APos, const QRect& ARect) { return ARect.contains(APos); }
     virtual void DisplaySettings();
     virtual void DisplayStatus();
-    static int32_t PredefinedTrackHeight(int Wert); // 0 minimum, 1 standard, 2 big
+    // The named track heights in pixels (0 minimum, 1 standard, 2 big);
+    // tracks with sub-tracks answer from their rows.
+    virtual int32_t PredefinedTrackHeight(int Wert) const;
     QWidget* HeaderPanel() const { return FHeaderPanel; }
     // Writes a status line into the header at HeaderPanel_TextY and moves
     // it one line down (Downwards) or up.

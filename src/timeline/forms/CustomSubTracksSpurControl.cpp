@@ -180,50 +180,79 @@ void TCustomSubTracksSpurControl::PaintSubTrackLines(QPainter& Graph, int32_t X1
     }
 }
 
+std::vector<TSubTrackCaption> TCustomSubTracksSpurControl::SubTrackCaptionLayout(int32_t HotY) const {
+    std::vector<TSubTrackCaption> captions;
+    const TSubTrackSettings& s = *FSubTrackSettings;
+    if (s.Height_SubTrack() <= 4.0f)
+        return captions;
+    const TSpurPaintResources& res = SpurPaintResources();
+    const QWidget* header = HeaderPanel();
+    const int32_t left = FSubTrackInfoSectionXPos + 2;
+    const int32_t right = (header ? header->width() : width()) - 2;
+    // One caption in its row: centred, elided where it is too wide, left
+    // out where the row is lower than the font; never outside the row, so
+    // no caption reaches into its neighbour's.
+    auto place = [&](int32_t SubTrack, int32_t Channel, const QString& Text, int32_t Top, int32_t Height) {
+        if (Text.isEmpty())
+            return;
+        TSubTrackCaption c;
+        c.SubTrack = SubTrack;
+        c.Channel = Channel;
+        c.RowTop = Top;
+        c.RowHeight = Height;
+        c.FullText = Text;
+        c.Highlighted = Top < HotY && HotY < Top + Height;
+        const QFont* font = c.Highlighted ? &res.Font11 : &res.Font9;
+        if (c.Highlighted && QFontMetrics(*font).height() > Height)
+            font = &res.Font9;
+        const QFontMetrics metrics(*font);
+        c.Font = *font;
+        if (metrics.height() <= Height && right > left) {
+            c.Text = metrics.elidedText(Text, Qt::ElideRight, right - left);
+            if (!c.Text.isEmpty())
+                c.Rect = QRect(left, Top + (Height - metrics.height()) / 2, metrics.horizontalAdvance(c.Text),
+                               metrics.height());
+        }
+        captions.push_back(std::move(c));
+    };
+    for (int32_t i = 0; i < s.GetSubTracks_Total(); ++i) {
+        if (!s.GetSubTrackVisible(i))
+            continue;
+        const int32_t y = s.GetSubTrackY(i);
+        const int32_t ht = s.GetSubTrackHeight(i);
+        const int32_t channels = s.GetSubTrackChannelCount(i);
+        if (channels < 1) {
+            place(i, -1, s.GetSubTrackCaption(i), y, ht);
+            continue;
+        }
+        for (int32_t j = 0; j < channels; ++j) {
+            const int32_t top = int32_t(std::trunc(double(ht) * j / channels)) + y;
+            const int32_t bottom = int32_t(std::trunc(double(ht) * (j + 1) / channels)) + y;
+            place(i, j, s.GetSubTrackChannelCaption(i, j), top, bottom - top);
+        }
+    }
+    return captions;
+}
+
 void TCustomSubTracksSpurControl::PaintHeaderPanel(QPainter& Graph) {
     const TSubTrackSettings& s = *FSubTrackSettings;
     if (s.Height_SubTrack() <= 4.0f)
         return;
     try {
         QWidget* header = HeaderPanel();
-        const int32_t x0 = FSubTrackInfoSectionXPos;
-        PaintSubTrackLines(Graph, x0, header ? header->width() : width());
+        PaintSubTrackLines(Graph, FSubTrackInfoSectionXPos, header ? header->width() : width());
         Graph.setRenderHint(QPainter::TextAntialiasing, true);
         const TSpurPaintResources& res = SpurPaintResources();
-        const int32_t h = QFontMetrics(res.Font9).height() / 2;
         const bool mouseHere = FBaseMSControl && FBaseMSControl->MausSpurControl == this;
-        const int32_t mouseY = MausPos.y();
         const bool plainShown = SpurPaintTextColors().InHeaderPanelSubtrack != TextColorNone;
-        auto draw = [&](const QRect& Rect, const QString& Text, bool Highlighted) {
-            if (!Highlighted && !plainShown)
-                return;
-            Graph.setFont(Highlighted ? res.Font11 : res.Font9);
-            Graph.setPen(QPen((Highlighted ? res.SubtrackCaptionHighlightedBrush : res.SubtrackCaptionBrush).color()));
-            Graph.drawText(Rect, Qt::AlignLeft | Qt::AlignTop, Text);
-        };
-        for (int32_t i = 0; i < s.GetSubTracks_Total(); ++i) {
-            if (!s.GetSubTrackVisible(i))
+        FLastSubTrackCaptions = SubTrackCaptionLayout(mouseHere ? MausPos.y() : -1);
+        for (const TSubTrackCaption& c : FLastSubTrackCaptions) {
+            if (c.Rect.isEmpty() || (!c.Highlighted && !plainShown))
                 continue;
-            const int32_t y = s.GetSubTrackY(i);
-            const int32_t ht = s.GetSubTrackHeight(i);
-            const int32_t channels = s.GetSubTrackChannelCount(i);
-            if (channels < 1) {
-                const QString caption = s.GetSubTrackCaption(i);
-                if (caption.isEmpty())
-                    continue;
-                const bool hot = mouseHere && y < mouseY && mouseY < s.GetSubTrackBottom(i);
-                draw(QRect(x0 + 2, y + ht / 2 - h, width(), 2 * h + 4), caption, hot);
-                continue;
-            }
-            const int32_t r = ht / channels;
-            for (int32_t j = 0; j < channels; ++j) {
-                const QString caption = s.GetSubTrackChannelCaption(i, j);
-                if (caption.isEmpty())
-                    continue;
-                const int32_t top = int32_t(std::trunc(double(ht) * j / channels)) + y;
-                const bool hot = mouseHere && top < mouseY && mouseY < top + r;
-                draw(QRect(x0 + 2, top + r / 2 - h, width() - (x0 + 2), r), caption, hot);
-            }
+            Graph.setFont(c.Font);
+            Graph.setPen(
+                QPen((c.Highlighted ? res.SubtrackCaptionHighlightedBrush : res.SubtrackCaptionBrush).color()));
+            Graph.drawText(c.Rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, c.Text);
         }
     } catch (const std::exception& e) {
         LogCustomTrackMessage(QStringLiteral(".PaintHeaderPanel exception: ") + QString::fromUtf8(e.what()));
@@ -239,6 +268,10 @@ QString TCustomSubTracksSpurControl::HeaderPanelHint(int32_t X, int32_t Y, Qt::K
             if (s.GetSubTrackY(i) >= Y || !c)
                 continue;
             hint = c->CommandName();
+            for (const TSubTrackCaption& caption : FLastSubTrackCaptions)
+                if (caption.SubTrack == i && caption.Channel >= 0 && caption.Text != caption.FullText &&
+                    caption.RowTop < Y && Y < caption.RowTop + caption.RowHeight)
+                    hint += QStringLiteral("\r\n") + caption.FullText.trimmed();
             TCommandListmanager* m = CommandListManager();
             TCommandList* list = m ? m->GetCommandList(c, FAddress, false) : nullptr;
             if (list)

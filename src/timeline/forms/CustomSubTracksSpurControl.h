@@ -11,6 +11,8 @@
 #include "timeline/MehrSpurControlHost.h"
 #include "timeline/forms/CustomSpurControl.h"
 
+#include <QFont>
+#include <QRect>
 #include <QString>
 #include <functional>
 #include <vector>
@@ -19,6 +21,19 @@ namespace marlith {
 
 class TCustomSubTrackCommand;
 class TMehrSpurControl;
+
+// One caption of the header's sub-track column as it is laid out.
+struct TSubTrackCaption {
+    int32_t SubTrack = -1;
+    int32_t Channel = -1; // -1: the sub-track's own caption
+    int32_t RowTop = 0;   // the row the caption belongs to
+    int32_t RowHeight = 0;
+    QString FullText;
+    QString Text;         // as drawn: elided where the column is too narrow
+    QRect Rect;           // empty: the row is too low, the caption is left out
+    QFont Font;
+    bool Highlighted = false;
+};
 
 class TCustomSubTracksSpurControl : public TCustomSpurControl, public TSubTrackHost {
     Q_OBJECT
@@ -51,6 +66,7 @@ public:
     virtual void SubtrackArrangement_Standard(bool FitHeight) { SubtrackArrangement_All(FitHeight); }
     void SubtrackArrangement_All(bool FitHeight);
     int32_t SubTrackPredefinedTrackHeight(int32_t Wert) const;
+    int32_t PredefinedTrackHeight(int Wert) const override { return SubTrackPredefinedTrackHeight(Wert); }
 
     // ----- header -----
     // The enable button at the top of the header (Swap_EnableAssignedDevice).
@@ -64,6 +80,11 @@ public:
     virtual int32_t CalcSubTrackInfoSectionXPos();
     int32_t SubTrackInfoSectionXPos() const { return FSubTrackInfoSectionXPos; }
     virtual void PaintHeaderPanel(QPainter& Graph);
+    // The captions of the visible sub-tracks (and their channel rows) in
+    // the header column; HotY: the mouse row, whose caption is highlighted.
+    std::vector<TSubTrackCaption> SubTrackCaptionLayout(int32_t HotY = -1) const;
+    // As the last header paint laid them out.
+    const std::vector<TSubTrackCaption>& LastSubTrackCaptions() const { return FLastSubTrackCaptions; }
     void PaintSubTrackLines(QPainter& Graph, int32_t X1, int32_t X2);
     // The header hint for a point of the header.
     QString HeaderPanelHint(int32_t X, int32_t Y, Qt::KeyboardModifiers Shift = Qt::NoModifier);
@@ -125,6 +146,7 @@ private:
     std::unique_ptr<TSubTrackSettings> FSubTrackSettings;
     int32_t FSubTrackInfoSectionXPos = 0;
     int32_t Merker_SubtrackSettings_Height_Total = -1;
+    std::vector<TSubTrackCaption> FLastSubTrackCaptions;
 };
 
 } // namespace marlith

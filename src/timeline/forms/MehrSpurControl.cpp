@@ -119,7 +119,8 @@ TMehrSpurControl::TMehrSpurControl(QWidget* AOwner) : TBaseCustomMehrSpurControl
     if (!AOwner)
         KTRMessageBox(QStringLiteral("AOwner is no TWinControl"), QStringLiteral("Internal Error"), MB_OK);
     FHeaderPanelWidth = 150;
-    setAttribute(Qt::WA_OpaquePaintEvent);
+    // The tracks cover the control only as far as they reach; below the
+    // last one the control shows its own background.
     setAutoFillBackground(true);
     setMinimumSize(1, 1);
     FSpurBearbeitungsModus = SBM_Normal;
@@ -171,6 +172,7 @@ TMehrSpurControl::TMehrSpurControl(QWidget* AOwner) : TBaseCustomMehrSpurControl
     FMehrSpurPanel = new TMehrSpurPanel(this);
     FVTrackBar = new TVerticalWindowBar(AOwner);
     FVTrackBar->AdjustControlWindowHeightIfResized = false;
+    FVTrackBar->GrowControlWindowToBar = false;
     FVTrackBar->SetControlWindow(FMehrSpurPanel);
     FVTrackBar->OnChangeTop = [this](int32_t v) { FMehrSpurPanel->DoSetze_Top(v); };
     FVTrackBar->OnChangeHeight = [this](int32_t v) { FMehrSpurPanel->Setze_Height(v); };

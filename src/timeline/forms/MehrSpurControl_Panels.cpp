@@ -179,6 +179,10 @@ void THeaderPanel::paintEvent(QPaintEvent*) {
     if (!FSpurControl->BeginBackCanvasDrawing(g))
         return;
     try {
+        // The header paints opaquely and its cached band leaves pixels
+        // transparent: without this fill a caption painted there before a
+        // move or a relayout would show through.
+        g.fillRect(rect(), palette().color(QPalette::Window));
         PaintBackground(g);
         TMehrSpurProjekt* p = Timeline() ? Timeline()->MehrSpurProjekt() : nullptr;
         const bool loading = m && m->MehrSpurProjekt() && m->MehrSpurProjekt()->IsLoadingCommands();

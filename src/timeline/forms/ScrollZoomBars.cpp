@@ -159,6 +159,9 @@ void TScrollZoomBar::PaintBar(QPainter& Canvas, const QRect& Clip) {
     r.CalcBalken();
     const QRect& b = r.Balken();
     const int32_t thumbBottom = b.bottom();
+    // Filled first: the style's page part need not paint every pixel, and
+    // the bar paints opaquely (an earlier caption must not show through).
+    Canvas.fillRect(QRect(0, 0, w, thumbBottom + 1), ColorOf(clSystemColor | SysBtnFace));
     DrawScrollBarPart(this, Canvas, QRect(0, 0, w, thumbBottom + 1), QStyle::CE_ScrollBarSubPage, FBarState);
     int32_t left = b.left();
     int32_t right = b.right();
@@ -280,17 +283,12 @@ void TScrollZoomBereichBar::paintEvent(QPaintEvent* Event) {
     // Ruler.
     FTop_ZeitLeiste += 1;
     const TZeitFormat format = CurrentZeitFormat();
-    const int64_t step = TScrollZoomBereichBarRange::TickStep(r.Bereich(), w, r.ZeitleisteTextDistance(), format,
-                                                              r.SampleRate);
-    const int64_t t0 = r.Position() - r.Position() % step;
-    const int64_t end = r.Position() + r.Bereich();
     const double origin = r.RulerOrigin();
-    auto rulerPixel = [&](int64_t t) {
-        if (r.OnOwnPositionToPixelFunction)
-            return r.OnOwnPositionToPixelFunction(t);
-        return int32_t(RoundEvenClamped((double(t) - origin) / double(std::max<int64_t>(1, r.Bereich())) * w));
-    };
+    auto rulerPixel = [&](int64_t t) { return r.RulerPixel(t); };
     {
+        // The strip is filled first: the style's page part need not cover
+        // every pixel, and labels of an earlier paint must not show through.
+        p.fillRect(QRect(0, FTop_ZeitLeiste, w, h - FTop_ZeitLeiste), face);
         QStyleOptionSlider opt;
         opt.initFrom(this);
         opt.rect = QRect(0, FTop_ZeitLeiste, w, h - FTop_ZeitLeiste);
@@ -301,24 +299,11 @@ void TScrollZoomBereichBar::paintEvent(QPaintEvent* Event) {
     QFont small = font();
     small.setPixelSize(std::max(6, r.Hoehe_ZeitLeiste() - 3));
     p.setFont(small);
+    const QFontMetrics metrics(small);
     const QColor teal = ColorOf(0x808000);
     const QColor shadow = ColorOf(clSystemColor | SysBtnShadow);
     const QColor text = ColorOf(clSystemColor | SysBtnText);
-    const int ascent = p.fontMetrics().ascent();
-    // A bar far wider than its labels would draw millions of ticks only when
-    // the step is tiny; the step is at least 1, so the loop always ends.
-    for (int64_t t = t0; t < end; t += step) {
-        const int32_t x = rulerPixel(t);
-        if (x > w)
-            break;
-        p.setPen(teal);
-        p.drawLine(x, h - 3, x, h);
-        p.setPen(shadow);
-        p.drawLine(x + 1, h - 3, x + 1, h);
-        p.setPen(text);
-        p.drawText(QPoint(x + 3, FTop_ZeitLeiste - 1 + ascent),
-                   SamplesToZeitFormatStr(t, r.SampleRate, format, false));
-    }
+    // The area marks first: the labels are written over them.
     if (r.AreaStart() != r.AreaStop() && origin + double(r.Bereich()) > double(r.AreaStart()) &&
         origin < double(r.AreaStop())) {
         const int32_t f = rulerPixel(r.AreaStart());
@@ -333,6 +318,19 @@ void TScrollZoomBereichBar::paintEvent(QPaintEvent* Event) {
             p.drawLine(g, h, g, FTop_ZeitLeiste);
             p.drawLine(g, FTop_ZeitLeiste, g - k, FTop_ZeitLeiste);
         }
+    }
+    FLastRulerLabels = r.RulerLabels(
+        format, [&metrics](const QString& T) { return metrics.horizontalAdvance(T); }, FTop_ZeitLeiste - 1,
+        metrics.height());
+    for (const TRulerLabel& l : FLastRulerLabels) {
+        p.setPen(teal);
+        p.drawLine(l.TickX, h - 3, l.TickX, h);
+        p.setPen(shadow);
+        p.drawLine(l.TickX + 1, h - 3, l.TickX + 1, h);
+        if (l.TextRect.isEmpty())
+            continue;
+        p.setPen(text);
+        p.drawText(QPoint(l.TextRect.left(), l.TextRect.top() + metrics.ascent()), l.Text);
     }
     if (r.OnOwnPainting)
         r.OnOwnPainting(p, clip);

@@ -98,6 +98,8 @@ public:
     // The first rows below the dividing lines, as last painted.
     int32_t Top_Overview() const { return FTop_Overview; }
     int32_t Top_ZeitLeiste() const { return FTop_ZeitLeiste; }
+    // The ruler's ticks and labels as the last paint drew them.
+    const std::vector<TRulerLabel>& LastRulerLabels() const { return FLastRulerLabels; }
 
 protected:
     void paintEvent(QPaintEvent* Event) override;
@@ -105,6 +107,7 @@ protected:
 private:
     int32_t FTop_Overview = 0;
     int32_t FTop_ZeitLeiste = 0;
+    std::vector<TRulerLabel> FLastRulerLabels;
 };
 
 // QColor of a colour value (system colours resolved).

@@ -86,7 +86,7 @@ void TVerticalWindowBar::resizeEvent(QResizeEvent* Event) {
     if (!FControlWindow)
         return;
     SetControlWindowTop(int32_t(std::nearbyint(Merker_TopFaktor * FControlWindow->height())));
-    if (FControlWindow->height() < height() || AdjustControlWindowHeightIfResized)
+    if ((GrowControlWindowToBar && FControlWindow->height() < height()) || AdjustControlWindowHeightIfResized)
         SetControlWindowHeight(height());
 }
 

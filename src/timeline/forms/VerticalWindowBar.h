@@ -34,6 +34,10 @@ public:
     TScrollZoomBarStatus BarState() const { return FBarState; }
     void SetBarState(TScrollZoomBarStatus Value);
     bool AdjustControlWindowHeightIfResized = true;
+    // A window lower than the bar is made as high as the bar when the bar
+    // resizes. The timeline turns this off: its tracks keep their own
+    // heights and the space below the last track stays empty.
+    bool GrowControlWindowToBar = true;
 
     void SetControlWindowHeight(int32_t Height);
     void SetControlWindowTop(int32_t Top);

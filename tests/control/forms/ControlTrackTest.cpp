@@ -102,6 +102,55 @@ protected:
     QTemporaryDir Dir;
 };
 
+// A show whose only track is the control track: the track keeps its
+// standard height when the timeline is shown and resized, and when the
+// show is opened again; the space below it stays empty.
+TEST_F(ControlTrackTest, TheOnlyControlTrackKeepsItsStandardHeight) {
+    Sheet = std::make_unique<QWidget>();
+    Sheet->resize(1200, 700);
+    Timeline = new TMehrSpurControl(Sheet.get());
+    Timeline->SetCommandListManager(Manager.get());
+    Timeline->setGeometry(0, 0, 1200, 700);
+    Project.Timeline = Timeline;
+    Track = static_cast<TControlSpurControl*>(Timeline->AddTrack(-1, ControlSpurControlClass(), false, false));
+    Track->SetControlManager(Control.get());
+    Sheet->show();
+    QApplication::processEvents();
+    const int32_t standard = Track->PredefinedTrackHeight(pth_Standard);
+    EXPECT_EQ(standard, 50); // two rows of 25 pixels
+    auto expectStandard = [&](const char* Where) {
+        EXPECT_EQ(Timeline->TrackPanels(0)->height(), standard) << Where;
+        EXPECT_LT(Timeline->MehrSpurPanel()->height(), Timeline->height() / 2) << Where;
+    };
+    expectStandard("shown");
+    Timeline->setGeometry(0, 0, 1180, 900);
+    Sheet->resize(1180, 900);
+    QApplication::processEvents();
+    expectStandard("resized");
+
+    const QString file = Dir.path() + QStringLiteral("/one-track.ini");
+    {
+        TSectionItemDatei out;
+        out.SetDateiName(file);
+        out.PrepareWriting();
+        Track->WriteData(out, QStringLiteral("Track0"));
+    }
+    Sheet = std::make_unique<QWidget>();
+    Sheet->resize(1200, 800);
+    Timeline = new TMehrSpurControl(Sheet.get());
+    Timeline->SetCommandListManager(Manager.get());
+    Timeline->setGeometry(0, 0, 1200, 800);
+    Project.Timeline = Timeline;
+    Track = static_cast<TControlSpurControl*>(Timeline->AddTrack(-1, ControlSpurControlClass(), false, false));
+    TSectionItemDatei in;
+    in.SetDateiName(file);
+    ASSERT_TRUE(in.PrepareReading());
+    Track->LoadData(in, QStringLiteral("Track0"));
+    Sheet->show();
+    QApplication::processEvents();
+    expectStandard("opened again");
+}
+
 TEST_F(ControlTrackTest, ANewTrackShowsIDAndCommentAndSavesNineKeys) {
     for (int i = 0; i < TControlSpurControl::ButtonCount; ++i)
         EXPECT_EQ(Track->ControlTextButtonDown(i), i < 2) << i;

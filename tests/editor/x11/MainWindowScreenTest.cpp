@@ -4,6 +4,7 @@
 // run (build date, update rate, passing hint) are masked.
 
 #include "EditorFixture.h"
+#include "ScreenShots.h"
 #include "core/Global_Log.h"
 #include "core/Global_StartupManager.h"
 #include "core/Global_SyncThreadAccessManager.h"
@@ -45,83 +46,18 @@ QString ReferencePath(const char* Name) {
     return QStringLiteral(MARLITH_FIXTURES_DIR "/editor/") + QLatin1String(Name) + QStringLiteral(".png");
 }
 
-int64_t ScreenNow = 1'000'000;
-int64_t ScreenClock() {
-    return ScreenNow;
-}
-
 } // namespace mainwindowscreen
 using namespace mainwindowscreen;
 
-class TMainWindowScreenTest : public ::testing::Test {
+class TMainWindowScreenTest : public TMainWindowOnScreenTest {
 protected:
     void SetUp() override {
-        if (std::getenv("MARLITH_NO_X_DISPLAY"))
-            GTEST_SKIP() << "no X display";
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-        QApplication::setPalette(QApplication::style()->standardPalette());
-        QFont font(QStringLiteral("DejaVu Sans"));
-        font.setPixelSize(11);
-        font.setHintingPreference(QFont::PreferNoHinting);
-        QApplication::setFont(font);
-        InstallWindowFramework();
+        TMainWindowOnScreenTest::SetUp();
+        if (IsSkipped())
+            return;
         SetLogHook(&ScreenTestLog);
         ScreenLog.clear();
-        ApplicationInactive.store(false);
-        ApplicationTerminating.store(false);
-        StartupFinished.store(true);
-        SetCommandListAccessManagerForTesting(&Access);
-        SetPlaybackAccessManagerForTesting(&Access);
-        TGlobalMediaManagerOptions options;
-        options.StartWorkerThread = false;
-        options.Factory = &MediaFactory;
-        options.Clock = &ScreenClock;
-        Media = std::make_unique<TGlobalMediaManager>(true, options);
-        SetGlobalMediaManager(Media.get());
-        List = std::make_unique<TGlobalMehrspurProjektDateiManager>();
-        SetGlobalMehrspurProjektDateiManager(List.get());
-        SetShowModelServices(&Services);
-        Main = std::make_unique<TFormMehrspurEditor>();
-        Main->setFixedSize(900, 420);
-        Main->show();
-        QElapsedTimer t;
-        t.start();
-        while (!(Main->windowHandle() && Main->windowHandle()->isExposed()) && t.elapsed() < 5000)
-            QApplication::processEvents(QEventLoop::AllEvents, 50);
-        ASSERT_TRUE(Main->windowHandle()->isExposed());
-    }
-    void TearDown() override {
-        Main.reset();
-        SetMehrSpurControlFactory(nullptr);
-        SetShowModelServices(nullptr);
-        SetGlobalMehrspurProjektDateiManager(nullptr);
-        List.reset();
-        SetGlobalMediaManager(nullptr);
-        Media.reset();
-        SetPlaybackAccessManagerForTesting(nullptr);
-        SetCommandListAccessManagerForTesting(nullptr);
-        StartupFinished.store(false);
-        SetLogHook(&LogMessage);
-    }
-    // A few passes so the action update and the bottom bar have run.
-    void Passes() {
-        for (int i = 0; i < 3; ++i) {
-            ScreenNow += 250;
-            bool done = false;
-            Main->Application_UpdateMainProcessing(done);
-            QApplication::processEvents();
-        }
-    }
-    QImage Screen() {
-        Passes();
-        QApplication::sync();
-        QImage image = QGuiApplication::primaryScreen()->grabWindow(Main->winId()).toImage();
-        // Texts that are not the same from run to run.
-        QPainter p(&image);
-        for (const char* name : {"Label_VersionInfo", "StatusPanel_Hint", "ZRLMultiValueInformator_IDLE"})
-            if (auto* w = Main->findChild<QWidget*>(QLatin1String(name)); w && w->isVisible())
-                p.fillRect(QRect(w->mapTo(Main.get(), QPoint(0, 0)), w->size()), Qt::magenta);
-        return image;
+        ShowMain(QSize(900, 420));
     }
     bool Logged(const QString& Part) const {
         for (const QString& l : ScreenLog)
@@ -146,14 +82,6 @@ protected:
         EXPECT_TRUE(PicturesMatch(Screen(), QImage(ReferencePath(Name)), QLatin1String(Name), &report))
             << report.toStdString();
     }
-
-    TSyncThreadAccessManager Access;
-    TTabsMediaFactory MediaFactory;
-    QTemporaryDir Temp;
-    TMainWindowShowModelServices Services;
-    std::unique_ptr<TGlobalMediaManager> Media;
-    std::unique_ptr<TGlobalMehrspurProjektDateiManager> List;
-    std::unique_ptr<TFormMehrspurEditor> Main;
 };
 
 TEST_F(TMainWindowScreenTest, WithoutAProjectMatchesTheReference) {

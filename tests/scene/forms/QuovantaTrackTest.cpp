@@ -65,6 +65,13 @@ protected:
         RegisterCommandClasses();
     }
 
+    int32_t PanelOf(const TCustomSpurControl* Track) const {
+        for (int32_t i = 0; i < Timeline->GetTrackCount(); ++i)
+            if (Timeline->Tracks(i) == Track)
+                return i;
+        return -1;
+    }
+
     TSyncThreadAccessManager AccessManager;
     TTrackProject Project;
     TMehrSpurControlHost Host;
@@ -170,6 +177,85 @@ TEST_F(QuovantaTrackTest, NewCommandsTakeTheAutomaticTimesAndFitIntoTheirLoadCom
                                         false, false, ivDefault, true, nullptr, nullptr));
     ASSERT_NE(second, nullptr);
     EXPECT_FLOAT_EQ(second->GetValue(0), 0.0f);
+}
+
+// The object track's header column: every caption stays inside its own
+// row and the column, so no two captions overlap, at the design's default
+// height with every row shown and when the track is squeezed lower than
+// its rows' captions; a row too low for its caption leaves it out.
+TEST_F(QuovantaTrackTest, ObjectTrackCaptionsNeverOverlap) {
+    auto* object = dynamic_cast<TQuovantaObjectSpurControl*>(Object);
+    ASSERT_NE(object, nullptr);
+    TSubTrackSettings& s = *object->SubTrackSettings();
+    const int32_t panel = PanelOf(object);
+    ASSERT_GE(panel, 0);
+    auto check = [&](const char* Where, bool AllShown) {
+        const std::vector<TSubTrackCaption> captions = object->SubTrackCaptionLayout();
+        ASSERT_FALSE(captions.empty()) << Where;
+        const int32_t column = object->HeaderPanel()->width();
+        int32_t shown = 0;
+        for (size_t i = 0; i < captions.size(); ++i) {
+            const TSubTrackCaption& c = captions[i];
+            if (AllShown) {
+                EXPECT_FALSE(c.Rect.isEmpty()) << Where << ": " << c.FullText.toStdString();
+            }
+            if (c.Rect.isEmpty())
+                continue;
+            ++shown;
+            EXPECT_GE(c.Rect.top(), c.RowTop) << Where << ": " << c.FullText.toStdString();
+            EXPECT_LE(c.Rect.top() + c.Rect.height(), c.RowTop + c.RowHeight) << Where;
+            EXPECT_LE(c.Rect.left() + c.Rect.width(), column) << Where << ": " << c.Text.toStdString();
+            for (size_t j = i + 1; j < captions.size(); ++j)
+                EXPECT_FALSE(c.Rect.intersects(captions[j].Rect))
+                    << Where << ": " << c.FullText.toStdString() << " and " << captions[j].FullText.toStdString();
+        }
+        EXPECT_GT(shown, 0) << Where;
+    };
+    object->SubtrackArrangement_All(false);
+    Timeline->TrackPanels(panel)->SetPredefinedTrackHeight(pth_Standard, false);
+    QApplication::processEvents();
+    EXPECT_EQ(s.GetSubTracks_Visible(), s.GetSubTracks_Total());
+    EXPECT_GE(object->height(), 25 * (s.GetSubTracks_Total() - 1));
+    check("default height", true);
+
+    Timeline->TrackPanels(panel)->resize(Timeline->TrackPanels(panel)->width(), 190);
+    QApplication::processEvents();
+    check("190 pixels", false);
+    // A caption left out is still there in full: in the row's hint.
+    bool leftOut = false;
+    for (const TSubTrackCaption& c : object->SubTrackCaptionLayout()) {
+        if (!c.Rect.isEmpty() || c.RowHeight < 3)
+            continue;
+        leftOut = true;
+        const QString hint =
+            object->HeaderPanelHint(object->SubTrackInfoSectionXPos() + 5, c.RowTop + c.RowHeight / 2);
+        EXPECT_TRUE(hint.startsWith(s.GetSubTrackCommandClass(c.SubTrack)->CommandName()))
+            << c.FullText.toStdString() << " / " << hint.toStdString();
+    }
+    EXPECT_TRUE(leftOut);
+}
+
+// A new object track shows its permanent rows and the group "Object" at the
+// design's standard height: a track that fits the timeline, not one row
+// per command class squeezed to five pixels.
+TEST_F(QuovantaTrackTest, NewObjectTrackShowsTheObjectGroupAtTheStandardHeight) {
+    auto* object = dynamic_cast<TQuovantaObjectSpurControl*>(Object);
+    ASSERT_NE(object, nullptr);
+    const TSubTrackSettings& s = *object->SubTrackSettings();
+    EXPECT_TRUE(s.GetSubTrackPermanentlyVisible(0));
+    EXPECT_TRUE(s.GetSubTrackFixedHeight(0));
+    EXPECT_EQ(s.GetSubTrackHeight(0), 16);
+    EXPECT_TRUE(s.GetSubTrackVisible(1));
+    for (int32_t i = 2; i < s.GetSubTracks_Total(); ++i)
+        EXPECT_EQ(s.GetSubTrackVisible(i), s.GetSubtrackData(i)->SubTrackThemeGroupName == QLatin1String("Object"))
+            << s.GetSubTrackCaption(i).toStdString();
+    EXPECT_LT(s.GetSubTracks_Visible(), s.GetSubTracks_Total() / 2);
+    const int32_t panel = PanelOf(object);
+    ASSERT_GE(panel, 0);
+    EXPECT_EQ(Timeline->TrackPanels(panel)->height(), object->PredefinedTrackHeight(pth_Standard));
+    EXPECT_LT(Timeline->TrackPanels(panel)->height(), 300);
+    for (const TSubTrackCaption& c : object->SubTrackCaptionLayout())
+        EXPECT_FALSE(c.Rect.isEmpty()) << c.FullText.toStdString();
 }
 
 } // namespace marlith::test

@@ -2,12 +2,14 @@
 // the area bar, the vertical window bar with its end-zone zoom on an
 // injected clock, and the viewer that ties them to a data panel.
 
+#include "core/Globale_Definitionen.h"
 #include "timeline/forms/ScrollZoomBars.h"
 #include "timeline/forms/ScrollZoomViewer.h"
 #include "timeline/forms/VerticalWindowBar.h"
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QSet>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -156,4 +158,84 @@ TEST(ScrollZoomBereichBar, PaintsAtAnyWidthWithAreaAndLocator) {
         }
     }
     EXPECT_GT(ownPaintings, 0);
+}
+
+// The ruler's labels as the paint routine lays them out, over a table of
+// zoom levels and bar widths, in the timeline's units (100 ns) and in
+// samples, in every time format: no two labels overlap, each tick carries
+// its label once, and no label is cut by either end of the bar.
+TEST(ScrollZoomBereichBar, RulerLabelsNeverOverlapAtAnyZoomOrWidth) {
+    struct TUnits {
+        int32_t SampleRate;
+        int64_t Max;
+    };
+    const TUnits units[] = {{10000000, int64_t(36000) * 10000000}, {44100, int64_t(3600) * 44100}};
+    const uint8_t savedFormat = TimeFormat.load();
+    for (uint8_t format : {uint8_t(ZeitFormatHMSHS), uint8_t(ZeitFormatSamples), uint8_t(ZeitFormatMS)}) {
+        TimeFormat.store(format);
+        for (const TUnits& u : units) {
+            for (int w : {60, 200, 777, 1500, 3840}) {
+                for (double seconds : {0.0001, 0.013, 0.5, 1.7, 9.99, 10.0, 95.0, 1234.5, 35999.0}) {
+                    TScrollZoomBereichBar bar;
+                    bar.resize(w, 33);
+                    bar.Range().SampleRate = u.SampleRate;
+                    bar.SetMax(u.Max);
+                    const int64_t bereich = std::max<int64_t>(1, int64_t(seconds * u.SampleRate));
+                    // An odd start, so the first tick lies left of the bar.
+                    const int64_t position = std::min<int64_t>(u.Max - bereich, int64_t(7.3 * u.SampleRate));
+                    bar.SetPositionBereich(position, bereich);
+                    // Twice, as the scroll and zoom bars repaint it.
+                    bar.grab();
+                    bar.grab();
+                    const std::vector<TRulerLabel>& labels = bar.LastRulerLabels();
+                    const std::string where = "format " + std::to_string(format) + ", rate " +
+                                              std::to_string(u.SampleRate) + ", width " + std::to_string(w) +
+                                              ", " + std::to_string(seconds) + " s";
+                    ASSERT_FALSE(labels.empty()) << where;
+                    QSet<int64_t> ticks;
+                    QSet<QString> texts;
+                    const TRulerLabel* previous = nullptr;
+                    for (const TRulerLabel& l : labels) {
+                        EXPECT_FALSE(ticks.contains(l.Position)) << where;
+                        ticks.insert(l.Position);
+                        if (l.TextRect.isEmpty())
+                            continue;
+                        EXPECT_FALSE(texts.contains(l.Text)) << where << ": " << l.Text.toStdString();
+                        texts.insert(l.Text);
+                        EXPECT_GE(l.TextRect.left(), 0) << where;
+                        EXPECT_LE(l.TextRect.left() + l.TextRect.width(), w) << where;
+                        if (previous) {
+                            EXPECT_FALSE(previous->TextRect.adjusted(0, 0, 2, 0).intersects(l.TextRect))
+                                << where << ": " << previous->Text.toStdString() << " and " << l.Text.toStdString();
+                        }
+                        previous = &l;
+                    }
+                }
+            }
+        }
+    }
+    TimeFormat.store(savedFormat);
+}
+
+// At the design's label distance the step stays the design's; only where
+// the labels would not fit does it grow, to the next round number.
+TEST(ScrollZoomBereichBar, RulerStepGrowsOnlyWhereLabelsWouldCollide) {
+    TScrollZoomBereichBarRange r;
+    r.SetClientSize(1000, 33);
+    r.SampleRate = 44100;
+    r.SetMax(int64_t(3600) * 44100);
+    r.SetPositionBereich(0, 441000);
+    auto width = [](int32_t PerCharacter) {
+        return [PerCharacter](const QString& T) { return int32_t(T.size()) * PerCharacter; };
+    };
+    // 60-pixel labels: one a second, the design's step.
+    std::vector<TRulerLabel> labels = r.RulerLabels(ZeitFormatHMSHS, width(6), 20, 12);
+    ASSERT_GE(labels.size(), 2u);
+    EXPECT_EQ(labels[1].Position - labels[0].Position, 44100);
+    // 110-pixel labels would touch at 100 pixels a second: two seconds.
+    labels = r.RulerLabels(ZeitFormatHMSHS, width(11), 20, 12);
+    ASSERT_GE(labels.size(), 2u);
+    EXPECT_EQ(labels[1].Position - labels[0].Position, 2 * 44100);
+    EXPECT_EQ(TScrollZoomBereichBarRange::CoarserTickStep(9000, ZeitFormatSamples, 1), 10000);
+    EXPECT_EQ(TScrollZoomBereichBarRange::CoarserTickStep(44100, ZeitFormatHMSHS, 44100), 88200);
 }

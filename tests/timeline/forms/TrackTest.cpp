@@ -105,7 +105,7 @@ TEST_F(TTimelineTest, AddressIsClampedAndStoredAfterTheHeight) {
     EXPECT_EQ(track->Address(), 7);
     track->SetAddress(-3);
     EXPECT_EQ(track->Address(), 0);
-    EXPECT_EQ(TCustomSpurControl::PredefinedTrackHeight(1), 50);
+    EXPECT_EQ(track->PredefinedTrackHeight(1), 50);
 
     const QString file = QDir::tempPath() + QStringLiteral("/track.ini");
     {

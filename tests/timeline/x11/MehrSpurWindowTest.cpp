@@ -202,4 +202,54 @@ TEST_F(TMehrSpurWindowTest, SmoothScrollingMatchesAFreshPaint) {
         << report.toStdString();
 }
 
+// The area bar's time ruler at three zoom levels, as the screen shows it
+// after the timeline scrolled there step by step (so a repaint that left
+// labels of an earlier paint behind would show).
+class TRulerZoomTest : public TMehrSpurWindowTest {
+protected:
+    static QString RulerReferencePath(int Zoom) {
+        return QStringLiteral(MARLITH_FIXTURES_DIR "/timeline/ruler_zoom_%1.png").arg(Zoom);
+    }
+    QImage RulerAt(int Zoom) {
+        // 2 s, 1 min and 30 min across the bar.
+        const int64_t second = std::max(1, Control->ScrollBar()->Range().SampleRate);
+        const int64_t spans[] = {2 * second, 60 * second, 1800 * second};
+        const int64_t span = spans[Zoom];
+        Control->SetPositionBereich(span / 3, span);
+        Idle();
+        for (int k = 1; k <= 5; ++k) {
+            Control->Range().SetPosition(span / 3 + k * span / 97);
+            Idle();
+        }
+        const QImage shot = Screen();
+        TScrollZoomBereichBar* bar = Control->ScrollBar();
+        return shot.copy(QRect(bar->mapTo(Sheet.get(), QPoint(0, 0)), bar->size()));
+    }
+};
+
+TEST_F(TRulerZoomTest, RulerMatchesTheReferenceAtThreeZooms) {
+    for (int zoom = 0; zoom < 3; ++zoom) {
+        const QImage ruler = RulerAt(zoom);
+        const std::vector<TRulerLabel>& labels = Control->ScrollBar()->LastRulerLabels();
+        int drawn = 0;
+        for (size_t i = 0; i < labels.size(); ++i) {
+            if (labels[i].TextRect.isEmpty())
+                continue;
+            ++drawn;
+            for (size_t j = i + 1; j < labels.size(); ++j)
+                EXPECT_FALSE(labels[i].TextRect.intersects(labels[j].TextRect)) << zoom;
+        }
+        EXPECT_GE(drawn, 2) << zoom;
+        QString report;
+        EXPECT_TRUE(PicturesMatch(ruler, QImage(RulerReferencePath(zoom)),
+                                  QStringLiteral("ruler_zoom_%1").arg(zoom), &report))
+            << report.toStdString();
+    }
+}
+
+TEST_F(TRulerZoomTest, DISABLED_WriteRulerReferences) {
+    for (int zoom = 0; zoom < 3; ++zoom)
+        ASSERT_TRUE(RulerAt(zoom).save(RulerReferencePath(zoom)));
+}
+
 } // namespace marlith::test

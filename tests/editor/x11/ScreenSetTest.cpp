@@ -1,0 +1,302 @@
+// The screen set: the real main window with the real timeline and track
+// classes on an X display, a generated show (a control track, two wave
+// tracks and an object track) saved and opened again, and the main states
+// written as pictures for a person to look at: empty, show open, zoomed in
+// and out, each track kind, a command selected, playing, each tool-window
+// tab and each settings page. tools/screens.sh runs the writer into a
+// folder; the suite runs it into a temporary folder and compares a few of
+// the pictures with reference pictures. Texts that differ from run to run
+// (build date, passing hint, update rate) are masked.
+
+#include "EditorFixture.h"
+#include "ScreenSetShow.h"
+#include "ScreenShots.h"
+#include "audio/forms/WaveSpurControl.h"
+#include "control/Control_Commands.h"
+#include "core/forms/Form_Info.h"
+#include "control/forms/Control_SpurControl.h"
+#include "core/Global_Log.h"
+#include "editor/forms/settings/GlobalSettings_DLG.h"
+#include "editor/forms/tools/Form_Explorer.h"
+#include "editor/forms/tools/Form_KTRToolsContainer.h"
+#include "model/commands/CommandList_Manager_Class.h"
+#include "scene/forms/Quovanta_SpurControl.h"
+#include "support/PictureCompare.h"
+#include "timeline/forms/MehrSpurControl.h"
+#include "wave/forms/Form_MediaPlayer.h"
+#include "wave/forms/Form_WaveEditor.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QTabWidget>
+#include <QWindow>
+#include <cstdlib>
+
+namespace marlith::test {
+
+namespace screenset {
+
+using namespace marlith::editortest;
+
+void QuietLog(const QString&, bool, const QString&, bool) {}
+
+QString ReferencePath(const QString& Name) {
+    return QStringLiteral(MARLITH_FIXTURES_DIR "/editor/screens/") + Name + QStringLiteral(".png");
+}
+
+QImage Grab(QWidget* W) {
+    QApplication::processEvents();
+    QApplication::sync();
+    return QGuiApplication::primaryScreen()->grabWindow(W->winId()).toImage();
+}
+
+// The window size: MARLITH_SCREENS_SIZE ("1920x1080") or the given one.
+QSize ScreenSize(QSize Default) {
+    const QStringList parts = QString::fromLocal8Bit(qgetenv("MARLITH_SCREENS_SIZE")).split(QLatin1Char('x'));
+    if (parts.size() == 2 && parts[0].toInt() > 200 && parts[1].toInt() > 200)
+        return QSize(parts[0].toInt(), parts[1].toInt());
+    return Default;
+}
+
+} // namespace screenset
+using namespace screenset;
+
+class TScreenSetTest : public TMainWindowOnScreenTest {
+protected:
+    void BeforeMainWindow() override {
+        SetLogHook(&QuietLog);
+        // Once per process: each registers its command classes only the
+        // first time, so the registry is not cleared between the tests.
+        TControlSpurControl::RegisterClass();
+        TWaveSpurControl::RegisterClass();
+        RegisterQuovantaSpurControlClasses();
+        InstallMehrSpurControlFactory();
+    }
+    void TearDown() override {
+        Settings.reset();
+        Container.reset();
+        TMainWindowOnScreenTest::TearDown();
+    }
+    // The idle passes reach the timeline too.
+    void Passes() override {
+        for (int i = 0; i < 3; ++i) {
+            Now += 250;
+            bool done = false;
+            Main->Application_UpdateMainProcessing(done);
+            if (TMehrSpurControl* tl = Timeline())
+                tl->IdleAction(Now);
+            QApplication::processEvents();
+        }
+    }
+    QImage MainScreen() { return Screen(); }
+    TMehrSpurControl* Timeline() const {
+        TMehrSpurControlView* c = nullptr;
+        return Main && Main->AssignedMehrSpurControl(c) ? dynamic_cast<TMehrSpurControl*>(c) : nullptr;
+    }
+    QImage TimelineScreen() {
+        const QImage shot = MainScreen();
+        TMehrSpurControl* tl = Timeline();
+        if (!tl)
+            return QImage();
+        // The tracks with the area bar and its ruler above them.
+        QRect area(tl->mapTo(Main.get(), QPoint(0, 0)), tl->size());
+        if (QWidget* bar = tl->ScrollBarPanel())
+            area |= QRect(bar->mapTo(Main.get(), QPoint(0, 0)), bar->size());
+        return shot.copy(area);
+    }
+    // The panel of the first track of a class, cut out of the main window.
+    QImage TrackScreen(TSpurControlClass Class) {
+        const QImage shot = MainScreen();
+        TMehrSpurControl* tl = Timeline();
+        for (int32_t i = 0; tl && i < tl->GetTrackCount(); ++i)
+            if (tl->Tracks(i)->SpurControlClass() == Class) {
+                QWidget* panel = tl->TrackPanels(i);
+                return shot.copy(QRect(panel->mapTo(Main.get(), QPoint(0, 0)), panel->size()));
+            }
+        return QImage();
+    }
+
+    // The generated show: made in a new tab, saved, closed and opened again
+    // as the operator would open it.
+    bool OpenGeneratedShow() {
+        const QString name = Temp.path() + QStringLiteral("/Screens.KTR_Project_Quovanta_Veldt");
+        if (!Main->Sheet_Open(name, true))
+            return false;
+        TMehrSpurControl* tl = Timeline();
+        if (!tl)
+            return false;
+        tl->AddTrack(-1, ControlSpurControlClass(), false, false);
+        tl->AddTrack(-1, WaveSpurControlClass(), false, false);
+        tl->AddTrack(-1, WaveSpurControlClass(), false, false);
+        tl->AddTrack(-1, QuovantaObjectSpurControlClass(), false, false);
+        AddScreenSetCommands(tl->CommandListManager());
+        if (!Main->Project_Save() || !Main->Project_Close())
+            return false;
+        Main->OpenQueuedFile(name);
+        return Timeline() != nullptr && Timeline()->GetTrackCount() == 4;
+    }
+
+    // Writes every state into Dir as "NN_name.png"; the names written.
+    QStringList WriteScreenSet(const QString& Dir) {
+        QStringList written;
+        QDir().mkpath(Dir);
+        auto save = [&](const QString& Name, const QImage& Image) {
+            const QString file = QStringLiteral("%1/%2_%3.png").arg(Dir).arg(written.size() + 1, 2, 10, QLatin1Char('0')).arg(Name);
+            if (!Image.isNull() && Image.save(file))
+                written << file;
+            else
+                ADD_FAILURE() << "not written: " << file.toStdString();
+        };
+        save(QStringLiteral("empty"), MainScreen());
+        if (!OpenGeneratedShow()) {
+            ADD_FAILURE() << "the generated show did not open";
+            return written;
+        }
+        TMehrSpurControl* tl = Timeline();
+        tl->SetPositionBereich(0, 600000000);
+        save(QStringLiteral("project_open"), MainScreen());
+        tl->SetPositionBereich(25000000, 5000000);
+        save(QStringLiteral("zoomed_in"), MainScreen());
+        tl->SetPositionBereich(0, 36000000000);
+        save(QStringLiteral("zoomed_out"), MainScreen());
+        tl->SetPositionBereich(0, 600000000);
+        save(QStringLiteral("track_control"), TrackScreen(ControlSpurControlClass()));
+        save(QStringLiteral("track_wave"), TrackScreen(WaveSpurControlClass()));
+        save(QStringLiteral("track_object"), TrackScreen(QuovantaObjectSpurControlClass()));
+        for (int32_t i = 0; i < tl->GetTrackCount(); ++i)
+            if (auto* object = dynamic_cast<TQuovantaObjectSpurControl*>(tl->Tracks(i))) {
+                object->SubtrackArrangement_All(false);
+                tl->TrackPanels(i)->SetPredefinedTrackHeight(pth_Standard, false);
+                tl->ScrollInViewTrackNr(i);
+            }
+        save(QStringLiteral("track_object_all_rows"), MainScreen());
+        // All rows squeezed into 190 pixels: the captions that do not fit
+        // their rows are left out.
+        for (int32_t i = 0; i < tl->GetTrackCount(); ++i)
+            if (dynamic_cast<TQuovantaObjectSpurControl*>(tl->Tracks(i))) {
+                tl->TrackPanels(i)->resize(tl->TrackPanels(i)->width(), 190);
+                tl->ScrollInViewTrackNr(0);
+            }
+        save(QStringLiteral("track_object_squeezed"), MainScreen());
+        if (TCommandListmanager* m = tl->CommandListManager()) {
+            if (TCommandList* l = m->GetCommandList(TControlCommand::Class(), 0, false); l && l->GetCommandCount() > 1)
+                m->Select(l->GetCommand(1));
+        }
+        save(QStringLiteral("command_selected"), MainScreen());
+        Media->SetStatus(msPlaying);
+        tl->SetLocator(70000000);
+        save(QStringLiteral("playing"), MainScreen());
+        Media->SetStatus(msStopped);
+
+        // The tool windows in their container, one picture per tab.
+        Container = std::make_unique<TFormKTRToolsContainer>();
+        Container->resize(420, 520);
+        // The tool windows the program docks there.
+        Container->DockToolWindow(new TFormExplorer(Container.get()));
+        Container->DockToolWindow(new TFormInfos(Container.get()));
+        Container->DockToolWindow(new TFormMediaPlayer(Container.get()));
+        Container->DockToolWindow(new TFormWaveEditor(Container.get()));
+        Container->show();
+        EXPECT_TRUE(WaitExposed(Container.get()));
+        for (int i = 0; i < Container->PageControl_ToolsWindow()->count(); ++i) {
+            Container->PageControl_ToolsWindow()->setCurrentIndex(i);
+            save(QStringLiteral("tool_") + Container->PageControl_ToolsWindow()->tabText(i).toLower().remove(QLatin1Char(' ')),
+                 Grab(Container.get()));
+        }
+        Container->hide();
+
+        // Each page of the global settings.
+        TGlobalSettingsDialogHooks hooks;
+        hooks.ShuttingDown = [] { return false; };
+        hooks.MediaManager = [this] { return Media.get(); };
+        hooks.SoundDevices = [] { return QStringList{QStringLiteral("Default output")}; };
+        hooks.Presenter = [this] { return Presenter; };
+        hooks.SetPresenter = [this](const TGlobalSettingsPresenter& P) { Presenter = P; };
+        Settings = std::make_unique<TGlobalSettingsDLG>(hooks);
+        Settings->Execute(QString(), QString());
+        TForm_GlobalSettingsDLG* f = Settings->Form();
+        EXPECT_TRUE(WaitExposed(f));
+        for (int i = 0; i < f->PageControl_GlobalSettings->count(); ++i) {
+            if (!f->PageControl_GlobalSettings->isTabVisible(i))
+                continue;
+            f->PageControl_GlobalSettings->setCurrentIndex(i);
+            save(QStringLiteral("settings_") + f->PageControl_GlobalSettings->widget(i)->objectName().mid(9).toLower(),
+                 Grab(f));
+        }
+        f->hide();
+        return written;
+    }
+
+    std::unique_ptr<TFormKTRToolsContainer> Container;
+    std::unique_ptr<TGlobalSettingsDLG> Settings;
+    TGlobalSettingsPresenter Presenter;
+};
+
+// The whole set, into MARLITH_SCREENS_DIR when given (tools/screens.sh),
+// else into a temporary folder: at least 20 pictures, none of them blank.
+TEST_F(TScreenSetTest, WritesTheScreenSet) {
+    ShowMain(ScreenSize(QSize(1280, 800)));
+    QTemporaryDir out;
+    const QString given = QString::fromLocal8Bit(qgetenv("MARLITH_SCREENS_DIR"));
+    const QStringList written = WriteScreenSet(given.isEmpty() ? out.path() : given);
+    EXPECT_GE(written.size(), 20);
+    for (const QString& file : written) {
+        const QImage image(file);
+        ASSERT_FALSE(image.isNull()) << file.toStdString();
+        // A picture of one colour would be a window that never painted.
+        const QRgb first = image.pixel(0, 0);
+        bool varied = false;
+        for (int y = 0; y < image.height() && !varied; y += 7)
+            for (int x = 0; x < image.width() && !varied; x += 7)
+                varied = image.pixel(x, y) != first;
+        EXPECT_TRUE(varied) << file.toStdString();
+    }
+}
+
+// A few of the states compared with reference pictures.
+class TScreenReferenceTest : public TScreenSetTest {
+protected:
+    struct TShots {
+        QImage Timeline, ObjectTrack, ControlTrack;
+    };
+    TShots Shots() {
+        TShots s;
+        ShowMain(QSize(1280, 800));
+        if (!OpenGeneratedShow()) {
+            ADD_FAILURE() << "the generated show did not open";
+            return s;
+        }
+        Timeline()->SetPositionBereich(0, 600000000);
+        s.Timeline = TimelineScreen();
+        s.ControlTrack = TrackScreen(ControlSpurControlClass());
+        s.ObjectTrack = TrackScreen(QuovantaObjectSpurControlClass());
+        return s;
+    }
+};
+
+TEST_F(TScreenReferenceTest, GeneratedShowMatchesTheReferences) {
+    const TShots s = Shots();
+    for (auto [name, image] : {std::pair{"timeline", &s.Timeline}, std::pair{"track_control", &s.ControlTrack},
+                               std::pair{"track_object", &s.ObjectTrack}}) {
+        QString report;
+        EXPECT_TRUE(PicturesMatch(*image, QImage(ReferencePath(QLatin1String(name))),
+                                  QStringLiteral("screens_") + QLatin1String(name), &report))
+            << name << ": " << report.toStdString();
+    }
+}
+
+TEST_F(TScreenReferenceTest, DISABLED_WriteReferences) {
+    const TShots s = Shots();
+    QDir().mkpath(QFileInfo(ReferencePath(QStringLiteral("x"))).path());
+    ASSERT_TRUE(s.Timeline.save(ReferencePath(QStringLiteral("timeline"))));
+    ASSERT_TRUE(s.ControlTrack.save(ReferencePath(QStringLiteral("track_control"))));
+    ASSERT_TRUE(s.ObjectTrack.save(ReferencePath(QStringLiteral("track_object"))));
+}
+
+} // namespace marlith::test

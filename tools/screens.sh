@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Writes the screen set into OUTDIR: the real main window with the real
+# timeline on its own Xvfb display (1920 x 1080), a generated show with a
+# control track, two wave tracks and an object track, and one PNG per main
+# state (empty, show open, zoomed in and out, each track kind, a command
+# selected, playing, each tool-window tab, each settings page), for a person
+# to look at. Builds what it needs first.
+#   tools/screens.sh OUTDIR
+#   MARLITH_PRESET=dev tools/screens.sh OUTDIR    another build preset
+set -euo pipefail
+if [ $# -ne 1 ]; then
+  echo "usage: tools/screens.sh OUTDIR" >&2
+  exit 2
+fi
+mkdir -p "$1"
+out="$(cd "$1" && pwd)"
+cd "$(dirname "$0")/.."
+source tools/build-env.sh
+
+PRESET="${MARLITH_PRESET:-ci}"
+cmake --preset "$PRESET" >/dev/null
+cmake --build --preset "$PRESET" -j "${MARLITH_JOBS:-3}" --target editor_screens_x11_tests
+
+# A display of its own, stopped by its process id.
+n=99
+while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
+for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+
+# A fresh home: the test main gives the process its own HOME and XDG folders.
+DISPLAY=":$n" QT_QPA_PLATFORM=xcb MARLITH_TEST_LABEL=x11 \
+  MARLITH_SCREENS_DIR="$out" MARLITH_SCREENS_SIZE=1920x1080 \
+  "build/$PRESET/tests/editor/x11/editor_screens_x11_tests" --gtest_filter='TScreenSetTest.WritesTheScreenSet'
+echo "screens.sh: $(find "$out" -maxdepth 1 -name '*.png' | wc -l) pictures in $out"
