@@ -118,12 +118,15 @@ QString TKTR_TCPIP_TextPages::AppendChars() const {
 }
 
 void TKTR_TCPIP_TextPages::TrimLines() {
+    // Newest lines are on top: everything after the last kept line goes in
+    // one cut, whatever the lines hold (an empty last line included).
     QTextDocument* doc = Memo_Log->document();
-    while (doc->blockCount() > tcpippages::MaxLines) {
-        QTextCursor c(doc->lastBlock());
-        c.select(QTextCursor::BlockUnderCursor);
-        c.removeSelectedText();
-    }
+    if (doc->blockCount() <= tcpippages::MaxLines)
+        return;
+    QTextCursor c(doc->findBlockByNumber(tcpippages::MaxLines - 1));
+    c.movePosition(QTextCursor::EndOfBlock);
+    c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    c.removeSelectedText();
 }
 
 void TKTR_TCPIP_TextPages::AddLine(const QString& Text) {
