@@ -158,6 +158,7 @@ void TKTRLANServerEngine::Initialize() {
     SetStartSyncOffsetTime(
         GlobalSettings_ReadInteger(section, QStringLiteral("SyncOffset"), FStartSyncOffsetTime));
     FLiveEditing = GlobalSettings_ReadBool(section, QStringLiteral("NETEditing"), FLiveEditing);
+    FTrustSelfJoinedClients = GlobalSettings_ReadBool(section, QStringLiteral("TrustSelfJoinedClients"), false);
     FCaptureServerEnabled = GlobalSettings_ReadBool(section, QStringLiteral("CaptureServerEnabled"), false);
     FCaptureServerTime_TimeOut_Exec =
         GlobalSettings_ReadInteger(section, QStringLiteral("CaptureInputTimeOut"), 0);
@@ -184,6 +185,7 @@ void TKTRLANServerEngine::DeInitialize() {
         GlobalSettings_WriteInteger(section, QStringLiteral("BufferSize"), FBuffersize_DataUploads);
         GlobalSettings_WriteInteger(section, QStringLiteral("SyncOffset"), FStartSyncOffsetTime);
         GlobalSettings_WriteBool(section, QStringLiteral("NETEditing"), FLiveEditing);
+        GlobalSettings_WriteBool(section, QStringLiteral("TrustSelfJoinedClients"), FTrustSelfJoinedClients);
         GlobalSettings_WriteBool(section, QStringLiteral("CaptureServerEnabled"), FCaptureServerEnabled);
         GlobalSettings_WriteInteger(section, QStringLiteral("CaptureInputTimeOut"),
                                     int(FCaptureServerTime_TimeOut_Exec));
@@ -1060,7 +1062,7 @@ template <typename F> void TKTRLANServerEngine::ForEachEditingReceiver(F&& Each)
     if (!BroadcastGateOpen() || !FLiveEditing || !Host().ProjectInfo(project))
         return;
     ForEachReceiver([&](TKTRLANServerClientsListItem& It) {
-        if (It.SameProjectAsServer() && It.KTRNetEditing())
+        if (It.Trusted() && It.SameProjectAsServer() && It.KTRNetEditing())
             Each(It, project);
     });
 }
@@ -1125,7 +1127,7 @@ void TKTRLANServerEngine::ForceUpdateCurrentProjectFilesToClients() {
         return;
     for (int i = 0; i < FDefinedClients->ClientsCount(); ++i)
         if (TKTRLANServerClientsListItem* it = FDefinedClients->GetKTRLANServerClientsListItem(i))
-            if (it->Identified() && it->MediaSync())
+            if (it->Identified() && it->MediaSync() && it->Trusted())
                 it->FForceClientFilesUpdate = true;
 }
 
@@ -1143,7 +1145,7 @@ void TKTRLANServerEngine::ForceUpdateFileToClients(const QString& aFileName) {
         return;
     for (int i = 0; i < FDefinedClients->ClientsCount(); ++i)
         if (TKTRLANServerClientsListItem* it = FDefinedClients->GetKTRLANServerClientsListItem(i))
-            if (it->Identified() && it->MediaSync())
+            if (it->Identified() && it->MediaSync() && it->Trusted())
                 it->AddFileToUpload(aFileName);
 }
 

@@ -80,6 +80,11 @@ public:
     // NET editing on the server ("NET Editing" check box).
     bool KTRNET_LiveEditing() const { return FLiveEditing; }
     void SetKTRNET_LiveEditing(bool Value) { FLiveEditing = Value; }
+    // "Trust display PCs that join by themselves" (default off): files,
+    // shared editing and media sync go to every client, not only to those
+    // the operator enabled in their rows.
+    bool TrustSelfJoinedClients() const { return FTrustSelfJoinedClients; }
+    void SetTrustSelfJoinedClients(bool Value) { FTrustSelfJoinedClients = Value; }
 
     // ----- clients -----
     TKTRLANServerClientsList* DefinedClients() const { return FDefinedClients.get(); }
@@ -246,6 +251,7 @@ private:
     bool FIsDEInitialized = false;
     bool FEnabled = false;
     bool FLiveEditing = false;
+    bool FTrustSelfJoinedClients = false;
     bool IdleAction_Rekursion = false;
     bool FSend_FileToClient_InProgress = false;
     QString FPortText = QStringLiteral("47001");

@@ -229,6 +229,9 @@ public:
                    Client->StreamSocket()->Connected() && Item() && Item()->Identified() &&
                    Item()->AssignedStreamingTCPClient() && Server->ClientsConnected() == 1;
         }));
+        // The program's client joined by itself: the operator enables its row.
+        EXPECT_FALSE(Item()->Trusted());
+        Item()->SetEnabledByOperator(true);
     }
     // A raw peer connected and known to the server (no pass has run yet).
     void ConnectRaw(TRawPeer& Peer) {
@@ -351,16 +354,65 @@ TEST_F(KTRLANServerTest, FilesOfTheShowArriveByteIdenticalOthersAreRefused) {
     EXPECT_TRUE(Item()->StreamingDateiName.isEmpty());
     EXPECT_FALSE(Item()->StreamingDateiStream);
 
-    // A file the show does not use is refused, whatever the name looks like.
-    for (const QString& name : {secret, QStringLiteral("../show/secret.txt")}) {
-        SCOPED_TRACE(name.toStdString());
-        QString local = TKTR_LANConnectionManager::AdjustFileNameToKTRNETPath(name, true, true);
-        if (local.isEmpty())
-            continue; // the client itself refuses a climbing name
-        EXPECT_FALSE(Download->ReceiveFileFromServer(local, 3000, true, false));
-        EXPECT_FALSE(QFileInfo::exists(local));
-    }
+    // A file the show does not use is refused.
+    QString local = TKTR_LANConnectionManager::AdjustFileNameToKTRNETPath(secret, true, true);
+    ASSERT_FALSE(local.isEmpty());
+    EXPECT_FALSE(Download->ReceiveFileFromServer(local, 3000, true, false));
+    EXPECT_FALSE(QFileInfo::exists(local));
     EXPECT_TRUE(SrvLogged(QStringLiteral("file request refused: ")));
+    // The client itself refuses a climbing name before asking ...
+    EXPECT_TRUE(TKTR_LANConnectionManager::AdjustFileNameToKTRNETPath(QStringLiteral("../show/secret.txt"), true,
+                                                                      true)
+                    .isEmpty());
+    // ... and the server refuses it from a peer that asks anyway.
+    Client->SendCommandString(SrvE(u"^RequestFile=../show/secret.txt\u00B0||\u00B0"));
+    EXPECT_TRUE(PumpUntil([&] { return SrvLogged(QStringLiteral("file request refused: ../show/secret.txt")); }));
+}
+
+TEST_F(KTRLANServerTest, ASocketThatJoinedByItselfGetsNoFileInformationOrPathUntilEnabledOrTrusted) {
+    QDir().mkpath(Root.path() + QStringLiteral("/show"));
+    const QString clip = Root.path() + QStringLiteral("/show/clip.bin");
+    const QString project = Root.path() + QStringLiteral("/show/show.MP");
+    for (const QString& name : {clip, project}) {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(SrvBytes(100));
+    }
+    ServerHost.ShowFiles = {clip};
+    ServerHost.Project = project;
+    TRawPeer peer;
+    ConnectRaw(peer);
+    const QString ask = SrvE(u"^RequestFileInfos=clip.bin\u00B0||\u00B0^RequestProjectName\u00B0||\u00B0"
+                             u"^RequestFile=clip.bin\u00B0||\u00B0^RequestPing=9\u00B0||\u00B0");
+    struct TCase {
+        const char* Name;
+        std::function<void(KTRLANServerTest&)> Prepare;
+        bool Served;
+    } cases[] = {
+        {"unknown socket", [](KTRLANServerTest&) {}, false},
+        {"trusted by the server setting", [](KTRLANServerTest& T) { T.Server->SetTrustSelfJoinedClients(true); },
+         true},
+        {"setting off again", [](KTRLANServerTest& T) { T.Server->SetTrustSelfJoinedClients(false); }, false},
+        {"row enabled by the operator", [](KTRLANServerTest& T) { T.Item()->SetEnabledByOperator(true); }, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        c.Prepare(*this);
+        peer.Bytes.clear();
+        peer.Send(ask);
+        ASSERT_TRUE(PumpUntil([&] { return peer.Text().contains(SrvE(u"^SendPing=9\u00B0||\u00B0")); }, 1))
+            << peer.Text().toStdString();
+        for (int i = 0; i < 10; ++i)
+            Pump();
+        const QString got = peer.Text();
+        EXPECT_EQ(got.contains(Root.path()), c.Served) << got.toStdString();
+        EXPECT_EQ(got.contains(QStringLiteral("^DeliverFileInfos=100;")), c.Served) << got.toStdString();
+        EXPECT_EQ(got.contains(QStringLiteral("^DeliverFileInfosBREAK:clip.bin")), !c.Served);
+        EXPECT_EQ(got.contains(QStringLiteral("^SendFileBREAK")), !c.Served);
+        if (!c.Served)
+            EXPECT_TRUE(got.contains(QStringLiteral("^SendProjectName=0;0;0;")));
+        Item()->ClearUpload();
+    }
 }
 
 TEST_F(KTRLANServerTest, ReconnectFromTheSameAddressKeepsTheRowsSettings) {

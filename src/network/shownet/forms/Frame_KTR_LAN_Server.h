@@ -61,6 +61,7 @@ public:
     QLineEdit* MouseUpDownEdit_SSO = nullptr;
     QLineEdit* MouseUpDownEdit_Buffersize_DataTransferSocket = nullptr;
     QCheckBox* CheckBox_KTRNET_LiveEditing = nullptr;
+    QCheckBox* CheckBox_TrustSelfJoinedClients = nullptr;
     QGroupBox* GroupBox_CaptureServer = nullptr;
     QLabel* Label_CaptureServerInputTimeout = nullptr;
     QCheckBox* CheckBox_CaptureServerConnected = nullptr;
