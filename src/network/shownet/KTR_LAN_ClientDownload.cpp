@@ -586,6 +586,9 @@ bool TKTRLANClientDownload::ReceiveFileFromServer(QString& FileName, int TimeOut
         return false;
     C.ReceiveFileFromServer_InProgress = true;
     FReceiveFileFromServer_Internal_FileName = FileName;
+    // The caller's time-out holds for the whole call, from now: a server
+    // that is gone or never answers costs no more than that.
+    const int64_t callDeadline = ProgramClockMS() + std::max(TimeOut, 0);
     bool aborted = false;
     auto exists = [this] { return QFileInfo(FReceiveFileFromServer_Internal_FileName).isFile(); };
     TKTRLANClientHost& host = C.Host();
@@ -594,7 +597,10 @@ bool TKTRLANClientDownload::ReceiveFileFromServer(QString& FileName, int TimeOut
         ReceivedFileInfosBREAK = false;
         ReceivedDownloadBREAK = false;
         const TBusyScope busy;
-        auto stop = [&] { return aborted || FCancelDownload || !C.Enabled() || host.ProgramNotRunning(); };
+        auto stop = [&] {
+            return aborted || FCancelDownload || !C.Enabled() || host.ProgramNotRunning() ||
+                   ProgramClockMS() >= callDeadline;
+        };
         for (;;) {
             AsyncKeyState(VK_ESCAPE_KEY); // reads the key once to reset its state
             // 5. The command connection.
@@ -662,8 +668,9 @@ bool TKTRLANClientDownload::ReceiveFileFromServer(QString& FileName, int TimeOut
                                                           Qt::CaseInsensitive) == 0 &&
                                          C.ClientFilesUpdate_CurrentFileName.isEmpty() && exists();
                 done = targetDone || currentDone;
-                deadline = std::max({deadline, I.FDownloadFileTransferTimeOut + 300000,
-                                     ClientToServerRequestInProgress_TimeOut + 60000});
+                deadline = std::min(std::max({deadline, I.FDownloadFileTransferTimeOut + 300000,
+                                              ClientToServerRequestInProgress_TimeOut + 60000}),
+                                    callDeadline);
                 const TSimpleTCPClient* stream = C.StreamSocket();
                 if (!done && C.SocketConnected() && stream && stream->Connected() &&
                     now >= FDownloadFileNextTimeToRequestFromPos && now >= I.FDownloadFileTransferTimeOut) {
