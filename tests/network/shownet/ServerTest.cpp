@@ -206,8 +206,6 @@ public:
         Host.FNetIdentified = true;
         Interp = std::make_unique<TKTRLANClientInterpreter>(*Client, Manager.get());
         Interp->Install();
-        Interp->FActualProjectFileNameSyncedTolServer = QStringLiteral("show.MP");
-        ClientHost.ProjectFile = QStringLiteral("Show.mp");
         Download = std::make_unique<TKTRLANClientDownload>(*Client, *Interp);
         Download->Install();
         Download->SetWaitProc([this](int MS) {
@@ -265,7 +263,11 @@ QString SrvE(const char16_t* Text) {
 // The program's client as the peer
 
 TEST_F(KTRLANServerTest, ClientFollowsPlayPositionStatusAndRate) {
+    // The client plays the project the server plays (as after its project
+    // sync): only then does it follow the server's status.
+    ClientHost.ProjectFile = QStringLiteral("Show.mp");
     ConnectClient();
+    Interp->FActualProjectFileNameSyncedTolServer = QStringLiteral("show.MP");
     // The name request was answered and the ping measured.
     ASSERT_TRUE(PumpUntil([&] {
         return Item()->ReceivedClientComputerName() == QLatin1String("Display 1") &&
