@@ -16,6 +16,7 @@
 #include <QThread>
 #include <algorithm>
 #include <cstdio>
+#include <numeric>
 #include <array>
 #include <vector>
 
@@ -321,6 +322,14 @@ TTrackbounceResult TTrackbounceRun::Execute(const QString& FileName, int32_t Mer
         std::max<int64_t>(0, Mixer.PositionToSample(AreaStop, 0) - Mixer.PositionToSample(AreaStart, 0));
     int64_t framesDone = 0;
     int64_t mixPosition = AreaStart;
+    // A block spans its frames in whole position units only when its frame
+    // count is a multiple of this quantum (3 frames at 48 kHz, 441 at
+    // 44.1 kHz): a span cut to whole units would start the next block on the
+    // frame this block ended with, and the file would hold it twice.
+    const int64_t quantum = rate / std::gcd<int64_t>(rate, 10000000);
+    int64_t blockFrames = TrackbounceBlockBytes / 4;
+    if (quantum <= blockFrames)
+        blockFrames -= blockFrames % quantum;
     std::vector<uint8_t> block(static_cast<size_t>(TrackbounceBlockBytes));
     bool firstBlock = true;
     bool error = false;
@@ -329,7 +338,7 @@ TTrackbounceResult TTrackbounceRun::Execute(const QString& FileName, int32_t Mer
         const int64_t remaining = totalFrames - framesDone;
         int32_t filled = 0;
         if (remaining > 0) {
-            const int32_t budget = int32_t(std::min<int64_t>(4 * remaining, TrackbounceBlockBytes));
+            const int32_t budget = int32_t(4 * std::min<int64_t>(remaining, blockFrames));
             if (Mixer.EncodeToLastBitEnabled())
                 WaitForDVEX(mixPosition, budget / 2);
             for (int attempt = 0; attempt < TrackbounceFillAttempts; ++attempt) {

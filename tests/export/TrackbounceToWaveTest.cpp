@@ -552,3 +552,41 @@ TEST_F(Trackbounce, SettingsAreWrittenAndReadBack) {
 }
 
 } // namespace trackbounce_test
+
+// At rates whose frames are no whole number of position units each block
+// edge still joins its frames: the file is the clip, every frame once.
+TEST_F(Trackbounce, EveryFrameOnceAtRatesWithoutWholePositionUnits) {
+    for (const int32_t rate : {44100, 48000}) {
+        SCOPED_TRACE(rate);
+        Mixer->SetSampleRate(rate);
+        ProjectSettings = Mixer->GetSettings();
+        const int64_t frames = 3 * int64_t(rate); // six blocks and a part
+        const TFrames clip = Pattern(frames, 3);
+        const QString clipName = Dir.filePath(QStringLiteral("clip%1.wav").arg(rate));
+        ASSERT_TRUE(WriteFrames(clipName, clip, 2, rate));
+        Manager = std::make_unique<TCommandListmanager>(&Project);
+        auto* c = NewCommand<TWaveReferenceCommand>(Manager.get());
+        c->SetAddress(3);
+        c->SetWaveDateiName(clipName);
+        c->StreamingMediaDataObject()->SetAudioSourceIndex(0);
+        c->StreamingMediaDataObject()->CheckForUpdate();
+        c->SetStartZeit(0);
+        c->SetDauer(3 * Second);
+        PrepareState();
+        const QString file = Dir.filePath(QStringLiteral("exact%1.wav").arg(rate));
+        TTrackbounceRun run(*Mixer, *Files, Hooks());
+        ASSERT_EQ(run.Execute(file, tbmCreateNewFile, false, false, 0, 3 * Second), TTrackbounceResult::Done)
+            << TBoxes::Shown.join(QLatin1Char('\n')).toStdString();
+        EXPECT_GE(run.BlocksWritten(), 6);
+        const TFrames f = FileFrames(file);
+        ASSERT_EQ(f.size(), clip.size());
+        int64_t firstWrong = -1;
+        for (int64_t k = 0; k < frames && firstWrong < 0; ++k)
+            for (int ch = 0; ch < 2; ++ch)
+                if (std::abs(int(f[size_t(2 * k + ch)]) - int(clip[size_t(2 * k + ch)])) > 1)
+                    firstWrong = k;
+        EXPECT_EQ(firstWrong, -1) << "first wrong frame " << firstWrong << " at "
+                                  << double(firstWrong) / rate << " s";
+        ExpectRestored();
+    }
+}

@@ -411,8 +411,9 @@ TEST_F(KTRLANServerTest, ASocketThatJoinedByItselfGetsNoFileInformationOrPathUnt
         EXPECT_EQ(got.contains(QStringLiteral("^DeliverFileInfos=100;")), c.Served) << got.toStdString();
         EXPECT_EQ(got.contains(QStringLiteral("^DeliverFileInfosBREAK:clip.bin")), !c.Served);
         EXPECT_EQ(got.contains(QStringLiteral("^SendFileBREAK")), !c.Served);
-        if (!c.Served)
+        if (!c.Served) {
             EXPECT_TRUE(got.contains(QStringLiteral("^SendProjectName=0;0;0;")));
+        }
         Item()->ClearUpload();
     }
 }
