@@ -60,7 +60,12 @@ TKTRLANServerEngine::TKTRLANServerEngine()
     TSimpleTCPServer* m = SimpleTCPServer_MotionCaptureConnect.get();
     m->SetAllowChangeHostAndPortOnConnection(true);
     m->SetPort(6002);
-    m->SetOnAccept([](QObject*, TSimpleTCPClient*, bool& Accept) { Accept = true; });
+    m->SetOnAccept([this](QObject*, TSimpleTCPClient* Client, bool& Accept) {
+        Accept = Client && CaptureClientAllowed(Client->Host());
+        if (!Accept && Client)
+            Log(QStringLiteral("Interactivity client refused: [") + ClientAddressText(Client) +
+                QStringLiteral("] is not the capture client (") + FCaptureClientAddress + QLatin1Char(')'));
+    });
     m->SetOnClientConnected([this](QObject*, TSimpleTCPClient* Client) { CaptureConnected(Client); });
     m->SetOnClientDisconnected([this](QObject*, TSimpleTCPClient* Client) { CaptureDisconnected(Client); });
     m->SetOnClientRead(
@@ -160,6 +165,8 @@ void TKTRLANServerEngine::Initialize() {
     FLiveEditing = GlobalSettings_ReadBool(section, QStringLiteral("NETEditing"), FLiveEditing);
     FTrustSelfJoinedClients = GlobalSettings_ReadBool(section, QStringLiteral("TrustSelfJoinedClients"), false);
     FCaptureServerEnabled = GlobalSettings_ReadBool(section, QStringLiteral("CaptureServerEnabled"), false);
+    SetCaptureClientAddress(
+        GlobalSettings_ReadString(section, QStringLiteral("CaptureClientAddress"), FCaptureClientAddress));
     FCaptureServerTime_TimeOut_Exec =
         GlobalSettings_ReadInteger(section, QStringLiteral("CaptureInputTimeOut"), 0);
     FCaptureInputTimeOut_Enabled =
@@ -187,6 +194,7 @@ void TKTRLANServerEngine::DeInitialize() {
         GlobalSettings_WriteBool(section, QStringLiteral("NETEditing"), FLiveEditing);
         GlobalSettings_WriteBool(section, QStringLiteral("TrustSelfJoinedClients"), FTrustSelfJoinedClients);
         GlobalSettings_WriteBool(section, QStringLiteral("CaptureServerEnabled"), FCaptureServerEnabled);
+        GlobalSettings_WriteString(section, QStringLiteral("CaptureClientAddress"), FCaptureClientAddress);
         GlobalSettings_WriteInteger(section, QStringLiteral("CaptureInputTimeOut"),
                                     int(FCaptureServerTime_TimeOut_Exec));
         GlobalSettings_WriteBool(section, QStringLiteral("CaptureInputTimeOutEnabled"),
@@ -887,6 +895,14 @@ bool TKTRLANServerEngine::CaptureServerConnected() const {
     return false;
 }
 
+bool TKTRLANServerEngine::CaptureClientAllowed(const QString& Host) const {
+    const QHostAddress allowed(FCaptureClientAddress);
+    const QHostAddress peer(Host.trimmed());
+    if (!allowed.isNull() && !peer.isNull())
+        return allowed.isEqual(peer, QHostAddress::ConvertV4MappedToIPv4);
+    return !FCaptureClientAddress.isEmpty() && Host.trimmed().compare(FCaptureClientAddress, Qt::CaseInsensitive) == 0;
+}
+
 void TKTRLANServerEngine::CaptureConnected(TSimpleTCPClient* Client) {
     if (Host().ProgramNotRunning() || !Client)
         return;
@@ -983,6 +999,9 @@ bool TKTRLANServerEngine::ReceiveAndProcessDataFromMotionCaptureSocket(int Frame
             const int n = FMotionCaptureSocket->Receive(datagram.data(), int(datagram.size()), false);
             if (n <= 0)
                 break;
+            // Capture data counts only from the capture client.
+            if (!CaptureClientAllowed(FMotionCaptureSocket->UDPRemoteAddress()))
+                continue;
             FCaptureServerInputStr += nethelp::AnsiToText(datagram.constData(), n);
             QString p;
             while (!FCaptureServerInputStr.isEmpty()) {

@@ -163,6 +163,11 @@ public:
     // reports: processed only while enabled and a capture client is
     // connected.
     bool CaptureServerEnabled() const { return FCaptureServerEnabled; }
+    // The address of the capture client (default 127.0.0.1): the capture
+    // port accepts only its connections and the UDP socket only its data.
+    QString CaptureClientAddress() const { return FCaptureClientAddress; }
+    void SetCaptureClientAddress(const QString& Value) { FCaptureClientAddress = Value.trimmed(); }
+    bool CaptureClientAllowed(const QString& Host) const;
     void SetCaptureServerEnabled(bool Value) { FCaptureServerEnabled = Value; }
     bool CaptureServerConnected() const;
     // Drains the waiting datagrams and applies their capture frames
@@ -244,6 +249,7 @@ private:
     std::map<TSimpleTCPClient*, TCaptureInput> FCaptureInput;
     int64_t NextAllowedOpenMotionCaptureSocket = 0;
     bool FCaptureServerEnabled = false;
+    QString FCaptureClientAddress = QStringLiteral("127.0.0.1");
     std::unique_ptr<TKTRLANServerClientsList> FDefinedClients;
     std::unique_ptr<TKTRLANServerClientsListItem> FPrivateClient;
 

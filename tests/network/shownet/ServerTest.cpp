@@ -923,3 +923,46 @@ TEST(KTRLANServerClientsList, HeadsClockRateAndDeleteRules) {
     EXPECT_EQ(list.ClientsCount(), 0);
     EXPECT_FALSE(list.Delete(0));
 }
+
+TEST_F(KTRLANServerTest, TheCapturePortAndItsDataAreTheCaptureClientsOnly) {
+    EXPECT_EQ(Server->CaptureClientAddress(), QStringLiteral("127.0.0.1"));
+    TRawPeer capture;
+    capture.Connect(uint16_t(Port + 2));
+    ASSERT_TRUE(PumpUntil([&] { return Server->CaptureServerConnected(); }, 1));
+    Server->SetCaptureServerEnabled(true);
+    QUdpSocket sender;
+    const uint16_t udpPort = uint16_t(Server->FUsedMotionCapturePort.toUInt());
+    const auto applied = [&] {
+        QStringList out;
+        Server->ReceiveAndProcessDataFromMotionCaptureSocket(7);
+        for (const QString& e : std::as_const(ServerHost.Capture))
+            if (e != QLatin1String("begin") && e != QLatin1String("end"))
+                out << e;
+        return out;
+    };
+    // Another capture client is configured: this one's data is dropped ...
+    Server->SetCaptureClientAddress(QStringLiteral("10.9.8.7"));
+    sender.writeDatagram(nethelp::TextToAnsi(SrvE(u"^CaptureMotionData=5;x\u00B0||\u00B0")),
+                         QHostAddress(QStringLiteral("127.0.0.1")), udpPort);
+    for (int i = 0; i < 20; ++i) {
+        Pump();
+        EXPECT_TRUE(applied().isEmpty());
+    }
+    // ... and a new connection from it refused.
+    TRawPeer stranger;
+    stranger.Connect(uint16_t(Port + 2));
+    EXPECT_TRUE(PumpUntil([&] { return SrvLogged(QStringLiteral("is not the capture client (10.9.8.7)")); }, 1));
+    EXPECT_FALSE(stranger.Text().contains(QStringLiteral("^Authentification:")));
+    // The configured client's data is taken.
+    Server->SetCaptureClientAddress(QStringLiteral("127.0.0.1"));
+    sender.writeDatagram(nethelp::TextToAnsi(SrvE(u"^CaptureMotionData=6;y\u00B0||\u00B0")),
+                         QHostAddress(QStringLiteral("127.0.0.1")), udpPort);
+    QStringList got;
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            got = applied();
+            return !got.isEmpty();
+        },
+        1, 3000));
+    EXPECT_EQ(got, QStringList{QStringLiteral("7 6;y")});
+}

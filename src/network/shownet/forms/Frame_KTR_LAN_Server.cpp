@@ -146,12 +146,17 @@ TFrame_KTRLANServer::TFrame_KTRLANServer(QWidget* Owner)
     MouseUpDownEdit_CaptureInputTimeOut->setToolTip(QStringLiteral(
         "If no capture input is received for the given time, execute command(s) in the next field "
         "(<=0 -> disabled)"));
+    Edit_CaptureClientAddress = new QLineEdit(GroupBox_CaptureServer);
+    Edit_CaptureClientAddress->setObjectName(QStringLiteral("Edit_CaptureClientAddress"));
+    Edit_CaptureClientAddress->setToolTip(
+        QStringLiteral("Address of the capture client: only its connections and data are taken"));
     Edit_ExecuteOnInputTimeOut = new QLineEdit(GroupBox_CaptureServer);
     Edit_ExecuteOnInputTimeOut->setObjectName(QStringLiteral("Edit_ExecuteOnInputTimeOut"));
     Edit_ExecuteOnInputTimeOut->setToolTip(
         QStringLiteral("Command(s) to execute if input-timeout is reached"));
     for (QWidget* w : std::initializer_list<QWidget*>{
-             CheckBox_CaptureServerEnabled, CheckBox_CaptureServerConnected, Label_CaptureServerInputTimeout,
+             CheckBox_CaptureServerEnabled, CheckBox_CaptureServerConnected, Edit_CaptureClientAddress,
+             Label_CaptureServerInputTimeout,
              CheckBox_CaptureInputTimeOut_Enabled, MouseUpDownEdit_CaptureInputTimeOut,
              Edit_ExecuteOnInputTimeOut})
         capture->addWidget(w);
@@ -238,6 +243,8 @@ TFrame_KTRLANServer::TFrame_KTRLANServer(QWidget* Owner)
         MouseUpDownEdit_CaptureInputTimeOut->setText(
             QString::number(FEngine->FCaptureServerTime_TimeOut_Exec));
     });
+    connect(Edit_CaptureClientAddress, &QLineEdit::editingFinished, this,
+            [this] { FEngine->SetCaptureClientAddress(Edit_CaptureClientAddress->text()); });
     connect(Edit_ExecuteOnInputTimeOut, &QLineEdit::editingFinished, this,
             [this] { FEngine->FExecuteOnInputTimeOut = Edit_ExecuteOnInputTimeOut->text(); });
     connect(Button_Client_Add, &QPushButton::clicked, this, [this] { Button_Client_AddClick(); });
@@ -282,6 +289,7 @@ void TFrame_KTRLANServer::ShowEngineSettings() {
     CheckBox_CaptureInputTimeOut_Enabled->setChecked(FEngine->FCaptureInputTimeOut_Enabled);
     MouseUpDownEdit_CaptureInputTimeOut->setText(QString::number(FEngine->FCaptureServerTime_TimeOut_Exec));
     Edit_ExecuteOnInputTimeOut->setText(FEngine->FExecuteOnInputTimeOut);
+    Edit_CaptureClientAddress->setText(FEngine->CaptureClientAddress());
 }
 
 void TFrame_KTRLANServer::CheckBox_ServerEnabledClick() {
@@ -420,6 +428,7 @@ void TFrame_KTRLANServer::IdleAction(int64_t IdleTime) {
     CheckBox_CaptureInputTimeOut_Enabled->setChecked(FEngine->FCaptureInputTimeOut_Enabled);
     MouseUpDownEdit_CaptureInputTimeOut->setText(QString::number(FEngine->FCaptureServerTime_TimeOut_Exec));
     Edit_ExecuteOnInputTimeOut->setText(FEngine->FExecuteOnInputTimeOut);
+    Edit_CaptureClientAddress->setText(FEngine->CaptureClientAddress());
 }
 
 } // namespace marlith

@@ -68,6 +68,7 @@ public:
     QCheckBox* CheckBox_CaptureServerEnabled = nullptr;
     QLineEdit* MouseUpDownEdit_CaptureInputTimeOut = nullptr;
     QLineEdit* Edit_ExecuteOnInputTimeOut = nullptr;
+    QLineEdit* Edit_CaptureClientAddress = nullptr;
     QCheckBox* CheckBox_CaptureInputTimeOut_Enabled = nullptr;
     QPushButton* Button_Client_Add = nullptr;
     QPushButton* Button_DeleteSelected = nullptr;
