@@ -266,14 +266,8 @@ TEST_F(WebServerTest, AHugeFileIsStreamedInBlocks) {
 // does to the login. Every request without the login is answered 401 and no
 // WebSocket gets in, whatever was changed.
 TEST_F(WebServerTest, TheLoginFollowsTheBoundAddressAndChangesRestartTheListener) {
-    TKTRWebServerSettings s = Server->Settings();
-    s.ListenAddress = QStringLiteral("0.0.0.0");
-    s.Port = QStringLiteral("0");
-    s.Page = Page(QStringLiteral("index.html"));
-    Server->SetSettings(s);
-    Server->SetPassword(QStringLiteral("first"));
     Server->SetLoginFailureDelayForTesting(0);
-    ASSERT_TRUE(Server->SetEnabled(true));
+    ASSERT_TRUE(StartRemote(QStringLiteral("first")));
     const auto login = [&](const QByteArray& Password) {
         const THttpAnswer a = HttpRequest(Server->ServerPort(), "/login", {}, "POST", "password=" + Password);
         return a.Code == 303 ? a.Header("Set-Cookie").split(';').value(0) : QByteArray();
@@ -480,16 +474,10 @@ TEST_F(WebServerTest, OversizedRequestsForeignHostsAndTooManyConnectionsAreRefus
 // Password checks run on worker threads, one per address at a time: a flood
 // of wrong logins gets answers at once and the server goes on serving.
 TEST_F(WebServerTest, ALoginFloodIsCheckedOffTheMainThreadAndBacksOffPerAddress) {
-    TKTRWebServerSettings s = Server->Settings();
-    s.ListenAddress = QStringLiteral("0.0.0.0");
-    s.Port = QStringLiteral("0");
-    s.Page = Page(QStringLiteral("index.html"));
-    Server->SetSettings(s);
-    Server->SetPassword(QStringLiteral("right"));
     int64_t now = 1000;
     Server->SetClockForTesting([&now] { return now; });
     Server->SetLoginFailureDelayForTesting(200);
-    ASSERT_TRUE(Server->SetEnabled(true));
+    ASSERT_TRUE(StartRemote(QStringLiteral("right")));
     const uint16_t port = Server->ServerPort();
     std::vector<std::unique_ptr<QTcpSocket>> flood;
     for (int i = 0; i < 40; ++i) {
