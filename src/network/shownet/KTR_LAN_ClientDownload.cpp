@@ -586,9 +586,12 @@ bool TKTRLANClientDownload::ReceiveFileFromServer(QString& FileName, int TimeOut
         return false;
     C.ReceiveFileFromServer_InProgress = true;
     FReceiveFileFromServer_Internal_FileName = FileName;
-    // The caller's time-out holds for the whole call, from now: a server
-    // that is gone or never answers costs no more than that.
-    const int64_t callDeadline = ProgramClockMS() + std::max(TimeOut, 0);
+    // The caller's time-out holds from now: a server that is gone or never
+    // answers costs no more than that. Only a transfer that makes progress
+    // moves it on, to the time-out after the re-request of a stalled
+    // transfer (10 s after its last data).
+    int64_t callDeadline = ProgramClockMS() + std::max(TimeOut, 0);
+    qint64 receivedBytes = -1;
     bool aborted = false;
     auto exists = [this] { return QFileInfo(FReceiveFileFromServer_Internal_FileName).isFile(); };
     TKTRLANClientHost& host = C.Host();
@@ -658,6 +661,12 @@ bool TKTRLANClientDownload::ReceiveFileFromServer(QString& FileName, int TimeOut
                 Wait(1);
                 PassIdle();
                 now = ProgramClockMS();
+                const qint64 received = FDownloadFileTemporaryStream ? FDownloadFileTemporaryStream->size() : -1;
+                if (received > receivedBytes) {
+                    if (received > 0)
+                        callDeadline = std::max(callDeadline, now + 10000 + std::max(TimeOut, 0));
+                    receivedBytes = received;
+                }
                 const bool targetDone = !I.FDownloadFileInProgress && !FDownloadFileName.isEmpty() &&
                                         FDownloadFileSize > 0 && !FDownloadFileTemporaryStream &&
                                         now >= I.FDownloadFileTransferTimeOut && QFileInfo(FDownloadFileName).isFile();
