@@ -6,6 +6,7 @@
 #include "core/PasswordHash.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
 #include <QWebSocketProtocol>
@@ -358,7 +359,10 @@ TEST_F(WebServerTest, OversizedRequestsForeignHostsAndTooManyConnectionsAreRefus
         bool closed = false;
         QObject::connect(&s, &QTcpSocket::disconnected, [&] { closed = true; });
         QByteArray in;
-        for (qint64 sent = 0; sent < Stream && !closed && s.state() == QAbstractSocket::ConnectedState;) {
+        QElapsedTimer t;
+        t.start();
+        for (qint64 sent = 0;
+             sent < Stream && !closed && s.state() == QAbstractSocket::ConnectedState && t.elapsed() < 10000;) {
             if (s.bytesToWrite() < 4 * chunk.size()) {
                 s.write(chunk);
                 sent += chunk.size();
