@@ -551,8 +551,6 @@ TEST_F(Trackbounce, SettingsAreWrittenAndReadBack) {
               2);
 }
 
-} // namespace trackbounce_test
-
 // At rates whose frames are no whole number of position units each block
 // edge still joins its frames: the file is the clip, every frame once.
 TEST_F(Trackbounce, EveryFrameOnceAtRatesWithoutWholePositionUnits) {
@@ -590,3 +588,5 @@ TEST_F(Trackbounce, EveryFrameOnceAtRatesWithoutWholePositionUnits) {
         ExpectRestored();
     }
 }
+
+} // namespace trackbounce_test

@@ -439,6 +439,8 @@ TEST_F(KTRLANServerTest, ReconnectFromTheSameAddressKeepsTheRowsSettings) {
 TEST_F(KTRLANServerTest, PerClientCycleAsATable) {
     TRawPeer peer;
     ConnectRaw(peer);
+    // The operator enabled the row: the uploads of the table are its to have.
+    Item()->SetEnabledByOperator(true);
     TKTRLANServerClientsListItem* item = Item();
     const QString auth = SrvE(u"^Authentification:505\u00B0||\u00B0");
     struct TStep {
@@ -674,15 +676,18 @@ TEST_F(KTRLANServerTest, FreezeScreenAndSharedEditingReachOnlyTheirClients) {
         bool LiveEditing;
         QString Project;
         bool SameProject;
+        bool Approved; // the operator enabled the row
         bool Sent;
     } cases[] = {
-        {"NET editing off", false, QStringLiteral("/show/show.MP"), true, false},
-        {"no project open", true, QString(), true, false},
-        {"client plays another project", true, QStringLiteral("/show/show.MP"), false, false},
-        {"shared", true, QStringLiteral("/show/show.MP"), true, true},
+        {"NET editing off", false, QStringLiteral("/show/show.MP"), true, true, false},
+        {"no project open", true, QString(), true, true, false},
+        {"client plays another project", true, QStringLiteral("/show/show.MP"), false, true, false},
+        {"joined by itself, row not enabled", true, QStringLiteral("/show/show.MP"), true, false, false},
+        {"shared", true, QStringLiteral("/show/show.MP"), true, true, true},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
+        Item()->SetApproved(c.Approved);
         Server->SetKTRNET_LiveEditing(c.LiveEditing);
         ServerHost.Project = c.Project;
         Item()->SetSameProjectAsServer(c.SameProject);
