@@ -152,7 +152,7 @@ protected:
             delete socket;
             return;
         }
-        if (FOwner.FOpenSockets >= FOwner.FSettings.MaxConnections) {
+        if (FOwner.OpenSockets() >= FOwner.FSettings.MaxConnections) {
             if (!FRefusing)
                 FOwner.WebServerLog(QStringLiteral("Connection REFUSED: more than ") +
                                     QString::number(FOwner.FSettings.MaxConnections) +
@@ -164,8 +164,7 @@ protected:
             return;
         }
         FRefusing = false;
-        ++FOwner.FOpenSockets;
-        connect(socket, &QObject::destroyed, &FOwner, [o = &FOwner] { --o->FOpenSockets; });
+        FOwner.FSockets.emplace_back(socket);
         new TKTRWebRequestGuard(FOwner, socket);
         addPendingConnection(socket);
     }
@@ -526,6 +525,16 @@ TZRL_RemoteCommands_Manager* TKTRWebServer::Interpreter() const {
 }
 
 bool TKTRWebServer::Active() const { return FActive; }
+
+int TKTRWebServer::OpenSockets() const {
+    // Closed ones are let go here.
+    FSockets.erase(std::remove_if(FSockets.begin(), FSockets.end(),
+                                 [](const QPointer<QTcpSocket>& S) {
+                                     return !S || S->state() == QAbstractSocket::UnconnectedState;
+                                 }),
+                  FSockets.end());
+    return int(FSockets.size());
+}
 uint16_t TKTRWebServer::ServerPort() const { return FPort; }
 
 bool TKTRWebServer::SetEnabled(bool Enabled, QString* Error) {

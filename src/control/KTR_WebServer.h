@@ -159,7 +159,7 @@ public:
     // Password checks under way (for the tests).
     int LoginChecksRunning() const { return FLoginChecksRunning; }
     // Open HTTP and WebSocket connections.
-    int OpenSockets() const { return FOpenSockets; }
+    int OpenSockets() const;
 
     // Starts or stops the server when the state differs; false with a
     // reason when it cannot listen.
@@ -291,7 +291,10 @@ private:
         bool Checking = false;
     };
     QHash<QString, TLoginBackoff> FLoginBackoff;
-    int FOpenSockets = 0;
+    // The connections the listener took, each until it is closed or gone
+    // (a socket that became a WebSocket keeps no signal of ours: the HTTP
+    // server disconnects them all when it hands the socket on).
+    mutable std::vector<QPointer<QTcpSocket>> FSockets;
     std::atomic<bool> FClosing{false};
     // "Logging" as the log routine reads it from any thread.
     std::atomic<bool> FLoggingTag{false};

@@ -452,22 +452,27 @@ TEST_F(WebServerTest, OversizedRequestsForeignHostsAndTooManyConnectionsAreRefus
             return closed;
         }));
     }
-    // Connections beyond the limit are answered 503 and closed at once.
+    // Connections beyond the limit are answered 503 and closed at once. They
+    // come in batches of 50, so that the system's queue of connections not
+    // yet taken never overflows (its dropped handshakes would come back only
+    // seconds later).
     std::vector<std::unique_ptr<QTcpSocket>> many;
-    for (int i = 0; i < 300; ++i) {
-        many.push_back(std::make_unique<QTcpSocket>());
-        many.back()->connectToHost(QStringLiteral("127.0.0.1"), port);
-    }
-    int refused = 0;
-    WaitUntil([&] {
-        refused = 0;
+    const auto refused = [&] {
+        int n = 0;
         for (auto& m : many)
-            if (m->state() == QAbstractSocket::UnconnectedState || m->peek(12).startsWith("HTTP/1.1 503"))
-                ++refused;
-        return refused >= 300 - Server->Settings().MaxConnections;
-    });
-    EXPECT_GE(refused, 300 - Server->Settings().MaxConnections);
-    EXPECT_LE(Server->OpenSockets(), Server->Settings().MaxConnections);
+            n += m->state() == QAbstractSocket::UnconnectedState || m->peek(12).startsWith("HTTP/1.1 503") ? 1 : 0;
+        return n;
+    };
+    for (int batch = 0; batch < 6; ++batch) {
+        for (int i = 0; i < 50; ++i) {
+            many.push_back(std::make_unique<QTcpSocket>());
+            many.back()->connectToHost(QStringLiteral("127.0.0.1"), port);
+        }
+        EXPECT_TRUE(WaitUntil([&] { return Server->OpenSockets() + refused() == int(many.size()); }))
+            << Server->OpenSockets() << " open, " << refused() << " refused of " << many.size();
+    }
+    EXPECT_EQ(Server->OpenSockets(), Server->Settings().MaxConnections);
+    EXPECT_EQ(refused(), 300 - Server->Settings().MaxConnections);
     EXPECT_TRUE(Log->Contains(QStringLiteral("Connection REFUSED: more than 64 connections open")));
     many.clear();
     EXPECT_TRUE(WaitUntil([&] { return Server->OpenSockets() == 0; }));
