@@ -586,12 +586,12 @@ bool TKTRLANClientDownload::ReceiveFileFromServer(QString& FileName, int TimeOut
         return false;
     C.ReceiveFileFromServer_InProgress = true;
     FReceiveFileFromServer_Internal_FileName = FileName;
-    // The caller's time-out holds from now: a server that is gone or never
-    // answers costs no more than that. Only a transfer that makes progress
-    // moves it on, to the time-out after the re-request of a stalled
-    // transfer (10 s after its last data).
-    int64_t callDeadline = ProgramClockMS() + std::max(TimeOut, 0);
-    qint64 receivedBytes = -1;
+    // The caller's time-out holds from now until the file's data begins to
+    // arrive: a server that is gone, or a file it does not answer for, costs
+    // no more than that. A transfer under way keeps its own time-outs (a
+    // stalled one is asked again from where it stopped).
+    const int64_t callDeadline = ProgramClockMS() + std::max(TimeOut, 0);
+    bool transferBegun = false;
     bool aborted = false;
     auto exists = [this] { return QFileInfo(FReceiveFileFromServer_Internal_FileName).isFile(); };
     TKTRLANClientHost& host = C.Host();
@@ -602,7 +602,7 @@ bool TKTRLANClientDownload::ReceiveFileFromServer(QString& FileName, int TimeOut
         const TBusyScope busy;
         auto stop = [&] {
             return aborted || FCancelDownload || !C.Enabled() || host.ProgramNotRunning() ||
-                   ProgramClockMS() >= callDeadline;
+                   (!transferBegun && ProgramClockMS() >= callDeadline);
         };
         for (;;) {
             AsyncKeyState(VK_ESCAPE_KEY); // reads the key once to reset its state
@@ -661,12 +661,7 @@ bool TKTRLANClientDownload::ReceiveFileFromServer(QString& FileName, int TimeOut
                 Wait(1);
                 PassIdle();
                 now = ProgramClockMS();
-                const qint64 received = FDownloadFileTemporaryStream ? FDownloadFileTemporaryStream->size() : -1;
-                if (received > receivedBytes) {
-                    if (received > 0)
-                        callDeadline = std::max(callDeadline, now + 10000 + std::max(TimeOut, 0));
-                    receivedBytes = received;
-                }
+                transferBegun = transferBegun || (FDownloadFileTemporaryStream && FDownloadFileTemporaryStream->size() > 0);
                 const bool targetDone = !I.FDownloadFileInProgress && !FDownloadFileName.isEmpty() &&
                                         FDownloadFileSize > 0 && !FDownloadFileTemporaryStream &&
                                         now >= I.FDownloadFileTransferTimeOut && QFileInfo(FDownloadFileName).isFile();
@@ -677,9 +672,10 @@ bool TKTRLANClientDownload::ReceiveFileFromServer(QString& FileName, int TimeOut
                                                           Qt::CaseInsensitive) == 0 &&
                                          C.ClientFilesUpdate_CurrentFileName.isEmpty() && exists();
                 done = targetDone || currentDone;
-                deadline = std::min(std::max({deadline, I.FDownloadFileTransferTimeOut + 300000,
-                                              ClientToServerRequestInProgress_TimeOut + 60000}),
-                                    callDeadline);
+                deadline = std::max({deadline, I.FDownloadFileTransferTimeOut + 300000,
+                                     ClientToServerRequestInProgress_TimeOut + 60000});
+                if (!transferBegun)
+                    deadline = std::min(deadline, callDeadline);
                 const TSimpleTCPClient* stream = C.StreamSocket();
                 if (!done && C.SocketConnected() && stream && stream->Connected() &&
                     now >= FDownloadFileNextTimeToRequestFromPos && now >= I.FDownloadFileTransferTimeOut) {
