@@ -130,7 +130,6 @@ void TKTR_TCPIP_TextPages::TrimLines() {
 }
 
 void TKTR_TCPIP_TextPages::AddLine(const QString& Text) {
-    TrimLines();
     QTextDocument* doc = Memo_Log->document();
     QTextCursor c(doc->firstBlock());
     c.beginEditBlock();
@@ -140,6 +139,7 @@ void TKTR_TCPIP_TextPages::AddLine(const QString& Text) {
     c.movePosition(QTextCursor::Start);
     c.insertBlock();
     c.endEditBlock();
+    TrimLines();
 }
 
 void TKTR_TCPIP_TextPages::AddLineOnTop(const QString& Text) {

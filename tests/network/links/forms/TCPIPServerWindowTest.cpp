@@ -207,7 +207,9 @@ TEST_F(TCPIPServerWindow, TheLogKeepsItsLastHundredLinesWhateverTheyHold) {
 
 TEST_F(TCPIPServerWindow, ListenAddressAndAllowedPeersAreShownEditedAndCheckedForDatagramsToo) {
     const QString section = QString::fromLatin1(KTRTCPIPServerSection);
+    GlobalSettings_GetIniFile()->WriteBool(section, QStringLiteral("UDP"), true);
     Open();
+    ASSERT_TRUE(Form->Enabled());
     // Only this machine by default.
     EXPECT_EQ(Form->Server()->BindAddress(), QStringLiteral("127.0.0.1"));
     EXPECT_EQ(Form->Edit_ListenAddress->text(), QStringLiteral("127.0.0.1"));
@@ -219,27 +221,29 @@ TEST_F(TCPIPServerWindow, ListenAddressAndAllowedPeersAreShownEditedAndCheckedFo
 
     Form->Edit_AllowedPeers->setText(QStringLiteral("10.1.2.3; 10.1.2.4"));
     Form->Edit_AllowedPeersExit();
-    Form->CheckBox_UDP->setChecked(true);
-    Form->CheckBox_UDPClick();
-    Form->SetEnabled(false);
-    Form->SetEnabled(true);
-    ASSERT_TRUE(Form->Enabled());
-    {
-        TSocatPeer peer(QStringLiteral("UDP-SENDTO:127.0.0.1:") + QString::number(Port));
-        ASSERT_TRUE(peer.Started);
-        peer.Write(".START\n");
-        ASSERT_TRUE(WaitFor([&] { return LogHas(QStringLiteral("Refused: datagram from 127\\.0\\.0\\.1")); }));
-    }
+    EXPECT_EQ(Form->Edit_AllowedPeers->text(), QStringLiteral("10.1.2.3, 10.1.2.4"));
+    TSocatPeer peer(QStringLiteral("UDP-SENDTO:127.0.0.1:") + QString::number(Port));
+    ASSERT_TRUE(peer.Started);
+    peer.Write(".START\n");
+    ASSERT_TRUE(WaitFor([&] { return LogHas(QStringLiteral("Refused: datagram from 127\\.0\\.0\\.1")); }))
+        << Log().toStdString();
     EXPECT_TRUE(Calls.isEmpty());
 
+    peer.Stop();
+
+    // Allowed again, kept over closing, and the peer's datagram runs.
     Form->Edit_AllowedPeers->setText(QStringLiteral("127.0.0.1"));
     Form->Edit_AllowedPeersExit();
-    TSocatPeer peer(QStringLiteral("UDP-SENDTO:127.0.0.1:") + QString::number(Port));
-    peer.Write(".START\n");
-    ASSERT_TRUE(WaitFor([&] { return Calls.size() == 1; }));
     Form->FormWillBeClosed();
     EXPECT_EQ(GlobalSettings_GetIniFile()->ReadString(section, QStringLiteral("AllowedPeers"), QString()),
               QStringLiteral("127.0.0.1"));
     EXPECT_EQ(GlobalSettings_GetIniFile()->ReadString(section, QStringLiteral("BindAddress"), QString()),
               QStringLiteral("127.0.0.1"));
+    Form.reset();
+    Open();
+    ASSERT_TRUE(Form->Enabled());
+    TSocatPeer allowed(QStringLiteral("UDP-SENDTO:127.0.0.1:") + QString::number(Port));
+    ASSERT_TRUE(allowed.Started);
+    allowed.Write(".START\n");
+    ASSERT_TRUE(WaitFor([&] { return Calls.size() == 1; })) << Log().toStdString();
 }
