@@ -971,3 +971,34 @@ TEST_F(KTRLANServerTest, TheCapturePortAndItsDataAreTheCaptureClientsOnly) {
         1, 3000));
     EXPECT_EQ(got, QStringList{QStringLiteral("7 6;y")});
 }
+
+// A peer's clock values in its ping answers may be anything: the clock-rate
+// measurement holds its differences within 64 bits instead of wrapping.
+TEST_F(KTRLANServerTest, ExtremePeerClockValuesInPingAnswersDoNotWrap) {
+    TRawPeer peer;
+    ConnectRaw(peer);
+    const auto answerNextPing = [&](const QString& ClientClock) {
+        peer.Bytes.clear();
+        // A new ping is asked for 100 ms after the last answer.
+        Advance(150);
+        QElapsedTimer t;
+        t.start();
+        while (!peer.Text().contains(QStringLiteral("^RequestPing=")) && t.elapsed() < 5000)
+            Pump();
+        ASSERT_TRUE(peer.Text().contains(QStringLiteral("^RequestPing=")));
+        // Answered at once: a ping of at most 1 ms is measured.
+        peer.Send(QStringLiteral("^SendPing=") + ClientClock + SrvE(u"\u00B0||\u00B0"));
+        t.restart();
+        while (Item()->Row().PCClockSpeedrateHint.isEmpty() && t.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+    };
+    answerNextPing(QStringLiteral("9223372036854775807"));
+    ASSERT_FALSE(Item()->Row().PCClockSpeedrateHint.isEmpty());
+    EXPECT_DOUBLE_EQ(Item()->PCClockSpeedrateMeasurement_Speedrate(), 1.0);
+    // From the largest clock value to the smallest: no measurable rate.
+    answerNextPing(QStringLiteral("-9223372036854775808"));
+    EXPECT_DOUBLE_EQ(Item()->PCClockSpeedrateMeasurement_Speedrate(), 1.0);
+    EXPECT_TRUE(Item()->Connected());
+}
