@@ -988,11 +988,11 @@ TEST_F(KTRLANServerTest, ExtremePeerClockValuesInPingAnswersDoNotWrap) {
         ASSERT_TRUE(peer.Text().contains(QStringLiteral("^RequestPing=")));
         // Answered at once: a ping of at most 1 ms is measured.
         peer.Send(QStringLiteral("^SendPing=") + ClientClock + SrvE(u"\u00B0||\u00B0"));
+        // The answer is taken when the ping is no longer outstanding.
         t.restart();
-        while (Item()->Row().PCClockSpeedrateHint.isEmpty() && t.elapsed() < 5000)
+        while (Item()->FPingBaseTime != 0 && t.elapsed() < 5000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        ASSERT_EQ(Item()->FPingBaseTime, 0);
     };
     answerNextPing(QStringLiteral("9223372036854775807"));
     ASSERT_FALSE(Item()->Row().PCClockSpeedrateHint.isEmpty());
