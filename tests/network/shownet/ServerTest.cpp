@@ -983,8 +983,11 @@ TEST_F(KTRLANServerTest, ExtremePeerClockValuesInPingAnswersDoNotWrap) {
         Advance(150);
         QElapsedTimer t;
         t.start();
-        while (!peer.Text().contains(QStringLiteral("^RequestPing=")) && t.elapsed() < 5000)
+        while (!peer.Text().contains(QStringLiteral("^RequestPing=")) && t.elapsed() < 5000) {
             Pump();
+            if (!peer.Text().contains(QStringLiteral("^RequestPing=")))
+                Advance(1);
+        }
         ASSERT_TRUE(peer.Text().contains(QStringLiteral("^RequestPing=")));
         // Answered at once: a ping of at most 1 ms is measured.
         peer.Send(QStringLiteral("^SendPing=") + ClientClock + SrvE(u"\u00B0||\u00B0"));
