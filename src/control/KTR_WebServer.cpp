@@ -28,6 +28,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
@@ -55,6 +56,122 @@ protected:
 
 private:
     TKTRWebServer& FOwner;
+};
+
+namespace ktrwebsrv {
+void WriteRaw(QTcpSocket* Socket, int Code, const char* Reason, const QByteArray& Body, const QByteArray& Extra = {});
+const char* ReasonOf(int Code);
+QString LoginPage(const QString& Message);
+} // namespace ktrwebsrv
+
+// Reads along the bytes of one connection before the HTTP parser does: a
+// request's head is checked (size, Host, login and Origin of an upgrade,
+// body size) before any of its body is kept, and a refused request is
+// answered and the connection closed without the parser seeing it.
+class TKTRWebRequestGuard final : public QObject {
+public:
+    TKTRWebRequestGuard(TKTRWebServer& Owner, QTcpSocket* Socket) : QObject(Socket), FOwner(Owner), FSocket(Socket) {
+        connect(Socket, &QIODevice::readyRead, this, &TKTRWebRequestGuard::Check);
+    }
+
+private:
+    void Check() {
+        if (FDone)
+            return;
+        // The parser reads everything at each signal: what is available now
+        // is what arrived since.
+        const QByteArray in = FSocket->peek(FSocket->bytesAvailable());
+        qsizetype pos = 0;
+        while (pos < in.size() && !FDone) {
+            if (FBodyLeft > 0) {
+                const qint64 take = std::min<qint64>(FBodyLeft, in.size() - pos);
+                FBodyLeft -= take;
+                pos += take;
+                continue;
+            }
+            const qsizetype before = FHead.size();
+            const qsizetype room = qsizetype(FOwner.FSettings.MaxHeaderBytes) + 4 - before;
+            FHead += in.mid(pos, std::max<qsizetype>(room, 0) + 1);
+            const qsizetype end = FHead.indexOf("\r\n\r\n", std::max<qsizetype>(before - 3, 0));
+            if (end < 0 || end > FOwner.FSettings.MaxHeaderBytes) {
+                if (FHead.size() > FOwner.FSettings.MaxHeaderBytes) {
+                    FOwner.WebServerLog(Client() + QStringLiteral(" Request REFUSED: header larger than ") +
+                                        QString::number(FOwner.FSettings.MaxHeaderBytes) + QStringLiteral(" bytes"));
+                    Refuse(431);
+                    return;
+                }
+                return; // the rest of the head is still to come
+            }
+            pos += end + 4 - before;
+            const QByteArray head = FHead.left(end);
+            FHead.clear();
+            qint64 body = 0;
+            bool passThrough = false;
+            if (const int status = FOwner.ScreenHead(head, FSocket, body, passThrough)) {
+                Refuse(status);
+                return;
+            }
+            if (passThrough) {
+                FDone = true;
+                return;
+            }
+            FBodyLeft = body;
+        }
+    }
+    QString Client() const {
+        return FSocket->peerAddress().toString() + QLatin1Char(':') + QString::number(FSocket->peerPort());
+    }
+    void Refuse(int Status) {
+        FDone = true;
+        // Neither the parser nor this guard reads another byte; the answer
+        // goes out and the connection closes.
+        QObject::disconnect(FSocket, &QIODevice::readyRead, nullptr, nullptr);
+        FSocket->setReadBufferSize(1);
+        const QByteArray body = Status == 401 ? ktrwebsrv::LoginPage(QStringLiteral("KTR-Web Server login")).toUtf8()
+                                              : QByteArray(ktrwebsrv::ReasonOf(Status));
+        ktrwebsrv::WriteRaw(FSocket, Status, ktrwebsrv::ReasonOf(Status), body);
+    }
+
+    TKTRWebServer& FOwner;
+    QTcpSocket* FSocket;
+    QByteArray FHead;
+    qint64 FBodyLeft = 0;
+    bool FDone = false;
+};
+
+// The listener: counts the open connections (HTTP and WebSocket alike),
+// refuses those beyond the limit with 503 and puts a guard on each other.
+class TKTRWebTcpServer final : public QTcpServer {
+public:
+    TKTRWebTcpServer(TKTRWebServer& Owner, QObject* Parent) : QTcpServer(Parent), FOwner(Owner) {}
+
+protected:
+    void incomingConnection(qintptr Handle) override {
+        auto* socket = new QTcpSocket(this);
+        if (!socket->setSocketDescriptor(Handle)) {
+            delete socket;
+            return;
+        }
+        if (FOwner.OpenSockets() >= FOwner.FSettings.MaxConnections) {
+            if (!FRefusing)
+                FOwner.WebServerLog(QStringLiteral("Connection REFUSED: more than ") +
+                                    QString::number(FOwner.FSettings.MaxConnections) +
+                                    QStringLiteral(" connections open"));
+            FRefusing = true;
+            connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
+            socket->setReadBufferSize(1);
+            ktrwebsrv::WriteRaw(socket, 503, ktrwebsrv::ReasonOf(503), QByteArray(ktrwebsrv::ReasonOf(503)));
+            return;
+        }
+        FRefusing = false;
+        FOwner.FSockets.emplace_back(socket);
+        new TKTRWebRequestGuard(FOwner, socket);
+        addPendingConnection(socket);
+    }
+
+private:
+    TKTRWebServer& FOwner;
+    bool FRefusing = false;
 };
 
 namespace ktrweb {
@@ -96,6 +213,10 @@ bool ResolveDocument(const QString& Root, const QString& EncodedPath, QString& F
     for (const QString& s : decoded.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         if (s == QLatin1String("."))
             continue;
+        if (s.startsWith(QLatin1Char('.')) && s != QLatin1String("..")) {
+            Reason = QStringLiteral("hidden file");
+            return false;
+        }
         if (s == QLatin1String("..")) {
             if (parts.isEmpty()) {
                 Reason = QStringLiteral("outside the page folder");
@@ -123,6 +244,12 @@ bool ResolveDocument(const QString& Root, const QString& EncodedPath, QString& F
         Reason = QStringLiteral("outside the page folder");
         return false;
     }
+    // A link may lead to a hidden name inside the folder: no more served.
+    for (const QString& s : real.mid(root.size() + 1).split(QLatin1Char('/')))
+        if (s.startsWith(QLatin1Char('.'))) {
+            Reason = QStringLiteral("hidden file");
+            return false;
+        }
     if (!QFileInfo(real).isFile()) {
         Reason = QStringLiteral("FILE NOT FOUND");
         File = candidate;
@@ -193,8 +320,22 @@ QString LoginPage(const QString& Message) {
                           "<input type='submit' value='Login'></form></body></html>");
 }
 
+const char* ReasonOf(int Code) {
+    switch (Code) {
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 411: return "Length Required";
+    case 413: return "Payload Too Large";
+    case 429: return "Too Many Requests";
+    case 431: return "Request Header Fields Too Large";
+    case 503: return "Service Unavailable";
+    default: return "Error";
+    }
+}
+
 // Writes a whole answer on a socket that is kept for no further request.
-void WriteRaw(QTcpSocket* Socket, int Code, const char* Reason, const QByteArray& Body, const QByteArray& Extra = {}) {
+void WriteRaw(QTcpSocket* Socket, int Code, const char* Reason, const QByteArray& Body, const QByteArray& Extra) {
     QByteArray out = "HTTP/1.1 " + QByteArray::number(Code) + ' ' + Reason + "\r\n";
     out += "Content-Type: text/html; charset=utf-8\r\nContent-Length: " + QByteArray::number(Body.size()) +
            "\r\nConnection: close\r\n" + Extra + "\r\n" + Body;
@@ -203,6 +344,20 @@ void WriteRaw(QTcpSocket* Socket, int Code, const char* Reason, const QByteArray
 }
 
 constexpr int64_t LoginIdleMS = 12LL * 3600 * 1000;
+// Password checks at once (each a worker thread) and waiting at most.
+constexpr int LoginCheckThreads = 2;
+constexpr int LoginChecksMax = 4;
+// The longest wait an address is given after failed logins.
+constexpr int64_t LoginBackoffMaxMS = 60000;
+
+// The value of a header in a raw request head (first match, any case).
+QByteArray HeadValue(const QList<QByteArray>& Lines, const char* Name) {
+    const qsizetype n = qsizetype(strlen(Name));
+    for (const QByteArray& line : Lines)
+        if (line.size() > n && line[n] == ':' && line.left(n).compare(Name, Qt::CaseInsensitive) == 0)
+            return line.mid(n + 1).trimmed();
+    return QByteArray();
+}
 
 // Sends a file behind its headers in blocks, each when the socket has
 // room: a file of any size costs a few blocks of memory.
@@ -248,6 +403,14 @@ TKTRWebServerSettings ReadKTRWebServerSettings(const TKTRWebServerSettings& D) {
     r.Enabled = GlobalSettings_ReadBool(s, QStringLiteral("Enabled"), D.Enabled);
     r.ListenAddress = GlobalSettings_ReadString(s, QStringLiteral("ListenAddress"), D.ListenAddress);
     r.PasswordHash = GlobalSettings_ReadString(s, QStringLiteral("PasswordHash"), D.PasswordHash);
+    r.HostNames = GlobalSettings_ReadString(s, QStringLiteral("HostNames"), D.HostNames);
+    const auto limit = [&](const char* Key, int Default, int Min) {
+        return std::max(Min, GlobalSettings_ReadInteger(s, QLatin1String(Key), Default));
+    };
+    r.MaxHeaderBytes = limit("MaxHeaderBytes", D.MaxHeaderBytes, 1024);
+    r.MaxBodyBytes = limit("MaxBodyBytes", D.MaxBodyBytes, 1024);
+    r.MaxFrameBytes = limit("MaxFrameBytes", D.MaxFrameBytes, 1024);
+    r.MaxConnections = limit("MaxConnections", D.MaxConnections, 1);
     return r;
 }
 
@@ -261,6 +424,11 @@ void WriteKTRWebServerSettings(const TKTRWebServerSettings& V) {
     GlobalSettings_WriteBool(s, QStringLiteral("Enabled"), V.Enabled);
     GlobalSettings_WriteString(s, QStringLiteral("ListenAddress"), V.ListenAddress);
     GlobalSettings_WriteString(s, QStringLiteral("PasswordHash"), V.PasswordHash);
+    GlobalSettings_WriteString(s, QStringLiteral("HostNames"), V.HostNames);
+    GlobalSettings_WriteInteger(s, QStringLiteral("MaxHeaderBytes"), V.MaxHeaderBytes);
+    GlobalSettings_WriteInteger(s, QStringLiteral("MaxBodyBytes"), V.MaxBodyBytes);
+    GlobalSettings_WriteInteger(s, QStringLiteral("MaxFrameBytes"), V.MaxFrameBytes);
+    GlobalSettings_WriteInteger(s, QStringLiteral("MaxConnections"), V.MaxConnections);
 }
 
 // ---------------------------------------------------------------------------
@@ -286,11 +454,16 @@ TKTRWebServer::TKTRWebServer(TGlobalMediaManager* Media, TControlManager* Contro
       FClock([] { return ProgramClockMS(); }), FAdapterData(1) {
     FWebCommands = std::make_unique<TKTRWebCommands_Manager>(this);
     FControlStates = std::make_unique<TKTRWebControlStates_Manager>(this, Media);
+    FLoginPool = std::make_unique<QThreadPool>();
+    FLoginPool->setMaxThreadCount(ktrwebsrv::LoginCheckThreads);
 }
 
 TKTRWebServer::~TKTRWebServer() {
     FClosing.store(true);
     SetEnabled(false);
+    // A check under way ends before the server it reports to.
+    FLoginPool->clear();
+    FLoginPool->waitForDone();
 }
 
 void TKTRWebServer::SetHooks(TKTRWebServerHooks Hooks) {
@@ -300,23 +473,48 @@ void TKTRWebServer::SetHooks(TKTRWebServerHooks Hooks) {
 
 void TKTRWebServer::SetClockForTesting(std::function<int64_t()> Clock) { FClock = std::move(Clock); }
 
+namespace ktrwebsrv {
+// The port a port text gives (8080 for anything that is not a port).
+QString NormalPort(const QString& Text) {
+    bool ok = false;
+    const int port = Text.trimmed().toInt(&ok);
+    return QString::number(!ok || port < 0 || port > 65535 ? 8080 : port);
+}
+} // namespace ktrwebsrv
+
 void TKTRWebServer::SetSettings(const TKTRWebServerSettings& Value) {
     if (Value.GlobalWebCommands != FSettings.GlobalWebCommands)
         KTRWebCommands_LastChangedTag_INC();
     FSettings = Value;
     FLoggingTag.store(Value.Logging);
+    // A running listener follows a new address, port or password at once:
+    // the login always belongs to the address actually bound.
+    if (FActive && (QHostAddress(Value.ListenAddress.trimmed()) != FBoundAddress ||
+                    ktrwebsrv::NormalPort(Value.Port) != FBoundPort || Value.PasswordHash != FBoundPasswordHash)) {
+        QString error;
+        if (!Restart(&error))
+            LogListenFailure(error);
+    }
+}
+
+bool TKTRWebServer::Restart(QString* Error) {
+    WebServerLog(QStringLiteral("Server.Restart (address, port or password changed)"));
+    SetEnabled(false);
+    return SetEnabled(true, Error);
 }
 
 void TKTRWebServer::LoadSettings() { SetSettings(ReadKTRWebServerSettings(FSettings)); }
 void TKTRWebServer::SaveSettings() { WriteKTRWebServerSettings(FSettings); }
 
 void TKTRWebServer::SetPassword(const QString& Password) {
-    FSettings.PasswordHash = MakePasswordHash(Password);
+    TKTRWebServerSettings s = FSettings;
+    s.PasswordHash = MakePasswordHash(Password);
     FLogins.clear();
+    SetSettings(s);
 }
 
 bool TKTRWebServer::RemoteAccess() const {
-    const QHostAddress a(FSettings.ListenAddress.trimmed());
+    const QHostAddress a = FActive ? FBoundAddress : QHostAddress(FSettings.ListenAddress.trimmed());
     return !a.isNull() && !a.isLoopback();
 }
 
@@ -327,6 +525,16 @@ TZRL_RemoteCommands_Manager* TKTRWebServer::Interpreter() const {
 }
 
 bool TKTRWebServer::Active() const { return FActive; }
+
+int TKTRWebServer::OpenSockets() const {
+    // Closed ones are let go here.
+    FSockets.erase(std::remove_if(FSockets.begin(), FSockets.end(),
+                                 [](const QPointer<QTcpSocket>& S) {
+                                     return !S || S->state() == QAbstractSocket::UnconnectedState;
+                                 }),
+                  FSockets.end());
+    return int(FSockets.size());
+}
 uint16_t TKTRWebServer::ServerPort() const { return FPort; }
 
 bool TKTRWebServer::SetEnabled(bool Enabled, QString* Error) {
@@ -345,6 +553,8 @@ bool TKTRWebServer::SetEnabled(bool Enabled, QString* Error) {
         FServer.reset();
         FActive = false;
         FPort = 0;
+        FBoundAddress = QHostAddress();
+        FLogins.clear();
         WebServerLog(QStringLiteral("Server.Stopping...OK"));
         WebServerLog(QStringLiteral("Server shutdown"));
         FChannelsInUse.clear();
@@ -356,10 +566,7 @@ bool TKTRWebServer::SetEnabled(bool Enabled, QString* Error) {
             *Error = Reason;
         return false;
     };
-    bool ok = false;
-    int port = FSettings.Port.trimmed().toInt(&ok);
-    if (!ok || port < 0 || port > 65535)
-        port = 8080;
+    const int port = ktrwebsrv::NormalPort(FSettings.Port).toInt();
     if (QString::number(port) != FSettings.Port) {
         FSettings.Port = QString::number(port);
         WebServerLog(QStringLiteral("Server.Port:") + FSettings.Port);
@@ -370,7 +577,7 @@ bool TKTRWebServer::SetEnabled(bool Enabled, QString* Error) {
     if (RemoteAccess() && !IsPasswordHash(FSettings.PasswordHash))
         return fail(QStringLiteral("remote access on ") + address.toString() + QStringLiteral(" needs a password"));
     auto server = std::make_unique<TKTRWebHttpServer>(*this);
-    auto* tcp = new QTcpServer(server.get());
+    auto* tcp = new TKTRWebTcpServer(*this, server.get());
     if (!tcp->listen(address, static_cast<quint16>(port)))
         return fail(QStringLiteral("cannot listen on ") + address.toString() + QLatin1Char(':') +
                     QString::number(port) + QStringLiteral(": ") + tcp->errorString());
@@ -380,6 +587,9 @@ bool TKTRWebServer::SetEnabled(bool Enabled, QString* Error) {
     FServer = std::move(server);
     FActive = true;
     FPort = tcp->serverPort();
+    FBoundAddress = address;
+    FBoundPort = FSettings.Port;
+    FBoundPasswordHash = FSettings.PasswordHash;
     FLastListenFailure.clear();
     FBuildAvailableChannelsList = true;
     WebServerLog(QStringLiteral("Server startup (") + address.toString() + QLatin1Char(':') +
@@ -519,19 +729,58 @@ bool TKTRWebServer::LoggedIn(const QByteArray& cookies) {
 void TKTRWebServer::HandleLogin(const QHttpServerRequest& Request, QTcpSocket* Socket, const QString& Client) {
     const QUrlQuery form(QString::fromUtf8(Request.body()).replace(QLatin1Char('+'), QLatin1Char(' ')));
     const QString password = form.queryItemValue(QStringLiteral("password"), QUrl::FullyDecoded);
-    if (IsPasswordHash(FSettings.PasswordHash) && VerifyPasswordHash(password, FSettings.PasswordHash)) {
+    const QString address = Socket->peerAddress().toString();
+    TLoginBackoff& b = FLoginBackoff[address];
+    const int64_t now = FClock();
+    // One check at a time per address, none while its wait after failed
+    // logins lasts, and only a few at once in all: the rest are answered at
+    // once without hashing.
+    if (b.Checking || now < b.NextTry || FLoginChecksRunning >= ktrwebsrv::LoginChecksMax) {
+        const int64_t wait = std::max<int64_t>(1, (b.NextTry - now + 999) / 1000);
+        WebServerLog(Client + QStringLiteral(" Login DELAYED (too many attempts)"));
+        ktrwebsrv::WriteRaw(Socket, 429, ktrwebsrv::ReasonOf(429),
+                            ktrwebsrv::LoginPage(QStringLiteral("Too many login attempts, please wait.")).toUtf8(),
+                            "Retry-After: " + QByteArray::number(wait) + "\r\n");
+        return;
+    }
+    const QString hash = FSettings.PasswordHash;
+    b.Checking = true;
+    ++FLoginChecksRunning;
+    const QPointer<QTcpSocket> socket(Socket);
+    FLoginPool->start([this, socket, password, hash, Client, address] {
+        const bool ok = IsPasswordHash(hash) && VerifyPasswordHash(password, hash);
+        QMetaObject::invokeMethod(
+            this, [this, socket, Client, address, ok, hash] { FinishLogin(socket, Client, address, ok, hash); },
+            Qt::QueuedConnection);
+    });
+}
+
+void TKTRWebServer::FinishLogin(const QPointer<QTcpSocket>& Socket, const QString& Client, const QString& Address,
+                                bool OK, const QString& HashUsed) {
+    --FLoginChecksRunning;
+    TLoginBackoff& b = FLoginBackoff[Address];
+    b.Checking = false;
+    // A password changed during the check counts as wrong.
+    if (OK && HashUsed == FSettings.PasswordHash && FActive) {
+        FLoginBackoff.remove(Address);
         QByteArray token(32, Qt::Uninitialized);
-        for (char& b : token)
-            b = static_cast<char>(QRandomGenerator::system()->bounded(256));
+        for (char& c : token)
+            c = static_cast<char>(QRandomGenerator::system()->bounded(256));
         const QString t = QString::fromLatin1(token.toHex());
         FLogins.insert(t, FClock());
         WebServerLog(Client + QStringLiteral(" Login OK"));
-        ktrwebsrv::WriteRaw(Socket, 303, "See Other", QByteArray(),
-                            "Location: /\r\nSet-Cookie: " + QByteArray(KTRWebLoginCookie) + '=' + t.toLatin1() +
-                                "; Path=/; HttpOnly; SameSite=Strict; Max-Age=43200\r\n");
+        if (Socket)
+            ktrwebsrv::WriteRaw(Socket, 303, "See Other", QByteArray(),
+                                "Location: /\r\nSet-Cookie: " + QByteArray(KTRWebLoginCookie) + '=' + t.toLatin1() +
+                                    "; Path=/; HttpOnly; SameSite=Strict; Max-Age=43200\r\n");
         return;
     }
     WebServerLog(Client + QStringLiteral(" Login REFUSED"));
+    // Each failure doubles the address's wait before its next try.
+    ++b.Failures;
+    const int64_t wait =
+        std::min<int64_t>(int64_t(FLoginFailureDelayMS) << std::min(b.Failures - 1, 16), ktrwebsrv::LoginBackoffMaxMS);
+    b.NextTry = FClock() + wait;
     // A failed login is answered after a pause, which slows guessing.
     QPointer<QTcpSocket> socket(Socket);
     QTimer::singleShot(FLoginFailureDelayMS, this, [socket] {
@@ -539,6 +788,74 @@ void TKTRWebServer::HandleLogin(const QHttpServerRequest& Request, QTcpSocket* S
             ktrwebsrv::WriteRaw(socket, 401, "Unauthorized",
                                 ktrwebsrv::LoginPage(QStringLiteral("Wrong password.")).toUtf8());
     });
+}
+
+bool TKTRWebServer::AllowedHost(const QByteArray& Host, const QHostAddress& Local) const {
+    QString h = QString::fromLatin1(Host).trimmed().toLower();
+    if (h.startsWith(QLatin1Char('['))) {
+        const int end = h.indexOf(QLatin1Char(']'));
+        if (end < 0)
+            return false;
+        h = h.mid(1, end - 1);
+    } else if (const int colon = h.lastIndexOf(QLatin1Char(':')); colon >= 0) {
+        h.truncate(colon);
+    }
+    if (h.isEmpty())
+        return false;
+    if (h == QLatin1String("localhost"))
+        return true;
+    const QHostAddress a(h);
+    if (!a.isNull())
+        return a.isEqual(FBoundAddress, QHostAddress::ConvertV4MappedToIPv4) ||
+               a.isEqual(Local, QHostAddress::ConvertV4MappedToIPv4);
+    for (const QString& name : FSettings.HostNames.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        if (name.trimmed().compare(h, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+int TKTRWebServer::ScreenHead(const QByteArray& Head, QTcpSocket* Socket, qint64& BodyBytes, bool& PassThrough) {
+    const QString client = Socket->peerAddress().toString() + QLatin1Char(':') + QString::number(Socket->peerPort());
+    QList<QByteArray> lines = Head.split('\n');
+    for (QByteArray& l : lines)
+        l = l.trimmed();
+    const QByteArray host = ktrwebsrv::HeadValue(lines, "host");
+    if (!AllowedHost(host, Socket->localAddress())) {
+        WebServerLog(client + QStringLiteral(" Request REFUSED: unknown host [") + QString::fromLatin1(host) +
+                     QLatin1Char(']'));
+        return 403;
+    }
+    if (ktrwebsrv::HeadValue(lines, "upgrade").compare("websocket", Qt::CaseInsensitive) == 0) {
+        if (!LoggedIn(ktrwebsrv::HeadValue(lines, "cookie"))) {
+            WebServerLog(client + QStringLiteral(" Login required: WebSocket"));
+            return 401;
+        }
+        const QByteArray origin = ktrwebsrv::HeadValue(lines, "origin");
+        if (!SameSiteOrigin(origin, host)) {
+            WebServerLog(client + QStringLiteral(" Handshake REFUSED: foreign origin [") + QString::fromLatin1(origin) +
+                         QLatin1Char(']'));
+            return 403;
+        }
+        PassThrough = true;
+        return 0;
+    }
+    if (!ktrwebsrv::HeadValue(lines, "transfer-encoding").isEmpty()) {
+        WebServerLog(client + QStringLiteral(" Request REFUSED: body without length"));
+        return 411;
+    }
+    const QByteArray length = ktrwebsrv::HeadValue(lines, "content-length");
+    bool ok = true;
+    BodyBytes = length.isEmpty() ? 0 : length.toLongLong(&ok);
+    if (!ok || BodyBytes < 0) {
+        WebServerLog(client + QStringLiteral(" Request REFUSED: unreadable length"));
+        return 400;
+    }
+    if (BodyBytes > FSettings.MaxBodyBytes) {
+        WebServerLog(client + QStringLiteral(" Request REFUSED: body of ") + QString::number(BodyBytes) +
+                     QStringLiteral(" bytes"));
+        return 413;
+    }
+    return 0;
 }
 
 bool TKTRWebServer::SameSiteOrigin(const QByteArray& origin, const QByteArray& host) const {
@@ -563,6 +880,12 @@ bool TKTRWebServer::HandleRequest(const QHttpServerRequest& Request, QTcpSocket*
     const bool upgrade =
         ktrwebsrv::Header(Request, "upgrade").compare("websocket", Qt::CaseInsensitive) == 0;
     try {
+        if (!AllowedHost(ktrwebsrv::Header(Request, "host"), Socket->localAddress())) {
+            WebServerLog(client + QStringLiteral(" Request REFUSED: unknown host [") +
+                         QString::fromLatin1(ktrwebsrv::Header(Request, "host")) + QLatin1Char(']'));
+            ktrwebsrv::WriteRaw(Socket, 403, ktrwebsrv::ReasonOf(403), QByteArray(ktrwebsrv::ReasonOf(403)));
+            return true;
+        }
         if (RemoteAccess() && Request.method() == QHttpServerRequest::Method::Post &&
             path == QLatin1String("/login")) {
             HandleLogin(Request, Socket, client);
@@ -678,14 +1001,18 @@ void TKTRWebServer::NewWebSockets() {
         // The upgrade was answered already when refused; the socket the
         // upgrade made anyway is closed here.
         const QNetworkRequest r = s->request();
-        if (!LoggedIn(r.rawHeader("Cookie")) || !SameSiteOrigin(r.rawHeader("Origin"), r.rawHeader("Host"))) {
+        if (!LoggedIn(r.rawHeader("Cookie")) || !SameSiteOrigin(r.rawHeader("Origin"), r.rawHeader("Host")) ||
+            !AllowedHost(r.rawHeader("Host"), s->localAddress())) {
             s->abort();
             s.release()->deleteLater();
             continue;
         }
         auto c = std::make_unique<TConnection>();
         c->Text = s->peerAddress().toString() + QLatin1Char(':') + QString::number(s->peerPort());
-        s->setMaxAllowedIncomingMessageSize(1 << 20);
+        // A frame announcing more than the limit closes the connection (1009)
+        // before any of it is kept.
+        s->setMaxAllowedIncomingFrameSize(quint64(FSettings.MaxFrameBytes));
+        s->setMaxAllowedIncomingMessageSize(quint64(std::max(FSettings.MaxFrameBytes, 1 << 20)));
         QWebSocket* raw = s.get();
         connect(raw, &QWebSocket::textMessageReceived, this, [this, raw](const QString& T) { OnText(raw, T); });
         connect(raw, &QWebSocket::binaryMessageReceived, this, [this, raw](const QByteArray& B) {
@@ -739,9 +1066,13 @@ void TKTRWebServer::SendTo(QWebSocket* Socket, const QString& Method, const QStr
 namespace ktrwebsrv {
 void Reply(QWebSocket* Socket, const QJsonValue& Id, const QJsonValue& Result, int ErrorCode = 0,
            const QString& ErrorText = QString()) {
-    if (Id.isUndefined() || Id.isNull())
-        return; // a notification gets no answer
-    QJsonObject msg{{QStringLiteral("jsonrpc"), QStringLiteral("2.0")}, {QStringLiteral("id"), Id}};
+    // A notification gets no answer; a text that is no JSON at all gets its
+    // parse error with the id null, as JSON-RPC 2.0 has it.
+    const bool noId = Id.isUndefined() || Id.isNull();
+    if (noId && ErrorCode != -32700)
+        return;
+    QJsonObject msg{{QStringLiteral("jsonrpc"), QStringLiteral("2.0")},
+                    {QStringLiteral("id"), noId ? QJsonValue(QJsonValue::Null) : Id}};
     if (ErrorCode)
         msg.insert(QStringLiteral("error"),
                    QJsonObject{{QStringLiteral("code"), ErrorCode}, {QStringLiteral("message"), ErrorText}});

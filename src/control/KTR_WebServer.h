@@ -10,8 +10,14 @@
 // Access: the server listens on 127.0.0.1 unless "ListenAddress" names
 // another address; then a password (stored only as its salted hash) is
 // required and every request and WebSocket upgrade needs the login cookie
-// the server's login page sets. A WebSocket upgrade whose Origin names
-// another site is refused.
+// the server's login page sets. The login follows the address actually
+// bound; a change of address, port or password restarts the listener. A
+// WebSocket upgrade whose Origin names another site is refused with 403, a
+// request whose Host is not the bound address, "localhost" or a configured
+// name with 403 (a web page cannot reach the server by a name of its own).
+// Header size, body size before the login, frame size and connections are
+// capped; passwords are checked on worker threads, at most a few at once,
+// and failed logins back off per address.
 //
 // Everything runs on the thread that owns the server (the main thread); the
 // log lock guards only the pending log lines and the adapter lock the data of
@@ -23,6 +29,7 @@
 #include <QHash>
 #include <QHostAddress>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -36,6 +43,7 @@
 
 class QFile;
 class QHttpServerRequest;
+class QThreadPool;
 class QTcpSocket;
 class QWebSocket;
 
@@ -45,6 +53,8 @@ class TControlManager;
 class TGlobalMediaManager;
 class TZRL_RemoteCommands_Manager;
 class TKTRWebHttpServer;
+class TKTRWebTcpServer;
+class TKTRWebRequestGuard;
 
 // The settings section and the log source.
 inline constexpr const char* KTRWebServerSection = "HTTP Server";
@@ -63,6 +73,16 @@ struct TKTRWebServerSettings {
     QString ListenAddress = QStringLiteral("127.0.0.1");
     // The salted hash of the remote-access password (empty: none).
     QString PasswordHash;
+    // Further names browsers may use for the server in "Host" (comma-
+    // separated), besides the bound address and "localhost".
+    QString HostNames;
+    // Limits: request header bytes, body bytes (the server takes no large
+    // bodies: its only form is the login), WebSocket frame bytes, open
+    // connections.
+    int MaxHeaderBytes = 16 * 1024;
+    int MaxBodyBytes = 64 * 1024;
+    int MaxFrameBytes = 1 << 20;
+    int MaxConnections = 64;
 };
 // Reads the section; each key defaults to the value in Defaults.
 TKTRWebServerSettings ReadKTRWebServerSettings(const TKTRWebServerSettings& Defaults = {});
@@ -133,8 +153,13 @@ public:
     void SaveSettings();
     // Stores the hash of a new remote-access password (empty: none).
     void SetPassword(const QString& Password);
-    // Whether requests need the login.
+    // Whether requests need the login: from the address bound while the
+    // server runs, else from the setting.
     bool RemoteAccess() const;
+    // Password checks under way (for the tests).
+    int LoginChecksRunning() const { return FLoginChecksRunning; }
+    // Open HTTP and WebSocket connections.
+    int OpenSockets() const;
 
     // Starts or stops the server when the state differs; false with a
     // reason when it cannot listen.
@@ -183,6 +208,8 @@ Q_SIGNALS:
 
 private:
     friend class TKTRWebHttpServer;
+    friend class TKTRWebTcpServer;
+    friend class TKTRWebRequestGuard;
     struct TConnection {
         std::unique_ptr<QWebSocket> Socket;
         QString Text;
@@ -215,6 +242,17 @@ private:
     bool LoggedIn(const QByteArray& Cookies);
     void HandleLogin(const QHttpServerRequest& Request, QTcpSocket* Socket, const QString& Client);
     bool SameSiteOrigin(const QByteArray& Origin, const QByteArray& Host) const;
+    // Whether a Host header names this server (the bound or local address,
+    // "localhost" or a configured name).
+    bool AllowedHost(const QByteArray& Host, const QHostAddress& Local) const;
+    // The check of a request's head before its body is read: 0 lets it
+    // through, else the status it is refused with (logged). BodyBytes: the
+    // body's announced length; PassThrough: the socket leaves HTTP.
+    int ScreenHead(const QByteArray& Head, QTcpSocket* Socket, qint64& BodyBytes, bool& PassThrough);
+    void FinishLogin(const QPointer<QTcpSocket>& Socket, const QString& Client, const QString& Address, bool OK,
+                     const QString& HashUsed);
+    // Stops and starts the listener with the current settings.
+    bool Restart(QString* Error);
     void NewWebSockets();
     void OnText(QWebSocket* Socket, const QString& Text);
     void OnClosed(QWebSocket* Socket);
@@ -240,6 +278,23 @@ private:
     TKTRWebServerSettings FSettings;
     std::function<int64_t()> FClock;
     int FLoginFailureDelayMS = 1000;
+    // The address, port and hash the running listener was started with.
+    QHostAddress FBoundAddress;
+    QString FBoundPasswordHash;
+    QString FBoundPort;
+    // Password checks run here, a few at once.
+    std::unique_ptr<QThreadPool> FLoginPool;
+    int FLoginChecksRunning = 0;
+    struct TLoginBackoff {
+        int Failures = 0;
+        int64_t NextTry = 0;
+        bool Checking = false;
+    };
+    QHash<QString, TLoginBackoff> FLoginBackoff;
+    // The connections the listener took, each until it is closed or gone
+    // (a socket that became a WebSocket keeps no signal of ours: the HTTP
+    // server disconnects them all when it hands the socket on).
+    mutable std::vector<QPointer<QTcpSocket>> FSockets;
     std::atomic<bool> FClosing{false};
     // "Logging" as the log routine reads it from any thread.
     std::atomic<bool> FLoggingTag{false};

@@ -74,7 +74,7 @@ const std::vector<TRemoteCommandTableRow>& RemoteCommandTable() {
          rcfRepeatable | rcfRunsWhileNotReady},
         {u".VOLUME_DEC", u"Playback: Volume -", u"Decrease audio-engine output volume",
          rcfRepeatable | rcfRunsWhileNotReady},
-        {u".SHUTDOWN_PROGRAM", u"System: Exit", u"Exit program", 0},
+        {u".SHUTDOWN_PROGRAM", u"System: Exit", u"Exit program", rcfSystemCommand},
         {u".FORCED_SHUTDOWN_PROGRAM", u"System: Exit Direct!", u"Exit program [without dialogs and saving!!]",
          rcfSystemCommand},
         {u".SHUTDOWN_SYSTEM", u"System: Exit and shutdown windows",

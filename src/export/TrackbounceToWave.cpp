@@ -10,9 +10,13 @@
 #include "model/clock/GlobalMedia_Manager.h"
 #include "wave/WaveDatei_Manager.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QThread>
 #include <algorithm>
+#include <cstdio>
+#include <numeric>
 #include <array>
 #include <vector>
 
@@ -41,6 +45,20 @@ template <class F> TAtEnd(F) -> TAtEnd<F>;
 } // namespace
 
 // ------------------------------------------------------------------- settings
+
+QString TrackbounceTempFileName(const QString& FileName) {
+    const QFileInfo f(FileName);
+    return f.dir().filePath(QStringLiteral(".") + f.fileName() + QStringLiteral(".part.wav"));
+}
+
+namespace {
+// The temporary file with the peak file the wave model made beside it.
+void RemoveTrackbounceTempFile(const QString& Name) {
+    const QFileInfo f(Name);
+    QFile::remove(Name);
+    QFile::remove(f.dir().filePath(f.completeBaseName() + QStringLiteral(".WIF")));
+}
+} // namespace
 
 TTrackbounceSettings ReadTrackbounceSettings() {
     TTrackbounceSettings s;
@@ -235,32 +253,54 @@ TTrackbounceResult TTrackbounceRun::Execute(const QString& FileName, int32_t Mer
     Hooks.Wait(1000);
     Mixer.SetEncodeToLastBitEnabled(EnableLastBitEncoding);
 
+    // The mix goes into a temporary file beside the target, which replaces
+    // the target only when the whole area was written: a cancelled or failed
+    // run leaves the old file as it was.
     const int32_t rate = Mixer.SampleRate();
-    QString name = FileName;
-    TWaveDatei* wave = Files.Get_WaveDatei(name, 2, rate, true);
-    if (wave && Hooks.FileNameTaken)
-        Hooks.FileNameTaken(wave->WaveDateiName());
+    const QString tempName = TrackbounceTempFileName(FileName);
+    TWaveDatei temp(nullptr);
+    TAtEnd dropTemp{[&] {
+        temp.CloseTempGrafikFiles();
+        temp.CloseFiles();
+        RemoveTrackbounceTempFile(tempName);
+    }};
+    RemoveTrackbounceTempFile(tempName);
     int64_t writePosition = 0;
-    if (wave && wave->WaveDateiName() == FileName) {
-        if (MergeDataMethod == tbmOverwriteWaveData) {
-            writePosition = Mixer.PositionToSample(AreaStart, 0);
-        } else if (MergeDataMethod == tbmAppendToWaveFile) {
-            writePosition = wave->WaveDateiSamples();
-        } else if (wave->WaveDateiSamples() > 0 && wave->DeleteSamples(0, wave->WaveDateiSamples()) <= 0) {
-            Report(QStringLiteral("Could not write samples to file"));
+    const bool keepOld = MergeDataMethod != tbmCreateNewFile && QFileInfo::exists(FileName);
+    bool opened = false;
+    if (keepOld) {
+        opened = QFile::copy(FileName, tempName);
+        if (opened) {
+            temp.SetWaveDateiName(tempName);
+            opened = temp.IsOpen();
+        }
+        if (opened && (temp.Format().nChannels != 2 || temp.SampleRate() != uint32_t(rate) ||
+                       temp.Bytes_per_Sample() != 4)) {
+            Report(QStringLiteral("The destination wave-file is not 16-bit stereo at ") + QString::number(rate) +
+                   QStringLiteral(" Hz: the mix cannot be merged into it"));
             return TTrackbounceResult::Failed;
         }
     } else {
+        // A new file begins with a few silent frames, which go before mixing.
+        opened = temp.CreateWaveDatei(tempName, 2, rate, true) && temp.IsOpen() &&
+                 (temp.WaveDateiSamples() == 0 || temp.DeleteSamples(0, temp.WaveDateiSamples()) > 0);
+    }
+    if (!opened) {
         Report(QStringLiteral("Could not open destination wave-file"));
         return TTrackbounceResult::Failed;
     }
+    if (MergeDataMethod == tbmOverwriteWaveData)
+        writePosition = Mixer.PositionToSample(AreaStart, 0);
+    else if (MergeDataMethod == tbmAppendToWaveFile)
+        writePosition = temp.WaveDateiSamples();
+    TWaveDatei* wave = &temp;
 
     TProgressDialogHook& progress = ProgressDialog();
     const int64_t maxMS = std::max<int64_t>(0, (AreaStop - AreaStart) / 10000);
     progress.SetMaxProgress(maxMS);
     progress.SetProgress(0);
     progress.SetTitel(QStringLiteral("Trackbouncing..."));
-    progress.SetText1(QStringLiteral("to file [") + wave->WaveDateiName() + QStringLiteral("]"));
+    progress.SetText1(QStringLiteral("to file [") + FileName + QStringLiteral("]"));
     progress.SetText2(QString());
     progress.Show();
     progressShown = true;
@@ -282,14 +322,23 @@ TTrackbounceResult TTrackbounceRun::Execute(const QString& FileName, int32_t Mer
         std::max<int64_t>(0, Mixer.PositionToSample(AreaStop, 0) - Mixer.PositionToSample(AreaStart, 0));
     int64_t framesDone = 0;
     int64_t mixPosition = AreaStart;
+    // A block spans its frames in whole position units only when its frame
+    // count is a multiple of this quantum (3 frames at 48 kHz, 441 at
+    // 44.1 kHz): a span cut to whole units would start the next block on the
+    // frame this block ended with, and the file would hold it twice.
+    const int64_t quantum = rate / std::gcd<int64_t>(rate, 10000000);
+    int64_t blockFrames = TrackbounceBlockBytes / 4;
+    if (quantum <= blockFrames)
+        blockFrames -= blockFrames % quantum;
     std::vector<uint8_t> block(static_cast<size_t>(TrackbounceBlockBytes));
     bool firstBlock = true;
     bool error = false;
+    bool cancelled = false;
     for (;;) {
         const int64_t remaining = totalFrames - framesDone;
         int32_t filled = 0;
         if (remaining > 0) {
-            const int32_t budget = int32_t(std::min<int64_t>(4 * remaining, TrackbounceBlockBytes));
+            const int32_t budget = int32_t(4 * std::min<int64_t>(remaining, blockFrames));
             if (Mixer.EncodeToLastBitEnabled())
                 WaitForDVEX(mixPosition, budget / 2);
             for (int attempt = 0; attempt < TrackbounceFillAttempts; ++attempt) {
@@ -334,20 +383,51 @@ TTrackbounceResult TTrackbounceRun::Execute(const QString& FileName, int32_t Mer
             break;
         if (Hooks.EscPressed() && KTRMessageBox(QStringLiteral("Do you want to cancel the trackbouncing?"),
                                                 QStringLiteral("ESC pressed"), MB_YESNO | MB_ICONQUESTION,
-                                                DefaultMessageBoxTimeOutMS) == IDYES)
+                                                DefaultMessageBoxTimeOutMS) == IDYES) {
+            cancelled = true;
             break;
+        }
     }
 
     progress.Hide();
     progressShown = false;
-    wave->ReOpenFiles();
-    wave->OpenTempGrafikFiles(true);
-    if (Hooks.RefreshWaveEditControl)
-        Hooks.RefreshWaveEditControl();
     if (error)
         return TTrackbounceResult::Failed;
+    if (cancelled) {
+        const QString text = QStringLiteral("Trackbouncing cancelled: [") + FileName +
+                             QStringLiteral("] was not changed");
+        LogMessage(text, true, QStringLiteral("Trackbouncing"), false);
+        KTRMessageBox(text, QStringLiteral("Trackbouncing"), MB_OK | MB_ICONINFORMATION,
+                      DefaultMessageBoxTimeOutMS);
+        return TTrackbounceResult::Cancelled;
+    }
+
+    // The complete mix replaces the target; the target's open copy in the
+    // wave editor lets go of it first and reads the new file afterwards.
+    temp.CloseTempGrafikFiles();
+    temp.CloseFiles();
+    TWaveDatei* open = Files.FindOpenWaveDatei(FileName);
+    if (open)
+        open->CloseFiles();
+    if (std::rename(QFile::encodeName(tempName).constData(), QFile::encodeName(FileName).constData()) != 0) {
+        if (open)
+            open->ReOpenFiles();
+        Report(QStringLiteral("Could not write samples to file"));
+        return TTrackbounceResult::Failed;
+    }
+    QString name = FileName;
+    wave = open ? open : Files.Get_WaveDatei(name, 2, rate, true);
+    if (wave) {
+        if (open)
+            wave->ReOpenFiles();
+        if (Hooks.FileNameTaken)
+            Hooks.FileNameTaken(wave->WaveDateiName());
+        wave->OpenTempGrafikFiles(true);
+    }
+    if (Hooks.RefreshWaveEditControl)
+        Hooks.RefreshWaveEditControl();
     if (CloseFileAfterwards && Hooks.CloseWaveEditorTab)
-        Hooks.CloseWaveEditorTab(wave->WaveDateiName());
+        Hooks.CloseWaveEditorTab(FileName);
     return TTrackbounceResult::Done;
 }
 

@@ -90,9 +90,13 @@ TTrackbounceHooks DefaultTrackbounceHooks();
 
 enum class TTrackbounceResult {
     NotStarted, // wrong name, the operator declined or the mixer's format is not 16-bit stereo
-    Done,       // the area was written (or the operator stopped it with ESC)
-    Failed      // reported: the dialog stays open for another try
+    Done,       // the area was written and replaced the target
+    Failed,     // reported: the dialog stays open for another try
+    Cancelled   // the operator stopped it with ESC: reported, the target unchanged
 };
+
+// The temporary file a run writes beside the target (hidden, same folder).
+QString TrackbounceTempFileName(const QString& FileName);
 
 // The most bytes of one block: 25,000 frames of 16-bit stereo.
 inline constexpr int32_t TrackbounceBlockBytes = 100001;

@@ -115,7 +115,8 @@ TEST_F(RemoteCommandsTest, TableTextsAndMarkers) {
         if (M->GetCommand(i)->IsSystemCommand())
             system.append(M->GetCommand(i)->CommandBaseString());
     system.sort();
-    EXPECT_EQ(system, (QStringList{".FORCED_SHUTDOWN_PROGRAM", ".FORCED_SHUTDOWN_SYSTEM", ".SHUTDOWN_SYSTEM",
+    EXPECT_EQ(system, (QStringList{".FORCED_SHUTDOWN_PROGRAM", ".FORCED_SHUTDOWN_SYSTEM", ".SHUTDOWN_PROGRAM",
+                                   ".SHUTDOWN_SYSTEM",
                                    ".SYS_EXECUTE=", ".SYS_EXECUTE_HIDE=", ".SYS_EXECUTE_MAXIMIZED=",
                                    ".SYS_EXECUTE_MINIMIZED="}));
 }
@@ -237,7 +238,7 @@ TEST_F(RemoteCommandsTest, AHandlerExceptionRestoresTheRunState) {
 
 TEST_F(RemoteCommandsTest, SystemCommandsRunFromTheOperatorsFrontEndOnly) {
     RecordAll();
-    const QStringList systemTexts{".SHUTDOWN_SYSTEM", ".FORCED_SHUTDOWN_SYSTEM", ".FORCED_SHUTDOWN_PROGRAM",
+    const QStringList systemTexts{".SHUTDOWN_SYSTEM", ".FORCED_SHUTDOWN_SYSTEM", ".FORCED_SHUTDOWN_PROGRAM", ".SHUTDOWN_PROGRAM",
                                   ".SYS_EXECUTE=/usr/bin/true", ".SYS_EXECUTE_HIDE=/usr/bin/true"};
     for (const TRemoteCommandOrigin local : {TRemoteCommandOrigin::LocalUI})
         for (const QString& text : systemTexts) {
@@ -259,8 +260,8 @@ TEST_F(RemoteCommandsTest, SystemCommandsRunFromTheOperatorsFrontEndOnly) {
         }
         // Show commands are not affected.
         Calls.clear();
-        EXPECT_TRUE(M->ExecuteCommand(QStringLiteral(".STOP .SHUTDOWN_PROGRAM"), origin));
-        EXPECT_EQ(Calls, (QStringList{".STOP|.STOP", ".SHUTDOWN_PROGRAM|.SHUTDOWN_PROGRAM"}));
+        EXPECT_TRUE(M->ExecuteCommand(QStringLiteral(".STOP .SPEED_RESET"), origin));
+        EXPECT_EQ(Calls, (QStringList{".STOP|.STOP", ".SPEED_RESET|.SPEED_RESET"}));
     }
     // Enabled for one front end: that one may, the others still may not.
     M->SetSystemCommandsAllowed(TRemoteCommandOrigin::ShowNetwork, true);

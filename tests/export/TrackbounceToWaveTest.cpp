@@ -324,17 +324,34 @@ TEST_F(Trackbounce, EveryEndOfARunPutsTheProgramBack) {
         Mixer->FNewRequestWaitingEvent.ResetEvent();
         EXPECT_TRUE(TBoxes::Has(QStringLiteral("Trackbouncing Error: Trackbouncing was aborted")));
         EXPECT_EQ(run.BlocksWritten(), 0);
+        EXPECT_FALSE(QFileInfo::exists(file));
         ExpectRestored();
     }
     {
-        SCOPED_TRACE("no file from the wave file manager");
+        SCOPED_TRACE("no folder for the destination");
         PrepareState();
-        SetWaveDateiLookupHooks({});
         TTrackbounceRun run(*Mixer, *Files, Hooks());
-        EXPECT_EQ(
-            run.Execute(Dir.filePath(QStringLiteral("none.wav")), tbmCreateNewFile, false, false, 0, Second),
-            TTrackbounceResult::Failed);
+        EXPECT_EQ(run.Execute(Dir.filePath(QStringLiteral("missing/none.wav")), tbmCreateNewFile, false, false, 0,
+                              Second),
+                  TTrackbounceResult::Failed);
         EXPECT_TRUE(TBoxes::Has(QStringLiteral("Trackbouncing Error: Could not open destination wave-file")));
+        ExpectRestored();
+    }
+    {
+        SCOPED_TRACE("merging into a file of another format");
+        PrepareState();
+        const QString mono = Dir.filePath(QStringLiteral("mono.wav"));
+        ASSERT_TRUE(WriteFrames(mono, Pattern(1000, 5), 1));
+        const QByteArray before = [&] {
+            QFile f(mono);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        TTrackbounceRun run(*Mixer, *Files, Hooks());
+        EXPECT_EQ(run.Execute(mono, tbmAppendToWaveFile, false, false, 0, Second), TTrackbounceResult::Failed);
+        EXPECT_TRUE(TBoxes::Has(QStringLiteral("is not 16-bit stereo")));
+        QFile f(mono);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), before);
         ExpectRestored();
     }
     {
@@ -380,25 +397,59 @@ TEST_F(Trackbounce, ARetriedBlockMixesTheSameStretchAgain) {
     ExpectRestored();
 }
 
-// ESC with "Yes" ends the run as a normal end with the blocks written so
-// far; "No" goes on.
-TEST_F(Trackbounce, EscapeStopsAfterTheBlockWhenTheOperatorAgrees) {
-    for (int answer : {IDYES, IDNO}) {
-        SCOPED_TRACE(answer);
-        TBoxes::Answer = answer;
+// ESC with "Yes" cancels the run: it says so and the target stays as it
+// was (absent, or its old frames, whatever the method); "No" goes on.
+TEST_F(Trackbounce, EscapeCancelsWhenTheOperatorAgreesAndLeavesTheTargetAsItWas) {
+    struct Case {
+        const char* Name;
+        int Answer;
+        int32_t Method;
+        int64_t OldFrames; // -1: no file yet
+    } cases[] = {
+        {"yes, new file", IDYES, tbmCreateNewFile, -1},
+        {"yes, create new over an old file", IDYES, tbmCreateNewFile, 3000},
+        {"yes, append", IDYES, tbmAppendToWaveFile, 3000},
+        {"yes, overwrite", IDYES, tbmOverwriteWaveData, 30000},
+        {"no", IDNO, tbmCreateNewFile, -1},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TBoxes::Answer = c.Answer;
         TBoxes::Shown.clear();
         PrepareState();
+        const QString file = Dir.filePath(QStringLiteral("esc%1.wav").arg(++n));
+        QByteArray old;
+        if (c.OldFrames >= 0) {
+            ASSERT_TRUE(WriteFrames(file, Pattern(c.OldFrames, 7)));
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            old = f.readAll();
+        }
         TTrackbounceHooks h = Hooks();
         h.EscPressed = [] { return true; };
-        const QString file = Dir.filePath(QStringLiteral("esc%1.wav").arg(answer));
         TTrackbounceRun run(*Mixer, *Files, h);
-        ASSERT_EQ(run.Execute(file, tbmCreateNewFile, false, false, 0, 2 * Second), TTrackbounceResult::Done);
+        const TTrackbounceResult r = run.Execute(file, c.Method, false, false, 0, 2 * Second);
         EXPECT_TRUE(TBoxes::Has(QStringLiteral("ESC pressed: Do you want to cancel the trackbouncing?")));
-        const int64_t frames = answer == IDYES ? 25000 : 2 * Rate;
-        const TFrames f = FileFrames(file);
-        ASSERT_EQ(int64_t(f.size()) / 2, frames);
-        ExpectMix(f, 0, frames, 0);
         ExpectRestored();
+        EXPECT_FALSE(QFileInfo::exists(TrackbounceTempFileName(file)));
+        if (c.Answer == IDYES) {
+            EXPECT_EQ(r, TTrackbounceResult::Cancelled);
+            EXPECT_TRUE(TBoxes::Has(QStringLiteral("Trackbouncing cancelled: [") + file +
+                                    QStringLiteral("] was not changed")));
+            if (c.OldFrames < 0) {
+                EXPECT_FALSE(QFileInfo::exists(file));
+            } else {
+                QFile f(file);
+                ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+                EXPECT_EQ(f.readAll(), old);
+            }
+            continue;
+        }
+        ASSERT_EQ(r, TTrackbounceResult::Done);
+        const TFrames f = FileFrames(file);
+        ASSERT_EQ(int64_t(f.size()) / 2, 2 * Rate);
+        ExpectMix(f, 0, 2 * Rate, 0);
     }
 }
 
@@ -498,6 +549,44 @@ TEST_F(Trackbounce, SettingsAreWrittenAndReadBack) {
     EXPECT_EQ(GlobalSettings_ReadInteger(QStringLiteral("Wave_Trackbouncing"),
                                          QStringLiteral("MergeDataMethod"), 0),
               2);
+}
+
+// At rates whose frames are no whole number of position units each block
+// edge still joins its frames: the file is the clip, every frame once.
+TEST_F(Trackbounce, EveryFrameOnceAtRatesWithoutWholePositionUnits) {
+    for (const int32_t rate : {44100, 48000}) {
+        SCOPED_TRACE(rate);
+        Mixer->SetSampleRate(rate);
+        ProjectSettings = Mixer->GetSettings();
+        const int64_t frames = 3 * int64_t(rate); // six blocks and a part
+        const TFrames clip = Pattern(frames, 3);
+        const QString clipName = Dir.filePath(QStringLiteral("clip%1.wav").arg(rate));
+        ASSERT_TRUE(WriteFrames(clipName, clip, 2, rate));
+        Manager = std::make_unique<TCommandListmanager>(&Project);
+        auto* c = NewCommand<TWaveReferenceCommand>(Manager.get());
+        c->SetAddress(3);
+        c->SetWaveDateiName(clipName);
+        c->StreamingMediaDataObject()->SetAudioSourceIndex(0);
+        c->StreamingMediaDataObject()->CheckForUpdate();
+        c->SetStartZeit(0);
+        c->SetDauer(3 * Second);
+        PrepareState();
+        const QString file = Dir.filePath(QStringLiteral("exact%1.wav").arg(rate));
+        TTrackbounceRun run(*Mixer, *Files, Hooks());
+        ASSERT_EQ(run.Execute(file, tbmCreateNewFile, false, false, 0, 3 * Second), TTrackbounceResult::Done)
+            << TBoxes::Shown.join(QLatin1Char('\n')).toStdString();
+        EXPECT_GE(run.BlocksWritten(), 6);
+        const TFrames f = FileFrames(file);
+        ASSERT_EQ(f.size(), clip.size());
+        int64_t firstWrong = -1;
+        for (int64_t k = 0; k < frames && firstWrong < 0; ++k)
+            for (int ch = 0; ch < 2; ++ch)
+                if (std::abs(int(f[size_t(2 * k + ch)]) - int(clip[size_t(2 * k + ch)])) > 1)
+                    firstWrong = k;
+        EXPECT_EQ(firstWrong, -1) << "first wrong frame " << firstWrong << " at "
+                                  << double(firstWrong) / rate << " s";
+        ExpectRestored();
+    }
 }
 
 } // namespace trackbounce_test

@@ -16,6 +16,7 @@
 #include <QTextBlock>
 #include <QVBoxLayout>
 #include <exception>
+#include <functional>
 
 namespace marlith {
 
@@ -125,9 +126,34 @@ TFormKTR_HTTP_Server::TFormKTR_HTTP_Server(QWidget* Owner, std::unique_ptr<TKTRW
     connect(Edit_MessageText, &QLineEdit::returnPressed, this, [this] { SpeedButton_SendMessage_PublishClick(); });
     connect(Edit_Channel, &QLineEdit::returnPressed, this, [this] { SpeedButton_SendMessage_PublishClick(); });
     connect(Button_SetPassword, &QPushButton::clicked, this, [this] { Button_SetPasswordClick(); });
-    connect(Memo_GlobalWebCommands, &QPlainTextEdit::textChanged, this, [this] {
-        if (FormIsInitialized)
-            FServer->SetSettings(SettingsFromControls());
+    // Each control reaches the server when it is confirmed (an edit on
+    // Return or when it loses the focus, a check box when clicked): a field
+    // half typed never becomes the server's address or port.
+    const auto apply = [this](const std::function<void(TKTRWebServerSettings&)>& Set) {
+        if (!FormIsInitialized)
+            return;
+        TKTRWebServerSettings s = FServer->Settings();
+        Set(s);
+        FServer->SetSettings(s);
+    };
+    connect(Edit_Port, &QLineEdit::editingFinished, this,
+            [this, apply] { apply([this](TKTRWebServerSettings& S) { S.Port = Edit_Port->text(); }); });
+    connect(Edit_Page, &QLineEdit::editingFinished, this,
+            [this, apply] { apply([this](TKTRWebServerSettings& S) { S.Page = Edit_Page->text(); }); });
+    connect(Edit_ListenAddress, &QLineEdit::editingFinished, this, [this, apply] {
+        apply([this](TKTRWebServerSettings& S) { S.ListenAddress = Edit_ListenAddress->text().trimmed(); });
+    });
+    connect(CheckBox_Enabled, &QCheckBox::toggled, this,
+            [apply](bool On) { apply([On](TKTRWebServerSettings& S) { S.Enabled = On; }); });
+    connect(CheckBox_Logging, &QCheckBox::toggled, this,
+            [apply](bool On) { apply([On](TKTRWebServerSettings& S) { S.Logging = On; }); });
+    connect(CheckBox_Channels_LogOutput, &QCheckBox::toggled, this,
+            [apply](bool On) { apply([On](TKTRWebServerSettings& S) { S.Channels_LogOutput = On; }); });
+    connect(Memo_GlobalWebCommands, &QPlainTextEdit::textChanged, this, [this, apply] {
+        apply([this](TKTRWebServerSettings& S) {
+            S.GlobalWebCommands =
+                Memo_GlobalWebCommands->toPlainText().replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+        });
     });
     connect(FServer.get(), &TKTRWebServer::ListsChanged, this, [this] { FListsDirty = true; });
 }
@@ -162,10 +188,10 @@ void TFormKTR_HTTP_Server::FormWillBeClosed() {
     if (FormWillBeClosed_Called)
         return;
     TFormKTRToolsWindow::FormWillBeClosed();
-    if (FormIsInitialized) {
-        FServer->SetSettings(SettingsFromControls());
+    // The server holds every confirmed value; a field left half typed is
+    // not saved.
+    if (FormIsInitialized)
         FServer->SaveSettings();
-    }
     FServer->SetClosing(true);
     FServer->SetEnabled(false);
 }
@@ -226,11 +252,12 @@ void TFormKTR_HTTP_Server::IdleAction(int64_t IdleTime) {
             FServer->SetSettings(SettingsFromControls());
             FServer->LoadSettings();
             const TKTRWebServerSettings loaded = FServer->Settings();
+            FormIsInitialized = false; // showing the settings applies nothing
             ControlsFromSettings(loaded);
+            FormIsInitialized = true;
             return;
         }
         const TKTRWebServerSettings before = FServer->Settings();
-        FServer->SetSettings(SettingsFromControls());
         FServer->IdleAction(IdleTime);
         if (FServer->Settings().Port != before.Port && FServer->Settings().Port != Edit_Port->text())
             Edit_Port->setText(FServer->Settings().Port);

@@ -315,12 +315,11 @@ void TKTR_PJLinkClientCore::SendData(const QString& Data)
         FPJLink_CommandsToSendNext << Data;
         return;
     }
-    QString Out = Data;
-    if (FAppendIndex >= 1) {
-        Out = StripLineBreaks(Out, true) + PJLinkAppendChars(FAppendIndex);
-        if (!FPJLinkCommandPrefix.isEmpty() && Out.startsWith(QLatin1String("%1")))
-            Out = FPJLinkCommandPrefix + Out.mid(2);
-    }
+    // A projector answers only a frame that ends in CR: "append nothing"
+    // (the text pages' first choice) still ends the frame in CR.
+    QString Out = StripLineBreaks(Data, true) + PJLinkAppendChars(FAppendIndex >= 1 ? FAppendIndex : 1);
+    if (FAppendIndex >= 1 && !FPJLinkCommandPrefix.isEmpty() && Out.startsWith(QLatin1String("%1")))
+        Out = FPJLinkCommandPrefix + Out.mid(2);
     const QByteArray Bytes = EncodeWindows1252(Out);
     FSocket->Send(Bytes.constData(), static_cast<int>(Bytes.size()));
     // The authentication command carries the digest: history and log show

@@ -586,6 +586,12 @@ bool TKTRLANClientDownload::ReceiveFileFromServer(QString& FileName, int TimeOut
         return false;
     C.ReceiveFileFromServer_InProgress = true;
     FReceiveFileFromServer_Internal_FileName = FileName;
+    // The caller's time-out holds from now until the file's data begins to
+    // arrive: a server that is gone, or a file it does not answer for, costs
+    // no more than that. A transfer under way keeps its own time-outs (a
+    // stalled one is asked again from where it stopped).
+    const int64_t callDeadline = ProgramClockMS() + std::max(TimeOut, 0);
+    bool transferBegun = false;
     bool aborted = false;
     auto exists = [this] { return QFileInfo(FReceiveFileFromServer_Internal_FileName).isFile(); };
     TKTRLANClientHost& host = C.Host();
@@ -594,7 +600,10 @@ bool TKTRLANClientDownload::ReceiveFileFromServer(QString& FileName, int TimeOut
         ReceivedFileInfosBREAK = false;
         ReceivedDownloadBREAK = false;
         const TBusyScope busy;
-        auto stop = [&] { return aborted || FCancelDownload || !C.Enabled() || host.ProgramNotRunning(); };
+        auto stop = [&] {
+            return aborted || FCancelDownload || !C.Enabled() || host.ProgramNotRunning() ||
+                   (!transferBegun && ProgramClockMS() >= callDeadline);
+        };
         for (;;) {
             AsyncKeyState(VK_ESCAPE_KEY); // reads the key once to reset its state
             // 5. The command connection.
@@ -652,6 +661,7 @@ bool TKTRLANClientDownload::ReceiveFileFromServer(QString& FileName, int TimeOut
                 Wait(1);
                 PassIdle();
                 now = ProgramClockMS();
+                transferBegun = transferBegun || (FDownloadFileTemporaryStream && FDownloadFileTemporaryStream->size() > 0);
                 const bool targetDone = !I.FDownloadFileInProgress && !FDownloadFileName.isEmpty() &&
                                         FDownloadFileSize > 0 && !FDownloadFileTemporaryStream &&
                                         now >= I.FDownloadFileTransferTimeOut && QFileInfo(FDownloadFileName).isFile();
@@ -664,6 +674,8 @@ bool TKTRLANClientDownload::ReceiveFileFromServer(QString& FileName, int TimeOut
                 done = targetDone || currentDone;
                 deadline = std::max({deadline, I.FDownloadFileTransferTimeOut + 300000,
                                      ClientToServerRequestInProgress_TimeOut + 60000});
+                if (!transferBegun)
+                    deadline = std::min(deadline, callDeadline);
                 const TSimpleTCPClient* stream = C.StreamSocket();
                 if (!done && C.SocketConnected() && stream && stream->Connected() &&
                     now >= FDownloadFileNextTimeToRequestFromPos && now >= I.FDownloadFileTransferTimeOut) {

@@ -60,7 +60,12 @@ TKTRLANServerEngine::TKTRLANServerEngine()
     TSimpleTCPServer* m = SimpleTCPServer_MotionCaptureConnect.get();
     m->SetAllowChangeHostAndPortOnConnection(true);
     m->SetPort(6002);
-    m->SetOnAccept([](QObject*, TSimpleTCPClient*, bool& Accept) { Accept = true; });
+    m->SetOnAccept([this](QObject*, TSimpleTCPClient* Client, bool& Accept) {
+        Accept = Client && CaptureClientAllowed(Client->Host());
+        if (!Accept && Client)
+            Log(QStringLiteral("Interactivity client refused: [") + ClientAddressText(Client) +
+                QStringLiteral("] is not the capture client (") + FCaptureClientAddress + QLatin1Char(')'));
+    });
     m->SetOnClientConnected([this](QObject*, TSimpleTCPClient* Client) { CaptureConnected(Client); });
     m->SetOnClientDisconnected([this](QObject*, TSimpleTCPClient* Client) { CaptureDisconnected(Client); });
     m->SetOnClientRead(
@@ -158,7 +163,10 @@ void TKTRLANServerEngine::Initialize() {
     SetStartSyncOffsetTime(
         GlobalSettings_ReadInteger(section, QStringLiteral("SyncOffset"), FStartSyncOffsetTime));
     FLiveEditing = GlobalSettings_ReadBool(section, QStringLiteral("NETEditing"), FLiveEditing);
+    FTrustSelfJoinedClients = GlobalSettings_ReadBool(section, QStringLiteral("TrustSelfJoinedClients"), false);
     FCaptureServerEnabled = GlobalSettings_ReadBool(section, QStringLiteral("CaptureServerEnabled"), false);
+    SetCaptureClientAddress(
+        GlobalSettings_ReadString(section, QStringLiteral("CaptureClientAddress"), FCaptureClientAddress));
     FCaptureServerTime_TimeOut_Exec =
         GlobalSettings_ReadInteger(section, QStringLiteral("CaptureInputTimeOut"), 0);
     FCaptureInputTimeOut_Enabled =
@@ -184,7 +192,9 @@ void TKTRLANServerEngine::DeInitialize() {
         GlobalSettings_WriteInteger(section, QStringLiteral("BufferSize"), FBuffersize_DataUploads);
         GlobalSettings_WriteInteger(section, QStringLiteral("SyncOffset"), FStartSyncOffsetTime);
         GlobalSettings_WriteBool(section, QStringLiteral("NETEditing"), FLiveEditing);
+        GlobalSettings_WriteBool(section, QStringLiteral("TrustSelfJoinedClients"), FTrustSelfJoinedClients);
         GlobalSettings_WriteBool(section, QStringLiteral("CaptureServerEnabled"), FCaptureServerEnabled);
+        GlobalSettings_WriteString(section, QStringLiteral("CaptureClientAddress"), FCaptureClientAddress);
         GlobalSettings_WriteInteger(section, QStringLiteral("CaptureInputTimeOut"),
                                     int(FCaptureServerTime_TimeOut_Exec));
         GlobalSettings_WriteBool(section, QStringLiteral("CaptureInputTimeOutEnabled"),
@@ -885,6 +895,14 @@ bool TKTRLANServerEngine::CaptureServerConnected() const {
     return false;
 }
 
+bool TKTRLANServerEngine::CaptureClientAllowed(const QString& Host) const {
+    const QHostAddress allowed(FCaptureClientAddress);
+    const QHostAddress peer(Host.trimmed());
+    if (!allowed.isNull() && !peer.isNull())
+        return allowed.isEqual(peer, QHostAddress::ConvertV4MappedToIPv4);
+    return !FCaptureClientAddress.isEmpty() && Host.trimmed().compare(FCaptureClientAddress, Qt::CaseInsensitive) == 0;
+}
+
 void TKTRLANServerEngine::CaptureConnected(TSimpleTCPClient* Client) {
     if (Host().ProgramNotRunning() || !Client)
         return;
@@ -981,6 +999,9 @@ bool TKTRLANServerEngine::ReceiveAndProcessDataFromMotionCaptureSocket(int Frame
             const int n = FMotionCaptureSocket->Receive(datagram.data(), int(datagram.size()), false);
             if (n <= 0)
                 break;
+            // Capture data counts only from the capture client.
+            if (!CaptureClientAllowed(FMotionCaptureSocket->UDPRemoteAddress()))
+                continue;
             FCaptureServerInputStr += nethelp::AnsiToText(datagram.constData(), n);
             QString p;
             while (!FCaptureServerInputStr.isEmpty()) {
@@ -1060,7 +1081,7 @@ template <typename F> void TKTRLANServerEngine::ForEachEditingReceiver(F&& Each)
     if (!BroadcastGateOpen() || !FLiveEditing || !Host().ProjectInfo(project))
         return;
     ForEachReceiver([&](TKTRLANServerClientsListItem& It) {
-        if (It.SameProjectAsServer() && It.KTRNetEditing())
+        if (It.Trusted() && It.SameProjectAsServer() && It.KTRNetEditing())
             Each(It, project);
     });
 }
@@ -1125,7 +1146,7 @@ void TKTRLANServerEngine::ForceUpdateCurrentProjectFilesToClients() {
         return;
     for (int i = 0; i < FDefinedClients->ClientsCount(); ++i)
         if (TKTRLANServerClientsListItem* it = FDefinedClients->GetKTRLANServerClientsListItem(i))
-            if (it->Identified() && it->MediaSync())
+            if (it->Identified() && it->MediaSync() && it->Trusted())
                 it->FForceClientFilesUpdate = true;
 }
 
@@ -1143,7 +1164,7 @@ void TKTRLANServerEngine::ForceUpdateFileToClients(const QString& aFileName) {
         return;
     for (int i = 0; i < FDefinedClients->ClientsCount(); ++i)
         if (TKTRLANServerClientsListItem* it = FDefinedClients->GetKTRLANServerClientsListItem(i))
-            if (it->Identified() && it->MediaSync())
+            if (it->Identified() && it->MediaSync() && it->Trusted())
                 it->AddFileToUpload(aFileName);
 }
 

@@ -80,6 +80,11 @@ public:
     // NET editing on the server ("NET Editing" check box).
     bool KTRNET_LiveEditing() const { return FLiveEditing; }
     void SetKTRNET_LiveEditing(bool Value) { FLiveEditing = Value; }
+    // "Trust display PCs that join by themselves" (default off): files,
+    // shared editing and media sync go to every client, not only to those
+    // the operator enabled in their rows.
+    bool TrustSelfJoinedClients() const { return FTrustSelfJoinedClients; }
+    void SetTrustSelfJoinedClients(bool Value) { FTrustSelfJoinedClients = Value; }
 
     // ----- clients -----
     TKTRLANServerClientsList* DefinedClients() const { return FDefinedClients.get(); }
@@ -158,6 +163,11 @@ public:
     // reports: processed only while enabled and a capture client is
     // connected.
     bool CaptureServerEnabled() const { return FCaptureServerEnabled; }
+    // The address of the capture client (default 127.0.0.1): the capture
+    // port accepts only its connections and the UDP socket only its data.
+    QString CaptureClientAddress() const { return FCaptureClientAddress; }
+    void SetCaptureClientAddress(const QString& Value) { FCaptureClientAddress = Value.trimmed(); }
+    bool CaptureClientAllowed(const QString& Host) const;
     void SetCaptureServerEnabled(bool Value) { FCaptureServerEnabled = Value; }
     bool CaptureServerConnected() const;
     // Drains the waiting datagrams and applies their capture frames
@@ -239,6 +249,7 @@ private:
     std::map<TSimpleTCPClient*, TCaptureInput> FCaptureInput;
     int64_t NextAllowedOpenMotionCaptureSocket = 0;
     bool FCaptureServerEnabled = false;
+    QString FCaptureClientAddress = QStringLiteral("127.0.0.1");
     std::unique_ptr<TKTRLANServerClientsList> FDefinedClients;
     std::unique_ptr<TKTRLANServerClientsListItem> FPrivateClient;
 
@@ -246,6 +257,7 @@ private:
     bool FIsDEInitialized = false;
     bool FEnabled = false;
     bool FLiveEditing = false;
+    bool FTrustSelfJoinedClients = false;
     bool IdleAction_Rekursion = false;
     bool FSend_FileToClient_InProgress = false;
     QString FPortText = QStringLiteral("47001");

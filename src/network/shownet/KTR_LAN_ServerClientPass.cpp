@@ -156,7 +156,7 @@ void TKTRLANServerClientsListItem::IdleStep(int64_t IdleTime) {
     if (StreamingLastSuccessfullyUploadedSomething == 0 && !server.Send_FileToClient_InProgress()) {
         if (FForceClientFilesUpdate) {
             FForceClientFilesUpdate = false;
-            if (FMediaSync)
+            if (FMediaSync && Trusted())
                 SendCommandString(QStringLiteral("^ForceClientFilesUpdate\u00B0"));
         }
         if (FForceClientReloadObjectsNextTime) {

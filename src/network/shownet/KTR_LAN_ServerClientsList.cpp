@@ -31,6 +31,13 @@ TKTRLANServerEngine* TKTRLANServerClientsListItem::Server() const {
     return FParent ? FParent->Parent() : nullptr;
 }
 
+bool TKTRLANServerClientsListItem::Trusted() const {
+    if (FApproved)
+        return true;
+    const TKTRLANServerEngine* server = Server();
+    return server && server->TrustSelfJoinedClients();
+}
+
 void TKTRLANServerClientsListItem::Log(const QString& Text) const {
     CallLogHook(Text, true, QString::fromLatin1(KTRLANServerLogSource), false);
 }
@@ -206,11 +213,15 @@ void TKTRLANServerClientsListItem::ForceSendMultiheadConfiguration(bool ForceSen
 }
 
 bool TKTRLANServerClientsListItem::AddFileToSyncWithClientList(const QString& aFileName) {
+    if (!Trusted())
+        return false;
     FFilesToSyncWithClientList.append(aFileName);
     return true;
 }
 
 bool TKTRLANServerClientsListItem::AddFileToUpload(const QString& aFileName) {
+    if (!Trusted())
+        return false;
     if (FFilesToUploadList.contains(aFileName, Qt::CaseInsensitive))
         return false;
     FFilesToUploadList.append(aFileName);
@@ -220,6 +231,8 @@ bool TKTRLANServerClientsListItem::AddFileToUpload(const QString& aFileName) {
 }
 
 bool TKTRLANServerClientsListItem::AddStringFileToUploadOnPrimarySocket(const QString& aFileName) {
+    if (!Trusted())
+        return false;
     FStringFilesToUploadOnPrimarySocketList.append(aFileName);
     return true;
 }
@@ -350,7 +363,9 @@ TKTRLANServerClientsListItem* TKTRLANServerClientsList::UpdateOrAddClient(TSimpl
                                                                           int64_t aUpdateStatusCounter) {
     const std::lock_guard<std::recursive_mutex> lock(FLock);
     if (!aClient) {
+        // A row the operator adds is the operator's choice.
         auto* item = new TKTRLANServerClientsListItem(this);
+        item->FApproved = true;
         InsertSorted(FClients, TEntry{QString(), item});
         InsertSorted(FClientsSortedByName, TEntry{QString(), item});
         item->UpdateStatusCounter = aUpdateStatusCounter;

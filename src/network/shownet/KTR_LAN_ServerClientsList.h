@@ -89,6 +89,18 @@ public:
     // ----- settings -----
     bool Enabled() const { return FEnabled; }
     void SetEnabled(bool Value) { FEnabled = Value; }
+    // A display PC that joined by itself keeps its row, but files, file
+    // information, paths, shared editing and media sync go only to a client
+    // the operator enabled in its row (Approved), or to every client while
+    // the server trusts display PCs that join by themselves.
+    bool Approved() const { return FApproved; }
+    void SetApproved(bool Value) { FApproved = Value; }
+    // The operator's enabling in the row: enables and approves (or neither).
+    void SetEnabledByOperator(bool Value) {
+        FEnabled = Value;
+        FApproved = Value;
+    }
+    bool Trusted() const;
     bool Selected() const { return FSelected; }
     void SetSelected(bool Value) { FSelected = Value; }
     bool Fullscreen() const { return FFullscreen; }
@@ -172,6 +184,7 @@ public:
 
     // ----- state (Parts of the server share it) -----
     bool FEnabled = true;
+    bool FApproved = false;
     bool FSelected = false;
     bool FFullscreen = false;
     bool FInfoMode = false;

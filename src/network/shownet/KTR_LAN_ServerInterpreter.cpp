@@ -93,7 +93,7 @@ QString SrvInFolder(const QString& Folder, const QString& Bare) {
 // open show uses: whatever the peer writes, it never reaches another file.
 QString TKTRLANServerClientsListItem::PeerRequestedFile(const QString& Name) const {
     const QString bare = SrvPlainFileName(Name);
-    if (bare.isEmpty())
+    if (bare.isEmpty() || !Trusted())
         return QString();
     TKTRLANServerEngine* server = Server();
     if (!server)
@@ -256,7 +256,7 @@ bool TKTRLANServerClientsListItem::ProcessOneMessage(bool& WantsProjectName) {
         OnCompleteStatus(WantsProjectName);
     } else if (is(u"^RequestNETEditRestoreBaseLevelIndex\u00B0")) {
         QString fields;
-        if (FSameProjectAsServer && FKTRNetEditing && server.KTRNET_LiveEditing() &&
+        if (Trusted() && FSameProjectAsServer && FKTRNetEditing && server.KTRNET_LiveEditing() &&
             server.Host().NETEditBaseLevelFields(fields))
             SendCommandString(QStringLiteral("^SendNETEditBaseLevelIndex=") + fields + KTRNETEndTag());
         else
@@ -322,6 +322,16 @@ bool TKTRLANServerClientsListItem::ProcessOneMessage(bool& WantsProjectName) {
 // ---------------------------------------------------------------------------
 // Ping and clock rate
 
+namespace {
+// A - B held within 64 bits: a peer's clock value may be anything.
+int64_t SrvSaturatedDifference(int64_t A, int64_t B) {
+    int64_t r = 0;
+    if (!__builtin_sub_overflow(A, B, &r))
+        return r;
+    return B < 0 ? INT64_MAX : INT64_MIN;
+}
+} // namespace
+
 void TKTRLANServerClientsListItem::OnSendPing(QString& P) {
     if (FPingBaseTime == 0)
         return;
@@ -343,13 +353,13 @@ void TKTRLANServerClientsListItem::OnSendPing(QString& P) {
         FPCClockSpeedrateMeasurement_Speedrate_Tag = 100;
         if (FPCClockSpeedrateMeasurement_TimeGetTime_Base_Server < 1) {
             FPCClockSpeedrateMeasurement_Speedrate = 1.0;
-            FPCClockSpeedrateMeasurement_TimeGetTime_Base_Client = client - 1;
+            FPCClockSpeedrateMeasurement_TimeGetTime_Base_Client = SrvSaturatedDifference(client, 1);
             FPCClockSpeedrateMeasurement_TimeGetTime_Base_Server = now - 1;
         }
         FPCClockSpeedrateMeasurement_TimeGetTime_Now_Client = client;
         FPCClockSpeedrateMeasurement_TimeGetTime_Now_Server = now;
-        const int64_t dc = client - FPCClockSpeedrateMeasurement_TimeGetTime_Base_Client;
-        const int64_t ds = now - FPCClockSpeedrateMeasurement_TimeGetTime_Base_Server;
+        const int64_t dc = SrvSaturatedDifference(client, FPCClockSpeedrateMeasurement_TimeGetTime_Base_Client);
+        const int64_t ds = SrvSaturatedDifference(now, FPCClockSpeedrateMeasurement_TimeGetTime_Base_Server);
         FPCClockSpeedrateMeasurement_Duration_Client = dc;
         FPCClockSpeedrateMeasurement_Duration_Server = ds;
         if (dc > 0 && ds > 0)
@@ -358,7 +368,7 @@ void TKTRLANServerClientsListItem::OnSendPing(QString& P) {
         FRow.PCClockSpeedrate = nethelp::FloatToStrFixed(FPCClockSpeedrateMeasurement_Speedrate, 7);
         const QString m = QStringLiteral("Measuring since ") + MSToTimeStr_HMSZ(ds) +
                           QStringLiteral("ms\r\n") + QStringLiteral("(Client difference: ") +
-                          MSToTimeStr_HMSZ(ds - dc) + QStringLiteral("ms)");
+                          MSToTimeStr_HMSZ(SrvSaturatedDifference(ds, dc)) + QStringLiteral("ms)");
         FRow.PCClockSpeedrateHint =
             rateHintHead + QStringLiteral("Double-click to restart measurement...\r\n") + m;
     }
@@ -402,7 +412,9 @@ void TKTRLANServerClientsListItem::SendProjectName() {
     if (host.ProjectLoading())
         return;
     TKTRLANServerProjectInfo info;
-    if (!host.ProjectInfo(info)) {
+    // The project's name and path only to a trusted client: to others the
+    // server has no project to share.
+    if (!Trusted() || !host.ProjectInfo(info)) {
         SendCommandString(QStringLiteral("^SendProjectName=0;0;0;") + KTRNETEndTag());
         return;
     }

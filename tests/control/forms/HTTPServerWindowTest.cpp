@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QWebSocket>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace marlith;
 
@@ -74,4 +75,43 @@ TEST(HTTPServerWindow, FollowsEnabledShowsClientsAndKeepsTheLastHundredLines) {
     EXPECT_FALSE(GlobalSettings_ReadBool(QLatin1String(KTRWebServerSection), QStringLiteral("Enabled"), true));
     EXPECT_EQ(GlobalSettings_ReadString(QLatin1String(KTRWebServerSection), QStringLiteral("Port"), QString()),
               QStringLiteral("0"));
+}
+
+// A field reaches the server only when it is confirmed: a half typed or
+// emptied address never becomes the address the server checks logins by.
+TEST(HTTPServerWindow, AFieldIsAppliedOnlyWhenConfirmed) {
+    GlobalSettings_GetIniFile()->EraseSection(QLatin1String(KTRWebServerSection));
+    GlobalSettings_WriteString(QLatin1String(KTRWebServerSection), QStringLiteral("Port"), QStringLiteral("0"));
+    GlobalSettings_WriteBool(QLatin1String(KTRWebServerSection), QStringLiteral("Enabled"), true);
+    auto w = std::make_unique<TFormKTR_HTTP_Server>();
+    w->Server().SetHooks({});
+    int64_t t = 1000;
+    w->IdleAction(t);
+    w->IdleAction(t += 10);
+    ASSERT_TRUE(w->Server().Active());
+    const uint16_t port = w->Server().ServerPort();
+    for (const QString& typed : {QString(), QStringLiteral("0.0."), QStringLiteral("0.0.0.0")}) {
+        SCOPED_TRACE(typed.toStdString());
+        w->Edit_ListenAddress->setText(typed);
+        w->IdleAction(t += 5001);
+        EXPECT_EQ(w->Server().Settings().ListenAddress, QStringLiteral("127.0.0.1"));
+        EXPECT_TRUE(w->Server().Active());
+        EXPECT_EQ(w->Server().ServerPort(), port);
+        EXPECT_FALSE(w->Server().RemoteAccess());
+    }
+    // Confirmed, an address that is no address stops the server.
+    w->Edit_ListenAddress->setText(QStringLiteral("0.0."));
+    Q_EMIT w->Edit_ListenAddress->editingFinished();
+    EXPECT_EQ(w->Server().Settings().ListenAddress, QStringLiteral("0.0."));
+    EXPECT_FALSE(w->Server().Active());
+    // Closing saves what was confirmed, not what stands half typed.
+    w->Edit_ListenAddress->setText(QStringLiteral("127.0.0.1"));
+    Q_EMIT w->Edit_ListenAddress->editingFinished();
+    w->Edit_Port->setText(QStringLiteral("80"));
+    w->FormWillBeClosed();
+    EXPECT_EQ(GlobalSettings_ReadString(QLatin1String(KTRWebServerSection), QStringLiteral("Port"), QString()),
+              QStringLiteral("0"));
+    EXPECT_EQ(GlobalSettings_ReadString(QLatin1String(KTRWebServerSection), QStringLiteral("ListenAddress"),
+                                        QString()),
+              QStringLiteral("127.0.0.1"));
 }

@@ -55,6 +55,19 @@ bool WebServerTest::Start() {
     return ok;
 }
 
+bool WebServerTest::StartRemote(const QString& Password) {
+    TKTRWebServerSettings s = Server->Settings();
+    s.ListenAddress = QStringLiteral("0.0.0.0");
+    s.Port = QStringLiteral("0");
+    s.Page = Page(QStringLiteral("index.html"));
+    Server->SetSettings(s);
+    Server->SetPassword(Password);
+    QString error;
+    const bool ok = Server->SetEnabled(true, &error);
+    EXPECT_TRUE(ok) << error.toStdString();
+    return ok;
+}
+
 void WebServerTest::WriteFile(const QString& Name, const QByteArray& Data) {
     QFile f(Page(Name));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));

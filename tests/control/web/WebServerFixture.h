@@ -109,6 +109,8 @@ protected:
 
     // Starts the server on a free port; false when it cannot.
     bool Start();
+    // Starts it with remote access (0.0.0.0) and Password on a free port.
+    bool StartRemote(const QString& Password);
     QString Page(const QString& Name) const { return Dir.filePath(QStringLiteral("web/") + Name); }
     void WriteFile(const QString& Name, const QByteArray& Data);
 

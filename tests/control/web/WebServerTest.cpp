@@ -5,7 +5,11 @@
 
 #include "core/PasswordHash.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
+#include <QWebSocketProtocol>
 #include <QFileInfo>
 #include <unistd.h>
 
@@ -32,6 +36,10 @@ using namespace webservertest;
 TEST_F(WebServerTest, PathsAreServedInsideThePageFolderOnlyAndEachIsLogged) {
     WriteFile(QStringLiteral("sub/page.html"), "<p>sub</p>");
     WriteFile(QStringLiteral("x.PNG"), "PNGDATA");
+    WriteFile(QStringLiteral(".htpasswd"), "SECRET");
+    ASSERT_TRUE(QDir(Page(QString())).mkpath(QStringLiteral(".git")));
+    WriteFile(QStringLiteral(".git/config"), "SECRET");
+    ASSERT_TRUE(QFile::link(Page(QStringLiteral(".htpasswd")), Page(QStringLiteral("visible"))));
     QFile secret(Dir.filePath(QStringLiteral("s")));
     ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
     secret.write("SECRET");
@@ -55,6 +63,11 @@ TEST_F(WebServerTest, PathsAreServedInsideThePageFolderOnlyAndEachIsLogged) {
         {"/a/../../s", 404, nullptr, nullptr, "ERROR: OnCommandGet(/a/../../s) -> REFUSED"},
         {"/out", 404, nullptr, nullptr, "ERROR: OnCommandGet(/out) -> REFUSED"},
         {"/missing.html", 404, nullptr, "FILE NOT FOUND", "ERROR: OnCommandGet(/missing.html) -> FILE NOT FOUND"},
+        // Names beginning with "." are never served, by name or through a link.
+        {"/.htpasswd", 404, nullptr, nullptr, "ERROR: OnCommandGet(/.htpasswd) -> REFUSED (hidden file)"},
+        {"/.git/config", 404, nullptr, nullptr, "-> REFUSED (hidden file)"},
+        {"/sub/%2e%67it/../../.git/config", 404, nullptr, nullptr, "-> REFUSED (hidden file)"},
+        {"/visible", 404, nullptr, nullptr, "ERROR: OnCommandGet(/visible) -> REFUSED (hidden file)"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.Target);
@@ -248,4 +261,275 @@ TEST_F(WebServerTest, AHugeFileIsStreamedInBlocks) {
     EXPECT_EQ(a.Code, 200);
     EXPECT_EQ(a.BodyBytes, size);
     EXPECT_LT(PeakResidentKiB() - before, 64 * 1024);
+}
+
+// Remote access on 0.0.0.0 with a password: what a change while running
+// does to the login. Every request without the login is answered 401 and no
+// WebSocket gets in, whatever was changed.
+TEST_F(WebServerTest, TheLoginFollowsTheBoundAddressAndChangesRestartTheListener) {
+    Server->SetLoginFailureDelayForTesting(0);
+    ASSERT_TRUE(StartRemote(QStringLiteral("first")));
+    const auto login = [&](const QByteArray& Password) {
+        const THttpAnswer a = HttpRequest(Server->ServerPort(), "/login", {}, "POST", "password=" + Password);
+        return a.Code == 303 ? a.Header("Set-Cookie").split(';').value(0) : QByteArray();
+    };
+    const auto expectLocked = [&](const QByteArray& OldCookie) {
+        EXPECT_EQ(HttpRequest(Server->ServerPort(), "/").Code, 401);
+        if (!OldCookie.isEmpty()) {
+            EXPECT_EQ(HttpRequest(Server->ServerPort(), "/", "Cookie: " + OldCookie + "\r\n").Code, 401);
+        }
+        auto ws = Client({}, OldCookie);
+        EXPECT_NE(ws->state(), QAbstractSocket::ConnectedState);
+        EXPECT_EQ(Server->ConnectionCount(), 0);
+    };
+    QByteArray cookie = login("first");
+    ASSERT_FALSE(cookie.isEmpty());
+    struct TCase {
+        const char* Name;
+        std::function<void()> Change;
+        bool Restarted;
+        const char* Password; // to log in again with (nullptr: the server is not running)
+    } cases[] = {
+        {"the same settings again", [&] { Server->SetSettings(Server->Settings()); }, false, "first"},
+        {"password changed", [&] { Server->SetPassword(QStringLiteral("second")); }, true, "second"},
+        {"address and port texts naming what is bound",
+         [&] {
+             TKTRWebServerSettings v = Server->Settings();
+             v.ListenAddress = QStringLiteral(" 0.0.0.0 ");
+             v.Port = QStringLiteral("00");
+             Server->SetSettings(v);
+         },
+         false, "second"},
+        {"port changed", [&] {
+             TKTRWebServerSettings v = Server->Settings();
+             v.Port = QString::number(Server->ServerPort());
+             Server->SetSettings(v);
+         },
+         true, "second"},
+        {"address field emptied", [&] {
+             TKTRWebServerSettings v = Server->Settings();
+             v.ListenAddress.clear();
+             Server->SetSettings(v);
+         },
+         true, nullptr},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const int restarts = Log->Lines().filter(QStringLiteral("Server.Restart")).size();
+        c.Change();
+        EXPECT_EQ(Log->Lines().filter(QStringLiteral("Server.Restart")).size(), restarts + (c.Restarted ? 1 : 0));
+        if (!c.Password) {
+            EXPECT_FALSE(Server->Active());
+            EXPECT_EQ(HttpRequest(Server->ServerPort(), "/").Code, 0);
+            continue;
+        }
+        ASSERT_TRUE(Server->Active());
+        EXPECT_TRUE(Server->RemoteAccess());
+        if (c.Restarted) {
+            expectLocked(cookie);
+            cookie = login(c.Password);
+        } else {
+            expectLocked({});
+        }
+        EXPECT_EQ(HttpRequest(Server->ServerPort(), "/", "Cookie: " + cookie + "\r\n").Code, 200);
+    }
+    // Back on loopback the address bound decides: no login needed there.
+    TKTRWebServerSettings v = Server->Settings();
+    v.ListenAddress = QStringLiteral("127.0.0.1");
+    Server->SetSettings(v);
+    ASSERT_TRUE(Server->SetEnabled(true));
+    EXPECT_FALSE(Server->RemoteAccess());
+    EXPECT_EQ(HttpRequest(Server->ServerPort(), "/").Code, 200);
+}
+
+// Requests that would make the server keep too much, or that come by a
+// name that is not the server's, are refused before anything is kept.
+TEST_F(WebServerTest, OversizedRequestsForeignHostsAndTooManyConnectionsAreRefused) {
+    ASSERT_TRUE(Start());
+    const uint16_t port = Server->ServerPort();
+    // Sends Head, then up to Stream bytes of body, and reads the answer.
+    const auto raw = [&](const QByteArray& Head, qint64 Stream = 0) {
+        THttpAnswer a;
+        QTcpSocket s;
+        s.connectToHost(QStringLiteral("127.0.0.1"), port);
+        if (!s.waitForConnected(3000))
+            return a;
+        s.write(Head);
+        const QByteArray chunk(1 << 20, 'x');
+        bool closed = false;
+        QObject::connect(&s, &QTcpSocket::disconnected, [&] { closed = true; });
+        QByteArray in;
+        QElapsedTimer t;
+        t.start();
+        for (qint64 sent = 0;
+             sent < Stream && !closed && s.state() == QAbstractSocket::ConnectedState && t.elapsed() < 10000;) {
+            if (s.bytesToWrite() < 4 * chunk.size()) {
+                s.write(chunk);
+                sent += chunk.size();
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            in += s.readAll();
+        }
+        WaitUntil([&] {
+            in += s.readAll();
+            return closed || in.contains("\r\n\r\n");
+        });
+        in += s.readAll();
+        a.Code = in.startsWith("HTTP/1.1 ") ? in.mid(9, 3).toInt() : 0;
+        return a;
+    };
+    const QByteArray host = "Host: 127.0.0.1:" + QByteArray::number(port) + "\r\n";
+    const qint64 before = PeakResidentKiB();
+    struct TCase {
+        const char* Name;
+        QByteArray Head;
+        qint64 Stream;
+        int Code; // 0: closed without an answer is fine as well
+    } cases[] = {
+        {"a head of 20 KiB", "GET / HTTP/1.1\r\n" + host + "X-Pad: " + QByteArray(20 * 1024, 'a') + "\r\n\r\n", 0, 431},
+        {"a head without end", "GET / HTTP/1.1\r\n" + host + "X-Pad: ", 4 << 20, 431},
+        {"a body of 256 MiB", "POST /login HTTP/1.1\r\n" + host + "Content-Length: 268435456\r\n\r\n", 32 << 20, 413},
+        {"a body without length", "POST /login HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked\r\n\r\n", 0, 411},
+        {"a foreign host", "GET / HTTP/1.1\r\nHost: evil.example\r\n\r\n", 0, 403},
+        {"a foreign host with the server's port", "GET / HTTP/1.1\r\nHost: evil.example:" + QByteArray::number(port) + "\r\n\r\n", 0, 403},
+        {"no host", "GET / HTTP/1.1\r\n\r\n", 0, 403},
+        {"an upgrade from a foreign page",
+         "GET / HTTP/1.1\r\n" + host + "Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Version: 13\r\n"
+         "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nOrigin: http://evil.example\r\n\r\n", 0, 403},
+        {"an upgrade by a rebound name",
+         "GET / HTTP/1.1\r\nHost: evil.example:" + QByteArray::number(port) + "\r\nUpgrade: websocket\r\n"
+         "Connection: Upgrade\r\nSec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+         "Origin: http://evil.example:" + QByteArray::number(port) + "\r\n\r\n", 0, 403},
+        {"the server's own name", "GET / HTTP/1.1\r\nHost: localhost:" + QByteArray::number(port) + "\r\n\r\n", 0, 200},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const int code = raw(c.Head, c.Stream).Code;
+        if (c.Stream > 0 && code == 0)
+            continue; // closed while the body was still coming
+        EXPECT_EQ(code, c.Code);
+    }
+    EXPECT_EQ(Server->ConnectionCount(), 0);
+    // A name of the settings is the server's as well.
+    TKTRWebServerSettings s = Server->Settings();
+    s.HostNames = QStringLiteral("show-pc, show-pc.local");
+    Server->SetSettings(s);
+    EXPECT_EQ(raw("GET / HTTP/1.1\r\nHost: SHOW-PC.local:8080\r\n\r\n").Code, 200);
+
+    // A WebSocket frame announcing 2 GiB closes its connection (1009).
+    {
+        auto ws = Client();
+        ASSERT_EQ(ws->state(), QAbstractSocket::ConnectedState);
+        bool closed = false;
+        QObject::connect(ws.get(), &QWebSocket::disconnected, [&] { closed = true; });
+        // One binary frame of 2 MiB: over the limit of 1 MiB.
+        ws->setOutgoingFrameSize(2 << 20);
+        ws->sendBinaryMessage(QByteArray(2 << 20, 'y'));
+        EXPECT_TRUE(WaitUntil([&] { return closed; }));
+        EXPECT_EQ(ws->closeCode(), QWebSocketProtocol::CloseCodeTooMuchData);
+    }
+    {
+        QTcpSocket t;
+        t.connectToHost(QStringLiteral("127.0.0.1"), port);
+        ASSERT_TRUE(t.waitForConnected(3000));
+        t.write("GET / HTTP/1.1\r\n" + host + "Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Version: 13\r\n"
+                "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n");
+        QByteArray in;
+        ASSERT_TRUE(WaitUntil([&] {
+            in += t.readAll();
+            return in.contains("\r\n\r\n");
+        }));
+        EXPECT_TRUE(in.startsWith("HTTP/1.1 101"));
+        // FIN, binary, unmasked length 127 with 2^31: a 2 GiB frame header.
+        QByteArray frame("\x82\xFF", 2);
+        frame += QByteArray::fromHex("0000000080000000");
+        frame += QByteArray("\x01\x02\x03\x04", 4);
+        t.write(frame + QByteArray(1 << 20, 'z'));
+        bool closed = false;
+        QObject::connect(&t, &QTcpSocket::disconnected, [&] { closed = true; });
+        EXPECT_TRUE(WaitUntil([&] {
+            t.readAll();
+            return closed;
+        }));
+    }
+    // Connections beyond the limit are answered 503 and closed at once. They
+    // come in batches of 50, so that the system's queue of connections not
+    // yet taken never overflows (its dropped handshakes would come back only
+    // seconds later).
+    std::vector<std::unique_ptr<QTcpSocket>> many;
+    const auto refused = [&] {
+        int n = 0;
+        for (auto& m : many)
+            n += m->state() == QAbstractSocket::UnconnectedState || m->peek(12).startsWith("HTTP/1.1 503") ? 1 : 0;
+        return n;
+    };
+    for (int batch = 0; batch < 6; ++batch) {
+        for (int i = 0; i < 50; ++i) {
+            many.push_back(std::make_unique<QTcpSocket>());
+            many.back()->connectToHost(QStringLiteral("127.0.0.1"), port);
+        }
+        EXPECT_TRUE(WaitUntil([&] { return Server->OpenSockets() + refused() == int(many.size()); }))
+            << Server->OpenSockets() << " open, " << refused() << " refused of " << many.size();
+    }
+    EXPECT_EQ(Server->OpenSockets(), Server->Settings().MaxConnections);
+    EXPECT_EQ(refused(), 300 - Server->Settings().MaxConnections);
+    EXPECT_TRUE(Log->Contains(QStringLiteral("Connection REFUSED: more than 64 connections open")));
+    many.clear();
+    EXPECT_TRUE(WaitUntil([&] { return Server->OpenSockets() == 0; }));
+    EXPECT_EQ(HttpRequest(port, "/").Code, 200);
+    EXPECT_LT(PeakResidentKiB() - before, 10 * 1024);
+}
+
+// Password checks run on worker threads, one per address at a time: a flood
+// of wrong logins gets answers at once and the server goes on serving.
+TEST_F(WebServerTest, ALoginFloodIsCheckedOffTheMainThreadAndBacksOffPerAddress) {
+    int64_t now = 1000;
+    Server->SetClockForTesting([&now] { return now; });
+    Server->SetLoginFailureDelayForTesting(200);
+    ASSERT_TRUE(StartRemote(QStringLiteral("right")));
+    const uint16_t port = Server->ServerPort();
+    std::vector<std::unique_ptr<QTcpSocket>> flood;
+    for (int i = 0; i < 40; ++i) {
+        flood.push_back(std::make_unique<QTcpSocket>());
+        flood.back()->connectToHost(QStringLiteral("127.0.0.1"), port);
+        flood.back()->write("POST /login HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) +
+                            "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: 14\r\n\r\n"
+                            "password=wrong");
+    }
+    const auto answers = [&](const QByteArray& Code) {
+        int n = 0;
+        for (auto& f : flood)
+            n += f->peek(12) == "HTTP/1.1 " + Code ? 1 : 0;
+        return n;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return answers("429") + answers("401") == 40; }, 10000));
+    EXPECT_EQ(answers("401"), 1) << "one check per address at a time";
+    EXPECT_LE(Server->LoginChecksRunning(), 0);
+    // The address waits now: even the right password is answered 429 until then.
+    EXPECT_EQ(HttpRequest(port, "/login", {}, "POST", "password=right").Code, 429);
+    now += 200;
+    const THttpAnswer ok = HttpRequest(port, "/login", {}, "POST", "password=right");
+    EXPECT_EQ(ok.Code, 303);
+    // Failures double the wait: 200, 400, 800 ms.
+    for (const int64_t wait : {200, 400, 800}) {
+        EXPECT_EQ(HttpRequest(port, "/login", {}, "POST", "password=wrong").Code, 401);
+        now += wait - 1;
+        EXPECT_EQ(HttpRequest(port, "/login", {}, "POST", "password=wrong").Code, 429);
+        now += 1;
+    }
+    for (const QString& line : Log->Lines())
+        EXPECT_FALSE(line.contains(QStringLiteral("wrong")) || line.contains(QStringLiteral("right")))
+            << line.toStdString();
+}
+
+TEST_F(WebServerTest, TextThatIsNoJSONGetsItsParseErrorWithIdNull) {
+    ASSERT_TRUE(Start());
+    auto c = Client();
+    ASSERT_EQ(c->state(), QAbstractSocket::ConnectedState);
+    c->sendTextMessage(QStringLiteral("{\"jsonrpc\":\"2.0\", \"id\": 5, \"method\": "));
+    ASSERT_TRUE(WaitUntil([&] { return !Messages[c.get()].isEmpty(); }));
+    const QJsonObject e = Messages[c.get()].first();
+    EXPECT_EQ(e.value(QLatin1String("error")).toObject().value(QLatin1String("code")).toInt(), -32700);
+    EXPECT_TRUE(e.contains(QLatin1String("id")));
+    EXPECT_TRUE(e.value(QLatin1String("id")).isNull());
 }

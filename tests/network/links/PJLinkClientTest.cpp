@@ -221,6 +221,13 @@ TEST_F(PJLinkFixture, NTControlTakesItsRandomNumberAndPrefixesOnlyWithAnAppendCh
     Client.SendData(QStringLiteral("%1POWR 0\r"));
     ASSERT_TRUE(WaitLines(P, 3));
     EXPECT_EQ(P.Lines()[2], QByteArray("%1POWR 0"));
+    // Without an append choice a frame still ends in CR, or no projector answers.
+    P.Send("%1POWR=OK\r");
+    ASSERT_TRUE(PJWaitFor([&] { return !Client.WaitingForAnswer(); }));
+    Client.SendData(QStringLiteral("%1LAMP ?"));
+    ASSERT_TRUE(WaitLines(P, 4));
+    EXPECT_EQ(P.Lines()[3], QByteArray("%1LAMP ?"));
+    EXPECT_TRUE(P.Received.endsWith("%1LAMP ?\r"));
 }
 
 TEST_F(PJLinkFixture, AnswersSplitAcrossReadsAreJoinedAndPresetMatchesAreLogged)

@@ -482,3 +482,20 @@ TEST(KTRLANClientDownloadMove, ReplacesTheTargetOrLeavesItAsItWas) {
 
 } // namespace
 } // namespace marlith
+
+TEST_F(KTRLANClientDownloadTest, AServerThatIsGoneCostsNoMoreThanTheTimeOut) {
+    auto server = std::make_unique<TDlServer>();
+    Connect(*server);
+    // The server ends: its peers and its ports go.
+    server.reset();
+    for (const bool force : {true, false}) {
+        SCOPED_TRACE(force ? "file" : "file infos");
+        QString missing = LocalOf(QStringLiteral("/Show/missing.bin"));
+        const int64_t before = ProgramClockMS();
+        EXPECT_FALSE(Download->ReceiveFileFromServer(missing, 3000, force, false));
+        const int64_t waited = ProgramClockMS() - before;
+        EXPECT_GE(waited, 0);
+        EXPECT_LE(waited, 3000 + 600); // one wait step beyond the deadline at most
+        EXPECT_FALSE(QFileInfo::exists(missing));
+    }
+}

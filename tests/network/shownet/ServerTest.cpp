@@ -206,8 +206,6 @@ public:
         Host.FNetIdentified = true;
         Interp = std::make_unique<TKTRLANClientInterpreter>(*Client, Manager.get());
         Interp->Install();
-        Interp->FActualProjectFileNameSyncedTolServer = QStringLiteral("show.MP");
-        ClientHost.ProjectFile = QStringLiteral("Show.mp");
         Download = std::make_unique<TKTRLANClientDownload>(*Client, *Interp);
         Download->Install();
         Download->SetWaitProc([this](int MS) {
@@ -229,6 +227,9 @@ public:
                    Client->StreamSocket()->Connected() && Item() && Item()->Identified() &&
                    Item()->AssignedStreamingTCPClient() && Server->ClientsConnected() == 1;
         }));
+        // The program's client joined by itself: the operator enables its row.
+        EXPECT_FALSE(Item()->Trusted());
+        Item()->SetEnabledByOperator(true);
     }
     // A raw peer connected and known to the server (no pass has run yet).
     void ConnectRaw(TRawPeer& Peer) {
@@ -262,7 +263,11 @@ QString SrvE(const char16_t* Text) {
 // The program's client as the peer
 
 TEST_F(KTRLANServerTest, ClientFollowsPlayPositionStatusAndRate) {
+    // The client plays the project the server plays (as after its project
+    // sync): only then does it follow the server's status.
+    ClientHost.ProjectFile = QStringLiteral("Show.mp");
     ConnectClient();
+    Interp->FActualProjectFileNameSyncedTolServer = QStringLiteral("show.MP");
     // The name request was answered and the ping measured.
     ASSERT_TRUE(PumpUntil([&] {
         return Item()->ReceivedClientComputerName() == QLatin1String("Display 1") &&
@@ -351,16 +356,66 @@ TEST_F(KTRLANServerTest, FilesOfTheShowArriveByteIdenticalOthersAreRefused) {
     EXPECT_TRUE(Item()->StreamingDateiName.isEmpty());
     EXPECT_FALSE(Item()->StreamingDateiStream);
 
-    // A file the show does not use is refused, whatever the name looks like.
-    for (const QString& name : {secret, QStringLiteral("../show/secret.txt")}) {
-        SCOPED_TRACE(name.toStdString());
-        QString local = TKTR_LANConnectionManager::AdjustFileNameToKTRNETPath(name, true, true);
-        if (local.isEmpty())
-            continue; // the client itself refuses a climbing name
-        EXPECT_FALSE(Download->ReceiveFileFromServer(local, 3000, true, false));
-        EXPECT_FALSE(QFileInfo::exists(local));
-    }
+    // A file the show does not use is refused.
+    QString local = TKTR_LANConnectionManager::AdjustFileNameToKTRNETPath(secret, true, true);
+    ASSERT_FALSE(local.isEmpty());
+    EXPECT_FALSE(Download->ReceiveFileFromServer(local, 3000, true, false));
+    EXPECT_FALSE(QFileInfo::exists(local));
     EXPECT_TRUE(SrvLogged(QStringLiteral("file request refused: ")));
+    // The client itself refuses a climbing name before asking ...
+    EXPECT_TRUE(TKTR_LANConnectionManager::AdjustFileNameToKTRNETPath(QStringLiteral("../show/secret.txt"), true,
+                                                                      true)
+                    .isEmpty());
+    // ... and the server refuses it from a peer that asks anyway.
+    Client->SendCommandString(SrvE(u"^RequestFile=../show/secret.txt\u00B0||\u00B0"));
+    EXPECT_TRUE(PumpUntil([&] { return SrvLogged(QStringLiteral("file request refused: ../show/secret.txt")); }));
+}
+
+TEST_F(KTRLANServerTest, ASocketThatJoinedByItselfGetsNoFileInformationOrPathUntilEnabledOrTrusted) {
+    QDir().mkpath(Root.path() + QStringLiteral("/show"));
+    const QString clip = Root.path() + QStringLiteral("/show/clip.bin");
+    const QString project = Root.path() + QStringLiteral("/show/show.MP");
+    for (const QString& name : {clip, project}) {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(SrvBytes(100));
+    }
+    ServerHost.ShowFiles = {clip};
+    ServerHost.Project = project;
+    TRawPeer peer;
+    ConnectRaw(peer);
+    const QString ask = SrvE(u"^RequestFileInfos=clip.bin\u00B0||\u00B0^RequestProjectName\u00B0||\u00B0"
+                             u"^RequestFile=clip.bin\u00B0||\u00B0^RequestPing=9\u00B0||\u00B0");
+    struct TCase {
+        const char* Name;
+        std::function<void(KTRLANServerTest&)> Prepare;
+        bool Served;
+    } cases[] = {
+        {"unknown socket", [](KTRLANServerTest&) {}, false},
+        {"trusted by the server setting", [](KTRLANServerTest& T) { T.Server->SetTrustSelfJoinedClients(true); },
+         true},
+        {"setting off again", [](KTRLANServerTest& T) { T.Server->SetTrustSelfJoinedClients(false); }, false},
+        {"row enabled by the operator", [](KTRLANServerTest& T) { T.Item()->SetEnabledByOperator(true); }, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        c.Prepare(*this);
+        peer.Bytes.clear();
+        peer.Send(ask);
+        ASSERT_TRUE(PumpUntil([&] { return peer.Text().contains(SrvE(u"^SendPing=9\u00B0||\u00B0")); }, 1))
+            << peer.Text().toStdString();
+        for (int i = 0; i < 10; ++i)
+            Pump();
+        const QString got = peer.Text();
+        EXPECT_EQ(got.contains(Root.path()), c.Served) << got.toStdString();
+        EXPECT_EQ(got.contains(QStringLiteral("^DeliverFileInfos=100;")), c.Served) << got.toStdString();
+        EXPECT_EQ(got.contains(QStringLiteral("^DeliverFileInfosBREAK:clip.bin")), !c.Served);
+        EXPECT_EQ(got.contains(QStringLiteral("^SendFileBREAK")), !c.Served);
+        if (!c.Served) {
+            EXPECT_TRUE(got.contains(QStringLiteral("^SendProjectName=0;0;0;")));
+        }
+        Item()->ClearUpload();
+    }
 }
 
 TEST_F(KTRLANServerTest, ReconnectFromTheSameAddressKeepsTheRowsSettings) {
@@ -384,6 +439,8 @@ TEST_F(KTRLANServerTest, ReconnectFromTheSameAddressKeepsTheRowsSettings) {
 TEST_F(KTRLANServerTest, PerClientCycleAsATable) {
     TRawPeer peer;
     ConnectRaw(peer);
+    // The operator enabled the row: the uploads of the table are its to have.
+    Item()->SetEnabledByOperator(true);
     TKTRLANServerClientsListItem* item = Item();
     const QString auth = SrvE(u"^Authentification:505\u00B0||\u00B0");
     struct TStep {
@@ -619,15 +676,18 @@ TEST_F(KTRLANServerTest, FreezeScreenAndSharedEditingReachOnlyTheirClients) {
         bool LiveEditing;
         QString Project;
         bool SameProject;
+        bool Approved; // the operator enabled the row
         bool Sent;
     } cases[] = {
-        {"NET editing off", false, QStringLiteral("/show/show.MP"), true, false},
-        {"no project open", true, QString(), true, false},
-        {"client plays another project", true, QStringLiteral("/show/show.MP"), false, false},
-        {"shared", true, QStringLiteral("/show/show.MP"), true, true},
+        {"NET editing off", false, QStringLiteral("/show/show.MP"), true, true, false},
+        {"no project open", true, QString(), true, true, false},
+        {"client plays another project", true, QStringLiteral("/show/show.MP"), false, true, false},
+        {"joined by itself, row not enabled", true, QStringLiteral("/show/show.MP"), true, false, false},
+        {"shared", true, QStringLiteral("/show/show.MP"), true, true, true},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
+        Item()->SetApproved(c.Approved);
         Server->SetKTRNET_LiveEditing(c.LiveEditing);
         ServerHost.Project = c.Project;
         Item()->SetSameProjectAsServer(c.SameProject);
@@ -867,4 +927,81 @@ TEST(KTRLANServerClientsList, HeadsClockRateAndDeleteRules) {
     EXPECT_TRUE(list.Delete(0));
     EXPECT_EQ(list.ClientsCount(), 0);
     EXPECT_FALSE(list.Delete(0));
+}
+
+TEST_F(KTRLANServerTest, TheCapturePortAndItsDataAreTheCaptureClientsOnly) {
+    EXPECT_EQ(Server->CaptureClientAddress(), QStringLiteral("127.0.0.1"));
+    TRawPeer capture;
+    capture.Connect(uint16_t(Port + 2));
+    ASSERT_TRUE(PumpUntil([&] { return Server->CaptureServerConnected(); }, 1));
+    Server->SetCaptureServerEnabled(true);
+    QUdpSocket sender;
+    const uint16_t udpPort = uint16_t(Server->FUsedMotionCapturePort.toUInt());
+    const auto applied = [&] {
+        QStringList out;
+        Server->ReceiveAndProcessDataFromMotionCaptureSocket(7);
+        for (const QString& e : std::as_const(ServerHost.Capture))
+            if (e != QLatin1String("begin") && e != QLatin1String("end"))
+                out << e;
+        return out;
+    };
+    // Another capture client is configured: this one's data is dropped ...
+    Server->SetCaptureClientAddress(QStringLiteral("10.9.8.7"));
+    sender.writeDatagram(nethelp::TextToAnsi(SrvE(u"^CaptureMotionData=5;x\u00B0||\u00B0")),
+                         QHostAddress(QStringLiteral("127.0.0.1")), udpPort);
+    for (int i = 0; i < 20; ++i) {
+        Pump();
+        EXPECT_TRUE(applied().isEmpty());
+    }
+    // ... and a new connection from it refused.
+    TRawPeer stranger;
+    stranger.Connect(uint16_t(Port + 2));
+    EXPECT_TRUE(PumpUntil([&] { return SrvLogged(QStringLiteral("is not the capture client (10.9.8.7)")); }, 1));
+    EXPECT_FALSE(stranger.Text().contains(QStringLiteral("^Authentification:")));
+    // The configured client's data is taken.
+    Server->SetCaptureClientAddress(QStringLiteral("127.0.0.1"));
+    sender.writeDatagram(nethelp::TextToAnsi(SrvE(u"^CaptureMotionData=6;y\u00B0||\u00B0")),
+                         QHostAddress(QStringLiteral("127.0.0.1")), udpPort);
+    QStringList got;
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            got = applied();
+            return !got.isEmpty();
+        },
+        1, 3000));
+    EXPECT_EQ(got, QStringList{QStringLiteral("7 6;y")});
+}
+
+// A peer's clock values in its ping answers may be anything: the clock-rate
+// measurement holds its differences within 64 bits instead of wrapping.
+TEST_F(KTRLANServerTest, ExtremePeerClockValuesInPingAnswersDoNotWrap) {
+    TRawPeer peer;
+    ConnectRaw(peer);
+    const auto answerNextPing = [&](const QString& ClientClock) {
+        peer.Bytes.clear();
+        // A new ping is asked for 100 ms after the last answer.
+        Advance(150);
+        QElapsedTimer t;
+        t.start();
+        while (!peer.Text().contains(QStringLiteral("^RequestPing=")) && t.elapsed() < 5000) {
+            Pump();
+            if (!peer.Text().contains(QStringLiteral("^RequestPing=")))
+                Advance(1);
+        }
+        ASSERT_TRUE(peer.Text().contains(QStringLiteral("^RequestPing=")));
+        // Answered at once: a ping of at most 1 ms is measured.
+        peer.Send(QStringLiteral("^SendPing=") + ClientClock + SrvE(u"\u00B0||\u00B0"));
+        // The answer is taken when the ping is no longer outstanding.
+        t.restart();
+        while (Item()->FPingBaseTime != 0 && t.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        ASSERT_EQ(Item()->FPingBaseTime, 0);
+    };
+    answerNextPing(QStringLiteral("9223372036854775807"));
+    ASSERT_FALSE(Item()->Row().PCClockSpeedrateHint.isEmpty());
+    EXPECT_DOUBLE_EQ(Item()->PCClockSpeedrateMeasurement_Speedrate(), 1.0);
+    // From the largest clock value to the smallest: no measurable rate.
+    answerNextPing(QStringLiteral("-9223372036854775808"));
+    EXPECT_DOUBLE_EQ(Item()->PCClockSpeedrateMeasurement_Speedrate(), 1.0);
+    EXPECT_TRUE(Item()->Connected());
 }

@@ -203,10 +203,14 @@ TEST(KTRNETWireFormat, PendingInputLimit) {
 }
 
 TEST(KTRNETWireFormat, SingletonLivesFromStartUpToFinalisation) {
+    // The program's one manager, whatever other tests did with it before.
     TKTR_LANConnectionManager* first = GetLANConnectionManager();
+    ASSERT_NE(first, nullptr);
     EXPECT_EQ(GetLANConnectionManager(), first);
-    EXPECT_EQ(first->FLiveClocksSync_Ping, -1);
-    EXPECT_FALSE(first->FLiveClocksSync_PingRequestOutstanding);
-    EXPECT_EQ(first->N, nullptr);
-    EXPECT_TRUE(first->FComputerName.isEmpty());
+    // A manager starts with no ping, no name and no network data.
+    const TKTR_LANConnectionManager fresh;
+    EXPECT_EQ(fresh.FLiveClocksSync_Ping, -1);
+    EXPECT_FALSE(fresh.FLiveClocksSync_PingRequestOutstanding);
+    EXPECT_EQ(fresh.N, nullptr);
+    EXPECT_TRUE(fresh.FComputerName.isEmpty());
 }

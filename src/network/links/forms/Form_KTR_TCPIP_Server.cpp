@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QHostAddress>
 #include <QHBoxLayout>
 #include <QIODevice>
 #include <QLabel>
@@ -43,6 +44,19 @@ QString ExceptionText(const std::exception& E) {
 
 QString PeerText(const TSimpleTCPClient* Client) {
     return Client->Host() + QStringLiteral("(@") + QString::number(Client->Port()) + QLatin1Char(')');
+}
+
+// Only this machine by default: listening elsewhere and other peers are the
+// operator's choice in the window.
+const QString DefaultListenAddress = QStringLiteral("127.0.0.1");
+const QString DefaultAllowedPeers = QStringLiteral("127.0.0.1");
+
+QStringList ParsePeers(const QString& Text) {
+    QStringList out;
+    for (const QString& p : Text.split(QRegularExpression(QStringLiteral("[,; ]")), Qt::SkipEmptyParts))
+        if (!p.trimmed().isEmpty())
+            out.append(p.trimmed());
+    return out;
 }
 
 } // namespace tcpipserver
@@ -75,6 +89,19 @@ TFormKTRTCPIPServer::TFormKTRTCPIPServer(QWidget* Owner, TZRL_RemoteCommands_Man
     settings->addWidget(CheckBox_ServerConnected);
     settings->addWidget(CheckBox_UDP);
     layout->addWidget(GroupBox_Server_Settings);
+    auto* access = new QHBoxLayout();
+    access->addWidget(new QLabel(QStringLiteral("Listen on:"), central));
+    Edit_ListenAddress = new QLineEdit(tcpipserver::DefaultListenAddress, central);
+    Edit_ListenAddress->setObjectName(QStringLiteral("Edit_ListenAddress"));
+    Edit_ListenAddress->setToolTip(QStringLiteral("The local IPv4 address the server listens on (0.0.0.0: every interface)"));
+    access->addWidget(Edit_ListenAddress);
+    access->addWidget(new QLabel(QStringLiteral("Allowed peers:"), central));
+    Edit_AllowedPeers = new QLineEdit(tcpipserver::DefaultAllowedPeers, central);
+    Edit_AllowedPeers->setObjectName(QStringLiteral("Edit_AllowedPeers"));
+    Edit_AllowedPeers->setToolTip(
+        QStringLiteral("Addresses whose connections and datagrams are accepted, separated by commas (empty: every peer)"));
+    access->addWidget(Edit_AllowedPeers, 1);
+    layout->addLayout(access);
 
     Panel_BaseContent = new QWidget(central);
     Panel_BaseContent->setEnabled(false);
@@ -116,6 +143,8 @@ TFormKTRTCPIPServer::TFormKTRTCPIPServer(QWidget* Owner, TZRL_RemoteCommands_Man
     });
 
     connect(Edit_Port, &QLineEdit::editingFinished, this, [this] { Edit_PortExit(); });
+    connect(Edit_ListenAddress, &QLineEdit::editingFinished, this, [this] { Edit_ListenAddressExit(); });
+    connect(Edit_AllowedPeers, &QLineEdit::editingFinished, this, [this] { Edit_AllowedPeersExit(); });
     connect(CheckBox_ServerEnabled, &QCheckBox::clicked, this, [this](bool On) {
         SetEnabled(On);
     });
@@ -129,6 +158,8 @@ TFormKTRTCPIPServer::~TFormKTRTCPIPServer() {
     FormWillBeClosed();
     // Closing the window moves the focus: no handler may run from here on.
     Edit_Port->blockSignals(true);
+    Edit_ListenAddress->blockSignals(true);
+    Edit_AllowedPeers->blockSignals(true);
     Pages_Content->Frame_ZRL_CommandsInputsPreset1->DetachOwner();
     Pages_Content->blockSignals(true);
     // The socket's events end before the pages go.
@@ -202,12 +233,12 @@ void TFormKTRTCPIPServer::Initialize() {
         auto ini = GlobalSettings_GetIniFile();
         SimpleTCPServer1->SetPort(static_cast<uint16_t>(ini->ReadInteger(section, QStringLiteral("Port"), 5000)));
         SimpleTCPServer1->SetUDPSocket(ini->ReadBool(section, QStringLiteral("UDP"), SimpleTCPServer1->UDPSocket()));
-        SimpleTCPServer1->SetBindAddress(ini->ReadString(section, QStringLiteral("BindAddress"), QString()).trimmed());
-        FAllowedPeers.clear();
-        for (const QString& p :
-             ini->ReadString(section, QStringLiteral("AllowedPeers"), QString()).split(QRegularExpression(QStringLiteral("[,; ]"))))
-            if (!p.trimmed().isEmpty())
-                FAllowedPeers.append(p.trimmed());
+        SimpleTCPServer1->SetBindAddress(
+            ini->ReadString(section, QStringLiteral("BindAddress"), tcpipserver::DefaultListenAddress).trimmed());
+        FAllowedPeers = tcpipserver::ParsePeers(
+            ini->ReadString(section, QStringLiteral("AllowedPeers"), tcpipserver::DefaultAllowedPeers));
+        Edit_ListenAddress->setText(SimpleTCPServer1->BindAddress());
+        Edit_AllowedPeers->setText(FAllowedPeers.join(QStringLiteral(", ")));
         FMaxConnections = std::max(1, ini->ReadInteger(section, QStringLiteral("MaxConnections"),
                                                        SimpleTCP_DefaultMaxConnections));
         SimpleTCPServer1->SetMaxConnections(FMaxConnections);
@@ -303,6 +334,12 @@ void TFormKTRTCPIPServer::ClientRead(TSimpleTCPClient* Client, QIODevice* Stream
     if (ApplicationInactive.load())
         return;
     if (!Client) {
+        // A datagram counts only from an allowed peer, as a connection does.
+        const QString from = SimpleTCPServer1->UDPRemoteAddress();
+        if (!PeerAllowed(from)) {
+            AddMessage(QStringLiteral("Refused: datagram from ") + from + QStringLiteral(" (not an allowed peer)"));
+            return;
+        }
         for (const QString& line : TTextLineCollector::SplitDatagram(data))
             RunLine(nullptr, line);
         return;
@@ -386,6 +423,37 @@ void TFormKTRTCPIPServer::Edit_PortExit() {
     } catch (const std::exception& E) {
         LogError(tcpipserver::ExceptionText(E));
     }
+}
+
+void TFormKTRTCPIPServer::Edit_ListenAddressExit() {
+    if (!SimpleTCPServer1)
+        return;
+    const QString text = Edit_ListenAddress->text().trimmed();
+    QHostAddress parsed;
+    if (!parsed.setAddress(text) || parsed.protocol() != QAbstractSocket::IPv4Protocol) {
+        AddMessage(QStringLiteral("'") + Edit_ListenAddress->text() + QStringLiteral("' is not a valid IPv4 address"));
+        Edit_ListenAddress->setText(SimpleTCPServer1->BindAddress());
+        return;
+    }
+    if (text == SimpleTCPServer1->BindAddress())
+        return;
+    // A listening server moves to the new address at once.
+    const bool listening = SimpleTCPServer1->Listen();
+    try {
+        if (listening)
+            SimpleTCPServer1->SetListen(false);
+        SimpleTCPServer1->SetBindAddress(text);
+        if (listening)
+            SimpleTCPServer1->SetListen(true);
+    } catch (const std::exception& E) {
+        LogError(tcpipserver::ExceptionText(E));
+    }
+    AddMessage(QStringLiteral("Listening on ") + text);
+}
+
+void TFormKTRTCPIPServer::Edit_AllowedPeersExit() {
+    FAllowedPeers = tcpipserver::ParsePeers(Edit_AllowedPeers->text());
+    Edit_AllowedPeers->setText(FAllowedPeers.join(QStringLiteral(", ")));
 }
 
 void TFormKTRTCPIPServer::CheckBox_UDPClick() {

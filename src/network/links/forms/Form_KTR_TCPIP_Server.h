@@ -63,10 +63,16 @@ public:
     QCheckBox* CheckBox_ServerEnabled = nullptr;
     QCheckBox* CheckBox_ServerConnected = nullptr;
     QCheckBox* CheckBox_UDP = nullptr;
+    // The listen address and the allowed peers (comma-separated; empty:
+    // every peer), each applied when its edit is confirmed.
+    QLineEdit* Edit_ListenAddress = nullptr;
+    QLineEdit* Edit_AllowedPeers = nullptr;
 
     // Handlers of the controls (public for the window's tests).
     void Edit_PortExit();
     void CheckBox_UDPClick();
+    void Edit_ListenAddressExit();
+    void Edit_AllowedPeersExit();
 
 private:
     void Initialize();

@@ -118,16 +118,18 @@ QString TKTR_TCPIP_TextPages::AppendChars() const {
 }
 
 void TKTR_TCPIP_TextPages::TrimLines() {
+    // Newest lines are on top: everything after the last kept line goes in
+    // one cut, whatever the lines hold (an empty last line included).
     QTextDocument* doc = Memo_Log->document();
-    while (doc->blockCount() > tcpippages::MaxLines) {
-        QTextCursor c(doc->lastBlock());
-        c.select(QTextCursor::BlockUnderCursor);
-        c.removeSelectedText();
-    }
+    if (doc->blockCount() <= tcpippages::MaxLines)
+        return;
+    QTextCursor c(doc->findBlockByNumber(tcpippages::MaxLines - 1));
+    c.movePosition(QTextCursor::EndOfBlock);
+    c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    c.removeSelectedText();
 }
 
 void TKTR_TCPIP_TextPages::AddLine(const QString& Text) {
-    TrimLines();
     QTextDocument* doc = Memo_Log->document();
     QTextCursor c(doc->firstBlock());
     c.beginEditBlock();
@@ -137,6 +139,7 @@ void TKTR_TCPIP_TextPages::AddLine(const QString& Text) {
     c.movePosition(QTextCursor::Start);
     c.insertBlock();
     c.endEditBlock();
+    TrimLines();
 }
 
 void TKTR_TCPIP_TextPages::AddLineOnTop(const QString& Text) {

@@ -52,7 +52,7 @@ const TServerAllSwitch ServerAllSwitches[] = {
     {&TFrame_KTRLANServer::CheckBox_ALL_Selected, "CheckBox_ALL_Selected", "S",
      "Select / Deselect ALL clients", &TKTRLANServerClientsListItem::SetSelected, false},
     {&TFrame_KTRLANServer::CheckBox_ALL_Enabled, "CheckBox_ALL_Enabled", "E",
-     "Enabled: If Disabled server will not connect to the client", &TKTRLANServerClientsListItem::SetEnabled,
+     "Enabled: If Disabled server will not connect to the client", &TKTRLANServerClientsListItem::SetEnabledByOperator,
      false},
     {&TFrame_KTRLANServer::CheckBox_ALL_SameProject, "CheckBox_ALL_SameProject", "P",
      "Project sync: If checked, client plays the same project as the server",
@@ -146,12 +146,17 @@ TFrame_KTRLANServer::TFrame_KTRLANServer(QWidget* Owner)
     MouseUpDownEdit_CaptureInputTimeOut->setToolTip(QStringLiteral(
         "If no capture input is received for the given time, execute command(s) in the next field "
         "(<=0 -> disabled)"));
+    Edit_CaptureClientAddress = new QLineEdit(GroupBox_CaptureServer);
+    Edit_CaptureClientAddress->setObjectName(QStringLiteral("Edit_CaptureClientAddress"));
+    Edit_CaptureClientAddress->setToolTip(
+        QStringLiteral("Address of the capture client: only its connections and data are taken"));
     Edit_ExecuteOnInputTimeOut = new QLineEdit(GroupBox_CaptureServer);
     Edit_ExecuteOnInputTimeOut->setObjectName(QStringLiteral("Edit_ExecuteOnInputTimeOut"));
     Edit_ExecuteOnInputTimeOut->setToolTip(
         QStringLiteral("Command(s) to execute if input-timeout is reached"));
     for (QWidget* w : std::initializer_list<QWidget*>{
-             CheckBox_CaptureServerEnabled, CheckBox_CaptureServerConnected, Label_CaptureServerInputTimeout,
+             CheckBox_CaptureServerEnabled, CheckBox_CaptureServerConnected, Edit_CaptureClientAddress,
+             Label_CaptureServerInputTimeout,
              CheckBox_CaptureInputTimeOut_Enabled, MouseUpDownEdit_CaptureInputTimeOut,
              Edit_ExecuteOnInputTimeOut})
         capture->addWidget(w);
@@ -166,6 +171,10 @@ TFrame_KTRLANServer::TFrame_KTRLANServer(QWidget* Owner)
     CheckBox_KTRNET_LiveEditing = ServerFrameCheckBox(
         clientsBox, QStringLiteral("CheckBox_KTRNET_LiveEditing"), QStringLiteral("NET Editing"),
         QStringLiteral("NET Editing allows to sync all clients to every editing done on the server"));
+    CheckBox_TrustSelfJoinedClients = ServerFrameCheckBox(
+        clientsBox, QStringLiteral("CheckBox_TrustSelfJoinedClients"),
+        QStringLiteral("Trust display PCs that join by themselves"),
+        QStringLiteral("Off: files, shared editing and media sync go only to clients enabled in their rows"));
     Button_ReloadObjectsALL =
         ServerFrameButton(clientsBox, QStringLiteral("Button_ReloadObjectsALL"), QStringLiteral("R"),
                           QStringLiteral("Reload objects on all connected clients"));
@@ -176,7 +185,8 @@ TFrame_KTRLANServer::TFrame_KTRLANServer(QWidget* Owner)
             "Update all clients (Copy newer files from server to client - if \"Same project as server\" "
             "is enabled)"));
     for (QWidget* w : std::initializer_list<QWidget*>{Button_Client_Add, Button_DeleteSelected,
-                                                      CheckBox_KTRNET_LiveEditing, Button_ReloadObjectsALL,
+                                                      CheckBox_KTRNET_LiveEditing, CheckBox_TrustSelfJoinedClients,
+                                                      Button_ReloadObjectsALL,
                                                       Button_ForceAllClientsToRequestUpdateOfProjectFiles})
         buttons->addWidget(w);
     for (const TServerAllSwitch& s : ServerAllSwitches) {
@@ -219,6 +229,8 @@ TFrame_KTRLANServer::TFrame_KTRLANServer(QWidget* Owner)
     connect(MouseUpDownEdit_SSO, &QLineEdit::editingFinished, this, [this] { MouseUpDownEdit_SSOExit(); });
     connect(CheckBox_KTRNET_LiveEditing, &QCheckBox::toggled, this,
             [this](bool On) { FEngine->SetKTRNET_LiveEditing(On); });
+    connect(CheckBox_TrustSelfJoinedClients, &QCheckBox::toggled, this,
+            [this](bool On) { FEngine->SetTrustSelfJoinedClients(On); });
     connect(CheckBox_CaptureServerEnabled, &QCheckBox::toggled, this,
             [this](bool On) { FEngine->SetCaptureServerEnabled(On); });
     connect(CheckBox_CaptureInputTimeOut_Enabled, &QCheckBox::toggled, this,
@@ -231,6 +243,8 @@ TFrame_KTRLANServer::TFrame_KTRLANServer(QWidget* Owner)
         MouseUpDownEdit_CaptureInputTimeOut->setText(
             QString::number(FEngine->FCaptureServerTime_TimeOut_Exec));
     });
+    connect(Edit_CaptureClientAddress, &QLineEdit::editingFinished, this,
+            [this] { FEngine->SetCaptureClientAddress(Edit_CaptureClientAddress->text()); });
     connect(Edit_ExecuteOnInputTimeOut, &QLineEdit::editingFinished, this,
             [this] { FEngine->FExecuteOnInputTimeOut = Edit_ExecuteOnInputTimeOut->text(); });
     connect(Button_Client_Add, &QPushButton::clicked, this, [this] { Button_Client_AddClick(); });
@@ -269,11 +283,13 @@ void TFrame_KTRLANServer::ShowEngineSettings() {
         QString::number(FEngine->Buffersize_DataUploads() / 1024));
     MouseUpDownEdit_SSO->setText(QString::number(FEngine->StartSyncOffsetTime()));
     CheckBox_KTRNET_LiveEditing->setChecked(FEngine->KTRNET_LiveEditing());
+    CheckBox_TrustSelfJoinedClients->setChecked(FEngine->TrustSelfJoinedClients());
     Edit_Host->setText(FEngine->HostText());
     CheckBox_CaptureServerEnabled->setChecked(FEngine->CaptureServerEnabled());
     CheckBox_CaptureInputTimeOut_Enabled->setChecked(FEngine->FCaptureInputTimeOut_Enabled);
     MouseUpDownEdit_CaptureInputTimeOut->setText(QString::number(FEngine->FCaptureServerTime_TimeOut_Exec));
     Edit_ExecuteOnInputTimeOut->setText(FEngine->FExecuteOnInputTimeOut);
+    Edit_CaptureClientAddress->setText(FEngine->CaptureClientAddress());
 }
 
 void TFrame_KTRLANServer::CheckBox_ServerEnabledClick() {
@@ -412,6 +428,7 @@ void TFrame_KTRLANServer::IdleAction(int64_t IdleTime) {
     CheckBox_CaptureInputTimeOut_Enabled->setChecked(FEngine->FCaptureInputTimeOut_Enabled);
     MouseUpDownEdit_CaptureInputTimeOut->setText(QString::number(FEngine->FCaptureServerTime_TimeOut_Exec));
     Edit_ExecuteOnInputTimeOut->setText(FEngine->FExecuteOnInputTimeOut);
+    Edit_CaptureClientAddress->setText(FEngine->CaptureClientAddress());
 }
 
 } // namespace marlith

@@ -61,12 +61,14 @@ public:
     QLineEdit* MouseUpDownEdit_SSO = nullptr;
     QLineEdit* MouseUpDownEdit_Buffersize_DataTransferSocket = nullptr;
     QCheckBox* CheckBox_KTRNET_LiveEditing = nullptr;
+    QCheckBox* CheckBox_TrustSelfJoinedClients = nullptr;
     QGroupBox* GroupBox_CaptureServer = nullptr;
     QLabel* Label_CaptureServerInputTimeout = nullptr;
     QCheckBox* CheckBox_CaptureServerConnected = nullptr;
     QCheckBox* CheckBox_CaptureServerEnabled = nullptr;
     QLineEdit* MouseUpDownEdit_CaptureInputTimeOut = nullptr;
     QLineEdit* Edit_ExecuteOnInputTimeOut = nullptr;
+    QLineEdit* Edit_CaptureClientAddress = nullptr;
     QCheckBox* CheckBox_CaptureInputTimeOut_Enabled = nullptr;
     QPushButton* Button_Client_Add = nullptr;
     QPushButton* Button_DeleteSelected = nullptr;

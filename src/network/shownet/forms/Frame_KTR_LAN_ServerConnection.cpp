@@ -172,10 +172,20 @@ TFrame_KTRLANServerConnection::TFrame_KTRLANServerConnection(QWidget* Owner,
     row->setStretchFactor(Panel_Infos, 1);
 
     for (QCheckBox* c :
-         {CheckBox_Selected, CheckBox_Enabled, CheckBox_Fullscreen, CheckBox_SameProjectAsServer,
+         {CheckBox_Selected, CheckBox_Fullscreen, CheckBox_SameProjectAsServer,
           CheckBox_KTRNETEditing, CheckBox_SyncMEDIA, CheckBox_SyncToPCClock, CheckBox_StretchScreen,
           CheckBox_ShowInfos, CheckBox_BlackScreen})
         connect(c, &QCheckBox::toggled, this, [this] { UpdateToListItem(); });
+    // Enabled: a row half-checked joined by itself and gets no files yet;
+    // a click enables it fully, a click on a fully enabled row disables it.
+    CheckBox_Enabled->setTristate(true);
+    connect(CheckBox_Enabled, &QCheckBox::clicked, this, [this] {
+        if (!FItem || UpdateFromListItem_Rekursion)
+            return;
+        const bool full = FItem->Enabled() && FItem->Approved();
+        FItem->SetEnabledByOperator(!full);
+        UpdateFromListItem();
+    });
     for (QLineEdit* e : {Edit_Host_IP, MouseUpDownEdit_Delay, MouseUpDownEdit_PCClockSpeed})
         connect(e, &QLineEdit::editingFinished, this, [this] { UpdateToListItem(); });
     connect(ComboBox_Client_Name->lineEdit(), &QLineEdit::editingFinished, this,
@@ -223,7 +233,6 @@ void TFrame_KTRLANServerConnection::UpdateFromListItem() {
         ComboBox_ClientFullscreenReolution->setEnabled(true);
         const std::pair<QCheckBox*, bool> boxes[] = {
             {CheckBox_Selected, it.Selected()},
-            {CheckBox_Enabled, it.Enabled()},
             {CheckBox_Fullscreen, it.Fullscreen()},
             {CheckBox_SameProjectAsServer, it.SameProjectAsServer()},
             {CheckBox_KTRNETEditing, it.KTRNetEditing()},
@@ -236,6 +245,9 @@ void TFrame_KTRLANServerConnection::UpdateFromListItem() {
         for (const auto& [box, value] : boxes)
             if (unfocused(box))
                 box->setChecked(value);
+        CheckBox_Enabled->setCheckState(!it.Enabled()  ? Qt::Unchecked
+                                        : it.Trusted() ? Qt::Checked
+                                                       : Qt::PartiallyChecked);
         if (unfocused(Edit_Host_IP))
             Edit_Host_IP->setText(it.Host());
         if (unfocused(MouseUpDownEdit_Delay))
@@ -292,7 +304,6 @@ void TFrame_KTRLANServerConnection::UpdateToListItem() {
         return;
     TKTRLANServerClientsListItem& it = *FItem;
     it.SetSelected(CheckBox_Selected->isChecked());
-    it.SetEnabled(CheckBox_Enabled->isChecked());
     it.SetFullscreen(CheckBox_Fullscreen->isChecked());
     it.SetSameProjectAsServer(CheckBox_SameProjectAsServer->isChecked());
     it.SetKTRNetEditing(CheckBox_KTRNETEditing->isChecked());

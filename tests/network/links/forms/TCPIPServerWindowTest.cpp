@@ -190,3 +190,60 @@ TEST_F(TCPIPServerWindow, ADatagramIsReadOnItsOwn) {
     EXPECT_TRUE(LogHas(QStringLiteral("In#1  ->UDP: \\(OK\\) \\[\\.START\\]")));
     EXPECT_TRUE(LogHas(QStringLiteral("In#2  ->UDP: \\(unknown\\) \\[\\.ST\\]")));
 }
+
+TEST_F(TCPIPServerWindow, TheLogKeepsItsLastHundredLinesWhateverTheyHold) {
+    Open();
+    // Received lines put an empty line on top; messages add below it.
+    for (int i = 0; i < 250; ++i) {
+        if (i % 3 == 0)
+            Form->Pages()->AddLineOnTop(QString());
+        Form->AddMessage(QStringLiteral("line ") + QString::number(i));
+    }
+    const QStringList lines = Log().split(QLatin1Char('\n'));
+    EXPECT_LE(lines.size(), 100);
+    EXPECT_TRUE(Log().contains(QStringLiteral("Message: line 249")));
+    EXPECT_FALSE(Log().contains(QStringLiteral("Message: line 100\n")));
+}
+
+TEST_F(TCPIPServerWindow, ListenAddressAndAllowedPeersAreShownEditedAndCheckedForDatagramsToo) {
+    const QString section = QString::fromLatin1(KTRTCPIPServerSection);
+    GlobalSettings_GetIniFile()->WriteBool(section, QStringLiteral("UDP"), true);
+    Open();
+    ASSERT_TRUE(Form->Enabled());
+    // Only this machine by default.
+    EXPECT_EQ(Form->Server()->BindAddress(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(Form->Edit_ListenAddress->text(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(Form->Edit_AllowedPeers->text(), QStringLiteral("127.0.0.1"));
+    Form->Edit_ListenAddress->setText(QStringLiteral("not an address"));
+    Form->Edit_ListenAddressExit();
+    EXPECT_EQ(Form->Server()->BindAddress(), QStringLiteral("127.0.0.1"));
+    EXPECT_TRUE(LogHas(QStringLiteral("'not an address' is not a valid IPv4 address")));
+
+    Form->Edit_AllowedPeers->setText(QStringLiteral("10.1.2.3; 10.1.2.4"));
+    Form->Edit_AllowedPeersExit();
+    EXPECT_EQ(Form->Edit_AllowedPeers->text(), QStringLiteral("10.1.2.3, 10.1.2.4"));
+    TSocatPeer peer(QStringLiteral("UDP-SENDTO:127.0.0.1:") + QString::number(Port));
+    ASSERT_TRUE(peer.Started);
+    peer.Write(".START\n");
+    ASSERT_TRUE(WaitFor([&] { return LogHas(QStringLiteral("Refused: datagram from 127\\.0\\.0\\.1")); }))
+        << Log().toStdString();
+    EXPECT_TRUE(Calls.isEmpty());
+
+    peer.Stop();
+
+    // Allowed again, kept over closing, and the peer's datagram runs.
+    Form->Edit_AllowedPeers->setText(QStringLiteral("127.0.0.1"));
+    Form->Edit_AllowedPeersExit();
+    Form->FormWillBeClosed();
+    EXPECT_EQ(GlobalSettings_GetIniFile()->ReadString(section, QStringLiteral("AllowedPeers"), QString()),
+              QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(GlobalSettings_GetIniFile()->ReadString(section, QStringLiteral("BindAddress"), QString()),
+              QStringLiteral("127.0.0.1"));
+    Form.reset();
+    Open();
+    ASSERT_TRUE(Form->Enabled());
+    TSocatPeer allowed(QStringLiteral("UDP-SENDTO:127.0.0.1:") + QString::number(Port));
+    ASSERT_TRUE(allowed.Started);
+    allowed.Write(".START\n");
+    ASSERT_TRUE(WaitFor([&] { return Calls.size() == 1; })) << Log().toStdString();
+}
