@@ -243,6 +243,9 @@ public:
     // The clips' blocks that real-time passes mixed silent because their
     // reader had not decoded them yet (a pass never waits for a decoder).
     int64_t StarvedClipBlocks() const { return FStarvedClipBlocks.load(); }
+    // The blocks that passes could not mix at all (the reader list or the
+    // command lists held too long, an exception) and filled with silence.
+    int64_t DropOuts() const { return FDropOuts.load(); }
     // Last sample delta of each player to the reference player.
     std::array<std::atomic<int64_t>, WaveMixerPlayerCount> FWavePlayerPlaybackDeltaToMainPlayer{};
 
@@ -289,6 +292,7 @@ private:
     std::atomic<int32_t> FMixBlockSizeMS{500};
     std::atomic<int32_t> FMixBlockAnzahl{3};
     std::atomic<int64_t> FStarvedClipBlocks{0};
+    std::atomic<int64_t> FDropOuts{0};
     std::array<std::atomic<double>, WaveMixerPlayerCount> FMixVolumeFactor{};
     std::array<std::atomic<bool>, WaveMixerTrackCount> FMixMuted{};
     std::array<TZRL_AudioChannelMixerFactors, WaveMixerPlayerCount> FAudioChannelMixerFactors_User{};

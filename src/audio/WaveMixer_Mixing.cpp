@@ -195,8 +195,20 @@ bool TWaveMixer::FillWaveDataBlock(TWavePlayer* Sender, void* WaveData, int32_t 
             std::memset(WaveData, 0, size_t(neueBytes));
         return false;
     }
-    if (FNewRequestWaitingEvent.IsSet())
+    // A pass that cannot mix leaves silence in the block, never the block
+    // the player's buffer held before (which would play twice).
+    auto silence = [&] {
+        const int32_t align = std::max(1, FWaveFormatEx.BlockAlign());
+        neueBytes = std::max(0, WaveDataSize) / align * align;
+        neueSamples = neueBytes / align;
+        Loopen = false;
+        if (WaveData && neueBytes > 0)
+            std::memset(WaveData, 0, size_t(neueBytes));
+    };
+    if (FNewRequestWaitingEvent.IsSet()) {
+        silence();
         return false;
+    }
     const int64_t start = ProgramClockMS();
     const int64_t deadline =
         start + (LongTimeForReadingAvailable
@@ -269,6 +281,7 @@ bool TWaveMixer::FillWaveDataBlock(TWavePlayer* Sender, void* WaveData, int32_t 
             }
             if (FNewRequestWaitingEvent.IsSet()) {
                 LogMixing(QStringLiteral("Waiting for streams ready: False"));
+                silence();
                 FFillWaveDataSuccessfull[pi].store(false);
                 TimeForMixing.store(ProgramClockMS() - start);
                 return false;
@@ -276,6 +289,10 @@ bool TWaveMixer::FillWaveDataBlock(TWavePlayer* Sender, void* WaveData, int32_t 
         }
         TZRL_AudioStreamReaderManager& readers = *FAudioStreamReaderManager;
         if (!readers.LockStreams(left(), false)) {
+            // The reader list is held (a clip being added or removed): this
+            // block is a drop-out.
+            silence();
+            FDropOuts.fetch_add(1);
             FFillWaveDataSuccessfull[pi].store(false);
             TimeForMixing.store(ProgramClockMS() - start);
             return false;
@@ -285,6 +302,8 @@ bool TWaveMixer::FillWaveDataBlock(TWavePlayer* Sender, void* WaveData, int32_t 
             ~TReadersHold() { R.UnlockStreams(false); }
         } hold{readers};
         auto finish = [&](bool Complete) {
+            if (!Complete && FNewRequestWaitingEvent.IsSet())
+                silence(); // the block is thrown away by the change that waits
             FFillWaveDataSuccessfull[pi].store(Complete);
             TimeForMixing.store(ProgramClockMS() - start);
             return Complete;
@@ -328,6 +347,7 @@ bool TWaveMixer::FillWaveDataBlock(TWavePlayer* Sender, void* WaveData, int32_t 
             commands->Leave_CS_CommandListManager(false, nullptr);
         } else {
             failed = true;
+            FDropOuts.fetch_add(1);
         }
         for (int32_t a = 0; a < WaveMixerTrackCount; ++a)
             FPeakDataForWavemixerAddress[pi][size_t(a)]->PeakDataToZero(StartFactor, EndFactor);
@@ -473,6 +493,8 @@ bool TWaveMixer::FillWaveDataBlock(TWavePlayer* Sender, void* WaveData, int32_t 
         return finish(complete);
     } catch (const std::exception& e) {
         LogMixing(QStringLiteral("FillWaveDataBlock(): ") + QString::fromUtf8(e.what()));
+        silence();
+        FDropOuts.fetch_add(1);
         FFillWaveDataSuccessfull[pi].store(false);
         TimeForMixing.store(ProgramClockMS() - start);
         return false;

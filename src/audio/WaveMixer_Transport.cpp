@@ -226,6 +226,11 @@ void TWaveMixer::ApplyStatus(TMediaStatus Value, bool KeepPlayFromPosition) {
 
 void TWaveMixer::IdleAction(int64_t /*IdleTime*/) {
     try {
+        // A player whose device went away tries it again (each at its own
+        // bounded rate) and resumes where the show is.
+        for (auto& player : FWavePlayer)
+            if (player->DeviceLost())
+                player->ReopenLostDevice();
         if (FForceStatus_msStopped.exchange(false)) {
             SetStatus(msStopped);
             return;
