@@ -1175,8 +1175,14 @@ void TDirectSoundWavePlayer::ThreadBody() {
     // behind ordinary work. Real-time round-robin where the system allows it,
     // below the sound server's own threads (which take the ring from here);
     // otherwise the highest nice value it grants.
-    if (!os::SetCurrentThreadRealtime(PlayerRealtimePriority))
+    QString refused;
+    if (!os::SetCurrentThreadRealtime(PlayerRealtimePriority, &refused)) {
+        // Said once per run, not once per player or per start.
+        static std::atomic<bool> Told{false};
+        if (!Told.exchange(true))
+            HintOutput(FName + QStringLiteral(": ") + refused + QStringLiteral(" -> nice -15"));
         os::SetCurrentThreadNice(-15);
+    }
     while (!FTerminate.load()) {
         const int32_t retry = FSleepAndRetryTime.exchange(-1);
         if (retry >= 0) {

@@ -143,7 +143,10 @@ public:
     double GetVolumeFactorForWavePlayerNr(int32_t n) const;
     void SetAudioChannelModeForWavePlayerNr(int32_t n, TZRL_AudioChannelMixingMode Mode);
     TZRL_AudioChannelMixingMode GetAudioChannelModeForWavePlayerNr(int32_t n) const;
-    // The player's user matrix, edited in place by the caller; nullptr outside.
+    // The player's user matrix, edited in place by the caller on the main
+    // thread; nullptr outside. The mixing passes read a published copy that
+    // the idle pass (and an offline mix on the main thread) brings up to date.
+    void PublishUserMatrices();
     TZRL_AudioChannelMixerFactors* GetAudioChannelMixerFactors_UserForWavePlayerNr(int32_t n);
     void SetDevIDForWavePlayerNr(int32_t n, int32_t DevID);
     int32_t GetDevIDForWavePlayerNr(int32_t n) const;
@@ -296,6 +299,8 @@ private:
     std::array<std::atomic<double>, WaveMixerPlayerCount> FMixVolumeFactor{};
     std::array<std::atomic<bool>, WaveMixerTrackCount> FMixMuted{};
     std::array<TZRL_AudioChannelMixerFactors, WaveMixerPlayerCount> FAudioChannelMixerFactors_User{};
+    std::array<TSeqPublished<TZRL_AudioChannelMixerFactors>, WaveMixerPlayerCount> FMixUserMatrix;
+    std::array<TZRL_AudioChannelMixerFactors, WaveMixerPlayerCount> FPublishedUserMatrix{};
     std::array<std::atomic<bool>, WaveMixerPlayerCount> FFillWaveDataSuccessfull{};
     std::atomic<TMediaStatus> FStatus_Set{msStopped};
     TWaveFormat FWaveFormatEx;

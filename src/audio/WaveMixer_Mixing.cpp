@@ -217,6 +217,10 @@ bool TWaveMixer::FillWaveDataBlock(TWavePlayer* Sender, void* WaveData, int32_t 
     auto left = [&] { return uint32_t(std::max<int64_t>(0, deadline - ProgramClockMS())); };
     const int32_t p = PlayerNr(Sender);
     const size_t pi = size_t(p);
+    // An offline mix runs on the main thread, where the settings edit the
+    // user matrices: it mixes with what they hold now.
+    if (std::none_of(FWavePlayer.begin(), FWavePlayer.end(), [&](const auto& w) { return w.get() == Sender; }))
+        PublishUserMatrices();
     Loopen = false;
     const TWaveFormat out = FWaveFormatEx;
     const TWaveFormat mixFormat = FWaveFormatExMixBuff;
@@ -330,6 +334,20 @@ bool TWaveMixer::FillWaveDataBlock(TWavePlayer* Sender, void* WaveData, int32_t 
             if (FNewRequestWaitingEvent.IsSet())
                 return finish(false);
         }
+        // A real-time refill keeps the command lists (shared) until its
+        // readers have mixed: they evaluate the clips' volume points, which
+        // an edit may be changing. It never waits for a decoder meanwhile.
+        // A full preparation or an offline mix, which may wait for the
+        // decoders, lets go after the requests.
+        bool commandsHeld = false;
+        struct TCommandsHold {
+            TCommandListmanager* C;
+            bool& Held;
+            ~TCommandsHold() {
+                if (Held)
+                    C->Leave_CS_CommandListManager(false, nullptr);
+            }
+        } commandsHold{commands, commandsHeld};
         if (commands->Enter_CS_CommandListManager(false, nullptr, left())) {
             if (FNewRequestWaitingEvent.IsSet()) {
                 commands->Leave_CS_CommandListManager(false, nullptr);
@@ -344,10 +362,18 @@ bool TWaveMixer::FillWaveDataBlock(TWavePlayer* Sender, void* WaveData, int32_t 
                     r->Request_ReadSamplesAndMixIntoBuffer(p, from, to, mixFormat, deadline,
                                                            &FNewRequestWaitingEvent, lead);
             }
-            commands->Leave_CS_CommandListManager(false, nullptr);
+            if (LongTimeForReadingAvailable)
+                commands->Leave_CS_CommandListManager(false, nullptr);
+            else
+                commandsHeld = true;
         } else {
             failed = true;
             FDropOuts.fetch_add(1);
+            if (!LongTimeForReadingAvailable) {
+                // Without the lists the volume points cannot be read: silence.
+                silence();
+                return finish(false);
+            }
         }
         for (int32_t a = 0; a < WaveMixerTrackCount; ++a)
             FPeakDataForWavemixerAddress[pi][size_t(a)]->PeakDataToZero(StartFactor, EndFactor);
@@ -414,9 +440,11 @@ bool TWaveMixer::FillWaveDataBlock(TWavePlayer* Sender, void* WaveData, int32_t 
             const int32_t inCh = std::min(out.Channels, stride);
             const double g = FMixVolumeFactor[pi].load();
             const TZRL_AudioChannelMixerFactors* matrix = nullptr;
+            TZRL_AudioChannelMixerFactors userMatrix;
             switch (FAudioChannelMode[pi].load()) {
             case acmmUserMatrix:
-                matrix = &FAudioChannelMixerFactors_User[pi];
+                userMatrix = FMixUserMatrix[pi].Load();
+                matrix = &userMatrix;
                 break;
             case acmmDownmixStereo:
                 matrix = &FDownmixStereo;

@@ -231,6 +231,8 @@ void TWaveMixer::IdleAction(int64_t /*IdleTime*/) {
         for (auto& player : FWavePlayer)
             if (player->DeviceLost())
                 player->ReopenLostDevice();
+        // The user matrices the settings edit in place reach the mixing passes.
+        PublishUserMatrices();
         if (FForceStatus_msStopped.exchange(false)) {
             SetStatus(msStopped);
             return;

@@ -18,6 +18,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -223,9 +224,10 @@ TEST_F(WaveMixerOnNullDevice, ARefillThatFindsTheReaderListHeldIsOneSilentCounte
     const std::vector<int16_t> silence(size_t(2 * BlockFrames), 0);
     for (int64_t b = 1; (b + 1) * BlockFrames <= frames; ++b) {
         const int16_t* block = s + 2 * b * BlockFrames;
-        if (std::memcmp(block, silence.data(), size_t(BlockBytes)) != 0)
+        if (std::memcmp(block, silence.data(), size_t(BlockBytes)) != 0) {
             EXPECT_NE(std::memcmp(block - 2 * BlockFrames, block, size_t(BlockBytes)), 0)
                 << "block " << b << " repeats the one before";
+        }
     }
 }
 
@@ -248,6 +250,54 @@ TEST_F(WaveMixerOnNullDevice, DeletingAClipWhilePlayingCausesNoDropOut) {
     Run(500);
     EXPECT_EQ(Mixer->DropOuts(), 0);
     EXPECT_EQ(Player->NumErrors(), 0);
+}
+
+// The edits an operator makes while the show plays, from four threads at
+// once: two drag volume points (under the command lists' lock, as the
+// timeline does), two change the clip's gains and channel matrix. Run under
+// the thread and address sanitizers, the mix must stay clean.
+TEST_F(WaveMixerOnNullDevice, VolumePointsAndClipGainsChangedOnFourThreadsWhilePlaying) {
+    TWaveReferenceCommand* clip = AddSineClip(QStringLiteral("a.wav"), 0, 20 * Second);
+    TWaveVolumeCommand* points[2];
+    for (int i = 0; i < 2; ++i) {
+        points[i] = NewCommand<TWaveVolumeCommand>(Commands.get());
+        points[i]->SetAddress(0);
+        points[i]->SetStartZeit(i * Second);
+        points[i]->SetValue(0, 1.0f);
+        points[i]->SetValue(1, 1.0f);
+    }
+    Play();
+    Run(500);
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> editors;
+    for (int i = 0; i < 2; ++i)
+        editors.emplace_back([&, i] {
+            for (int step = 0; !stop.load(); ++step) {
+                if (!Commands->Enter_CS_CommandListManager(true, nullptr, 1000))
+                    continue;
+                points[i]->SetStartZeit(i * Second + (step % 50) * Second / 100);
+                points[i]->SetValue(0, float(step % 10) / 10.0f);
+                points[i]->SetValue(1, float(step % 7) / 7.0f);
+                Commands->Leave_CS_CommandListManager(true, nullptr);
+                std::this_thread::yield();
+            }
+        });
+    TZRL_StreamingMediaDataObject* data = clip->StreamingMediaDataObject();
+    editors.emplace_back([&] {
+        for (int step = 0; !stop.load(); ++step)
+            data->SetAudioMasterVolumeForWavePlayerNr(0, float(step % 100) / 100.0f);
+    });
+    editors.emplace_back([&] {
+        for (int step = 0; !stop.load(); ++step)
+            data->SetAudioChannelMixer_Factor(step % 2, (step / 2) % 2, float(step % 5) / 5.0f);
+    });
+    Run(2000);
+    stop.store(true);
+    for (std::thread& t : editors)
+        t.join();
+    Run(200);
+    EXPECT_EQ(Player->NumErrors(), 0);
+    EXPECT_TRUE(Player->IsPlaying());
 }
 
 } // namespace
