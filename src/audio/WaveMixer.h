@@ -10,6 +10,7 @@
 #include "audio/Audio_Types.h"
 #include "audio/WavePeakDataSet.h"
 #include "audio/WavePlayer_Interface.h"
+#include "core/SeqPublished.h"
 #include "core/ZRL_Sync.h"
 #include "model/clock/GlobalMedia_Manager_Interfaces.h"
 #include "model/project/ProjektSettings.h"

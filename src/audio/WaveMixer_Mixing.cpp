@@ -183,20 +183,9 @@ bool TWaveMixer::FillWaveDataBlock(TWavePlayer* Sender, void* WaveData, int32_t 
                                    float StartFactor, float EndFactor, int32_t& neueSamples,
                                    int32_t& neueBytes, bool& Loopen, bool ResetMixPosition,
                                    bool LongTimeForReadingAvailable, bool MixInBackwards) {
-    TCommandListmanager* commands = CommandLists();
-    if (!commands) {
-        // Without a show the player gets silence, not the block it played
-        // last (its buffer still holds that one).
-        const int32_t align = std::max(1, FWaveFormatEx.BlockAlign());
-        neueBytes = std::max(0, WaveDataSize) / align * align;
-        neueSamples = neueBytes / align;
-        Loopen = false;
-        if (WaveData && neueBytes > 0)
-            std::memset(WaveData, 0, size_t(neueBytes));
-        return false;
-    }
-    // A pass that cannot mix leaves silence in the block, never the block
-    // the player's buffer held before (which would play twice).
+    // A pass that cannot mix (or has no show to mix) leaves silence in the
+    // block, never the block the player's buffer held before (which would
+    // play twice).
     auto silence = [&] {
         const int32_t align = std::max(1, FWaveFormatEx.BlockAlign());
         neueBytes = std::max(0, WaveDataSize) / align * align;
@@ -205,6 +194,11 @@ bool TWaveMixer::FillWaveDataBlock(TWavePlayer* Sender, void* WaveData, int32_t 
         if (WaveData && neueBytes > 0)
             std::memset(WaveData, 0, size_t(neueBytes));
     };
+    TCommandListmanager* commands = CommandLists();
+    if (!commands) {
+        silence();
+        return false;
+    }
     if (FNewRequestWaitingEvent.IsSet()) {
         silence();
         return false;

@@ -2,7 +2,7 @@
 
 #include "core/Datei_SectionItem.h"
 #include "core/Datei_Stream.h"
-#include "core/ZRL_Sync.h"
+#include "core/SeqPublished.h"
 #include "media/ZRL_DShowFilterConfiguration.h"
 #include "media/ZRL_MediaInformator.h"
 #include "media/ZRL_MediaStreamInfos.h"
