@@ -17,10 +17,26 @@ cmake --build --preset "$PRESET" -j "$JOBS"
 ccache --show-stats 2>/dev/null | grep -E "Hits|Misses|hit rate" || true
 
 source tools/test-services.sh
-start_test_services "build/$PRESET"
 trap stop_test_services EXIT
+if ! start_test_services "build/$PRESET"; then
+  echo "test.sh: a test service that this build needs did not start (see above); failing under CI"
+  exit 1
+fi
+
+# Every test executable writes its results, so that skipped tests are
+# counted with their reasons.
+results="build/$PRESET/test-results"
+rm -rf "$results"
+mkdir -p "$results"
+export GTEST_OUTPUT="xml:$(pwd)/$results/"
 
 status=0
 ctest --preset "$PRESET" -j "$JOBS" --timeout 300 "$@" || status=$?
+skipped=$(cat "$results"/*.xml 2>/dev/null | grep -c "<skipped" || true)
+echo "test.sh: $skipped test(s) skipped"
+if [ "$skipped" -gt 0 ]; then
+  grep -ho '<skipped message="[^"]*"' "$results"/*.xml | sed 's/<skipped message="/  /; s/"$//' |
+    sed 's/&#x0A;/ /g; s/&quot;/"/g' | sort | uniq -c
+fi
 echo "test.sh: finished in $(( $(date +%s) - start )) s with status $status"
 exit $status

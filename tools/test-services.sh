@@ -6,22 +6,46 @@
 _marlith_xvfb_pid=""
 _marlith_pw_dir=""
 
+# A service that cannot start is reported with its reason. Under CI=true
+# that fails the run (status 1): the tests that need it would only skip.
+_marlith_service_missing() {
+  echo "test-services: $1" >&2
+  if [ "${CI:-}" = "true" ]; then
+    return 1
+  fi
+  return 0
+}
+
 start_test_services() {
-  local build_dir="$1"
+  local build_dir="$1" status=0
   mkdir -p "$build_dir/test-env/runtime"
   chmod 700 "$build_dir/test-env/runtime"
   if [ -z "${DISPLAY:-}" ] && [ -f "$build_dir/needs-xvfb" ]; then
-    local n=99
-    while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-    Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-    _marlith_xvfb_pid=$!
-    export DISPLAY=":$n"
-    for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+    if command -v Xvfb >/dev/null; then
+      local n=99
+      while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+      Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+      _marlith_xvfb_pid=$!
+      for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+      if [ -e "/tmp/.X11-unix/X$n" ]; then
+        export DISPLAY=":$n"
+      else
+        _marlith_service_missing "Xvfb did not start: the window tests have no display" || status=1
+      fi
+    else
+      _marlith_service_missing "Xvfb is not installed: the window tests have no display" || status=1
+    fi
   fi
-  if [ -f "$build_dir/needs-pipewire" ] && command -v pipewire >/dev/null && command -v wireplumber >/dev/null &&
-     command -v dbus-run-session >/dev/null; then
-    start_pipewire "$build_dir/test-env/pipewire"
+  if [ -f "$build_dir/needs-pipewire" ]; then
+    if command -v pipewire >/dev/null && command -v wireplumber >/dev/null &&
+       command -v dbus-run-session >/dev/null && command -v pw-cli >/dev/null; then
+      start_pipewire "$build_dir/test-env/pipewire" || status=1
+    else
+      _marlith_service_missing "PipeWire, WirePlumber, pw-cli or dbus-run-session is not installed: the sound tests have no sink" ||
+        status=1
+    fi
   fi
+  return $status
 }
 
 # PipeWire and WirePlumber in their own D-Bus session, their sockets and
@@ -45,10 +69,19 @@ start_pipewire() {
     echo $! >"$dir/session.pid"
   )
   for _ in $(seq 50); do [ -e "$dir/pipewire-0" ] && break; sleep 0.1; done
-  PIPEWIRE_RUNTIME_DIR="$dir" XDG_RUNTIME_DIR="$dir" pw-cli create-node adapter \
-    '{ factory.name=support.null-audio-sink node.name=marlith-null-sink media.class=Audio/Sink object.linger=true audio.position=[FL FR] }' \
-    >/dev/null 2>&1 || true
   export PIPEWIRE_RUNTIME_DIR="$dir"
+  if [ ! -e "$dir/pipewire-0" ]; then
+    _marlith_service_missing "PipeWire did not start (see $dir/pipewire.log): the sound tests have no sink"
+    return
+  fi
+  local out
+  if ! out="$(PIPEWIRE_RUNTIME_DIR="$dir" XDG_RUNTIME_DIR="$dir" pw-cli create-node adapter \
+    '{ factory.name=support.null-audio-sink node.name=marlith-null-sink media.class=Audio/Sink object.linger=true audio.position=[FL FR] }' 2>&1)" ||
+     printf '%s' "$out" | grep -qi "error"; then
+    _marlith_service_missing "the PipeWire null sink was not created: ${out:-no answer}"
+    return
+  fi
+  # Only a sink that exists is announced to the tests.
   export MARLITH_PIPEWIRE_SINK=1
 }
 

@@ -377,6 +377,7 @@ void TDirectSoundWavePlayer::DeInitializeLocked(int32_t AUsedByWavePlayerNr) {
         out->Interrupt(); // a thread waiting for room lets go of the pass
     std::lock_guard pass(FPassLock);
     std::lock_guard lock(CS_SoundBufferAccess);
+    FDeviceLost.store(false);
     if (FInitialized.load()) {
         FInitialized.store(false);
         BufferNotifyEvent.ResetEvent();
@@ -559,6 +560,20 @@ void TDirectSoundWavePlayer::SetStatus(TMediaStatus Value) {
         FStatus.store(Value);
         return;
     }
+    if (FDeviceLost.load() && Initialized()) {
+        // Without a device the status only moves the clock's position: it
+        // holds while paused, runs while playing and a stop rewinds it.
+        std::lock_guard lock(CS_SoundBufferAccess);
+        UpdatePlayPositionBytes(true);
+        if (Value == msStopped)
+            PlayPositionBytes = LastPlayPositionBytes = 0;
+        FLostAtBytes = PlayPositionBytes;
+        FLostAtTime = NowMS();
+        FStatus.store(Value);
+        // Nothing to prepare: a start does not wait for this player.
+        BuffersPreparedEvent.SetEvent();
+        return;
+    }
     if (!Initialized() && Value != msStopped)
         InitializeSoundBuffer(false);
     {
@@ -720,7 +735,16 @@ int64_t TDirectSoundWavePlayer::UpdatePlayPositionBytes(bool ForceRead) {
     const int64_t align = std::max(1, FWaveFormat.BlockAlign());
     const int64_t now = NowMS();
     const TMediaStatus status = Status();
-    if (FInitialized.load() && (status == msPaused || status == msPlaying) && FOutput) {
+    if (FInitialized.load() && FDeviceLost.load()) {
+        if (status == msPlaying) {
+            const double speed = double(FFrequency.load()) / std::max(1, FWaveFormat.SampleRate);
+            const int64_t bytes = FLostAtBytes + int64_t(double(FWaveFormat.BytesPerSecond()) *
+                                                         double(now - FLostAtTime) * speed / 1000.0);
+            PlayPositionBytes = std::max(PlayPositionBytes, bytes - bytes % align);
+        }
+        LastPlayPositionBytes = PlayPositionBytes;
+        FLastGetPlaypositionTime = now;
+    } else if (FInitialized.load() && (status == msPaused || status == msPlaying) && FOutput) {
         const double bytesPerSecond = double(FWaveFormat.BytesPerSecond());
         const double speed = double(FFrequency.load()) / std::max(1, FWaveFormat.SampleRate);
         // Between the device's position steps the position moves on with
@@ -906,6 +930,71 @@ bool TDirectSoundWavePlayer::RoomCheck() {
     return behind && room;
 }
 
+void TDirectSoundWavePlayer::DeviceLostLocked() {
+    const int64_t align = std::max(1, FWaveFormat.BlockAlign());
+    const int64_t now = NowMS();
+    // The position runs on from the last step the device reported, on the
+    // clock, as if the device still played: the show keeps its place and
+    // the device, when it comes back, joins in where the show is then.
+    if (FLastReadTime >= 0 && FLastReadBytes >= 0) {
+        FLostAtBytes = FLastReadBytes;
+        FLostAtTime = FLastReadTime;
+    } else {
+        FLostAtBytes = PlayPositionBytes;
+        FLostAtTime = now;
+    }
+    FOutput.reset();
+    FDeviceQueuedFrames = 0;
+    FPendingFrames = FPendingOffset = 0;
+    FDeviceLost.store(true);
+    UpdatePlayPositionBytes(true);
+    FNextReopenTime = now + ReopenIntervalMS;
+    FNumErrors.fetch_add(1);
+    FDeviceLosses.fetch_add(1);
+    HintOutput(QStringLiteral("FillSoundBuffer[ERROR: Soundbuffer not ready: device disconnected -> position runs on, "
+                              "reopening the device]... (at ") +
+               GroupedNumber(PlayPositionBytes / align) + QStringLiteral(" samples)"));
+}
+
+bool TDirectSoundWavePlayer::ReopenLostDevice() {
+    if (!FDeviceLost.load() || !FManager)
+        return false;
+    const int64_t now = NowMS();
+    {
+        std::lock_guard lock(CS_SoundBufferAccess);
+        if (now < FNextReopenTime)
+            return false;
+        FNextReopenTime = now + ReopenIntervalMS;
+    }
+    // Opened and configured outside the locks: the driver may take its time,
+    // and the position reads of other threads go on meanwhile.
+    QString error;
+    const int32_t align = std::max(1, FWaveFormat.BlockAlign());
+    std::unique_ptr<TSoundOutput> out = FManager->OpenDirectSoundDevice(FActual_DevID.load(), error);
+    if (!out || !out->Configure(SoundFormatOf(FWaveFormat), FBlockSize / align, FBlockAnzahl * 2, error))
+        return false; // tried again on a later idle pass; the loss was reported once
+    {
+        std::lock_guard pass(FPassLock);
+        {
+            std::lock_guard lock(CS_SoundBufferAccess);
+            if (!FDeviceLost.load() || !FInitialized.load())
+                return false;
+            UpdatePlayPositionBytes(true); // the clock's position up to now
+            FOutput = std::move(out);
+            FDeviceLost.store(false);
+            ApplyRateLocked();
+            ApplyVolumeLocked();
+        }
+        // Prepared afresh from the position reached, which it keeps.
+        StopAndRewindSoundBuffer(true, true);
+        HintOutput(QStringLiteral("Device back: resuming at ") + GroupedNumber(PlayPosition()) +
+                   QStringLiteral(" samples"));
+    }
+    BuffersPreparedEvent.ResetEvent();
+    SignalBufferNeedsToBePrepared();
+    return true;
+}
+
 bool TDirectSoundWavePlayer::UnderrunRule(const QString& Reason) {
     TWavePlayerHost* host = FHost.load();
     if (host && host->WantedStatus() == msPlaying && host->AnySecondaryPlayerActive()) {
@@ -930,7 +1019,11 @@ void TDirectSoundWavePlayer::FillSoundBuffer(bool FullPreparation, bool Backward
     {
         std::lock_guard lock(CS_SoundBufferAccess);
         const TSoundOutputState st = FOutput->State();
-        if (st == TSoundOutputState::Disconnected || st == TSoundOutputState::Setup) {
+        if (st == TSoundOutputState::Disconnected) {
+            DeviceLostLocked();
+            return;
+        }
+        if (st == TSoundOutputState::Setup) {
             HintOutput(QStringLiteral("FillSoundBuffer[ERROR: Soundbuffer not ready: device disconnected -> DeActivate]..."));
             DeInitializeLocked(-1);
             return;
@@ -970,6 +1063,9 @@ void TDirectSoundWavePlayer::FillSoundBuffer(bool FullPreparation, bool Backward
         host->InitializeToolsStructures(nr);
         StopAndRewindSoundBuffer(false, Status() == msPlaying);
         FNeedsFullPreparation.store(false);
+        // What the mixer does not write is silence, never what the buffer
+        // held before.
+        std::memset(MixingBuffer.data(), 0, size_t(ringBytes));
         if (!host->FillWaveDataBlock(this, MixingBuffer.data(), ringBytes, 0.0f, 1.0f, samples, bytes, loop, true,
                                      true, Backwards))
             HintOutput(QStringLiteral("FillSoundBuffer.WaveDataBlock[Paused] incomplete error"));
@@ -1009,6 +1105,7 @@ void TDirectSoundWavePlayer::FillSoundBuffer(bool FullPreparation, bool Backward
     int32_t count = 0;
     while (writable && count < 3) {
         const int64_t at = FBytesPrepared % ringBytes;
+        std::memset(MixingBuffer.data(), 0, size_t(FBlockSize));
         if (!host->FillWaveDataBlock(this, MixingBuffer.data(), FBlockSize, float(double(at) / ringBytes),
                                      float(double(at + FBlockSize) / ringBytes), samples, bytes, loop, false, false,
                                      Backwards) &&
@@ -1078,13 +1175,27 @@ void TDirectSoundWavePlayer::ThreadBody() {
     // behind ordinary work. Real-time round-robin where the system allows it,
     // below the sound server's own threads (which take the ring from here);
     // otherwise the highest nice value it grants.
-    if (!os::SetCurrentThreadRealtime(PlayerRealtimePriority))
+    QString refused;
+    if (!os::SetCurrentThreadRealtime(PlayerRealtimePriority, &refused)) {
+        // Said once per run, not once per player or per start.
+        static std::atomic<bool> Told{false};
+        if (!Told.exchange(true))
+            HintOutput(FName + QStringLiteral(": ") + refused + QStringLiteral(" -> nice -15"));
         os::SetCurrentThreadNice(-15);
+    }
     while (!FTerminate.load()) {
         const int32_t retry = FSleepAndRetryTime.exchange(-1);
         if (retry >= 0) {
             BufferNotifyEvent.WaitFor(retry);
             BufferNotifyEvent.SetEvent();
+        }
+        if (FDeviceLost.load()) {
+            // Nothing to fill until the idle pass has the device open again.
+            BufferNotifyEvent.ResetEvent();
+            BufferNotifyEvent.WaitFor(100);
+            if (!FDeviceLost.load() && FNeedsFullPreparation.load())
+                BufferNotifyEvent.SetEvent();
+            continue;
         }
         const bool playing = Status() == msPlaying;
         if (playing && !BufferNotifyEvent.IsSet()) {

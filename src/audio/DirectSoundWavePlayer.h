@@ -79,8 +79,14 @@ public:
     void SetNeedsFullPreparation(bool Value) override;
     void SignalBufferNeedsToBePrepared() override;
     QString Actual_DevDescr() const override;
+    bool DeviceLost() const override { return FDeviceLost.load(); }
+    bool ReopenLostDevice() override;
 
     // ----- the player's own -----
+    // How often the device went away while playing.
+    int32_t DeviceLosses() const { return FDeviceLosses.load(); }
+    // The least time between two tries to open a lost device, ms.
+    static constexpr int64_t ReopenIntervalMS = 1000;
     bool Initialize(int32_t AWavePlayerNr, const QString& ADevNAME, int32_t ADevID, int32_t AChannels,
                     int32_t ASampleRate);
     void DeInitialize(int32_t AUsedByWavePlayerNr);
@@ -115,6 +121,9 @@ private:
     int64_t UpdatePlayPositionBytes(bool ForceRead);
     bool RoomCheck();
     bool UnderrunRule(const QString& Reason);
+    // The stream reported its device gone: released, the position goes on
+    // with the clock from the device's last step (CS_SoundBufferAccess held).
+    void DeviceLostLocked();
     void ApplyRateLocked();
     void ApplyVolumeLocked();
     // Converts, scales and queues one produced span of the staging buffer.
@@ -169,6 +178,11 @@ private:
     std::atomic<int32_t> FBytesInBuffer{0}, FMinBytesInBuffer{0}, FNumErrors{0};
     QString FActual_DevDescr;
     std::atomic<uint32_t> FFrequency{44100};
+    // A device lost while in use: the position and clock time the position
+    // runs on from, and when the next reopen may be tried.
+    std::atomic<bool> FDeviceLost{false};
+    std::atomic<int32_t> FDeviceLosses{0};
+    int64_t FLostAtBytes = 0, FLostAtTime = 0, FNextReopenTime = 0;
 
     TZRLEvent BufferNotifyEvent{true, false};
     TZRLEvent BuffersPreparedEvent{true, false};

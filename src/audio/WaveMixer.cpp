@@ -11,6 +11,7 @@
 #include "core/MessageBox.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace marlith {
 
@@ -100,6 +101,7 @@ TWaveMixer::TWaveMixer(TMediaDirectSoundManager* AParentSoundManager, TWavePlaye
             LogMixer(QStringLiteral("Stored user channel matrix of wave player %1 does not read -> 1:1")
                          .arg(PlayerLetter(n)));
     }
+    PublishUserMatrices();
     FWavePlayer[0]->SetDevID(0);
     RefreshFormatsFromPlayerA();
     FMinBytesInBuffer = FSettings.BlockAnzahl * FSettings.BlockSize;
@@ -440,10 +442,20 @@ double TWaveMixer::GetVolumeFactorForWavePlayerNr(int32_t n) const {
 void TWaveMixer::SetAudioChannelModeForWavePlayerNr(int32_t n, TZRL_AudioChannelMixingMode Mode) {
     if (ValidPlayer(n))
         FAudioChannelMode[size_t(n)] = Mode;
+    PublishUserMatrices();
 }
 
 TZRL_AudioChannelMixingMode TWaveMixer::GetAudioChannelModeForWavePlayerNr(int32_t n) const {
     return ValidPlayer(n) ? FAudioChannelMode[size_t(n)].load() : acmmOneToOne;
+}
+
+void TWaveMixer::PublishUserMatrices() {
+    for (size_t n = 0; n < size_t(WaveMixerPlayerCount); ++n)
+        if (std::memcmp(&FPublishedUserMatrix[n], &FAudioChannelMixerFactors_User[n],
+                        sizeof(TZRL_AudioChannelMixerFactors)) != 0) {
+            FPublishedUserMatrix[n] = FAudioChannelMixerFactors_User[n];
+            FMixUserMatrix[n].Store(FPublishedUserMatrix[n]);
+        }
 }
 
 TZRL_AudioChannelMixerFactors* TWaveMixer::GetAudioChannelMixerFactors_UserForWavePlayerNr(int32_t n) {

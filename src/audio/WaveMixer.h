@@ -10,6 +10,7 @@
 #include "audio/Audio_Types.h"
 #include "audio/WavePeakDataSet.h"
 #include "audio/WavePlayer_Interface.h"
+#include "core/SeqPublished.h"
 #include "core/ZRL_Sync.h"
 #include "model/clock/GlobalMedia_Manager_Interfaces.h"
 #include "model/project/ProjektSettings.h"
@@ -143,7 +144,10 @@ public:
     double GetVolumeFactorForWavePlayerNr(int32_t n) const;
     void SetAudioChannelModeForWavePlayerNr(int32_t n, TZRL_AudioChannelMixingMode Mode);
     TZRL_AudioChannelMixingMode GetAudioChannelModeForWavePlayerNr(int32_t n) const;
-    // The player's user matrix, edited in place by the caller; nullptr outside.
+    // The player's user matrix, edited in place by the caller on the main
+    // thread; nullptr outside. The mixing passes read a published copy that
+    // the idle pass (and an offline mix on the main thread) brings up to date.
+    void PublishUserMatrices();
     TZRL_AudioChannelMixerFactors* GetAudioChannelMixerFactors_UserForWavePlayerNr(int32_t n);
     void SetDevIDForWavePlayerNr(int32_t n, int32_t DevID);
     int32_t GetDevIDForWavePlayerNr(int32_t n) const;
@@ -243,6 +247,9 @@ public:
     // The clips' blocks that real-time passes mixed silent because their
     // reader had not decoded them yet (a pass never waits for a decoder).
     int64_t StarvedClipBlocks() const { return FStarvedClipBlocks.load(); }
+    // The blocks that passes could not mix at all (the reader list or the
+    // command lists held too long, an exception) and filled with silence.
+    int64_t DropOuts() const { return FDropOuts.load(); }
     // Last sample delta of each player to the reference player.
     std::array<std::atomic<int64_t>, WaveMixerPlayerCount> FWavePlayerPlaybackDeltaToMainPlayer{};
 
@@ -289,9 +296,12 @@ private:
     std::atomic<int32_t> FMixBlockSizeMS{500};
     std::atomic<int32_t> FMixBlockAnzahl{3};
     std::atomic<int64_t> FStarvedClipBlocks{0};
+    std::atomic<int64_t> FDropOuts{0};
     std::array<std::atomic<double>, WaveMixerPlayerCount> FMixVolumeFactor{};
     std::array<std::atomic<bool>, WaveMixerTrackCount> FMixMuted{};
     std::array<TZRL_AudioChannelMixerFactors, WaveMixerPlayerCount> FAudioChannelMixerFactors_User{};
+    std::array<TSeqPublished<TZRL_AudioChannelMixerFactors>, WaveMixerPlayerCount> FMixUserMatrix;
+    std::array<TZRL_AudioChannelMixerFactors, WaveMixerPlayerCount> FPublishedUserMatrix{};
     std::array<std::atomic<bool>, WaveMixerPlayerCount> FFillWaveDataSuccessfull{};
     std::atomic<TMediaStatus> FStatus_Set{msStopped};
     TWaveFormat FWaveFormatEx;

@@ -183,20 +183,26 @@ bool TWaveMixer::FillWaveDataBlock(TWavePlayer* Sender, void* WaveData, int32_t 
                                    float StartFactor, float EndFactor, int32_t& neueSamples,
                                    int32_t& neueBytes, bool& Loopen, bool ResetMixPosition,
                                    bool LongTimeForReadingAvailable, bool MixInBackwards) {
-    TCommandListmanager* commands = CommandLists();
-    if (!commands) {
-        // Without a show the player gets silence, not the block it played
-        // last (its buffer still holds that one).
+    // A pass that cannot mix (or has no show to mix) leaves silence in the
+    // block, never the block the player's buffer held before (which would
+    // play twice).
+    auto silence = [&] {
         const int32_t align = std::max(1, FWaveFormatEx.BlockAlign());
         neueBytes = std::max(0, WaveDataSize) / align * align;
         neueSamples = neueBytes / align;
         Loopen = false;
         if (WaveData && neueBytes > 0)
             std::memset(WaveData, 0, size_t(neueBytes));
+    };
+    TCommandListmanager* commands = CommandLists();
+    if (!commands) {
+        silence();
         return false;
     }
-    if (FNewRequestWaitingEvent.IsSet())
+    if (FNewRequestWaitingEvent.IsSet()) {
+        silence();
         return false;
+    }
     const int64_t start = ProgramClockMS();
     const int64_t deadline =
         start + (LongTimeForReadingAvailable
@@ -205,6 +211,10 @@ bool TWaveMixer::FillWaveDataBlock(TWavePlayer* Sender, void* WaveData, int32_t 
     auto left = [&] { return uint32_t(std::max<int64_t>(0, deadline - ProgramClockMS())); };
     const int32_t p = PlayerNr(Sender);
     const size_t pi = size_t(p);
+    // An offline mix runs on the main thread, where the settings edit the
+    // user matrices: it mixes with what they hold now.
+    if (std::none_of(FWavePlayer.begin(), FWavePlayer.end(), [&](const auto& w) { return w.get() == Sender; }))
+        PublishUserMatrices();
     Loopen = false;
     const TWaveFormat out = FWaveFormatEx;
     const TWaveFormat mixFormat = FWaveFormatExMixBuff;
@@ -269,6 +279,7 @@ bool TWaveMixer::FillWaveDataBlock(TWavePlayer* Sender, void* WaveData, int32_t 
             }
             if (FNewRequestWaitingEvent.IsSet()) {
                 LogMixing(QStringLiteral("Waiting for streams ready: False"));
+                silence();
                 FFillWaveDataSuccessfull[pi].store(false);
                 TimeForMixing.store(ProgramClockMS() - start);
                 return false;
@@ -276,6 +287,10 @@ bool TWaveMixer::FillWaveDataBlock(TWavePlayer* Sender, void* WaveData, int32_t 
         }
         TZRL_AudioStreamReaderManager& readers = *FAudioStreamReaderManager;
         if (!readers.LockStreams(left(), false)) {
+            // The reader list is held (a clip being added or removed): this
+            // block is a drop-out.
+            silence();
+            FDropOuts.fetch_add(1);
             FFillWaveDataSuccessfull[pi].store(false);
             TimeForMixing.store(ProgramClockMS() - start);
             return false;
@@ -285,6 +300,8 @@ bool TWaveMixer::FillWaveDataBlock(TWavePlayer* Sender, void* WaveData, int32_t 
             ~TReadersHold() { R.UnlockStreams(false); }
         } hold{readers};
         auto finish = [&](bool Complete) {
+            if (!Complete && FNewRequestWaitingEvent.IsSet())
+                silence(); // the block is thrown away by the change that waits
             FFillWaveDataSuccessfull[pi].store(Complete);
             TimeForMixing.store(ProgramClockMS() - start);
             return Complete;
@@ -311,6 +328,20 @@ bool TWaveMixer::FillWaveDataBlock(TWavePlayer* Sender, void* WaveData, int32_t 
             if (FNewRequestWaitingEvent.IsSet())
                 return finish(false);
         }
+        // A real-time refill keeps the command lists (shared) until its
+        // readers have mixed: they evaluate the clips' volume points, which
+        // an edit may be changing. It never waits for a decoder meanwhile.
+        // A full preparation or an offline mix, which may wait for the
+        // decoders, lets go after the requests.
+        bool commandsHeld = false;
+        struct TCommandsHold {
+            TCommandListmanager* C;
+            bool& Held;
+            ~TCommandsHold() {
+                if (Held)
+                    C->Leave_CS_CommandListManager(false, nullptr);
+            }
+        } commandsHold{commands, commandsHeld};
         if (commands->Enter_CS_CommandListManager(false, nullptr, left())) {
             if (FNewRequestWaitingEvent.IsSet()) {
                 commands->Leave_CS_CommandListManager(false, nullptr);
@@ -325,9 +356,18 @@ bool TWaveMixer::FillWaveDataBlock(TWavePlayer* Sender, void* WaveData, int32_t 
                     r->Request_ReadSamplesAndMixIntoBuffer(p, from, to, mixFormat, deadline,
                                                            &FNewRequestWaitingEvent, lead);
             }
-            commands->Leave_CS_CommandListManager(false, nullptr);
+            if (LongTimeForReadingAvailable)
+                commands->Leave_CS_CommandListManager(false, nullptr);
+            else
+                commandsHeld = true;
         } else {
             failed = true;
+            FDropOuts.fetch_add(1);
+            if (!LongTimeForReadingAvailable) {
+                // Without the lists the volume points cannot be read: silence.
+                silence();
+                return finish(false);
+            }
         }
         for (int32_t a = 0; a < WaveMixerTrackCount; ++a)
             FPeakDataForWavemixerAddress[pi][size_t(a)]->PeakDataToZero(StartFactor, EndFactor);
@@ -394,9 +434,11 @@ bool TWaveMixer::FillWaveDataBlock(TWavePlayer* Sender, void* WaveData, int32_t 
             const int32_t inCh = std::min(out.Channels, stride);
             const double g = FMixVolumeFactor[pi].load();
             const TZRL_AudioChannelMixerFactors* matrix = nullptr;
+            TZRL_AudioChannelMixerFactors userMatrix;
             switch (FAudioChannelMode[pi].load()) {
             case acmmUserMatrix:
-                matrix = &FAudioChannelMixerFactors_User[pi];
+                userMatrix = FMixUserMatrix[pi].Load();
+                matrix = &userMatrix;
                 break;
             case acmmDownmixStereo:
                 matrix = &FDownmixStereo;
@@ -473,6 +515,8 @@ bool TWaveMixer::FillWaveDataBlock(TWavePlayer* Sender, void* WaveData, int32_t 
         return finish(complete);
     } catch (const std::exception& e) {
         LogMixing(QStringLiteral("FillWaveDataBlock(): ") + QString::fromUtf8(e.what()));
+        silence();
+        FDropOuts.fetch_add(1);
         FFillWaveDataSuccessfull[pi].store(false);
         TimeForMixing.store(ProgramClockMS() - start);
         return false;

@@ -226,6 +226,13 @@ void TWaveMixer::ApplyStatus(TMediaStatus Value, bool KeepPlayFromPosition) {
 
 void TWaveMixer::IdleAction(int64_t /*IdleTime*/) {
     try {
+        // A player whose device went away tries it again (each at its own
+        // bounded rate) and resumes where the show is.
+        for (auto& player : FWavePlayer)
+            if (player->DeviceLost())
+                player->ReopenLostDevice();
+        // The user matrices the settings edit in place reach the mixing passes.
+        PublishUserMatrices();
         if (FForceStatus_msStopped.exchange(false)) {
             SetStatus(msStopped);
             return;

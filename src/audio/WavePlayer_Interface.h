@@ -82,6 +82,12 @@ public:
     virtual void SetNeedsFullPreparation(bool /*Value*/) {}
     virtual void SignalBufferNeedsToBePrepared() {}
     virtual QString Actual_DevDescr() const { return QString(); }
+    // The device went away while the player played: the play position runs
+    // on with the clock until the device opens again.
+    virtual bool DeviceLost() const { return false; }
+    // Called by the idle pass: tries to open a lost device again (at a
+    // bounded rate); true when it is back and the player resumes in step.
+    virtual bool ReopenLostDevice() { return false; }
 };
 
 // What a wave player needs of the mixer while it fills its ring: the block

@@ -219,19 +219,20 @@ void TZRL_AudioStreamReaderManager::CheckUpdateStreamTimeAndRemoveNonNeededStrea
 }
 
 void TZRL_AudioStreamReaderManager::DeleteStream(int32_t aCommandGUID) {
-    TListHold hold(FStreams_Mutex, true, "DeleteStream");
-    if (!hold.Held())
-        return;
-    const int32_t i = Find(QString::number(aCommandGUID));
-    if (i < 0)
-        return;
-    std::unique_ptr<TZRL_AudioStreamReader> r = std::move(FStreamList[size_t(i)].second);
-    FStreamList.erase(FStreamList.begin() + i);
-    try {
-        r.reset();
-    } catch (const std::exception& e) {
-        AudioStreamManagerLog(QString::fromUtf8(e.what()));
+    // Unlinked under the lock, ended outside it: a reader's thread takes its
+    // time to finish, and the mixing passes must not wait for it.
+    std::vector<std::unique_ptr<TZRL_AudioStreamReader>> removed;
+    {
+        TListHold hold(FStreams_Mutex, true, "DeleteStream");
+        if (!hold.Held())
+            return;
+        const int32_t i = Find(QString::number(aCommandGUID));
+        if (i < 0)
+            return;
+        removed.push_back(std::move(FStreamList[size_t(i)].second));
+        FStreamList.erase(FStreamList.begin() + i);
     }
+    FreeReaders(removed);
 }
 
 void TZRL_AudioStreamReaderManager::UnloadAllStreams() {

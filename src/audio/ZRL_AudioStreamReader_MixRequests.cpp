@@ -268,7 +268,9 @@ int32_t TZRL_AudioStreamReader::WaitFor_ReadSamplesAndMixIntoFrames(
                     gains.PlayerVolume = data.GetAudioMasterVolumeForWavePlayerNr(WavePlayerNr);
                     gains.VolumeFactor = VolumeFactor;
                     gains.AudioMasterVolumeFactor = data.AudioMasterVolumeFactor();
-                    gains.Matrix = data.AudioChannelMixer_FactorsPointer();
+                    // A copy: the settings may change the clip's matrix meanwhile.
+                    const TZRL_AudioChannelMixerFactors matrix = data.AudioChannelMixer_FactorsForMixing();
+                    gains.Matrix = &matrix;
                     gains.FadeInTime = FFadeInTime.load();
                     gains.FadeOutTime = FFadeOutTime.load();
                     gains.VolumePoints = FVolumePointsCommandList.load();

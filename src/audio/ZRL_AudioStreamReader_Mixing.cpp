@@ -529,7 +529,8 @@ void AudioMixing_CalcChannelVolumesAtPos(float* OutputVolumes, const float* Inpu
     std::fill_n(OutputVolumes, n, 0.0f);
     const double gain =
         double(Data.GetAudioMasterVolumeForWavePlayerNr(WavePlayerNr)) * e * Data.AudioMasterVolumeFactor();
-    const TZRL_AudioChannelMixerFactors* m = Data.AudioChannelMixer_FactorsPointer();
+    const TZRL_AudioChannelMixerFactors matrix = Data.AudioChannelMixer_FactorsForMixing();
+    const TZRL_AudioChannelMixerFactors* m = &matrix;
     for (int32_t o = 0; o < nOut; ++o) {
         double sum = 0.0;
         for (int32_t c = 0; c < nIn; ++c)

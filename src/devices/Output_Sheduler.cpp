@@ -187,8 +187,8 @@ bool TOutputSheduler::Stop() {
 
 void TOutputSheduler::Execute() {
     os::SetCurrentThreadName(QStringLiteral("KTR TOutputSheduler"));
-    if (!os::SetCurrentThreadRealtime(90))
-        GlobalLog(QStringLiteral("KTR TOutputSheduler: time-critical priority refused"));
+    if (QString refused; !os::SetCurrentThreadRealtime(90, &refused))
+        GlobalLog(QStringLiteral("KTR TOutputSheduler: time-critical priority refused: ") + refused);
     FExecute_Finished = false;
     try {
         while (!FTerminated.load()) {

@@ -2,6 +2,7 @@
 
 #include "core/Datei_SectionItem.h"
 #include "core/Datei_Stream.h"
+#include "core/SeqPublished.h"
 #include "media/ZRL_DShowFilterConfiguration.h"
 #include "media/ZRL_MediaInformator.h"
 #include "media/ZRL_MediaStreamInfos.h"
@@ -16,6 +17,7 @@
 #include <QFileInfo>
 #include <QtEndian>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -118,12 +120,32 @@ TZRL_StreamingMediaDataObject::TZRL_StreamingMediaDataObject(TZRL_StreamingMedia
     CopyDataFrom(DataToCopy, true, true, false);
 }
 
+struct TZRL_StreamingMediaDataObject::TPublishedAudioGains {
+    TSeqPublished<std::array<float, 4>> MasterVolumes;
+    TSeqPublished<TZRL_AudioChannelMixerFactors> Matrix;
+};
+
+void TZRL_StreamingMediaDataObject::PublishAudioGains() {
+    if (!FPublishedAudioGains)
+        FPublishedAudioGains = std::make_unique<TPublishedAudioGains>();
+    std::array<float, 4> volumes;
+    std::copy(std::begin(FAudioMasterVolumeForWavePlayerNr), std::end(FAudioMasterVolumeForWavePlayerNr),
+              volumes.begin());
+    FPublishedAudioGains->MasterVolumes.Store(volumes);
+    FPublishedAudioGains->Matrix.Store(*FAudioChannelMixer_Factors);
+}
+
+TZRL_AudioChannelMixerFactors TZRL_StreamingMediaDataObject::AudioChannelMixer_FactorsForMixing() const {
+    return FPublishedAudioGains->Matrix.Load();
+}
+
 void TZRL_StreamingMediaDataObject::SetDefaults() {
     FAudioChannelMixer_Factors = std::make_unique<TZRL_AudioChannelMixerFactors>();
     FMediaInformator = std::make_unique<TZRL_MediaInformator>(this, smstFileNameURL, QString(), -1);
     for (int i = 0; i < AudioChannelMixerCount; ++i)
         for (int o = 0; o < AudioChannelMixerCount; ++o)
             FAudioChannelMixer_Factors->Factor[i][o] = i == o ? 1.0f : 0.0f;
+    PublishAudioGains();
     StreamingMediaDataHooks().MultibufferDefaults(VideoMultibufferEnginge_BufferLengthTotal, VideoMultibufferEnginge_BufferOffset,
                                                   VideoMultibufferEnginge_FrameBlendingTechnique);
 }
@@ -406,15 +428,19 @@ float TZRL_StreamingMediaDataObject::GetAudioChannelMixer_Factor(int32_t Index_I
 
 void TZRL_StreamingMediaDataObject::SetAudioChannelMixer_Factor(int32_t Index_In, int32_t Index_Out, float Value) {
     FAudioChannelMixer_Factors->Factor[Index_In][Index_Out] = Value;
+    PublishAudioGains();
 }
 
 float TZRL_StreamingMediaDataObject::GetAudioMasterVolumeForWavePlayerNr(int32_t Index) const {
-    return Index >= 0 && Index <= 3 ? FAudioMasterVolumeForWavePlayerNr[Index] : 0.0f;
+    // Read by the mixing threads too: the published copy.
+    return Index >= 0 && Index <= 3 ? FPublishedAudioGains->MasterVolumes.Load()[size_t(Index)] : 0.0f;
 }
 
 void TZRL_StreamingMediaDataObject::SetAudioMasterVolumeForWavePlayerNr(int32_t Index, float Value) {
-    if (Index >= 0 && Index <= 3)
+    if (Index >= 0 && Index <= 3) {
         FAudioMasterVolumeForWavePlayerNr[Index] = Value;
+        PublishAudioGains();
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -506,6 +532,7 @@ void TZRL_StreamingMediaDataObject::CopyRawFrom(TZRL_StreamingMediaDataObject& S
         FAudioMasterVolumeFactor.store(S.FAudioMasterVolumeFactor.load());
         std::memcpy(FAudioMasterVolumeForWavePlayerNr, S.FAudioMasterVolumeForWavePlayerNr, sizeof(FAudioMasterVolumeForWavePlayerNr));
         *FAudioChannelMixer_Factors = *S.FAudioChannelMixer_Factors;
+        PublishAudioGains();
     }
 }
 
@@ -726,6 +753,7 @@ void TZRL_StreamingMediaDataObject::LoadData(TSectionItemDatei& F, const QString
         }
         FAudioChannelMixer_Factors->FromString(
             F.ReadString(S, QStringLiteral("SMOD_AudioChannelMixer_Factors"), FAudioChannelMixer_Factors->AsString()));
+        PublishAudioGains();
         VideoMultibufferEnginge_UseGlobalSettings =
             F.ReadBoolean(S, QStringLiteral("SMOD_VMBE_UseGlobalSettings"), VideoMultibufferEnginge_UseGlobalSettings);
         VideoMultibufferEnginge_ON = F.ReadBoolean(S, QStringLiteral("SMOD_VMBE_ON"), VideoMultibufferEnginge_ON);
@@ -843,6 +871,7 @@ bool TZRL_StreamingMediaDataObject::BinaryReadData(TZRLFileStream& D, bool Allow
         for (int i = 0; i < AudioChannelMixerCount; ++i)
             for (int o = 0; o < AudioChannelMixerCount; ++o)
                 FAudioChannelMixer_Factors->Factor[i][o] = qFromLittleEndian<float>(b + 104 + 4 * (i * AudioChannelMixerCount + o));
+        PublishAudioGains();
         SetVideoAspectRatio(f64(588));
         VideoMultibufferEnginge_UseGlobalSettings = b[596] != 0;
         VideoMultibufferEnginge_ON = b[597] != 0;

@@ -186,6 +186,9 @@ public:
     float GetAudioChannelMixer_Factor(int32_t Index_In, int32_t Index_Out) const;
     void SetAudioChannelMixer_Factor(int32_t Index_In, int32_t Index_Out, float Value);
     const TZRL_AudioChannelMixerFactors* AudioChannelMixer_FactorsPointer() const { return FAudioChannelMixer_Factors.get(); }
+    // The matrix as last published, for the mixing threads: a copy taken
+    // without a lock while the settings may be changing it.
+    TZRL_AudioChannelMixerFactors AudioChannelMixer_FactorsForMixing() const;
 
     // Direct fields.
     bool VideoMultibufferEnginge_UseGlobalSettings = true;
@@ -273,6 +276,11 @@ private:
     int32_t FAudioChannelMixer_NumInputs = AudioChannelMixerCount;
     int32_t FAudioChannelMixer_Numoutputs = AudioChannelMixerCount;
     std::unique_ptr<TZRL_AudioChannelMixerFactors> FAudioChannelMixer_Factors;
+    // The gains above as the mixing threads read them, published by every
+    // change (see PublishAudioGains).
+    struct TPublishedAudioGains;
+    std::unique_ptr<TPublishedAudioGains> FPublishedAudioGains;
+    void PublishAudioGains();
     std::vector<std::unique_ptr<TZRL_DShowFilterConfiguration>> FFilterConfiguration;
     std::atomic<bool> FLastCopyDataFromFAILED{false};
     std::atomic<int32_t> FCurrentlyAssigned_CommandGUID{-1};

@@ -11,6 +11,34 @@
 
 namespace marlith {
 
+namespace {
+
+// A read of the destination and back-buffer lists. When the section is not
+// had within its time the read is skipped (the frame goes without it) and
+// counted, never done without the section.
+class TSurfaceRead {
+public:
+    TSurfaceRead(TZRLMultiReadSingleWriteAccessSection& Lock, std::atomic<int64_t>& Skips)
+        : FLock(Lock), FHeld(Lock.Enter(10000)) {
+        if (!FHeld)
+            Skips.fetch_add(1);
+    }
+    ~TSurfaceRead() {
+        if (FHeld)
+            FLock.Leave();
+    }
+    TSurfaceRead(const TSurfaceRead&) = delete;
+    TSurfaceRead& operator=(const TSurfaceRead&) = delete;
+    bool Held() const { return FHeld; }
+
+private:
+    TZRLMultiReadSingleWriteAccessSection& FLock;
+    const bool FHeld;
+};
+
+} // namespace
+
+
 namespace videotextureoutput_detail {
 
 constexpr D3DFORMAT OutFourCC(const char* S) { return MAKEFOURCC(S[0], S[1], S[2], S[3]); }
@@ -298,33 +326,33 @@ bool TZRL_VideoTextureOutput::AddDestTexture(gl::TTextureHandle UsedTexture, boo
 bool TZRL_VideoTextureOutput::GetStereo3D_RightEyeTex(int32_t Index, gl::TTextureHandle& RightEyeTex) {
     RightEyeTex = {};
     // Read under the section: a writer may be replacing the list.
-    FSurfaceAccessLock.Enter(10000);
-    if (Index >= 0 && Index < int32_t(FVideoDestinationRenderData.size()))
-        RightEyeTex = FVideoDestinationRenderData[size_t(Index)].DestTexture[1];
-    FSurfaceAccessLock.Leave();
+    if (TSurfaceRead read(FSurfaceAccessLock, FSkippedSurfaceReads); read.Held()) {
+        if (Index >= 0 && Index < int32_t(FVideoDestinationRenderData.size()))
+            RightEyeTex = FVideoDestinationRenderData[size_t(Index)].DestTexture[1];
+    }
     return bool(RightEyeTex);
 }
 
 D3DFORMAT TZRL_VideoTextureOutput::Tex0Format() {
-    FSurfaceAccessLock.Enter(10000);
-    const D3DFORMAT f = FVideoDestinationRenderData.empty() ? D3DFMT_X8R8G8B8 : FVideoDestinationRenderData[0].DestDescr.Format;
-    FSurfaceAccessLock.Leave();
+    D3DFORMAT f = D3DFMT_X8R8G8B8;
+    if (TSurfaceRead read(FSurfaceAccessLock, FSkippedSurfaceReads); read.Held() && !FVideoDestinationRenderData.empty())
+        f = FVideoDestinationRenderData[0].DestDescr.Format;
     return f;
 }
 
 int32_t TZRL_VideoTextureOutput::DestinationCount() {
-    FSurfaceAccessLock.Enter(10000);
-    const int32_t n = int32_t(FVideoDestinationRenderData.size());
-    FSurfaceAccessLock.Leave();
+    int32_t n = 0;
+    if (TSurfaceRead read(FSurfaceAccessLock, FSkippedSurfaceReads); read.Held())
+        n = int32_t(FVideoDestinationRenderData.size());
     return n;
 }
 
 gl::TRect TZRL_VideoTextureOutput::DestinationRect(int32_t Index) {
-    FSurfaceAccessLock.Enter(10000);
     gl::TRect r;
-    if (Index >= 0 && Index < int32_t(FVideoDestinationRenderData.size()))
-        r = FVideoDestinationRenderData[size_t(Index)].DestRect;
-    FSurfaceAccessLock.Leave();
+    if (TSurfaceRead read(FSurfaceAccessLock, FSkippedSurfaceReads); read.Held()) {
+        if (Index >= 0 && Index < int32_t(FVideoDestinationRenderData.size()))
+            r = FVideoDestinationRenderData[size_t(Index)].DestRect;
+    }
     return r;
 }
 
@@ -477,25 +505,25 @@ bool TZRL_VideoTextureOutput::CreateBackBufferTextures(gl::TRenderDevice& Device
 }
 
 int32_t TZRL_VideoTextureOutput::BackBufferCount() {
-    FSurfaceAccessLock.Enter(10000);
-    const int32_t n = int32_t(FVideoRTBackBufferData.size());
-    FSurfaceAccessLock.Leave();
+    int32_t n = 0;
+    if (TSurfaceRead read(FSurfaceAccessLock, FSkippedSurfaceReads); read.Held())
+        n = int32_t(FVideoRTBackBufferData.size());
     return n;
 }
 
 TZRL_VideoRTBackBufferData TZRL_VideoTextureOutput::BackBuffer(int32_t Index) {
-    FSurfaceAccessLock.Enter(10000);
     TZRL_VideoRTBackBufferData b;
-    if (Index >= 0 && Index < int32_t(FVideoRTBackBufferData.size()))
-        b = FVideoRTBackBufferData[size_t(Index)];
-    FSurfaceAccessLock.Leave();
+    if (TSurfaceRead read(FSurfaceAccessLock, FSkippedSurfaceReads); read.Held()) {
+        if (Index >= 0 && Index < int32_t(FVideoRTBackBufferData.size()))
+            b = FVideoRTBackBufferData[size_t(Index)];
+    }
     return b;
 }
 
 bool TZRL_VideoTextureOutput::BackBuffersHoldData() {
-    FSurfaceAccessLock.Enter(10000);
-    const bool r = FVideoRTBackBufferData.size() == 2 && FVideoRTBackBufferData[0].HasData && FVideoRTBackBufferData[1].HasData;
-    FSurfaceAccessLock.Leave();
+    bool r = false;
+    if (TSurfaceRead read(FSurfaceAccessLock, FSkippedSurfaceReads); read.Held())
+        r = FVideoRTBackBufferData.size() == 2 && FVideoRTBackBufferData[0].HasData && FVideoRTBackBufferData[1].HasData;
     return r;
 }
 
@@ -581,8 +609,10 @@ HRESULT TZRL_VideoTextureOutput::UploadPicture(gl::TRenderDevice& Device, const 
 HRESULT TZRL_VideoTextureOutput::PrepareNextRTBackBufferData(const TZRL_VideoSampleData& Source,
                                                              const gl::TRect& SourceRect, int64_t ActualFrameTime,
                                                              int64_t FrameTimeToKeep, gl::TRect& TargetRect) {
-    if (!FSurfaceAccessLock.Enter(10000))
-        return S_FALSE;
+    if (!FSurfaceAccessLock.Enter(10000)) {
+        FSkippedSurfaceReads.fetch_add(1);
+        return S_FALSE; // this frame goes without the video
+    }
     std::shared_ptr<gl::TRenderDevice> device = FHost->OutputDevice();
     HRESULT result = S_FALSE;
     if (device && !FVideoRTBackBufferData.empty() && Source.HasImage()) {
@@ -759,8 +789,10 @@ HRESULT TZRL_VideoTextureOutput::DrawWithEffect(gl::TRenderDevice& Device, TZRL_
 HRESULT TZRL_VideoTextureOutput::RenderVideoRTBackbuffersToDestTextures(const gl::TRect& SourceRect, float Blendfactor,
                                                                         bool FlipVertical) {
     (void)SourceRect;
-    if (!FSurfaceAccessLock.Enter(10000))
-        return S_FALSE;
+    if (!FSurfaceAccessLock.Enter(10000)) {
+        FSkippedSurfaceReads.fetch_add(1);
+        return S_FALSE; // this frame goes without the video
+    }
     struct TLeave {
         TZRLMultiReadSingleWriteAccessSection& S;
         ~TLeave() { S.Leave(); }

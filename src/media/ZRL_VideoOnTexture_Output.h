@@ -160,8 +160,11 @@ public:
     // The texture-combining program failed to build: the fixed path draws
     // nothing and the effect path is used alone.
     TZRLMultiReadSingleWriteAccessSection FSurfaceAccessLock;
+    // Reads of the surfaces skipped because the section was not had in time.
+    int64_t SkippedSurfaceReads() const { return FSkippedSurfaceReads.load(); }
 
 private:
+    std::atomic<int64_t> FSkippedSurfaceReads{0};
     struct TDeviceObjects;
     bool EnsureDeviceObjects(gl::TRenderDevice& Device);
     void ReleaseDestinations();

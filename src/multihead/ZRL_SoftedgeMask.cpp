@@ -406,6 +406,14 @@ bool TZRL_SoftedgeMaskConfiguration::Save(const QString& DestFileName, bool NoOv
         return false;
     if (!EnterRendering())
         return false;
+    // The content is copied under the rendering lock; the disk write goes on
+    // without it, so the output never waits for the disk.
+    bool rendering = true;
+    auto leave = [&] {
+        if (rendering)
+            LeaveRendering();
+        rendering = false;
+    };
     bool result = false;
     try {
         {
@@ -429,10 +437,13 @@ bool TZRL_SoftedgeMaskConfiguration::Save(const QString& DestFileName, bool NoOv
                 }
                 SwitchMode(entry);
             }
+            // An edit made while the file is written marks it dirty again.
+            FIsDirty = false;
+            leave();
             if (ini.UpdateFile()) {
                 result = true;
-                FIsDirty = false;
             } else {
+                FIsDirty = true;
                 RendererLog(QStringLiteral("TZRL_SoftedgeMaskConfiguration.Save error: the file could not be "
                                            "written: ") +
                             name);
@@ -443,7 +454,7 @@ bool TZRL_SoftedgeMaskConfiguration::Save(const QString& DestFileName, bool NoOv
                     QString::fromLocal8Bit(e.what()));
         result = false;
     }
-    LeaveRendering();
+    leave();
     return result;
 }
 

@@ -200,7 +200,7 @@ void TZRL_WarpConfiguration::ForceRecalcAll(bool RecalcMesh) {
 }
 
 void TZRL_WarpConfiguration::SetGridResolutionX(int32_t Value) {
-    Value = std::max(Value, 1);
+    Value = std::clamp(Value, 1, WarpGridResolution_MAX);
     if (Value != FGridResolutionX) {
         FGridResolutionX = Value;
         ForceRecalcAll(true);
@@ -208,7 +208,7 @@ void TZRL_WarpConfiguration::SetGridResolutionX(int32_t Value) {
 }
 
 void TZRL_WarpConfiguration::SetGridResolutionY(int32_t Value) {
-    Value = std::max(Value, 1);
+    Value = std::clamp(Value, 1, WarpGridResolution_MAX);
     if (Value != FGridResolutionY) {
         FGridResolutionY = Value;
         ForceRecalcAll(true);
@@ -257,13 +257,26 @@ bool TZRL_WarpConfiguration::Load(const QString& SourceFileName, bool ContentOnl
             RendererLog(QStringLiteral("TZRL_WarpConfiguration.Load error: File version mismatch"));
             return false;
         }
+        // A grid larger than the editors make is refused before anything
+        // changes: the render thread would build a mesh of its size.
+        const int gridX = ini.ReadInteger(global, QStringLiteral("GridResolutionX"), FGridResolutionX);
+        const int gridY = ini.ReadInteger(global, QStringLiteral("GridResolutionY"), FGridResolutionY);
+        if (gridX > WarpGridResolution_MAX || gridY > WarpGridResolution_MAX) {
+            RendererLog(QStringLiteral("TZRL_WarpConfiguration.Load error: mesh resolution %1 x %2 above the largest "
+                                       "(%3 x %3): ")
+                            .arg(gridX)
+                            .arg(gridY)
+                            .arg(WarpGridResolution_MAX) +
+                        SourceFileName);
+            return false;
+        }
         ClearPoints();
         if (!ContentOnly)
             FFileName = FileNameFor(SourceFileName);
 
         // Stored as written; a resolution below 1 could build no mesh.
-        FGridResolutionX = std::max(ini.ReadInteger(global, QStringLiteral("GridResolutionX"), FGridResolutionX), 1);
-        FGridResolutionY = std::max(ini.ReadInteger(global, QStringLiteral("GridResolutionY"), FGridResolutionY), 1);
+        FGridResolutionX = std::max(gridX, 1);
+        FGridResolutionY = std::max(gridY, 1);
         const int calc = ini.ReadInteger(global, QStringLiteral("Meshtype"), int(FWarpCalcType));
         if (calc >= 0 && calc <= int(mctProgressiveWeighted))
             FWarpCalcType = TZRL_MeshCalcType(calc);
@@ -356,9 +369,17 @@ bool TZRL_WarpConfiguration::Save(const QString& DestFileName, bool NoOverwriteW
         return false;
     if (!LockRendering())
         return false;
+    // The content is copied under the rendering lock; the disk write goes on
+    // without it, so the output never waits for the disk.
     struct TUnlock {
         TZRL_WarpConfiguration* C;
-        ~TUnlock() { C->UnlockRendering(); }
+        bool Held = true;
+        void Release() {
+            if (Held)
+                C->UnlockRendering();
+            Held = false;
+        }
+        ~TUnlock() { Release(); }
     } unlock{this};
 
     try {
@@ -402,11 +423,14 @@ bool TZRL_WarpConfiguration::Save(const QString& DestFileName, bool NoOverwriteW
             TWarpFileWriter writer(ini, sec);
             VisitInnerPoint(*a, writer);
         }
+        // An edit made while the file is written marks it dirty again.
+        FIsDirty = false;
+        unlock.Release();
         if (!ini.UpdateFile()) {
             RendererLog(QStringLiteral("TZRL_WarpConfiguration.Save error: the file could not be written: ") + name);
+            FIsDirty = true;
             return false;
         }
-        FIsDirty = false;
         return true;
     } catch (const std::exception& e) {
         RendererLog(QStringLiteral("TZRL_WarpConfiguration.Save exception: ") + QString::fromLocal8Bit(e.what()));

@@ -22,6 +22,11 @@
 
 namespace marlith {
 
+// The largest mesh resolution per axis: the editors make no larger one, and
+// a warp file asking for more is refused.
+inline constexpr int32_t WarpGridResolution_MAX = 1024;
+
+
 class TZRL_WarpConfiguration_Manager;
 
 class TZRL_WarpConfiguration {

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -323,6 +324,53 @@ TEST(WavePlayerDevices, ThePositionRunningAheadOfAStepwiseDeviceIsNoUnderrun)
         a.SetStatus(msStopped);
     }
     manager.SetOutputForm(nullptr);
+}
+
+TEST(WavePlayerDevices, ARefillTheMixerCannotMakeIsSilenceNeverTheBlockBefore)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("played.wav"));
+    TNullSoundRig rig(1);
+    rig.System->Devices()[0] = TNullSoundSystem::WaveFileDevice(QStringLiteral("out0"), path);
+    TFakePlayerHost host;
+    host.DistinctBlocks = true;
+    {
+        TDirectSoundWavePlayer a(rig.Manager.get(), 0, QStringLiteral("WavePlayer[A]"), false);
+        a.SetHost(&host);
+        a.SetBlockSizeMS(100);
+        a.SetBlockAnzahl(3);
+        ASSERT_TRUE(a.Initialize(0, QString(), 0, 2, 44100));
+        a.SetStatus(msPaused);
+        a.ExecutePass();
+        a.SetStatus(msPlaying);
+        for (int step = 0; step < 12; ++step) {
+            rig.Clock.Advance(100000);
+            if (step == 4)
+                host.FailRequests = 1;
+            a.ExecutePass();
+        }
+        EXPECT_EQ(host.FailRequests, 0) << "the failing request was made";
+        a.SetStatus(msStopped);
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray data = file.readAll().mid(44);
+    const auto* s = reinterpret_cast<const int16_t*>(data.constData());
+    const int64_t frames = data.size() / 4;
+    ASSERT_GT(frames, 8 * BlockFrames);
+    // Every block the host made once, the failed one as silence.
+    int64_t silent = 0;
+    std::map<int16_t, int64_t> framesOfValue;
+    for (int64_t f = 0; f < frames; ++f) {
+        if (s[2 * f] == 0)
+            ++silent;
+        else
+            ++framesOfValue[s[2 * f]];
+    }
+    EXPECT_EQ(silent, BlockFrames);
+    for (const auto& [value, count] : framesOfValue)
+        EXPECT_LE(count, value == host.Sample ? 3 * BlockFrames : BlockFrames) << "block " << value - host.Sample;
 }
 
 TEST(WavePlayerThread, PlaysOnItsOwnThreadUntilStopped)

@@ -14,8 +14,10 @@
 
 namespace marlith {
 
-// Answers every block request with a constant 16-bit sample and records
-// what was asked.
+// Answers block requests with a constant 16-bit sample (or, with
+// DistinctBlocks, one that grows with every request) and records what was
+// asked. It can fail: the next FailRequests requests return false without
+// writing a byte, as a mixer may that cannot get at its readers.
 class TFakePlayerHost : public TWavePlayerHost {
 public:
     struct TRequest {
@@ -26,9 +28,18 @@ public:
     bool FillWaveDataBlock(TWavePlayer*, void* WaveData, int32_t WaveDataSize, float, float, int32_t& neueSamples,
                            int32_t& neueBytes, bool& Loopen, bool ResetMixPosition, bool,
                            bool MixInBackwards) override {
+        if (FailRequests > 0) {
+            --FailRequests;
+            Requests.push_back({WaveDataSize, ResetMixPosition, MixInBackwards});
+            neueBytes = neueSamples = 0;
+            Loopen = false;
+            Successful = false;
+            return false;
+        }
         auto* p = static_cast<int16_t*>(WaveData);
+        const int16_t value = DistinctBlocks ? int16_t(Sample + int16_t(Requests.size())) : Sample;
         for (int32_t i = 0; i < WaveDataSize / 2; ++i)
-            p[i] = Sample;
+            p[i] = value;
         neueBytes = WaveDataSize;
         neueSamples = WaveDataSize / 4;
         Loopen = false;
@@ -53,6 +64,8 @@ public:
     }
 
     int16_t Sample = 1000;
+    bool DistinctBlocks = false;
+    int32_t FailRequests = 0;
     bool Complete = true;
     bool Successful = true;
     std::atomic<bool> NewRequest{false};

@@ -304,7 +304,7 @@ TEST_F(WaveMixing, TheOfflineMixMatchesAMixComputedFromTheSources) {
     }
 }
 
-TEST_F(WaveMixing, FullScaleIsSymmetricAndAJumpLeavesTheBlockUnwritten) {
+TEST_F(WaveMixing, FullScaleIsSymmetricAndAJumpLeavesTheBlockSilent) {
     const std::vector<double> values = {1.0, -1.0, 0.5, -0.5, 1.5, -1.5};
     WriteWav(Dir.filePath("f.wav"), Rate, true,
              [&](int64_t f, int) { return values[size_t(f) % values.size()]; });
@@ -328,7 +328,9 @@ TEST_F(WaveMixing, FullScaleIsSymmetricAndAJumpLeavesTheBlockUnwritten) {
     EXPECT_FALSE(Mixer->FillWaveDataBlock(nullptr, block.data(), int32_t(block.size()), 0.0f, 1.0f, samples,
                                           bytes, loop, false, false, false));
     Mixer->FNewRequestWaitingEvent.ResetEvent();
-    EXPECT_EQ(std::count(block.begin(), block.end(), uint8_t(0xAB)), std::ptrdiff_t(block.size()));
+    // Silence, never what the buffer held before (the block it played last).
+    EXPECT_EQ(bytes, int32_t(block.size()));
+    EXPECT_EQ(std::count(block.begin(), block.end(), uint8_t(0)), std::ptrdiff_t(block.size()));
 }
 
 // A clip added or a position moved while a stream-update pass runs is not in

@@ -207,6 +207,20 @@ TEST_F(Warp, AFileOfAnotherVersionChangesNothing) {
     EXPECT_EQ(w.GridResolutionX(), 40);
 }
 
+TEST_F(Warp, AMeshLargerThanTheEditorsMakeIsRefusedBeforeAnythingChanges) {
+    const QString file = WarpFile(QStringLiteral("Huge.KTR_Warp"));
+    WriteText(file, "[KTR_WARP_Global]\r\nVersion=1.01999998092651\r\nGridResolutionX=1000000\r\n"
+                    "GridResolutionY=3\r\n");
+    TZRL_WarpConfiguration w(nullptr, WarpFile(QStringLiteral("Other.KTR_Warp")), wtWarp);
+    w.SetGridResolutionY(12);
+    EXPECT_FALSE(w.Load(file, true));
+    EXPECT_EQ(w.GridResolutionX(), 40);
+    EXPECT_EQ(w.GridResolutionY(), 12);
+    // The editors make no larger one either.
+    w.SetGridResolutionX(WarpGridResolution_MAX + 1);
+    EXPECT_EQ(w.GridResolutionX(), WarpGridResolution_MAX);
+}
+
 TEST_F(Warp, SaveAddsTheTypesEndingAndAsksBeforeOverwriting) {
     TZRL_WarpConfiguration w(nullptr, WarpFile(QStringLiteral("A.KTR_Warp")), wtWarp);
     TZRL_WarpConfiguration e(nullptr, WarpFile(QStringLiteral("B")), wtSoftedgeMaskWarp);

@@ -3,7 +3,9 @@
 #include <QString>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <ctime>
 #include <linux/futex.h>
 #include <pthread.h>
@@ -33,21 +35,33 @@ bool SetCurrentThreadNice(int Nice) {
     return ::setpriority(PRIO_PROCESS, static_cast<id_t>(CurrentThreadId()), Nice) == 0;
 }
 
-bool SetCurrentThreadRealtime(int Priority) {
+bool SetCurrentThreadRealtime(int Priority, QString* Reason) {
     const pid_t tid = static_cast<pid_t>(CurrentThreadId());
-    auto tryPriority = [tid](int P) {
+    int error = 0;
+    auto tryPriority = [tid, &error](int P) {
         sched_param param{};
         param.sched_priority = std::clamp(P, sched_get_priority_min(SCHED_RR), sched_get_priority_max(SCHED_RR));
-        return ::sched_setscheduler(tid, SCHED_RR | SCHED_RESET_ON_FORK, &param) == 0;
+        if (::sched_setscheduler(tid, SCHED_RR | SCHED_RESET_ON_FORK, &param) == 0)
+            return true;
+        error = errno;
+        return false;
     };
     if (tryPriority(Priority))
         return true;
     // Without the right to any priority, the limit the administrator gave
     // the user (the "rtprio" of the login limits) may still allow a lower one.
     rlimit limit{};
-    if (::getrlimit(RLIMIT_RTPRIO, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur > 0 &&
-        int(limit.rlim_cur) < Priority)
-        return tryPriority(int(limit.rlim_cur));
+    const bool haveLimit = ::getrlimit(RLIMIT_RTPRIO, &limit) == 0;
+    if (haveLimit && limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur > 0 && int(limit.rlim_cur) < Priority &&
+        tryPriority(int(limit.rlim_cur)))
+        return true;
+    if (Reason) {
+        *Reason = QStringLiteral("real-time priority %1 refused: %2").arg(Priority).arg(QString::fromLocal8Bit(std::strerror(error)));
+        if (haveLimit)
+            *Reason += limit.rlim_cur == RLIM_INFINITY
+                           ? QStringLiteral(" (real-time limit: unlimited)")
+                           : QStringLiteral(" (real-time limit of the user: %1)").arg(qulonglong(limit.rlim_cur));
+    }
     return false;
 }
 

@@ -25,8 +25,9 @@ bool SetCurrentThreadNice(int Nice);
 // (1..99, lowered to the process's real-time limit where one is set), so
 // that ordinary work never holds it back; children it forks start in the
 // ordinary class. Returns false when the system refused: the thread keeps
-// its class and the caller falls back to a nice value.
-bool SetCurrentThreadRealtime(int Priority);
+// its class and the caller falls back to a nice value; Reason, when given,
+// then says why (the system's answer and the user's real-time limit).
+bool SetCurrentThreadRealtime(int Priority, QString* Reason = nullptr);
 
 // A recursive mutex that lends its holder the priority of the highest thread
 // waiting for it (priority inheritance): a real-time thread never waits

@@ -27,7 +27,8 @@ public:
 // under its name only when the stream closes.
 class TWaveFileOutput final : public TClockedNullOutput {
 public:
-    TWaveFileOutput(TSoundDeviceClock* Clock, const QString& Path) : TClockedNullOutput(Clock), FFile(Path) {}
+    TWaveFileOutput(TSoundDeviceClock* Clock, const QString& Path, std::shared_ptr<std::atomic<bool>> Unplugged)
+        : TClockedNullOutput(Clock, std::move(Unplugged)), FFile(Path) {}
     ~TWaveFileOutput() override { Finish(); }
 
     bool Configure(const TSoundFormat& Format, int64_t PeriodFrames, int32_t Periods, QString& Error) override {
@@ -109,7 +110,8 @@ QString SpeakerConfigText(uint32_t Config) {
 
 // ----- clocked null output -----------------------------------------------------------------
 
-TClockedNullOutput::TClockedNullOutput(TSoundDeviceClock* Clock) : FClock(Clock ? Clock : &SteadySoundDeviceClock()) {}
+TClockedNullOutput::TClockedNullOutput(TSoundDeviceClock* Clock, std::shared_ptr<std::atomic<bool>> Unplugged)
+    : FClock(Clock ? Clock : &SteadySoundDeviceClock()), FUnplugged(std::move(Unplugged)) {}
 
 bool TClockedNullOutput::Configure(const TSoundFormat& Format, int64_t PeriodFrames, int32_t Periods, QString& Error) {
     std::lock_guard guard(FStateLock);
@@ -127,6 +129,11 @@ bool TClockedNullOutput::Configure(const TSoundFormat& Format, int64_t PeriodFra
 }
 
 void TClockedNullOutput::Advance() {
+    if (FUnplugged && FUnplugged->load() && FState != TSoundOutputState::Setup) {
+        // A device that went away takes its stream with it.
+        FState = TSoundOutputState::Disconnected;
+        return;
+    }
     if (FState != TSoundOutputState::Running)
         return;
     const int64_t frameBytes = FFormat.FrameBytes();
@@ -167,6 +174,8 @@ int64_t TClockedNullOutput::Avail() {
         return -ESTRPIPE;
     if (FState == TSoundOutputState::Setup)
         return -EBADFD;
+    if (FState == TSoundOutputState::Disconnected)
+        return -ENODEV;
     return FBufferFrames - (FQueue.size() / FFormat.FrameBytes() - FQueueHead);
 }
 
@@ -294,6 +303,12 @@ TNullSoundSystem::TDevice TNullSoundSystem::WaveFileDevice(const QString& Name, 
 
 void TNullSoundSystem::AddDevice(const TDevice& Device) { FDevices.append(Device); }
 
+void TNullSoundSystem::SetUnplugged(const QString& Name, bool Unplugged) {
+    for (const TDevice& d : FDevices)
+        if (d.Descr.Name == Name)
+            d.Unplugged->store(Unplugged);
+}
+
 QVector<TSoundDeviceDescr> TNullSoundSystem::Enumerate() {
     QVector<TSoundDeviceDescr> list;
     for (const TDevice& d : FDevices)
@@ -305,7 +320,7 @@ QVector<TSoundDeviceDescr> TNullSoundSystem::Enumerate() {
 bool TNullSoundSystem::Check(const TSoundDeviceDescr& Device, TSoundDeviceCaps& Caps, QString& Error) {
     for (const TDevice& d : FDevices)
         if (d.Descr.Name == Device.Name && !d.Capture) {
-            if (d.FailsCheck) {
+            if (d.FailsCheck || d.Unplugged->load()) {
                 Error = QStringLiteral("device does not open");
                 return false;
             }
@@ -319,13 +334,13 @@ bool TNullSoundSystem::Check(const TSoundDeviceDescr& Device, TSoundDeviceCaps& 
 std::unique_ptr<TSoundOutput> TNullSoundSystem::Open(const TSoundDeviceDescr& Device, QString& Error) {
     for (const TDevice& d : FDevices)
         if (d.Descr.Name == Device.Name && !d.Capture) {
-            if (d.FailsToOpen || d.FailsCheck) {
+            if (d.FailsToOpen || d.FailsCheck || d.Unplugged->load()) {
                 Error = QStringLiteral("device does not open");
                 return nullptr;
             }
             if (!d.WaveFilePath.isEmpty())
-                return std::make_unique<TWaveFileOutput>(FClock, d.WaveFilePath);
-            return std::make_unique<TClockedNullOutput>(FClock);
+                return std::make_unique<TWaveFileOutput>(FClock, d.WaveFilePath, d.Unplugged);
+            return std::make_unique<TClockedNullOutput>(FClock, d.Unplugged);
         }
     Error = QStringLiteral("no such device");
     return nullptr;

@@ -174,6 +174,9 @@ public:
         bool Capture = false;     // a capture device: it delivers the frames of WaveFilePath, then silence
         bool FailsCheck = false;  // the device does not answer its check
         bool FailsToOpen = false; // the check passes but no stream opens
+        // Shared by the device's copies and its open streams: while set the
+        // device is gone (its streams report Disconnected, it does not open).
+        std::shared_ptr<std::atomic<bool>> Unplugged = std::make_shared<std::atomic<bool>>(false);
     };
     explicit TNullSoundSystem(TSoundDeviceClock* Clock = nullptr);
     // A null device that plays 16 bits at 1,000..200,000 Hz, 8 channels.
@@ -184,6 +187,9 @@ public:
     static TDevice WaveFileInputDevice(const QString& Name, const QString& Path);
     void AddDevice(const TDevice& Device);
     QVector<TDevice>& Devices() { return FDevices; }
+    // Takes the device away (its open streams are disconnected for good) or
+    // brings it back, as a USB interface pulled and plugged in again.
+    void SetUnplugged(const QString& Name, bool Unplugged);
 
     QVector<TSoundDeviceDescr> Enumerate() override;
     bool Check(const TSoundDeviceDescr& Device, TSoundDeviceCaps& Caps, QString& Error) override;
@@ -202,7 +208,8 @@ private:
 // what it played.
 class TClockedNullOutput : public TSoundOutput {
 public:
-    explicit TClockedNullOutput(TSoundDeviceClock* Clock);
+    explicit TClockedNullOutput(TSoundDeviceClock* Clock,
+                                std::shared_ptr<std::atomic<bool>> Unplugged = nullptr);
     bool Configure(const TSoundFormat& Format, int64_t PeriodFrames, int32_t Periods, QString& Error) override;
     const TSoundFormat& Format() const override { return FFormat; }
     int64_t BufferFrames() const override { return FBufferFrames; }
@@ -229,6 +236,7 @@ protected:
     void Advance();
 
     TSoundDeviceClock* FClock;
+    std::shared_ptr<std::atomic<bool>> FUnplugged;
     TSoundFormat FFormat;
     int64_t FBufferFrames = 0;
     TSoundOutputState FState = TSoundOutputState::Setup;

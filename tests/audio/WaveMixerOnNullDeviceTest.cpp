@@ -1,0 +1,304 @@
+// The mixer and its players as the program makes them (the players are the
+// sound manager's own, each on its own thread) over clocked null devices
+// that a test clock drives: a device pulled and plugged in again during a
+// show, a refill that finds the reader list held, a clip deleted while the
+// show plays.
+
+#include "audio/DirectSoundManager.h"
+#include "audio/DirectSoundWavePlayer.h"
+#include "audio/WaveCommands.h"
+#include "audio/WaveMixer.h"
+#include "audio/ZRL_AudioStreamReaderManager.h"
+#include "media/ZRL_StreamingMediaDataObject.h"
+#include "model/commands/CommandList_Manager_Registry.h"
+#include "model/ModelFakes.h"
+#include "support/MediaClips.h"
+#include "support/WavFile.h"
+#include "audio/SoundOutputFakes.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <gtest/gtest.h>
+#include <thread>
+#include <vector>
+
+namespace marlith {
+namespace {
+
+using namespace marlith::test;
+
+constexpr int64_t Second = 10000000; // 100-ns units
+constexpr int32_t Rate = 44100;
+constexpr int64_t BlockFrames = Rate / 10; // blocks of 100 ms
+constexpr int32_t BlockBytes = int32_t(BlockFrames) * 4;
+
+// Waits (in real time, bounded) until Done holds.
+bool WaitUntil(const std::function<bool()>& Done, int64_t TimeOutMS = 5000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeOutMS);
+    while (!Done()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+class WaveMixerOnNullDevice : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(Dir.isValid());
+        // Device 0 records what it plays; device 1 is a plain null device.
+        Rig.System->Devices()[0] =
+            TNullSoundSystem::WaveFileDevice(QStringLiteral("out0"), Dir.filePath(QStringLiteral("played.wav")));
+        SetCommandListAccessManagerForTesting(&TestAccessManager());
+        SetShowModelServices(&Services);
+        RegisterCommandClasses();
+        RegisterWaveCommandClasses();
+        Project.Timeline = &Timeline;
+        Commands = std::make_unique<TCommandListmanager>(&Project);
+        Mixer = std::make_unique<TWaveMixer>(Rig.Manager.get());
+        Mixer->MixingHooks.CommandListManager = [this] { return Commands.get(); };
+        Mixer->Hooks.MediaStatus = [this] { return Media; };
+        Mixer->Hooks.SyncToPCClockNoAudio = [] { return false; };
+        Mixer->Hooks.NowMS = [this] { return Rig.Clock.NowMicroseconds() / 1000; };
+        Mixer->SetChannels(2);
+        Mixer->SetSampleRate(Rate);
+        Mixer->SetBlockSizeMS(100);
+        Mixer->SetBlockAnzahl(3);
+        Mixer->SetMainVolume(1024);
+        for (int32_t a = 0; a < WaveMixerTrackCount; ++a)
+            Mixer->SetMutedForAddress(a, false);
+        Mixer->SetDevNAMEForWavePlayerNr(0, Rig.Manager->GetDirectSoundDeviceDescr(0).Description);
+        Player = dynamic_cast<TDirectSoundWavePlayer*>(Mixer->GetWavePlayer(0));
+        ASSERT_NE(Player, nullptr) << "the mixer plays on the sound manager's own players";
+    }
+    void TearDown() override {
+        if (Mixer)
+            Mixer->SetStatus(msStopped);
+        Mixer.reset(); // the readers hold the volume lists: they end first
+        Commands.reset();
+        SetShowModelServices(nullptr);
+    }
+
+    // A 441 Hz sine clip on address 0 from Start for Length.
+    TWaveReferenceCommand* AddSineClip(const QString& Name, int64_t Start, int64_t Length) {
+        QByteArray pcm;
+        const int64_t frames = Length / (Second / Rate) + Rate;
+        for (int64_t f = 0; f < frames; ++f) {
+            const int16_t v = int16_t(std::lround(16000.0 * std::sin(2 * M_PI * 441.0 * double(f) / Rate)));
+            pcm.append(reinterpret_cast<const char*>(&v), 2);
+            pcm.append(reinterpret_cast<const char*>(&v), 2);
+        }
+        const QString path = Dir.filePath(Name);
+        EXPECT_TRUE(test::WriteWavFile(path, pcm, 2, Rate, 16));
+        auto* c = NewCommand<TWaveReferenceCommand>(Commands.get());
+        c->SetAddress(0);
+        c->SetWaveDateiName(path);
+        c->StreamingMediaDataObject()->SetAudioSourceIndex(0);
+        c->StreamingMediaDataObject()->CheckForUpdate();
+        c->SetStartZeit(Start);
+        c->SetDauer(Length);
+        return c;
+    }
+
+    void Play() {
+        Media = msPlaying;
+        Mixer->ForceStreamsUpdate();
+        Mixer->SetStatus(msPlaying);
+        ASSERT_EQ(Mixer->ActualStatus(), msPlaying);
+        ASSERT_TRUE(WaitUntil([&] { return Player->IsPlaying(); }));
+    }
+    // Moves the test clock on by MS in steps of 10 ms, running the idle pass
+    // after each and letting the player's thread keep its ring ahead (or
+    // find its device gone). Each position the mixer reports is handed to
+    // Seen.
+    void Run(int64_t MS, const std::function<void(int64_t)>& Seen = {}) {
+        for (int64_t t = 0; t < MS; t += 10) {
+            Rig.Clock.Advance(10000);
+            Mixer->IdleAction(0);
+            WaitUntil([&] {
+                return Player->DeviceLost() ||
+                       (Player->IsPlaying() && !Player->NeedsFullPreparation() &&
+                        Player->BytesPrepared() - Player->PlayPosition() * 4 >= 2 * BlockBytes);
+            });
+            if (Seen)
+                Seen(Mixer->UpdatePlayposition());
+        }
+    }
+    int64_t ClockPosition() { return (Rig.Clock.NowMicroseconds() - StartUs) * 10; }
+
+    QTemporaryDir Dir;
+    TNullSoundRig Rig{2};
+    TFakeTimeline Timeline;
+    TFakeProject Project;
+    TFakeServices Services;
+    std::unique_ptr<TCommandListmanager> Commands;
+    std::unique_ptr<TWaveMixer> Mixer;
+    TDirectSoundWavePlayer* Player = nullptr;
+    TMediaStatus Media = msStopped;
+    int64_t StartUs = 0;
+};
+
+TEST_F(WaveMixerOnNullDevice, APulledDeviceKeepsThePositionRunningAndThePlayerResumesInStep) {
+    Play();
+    StartUs = Rig.Clock.NowMicroseconds();
+    int64_t last = 0;
+    bool backwards = false;
+    auto seen = [&](int64_t P) {
+        backwards = backwards || P < last;
+        last = std::max(last, P);
+    };
+    Run(10500, seen);
+    EXPECT_EQ(Player->NumErrors(), 0);
+
+    Rig.System->SetUnplugged(QStringLiteral("out0"), true);
+    Run(2000, seen);
+    EXPECT_TRUE(Player->DeviceLost());
+    EXPECT_EQ(Player->DeviceLosses(), 1) << "counted once, however long it is gone";
+    EXPECT_EQ(Mixer->ActualStatus(), msPlaying);
+    EXPECT_NEAR(double(last), double(ClockPosition()), double(Second) / 5) << "runs on with the clock";
+
+    Rig.System->SetUnplugged(QStringLiteral("out0"), false);
+    Run(2500, seen);
+    EXPECT_FALSE(Player->DeviceLost()) << "reopened by the idle pass";
+    EXPECT_TRUE(Player->IsPlaying());
+    EXPECT_EQ(Player->DeviceLosses(), 1);
+    EXPECT_FALSE(backwards) << "the position never moved back";
+    EXPECT_GT(last, 14 * Second);
+    EXPECT_NEAR(double(last), double(ClockPosition()), double(Second) / 5) << "in step with the show again";
+    // It plays on from there: the device is fed again.
+    const int64_t before = Player->DeviceFramesPlayed();
+    Run(500);
+    EXPECT_GT(Player->DeviceFramesPlayed(), before + BlockFrames);
+}
+
+TEST_F(WaveMixerOnNullDevice, ARefillThatFindsTheReaderListHeldIsOneSilentCountedBlock) {
+    AddSineClip(QStringLiteral("sine.wav"), 0, 10 * Second);
+    Play();
+    Run(1000);
+    ASSERT_EQ(Mixer->DropOuts(), 0);
+    TZRL_AudioStreamReaderManager* readers = Mixer->AudioStreamReaderManager();
+    ASSERT_TRUE(readers->LockStreams(5000, true));
+    // One block of room: the refill cannot get the readers within its block.
+    Rig.Clock.Advance(100000);
+    const bool dropped = WaitUntil([&] { return Mixer->DropOuts() >= 1; });
+    readers->UnlockStreams(true);
+    ASSERT_TRUE(dropped);
+    Run(1000);
+    EXPECT_EQ(Mixer->DropOuts(), 1);
+    Mixer->SetStatus(msStopped);
+    const int64_t starved = Mixer->StarvedClipBlocks();
+    Mixer.reset(); // closes the device: the recording is complete
+
+    QByteArray played;
+    int channels = 0;
+    ASSERT_TRUE(test::ReadWavData(Dir.filePath(QStringLiteral("played.wav")), played, &channels));
+    ASSERT_EQ(channels, 2);
+    const auto* s = reinterpret_cast<const int16_t*>(played.constData());
+    const int64_t frames = played.size() / 4;
+    ASSERT_GT(frames, 15 * BlockFrames);
+    // The refill that found the list held is one block of silence where the
+    // tone was; no block of tone repeats the one before it. (A clip block
+    // that its reader had not decoded in time is silent too, and counted
+    // apart: the test clock runs faster than the decoders.)
+    std::vector<std::pair<int64_t, int64_t>> zeroRuns; // first frame, length
+    for (int64_t f = 0, run = 0; f <= frames; ++f) {
+        if (f < frames && s[2 * f] == 0 && s[2 * f + 1] == 0) {
+            ++run;
+        } else {
+            if (run > 4)
+                zeroRuns.push_back({f - run, run});
+            run = 0;
+        }
+    }
+    ASSERT_FALSE(zeroRuns.empty());
+    EXPECT_LE(int64_t(zeroRuns.size()), 1 + starved);
+    EXPECT_EQ(zeroRuns.front().first % BlockFrames, 0) << "a whole block";
+    EXPECT_EQ(zeroRuns.front().second, BlockFrames);
+    EXPECT_GT(zeroRuns.front().first, 10 * BlockFrames) << "where the list was held, inside the tone";
+    const std::vector<int16_t> silence(size_t(2 * BlockFrames), 0);
+    for (int64_t b = 1; (b + 1) * BlockFrames <= frames; ++b) {
+        const int16_t* block = s + 2 * b * BlockFrames;
+        if (std::memcmp(block, silence.data(), size_t(BlockBytes)) != 0) {
+            EXPECT_NE(std::memcmp(block - 2 * BlockFrames, block, size_t(BlockBytes)), 0)
+                << "block " << b << " repeats the one before";
+        }
+    }
+}
+
+TEST_F(WaveMixerOnNullDevice, DeletingAClipWhilePlayingCausesNoDropOut) {
+    AddSineClip(QStringLiteral("a.wav"), 0, 10 * Second);
+    TWaveReferenceCommand* b = AddSineClip(QStringLiteral("b.wav"), 0, 10 * Second);
+    Play();
+    Run(1000);
+    ASSERT_TRUE(WaitUntil([&] {
+        TZRL_AudioStreamReaderManager* m = Mixer->AudioStreamReaderManager();
+        if (!m->LockStreams(100, false))
+            return false;
+        const int32_t n = m->GetStreamCount();
+        m->UnlockStreams(false);
+        return n == 2;
+    }));
+    std::thread remove([&] { b->DeleteCommand(); });
+    Run(1000);
+    remove.join();
+    Run(500);
+    EXPECT_EQ(Mixer->DropOuts(), 0);
+    EXPECT_EQ(Player->NumErrors(), 0);
+}
+
+// The edits an operator makes while the show plays, from four threads at
+// once: two drag volume points (under the command lists' lock, as the
+// timeline does), two change the clip's gains and channel matrix. Run under
+// the thread and address sanitizers, the mix must stay clean.
+TEST_F(WaveMixerOnNullDevice, VolumePointsAndClipGainsChangedOnFourThreadsWhilePlaying) {
+    TWaveReferenceCommand* clip = AddSineClip(QStringLiteral("a.wav"), 0, 20 * Second);
+    TWaveVolumeCommand* points[2];
+    for (int i = 0; i < 2; ++i) {
+        points[i] = NewCommand<TWaveVolumeCommand>(Commands.get());
+        points[i]->SetAddress(0);
+        points[i]->SetStartZeit(i * Second);
+        points[i]->SetValue(0, 1.0f);
+        points[i]->SetValue(1, 1.0f);
+    }
+    Play();
+    Run(500);
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> editors;
+    for (int i = 0; i < 2; ++i)
+        editors.emplace_back([&, i] {
+            for (int step = 0; !stop.load(); ++step) {
+                if (!Commands->Enter_CS_CommandListManager(true, nullptr, 1000))
+                    continue;
+                points[i]->SetStartZeit(i * Second + (step % 50) * Second / 100);
+                points[i]->SetValue(0, float(step % 10) / 10.0f);
+                points[i]->SetValue(1, float(step % 7) / 7.0f);
+                Commands->Leave_CS_CommandListManager(true, nullptr);
+                std::this_thread::yield();
+            }
+        });
+    TZRL_StreamingMediaDataObject* data = clip->StreamingMediaDataObject();
+    editors.emplace_back([&] {
+        for (int step = 0; !stop.load(); ++step)
+            data->SetAudioMasterVolumeForWavePlayerNr(0, float(step % 100) / 100.0f);
+    });
+    editors.emplace_back([&] {
+        for (int step = 0; !stop.load(); ++step)
+            data->SetAudioChannelMixer_Factor(step % 2, (step / 2) % 2, float(step % 5) / 5.0f);
+    });
+    Run(2000);
+    stop.store(true);
+    for (std::thread& t : editors)
+        t.join();
+    Run(200);
+    EXPECT_EQ(Player->NumErrors(), 0);
+    EXPECT_TRUE(Player->IsPlaying());
+}
+
+} // namespace
+} // namespace marlith
