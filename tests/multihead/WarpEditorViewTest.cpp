@@ -1,13 +1,13 @@
 // The warp's render meshes per head and mode, the editor view's transforms
 // and the mouse picking through them.
 
+#include "WarpPickingSupport.h"
 #include "core/Globale_Definitionen.h"
 #include "multihead/ZRL_Warp_Configuration.h"
 #include "multihead/ZRL_Warp_Rendering.h"
 
 #include <QDir>
 #include <cmath>
-#include <functional>
 #include <gtest/gtest.h>
 
 namespace marlith::test {
@@ -98,55 +98,15 @@ TEST(WarpEditorMatrices, APointBehindTheEyeHasNoPixel) {
 // Every handle kind, found where the editor view draws it and dragged by 5
 // pixels on an axis it may move on, is drawn under the mouse afterwards.
 TEST(WarpEditorPicking, AHandleDraggedUnderAKeystoneStaysUnderTheMouse) {
-    const QSize client(600, 600);
     const gl::TViewport vp{0, 0, 600, 600, 0, 1};
-    struct TCase {
-        const char* Name;
-        std::function<const TD3DVector&(TZRL_WarpConfiguration&, TZRL_WarpBezierPoint&)> Handle;
-        QPoint Move;
-    };
-    using W = TZRL_WarpConfiguration;
-    using P = TZRL_WarpBezierPoint;
-    const TCase cases[] = {
-        {"corner", [](W& w, P&) -> const TD3DVector& { return w.TopLine()->DestPosition; }, {5, 0}},
-        {"control vector", [](W& w, P&) -> const TD3DVector& { return w.TopLine()->MouseControlVectorNext; },
-         {0, 5}},
-        {"inner source", [](W&, P& a) -> const TD3DVector& { return a.MouseControlVectorSource; }, {5, 0}},
-        {"inner destination", [](W&, P& a) -> const TD3DVector& { return a.MouseControlVectorDest; }, {-5, 0}},
-        {"left anchor", [](W&, P& a) -> const TD3DVector& { return a.MouseControlVectorLeftAncor; }, {-5, 0}},
-        {"top anchor", [](W&, P& a) -> const TD3DVector& { return a.MouseControlVectorTopAncor; }, {0, -5}},
-    };
-    for (const TCase& c : cases) {
+    for (const TPickCase& c : PickCases()) {
         SCOPED_TRACE(c.Name);
-        // Keystone X 10 degrees, editor zoom 2, panned; one selected inner point.
         TZRL_WarpConfiguration w(nullptr, EditorWarpFile(QStringLiteral("Pick.KTR_Warp")), wtWarp);
-        w.ClearPoints();
-        w.SetPreview_WarpView(true);
-        w.SetWarpView_KeyStoneX(10);
-        w.SetPreview_EditorView(true);
-        w.SetEditorView_Zoom(2);
-        w.SetEditorView_PanX(0.08f);
-        w.SetEditorView_PanY(-0.05f);
-        TZRL_WarpBezierPoint* inner = w.AddAdditionalPointAtCentre();
-        inner->DestPosition = {0.6f, 0.45f, 0}; // its two crosses apart
-        w.SetSelected_WarpPoint(inner);
-        w.CalculateWarpPoints();
-
+        TZRL_WarpBezierPoint* inner = SetUpPickingWarp(w);
         TD3DVector at;
         ASSERT_TRUE(ProjectToViewportPixel(c.Handle(w, *inner), Warp_EditorMatrices(w).WorldViewProj(), vp, at));
         const QPoint from(int(std::lround(at.x)), int(std::lround(at.y))), to = from + c.Move;
-        TZRL_EditorMouseInput in;
-        in.ClientSize = client;
-        in.Pos = from;
-        w.ProccessMouseEditing(in, WM_MOUSEMOVE);
-        in.LButtonDown = true;
-        w.ProccessMouseEditing(in, WM_LBUTTONDOWN);
-        for (int s = 1; s <= 5; ++s) {
-            in.Pos = from + c.Move * s / 5;
-            w.ProccessMouseEditing(in, WM_MOUSEMOVE);
-        }
-        in.LButtonDown = false;
-        w.ProccessMouseEditing(in, WM_LBUTTONUP);
+        DragHandle(w, QSize(600, 600), from, c.Move);
         w.CalculateWarpPoints();
         ASSERT_TRUE(ProjectToViewportPixel(c.Handle(w, *inner), Warp_EditorMatrices(w).WorldViewProj(), vp, at));
         EXPECT_NEAR(at.x, to.x(), 1.0);

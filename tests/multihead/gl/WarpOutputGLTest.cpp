@@ -4,6 +4,7 @@
 // editor views of the warp and of a soft-edge mask drawn by the renderer
 // into a 256 x 256 target and read back.
 
+#include "../WarpPickingSupport.h"
 #include "core/Globale_Definitionen.h"
 #include "multihead/ZRL_Multihead_EditorPainter.h"
 #include "multihead/ZRL_SoftedgeMask.h"
@@ -340,6 +341,46 @@ TEST_F(WarpEditorGL, GridOutlineAndSoftedgeSideFollowTheirSettings) {
     auto blue = [](const QColor& C) { return C.blue() > 200 && C.red() < 120; };
     EXPECT_GT(Count(side, QRect(left - QPoint(1, 1), QSize(3, 3)), blue), 0);
     EXPECT_EQ(Count(side, QRect(right - QPoint(1, 1), QSize(3, 3)), blue), 0);
+}
+
+// Each handle kind, found by its colour in the read-back where the mouse
+// hovers it, dragged 5 pixels on an axis it may move on (keystone X 10
+// degrees, editor zoom 2, panned), is drawn under the mouse afterwards.
+TEST_F(WarpEditorGL, AHandleIsDrawnWhereItIsPicked) {
+    // The middle of the box around the green pixels (the pictures' marks
+    // are centred in their 16 pixels).
+    auto greenCentre = [](const QImage& I) {
+        QRect box;
+        for (int j = 0; j < I.height(); ++j)
+            for (int i = 0; i < I.width(); ++i)
+                if (IsGreen(QColor(I.pixel(i, j))))
+                    box |= QRect(i, j, 1, 1);
+        return box.isEmpty() ? QPointF(-100, -100) : QRectF(box).center();
+    };
+    for (const test::TPickCase& c : test::PickCases()) {
+        SCOPED_TRACE(c.Name);
+        TZRL_WarpConfiguration& w = Warp();
+        w.Editor_ScreenBrightness = 0;
+        w.Editor_GridBrightness = 0;
+        TZRL_WarpBezierPoint* inner = test::SetUpPickingWarp(w);
+        // Panned onto the handle, so that it is in the 256 pixels at zoom 2.
+        const TD3DVector h = c.Handle(w, *inner);
+        w.SetEditorView_PanX(h.x);
+        w.SetEditorView_PanY(-h.y);
+        const QSize client(256, 256);
+        const QPoint from = Pixel(c.Handle(w, *inner)), to = from + c.Move;
+        TZRL_EditorMouseInput in;
+        in.ClientSize = client;
+        in.Pos = from;
+        w.ProccessMouseEditing(in, WM_MOUSEMOVE);
+        const QPointF hovered = greenCentre(DrawWarp("pick"));
+        EXPECT_NEAR(hovered.x(), from.x() + 0.5, 1.0);
+        EXPECT_NEAR(hovered.y(), from.y() + 0.5, 1.0);
+        test::DragHandle(w, client, from, c.Move);
+        const QPointF dragged = greenCentre(DrawWarp("dragged"));
+        EXPECT_NEAR(dragged.x(), to.x() + 0.5, 1.0);
+        EXPECT_NEAR(dragged.y(), to.y() + 0.5, 1.0);
+    }
 }
 
 TEST_F(WarpEditorGL, TheMaskCurveLiesOnItsProjectedPoints) {
