@@ -383,6 +383,24 @@ TEST_F(WarpEditorGL, AHandleIsDrawnWhereItIsPicked) {
     }
 }
 
+// The overlay's head outline needs the head's viewport and a back-buffer
+// texture with a size: a head beyond the list, or an empty texture, draws
+// the rest of the view without it.
+TEST_F(WarpEditorGL, AHeadWithoutViewportOrTextureSizeHasNoOutline) {
+    TZRL_WarpConfiguration& w = Warp();
+    w.Editor_ScreenBrightness = 0;
+    w.Editor_GridBrightness = 0;
+    // The outline's left side lies half a texel inside the unit screen's,
+    // between the corner and control-vector handles of that side.
+    auto lit = [](const QColor& C) { return C.red() > 100 && C.red() == C.blue(); };
+    const QPoint top = Pixel({-0.5f + 0.5f / 16, 0.15f, 0}), bottom = Pixel({-0.5f + 0.5f / 16, -0.15f, 0});
+    const QRect side(QPoint(top.x() - 1, top.y()), QPoint(bottom.x() + 1, bottom.y()));
+    EXPECT_GT(Count(DrawWarp("outline"), side, lit), 20) << "head 0's viewport outline";
+    EXPECT_EQ(Count(Draw("head7", [&] { return View().RenderEditor(*Renderer, *Device, 7); }), side, lit), 0);
+    Renderer->FHeadLayout.FViewPortBackBufferTexture = TZRL_Renderer_Viewport{};
+    EXPECT_EQ(Count(DrawWarp("notexture"), side, lit), 0);
+}
+
 TEST_F(WarpEditorGL, TheMaskCurveLiesOnItsProjectedPoints) {
     QDir().mkpath(Path_SoftedgeMask());
     TZRL_SoftedgeMaskConfiguration mask(nullptr, Path_SoftedgeMask() + QStringLiteral("/Editor.KTR_Softedge_mask"));
