@@ -1,6 +1,10 @@
 #include "app/ProgramScreenTarget.h"
 
 #include "app/QuovantaManagerSeed.h"
+#include "multihead/ZRL_Warp_Configuration.h"
+#include "multihead/ZRL_Warp_Manager.h"
+#include "multihead/ZRL_Warp_Rendering.h"
+#include "multihead/forms/ZRL_Warp_Editor_Dialog.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
 
 #include <algorithm>
@@ -25,6 +29,12 @@ TZRL_RendererFreezeScreenMode RendererFreezeMode(TRemoteCommandsFreezeMode Mode)
 // Durations from the fields and presets stay within what the renderer keeps.
 int32_t ClampedMS(int64_t MS) {
     return static_cast<int32_t>(std::clamp<int64_t>(MS, 0, std::numeric_limits<int32_t>::max()));
+}
+
+// The running renderer's warp manager (nil without a renderer).
+TZRL_WarpConfiguration_Manager* WarpManager() {
+    TZRL_WarpRendererComponent* warps = RendererWarpComponent(RendererInstance().get());
+    return warps ? &warps->Manager() : nullptr;
 }
 
 } // namespace
@@ -124,6 +134,45 @@ void TProgramScreenTarget::SetBlendOutDurationDefault(int64_t MS) {
 void TProgramScreenTarget::ChangeSyncToRasterStatusOffset(int Delta) {
     if (const TZRL_RendererRef r = RendererInstance())
         r->FSyncToRasterStatusOffset.fetch_add(Delta);
+}
+
+bool TProgramScreenTarget::GlobalWarpEnabled() const {
+    const TZRL_WarpConfiguration_Manager* m = WarpManager();
+    return m && m->GlobalWarpEnabled();
+}
+
+void TProgramScreenTarget::SetGlobalWarpEnabled(bool Value) {
+    if (TZRL_WarpConfiguration_Manager* m = WarpManager())
+        m->SetGlobalWarpEnabled(Value);
+}
+
+QStringList TProgramScreenTarget::WarpNames() const {
+    QStringList names;
+    if (TZRL_WarpConfiguration_Manager* m = WarpManager()) {
+        m->UpdateAvailableWarpNames();
+        for (int32_t i = 0; i < m->AvailableWarpCount(); ++i)
+            names << m->GetAvailableWarpName(i);
+    }
+    return names;
+}
+
+QString TProgramScreenTarget::GlobalWarpName() const {
+    const TZRL_WarpConfiguration_Manager* m = WarpManager();
+    return m ? m->GlobalWarpName() : QString();
+}
+
+void TProgramScreenTarget::SetGlobalWarpName(const QString& Name) {
+    if (TZRL_WarpConfiguration_Manager* m = WarpManager())
+        m->SetGlobalWarpName(Name);
+}
+
+bool TProgramScreenTarget::EditWarp(QString& Name) {
+    TZRL_WarpConfiguration_Manager* m = WarpManager();
+    TZRL_WarpConfiguration* warp = m ? m->GetWarpByName(Name) : nullptr;
+    if (!warp)
+        return false;
+    // The global warp covers the whole output: no head, its content shown.
+    return ZRL_WarpConfiguration_Edit(*warp, Name, nullptr, -1, {}, true, weemStandardWarp);
 }
 
 } // namespace marlith::app

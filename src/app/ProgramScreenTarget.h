@@ -1,10 +1,11 @@
 #pragma once
 
 // The main window's screen actions bound to the running program's output:
-// the scene manager's switch and freeze fade, and the renderer for
-// fullscreen, re-initialisation, brightness, black and freeze screen.
-// Whatever the program does not have yet (cameras, warp presets, the output
-// window's own commands) keeps the safe answer of TMainScreenTarget.
+// the scene manager's switch and freeze fade, the renderer for fullscreen,
+// re-initialisation, brightness, black and freeze screen, and the
+// renderer's warp manager for the global warp (switch, name, list, editor).
+// Whatever the program does not have yet (cameras, the output window's own
+// commands) keeps the safe answer of TMainScreenTarget.
 
 #include "editor/forms/mainwindow/MainActions_Screen.h"
 
@@ -35,6 +36,12 @@ public:
     void EndFreezeScreen(int64_t FadeMS, TRemoteCommandsFreezeMode Mode) override;
     void SetBlendOutDurationDefault(int64_t MS) override;
     void ChangeSyncToRasterStatusOffset(int Delta) override;
+    bool GlobalWarpEnabled() const override;
+    void SetGlobalWarpEnabled(bool Value) override;
+    QStringList WarpNames() const override;
+    QString GlobalWarpName() const override;
+    void SetGlobalWarpName(const QString& Name) override;
+    bool EditWarp(QString& Name) override;
 
     // The brightness "Default" restores: the picture unchanged.
     static constexpr int32_t DefaultBrightness = 255;

@@ -1,19 +1,15 @@
 #pragma once
 
-// The editor view shared by the warp and soft-edge mask editors: how a
-// mouse position in the editor window maps to editor coordinates, how near
+// The editor view shared by the warp and soft-edge mask editors: how near
 // a handle the mouse must be to grab it, and the mouse messages the editors
-// understand.
-//
-// The editor scene is the plane z = 0 seen straight on: at zoom 1 the unit
-// square (-0.5, -0.5) to (0.5, 0.5) spans nine tenths of the window, y up.
-// The view's pan is in editor units; panning by dragging therefore moves the
-// picture exactly with the mouse.
+// understand. The mouse is mapped to editor coordinates through the
+// transforms the view is drawn with (ZRL_Warp_Rendering.h): at zoom 1 the
+// unit square (-0.5, -0.5) to (0.5, 0.5) spans nine tenths of the window,
+// y up. The view's pan is in editor units.
 
 #include "render/devices/ZRL_Renderer_Types.h"
 
 #include <QPoint>
-#include <QPointF>
 #include <QSize>
 #include <cstdint>
 
@@ -43,6 +39,19 @@ struct TZRL_EditorMouseInput {
     bool CtrlDown = false;
 };
 
+// Component-wise vector arithmetic of the editing units.
+namespace editorview_vectors {
+inline TD3DVector Sub(const TD3DVector& A, const TD3DVector& B) {
+    return {A.x - B.x, A.y - B.y, A.z - B.z};
+}
+inline TD3DVector Add(const TD3DVector& A, const TD3DVector& B) {
+    return {A.x + B.x, A.y + B.y, A.z + B.z};
+}
+inline TD3DVector Scale(const TD3DVector& A, float F) {
+    return {A.x * F, A.y * F, A.z * F};
+}
+} // namespace editorview_vectors
+
 // The part of the window the unit square spans at zoom 1.
 inline constexpr float ZRL_EditorView_Fill = 0.9f;
 
@@ -51,11 +60,6 @@ float ZRL_EditorView_SafeZoom(float Zoom);
 // The grab radius around a handle in editor units: 0.01 at zoom 1, smaller
 // when zoomed in, never below 0.0005.
 float ZRL_EditorView_PickRadius(float Zoom);
-// The editor position under the client pixel Pos.
-TD3DVector ZRL_EditorView_MouseToEditor(QPoint Pos, QSize ClientSize, float Zoom, float PanX, float PanY);
-// The client pixel of an editor position (the inverse of the above).
-QPointF ZRL_EditorView_EditorToPixel(const TD3DVector& P, QSizeF ClientSize, float Zoom, float PanX,
-                                     float PanY);
 // The mouse at editor position Mouse is over the handle at Handle (the
 // view looks along z, so only x and y count).
 bool ZRL_EditorView_HitsHandle(const TD3DVector& Mouse, const TD3DVector& Handle, float Radius);

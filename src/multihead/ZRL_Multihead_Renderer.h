@@ -12,6 +12,7 @@
 
 namespace marlith {
 
+class TZRL_D3D_Renderer;
 class TZRL_SoftedgeMaskConfiguration;
 class TZRL_WarpConfiguration;
 
@@ -62,6 +63,9 @@ public:
     virtual bool WarpEnabledForHead(int32_t HeadIndex) const = 0;
     virtual TZRL_SoftedgeMaskConfiguration* GetSoftedgeMaskByName(const QString& Name) = 0;
     virtual TZRL_WarpConfiguration* GetSoftedgeWarpByName(const QString& Name) = 0;
+    // The renderer itself, which draws the editors' previews (nil when the
+    // presets run without one).
+    virtual TZRL_D3D_Renderer* D3D_Renderer() const { return nullptr; }
 };
 
 // What the layout needs of the show model: whether the global media manager

@@ -17,6 +17,7 @@ namespace marlith {
 class TZRL_MultiheadRendererOverRenderer final : public TZRL_MultiheadRenderer {
 public:
     explicit TZRL_MultiheadRendererOverRenderer(TZRL_D3D_Renderer* Renderer) : FRenderer(Renderer) {}
+    TZRL_D3D_Renderer* D3D_Renderer() const override { return FRenderer; }
     bool EnterCriticalSection_Rendering(int TimeOutMS) override;
     void LeaveCriticalSection_Rendering() override;
     void ForceReInitialize(const QString& ReasonDescriptionString, bool DoReleaseDevice, bool DoReleaseObject,

@@ -3,6 +3,7 @@
 
 #include "core/MessageBox.h"
 #include "multihead/ZRL_Warp_Configuration.h"
+#include "multihead/ZRL_Warp_Rendering.h"
 #include "render/devices/ZRL_Renderer_Types_Log.h"
 
 #include <algorithm>
@@ -13,15 +14,7 @@ namespace marlith {
 
 namespace {
 
-TD3DVector Sub(const TD3DVector& A, const TD3DVector& B) {
-    return {A.x - B.x, A.y - B.y, A.z - B.z};
-}
-TD3DVector Add(const TD3DVector& A, const TD3DVector& B) {
-    return {A.x + B.x, A.y + B.y, A.z + B.z};
-}
-TD3DVector Scale(const TD3DVector& A, float F) {
-    return {A.x * F, A.y * F, A.z * F};
-}
+using namespace editorview_vectors;
 
 bool IsCorner(const TZRL_WarpBezierPoint* P) {
     return P && P->PointType <= wptBottomLeft;
@@ -292,9 +285,11 @@ bool TZRL_WarpConfiguration::ProccessMouseEditing_Locked(const TZRL_EditorMouseI
     }
     const float zoom = EffectiveEditorZoom();
     const float radius = ZRL_EditorView_PickRadius(zoom);
-    const TD3DVector p =
-        ZRL_EditorView_MouseToEditor(pos, Input.ClientSize, zoom, FPreview_EditorView ? FEditorView_PanX : 0,
-                                     FPreview_EditorView ? FEditorView_PanY : 0);
+    // The mouse picks through the transforms the editor view is drawn with
+    // (keystone, warp and editor zoom and pan), on the plane of the points.
+    TD3DVector p{};
+    if (!ZRL_EditorView_PixelToPlane(pos, Input.ClientSize, Warp_EditorMatrices(*this).WorldViewProj(), p))
+        return false;
     const float viewZoom = FEditorView_Zoom != 0 ? FEditorView_Zoom : 1.0f;
     bool result = false;
 

@@ -1,5 +1,7 @@
 #include "multihead/ZRL_Warp_Rendering.h"
 
+#include "multihead/ZRL_Multihead_EditorPainter.h"
+
 #include "multihead/ZRL_Multihead_Renderer.h"
 #include "multihead/ZRL_Multihead_RendererGlue.h"
 #include "multihead/ZRL_Warp_Configuration.h"
@@ -95,8 +97,128 @@ TD3DMatrix Warp_OutputProjectionMatrix(const TZRL_WarpConfiguration& Warp) {
                                                 Warp.WarpView_PanX() * zx, Warp.WarpView_PanY() * zy);
 }
 
+TD3DMatrix TZRL_EditorViewMatrices::WorldViewProj() const {
+    TD3DMatrix m = matWorld;
+    Then(m, matView);
+    Then(m, matProj);
+    return m;
+}
+
+namespace {
+
+TD3DMatrix EditorViewMatrix() {
+    // Just off the axis, so that the view never looks exactly along a grid line.
+    TD3DMatrix m;
+    return D3DMatrixLookAt(m, TD3DVector{0.0001f, -0.0001f, -WarpEyeDistance}, TD3DVector{0.0001f, -0.0001f, 0},
+                           TD3DVector{0, 1, 0}, 0);
+}
+
+TD3DMatrix Projection(double ZoomX, double ZoomY, double OffsetX, double OffsetY) {
+    TD3DMatrix m;
+    return D3DMatrixPerspectiveFovLH_ZoomOffset(m, WarpNear, WarpFar, WarpFieldOfView, 1.0, ZoomX, ZoomY, OffsetX,
+                                                OffsetY);
+}
+
+// A zoom in (-Limit, Limit) is taken as +-Limit, keeping its side of 0.
+double LimitedZoom(double Zoom, double Limit) {
+    if (Zoom >= 0 && Zoom < Limit)
+        return Limit;
+    if (Zoom < 0 && Zoom > -Limit)
+        return -Limit;
+    return Zoom;
+}
+
+} // namespace
+
+TZRL_EditorViewMatrices ZRL_EditorOnlyMatrices(bool Preview_EditorView, float EditorZoom, float EditorPanX,
+                                               float EditorPanY, float ZoomLimit) {
+    TZRL_EditorViewMatrices r;
+    D3DMatrixIdentity(r.matWorld);
+    r.matView = EditorViewMatrix();
+    if (Preview_EditorView) {
+        const double z = 0.9 * LimitedZoom(EditorZoom, ZoomLimit);
+        r.matProjEditorOnly = Projection(z, z, EditorPanX * z, EditorPanY * z);
+        r.PanX = EditorPanX;
+        r.PanY = EditorPanY;
+        r.PanX_zoomed = float(EditorPanX * z);
+        r.PanY_zoomed = float(EditorPanY * z);
+    } else {
+        r.matProjEditorOnly = Projection(0.9, 0.9, 0, 0);
+    }
+    r.matProj = r.matProjEditorOnly;
+    return r;
+}
+
+TZRL_EditorViewMatrices Warp_EditorMatrices(const TZRL_WarpConfiguration& Warp) {
+    const bool warpView = Warp.Preview_WarpView(), editorView = Warp.Preview_EditorView();
+    TZRL_EditorViewMatrices r =
+        ZRL_EditorOnlyMatrices(editorView, Warp.EditorView_Zoom(), Warp.EditorView_PanX(), Warp.EditorView_PanY());
+    if (!warpView)
+        return r;
+    // The keystone shows only with the warp's own view.
+    r.matWorld = Warp_OutputWorldMatrix(Warp);
+    const double wz = LimitedZoom(Warp.WarpView_Zoom(), 0.1), ws = Warp.WarpView_Stretch();
+    const double ax = ws >= 0 ? wz + ws : wz, ay = ws >= 0 ? wz : wz - ws;
+    const double wpx = Warp.WarpView_PanX(), wpy = Warp.WarpView_PanY();
+    double zx, zy;
+    if (editorView) {
+        const double ez = LimitedZoom(Warp.EditorView_Zoom(), 0.0001);
+        const double epx = Warp.EditorView_PanX(), epy = Warp.EditorView_PanY();
+        zx = 0.9 * ax * ez;
+        zy = 0.9 * ay * ez;
+        r.PanX_zoomed = float(0.9 * (wpx * ax * ez + epx * ez));
+        r.PanY_zoomed = float(0.9 * (wpy * ay * ez + epy * ez));
+        r.PanX = float(epx / ax + wpx);
+        r.PanY = float(epy / ay + wpy);
+    } else {
+        zx = 0.9 * ax;
+        zy = 0.9 * ay;
+        r.PanX = float(wpx);
+        r.PanY = float(wpy);
+        r.PanX_zoomed = float(wpx * zx);
+        r.PanY_zoomed = float(wpy * zy);
+    }
+    r.matProj = Projection(zx, zy, r.PanX_zoomed, r.PanY_zoomed);
+    return r;
+}
+
+bool ProjectToViewportPixel(const TD3DVector& P, const TD3DMatrix& M, const gl::TViewport& ViewPort,
+                            TD3DVector& Pixel) {
+    double c[4];
+    for (int col = 0; col < 4; ++col)
+        c[col] = double(P.x) * M.m[0][col] + double(P.y) * M.m[1][col] + double(P.z) * M.m[2][col] + M.m[3][col];
+    if (!(c[3] > 0))
+        return false;
+    const double w = ViewPort.Width, h = ViewPort.Height;
+    Pixel = {float(c[0] / c[3] * w / 2 + ViewPort.X + w / 2), float(-c[1] / c[3] * h / 2 + ViewPort.Y + h / 2), 0};
+    return true;
+}
+
+bool ZRL_EditorView_PixelToPlane(QPoint Pos, QSize ClientSize, const TD3DMatrix& M, TD3DVector& Result) {
+    if (ClientSize.width() <= 0 || ClientSize.height() <= 0)
+        return false;
+    const double nx = (Pos.x() - ClientSize.width() / 2.0) / (ClientSize.width() / 2.0);
+    const double ny = -(Pos.y() - ClientSize.height() / 2.0) / (ClientSize.height() / 2.0);
+    // (x, y, 0, 1) x M lands on (nx, ny) after the division by w: two
+    // linear equations in x and y.
+    const double a11 = M.m[0][0] - nx * M.m[0][3], a12 = M.m[1][0] - nx * M.m[1][3];
+    const double a21 = M.m[0][1] - ny * M.m[0][3], a22 = M.m[1][1] - ny * M.m[1][3];
+    const double b1 = nx * M.m[3][3] - M.m[3][0], b2 = ny * M.m[3][3] - M.m[3][1];
+    const double det = a11 * a22 - a12 * a21;
+    if (!(std::fabs(det) > 1e-12))
+        return false;
+    const double x = (b1 * a22 - a12 * b2) / det, y = (a11 * b2 - a21 * b1) / det;
+    const double w = x * M.m[0][3] + y * M.m[1][3] + M.m[3][3];
+    if (!(w > 0) || !std::isfinite(x) || !std::isfinite(y))
+        return false;
+    Result = {float(x), float(y), 0};
+    return true;
+}
+
 TZRL_WarpOutputView::TZRL_WarpOutputView(TZRL_WarpConfiguration& Warp, TZRL_MultiheadRenderer* Renderer)
-    : FWarp(Warp), FRenderer(Renderer) {}
+    : FWarp(Warp), FRenderer(Renderer), FHandlePictures(std::make_unique<TZRL_EditorHandlePictures>()) {}
+
+TZRL_WarpOutputView::~TZRL_WarpOutputView() = default;
 
 bool TZRL_WarpOutputView::UseDepthBuffer() const { return FWarp.UseDepthBuffer(); }
 
@@ -104,39 +226,62 @@ void TZRL_WarpOutputView::ResetDelete() {
     TRenderingLock lock(FRenderer);
     FMeshes.clear();
     FDrawVertices.clear();
+    FHandlePictures->Release();
+}
+
+void TZRL_WarpOutputView::ResetDelete(int32_t HeadID, bool FullStateRender) {
+    TRenderingLock lock(FRenderer);
+    FMeshes.erase({HeadID, FullStateRender});
 }
 
 const TZRL_WarpRenderMesh* TZRL_WarpOutputView::Prepare(int32_t HeadID, int32_t ViewportOffsetPixels,
                                                         int32_t TextureWidth, int32_t TextureHeight) {
+    return Prepare(HeadID, false, ViewportOffsetPixels, TextureWidth, TextureHeight);
+}
+
+const TZRL_WarpRenderMesh* TZRL_WarpOutputView::Prepare(int32_t HeadID, bool FullStateRender,
+                                                        int32_t ViewportOffsetPixels, int32_t TextureWidth,
+                                                        int32_t TextureHeight) {
     TRenderingLock lock(FRenderer);
     if (!lock)
         return nullptr;
-    TZRL_WarpRenderMesh& mesh = FMeshes[HeadID];
+    TZRL_WarpRenderMesh& mesh = FMeshes[{HeadID, FullStateRender}];
     const bool rebuild = mesh.Vertices.empty() || mesh.BuiltMeshTag != FWarp.MeshRebuildTag() ||
                          mesh.ViewportOffsetPixels != ViewportOffsetPixels || mesh.TextureWidth != TextureWidth ||
                          mesh.TextureHeight != TextureHeight;
-    if (!rebuild)
+    if (!rebuild) {
+        if (mesh.BuiltStateTag != FWarp.StateUpdateTag()) {
+            mesh.BuiltStateTag = FWarp.StateUpdateTag();
+            mesh.Matrices = FullStateRender ? Warp_EditorMatrices(FWarp) : TZRL_EditorViewMatrices{};
+            ++mesh.StateRecords;
+        }
         return &mesh;
+    }
     try {
         mesh.BuiltMeshTag = FWarp.MeshRebuildTag();
         mesh.BuiltStateTag = FWarp.StateUpdateTag();
+        mesh.FullStateRender = FullStateRender;
+        mesh.Matrices = FullStateRender ? Warp_EditorMatrices(FWarp) : TZRL_EditorViewMatrices{};
+        ++mesh.StateRecords;
         mesh.ViewportOffsetPixels = ViewportOffsetPixels;
         mesh.TextureWidth = TextureWidth;
         mesh.TextureHeight = TextureHeight;
-        FWarp.SetOutputViewportOffset(ViewportOffsetPixels, TextureWidth, TextureHeight);
+        if (!FullStateRender)
+            FWarp.SetOutputViewportOffset(ViewportOffsetPixels, TextureWidth, TextureHeight);
         FWarp.CalculateWarpPoints();
         const int32_t gx = std::max(FWarp.GridResolutionX(), 1), gy = std::max(FWarp.GridResolutionY(), 1);
         mesh.Vertices.assign(size_t(gx + 1) * size_t(gy + 1), TZRL_D3D_Warp_Vertex{});
         for (int32_t i = 0; i <= gy; ++i)
             for (int32_t j = 0; j <= gx; ++j)
                 FWarp.CalcWarpVertexFor(float(double(j) / gx), float(double(i) / gy),
-                                        mesh.Vertices[size_t(i) * size_t(gx + 1) + size_t(j)], false, nullptr);
+                                        mesh.Vertices[size_t(i) * size_t(gx + 1) + size_t(j)], FullStateRender,
+                                        nullptr);
         mesh.Indices = Warp_GridIndices(gx, gy);
         ++mesh.Builds;
         return &mesh;
     } catch (const std::exception& e) {
         RendererLog(QStringLiteral("TZRL_WarpConfiguration.Prepare exception: ") + QString::fromLocal8Bit(e.what()));
-        FMeshes.erase(HeadID);
+        FMeshes.erase({HeadID, FullStateRender});
         return nullptr;
     }
 }
@@ -189,12 +334,14 @@ QString TZRL_Multihead_WarpSource::GlobalWarpName() { return FManager.GlobalWarp
 
 TZRL_WarpView* TZRL_Multihead_WarpSource::GetWarpByName(const QString& Name) {
     TZRL_WarpConfiguration* warp = FManager.GetWarpByName(Name);
-    if (!warp)
-        return nullptr;
-    auto& view = FViews[warp];
+    return warp ? &ViewOf(*warp) : nullptr;
+}
+
+TZRL_WarpOutputView& TZRL_Multihead_WarpSource::ViewOf(TZRL_WarpConfiguration& Warp) {
+    auto& view = FViews[&Warp];
     if (!view)
-        view = std::make_unique<TZRL_WarpOutputView>(*warp, FManager.Assigned_Renderer());
-    return view.get();
+        view = std::make_unique<TZRL_WarpOutputView>(Warp, FManager.Assigned_Renderer());
+    return *view;
 }
 
 gl::TTextureHandle TZRL_Multihead_WarpSource::GetSoftedgeMaskTexture(int32_t HeadIndex, TZRL_ViewportSoftedgeArea Area) {
@@ -236,6 +383,10 @@ TZRL_WarpRendererComponent::~TZRL_WarpRendererComponent() {
     FSource->ForgetWarps();
     FSource.reset();
     FManager->UnloadWarps();
+}
+
+TZRL_WarpRendererComponent* RendererWarpComponent(TZRL_D3D_Renderer* Renderer) {
+    return Renderer ? dynamic_cast<TZRL_WarpRendererComponent*>(Renderer->FWarpManager.get()) : nullptr;
 }
 
 } // namespace marlith

@@ -5,9 +5,15 @@
 #include "app/QuovantaManagerSeed.h"
 #include "editor/forms/mainwindow/MainActions.h"
 #include "editor/forms/mainwindow/MainActions_Screen.h"
+#include "multihead/ZRL_Warp_Configuration.h"
+#include "multihead/ZRL_Warp_Manager.h"
+#include "multihead/ZRL_Warp_Rendering.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -97,6 +103,41 @@ TEST(ProgramScreenTargetNoOutput, WithoutASceneManagerEveryAnswerIsNothing) {
     screen.FreezeScreenFadeChanged(QStringLiteral("500"));
     EXPECT_FALSE(target.Enabled());
     EXPECT_EQ(target.GlobalFreezeScreenFadeDurationMS(), 0);
+}
+
+TEST_F(ProgramScreenTargetTest, TheGlobalWarpActionsReachTheRenderersWarpManager) {
+    TZRL_WarpRendererComponent* warps = RendererWarpComponent(Renderer().get());
+    ASSERT_NE(warps, nullptr);
+    TZRL_WarpConfiguration_Manager& m = warps->Manager();
+    const bool was = m.GlobalWarpEnabled();
+    Run("Action_Screen_GlobalWarp_Enabled");
+    EXPECT_NE(m.GlobalWarpEnabled(), was);
+    EXPECT_EQ(Target.GlobalWarpEnabled(), m.GlobalWarpEnabled());
+    Run("Action_Screen_GlobalWarp_Enabled");
+    EXPECT_EQ(m.GlobalWarpEnabled(), was);
+
+    ASSERT_NE(m.GetWarpByName(QStringLiteral("Stage")), nullptr); // writes its file
+    Target.SetGlobalWarpName(QStringLiteral("Stage"));
+    EXPECT_EQ(m.GlobalWarpName(), QStringLiteral("Stage"));
+    EXPECT_TRUE(Target.WarpNames().contains(QStringLiteral("Stage")));
+
+    // "Global warp edit" opens the warp editor on the global warp; its
+    // "Exit" closes it and the warp stays the global one.
+    QString opened;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->windowTitle() == QStringLiteral("Warp editor"))
+                if (auto* exit = w->findChild<QPushButton*>(QStringLiteral("Button_Exit"))) {
+                    opened = w->windowTitle();
+                    exit->click();
+                }
+    });
+    closer.start(50);
+    Run("Action_Screen_GlobalWarp_Edit");
+    closer.stop();
+    EXPECT_EQ(opened, QStringLiteral("Warp editor"));
+    EXPECT_EQ(m.GlobalWarpName(), QStringLiteral("Stage"));
 }
 
 } // namespace

@@ -5,11 +5,14 @@
 // through the object's own editor view.
 
 #include "core/MessageBox.h"
+#include "multihead/ZRL_Multihead_EditorPainter.h"
 #include "multihead/ZRL_Multihead_EditorView.h"
+#include "multihead/ZRL_Warp_Rendering.h"
 
 #include <QList>
 #include <QString>
 #include <functional>
+#include <type_traits>
 
 namespace marlith::test {
 
@@ -17,18 +20,17 @@ template <class TObject> class TEditorMouse {
 public:
     explicit TEditorMouse(TObject& Object) : FObject(Object) {}
 
+    // Through the transforms the editor view draws and picks with.
     QPoint Pixel(const TD3DVector& P) const {
-        const bool view = FObject.Preview_EditorView();
-        const QPointF px = ZRL_EditorView_EditorToPixel(P, QSizeF(Client), FObject.EffectiveEditorZoom(),
-                                                        view ? FObject.EditorView_PanX() : 0,
-                                                        view ? FObject.EditorView_PanY() : 0);
-        return px.toPoint();
+        TD3DVector px{};
+        ProjectToViewportPixel(P, Matrices().WorldViewProj(),
+                               gl::TViewport{0, 0, uint32_t(Client.width()), uint32_t(Client.height()), 0, 1}, px);
+        return QPointF(px.x, px.y).toPoint();
     }
     TD3DVector EditorAt(QPoint Pos) const {
-        const bool view = FObject.Preview_EditorView();
-        return ZRL_EditorView_MouseToEditor(Pos, Client, FObject.EffectiveEditorZoom(),
-                                            view ? FObject.EditorView_PanX() : 0,
-                                            view ? FObject.EditorView_PanY() : 0);
+        TD3DVector p{};
+        ZRL_EditorView_PixelToPlane(Pos, Client, Matrices().WorldViewProj(), p);
+        return p;
     }
     bool Send(uint32_t Msg, QPoint Pos) {
         TZRL_EditorMouseInput in;
@@ -64,6 +66,12 @@ public:
     bool Ctrl = false;
 
 private:
+    TZRL_EditorViewMatrices Matrices() const {
+        if constexpr (std::is_same_v<TObject, TZRL_WarpConfiguration>)
+            return Warp_EditorMatrices(FObject);
+        else
+            return SoftedgeMask_EditorMatrices(FObject);
+    }
     TObject& FObject;
 };
 

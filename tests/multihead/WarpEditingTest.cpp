@@ -65,16 +65,20 @@ TEST(EditorView, PixelAndEditorPositionAreInverse) {
         float Zoom, PanX, PanY;
         TD3DVector P;
     } cases[] = {{1, 0, 0, {-0.5f, 0.5f, 0}}, {2, 0.1f, -0.2f, {0.3f, -0.1f, 0}}, {0.25f, -1, 1, {2, 3, 0}}};
+    const gl::TViewport vp{0, 0, 800, 600, 0, 1};
     for (const auto& c : cases) {
-        const QPointF px = ZRL_EditorView_EditorToPixel(c.P, QSizeF(800, 600), c.Zoom, c.PanX, c.PanY);
-        const TD3DVector back =
-            ZRL_EditorView_MouseToEditor(px.toPoint(), QSize(800, 600), c.Zoom, c.PanX, c.PanY);
+        const TD3DMatrix m = ZRL_EditorOnlyMatrices(true, c.Zoom, c.PanX, c.PanY).WorldViewProj();
+        TD3DVector px{}, back{};
+        ASSERT_TRUE(ProjectToViewportPixel(c.P, m, vp, px));
+        ASSERT_TRUE(ZRL_EditorView_PixelToPlane(QPointF(px.x, px.y).toPoint(), QSize(800, 600), m, back));
         EXPECT_LT(Distance2D(c.P, back), 0.01f / c.Zoom) << c.Zoom;
     }
     // The unit square spans nine tenths of the window at zoom 1.
-    const QPointF tl = ZRL_EditorView_EditorToPixel({-0.5f, 0.5f, 0}, QSizeF(1000, 1000), 1, 0, 0);
-    EXPECT_NEAR(50, tl.x(), 1e-3);
-    EXPECT_NEAR(50, tl.y(), 1e-3);
+    TD3DVector tl{};
+    ProjectToViewportPixel({-0.5f, 0.5f, 0}, ZRL_EditorOnlyMatrices(false, 1, 0, 0).WorldViewProj(),
+                           gl::TViewport{0, 0, 1000, 1000, 0, 1}, tl);
+    EXPECT_NEAR(50, tl.x, 0.25);
+    EXPECT_NEAR(50, tl.y, 0.25);
 }
 
 TEST_F(WarpEditing, HoveringMarksTheHandleAndLeavingClearsIt) {
@@ -203,7 +207,7 @@ TEST_F(WarpEditing, DoubleClickInsertsALinePointOrAnInnerPoint) {
     const Case cases[] = {
         {"near the top line", {0.0f, 0.47f, 0}, false, false, true, 0.5f},
         {"far from every line", {0.1f, 0.1f, 0}, false, false, false, 0},
-        {"far, with Shift", {0.1f, 0.1f, 0}, true, false, true, 0.6f},
+        {"far, with Shift", {0.1f, 0.12f, 0}, true, false, true, 0.6f},
         {"near a line, with Ctrl", {0.0f, 0.47f, 0}, false, true, false, 0},
     };
     for (const Case& c : cases) {

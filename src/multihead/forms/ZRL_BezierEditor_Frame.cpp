@@ -1,9 +1,12 @@
 #include "multihead/forms/ZRL_BezierEditor_Frame.h"
 
 #include "core/Globale_Definitionen_Designtime.h"
+#include "core/Globale_Definitionen_System.h"
 #include "core/Globale_Definitionen_Texts.h"
 #include "core/HighPerformanceTimer.h"
 #include "core/MessageBox.h"
+#include "render/devices/ZRL_ExtraWindowedSwapChain.h"
+#include "render/devices/ZRL_RenderWindow_Qt.h"
 #include "ui/forms/controls/ZRL_Components_Edit.h"
 #include "ui/forms/controls/ZRL_TransparentPanel.h"
 
@@ -22,6 +25,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <QWheelEvent>
 #include <cmath>
 
@@ -83,10 +87,17 @@ TFrame_ZRL_BezierEditorBase::TFrame_ZRL_BezierEditorBase(QWidget* Owner) : QFram
     editorLayout->setContentsMargins(0, 0, 0, 0);
     FPaintBox = new TZRL_EditorPaintBox(FEditorPanel);
     editorLayout->addWidget(FPaintBox);
-    FPaintBox->OnPaint = [this](QPainter& p) {
-        if (HasObject())
-            PaintPreview(p);
-    };
+    // The renderer draws into a window of its own over the paint box; the
+    // window lets the mouse through, so the paint box keeps handling it.
+    FPreviewWindow = new QWindow;
+    FPreviewWindow->setObjectName(QStringLiteral("PreviewWindow"));
+    FPreviewWindow->setFlag(Qt::WindowTransparentForInput);
+    FPreviewWindow->installEventFilter(this);
+    QWidget* container = QWidget::createWindowContainer(FPreviewWindow, FPaintBox);
+    container->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* boxLayout = new QVBoxLayout(FPaintBox);
+    boxLayout->setContentsMargins(0, 0, 0, 0);
+    boxLayout->addWidget(container);
     FPaintBox->OnMouse = [this](uint32_t Msg, QMouseEvent* Event) { HandleMouse(Msg, Event); };
     row->addWidget(FEditorPanel, 1);
 
@@ -111,7 +122,16 @@ TFrame_ZRL_BezierEditorBase::TFrame_ZRL_BezierEditorBase(QWidget* Owner) : QFram
     FAutosave->start();
 }
 
-TFrame_ZRL_BezierEditorBase::~TFrame_ZRL_BezierEditorBase() = default;
+TFrame_ZRL_BezierEditorBase::~TFrame_ZRL_BezierEditorBase() {
+    // The swap chain goes before its window.
+    SafeFreeAndNil(FExtraWindowedSwapChain);
+}
+
+bool TFrame_ZRL_BezierEditorBase::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Watched == FPreviewWindow && (Event->type() == QEvent::Expose || Event->type() == QEvent::Resize))
+        QMetaObject::invokeMethod(this, [this] { Paint(); }, Qt::QueuedConnection);
+    return QFrame::eventFilter(Watched, Event);
+}
 
 QGroupBox* TFrame_ZRL_BezierEditorBase::AddGroup(const char* Name, const QString& Caption) {
     auto* g = new QGroupBox(Caption, FColumn);
@@ -206,8 +226,21 @@ QSlider* TFrame_ZRL_BezierEditorBase::AddTrackBar(QGroupBox* Group, const QStrin
 }
 
 void TFrame_ZRL_BezierEditorBase::Paint() {
-    if (FPaintBox)
-        FPaintBox->repaint();
+    if (!HasObject() || !FPreviewWindow || !FPreviewWindow->isExposed())
+        return;
+    TZRL_D3D_Renderer* renderer = PreviewRenderer();
+    if (!renderer)
+        return;
+    if (!FExtraWindowedSwapChain || FChainRenderer != renderer) {
+        FExtraWindowedSwapChain.reset();
+        FExtraWindowedSwapChain = std::make_unique<TZRL_ExtraWindowedSwapChain>(
+            renderer, std::make_shared<TZRL_QtRenderWindow>(FPreviewWindow));
+        FChainRenderer = renderer;
+    }
+    TZRL_ExtraSwapChainFrame frame(*FExtraWindowedSwapChain, true);
+    if (FAILED(frame.PrepareResult()) || !frame.Device())
+        return;
+    RenderPreview(*renderer, *frame.Device());
 }
 
 void TFrame_ZRL_BezierEditorBase::DataChanged() {

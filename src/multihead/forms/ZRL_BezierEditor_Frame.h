@@ -25,6 +25,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QCheckBox;
@@ -37,10 +38,16 @@ class QSlider;
 class QTimer;
 class QToolButton;
 class QVBoxLayout;
+class QWindow;
 
 namespace marlith {
 
 class TMouseUpDownEdit;
+class TZRL_D3D_Renderer;
+class TZRL_ExtraWindowedSwapChain;
+namespace gl {
+class TRenderDevice;
+}
 class TZRL_TransparentPanel;
 
 // The preview area: paints through the owner and hands its mouse on.
@@ -122,8 +129,15 @@ public:
 
     // 0 after creation; the dialog sets 1 when it draws the first preview.
     int Tag = 0;
-    // Draws the preview once.
+    // Draws the preview once: the renderer draws the edited object into the
+    // preview window through the extra swap chain, on this (the main)
+    // thread. Without a window surface nothing is drawn.
     void Paint();
+    // The swap chain of the preview window (nil before the first preview).
+    TZRL_ExtraWindowedSwapChain* ExtraWindowedSwapChain() const { return FExtraWindowedSwapChain.get(); }
+    // The window the renderer draws the preview into; it lets the mouse
+    // through to the paint box below it.
+    QWindow* PreviewWindow() const { return FPreviewWindow; }
     // One wheel step of the editor view: in for a positive delta, out for
     // a negative one; further queued wheel events are dropped.
     void FrameMouseWheel(int WheelDelta, bool& Handled);
@@ -133,6 +147,8 @@ public:
     TZRL_TransparentPanel* EditorPanel() const { return FEditorPanel; }
 
 protected:
+    // Redraws the preview when its window is exposed or resized.
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
     // ---- Building the column ------------------------------------------------
     QGroupBox* AddGroup(const char* Name, const QString& Caption);
     // A caption label and a numeric field in the group's next cell; Column
@@ -212,48 +228,17 @@ protected:
     virtual void Refill() = 0;
     virtual bool ProcessMouse(const TZRL_EditorMouseInput& Input, uint32_t Msg) = 0;
     virtual void SaveForAutosave() = 0;
-    virtual void PaintPreview(QPainter& Painter) = 0;
+    // The renderer that draws the preview (nil: none, nothing is drawn).
+    virtual TZRL_D3D_Renderer* PreviewRenderer() const = 0;
+    // Draws the edited object's editor view on Device, whose target is the
+    // preview window's back buffer.
+    virtual HRESULT RenderPreview(TZRL_D3D_Renderer& Renderer, gl::TRenderDevice& Device) = 0;
     virtual float EditorZoom() const = 0;
     virtual void SetEditorZoom(float Value) = 0;
     // The point buttons' enabled states after each autosave step.
     virtual void UpdatePointButtons() = 0;
     // The control whose focus holds the autosave back (the name list).
     virtual QWidget* NameList() const = 0;
-
-    // The preview's handles both editors draw alike. TType is the editor's
-    // selection type (in the editor view's handle order), Px maps an editor
-    // position to the pixel, Handle(point, position, type, scale) draws one
-    // handle. The ring of line points from First: the lines to the control
-    // vectors, then the point's and the vectors' handles.
-    template <class TType, class TPoint, class TPx, class THandle>
-    static void PaintLineHandles(QPainter& Painter, TPoint* First, TPx Px, THandle Handle) {
-        TPoint* p = First;
-        do {
-            Painter.drawLine(Px(p->MouseControlVectorPrev), Px(p->DestPosition));
-            Painter.drawLine(Px(p->DestPosition), Px(p->MouseControlVectorNext));
-            Handle(p, p->DestPosition, TType(ehPosition), 1);
-            Handle(p, p->MouseControlVectorPrev, TType(ehCVPrev), 0.75f);
-            Handle(p, p->MouseControlVectorNext, TType(ehCVNext), 0.75f);
-            p = p->NextPoint;
-        } while (p && p != First);
-    }
-    // The inner points from First: source and destination with the line
-    // between them, and the four anchors of the selected one.
-    template <class TType, class TPoint, class TPx, class THandle>
-    static void PaintAdditionalHandles(QPainter& Painter, TPoint* First, const TPoint* Selected, TPx Px,
-                                       THandle Handle) {
-        for (TPoint* a = First; a; a = a->NextPoint) {
-            Painter.drawLine(Px(a->MouseControlVectorSource), Px(a->MouseControlVectorDest));
-            Handle(a, a->MouseControlVectorSource, TType(ehPosition), 1);
-            Handle(a, a->MouseControlVectorDest, TType(ehDestPosition), 1);
-            if (a == Selected) {
-                Handle(a, a->MouseControlVectorTopAncor, TType(ehTopAncor), 1);
-                Handle(a, a->MouseControlVectorBottomAncor, TType(ehBottomAncor), 1);
-                Handle(a, a->MouseControlVectorLeftAncor, TType(ehLeftAncor), 1);
-                Handle(a, a->MouseControlVectorRightAncor, TType(ehRightAncor), 1);
-            }
-        }
-    }
 
     // The common step after every change: preview, refill, autosave.
     void DataChanged();
@@ -378,6 +363,9 @@ private:
     TZRL_TransparentPanel* FEditorPanel = nullptr;
     TZRL_EditorPaintBox* FPaintBox = nullptr;
     QTimer* FAutosave = nullptr;
+    QWindow* FPreviewWindow = nullptr;
+    std::unique_ptr<TZRL_ExtraWindowedSwapChain> FExtraWindowedSwapChain;
+    TZRL_D3D_Renderer* FChainRenderer = nullptr;
 };
 
 // The modal window around an editor frame: hands the wheel to the frame and

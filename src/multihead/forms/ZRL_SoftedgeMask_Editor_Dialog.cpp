@@ -50,4 +50,14 @@ TZRL_SoftedgeMaskEditorDialog& SoftedgeMaskEditorDialog() {
     return Dialog;
 }
 
+bool ZRL_SoftedgeMaskConfiguration_Edit(TZRL_SoftedgeMaskConfiguration& Mask, QString& SoftedgeMaskName,
+                                        TZRL_SingleAdapterPresentationConfiguration* AssignedMultiheadHead,
+                                        int32_t HeadID, TZRL_ViewportSoftedgeArea SoftedgeArea,
+                                        std::function<void(QObject*)> OnNameChangeEvent) {
+    const bool result = SoftedgeMaskEditorDialog().Execute(&Mask, SoftedgeMaskName, AssignedMultiheadHead, HeadID,
+                                                           SoftedgeArea, std::move(OnNameChangeEvent));
+    Mask.ReleaseSoftedgeMaskTexture();
+    return result;
+}
+
 } // namespace marlith

@@ -38,4 +38,12 @@ public:
 // The program's one soft-edge mask editor dialog.
 TZRL_SoftedgeMaskEditorDialog& SoftedgeMaskEditorDialog();
 
+// Edits a mask in the dialog, then hands its blend texture back to the
+// renderer (the next frame makes it again from the edited curve). True
+// when the operator closed with "Exit".
+bool ZRL_SoftedgeMaskConfiguration_Edit(TZRL_SoftedgeMaskConfiguration& Mask, QString& SoftedgeMaskName,
+                                        TZRL_SingleAdapterPresentationConfiguration* AssignedMultiheadHead,
+                                        int32_t HeadID, TZRL_ViewportSoftedgeArea SoftedgeArea,
+                                        std::function<void(QObject*)> OnNameChangeEvent);
+
 } // namespace marlith

@@ -6,6 +6,8 @@
 #include "multihead/ZRL_MultiAdapterPresentationConfiguration_Preset.h"
 #include "multihead/ZRL_MultiAdapterPresentationConfiguration_Preset_Manager.h"
 #include "multihead/ZRL_Multihead_Renderer.h"
+#include "multihead/ZRL_Multihead_EditorPainter.h"
+#include "render/devices/ZRL_D3D_Renderer.h"
 #include "multihead/ZRL_SoftedgeMask.h"
 #include "multihead/ZRL_SoftedgeMask_Manager.h"
 #include "render/devices/ZRL_Renderer_Types_Log.h"
@@ -650,54 +652,18 @@ void TFrame_ZRL_SoftedgeMaskEditor::UpdatePointButtons() {
         s && (s->PointType == mptPointInLine || s->PointType == mptAdditionalPoint));
 }
 
-void TFrame_ZRL_SoftedgeMaskEditor::PaintPreview(QPainter& Painter) {
-    TZRL_SoftedgeMaskConfiguration& m = *FAssignedSoftedgeMaskConfiguration;
-    if (!LockForRefill())
-        return;
-    struct TUnlock {
-        TFrame_ZRL_SoftedgeMaskEditor* F;
-        ~TUnlock() { F->UnlockForRefill(); }
-    } unlock{this};
-    m.CalculateSoftedgeMaskPoints();
-    m.PlaceAdditionalPointHandles();
-    const QSizeF size = PaintBox()->size();
-    const bool view = m.Preview_EditorView();
-    const float zoom = m.EffectiveEditorZoom();
-    auto px = [&](const TD3DVector& P) {
-        return ZRL_EditorView_EditorToPixel(P, size, zoom, view ? m.EditorView_PanX() : 0,
-                                            view ? m.EditorView_PanY() : 0);
-    };
-    Painter.setRenderHint(QPainter::Antialiasing);
-    Painter.setPen(QColor(255, 255, 255));
-    Painter.drawPolygon(
-        QPolygonF{px({-0.5f, 0.5f, 0}), px({-0.5f, -0.5f, 0}), px({0.5f, -0.5f, 0}), px({0.5f, 0.5f, 0})});
-    if (m.Editor_GridBrightness > 0) {
-        const int grey = std::clamp(int(m.Editor_GridBrightness * 255), 0, 255);
-        Painter.setPen(QColor(grey, grey, grey));
-        QPainterPath curve;
-        for (int i = 0; i <= 200; ++i) {
-            const QPointF p = px(m.CalcSoftedgeMaskVertexFor(float(i) / 200));
-            if (i == 0)
-                curve.moveTo(p);
-            else
-                curve.lineTo(p);
-        }
-        Painter.drawPath(curve);
-    }
-    auto handle = [&](TZRL_SoftedgeMaskBezierPoint* P, const TD3DVector& H,
-                      TZRL_SoftedgeMaskPointSelectionType T, float Scale) {
-        const QColor colour = P->MouseOver[T] ? QColor(0, 255, 0)
-                              : P == m.Selected_SoftedgeMaskPoint() && T == m.Selected_SoftedgeMaskPointType()
-                                  ? QColor(255, 128, 128)
-                                  : QColor(255, 255, 255, 192);
-        const double h = Scale * 8;
-        const QPointF c = px(H);
-        Painter.fillRect(QRectF(c.x() - h, c.y() - h, 2 * h, 2 * h), colour);
-    };
-    Painter.setPen(QColor(128, 255, 128, 192));
-    PaintLineHandles<TZRL_SoftedgeMaskPointSelectionType>(Painter, m.StartPoint(), px, handle);
-    PaintAdditionalHandles<TZRL_SoftedgeMaskPointSelectionType>(Painter, m.FirstAdditionalPoint(),
-                                                                m.Selected_SoftedgeMaskPoint(), px, handle);
+TZRL_D3D_Renderer* TFrame_ZRL_SoftedgeMaskEditor::PreviewRenderer() const {
+    TZRL_SoftedgeMaskConfiguration_Manager* m = FAssignedSoftedgeMaskConfiguration ? FAssignedSoftedgeMaskConfiguration->Assigned_Manager() : nullptr;
+    TZRL_MultiheadRenderer* r = m ? m->Assigned_Renderer() : nullptr;
+    return r ? r->D3D_Renderer() : nullptr;
+}
+
+HRESULT TFrame_ZRL_SoftedgeMaskEditor::RenderPreview(TZRL_D3D_Renderer& Renderer, gl::TRenderDevice& Device) {
+    if (!FAssignedSoftedgeMaskConfiguration)
+        return E_FAIL;
+    if (!FHandlePictures)
+        FHandlePictures = std::make_unique<TZRL_EditorHandlePictures>();
+    return ZRL_SoftedgeMask_RenderEditor(*FAssignedSoftedgeMaskConfiguration, *FHandlePictures, Renderer, Device);
 }
 
 } // namespace marlith

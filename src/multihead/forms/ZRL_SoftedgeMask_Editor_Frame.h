@@ -13,6 +13,8 @@ class QComboBox;
 
 namespace marlith {
 
+class TZRL_EditorHandlePictures;
+
 class TZRL_SoftedgeMaskConfiguration;
 struct TZRL_SingleAdapterPresentationConfiguration;
 void ClearAllPoints(TZRL_SoftedgeMaskConfiguration* Mask);
@@ -48,7 +50,8 @@ protected:
     void Refill() override { SetAssignedSoftedgeMaskConfiguration(FAssignedSoftedgeMaskConfiguration); }
     bool ProcessMouse(const TZRL_EditorMouseInput& Input, uint32_t Msg) override;
     void SaveForAutosave() override;
-    void PaintPreview(QPainter& Painter) override;
+    TZRL_D3D_Renderer* PreviewRenderer() const override;
+    HRESULT RenderPreview(TZRL_D3D_Renderer& Renderer, gl::TRenderDevice& Device) override;
     float EditorZoom() const override;
     void SetEditorZoom(float Value) override;
     void UpdatePointButtons() override;
@@ -75,6 +78,8 @@ private:
     TZRL_EditorOriginals<TZRL_SoftedgeMaskConfiguration> FOriginals;
     struct TControls;
     TControls* C = nullptr;
+    // The mask's handle pictures on the renderer's device.
+    std::unique_ptr<TZRL_EditorHandlePictures> FHandlePictures;
 };
 
 } // namespace marlith

@@ -1,6 +1,10 @@
 #include "multihead/forms/ZRL_Warp_Editor_Dialog.h"
 
+#include "multihead/ZRL_Multihead_Renderer.h"
 #include "multihead/ZRL_Warp_Configuration.h"
+#include "multihead/ZRL_Warp_Manager.h"
+#include "multihead/ZRL_Warp_Rendering.h"
+#include "render/devices/ZRL_D3D_Renderer.h"
 #include "multihead/forms/ZRL_Warp_Editor_Frame.h"
 
 #include <exception>
@@ -72,6 +76,26 @@ bool TZRL_WarpEditorDialog::Execute(TZRL_WarpConfiguration* WarpConfiguration, Q
 TZRL_WarpEditorDialog& WarpEditorDialog() {
     static TZRL_WarpEditorDialog Dialog;
     return Dialog;
+}
+
+bool ZRL_WarpConfiguration_Edit(TZRL_WarpConfiguration& Warp, QString& WarpName,
+                                TZRL_SingleAdapterPresentationConfiguration* Assigned_SingleAdapterPresentationConfiguration,
+                                int32_t HeadID, std::function<void(QObject*)> WarpNameChangeEvent,
+                                bool EditorRequestsHeadContent, TZRL_WarpEditorEditingMode Editor_Mode) {
+    if (!EditorRequestsHeadContent)
+        Warp.Editor_ScreenBrightness = 0.3f;
+    const bool result =
+        WarpEditorDialog().Execute(&Warp, WarpName, Assigned_SingleAdapterPresentationConfiguration, HeadID,
+                                   std::move(WarpNameChangeEvent), EditorRequestsHeadContent, Editor_Mode);
+    // The editor's meshes (and the output's, rebuilt on the next frame) go.
+    TZRL_WarpConfiguration_Manager* manager = Warp.Assigned_Manager();
+    TZRL_MultiheadRenderer* renderer = manager ? manager->Assigned_Renderer() : nullptr;
+    auto* source = renderer && renderer->D3D_Renderer()
+                       ? dynamic_cast<TZRL_Multihead_WarpSource*>(renderer->D3D_Renderer()->WarpAndMaskSource)
+                       : nullptr;
+    if (source)
+        source->ViewOf(Warp).ResetDelete();
+    return result;
 }
 
 } // namespace marlith

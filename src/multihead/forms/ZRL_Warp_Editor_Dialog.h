@@ -41,6 +41,14 @@ public:
 
 // The program's one warp editor dialog.
 TZRL_WarpEditorDialog& WarpEditorDialog();
+// Edits a warp in the dialog: without head content the preview's content
+// area is a dim grey (brightness 0.3); afterwards every render mesh of the
+// warp is released. True when the operator closed with "Exit"; WarpName
+// then holds the (possibly switched) warp's name.
+bool ZRL_WarpConfiguration_Edit(TZRL_WarpConfiguration& Warp, QString& WarpName,
+                                TZRL_SingleAdapterPresentationConfiguration* Assigned_SingleAdapterPresentationConfiguration,
+                                int32_t HeadID, std::function<void(QObject*)> WarpNameChangeEvent,
+                                bool EditorRequestsHeadContent, TZRL_WarpEditorEditingMode Editor_Mode);
 // The window title for an editing mode.
 QString WarpEditorCaption(TZRL_WarpEditorEditingMode Mode);
 

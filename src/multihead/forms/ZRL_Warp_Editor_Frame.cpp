@@ -5,6 +5,8 @@
 #include "core/Globale_Definitionen_Texts.h"
 #include "multihead/ZRL_MultiAdapterPresentationConfiguration_Preset.h"
 #include "multihead/ZRL_Multihead_Renderer.h"
+#include "multihead/ZRL_Warp_Rendering.h"
+#include "render/devices/ZRL_D3D_Renderer.h"
 #include "multihead/ZRL_Warp_Configuration.h"
 #include "multihead/ZRL_Warp_Manager.h"
 #include "render/devices/ZRL_Renderer_Types_Log.h"
@@ -831,78 +833,19 @@ void TFrame_ZRL_WarpEditor::UpdatePointButtons() {
         s && (s->PointType == wptPointInLine || s->PointType == wptAdditionalPoint));
 }
 
-void TFrame_ZRL_WarpEditor::PaintPreview(QPainter& Painter) {
-    TZRL_WarpConfiguration& w = *FAssignedWarpConfiguration;
-    if (!LockForRefill())
-        return;
-    struct TUnlock {
-        TFrame_ZRL_WarpEditor* F;
-        ~TUnlock() { F->UnlockForRefill(); }
-    } unlock{this};
-    w.CalculateWarpPoints();
-    const QSizeF size = PaintBox()->size();
-    const bool view = w.Preview_EditorView();
-    const float zoom = w.EffectiveEditorZoom();
-    auto px = [&](const TD3DVector& P) {
-        return ZRL_EditorView_EditorToPixel(P, size, zoom, view ? w.EditorView_PanX() : 0,
-                                            view ? w.EditorView_PanY() : 0);
-    };
-    Painter.setRenderHint(QPainter::Antialiasing);
-    // The screen outline and the warped grid.
-    Painter.setPen(QColor(128, 128, 128));
-    Painter.drawPolygon(
-        QPolygonF{px({-0.5f, 0.5f, 0}), px({0.5f, 0.5f, 0}), px({0.5f, -0.5f, 0}), px({-0.5f, -0.5f, 0})});
-    const int grey = std::clamp(int(w.Editor_GridBrightness * 255), 0, 255);
-    Painter.setPen(QColor(grey, grey, grey));
-    constexpr int Lines = 16;
-    for (int k = 0; k <= Lines; ++k) {
-        QPainterPath across, down;
-        for (int i = 0; i <= Lines; ++i) {
-            TZRL_D3D_Warp_Vertex a{}, d{};
-            w.CalcWarpVertexFor(float(i) / Lines, float(k) / Lines, a, true, nullptr);
-            w.CalcWarpVertexFor(float(k) / Lines, float(i) / Lines, d, true, nullptr);
-            const QPointF pa = px({a.x, a.y, 0}), pd = px({d.x, d.y, 0});
-            if (i == 0) {
-                across.moveTo(pa);
-                down.moveTo(pd);
-            } else {
-                across.lineTo(pa);
-                down.lineTo(pd);
-            }
-        }
-        Painter.drawPath(across);
-        Painter.drawPath(down);
-    }
-    // Handles: green under the mouse, light red for the edited handle of
-    // the selected point, white otherwise.
-    auto handle = [&](TZRL_WarpBezierPoint* P, const TD3DVector& H, TZRL_WarpPointSelectionType T,
-                      float Scale) {
-        const QColor colour = P->MouseOver[T] ? QColor(0, 255, 0)
-                              : P == w.Selected_WarpPoint() && T == w.Selected_WarpPointType()
-                                  ? QColor(255, 128, 128)
-                                  : QColor(255, 255, 255, 192);
-        const double h = Scale * 8;
-        const QPointF c = px(H);
-        Painter.fillRect(QRectF(c.x() - h, c.y() - h, 2 * h, 2 * h), colour);
-    };
-    Painter.setPen(QColor(128, 255, 128, 192));
-    PaintLineHandles<TZRL_WarpPointSelectionType>(Painter, w.TopLine(), px, handle);
-    // In texture mode the texture corners' handles, on their corners.
-    if (w.Editor_InTexMode && w.Selected_WarpTexPoint()) {
-        TZRL_WarpBezierTexPoint* t = &w.WarpBezierScreen().TexTopLeft;
-        do {
-            if (TZRL_WarpBezierPoint* corner = t->AssignedWarpPoint) {
-                Painter.drawLine(px(t->MouseControlVectorPrev), px(t->PaintVectorSource));
-                Painter.drawLine(px(t->PaintVectorSource), px(t->MouseControlVectorNext));
-                handle(corner, t->MouseControlVectorDest, wptDestPosition, 1);
-                handle(corner, t->MouseControlVectorPrev, wptCVPrev, 0.75f);
-                handle(corner, t->MouseControlVectorNext, wptCVNext, 0.75f);
-            }
-            t = t->NextPoint;
-        } while (t && t != &w.WarpBezierScreen().TexTopLeft);
-    }
-    PaintAdditionalHandles<TZRL_WarpPointSelectionType>(Painter, w.FirstAdditionalPoint(),
-                                                        w.Selected_WarpPoint(), px, handle);
+TZRL_D3D_Renderer* TFrame_ZRL_WarpEditor::PreviewRenderer() const {
+    TZRL_WarpConfiguration_Manager* m = FAssignedWarpConfiguration ? FAssignedWarpConfiguration->Assigned_Manager() : nullptr;
+    TZRL_MultiheadRenderer* r = m ? m->Assigned_Renderer() : nullptr;
+    return r ? r->D3D_Renderer() : nullptr;
+}
+
+HRESULT TFrame_ZRL_WarpEditor::RenderPreview(TZRL_D3D_Renderer& Renderer, gl::TRenderDevice& Device) {
+    // The warp's editor mesh lives beside its output meshes, with the
+    // renderer's warp source.
+    auto* source = dynamic_cast<TZRL_Multihead_WarpSource*>(Renderer.WarpAndMaskSource);
+    if (!source || !FAssignedWarpConfiguration)
+        return E_FAIL;
+    return source->ViewOf(*FAssignedWarpConfiguration).RenderEditor(Renderer, Device, FAssignedHeadID);
 }
 
 } // namespace marlith

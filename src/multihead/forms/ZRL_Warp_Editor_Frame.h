@@ -53,7 +53,8 @@ protected:
     void Refill() override { SetAssignedWarpConfiguration(FAssignedWarpConfiguration); }
     bool ProcessMouse(const TZRL_EditorMouseInput& Input, uint32_t Msg) override;
     void SaveForAutosave() override;
-    void PaintPreview(QPainter& Painter) override;
+    TZRL_D3D_Renderer* PreviewRenderer() const override;
+    HRESULT RenderPreview(TZRL_D3D_Renderer& Renderer, gl::TRenderDevice& Device) override;
     float EditorZoom() const override;
     void SetEditorZoom(float Value) override;
     void UpdatePointButtons() override;

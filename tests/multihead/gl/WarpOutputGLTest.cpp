@@ -1,8 +1,13 @@
 // The warp output pass on a real GL device: a 16 x 16 head whose picture is
 // red on the left half and blue on the right, drawn through the warp that
-// the warp manager loaded, read back from a memory-only swap chain.
+// the warp manager loaded, read back from a memory-only swap chain. The
+// editor views of the warp and of a soft-edge mask drawn by the renderer
+// into a 256 x 256 target and read back.
 
+#include "../WarpPickingSupport.h"
 #include "core/Globale_Definitionen.h"
+#include "multihead/ZRL_Multihead_EditorPainter.h"
+#include "multihead/ZRL_SoftedgeMask.h"
 #include "multihead/ZRL_Warp_Configuration.h"
 #include "multihead/ZRL_Warp_Manager.h"
 #include "multihead/ZRL_Warp_Rendering.h"
@@ -11,6 +16,7 @@
 #include "render/frame/ZRL_D3D_Renderer_SceneStates.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <condition_variable>
 #include <functional>
@@ -196,6 +202,222 @@ TEST_F(WarpOutputGL, TheMeshIsBuiltOnceUntilTheWarpChanges) {
     // A view change does not rebuild the grid.
     Warp().SetWarpView_Zoom(2);
     EXPECT_EQ(output->Prepare(0, 0, 16, 16)->Builds, 2);
+}
+
+// ---- Editor views ---------------------------------------------------------------
+
+// The editor view drawn into a 256 x 256 target of the renderer's device and
+// read back; the picture is also written beside the test for a look.
+class WarpEditorGL : public WarpOutputGL {
+protected:
+    void SetUp() override {
+        WarpOutputGL::SetUp();
+        gl::TTextureDesc desc;
+        desc.Width = desc.Height = 256;
+        desc.Usage = D3DUSAGE_RENDERTARGET;
+        ASSERT_EQ(Device->CreateTexture(desc, Target), D3D_OK);
+    }
+    void TearDown() override {
+        Device->ReleaseTexture(Target);
+        WarpOutputGL::TearDown();
+    }
+    template <class TDraw> QImage Draw(const char* Name, TDraw DrawView) {
+        const gl::TSurfaceRef target{Target, 0, 0};
+        Device->SetRenderTargets(&target, 1, {});
+        Device->SetViewport(gl::TViewport{0, 0, 256, 256, 0, 1});
+        Device->Clear(D3DCLEAR_TARGET, Black, 1.0f, 0);
+        EXPECT_EQ(DrawView(), S_OK);
+        QImage image(256, 256, QImage::Format_ARGB32);
+        EXPECT_EQ(Device->ReadSurface(target, gl::TRect{0, 0, 256, 256}, image.bits(), uint32_t(image.bytesPerLine())),
+                  D3D_OK);
+        image.save(QStringLiteral("WarpEditorGL_%1.png").arg(QLatin1String(Name)));
+        return image;
+    }
+    QImage DrawWarp(const char* Name) {
+        return Draw(Name, [this] { return View().RenderEditor(*Renderer, *Device, 0); });
+    }
+    TZRL_WarpOutputView& View() { return Source.ViewOf(Warp()); }
+    QPoint Pixel(const TD3DVector& P) {
+        TD3DVector px{};
+        EXPECT_TRUE(ProjectToViewportPixel(P, Warp_EditorMatrices(Warp()).WorldViewProj(),
+                                           gl::TViewport{0, 0, 256, 256, 0, 1}, px));
+        return QPoint(int(std::floor(px.x)), int(std::floor(px.y)));
+    }
+    // Pixels of a colour class in a rectangle.
+    template <class TIs> static int Count(const QImage& I, const QRect& R, TIs Is) {
+        int n = 0;
+        for (int y = std::max(R.top(), 0); y <= std::min(R.bottom(), I.height() - 1); ++y)
+            for (int x = std::max(R.left(), 0); x <= std::min(R.right(), I.width() - 1); ++x)
+                n += Is(QColor(I.pixel(x, y))) ? 1 : 0;
+        return n;
+    }
+    static bool IsWhite(const QColor& C) { return C.red() > 200 && C.green() > 200 && C.blue() > 200; }
+    static bool IsGreen(const QColor& C) { return C.green() > 200 && C.red() < 80 && C.blue() < 80; }
+    static bool IsLightRed(const QColor& C) { return C.red() > 200 && C.green() > 100 && C.green() < 160; }
+    static bool IsOrange(const QColor& C) { return C.red() > 200 && C.green() > 100 && C.green() < 160 && C.blue() < 60; }
+    // The width of the run of Is pixels through the row of P.
+    template <class TIs> static int RunWidth(const QImage& I, QPoint P, TIs Is) {
+        int l = P.x(), r = P.x();
+        while (l > 0 && Is(QColor(I.pixel(l - 1, P.y()))))
+            --l;
+        while (r < I.width() - 1 && Is(QColor(I.pixel(r + 1, P.y()))))
+            ++r;
+        return Is(QColor(I.pixel(P))) ? r - l + 1 : 0;
+    }
+
+    gl::TTextureHandle Target;
+};
+
+TEST_F(WarpEditorGL, TheHeadIsShownBentByTheWarpWithGridAndHandles) {
+    Manager.SetGlobalWarpEnabled(true);
+    TZRL_WarpConfiguration& w = Warp();
+    // An inner point that pushes the middle of the picture to the right.
+    TZRL_WarpBezierPoint* inner = w.AddAdditionalPointAtCentre();
+    inner->DestPosition = {0.65f, 0.5f, 0};
+    w.ForceRecalcAll(true);
+    Frame(); // the head's picture: red left, blue right
+    w.Editor_ContentUpdateRequested = true;
+    w.Editor_ScreenBrightness = 1;
+    w.Editor_GridBrightness = 0.8f;
+    const QImage bent = DrawWarp("bent");
+
+    // The red half reaches past the middle in the middle row, not near the top.
+    const QPoint middle = Pixel({0.08f, 0, 0}), top = Pixel({0.08f, 0.45f, 0});
+    const QColor m(bent.pixel(middle)), t(bent.pixel(top));
+    EXPECT_GT(m.red(), m.blue()) << "pushed right by the inner point";
+    EXPECT_GT(t.blue(), t.red()) << "the top edge stays in place";
+
+    // The inner point's destination handle (an upright cross, 16 pixels at
+    // scale 1, its arms 14 wide) sits where the editor view projects it.
+    w.CalculateWarpPoints();
+    const QPoint dest = Pixel(inner->MouseControlVectorDest);
+    EXPECT_NEAR(RunWidth(bent, dest, IsWhite), 14, 1);
+    // A control vector's round handle at scale 0.75.
+    const QPoint cv = Pixel(w.TopLine()->MouseControlVectorNext);
+    EXPECT_NEAR(RunWidth(bent, cv, IsWhite), 8, 1);
+
+    // Under the mouse: green; selected and edited: light red.
+    inner->MouseOver[wptDestPosition] = true;
+    EXPECT_TRUE(IsGreen(QColor(DrawWarp("mouseover").pixel(dest))));
+    inner->MouseOver[wptDestPosition] = false;
+    w.SetSelected_WarpPoint(inner);
+    w.SetEdited_WarpPointType(wptDestPosition);
+    EXPECT_TRUE(IsLightRed(QColor(DrawWarp("selected").pixel(dest))));
+    // The selected point's anchor box is drawn through the warp: the
+    // overlay's blue lines run by its left anchor (seen without content).
+    w.Editor_ScreenBrightness = 0;
+    w.Editor_GridBrightness = 0;
+    const QImage overlay = DrawWarp("overlay");
+    const QPoint leftAnchor = Pixel(inner->MouseControlVectorLeftAncor);
+    EXPECT_GT(Count(overlay, QRect(leftAnchor - QPoint(3, 40), QSize(7, 80)),
+                    [](const QColor& C) { return C.blue() > C.red() + 40 && C.blue() > C.green() + 40; }),
+              10);
+}
+
+TEST_F(WarpEditorGL, GridOutlineAndSoftedgeSideFollowTheirSettings) {
+    TZRL_WarpConfiguration& w = Warp();
+    w.Editor_ScreenBrightness = 0; // no content
+    const QRect inside(Pixel({-0.4f, 0.4f, 0}), Pixel({-0.1f, 0.1f, 0}));
+    auto lit = [](const QColor& C) { return C.red() + C.green() + C.blue() > 30; };
+
+    w.Editor_GridBrightness = 0.8f;
+    EXPECT_GT(Count(DrawWarp("grid"), inside, lit), 200);
+    w.Editor_GridBrightness = 0;
+    const QImage plain = DrawWarp("nogrid");
+    EXPECT_EQ(Count(plain, inside, lit), 0) << "no grid at brightness 0";
+    EXPECT_EQ(Count(plain, plain.rect(), IsOrange), 0) << "texture corners at their defaults: no outline";
+
+    // A texture corner off its default: the orange texture outline.
+    w.WarpBezierScreen().TexTopLeft.DestPosition.x += 0.1f;
+    w.ForceRecalcAll(true);
+    EXPECT_GT(Count(DrawWarp("texoutline"), QRect(0, 0, 256, 256), IsOrange), 50);
+    w.WarpBezierScreen().TexTopLeft.DestPosition.x -= 0.1f;
+    w.ForceRecalcAll(true);
+
+    // A soft-edge warp of the left side: that side blue on the white outline.
+    w.Editor_Mode = weemSoftedgeWarp_Left;
+    const QImage side = DrawWarp("leftside");
+    const QPoint left = Pixel({-0.5f, 0.2f, 0}), right = Pixel({0.5f, 0.2f, 0});
+    auto blue = [](const QColor& C) { return C.blue() > 200 && C.red() < 120; };
+    EXPECT_GT(Count(side, QRect(left - QPoint(1, 1), QSize(3, 3)), blue), 0);
+    EXPECT_EQ(Count(side, QRect(right - QPoint(1, 1), QSize(3, 3)), blue), 0);
+}
+
+// Each handle kind, found by its colour in the read-back where the mouse
+// hovers it, dragged 5 pixels on an axis it may move on (keystone X 10
+// degrees, editor zoom 2, panned), is drawn under the mouse afterwards.
+TEST_F(WarpEditorGL, AHandleIsDrawnWhereItIsPicked) {
+    // The middle of the box around the green pixels (the pictures' marks
+    // are centred in their 16 pixels).
+    auto greenCentre = [](const QImage& I) {
+        QRect box;
+        for (int j = 0; j < I.height(); ++j)
+            for (int i = 0; i < I.width(); ++i)
+                if (IsGreen(QColor(I.pixel(i, j))))
+                    box |= QRect(i, j, 1, 1);
+        return box.isEmpty() ? QPointF(-100, -100) : QRectF(box).center();
+    };
+    for (const test::TPickCase& c : test::PickCases()) {
+        SCOPED_TRACE(c.Name);
+        TZRL_WarpConfiguration& w = Warp();
+        w.Editor_ScreenBrightness = 0;
+        w.Editor_GridBrightness = 0;
+        TZRL_WarpBezierPoint* inner = test::SetUpPickingWarp(w);
+        // Panned onto the handle, so that it is in the 256 pixels at zoom 2.
+        const TD3DVector h = c.Handle(w, *inner);
+        w.SetEditorView_PanX(h.x);
+        w.SetEditorView_PanY(-h.y);
+        const QSize client(256, 256);
+        const QPoint from = Pixel(c.Handle(w, *inner)), to = from + c.Move;
+        TZRL_EditorMouseInput in;
+        in.ClientSize = client;
+        in.Pos = from;
+        w.ProccessMouseEditing(in, WM_MOUSEMOVE);
+        const QPointF hovered = greenCentre(DrawWarp("pick"));
+        EXPECT_NEAR(hovered.x(), from.x() + 0.5, 1.0);
+        EXPECT_NEAR(hovered.y(), from.y() + 0.5, 1.0);
+        test::DragHandle(w, client, from, c.Move);
+        const QPointF dragged = greenCentre(DrawWarp("dragged"));
+        EXPECT_NEAR(dragged.x(), to.x() + 0.5, 1.0);
+        EXPECT_NEAR(dragged.y(), to.y() + 0.5, 1.0);
+    }
+}
+
+// The overlay's head outline needs the head's viewport and a back-buffer
+// texture with a size: a head beyond the list, or an empty texture, draws
+// the rest of the view without it.
+TEST_F(WarpEditorGL, AHeadWithoutViewportOrTextureSizeHasNoOutline) {
+    TZRL_WarpConfiguration& w = Warp();
+    w.Editor_ScreenBrightness = 0;
+    w.Editor_GridBrightness = 0;
+    // The outline's left side lies half a texel inside the unit screen's,
+    // between the corner and control-vector handles of that side.
+    auto lit = [](const QColor& C) { return C.red() > 100 && C.red() == C.blue(); };
+    const QPoint top = Pixel({-0.5f + 0.5f / 16, 0.15f, 0}), bottom = Pixel({-0.5f + 0.5f / 16, -0.15f, 0});
+    const QRect side(QPoint(top.x() - 1, top.y()), QPoint(bottom.x() + 1, bottom.y()));
+    EXPECT_GT(Count(DrawWarp("outline"), side, lit), 20) << "head 0's viewport outline";
+    EXPECT_EQ(Count(Draw("head7", [&] { return View().RenderEditor(*Renderer, *Device, 7); }), side, lit), 0);
+    Renderer->FHeadLayout.FViewPortBackBufferTexture = TZRL_Renderer_Viewport{};
+    EXPECT_EQ(Count(DrawWarp("notexture"), side, lit), 0);
+}
+
+TEST_F(WarpEditorGL, TheMaskCurveLiesOnItsProjectedPoints) {
+    QDir().mkpath(Path_SoftedgeMask());
+    TZRL_SoftedgeMaskConfiguration mask(nullptr, Path_SoftedgeMask() + QStringLiteral("/Editor.KTR_Softedge_mask"));
+    TZRL_EditorHandlePictures pictures;
+    const QImage image =
+        Draw("mask", [&] { return ZRL_SoftedgeMask_RenderEditor(mask, pictures, *Renderer, *Device); });
+    const TD3DMatrix m = ZRL_EditorOnlyMatrices(false, 1, 0, 0).WorldViewProj();
+    for (float f = 0.2f; f < 0.85f; f += 0.1f) {
+        TD3DVector px{};
+        ASSERT_TRUE(ProjectToViewportPixel(mask.CalcSoftedgeMaskVertexFor(f), m, gl::TViewport{0, 0, 256, 256, 0, 1},
+                                           px));
+        const QPoint p(int(std::floor(px.x)), int(std::floor(px.y)));
+        EXPECT_GT(Count(image, QRect(p - QPoint(1, 1), QSize(3, 3)),
+                        [](const QColor& C) { return C.red() > 100 && C.green() > 100 && C.blue() > 100; }),
+                  0)
+            << "factor " << f;
+    }
 }
 
 } // namespace
