@@ -185,14 +185,19 @@ bool TWaveMixer::FillWaveDataBlock(TWavePlayer* Sender, void* WaveData, int32_t 
                                    bool LongTimeForReadingAvailable, bool MixInBackwards) {
     // A pass that cannot mix (or has no show to mix) leaves silence in the
     // block, never the block the player's buffer held before (which would
-    // play twice).
+    // play twice). A live player plays that silence; an offline mix (no
+    // player of this mixer asks) is told that nothing was filled, so the
+    // export does not write the silence as if it were the mix.
+    const bool offline =
+        std::none_of(FWavePlayer.begin(), FWavePlayer.end(), [&](const auto& w) { return w.get() == Sender; });
     auto silence = [&] {
         const int32_t align = std::max(1, FWaveFormatEx.BlockAlign());
-        neueBytes = std::max(0, WaveDataSize) / align * align;
+        const int32_t bytes = std::max(0, WaveDataSize) / align * align;
+        neueBytes = offline ? 0 : bytes;
         neueSamples = neueBytes / align;
         Loopen = false;
-        if (WaveData && neueBytes > 0)
-            std::memset(WaveData, 0, size_t(neueBytes));
+        if (WaveData && bytes > 0)
+            std::memset(WaveData, 0, size_t(bytes));
     };
     TCommandListmanager* commands = CommandLists();
     if (!commands) {
@@ -213,7 +218,7 @@ bool TWaveMixer::FillWaveDataBlock(TWavePlayer* Sender, void* WaveData, int32_t 
     const size_t pi = size_t(p);
     // An offline mix runs on the main thread, where the settings edit the
     // user matrices: it mixes with what they hold now.
-    if (std::none_of(FWavePlayer.begin(), FWavePlayer.end(), [&](const auto& w) { return w.get() == Sender; }))
+    if (offline)
         PublishUserMatrices();
     Loopen = false;
     const TWaveFormat out = FWaveFormatEx;

@@ -328,8 +328,11 @@ TEST_F(WaveMixing, FullScaleIsSymmetricAndAJumpLeavesTheBlockSilent) {
     EXPECT_FALSE(Mixer->FillWaveDataBlock(nullptr, block.data(), int32_t(block.size()), 0.0f, 1.0f, samples,
                                           bytes, loop, false, false, false));
     Mixer->FNewRequestWaitingEvent.ResetEvent();
-    // Silence, never what the buffer held before (the block it played last).
-    EXPECT_EQ(bytes, int32_t(block.size()));
+    // Silence, never what the buffer held before (the block it played last);
+    // asked offline (no player of the mixer), nothing counts as filled, so an
+    // export never writes that silence as the mix.
+    EXPECT_EQ(bytes, 0);
+    EXPECT_EQ(samples, 0);
     EXPECT_EQ(std::count(block.begin(), block.end(), uint8_t(0)), std::ptrdiff_t(block.size()));
 }
 
