@@ -185,15 +185,18 @@ bool TWaveMixer::FillWaveDataBlock(TWavePlayer* Sender, void* WaveData, int32_t 
                                    bool LongTimeForReadingAvailable, bool MixInBackwards) {
     // A pass that cannot mix (or has no show to mix) leaves silence in the
     // block, never the block the player's buffer held before (which would
-    // play twice). A live player plays that silence; an offline mix (no
-    // player of this mixer asks) is told that nothing was filled, so the
-    // export does not write the silence as if it were the mix.
+    // play twice), and reports the block as filled: a live player plays that
+    // silence. An offline mix (no player of this mixer asks) that gives up
+    // at once because a position change waits is told that nothing was
+    // filled, as before, so the export does not write that silence as if it
+    // were the mix; once a pass has taken its stretch it reports it, so the
+    // export mixes that stretch again from its start.
     const bool offline =
         std::none_of(FWavePlayer.begin(), FWavePlayer.end(), [&](const auto& w) { return w.get() == Sender; });
-    auto silence = [&] {
+    auto silence = [&](bool ReportFilled = true) {
         const int32_t align = std::max(1, FWaveFormatEx.BlockAlign());
         const int32_t bytes = std::max(0, WaveDataSize) / align * align;
-        neueBytes = offline ? 0 : bytes;
+        neueBytes = ReportFilled ? bytes : 0;
         neueSamples = neueBytes / align;
         Loopen = false;
         if (WaveData && bytes > 0)
@@ -205,7 +208,7 @@ bool TWaveMixer::FillWaveDataBlock(TWavePlayer* Sender, void* WaveData, int32_t 
         return false;
     }
     if (FNewRequestWaitingEvent.IsSet()) {
-        silence();
+        silence(!offline);
         return false;
     }
     const int64_t start = ProgramClockMS();

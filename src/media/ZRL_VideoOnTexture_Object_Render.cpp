@@ -6,6 +6,7 @@
 #include "media/ZRL_VideoOnTexture_Object.h"
 
 #include "core/HighPerformanceTimer.h"
+#include "media/ZRL_VideoRenderFilter_Interfaces.h"
 #include "platform/os/ThreadUtils.h"
 
 #include <exception>
