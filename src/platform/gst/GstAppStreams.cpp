@@ -1,0 +1,268 @@
+#include "platform/gst/GstAppStreams.h"
+#include "platform/gst/GstBusErrors.h"
+
+#include <condition_variable>
+#include <gst/app/gstappsink.h>
+#include <gst/app/gstappsrc.h>
+#include <gst/gst.h>
+#include <mutex>
+
+namespace marlith::gst {
+
+namespace gstappstreams_detail {
+GstElement* AppEl(const TElementPtr& E) {
+    return E ? static_cast<GstElement*>(E->Native()) : nullptr;
+}
+} // namespace gstappstreams_detail
+using gstappstreams_detail::AppEl;
+
+// ----- TAppSource --------------------------------------------------------
+
+struct TAppSource::TImpl {
+    mutable std::mutex Lock;
+    std::condition_variable Changed;
+    bool Asked = false;
+    bool Released = false;
+    QString Caps;
+
+    static void NeedData(GstAppSrc*, guint, gpointer User) {
+        auto* self = static_cast<TImpl*>(User);
+        {
+            std::lock_guard<std::mutex> g(self->Lock);
+            self->Asked = true;
+        }
+        self->Changed.notify_all();
+    }
+    static void EnoughData(GstAppSrc*, gpointer User) {
+        auto* self = static_cast<TImpl*>(User);
+        std::lock_guard<std::mutex> g(self->Lock);
+        self->Asked = false;
+    }
+};
+
+TAppSource::TAppSource(const QString& ElementName) : FImpl(std::make_unique<TImpl>()) {
+    InitializeGStreamer();
+    FElement = CreateElement(QStringLiteral("appsrc"), ElementName);
+    GstElement* e = AppEl(FElement);
+    if (!e)
+        return;
+    g_object_set(e, "format", GST_FORMAT_TIME, "is-live", FALSE, "block", TRUE, "max-bytes", guint64(1),
+                 "emit-signals", FALSE, nullptr);
+    GstAppSrcCallbacks callbacks{};
+    callbacks.need_data = &TImpl::NeedData;
+    callbacks.enough_data = &TImpl::EnoughData;
+    gst_app_src_set_callbacks(GST_APP_SRC(e), &callbacks, FImpl.get(), nullptr);
+}
+
+TAppSource::~TAppSource() {
+    Release();
+    if (GstElement* e = AppEl(FElement)) {
+        GstAppSrcCallbacks none{};
+        gst_app_src_set_callbacks(GST_APP_SRC(e), &none, nullptr, nullptr);
+    }
+}
+
+void TAppSource::SetCaps(const QString& Caps) {
+    GstElement* e = AppEl(FElement);
+    if (!e)
+        return;
+    {
+        std::lock_guard<std::mutex> g(FImpl->Lock);
+        FImpl->Caps = Caps;
+    }
+    GstCaps* caps = gst_caps_from_string(Caps.toUtf8().constData());
+    gst_app_src_set_caps(GST_APP_SRC(e), caps);
+    if (caps)
+        gst_caps_unref(caps);
+}
+
+void TAppSource::SetMaxBytes(uint64_t Bytes) {
+    if (GstElement* e = AppEl(FElement))
+        gst_app_src_set_max_bytes(GST_APP_SRC(e), Bytes);
+}
+
+TAppSource::TWait TAppSource::WaitForNeedData(int TimeoutMS) {
+    std::unique_lock<std::mutex> g(FImpl->Lock);
+    const bool done = FImpl->Changed.wait_for(g, std::chrono::milliseconds(std::max(TimeoutMS, 0)),
+                                              [this] { return FImpl->Asked || FImpl->Released; });
+    if (FImpl->Released)
+        return TWait::Released;
+    return done ? TWait::Asked : TWait::TimedOut;
+}
+
+bool TAppSource::NeedsData() const {
+    std::lock_guard<std::mutex> g(FImpl->Lock);
+    return FImpl->Asked && !FImpl->Released;
+}
+
+int TAppSource::Push(size_t Size, const std::function<void(uint8_t*)>& Fill, int64_t PtsNS, int64_t DurationNS) {
+    GstElement* e = AppEl(FElement);
+    if (!e)
+        return int(GST_FLOW_NOT_LINKED);
+    // Caps set before the element started are dropped with its queue when
+    // it starts: the stream gets them again before its first buffer.
+    if (GstPad* pad = gst_element_get_static_pad(e, "src")) {
+        const bool hasCaps = gst_pad_has_current_caps(pad);
+        gst_object_unref(pad);
+        QString text;
+        {
+            std::lock_guard<std::mutex> g(FImpl->Lock);
+            text = FImpl->Caps;
+        }
+        if (!hasCaps && !text.isEmpty()) {
+            // The element skips caps equal to the last it was given.
+            gst_app_src_set_caps(GST_APP_SRC(e), nullptr);
+            GstCaps* caps = gst_caps_from_string(text.toUtf8().constData());
+            gst_app_src_set_caps(GST_APP_SRC(e), caps);
+            if (caps)
+                gst_caps_unref(caps);
+        }
+    }
+    GstBuffer* buffer = gst_buffer_new_allocate(nullptr, Size, nullptr);
+    if (!buffer)
+        return int(GST_FLOW_ERROR);
+    GstMapInfo map;
+    if (gst_buffer_map(buffer, &map, GST_MAP_WRITE)) {
+        if (Fill)
+            Fill(map.data);
+        gst_buffer_unmap(buffer, &map);
+    }
+    GST_BUFFER_PTS(buffer) = PtsNS >= 0 ? GstClockTime(PtsNS) : GST_CLOCK_TIME_NONE;
+    GST_BUFFER_DTS(buffer) = GST_BUFFER_PTS(buffer);
+    GST_BUFFER_DURATION(buffer) = DurationNS >= 0 ? GstClockTime(DurationNS) : GST_CLOCK_TIME_NONE;
+    {
+        // The ask is used up by this buffer; the pipeline asks again once
+        // it took it.
+        std::lock_guard<std::mutex> g(FImpl->Lock);
+        FImpl->Asked = false;
+    }
+    const GstFlowReturn flow = gst_app_src_push_buffer(GST_APP_SRC(e), buffer);
+    return flow == GST_FLOW_OK ? 0 : (int(flow) < 0 ? int(flow) : -1);
+}
+
+void TAppSource::EndOfStream() {
+    if (GstElement* e = AppEl(FElement))
+        gst_app_src_end_of_stream(GST_APP_SRC(e));
+}
+
+void TAppSource::Release() {
+    {
+        std::lock_guard<std::mutex> g(FImpl->Lock);
+        FImpl->Released = true;
+        FImpl->Asked = false;
+    }
+    FImpl->Changed.notify_all();
+}
+
+void TAppSource::Rearm() {
+    std::lock_guard<std::mutex> g(FImpl->Lock);
+    FImpl->Released = false;
+}
+
+// ----- TAppSinkReader ----------------------------------------------------
+
+struct TAppSinkReader::TImpl {
+    TDataFunc Data;
+    std::function<void()> EosFunc;
+    mutable std::mutex Lock;
+    QString Caps;
+
+    static GstFlowReturn NewSample(GstAppSink* Sink, gpointer User) {
+        auto* self = static_cast<TImpl*>(User);
+        GstSample* sample = gst_app_sink_pull_sample(Sink);
+        if (!sample)
+            return GST_FLOW_EOS;
+        GstFlowReturn result = GST_FLOW_OK;
+        if (GstCaps* caps = gst_sample_get_caps(sample)) {
+            std::lock_guard<std::mutex> g(self->Lock);
+            if (self->Caps.isEmpty()) {
+                gchar* text = gst_caps_to_string(caps);
+                self->Caps = QString::fromUtf8(text);
+                g_free(text);
+            }
+        }
+        if (GstBuffer* buffer = gst_sample_get_buffer(sample)) {
+            GstMapInfo map;
+            if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+                const int64_t pts = GST_BUFFER_PTS_IS_VALID(buffer) ? int64_t(GST_BUFFER_PTS(buffer)) : -1;
+                if (self->Data && !self->Data(map.data, map.size, pts))
+                    result = GST_FLOW_ERROR;
+                gst_buffer_unmap(buffer, &map);
+            }
+        }
+        gst_sample_unref(sample);
+        if (result == GST_FLOW_ERROR)
+            GST_ELEMENT_ERROR(Sink, RESOURCE, WRITE, ("the writer refused the data"), (nullptr));
+        return result;
+    }
+    static void Eos(GstAppSink*, gpointer User) {
+        auto* self = static_cast<TImpl*>(User);
+        if (self->EosFunc)
+            self->EosFunc();
+    }
+};
+
+TAppSinkReader::TAppSinkReader(const QString& ElementName, TDataFunc Data, std::function<void()> EndOfStream)
+    : FImpl(std::make_unique<TImpl>()) {
+    InitializeGStreamer();
+    FImpl->Data = std::move(Data);
+    FImpl->EosFunc = std::move(EndOfStream);
+    FElement = CreateElement(QStringLiteral("appsink"), ElementName);
+    GstElement* e = AppEl(FElement);
+    if (!e)
+        return;
+    g_object_set(e, "sync", FALSE, "async", FALSE, "emit-signals", FALSE, nullptr);
+    GstAppSinkCallbacks callbacks{};
+    callbacks.new_sample = &TImpl::NewSample;
+    callbacks.eos = &TImpl::Eos;
+    gst_app_sink_set_callbacks(GST_APP_SINK(e), &callbacks, FImpl.get(), nullptr);
+}
+
+TAppSinkReader::~TAppSinkReader() {
+    if (GstElement* e = AppEl(FElement)) {
+        GstAppSinkCallbacks none{};
+        gst_app_sink_set_callbacks(GST_APP_SINK(e), &none, nullptr, nullptr);
+    }
+}
+
+QString TAppSinkReader::StreamCaps() const {
+    std::lock_guard<std::mutex> g(FImpl->Lock);
+    return FImpl->Caps;
+}
+
+// ----- pipeline helpers --------------------------------------------------
+
+int PipelineWaitEndOfStream(TPipeline& Pipeline, int TimeoutMS, QString* Error) {
+    auto* pipeline = static_cast<GstElement*>(Pipeline.Native());
+    if (!pipeline)
+        return -1;
+    GstBus* bus = gst_element_get_bus(pipeline);
+    GstMessage* msg = gst_bus_timed_pop_filtered(bus, GstClockTime(std::max(TimeoutMS, 0)) * GST_MSECOND,
+                                                 GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    gst_object_unref(bus);
+    if (!msg)
+        return 0;
+    int result = 1;
+    if (GST_MESSAGE_TYPE(msg) == GST_MESSAGE_ERROR) {
+        result = -1;
+        GError* err = nullptr;
+        gst_message_parse_error(msg, &err, nullptr);
+        if (Error)
+            *Error = err ? QString::fromUtf8(err->message) : QStringLiteral("error");
+        if (err)
+            g_error_free(err);
+    }
+    gst_message_unref(msg);
+    return result;
+}
+
+QString PipelineTakeError(TPipeline& Pipeline) {
+    return TakeBusErrorText(static_cast<GstElement*>(Pipeline.Native()));
+}
+
+void PipelineUseNoClock(TPipeline& Pipeline) {
+    if (auto* pipeline = static_cast<GstElement*>(Pipeline.Native()))
+        gst_pipeline_use_clock(GST_PIPELINE(pipeline), nullptr);
+}
+
+} // namespace marlith::gst
