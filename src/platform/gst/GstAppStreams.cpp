@@ -46,7 +46,7 @@ TAppSource::TAppSource(const QString& ElementName) : FImpl(std::make_unique<TImp
     GstElement* e = AppEl(FElement);
     if (!e)
         return;
-    g_object_set(e, "format", GST_FORMAT_TIME, "is-live", FALSE, "block", TRUE, "max-bytes", guint64(1),
+    g_object_set(e, "format", GST_FORMAT_TIME, "is-live", FALSE, "block", FALSE, "max-bytes", guint64(1),
                  "emit-signals", FALSE, nullptr);
     GstAppSrcCallbacks callbacks{};
     callbacks.need_data = &TImpl::NeedData;
@@ -258,6 +258,14 @@ int PipelineWaitEndOfStream(TPipeline& Pipeline, int TimeoutMS, QString* Error) 
 
 QString PipelineTakeError(TPipeline& Pipeline) {
     return TakeBusErrorText(static_cast<GstElement*>(Pipeline.Native()));
+}
+
+TPadPtr ElementRequestPad(const TElementPtr& Element, const QString& TemplateName) {
+    GstElement* e = AppEl(Element);
+    if (!e || !gst_element_class_get_pad_template(GST_ELEMENT_GET_CLASS(e), TemplateName.toUtf8().constData()))
+        return nullptr;
+    GstPad* pad = gst_element_request_pad_simple(e, TemplateName.toUtf8().constData());
+    return pad ? TPad::Adopt(pad) : nullptr;
 }
 
 void PipelineUseNoClock(TPipeline& Pipeline) {

@@ -19,7 +19,7 @@ namespace marlith::gst {
 class TAppSource {
 public:
     // Makes a new appsrc element (stream format time, no live source,
-    // blocking with a queue of one buffer). Element() is nullptr when the
+    // a queue of one buffer; the caller waits for the ask). Element() is nullptr when the
     // factory is missing.
     explicit TAppSource(const QString& ElementName);
     ~TAppSource();
@@ -79,6 +79,9 @@ int PipelineWaitEndOfStream(TPipeline& Pipeline, int TimeoutMS, QString* Error =
 // The text of the first error the pipeline's bus holds, taken off the bus;
 // empty when there is none.
 QString PipelineTakeError(TPipeline& Pipeline);
+// A new request pad of the element from the template of that name
+// ("video_%u"); nullptr when it has no such template.
+TPadPtr ElementRequestPad(const TElementPtr& Element, const QString& TemplateName);
 // Runs the pipeline without a clock, so data flows as fast as it comes.
 void PipelineUseNoClock(TPipeline& Pipeline);
 
