@@ -6,13 +6,15 @@
 #     under forms/ build <name>_ui, the only kind that links Qt Widgets.
 #     Sources are picked up by glob so adding a unit needs no edit here.
 #
-#   marlith_add_test(<name> LABEL <unit|gui|gl|glwindow|media|audio|net> DEPS <targets...>
+#   marlith_add_test(<name> LABEL <unit|gui|gl|glwindow|media|audio|net|program> DEPS <targets...>
 #                    [SOURCES <files...>] [ENVIRONMENT <VAR=value...>] [XDISPLAY])
 #     One GoogleTest executable; without SOURCES it takes every .cpp of the
 #     calling folder. Each test case becomes a CTest test with the label and
 #     the environment the label needs. XDISPLAY gives a test of another label
 #     the X display as well (its environment, the Xvfb of the test services
-#     and its turn on the display).
+#     and its turn on the display). Label program starts the whole program
+#     in the test's process: Qt Widgets, offscreen unless XDISPLAY, and the
+#     sound sink of the audio tests.
 
 set(MARLITH_SRC_ROOT "${PROJECT_SOURCE_DIR}/src")
 
@@ -102,7 +104,8 @@ function(marlith_add_test name)
     set(ARG_TIMEOUT 120)
   endif()
   add_executable(${name} ${ARG_SOURCES})
-  if(ARG_LABEL STREQUAL "gui" OR ARG_LABEL STREQUAL "glwindow" OR ARG_LABEL STREQUAL "x11")
+  if(ARG_LABEL STREQUAL "gui" OR ARG_LABEL STREQUAL "glwindow" OR ARG_LABEL STREQUAL "x11" OR
+     ARG_LABEL STREQUAL "program")
     target_link_libraries(${name} PRIVATE marlith_test_main_gui)
   else()
     target_link_libraries(${name} PRIVATE marlith_test_main)
@@ -121,13 +124,13 @@ function(marlith_add_test name)
       "GST_REGISTRY=${MARLITH_TEST_ROOT}/gst-registry.bin"
       "MARLITH_TEST_LABEL=${ARG_LABEL}"
       "LP_NUM_THREADS=2")
-  if(ARG_LABEL STREQUAL "gui")
+  if(ARG_LABEL STREQUAL "gui" OR (ARG_LABEL STREQUAL "program" AND NOT ARG_XDISPLAY))
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
   endif()
   # Windows with GL on them and other real windows need an X display: the
   # test services start Xvfb when this build holds such tests.
   # Audio tests play into a PipeWire null sink that the test services start.
-  if(ARG_LABEL STREQUAL "audio")
+  if(ARG_LABEL STREQUAL "audio" OR ARG_LABEL STREQUAL "program")
     file(WRITE "${CMAKE_BINARY_DIR}/needs-pipewire" "")
   endif()
   if(ARG_LABEL STREQUAL "glwindow" OR ARG_LABEL STREQUAL "x11" OR ARG_XDISPLAY)
@@ -168,7 +171,7 @@ function(marlith_add_test name)
   # the sink's monitor would otherwise hear another test's sound, and on a
   # virtual machine whose cores other tests keep busy even the sound
   # server's real-time threads run late and lose whole cycles.
-  if(ARG_LABEL STREQUAL "audio")
+  if(ARG_LABEL STREQUAL "audio" OR ARG_LABEL STREQUAL "program")
     list(APPEND locks audiosink)
     set(serial TRUE)
   endif()

@@ -39,8 +39,11 @@
 #include "wave/forms/Form_WaveEditor.h"
 
 #include <QFileInfo>
+#include <QPointer>
 #include <algorithm>
+#include <initializer_list>
 #include <memory>
+#include <vector>
 
 namespace marlith::app {
 
@@ -337,6 +340,16 @@ void TProgramForms::DestroyForms() {
         Form_KTR_NETServer->ShutDown();
     SetKTRNETMediaStateProc(nullptr);
     SetInteractivityClientFacts(nullptr);
+    // A window undocked from the tools (by the operator, or floated by the
+    // shutdown) has no parent any more: deleting the main window no longer
+    // deletes it, so every window made here is followed and deleted with it.
+    std::vector<QPointer<QWidget>> windows;
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             FormInfos, FormHintText, Form_KTR_NETClient, Form_KTR_NETServer, FormKTRTCPIPServer,
+             FormKTRTCPIPClient, FormKTRPJLinkClient, FormKTR_LAN_Adapter_Manager, FormKTR_HTTP_Server,
+             FormWaveEditor, FormExplorer, FormKTRToolsContainer, FormMediaPlayer})
+        if (w)
+            windows.emplace_back(w);
     FormKTRTCPIPServer = nullptr;
     FormKTRTCPIPClient = nullptr;
     FormKTRPJLinkClient = nullptr;
@@ -347,7 +360,9 @@ void TProgramForms::DestroyForms() {
     // The download lets go of the client's sockets before the windows go.
     ProgramKTRLANClientDownload.reset();
     SetKTRNETLiveClocks(nullptr);
-    delete FormMehrspurEditor; // owns the tool windows
+    delete FormMehrspurEditor; // owns the docked tool windows
+    for (QPointer<QWidget>& w : windows)
+        delete w.data();
     ProgramKTRLANClientInterpreter.reset();
     Form_KTR_NETClient = nullptr;
     Form_KTR_NETServer = nullptr;

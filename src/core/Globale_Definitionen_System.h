@@ -8,6 +8,7 @@
 #include "core/Globale_Typen.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QUuid>

@@ -8,6 +8,7 @@
 // table and its class facts; the light and fog mode commands also hold a few
 // parameters of their own.
 
+#include "render/devices/ZRL_Renderer_Types_Records.h"
 #include "scene/Quovanta_Commands.h"
 
 namespace marlith {
@@ -247,10 +248,8 @@ public:
 
 // ----- light -----
 
-enum TZRL_D3D_LightType : uint8_t { ltPoint, ltSpot, ltDirectional };
-enum TZRL_D3D_FogType : uint8_t { ftNone, ftEXP, ftEXP2, ftLINEAR };
 // "No connection" of a link to another object.
-inline constexpr int32_t QuovantaNoConnection = -999999;
+inline constexpr int32_t QuovantaNoConnection = QuovantaNotConnected;
 
 class TQuovantaLightFadeColorCommand : public TQuovantaCustomFadeColorValueCommand {
 public:

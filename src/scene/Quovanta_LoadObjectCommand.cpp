@@ -52,7 +52,7 @@ void WriteRendertargetData(TZRLFileStream& F, const TZRL_RendertargettextureData
     raw[0] = D.SizeType;
     qToLittleEndian<int32_t>(D.SizeX, raw + 4);
     qToLittleEndian<int32_t>(D.SizeY, raw + 8);
-    qToLittleEndian<int32_t>(D.Format, raw + 12);
+    qToLittleEndian<uint32_t>(D.Format, raw + 12);
     F.WriteBuffer(raw, sizeof(raw));
 }
 
@@ -60,24 +60,40 @@ TZRL_RendertargettextureData ReadRendertargetData(TZRLFileStream& F, bool& Compl
     uint8_t raw[16] = {};
     Complete = ReadRawBytes(F, raw, sizeof(raw)) && Complete;
     TZRL_RendertargettextureData D;
-    D.SizeType = raw[0];
+    D.SizeType = TZRL_RendertargettextureSizeType(raw[0]);
     D.SizeX = qFromLittleEndian<int32_t>(raw + 4);
     D.SizeY = qFromLittleEndian<int32_t>(raw + 8);
-    D.Format = qFromLittleEndian<int32_t>(raw + 12);
+    D.Format = qFromLittleEndian<uint32_t>(raw + 12);
     return D;
 }
 
 constexpr int32_t RenderStatusBytes = 52;
 static_assert(sizeof(TZRL_ShaderMaskLevel_SetParametersStatus) == RenderStatusBytes);
 
+// The 13 stage states of a shader mask in their stored order.
+using TMaskLevel = TZRL_ShaderMaskLevel_SetParametersStatus;
+constexpr uint32_t TMaskLevel::*RenderStatusFields[] = {
+    &TMaskLevel::TexCoordOp,   &TMaskLevel::TexFilterMIN, &TMaskLevel::TexFilterMAG, &TMaskLevel::TexFilterMIP,
+    &TMaskLevel::MaxAnisotropy, &TMaskLevel::TexAddressU, &TMaskLevel::TexAddressV,  &TMaskLevel::TexColorOp,
+    &TMaskLevel::TexAlphaOp,   &TMaskLevel::TexColorArg1, &TMaskLevel::TexColorArg2, &TMaskLevel::TexAlphaArg1,
+    &TMaskLevel::TexAlphaArg2,
+};
+static_assert(std::size(RenderStatusFields) * 4 == RenderStatusBytes);
+
 void RenderStatusToBytes(const TZRL_ShaderMaskLevel_SetParametersStatus& S, uint8_t* Raw) {
-    for (size_t i = 0; i < S.size(); ++i)
-        qToLittleEndian<uint32_t>(S[i], Raw + 4 * i);
+    for (size_t i = 0; i < std::size(RenderStatusFields); ++i)
+        qToLittleEndian<uint32_t>(S.*RenderStatusFields[i], Raw + 4 * i);
 }
 
 void RenderStatusFromBytes(const uint8_t* Raw, TZRL_ShaderMaskLevel_SetParametersStatus& S) {
-    for (size_t i = 0; i < S.size(); ++i)
-        S[i] = qFromLittleEndian<uint32_t>(Raw + 4 * i);
+    for (size_t i = 0; i < std::size(RenderStatusFields); ++i)
+        S.*RenderStatusFields[i] = qFromLittleEndian<uint32_t>(Raw + 4 * i);
+}
+
+// The alpha method of a stored 32-bit value; a value that names no method
+// reads as the first one, so that no unknown method reaches the image source.
+TAlphaCalcMethod AlphaCalcMethodFromStored(int64_t Value) {
+    return Value >= 0 && Value < AlphaCalcMethodCount ? TAlphaCalcMethod(Value) : acmImage;
 }
 
 // Whether the record read so far is short or damaged.
@@ -102,8 +118,6 @@ TQuovantaLoadObjectSettings::TQuovantaLoadObjectSettings() {
     ImageTouchFromOutside = hooks.NewImageTouchFromOutside();
     const float world = hooks.WorldAspectRatio();
     ImageWorldAspectRatio = world >= 0.001f && world <= 1000.0f ? world : 1.0f;
-    for (int32_t i = 0; i < QuovantaShaderSetParameters; ++i)
-        ShaderSetParametersStatus[size_t(i)] = {uint8_t(i), 0, 1};
 }
 
 QString LoadOnHeadsToString(const std::vector<int32_t>& Heads) {
@@ -517,8 +531,8 @@ void TQuovantaObjectLoadObjectCommand::ReadShaderMasksKeyed(TSectionItemDatei& F
             F.ReadBoolean(S, p + Key("ModulateAlphaImageWithRGB"), false);
         m.ImageInfos.ImageAlphaZeroIfNeighborPixelZero =
             F.ReadBoolean(S, p + Key("ImageAlphaZeroIfNeighborPixelZero"), false);
-        m.ImageInfos.ImageAlphaCalcMethod = int32_t(F.ReadInteger(S, p + Key("ImageAlphaCalcMethod"), 0));
-        m.ImageInfos.Format = int32_t(F.ReadInteger(S, p + Key("Format"), 0));
+        m.ImageInfos.ImageAlphaCalcMethod = AlphaCalcMethodFromStored(F.ReadInteger(S, p + Key("ImageAlphaCalcMethod"), 0));
+        m.ImageInfos.Format = D3DFORMAT(F.ReadInteger(S, p + Key("Format"), 0));
         m.ImageTextureSizeX = int32_t(F.ReadInteger(S, p + Key("ImageTextureSizeX"), 1920));
         m.ImageTextureSizeY = int32_t(F.ReadInteger(S, p + Key("ImageTextureSizeY"), 1080));
         m.ImageTextureSize_Index = int32_t(F.ReadInteger(S, p + Key("ImageTextureSize_Index"), 9));
@@ -673,7 +687,7 @@ void TQuovantaObjectLoadObjectCommand::WriteData(TSectionItemDatei& F, const QSt
     F.WriteString(S, Key("LoadOnHeadsString"), LoadOnHeadsToString(d.LoadOnHeadsList));
     F.WriteInteger(S, Key("IndexConnectedObject"), d.IndexObjectToDraw);
     for (int32_t i = 0; i < QuovantaShaderSetParameters; ++i) {
-        const TZRL_ShaderSetParameter& p = d.ShaderSetParametersStatus[size_t(i)];
+        const TZRL_ShaderSetParameter& p = d.ShaderSetParametersStatus.ShaderTrackAssignedToShaderVar[size_t(i)];
         F.WriteInteger(S, Key("ShaderSetParameter_DestVarID", i), p.DestVarID);
         F.WriteInteger(S, Key("ShaderSetParameter_DestVarCalcType", i), p.DestVarCalcType);
         F.WriteInteger(S, Key("ShaderSetParameter_DestDimensions", i), p.DestDimensions);
@@ -759,7 +773,7 @@ bool TQuovantaObjectLoadObjectCommand::LoadData(TSectionItemDatei& F, const QStr
     d.ShaderTechniqueToUse = F.ReadString(S, Key("ShaderTechniqueToUse"), d.ShaderTechniqueToUse);
     TZRL_RendertargettextureData& rt = d.ShaderRendertargetData;
     rt.Format = int32_t(F.ReadInteger(S, Key("ShaderRenderTarget_Format"), rt.Format));
-    rt.SizeType = uint8_t(F.ReadInteger(S, Key("ShaderRenderTarget_SizeType"), rt.SizeType));
+    rt.SizeType = TZRL_RendertargettextureSizeType(F.ReadInteger(S, Key("ShaderRenderTarget_SizeType"), rt.SizeType));
     rt.SizeX = int32_t(F.ReadInteger(S, Key("ShaderRenderTarget_SizeX"), rt.SizeX));
     rt.SizeY = int32_t(F.ReadInteger(S, Key("ShaderRenderTarget_SizeY"), rt.SizeY));
     d.ShaderLightShadowMap_Load2DMap =
@@ -768,7 +782,7 @@ bool TQuovantaObjectLoadObjectCommand::LoadData(TSectionItemDatei& F, const QStr
         F.ReadBoolean(S, Key("ShaderLightShadowMap_LoadCubeMap"), d.ShaderLightShadowMap_LoadCubeMap);
     TZRL_RendertargettextureData& sm = d.ShaderLightShadowMap_Data;
     sm.Format = int32_t(F.ReadInteger(S, Key("ShaderLightShadowMap_Format"), sm.Format));
-    sm.SizeType = uint8_t(F.ReadInteger(S, Key("ShaderLightShadowMap_SizeType"), sm.SizeType));
+    sm.SizeType = TZRL_RendertargettextureSizeType(F.ReadInteger(S, Key("ShaderLightShadowMap_SizeType"), sm.SizeType));
     sm.SizeX = int32_t(F.ReadInteger(S, Key("ShaderLightShadowMap_Width"), sm.SizeX));
     sm.SizeY = int32_t(F.ReadInteger(S, Key("ShaderLightShadowMap_Height"), sm.SizeY));
     ReadShaderMasksKeyed(F, S);
@@ -791,8 +805,8 @@ bool TQuovantaObjectLoadObjectCommand::LoadData(TSectionItemDatei& F, const QStr
     image.ImageAspectRatioType =
         uint8_t(F.ReadInteger(S, Key("ImageAspectRatioType"), image.ImageAspectRatioType));
     image.ImageAspectRatio = float(F.ReadFloat(S, Key("ImageAspectRatio"), image.ImageAspectRatio));
-    image.ImageInfos.ImageAlphaCalcMethod =
-        int32_t(F.ReadInteger(S, Key("ImageAlphaCalcMethod"), image.ImageInfos.ImageAlphaCalcMethod));
+    image.ImageInfos.ImageAlphaCalcMethod = AlphaCalcMethodFromStored(
+        F.ReadInteger(S, Key("ImageAlphaCalcMethod"), image.ImageInfos.ImageAlphaCalcMethod));
     image.ImageInfos.ModulateAlphaImageWithRGB =
         F.ReadBoolean(S, Key("ModulateAlphaImageWithRGB"), image.ImageInfos.ModulateAlphaImageWithRGB);
     image.ImageInfos.ImageAlphaZeroIfNeighborPixelZero = F.ReadBoolean(
@@ -827,8 +841,8 @@ bool TQuovantaObjectLoadObjectCommand::LoadData(TSectionItemDatei& F, const QStr
         }
         m.ImageTextureSize_Index = int32_t(size);
         m.ImageMipmapCount = int32_t(F.ReadInteger(S, k("MaskMipmapCount"), m.ImageMipmapCount));
-        m.ImageInfos.ImageAlphaCalcMethod =
-            int32_t(F.ReadInteger(S, k("MaskAlphaCalcMethod"), m.ImageInfos.ImageAlphaCalcMethod));
+        m.ImageInfos.ImageAlphaCalcMethod = AlphaCalcMethodFromStored(
+            F.ReadInteger(S, k("MaskAlphaCalcMethod"), m.ImageInfos.ImageAlphaCalcMethod));
         m.ImageInfos.ModulateAlphaImageWithRGB =
             F.ReadBoolean(S, k("MaskAlphaModulateWithRGB"), m.ImageInfos.ModulateAlphaImageWithRGB);
         m.ImageInfos.ImageAlphaZeroIfNeighborPixelZero = F.ReadBoolean(
@@ -935,7 +949,7 @@ bool TQuovantaObjectLoadObjectCommand::LoadData(TSectionItemDatei& F, const QStr
 
     SetIndexObjectToDraw(int32_t(F.ReadInteger(S, Key("IndexConnectedObject"), 0)));
     for (int32_t i = 0; i < QuovantaShaderSetParameters; ++i) {
-        TZRL_ShaderSetParameter& p = d.ShaderSetParametersStatus[size_t(i)];
+        TZRL_ShaderSetParameter& p = d.ShaderSetParametersStatus.ShaderTrackAssignedToShaderVar[size_t(i)];
         p.DestVarID = uint8_t(F.ReadInteger(S, Key("ShaderSetParameter_DestVarID", i), i));
         p.DestVarCalcType = uint8_t(F.ReadInteger(S, Key("ShaderSetParameter_DestVarCalcType", i), 0));
         p.DestDimensions = uint8_t(F.ReadInteger(S, Key("ShaderSetParameter_DestDimensions", i), 1));
@@ -1080,10 +1094,10 @@ void TQuovantaObjectLoadObjectCommand::BinaryWriteData(TZRLFileStream& F) {
     F.WriteBoolean(d.Stereo3DSwappedEyes[1]);
     F.WriteBoolean(false);
     uint8_t raw[63];
-    for (size_t i = 0; i < d.ShaderSetParametersStatus.size(); ++i) {
-        raw[3 * i] = d.ShaderSetParametersStatus[i].DestVarID;
-        raw[3 * i + 1] = d.ShaderSetParametersStatus[i].DestVarCalcType;
-        raw[3 * i + 2] = d.ShaderSetParametersStatus[i].DestDimensions;
+    for (size_t i = 0; i < d.ShaderSetParametersStatus.ShaderTrackAssignedToShaderVar.size(); ++i) {
+        raw[3 * i] = d.ShaderSetParametersStatus.ShaderTrackAssignedToShaderVar[i].DestVarID;
+        raw[3 * i + 1] = d.ShaderSetParametersStatus.ShaderTrackAssignedToShaderVar[i].DestVarCalcType;
+        raw[3 * i + 2] = d.ShaderSetParametersStatus.ShaderTrackAssignedToShaderVar[i].DestDimensions;
     }
     F.WriteBuffer(raw, sizeof(raw));
 }
@@ -1136,8 +1150,8 @@ bool TQuovantaObjectLoadObjectCommand::BinaryReadData(TZRLFileStream& F) {
         m.ImageInfos.MirrorBordersAlpha = F.ReadBoolean();
         m.ImageInfos.ModulateAlphaImageWithRGB = F.ReadBoolean();
         m.ImageInfos.ImageAlphaZeroIfNeighborPixelZero = F.ReadBoolean();
-        m.ImageInfos.ImageAlphaCalcMethod = F.ReadInteger();
-        m.ImageInfos.Format = F.ReadInteger();
+        m.ImageInfos.ImageAlphaCalcMethod = AlphaCalcMethodFromStored(F.ReadInteger());
+        m.ImageInfos.Format = D3DFORMAT(F.ReadInteger());
         m.ImageTextureSizeX = F.ReadInteger();
         m.ImageTextureSizeY = F.ReadInteger();
         m.ImageTextureSize_Index = F.ReadInteger();
@@ -1166,7 +1180,7 @@ bool TQuovantaObjectLoadObjectCommand::BinaryReadData(TZRLFileStream& F) {
     for (TQuovantaObjectLoadObject_ImageSlot& m : d.ImageData) {
         m.ImageAspectRatioType = uint8_t(F.ReadInteger());
         m.ImageAspectRatio = float(F.ReadFloat());
-        m.ImageInfos.ImageAlphaCalcMethod = F.ReadInteger();
+        m.ImageInfos.ImageAlphaCalcMethod = AlphaCalcMethodFromStored(F.ReadInteger());
         m.ImageInfos.ModulateAlphaImageWithRGB = F.ReadBoolean();
         m.ImageInfos.ImageAlphaZeroIfNeighborPixelZero = F.ReadBoolean();
         m.ImageTextureSize_Index = F.ReadInteger();
@@ -1240,8 +1254,8 @@ bool TQuovantaObjectLoadObjectCommand::BinaryReadData(TZRLFileStream& F) {
     complete = ReadRawBytes(F, raw, sizeof(raw)) && complete;
     if (ReadHasFailed(F) || !complete)
         return false;
-    for (size_t i = 0; i < d.ShaderSetParametersStatus.size(); ++i)
-        d.ShaderSetParametersStatus[i] = {raw[3 * i], raw[3 * i + 1], raw[3 * i + 2]};
+    for (size_t i = 0; i < d.ShaderSetParametersStatus.ShaderTrackAssignedToShaderVar.size(); ++i)
+        d.ShaderSetParametersStatus.ShaderTrackAssignedToShaderVar[i] = {raw[3 * i], raw[3 * i + 1], raw[3 * i + 2]};
     d.IndexObjectToDraw = FSettings.IndexObjectToDraw;
     FSettings = std::move(d);
     FPreloadTime = std::max<int64_t>(preload, 0);

@@ -11,6 +11,7 @@
 // description (source, streams and their positions) is the command's own
 // TZRL_StreamingMediaDataObject.
 
+#include "render/devices/ZRL_Renderer_Types_Records.h"
 #include "scene/Quovanta_Commands.h"
 
 #include <QString>
@@ -23,44 +24,6 @@
 namespace marlith {
 
 class TZRL_StreamingMediaDataObject;
-
-enum TQuovantaObjectLayoutType : uint8_t { qvltImage, qvlt3DModel, qvltText };
-enum TZRL_MultiheadVisibility : uint8_t {
-    mvBothEyes,
-    mvLeftEye,
-    mvRightEye,
-    mvDirectBothEyes,
-    mvDirectLeftEye,
-    mvDirectRightEye
-};
-enum TZRL_SurfaceFontType : uint8_t { sft2DTexture, sft3DMesh };
-enum TZRL_RendertargetSizeType : uint8_t { rttstOfImage, rttstOfBackbuffer, rttstUserDefined };
-
-// How an image source is loaded.
-struct TZRL_BitmapProperties {
-    QString RGBFileName;
-    QString AlphaFileName;
-    uint32_t MaxWidth = 0;
-    uint32_t MaxHeight = 0;
-    bool StretchToExtends = false;
-    bool MirrorBordersRGB = false;
-    bool MirrorBordersAlpha = false;
-    bool ModulateAlphaImageWithRGB = false;
-    bool ImageAlphaZeroIfNeighborPixelZero = false;
-    int32_t ImageAlphaCalcMethod = 0; // acmOne
-    int32_t Format = 0;
-    bool operator==(const TZRL_BitmapProperties&) const = default;
-};
-
-// A render target's size and format; stored as 16 raw bytes (the size type,
-// three bytes of padding, then three 32-bit values).
-struct TZRL_RendertargettextureData {
-    uint8_t SizeType = rttstOfImage;
-    int32_t SizeX = 0;
-    int32_t SizeY = 0;
-    int32_t Format = 21; // A8R8G8B8
-    bool operator==(const TZRL_RendertargettextureData&) const = default;
-};
 
 // One image slot: 0 the image, 1 mask 1, 2 mask 2.
 struct TQuovantaObjectLoadObject_ImageSlot {
@@ -84,9 +47,6 @@ struct TQuovantaObjectLoadObject_ImageSlot {
 };
 using TQuovantaObjectLoadObject_ImageData = std::array<TQuovantaObjectLoadObject_ImageSlot, 3>;
 
-// The 13 sampler and stage settings of one shader mask (52 bytes).
-using TZRL_ShaderMaskLevel_SetParametersStatus = std::array<uint32_t, 13>;
-
 struct TQuovantaObjectLoadObject_ShaderMask_ImageData {
     TZRL_BitmapProperties ImageInfos;
     int32_t ImageTextureSizeX = 1920;
@@ -104,19 +64,7 @@ struct TQuovantaObjectLoadObject_ShaderMask_ImageData {
 };
 inline constexpr int32_t QuovantaShaderMask_MAX = 3;
 
-// Which shader variable each of the 21 shader sub-track values feeds (63
-// bytes).
-struct TZRL_ShaderSetParameter {
-    uint8_t DestVarID = 0;
-    uint8_t DestVarCalcType = 0;
-    uint8_t DestDimensions = 1;
-    bool operator==(const TZRL_ShaderSetParameter&) const = default;
-};
-inline constexpr int32_t QuovantaShaderSetParameters = 21;
-using TZRL_ShaderSetParametersStatus = std::array<TZRL_ShaderSetParameter, QuovantaShaderSetParameters>;
-static_assert(sizeof(TZRL_ShaderSetParametersStatus) == 63);
-
-enum TZRLTexCalcOp : uint8_t { tcoNone, tcoXY, tcoXZ, tcoYZ };
+inline constexpr int32_t QuovantaShaderSetParameters = ZRL_ShaderSetParameters;
 
 // The stored content of a load-object command besides the media
 // description, with the values a new command starts with.
@@ -143,11 +91,11 @@ struct TQuovantaLoadObjectSettings {
     bool ShaderRendering = false;
     QString ShaderFile;
     QString ShaderTechniqueToUse;
-    TZRL_RendertargettextureData ShaderRendertargetData;
+    TZRL_RendertargettextureData ShaderRendertargetData{rttstOfImage, 0, 0, D3DFMT_A8R8G8B8};
     std::vector<TQuovantaObjectLoadObject_ShaderMask_ImageData> ShaderMasks;
     bool ShaderLightShadowMap_Load2DMap = false;
     bool ShaderLightShadowMap_LoadCubeMap = false;
-    TZRL_RendertargettextureData ShaderLightShadowMap_Data{rttstOfBackbuffer, 0, 0, 114}; // R32F
+    TZRL_RendertargettextureData ShaderLightShadowMap_Data{rttstOfBackbuffer, 0, 0, D3DFMT_R32F};
     bool ImageTouchFromOutside = false;
     uint8_t LayoutType = qvltImage;
     QString ThreeDeeModelFile;

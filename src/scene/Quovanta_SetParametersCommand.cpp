@@ -32,33 +32,43 @@ QString Indexed(const char* Name, int32_t Index) {
     return QString::fromLatin1(Name) + QString::number(Index);
 }
 
-// The stage fields in their stored order.
-constexpr TStageInts TZRL_SetParametersStatus::*StageFields[] = {
-    &TZRL_SetParametersStatus::UsedMaskCoords, &TZRL_SetParametersStatus::TexFilterMIN,
-    &TZRL_SetParametersStatus::TexFilterMAG,   &TZRL_SetParametersStatus::MaxAnisotropy,
-    &TZRL_SetParametersStatus::TexFilterMIP,   &TZRL_SetParametersStatus::TexAddressU,
-    &TZRL_SetParametersStatus::TexAddressV,    &TZRL_SetParametersStatus::TexColorOp,
-    &TZRL_SetParametersStatus::TexColorArg1,   &TZRL_SetParametersStatus::TexColorArg2,
-    &TZRL_SetParametersStatus::TexAlphaOp,     &TZRL_SetParametersStatus::TexAlphaArg1,
-    &TZRL_SetParametersStatus::TexAlphaArg2,   &TZRL_SetParametersStatus::TexCoordOp,
+// The stage fields in their stored order. The mask links are signed, the
+// table indices unsigned; both are stored as 32-bit integers.
+struct TStageField {
+    const char* Key;
+    TZRL_StageInt TZRL_SetParametersStatus::*Signed;
+    TZRL_StageUInt TZRL_SetParametersStatus::*Unsigned;
 };
-constexpr const char* StageKeys[] = {
-    "UsedMaskCoords", "TexFilterMIN", "TexFilterMAG", "MaxAnisotropy", "TexFilterMIP",
-    "TexAddressU",    "TexAddressV",  "TexColorOp",   "TexColorArg1",  "TexColorArg2",
-    "TexAlphaOp",     "TexAlphaArg1", "TexAlphaArg2", "TexCoordOp",
+using P = TZRL_SetParametersStatus;
+constexpr TStageField StageFields[] = {
+    {"UsedMaskCoords", &P::UsedMaskCoords, nullptr}, {"TexFilterMIN", nullptr, &P::TexFilterMIN},
+    {"TexFilterMAG", nullptr, &P::TexFilterMAG},     {"MaxAnisotropy", nullptr, &P::MaxAnisotropy},
+    {"TexFilterMIP", nullptr, &P::TexFilterMIP},     {"TexAddressU", nullptr, &P::TexAddressU},
+    {"TexAddressV", nullptr, &P::TexAddressV},       {"TexColorOp", nullptr, &P::TexColorOp},
+    {"TexColorArg1", nullptr, &P::TexColorArg1},     {"TexColorArg2", nullptr, &P::TexColorArg2},
+    {"TexAlphaOp", nullptr, &P::TexAlphaOp},         {"TexAlphaArg1", nullptr, &P::TexAlphaArg1},
+    {"TexAlphaArg2", nullptr, &P::TexAlphaArg2},     {"TexCoordOp", nullptr, &P::TexCoordOp},
 };
-static_assert(std::size(StageFields) == std::size(StageKeys));
+int32_t StageValue(const P& p, const TStageField& F, int32_t Stage) {
+    return F.Signed ? (p.*F.Signed)[size_t(Stage)] : int32_t((p.*F.Unsigned)[size_t(Stage)]);
+}
+void SetStageValue(P& p, const TStageField& F, int32_t Stage, int32_t Value) {
+    if (F.Signed)
+        (p.*F.Signed)[size_t(Stage)] = Value;
+    else
+        (p.*F.Unsigned)[size_t(Stage)] = uint32_t(Value);
+}
 
 // The texture operations SELECTARG1 and SELECTARG2, and the texture
 // arguments TEXTURE with any modifier.
 constexpr int32_t SelectArg1 = 1, SelectArg2 = 2;
-bool IsTextureArgument(int32_t Index) {
+bool IsTextureArgument(uint32_t Index) {
     return Index >= 8 && Index <= 11;
 }
 
 // Older files could hold the texture in argument 2: it goes to argument 1
 // and the operation selects the same input as before.
-void PutTextureIntoArgument1(int32_t& Op, int32_t& Arg1, int32_t& Arg2) {
+void PutTextureIntoArgument1(uint32_t& Op, uint32_t& Arg1, uint32_t& Arg2) {
     if (!IsTextureArgument(Arg2))
         return;
     std::swap(Arg1, Arg2);
@@ -145,6 +155,27 @@ QString BoolText(bool Value) {
     return Value ? QStringLiteral("Enabled") : QStringLiteral("Disabled");
 }
 
+// Entries of Taken from Count on become the Own ones; every entry keeps the
+// own device number.
+template <typename Entries>
+void KeepOwnBeyondCount(Entries& Taken, const Entries& Own, int32_t Count) {
+    for (size_t i = 0; i < Taken.size(); ++i) {
+        if (int64_t(i) >= Count)
+            Taken[i] = Own[i];
+        Taken[i].Nr = Own[i].Nr;
+    }
+}
+
+// The stored forms hold at most QuovantaModifiers_MAX modifier and
+// QuovantaLights_MAX light links; a record holding more (the device's status
+// has room for more lights) is stored with its first ones.
+int32_t StoredModifiersCount(const TZRL_SetParametersStatus& p) {
+    return std::clamp(p.UsedModifiers.ModifiersCount, 0, QuovantaModifiers_MAX);
+}
+int32_t StoredLightsCount(const TZRL_SetParametersStatus& p) {
+    return std::clamp(p.UsedLights.LightsCount, 0, QuovantaLights_MAX);
+}
+
 QString LinkText(int32_t Address, int32_t Relative) {
     if (Relative == 0)
         return QStringLiteral("Self");
@@ -184,18 +215,18 @@ void TQuovantaObjectSetParametersCommand::WriteData(TSectionItemDatei& F, const 
     F.WriteInteger(S, QStringLiteral("DepthFunc"), p.DepthFunc);
     F.WriteBoolean(S, QStringLiteral("AutoAlphaTestEnabled"), p.AutoAlphaTestEnabled);
     for (int32_t i = 0; i < 3; ++i)
-        for (size_t k = 0; k < std::size(StageFields); ++k)
-            F.WriteInteger(S, Stage(StageKeys[k], i), (p.*StageFields[k])[size_t(i)]);
-    F.WriteInteger(S, QStringLiteral("UsedModifiersCount"), p.UsedModifiers.ModifiersCount);
-    for (int32_t i = 0; i < p.UsedModifiers.ModifiersCount; ++i)
-        F.WriteInteger(S, Indexed("UsedModifier_", i), p.UsedModifiers.UsedModifier[size_t(i)]);
+        for (const TStageField& f : StageFields)
+            F.WriteInteger(S, Stage(f.Key, i), StageValue(p, f, i));
+    F.WriteInteger(S, QStringLiteral("UsedModifiersCount"), StoredModifiersCount(p));
+    for (int32_t i = 0; i < StoredModifiersCount(p); ++i)
+        F.WriteInteger(S, Indexed("UsedModifier_", i), p.UsedModifiers.Modifiers[size_t(i)].Address);
     F.WriteBoolean(S, QStringLiteral("InvertNormalVectors"), p.UsedLights.InvertNormalVectors);
     F.WriteBoolean(S, QStringLiteral("FlatLights"), p.UsedLights.FlatLights);
-    F.WriteInteger(S, QStringLiteral("UsedLightsCount"), p.UsedLights.LightsCount);
-    for (int32_t j = 0; j < p.UsedLights.LightsCount; ++j) {
-        F.WriteInteger(S, Indexed("UsedLight_", j), p.UsedLights.UsedLight[size_t(j)]);
-        F.WriteBoolean(S, Indexed("UsedLightCS_", j), p.UsedLights.UsedLightCS[size_t(j)]);
-        F.WriteBoolean(S, Indexed("UsedLightRS_", j), p.UsedLights.UsedLightRS[size_t(j)]);
+    F.WriteInteger(S, QStringLiteral("UsedLightsCount"), StoredLightsCount(p));
+    for (int32_t j = 0; j < StoredLightsCount(p); ++j) {
+        F.WriteInteger(S, Indexed("UsedLight_", j), p.UsedLights.Lights[size_t(j)].Address);
+        F.WriteBoolean(S, Indexed("UsedLightCS_", j), p.UsedLights.Lights[size_t(j)].CastsShadows);
+        F.WriteBoolean(S, Indexed("UsedLightRS_", j), p.UsedLights.Lights[size_t(j)].ReceivesShadows);
     }
     F.WriteInteger(S, QStringLiteral("UsedFogDevice"), p.UsedFogDevice);
     F.WriteInteger(S, QStringLiteral("Rendertarget_RelativeDevice"), p.Rendertarget_RelativeDevice);
@@ -214,12 +245,12 @@ bool TQuovantaObjectSetParametersCommand::LoadData(TSectionItemDatei& F, const Q
         return F.ReadBoolean(S, QString::fromLatin1(Key), Default);
     };
     p.DrawOrder = integer("DrawOrder", d.DrawOrder);
-    p.DrawMethod = uint8_t(integer("DrawMethod", d.DrawMethod));
-    p.DrawFillMode = uint8_t(integer("DrawFillMethod", d.DrawFillMode));
+    p.DrawMethod = TDrawMethod(integer("DrawMethod", d.DrawMethod));
+    p.DrawFillMode = TDrawFillMode(integer("DrawFillMethod", d.DrawFillMode));
     p.ConnectedToObject = integer("ConnectedToObject", d.ConnectedToObject);
     p.ConnectedToScene = integer("ConnectedToScene", d.ConnectedToScene);
     p.ConnectedShaderUsesScene = integer("ConnectedShaderUsesScene", d.ConnectedShaderUsesScene);
-    p.RotationOrder = uint8_t(integer("RotationOrder", d.RotationOrder));
+    p.RotationOrder = TRotationOrder(integer("RotationOrder", d.RotationOrder));
     p.BlendModeEnabled = boolean("BlendModeEnabled", d.BlendModeEnabled);
     p.AlphaTestEnabled = boolean("AlphaTestEnabled", d.AlphaTestEnabled);
     p.DepthTestEnabled = boolean("DepthTestEnabled", d.DepthTestEnabled);
@@ -233,22 +264,21 @@ bool TQuovantaObjectSetParametersCommand::LoadData(TSectionItemDatei& F, const Q
     p.DepthFunc = integer("DepthFunc", d.DepthFunc);
     p.AutoAlphaTestEnabled = boolean("AutoAlphaTestEnabled", d.AutoAlphaTestEnabled);
     for (int32_t i = 0; i < 3; ++i)
-        for (size_t k = 0; k < std::size(StageFields); ++k)
-            (p.*StageFields[k])[size_t(i)] =
-                int32_t(F.ReadInteger(S, Stage(StageKeys[k], i), (d.*StageFields[k])[size_t(i)]));
+        for (const TStageField& f : StageFields)
+            SetStageValue(p, f, i, int32_t(F.ReadInteger(S, Stage(f.Key, i), StageValue(d, f, i))));
     p.UsedModifiers.ModifiersCount = std::clamp(integer("UsedModifiersCount", 0), 0, QuovantaModifiers_MAX);
     for (int32_t i = 0; i < p.UsedModifiers.ModifiersCount; ++i)
-        p.UsedModifiers.UsedModifier[size_t(i)] = int32_t(F.ReadInteger(S, Indexed("UsedModifier_", i), 0));
+        p.UsedModifiers.Modifiers[size_t(i)].Address = int32_t(F.ReadInteger(S, Indexed("UsedModifier_", i), 0));
     p.UsedLights.InvertNormalVectors = boolean("InvertNormalVectors", p.UsedLights.InvertNormalVectors);
     p.UsedLights.FlatLights = boolean("FlatLights", p.UsedLights.FlatLights);
     p.UsedLights.LightsCount = std::clamp(integer("UsedLightsCount", 0), 0, QuovantaLights_MAX);
     for (int32_t j = 0; j < p.UsedLights.LightsCount; ++j) {
         const size_t at = size_t(j);
-        p.UsedLights.UsedLight[at] = int32_t(F.ReadInteger(S, Indexed("UsedLight_", j), 0));
-        p.UsedLights.UsedLightCS[at] =
-            F.ReadBoolean(S, Indexed("UsedLightCS_", j), p.UsedLights.UsedLightCS[at]);
-        p.UsedLights.UsedLightRS[at] =
-            F.ReadBoolean(S, Indexed("UsedLightRS_", j), p.UsedLights.UsedLightRS[at]);
+        p.UsedLights.Lights[at].Address = int32_t(F.ReadInteger(S, Indexed("UsedLight_", j), 0));
+        p.UsedLights.Lights[at].CastsShadows =
+            F.ReadBoolean(S, Indexed("UsedLightCS_", j), p.UsedLights.Lights[at].CastsShadows);
+        p.UsedLights.Lights[at].ReceivesShadows =
+            F.ReadBoolean(S, Indexed("UsedLightRS_", j), p.UsedLights.Lights[at].ReceivesShadows);
     }
     p.UsedFogDevice = integer("UsedFogDevice", p.UsedFogDevice);
     if (int64_t(Address()) + p.UsedFogDevice < 0 ||
@@ -285,18 +315,18 @@ void TQuovantaObjectSetParametersCommand::BinaryWriteData(TZRLFileStream& F) {
     F.WriteInteger(p.AlphaFunc);
     F.WriteInteger(p.DepthFunc);
     for (int32_t i = 0; i < 3; ++i)
-        for (size_t k = 0; k < std::size(StageFields); ++k)
-            F.WriteInteger((p.*StageFields[k])[size_t(i)]);
-    F.WriteInteger(p.UsedModifiers.ModifiersCount);
-    for (int32_t i = 0; i < p.UsedModifiers.ModifiersCount; ++i)
-        F.WriteInteger(p.UsedModifiers.UsedModifier[size_t(i)]);
+        for (const TStageField& f : StageFields)
+            F.WriteInteger(StageValue(p, f, i));
+    F.WriteInteger(StoredModifiersCount(p));
+    for (int32_t i = 0; i < StoredModifiersCount(p); ++i)
+        F.WriteInteger(p.UsedModifiers.Modifiers[size_t(i)].Address);
     F.WriteBoolean(p.UsedLights.InvertNormalVectors);
     F.WriteBoolean(p.UsedLights.FlatLights);
-    F.WriteInteger(p.UsedLights.LightsCount);
-    for (int32_t j = 0; j < p.UsedLights.LightsCount; ++j) {
-        F.WriteInteger(p.UsedLights.UsedLight[size_t(j)]);
-        F.WriteBoolean(p.UsedLights.UsedLightCS[size_t(j)]);
-        F.WriteBoolean(p.UsedLights.UsedLightRS[size_t(j)]);
+    F.WriteInteger(StoredLightsCount(p));
+    for (int32_t j = 0; j < StoredLightsCount(p); ++j) {
+        F.WriteInteger(p.UsedLights.Lights[size_t(j)].Address);
+        F.WriteBoolean(p.UsedLights.Lights[size_t(j)].CastsShadows);
+        F.WriteBoolean(p.UsedLights.Lights[size_t(j)].ReceivesShadows);
     }
     F.WriteInteger(p.UsedFogDevice);
     F.WriteInteger(p.Rendertarget_RelativeDevice);
@@ -309,12 +339,12 @@ bool TQuovantaObjectSetParametersCommand::BinaryReadData(TZRLFileStream& F) {
     // Read into a copy: a refused record leaves the command as it was.
     TZRL_SetParametersStatus p = SetParametersStatus;
     p.DrawOrder = F.ReadInteger();
-    p.DrawMethod = uint8_t(F.ReadInteger());
-    p.DrawFillMode = uint8_t(F.ReadInteger());
+    p.DrawMethod = TDrawMethod(F.ReadInteger());
+    p.DrawFillMode = TDrawFillMode(F.ReadInteger());
     p.ConnectedToObject = F.ReadInteger();
     p.ConnectedToScene = F.ReadInteger();
     p.ConnectedShaderUsesScene = F.ReadInteger();
-    p.RotationOrder = uint8_t(F.ReadInteger());
+    p.RotationOrder = TRotationOrder(F.ReadInteger());
     p.BlendModeEnabled = F.ReadBoolean();
     p.AlphaTestEnabled = F.ReadBoolean();
     p.DepthTestEnabled = F.ReadBoolean();
@@ -327,8 +357,8 @@ bool TQuovantaObjectSetParametersCommand::BinaryReadData(TZRLFileStream& F) {
     p.AlphaFunc = F.ReadInteger();
     p.DepthFunc = F.ReadInteger();
     for (int32_t i = 0; i < 3; ++i)
-        for (size_t k = 0; k < std::size(StageFields); ++k)
-            (p.*StageFields[k])[size_t(i)] = F.ReadInteger();
+        for (const TStageField& f : StageFields)
+            SetStageValue(p, f, i, F.ReadInteger());
     // Counts beyond the record's room are read through and cut, so that the
     // next record is found where the stored count puts it.
     const int32_t modifiers = F.ReadInteger();
@@ -338,7 +368,7 @@ bool TQuovantaObjectSetParametersCommand::BinaryReadData(TZRLFileStream& F) {
     for (int32_t i = 0; i < modifiers && !F.ReadFailed(); ++i) {
         const int32_t link = F.ReadInteger();
         if (i < QuovantaModifiers_MAX)
-            p.UsedModifiers.UsedModifier[size_t(i)] = link;
+            p.UsedModifiers.Modifiers[size_t(i)].Address = link;
     }
     p.UsedLights.InvertNormalVectors = F.ReadBoolean();
     p.UsedLights.FlatLights = F.ReadBoolean();
@@ -351,9 +381,9 @@ bool TQuovantaObjectSetParametersCommand::BinaryReadData(TZRLFileStream& F) {
         const bool cs = F.ReadBoolean();
         const bool rs = F.ReadBoolean();
         if (j < QuovantaLights_MAX) {
-            p.UsedLights.UsedLight[size_t(j)] = link;
-            p.UsedLights.UsedLightCS[size_t(j)] = cs;
-            p.UsedLights.UsedLightRS[size_t(j)] = rs;
+            p.UsedLights.Lights[size_t(j)].Address = link;
+            p.UsedLights.Lights[size_t(j)].CastsShadows = cs;
+            p.UsedLights.Lights[size_t(j)].ReceivesShadows = rs;
         }
     }
     p.UsedFogDevice = F.ReadInteger();
@@ -384,18 +414,12 @@ void TQuovantaObjectSetParametersCommand::LoadReferenceDataFromCommand(TCustomCo
     p.ConnectedToScene_Nr = own.ConnectedToScene_Nr;
     p.ConnectedToObject_Nr = own.ConnectedToObject_Nr;
     p.UsedMaskCoords_Nr = own.UsedMaskCoords_Nr;
-    p.UsedModifiers.UsedModifier_Nr = own.UsedModifiers.UsedModifier_Nr;
-    p.UsedLights.UsedLight_Nr = own.UsedLights.UsedLight_Nr;
     p.UsedFogDevice_Nr = own.UsedFogDevice_Nr;
     p.Rendertarget_RelativeDevice_Nr = own.Rendertarget_RelativeDevice_Nr;
-    // Entries beyond the counts stay the own ones.
-    for (int32_t i = p.UsedModifiers.ModifiersCount; i < QuovantaModifiers_MAX; ++i)
-        p.UsedModifiers.UsedModifier[size_t(i)] = own.UsedModifiers.UsedModifier[size_t(i)];
-    for (int32_t j = p.UsedLights.LightsCount; j < QuovantaLights_MAX; ++j) {
-        p.UsedLights.UsedLight[size_t(j)] = own.UsedLights.UsedLight[size_t(j)];
-        p.UsedLights.UsedLightCS[size_t(j)] = own.UsedLights.UsedLightCS[size_t(j)];
-        p.UsedLights.UsedLightRS[size_t(j)] = own.UsedLights.UsedLightRS[size_t(j)];
-    }
+    // The device numbers stay the own ones, and so do the entries beyond the
+    // counts.
+    KeepOwnBeyondCount(p.UsedModifiers.Modifiers, own.UsedModifiers.Modifiers, p.UsedModifiers.ModifiersCount);
+    KeepOwnBeyondCount(p.UsedLights.Lights, own.UsedLights.Lights, p.UsedLights.LightsCount);
     SetParametersStatus = p;
 }
 
@@ -467,7 +491,7 @@ QString TQuovantaObjectSetParametersCommand::GetModeDescription(TMehrSpurmodus A
         for (size_t i = 0; i < 3; ++i) {
             line(i == 0 ? QStringLiteral("Image (stage 0) status:")
                         : QStringLiteral("Mask ") + QString::number(i) + QStringLiteral(" status:"));
-            const auto differs = [&](TStageInts TZRL_SetParametersStatus::*Field) {
+            const auto differs = [&](auto Field) {
                 return (p.*Field)[i] != (d.*Field)[i];
             };
             if (differs(&TZRL_SetParametersStatus::UsedMaskCoords))
@@ -510,13 +534,13 @@ QString TQuovantaObjectSetParametersCommand::GetModeDescription(TMehrSpurmodus A
         if (p.UsedModifiers.ModifiersCount > 0) {
             QStringList links;
             for (int32_t i = 0; i < p.UsedModifiers.ModifiersCount; ++i)
-                links << LinkText(a, p.UsedModifiers.UsedModifier[size_t(i)]);
+                links << LinkText(a, p.UsedModifiers.Modifiers[size_t(i)].Address);
             line(QStringLiteral("Modifiers: ") + links.join(QStringLiteral(", ")));
         }
         if (p.UsedLights.LightsCount > 0) {
             QStringList links;
             for (int32_t j = 0; j < p.UsedLights.LightsCount; ++j)
-                links << LinkText(a, p.UsedLights.UsedLight[size_t(j)]);
+                links << LinkText(a, p.UsedLights.Lights[size_t(j)].Address);
             line(QStringLiteral("Lights: ") + links.join(QStringLiteral(", ")));
             if (p.UsedLights.InvertNormalVectors)
                 line(QStringLiteral("  - Light backside of object"));
@@ -554,9 +578,9 @@ void TQuovantaObjectSetParametersCommand::UpdateConnections() {
     for (size_t i = 0; i < 3; ++i)
         FMarks.UsedMaskDevice.push_back(Resolve(p.UsedMaskCoords[i]));
     for (int32_t i = 0; i < p.UsedModifiers.ModifiersCount; ++i)
-        FMarks.UsedModifiers.push_back(Resolve(p.UsedModifiers.UsedModifier[size_t(i)]));
+        FMarks.UsedModifiers.push_back(Resolve(p.UsedModifiers.Modifiers[size_t(i)].Address));
     for (int32_t j = 0; j < p.UsedLights.LightsCount; ++j)
-        FMarks.UsedLights.push_back(Resolve(p.UsedLights.UsedLight[size_t(j)]));
+        FMarks.UsedLights.push_back(Resolve(p.UsedLights.Lights[size_t(j)].Address));
 }
 
 void TQuovantaObjectSetParametersCommand::CheckLink(
@@ -611,7 +635,7 @@ void TQuovantaObjectSetParametersCommand::CheckConnections(int32_t AddressDiff) 
             FMarks.UsedMaskDevice.size() == 3 ? FMarks.UsedMaskDevice[size_t(i)] : nullptr, AddressDiff,
             [](const TZRL_SetParametersStatus& S, int32_t At) { return S.UsedMaskCoords[size_t(At)]; }, i);
     for (int32_t i = 0; i < p.UsedModifiers.ModifiersCount; ++i) {
-        int32_t& link = p.UsedModifiers.UsedModifier[size_t(i)];
+        int32_t& link = p.UsedModifiers.Modifiers[size_t(i)].Address;
         TQuovantaObjectLoadObjectCommand* mark =
             int32_t(FMarks.UsedModifiers.size()) == p.UsedModifiers.ModifiersCount
                 ? FMarks.UsedModifiers[size_t(i)]
@@ -620,7 +644,7 @@ void TQuovantaObjectSetParametersCommand::CheckConnections(int32_t AddressDiff) 
             CheckLink(link, mark, AddressDiff, nullptr, 0);
     }
     for (int32_t j = 0; j < p.UsedLights.LightsCount; ++j) {
-        int32_t& link = p.UsedLights.UsedLight[size_t(j)];
+        int32_t& link = p.UsedLights.Lights[size_t(j)].Address;
         TQuovantaObjectLoadObjectCommand* mark = int32_t(FMarks.UsedLights.size()) == p.UsedLights.LightsCount
                                                      ? FMarks.UsedLights[size_t(j)]
                                                      : nullptr;

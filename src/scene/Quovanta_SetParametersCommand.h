@@ -6,9 +6,10 @@
 // texture stages) and to which other devices it is linked (parent object,
 // scenes, mask coordinates, modifiers, lights, fog, render target). All of
 // it is one record, TZRL_SetParametersStatus, that the object device copies
-// whole. Links are offsets from the command's own address; -999999 is "no
+// whole (the record is the renderer's). Links are offsets from the command's own address; -999999 is "no
 // connection", 0 the own address.
 
+#include "render/devices/ZRL_Renderer_Types_Records.h"
 #include "scene/Quovanta_FadeCommands.h"
 
 #include <array>
@@ -17,83 +18,11 @@
 
 namespace marlith {
 
-enum TDrawMethod : uint8_t { dmQuick, dmSorted };
-enum TDrawFillMode : uint8_t { dfmPoint, dfmWireframe, dfmTextured };
-enum TRotationOrder : uint8_t { roZYX, roZXY, roYXZ, roYZX, roXZY, roXYZ };
-
-inline constexpr int32_t QuovantaModifiers_MAX = 10;
+// A command keeps up to 10 modifier links (the record's room) and up to 8
+// light links (the record has room for more; the stored forms hold 8).
+inline constexpr int32_t QuovantaModifiers_MAX = ZRL_ModifiersArray_MAX;
 inline constexpr int32_t QuovantaLights_MAX = 8;
-
-struct TZRL_ModifiersArray {
-    int32_t ModifiersCount = 0;
-    std::array<int32_t, QuovantaModifiers_MAX> UsedModifier{};
-    std::array<int32_t, QuovantaModifiers_MAX> UsedModifier_Nr{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
-    bool operator==(const TZRL_ModifiersArray&) const = default;
-};
-
-struct TZRL_LightsArray {
-    bool FlatLights = false;
-    bool InvertNormalVectors = false;
-    int32_t LightsCount = 0;
-    std::array<int32_t, QuovantaLights_MAX> UsedLight{};
-    std::array<int32_t, QuovantaLights_MAX> UsedLight_Nr{};
-    std::array<bool, QuovantaLights_MAX> UsedLightCS{};
-    std::array<bool, QuovantaLights_MAX> UsedLightRS{};
-    bool operator==(const TZRL_LightsArray&) const = default;
-};
-
-using TStageInts = std::array<int32_t, 3>;
-
-// The texture states and the mask link of the three stages (image, mask 1,
-// mask 2), in their stored order.
-struct TZRL_SetParametersStatus {
-    bool SetParametersStatusChanged = true;
-    uint8_t DrawMethod = dmQuick;
-    uint8_t DrawFillMode = dfmTextured;
-    bool AutoAlphaTestEnabled = false;
-    bool BlendModeEnabled = true;
-    bool AlphaTestEnabled = false;
-    bool DepthTestEnabled = true;
-    bool ClearRendertargetEnabled = true;
-    bool ZBufferReadOnly = false;
-    bool ZBufferClearbefore = false;
-    float ZBufferClearValue = 1.0f;
-    int32_t BlendSourceFunc = 1;
-    int32_t BlendDestFunc = 5;
-    int32_t AlphaFunc = 3;
-    int32_t DepthFunc = 1;
-    int32_t DrawOrder = 0;
-    int32_t ConnectedShaderUsesScene = 0;
-    int32_t ConnectedShaderUsesScene_Nr = -1;
-    int32_t ConnectedToScene = 0;
-    int32_t ConnectedToScene_Nr = -1;
-    int32_t ConnectedToObject = QuovantaNoConnection;
-    int32_t ConnectedToObject_Nr = -1;
-    uint8_t RotationOrder = roZYX;
-    TStageInts TexCoordOp{0, 0, 0};
-    TStageInts TexFilterMIN{1, 1, 1};
-    TStageInts TexFilterMAG{1, 1, 1};
-    TStageInts TexFilterMIP{2, 2, 2};
-    TStageInts MaxAnisotropy{1, 1, 1};
-    TStageInts TexAddressU{2, 2, 2};
-    TStageInts TexAddressV{2, 2, 2};
-    TStageInts TexColorOp{3, 3, 3};
-    TStageInts TexAlphaOp{3, 3, 3};
-    TStageInts TexColorArg1{8, 8, 8};
-    TStageInts TexColorArg2{0, 4, 4};
-    TStageInts TexAlphaArg1{8, 8, 8};
-    TStageInts TexAlphaArg2{0, 4, 4};
-    TStageInts UsedMaskCoords{QuovantaNoConnection, 0, 0};
-    TStageInts UsedMaskCoords_Nr{QuovantaNoConnection, -1, -1};
-    TZRL_ModifiersArray UsedModifiers;
-    TZRL_LightsArray UsedLights;
-    int32_t UsedFogDevice = QuovantaNoConnection;
-    int32_t UsedFogDevice_Nr = -1;
-    int32_t Rendertarget_RelativeDevice = 0;
-    int32_t Rendertarget_RelativeDevice_Nr = -1;
-    int32_t Rendertarget_TextureLevel = 0;
-    bool operator==(const TZRL_SetParametersStatus&) const = default;
-};
+static_assert(QuovantaLights_MAX <= ZRL_LightsArray_MAX);
 
 class TQuovantaObjectSetParametersCommand : public TQuovantaCustomSetParametersCommand {
 public:

@@ -112,7 +112,7 @@ bool TQuovantaCustomShaderFadeValueCommand::ChannelAssignment(bool CheckAccessMo
     auto* self = const_cast<TQuovantaCustomShaderFadeValueCommand*>(this);
     if (self->FindReferenceLoadObjectCommand(load, -1, false, false, 0, 0, nullptr) && load) {
         const TQuovantaLoadObjectSettings& s = load->Settings();
-        const TZRL_ShaderSetParameter& p = s.ShaderSetParametersStatus[size_t(channel)];
+        const TZRL_ShaderSetParameter& p = s.ShaderSetParametersStatus.ShaderTrackAssignedToShaderVar[size_t(channel)];
         Slot = p.DestVarID;
         Dimensions = p.DestDimensions;
         found = true;

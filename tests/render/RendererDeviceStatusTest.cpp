@@ -124,7 +124,7 @@ TEST(DeviceStatus, InitialObjectIndicesSelectTheDrawingStates) {
     EXPECT_EQ(p.UsedMaskCoords_Nr[2], -1);
     EXPECT_EQ(p.UsedModifiers.Modifiers[9], (TZRL_DeviceConnection{0, -1}));
     EXPECT_EQ(InitialObjectDeviceStatus.ShaderSetParameterStatus.ShaderTrackAssignedToShaderVar[20],
-              (TZRL_ShaderTrackAssignment{20, 0, 1}));
+              (TZRL_ShaderSetParameter{20, 0, 1}));
     EXPECT_FLOAT_EQ(InitialObjectDeviceStatus.FadeParametersStatus.BumpEnvLScale[2], 1.0f);
 }
 

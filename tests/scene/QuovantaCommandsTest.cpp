@@ -160,7 +160,7 @@ void SetEveryField(TQuovantaObjectLoadObjectCommand* C) {
         s.ImageInfos.AlphaFileName = QStringLiteral("/media/alpha%1.png").arg(i);
         s.ImageInfos.ModulateAlphaImageWithRGB = i == 1;
         s.ImageInfos.ImageAlphaZeroIfNeighborPixelZero = i == 2;
-        s.ImageInfos.ImageAlphaCalcMethod = 3 + i;
+        s.ImageInfos.ImageAlphaCalcMethod = TAlphaCalcMethod(3 + i);
         s.ImageTextureSizeX = 640 + i;
         s.ImageTextureSizeY = 480 + i;
         s.ImageTextureSize_Index = 5 + i;
@@ -184,9 +184,9 @@ void SetEveryField(TQuovantaObjectLoadObjectCommand* C) {
     d.ShaderRendering = true;
     d.ShaderFile = QStringLiteral("/fx/wave.fx");
     d.ShaderTechniqueToUse = QStringLiteral("Ripple");
-    d.ShaderRendertargetData = {rttstUserDefined, 800, 600, 113};
+    d.ShaderRendertargetData = {rttstManual, 800, 600, 113};
     d.ShaderLightShadowMap_Load2DMap = true;
-    d.ShaderLightShadowMap_Data = {rttstUserDefined, 512, 256, 114};
+    d.ShaderLightShadowMap_Data = {rttstOfMask1, 512, 256, 114};
     d.ShaderMasks.resize(2);
     for (size_t i = 0; i < d.ShaderMasks.size(); ++i) {
         auto& m = d.ShaderMasks[i];
@@ -199,8 +199,7 @@ void SetEveryField(TQuovantaObjectLoadObjectCommand* C) {
         m.ImageAspectRatio = 0.5f;
         m.Cubemap = i == 1;
         m.VideoPlayback = i == 0;
-        for (size_t k = 0; k < m.BaseRenderStatus.size(); ++k)
-            m.BaseRenderStatus[k] = uint32_t(k * 7 + i);
+        m.BaseRenderStatus = {uint32_t(0 + i), uint32_t(7 + i), uint32_t(14 + i), uint32_t(21 + i), uint32_t(28 + i), uint32_t(35 + i), uint32_t(42 + i), uint32_t(49 + i), uint32_t(56 + i), uint32_t(63 + i), uint32_t(70 + i), uint32_t(77 + i), uint32_t(84 + i)};
     }
     d.LayoutType = qvltText;
     d.ThreeDeeModelFile = QStringLiteral("/models/head.x");
@@ -223,7 +222,7 @@ void SetEveryField(TQuovantaObjectLoadObjectCommand* C) {
     d.SurfaceFont_XMLTagList = QStringLiteral("title\r\nbody");
     d.SurfaceFont_LineSpacing = 1.25f;
     d.Stereo3DSwappedEyes = {true, false, false};
-    d.ShaderSetParametersStatus[4] = {9, 2, 3};
+    d.ShaderSetParametersStatus.ShaderTrackAssignedToShaderVar[4] = {9, 2, 3};
     C->SetCommentColor(0x00123456);
     C->SetPreloadTime(20000000);
     C->SetASCTime_MoveStartZeit(10000000);
@@ -268,13 +267,13 @@ void SetEveryParameter(TZRL_SetParametersStatus& p) {
         p.UsedMaskCoords[i] = int32_t(i) - 1;
     }
     p.UsedModifiers.ModifiersCount = 2;
-    p.UsedModifiers.UsedModifier[0] = -1;
-    p.UsedModifiers.UsedModifier[1] = 2;
+    p.UsedModifiers.Modifiers[0].Address = -1;
+    p.UsedModifiers.Modifiers[1].Address = 2;
     p.UsedLights.FlatLights = true;
     p.UsedLights.LightsCount = 3;
-    p.UsedLights.UsedLight = {1, 2, 3, 0, 0, 0, 0, 0};
-    p.UsedLights.UsedLightCS[1] = true;
-    p.UsedLights.UsedLightRS[2] = true;
+    p.UsedLights.Lights[0].Address = 1;
+    p.UsedLights.Lights[1] = {2, 0, true, false};
+    p.UsedLights.Lights[2] = {3, 0, false, true};
     p.UsedFogDevice = 4;
     p.Rendertarget_RelativeDevice = 5;
     p.Rendertarget_TextureLevel = 2;
@@ -776,6 +775,29 @@ TEST_F(QuovantaCommandsTest, SetParametersLoadRepairedAndDescribeWhatDiffers) {
     EXPECT_EQ(LoadBinary(TQuovantaObjectSetParametersCommand::Class(), bytes.left(bytes.size() - 2),
                          QStringLiteral("sp3.bin")),
               nullptr);
+
+    // The record has room for more lights than the stored forms hold (as the
+    // device shows them): both forms keep the first ones, and what they keep
+    // reads back to the same bytes.
+    TZRL_LightsArray& many = source->SetParametersStatus.UsedLights;
+    many.LightsCount = ZRL_LightsArray_MAX;
+    for (int32_t j = 0; j < ZRL_LightsArray_MAX; ++j)
+        many.Lights[size_t(j)] = {j + 1, 0, j % 2 == 0, j % 3 == 0};
+    bytes = Binary(source, QStringLiteral("lights.bin"));
+    back = static_cast<TQuovantaObjectSetParametersCommand*>(
+        LoadBinary(TQuovantaObjectSetParametersCommand::Class(), bytes, QStringLiteral("lights2.bin")));
+    ASSERT_NE(back, nullptr);
+    auto* fromText = static_cast<TQuovantaObjectSetParametersCommand*>(
+        LoadKeyed(TQuovantaObjectSetParametersCommand::Class(),
+                  (Keyed(source, QStringLiteral("lights.ini")), QStringLiteral("lights.ini"))));
+    for (auto* read : {back, fromText}) {
+        const TZRL_LightsArray& kept = read->SetParametersStatus.UsedLights;
+        EXPECT_EQ(kept.LightsCount, QuovantaLights_MAX);
+        for (int32_t j = 0; j < QuovantaLights_MAX; ++j)
+            EXPECT_EQ(kept.Lights[size_t(j)], many.Lights[size_t(j)]) << j;
+        EXPECT_EQ(kept.Lights[size_t(QuovantaLights_MAX)], TZRL_LightConnection()) << "beyond the stored ones";
+    }
+    EXPECT_EQ(Binary(back, QStringLiteral("lights3.bin")), bytes);
 }
 
 TEST_F(QuovantaCommandsTest, ALinkFollowsItsParentWhenItMovesAlongAndStaysWithItWhenNot) {
@@ -909,10 +931,10 @@ TEST_F(QuovantaCommandsTest, ShaderValuesTakeTheirCountAndNamesFromTheLoadComman
     s.ShaderRendering = true;
     s.ShaderFile = effect;
     s.ShaderTechniqueToUse = QStringLiteral("Ripple");
-    s.ShaderSetParametersStatus[6] = {5, 0, 3};
-    s.ShaderSetParametersStatus[8] = {31, 1, 4};
-    s.ShaderSetParametersStatus[9] = {30, 1, 4};
-    s.ShaderSetParametersStatus[10] = {54, 0, 2};
+    s.ShaderSetParametersStatus.ShaderTrackAssignedToShaderVar[6] = {5, 0, 3};
+    s.ShaderSetParametersStatus.ShaderTrackAssignedToShaderVar[8] = {31, 1, 4};
+    s.ShaderSetParametersStatus.ShaderTrackAssignedToShaderVar[9] = {30, 1, 4};
+    s.ShaderSetParametersStatus.ShaderTrackAssignedToShaderVar[10] = {54, 0, 2};
     auto* slot5 = value(6);
     auto* colour = value(8);
     auto* plainColour = value(9);

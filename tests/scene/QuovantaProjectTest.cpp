@@ -91,10 +91,10 @@ TEST_F(QuovantaProjectTest, AProjectWithSceneCommandsSavesReopensToTheSameBytesA
     auto* parameters = Add<TQuovantaObjectSetParametersCommand>(m, 2, 41000000, 0);
     parameters->SetParametersStatus.DrawOrder = 4;
     parameters->SetParametersStatus.UsedLights.LightsCount = 1;
-    parameters->SetParametersStatus.UsedLights.UsedLight[0] = 3;
+    parameters->SetParametersStatus.UsedLights.Lights[0].Address = 3;
     // A shader value on a channel the load command gives three dimensions,
     // and the shader values all at once.
-    load->EditSettings().ShaderSetParametersStatus[4] = {12, 1, 3};
+    load->EditSettings().ShaderSetParametersStatus.ShaderTrackAssignedToShaderVar[4] = {12, 1, 3};
     auto* shaderValue = Add<TQuovantaShaderFadeValueCommand>(m, 2, 45000000, 5000000);
     shaderValue->SetChannelNr(4);
     auto* shaderAll = Add<TQuovantaShaderFadeAllValuesCommand>(m, 2, 46000000, 5000000);

@@ -168,12 +168,6 @@ void TZRL_ViewportVertexLineStripRect::Reset() {
     InputLayout11 = {};
 }
 
-bool TZRL_RendertargettextureData::Compare(const TZRL_RendertargettextureData& D1,
-                                           const TZRL_RendertargettextureData& D2) {
-    return D1.Format == D2.Format && D1.SizeType == D2.SizeType && D1.SizeX == D2.SizeX &&
-           D1.SizeY == D2.SizeY;
-}
-
 QString TZRL_AudioChannelMixerFactors::AsString() const {
     QString text = QStringLiteral("10;10;");
     for (const auto& row : Factor)

@@ -9,6 +9,7 @@
 
 #include "platform/gl/RenderDevice.h"
 #include "platform/gl/RenderTypes.h"
+#include "render/devices/ZRL_Renderer_Types_Records.h"
 
 #include <QRect>
 #include <QString>
@@ -157,7 +158,6 @@ enum TZRL_RendererFreezeScreenMode : uint8_t { rfmWaitUntilLoaded, rfmImmediate,
 enum TZRL_Renderer_HeadEyeType : uint8_t { etMonoEye, etStereo3DLeftEye, etStereo3DRightEye };
 enum TKTR_VR_Type : uint8_t { vrtOpenVR };
 enum TZRL_AudioChannelMixingMode : uint8_t { acmmOneToOne, acmmUserMatrix, acmmDownmixStereo };
-enum TQuovantaObjectLayoutType : uint8_t { qvltImage, qvlt3DModel, qvltText };
 enum TZRL_WarpEditorEditingMode : uint8_t {
     weemStandardWarp,
     weemSoftedgeWarp_Left,
@@ -165,18 +165,6 @@ enum TZRL_WarpEditorEditingMode : uint8_t {
     weemSoftedgeWarp_Top,
     weemSoftedgeWarp_Bottom
 };
-enum TZRL_RendertargettextureSizeType : uint8_t {
-    rttstManual,
-    rttstOfBackbuffer,
-    rttstOfImage,
-    rttstOfMask0,
-    rttstOfMask1
-};
-enum TZRLTexCalcOp : uint8_t { tcoNone, tcoXY, tcoXZ, tcoYZ };
-using TZRLTexCalcOpArray = std::array<TZRLTexCalcOp, 3>;
-enum TRotationOrder : uint8_t { roZYX, roZXY, roYXZ, roYZX, roXZY, roXYZ };
-enum TDrawMethod : uint8_t { dmQuick, dmSorted };
-enum TDrawFillMode : uint8_t { dfmPoint, dfmWireframe, dfmTextured };
 enum TZRL_ImageAddressing : uint8_t { iaClamp, iaWrap, iaMirror };
 using TZRL_ModifierImageAddressing = std::array<TZRL_ImageAddressing, 3>;
 enum TObjectTarget : uint8_t { otPosX, otPosY, otPosZ, otTex0U, otTex0V, otTex1U, otTex1V, otTex2U, otTex2V };
@@ -226,16 +214,6 @@ enum TModifierImageSource : uint8_t {
     misXYZExplodeQuaders
 };
 enum TModifierType : uint8_t { mtModification, mtTransformation, mtManipulation };
-enum TZRL_D3D_LightType : uint8_t { ltPoint, ltSpot, ltDirectional };
-enum TZRL_D3D_FogType : uint8_t { ftNone, ftEXP, ftEXP2, ftLINEAR };
-enum TZRL_MultiheadVisibility : uint8_t {
-    mvBothEyes,
-    mvLeftEye,
-    mvRightEye,
-    mvDirectBothEyes,
-    mvDirectLeftEye,
-    mvDirectRightEye
-};
 // 55 values: svtFloat_LOW, svtFloat01..28, svtFloat_HIGH, svtColorA0..4,
 // svtFloatShaderlight_LOW, svtFloatShaderlight01..18, svtFloatShaderlight_HIGH.
 enum TZRL_ShaderVarID : uint8_t {
@@ -594,13 +572,6 @@ struct TZRL_ShaderParameter {
     QByteArray Name;
     const void* Handle = nullptr;
 };
-struct TZRL_RendertargettextureData {
-    TZRL_RendertargettextureSizeType SizeType = rttstManual;
-    int32_t SizeX = 0;
-    int32_t SizeY = 0;
-    D3DFORMAT Format = D3DFMT_UNKNOWN;
-    static bool Compare(const TZRL_RendertargettextureData& D1, const TZRL_RendertargettextureData& D2);
-};
 
 // ---------------------------------------------------------------------------
 // Other records of the unit.
@@ -656,22 +627,6 @@ struct TModifierImageSourceData {
     TModifierType ModType = mtModification;
 };
 
-// How an image source computes its alpha channel (stored as one byte).
-enum TAlphaCalcMethod : uint8_t {
-    acmImage,
-    acmOneIfColorNotZero,
-    acmOne,
-    acmEqualColorR,
-    acmEqualColorG,
-    acmEqualColorB,
-    acmColorRGBInterpolate,
-    acmColorRGBMin,
-    acmColorRGBMax,
-    acmSumRGB,
-    acmBumpDuDv,
-    acmBumpDuDvLuminance,
-    acmRGBWithoutAlpha
-};
 
 // One element of a vertex declaration as meshes store it (8 bytes); an
 // element whose Stream is 0xFF ends the declaration.

@@ -204,62 +204,8 @@ TQuovanta_ObjectDeviceStatus MakeInitialObjectDeviceStatus() {
     f.BumpEnvMat11 = {1, 1, 1};
     f.BumpEnvLScale = {1, 1, 1};
 
-    TZRL_SetParametersStatus& p = s.SetParametersStatus;
-    p.SetParametersStatusChanged = true;
-    p.DrawMethod = dmQuick;
-    p.DrawFillMode = dfmTextured;
-    p.BlendModeEnabled = true;
-    p.DepthTestEnabled = true;
-    p.ClearRendertargetEnabled = true;
-    p.ZBufferClearValue = 1.0f;
-    p.BlendSourceFunc = 1; // ONE
-    p.BlendDestFunc = 5;   // ONE_MINUS_SRC_ALPHA
-    p.AlphaFunc = 3;       // GREATER
-    p.DepthFunc = 1;       // ALWAYS
-    p.DrawOrder = 0;
-    p.ConnectedShaderUsesScene = 0;
-    p.ConnectedShaderUsesScene_Nr = -1;
-    p.ConnectedToScene = 0;
-    p.ConnectedToScene_Nr = -1;
-    p.ConnectedToObject = QuovantaNotConnected;
-    p.ConnectedToObject_Nr = -1;
-    p.RotationOrder = roZYX;
-    for (size_t st = 0; st < 3; ++st) {
-        p.TexCoordOp[st] = 0;
-        p.TexFilterMIN[st] = 1; // LINEAR
-        p.TexFilterMAG[st] = 1; // LINEAR
-        p.TexFilterMIP[st] = 2; // TRILINEAR
-        p.MaxAnisotropy[st] = 1;
-        p.TexAddressU[st] = 2; // CLAMP
-        p.TexAddressV[st] = 2;
-        p.TexColorOp[st] = 3; // MODULATE
-        p.TexAlphaOp[st] = 3;
-        p.TexColorArg1[st] = 8; // TEXTURE
-        p.TexAlphaArg1[st] = 8;
-        if (st == 0) {
-            p.TexColorArg2[st] = 0; // DIFFUSE
-            p.TexAlphaArg2[st] = 0;
-            p.UsedMaskCoords[st] = QuovantaNotConnected;
-            p.UsedMaskCoords_Nr[st] = QuovantaNotConnected;
-        } else {
-            p.TexColorArg2[st] = 4; // CURRENT
-            p.TexAlphaArg2[st] = 4;
-            p.UsedMaskCoords[st] = 0;
-            p.UsedMaskCoords_Nr[st] = -1;
-        }
-    }
-    p.UsedModifiers.ModifiersCount = 0;
-    for (TZRL_DeviceConnection& m : p.UsedModifiers.Modifiers)
-        m = TZRL_DeviceConnection{0, -1};
-    p.UsedFogDevice = QuovantaNotConnected;
-    p.UsedFogDevice_Nr = -1;
-    p.Rendertarget_RelativeDevice = 0;
-    p.Rendertarget_RelativeDevice_Nr = -1;
-    p.Rendertarget_TextureLevel = 0;
-
-    for (size_t i = 0; i < s.ShaderSetParameterStatus.ShaderTrackAssignedToShaderVar.size(); ++i)
-        s.ShaderSetParameterStatus.ShaderTrackAssignedToShaderVar[i] = TZRL_ShaderTrackAssignment{uint8_t(i), 0, 1};
-
+    // The set parameters and the shader sub-track assignments start from
+    // their records' own defaults.
     s.Scale = TD3DVector{1, 1, 1};
     return s;
 }

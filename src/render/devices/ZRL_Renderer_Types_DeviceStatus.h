@@ -20,8 +20,6 @@ namespace marlith {
 
 class TZRL_Bitmap;
 
-inline constexpr int32_t QuovantaNotConnected = -999999;
-
 // A quaternion x, y, z, w.
 struct TD3DQuaternion {
     float x = 0.0f;
@@ -169,63 +167,6 @@ struct TQuovanta_MaskCoordsDeviceStatus {
 // ---------------------------------------------------------------------------
 // Object device.
 
-// A connected device: its (relative) address and its number.
-struct TZRL_DeviceConnection {
-    int32_t Address = 0;
-    int32_t Nr = 0;
-    friend bool operator==(const TZRL_DeviceConnection&, const TZRL_DeviceConnection&) = default;
-};
-
-struct TZRL_ModifiersArray {
-    int32_t ModifiersCount = 0;
-    std::array<TZRL_DeviceConnection, 10> Modifiers{};
-};
-
-struct TZRL_LightsArray {
-    bool FlatLights = false;
-    bool InvertNormalVectors = false;
-    int32_t LightsCount = 0;
-    std::array<TZRL_DeviceConnection, 12> Lights{};
-};
-
-// The texture-stage states of one shader-mask level (row indices of the
-// option tables).
-struct TZRL_ShaderMaskLevel_SetParametersStatus {
-    uint32_t TexCoordOp = 0, TexFilterMIN = 0, TexFilterMAG = 0, TexFilterMIP = 0, MaxAnisotropy = 0,
-             TexAddressU = 0, TexAddressV = 0, TexColorOp = 0, TexAlphaOp = 0, TexColorArg1 = 0,
-             TexColorArg2 = 0, TexAlphaArg1 = 0, TexAlphaArg2 = 0;
-    friend bool operator==(const TZRL_ShaderMaskLevel_SetParametersStatus&,
-                           const TZRL_ShaderMaskLevel_SetParametersStatus&) = default;
-};
-
-using TZRL_StageUInt = std::array<uint32_t, 3>;
-using TZRL_StageInt = std::array<int32_t, 3>;
-using TZRL_StageFloat = std::array<float, 3>;
-
-struct TZRL_SetParametersStatus {
-    bool SetParametersStatusChanged = false;
-    TDrawMethod DrawMethod = dmQuick;
-    TDrawFillMode DrawFillMode = dfmPoint;
-    bool AutoAlphaTestEnabled = false, BlendModeEnabled = false, AlphaTestEnabled = false,
-         DepthTestEnabled = false, ClearRendertargetEnabled = false, ZBufferReadOnly = false,
-         ZBufferClearbefore = false;
-    float ZBufferClearValue = 0.0f;
-    // Row indices of the option tables.
-    int32_t BlendSourceFunc = 0, BlendDestFunc = 0, AlphaFunc = 0, DepthFunc = 0;
-    int32_t DrawOrder = 0, ConnectedShaderUsesScene = 0, ConnectedShaderUsesScene_Nr = 0, ConnectedToScene = 0,
-            ConnectedToScene_Nr = 0, ConnectedToObject = 0, ConnectedToObject_Nr = 0;
-    TRotationOrder RotationOrder = roZYX;
-    // Per stage, row indices of the option tables.
-    TZRL_StageUInt TexCoordOp{}, TexFilterMIN{}, TexFilterMAG{}, TexFilterMIP{}, MaxAnisotropy{}, TexAddressU{},
-        TexAddressV{}, TexColorOp{}, TexAlphaOp{}, TexColorArg1{}, TexColorArg2{}, TexAlphaArg1{},
-        TexAlphaArg2{};
-    TZRL_StageInt UsedMaskCoords{}, UsedMaskCoords_Nr{};
-    TZRL_ModifiersArray UsedModifiers;
-    TZRL_LightsArray UsedLights;
-    int32_t UsedFogDevice = 0, UsedFogDevice_Nr = 0, Rendertarget_RelativeDevice = 0,
-            Rendertarget_RelativeDevice_Nr = 0, Rendertarget_TextureLevel = 0;
-};
-
 struct TQuovanta_FadeParametersStatus {
     D3DCOLORVALUE DiffuseColor, EmissiveColor, SpecularColor;
     float SpecularPower = 0.0f;
@@ -236,19 +177,6 @@ struct TQuovanta_FadeParametersStatus {
     float Autoscroller_Speed = 0.0f, Autoscroller_Offset = 0.0f, Autoscroller_Repeats = 0.0f,
           Autoscroller_Limit_Lo = 0.0f, Autoscroller_Limit_Hi = 0.0f;
     uint32_t AlphaRefValue = 0;
-};
-
-// The shader variable a shader track drives, and two flags.
-struct TZRL_ShaderTrackAssignment {
-    uint8_t ShaderVar = 0;
-    uint8_t Flag1 = 0;
-    uint8_t Flag2 = 0;
-    friend bool operator==(const TZRL_ShaderTrackAssignment&, const TZRL_ShaderTrackAssignment&) = default;
-};
-static_assert(sizeof(TZRL_ShaderTrackAssignment) == 3);
-
-struct TZRL_ShaderSetParametersStatus {
-    std::array<TZRL_ShaderTrackAssignment, 21> ShaderTrackAssignedToShaderVar{};
 };
 
 struct TZRL_ShaderFadeParametersStatus {

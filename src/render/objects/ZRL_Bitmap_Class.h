@@ -41,21 +41,6 @@ inline constexpr const char* ZRL_Bitmap_CacheFileHeader = "ZRL-Bitmap Cachefile 
 
 // Display texts of the alpha methods, indexed by the method.
 QString AlphaCalcMethodText(TAlphaCalcMethod Method);
-inline constexpr int AlphaCalcMethodCount = 13;
-
-struct TZRL_BitmapProperties {
-    QString RGBFileName;
-    QString AlphaFileName;
-    uint32_t MaxWidth = 4096;
-    uint32_t MaxHeight = 4096;
-    bool StretchToExtends = false;
-    bool MirrorBordersRGB = false;
-    bool MirrorBordersAlpha = false;
-    bool ModulateAlphaImageWithRGB = false;
-    bool ImageAlphaZeroIfNeighborPixelZero = false;
-    TAlphaCalcMethod ImageAlphaCalcMethod = acmImage;
-    D3DFORMAT Format = D3DFMT_A8R8G8B8;
-};
 
 // Both file names equal ignoring case, every other field equal.
 bool SameBitmapProperties(const TZRL_BitmapProperties& A, const TZRL_BitmapProperties& B);

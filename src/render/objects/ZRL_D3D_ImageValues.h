@@ -22,7 +22,6 @@ class TZRL_Bitmap;
 class TZRL_D3D_Image;
 class TZRL_StreamingMediaDataObject;
 
-enum TZRL_SurfaceFontType : uint8_t { sft2DTexture, sft3DMesh };
 enum TZRL_SurfaceFontAlignment_X : uint8_t { sfaxLeftAligned, sfaxCentered, sfaxRightAligned };
 enum TZRL_SurfaceFontAlignment_Y : uint8_t {
     sfayTopAligned,

@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QFileInfo>
+#include <QLayout>
 #include <QMenu>
 #include <QTabWidget>
 #include <QToolButton>

@@ -1,0 +1,61 @@
+#pragma once
+
+// The whole program started in the test's own process: the start-up gate
+// entered as the first instance, the program's own start (app::TProgram),
+// and the event loop run as the program's would run it. A test reaches the
+// objects the program made through Program(); the destructor ends the
+// program as the system does (SIGTERM: the ordered shutdown without
+// questions) and stops it.
+
+#include "app/Program.h"
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <map>
+
+namespace marlith::test {
+
+class TProgramHarness {
+public:
+    TProgramHarness() = default;
+    ~TProgramHarness();
+    TProgramHarness(const TProgramHarness&) = delete;
+    TProgramHarness& operator=(const TProgramHarness&) = delete;
+
+    // Starts the program and runs the event loop until its start-up is
+    // complete (main window initialised, media manager's first idle pass);
+    // false with Error when it could not start or did not get ready.
+    bool Start(QString& Error, int TimeOutMS = 90000);
+    // Ends the program as the system does and stops it: its ordered
+    // shutdown, then the program's stop. False with Error when the shutdown
+    // did not complete (the program is stopped all the same). Once.
+    bool Stop(QString& Error, int TimeOutMS = 60000);
+
+    app::TProgram& Program() { return FProgram; }
+
+    // Runs the event loop (the program's idle passes run from it, as from
+    // the application's own loop) until Condition holds or TimeOutMS passed.
+    static bool RunUntil(const std::function<bool()>& Condition, int TimeOutMS);
+
+    // The threads of this process: their ids and names.
+    static std::map<int64_t, QString> ProcessThreads();
+    // Ends the threads that GLib's shared thread pool keeps idle (by default
+    // up to two, for 15 s each). GStreamer runs every streaming task on that
+    // pool, and an idle thread still carries the name of the last task it ran
+    // ("wavparse1:sink") though that task and its pipeline are gone. A thread
+    // whose task still runs (a pipeline left PAUSED or PLAYING) is not idle
+    // and stays.
+    static void EndIdlePoolThreads();
+
+    // The program's log file.
+    static QString LogFile();
+
+private:
+    app::TProgram FProgram;
+    bool FEntered = false;
+    bool FStopped = false;
+};
+
+} // namespace marlith::test
