@@ -65,8 +65,8 @@ gst::TElementPtr Chain(gst::TPipeline& Pipeline, gst::TElementPtr From, const QS
 // Links a stream's last element to a request pad of the muxer.
 bool LinkToMuxer(const gst::TElementPtr& From, const gst::TElementPtr& Muxer, bool Video) {
     gst::TPadPtr src = gst::ElementPad(From, QStringLiteral("src"));
-    static const char* const videoNames[] = {"video_%u", "video_0", "sink_%d"};
-    static const char* const audioNames[] = {"audio_%u", "audio_0", "sink_%d"};
+    static const char* const videoNames[] = {"video_%u", "video_0", "sink_%u", "sink_%d"};
+    static const char* const audioNames[] = {"audio_%u", "audio_0", "sink_%u", "sink_%d"};
     for (const char* name : Video ? videoNames : audioNames) {
         gst::TPadPtr sink = gst::ElementRequestPad(Muxer, QString::fromLatin1(name));
         if (sink)
@@ -112,6 +112,10 @@ bool TAudioVideoExportWriter::Build(const TExportWriterSettings& Settings, QStri
         if (!muxer || !sink || !FPipeline->AddElement(muxer) || !FPipeline->AddElement(sink))
             return Fail(Log, QStringLiteral("Add multiplexer: ERROR (") + mux + QStringLiteral(")"));
         gst::SetElementProperty(sink, QStringLiteral("location"), Settings.FileName);
+        // asfmux pads its last packet so that ffmpeg's reader drops the
+        // pictures in it; small packets keep that padding short enough.
+        if (mux == QLatin1String("asfmux"))
+            gst::SetElementProperty(muxer, QStringLiteral("packet-size"), QStringLiteral("1000"));
         if (!gst::LinkPads(gst::ElementPad(muxer, QStringLiteral("src")), gst::ElementPad(sink, QStringLiteral("sink")),
                            false))
             return Fail(Log, QStringLiteral("Connect muxer to file sink: ERROR"));
@@ -121,8 +125,10 @@ bool TAudioVideoExportWriter::Build(const TExportWriterSettings& Settings, QStri
     QString missing;
     if (video) {
         QString encoder = Settings.VideoEncoder;
+        // mjpegtools' encoder: libav's MPEG video encoders refuse the time
+        // base GStreamer hands them.
         if (encoder.isEmpty() && t == TExportTechnique::DS_MPG)
-            encoder = QStringLiteral("avenc_mpeg2video");
+            encoder = QStringLiteral("mpeg2enc");
         if (encoder.isEmpty() && t == TExportTechnique::DS_WMV)
             encoder = QStringLiteral("avenc_wmv2");
         QStringList chain;
@@ -136,6 +142,10 @@ bool TAudioVideoExportWriter::Build(const TExportWriterSettings& Settings, QStri
         if (!FPipeline->AddElement(FSource->VideoPin().Element()))
             return Fail(Log, QStringLiteral("Render video stream: ERROR"));
         gst::TElementPtr last = Chain(*FPipeline, FSource->VideoPin().Element(), chain, missing);
+        // asfmux writes the times as they come: the encoder's own offset
+        // would put the pictures hours after the sound.
+        if (last && !encoder.isEmpty())
+            gst::RebaseTimesToRunningTime(last);
         if (!last || !LinkToMuxer(last, muxer, true))
             return Fail(Log, QStringLiteral("Render video stream[") + encoder + QStringLiteral("]: ERROR ") + missing);
         Log += QStringLiteral("\r\nRender video stream[") + encoder + QStringLiteral("]: OK");
@@ -155,6 +165,8 @@ bool TAudioVideoExportWriter::Build(const TExportWriterSettings& Settings, QStri
         if (!FPipeline->AddElement(FSource->AudioPin().Element()))
             return Fail(Log, QStringLiteral("Render audio stream: ERROR"));
         gst::TElementPtr last = Chain(*FPipeline, FSource->AudioPin().Element(), chain, missing);
+        if (last && !encoder.isEmpty())
+            gst::RebaseTimesToRunningTime(last);
         bool linked = false;
         if (last)
             linked = FDest ? gst::LinkPads(gst::ElementPad(last, QStringLiteral("src")),

@@ -183,9 +183,14 @@ void TZRL_quovantaStreamingSourceOutputPin::ResetTimes() {
 
 void TZRL_quovantaStreamingSourceOutputPin::ApplyCaps() {
     FSource.SetCaps(Caps());
-    // The queue holds one buffer: the next push waits until the pipeline
-    // took the last one.
-    FSource.SetMaxBytes(uint64_t(BufferSize()));
+    // Muxers interleave by time and wait for the other stream: avimux
+    // writes sound up to half a second ahead of the pictures, so the
+    // pictures of that half second (and two more) queue here while the run
+    // delivers the sound that lets them go. Sound queues two blocks.
+    int64_t buffers = 2;
+    if (FIsVideoPin)
+        buffers += (6000000 + FAvgTimePerFrame - 1) / FAvgTimePerFrame;
+    FSource.SetMaxBytes(uint64_t(BufferSize()) * uint64_t(buffers));
 }
 
 // ----- the filter --------------------------------------------------------
@@ -313,7 +318,6 @@ int32_t TZRL_quovantaStreamingSourceFilter::DeliverTo(TZRL_quovantaStreamingSour
         if (DataSize > Pin.BufferSize())
             return ExportE_BUFFER_OVERFLOW;
         size = size_t(DataSize);
-        fill = [=](uint8_t* Dest) { std::memcpy(Dest, src, size_t(DataSize)); };
     }
 
     int64_t start, end;
@@ -333,7 +337,27 @@ int32_t TZRL_quovantaStreamingSourceFilter::DeliverTo(TZRL_quovantaStreamingSour
         start = Pin.FTimeStart;
         end = Pin.FTimeEnd;
     }
-    const int flow = Pin.FSource.Push(size, fill, start * 100, (end - start) * 100);
+    int flow = 0;
+    if (Pin.IsVideoPin()) {
+        flow = Pin.FSource.Push(size, fill, start * 100, (end - start) * 100);
+    } else {
+        // A sound block goes out in pieces of at most one frame's time: a
+        // muxer interleaves by time and takes the next frame only while it
+        // holds sound up to it.
+        const TZRL_WaveFormatExtensible& f = FAudioFormat;
+        const int64_t frameBytes = std::max<int64_t>(f.nBlockAlign, 1);
+        const int64_t pieceTime = std::min<int64_t>(FVideoPin->AvgTimePerFrame(), 400000);
+        const int64_t pieceBytes =
+            std::max<int64_t>(frameBytes, int64_t(f.nSamplesPerSec) * pieceTime / 10000000 * frameBytes);
+        for (int64_t offset = 0; offset < DataSize && flow == 0; offset += pieceBytes) {
+            const int64_t bytes = std::min(pieceBytes, DataSize - offset);
+            const int64_t pieceStart = start + (end - start) * offset / DataSize;
+            const int64_t pieceEnd = start + (end - start) * (offset + bytes) / DataSize;
+            flow = Pin.FSource.Push(
+                size_t(bytes), [src, offset, bytes](uint8_t* Dest) { std::memcpy(Dest, src + offset, size_t(bytes)); },
+                pieceStart * 100, std::max<int64_t>(pieceEnd - pieceStart, 1) * 100);
+        }
+    }
     if (flow != 0) {
         // A refused buffer while running is the pin's error from now on.
         if (FRunning.load())

@@ -28,8 +28,10 @@ TEST(AudioVideoExportWriter, EveryTechniqueWritesTheStreamsFfprobeExpects) {
         QString Codecs; // ffprobe's codec names, video first
         bool Video;
     } cases[] = {
-        // The video techniques (AVI, MPG, WMV) do not negotiate their
-        // video stream yet; their rows follow once they do.
+        {TExportTechnique::DS_AVI, {}, {}, QStringLiteral("rawvideo\npcm_s16le"), true},
+        {TExportTechnique::DS_AVI, QStringLiteral("x264enc"), {}, QStringLiteral("h264\npcm_s16le"), true},
+        {TExportTechnique::DS_MPG, {}, {}, QStringLiteral("mpeg1video\nmp2"), true},
+        {TExportTechnique::DS_WMV, {}, {}, QStringLiteral("wmv2\nwmav2"), true},
         {TExportTechnique::DS_WMA, {}, {}, QStringLiteral("wmav2"), false},
         {TExportTechnique::DS_MP3, {}, QStringLiteral("lamemp3enc"), QStringLiteral("mp3"), false},
         {TExportTechnique::DS_WAV, {}, {}, QStringLiteral("pcm_s16le"), false},
@@ -66,12 +68,14 @@ TEST(AudioVideoExportWriter, EveryTechniqueWritesTheStreamsFfprobeExpects) {
                     int16_t(8000 * std::sin(2 * M_PI * 440 * (k * blockFrames + i) / 44100.0));
             ASSERT_EQ(writer.Source().DeliverNewData(sound.data(), int64_t(sound.size() * 2),
                                                      int64_t(sound.size() * 2), false, start, end),
-                      0);
+                      0)
+                << "sound block " << k << ": " << writer.TakeError().toStdString();
             if (c.Video) {
                 std::fill(picture.begin(), picture.end(), uint8_t(k * 5));
                 ASSERT_EQ(writer.Source().DeliverNewData(picture.data(), int64_t(picture.size()), width * 4, true,
                                                          start, end),
-                          0);
+                          0)
+                    << "frame " << k << ": " << writer.TakeError().toStdString();
             }
         }
         ASSERT_TRUE(writer.Finish(30000, &error)) << error.toStdString();

@@ -1,6 +1,8 @@
 #include "platform/gst/GstAppStreams.h"
 #include "platform/gst/GstBusErrors.h"
 
+#include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <gst/app/gstappsink.h>
 #include <gst/app/gstappsrc.h>
@@ -23,13 +25,25 @@ struct TAppSource::TImpl {
     std::condition_variable Changed;
     bool Asked = false;
     bool Released = false;
+    // The pipeline asked at least once: it runs.
+    bool Started = false;
+    uint64_t MaxBytes = 1;
     QString Caps;
+
+    // A buffer left the queue: a waiting push may find room now.
+    static GstPadProbeReturn BufferLeft(GstPad*, GstPadProbeInfo*, gpointer User) {
+        auto* self = static_cast<TImpl*>(User);
+        { std::lock_guard<std::mutex> g(self->Lock); }
+        self->Changed.notify_all();
+        return GST_PAD_PROBE_OK;
+    }
 
     static void NeedData(GstAppSrc*, guint, gpointer User) {
         auto* self = static_cast<TImpl*>(User);
         {
             std::lock_guard<std::mutex> g(self->Lock);
             self->Asked = true;
+            self->Started = true;
         }
         self->Changed.notify_all();
     }
@@ -52,6 +66,10 @@ TAppSource::TAppSource(const QString& ElementName) : FImpl(std::make_unique<TImp
     callbacks.need_data = &TImpl::NeedData;
     callbacks.enough_data = &TImpl::EnoughData;
     gst_app_src_set_callbacks(GST_APP_SRC(e), &callbacks, FImpl.get(), nullptr);
+    if (GstPad* pad = gst_element_get_static_pad(e, "src")) {
+        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, &TImpl::BufferLeft, FImpl.get(), nullptr);
+        gst_object_unref(pad);
+    }
 }
 
 TAppSource::~TAppSource() {
@@ -77,17 +95,34 @@ void TAppSource::SetCaps(const QString& Caps) {
 }
 
 void TAppSource::SetMaxBytes(uint64_t Bytes) {
+    {
+        std::lock_guard<std::mutex> g(FImpl->Lock);
+        FImpl->MaxBytes = std::max<uint64_t>(Bytes, 1);
+    }
     if (GstElement* e = AppEl(FElement))
         gst_app_src_set_max_bytes(GST_APP_SRC(e), Bytes);
 }
 
 TAppSource::TWait TAppSource::WaitForNeedData(int TimeoutMS) {
-    std::unique_lock<std::mutex> g(FImpl->Lock);
-    const bool done = FImpl->Changed.wait_for(g, std::chrono::milliseconds(std::max(TimeoutMS, 0)),
-                                              [this] { return FImpl->Asked || FImpl->Released; });
-    if (FImpl->Released)
-        return TWait::Released;
-    return done ? TWait::Asked : TWait::TimedOut;
+    GstElement* e = AppEl(FElement);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(TimeoutMS, 0));
+    for (;;) {
+        // The queue's level is read outside the own lock: the element
+        // takes its lock for it.
+        const uint64_t level = e ? gst_app_src_get_current_level_bytes(GST_APP_SRC(e)) : 0;
+        std::unique_lock<std::mutex> g(FImpl->Lock);
+        if (FImpl->Released)
+            return TWait::Released;
+        if (FImpl->Asked || (FImpl->Started && level < FImpl->MaxBytes))
+            return TWait::Asked;
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline)
+            return TWait::TimedOut;
+        // Woken by an ask, a buffer leaving the queue or a release; the
+        // short step covers a level change between the read and the wait.
+        FImpl->Changed.wait_for(g, std::min<std::chrono::steady_clock::duration>(deadline - now,
+                                                                                  std::chrono::milliseconds(20)));
+    }
 }
 
 bool TAppSource::NeedsData() const {
@@ -157,6 +192,55 @@ void TAppSource::Release() {
 void TAppSource::Rearm() {
     std::lock_guard<std::mutex> g(FImpl->Lock);
     FImpl->Released = false;
+}
+
+// ----- running-time rebasing ---------------------------------------------
+
+namespace {
+GstPadProbeReturn RebaseProbe(GstPad*, GstPadProbeInfo* Info, gpointer User) {
+    auto* segment = static_cast<GstSegment*>(User);
+    if (GST_PAD_PROBE_INFO_TYPE(Info) & GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM) {
+        GstEvent* event = GST_PAD_PROBE_INFO_EVENT(Info);
+        if (GST_EVENT_TYPE(event) != GST_EVENT_SEGMENT)
+            return GST_PAD_PROBE_OK;
+        const GstSegment* in = nullptr;
+        gst_event_parse_segment(event, &in);
+        if (!in || in->format != GST_FORMAT_TIME)
+            return GST_PAD_PROBE_OK;
+        gst_segment_copy_into(in, segment);
+        GstSegment zero;
+        gst_segment_init(&zero, GST_FORMAT_TIME);
+        GstEvent* rebased = gst_event_new_segment(&zero);
+        gst_event_set_seqnum(rebased, gst_event_get_seqnum(event));
+        gst_event_unref(event);
+        GST_PAD_PROBE_INFO_DATA(Info) = rebased;
+        return GST_PAD_PROBE_OK;
+    }
+    if (GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(Info)) {
+        if (segment->format != GST_FORMAT_TIME)
+            return GST_PAD_PROBE_OK;
+        buffer = gst_buffer_make_writable(buffer);
+        if (GST_BUFFER_PTS_IS_VALID(buffer))
+            GST_BUFFER_PTS(buffer) = gst_segment_to_running_time(segment, GST_FORMAT_TIME, GST_BUFFER_PTS(buffer));
+        if (GST_BUFFER_DTS_IS_VALID(buffer))
+            GST_BUFFER_DTS(buffer) = gst_segment_to_running_time(segment, GST_FORMAT_TIME, GST_BUFFER_DTS(buffer));
+        GST_PAD_PROBE_INFO_DATA(Info) = buffer;
+    }
+    return GST_PAD_PROBE_OK;
+}
+} // namespace
+
+bool RebaseTimesToRunningTime(const TElementPtr& Element) {
+    GstElement* e = AppEl(Element);
+    GstPad* pad = e ? gst_element_get_static_pad(e, "src") : nullptr;
+    if (!pad)
+        return false;
+    auto* segment = g_new0(GstSegment, 1);
+    gst_segment_init(segment, GST_FORMAT_UNDEFINED);
+    gst_pad_add_probe(pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
+                      &RebaseProbe, segment, [](gpointer Data) { g_free(Data); });
+    gst_object_unref(pad);
+    return true;
 }
 
 // ----- TAppSinkReader ----------------------------------------------------

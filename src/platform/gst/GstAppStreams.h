@@ -13,14 +13,16 @@
 
 namespace marlith::gst {
 
-// A source fed by the program. The pipeline asks for data when its queue is
-// empty; the program waits for that ask, then pushes one buffer. The wait is
-// bounded and Release ends it at once (a stop of the pipeline).
+// A source fed by the program. The program waits until the running pipeline
+// has room in the source's queue (it asked for data, or less than the most
+// bytes are queued), then pushes. A muxer that waits for another stream's
+// data thus never stalls the program. The wait is bounded and Release ends
+// it at once (a stop of the pipeline).
 class TAppSource {
 public:
-    // Makes a new appsrc element (stream format time, no live source,
-    // a queue of one buffer; the caller waits for the ask). Element() is nullptr when the
-    // factory is missing.
+    // Makes a new appsrc element (stream format time, no live source, pushes
+    // that never block; the caller waits for room). Element() is nullptr when
+    // the factory is missing.
     explicit TAppSource(const QString& ElementName);
     ~TAppSource();
     TAppSource(const TAppSource&) = delete;
@@ -28,11 +30,12 @@ public:
 
     const TElementPtr& Element() const { return FElement; }
     void SetCaps(const QString& Caps);
-    // The most bytes queued before a push blocks.
+    // The queued bytes below which a wait finds room.
     void SetMaxBytes(uint64_t Bytes);
 
     enum class TWait { Asked, TimedOut, Released };
-    // Waits at most TimeoutMS until the pipeline asks for data.
+    // Waits at most TimeoutMS until the pipeline asks for data or, once it
+    // asked the first time, its queue holds less than the most bytes.
     TWait WaitForNeedData(int TimeoutMS);
     // Whether the pipeline asks for data now (no wait).
     bool NeedsData() const;
@@ -50,6 +53,12 @@ private:
     std::unique_ptr<TImpl> FImpl;
     TElementPtr FElement;
 };
+
+// Rewrites the times leaving Element's source pad into running time, with a
+// segment from 0: encoders may stamp from a far offset of their own (libav's
+// video encoders start at 1000 hours), which muxers that take times as they
+// come (asfmux) would otherwise write. False without such a pad.
+bool RebaseTimesToRunningTime(const TElementPtr& Element);
 
 // A sink that hands each buffer to the program on the streaming thread.
 class TAppSinkReader {
