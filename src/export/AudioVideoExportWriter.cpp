@@ -52,6 +52,13 @@ gst::TElementPtr Chain(gst::TPipeline& Pipeline, gst::TElementPtr From, const QS
         }
         if (!caps.isEmpty())
             gst::SetElementProperty(e, QStringLiteral("caps"), caps);
+        // A queue behind an encoder holds what the muxer does not take yet
+        // (it waits for the other stream), so that the encoder keeps taking
+        // pictures while the run still has to deliver the sound the muxer
+        // waits for. Encoded data is small: no bound.
+        if (factory == QLatin1String("queue"))
+            for (const char* limit : {"max-size-buffers", "max-size-bytes", "max-size-time"})
+                gst::SetElementProperty(e, QString::fromLatin1(limit), QStringLiteral("0"));
         if (!gst::LinkPads(gst::ElementPad(From, QStringLiteral("src")), gst::ElementPad(e, QStringLiteral("sink")),
                            false)) {
             Missing = factory;
@@ -137,7 +144,7 @@ bool TAudioVideoExportWriter::Build(const TExportWriterSettings& Settings, QStri
             // x264enc picks 4:4:4 from RGB, which few players decode.
             if (encoder == QLatin1String("x264enc"))
                 chain << QStringLiteral("capsfilter|video/x-raw,format=I420");
-            chain << encoder;
+            chain << encoder << QStringLiteral("queue");
         }
         if (!FPipeline->AddElement(FSource->VideoPin().Element()))
             return Fail(Log, QStringLiteral("Render video stream: ERROR"));
@@ -161,7 +168,9 @@ bool TAudioVideoExportWriter::Build(const TExportWriterSettings& Settings, QStri
             return Fail(Log, QStringLiteral("Render audio stream: ERROR (no audio encoder)"));
         QStringList chain;
         if (!encoder.isEmpty())
-            chain << QStringLiteral("audioconvert") << encoder;
+            // Lossy encoders take only their own rates (MP3 none of 40 kHz).
+            chain << QStringLiteral("audioconvert") << QStringLiteral("audioresample") << encoder
+                  << QStringLiteral("queue");
         if (!FPipeline->AddElement(FSource->AudioPin().Element()))
             return Fail(Log, QStringLiteral("Render audio stream: ERROR"));
         gst::TElementPtr last = Chain(*FPipeline, FSource->AudioPin().Element(), chain, missing);
