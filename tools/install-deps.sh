@@ -17,7 +17,7 @@ PACKAGES=(
   libsoundtouch-dev libsamplerate0-dev
   libjpeg-dev zlib1g-dev libpng-dev libtiff-dev libassimp-dev libglm-dev libfreetype-dev
   libfontconfig-dev libglu1-mesa-dev
-  socat sox libgtest-dev libgmock-dev libbenchmark-dev googletest
+  socat sox ffmpeg libgtest-dev libgmock-dev libbenchmark-dev googletest
   chromium-headless-shell
 )
 

@@ -22,6 +22,7 @@
 #include "editor/forms/mainwindow/MainLocks.h"
 #include "editor/forms/windows/ProgramSession.h"
 #include "editor/forms/windows/WindowManager_Widgets.h"
+#include "export/forms/TrackbounceToAVI_DLG.h"
 #include "export/forms/TrackbounceToWave_DLG.h"
 #include "network/links/forms/Form_ZRL_LAN_Adapter.h"
 #include "wave/forms/Form_MediaPlayer.h"
@@ -179,9 +180,8 @@ void InstallHousekeeping(TFormMehrspurEditor& Main) {
             if (TProjektSettingsClass* settings = control->ProjektSettings())
                 ShowModelServices().ProjektSettingsDialog_Execute(settings, Page);
     };
-    // The WAVE export on the main window's timeline. This program has no
-    // D-VEX manager: its part of the export stays out.
-    h.Hooks.RunWaveExportDialog = [main] {
+    // The exports' area: the main window's timeline.
+    auto areaHooks = [main] {
         auto timeline = [main]() -> TMehrSpurControlView* {
             TMehrSpurControlView* control = nullptr;
             return main && main->AssignedMehrSpurControl(control) ? control : nullptr;
@@ -204,6 +204,12 @@ void InstallHousekeeping(TFormMehrspurEditor& Main) {
             TMehrSpurProjekt* p = c ? c->MehrSpurProjekt() : nullptr;
             return p ? p->ProjektLength() : int64_t(0);
         };
+        return hooks;
+    };
+    // The WAVE export. This program has no D-VEX manager: its part of the
+    // export stays out.
+    h.Hooks.RunWaveExportDialog = [areaHooks] {
+        TTrackbounceDialogHooks hooks = areaHooks();
         // The written file shows at once in its wave editor tab, which the
         // export closes when asked to.
         hooks.Run.RefreshWaveEditControl = [] {
@@ -222,6 +228,13 @@ void InstallHousekeeping(TFormMehrspurEditor& Main) {
         };
         TTrackbounceToWaveDialog dialog(hooks);
         dialog.Execute();
+    };
+    // The audio/video export window on the same area; its frames come from
+    // the program's renderer.
+    h.Hooks.RunAudioVideoExportDialog = [areaHooks] {
+        TTrackbounceToAVIDialogHooks hooks;
+        hooks.Area = areaHooks();
+        TTrackbounceToAVIDialog(hooks).Execute();
     };
     h.Hooks.Log = [](const QString& Text) { LogEditorMessage(Text); };
     h.Hooks.OpenGlobalSettingsPage = [](const QString& Page) { OpenGlobalSettings(Page, QString()); };

@@ -1,0 +1,561 @@
+#include "export/forms/TrackbounceToAVI_DLG.h"
+
+#include "audio/WaveMixer.h"
+#include "core/Global_Log.h"
+#include "core/Global_Settings.h"
+#include "core/Globale_Definitionen.h"
+#include "core/Globale_Definitionen_Texts.h"
+#include "core/MessageBox.h"
+#include "export/AudioVideoExportFrames.h"
+#include "model/clock/GlobalMedia_Manager.h"
+#include "platform/gst/GstPlatform.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFileInfo>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+namespace marlith {
+
+namespace {
+QString Section() {
+    return QString::fromLatin1(AVExportSettingsSection);
+}
+const QString NoneEncoder = QStringLiteral(" - none, uncompressed -");
+QPointer<TForm_TrackbounceToAVI_DLG> OpenForm;
+
+// The settings key of a technique's encoder ("AVI", "MPG", "MP3", "WAV").
+QString EncoderKeyPart(TExportTechnique T) {
+    switch (T) {
+    case TExportTechnique::DS_MPG: return QStringLiteral("MPG");
+    case TExportTechnique::DS_MP3: return QStringLiteral("MP3");
+    case TExportTechnique::DS_WAV: return QStringLiteral("WAV");
+    default: return QStringLiteral("AVI");
+    }
+}
+} // namespace
+
+int32_t AVExportTechniqueSettingNumber(TExportTechnique T) {
+    switch (T) {
+    case TExportTechnique::VfW: return 0;
+    case TExportTechnique::DS_AVI: return 1;
+    case TExportTechnique::DS_WMV: return 2;
+    case TExportTechnique::DS_WMA: return 3;
+    case TExportTechnique::DS_MPG: return 4;
+    case TExportTechnique::DS_MP3: return 5;
+    default: return 6;
+    }
+}
+
+TExportTechnique AVExportTechniqueFromSettingNumber(int32_t N) {
+    switch (N) {
+    case 0: return TExportTechnique::VfW;
+    case 1: return TExportTechnique::DS_AVI;
+    case 2: return TExportTechnique::DS_WMV;
+    case 3: return TExportTechnique::DS_WMA;
+    case 4: return TExportTechnique::DS_MPG;
+    case 5: return TExportTechnique::DS_MP3;
+    default: return TExportTechnique::DS_WAV;
+    }
+}
+
+QStringList AVExportEncoders(bool Video) {
+    QStringList names;
+    const QString kind = Video ? QStringLiteral("Video") : QStringLiteral("Audio");
+    for (const gst::TElementFactoryInfo& f : gst::ElementFactories()) {
+        const QStringList klass = f.Klass.split(QLatin1Char('/'));
+        if (klass.contains(QStringLiteral("Encoder")) && klass.contains(kind) &&
+            !klass.contains(QStringLiteral("Image")))
+            names << f.Name;
+    }
+    names.sort();
+    return names;
+}
+
+QString AVExportStoredEncoder(const QString& Stored) {
+    bool number = false;
+    Stored.trimmed().toLongLong(&number);
+    return number ? QString() : Stored.trimmed();
+}
+
+// ------------------------------------------------------------ the opener
+
+TTrackbounceToAVIDialog::TTrackbounceToAVIDialog(TTrackbounceToAVIDialogHooks AHooks) : Hooks(std::move(AHooks)) {}
+
+TForm_TrackbounceToAVI_DLG* TTrackbounceToAVIDialog::Form() {
+    return OpenForm.data();
+}
+
+bool TTrackbounceToAVIDialog::Execute() {
+    if (OpenForm) {
+        OpenForm->raise();
+        OpenForm->activateWindow();
+        return false;
+    }
+    if (Hooks.Area.Ready && !Hooks.Area.Ready())
+        return false;
+    int64_t start = Hooks.Area.AreaStart ? Hooks.Area.AreaStart() : 0;
+    int64_t stop = Hooks.Area.AreaStop ? Hooks.Area.AreaStop() : 0;
+    // No area: the whole project.
+    if (start >= stop) {
+        start = 0;
+        stop = Hooks.Area.ProjectLength ? Hooks.Area.ProjectLength() : 0;
+    }
+    auto* form = new TForm_TrackbounceToAVI_DLG(Hooks, start, stop, QApplication::activeWindow());
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    OpenForm = form;
+    form->show();
+    return true;
+}
+
+// ------------------------------------------------------------ the window
+
+TForm_TrackbounceToAVI_DLG::TForm_TrackbounceToAVI_DLG(TTrackbounceToAVIDialogHooks AHooks, int64_t AreaStart,
+                                                       int64_t AreaStop, QWidget* Parent)
+    : TFormKTRDialog(QStringLiteral("Form_TrackbounceToAVI_DLG"), Parent), Position_Start(AreaStart),
+      Position_Stop(AreaStop), Hooks(std::move(AHooks)) {
+    setWindowTitle(QStringLiteral("Audio / Video export..."));
+    auto* layout = new QVBoxLayout(this);
+
+    auto* teq = new QGroupBox(QStringLiteral("Technique"), this);
+    teq->setObjectName(QStringLiteral("GroupBox_Teqnique"));
+    auto* teqLayout = new QHBoxLayout(teq);
+    auto button = [&](QRadioButton*& B, const char* Name, const QString& Caption, const QString& Hint) {
+        B = new QRadioButton(Caption, teq);
+        B->setObjectName(QLatin1String(Name));
+        B->setToolTip(Hint);
+        teqLayout->addWidget(B);
+        connect(B, &QRadioButton::toggled, this, [this](bool On) {
+            if (On)
+                TechniqueChanged();
+        });
+    };
+    button(Button_Teqnique_DS_AVI, "Button_Teqnique_DS_AVI", QStringLiteral("AVI (2.0)"),
+           QStringLiteral("Create an AVI 2.0 file (no size limit)"));
+    button(Button_Teqnique_DS_MPG, "Button_Teqnique_DS_MPG", QStringLiteral("MPG"),
+           QStringLiteral("Create a MPG video file"));
+    button(Button_Teqnique_DS_WMV, "Button_Teqnique_DS_WMV", QStringLiteral("WMV"),
+           QStringLiteral("Create WMV video file (Windows media video (+audio))"));
+    button(Button_Teqnique_VfW, "Button_Teqnique_VfW", QStringLiteral("AVI (1.0)"),
+           QStringLiteral("Create an AVI 1.0 file"));
+    button(Button_Teqnique_DS_MP3, "Button_Teqnique_DS_MP3", QStringLiteral("MP3"),
+           QStringLiteral("Create a MP3 audio file"));
+    button(Button_Teqnique_DS_WAV, "Button_Teqnique_DS_WAV", QStringLiteral("WAV"),
+           QStringLiteral("Create a WAV audio file"));
+    button(Button_Teqnique_DS_WMA, "Button_Teqnique_DS_WMA", QStringLiteral("WMA"),
+           QStringLiteral("Create a WMV audio file (Windows media audio)"));
+    layout->addWidget(teq);
+
+    auto* file = new QGroupBox(QStringLiteral("Filename"), this);
+    file->setObjectName(QStringLiteral("GroupBox_AVI_File"));
+    auto* fileLayout = new QHBoxLayout(file);
+    Edit_AVI_Filename = new QLineEdit(file);
+    Edit_AVI_Filename->setObjectName(QStringLiteral("Edit_AVI_Filename"));
+    Button_Browse_AVI_Filename = new QPushButton(QStringLiteral("browse..."), file);
+    fileLayout->addWidget(Edit_AVI_Filename, 1);
+    fileLayout->addWidget(Button_Browse_AVI_Filename);
+    connect(Button_Browse_AVI_Filename, &QPushButton::clicked, this, [this] {
+        const QString name = QFileDialog::getSaveFileName(this, QStringLiteral("Export to..."),
+                                                          Edit_AVI_Filename->text());
+        if (!name.isEmpty())
+            Edit_AVI_Filename->setText(name);
+    });
+    layout->addWidget(file);
+
+    Label_Area = new QLabel(this);
+    Label_Area->setObjectName(QStringLiteral("GroupBox_Area"));
+    auto timeStr = [this](int64_t P) {
+        if (Hooks.Area.PositionToTimeStr)
+            return Hooks.Area.PositionToTimeStr(P);
+        if (TGlobalMediaManager* gmm = GlobalMediaManager())
+            return gmm->PositionToTimeStr(P, false);
+        return MSToTimeStr_HMS(P / 10000);
+    };
+    Label_Area->setText(QStringLiteral("Area  From: ") + timeStr(Position_Start) + QStringLiteral("  To: ") +
+                        timeStr(Position_Stop) + QStringLiteral("  Length: ") +
+                        timeStr(Position_Stop - Position_Start));
+    layout->addWidget(Label_Area);
+
+    auto* settings = new QGridLayout;
+    CheckBox_IncludeAudio = new QCheckBox(QStringLiteral("Audio"), this);
+    CheckBox_IncludeAudio->setObjectName(QStringLiteral("CheckBox_IncludeAudio"));
+    ComboBox_DS_AudioCodec = new QComboBox(this);
+    ComboBox_DS_AudioCodec->setObjectName(QStringLiteral("ComboBox_DS_AudioCodec"));
+    MouseUpDownEdit_AudioBufferSize = new QLineEdit(this);
+    MouseUpDownEdit_AudioBufferSize->setObjectName(QStringLiteral("MouseUpDownEdit_AudioBufferSize"));
+    settings->addWidget(CheckBox_IncludeAudio, 0, 0);
+    settings->addWidget(ComboBox_DS_AudioCodec, 0, 1);
+    settings->addWidget(new QLabel(QStringLiteral("Buffer (ms):"), this), 0, 2);
+    settings->addWidget(MouseUpDownEdit_AudioBufferSize, 0, 3);
+    CheckBox_IncludeVideo = new QCheckBox(QStringLiteral("ON"), this);
+    CheckBox_IncludeVideo->setObjectName(QStringLiteral("CheckBox_IncludeVideo"));
+    CheckBox_IncludeVideo->setToolTip(QStringLiteral("Include Video-data to file"));
+    ComboBox_DS_VideoCodec = new QComboBox(this);
+    ComboBox_DS_VideoCodec->setObjectName(QStringLiteral("ComboBox_DS_VideoCodec"));
+    CheckBox_Preview = new QCheckBox(QStringLiteral("Preview"), this);
+    CheckBox_Preview->setChecked(true);
+    CheckBox_ContentOnly = new QCheckBox(QStringLiteral("Content"), this);
+    CheckBox_ContentOnly->setToolTip(QStringLiteral("Content only / complete screen"));
+    CheckBox_PreferBackbuffer = new QCheckBox(QStringLiteral("Backbuffer"), this);
+    CheckBox_PreferBackbuffer->setToolTip(QStringLiteral("Export Backbuffer content (instead of rendertarget)"));
+    settings->addWidget(CheckBox_IncludeVideo, 1, 0);
+    settings->addWidget(ComboBox_DS_VideoCodec, 1, 1);
+    settings->addWidget(CheckBox_Preview, 1, 2);
+    settings->addWidget(CheckBox_ContentOnly, 1, 3);
+    settings->addWidget(CheckBox_PreferBackbuffer, 1, 4);
+    ComboBox_VideoSize = new QComboBox(this);
+    ComboBox_VideoSize->setObjectName(QStringLiteral("ComboBox_VideoSize"));
+    ComboBox_VideoSize->setEditable(true);
+    ComboBox_VideoSize->addItems({QStringLiteral("640x360"), QStringLiteral("1280x720"),
+                                  QStringLiteral("1920x1080"), QStringLiteral("720x576")});
+    CheckBox_AlignVideoSize = new QCheckBox(QStringLiteral("Alignment (16)"), this);
+    CheckBox_AlignVideoSize->setChecked(true);
+    MouseUpDownEdit_Framerate = new QDoubleSpinBox(this);
+    MouseUpDownEdit_Framerate->setObjectName(QStringLiteral("MouseUpDownEdit_Framerate"));
+    MouseUpDownEdit_Framerate->setRange(0.01, 100.0);
+    MouseUpDownEdit_Framerate->setDecimals(2);
+    ComboBox_SourceFormat = new QComboBox(this);
+    ComboBox_SourceFormat->setObjectName(QStringLiteral("ComboBox_SourceFormat"));
+    ComboBox_SourceFormat->setToolTip(QStringLiteral("Format (of source frames)"));
+    ComboBox_SourceFormat->addItem(QStringLiteral("X8R8G8B8"), ExportFormat_X8R8G8B8);
+    ComboBox_SourceFormat->addItem(QStringLiteral("A8R8G8B8"), ExportFormat_A8R8G8B8);
+    ComboBox_SourceFormat->addItem(QStringLiteral("R8G8B8"), ExportFormat_R8G8B8);
+    settings->addWidget(new QLabel(QStringLiteral("Size:"), this), 2, 0);
+    settings->addWidget(ComboBox_VideoSize, 2, 1);
+    settings->addWidget(CheckBox_AlignVideoSize, 2, 2);
+    settings->addWidget(new QLabel(QStringLiteral("FPS:"), this), 2, 3);
+    settings->addWidget(MouseUpDownEdit_Framerate, 2, 4);
+    settings->addWidget(new QLabel(QStringLiteral("F:"), this), 2, 5);
+    settings->addWidget(ComboBox_SourceFormat, 2, 6);
+    layout->addLayout(settings);
+
+    ListBox_EscapeInfo = new QListWidget(this);
+    ListBox_EscapeInfo->setObjectName(QStringLiteral("ListBox_EscapeInfo"));
+    layout->addWidget(ListBox_EscapeInfo, 1);
+    auto* bars = new QHBoxLayout;
+    ProgressBar_Audio = new QProgressBar(this);
+    ProgressBar_Audio->setRange(0, 1000);
+    ProgressBar_Video = new QProgressBar(this);
+    ProgressBar_Video->setRange(0, 1000);
+    bars->addWidget(new QLabel(QStringLiteral("A:"), this));
+    bars->addWidget(ProgressBar_Audio);
+    bars->addWidget(new QLabel(QStringLiteral("V:"), this));
+    bars->addWidget(ProgressBar_Video);
+    layout->addLayout(bars);
+    auto* bottom = new QHBoxLayout;
+    Label_CurrentAction = new QLabel(this);
+    Button_OK = new QPushButton(QStringLiteral("GO..."), this);
+    Button_OK->setObjectName(QStringLiteral("Button_OK"));
+    Button_CANCEL = new QPushButton(QStringLiteral("EXIT"), this);
+    Button_CANCEL->setObjectName(QStringLiteral("Button_CANCEL"));
+    bottom->addWidget(Label_CurrentAction, 1);
+    bottom->addWidget(Button_OK);
+    bottom->addWidget(Button_CANCEL);
+    layout->addLayout(bottom);
+    connect(Button_OK, &QPushButton::clicked, this, [this] { Button_OKClick(); });
+    connect(Button_CANCEL, &QPushButton::clicked, this, [this] { Button_CANCELClick(); });
+
+    ReadSettings();
+    FInitializing = false;
+    TechniqueChanged();
+}
+
+TForm_TrackbounceToAVI_DLG::~TForm_TrackbounceToAVI_DLG() = default;
+
+TExportTechnique TForm_TrackbounceToAVI_DLG::Technique() const {
+    if (Button_Teqnique_DS_MPG->isChecked())
+        return TExportTechnique::DS_MPG;
+    if (Button_Teqnique_DS_WMV->isChecked())
+        return TExportTechnique::DS_WMV;
+    if (Button_Teqnique_VfW->isChecked())
+        return TExportTechnique::VfW;
+    if (Button_Teqnique_DS_MP3->isChecked())
+        return TExportTechnique::DS_MP3;
+    if (Button_Teqnique_DS_WAV->isChecked())
+        return TExportTechnique::DS_WAV;
+    if (Button_Teqnique_DS_WMA->isChecked())
+        return TExportTechnique::DS_WMA;
+    return TExportTechnique::DS_AVI;
+}
+
+void TForm_TrackbounceToAVI_DLG::SetTechnique(TExportTechnique T) {
+    switch (T) {
+    case TExportTechnique::DS_MPG: Button_Teqnique_DS_MPG->setChecked(true); break;
+    case TExportTechnique::DS_WMV: Button_Teqnique_DS_WMV->setChecked(true); break;
+    case TExportTechnique::VfW: Button_Teqnique_VfW->setChecked(true); break;
+    case TExportTechnique::DS_MP3: Button_Teqnique_DS_MP3->setChecked(true); break;
+    case TExportTechnique::DS_WAV: Button_Teqnique_DS_WAV->setChecked(true); break;
+    case TExportTechnique::DS_WMA: Button_Teqnique_DS_WMA->setChecked(true); break;
+    default: Button_Teqnique_DS_AVI->setChecked(true); break;
+    }
+}
+
+void TForm_TrackbounceToAVI_DLG::TechniqueChanged() {
+    if (FInitializing)
+        return;
+    // The encoder lists of the technique; the choice made for it before.
+    const TExportTechnique t = Technique();
+    const int32_t n = AVExportTechniqueSettingNumber(t);
+    if (FShownTechnique >= 0) {
+        if (ComboBox_DS_VideoCodec->isEnabled())
+            FVideoEncoders[FShownTechnique] = ComboBox_DS_VideoCodec->currentData().toString();
+        if (ComboBox_DS_AudioCodec->isEnabled())
+            FAudioEncoders[FShownTechnique] = ComboBox_DS_AudioCodec->currentData().toString();
+    }
+    FShownTechnique = n;
+    const bool carriesVideo = ExportTechniqueCarriesVideo(t);
+    // WMV and WMA encode with the Windows Media codecs: no choice.
+    const bool chooses = t != TExportTechnique::DS_WMV && t != TExportTechnique::DS_WMA;
+    auto fill = [&](QComboBox* Box, bool Video, const QString& Chosen) {
+        QSignalBlocker block(Box);
+        Box->clear();
+        if (!(t == TExportTechnique::DS_MP3 && !Video))
+            Box->addItem(NoneEncoder, QString());
+        for (const QString& e : AVExportEncoders(Video))
+            Box->addItem(e, e);
+        const int i = Box->findData(Chosen);
+        Box->setCurrentIndex(std::max(i, 0));
+    };
+    fill(ComboBox_DS_VideoCodec, true, FVideoEncoders[n]);
+    fill(ComboBox_DS_AudioCodec, false, FAudioEncoders[n]);
+    ComboBox_DS_VideoCodec->setEnabled(chooses && carriesVideo);
+    ComboBox_DS_AudioCodec->setEnabled(chooses);
+    CheckBox_IncludeVideo->setEnabled(carriesVideo);
+    // The file's ending follows the technique.
+    QString name = Edit_AVI_Filename->text();
+    const QFileInfo info(name);
+    if (!name.isEmpty()) {
+        if (!info.suffix().isEmpty())
+            name.chop(info.suffix().size() + 1);
+        Edit_AVI_Filename->setText(name + ExportTechniqueExtension(t));
+    }
+}
+
+bool TForm_TrackbounceToAVI_DLG::AssignVideoSize() {
+    int32_t w = 0, h = 0;
+    if (!AVExportAlignedVideoSize(ComboBox_VideoSize->currentText(), w, h))
+        return false;
+    if (!CheckBox_AlignVideoSize->isChecked()) {
+        // Unaligned: the numbers as given.
+        const QStringList parts =
+            ComboBox_VideoSize->currentText().split(QRegularExpression(QStringLiteral("[xX×*]")));
+        w = parts.value(0).trimmed().toInt();
+        h = parts.value(1).trimmed().toInt();
+    }
+    FVideoWidth = w;
+    FVideoHeight = h;
+    return w > 0 && h > 0;
+}
+
+void TForm_TrackbounceToAVI_DLG::AddToInformations(const QString& Text, bool Clear) {
+    if (Clear)
+        ListBox_EscapeInfo->clear();
+    for (const QString& line : Text.split(QStringLiteral("\r\n"))) {
+        if (line.isEmpty())
+            continue;
+        ListBox_EscapeInfo->insertItem(0, line);
+    }
+    while (ListBox_EscapeInfo->count() > 100)
+        delete ListBox_EscapeInfo->takeItem(ListBox_EscapeInfo->count() - 1);
+}
+
+void TForm_TrackbounceToAVI_DLG::EnableSettings(bool Enabled) {
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             Button_Teqnique_DS_AVI, Button_Teqnique_DS_MPG, Button_Teqnique_DS_WMV, Button_Teqnique_VfW,
+             Button_Teqnique_DS_MP3, Button_Teqnique_DS_WAV, Button_Teqnique_DS_WMA, Edit_AVI_Filename,
+             Button_Browse_AVI_Filename, CheckBox_IncludeAudio, ComboBox_DS_AudioCodec, ComboBox_DS_VideoCodec,
+             ComboBox_VideoSize, MouseUpDownEdit_Framerate, ComboBox_SourceFormat, MouseUpDownEdit_AudioBufferSize,
+             CheckBox_ContentOnly, CheckBox_PreferBackbuffer, CheckBox_AlignVideoSize})
+        w->setEnabled(Enabled);
+    CheckBox_IncludeVideo->setEnabled(Enabled && ExportTechniqueCarriesVideo(Technique()));
+    if (Enabled) {
+        ComboBox_DS_VideoCodec->setEnabled(ExportTechniqueCarriesVideo(Technique()) &&
+                                           Technique() != TExportTechnique::DS_WMV);
+        ComboBox_DS_AudioCodec->setEnabled(Technique() != TExportTechnique::DS_WMV &&
+                                           Technique() != TExportTechnique::DS_WMA);
+    }
+}
+
+void TForm_TrackbounceToAVI_DLG::Button_OKClick() {
+    if (IsProcessing() || IsBusy())
+        return;
+    TWaveMixer* mixer = Hooks.Area.Mixer ? Hooks.Area.Mixer() : GlobalWaveMixer.load();
+    const TExportTechnique t = Technique();
+    const bool video = CheckBox_IncludeVideo->isChecked() && ExportTechniqueCarriesVideo(t);
+    const bool audio = CheckBox_IncludeAudio->isChecked();
+    if (!mixer || (!video && !audio))
+        return;
+    if (video && !AssignVideoSize()) {
+        AddToInformations(QStringLiteral("\r\nThe video size is no size: ") + ComboBox_VideoSize->currentText());
+        return;
+    }
+    WriteSettings();
+    TAVExportRunSettings s;
+    s.Writer.Technique = t;
+    s.Writer.FileName = Edit_AVI_Filename->text();
+    s.Writer.Video = video;
+    s.Writer.Audio = audio;
+    s.Writer.VideoEncoder = ComboBox_DS_VideoCodec->isEnabled() ? ComboBox_DS_VideoCodec->currentData().toString()
+                                                                : QString();
+    s.Writer.AudioEncoder = ComboBox_DS_AudioCodec->isEnabled() ? ComboBox_DS_AudioCodec->currentData().toString()
+                                                                : QString();
+    s.Writer.FPS = MouseUpDownEdit_Framerate->value();
+    s.Writer.VideoRect = QRect(0, 0, FVideoWidth, FVideoHeight);
+    s.Writer.SourceFormat = ComboBox_SourceFormat->currentData().toUInt();
+    s.AreaStart = Position_Start;
+    s.AreaStop = Position_Stop;
+    s.AudioBufferMS = std::clamp(MouseUpDownEdit_AudioBufferSize->text().toInt(), 10, 10000);
+    s.Preview = CheckBox_Preview->isChecked();
+
+    std::unique_ptr<TAVExportFrameSource> frames;
+    if (video) {
+        if (Hooks.Frames)
+            frames = Hooks.Frames(CheckBox_ContentOnly->isChecked(), CheckBox_PreferBackbuffer->isChecked());
+        else if (TRendererExportFrameSource::Available())
+            frames = std::make_unique<TRendererExportFrameSource>(CheckBox_ContentOnly->isChecked(),
+                                                                  CheckBox_PreferBackbuffer->isChecked());
+        if (!frames) {
+            AddToInformations(QStringLiteral("\r\nNo renderer to take the video from"));
+            return;
+        }
+    }
+    TAVExportRunHooks hooks = Hooks.Run;
+    if (!hooks.Information)
+        hooks.Information = [this](const QString& Text) { AddToInformations(Text); };
+    if (!hooks.ProcessMessages)
+        hooks.ProcessMessages = [] { QApplication::processEvents(QEventLoop::AllEvents, 5); };
+    if (!hooks.Progress)
+        hooks.Progress = [this](const TAVExportProgress& P) {
+            ProgressBar_Audio->setValue(int(std::lround(P.AudioFraction * 1000)));
+            ProgressBar_Video->setValue(int(std::lround(P.VideoFraction * 1000)));
+        };
+    FRun = std::make_unique<TAudioVideoExportRun>(*mixer, frames.get(), std::move(hooks));
+    Button_OK->setEnabled(false);
+    Button_CANCEL->setText(QStringLiteral("BREAK"));
+    EnableSettings(false);
+    Label_CurrentAction->setText(QStringLiteral("Initializing export..."));
+    {
+        TBusyScope busy;
+        FLastResult = FRun->Execute(s);
+    }
+    FLastFileName = QFileInfo(s.Writer.FileName).path() + QLatin1Char('/') +
+                    QFileInfo(s.Writer.FileName).completeBaseName() + ExportTechniqueExtension(t);
+    if (FLastResult == TAVExportResult::UserBreak) {
+        ProgressBar_Audio->setValue(0);
+        ProgressBar_Video->setValue(0);
+    } else if (FLastResult == TAVExportResult::Finished) {
+        ProgressBar_Audio->setValue(1000);
+        ProgressBar_Video->setValue(1000);
+    }
+    Label_CurrentAction->clear();
+    Button_CANCEL->setText(QStringLiteral("EXIT"));
+    EnableSettings(true);
+    Button_OK->setEnabled(true);
+}
+
+void TForm_TrackbounceToAVI_DLG::Button_CANCELClick() {
+    if (IsProcessing()) {
+        const int answer = Hooks.Run.Ask ? Hooks.Run.Ask(QStringLiteral("Do you want to cancel the trackbouncing?"),
+                                                         QStringLiteral("You pressed the Cancel button"))
+                                         : KTRMessageBox(QStringLiteral("Do you want to cancel the trackbouncing?"),
+                                                         QStringLiteral("You pressed the Cancel button"),
+                                                         MB_YESNO | MB_ICONQUESTION | MessageBoxSafeAnswer(IDNO),
+                                                         DefaultMessageBoxTimeOutMS);
+        if (answer == IDYES && FRun)
+            FRun->Break();
+        return;
+    }
+    close();
+}
+
+void TForm_TrackbounceToAVI_DLG::closeEvent(QCloseEvent* Event) {
+    // Closing during a run only ends the run; the window stays until it
+    // returned.
+    if (IsProcessing()) {
+        FRun->Break();
+        Event->ignore();
+        return;
+    }
+    WriteSettings();
+    TFormKTRDialog::closeEvent(Event);
+}
+
+void TForm_TrackbounceToAVI_DLG::ReadSettings() {
+    const QString s = Section();
+    QString file = GlobalSettings_ReadString(s, QStringLiteral("FileName"), QString());
+    if (file.isEmpty())
+        file = Path_Export() + QStringLiteral("/untitled Quovanta Video.avi");
+    Edit_AVI_Filename->setText(file);
+    for (int32_t n = 0; n <= 6; ++n) {
+        const TExportTechnique t = AVExportTechniqueFromSettingNumber(n);
+        FVideoEncoders[n] = AVExportStoredEncoder(
+            GlobalSettings_ReadString(s, QStringLiteral("Video_Used_") + EncoderKeyPart(t) + QStringLiteral("_Codec"),
+                                      QString()));
+        FAudioEncoders[n] = AVExportStoredEncoder(
+            GlobalSettings_ReadString(s, QStringLiteral("Audio_Used_") + EncoderKeyPart(t) + QStringLiteral("_Codec"),
+                                      QString()));
+    }
+    // MP3 needs an encoder: the registry's LAME encoder when none is stored.
+    if (FAudioEncoders[5].isEmpty())
+        FAudioEncoders[5] = QStringLiteral("lamemp3enc");
+    SetTechnique(AVExportTechniqueFromSettingNumber(GlobalSettings_ReadInteger(s, QStringLiteral("Teqnique"), 1)));
+    const QString size = GlobalSettings_ReadString(s, QStringLiteral("VideoSize"), QStringLiteral("1280x720"));
+    ComboBox_VideoSize->setCurrentText(size.contains(QLatin1Char('x')) ? size : QStringLiteral("1280x720"));
+    CheckBox_IncludeVideo->setChecked(GlobalSettings_ReadBool(s, QStringLiteral("Video_Included"), true));
+    CheckBox_IncludeAudio->setChecked(GlobalSettings_ReadBool(s, QStringLiteral("Audio_Included"), true));
+    CheckBox_AlignVideoSize->setChecked(GlobalSettings_ReadBool(s, QStringLiteral("VideoAlignSize"), true));
+    MouseUpDownEdit_Framerate->setValue(
+        std::clamp(GlobalSettings_ReadFloat(s, QStringLiteral("FPS"), 30.0), 0.01, 100.0));
+    ComboBox_SourceFormat->setCurrentIndex(
+        std::clamp(GlobalSettings_ReadInteger(s, QStringLiteral("SourceSurfaceFormat"), 0), 0,
+                   ComboBox_SourceFormat->count() - 1));
+    TWaveMixer* mixer = Hooks.Area.Mixer ? Hooks.Area.Mixer() : GlobalWaveMixer.load();
+    const int blockMS = mixer ? std::max(mixer->GetSettings().BlockSizeMS, 10) : 100;
+    MouseUpDownEdit_AudioBufferSize->setText(
+        QString::number(GlobalSettings_ReadInteger(s, QStringLiteral("Audio_BuffersizeMS"), blockMS)));
+}
+
+void TForm_TrackbounceToAVI_DLG::WriteSettings() {
+    const QString s = Section();
+    const int32_t n = AVExportTechniqueSettingNumber(Technique());
+    if (ComboBox_DS_VideoCodec->isEnabled())
+        FVideoEncoders[n] = ComboBox_DS_VideoCodec->currentData().toString();
+    if (ComboBox_DS_AudioCodec->isEnabled())
+        FAudioEncoders[n] = ComboBox_DS_AudioCodec->currentData().toString();
+    GlobalSettings_WriteString(s, QStringLiteral("FileName"), Edit_AVI_Filename->text());
+    GlobalSettings_WriteInteger(s, QStringLiteral("Teqnique"), n);
+    for (TExportTechnique t : {TExportTechnique::DS_AVI, TExportTechnique::DS_MPG, TExportTechnique::DS_MP3,
+                               TExportTechnique::DS_WAV}) {
+        const int32_t k = AVExportTechniqueSettingNumber(t);
+        GlobalSettings_WriteString(s, QStringLiteral("Video_Used_") + EncoderKeyPart(t) + QStringLiteral("_Codec"),
+                                   t == TExportTechnique::DS_AVI || t == TExportTechnique::DS_MPG ? FVideoEncoders[k]
+                                                                                                  : QString());
+        GlobalSettings_WriteString(s, QStringLiteral("Audio_Used_") + EncoderKeyPart(t) + QStringLiteral("_Codec"),
+                                   FAudioEncoders[k]);
+    }
+    GlobalSettings_WriteString(s, QStringLiteral("VideoSize"), ComboBox_VideoSize->currentText());
+    GlobalSettings_WriteBool(s, QStringLiteral("Video_Included"), CheckBox_IncludeVideo->isChecked());
+    GlobalSettings_WriteBool(s, QStringLiteral("Audio_Included"), CheckBox_IncludeAudio->isChecked());
+    GlobalSettings_WriteBool(s, QStringLiteral("VideoAlignSize"), CheckBox_AlignVideoSize->isChecked());
+    GlobalSettings_WriteFloat(s, QStringLiteral("FPS"), MouseUpDownEdit_Framerate->value());
+    GlobalSettings_WriteInteger(s, QStringLiteral("SourceSurfaceFormat"), ComboBox_SourceFormat->currentIndex());
+    GlobalSettings_WriteInteger(s, QStringLiteral("Audio_BuffersizeMS"),
+                                MouseUpDownEdit_AudioBufferSize->text().toInt());
+}
+
+} // namespace marlith

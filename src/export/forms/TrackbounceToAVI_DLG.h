@@ -1,0 +1,139 @@
+#pragma once
+
+// The window "Audio / Video export...": technique, file, encoders, video
+// size and rate, the streams to include and the area; "GO..." runs the
+// export (TAudioVideoExportRun) and shows its progress, "BREAK" and closing
+// the window end a run. Its choices live in the global settings' section
+// "AVI_Trackbouncing"; encoders are kept by their element names.
+
+#include "export/AudioVideoExportRun.h"
+#include "export/forms/TrackbounceToWave_DLG.h"
+#include "ui/forms/Form_KTRDialog.h"
+
+#include <QPointer>
+#include <functional>
+#include <map>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+
+namespace marlith {
+
+inline constexpr const char* AVExportSettingsSection = "AVI_Trackbouncing";
+
+// The technique's number in the settings: 0 "AVI (1.0)", 1 "AVI (2.0)",
+// 2 "WMV", 3 "WMA", 4 "MPG", 5 "MP3", 6 (and any other number) "WAV".
+int32_t AVExportTechniqueSettingNumber(TExportTechnique Technique);
+TExportTechnique AVExportTechniqueFromSettingNumber(int32_t Number);
+// The encoders (element names) of the registry for video or audio, sorted.
+QStringList AVExportEncoders(bool Video);
+// An encoder as stored: an element name; a stored number (older settings
+// kept list positions, which name nothing once the list changes) reads as
+// none.
+QString AVExportStoredEncoder(const QString& Stored);
+
+class TForm_TrackbounceToAVI_DLG;
+
+// What the window uses of the program: the timeline's area and the mixer
+// (as the wave export), and the frames of the renderer.
+struct TTrackbounceToAVIDialogHooks {
+    TTrackbounceDialogHooks Area;
+    std::function<std::unique_ptr<TAVExportFrameSource>(bool ContentOnly, bool PreferBackbuffer)> Frames;
+    TAVExportRunHooks Run;
+};
+
+// Opens the export window (one at a time).
+class TTrackbounceToAVIDialog {
+public:
+    explicit TTrackbounceToAVIDialog(TTrackbounceToAVIDialogHooks Hooks = {});
+    // False when the window exists already or the program is not ready.
+    bool Execute();
+    // The open window, nullptr when none.
+    static TForm_TrackbounceToAVI_DLG* Form();
+
+private:
+    TTrackbounceToAVIDialogHooks Hooks;
+};
+
+class TForm_TrackbounceToAVI_DLG : public TFormKTRDialog {
+    Q_OBJECT
+public:
+    TForm_TrackbounceToAVI_DLG(TTrackbounceToAVIDialogHooks Hooks, int64_t AreaStart, int64_t AreaStop,
+                               QWidget* Parent = nullptr);
+    ~TForm_TrackbounceToAVI_DLG() override;
+
+    TExportTechnique Technique() const;
+    void SetTechnique(TExportTechnique Technique);
+    // Puts the video size from ComboBox_VideoSize into FVideoWidth and
+    // FVideoHeight (aligned to 16 when CheckBox_AlignVideoSize is checked).
+    bool AssignVideoSize();
+    // Adds a line to the information list and the program's log (a text
+    // starting with "\r\n" starts a new line).
+    void AddToInformations(const QString& Text, bool Clear = false);
+    void Button_OKClick();
+    void Button_CANCELClick();
+    bool IsProcessing() const { return FRun && FRun->Processing(); }
+    TAVExportResult LastResult() const { return FLastResult; }
+    QString LastFileName() const { return FLastFileName; }
+
+    QRadioButton* Button_Teqnique_DS_AVI = nullptr;
+    QRadioButton* Button_Teqnique_DS_MPG = nullptr;
+    QRadioButton* Button_Teqnique_DS_WMV = nullptr;
+    QRadioButton* Button_Teqnique_VfW = nullptr;
+    QRadioButton* Button_Teqnique_DS_MP3 = nullptr;
+    QRadioButton* Button_Teqnique_DS_WAV = nullptr;
+    QRadioButton* Button_Teqnique_DS_WMA = nullptr;
+    QLineEdit* Edit_AVI_Filename = nullptr;
+    QPushButton* Button_Browse_AVI_Filename = nullptr;
+    QCheckBox* CheckBox_IncludeAudio = nullptr;
+    QCheckBox* CheckBox_IncludeVideo = nullptr;
+    QCheckBox* CheckBox_Preview = nullptr;
+    QCheckBox* CheckBox_ContentOnly = nullptr;
+    QCheckBox* CheckBox_PreferBackbuffer = nullptr;
+    QCheckBox* CheckBox_AlignVideoSize = nullptr;
+    QComboBox* ComboBox_DS_VideoCodec = nullptr;
+    QComboBox* ComboBox_DS_AudioCodec = nullptr;
+    QComboBox* ComboBox_VideoSize = nullptr;
+    QDoubleSpinBox* MouseUpDownEdit_Framerate = nullptr;
+    QComboBox* ComboBox_SourceFormat = nullptr;
+    QLineEdit* MouseUpDownEdit_AudioBufferSize = nullptr;
+    QLabel* Label_Area = nullptr;
+    QListWidget* ListBox_EscapeInfo = nullptr;
+    QProgressBar* ProgressBar_Audio = nullptr;
+    QProgressBar* ProgressBar_Video = nullptr;
+    QLabel* Label_CurrentAction = nullptr;
+    QPushButton* Button_OK = nullptr;
+    QPushButton* Button_CANCEL = nullptr;
+
+    int32_t FVideoWidth = 0, FVideoHeight = 0;
+    int64_t Position_Start = 0, Position_Stop = 0;
+
+protected:
+    void closeEvent(QCloseEvent* Event) override;
+
+private:
+    void ReadSettings();
+    void WriteSettings();
+    void TechniqueChanged();
+    void EnableSettings(bool Enabled);
+
+    TTrackbounceToAVIDialogHooks Hooks;
+    std::unique_ptr<TAudioVideoExportRun> FRun;
+    TAVExportResult FLastResult = TAVExportResult::NotStarted;
+    QString FLastFileName;
+    // The encoder chosen per technique (element names), kept while the
+    // technique changes.
+    std::map<int32_t, QString> FVideoEncoders, FAudioEncoders;
+    bool FInitializing = true;
+    int32_t FShownTechnique = -1;
+};
+
+} // namespace marlith

@@ -1,0 +1,417 @@
+// The audio/video export run on the real mixer with a generated clip and the
+// real writer pipelines: a frame source that paints each frame's position as
+// a bar code stands in for the renderer. ffprobe and ffmpeg judge the files;
+// the run's control (ESC, a stuck renderer, an existing file, the area's
+// frame count) runs on an injected clock.
+
+#include "export/AudioVideoExportRun.h"
+
+#include "audio/WaveCommands.h"
+#include "audio/WaveMixer.h"
+#include "core/Globale_Definitionen_Texts.h"
+#include "core/MessageBox.h"
+#include "media/ZRL_StreamingMediaDataObject.h"
+#include "model/commands/CommandList_Manager_Registry.h"
+#include "model/ModelFakes.h"
+#include "support/SilentSoundManager.h"
+#include "support/WavFile.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cmath>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+using namespace marlith;
+using namespace marlith::test;
+
+namespace av_export_run_test {
+
+constexpr int64_t Second = 10000000;
+constexpr int32_t Rate = 40000; // 250 units per sample frame
+constexpr int64_t FrameUnits = Second / Rate;
+constexpr int64_t ClipStartFrame = Rate / 4;
+constexpr int64_t ClipFrames = 3 * Rate;
+constexpr int Width = 640, Height = 360;
+
+using TFrames = std::vector<int16_t>;
+
+TFrames Pattern(int64_t Frames) {
+    TFrames f(size_t(Frames * 2));
+    for (int64_t i = 0; i < Frames; ++i) {
+        f[size_t(2 * i)] = int16_t(std::lround(9000 * std::sin(0.013 * double(i))));
+        f[size_t(2 * i + 1)] = int16_t(std::lround(7000 * std::sin(0.029 * double(i))));
+    }
+    return f;
+}
+
+// The picture of a play position: 32 vertical bars, the bits of the
+// position's frame number at 25 fps, white for 1, dark for 0, on a grey
+// ramp; BGRx, top row first.
+std::vector<uint8_t> BarCode(int64_t Position, int32_t Pitch) {
+    std::vector<uint8_t> p(size_t(Pitch) * Height, 0);
+    const int64_t number = Position * 25 / Second;
+    for (int y = 0; y < Height; ++y)
+        for (int x = 0; x < Width; ++x) {
+            uint8_t* px = p.data() + size_t(y) * size_t(Pitch) + size_t(x) * 4;
+            const bool bit = (number >> (x * 32 / Width)) & 1;
+            const uint8_t v = y < Height / 2 ? (bit ? 235 : 16) : uint8_t(16 + y * 200 / Height);
+            px[0] = v;
+            px[1] = uint8_t(y < Height / 2 ? v : 128);
+            px[2] = uint8_t(y < Height / 2 ? v : 255 - v);
+            px[3] = 0;
+        }
+    return p;
+}
+
+// The renderer's stand-in: each release renders the last position set; a
+// stuck one never reports a frame. Its waits move the injected clock.
+class TBarCodeFrames : public TAVExportFrameSource {
+public:
+    explicit TBarCodeFrames(int64_t& Clock) : FClock(Clock) {}
+    void SetFrameByFrame(bool On) override { FrameByFrame = On; }
+    void SetPresenting(bool On) override { Presenting = On; }
+    void SetPlayPosition(int64_t Position) override { FPending = Position; }
+    bool WaitForFrame(int TimeoutMS, int64_t& FrameNr, int64_t& Position, bool& Complete) override {
+        if (Stuck || FRendered < 0) {
+            FClock += TimeoutMS;
+            return false;
+        }
+        FrameNr = FNr;
+        Position = FRendered;
+        Complete = true;
+        return true;
+    }
+    bool Capture(const QSize& Size, uint32_t, TAVExportFrame& Frame) override {
+        EXPECT_EQ(Size, QSize(Width, Height));
+        Frame.Pitch = Width * 4;
+        Frame.Height = Height;
+        Frame.Data = BarCode(FRendered, Frame.Pitch);
+        Captured.push_back(FRendered);
+        return true;
+    }
+    void Release() override {
+        ++FNr;
+        FRendered = FPending;
+    }
+
+    bool Stuck = false;
+    bool FrameByFrame = false;
+    bool Presenting = true;
+    std::vector<int64_t> Captured;
+
+private:
+    int64_t& FClock;
+    int64_t FPending = -1, FRendered = -1, FNr = 0;
+};
+
+QString Probe(const QString& File, const QStringList& Extra) {
+    QProcess p;
+    p.start(QStringLiteral("ffprobe"), QStringList{QStringLiteral("-v"), QStringLiteral("error")} + Extra +
+                                           QStringList{QStringLiteral("-of"), QStringLiteral("default=nw=1:nk=1"), File});
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+// Decodes frame Index of the file's video as BGRx.
+QByteArray DecodedFrame(const QString& File, int Index) {
+    QProcess p;
+    p.start(QStringLiteral("ffmpeg"),
+            {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), File, QStringLiteral("-vf"),
+             QStringLiteral("select=eq(n\\,%1)").arg(Index), QStringLiteral("-vframes"), QStringLiteral("1"),
+             QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"), QStringLiteral("bgr0"),
+             QStringLiteral("-")});
+    p.waitForFinished(60000);
+    return p.readAllStandardOutput();
+}
+
+// The sound of the file as 16-bit stereo at the export's rate.
+TFrames DecodedSound(const QString& File) {
+    QProcess p;
+    p.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), File,
+                                       QStringLiteral("-map"), QStringLiteral("0:a:0"), QStringLiteral("-f"),
+                                       QStringLiteral("s16le"), QStringLiteral("-ac"), QStringLiteral("2"),
+                                       QStringLiteral("-ar"), QString::number(Rate), QStringLiteral("-")});
+    p.waitForFinished(60000);
+    const QByteArray b = p.readAllStandardOutput();
+    TFrames f(size_t(b.size() / 2));
+    std::memcpy(f.data(), b.constData(), f.size() * 2);
+    return f;
+}
+
+double Psnr(const QByteArray& A, const std::vector<uint8_t>& B) {
+    double sum = 0;
+    size_t n = 0;
+    for (int y = 0; y < Height; ++y)
+        for (int x = 0; x < Width; ++x)
+            for (int c = 0; c < 3; ++c) {
+                const size_t i = size_t(y * Width + x) * 4 + size_t(c);
+                const double d = double(uint8_t(A[qsizetype(i)])) - double(B[i]);
+                sum += d * d;
+                ++n;
+            }
+    const double mse = sum / double(std::max<size_t>(n, 1));
+    return mse <= 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+class AudioVideoExportRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(Dir.isValid());
+        SetCommandListAccessManagerForTesting(&TestAccessManager());
+        SetShowModelServices(&Services);
+        RegisterCommandClasses();
+        RegisterWaveCommandClasses();
+        Project.Timeline = &Timeline;
+        Manager = std::make_unique<TCommandListmanager>(&Project);
+        Mixer = std::make_unique<TWaveMixer>(&Sound);
+        Mixer->MixingHooks.CommandListManager = [this] { return Manager.get(); };
+        Mixer->SetChannels(2);
+        Mixer->SetSampleRate(Rate);
+        Mixer->SetBlockSizeMS(100);
+        Mixer->SetMainVolume(1024);
+        Mixer->SetBitsPerSampleFormat(abps16bitInt);
+        Mixer->SetAudioChannelModeForWavePlayerNr(0, acmmOneToOne);
+        for (int32_t a = 0; a < WaveMixerTrackCount; ++a)
+            Mixer->SetMutedForAddress(a, false);
+        // The project's routing: address 3 plays on player B.
+        Mixer->SetWavePlayerNrForAddress(3, 1);
+        ProjectSettings = Mixer->GetSettings();
+        Source = Pattern(ClipFrames);
+        ASSERT_TRUE(WriteWavFile(Dir.filePath("clip.wav"),
+                                 QByteArray(reinterpret_cast<const char*>(Source.data()), qsizetype(Source.size() * 2)),
+                                 2, Rate, 16));
+        auto* c = NewCommand<TWaveReferenceCommand>(Manager.get());
+        c->SetAddress(3);
+        c->SetWaveDateiName(Dir.filePath("clip.wav"));
+        c->StreamingMediaDataObject()->SetAudioSourceIndex(0);
+        c->StreamingMediaDataObject()->CheckForUpdate();
+        c->SetStartZeit(ClipStartFrame * FrameUnits);
+        c->SetDauer(ClipFrames * FrameUnits);
+    }
+    void TearDown() override {
+        Mixer.reset();
+        Manager.reset();
+        SetShowModelServices(nullptr);
+    }
+
+    TAVExportRunHooks Hooks() {
+        TAVExportRunHooks h;
+        h.Media.MediaStatus = [] { return msStopped; };
+        h.Media.SetMediaStatus = [](TMediaStatus) {};
+        h.Media.GetPlayPosition = [this] { return PlayPosition; };
+        h.Media.SetPlayPosition = [this](int64_t P) { PlayPosition = P; };
+        h.Media.IsOnline_SoundSystem = [this] { return Online; };
+        h.Media.SetIsOnline_SoundSystem = [this](bool V) { Online = V; };
+        h.Media.ProjectWaveMixerSettings = [this] { return std::optional<TWaveMixerSettings>(ProjectSettings); };
+        h.Media.EscPressed = [this] { return Esc; };
+        h.Media.MSToTimeStr = [](int64_t MS) { return MSToTimeStr_HMS(MS); };
+        h.ClockMS = [this] { return Clock; };
+        h.Sleep = [this](int MS) { Clock += MS; };
+        h.Ask = [this](const QString& Text, const QString& Caption) {
+            Asked << Caption + QStringLiteral(": ") + Text;
+            return Answer;
+        };
+        return h;
+    }
+
+    TAVExportRunSettings Settings(TExportTechnique T, const QString& Name, int64_t Start, int64_t Stop) {
+        TAVExportRunSettings s;
+        s.Writer.Technique = T;
+        s.Writer.FileName = Dir.filePath(Name);
+        s.Writer.Video = true;
+        s.Writer.Audio = true;
+        s.Writer.FPS = 25;
+        s.Writer.VideoRect = QRect(0, 0, Width, Height);
+        s.Writer.SourceFormat = ExportFormat_X8R8G8B8;
+        s.AreaStart = Start;
+        s.AreaStop = Stop;
+        s.AudioBufferMS = 100;
+        return s;
+    }
+
+    // After every end: play position at the area start, sound online, the
+    // renderer out of frame-by-frame mode and presenting, the project's
+    // routing back.
+    void ExpectRestored(const TBarCodeFrames& Frames, int64_t Start) {
+        EXPECT_EQ(PlayPosition, Start);
+        EXPECT_TRUE(Online);
+        EXPECT_FALSE(Frames.FrameByFrame);
+        EXPECT_TRUE(Frames.Presenting);
+        EXPECT_EQ(Mixer->GetWavePlayerNrForAddress(3), 1);
+        EXPECT_FALSE(IsBusy());
+    }
+
+    int16_t Mixed(int64_t n, int c) const {
+        const int64_t i = n - ClipStartFrame;
+        return i >= 0 && i < ClipFrames ? Source[size_t(2 * i + c)] : 0;
+    }
+
+    QTemporaryDir Dir;
+    TFakeTimeline Timeline;
+    TFakeProject Project;
+    TFakeServices Services;
+    std::unique_ptr<TCommandListmanager> Manager;
+    test::TSilentSoundManager Sound;
+    std::unique_ptr<TWaveMixer> Mixer;
+    TWaveMixerSettings ProjectSettings;
+    TFrames Source;
+    int64_t PlayPosition = 777;
+    bool Online = true;
+    bool Esc = false;
+    int64_t Clock = 0;
+    int Answer = IDNO;
+    QStringList Asked;
+};
+
+TEST_F(AudioVideoExportRun, EveryTechniqueWritesTheAreaFfprobeAndTheMixConfirm) {
+    struct TCase {
+        TExportTechnique Technique;
+        QString VideoEncoder, AudioEncoder, Codecs;
+        bool ExactPictures, ExactSound;
+    } cases[] = {
+        {TExportTechnique::DS_AVI, {}, {}, QStringLiteral("rawvideo\npcm_s16le"), true, true},
+        {TExportTechnique::DS_AVI, QStringLiteral("x264enc"), {}, QStringLiteral("h264\npcm_s16le"), false, true},
+        {TExportTechnique::DS_WMV, {}, {}, QStringLiteral("wmv2\nwmav2"), false, false},
+        {TExportTechnique::DS_WMA, {}, {}, QStringLiteral("wmav2"), false, false},
+        {TExportTechnique::DS_MP3, {}, QStringLiteral("lamemp3enc"), QStringLiteral("mp3"), false, false},
+        {TExportTechnique::DS_WAV, {}, {}, QStringLiteral("pcm_s16le"), false, true},
+    };
+    const int64_t start = Second / 2, stop = start + 2 * Second;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE((ExportTechniqueExtension(c.Technique) + QLatin1Char(' ') + c.VideoEncoder).toStdString());
+        TBarCodeFrames frames(Clock);
+        TAVExportRunSettings s =
+            Settings(c.Technique, QStringLiteral("out") + c.VideoEncoder + QStringLiteral(".any"), start, stop);
+        s.Writer.VideoEncoder = c.VideoEncoder;
+        s.Writer.AudioEncoder = c.AudioEncoder;
+        TAudioVideoExportRun run(*Mixer, &frames, Hooks());
+        ASSERT_EQ(run.Execute(s), TAVExportResult::Finished) << run.Log().toStdString();
+        ExpectRestored(frames, start);
+        const QString file = Dir.filePath(QStringLiteral("out") + c.VideoEncoder) + ExportTechniqueExtension(c.Technique);
+        ASSERT_TRUE(QFile::exists(file));
+        EXPECT_EQ(Probe(file, {QStringLiteral("-show_entries"), QStringLiteral("stream=codec_name")}), c.Codecs);
+        EXPECT_NEAR(Probe(file, {QStringLiteral("-show_entries"), QStringLiteral("format=duration")}).toDouble(), 2.0,
+                    0.04 + (c.ExactSound ? 0 : 0.06));
+        if (ExportTechniqueCarriesVideo(c.Technique)) {
+            EXPECT_EQ(Probe(file, {QStringLiteral("-count_frames"), QStringLiteral("-select_streams"),
+                                   QStringLiteral("v:0"), QStringLiteral("-show_entries"),
+                                   QStringLiteral("stream=nb_read_frames")}),
+                      QStringLiteral("50"));
+            ASSERT_EQ(frames.Captured.size(), 50u);
+            EXPECT_EQ(frames.Captured.front(), start);
+            EXPECT_EQ(frames.Captured.back(), start + 49 * Second / 25);
+            // First and last picture as the renderer gave them.
+            for (int k : {0, 49}) {
+                const QByteArray decoded = DecodedFrame(file, k);
+                ASSERT_EQ(decoded.size(), Width * Height * 4) << "frame " << k;
+                const std::vector<uint8_t> expected = BarCode(start + k * Second / 25, Width * 4);
+                if (c.ExactPictures) {
+                    for (int i = 0; i < Width * Height; ++i)
+                        ASSERT_EQ(std::memcmp(decoded.constData() + i * 4, expected.data() + i * 4, 3), 0)
+                            << "frame " << k << " pixel " << i;
+                } else {
+                    EXPECT_GE(Psnr(decoded, expected), 35.0) << "frame " << k;
+                }
+            }
+        }
+        if (c.ExactSound) {
+            const TFrames sound = DecodedSound(file);
+            const int64_t first = start / FrameUnits, count = (stop - start) / FrameUnits;
+            ASSERT_EQ(int64_t(sound.size()), 2 * count);
+            int worst = 0;
+            for (int64_t k = 0; k < count; ++k)
+                for (int ch = 0; ch < 2; ++ch)
+                    worst = std::max(worst, std::abs(int(sound[size_t(2 * k + ch)]) - int(Mixed(first + k, ch))));
+            EXPECT_LE(worst, 1);
+        }
+    }
+}
+
+TEST_F(AudioVideoExportRun, BreaksAndRefusalsLeaveTheProgramAsItWas) {
+    const int64_t start = Second, stop = 2 * Second;
+    {
+        SCOPED_TRACE("ESC answered Yes");
+        TBarCodeFrames frames(Clock);
+        Esc = true;
+        Answer = IDYES;
+        TAudioVideoExportRun run(*Mixer, &frames, Hooks());
+        EXPECT_EQ(run.Execute(Settings(TExportTechnique::DS_AVI, QStringLiteral("esc.avi"), start, stop)),
+                  TAVExportResult::UserBreak);
+        EXPECT_TRUE(run.Log().contains(QStringLiteral("User-break!")));
+        EXPECT_TRUE(Asked.join(QLatin1Char('\n')).contains(QStringLiteral("ESC pressed")));
+        ExpectRestored(frames, start);
+        Esc = false;
+    }
+    {
+        SCOPED_TRACE("a renderer that delivers nothing");
+        TBarCodeFrames frames(Clock);
+        frames.Stuck = true;
+        Clock = 0;
+        TAudioVideoExportRun run(*Mixer, &frames, Hooks());
+        EXPECT_EQ(run.Execute(Settings(TExportTechnique::DS_AVI, QStringLiteral("stuck.avi"), start, stop)),
+                  TAVExportResult::UserBreak);
+        EXPECT_GE(Clock, AVExportFrameTimeOutMS);
+        EXPECT_LT(Clock, AVExportFrameTimeOutMS + 2000);
+        EXPECT_TRUE(run.Log().contains(QStringLiteral("User-break!")));
+        ExpectRestored(frames, start);
+    }
+    {
+        SCOPED_TRACE("an existing file, No and a time-out");
+        QFile f(Dir.filePath("keep.avi"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("precious");
+        f.close();
+        TBarCodeFrames frames(Clock);
+        Answer = IDNO;
+        TAudioVideoExportRun run(*Mixer, &frames, Hooks());
+        EXPECT_EQ(run.Execute(Settings(TExportTechnique::DS_AVI, QStringLiteral("keep.avi"), start, stop)),
+                  TAVExportResult::NotStarted);
+        QFile g(Dir.filePath("keep.avi"));
+        ASSERT_TRUE(g.open(QIODevice::ReadOnly));
+        EXPECT_EQ(g.readAll(), QByteArray("precious"));
+        EXPECT_TRUE(Asked.join(QLatin1Char('\n')).contains(QStringLiteral("already exists, overwrite?")));
+    }
+    {
+        SCOPED_TRACE("one second at 25 fps");
+        TBarCodeFrames frames(Clock);
+        TAudioVideoExportRun run(*Mixer, &frames, Hooks());
+        TAVExportRunSettings s = Settings(TExportTechnique::DS_AVI, QStringLiteral("one.avi"), start, stop);
+        s.Writer.Audio = false;
+        EXPECT_EQ(run.Execute(s), TAVExportResult::Finished) << run.Log().toStdString();
+        EXPECT_EQ(run.FramesDelivered(), 25);
+        ASSERT_EQ(frames.Captured.size(), 25u);
+        EXPECT_EQ(frames.Captured.back(), start + 24 * Second / 25);
+        ExpectRestored(frames, start);
+    }
+    {
+        SCOPED_TRACE("an empty area");
+        TBarCodeFrames frames(Clock);
+        TAudioVideoExportRun run(*Mixer, &frames, Hooks());
+        EXPECT_EQ(run.Execute(Settings(TExportTechnique::DS_AVI, QStringLiteral("empty.avi"), start, start)),
+                  TAVExportResult::NotStarted);
+        EXPECT_FALSE(QFile::exists(Dir.filePath("empty.avi")));
+    }
+}
+
+TEST(AudioVideoExportSize, SizesAreAlignedTo16) {
+    struct {
+        const char* Text;
+        bool Ok;
+        int32_t W, H;
+    } cases[] = {{"1000x700", true, 1008, 704}, {"640 x 360", true, 640, 368}, {"1920X1080", true, 1920, 1088},
+                 {"wide", false, 0, 0}, {"0x10", false, 0, 0}};
+    for (const auto& c : cases) {
+        int32_t w = 0, h = 0;
+        EXPECT_EQ(AVExportAlignedVideoSize(QString::fromLatin1(c.Text), w, h), c.Ok) << c.Text;
+        if (c.Ok) {
+            EXPECT_EQ(w, c.W) << c.Text;
+            EXPECT_EQ(h, c.H) << c.Text;
+        }
+    }
+}
+
+} // namespace av_export_run_test

@@ -1,0 +1,105 @@
+// Each export technique's pipeline on generated pictures and sound; ffprobe
+// judges the files: container, codecs, frame count and duration.
+
+#include "export/AudioVideoExportWriter.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <vector>
+
+using namespace marlith;
+
+namespace av_export_writer_test {
+
+QString Probe(const QString& File, const QStringList& Extra) {
+    QProcess p;
+    p.start(QStringLiteral("ffprobe"), QStringList{QStringLiteral("-v"), QStringLiteral("error")} + Extra +
+                                           QStringList{QStringLiteral("-of"), QStringLiteral("default=nw=1:nk=1"), File});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+TEST(AudioVideoExportWriter, EveryTechniqueWritesTheStreamsFfprobeExpects) {
+    struct TCase {
+        TExportTechnique Technique;
+        QString VideoEncoder, AudioEncoder;
+        QString Codecs; // ffprobe's codec names, video first
+        bool Video;
+    } cases[] = {
+        {TExportTechnique::DS_AVI, {}, {}, QStringLiteral("rawvideo\npcm_s16le"), true},
+        {TExportTechnique::DS_AVI, QStringLiteral("x264enc"), {}, QStringLiteral("h264\npcm_s16le"), true},
+        {TExportTechnique::DS_MPG, {}, {}, QStringLiteral("mpeg1video\nmp2"), true},
+        {TExportTechnique::DS_WMV, {}, {}, QStringLiteral("wmv2\nwmav2"), true},
+        {TExportTechnique::DS_WMA, {}, {}, QStringLiteral("wmav2"), false},
+        {TExportTechnique::DS_MP3, {}, QStringLiteral("lamemp3enc"), QStringLiteral("mp3"), false},
+        {TExportTechnique::DS_WAV, {}, {}, QStringLiteral("pcm_s16le"), false},
+    };
+    QTemporaryDir dir;
+    const int width = 64, height = 48, fps = 25, frames = 50;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE((ExportTechniqueExtension(c.Technique) + QLatin1Char(' ') + c.VideoEncoder).toStdString());
+        TExportWriterSettings s;
+        s.Technique = c.Technique;
+        s.FileName = dir.filePath(QStringLiteral("out%1").arg(int(c.Technique)) + c.VideoEncoder +
+                                  ExportTechniqueExtension(c.Technique));
+        s.Video = c.Video;
+        s.VideoEncoder = c.VideoEncoder;
+        s.AudioEncoder = c.AudioEncoder;
+        s.FPS = fps;
+        s.VideoRect = QRect(0, 0, width, height);
+        s.SourceFormat = ExportFormat_X8R8G8B8;
+        s.AudioFormat = TZRL_WaveFormatExtensible::FromWaveFormat({2, 44100, 16, false, 3});
+        TAudioVideoExportWriter writer;
+        QString log, error;
+        ASSERT_TRUE(writer.Build(s, log)) << log.toStdString();
+        writer.Source().SetWaitBoundMS(10000);
+        ASSERT_TRUE(writer.Start(&error)) << error.toStdString();
+        // 2 s: audio blocks of 40 ms alternate with the frames, as the run
+        // hands them over.
+        const int blockFrames = 44100 / fps;
+        std::vector<int16_t> sound(size_t(blockFrames * 2));
+        std::vector<uint8_t> picture(size_t(width * 4 * height));
+        for (int k = 0; k < frames; ++k) {
+            const int64_t start = int64_t(k) * 10000000 / fps, end = int64_t(k + 1) * 10000000 / fps;
+            for (int i = 0; i < blockFrames; ++i)
+                sound[size_t(2 * i)] = sound[size_t(2 * i + 1)] =
+                    int16_t(8000 * std::sin(2 * M_PI * 440 * (k * blockFrames + i) / 44100.0));
+            ASSERT_EQ(writer.Source().DeliverNewData(sound.data(), int64_t(sound.size() * 2),
+                                                     int64_t(sound.size() * 2), false, start, end),
+                      0)
+                << "sound block " << k << ": " << writer.TakeError().toStdString();
+            if (c.Video) {
+                std::fill(picture.begin(), picture.end(), uint8_t(k * 5));
+                ASSERT_EQ(writer.Source().DeliverNewData(picture.data(), int64_t(picture.size()), width * 4, true,
+                                                         start, end),
+                          0)
+                    << "frame " << k << ": " << writer.TakeError().toStdString();
+            }
+        }
+        ASSERT_TRUE(writer.Finish(30000, &error)) << error.toStdString();
+        EXPECT_EQ(Probe(s.FileName, {QStringLiteral("-show_entries"), QStringLiteral("stream=codec_name")}), c.Codecs);
+        const double duration =
+            Probe(s.FileName, {QStringLiteral("-show_entries"), QStringLiteral("format=duration")}).toDouble();
+        EXPECT_NEAR(duration, 2.0, 0.1);
+        if (c.Video) {
+            EXPECT_EQ(Probe(s.FileName, {QStringLiteral("-count_frames"), QStringLiteral("-select_streams"),
+                                         QStringLiteral("v:0"), QStringLiteral("-show_entries"),
+                                         QStringLiteral("stream=nb_read_frames")}),
+                      QString::number(frames));
+        }
+    }
+}
+
+TEST(AudioVideoExportWriter, Mp3WithoutAnEncoderIsRefused) {
+    TExportWriterSettings s;
+    s.Technique = TExportTechnique::DS_MP3;
+    s.FileName = QStringLiteral("/nonexistent/x.mp3");
+    TAudioVideoExportWriter writer;
+    QString log;
+    EXPECT_FALSE(writer.Build(s, log));
+    EXPECT_TRUE(log.contains(QStringLiteral("no audio encoder")));
+}
+
+} // namespace av_export_writer_test
