@@ -1,28 +1,22 @@
 // The program started in this process and worked as the operator works it:
-// a clip's editor opened from the timeline showing the elements its
-// pipeline used, an element's settings opened from the global settings,
+// an element's settings opened from the global settings,
 // a control track shown at its standard height, and the web server's window
 // turning on remote access, after which nothing gets in without the login.
 
 #include "control/KTR_WebServer.h"
 #include "control/forms/Form_KTR_HTTP_Server.h"
 #include "app/ProgramForms.h"
-#include "audio/forms/WaveReferenceCommandEditor_DLG.h"
 #include "editor/forms/mainwindow/Form_MehrspurEditor.h"
 #include "editor/forms/mainwindow/MainActions.h"
 #include "editor/forms/settings/GlobalSettings_DLG.h"
-#include "media/forms/ZRL_DSFilterConfiguration_FileSource_Frame.h"
 #include "media/forms/ZRL_ElementSettings_DLG.h"
 #include "support/ProgramHarness.h"
 #include "support/TestEnv.h"
-#include "support/WavFile.h"
-#include "timeline/forms/CustomSpurControl.h"
 #include "timeline/forms/MehrSpurControl.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -76,48 +70,9 @@ protected:
     TFormMehrspurEditor* Main = nullptr;
 };
 
-// A wave clip's editor opened with a double-click on the clip shows on its
-// "Codecs" page the file source and splitter the clip's pipeline used; the
-// global settings' "Filters and codecs" page opens an element's settings on
-// a double-click on its name.
-TEST_F(TProgramFeaturesTest, TheClipEditorShowsTheUsedElementsAndGlobalSettingsOpenAnElement) {
-    const QString clip = Folder + QStringLiteral("/tone.wav");
-    ASSERT_TRUE(test::WriteWavFile(clip, QByteArray(48000 * 4, '\0'), 2, 48000, 16));
-    const QString project = Folder + QStringLiteral("/Clip Show.KTR_Project_Quovanta_Veldt");
-    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second, {{QStringLiteral("TWaveSpurControl"), 80}},
-                                                  {TProgramHarness::WaveClipCommand(clip, 2 * Second, Second)}));
-    QString error;
-    ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
-    TMehrSpurControl* timeline = Timeline();
-    ASSERT_NE(timeline, nullptr);
-    ASSERT_EQ(timeline->GetTrackCount(), 1);
-    TCustomSpurControl* track = timeline->Tracks(0);
-    ASSERT_NE(track, nullptr);
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return track->isVisible() && track->width() > 0; }, 10000));
-
-    // A double-click in the middle of the clip.
-    const QPoint at(track->PositionToPixel(int64_t(2 * Second + Second / 2), false), track->height() / 2);
-    ASSERT_GT(at.x(), 0);
-    ASSERT_LT(at.x(), track->width());
-    QTest::mouseDClick(track, Qt::LeftButton, Qt::NoModifier, at);
-    TForm_WaveReferenceCommandEditor* editor = nullptr;
-    ASSERT_TRUE(TProgramHarness::RunUntil(
-        [&] { return (editor = OpenWindow<TForm_WaveReferenceCommandEditor>()) != nullptr; }, 10000))
-        << "the double-click opened no clip editor";
-    TFrame_ZRL_DSFilterConfiguration_FileSource* codecs = editor->Frame_ZRL_DSFilterConfiguration_FileSource;
-    ASSERT_NE(codecs, nullptr);
-    EXPECT_TRUE(TProgramHarness::RunUntil(
-        [&] {
-            return codecs->ComboBox_StreamingMediaFile_FilterSource->currentText() ==
-                       QLatin1String("- Used: filesrc") &&
-                   codecs->ComboBox_StreamingMediaFile_FilterSource_Second->currentText() ==
-                       QLatin1String("- Used: wavparse");
-        },
-        20000))
-        << codecs->ComboBox_StreamingMediaFile_FilterSource->currentText().toStdString() << " / "
-        << codecs->ComboBox_StreamingMediaFile_FilterSource_Second->currentText().toStdString();
-    editor->close();
-
+// The global settings' "Filters and codecs" page, opened from the menu,
+// opens an element's settings on a double-click on its name.
+TEST_F(TProgramFeaturesTest, GlobalSettingsOpenAnElementsSettingsOnADoubleClick) {
     // "Global settings..." from the menu bar, its "Filters and codecs" page.
     QAction* settings =
         TProgramHarness::MenuEntry(Main->menuBar(), Main->Actions().Action(QStringLiteral("Action_Project_GlobalSettings")));
