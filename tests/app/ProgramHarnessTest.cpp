@@ -21,8 +21,6 @@
 #include <QSet>
 #include <QDir>
 #include <QFile>
-#include <QMenu>
-#include <QMenuBar>
 
 #include <cmath>
 #include <gst/gst.h>
@@ -51,54 +49,13 @@ void WriteToneWav(const QString& File, const std::vector<double>& Samples) {
     ASSERT_TRUE(test::WriteWavFile(File, data, 2, Rate, 16));
 }
 
-// A project of one wave track with the clip from 0 s, in the layout before
-// clips stored their stream description (the program takes the clip's file
-// as its source), UTF-16LE with CR LF as the program writes it.
+// A project of one wave track with the clip from 0 s.
 QString WriteProject(const QString& Folder, const QString& Clip) {
-    const QStringList lines = {
-        QStringLiteral("[KTR-FileSettings]"),
-        QStringLiteral("Is-WideStringFile=1"),
-        QStringLiteral("[KTR Marlith 2 Multitrack Project]"),
-        QStringLiteral("Version=5.13"),
-        QStringLiteral("[Global_Settings]"),
-        QStringLiteral("Length=%1").arg(60 * Second),
-        QStringLiteral("TrackCount=1"),
-        QStringLiteral("TrackHeaderPanelWidth=180"),
-        QStringLiteral("[TrackInfos_0]"),
-        QStringLiteral("Type=TWaveSpurControl"),
-        QStringLiteral("Address=0"),
-        QStringLiteral("Height=80"),
-        QStringLiteral("[Project_Globals]"),
-        QStringLiteral("CommandCount=1"),
-        QStringLiteral("[Command_0]"),
-        QStringLiteral("Type=2"),
-        QStringLiteral("CommandGUID=31"),
-        QStringLiteral("Address=0"),
-        QStringLiteral("StartTime=0"),
-        QStringLiteral("Duration=%1").arg(int64_t(ClipSeconds * Second)),
-        QStringLiteral("WaveFile=") + Clip,
-    };
     const QString project = Folder + QStringLiteral("/Harness Show.KTR_Project_Quovanta_Veldt");
-    QFile f(project);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    const QString text = lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
-    f.write(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    EXPECT_TRUE(TProgramHarness::WriteProjectFile(
+        project, 60 * Second, {{QStringLiteral("TWaveSpurControl"), 80}},
+        {TProgramHarness::WaveClipCommand(Clip, 0, int64_t(ClipSeconds * Second))}));
     return project;
-}
-
-// The menu-bar entry that carries Action, searched through the submenus.
-QAction* MenuEntry(QMenuBar* Bar, QAction* Action) {
-    std::function<QAction*(const QList<QAction*>&)> search = [&](const QList<QAction*>& Entries) -> QAction* {
-        for (QAction* a : Entries) {
-            if (a == Action)
-                return a;
-            if (QMenu* sub = a->menu())
-                if (QAction* found = search(sub->actions()))
-                    return found;
-        }
-        return nullptr;
-    };
-    return Bar ? search(Bar->actions()) : nullptr;
 }
 
 // Threads that libraries start once and keep for the life of the process by
@@ -263,14 +220,7 @@ TEST_F(TProgramHarnessTest, OpensPlaysObeysRemoteCommandsAndStopsWithoutLeakingT
         mixer->SetDevNAMEForWavePlayerNr(0, device);
 
         // "Open project..." from the menu bar; the file dialog answers the project.
-        QAction* open = MenuEntry(main->menuBar(), main->Actions().Action(QStringLiteral("Action_Project_Openproject")));
-        ASSERT_NE(open, nullptr) << "no menu entry opens a project";
-        EXPECT_EQ(open->text(), QStringLiteral("Open project..."));
-        main->OpenDialogHook = [&](const QString&, const QString&) { return project; };
-        open->trigger();
-        ASSERT_TRUE(TProgramHarness::RunUntil(
-            [&] { return main->ActiveProjekt() && !gmm->GetIsBusyLoadingOrSaving() && !main->SheetOpening(); }, 60000))
-            << "the project did not open";
+        ASSERT_TRUE(harness.OpenProjectFromMenu(project, error)) << error.toStdString();
         EXPECT_EQ(main->ProjektSheetCount(), 1);
 
         // Play from 0 s for a second with the sink recorded.

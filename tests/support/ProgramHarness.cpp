@@ -2,11 +2,15 @@
 
 #include "core/Global_StartupManager.h"
 #include "editor/forms/mainwindow/Form_MehrspurEditor.h"
+#include "editor/forms/mainwindow/MainActions.h"
 #include "editor/forms/windows/ApplicationClose.h"
 #include "model/clock/GlobalMedia_Manager.h"
 #include "support/TestEnv.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -106,6 +110,79 @@ void TProgramHarness::EndIdlePoolThreads() { g_thread_pool_stop_unused_threads()
 
 QString TProgramHarness::LogFile() {
     return TestHome() + QStringLiteral("/Documents/KTR/Logs/marlith2_log.txt");
+}
+
+bool TProgramHarness::WriteProjectFile(const QString& File, int64_t Length, const std::vector<TProjectTrack>& Tracks,
+                                       const std::vector<QStringList>& Commands) {
+    QStringList lines = {
+        QStringLiteral("[KTR-FileSettings]"),
+        QStringLiteral("Is-WideStringFile=1"),
+        QStringLiteral("[KTR Marlith 2 Multitrack Project]"),
+        QStringLiteral("Version=5.13"),
+        QStringLiteral("[Global_Settings]"),
+        QStringLiteral("Length=%1").arg(Length),
+        QStringLiteral("TrackCount=%1").arg(Tracks.size()),
+        QStringLiteral("TrackHeaderPanelWidth=180"),
+    };
+    for (size_t i = 0; i < Tracks.size(); ++i)
+        lines << QStringLiteral("[TrackInfos_%1]").arg(i) << QStringLiteral("Type=") + Tracks[i].Type
+              << QStringLiteral("Address=0") << QStringLiteral("Height=%1").arg(Tracks[i].Height);
+    lines << QStringLiteral("[Project_Globals]") << QStringLiteral("CommandCount=%1").arg(Commands.size());
+    for (size_t i = 0; i < Commands.size(); ++i)
+        lines << QStringLiteral("[Command_%1]").arg(i) << Commands[i];
+    QFile f(File);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    const QString text = lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+    const qint64 bytes = text.size() * 2;
+    return f.write(reinterpret_cast<const char*>(text.utf16()), bytes) == bytes;
+}
+
+QStringList TProgramHarness::WaveClipCommand(const QString& Clip, int64_t Start, int64_t Duration, int32_t Address) {
+    return {
+        QStringLiteral("Type=2"),
+        QStringLiteral("CommandGUID=31"),
+        QStringLiteral("Address=%1").arg(Address),
+        QStringLiteral("StartTime=%1").arg(Start),
+        QStringLiteral("Duration=%1").arg(Duration),
+        QStringLiteral("WaveFile=") + Clip,
+    };
+}
+
+QAction* TProgramHarness::MenuEntry(QMenuBar* Bar, QAction* Action) {
+    std::function<QAction*(const QList<QAction*>&)> search = [&](const QList<QAction*>& Entries) -> QAction* {
+        for (QAction* a : Entries) {
+            if (a == Action)
+                return a;
+            if (QMenu* sub = a->menu())
+                if (QAction* found = search(sub->actions()))
+                    return found;
+        }
+        return nullptr;
+    };
+    return Bar && Action ? search(Bar->actions()) : nullptr;
+}
+
+bool TProgramHarness::OpenProjectFromMenu(const QString& Project, QString& Error, int TimeOutMS) {
+    TFormMehrspurEditor* main = FProgram.MainWindow();
+    TGlobalMediaManager* gmm = FProgram.MediaManager();
+    if (!main || !gmm) {
+        Error = QStringLiteral("the program is not running");
+        return false;
+    }
+    QAction* open = MenuEntry(main->menuBar(), main->Actions().Action(QStringLiteral("Action_Project_Openproject")));
+    if (!open || open->text() != QLatin1String("Open project...")) {
+        Error = QStringLiteral("no menu entry \"Open project...\"");
+        return false;
+    }
+    main->OpenDialogHook = [Project](const QString&, const QString&) { return Project; };
+    open->trigger();
+    if (!RunUntil([&] { return main->ActiveProjekt() && !gmm->GetIsBusyLoadingOrSaving() && !main->SheetOpening(); },
+                  TimeOutMS)) {
+        Error = QStringLiteral("the project did not open: ") + Project;
+        return false;
+    }
+    return true;
 }
 
 } // namespace marlith::test

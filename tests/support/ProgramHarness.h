@@ -14,6 +14,10 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <vector>
+
+class QAction;
+class QMenuBar;
 
 namespace marlith::test {
 
@@ -51,6 +55,27 @@ public:
 
     // The program's log file.
     static QString LogFile();
+
+    // One track of a project file: its class name and height in pixels.
+    struct TProjectTrack {
+        QString Type;
+        int32_t Height = 0;
+    };
+    // Writes a project file as the program writes it (UTF-16LE, CR LF): Length
+    // in 100-ns units, the tracks in their order and one section per command
+    // (its "Key=Value" lines). False when it cannot be written.
+    static bool WriteProjectFile(const QString& File, int64_t Length, const std::vector<TProjectTrack>& Tracks,
+                                 const std::vector<QStringList>& Commands);
+    // The lines of a wave clip from Start for Duration on the track at
+    // Address, in the layout before clips stored their stream description
+    // (the program takes the clip's file as its source).
+    static QStringList WaveClipCommand(const QString& Clip, int64_t Start, int64_t Duration, int32_t Address = 0);
+    // The menu-bar entry that carries Action, searched through the submenus.
+    static QAction* MenuEntry(QMenuBar* Bar, QAction* Action);
+    // Opens Project as the operator does: the main window's "Open project..."
+    // menu entry, its file dialog answered with Project; then runs the event
+    // loop until the project is open and loaded. False with Error otherwise.
+    bool OpenProjectFromMenu(const QString& Project, QString& Error, int TimeOutMS = 60000);
 
 private:
     app::TProgram FProgram;
