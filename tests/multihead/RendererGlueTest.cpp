@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 namespace marlith {
+using test::ClearPresetFolder;
+using test::TShowModelScope;
 namespace {
 
 // A clock of its own: the renderer then starts no threads.

@@ -5,10 +5,12 @@
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "multihead/ZRL_SoftedgeMask.h"
 #include "multihead/ZRL_SoftedgeMask_Manager.h"
+#include "core/ZRLIniFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace marlith;

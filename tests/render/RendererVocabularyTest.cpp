@@ -1,6 +1,7 @@
 // The render vocabulary: name lists, presets, the modifier-image source
 // table and the option tables, whose texts and values are stored and shown.
 
+#include "render/devices/ZRL_D3D_ResourceManager.h"
 #include "render/devices/ZRL_Renderer_Types_Tables.h"
 
 #include <gtest/gtest.h>

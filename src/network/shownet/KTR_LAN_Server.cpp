@@ -9,6 +9,7 @@
 #include "network/links/Network_TextHelpers.h"
 
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QIODevice>
 #include <QLocale>
 #include <QTime>

@@ -480,9 +480,6 @@ TEST(KTRLANClientDownloadMove, ReplacesTheTargetOrLeavesItAsItWas) {
     EXPECT_EQ(f.readAll(), QByteArray("new bytes"));
 }
 
-} // namespace
-} // namespace marlith
-
 TEST_F(KTRLANClientDownloadTest, AServerThatIsGoneCostsNoMoreThanTheTimeOut) {
     auto server = std::make_unique<TDlServer>();
     Connect(*server);
@@ -499,3 +496,6 @@ TEST_F(KTRLANClientDownloadTest, AServerThatIsGoneCostsNoMoreThanTheTimeOut) {
         EXPECT_FALSE(QFileInfo::exists(missing));
     }
 }
+
+} // namespace
+} // namespace marlith

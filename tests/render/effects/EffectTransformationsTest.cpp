@@ -58,7 +58,7 @@ TEST(EffectTransformations, TheTenMatricesOfTheFixtureAndTheAdditionalSet) {
         Desc.Techniques.push_back({"T", {TEffectPassDesc{}}});
         return S_OK;
     });
-    const QString file = TestHome() + QStringLiteral("/matrices.fx");
+    const QString file = test::TestHome() + QStringLiteral("/matrices.fx");
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("technique T {}\n");

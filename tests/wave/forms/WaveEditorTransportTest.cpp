@@ -7,6 +7,7 @@
 #include "wave/WaveRecorder.h"
 #include "wave/forms/WaveAussteuerungControl.h"
 
+#include <QSpinBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>

@@ -8,6 +8,7 @@
 
 #include "TCPIPTestSupport.h"
 
+#include <QLineEdit>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QListWidget>
