@@ -44,8 +44,8 @@ QString FlagsNicks(GType Type, guint Value) {
 }
 
 // The text form of a value of a property's type.
-QString ValueText(const GParamSpec* Spec, const GValue* V) {
-    const GType t = G_PARAM_SPEC_VALUE_TYPE(Spec);
+QString ValueText(const GParamSpec* Property, const GValue* V) {
+    const GType t = G_PARAM_SPEC_VALUE_TYPE(Property);
     if (G_VALUE_HOLDS_BOOLEAN(V))
         return g_value_get_boolean(V) ? QStringLiteral("true") : QStringLiteral("false");
     if (G_VALUE_HOLDS_INT(V))
@@ -142,9 +142,9 @@ std::vector<TElementPropertyInfo> ElementProperties(const TElementPtr& Element) 
         return out;
     GObject* o = G_OBJECT(Element->Native());
     guint count = 0;
-    GParamSpec** specs = g_object_class_list_properties(G_OBJECT_GET_CLASS(o), &count);
+    GParamSpec** properties = g_object_class_list_properties(G_OBJECT_GET_CLASS(o), &count);
     for (guint i = 0; i < count; ++i) {
-        GParamSpec* p = specs[i];
+        GParamSpec* p = properties[i];
         if (p->owner_type == GST_TYPE_OBJECT || p->owner_type == GST_TYPE_ELEMENT)
             continue;
         TElementPropertyInfo info;
@@ -167,7 +167,7 @@ std::vector<TElementPropertyInfo> ElementProperties(const TElementPtr& Element) 
             info.DefaultValue = ValueText(p, def);
         out.push_back(std::move(info));
     }
-    g_free(specs);
+    g_free(properties);
     return out;
 }
 

@@ -254,16 +254,16 @@ bool TElement::SetName(const QString& Name) {
 
 bool TElement::HasWritableProperties() const {
     guint count = 0;
-    GParamSpec** specs = g_object_class_list_properties(G_OBJECT_GET_CLASS(FElement), &count);
+    GParamSpec** properties = g_object_class_list_properties(G_OBJECT_GET_CLASS(FElement), &count);
     bool found = false;
     for (guint i = 0; i < count && !found; ++i) {
-        const GParamSpec* p = specs[i];
+        const GParamSpec* p = properties[i];
         // "name" and "parent" belong to every element; they are not settings.
         if (p->owner_type == GST_TYPE_OBJECT || p->owner_type == GST_TYPE_ELEMENT)
             continue;
         found = (p->flags & G_PARAM_WRITABLE) && !(p->flags & G_PARAM_CONSTRUCT_ONLY);
     }
-    g_free(specs);
+    g_free(properties);
     return found;
 }
 
