@@ -412,8 +412,24 @@ void TCustomSimpleSocket::SocketMessage(TSocket Socket, int Event, int ErrorCode
                         }
                 }
                 const int count = PendingReadSize(FindQtSocket(Socket));
-                if (count <= 0)
+                if (count <= 0) {
+                    // A UDP socket also wakes without a datagram, for the ICMP
+                    // error an answer to a closed port brings back. Qt announces
+                    // the next datagram only after a read, so one read re-arms
+                    // it; a datagram that arrived meanwhile is handed on.
+                    const QAbstractSocket* qs = FindQtSocket(Socket);
+                    if (qs && qs->socketType() == QAbstractSocket::UdpSocket) {
+                        QBuffer stream;
+                        stream.open(QIODevice::ReadWrite);
+                        if (ReceiveToStream(Socket, &stream, SimpleTCPMaxDatagram, false) > 0) {
+                            stream.seek(0);
+                            DoRead(conn, &stream);
+                            if (!alive)
+                                return;
+                        }
+                    }
                     break;
+                }
                 TCustomSimpleSocket* owner = FindSocketOwner(Socket);
                 const uint64_t readsBefore = owner ? owner->FReadCount : 0;
                 bool handled = false;
@@ -562,9 +578,10 @@ int TCustomSimpleSocket::ReceiveBuf(TSocket Socket, char* Buffer, int Size, bool
         ++owner->FReadCount;
     if (s->socketType() == QAbstractSocket::UdpSocket) {
         auto* u = static_cast<QUdpSocket*>(s);
-        if (!u->hasPendingDatagrams())
-            return 0;
-        const qint64 datagramSize = u->pendingDatagramSize();
+        // Without a pending datagram the read still runs: it re-arms Qt's read
+        // notifier and clears the socket's pending ICMP error.
+        const bool pending = u->hasPendingDatagrams();
+        const qint64 datagramSize = pending ? u->pendingDatagramSize() : 0;
         QHostAddress from;
         quint16 fromPort = 0;
         qint64 n = -1;
@@ -572,6 +589,8 @@ int TCustomSimpleSocket::ReceiveBuf(TSocket Socket, char* Buffer, int Size, bool
             const TSimpleTCPQtCall call(depth);
             n = u->readDatagram(Buffer, Size, &from, &fromPort);
         }
+        if (n < 0 && !pending)
+            return 0;
         if (n < 0) {
             SocketError(Socket, SimpleTCPFailureCode(s), true);
             return -1;

@@ -247,4 +247,9 @@ TEST_F(TCPIPServerWindow, ListenAddressAndAllowedPeersAreShownEditedAndCheckedFo
     ASSERT_TRUE(allowed.Started);
     allowed.Write(".START\n");
     ASSERT_TRUE(WaitFor([&] { return Calls.size() == 1; })) << Log().toStdString();
+    // Every later datagram runs too, each on its own.
+    allowed.Write(".STOP\n");
+    ASSERT_TRUE(WaitFor([&] { return Calls.size() == 2; })) << Log().toStdString();
+    allowed.Write(".START\n");
+    ASSERT_TRUE(WaitFor([&] { return Calls.size() == 3; })) << Log().toStdString();
 }
