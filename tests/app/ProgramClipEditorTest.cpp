@@ -5,21 +5,12 @@
 // page names the reader and the splitter the clip's pipeline used.
 
 #include "audio/forms/WaveReferenceCommandEditor_DLG.h"
-#include "editor/forms/mainwindow/Form_MehrspurEditor.h"
-#include "editor/forms/mainwindow/MainActions.h"
 #include "media/forms/ZRL_DSFilterConfiguration_FileSource_Frame.h"
 #include "support/MediaClips.h"
-#include "support/ProgramHarness.h"
-#include "support/TestEnv.h"
+#include "support/ProgramFixture.h"
 #include "timeline/forms/CustomSpurControl.h"
-#include "timeline/forms/MehrSpurControl.h"
 
-#include <QAction>
-#include <QApplication>
 #include <QComboBox>
-#include <QDir>
-#include <QMenu>
-#include <QMenuBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -28,55 +19,21 @@
 namespace marlith {
 namespace programclipeditor {
 
-using test::TestHome;
 using test::TProgramHarness;
 
 constexpr int64_t Second = 10000000; // 100-ns units
 
-template <class T>
-T* OpenWindow() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* t = qobject_cast<T*>(w); t && t->isVisible())
-            return t;
-    return nullptr;
-}
-
-class TProgramClipEditorTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        Folder = TestHome() + QStringLiteral("/shows/clipeditor");
-        ASSERT_TRUE(QDir().mkpath(Folder));
-        QString error;
-        ASSERT_TRUE(Harness.Start(error)) << error.toStdString();
-        Main = Harness.Program().MainWindow();
-        ASSERT_NE(Main, nullptr);
-    }
-    void TearDown() override {
-        QString error;
-        EXPECT_TRUE(Harness.Stop(error)) << error.toStdString();
-    }
-    TMehrSpurControl* Timeline() const {
-        TMehrSpurControlView* view = nullptr;
-        return Main->AssignedMehrSpurControl(view) ? dynamic_cast<TMehrSpurControl*>(view) : nullptr;
-    }
-    // The menu-bar entry of the named action, as the operator finds it.
-    QAction* Entry(const char* Name) const {
-        return TProgramHarness::MenuEntry(Main->menuBar(), Main->Actions().Action(QLatin1String(Name)));
-    }
-
-    QString Folder;
-    TProgramHarness Harness;
-    TFormMehrspurEditor* Main = nullptr;
-};
+class TProgramClipEditorTest : public test::TProgramTest {};
 
 TEST_F(TProgramClipEditorTest, UnlockedFromTheMenuAClipsEditorShowsTheElementsItsPipelineUsed) {
     // A Matroska clip of a test picture and a tone.
-    const QString clip = Folder + QStringLiteral("/picture and tone.mkv");
+    const QString folder = ShowFolder(QStringLiteral("clipeditor"));
+    const QString clip = folder + QStringLiteral("/picture and tone.mkv");
     test::TClipRecipe recipe;
     recipe.Frames = 50;
     QString error;
     ASSERT_TRUE(test::MakeMediaClip(clip, recipe, &error)) << error.toStdString();
-    const QString project = Folder + QStringLiteral("/Clip Show.KTR_Project_Quovanta_Veldt");
+    const QString project = folder + QStringLiteral("/Clip Show.KTR_Project_Quovanta_Veldt");
     ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second, {{QStringLiteral("TWaveSpurControl"), 80}},
                                                   {TProgramHarness::WaveClipCommand(clip, 2 * Second, 2 * Second)}));
     ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();

@@ -3,14 +3,11 @@
 // is checked while the global warp is on, however it was switched, and the
 // name entry shows the global warp's name.
 
-#include "editor/forms/mainwindow/Form_MehrspurEditor.h"
-#include "editor/forms/mainwindow/MainActions.h"
 #include "multihead/ZRL_Warp_Manager.h"
 #include "multihead/ZRL_Warp_Rendering.h"
-#include "support/ProgramHarness.h"
+#include "support/ProgramFixture.h"
 
 #include <QAction>
-#include <QMenuBar>
 
 #include <gtest/gtest.h>
 
@@ -19,25 +16,7 @@ namespace programglobalwarpmenu {
 
 using test::TProgramHarness;
 
-class TProgramGlobalWarpMenuTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        QString error;
-        ASSERT_TRUE(Harness.Start(error)) << error.toStdString();
-        Main = Harness.Program().MainWindow();
-        ASSERT_NE(Main, nullptr);
-    }
-    void TearDown() override {
-        QString error;
-        EXPECT_TRUE(Harness.Stop(error)) << error.toStdString();
-    }
-    QAction* Entry(const char* Name) const {
-        return TProgramHarness::MenuEntry(Main->menuBar(), Main->Actions().Action(QLatin1String(Name)));
-    }
-
-    TProgramHarness Harness;
-    TFormMehrspurEditor* Main = nullptr;
-};
+class TProgramGlobalWarpMenuTest : public test::TProgramTest {};
 
 TEST_F(TProgramGlobalWarpMenuTest, TheScreenMenuShowsTheGlobalWarpsStateAndName) {
     TZRL_WarpRendererComponent* warps = RendererWarpComponent(Harness.Program().Renderer());
