@@ -160,15 +160,20 @@ void TXDisplayInput::Fake(uint8_t Type, uint8_t Detail, int16_t X, int16_t Y) {
                         Y, 0);
 }
 
-bool TXDisplayInput::Keys(const std::vector<uint32_t>& KeySyms) {
-    if (!Usable())
-        return false;
-    std::vector<uint8_t> codes;
+bool TXDisplayInput::KeyCodes(const std::vector<uint32_t>& KeySyms, std::vector<uint8_t>& Codes) {
+    Codes.clear();
     for (uint32_t s : KeySyms) {
-        codes.push_back(KeyCode(s));
-        if (!codes.back())
+        Codes.push_back(KeyCode(s));
+        if (!Codes.back())
             return false;
     }
+    return true;
+}
+
+bool TXDisplayInput::Keys(const std::vector<uint32_t>& KeySyms) {
+    std::vector<uint8_t> codes;
+    if (!Usable() || !KeyCodes(KeySyms, codes))
+        return false;
     for (uint8_t c : codes)
         Fake(XCB_KEY_PRESS, c);
     for (auto c = codes.rbegin(); c != codes.rend(); ++c)
@@ -185,14 +190,9 @@ void TXDisplayInput::MoveTo(int32_t X, int32_t Y) {
 }
 
 bool TXDisplayInput::Click(int32_t X, int32_t Y, int Count, const std::vector<uint32_t>& HeldKeySyms) {
-    if (!Usable())
-        return false;
     std::vector<uint8_t> held;
-    for (uint32_t s : HeldKeySyms) {
-        held.push_back(KeyCode(s));
-        if (!held.back())
-            return false;
-    }
+    if (!Usable() || !KeyCodes(HeldKeySyms, held))
+        return false;
     Fake(XCB_MOTION_NOTIFY, 0, int16_t(X), int16_t(Y));
     for (uint8_t c : held)
         Fake(XCB_KEY_PRESS, c);

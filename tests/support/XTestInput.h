@@ -56,6 +56,9 @@ public:
 
 private:
     uint8_t KeyCode(uint32_t KeySym);
+    // The key codes of KeySyms in order; false when a key is not on the
+    // keyboard.
+    bool KeyCodes(const std::vector<uint32_t>& KeySyms, std::vector<uint8_t>& Codes);
     void Fake(uint8_t Type, uint8_t Detail, int16_t X = 0, int16_t Y = 0);
 
     xcb_connection_t* FConnection = nullptr;
