@@ -1,4 +1,5 @@
 #include "app/ProgramForms.h"
+#include "app/CurveEditorWiring.h"
 #include "app/QuovantaManagerSeed.h"
 
 #include "control/Control_Manager.h"
@@ -16,6 +17,7 @@
 #include "editor/forms/tools/Form_HintText.h"
 #include "editor/forms/tools/Form_KTRToolsContainer.h"
 #include "editor/forms/mainwindow/Form_MehrspurEditor.h"
+#include "editors/forms/Form_CurveEditor.h"
 #include "interactivity/ZRL_InteractivityManagementClasses.h"
 #include "model/commands/CommandList_Manager.h"
 #include "model/project/CommandList_Manager_Projekt.h"
@@ -288,6 +290,10 @@ void TProgramForms::CreateForms() {
     FormWaveEditor->RecordHooks.RecordingStarted = [player = FormMediaPlayer] { player->RecordingStarted(); };
     FormWaveEditor->RecordHooks.RecordingStopped = [player = FormMediaPlayer] { player->RecordingStopped(); };
 
+    // Every curve the curve manager opens gets a tab in the curve editor.
+    FormCurveEditor = CreateCurveEditor(*FormMehrspurEditor);
+    LogCreated(FormCurveEditor);
+
     KTRWindowsList().clear();
     KTRWindowsList().push_back(FormMehrspurEditor);
     KTRWindowsList().push_back(FormInfos);
@@ -300,6 +306,7 @@ void TProgramForms::CreateForms() {
     KTRWindowsList().push_back(FormKTR_HTTP_Server);
     KTRWindowsList().push_back(FormWaveEditor);
     KTRWindowsList().push_back(FormMediaPlayer);
+    KTRWindowsList().push_back(FormCurveEditor);
 }
 
 void TProgramForms::RestoreFormBounds() {
@@ -357,6 +364,8 @@ void TProgramForms::DestroyForms() {
     FormKTR_HTTP_Server = nullptr;
     FormWaveEditor = nullptr; // owned by the main window
     FormMediaPlayer = nullptr;
+    ReleaseCurveEditor();
+    FormCurveEditor = nullptr; // owned by the main window
     // The download lets go of the client's sockets before the windows go.
     ProgramKTRLANClientDownload.reset();
     SetKTRNETLiveClocks(nullptr);

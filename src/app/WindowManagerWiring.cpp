@@ -22,6 +22,7 @@
 #include "editor/forms/mainwindow/MainLocks.h"
 #include "editor/forms/windows/ProgramSession.h"
 #include "editor/forms/windows/WindowManager_Widgets.h"
+#include "editors/forms/Form_CurveEditor.h"
 #include "export/forms/TrackbounceToAVI_DLG.h"
 #include "export/forms/TrackbounceToWave_DLG.h"
 #include "network/links/forms/Form_ZRL_LAN_Adapter.h"
@@ -298,6 +299,7 @@ void InstallWindowManager(TProgramForms& Forms) {
     addDockable(Forms.Form_KTR_NETClient, TWmKind::ToolWindow, 280);
     addDockable(Forms.FormInfos, TWmKind::ToolWindow, 99999);
     addDockable(Forms.FormWaveEditor, TWmKind::Editor, 120);
+    addDockable(Forms.FormCurveEditor, TWmKind::Editor, 130);
     addDockable(Forms.FormMediaPlayer, TWmKind::ToolWindow, 500);
     addDockable(Forms.FormKTR_LAN_Adapter_Manager, TWmKind::ToolWindow, 140);
 
