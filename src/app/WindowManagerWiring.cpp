@@ -17,6 +17,7 @@
 #include "editor/forms/mainwindow/Form_MehrspurEditor.h"
 #include "editor/forms/mainwindow/MainActions.h"
 #include "editor/forms/mainwindow/MainActions_Transport.h"
+#include "editor/forms/mainwindow/MainActions_Update.h"
 #include "editor/forms/mainwindow/MainActions_Window.h"
 #include "editor/forms/mainwindow/MainHousekeeping.h"
 #include "editor/forms/mainwindow/MainLocks.h"
@@ -332,6 +333,14 @@ void InstallWindowManager(TProgramForms& Forms) {
     // The screen and camera actions operate the program's output.
     if (TMainWindowParts* parts = TMainWindowParts::Of(*main))
         parts->Screen.Target = &Wiring->Screen;
+    // The Screen menu's global warp entries show the warp manager's state:
+    // the check of "Global warp enabled" and the name in the name entry.
+    main->ActionStateHook = [](TActionStateInput& In) {
+        if (!Wiring)
+            return;
+        In.GlobalWarpOn = Wiring->Screen.GlobalWarpEnabled();
+        In.GlobalWarpName = Wiring->Screen.GlobalWarpName();
+    };
     main->PassHooks.SaveWindowSettings = [wm] { wm->SaveWindowSettings(-1); };
     main->PassHooks.RestoreWindowSettings = [wm] { wm->RestoreWindowSettings(-1); };
     // After the arrangement was stored the renderer waits at least 500 ms
@@ -423,6 +432,8 @@ void RemoveWindowManager() {
     if (Wiring && Wiring->Host.Main)
         if (TMainWindowParts* parts = TMainWindowParts::Of(*Wiring->Host.Main); parts && parts->Screen.Target == &Wiring->Screen)
             parts->Screen.Target = nullptr;
+    if (Wiring && Wiring->Host.Main)
+        Wiring->Host.Main->ActionStateHook = nullptr;
     if (Wiring && Wiring->Logind)
         Wiring->Logind->ReleaseShutdownDelay();
     Wiring.reset();

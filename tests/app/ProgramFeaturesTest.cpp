@@ -10,8 +10,7 @@
 #include "editor/forms/mainwindow/MainActions.h"
 #include "editor/forms/settings/GlobalSettings_DLG.h"
 #include "media/forms/ZRL_ElementSettings_DLG.h"
-#include "support/ProgramHarness.h"
-#include "support/TestEnv.h"
+#include "support/ProgramFixture.h"
 #include "timeline/forms/MehrSpurControl.h"
 
 #include <QAction>
@@ -32,42 +31,18 @@
 namespace marlith {
 namespace programfeatures {
 
-using test::TestHome;
 using test::TProgramHarness;
 
 constexpr int64_t Second = 10000000; // 100-ns units
 
-template <class T>
-T* OpenWindow() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* t = qobject_cast<T*>(w); t && t->isVisible())
-            return t;
-    return nullptr;
-}
-
-class TProgramFeaturesTest : public ::testing::Test {
+class TProgramFeaturesTest : public test::TProgramTest {
 protected:
     void SetUp() override {
-        Folder = TestHome() + QStringLiteral("/shows/features");
-        ASSERT_TRUE(QDir().mkpath(Folder));
-        QString error;
-        ASSERT_TRUE(Harness.Start(error)) << error.toStdString();
-        Main = Harness.Program().MainWindow();
-        ASSERT_NE(Main, nullptr);
-    }
-    void TearDown() override {
-        QString error;
-        EXPECT_TRUE(Harness.Stop(error)) << error.toStdString();
-    }
-    // The timeline of the open project.
-    TMehrSpurControl* Timeline() const {
-        TMehrSpurControlView* view = nullptr;
-        return Main->AssignedMehrSpurControl(view) ? dynamic_cast<TMehrSpurControl*>(view) : nullptr;
+        Folder = ShowFolder(QStringLiteral("features"));
+        TProgramTest::SetUp();
     }
 
     QString Folder;
-    TProgramHarness Harness;
-    TFormMehrspurEditor* Main = nullptr;
 };
 
 // The global settings' "Filters and codecs" page, opened from the menu,

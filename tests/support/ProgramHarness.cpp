@@ -182,6 +182,14 @@ bool TProgramHarness::OpenProjectFromMenu(const QString& Project, QString& Error
         Error = QStringLiteral("the project did not open: ") + Project;
         return false;
     }
+    // The window's entries follow the open project on its next update pass
+    // (every 200 ms); until then they still show the state before it, and a
+    // disabled entry, as "Unlock: Editing and playback" is, does nothing.
+    const int64_t passes = main->FinishedIdleActions;
+    if (!RunUntil([&] { return main->FinishedIdleActions > passes; }, TimeOutMS)) {
+        Error = QStringLiteral("the main window's entries were not updated for the project: ") + Project;
+        return false;
+    }
     return true;
 }
 

@@ -74,7 +74,9 @@ public:
     static QAction* MenuEntry(QMenuBar* Bar, QAction* Action);
     // Opens Project as the operator does: the main window's "Open project..."
     // menu entry, its file dialog answered with Project; then runs the event
-    // loop until the project is open and loaded. False with Error otherwise.
+    // loop until the project is open and loaded and the window's entries
+    // have been updated for it (as the operator finds them). False with
+    // Error otherwise.
     bool OpenProjectFromMenu(const QString& Project, QString& Error, int TimeOutMS = 60000);
 
 private:

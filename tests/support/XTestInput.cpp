@@ -85,6 +85,30 @@ uint32_t TXDisplayInput::FindWindow(const QString& TitleStart, QRect* Rect) {
     return 0;
 }
 
+std::vector<QRect> TXDisplayInput::ChildWindows(uint32_t Window) {
+    std::vector<QRect> rects;
+    if (!FConnection || !Window)
+        return rects;
+    xcb_connection_t* c = FConnection;
+    TXReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, Window), nullptr));
+    if (!tree)
+        return rects;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+        const xcb_window_t w = children[i];
+        TXReply<xcb_get_window_attributes_reply_t> attr(
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr));
+        if (!attr || attr->map_state != XCB_MAP_STATE_VIEWABLE)
+            continue;
+        TXReply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr));
+        TXReply<xcb_translate_coordinates_reply_t> at(
+            xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, w, FRoot, 0, 0), nullptr));
+        if (g && at)
+            rects.emplace_back(at->dst_x, at->dst_y, g->width, g->height);
+    }
+    return rects;
+}
+
 void TXDisplayInput::Focus(uint32_t Window) {
     if (!FConnection)
         return;
@@ -136,15 +160,20 @@ void TXDisplayInput::Fake(uint8_t Type, uint8_t Detail, int16_t X, int16_t Y) {
                         Y, 0);
 }
 
-bool TXDisplayInput::Keys(const std::vector<uint32_t>& KeySyms) {
-    if (!Usable())
-        return false;
-    std::vector<uint8_t> codes;
+bool TXDisplayInput::KeyCodes(const std::vector<uint32_t>& KeySyms, std::vector<uint8_t>& Codes) {
+    Codes.clear();
     for (uint32_t s : KeySyms) {
-        codes.push_back(KeyCode(s));
-        if (!codes.back())
+        Codes.push_back(KeyCode(s));
+        if (!Codes.back())
             return false;
     }
+    return true;
+}
+
+bool TXDisplayInput::Keys(const std::vector<uint32_t>& KeySyms) {
+    std::vector<uint8_t> codes;
+    if (!Usable() || !KeyCodes(KeySyms, codes))
+        return false;
     for (uint8_t c : codes)
         Fake(XCB_KEY_PRESS, c);
     for (auto c = codes.rbegin(); c != codes.rend(); ++c)
@@ -160,15 +189,21 @@ void TXDisplayInput::MoveTo(int32_t X, int32_t Y) {
     xcb_flush(FConnection);
 }
 
-void TXDisplayInput::Click(int32_t X, int32_t Y, int Count) {
-    if (!Usable())
-        return;
+bool TXDisplayInput::Click(int32_t X, int32_t Y, int Count, const std::vector<uint32_t>& HeldKeySyms) {
+    std::vector<uint8_t> held;
+    if (!Usable() || !KeyCodes(HeldKeySyms, held))
+        return false;
     Fake(XCB_MOTION_NOTIFY, 0, int16_t(X), int16_t(Y));
+    for (uint8_t c : held)
+        Fake(XCB_KEY_PRESS, c);
     for (int i = 0; i < Count; ++i) {
         Fake(XCB_BUTTON_PRESS, 1);
         Fake(XCB_BUTTON_RELEASE, 1);
     }
+    for (auto c = held.rbegin(); c != held.rend(); ++c)
+        Fake(XCB_KEY_RELEASE, *c);
     xcb_flush(FConnection);
+    return true;
 }
 
 } // namespace marlith::test

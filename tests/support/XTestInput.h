@@ -37,6 +37,9 @@ public:
     // The id and screen rectangle of the mapped top-level window whose title
     // starts with TitleStart; 0 and empty when there is none.
     uint32_t FindWindow(const QString& TitleStart, QRect* Rect);
+    // The screen rectangles of Window's mapped child windows (a program's
+    // native child windows: the windows a renderer draws into).
+    std::vector<QRect> ChildWindows(uint32_t Window);
     // Gives Window the keyboard focus, as a window manager does on a click.
     void Focus(uint32_t Window);
     TScreenPixels Grab(const QRect& Rect);
@@ -46,11 +49,16 @@ public:
     // is not on the keyboard.
     bool Keys(const std::vector<uint32_t>& KeySyms);
     void MoveTo(int32_t X, int32_t Y);
-    // Clicks the left button at the screen point; Count clicks in a row.
-    void Click(int32_t X, int32_t Y, int Count = 1);
+    // Clicks the left button at the screen point; Count clicks in a row,
+    // with the keys of HeldKeySyms held down meanwhile (so {Control_L} is a
+    // Ctrl click); false when a key is not on the keyboard.
+    bool Click(int32_t X, int32_t Y, int Count = 1, const std::vector<uint32_t>& HeldKeySyms = {});
 
 private:
     uint8_t KeyCode(uint32_t KeySym);
+    // The key codes of KeySyms in order; false when a key is not on the
+    // keyboard.
+    bool KeyCodes(const std::vector<uint32_t>& KeySyms, std::vector<uint8_t>& Codes);
     void Fake(uint8_t Type, uint8_t Detail, int16_t X = 0, int16_t Y = 0);
 
     xcb_connection_t* FConnection = nullptr;

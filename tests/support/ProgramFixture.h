@@ -1,0 +1,64 @@
+#pragma once
+
+// The fixture of the tests that work the program started in their own
+// process: the program started before each test and stopped after it, with
+// what such a test reaches for as the operator does (the main window, its
+// menu entries, the open project's timeline, the windows it opened).
+
+#include "editor/forms/mainwindow/Form_MehrspurEditor.h"
+#include "editor/forms/mainwindow/MainActions.h"
+#include "support/ProgramHarness.h"
+#include "support/TestEnv.h"
+#include "timeline/forms/MehrSpurControl.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QMenuBar>
+
+#include <gtest/gtest.h>
+
+namespace marlith::test {
+
+class TProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QString error;
+        ASSERT_TRUE(Harness.Start(error)) << error.toStdString();
+        Main = Harness.Program().MainWindow();
+        ASSERT_NE(Main, nullptr);
+    }
+    void TearDown() override {
+        QString error;
+        EXPECT_TRUE(Harness.Stop(error)) << error.toStdString();
+    }
+
+    // A folder of the test's home for the files of one test's shows.
+    static QString ShowFolder(const QString& Name) {
+        const QString folder = TestHome() + QStringLiteral("/shows/") + Name;
+        EXPECT_TRUE(QDir().mkpath(folder)) << folder.toStdString();
+        return folder;
+    }
+    // The menu-bar entry of the named action, as the operator finds it.
+    QAction* Entry(const char* Name) const {
+        return TProgramHarness::MenuEntry(Main->menuBar(), Main->Actions().Action(QLatin1String(Name)));
+    }
+    // The timeline of the open project.
+    TMehrSpurControl* Timeline() const {
+        TMehrSpurControlView* view = nullptr;
+        return Main->AssignedMehrSpurControl(view) ? dynamic_cast<TMehrSpurControl*>(view) : nullptr;
+    }
+    // The visible top-level window of class T, if one is open.
+    template <class T>
+    static T* OpenWindow() {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* t = qobject_cast<T*>(w); t && t->isVisible())
+                return t;
+        return nullptr;
+    }
+
+    TProgramHarness Harness;
+    TFormMehrspurEditor* Main = nullptr;
+};
+
+} // namespace marlith::test
