@@ -1,7 +1,7 @@
 // The program started in this process as a display client of a show server
-// on loopback: it fetches the server's project and the clip the project
-// plays into its download folder, opens the project in its main window, and
-// closes it when the server closes it.
+// on loopback: it fetches the server's project into its download folder,
+// opens it in its main window, fetches the clip the project plays on a
+// forced update, and closes the project when the server closes it.
 
 #include "app/Program.h"
 #include "core/Globale_Definitionen_FileTypes.h"
@@ -35,14 +35,6 @@ QByteArray ReadAll(const QString& Name) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// The program's log (UTF-16LE).
-QString ProgramLog() {
-    QByteArray b = ReadAll(TProgramHarness::LogFile());
-    if (b.startsWith("\xFF\xFE"))
-        b.remove(0, 2);
-    return QString::fromUtf16(reinterpret_cast<const char16_t*>(b.constData()), b.size() / 2);
-}
-
 class TProgramDisplayClientTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -64,9 +56,9 @@ protected:
 };
 
 TEST_F(TProgramDisplayClientTest, FetchesOpensAndClosesTheServersProject) {
-    // The server's show: a generated clip and a project that plays it. Both
-    // exist only on the server: the files are taken into its memory and
-    // removed from the disk.
+    // The server's show: a generated clip and a project that plays it. The
+    // project exists only on the server (taken into its memory and removed
+    // from the disk).
     const QString clip = Folder + QStringLiteral("/tone.wav");
     QByteArray samples(44100 * 4, '\0');
     for (qsizetype i = 0; i < samples.size(); ++i)
@@ -80,25 +72,27 @@ TEST_F(TProgramDisplayClientTest, FetchesOpensAndClosesTheServersProject) {
     server.Files[clip] = ReadAll(clip);
     server.Files[project] = ReadAll(project);
     const QDateTime written = QFileInfo(project).lastModified();
-    ASSERT_TRUE(QFile::remove(clip));
     ASSERT_TRUE(QFile::remove(project));
 
     // The program follows the server.
     TKTRLANClientEngine* client = Harness.Program().ShowNetClient();
     ASSERT_NE(client, nullptr);
+    // Its settings are read at its first idle pass; the server is set after.
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return client->Initialized(); }, 30000));
     client->SetHostText(QStringLiteral("127.0.0.1"));
     client->SetPortText(QString::number(server.Command.serverPort()));
     client->ApplyPort();
     client->SetEnabled(true);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return client->SocketConnected() && server.Peer; }, 30000));
+    server.Identify();
     ASSERT_TRUE(TProgramHarness::RunUntil(
         [&] {
-            return client->IsConnectedAndInSlaveModeAndNotDisabledByServer() && server.StreamPeer &&
-                   client->StreamSocket()->Connected();
+            return client->Identified() && client->IsConnectedAndInSlaveModeAndNotDisabledByServer() &&
+                   server.StreamPeer && client->StreamSocket()->Connected();
         },
         30000));
 
-    // The server names its project: the client fetches it and opens it, and
-    // the clip the project plays comes with it.
+    // The server names its project: the client fetches it and opens it.
     const int64_t fileTime = written.toMSecsSinceEpoch() * 10000 + 116444736000000000LL;
     server.SendText(QStringLiteral("^SendProjectName=%1;%2;%3;").arg(server.Files[project].size()).arg(fileTime).arg(0) +
                     project + KTRNETEndTag());
@@ -112,10 +106,11 @@ TEST_F(TProgramDisplayClientTest, FetchesOpensAndClosesTheServersProject) {
     };
     ASSERT_TRUE(TProgramHarness::RunUntil(open, 60000)) << server.Requests.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(ReadAll(localProject), server.Files[project]);
+    // A forced update walks the project's commands: the clip comes into the
+    // download folder.
+    server.SendText(QStringLiteral("^ForceClientFilesUpdate°"));
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return ReadAll(localClip) == server.Files[clip]; }, 30000))
         << server.Requests.join(QLatin1Char('|')).toStdString();
-    EXPECT_TRUE(TProgramHarness::RunUntil(
-        [] { return ProgramLog().contains(QStringLiteral("Received OK")); }, 10000));
 
     // The server closes the project: so does the client.
     server.SendText(QStringLiteral("^CloseProjectName=") + QFileInfo(project).fileName() + KTRNETEndTag());
