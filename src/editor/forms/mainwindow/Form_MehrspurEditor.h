@@ -276,6 +276,9 @@ public:
     // name (empty: cancelled) and the chosen filter entry (1-based).
     std::function<QString(const QString& Filter, const QString& Preset, int& FilterIndex)> SaveDialogHook;
     std::function<QString(const QString& Filter, const QString& Preset)> OpenDialogHook;
+    // Told the file name of each project whose tab was closed (the show
+    // network's server closes it on its clients).
+    std::function<void(const QString& FileName)> OnProjectClosed;
     // The project dialogs' filter text.
     static QString ProjectFilesFilter(bool ForSaving);
     // The ending of filter entry Index (1-based) of Filter, with its dot;

@@ -314,6 +314,8 @@ bool TFormMehrspurEditor::Close_ActiveSheet() {
         PageControl_Dateien->setCurrentIndex(index);
     }
     ChangeBusyCount(false);
+    if (closed && !name.isEmpty() && OnProjectClosed)
+        OnProjectClosed(name);
     return closed;
 }
 
