@@ -57,6 +57,10 @@ TProgram::~TProgram() {
         Stop();
 }
 
+namespace {
+constexpr int32_t ProgramIdleAtRestMS = 20;
+} // namespace
+
 bool TProgram::Start() {
     if (FStarted)
         return false;
@@ -72,6 +76,8 @@ bool TProgram::Start() {
     QCoreApplication::setApplicationName(QStringLiteral("KTR_Marlith2"));
     SetMediaManagerFactory(FFactory.get());
     SetGlobalMediaManager(new TGlobalMediaManager(false));
+    // At rest the idle passes run at 50 per second, not a thousand.
+    GlobalMediaManager()->SetQueueIdleAction_AtRestMS(ProgramIdleAtRestMS);
     InstallShowModelWiring();
     // Project tabs get their multitrack control from the timeline.
     InstallMehrSpurControlFactory();

@@ -38,6 +38,7 @@
 #include "network/shownet/forms/Form_KTR_NETClient.h"
 #include "platform/os/LogindSession.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
+#include "timeline/forms/MehrSpurControl.h"
 #include "ui/WindowFramework.h"
 
 #include <QAction>
@@ -333,15 +334,28 @@ void InstallWindowManager(TProgramForms& Forms) {
     // The screen and camera actions operate the program's output.
     if (TMainWindowParts* parts = TMainWindowParts::Of(*main))
         parts->Screen.Target = &Wiring->Screen;
-    // The Screen menu's global warp entries show the warp manager's state:
-    // the check of "Global warp enabled" and the name in the name entry.
-    main->ActionStateHook = [](TActionStateInput& In) {
-        if (!Wiring)
-            return;
-        In.GlobalWarpOn = Wiring->Screen.GlobalWarpEnabled();
-        In.GlobalWarpName = Wiring->Screen.GlobalWarpName();
+    // The screen entries' check marks show the output's state.
+    main->ActionStateHook = [screen = &Wiring->Screen](TActionStateInput& In) {
+        In.QuovantaEnabled = screen->Enabled();
+        In.Fullscreen = screen->FullScreen();
+        In.NoBordersWindowed = screen->NoBordersIfWindowed();
+        In.NoBordersMaximized = screen->NoBordersIfMaximized();
+        In.FreezeInProgress = screen->FreezeScreenInProgress();
+        In.UserControlsCamera = screen->UserCameraControlActive();
+        In.GlobalWarpOn = screen->GlobalWarpEnabled();
+        In.GlobalWarpName = screen->GlobalWarpName();
     };
     main->PassHooks.SaveWindowSettings = [wm] { wm->SaveWindowSettings(-1); };
+    // The level meters above the tracks follow the mixer while the show plays.
+    main->PassHooks.UpdateLevelMeters = [main] {
+        TMehrSpurControlView* view = nullptr;
+        if (!main->AssignedMehrSpurControl(view))
+            return;
+        if (auto* timeline = dynamic_cast<TMehrSpurControl*>(view)) {
+            const TGlobalMediaManager* gmm = GlobalMediaManager();
+            timeline->FeedMainLevelMeters(gmm && gmm->Status() == msPlaying, main->ActualPlayPosition);
+        }
+    };
     main->PassHooks.RestoreWindowSettings = [wm] { wm->RestoreWindowSettings(-1); };
     // After the arrangement was stored the renderer waits at least 500 ms
     // before it may re-initialise (windows may still be moving).
@@ -430,8 +444,9 @@ void RemoveWindowManager() {
     InstallApplicationClose(nullptr);
     RemoveGlobalSettingsDialog();
     if (Wiring && Wiring->Host.Main)
-        if (TMainWindowParts* parts = TMainWindowParts::Of(*Wiring->Host.Main); parts && parts->Screen.Target == &Wiring->Screen)
+        if (TMainWindowParts* parts = TMainWindowParts::Of(*Wiring->Host.Main); parts && parts->Screen.Target == &Wiring->Screen) {
             parts->Screen.Target = nullptr;
+        }
     if (Wiring && Wiring->Host.Main)
         Wiring->Host.Main->ActionStateHook = nullptr;
     if (Wiring && Wiring->Logind)

@@ -139,6 +139,16 @@ void TDirectSoundWavePlayer::HintOutput(const QString& Text) const {
     GlobalLog(Text, true, false, QStringLiteral("KTR ") + FName + QStringLiteral(" [") + descr + QLatin1Char(']'));
 }
 
+void TDirectSoundWavePlayer::HintRepeatable(const QString& Text) const {
+    // The wall clock: the device clock may stand still while nothing plays.
+    const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch())
+                            .count();
+    const QString line = FRepeatedHints.Admit(Text, now);
+    if (!line.isEmpty())
+        HintOutput(line);
+}
+
 // ----- format --------------------------------------------------------------------------------
 
 void TDirectSoundWavePlayer::RecalcFormat(int32_t AChannels, int32_t ASampleRate, TZRL_AudioBitsPerSampleFormat Bits) {
@@ -294,8 +304,12 @@ void TDirectSoundWavePlayer::SetDevID(int32_t Value) {
                 break;
             }
     }
+    // The main output always has a device: without a name, the system's
+    // default output.
+    if (FIndex == 0 && FDevNAME.isEmpty() && Value <= 0)
+        Value = std::max(0, FManager->PrimaryOutputDevice());
     if (FIndex == 0 && Value < 0)
-        Value = 0; // the main output always has a device
+        Value = 0;
     const bool changed = Value != FActual_DevID.load();
     FActual_DevID.store(Value);
     if (Value < 0) {
@@ -998,11 +1012,11 @@ bool TDirectSoundWavePlayer::ReopenLostDevice() {
 bool TDirectSoundWavePlayer::UnderrunRule(const QString& Reason) {
     TWavePlayerHost* host = FHost.load();
     if (host && host->WantedStatus() == msPlaying && host->AnySecondaryPlayerActive()) {
-        HintOutput(QStringLiteral("FillSoundBuffer[") + Reason + QStringLiteral("Audio restart]..."));
+        HintRepeatable(QStringLiteral("FillSoundBuffer[") + Reason + QStringLiteral("Audio restart]..."));
         host->ForceStatus_msStopped();
         return false;
     }
-    HintOutput(QStringLiteral("FillSoundBuffer[") + Reason + QStringLiteral("Forcing full buffer preparation]..."));
+    HintRepeatable(QStringLiteral("FillSoundBuffer[") + Reason + QStringLiteral("Forcing full buffer preparation]..."));
     return true;
 }
 
@@ -1024,7 +1038,7 @@ void TDirectSoundWavePlayer::FillSoundBuffer(bool FullPreparation, bool Backward
             return;
         }
         if (st == TSoundOutputState::Setup) {
-            HintOutput(QStringLiteral("FillSoundBuffer[ERROR: Soundbuffer not ready: device disconnected -> DeActivate]..."));
+            HintRepeatable(QStringLiteral("FillSoundBuffer[ERROR: Soundbuffer not ready: device disconnected -> DeActivate]..."));
             DeInitializeLocked(-1);
             return;
         }
@@ -1034,7 +1048,7 @@ void TDirectSoundWavePlayer::FillSoundBuffer(bool FullPreparation, bool Backward
             PlayPositionBytes = std::max(PlayPositionBytes, SourceFramesPlayed(FDeviceFramesWritten) * align);
             FOutput->Recover();
             FNumErrors.fetch_add(1);
-            HintOutput(QStringLiteral("FillSoundBuffer[Soundbuffer Lost -> Restore: ") +
+            HintRepeatable(QStringLiteral("FillSoundBuffer[Soundbuffer Lost -> Restore: ") +
                        (st == TSoundOutputState::XRun ? QStringLiteral("underrun") : QStringLiteral("suspended")) +
                        QStringLiteral("]..."));
             if (!UnderrunRule(QStringLiteral("Soundbuffer LOST -> ")))
@@ -1068,7 +1082,7 @@ void TDirectSoundWavePlayer::FillSoundBuffer(bool FullPreparation, bool Backward
         std::memset(MixingBuffer.data(), 0, size_t(ringBytes));
         if (!host->FillWaveDataBlock(this, MixingBuffer.data(), ringBytes, 0.0f, 1.0f, samples, bytes, loop, true,
                                      true, Backwards))
-            HintOutput(QStringLiteral("FillSoundBuffer.WaveDataBlock[Paused] incomplete error"));
+            HintRepeatable(QStringLiteral("FillSoundBuffer.WaveDataBlock[Paused] incomplete error"));
         {
             std::lock_guard lock(CS_SoundBufferAccess);
             QueueSourceFrames(MixingBuffer.data(), ringBytes / align);
@@ -1088,7 +1102,7 @@ void TDirectSoundWavePlayer::FillSoundBuffer(bool FullPreparation, bool Backward
                     }
                 }
                 RoomCheck();
-                HintOutput(QStringLiteral("Prepared ALL sound buffer(s) (Bytes in buffer: ") +
+                HintRepeatable(QStringLiteral("Prepared ALL sound buffer(s) (Bytes in buffer: ") +
                            GroupedNumber(FBytesInBuffer.load()) + QStringLiteral(" of ") + GroupedNumber(ringBytes) +
                            QLatin1Char(')'));
             } else {
@@ -1097,7 +1111,7 @@ void TDirectSoundWavePlayer::FillSoundBuffer(bool FullPreparation, bool Backward
                     BuffersPreparedEvent.ResetEvent();
                     BufferNotifyEvent.SetEvent();
                 }
-                HintOutput(QStringLiteral("Prepare ALL sound buffer(s) FAILED"));
+                HintRepeatable(QStringLiteral("Prepare ALL sound buffer(s) FAILED"));
             }
         }
         return;
@@ -1110,7 +1124,7 @@ void TDirectSoundWavePlayer::FillSoundBuffer(bool FullPreparation, bool Backward
                                      float(double(at + FBlockSize) / ringBytes), samples, bytes, loop, false, false,
                                      Backwards) &&
             !IsPlaying())
-            HintOutput(QStringLiteral("FillSoundBuffer.WaveDataBlock[Playing] incomplete error"));
+            HintRepeatable(QStringLiteral("FillSoundBuffer.WaveDataBlock[Playing] incomplete error"));
         {
             std::lock_guard lock(CS_SoundBufferAccess);
             QueueSourceFrames(MixingBuffer.data(), FBlockSize / align);
@@ -1122,7 +1136,7 @@ void TDirectSoundWavePlayer::FillSoundBuffer(bool FullPreparation, bool Backward
     }
     FNumDataBlocksAddedAtLastCallOfFillSoundBuffer.store(count);
     if (count != FNumDataBlocksAddedAtLastCallOfFillSoundBuffer_Merker || count > 1) {
-        HintOutput(QStringLiteral("Prepared %1 sound buffer(s) (Bytes in buffer: ").arg(count) +
+        HintRepeatable(QStringLiteral("Prepared %1 sound buffer(s) (Bytes in buffer: ").arg(count) +
                    GroupedNumber(FBytesInBuffer.load()) + QStringLiteral(" of ") + GroupedNumber(ringBytes) +
                    QLatin1Char(')'));
         FNumDataBlocksAddedAtLastCallOfFillSoundBuffer_Merker = count;
@@ -1149,13 +1163,13 @@ void TDirectSoundWavePlayer::ExecutePass() {
             FWasFullPreparationLastTime = true;
         FillSoundBuffer(full, FPlaybackRate.load() < 0);
         if (!host->GetFillWaveDataSuccessfull(nr) && Status() != msPlaying) {
-            HintOutput(FName + QStringLiteral(".FillWaveData failed while paused -> Force retry..."));
+            HintRepeatable(FName + QStringLiteral(".FillWaveData failed while paused -> Force retry..."));
             FSleepAndRetryTime.store(100);
             FNeedsFullPreparation.store(true);
         } else {
             BuffersPreparedEvent.SetEvent();
             if (!host->GetFillWaveDataSuccessfull(nr))
-                HintOutput(FName + QStringLiteral(".FillWaveData FAILED/incomplete while playing..."));
+                HintRepeatable(FName + QStringLiteral(".FillWaveData FAILED/incomplete while playing..."));
         }
         if (Status() == msPlaying) {
             if (FNumDataBlocksAddedAtLastCallOfFillSoundBuffer.load() == 0 && !FWasFullPreparationLastTime)

@@ -11,6 +11,7 @@
 // all players when several play.
 
 #include "audio/WavePlayer_Interface.h"
+#include "core/RepeatedLogLines.h"
 #include "core/ZRL_Sync.h"
 #include "platform/os/ThreadUtils.h"
 #include "platform/sound/SoundDevice.h"
@@ -135,7 +136,12 @@ private:
     void RecalcBlockSizeFromMS();
     void PeakDataUpdateConfiguration();
     void HintOutput(const QString& Text) const;
+    // The lines of the buffer passes, which repeat each block while a
+    // condition lasts (an unusable device, a source that does not deliver):
+    // one line per kind and period, with the count of those left out.
+    void HintRepeatable(const QString& Text) const;
     int64_t NowMS() const;
+    mutable TRepeatedLogLines FRepeatedHints;
 
     TDirectSoundManager* FManager;
     const int32_t FIndex;

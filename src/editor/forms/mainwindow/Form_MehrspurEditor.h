@@ -266,6 +266,9 @@ public:
     void LocatorDragged(int64_t Now);
     bool SheetOpening() const { return FSheetOpening; }
     // The project commands; each refuses while the program is busy.
+    // Asks for the new project's name and opens it: a name without a file
+    // sets up a new project (the question of its tracks first).
+    bool Project_New();
     bool Project_Open();
     bool Project_Save();
     bool Project_SaveAs();
@@ -336,6 +339,13 @@ public:
 
     // The application's hint of the control under the mouse.
     void ApplicationEventsHint(const QString& Hint);
+    // A failure or refusal the operator must see: in the status bar, the
+    // hint window and the log.
+    void SayToOperator(const QString& Text);
+    // What was refused because editing is locked, why, and how to unlock.
+    void SayEditingLocked(const QString& What);
+    // The text SayEditingLocked shows.
+    QString EditingLockedText(const QString& What) const;
 
     // Builds Action's hint from its caption, shortcut and Source's hint.
     static void SetActionHintFrom(QAction* Action, QAction* Source, bool CopyTag, bool CopyOnExecute);
