@@ -310,9 +310,12 @@ TEST(RenderPermanentObjects, RemoveAndClearKeepWhatIsLoadedOrLent) {
     ASSERT_TRUE(m.Keeper(QStringLiteral("Loaded")));
     EXPECT_FALSE(loaded->Has_AssignedData());
     EXPECT_TRUE(rig.Listed(loaded));
+    // Unloaded, the empty keeper waits for Clear (or for its ID again).
     loaded->UnloadObject(false);
-    // The unload let go of the emptied, unused object: freed with its keeper.
+    EXPECT_EQ(m.IDs().size(), 2);
+    m.Clear();
     EXPECT_EQ(m.IDs(), QStringList{QStringLiteral("Lent")});
+    EXPECT_FALSE(rig.Listed(loaded));
 
     m.Remove_D3DObject(QStringLiteral("Lent")); // in use: only deactivated
     EXPECT_TRUE(m.Keeper(QStringLiteral("Lent")));
@@ -369,18 +372,24 @@ protected:
     }
     void TearDown() override { TextureCacheManager = nullptr; }
 
-    // A picture of 4 x 4 blocks, each one colour of the 16-bit palette, so
-    // that block compression keeps it exactly.
+    // A picture whose prepared form (with its transparent one-pixel border)
+    // is made of 4 x 4 blocks, each one colour of the 16-bit palette, so
+    // that block compression keeps it exactly. Expected is the prepared form.
     QString Picture(int W, int H) {
+        auto colour = [](int TX, int TY) {
+            const int v = (TX / 4) % 32, u = ((TY / 4) * 4) % 64;
+            return qRgba(v * 255 / 31, u * 255 / 63, 0, 255);
+        };
         QImage img(W, H, QImage::Format_ARGB32);
+        Expected = QImage(W + 2, H + 2, QImage::Format_ARGB32);
+        Expected.fill(0);
         for (int y = 0; y < H; ++y)
             for (int x = 0; x < W; ++x) {
-                const int r = ((x / 4) * 8) & 255, g = ((y / 4) * 4) & 255;
-                img.setPixel(x, y, qRgba(r * 255 / 248, g * 255 / 252, 0, 255));
+                img.setPixel(x, y, colour(x + 1, y + 1));
+                Expected.setPixel(x + 1, y + 1, colour(x + 1, y + 1));
             }
         const QString path = Dir.path() + QStringLiteral("/pic.png");
         EXPECT_TRUE(img.save(path, "PNG"));
-        Expected = img;
         return path;
     }
     static bool WaitFor(const std::function<bool()>& Condition) {
@@ -401,7 +410,7 @@ protected:
 
 TEST_F(RenderModifierImage, LoadsABlockCompressedPictureOnTheLoaderThread) {
     TZRL_BitmapProperties props;
-    props.RGBFileName = Picture(32, 16);
+    props.RGBFileName = Picture(30, 14);
     props.Format = D3DFMT_DXT1;
     TZRL_Bitmap picture;
     picture.AssignImage(props);
@@ -421,6 +430,7 @@ TEST_F(RenderModifierImage, LoadsABlockCompressedPictureOnTheLoaderThread) {
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 32; ++x)
             ASSERT_EQ(picture.ImagePixelColorAt(x, y), Expected.pixel(x, y)) << x << "," << y;
+    EXPECT_EQ(picture.ImagePixelColorAt(5, 5), qRgba(255 / 31, 4 * 255 / 63, 0, 255));
     // The same image again: nothing to do.
     const int32_t id = modifier.ForcedObjectID();
     EXPECT_TRUE(modifier.Assign_ModifierImage(100, &picture, false));
@@ -440,7 +450,7 @@ TEST_F(RenderModifierImage, LoadsABlockCompressedPictureOnTheLoaderThread) {
     // thread is left.
     ASSERT_TRUE(modifier.Assign_ModifierImage(200, &picture, false));
     ASSERT_TRUE(WaitFor([&] { return modifier.ObjectLoaded(); }));
-    rig.Renderer->FObjectLoaderThread->Stop();
+    ASSERT_TRUE(rig.Renderer->WaitForObjectLoader_Idle(false, 5000));
     keeper.reset();
     EXPECT_EQ(picture.ThreadsInside(), 0);
 }
@@ -468,5 +478,5 @@ TEST_F(RenderModifierImage, ValuesHandedOverWhileTheLoaderPolls) {
                d.Image().ObjectLoaded() && !d.Image().NeedsToLoadObject();
     }));
     EXPECT_EQ(d.Image().Assigned_Values()->SurfaceFont_Text, QStringLiteral("199"));
-    rig.Renderer->FObjectLoaderThread->Stop();
+    ASSERT_TRUE(rig.Renderer->WaitForObjectLoader_Idle(false, 5000));
 }

@@ -2,7 +2,6 @@
 
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "render/devices/ZRL_D3D_Renderer_Unit.h"
-#include "render/devices/ZRL_D3D_ResourceManager.h"
 #include "render/devices/ZRL_RendererHost.h"
 #include "render/devices/ZRL_Renderer_Types_Log.h"
 #include "render/objects/ZRL_Bitmap_Class.h"
@@ -393,39 +392,33 @@ void TZRL_D3D_Image::SetSurfaceFont_TextData(const QString& Value) {
 
 void TZRL_D3D_Image::HandBackPlayers() {
     TZRL_ImageObjectMediaServices& media = Media();
-    if (FVideoOnTexture_Player) {
-        try {
-            media.StopVideoOnTexturePlayer(FVideoOnTexture_Player);
-        } catch (...) {
-            FVideoOnTexture_Player = nullptr;
-            throw;
-        }
-        FVideoOnTexture_Player = nullptr;
-    }
-    if (FAV_LoopAndPlaylist_Player) {
-        try {
-            media.Stop_AV_LoopAndPlaylist_Player(FAV_LoopAndPlaylist_Player);
-        } catch (...) {
-            FAV_LoopAndPlaylist_Player = nullptr;
-            throw;
-        }
+    UnloadStep(QStringLiteral("Stop_AV_LoopAndPlaylist_Player()"), [&] {
+        TZRL_AV_LoopAndPlaylist_Player* player = FAV_LoopAndPlaylist_Player;
         FAV_LoopAndPlaylist_Player = nullptr;
-    }
+        if (player)
+            media.Stop_AV_LoopAndPlaylist_Player(player);
+    });
+    UnloadStep(QStringLiteral("StopVideoOnTexturePlayer()"), [&] {
+        IZRL_PooledVideoPlayer* player = FVideoOnTexture_Player;
+        FVideoOnTexture_Player = nullptr;
+        if (player)
+            media.StopVideoOnTexturePlayer(player);
+    });
 }
 
 void TZRL_D3D_Image::ReleaseTexture(gl::TTextureHandle& Texture) {
     if (!Texture)
         return;
-    if (FAssigned_Renderer && FAssigned_Renderer->FD3DResoureReleaseManagerThread)
-        FAssigned_Renderer->FD3DResoureReleaseManagerThread->DeleteTexture(Texture, ReleaseDelayMS);
+    if (FAssigned_Renderer)
+        FAssigned_Renderer->ReleaseTexture(Texture, ReleaseDelayMS);
     Texture = {};
 }
 
 void TZRL_D3D_Image::ReleaseBuffer(gl::TBufferHandle& Buffer) {
     if (!Buffer)
         return;
-    if (FAssigned_Renderer && FAssigned_Renderer->FD3DResoureReleaseManagerThread)
-        FAssigned_Renderer->FD3DResoureReleaseManagerThread->DeleteVertexBuffer(Buffer, ReleaseDelayMS);
+    if (FAssigned_Renderer)
+        FAssigned_Renderer->ReleaseVertexbuffer(Buffer, ReleaseDelayMS);
     Buffer = {};
 }
 
@@ -452,19 +445,7 @@ void TZRL_D3D_Image::UnloadObject(bool ForcedUnload) {
         const auto start = std::chrono::steady_clock::now();
         RendererLog(QStringLiteral("Unloading Dev[") + address + QStringLiteral("]..."));
         Enter_ObjectAccessArea(ZRL_WaitInfinite);
-        TZRL_ImageObjectMediaServices& media = Media();
-        UnloadStep(QStringLiteral("Stop_AV_LoopAndPlaylist_Player()"), [&] {
-            TZRL_AV_LoopAndPlaylist_Player* player = FAV_LoopAndPlaylist_Player;
-            FAV_LoopAndPlaylist_Player = nullptr;
-            if (player)
-                media.Stop_AV_LoopAndPlaylist_Player(player);
-        });
-        UnloadStep(QStringLiteral("StopVideoOnTexturePlayer()"), [&] {
-            IZRL_PooledVideoPlayer* player = FVideoOnTexture_Player;
-            FVideoOnTexture_Player = nullptr;
-            if (player)
-                media.StopVideoOnTexturePlayer(player);
-        });
+        HandBackPlayers();
         UnloadStep(QStringLiteral("SetAssigned_Values(Image_Nil_Values)"), [&] { SetAssigned_Values(Image_Nil_Values); });
         UnloadStep(QStringLiteral("Reset_Vertexbufferdescripions"), [&] {
             FHWVertexBufferNumVertices = FHWVertexBufferToDrawDataPos = FHWVertexBufferToDrawDataIndex =
@@ -493,9 +474,8 @@ void TZRL_D3D_Image::UnloadObject(bool ForcedUnload) {
                 FTextures[eye].clear();
                 for (size_t level = 0; level < 3; ++level) {
                     gl::TSurfaceRef& s = FRendertargetSurface[eye][level];
-                    if (!s.IsNil() && FAssigned_Renderer && FAssigned_Renderer->FD3DResoureReleaseManagerThread)
-                        FAssigned_Renderer->FD3DResoureReleaseManagerThread->DeleteSurface(s, false, false,
-                                                                                           ReleaseDelayMS);
+                    if (!s.IsNil() && FAssigned_Renderer)
+                        FAssigned_Renderer->ReleaseSurface(s, false, false);
                     s = {};
                     FRendertargetSurfaceCleared[eye][level] = false;
                 }
