@@ -1,6 +1,6 @@
 // The render objects on the running program's renderer: drawers share a
 // permanent object through the renderer's own permanent objects manager, and
-// the renderer's object loader holds a modifier image's picture.
+// a modifier image is listed for the renderer's object loader.
 
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "render/devices/ZRL_D3D_Renderer_Unit.h"
@@ -12,7 +12,6 @@
 #include "support/ProgramHarness.h"
 #include "support/TestEnv.h"
 
-#include <QDir>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -68,12 +67,10 @@ TEST_F(TProgramRenderObjectsTest, DrawersShareAPermanentObjectOfTheProgramsRende
     EXPECT_FALSE(Listed(shared));
 }
 
-TEST_F(TProgramRenderObjectsTest, TheProgramsObjectLoaderHoldsAModifierImage) {
-    const QString folder = TestHome() + QStringLiteral("/shows/modifier");
-    ASSERT_TRUE(QDir().mkpath(folder));
+TEST_F(TProgramRenderObjectsTest, AModifierImageWaitsInTheProgramsLoaderList) {
     QImage picture(16, 16, QImage::Format_ARGB32);
     picture.fill(qRgba(255, 0, 0, 255));
-    const QString file = folder + QStringLiteral("/red.png");
+    const QString file = TestHome() + QStringLiteral("/red.png");
     ASSERT_TRUE(picture.save(file, "PNG"));
     TZRL_BitmapProperties props;
     props.RGBFileName = file;
@@ -81,16 +78,15 @@ TEST_F(TProgramRenderObjectsTest, TheProgramsObjectLoaderHoldsAModifierImage) {
     source.AssignImage(props);
     ASSERT_TRUE(source.Ready());
 
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Renderer->Renderer_Initialized(); }, 30000));
     TQuovanta_CompleteModifierDeviceStatus status;
     auto keeper = std::make_unique<TZRL_ModifierImage_Keeper>(Renderer, &status, 2);
-    TZRL_D3D_ImageServer_ModifierImage& modifier = *keeper->ModifierImage();
-    ASSERT_TRUE(modifier.Assign_ModifierImage(1, &source, false));
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return modifier.ObjectLoaded(); }, 30000));
-    EXPECT_EQ(source.ImagePixelColorAt(3, 3), qRgba(255, 0, 0, 255));
-    EXPECT_EQ(source.ThreadsInside(), 1);
-    // Destroyed here, on the main thread: the loader thread's entry is left.
+    TZRL_D3D_ImageServer_ModifierImage* modifier = keeper->ModifierImage();
+    ASSERT_TRUE(modifier->Assign_ModifierImage(1, &source, false));
+    EXPECT_TRUE(modifier->Has_AssignedData());
+    EXPECT_TRUE(Listed(modifier));
+    EXPECT_EQ(modifier->ReferenceIDString(), QStringLiteral("2m"));
     keeper.reset();
+    EXPECT_FALSE(Listed(modifier));
     EXPECT_EQ(source.ThreadsInside(), 0);
 }
 

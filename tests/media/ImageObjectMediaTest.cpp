@@ -8,33 +8,18 @@
 #include "render/devices/ZRL_RendererHost.h"
 #include "render/objects/ZRL_D3D_Image.h"
 
+#include "support/WallClock.h"
+
 #include <gtest/gtest.h>
 
 using namespace marlith;
-
-namespace {
-
-// Real time without the program clock: the renderer starts no threads.
-class TPlainClock final : public TZRLClock {
-public:
-    int64_t NowMS() override { return ZRLProgramClock().NowMS(); }
-    int64_t NowMicroseconds() override { return ZRLProgramClock().NowMicroseconds(); }
-    bool WaitUntil(std::condition_variable& Cond, std::unique_lock<std::mutex>& Lock, int64_t TimeOutMS,
-                   const std::function<bool()>& Ready) override {
-        return ZRLProgramClock().WaitUntil(Cond, Lock, TimeOutMS, Ready);
-    }
-    void Sleep(int64_t MS) override { ZRLProgramClock().Sleep(MS); }
-    void Yield() override { ZRLProgramClock().Yield(); }
-};
-
-} // namespace
 
 TEST(ImageObjectMedia, VideoWithoutASourceShowsNothingLiveAudioDoes) {
     TZRL_RendererHostHooks hooks;
     hooks.ProgramNotReady = [] { return false; };
     hooks.ShutdownInProgress = [] { return false; };
     SetRendererHostHooks(hooks);
-    TPlainClock clock;
+    test::TWallClock clock;
     auto renderer = std::make_unique<TZRL_D3D_Renderer>(nullptr, &clock);
     renderer->FVideoObjectsManager = std::make_unique<TGlobal_VideoObjectsManager>(
         nullptr, [](TGlobal_VideoObjectsManager*, int32_t) { return nullptr; }, nullptr);

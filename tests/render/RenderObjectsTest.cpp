@@ -34,22 +34,7 @@ namespace {
 // A renderer on the fake device, initialised; with a test clock no thread
 // runs, with none the object loader runs on its own thread.
 struct TObjectsRig {
-    explicit TObjectsRig(TZRLClock* UseClock = nullptr) {
-        TZRL_RendererHostHooks hooks;
-        hooks.ProgramNotReady = [] { return false; };
-        hooks.ShutdownInProgress = [] { return false; };
-        hooks.SyncAccess = [](bool, std::atomic<int32_t>&, bool, uint32_t) { return true; };
-        SetRendererHostHooks(hooks);
-        Renderer = std::make_unique<TZRL_D3D_Renderer>(nullptr, UseClock);
-        Renderer->SetRenderDevice(Device);
-        Renderer->SetOutputDevice(std::make_shared<TZRL_OutputDevice>(Device));
-        Renderer->FRenderer_Initialized = true;
-        Renderer->FNeedsTo_Initialize = false;
-    }
-    ~TObjectsRig() {
-        Renderer.reset();
-        SetRendererHostHooks({});
-    }
+    explicit TObjectsRig(TZRLClock* UseClock = nullptr) : Renderer(InitialisedRenderer(UseClock, Device)) {}
     TZRL_PermanentObjectsManager& Permanent() { return *Renderer->FPermanentObjectsManager; }
     bool Listed(TZRL_D3D_Object* Object) const {
         for (int32_t i = 0; i < Renderer->GetReferencedObjectCount(); ++i)
@@ -58,6 +43,7 @@ struct TObjectsRig {
         return false;
     }
 
+    TRunningHostScope Host;
     std::shared_ptr<gl::TFakeRenderDevice> Device = std::make_shared<gl::TFakeRenderDevice>();
     std::unique_ptr<TZRL_D3D_Renderer> Renderer;
 };

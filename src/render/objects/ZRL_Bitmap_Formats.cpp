@@ -22,6 +22,35 @@ TPix PixelAt(const QImage& Src, int32_t Width, int32_t Height, int32_t X, int32_
     return {p[0], p[1], p[2], p[3]};
 }
 
+// Bytes per pixel of the uncompressed surface formats the cache files hold;
+// 0 for any other format.
+uint32_t PlainBytesPerPixel(D3DFORMAT Format) {
+    switch (Format) {
+    case D3DFMT_A8R8G8B8:
+    case D3DFMT_X8R8G8B8:
+    case D3DFMT_A8B8G8R8:
+    case D3DFMT_X8B8G8R8:
+    case D3DFMT_Q8W8V8U8:
+    case D3DFMT_V16U16:
+        return 4;
+    case D3DFMT_R8G8B8:
+        return 3;
+    case D3DFMT_R5G6B5:
+    case D3DFMT_X1R5G5B5:
+    case D3DFMT_A1R5G5B5:
+    case D3DFMT_A4R4G4B4:
+    case D3DFMT_X4R4G4B4:
+    case D3DFMT_A8L8:
+    case D3DFMT_V8U8:
+        return 2;
+    case D3DFMT_A8:
+    case D3DFMT_L8:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
 uint16_t To565(int R, int G, int B) {
     return uint16_t(((R * 31 + 127) / 255) << 11 | ((G * 63 + 127) / 255) << 5 | ((B * 31 + 127) / 255));
 }
@@ -173,35 +202,9 @@ bool ZRL_ConvertToSurfaceFormat(const QImage& Src, int32_t Width, int32_t Height
             }
         return true;
     }
-    uint32_t bpp = 0;
-    switch (Format) {
-    case D3DFMT_A8R8G8B8:
-    case D3DFMT_X8R8G8B8:
-    case D3DFMT_A8B8G8R8:
-    case D3DFMT_X8B8G8R8:
-    case D3DFMT_Q8W8V8U8:
-    case D3DFMT_V16U16:
-        bpp = 4;
-        break;
-    case D3DFMT_R8G8B8:
-        bpp = 3;
-        break;
-    case D3DFMT_R5G6B5:
-    case D3DFMT_X1R5G5B5:
-    case D3DFMT_A1R5G5B5:
-    case D3DFMT_A4R4G4B4:
-    case D3DFMT_X4R4G4B4:
-    case D3DFMT_A8L8:
-    case D3DFMT_V8U8:
-        bpp = 2;
-        break;
-    case D3DFMT_A8:
-    case D3DFMT_L8:
-        bpp = 1;
-        break;
-    default:
+    const uint32_t bpp = PlainBytesPerPixel(Format);
+    if (bpp == 0)
         return false;
-    }
     Pitch = uint32_t(SurfaceWidth) * bpp;
     Surface.assign(size_t(Pitch) * size_t(SurfaceHeight), 0);
     for (int32_t y = 0; y < Height; ++y) {
@@ -378,32 +381,10 @@ bool ZRL_DecodeSurfaceToARGB32(const uint8_t* Surface, uint32_t Pitch, int32_t L
         Out = image;
         return true;
     }
-    uint32_t bpp = 0;
-    switch (Format) {
-    case D3DFMT_A8R8G8B8:
-    case D3DFMT_X8R8G8B8:
-    case D3DFMT_A8B8G8R8:
-    case D3DFMT_X8B8G8R8:
-        bpp = 4;
-        break;
-    case D3DFMT_R8G8B8:
-        bpp = 3;
-        break;
-    case D3DFMT_R5G6B5:
-    case D3DFMT_X1R5G5B5:
-    case D3DFMT_A1R5G5B5:
-    case D3DFMT_A4R4G4B4:
-    case D3DFMT_X4R4G4B4:
-    case D3DFMT_A8L8:
-        bpp = 2;
-        break;
-    case D3DFMT_A8:
-    case D3DFMT_L8:
-        bpp = 1;
-        break;
-    default:
+    // Bump-map formats hold displacements, not colours.
+    const uint32_t bpp = PlainBytesPerPixel(Format);
+    if (bpp == 0 || Format == D3DFMT_V8U8 || Format == D3DFMT_Q8W8V8U8 || Format == D3DFMT_V16U16)
         return false;
-    }
     const int32_t columns = std::min<int32_t>(Width, int32_t(Pitch / bpp));
     for (int32_t y = 0; y < std::min(Height, Lines); ++y) {
         const uint8_t* s = Surface + size_t(y) * Pitch;

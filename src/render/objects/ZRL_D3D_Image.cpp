@@ -101,16 +101,6 @@ bool SameTextLayout(const TZRL_D3D_ImageValues& A, const TZRL_D3D_ImageValues& B
            SameText(A.SurfaceFont_XMLTagList, B.SurfaceFont_XMLTagList);
 }
 
-QString ExceptionText(std::exception_ptr E) {
-    try {
-        std::rethrow_exception(E);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown exception");
-    }
-}
-
 } // namespace
 
 bool SameImageValues(const TZRL_D3D_ImageValues& A, const TZRL_D3D_ImageValues& B, bool Only) {
@@ -423,16 +413,20 @@ void TZRL_D3D_Image::ReleaseBuffer(gl::TBufferHandle& Buffer) {
 }
 
 template <typename F> void TZRL_D3D_Image::UnloadStep(const QString& Name, F&& Step) {
+    QString message;
     try {
         Step();
+        return;
+    } catch (const std::exception& e) {
+        message = QString::fromUtf8(e.what());
     } catch (...) {
-        const QString message = ExceptionText(std::current_exception());
-        if (Name.startsWith(QLatin1String("TZRL_D3D_Image.")))
-            RendererLog(Name + message);
-        else
-            RendererLog(QStringLiteral("TZRL_D3D_Image.UnLoadObject(Address[") + QString::number(Address()) +
-                        QStringLiteral("]).") + Name + QStringLiteral(" exception: ") + message);
+        message = QStringLiteral("unknown exception");
     }
+    if (Name.startsWith(QLatin1String("TZRL_D3D_Image.")))
+        RendererLog(Name + message);
+    else
+        RendererLog(QStringLiteral("TZRL_D3D_Image.UnLoadObject(Address[") + QString::number(Address()) +
+                    QStringLiteral("]).") + Name + QStringLiteral(" exception: ") + message);
 }
 
 void TZRL_D3D_Image::UnloadObject(bool ForcedUnload) {

@@ -12,6 +12,8 @@
 #include "render/objects/ZRL_D3D_Object.h"
 
 #include <QRegularExpression>
+#include "support/WallClock.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -22,19 +24,6 @@ using namespace marlith::test;
 
 namespace {
 
-// The program's time, but not the program clock itself: the renderer then
-// starts no threads of its own and the test starts the resource manager.
-class TWallClock final : public TZRLClock {
-public:
-    int64_t NowMS() override { return ZRLProgramClock().NowMS(); }
-    int64_t NowMicroseconds() override { return ZRLProgramClock().NowMicroseconds(); }
-    bool WaitUntil(std::condition_variable& Cond, std::unique_lock<std::mutex>& Lock, int64_t TimeOutMS,
-                   const std::function<bool()>& Ready) override {
-        return ZRLProgramClock().WaitUntil(Cond, Lock, TimeOutMS, Ready);
-    }
-    void Sleep(int64_t MS) override { ZRLProgramClock().Sleep(MS); }
-    void Yield() override { ZRLProgramClock().Yield(); }
-};
 
 // A video engine whose video player cannot be stopped.
 class TFailingVideoEngine final : public TZRL_RendererComponent, public TZRL_ImageObjectMediaServices {
