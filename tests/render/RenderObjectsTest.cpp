@@ -466,3 +466,23 @@ TEST_F(RenderModifierImage, ValuesHandedOverWhileTheLoaderPolls) {
     EXPECT_EQ(d.Image().Assigned_Values()->SurfaceFont_Text, QStringLiteral("199"));
     ASSERT_TRUE(rig.Renderer->WaitForObjectLoader_Idle(false, 5000));
 }
+
+TEST_F(RenderModifierImage, AnEntryNobodyLeavesHoldsUpTheImageSourceOnlyForItsLimit) {
+    TZRL_BitmapProperties props;
+    props.RGBFileName = Picture(8, 8);
+    auto picture = std::make_unique<TZRL_Bitmap>();
+    picture->AssignImage(props);
+    ASSERT_TRUE(picture->Ready());
+    // Entered on a thread that ends without leaving.
+    std::thread([&] { ASSERT_TRUE(picture->EnterImageAccessArea(nullptr)); }).join();
+    ASSERT_EQ(picture->ThreadsInside(), 1);
+    const int64_t limit = TZRL_Bitmap::DestroyWaitLimitMS.exchange(300);
+    TLogCapture log;
+    const auto start = std::chrono::steady_clock::now();
+    picture.reset();
+    const auto waited = std::chrono::steady_clock::now() - start;
+    TZRL_Bitmap::DestroyWaitLimitMS = limit;
+    EXPECT_GE(waited, std::chrono::milliseconds(300));
+    EXPECT_LT(waited, std::chrono::seconds(5));
+    EXPECT_EQ(log.Texts().filter(QStringLiteral("Gave up waiting for 1 entries to leave rawdata of [")).size(), 1);
+}
