@@ -92,6 +92,17 @@ bool TZRL_RenderedPresetViewOfManager::Snapshot(TZRL_RenderedPresetValues& V) {
     V.FKTRLANServerMode = preset->KTRLANServerMode();
     V.Name = preset->GetName();
     V.FStereo3D_Enable = preset->Stereo3D_Enable();
+    V.FEnable_UserViewportZoomFactor = preset->Enable_UserViewportZoomFactor();
+    V.FUserViewportZoomFactorX = preset->UserViewportZoomFactor().X;
+    V.FUserViewportZoomFactorY = preset->UserViewportZoomFactor().Y;
+    V.FEnable_UserViewportPositionOffset = preset->Enable_UserViewportPositionOffset();
+    V.FUserViewportPositionOffsetX = preset->UserViewportPositionOffset().X;
+    V.FUserViewportPositionOffsetY = preset->UserViewportPositionOffset().Y;
+    V.FEnable_UserPerHeadZoomFactor = preset->Enable_UserPerHeadZoomFactor();
+    V.FUserPerHeadZoomFactorX = preset->UserPerHeadZoomFactor().X;
+    V.FUserPerHeadZoomFactorY = preset->UserPerHeadZoomFactor().Y;
+    V.FEnable_UserCameraViewingAngle = preset->Enable_UserCameraViewingAngle();
+    V.FUserCameraViewingAngle = preset->UserCameraViewingAngle();
     V.Heads.assign(static_cast<size_t>(std::max(count, 0)), TZRL_RenderedPresetHead{});
     for (int32_t i = 0; i < count; ++i) {
         auto& h = V.Heads[static_cast<size_t>(i)];
@@ -102,6 +113,13 @@ bool TZRL_RenderedPresetViewOfManager::Snapshot(TZRL_RenderedPresetValues& V) {
                 h.SoftedgeManualOffset[k] = config->SoftedgeManualOffset[k];
             }
             h.WarpName = config->WarpName;
+            h.Offset_ViewZoomX = config->Offset_ViewZoom.X;
+            h.Offset_ViewZoomY = config->Offset_ViewZoom.Y;
+            h.Offset_ViewPlanePositionX = config->Offset_ViewPlanePosition.X;
+            h.Offset_ViewPlanePositionY = config->Offset_ViewPlanePosition.Y;
+            h.Offset_CamViewingAngle = config->Offset_CamViewingAngle;
+            h.Offset_CamDirection = config->Offset_CamDirection;
+            h.Offset_CamPosition = config->Offset_CamPosition;
             h.HeadID = config->HeadID;
             h.HeadDescription = config->HeadDescription;
             h.EyeType = config->EyeType;
