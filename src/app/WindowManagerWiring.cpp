@@ -54,12 +54,6 @@ namespace marlith::app {
 
 namespace {
 
-// The program's scene manager while the media manager has one.
-TQuovantaManagerSeed* ProgramSceneManager() {
-    const TGlobalMediaManager* gmm = GlobalMediaManager();
-    return gmm ? dynamic_cast<TQuovantaManagerSeed*>(gmm->QuovantaManager()) : nullptr;
-}
-
 // The screen output is switched on (the scene manager is enabled).
 bool ProgramOutputEnabled() {
     const TGlobalMediaManager* gmm = GlobalMediaManager();
@@ -330,6 +324,7 @@ void InstallWindowManager(TProgramForms& Forms) {
     // The screen and camera actions operate the program's output.
     if (TMainWindowParts* parts = TMainWindowParts::Of(*main))
         parts->Screen.Target = &Wiring->Screen;
+    main->ScreenOnlyHook = [wm](bool ScreenOnly, bool Focus) { wm->ShowScreenOnly(ScreenOnly, Focus); };
     main->PassHooks.SaveWindowSettings = [wm] { wm->SaveWindowSettings(-1); };
     main->PassHooks.RestoreWindowSettings = [wm] { wm->RestoreWindowSettings(-1); };
     // After the arrangement was stored the renderer waits at least 500 ms
@@ -421,6 +416,8 @@ void RemoveWindowManager() {
     if (Wiring && Wiring->Host.Main)
         if (TMainWindowParts* parts = TMainWindowParts::Of(*Wiring->Host.Main); parts && parts->Screen.Target == &Wiring->Screen)
             parts->Screen.Target = nullptr;
+    if (Wiring && Wiring->Host.Main)
+        Wiring->Host.Main->ScreenOnlyHook = nullptr;
     if (Wiring && Wiring->Logind)
         Wiring->Logind->ReleaseShutdownDelay();
     Wiring.reset();
