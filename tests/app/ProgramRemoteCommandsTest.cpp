@@ -158,6 +158,10 @@ TEST_F(TProgramRemoteCommandsTest, CommandsChangeTheirTargets) {
          [&] { return r->FBlendOutScreen.load() && r->FBlendOutDurationActual.load() == 200; }},
         {".BLACKSCREEN_OFF", [&] { return !r->FBlendOutScreen.load(); }},
         {".MULTIHEAD=OFF", [&] { return !r->FUseMultiheadMode.load(); }},
+        // The renderer's own presets and video engine answer.
+        {".MULTIHEAD=NoSuchPreset", [] { return !Logged(QStringLiteral("the renderer has no presets")); }},
+        {".IA_LivePlayer_TriggerStart=3;0;500", [] { return !Logged(QStringLiteral("no video engine")); }},
+        {".IA_LivePlayer_PlayPos=3;0:0:1.5", [] { return !Logged(QStringLiteral("no video engine")); }},
         {".SCREEN_SETSIZE=320x200", [&] { return output->size() == QSize(320, 200); }},
         {".SCREEN_SETPOSITION=100,50", geometryIs(QRect(100, 50, 320, 200))},
         {".SCREEN_SETPOSITION=100,50", [&] { return output->flags().testFlag(Qt::WindowStaysOnTopHint); }},
