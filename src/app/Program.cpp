@@ -5,8 +5,10 @@
 #include "app/ProgramForms.h"
 #include "app/ProgramUnits.h"
 #include "app/QuovantaManagerSeed.h"
+#include "app/RemoteCommandsWiring.h"
 #include "app/ShowModelWiring.h"
 #include "app/ThemeWiring.h"
+#include "app/WebChannelsWiring.h"
 #include "app/WindowManagerWiring.h"
 #include "audio/WaveMixer.h"
 #include "audio/forms/WaveSpurControl.h"
@@ -42,6 +44,8 @@ namespace {
 // The first instance's work after all windows exist.
 void ArrangeFormsAfterStartup(TProgramForms& Forms) {
     InstallWindowManager(Forms);
+    InstallRemoteCommandsWiring();
+    InstallWebChannelsWiring(Forms);
     ArrangeWindowsAtStartup(Forms);
     CompleteWindowAndThemeMenus(Forms);
     Forms.FormMehrspurEditor->raise();
@@ -112,6 +116,8 @@ void TProgram::Stop() {
     FreeThemeManager();
     FreeStartupSplash();
 
+    RemoveRemoteCommandsWiring();
+    RemoveWebChannelsWiring(ProgramForms());
     // Normally the main window's close freed the media manager.
     if (TGlobalMediaManager* gmm = GlobalMediaManager()) {
         gmm->Before_ShutDown();

@@ -57,12 +57,6 @@ namespace marlith::app {
 
 namespace {
 
-// The program's scene manager while the media manager has one.
-TQuovantaManagerSeed* ProgramSceneManager() {
-    const TGlobalMediaManager* gmm = GlobalMediaManager();
-    return gmm ? dynamic_cast<TQuovantaManagerSeed*>(gmm->QuovantaManager()) : nullptr;
-}
-
 // The screen output is switched on (the scene manager is enabled).
 bool ProgramOutputEnabled() {
     const TGlobalMediaManager* gmm = GlobalMediaManager();
@@ -345,6 +339,7 @@ void InstallWindowManager(TProgramForms& Forms) {
         In.GlobalWarpOn = screen->GlobalWarpEnabled();
         In.GlobalWarpName = screen->GlobalWarpName();
     };
+    main->ScreenOnlyHook = [wm](bool ScreenOnly, bool Focus) { wm->ShowScreenOnly(ScreenOnly, Focus); };
     main->PassHooks.SaveWindowSettings = [wm] { wm->SaveWindowSettings(-1); };
     // The level meters above the tracks follow the mixer while the show plays.
     main->PassHooks.UpdateLevelMeters = [main] {
@@ -443,12 +438,12 @@ void ArrangeWindowsAtStartup(TProgramForms& Forms) {
 void RemoveWindowManager() {
     InstallApplicationClose(nullptr);
     RemoveGlobalSettingsDialog();
-    if (Wiring && Wiring->Host.Main)
-        if (TMainWindowParts* parts = TMainWindowParts::Of(*Wiring->Host.Main); parts && parts->Screen.Target == &Wiring->Screen) {
+    if (Wiring && Wiring->Host.Main) {
+        if (TMainWindowParts* parts = TMainWindowParts::Of(*Wiring->Host.Main); parts && parts->Screen.Target == &Wiring->Screen)
             parts->Screen.Target = nullptr;
-        }
-    if (Wiring && Wiring->Host.Main)
         Wiring->Host.Main->ActionStateHook = nullptr;
+        Wiring->Host.Main->ScreenOnlyHook = nullptr;
+    }
     if (Wiring && Wiring->Logind)
         Wiring->Logind->ReleaseShutdownDelay();
     Wiring.reset();

@@ -664,6 +664,9 @@ void SetGlobalMediaManager(TGlobalMediaManager* Manager);
 // The play status of the global media manager, for any thread: false when
 // there is none. A manager being destroyed is no longer read.
 bool GlobalMediaManager_ReadStatus(TMediaStatus& Status);
+// The position of live-clock stream 0 (100-ns units), for any thread under
+// the same guard: false when there is no manager or no stream.
+bool GlobalMediaManager_ReadLiveClockMaster(int64_t& Position);
 
 // The playback lock's thread access manager for tests (nullptr: the
 // process-wide one).

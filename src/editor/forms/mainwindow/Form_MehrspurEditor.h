@@ -110,7 +110,10 @@ public:
 // program's idle pass and the display side of the program's log routine. It
 // is the media manager's host: the manager's worker has it run the idle
 // passes on the main thread.
-class TFormMehrspurEditor : public TForm_Editor, public TMediaManagerHost, public TRemoteCommandsMainWindow {
+class TFormMehrspurEditor : public TForm_Editor,
+                            public TMediaManagerHost,
+                            public TRemoteCommandsMainWindow,
+                            public TRemoteCommandsMainWindowActions {
     Q_OBJECT
 public:
     explicit TFormMehrspurEditor(QWidget* Parent = nullptr);
@@ -326,6 +329,30 @@ public:
     void CloseActiveSheet() override { Close_ActiveSheet(); }
     void CloseAllSheets() override { Close_AllSheets(); }
     void ActivateApplication() override;
+
+    // What the remote commands ask of the window's actions: transport,
+    // volumes, play mode, the goto-ID jump and the files.
+    void RequestClose(bool WithoutQuestions) override;
+    void RequestUpdateFiles() override;
+    void GlobalPosition_Next() override;
+    void GlobalPosition_Prev() override;
+    void SetPlayModeLoop(bool Loop) override;
+    bool Action_Goto_ID() override;
+    void SetContinuePlayback(bool On) override;
+    void Volume_Up() override;
+    void Volume_Down() override;
+    void ChangePlaybackVolume(int32_t Volume) override;
+    void MasterVolume_Up() override;
+    void MasterVolume_Down() override;
+    void ChangeApplicationVolume(int32_t Value, bool SetPercent) override;
+    void ApplicationVolumeMute(int Mode) override;
+    void ShowScreenOnly(bool ScreenOnly, bool Focus) override;
+    void OpenProjectFile(const QString& FileName) override;
+    void OpenSoundFile(const QString& FileName) override;
+    void OpenCurveFile(const QString& FileName) override;
+    // Hides or shows the other windows for ShowScreenOnly (installed by the
+    // window manager; empty: nothing happens).
+    std::function<void(bool ScreenOnly, bool Focus)> ScreenOnlyHook;
 
     // The passing status-bar hint: set from any thread while the window is
     // visible; shown by UpdateStatusBarTempHint on the main thread.
