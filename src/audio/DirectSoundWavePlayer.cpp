@@ -2,6 +2,7 @@
 
 #include "audio/DirectSoundManager.h"
 #include "core/Global_Log.h"
+#include "core/RealtimeLog.h"
 #include "platform/os/ThreadUtils.h"
 
 #include <samplerate.h>
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdarg>
 #include <cstring>
 
 namespace marlith {
@@ -22,12 +24,7 @@ namespace wave_player_detail {
 constexpr int PlayerRealtimePriority = 70;
 
 // Digits grouped by "." every three from the right.
-QString GroupedNumber(int64_t Value) {
-    QString digits = QString::number(Value < 0 ? -Value : Value);
-    for (qsizetype i = digits.size() - 3; i > 0; i -= 3)
-        digits.insert(i, QLatin1Char('.'));
-    return Value < 0 ? QLatin1Char('-') + digits : digits;
-}
+QString GroupedNumber(int64_t Value) { return QString::fromLatin1(TGroupedDigits(Value).Text); }
 
 uint32_t PlayerChannelMask(int32_t Channels) {
     static const uint32_t Masks[] = {0x1, 0x3, 0xB, 0x33, 0x3B, 0x3F, 0x13F, 0x63F, 0x73F};
@@ -95,6 +92,9 @@ using namespace wave_player_detail;
 TDirectSoundWavePlayer::TDirectSoundWavePlayer(TDirectSoundManager* Manager, int32_t SoundManagerIndex,
                                                const QString& Name, bool StartThread)
     : FManager(Manager), FIndex(SoundManagerIndex), FName(Name) {
+    const QByteArray name = Name.toUtf8();
+    std::memcpy(FNameText.data(), name.constData(), std::min(size_t(name.size()), FNameText.size() - 1));
+    PublishLogSource();
     RecalcFormat(2, 44100, abps16bitInt);
     RecalcBlockSizeFromMS();
     ApplyVolumeLocked();
@@ -139,14 +139,25 @@ void TDirectSoundWavePlayer::HintOutput(const QString& Text) const {
     GlobalLog(Text, true, false, QStringLiteral("KTR ") + FName + QStringLiteral(" [") + descr + QLatin1Char(']'));
 }
 
-void TDirectSoundWavePlayer::HintRepeatable(const QString& Text) const {
-    // The wall clock: the device clock may stand still while nothing plays.
-    const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            std::chrono::steady_clock::now().time_since_epoch())
-                            .count();
-    const QString line = FRepeatedHints.Admit(Text, now);
-    if (!line.isEmpty())
-        HintOutput(line);
+void TDirectSoundWavePlayer::PublishLogSource() {
+    QString descr;
+    {
+        std::lock_guard lock(CS_SoundBufferAccess);
+        descr = FActual_DevDescr;
+    }
+    const QByteArray text =
+        (QStringLiteral("KTR ") + FName + QStringLiteral(" [") + descr + QLatin1Char(']')).toUtf8();
+    TLogSourceText source{};
+    std::memcpy(source.data(), text.constData(), std::min(size_t(text.size()), source.size() - 1));
+    FLogSource.Store(source);
+}
+
+void TDirectSoundWavePlayer::ThreadHint(const char* Format, ...) const {
+    const TLogSourceText source = FLogSource.Load();
+    va_list args;
+    va_start(args, Format);
+    RealtimeLog().PostRepeatableV(source.data(), Format, args);
+    va_end(args);
 }
 
 // ----- format --------------------------------------------------------------------------------
@@ -332,6 +343,7 @@ void TDirectSoundWavePlayer::SetDevID(int32_t Value) {
                                QStringLiteral(": Not working (wrong capabilities)");
         }
     }
+    PublishLogSource();
     InitializeSoundBuffer(changed);
 }
 
@@ -965,9 +977,9 @@ void TDirectSoundWavePlayer::DeviceLostLocked() {
     FNextReopenTime = now + ReopenIntervalMS;
     FNumErrors.fetch_add(1);
     FDeviceLosses.fetch_add(1);
-    HintOutput(QStringLiteral("FillSoundBuffer[ERROR: Soundbuffer not ready: device disconnected -> position runs on, "
-                              "reopening the device]... (at ") +
-               GroupedNumber(PlayPositionBytes / align) + QStringLiteral(" samples)"));
+    ThreadHint("FillSoundBuffer[ERROR: Soundbuffer not ready: device disconnected -> position runs on, "
+               "reopening the device]... (at %s samples)",
+               TGroupedDigits(PlayPositionBytes / align).Text);
 }
 
 bool TDirectSoundWavePlayer::ReopenLostDevice() {
@@ -1009,14 +1021,14 @@ bool TDirectSoundWavePlayer::ReopenLostDevice() {
     return true;
 }
 
-bool TDirectSoundWavePlayer::UnderrunRule(const QString& Reason) {
+bool TDirectSoundWavePlayer::UnderrunRule(const char* Reason) {
     TWavePlayerHost* host = FHost.load();
     if (host && host->WantedStatus() == msPlaying && host->AnySecondaryPlayerActive()) {
-        HintRepeatable(QStringLiteral("FillSoundBuffer[") + Reason + QStringLiteral("Audio restart]..."));
+        ThreadHint("FillSoundBuffer[%sAudio restart]...", Reason);
         host->ForceStatus_msStopped();
         return false;
     }
-    HintRepeatable(QStringLiteral("FillSoundBuffer[") + Reason + QStringLiteral("Forcing full buffer preparation]..."));
+    ThreadHint("FillSoundBuffer[%sForcing full buffer preparation]...", Reason);
     return true;
 }
 
@@ -1038,7 +1050,7 @@ void TDirectSoundWavePlayer::FillSoundBuffer(bool FullPreparation, bool Backward
             return;
         }
         if (st == TSoundOutputState::Setup) {
-            HintRepeatable(QStringLiteral("FillSoundBuffer[ERROR: Soundbuffer not ready: device disconnected -> DeActivate]..."));
+            ThreadHint("FillSoundBuffer[ERROR: Soundbuffer not ready: device disconnected -> DeActivate]...");
             DeInitializeLocked(-1);
             return;
         }
@@ -1048,10 +1060,9 @@ void TDirectSoundWavePlayer::FillSoundBuffer(bool FullPreparation, bool Backward
             PlayPositionBytes = std::max(PlayPositionBytes, SourceFramesPlayed(FDeviceFramesWritten) * align);
             FOutput->Recover();
             FNumErrors.fetch_add(1);
-            HintRepeatable(QStringLiteral("FillSoundBuffer[Soundbuffer Lost -> Restore: ") +
-                       (st == TSoundOutputState::XRun ? QStringLiteral("underrun") : QStringLiteral("suspended")) +
-                       QStringLiteral("]..."));
-            if (!UnderrunRule(QStringLiteral("Soundbuffer LOST -> ")))
+            ThreadHint("FillSoundBuffer[Soundbuffer Lost -> Restore: %s]...",
+                       st == TSoundOutputState::XRun ? "underrun" : "suspended");
+            if (!UnderrunRule("Soundbuffer LOST -> "))
                 return;
             FullPreparation = true;
         }
@@ -1067,7 +1078,7 @@ void TDirectSoundWavePlayer::FillSoundBuffer(bool FullPreparation, bool Backward
     }
     if (!FullPreparation && Status() == msPlaying && FBytesPrepared > 0 && FBytesInBuffer.load() == 0 && deviceDry) {
         FNumErrors.fetch_add(1);
-        if (!UnderrunRule(QStringLiteral("Soundbuffer EMPTY -> ")))
+        if (!UnderrunRule("Soundbuffer EMPTY -> "))
             return;
         FullPreparation = true;
     }
@@ -1082,7 +1093,7 @@ void TDirectSoundWavePlayer::FillSoundBuffer(bool FullPreparation, bool Backward
         std::memset(MixingBuffer.data(), 0, size_t(ringBytes));
         if (!host->FillWaveDataBlock(this, MixingBuffer.data(), ringBytes, 0.0f, 1.0f, samples, bytes, loop, true,
                                      true, Backwards))
-            HintRepeatable(QStringLiteral("FillSoundBuffer.WaveDataBlock[Paused] incomplete error"));
+            ThreadHint("FillSoundBuffer.WaveDataBlock[Paused] incomplete error");
         {
             std::lock_guard lock(CS_SoundBufferAccess);
             QueueSourceFrames(MixingBuffer.data(), ringBytes / align);
@@ -1102,16 +1113,15 @@ void TDirectSoundWavePlayer::FillSoundBuffer(bool FullPreparation, bool Backward
                     }
                 }
                 RoomCheck();
-                HintRepeatable(QStringLiteral("Prepared ALL sound buffer(s) (Bytes in buffer: ") +
-                           GroupedNumber(FBytesInBuffer.load()) + QStringLiteral(" of ") + GroupedNumber(ringBytes) +
-                           QLatin1Char(')'));
+                ThreadHint("Prepared ALL sound buffer(s) (Bytes in buffer: %s of %s)",
+                           TGroupedDigits(FBytesInBuffer.load()).Text, TGroupedDigits(ringBytes).Text);
             } else {
                 if (Status() == msPaused) {
                     FNeedsFullPreparation.store(true);
                     BuffersPreparedEvent.ResetEvent();
                     BufferNotifyEvent.SetEvent();
                 }
-                HintRepeatable(QStringLiteral("Prepare ALL sound buffer(s) FAILED"));
+                ThreadHint("Prepare ALL sound buffer(s) FAILED");
             }
         }
         return;
@@ -1124,7 +1134,7 @@ void TDirectSoundWavePlayer::FillSoundBuffer(bool FullPreparation, bool Backward
                                      float(double(at + FBlockSize) / ringBytes), samples, bytes, loop, false, false,
                                      Backwards) &&
             !IsPlaying())
-            HintRepeatable(QStringLiteral("FillSoundBuffer.WaveDataBlock[Playing] incomplete error"));
+            ThreadHint("FillSoundBuffer.WaveDataBlock[Playing] incomplete error");
         {
             std::lock_guard lock(CS_SoundBufferAccess);
             QueueSourceFrames(MixingBuffer.data(), FBlockSize / align);
@@ -1136,9 +1146,8 @@ void TDirectSoundWavePlayer::FillSoundBuffer(bool FullPreparation, bool Backward
     }
     FNumDataBlocksAddedAtLastCallOfFillSoundBuffer.store(count);
     if (count != FNumDataBlocksAddedAtLastCallOfFillSoundBuffer_Merker || count > 1) {
-        HintRepeatable(QStringLiteral("Prepared %1 sound buffer(s) (Bytes in buffer: ").arg(count) +
-                   GroupedNumber(FBytesInBuffer.load()) + QStringLiteral(" of ") + GroupedNumber(ringBytes) +
-                   QLatin1Char(')'));
+        ThreadHint("Prepared %d sound buffer(s) (Bytes in buffer: %s of %s)", int(count),
+                   TGroupedDigits(FBytesInBuffer.load()).Text, TGroupedDigits(ringBytes).Text);
         FNumDataBlocksAddedAtLastCallOfFillSoundBuffer_Merker = count;
     }
 }
@@ -1163,13 +1172,13 @@ void TDirectSoundWavePlayer::ExecutePass() {
             FWasFullPreparationLastTime = true;
         FillSoundBuffer(full, FPlaybackRate.load() < 0);
         if (!host->GetFillWaveDataSuccessfull(nr) && Status() != msPlaying) {
-            HintRepeatable(FName + QStringLiteral(".FillWaveData failed while paused -> Force retry..."));
+            ThreadHint("%s.FillWaveData failed while paused -> Force retry...", FNameText.data());
             FSleepAndRetryTime.store(100);
             FNeedsFullPreparation.store(true);
         } else {
             BuffersPreparedEvent.SetEvent();
             if (!host->GetFillWaveDataSuccessfull(nr))
-                HintRepeatable(FName + QStringLiteral(".FillWaveData FAILED/incomplete while playing..."));
+                ThreadHint("%s.FillWaveData FAILED/incomplete while playing...", FNameText.data());
         }
         if (Status() == msPlaying) {
             if (FNumDataBlocksAddedAtLastCallOfFillSoundBuffer.load() == 0 && !FWasFullPreparationLastTime)
@@ -1178,7 +1187,7 @@ void TDirectSoundWavePlayer::ExecutePass() {
         }
         host->EndBufferUpdate(nr);
     } catch (const std::exception& e) {
-        HintOutput(FName + QStringLiteral(".Execute exception: ") + QString::fromLocal8Bit(e.what()));
+        ThreadHint("%s.Execute exception: %s", FNameText.data(), e.what());
         FNeedsFullPreparation.store(true);
     }
 }

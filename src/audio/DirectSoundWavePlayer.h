@@ -11,12 +11,14 @@
 // all players when several play.
 
 #include "audio/WavePlayer_Interface.h"
-#include "core/RepeatedLogLines.h"
+#include "core/RealtimeLog.h"
+#include "core/SeqPublished.h"
 #include "core/ZRL_Sync.h"
 #include "platform/os/ThreadUtils.h"
 #include "platform/sound/SoundDevice.h"
 
 #include <QString>
+#include <array>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -121,7 +123,7 @@ private:
     bool StopAndRewindSoundBuffer(bool ForceFullPreparation, bool KeepPosition);
     int64_t UpdatePlayPositionBytes(bool ForceRead);
     bool RoomCheck();
-    bool UnderrunRule(const QString& Reason);
+    bool UnderrunRule(const char* Reason);
     // The stream reported its device gone: released, the position goes on
     // with the clock from the device's last step (CS_SoundBufferAccess held).
     void DeviceLostLocked();
@@ -136,12 +138,15 @@ private:
     void RecalcBlockSizeFromMS();
     void PeakDataUpdateConfiguration();
     void HintOutput(const QString& Text) const;
-    // The lines of the buffer passes, which repeat each block while a
-    // condition lasts (an unusable device, a source that does not deliver):
-    // one line per kind and period, with the count of those left out.
-    void HintRepeatable(const QString& Text) const;
+    // A line of the player's thread (or of a pass it runs): formatted into
+    // the real-time log's ring, which the idle pass writes, so that a
+    // refill never builds strings, waits for the log or writes to disk.
+    // These lines repeat each block while a condition lasts, so the log
+    // gets one line per kind and period, with the count of those left out.
+    void ThreadHint(const char* Format, ...) const __attribute__((format(printf, 2, 3)));
+    // The source its lines are logged under, after the device changed.
+    void PublishLogSource();
     int64_t NowMS() const;
-    mutable TRepeatedLogLines FRepeatedHints;
 
     TDirectSoundManager* FManager;
     const int32_t FIndex;
@@ -183,6 +188,9 @@ private:
     int64_t FBytesPrepared = 0;
     std::atomic<int32_t> FBytesInBuffer{0}, FMinBytesInBuffer{0}, FNumErrors{0};
     QString FActual_DevDescr;
+    using TLogSourceText = std::array<char, TRealtimeLog::SourceSize>;
+    TSeqPublished<TLogSourceText> FLogSource;
+    std::array<char, 64> FNameText{}; // FName in UTF-8 (cut)
     std::atomic<uint32_t> FFrequency{44100};
     // A device lost while in use: the position and clock time the position
     // runs on from, and when the next reopen may be tried.

@@ -7,6 +7,7 @@
 
 #include "core/Datei_SectionItem.h"
 #include "core/Global_Log.h"
+#include "core/RealtimeLog.h"
 #include "core/Global_Settings.h"
 #include "core/MessageBox.h"
 
@@ -138,6 +139,8 @@ TWaveMixer::~TWaveMixer() {
     // The player threads ask this mixer for blocks: they end before it does.
     for (auto& p : FWavePlayer)
         p.reset();
+    // Their last lines.
+    RealtimeLog().Drain();
 }
 
 template <class F> void TWaveMixer::ForAllPlayers(F&& Fn) {

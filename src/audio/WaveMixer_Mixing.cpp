@@ -8,6 +8,7 @@
 #include "audio/ZRL_AudioStreamReaderManager.h"
 #include "core/Global_Log.h"
 #include "core/HighPerformanceTimer.h"
+#include "core/RealtimeLog.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
 #include "model/commands/CommandList_Manager.h"
 #include "model/commands/CommandList_Manager_List.h"
@@ -33,13 +34,6 @@ constexpr int32_t PeakRasterHz = 40;
 
 void LogMixing(const QString& Text) {
     GlobalLog(Text, true, false, QStringLiteral("TWaveMixer"));
-}
-
-// Program-clock milliseconds as a short time text.
-QString ShortTimeText(int64_t MS) {
-    if (TGlobalMediaManager* m = GlobalMediaManager())
-        return m->PositionToTimeStr(MS * 10000, true);
-    return QString::number(MS) + QStringLiteral("ms");
 }
 
 // Sleeps up to MS unless Event comes first.
@@ -279,14 +273,16 @@ bool TWaveMixer::FillWaveDataBlock(TWavePlayer* Sender, void* WaveData, int32_t 
                         ReadinessSliceMS, std::max<int64_t>(0, deadline - ProgramClockMS()));
                     if (FStreamsUptodateEvent.WaitFor(slice) || FNewRequestWaitingEvent.IsSet())
                         break;
-                    LogMixing(QStringLiteral("Waiting for streams ready(") +
-                              ShortTimeText(ProgramClockMS() - start) + QStringLiteral(")..."));
+                    const int64_t waited = ProgramClockMS() - start;
+                    RealtimeLog().Post("TWaveMixer", "Waiting for streams ready(%lld.%03llds)...",
+                                       static_cast<long long>(waited / 1000),
+                                       static_cast<long long>(waited % 1000));
                     if (mainThread)
                         QCoreApplication::processEvents();
                 }
             }
             if (FNewRequestWaitingEvent.IsSet()) {
-                LogMixing(QStringLiteral("Waiting for streams ready: False"));
+                RealtimeLog().Post("TWaveMixer", "Waiting for streams ready: False");
                 silence();
                 FFillWaveDataSuccessfull[pi].store(false);
                 TimeForMixing.store(ProgramClockMS() - start);
@@ -336,20 +332,12 @@ bool TWaveMixer::FillWaveDataBlock(TWavePlayer* Sender, void* WaveData, int32_t 
             if (FNewRequestWaitingEvent.IsSet())
                 return finish(false);
         }
-        // A real-time refill keeps the command lists (shared) until its
-        // readers have mixed: they evaluate the clips' volume points, which
-        // an edit may be changing. It never waits for a decoder meanwhile.
-        // A full preparation or an offline mix, which may wait for the
-        // decoders, lets go after the requests.
-        bool commandsHeld = false;
-        struct TCommandsHold {
-            TCommandListmanager* C;
-            bool& Held;
-            ~TCommandsHold() {
-                if (Held)
-                    C->Leave_CS_CommandListManager(false, nullptr);
-            }
-        } commandsHold{commands, commandsHeld};
+        // The requests are made with the command lists held (shared): each
+        // reader takes the values of its clip's volume points over the
+        // block then, so that the mix reads no command an edit may be
+        // changing. The lists are let go before the mix, which never waits
+        // for them, and before a full preparation or an offline mix waits
+        // for the decoders.
         if (commands->Enter_CS_CommandListManager(false, nullptr, left())) {
             if (FNewRequestWaitingEvent.IsSet()) {
                 commands->Leave_CS_CommandListManager(false, nullptr);
@@ -358,21 +346,24 @@ bool TWaveMixer::FillWaveDataBlock(TWavePlayer* Sender, void* WaveData, int32_t 
             // Every decoder gets its request before any is mixed; each keeps
             // the output's ring and a block more decoded past it.
             const int64_t lead = AudioMixing_OutputLead(FMixBlockSizeMS.load(), FMixBlockAnzahl.load());
-            for (int32_t i = 0; i < count; ++i) {
-                TZRL_AudioStreamReader* r = readers.GetStream(i);
-                if (takesPart(r))
-                    r->Request_ReadSamplesAndMixIntoBuffer(p, from, to, mixFormat, deadline,
-                                                           &FNewRequestWaitingEvent, lead);
-            }
-            if (LongTimeForReadingAvailable)
+            try {
+                for (int32_t i = 0; i < count; ++i) {
+                    TZRL_AudioStreamReader* r = readers.GetStream(i);
+                    if (takesPart(r))
+                        r->Request_ReadSamplesAndMixIntoBuffer(p, from, to, mixFormat, deadline,
+                                                               &FNewRequestWaitingEvent, lead);
+                }
+            } catch (...) {
                 commands->Leave_CS_CommandListManager(false, nullptr);
-            else
-                commandsHeld = true;
+                throw;
+            }
+            commands->Leave_CS_CommandListManager(false, nullptr);
         } else {
             failed = true;
             FDropOuts.fetch_add(1);
             if (!LongTimeForReadingAvailable) {
-                // Without the lists the volume points cannot be read: silence.
+                // Without the lists the readers have no request for this
+                // block: silence.
                 silence();
                 return finish(false);
             }
@@ -522,7 +513,7 @@ bool TWaveMixer::FillWaveDataBlock(TWavePlayer* Sender, void* WaveData, int32_t 
         complete = !failed && !FNewRequestWaitingEvent.IsSet();
         return finish(complete);
     } catch (const std::exception& e) {
-        LogMixing(QStringLiteral("FillWaveDataBlock(): ") + QString::fromUtf8(e.what()));
+        RealtimeLog().Post("TWaveMixer", "FillWaveDataBlock(): %s", e.what());
         silence();
         FDropOuts.fetch_add(1);
         FFillWaveDataSuccessfull[pi].store(false);

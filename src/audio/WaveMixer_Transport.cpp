@@ -6,6 +6,7 @@
 #include "audio/DirectSoundManager.h"
 #include "audio/WaveMixer.h"
 #include "core/Global_Log.h"
+#include "core/RealtimeLog.h"
 #include "core/HighPerformanceTimer.h"
 #include "model/clock/GlobalMedia_Manager.h"
 
@@ -226,6 +227,9 @@ void TWaveMixer::ApplyStatus(TMediaStatus Value, bool KeepPlayFromPosition) {
 
 void TWaveMixer::IdleAction(int64_t /*IdleTime*/) {
     try {
+        // The lines the players' threads and the mixing passes queued reach
+        // the log here, off the real-time threads.
+        RealtimeLog().Drain();
         // A player whose device went away tries it again (each at its own
         // bounded rate) and resumes where the show is.
         for (auto& player : FWavePlayer)

@@ -12,6 +12,8 @@
 
 #include <QMutex>
 #include <chrono>
+#include <cstdarg>
+#include <cstring>
 #include <exception>
 
 namespace marlith {
@@ -101,6 +103,7 @@ TZRL_AudioStreamReader::TZRL_AudioStreamReader(TZRL_AudioStreamReaderManager* Au
     : TZRL_streamingMEDIA_Player_BaseClass(PlayerNameOf(Address, TrackType, ID)),
       FAudioStreamManager(AudioStreamManager), FAssignedTrackType(TrackType), FAssignedAddress(Address),
       FAssignedGUID(ID), FManualControl(IsManualControlled) {
+    PublishLogSource();
     FRequestedSourceStartPos = StreamingMediaDataObject ? StreamingMediaDataObject->PlayFromPos() : 0;
     FRequestedSourceEndPos = FRequestedSourceStartPos;
     FOwnData = std::make_unique<TZRL_StreamingMediaDataObject>();
@@ -177,12 +180,37 @@ bool TZRL_AudioStreamReader::Closing() const { return StreamingMediaDataHooks().
 
 void TZRL_AudioStreamReader::TriggerUpdateStreamingMediaDataObject() { Signal(wUpdateGraph); }
 
-void TZRL_AudioStreamReader::ReaderLog(const QString& Text) {
-    LogMessage(Text, true,
-               QStringLiteral("KTR AudioStreamReader[") + GetTrackTypeName(FAssignedTrackType.load()) +
-                   QStringLiteral(" Addr:") + QString::number(FAssignedAddress.load()) + QStringLiteral(" ID:") +
-                   QString::number(FAssignedGUID) + QLatin1Char(']'),
-               false);
+QString TZRL_AudioStreamReader::LogSource() const {
+    return QStringLiteral("KTR AudioStreamReader[") + GetTrackTypeName(FAssignedTrackType.load()) +
+           QStringLiteral(" Addr:") + QString::number(FAssignedAddress.load()) + QStringLiteral(" ID:") +
+           QString::number(FAssignedGUID) + QLatin1Char(']');
+}
+
+void TZRL_AudioStreamReader::ReaderLog(const QString& Text) { LogMessage(Text, true, LogSource(), false); }
+
+void TZRL_AudioStreamReader::PublishLogSource() {
+    const QByteArray text = LogSource().toUtf8();
+    TLogSourceText source{};
+    std::memcpy(source.data(), text.constData(), std::min(size_t(text.size()), source.size() - 1));
+    FLogSource.Store(source);
+}
+
+void TZRL_AudioStreamReader::SetAssignedTrackType(TSpurControlClass Value) {
+    FAssignedTrackType.store(Value);
+    PublishLogSource();
+}
+
+void TZRL_AudioStreamReader::SetAssignedAddress(int32_t Value) {
+    FAssignedAddress.store(Value);
+    PublishLogSource();
+}
+
+void TZRL_AudioStreamReader::ThreadLog(const char* Format, ...) {
+    const TLogSourceText source = FLogSource.Load();
+    va_list args;
+    va_start(args, Format);
+    RealtimeLog().PostV(source.data(), Format, args);
+    va_end(args);
 }
 
 QString TZRL_AudioStreamReader::Identity() {

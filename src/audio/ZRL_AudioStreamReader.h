@@ -17,12 +17,15 @@
 #include "audio/Audio_Types.h"
 #include "audio/ZRL_AudioStreamReader_Mixing.h"
 #include "audio/ZRL_AudioStreamReader_PreparedBuffer.h"
+#include "core/RealtimeLog.h"
+#include "core/SeqPublished.h"
 #include "core/ZRL_Sync.h"
 #include "media/ZRL_streamingMEDIA_Player_BaseClass.h"
 #include "platform/gst/GstAudioReaderPipeline.h"
 #include "platform/os/ThreadUtils.h"
 
 #include <QString>
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <functional>
@@ -91,9 +94,9 @@ public:
     int64_t AssignedUpdateStreamTime() const { return FAssignedUpdateStreamTime.load(); }
     void SetAssignedUpdateStreamTime(int64_t Value) { FAssignedUpdateStreamTime.store(Value); }
     TSpurControlClass AssignedTrackType() const { return FAssignedTrackType.load(); }
-    void SetAssignedTrackType(TSpurControlClass Value) { FAssignedTrackType.store(Value); }
+    void SetAssignedTrackType(TSpurControlClass Value);
     int32_t AssignedAddress() const { return FAssignedAddress.load(); }
-    void SetAssignedAddress(int32_t Value) { FAssignedAddress.store(Value); }
+    void SetAssignedAddress(int32_t Value);
     int32_t AssignedGUID() const { return FAssignedGUID; }
     TCommandList* VolumePointsCommandList() const { return FVolumePointsCommandList.load(); }
     void SetVolumePointsCommandList(TCommandList* Value) { FVolumePointsCommandList.store(Value); }
@@ -145,7 +148,9 @@ public:
     // contribute. The decoder keeps the decoded lead of OutputLead (see
     // AudioMixing_DecodeLead) past the span, and fills it from a clip's
     // first sample before the clip begins. Never waits except on the
-    // buffer lock.
+    // buffer lock. The values of the clip's volume points over the span are
+    // taken here for the mix that follows: the caller holds the command
+    // lists (shared), the mix does not need them.
     bool Request_ReadSamplesAndMixIntoBuffer(int32_t WavePlayerNr, int64_t FromPosition, int64_t ToPosition,
                                              const TWaveFormat& WaveDataFormat, int64_t TimeOut, TZRLEvent* BreakEvent,
                                              int64_t OutputLead = 0);
@@ -195,6 +200,9 @@ public:
 
     // The reader's log line with its source text.
     void ReaderLog(const QString& Text);
+    // A line of the mixing side (an output's thread): formatted into the
+    // real-time log's ring, which the idle pass writes.
+    void ThreadLog(const char* Format, ...) __attribute__((format(printf, 2, 3)));
 
     // The buffer lock for the mixing side. The decoder's streaming thread
     // takes the lock for every sample and takes it again at once; a mixing
@@ -237,6 +245,12 @@ private:
     std::atomic<TSpurControlClass> FAssignedTrackType;
     std::atomic<int32_t> FAssignedAddress;
     const int32_t FAssignedGUID;
+    // The source of ThreadLog's lines, published when the track or the
+    // address changes.
+    using TLogSourceText = std::array<char, TRealtimeLog::SourceSize>;
+    TSeqPublished<TLogSourceText> FLogSource;
+    void PublishLogSource();
+    QString LogSource() const;
     std::atomic<TCommandList*> FVolumePointsCommandList{nullptr};
     std::atomic<int64_t> FFadeInTime{0}, FFadeOutTime{0};
     std::atomic<int64_t> FAssignedUpdateStreamTime{0};
@@ -291,6 +305,8 @@ private:
     bool FPreparedSuccesfully[4] = {};
     std::atomic<bool> FLastMixStarved[4] = {};
     bool FSentAhead[4] = {};
+    // The volume points' values of each wave player's last request.
+    TAudioVolumeCurve FVolumeCurve[4];
     TAudioMixStarvation FStarvation[4];
 
     // ----- manual control -----

@@ -7,21 +7,31 @@
 #include "audio/ZRL_AudioStreamReader_RendererFilter.h"
 #include "core/Globale_Definitionen_Designtime.h"
 #include "core/HighPerformanceTimer.h"
+#include "core/RealtimeLog.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
 #include "model/clock/GlobalMedia_Manager.h"
 
 #include <QLocale>
+#include <cinttypes>
+#include <cstdio>
 #include <exception>
 
 namespace marlith {
 
 namespace readerrequests_detail {
 
-QString PositionText(int64_t Position) {
-    if (TGlobalMediaManager* m = GlobalMediaManager())
-        return m->PositionToTimeStr(Position);
-    return MSToTimeStr_HMSZ(Position / 10000);
-}
+// A timeline position (100-ns units) as hours:minutes:seconds.milliseconds,
+// written without allocating: the mixing side's lines are formed on the
+// output threads.
+struct TPositionDigits {
+    explicit TPositionDigits(int64_t Position) {
+        const int64_t ms = Position / 10000;
+        const uint64_t a = ms < 0 ? uint64_t(0) - uint64_t(ms) : uint64_t(ms);
+        std::snprintf(Text, sizeof(Text), "%s%" PRIu64 ":%02u:%02u.%03u", ms < 0 ? "-" : "", a / 3600000,
+                      unsigned(a / 60000 % 60), unsigned(a / 1000 % 60), unsigned(a % 1000));
+    }
+    char Text[40];
+};
 
 } // namespace readerrequests_detail
 
@@ -101,6 +111,10 @@ bool TZRL_AudioStreamReader::Request_ReadSamplesAndMixIntoBuffer(int32_t WavePla
                 FPrepared.RequestedSourceStartPos = FMixSpan.SourceStartPos;
             }
             result = plan.Result;
+            if (result)
+                AudioMixing_TakeVolumeCurve(FVolumePointsCommandList.load(), FromPosition, ToPosition,
+                                            WaveDataFormat.SampleRate, WaveDataFormat.Channels,
+                                            FVolumeCurve[WavePlayerNr]);
         }
         FRequestedSuccessfully[WavePlayerNr] = result;
         FSentAhead[WavePlayerNr] = plan.SentAhead;
@@ -153,9 +167,7 @@ int32_t TZRL_AudioStreamReader::WaitFor_ReadSamplesAndMixIntoFrames(
         }
     }
     const int64_t started = ProgramClockMicroseconds();
-    auto prefix = [&] {
-        return QStringLiteral("WP[") + QChar(u'A' + WavePlayerNr) + QStringLiteral("].MixInAudioStream: ");
-    };
+    const char player = char('A' + WavePlayerNr);
 
     // The data is ready when the renderer says so, the stream ended or the
     // buffer holds the span; the fields are read under the buffer lock.
@@ -200,10 +212,9 @@ int32_t TZRL_AudioStreamReader::WaitFor_ReadSamplesAndMixIntoFrames(
             bufEnd = FPrepared.EndPos();
         }
         if (begins)
-            ReaderLog(prefix() + QStringLiteral("nothing prepared for (") + PositionText(srcStart) +
-                      QStringLiteral(" .. ") + PositionText(srcEnd) + QStringLiteral(") (Prepared: ") +
-                      PositionText(bufStart) + QStringLiteral(" .. ") + PositionText(bufEnd) +
-                      QStringLiteral(") -> silence"));
+            ThreadLog("WP[%c].MixInAudioStream: nothing prepared for (%s .. %s) (Prepared: %s .. %s) -> silence",
+                      player, TPositionDigits(srcStart).Text, TPositionDigits(srcEnd).Text,
+                      TPositionDigits(bufStart).Text, TPositionDigits(bufEnd).Text);
         return 0;
     }
     int64_t starvedBefore = 0; // the silent stretch this mix ends
@@ -218,7 +229,7 @@ int32_t TZRL_AudioStreamReader::WaitFor_ReadSamplesAndMixIntoFrames(
             srcStart = FMixSpan.SourceStartPos;
             srcEnd = FMixSpan.SourceEndPos;
         }
-        ReaderLog(prefix() + QStringLiteral("NOT READY..."));
+        ThreadLog("WP[%c].MixInAudioStream: NOT READY...", player);
     } else {
         const auto guard = LockPreparedForMixing();
         bufStart = FPrepared.StartPos();
@@ -273,7 +284,7 @@ int32_t TZRL_AudioStreamReader::WaitFor_ReadSamplesAndMixIntoFrames(
                     gains.Matrix = &matrix;
                     gains.FadeInTime = FFadeInTime.load();
                     gains.FadeOutTime = FFadeOutTime.load();
-                    gains.VolumePoints = FVolumePointsCommandList.load();
+                    gains.Curve = &FVolumeCurve[WavePlayerNr];
                     TAudioMixPeak peak;
                     peak.Set = peakSet;
                     peak.Enabled = peakSet && (PeakDataToUse || (mixer && mixer->EnablePeakData()));
@@ -284,11 +295,10 @@ int32_t TZRL_AudioStreamReader::WaitFor_ReadSamplesAndMixIntoFrames(
                         src, FMixSpan, AudioMixClipOf(data, FMediaLength), gains, WaveData, FrameStride,
                         NumSamplesRequested, WaveDataFormat.SampleRate, WaveDataFormat.Channels, peak);
                     result = mixed.Frames;
-                    if (!mixed.Failure.isEmpty())
-                        ReaderLog(prefix() + mixed.Failure);
+                    if (mixed.Failure[0] != '\0')
+                        ThreadLog("WP[%c].MixInAudioStream: %s", player, mixed.Failure);
                 } catch (const std::exception& e) {
-                    ReaderLog(prefix() + QStringLiteral("Exception (") + QString::fromUtf8(e.what()) +
-                              QLatin1Char(')'));
+                    ThreadLog("WP[%c].MixInAudioStream: Exception (%s)", player, e.what());
                     result = 0;
                     success = false;
                 }
@@ -298,19 +308,15 @@ int32_t TZRL_AudioStreamReader::WaitFor_ReadSamplesAndMixIntoFrames(
                 success = true;
                 if (!atEnd) {
                     if (bufStart > srcEnd) {
-                        ReaderLog(
-                            prefix() +
-                            QStringLiteral("Prepared samplebuffer-startposition > requested endposition (") +
-                            PositionText(bufStart) + QStringLiteral(" > ") + PositionText(srcEnd) +
-                            QLatin1Char(')'));
+                        ThreadLog("WP[%c].MixInAudioStream: Prepared samplebuffer-startposition > requested "
+                                  "endposition (%s > %s)",
+                                  player, TPositionDigits(bufStart).Text, TPositionDigits(srcEnd).Text);
                         success = false;
                     }
                     if (bufEnd < srcStart) {
-                        ReaderLog(
-                            prefix() +
-                            QStringLiteral("Prepared samplebuffer-endposition < requested startposition (") +
-                            PositionText(bufEnd) + QStringLiteral(" < ") + PositionText(srcStart) +
-                            QLatin1Char(')'));
+                        ThreadLog("WP[%c].MixInAudioStream: Prepared samplebuffer-endposition < requested "
+                                  "startposition (%s < %s)",
+                                  player, TPositionDigits(bufEnd).Text, TPositionDigits(srcStart).Text);
                         success = false;
                     }
                 }
@@ -321,15 +327,13 @@ int32_t TZRL_AudioStreamReader::WaitFor_ReadSamplesAndMixIntoFrames(
             starvedBefore = FStarvation[WavePlayerNr].Fed();
     }
     if (starvedBefore > 0)
-        ReaderLog(prefix() + QStringLiteral("prepared again after ") + QString::number(starvedBefore) +
-                  QStringLiteral(" silent block(s)"));
+        ThreadLog("WP[%c].MixInAudioStream: prepared again after %lld silent block(s)", player,
+                  static_cast<long long>(starvedBefore));
     if (!success) {
         const double neededMS = double(ProgramClockMicroseconds() - started) / 1000.0;
-        ReaderLog(prefix() + QStringLiteral(" FAILED!  ") + QLatin1Char('(') + PositionText(srcStart) +
-                  QStringLiteral(" .. ") + PositionText(srcEnd) + QLatin1Char(')') +
-                  QStringLiteral(" (Prepared: ") + PositionText(bufStart) + QStringLiteral(" .. ") +
-                  PositionText(bufEnd) + QLatin1Char(')') + QStringLiteral(" Needed: ") +
-                  QString::number(neededMS, 'f', 3) + QStringLiteral("ms"));
+        ThreadLog("WP[%c].MixInAudioStream:  FAILED!  (%s .. %s) (Prepared: %s .. %s) Needed: %.3fms", player,
+                  TPositionDigits(srcStart).Text, TPositionDigits(srcEnd).Text, TPositionDigits(bufStart).Text,
+                  TPositionDigits(bufEnd).Text, neededMS);
     }
     return result;
 }

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace marlith {
@@ -312,6 +313,36 @@ void AudioMixing_VolumeCurve(TCommandList* VolumePoints, int64_t Position, int32
                                                    nullptr, nullptr, nullptr, -1);
 }
 
+void AudioMixing_TakeVolumeCurve(TCommandList* VolumePoints, int64_t From, int64_t To, int32_t OutRate,
+                                 int32_t OutChannels, TAudioVolumeCurve& Curve) {
+    Curve.From = From;
+    Curve.Rate = OutRate;
+    Curve.Channels = std::clamp(OutChannels, 0, AudioVolumeCurveMAX);
+    Curve.Frames = 0;
+    if (!HoldsSetValueCommands(VolumePoints) || Curve.Channels <= 0 || OutRate <= 0 || To < From)
+        return;
+    // The frames a mix of the span writes: 0 .. Rate x (To - From) / 1 s.
+    const int64_t frames = int64_t(OutRate) * (To - From) / UnitsPerSecond + 1;
+    const size_t n = size_t(Curve.Channels);
+    Curve.Values.resize(size_t(frames) * n);
+    std::array<float, 21> values;
+    for (int64_t i = 0; i < frames; ++i) {
+        AudioMixing_VolumeCurve(VolumePoints, From + i * UnitsPerSecond / OutRate, Curve.Channels, values);
+        std::copy_n(values.begin(), n, Curve.Values.begin() + ptrdiff_t(size_t(i) * n));
+    }
+    Curve.Frames = frames;
+}
+
+const float* TAudioVolumeCurve::At(int64_t SpanFrom, int32_t OutRate, int64_t Index) const {
+    int64_t frame = Index;
+    if (SpanFrom != From || OutRate != Rate) {
+        const int64_t pos = SpanFrom + Index * UnitsPerSecond / std::max(OutRate, 1);
+        frame = Rate > 0 ? (pos - From) * Rate / UnitsPerSecond : 0;
+    }
+    frame = std::clamp<int64_t>(frame, 0, Frames - 1);
+    return Values.data() + size_t(frame) * size_t(Channels);
+}
+
 TAudioMixResult AudioMixing_MixIntoBuffer(const TAudioMixSource& Src, const TAudioMixSpan& Span,
                                           const TAudioMixClip& Clip, const TAudioMixGains& Gains,
                                           TSample64* Dest, int32_t NumSamplesRequested, int32_t OutRate,
@@ -335,8 +366,8 @@ TAudioMixResult AudioMixing_MixIntoFrames(const TAudioMixSource& Src, const TAud
     const int64_t last = std::clamp<int64_t>(Rout * Span.MixingBufferEndPos / UnitsPerSecond, 0,
                                              int64_t(NumSamplesRequested) - 1);
     if (Src.FramesInside <= 0) {
-        r.Failure =
-            QStringLiteral("No samples prepared (") + QString::number(Src.FramesInside) + QLatin1Char(')');
+        std::snprintf(r.Failure, sizeof(r.Failure), "No samples prepared (%lld)",
+                      static_cast<long long>(Src.FramesInside));
         return r;
     }
     int64_t sFirst =
@@ -344,8 +375,8 @@ TAudioMixResult AudioMixing_MixIntoFrames(const TAudioMixSource& Src, const TAud
     const int64_t sLast =
         TruncTo64(double(Span.SourceEndPos - Src.BufferStart) * double(Rin) / double(UnitsPerSecond));
     if (sFirst >= Src.FramesInside) {
-        r.Failure = QStringLiteral("Sample pos of reader >= Samples prepared (") + QString::number(sFirst) +
-                    QStringLiteral(" > ") + QString::number(Src.FramesInside) + QLatin1Char(')');
+        std::snprintf(r.Failure, sizeof(r.Failure), "Sample pos of reader >= Samples prepared (%lld > %lld)",
+                      static_cast<long long>(sFirst), static_cast<long long>(Src.FramesInside));
         return r;
     }
     const double a = Span.RateAbs > 0.0 ? Span.RateAbs : 1.0;
@@ -360,7 +391,7 @@ TAudioMixResult AudioMixing_MixIntoFrames(const TAudioMixSource& Src, const TAud
     const int32_t bytesPerSample = Src.BitsPerSample / 8;
     const int64_t frameBytes = int64_t(Src.Channels) * bytesPerSample;
     const bool identity = IsIdentity(Gains.Matrix);
-    const bool useCurve = HoldsSetValueCommands(Gains.VolumePoints);
+    const bool useCurve = Gains.Curve && !Gains.Curve->Empty();
     const int64_t audioStart = Clip.StartPos + Clip.StartOffsetTime;
     const int64_t clipLength = Clip.EndPos - Clip.StartPos;
     const double constantGain = Gains.VolumeFactor * Gains.AudioMasterVolumeFactor;
@@ -481,8 +512,10 @@ TAudioMixResult AudioMixing_MixIntoFrames(const TAudioMixSource& Src, const TAud
             const int64_t pos = Span.RequestedStartPos + i * UnitsPerSecond / Rout;
             gain *=
                 AudioMixing_FadeEnvelope(pos - audioStart, Gains.FadeInTime, Gains.FadeOutTime, clipLength);
-            if (useCurve)
-                AudioMixing_VolumeCurve(Gains.VolumePoints, pos, outCh, curve);
+            if (useCurve) {
+                const float* taken = Gains.Curve->At(Span.RequestedStartPos, OutRate, i);
+                std::copy_n(taken, std::min(outCh, Gains.Curve->Channels), curve.begin());
+            }
         }
         double in[Sample64Channels];
         for (int32_t c = 0; c < inCh; ++c)

@@ -18,6 +18,7 @@
 #include <array>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 namespace marlith {
 
@@ -162,6 +163,31 @@ struct TAudioMixSource {
     bool IsFloat = false;
 };
 
+// The volume points' curve over the output frames of one request, taken
+// while the command lists are held: the points may be edited (dragged,
+// added, deleted) while the frames are mixed, so the mix reads these values
+// instead of the points. Frame i lies at From + i / Rate.
+struct TAudioVolumeCurve {
+    int64_t From = 0;
+    int32_t Rate = 0;
+    int32_t Channels = 0; // values per frame, at most AudioVolumeCurveMAX
+    int64_t Frames = 0;   // 0: the clip has no volume points
+    // Frames x Channels; keeps its room for the next request.
+    std::vector<float> Values;
+
+    bool Empty() const { return Frames <= 0 || Channels <= 0; }
+    // The values of output frame Index of a mix whose frame 0 lies at
+    // SpanFrom at Rate frames per second (the nearest frame taken).
+    const float* At(int64_t SpanFrom, int32_t OutRate, int64_t Index) const;
+};
+
+// Takes the curve of the volume points for the output frames of the span
+// From..To at OutRate (the frames a mix of that span can write) and
+// OutChannels; leaves it empty when the list holds no set-value commands.
+// The caller holds the command-list lock shared.
+void AudioMixing_TakeVolumeCurve(TCommandList* VolumePoints, int64_t From, int64_t To, int32_t OutRate,
+                                 int32_t OutChannels, TAudioVolumeCurve& Curve);
+
 // The gains of one mix.
 struct TAudioMixGains {
     double PlayerVolume = 1.0; // the description's master volume for the player
@@ -170,7 +196,7 @@ struct TAudioMixGains {
     const TZRL_AudioChannelMixerFactors* Matrix = nullptr; // nullptr: one to one
     int64_t FadeInTime = 0;
     int64_t FadeOutTime = 0;
-    TCommandList* VolumePoints = nullptr; // used when it holds set-value commands
+    const TAudioVolumeCurve* Curve = nullptr; // the volume points' values; nullptr: none
 };
 
 // The peak meter fed while mixing.
@@ -184,7 +210,7 @@ struct TAudioMixPeak {
 
 struct TAudioMixResult {
     int32_t Frames = 0; // output frames processed
-    QString Failure;    // a log text when nothing could be mixed
+    char Failure[96] = {}; // a log text when nothing could be mixed (written without allocating)
 };
 
 // Mixes the source into Dest (NumSamplesRequested frames of OutChannels at

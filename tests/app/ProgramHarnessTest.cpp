@@ -5,7 +5,6 @@
 // monitor, a jump and a stop sent through the program's remote-command
 // manager, and the program stopped with no thread of its own left behind.
 
-#include "audio/DirectSoundManager.h"
 #include "audio/WaveMixer.h"
 #include "control/ZRL_RemoteCommands_Manager.h"
 #include "editor/forms/mainwindow/Form_MehrspurEditor.h"
@@ -206,14 +205,7 @@ TEST_F(TProgramHarnessTest, OpensPlaysObeysRemoteCommandsAndStopsWithoutLeakingT
         EXPECT_NE(program.QuovantaManager(), nullptr);
 
         // Player A on the ALSA device "pipewire", as the sound settings set it.
-        auto* sound = dynamic_cast<TDirectSoundManager*>(gmm->DirectSoundManager());
-        ASSERT_NE(sound, nullptr);
-        QString device;
-        for (int32_t i = 0; i < sound->DirectSoundDevicesCount(); ++i)
-            if (sound->GetDirectSoundDeviceDescr(i).Name == QLatin1String("pipewire") && sound->GetDevIDisOK(i))
-                device = sound->GetDirectSoundDeviceDescr(i).Description;
-        ASSERT_FALSE(device.isEmpty()) << "ALSA device \"pipewire\" is not usable";
-        mixer->SetDevNAMEForWavePlayerNr(0, device);
+        ASSERT_TRUE(harness.PlayOnPipeWireSink(error)) << error.toStdString();
 
         // "Open project..." from the menu bar; the file dialog answers the project.
         ASSERT_TRUE(harness.OpenProjectFromMenu(project, error)) << error.toStdString();

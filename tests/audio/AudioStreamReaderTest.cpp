@@ -2,6 +2,7 @@
 
 #include "audio/ZRL_AudioStreamReader.h"
 #include "audio/ZRL_AudioStreamReader_RendererFilter.h"
+#include "core/RealtimeLog.h"
 #include "core/Global_Log.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
 #include "platform/os/ThreadUtils.h"
@@ -490,6 +491,7 @@ TEST_F(AudioStreamReaderTest, RealTimeMixesTakeTheDecodedLeadAndNeverWait) {
     command.SetStartPos(ClipStart);
     command.SetEndPos(ClipStart + 20 * Second);
     command.SetAudioMasterVolumeForWavePlayerNr(0, 1.0f);
+    RealtimeLog().Drain(); // what earlier tests queued
     ClearMemoryLog();
     THeldGraphBuilder held;
     SetAudioStreamReaderGraphBuilder(&held);
@@ -547,6 +549,13 @@ TEST_F(AudioStreamReaderTest, RealTimeMixesTakeTheDecodedLeadAndNeverWait) {
         starved += r->LastMixStarved(0) ? 1 : 0;
         EXPECT_EQ(starved, s.Starved) << s.Name;
     }
+    // The mixing side's lines wait in the real-time ring for the idle pass.
+    EXPECT_FALSE(MemoryLog().contains(QStringLiteral("nothing prepared for")));
+    // The idle pass writes them through the log hook, the program's LogMessage.
+    const TLogHookProc hook = GetLogHook();
+    SetLogHook(&LogMessage);
+    RealtimeLog().Drain();
+    SetLogHook(hook);
     EXPECT_EQ(MemoryLog().count(QStringLiteral("nothing prepared for")), 1);
     EXPECT_TRUE(MemoryLog().contains(QStringLiteral("prepared again after 2 silent block(s)")));
 }

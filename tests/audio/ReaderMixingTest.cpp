@@ -9,6 +9,7 @@
 #include "model/commands/CommandList_Manager_Registry.h"
 #include "model/ModelFakes.h"
 
+#include <array>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <vector>
@@ -480,6 +481,67 @@ TEST_F(ReaderMixingCurve, TheCurveHasAValuePerOutputChannelUpToTwenty) {
     AudioMixing_CalcChannelVolumesAtPos(out, in, 2, 2, list, Second / 4, data, Second, 0, 0);
     EXPECT_FLOAT_EQ(out[0], 1.0f * 0.5f * 0.25f * 0.5f);
     EXPECT_FLOAT_EQ(out[1], out[0]);
+}
+
+// The values taken with a request are those the points give at each output
+// frame, and the mix reads them, not the points: an edit between the
+// request and the mix changes the next block only.
+TEST_F(ReaderMixingCurve, TheMixScalesByTheCurveTakenWithItsRequest) {
+    TWaveVolumeCommand* points[2];
+    for (int32_t i = 0; i < 2; ++i) {
+        points[i] = NewCommand<TWaveVolumeCommand>(Manager.get());
+        points[i]->SetAddress(1);
+        points[i]->SetStartZeit(i * Second);
+        points[i]->SetValue(0, i == 0 ? 1.0f : 0.25f);
+        points[i]->SetValue(1, i == 0 ? 0.5f : 1.0f);
+    }
+    TCommandList* list = Manager->GetCommandList(TWaveVolumeCommand::Class(), 1, false);
+    ASSERT_NE(list, nullptr);
+    struct {
+        int64_t From, To;
+        int32_t Rate;
+    } spans[] = {{0, 2 * Second, 1000},
+                 {Second / 3, Second / 3 + Second / 10, 1000},
+                 {Second / 2, Second / 2 + Second / 10, 44100}};
+    for (const auto& c : spans) {
+        TAudioVolumeCurve curve;
+        AudioMixing_TakeVolumeCurve(list, c.From, c.To, c.Rate, 2, curve);
+        ASSERT_EQ(curve.Frames, int64_t(c.Rate) * (c.To - c.From) / Second + 1) << c.From;
+        for (int64_t i = 0; i < curve.Frames; ++i) {
+            std::array<float, 21> expected;
+            AudioMixing_VolumeCurve(list, c.From + i * Second / c.Rate, 2, expected);
+            const float* taken = curve.At(c.From, c.Rate, i);
+            ASSERT_EQ(taken[0], expected[0]) << c.From << " frame " << i;
+            ASSERT_EQ(taken[1], expected[1]) << c.From << " frame " << i;
+        }
+    }
+
+    // A stereo mix of a constant source over 0..2 s at 1000 frames/s.
+    TSyntheticSource src;
+    src.Channels = 2;
+    src.Frames.assign(2 * 3000, 16384);
+    const TAudioMixClip clip = ClipAt(0, 3 * Second);
+    const TAudioMixSpan span = PlanFor(clip, 0, 2 * Second);
+    TAudioVolumeCurve curve;
+    AudioMixing_TakeVolumeCurve(list, 0, 2 * Second, 1000, 2, curve);
+    std::vector<std::array<float, 21>> before(2000);
+    for (int64_t i = 0; i < 2000; ++i)
+        AudioMixing_VolumeCurve(list, i * Second / 1000, 2, before[size_t(i)]);
+    // The points are dragged after the request.
+    points[1]->SetStartZeit(Second / 2);
+    points[1]->SetValue(0, 0.0f);
+    TAudioMixGains gains;
+    gains.Curve = &curve;
+    std::vector<double> mix(2 * 2000, 0.0);
+    AudioMixing_MixIntoFrames(src.Source(), span, clip, gains, mix.data(), 2, 2000, 1000, 2, TAudioMixPeak{});
+    for (size_t f = 0; f < 2000; ++f)
+        for (size_t o = 0; o < 2; ++o)
+            ASSERT_DOUBLE_EQ(mix[f * 2 + o], 0.5 * double(before[f][o])) << "frame " << f << " output " << o;
+    EXPECT_NE(before[1500][0], 0.0f) << "the edit would have silenced these frames";
+
+    // A list without volume points takes nothing, and the mix is unscaled.
+    AudioMixing_TakeVolumeCurve(nullptr, 0, 2 * Second, 1000, 2, curve);
+    EXPECT_TRUE(curve.Empty());
 }
 
 } // namespace readermixing_test

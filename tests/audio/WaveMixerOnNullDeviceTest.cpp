@@ -254,7 +254,9 @@ TEST_F(WaveMixerOnNullDevice, DeletingAClipWhilePlayingCausesNoDropOut) {
 
 // The edits an operator makes while the show plays, from four threads at
 // once: two drag volume points (under the command lists' lock, as the
-// timeline does), two change the clip's gains and channel matrix. Run under
+// timeline does), two change the clip's gains and channel matrix. The
+// player is made to prepare its whole ring now and then (as a jump of the
+// position does), which waits for the decoders without the lists. Run under
 // the thread and address sanitizers, the mix must stay clean.
 TEST_F(WaveMixerOnNullDevice, VolumePointsAndClipGainsChangedOnFourThreadsWhilePlaying) {
     TWaveReferenceCommand* clip = AddSineClip(QStringLiteral("a.wav"), 0, 20 * Second);
@@ -291,13 +293,17 @@ TEST_F(WaveMixerOnNullDevice, VolumePointsAndClipGainsChangedOnFourThreadsWhileP
         for (int step = 0; !stop.load(); ++step)
             data->SetAudioChannelMixer_Factor(step % 2, (step / 2) % 2, float(step % 5) / 5.0f);
     });
-    Run(2000);
+    for (int i = 0; i < 8; ++i) {
+        Player->SetNeedsFullPreparation(true);
+        Run(250);
+    }
     stop.store(true);
     for (std::thread& t : editors)
         t.join();
     Run(200);
     EXPECT_EQ(Player->NumErrors(), 0);
     EXPECT_TRUE(Player->IsPlaying());
+    EXPECT_EQ(Mixer->DropOuts(), 0);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "support/ProgramHarness.h"
 
+#include "audio/DirectSoundManager.h"
+#include "audio/WaveMixer.h"
 #include "core/Global_StartupManager.h"
 #include "editor/forms/mainwindow/Form_MehrspurEditor.h"
 #include "editor/forms/mainwindow/MainActions.h"
@@ -161,6 +163,25 @@ QAction* TProgramHarness::MenuEntry(QMenuBar* Bar, QAction* Action) {
         return nullptr;
     };
     return Bar && Action ? search(Bar->actions()) : nullptr;
+}
+
+bool TProgramHarness::PlayOnPipeWireSink(QString& Error) {
+    TGlobalMediaManager* gmm = FProgram.MediaManager();
+    auto* sound = gmm ? dynamic_cast<TDirectSoundManager*>(gmm->DirectSoundManager()) : nullptr;
+    if (!sound || !FProgram.WaveMixer()) {
+        Error = QStringLiteral("the program has no sound manager or mixer");
+        return false;
+    }
+    QString device;
+    for (int32_t i = 0; i < sound->DirectSoundDevicesCount(); ++i)
+        if (sound->GetDirectSoundDeviceDescr(i).Name == QLatin1String("pipewire") && sound->GetDevIDisOK(i))
+            device = sound->GetDirectSoundDeviceDescr(i).Description;
+    if (device.isEmpty()) {
+        Error = QStringLiteral("ALSA device \"pipewire\" is not usable");
+        return false;
+    }
+    FProgram.WaveMixer()->SetDevNAMEForWavePlayerNr(0, device);
+    return true;
 }
 
 bool TProgramHarness::OpenProjectFromMenu(const QString& Project, QString& Error, int TimeOutMS) {

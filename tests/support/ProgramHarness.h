@@ -78,6 +78,10 @@ public:
     // have been updated for it (as the operator finds them). False with
     // Error otherwise.
     bool OpenProjectFromMenu(const QString& Project, QString& Error, int TimeOutMS = 60000);
+    // Puts the mixer's player A on the ALSA device "pipewire" (the null sink
+    // of the test services), as the sound settings set it; false with Error
+    // when the device is not usable.
+    bool PlayOnPipeWireSink(QString& Error);
 
 private:
     app::TProgram FProgram;

@@ -1,0 +1,139 @@
+// The program started in this process plays a show into the PipeWire null
+// sink while the operator edits it: volume points dragged and the clip's
+// gains and channel matrix changed from four threads, with a jump of the
+// locator in between (a full preparation of the output). No block of the
+// show is a drop-out.
+
+#include "audio/WaveCommands.h"
+#include "audio/WaveMixer.h"
+#include "editor/forms/mainwindow/Form_MehrspurEditor.h"
+#include "editor/forms/mainwindow/MainActions.h"
+#include "media/ZRL_StreamingMediaDataObject.h"
+#include "model/clock/GlobalMedia_Manager.h"
+#include "model/commands/CommandList_Manager.h"
+#include "model/commands/CommandList_Manager_Class.h"
+#include "model/commands/CommandList_Manager_List.h"
+#include "support/ProgramHarness.h"
+#include "support/SinkRecording.h"
+#include "support/TestEnv.h"
+#include "support/WavFile.h"
+
+#include <QAction>
+#include <QDir>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <thread>
+#include <vector>
+
+namespace marlith {
+namespace programliveedit {
+
+using test::TestHome;
+using test::TProgramHarness;
+
+constexpr int64_t Second = 10000000; // 100-ns units
+constexpr int32_t Rate = test::SinkRate;
+
+TEST(ProgramLiveEdit, EditsWhilePlayingCauseNoDropOut) {
+    if (!std::getenv("MARLITH_PIPEWIRE_SINK"))
+        GTEST_SKIP() << "no PipeWire sink (started by the test services)";
+    const QString folder = TestHome() + QStringLiteral("/shows/liveedit");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString clip = folder + QStringLiteral("/tone.wav");
+    {
+        QByteArray data(qsizetype(Rate) * 10 * 4, Qt::Uninitialized);
+        auto* s = reinterpret_cast<int16_t*>(data.data());
+        for (int64_t f = 0; f < int64_t(Rate) * 10; ++f)
+            s[2 * f] = s[2 * f + 1] = int16_t(std::lround(12000.0 * std::sin(2 * M_PI * 441.0 * double(f) / Rate)));
+        ASSERT_TRUE(test::WriteWavFile(clip, data, 2, Rate, 16));
+    }
+    const QString project = folder + QStringLiteral("/Live Edit.KTR_Project_Quovanta_Veldt");
+    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second, {{QStringLiteral("TWaveSpurControl"), 80}},
+                                                  {TProgramHarness::WaveClipCommand(clip, 0, 10 * Second)}));
+
+    TProgramHarness harness;
+    QString error;
+    ASSERT_TRUE(harness.Start(error)) << error.toStdString();
+    app::TProgram& program = harness.Program();
+    TGlobalMediaManager* gmm = program.MediaManager();
+    TWaveMixer* mixer = program.WaveMixer();
+    ASSERT_NE(gmm, nullptr);
+    ASSERT_NE(mixer, nullptr);
+    ASSERT_TRUE(harness.PlayOnPipeWireSink(error)) << error.toStdString();
+    ASSERT_TRUE(harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+
+    // Two volume points on the clip's track, made as the timeline makes them.
+    TCommandListmanager* commands = gmm->CommandListManager();
+    ASSERT_NE(commands, nullptr);
+    TWaveVolumeCommand* points[2] = {};
+    ASSERT_TRUE(commands->Enter_CS_CommandListManager(true, nullptr, 5000));
+    for (int i = 0; i < 2; ++i) {
+        points[i] = NewCommand<TWaveVolumeCommand>(commands);
+        points[i]->SetAddress(0);
+        points[i]->SetStartZeit((i + 1) * Second);
+        for (int32_t c = 0; c < 2; ++c)
+            points[i]->SetValue(c, 1.0f);
+    }
+    TCommandList* clips = commands->GetCommandList(TWaveReferenceCommand::Class(), 0, false);
+    auto* wave = clips && clips->GetCommandCount() > 0 ? dynamic_cast<TWaveReferenceCommand*>(clips->GetCommand(0))
+                                                       : nullptr;
+    commands->Leave_CS_CommandListManager(true, nullptr);
+    ASSERT_NE(wave, nullptr) << "the project's clip";
+    TZRL_StreamingMediaDataObject* data = wave->StreamingMediaDataObject();
+
+    TFormMehrspurEditor* main = program.MainWindow();
+    ASSERT_NE(main, nullptr);
+    // The program settles on the opened project (its idle passes) first.
+    TProgramHarness::RunUntil([] { return false; }, 1000);
+    gmm->SetPlayPosition(0);
+    const int64_t dropsBefore = mixer->DropOuts();
+    main->Actions().Action(QStringLiteral("Action_Playback_Start"))->trigger();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return gmm->Status() == msPlaying; }, 10000))
+        << "play did not start";
+
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> editors;
+    for (int i = 0; i < 2; ++i)
+        editors.emplace_back([&, i] {
+            for (int step = 0; !stop.load(); ++step) {
+                if (commands->Enter_CS_CommandListManager(true, nullptr, 1000)) {
+                    points[i]->SetStartZeit((i + 1) * Second + (step % 50) * Second / 100);
+                    points[i]->SetValue(0, float(step % 10) / 10.0f);
+                    points[i]->SetValue(1, float(step % 7) / 7.0f);
+                    commands->Leave_CS_CommandListManager(true, nullptr);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(2)); // a drag's mouse moves
+            }
+        });
+    editors.emplace_back([&] {
+        for (int step = 0; !stop.load(); ++step) {
+            data->SetAudioMasterVolumeForWavePlayerNr(0, float(step % 100) / 100.0f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    editors.emplace_back([&] {
+        for (int step = 0; !stop.load(); ++step) {
+            data->SetAudioChannelMixer_Factor(step % 2, (step / 2) % 2, float(step % 5) / 5.0f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    TProgramHarness::RunUntil([] { return false; }, 1500);
+    gmm->SetPlayPosition(Second / 2); // a jump: the output prepares its whole ring again
+    TProgramHarness::RunUntil([] { return false; }, 2000);
+    stop.store(true);
+    for (std::thread& t : editors)
+        t.join();
+    main->Actions().Action(QStringLiteral("Action_Playback_Stop"))->trigger();
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return gmm->Status() == msStopped; }, 5000));
+
+    EXPECT_EQ(mixer->DropOuts() - dropsBefore, 0) << "a block of the show was a drop-out";
+
+    ASSERT_TRUE(harness.Stop(error)) << error.toStdString();
+}
+
+} // namespace programliveedit
+} // namespace marlith
