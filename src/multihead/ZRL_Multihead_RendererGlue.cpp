@@ -155,6 +155,12 @@ TZRL_SoftedgeMaskConfiguration_Manager* RendererSoftedgeMaskManager(TZRL_D3D_Ren
     return component ? &component->SoftedgeMaskManager() : nullptr;
 }
 
+TZRL_MultiAdapterPresentationConfiguration_Preset_Manager* RendererPresetManager(TZRL_D3D_Renderer* Renderer) {
+    auto* component =
+        Renderer ? dynamic_cast<TZRL_MultiheadRendererComponent*>(Renderer->FAdapterConfigurator.get()) : nullptr;
+    return component ? &component->Manager() : nullptr;
+}
+
 void InstallMultiheadRendererFactory(TZRL_RendererComponentFactories& Factories) {
     Factories.PresetManager = [](TZRL_D3D_Renderer* R) -> std::unique_ptr<TZRL_RendererComponent> {
         return std::make_unique<TZRL_MultiheadRendererComponent>(R);
