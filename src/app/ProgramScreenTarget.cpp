@@ -1,5 +1,7 @@
 #include "app/ProgramScreenTarget.h"
 
+#include "app/GlobalSettingsWiring.h"
+#include "app/MultiheadEditorWiring.h"
 #include "app/QuovantaManagerSeed.h"
 #include "multihead/ZRL_Warp_Configuration.h"
 #include "multihead/ZRL_Warp_Manager.h"
@@ -174,5 +176,12 @@ bool TProgramScreenTarget::EditWarp(QString& Name) {
     // The global warp covers the whole output: no head, its content shown.
     return ZRL_WarpConfiguration_Edit(*warp, Name, nullptr, -1, {}, true, weemStandardWarp);
 }
+
+void TProgramScreenTarget::OutputWindowCommand(const QString& Name) {
+    if (Name == QLatin1String("OpenMultiheadPresetsManagerDialog"))
+        OpenGlobalSettings(QStringLiteral("TabSheet_QuovantaSettings"), QStringLiteral("TabSheet_Multihead"));
+}
+
+void TProgramScreenTarget::ExecuteHeadsToShowDialog() { ExecuteRendererHeadsToShowDialog(); }
 
 } // namespace marlith::app

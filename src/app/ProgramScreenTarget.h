@@ -42,6 +42,10 @@ public:
     QString GlobalWarpName() const override;
     void SetGlobalWarpName(const QString& Name) override;
     bool EditWarp(QString& Name) override;
+    // "OpenMultiheadPresetsManagerDialog" opens the global settings on the
+    // multi-head preset editor.
+    void OutputWindowCommand(const QString& Name) override;
+    void ExecuteHeadsToShowDialog() override;
 
     // The brightness "Default" restores: the picture unchanged.
     static constexpr int32_t DefaultBrightness = 255;

@@ -155,7 +155,8 @@ TFrame_Multihead_HeadPreset_Editor::TFrame_Multihead_HeadPreset_Editor(QWidget* 
 }
 
 void TFrame_Multihead_HeadPreset_Editor::ShowNumber(TMouseUpDownEdit* Edit, float Value, int Digits) {
-    Edit->setText(FloatToStrDot(Value, false, Digits));
+    // A focused edit keeps what is being typed.
+    Edit->SetText(FloatToStrDot(Value, false, Digits));
 }
 
 TMouseUpDownEdit* TFrame_Multihead_HeadPreset_Editor::NumericEdit(const QString& Name) const {
@@ -198,6 +199,7 @@ void TFrame_Multihead_HeadPreset_Editor::Build() {
         auto* e = new TMouseUpDownEdit(Parent);
         e->setObjectName(Name);
         e->SetStepsPixel(10);
+        e->DontUpdateTextIfFocused = true;
         e->setToolTip(Hint);
         e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("-0000.000000")));
         e->OnChange = [this](QObject* S) { MouseUpDownEdit_Exit(static_cast<TMouseUpDownEdit*>(S)); };
@@ -669,7 +671,7 @@ void TFrame_Multihead_HeadPreset_Editor::MouseUpDownEdit_DblClick(TMouseUpDownEd
             NotifyChanged(nullptr);
             return;
         }
-    ShowNumber(Sender, 0);
+    Sender->setText(FloatToStrDot(0, false, 5));
     NotifyChanged(nullptr);
 }
 

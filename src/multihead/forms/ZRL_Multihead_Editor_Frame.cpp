@@ -213,6 +213,7 @@ void TFrame_MultiheadEditor::BuildStereoPage() {
         auto* e = new TMouseUpDownEdit(parent);
         e->setObjectName(QLatin1String(v.Name));
         e->SetStepsPixel(10);
+        e->DontUpdateTextIfFocused = true;
         e->setToolTip(QStringLiteral("(Double-click to reset to default-value)"));
         e->setText(QStringLiteral("000.0000000"));
         if (i == 3)
@@ -308,7 +309,9 @@ void TFrame_MultiheadEditor::SetAssignedAdapterConfigurator(TManager* Value) {
                 FEditedPreset = new TPreset(Value);
             }
         } else {
-            // The sub-frames must not keep records of a freed preset.
+            // Neither the sub-frames nor the selector may keep what belongs
+            // to the freed copy or the unbound manager.
+            ComboBox_Multihead_PresetSelector->clear();
             Frame_Multihead_HeadList_Editor1->SetAssigned_SingleAdapterPresentationConfiguration(nullptr);
             Frame_Multihead_MainConfigurator_Editor1->SetAssigned_PresentationConfiguration(nullptr);
         }
@@ -348,7 +351,7 @@ void TFrame_MultiheadEditor::UpdateStereo3DControls(bool UpdateEyeValues, bool U
         StereoCheckBoxes[i]->setChecked((FEditedPreset->*StereoSwitches[i].Get)());
     for (size_t i = 0; i < std::size(StereoValues); ++i)
         if (StereoValues[i].NVidia ? UpdateNVidiaValues : UpdateEyeValues)
-            StereoEdits[i]->setText(FloatToStrDot((FEditedPreset->*StereoValues[i].Get)(), false, 7));
+            StereoEdits[i]->SetText(FloatToStrDot((FEditedPreset->*StereoValues[i].Get)(), false, 7));
     // The VR boxes show the state in force: the rendered preset's.
     const TManager* m = RendererManager();
     const TPreset* rendered = m ? m->CurrentPreset_Rendered() : nullptr;
@@ -437,7 +440,13 @@ void TFrame_MultiheadEditor::Button_MultiheadPreset_SaveAsClick() {
     // Only the name is taken: the file goes into the preset folder.
     const QString file = ExtractFileNameAny(chosen);
     const int dot = file.lastIndexOf(QLatin1Char('.'));
-    FEditedPreset->SetName(dot >= 0 ? file.left(dot) : file);
+    const QString name = dot >= 0 ? file.left(dot) : file;
+    QString bare = name;
+    if (bare.startsWith(QLatin1String("KTR ")))
+        bare = bare.mid(4);
+    if (bare.trimmed().isEmpty())
+        return;
+    FEditedPreset->SetName(name);
     if (FEditedPreset->Name().isEmpty() || !FEditedPreset->Save(QString(), false)) {
         FEditedPreset->SetName(oldName);
         return;
