@@ -62,6 +62,7 @@ void InstallGlobalSettingsDialog(TFormMehrspurEditor& Main) {
     hooks.MultiheadEditor = [](QWidget* Parent) { return MakeGlobalSettingsMultiheadEditor(Parent); };
     Dialog = std::make_unique<TGlobalSettingsDLG>(std::move(hooks));
     InstallHeadsToShowDialog();
+    InstallMultiheadActionState(Main);
     InstallGlobalSettingsDLG(Dialog.get());
     Main.Actions().Bind(QStringLiteral("Action_Project_GlobalSettings"), [] { OpenGlobalSettings({}, {}); });
     if (TMainWindowParts* parts = TMainWindowParts::Of(Main))

@@ -1,6 +1,10 @@
 #include "app/MultiheadEditorWiring.h"
 
+#include "app/QuovantaManagerSeed.h"
+#include "editor/forms/mainwindow/Form_MehrspurEditor.h"
+#include "editor/forms/mainwindow/MainActions_Update.h"
 #include "editor/forms/settings/GlobalSettings_DLG.h"
+#include "model/clock/GlobalMedia_Manager.h"
 #include "multihead/ZRL_MultiAdapterPresentationConfiguration_Preset.h"
 #include "multihead/ZRL_MultiAdapterPresentationConfiguration_Preset_Manager.h"
 #include "multihead/ZRL_Multihead_RendererGlue.h"
@@ -65,6 +69,23 @@ std::unique_ptr<TGlobalSettingsMultiheadEditor> MakeGlobalSettingsMultiheadEdito
 void InstallHeadsToShowDialog() { SetHeadsToShowDialogHook(&RenderMultihead_ExecuteHeadsToShowDialog); }
 
 void RemoveHeadsToShowDialog() { SetHeadsToShowDialogHook(nullptr); }
+
+void InstallMultiheadActionState(TFormMehrspurEditor& Main) {
+    Main.ActionStateHook = [previous = Main.ActionStateHook](TActionStateInput& In) {
+        if (previous)
+            previous(In);
+        const TGlobalMediaManager* gmm = GlobalMediaManager();
+        const auto* seed = gmm ? dynamic_cast<const TQuovantaManagerSeed*>(gmm->QuovantaManager()) : nullptr;
+        In.QuovantaEnabled = In.QuovantaEnabled || (seed && seed->Enabled());
+        const TZRL_RendererRef r = RendererInstance();
+        if (!r)
+            return;
+        In.MultiheadOn = r->FUseMultiheadMode.load();
+        In.WindowedMultihead = r->FWindowedMultihead.load();
+        if (TZRL_MultiAdapterPresentationConfiguration_Preset_Manager* m = RendererPresetManager(r.get()))
+            In.MultiheadServerMode = m->CurrentPreset_Rendered()->KTRLANServerMode();
+    };
+}
 
 bool ExecuteRendererHeadsToShowDialog() {
     TZRL_MultiAdapterPresentationConfiguration_Preset_Manager* m = RendererManager();

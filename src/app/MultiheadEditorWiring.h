@@ -9,6 +9,7 @@
 class QWidget;
 
 namespace marlith {
+class TFormMehrspurEditor;
 class TGlobalSettingsMultiheadEditor;
 }
 
@@ -21,6 +22,11 @@ std::unique_ptr<TGlobalSettingsMultiheadEditor> MakeGlobalSettingsMultiheadEdito
 // removed at the end).
 void InstallHeadsToShowDialog();
 void RemoveHeadsToShowDialog();
+
+// The main window's menu states read the output's switch and multi-head
+// state, so that the multi-head entries are offered while the output is on
+// (an action-state hook installed before is still called first).
+void InstallMultiheadActionState(TFormMehrspurEditor& Main);
 
 // Runs the heads-to-show dialog for the renderer's presets; false without
 // a renderer or when the operator did not confirm.

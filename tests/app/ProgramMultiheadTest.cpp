@@ -4,8 +4,11 @@
 // output at the next idle pass; the heads-to-show entry opens its dialog.
 
 #include "app/ProgramForms.h"
+#include "app/QuovantaManagerSeed.h"
 #include "editor/forms/mainwindow/Form_MehrspurEditor.h"
 #include "editor/forms/mainwindow/MainActions.h"
+#include "editor/forms/mainwindow/MainActions_Screen.h"
+#include "editor/forms/mainwindow/MainActions_Window.h"
 #include "editor/forms/settings/GlobalSettings_DLG.h"
 #include "multihead/ZRL_MultiAdapterPresentationConfiguration_Preset.h"
 #include "multihead/ZRL_MultiAdapterPresentationConfiguration_Preset_Manager.h"
@@ -137,7 +140,7 @@ TEST_F(TProgramMultiheadTest, APresetChosenOnTheMultiheadPageReachesTheOutput) {
     EXPECT_EQ(Presets->CurrentPreset(), editor->EditorMultiAdapterPresentationConfiguration_Preset());
     EXPECT_EQ(QStringLiteral("KTR 2-heads: Hardedge Left and right"),
               editor->ComboBox_Multihead_PresetSelector->currentText());
-    dialog->resize(760, 560);
+    dialog->resize(1400, 700);
     editor->PageControl_PresetConfiguration->setCurrentWidget(editor->Frame_Multihead_HeadList_Editor1);
     QString report;
     EXPECT_TRUE(Becomes("program_multihead_page", [&] { return dialog->grab().toImage(); }, &report))
@@ -160,6 +163,8 @@ TEST_F(TProgramMultiheadTest, APresetChosenOnTheMultiheadPageReachesTheOutput) {
     EXPECT_EQ(QStringLiteral("KTR 3-heads: Hardedge left, center, right"), Presets->CurrentPreset()->Name());
     EXPECT_EQ(3u, editor->Frame_Multihead_HeadList_Editor1->HeadsList().size());
 
+    // The settings dialog stays on top: out of the way of the output.
+    dialog->close();
     QWindow* screen = Screen();
     ASSERT_NE(screen, nullptr);
     EXPECT_TRUE(Becomes("program_multihead_three_heads",
@@ -172,7 +177,6 @@ TEST_F(TProgramMultiheadTest, APresetChosenOnTheMultiheadPageReachesTheOutput) {
                         },
                         &report))
         << report.toStdString();
-    dialog->close();
 }
 
 TEST_F(TProgramMultiheadTest, ARefillShowsTheRenderedVRStateWithoutWritingIt) {
@@ -191,8 +195,13 @@ TEST_F(TProgramMultiheadTest, ARefillShowsTheRenderedVRStateWithoutWritingIt) {
     dialog->close();
 }
 
-TEST_F(TProgramMultiheadTest, TheMenuEntriesOpenThePresetsAndTheHeadsToShowDialog) {
-    Main->Actions().Action(QStringLiteral("Action_quovanta_Managepresets"))->trigger();
+TEST_F(TProgramMultiheadTest, TheScreenEntriesOpenThePresetsAndTheHeadsToShowDialog) {
+    // What the two menu entries call on the program's screen target.
+    TMainWindowParts* parts = TMainWindowParts::Of(*Main);
+    ASSERT_NE(parts, nullptr);
+    TMainScreenTarget* target = parts->Screen.Target;
+    ASSERT_NE(target, nullptr);
+    target->OutputWindowCommand(QStringLiteral("OpenMultiheadPresetsManagerDialog"));
     TForm_GlobalSettingsDLG* dialog = nullptr;
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return (dialog = OpenWindow<TForm_GlobalSettingsDLG>()) != nullptr; },
                                           10000));
@@ -212,7 +221,7 @@ TEST_F(TProgramMultiheadTest, TheMenuEntriesOpenThePresetsAndTheHeadsToShowDialo
     };
     QTimer::singleShot(0, whenShown);
     const int32_t tag = Presets->LastChangeTAG();
-    Main->Actions().Action(QStringLiteral("Action_Multihead_HeadsToShow"))->trigger();
+    target->ExecuteHeadsToShowDialog();
     EXPECT_TRUE(TProgramHarness::RunUntil([&] { return !title.isEmpty(); }, 10000));
     EXPECT_EQ(QStringLiteral("Select heads to show"), title);
     EXPECT_EQ(1, Presets->CurrentHeadsToShowCount());

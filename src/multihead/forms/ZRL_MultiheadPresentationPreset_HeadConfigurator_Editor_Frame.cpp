@@ -201,7 +201,8 @@ void TFrame_Multihead_HeadPreset_Editor::Build() {
         e->SetStepsPixel(10);
         e->DontUpdateTextIfFocused = true;
         e->setToolTip(Hint);
-        e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("-0000.000000")));
+        e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("-000.0000000")) + 8);
+        e->setMaximumWidth(e->minimumWidth() + 8);
         e->OnChange = [this](QObject* S) { MouseUpDownEdit_Exit(static_cast<TMouseUpDownEdit*>(S)); };
         e->OnDblClick = [this](QObject* S) { MouseUpDownEdit_DblClick(static_cast<TMouseUpDownEdit*>(S)); };
         NumericEdits.push_back(e);
@@ -309,7 +310,7 @@ void TFrame_Multihead_HeadPreset_Editor::Build() {
     ComboBox_Warp_Name->setEditable(true);
     ComboBox_Warp_Name->setObjectName(QStringLiteral("ComboBox_Warp_Name"));
     ComboBox_Warp_Name->setToolTip(QStringLiteral("Select Warp for this head"));
-    ComboBox_Warp_Name->setMinimumContentsLength(8);
+    ComboBox_Warp_Name->setMinimumContentsLength(15);
     Button_Warp_Edit = new QPushButton(QStringLiteral("Edit"), p2);
     Button_Warp_Edit->setObjectName(QStringLiteral("Button_Warp_Edit"));
     grid(p2)->addWidget(CheckBox_Warp_Enable, 0, 0);
@@ -339,7 +340,8 @@ void TFrame_Multihead_HeadPreset_Editor::Build() {
         name->setObjectName(QStringLiteral("ComboBox_SoftedgeMaskWarp_") + side);
         name->setToolTip(QStringLiteral("Softedge mask warping for ") + side.toLower());
         name->setEditText(QStringLiteral("Default"));
-        name->setMinimumContentsLength(8);
+        // Room for the default names ("Mask H10_Bottom").
+        name->setMinimumContentsLength(15);
         ComboBox_SoftedgeMaskWarp[s] = name;
         auto* edit = new QPushButton(QStringLiteral("Edit"), p2);
         edit->setObjectName(QStringLiteral("Button_SoftedgeMaskWarping_") + side + QStringLiteral("_Edit"));
