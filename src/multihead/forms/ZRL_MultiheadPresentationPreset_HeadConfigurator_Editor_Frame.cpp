@@ -700,22 +700,26 @@ void TFrame_Multihead_HeadPreset_Editor::SideCheckBoxClick(QCheckBox* Sender, bo
     }
 }
 
+bool TFrame_Multihead_HeadPreset_Editor::TakeName(QComboBox* Sender, QString& Field) {
+    const QString name = Sender->currentText();
+    if (name == Field)
+        return false;
+    if (!ValidListName(name)) {
+        Sender->setEditText(Field);
+        return false;
+    }
+    Field = name;
+    return true;
+}
+
 void TFrame_Multihead_HeadPreset_Editor::MaskNameEntered(QComboBox* Sender) {
     if (!FAssigned)
         return;
     for (TZRL_ViewportSoftedgeArea s : {vsaLeft, vsaRight, vsaTop, vsaBottom})
-        if (Sender == ComboBox_SoftedgeMask[s]) {
-            const QString name = Sender->currentText();
-            if (name == FAssigned->SoftedgeMaskName[s])
-                return;
-            if (!ValidListName(name)) {
-                Sender->setEditText(FAssigned->SoftedgeMaskName[s]);
-                return;
-            }
-            FAssigned->SoftedgeMaskName[s] = name;
+        if (Sender == ComboBox_SoftedgeMask[s] && TakeName(Sender, FAssigned->SoftedgeMaskName[s])) {
             TZRL_SoftedgeMaskConfiguration_Manager* masks = MaskManager();
             FAssigned->SoftedgeMaskActuallyAssignedConfiguration[s] =
-                masks ? masks->GetSoftedgeMaskByName(name) : nullptr;
+                masks ? masks->GetSoftedgeMaskByName(FAssigned->SoftedgeMaskName[s]) : nullptr;
             NotifyChanged(Sender);
         }
 }
@@ -730,18 +734,10 @@ void TFrame_Multihead_HeadPreset_Editor::WarpNameEntered(QComboBox* Sender) {
     for (TZRL_ViewportSoftedgeArea s : {vsaLeft, vsaRight, vsaTop, vsaBottom})
         if (Sender == ComboBox_SoftedgeMaskWarp[s])
             field = &FAssigned->SoftedgeMaskWarpName[s];
-    if (!field)
+    if (!field || !TakeName(Sender, *field))
         return;
-    const QString name = Sender->currentText();
-    if (name == *field)
-        return;
-    if (!ValidListName(name)) {
-        Sender->setEditText(*field);
-        return;
-    }
-    *field = name;
     if (TZRL_WarpConfiguration_Manager* warps = WarpManager())
-        warp ? warps->GetWarpByName(name) : warps->GetSoftedgeWarpByName(name);
+        warp ? warps->GetWarpByName(*field) : warps->GetSoftedgeWarpByName(*field);
     NotifyChanged(Sender);
 }
 

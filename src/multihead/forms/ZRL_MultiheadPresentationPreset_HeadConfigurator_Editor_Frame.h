@@ -96,6 +96,9 @@ private:
     void MouseUpDownEdit_Exit(TMouseUpDownEdit* Sender);
     void MouseUpDownEdit_DblClick(TMouseUpDownEdit* Sender);
     void SideCheckBoxClick(QCheckBox* Sender, bool MaskWarp);
+    // Takes a typed name into Field; false (and the box shows Field again)
+    // when it is unchanged or refused.
+    bool TakeName(QComboBox* Sender, QString& Field);
     void MaskNameEntered(QComboBox* Sender);
     void WarpNameEntered(QComboBox* Sender);
     void FillNameList(QComboBox* Sender);

@@ -76,30 +76,32 @@ void TFrame_Multihead_HeadList_Editor::SetAssigned_SingleAdapterPresentationConf
     CheckConstraints = true;
 }
 
-bool TFrame_Multihead_HeadList_Editor::Changed() const {
+bool TFrame_Multihead_HeadList_Editor::AnyFlag(bool (TFrame_Multihead_HeadPreset_Editor::*Flag)() const) const {
     for (const TFrame_Multihead_HeadPreset_Editor* f : FHeadsList)
-        if (f->Changed())
+        if ((f->*Flag)())
             return true;
     return false;
 }
+
+void TFrame_Multihead_HeadList_Editor::ClearFlag(void (TFrame_Multihead_HeadPreset_Editor::*Set)(bool)) {
+    for (TFrame_Multihead_HeadPreset_Editor* f : FHeadsList)
+        (f->*Set)(false);
+}
+
+bool TFrame_Multihead_HeadList_Editor::Changed() const { return AnyFlag(&TFrame_Multihead_HeadPreset_Editor::Changed); }
 
 void TFrame_Multihead_HeadList_Editor::SetChanged(bool Value) {
     if (!Value)
-        for (TFrame_Multihead_HeadPreset_Editor* f : FHeadsList)
-            f->SetChanged(false);
+        ClearFlag(&TFrame_Multihead_HeadPreset_Editor::SetChanged);
 }
 
 bool TFrame_Multihead_HeadList_Editor::ChangedDynamic() const {
-    for (const TFrame_Multihead_HeadPreset_Editor* f : FHeadsList)
-        if (f->ChangedDynamic())
-            return true;
-    return false;
+    return AnyFlag(&TFrame_Multihead_HeadPreset_Editor::ChangedDynamic);
 }
 
 void TFrame_Multihead_HeadList_Editor::SetChangedDynamic(bool Value) {
     if (!Value)
-        for (TFrame_Multihead_HeadPreset_Editor* f : FHeadsList)
-            f->SetChangedDynamic(false);
+        ClearFlag(&TFrame_Multihead_HeadPreset_Editor::SetChangedDynamic);
 }
 
 void TFrame_Multihead_HeadList_Editor::IdleAction(int64_t) {

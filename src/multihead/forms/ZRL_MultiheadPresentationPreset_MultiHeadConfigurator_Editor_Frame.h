@@ -52,6 +52,9 @@ protected:
     void wheelEvent(QWheelEvent* Event) override;
 
 private:
+    bool AnyFlag(bool (TFrame_Multihead_HeadPreset_Editor::*Flag)() const) const;
+    void ClearFlag(void (TFrame_Multihead_HeadPreset_Editor::*Set)(bool));
+
     std::vector<TFrame_Multihead_HeadPreset_Editor*> FHeadsList;
     bool FRekursion = false;
     TPreset** FAssigned = nullptr; // not owned
