@@ -1,5 +1,7 @@
 #include "app/ProgramScreenTarget.h"
 
+#include "app/GlobalSettingsWiring.h"
+#include "app/MultiheadEditorWiring.h"
 #include "app/QuovantaManagerSeed.h"
 #include "multihead/ZRL_Warp_Configuration.h"
 #include "multihead/ZRL_Warp_Manager.h"
@@ -301,5 +303,12 @@ void TProgramScreenTarget::SetOutputWindowHidden(bool Hidden) {
     if (QWindow* w = OutputWindow())
         w->setVisible(!Hidden);
 }
+
+void TProgramScreenTarget::OutputWindowCommand(const QString& Name) {
+    if (Name == QLatin1String("OpenMultiheadPresetsManagerDialog"))
+        OpenGlobalSettings(QStringLiteral("TabSheet_QuovantaSettings"), QStringLiteral("TabSheet_Multihead"));
+}
+
+void TProgramScreenTarget::ExecuteHeadsToShowDialog() { ExecuteRendererHeadsToShowDialog(); }
 
 } // namespace marlith::app

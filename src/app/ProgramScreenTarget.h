@@ -77,6 +77,11 @@ public:
     static int32_t ClampedCoordinate(int32_t Value);
     static int32_t ClampedExtent(int32_t Value);
 
+    // "OpenMultiheadPresetsManagerDialog" opens the global settings on the
+    // multi-head preset editor.
+    void OutputWindowCommand(const QString& Name) override;
+    void ExecuteHeadsToShowDialog() override;
+
     // The brightness "Default" restores: the picture unchanged.
     static constexpr int32_t DefaultBrightness = 255;
 

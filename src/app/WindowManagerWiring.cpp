@@ -2,6 +2,7 @@
 
 #include "app/GlobalSettingsWiring.h"
 #include "app/ProgramForms.h"
+#include "app/MultiheadEditorWiring.h"
 #include "app/ProgramScreenTarget.h"
 #include "app/QuovantaManagerSeed.h"
 #include "core/CachedFile_Manager.h"
@@ -338,6 +339,7 @@ void InstallWindowManager(TProgramForms& Forms) {
         In.UserControlsCamera = screen->UserCameraControlActive();
         In.GlobalWarpOn = screen->GlobalWarpEnabled();
         In.GlobalWarpName = screen->GlobalWarpName();
+        FillMultiheadActionState(In);
     };
     main->ScreenOnlyHook = [wm](bool ScreenOnly, bool Focus) { wm->ShowScreenOnly(ScreenOnly, Focus); };
     main->PassHooks.SaveWindowSettings = [wm] { wm->SaveWindowSettings(-1); };

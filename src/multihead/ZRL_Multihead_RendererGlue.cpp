@@ -146,6 +146,11 @@ TZRL_MultiheadRendererComponent::TZRL_MultiheadRendererComponent(TZRL_D3D_Render
     FRenderer->RenderedPresetView = FPresetView.get();
     if (!FRenderer->WarpAndMaskSource)
         FRenderer->WarpAndMaskSource = FWarpAndMaskSource.get();
+    // The frame loop draws one viewport per head of the rendered preset.
+    if (!FRenderer->PresetHeadsHook)
+        FRenderer->PresetHeadsHook = [Manager = FManager.get()] {
+            return Manager->CurrentPreset_Rendered()->AdaptersCount();
+        };
 }
 
 TZRL_MultiheadRendererComponent::~TZRL_MultiheadRendererComponent() {
@@ -153,6 +158,7 @@ TZRL_MultiheadRendererComponent::~TZRL_MultiheadRendererComponent() {
         FRenderer->RenderedPresetView = nullptr;
     if (FRenderer->WarpAndMaskSource == FWarpAndMaskSource.get())
         FRenderer->WarpAndMaskSource = nullptr;
+    FRenderer->PresetHeadsHook = nullptr;
     // The presets let go of their masks before the masks go.
     FRendererView.FSoftedgeMasks = nullptr;
 }
