@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Builds the optimised benchmark programs and runs every one of them; prints
 # each benchmark's time and, where it names a baseline measured in the same
-# run (its label "baseline=<name>"), the ratio to that baseline.
+# run (its label "baseline=<name>"), the ratio to that baseline; where it
+# gives a goal (a counter "goal_max_<counter>", the counter "ms" being its
+# time), the goal and whether the run met it. The render benchmarks draw on
+# an X display: without one, an Xvfb of its own is started.
 #   ./bench.sh                 all programs
 #   ./bench.sh bench_projekt   only the named programs
 #   JOBS=2 ./bench.sh          fewer build jobs (default 3)
@@ -17,8 +20,11 @@ if command -v pipewire >/dev/null && command -v wireplumber >/dev/null && comman
     mkdir -p build/bench/test-env
     start_pipewire "$PWD/build/bench/test-env/pipewire"
 fi
+if [ -z "${DISPLAY:-}" ]; then
+    start_xvfb
+fi
 out="$(mktemp -d)"
-trap 'stop_pipewire; rm -rf "$out"' EXIT
+trap 'stop_pipewire; stop_xvfb; rm -rf "$out"' EXIT
 programs=("$@")
 if [ ${#programs[@]} -eq 0 ]; then
     mapfile -t programs < <(find build/bench/bench -maxdepth 1 -type f -executable -name 'bench_*' -printf '%f\n' | sort)
@@ -46,11 +52,24 @@ for f in sorted(pathlib.Path(sys.argv[1]).glob("*.json")):
         t = b["real_time"] * scale
         times[bare(b["name"])] = t
         label = b.get("label", "")
-        mine.append((b["name"], t, label[len("baseline="):] if label.startswith("baseline=") else ""))
-    rows += [(f.stem, name, t, base, times.get(base)) for name, t, base in mine]
-print(f"{'program':<22} {'benchmark':<58} {'ms':>12} {'baseline ms':>12} {'ratio':>8}")
-for prog, name, t, base, bt in rows:
+        goals = []
+        for key, value in b.items():
+            if key.startswith("goal_max_"):
+                measured = key[len("goal_max_"):]
+                got = t if measured == "ms" else b.get(measured)
+                shown = "?" if got is None else f"{got:.3g}"
+                goals.append((f"{measured} {shown} <= {value:g}", got is not None and got <= value))
+        mine.append((b["name"], t, label[len("baseline="):] if label.startswith("baseline=") else "", goals))
+    rows += [(f.stem, name, t, base, times.get(base), goals) for name, t, base, goals in mine]
+print(f"{'program':<22} {'benchmark':<58} {'ms':>12} {'baseline ms':>12} {'ratio':>8}  {'goal':<32} {'met':<4}")
+missed = 0
+for prog, name, t, base, bt, goals in rows:
     ratio = f"{t / bt:8.2f}" if bt else f"{'':>8}"
     bts = f"{bt:12.4f}" if bt else f"{'':>12}"
-    print(f"{prog:<22} {name:<58} {t:12.4f} {bts} {ratio}")
+    goal = "; ".join(g for g, _ in goals)
+    met = ("yes" if all(ok for _, ok in goals) else "NO") if goals else ""
+    missed += sum(1 for _, ok in goals if not ok)
+    print(f"{prog:<22} {name:<58} {t:12.4f} {bts} {ratio}  {goal:<32} {met:<4}")
+if missed:
+    print(f"{missed} goal(s) not met")
 PY

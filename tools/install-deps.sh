@@ -36,5 +36,26 @@ echo "install-deps: installing ${#missing[@]} package(s): ${missing[*]}"
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# Another apt or dpkg run (an unattended upgrade, a second build) may hold
+# the package locks: wait for them, bounded, instead of failing at once.
+LOCK_WAIT="${APT_LOCK_WAIT:-600}"
+apt_get() {
+  local locks=(/var/lib/dpkg/lock-frontend /var/lib/dpkg/lock /var/lib/apt/lists/lock /var/cache/apt/archives/lock)
+  local waited=0
+  while command -v fuser >/dev/null && $SUDO fuser "${locks[@]}" >/dev/null 2>&1; do
+    if [ "$waited" -ge "$LOCK_WAIT" ]; then
+      echo "install-deps: another apt/dpkg process still holds the package lock after ${LOCK_WAIT} s; giving up" >&2
+      return 1
+    fi
+    if [ "$waited" -eq 0 ]; then
+      echo "install-deps: another apt/dpkg process holds the package lock; waiting up to ${LOCK_WAIT} s..." >&2
+    fi
+    sleep 5
+    waited=$((waited + 5))
+  done
+  # apt waits for the lock itself as well (without fuser, or when another run
+  # takes it in between).
+  $SUDO apt-get -o DPkg::Lock::Timeout="$LOCK_WAIT" "$@"
+}
+apt_get update -qq
+apt_get install -y -qq --no-install-recommends "${missing[@]}"

@@ -16,25 +16,40 @@ _marlith_service_missing() {
   return 0
 }
 
+# An X display of its own (Xvfb) on the first free display number; DISPLAY
+# is exported. Status 1 (under CI) when it cannot start.
+start_xvfb() {
+  if command -v Xvfb >/dev/null; then
+    local n=99
+    while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+    Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+    _marlith_xvfb_pid=$!
+    for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+    if [ -e "/tmp/.X11-unix/X$n" ]; then
+      export DISPLAY=":$n"
+    else
+      _marlith_service_missing "Xvfb did not start: the window tests have no display" || return 1
+    fi
+  else
+    _marlith_service_missing "Xvfb is not installed: the window tests have no display" || return 1
+  fi
+  return 0
+}
+
+stop_xvfb() {
+  if [ -n "$_marlith_xvfb_pid" ]; then
+    kill "$_marlith_xvfb_pid" 2>/dev/null || true
+    wait "$_marlith_xvfb_pid" 2>/dev/null || true
+    _marlith_xvfb_pid=""
+  fi
+}
+
 start_test_services() {
   local build_dir="$1" status=0
   mkdir -p "$build_dir/test-env/runtime"
   chmod 700 "$build_dir/test-env/runtime"
   if [ -z "${DISPLAY:-}" ] && [ -f "$build_dir/needs-xvfb" ]; then
-    if command -v Xvfb >/dev/null; then
-      local n=99
-      while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-      Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-      _marlith_xvfb_pid=$!
-      for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-      if [ -e "/tmp/.X11-unix/X$n" ]; then
-        export DISPLAY=":$n"
-      else
-        _marlith_service_missing "Xvfb did not start: the window tests have no display" || status=1
-      fi
-    else
-      _marlith_service_missing "Xvfb is not installed: the window tests have no display" || status=1
-    fi
+    start_xvfb || status=1
   fi
   if [ -f "$build_dir/needs-pipewire" ]; then
     if command -v pipewire >/dev/null && command -v wireplumber >/dev/null &&
@@ -102,9 +117,5 @@ stop_pipewire() {
 
 stop_test_services() {
   stop_pipewire
-  if [ -n "$_marlith_xvfb_pid" ]; then
-    kill "$_marlith_xvfb_pid" 2>/dev/null || true
-    wait "$_marlith_xvfb_pid" 2>/dev/null || true
-    _marlith_xvfb_pid=""
-  fi
+  stop_xvfb
 }

@@ -4,6 +4,8 @@
 #include "control/Control_Manager.h"
 #include "control/forms/Control_SpurControl.h"
 #include "editor/forms/mainwindow/Form_MehrspurEditor.h"
+#include "model/clock/GlobalMedia_Manager.h"
+#include "timeline/forms/MehrSpurControl.h"
 
 namespace marlith::app {
 
@@ -16,8 +18,27 @@ public:
     explicit TMainWindowControlHooks(TFormMehrspurEditor* Window) : fWindow(Window) {}
     void SetStartPlaying(bool Value) override { fWindow->StartPlaying = Value; }
     int64_t OldLocator(int64_t Fallback) override { return fWindow ? fWindow->oldPlayposition : Fallback; }
+    void ScrollTimelineTo(int64_t Position) override {
+        TMehrSpurControlView* timeline = nullptr;
+        if (fWindow && fWindow->AssignedMehrSpurControl(timeline))
+            timeline->SetScrollBarPosition(Position);
+    }
+    // The freeze screen is the scene manager's.
+    bool GlobalFreezeScreenEnabled() override {
+        TMediaQuovantaManager* q = SceneManager();
+        return q && q->GlobalFreezeScreenEnabled();
+    }
+    void BeginGlobalFreezeScreen(int32_t Mode, int32_t TimeOutMS, int32_t FadeDurationMS,
+                                 int32_t EnableMode) override {
+        if (TMediaQuovantaManager* q = SceneManager())
+            q->BeginGlobalFreezeScreen(Mode, TimeOutMS, FadeDurationMS, EnableMode);
+    }
 
 private:
+    static TMediaQuovantaManager* SceneManager() {
+        TGlobalMediaManager* gmm = GlobalMediaManager();
+        return gmm ? gmm->QuovantaManager() : nullptr;
+    }
     TFormMehrspurEditor* fWindow;
 };
 

@@ -1,5 +1,6 @@
 #include "app/GlobalSettingsWiring.h"
 
+#include "app/MultiheadEditorWiring.h"
 #include "app/QuovantaManagerSeed.h"
 #include "editor/forms/mainwindow/Form_MehrspurEditor.h"
 #include "editor/forms/settings/GlobalSettings_DLG.h"
@@ -58,7 +59,9 @@ void InstallGlobalSettingsDialog(TFormMehrspurEditor& Main) {
         if (TQuovantaManagerSeed* seed = SceneManager())
             seed->SetGlobalFreezeScreenFadeDurationMS(Value);
     };
+    hooks.MultiheadEditor = [](QWidget* Parent) { return MakeGlobalSettingsMultiheadEditor(Parent); };
     Dialog = std::make_unique<TGlobalSettingsDLG>(std::move(hooks));
+    InstallHeadsToShowDialog();
     InstallGlobalSettingsDLG(Dialog.get());
     Main.Actions().Bind(QStringLiteral("Action_Project_GlobalSettings"), [] { OpenGlobalSettings({}, {}); });
     if (TMainWindowParts* parts = TMainWindowParts::Of(Main))
@@ -73,6 +76,7 @@ void OpenGlobalSettings(const QString& Page, const QString& SubPage) {
 }
 
 void RemoveGlobalSettingsDialog() {
+    RemoveHeadsToShowDialog();
     InstallGlobalSettingsDLG(nullptr);
     Dialog.reset();
 }

@@ -1,6 +1,8 @@
 #include "app/OutputRenderer.h"
 
 #include "media/ZRL_VideoOnTexture_Object.h"
+#include "model/clock/GlobalMedia_Manager.h"
+#include "model/clock/GlobalMedia_Manager_LiveClock.h"
 #include "multihead/ZRL_Multihead_RendererGlue.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "render/devices/ZRL_RenderWindow_Qt.h"
@@ -32,6 +34,20 @@ TOutputRenderer::TOutputRenderer(bool Windows, THooks Hooks) : FImpl(std::make_u
     r.OutputEnabledHook = std::move(Hooks.OutputEnabled);
     r.TransportPlayingHook = std::move(Hooks.TransportPlaying);
     r.SetTransportPlayingHook = std::move(Hooks.SetTransportPlaying);
+    // The show as the frame loop sees it: a show that does not play and
+    // whose picture does not change is drawn at the stopped-mode rate.
+    r.FrameMediaStateHook = [] {
+        TZRL_D3D_Renderer::TZRL_FrameMediaState state;
+        TGlobalMediaManager* gmm = GlobalMediaManager();
+        state.Exists = gmm != nullptr;
+        if (!gmm)
+            return state;
+        state.Stopped = gmm->Status() != msPlaying;
+        state.PlayPosition = gmm->GetPlayPosition();
+        if (TLiveClockStream* clock = gmm->LiveClockStream_Master())
+            state.LiveClockPosition = clock->GetPosition();
+        return state;
+    };
     r.ApplicationMinimizedHook = [] { return QGuiApplication::applicationState() == Qt::ApplicationHidden; };
     r.PrimaryMouseButtonHeldHook = [] {
         return QGuiApplication::applicationState() == Qt::ApplicationActive &&

@@ -5,8 +5,10 @@
 #include "app/ProgramForms.h"
 #include "app/ProgramUnits.h"
 #include "app/QuovantaManagerSeed.h"
+#include "app/RemoteCommandsWiring.h"
 #include "app/ShowModelWiring.h"
 #include "app/ThemeWiring.h"
+#include "app/WebChannelsWiring.h"
 #include "app/WindowManagerWiring.h"
 #include "audio/WaveMixer.h"
 #include "audio/forms/WaveSpurControl.h"
@@ -42,6 +44,8 @@ namespace {
 // The first instance's work after all windows exist.
 void ArrangeFormsAfterStartup(TProgramForms& Forms) {
     InstallWindowManager(Forms);
+    InstallRemoteCommandsWiring();
+    InstallWebChannelsWiring(Forms);
     ArrangeWindowsAtStartup(Forms);
     CompleteWindowAndThemeMenus(Forms);
     Forms.FormMehrspurEditor->raise();
@@ -56,6 +60,10 @@ TProgram::~TProgram() {
     if (Started())
         Stop();
 }
+
+namespace {
+constexpr int32_t ProgramIdleAtRestMS = 20;
+} // namespace
 
 bool TProgram::Start() {
     if (FStarted)
@@ -72,6 +80,8 @@ bool TProgram::Start() {
     QCoreApplication::setApplicationName(QStringLiteral("KTR_Marlith2"));
     SetMediaManagerFactory(FFactory.get());
     SetGlobalMediaManager(new TGlobalMediaManager(false));
+    // At rest the idle passes run at 50 per second, not a thousand.
+    GlobalMediaManager()->SetQueueIdleAction_AtRestMS(ProgramIdleAtRestMS);
     InstallShowModelWiring();
     // Project tabs get their multitrack control from the timeline.
     InstallMehrSpurControlFactory();
@@ -106,6 +116,8 @@ void TProgram::Stop() {
     FreeThemeManager();
     FreeStartupSplash();
 
+    RemoveRemoteCommandsWiring();
+    RemoveWebChannelsWiring(ProgramForms());
     // Normally the main window's close freed the media manager.
     if (TGlobalMediaManager* gmm = GlobalMediaManager()) {
         gmm->Before_ShutDown();

@@ -1,4 +1,5 @@
 #include "app/ProgramForms.h"
+#include "app/CurveEditorWiring.h"
 #include "app/QuovantaManagerSeed.h"
 
 #include "control/Control_Manager.h"
@@ -16,9 +17,12 @@
 #include "editor/forms/tools/Form_HintText.h"
 #include "editor/forms/tools/Form_KTRToolsContainer.h"
 #include "editor/forms/mainwindow/Form_MehrspurEditor.h"
+#include "editors/forms/Form_CurveEditor.h"
 #include "interactivity/ZRL_InteractivityManagementClasses.h"
 #include "model/commands/CommandList_Manager.h"
 #include "model/project/CommandList_Manager_Projekt.h"
+#include "model/project/CommandList_Manager_ProjektDateiManager.h"
+#include "model/project/Undo_Manager.h"
 #include "model/clock/GlobalMedia_Manager.h"
 #include "model/commands/ShowModel_Interfaces.h"
 #include "multihead/ZRL_Multihead_RendererGlue.h"
@@ -67,6 +71,13 @@ public:
 };
 TProgramInteractivityClientFacts ProgramInteractivityClientFacts;
 
+// The ring slot of the undo manager's newest step (the step files a client
+// replays up to).
+int32_t NewestStepSlot(const TUndo_Manager& Undo) {
+    const int32_t ring = Undo.RingSize();
+    return ring > 0 ? (Undo.EndungsIndex() + ring - 1) % ring : 0;
+}
+
 // What the show-network client asks of the program; the parts not yet
 // connected answer with the host's safe defaults.
 class TProgramKTRLANClientHost final : public TKTRLANClientHost {
@@ -110,6 +121,40 @@ public:
             masks->UpdateSoftedgeMaskIfUsed(FileName);
     }
 
+    // ----- the main window's projects -----
+    bool ProjectLoading() const override {
+        const TFormMehrspurEditor* main = ProgramForms().FormMehrspurEditor;
+        return main && main->SheetOpening();
+    }
+    TMehrSpurProjekt* LoadedProject() const override {
+        const TFormMehrspurEditor* main = ProgramForms().FormMehrspurEditor;
+        return main ? main->ActiveProjekt() : nullptr;
+    }
+    bool ProjectLoaded() const override { return !LoadedProjectFileName().isEmpty(); }
+    QString LoadedProjectFileName() const override {
+        const TMehrSpurProjekt* project = LoadedProject();
+        return project ? project->ProjectFileName() : QString();
+    }
+    QString OpenedProjectFileName(const QString& FileName) const override {
+        const TGlobalMehrspurProjektDateiManager* projects = GlobalMehrspurProjektDateiManager();
+        QString name = FileName;
+        return projects && !name.isEmpty() && projects->IsProjectNameOpened(name) ? name : QString();
+    }
+    bool CloseOpenedProject(const QString& FileName) override {
+        TFormMehrspurEditor* main = ProgramForms().FormMehrspurEditor;
+        return main && !FileName.isEmpty() && main->Sheet_Close(FileName);
+    }
+    // A project from the server: a copy that was open is read again from
+    // its new file; another one is opened (or brought forward).
+    void OpenDownloadedProject(const QString& FileName, bool Reopen) override {
+        TFormMehrspurEditor* main = ProgramForms().FormMehrspurEditor;
+        if (!main || FileName.isEmpty())
+            return;
+        if (Reopen)
+            main->Sheet_Close(FileName);
+        main->Sheet_Open(FileName, true);
+    }
+
 private:
     static constexpr int ControlDeviceField = 1;
     static constexpr int FirstMixerMuteField = 302;
@@ -144,6 +189,24 @@ public:
             if (QFileInfo(f).fileName().compare(bare, Qt::CaseInsensitive) == 0)
                 return f;
         return QString();
+    }
+    // The open project's shared-editing base level and its undo state:
+    // name; version stamp; editings; base undo count; base ending index;
+    // ending index; undo count; redo count.
+    bool NETEditBaseLevelFields(QString& Fields) const override {
+        const TFormMehrspurEditor* main = ProgramForms().FormMehrspurEditor;
+        const TMehrSpurProjekt* project = main ? main->ActiveProjekt() : nullptr;
+        const TUndo_Manager* undo = project ? project->UndoManager() : nullptr;
+        if (!undo || project->ProjectFileName().isEmpty())
+            return false;
+        Fields = QFileInfo(project->ProjectFileName()).fileName() + QLatin1Char(';') +
+                 QString::number(project->ProjectLastSaveDateTime()) + QLatin1Char(';') +
+                 QString::number(undo->NETEdit_NrEditings()) + QLatin1Char(';') +
+                 QString::number(project->NETEdit_BaseLevelUndoCount()) + QLatin1Char(';') +
+                 QString::number(project->NETEdit_BaseLevelEndungsIndex()) + QLatin1Char(';') +
+                 QString::number(NewestStepSlot(*undo)) + QLatin1Char(';') + QString::number(undo->UndoCount()) +
+                 QLatin1Char(';') + QString::number(undo->RedoCount());
+        return true;
     }
     bool MediaPlaying() const override {
         const TGlobalMediaManager* m = GlobalMediaManager();
@@ -226,6 +289,34 @@ void TProgramForms::CreateForms() {
         return state;
     });
     FormMehrspurEditor->AddIdleAction([server = Form_KTR_NETServer](int64_t IdleTime) { server->IdleAction(IdleTime); });
+    // Shared editing: every edit step of the open project goes to the
+    // clients that play it (its step files first, then the new undo state);
+    // an undo or redo sends the new state. On a client, a missing step file
+    // is fetched from the server.
+    {
+        TUndoNetworkHooks hooks;
+        hooks.StateChanged = [server = Form_KTR_NETServer](TUndo_Manager& Undo, const QStringList& NewStepFiles) {
+            const TMehrSpurProjekt* project = ProgramForms().FormMehrspurEditor
+                                                  ? ProgramForms().FormMehrspurEditor->ActiveProjekt()
+                                                  : nullptr;
+            if (!project || project->UndoManager() != &Undo)
+                return;
+            TKTRLANServerEngine& engine = server->Engine();
+            for (const QString& file : NewStepFiles)
+                engine.Undo_Merken(file, false, false);
+            engine.Undo_Execute(Undo.UndoCount(), NewestStepSlot(Undo), Undo.NETEdit_NrEditings(), false);
+        };
+        hooks.ReceiveFileFromServer = [](const QString& FileName, int TimeOutMS, bool Forced, bool Default) {
+            TKTRLANClientDownload* d = ProgramKTRLANClientDownload.get();
+            QString name = FileName;
+            return d && d->Client().Enabled() ? d->ReceiveFileFromServer(name, TimeOutMS, Forced, Default) : Default;
+        };
+        SetUndoNetworkHooks(hooks);
+    }
+    // A project closed here closes on the clients that follow this server.
+    FormMehrspurEditor->OnProjectClosed = [server = Form_KTR_NETServer](const QString& FileName) {
+        server->Engine().Send_CloseProject(QFileInfo(FileName).fileName());
+    };
 
     FormKTRToolsContainer = new TFormKTRToolsContainer(FormMehrspurEditor);
     LogCreated(FormKTRToolsContainer);
@@ -288,6 +379,10 @@ void TProgramForms::CreateForms() {
     FormWaveEditor->RecordHooks.RecordingStarted = [player = FormMediaPlayer] { player->RecordingStarted(); };
     FormWaveEditor->RecordHooks.RecordingStopped = [player = FormMediaPlayer] { player->RecordingStopped(); };
 
+    // Every curve the curve manager opens gets a tab in the curve editor.
+    FormCurveEditor = CreateCurveEditor(*FormMehrspurEditor);
+    LogCreated(FormCurveEditor);
+
     KTRWindowsList().clear();
     KTRWindowsList().push_back(FormMehrspurEditor);
     KTRWindowsList().push_back(FormInfos);
@@ -300,6 +395,7 @@ void TProgramForms::CreateForms() {
     KTRWindowsList().push_back(FormKTR_HTTP_Server);
     KTRWindowsList().push_back(FormWaveEditor);
     KTRWindowsList().push_back(FormMediaPlayer);
+    KTRWindowsList().push_back(FormCurveEditor);
 }
 
 void TProgramForms::RestoreFormBounds() {
@@ -357,6 +453,8 @@ void TProgramForms::DestroyForms() {
     FormKTR_HTTP_Server = nullptr;
     FormWaveEditor = nullptr; // owned by the main window
     FormMediaPlayer = nullptr;
+    ReleaseCurveEditor();
+    FormCurveEditor = nullptr; // owned by the main window
     // The download lets go of the client's sockets before the windows go.
     ProgramKTRLANClientDownload.reset();
     SetKTRNETLiveClocks(nullptr);

@@ -16,6 +16,7 @@ class TFormKTRPJLinkClient;
 class TFormKTR_LAN_Adapter_Manager;
 class TFormKTR_HTTP_Server;
 class TFormWaveEditor;
+class TFormCurveEditor;
 class TFormExplorer;
 class TFormKTRToolsContainer;
 class TFormMediaPlayer;
@@ -38,6 +39,7 @@ struct TProgramForms {
     TFormKTR_LAN_Adapter_Manager* FormKTR_LAN_Adapter_Manager = nullptr;
     TFormKTR_HTTP_Server* FormKTR_HTTP_Server = nullptr;
     TFormWaveEditor* FormWaveEditor = nullptr;
+    TFormCurveEditor* FormCurveEditor = nullptr;
     TFormExplorer* FormExplorer = nullptr;
     TFormKTRToolsContainer* FormKTRToolsContainer = nullptr;
     TFormMediaPlayer* FormMediaPlayer = nullptr;

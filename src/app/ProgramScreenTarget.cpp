@@ -1,5 +1,7 @@
 #include "app/ProgramScreenTarget.h"
 
+#include "app/GlobalSettingsWiring.h"
+#include "app/MultiheadEditorWiring.h"
 #include "app/QuovantaManagerSeed.h"
 #include "multihead/ZRL_Warp_Configuration.h"
 #include "multihead/ZRL_Warp_Manager.h"
@@ -7,6 +9,7 @@
 #include "multihead/forms/ZRL_Warp_Editor_Dialog.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
 
+#include <QWindow>
 #include <algorithm>
 #include <limits>
 
@@ -29,6 +32,17 @@ TZRL_RendererFreezeScreenMode RendererFreezeMode(TRemoteCommandsFreezeMode Mode)
 // Durations from the fields and presets stay within what the renderer keeps.
 int32_t ClampedMS(int64_t MS) {
     return static_cast<int32_t>(std::clamp<int64_t>(MS, 0, std::numeric_limits<int32_t>::max()));
+}
+
+// Changing the flags of a shown window may hide it again: it stays as
+// visible as it was.
+void SetFlagsKeepingVisibility(QWindow& Window, Qt::WindowFlags Flags) {
+    if (Window.flags() == Flags)
+        return;
+    const bool visible = Window.isVisible();
+    Window.setFlags(Flags);
+    if (visible && !Window.isVisible())
+        Window.show();
 }
 
 // The running renderer's warp manager (nil without a renderer).
@@ -174,5 +188,127 @@ bool TProgramScreenTarget::EditWarp(QString& Name) {
     // The global warp covers the whole output: no head, its content shown.
     return ZRL_WarpConfiguration_Edit(*warp, Name, nullptr, -1, {}, true, weemStandardWarp);
 }
+
+int64_t TProgramScreenTarget::GlobalFreezeScreenTimeOutMS() const {
+    // The scene manager's time-out setting comes with its freeze presets;
+    // until then a freeze of the remote commands waits for the manual off.
+    return 0;
+}
+
+void TProgramScreenTarget::SetNoBordersIfWindowed(bool Value) {
+    FNoBordersIfWindowed = Value;
+    QWindow* w = OutputWindow();
+    if (!w || w->visibility() == QWindow::FullScreen)
+        return;
+    SetFlagsKeepingVisibility(*w, w->flags().setFlag(Qt::FramelessWindowHint, Value));
+}
+
+void TProgramScreenTarget::SetBlendOutDurationActual(int64_t MS) {
+    if (const TZRL_RendererRef r = RendererInstance())
+        r->SetBlendOutDurationActual(ClampedMS(MS));
+}
+
+void TProgramScreenTarget::Toggle_BlendOutScreen() {
+    if (const TZRL_RendererRef r = RendererInstance())
+        r->SetBlendOutScreen(!r->FBlendOutScreen.load());
+}
+
+void TProgramScreenTarget::SetFullscreenModeFromDescription(const QString& Description) {
+    if (const TZRL_RendererRef r = RendererInstance())
+        r->SetFullscreenModeFromDescription(Description);
+}
+
+void TProgramScreenTarget::SetBlendOutScreen(bool Value) {
+    if (const TZRL_RendererRef r = RendererInstance())
+        r->SetBlendOutScreen(Value);
+}
+
+bool TProgramScreenTarget::FreezeScreenActuallyIsOn() const {
+    const TZRL_RendererRef r = RendererInstance();
+    return r && r->GetFreezeScreenActuallyIsON();
+}
+
+bool TProgramScreenTarget::InfoMode() const {
+    const TZRL_RendererRef r = RendererInstance();
+    return r && r->InfoMode.load();
+}
+
+void TProgramScreenTarget::SetInfoMode(bool Value) {
+    if (const TZRL_RendererRef r = RendererInstance())
+        r->InfoMode.store(Value);
+}
+
+QWindow* TProgramScreenTarget::OutputWindow() const {
+    TQuovantaManagerSeed* seed = FSceneManager ? FSceneManager() : nullptr;
+    return seed ? seed->OutputWindow() : nullptr;
+}
+
+int32_t TProgramScreenTarget::ClampedCoordinate(int32_t Value) {
+    return std::clamp<int32_t>(Value, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max());
+}
+
+int32_t TProgramScreenTarget::ClampedExtent(int32_t Value) {
+    return std::clamp<int32_t>(Value, 1, std::numeric_limits<int16_t>::max());
+}
+
+void TProgramScreenTarget::PlaceTopmost(QWindow& Window) {
+    SetFlagsKeepingVisibility(Window, Window.flags() | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
+}
+
+void TProgramScreenTarget::OutputWindowMaximize() {
+    if (QWindow* w = OutputWindow())
+        w->showMaximized();
+}
+
+void TProgramScreenTarget::OutputWindowMinimize() {
+    if (QWindow* w = OutputWindow())
+        w->showMinimized();
+}
+
+void TProgramScreenTarget::OutputWindowRestore() {
+    QWindow* w = OutputWindow();
+    if (!w)
+        return;
+    if (w->windowStates() & Qt::WindowMinimized)
+        w->showNormal();
+    else
+        w->setVisible(true);
+}
+
+void TProgramScreenTarget::OutputWindowMove(int32_t X, int32_t Y) {
+    QWindow* w = OutputWindow();
+    if (!w)
+        return;
+    PlaceTopmost(*w);
+    w->setFramePosition(QPoint(ClampedCoordinate(X), ClampedCoordinate(Y)));
+}
+
+void TProgramScreenTarget::OutputWindowResize(int32_t Width, int32_t Height) {
+    QWindow* w = OutputWindow();
+    if (!w)
+        return;
+    PlaceTopmost(*w);
+    w->resize(ClampedExtent(Width), ClampedExtent(Height));
+}
+
+void TProgramScreenTarget::SetOutputWindowStayOnTop(bool Value) {
+    QWindow* w = OutputWindow();
+    if (!w)
+        return;
+    SetFlagsKeepingVisibility(*w, w->flags().setFlag(Qt::WindowStaysOnTopHint, Value));
+}
+
+void TProgramScreenTarget::SetOutputWindowHidden(bool Hidden) {
+    FHiddenByWindowManager = Hidden;
+    if (QWindow* w = OutputWindow())
+        w->setVisible(!Hidden);
+}
+
+void TProgramScreenTarget::OutputWindowCommand(const QString& Name) {
+    if (Name == QLatin1String("OpenMultiheadPresetsManagerDialog"))
+        OpenGlobalSettings(QStringLiteral("TabSheet_QuovantaSettings"), QStringLiteral("TabSheet_Multihead"));
+}
+
+void TProgramScreenTarget::ExecuteHeadsToShowDialog() { ExecuteRendererHeadsToShowDialog(); }
 
 } // namespace marlith::app

@@ -6,16 +6,23 @@
 // renderer's warp manager for the global warp (switch, name, list, editor).
 // Whatever the program does not have yet (cameras, the output window's own
 // commands) keeps the safe answer of TMainScreenTarget.
+//
+// The same target serves the remote commands of the screen: the output
+// window's place, size, stacking and visibility, black screen, freeze and
+// the information text.
 
+#include "control/ZRL_RemoteCommands_Targets.h"
 #include "editor/forms/mainwindow/MainActions_Screen.h"
 
 #include <functional>
+
+class QWindow;
 
 namespace marlith::app {
 
 class TQuovantaManagerSeed;
 
-class TProgramScreenTarget final : public TMainScreenTarget {
+class TProgramScreenTarget final : public TMainScreenTarget, public TRemoteCommandsScreen {
 public:
     // The scene manager while it lives (nullptr: no output at all).
     explicit TProgramScreenTarget(std::function<TQuovantaManagerSeed*()> SceneManager);
@@ -42,12 +49,49 @@ public:
     QString GlobalWarpName() const override;
     void SetGlobalWarpName(const QString& Name) override;
     bool EditWarp(QString& Name) override;
+    int64_t GlobalFreezeScreenTimeOutMS() const override;
+    bool NoBordersIfWindowed() const override { return FNoBordersIfWindowed; }
+    void SetNoBordersIfWindowed(bool Value) override;
+
+    // The remote commands' screen.
+    bool ScreenEnabled() const override { return Enabled(); }
+    void SetScreenEnabled(bool Value) override { SetEnabled(Value); }
+    void SetBlendOutDurationActual(int64_t MS) override;
+    void Toggle_BlendOutScreen() override;
+    void SetFullscreenModeFromDescription(const QString& Description) override;
+    void SetBlendOutScreen(bool Value) override;
+    bool FreezeScreenActuallyIsOn() const override;
+    bool InfoMode() const override;
+    void SetInfoMode(bool Value) override;
+    void OutputWindowMaximize() override;
+    void OutputWindowMinimize() override;
+    void OutputWindowRestore() override;
+    void OutputWindowMove(int32_t X, int32_t Y) override;
+    void OutputWindowResize(int32_t Width, int32_t Height) override;
+    void SetOutputWindowStayOnTop(bool Value) override;
+    void SetOutputWindowHidden(bool Hidden) override;
+    bool OutputWindowHiddenByWindowManager() const { return FHiddenByWindowManager; }
+
+    // Window coordinates as X keeps them (16 bits): a larger number would
+    // wrap round to the other side of the desktop.
+    static int32_t ClampedCoordinate(int32_t Value);
+    static int32_t ClampedExtent(int32_t Value);
+
+    // "OpenMultiheadPresetsManagerDialog" opens the global settings on the
+    // multi-head preset editor.
+    void OutputWindowCommand(const QString& Name) override;
+    void ExecuteHeadsToShowDialog() override;
 
     // The brightness "Default" restores: the picture unchanged.
     static constexpr int32_t DefaultBrightness = 255;
 
 private:
+    QWindow* OutputWindow() const;
+    // Topmost and never activated by a remote placement.
+    void PlaceTopmost(QWindow& Window);
     std::function<TQuovantaManagerSeed*()> FSceneManager;
+    bool FNoBordersIfWindowed = false;
+    bool FHiddenByWindowManager = false;
 };
 
 } // namespace marlith::app

@@ -79,6 +79,28 @@ bool TQuovantaManagerSeed::RendererAnyObjectLoadingOrBusy() {
     return FRenderer->AnyObjectLoadingOrBusy();
 }
 
+TQuovantaManagerSeed* ProgramSceneManager() {
+    const TGlobalMediaManager* gmm = GlobalMediaManager();
+    return gmm ? dynamic_cast<TQuovantaManagerSeed*>(gmm->QuovantaManager()) : nullptr;
+}
+
+bool TQuovantaManagerSeed::BeginGlobalFreezeScreenIfEnabled() {
+    GlobalLog(QStringLiteral("Global freeze screen not available yet"));
+    return false;
+}
+
+bool TQuovantaManagerSeed::GlobalFreezeScreenEnabled() const {
+    return false;
+}
+
+void TQuovantaManagerSeed::BeginGlobalFreezeScreen(int32_t Mode, int32_t TimeOutMS, int32_t FadeDurationMS,
+                                                   int32_t EnableMode) {
+    GlobalLog(QStringLiteral("Global freeze screen not available yet (mode ") + QString::number(Mode) +
+              QStringLiteral(", time-out ") + QString::number(TimeOutMS) + QStringLiteral(" ms, fade ") +
+              QString::number(FadeDurationMS) + QStringLiteral(" ms, enable mode ") + QString::number(EnableMode) +
+              QLatin1Char(')'));
+}
+
 void TQuovantaManagerSeed::BreakSlowSpeedRenderingWait() {
     FRenderer->BreakSlowSpeedRenderingWait();
 }

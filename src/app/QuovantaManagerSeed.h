@@ -32,6 +32,12 @@ public:
     void SetStatus(TMediaStatus) override {}
     void SetPlayPosition(int64_t) override {}
     bool RendererAnyObjectLoadingOrBusy() override;
+    // The global freeze screen comes with the scene manager's freeze
+    // settings; until then each request is logged and nothing freezes.
+    bool BeginGlobalFreezeScreenIfEnabled() override;
+    bool GlobalFreezeScreenEnabled() const override;
+    void BeginGlobalFreezeScreen(int32_t Mode, int32_t TimeOutMS, int32_t FadeDurationMS,
+                                 int32_t EnableMode) override;
     void BreakSlowSpeedRenderingWait() override;
 
     bool FullScreen() const { return FRenderer->FullScreen(); }
@@ -48,6 +54,9 @@ private:
     std::unique_ptr<TOutputRenderer> FRenderer;
     QTimer FIdleTimer;
 };
+
+// The program's scene manager while the media manager has one.
+TQuovantaManagerSeed* ProgramSceneManager();
 
 // The media manager's factory of the program: it makes the sound manager on
 // ALSA, the wave mixer, the scene manager and the D-VEX and DMX managers.

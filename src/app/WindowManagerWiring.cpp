@@ -2,6 +2,7 @@
 
 #include "app/GlobalSettingsWiring.h"
 #include "app/ProgramForms.h"
+#include "app/MultiheadEditorWiring.h"
 #include "app/ProgramScreenTarget.h"
 #include "app/QuovantaManagerSeed.h"
 #include "core/CachedFile_Manager.h"
@@ -23,6 +24,7 @@
 #include "editor/forms/mainwindow/MainLocks.h"
 #include "editor/forms/windows/ProgramSession.h"
 #include "editor/forms/windows/WindowManager_Widgets.h"
+#include "editors/forms/Form_CurveEditor.h"
 #include "export/forms/TrackbounceToAVI_DLG.h"
 #include "export/forms/TrackbounceToWave_DLG.h"
 #include "network/links/forms/Form_ZRL_LAN_Adapter.h"
@@ -37,6 +39,7 @@
 #include "network/shownet/forms/Form_KTR_NETClient.h"
 #include "platform/os/LogindSession.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
+#include "timeline/forms/MehrSpurControl.h"
 #include "ui/WindowFramework.h"
 
 #include <QAction>
@@ -54,12 +57,6 @@
 namespace marlith::app {
 
 namespace {
-
-// The program's scene manager while the media manager has one.
-TQuovantaManagerSeed* ProgramSceneManager() {
-    const TGlobalMediaManager* gmm = GlobalMediaManager();
-    return gmm ? dynamic_cast<TQuovantaManagerSeed*>(gmm->QuovantaManager()) : nullptr;
-}
 
 // The screen output is switched on (the scene manager is enabled).
 bool ProgramOutputEnabled() {
@@ -299,6 +296,7 @@ void InstallWindowManager(TProgramForms& Forms) {
     addDockable(Forms.Form_KTR_NETClient, TWmKind::ToolWindow, 280);
     addDockable(Forms.FormInfos, TWmKind::ToolWindow, 99999);
     addDockable(Forms.FormWaveEditor, TWmKind::Editor, 120);
+    addDockable(Forms.FormCurveEditor, TWmKind::Editor, 130);
     addDockable(Forms.FormMediaPlayer, TWmKind::ToolWindow, 500);
     addDockable(Forms.FormKTR_LAN_Adapter_Manager, TWmKind::ToolWindow, 140);
 
@@ -331,15 +329,30 @@ void InstallWindowManager(TProgramForms& Forms) {
     // The screen and camera actions operate the program's output.
     if (TMainWindowParts* parts = TMainWindowParts::Of(*main))
         parts->Screen.Target = &Wiring->Screen;
-    // The Screen menu's global warp entries show the warp manager's state:
-    // the check of "Global warp enabled" and the name in the name entry.
-    main->ActionStateHook = [](TActionStateInput& In) {
-        if (!Wiring)
-            return;
-        In.GlobalWarpOn = Wiring->Screen.GlobalWarpEnabled();
-        In.GlobalWarpName = Wiring->Screen.GlobalWarpName();
+    // The screen entries' check marks show the output's state.
+    main->ActionStateHook = [screen = &Wiring->Screen](TActionStateInput& In) {
+        In.QuovantaEnabled = screen->Enabled();
+        In.Fullscreen = screen->FullScreen();
+        In.NoBordersWindowed = screen->NoBordersIfWindowed();
+        In.NoBordersMaximized = screen->NoBordersIfMaximized();
+        In.FreezeInProgress = screen->FreezeScreenInProgress();
+        In.UserControlsCamera = screen->UserCameraControlActive();
+        In.GlobalWarpOn = screen->GlobalWarpEnabled();
+        In.GlobalWarpName = screen->GlobalWarpName();
+        FillMultiheadActionState(In);
     };
+    main->ScreenOnlyHook = [wm](bool ScreenOnly, bool Focus) { wm->ShowScreenOnly(ScreenOnly, Focus); };
     main->PassHooks.SaveWindowSettings = [wm] { wm->SaveWindowSettings(-1); };
+    // The level meters above the tracks follow the mixer while the show plays.
+    main->PassHooks.UpdateLevelMeters = [main] {
+        TMehrSpurControlView* view = nullptr;
+        if (!main->AssignedMehrSpurControl(view))
+            return;
+        if (auto* timeline = dynamic_cast<TMehrSpurControl*>(view)) {
+            const TGlobalMediaManager* gmm = GlobalMediaManager();
+            timeline->FeedMainLevelMeters(gmm && gmm->Status() == msPlaying, main->ActualPlayPosition);
+        }
+    };
     main->PassHooks.RestoreWindowSettings = [wm] { wm->RestoreWindowSettings(-1); };
     // After the arrangement was stored the renderer waits at least 500 ms
     // before it may re-initialise (windows may still be moving).
@@ -427,11 +440,12 @@ void ArrangeWindowsAtStartup(TProgramForms& Forms) {
 void RemoveWindowManager() {
     InstallApplicationClose(nullptr);
     RemoveGlobalSettingsDialog();
-    if (Wiring && Wiring->Host.Main)
+    if (Wiring && Wiring->Host.Main) {
         if (TMainWindowParts* parts = TMainWindowParts::Of(*Wiring->Host.Main); parts && parts->Screen.Target == &Wiring->Screen)
             parts->Screen.Target = nullptr;
-    if (Wiring && Wiring->Host.Main)
         Wiring->Host.Main->ActionStateHook = nullptr;
+        Wiring->Host.Main->ScreenOnlyHook = nullptr;
+    }
     if (Wiring && Wiring->Logind)
         Wiring->Logind->ReleaseShutdownDelay();
     Wiring.reset();

@@ -215,6 +215,44 @@ bool TDirectSoundManager::GetDevIDisOK(int32_t Index) const {
     return Index >= 0 && Index < FDevicesCount && FDevIDisOK[Index];
 }
 
+int32_t TDirectSoundManager::PrimaryOutputDevice() {
+    std::lock_guard lock(FLock);
+    if (!FOutputForm)
+        return -1;
+    EnumerateLocked();
+    auto opens = [this](int32_t i) {
+        if (!FDevIDisChecked[i])
+            CheckDeviceLocked(i);
+        return FDevIDisOK[i];
+    };
+    auto named = [this](const QString& Name) {
+        for (int32_t i = 0; i < FDevicesCount; ++i)
+            if (FDeviceDescr[i].Name == Name)
+                return i;
+        return -1;
+    };
+    // The sound server first: it mixes with the other programs and keeps
+    // time; then the ALSA default, which routes to it or to the first card.
+    for (const char* name : {"pipewire", "pulse", "default", "sysdefault"})
+        if (const int32_t i = named(QLatin1String(name)); i >= 0 && opens(i))
+            return i;
+    // The discard device plays nothing and keeps no time: a show clocked by
+    // it runs as fast as the mixer fills.
+    const int32_t discard = named(QStringLiteral("null"));
+    for (int32_t i = 0; i < FDevicesCount; ++i)
+        if (i != discard && opens(i))
+            return i;
+    if (FDevicesCount == 0)
+        return -1;
+    if (!FDiscardFallbackLogged) {
+        FDiscardFallbackLogged = true;
+        Log(QStringLiteral("No sound output opens: the main output plays into [") +
+            FDeviceDescr[discard >= 0 ? discard : 0].Description +
+            QStringLiteral("] (choose a device on the Sound page of the global settings)"));
+    }
+    return discard >= 0 ? discard : 0;
+}
+
 int32_t TDirectSoundManager::NumDirectSoundWavePlayers() const {
     std::lock_guard lock(FLock);
     return int32_t(FPlayers.size());

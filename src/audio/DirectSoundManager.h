@@ -62,6 +62,12 @@ public:
     TSoundDeviceDescr GetDirectSoundDeviceDescr(int32_t Index) const;
     QString GetDirectSoundSpeakerConfigInfoStr(int32_t Index) const;
     bool GetDevIDisOK(int32_t Index) const;
+    // The device the main output plays on while no device is named (the
+    // first start): the system's default output (the sound server, or the
+    // ALSA default) when one opens, otherwise any other device that opens;
+    // the discard device only when none does, which is logged once. -1
+    // without devices.
+    int32_t PrimaryOutputDevice();
     bool Initialized() const { return FInitialized; }
 
     int32_t NumDirectSoundWavePlayers() const;
@@ -94,6 +100,7 @@ private:
     QVector<bool> FDevIDisChecked;
     QVector<bool> FDevIDisOK;
     int32_t FDevicesCount = 0;
+    bool FDiscardFallbackLogged = false;
     QVector<TDirectSoundWavePlayer*> FPlayers;
     int64_t NextIdleActionTime = 0;
     int64_t NextTimeToDeInitializeDirectSound = 0;

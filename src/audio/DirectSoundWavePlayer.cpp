@@ -156,7 +156,7 @@ void TDirectSoundWavePlayer::ThreadHint(const char* Format, ...) const {
     const TLogSourceText source = FLogSource.Load();
     va_list args;
     va_start(args, Format);
-    RealtimeLog().PostV(source.data(), Format, args);
+    RealtimeLog().PostRepeatableV(source.data(), Format, args);
     va_end(args);
 }
 
@@ -315,8 +315,12 @@ void TDirectSoundWavePlayer::SetDevID(int32_t Value) {
                 break;
             }
     }
+    // The main output always has a device: without a name, the system's
+    // default output.
+    if (FIndex == 0 && FDevNAME.isEmpty() && Value <= 0)
+        Value = std::max(0, FManager->PrimaryOutputDevice());
     if (FIndex == 0 && Value < 0)
-        Value = 0; // the main output always has a device
+        Value = 0;
     const bool changed = Value != FActual_DevID.load();
     FActual_DevID.store(Value);
     if (Value < 0) {

@@ -141,6 +141,8 @@ private:
     // A line of the player's thread (or of a pass it runs): formatted into
     // the real-time log's ring, which the idle pass writes, so that a
     // refill never builds strings, waits for the log or writes to disk.
+    // These lines repeat each block while a condition lasts, so the log
+    // gets one line per kind and period, with the count of those left out.
     void ThreadHint(const char* Format, ...) const __attribute__((format(printf, 2, 3)));
     // The source its lines are logged under, after the device changed.
     void PublishLogSource();

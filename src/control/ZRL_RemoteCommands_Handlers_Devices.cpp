@@ -341,6 +341,12 @@ void BindRemoteCommands_LivePlayers(TZRL_RemoteCommands_Manager& M, TRemoteComma
 
 namespace rcdevices {
 
+// The address names no device with that value: said in the log, so a
+// misaddressed command is not lost without a trace.
+void NoValueObject(TCmd& Cmd, int32_t Address) {
+    Cmd.LogResult(QStringLiteral(": No value at address (=") + QString::number(Address) + QLatin1Char(')'), false);
+}
+
 // Takes the first occurrence of Marker out of Text; whether there was one.
 bool TakeMarker(QString& Text, const QString& Marker) {
     const qsizetype at = Text.indexOf(Marker);
@@ -374,8 +380,10 @@ bool ValueCommand(TRemoteCommandsInteractivity& IA, TCmd& Cmd, const QString& Co
             return false;
         }
         TRemoteCommandsInteractivityValue* value = IA.Value(Kind, address);
-        if (!value)
+        if (!value) {
+            NoValueObject(Cmd, address);
             return false;
+        }
         if (text.contains(QLatin1String("RESET"))) {
             value->ResetInput(0);
             return true;
@@ -447,8 +455,10 @@ bool RGBACommand(TRemoteCommandsInteractivity& IA, TCmd& Cmd, const QString& Com
         }
         TRemoteCommandsInteractivityValue* colour = IA.Value(TRemoteCommandsValueKind::ObjectRGB, address);
         TRemoteCommandsInteractivityValue* alpha = IA.Value(TRemoteCommandsValueKind::ObjectA, address);
-        if (!colour || !alpha)
+        if (!colour || !alpha) {
+            NoValueObject(Cmd, address);
             return false;
+        }
         for (int i = 0; i < 3; ++i) {
             const QString field = TMgr::ExtractToNextSpacer(text, QStringLiteral(";"));
             rgb.Values.push_back(FloatDef(field, 0.0));

@@ -4,6 +4,7 @@
 #include "control/ZRL_RemoteCommands_HandlerHelpers.h"
 #include "control/ZRL_RemoteCommands_Manager.h"
 #include "control/ZRL_RemoteCommands_Targets.h"
+#include "core/CachedFile_Manager.h"
 #include "core/Global_Log.h"
 #include "core/Global_StartupManager.h"
 #include "core/Globale_Definitionen_FileTypes.h"
@@ -294,6 +295,33 @@ void BindRemoteCommands_Own(TZRL_RemoteCommands_Manager& M, TRemoteCommandsSyste
             },
             true);
 
+    // One file of the show changed on disk: the commands that use it reload
+    // it. Nothing to do without a name or without an open project.
+    Bind(
+        M, u".UPDATE_FILE=",
+        [](TCmd&, const QString& Text) {
+            const qsizetype at = Text.indexOf(QLatin1Char('='));
+            const QString name = at < 0 ? QString() : Text.mid(at + 1);
+            TGlobalMediaManager* gmm = GlobalMediaManager();
+            TCachedFileAccessManager* cache = CachedFilesManager;
+            if (name.isEmpty() || !gmm || !gmm->CommandListManager() || !cache)
+                return true;
+            QString updated;
+            cache->Enter_Access_CS();
+            try {
+                if (TCachedFileInfos* infos = cache->GetFileInfos(name, false); infos && infos->Update(false))
+                    updated = infos->FileName();
+            } catch (...) {
+                cache->Leave_Access_CS();
+                throw;
+            }
+            cache->Leave_Access_CS();
+            if (!updated.isEmpty())
+                gmm->FileWasUpdated(updated);
+            return true;
+        },
+        true);
+
     // Switching the computer off.
     auto shutdown = [sys](bool Forced) {
         return [sys, Forced](TCmd&, const QString&) {
@@ -416,9 +444,14 @@ void BindRemoteCommands_MainWindowActions(TZRL_RemoteCommands_Manager& M,
         [T](TCmd&, const QString& Text) {
             if (!HasEquals(Text))
                 return false;
+            // A missing or unreadable percentage changes nothing: the
+            // playback volume's number is no system volume.
+            bool ok = false;
+            const int percent = AfterEquals(Text, 20).trimmed().toInt(&ok);
+            if (!ok)
+                return false;
             try {
-                TGlobalMediaManager* gmm = GlobalMediaManager();
-                T->ChangeApplicationVolume(IntDef(AfterEquals(Text, 20), gmm ? gmm->GetVolume() : 0), true);
+                T->ChangeApplicationVolume(percent, true);
                 return true;
             } catch (const std::exception&) {
                 return false;

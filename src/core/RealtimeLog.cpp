@@ -4,6 +4,7 @@
 #include "platform/os/ThreadUtils.h"
 
 #include <QString>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -30,6 +31,11 @@ void DropCutCharacter(char* Text, size_t Length, size_t Size) {
         Text[start - 1] = '\0';
 }
 
+int64_t SteadyMS() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 } // namespace
 
 TRealtimeLog::TRealtimeLog() {
@@ -46,6 +52,14 @@ bool TRealtimeLog::Post(const char* Source, const char* Format, ...) {
 }
 
 bool TRealtimeLog::PostV(const char* Source, const char* Format, va_list Args) {
+    return Queue(false, Source, Format, Args);
+}
+
+bool TRealtimeLog::PostRepeatableV(const char* Source, const char* Format, va_list Args) {
+    return Queue(true, Source, Format, Args);
+}
+
+bool TRealtimeLog::Queue(bool Repeatable, const char* Source, const char* Format, va_list Args) {
     size_t pos = FEnqueue.load(std::memory_order_relaxed);
     TSlot* slot = nullptr;
     for (;;) {
@@ -63,6 +77,7 @@ bool TRealtimeLog::PostV(const char* Source, const char* Format, va_list Args) {
         }
     }
     slot->ThreadId = os::CurrentThreadId();
+    slot->Repeatable = Repeatable;
     const char* source = Source ? Source : "";
     const size_t sourceLength = std::strlen(source);
     std::snprintf(slot->Source, SourceSize, "%s", source);
@@ -86,9 +101,17 @@ int TRealtimeLog::Drain() {
             break; // empty, or the line is still being written
         const int64_t thread = slot.ThreadId;
         const QString source = QString::fromUtf8(slot.Source);
-        const QString text = QString::fromUtf8(slot.Text);
+        QString text = QString::fromUtf8(slot.Text);
+        const bool repeatable = slot.Repeatable;
         FDequeue.store(pos + 1, std::memory_order_relaxed);
         slot.Sequence.store(pos + SlotCount, std::memory_order_release);
+        if (repeatable) {
+            // The kind is the source and the text without their numbers.
+            const QString line = FRepeats.Admit(source + QChar(0x1F) + text, SteadyMS());
+            if (line.isEmpty())
+                continue;
+            text = line.mid(source.size() + 1);
+        }
         // The line reads as if the posting thread had logged it itself.
         const QString tag = QStringLiteral("[ThreadID:") + QString::number(thread) + QLatin1Char(']');
         GlobalLog(text, true, false, source.isEmpty() ? tag : source + QLatin1Char(' ') + tag);

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <mutex>
 
+#include "core/RepeatedLogLines.h"
+
 namespace marlith {
 
 class TRealtimeLog {
@@ -30,6 +32,11 @@ public:
     // false when the ring was full and the line was dropped.
     bool Post(const char* Source, const char* Format, ...) __attribute__((format(printf, 3, 4)));
     bool PostV(const char* Source, const char* Format, va_list Args) __attribute__((format(printf, 3, 0)));
+    // As PostV, for a line that repeats each block while a condition lasts
+    // (an unusable device, a source that does not deliver): the drain writes
+    // such a line once per kind and period, with the count of those left out.
+    bool PostRepeatableV(const char* Source, const char* Format, va_list Args)
+        __attribute__((format(printf, 3, 0)));
     // Writes the queued lines through GlobalLog, oldest first, each tagged
     // with the thread that posted it; the number of lines written. Any
     // thread may drain; drains do not overlap.
@@ -42,6 +49,7 @@ private:
     struct TSlot {
         std::atomic<size_t> Sequence{0};
         int64_t ThreadId = 0;
+        bool Repeatable = false;
         char Source[SourceSize] = {};
         char Text[TextSize] = {};
     };
@@ -50,6 +58,8 @@ private:
     std::atomic<size_t> FDequeue{0};
     std::atomic<int64_t> FDropped{0};
     int64_t FDroppedReported = 0; // under FDrainLock
+    TRepeatedLogLines FRepeats;   // kinds of repeatable lines, drain side only
+    bool Queue(bool Repeatable, const char* Source, const char* Format, va_list Args);
     std::mutex FDrainLock;
 };
 

@@ -378,6 +378,8 @@ public:
                                                           int32_t DestAddress) const = 0;
 };
 void SetInteractivityValueLookup(const TInteractivityValueLookup* Lookup);
+// The installed lookup (nullptr: none yet).
+const TInteractivityValueLookup* InteractivityValueLookup();
 
 // Device addresses run 0 .. 299.
 inline constexpr int32_t InteractivityMaxDeviceAddress = 299;

@@ -136,6 +136,10 @@ void SetInteractivityValueLookup(const TInteractivityValueLookup* Lookup) {
     InstalledLookup.store(Lookup);
 }
 
+const TInteractivityValueLookup* InteractivityValueLookup() {
+    return InstalledLookup.load();
+}
+
 QString Build_InteractivityInputDataString(int32_t ProcessingDestination, int32_t DestAddress, int64_t StartPos,
                                            int64_t Offset, const std::vector<float>& Values,
                                            const std::vector<bool>& ValuesInUse,

@@ -13,6 +13,7 @@
 #include "media/ZRL_VideoOnTexture_LoopTimeline.h"
 #include "media/ZRL_VideoOnTexture_PoolPlayer.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
+#include "render/objects/ZRL_D3D_Image.h"
 
 #include <QString>
 #include <array>
@@ -216,8 +217,19 @@ using TZRL_PooledPlayerFactory =
 
 class TGlobal_VideoObjectsManager final : public TZRL_RendererComponent,
                                           public IZRL_VideoObjectsManager,
-                                          public TRemoteCommandsLivePlayers {
+                                          public TRemoteCommandsLivePlayers,
+                                          public TZRL_ImageObjectMediaServices {
 public:
+    // What the renderer's image objects use: their players handed back, and
+    // their media descriptions asked and compared.
+    void StopVideoOnTexturePlayer(IZRL_PooledVideoPlayer*& Player) override;
+    void Stop_AV_LoopAndPlaylist_Player(TZRL_AV_LoopAndPlaylist_Player*& Player) override;
+    void ForcePlayerDataUpdate(TZRL_AV_LoopAndPlaylist_Player* Player, TZRL_StreamingMediaDataObject* Media) override;
+    TMediaFacts MediaFacts(TZRL_StreamingMediaDataObject* Media) override;
+    bool SameMediaDescriptions(TZRL_StreamingMediaDataObject* A, TZRL_StreamingMediaDataObject* B,
+                               bool OnlyCompareReloadRelevantComponents) override;
+    void CheckForUpdate(TZRL_StreamingMediaDataObject* Media) override;
+
     // Renderer: nil for a manager without one (tests); PlayerFactory makes
     // the pool's players.
     TGlobal_VideoObjectsManager(TZRL_D3D_Renderer* Renderer, TZRL_PooledPlayerFactory PlayerFactory,

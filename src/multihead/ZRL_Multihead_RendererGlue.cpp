@@ -92,6 +92,17 @@ bool TZRL_RenderedPresetViewOfManager::Snapshot(TZRL_RenderedPresetValues& V) {
     V.FKTRLANServerMode = preset->KTRLANServerMode();
     V.Name = preset->GetName();
     V.FStereo3D_Enable = preset->Stereo3D_Enable();
+    V.FEnable_UserViewportZoomFactor = preset->Enable_UserViewportZoomFactor();
+    V.FUserViewportZoomFactorX = preset->UserViewportZoomFactor().X;
+    V.FUserViewportZoomFactorY = preset->UserViewportZoomFactor().Y;
+    V.FEnable_UserViewportPositionOffset = preset->Enable_UserViewportPositionOffset();
+    V.FUserViewportPositionOffsetX = preset->UserViewportPositionOffset().X;
+    V.FUserViewportPositionOffsetY = preset->UserViewportPositionOffset().Y;
+    V.FEnable_UserPerHeadZoomFactor = preset->Enable_UserPerHeadZoomFactor();
+    V.FUserPerHeadZoomFactorX = preset->UserPerHeadZoomFactor().X;
+    V.FUserPerHeadZoomFactorY = preset->UserPerHeadZoomFactor().Y;
+    V.FEnable_UserCameraViewingAngle = preset->Enable_UserCameraViewingAngle();
+    V.FUserCameraViewingAngle = preset->UserCameraViewingAngle();
     V.Heads.assign(static_cast<size_t>(std::max(count, 0)), TZRL_RenderedPresetHead{});
     for (int32_t i = 0; i < count; ++i) {
         auto& h = V.Heads[static_cast<size_t>(i)];
@@ -102,6 +113,13 @@ bool TZRL_RenderedPresetViewOfManager::Snapshot(TZRL_RenderedPresetValues& V) {
                 h.SoftedgeManualOffset[k] = config->SoftedgeManualOffset[k];
             }
             h.WarpName = config->WarpName;
+            h.Offset_ViewZoomX = config->Offset_ViewZoom.X;
+            h.Offset_ViewZoomY = config->Offset_ViewZoom.Y;
+            h.Offset_ViewPlanePositionX = config->Offset_ViewPlanePosition.X;
+            h.Offset_ViewPlanePositionY = config->Offset_ViewPlanePosition.Y;
+            h.Offset_CamViewingAngle = config->Offset_CamViewingAngle;
+            h.Offset_CamDirection = config->Offset_CamDirection;
+            h.Offset_CamPosition = config->Offset_CamPosition;
             h.HeadID = config->HeadID;
             h.HeadDescription = config->HeadDescription;
             h.EyeType = config->EyeType;
@@ -128,6 +146,11 @@ TZRL_MultiheadRendererComponent::TZRL_MultiheadRendererComponent(TZRL_D3D_Render
     FRenderer->RenderedPresetView = FPresetView.get();
     if (!FRenderer->WarpAndMaskSource)
         FRenderer->WarpAndMaskSource = FWarpAndMaskSource.get();
+    // The frame loop draws one viewport per head of the rendered preset.
+    if (!FRenderer->PresetHeadsHook)
+        FRenderer->PresetHeadsHook = [Manager = FManager.get()] {
+            return Manager->CurrentPreset_Rendered()->AdaptersCount();
+        };
 }
 
 TZRL_MultiheadRendererComponent::~TZRL_MultiheadRendererComponent() {
@@ -135,6 +158,7 @@ TZRL_MultiheadRendererComponent::~TZRL_MultiheadRendererComponent() {
         FRenderer->RenderedPresetView = nullptr;
     if (FRenderer->WarpAndMaskSource == FWarpAndMaskSource.get())
         FRenderer->WarpAndMaskSource = nullptr;
+    FRenderer->PresetHeadsHook = nullptr;
     // The presets let go of their masks before the masks go.
     FRendererView.FSoftedgeMasks = nullptr;
 }
@@ -153,6 +177,12 @@ TZRL_SoftedgeMaskConfiguration_Manager* RendererSoftedgeMaskManager(TZRL_D3D_Ren
     auto* component =
         Renderer ? dynamic_cast<TZRL_MultiheadRendererComponent*>(Renderer->FAdapterConfigurator.get()) : nullptr;
     return component ? &component->SoftedgeMaskManager() : nullptr;
+}
+
+TZRL_MultiAdapterPresentationConfiguration_Preset_Manager* RendererPresetManager(TZRL_D3D_Renderer* Renderer) {
+    auto* component =
+        Renderer ? dynamic_cast<TZRL_MultiheadRendererComponent*>(Renderer->FAdapterConfigurator.get()) : nullptr;
+    return component ? &component->Manager() : nullptr;
 }
 
 void InstallMultiheadRendererFactory(TZRL_RendererComponentFactories& Factories) {

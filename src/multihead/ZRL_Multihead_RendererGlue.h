@@ -98,6 +98,8 @@ private:
 // The mask manager of a renderer made with the multi-head factory (nil
 // otherwise).
 TZRL_SoftedgeMaskConfiguration_Manager* RendererSoftedgeMaskManager(TZRL_D3D_Renderer* Renderer);
+// The multi-head preset manager of a renderer (nil when it has none).
+TZRL_MultiAdapterPresentationConfiguration_Preset_Manager* RendererPresetManager(TZRL_D3D_Renderer* Renderer);
 
 // Sets the preset-manager and warp-manager factories of Factories to the
 // multi-head ones.

@@ -51,6 +51,9 @@ public:
     virtual void PausePlayback() {}
     // A passing hint in the status bar.
     virtual void StatusHint(const QString& /*Text*/) {}
+    // What (a drop, an edit) was refused because editing is locked: the
+    // operator is told why and how to unlock.
+    virtual void EditLockedRefused(const QString& /*What*/) {}
     // Keys go to the window, not to an edit field.
     virtual void ClearActiveControl() {}
     // The insert-values modes that fit a track kind of the edit-mode table.

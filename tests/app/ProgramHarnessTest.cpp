@@ -41,11 +41,7 @@ constexpr double ClipSeconds = 6.0;
 std::vector<double> Tone() { return test::WanderingTone(ClipSeconds, 441.0, 60.0, 0.25, 7); }
 
 void WriteToneWav(const QString& File, const std::vector<double>& Samples) {
-    QByteArray data(qsizetype(Samples.size() * 4), Qt::Uninitialized);
-    auto* s = reinterpret_cast<int16_t*>(data.data());
-    for (size_t f = 0; f < Samples.size(); ++f)
-        s[2 * f] = s[2 * f + 1] = int16_t(std::lround(32767 * Samples[f]));
-    ASSERT_TRUE(test::WriteWavFile(File, data, 2, Rate, 16));
+    ASSERT_TRUE(test::WriteStereoToneWav(File, Samples, Rate));
 }
 
 // A project of one wave track with the clip from 0 s.

@@ -441,6 +441,7 @@ TEST_F(RemoteCommandsOnMedia, TheProgramBindsItsOwnAndTheMainWindowsCommandsTheO
                             ".SYS_EXECUTE_MAXIMIZED=",
                             ".SYS_EXECUTE_HIDE=",
                             ".SYS_EXECUTE_MINIMIZED=",
+                            ".UPDATE_FILE=",
                             ".CLOSEPROJECT_ACTIVE",
                             ".CLOSEPROJECT_ALL",
                             ".ACTIVATE"};

@@ -6,6 +6,7 @@
 #include "CoreLogCapture.h"
 
 #include <QStringList>
+#include <cstdarg>
 #include <gtest/gtest.h>
 #include <limits>
 #include <thread>
@@ -63,6 +64,34 @@ TEST(RealtimeLog, AFullRingDropsCountsAndSaysSoThenTakesLinesAgain) {
         EXPECT_TRUE(ring.Post("S", "again %zu", i));
     EXPECT_EQ(ring.Drain(), int(TRealtimeLog::SlotCount));
     EXPECT_EQ(ring.Dropped(), extra);
+}
+
+bool PostRepeatable(TRealtimeLog& Ring, const char* Source, const char* Format, ...) {
+    va_list args;
+    va_start(args, Format);
+    const bool queued = Ring.PostRepeatableV(Source, Format, args);
+    va_end(args);
+    return queued;
+}
+
+TEST(RealtimeLog, ARepeatingLineIsWrittenOncePerKindWhileOtherLinesPass) {
+    TRealtimeLog ring;
+    test::TLogCapture log;
+    // A device that stays unusable: one line per block, the byte count changing.
+    for (int block = 0; block < 200; ++block) {
+        PostRepeatable(ring, "KTR A", "FillSoundBuffer[Soundbuffer EMPTY (%d bytes)]", block * 4096);
+        if (block % 50 == 0)
+            PostRepeatable(ring, "KTR B", "FillSoundBuffer[Soundbuffer EMPTY (%d bytes)]", block);
+        if (block == 100)
+            ring.Post("KTR A", "Prepared %d sound buffer(s)", 3);
+        if (block % 100 == 99)
+            ring.Drain();
+    }
+    ring.Drain();
+    const QStringList lines = log.Lines();
+    EXPECT_EQ(lines.filter(QStringLiteral("KTR A")).filter(QStringLiteral("EMPTY")).size(), 1) << lines.join('\n').toStdString();
+    EXPECT_EQ(lines.filter(QStringLiteral("KTR B")).size(), 1) << "each source is a kind of its own";
+    EXPECT_EQ(lines.filter(QStringLiteral("Prepared 3 sound buffer(s)")).size(), 1) << "plain lines are never held back";
 }
 
 TEST(RealtimeLog, LongTextsAreCutOnWholeCharacters) {

@@ -1,6 +1,8 @@
 #include "RenderTestSupport.h"
 
+#include "render/devices/ZRL_D3D_OutputDevice.h"
 #include "render/devices/ZRL_D3D_ResourceManager.h"
+#include "render/devices/ZRL_RendererHost.h"
 #include "render/frame/ZRL_D3D_ObjectLoaderThread.h"
 #include "render/frame/ZRL_D3D_RenderTimerThread.h"
 #include "render/objects/ZRL_PermanentObjectsManager.h"
@@ -117,6 +119,28 @@ TZRL_RendererComponentFactories RecordingFactories() {
     f.OpenVRManager = Recording("OpenVRManager");
     f.VideoEngine = Recording("VideoEngine");
     return f;
+}
+
+TRunningHostScope::TRunningHostScope() {
+    TZRL_RendererHostHooks hooks;
+    hooks.ProgramNotReady = [] { return false; };
+    hooks.ShutdownInProgress = [] { return false; };
+    hooks.SyncAccess = [](bool, std::atomic<int32_t>&, bool, uint32_t) { return true; };
+    SetRendererHostHooks(hooks);
+}
+
+TRunningHostScope::~TRunningHostScope() {
+    SetRendererHostHooks({});
+}
+
+std::unique_ptr<TZRL_D3D_Renderer> InitialisedRenderer(TZRLClock* UseClock,
+                                                       const std::shared_ptr<gl::TRenderDevice>& Device) {
+    auto renderer = std::make_unique<TZRL_D3D_Renderer>(nullptr, UseClock);
+    renderer->SetRenderDevice(Device);
+    renderer->SetOutputDevice(std::make_shared<TZRL_OutputDevice>(Device));
+    renderer->FRenderer_Initialized = true;
+    renderer->FNeedsTo_Initialize = false;
+    return renderer;
 }
 
 } // namespace marlith::test

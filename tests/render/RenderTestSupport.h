@@ -145,4 +145,19 @@ private:
 // capture.
 TZRL_RendererComponentFactories RecordingFactories();
 
+// The host of a running program (ready, not shutting down, every access
+// granted) for the life of the object.
+class TRunningHostScope {
+public:
+    TRunningHostScope();
+    ~TRunningHostScope();
+    TRunningHostScope(const TRunningHostScope&) = delete;
+    TRunningHostScope& operator=(const TRunningHostScope&) = delete;
+};
+
+// A renderer on Device, initialised, that loads objects: with a clock no
+// thread of its own runs, without one its threads do.
+std::unique_ptr<TZRL_D3D_Renderer> InitialisedRenderer(TZRLClock* UseClock,
+                                                       const std::shared_ptr<gl::TRenderDevice>& Device);
+
 } // namespace marlith::test

@@ -50,22 +50,10 @@ private:
 };
 
 struct TLoaderRig {
-    explicit TLoaderRig(TZRLClock* UseClock) {
-        TZRL_RendererHostHooks hooks;
-        hooks.ProgramNotReady = [] { return false; };
-        hooks.ShutdownInProgress = [] { return false; };
-        hooks.SyncAccess = [](bool, std::atomic<int32_t>&, bool, uint32_t) { return true; };
-        SetRendererHostHooks(hooks);
-        Renderer = std::make_unique<TZRL_D3D_Renderer>(nullptr, UseClock);
-        Renderer->SetRenderDevice(Device);
-        Renderer->SetOutputDevice(std::make_shared<TZRL_OutputDevice>(Device));
-        Renderer->FRenderer_Initialized = true;
-        Renderer->FNeedsTo_Initialize = false;
-    }
+    explicit TLoaderRig(TZRLClock* UseClock) : Renderer(InitialisedRenderer(UseClock, Device)) {}
     ~TLoaderRig() {
         Renderer.reset();
         Objects.clear();
-        SetRendererHostHooks({});
     }
     TLoaderTestObject& Add(int32_t Address, int64_t Stamp) {
         Objects.push_back(std::make_unique<TLoaderTestObject>(QStringLiteral("obj%1").arg(Address), Address, Stamp, Order));
@@ -75,6 +63,7 @@ struct TLoaderRig {
     }
     TZRL_D3D_ObjectLoaderThread& Loader() { return *Renderer->FObjectLoaderThread; }
 
+    TRunningHostScope Host;
     std::shared_ptr<gl::TFakeRenderDevice> Device = std::make_shared<gl::TFakeRenderDevice>();
     std::unique_ptr<TZRL_D3D_Renderer> Renderer;
     std::vector<int32_t> Order;

@@ -6,7 +6,9 @@
 #include <QFile>
 #include <QString>
 
+#include <cmath>
 #include <cstdint>
+#include <vector>
 
 namespace marlith::test {
 
@@ -34,6 +36,16 @@ inline bool WriteWavFile(const QString& FileName, const QByteArray& Samples, int
     h.append("data", 4);
     u32(uint32_t(Samples.size()));
     return f.write(h) == h.size() && f.write(Samples) == Samples.size();
+}
+
+// Writes Samples (-1..1, one channel) as a 16-bit stereo WAV file with the
+// same signal on both channels.
+inline bool WriteStereoToneWav(const QString& FileName, const std::vector<double>& Samples, int Rate) {
+    QByteArray data(qsizetype(Samples.size() * 4), Qt::Uninitialized);
+    auto* s = reinterpret_cast<int16_t*>(data.data());
+    for (size_t f = 0; f < Samples.size(); ++f)
+        s[2 * f] = s[2 * f + 1] = int16_t(std::lround(32767 * Samples[f]));
+    return WriteWavFile(FileName, data, 2, Rate, 16);
 }
 
 } // namespace marlith::test

@@ -106,6 +106,16 @@ bool GlobalMediaManager_ReadStatus(TMediaStatus& Status) {
     return true;
 }
 
+bool GlobalMediaManager_ReadLiveClockMaster(int64_t& Position) {
+    std::shared_lock lock(GlobalMediaManagerStatusLock);
+    TLiveClockStream* stream = GlobalMediaManagerStatusSource ? GlobalMediaManagerStatusSource->LiveClockStream_Master()
+                                                              : nullptr;
+    if (!stream)
+        return false;
+    Position = stream->GetPosition();
+    return true;
+}
+
 // ---------------------------------------------------------------------------
 // Creation and destruction
 

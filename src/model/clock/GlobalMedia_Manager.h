@@ -325,6 +325,12 @@ public:
     bool WorkerThreadActive() const { return FWorkerActive.load(); }
     int32_t QueueIdleAction_FreqeqncyMS() const { return FQueueIdleAction_FreqeqncyMS.load(); }
     void SetQueueIdleAction_FreqeqncyMS(int32_t Value);
+    // The least time between idle passes while the show does not play (the
+    // program at rest): its displays change only on events, and a pass each
+    // millisecond would keep a core busy. 0 (the default): the interval
+    // above in every state. Clamped to 0..1000.
+    int32_t QueueIdleAction_AtRestMS() const { return FQueueIdleAction_AtRestMS.load(); }
+    void SetQueueIdleAction_AtRestMS(int32_t Value);
 
     bool GetUpdateDevices() const { return FUpdateDevices.load() == 0; }
     void SetUpdateDevices(bool Value);
@@ -594,6 +600,7 @@ private:
     int64_t FWorkerLastClock = 0;
     std::atomic<int64_t> FLastTime_QueueIdleAction{0};
     std::atomic<int32_t> FQueueIdleAction_FreqeqncyMS{1};
+    std::atomic<int32_t> FQueueIdleAction_AtRestMS{0};
     std::atomic<bool> FNeedsQueueIdleAction{false};
     std::atomic<uint64_t> FIdleActionDoneCount{0};
     std::atomic<bool> FThreadRunning{false};
@@ -657,6 +664,9 @@ void SetGlobalMediaManager(TGlobalMediaManager* Manager);
 // The play status of the global media manager, for any thread: false when
 // there is none. A manager being destroyed is no longer read.
 bool GlobalMediaManager_ReadStatus(TMediaStatus& Status);
+// The position of live-clock stream 0 (100-ns units), for any thread under
+// the same guard: false when there is no manager or no stream.
+bool GlobalMediaManager_ReadLiveClockMaster(int64_t& Position);
 
 // The playback lock's thread access manager for tests (nullptr: the
 // process-wide one).

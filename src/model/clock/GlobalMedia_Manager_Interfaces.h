@@ -132,6 +132,11 @@ public:
     // Freezes the output while a project opens when the global freeze screen
     // is enabled; whether it started.
     virtual bool BeginGlobalFreezeScreenIfEnabled() { return false; }
+    // The global freeze screen the control markers ask for: whether it is
+    // enabled, and a freeze with its mode, time-out, fade and enable mode.
+    virtual bool GlobalFreezeScreenEnabled() const { return false; }
+    virtual void BeginGlobalFreezeScreen(int32_t /*Mode*/, int32_t /*TimeOutMS*/, int32_t /*FadeDurationMS*/,
+                                         int32_t /*EnableMode*/) {}
     // Raises the draw order of the selected object set-parameters commands
     // above the unselected ones (after a macro was inserted).
     virtual void AutoAdjustDrawOrderOfSelectedCommands() {}

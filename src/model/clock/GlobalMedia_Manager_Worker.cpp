@@ -10,6 +10,7 @@
 #include "platform/os/ProcessPriority.h"
 #include "platform/os/ThreadUtils.h"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 
@@ -96,8 +97,10 @@ bool TGlobalMediaManager::Execute_WorkerPass() {
     // Threads that wait for the play position are woken here.
     if (PlaypositionSheduleEventCount() > 0)
         CheckPlayPositionForSheduleEvents(GetPlayPosition());
-    if (!FNeedsQueueIdleAction.load() ||
-        now - FLastTime_QueueIdleAction.load() < FQueueIdleAction_FreqeqncyMS.load())
+    int32_t interval = FQueueIdleAction_FreqeqncyMS.load();
+    if (FStatus.load() != msPlaying)
+        interval = std::max(interval, FQueueIdleAction_AtRestMS.load());
+    if (!FNeedsQueueIdleAction.load() || now - FLastTime_QueueIdleAction.load() < interval)
         return false;
     FNeedsQueueIdleAction.store(false);
     std::shared_ptr<std::atomic<bool>> valid = FQueuedCallsValid;
@@ -110,6 +113,10 @@ bool TGlobalMediaManager::Execute_WorkerPass() {
 
 void TGlobalMediaManager::SetQueueIdleAction_FreqeqncyMS(int32_t Value) {
     FQueueIdleAction_FreqeqncyMS.store(std::clamp(Value, 0, 1000));
+}
+
+void TGlobalMediaManager::SetQueueIdleAction_AtRestMS(int32_t Value) {
+    FQueueIdleAction_AtRestMS.store(std::clamp(Value, 0, 1000));
 }
 
 void TGlobalMediaManager::IdleActionDone() {

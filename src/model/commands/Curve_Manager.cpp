@@ -32,6 +32,7 @@ int64_t RoundHalfEven(double Value) { return static_cast<int64_t>(std::nearbyint
 } // namespace
 
 void SetCurveManagerHooks(TCurveManagerHooks Hooks) { CurveHooks() = std::move(Hooks); }
+const TCurveManagerHooks& CurveManagerHooks() { return CurveHooks(); }
 
 // ---------------------------------------------------------------------------
 // TCurve

@@ -197,6 +197,8 @@ struct TCurveManagerHooks {
     std::function<bool(QString& FileName)> FileNotFound;
 };
 void SetCurveManagerHooks(TCurveManagerHooks Hooks);
+// The hooks in place, so that a window can fill in its entries and keep the rest.
+const TCurveManagerHooks& CurveManagerHooks();
 
 class TGlobalCurveManager : public TDataFileList {
 public:

@@ -119,6 +119,18 @@ void UndoManager_Log(const QString& Text) {
     CallLogHook(Text, true, QString::fromLatin1(UndoManagerLogSource), false);
 }
 
+namespace {
+void NotifyUndoStateChanged(TUndo_Manager& Manager, const QStringList& NewStepFiles) {
+    std::function<void(TUndo_Manager&, const QStringList&)> proc;
+    {
+        std::lock_guard hooksLock(UndoNetworkHooksLock);
+        proc = UndoNetworkHooks().StateChanged;
+    }
+    if (proc)
+        proc(Manager, NewStepFiles);
+}
+} // namespace
+
 void SetUndoNetworkHooks(const TUndoNetworkHooks& Hooks) {
     std::lock_guard lock(UndoNetworkHooksLock);
     UndoNetworkHooks() = Hooks;
@@ -356,6 +368,11 @@ void TUndo_Manager::Merken(const QString& Infos, bool IsBeforeAction, bool SetDi
     }
 
     IsBeforeActionOld = IsBeforeAction;
+    if (record && !IsBeforeAction) {
+        FUndoRedo_Rekursion = false;
+        NotifyUndoStateChanged(*this, {SlotFileName(RingIndexSub(FEndungsIndex, 2)),
+                                       SlotFileName(RingIndexSub(FEndungsIndex, 1))});
+    }
     UndoManager_Log(l + QStringLiteral("OK (in ") + QString::number(ProgramClockMS() - t0) +
                     QStringLiteral(" ms)"));
     FUndoRedo_Rekursion = false;
@@ -426,6 +443,7 @@ bool TUndo_Manager::Undo(int32_t Steps, bool DoUndo) {
             OnRestoreItEnd(this);
         if (OnAction)
             OnAction(this);
+        NotifyUndoStateChanged(*this, {});
         PopCursor();
         if (EvRestoreItEnd_ForEditDialog)
             EvRestoreItEnd_ForEditDialog(this);
@@ -482,6 +500,7 @@ bool TUndo_Manager::Redo(int32_t Steps) {
         OnRestoreItEnd(this);
     if (OnAction)
         OnAction(this);
+    NotifyUndoStateChanged(*this, {});
     if (EvRestoreItEnd_ForEditDialog)
         EvRestoreItEnd_ForEditDialog(this);
     PopCursor();

@@ -21,6 +21,7 @@
 // menus of all projects are serialised by one lock.
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -152,6 +153,7 @@ public:
     void SetNetEditIndexToProcess(int32_t Value) { FNetEditIndexToProcess = Value; }
     QString NetEditFileNameToProcess() const { return FNetEditFileNameToProcess; }
     void SetNetEditFileNameToProcess(const QString& Value) { FNetEditFileNameToProcess = Value; }
+    bool NETEditDownloadLastFile() const { return FNETEditDownloadLastFile; }
     // Only true is stored; the flag is cleared when it is used.
     void SetNETEditDownloadLastFile(bool Value) {
         if (Value)
@@ -208,6 +210,10 @@ struct TUndoNetworkHooks {
         ReceiveFileFromServer;
     // Finds a step file through the search paths; the found name or "".
     std::function<QString(const QString& FileName)> SearchFile;
+    // The manager's undo state changed by an edit step (NewStepFiles: the
+    // step files of the recorded edit, before-step first) or by an undo or
+    // redo (NewStepFiles empty). The show-network server passes it on.
+    std::function<void(TUndo_Manager& Manager, const QStringList& NewStepFiles)> StateChanged;
 };
 void SetUndoNetworkHooks(const TUndoNetworkHooks& Hooks);
 

@@ -10,6 +10,7 @@
 
 #include <QIODevice>
 #include <QTime>
+#include <algorithm>
 #include <exception>
 
 namespace marlith {
@@ -336,7 +337,7 @@ void TKTRLANClientEngine::CommandSocketConnected() {
     Actual_MultiheadConfigurationString.clear();
     ChangeMultiheadConfig = false;
     FSession_DataRequest_Needed = true;
-    FHasSingleReceivedByte = false;
+    ResetCommandByteState();
     if (!ClientFilesUpdate_CurrentFileName.isEmpty()) {
         if (!ClientFilesUpdate_FileList.contains(ClientFilesUpdate_CurrentFileName, Qt::CaseInsensitive))
             ClientFilesUpdate_FileList.append(ClientFilesUpdate_CurrentFileName);
@@ -366,38 +367,178 @@ void TKTRLANClientEngine::CommandSocketRead(QIODevice* Stream) {
     if (size <= 0)
         return;
     FMainSocketNextTimeOut = ProgramClockMS() + 30000;
-    QString text;
     try {
-        const QByteArray bytes = Stream->readAll();
-        qsizetype pos = 0;
-        if (FHasSingleReceivedByte && !bytes.isEmpty()) {
-            const uint8_t high = uint8_t(bytes.at(0));
-            const QChar restored(char16_t(FSingleReceivedAnsiChar | (uint16_t(high) << 8)));
-            Log(QStringLiteral("Read data previously had odd length -> Restoring \"") +
-                KTRLANClientByteAsChar(high) + QStringLiteral("\" to \"") + QString(restored) +
-                QStringLiteral("\""));
-            text += restored;
-            FHasSingleReceivedByte = false;
-            pos = 1;
+        ConsumeCommandBytes(Stream->readAll());
+    } catch (const std::exception& e) {
+        Log(QStringLiteral("Read data prepare(") + QString::number(size) + QStringLiteral("bytes) error: ") +
+            QString::fromUtf8(e.what()));
+    }
+}
+
+namespace {
+const QString& InPlaceKeyword() {
+    static const QString k = QStringLiteral("^SendStringFileInPlace=");
+    return k;
+}
+// Files sent inside the command stream are small; a larger count is no
+// such file.
+constexpr int64_t MaxInPlaceFileBytes = 64LL * 1024 * 1024;
+} // namespace
+
+void TKTRLANClientEngine::ResetCommandByteState() {
+    FHasSingleReceivedByte = false;
+    FInPlaceCarry.clear();
+    FInPlaceName.clear();
+    FInPlaceCount = 0;
+    FInPlaceRemaining = 0;
+    FInPlaceBytes.clear();
+    FInPlaceEndTagPending = false;
+}
+
+// The command stream is UTF-16LE text, except the bytes of a file sent in
+// place: after the header "^SendStringFileInPlace=" count ";" name ";" come
+// exactly count bytes (and one pad byte when count is odd), then the end
+// tag. Those bytes are taken as bytes, never decoded.
+void TKTRLANClientEngine::ConsumeCommandBytes(const QByteArray& Bytes) {
+    qsizetype pos = 0;
+    while (pos < Bytes.size()) {
+        if (FInPlaceRemaining > 0) {
+            const qsizetype take = qsizetype(std::min<int64_t>(FInPlaceRemaining, Bytes.size() - pos));
+            FInPlaceBytes.append(Bytes.constData() + pos, take);
+            pos += take;
+            FInPlaceRemaining -= take;
+            if (FInPlaceRemaining == 0)
+                FinishFileInPlace();
+            continue;
         }
-        const qsizetype remaining = bytes.size() - pos;
-        text += QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + pos), remaining / 2);
+        // Text from pos on; an odd byte of the previous read comes first.
+        QString text;
+        const bool restored = FHasSingleReceivedByte;
+        qsizetype p = pos;
+        if (FHasSingleReceivedByte) {
+            const uint8_t high = uint8_t(Bytes.at(p));
+            const QChar restoredChar(char16_t(FSingleReceivedAnsiChar | (uint16_t(high) << 8)));
+            Log(QStringLiteral("Read data previously had odd length -> Restoring \"") + KTRLANClientByteAsChar(high) +
+                QStringLiteral("\" to \"") + QString(restoredChar) + QStringLiteral("\""));
+            text += restoredChar;
+            FHasSingleReceivedByte = false;
+            p += 1;
+        }
+        const qsizetype remaining = Bytes.size() - p;
+        text += QString::fromUtf16(reinterpret_cast<const char16_t*>(Bytes.constData() + p), remaining / 2);
         if (remaining % 2) {
-            FSingleReceivedAnsiChar = uint8_t(bytes.at(bytes.size() - 1));
+            FSingleReceivedAnsiChar = uint8_t(Bytes.at(Bytes.size() - 1));
             FHasSingleReceivedByte = true;
             Log(QStringLiteral("Read data has odd length(") + QString::number(remaining) +
                 QStringLiteral("bytes) -> Storing \"") + KTRLANClientByteAsChar(FSingleReceivedAnsiChar) +
                 QStringLiteral("\" for next read..."));
         }
-    } catch (const std::exception& e) {
-        Log(QStringLiteral("Read data prepare(") + QString::number(size) + QStringLiteral("bytes) error: ") +
-            QString::fromUtf8(e.what()));
-    }
-    if (FProcessNewData) {
-        FProcessNewData(*this, text);
+        // A file header cut by the end of the last read waits at the end of
+        // the unread input: it is taken back and read with this text.
+        QString pending = FInPlaceCarry;
+        FInPlaceCarry.clear();
+        if (pending.isEmpty()) {
+            const QString& kw = InPlaceKeyword();
+            qsizetype k = FCurrentInputStr.lastIndexOf(kw);
+            if (k < 0) {
+                qsizetype keep = std::min<qsizetype>(FCurrentInputStr.size(), kw.size() - 1);
+                while (keep > 0 && !kw.startsWith(QStringView(FCurrentInputStr).right(keep)))
+                    --keep;
+                k = FCurrentInputStr.size() - keep;
+            }
+            pending = FCurrentInputStr.mid(k);
+            FCurrentInputStr.truncate(k);
+        }
+        QString all = pending + text;
+        qsizetype textStart = pending.size();
+        if (FInPlaceEndTagPending) {
+            // The end tag after a file's bytes closes that message.
+            const QString tag = KTRNETEndTag();
+            if (all.size() < tag.size() && tag.startsWith(all)) {
+                FInPlaceCarry = all;
+                return;
+            }
+            FInPlaceEndTagPending = false;
+            if (all.startsWith(tag)) {
+                all.remove(0, tag.size());
+                textStart -= tag.size();
+            }
+        }
+        ConsumeCommandBytesText(all, Bytes, pos, restored, textStart);
         return;
     }
-    FCurrentInputStr += text;
+}
+
+// All: text of which character i is character i - TextStart of the text
+// decoded from Bytes at Pos (Restored: its first character took only one
+// byte of Bytes). Delivers the text before a file header and continues with
+// the file's bytes, or keeps a possible header's start for the next read.
+void TKTRLANClientEngine::ConsumeCommandBytesText(const QString& All, const QByteArray& Bytes, qsizetype Pos,
+                                                  bool Restored, qsizetype TextStart) {
+    const QString& kw = InPlaceKeyword();
+    const qsizetype k = All.indexOf(kw);
+    const qsizetype countEnd = k < 0 ? -1 : All.indexOf(QLatin1Char(';'), k + kw.size());
+    const qsizetype nameEnd = countEnd < 0 ? -1 : All.indexOf(QLatin1Char(';'), countEnd + 1);
+    if (nameEnd < 0) {
+        // No header, or one whose rest has not come yet: it waits with the
+        // unread input and is taken back at the next read.
+        DeliverCommandText(All);
+        return;
+    }
+    bool ok = false;
+    const int64_t count = All.mid(k + kw.size(), countEnd - k - kw.size()).trimmed().toLongLong(&ok);
+    const QString name = All.mid(countEnd + 1, nameEnd - countEnd - 1);
+    DeliverCommandText(All.left(k));
+    if (!ok || count < 0 || count > MaxInPlaceFileBytes) {
+        // No byte count this side can take: the stream cannot be followed
+        // any more, the connection starts again.
+        Log(QStringLiteral("Input-data ERROR: refused file in the command stream (") +
+            All.mid(k + kw.size(), countEnd - k - kw.size()) + QStringLiteral(" bytes): ") + name);
+        ResetCommandByteState();
+        FCurrentInputStr.clear();
+        FMainSocketRetryConnection = 1;
+        NextMainSocketRetryConnectionTime = 0;
+        return;
+    }
+    SendCommandString(QStringLiteral("^ReceivedStringFileInPlaceOK°"));
+    SendCommandString_Flush();
+    Log(QStringLiteral("Q-Receiving file (") + QString::number(count) + QStringLiteral(" bytes): ") + name);
+    SetDownloadInformationCaption(QStringLiteral("Q-Receiving file (") + QString::number(count) +
+                                  QStringLiteral(" bytes): ") + name);
+    FInPlaceName = name;
+    FInPlaceCount = count;
+    FInPlaceRemaining = count + (count % 2);
+    FInPlaceBytes.clear();
+    // The header's last character is character J of this read's text.
+    const qsizetype j = nameEnd - TextStart;
+    const qsizetype next = Pos + 2 * (j + 1) - (Restored ? 1 : 0);
+    FHasSingleReceivedByte = false;
+    if (FInPlaceRemaining == 0)
+        FinishFileInPlace();
+    if (next < Bytes.size())
+        ConsumeCommandBytes(Bytes.mid(next));
+}
+
+void TKTRLANClientEngine::FinishFileInPlace() {
+    const QByteArray bytes = FInPlaceBytes.left(qsizetype(FInPlaceCount));
+    const QString name = FInPlaceName;
+    FInPlaceBytes.clear();
+    FInPlaceName.clear();
+    FInPlaceCount = 0;
+    FInPlaceRemaining = 0;
+    FInPlaceEndTagPending = true;
+    if (FFileInPlace)
+        FFileInPlace(*this, name, bytes);
+}
+
+void TKTRLANClientEngine::DeliverCommandText(const QString& Text) {
+    if (Text.isEmpty())
+        return;
+    if (FProcessNewData) {
+        FProcessNewData(*this, Text);
+        return;
+    }
+    FCurrentInputStr += Text;
     QString reason;
     if (!CheckKTRNETPendingInput(FCurrentInputStr, reason)) {
         Log(reason);

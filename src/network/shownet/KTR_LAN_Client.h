@@ -60,6 +60,11 @@ public:
     // The live-clock sync request text for the 2-second pass (empty: none).
     using TLiveClockSlot = std::function<QString(bool InSlaveModeAndNotDisabledByServer)>;
     void SetLiveClockSyncRequest(TLiveClockSlot Slot) { FLiveClockSyncRequest = std::move(Slot); }
+    // A file the server sent inside the command stream: the server's name
+    // and exactly the announced bytes (acknowledged already). Default: the
+    // bytes are dropped.
+    using TFileInPlaceSlot = std::function<void(TKTRLANClientEngine& Client, const QString& Name, const QByteArray& Bytes)>;
+    void SetFileInPlace(TFileInPlaceSlot Slot) { FFileInPlace = std::move(Slot); }
 
     // ----- settings and controls (main thread) -----
     QString HostText() const { return FHostText; }
@@ -180,6 +185,12 @@ private:
     void CommandSocketConnected();
     void CommandSocketDisconnected();
     void CommandSocketRead(QIODevice* Stream);
+    void ConsumeCommandBytes(const QByteArray& Bytes);
+    void ConsumeCommandBytesText(const QString& All, const QByteArray& Bytes, qsizetype Pos, bool Restored,
+                                 qsizetype TextStart);
+    void FinishFileInPlace();
+    void DeliverCommandText(const QString& Text);
+    void ResetCommandByteState();
     void InteractivityDataAvailable(int DataSize);
     void RunIdlePass(int64_t IdleTime);
     void RetryCommandSocket(int64_t IdleTime);
@@ -193,6 +204,7 @@ private:
     TTriggerSlot FProcessTrigger;
     TIdleSlot FFileSyncStep;
     TLiveClockSlot FLiveClockSyncRequest;
+    TFileInPlaceSlot FFileInPlace;
 
     std::unique_ptr<TSimpleTCPClient> KTRLAN_TCPClient;
     std::unique_ptr<TSimpleTCPClient> KTRLAN_TCPClient_StreamTransfer;
@@ -212,6 +224,15 @@ private:
     // The odd byte of a read waits for its partner.
     bool FHasSingleReceivedByte = false;
     uint8_t FSingleReceivedAnsiChar = 0;
+    // A file sent in place: the file's name, byte count, bytes still to
+    // come (with the pad byte) and bytes got; then its end tag is due (the
+    // start of an end tag cut by a read's end waits in FInPlaceCarry).
+    QString FInPlaceName;
+    int64_t FInPlaceCount = 0;
+    int64_t FInPlaceRemaining = 0;
+    QByteArray FInPlaceBytes;
+    bool FInPlaceEndTagPending = false;
+    QString FInPlaceCarry;
 
     // Outgoing text; lock order: the cross-thread list, then the buffer.
     std::recursive_mutex FCommandsFromOtherThreadsToSend_CS;

@@ -96,6 +96,7 @@ TKTRLANClientDownload::~TKTRLANClientDownload() {
         s->SetOnError(nullptr);
     }
     C.SetFileSynchronisationStep(nullptr);
+    C.SetFileInPlace(nullptr);
     I.SetDeferredMessage(nullptr);
     FDownloadFileTemporaryStream.reset();
 }
@@ -111,6 +112,7 @@ void TKTRLANClientDownload::Install() {
         C.NextStreamingSocketRetryConnectionTime = now + 3000;
         ++C.FDownloadSocket_ConnectedCount;
         C.ForceRequestProjectNameTime = now + 5000;
+        ResetNETEditing();
     });
     s->SetOnDisconnected([this](QObject*) {
         if (C.Host().ProgramNotRunning())
@@ -127,6 +129,8 @@ void TKTRLANClientDownload::Install() {
         C.NextIdleActionTime_UpdateStatus = 0;
     });
     C.SetFileSynchronisationStep([this](TKTRLANClientEngine&, int64_t Now) { IdleStep(Now); });
+    C.SetFileInPlace(
+        [this](TKTRLANClientEngine&, const QString& Name, const QByteArray& Bytes) { ReceiveFileInPlace(Name, Bytes); });
     I.SetDeferredMessage([this](const QString& Keyword, QString& Param) {
         if (HandleMessage(Keyword, Param))
             return;
@@ -264,7 +268,32 @@ void TKTRLANClientDownload::StreamDataAvailable(int DataSize) {
 
 bool TKTRLANClientDownload::HandleMessage(const QString& Keyword, QString& Param) {
     try {
-        if (Keyword == QLatin1String("^SendFile="))
+        if (Keyword == QLatin1String("^SendProjectName="))
+            ProjectCheck(Param, ProgramClockMS());
+        else if (Keyword == QLatin1String("^CloseProjectName=")) {
+            if (!Param.isEmpty() && !FProjectsToCloseList.contains(Param, Qt::CaseInsensitive)) {
+                FProjectsToCloseList.append(Param);
+                FProjectsToCloseList.sort(Qt::CaseInsensitive);
+            }
+            CloseProjectsInList(false);
+        } else if (Keyword == QStringLiteral("^ForceClientFilesUpdate°"))
+            ForceClientFilesUpdate();
+        else if (Keyword == QLatin1String("^AddFileToSyncList=")) {
+            if (!Param.isEmpty() && !C.ClientFilesUpdate_FileList.contains(Param, Qt::CaseInsensitive)) {
+                C.ClientFilesUpdate_FileList.append(Param);
+                C.ClientFilesUpdate_FileList.sort(Qt::CaseInsensitive);
+            }
+        } else if (Keyword == QLatin1String("^ForceFileUpload=")) {
+            const QString local = TKTR_LANConnectionManager::AdjustFileNameToKTRNETPath(Param, true, false);
+            if (!local.isEmpty() && !ClientFilesToDownload_FileList.contains(local, Qt::CaseInsensitive)) {
+                ClientFilesToDownload_FileList.append(local);
+                ClientFilesToDownload_FileList.sort(Qt::CaseInsensitive);
+            }
+        } else if (Keyword == QLatin1String("^SendNETEditBaseLevelIndex="))
+            OnNETEditBaseLevelIndex(Param);
+        else if (Keyword == QLatin1String("^SendNETEditExecute="))
+            OnNETEditExecute(Param);
+        else if (Keyword == QLatin1String("^SendFile="))
             OnSendFile(Param);
         else if (Keyword == QLatin1String("^SendFileFrom="))
             OnSendFileFrom(Param);
@@ -526,26 +555,48 @@ void TKTRLANClientDownload::IdleStep(int64_t Now) {
         Now < I.FDownloadFileTransferTimeOut || Now < FDownloadFileNextTimeToRequestFromPos ||
         Now < ClientToServerRequestInProgress_TimeOut)
         return;
-    if (!ClientFilesToDownload_FileList.isEmpty()) {
-        QString name = ClientFilesToDownload_FileList.takeFirst();
-        Show(QStringLiteral("Downloading file: ") + DlBareName(name));
-        ReceiveFileFromServer(name, 20000, true, false);
+    if (!FProjectsToCloseList.isEmpty()) {
+        CloseProjectsInList(true);
         return;
     }
-    if (!C.ClientFilesUpdate_FileList.isEmpty()) {
-        const QString name = C.ClientFilesUpdate_FileList.takeFirst();
-        Show(QStringLiteral("Requesting file infos: ") + DlBareName(name));
-        C.ClientFilesUpdate_CurrentFileName = name;
-        I.FDownloadFileTransferTimeOut = Now + 10000;
-        ClientToServerRequestInProgress_TimeOut = Now + 10000;
-        SendNow(QStringLiteral("^RequestFileInfos=") + name + KTRNETEndTag());
+    if (!ClientFilesToDownload_FileList.isEmpty()) {
+        const QString first = ClientFilesToDownload_FileList.first();
+        // The same name again within 10 ms waits for the next pass.
+        if (first.compare(ClientFilesToDownload_FileList_CurrentFileName, Qt::CaseInsensitive) != 0 ||
+            Now - ClientFilesToDownload_FileList_CurrentFileNameSetAtTime >= 10) {
+            QString name = ClientFilesToDownload_FileList.takeFirst();
+            ClientFilesToDownload_FileList_CurrentFileName = name;
+            ClientFilesToDownload_FileList_CurrentFileNameSetAtTime = Now;
+            Show(QStringLiteral("Downloading file: ") + DlBareName(name));
+            ReceiveFileFromServer(name, 20000, true, false);
+        }
+        return;
+    }
+    if (ClientFilesUpdate_CommandIndex >= 0 || !C.ClientFilesUpdate_FileList.isEmpty()) {
+        if (!C.ClientFilesUpdate_FileList.isEmpty()) {
+            QString name = C.ClientFilesUpdate_FileList.takeFirst();
+            if (IsExtensionStartingWithU(name) && !QFileInfo::exists(name)) {
+                // A missing step file of shared editing is fetched at once.
+                Show(QStringLiteral("Downloading file: ") + DlBareName(name));
+                ReceiveFileFromServer(name, 20000, true, false);
+                return;
+            }
+            Show(QStringLiteral("Requesting file infos: ") + DlBareName(name));
+            C.ClientFilesUpdate_CurrentFileName = name;
+            I.FDownloadFileTransferTimeOut = Now + 10000;
+            ClientToServerRequestInProgress_TimeOut = Now + 10000;
+            SendNow(QStringLiteral("^RequestFileInfos=") + name + KTRNETEndTag());
+        } else
+            WalkCommands();
         return;
     }
     if (C.ForceRequestProjectNameTime != 0 && Now >= C.ForceRequestProjectNameTime) {
         C.ForceRequestProjectNameTime = 0;
         if (C.IsConnectedAndInSlaveModeAndNotDisabledByServer())
             SendNow(QStringLiteral("^RequestProjectName°"));
+        return;
     }
+    NETEditStep(Now);
 }
 
 // ---------------------------------------------------------------------------

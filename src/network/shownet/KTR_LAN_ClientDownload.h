@@ -49,8 +49,35 @@ public:
     // A file message of the server (keyword and parameter text); false when
     // the keyword is not a file message.
     bool HandleMessage(const QString& Keyword, QString& Param);
-    // The download completion and the next file request (idle pass).
+    // The download completion, then the first of: a project to close, a
+    // file to download, a file to ask about (or the next part of the walk
+    // over the project's commands), the project name request, the
+    // shared-editing step (idle pass).
     void IdleStep(int64_t Now);
+
+    // ----- project and file synchronisation -----
+    // The server's project text (size; file time; version stamp; name):
+    // confirms, opens or requests the server's project.
+    void ProjectCheck(const QString& Text, int64_t Now);
+    // Closes the projects the server closed, while no project loads; at
+    // most one when OnlyOne.
+    void CloseProjectsInList(bool OnlyOne);
+    // Starts the walk over all commands of the loaded project.
+    void ForceClientFilesUpdate();
+    // A file the server sent inside the command stream: exactly its bytes,
+    // written to a temporary file beside the target and renamed over it only
+    // when all were written (a failed write keeps the old file). True when
+    // the file was written.
+    bool ReceiveFileInPlace(const QString& Name, const QByteArray& Bytes);
+
+    // ----- shared editing -----
+    void OnNETEditBaseLevelIndex(const QString& Param);
+    void OnNETEditExecute(const QString& Param);
+    // The shared-editing step of the idle pass.
+    void NETEditStep(int64_t Now);
+    // The state a fresh connection starts with: shared editing on, the base
+    // level to be asked for.
+    void ResetNETEditing();
     // Bytes waiting on the stream socket.
     void StreamDataAvailable(int DataSize);
 
@@ -80,6 +107,17 @@ public:
     QStringList ClientFilesToDownload_FileList;
     QString FLastSuccessfulDownloadedFileName;
     QString FDownloadInformation;
+    QStringList FProjectsToCloseList;
+    int ClientFilesUpdate_CommandIndex = -1; // -1: no walk over the commands
+    QString ClientFilesToDownload_FileList_CurrentFileName;
+    int64_t ClientFilesToDownload_FileList_CurrentFileNameSetAtTime = 0;
+    bool FNETEditingIsON = true;
+    bool FNETEditNeedsRestoreBaseLevelIndex = true;
+    int64_t FNETEditNeedsRestoreBaseLevelIndexTimeOut = 0;
+    bool FNETEditNeedsResetToZeroIndex = false;
+    bool FNETEditNeedsExecute = false;
+    bool FNETEditDownloadLastFile = false;
+    int64_t FNETEditWaitforNextExecuteTime = 0;
     int ProgressPosition = 0; // 0..10000
 
 private:
@@ -98,6 +136,12 @@ private:
     // client remembers it when applied and forgets it when it failed.
     void ApplyHeadConfiguration(const QString& Text);
     void CompleteDownload();
+    void RequestProject(const QString& ServerName, const QString& LocalName, int64_t Now);
+    void WalkCommands();
+    // A version stamp that differs from the server's: a project in the
+    // download folder is closed and deleted (the next project check fetches
+    // the server's version); any other project is only closed.
+    void DropOutdatedProject(const QString& FileName);
 
     TKTRLANClientEngine& C;
     TKTRLANClientInterpreter& I;

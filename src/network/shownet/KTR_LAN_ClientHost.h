@@ -15,6 +15,7 @@
 namespace marlith {
 
 class TZRL_MultiAdapterPresentationConfiguration_Preset_Manager;
+class TMehrSpurProjekt;
 
 // The renderer's fullscreen modes as the server is told about them.
 struct TKTRNETFullscreenModes {
@@ -49,6 +50,18 @@ public:
     // A project is open; its file name (empty without one).
     virtual bool ProjectLoaded() const { return false; }
     virtual QString LoadedProjectFileName() const { return QString(); }
+    // The loaded (active) project, for its undo manager, its commands and
+    // its shared-editing base level; nullptr without one.
+    virtual TMehrSpurProjekt* LoadedProject() const { return nullptr; }
+    // The loaded project's version stamp (FILETIME of its last save); 0
+    // without a project. Default: from LoadedProject.
+    virtual int64_t LoadedProjectLastSaveStamp() const;
+    // The full file name of an open project whose file name, or bare file
+    // name, is FileName (case-insensitive); empty when none is open.
+    virtual QString OpenedProjectFileName(const QString& /*FileName*/) const { return QString(); }
+    // Brings the open project FileName forward and closes its tab; false
+    // when it was not open or could not be closed.
+    virtual bool CloseOpenedProject(const QString& /*FileName*/) { return false; }
     // Closes every project tab of the main window.
     virtual void CloseAllProjectTabs() {}
     // The main window closes the program on its next idle pass.

@@ -2,6 +2,7 @@
 
 #include "core/Global_Log.h"
 #include "core/Globale_Definitionen.h"
+#include "core/Globale_Definitionen_FileTypes.h"
 #include "core/HighPerformanceTimer.h"
 #include "interactivity/ZRL_InteractivityManagementClasses.h"
 #include "model/clock/GlobalMedia_Manager.h"
@@ -483,6 +484,20 @@ void TKTRLANClientInterpreter::OnSurfaceFontText(const QString&, QString& P, TBa
 }
 
 void TKTRLANClientInterpreter::OnProjectName(const QString&, QString& P, TBatch& B) {
+    TKTRLANClientHost& host = C.Host();
+    if (FDownloadFileInProgress || C.ReceiveFileFromServer_InProgress || ProgramClockMS() < FDownloadFileTransferTimeOut ||
+        host.ProjectLoading())
+        return;
+    // The loaded project already is the server's version: nothing to check.
+    // (Another version stamp under the same name goes on to the check, which
+    // fetches the server's version.)
+    if (host.ProjectLoaded()) {
+        const QString bare = ExtractFileNameAny(host.LoadedProjectFileName());
+        const QStringList fields = P.split(QLatin1Char(';'));
+        if (!bare.isEmpty() && P.contains(bare, Qt::CaseInsensitive) && fields.size() > 3 &&
+            fields.at(2).trimmed().toLongLong() == host.LoadedProjectLastSaveStamp())
+            return;
+    }
     B.HasProjectName = true;
     B.ProjectName = P;
 }

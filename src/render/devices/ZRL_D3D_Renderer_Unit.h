@@ -33,6 +33,8 @@ inline constexpr uint32_t FVF_ZRL_D3D_SoftedgeMaskVertex = 0x612;
 // The load values a render object starts from.
 extern TZRL_D3D_ImageValues DefaultImageValues;
 TZRL_D3D_ImageValues MakeDefaultImageValues();
+// The empty values (nothing to show): the same record.
+inline const TZRL_D3D_ImageValues& Image_Nil_Values = DefaultImageValues;
 
 // The texture corners a warp's corner is reset to.
 extern TZRL_WarpBezierTexPoint DefaultTexTopLeft;

@@ -304,7 +304,13 @@ void TZRL_D3D_Renderer::SetUnloadAll(bool Value) {
         if (FObjectLoaderThread) {
             FObjectLoaderThread->NoObjectToLoad_Event.ResetEvent();
             TZRLEvent& unloaded = FObjectLoaderThread->NoObjectsLoaded_Event;
-            if (!FObjectLoaderThread->IsCurrentThread() && !unloaded.IsSet()) {
+            if (!FObjectLoaderThread->IsCurrentThread() && !unloaded.IsSet() && FObjectLoaderThread->Running() &&
+                FObjectLoaderThread->Execute_Finished) {
+                // The loader thread has ended (the threads stop before the
+                // renderer is destroyed) and can no longer do the unload
+                // pass: unload here instead of waiting for it.
+                FObjectLoaderThread->UnloadAllDirect();
+            } else if (!FObjectLoaderThread->IsCurrentThread() && !unloaded.IsSet()) {
                 FObjectLoaderThread->FEnabled_Event.SetEvent();
                 const int64_t start = FClock->NowMS();
                 while (!unloaded.WaitFor(100)) {

@@ -670,8 +670,11 @@ struct TZRL_WarpBezierTexPoint {
 class TZRL_D3D_BaseObject {
 public:
     virtual ~TZRL_D3D_BaseObject() = default;
-    virtual void Force_UpdateObject() = 0;
-    virtual void UpdateShaderLightMatrixes() = 0;
+    // Asks the object loader for an update; true when one was requested.
+    virtual bool Force_UpdateObject(int64_t aLoadTimeStamp, bool BruteForceUpdate, bool ForceObjectDeviceUpdate) = 0;
+    // The shader lights' matrices for the world matrix used (nil: the
+    // object's own).
+    virtual HRESULT UpdateShaderLightMatrixes(const TD3DMatrix* UsedWorldMatrix) = 0;
 };
 
 } // namespace marlith

@@ -680,7 +680,7 @@ public:
         if (Technique && Renderer) {
             Renderer->CheckEffectTransformations(Technique, false, nullptr, false);
             if (Object)
-                Object->UpdateShaderLightMatrixes();
+                Object->UpdateShaderLightMatrixes(&L.World);
             Technique->BaseEffect()->Lock();
             Technique->BaseEffect()->CommitChanges();
             Technique->BaseEffect()->Unlock();

@@ -30,6 +30,13 @@ struct TZRL_RenderedPresetHead {
     // Soft-edge areas in use (indexed by TZRL_ViewportSoftedgeArea).
     std::array<bool, 5> ActuallyUsingSoftedgeArea{};
     QString WarpName;
+    // The head's camera adjustment: view zoom and view-plane offset (x, y),
+    // viewing-angle offset (degrees), camera direction (degrees) and position.
+    float Offset_ViewZoomX = 1.0f, Offset_ViewZoomY = 1.0f;
+    float Offset_ViewPlanePositionX = 0.0f, Offset_ViewPlanePositionY = 0.0f;
+    float Offset_CamViewingAngle = 0.0f;
+    TD3DVector Offset_CamDirection{};
+    TD3DVector Offset_CamPosition{};
     // What the scene pass reads of the head.
     int32_t HeadID = 0;
     QString HeadDescription;
@@ -59,6 +66,15 @@ struct TZRL_RenderedPresetValues {
     bool FKTRLANClientMode = false, FKTRLANServerMode = false;
     QString Name;
     bool FStereo3D_Enable = false;
+    // The operator's adjustments of all heads' cameras.
+    bool FEnable_UserViewportZoomFactor = false;
+    float FUserViewportZoomFactorX = 1.0f, FUserViewportZoomFactorY = 1.0f;
+    bool FEnable_UserViewportPositionOffset = false;
+    float FUserViewportPositionOffsetX = 0.0f, FUserViewportPositionOffsetY = 0.0f;
+    bool FEnable_UserPerHeadZoomFactor = false;
+    float FUserPerHeadZoomFactorX = 1.0f, FUserPerHeadZoomFactorY = 1.0f;
+    bool FEnable_UserCameraViewingAngle = false;
+    float FUserCameraViewingAngle = 1.0f;
     // One entry per adapter of the preset (its AdaptersCount).
     std::vector<TZRL_RenderedPresetHead> Heads;
 };

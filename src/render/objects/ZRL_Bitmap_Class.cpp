@@ -162,6 +162,7 @@ TZRL_Bitmap::~TZRL_Bitmap() {
     // they leave.
     if (!ApplicationTerminating.load()) {
         LeaveImageAccessArea();
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(DestroyWaitLimitMS.load());
         for (;;) {
             int inside = 0;
             {
@@ -170,9 +171,19 @@ TZRL_Bitmap::~TZRL_Bitmap() {
             }
             if (inside <= 0)
                 break;
+            if (std::chrono::steady_clock::now() >= giveUp) {
+                ImageManagerLog(QStringLiteral("Gave up waiting for ") + QString::number(inside) +
+                                QStringLiteral(" entries to leave rawdata of [") + FProperties.RGBFileName +
+                                QStringLiteral("]"));
+                break;
+            }
             ImageManagerLog(QStringLiteral("Waiting for other threads to leave rawdata of [") +
                             FProperties.RGBFileName + QStringLiteral("] (ESC = break)"));
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            std::this_thread::sleep_for(std::chrono::milliseconds(
+                std::clamp<int64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        giveUp - std::chrono::steady_clock::now())
+                                        .count(),
+                                    1, 500)));
         }
     }
     std::lock_guard guard(ImageAccessCS);
@@ -207,16 +218,17 @@ void TZRL_Bitmap::ReleaseAccessData() {
     IsWithinImageAccessAreaFTransferObject = false;
 }
 
-bool TZRL_Bitmap::EnterImageAccessArea(TZRL_BitmapTileDevice* Device, bool* pErrorAppeared) {
+bool TZRL_Bitmap::EnterImageAccessArea(TZRL_BitmapTileDevice* Device, bool* pErrorAppeared, uint64_t* pToken) {
     const std::thread::id me = std::this_thread::get_id();
     bool result = false;
     std::lock_guard guard(ImageAccessCS);
+    const uint64_t token = ++FNextAccessToken;
     try {
         const bool mustRead =
             Device
                 ? (!IsWithinImageAccessAreaFTransferObject || FImageTransferObjects.TransferObjects.empty())
                 : !(IsWithinImageAccessAreaFBitmap && !FBitmap.isNull() && FBitmapLocked);
-        ImageAccessThreadList.push_back(me);
+        ImageAccessThreadList.push_back({me, token});
         if (!mustRead) {
             Statistics_HDtoRAMTime_Last = 1;
             result = true;
@@ -234,24 +246,26 @@ bool TZRL_Bitmap::EnterImageAccessArea(TZRL_BitmapTileDevice* Device, bool* pErr
                 FMipTransferObjects.clear();
                 FMipTransferObjects.resize(size_t(std::max(0, FStreamData.HighMipIndex + 1)));
             } else if (FBitmap.isNull() || !FBitmapLocked) {
-                FBitmap = QImage(FStreamData.TotalWidth, FStreamData.TotalHeight, QImage::Format_ARGB32);
+                // The stored lines in the cache file's format, decoded into
+                // 32-bit pixels. What the file does not hold stays zero.
+                const int32_t lines = std::max(0, FStreamData.OriginalLines);
+                const int32_t bytesPerLine = std::max(0, FStreamData.OriginalBytesPerLine);
+                std::vector<uint8_t> stored(size_t(lines) * size_t(bytesPerLine), 0);
+                BitmapStream->SetPosition(ZRL_Bitmap_FirstLinePos);
+                for (int32_t k = 0; k < lines; ++k)
+                    if (BitmapStream->ReadBuffer(stored.data() + size_t(k) * size_t(bytesPerLine), bytesPerLine) !=
+                        bytesPerLine)
+                        break;
+                if (!ZRL_DecodeSurfaceToARGB32(stored.data(), uint32_t(bytesPerLine), lines, FProperties.Format,
+                                               FStreamData.TotalWidth, FStreamData.TotalHeight, FBitmap))
+                    ImageManagerLog(QStringLiteral("EnterImageAccessArea[") + FProperties.RGBFileName +
+                                    QStringLiteral("] cannot read format ") + D3DFormatToStr(FProperties.Format));
                 FBitmapLocked = !FBitmap.isNull();
-                if (FBitmapLocked) {
-                    // Rows of 32-bit pixels whatever the format: the bitmap
-                    // form serves data stored as A8R8G8B8. What the file does
-                    // not hold stays zero.
-                    FBitmap.fill(0);
-                    BitmapStream->SetPosition(ZRL_Bitmap_FirstLinePos);
-                    const int32_t rowBytes = FStreamData.TotalWidth * 4;
-                    for (int32_t y = 0; y < FStreamData.TotalHeight; ++y)
-                        if (BitmapStream->ReadBuffer(FBitmap.scanLine(y), rowBytes) != rowBytes)
-                            break;
-                    IsWithinImageAccessAreaFBitmap = true;
-                }
+                IsWithinImageAccessAreaFBitmap = FBitmapLocked;
             }
             const int64_t spent = ProgramClockMS() - start;
             Statistics_HDtoRAMTime_Last = spent <= 0 ? 1 : uint32_t(spent);
-            result = true;
+            result = Device != nullptr || FBitmapLocked;
         }
     } catch (const std::exception& e) {
         result = false;
@@ -259,28 +273,43 @@ bool TZRL_Bitmap::EnterImageAccessArea(TZRL_BitmapTileDevice* Device, bool* pErr
                         QStringLiteral("] exception: ") + QString::fromLocal8Bit(e.what()));
     }
     if (!result) {
-        const auto it = std::find(ImageAccessThreadList.begin(), ImageAccessThreadList.end(), me);
+        const auto it = std::find_if(ImageAccessThreadList.begin(), ImageAccessThreadList.end(),
+                                     [&](const TAccessEntry& E) { return E.Token == token; });
         if (it != ImageAccessThreadList.end())
-            ImageAccessThreadList.erase(it);
-        if (ImageAccessThreadList.empty())
+            RemoveAccessEntry(it);
+        else if (ImageAccessThreadList.empty())
             ReleaseAccessData();
         ImageManagerLog(QStringLiteral("EnterImageAccessArea[") + FProperties.RGBFileName +
                         QStringLiteral("] FAILED"));
     }
     if (pErrorAppeared)
         *pErrorAppeared = !result;
+    if (pToken)
+        *pToken = result ? token : 0;
     return result;
+}
+
+void TZRL_Bitmap::RemoveAccessEntry(std::vector<TAccessEntry>::iterator It) {
+    ImageAccessThreadList.erase(It);
+    if (ImageAccessThreadList.empty())
+        ReleaseAccessData();
 }
 
 void TZRL_Bitmap::LeaveImageAccessArea() {
     std::lock_guard guard(ImageAccessCS);
-    const auto it =
-        std::find(ImageAccessThreadList.begin(), ImageAccessThreadList.end(), std::this_thread::get_id());
-    if (it == ImageAccessThreadList.end())
-        return;
-    ImageAccessThreadList.erase(it);
-    if (ImageAccessThreadList.empty())
-        ReleaseAccessData();
+    const std::thread::id me = std::this_thread::get_id();
+    const auto it = std::find_if(ImageAccessThreadList.begin(), ImageAccessThreadList.end(),
+                                 [&](const TAccessEntry& E) { return E.Thread == me; });
+    if (it != ImageAccessThreadList.end())
+        RemoveAccessEntry(it);
+}
+
+void TZRL_Bitmap::LeaveImageAccessArea(uint64_t Token) {
+    std::lock_guard guard(ImageAccessCS);
+    const auto it = std::find_if(ImageAccessThreadList.begin(), ImageAccessThreadList.end(),
+                                 [&](const TAccessEntry& E) { return E.Token == Token; });
+    if (it != ImageAccessThreadList.end())
+        RemoveAccessEntry(it);
 }
 
 bool TZRL_Bitmap::PrepareTransferObjects(TZRL_TransferObjectArray& Objects, int32_t Width, int32_t Height,

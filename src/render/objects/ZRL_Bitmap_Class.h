@@ -17,6 +17,7 @@
 #include <QRect>
 #include <QString>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -150,8 +151,18 @@ public:
     // Device nullptr: the bitmap form; otherwise the tile form with that
     // device's limits (the device outlives the access area: mip-level tiles
     // are made from it later). A successful entry is paired with one leave.
-    bool EnterImageAccessArea(TZRL_BitmapTileDevice* Device, bool* pErrorAppeared = nullptr);
+    // pToken receives the entry's token, with which any thread may leave
+    // (an entry made on a loader thread can be left where its holder is
+    // destroyed).
+    bool EnterImageAccessArea(TZRL_BitmapTileDevice* Device, bool* pErrorAppeared = nullptr,
+                              uint64_t* pToken = nullptr);
+    // Leaves the calling thread's entry.
     void LeaveImageAccessArea();
+    // Leaves the entry of that token, from any thread.
+    void LeaveImageAccessArea(uint64_t Token);
+    // How long the destructor waits for entries of other threads to be left
+    // before it logs and gives up (milliseconds).
+    static inline std::atomic<int64_t> DestroyWaitLimitMS{10000};
 
     // TZRL_TransferImageSource
     int32_t TotalWidth() const override { return FStreamData.TotalWidth; }
@@ -243,7 +254,13 @@ private:
     mutable std::unique_ptr<TZRLFileStream> BitmapStream;
     // The tile device of the tile form, for mip levels built later.
     TZRL_BitmapTileDevice* FTileDevice = nullptr;
-    std::vector<std::thread::id> ImageAccessThreadList;
+    struct TAccessEntry {
+        std::thread::id Thread;
+        uint64_t Token = 0;
+    };
+    void RemoveAccessEntry(std::vector<TAccessEntry>::iterator It);
+    std::vector<TAccessEntry> ImageAccessThreadList;
+    uint64_t FNextAccessToken = 0;
     bool IsWithinImageAccessAreaFBitmap = false;
     bool IsWithinImageAccessAreaFTransferObject = false;
     TFileInfoData FCachedByHandlFileInfos_RGB;
@@ -256,6 +273,11 @@ private:
 // blue, green, red, alpha; the surface is SurfaceWidth x SurfaceHeight,
 // pixels outside the source transparent black, rows (block rows) Pitch bytes
 // apart. False for a format it cannot write.
+// The reverse: a surface of Format (rows or DXT block rows Pitch bytes
+// apart, Lines of them) decoded into Width x Height 32-bit pixels of Out
+// (Format_ARGB32). False for a format it cannot read.
+bool ZRL_DecodeSurfaceToARGB32(const uint8_t* Surface, uint32_t Pitch, int32_t Lines, D3DFORMAT Format,
+                               int32_t Width, int32_t Height, QImage& Out);
 bool ZRL_ConvertToSurfaceFormat(const QImage& Src, int32_t Width, int32_t Height, D3DFORMAT Format,
                                 int32_t SurfaceWidth, int32_t SurfaceHeight, std::vector<uint8_t>& Surface,
                                 uint32_t& Pitch);

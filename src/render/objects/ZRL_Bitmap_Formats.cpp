@@ -22,6 +22,35 @@ TPix PixelAt(const QImage& Src, int32_t Width, int32_t Height, int32_t X, int32_
     return {p[0], p[1], p[2], p[3]};
 }
 
+// Bytes per pixel of the uncompressed surface formats the cache files hold;
+// 0 for any other format.
+uint32_t PlainBytesPerPixel(D3DFORMAT Format) {
+    switch (Format) {
+    case D3DFMT_A8R8G8B8:
+    case D3DFMT_X8R8G8B8:
+    case D3DFMT_A8B8G8R8:
+    case D3DFMT_X8B8G8R8:
+    case D3DFMT_Q8W8V8U8:
+    case D3DFMT_V16U16:
+        return 4;
+    case D3DFMT_R8G8B8:
+        return 3;
+    case D3DFMT_R5G6B5:
+    case D3DFMT_X1R5G5B5:
+    case D3DFMT_A1R5G5B5:
+    case D3DFMT_A4R4G4B4:
+    case D3DFMT_X4R4G4B4:
+    case D3DFMT_A8L8:
+    case D3DFMT_V8U8:
+        return 2;
+    case D3DFMT_A8:
+    case D3DFMT_L8:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
 uint16_t To565(int R, int G, int B) {
     return uint16_t(((R * 31 + 127) / 255) << 11 | ((G * 63 + 127) / 255) << 5 | ((B * 31 + 127) / 255));
 }
@@ -173,35 +202,9 @@ bool ZRL_ConvertToSurfaceFormat(const QImage& Src, int32_t Width, int32_t Height
             }
         return true;
     }
-    uint32_t bpp = 0;
-    switch (Format) {
-    case D3DFMT_A8R8G8B8:
-    case D3DFMT_X8R8G8B8:
-    case D3DFMT_A8B8G8R8:
-    case D3DFMT_X8B8G8R8:
-    case D3DFMT_Q8W8V8U8:
-    case D3DFMT_V16U16:
-        bpp = 4;
-        break;
-    case D3DFMT_R8G8B8:
-        bpp = 3;
-        break;
-    case D3DFMT_R5G6B5:
-    case D3DFMT_X1R5G5B5:
-    case D3DFMT_A1R5G5B5:
-    case D3DFMT_A4R4G4B4:
-    case D3DFMT_X4R4G4B4:
-    case D3DFMT_A8L8:
-    case D3DFMT_V8U8:
-        bpp = 2;
-        break;
-    case D3DFMT_A8:
-    case D3DFMT_L8:
-        bpp = 1;
-        break;
-    default:
+    const uint32_t bpp = PlainBytesPerPixel(Format);
+    if (bpp == 0)
         return false;
-    }
     Pitch = uint32_t(SurfaceWidth) * bpp;
     Surface.assign(size_t(Pitch) * size_t(SurfaceHeight), 0);
     for (int32_t y = 0; y < Height; ++y) {
@@ -270,6 +273,173 @@ bool ZRL_ConvertToSurfaceFormat(const QImage& Src, int32_t Width, int32_t Height
             }
         }
     }
+    return true;
+}
+
+namespace {
+
+uint16_t GetLE16(const uint8_t* At) {
+    return uint16_t(At[0] | At[1] << 8);
+}
+
+uint32_t ARGB(int A, int R, int G, int B) {
+    return uint32_t(A) << 24 | uint32_t(R) << 16 | uint32_t(G) << 8 | uint32_t(B);
+}
+
+// The 16 colours of a DXT colour block; FourColour forces the four-colour
+// mode (DXT2 to DXT5).
+void DecodeColourBlock(const uint8_t* In, bool FourColour, uint32_t (&Out)[16]) {
+    const uint16_t c0 = GetLE16(In), c1 = GetLE16(In + 2);
+    int r[4], g[4], b[4], a[4] = {255, 255, 255, 255};
+    From565(c0, r[0], g[0], b[0]);
+    From565(c1, r[1], g[1], b[1]);
+    if (FourColour || c0 > c1) {
+        r[2] = (2 * r[0] + r[1]) / 3, g[2] = (2 * g[0] + g[1]) / 3, b[2] = (2 * b[0] + b[1]) / 3;
+        r[3] = (r[0] + 2 * r[1]) / 3, g[3] = (g[0] + 2 * g[1]) / 3, b[3] = (b[0] + 2 * b[1]) / 3;
+    } else {
+        r[2] = (r[0] + r[1]) / 2, g[2] = (g[0] + g[1]) / 2, b[2] = (b[0] + b[1]) / 2;
+        r[3] = g[3] = b[3] = a[3] = 0;
+    }
+    const uint32_t bits = uint32_t(In[4]) | uint32_t(In[5]) << 8 | uint32_t(In[6]) << 16 | uint32_t(In[7]) << 24;
+    for (int i = 0; i < 16; ++i) {
+        const int k = int(bits >> (2 * i)) & 3;
+        Out[i] = ARGB(a[k], r[k], g[k], b[k]);
+    }
+}
+
+void ApplyAlpha(uint32_t (&Pixels)[16], const uint8_t (&Alpha)[16]) {
+    for (int i = 0; i < 16; ++i)
+        Pixels[i] = (Pixels[i] & 0x00FFFFFFu) | uint32_t(Alpha[i]) << 24;
+}
+
+void DecodeExplicitAlpha(const uint8_t* In, uint8_t (&Alpha)[16]) {
+    for (int i = 0; i < 16; ++i)
+        Alpha[i] = uint8_t(((In[i / 2] >> (4 * (i % 2))) & 15) * 17);
+}
+
+void DecodeInterpolatedAlpha(const uint8_t* In, uint8_t (&Alpha)[16]) {
+    int a[8];
+    a[0] = In[0], a[1] = In[1];
+    if (a[0] > a[1]) {
+        for (int k = 1; k < 7; ++k)
+            a[k + 1] = ((7 - k) * a[0] + k * a[1]) / 7;
+    } else {
+        for (int k = 1; k < 5; ++k)
+            a[k + 1] = ((5 - k) * a[0] + k * a[1]) / 5;
+        a[6] = 0, a[7] = 255;
+    }
+    uint64_t bits = 0;
+    for (int i = 0; i < 6; ++i)
+        bits |= uint64_t(In[2 + i]) << (8 * i);
+    for (int i = 0; i < 16; ++i)
+        Alpha[i] = uint8_t(a[(bits >> (3 * i)) & 7]);
+}
+
+} // namespace
+
+bool ZRL_DecodeSurfaceToARGB32(const uint8_t* Surface, uint32_t Pitch, int32_t Lines, D3DFORMAT Format,
+                               int32_t Width, int32_t Height, QImage& Out) {
+    Out = QImage();
+    if (!Surface || Width <= 0 || Height <= 0 || Lines <= 0)
+        return false;
+    QImage image(Width, Height, QImage::Format_ARGB32);
+    if (image.isNull())
+        return false;
+    image.fill(0);
+    auto put = [&](int32_t X, int32_t Y, uint32_t C) {
+        if (X < Width && Y < Height)
+            reinterpret_cast<uint32_t*>(image.scanLine(Y))[X] = C;
+    };
+    if (ZRL_IsDXTFormat(Format)) {
+        const uint32_t blockBytes = Format == D3DFMT_DXT1 ? 8 : 16;
+        const int32_t blocksX = std::min<int32_t>((Width + 3) / 4, int32_t(Pitch / blockBytes));
+        const int32_t blocksY = std::min<int32_t>((Height + 3) / 4, Lines);
+        for (int32_t by = 0; by < blocksY; ++by)
+            for (int32_t bx = 0; bx < blocksX; ++bx) {
+                const uint8_t* in = Surface + size_t(by) * Pitch + size_t(bx) * blockBytes;
+                uint32_t pixels[16];
+                uint8_t alpha[16];
+                switch (Format) {
+                case D3DFMT_DXT1:
+                    DecodeColourBlock(in, false, pixels);
+                    break;
+                case D3DFMT_DXT2:
+                case D3DFMT_DXT3:
+                    DecodeColourBlock(in + 8, true, pixels);
+                    DecodeExplicitAlpha(in, alpha);
+                    ApplyAlpha(pixels, alpha);
+                    break;
+                default:
+                    DecodeColourBlock(in + 8, true, pixels);
+                    DecodeInterpolatedAlpha(in, alpha);
+                    ApplyAlpha(pixels, alpha);
+                    break;
+                }
+                for (int i = 0; i < 16; ++i)
+                    put(bx * 4 + i % 4, by * 4 + i / 4, pixels[i]);
+            }
+        Out = image;
+        return true;
+    }
+    // Bump-map formats hold displacements, not colours.
+    const uint32_t bpp = PlainBytesPerPixel(Format);
+    if (bpp == 0 || Format == D3DFMT_V8U8 || Format == D3DFMT_Q8W8V8U8 || Format == D3DFMT_V16U16)
+        return false;
+    const int32_t columns = std::min<int32_t>(Width, int32_t(Pitch / bpp));
+    for (int32_t y = 0; y < std::min(Height, Lines); ++y) {
+        const uint8_t* s = Surface + size_t(y) * Pitch;
+        for (int32_t x = 0; x < columns; ++x, s += bpp) {
+            uint32_t c = 0;
+            switch (Format) {
+            case D3DFMT_A8R8G8B8:
+                c = ARGB(s[3], s[2], s[1], s[0]);
+                break;
+            case D3DFMT_X8R8G8B8:
+                c = ARGB(255, s[2], s[1], s[0]);
+                break;
+            case D3DFMT_A8B8G8R8:
+                c = ARGB(s[3], s[0], s[1], s[2]);
+                break;
+            case D3DFMT_X8B8G8R8:
+                c = ARGB(255, s[0], s[1], s[2]);
+                break;
+            case D3DFMT_R8G8B8:
+                c = ARGB(255, s[2], s[1], s[0]);
+                break;
+            case D3DFMT_R5G6B5: {
+                int r, g, b;
+                From565(GetLE16(s), r, g, b);
+                c = ARGB(255, r, g, b);
+                break;
+            }
+            case D3DFMT_X1R5G5B5:
+            case D3DFMT_A1R5G5B5: {
+                const uint16_t v = GetLE16(s);
+                const int a = Format == D3DFMT_X1R5G5B5 || (v >> 15) ? 255 : 0;
+                c = ARGB(a, ((v >> 10) & 31) * 255 / 31, ((v >> 5) & 31) * 255 / 31, (v & 31) * 255 / 31);
+                break;
+            }
+            case D3DFMT_A4R4G4B4:
+            case D3DFMT_X4R4G4B4: {
+                const uint16_t v = GetLE16(s);
+                const int a = Format == D3DFMT_X4R4G4B4 ? 255 : ((v >> 12) & 15) * 17;
+                c = ARGB(a, ((v >> 8) & 15) * 17, ((v >> 4) & 15) * 17, (v & 15) * 17);
+                break;
+            }
+            case D3DFMT_A8L8:
+                c = ARGB(s[1], s[0], s[0], s[0]);
+                break;
+            case D3DFMT_A8:
+                c = ARGB(s[0], 0, 0, 0);
+                break;
+            default: // L8
+                c = ARGB(255, s[0], s[0], s[0]);
+                break;
+            }
+            put(x, y, c);
+        }
+    }
+    Out = image;
     return true;
 }
 

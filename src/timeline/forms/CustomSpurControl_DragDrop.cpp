@@ -254,8 +254,12 @@ void TCustomSpurControl::DragOverEvent(QObject* /*Sender*/, const QStringList& S
                 Accept = true;
                 return;
             }
-            if (locked)
+            if (locked) {
+                // Said once per drag, when it enters the track.
+                if (State == TKTRDragState::dsDragEnter)
+                    MehrSpurControlHost().EditLockedRefused(QStringLiteral("Dropping files on a track"));
                 return;
+            }
             if (!spurdrag::IsMacroFile(name))
                 continue;
             const QString dragged = tl->Actual_DragDropFileName();

@@ -197,6 +197,10 @@ public:
     void MainVolumeChanged();
     // The visible level meters share the bumper's width in equal parts.
     void EvResizeLeftBumper();
+    // Feeds the level meters of the wave players A to D from the mixer's
+    // peaks while Live (playing) for the players in use (A always), a hidden
+    // meter of a used player shown; silence otherwise. Main thread.
+    void FeedMainLevelMeters(bool Live, int64_t ActualPosition);
     // The track overview on the vertical bar and the bar's hint at a y of it.
     void VTrackBarOwnPainting(QPainter& Canvas);
     void VTrackBarGetHintText(int32_t Y);

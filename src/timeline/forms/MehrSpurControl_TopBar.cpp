@@ -51,6 +51,28 @@ void TMehrSpurControl::MainVolumeChanged() {
         FProjektSettings->WaveMixerSettings.MainVolume = mixer->MainVolume();
 }
 
+void TMehrSpurControl::FeedMainLevelMeters(bool Live, int64_t ActualPosition) {
+    TWaveMixer* mixer = GlobalWaveMixer.load();
+    bool shown = false;
+    for (int32_t i = 0; i < int32_t(FMainWaveAussteuerung.size()); ++i) {
+        TFrame_AudioSamplePeakDataViewer* m = FMainWaveAussteuerung[size_t(i)];
+        if (!m)
+            continue;
+        const bool used = mixer && (i == 0 || mixer->IsUsedWavePlayer(i, true, false));
+        if (Live && used) {
+            m->Ausschlag(mixer->GetPeakValues(i, nullptr), mixer->Channels(), ActualPosition);
+            if (m->isHidden()) {
+                m->show();
+                shown = true;
+            }
+        } else {
+            m->Ausschlag_Null();
+        }
+    }
+    if (shown)
+        EvResizeLeftBumper();
+}
+
 void TMehrSpurControl::EvResizeLeftBumper() {
     if (!FMeterPanel)
         return;

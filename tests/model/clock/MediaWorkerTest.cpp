@@ -53,6 +53,34 @@ TEST_F(MediaWorker, QueuesOnePassAfterTheLastWasDoneAndNoSoonerThanTheInterval) 
     EXPECT_EQ(Factory.Calls.count(QStringLiteral("host:pass")), 1);
 }
 
+// At rest (the show not playing) the passes keep the longer interval; a
+// playing show gets them at the configured one.
+TEST_F(MediaWorker, AtRestThePassesComeAtTheRestInterval) {
+    Manager->SetQueueIdleAction_FreqeqncyMS(1);
+    Manager->SetQueueIdleAction_AtRestMS(20);
+    struct TCase {
+        TMediaStatus Status;
+        int64_t IntervalMS;
+    };
+    for (const TCase c : {TCase{msStopped, 20}, TCase{msPaused, 20}, TCase{msPlaying, 1}}) {
+        Manager->SetStatus(c.Status);
+        ASSERT_EQ(Manager->Status(), c.Status);
+        Manager->IdleActionDone();
+        AdvanceMediaTestClock(c.IntervalMS - 1);
+        if (c.IntervalMS > 1) {
+            EXPECT_FALSE(Manager->Execute_WorkerPass()) << MediaStatusNames(c.Status).toStdString();
+        }
+        AdvanceMediaTestClock(1);
+        EXPECT_TRUE(Manager->Execute_WorkerPass()) << MediaStatusNames(c.Status).toStdString();
+    }
+    Manager->SetStatus(msStopped);
+    // Out of range values are clamped.
+    Manager->SetQueueIdleAction_AtRestMS(5000);
+    EXPECT_EQ(Manager->QueueIdleAction_AtRestMS(), 1000);
+    Manager->SetQueueIdleAction_AtRestMS(-3);
+    EXPECT_EQ(Manager->QueueIdleAction_AtRestMS(), 0);
+}
+
 TEST_F(MediaWorker, WaitsForTheStartAndForTheClockToAdvance) {
     Manager->SetQueueIdleAction_FreqeqncyMS(0);
     Manager->IdleActionDone();

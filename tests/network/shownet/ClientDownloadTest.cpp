@@ -4,12 +4,14 @@
 // download folder.
 
 #include "core/Global_Log.h"
+#include "core/Globale_Definitionen_FileTypes.h"
 #include "core/Globale_Definitionen_Texts.h"
 #include "core/HighPerformanceTimer.h"
 #include "core/MessageBox.h"
 #include "core/SearchPath_Manager.h"
 #include "multihead/PresetTestSupport.h"
 #include "network/shownet/KTRLANClientHostFake.h"
+#include "network/shownet/ScriptedShowServer.h"
 #include "network/shownet/KTR_LAN_Client.h"
 #include "network/shownet/KTR_LAN_ClientDownload.h"
 #include "network/shownet/KTR_LAN_ClientInterpreter.h"
@@ -18,16 +20,20 @@
 #include "network/links/SimpleTCP.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -74,101 +80,7 @@ QByteArray DlBytes(int Size) {
     return b;
 }
 
-// A server of a command and a stream port that serves its files.
-struct TDlServer {
-    enum TMode { Serve, RefuseFile, BreakInfos };
-    TDlServer() {
-        for (int tries = 0; tries < 20; ++tries) {
-            if (Command.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0) &&
-                Stream.listen(QHostAddress(QStringLiteral("127.0.0.1")), Command.serverPort() + 1))
-                break;
-            Command.close();
-        }
-        QObject::connect(&Command, &QTcpServer::newConnection, [this] {
-            Peer = Command.nextPendingConnection();
-            Decoder.Reset();
-            QObject::connect(Peer, &QTcpSocket::readyRead, [this, p = Peer] {
-                if (p == Peer)
-                    Read(Peer->readAll());
-            });
-        });
-        QObject::connect(&Stream, &QTcpServer::newConnection, [this] {
-            StreamPeer = Stream.nextPendingConnection();
-            QObject::connect(StreamPeer, &QTcpSocket::readyRead, [p = StreamPeer] { p->readAll(); });
-        });
-    }
-    void SendText(const QString& Text) {
-        if (Peer) {
-            Peer->write(nethelp::TextToUTF16LE(Text));
-            Peer->flush();
-        }
-    }
-    void SendBytes(const QByteArray& Bytes) {
-        if (StreamPeer) {
-            StreamPeer->write(Bytes);
-            StreamPeer->flush();
-        }
-    }
-    void Read(const QByteArray& Bytes) {
-        Input += Decoder.Decode(Bytes);
-        QString p;
-        for (;;) {
-            TKTR_LANConnectionManager::DeleteForeigenCharsFromInputStr(Input);
-            if (TKTR_LANConnectionManager::ExtractCommandString(QStringLiteral("^RequestFile="), Input, p, true)) {
-                Requests << QStringLiteral("File ") + p;
-                Current = TKTR_LANConnectionManager::AdjustFileNameFromKTRNETPath(p);
-                if (Mode == RefuseFile || !Files.count(Current)) {
-                    SendText(QStringLiteral("^SendFileBREAK°"));
-                    continue;
-                }
-                SendText(QStringLiteral("^SendFile=%1;").arg(Files[Current].size()) + Current +
-                         KTRNETEndTag());
-            } else if (TKTR_LANConnectionManager::ExtractCommandString(QStringLiteral("^RequestFileFrom="), Input,
-                                                                       p, true)) {
-                Requests << QStringLiteral("From ") + p;
-                const qint64 pos = TKTR_LANConnectionManager::ExtractToNextSpacer(p).toLongLong();
-                SendText(QStringLiteral("^SendFileFrom=%1;").arg(pos) + Current + KTRNETEndTag());
-                SendBytes(Files[Current].mid(pos));
-            } else if (TKTR_LANConnectionManager::ExtractCommandString(QStringLiteral("^RequestFileInfos="), Input,
-                                                                       p, true)) {
-                Requests << QStringLiteral("Infos ") + p;
-                if (Mode == BreakInfos) {
-                    SendText(QStringLiteral("^DeliverFileInfosBREAK:no°||°"));
-                    continue;
-                }
-                const QString name = TKTR_LANConnectionManager::AdjustFileNameFromKTRNETPath(p);
-                SendText(QStringLiteral("^DeliverFileInfos=%1;%2;").arg(Files[name].size()).arg(InfoTime) + name +
-                         KTRNETEndTag());
-            } else if (TKTR_LANConnectionManager::ExtractCommandString(QStringLiteral("^SendFileSTART°"), Input, p,
-                                                                       false)) {
-                const QByteArray& b = Files[Current];
-                SendBytes(StallAt > 0 ? b.left(StallAt) : b);
-                StallAt = 0;
-            } else if (Input.startsWith(QLatin1Char('^'))) {
-                const qsizetype end = Input.indexOf(QStringLiteral("°"), 1);
-                if (end < 0)
-                    return;
-                const qsizetype tag = Input.indexOf(KTRNETEndTag());
-                const qsizetype cut = (tag >= 0 && tag <= end) ? tag + KTRNETEndTag().size() : end + 1;
-                Requests << Input.left(cut);
-                Input.remove(0, cut);
-            } else
-                return;
-        }
-    }
-
-    QTcpServer Command, Stream;
-    QTcpSocket* Peer = nullptr;
-    QTcpSocket* StreamPeer = nullptr;
-    nethelp::TUTF16LEStreamDecoder Decoder;
-    QString Input;
-    QStringList Requests;
-    std::map<QString, QByteArray> Files;
-    QString Current;
-    qint64 StallAt = 0;
-    int64_t InfoTime = 0;
-    TMode Mode = Serve;
-};
+using TDlServer = test::TScriptedShowServer;
 
 class KTRLANClientDownloadTest : public ::testing::Test {
 protected:
@@ -227,6 +139,34 @@ protected:
         }
         ASSERT_TRUE(Client->IsConnectedAndInSlaveModeAndNotDisabledByServer());
         ASSERT_TRUE(Client->StreamSocket()->Connected());
+    }
+    // Idle passes (the program clock 1 ms further each) until Done holds or
+    // MS milliseconds of real time passed.
+    bool PassUntil(const std::function<bool()>& Done, int MS = 10000) {
+        QElapsedTimer t;
+        t.start();
+        while (!Done()) {
+            if (t.elapsed() > MS)
+                return false;
+            Pass();
+            DlAdvance(1);
+            QThread::msleep(1);
+        }
+        return true;
+    }
+    // The waits a completed download leaves for the next request end now
+    // (rather than by advancing the clock, which would let the command
+    // connection of the silent scripted server time out).
+    void ForgetRequestTimes() {
+        Download->FDownloadFileNextTimeToRequestFromPos = 0;
+        Download->ClientToServerRequestInProgress_TimeOut = 0;
+        Interpreter->FDownloadFileTransferTimeOut = 0;
+    }
+    // Connected, and the server identified (the client's file step runs).
+    void ConnectIdentified(TDlServer& Server) {
+        Connect(Server);
+        Server.Identify();
+        ASSERT_TRUE(PassUntil([&] { return Client->Identified(); }));
     }
     QString DownloadFolder() const { return Root.path() + QStringLiteral("/dl/"); }
     QString LocalOf(const QString& ServerName) const {
@@ -495,6 +435,210 @@ TEST_F(KTRLANClientDownloadTest, AServerThatIsGoneCostsNoMoreThanTheTimeOut) {
         EXPECT_LE(waited, 3000 + 600); // one wait step beyond the deadline at most
         EXPECT_FALSE(QFileInfo::exists(missing));
     }
+}
+
+// A FILETIME (100-ns units since 1601, UTC) for a date-time, and back.
+int64_t DlFileTime(const QDateTime& T) {
+    return T.toMSecsSinceEpoch() * 10000 + 116444736000000000LL;
+}
+
+TEST_F(KTRLANClientDownloadTest, TheServersProjectIsConfirmedOpenedOrFetched) {
+    TDlServer server;
+    ConnectIdentified(server);
+    const QString serverName = QStringLiteral("/Show/Gala.KTR_Project_Quovanta_Veldt");
+    server.Files[serverName] = DlBytes(300);
+    const QString local = LocalOf(serverName);
+    ASSERT_FALSE(local.isEmpty());
+    const QDateTime serverTime = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    const int64_t stamp = 133000000000000000LL;
+    enum TLocal { Missing, Older, Newer };
+    struct TCase {
+        const char* What;
+        const char* Text; // nullptr: the server's project
+        TLocal Local;
+        bool Loaded;
+        int64_t LoadedStamp;
+        bool Downloads;
+        bool Opens;
+        const char* LogLine;
+    };
+    const TCase cases[] = {
+        {"the server has no project", "0;0;", Missing, false, 0, false, false, nullptr},
+        {"the loaded project is the server's version", nullptr, Newer, true, stamp, false, false, nullptr},
+        {"the loaded project is another version", nullptr, Newer, true, stamp - 1, true, true,
+         "Downloading new project from server:  Server-Version: "},
+        {"the local file is older", nullptr, Older, false, 0, true, true,
+         "Downloading new project from server (no version info):  Server-file time: "},
+        {"the local file is current", nullptr, Newer, false, 0, false, true, nullptr},
+        {"no local file", nullptr, Missing, false, 0, true, true, nullptr},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        ForgetRequestTimes();
+        QFile::remove(local);
+        if (c.Local != Missing) {
+            QFile f(local);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(DlBytes(100));
+            f.close();
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(f.setFileTime(serverTime.addSecs(c.Local == Older ? -60 : 60),
+                                      QFileDevice::FileModificationTime));
+        }
+        HostFake.Calls.clear();
+        HostFake.Opened.clear();
+        HostFake.ProjectFile = c.Loaded ? local : QString();
+        if (c.Loaded)
+            HostFake.Opened << local;
+        HostFake.Stamp = c.LoadedStamp;
+        Interpreter->FProjectNameCheckedForUpdateStatus = false;
+        Download->FLastSuccessfulDownloadedFileName.clear();
+        server.Requests.clear();
+        DlLogLines.clear();
+        const QString text = c.Text ? QString::fromLatin1(c.Text)
+                                    : QStringLiteral("300;%1;%2;").arg(DlFileTime(serverTime)).arg(stamp) + serverName;
+        server.SendText(QStringLiteral("^SendProjectName=") + text + KTRNETEndTag());
+        const QString opened = QStringLiteral("Open %1 ").arg(c.Loaded) + local;
+        // A case that opens nothing waits the whole time.
+        PassUntil([&] { return HostFake.Calls.contains(opened); }, c.Opens ? 10000 : 500);
+        EXPECT_EQ(server.Requests.contains(QStringLiteral("File ") + serverName), c.Downloads)
+            << server.Requests.join(QLatin1Char('|')).toStdString() << "\n"
+            << DlLogLines.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(HostFake.Calls.contains(opened), c.Opens) << HostFake.Calls.join(QLatin1Char('|')).toStdString();
+        if (c.Downloads) {
+            EXPECT_EQ(Read(local), server.Files[serverName]);
+        }
+        if (c.LogLine) {
+            EXPECT_TRUE(Logged(QString::fromLatin1(c.LogLine)));
+        }
+        if (c.Text) {
+            EXPECT_TRUE(Interpreter->FProjectNameCheckedForUpdateStatus);
+        }
+    }
+}
+
+TEST_F(KTRLANClientDownloadTest, AFileOfEqualTimeButOtherSizeIsFetchedUnlessItIsAProject) {
+    TDlServer server;
+    ConnectIdentified(server);
+    const QDateTime time = QDateTime::currentDateTimeUtc().addSecs(-600);
+    server.InfoTime = DlFileTime(time);
+    for (const char* n : {"/Show/clip.bin", "/Show/Gala.KTR_Project_Quovanta_Veldt"}) {
+        SCOPED_TRACE(n);
+        const QString name = QString::fromLatin1(n);
+        server.Files[name] = DlBytes(40);
+        const QString local = LocalOf(name);
+        QFile f(local);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(DlBytes(30));
+        ASSERT_TRUE(f.flush());
+        ASSERT_TRUE(f.setFileTime(time, QFileDevice::FileModificationTime));
+        f.close();
+        server.Requests.clear();
+        ForgetRequestTimes();
+        server.SendText(QStringLiteral("^AddFileToSyncList=") + name + KTRNETEndTag());
+        PassUntil([&] { return Read(local) == server.Files[name]; }, IsProjectFile(name, true) ? 1000 : 10000);
+        EXPECT_TRUE(server.Requests.contains(QStringLiteral("Infos ") + name));
+        const bool project = IsProjectFile(name, true);
+        ASSERT_EQ(project, name.startsWith(QStringLiteral("/Show/Gala")));
+        EXPECT_EQ(Read(local) == server.Files[name], !project);
+    }
+}
+
+TEST_F(KTRLANClientDownloadTest, ClosedProjectsWaitForTheLoadAndCloseOnePerIdlePass) {
+    TDlServer server;
+    ConnectIdentified(server);
+    const QStringList projects = {QStringLiteral("/dl/A.mp"), QStringLiteral("/dl/B.mp"), QStringLiteral("/dl/C.mp")};
+    HostFake.Opened = projects;
+    HostFake.Loading = true;
+    for (const QString& p : projects)
+        server.SendText(QStringLiteral("^CloseProjectName=") + p.mid(4) + KTRNETEndTag());
+    PassUntil([&] { return Download->FProjectsToCloseList.size() == 3; });
+    EXPECT_EQ(Download->FProjectsToCloseList.size(), 3);
+    EXPECT_TRUE(HostFake.Calls.filter(QStringLiteral("Close ")).isEmpty());
+    HostFake.Loading = false;
+    for (int pass = 1; pass <= 3; ++pass) {
+        Download->IdleStep(ProgramClockMS());
+        EXPECT_EQ(HostFake.Calls.filter(QStringLiteral("Close ")), projects.mid(0, pass).replaceInStrings(
+                                                                        QStringLiteral("/dl/"), QStringLiteral("Close /dl/")));
+    }
+}
+
+// "^SendStringFileInPlace=" count ";" name ";", the bytes, a pad byte when
+// the count is odd, the end tag.
+QByteArray InPlaceMessage(const QString& Name, const QByteArray& Bytes) {
+    QByteArray m = nethelp::TextToUTF16LE(QStringLiteral("^SendStringFileInPlace=%1;").arg(Bytes.size()) + Name +
+                                          QLatin1Char(';'));
+    m += Bytes;
+    if (Bytes.size() % 2)
+        m += ';';
+    return m + nethelp::TextToUTF16LE(KTRNETEndTag());
+}
+
+TEST_F(KTRLANClientDownloadTest, FilesSentInPlaceArriveByteExactAndTheStreamGoesOn) {
+    TDlServer server;
+    ConnectIdentified(server);
+    QByteArray tricky = nethelp::TextToUTF16LE(KTRNETEndTag());
+    tricky += QByteArray("^\0[x\0", 5);
+    struct TCase {
+        const char* What;
+        QByteArray Bytes;
+        int Chunk; // bytes per write, 0: all at once
+    };
+    const TCase cases[] = {
+        {"3 bytes", QByteArray("\0ab", 3), 0},
+        {"4 bytes", QByteArray("[\0\1\2", 4), 0},
+        {"an end tag, a start tag and NULs", tricky, 0},
+        {"the same in pieces of 3 bytes", tricky, 3},
+    };
+    int n = 0;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        const QString name = QStringLiteral("/Show/inplace%1.bin").arg(n++);
+        // The next message follows at once: a second file.
+        const QByteArray all =
+            InPlaceMessage(name, c.Bytes) + InPlaceMessage(name + QStringLiteral(".next"), QByteArray("next", 4));
+        server.Requests.clear();
+        if (c.Chunk == 0)
+            server.SendRaw(all);
+        else
+            for (qsizetype p = 0; p < all.size(); p += c.Chunk) {
+                server.SendRaw(all.mid(p, c.Chunk));
+                for (int i = 0; i < 3; ++i)
+                    Pass();
+            }
+        const QString local = LocalOf(name);
+        PassUntil([&] {
+            return Read(local + QStringLiteral(".next")) == "next" &&
+                   server.Requests.count(QStringLiteral("^ReceivedStringFileInPlaceOK°")) == 2;
+        });
+        EXPECT_EQ(Read(local), c.Bytes) << DlLogLines.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(Read(local + QStringLiteral(".next")), QByteArray("next"));
+        EXPECT_EQ(server.Requests.count(QStringLiteral("^ReceivedStringFileInPlaceOK°")), 2);
+        EXPECT_FALSE(Logged(QStringLiteral("Input-data ERROR")));
+    }
+}
+
+TEST_F(KTRLANClientDownloadTest, AFileInPlaceThatCannotBeWrittenKeepsTheOldOneAndClimbingNamesAreRefused) {
+    TDlServer server;
+    ConnectIdentified(server);
+    const QString name = QStringLiteral("/Show/kept.bin");
+    const QString local = LocalOf(name);
+    {
+        QFile f(local);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old");
+    }
+    // The temporary file cannot be created where a folder stands.
+    ASSERT_TRUE(QDir().mkpath(local + QStringLiteral(".ktrnet-part")));
+    const QStringList before = Walk();
+    server.SendRaw(InPlaceMessage(name, QByteArray("new bytes")) +
+                   InPlaceMessage(QStringLiteral("../../climb.bin"), QByteArray("up")));
+    PassUntil([] { return Logged(QStringLiteral("Q-Received file FAILED (No data received): ../../climb.bin")); });
+    EXPECT_EQ(Read(local), QByteArray("old"));
+    EXPECT_TRUE(Logged(QStringLiteral("Q-Received file ERROR: CreateFile(")));
+    EXPECT_TRUE(Logged(QStringLiteral("Q-Received file FAILED (No data received): ../../climb.bin")));
+    EXPECT_EQ(Walk(), before);
+    EXPECT_FALSE(QFile::exists(Root.path() + QStringLiteral("/climb.bin")));
 }
 
 } // namespace

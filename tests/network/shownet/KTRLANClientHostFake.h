@@ -40,6 +40,33 @@ public:
     }
     void SetMultiheadMode(bool Value) override { Calls << QStringLiteral("Multihead %1").arg(Value); }
 
+    TMehrSpurProjekt* LoadedProject() const override { return Project; }
+    int64_t LoadedProjectLastSaveStamp() const override { return Project ? TKTRLANClientHost::LoadedProjectLastSaveStamp() : Stamp; }
+    // Open projects match by bare name, as the program's project list does.
+    QString OpenedProjectFileName(const QString& FileName) const override {
+        const QString bare = FileName.mid(FileName.lastIndexOf(QLatin1Char('/')) + 1);
+        for (const QString& f : Opened)
+            if (f.mid(f.lastIndexOf(QLatin1Char('/')) + 1).compare(bare, Qt::CaseInsensitive) == 0)
+                return f;
+        return QString();
+    }
+    bool CloseOpenedProject(const QString& FileName) override {
+        Calls << QStringLiteral("Close ") + FileName;
+        Opened.removeAll(FileName);
+        if (ProjectFile == FileName) {
+            ProjectFile.clear();
+            Project = nullptr;
+        }
+        return true;
+    }
+    void OpenDownloadedProject(const QString& FileName, bool Reopen) override {
+        Calls << QStringLiteral("Open %1 ").arg(Reopen) + FileName;
+        if (!Opened.contains(FileName))
+            Opened << FileName;
+        ProjectFile = FileName;
+    }
+    void ReloadSoftedgeMaskWhereUsed(const QString& FileName) override { Calls << QStringLiteral("Mask ") + FileName; }
+    void ReloadWarpWhereUsed(const QString& FileName) override { Calls << QStringLiteral("Warp ") + FileName; }
     bool ProjectLoaded() const override { return !ProjectFile.isEmpty(); }
     QString LoadedProjectFileName() const override { return ProjectFile; }
     void CloseAllProjectTabs() override { Calls << QStringLiteral("CloseAllProjectTabs"); }
@@ -67,6 +94,9 @@ public:
     }
 
     QString ProjectFile;
+    QStringList Opened;
+    int64_t Stamp = 0;
+    TMehrSpurProjekt* Project = nullptr;
     bool RunRemoteCommands = false;
     bool TriggerSucceeds = true;
     bool NotRunning = false;

@@ -8,6 +8,8 @@
 #include "render/devices/ZRL_Renderer_Types_Formats.h"
 #include "render/frame/ZRL_D3D_Renderer_2D.h"
 
+#include "support/WallClock.h"
+
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -18,19 +20,7 @@
 namespace marlith {
 namespace {
 
-// The program's time, but not the program clock itself: the renderer then
-// starts no threads of its own.
-class T2DWallClock final : public TZRLClock {
-public:
-    int64_t NowMS() override { return ZRLProgramClock().NowMS(); }
-    int64_t NowMicroseconds() override { return ZRLProgramClock().NowMicroseconds(); }
-    bool WaitUntil(std::condition_variable& Cond, std::unique_lock<std::mutex>& Lock, int64_t TimeOutMS,
-                   const std::function<bool()>& Ready) override {
-        return ZRLProgramClock().WaitUntil(Cond, Lock, TimeOutMS, Ready);
-    }
-    void Sleep(int64_t MS) override { ZRLProgramClock().Sleep(MS); }
-    void Yield() override { ZRLProgramClock().Yield(); }
-};
+using T2DWallClock = test::TWallClock;
 
 class Renderer2DGL : public ::testing::Test {
 protected:

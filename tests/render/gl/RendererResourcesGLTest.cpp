@@ -8,6 +8,8 @@
 #include "render/devices/ZRL_D3D_ResourceManager.h"
 #include "render/objects/ZRL_TransferImageSource.h"
 
+#include "support/WallClock.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -17,19 +19,7 @@
 namespace marlith {
 namespace {
 
-// The program's time, but not the program clock itself: the renderer then
-// starts no threads of its own and the test starts the resource manager.
-class TWallClock final : public TZRLClock {
-public:
-    int64_t NowMS() override { return ZRLProgramClock().NowMS(); }
-    int64_t NowMicroseconds() override { return ZRLProgramClock().NowMicroseconds(); }
-    bool WaitUntil(std::condition_variable& Cond, std::unique_lock<std::mutex>& Lock, int64_t TimeOutMS,
-                   const std::function<bool()>& Ready) override {
-        return ZRLProgramClock().WaitUntil(Cond, Lock, TimeOutMS, Ready);
-    }
-    void Sleep(int64_t MS) override { ZRLProgramClock().Sleep(MS); }
-    void Yield() override { ZRLProgramClock().Yield(); }
-};
+using test::TWallClock;
 
 // One A8R8G8B8 tile holding the whole image; every pixel tells where it is.
 class TPatternImage final : public TZRL_TransferImageSource {

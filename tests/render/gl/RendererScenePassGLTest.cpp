@@ -12,6 +12,8 @@
 #include "render/frame/ZRL_D3D_Renderer_2D.h"
 #include "render/frame/ZRL_D3D_Renderer_SceneStates.h"
 
+#include "support/WallClock.h"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -24,17 +26,7 @@
 namespace marlith {
 namespace {
 
-class TSceneWallClock final : public TZRLClock {
-public:
-    int64_t NowMS() override { return ZRLProgramClock().NowMS(); }
-    int64_t NowMicroseconds() override { return ZRLProgramClock().NowMicroseconds(); }
-    bool WaitUntil(std::condition_variable& Cond, std::unique_lock<std::mutex>& Lock, int64_t TimeOutMS,
-                   const std::function<bool()>& Ready) override {
-        return ZRLProgramClock().WaitUntil(Cond, Lock, TimeOutMS, Ready);
-    }
-    void Sleep(int64_t MS) override { ZRLProgramClock().Sleep(MS); }
-    void Yield() override { ZRLProgramClock().Yield(); }
-};
+using TSceneWallClock = test::TWallClock;
 
 // Records every text with its position and marks a 2 x 2 opaque red block
 // at it in the bound target.

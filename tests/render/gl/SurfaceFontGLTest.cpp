@@ -10,6 +10,8 @@
 #include "render/fonts/ZRL_SurfaceFont.h"
 
 #include <QImage>
+#include "support/WallClock.h"
+
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -21,19 +23,7 @@ namespace {
 
 const QString FixtureFont = QStringLiteral(MARLITH_FIXTURES_DIR "/render/DejaVuSans.ttf");
 
-// The program's time without being the program clock: the renderer then
-// starts no threads.
-class TFontWallClock final : public TZRLClock {
-public:
-    int64_t NowMS() override { return ZRLProgramClock().NowMS(); }
-    int64_t NowMicroseconds() override { return ZRLProgramClock().NowMicroseconds(); }
-    bool WaitUntil(std::condition_variable& Cond, std::unique_lock<std::mutex>& Lock, int64_t TimeOutMS,
-                   const std::function<bool()>& Ready) override {
-        return ZRLProgramClock().WaitUntil(Cond, Lock, TimeOutMS, Ready);
-    }
-    void Sleep(int64_t MS) override { ZRLProgramClock().Sleep(MS); }
-    void Yield() override { ZRLProgramClock().Yield(); }
-};
+using TFontWallClock = test::TWallClock;
 
 class TFontEffectHost : public TZRL_EffectManagerHost {
 public:

@@ -126,8 +126,10 @@ TFormMehrspurEditor::~TFormMehrspurEditor() {
         PageControl_Dateien->removeTab(PageControl_Dateien->indexOf(sheet));
         delete sheet;
     }
-    if (TZRL_RemoteCommands_Manager* manager = RemoteCommands_Manager())
+    if (TZRL_RemoteCommands_Manager* manager = RemoteCommands_Manager()) {
+        BindRemoteCommands_MainWindowActions(*manager, nullptr);
         BindRemoteCommands_MainWindow(*manager, nullptr);
+    }
     if (&MediaManagerHost() == this)
         SetMediaManagerHost(nullptr);
     SetLogDisplayHook(nullptr);

@@ -110,7 +110,10 @@ public:
 // program's idle pass and the display side of the program's log routine. It
 // is the media manager's host: the manager's worker has it run the idle
 // passes on the main thread.
-class TFormMehrspurEditor : public TForm_Editor, public TMediaManagerHost, public TRemoteCommandsMainWindow {
+class TFormMehrspurEditor : public TForm_Editor,
+                            public TMediaManagerHost,
+                            public TRemoteCommandsMainWindow,
+                            public TRemoteCommandsMainWindowActions {
     Q_OBJECT
 public:
     explicit TFormMehrspurEditor(QWidget* Parent = nullptr);
@@ -266,6 +269,9 @@ public:
     void LocatorDragged(int64_t Now);
     bool SheetOpening() const { return FSheetOpening; }
     // The project commands; each refuses while the program is busy.
+    // Asks for the new project's name and opens it: a name without a file
+    // sets up a new project (the question of its tracks first).
+    bool Project_New();
     bool Project_Open();
     bool Project_Save();
     bool Project_SaveAs();
@@ -276,6 +282,9 @@ public:
     // name (empty: cancelled) and the chosen filter entry (1-based).
     std::function<QString(const QString& Filter, const QString& Preset, int& FilterIndex)> SaveDialogHook;
     std::function<QString(const QString& Filter, const QString& Preset)> OpenDialogHook;
+    // Told the file name of each project whose tab was closed (the show
+    // network's server closes it on its clients).
+    std::function<void(const QString& FileName)> OnProjectClosed;
     // The project dialogs' filter text.
     static QString ProjectFilesFilter(bool ForSaving);
     // The ending of filter entry Index (1-based) of Filter, with its dot;
@@ -321,6 +330,30 @@ public:
     void CloseAllSheets() override { Close_AllSheets(); }
     void ActivateApplication() override;
 
+    // What the remote commands ask of the window's actions: transport,
+    // volumes, play mode, the goto-ID jump and the files.
+    void RequestClose(bool WithoutQuestions) override;
+    void RequestUpdateFiles() override;
+    void GlobalPosition_Next() override;
+    void GlobalPosition_Prev() override;
+    void SetPlayModeLoop(bool Loop) override;
+    bool Action_Goto_ID() override;
+    void SetContinuePlayback(bool On) override;
+    void Volume_Up() override;
+    void Volume_Down() override;
+    void ChangePlaybackVolume(int32_t Volume) override;
+    void MasterVolume_Up() override;
+    void MasterVolume_Down() override;
+    void ChangeApplicationVolume(int32_t Value, bool SetPercent) override;
+    void ApplicationVolumeMute(int Mode) override;
+    void ShowScreenOnly(bool ScreenOnly, bool Focus) override;
+    void OpenProjectFile(const QString& FileName) override;
+    void OpenSoundFile(const QString& FileName) override;
+    void OpenCurveFile(const QString& FileName) override;
+    // Hides or shows the other windows for ShowScreenOnly (installed by the
+    // window manager; empty: nothing happens).
+    std::function<void(bool ScreenOnly, bool Focus)> ScreenOnlyHook;
+
     // The passing status-bar hint: set from any thread while the window is
     // visible; shown by UpdateStatusBarTempHint on the main thread.
     void SetTempHint(const QString& Text);
@@ -333,6 +366,13 @@ public:
 
     // The application's hint of the control under the mouse.
     void ApplicationEventsHint(const QString& Hint);
+    // A failure or refusal the operator must see: in the status bar, the
+    // hint window and the log.
+    void SayToOperator(const QString& Text);
+    // What was refused because editing is locked, why, and how to unlock.
+    void SayEditingLocked(const QString& What);
+    // The text SayEditingLocked shows.
+    QString EditingLockedText(const QString& What) const;
 
     // Builds Action's hint from its caption, shortcut and Source's hint.
     static void SetActionHintFrom(QAction* Action, QAction* Source, bool CopyTag, bool CopyOnExecute);

@@ -114,7 +114,7 @@ struct TToolPanelDef {
 const std::vector<TToolPanelDef>& ToolPanels() {
     static const std::vector<TToolPanelDef> panels{
         {"scExPanel_Project", "Project",
-         {"Action_Project_Openproject", "Action_Project_Saveproject", "Action_Project_SaveProjectAs",
+         {"Action_Project_NewProject", "Action_Project_Openproject", "Action_Project_Saveproject", "Action_Project_SaveProjectAs",
           "Action_CloseProject"}},
         {"scExPanel_Edit", "Edit",
          {"Action_Edit_Undo", "Action_Edit_Redo", "Action_Edit_Cut", "Action_Edit_Copy", "Action_Edit_Paste",
@@ -188,6 +188,7 @@ void TFormMehrspurEditor::CreateActions() {
     for (auto [target, source] : DoLastActions)
         SetActionHintFrom(FActions->Action(QLatin1String(target)), FActions->Action(QLatin1String(source)), false, true);
 
+    FActions->Bind(QStringLiteral("Action_Project_NewProject"), [this] { Project_New(); });
     FActions->Bind(QStringLiteral("Action_Project_Openproject"), [this] { Project_Open(); });
     FActions->Bind(QStringLiteral("Action_Project_Saveproject"), [this] { Project_Save(); });
     FActions->Bind(QStringLiteral("Action_Project_SaveProjectAs"), [this] { Project_SaveAs(); });

@@ -336,6 +336,9 @@ void TFormMehrspurEditor::RunPass(int64_t Now) {
                 }
                 if (auto* media = dynamic_cast<TMediaMehrSpurControl*>(control))
                     media->SetLocator(ActualPlayPosition);
+                // The readout follows the play position (it writes only a
+                // changed text).
+                LocatorAnzeige();
                 control->IdleAction(Now);
                 if (Now - NextIdleTime_Update_WavePeakDisplays > 19) {
                     if (PassHooks.UpdateLevelMeters)

@@ -5,6 +5,7 @@
 #include "core/MainThread.h"
 #include "editor/forms/tools/Form_HintText.h"
 #include "editor/forms/mainwindow/Form_MehrspurEditor.h"
+#include "editor/forms/mainwindow/MainActions.h"
 #include "ui/WindowFramework.h"
 #include "ui/forms/RefreshWindows.h"
 
@@ -86,6 +87,29 @@ void TFormMehrspurEditor::ApplicationEventsHint(const QString& Hint) {
         SetTempHint(Hint);
     if (FHintWindow)
         FHintWindow->SetHintText(Hint, false);
+}
+
+QString TFormMehrspurEditor::EditingLockedText(const QString& What) const {
+    auto caption = [](QAction* A) { return A ? QString(A->text()).remove(QLatin1Char('&')) : QString(); };
+    QAction* lock = FActions ? FActions->Action(QStringLiteral("Action_EditMode_Lock")) : nullptr;
+    QAction* unlock = FActions ? FActions->Action(QStringLiteral("Action_EditMode_UnLock")) : nullptr;
+    QString how = QStringLiteral("menu Edit, \"") + caption(unlock) + QLatin1Char('"');
+    if (unlock && !unlock->shortcut().isEmpty())
+        how = unlock->shortcut().toString(QKeySequence::NativeText) + QStringLiteral(" (") + how + QLatin1Char(')');
+    return What + QStringLiteral(" refused: the project is locked (\"") + caption(lock) +
+           QStringLiteral("\"). Unlock with ") + how + QLatin1Char('.');
+}
+
+void TFormMehrspurEditor::SayToOperator(const QString& Text) {
+    LogEditorMessage(Text);
+    SetTempHint(Text);
+    UpdateStatusBarTempHint();
+    if (FHintWindow)
+        FHintWindow->SetHintText(Text, false);
+}
+
+void TFormMehrspurEditor::SayEditingLocked(const QString& What) {
+    SayToOperator(EditingLockedText(What));
 }
 
 void TFormMehrspurEditor::SetActionHintFrom(QAction* Action, QAction* Source, bool CopyTag,

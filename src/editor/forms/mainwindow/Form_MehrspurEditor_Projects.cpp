@@ -239,6 +239,11 @@ void TFormMehrspurEditor::Verbinde() {
         gmm->SetStatus(status);
         if (granted)
             LogEditorMessage(QStringLiteral("Activating project [") + name + QStringLiteral("]...OK"));
+        // What the loading could not read is said where the operator looks.
+        if (projekt && projekt->ContainsUnknownCommands())
+            SayToOperator(QStringLiteral("The project [") + name +
+                          QStringLiteral("] holds commands of kinds this program does not know: they are not "
+                                         "shown, and saving the project removes them."));
         else
             LogEditorMessage(QStringLiteral("Activating project [") + name +
                              QStringLiteral("]...FAILED (the playback lock was not granted)"));
@@ -314,6 +319,8 @@ bool TFormMehrspurEditor::Close_ActiveSheet() {
         PageControl_Dateien->setCurrentIndex(index);
     }
     ChangeBusyCount(false);
+    if (closed && !name.isEmpty() && OnProjectClosed)
+        OnProjectClosed(name);
     return closed;
 }
 
@@ -484,6 +491,39 @@ QString TFormMehrspurEditor::AbsoluteHandedOverName(const QString& Name, const Q
     return QDir::cleanPath(QDir(Dir).absoluteFilePath(Name));
 }
 
+bool TFormMehrspurEditor::Project_New() {
+    TGlobalMediaManager* gmm = GlobalMediaManager();
+    if (IsBusy() || (gmm && gmm->GetIsBusyLoadingOrSaving()) || !isVisible())
+        return false;
+    const QString filter = ProjectFilesFilter(true);
+    const QString ending = ProjectFileType().Ending;
+    int filterIndex = 1;
+    QString name;
+    ++ModalDialogCount;
+    if (SaveDialogHook) {
+        name = SaveDialogHook(filter, QString(), filterIndex);
+    } else {
+        QFileDialog dialog(this, QStringLiteral("New project"), QString(),
+                           QString(filter).replace(QLatin1Char('|'), QStringLiteral(";;")));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        // An existing project is opened, not overwritten.
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        dialog.setDefaultSuffix(ending.mid(1));
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            name = dialog.selectedFiles().constFirst();
+    }
+    --ModalDialogCount;
+    if (name.isEmpty())
+        return false;
+    if (!IsProjectFile(name, false))
+        name += ending;
+    if (QFileInfo::exists(name))
+        LogEditorMessage(QStringLiteral("New project [") + name + QStringLiteral("]: the file exists and is opened"));
+    TGlobalMehrspurProjektDateiManager* list = GlobalMehrspurProjektDateiManager();
+    return list && list->Get_MehrSpurProjektDatei(name, false, true, false);
+}
+
 bool TFormMehrspurEditor::Project_Open() {
     TGlobalMediaManager* gmm = GlobalMediaManager();
     if (IsBusy() || (gmm && gmm->GetIsBusyLoadingOrSaving()) || !isVisible())
@@ -493,14 +533,20 @@ bool TFormMehrspurEditor::Project_Open() {
     ++ModalDialogCount;
     if (OpenDialogHook)
         name = OpenDialogHook(filter, QString());
-    else
-        name = QFileDialog::getOpenFileName(this, QStringLiteral("Open project"), QString(),
-                                            QString(filter).replace(QLatin1Char('|'), QStringLiteral(";;")));
+    else {
+        // A typed name that does not exist is accepted: it is searched and
+        // then offered to be created.
+        QFileDialog dialog(this, QStringLiteral("Open project"), QString(),
+                           QString(filter).replace(QLatin1Char('|'), QStringLiteral(";;")));
+        dialog.setFileMode(QFileDialog::AnyFile);
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            name = dialog.selectedFiles().constFirst();
+    }
     --ModalDialogCount;
     if (name.isEmpty())
         return false;
     TGlobalMehrspurProjektDateiManager* list = GlobalMehrspurProjektDateiManager();
-    return list && list->Get_MehrSpurProjektDatei(name, false, true, false);
+    return list && list->Get_MehrSpurProjektDatei(name, !QFileInfo::exists(name), true, false);
 }
 
 bool TFormMehrspurEditor::Project_Save() {
@@ -591,7 +637,8 @@ void TFormMehrspurEditor::OpenQueuedFile(const QString& FileName) {
     LogEditorMessage(QStringLiteral("Open file: ") + name);
     TGlobalMehrspurProjektDateiManager* list = GlobalMehrspurProjektDateiManager();
     if (list && list->IsSupportedFile(name)) {
-        list->Get_MehrSpurProjektDatei(name, true, false, false);
+        // A name that is not found is offered to be created ("Create it").
+        list->Get_MehrSpurProjektDatei(name, true, true, false);
         return;
     }
     LogEditorMessage(QStringLiteral("Opening file [") + name + QStringLiteral("] not available"));

@@ -161,6 +161,10 @@ void TFormMehrspurEditor::InstallRemainingActions() {
 
     // ----- the timeline's host, header entries, faders, codec scan, tool-panel menus -----
     InstallMainWindowParts(*this);
+
+    // The remote commands reach these actions from now on.
+    if (TZRL_RemoteCommands_Manager* manager = RemoteCommands_Manager())
+        BindRemoteCommands_MainWindowActions(*manager, this);
 }
 
 } // namespace marlith

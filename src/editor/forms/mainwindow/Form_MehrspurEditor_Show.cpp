@@ -294,6 +294,7 @@ void TFormMehrspurEditor::InstallShowActions() {
             a->setChecked(Value);
         }
     };
+    e.EditLockedRefused = [this] { SayEditingLocked(QStringLiteral("Editing")); };
     BindEditActions(*FActions, *FEditActions);
 
     // ----- dropped files -----
@@ -310,9 +311,13 @@ void TFormMehrspurEditor::InstallShowActions() {
         if (TGlobalCurveManager* c = GlobalCurveManager())
             c->Get_Curve(Name);
     };
-    d.CanInsert = [control] {
+    d.CanInsert = [this, control] {
         TMehrSpurControlView* c = control();
-        return c && c->SpurBearbeitungsModus() != SBM_Locked;
+        if (c && c->SpurBearbeitungsModus() == SBM_Locked) {
+            SayEditingLocked(QStringLiteral("Dropping files on a track"));
+            return false;
+        }
+        return c != nullptr;
     };
     d.DropOnTrack = [this, control](const QStringList& Names, QPoint Point) {
         TMehrSpurControlView* c = control();

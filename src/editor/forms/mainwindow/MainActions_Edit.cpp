@@ -84,7 +84,13 @@ bool TMainEditActions::Busy() const {
 
 bool TMainEditActions::Locked() const {
     TMehrSpurControlView* c = Timeline();
-    return !c || c->SpurBearbeitungsModus() == SBM_Locked;
+    if (!c)
+        return true;
+    if (c->SpurBearbeitungsModus() != SBM_Locked)
+        return false;
+    if (Hooks.EditLockedRefused)
+        Hooks.EditLockedRefused();
+    return true;
 }
 
 bool TMainEditActions::Edit_Delete() {

@@ -47,6 +47,9 @@ struct TEditHooks {
     // Loads a load-object or modifier command's image again (Rebuild: from
     // the original file); the scene tracks answer it.
     std::function<void(TCustomCommand*, bool Rebuild)> ReloadCommand;
+    // An edit was refused because the open project's editing is locked:
+    // the operator is told why and how to unlock.
+    std::function<void()> EditLockedRefused;
 };
 
 class TMainEditActions {

@@ -38,7 +38,7 @@ const std::vector<TEnableRuleRow>& ActionEnableRules() {
           "Action_AboutMarlith2", "Action_Main_quovanta", "Action_quovanta_EnableDisable", "Action_ScreenOnly",
           "Action_quovanta_FullscreenResolution", "Action_Screen_FullscreenRefreshrate",
           "Action_Screen_AnitAliasing", "Action_quovanta_Settings"}},
-        {R::StartupFinished, {"Action_Project_Openproject"}},
+        {R::StartupFinished, {"Action_Project_NewProject", "Action_Project_Openproject"}},
         {R::HistoryAvailable, {"Action_Project_ProjectHistory"}},
         {R::ClipboardClearable, {"Action_Project_Clearclipboard"}},
         {R::ProjectOpen,

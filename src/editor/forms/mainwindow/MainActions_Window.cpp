@@ -188,6 +188,10 @@ void TMainTimelineHost::StatusHint(const QString& Text) {
     FMain.SetTempHint(Text);
 }
 
+void TMainTimelineHost::EditLockedRefused(const QString& What) {
+    FMain.SayEditingLocked(What);
+}
+
 void TMainTimelineHost::ClearActiveControl() {
     if (QWidget* w = QApplication::focusWidget(); w && w->window() == &FMain)
         w->clearFocus();

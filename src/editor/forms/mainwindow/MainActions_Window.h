@@ -47,6 +47,7 @@ public:
     void StartPlayback() override;
     void PausePlayback() override;
     void StatusHint(const QString& Text) override;
+    void EditLockedRefused(const QString& What) override;
     void ClearActiveControl() override;
     TInsertValuesMode InsertValuesMode() const override;
     TInsertValuesInterpolationMode InsertValuesInterpolationMode() const override;

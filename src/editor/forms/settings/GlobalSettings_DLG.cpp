@@ -299,6 +299,8 @@ TForm_GlobalSettingsDLG::TForm_GlobalSettingsDLG(TGlobalSettingsDLG* Dialog, QWi
     connect(Button_OK, &QPushButton::clicked, this, [this] {
         FClosingWithOK = true;
         FDialog->ApplySettings();
+        if (MultiheadEditor)
+            MultiheadEditor->ApplyOK();
         FClosingWithOK = false;
         hide();
     });
@@ -365,6 +367,8 @@ void TForm_GlobalSettingsDLG::showEvent(QShowEvent* Event) {
 
 void TForm_GlobalSettingsDLG::IdleAction(int64_t IdleTime) {
     TForm_StandardDLG::IdleAction(IdleTime);
+    if (MultiheadEditor && isVisible())
+        MultiheadEditor->IdleAction(IdleTime);
     if (FNeedsUpdate_UpdateAudioDevicesList) {
         FNeedsUpdate_UpdateAudioDevicesList = false;
         Button_RefreshAudioDevices->setFocus();

@@ -18,6 +18,7 @@
 #include <QStringList>
 #include <array>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -66,6 +67,22 @@ struct TGlobalSettingsPresenter {
     bool PresenterMode = false;
     bool AlwaysToggleESCF5 = false;
     std::array<QString, 5> Keys;
+};
+
+// The multi-head preset editor on the "Multihead" page. The editor lives in
+// a library above the dialog; the program hands it in through the hooks.
+class TGlobalSettingsMultiheadEditor {
+public:
+    virtual ~TGlobalSettingsMultiheadEditor() = default;
+    // The editor's frame (owned by the page once placed).
+    virtual QWidget* Widget() = 0;
+    // Binds the editor to the renderer's presets, follows its current
+    // preset and clears the change mark; false when the presets cannot be
+    // edited here (show-network server mode, no renderer).
+    virtual bool Load() = 0;
+    virtual void IdleAction(int64_t IdleTime) = 0;
+    // OK: saves the current preset when the editor changed it.
+    virtual void ApplyOK() = 0;
 };
 
 // Where the dialog finds the owners of its settings. Every empty member
@@ -122,6 +139,9 @@ struct TGlobalSettingsDialogHooks {
     std::function<void(bool)> SetHintWindowStayVisible;
     // The window that owns the form (the main window).
     std::function<QWidget*()> Owner;
+    // Makes the multi-head preset editor for the "Multihead" page (none:
+    // the page keeps only its switches).
+    std::function<std::unique_ptr<TGlobalSettingsMultiheadEditor>(QWidget* Parent)> MultiheadEditor;
 };
 
 // The dialog object: one per program, made at start-up; the form is made by
@@ -355,6 +375,7 @@ public:
     QPushButton* Button_Default_AdapterOutputSettings = nullptr;
     QCheckBox* CheckBox_MultiheadMode = nullptr;
     QCheckBox* CheckBox_D3D_Multihead = nullptr;
+    std::unique_ptr<TGlobalSettingsMultiheadEditor> MultiheadEditor;
     // Fills every list of the device page and selects the current or
     // pending value.
     void RefreshDevicePage();

@@ -284,7 +284,13 @@ void TForm_GlobalSettingsDLG::BuildDevicePage() {
     CheckBox_D3D_Multihead->setEnabled(false);
     mhLayout->addWidget(CheckBox_MultiheadMode);
     mhLayout->addWidget(CheckBox_D3D_Multihead);
-    mhLayout->addStretch(1);
+    const TGlobalSettingsDialogHooks& h = FDialog->Hooks();
+    if (h.MultiheadEditor)
+        MultiheadEditor = h.MultiheadEditor(multihead);
+    if (MultiheadEditor)
+        mhLayout->addWidget(MultiheadEditor->Widget(), 1);
+    else
+        mhLayout->addStretch(1);
 }
 
 void TForm_GlobalSettingsDLG::LoadDevicePage() {
@@ -293,6 +299,8 @@ void TForm_GlobalSettingsDLG::LoadDevicePage() {
         PageControl_Quovanta_Settings->findChild<QWidget*>(QStringLiteral("TabSheet_Quovanta_Devices"));
     page->setEnabled(r != nullptr);
     CheckBox_MultiheadMode->setEnabled(r != nullptr);
+    if (MultiheadEditor && !r)
+        MultiheadEditor->Widget()->setEnabled(false);
     if (!r)
         return;
     // The pending values start from the renderer's.
@@ -311,6 +319,8 @@ void TForm_GlobalSettingsDLG::LoadDevicePage() {
     SpinEdit_Quovanta_Fullscreen_RefreshRate->setValue(int(r->FUsed_FullscreenMode_RefreshRate.load()));
     CheckBox_MultiheadMode->setChecked(r->FUseMultiheadMode.load());
     CheckBox_D3D_Multihead->setChecked(false);
+    if (MultiheadEditor)
+        MultiheadEditor->Widget()->setEnabled(MultiheadEditor->Load());
 }
 
 void TForm_GlobalSettingsDLG::RefreshDevicePage() {

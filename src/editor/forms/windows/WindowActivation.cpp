@@ -161,6 +161,22 @@ void TWindowManager::ScreenOnlyExecute() {
     }
 }
 
+void TWindowManager::ShowScreenOnly(bool ScreenOnly, bool FocusOutput) {
+    TWmWindow* output = Find(TWmKind::Output);
+    for (TWmWindow* w : FForms) {
+        if (w == output || !w->Floating())
+            continue;
+        w->SetVisible(!ScreenOnly);
+        if (w->IsKTR())
+            w->SetHiddenByWindowManager(ScreenOnly);
+    }
+    if (FocusOutput && output && output->Visible() && !output->Active()) {
+        output->Focus();
+        FHost.SetForeground(output);
+    }
+    ScreenOnlyUpdate();
+}
+
 bool TWindowManager::ScreenOnlyUpdate() {
     TWmWindow* output = Find(TWmKind::Output);
     bool only = true;

@@ -156,6 +156,9 @@ public:
     bool Activate_AForm(TWmWindow* Form, bool AllowHide, bool Force);
     void ActivateMainFormIfAllWindowsHidden();
     void ScreenOnlyExecute();
+    // Hides (ScreenOnly) or shows every floating window but the output, and
+    // gives the output the focus when asked and it is visible.
+    void ShowScreenOnly(bool ScreenOnly, bool FocusOutput);
     bool ScreenOnlyUpdate();
 
     // The monitor index of a rectangle's centre (nearest monitor).

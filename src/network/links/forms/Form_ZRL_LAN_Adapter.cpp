@@ -151,6 +151,13 @@ TFrame_KTR_LAN_Adapter_Device* TFormKTR_LAN_Adapter_Manager::Frame(int Index) co
     return qobject_cast<TFrame_KTR_LAN_Adapter_Device*>(PageControl_Adapters->widget(Index));
 }
 
+void TFormKTR_LAN_Adapter_Manager::SetWebChannelLine(std::function<void(int32_t Address, const QString& Line)> Line) {
+    FWebChannelLine = std::move(Line);
+    for (int i = 0; i < PageControl_Adapters->count(); ++i)
+        if (TFrame_KTR_LAN_Adapter_Device* frame = Frame(i))
+            frame->WebChannelLine = FWebChannelLine;
+}
+
 QString TFormKTR_LAN_Adapter_Manager::HeaderFileName(int Index) {
     return QDir(Path_Configuration())
         .filePath(Index == 0 ? QStringLiteral("KTR_NET_Adapter_Header.cfg")
@@ -193,6 +200,7 @@ void TFormKTR_LAN_Adapter_Manager::UpdateAdapterTabs() {
         frame->setProperty("PageName", QStringLiteral("Tabsheet_Adapter_") + QString::number(n + 1));
         PageControl_Adapters->addTab(frame, PageCaption(n));
         frame->SetAssigned_LAN_AdapterDevice(m->Adapter(n));
+        frame->WebChannelLine = FWebChannelLine;
         LoadLayout(InputsList(frame), HeaderFileName(n));
     }
     while (PageControl_Adapters->count() > std::max(m->AdaptersCount(), 1)) {

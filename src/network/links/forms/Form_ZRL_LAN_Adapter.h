@@ -10,6 +10,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class QCheckBox;
@@ -46,6 +47,9 @@ public:
     void MI_RemoveadapterClick();
     int FramesCount() const { return int(NET_Adapter_Frames.size()); }
     TFrame_KTR_LAN_Adapter_Device* Frame(int Index) const;
+    // Every incoming line of every adapter box (address, line) for the web
+    // server's channels, on the boxes there are and those added later.
+    void SetWebChannelLine(std::function<void(int32_t Address, const QString& Line)> Line);
     // The header file of the inputs list of page Index.
     static QString HeaderFileName(int Index);
     static QTreeView* InputsList(TFrame_KTR_LAN_Adapter_Device* Frame);
@@ -76,6 +80,7 @@ private:
     bool FClosed = false;
     QString ColumnsFileName;
     std::vector<TFrame_KTR_LAN_Adapter_Device*> NET_Adapter_Frames;
+    std::function<void(int32_t Address, const QString& Line)> FWebChannelLine;
 };
 
 } // namespace marlith

@@ -751,7 +751,9 @@ void TFrame_KTR_LAN_Adapter_Device::IdleAction(QObject* Sender, int64_t IdleTime
         return;
     Frame_LAN_Adapter_InputsPreset1->IdleAction(Sender, IdleTime);
     try {
-        const QString prefix = TimeText() + QStringLiteral(":  ");
+        // The time of day only for a text that changes: reading it each
+        // idle pass costs a look at the time zone file.
+        auto prefix = [this] { return TimeText() + QStringLiteral(":  "); };
         TGlobalMediaManager* m = GlobalMediaManager();
         const bool reading = m && m->FTimeCodeReadingActive.load();
         const TMediaTimeCodeState state = m ? m->TimeCodeState() : TMediaTimeCodeState{};
@@ -761,7 +763,7 @@ void TFrame_KTR_LAN_Adapter_Device::IdleAction(QObject* Sender, int64_t IdleTime
             if (reading && state.EventNr != Tag) {
                 Tag = state.EventNr;
                 Panel->setEnabled(true);
-                Infos->setText(prefix + InfoText);
+                Infos->setText(prefix() + InfoText);
                 Interval->setText(QStringLiteral("I: ") + QString::number(state.EventInterval) +
                                   QStringLiteral("ms"));
                 Diff->setText(QStringLiteral("Diff: ") + QString::number(state.PlaypositionDiffMS) +
@@ -772,7 +774,7 @@ void TFrame_KTR_LAN_Adapter_Device::IdleAction(QObject* Sender, int64_t IdleTime
             } else if (!reading && Tag != -2) {
                 Tag = -2;
                 Panel->setEnabled(false);
-                Infos->setText(prefix + QStringLiteral("no timecode..."));
+                Infos->setText(prefix() + QStringLiteral("no timecode..."));
             }
         };
 
@@ -818,13 +820,13 @@ void TFrame_KTR_LAN_Adapter_Device::IdleAction(QObject* Sender, int64_t IdleTime
         else if (FTimecodePanelTag != -1) {
             FTimecodePanelTag = -1;
             Panel_TimecodeAddInfos->setEnabled(false);
-            Label_TimecodeInfos->setText(prefix + QStringLiteral("off..."));
+            Label_TimecodeInfos->setText(prefix() + QStringLiteral("off..."));
         }
 
         // Connection state.
         if (FMerkerLastSocketErrorCode == 0 && d->DisconnectedCausedByTimeout() && FStatusTag != -1) {
             FStatusTag = -1;
-            InsertStatus(prefix + QStringLiteral("Connection timed out!..."));
+            InsertStatus(prefix() + QStringLiteral("Connection timed out!..."));
         }
         CheckBox_AdapterConnected->setChecked(d->Connected());
         while (ComboBox_Adapter_Status->count() > MaxStatusEntries)

@@ -1,0 +1,85 @@
+#include "app/MultiheadEditorWiring.h"
+
+#include "editor/forms/mainwindow/MainActions_Update.h"
+#include "editor/forms/settings/GlobalSettings_DLG.h"
+#include "multihead/ZRL_MultiAdapterPresentationConfiguration_Preset.h"
+#include "multihead/ZRL_MultiAdapterPresentationConfiguration_Preset_Manager.h"
+#include "multihead/ZRL_Multihead_RendererGlue.h"
+#include "multihead/forms/RenderMultiheadHeadsToShow_DLG.h"
+#include "multihead/forms/ZRL_Multihead_Editor_Frame.h"
+#include "render/devices/ZRL_D3D_Renderer.h"
+
+#include <QPointer>
+
+namespace marlith::app {
+
+namespace {
+
+TZRL_MultiAdapterPresentationConfiguration_Preset_Manager* RendererManager() {
+    return RendererPresetManager(RendererInstance().get());
+}
+
+class TProgramMultiheadEditor final : public TGlobalSettingsMultiheadEditor {
+public:
+    explicit TProgramMultiheadEditor(QWidget* Parent) : FFrame(new TFrame_MultiheadEditor(Parent)) {}
+
+    QWidget* Widget() override { return FFrame.data(); }
+
+    bool Load() override {
+        if (!FFrame)
+            return false;
+        TZRL_MultiAdapterPresentationConfiguration_Preset_Manager* m = RendererManager();
+        // A show-network server's presets come from its own page.
+        if (!m || m->CurrentPreset_Rendered()->KTRLANServerMode()) {
+            FFrame->SetAssignedAdapterConfigurator(nullptr);
+            return false;
+        }
+        FFrame->SetAssignedAdapterConfigurator(m);
+        FFrame->UpdateToCurrentPresetOfAssignedConfigurator = true;
+        FFrame->Changed = false;
+        return true;
+    }
+
+    void IdleAction(int64_t IdleTime) override {
+        if (FFrame && FFrame->isEnabled())
+            FFrame->IdleAction(IdleTime);
+    }
+
+    void ApplyOK() override {
+        if (!FFrame || !FFrame->Changed)
+            return;
+        if (TZRL_MultiAdapterPresentationConfiguration_Preset_Manager* m = FFrame->AssignedAdapterConfigurator())
+            m->SaveCurrentPreset(false, true, true);
+        FFrame->Changed = false;
+    }
+
+private:
+    QPointer<TFrame_MultiheadEditor> FFrame;
+};
+
+} // namespace
+
+std::unique_ptr<TGlobalSettingsMultiheadEditor> MakeGlobalSettingsMultiheadEditor(QWidget* Parent) {
+    return std::make_unique<TProgramMultiheadEditor>(Parent);
+}
+
+void InstallHeadsToShowDialog() { SetHeadsToShowDialogHook(&RenderMultihead_ExecuteHeadsToShowDialog); }
+
+void RemoveHeadsToShowDialog() { SetHeadsToShowDialogHook(nullptr); }
+
+void FillMultiheadActionState(TActionStateInput& In) {
+    const TZRL_RendererRef r = RendererInstance();
+    if (!r)
+        return;
+    In.MultiheadOn = r->FUseMultiheadMode.load();
+    In.WindowedMultihead = r->FWindowedMultihead.load();
+    if (TZRL_MultiAdapterPresentationConfiguration_Preset_Manager* m = RendererPresetManager(r.get()))
+        In.MultiheadServerMode = m->CurrentPreset_Rendered()->KTRLANServerMode();
+}
+
+bool ExecuteRendererHeadsToShowDialog() {
+    TZRL_MultiAdapterPresentationConfiguration_Preset_Manager* m = RendererManager();
+    return m && m->ExecuteHeadsToShowDialog();
+}
+
+} // namespace marlith::app

@@ -1,0 +1,60 @@
+#include "app/WebChannelsWiring.h"
+
+#include "app/ProgramForms.h"
+#include "control/KTR_WebServer.h"
+#include "control/forms/Form_KTR_HTTP_Server.h"
+#include "editor/forms/mainwindow/Form_MehrspurEditor.h"
+#include "editor/forms/mainwindow/MainActions_Volume.h"
+#include "model/clock/GlobalMedia_Manager.h"
+#include "model/project/CommandList_Manager_Projekt.h"
+#include "network/links/forms/Form_ZRL_LAN_Adapter.h"
+#include "render/devices/ZRL_D3D_Renderer.h"
+#include "ui/WindowFramework.h"
+
+#include <QPointer>
+
+namespace marlith::app {
+
+// The server asks on the main thread, in its idle pass: the main window's
+// cached values are read there as the window itself reads them.
+void InstallWebChannelsWiring(TProgramForms& Forms) {
+    TFormKTR_HTTP_Server* web = Forms.FormKTR_HTTP_Server;
+    if (!web)
+        return;
+    QPointer<TFormMehrspurEditor> main(Forms.FormMehrspurEditor);
+    TKTRWebServerHooks hooks;
+    hooks.ApplicationNotReady = [] { return ProgramNotReady(); };
+    hooks.ScreenFPS = [] {
+        const TZRL_RendererRef r = RendererInstance();
+        return r ? double(r->RenderAverageFPS.load()) : 0.0;
+    };
+    hooks.IdleFPSText = [main] { return main ? main->Str_IdleFrequency() : QString(); };
+    hooks.VolumeAppPosition = [main] { return main ? int32_t(main->VolumeSpeed().SysVol) : 0; };
+    hooks.VolumeAppMaximum = [main] { return main ? main->VolumeSpeed().ApplicationVolume.Max : 0; };
+    hooks.VolumeMuteApp = [main] { return main && main->VolumeSpeed().SysMute; };
+    hooks.ProjectLength = [] {
+        const TGlobalMediaManager* gmm = GlobalMediaManager();
+        const auto* project = gmm ? dynamic_cast<const TMehrSpurProjekt*>(gmm->MehrSpurProjekt()) : nullptr;
+        return project ? project->ProjektLength() : int64_t(0);
+    };
+    web->Server().SetHooks(hooks);
+    if (TFormKTR_LAN_Adapter_Manager* adapters = Forms.FormKTR_LAN_Adapter_Manager) {
+        QPointer<TFormKTR_HTTP_Server> server(web);
+        adapters->SetWebChannelLine([server](int32_t Address, const QString& Line) {
+            if (server)
+                server->AddDataToChannel_KTR_NET_Adapter(Address, Line);
+        });
+    }
+}
+
+void RemoveWebChannelsWiring(TProgramForms& Forms) {
+    if (TFormKTR_LAN_Adapter_Manager* adapters = Forms.FormKTR_LAN_Adapter_Manager)
+        adapters->SetWebChannelLine(nullptr);
+    if (TFormKTR_HTTP_Server* web = Forms.FormKTR_HTTP_Server) {
+        TKTRWebServerHooks hooks;
+        hooks.ApplicationNotReady = [] { return ProgramNotReady(); };
+        web->Server().SetHooks(hooks);
+    }
+}
+
+} // namespace marlith::app

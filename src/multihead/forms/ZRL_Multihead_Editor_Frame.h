@@ -1,0 +1,97 @@
+#pragma once
+
+// The editor of multi-head presets: a preset selector with Save, Save as
+// and Delete above the pages "Settings", "Heads" and "3D-Stereo / VR".
+// Bound to the renderer's own preset manager it edits that manager's
+// current preset in place; bound to any other manager it edits a copy of
+// its own and hands it over. The host calls IdleAction from its idle
+// processing: applied changes are laid out and made the manager's current
+// preset there.
+
+#include <QFrame>
+#include <atomic>
+#include <functional>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QPushButton;
+class QTabWidget;
+class QWidget;
+
+namespace marlith {
+
+class TFrame_Multihead_HeadList_Editor;
+class TFrame_Multihead_MainConfigurator_Editor;
+class TMouseUpDownEdit;
+class TZRL_MultiAdapterPresentationConfiguration_Preset;
+class TZRL_MultiAdapterPresentationConfiguration_Preset_Manager;
+
+class TFrame_MultiheadEditor : public QFrame {
+    Q_OBJECT
+public:
+    using TPreset = TZRL_MultiAdapterPresentationConfiguration_Preset;
+    using TManager = TZRL_MultiAdapterPresentationConfiguration_Preset_Manager;
+
+    explicit TFrame_MultiheadEditor(QWidget* Owner = nullptr);
+    ~TFrame_MultiheadEditor() override;
+
+    TManager* AssignedAdapterConfigurator() const { return FAssignedAdapterConfigurator; }
+    void SetAssignedAdapterConfigurator(TManager* Value);
+    TPreset* EditorMultiAdapterPresentationConfiguration_Preset() const { return FEditedPreset; }
+    bool IsOwnPreset() const { return FIsOwnPreset; }
+
+    bool UpdateToCurrentPresetOfAssignedConfigurator = false;
+    bool Changed = false;
+    bool ChangedDynamic = false;
+
+    void UpdateEditorConfiguration(bool UpdateFromAssignedAdapterConfigurator);
+    void UpdateMultiAdapterList(bool AdjustItemIndexToCurrentPreset);
+    void IdleAction(int64_t IdleTime);
+
+    // The file name Save as writes under (only its name counts); empty when
+    // the operator cancelled. Default: the program's save dialog.
+    std::function<QString(const QString& Start)> AskSaveFileName;
+
+    // The selector's handler; a null sender refreshes from the manager.
+    void ComboBox_Multihead_PresetSelectorSelect(QObject* Sender);
+    void Button_MultiheadPreset_SaveClick();
+    void Button_MultiheadPreset_SaveAsClick();
+    void Button_MultiheadPreset_DeleteClick();
+
+    QComboBox* ComboBox_Multihead_PresetSelector = nullptr;
+    QPushButton* Button_MultiheadPreset_Save = nullptr;
+    QPushButton* Button_MultiheadPreset_SaveAs = nullptr;
+    QPushButton* Button_MultiheadPreset_Delete = nullptr;
+    QTabWidget* PageControl_PresetConfiguration = nullptr;
+    QWidget* TabSheet_3D_Stereo = nullptr;
+    TFrame_Multihead_MainConfigurator_Editor* Frame_Multihead_MainConfigurator_Editor1 = nullptr;
+    TFrame_Multihead_HeadList_Editor* Frame_Multihead_HeadList_Editor1 = nullptr;
+    // The stereo and VR controls, in the order of the property table.
+    std::vector<QCheckBox*> StereoCheckBoxes;
+    std::vector<TMouseUpDownEdit*> StereoEdits;
+    // The stereo page's change mark.
+    bool StereoChanged() const { return FStereoMark; }
+
+protected:
+    void focusOutEvent(QFocusEvent* Event) override;
+
+private:
+    void BuildStereoPage();
+    void UpdateAssignedConfigurator();
+    void SelectName(const QString& Name);
+    void UpdateStereo3DControls(bool UpdateEyeValues, bool UpdateNVidiaValues);
+    void FinishSelection();
+    void FrameExit();
+
+    bool FIsOwnPreset = false;
+    TPreset* FEditedPreset = nullptr;
+    TManager* FAssignedAdapterConfigurator = nullptr; // not owned
+    bool FPresetEdited = false;
+    bool FSelectName_Rekursion = false;
+    std::atomic<int32_t> FIsUpdatingControls{0};
+    int32_t FLastChangeTAG_FromPreset = 0;
+    bool FStereoMark = false;
+};
+
+} // namespace marlith

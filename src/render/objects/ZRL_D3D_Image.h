@@ -1,0 +1,165 @@
+#pragma once
+
+// The image object: the render object behind an object address (the own
+// image of every drawer and the image of every permanent drawer). It keeps
+// the values handed over last (Next) and the values its loaded resources
+// belong to (Assigned); handing over decides at once whether it has
+// anything to show and whether the loader has work.
+//
+// Both value records are immutable snapshots swapped as a whole: the loader
+// polls them from its own thread while the object device hands over new
+// values, and a reader always sees one complete record.
+
+#include "platform/gl/RenderDevice.h"
+#include "render/objects/ZRL_D3D_ImageValues.h"
+#include "render/objects/ZRL_D3D_Object.h"
+
+#include <QSize>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace marlith {
+
+class IZRL_PooledVideoPlayer;
+class TZRL_AV_LoopAndPlaylist_Player;
+
+// What an image object needs of the video engine and the media
+// descriptions, which live above the renderer. The video engine component
+// of the renderer provides it; without one the defaults apply (no players,
+// descriptions compared by identity only).
+class TZRL_ImageObjectMediaServices {
+public:
+    virtual ~TZRL_ImageObjectMediaServices() = default;
+    // Take a player back; the caller's reference is cleared in any case.
+    virtual void StopVideoOnTexturePlayer(IZRL_PooledVideoPlayer*& Player) { Player = nullptr; }
+    virtual void Stop_AV_LoopAndPlaylist_Player(TZRL_AV_LoopAndPlaylist_Player*& Player) { Player = nullptr; }
+    virtual void ForcePlayerDataUpdate(TZRL_AV_LoopAndPlaylist_Player* /*Player*/,
+                                       TZRL_StreamingMediaDataObject* /*Media*/) {}
+    // What the has-data rules ask of a description.
+    struct TMediaFacts {
+        bool StreamVideo = false;
+        bool StreamAudio = false;
+        bool UseLiveClock = false;
+        bool SourceNameEmpty = true;
+    };
+    virtual TMediaFacts MediaFacts(TZRL_StreamingMediaDataObject* /*Media*/) { return {}; }
+    // Both identity strings up to date and the descriptions alike.
+    virtual bool SameMediaDescriptions(TZRL_StreamingMediaDataObject* A, TZRL_StreamingMediaDataObject* B,
+                                       bool /*OnlyCompareReloadRelevantComponents*/) {
+        return A == B;
+    }
+    virtual void CheckForUpdate(TZRL_StreamingMediaDataObject* /*Media*/) {}
+};
+
+// One eye's textures.
+using TZRL_TextureArray = std::vector<gl::TTextureHandle>;
+
+class TZRL_D3D_Image : public TZRL_D3D_Object {
+public:
+    using TValuesPtr = std::shared_ptr<const TZRL_D3D_ImageValues>;
+
+    // The image of a drawer (nil: no keeper, address -1).
+    TZRL_D3D_Image(TZRL_D3D_Renderer* AAssigned_Renderer, TZRL_Object_Drawer* aAssigned_ObjectDrawer);
+    ~TZRL_D3D_Image() override;
+
+    HRESULT UpdateShaderLightMatrixes(const TD3DMatrix* UsedWorldMatrix) override;
+    bool NeedsToLoadObject() override;
+    bool Can_UpdateObject(bool CheckWithinLoader) override;
+    // Takes the handed-over values over; the device resources of each kind
+    // of content are made by the loading steps that build on this.
+    bool LoadObject() override;
+    void UnloadObject(bool ForcedUnload) override;
+    void Assign_Nil() override;
+
+    // The values handed over last, the values the resources belong to, and
+    // those drawing uses (ImageToDraw's assigned values when named).
+    TValuesPtr Next_Values() const;
+    TValuesPtr Assigned_Values() const;
+    TValuesPtr Used_Values() const;
+    void SetNext_Values(const TZRL_D3D_ImageValues& Value);
+    void SetAssigned_Values(const TZRL_D3D_ImageValues& Values);
+    bool NeedsToLoadObject_BecauseViewportSizeChanged();
+    // A reloaded image source among levels 0..2 and the Z image; with
+    // ResetReloadedState every flag found is cleared.
+    bool AnyImageReloaded(const TZRL_D3D_ImageValues& aValues, bool ResetReloadedState);
+    bool IsTextureThereForTexLevel(int32_t TexLevel) const;
+    // Forgets where loading writes its timings (in both value records).
+    void ClearStatisticsPointers();
+    // Hands the video and loop players back to the video engine; each field
+    // is cleared also when stopping raises.
+    void HandBackPlayers();
+
+    QString SurfaceFont_TextData() const;
+    void SetSurfaceFont_TextData(const QString& Value);
+
+    IZRL_PooledVideoPlayer* AssignedVideoOnTexture_Player() const { return FVideoOnTexture_Player; }
+    TZRL_AV_LoopAndPlaylist_Player* AssignedAV_LoopAndPlaylist_Player() const { return FAV_LoopAndPlaylist_Player; }
+
+    // The drawer that shows the object now.
+    std::atomic<TZRL_Object_Drawer*> FAssigned_ObjectDrawer{nullptr};
+    TQuovantaObjectLayoutType FLayoutType = qvltImage;
+
+    // Resources given back at unload (made by loading).
+    std::array<TZRL_TextureArray, 2> FTextures;
+    std::array<std::array<gl::TTextureHandle, 2>, 2> FMaskTexture{}; // [eye][level 1..2]
+    gl::TBufferHandle FObjectTriangleListSWVertexBuffer;
+    gl::TBufferHandle FTransformedVertexBufferVBuff;
+    gl::TBufferHandle FHWVertexBufferToDrawVBuff_InUse, FHWVertexBufferToDrawVBuff_Dynamic,
+        FHWVertexBufferToDrawVBuff_Static;
+    std::array<std::array<gl::TSurfaceRef, 3>, 2> FRendertargetSurface{}; // [eye][level]
+    std::array<std::array<bool, 3>, 2> FRendertargetSurfaceCleared{};
+    std::array<gl::TTextureHandle, 3> UsedTextureForTexLevel{};
+    std::vector<gl::TTextureHandle> FShaderMask_Texture;
+    std::vector<gl::TTextureHandle> FShaderRendertarget_Texture;
+    gl::TTextureHandle FShaderLightShadowMap_Texture;
+    int32_t FShaderLightShadowMap_TextureCleared = 0;
+    bool FShaderLightShadowMap_CubeTextureCleared = false;
+    bool FShaderLightShadowMap_TexturePostprocessed = false;
+    bool FShaderLightShadowMap_CubeTexturePostprocessed = false;
+    std::array<int32_t, 3> FUsed_NumMipMaps{1, 1, 1};
+    int32_t FTextureSizeX = 0, FTextureSizeY = 0, FTextureUsedSizeX = 0, FTextureUsedSizeY = 0;
+    int32_t FNumSubQuadersPerTexture = 1, FNumTrianglesPerTexture = 2, FNumVertexesPerTexture = 6;
+    int32_t FTextureCount = 0, Used_DrawnTexStages = 0, FNumTexturesX = 0, FNumTexturesY = 0, FNumTrianglesX = 0,
+            FNumTrianglesY = 0, FTriangleListCount = 0, FVertexListCount = 0, FModelVertexListSize = 0,
+            FTransformedVertexListSize = 0;
+    uint32_t FHWVertexBufferNumVertices = 0, FHWVertexBufferToDrawDataPos = 0, FHWVertexBufferToDrawDataIndex = 0,
+             FHWVertexBufferToDrawDataSize = 0;
+    bool ActuallyAllowMultithreading = true;
+    bool FRenderStateBlock_Modified = false, FVertexData_Modified = false, FNormals_Modified = false,
+         FCameraOrView_Modified = false, FLights_Modified = false, FPreparedForDrawing = false;
+    // The viewport size in use when the object was loaded.
+    QSize mViewportSize;
+
+    // Players taken at load time and handed back at unload.
+    IZRL_PooledVideoPlayer* FVideoOnTexture_Player = nullptr;
+    TZRL_AV_LoopAndPlaylist_Player* FAV_LoopAndPlaylist_Player = nullptr;
+
+private:
+    // One unload step in its own guard: a step that raises is logged and the
+    // next one runs.
+    template <typename F> void UnloadStep(const QString& Name, F&& Step);
+    TZRL_ImageObjectMediaServices& Media() const;
+    void ReleaseTexture(gl::TTextureHandle& Texture);
+    void ReleaseBuffer(gl::TBufferHandle& Buffer);
+
+    mutable std::mutex FValuesLock;
+    TValuesPtr FAssigned_Values;
+    TValuesPtr FNext_Values;
+    mutable std::mutex FSurfaceFont_TextData_CS;
+    QString FSurfaceFont_TextData;
+    bool FSurfaceFont_TextData_RequestedAsNETClient = false;
+};
+
+// The two values records show the same (Only: nothing that forces a
+// reload differs). Floats compare exactly, names without case.
+bool SameImageValues(const TZRL_D3D_ImageValues& A, const TZRL_D3D_ImageValues& B,
+                     bool OnlyCompareReloadRelevantComponents);
+// The media descriptions of the video levels are alike.
+bool SameImageMedia(const TZRL_D3D_ImageValues& A, const TZRL_D3D_ImageValues& B,
+                    bool OnlyCompareReloadRelevantComponents, TZRL_ImageObjectMediaServices& Services);
+
+// Services used when the renderer has no video engine.
+TZRL_ImageObjectMediaServices& DefaultImageObjectMediaServices();
+
+} // namespace marlith

@@ -1,0 +1,122 @@
+// The program started in this process as a display client of a show server
+// on loopback: it fetches the server's project into its download folder,
+// opens it in its main window, fetches the clip the project plays on a
+// forced update, and closes the project when the server closes it.
+
+#include "app/Program.h"
+#include "core/Globale_Definitionen_FileTypes.h"
+#include "editor/forms/mainwindow/Form_MehrspurEditor.h"
+#include "model/project/CommandList_Manager_Projekt.h"
+#include "network/shownet/KTR_LAN_Client.h"
+#include "network/shownet/KTR_LAN_ConnectionManager.h"
+#include "network/links/SimpleTCP.h"
+#include "network/shownet/ScriptedShowServer.h"
+#include "support/ProgramHarness.h"
+#include "support/TestEnv.h"
+#include "support/WavFile.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace marlith {
+namespace programdisplayclient {
+
+using test::TestHome;
+using test::TProgramHarness;
+
+constexpr int64_t Second = 10000000; // 100-ns units
+
+QByteArray ReadAll(const QString& Name) {
+    QFile f(Name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class TProgramDisplayClientTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Folder = TestHome() + QStringLiteral("/shows/displayserver");
+        ASSERT_TRUE(QDir().mkpath(Folder));
+        QString error;
+        ASSERT_TRUE(Harness.Start(error)) << error.toStdString();
+        Main = Harness.Program().MainWindow();
+        ASSERT_NE(Main, nullptr);
+    }
+    void TearDown() override {
+        QString error;
+        EXPECT_TRUE(Harness.Stop(error)) << error.toStdString();
+    }
+
+    QString Folder;
+    TProgramHarness Harness;
+    TFormMehrspurEditor* Main = nullptr;
+};
+
+TEST_F(TProgramDisplayClientTest, FetchesOpensAndClosesTheServersProject) {
+    // The server's show: a generated clip and a project that plays it. The
+    // project exists only on the server (taken into its memory and removed
+    // from the disk).
+    const QString clip = Folder + QStringLiteral("/tone.wav");
+    QByteArray samples(44100 * 4, '\0');
+    for (qsizetype i = 0; i < samples.size(); ++i)
+        samples[i] = char((i * 37) & 0x3F);
+    ASSERT_TRUE(test::WriteWavFile(clip, samples, 2, 44100, 16));
+    const QString project = Folder + QStringLiteral("/Display Show.KTR_Project_Quovanta_Veldt");
+    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second, {{QStringLiteral("TWaveSpurControl"), 80}},
+                                                  {TProgramHarness::WaveClipCommand(clip, 0, Second)}));
+    test::TScriptedShowServer server;
+    ASSERT_TRUE(server.Command.isListening());
+    server.Files[clip] = ReadAll(clip);
+    server.Files[project] = ReadAll(project);
+    const QDateTime written = QFileInfo(project).lastModified();
+    ASSERT_TRUE(QFile::remove(project));
+
+    // The program follows the server.
+    TKTRLANClientEngine* client = Harness.Program().ShowNetClient();
+    ASSERT_NE(client, nullptr);
+    // Its settings are read at its first idle pass; the server is set after.
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return client->Initialized(); }, 30000));
+    client->SetHostText(QStringLiteral("127.0.0.1"));
+    client->SetPortText(QString::number(server.Command.serverPort()));
+    client->ApplyPort();
+    client->SetEnabled(true);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return client->SocketConnected() && server.Peer; }, 30000));
+    server.Identify();
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] {
+            return client->Identified() && client->IsConnectedAndInSlaveModeAndNotDisabledByServer() &&
+                   server.StreamPeer && client->StreamSocket()->Connected();
+        },
+        30000));
+
+    // The server names its project: the client fetches it and opens it.
+    const int64_t fileTime = written.toMSecsSinceEpoch() * 10000 + 116444736000000000LL;
+    server.SendText(QStringLiteral("^SendProjectName=%1;%2;%3;").arg(server.Files[project].size()).arg(fileTime).arg(0) +
+                    project + KTRNETEndTag());
+    const QString localProject = TKTR_LANConnectionManager::AdjustFileNameToKTRNETPath(project, true, false);
+    const QString localClip = TKTR_LANConnectionManager::AdjustFileNameToKTRNETPath(clip, true, false);
+    ASSERT_FALSE(localProject.isEmpty());
+    ASSERT_TRUE(localProject.startsWith(KTRNET_ClientProjectsPath()));
+    auto open = [&] {
+        const TMehrSpurProjekt* p = Main->ActiveProjekt();
+        return p && p->ProjectFileName() == localProject && !Main->SheetOpening();
+    };
+    ASSERT_TRUE(TProgramHarness::RunUntil(open, 60000)) << server.Requests.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(ReadAll(localProject), server.Files[project]);
+    // A forced update walks the project's commands: the clip comes into the
+    // download folder.
+    server.SendText(QStringLiteral("^ForceClientFilesUpdate°"));
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return ReadAll(localClip) == server.Files[clip]; }, 30000))
+        << server.Requests.join(QLatin1Char('|')).toStdString();
+
+    // The server closes the project: so does the client.
+    server.SendText(QStringLiteral("^CloseProjectName=") + QFileInfo(project).fileName() + KTRNETEndTag());
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return Main->ActiveProjekt() == nullptr; }, 30000));
+    client->SetEnabled(false);
+}
+
+} // namespace programdisplayclient
+} // namespace marlith

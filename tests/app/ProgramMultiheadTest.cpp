@@ -1,0 +1,232 @@
+// The multi-head preset editor in the running program on the X display:
+// "Global settings..." > Screen > Multihead shows the editor bound to the
+// renderer's presets; a preset chosen there with the mouse reaches the
+// output at the next idle pass; the heads-to-show entry opens its dialog.
+
+#include "app/ProgramForms.h"
+#include "app/QuovantaManagerSeed.h"
+#include "editor/forms/mainwindow/Form_MehrspurEditor.h"
+#include "editor/forms/mainwindow/MainActions.h"
+#include "editor/forms/mainwindow/MainActions_Screen.h"
+#include "editor/forms/mainwindow/MainActions_Window.h"
+#include "editor/forms/settings/GlobalSettings_DLG.h"
+#include "multihead/ZRL_MultiAdapterPresentationConfiguration_Preset.h"
+#include "multihead/ZRL_MultiAdapterPresentationConfiguration_Preset_Manager.h"
+#include "multihead/ZRL_Multihead_RendererGlue.h"
+#include "multihead/forms/RenderMultiheadHeadsToShow_DLG.h"
+#include "multihead/forms/ZRL_MultiheadPresentationPreset_MultiHeadConfigurator_Editor_Frame.h"
+#include "multihead/forms/ZRL_Multihead_Editor_Frame.h"
+#include "render/devices/ZRL_D3D_Renderer.h"
+#include "support/PictureCompare.h"
+#include "support/ProgramHarness.h"
+#include "support/TestEnv.h"
+#include "support/XTestInput.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPushButton>
+#include <QScreen>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTimer>
+#include <QWindow>
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+namespace marlith {
+namespace programmultihead {
+
+using test::TProgramHarness;
+
+template <class T> T* OpenWindow() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* t = qobject_cast<T*>(w); t && t->isVisible())
+            return t;
+    return nullptr;
+}
+
+QString ReferencePath(const char* Name) {
+    return QStringLiteral(MARLITH_FIXTURES_DIR "/app/") + QLatin1String(Name) + QStringLiteral(".png");
+}
+
+// Polls Picture until it matches the reference picture Name;
+// MARLITH_WRITE_REFERENCES=1 writes the reference instead.
+bool Becomes(const char* Name, const std::function<QImage()>& Picture, QString* Report) {
+    if (std::getenv("MARLITH_WRITE_REFERENCES")) {
+        TProgramHarness::RunUntil([] { return false; }, 3000);
+        return Picture().save(ReferencePath(Name));
+    }
+    const QImage reference(ReferencePath(Name));
+    bool same = false;
+    TProgramHarness::RunUntil([&] { return same = test::PicturesMatch(Picture(), reference, QLatin1String(Name), nullptr); },
+                              20000);
+    if (!same)
+        test::PicturesMatch(Picture(), reference, QLatin1String(Name), Report);
+    return same;
+}
+
+class TProgramMultiheadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QString error;
+        ASSERT_TRUE(Harness.Start(error)) << error.toStdString();
+        Main = Harness.Program().MainWindow();
+        ASSERT_NE(Main, nullptr);
+        R = Harness.Program().Renderer();
+        ASSERT_NE(R, nullptr);
+        Presets = RendererPresetManager(R);
+        ASSERT_NE(Presets, nullptr);
+    }
+    void TearDown() override {
+        QString error;
+        EXPECT_TRUE(Harness.Stop(error)) << error.toStdString();
+    }
+    // Makes the list preset of that name the current one.
+    bool UsePreset(const QString& Name) {
+        for (int32_t i = 0; i < Presets->PresetsCount(); ++i)
+            if (Presets->GetPresets(i)->Name() == Name) {
+                Presets->SetCurrentPreset(Presets->GetPresets(i));
+                return true;
+            }
+        return false;
+    }
+    // Opens "Global settings..." from the menu bar on Screen > Multihead.
+    TForm_GlobalSettingsDLG* OpenMultiheadPage() {
+        QAction* entry = TProgramHarness::MenuEntry(
+            Main->menuBar(), Main->Actions().Action(QStringLiteral("Action_Project_GlobalSettings")));
+        if (!entry)
+            return nullptr;
+        entry->trigger();
+        TForm_GlobalSettingsDLG* dialog = nullptr;
+        if (!TProgramHarness::RunUntil([&] { return (dialog = OpenWindow<TForm_GlobalSettingsDLG>()) != nullptr; },
+                                       10000))
+            return nullptr;
+        dialog->SelectMainPage(QStringLiteral("TabSheet_QuovantaSettings"));
+        dialog->SelectScreenPage(QStringLiteral("TabSheet_Multihead"));
+        return dialog;
+    }
+    QWindow* Screen() const {
+        for (QWindow* w : QGuiApplication::topLevelWindows())
+            if (w->title() == QLatin1String("Screen") && w->isVisible())
+                return w;
+        return nullptr;
+    }
+
+    TProgramHarness Harness;
+    TFormMehrspurEditor* Main = nullptr;
+    TZRL_D3D_Renderer* R = nullptr;
+    TZRL_MultiAdapterPresentationConfiguration_Preset_Manager* Presets = nullptr;
+};
+
+TEST_F(TProgramMultiheadTest, APresetChosenOnTheMultiheadPageReachesTheOutput) {
+    test::TXDisplayInput x;
+    ASSERT_TRUE(x.Usable());
+    R->SetUseMultiheadMode(true);
+    R->SetWindowedMultihead(true);
+    ASSERT_TRUE(UsePreset(QStringLiteral("KTR 2-heads: Hardedge Left and right")));
+
+    TForm_GlobalSettingsDLG* dialog = OpenMultiheadPage();
+    ASSERT_NE(dialog, nullptr);
+    auto* editor = dialog->findChild<TFrame_MultiheadEditor*>();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->isVisible());
+    // The renderer's own presets are edited in place.
+    EXPECT_EQ(Presets, editor->AssignedAdapterConfigurator());
+    EXPECT_EQ(Presets->CurrentPreset(), editor->EditorMultiAdapterPresentationConfiguration_Preset());
+    EXPECT_EQ(QStringLiteral("KTR 2-heads: Hardedge Left and right"),
+              editor->ComboBox_Multihead_PresetSelector->currentText());
+    dialog->resize(1400, 700);
+    editor->PageControl_PresetConfiguration->setCurrentWidget(editor->Frame_Multihead_HeadList_Editor1);
+    QString report;
+    EXPECT_TRUE(Becomes("program_multihead_page", [&] { return dialog->grab().toImage(); }, &report))
+        << report.toStdString();
+
+    // The operator opens the selector and clicks the three-head preset.
+    QComboBox* selector = editor->ComboBox_Multihead_PresetSelector;
+    const QPoint at = selector->mapToGlobal(selector->rect().center());
+    x.Click(at.x(), at.y());
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return selector->view()->isVisible(); }, 5000));
+    const int item = selector->findText(QStringLiteral("KTR 3-heads: Hardedge left, center, right"));
+    ASSERT_GE(item, 0);
+    QAbstractItemView* list = selector->view();
+    list->scrollTo(list->model()->index(item, 0));
+    TProgramHarness::RunUntil([] { return false; }, 200);
+    const QPoint itemAt = list->viewport()->mapToGlobal(list->visualRect(list->model()->index(item, 0)).center());
+    x.Click(itemAt.x(), itemAt.y());
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Presets->CurrentPreset_Rendered()->AdaptersCount() == 3; },
+                                          10000));
+    EXPECT_EQ(QStringLiteral("KTR 3-heads: Hardedge left, center, right"), Presets->CurrentPreset()->Name());
+    EXPECT_EQ(3u, editor->Frame_Multihead_HeadList_Editor1->HeadsList().size());
+
+    // The settings dialog stays on top: out of the way of the output.
+    dialog->close();
+    QWindow* screen = Screen();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(Becomes("program_multihead_three_heads",
+                        [&] {
+                            QRect r;
+                            x.FindWindow(QStringLiteral("Screen"), &r);
+                            return QGuiApplication::primaryScreen()
+                                ->grabWindow(0, r.x(), r.y(), r.width(), r.height())
+                                .toImage();
+                        },
+                        &report))
+        << report.toStdString();
+}
+
+TEST_F(TProgramMultiheadTest, ARefillShowsTheRenderedVRStateWithoutWritingIt) {
+    TForm_GlobalSettingsDLG* dialog = OpenMultiheadPage();
+    ASSERT_NE(dialog, nullptr);
+    auto* editor = dialog->findChild<TFrame_MultiheadEditor*>();
+    ASSERT_NE(editor, nullptr);
+    TZRL_MultiAdapterPresentationConfiguration_Preset* current = Presets->CurrentPreset();
+    ASSERT_FALSE(Presets->CurrentPreset_Rendered()->VR_Enabled());
+    current->SetVR_Enabled(true);
+    const int32_t tag = current->LastChangeTAG();
+    editor->UpdateEditorConfiguration(false);
+    EXPECT_TRUE(current->VR_Enabled());
+    EXPECT_EQ(tag, current->LastChangeTAG());
+    EXPECT_FALSE(editor->StereoChanged());
+    dialog->close();
+}
+
+TEST_F(TProgramMultiheadTest, TheScreenEntriesOpenThePresetsAndTheHeadsToShowDialog) {
+    // What the two menu entries call on the program's screen target.
+    TMainWindowParts* parts = TMainWindowParts::Of(*Main);
+    ASSERT_NE(parts, nullptr);
+    TMainScreenTarget* target = parts->Screen.Target;
+    ASSERT_NE(target, nullptr);
+    target->OutputWindowCommand(QStringLiteral("OpenMultiheadPresetsManagerDialog"));
+    TForm_GlobalSettingsDLG* dialog = nullptr;
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return (dialog = OpenWindow<TForm_GlobalSettingsDLG>()) != nullptr; },
+                                          10000));
+    EXPECT_EQ(dialog->TabSheet_QuovantaSettings, dialog->PageControl_GlobalSettings->currentWidget());
+    EXPECT_EQ(QStringLiteral("TabSheet_Multihead"), dialog->PageControl_Quovanta_Settings->currentWidget()->objectName());
+    dialog->close();
+
+    QString title;
+    std::function<void()> whenShown = [&] {
+        if (auto* d = OpenWindow<TForm_RenderMultihead_HeadsToShow>()) {
+            title = d->windowTitle();
+            d->SpinEdit_NumHeads->setValue(1);
+            d->Button_OK->click();
+            return;
+        }
+        QTimer::singleShot(10, whenShown);
+    };
+    QTimer::singleShot(0, whenShown);
+    const int32_t tag = Presets->LastChangeTAG();
+    target->ExecuteHeadsToShowDialog();
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return !title.isEmpty(); }, 10000));
+    EXPECT_EQ(QStringLiteral("Select heads to show"), title);
+    EXPECT_EQ(1, Presets->CurrentHeadsToShowCount());
+    EXPECT_GT(Presets->LastChangeTAG(), tag);
+}
+
+} // namespace programmultihead
+} // namespace marlith

@@ -1,0 +1,336 @@
+// The program started in this process, with its output window on the X
+// display, worked through its remote-command interpreter as markers and
+// network peers work it: each command reaches the real main window,
+// renderer, output window and value objects.
+
+#include "app/ProgramForms.h"
+#include "app/ProgramScreenTarget.h"
+#include "app/QuovantaManagerSeed.h"
+#include "app/RemoteCommandsWiring.h"
+#include "control/Control_Manager.h"
+#include "control/KTR_WebServer.h"
+#include "control/ZRL_RemoteCommands_Manager.h"
+#include "core/Global_Log.h"
+#include "editor/forms/mainwindow/Form_MehrspurEditor.h"
+#include "editor/forms/mainwindow/MainActions_Volume.h"
+#include "interactivity/ZRL_InteractivityManagementClasses.h"
+#include "network/links/forms/Form_ZRL_LAN_Adapter.h"
+#include "network/links/forms/ZRL_LAN_Adapter_Device_Frame.h"
+#include "model/clock/GlobalMedia_Manager.h"
+#include "model/clock/GlobalMedia_Manager_LiveClock.h"
+#include "render/devices/ZRL_D3D_Renderer.h"
+#include "support/ProgramHarness.h"
+#include "ui/WindowFramework.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QWebSocket>
+#include <QWindow>
+#include <functional>
+#include <mutex>
+
+#include <gtest/gtest.h>
+
+namespace marlith {
+namespace programremote {
+
+using test::TProgramHarness;
+
+// Every log line of the program, kept while a test runs.
+std::mutex LinesLock;
+QStringList Lines;
+TLogHookProc ProgramLogHook = nullptr;
+
+void KeepLine(const QString& Text, bool WriteToFile, const QString& Source, bool ProcessMessages) {
+    {
+        std::lock_guard guard(LinesLock);
+        Lines << Text;
+    }
+    if (ProgramLogHook)
+        ProgramLogHook(Text, WriteToFile, Source, ProcessMessages);
+}
+
+bool Logged(const QString& Part) {
+    std::lock_guard guard(LinesLock);
+    for (const QString& line : Lines)
+        if (line.contains(Part))
+            return true;
+    return false;
+}
+
+// Value objects of the scene devices as the scene manager will own them.
+class TDeviceValues final : public TInteractivityValueLookup {
+public:
+    TZRL_InteractivityValueClass Position{3, 12, ivct_Object_Position};
+    TZRL_InteractivityValueClass Colour{3, 12, ivct_Object_RGB};
+    TZRL_InteractivityValueClass Alpha{1, 12, ivct_Object_A};
+    TZRL_InteractivityValueClass* FindValueObject(TZRL_InteractivityValueClassType Type,
+                                                  int32_t Address) const override {
+        if (Address != 12)
+            return nullptr;
+        switch (Type) {
+        case ivct_Object_Position:
+            return const_cast<TZRL_InteractivityValueClass*>(&Position);
+        case ivct_Object_RGB:
+            return const_cast<TZRL_InteractivityValueClass*>(&Colour);
+        case ivct_Object_A:
+            return const_cast<TZRL_InteractivityValueClass*>(&Alpha);
+        default:
+            return nullptr;
+        }
+    }
+};
+
+class TProgramRemoteCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QString error;
+        ASSERT_TRUE(Harness.Start(error)) << error.toStdString();
+        Main = Harness.Program().MainWindow();
+        Remote = Harness.Program().RemoteCommands();
+        Media = Harness.Program().MediaManager();
+        ASSERT_NE(Main, nullptr);
+        ASSERT_NE(Remote, nullptr);
+        ASSERT_NE(Media, nullptr);
+        ProgramLogHook = GetLogHook();
+        SetLogHook(&KeepLine);
+    }
+    void TearDown() override {
+        SetLogHook(ProgramLogHook);
+        {
+            std::lock_guard guard(LinesLock);
+            Lines.clear();
+        }
+        QString error;
+        EXPECT_TRUE(Harness.Stop(error)) << error.toStdString();
+    }
+    // As a peer on the TCP/IP server sends it.
+    bool Send(const QString& Text) { return Remote->ExecuteCommand(Text, TRemoteCommandOrigin::TCPIPServer); }
+    static QWindow* OutputWindow() {
+        app::TQuovantaManagerSeed* seed = app::ProgramSceneManager();
+        return seed ? seed->OutputWindow() : nullptr;
+    }
+
+    TProgramHarness Harness;
+    TFormMehrspurEditor* Main = nullptr;
+    TZRL_RemoteCommands_Manager* Remote = nullptr;
+    TGlobalMediaManager* Media = nullptr;
+};
+
+// Once the program runs, every command of the table has its target: none
+// answers "Command not available".
+TEST_F(TProgramRemoteCommandsTest, EveryCommandHasItsTarget) {
+    QStringList unbound;
+    for (int i = 0; i < Remote->CommandsCount(); ++i)
+        if (TZRL_RemoteCommand_CustomCommand* c = Remote->GetCommand(i); c && !c->HasExecuteEvent())
+            unbound << c->CommandBaseString() + QStringLiteral(" (") + c->CommandName() + QLatin1Char(')');
+    EXPECT_TRUE(unbound.isEmpty()) << unbound.join(QStringLiteral(", ")).toStdString();
+}
+
+// Each command with its argument, in order, and what it did to the real
+// target; the state of one row is what the next row starts from.
+TEST_F(TProgramRemoteCommandsTest, CommandsChangeTheirTargets) {
+    const TZRL_RendererRef r = RendererInstance();
+    ASSERT_TRUE(r);
+    QWindow* output = OutputWindow();
+    ASSERT_NE(output, nullptr) << "no output window on this display";
+    TControlManager* control = GlobalControlManager();
+    ASSERT_NE(control, nullptr);
+    auto geometryIs = [output](QRect Expected) {
+        return [output, Expected] {
+            return TProgramHarness::RunUntil([&] { return output->geometry() == Expected; }, 3000);
+        };
+    };
+    const struct {
+        const char* Text;
+        std::function<bool()> Effect;
+    } rows[] = {
+        {".VOLUME_SET=50", [&] { return Media->GetVolume() == 50; }},
+        {".VOLUME_INC", [&] { return Media->GetVolume() > 50; }},
+        {".VOLUME_DEC", [&] { return Media->GetVolume() == 50; }},
+        {".LOOPMODE_ON", [&] { return Main->FPlaymode == pmLoopBereich; }},
+        {".LOOPMODE_OFF", [&] { return Main->FPlaymode == pmNormal; }},
+        {".Continue_ON", [&] { return control->IgnoreActionNextRun(); }},
+        {".Continue_OFF", [&] { return !control->IgnoreActionNextRun(); }},
+        {".SCREENINFOS_ON", [&] { return r->InfoMode.load(); }},
+        {".SCREENINFOS_TOGGLE", [&] { return !r->InfoMode.load(); }},
+        {".BLACKSCREEN_ON=200",
+         [&] { return r->FBlendOutScreen.load() && r->FBlendOutDurationActual.load() == 200; }},
+        {".BLACKSCREEN_OFF", [&] { return !r->FBlendOutScreen.load(); }},
+        {".MULTIHEAD=OFF", [&] { return !r->FUseMultiheadMode.load(); }},
+        // The renderer's own presets and video engine answer.
+        {".MULTIHEAD=NoSuchPreset", [] { return !Logged(QStringLiteral("the renderer has no presets")); }},
+        {".IA_LivePlayer_TriggerStart=3;0;500", [] { return !Logged(QStringLiteral("no video engine")); }},
+        {".IA_LivePlayer_PlayPos=3;0:0:1.5", [] { return !Logged(QStringLiteral("no video engine")); }},
+        {".SCREEN_SETSIZE=320x200", [&] { return output->size() == QSize(320, 200); }},
+        {".SCREEN_SETPOSITION=100,50", geometryIs(QRect(100, 50, 320, 200))},
+        {".SCREEN_SETPOSITION=100,50", [&] { return output->flags().testFlag(Qt::WindowStaysOnTopHint); }},
+        {".SCREEN_SETPOSITION=100,50", [&] { return output->flags().testFlag(Qt::WindowDoesNotAcceptFocus); }},
+        // X keeps coordinates in 16 bits: a larger one stops at the edge
+        // instead of wrapping round.
+        {".SCREEN_SETPOSITION=70000,50", geometryIs(QRect(32767, 50, 320, 200))},
+        {".SCREEN_SETPOSITION=100,50", geometryIs(QRect(100, 50, 320, 200))},
+        {".SCREEN_STAYONTOP=0", [&] { return !output->flags().testFlag(Qt::WindowStaysOnTopHint); }},
+        {".SCREEN_HIDE=1", [&] { return !output->isVisible(); }},
+        {".SCREEN_HIDE=0", [&] { return output->isVisible(); }},
+        {".SCREEN_ONLY=1", [&] { return !Main->isVisible() && output->isVisible(); }},
+        {".SCREEN_ONLY=0", [&] { return Main->isVisible(); }},
+        {".UPDATE_FILE=/no/such/file.wav", [] { return true; }},
+    };
+    for (const auto& row : rows) {
+        const QString text = QLatin1String(row.Text);
+        EXPECT_TRUE(Send(text)) << row.Text;
+        EXPECT_TRUE(row.Effect()) << row.Text;
+        EXPECT_FALSE(Logged(QStringLiteral("Command not available"))) << row.Text;
+    }
+}
+
+// A system volume that cannot be read changes nothing (it used to become the
+// playback volume's number), and a peer may not end the program.
+TEST_F(TProgramRemoteCommandsTest, UnreadableSystemVolumeAndAPeersExitAreRefused) {
+    ASSERT_TRUE(Send(QStringLiteral(".VOLUME_SET=80")));
+    const int32_t percent = Main->VolumeSpeed().CurrentApplicationVolumePercent;
+    for (const char* text : {".VOLUME_APP_SET=loud", ".VOLUME_APP_SET=", ".VOLUME_APP_SET=12abc"}) {
+        EXPECT_FALSE(Send(QLatin1String(text))) << text;
+        EXPECT_EQ(Main->VolumeSpeed().CurrentApplicationVolumePercent, percent) << text;
+    }
+
+    EXPECT_FALSE(Send(QStringLiteral(".FORCED_SHUTDOWN_PROGRAM")));
+    EXPECT_TRUE(Logged(QStringLiteral("Refused system command from")));
+    EXPECT_FALSE(CloseRequested.load());
+    EXPECT_FALSE(CloseWithoutConfirmation.load());
+}
+
+// The value commands: without scene devices they are not available yet;
+// over real value objects they set only the values given, timed on live
+// clock stream 0, and a command for a device that does not exist is logged.
+TEST_F(TProgramRemoteCommandsTest, ValueCommandsReachTheValueObjects) {
+    EXPECT_FALSE(Send(QStringLiteral(".IA_ObjectPos=12;0.5")));
+    EXPECT_TRUE(Logged(QStringLiteral("not available yet")));
+
+    TDeviceValues devices;
+    SetInteractivityValueLookup(&devices);
+    struct TLookupGone {
+        ~TLookupGone() { SetInteractivityValueLookup(nullptr); }
+    } gone;
+
+    TLiveClockStream* stream = Media->LiveClockStream_Master();
+    ASSERT_NE(stream, nullptr);
+    const int64_t before = stream->GetPosition();
+    ASSERT_TRUE(Send(QStringLiteral(".IA_ObjectPos=12;0.5")));
+    const int64_t after = stream->GetPosition();
+    const std::vector<TZRL_InteractivityValueData> data = devices.Position.ValuesData();
+    ASSERT_EQ(data.size(), 3u);
+    EXPECT_TRUE(data[0].FValuesInUse);
+    EXPECT_FALSE(data[1].FValuesInUse);
+    EXPECT_FALSE(data[2].FValuesInUse);
+    EXPECT_FLOAT_EQ(data[0].FValue_Soll, 0.5f);
+    EXPECT_GE(data[0].FStartTime, before);
+    EXPECT_LE(data[0].FStartTime, after);
+    // The value objects themselves read the same clock.
+    const int64_t clock = InteractivityLiveClockPosition();
+    EXPECT_GE(clock, after);
+    EXPECT_LE(clock, stream->GetPosition());
+
+    ASSERT_TRUE(Send(QStringLiteral(".IA_ObjectRGBA=12;1;;0;0.25")));
+    const std::vector<TZRL_InteractivityValueData> colour = devices.Colour.ValuesData();
+    ASSERT_EQ(colour.size(), 3u);
+    EXPECT_TRUE(colour[0].FValuesInUse);
+    EXPECT_FALSE(colour[1].FValuesInUse);
+    EXPECT_TRUE(colour[2].FValuesInUse);
+    EXPECT_FLOAT_EQ(devices.Alpha.ValuesData().at(0).FValue_Soll, 0.25f);
+
+    const struct {
+        const char* Text;
+        const char* Address;
+    } missing[] = {{".IA_ObjectPos=13;0.5", "13"}, {".IA_MaskPos=12;1;1", "12"}, {".IA_ObjectRGBA=13;1;1;1;1", "13"}};
+    for (const auto& row : missing) {
+        EXPECT_FALSE(Send(QLatin1String(row.Text))) << row.Text;
+        EXPECT_TRUE(Logged(QStringLiteral("No value at address (=") + QLatin1String(row.Address) + QLatin1Char(')')))
+            << row.Text;
+    }
+}
+
+// A browser on the program's web server gets the program's own values on
+// its channels, and the lines of the adapter boxes.
+TEST_F(TProgramRemoteCommandsTest, WebChannelsCarryTheProgramsValues) {
+    TKTRWebServer* web = Harness.Program().WebServer();
+    ASSERT_NE(web, nullptr);
+    TKTRWebServerSettings settings = web->Settings();
+    settings.Port = QStringLiteral("0");
+    settings.Enabled = true;
+    web->SetSettings(settings);
+    QString error;
+    ASSERT_TRUE(web->SetEnabled(true, &error)) << error.toStdString();
+
+    // channel -> texts published to it
+    std::map<QString, QStringList> published;
+    int answers = 0;
+    QWebSocket browser;
+    QObject::connect(&browser, &QWebSocket::textMessageReceived, [&](const QString& Text) {
+        const QJsonObject o = QJsonDocument::fromJson(Text.toUtf8()).object();
+        if (o.contains(QLatin1String("id")))
+            ++answers;
+        const QJsonObject p = o.value(QLatin1String("params")).toObject();
+        if (o.value(QLatin1String("method")).toString() == QLatin1String("publish"))
+            published[p.value(QLatin1String("channel")).toString()] << p.value(QLatin1String("message")).toString();
+    });
+    browser.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(web->ServerPort())));
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return web->ConnectionCount() > 0; }, 5000));
+    // The first adapter box's channel is offered once the box sent a line.
+    TFormKTR_LAN_Adapter_Manager* adapters = Harness.Program().Forms()->FormKTR_LAN_Adapter_Manager;
+    ASSERT_NE(adapters, nullptr);
+    TFrame_KTR_LAN_Adapter_Device* box = adapters->Frame(0);
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->WebChannelLine);
+    box->WebChannelLine(0, QStringLiteral("T1 00 00"));
+    web->PublishPass();
+    const QStringList channels{"fps", "idle", "Vol_App", "Mute_App", "ProjectLength", "KTRNETAdapter0"};
+    for (int i = 0; i < channels.size(); ++i) {
+        const QJsonObject call{{"jsonrpc", "2.0"},
+                               {"id", i + 1},
+                               {"method", "subscribe"},
+                               {"params", QJsonObject{{"channel", channels[i]}}}};
+        browser.sendTextMessage(QString::fromUtf8(QJsonDocument(call).toJson(QJsonDocument::Compact)));
+    }
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return answers == channels.size(); }, 5000));
+
+    // The sources as the pass reads them, then the pass.
+    const TMainVolumeSpeed& volume = Main->VolumeSpeed();
+    const QString idle = Main->Str_IdleFrequency();
+    const int32_t percent = volume.ApplicationVolume.Max > 0 ? int32_t(volume.SysVol) * 100 / volume.ApplicationVolume.Max : 0;
+    const bool muted = volume.SysMute;
+    web->PublishPass();
+    // The program's own idle passes publish too: each value is among what
+    // the channel carried.
+    const std::pair<QString, QString> expected[] = {
+        {QStringLiteral("idle"), idle},
+        {QStringLiteral("Vol_App"), QString::number(percent)},
+        {QStringLiteral("Mute_App"), muted ? QStringLiteral("Muted") : QStringLiteral("Unmuted")},
+        {QStringLiteral("ProjectLength"), Media->PositionToTimeStr(0, true)},
+    };
+    for (const auto& [channel, text] : expected)
+        EXPECT_TRUE(TProgramHarness::RunUntil([&] { return published[channel].contains(text); }, 5000))
+            << channel.toStdString() << ": " << text.toStdString() << " not in "
+            << published[channel].join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(idle.isEmpty());
+    // The output renders on this display: its frame rate comes above 0.
+    EXPECT_TRUE(TProgramHarness::RunUntil(
+        [&] {
+            for (const QString& fps : published[QStringLiteral("fps")])
+                if (fps.toDouble() > 0.0)
+                    return true;
+            return false;
+        },
+        10000))
+        << published[QStringLiteral("fps")].join(QLatin1Char('|')).toStdString();
+
+    // The box's next line reaches the subscriber.
+    box->WebChannelLine(0, QStringLiteral("T1 12 34"));
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return published.count(QStringLiteral("KTRNETAdapter0")) > 0; }, 5000));
+    EXPECT_EQ(published[QStringLiteral("KTRNETAdapter0")], QStringList{QStringLiteral("T1 12 34")});
+    browser.close();
+}
+
+} // namespace programremote
+} // namespace marlith

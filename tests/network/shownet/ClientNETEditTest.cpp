@@ -1,0 +1,235 @@
+// The client's replay of the server's edit steps on real projects and their
+// real undo managers: a server project records edits, its step files reach
+// the client's undo folder, and the client's messages and idle steps bring
+// the client project to the server's state.
+
+#include "model/ProjektFakes.h"
+#include "core/Global_Log.h"
+#include "core/HighPerformanceTimer.h"
+#include "model/project/CommandList_Manager_Projekt.h"
+#include "model/project/Undo_Manager.h"
+#include "network/shownet/KTRLANClientHostFake.h"
+#include "network/shownet/KTR_LAN_Client.h"
+#include "network/shownet/KTR_LAN_ClientDownload.h"
+#include "network/shownet/KTR_LAN_ClientInterpreter.h"
+#include "network/shownet/KTR_LAN_ConnectionManager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+
+namespace marlith {
+namespace {
+
+std::mutex NELogLock;
+QStringList NELogLines;
+void NELogHook(const QString& Text, bool, const QString&, bool) {
+    const std::lock_guard<std::mutex> lock(NELogLock);
+    NELogLines << Text;
+}
+
+class KTRLANClientNETEditTest : public test::TProjektTest {
+protected:
+    void SetUp() override {
+        TProjektTest::SetUp();
+        FOldHook = GetLogHook();
+        NELogLines.clear();
+        SetLogHook(&NELogHook);
+        SetKTRNET_ClientProjectsPath(Folder(QStringLiteral("download")));
+        Server = NewProjekt(Folder(QStringLiteral("server")) + QStringLiteral("/Gala.mp"), Timeline);
+        Client = std::make_unique<TKTRLANClientEngine>();
+        Client->SetHost(&HostFake);
+        Interpreter = std::make_unique<TKTRLANClientInterpreter>(*Client, nullptr);
+        Download = std::make_unique<TKTRLANClientDownload>(*Client, *Interpreter);
+    }
+    void TearDown() override {
+        Download.reset();
+        Interpreter.reset();
+        Client.reset();
+        HostFake.Project = nullptr;
+        ClientTimeline.FProjekt = nullptr;
+        ClientProjekt.reset();
+        Server.reset();
+        SetLogHook(FOldHook);
+        TProjektTest::TearDown();
+    }
+
+    // The client's copy of the show in Folder, written to disk, with the
+    // server's step files so far.
+    void OpenClientProject(const QString& Folder) {
+        ClientProjekt = NewProjekt(Folder + QStringLiteral("/Gala.mp"), ClientTimeline);
+        QFile f(ClientProjekt->ProjectFileName());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("project");
+        f.close();
+        HostFake.Project = ClientProjekt.get();
+        HostFake.ProjectFile = ClientProjekt->ProjectFileName();
+        HostFake.Opened = {HostFake.ProjectFile};
+        CopyServerSteps();
+    }
+    void CopyServerSteps() {
+        TUndo_Manager* server = Server->UndoManager();
+        TUndo_Manager* client = ClientProjekt->UndoManager();
+        for (int slot = 0; slot < server->EndungsIndex(); ++slot) {
+            QFile::remove(client->SlotFileName(slot));
+            ASSERT_TRUE(QFile::copy(server->SlotFileName(slot), client->SlotFileName(slot)));
+        }
+    }
+    // An edit on the server: a control command added; its GUID.
+    int32_t ServerAdds(int64_t Start, const QString& Text) {
+        TCommandListmanager* m = Server->CommandListManager();
+        auto* c = NewCommand<test::TFakeControlCommand>(m);
+        c->SetAddress(0);
+        c->SetStartZeit(Start);
+        c->SetDauer(1000000);
+        c->FText = Text;
+        c->FNumber = static_cast<int32_t>(Text.size());
+        c->SetComment(QStringLiteral("added ") + Text);
+        m->Select(c);
+        Server->UndoManager()->Merken(QStringLiteral("Add"), true, false, true);
+        Server->UndoManager()->Merken(QStringLiteral("Add"), false, true, false);
+        m->UnSelect(c);
+        return c->CommandGUID();
+    }
+    bool ClientHas(int32_t Guid) {
+        ClientProjekt->CommandListManager()->UpdateLists(true, true);
+        return ClientProjekt->CommandListManager()->CommandOfGUID(Guid) != nullptr;
+    }
+    static qsizetype LogIndex(const QString& Part) {
+        const std::lock_guard<std::mutex> lock(NELogLock);
+        for (qsizetype i = 0; i < NELogLines.size(); ++i)
+            if (NELogLines.at(i).contains(Part))
+                return i;
+        return -1;
+    }
+    void Message(const char* Keyword, const QString& Param) {
+        QString p = Param;
+        ASSERT_TRUE(Download->HandleMessage(QString::fromLatin1(Keyword), p));
+    }
+    // The base level the server answers with (no edits at the base).
+    QString BaseLevel(int64_t Stamp) const {
+        TUndo_Manager* u = Server->UndoManager();
+        const int32_t ring = u->RingSize();
+        return QStringLiteral("Gala.mp;%1;%2;0;0;%3;%4;0")
+            .arg(Stamp)
+            .arg(u->NETEdit_NrEditings())
+            .arg((u->EndungsIndex() + ring - 1) % ring)
+            .arg(u->UndoCount());
+    }
+    // The idle steps until the base-level request is out.
+    void RequestBaseLevel() {
+        Download->NETEditStep(ProgramClockMS());
+        ASSERT_NE(Download->FNETEditNeedsRestoreBaseLevelIndexTimeOut, 0);
+    }
+
+    test::TKTRLANClientHostFake HostFake;
+    test::TFakeMehrSpurControl ClientTimeline;
+    std::unique_ptr<TMehrSpurProjekt> Server;
+    std::unique_ptr<TMehrSpurProjekt> ClientProjekt;
+    std::unique_ptr<TKTRLANClientEngine> Client;
+    std::unique_ptr<TKTRLANClientInterpreter> Interpreter;
+    std::unique_ptr<TKTRLANClientDownload> Download;
+    TLogHookProc FOldHook = nullptr;
+};
+
+TEST_F(KTRLANClientNETEditTest, ChangedEditingsResetFirstThenTheServersStepsExecute) {
+    const int32_t a = ServerAdds(10000000, QStringLiteral("A"));
+    OpenClientProject(Folder(QStringLiteral("download")));
+    RequestBaseLevel();
+    Message("^SendNETEditBaseLevelIndex=", BaseLevel(ClientProjekt->ProjectLastSaveDateTime()));
+    EXPECT_EQ(Download->FNETEditNeedsRestoreBaseLevelIndexTimeOut, 0);
+    EXPECT_TRUE(Download->FNETEditNeedsResetToZeroIndex);
+    Download->NETEditStep(ProgramClockMS());
+    EXPECT_TRUE(ClientHas(a)) << NELogLines.join(QLatin1Char('\n')).toStdString();
+    const qsizetype reset = LogIndex(QStringLiteral("NET-Editing: Reset to initial index[0, 0]...OK"));
+    const qsizetype execute = LogIndex(QStringLiteral("NET-Edit: executing server edit steps (2, 1)"));
+    EXPECT_GE(reset, 0);
+    EXPECT_GT(execute, reset);
+    // Nothing new: the next idle steps execute nothing.
+    NELogLines.clear();
+    Download->NETEditStep(ProgramClockMS());
+    EXPECT_LT(LogIndex(QStringLiteral("executing server edit steps")), 0);
+
+    // A second edit arrives as a step message with its step files.
+    const int32_t b = ServerAdds(20000000, QStringLiteral("B"));
+    CopyServerSteps();
+    TUndo_Manager* u = Server->UndoManager();
+    Message("^SendNETEditExecute=", QStringLiteral("Gala.mp;0;%1;%2;%3;0")
+                                        .arg(u->UndoCount())
+                                        .arg(u->EndungsIndex() - 1)
+                                        .arg(u->NETEdit_NrEditings()));
+    Download->NETEditStep(ProgramClockMS());
+    EXPECT_TRUE(ClientHas(a));
+    EXPECT_TRUE(ClientHas(b));
+}
+
+TEST_F(KTRLANClientNETEditTest, EqualIndexAndEndingIndexAheadExecuteTwice) {
+    ServerAdds(10000000, QStringLiteral("A"));
+    OpenClientProject(Folder(QStringLiteral("download")));
+    RequestBaseLevel();
+    Message("^SendNETEditBaseLevelIndex=", BaseLevel(0));
+    Download->NETEditStep(ProgramClockMS());
+    NELogLines.clear();
+    Message("^SendNETEditExecute=", QStringLiteral("Gala.mp;0;4;4;1;0"));
+    Download->NETEditStep(ProgramClockMS());
+    const qsizetype first = LogIndex(QStringLiteral("executing server edit steps (6, 5)"));
+    const qsizetype second = LogIndex(QStringLiteral("executing server edit steps (4, 4)"));
+    EXPECT_GE(first, 0);
+    EXPECT_GT(second, first);
+    EXPECT_EQ(ClientProjekt->UndoManager()->NETEdit_CurrentIndex(), 4);
+    EXPECT_EQ(ClientProjekt->UndoManager()->NETEdit_CurrentEndingIndex(), 4);
+}
+
+TEST_F(KTRLANClientNETEditTest, AnotherVersionIsClosedAndOnlyADownloadedCopyDeleted) {
+    struct TCase {
+        const char* What;
+        const char* Folder;
+        bool Deleted;
+    };
+    const TCase cases[] = {
+        {"a downloaded copy", "download", true},
+        {"a project of the same name elsewhere", "own", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        OpenClientProject(Folder(QString::fromLatin1(c.Folder)));
+        const QString file = ClientProjekt->ProjectFileName();
+        NELogLines.clear();
+        HostFake.Calls.clear();
+        Message("^SendNETEditBaseLevelIndex=", BaseLevel(ClientProjekt->ProjectLastSaveDateTime() + 1));
+        EXPECT_GE(LogIndex(QStringLiteral("] -> Closing + Deleting...")), 0);
+        EXPECT_TRUE(HostFake.Calls.contains(QStringLiteral("Close ") + file));
+        EXPECT_EQ(QFileInfo::exists(file), !c.Deleted);
+        EXPECT_EQ(LogIndex(QStringLiteral(" -> Deleting Project OK")) >= 0, c.Deleted);
+        HostFake.Project = nullptr;
+        ClientTimeline.FProjekt = nullptr;
+        ClientProjekt.reset();
+    }
+}
+
+TEST_F(KTRLANClientNETEditTest, AStepWhileLoadingAsksForTheBaseLevelAgain) {
+    OpenClientProject(Folder(QStringLiteral("download")));
+    RequestBaseLevel();
+    Message("^SendNETEditBaseLevelIndex=", BaseLevel(0));
+    HostFake.Loading = true;
+    Message("^SendNETEditExecute=", QStringLiteral("Gala.mp;0;2;1;1;0"));
+    EXPECT_GE(LogIndex(QStringLiteral("Processing of NET-Editing execute-index actually not possible, requesting new update...")), 0);
+    EXPECT_TRUE(Download->FNETEditNeedsRestoreBaseLevelIndex);
+    // Nothing runs while loading; afterwards the base level is asked for,
+    // again every 1000 ms until answered.
+    Download->NETEditStep(ProgramClockMS());
+    EXPECT_EQ(Download->FNETEditNeedsRestoreBaseLevelIndexTimeOut, 0);
+    HostFake.Loading = false;
+    const int64_t now = ProgramClockMS();
+    Download->NETEditStep(now);
+    EXPECT_EQ(Download->FNETEditNeedsRestoreBaseLevelIndexTimeOut, now + 1000);
+    Download->NETEditStep(now + 1000); // timed out: asked again
+    EXPECT_EQ(Download->FNETEditNeedsRestoreBaseLevelIndexTimeOut, now + 2000);
+}
+
+} // namespace
+} // namespace marlith

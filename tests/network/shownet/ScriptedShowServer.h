@@ -1,0 +1,128 @@
+#pragma once
+
+// A show server for the client tests, scripted over real loopback sockets:
+// it serves the files it holds on its stream port when asked for them or
+// their information, can refuse files or break information requests off,
+// can stall a transfer once, and records every request it got.
+
+#include "network/links/Network_TextHelpers.h"
+#include "network/shownet/KTR_LAN_ConnectionManager.h"
+
+#include <QHostAddress>
+#include <QString>
+#include <QStringList>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <map>
+
+namespace marlith::test {
+
+// A server of a command and a stream port that serves its files.
+struct TScriptedShowServer {
+    enum TMode { Serve, RefuseFile, BreakInfos };
+    explicit TScriptedShowServer(const QString& Address = QStringLiteral("127.0.0.1")) {
+        for (int tries = 0; tries < 20; ++tries) {
+            if (Command.listen(QHostAddress(Address), 0) &&
+                Stream.listen(QHostAddress(Address), Command.serverPort() + 1))
+                break;
+            Command.close();
+        }
+        QObject::connect(&Command, &QTcpServer::newConnection, [this] {
+            Peer = Command.nextPendingConnection();
+            Decoder.Reset();
+            QObject::connect(Peer, &QTcpSocket::readyRead, [this, p = Peer] {
+                if (p == Peer)
+                    Read(Peer->readAll());
+            });
+        });
+        QObject::connect(&Stream, &QTcpServer::newConnection, [this] {
+            StreamPeer = Stream.nextPendingConnection();
+            QObject::connect(StreamPeer, &QTcpSocket::readyRead, [p = StreamPeer] { p->readAll(); });
+        });
+    }
+    // Identifies the server to its client as a peer of this protocol.
+    void Identify() {
+        SendText(QStringLiteral("^Authentification:%1").arg(KTRNETProtocolVersion) + KTRNETEndTag());
+    }
+    void SendText(const QString& Text) {
+        if (Peer) {
+            Peer->write(nethelp::TextToUTF16LE(Text));
+            Peer->flush();
+        }
+    }
+    // Bytes straight onto the command connection.
+    void SendRaw(const QByteArray& Bytes) {
+        if (Peer) {
+            Peer->write(Bytes);
+            Peer->flush();
+        }
+    }
+    void SendBytes(const QByteArray& Bytes) {
+        if (StreamPeer) {
+            StreamPeer->write(Bytes);
+            StreamPeer->flush();
+        }
+    }
+    void Read(const QByteArray& Bytes) {
+        Input += Decoder.Decode(Bytes);
+        QString p;
+        for (;;) {
+            TKTR_LANConnectionManager::DeleteForeigenCharsFromInputStr(Input);
+            if (TKTR_LANConnectionManager::ExtractCommandString(QStringLiteral("^RequestFile="), Input, p, true)) {
+                Requests << QStringLiteral("File ") + p;
+                Current = TKTR_LANConnectionManager::AdjustFileNameFromKTRNETPath(p);
+                if (Mode == RefuseFile || !Files.count(Current)) {
+                    SendText(QStringLiteral("^SendFileBREAK°"));
+                    continue;
+                }
+                SendText(QStringLiteral("^SendFile=%1;").arg(Files[Current].size()) + Current +
+                         KTRNETEndTag());
+            } else if (TKTR_LANConnectionManager::ExtractCommandString(QStringLiteral("^RequestFileFrom="), Input,
+                                                                       p, true)) {
+                Requests << QStringLiteral("From ") + p;
+                const qint64 pos = TKTR_LANConnectionManager::ExtractToNextSpacer(p).toLongLong();
+                SendText(QStringLiteral("^SendFileFrom=%1;").arg(pos) + Current + KTRNETEndTag());
+                SendBytes(Files[Current].mid(pos));
+            } else if (TKTR_LANConnectionManager::ExtractCommandString(QStringLiteral("^RequestFileInfos="), Input,
+                                                                       p, true)) {
+                Requests << QStringLiteral("Infos ") + p;
+                if (Mode == BreakInfos) {
+                    SendText(QStringLiteral("^DeliverFileInfosBREAK:no°||°"));
+                    continue;
+                }
+                const QString name = TKTR_LANConnectionManager::AdjustFileNameFromKTRNETPath(p);
+                SendText(QStringLiteral("^DeliverFileInfos=%1;%2;").arg(Files[name].size()).arg(InfoTime) + name +
+                         KTRNETEndTag());
+            } else if (TKTR_LANConnectionManager::ExtractCommandString(QStringLiteral("^SendFileSTART°"), Input, p,
+                                                                       false)) {
+                const QByteArray& b = Files[Current];
+                SendBytes(StallAt > 0 ? b.left(StallAt) : b);
+                StallAt = 0;
+            } else if (Input.startsWith(QLatin1Char('^'))) {
+                const qsizetype end = Input.indexOf(QStringLiteral("°"), 1);
+                if (end < 0)
+                    return;
+                const qsizetype tag = Input.indexOf(KTRNETEndTag());
+                const qsizetype cut = (tag >= 0 && tag <= end) ? tag + KTRNETEndTag().size() : end + 1;
+                Requests << Input.left(cut);
+                Input.remove(0, cut);
+            } else
+                return;
+        }
+    }
+
+    QTcpServer Command, Stream;
+    QTcpSocket* Peer = nullptr;
+    QTcpSocket* StreamPeer = nullptr;
+    nethelp::TUTF16LEStreamDecoder Decoder;
+    QString Input;
+    QStringList Requests;
+    std::map<QString, QByteArray> Files;
+    QString Current;
+    qint64 StallAt = 0;
+    int64_t InfoTime = 0;
+    TMode Mode = Serve;
+};
+
+} // namespace marlith::test
