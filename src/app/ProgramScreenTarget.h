@@ -42,6 +42,7 @@ public:
     QString GlobalWarpName() const override;
     void SetGlobalWarpName(const QString& Name) override;
     bool EditWarp(QString& Name) override;
+    void OutputWindowCommand(const QString& Name) override;
 
     // The brightness "Default" restores: the picture unchanged.
     static constexpr int32_t DefaultBrightness = 255;
