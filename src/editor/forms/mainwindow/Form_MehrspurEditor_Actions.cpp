@@ -376,7 +376,12 @@ void TFormMehrspurEditor::BuildMenusAndBars() {
             button->setObjectName(QStringLiteral("scButton_") + QString::fromLatin1(name).mid(7));
             button->setAutoRaise(true);
             // The picture alone; the caption or hint shows as the tool tip.
-            button->setToolButtonStyle(a->icon().isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
+            // Mode actions take their picture from the chosen mode later on.
+            auto showPicture = [button, a] {
+                button->setToolButtonStyle(a->icon().isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
+            };
+            showPicture();
+            connect(a, &QAction::changed, button, showPicture);
             button->setIconSize(QSize(24, 24));
             panel->ContentLayout->addWidget(button);
         }
