@@ -443,7 +443,7 @@ void TProgramForms::DestroyForms() {
     for (QWidget* w : std::initializer_list<QWidget*>{
              FormInfos, FormHintText, Form_KTR_NETClient, Form_KTR_NETServer, FormKTRTCPIPServer,
              FormKTRTCPIPClient, FormKTRPJLinkClient, FormKTR_LAN_Adapter_Manager, FormKTR_HTTP_Server,
-             FormWaveEditor, FormExplorer, FormKTRToolsContainer, FormMediaPlayer})
+             FormWaveEditor, FormCurveEditor, FormExplorer, FormKTRToolsContainer, FormMediaPlayer})
         if (w)
             windows.emplace_back(w);
     FormKTRTCPIPServer = nullptr;

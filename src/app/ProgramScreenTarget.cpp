@@ -3,6 +3,8 @@
 #include "app/GlobalSettingsWiring.h"
 #include "app/MultiheadEditorWiring.h"
 #include "app/QuovantaManagerSeed.h"
+#include "multihead/ZRL_MultiAdapterPresentationConfiguration_Preset.h"
+#include "multihead/ZRL_Multihead_RendererGlue.h"
 #include "multihead/ZRL_Warp_Configuration.h"
 #include "multihead/ZRL_Warp_Manager.h"
 #include "multihead/ZRL_Warp_Rendering.h"
@@ -305,8 +307,43 @@ void TProgramScreenTarget::SetOutputWindowHidden(bool Hidden) {
 }
 
 void TProgramScreenTarget::OutputWindowCommand(const QString& Name) {
-    if (Name == QLatin1String("OpenMultiheadPresetsManagerDialog"))
+    if (Name == QLatin1String("OpenMultiheadPresetsManagerDialog")) {
         OpenGlobalSettings(QStringLiteral("TabSheet_QuovantaSettings"), QStringLiteral("TabSheet_Multihead"));
+        return;
+    }
+    // The soft-edge brightness corrections of the preset the renderer shows:
+    // the masks' edge offset and the lift of the area no other head overlaps.
+    const TZRL_RendererRef r = RendererInstance();
+    auto* component = r ? dynamic_cast<TZRL_MultiheadRendererComponent*>(r->FAdapterConfigurator.get()) : nullptr;
+    TZRL_MultiAdapterPresentationConfiguration_Preset* preset =
+        component ? component->Manager().CurrentPreset_Rendered() : nullptr;
+    if (!preset)
+        return;
+    struct TSoftedgeCommand {
+        const char* Name;
+        bool Edges;
+        bool Reset;
+        double Step;
+    };
+    static const TSoftedgeCommand commands[] = {
+        {"MI_SoftedgeMasks_DefaultBrightnessClick", true, true, 0},
+        {"MI_SoftedgeMasks_BrighterClick", true, false, -0.01},
+        {"MI_SoftedgeMasks_DarkerClick", true, false, 0.01},
+        {"MI_Softedge_NonoverlappedareatodefaultbrightnessClick", false, true, 0},
+        {"MI_Softedge_NonoverlappedareabrighterClick", false, false, 1},
+        {"MI_Softedge_NonoverlappedareadarkerClick", false, false, -1},
+    };
+    for (const TSoftedgeCommand& c : commands) {
+        if (Name != QLatin1String(c.Name))
+            continue;
+        if (c.Edges)
+            preset->SetSoftedgeCorrectionOffset(c.Reset ? 0.0f
+                                                        : float(preset->SoftedgeCorrectionOffset() + c.Step));
+        else
+            preset->SetSoftedgeCorrectionOffsetCenterBrightness(
+                c.Reset ? 0 : std::clamp(preset->SoftedgeCorrectionOffsetCenterBrightness() + int32_t(c.Step), 0, 255));
+        return;
+    }
 }
 
 void TProgramScreenTarget::ExecuteHeadsToShowDialog() { ExecuteRendererHeadsToShowDialog(); }

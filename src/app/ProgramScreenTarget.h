@@ -78,7 +78,8 @@ public:
     static int32_t ClampedExtent(int32_t Value);
 
     // "OpenMultiheadPresetsManagerDialog" opens the global settings on the
-    // multi-head preset editor.
+    // multi-head preset editor; the soft-edge menu entries correct the
+    // brightness of the preset the renderer shows.
     void OutputWindowCommand(const QString& Name) override;
     void ExecuteHeadsToShowDialog() override;
 

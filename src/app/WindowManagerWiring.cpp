@@ -27,7 +27,12 @@
 #include "editors/forms/Form_CurveEditor.h"
 #include "export/forms/TrackbounceToAVI_DLG.h"
 #include "export/forms/TrackbounceToWave_DLG.h"
+#include "control/forms/Form_KTR_HTTP_Server.h"
+#include "network/links/forms/Form_KTR_PJLink_Client.h"
+#include "network/links/forms/Form_KTR_TCPIP_Client.h"
+#include "network/links/forms/Form_KTR_TCPIP_Server.h"
 #include "network/links/forms/Form_ZRL_LAN_Adapter.h"
+#include "network/shownet/forms/Form_KTR_NETServer.h"
 #include "wave/forms/Form_MediaPlayer.h"
 #include "wave/forms/Form_WaveEditor.h"
 #include "wave/forms/WaveEditControl.h"
@@ -48,6 +53,7 @@
 #include <QDBusConnection>
 #include <QGuiApplication>
 #include <QInputDialog>
+#include <QMenu>
 #include <QSessionManager>
 #include <QSystemTrayIcon>
 #include <algorithm>
@@ -298,10 +304,27 @@ void InstallWindowManager(TProgramForms& Forms) {
     addDockable(Forms.FormWaveEditor, TWmKind::Editor, 120);
     addDockable(Forms.FormCurveEditor, TWmKind::Editor, 130);
     addDockable(Forms.FormMediaPlayer, TWmKind::ToolWindow, 500);
+    addDockable(Forms.FormKTRPJLinkClient, TWmKind::ToolWindow, 137);
+    addDockable(Forms.FormKTRTCPIPClient, TWmKind::ToolWindow, 138);
+    addDockable(Forms.FormKTRTCPIPServer, TWmKind::ToolWindow, 139);
     addDockable(Forms.FormKTR_LAN_Adapter_Manager, TWmKind::ToolWindow, 140);
+    addDockable(Forms.FormKTR_HTTP_Server, TWmKind::ToolWindow, 283);
 
     TFormMehrspurEditor* main = Forms.FormMehrspurEditor;
     TWindowManager* wm = &Wiring->Manager;
+    // The show-network server's window stays out of the arranged windows;
+    // the Window menu still reaches it.
+    if (QMenu* windows = main->Actions().Menu(QStringLiteral("MainMenu_Windows")))
+        if (QPointer<TForm_KTR_NETServer> server = Forms.Form_KTR_NETServer) {
+            QAction* show = windows->addAction(server->windowTitle(), windows, [server] {
+                if (server) {
+                    server->show();
+                    server->raise();
+                    server->activateWindow();
+                }
+            });
+            show->setObjectName(QStringLiteral("MI_Window_KTR_NETServer"));
+        }
     BindWindowManagerActions(main->Actions(), *wm);
     BindLockAndUndoActions(*main);
     if (QSystemTrayIcon::isSystemTrayAvailable()) {

@@ -408,7 +408,11 @@ QString CheckClientProjectsPath(const QString& Path) {
     for (int pass = 0; pass < 2; ++pass) {
         if (!result.isEmpty() && !result.endsWith(QLatin1Char('/')))
             result += QLatin1Char('/');
-        if (result.isEmpty() || !GlobalsFolderExistsOrCreated(result)) {
+        if (result.isEmpty()) {
+            // No folder chosen yet (a fresh home): the default one, made
+            // below; nothing failed, so nothing to report.
+            result = GlobalsDefaultClientProjectsPath();
+        } else if (!GlobalsFolderExistsOrCreated(result)) {
             result = GlobalsDefaultClientProjectsPath();
             GlobalLog(QStringLiteral("Could not create directory for client data -> setting to default [") +
                       result + QLatin1Char(']'));

@@ -189,9 +189,14 @@ TEST(GlobalInit, ClientProjectsFolder) {
               QStringLiteral("marker"));
     EXPECT_TRUE(log.Lines().isEmpty());
 
-    // An empty or impossible folder falls back to the default, logged.
+    // No folder chosen (a fresh home): the default folder, made, and no
+    // complaint about it.
     const QString fallback = Path_Documents() + QStringLiteral("/KTR-NET Projects/");
+    QDir(fallback).removeRecursively();
     EXPECT_EQ(CheckClientProjectsPath(QString()), fallback);
+    EXPECT_TRUE(QFileInfo(fallback).isDir());
+    EXPECT_TRUE(log.Lines().isEmpty()) << log.Lines().join(QLatin1Char('\n')).toStdString();
+    // An impossible folder falls back to the default, logged.
     EXPECT_EQ(CheckClientProjectsPath(QStringLiteral("/proc/marlith-test/x")), fallback);
     ASSERT_FALSE(log.Lines().isEmpty());
     EXPECT_EQ(log.Lines().last(),

@@ -9,6 +9,7 @@
 #include "model/commands/Curve_Manager.h"
 #include "timeline/forms/ScrollZoomBars.h"
 #include "timeline/forms/VerticalWindowBar.h"
+#include "ui/forms/ActionPictures.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -42,6 +43,7 @@ QToolButton* CurveEditorButton(QWidget* Parent, QLayout* Layout, const QString& 
     b->setObjectName(Name);
     b->setText(Caption.isEmpty() ? Name.section(QLatin1Char('_'), -1) : Caption);
     b->setToolTip(Hint);
+    ShowPictureOnly(b, QStringLiteral("CurveEditor_") + Name);
     if (Action)
         QObject::connect(b, &QToolButton::clicked, Parent, std::move(Action));
     Layout->addWidget(b);

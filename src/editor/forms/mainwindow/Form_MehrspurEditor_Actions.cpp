@@ -10,6 +10,7 @@
 #include "model/clock/GlobalMedia_Manager.h"
 #include "network/shownet/KTR_LAN_Client.h"
 #include "ui/ApplicationStyles.h"
+#include "ui/forms/ActionPictures.h"
 
 #include <QAction>
 #include <QFrame>
@@ -184,6 +185,7 @@ void TFormMehrspurEditor::CreateActions() {
     // is inside it.
     for (QAction* a : FActions->Actions())
         addAction(a);
+    SetActionPictures(QList<QAction*>(FActions->Actions().begin(), FActions->Actions().end()));
     ApplyCodeShortCuts();
     for (auto [target, source] : DoLastActions)
         SetActionHintFrom(FActions->Action(QLatin1String(target)), FActions->Action(QLatin1String(source)), false, true);
@@ -374,7 +376,14 @@ void TFormMehrspurEditor::BuildMenusAndBars() {
             button->setDefaultAction(a);
             button->setObjectName(QStringLiteral("scButton_") + QString::fromLatin1(name).mid(7));
             button->setAutoRaise(true);
-            button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+            // The picture alone; the caption or hint shows as the tool tip.
+            // Mode actions take their picture from the chosen mode later on.
+            auto showPicture = [button, a] {
+                button->setToolButtonStyle(a->icon().isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
+            };
+            showPicture();
+            connect(a, &QAction::changed, button, showPicture);
+            button->setIconSize(QSize(24, 24));
             panel->ContentLayout->addWidget(button);
         }
         if (def.Actions.empty()) {

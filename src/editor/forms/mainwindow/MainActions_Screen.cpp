@@ -277,6 +277,31 @@ void TMainScreen::EditWarp() {
         Target->SetGlobalWarpName(name);
 }
 
+void AttachSoftedgeMenu(QAction* Parent, TMainScreen& Screen) {
+    if (!Parent)
+        return;
+    static const std::pair<const char*, const char*> entries[] = {
+        {"Masks to default brightness", "MI_SoftedgeMasks_DefaultBrightnessClick"},
+        {"Masks brighter", "MI_SoftedgeMasks_BrighterClick"},
+        {"Masks darker", "MI_SoftedgeMasks_DarkerClick"},
+        {"Non-overlapped area to default brightness", "MI_Softedge_NonoverlappedareatodefaultbrightnessClick"},
+        {"Non-overlapped area brighter", "MI_Softedge_NonoverlappedareabrighterClick"},
+        {"Non-overlapped area darker", "MI_Softedge_NonoverlappedareadarkerClick"},
+    };
+    auto* menu = new QMenu(qobject_cast<QWidget*>(Parent->parent()));
+    menu->setObjectName(QStringLiteral("MI_SoftedgeMenu"));
+    TMainScreen* s = &Screen;
+    for (const auto& [caption, command] : entries) {
+        const QString name = QLatin1String(command);
+        QAction* item = menu->addAction(QString::fromUtf8(caption), menu, [s, name] {
+            if (s->Target)
+                s->Target->OutputWindowCommand(name);
+        });
+        item->setObjectName(name.chopped(5));
+    }
+    Parent->setMenu(menu);
+}
+
 // ----- the actions -----
 
 void BindScreenActions(TMainActionRegistry& Actions, TMainScreen& Screen) {

@@ -20,6 +20,8 @@
 class QLineEdit;
 class QMenu;
 
+class QAction;
+
 namespace marlith {
 
 class TMainActionRegistry;
@@ -161,5 +163,8 @@ private:
 
 // Binds the screen menu's actions to Screen.
 void BindScreenActions(TMainActionRegistry& Actions, TMainScreen& Screen);
+// The soft-edge brightness entries under Parent (the Screen menu's soft-edge
+// entry): each one calls the output's command of the entry's name.
+void AttachSoftedgeMenu(QAction* Parent, TMainScreen& Screen);
 
 } // namespace marlith

@@ -708,6 +708,7 @@ void TMainWindowParts::InstallScreen() {
     };
     screen->Hooks.SetUseFitClientRectToDesktopRect = [&main](bool V) { main.SetUseFitClientRectToDesktopRect(V); };
     BindScreenActions(actions, *screen);
+    AttachSoftedgeMenu(actions.Action(QStringLiteral("Action_quovanta_SoftedgeSettings")), *screen);
 
     // The camera entries of the scene track's header menu act on its track.
     QMenu* header = menus.Menu(QStringLiteral("PopupMenu_HeaderPanel_QuovantaSpur"));

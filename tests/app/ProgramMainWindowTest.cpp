@@ -1,0 +1,197 @@
+// The program started in this process, its main window as the operator
+// meets it: every tool-panel button shows its own picture and no text (the
+// caption or hint as its tool tip) and the menus show the same pictures; the
+// Window menu reaches every tool window the program makes; Ctrl+F7 brings
+// the curve editor, whose buttons show pictures too, and a curve the program
+// opens gets a tab in it; the Screen menu's soft-edge entries change the
+// brightness corrections of the preset the renderer shows.
+
+#include "app/ProgramForms.h"
+#include "control/forms/Form_KTR_HTTP_Server.h"
+#include "editor/forms/tools/Form_Explorer.h"
+#include "network/links/forms/Form_KTR_PJLink_Client.h"
+#include "network/links/forms/Form_KTR_TCPIP_Client.h"
+#include "network/links/forms/Form_KTR_TCPIP_Server.h"
+#include "network/links/forms/Form_ZRL_LAN_Adapter.h"
+#include "network/shownet/forms/Form_KTR_NETClient.h"
+#include "network/shownet/forms/Form_KTR_NETServer.h"
+#include "editors/forms/Form_CurveEditor.h"
+#include "model/commands/Curve_Manager.h"
+#include "multihead/ZRL_MultiAdapterPresentationConfiguration_Preset.h"
+#include "multihead/ZRL_Multihead_RendererGlue.h"
+#include "render/devices/ZRL_D3D_Renderer.h"
+#include "support/ProgramFixture.h"
+
+#include <QImage>
+#include <QMenu>
+#include <QPixmap>
+#include <QRegularExpression>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace marlith {
+namespace programmainwindow {
+
+using test::TProgramHarness;
+
+class TProgramMainWindowTest : public test::TProgramTest {
+protected:
+    // The entry of that object name in Menu or its submenus.
+    static QAction* FindEntry(QMenu* Menu, const QString& Name) {
+        if (!Menu)
+            return nullptr;
+        for (QAction* a : Menu->actions()) {
+            if (a->objectName() == Name)
+                return a;
+            if (QAction* inner = FindEntry(a->menu(), Name))
+                return inner;
+        }
+        return nullptr;
+    }
+    static QImage Picture(const QIcon& Icon) { return Icon.pixmap(24, 24).toImage().convertToFormat(QImage::Format_ARGB32); }
+    // A picture that draws something: not all of it one colour.
+    static bool DrawsSomething(const QImage& Image) {
+        for (int y = 0; y < Image.height(); ++y)
+            for (int x = 0; x < Image.width(); ++x)
+                if (Image.pixel(x, y) != Image.pixel(0, 0))
+                    return true;
+        return false;
+    }
+};
+
+TEST_F(TProgramMainWindowTest, EachToolPanelButtonShowsItsOwnPictureAndTheMenusShareIt) {
+    QWidget* bar = Main->findChild<QWidget*>(QStringLiteral("Panel_ToolPanels_Oben"));
+    ASSERT_NE(bar, nullptr);
+    const QList<QToolButton*> buttons = bar->findChildren<QToolButton*>(QRegularExpression(QStringLiteral("^scButton_")));
+    ASSERT_FALSE(buttons.isEmpty());
+    std::vector<std::pair<QString, QImage>> seen;
+    for (QToolButton* b : buttons) {
+        const std::string name = b->objectName().toStdString();
+        ASSERT_NE(b->defaultAction(), nullptr) << name;
+        EXPECT_EQ(b->toolButtonStyle(), Qt::ToolButtonIconOnly) << name;
+        EXPECT_FALSE(b->toolTip().isEmpty()) << name;
+        const QImage picture = Picture(b->icon());
+        EXPECT_TRUE(DrawsSomething(picture)) << name;
+        for (const auto& [other, image] : seen)
+            EXPECT_NE(image, picture) << name << " shows the picture of " << other.toStdString();
+        seen.emplace_back(b->objectName(), picture);
+        // The button is only as wide as its picture: no caption beside it.
+        EXPECT_LT(b->sizeHint().width(), 48) << name;
+    }
+    // The menu entry of a panel's action shows the button's picture.
+    for (const char* action : {"Action_Project_Openproject", "Action_Edit_Undo", "Action_Playback_Start"}) {
+        QAction* entry = Entry(action);
+        ASSERT_NE(entry, nullptr) << action;
+        QToolButton* button = bar->findChild<QToolButton*>(QStringLiteral("scButton_") + QLatin1String(action + 7));
+        ASSERT_NE(button, nullptr) << action;
+        EXPECT_EQ(Picture(entry->icon()), Picture(button->icon())) << action;
+    }
+}
+
+TEST_F(TProgramMainWindowTest, TheWindowMenuReachesEveryToolWindow) {
+    app::TProgramForms* forms = Harness.Program().Forms();
+    ASSERT_NE(forms, nullptr);
+    QMenu* windows = Main->Actions().Menu(QStringLiteral("MainMenu_Windows"));
+    ASSERT_NE(windows, nullptr);
+    const struct {
+        QWidget* Form;
+        const char* Entry;
+    } cases[] = {
+        {static_cast<QWidget*>(forms->FormKTRTCPIPServer), "MI_WindowmanagerWindow_FormKTRTCPIPServer"},
+        {static_cast<QWidget*>(forms->FormKTRTCPIPClient), "MI_WindowmanagerWindow_FormKTRTCPIPClient"},
+        {static_cast<QWidget*>(forms->FormKTRPJLinkClient), "MI_WindowmanagerWindow_FormKTRPJLinkClient"},
+        {static_cast<QWidget*>(forms->FormKTR_HTTP_Server), "MI_WindowmanagerWindow_FormKTR_HTTP_Server"},
+        {static_cast<QWidget*>(forms->FormKTR_LAN_Adapter_Manager),
+         "MI_WindowmanagerWindow_FormKTR_LAN_Adapter_Manager"},
+        {static_cast<QWidget*>(forms->Form_KTR_NETClient), "MI_WindowmanagerWindow_Form_KTR_NETClient"},
+        {static_cast<QWidget*>(forms->Form_KTR_NETServer), "MI_Window_KTR_NETServer"},
+        {static_cast<QWidget*>(forms->FormExplorer), "MI_WindowmanagerWindow_FormExplorer"},
+        {static_cast<QWidget*>(forms->FormCurveEditor), "MI_WindowmanagerWindow_FormCurveEditor"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_NE(c.Form, nullptr) << c.Entry;
+        QAction* entry = FindEntry(windows, QLatin1String(c.Entry));
+        ASSERT_NE(entry, nullptr) << c.Entry << " is not in the Window menu";
+        c.Form->hide();
+        entry->trigger();
+        EXPECT_TRUE(TProgramHarness::RunUntil([&] { return c.Form->isVisible(); }, 5000)) << c.Entry;
+    }
+}
+
+TEST_F(TProgramMainWindowTest, CtrlF7ShowsTheCurveEditorWhereAnOpenedCurveGetsATab) {
+    TFormCurveEditor* editor = Harness.Program().Forms()->FormCurveEditor;
+    ASSERT_NE(editor, nullptr);
+    QAction* activate = Main->Actions().Action(QStringLiteral("Action_ShortCut_ActivateCurveEditor"));
+    ASSERT_NE(activate, nullptr);
+    EXPECT_TRUE(activate->shortcuts().contains(QKeySequence(QStringLiteral("Ctrl+F7"))));
+    editor->hide();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return activate->isEnabled(); }, 5000));
+    activate->trigger();
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return editor->isVisible(); }, 5000));
+
+    // Its buttons show their pictures, the caption as tool tip.
+    for (const char* name : {"SpeedButton_Menu", "DropDownButton_ZoomFunctions", "SpeedButton_EM_NormalMain",
+                             "RepeatButton1", "SpeedButton_SinusArea", "SpeedButton_Mirror"}) {
+        auto* b = editor->findChild<QToolButton*>(QLatin1String(name));
+        ASSERT_NE(b, nullptr) << name;
+        EXPECT_EQ(b->toolButtonStyle(), Qt::ToolButtonIconOnly) << name;
+        EXPECT_TRUE(DrawsSomething(Picture(b->icon()))) << name;
+        EXPECT_FALSE(b->toolTip().isEmpty()) << name;
+    }
+
+    // A new curve, made instead of asked for, opens in a tab of the window.
+    TCurveManagerHooks saved = CurveManagerHooks();
+    TCurveManagerHooks hooks = saved;
+    hooks.FileNotFound = [](QString&) { return true; };
+    SetCurveManagerHooks(hooks);
+    const QString curve = ShowFolder(QStringLiteral("curves")) + QStringLiteral("/Fade.CRV");
+    EXPECT_NE(GlobalCurveManager()->Get_Curve(curve), nullptr);
+    SetCurveManagerHooks(saved);
+    EXPECT_TRUE(editor->IsSheet_Open(curve));
+}
+
+
+TEST_F(TProgramMainWindowTest, TheSoftEdgeEntriesChangeTheShownPreset) {
+    TZRL_D3D_Renderer* renderer = Harness.Program().Renderer();
+    ASSERT_NE(renderer, nullptr);
+    auto* component = dynamic_cast<TZRL_MultiheadRendererComponent*>(renderer->FAdapterConfigurator.get());
+    ASSERT_NE(component, nullptr);
+    TZRL_MultiAdapterPresentationConfiguration_Preset* preset = component->Manager().CurrentPreset_Rendered();
+    ASSERT_NE(preset, nullptr);
+    QAction* parent = Entry("Action_quovanta_SoftedgeSettings");
+    ASSERT_NE(parent, nullptr);
+    ASSERT_NE(parent->menu(), nullptr);
+    ASSERT_EQ(parent->menu()->actions().size(), 6);
+
+    // Each entry in turn, from the defaults: the edges' offset and the lift
+    // of the area no other head overlaps (never below 0).
+    const struct {
+        const char* Entry;
+        float Edges;
+        int32_t Center;
+    } steps[] = {
+        {"MI_SoftedgeMasks_Darker", 0.01f, 0},
+        {"MI_SoftedgeMasks_Darker", 0.02f, 0},
+        {"MI_SoftedgeMasks_Brighter", 0.01f, 0},
+        {"MI_SoftedgeMasks_DefaultBrightness", 0.0f, 0},
+        {"MI_SoftedgeMasks_Brighter", -0.01f, 0},
+        {"MI_Softedge_Nonoverlappedareadarker", -0.01f, 0},
+        {"MI_Softedge_Nonoverlappedareabrighter", -0.01f, 1},
+        {"MI_Softedge_Nonoverlappedareabrighter", -0.01f, 2},
+        {"MI_Softedge_Nonoverlappedareadarker", -0.01f, 1},
+        {"MI_Softedge_Nonoverlappedareatodefaultbrightness", -0.01f, 0},
+    };
+    preset->SetSoftedgeCorrectionOffset(0);
+    preset->SetSoftedgeCorrectionOffsetCenterBrightness(0);
+    for (const auto& s : steps) {
+        QAction* entry = FindEntry(parent->menu(), QLatin1String(s.Entry));
+        ASSERT_NE(entry, nullptr) << s.Entry;
+        entry->trigger();
+        EXPECT_NEAR(preset->SoftedgeCorrectionOffset(), s.Edges, 1e-5) << s.Entry;
+        EXPECT_EQ(preset->SoftedgeCorrectionOffsetCenterBrightness(), s.Center) << s.Entry;
+    }
+}
+
+} // namespace programmainwindow
+} // namespace marlith
