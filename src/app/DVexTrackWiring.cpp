@@ -4,6 +4,7 @@
 #include "audio/WaveCommands.h"
 #include "audio/WaveTrackView.h"
 #include "devices/Import_Manager.h"
+#include "devices/forms/DVex_DeviceSettingsDLG.h"
 #include "devices/forms/DVex_SpurControl.h"
 #include "devices/forms/ImportML1Curves_DLG.h"
 #include "editor/forms/mainwindow/Form_MehrspurEditor.h"
@@ -45,6 +46,10 @@ void InstallDVexTrackWiring(TProgramForms& Forms) {
     TFormMehrspurEditor* window = Forms.FormMehrspurEditor;
     if (!window)
         return;
+    window->DVEX().Hooks.OpenDeviceSettings = [](int32_t DevNr) {
+        if (TDVEXDeviceSettingsDLG* d = DVEXDeviceSettingsDLG())
+            d->Execute(DevNr, 0);
+    };
     TDVEXCommandHooks& h = window->DVEX().Commands;
     h.EnterExclusive = [] {
         TCommandListmanager* m = Manager();

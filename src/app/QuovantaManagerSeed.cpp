@@ -4,6 +4,7 @@
 #include "control/Control_Manager.h"
 #include "devices/DMX_Manager.h"
 #include "devices/DVex_Manager.h"
+#include "devices/RS232_Manager.h"
 #include "devices/forms/DMX_SpurControl.h"
 
 #include "core/Global_Log.h"
@@ -118,7 +119,15 @@ std::unique_ptr<TMediaDirectSoundManager> TProgramMediaManagerFactory::CreateDir
 }
 
 std::unique_ptr<TMediaWaveMixer> TProgramMediaManagerFactory::CreateWaveMixer(TMediaDirectSoundManager* DirectSoundManager) {
-    return std::make_unique<TWaveMixer>(DirectSoundManager);
+    auto mixer = std::make_unique<TWaveMixer>(DirectSoundManager);
+    // Serial data rides in the right channel only when the D-VEX manager
+    // has a serial device on port 2 or 3.
+    mixer->MixingHooks.SerialPortAssigned = [](int32_t Port) {
+        TDVexManager* m = GlobalDVexManager();
+        TRS232Manager* rs = m ? m->GetRS232Manager(Port) : nullptr;
+        return rs && rs->ComNr() != 0;
+    };
+    return mixer;
 }
 
 std::unique_ptr<TMediaOwnedManager> TProgramMediaManagerFactory::CreateControlManager() {

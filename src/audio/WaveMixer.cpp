@@ -69,6 +69,7 @@ TWaveMixer::TWaveMixer(TMediaDirectSoundManager* AParentSoundManager, TWavePlaye
     for (auto& row : FPeakDataForWavemixerAddress)
         for (auto& set : row)
             set = std::make_unique<TWavePeakDataSet>(this);
+    MixingHooks.EncodeToLastBit = [this](void* WaveData, int32_t Frames) { EncodeToLastBit(WaveData, Frames); };
     for (int32_t n = 0; n < WaveMixerPlayerCount; ++n) {
         const QString name = QStringLiteral("WavePlayer[") + PlayerLetter(n) + QLatin1Char(']');
         FWavePlayer[size_t(n)] = PlayerFactory ? PlayerFactory(n, name) : nullptr;

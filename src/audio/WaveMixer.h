@@ -8,6 +8,7 @@
 // conversions. The mixing thread and the transport build on it.
 
 #include "audio/Audio_Types.h"
+#include "audio/WaveMixer_LastBitEncoder.h"
 #include "audio/WavePeakDataSet.h"
 #include "audio/WavePlayer_Interface.h"
 #include "core/SeqPublished.h"
@@ -71,6 +72,9 @@ struct TWaveMixerMixingHooks {
         UpdateObjectStreams;
     // Rewrites the lowest bits of player A's stereo 48 kHz blocks.
     std::function<void(void* WaveData, int32_t Frames)> EncodeToLastBit;
+    // Whether a serial port (0..3) of the D-VEX equipment has a device; the
+    // right channel carries serial data only for ports 2 and 3 (none: no).
+    std::function<bool(int32_t Port)> SerialPortAssigned;
 };
 
 class TWaveMixer : public TWaveMixerSettingsExchange,
@@ -234,6 +238,14 @@ public:
     TWaveMixerMixingHooks MixingHooks;
     // True while a position or status change is waiting.
     bool StreamsUpdateForced() const { return FNewRequestWaitingEvent.IsSet(); }
+    // Serial data in the lowest bit of player A's output: queues Len bytes
+    // (at most 56) to be sent from Position on; false when refused (the
+    // encoding is off, too much data, the queue is full).
+    bool LBE_AddData(int64_t Position, int32_t Port, int32_t Code, const uint8_t* Source, int32_t Len);
+    TEncodeSerialDataToLastBitStructure EncodeSerialDataToLastBitStructure;
+    // Resets the encoder (Index -1 or 0) and the peak data configuration of
+    // a player (Index) or of all players (-1).
+    void InitializeToolsStructures(int32_t Index) override;
     void EnterCriticalSection_InitToolsStructures() { CS_InitToolsStructures.lock(); }
     void LeaveCriticalSection_InitToolsStructures() { CS_InitToolsStructures.unlock(); }
     // The time stamp of the last stream-update pass (program clock, ms).
@@ -277,6 +289,7 @@ private:
     std::array<std::vector<double>, WaveMixerPlayerCount> MixBuff;
     TZRL_AudioChannelMixerFactors FDownmixStereo{};
 
+    void EncodeToLastBit(void* WaveData, int32_t Frames);
     void RefreshFormatsFromPlayerA();
     template <class F> void ForAllPlayers(F&& Fn);
     void LogForPlayer(int32_t n, const QString& Text) const;

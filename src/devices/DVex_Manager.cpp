@@ -228,6 +228,11 @@ TDVEXDevTyp TDVexManager::GetDevTypeForVDVEXAddress(int32_t Address) const {
     return Address >= 0 && Address <= 31 ? FDevTypeForVDVEXAddress[size_t(Address)] : Generic_Projector;
 }
 
+void TDVexManager::SetDevTypeForVDVEXAddress(int32_t Address, TDVEXDevTyp Type) {
+    if (Address >= 0 && Address <= 31)
+        FDevTypeForVDVEXAddress[size_t(Address)] = Type;
+}
+
 TDVEXDevTyp TDVexManager::GetDevTypeForDevNr(int32_t DevNr) const {
     return DevNr >= 0 && DevNr < DVEXDeviceCount ? GetDevTypeForVDVEXAddress(GetvDVEXAddressForDevNr(DevNr))
                                                  : Generic_Projector;

@@ -85,6 +85,8 @@ public:
     int32_t GetDevNrForVDVEXAddress(int32_t Address) const;
     TDVEXDevTyp GetDevTypeForVDVEXAddress(int32_t Address) const;
     TDVEXDevTyp GetDevTypeForDevNr(int32_t DevNr) const;
+    // Keeps the type a scan found at an address (0..31; others are ignored).
+    void SetDevTypeForVDVEXAddress(int32_t Address, TDVEXDevTyp Type);
     static QString StringFromVDVexAddress(int32_t Address) {
         return marlith::StringFromVDVexAddress(Address);
     }

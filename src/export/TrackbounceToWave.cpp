@@ -305,13 +305,16 @@ TTrackbounceResult TTrackbounceRun::Execute(const QString& FileName, int32_t Mer
     progress.Show();
     progressShown = true;
 
+    Mixer.SetPlayPosition(AreaStart);
     if (Mixer.EncodeToLastBitEnabled()) {
+        // The serial-data encoder starts empty at the area's start, where
+        // the D-VEX data queued from now on is placed.
+        Mixer.InitializeToolsStructures(0);
         if (Hooks.DVEXSetPlayPosition)
             Hooks.DVEXSetPlayPosition(AreaStart);
         if (Hooks.DVEXUpdateEveryUsedParameter)
             Hooks.DVEXUpdateEveryUsedParameter();
     }
-    Mixer.SetPlayPosition(AreaStart);
     for (int32_t a = 0; a < WaveMixerTrackCount; ++a)
         Mixer.SetWavePlayerNrForAddress(a, 0);
 

@@ -1,9 +1,12 @@
 #include "wave/MediaPlayerDevice.h"
 
 #include "core/Global_Log.h"
+#include "core/Global_Settings.h"
+#include "platform/os/CdromDrive.h"
 #include "platform/gst/GstPlatform.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QUrl>
 
 namespace marlith {
@@ -19,6 +22,17 @@ void LogMediaPlayer(const QString& Text) {
     GlobalLog(Text, true, false, QStringLiteral("KTR Media-Player"));
 }
 
+// The element that reads audio CDs: a setting, by default the paranoia
+// reader of the system's drives.
+QString CDSourceFactory() {
+    const QString f = GlobalSettings_ReadString(QStringLiteral("MediaPlayer"), QStringLiteral("CDSourceElement"),
+                                                QStringLiteral("cdparanoiasrc"))
+                          .trimmed();
+    // Only an element name: the text goes into a pipeline description.
+    static const QRegularExpression name(QStringLiteral("^[A-Za-z0-9_-]+$"));
+    return name.match(f).hasMatch() ? f : QStringLiteral("cdparanoiasrc");
+}
+
 // A playbin on the file. Stop holds the position; the end of the stream
 // counts as stopped.
 class TGstMediaPlayerDevice final : public TMediaPlayerDevice {
@@ -28,6 +42,7 @@ public:
 
     bool OpenFile(const QString& FileName) override {
         Close();
+        FDrive.clear();
         if (!QFileInfo(FileName).isFile() || !gst::InitializeGStreamer())
             return false;
         QString launch =
@@ -49,10 +64,49 @@ public:
         FLength = ns > 0 ? ns / 1000000 : 0;
         return true;
     }
+    // The disc plays as one stream (the source's continuous mode), so
+    // positions count from the start of the first track.
     bool OpenCD(const QString& Drive) override {
         Close();
-        LogMediaPlayer(QStringLiteral("Audio CD not available: ") + Drive);
-        return false;
+        FDrive = Drive;
+        if (QFileInfo(Drive).isFile() == false) {
+            switch (os::CdromStatus(Drive)) {
+            case os::TCdromDriveStatus::TrayOpen:
+            case os::TCdromDriveStatus::NoDisc:
+                FMode = TMediaPlayerMode::Open;
+                return true;
+            case os::TCdromDriveStatus::NotReady:
+                return true;
+            case os::TCdromDriveStatus::NoInfo:
+                LogMediaPlayer(QStringLiteral("No CD drive: ") + Drive);
+                return false;
+            case os::TCdromDriveStatus::DiscOK:
+                break;
+            }
+        }
+        if (!gst::InitializeGStreamer())
+            return false;
+        const QString source = CDSourceFactory();
+        QString launch = QStringLiteral("%1 name=cdsource mode=continuous ! audioconvert ! audioresample ! ")
+                             .arg(source);
+        launch += FAudioSink.isEmpty() ? QStringLiteral("autoaudiosink") : FAudioSink;
+        QString error;
+        FPipeline = gst::TPipeline::FromLaunch(launch, &error);
+        gst::TElementPtr src = FPipeline ? FPipeline->ElementByName(QStringLiteral("cdsource")) : nullptr;
+        if (!src || !gst::SetElementProperty(src, QStringLiteral("device"), Drive) ||
+            !FPipeline->SetStateAndWait(gst::TPipelineState::Paused, 10000)) {
+            LogMediaPlayer(QStringLiteral("Audio CD does not open: ") + Drive + QStringLiteral(" ") + error);
+            FPipeline.reset();
+            return true; // the drive is there, the disc is not readable: not ready
+        }
+        std::vector<int64_t> starts;
+        gst::PipelineQueryTrackStartsNS(*FPipeline, starts);
+        for (int64_t ns : starts)
+            FTrackStarts.push_back(ns / 1000000);
+        const int64_t ns = gst::PipelineDurationNS(*FPipeline);
+        FLength = ns > 0 ? ns / 1000000 : 0;
+        FMode = TMediaPlayerMode::Stopped;
+        return true;
     }
     void Close() override {
         if (FPipeline)
@@ -60,6 +114,8 @@ public:
         FPipeline.reset();
         FMode = TMediaPlayerMode::NotReady;
         FLength = 0;
+        FLastPosition = 0;
+        FTrackStarts.clear();
     }
     TMediaPlayerMode Mode() override {
         if (FPipeline && FMode == TMediaPlayerMode::Playing && FLength > 0 && Position() >= FLength) {
@@ -95,16 +151,41 @@ public:
     void SetPosition(int64_t MS) override {
         if (!FPipeline)
             return;
+        // The CD source aborts the process on a time seek in its continuous
+        // mode; until track-wise seeking is in place a disc plays from where
+        // it is.
+        if (!FTrackStarts.empty())
+            return;
         MS = std::clamp<int64_t>(MS, 0, std::max<int64_t>(0, FLength));
         gst::PipelineSeek(*FPipeline, MS * 1000000, false, 0);
         gst::PipelineWaitState(*FPipeline, 2000);
         FLastPosition = MS;
     }
     int64_t Length() override { return FLength; }
-    int Tracks() override { return FPipeline ? 1 : 0; }
-    int64_t TrackPosition(int Track) override { return Track == 1 ? 0 : FLength; }
-    void Eject() override {}
-    void CloseDoor() override {}
+    int Tracks() override {
+        if (!FTrackStarts.empty())
+            return int(FTrackStarts.size());
+        return FPipeline ? 1 : 0;
+    }
+    int64_t TrackPosition(int Track) override {
+        if (!FTrackStarts.empty())
+            return Track >= 1 && Track <= int(FTrackStarts.size()) ? FTrackStarts[size_t(Track - 1)] : FLength;
+        return Track == 1 ? 0 : FLength;
+    }
+    void Eject() override {
+        if (FDrive.isEmpty())
+            return;
+        const QString drive = FDrive;
+        Close();
+        FDrive = drive;
+        if (os::CdromEject(drive))
+            FMode = TMediaPlayerMode::Open;
+    }
+    void CloseDoor() override {
+        if (FDrive.isEmpty() || !os::CdromCloseTray(FDrive))
+            return;
+        FMode = TMediaPlayerMode::NotReady;
+    }
 
 private:
     QString FAudioSink;
@@ -112,6 +193,9 @@ private:
     TMediaPlayerMode FMode = TMediaPlayerMode::NotReady;
     int64_t FLength = 0;
     int64_t FLastPosition = 0;
+    // The CD drive (or disc image) last opened, and its tracks' starts in ms.
+    QString FDrive;
+    std::vector<int64_t> FTrackStarts;
 };
 
 } // namespace

@@ -590,3 +590,54 @@ TEST_F(Trackbounce, EveryFrameOnceAtRatesWithoutWholePositionUnits) {
 }
 
 } // namespace trackbounce_test
+
+namespace trackbounce_test {
+
+// With "LBE" on, the D-VEX data queued while the export runs ends up in the
+// lowest bits of the file's left samples, byte for byte.
+TEST_F(Trackbounce, SerialDataQueuedDuringTheExportIsInTheLowestBits) {
+    Mixer->SetSampleRate(48000);
+    ProjectSettings = Mixer->GetSettings();
+    const std::vector<uint8_t> data = {0x00, 0xFF, 0xA5, 0x3C, 0x81};
+    const int64_t areaStart = Second / 4;
+    const int64_t areaStop = areaStart + Second / 2;
+    PrepareState();
+    TTrackbounceHooks h = Hooks();
+    // The D-VEX manager's part: its data for the area, queued once.
+    int64_t dvexPosition = 0;
+    h.DVEXSetPlayPosition = [&](int64_t P) { dvexPosition = P; };
+    h.DVEXPlayPosition = [&] { return dvexPosition; };
+    h.DVEXFillNextBuffer = [&] {
+        if (dvexPosition == areaStart)
+            EXPECT_TRUE(Mixer->LBE_AddData(areaStart, 1, 6, data.data(), int32_t(data.size())));
+        dvexPosition = areaStop + 1;
+    };
+    const QString file = Dir.filePath(QStringLiteral("lbe.WAV"));
+    TTrackbounceRun run(*Mixer, *Files, h);
+    ASSERT_EQ(run.Execute(file, tbmCreateNewFile, true, false, areaStart, areaStop), TTrackbounceResult::Done)
+        << TBoxes::Shown.join(QLatin1Char('\n')).toStdString();
+    const TFrames f = FileFrames(file);
+    ASSERT_EQ(int64_t(f.size()) / 2, 24000);
+    std::vector<uint8_t> decoded;
+    for (size_t b = 0; b < data.size(); ++b) {
+        auto bit = [&](int k) { return f[2 * (b * 15 + size_t(k))] & 1; };
+        EXPECT_EQ(bit(0), 1);
+        EXPECT_EQ(bit(1), 1); // port 1
+        EXPECT_EQ(bit(2) * 4 + bit(3) * 2 + bit(4), 6);
+        int value = 0, parity = 0;
+        for (int k = 5; k < 13; ++k) {
+            value = value * 2 + bit(k);
+            parity ^= bit(k);
+        }
+        EXPECT_EQ(bit(13), parity);
+        EXPECT_EQ(bit(14), 1);
+        decoded.push_back(uint8_t(value));
+    }
+    EXPECT_EQ(decoded, data);
+    // Nothing after the data.
+    for (size_t n = data.size() * 15; n < 24000; ++n)
+        ASSERT_EQ(f[2 * n] & 1, 0) << n;
+    ExpectRestored();
+}
+
+} // namespace trackbounce_test

@@ -15,11 +15,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <chrono>
 #include <memory>
@@ -174,10 +176,16 @@ TForm_DVEXDeviceSettingsDLG::TForm_DVEXDeviceSettingsDLG(TDVexManager& Manager, 
     sl->addWidget(MouseUpDownEdit_DevNo);
     sl->addWidget(next);
     sl->addWidget(new QLabel(QStringLiteral("D-VEX-address"), Panel_DeviceSelector));
+    auto* prevAddress = new QPushButton(QStringLiteral("<"), Panel_DeviceSelector);
     MouseUpDownEdit_MasterVDVexAddress = new QLineEdit(Panel_DeviceSelector);
     MouseUpDownEdit_MasterVDVexAddress->setToolTip(QStringLiteral(
         "Actual D-VEX-address and serial device (Letter = serial device, digit = D-VEX-address)"));
+    auto* nextAddress = new QPushButton(QStringLiteral(">"), Panel_DeviceSelector);
+    sl->addWidget(prevAddress);
     sl->addWidget(MouseUpDownEdit_MasterVDVexAddress);
+    sl->addWidget(nextAddress);
+    Button_PrevVDVexAddress = prevAddress;
+    Button_NextVDVexAddress = nextAddress;
     dl->addWidget(Panel_DeviceSelector);
     main->addWidget(device);
 
@@ -283,10 +291,94 @@ TForm_DVEXDeviceSettingsDLG::TForm_DVEXDeviceSettingsDLG(TDVexManager& Manager, 
     pl->addWidget(used, 3, 0, 1, 4);
     PageControl_Main->addTab(Panel_Settings, QStringLiteral("Settings"));
 
-    // Page 1 and 2: status and download; with nothing scanned their groups
-    // stay empty.
-    PageControl_Main->addTab(new QWidget(PageControl_Main), QStringLiteral("D-VEX Info"));
-    PageControl_Main->addTab(new QWidget(PageControl_Main), QStringLiteral("Driver download..."));
+    // Page 1: the status the projector last reported, one group per answer.
+    TabSheet_Info = new QWidget(PageControl_Main);
+    auto* infl = new QGridLayout(TabSheet_Info);
+    auto group = [this](const QString& Caption, QGridLayout* Layout, int Row, int Column) {
+        auto* g = new QGroupBox(Caption, TabSheet_Info);
+        new QVBoxLayout(g);
+        Layout->addWidget(g, Row, Column);
+        g->setVisible(false);
+        return g;
+    };
+    auto label = [](QGroupBox* G) {
+        auto* l = new QLabel(G);
+        G->layout()->addWidget(l);
+        return l;
+    };
+    auto box = [](QGroupBox* G, const QString& Caption) {
+        auto* b = new QCheckBox(Caption, G);
+        b->setEnabled(false);
+        G->layout()->addWidget(b);
+        return b;
+    };
+    GroupBox_SystemReturn = group(QStringLiteral("SystemReturn"), infl, 0, 0);
+    Label_PowerFrequency = label(GroupBox_SystemReturn);
+    Label_TraySize = label(GroupBox_SystemReturn);
+    Label_ActiveLamp = label(GroupBox_SystemReturn);
+    CheckBox_srAutoFocus = box(GroupBox_SystemReturn, QStringLiteral("AutoFocus"));
+    CheckBox_srAutoZero = box(GroupBox_SystemReturn, QStringLiteral("AutoZero"));
+    CheckBox_srLowLamp = box(GroupBox_SystemReturn, QStringLiteral("LowLamp"));
+    CheckBox_srHighLight = box(GroupBox_SystemReturn, QStringLiteral("HighLight"));
+    CheckBox_srStandby = box(GroupBox_SystemReturn, QStringLiteral("Standby"));
+    GroupBox_GetTrayPosition = group(QStringLiteral("GetTrayPosition"), infl, 0, 1);
+    CheckBox_srSlideInGate = box(GroupBox_GetTrayPosition, QStringLiteral("SlideInGate"));
+    Label_TrayPosition = label(GroupBox_GetTrayPosition);
+    Label_TransportDuration = label(GroupBox_GetTrayPosition);
+    GroupBox_GetKeys = group(QStringLiteral("GetKeys"), infl, 1, 1);
+    Label_TimerwheelPos = label(GroupBox_GetKeys);
+    GroupBox_GetSystemStatus = group(QStringLiteral("GetSystemStatus"), infl, 0, 2);
+    CheckBox_srLamp1Defect = box(GroupBox_GetSystemStatus, QStringLiteral("Lamp1 defect"));
+    CheckBox_srLamp2Defect = box(GroupBox_GetSystemStatus, QStringLiteral("Lamp2 defect"));
+    CheckBox_srBusy = box(GroupBox_GetSystemStatus, QStringLiteral("Busy"));
+    CheckBox_srZeroPos = box(GroupBox_GetSystemStatus, QStringLiteral("ZeroPos"));
+    CheckBox_srSlideLiftMotorError = box(GroupBox_GetSystemStatus, QStringLiteral("SlideLiftMotorError"));
+    CheckBox_srTrayTransportMotorError =
+        box(GroupBox_GetSystemStatus, QStringLiteral("TrayTransportMotorError"));
+    CheckBox_srCommandError = box(GroupBox_GetSystemStatus, QStringLiteral("CommandError"));
+    CheckBox_srOverrunError = box(GroupBox_GetSystemStatus, QStringLiteral("OverrunError"));
+    CheckBox_srBufferOverflowError = box(GroupBox_GetSystemStatus, QStringLiteral("BufferOverflowError"));
+    CheckBox_srFramingError = box(GroupBox_GetSystemStatus, QStringLiteral("FramingError"));
+    GroupBox_GetSystemReport = group(QStringLiteral("GetSystemReport"), infl, 1, 2);
+    Label_Configuration = label(GroupBox_GetSystemReport);
+    Label_SlideLiftCycles = label(GroupBox_GetSystemReport);
+    GroupBox_SpecialCommands = group(QStringLiteral("Special EKTAPRO-commands"), infl, 1, 0);
+    auto* reset = new QPushButton(QStringLiteral("Reset"), GroupBox_SpecialCommands);
+    auto* clearErrors = new QPushButton(QStringLiteral("Clear error flags"), GroupBox_SpecialCommands);
+    GroupBox_SpecialCommands->layout()->addWidget(reset);
+    GroupBox_SpecialCommands->layout()->addWidget(clearErrors);
+    connect(reset, &QPushButton::clicked, this, &TForm_DVEXDeviceSettingsDLG::SpeedButton_ResetSystemClick);
+    connect(clearErrors, &QPushButton::clicked, this,
+            &TForm_DVEXDeviceSettingsDLG::SpeedButton_ClearErrorFlagsClick);
+    infl->setRowStretch(2, 1);
+    PageControl_Main->addTab(TabSheet_Info, QStringLiteral("D-VEX Info"));
+    PageControl_Main->setTabToolTip(1, QStringLiteral("Additional D-VEX information of device"));
+
+    // Page 2: the adapter software download.
+    TabSheet_Download = new QWidget(PageControl_Main);
+    auto* dll = new QVBoxLayout(TabSheet_Download);
+    auto* download = new QGroupBox(QStringLiteral("Download device-driver"), TabSheet_Download);
+    auto* dgl = new QGridLayout(download);
+    dgl->addWidget(new QLabel(QStringLiteral("Transfered %"), download), 0, 0);
+    ProgressBar_Transfer = new QProgressBar(download);
+    dgl->addWidget(ProgressBar_Transfer, 0, 1);
+    dgl->addWidget(new QLabel(QStringLiteral("Compared %"), download), 1, 0);
+    ProgressBar_Compare = new QProgressBar(download);
+    dgl->addWidget(ProgressBar_Compare, 1, 1);
+    for (QProgressBar* b : {ProgressBar_Transfer, ProgressBar_Compare}) {
+        b->setRange(0, 100);
+        b->setValue(0);
+    }
+    Label_DownloadInfo = new QLabel(download);
+    dgl->addWidget(Label_DownloadInfo, 2, 0, 1, 2);
+    Button_Download = new QPushButton(QStringLiteral("Execute download..."), download);
+    Button_Download->setToolTip(QStringLiteral("Update the adapters control-software"));
+    dgl->addWidget(Button_Download, 3, 0, 1, 2);
+    connect(Button_Download, &QPushButton::clicked, this, &TForm_DVEXDeviceSettingsDLG::Button_DownloadClick);
+    dll->addWidget(download);
+    dll->addStretch(1);
+    PageControl_Main->addTab(TabSheet_Download, QStringLiteral("Driver download..."));
+    PageControl_Main->setTabToolTip(2, QStringLiteral("Update the device-driver for DVLane-adapters"));
 
     // Page 3: the IR editor.
     auto* ir = new QWidget(PageControl_Main);
@@ -365,6 +457,10 @@ TForm_DVEXDeviceSettingsDLG::TForm_DVEXDeviceSettingsDLG(TDVexManager& Manager, 
     Edit_IRDescription = new QLineEdit(ir);
     il->addWidget(Edit_IRDescription, 3, 1, 1, 2);
     PageControl_Main->addTab(ir, QStringLiteral("IR-adapter"));
+    TabSheet_IR = ir;
+    Panel_IRDescription = Edit_IRDescription;
+    IRCommandButtons = {irLoad, irSave, irRecord, irRead, irAssign, Button_IRTest};
+    IRParameterControls = {SpinEdit_Modulation, Label_ModulationInfo, StringGrid_IRData};
 
     Button_Exit = new QPushButton(QStringLiteral("EXIT"), this);
     Button_Exit->setToolTip(QStringLiteral("Close this dialog"));
@@ -385,10 +481,10 @@ TForm_DVEXDeviceSettingsDLG::TForm_DVEXDeviceSettingsDLG(TDVexManager& Manager, 
     connect(next, &QPushButton::clicked, this, &TForm_DVEXDeviceSettingsDLG::DisplayNextDevice);
     connect(MouseUpDownEdit_DevNo, &QLineEdit::editingFinished, this,
             &TForm_DVEXDeviceSettingsDLG::DisplayActualDeviceSettings);
-    connect(MouseUpDownEdit_MasterVDVexAddress, &QLineEdit::editingFinished, this, [this] {
-        MouseUpDownEdit_DevNo->setText(QStringLiteral("-1"));
-        DisplayActualDeviceSettings();
-    });
+    connect(MouseUpDownEdit_MasterVDVexAddress, &QLineEdit::editingFinished, this,
+            &TForm_DVEXDeviceSettingsDLG::MouseUpDownEdit_MasterVDVexAddressExit);
+    connect(prevAddress, &QPushButton::clicked, this, &TForm_DVEXDeviceSettingsDLG::DisplayPrevVDVexAddress);
+    connect(nextAddress, &QPushButton::clicked, this, &TForm_DVEXDeviceSettingsDLG::DisplayNextVDVexAddress);
     for (QLineEdit* e : {Edit_TransportTime, Edit_RandomOffset, Edit_TraySize, Edit_Afterglow, Edit_Output,
                          Edit_Name, Edit_AssignedAddress})
         connect(e, &QLineEdit::textChanged, this, [this] { NotifyValuesChanged(); });
@@ -465,23 +561,138 @@ void TForm_DVEXDeviceSettingsDLG::DisplayActualDeviceSettings() {
         Edit_IRDescription->setText(d->GetIRCommandDescription(SpinEdit_IRCommandNo->value()));
     }
     if (address >= 0 && address <= 31) {
-        Edit_DevType->setToolTip(QStringLiteral("Scanned device type and additional information:"));
-        if (FManager.Last_StatusRequest.srSystemReturn_OK) {
-            const TDVexInfos_StatusRequest& s = FManager.Last_StatusRequest;
-            const QString caption = QString::fromLatin1(DVEXDeviceInfo(s.srDeviceType).Name);
-            Edit_DevType->setToolTip(Edit_DevType->toolTip() + QLatin1Char('\n') + caption +
-                                     QStringLiteral("  ") + s.srVersionStr);
-            Edit_DevType->setText(caption + QStringLiteral("  ") +
-                                  QString(s.srVersionStr).replace(QLatin1Char('\n'), QLatin1Char(' ')));
-        } else {
-            Edit_DevType->setText(QStringLiteral("no device found"));
-        }
+        ShowPagesForType(FManager.GetDevTypeForVDVEXAddress(address), valid, nr);
+        DisplayStatusRequest(FManager.Last_StatusRequest);
     }
     FDisplaying = false;
     Button_Assign->setEnabled(false);
     Button_Undo->setEnabled(false);
     Button_Exit->setEnabled(true);
     Panel_DeviceSelector->setEnabled(true);
+}
+
+void TForm_DVEXDeviceSettingsDLG::ShowPagesForType(int32_t DevTyp, bool ValidDevice, int32_t Nr) {
+    const int active = PageControl_Main->currentIndex();
+    const int irPage = PageControl_Main->indexOf(TabSheet_IR);
+    const int downloadPage = PageControl_Main->indexOf(TabSheet_Download);
+    PageControl_Main->setTabVisible(downloadPage, DVEXDevTypInDownloadSet(DevTyp));
+    PageControl_Main->setTabVisible(irPage, (ValidDevice && DevTyp == IR_Adapter_Master) ||
+                                                active == irPage);
+    if (!PageControl_Main->isTabVisible(active))
+        PageControl_Main->setCurrentIndex(0);
+    Panel_IRDescription->setVisible(ValidDevice);
+    const bool irAdapter = DevTyp == IR_Adapter_Master || DevTyp == IR_Adapter_Slave;
+    for (QWidget* w : IRCommandButtons)
+        w->setVisible(irAdapter);
+    for (QWidget* w : IRParameterControls)
+        w->setVisible(irAdapter);
+    if (ValidDevice)
+        Edit_IRDescription->setText(
+            FManager.GetDVEXDevive(Nr)->GetIRCommandDescription(SpinEdit_IRCommandNo->value()));
+    GroupBox_SpecialCommands->setVisible(DVEXDevTypInSpecialCommandsSet(DevTyp));
+}
+
+void TForm_DVEXDeviceSettingsDLG::DisplayStatusRequest(const TDVexInfos_StatusRequest& S) {
+    auto number = [](const char* Caption, int64_t Value) {
+        return QLatin1String(Caption) + QString::number(Value);
+    };
+    Edit_DevType->setToolTip(QStringLiteral("Scanned device type and additional information:"));
+    GroupBox_SystemReturn->setVisible(S.srSystemReturn_OK);
+    if (S.srSystemReturn_OK) {
+        Label_PowerFrequency->setText(number("Power frequency: ", S.srPowerFrequency));
+        Label_TraySize->setText(number("TraySize: ", S.srTraySize));
+        Label_ActiveLamp->setText(number("ActiveLamp: ", S.srActiveLamp));
+        CheckBox_srAutoFocus->setChecked(S.srAutoFocus);
+        CheckBox_srAutoZero->setChecked(S.srAutoZero);
+        CheckBox_srLowLamp->setChecked(S.srLowLamp);
+        CheckBox_srHighLight->setChecked(S.srHighLight);
+        CheckBox_srStandby->setChecked(S.srStandby);
+        const QString caption = QString::fromLatin1(DVEXDeviceInfo(S.srDeviceType).Name);
+        Edit_DevType->setToolTip(Edit_DevType->toolTip() + QLatin1Char('\n') + caption + QStringLiteral("  ") +
+                                 S.srVersionStr);
+        Edit_DevType->setText(caption + QStringLiteral("  ") +
+                              QString(S.srVersionStr).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+    } else {
+        Edit_DevType->setText(QStringLiteral("no device found"));
+    }
+    GroupBox_GetTrayPosition->setVisible(S.srGetTrayPosition_OK);
+    if (S.srGetTrayPosition_OK) {
+        CheckBox_srSlideInGate->setChecked(S.srSlideInGate);
+        Label_TrayPosition->setText(number("TrayPosition: ", S.srTrayPosition));
+        Label_TransportDuration->setVisible(S.srTransportDuration_OK);
+        if (S.srTransportDuration_OK)
+            Label_TransportDuration->setText(QStringLiteral("TransportDuration: ") +
+                                             TimeText(S.srTransportDuration));
+    }
+    GroupBox_GetKeys->setVisible(S.srGetKeys_OK);
+    if (S.srGetKeys_OK)
+        Label_TimerwheelPos->setText(number("TimerwheelPos: ", S.srTimerwheelPos) + QLatin1Char('s'));
+    GroupBox_GetSystemStatus->setVisible(S.srGetSystemStatus_OK);
+    if (S.srGetSystemStatus_OK) {
+        CheckBox_srLamp1Defect->setChecked(!S.srLamp1OK);
+        CheckBox_srLamp2Defect->setChecked(!S.srLamp2OK);
+        CheckBox_srBusy->setChecked(S.srBusy);
+        CheckBox_srZeroPos->setChecked(S.srZeroPos);
+        CheckBox_srSlideLiftMotorError->setChecked(S.srSlideLiftMotorError);
+        CheckBox_srTrayTransportMotorError->setChecked(S.srTrayTransportMotorError);
+        CheckBox_srCommandError->setChecked(S.srCommandError);
+        CheckBox_srOverrunError->setChecked(S.srOverrunError);
+        CheckBox_srBufferOverflowError->setChecked(S.srBufferOverflowError);
+        CheckBox_srFramingError->setChecked(S.srFramingError);
+    }
+    GroupBox_GetSystemReport->setVisible(S.srGetSystemReport_OK);
+    if (S.srGetSystemReport_OK) {
+        Label_Configuration->setText(number("Configuration: ", S.srConfiguration));
+        Label_SlideLiftCycles->setText(number("SlideLiftCycles: ", S.srSlideLiftCycles));
+    }
+}
+
+void TForm_DVEXDeviceSettingsDLG::SendToShownDevice(bool (TDVexManager::*Command)(int32_t)) {
+    const int32_t nr = DevNr();
+    if (nr < 0 || nr >= DVEXDeviceCount)
+        return;
+    (FManager.*Command)(nr);
+    DisplayActualDeviceSettings();
+}
+
+void TForm_DVEXDeviceSettingsDLG::SpeedButton_ResetSystemClick() {
+    SendToShownDevice(&TDVexManager::SendOutResetSystemCommandToDevNr);
+}
+
+void TForm_DVEXDeviceSettingsDLG::SpeedButton_ClearErrorFlagsClick() {
+    SendToShownDevice(&TDVexManager::SendOutClearErrorFlagsCommandToDevNr);
+}
+
+void TForm_DVEXDeviceSettingsDLG::Button_DownloadClick() {
+    int32_t address = 0;
+    if (!TDVexManager::vDVexAddressFromString(MouseUpDownEdit_MasterVDVexAddress->text(), address))
+        return;
+    Label_DownloadInfo->setText(QStringLiteral("downloading..."));
+    Label_DownloadInfo->repaint();
+    const bool ok = FManager.DownloadAdapterSoftwareToKTRDVLaneAdapter(address);
+    Label_DownloadInfo->setText(ok ? QStringLiteral("SUCCESS") : QStringLiteral("ERROR while downloading"));
+}
+
+void TForm_DVEXDeviceSettingsDLG::IncDecVDVexAddress(QLineEdit* Edit, bool Up) {
+    int32_t address = 0;
+    if (!TDVexManager::vDVexAddressFromString(Edit->text(), address))
+        return;
+    Edit->setText(TDVexManager::StringFromVDVexAddress(std::clamp(address + (Up ? 1 : -1), 0, 32)));
+}
+
+void TForm_DVEXDeviceSettingsDLG::MouseUpDownEdit_MasterVDVexAddressExit() {
+    MouseUpDownEdit_DevNo->setText(QStringLiteral("-1"));
+    DisplayActualDeviceSettings();
+}
+
+void TForm_DVEXDeviceSettingsDLG::DisplayPrevVDVexAddress() {
+    IncDecVDVexAddress(MouseUpDownEdit_MasterVDVexAddress, false);
+    MouseUpDownEdit_MasterVDVexAddressExit();
+}
+
+void TForm_DVEXDeviceSettingsDLG::DisplayNextVDVexAddress() {
+    IncDecVDVexAddress(MouseUpDownEdit_MasterVDVexAddress, true);
+    MouseUpDownEdit_MasterVDVexAddressExit();
 }
 
 void TForm_DVEXDeviceSettingsDLG::ClassButtonClick(int32_t DeviceClass) {
@@ -765,8 +976,12 @@ bool TDVEXDeviceSettingsDLG::Execute(int32_t DevNr, int32_t PageNr) {
     form.SpinEdit_IRCommandNo->setValue(Initial_IRCommandNo);
     Initial_IRCommandNo = 0;
     form.DisplayActualDeviceSettings();
+    // The hook runs once the dialog shows, inside its modal loop.
     if (OnShown)
-        OnShown(form);
+        QTimer::singleShot(0, &form, [this, &form] {
+            if (OnShown)
+                OnShown(form);
+        });
     return form.exec() == QDialog::Accepted;
 }
 

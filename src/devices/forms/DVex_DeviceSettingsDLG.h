@@ -11,11 +11,13 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QSpinBox;
 class QTabWidget;
@@ -25,6 +27,7 @@ class QWidget;
 namespace marlith {
 
 class TDVexManager;
+struct TDVexInfos_StatusRequest;
 
 // An IR command as an ".IRC" file holds it.
 struct TDVEXIRCommandData {
@@ -57,6 +60,22 @@ public:
     void ClassButtonClick(int32_t DeviceClass);
     void DisplayPrevDevice();
     void DisplayNextDevice();
+    // The address edit stepped by one (clamped to 0..32, written back in the
+    // address form, so the top shows as A31); then as on leaving the edit.
+    static void IncDecVDVexAddress(QLineEdit* Edit, bool Up);
+    void DisplayPrevVDVexAddress();
+    void DisplayNextVDVexAddress();
+    // The device is looked up by the address typed.
+    void MouseUpDownEdit_MasterVDVexAddressExit();
+    // Which pages and IR controls the device type at the address offers.
+    void ShowPagesForType(int32_t DevTyp, bool ValidDevice, int32_t Nr);
+    // The groups of the "D-VEX Info" page from a status answer; a group
+    // whose answer did not come is hidden.
+    void DisplayStatusRequest(const TDVexInfos_StatusRequest& S);
+    void SpeedButton_ResetSystemClick();
+    void SpeedButton_ClearErrorFlagsClick();
+    // Downloads the adapter software to the address shown.
+    void Button_DownloadClick();
 
     // The IR page: shows the pulses and takes them back from the grid.
     void DisplayIRData();
@@ -117,6 +136,49 @@ public:
     QTableWidget* StringGrid_IRData = nullptr;
     QLineEdit* Edit_IRDescription = nullptr;
     QPushButton* Button_IRTest = nullptr;
+    QPushButton* Button_PrevVDVexAddress = nullptr;
+    QPushButton* Button_NextVDVexAddress = nullptr;
+
+    QWidget* TabSheet_Info = nullptr;
+    QWidget* TabSheet_Download = nullptr;
+    QWidget* TabSheet_IR = nullptr;
+    QWidget* Panel_IRDescription = nullptr;
+    std::vector<QWidget*> IRCommandButtons;
+    std::vector<QWidget*> IRParameterControls;
+    QGroupBox* GroupBox_SystemReturn = nullptr;
+    QGroupBox* GroupBox_GetTrayPosition = nullptr;
+    QGroupBox* GroupBox_GetKeys = nullptr;
+    QGroupBox* GroupBox_GetSystemStatus = nullptr;
+    QGroupBox* GroupBox_GetSystemReport = nullptr;
+    QGroupBox* GroupBox_SpecialCommands = nullptr;
+    QLabel* Label_PowerFrequency = nullptr;
+    QLabel* Label_TraySize = nullptr;
+    QLabel* Label_ActiveLamp = nullptr;
+    QLabel* Label_TrayPosition = nullptr;
+    QLabel* Label_TransportDuration = nullptr;
+    QLabel* Label_TimerwheelPos = nullptr;
+    QLabel* Label_Configuration = nullptr;
+    QLabel* Label_SlideLiftCycles = nullptr;
+    QCheckBox* CheckBox_srAutoFocus = nullptr;
+    QCheckBox* CheckBox_srAutoZero = nullptr;
+    QCheckBox* CheckBox_srLowLamp = nullptr;
+    QCheckBox* CheckBox_srHighLight = nullptr;
+    QCheckBox* CheckBox_srStandby = nullptr;
+    QCheckBox* CheckBox_srSlideInGate = nullptr;
+    QCheckBox* CheckBox_srLamp1Defect = nullptr;
+    QCheckBox* CheckBox_srLamp2Defect = nullptr;
+    QCheckBox* CheckBox_srBusy = nullptr;
+    QCheckBox* CheckBox_srZeroPos = nullptr;
+    QCheckBox* CheckBox_srSlideLiftMotorError = nullptr;
+    QCheckBox* CheckBox_srTrayTransportMotorError = nullptr;
+    QCheckBox* CheckBox_srCommandError = nullptr;
+    QCheckBox* CheckBox_srOverrunError = nullptr;
+    QCheckBox* CheckBox_srBufferOverflowError = nullptr;
+    QCheckBox* CheckBox_srFramingError = nullptr;
+    QProgressBar* ProgressBar_Transfer = nullptr;
+    QProgressBar* ProgressBar_Compare = nullptr;
+    QLabel* Label_DownloadInfo = nullptr;
+    QPushButton* Button_Download = nullptr;
 
     int32_t IR_Modulation = 0;
     std::array<uint8_t, DVEXIRMaxPulses> IR_Parameters{};
@@ -124,6 +186,8 @@ public:
 
 private:
     int32_t DevNr() const;
+    // A command of the manager to the device shown, which is shown again.
+    void SendToShownDevice(bool (TDVexManager::*Command)(int32_t));
     void StoreIRDescription();
     TDVexManager& FManager;
     bool FDisplaying = false;

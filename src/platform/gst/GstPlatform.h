@@ -297,6 +297,9 @@ bool PipelineSeek(TPipeline& Pipeline, int64_t StartNS, bool SetStop, int64_t St
 bool PipelineQuerySeekable(TPipeline& Pipeline);
 // The stream position in nanoseconds; false when the pipeline cannot tell.
 bool PipelineQueryPositionNS(TPipeline& Pipeline, int64_t& PositionNS);
+// The start times (nanoseconds) of the stream's tracks (those of an audio
+// CD, through the "track" format); false when it has none.
+bool PipelineQueryTrackStartsNS(TPipeline& Pipeline, std::vector<int64_t>& StartsNS);
 // How far a network source has read its file: bytes so far (Current) of the
 // whole (Total). False for a local file, an unknown length, or a source that
 // cannot tell.

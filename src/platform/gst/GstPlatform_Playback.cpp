@@ -65,6 +65,24 @@ bool PipelineQueryPositionNS(TPipeline& Pipeline, int64_t& PositionNS) {
     return true;
 }
 
+bool PipelineQueryTrackStartsNS(TPipeline& Pipeline, std::vector<int64_t>& StartsNS) {
+    StartsNS.clear();
+    const GstFormat track = gst_format_get_by_nick("track");
+    gint64 count = -1;
+    if (!Pipeline.IsValid() || track == GST_FORMAT_UNDEFINED ||
+        !gst_element_query_duration(GST_ELEMENT(Pipeline.Native()), track, &count) || count <= 0)
+        return false;
+    for (gint64 t = 0; t < count; ++t) {
+        gint64 ns = -1;
+        if (!gst_element_query_convert(GST_ELEMENT(Pipeline.Native()), track, t, GST_FORMAT_TIME, &ns) || ns < 0) {
+            StartsNS.clear();
+            return false;
+        }
+        StartsNS.push_back(ns);
+    }
+    return true;
+}
+
 bool SourceQueryDownloadProgress(const TElementPtr& Source, int64_t& TotalBytes, int64_t& CurrentBytes) {
     if (!Source || !GST_IS_URI_HANDLER(Source->Native()))
         return false;

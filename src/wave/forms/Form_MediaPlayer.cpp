@@ -3,6 +3,7 @@
 #include "core/Global_Log.h"
 #include "core/Global_Settings.h"
 #include "core/Globale_Definitionen_Texts.h"
+#include "platform/os/CdromDrive.h"
 #include "ui/forms/controls/ZRL_Components_Edit.h"
 
 #include <QButtonGroup>
@@ -25,6 +26,7 @@ namespace marlith {
 namespace {
 
 const QString MediaPlayerSection = QStringLiteral("MediaPlayer");
+const QString NoCDDriveText = QStringLiteral("No CD drive found");
 
 void LogMediaPlayerWindow(const QString& Text) {
     GlobalLog(Text, true, false, QString::fromLatin1(MediaPlayerLogSource));
@@ -263,11 +265,10 @@ TFormMediaPlayer::TFormMediaPlayer(QWidget* Owner)
     };
 
     // The CD drives of the system, and the stored choices.
-    for (int n = 0; n < 10; ++n) {
-        const QString drive = QStringLiteral("/dev/sr%1").arg(n);
-        if (QFileInfo::exists(drive))
-            ComboBox_CDROMDrive->addItem(drive);
-    }
+    ComboBox_CDROMDrive->addItems(os::CdromDrives());
+    ComboBox_CDROMDrive->setPlaceholderText(NoCDDriveText);
+    if (ComboBox_CDROMDrive->count() == 0)
+        ListBox_AudioTracks->addItem(NoCDDriveText);
     const int driveNr = GlobalSettings_ReadInteger(MediaPlayerSection, QStringLiteral("CD-ROM_DriveNr"), 0);
     if (driveNr >= 0 && driveNr < ComboBox_CDROMDrive->count())
         ComboBox_CDROMDrive->setCurrentIndex(driveNr);
@@ -308,8 +309,10 @@ void TFormMediaPlayer::SwitchMediaPlayer(bool On) {
         MediaPlayer_TrackList.clear();
         ListBox_AudioTracks->clear();
         if (PageControl_MediaPlayer->currentWidget() == TabSheet_AudioCD) {
-            if (ComboBox_CDROMDrive->currentIndex() >= 0 &&
-                FMediaPlayer->OpenCD(ComboBox_CDROMDrive->currentText())) {
+            // Without a drive the player stays off and says why.
+            if (ComboBox_CDROMDrive->currentIndex() < 0)
+                on = false;
+            else if (FMediaPlayer->OpenCD(ComboBox_CDROMDrive->currentText())) {
                 const TMediaPlayerMode m = FMediaPlayer->Mode();
                 if (m != TMediaPlayerMode::NotReady && m != TMediaPlayerMode::Open) {
                     const int tracks = FMediaPlayer->Tracks();
@@ -351,6 +354,8 @@ void TFormMediaPlayer::SwitchMediaPlayer(bool On) {
         MouseUpDownEdit_Rest->SetText(QStringLiteral("OFF"));
         Panel_TotalTracks->setText(QStringLiteral("--"));
         MediaPlayerPlaying = false;
+        if (PageControl_MediaPlayer->currentWidget() == TabSheet_AudioCD && ComboBox_CDROMDrive->count() == 0)
+            ListBox_AudioTracks->addItem(NoCDDriveText);
     }
     Rekursion = false;
 }

@@ -3,8 +3,10 @@
 #include "core/Global_Log.h"
 #include "core/Global_Settings.h"
 #include "core/Globale_Definitionen_Texts.h"
+#include "core/MessageBox.h"
 #include "timeline/forms/ScrollZoomBars.h"
 #include "ui/forms/controls/ZRL_Components_Edit.h"
+#include "wave/VolumeControlProgram.h"
 #include "wave/WaveDatei_Manager.h"
 #include "wave/WavePlayer.h"
 #include "wave/WaveRecorder.h"
@@ -138,6 +140,10 @@ TFormWaveEditor::TFormWaveEditor(QWidget* Owner) : TForm_Editor(QStringLiteral("
     top->addWidget(Label_ActualEditMode);
     CreateCommandMenus();
     top->addStretch(1);
+    SpeedButton_CallWindowsMixer = NewButton(Panel_Oben, top, "SpeedButton_CallWindowsMixer", QStringLiteral("Mixer"),
+                                             QStringLiteral("Open Windows Play/Record Control-panel"));
+    connect(SpeedButton_CallWindowsMixer, &QToolButton::clicked, this,
+            [this] { SpeedButton_CallWindowsMixerClick(); });
 
     // The bottom bar: time texts and the file's facts.
     Panel_Unten = new QWidget(Panel_BaseContent);
@@ -446,6 +452,14 @@ void TFormWaveEditor::Update_ControlsEnabled() {
         if (w != SpeedButton_Menu)
             w->setEnabled(open);
     Panel_Unten->setEnabled(open);
+}
+
+void TFormWaveEditor::SpeedButton_CallWindowsMixerClick() {
+    QString error;
+    if (StartVolumeControl(error))
+        return;
+    LogWaveEditor(error);
+    KTRMessageBox(error, QStringLiteral("Mixer"), MB_OK | MB_ICONWARNING);
 }
 
 bool TFormWaveEditor::HasArea() {

@@ -172,6 +172,9 @@ public:
     QToolButton* SpeedButton_Record = nullptr;
     QToolButton* SpeedButton_Darstellungsmethode_umschalten = nullptr;
     QLabel* Label_ActualEditMode = nullptr;
+    // Starts the desktop's volume control; a message when there is none.
+    QToolButton* SpeedButton_CallWindowsMixer = nullptr;
+    void SpeedButton_CallWindowsMixerClick();
     QWidget* Panel_Aussteuerung = nullptr;
     QToolButton* SpeedButton_LR = nullptr;
     QWidget* Panel_VerticalZoom = nullptr;

@@ -370,6 +370,11 @@ void TFormMehrspurEditor::InstallShowActions() {
         if (TDVexManager* m = GlobalDVexManager())
             m->SetNumBuffers(N);
     };
+    dv.HeaderTrackAddress = [this]() -> int32_t {
+        QAction* entry = FPopupMenus ? FPopupMenus->TriggeredEntry() : nullptr;
+        TCustomSpurControl* track = entry ? FPopupMenus->GetSpurControlForPopupMenuList(entry) : nullptr;
+        return track ? track->Address() : -1;
+    };
     BindDVEXActions(*FActions, *FDVEX);
 
     // ----- play from and split at the locator -----

@@ -48,6 +48,17 @@ bool TMainDVEX::DVEX_ToggleStandby(bool ZeroPosition) {
     return true;
 }
 
+bool TMainDVEX::DVEX_Call_DVEXDeviceSettings_DLG() {
+    if ((Hooks.Status && Hooks.Status() == msPlaying) || !(Hooks.ProjectOpen && Hooks.ProjectOpen()) ||
+        !Hooks.OpenDeviceSettings)
+        return false;
+    if (Hooks.SetStatus)
+        Hooks.SetStatus(msStopped);
+    const int32_t address = Hooks.HeaderTrackAddress ? Hooks.HeaderTrackAddress() : -1;
+    Hooks.OpenDeviceSettings(address >= 0 ? address : 0);
+    return true;
+}
+
 void TMainDVEX::DVEX_ToggleMode_AutoStandby() {
     if (Hooks.SetAutoStandbyEnabled)
         Hooks.SetAutoStandbyEnabled(!(Hooks.AutoStandbyEnabled && Hooks.AutoStandbyEnabled()));
@@ -157,6 +168,7 @@ void BindDVEXActions(TMainActionRegistry& Actions, TMainDVEX& DVEX) {
     Actions.Bind(QStringLiteral("Action_Modes_DVEX_StandbyZero"), [d] { d->DVEX_ToggleStandby(true); });
     Actions.Bind(QStringLiteral("Action_Modes_DVEX_AutomaticStandby"), [d] { d->DVEX_ToggleMode_AutoStandby(); });
     Actions.Bind(QStringLiteral("Action_Modes_DVEX_LBE"), [d] { d->DVEX_ToggleMode_LastBitEncoding(); });
+    Actions.Bind(QStringLiteral("Action_Modes_DVEX_DVEXDevSettings"), [d] { d->DVEX_Call_DVEXDeviceSettings_DLG(); });
 }
 
 } // namespace marlith

@@ -65,6 +65,11 @@ struct TDVEXHooks {
     std::function<int64_t()> SendeRaster;
     std::function<int32_t()> NumBuffers;
     std::function<void(int32_t)> SetNumBuffers;
+    // The address of the D-VEX track whose header menu ran the entry now
+    // running, -1 when it came from elsewhere.
+    std::function<int32_t()> HeaderTrackAddress;
+    // Shows the device settings dialog for a device on its settings page.
+    std::function<void(int32_t DevNr)> OpenDeviceSettings;
 };
 
 class TMainDVEX {
@@ -75,6 +80,10 @@ public:
     bool DVEX_ToggleStandby(bool ZeroPosition);
     void DVEX_ToggleMode_AutoStandby();
     bool DVEX_ToggleMode_LastBitEncoding();
+    // Stops the transport and opens the device settings dialog for the
+    // header menu's track, or device 0. Refused while playing or without a
+    // project.
+    bool DVEX_Call_DVEXDeviceSettings_DLG();
     TDVEXCommandHooks Commands;
     // Removes the chosen curves from the selected lamp commands; true when
     // a command changed.

@@ -1,0 +1,273 @@
+// The program's device windows worked as the operator works them: the D-VEX
+// device settings opened with F12, the wave editor's "Mixer" button
+// starting the desktop's volume control, and the media player's audio CD
+// page with and without a drive.
+
+#include "app/ProgramForms.h"
+#include "core/Global_Settings.h"
+#include "devices/DVex_Manager.h"
+#include "devices/forms/DVex_DeviceSettingsDLG.h"
+#include "support/ProgramFixture.h"
+#include "wave/MediaPlayerDevice.h"
+#include "wave/VolumeControlProgram.h"
+#include "wave/forms/Form_MediaPlayer.h"
+#include "wave/forms/Form_WaveEditor.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace marlith {
+namespace programdevices {
+
+using test::TProgramHarness;
+
+constexpr int64_t Second = 10000000; // 100-ns units
+
+// Writes an executable script.
+bool WriteScript(const QString& Path, const QString& Body) {
+    QFile f(Path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.write(("#!/bin/sh\n" + Body + "\n").toUtf8());
+    f.close();
+    return f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// Sets PATH for the scope of a test.
+struct TPathScope {
+    QByteArray Old = qgetenv("PATH");
+    explicit TPathScope(const QString& Path) { qputenv("PATH", Path.toLocal8Bit()); }
+    ~TPathScope() { qputenv("PATH", Old); }
+};
+
+// A 16-bit 44.1 kHz stereo wave file of Frames frames of silence.
+bool WriteSilentWave(const QString& Path, int32_t Frames) {
+    QFile f(Path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    const uint32_t data = uint32_t(Frames) * 4;
+    auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
+    f.write("RIFF");
+    u32(36 + data);
+    f.write("WAVEfmt ");
+    u32(16);
+    u16(1);
+    u16(2);
+    u32(44100);
+    u32(44100 * 4);
+    u16(4);
+    u16(16);
+    f.write("data");
+    u32(data);
+    f.write(QByteArray(int(data), '\0'));
+    return true;
+}
+
+class TProgramDevicesTest : public test::TProgramTest {};
+
+TEST(VolumeControlProgram, TheFirstProgramFoundRunsWithItsArguments) {
+    QTemporaryDir bin;
+    ASSERT_TRUE(WriteScript(bin.filePath(QStringLiteral("x-terminal-emulator")), QString()));
+    ASSERT_TRUE(WriteScript(bin.filePath(QStringLiteral("mixer tool")), QString()));
+    TPathScope path(bin.path());
+    const struct {
+        const char* Configured;
+        bool Found;
+        const char* Program; // file name in bin
+        QStringList Arguments;
+    } cases[] = {
+        // pavucontrol is not there: the terminal with alsamixer.
+        {"", true, "x-terminal-emulator", {QStringLiteral("-e"), QStringLiteral("alsamixer")}},
+        {"x-terminal-emulator -e \"alsa mixer\"", true, "x-terminal-emulator", {QStringLiteral("-e"), QStringLiteral("alsa mixer")}},
+        {"\"mixer tool\" --tab=3", true, "mixer tool", {QStringLiteral("--tab=3")}},
+        {"no-such-mixer", false, "", {}},
+        {"/nonexistent/pavucontrol", false, "", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Configured);
+        QString program;
+        QStringList arguments;
+        const bool found =
+            ResolveVolumeControl(VolumeControlCandidates(QString::fromUtf8(c.Configured)), program, arguments);
+        EXPECT_EQ(found, c.Found);
+        if (found) {
+            EXPECT_EQ(program, bin.filePath(QLatin1String(c.Program)));
+            EXPECT_EQ(arguments, c.Arguments);
+        }
+    }
+}
+
+// The wave editor's "Mixer" starts the volume control found on PATH, as a
+// program of its own (no shell between).
+TEST_F(TProgramDevicesTest, TheWaveEditorsMixerButtonStartsTheVolumeControl) {
+    QTemporaryDir bin;
+    const QString marker = bin.filePath(QStringLiteral("started"));
+    ASSERT_TRUE(WriteScript(bin.filePath(QStringLiteral("pavucontrol")),
+                            QStringLiteral("echo \"$0 $#\" > '%1'").arg(marker)));
+    TPathScope path(bin.path() + QStringLiteral(":/usr/bin:/bin"));
+    GlobalSettings_WriteString(QStringLiteral("FormWaveEditor"), QStringLiteral("MixerCommand"), QString());
+
+    TFormWaveEditor* editor = Harness.Program().Forms()->FormWaveEditor;
+    ASSERT_NE(editor, nullptr);
+    const QString wave = ShowFolder(QStringLiteral("devices")) + QStringLiteral("/mixer.wav");
+    ASSERT_TRUE(WriteSilentWave(wave, 4410));
+    editor->Sheet_Open(wave);
+    ASSERT_TRUE(editor->SpeedButton_CallWindowsMixer->isEnabled());
+    EXPECT_EQ(editor->SpeedButton_CallWindowsMixer->text(), QStringLiteral("Mixer"));
+    editor->SpeedButton_CallWindowsMixer->click();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return QFile::exists(marker) && QFile(marker).size() > 0; }, 10000));
+    QFile f(marker);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll().trimmed(), (bin.filePath(QStringLiteral("pavucontrol")) + QStringLiteral(" 0")).toUtf8());
+    // The tab goes again, so the next start does not reopen the file.
+    EXPECT_TRUE(editor->Close_File(wave));
+}
+
+// F12 opens the D-VEX device settings for device 0 on the program's own
+// manager, which detects nothing.
+TEST_F(TProgramDevicesTest, F12OpensTheDeviceSettingsOnTheRealManager) {
+    const QString project = ShowFolder(QStringLiteral("devices")) + QStringLiteral("/dvex.mp");
+    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second, {{QStringLiteral("TDVEXSpurControl"), 80}}, {}));
+    QString error;
+    ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+    TDVexManager* manager = GlobalDVexManager();
+    ASSERT_NE(manager, nullptr);
+    TDVEXDeviceSettingsDLG* dlg = DVEXDeviceSettingsDLG();
+    ASSERT_NE(dlg, nullptr);
+
+    QAction* entry = Entry("Action_Modes_DVEX_DVEXDevSettings");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->text(), QStringLiteral("D-VEX-device-settings..."));
+    EXPECT_EQ(entry->shortcut(), QKeySequence(Qt::Key_F12));
+
+    int shown = 0;
+    dlg->OnShown = [&](TForm_DVEXDeviceSettingsDLG& Form) {
+        ++shown;
+        EXPECT_TRUE(Form.isVisible());
+        EXPECT_EQ(Form.MouseUpDownEdit_DevNo->text(), QStringLiteral("0"));
+        EXPECT_EQ(Form.Edit_DevType->text(), QStringLiteral("no device found"));
+        for (QGroupBox* g : {Form.GroupBox_SystemReturn, Form.GroupBox_GetTrayPosition, Form.GroupBox_GetKeys,
+                             Form.GroupBox_GetSystemStatus, Form.GroupBox_GetSystemReport})
+            EXPECT_FALSE(g->isVisibleTo(Form.TabSheet_Info)) << g->title().toStdString();
+        const int download = Form.PageControl_Main->indexOf(Form.TabSheet_Download);
+        EXPECT_FALSE(Form.PageControl_Main->isTabVisible(download));
+
+        // A download-set type stored for the device's address offers the
+        // download, which fails here.
+        const int32_t address = manager->GetvDVEXAddressForDevNr(0);
+        manager->SetDevTypeForVDVEXAddress(address, TDVEXDevTyp(8));
+        Form.DisplayActualDeviceSettings();
+        EXPECT_TRUE(Form.PageControl_Main->isTabVisible(download));
+        Form.PageControl_Main->setCurrentIndex(download);
+        Form.Button_Download->click();
+        EXPECT_EQ(Form.Label_DownloadInfo->text(), QStringLiteral("ERROR while downloading"));
+        manager->SetDevTypeForVDVEXAddress(address, TDVEXDevTyp(0));
+
+        // The address steps stop at the last address.
+        const struct {
+            const char* From;
+            bool Up;
+            const char* To;
+        } steps[] = {{"A31", true, "A31"}, {"A30", true, "A31"}, {"A0", false, "A0"}, {"A5", false, "A4"},
+                     {"x", true, "x"}};
+        for (const auto& s : steps) {
+            Form.MouseUpDownEdit_MasterVDVexAddress->setText(QLatin1String(s.From));
+            (s.Up ? Form.Button_NextVDVexAddress : Form.Button_PrevVDVexAddress)->click();
+            if (QLatin1String(s.From) != QLatin1String("x"))
+                EXPECT_EQ(Form.MouseUpDownEdit_MasterVDVexAddress->text(), QLatin1String(s.To)) << s.From;
+        }
+        Form.Button_Exit->click();
+    };
+    entry->trigger();
+    dlg->OnShown = nullptr;
+    EXPECT_EQ(shown, 1);
+}
+
+// Without a CD drive the CD page says so and the player stays off.
+TEST_F(TProgramDevicesTest, TheCDPageWithoutADriveSaysSo) {
+    TFormMediaPlayer* player = Harness.Program().Forms()->FormMediaPlayer;
+    ASSERT_NE(player, nullptr);
+    if (player->ComboBox_CDROMDrive->count() > 0)
+        GTEST_SKIP() << "this machine has a CD drive";
+    player->PageControl_MediaPlayer->setCurrentWidget(player->TabSheet_AudioCD);
+    EXPECT_EQ(player->ComboBox_CDROMDrive->placeholderText(), QStringLiteral("No CD drive found"));
+    ASSERT_EQ(player->ListBox_AudioTracks->count(), 1);
+    EXPECT_EQ(player->ListBox_AudioTracks->item(0)->text(), QStringLiteral("No CD drive found"));
+    player->SpeedButton_MediaPlayerOnOff->click();
+    EXPECT_FALSE(player->SpeedButton_MediaPlayerOnOff->isChecked());
+    EXPECT_EQ(player->SpeedButton_MediaPlayerOnOff->text(), QStringLiteral("OFF"));
+    EXPECT_EQ(player->ListBox_AudioTracks->item(0)->text(), QStringLiteral("No CD drive found"));
+}
+
+// A disc image of two tracks (2 s of silence, 3 s of a 1 kHz tone) read by
+// the image-capable CD source, its sound going into a file.
+class TProgramAudioCDTest : public test::TProgramTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(Dir.isValid());
+        Output = Dir.filePath(QStringLiteral("out.raw"));
+        const QString sink =
+            QStringLiteral("audio/x-raw,format=S16LE,channels=2,rate=44100 ! filesink location=%1").arg(Output);
+        SetMediaPlayerDeviceFactory([sink] { return CreateGstMediaPlayerDevice(sink); });
+        TProgramTest::SetUp();
+        GlobalSettings_WriteString(QStringLiteral("MediaPlayer"), QStringLiteral("CDSourceElement"),
+                                   QStringLiteral("cdiocddasrc"));
+        Cue = WriteDisc();
+    }
+    void TearDown() override {
+        TProgramTest::TearDown();
+        SetMediaPlayerDeviceFactory(nullptr);
+    }
+    QString WriteDisc() {
+        QByteArray bin(44100 * 2 * 4, '\0');
+        for (int i = 0; i < 44100 * 3; ++i) {
+            const int16_t v = int16_t(std::lround(8000 * std::sin(2 * M_PI * 1000 * i / 44100.0)));
+            const int16_t frame[2] = {v, v};
+            bin.append(reinterpret_cast<const char*>(frame), 4);
+        }
+        QFile b(Dir.filePath(QStringLiteral("disc.bin")));
+        EXPECT_TRUE(b.open(QIODevice::WriteOnly));
+        b.write(bin);
+        QFile c(Dir.filePath(QStringLiteral("disc.cue")));
+        EXPECT_TRUE(c.open(QIODevice::WriteOnly));
+        c.write("FILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                "  TRACK 02 AUDIO\n    INDEX 01 00:02:00\n");
+        return c.fileName();
+    }
+    QTemporaryDir Dir;
+    QString Output;
+    QString Cue;
+};
+
+TEST_F(TProgramAudioCDTest, TheTracksOfADiscAreListed) {
+    TFormMediaPlayer* player = Harness.Program().Forms()->FormMediaPlayer;
+    ASSERT_NE(player, nullptr);
+    player->PageControl_MediaPlayer->setCurrentWidget(player->TabSheet_AudioCD);
+    player->ComboBox_CDROMDrive->addItem(Cue);
+    player->ComboBox_CDROMDrive->setCurrentIndex(player->ComboBox_CDROMDrive->count() - 1);
+    player->SpeedButton_MediaPlayerOnOff->click();
+    ASSERT_TRUE(player->SpeedButton_MediaPlayerOnOff->isChecked());
+    ASSERT_EQ(player->ListBox_AudioTracks->count(), 2);
+    EXPECT_EQ(player->ListBox_AudioTracks->item(0)->text(), QStringLiteral("1 - [ 0:00:00  -  00:02 ]"));
+    EXPECT_EQ(player->ListBox_AudioTracks->item(1)->text(), QStringLiteral("2 - [ 0:00:02  -  00:03 ]"));
+    EXPECT_EQ(player->MediaPlayer().Length(), 5000);
+    EXPECT_EQ(player->Panel_TotalTracks->text(), QStringLiteral("2"));
+    player->SwitchMediaPlayer(false);
+}
+
+} // namespace programdevices
+} // namespace marlith
