@@ -19,6 +19,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -172,6 +173,36 @@ TEST_F(TProgramCommanderTest, ADeletedMarkerUnderTheRowsIsHarmless) {
     // The kept marker's row still reads and the list is rebuilt without it.
     EXPECT_EQ(Commander->CellText(Commander->CommentsModel->index(1, 2)), QStringLiteral("kept"));
     EXPECT_TRUE(TProgramHarness::RunUntil([&] { return Commander->CommentsModel->rowCount() == 2; }, 5000));
+}
+
+// A double-click on a marker jumps to it and runs its jump-here text; with
+// Ctrl held down it only jumps.
+TEST_F(TProgramCommanderTest, DoubleClickJumpsAndRunsTheJumpHereTextUnlessCtrlIsDown) {
+    Main->Actions().Action(QStringLiteral("Action_ShortCut_ActivateControlCenter"))->trigger();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Commander->isVisible(); }, 5000));
+    AddMarker(2 * Second, 0, QStringLiteral("volume"))->SetOnJumpHereExecuteCommand(QStringLiteral(".VOLUME_SET=37"));
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Commander->CommentsModel->rowCount() == 2; }, 5000));
+    // Jump-here texts run only while the show is not stopped.
+    Media->SetStatus(msPaused);
+    QTreeView* tree = Commander->VirtualStringTree_Comments;
+    const struct {
+        Qt::KeyboardModifiers Keys;
+        int32_t Volume;
+    } rows[] = {{Qt::ControlModifier, 80}, {Qt::NoModifier, 37}};
+    for (const auto& row : rows) {
+        Media->SetPlayPosition(0);
+        Media->SetVolume(80);
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Selected() == std::make_pair(0, false); }, 3000));
+        const QRect cell = tree->visualRect(Commander->CommentsModel->index(1, 0));
+        ASSERT_TRUE(cell.isValid());
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, row.Keys, cell.center());
+        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, row.Keys, cell.center());
+        EXPECT_TRUE(TProgramHarness::RunUntil([&] { return Media->GetPlayPosition() == 2 * Second; }, 3000))
+            << int(row.Keys);
+        TProgramHarness::RunUntil([] { return false; }, 300);
+        EXPECT_EQ(Media->GetVolume(), row.Volume) << int(row.Keys);
+    }
+    Media->SetStatus(msStopped);
 }
 
 } // namespace programcommander

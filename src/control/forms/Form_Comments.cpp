@@ -783,9 +783,8 @@ void TFormComments::ListView_GotoPosition() {
         Hooks.GotoPosition(destination);
     else
         g->SetPlayPosition(destination);
-    const bool ctrl = Hooks.ControlKeyDown ? Hooks.ControlKeyDown()
-                                           : QApplication::keyboardModifiers().testFlag(Qt::ControlModifier);
-    if (!ctrl)
+    // With Ctrl held down the jump runs no jump-here text.
+    if (!QApplication::keyboardModifiers().testFlag(Qt::ControlModifier))
         if (TControlManager* control = GlobalControlManager()) {
             // The control manager looks the marker up again under its own lock.
             TCustomCommand* c = control->CommandAtPos(destination, -1, false);

@@ -46,8 +46,6 @@ struct TFormCommentsHooks {
     std::function<void(int64_t)> GotoPosition;
     // Opens an editor for the marker (default: the control-command editor).
     std::function<void(TControlCommand*)> EditCommand;
-    // The Ctrl key is held down (a jump then runs no jump-here text).
-    std::function<bool()> ControlKeyDown;
 };
 
 // The commander's rows: a first row without marker, then one row per marker
