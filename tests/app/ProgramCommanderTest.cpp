@@ -7,6 +7,7 @@
 #include "control/forms/Form_Comments.h"
 #include "editor/forms/mainwindow/Form_MehrspurEditor.h"
 #include "editor/forms/mainwindow/MainActions.h"
+#include "core/HighPerformanceTimer.h"
 #include "model/clock/GlobalMedia_Manager.h"
 #include "model/commands/CommandList_Manager.h"
 #include "model/commands/CommandList_Manager_Access.h"
@@ -14,6 +15,9 @@
 #include "support/ProgramHarness.h"
 
 #include <QAction>
+#include <QDataStream>
+#include <QFile>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenuBar>
@@ -54,12 +58,15 @@ protected:
     }
     TControlCommand* AddMarker(int64_t Start, int32_t Channel, const QString& Comment) {
         TCommandListmanager* m = Media->CommandListManager();
-        TCommandListAccessGuard access(m, true);
-        auto* c = NewCommand<TControlCommand>(m);
-        c->SetAddress(0);
-        c->SetChannelNr(Channel);
-        c->SetStartZeit(Start);
-        c->SetComment(Comment);
+        TControlCommand* c = nullptr;
+        {
+            TCommandListAccessGuard access(m, true);
+            c = NewCommand<TControlCommand>(m);
+            c->SetAddress(0);
+            c->SetChannelNr(Channel);
+            c->SetStartZeit(Start);
+            c->SetComment(Comment);
+        }
         m->UpdateLists(true, true);
         return c;
     }
@@ -156,12 +163,8 @@ TEST_F(TProgramCommanderTest, ADeletedMarkerUnderTheRowsIsHarmless) {
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Selected() == std::make_pair(2, false); }, 3000));
 
     // Deleted and freed without the window's pass in between.
-    {
-        TCommandListmanager* m = Media->CommandListManager();
-        TCommandListAccessGuard access(m, true);
-        doomed->DeleteCommand();
-        m->UpdateLists(false, true);
-    }
+    doomed->DeleteCommand();
+    Media->CommandListManager()->UpdateLists(false, true);
     const QModelIndex row = Commander->CommentsModel->index(2, 0);
     for (int column = 0; column < TCommanderModel::ColumnCount; ++column)
         EXPECT_EQ(Commander->CellText(row.siblingAtColumn(column)), QString()) << column;
@@ -203,6 +206,59 @@ TEST_F(TProgramCommanderTest, DoubleClickJumpsAndRunsTheJumpHereTextUnlessCtrlIs
         EXPECT_EQ(Media->GetVolume(), row.Volume) << int(row.Keys);
     }
     Media->SetStatus(msStopped);
+}
+
+// The list's header is kept in its file: a commander closed with a moved and
+// widened column opens with them; a file of another column count or of no
+// known layout is deleted and the design columns stay.
+TEST_F(TProgramCommanderTest, HeaderFileKeepsColumnsAndAForeignOneIsReplaced) {
+    const QString file = TFormComments::HeaderFileName();
+    auto headerFile = [&file](qint32 Columns, bool Layout) {
+        QFile f(file);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return false;
+        if (!Layout)
+            return f.write("not a header") > 0;
+        QDataStream out(&f);
+        out << quint32(0x4D435448) << Columns << true << QByteArray();
+        return true;
+    };
+    const struct {
+        const char* Case;
+        qint32 Columns;
+        bool Layout;
+    } foreign[] = {{"ten columns", 10, true}, {"unreadable", 0, false}};
+    for (const auto& row : foreign) {
+        ASSERT_TRUE(headerFile(row.Columns, row.Layout)) << row.Case;
+        TFormComments window;
+        window.IdleAction(ProgramClockMS());
+        EXPECT_FALSE(QFile::exists(file)) << row.Case;
+        QHeaderView* header = window.VirtualStringTree_Comments->header();
+        EXPECT_EQ(header->count(), TCommanderModel::ColumnCount) << row.Case;
+        EXPECT_EQ(header->sectionSize(0), 150) << row.Case;
+        EXPECT_EQ(header->visualIndex(2), 2) << row.Case;
+        EXPECT_FALSE(window.CommentsModel->HeaderChecked()) << row.Case;
+        window.FormWillBeClosed();
+    }
+
+    {
+        TFormComments window;
+        window.IdleAction(ProgramClockMS());
+        QHeaderView* header = window.VirtualStringTree_Comments->header();
+        header->moveSection(header->visualIndex(2), 0);
+        header->resizeSection(1, 77);
+        window.CommentsModel->SetHeaderChecked(true);
+        window.FormWillBeClosed();
+    }
+    ASSERT_TRUE(QFile::exists(file));
+    TFormComments window;
+    window.IdleAction(ProgramClockMS());
+    QHeaderView* header = window.VirtualStringTree_Comments->header();
+    EXPECT_EQ(header->visualIndex(2), 0);
+    EXPECT_EQ(header->sectionSize(1), 77);
+    EXPECT_TRUE(window.CommentsModel->HeaderChecked());
+    window.FormWillBeClosed();
+    QFile::remove(file);
 }
 
 } // namespace programcommander
