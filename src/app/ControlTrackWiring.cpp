@@ -3,6 +3,7 @@
 #include "app/ProgramForms.h"
 #include "control/Control_Manager.h"
 #include "control/forms/Control_SpurControl.h"
+#include "control/forms/Form_Comments.h"
 #include "editor/forms/mainwindow/Form_MehrspurEditor.h"
 #include "model/clock/GlobalMedia_Manager.h"
 #include "timeline/forms/MehrSpurControl.h"
@@ -56,6 +57,26 @@ void InstallControlTrackWiring(TProgramForms& Forms) {
     static TMainWindowControlHooks hooks(window);
     if (TControlManager* c = GlobalControlManager())
         c->SetHooks(&hooks);
+}
+
+void InstallCommanderHooks(TFormComments& Commander, TFormMehrspurEditor& Window) {
+    auto timeline = [window = &Window]() -> TMehrSpurControlView* {
+        TMehrSpurControlView* c = nullptr;
+        return window->AssignedMehrSpurControl(c) ? c : nullptr;
+    };
+    Commander.Hooks.ProjectOpen = [timeline] { return timeline() != nullptr; };
+    Commander.Hooks.EditingLocked = [timeline] {
+        TMehrSpurControlView* t = timeline();
+        return t && t->SpurBearbeitungsModus() == SBM_Locked;
+    };
+    Commander.Hooks.GotoPosition = [timeline](int64_t Position) {
+        if (TGlobalMediaManager* g = GlobalMediaManager())
+            g->SetPlayPosition(Position);
+        if (TMehrSpurControlView* t = timeline()) {
+            t->SetScrollBarLocator(Position);
+            t->SetScrollBarPosition(Position);
+        }
+    };
 }
 
 } // namespace marlith::app

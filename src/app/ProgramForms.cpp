@@ -1,4 +1,5 @@
 #include "app/ProgramForms.h"
+#include "app/ControlTrackWiring.h"
 #include "app/CurveEditorWiring.h"
 #include "app/QuovantaManagerSeed.h"
 
@@ -6,6 +7,7 @@
 #include "control/ZRL_RemoteCommands_LANAdapters.h"
 #include "control/ZRL_RemoteCommands_Manager.h"
 #include "control/ZRL_RemoteCommands_Targets.h"
+#include "control/forms/Form_Comments.h"
 #include "control/forms/Form_KTR_HTTP_Server.h"
 #include "core/Global_Log.h"
 #include "core/Global_StartupManager.h"
@@ -362,6 +364,12 @@ void TProgramForms::CreateForms() {
     LogCreated(FormKTR_HTTP_Server);
     FormMehrspurEditor->AddIdleAction([web = FormKTR_HTTP_Server](int64_t IdleTime) { web->IdleAction(IdleTime); });
 
+    // The control-track commander follows the play position on its idle pass.
+    FormComments = new TFormComments(FormMehrspurEditor);
+    LogCreated(FormComments);
+    InstallCommanderHooks(*FormComments, *FormMehrspurEditor);
+    FormMehrspurEditor->AddIdleAction([commander = FormComments](int64_t IdleTime) { commander->IdleAction(IdleTime); });
+
     FormWaveEditor = new TFormWaveEditor(FormMehrspurEditor);
     LogCreated(FormWaveEditor);
     FormWaveEditor->ShowIsPlaying = [] {
@@ -393,6 +401,7 @@ void TProgramForms::CreateForms() {
     KTRWindowsList().push_back(FormKTRPJLinkClient);
     KTRWindowsList().push_back(FormKTR_LAN_Adapter_Manager);
     KTRWindowsList().push_back(FormKTR_HTTP_Server);
+    KTRWindowsList().push_back(FormComments);
     KTRWindowsList().push_back(FormWaveEditor);
     KTRWindowsList().push_back(FormMediaPlayer);
     KTRWindowsList().push_back(FormCurveEditor);
@@ -414,6 +423,7 @@ QList<QWidget*> TProgramForms::ArrangedForms() const {
     // manager lists them; windows not built yet are simply absent.
     QList<QWidget*> list;
     for (QWidget* w : {static_cast<QWidget*>(FormInfos), static_cast<QWidget*>(FormMehrspurEditor),
+                       static_cast<QWidget*>(FormComments),
                        static_cast<QWidget*>(Form_KTR_NETClient), static_cast<QWidget*>(FormKTRToolsContainer),
                        static_cast<QWidget*>(FormExplorer)})
         if (w)
@@ -443,7 +453,7 @@ void TProgramForms::DestroyForms() {
     for (QWidget* w : std::initializer_list<QWidget*>{
              FormInfos, FormHintText, Form_KTR_NETClient, Form_KTR_NETServer, FormKTRTCPIPServer,
              FormKTRTCPIPClient, FormKTRPJLinkClient, FormKTR_LAN_Adapter_Manager, FormKTR_HTTP_Server,
-             FormWaveEditor, FormCurveEditor, FormExplorer, FormKTRToolsContainer, FormMediaPlayer})
+             FormComments, FormWaveEditor, FormCurveEditor, FormExplorer, FormKTRToolsContainer, FormMediaPlayer})
         if (w)
             windows.emplace_back(w);
     FormKTRTCPIPServer = nullptr;
@@ -451,6 +461,7 @@ void TProgramForms::DestroyForms() {
     FormKTRPJLinkClient = nullptr;
     FormKTR_LAN_Adapter_Manager = nullptr;
     FormKTR_HTTP_Server = nullptr;
+    FormComments = nullptr;
     FormWaveEditor = nullptr; // owned by the main window
     FormMediaPlayer = nullptr;
     ReleaseCurveEditor();

@@ -15,6 +15,7 @@ class TFormKTRTCPIPClient;
 class TFormKTRPJLinkClient;
 class TFormKTR_LAN_Adapter_Manager;
 class TFormKTR_HTTP_Server;
+class TFormComments;
 class TFormWaveEditor;
 class TFormCurveEditor;
 class TFormExplorer;
@@ -38,6 +39,7 @@ struct TProgramForms {
     TFormKTRPJLinkClient* FormKTRPJLinkClient = nullptr;
     TFormKTR_LAN_Adapter_Manager* FormKTR_LAN_Adapter_Manager = nullptr;
     TFormKTR_HTTP_Server* FormKTR_HTTP_Server = nullptr;
+    TFormComments* FormComments = nullptr;
     TFormWaveEditor* FormWaveEditor = nullptr;
     TFormCurveEditor* FormCurveEditor = nullptr;
     TFormExplorer* FormExplorer = nullptr;

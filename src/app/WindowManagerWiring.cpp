@@ -5,6 +5,7 @@
 #include "app/MultiheadEditorWiring.h"
 #include "app/ProgramScreenTarget.h"
 #include "app/QuovantaManagerSeed.h"
+#include "control/forms/Form_Comments.h"
 #include "core/CachedFile_Manager.h"
 #include "core/Global_Settings.h"
 #include "core/Global_StartupManager.h"
@@ -299,6 +300,7 @@ void InstallWindowManager(TProgramForms& Forms) {
         Wiring->Manager.Add(Wiring->Windows.back().get());
     };
     addDockable(Forms.FormExplorer, TWmKind::ToolWindow, 100);
+    addDockable(Forms.FormComments, TWmKind::ToolWindow, 110);
     addDockable(Forms.Form_KTR_NETClient, TWmKind::ToolWindow, 280);
     addDockable(Forms.FormInfos, TWmKind::ToolWindow, 99999);
     addDockable(Forms.FormWaveEditor, TWmKind::Editor, 120);
