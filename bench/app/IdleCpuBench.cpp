@@ -1,7 +1,8 @@
 // The processor time of the stopped program at rest: the real program is
 // started on an X display with a fresh home (main window and windowed
 // output), left alone until its start-up is done, and its own processor time
-// (user and system, from /proc/<pid>/stat) is measured over 10 s. Beside it
+// (user and system, from /proc/<pid>/stat) is measured over 10 s, from a few
+// seconds after its output's renderer has initialised. Beside it
 // the same measure of a process that shows one plain, idle Qt window. The
 // program's goal: under 5 % of one core.
 //
@@ -83,7 +84,7 @@ QProcessEnvironment FreshEnvironment(const QString& Home) {
 // Starts Program with Arguments, waits until Ready holds, lets it settle and
 // measures its processor time over the measuring time: percent of one core.
 void MeasureIdleProcess(benchmark::State& State, const QString& Program, const QStringList& Arguments,
-                        const std::function<bool(const QString& Home)>& Ready) {
+                        const std::function<bool(const QString& Home)>& Ready, unsigned SettleSeconds = 2) {
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         State.SkipWithError("no X display");
         return;
@@ -109,7 +110,7 @@ void MeasureIdleProcess(benchmark::State& State, const QString& Program, const Q
             State.SkipWithError("the process did not get ready");
             return;
         }
-        QThread::sleep(2);
+        QThread::sleep(SettleSeconds);
         QElapsedTimer wall;
         const double before = ProcessCpuSeconds(process.processId());
         wall.start();
@@ -139,9 +140,14 @@ BENCHMARK(BM_IdleQtWindow)->Iterations(1)->UseManualTime()->Unit(benchmark::kMil
 
 void BM_StoppedProgramAtRest(benchmark::State& State) {
     MeasureIdleProcess(State, QStringLiteral(MARLITH2_EXE), {}, [](const QString& Home) {
-        return ReadUtf16File(Home + QStringLiteral("/Documents/KTR/Logs/marlith2_log.txt"))
-            .contains(QStringLiteral("Initialize_AfterStartup...OK"));
-    });
+        // The start-up is done once the main window is up and the output
+        // window's renderer has initialised (it does so in the first idle
+        // passes after the main window); the settling time below then
+        // covers its first frames before it falls to the stopped-mode rate.
+        const QString log = ReadUtf16File(Home + QStringLiteral("/Documents/KTR/Logs/marlith2_log.txt"));
+        return log.contains(QStringLiteral("Initialize_AfterStartup...OK")) &&
+               log.contains(QStringLiteral("Renderer_Initialize: Windowed... OK"));
+    }, 5);
     State.counters["goal_max_cpu_percent"] = 5;
 }
 BENCHMARK(BM_StoppedProgramAtRest)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

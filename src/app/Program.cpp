@@ -62,7 +62,10 @@ TProgram::~TProgram() {
 }
 
 namespace {
-constexpr int32_t ProgramIdleAtRestMS = 20;
+// The least time between idle passes while the show does not play: the
+// displays then change only on the operator's doing, and 50 ms is still
+// quicker than the eye follows a menu's or button's state.
+constexpr int32_t ProgramIdleAtRestMS = 50;
 } // namespace
 
 bool TProgram::Start() {

@@ -147,6 +147,7 @@ TGlobalMediaManager::TGlobalMediaManager(bool Call_Finished_Initialization,
     Log(QStringLiteral("Initializing GlobalMediaManager..."));
     FReadCachedPlayPosition = true;
     FQueuedCallsValid = std::make_shared<std::atomic<bool>>(true);
+    FWorkerWake = std::make_unique<TZRLEvent>(false, false);
 
     // The system's sleeps are fine-grained already; there is no timer
     // resolution to raise.

@@ -317,10 +317,17 @@ public:
     void IdleActionDone();
     // What the worker queues to the main thread.
     void QueuedIdleAction();
-    // One pass of the worker loop after its 1 ms sleep; true when it queued
-    // an idle pass. The worker thread calls it; tests without the thread
-    // call it themselves.
+    // One pass of the worker loop; true when it queued an idle pass. The
+    // worker thread calls it after each wait; tests without the thread call
+    // it themselves.
     bool Execute_WorkerPass();
+    // How long the worker may wait before its next pass (ms): 1 while the
+    // show plays or a thread waits for the play position, else until the
+    // next idle pass or a waiting thread's time is due. With nothing due the
+    // worker sleeps until woken (a pass done, a status change, a new waiter),
+    // at most WorkerRestWaitMS.
+    int64_t WorkerWaitMS() const;
+    static constexpr int64_t WorkerRestWaitMS = 250;
     bool ThreadRunning() const { return FThreadRunning.load(); }
     bool WorkerThreadActive() const { return FWorkerActive.load(); }
     int32_t QueueIdleAction_FreqeqncyMS() const { return FQueueIdleAction_FreqeqncyMS.load(); }
@@ -594,6 +601,9 @@ private:
 
     // worker and idle pass
     std::thread FWorkerThread;
+    // Wakes the worker from its wait before the wait's end.
+    std::unique_ptr<TZRLEvent> FWorkerWake;
+    void WakeWorker();
     std::atomic<bool> FTerminateWorker{false};
     std::atomic<bool> FWorkerActive{false};
     std::shared_ptr<std::atomic<bool>> FQueuedCallsValid;
@@ -640,7 +650,7 @@ private:
     bool FWithinCheckPlayPositionForSheduleEvents = false;
     int32_t FPlaypositionSheduleEventDynamicRunAheadOffset = 0;
     bool FPlaypositionSheduleEventRestart = false;
-    std::mutex Quovanta_NextFrame_CS;
+    mutable std::mutex Quovanta_NextFrame_CS;
     TZRLEvent* Quovanta_NextFrameEvent = nullptr;
     int64_t Quovanta_NextFrameTime = 0;
     std::atomic<bool> FOnGotoFrom_SyncToVideoEnd{false};

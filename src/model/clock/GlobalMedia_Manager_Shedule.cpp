@@ -82,6 +82,8 @@ bool TGlobalMediaManager::WaitFor_PlayPositionForSheduleEvent(int64_t WakeUpTime
             }
             handle = GivenEvent->TheEvent;
         }
+        // The worker now checks the position each millisecond.
+        WakeWorker();
         const bool signalled = handle != nullptr && WaitingTime >= 0 && handle->WaitFor(WaitingTime);
         if (signalled && ClearEventIfWaitedSuccessfully && GivenEvent->EventRemovedFromList.load())
             GivenEvent.reset();
@@ -194,6 +196,7 @@ bool TGlobalMediaManager::WaitFor_SystemTimeForSheduleEvent(int64_t WakeUpTime, 
         Quovanta_NextFrameTime = WakeUpTime;
         aEventHandle->ResetEvent();
     }
+    WakeWorker();
     const bool signalled = aEventHandle->WaitFor(WaitingTime);
     // A waiter that gives up leaves no handle behind for the worker.
     std::lock_guard lock(Quovanta_NextFrame_CS);

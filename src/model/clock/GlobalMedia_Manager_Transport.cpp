@@ -303,6 +303,8 @@ bool TGlobalMediaManager::ApplyStatusChange(TMediaStatus Value) {
         FStatus.store(Value);
     else
         FStatus.store(FWaveMixer->ActualStatus());
+    // A playing show is served by the worker each millisecond.
+    WakeWorker();
     // A mixer that did not follow decides the status; the scene manager is
     // told, so that pictures do not run on while the show stands.
     if (FStatus.load() != Value && FQuovantaManager)

@@ -5,6 +5,7 @@
 #include "core/Global_StartupManager.h"
 #include "core/Globale_Definitionen_Texts.h"
 #include "core/MainThread.h"
+#include "core/ZRL_Sync.h"
 #include "model/commands/CommandList_Manager.h"
 #include "model/clock/GlobalMedia_Manager.h"
 #include "platform/os/ProcessPriority.h"
@@ -54,6 +55,7 @@ void TGlobalMediaManager::StopWorker() {
     FTerminateWorker.store(true);
     if (!FWorkerThread.joinable())
         return;
+    WakeWorker();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(WorkerFinishWaitMS);
     while (FWorkerActive.load() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -72,7 +74,11 @@ void TGlobalMediaManager::WorkerLoop() {
     Log(name);
     try {
         while (!FTerminateWorker.load() && !FShutDown_Started.load()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            // Waits for the next due pass, not a fixed tick: at rest the
+            // worker sleeps until a pass is due or someone wakes it.
+            FWorkerWake->WaitFor(WorkerWaitMS());
+            if (FTerminateWorker.load() || FShutDown_Started.load())
+                break;
             Execute_WorkerPass();
         }
     } catch (...) {
@@ -111,12 +117,39 @@ bool TGlobalMediaManager::Execute_WorkerPass() {
     return true;
 }
 
+int64_t TGlobalMediaManager::WorkerWaitMS() const {
+    // A playing show, and threads that wait for the play position, are
+    // served each millisecond.
+    if (FStatus.load() == msPlaying || PlaypositionSheduleEventCount() > 0)
+        return 1;
+    const int64_t now = FClock();
+    int64_t wait = WorkerRestWaitMS;
+    if (!ApplicationInactive.load()) {
+        std::lock_guard lock(Quovanta_NextFrame_CS);
+        if (Quovanta_NextFrameEvent != nullptr)
+            wait = std::min(wait, Quovanta_NextFrameTime - now);
+    }
+    if (FNeedsQueueIdleAction.load() && StartupFinished.load()) {
+        int64_t interval = std::max(FQueueIdleAction_FreqeqncyMS.load(), FQueueIdleAction_AtRestMS.load());
+        wait = std::min(wait, FLastTime_QueueIdleAction.load() + interval - now);
+    }
+    // A pass never comes twice in one millisecond of the clock.
+    return std::max<int64_t>(wait, 1);
+}
+
+void TGlobalMediaManager::WakeWorker() {
+    if (FWorkerWake)
+        FWorkerWake->SetEvent();
+}
+
 void TGlobalMediaManager::SetQueueIdleAction_FreqeqncyMS(int32_t Value) {
     FQueueIdleAction_FreqeqncyMS.store(std::clamp(Value, 0, 1000));
+    WakeWorker();
 }
 
 void TGlobalMediaManager::SetQueueIdleAction_AtRestMS(int32_t Value) {
     FQueueIdleAction_AtRestMS.store(std::clamp(Value, 0, 1000));
+    WakeWorker();
 }
 
 void TGlobalMediaManager::IdleActionDone() {
@@ -124,6 +157,7 @@ void TGlobalMediaManager::IdleActionDone() {
     FThreadRunning.store(true);
     FIdleActionDoneCount.fetch_add(1);
     FNeedsQueueIdleAction.store(true);
+    WakeWorker();
 }
 
 void TGlobalMediaManager::QueuedIdleAction() {

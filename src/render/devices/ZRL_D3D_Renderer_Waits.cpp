@@ -312,6 +312,7 @@ void TZRL_D3D_Renderer::SetUnloadAll(bool Value) {
                 FObjectLoaderThread->UnloadAllDirect();
             } else if (!FObjectLoaderThread->IsCurrentThread() && !unloaded.IsSet()) {
                 FObjectLoaderThread->FEnabled_Event.SetEvent();
+                FObjectLoaderThread->FForceARun_Event.SetEvent();
                 const int64_t start = FClock->NowMS();
                 while (!unloaded.WaitFor(100)) {
                     if (RefreshWindowsIfDueHook)

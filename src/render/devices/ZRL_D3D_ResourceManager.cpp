@@ -145,6 +145,13 @@ void TZRL_D3D_ResourceManager::Stop() {
     FRunning = false;
 }
 
+namespace {
+// The thread's waits between passes (ms): while work is pending, and with
+// nothing to do (new work and the complete lock wake it sooner).
+constexpr int64_t ResourceManagerBusyWaitMS = 5;
+constexpr int64_t ResourceManagerIdleWaitMS = 250;
+} // namespace
+
 void TZRL_D3D_ResourceManager::Execute() {
     // The system keeps 15 characters of a thread's name.
     pthread_setname_np(pthread_self(), "Resource-manage");
@@ -161,8 +168,13 @@ void TZRL_D3D_ResourceManager::Execute() {
         FHoldsContext = false;
     };
     TZRLEvent& parked = InActive_Because_CriticalSection_Complete_Event;
+    // While work is pending the thread looks every few milliseconds (an
+    // element may wait for its preparation); with nothing to do it sleeps
+    // until new work or the complete lock wakes it.
+    bool pending = true;
     while (!Terminate_Signal) {
-        Element_InList_Event.WaitFor(5);
+        Element_InList_Event.WaitFor(pending ? ResourceManagerBusyWaitMS : ResourceManagerIdleWaitMS);
+        pending = true;
         // Parked for the complete lock: no context, no work. The event is
         // reset before the counter is read, so a holder never sees a stale
         // "parked" while a pass is under way.
@@ -193,7 +205,7 @@ void TZRL_D3D_ResourceManager::Execute() {
         if (!FContextDevice)
             continue;
         try {
-            RunPass();
+            pending = RunPass();
         } catch (...) {
             RendererLogMessage(QStringLiteral("Texture-manager error: ") + ExceptionText(std::current_exception()),
                                true, false, ManagerSource);
@@ -351,8 +363,10 @@ void TZRL_D3D_ResourceManager::FinishRequest(const TZRL_ResourceRequestPtr& Elem
     if (Element->Abandoned) {
         if (device)
             Element->ReleaseResources(*device);
-        if (!Element->HandOverQuery.IsNil())
+        if (!Element->HandOverQuery.IsNil()) {
             FQueriesToRelease.push_back(Element->HandOverQuery);
+            Element_InList_Event.SetEvent();
+        }
         Element->HandOverQuery = {};
         return;
     }

@@ -107,9 +107,12 @@ int TZRL_D3D_ObjectLoaderThread::CompareLoadOrder(TZRL_D3D_Object* A, TZRL_D3D_O
 void TZRL_D3D_ObjectLoaderThread::RunPass(int64_t WaitMS) {
     CheckPriority();
     if (!FEnabled_Event.IsSet() && !FForceARun_Event.WaitFor(0)) {
+        // Who enables the loader also wakes it; the look at the enabled
+        // event between the waits only bounds the delay for anyone who
+        // does not.
         const int64_t until = Assigned_Renderer->Clock().NowMS() + WaitMS;
         while (!Terminate_Signal && Assigned_Renderer->Clock().NowMS() < until && !FEnabled_Event.IsSet()) {
-            if (FForceARun_Event.WaitFor(std::min<int64_t>(20, until - Assigned_Renderer->Clock().NowMS())))
+            if (FForceARun_Event.WaitFor(std::min<int64_t>(250, until - Assigned_Renderer->Clock().NowMS())))
                 break;
         }
     }
@@ -269,6 +272,7 @@ void TZRL_D3D_Renderer::UnloadObjects() {
         loader.NoObjectsLoaded_Event.ResetEvent();
         loader.ObjectLoaderIsIdle_Event.ResetEvent();
         loader.FEnabled_Event.SetEvent();
+        loader.FForceARun_Event.SetEvent();
         const int64_t start = FClock->NowMS();
         while (!loader.NoObjectsLoaded_Event.WaitFor(100)) {
             loader.FEnabled_Event.SetEvent();
@@ -299,6 +303,7 @@ void TZRL_D3D_Renderer::ReloadObjects() {
         if (FObjectLoaderThread) {
             FObjectLoaderThread->NoObjectToLoad_Event.ResetEvent();
             FObjectLoaderThread->FEnabled_Event.SetEvent();
+            FObjectLoaderThread->FForceARun_Event.SetEvent();
         }
     }
 }

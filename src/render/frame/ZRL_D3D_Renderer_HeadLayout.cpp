@@ -537,8 +537,10 @@ bool TZRL_D3D_Renderer::AdjustGlobalViewPort(bool Flag) {
                 R.PrepareFreezeScreenTexturesHook(true);
             else
                 R.PrepareFreezeScreenTextures(true);
-            if (R.FObjectLoaderThread)
+            if (R.FObjectLoaderThread) {
                 R.FObjectLoaderThread->FEnabled_Event.SetEvent();
+                R.FObjectLoaderThread->FForceARun_Event.SetEvent();
+            }
         }
     } finish{*this, Flag, TZRL_RenderingLockGuard(*this)};
 

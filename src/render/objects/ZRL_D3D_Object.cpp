@@ -181,6 +181,7 @@ bool TZRL_D3D_Object::Force_UpdateObject(int64_t aLoadTimeStamp, bool BruteForce
     if (r->FObjectLoaderThread) {
         r->FObjectLoaderThread->NoObjectToLoad_Event.ResetEvent();
         r->FObjectLoaderThread->FEnabled_Event.SetEvent();
+        r->FObjectLoaderThread->FForceARun_Event.SetEvent();
     }
     return true;
 }

@@ -6,6 +6,7 @@
 #include "core/Globale_Definitionen_Texts.h"
 #include "core/HighPerformanceTimer.h"
 #include "core/MainThread.h"
+#include "core/ZRL_Sync.h"
 #include "model/MediaManagerFakes.h"
 #include "model/ModelFakes.h"
 #include "support/TestEnv.h"
@@ -79,6 +80,58 @@ TEST_F(MediaWorker, AtRestThePassesComeAtTheRestInterval) {
     EXPECT_EQ(Manager->QueueIdleAction_AtRestMS(), 1000);
     Manager->SetQueueIdleAction_AtRestMS(-3);
     EXPECT_EQ(Manager->QueueIdleAction_AtRestMS(), 0);
+}
+
+// The worker sleeps until its next pass is due instead of ticking each
+// millisecond; only a playing show and threads that wait for the play
+// position keep it at one millisecond.
+TEST_F(MediaWorker, TheWorkerWaitsUntilItsNextPassIsDue) {
+    Manager->SetQueueIdleAction_FreqeqncyMS(1);
+    Manager->SetQueueIdleAction_AtRestMS(20);
+    EXPECT_EQ(Manager->WorkerWaitMS(), TGlobalMediaManager::WorkerRestWaitMS)
+        << "no pass done yet: nothing is due until one is";
+    Manager->IdleActionDone();
+    struct TCase {
+        const char* Name;
+        TMediaStatus Status;
+        int64_t Advance;
+        int64_t WaitMS;
+    } cases[] = {
+        {"at rest, just done", msStopped, 0, 20},
+        {"at rest, part of the interval gone", msStopped, 5, 15},
+        {"paused waits like stopped", msPaused, 5, 10},
+        {"playing", msPlaying, 0, 1},
+        {"overdue", msStopped, 30, 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Manager->SetStatus(c.Status);
+        ASSERT_EQ(Manager->Status(), c.Status);
+        AdvanceMediaTestClock(c.Advance);
+        EXPECT_EQ(Manager->WorkerWaitMS(), c.WaitMS);
+    }
+    Manager->SetStatus(msStopped);
+    Manager->IdleActionDone();
+    AdvanceMediaTestClock(1);
+
+    // A thread that waits for the play position: each millisecond.
+    TZRLEvent positionEvent(false, false);
+    PTimeSheduleEvent given;
+    EXPECT_FALSE(Manager->WaitFor_PlayPositionForSheduleEvent(Manager->GetPlayPosition() + 10'000'000, 0, -1,
+                                                              &positionEvent, nullptr, given, true));
+    EXPECT_EQ(Manager->WorkerWaitMS(), 1);
+    Manager->RemoveAndFreePlayPositionSheduleEvent(given);
+    EXPECT_EQ(Manager->WorkerWaitMS(), 19);
+
+    // A thread that waits for a clock time: until that time.
+    TZRLEvent timeEvent(false, false);
+    std::thread waiter(
+        [&] { Manager->WaitFor_SystemTimeForSheduleEvent(MediaTestClock() + 7, 10000, &timeEvent); });
+    EXPECT_TRUE(WaitFor([&] { return Manager->WorkerWaitMS() == 7; }, 5000));
+    AdvanceMediaTestClock(7);
+    Manager->Execute_WorkerPass();
+    waiter.join();
+    EXPECT_EQ(Manager->WorkerWaitMS(), 12) << "the waiter was served; the idle pass is next";
 }
 
 TEST_F(MediaWorker, WaitsForTheStartAndForTheClockToAdvance) {

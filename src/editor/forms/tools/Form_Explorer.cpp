@@ -217,6 +217,12 @@ void TFormExplorer::BuildControls() {
     locationLayout->addWidget(locationLabel);
     FolderModel = new QFileSystemModel(this);
     FolderModel->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
+    // The location tree reads each folder once and does not watch it: it
+    // holds every ancestor of every folder shown (/ and /tmp among them), and
+    // watching those re-read a busy folder and looked up its files' icons on
+    // each change, for a tree that lists folders only. The file list keeps
+    // watching the folder it shows.
+    FolderModel->setOption(QFileSystemModel::DontWatchForChanges);
     FolderModel->setRootPath(QStringLiteral("/"));
     LocationTreeView = new QTreeView(locationBox);
     LocationTreeView->setObjectName(QStringLiteral("FolderTree_Directory"));
