@@ -80,7 +80,7 @@ TEST_F(TProgramMainWindowTest, EachToolPanelButtonShowsItsOwnPictureAndTheMenusS
         EXPECT_LT(b->sizeHint().width(), 48) << name;
     }
     // The menu entry of a panel's action shows the button's picture.
-    for (const char* action : {"Action_Project_Openproject", "Action_Edit_Undo", "Action_Playback_Start"}) {
+    for (const char* action : {"Action_Project_Openproject", "Action_Edit_Undo", "Action_Project_Saveproject"}) {
         QAction* entry = Entry(action);
         ASSERT_NE(entry, nullptr) << action;
         QToolButton* button = bar->findChild<QToolButton*>(QStringLiteral("scButton_") + QLatin1String(action + 7));

@@ -276,7 +276,10 @@ TEST_F(TProgramRemoteCommandsTest, WebChannelsCarryTheProgramsValues) {
             published[p.value(QLatin1String("channel")).toString()] << p.value(QLatin1String("message")).toString();
     });
     browser.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(web->ServerPort())));
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return web->ConnectionCount() > 0; }, 5000));
+    // The server counts the connection once it sent its handshake answer; the
+    // browser drops what it is asked to send until it has read that answer.
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] { return web->ConnectionCount() > 0 && browser.state() == QAbstractSocket::ConnectedState; }, 5000));
     // The first adapter box's channel is offered once the box sent a line.
     TFormKTR_LAN_Adapter_Manager* adapters = Harness.Program().Forms()->FormKTR_LAN_Adapter_Manager;
     ASSERT_NE(adapters, nullptr);
