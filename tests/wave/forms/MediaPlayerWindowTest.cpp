@@ -6,6 +6,7 @@
 #include "ui/forms/controls/ZRL_Components_Edit.h"
 #include "wave/forms/Form_MediaPlayer.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -118,5 +119,11 @@ TEST_F(MediaPlayerWindowTest, WithoutADiscTheCdPageShowsNotReady) {
     Form->Timer_MediaPlayerTimer();
     EXPECT_EQ(Form->MouseUpDownEdit_Position->text(), QStringLiteral("NOT"));
     EXPECT_EQ(Form->MouseUpDownEdit_Rest->text(), QStringLiteral("READY"));
-    EXPECT_EQ(Form->ListBox_AudioTracks->count(), 0);
+    // No track is listed; a machine without a drive says so in the list.
+    if (Form->ComboBox_CDROMDrive->count() == 0) {
+        ASSERT_EQ(Form->ListBox_AudioTracks->count(), 1);
+        EXPECT_EQ(Form->ListBox_AudioTracks->item(0)->text(), QStringLiteral("No CD drive found"));
+    } else {
+        EXPECT_EQ(Form->ListBox_AudioTracks->count(), 0);
+    }
 }
