@@ -151,15 +151,21 @@ public:
     void SetPosition(int64_t MS) override {
         if (!FPipeline)
             return;
-        // The CD source aborts the process on a time seek in its continuous
-        // mode; until track-wise seeking is in place a disc plays from where
-        // it is.
-        if (!FTrackStarts.empty())
-            return;
         MS = std::clamp<int64_t>(MS, 0, std::max<int64_t>(0, FLength));
+        // The CD source seeks only before it first played (a later seek
+        // finds no current track and aborts the process): a disc is opened
+        // afresh and seeks from its first preroll.
+        if (!FTrackStarts.empty() &&
+            (!FPipeline->SetStateAndWait(gst::TPipelineState::Null, 5000) ||
+             !FPipeline->SetStateAndWait(gst::TPipelineState::Paused, 10000))) {
+            LogMediaPlayer(QStringLiteral("Audio CD does not seek: ") + FDrive);
+            return;
+        }
         gst::PipelineSeek(*FPipeline, MS * 1000000, false, 0);
         gst::PipelineWaitState(*FPipeline, 2000);
         FLastPosition = MS;
+        if (!FTrackStarts.empty() && FMode == TMediaPlayerMode::Playing)
+            FPipeline->SetStateAndWait(gst::TPipelineState::Playing, 5000);
     }
     int64_t Length() override { return FLength; }
     int Tracks() override {

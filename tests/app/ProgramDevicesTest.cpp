@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -267,6 +268,57 @@ TEST_F(TProgramAudioCDTest, TheTracksOfADiscAreListed) {
     EXPECT_EQ(player->MediaPlayer().Length(), 5000);
     EXPECT_EQ(player->Panel_TotalTracks->text(), QStringLiteral("2"));
     player->SwitchMediaPlayer(false);
+}
+
+// A track chosen in the list plays from its start; the title buttons step
+// between tracks as a CD player's do.
+TEST_F(TProgramAudioCDTest, AChosenTrackPlaysAndTheTitleButtonsStep) {
+    TFormMediaPlayer* player = Harness.Program().Forms()->FormMediaPlayer;
+    ASSERT_NE(player, nullptr);
+    player->PageControl_MediaPlayer->setCurrentWidget(player->TabSheet_AudioCD);
+    player->ComboBox_CDROMDrive->addItem(Cue);
+    player->ComboBox_CDROMDrive->setCurrentIndex(player->ComboBox_CDROMDrive->count() - 1);
+    player->SpeedButton_MediaPlayerOnOff->click();
+    ASSERT_EQ(player->ListBox_AudioTracks->count(), 2);
+    TMediaPlayerDevice& device = player->MediaPlayer();
+
+    // Track 2 from the list, then play: its tone reaches the sink.
+    player->ListBox_AudioTracks->setCurrentRow(1);
+    Q_EMIT player->ListBox_AudioTracks->itemClicked(player->ListBox_AudioTracks->item(1));
+    EXPECT_EQ(device.Position(), 2000);
+    player->SpeedButton_MediaPlayer_Play->click();
+    ASSERT_EQ(device.Mode(), TMediaPlayerMode::Playing);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return device.Position() >= 2600; }, 10000)) << device.Position();
+    // "Next title" on the last track stays on it.
+    player->SpeedButton_MediaPlayer_TrackNext->click();
+    EXPECT_GE(device.Position(), 2600);
+    // "Previous title" well into a track goes to its start, and again
+    // within half a second of that start one track back.
+    player->SpeedButton_MediaPlayer_TrackBack->click();
+    EXPECT_GE(device.Position(), 2000);
+    EXPECT_LT(device.Position(), 2500);
+    player->SpeedButton_MediaPlayer_TrackBack->click();
+    EXPECT_LT(device.Position(), 500);
+    player->SwitchMediaPlayer(false);
+
+    // What was played since the last seek: the first track's silence, after
+    // the tone of the second (written before that seek reopened the sink);
+    // the tone itself is checked on a fresh play of track 2.
+    player->SpeedButton_MediaPlayerOnOff->click();
+    player->ListBox_AudioTracks->setCurrentRow(1);
+    Q_EMIT player->ListBox_AudioTracks->itemClicked(player->ListBox_AudioTracks->item(1));
+    player->SpeedButton_MediaPlayer_Play->click();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return device.Position() >= 2500; }, 10000));
+    player->SwitchMediaPlayer(false);
+    QFile out(Output);
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    const QByteArray pcm = out.readAll();
+    ASSERT_GE(pcm.size(), 44100 * 4 / 4);
+    int16_t peak = 0;
+    for (qsizetype i = 0; i + 1 < pcm.size(); i += 2)
+        peak = std::max<int16_t>(peak, int16_t(std::abs(int(*reinterpret_cast<const int16_t*>(pcm.constData() + i)))));
+    EXPECT_GT(peak, 7000);
+    EXPECT_LE(peak, 8001);
 }
 
 } // namespace programdevices
