@@ -7,6 +7,7 @@
 #include "core/Global_Settings.h"
 #include "devices/DVex_Manager.h"
 #include "devices/forms/DVex_DeviceSettingsDLG.h"
+#include "support/PictureCompare.h"
 #include "support/ProgramFixture.h"
 #include "wave/MediaPlayerDevice.h"
 #include "wave/VolumeControlProgram.h"
@@ -16,6 +17,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -28,6 +30,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace marlith {
@@ -166,6 +169,18 @@ TEST_F(TProgramDevicesTest, F12OpensTheDeviceSettingsOnTheRealManager) {
             EXPECT_FALSE(g->isVisibleTo(Form.TabSheet_Info)) << g->title().toStdString();
         const int download = Form.PageControl_Main->indexOf(Form.TabSheet_Download);
         EXPECT_FALSE(Form.PageControl_Main->isTabVisible(download));
+        // The dialog as the operator sees it without a device
+        // (MARLITH_WRITE_REFERENCES=1 writes the reference instead).
+        const QString referenceFile = QStringLiteral(MARLITH_FIXTURES_DIR "/app/dvex_settings_no_device.png");
+        const QImage picture = Form.grab().toImage();
+        if (std::getenv("MARLITH_WRITE_REFERENCES")) {
+            EXPECT_TRUE(picture.save(referenceFile));
+        } else {
+            QString report;
+            EXPECT_TRUE(test::PicturesMatch(picture, QImage(referenceFile), QStringLiteral("dvex_settings_no_device"),
+                                            &report))
+                << report.toStdString();
+        }
 
         // A download-set type stored for the device's address offers the
         // download, which fails here.

@@ -161,7 +161,11 @@ TForm_DVEXDeviceSettingsDLG::TForm_DVEXDeviceSettingsDLG(TDVexManager& Manager, 
     Edit_DevType = new QLineEdit(device);
     Edit_DevType->setReadOnly(true);
     Edit_DevType->setToolTip(QStringLiteral("Scanned device type and additional information"));
-    dl->addWidget(Edit_DevType);
+    // Wide enough for "no device found" and a device name; longer version
+    // texts show from their start (the full text is in the hint).
+    Edit_DevType->setMinimumWidth(Edit_DevType->fontMetrics().horizontalAdvance(QStringLiteral("no device found")) +
+                                  4 * Edit_DevType->fontMetrics().averageCharWidth());
+    dl->addWidget(Edit_DevType, 1);
     auto* rescan = new QPushButton(QStringLiteral("RESCAN"), device);
     rescan->setToolTip(
         QStringLiteral("Scan device type and infos and display currently active values (Also UNDO changes)"));
@@ -615,6 +619,7 @@ void TForm_DVEXDeviceSettingsDLG::DisplayStatusRequest(const TDVexInfos_StatusRe
     } else {
         Edit_DevType->setText(QStringLiteral("no device found"));
     }
+    Edit_DevType->setCursorPosition(0);
     GroupBox_GetTrayPosition->setVisible(S.srGetTrayPosition_OK);
     if (S.srGetTrayPosition_OK) {
         CheckBox_srSlideInGate->setChecked(S.srSlideInGate);
