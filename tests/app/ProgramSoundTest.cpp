@@ -143,7 +143,7 @@ protected:
         if (device >= 0)
             Device = Factory.Sound->GetDirectSoundDeviceDescr(device).Description;
         if (Device.isEmpty())
-            GTEST_SKIP() << "ALSA device \"pipewire\" is not usable";
+            FAIL() << "ALSA device \"pipewire\" is not usable although the test services started its sink";
         Mixer->SetSampleRate(Rate);
         Mixer->SetMainVolume(1024);
         for (int32_t a = 0; a < WaveMixerTrackCount; ++a)

@@ -62,7 +62,7 @@ protected:
             if (Manager->GetDirectSoundDeviceDescr(i).Name == QLatin1String("pipewire") && Manager->GetDevIDisOK(i))
                 Device = i;
         if (Device < 0)
-            GTEST_SKIP() << "ALSA device \"pipewire\" is not usable";
+            FAIL() << "ALSA device \"pipewire\" is not usable although the test services started its sink";
         Mixer = std::make_unique<TWaveMixer>(Manager.get());
         Mixer->Hooks.MediaStatus = [this] { return Media; };
         Mixer->Hooks.SyncToPCClockNoAudio = [] { return false; };
@@ -252,7 +252,7 @@ protected:
         settings.SyncMode = SyncTo_SoundCard;
         Manager->SetProjectSettings(settings);
         if (Device < 0)
-            GTEST_SKIP() << "ALSA device \"pipewire\" is not usable";
+            FAIL() << "ALSA device \"pipewire\" is not usable although the test services started its sink";
         Mixer->SetSampleRate(44100);
         Mixer->SetBlockSizeMS(int32_t(BlockMS));
         // A ring of 600 ms: the shared test machine may hold a pass back

@@ -59,7 +59,7 @@ protected:
 TEST_F(WaveSinkTest, ThePlayerPlaysEveryFrameOfTheOwnerIntoTheSink) {
     const int device = IndexOf(WaveOutDevices(), QStringLiteral("pipewire"));
     if (device < 0)
-        GTEST_SKIP() << "ALSA device \"pipewire\" is not listed";
+        FAIL() << "ALSA device \"pipewire\" is not listed although the test services started its sink";
     // A tone that matches itself at one lag only, as 16-bit stereo frames.
     const std::vector<double> tone = test::WanderingTone(1.5, 441.0, 60.0, 0.25, 3);
     std::vector<int16_t> frames(tone.size() * 2);
