@@ -63,9 +63,10 @@ TProgram::~TProgram() {
 
 namespace {
 // The least time between idle passes while the show does not play: the
-// displays then change only on the operator's doing, and 50 ms is still
-// quicker than the eye follows a menu's or button's state.
-constexpr int32_t ProgramIdleAtRestMS = 50;
+// displays then change only on the operator's doing, and 100 ms is still
+// quicker than the eye follows a menu's or button's state (the window's
+// entries follow every 200 ms in any case); each pass wakes the main thread.
+constexpr int32_t ProgramIdleAtRestMS = 100;
 } // namespace
 
 bool TProgram::Start() {

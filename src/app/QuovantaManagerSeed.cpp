@@ -30,7 +30,9 @@ TQuovantaManagerSeed::TQuovantaManagerSeed(bool Enabled) : FEnabled(Enabled) {
     FRenderer = std::make_unique<TOutputRenderer>(Enabled, std::move(hooks));
     if (!Enabled)
         GlobalLog(QStringLiteral("Quovanta: no windows on this display - output stays off"));
-    // The idle pass of the output, on the main thread.
+    // The idle pass of the output, on the main thread: its own timer until
+    // the media manager's idle passes reach it, which then drive it alone
+    // (the timer would wake the main thread once more for each of them).
     FIdleTimer.setInterval(50);
     QObject::connect(&FIdleTimer, &QTimer::timeout, this, [this] { IdleAction(nullptr, -1); });
     FIdleTimer.start();
@@ -72,6 +74,8 @@ void TQuovantaManagerSeed::Before_ShutDown() {
 }
 
 void TQuovantaManagerSeed::IdleAction(QObject*, int64_t IdleTime) {
+    if (IdleTime >= 0 && FIdleTimer.isActive())
+        FIdleTimer.stop();
     if (FEnabled.load())
         FRenderer->IdleAction(IdleTime < 0 ? 4294967295u : static_cast<uint32_t>(IdleTime));
 }

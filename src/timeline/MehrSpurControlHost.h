@@ -54,6 +54,9 @@ public:
     // What (a drop, an edit) was refused because editing is locked: the
     // operator is told why and how to unlock.
     virtual void EditLockedRefused(const QString& /*What*/) {}
+    // A refusal or failure the operator must see where he looks (the status
+    // bar and the hint window), not only in the log.
+    virtual void SayToOperator(const QString& /*Text*/) {}
     // Keys go to the window, not to an edit field.
     virtual void ClearActiveControl() {}
     // The insert-values modes that fit a track kind of the edit-mode table.

@@ -33,12 +33,10 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMimeData>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
-#include <QUrl>
 
 #include <cmath>
 #include <functional>
@@ -95,20 +93,6 @@ private:
     }
     QTimer FPoll;
 };
-
-// A file dragged from a file manager onto Target at its local point At: the
-// drag enters, and the drop follows.
-bool DropFileOn(QWidget* Target, const QPoint& At, const QString& File) {
-    QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(File)});
-    QDragEnterEvent enter(At, Qt::LinkAction | Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(Target, &enter);
-    if (!enter.isAccepted())
-        return false;
-    QDropEvent drop(QPointF(At), Qt::LinkAction | Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(Target, &drop);
-    return drop.isAccepted();
-}
 
 std::vector<TWaveReferenceCommand*> WaveClips(TGlobalMediaManager* Gmm) {
     std::vector<TWaveReferenceCommand*> clips;
@@ -209,7 +193,7 @@ TEST_F(TProgramFirstShowTest, NewProjectDropUnlockAndPlayIntoTheDefaultOutput) {
     if (timeline->SpurBearbeitungsModus() != SBM_Locked)
         triggerEnabled("Action_EditMode_Lock");
     ASSERT_EQ(timeline->SpurBearbeitungsModus(), SBM_Locked);
-    EXPECT_FALSE(DropFileOn(track, at, clip));
+    EXPECT_FALSE(TProgramHarness::DropFileOn(track, at, clip));
     EXPECT_TRUE(WaveClips(gmm).empty());
     const QString unlock = QStringLiteral("\"Unlock: Editing and playback\"");
     // Said at once (later log lines take the status bar over again).
@@ -225,7 +209,7 @@ TEST_F(TProgramFirstShowTest, NewProjectDropUnlockAndPlayIntoTheDefaultOutput) {
     triggerEnabled("Action_EditMode_UnLock");
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return timeline->SpurBearbeitungsModus() != SBM_Locked; }, 5000))
         << "still locked after \"Unlock: Editing and playback\"";
-    EXPECT_TRUE(DropFileOn(track, at, clip));
+    EXPECT_TRUE(TProgramHarness::DropFileOn(track, at, clip));
     std::vector<TWaveReferenceCommand*> clips;
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !(clips = WaveClips(gmm)).empty(); }, 10000))
         << "the drop did not land";

@@ -13,6 +13,9 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QDropEvent>
+#include <QUrl>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -149,6 +152,18 @@ QStringList TProgramHarness::WaveClipCommand(const QString& Clip, int64_t Start,
         QStringLiteral("Duration=%1").arg(Duration),
         QStringLiteral("WaveFile=") + Clip,
     };
+}
+
+bool TProgramHarness::DropFileOn(QWidget* Target, const QPoint& At, const QString& File) {
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(File)});
+    QDragEnterEvent enter(At, Qt::LinkAction | Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(Target, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(At), Qt::LinkAction | Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(Target, &drop);
+    return drop.isAccepted();
 }
 
 QAction* TProgramHarness::MenuEntry(QMenuBar* Bar, QAction* Action) {

@@ -18,6 +18,8 @@
 
 class QAction;
 class QMenuBar;
+class QPoint;
+class QWidget;
 
 namespace marlith::test {
 
@@ -70,6 +72,10 @@ public:
     // Address, in the layout before clips stored their stream description
     // (the program takes the clip's file as its source).
     static QStringList WaveClipCommand(const QString& Clip, int64_t Start, int64_t Duration, int32_t Address = 0);
+    // A file dragged from a file manager onto Target at its local point At:
+    // the drag enters and, when it is accepted, the drop follows; true when
+    // the drop was accepted.
+    static bool DropFileOn(QWidget* Target, const QPoint& At, const QString& File);
     // The menu-bar entry that carries Action, searched through the submenus.
     static QAction* MenuEntry(QMenuBar* Bar, QAction* Action);
     // Opens Project as the operator does: the main window's "Open project..."

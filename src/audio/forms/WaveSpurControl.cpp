@@ -6,6 +6,7 @@
 #include "core/Globale_Definitionen_Designtime.h"
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "core/Globale_Definitionen_Texts.h"
+#include "media/ZRL_MediaInformator.h"
 #include "model/commands/CommandList_Manager.h"
 #include "model/commands/CommandList_Manager_Access.h"
 #include "model/commands/CommandList_Manager_List.h"
@@ -654,6 +655,12 @@ TWaveReferenceCommand* TWaveSpurControl::ClipNear(int32_t X) {
     return nullptr;
 }
 
+bool TWaveSpurControl::HasPlayableAudio(const QString& File) {
+    TZRL_MediaInformator probe(nullptr, smstFileNameURL, File, -1);
+    const HRESULT hr = probe.BuildRenderGraph(nullptr, true, false, false, true);
+    return SUCCEEDED(hr) && probe.AudioStreamCount() > 0;
+}
+
 void TWaveSpurControl::DragOverEvent(QObject* Sender, const QStringList& Source, int32_t X, int32_t Y,
                                      TKTRDragState State, bool& Accept) {
     TCustomSubTracksSpurControl::DragOverEvent(Sender, Source, X, Y, State, Accept);
@@ -685,6 +692,16 @@ void TWaveSpurControl::DragDropEvent(QObject* Sender, const QStringList& Source,
     int64_t areaStart = 0, areaLength = 0;
     if (!DropSourceFile(Sender, Source, file, areaStart, areaLength))
         return;
+    // A file the track cannot play from (no sound in it, or not readable as
+    // media) would become a silent clip without a length: refused, and the
+    // operator told why.
+    if (!HasPlayableAudio(file)) {
+        const QString text = QStringLiteral("Wave-track[%1]: the file [").arg(FAddress) + file +
+                             QStringLiteral("] holds no audio stream that can be played: nothing was inserted");
+        LogWaveTrack(FAddress, text);
+        MehrSpurControlHost().SayToOperator(text);
+        return;
+    }
     TCommandListProject* p = m->MehrSpurProjekt();
     // The mixer thread reads the clips: the drop edits under the exclusive
     // lock, as every other edit does.

@@ -118,6 +118,8 @@ private:
     // The dropped file and area of a drag source; false when it offers none.
     bool DropSourceFile(QObject* Sender, const QStringList& Source, QString& File, int64_t& AreaStart,
                         int64_t& AreaLength) const;
+    // True when File holds an audio stream the mixer can play.
+    static bool HasPlayableAudio(const QString& File);
     TWaveReferenceCommand* ClipNear(int32_t X);
     std::vector<TWaveSpurControl*> WaveTracks() const;
     void InvalidateOwnTracks();

@@ -508,9 +508,12 @@ void TFormComments::UpdateStatus() {
         return;
     TZRL_RemoteCommands_Manager* r = RemoteCommands_Manager();
     if (r) {
-        if (!SpinEdit_DeleteInputStr_Timeout->hasFocus())
-            SpinEdit_DeleteInputStr_Timeout->setValue(r->ParameterString_DeleteTimeOut / 1000);
-        if (!CheckBox_ShowIDString->hasFocus())
+        // Written only when they differ: a spin box repaints at every
+        // setValue, and this runs at every idle pass.
+        const int timeOut = int(r->ParameterString_DeleteTimeOut / 1000);
+        if (!SpinEdit_DeleteInputStr_Timeout->hasFocus() && SpinEdit_DeleteInputStr_Timeout->value() != timeOut)
+            SpinEdit_DeleteInputStr_Timeout->setValue(timeOut);
+        if (!CheckBox_ShowIDString->hasFocus() && CheckBox_ShowIDString->isChecked() == r->HideIDString())
             CheckBox_ShowIDString->setChecked(!r->HideIDString());
         if (Label_CurrentInputIDString->text().compare(r->ParameterString(), Qt::CaseInsensitive) != 0)
             Label_CurrentInputIDString->setText(r->ParameterString());

@@ -488,6 +488,8 @@ private:
     void InstallRoadTwo();
     bool FSheetOpening = false;
     int64_t FLastLocatorDragTime = 0;
+    // True when the event loop's idle road is to run a pass now.
+    bool IdlePassOverdue() const;
     bool FRoad2Posted = false;
     bool FRoad2JustRan = false;
     QMetaObject::Connection FAboutToBlock;

@@ -35,6 +35,9 @@ namespace {
 // Set while a pass runs; a pass entered through message processing inside
 // another one returns at once.
 bool MainProcessingRunning = false;
+// How late past twice its interval the worker's pass must be before a
+// wake-up of the event loop runs one instead.
+constexpr int64_t IdleOverdueMarginMS = 20;
 
 QString RunningTimeText(uint64_t MS) {
     if (TGlobalMediaManager* gmm = GlobalMediaManager())
@@ -200,7 +203,7 @@ void TFormMehrspurEditor::InstallRoadTwo() {
             FRoad2JustRan = false;
             return;
         }
-        if (FRoad2Posted || FClosing)
+        if (FRoad2Posted || FClosing || !IdlePassOverdue())
             return;
         FRoad2Posted = true;
         QMetaObject::invokeMethod(
@@ -212,6 +215,22 @@ void TFormMehrspurEditor::InstallRoadTwo() {
             },
             Qt::QueuedConnection);
     });
+}
+
+bool TFormMehrspurEditor::IdlePassOverdue() const {
+    // Until the media manager's worker queues the passes (start-up, no media
+    // manager) the event loop's road is the only one.
+    TGlobalMediaManager* gmm = GlobalMediaManager();
+    if (!gmm || !StartupFinished.load() || !gmm->WorkerThreadActive() || !gmm->ThreadRunning())
+        return true;
+    // Afterwards the worker queues each pass when it is due; a wake-up of the
+    // event loop (a timer, a repaint, input, a thread's queued call) makes up
+    // only for a pass that is overdue, or every wake-up would run a pass of
+    // its own.
+    int64_t interval = gmm->QueueIdleAction_FreqeqncyMS();
+    if (gmm->Status() != msPlaying)
+        interval = std::max<int64_t>(interval, gmm->QueueIdleAction_AtRestMS());
+    return IdleClock() - NextIdleTime >= 2 * interval + IdleOverdueMarginMS;
 }
 
 void TFormMehrspurEditor::ApplicationEventsIdle_MainthreadOnly() {

@@ -384,15 +384,62 @@ void TMainActionRegistry::SetImageIndex(const QString& Name, int Index) {
         FEntries[size_t(i)].ImageIndex = Index;
 }
 
+namespace {
+// A submenu of a main menu: the entry of the family's own action opens it,
+// and it holds the family's actions of that menu (those whose names begin
+// with the prefix), in table order. The repeat actions of the tool panel
+// ("..._DoLast...") stay in the menu itself.
+struct TMenuFamily {
+    const char* Category;
+    const char* MenuAction;
+    const char* Name;
+    const char* Prefix;
+};
+constexpr TMenuFamily MenuFamilies[] = {
+    {"MainMenu_Tracks", "Action_Tracks_Zoom", "MI_Tracks_Zoom", "Action_View_Zoom_"},
+    {"MainMenu_Tracks", "Action_Tracks_Scroll", "MI_Tracks_Scroll", "Action_View_Scroll_"},
+    {"MainMenu_Tracks", "Action_Tracks_Size", "MI_Tracks_Size", "Action_Tracks_Size_"},
+    {"MainMenu_Tracks", "Action_Tracks_Select", "MI_Tracks_Select", "Action_Tracks_Select_"},
+    {"MainMenu_Tracks", "Action_Tracks_Area", "MI_Tracks_Area", "Action_Area_"},
+};
+
+const TMenuFamily* FamilyOf(const QString& Category, const QString& Name) {
+    if (Name.contains(QLatin1String("_DoLast")))
+        return nullptr;
+    for (const TMenuFamily& f : MenuFamilies)
+        if (Category == QLatin1String(f.Category) && Name.startsWith(QLatin1String(f.Prefix)))
+            return &f;
+    return nullptr;
+}
+} // namespace
+
 void TMainActionRegistry::FillMenuBar(QMenuBar* Bar) const {
     for (const TMainMenuCategory& c : MainMenuCategories()) {
         const QString category = QString::fromLatin1(c.Category);
         QMenu* menu = Bar->addMenu(QString::fromUtf8(c.Caption));
         menu->setObjectName(QStringLiteral("MI_") + category);
         FMenus[category] = menu;
-        for (const TEntry& e : FEntries)
-            if (e.Category == category && e.InMenus)
-                menu->addAction(e.Action);
+        // The submenus first, each on the entry of its own action, so that
+        // the family's actions land in them wherever the table lists them.
+        std::map<const TMenuFamily*, QMenu*> submenus;
+        for (const TMenuFamily& f : MenuFamilies) {
+            QAction* own = Action(QLatin1String(f.MenuAction));
+            if (category != QLatin1String(f.Category) || !own)
+                continue;
+            auto* sub = new QMenu(menu);
+            sub->setObjectName(QLatin1String(f.Name));
+            sub->setTitle(own->text());
+            own->setMenu(sub);
+            submenus[&f] = sub;
+            FMenus[QLatin1String(f.Name)] = sub;
+        }
+        for (const TEntry& e : FEntries) {
+            if (e.Category != category || !e.InMenus)
+                continue;
+            const TMenuFamily* family = FamilyOf(category, e.Action->objectName());
+            auto sub = family ? submenus.find(family) : submenus.end();
+            (sub != submenus.end() ? sub->second : menu)->addAction(e.Action);
+        }
     }
 }
 

@@ -192,6 +192,10 @@ void TMainTimelineHost::EditLockedRefused(const QString& What) {
     FMain.SayEditingLocked(What);
 }
 
+void TMainTimelineHost::SayToOperator(const QString& Text) {
+    FMain.SayToOperator(Text);
+}
+
 void TMainTimelineHost::ClearActiveControl() {
     if (QWidget* w = QApplication::focusWidget(); w && w->window() == &FMain)
         w->clearFocus();
@@ -384,11 +388,11 @@ bool TMainTopBarFaders::eventFilter(QObject* Watched, QEvent* Event) {
 
 const std::vector<TMirroredMenuDef>& MirroredMenus() {
     static const std::vector<TMirroredMenuDef> defs = {
-        {"Action_Tracks_Zoom_DoLastZoom", "PopupMenu_Tracks_ZoomFunctions", {"Action_View_Zoom_"}},
-        {"Action_Tracks_Scroll_DoLastScroll", "PopupMenu_Tracks_ScrollFunctions", {"Action_View_Scroll_"}},
-        {"Action_Tracks_Select_DoLastSelect", "PopupMenu_Tracks_SelectFunctions", {"Action_Tracks_Select_"}},
-        {"Action_Tracks_Size_DoLastSize", "PopupMenu_Tracks_SizeFunctions", {"Action_Tracks_Size_"}},
-        {"Action_Tracks_Area_DoLastArea", "PopupMenu_Tracks_AreaFunctions", {"Action_Area_"}},
+        {"Action_Tracks_Zoom_DoLastZoom", "PopupMenu_Tracks_ZoomFunctions", {"MI_Tracks_Zoom"}},
+        {"Action_Tracks_Scroll_DoLastScroll", "PopupMenu_Tracks_ScrollFunctions", {"MI_Tracks_Scroll"}},
+        {"Action_Tracks_Select_DoLastSelect", "PopupMenu_Tracks_SelectFunctions", {"MI_Tracks_Select"}},
+        {"Action_Tracks_Size_DoLastSize", "PopupMenu_Tracks_SizeFunctions", {"MI_Tracks_Size"}},
+        {"Action_Tracks_Area_DoLastArea", "PopupMenu_Tracks_AreaFunctions", {"MI_Tracks_Area"}},
         {"Action_Edit_Commands_Select_DoLastSelect", "PopupMenu_Edit_SelectCommandsFunctions",
          {"Action_Commands_Select_"}},
         {"Action_Edit_Group", "PopupMenu_Edit_GroupCommandsFunctions",
@@ -669,6 +673,13 @@ void TMainWindowParts::InstallToolPanelMenus() {
             for (const QString& p : prefixes) {
                 if (p == QLatin1String("-")) {
                     menu->addSeparator();
+                    continue;
+                }
+                // A submenu of the main menu: its entries as they are now.
+                if (p.startsWith(QLatin1String("MI_"))) {
+                    if (QMenu* source = actions.Menu(p))
+                        for (QAction* a : source->actions())
+                            menu->addAction(a);
                     continue;
                 }
                 // A name ending in "_" stands for every action it begins.

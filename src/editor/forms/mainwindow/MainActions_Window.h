@@ -48,6 +48,7 @@ public:
     void PausePlayback() override;
     void StatusHint(const QString& Text) override;
     void EditLockedRefused(const QString& What) override;
+    void SayToOperator(const QString& Text) override;
     void ClearActiveControl() override;
     TInsertValuesMode InsertValuesMode() const override;
     TInsertValuesInterpolationMode InsertValuesInterpolationMode() const override;
@@ -148,7 +149,8 @@ private:
 
 // A tool-panel drop-down that mirrors actions of the main menu: the
 // registry actions named (a name ending in "_" stands for every action that
-// begins with it; "-" is a separator), refilled at every opening.
+// begins with it; "-" is a separator; "MI_..." stands for the entries of
+// that submenu of the main menu), refilled at every opening.
 struct TMirroredMenuDef {
     const char* ButtonAction;
     const char* Name;
