@@ -194,12 +194,17 @@ TEST_F(TProgramMainWindowFeaturesTest, TheBottomBarShowsTheOverviewBuildsAndItsB
     // Paused by the operator from the start: the builds wait in the queue.
     pause->click();
     EXPECT_TRUE(builder->Pause());
-    const int64_t doneBefore = builder->BuildsDone();
     std::vector<TAudioGraphicDataReaderRef> refs(3);
     for (int i = 0; i < 3; ++i) {
         builder->AddOrUpdateAudioGraphicDataStream(refs[size_t(i)], sources[i], nullptr, 0);
         refs[size_t(i)]->ForceCreateAudioGraphicData(true);
     }
+    const auto built = [&] {
+        int n = 0;
+        for (const TAudioGraphicDataReaderRef& ref : refs)
+            n += ref->DataAvailable() && ref->DataReady() ? 1 : 0;
+        return n;
+    };
     ASSERT_TRUE(TProgramHarness::RunUntil(
         [&] {
             return panel->isVisible() && Main->Label_AGD_Infos->text() == QLatin1String("3") &&
@@ -209,6 +214,9 @@ TEST_F(TProgramMainWindowFeaturesTest, TheBottomBarShowsTheOverviewBuildsAndItsB
         << "label \"" << Main->Label_AGD_Infos->text().toStdString() << "\", hint \""
         << panel->toolTip().toStdString() << "\"";
     EXPECT_TRUE(bar->property("Paused").toBool());
+    // (A job the builder took before it was marked for building ended at
+    // once, unbuilt, and was queued again: only what ends from now counts.)
+    const int64_t doneBefore = builder->BuildsDone();
     TProgramHarness::RunUntil([] { return false; }, 1500);
     EXPECT_EQ(builder->BuildsDone(), doneBefore) << "a build went on while paused";
 
@@ -222,7 +230,7 @@ TEST_F(TProgramMainWindowFeaturesTest, TheBottomBarShowsTheOverviewBuildsAndItsB
             if (bar->value() > 0 && first < 0)
                 first = bar->value();
             moved = first >= 0 && bar->value() != first;
-            return moved || builder->BuildsDone() >= doneBefore + 3;
+            return moved || built() == 3;
         },
         60000);
     EXPECT_TRUE(moved) << "the progress bar never moved";
@@ -230,17 +238,19 @@ TEST_F(TProgramMainWindowFeaturesTest, TheBottomBarShowsTheOverviewBuildsAndItsB
 
     // Paused again while a build runs: it holds.
     pause->click();
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return builder->Info_ActualInfoStr().startsWith(QStringLiteral("Paused by user: ")) || builder->BuildsDone() >= doneBefore + 3; }, 10000));
-    const int64_t held = builder->BuildsDone();
-    if (held < doneBefore + 3) {
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] { return builder->Info_ActualInfoStr().startsWith(QStringLiteral("Paused by user: ")) || built() == 3; },
+        10000));
+    if (built() < 3) {
+        const int64_t held = builder->BuildsDone();
         TProgramHarness::RunUntil([] { return false; }, 1500);
         EXPECT_EQ(builder->BuildsDone(), held) << "a build went on while paused";
     }
     pause->click();
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return builder->BuildsDone() >= doneBefore + 3; }, 120000))
-        << builder->BuildsDone() - doneBefore << " of 3 builds done";
-    for (const TAudioGraphicDataReaderRef& ref : refs)
-        EXPECT_TRUE(ref->DataAvailable()) << ref->FileName().toStdString();
+    // Each build counts as done just after its overview is ready.
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] { return built() == 3 && builder->BuildsDone() >= doneBefore + 3; }, 120000))
+        << built() << " of 3 built, " << builder->BuildsDone() - doneBefore << " builds done";
     EXPECT_TRUE(TProgramHarness::RunUntil([&] { return panel->isHidden(); }, 10000)) << "the panel stays after the builds";
     EXPECT_TRUE(Main->Label_AGD_Infos->text().isEmpty());
     for (TAudioGraphicDataReaderRef& ref : refs)
