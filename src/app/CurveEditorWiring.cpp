@@ -1,10 +1,12 @@
 #include "app/CurveEditorWiring.h"
 
+#include "core/FileNotFound_DLG.h"
 #include "devices/forms/ImportML1Curves_DLG.h"
 #include "editor/forms/mainwindow/Form_MehrspurEditor.h"
 #include "editors/forms/Form_CurveEditor.h"
 #include "model/commands/Curve_Manager.h"
 
+#include <QFileDialog>
 #include <QPointer>
 
 namespace marlith::app {
@@ -22,6 +24,29 @@ TFormCurveEditor* CreateCurveEditor(TFormMehrspurEditor& Main) {
                                      curves->IdleAction(IdleTime);
                              });
     return editor;
+}
+
+void InstallCurveFileNotFound(TFormCurveEditor& Editor) {
+    TCurveManagerHooks hooks = CurveManagerHooks();
+    hooks.FileNotFound = [curves = QPointer<TFormCurveEditor>(&Editor)](QString& Name) {
+        TFileNotFoundDLG* dlg = FileNotFoundDialog();
+        if (!dlg)
+            return false;
+        const TFileNotFoundOpenDialog open = [curves](QString& FileName) {
+            QString chosen;
+            if (curves && curves->OpenDialogProc)
+                chosen = curves->OpenDialogProc(FileName);
+            else
+                chosen = QFileDialog::getOpenFileName(curves, QStringLiteral("Open a curve..."), FileName,
+                                                      QStringLiteral("Curve files (*.CRV)"));
+            if (chosen.isEmpty())
+                return false;
+            FileName = chosen;
+            return true;
+        };
+        return dlg->Execute(Name, open, true, true, true, true, true);
+    };
+    SetCurveManagerHooks(std::move(hooks));
 }
 
 void ReleaseCurveEditor() {

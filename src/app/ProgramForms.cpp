@@ -1,6 +1,7 @@
 #include "app/ProgramForms.h"
 #include "app/ControlTrackWiring.h"
 #include "app/CurveEditorWiring.h"
+#include "app/ExplorerThumbnails.h"
 #include "app/QuovantaManagerSeed.h"
 
 #include "control/Control_Manager.h"
@@ -232,72 +233,117 @@ TProgramForms& ProgramForms() {
     return Forms;
 }
 
-void TProgramForms::CreateForms() {
-    FormMehrspurEditor = new TFormMehrspurEditor();
-    FormMehrspurEditor->setAttribute(Qt::WA_DeleteOnClose, false);
-    LogCreated(FormMehrspurEditor);
+namespace {
+// One window of the start-up: creates it and connects it to the program;
+// returns the window, or nullptr for a window this program does not make.
+using TFormStep = QWidget* (*)(TProgramForms& F);
 
-    FormInfos = new TFormInfos(FormMehrspurEditor);
-    LogCreated(FormInfos);
-    FormMehrspurEditor->SetLogWindow(FormInfos);
-    FormMehrspurEditor->SetWindowIdleAction(QStringLiteral("Log"),
-                                            [infos = FormInfos](int64_t IdleTime) { infos->IdleAction(IdleTime); });
+QWidget* CreateMainEditor(TProgramForms& F) {
+    F.FormMehrspurEditor = new TFormMehrspurEditor();
+    F.FormMehrspurEditor->setAttribute(Qt::WA_DeleteOnClose, false);
+    return F.FormMehrspurEditor;
+}
+
+QWidget* CreateLogWindow(TProgramForms& F) {
+    TFormMehrspurEditor* main = F.FormMehrspurEditor;
+    F.FormInfos = new TFormInfos(main);
+    main->SetLogWindow(F.FormInfos);
+    main->SetWindowIdleAction(QStringLiteral("Log"),
+                              [infos = F.FormInfos](int64_t IdleTime) { infos->IdleAction(IdleTime); });
     // The ID string's time-out, while the program is ready and not busy.
-    FormMehrspurEditor->SetWindowIdleAction(QStringLiteral("RemoteCommands"), [](int64_t) {
+    main->SetWindowIdleAction(QStringLiteral("RemoteCommands"), [](int64_t) {
         if (TZRL_RemoteCommands_Manager* manager = RemoteCommands_Manager())
             manager->IdleAction(nullptr, ProgramTickCount());
     });
+    return F.FormInfos;
+}
 
-    FormExplorer = new TFormExplorer(FormMehrspurEditor);
-    LogCreated(FormExplorer);
-    FormMehrspurEditor->AddIdleAction([explorer = FormExplorer](int64_t IdleTime) { explorer->IdleAction(IdleTime); });
+// The output window, the capture server: not made by this program; their
+// places in the order stay.
+QWidget* NoWindow(TProgramForms&) { return nullptr; }
 
-    Form_KTR_NETClient = new TForm_KTR_NETClient(FormMehrspurEditor);
-    LogCreated(Form_KTR_NETClient);
-    SetInteractivityClientFacts(&ProgramInteractivityClientFacts);
-    {
-        TKTRLANClientEngine& engine = Form_KTR_NETClient->Frame()->Engine();
-        engine.SetHost(&ProgramKTRLANClientHost);
-        ProgramKTRLANClientInterpreter = std::make_unique<TKTRLANClientInterpreter>(engine, GlobalMediaManager());
-        ProgramKTRLANClientInterpreter->Install();
-        ProgramKTRLANClientDownload =
-            std::make_unique<TKTRLANClientDownload>(engine, *ProgramKTRLANClientInterpreter);
-        ProgramKTRLANClientDownload->Install();
-        // Missing files come from the server while the client is enabled.
-        if (TSearchPathManager* spm = SearchPathManager()) {
-            TSearchPathHooks hooks = spm->Hooks();
-            AddKTRNETSearchHooks(hooks, [] { return ProgramKTRLANClientDownload.get(); });
-            spm->SetHooks(hooks);
-        }
+QWidget* CreateWaveEditor(TProgramForms& F) {
+    TFormMehrspurEditor* main = F.FormMehrspurEditor;
+    F.FormWaveEditor = new TFormWaveEditor(main);
+    F.FormWaveEditor->ShowIsPlaying = [] {
+        const TGlobalMediaManager* gmm = GlobalMediaManager();
+        return gmm && gmm->Status() == msPlaying;
+    };
+    main->AddIdleAction([wave = F.FormWaveEditor](int64_t IdleTime) { wave->IdleAction(IdleTime); });
+    F.FormWaveEditor->RecordHooks.FreeSoundDevice = [](uint32_t DevID) {
+        if (TGlobalMediaManager* gmm = GlobalMediaManager())
+            gmm->Check_SoundWaveOutDriverBlockedByDirectSoundOutput_andStopIfSo(int32_t(DevID));
+    };
+    return F.FormWaveEditor;
+}
+
+// Every curve the curve manager opens gets a tab in the curve editor.
+QWidget* CreateCurveEditorWindow(TProgramForms& F) {
+    F.FormCurveEditor = CreateCurveEditor(*F.FormMehrspurEditor);
+    InstallCurveFileNotFound(*F.FormCurveEditor);
+    return F.FormCurveEditor;
+}
+
+// The media player follows the wave editor's recordings when its "Sync." is down.
+QWidget* CreateMediaPlayer(TProgramForms& F) {
+    F.FormMediaPlayer = new TFormMediaPlayer(F.FormMehrspurEditor);
+    if (TFormWaveEditor* wave = F.FormWaveEditor) {
+        wave->RecordHooks.RecordingStarted = [player = F.FormMediaPlayer] { player->RecordingStarted(); };
+        wave->RecordHooks.RecordingStopped = [player = F.FormMediaPlayer] { player->RecordingStopped(); };
     }
-    FormMehrspurEditor->SetWindowIdleAction(
-        QStringLiteral("NETClient"), [client = Form_KTR_NETClient](int64_t IdleTime) {
-            // The media manager may start after the windows.
-            if (ProgramKTRLANClientInterpreter && !ProgramKTRLANClientInterpreter->MediaManager()) {
-                ProgramKTRLANClientInterpreter->SetMediaManager(GlobalMediaManager());
-                if (TGlobalMediaManager* m = GlobalMediaManager())
-                    SetKTRNETLiveClocks(m->LiveClockStreamManager());
-            }
-            client->IdleAction(IdleTime);
-        });
+    return F.FormMediaPlayer;
+}
 
-    Form_KTR_NETServer = new TForm_KTR_NETServer(FormMehrspurEditor);
-    LogCreated(Form_KTR_NETServer);
-    Form_KTR_NETServer->Engine().SetHost(&ProgramKTRLANServerHost);
+// The control-track commander follows the play position on its idle pass.
+QWidget* CreateCommander(TProgramForms& F) {
+    TFormMehrspurEditor* main = F.FormMehrspurEditor;
+    F.FormComments = new TFormComments(main);
+    InstallCommanderHooks(*F.FormComments, *main);
+    main->AddIdleAction([commander = F.FormComments](int64_t IdleTime) { commander->IdleAction(IdleTime); });
+    return F.FormComments;
+}
+
+QWidget* CreateExplorer(TProgramForms& F) {
+    F.FormExplorer = new TFormExplorer(F.FormMehrspurEditor);
+    InstallExplorerThumbnails();
+    F.FormMehrspurEditor->AddIdleAction(
+        [explorer = F.FormExplorer](int64_t IdleTime) { explorer->IdleAction(IdleTime); });
+    return F.FormExplorer;
+}
+
+// The LAN adapter boxes: their lines run as remote commands, and
+// ".LAN_ADAPTER_COMMAND:" reaches them.
+QWidget* CreateLANAdapterWindow(TProgramForms& F) {
+    TFormMehrspurEditor* main = F.FormMehrspurEditor;
+    InstallRemoteCommands_LANAdapters(RemoteCommands_Manager(), GetLANAdapterManager());
+    main->SetWindowIdleAction(QStringLiteral("LANAdapter"), [](int64_t IdleTime) {
+        if (TZRL_LAN_Adapter_Manager* adapters = GetLANAdapterManager())
+            adapters->IdleAction(nullptr, IdleTime);
+    });
+    F.FormKTR_LAN_Adapter_Manager = new TFormKTR_LAN_Adapter_Manager(main);
+    main->AddIdleAction(
+        [adapters = F.FormKTR_LAN_Adapter_Manager](int64_t IdleTime) { adapters->IdleAction(IdleTime); });
+    return F.FormKTR_LAN_Adapter_Manager;
+}
+
+QWidget* CreateNETServer(TProgramForms& F) {
+    TFormMehrspurEditor* main = F.FormMehrspurEditor;
+    F.Form_KTR_NETServer = new TForm_KTR_NETServer(main);
+    F.Form_KTR_NETServer->Engine().SetHost(&ProgramKTRLANServerHost);
     // The complete-status answers carry the media manager's state.
     SetKTRNETMediaStateProc([] {
         TKTRNETMediaState state;
         ProgramKTRLANServerHost.MediaState(state);
         return state;
     });
-    FormMehrspurEditor->AddIdleAction([server = Form_KTR_NETServer](int64_t IdleTime) { server->IdleAction(IdleTime); });
+    main->AddIdleAction([server = F.Form_KTR_NETServer](int64_t IdleTime) { server->IdleAction(IdleTime); });
     // Shared editing: every edit step of the open project goes to the
     // clients that play it (its step files first, then the new undo state);
     // an undo or redo sends the new state. On a client, a missing step file
     // is fetched from the server.
     {
         TUndoNetworkHooks hooks;
-        hooks.StateChanged = [server = Form_KTR_NETServer](TUndo_Manager& Undo, const QStringList& NewStepFiles) {
+        hooks.StateChanged = [server = F.Form_KTR_NETServer](TUndo_Manager& Undo, const QStringList& NewStepFiles) {
             const TMehrSpurProjekt* project = ProgramForms().FormMehrspurEditor
                                                   ? ProgramForms().FormMehrspurEditor->ActiveProjekt()
                                                   : nullptr;
@@ -316,80 +362,110 @@ void TProgramForms::CreateForms() {
         SetUndoNetworkHooks(hooks);
     }
     // A project closed here closes on the clients that follow this server.
-    FormMehrspurEditor->OnProjectClosed = [server = Form_KTR_NETServer](const QString& FileName) {
+    main->OnProjectClosed = [server = F.Form_KTR_NETServer](const QString& FileName) {
         server->Engine().Send_CloseProject(QFileInfo(FileName).fileName());
     };
+    return F.Form_KTR_NETServer;
+}
 
-    FormKTRToolsContainer = new TFormKTRToolsContainer(FormMehrspurEditor);
-    LogCreated(FormKTRToolsContainer);
-    FormMehrspurEditor->AddIdleAction(
-        [tools = FormKTRToolsContainer](int64_t IdleTime) { tools->IdleAction(IdleTime); });
-
-    FormHintText = new TFormHintText(FormMehrspurEditor);
-    FormMehrspurEditor->SetHintWindow(FormHintText);
-
-    // The TCP/IP text windows; the remote commands that send text reach them.
-    FormKTRTCPIPServer = new TFormKTRTCPIPServer(FormMehrspurEditor);
-    LogCreated(FormKTRTCPIPServer);
-    FormKTRTCPIPClient = new TFormKTRTCPIPClient(FormMehrspurEditor);
-    LogCreated(FormKTRTCPIPClient);
-    FormMehrspurEditor->AddIdleAction([server = FormKTRTCPIPServer, client = FormKTRTCPIPClient](int64_t IdleTime) {
-        server->IdleAction(IdleTime);
+QWidget* CreateNETClient(TProgramForms& F) {
+    TFormMehrspurEditor* main = F.FormMehrspurEditor;
+    F.Form_KTR_NETClient = new TForm_KTR_NETClient(main);
+    SetInteractivityClientFacts(&ProgramInteractivityClientFacts);
+    {
+        TKTRLANClientEngine& engine = F.Form_KTR_NETClient->Frame()->Engine();
+        engine.SetHost(&ProgramKTRLANClientHost);
+        ProgramKTRLANClientInterpreter = std::make_unique<TKTRLANClientInterpreter>(engine, GlobalMediaManager());
+        ProgramKTRLANClientInterpreter->Install();
+        ProgramKTRLANClientDownload =
+            std::make_unique<TKTRLANClientDownload>(engine, *ProgramKTRLANClientInterpreter);
+        ProgramKTRLANClientDownload->Install();
+        // Missing files come from the server while the client is enabled.
+        if (TSearchPathManager* spm = SearchPathManager()) {
+            TSearchPathHooks hooks = spm->Hooks();
+            AddKTRNETSearchHooks(hooks, [] { return ProgramKTRLANClientDownload.get(); });
+            spm->SetHooks(hooks);
+        }
+    }
+    main->SetWindowIdleAction(QStringLiteral("NETClient"), [client = F.Form_KTR_NETClient](int64_t IdleTime) {
+        // The media manager may start after the windows.
+        if (ProgramKTRLANClientInterpreter && !ProgramKTRLANClientInterpreter->MediaManager()) {
+            ProgramKTRLANClientInterpreter->SetMediaManager(GlobalMediaManager());
+            if (TGlobalMediaManager* m = GlobalMediaManager())
+                SetKTRNETLiveClocks(m->LiveClockStreamManager());
+        }
         client->IdleAction(IdleTime);
     });
+    return F.Form_KTR_NETClient;
+}
+
+QWidget* CreateToolsContainer(TProgramForms& F) {
+    F.FormKTRToolsContainer = new TFormKTRToolsContainer(F.FormMehrspurEditor);
+    F.FormMehrspurEditor->AddIdleAction(
+        [tools = F.FormKTRToolsContainer](int64_t IdleTime) { tools->IdleAction(IdleTime); });
+    return F.FormKTRToolsContainer;
+}
+
+QWidget* CreateHintWindow(TProgramForms& F) {
+    F.FormHintText = new TFormHintText(F.FormMehrspurEditor);
+    F.FormMehrspurEditor->SetHintWindow(F.FormHintText);
+    return F.FormHintText;
+}
+
+// The TCP/IP text windows; the remote commands that send text reach them
+// once both exist.
+QWidget* CreateTCPIPServer(TProgramForms& F) {
+    F.FormKTRTCPIPServer = new TFormKTRTCPIPServer(F.FormMehrspurEditor);
+    return F.FormKTRTCPIPServer;
+}
+
+QWidget* CreateTCPIPClient(TProgramForms& F) {
+    F.FormKTRTCPIPClient = new TFormKTRTCPIPClient(F.FormMehrspurEditor);
+    F.FormMehrspurEditor->AddIdleAction(
+        [server = F.FormKTRTCPIPServer, client = F.FormKTRTCPIPClient](int64_t IdleTime) {
+            server->IdleAction(IdleTime);
+            client->IdleAction(IdleTime);
+        });
     if (TZRL_RemoteCommands_Manager* manager = RemoteCommands_Manager())
-        BindRemoteCommands_TCPIP(*manager, FormKTRTCPIPServer, FormKTRTCPIPClient);
+        BindRemoteCommands_TCPIP(*manager, F.FormKTRTCPIPServer, F.FormKTRTCPIPClient);
+    return F.FormKTRTCPIPClient;
+}
 
-    // The LAN adapter boxes: their lines run as remote commands, and
-    // ".LAN_ADAPTER_COMMAND:" reaches them.
-    InstallRemoteCommands_LANAdapters(RemoteCommands_Manager(), GetLANAdapterManager());
-    FormMehrspurEditor->SetWindowIdleAction(QStringLiteral("LANAdapter"), [](int64_t IdleTime) {
-        if (TZRL_LAN_Adapter_Manager* adapters = GetLANAdapterManager())
-            adapters->IdleAction(nullptr, IdleTime);
-    });
-    FormKTR_LAN_Adapter_Manager = new TFormKTR_LAN_Adapter_Manager(FormMehrspurEditor);
-    LogCreated(FormKTR_LAN_Adapter_Manager);
-    FormMehrspurEditor->AddIdleAction(
-        [adapters = FormKTR_LAN_Adapter_Manager](int64_t IdleTime) { adapters->IdleAction(IdleTime); });
-
-    // The projector clients; the ".PJLINK_" remote commands reach them.
-    FormKTRPJLinkClient = new TFormKTRPJLinkClient(FormMehrspurEditor);
-    LogCreated(FormKTRPJLinkClient);
-    FormMehrspurEditor->AddIdleAction([pjlink = FormKTRPJLinkClient](int64_t IdleTime) { pjlink->IdleAction(IdleTime); });
+// The projector clients; the ".PJLINK_" remote commands reach them.
+QWidget* CreatePJLinkClient(TProgramForms& F) {
+    F.FormKTRPJLinkClient = new TFormKTRPJLinkClient(F.FormMehrspurEditor);
+    F.FormMehrspurEditor->AddIdleAction(
+        [pjlink = F.FormKTRPJLinkClient](int64_t IdleTime) { pjlink->IdleAction(IdleTime); });
     if (TZRL_RemoteCommands_Manager* manager = RemoteCommands_Manager())
-        BindRemoteCommands_PJLink(*manager, FormKTRPJLinkClient);
+        BindRemoteCommands_PJLink(*manager, F.FormKTRPJLinkClient);
+    return F.FormKTRPJLinkClient;
+}
 
-    // The web server; it starts on a later idle pass when "Enabled" was stored.
-    FormKTR_HTTP_Server = new TFormKTR_HTTP_Server(FormMehrspurEditor);
-    LogCreated(FormKTR_HTTP_Server);
-    FormMehrspurEditor->AddIdleAction([web = FormKTR_HTTP_Server](int64_t IdleTime) { web->IdleAction(IdleTime); });
+// The web server; it starts on a later idle pass when "Enabled" was stored.
+QWidget* CreateWebServer(TProgramForms& F) {
+    F.FormKTR_HTTP_Server = new TFormKTR_HTTP_Server(F.FormMehrspurEditor);
+    F.FormMehrspurEditor->AddIdleAction(
+        [web = F.FormKTR_HTTP_Server](int64_t IdleTime) { web->IdleAction(IdleTime); });
+    return F.FormKTR_HTTP_Server;
+}
 
-    // The control-track commander follows the play position on its idle pass.
-    FormComments = new TFormComments(FormMehrspurEditor);
-    LogCreated(FormComments);
-    InstallCommanderHooks(*FormComments, *FormMehrspurEditor);
-    FormMehrspurEditor->AddIdleAction([commander = FormComments](int64_t IdleTime) { commander->IdleAction(IdleTime); });
+// The program's windows in their order of creation. The main editor window
+// comes first: it is the application's main window and every other window
+// is its child.
+constexpr TFormStep FormSteps[] = {
+    CreateMainEditor,      CreateLogWindow,    NoWindow /* output window */,
+    CreateWaveEditor,      CreateCurveEditorWindow, CreateMediaPlayer,
+    CreateCommander,       CreateExplorer,     CreateLANAdapterWindow,
+    CreateNETServer,       CreateNETClient,    CreateToolsContainer,
+    CreateHintWindow,      CreateTCPIPServer,  CreateTCPIPClient,
+    NoWindow /* capture server */, CreatePJLinkClient, CreateWebServer,
+};
+} // namespace
 
-    FormWaveEditor = new TFormWaveEditor(FormMehrspurEditor);
-    LogCreated(FormWaveEditor);
-    FormWaveEditor->ShowIsPlaying = [] {
-        const TGlobalMediaManager* gmm = GlobalMediaManager();
-        return gmm && gmm->Status() == msPlaying;
-    };
-    FormMehrspurEditor->AddIdleAction([wave = FormWaveEditor](int64_t IdleTime) { wave->IdleAction(IdleTime); });
-    FormWaveEditor->RecordHooks.FreeSoundDevice = [](uint32_t DevID) {
-        if (TGlobalMediaManager* gmm = GlobalMediaManager())
-            gmm->Check_SoundWaveOutDriverBlockedByDirectSoundOutput_andStopIfSo(int32_t(DevID));
-    };
-    // The media player follows the wave editor's recordings when its "Sync." is down.
-    FormMediaPlayer = new TFormMediaPlayer(FormMehrspurEditor);
-    LogCreated(FormMediaPlayer);
-    FormWaveEditor->RecordHooks.RecordingStarted = [player = FormMediaPlayer] { player->RecordingStarted(); };
-    FormWaveEditor->RecordHooks.RecordingStopped = [player = FormMediaPlayer] { player->RecordingStopped(); };
-
-    // Every curve the curve manager opens gets a tab in the curve editor.
-    FormCurveEditor = CreateCurveEditor(*FormMehrspurEditor);
-    LogCreated(FormCurveEditor);
+void TProgramForms::CreateForms() {
+    for (TFormStep step : FormSteps)
+        if (QWidget* form = step(*this))
+            LogCreated(form);
 
     KTRWindowsList().clear();
     KTRWindowsList().push_back(FormMehrspurEditor);
@@ -446,6 +522,7 @@ void TProgramForms::DestroyForms() {
         Form_KTR_NETServer->ShutDown();
     SetKTRNETMediaStateProc(nullptr);
     SetInteractivityClientFacts(nullptr);
+    RemoveExplorerThumbnails();
     // A window undocked from the tools (by the operator, or floated by the
     // shutdown) has no parent any more: deleting the main window no longer
     // deletes it, so every window made here is followed and deleted with it.

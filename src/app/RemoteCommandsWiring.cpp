@@ -142,15 +142,15 @@ TCommandClass FadeCommandClass(TRemoteCommandsValueKind Kind) {
     return nullptr;
 }
 
-struct TWiring {
+struct TRemoteCommandsWiring {
     TProgramScreenTarget Screen{&ProgramSceneManager};
     TProgramMultihead Multihead;
     TProgramLivePlayers LivePlayers;
     TProgramInteractivity Interactivity;
 };
-std::unique_ptr<TWiring> Wiring;
+std::unique_ptr<TRemoteCommandsWiring> RemoteWiring;
 
-void BindAll(TZRL_RemoteCommands_Manager& M, TWiring* W) {
+void BindAll(TZRL_RemoteCommands_Manager& M, TRemoteCommandsWiring* W) {
     BindRemoteCommands_Screen(M, W ? &W->Screen : nullptr);
     BindRemoteCommands_Multihead(M, W ? &W->Multihead : nullptr);
     BindRemoteCommands_LivePlayers(M, W ? &W->LivePlayers : nullptr, W ? &W->Interactivity : nullptr);
@@ -225,13 +225,13 @@ std::vector<double> TProgramInteractivity::ShowValuesAt(TRemoteCommandsValueKind
 // ---- Installing ------------------------------------------------------------------------
 
 void InstallRemoteCommandsWiring() {
-    if (Wiring)
+    if (RemoteWiring)
         return;
-    Wiring = std::make_unique<TWiring>();
+    RemoteWiring = std::make_unique<TRemoteCommandsWiring>();
     // The value objects' inputs run on the live clock, as the commands time them.
-    SetInteractivityClock(&Wiring->Interactivity);
+    SetInteractivityClock(&RemoteWiring->Interactivity);
     if (TZRL_RemoteCommands_Manager* m = RemoteCommands_Manager())
-        BindAll(*m, Wiring.get());
+        BindAll(*m, RemoteWiring.get());
     TRemoteCommandsHooks hooks = RemoteCommandsHooks();
     hooks.ShowIDString = [](const QString& Text) {
         if (const TZRL_RendererRef r = RendererInstance())
@@ -247,7 +247,7 @@ void InstallRemoteCommandsWiring() {
 }
 
 void RemoveRemoteCommandsWiring() {
-    if (!Wiring)
+    if (!RemoteWiring)
         return;
     TRemoteCommandsHooks hooks = RemoteCommandsHooks();
     hooks.ShowIDString = nullptr;
@@ -257,15 +257,15 @@ void RemoveRemoteCommandsWiring() {
     if (TZRL_RemoteCommands_Manager* m = RemoteCommands_Manager())
         BindAll(*m, nullptr);
     SetInteractivityClock(nullptr);
-    Wiring.reset();
+    RemoteWiring.reset();
 }
 
 TProgramScreenTarget* RemoteCommandsScreenTarget() {
-    return Wiring ? &Wiring->Screen : nullptr;
+    return RemoteWiring ? &RemoteWiring->Screen : nullptr;
 }
 
 TProgramInteractivity* RemoteCommandsInteractivity() {
-    return Wiring ? &Wiring->Interactivity : nullptr;
+    return RemoteWiring ? &RemoteWiring->Interactivity : nullptr;
 }
 
 } // namespace marlith::app

@@ -90,8 +90,15 @@ TFormMehrspurEditor::TFormMehrspurEditor(QWidget* Parent)
     label->setObjectName(QStringLiteral("Label_VersionInfo"));
     label->setText(QStringLiteral("\nKTR Marlith 2\nVersion: 5.30\nCompilation date: ") +
                    QStringLiteral(__DATE__));
+    // A right-click on the page (or its labels, which pass the click on)
+    // opens the window's popup menu.
+    auto* popupLabel = new QLabel(QStringLiteral("Right-click to open popup-menu..."), TabSheet_NoProjectLoaded);
+    popupLabel->setObjectName(QStringLiteral("Label_PopupMenuInfo"));
     auto* layout = new QVBoxLayout(TabSheet_NoProjectLoaded);
-    layout->addWidget(label, 0, Qt::AlignCenter);
+    layout->addStretch(1);
+    layout->addWidget(label, 0, Qt::AlignHCenter);
+    layout->addWidget(popupLabel, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
     {
         const QSignalBlocker block(PageControl_Dateien);
         PageControl_Dateien->addTab(TabSheet_NoProjectLoaded, QStringLiteral("No project loaded..."));

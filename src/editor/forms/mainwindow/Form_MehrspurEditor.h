@@ -23,7 +23,9 @@
 
 class QAction;
 class QLabel;
+class QProgressBar;
 class QScrollArea;
+class QToolButton;
 
 namespace marlith {
 
@@ -216,6 +218,15 @@ public:
     QWidget* Panel_Unten_Grid = nullptr;
     QWidget* Panel_XFine = nullptr;
     QWidget* Panel_YFine = nullptr;
+    // The waveform-overview builder's progress, at the bar's right edge
+    // while it works: open jobs, the current file's progress (a bar and a
+    // busy bar, both shown paused while the builder pauses or waits) and
+    // the button that pauses it.
+    QWidget* Panel_AudioGraphicData_Infos = nullptr;
+    QLabel* Label_AGD_Infos = nullptr;
+    QProgressBar* ProgressBar_AGD_Progress = nullptr;
+    QProgressBar* ProgressBar_AGD_Marquee = nullptr;
+    QToolButton* SpeedButton_AGD_Pause = nullptr;
 
     // ----- the window's settings -----
     struct TMainSettings {
@@ -474,6 +485,7 @@ private:
     void WriteToolPanelSettings();
     void GatherActionState(TActionStateInput& In);
     void UpdateBottomBar(const TActionPredicates& P);
+    void UpdateAudioGraphicDataInfos();
     TMainActionRegistry* FActions = nullptr;
     std::unique_ptr<TMainActionUpdater> FActionUpdater;
     const TKeyboardLayoutSource* FLayoutSource = nullptr;

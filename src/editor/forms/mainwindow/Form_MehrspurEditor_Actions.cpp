@@ -2,6 +2,7 @@
 // update that keeps them in line with the program.
 #include "editor/forms/mainwindow/Form_MehrspurEditor.h"
 
+#include "audio/ZRL_AudioGraphicDataStreamReader.h"
 #include "core/Global_Settings.h"
 #include "core/Global_StartupManager.h"
 #include "core/Globale_Definitionen_Texts.h"
@@ -18,12 +19,16 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <limits>
 
 namespace marlith {
 
@@ -426,8 +431,96 @@ void TFormMehrspurEditor::BuildMenusAndBars() {
     Panel_XFine = panelWith(QStringLiteral("Panel_XFine"), QStringLiteral("X-fine"));
     Panel_YFine = panelWith(QStringLiteral("Panel_YFine"), QStringLiteral("Y-fine"));
     bl->addStretch(1);
+
+    // The waveform-overview builder's progress, at the right edge; shown
+    // only while the builder works.
+    auto* agd = new QFrame(bottom);
+    agd->setObjectName(QStringLiteral("Panel_AudioGraphicData_Infos"));
+    agd->setFrameShape(QFrame::StyledPanel);
+    auto* al = new QHBoxLayout(agd);
+    al->setContentsMargins(4, 1, 4, 1);
+    SpeedButton_AGD_Pause = new QToolButton(agd);
+    SpeedButton_AGD_Pause->setObjectName(QStringLiteral("SpeedButton_AGD_Pause"));
+    SpeedButton_AGD_Pause->setCheckable(true);
+    SpeedButton_AGD_Pause->setAutoRaise(true);
+    SpeedButton_AGD_Pause->setToolTip(QStringLiteral("Pause audio graphic data calculation..."));
+    ShowPictureOnly(SpeedButton_AGD_Pause, QStringLiteral("Action_Playback_Pause"));
+    connect(SpeedButton_AGD_Pause, &QToolButton::clicked, this, [](bool Down) {
+        if (TZRL_AudioGraphicDataStreamReaderManager* builder = PublishedAudioGraphicDataStreamReaderManager())
+            builder->SetPause(Down);
+    });
+    Label_AGD_Infos = new QLabel(agd);
+    Label_AGD_Infos->setObjectName(QStringLiteral("Label_AGD_Infos"));
+    Label_AGD_Infos->setMinimumWidth(Label_AGD_Infos->fontMetrics().horizontalAdvance(QStringLiteral("0000")));
+    Label_AGD_Infos->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    ProgressBar_AGD_Progress = new QProgressBar(agd);
+    ProgressBar_AGD_Progress->setObjectName(QStringLiteral("ProgressBar_AGD_Progress"));
+    ProgressBar_AGD_Progress->setTextVisible(false);
+    ProgressBar_AGD_Progress->setFixedWidth(100);
+    ProgressBar_AGD_Marquee = new QProgressBar(agd);
+    ProgressBar_AGD_Marquee->setObjectName(QStringLiteral("ProgressBar_AGD_Marquee"));
+    ProgressBar_AGD_Marquee->setTextVisible(false);
+    ProgressBar_AGD_Marquee->setFixedWidth(40);
+    al->addWidget(SpeedButton_AGD_Pause);
+    al->addWidget(Label_AGD_Infos);
+    al->addWidget(ProgressBar_AGD_Progress);
+    al->addWidget(ProgressBar_AGD_Marquee);
+    bl->addWidget(agd);
+    Panel_AudioGraphicData_Infos = agd;
+    agd->hide();
+
     outer->addWidget(bottom);
     UpdateBottomBar(ComputeActionPredicates(TActionStateInput{}));
+}
+
+namespace {
+// A bar's range holds int only: long sources are scaled down alike.
+void SetProgress(QProgressBar* Bar, int64_t Total, int64_t Done) {
+    while (Total > std::numeric_limits<int>::max()) {
+        Total >>= 1;
+        Done >>= 1;
+    }
+    Total = std::max<int64_t>(Total, 0);
+    Bar->setRange(0, int(Total));
+    Bar->setValue(int(std::clamp<int64_t>(Done, 0, Total)));
+}
+
+// A paused bar is drawn in amber, as the system draws a paused bar.
+void SetBarPaused(QProgressBar* Bar, bool Paused) {
+    if (Bar->property("Paused").toBool() == Paused)
+        return;
+    Bar->setProperty("Paused", Paused);
+    Bar->setStyleSheet(Paused ? QStringLiteral("QProgressBar::chunk { background-color: #d8a000; }") : QString());
+}
+} // namespace
+
+void TFormMehrspurEditor::UpdateAudioGraphicDataInfos() {
+    if (!Panel_AudioGraphicData_Infos)
+        return;
+    TZRL_AudioGraphicDataStreamReaderManager* builder = PublishedAudioGraphicDataStreamReaderManager();
+    if (!builder)
+        return;
+    SpeedButton_AGD_Pause->setChecked(builder->Pause());
+    if (builder->IsActive()) {
+        // Open jobs: the ones waiting and the one in hand. The builder counts
+        // them when it takes a job; files queued during a build count at once.
+        Label_AGD_Infos->setText(QString::number(std::max(builder->Info_FilesToDo(), builder->ToDoCount() + 1)));
+        const int64_t total = builder->Info_ActualFileLength();
+        const int64_t done = builder->Info_ActualFilePosition();
+        SetProgress(ProgressBar_AGD_Progress, total, done);
+        SetProgress(ProgressBar_AGD_Marquee, total, done);
+        const bool paused = builder->PausedOrWaiting();
+        SetBarPaused(ProgressBar_AGD_Progress, paused);
+        SetBarPaused(ProgressBar_AGD_Marquee, paused);
+        Panel_AudioGraphicData_Infos->setToolTip(builder->Info_ActualInfoStr());
+        // The bar's layout keeps the panel at its right edge.
+        if (Panel_AudioGraphicData_Infos->isHidden())
+            Panel_AudioGraphicData_Infos->show();
+    } else {
+        Panel_AudioGraphicData_Infos->hide();
+        Label_AGD_Infos->clear();
+        ProgressBar_AGD_Progress->setValue(0);
+    }
 }
 
 void TFormMehrspurEditor::WriteToolPanelSettings() {
@@ -520,6 +613,7 @@ void TFormMehrspurEditor::UpdateBottomBar(const TActionPredicates& P) {
     const bool yfine = Settings.YFineMode && P.EditAllowed;
     Panel_YFine->setEnabled(yfine);
     Panel_YFine->setVisible(yfine);
+    UpdateAudioGraphicDataInfos();
 }
 
 void TFormMehrspurEditor::CompleteMenus() {

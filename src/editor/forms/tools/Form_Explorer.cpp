@@ -74,6 +74,36 @@ QString Section() {
     return QLatin1String(TFormExplorer::SettingsSection);
 }
 
+// Text as part of a wildcard pattern: its wildcard characters stand for
+// themselves.
+QString LiteralPattern(const QString& Text) {
+    QString pattern;
+    for (const QChar c : Text) {
+        if (c == QLatin1Char('*') || c == QLatin1Char('?') || c == QLatin1Char('['))
+            pattern += QLatin1Char('[') + c + QLatin1Char(']');
+        else
+            pattern += c;
+    }
+    return pattern;
+}
+
+// The patterns of the names that contain Search and match the type pattern
+// "*" + Ending (or any name for "*"): Search before the ending, Search
+// running into the ending, or Search inside the ending.
+QStringList SearchPatterns(const QString& Search, const QString& TypePattern) {
+    const QString search = LiteralPattern(Search);
+    if (TypePattern == QLatin1String("*") || !TypePattern.startsWith(QLatin1Char('*')))
+        return {QLatin1Char('*') + search + QLatin1Char('*')};
+    const QString ending = TypePattern.mid(1);
+    QStringList patterns{QLatin1Char('*') + search + QLatin1Char('*') + ending};
+    for (qsizetype k = 1; k <= std::min(Search.size(), ending.size()); ++k)
+        if (Search.right(k).compare(ending.left(k), Qt::CaseInsensitive) == 0)
+            patterns << QLatin1Char('*') + search + ending.mid(k);
+    if (ending.contains(Search, Qt::CaseInsensitive))
+        patterns << TypePattern;
+    return patterns;
+}
+
 // A folder without its trailing "/" (the root stays "/").
 QString NoTrailingSlash(QString Folder) {
     while (Folder.size() > 1 && Folder.endsWith(QLatin1Char('/')))
@@ -292,6 +322,15 @@ void TFormExplorer::BuildControls() {
           SpeedButton_Viewstyle_Thumbnails, SpeedButton_Viewstyle_Report, SpeedButton_Viewstyle_List,
           SpeedButton_Viewstyle_Icons, SpeedButton_Viewstyle_Preview})
         barLayout->addWidget(b);
+    Edit_Search = new QLineEdit(bar);
+    Edit_Search->setObjectName(QStringLiteral("Edit_Search"));
+    Edit_Search->setPlaceholderText(QStringLiteral("Search"));
+    Edit_Search->setClearButtonEnabled(true);
+    Edit_Search->setToolTip(QStringLiteral("Lists only the files whose name contains this text"));
+    Edit_Search->setMinimumWidth(80);
+    Edit_Search->setMaximumWidth(160);
+    connect(Edit_Search, &QLineEdit::textChanged, this, [this] { UpdateFilterlist(); });
+    barLayout->addWidget(Edit_Search, 1);
     rightLayout->addWidget(bar);
 
     Splitter_Preview = new QSplitter(Qt::Horizontal, right);
@@ -659,6 +698,14 @@ void TFormExplorer::UpdateFilterlist() {
     else
         for (const QString& p : FActiveFilterList.split(QLatin1Char(';'), Qt::SkipEmptyParts))
             patterns << p;
+    // The search text narrows the patterns to the names that contain it.
+    if (const QString search = Edit_Search ? Edit_Search->text().trimmed() : QString(); !search.isEmpty()) {
+        QStringList narrowed;
+        for (const QString& p : patterns)
+            narrowed << SearchPatterns(search, p);
+        narrowed.removeDuplicates();
+        patterns = narrowed;
+    }
     // Nothing matches an empty list: no type checked lists no file.
     if (patterns.isEmpty())
         patterns << QStringLiteral("*.\x01");

@@ -101,6 +101,9 @@ public:
     QToolButton* ButtonViewStyle(TExplorerViewStyle Style) const;
     QToolButton* ButtonPreview() const { return SpeedButton_Viewstyle_Preview; }
     QSlider* ThumbSize() const { return TrackBar_ThumbSize; }
+    // The search box: the view lists only the files whose name contains
+    // its text (case-blind), among those the type filter lets through.
+    QLineEdit* SearchBox() const { return Edit_Search; }
     QWidget* LeftPages() const;
     QString StatusText(int Panel) const;
 
@@ -151,6 +154,7 @@ private:
     QToolButton* SpeedButton_Viewstyle_List = nullptr;
     QToolButton* SpeedButton_Viewstyle_Icons = nullptr;
     QToolButton* SpeedButton_Viewstyle_Preview = nullptr;
+    QLineEdit* Edit_Search = nullptr;
     QSplitter* Splitter_Preview = nullptr;
     QStackedWidget* ViewStack = nullptr;
     QListView* FileListView = nullptr;

@@ -1,0 +1,444 @@
+// The program started in this process, the main window's smaller features as
+// the operator meets them: the log names the windows in the order they are
+// made; the bottom bar shows the waveform-overview builder at work and its
+// button pauses it; the page shown without a project carries its two lines;
+// the explorer's search box narrows the listed files and pictures show their
+// cached thumbnails; the curve editor's "Import Marlith1 curves" writes the
+// curves of the older product's files.
+
+#include "app/ProgramForms.h"
+#include "audio/WaveMixer.h"
+#include "audio/ZRL_AudioGraphicDataStreamReader.h"
+#include "core/Global_Log.h"
+#include "core/forms/Form_FileNotFoundDLG.h"
+#include "devices/Import_Manager.h"
+#include "devices/forms/ImportML1Curves_DLG.h"
+#include "editor/forms/tools/Form_Explorer.h"
+#include "editors/forms/Form_CurveEditor.h"
+#include "model/commands/Curve_Manager.h"
+#include "render/objects/CachedFileInfos_Manager.h"
+#include "support/MediaClips.h"
+#include "support/ProgramFixture.h"
+
+#include <QAbstractItemView>
+#include <QFile>
+#include <QFileSystemModel>
+#include <QImage>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace marlith {
+namespace programmainwindowfeatures {
+
+using test::TProgramHarness;
+
+class TProgramMainWindowFeaturesTest : public test::TProgramTest {};
+
+// The "Created ..." lines of the log's last start, in their order.
+QStringList CreatedWindows() {
+    const QString log = Get_Log();
+    QStringList created;
+    const qsizetype to = log.lastIndexOf(QStringLiteral("Creating forms...OK"));
+    if (to <= 0)
+        return created;
+    const qsizetype from = log.lastIndexOf(QStringLiteral("Creating forms..."), to - 1);
+    if (from < 0)
+        return created;
+    for (const QString& line : log.mid(from, to - from).split(QLatin1Char('\n'))) {
+        const qsizetype at = line.indexOf(QStringLiteral("Created "));
+        if (at >= 0)
+            created << line.mid(at + 8).trimmed();
+    }
+    return created;
+}
+
+// The windows the program makes, logged in their order of creation: the main
+// editor window first, the output window's and the capture server's places
+// left out.
+TEST_F(TProgramMainWindowFeaturesTest, TheLogNamesTheWindowsInTheirOrderOfCreation) {
+    ASSERT_TRUE(TProgramHarness::RunUntil([] { return !CreatedWindows().isEmpty(); }, 10000))
+        << "no \"Created\" lines between \"Creating forms...\" and \"Creating forms...OK\" in "
+        << Get_Log().left(3000).toStdString();
+    const QStringList expected = {
+        QStringLiteral("KTR Marlith 2"),   QStringLiteral("Log"),           QStringLiteral("WAVE-Editor"),
+        QStringLiteral("Curve-Editor"),    QStringLiteral("Media-Player"),  QStringLiteral("Control-track commander"),
+        QStringLiteral("KTR-Explorer"),    QStringLiteral("KTR-NET Adapter"), QStringLiteral("KTR-NET Server"),
+        QStringLiteral("KTR-NET Client"),  QStringLiteral("Tools"),         QString() /* the hint window */,
+        QStringLiteral("TCP/IP Server"),   QStringLiteral("TCP/IP Client"), QStringLiteral("PJLink Client"),
+        QStringLiteral("KTR-Web Server"),
+    };
+    EXPECT_EQ(CreatedWindows(), expected);
+}
+
+// One row of the fixture of the main window's action texts.
+struct TActionTexts {
+    QString Name, Caption, Hint, Keys; // "-": not checked
+};
+
+std::vector<TActionTexts> ActionTextsFixture() {
+    std::vector<TActionTexts> rows;
+    QFile f(QStringLiteral(MARLITH_FIXTURES_DIR "/app/MainActionTexts.tsv"));
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return rows;
+    for (const QString& line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        const QStringList f4 = line.split(QLatin1Char('\t'));
+        if (f4.size() == 4)
+            rows.push_back({f4[0], f4[1], f4[2], f4[3]});
+        else
+            ADD_FAILURE() << "malformed fixture line: " << line.toStdString();
+    }
+    return rows;
+}
+
+// The keys of a fixture field ("F5;Esc") as the actions hold them.
+QList<QKeySequence> Keys(const QString& Text) {
+    QList<QKeySequence> keys;
+    for (const QString& k : Text.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        keys << QKeySequence::fromString(k.trimmed(), QKeySequence::PortableText);
+    return keys;
+}
+
+QString KeysText(const QList<QKeySequence>& Keys) {
+    QStringList texts;
+    for (const QKeySequence& k : Keys)
+        texts << k.toString(QKeySequence::PortableText);
+    return texts.join(QLatin1Char(';'));
+}
+
+// A caption as the menu shows it: without its accelerator marks.
+QString MenuText(QString Caption) {
+    Caption.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    Caption.remove(QLatin1Char('&'));
+    return Caption.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+}
+
+// The captions, hints and keys of the running main window's actions (after
+// the window manager and the other parts gave theirs) equal the fixture.
+TEST_F(TProgramMainWindowFeaturesTest, TheActionsCarryTheirCaptionsHintsAndKeys) {
+    const std::vector<TActionTexts> rows = ActionTextsFixture();
+    ASSERT_FALSE(rows.empty()) << "no fixture";
+    for (const TActionTexts& row : rows) {
+        SCOPED_TRACE(row.Name.toStdString());
+        QAction* action = Main->Actions().Action(row.Name);
+        ASSERT_NE(action, nullptr) << "no action";
+        if (row.Caption != QLatin1String("-"))
+            EXPECT_EQ(MenuText(action->text()), MenuText(row.Caption));
+        // A hint may carry more lines below its first (the state, the keys).
+        if (row.Hint != QLatin1String("-"))
+            EXPECT_EQ(QString(action->statusTip()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+                          .section(QLatin1Char('\n'), 0, int(row.Hint.count(QLatin1Char('\n')))),
+                      row.Hint);
+        if (row.Keys != QLatin1String("-"))
+            EXPECT_EQ(KeysText(action->shortcuts()), KeysText(Keys(row.Keys)));
+    }
+}
+
+// Without a project the page in place of the project tabs says what the
+// program is and how to reach its menu.
+TEST_F(TProgramMainWindowFeaturesTest, ThePageWithoutAProjectShowsItsTwoLines) {
+    auto* page = Main->findChild<QWidget*>(QStringLiteral("TabSheet_NoProjectLoaded"));
+    ASSERT_NE(page, nullptr);
+    auto* version = page->findChild<QLabel*>(QStringLiteral("Label_VersionInfo"));
+    auto* popup = page->findChild<QLabel*>(QStringLiteral("Label_PopupMenuInfo"));
+    ASSERT_NE(version, nullptr);
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(version->text().contains(QStringLiteral("Version: ")));
+    EXPECT_EQ(popup->text(), QStringLiteral("Right-click to open popup-menu..."));
+    Main->show();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return popup->isVisible(); }, 5000));
+    // Both lines are readable: neither is cut by the page or by the other.
+    EXPECT_GE(popup->width(), popup->sizeHint().width());
+    EXPECT_FALSE(popup->geometry().intersects(version->geometry()));
+}
+
+// Three sources queued to the program's waveform-overview builder: the bar
+// shows 3 open jobs and its progress moving; the panel's pause button holds
+// the builds until it is released, then all three finish and the panel goes.
+TEST_F(TProgramMainWindowFeaturesTest, TheBottomBarShowsTheOverviewBuildsAndItsButtonPausesThem) {
+    TWaveMixer* mixer = Harness.Program().WaveMixer();
+    ASSERT_NE(mixer, nullptr);
+    TZRL_AudioGraphicDataStreamReaderManager* builder = mixer->AudioGraphicDataManager();
+    ASSERT_NE(builder, nullptr);
+    const QString folder = ShowFolder(QStringLiteral("overviews"));
+    QStringList sources;
+    for (int i = 1; i <= 3; ++i) {
+        const QString file = folder + QStringLiteral("/tone%1.wav").arg(i);
+        test::TAudioClipRecipe recipe;
+        recipe.Channels = 2;
+        recipe.Seconds = 240;
+        QString error;
+        ASSERT_TRUE(test::MakeAudioClip(file, recipe, &error)) << error.toStdString();
+        sources << file;
+    }
+    QWidget* panel = Main->Panel_AudioGraphicData_Infos;
+    QToolButton* pause = Main->SpeedButton_AGD_Pause;
+    QProgressBar* bar = Main->ProgressBar_AGD_Progress;
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(pause, nullptr);
+    ASSERT_NE(bar, nullptr);
+    Main->show();
+    EXPECT_TRUE(panel->isHidden()) << "the panel shows while the builder is idle";
+
+    // Paused by the operator from the start: the builds wait in the queue.
+    pause->click();
+    EXPECT_TRUE(builder->Pause());
+    std::vector<TAudioGraphicDataReaderRef> refs(3);
+    for (int i = 0; i < 3; ++i) {
+        builder->AddOrUpdateAudioGraphicDataStream(refs[size_t(i)], sources[i], nullptr, 0);
+        refs[size_t(i)]->ForceCreateAudioGraphicData(true);
+    }
+    const auto built = [&] {
+        int n = 0;
+        for (const TAudioGraphicDataReaderRef& ref : refs)
+            n += ref->DataAvailable() && ref->DataReady() ? 1 : 0;
+        return n;
+    };
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] {
+            return panel->isVisible() && Main->Label_AGD_Infos->text() == QLatin1String("3") &&
+                   panel->toolTip().startsWith(QStringLiteral("Paused by user: "));
+        },
+        20000))
+        << "label \"" << Main->Label_AGD_Infos->text().toStdString() << "\", hint \""
+        << panel->toolTip().toStdString() << "\"";
+    EXPECT_TRUE(bar->property("Paused").toBool());
+    // (A job the builder took before it was marked for building ended at
+    // once, unbuilt, and was queued again: only what ends from now counts.)
+    const int64_t doneBefore = builder->BuildsDone();
+    TProgramHarness::RunUntil([] { return false; }, 1500);
+    EXPECT_EQ(builder->BuildsDone(), doneBefore) << "a build went on while paused";
+
+    // Released: the bar moves.
+    pause->click();
+    EXPECT_FALSE(builder->Pause());
+    int first = -1;
+    bool moved = false;
+    TProgramHarness::RunUntil(
+        [&] {
+            if (bar->value() > 0 && first < 0)
+                first = bar->value();
+            moved = first >= 0 && bar->value() != first;
+            return moved || built() == 3;
+        },
+        60000);
+    EXPECT_TRUE(moved) << "the progress bar never moved";
+    EXPECT_FALSE(bar->property("Paused").toBool());
+
+    // Paused again while a build runs: it holds.
+    pause->click();
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] { return builder->Info_ActualInfoStr().startsWith(QStringLiteral("Paused by user: ")) || built() == 3; },
+        10000));
+    if (built() < 3) {
+        const int64_t held = builder->BuildsDone();
+        TProgramHarness::RunUntil([] { return false; }, 1500);
+        EXPECT_EQ(builder->BuildsDone(), held) << "a build went on while paused";
+    }
+    pause->click();
+    // Each build counts as done just after its overview is ready.
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] { return built() == 3 && builder->BuildsDone() >= doneBefore + 3; }, 120000))
+        << built() << " of 3 built, " << builder->BuildsDone() - doneBefore << " builds done";
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return panel->isHidden(); }, 10000)) << "the panel stays after the builds";
+    EXPECT_TRUE(Main->Label_AGD_Infos->text().isEmpty());
+    for (TAudioGraphicDataReaderRef& ref : refs)
+        builder->ReleaseAudioGraphicDataStream(ref, nullptr);
+}
+
+// A picture of one colour, Width x Height.
+bool WritePng(const QString& File, int Width, int Height, QColor Colour) {
+    QImage image(Width, Height, QImage::Format_RGB32);
+    image.fill(Colour);
+    return image.save(File, "PNG");
+}
+
+// Brings the explorer as the operator does (its key, F6), shows Folder in it
+// and waits until it lists Names.
+bool ShowInExplorer(TFormMehrspurEditor* Main, TFormExplorer* Explorer, const QString& Folder,
+                    const QStringList& Names) {
+    if (!Explorer->isVisible()) {
+        Main->show();
+        QAction* activate = Main->Actions().Action(QStringLiteral("Action_ShortCut_ActivateExplorer"));
+        if (!activate || !TProgramHarness::RunUntil([&] { return activate->isEnabled(); }, 5000))
+            return false;
+        activate->trigger();
+        if (!TProgramHarness::RunUntil([&] { return Explorer->isVisible(); }, 5000))
+            return false;
+    }
+    Explorer->OpenLocation(Folder + QLatin1Char('/'));
+    return TProgramHarness::RunUntil(
+        [&] {
+            const QStringList listed = Explorer->ListedNames();
+            for (const QString& n : Names)
+                if (!listed.contains(n))
+                    return false;
+            return true;
+        },
+        15000);
+}
+
+// The search box keeps the names that contain its text in any case, among
+// the files the type filter lets through.
+TEST_F(TProgramMainWindowFeaturesTest, TheExplorersSearchBoxKeepsTheNamesContainingItsText) {
+    TFormExplorer* explorer = Harness.Program().Forms()->FormExplorer;
+    ASSERT_NE(explorer, nullptr);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return explorer->Initialized(); }, 10000));
+    const QString folder = ShowFolder(QStringLiteral("search"));
+    ASSERT_TRUE(WritePng(folder + QStringLiteral("/ab.png"), 8, 8, Qt::red));
+    ASSERT_TRUE(WritePng(folder + QStringLiteral("/c.png"), 8, 8, Qt::red));
+    test::TAudioClipRecipe recipe;
+    recipe.Seconds = 1;
+    ASSERT_TRUE(test::MakeAudioClip(folder + QStringLiteral("/xAB.wav"), recipe));
+    ASSERT_TRUE(ShowInExplorer(Main, explorer, folder, {QStringLiteral("ab.png"), QStringLiteral("c.png"), QStringLiteral("xAB.wav")}))
+        << explorer->ListedNames().join(QLatin1Char(',')).toStdString();
+    QLineEdit* search = explorer->SearchBox();
+    ASSERT_NE(search, nullptr);
+    EXPECT_TRUE(search->isVisible());
+
+    struct TCase {
+        const char* Text;
+        QStringList Listed;
+    };
+    const TCase cases[] = {
+        {"ab", {QStringLiteral("ab.png"), QStringLiteral("xAB.wav")}},
+        {"AB.p", {QStringLiteral("ab.png")}},     // running into the ending
+        {"png", {QStringLiteral("ab.png"), QStringLiteral("c.png")}}, // inside the ending
+        {"b.w", {QStringLiteral("xAB.wav")}},
+        {"*", {}}, // a wildcard character stands for itself
+        {"", {QStringLiteral("ab.png"), QStringLiteral("c.png"), QStringLiteral("xAB.wav")}},
+    };
+    for (const TCase& c : cases) {
+        search->setText(QLatin1String(c.Text));
+        EXPECT_TRUE(TProgramHarness::RunUntil([&] { return explorer->ListedNames() == c.Listed; }, 10000))
+            << "search \"" << c.Text << "\" lists " << explorer->ListedNames().join(QLatin1Char(',')).toStdString();
+    }
+    // The type filter still applies: without the wave type the search keeps
+    // only the picture.
+    search->setText(QStringLiteral("ab"));
+    for (int row = 0; row < int(explorer->FileTypes().size()); ++row)
+        if (explorer->FileTypes()[row].Ending.compare(QLatin1String(".wav"), Qt::CaseInsensitive) == 0)
+            explorer->SetFileTypeInFilter(row, false);
+    EXPECT_TRUE(TProgramHarness::RunUntil(
+        [&] { return explorer->ListedNames() == QStringList{QStringLiteral("ab.png")}; }, 10000))
+        << explorer->ListedNames().join(QLatin1Char(',')).toStdString();
+}
+
+// A generated picture shows its thumbnail, made by the program's thumbnail
+// cache, in the explorer's view.
+TEST_F(TProgramMainWindowFeaturesTest, APictureShowsItsCachedThumbnailInTheExplorer) {
+    TFormExplorer* explorer = Harness.Program().Forms()->FormExplorer;
+    ASSERT_NE(explorer, nullptr);
+    ASSERT_NE(ThumbnailsManager, nullptr);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return explorer->Initialized(); }, 10000));
+    const QString folder = ShowFolder(QStringLiteral("thumbs"));
+    const QString picture = folder + QStringLiteral("/red.png");
+    ASSERT_TRUE(WritePng(picture, 200, 100, QColor(220, 20, 20)));
+    ASSERT_TRUE(ShowInExplorer(Main, explorer, folder, {QStringLiteral("red.png")}));
+
+    auto* model = qobject_cast<QFileSystemModel*>(explorer->FileView()->model());
+    ASSERT_NE(model, nullptr);
+    const QModelIndex index = model->index(picture);
+    ASSERT_TRUE(index.isValid());
+    QIcon icon;
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] {
+            icon = qvariant_cast<QIcon>(model->data(index, Qt::DecorationRole));
+            return !icon.isNull();
+        },
+        10000));
+    // Painted as the view paints it: the picture's red in the middle, the
+    // box around a wide picture left clear.
+    const QImage drawn = icon.pixmap(64, 64).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QColor middle = drawn.pixelColor(32, 32);
+    EXPECT_GT(middle.red(), 180);
+    EXPECT_LT(middle.green(), 60);
+    EXPECT_EQ(drawn.pixelColor(32, 2).alpha(), 0);
+    // The thumbnail came from the cache, which now holds it.
+    TCachedFileInfosWithThumb* entry = ThumbnailsManager->GetFileInfosWithThumb(picture);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->Width(), 200);
+    EXPECT_EQ(entry->Height(), 100);
+    EXPECT_GE(entry->ThumbnailIndex(), 0);
+}
+
+// The curve editor's "Import Marlith1 curves": the folders chosen in its
+// dialog, every new curve file created from the file-not-found question;
+// the 27 curves of generated "KTR.BLE" and "KTR.BLI" files are written.
+TEST_F(TProgramMainWindowFeaturesTest, TheCurveEditorsImportWritesTheOlderProductsCurves) {
+    TFormCurveEditor* editor = Harness.Program().Forms()->FormCurveEditor;
+    ASSERT_NE(editor, nullptr);
+    TML1_CurveImport_DLG* folders = ML1_CurveImport_DLG();
+    ASSERT_NE(folders, nullptr);
+    const QString source = ShowFolder(QStringLiteral("ml1")) + QLatin1Char('/');
+    const QString dest = ShowFolder(QStringLiteral("ml1curves")) + QLatin1Char('/');
+    for (const char* name : {"KTR.BLE", "KTR.BLI"}) {
+        QByteArray data(ML1CurveFileSize, char(0));
+        for (int k = 1; k <= ML1CurveCount; ++k)
+            for (int i = 0; i < ML1CurveBlockSize; ++i)
+                data[ML1CurveBlocksOffset + ML1CurveBlockSize * (k - 1) + i] = char((k * 37 + i * 3) & 255);
+        QFile f(source + QLatin1String(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(data), data.size());
+    }
+
+    // The operator confirms the folders and creates each missing curve.
+    folders->SourcePath = source;
+    folders->DestPath = dest;
+    folders->OnShown = [](TForm_ML1_CurveImport_DLG& Form) { Form.Button_OK->click(); };
+    int created = 0;
+    bool answering = true;
+    std::function<void()> answer = [&] {
+        if (!answering)
+            return;
+        if (auto* question = OpenWindow<TForm_FileNotFoundDLG>(); question && question->isModal() &&
+                                                                 question->Button_CreateIt->isEnabled()) {
+            ++created;
+            question->Button_CreateIt->click();
+        }
+        QTimer::singleShot(5, answer);
+    };
+    QTimer::singleShot(0, answer);
+
+    QAction* import = nullptr;
+    for (QAction* a : editor->findChildren<QAction*>())
+        if (a->text() == QLatin1String("Import Marlith1 curves"))
+            import = a;
+    ASSERT_NE(import, nullptr);
+    import->trigger();
+    answering = false;
+    folders->OnShown = nullptr;
+
+    EXPECT_EQ(created, 27);
+    int written = 0;
+    for (const char* prefix : {"Fade", "FlashUp", "FlashDown"})
+        for (int k = 1; k <= ML1CurveCount; ++k) {
+            const QString curve = dest + QStringLiteral("%1%2.CRV").arg(QLatin1String(prefix)).arg(k);
+            if (QFile::exists(curve))
+                ++written;
+            else
+                ADD_FAILURE() << curve.toStdString() << " not written";
+        }
+    EXPECT_EQ(written, 27);
+    // An imported curve holds the levels of its block.
+    TCurve* fade2 = GlobalCurveManager()->Get_Curve(dest + QStringLiteral("Fade2.CRV"));
+    ASSERT_NE(fade2, nullptr);
+    ASSERT_EQ(fade2->NumValues(), ML1CurveBlockSize);
+    EXPECT_EQ(fade2->GetValueAtPosition(1), ML1RisingCurveValue(uint8_t((2 * 37 + 3) & 255)));
+    // The opened curves got their tabs in the curve editor.
+    EXPECT_TRUE(editor->IsSheet_Open(dest + QStringLiteral("Fade2.CRV")));
+}
+
+} // namespace programmainwindowfeatures
+} // namespace marlith
