@@ -4,6 +4,7 @@
 #include "core/Globale_Definitionen_Texts.h"
 #include "multihead/ZRL_MultiAdapterPresentationConfiguration_Preset.h"
 #include "multihead/forms/ZRL_Multihead_EditorNumbers.h"
+#include "multihead/forms/ZRL_Multihead_EditorScrolling.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "render/devices/ZRL_Renderer_Types_Log.h"
 #include "ui/forms/WindowRoutines.h"
@@ -659,13 +660,7 @@ bool TFrame_Multihead_MainConfigurator_Editor::FrameMouseWheel(Qt::KeyboardModif
                                                                int WheelDelta) {
     if (ActiveControlTakesMouseWheel())
         return false;
-    QScrollBar* bar = nullptr;
-    const Qt::KeyboardModifiers keys = Shift & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
-    if (keys == Qt::NoModifier && Buttons == Qt::NoButton && ScrollBox_Contents->verticalScrollBar()->isVisible())
-        bar = ScrollBox_Contents->verticalScrollBar();
-    else if (keys == Qt::ShiftModifier && Buttons == Qt::NoButton &&
-             ScrollBox_Contents->horizontalScrollBar()->isVisible())
-        bar = ScrollBox_Contents->horizontalScrollBar();
+    QScrollBar* bar = MultiheadWheelScrollBar(ScrollBox_Contents, Shift, Buttons);
     if (!bar)
         return false;
     const int before = bar->value();
