@@ -1,7 +1,9 @@
 // The multi-head preset editor in the running program on the X display:
 // "Global settings..." > Screen > Multihead shows the editor bound to the
 // renderer's presets; a preset chosen there with the mouse reaches the
-// output at the next idle pass; the heads-to-show entry opens its dialog.
+// output at the next idle pass, its heads bordered and labelled; the
+// screen menu's entries open the presets and the heads-to-show dialog and
+// are disabled while a show-network server supplies the preset.
 
 #include "app/ProgramForms.h"
 #include "app/QuovantaManagerSeed.h"
@@ -17,6 +19,7 @@
 #include "multihead/forms/ZRL_MultiheadPresentationPreset_MultiHeadConfigurator_Editor_Frame.h"
 #include "multihead/forms/ZRL_Multihead_Editor_Frame.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
+#include "render/frame/ZRL_D3D_Renderer_SceneStates.h"
 #include "support/PictureCompare.h"
 #include "support/ProgramHarness.h"
 #include "support/TestEnv.h"
@@ -26,6 +29,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPushButton>
@@ -34,7 +38,6 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QWindow>
-#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -54,10 +57,12 @@ QString ReferencePath(const char* Name) {
     return QStringLiteral(MARLITH_FIXTURES_DIR "/app/") + QLatin1String(Name) + QStringLiteral(".png");
 }
 
-// Polls Picture until it matches the reference picture Name;
-// MARLITH_WRITE_REFERENCES=1 writes the reference instead.
+// Set by DISABLED_WriteReferences: the pictures are written, not compared.
+bool WriteReferences = false;
+
+// Polls Picture until it matches the reference picture Name.
 bool Becomes(const char* Name, const std::function<QImage()>& Picture, QString* Report) {
-    if (std::getenv("MARLITH_WRITE_REFERENCES")) {
+    if (WriteReferences) {
         TProgramHarness::RunUntil([] { return false; }, 3000);
         return Picture().save(ReferencePath(Name));
     }
@@ -95,6 +100,17 @@ protected:
             }
         return false;
     }
+    // Opens a show of one control track from the menu: the screen entries
+    // are enabled only while a project is open.
+    void OpenAShow(const QString& Name) {
+        const QString folder = test::TestHome() + QStringLiteral("/shows/multihead-") + Name;
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString project = folder + QStringLiteral("/Show.KTR_Project_Quovanta_Veldt");
+        ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * 10000000ll,
+                                                      {{QStringLiteral("TControlSpurControl"), 50}}, {}));
+        QString error;
+        ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+    }
     // Opens "Global settings..." from the menu bar on Screen > Multihead.
     TForm_GlobalSettingsDLG* OpenMultiheadPage() {
         QAction* entry = TProgramHarness::MenuEntry(
@@ -117,66 +133,79 @@ protected:
         return nullptr;
     }
 
+    // The operator picks the three-head preset on the Multihead page in
+    // place of a two-head one; the output then shows three labelled heads.
+    void ChooseTheThreeHeadPreset() {
+        test::TXDisplayInput x;
+        ASSERT_TRUE(x.Usable());
+        R->SetUseMultiheadMode(true);
+        R->SetWindowedMultihead(true);
+        ASSERT_TRUE(UsePreset(QStringLiteral("KTR 2-heads: Hardedge Left and right")));
+
+        TForm_GlobalSettingsDLG* dialog = OpenMultiheadPage();
+        ASSERT_NE(dialog, nullptr);
+        auto* editor = dialog->findChild<TFrame_MultiheadEditor*>();
+        ASSERT_NE(editor, nullptr);
+        ASSERT_TRUE(editor->isVisible());
+        // The renderer's own presets are edited in place.
+        EXPECT_EQ(Presets, editor->AssignedAdapterConfigurator());
+        EXPECT_EQ(Presets->CurrentPreset(), editor->EditorMultiAdapterPresentationConfiguration_Preset());
+        EXPECT_EQ(QStringLiteral("KTR 2-heads: Hardedge Left and right"),
+                  editor->ComboBox_Multihead_PresetSelector->currentText());
+        dialog->resize(1400, 700);
+        editor->PageControl_PresetConfiguration->setCurrentWidget(editor->Frame_Multihead_HeadList_Editor1);
+        QString report;
+        EXPECT_TRUE(Becomes("program_multihead_page", [&] { return dialog->grab().toImage(); }, &report))
+            << report.toStdString();
+
+        // The operator opens the selector and clicks the three-head preset.
+        QComboBox* selector = editor->ComboBox_Multihead_PresetSelector;
+        const QPoint at = selector->mapToGlobal(selector->rect().center());
+        x.Click(at.x(), at.y());
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return selector->view()->isVisible(); }, 5000));
+        const int item = selector->findText(QStringLiteral("KTR 3-heads: Hardedge left, center, right"));
+        ASSERT_GE(item, 0);
+        QAbstractItemView* list = selector->view();
+        list->scrollTo(list->model()->index(item, 0));
+        TProgramHarness::RunUntil([] { return false; }, 200);
+        const QPoint itemAt = list->viewport()->mapToGlobal(list->visualRect(list->model()->index(item, 0)).center());
+        x.Click(itemAt.x(), itemAt.y());
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Presets->CurrentPreset_Rendered()->AdaptersCount() == 3; },
+                                              10000));
+        EXPECT_EQ(QStringLiteral("KTR 3-heads: Hardedge left, center, right"), Presets->CurrentPreset()->Name());
+        EXPECT_EQ(3u, editor->Frame_Multihead_HeadList_Editor1->HeadsList().size());
+
+        // The settings dialog stays on top: out of the way of the output.
+        dialog->close();
+        QWindow* screen = Screen();
+        ASSERT_NE(screen, nullptr);
+        // The start-up logo has faded out: only the heads' frames and labels.
+        ASSERT_TRUE(TProgramHarness::RunUntil(
+            [&] { return R->TimeForInfosToFadeOut.load() == ZRL_LogoFadeIdle; }, 20000));
+        EXPECT_TRUE(Becomes("program_multihead_three_heads",
+                            [&] {
+                                QRect r;
+                                x.FindWindow(QStringLiteral("Screen"), &r);
+                                return QGuiApplication::primaryScreen()
+                                    ->grabWindow(0, r.x(), r.y(), r.width(), r.height())
+                                    .toImage();
+                            },
+                            &report))
+            << report.toStdString();
+    }
+
     TProgramHarness Harness;
     TFormMehrspurEditor* Main = nullptr;
     TZRL_D3D_Renderer* R = nullptr;
     TZRL_MultiAdapterPresentationConfiguration_Preset_Manager* Presets = nullptr;
 };
 
-TEST_F(TProgramMultiheadTest, APresetChosenOnTheMultiheadPageReachesTheOutput) {
-    test::TXDisplayInput x;
-    ASSERT_TRUE(x.Usable());
-    R->SetUseMultiheadMode(true);
-    R->SetWindowedMultihead(true);
-    ASSERT_TRUE(UsePreset(QStringLiteral("KTR 2-heads: Hardedge Left and right")));
+TEST_F(TProgramMultiheadTest, APresetChosenOnTheMultiheadPageReachesTheOutput) { ChooseTheThreeHeadPreset(); }
 
-    TForm_GlobalSettingsDLG* dialog = OpenMultiheadPage();
-    ASSERT_NE(dialog, nullptr);
-    auto* editor = dialog->findChild<TFrame_MultiheadEditor*>();
-    ASSERT_NE(editor, nullptr);
-    ASSERT_TRUE(editor->isVisible());
-    // The renderer's own presets are edited in place.
-    EXPECT_EQ(Presets, editor->AssignedAdapterConfigurator());
-    EXPECT_EQ(Presets->CurrentPreset(), editor->EditorMultiAdapterPresentationConfiguration_Preset());
-    EXPECT_EQ(QStringLiteral("KTR 2-heads: Hardedge Left and right"),
-              editor->ComboBox_Multihead_PresetSelector->currentText());
-    dialog->resize(1400, 700);
-    editor->PageControl_PresetConfiguration->setCurrentWidget(editor->Frame_Multihead_HeadList_Editor1);
-    QString report;
-    EXPECT_TRUE(Becomes("program_multihead_page", [&] { return dialog->grab().toImage(); }, &report))
-        << report.toStdString();
-
-    // The operator opens the selector and clicks the three-head preset.
-    QComboBox* selector = editor->ComboBox_Multihead_PresetSelector;
-    const QPoint at = selector->mapToGlobal(selector->rect().center());
-    x.Click(at.x(), at.y());
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return selector->view()->isVisible(); }, 5000));
-    const int item = selector->findText(QStringLiteral("KTR 3-heads: Hardedge left, center, right"));
-    ASSERT_GE(item, 0);
-    QAbstractItemView* list = selector->view();
-    list->scrollTo(list->model()->index(item, 0));
-    TProgramHarness::RunUntil([] { return false; }, 200);
-    const QPoint itemAt = list->viewport()->mapToGlobal(list->visualRect(list->model()->index(item, 0)).center());
-    x.Click(itemAt.x(), itemAt.y());
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Presets->CurrentPreset_Rendered()->AdaptersCount() == 3; },
-                                          10000));
-    EXPECT_EQ(QStringLiteral("KTR 3-heads: Hardedge left, center, right"), Presets->CurrentPreset()->Name());
-    EXPECT_EQ(3u, editor->Frame_Multihead_HeadList_Editor1->HeadsList().size());
-
-    // The settings dialog stays on top: out of the way of the output.
-    dialog->close();
-    QWindow* screen = Screen();
-    ASSERT_NE(screen, nullptr);
-    EXPECT_TRUE(Becomes("program_multihead_three_heads",
-                        [&] {
-                            QRect r;
-                            x.FindWindow(QStringLiteral("Screen"), &r);
-                            return QGuiApplication::primaryScreen()
-                                ->grabWindow(0, r.x(), r.y(), r.width(), r.height())
-                                .toImage();
-                        },
-                        &report))
-        << report.toStdString();
+TEST_F(TProgramMultiheadTest, DISABLED_WriteReferences) {
+    WriteReferences = true;
+    ChooseTheThreeHeadPreset();
+    WriteReferences = false;
 }
 
 TEST_F(TProgramMultiheadTest, ARefillShowsTheRenderedVRStateWithoutWritingIt) {
@@ -196,12 +225,16 @@ TEST_F(TProgramMultiheadTest, ARefillShowsTheRenderedVRStateWithoutWritingIt) {
 }
 
 TEST_F(TProgramMultiheadTest, TheScreenEntriesOpenThePresetsAndTheHeadsToShowDialog) {
-    // What the two menu entries call on the program's screen target.
-    TMainWindowParts* parts = TMainWindowParts::Of(*Main);
-    ASSERT_NE(parts, nullptr);
-    TMainScreenTarget* target = parts->Screen.Target;
-    ASSERT_NE(target, nullptr);
-    target->OutputWindowCommand(QStringLiteral("OpenMultiheadPresetsManagerDialog"));
+    ASSERT_NO_FATAL_FAILURE(OpenAShow(QStringLiteral("entries")));
+    QAction* presets = TProgramHarness::MenuEntry(
+        Main->menuBar(), Main->Actions().Action(QStringLiteral("Action_quovanta_Managepresets")));
+    QAction* heads = TProgramHarness::MenuEntry(
+        Main->menuBar(), Main->Actions().Action(QStringLiteral("Action_Multihead_HeadsToShow")));
+    ASSERT_NE(presets, nullptr);
+    ASSERT_NE(heads, nullptr);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return presets->isEnabled() && heads->isEnabled(); }, 10000));
+
+    presets->trigger();
     TForm_GlobalSettingsDLG* dialog = nullptr;
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return (dialog = OpenWindow<TForm_GlobalSettingsDLG>()) != nullptr; },
                                           10000));
@@ -221,11 +254,47 @@ TEST_F(TProgramMultiheadTest, TheScreenEntriesOpenThePresetsAndTheHeadsToShowDia
     };
     QTimer::singleShot(0, whenShown);
     const int32_t tag = Presets->LastChangeTAG();
-    target->ExecuteHeadsToShowDialog();
+    heads->trigger();
     EXPECT_TRUE(TProgramHarness::RunUntil([&] { return !title.isEmpty(); }, 10000));
     EXPECT_EQ(QStringLiteral("Select heads to show"), title);
     EXPECT_EQ(1, Presets->CurrentHeadsToShowCount());
     EXPECT_GT(Presets->LastChangeTAG(), tag);
+}
+
+TEST_F(TProgramMultiheadTest, AShowNetworkServerPresetDisablesTheMultiheadEntries) {
+    ASSERT_NO_FATAL_FAILURE(OpenAShow(QStringLiteral("server")));
+    QAction* multihead = Main->Actions().Action(QStringLiteral("Action_quovanta_Multihead"));
+    ASSERT_NE(multihead, nullptr);
+    const QStringList names = {QStringLiteral("Action_quovanta_Multihead"), QStringLiteral("Action_quovanta_Managepresets"),
+                               QStringLiteral("Action_Multihead_HeadsToShow"),
+                               QStringLiteral("Action_quovanta_MultiheadPreset")};
+    auto all = [&](bool Enabled) {
+        for (const QString& n : names)
+            if (Main->Actions().Action(n)->isEnabled() != Enabled)
+                return false;
+        return true;
+    };
+    for (const QString& n : names)
+        ASSERT_NE(Main->Actions().Action(n), nullptr) << n.toStdString();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return all(true); }, 10000));
+    EXPECT_EQ(QStringLiteral("Multihead"), multihead->text());
+
+    // The rendered preset now comes from a show-network server.
+    Presets->CurrentPreset_Rendered()->SetKTRLANServerMode(true);
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return all(false); }, 10000));
+    EXPECT_EQ(QStringLiteral("Multihead (disabled by KTR-NET Server!)"), multihead->text());
+    // The Multihead page holds the editor, but disabled.
+    TForm_GlobalSettingsDLG* dialog = OpenMultiheadPage();
+    ASSERT_NE(dialog, nullptr);
+    auto* editor = dialog->findChild<TFrame_MultiheadEditor*>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_FALSE(editor->isEnabled());
+    EXPECT_EQ(nullptr, editor->AssignedAdapterConfigurator());
+    dialog->close();
+
+    Presets->CurrentPreset_Rendered()->SetKTRLANServerMode(false);
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return all(true); }, 10000));
+    EXPECT_EQ(QStringLiteral("Multihead"), multihead->text());
 }
 
 } // namespace programmultihead

@@ -3,6 +3,7 @@
 #include "core/Globale_Definitionen_System.h"
 #include "multihead/ZRL_MultiAdapterPresentationConfiguration_Preset.h"
 #include "multihead/forms/ZRL_MultiheadPresentationPreset_HeadConfigurator_Editor_Frame.h"
+#include "multihead/forms/ZRL_Multihead_EditorScrolling.h"
 #include "render/devices/ZRL_Renderer_Types_Log.h"
 
 #include <QGroupBox>
@@ -130,13 +131,7 @@ void TFrame_Multihead_HeadList_Editor::IdleAction(int64_t) {
 
 bool TFrame_Multihead_HeadList_Editor::FrameMouseWheel(Qt::KeyboardModifiers Shift, Qt::MouseButtons Buttons,
                                                        int WheelDelta) {
-    QScrollBar* bar = nullptr;
-    const Qt::KeyboardModifiers keys = Shift & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
-    if (keys == Qt::NoModifier && Buttons == Qt::NoButton && ScrollBox_Contents->verticalScrollBar()->isVisible())
-        bar = ScrollBox_Contents->verticalScrollBar();
-    else if (keys == Qt::ShiftModifier && Buttons == Qt::NoButton &&
-             ScrollBox_Contents->horizontalScrollBar()->isVisible())
-        bar = ScrollBox_Contents->horizontalScrollBar();
+    QScrollBar* bar = MultiheadWheelScrollBar(ScrollBox_Contents, Shift, Buttons);
     if (!bar)
         return false;
     bar->setValue(bar->value() - WheelDelta / 6);

@@ -441,6 +441,10 @@ bool TZRL_D3D_Renderer::InitializeSteps(QString& Opening, HRESULT& Running, bool
         FLastlyRenderFullscreen = FRenderFullscreen.load();
         if (DeviceSetupHook)
             DeviceSetupHook();
+        // The 2D helpers of this device: vertex buffer, logo and the info
+        // font's letters; without them no text reaches the output.
+        ResetGlobalHWVertexBuffer();
+        Check_and_Initialize_Helper_Surfaces();
         if (AdjustGlobalViewPortHook)
             AdjustGlobalViewPortHook();
         else

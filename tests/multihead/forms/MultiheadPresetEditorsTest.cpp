@@ -22,7 +22,10 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -299,6 +302,159 @@ TEST_F(HeadEditors, SettingsPageAppliesTheAspectRatios) {
     EXPECT_FALSE(page.MouseUpDownEdit_AR_Head->isEnabled());
     EXPECT_FALSE(page.ComboBox_AR_Head_Presets->isEnabled());
     EXPECT_TRUE(page.Changed());
+}
+
+TEST_F(HeadEditors, SettingsPageEnablesTheFactorsByModeLinesAndAspectRatios) {
+    struct TCase {
+        const char* Name;
+        TZRL_MultiAdapterPresentationConfiguration_Preset_Mode Mode;
+        bool Auto;
+        int32_t Lines;
+        float Screen, Head;
+        bool X, Y, AutoBox, Limit;
+    };
+    const TCase cases[] = {
+        // Heads placed by hand have no automatic positioning at all.
+        {"manual arrangement", pmDirect, true, 2, 3.0f, 4.0f / 3.0f, false, false, false, false},
+        {"typed factors", pmRightToLeft, false, 1, 3.0f, 4.0f / 3.0f, true, true, true, false},
+        {"automatic, one line", pmLeftToRight, true, 1, 3.0f, 4.0f / 3.0f, false, false, true, true},
+        {"automatic, wide screen", pmLeftToRight, true, 2, 4.0f / 3.0f, 4.0f / 3.0f, true, false, true, true},
+        {"automatic, narrow screen", pmLeftToRight, true, 2, 1.0f, 16.0f / 9.0f, false, true, true, true},
+        // Within the tolerance the screen still counts as wide.
+        {"automatic, nearly as wide", pmRightToLeft, true, 3, 1.4999995f, 1.5f, true, false, true, true},
+    };
+    for (const TCase& c : cases) {
+        Preset->SetAspectratio_Preset_From_Project(false);
+        Preset->SetAspectratio_Head_From_Project(false);
+        Preset->SetMode(c.Mode);
+        Preset->SetAutomatic_ViewPlanePosition(c.Auto);
+        Preset->SetNumLines(c.Lines);
+        Preset->SetAspectratio_Preset(c.Screen);
+        Preset->SetAspectratio_Head(c.Head);
+        Preset->SetDrawSoftedgeMasks(true);
+        const int32_t tag = Preset->LastChangeTAG();
+        TFrame_Multihead_MainConfigurator_Editor page;
+        TPreset* preset = Preset.get();
+        page.SetAssigned_PresentationConfiguration(&preset);
+        EXPECT_EQ(c.X, page.MouseUpDownEdit_OverlappingFactorX->isEnabled()) << c.Name;
+        EXPECT_EQ(c.Y, page.MouseUpDownEdit_OverlappingFactorY->isEnabled()) << c.Name;
+        EXPECT_EQ(c.AutoBox, page.CheckBox_Autocalc_Overlapping->isEnabled()) << c.Name;
+        EXPECT_EQ(c.AutoBox, page.CheckBox_Autocalc_Softedge_Overlapping->isEnabled()) << c.Name;
+        EXPECT_EQ(c.Limit, page.CheckBox_FitAspectratio->isEnabled()) << c.Name;
+        // Filling some sixty controls wrote nothing back.
+        EXPECT_EQ(tag, Preset->LastChangeTAG()) << c.Name;
+        EXPECT_FALSE(page.Changed()) << c.Name;
+    }
+}
+
+TEST_F(HeadEditors, SettingsPageWritesTheOverrides) {
+    Preset->SetEnable_UserViewportZoomFactor(true);
+    Preset->SetUserViewportZoomFactor({1, 1});
+    Preset->SetEnable_UserPerHeadZoomFactor(false);
+    Preset->SetUserPerHeadZoomFactor({1, 1});
+    Preset->SetEnable_UserViewportPositionOffset(true);
+    Preset->SetUserViewportPositionOffset({0, 0.25f});
+    Preset->SetMode(pmLeftToRight);
+    Preset->SetAutomatic_ViewPlanePosition(false);
+    TFrame_Multihead_MainConfigurator_Editor page;
+    TPreset* preset = Preset.get();
+    page.SetAssigned_PresentationConfiguration(&preset);
+    EXPECT_EQ(QStringLiteral("000.2500000"), page.MouseUpDownEdit_UserViewportPositionOffsetY->text());
+    EXPECT_TRUE(page.CheckBox_UserZoomYsameAsX->isChecked());
+    EXPECT_FALSE(page.MouseUpDownEdit_UserZoomFactorY->isEnabled());
+
+    // Linear: X typed into the zoom goes to Y as well.
+    Focus(&page, page.MouseUpDownEdit_UserZoomFactorX);
+    Type(page.MouseUpDownEdit_UserZoomFactorX, QStringLiteral("2"));
+    EXPECT_EQ((TZRL_PointSingle{2, 2}), Preset->UserViewportZoomFactor());
+    EXPECT_TRUE(page.Changed());
+    // Unchecked (the box keeps the focus, so the refill leaves it), Y is free.
+    QTest::mouseClick(page.CheckBox_UserZoomYsameAsX, Qt::LeftButton);
+    EXPECT_FALSE(page.CheckBox_UserZoomYsameAsX->isChecked());
+    EXPECT_TRUE(page.MouseUpDownEdit_UserZoomFactorY->isEnabled());
+    page.MouseUpDownEdit_UserZoomFactorY->setFocus();
+    Type(page.MouseUpDownEdit_UserZoomFactorY, QStringLiteral("3"));
+    EXPECT_EQ((TZRL_PointSingle{2, 3}), Preset->UserViewportZoomFactor());
+    // Checking it again copies X into Y.
+    QTest::mouseClick(page.CheckBox_UserZoomYsameAsX, Qt::LeftButton);
+    EXPECT_EQ((TZRL_PointSingle{2, 2}), Preset->UserViewportZoomFactor());
+    EXPECT_TRUE(page.Changed());
+
+    // The per-head linear box does nothing while its zoom is off.
+    page.SetChanged(false);
+    Preset->SetUserPerHeadZoomFactor({1.5f, 1});
+    page.SetAssigned_PresentationConfiguration(&preset);
+    page.CheckBox_UserPerHeadZoomCorrectionFactor_YSameAsX->setEnabled(true);
+    QTest::mouseClick(page.CheckBox_UserPerHeadZoomCorrectionFactor_YSameAsX, Qt::LeftButton);
+    EXPECT_EQ((TZRL_PointSingle{1.5f, 1}), Preset->UserPerHeadZoomFactor());
+    EXPECT_FALSE(page.Changed());
+
+    // Position and head positioning keep the other component.
+    page.MouseUpDownEdit_UserViewportPositionOffsetX->setFocus();
+    Type(page.MouseUpDownEdit_UserViewportPositionOffsetX, QStringLiteral("0.5"));
+    EXPECT_EQ((TZRL_PointSingle{0.5f, 0.25f}), Preset->UserViewportPositionOffset());
+    const float x = Preset->AutoOffset_ViewPlanePosition().X;
+    page.MouseUpDownEdit_OverlappingFactorY->setFocus();
+    Type(page.MouseUpDownEdit_OverlappingFactorY, QStringLiteral("0.125"));
+    EXPECT_FLOAT_EQ(x, Preset->AutoOffset_ViewPlanePosition().X);
+    EXPECT_FLOAT_EQ(0.125f, Preset->AutoOffset_ViewPlanePosition().Y);
+
+    // Texts that are no number leave the preset alone.
+    page.SetChanged(false);
+    for (TMouseUpDownEdit* edit : {page.MouseUpDownEdit_UserZoomFactorX, page.MouseUpDownEdit_OverlappingFactorY,
+                                   page.MouseUpDownEdit_UserWorldScaling}) {
+        edit->setFocus();
+        Type(edit, QStringLiteral("abc"));
+    }
+    EXPECT_EQ((TZRL_PointSingle{2, 2}), Preset->UserViewportZoomFactor());
+    EXPECT_FLOAT_EQ(0.125f, Preset->AutoOffset_ViewPlanePosition().Y);
+    EXPECT_FLOAT_EQ(1.0f, Preset->UserWorldScaling());
+    EXPECT_FALSE(page.Changed());
+}
+
+TEST_F(HeadEditors, SettingsPageScrollsASixthOfTheWheel) {
+    TFrame_Multihead_MainConfigurator_Editor page;
+    TPreset* preset = Preset.get();
+    page.SetAssigned_PresentationConfiguration(&preset);
+    page.resize(300, 200);
+    page.show();
+    page.IdleAction(0);
+    // A focused numeric edit would keep the wheel for itself.
+    page.SpinEdit_NumberOfHeads->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.ScrollBox_Contents->verticalScrollBar()->isVisible(); }));
+    QScrollBar* vertical = page.ScrollBox_Contents->verticalScrollBar();
+    QScrollBar* horizontal = page.ScrollBox_Contents->horizontalScrollBar();
+    ASSERT_TRUE(horizontal->isVisible());
+
+    // A real wheel event over the contents: 120 moves 20, not the scroll area's own step.
+    vertical->setValue(50);
+    const QPointF at(10, 10);
+    QWheelEvent down(at, page.ScrollBox_Contents->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120),
+                     Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(page.ScrollBox_Contents->viewport(), &down);
+    EXPECT_EQ(30, vertical->value());
+
+    const struct {
+        const char* Name;
+        Qt::KeyboardModifiers Keys;
+        int Delta;
+        bool Handled;
+        int Vertical, Horizontal;
+    } turns[] = {
+        {"back", Qt::NoModifier, -120, true, 50, 40},
+        {"shift: sideways", Qt::ShiftModifier, 120, true, 30, 20},
+        {"control: nothing", Qt::ControlModifier, 120, false, 30, 40},
+    };
+    for (const auto& t : turns) {
+        vertical->setValue(30);
+        horizontal->setValue(40);
+        EXPECT_EQ(t.Handled, page.FrameMouseWheel(t.Keys, Qt::NoButton, t.Delta)) << t.Name;
+        EXPECT_EQ(t.Vertical, vertical->value()) << t.Name;
+        EXPECT_EQ(t.Horizontal, horizontal->value()) << t.Name;
+    }
+    // A turn that cannot move the contents is left to the owner.
+    vertical->setValue(0);
+    EXPECT_FALSE(page.FrameMouseWheel(Qt::NoModifier, Qt::NoButton, 120));
 }
 
 class PresetEditor : public TWithPresetManager<> {
