@@ -333,6 +333,43 @@ TEST_F(RenderGraphBuild, ABuildInsideABuildReturnsAtOnceAndTwoInformatorsBuildSi
     EXPECT_EQ(b.VideoStreamCount(), 1);
 }
 
+// The filter scan refills the manager's lists and catalogue while players
+// build their graphs from them: under the thread sanitizer this shows any
+// list read without the scan's lock; here both builds and the scan end whole.
+TEST_F(RenderGraphBuild, TheFilterScanAndTwoBuildsRunAtOnce) {
+    TZRL_MediaInformator a(nullptr, smstFileNameURL, Clip("clip.mkv"), -1);
+    TZRL_MediaInformator b(nullptr, smstFileNameURL, Clip("clip.avi"), -1);
+    HRESULT ra = E_FAIL, rb = E_FAIL;
+    std::atomic<bool> go{false};
+    auto waitForGo = [&go] {
+        while (!go.load())
+            std::this_thread::yield();
+    };
+    std::thread scan([&] {
+        waitForGo();
+        FManager.UpdateFromDirectShow(true);
+    });
+    std::thread ta([&] {
+        waitForGo();
+        ra = a.BuildRenderGraph(nullptr, true, true, false, true);
+    });
+    std::thread tb([&] {
+        waitForGo();
+        rb = b.BuildRenderGraph(nullptr, true, true, false, true);
+    });
+    go.store(true);
+    scan.join();
+    ta.join();
+    tb.join();
+    EXPECT_EQ(ra, S_OK);
+    EXPECT_EQ(rb, S_OK);
+    EXPECT_EQ(a.VideoStreamCount(), 1);
+    EXPECT_EQ(b.VideoStreamCount(), 1);
+    TZRL_NamedIndexList splitters;
+    FManager.AddSplitterFiltersToStrings(splitters, QString());
+    EXPECT_GT(splitters.Count(), 0) << "the scan found no demuxer";
+}
+
 TEST_F(RenderGraphBuild, RecordedFiltersAreReplayed) {
     TZRL_MediaInformator info(nullptr, smstFileNameURL, Clip("clip.mkv"), -1);
     ASSERT_EQ(info.BuildRenderGraph(nullptr, true, true, false, true), S_OK);
