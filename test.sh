@@ -31,7 +31,13 @@ mkdir -p "$results"
 export GTEST_OUTPUT="xml:$(pwd)/$results/"
 
 status=0
-ctest --preset "$PRESET" -j "$JOBS" --timeout 300 "$@" || status=$?
+# Passing tests keep their whole output in the log (the sanitizers print
+# what they suppressed at the very end of each process).
+ctest --preset "$PRESET" -j "$JOBS" --timeout 300 --test-output-size-passed 4000000 \
+  --test-output-size-failed 4000000 --test-output-truncation head "$@" || status=$?
+if [ "$PRESET" = asan ] || [ "$PRESET" = tsan ]; then
+  ./tools/sanitizers/suppressed-counts.sh "build/$PRESET/Testing/Temporary/LastTest.log" || true
+fi
 skipped=$(cat "$results"/*.xml 2>/dev/null | grep -c "<skipped" || true)
 echo "test.sh: $skipped test(s) skipped"
 if [ "$skipped" -gt 0 ]; then

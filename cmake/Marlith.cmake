@@ -23,8 +23,17 @@ set(MARLITH_SRC_ROOT "${PROJECT_SOURCE_DIR}/src")
 # subobject linkage; each file is still its own translation unit in meaning.
 set(MARLITH_WARNINGS -Wall -Wextra -Wno-subobject-linkage)
 
+# GStreamer's and GLib's compile flags carry -pthread. Clang refuses a
+# precompiled header built with other thread flags than its user, so under
+# clang the header and every target that reuses it are compiled with
+# -pthread (GCC takes the header either way).
+set(MARLITH_THREAD_FLAGS "")
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  set(MARLITH_THREAD_FLAGS -pthread)
+endif()
+
 function(_marlith_common target)
-  target_compile_options(${target} PRIVATE ${MARLITH_WARNINGS})
+  target_compile_options(${target} PRIVATE ${MARLITH_WARNINGS} ${MARLITH_THREAD_FLAGS})
   if(MARLITH_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
@@ -39,7 +48,7 @@ if(NOT TARGET marlith_pch)
   file(WRITE "${CMAKE_BINARY_DIR}/marlith_pch.cpp" "// precompiled header carrier\n")
   add_library(marlith_pch STATIC "${CMAKE_BINARY_DIR}/marlith_pch.cpp")
   target_link_libraries(marlith_pch PUBLIC Qt6::Core)
-  target_compile_options(marlith_pch PRIVATE ${MARLITH_WARNINGS})
+  target_compile_options(marlith_pch PRIVATE ${MARLITH_WARNINGS} ${MARLITH_THREAD_FLAGS})
   target_compile_definitions(marlith_pch PRIVATE QT_NO_KEYWORDS QT_NO_CAST_FROM_BYTEARRAY)
   target_precompile_headers(marlith_pch PRIVATE "${PROJECT_SOURCE_DIR}/cmake/pch.h")
   set_target_properties(marlith_pch PROPERTIES UNITY_BUILD OFF)
@@ -143,6 +152,11 @@ function(marlith_add_test name)
   # therefore check memory errors but not leaks.
   if((ARG_LABEL STREQUAL "gl" OR ARG_LABEL STREQUAL "glwindow") AND CMAKE_CXX_FLAGS MATCHES "sanitize=address")
     list(APPEND env "ASAN_OPTIONS=detect_leaks=0")
+  endif()
+  # Leaks whose every frame lies in a system library: the leak suppression
+  # file names each with its reason.
+  if(CMAKE_CXX_FLAGS MATCHES "sanitize=address")
+    list(APPEND env "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tools/sanitizers/lsan.supp")
   endif()
   # Every undefined-behaviour report fails its test; the suppression file
   # names only what lies inside the system's Qt headers.

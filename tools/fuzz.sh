@@ -58,8 +58,12 @@ run_one() {
     [ -f "$s" ] && cp -n "$s" "$corpus/" 2>/dev/null || true
   done
   local rc=0
+  # The undefined-behaviour checks are built recoverable (as in the test
+  # presets) so that the suppression file applies; halt_on_error still ends
+  # the run at the first report it does not suppress.
   UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$PWD/tools/sanitizers/ubsan.supp" \
   ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1" \
+  LSAN_OPTIONS="suppressions=$PWD/tools/sanitizers/lsan.supp" \
   "build/fuzz/tests/fuzz/fuzz_$t" -max_total_time="$SECONDS_PER_TARGET" -timeout=20 -rss_limit_mb=2048 \
       -max_len=65536 -print_final_stats=1 -artifact_prefix="$findings/" "$corpus" \
       >"$OUT/$t.log" 2>&1 || rc=$?

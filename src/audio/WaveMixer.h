@@ -11,6 +11,7 @@
 #include "audio/WaveMixer_LastBitEncoder.h"
 #include "audio/WavePeakDataSet.h"
 #include "audio/WavePlayer_Interface.h"
+#include "core/PublishedHook.h"
 #include "core/SeqPublished.h"
 #include "core/ZRL_Sync.h"
 #include "model/clock/GlobalMedia_Manager_Interfaces.h"
@@ -58,23 +59,25 @@ struct TWaveMixerTransportHooks {
 
 // What the mixing pass and the stream-update pass ask of the program; the
 // defaults read the global media manager, and stand for no video objects
-// until the scene manager installs its own.
+// until the scene manager installs its own. The mixing thread runs from the
+// mixer's construction on while the program (or a test) installs the hooks:
+// each is published whole (TPublishedHook).
 struct TWaveMixerMixingHooks {
     // The show's command lists (default: the media manager's).
-    std::function<TCommandListmanager*()> CommandListManager;
+    TPublishedHook<TCommandListmanager*()> CommandListManager;
     // The video object device of an address exists and is enabled.
-    std::function<bool(int32_t Address)> ObjectDeviceEnabled;
+    TPublishedHook<bool(int32_t Address)> ObjectDeviceEnabled;
     // The peak meter of a video object device for a player (nullptr: none).
-    std::function<TWavePeakDataSet*(int32_t Address, int32_t WavePlayerNr)> ObjectDevicePeakDataSet;
+    TPublishedHook<TWavePeakDataSet*(int32_t Address, int32_t WavePlayerNr)> ObjectDevicePeakDataSet;
     // Loads the readers of the video objects' sound in From..To (the
     // stream-update pass, after the wave tracks).
-    std::function<void(TZRL_AudioStreamReaderManager& Readers, int64_t From, int64_t To, int64_t Stamp)>
+    TPublishedHook<void(TZRL_AudioStreamReaderManager& Readers, int64_t From, int64_t To, int64_t Stamp)>
         UpdateObjectStreams;
     // Rewrites the lowest bits of player A's stereo 48 kHz blocks.
-    std::function<void(void* WaveData, int32_t Frames)> EncodeToLastBit;
+    TPublishedHook<void(void* WaveData, int32_t Frames)> EncodeToLastBit;
     // Whether a serial port (0..3) of the D-VEX equipment has a device; the
     // right channel carries serial data only for ports 2 and 3 (none: no).
-    std::function<bool(int32_t Port)> SerialPortAssigned;
+    TPublishedHook<bool(int32_t Port)> SerialPortAssigned;
 };
 
 class TWaveMixer : public TWaveMixerSettingsExchange,

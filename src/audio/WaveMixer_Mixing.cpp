@@ -73,8 +73,8 @@ void TWaveMixer::StopMixerThread() {
 }
 
 TCommandListmanager* TWaveMixer::CommandLists() const {
-    if (MixingHooks.CommandListManager)
-        return MixingHooks.CommandListManager();
+    if (const auto hook = MixingHooks.CommandListManager.Load())
+        return (*hook)();
     TGlobalMediaManager* m = GlobalMediaManager();
     return m ? m->CommandListManager() : nullptr;
 }

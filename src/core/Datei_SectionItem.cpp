@@ -1296,11 +1296,15 @@ bool TSectionItemDatei::WriteItemView(const QString& Section, QStringView Key, Q
         if (end > FBuffer->Capacity && !FBuffer->Reserve(end))
             return true; // the failure is answered by WriteFailed
         char* out = FBuffer->Data + FBuffer->Size;
-        std::memcpy(out, Key.utf16(), keyBytes);
+        // An empty view may have no data at all: memcpy must not see its
+        // null pointer, even for zero bytes.
+        if (keyBytes > 0)
+            std::memcpy(out, Key.utf16(), keyBytes);
         out += keyBytes;
         *out++ = '=';
         *out++ = 0;
-        std::memcpy(out, Value.utf16(), valueBytes);
+        if (valueBytes > 0)
+            std::memcpy(out, Value.utf16(), valueBytes);
         out += valueBytes;
         static const char crlf[4] = {13, 0, 10, 0};
         std::memcpy(out, crlf, 4);

@@ -127,7 +127,10 @@ void TDVEXLampCommand::SetEndHelligkeit(int32_t Value) {
 }
 
 void TDVEXLampCommand::SetCurveField(const QString& Value, QString& Name, TCurve*& Curve) {
-    if (Value.compare(Name, Qt::CaseInsensitive) == 0)
+    // Name holds the curve's file name, which ends in ".CRV" whatever ending
+    // the caller gave: the same curve named again keeps the one held.
+    if (Value.compare(Name, Qt::CaseInsensitive) == 0 ||
+        (!Name.isEmpty() && CurveFileNameOf(Value).compare(Name, Qt::CaseInsensitive) == 0))
         return;
     if (Curve)
         Curve->Release(this);

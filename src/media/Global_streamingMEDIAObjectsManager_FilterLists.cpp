@@ -81,11 +81,14 @@ uint32_t WaveFormatTag(const TZRL_MediaType& Type) {
 using namespace filterlists_detail;
 
 void TGlobal_streamingMEDIAObjectsManager::AddSourceFiltersToStrings(TZRL_NamedIndexList& Strings, const QString&) {
+    // The filter scan refills the list under this lock.
+    std::lock_guard lock(FDSAccessCS);
     for (int32_t i = 0; i < FSourceFilters_DSFilters.Count(); ++i)
         Strings.Add(FSourceFilters_DSFilters.Name(i), FSourceFilters_DSFilters.Index(i));
 }
 
 void TGlobal_streamingMEDIAObjectsManager::AddSplitterFiltersToStrings(TZRL_NamedIndexList& Strings, const QString&) {
+    std::lock_guard lock(FDSAccessCS);
     for (int32_t i = 0; i < FSplitterFilters_DSFilters.Count(); ++i)
         Strings.Add(FSplitterFilters_DSFilters.Name(i), FSplitterFilters_DSFilters.Index(i));
 }

@@ -912,16 +912,22 @@ void TBuild::BuildFileURL() {
             const TGUID preferred = Info.Preferred_Splitter()->FilterCLSID();
             int32_t idx = -1;
             QString substitute;
-            if (preferred != TextToTGUID(QStringLiteral("{9736D831-9D6C-4E72-B6E7-560EF9181001}")) &&
-                recorded == QLatin1String("Avi Splitter") &&
-                Manager->SortedFilterNAMEs_DSFilters().Find(QStringLiteral("AVI Splitter"), idx))
-                substitute = QStringLiteral("AVI Splitter");
-            else if (recorded == QLatin1String("MPEG-2 Demultiplexer") &&
-                     Manager->SortedFilterNAMEs_DSFilters().Find(QStringLiteral("MPEG-2 Splitter"), idx))
-                substitute = QStringLiteral("MPEG-2 Splitter");
+            {
+                // The filter scan refills the name list and the catalogue
+                // under this lock, from any thread.
+                std::lock_guard registry(Manager->DSAccessCS());
+                if (preferred != TextToTGUID(QStringLiteral("{9736D831-9D6C-4E72-B6E7-560EF9181001}")) &&
+                    recorded == QLatin1String("Avi Splitter") &&
+                    Manager->SortedFilterNAMEs_DSFilters().Find(QStringLiteral("AVI Splitter"), idx))
+                    substitute = QStringLiteral("AVI Splitter");
+                else if (recorded == QLatin1String("MPEG-2 Demultiplexer") &&
+                         Manager->SortedFilterNAMEs_DSFilters().Find(QStringLiteral("MPEG-2 Splitter"), idx))
+                    substitute = QStringLiteral("MPEG-2 Splitter");
+                if (!substitute.isEmpty())
+                    splitter = Manager->DevEnum_DirectShowFilters().GetBaseFilter(idx);
+            }
             FLastResult = E_NOINTERFACE;
             if (!substitute.isEmpty()) {
-                splitter = Manager->DevEnum_DirectShowFilters().GetBaseFilter(idx);
                 if (splitter)
                     Info.AddUsedSourceFilter(splitter, 1);
             } else {

@@ -392,6 +392,10 @@ TEST(DVexAddressTexts, TextsAndNumbers) {
 TEST_F(DVexCommandsTest, ACurveShapesTheFadeAndIsHeldUntilItsNameIsCleared) {
     TCurveManagerHooks hooks;
     hooks.FileNotFound = [](QString&) { return true; };
+    // Every look-up of a curve opens its sheet: a count of opened sheets
+    // shows whether naming the held curve again looked it up anew.
+    int sheetsOpened = 0;
+    hooks.Sheet_Open = [&sheetsOpened](const QString&) { ++sheetsOpened; };
     SetCurveManagerHooks(hooks);
     GlobalCurveManager()->InitializeNewCurves = true;
     auto* prev = New<TDVEXLampCommand>(0, 0);
@@ -406,8 +410,13 @@ TEST_F(DVexCommandsTest, ACurveShapesTheFadeAndIsHeldUntilItsNameIsCleared) {
     ASSERT_GT(std::abs(f - 0.25), 0.01) << "the new curve is not a straight line";
     EXPECT_NEAR(fade->BrightnessAtPosition(1250 * MS), 20 + float(f) * 60, 1e-3);
 
-    fade->SetCurveName(name.toUpper());
-    EXPECT_EQ(fade->Curve(), curve) << "the same name in other letters changes nothing";
+    const int opened = sheetsOpened;
+    for (const QString& again : {name.toUpper(), name + QStringLiteral(".crv"), name + QStringLiteral(".CRV")}) {
+        fade->SetCurveName(again);
+        EXPECT_EQ(fade->Curve(), curve) << qPrintable(again);
+        EXPECT_EQ(sheetsOpened, opened) << "the held curve named again as " << qPrintable(again)
+                                        << " was released and looked up anew";
+    }
     QStringList used;
     EXPECT_TRUE(fade->UsedFileNamesToStringList(used));
     EXPECT_EQ(used.size(), 1);

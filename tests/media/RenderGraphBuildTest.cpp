@@ -14,12 +14,14 @@
 #include <QFile>
 #include <arpa/inet.h>
 #include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
 using namespace marlith;
@@ -303,6 +305,34 @@ TEST_F(RenderGraphBuild, MissingFileAndUnrenderableKindAreReported) {
     EXPECT_EQ(videoOnly.BuildRenderGraph(nullptr, true, false, false, true), HRESULT(0x80040401u));
 }
 
+// Builds two files at once on two threads, with Beside (when given) started
+// at the same moment on a third; both builds must succeed whole.
+void ExpectTwoBuildsSideBySide(const QString& FileA, const QString& FileB, const std::function<void()>& Beside = {}) {
+    TZRL_MediaInformator a(nullptr, smstFileNameURL, FileA, -1);
+    TZRL_MediaInformator b(nullptr, smstFileNameURL, FileB, -1);
+    HRESULT ra = E_FAIL, rb = E_FAIL;
+    std::atomic<bool> go{false};
+    const auto atOnce = [&go](const std::function<void()>& Job) {
+        return std::thread([&go, Job] {
+            while (!go.load())
+                std::this_thread::yield();
+            Job();
+        });
+    };
+    std::vector<std::thread> threads;
+    threads.push_back(atOnce([&] { ra = a.BuildRenderGraph(nullptr, true, true, false, true); }));
+    threads.push_back(atOnce([&] { rb = b.BuildRenderGraph(nullptr, true, true, false, true); }));
+    if (Beside)
+        threads.push_back(atOnce(Beside));
+    go.store(true);
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(ra, S_OK);
+    EXPECT_EQ(rb, S_OK);
+    EXPECT_EQ(a.VideoStreamCount(), 1);
+    EXPECT_EQ(b.VideoStreamCount(), 1);
+}
+
 TEST_F(RenderGraphBuild, ABuildInsideABuildReturnsAtOnceAndTwoInformatorsBuildSideBySide) {
     TZRL_MediaInformator info(nullptr, smstFileNameURL, Clip("clip.mkv"), -1);
     info.SetLastResult(HRESULT(0x12345));
@@ -320,17 +350,17 @@ TEST_F(RenderGraphBuild, ABuildInsideABuildReturnsAtOnceAndTwoInformatorsBuildSi
     EXPECT_EQ(innerResult, HRESULT(0x12345)); // the result before the outer build ended
     SetLogHook(KeepLine);
 
-    TZRL_MediaInformator a(nullptr, smstFileNameURL, Clip("clip.mkv"), -1);
-    TZRL_MediaInformator b(nullptr, smstFileNameURL, Clip("clip.avi"), -1);
-    HRESULT ra = E_FAIL, rb = E_FAIL;
-    std::thread ta([&] { ra = a.BuildRenderGraph(nullptr, true, true, false, true); });
-    std::thread tb([&] { rb = b.BuildRenderGraph(nullptr, true, true, false, true); });
-    ta.join();
-    tb.join();
-    EXPECT_EQ(ra, S_OK);
-    EXPECT_EQ(rb, S_OK);
-    EXPECT_EQ(a.VideoStreamCount(), 1);
-    EXPECT_EQ(b.VideoStreamCount(), 1);
+    ExpectTwoBuildsSideBySide(Clip("clip.mkv"), Clip("clip.avi"));
+}
+
+// The filter scan refills the manager's lists and catalogue while players
+// build their graphs from them: under the thread sanitizer this shows any
+// list read without the scan's lock; here both builds and the scan end whole.
+TEST_F(RenderGraphBuild, TheFilterScanAndTwoBuildsRunAtOnce) {
+    ExpectTwoBuildsSideBySide(Clip("clip.mkv"), Clip("clip.avi"), [this] { FManager.UpdateFromDirectShow(true); });
+    TZRL_NamedIndexList splitters;
+    FManager.AddSplitterFiltersToStrings(splitters, QString());
+    EXPECT_GT(splitters.Count(), 0) << "the scan found no demuxer";
 }
 
 TEST_F(RenderGraphBuild, RecordedFiltersAreReplayed) {

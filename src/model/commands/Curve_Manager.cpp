@@ -276,13 +276,18 @@ void TGlobalCurveManager::OpenSheet(TCurve* Curve) {
         hooks.Sheet_Open(Curve->GetCurveName());
 }
 
-TCurve* TGlobalCurveManager::Get_Curve(const QString& ACurveName, int Depth) {
+QString CurveFileNameOf(const QString& ACurveName) {
     // The folder part, then the file name with its extension replaced.
     const QString fileName = ExtractFileNameAny(ACurveName);
     const QString folder = ACurveName.left(ACurveName.size() - fileName.size());
     const int dot = fileName.lastIndexOf(QLatin1Char('.'));
     const QString name = folder + (dot >= 0 ? fileName.left(dot) : fileName) + QStringLiteral(".CRV");
-    if (name == QLatin1String(".CRV"))
+    return name == QLatin1String(".CRV") ? QString() : name;
+}
+
+TCurve* TGlobalCurveManager::Get_Curve(const QString& ACurveName, int Depth) {
+    const QString name = CurveFileNameOf(ACurveName);
+    if (name.isEmpty())
         return nullptr;
     {
         auto lock = LockAccess();

@@ -223,6 +223,9 @@ private:
 // The program's one curve manager (created on first use).
 TGlobalCurveManager* GlobalCurveManager();
 void Initialize_Curve_Manager();
+// The file name a curve is kept under for a name given with any ending or
+// none: the folder, then the name with ".CRV" as its ending ("" for none).
+QString CurveFileNameOf(const QString& ACurveName);
 void Finalize_Curve_Manager();
 
 } // namespace marlith

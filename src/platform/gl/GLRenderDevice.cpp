@@ -539,26 +539,39 @@ struct TGLThreadCurrent {
     uint64_t DeviceSerial = 0;
     TGLContextRec* Context = nullptr;
 };
-thread_local std::vector<TGLThreadCurrent> GLThreadSlots;
+// A device destroyed at exit (a static owner) runs after the main thread's
+// thread-local objects are gone: the flag, trivially destructible and so
+// readable to the thread's very end, tells it the slots no longer exist.
+thread_local bool GLThreadSlotsGone = false;
+struct TGLThreadSlots {
+    std::vector<TGLThreadCurrent> Slots;
+    ~TGLThreadSlots() { GLThreadSlotsGone = true; }
+};
+thread_local TGLThreadSlots GLThreadSlots;
 std::atomic<uint64_t> GLNextDeviceSerial{1};
 
 TGLThreadCurrent* GLThreadSlotOf(uint64_t Serial) {
-    for (TGLThreadCurrent& slot : GLThreadSlots)
+    if (GLThreadSlotsGone)
+        return nullptr;
+    for (TGLThreadCurrent& slot : GLThreadSlots.Slots)
         if (slot.DeviceSerial == Serial)
             return &slot;
     return nullptr;
 }
 
 void GLSetThreadSlot(uint64_t Serial, TGLContextRec* Context) {
+    if (GLThreadSlotsGone)
+        return;
+    std::vector<TGLThreadCurrent>& slots = GLThreadSlots.Slots;
     if (TGLThreadCurrent* slot = GLThreadSlotOf(Serial)) {
         if (Context)
             slot->Context = Context;
         else
-            GLThreadSlots.erase(GLThreadSlots.begin() + (slot - GLThreadSlots.data()));
+            slots.erase(slots.begin() + (slot - slots.data()));
         return;
     }
     if (Context)
-        GLThreadSlots.push_back({Serial, Context});
+        slots.push_back({Serial, Context});
 }
 
 // ---------------------------------------------------------------------------

@@ -245,7 +245,9 @@ gboolean PoolSetConfig(GstBufferPool* Pool, GstStructure* Config) {
 
 void WakeWaiters(KtrVideoBufferPool* Self) {
     g_mutex_lock(&Self->WaitLock);
-    ++Self->Generation;
+    // Atomic as well as under the lock: GLib's mutex is a futex of its own,
+    // which the thread sanitizer does not see as a lock.
+    __atomic_add_fetch(&Self->Generation, 1, __ATOMIC_RELEASE);
     g_cond_broadcast(&Self->Returned);
     g_mutex_unlock(&Self->WaitLock);
 }
@@ -298,7 +300,7 @@ GstFlowReturn PoolAcquireBuffer(GstBufferPool* Pool, GstBuffer** Buffer, GstBuff
     const gint64 deadline = g_get_monotonic_time() + gint64(waitMS) * G_TIME_SPAN_MILLISECOND;
     for (;;) {
         g_mutex_lock(&self->WaitLock);
-        const guint64 seen = self->Generation;
+        const guint64 seen = __atomic_load_n(&self->Generation, __ATOMIC_ACQUIRE);
         g_mutex_unlock(&self->WaitLock);
         const GstFlowReturn r = parent->acquire_buffer(Pool, Buffer, &once);
         if (r != GST_FLOW_EOS || !mayWait)
@@ -308,7 +310,7 @@ GstFlowReturn PoolAcquireBuffer(GstBufferPool* Pool, GstBuffer** Buffer, GstBuff
             break;
         // In slices of a second, so a lost wake-up costs at most that.
         g_mutex_lock(&self->WaitLock);
-        if (self->Generation == seen)
+        if (__atomic_load_n(&self->Generation, __ATOMIC_ACQUIRE) == seen)
             g_cond_wait_until(&self->Returned, &self->WaitLock, std::min(deadline, now + G_TIME_SPAN_SECOND));
         g_mutex_unlock(&self->WaitLock);
     }

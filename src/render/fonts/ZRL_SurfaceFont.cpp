@@ -150,7 +150,9 @@ TZRL_SurfaceFont::TZRL_SurfaceFont(const QString& strFontName, int32_t FontHeigh
     FLayout.AlignY = sfayCentered;
     FLayout.ScalingType = 10;
     FAutoscrollerSource = SurfaceFontAutoscrollerFromObjectDevices();
-    if (qGuiApp && QGuiApplication::primaryScreen())
+    // qGuiApp casts whatever application runs to QGuiApplication; under a
+    // plain QCoreApplication (tools, engine-only runs) there is no screen.
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) && QGuiApplication::primaryScreen())
         FWindowLogPixelsY = static_cast<int32_t>(QGuiApplication::primaryScreen()->logicalDotsPerInchY());
 }
 

@@ -46,7 +46,14 @@ QString ExceptionText(const std::exception& e) {
 // TBaseCustomMehrSpurControl
 
 TBaseCustomMehrSpurControl::TBaseCustomMehrSpurControl(QWidget* Parent) : QWidget(Parent) {}
-TBaseCustomMehrSpurControl::~TBaseCustomMehrSpurControl() = default;
+TBaseCustomMehrSpurControl::~TBaseCustomMehrSpurControl() {
+    // The tracks are child widgets, deleted by QWidget after this object has
+    // ended: they let go of it now.
+    MausSpurControl = nullptr;
+    for (TBaseCustomSpurControl* track : findChildren<TBaseCustomSpurControl*>())
+        if (track->BaseMSControl() == this)
+            track->ForgetBaseMSControl();
+}
 
 double TBaseCustomMehrSpurControl::Grid_Length() const {
     if (TGlobalMediaManager* gmm = GlobalMediaManager())

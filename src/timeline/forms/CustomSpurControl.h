@@ -149,6 +149,9 @@ public:
     ~TBaseCustomSpurControl() override;
 
     TBaseCustomMehrSpurControl* BaseMSControl() const { return FBaseMSControl; }
+    // Called by a timeline in its destructor: tracks it leaves behind (its
+    // children, destroyed after it) must not reach into it any more.
+    void ForgetBaseMSControl() { FBaseMSControl = nullptr; }
 
     int64_t PixelToPosition(int32_t Pixel, bool UseLastPaintValues) const override = 0;
     int32_t PositionToPixel(int64_t Position, bool UseLastPaintValues) const override = 0;

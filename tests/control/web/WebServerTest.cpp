@@ -29,6 +29,28 @@ qint64 PeakResidentKiB() {
     return -1;
 }
 
+// The address sanitizer keeps freed memory in quarantine (256 MiB by
+// default) and pads every block: a peak of resident memory says nothing of
+// the server there, so the bounds on it are left out in that build.
+#if defined(__SANITIZE_ADDRESS__)
+#define MARLITH_PEAK_MEMORY_UNMEASURABLE 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MARLITH_PEAK_MEMORY_UNMEASURABLE 1
+#endif
+#endif
+
+// Checks the growth of the peak, or says why this build cannot (the test's
+// other checks have run by then).
+#ifdef MARLITH_PEAK_MEMORY_UNMEASURABLE
+#define EXPECT_PEAK_GROWTH_BELOW_KIB(Before, Limit)                                                              \
+    (void)(Before);                                                                                            \
+    GTEST_SKIP() << "peak resident memory is not measurable under the address sanitizer (quarantine); "        \
+                    "the other checks of this test ran"
+#else
+#define EXPECT_PEAK_GROWTH_BELOW_KIB(Before, Limit) EXPECT_LT(PeakResidentKiB() - (Before), (Limit))
+#endif
+
 } // namespace webservertest
 
 using namespace webservertest;
@@ -260,7 +282,7 @@ TEST_F(WebServerTest, AHugeFileIsStreamedInBlocks) {
     const THttpAnswer a = HttpRequest(Server->ServerPort(), "/big.mp4", {}, "GET", {}, false, 60000);
     EXPECT_EQ(a.Code, 200);
     EXPECT_EQ(a.BodyBytes, size);
-    EXPECT_LT(PeakResidentKiB() - before, 64 * 1024);
+    EXPECT_PEAK_GROWTH_BELOW_KIB(before, 64 * 1024);
 }
 
 // Remote access on 0.0.0.0 with a password: what a change while running
@@ -477,7 +499,7 @@ TEST_F(WebServerTest, OversizedRequestsForeignHostsAndTooManyConnectionsAreRefus
     many.clear();
     EXPECT_TRUE(WaitUntil([&] { return Server->OpenSockets() == 0; }));
     EXPECT_EQ(HttpRequest(port, "/").Code, 200);
-    EXPECT_LT(PeakResidentKiB() - before, 10 * 1024);
+    EXPECT_PEAK_GROWTH_BELOW_KIB(before, 10 * 1024);
 }
 
 // Password checks run on worker threads, one per address at a time: a flood

@@ -27,8 +27,16 @@ void* operator new(std::size_t Size) {
         return p;
     throw std::bad_alloc();
 }
+// The nothrow form is replaced as well: left to the runtime (a sanitizer's
+// allocator), its memory would come back through the free-based delete above.
+void* operator new(std::size_t Size, const std::nothrow_t&) noexcept {
+    if (fadeevaltest::CountAllocations)
+        ++fadeevaltest::AllocationCount;
+    return std::malloc(Size ? Size : 1);
+}
 void operator delete(void* P) noexcept { std::free(P); }
 void operator delete(void* P, std::size_t) noexcept { std::free(P); }
+void operator delete(void* P, const std::nothrow_t&) noexcept { std::free(P); }
 
 namespace marlith::test {
 

@@ -121,6 +121,9 @@ TFormMehrspurEditor::~TFormMehrspurEditor() {
     }
     if (FAboutToBlock)
         disconnect(FAboutToBlock);
+    // The tab page control of the base editor retitles itself as its tabs
+    // go, down to ~TForm_Editor: this window's part of the title is gone.
+    OnModifyTitel = nullptr;
     // Projects go before their tabs (and so before their controls).
     for (int i = DateiSheetCount() - 1; i >= 0; --i) {
         TDateiSheet* sheet = DateiSheet(i);

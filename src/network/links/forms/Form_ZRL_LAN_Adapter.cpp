@@ -230,8 +230,13 @@ void TFormKTR_LAN_Adapter_Manager::MI_AddadapterClick() {
 
 void TFormKTR_LAN_Adapter_Manager::MI_RemoveadapterClick() {
     TZRL_LAN_Adapter_Manager* m = Manager();
-    if (m && m->AdaptersCount() > 1)
+    if (m && m->AdaptersCount() > 1) {
+        // The last page's frame lets go of the device (its events) before
+        // the manager deletes the device.
+        if (TFrame_KTR_LAN_Adapter_Device* last = Frame(m->AdaptersCount() - 1))
+            last->SetAssigned_LAN_AdapterDevice(nullptr);
         m->RemoveAdapter();
+    }
     UpdateAdapterTabs();
 }
 

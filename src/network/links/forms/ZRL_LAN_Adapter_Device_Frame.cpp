@@ -341,6 +341,10 @@ TFrame_KTR_LAN_Adapter_Device::TFrame_KTR_LAN_Adapter_Device(QWidget* Owner) : Q
 }
 
 TFrame_KTR_LAN_Adapter_Device::~TFrame_KTR_LAN_Adapter_Device() {
+    // The child editors are deleted by QWidget after this frame has ended;
+    // the host line edit's focus loss there must not reach this frame.
+    ComboBox_Host->lineEdit()->disconnect(this);
+    ComboBox_DataToSend->lineEdit()->disconnect(this);
     SetAssigned_LAN_AdapterDevice(nullptr);
 }
 
