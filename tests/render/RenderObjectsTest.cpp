@@ -73,6 +73,7 @@ TZRL_D3D_ImageValues TextValues(const QString& Text, const QString& FontName) {
     v.LayoutType = qvltText;
     v.SurfaceFont_Text = Text;
     v.SurfaceFontName = FontName;
+    v.SurfaceFontHeight = 16; // a text without a font height has nothing to show
     return v;
 }
 

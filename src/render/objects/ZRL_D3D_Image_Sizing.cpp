@@ -96,6 +96,21 @@ int32_t TileBorder(bool Tiled, D3DFORMAT ImageFormat) {
     }
 }
 
+bool ShrinkSubQuadsToLimit(int32_t& SubQuadsX, int32_t& SubQuadsY, int64_t Textures, int64_t MaxPrimitiveCount) {
+    SubQuadsX = std::max(1, SubQuadsX);
+    SubQuadsY = std::max(1, SubQuadsY);
+    const int64_t textures = std::max<int64_t>(1, Textures);
+    while (static_cast<int64_t>(SubQuadsX) * SubQuadsY * textures > MaxPrimitiveCount) {
+        if (SubQuadsX >= 2)
+            --SubQuadsX;
+        else if (SubQuadsY > 1)
+            --SubQuadsY;
+        else
+            return false;
+    }
+    return true;
+}
+
 TZRL_TextureGridPlan PlanTextureGrid(int32_t SquareSize, int32_t Border, int32_t Width, int32_t Height,
                                      int32_t SubQuadsX, int32_t SubQuadsY, int64_t MaxPrimitiveCount) {
     TZRL_TextureGridPlan plan;
@@ -115,12 +130,7 @@ TZRL_TextureGridPlan PlanTextureGrid(int32_t SquareSize, int32_t Border, int32_t
         return plan;
     }
     // The cells of one tile alone must fit, or no square size ever will.
-    while (static_cast<int64_t>(plan.SubQuadsX) * plan.SubQuadsY > MaxPrimitiveCount) {
-        if (plan.SubQuadsX >= 2)
-            --plan.SubQuadsX;
-        else
-            --plan.SubQuadsY;
-    }
+    ShrinkSubQuadsToLimit(plan.SubQuadsX, plan.SubQuadsY, 1, MaxPrimitiveCount);
     while ((static_cast<double>(w) / s) * (static_cast<double>(h) / s) > 10000.0)
         s *= 2;
     const int64_t cells = static_cast<int64_t>(plan.SubQuadsX) * plan.SubQuadsY;

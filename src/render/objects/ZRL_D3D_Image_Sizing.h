@@ -71,6 +71,11 @@ struct TZRL_TextureGridPlan {
     int32_t TriangleCount() const { return 2 * SubQuadsX * SubQuadsY * TextureCount(); }
 };
 
+// Shrinks the cells per tile (X first, then Y) until Textures tiles of
+// them stay within MaxPrimitiveCount; false when not even one cell per tile
+// fits.
+bool ShrinkSubQuadsToLimit(int32_t& SubQuadsX, int32_t& SubQuadsY, int64_t Textures, int64_t MaxPrimitiveCount);
+
 // Plans the tiles of a W x H picture at the requested square size: the size
 // doubles until at most 10000 tiles remain and the cells of all tiles stay
 // within MaxPrimitiveCount. Cells of one tile above the limit shrink first
