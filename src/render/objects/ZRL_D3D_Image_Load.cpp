@@ -24,6 +24,8 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <stdexcept>
+#include <string>
 
 namespace marlith {
 
@@ -152,6 +154,9 @@ bool TZRL_D3D_Image::LoadObject_Full(int64_t StartMS) {
     bool drawsOtherObject = false;
     try {
         FObjectLoaded = false;
+        // The forced unload forgets the statistics pointers of both value
+        // records; the values to load keep theirs.
+        const TValuesPtr toLoad = Next_Values();
         UnloadObject(true);
         FForceFullReload = false;
 
@@ -161,7 +166,7 @@ bool TZRL_D3D_Image::LoadObject_Full(int64_t StartMS) {
         if (guardsPass) {
             try {
                 FActualObjectID.store(FForcedObjectID.load());
-                SetAssigned_Values(*Next_Values());
+                SetAssigned_Values(*toLoad);
                 const TValuesPtr values = Assigned_Values();
                 AnyImageReloaded(*values, true);
                 if (FHas_AssignedData.load()) {
@@ -237,7 +242,7 @@ bool TZRL_D3D_Image::LoadObject_Full(int64_t StartMS) {
             FPreparedForDrawing = false;
             PrepareDrawing(false);
             info = QStringLiteral("Loading OK ") + info;
-        } else if (!info.isEmpty() || guardsPass) {
+        } else {
             info = (drawsOtherObject ? QStringLiteral("Loading FAILED (Object to draw not ready) ")
                                      : QStringLiteral("Loading FAILED (aborted) ")) +
                    info;
@@ -425,8 +430,11 @@ bool TZRL_D3D_Image::LoadLevel0Image(const TZRL_D3D_ImageValues& Values, TZRL_Bi
     const bool bordered = Values.ImageBordered;
     const bool tiled = Values.ImageTextureSize_Square[0] > 1 || restricted;
     const int32_t border = TileBorder(tiled, Image.Properties().Format);
-    FWidth = std::max(1, Image.Width() - (bordered ? 0 : 2));
-    FHeight = std::max(1, Image.Height() - (bordered ? 0 : 2));
+    // The image source's Width x Height is the picture without the one-pixel
+    // border its prepared form carries; a bordered object shows the border
+    // too.
+    FWidth = std::max(1, bordered ? Image.TotalWidth() : Image.Width());
+    FHeight = std::max(1, bordered ? Image.TotalHeight() : Image.Height());
 
     TZRL_TextureGridPlan plan;
     if (tiled) {
@@ -458,16 +466,20 @@ bool TZRL_D3D_Image::LoadLevel0Image(const TZRL_D3D_ImageValues& Values, TZRL_Bi
         if (!ShrinkSubQuadsToLimit(plan.SubQuadsX, plan.SubQuadsY, 1, caps.MaxPrimitiveCount))
             return fail(QStringLiteral("the device allows no primitives"));
     }
+    // Every count of the grid must fit the vertex indexes of one list.
+    if (3 * plan.TriangleCount() > INT32_MAX || plan.TrianglesX() > INT32_MAX || plan.TextureCount() > INT32_MAX)
+        throw std::length_error("a grid of " + std::to_string(plan.TriangleCount()) +
+                                " triangles is more than one list can hold");
     FNumTexturesX = plan.NumTexturesX;
     FNumTexturesY = plan.NumTexturesY;
-    FTextureCount = plan.TextureCount();
+    FTextureCount = int32_t(plan.TextureCount());
     const int32_t q = plan.SubQuadsX * plan.SubQuadsY;
     FNumSubQuadersPerTexture = q;
     FNumTrianglesPerTexture = 2 * q;
     FNumVertexesPerTexture = 6 * q;
-    FNumTrianglesX = plan.TrianglesX();
-    FNumTrianglesY = plan.TrianglesY();
-    FTriangleListCount = plan.TriangleCount();
+    FNumTrianglesX = int32_t(plan.TrianglesX());
+    FNumTrianglesY = int32_t(plan.TrianglesY());
+    FTriangleListCount = int32_t(plan.TriangleCount());
     FVertexListCount = 3 * FTriangleListCount;
     FModelVertexListSize = FTransformedVertexListSize = int32_t(sizeof(TZRL_D3D_Vertex)) * FVertexListCount;
 

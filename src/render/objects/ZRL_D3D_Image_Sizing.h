@@ -65,10 +65,10 @@ struct TZRL_TextureGridPlan {
     int32_t UsedSize = 0;   // picture pixels one tile covers (edge less the border)
     int32_t NumTexturesX = 0, NumTexturesY = 0;
     int32_t SubQuadsX = 1, SubQuadsY = 1; // cells per tile
-    int32_t TextureCount() const { return NumTexturesX * NumTexturesY; }
-    int32_t TrianglesX() const { return NumTexturesX * SubQuadsX * 2; }
-    int32_t TrianglesY() const { return NumTexturesY * SubQuadsY; }
-    int32_t TriangleCount() const { return 2 * SubQuadsX * SubQuadsY * TextureCount(); }
+    int64_t TextureCount() const { return int64_t(NumTexturesX) * NumTexturesY; }
+    int64_t TrianglesX() const { return int64_t(NumTexturesX) * SubQuadsX * 2; }
+    int64_t TrianglesY() const { return int64_t(NumTexturesY) * SubQuadsY; }
+    int64_t TriangleCount() const { return 2 * int64_t(SubQuadsX) * SubQuadsY * TextureCount(); }
 };
 
 // Shrinks the cells per tile (X first, then Y) until Textures tiles of
