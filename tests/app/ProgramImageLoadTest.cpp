@@ -6,8 +6,7 @@
 #include "render/objects/ZRL_Bitmap_Class.h"
 #include "render/objects/ZRL_D3D_Image.h"
 #include "render/objects/ZRL_D3D_Object.h"
-#include "support/ProgramHarness.h"
-#include "support/TestEnv.h"
+#include "support/ProgramFixture.h"
 
 #include <QImage>
 
@@ -19,20 +18,14 @@ namespace programimageload {
 using test::TestHome;
 using test::TProgramHarness;
 
-class TProgramImageLoadTest : public ::testing::Test {
+class TProgramImageLoadTest : public test::TProgramTest {
 protected:
     void SetUp() override {
-        QString error;
-        ASSERT_TRUE(Harness.Start(error)) << error.toStdString();
+        TProgramTest::SetUp();
         Renderer = Harness.Program().Renderer();
         ASSERT_NE(Renderer, nullptr);
     }
-    void TearDown() override {
-        QString error;
-        EXPECT_TRUE(Harness.Stop(error)) << error.toStdString();
-    }
 
-    TProgramHarness Harness;
     TZRL_D3D_Renderer* Renderer = nullptr;
 };
 

@@ -5,7 +5,6 @@
 // what failed.
 
 #include "../RenderTestSupport.h"
-#include "core/CachedFile_Manager.h"
 #include "platform/gl/GLRenderDevice.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "render/devices/ZRL_D3D_Renderer_Unit.h"
@@ -16,7 +15,6 @@
 #include "render/objects/ZRL_D3D_Object.h"
 #include "support/WallClock.h"
 
-#include <QDir>
 #include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -34,10 +32,7 @@ class ImageObjectLoadGL : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(Dir.isValid());
-        QDir().mkpath(Dir.path() + QStringLiteral("/cache"));
-        Cache = std::make_unique<TCachedFileAccessManager>(QStringLiteral("TextureCache"), QStringLiteral("KTR_CI_"));
-        Cache->SetCacheLocation(Dir.path() + QStringLiteral("/cache/"));
-        TextureCacheManager = Cache.get();
+        Cache = std::make_unique<TTextureCacheScope>(Dir.path() + QStringLiteral("/cache"));
         TZRL_RendererHostHooks hooks;
         hooks.ProgramNotReady = [] { return false; };
         hooks.ShutdownInProgress = [] { return false; };
@@ -59,7 +54,7 @@ protected:
             Renderer.reset();
         }
         SetRendererHostHooks({});
-        TextureCacheManager = nullptr;
+        Cache.reset();
     }
     TZRL_D3D_Image& Image() { return *Drawer->ScreenImage(); }
 
@@ -110,7 +105,7 @@ protected:
     }
 
     QTemporaryDir Dir;
-    std::unique_ptr<TCachedFileAccessManager> Cache;
+    std::unique_ptr<TTextureCacheScope> Cache;
     TWallClock Clock;
     std::shared_ptr<gl::TRenderDevice> Device;
     std::unique_ptr<TZRL_D3D_Renderer> Renderer;
