@@ -73,6 +73,7 @@ TZRL_D3D_ImageValues TextValues(const QString& Text, const QString& FontName) {
     v.LayoutType = qvltText;
     v.SurfaceFont_Text = Text;
     v.SurfaceFontName = FontName;
+    v.SurfaceFontHeight = 16; // a text without a font height has nothing to show
     return v;
 }
 
@@ -277,7 +278,12 @@ TEST(RenderPermanentObjects, RemoveAndClearKeepWhatIsLoadedOrLent) {
     auto* loaded = dynamic_cast<TZRL_D3D_Image*>(m.Get_D3DObject(&a.Drawer, QStringLiteral("Loaded")));
     a.Drawer.SetScreenImage(loaded);
     loaded->SetNext_Values(TextValues(QStringLiteral("x"), QStringLiteral("Arial")));
-    ASSERT_TRUE(loaded->LoadObject());
+    // The rig's loader thread loads it (loading it here as well would race
+    // with that thread's polling).
+    for (int i = 0; i < 500 && !(loaded->ObjectLoaded() && loaded->IDsEqual()); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(rig.Renderer->WaitForObjectLoader_Idle(false, 5000));
+    ASSERT_TRUE(loaded->ObjectLoaded());
     a.Drawer.SetScreenImage(nullptr);
     EXPECT_FALSE(loaded->Object_InUse());
     // Lent: in use by a drawer.
@@ -351,12 +357,9 @@ class RenderModifierImage : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(Dir.isValid());
-        QDir().mkpath(Dir.path() + QStringLiteral("/cache"));
-        Cache = std::make_unique<TCachedFileAccessManager>(QStringLiteral("TextureCache"), QStringLiteral("KTR_CI_"));
-        Cache->SetCacheLocation(Dir.path() + QStringLiteral("/cache/"));
-        TextureCacheManager = Cache.get();
+        Cache = std::make_unique<TTextureCacheScope>(Dir.path() + QStringLiteral("/cache"));
     }
-    void TearDown() override { TextureCacheManager = nullptr; }
+    void TearDown() override { Cache.reset(); }
 
     // A picture whose prepared form (with its transparent one-pixel border)
     // is made of 4 x 4 blocks, each one colour of the 16-bit palette, so
@@ -388,7 +391,7 @@ protected:
     }
 
     QTemporaryDir Dir;
-    std::unique_ptr<TCachedFileAccessManager> Cache;
+    std::unique_ptr<TTextureCacheScope> Cache;
     QImage Expected;
 };
 

@@ -1,5 +1,9 @@
 #include "RenderTestSupport.h"
 
+#include "core/CachedFile_Manager.h"
+#include <QDir>
+#include "render/objects/ZRL_Bitmap_Class.h"
+
 #include "render/devices/ZRL_D3D_OutputDevice.h"
 #include "render/devices/ZRL_D3D_ResourceManager.h"
 #include "render/devices/ZRL_RendererHost.h"
@@ -141,6 +145,17 @@ std::unique_ptr<TZRL_D3D_Renderer> InitialisedRenderer(TZRLClock* UseClock,
     renderer->FRenderer_Initialized = true;
     renderer->FNeedsTo_Initialize = false;
     return renderer;
+}
+
+TTextureCacheScope::TTextureCacheScope(const QString& Folder) {
+    QDir().mkpath(Folder);
+    FCache = std::make_unique<TCachedFileAccessManager>(QStringLiteral("TextureCache"), QStringLiteral("KTR_CI_"));
+    FCache->SetCacheLocation(Folder + QLatin1Char('/'));
+    TextureCacheManager = FCache.get();
+}
+
+TTextureCacheScope::~TTextureCacheScope() {
+    TextureCacheManager = nullptr;
 }
 
 } // namespace marlith::test

@@ -12,10 +12,28 @@
 #include <QStringList>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <vector>
 
+namespace marlith {
+class TCachedFileAccessManager;
+}
+
 namespace marlith::test {
+
+// The image sources' texture cache in a folder of the test's own, installed
+// for the scope's life.
+class TTextureCacheScope {
+public:
+    explicit TTextureCacheScope(const QString& Folder);
+    ~TTextureCacheScope();
+    TTextureCacheScope(const TTextureCacheScope&) = delete;
+    TTextureCacheScope& operator=(const TTextureCacheScope&) = delete;
+
+private:
+    std::unique_ptr<TCachedFileAccessManager> FCache;
+};
 
 // Virtual time: a wait that would block runs the actions scheduled up to
 // its deadline (as other threads would), then either returns when its

@@ -209,9 +209,11 @@ bool TZRL_D3D_Renderer::TransferSurfaceData(gl::TTextureHandle DestTexture, cons
     device->AddRefTexture(DestTexture);
     TZRL_Renderer_Surface surface;
     surface.Surface9 = gl::TSurfaceRef{DestTexture, static_cast<uint32_t>(level), 0};
-    TransferSurfaceData(surface, SourceBM, XPosSource, YPosSource, MipLevel, XPosDest, YPosDest, AllowClearing);
-    bool result = true;
-    if (TransferMipMaps && XPosDest == 0 && YPosDest == 0 && level + 1 < levels)
+    // A level that could not be copied fails the whole transfer, so that a
+    // caller never takes a partly empty texture for a filled one.
+    bool result =
+        TransferSurfaceData(surface, SourceBM, XPosSource, YPosSource, MipLevel, XPosDest, YPosDest, AllowClearing);
+    if (result && TransferMipMaps && XPosDest == 0 && YPosDest == 0 && level + 1 < levels)
         result = TransferSurfaceData(DestTexture, SourceBM, true, XPosSource / 2, YPosSource / 2, MipLevel + 1, 0, 0,
                                      true);
     return result;

@@ -96,6 +96,10 @@ struct TZRL_DeviceCaps {
     bool TexturePow2 = false;
     bool TextureNonPow2Conditional = false;
     bool TextureSquareOnly = false;
+    // Most primitives one draw call may hold; image objects keep the cells
+    // of their grid within it. GL sets no such limit, so this bounds the
+    // memory of one grid.
+    uint32_t MaxPrimitiveCount = 0xFFFFF;
     // Filters a scaling copy between surfaces offers (minify, magnify).
     bool StretchRectMinLinear = true, StretchRectMinPoint = true;
     bool StretchRectMagLinear = true, StretchRectMagPoint = true;

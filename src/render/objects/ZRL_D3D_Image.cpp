@@ -5,6 +5,7 @@
 #include "render/devices/ZRL_RendererHost.h"
 #include "render/devices/ZRL_Renderer_Types_Log.h"
 #include "render/objects/ZRL_Bitmap_Class.h"
+#include "render/fonts/ZRL_SurfaceFont.h"
 
 #include <chrono>
 #include <cstring>
@@ -322,19 +323,6 @@ bool TZRL_D3D_Image::NeedsToLoadObject() {
     return result;
 }
 
-bool TZRL_D3D_Image::LoadObject() {
-    if (!Enter_ObjectAccessArea(ZRL_WaitInfinite))
-        return false;
-    const int32_t forced = FForcedObjectID.load();
-    const TValuesPtr next = Next_Values();
-    AnyImageReloaded(*next, true);
-    SetAssigned_Values(*next);
-    FObjectLoaded = FHas_AssignedData.load();
-    FActualObjectID.store(forced);
-    Leave_ObjectAccessArea();
-    return true;
-}
-
 void TZRL_D3D_Image::Assign_Nil() {
     if (!Enter_ObjectAccessArea(ZRL_WaitInfinite))
         return;
@@ -452,6 +440,11 @@ void TZRL_D3D_Image::UnloadObject(bool ForcedUnload) {
             ReleaseBuffer(FHWVertexBufferToDrawVBuff_Dynamic);
             ReleaseBuffer(FHWVertexBufferToDrawVBuff_Static);
         });
+        UnloadStep(QStringLiteral("Release_TriangleList"), [&] {
+            FObjectTriangleList.clear();
+            FObjectTriangleList_AdditionalInfos.clear();
+            FObjectTriangleList_YXSortedIndexes.clear();
+        });
         UnloadStep(QStringLiteral("Reset_Vars"), [&] {
             FTextureCount = Used_DrawnTexStages = FNumTexturesX = FNumTexturesY = FNumTrianglesX = FNumTrianglesY =
                 FTriangleListCount = FVertexListCount = FModelVertexListSize = FTransformedVertexListSize = 0;
@@ -489,6 +482,10 @@ void TZRL_D3D_Image::UnloadObject(bool ForcedUnload) {
         });
         UnloadStep(QStringLiteral("Release_ShaderlightShadowmaps"),
                    [&] { ReleaseTexture(FShaderLightShadowMap_Texture); });
+        UnloadStep(QStringLiteral("Release_SurfaceFont"), [&] {
+            if (FZRLFont)
+                FZRLFont->Reference_ReleaseAndNil(FZRLFont);
+        });
         UnloadStep(QStringLiteral("Release_TextData"), [&] {
             std::lock_guard<std::mutex> lock(FSurfaceFont_TextData_CS);
             FSurfaceFont_TextData.clear();

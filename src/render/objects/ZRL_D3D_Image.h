@@ -11,6 +11,7 @@
 // values, and a reader always sees one complete record.
 
 #include "platform/gl/RenderDevice.h"
+#include "render/devices/ZRL_D3D_ResourceManager.h"
 #include "render/objects/ZRL_D3D_ImageValues.h"
 #include "render/objects/ZRL_D3D_Object.h"
 
@@ -23,6 +24,8 @@ namespace marlith {
 
 class IZRL_PooledVideoPlayer;
 class TZRL_AV_LoopAndPlaylist_Player;
+class TZRL_BitmapTileDevice;
+class TZRL_SurfaceFont;
 
 // What an image object needs of the video engine and the media
 // descriptions, which live above the renderer. The video engine component
@@ -90,6 +93,12 @@ public:
     // is cleared also when stopping raises.
     void HandBackPlayers();
 
+    // Gives a text object its text (from an XML or plain file, the values,
+    // or the object it draws) and hands the layout values to its font.
+    void UpdateSurfaceFontText();
+    // Text files above this size are not read (logged, skipped).
+    static constexpr int64_t MaxTextFileBytes = 16 * 1024 * 1024;
+
     QString SurfaceFont_TextData() const;
     void SetSurfaceFont_TextData(const QString& Value);
 
@@ -131,11 +140,45 @@ public:
     // The viewport size in use when the object was loaded.
     QSize mViewportSize;
 
+    // What the last full load made of level 0 and the grid: the picture
+    // size, the tile texture description, the level aspect ratios, the
+    // triangle list (kept in system memory) with its per-triangle data and
+    // the same entries in grid order.
+    int32_t FWidth = 1, FHeight = 1;
+    D3DSURFACE_DESC FImage_SurfaceDesc;
+    std::array<float, 3> FUsed_AspectRatio{};
+    float FUsed_ImageWorldAspectRatio = 0.0f;
+    TZRL_D3D_TexCoord FMask1To1Faktor{};
+    TZRL_D3D_TriangleListArray FObjectTriangleList;
+    TZRL_D3D_TriangleList_AdditionalInfos FObjectTriangleList_AdditionalInfos;
+    std::vector<TZRL_D3D_VertexTriangle_AdditionalInfos*> FObjectTriangleList_YXSortedIndexes;
+    // The surface font of a text object (one reference held).
+    TZRL_SurfaceFont* FZRLFont = nullptr;
+    // Textures made or kept by the current full load.
+    int32_t FTexturesCount_LastLoading = 0;
+    // Program clock (ms) when the last full load ended, and how long it took.
+    int64_t TimeLoadingFinishedEnd = 0, LoadingTimeTotal = 0;
+
+    // Makes the texture unless one of that description exists; true when
+    // one exists afterwards.
+    bool CreateOrReuseTexture(gl::TTextureHandle& Texture, D3DSURFACE_DESC Desc, int32_t MipLevels);
+
     // Players taken at load time and handed back at unload.
     IZRL_PooledVideoPlayer* FVideoOnTexture_Player = nullptr;
     TZRL_AV_LoopAndPlaylist_Player* FAV_LoopAndPlaylist_Player = nullptr;
 
 private:
+    bool LoadObject_UpdateOnly();
+    bool LoadObject_Full(int64_t StartMS);
+    // Texture levels and grid of a full load; false sets the error flag.
+    bool LoadTextureLevels(const TZRL_D3D_ImageValues& Values, QString& Info);
+    void LoadSurfaceFont(const TZRL_D3D_ImageValues& Values, QString& Info);
+    bool LoadLevel0Image(const TZRL_D3D_ImageValues& Values, TZRL_Bitmap& Image, QString& Info);
+    void FillLoadStatistics(const TZRL_D3D_ImageValues& Values);
+    // Where the level-0 image source makes its tiles (kept while its tiles
+    // may be read).
+    std::unique_ptr<TZRL_BitmapTileDevice> FTileDevice;
+
     // One unload step in its own guard: a step that raises is logged and the
     // next one runs.
     template <typename F> void UnloadStep(const QString& Name, F&& Step);

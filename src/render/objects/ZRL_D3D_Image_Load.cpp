@@ -1,0 +1,581 @@
+// Loading an image object on the object-loader thread: an update-only load
+// when nothing reload-relevant changed, else a full load that rebuilds the
+// textures of level 0 from its image source tile by tile and the grid of
+// triangles over them. Every full load writes one load info text to the
+// log, beginning "Loading OK " or "Loading FAILED ...".
+
+#include "core/Globale_Definitionen_Designtime.h"
+#include "core/Globale_Definitionen_FileTypes.h"
+#include "core/HighPerformanceTimer.h"
+#include "render/devices/ZRL_D3D_Renderer.h"
+#include "render/devices/ZRL_D3D_Renderer_Unit.h"
+#include "render/devices/ZRL_RendererHost.h"
+#include "render/devices/ZRL_Renderer_Types_Log.h"
+#include "render/fonts/ZRL_SurfaceFont.h"
+#include "render/objects/ZRL_Bitmap_Class.h"
+#include "render/objects/ZRL_D3D_Image.h"
+#include "render/objects/ZRL_D3D_Image_Grid.h"
+#include "render/objects/ZRL_D3D_Image_Sizing.h"
+#include "render/objects/ZRL_XML_Parser.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTime>
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <stdexcept>
+#include <string>
+
+namespace marlith {
+
+namespace {
+
+constexpr uint32_t ImageLoadFreeDelayMS = 1000;
+
+QString LoadPositionText(TZRL_D3D_Renderer* Renderer, int64_t Position100ns) {
+    const int64_t ms = Position100ns / 10000;
+    if (Renderer && Renderer->ScenePassHooks.PositionToTimeStr)
+        return Renderer->ScenePassHooks.PositionToTimeStr(ms);
+    return MSToTimeStr_HMSZ(ms);
+}
+
+// A still image feeds the level: neither render target nor video.
+bool LevelIsStillImage(const TZRL_D3D_ImageValues& V, int Level) {
+    return !V.RenderTarget[Level] && !V.VideoPlayback[Level] && V.Image[Level];
+}
+bool LevelHasSource(const TZRL_D3D_ImageValues& V, int Level) {
+    return V.RenderTarget[Level] || V.VideoPlayback[Level] || V.Image[Level];
+}
+
+// Releases the image source's access area when the scope ends.
+class TImageAreaScope {
+public:
+    explicit TImageAreaScope(TZRL_Bitmap* Image) : FImage(Image) {}
+    ~TImageAreaScope() {
+        if (FImage)
+            FImage->LeaveImageAccessArea();
+    }
+    TImageAreaScope(const TImageAreaScope&) = delete;
+    TImageAreaScope& operator=(const TImageAreaScope&) = delete;
+
+private:
+    TZRL_Bitmap* FImage;
+};
+
+} // namespace
+
+bool TZRL_D3D_Image::CreateOrReuseTexture(gl::TTextureHandle& Texture, D3DSURFACE_DESC Desc, int32_t MipLevels) {
+    TZRL_D3D_Renderer* renderer = FAssigned_Renderer;
+    if (!renderer)
+        return false;
+    const int32_t levels = TextureMipLevels(MipLevels, Desc);
+    if (!Texture.IsNil()) {
+        const auto device = renderer->RenderDevice();
+        gl::TTextureDesc existing;
+        const bool same = device && SUCCEEDED(device->GetTextureDesc(Texture, existing)) &&
+                          existing.Format == Desc.Format && existing.Width == Desc.Width &&
+                          existing.Height == Desc.Height && existing.Usage == Desc.Usage;
+        if (!same) {
+            renderer->ReleaseTexture(Texture, ImageLoadFreeDelayMS);
+            Texture = {};
+        }
+    }
+    bool ok = !Texture.IsNil();
+    if (!ok)
+        ok = SUCCEEDED(renderer->CreateNewTexture(Texture, Desc, levels, true)) && !Texture.IsNil();
+    if (ok)
+        ++FTexturesCount_LastLoading;
+    return ok;
+}
+
+bool TZRL_D3D_Image::LoadObject() {
+    const int64_t start = ProgramClockMS();
+    try {
+        if (!Enter_ObjectAccessArea(ZRL_WaitInfinite))
+            return false;
+        bool updateOnly = false;
+        try {
+            const TValuesPtr next = Next_Values();
+            const TValuesPtr assigned = Assigned_Values();
+            updateOnly = FObjectLoaded.load() && !FForceFullReload.load() && !Renderer_ShutdownInProgress() &&
+                         FHas_AssignedData.load() && !assigned->ImageToDraw &&
+                         SameImageValues(*next, *assigned, true) && SameImageMedia(*next, *assigned, true, Media()) &&
+                         !AnyImageReloaded(*assigned, false) && !NeedsToLoadObject_BecauseViewportSizeChanged();
+        } catch (...) {
+            Leave_ObjectAccessArea();
+            throw;
+        }
+        Leave_ObjectAccessArea();
+        return updateOnly ? LoadObject_UpdateOnly() : LoadObject_Full(start);
+    } catch (const std::exception& e) {
+        RendererLog(QStringLiteral("TZRL_D3D_Image.LoadObject(Address[") + QString::number(Address()) +
+                    QStringLiteral("]).LoadObject(outer) exception: ") + QString::fromUtf8(e.what()));
+        UnloadObject(false);
+        return false;
+    }
+}
+
+bool TZRL_D3D_Image::LoadObject_UpdateOnly() {
+    FObjectLoaded = false;
+    if (!Enter_ObjectAccessArea(ZRL_WaitInfinite))
+        return true;
+    try {
+        FObjectLoaded = false;
+        SetAssigned_Values(*Next_Values());
+        const TValuesPtr values = Assigned_Values();
+        if (FAV_LoopAndPlaylist_Player)
+            Media().ForcePlayerDataUpdate(FAV_LoopAndPlaylist_Player, values->StreamingMediaDataObject_PTR);
+        if (FZRLFont)
+            UpdateSurfaceFontText();
+        if (FActualObjectID.load() != FForcedObjectID.load())
+            FNeedsFullPrepare = true;
+        FActualObjectID.store(FForcedObjectID.load());
+        FObjectLoaded = true;
+        if (FNeedsFullPrepare) {
+            FPreparedForDrawing = false;
+            PrepareDrawing(false);
+        }
+    } catch (...) {
+        Leave_ObjectAccessArea();
+        throw;
+    }
+    Leave_ObjectAccessArea();
+    return true;
+}
+
+bool TZRL_D3D_Image::LoadObject_Full(int64_t StartMS) {
+    FObjectLoaded = false;
+    if (!Enter_ObjectAccessArea(ZRL_WaitInfinite))
+        return false;
+    QString info;
+    bool result = false;
+    bool errorFlag = false;
+    bool drawsOtherObject = false;
+    try {
+        FObjectLoaded = false;
+        // The forced unload forgets the statistics pointers of both value
+        // records; the values to load keep theirs.
+        const TValuesPtr toLoad = Next_Values();
+        UnloadObject(true);
+        FForceFullReload = false;
+
+        TZRL_D3D_Renderer* renderer = FAssigned_Renderer;
+        const bool guardsPass = !Renderer_ShutdownInProgress() && FAssigned_ObjectDrawer.load() && renderer &&
+                                renderer->RenderDevice();
+        if (guardsPass) {
+            try {
+                FActualObjectID.store(FForcedObjectID.load());
+                SetAssigned_Values(*toLoad);
+                const TValuesPtr values = Assigned_Values();
+                AnyImageReloaded(*values, true);
+                if (FHas_AssignedData.load()) {
+                    FTexturesCount_LastLoading = 0;
+                    const int64_t locator =
+                        renderer->FrameMediaStateHook ? renderer->FrameMediaStateHook().PlayPosition : 0;
+                    info = QTime::currentTime().toString(QStringLiteral("hh:mm:ss")) +
+                           QStringLiteral(": Loading Dev[") + QString::number(Address()) +
+                           QStringLiteral("]@Position: ") + LoadPositionText(renderer, LoadTimeStamp.load()) +
+                           QStringLiteral(" (Locator: ") + LoadPositionText(renderer, locator) +
+                           QStringLiteral(")...");
+                    renderer->SetLoadingTextureInfoStr(info);
+                    RendererLogMessage(info, true);
+                    drawsOtherObject = values->ImageToDraw != nullptr;
+                    if (drawsOtherObject) {
+                        // Taking over another object's content is not built
+                        // yet: the load fails and says why.
+                        RendererLog(QStringLiteral("TZRL_D3D_Image[") + QString::number(Address()) +
+                                    QStringLiteral("]: drawing another object's content is not supported"));
+                        errorFlag = true;
+                    } else {
+                        FLayoutType = values->LayoutType;
+                        errorFlag = !LoadTextureLevels(*values, info);
+                        if (!Renderer_Initialized() || Can_UpdateObject(true) || !IDsEqual())
+                            errorFlag = true;
+                        if (!errorFlag) {
+                            if (FLayoutType == qvltImage)
+                                BuildTriangleNeighbourLists(FObjectTriangleList_YXSortedIndexes, FNumTrianglesX,
+                                                            FNumTrianglesY);
+                            result = true;
+                        }
+                    }
+                }
+            } catch (const std::exception& e) {
+                RendererLog(QStringLiteral("LoadObject(inner) exception: ") + QString::fromUtf8(e.what()));
+                UnloadObject(false);
+                result = false;
+            }
+        }
+        if (errorFlag)
+            result = false;
+        if (result) {
+            try {
+                TimeLoadingFinishedEnd = ProgramClockMS();
+                LoadingTimeTotal = TimeLoadingFinishedEnd - StartMS;
+                const TValuesPtr values = Assigned_Values();
+                if (LevelIsStillImage(*values, 0)) {
+                    const TZRL_Bitmap& image = *values->Image[0];
+                    info += QStringLiteral("\n Stage 0: Image[") + QString::number(image.Width()) +
+                            QStringLiteral("x") + QString::number(image.Height()) + QStringLiteral("] @Texture[") +
+                            QString::number(FImage_SurfaceDesc.Width) + QStringLiteral("x") +
+                            QString::number(FImage_SurfaceDesc.Height) + QStringLiteral("]) ") +
+                            ExtractFileNameAny(image.Properties().RGBFileName);
+                }
+                info += QStringLiteral("\n OK in ") + QString::number(LoadingTimeTotal) +
+                        QStringLiteral("ms  (Textures: ") + QString::number(FTexturesCount_LastLoading) +
+                        QStringLiteral("  Triangles: ") + QString::number(FTriangleListCount) + QStringLiteral(")");
+                FillLoadStatistics(*values);
+            } catch (const std::exception& e) {
+                RendererLog(QStringLiteral("TZRL_D3D_Image.LoadObject(Address[") + QString::number(Address()) +
+                            QStringLiteral("]).UpdateStatistics exception: ") + QString::fromUtf8(e.what()));
+            }
+        }
+        if (!result || !FHas_AssignedData.load()) {
+            result = false;
+            SetAssigned_Values(Image_Nil_Values);
+            UnloadObject(true);
+        }
+        if (result) {
+            FObjectLoaded = true;
+            FIsVeryFirstDraw = true;
+            FNeedsFullPrepare = true;
+            FPreparedForDrawing = false;
+            PrepareDrawing(false);
+            info = QStringLiteral("Loading OK ") + info;
+        } else {
+            info = (drawsOtherObject ? QStringLiteral("Loading FAILED (Object to draw not ready) ")
+                                     : QStringLiteral("Loading FAILED (aborted) ")) +
+                   info;
+        }
+    } catch (...) {
+        Leave_ObjectAccessArea();
+        throw;
+    }
+    Leave_ObjectAccessArea();
+    if (!info.isEmpty()) {
+        if (FAssigned_Renderer)
+            FAssigned_Renderer->SetLoadingTextureInfoStr(info);
+        RendererLog(info);
+    }
+    return result;
+}
+
+bool TZRL_D3D_Image::LoadTextureLevels(const TZRL_D3D_ImageValues& Values, QString& Info) {
+    // Aspect ratios of the three levels.
+    FUsed_ImageWorldAspectRatio = Values.ImageWorldAspectRatio;
+    for (int level = 0; level < 3; ++level) {
+        float aspect = Values.ImageAspectRatio[level];
+        if (aspect == 0.0f && Values.RenderTarget[level])
+            aspect = level == 0 && Values.ImageRendertargetNonSquare_Height > 0
+                         ? float(Values.ImageRendertargetNonSquare_Width) / Values.ImageRendertargetNonSquare_Height
+                         : 1.0f;
+        if (aspect == 0.0f && Values.Image[level])
+            aspect = float(Values.Image[level]->AspectRatio());
+        if (aspect == 0.0f && level > 0 && !Values.Image[level] && FUsed_AspectRatio[0] > 0)
+            aspect = FUsed_AspectRatio[0];
+        if (aspect == 0.0f)
+            aspect = Values.ImageWorldAspectRatio;
+        if (aspect == 0.0f)
+            aspect = 1.0f;
+        FUsed_AspectRatio[level] = aspect;
+    }
+    if (FUsed_ImageWorldAspectRatio == 0.0f)
+        FUsed_ImageWorldAspectRatio = FUsed_AspectRatio[0];
+
+    // Content the loader cannot make yet fails the load with a message
+    // rather than showing something incomplete.
+    auto unsupported = [&](const QString& What) {
+        RendererLog(QStringLiteral("TZRL_D3D_Image[") + QString::number(Address()) + QStringLiteral("]: ") + What +
+                    QStringLiteral(" cannot be loaded yet"));
+        return false;
+    };
+    if (Values.LayoutType == qvlt3DModel)
+        return unsupported(QStringLiteral("a 3D model"));
+    if (Values.LayoutType == qvltText) {
+        if (Values.SurfaceFontHeight == 0 || Values.SurfaceFontName.isEmpty())
+            return false;
+        LoadSurfaceFont(Values, Info);
+        // Nothing of a text object lives in textures; the grid stays empty.
+        FTextureCount = FNumTexturesX = FNumTexturesY = FNumTrianglesX = FNumTrianglesY = FTriangleListCount =
+            FVertexListCount = 0;
+        return true;
+    }
+    for (int level = 0; level < 3; ++level) {
+        if (Values.RenderTarget[level])
+            return unsupported(QStringLiteral("the render target of stage %1").arg(level));
+        if (Values.VideoPlayback[level])
+            return unsupported(QStringLiteral("the video texture of stage %1").arg(level));
+    }
+    if (LevelHasSource(Values, 1) || LevelHasSource(Values, 2))
+        return unsupported(QStringLiteral("a mask stage"));
+    if (Values.ShaderRendering && !Values.ShaderMasks.empty())
+        return unsupported(QStringLiteral("a shader mask"));
+    if (!Values.Image[0]) {
+        RendererLog(QStringLiteral("TZRL_D3D_Image[") + QString::number(Address()) +
+                    QStringLiteral("]: no image to load"));
+        return false;
+    }
+    return LoadLevel0Image(Values, *Values.Image[0], Info);
+}
+
+namespace {
+
+// The 104 characters every text font holds besides those of its text.
+const QString& SurfaceFontStandardCharacters() {
+    static const QString chars = QStringLiteral("\u00B0<>|^\\") + QChar(u'`') +
+                                 QStringLiteral("@01234567890.,:=_+-*/%?~!") + QChar(u'"') +
+                                 QStringLiteral("\u00A7$&()[]{}_abcdefghijklmnopqrstuvwxyz\u00E4\u00F6\u00FC"
+                                                "ABCDEFGHIJKLMNOPQRSTUVWXYZ\u00C4\u00D6\u00DC#'") +
+                                 QChar(u' ');
+    return chars;
+}
+
+// The text of a file, or empty when it is missing, unreadable or above the
+// size limit (logged).
+QString ReadTextFileLimited(const QString& FileName, bool XML, const QString& TagList, int32_t Address) {
+    const QFileInfo fi(FileName);
+    if (fi.exists() && fi.size() > TZRL_D3D_Image::MaxTextFileBytes) {
+        RendererLog(QStringLiteral("TZRL_D3D_Image[") + QString::number(Address) + QStringLiteral("]: text file ") +
+                    FileName + QStringLiteral(" of ") + QString::number(fi.size()) +
+                    QStringLiteral(" bytes is above the limit of ") +
+                    QString::number(TZRL_D3D_Image::MaxTextFileBytes) + QStringLiteral(" bytes and was skipped"));
+        return {};
+    }
+    if (XML)
+        return XMLFileToText(FileName, TagList);
+    if (!IsDrivePath(FileName) || !FileExistsFollowLink(FileName))
+        return {};
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    for (QString& line : lines)
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+} // namespace
+
+void TZRL_D3D_Image::UpdateSurfaceFontText() {
+    if (!FZRLFont)
+        return;
+    const TValuesPtr own = Assigned_Values();
+    const TValuesPtr drawn = own->ImageToDraw ? own->ImageToDraw->Assigned_Values() : own;
+    const TZRL_D3D_ImageValues& v = *drawn;
+    QString text;
+    const bool networkClient = FAssigned_Renderer && FAssigned_Renderer->ScenePassHooks.NetworkClientEnabled &&
+                               FAssigned_Renderer->ScenePassHooks.NetworkClientEnabled();
+    if (!v.SurfaceFont_TextSourceFileNameURL.isEmpty() && !networkClient)
+        text = ReadTextFileLimited(v.SurfaceFont_TextSourceFileNameURL, v.SurfaceFont_XMLParserEnabled,
+                                   v.SurfaceFont_XMLTagList, Address());
+    if (text.isEmpty())
+        text = v.SurfaceFont_Text;
+    if (text.isEmpty() && own->ImageToDraw)
+        text = own->ImageToDraw->SurfaceFont_TextData();
+    SetSurfaceFont_TextData(text);
+    FZRLFont->SetScalingType(v.SurfaceFontScalingType);
+    FZRLFont->SetTextAlignment_X(v.SurfaceFontTextAlignment_X);
+    FZRLFont->SetTextAlignment_Y(v.SurfaceFontTextAlignment_Y);
+    FZRLFont->SetMaxLineWidth(v.SurfaceFont_MaxLineWidth);
+    FZRLFont->SetLineSpacing(v.SurfaceFont_LineSpacing);
+    FZRLFont->SetCharacterSpacing(v.SurfaceFont_CharacterSpacing);
+    FZRLFont->SetBlankSpacing(v.SurfaceFont_BlankSpacing);
+    FZRLFont->SetAutoscroller_AssignedDeviceAddress(Address());
+    FZRLFont->AssignTagList(v.SurfaceFont_ParserEnabled ? v.SurfaceFont_XMLTagList : QString());
+}
+
+void TZRL_D3D_Image::LoadSurfaceFont(const TZRL_D3D_ImageValues& Values, QString& Info) {
+    try {
+        if (!FZRLFont) {
+            // Text objects are always laid out as meshes in space.
+            FZRLFont = new TZRL_SurfaceFont(Values.SurfaceFontName, Values.SurfaceFontHeight, Values.SurfaceFontStyle,
+                                            sft3DMesh, Values.SurfaceFont3DDepth, Values.SurfaceFontDeviation,
+                                            Values.SurfaceFontCharactersOnly, &Values.Mesh_PostProcessingData);
+            FZRLFont->SetRenderer(FAssigned_Renderer);
+        }
+        UpdateSurfaceFontText();
+        const QString text = SurfaceFont_TextData();
+        FZRLFont->InitDeviceObjects(FAssigned_Renderer->RenderDevice(), true,
+                                    Values.SurfaceFontCharactersOnly ? text : text + SurfaceFontStandardCharacters());
+        Info += QStringLiteral("\n Font [") + Values.SurfaceFontName + QStringLiteral("]");
+    } catch (const std::exception& e) {
+        RendererLogMessage(QStringLiteral("Init Surfacefont exception: ") + QString::fromUtf8(e.what()), true);
+    }
+}
+
+bool TZRL_D3D_Image::LoadLevel0Image(const TZRL_D3D_ImageValues& Values, TZRL_Bitmap& Image, QString& /*Info*/) {
+    TZRL_D3D_Renderer& renderer = *FAssigned_Renderer;
+    const TZRL_DeviceCaps caps = renderer.FUsed_Adapter_3DDevice_Description.value_or(TZRL_DeviceCaps{});
+    const gl::TRenderDeviceInfo deviceInfo = renderer.RenderDevice()->Info();
+    const int32_t maxTexture = int32_t(caps.MaxTextureWidth ? caps.MaxTextureWidth : deviceInfo.MaxTextureWidth);
+    const bool restricted = caps.TexturePow2 || caps.TextureSquareOnly || caps.TextureNonPow2Conditional;
+    auto fail = [&](const QString& Why) {
+        RendererLog(QStringLiteral("TZRL_D3D_Image[") + QString::number(Address()) + QStringLiteral("]: ") + Why);
+        return false;
+    };
+
+    // The image source's tiles are made within the device's texture limits.
+    if (!FTileDevice)
+        FTileDevice = std::make_unique<TZRL_BitmapTileDevice>(uint32_t(maxTexture), uint32_t(maxTexture));
+    bool sourceError = false;
+    if (!Image.EnterImageAccessArea(FTileDevice.get(), &sourceError))
+        return fail(QStringLiteral("the image source refused access"));
+    TImageAreaScope area(&Image);
+    if (sourceError)
+        return fail(QStringLiteral("the image source reported an error"));
+
+    const bool bordered = Values.ImageBordered;
+    const bool tiled = Values.ImageTextureSize_Square[0] > 1 || restricted;
+    const int32_t border = TileBorder(tiled, Image.Properties().Format);
+    // The image source's Width x Height is the picture without the one-pixel
+    // border its prepared form carries; a bordered object shows the border
+    // too.
+    FWidth = std::max(1, bordered ? Image.TotalWidth() : Image.Width());
+    FHeight = std::max(1, bordered ? Image.TotalHeight() : Image.Height());
+
+    TZRL_TextureGridPlan plan;
+    if (tiled) {
+        plan = PlanTextureGrid(Values.ImageTextureSize_Square[0], border, FWidth, FHeight,
+                               Values.NumSubQuadersPerTextureX, Values.NumSubQuadersPerTextureY,
+                               caps.MaxPrimitiveCount);
+        if (!plan.Valid)
+            return fail(plan.Error);
+        if (maxTexture > 0 && plan.SquareSize > maxTexture)
+            return fail(QStringLiteral("the picture of %1 x %2 needs textures of %3 pixels, above the device's %4")
+                            .arg(FWidth)
+                            .arg(FHeight)
+                            .arg(plan.SquareSize)
+                            .arg(maxTexture));
+        FTextureSizeX = FTextureSizeY = plan.SquareSize;
+        FTextureUsedSizeX = FTextureUsedSizeY = plan.UsedSize;
+    } else {
+        // One texture of the picture's own size.
+        FTextureSizeX = FTextureUsedSizeX = FWidth;
+        FTextureSizeY = FTextureUsedSizeY = FHeight;
+        if (maxTexture > 0 && (FWidth > maxTexture || FHeight > maxTexture))
+            return fail(QStringLiteral("the picture of %1 x %2 is above the device's texture size of %3")
+                            .arg(FWidth)
+                            .arg(FHeight)
+                            .arg(maxTexture));
+        plan.NumTexturesX = plan.NumTexturesY = 1;
+        plan.SubQuadsX = std::max(1, Values.NumSubQuadersPerTextureX);
+        plan.SubQuadsY = std::max(1, Values.NumSubQuadersPerTextureY);
+        if (!ShrinkSubQuadsToLimit(plan.SubQuadsX, plan.SubQuadsY, 1, caps.MaxPrimitiveCount))
+            return fail(QStringLiteral("the device allows no primitives"));
+    }
+    // Every count of the grid must fit the vertex indexes of one list.
+    if (3 * plan.TriangleCount() > INT32_MAX || plan.TrianglesX() > INT32_MAX || plan.TextureCount() > INT32_MAX)
+        throw std::length_error("a grid of " + std::to_string(plan.TriangleCount()) +
+                                " triangles is more than one list can hold");
+    FNumTexturesX = plan.NumTexturesX;
+    FNumTexturesY = plan.NumTexturesY;
+    FTextureCount = int32_t(plan.TextureCount());
+    const int32_t q = plan.SubQuadsX * plan.SubQuadsY;
+    FNumSubQuadersPerTexture = q;
+    FNumTrianglesPerTexture = 2 * q;
+    FNumVertexesPerTexture = 6 * q;
+    FNumTrianglesX = int32_t(plan.TrianglesX());
+    FNumTrianglesY = int32_t(plan.TrianglesY());
+    FTriangleListCount = int32_t(plan.TriangleCount());
+    FVertexListCount = 3 * FTriangleListCount;
+    FModelVertexListSize = FTransformedVertexListSize = int32_t(sizeof(TZRL_D3D_Vertex)) * FVertexListCount;
+
+    // The triangle list stays in system memory; both index lists point at
+    // the per-triangle entries.
+    FObjectTriangleList.assign(size_t(FTriangleListCount), TZRL_D3D_VertexTriangle{});
+    FObjectTriangleList_AdditionalInfos.assign(size_t(FTriangleListCount), TZRL_D3D_VertexTriangle_AdditionalInfos{});
+    FObjectTriangleList_YXSortedIndexes.resize(size_t(FTriangleListCount));
+    for (size_t k = 0; k < FObjectTriangleList_AdditionalInfos.size(); ++k)
+        FObjectTriangleList_YXSortedIndexes[k] = &FObjectTriangleList_AdditionalInfos[k];
+    FMask1To1Faktor = MaskOneToOneFactors(FUsed_AspectRatio[0]);
+
+    // The tile description.
+    int32_t square = tiled ? plan.SquareSize : std::max(FWidth, FHeight);
+    const D3DFORMAT format = Values.TextureFormat[0] != D3DFMT_UNKNOWN ? Values.TextureFormat[0]
+                                                                      : Image.Properties().Format;
+    PrepareTextureDesc(FImage_SurfaceDesc, square, Values.ImageMipmapCount[0], FUsed_NumMipMaps[0], format, false,
+                       maxTexture);
+    FUsed_NumMipMaps[0] = Values.ImageMipmapCount[0];
+    if (!tiled) {
+        FImage_SurfaceDesc.Width = uint32_t(FTextureSizeX);
+        FImage_SurfaceDesc.Height = uint32_t(FTextureSizeY);
+    }
+    const int32_t offset = bordered ? 0 : 1;
+
+    // The tiles, row by row; a copy that fails, a lost renderer or a newer
+    // update end the level and fail the load, so tile indexes never shift.
+    FTextures[0].assign(size_t(FTextureCount), gl::TTextureHandle{});
+    int32_t index = 0;
+    for (int32_t y = 0; y < FHeight; y += FTextureUsedSizeY) {
+        for (int32_t x = 0; x < FWidth; x += FTextureUsedSizeX) {
+            if (!Renderer_Initialized() || index >= FTextureCount || !IDsEqual())
+                return fail(QStringLiteral("the load was overtaken at tile %1").arg(index));
+            if (!CreateOrReuseTexture(FTextures[0][size_t(index)], FImage_SurfaceDesc, Values.ImageMipmapCount[0]))
+                return fail(QStringLiteral("texture %1 could not be made").arg(index));
+            if (!renderer.TransferSurfaceData(FTextures[0][size_t(index)], &Image, Values.ImageMipmapCount[0] > 1,
+                                              x + offset, y + offset, -1, 0, 0, true))
+                return fail(QStringLiteral("the pixels of tile %1 could not be copied").arg(index));
+            ++index;
+        }
+    }
+    UsedTextureForTexLevel[0] = FTextures[0].empty() ? gl::TTextureHandle{} : FTextures[0][0];
+
+    // The grid over the tiles.
+    TZRL_GridLayout layout;
+    layout.Width = FWidth;
+    layout.Height = FHeight;
+    layout.UsedSizeX = FTextureUsedSizeX;
+    layout.UsedSizeY = FTextureUsedSizeY;
+    layout.TextureWidth = int32_t(FImage_SurfaceDesc.Width);
+    layout.TextureHeight = int32_t(FImage_SurfaceDesc.Height);
+    layout.Border = border;
+    layout.SubQuadsX = plan.SubQuadsX;
+    layout.SubQuadsY = plan.SubQuadsY;
+    layout.Scale = GridWorldScale(FUsed_AspectRatio[0], FUsed_ImageWorldAspectRatio, FWidth, FHeight,
+                                  Values.ImageTouchFromOutside);
+    layout.Mask1To1 = FMask1To1Faktor;
+    layout.Appearance = Values.Appearance;
+    std::vector<uint32_t> relief;
+    if (Values.ZImage) {
+        if (!Values.ZImage->EnterImageAccessArea(nullptr))
+            return fail(QStringLiteral("the Z image refused access"));
+        TImageAreaScope zArea(Values.ZImage);
+        layout.ZWidth = Values.ZImage->TotalWidth();
+        layout.ZHeight = Values.ZImage->TotalHeight();
+        relief.resize(size_t(std::max(0, layout.ZWidth)) * size_t(std::max(0, layout.ZHeight)));
+        for (int32_t zy = 0; zy < layout.ZHeight; ++zy)
+            for (int32_t zx = 0; zx < layout.ZWidth; ++zx)
+                relief[size_t(zy) * size_t(layout.ZWidth) + size_t(zx)] = Values.ZImage->ImagePixelColorAt(zx, zy);
+        layout.ZPixels = relief.empty() ? nullptr : relief.data();
+    }
+    BuildImageGrid(layout, FObjectTriangleList.data(), FObjectTriangleList_AdditionalInfos.data());
+    return true;
+}
+
+void TZRL_D3D_Image::FillLoadStatistics(const TZRL_D3D_ImageValues& Values) {
+    if (!Values.Statistics_Pointer)
+        return;
+    TZRL_Object_Drawer* drawer = FAssigned_ObjectDrawer.load();
+    const bool entered = drawer && drawer->ObjectAccessArea_Enter(ZRL_WaitInfinite);
+    try {
+        const double rate = FAssigned_Renderer && FAssigned_Renderer->ScenePassHooks.PlaybackRate
+                                ? FAssigned_Renderer->ScenePassHooks.PlaybackRate()
+                                : 1.0;
+        auto scaled = [rate](int64_t MS) { return uint32_t(std::max<int64_t>(0, std::llround(double(MS) * rate))); };
+        TLoadObjectStatistics& s = *Values.Statistics_Pointer;
+        s.Time_LastLoading_Complete = scaled(TimeLoadingFinishedEnd - LoadTickCountStamp.load());
+        s.Time_LastLoading_LoadingOnly = scaled(LoadingTimeTotal);
+        s.Time_LastLoading_HD_to_RAM = Values.Image[0] ? scaled(Values.Image[0]->Statistics_HDtoRAMTime_Last) : 0;
+        s.Updated = true;
+    } catch (const std::exception& e) {
+        RendererLog(QStringLiteral("LoadObject@Statistics_pointer exception: ") + QString::fromUtf8(e.what()));
+        ClearStatisticsPointers();
+    }
+    if (entered)
+        drawer->ObjectAccessArea_Leave();
+}
+
+} // namespace marlith
