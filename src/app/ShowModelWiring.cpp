@@ -7,17 +7,21 @@
 #include "control/ZRL_RemoteCommands_Manager.h"
 #include "core/FileNotFound_DLG.h"
 #include "devices/Import_Manager.h"
+#include "core/Globale_Definitionen_FileTypes.h"
 #include "core/SearchPath_Manager.h"
 #include "core/forms/Form_FileNotFoundDLG.h"
 #include "editor/forms/mainwindow/Form_MehrspurEditor.h"
 #include "editor/forms/settings/ProjektSettings_DLG.h"
 #include "media/Global_streamingMEDIAObjectsManager.h"
+#include "media/ZRL_streamingMEDIA_Base.h"
 #include "model/commands/CommandList_Manager.h"
 #include "model/project/CommandList_Manager_Projekt.h"
 #include "model/project/CommandList_Manager_ProjektDateiManager.h"
 #include "model/clock/GlobalMedia_Manager.h"
 #include "model/commands/ShowModel_Interfaces.h"
 #include "model/project/forms/Export_CopyProject_DLG.h"
+#include "network/shownet/KTR_LAN_Client.h"
+#include "network/shownet/KTR_LAN_ConnectionManager.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "wave/WaveDatei_Manager.h"
 #include "wave/forms/Form_WaveEditor.h"
@@ -47,6 +51,17 @@ public:
     void FreeReleasedStreamingMediaObjects(bool All) override {
         if (TGlobal_streamingMEDIAObjectsManager* m = GlobalStreamingMediaObjectsManager())
             m->FreeReleasedStreamingMediaObjects(All);
+    }
+
+    // ----- show network client -----
+    // A project opened while the client is enabled runs as the server's copy:
+    // its files are looked up in the download folder and fetched from the
+    // server when missing.
+    bool NETClientEnabled() const override { return KTRLANClientEnabled(); }
+    bool NETClientIdentified() const override { return KTRLANClientIdentified(); }
+    void Request_DevicesONOFFStatus() override {
+        if (TKTRLANClientEngine* c = KTRLANClientInstance())
+            c->Request_DevicesONOFFStatus();
     }
 
     // ----- search paths and the file-not-found dialog -----
@@ -165,6 +180,32 @@ void InstallMissingFileHooks() {
 
 TMediaManagerShowModelServices WiringServices;
 
+// The media sources of a project that runs as show-network client name the
+// server's files by their place in the download folder; a file missing
+// there is fetched from the server when its source is set (while the
+// project opens, or when a replayed edit brings a new clip), not only with
+// the server's next forced update.
+class TProgramStreamingMediaSourceHooks final : public TStreamingMediaSourceHooks {
+public:
+    QString AdjustFileNameToKTRNETPath(const QString& FileName) override {
+        return TKTR_LANConnectionManager::AdjustFileNameToKTRNETPath(FileName, false, false);
+    }
+    bool FileNotFound(QString& FileName, bool& Canceled) override {
+        Canceled = true;
+        TSearchPathManager* spm = SearchPathManager();
+        if (!spm || !KTRNETClientEnabled())
+            return false;
+        // The search asks the server when no search folder holds the file.
+        QString name = FileName;
+        if (!spm->SearchFile(name, true, true, false, true) || !FileExistsFollowLink(name))
+            return false;
+        FileName = name;
+        Canceled = false;
+        return true;
+    }
+};
+TProgramStreamingMediaSourceHooks StreamingMediaSourceWiring;
+
 // What the project settings dialog takes from the engines of this program.
 TProjektSettingsDialogHooks ProjektSettingsDialogWiring() {
     TProjektSettingsDialogHooks hooks;
@@ -233,6 +274,7 @@ void InstallShowModelWiring() {
     SetShowModelServices(&WiringServices);
     InitializeProjektSettingsDialog(ProjektSettingsDialogWiring());
     InstallMissingFileHooks();
+    SetStreamingMediaSourceHooks(&StreamingMediaSourceWiring);
     TRemoteCommandsHooks hooks = RemoteCommandsHooks();
     // Asked on the network threads: read through the guard that outlives
     // the manager, never through its bare address.
@@ -258,6 +300,7 @@ void RemoveShowModelWiring() {
     hooks.TakesOverJump = nullptr;
     SetRemoteCommandsHooks(hooks);
     SetWaveDateiLookupHooks({});
+    SetStreamingMediaSourceHooks(nullptr);
     SetFileNotFoundFormFactory(nullptr);
     if (TSearchPathManager* spm = SearchPathManager())
         spm->SetHooks({});

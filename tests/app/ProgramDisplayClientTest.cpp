@@ -1,11 +1,16 @@
 // The program started in this process as a display client of a show server
 // on loopback: it fetches the server's project into its download folder,
-// opens it in its main window, fetches the clip the project plays on a
-// forced update, and closes the project when the server closes it.
+// opens it in its main window with the clip the project plays (fetched as
+// the project opens), takes a newer clip on a forced update, and closes the
+// project when the server closes it.
 
 #include "app/Program.h"
+#include "audio/WaveCommands.h"
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "editor/forms/mainwindow/Form_MehrspurEditor.h"
+#include "media/ZRL_StreamingMediaDataObject.h"
+#include "model/clock/GlobalMedia_Manager.h"
+#include "model/commands/CommandList_Manager.h"
 #include "model/project/CommandList_Manager_Projekt.h"
 #include "network/shownet/KTR_LAN_Client.h"
 #include "network/shownet/KTR_LAN_ConnectionManager.h"
@@ -106,10 +111,26 @@ TEST_F(TProgramDisplayClientTest, FetchesOpensAndClosesTheServersProject) {
     };
     ASSERT_TRUE(TProgramHarness::RunUntil(open, 60000)) << server.Requests.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(ReadAll(localProject), server.Files[project]);
-    // A forced update walks the project's commands: the clip comes into the
-    // download folder.
+    // The clip the project plays was fetched while the project opened (no
+    // forced update asked for it), and the clip plays the downloaded copy.
+    EXPECT_EQ(ReadAll(localClip), server.Files[clip]) << server.Requests.join(QLatin1Char('|')).toStdString();
+    TCommandListmanager* commands = Harness.Program().MediaManager()->CommandListManager();
+    ASSERT_NE(commands, nullptr);
+    TCommandList* clips = commands->GetCommandList(TWaveReferenceCommand::Class(), 0, false);
+    auto* wave = clips && clips->GetCommandCount() > 0 ? dynamic_cast<TWaveReferenceCommand*>(clips->GetCommand(0))
+                                                       : nullptr;
+    ASSERT_NE(wave, nullptr);
+    EXPECT_EQ(wave->StreamingMediaDataObject()->SourceName(), localClip);
+
+    // A forced update walks the project's commands: the server's newer clip
+    // replaces the downloaded one.
+    QByteArray newer = server.Files[clip];
+    for (qsizetype i = 44; i < newer.size(); ++i)
+        newer[i] = char(newer[i] ^ 0x15);
+    server.Files[clip] = newer;
+    server.InfoTime = (QDateTime::currentMSecsSinceEpoch() + 3600 * 1000) * 10000 + 116444736000000000LL;
     server.SendText(QStringLiteral("^ForceClientFilesUpdate°"));
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return ReadAll(localClip) == server.Files[clip]; }, 30000))
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return ReadAll(localClip) == newer; }, 30000))
         << server.Requests.join(QLatin1Char('|')).toStdString();
 
     // The server closes the project: so does the client.

@@ -76,8 +76,11 @@ void TCustomCommand::AttachToOwner() {
     }
     // Written only when not yet set: every command of a project being read
     // comes here, and a write with full ordering waits for every memory
-    // access before it.
-    for (std::atomic<bool>* flag : {&m->FCommandsWereAdded, &m->FNeedsRecalcGroupList, &m->FNeedsRecalcCommandsCount})
+    // access before it. A new command names its files once its fields are
+    // set: the used-files list (the files the show-network server hands out)
+    // is rebuilt with the next list update.
+    for (std::atomic<bool>* flag : {&m->FCommandsWereAdded, &m->FNeedsRecalcGroupList, &m->FNeedsRecalcCommandsCount,
+                                    &m->FNeedsRecalcCommandsWithUsedFilesList})
         if (!flag->load(std::memory_order_relaxed))
             flag->store(true);
     TCustomCommand* head = m->BaseUniqueCommand();

@@ -1,0 +1,81 @@
+// A control marker's action as the running program takes it: the program
+// started in this process plays a show whose marker says "Goto zero and
+// pause"; when playback passes it the show stands paused at 0 and the main
+// window's timeline shows its start again.
+
+#include "app/Program.h"
+#include "control/Control_Commands.h"
+#include "control/ZRL_RemoteCommands_Manager.h"
+#include "editor/forms/mainwindow/Form_MehrspurEditor.h"
+#include "model/clock/GlobalMedia_Manager.h"
+#include "model/commands/CommandList_Manager.h"
+#include "model/commands/CommandList_Manager_Access.h"
+#include "model/commands/CommandList_Manager_Class.h"
+#include "support/ProgramHarness.h"
+#include "model/commands/ShowModel_Interfaces.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace marlith {
+namespace programmarkeractions {
+
+using test::TProgramHarness;
+
+constexpr int64_t Second = 10000000; // 100-ns units
+
+TEST(TProgramMarkerActionsTest, GotoZeroAndPauseStopsTheShowAtZeroAndScrollsTheTimelineThere) {
+    TProgramHarness harness;
+    QString error;
+    ASSERT_TRUE(harness.Start(error)) << error.toStdString();
+    TFormMehrspurEditor* main = harness.Program().MainWindow();
+    TGlobalMediaManager* media = harness.Program().MediaManager();
+    ASSERT_NE(main, nullptr);
+    ASSERT_NE(media, nullptr);
+    QTemporaryDir dir;
+    const QString project = dir.path() + QStringLiteral("/Markers.KTR_Project_Quovanta_Veldt");
+    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 120 * Second, {{QStringLiteral("TControlSpurControl"), 50}},
+                                                  {}));
+    ASSERT_TRUE(harness.PlayOnPipeWireSink(error)) << error.toStdString();
+    ASSERT_TRUE(harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+
+    // The marker at 5 s, made as the timeline makes it.
+    TCommandListmanager* commands = media->CommandListManager();
+    ASSERT_NE(commands, nullptr);
+    {
+        TCommandListAccessGuard access(commands, true);
+        auto* marker = NewCommand<TControlCommand>(commands);
+        marker->SetAddress(0);
+        marker->SetChannelNr(0);
+        marker->SetStartZeit(5 * Second);
+        marker->SetAction_Vorwards(SSE_GotoZeroAndPause);
+        marker->SetComment(QStringLiteral("back to the top"));
+    }
+    commands->UpdateLists(true, true);
+
+    // The timeline shows 20 s from 3 s on; playback starts at 4 s.
+    TMehrSpurControlView* timeline = nullptr;
+    ASSERT_TRUE(main->AssignedMehrSpurControl(timeline) && timeline);
+    timeline->SetPositionBereich(3 * Second, 20 * Second);
+    ASSERT_EQ(timeline->Position(), 3 * Second);
+    media->SetPlayPosition(4 * Second);
+    TZRL_RemoteCommands_Manager* remote = harness.Program().RemoteCommands();
+    ASSERT_NE(remote, nullptr);
+    ASSERT_TRUE(remote->ExecuteCommand(QStringLiteral(".START"), TRemoteCommandOrigin::TCPIPServer));
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return media->Status() == msPlaying; }, 10000));
+
+    // Playback passes the marker.
+    EXPECT_TRUE(TProgramHarness::RunUntil(
+        [&] { return media->Status() == msPaused && media->GetPlayPosition() == 0; }, 15000))
+        << "status " << int(media->Status()) << " at " << media->GetPlayPosition();
+    EXPECT_EQ(timeline->Position(), 0);
+    // It stays there: nothing starts it again.
+    TProgramHarness::RunUntil([] { return false; }, 1000);
+    EXPECT_EQ(media->Status(), msPaused);
+    EXPECT_EQ(media->GetPlayPosition(), 0);
+    EXPECT_TRUE(harness.Stop(error)) << error.toStdString();
+}
+
+} // namespace programmarkeractions
+} // namespace marlith

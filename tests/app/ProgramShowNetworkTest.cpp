@@ -1,0 +1,212 @@
+// Two programs on one show network: the program started in this process as
+// the show server (its server bound to 127.0.0.2, shared editing on) and the
+// program's own executable as a display client with an empty download
+// folder. The client is watched from outside only: through its web
+// server's channels, its log and its download folder.
+
+#include "app/Program.h"
+#include "control/KTR_WebServer.h"
+#include "editor/forms/mainwindow/Form_MehrspurEditor.h"
+#include "model/clock/GlobalMedia_Manager.h"
+#include "model/commands/CommandList_Manager.h"
+#include "model/project/CommandList_Manager_Projekt.h"
+#include "network/shownet/KTR_LAN_Client.h"
+#include "network/shownet/KTR_LAN_Server.h"
+#include "support/ProgramHarness.h"
+#include "support/ProgramProcess.h"
+#include "support/TestEnv.h"
+#include "support/WavFile.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace marlith {
+namespace programshownetwork {
+
+using test::TestHome;
+using test::TProgramHarness;
+using test::TProgramProcess;
+using test::TWebChannelWatch;
+
+constexpr int64_t Second = 10000000; // 100-ns units
+
+QByteArray ReadAll(const QString& Name) {
+    QFile f(Name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A 16-bit stereo tone of Seconds at 44.1 kHz whose samples follow Step.
+bool WriteTone(const QString& File, int Seconds, int Step) {
+    QByteArray samples(44100 * 4 * Seconds, '\0');
+    for (qsizetype i = 0; i < samples.size(); ++i)
+        samples[i] = char((i * Step) & 0x3F);
+    return test::WriteWavFile(File, samples, 2, 44100, 16);
+}
+
+// The files below Folder named Name (any depth).
+QStringList FilesNamed(const QString& Folder, const QString& Name) {
+    QStringList found;
+    QDirIterator it(Folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString f = it.next();
+        if (QFileInfo(f).fileName() == Name)
+            found << f;
+    }
+    return found;
+}
+
+class TProgramShowNetworkTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Folder = TestHome() + QStringLiteral("/shows/server");
+        ASSERT_TRUE(QDir().mkpath(Folder));
+        QString error;
+        ASSERT_TRUE(Harness.Start(error)) << error.toStdString();
+        Main = Harness.Program().MainWindow();
+        Media = Harness.Program().MediaManager();
+        Server = Harness.Program().ShowNetServer();
+        ASSERT_NE(Main, nullptr);
+        ASSERT_NE(Media, nullptr);
+        ASSERT_NE(Server, nullptr);
+    }
+    void TearDown() override {
+        ClientWeb.Close();
+        if (Client) {
+            EXPECT_TRUE(Client->Stop()) << "the display client did not end by itself";
+        }
+        QString error;
+        EXPECT_TRUE(Harness.Stop(error)) << error.toStdString();
+    }
+
+    // The server's settings as the operator sets them in its window.
+    void StartServer() {
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Server->Initialized(); }, 30000));
+        const QHostAddress address(QStringLiteral("127.0.0.2"));
+        const uint16_t port = test::FreeTcpPorts(address, 3);
+        ASSERT_NE(port, 0);
+        Server->SetBindAddress(address.toString());
+        ASSERT_TRUE(Server->SetPortText(QString::number(port)));
+        Server->SetKTRNET_LiveEditing(true);
+        Server->SetTrustSelfJoinedClients(true);
+        Server->SetEnabled(true);
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Server->CommandPort() == port; }, 1000));
+    }
+
+    // The display client: the program's executable in its own home, set to
+    // follow the server, with its web server on loopback.
+    void StartClient() {
+        Client = std::make_unique<TProgramProcess>(QStringLiteral(MARLITH2_EXE), TestHome() + QStringLiteral("/display"));
+        Downloads = Client->Home() + QStringLiteral("/downloads");
+        ASSERT_TRUE(QDir().mkpath(Downloads));
+        ASSERT_TRUE(QDir(Downloads).isEmpty());
+        const uint16_t webPort = test::FreeTcpPorts(QHostAddress::LocalHost);
+        ASSERT_NE(webPort, 0);
+        const QString client = QString::fromLatin1(KTRLANClientSettingsSection);
+        const QString web = QString::fromLatin1(KTRWebServerSection);
+        QString error;
+        ASSERT_TRUE(Client->WriteSettings({{client, QStringLiteral("Enabled"), QStringLiteral("1")},
+                                           {client, QStringLiteral("Host"), QStringLiteral("127.0.0.2")},
+                                           {client, QStringLiteral("Port"), QString::number(Server->CommandPort())},
+                                           {client, QStringLiteral("ClientName"), QStringLiteral("Display 1")},
+                                           {QStringLiteral("Global Settings"), QStringLiteral("Path_ClientProjects"),
+                                            Downloads},
+                                           {web, QStringLiteral("Enabled"), QStringLiteral("1")},
+                                           {web, QStringLiteral("Port"), QString::number(webPort)},
+                                           {web, QStringLiteral("ListenAddress"), QStringLiteral("127.0.0.1")}},
+                                          error))
+            << error.toStdString();
+        ASSERT_TRUE(Client->Start({}, error)) << error.toStdString();
+        // Its web server comes up with its first idle passes.
+        const QStringList channels{QStringLiteral("ProjectName"), QStringLiteral("ProjectLength"),
+                                   QStringLiteral("PlaybackStatus"), QStringLiteral("Playposition_long")};
+        bool open = false;
+        for (int attempt = 0; attempt < 60 && !open && Client->Running(); ++attempt) {
+            open = ClientWeb.Open(QStringLiteral("127.0.0.1"), webPort, channels, error, 2000);
+            if (!open)
+                TProgramHarness::RunUntil([] { return false; }, 500);
+        }
+        ASSERT_TRUE(open) << error.toStdString();
+    }
+
+    bool ClientLogged(const QString& Text) const { return Client && Client->LogText().contains(Text); }
+    // The client's log around the show network, for failure messages.
+    std::string ClientLogTail() const {
+        if (!Client)
+            return {};
+        // The players' retries of a missing file would hide the rest.
+        QStringList lines;
+        for (const QString& line : test::SplitCrLfLines(Client->LogText()))
+            if (!line.contains(QLatin1String("AudioStreamReader")))
+                lines << line;
+        if (lines.size() > 80)
+            lines = lines.mid(lines.size() - 80);
+        return lines.join(QLatin1Char('\n')).toStdString();
+    }
+
+    QString Folder, Downloads;
+    TProgramHarness Harness;
+    TFormMehrspurEditor* Main = nullptr;
+    TGlobalMediaManager* Media = nullptr;
+    TKTRLANServerEngine* Server = nullptr;
+    std::unique_ptr<TProgramProcess> Client;
+    TWebChannelWatch ClientWeb;
+};
+
+TEST_F(TProgramShowNetworkTest, DisplayClientFetchesAndOpensTheServersShowWithItsClips) {
+    // The server's show: two generated clips on a wave track; the project
+    // ends a minute after its last clip.
+    const QString toneA = Folder + QStringLiteral("/tone A.wav");
+    const QString toneB = Folder + QStringLiteral("/tone B.wav");
+    ASSERT_TRUE(WriteTone(toneA, 3, 37));
+    ASSERT_TRUE(WriteTone(toneB, 2, 11));
+    const QString project = Folder + QStringLiteral("/Server Show.KTR_Project_Quovanta_Veldt");
+    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 63 * Second, {{QStringLiteral("TWaveSpurControl"), 80}},
+                                                  {TProgramHarness::WaveClipCommand(toneA, 0, Second),
+                                                   TProgramHarness::WaveClipCommand(toneB, 2 * Second, Second)}));
+    QString error;
+    ASSERT_TRUE(Harness.PlayOnPipeWireSink(error)) << error.toStdString();
+    ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+    TMehrSpurProjekt* served = Main->ActiveProjekt();
+    ASSERT_NE(served, nullptr);
+    // The server gives a client only the files its show uses.
+    ASSERT_NE(Media->CommandListManager(), nullptr);
+    EXPECT_TRUE(TProgramHarness::RunUntil(
+        [&] {
+            const QStringList used = Media->CommandListManager()->UsedFilesList();
+            return used.contains(toneA) && used.contains(toneB);
+        },
+        10000))
+        << Media->CommandListManager()->UsedFilesList().join(QLatin1Char('|')).toStdString();
+    ASSERT_NO_FATAL_FAILURE(StartServer());
+    ASSERT_NO_FATAL_FAILURE(StartClient());
+
+    // The client fetches the project and its clips into its download
+    // folder and opens it.
+    const QString bare = QFileInfo(project).completeBaseName();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return ClientWeb.Last(QStringLiteral("ProjectName")).contains(bare); },
+                                          90000))
+        << ClientWeb.Last(QStringLiteral("ProjectName")).toStdString() << "\n" << ClientLogTail();
+    for (const QString& file : {project, toneA, toneB}) {
+        const QString name = QFileInfo(file).fileName();
+        EXPECT_TRUE(TProgramHarness::RunUntil(
+            [&] {
+                const QStringList copies = FilesNamed(Downloads, name);
+                return copies.size() == 1 && ReadAll(copies.front()) == ReadAll(file) &&
+                       ClientLogged(QStringLiteral(" KB, ") + name);
+            },
+            30000))
+            << name.toStdString() << "\n" << ClientLogTail();
+    }
+    EXPECT_TRUE(ClientLogged(QStringLiteral("Received OK")));
+    const QString length = Media->PositionToTimeStr(served->ProjektLength(), true);
+    EXPECT_TRUE(TProgramHarness::RunUntil(
+        [&] { return ClientWeb.Last(QStringLiteral("ProjectLength")) == length; }, 30000))
+        << ClientWeb.Last(QStringLiteral("ProjectLength")).toStdString() << " != " << length.toStdString();
+}
+
+} // namespace programshownetwork
+} // namespace marlith
