@@ -332,6 +332,9 @@ private:
     int64_t Now100ns() const { return NowMS() * 10000; }
     TMediaStatus MediaStatus() const;
     int64_t CalcPlayPosition();
+    // Starts the position's count anew where the used player's count was
+    // rewound (CS_GetPlayPosition held).
+    void RebasePlayFromPosition();
     void ReleaseAllDevices();
     int32_t PlayerNr(const TWavePlayer* Sender) const;
 

@@ -130,8 +130,7 @@ void TWaveMixer::InitializeToolsStructures(int32_t Index) {
                               (MixingHooks.SerialPortAssigned(2) || MixingHooks.SerialPortAssigned(3));
         s.DontUseRightChannel.store(!assigned);
         std::lock_guard position(CS_GetPlayPosition);
-        FPlayFromPosition = FPlayPosition;
-        FLastTimeUpdatePlayPosition = Now100ns();
+        RebasePlayFromPosition();
     }
     if (ApplicationNotReady())
         return;

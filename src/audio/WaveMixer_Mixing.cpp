@@ -173,6 +173,25 @@ void TWaveMixer::StreamUpdatePass(TCommandListmanager& Commands, int64_t Stamp) 
 
 // ----- the mixing pass ----------------------------------------------------------------------
 
+void TWaveMixer::RebasePlayFromPosition() {
+    // The position is the play-from position plus the frames the first
+    // player counted. A player that rewound its count starts from the
+    // position; one that kept it (a refill after an underrun, a reopened
+    // device) counts on, and moving the play-from position too would count
+    // its frames twice.
+    int64_t played = 0;
+    for (int32_t n = 0; n < WaveMixerPlayerCount; ++n)
+        if (IsUsedWavePlayer(n, true, false)) {
+            played = FWavePlayer[size_t(n)]->PlayPosition();
+            break;
+        }
+    if (played == 0)
+        FPlayFromPosition = FPlayPosition;
+    else
+        FPlayPosition = CalcPlayPosition();
+    FLastTimeUpdatePlayPosition = Now100ns();
+}
+
 bool TWaveMixer::FillWaveDataBlock(TWavePlayer* Sender, void* WaveData, int32_t WaveDataSize,
                                    float StartFactor, float EndFactor, int32_t& neueSamples,
                                    int32_t& neueBytes, bool& Loopen, bool ResetMixPosition,
@@ -226,23 +245,8 @@ bool TWaveMixer::FillWaveDataBlock(TWavePlayer* Sender, void* WaveData, int32_t 
         out.BitsPerSample >= 8 && out.Channels > 0 ? neueBytes / (out.BitsPerSample / 8) / out.Channels : 0;
     if (ResetMixPosition) {
         std::lock_guard guard(CS_GetPlayPosition);
-        // The position is the play-from position plus the frames the first
-        // player counted. A player that rewound its count starts from the
-        // position; one that kept it (a refill after an underrun) counts on,
-        // and moving the play-from position too would count its frames twice.
-        int64_t played = 0;
-        for (int32_t n = 0; n < WaveMixerPlayerCount; ++n)
-            if (IsUsedWavePlayer(n, true, false)) {
-                played = FWavePlayer[size_t(n)]->PlayPosition();
-                break;
-            }
-        if (played == 0) {
-            FPlayFromPosition = FPlayPosition;
-        } else {
-            FPlayPosition = CalcPlayPosition();
-        }
+        RebasePlayFromPosition();
         FMixPosition[pi].store(FPlayPosition);
-        FLastTimeUpdatePlayPosition = Now100ns();
     }
     int64_t from = FMixPosition[pi].load();
     const int64_t span = SampleToPosition(neueSamples, out.SampleRate);

@@ -260,21 +260,23 @@ TEST_F(FilterScan, MeritsAreRanks) {
 TEST_F(FilterScan, TheUnusedListIsReadWhileTheSettingsChangeIt) {
     Start();
     std::atomic<bool> stop{false};
+    std::atomic<int> reads{0};
     std::thread writer([&] {
+        // The changes start once the reader is under way, so both overlap.
+        while (reads.load() == 0)
+            std::this_thread::yield();
         for (int i = 0; i < 2000; ++i) {
             Manager->AddToUnusedFilters(QStringLiteral("name%1").arg(i % 50), false);
             Manager->RemoveFromUnusedFilters(QStringLiteral("name%1").arg((i + 25) % 50), false);
         }
         stop.store(true);
     });
-    int reads = 0;
-    while (!stop.load()) {
+    do {
         Manager->IsNotForbiddenFilter(QStringLiteral("name7"), false);
         Manager->UnusedFilters();
-        ++reads;
-    }
+        reads.fetch_add(1);
+    } while (!stop.load());
     writer.join();
-    EXPECT_GT(reads, 0);
     const QStringList left = Manager->UnusedFilters();
     for (qsizetype i = 1; i < left.size(); ++i)
         EXPECT_LT(left[i - 1].compare(left[i], Qt::CaseInsensitive), 0);
