@@ -9,6 +9,8 @@
 #include "render/devices/ZRL_D3D_ResourceManager.h"
 #include "render/frame/ZRL_D3D_Renderer_2D.h"
 
+#include "support/WallClock.h"
+
 #include <QDir>
 #include <QImage>
 #include <condition_variable>
@@ -18,18 +20,6 @@
 
 namespace marlith {
 namespace {
-
-class TMaskWallClock final : public TZRLClock {
-public:
-    int64_t NowMS() override { return ZRLProgramClock().NowMS(); }
-    int64_t NowMicroseconds() override { return ZRLProgramClock().NowMicroseconds(); }
-    bool WaitUntil(std::condition_variable& Cond, std::unique_lock<std::mutex>& Lock, int64_t TimeOutMS,
-                   const std::function<bool()>& Ready) override {
-        return ZRLProgramClock().WaitUntil(Cond, Lock, TimeOutMS, Ready);
-    }
-    void Sleep(int64_t MS) override { ZRLProgramClock().Sleep(MS); }
-    void Yield() override { ZRLProgramClock().Yield(); }
-};
 
 // The left edge of the head takes the texture of one mask.
 class TOneMask final : public TZRL_WarpAndMaskSource {
@@ -146,7 +136,7 @@ protected:
         return image;
     }
 
-    TMaskWallClock Clock;
+    test::TWallClock Clock;
     TQuovanta_CompleteGlobalDeviceStatus Global;
     std::shared_ptr<gl::TRenderDevice> Device;
     std::unique_ptr<TZRL_D3D_Renderer> Renderer;

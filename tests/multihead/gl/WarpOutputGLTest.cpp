@@ -15,6 +15,8 @@
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "render/frame/ZRL_D3D_Renderer_SceneStates.h"
 
+#include "support/WallClock.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -25,18 +27,6 @@
 
 namespace marlith {
 namespace {
-
-class TWallClock final : public TZRLClock {
-public:
-    int64_t NowMS() override { return ZRLProgramClock().NowMS(); }
-    int64_t NowMicroseconds() override { return ZRLProgramClock().NowMicroseconds(); }
-    bool WaitUntil(std::condition_variable& Cond, std::unique_lock<std::mutex>& Lock, int64_t TimeOutMS,
-                   const std::function<bool()>& Ready) override {
-        return ZRLProgramClock().WaitUntil(Cond, Lock, TimeOutMS, Ready);
-    }
-    void Sleep(int64_t MS) override { ZRLProgramClock().Sleep(MS); }
-    void Yield() override { ZRLProgramClock().Yield(); }
-};
 
 constexpr D3DCOLOR Red = 0xFFFF0000u, Blue = 0xFF0000FFu, Black = 0xFF000000u;
 
@@ -133,7 +123,7 @@ protected:
     }
     TZRL_WarpConfiguration& Warp() { return *Manager.GetWarpByName(QStringLiteral("Test")); }
 
-    TWallClock Clock;
+    test::TWallClock Clock;
     TQuovanta_CompleteGlobalDeviceStatus Global;
     std::shared_ptr<gl::TRenderDevice> Device;
     std::unique_ptr<TZRL_D3D_Renderer> Renderer;
