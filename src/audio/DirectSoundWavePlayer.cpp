@@ -682,6 +682,9 @@ void TDirectSoundWavePlayer::SetStatus(TMediaStatus Value) {
             FStatus.store(msPaused);
         } else {
             FLastGetPlaypositionTime = NowMS();
+            // The clock's count starts with the device.
+            FClockAnchorBytes = PlayPositionBytes;
+            FClockAnchorTime = FLastGetPlaypositionTime;
             // The thread waits on the device from now on, not on a signal.
             BufferNotifyEvent.SetEvent();
         }
@@ -1188,6 +1191,10 @@ void TDirectSoundWavePlayer::FillSoundBuffer(bool FullPreparation, bool Backward
                     if (Status() == msPlaying && FOutput->State() == TSoundOutputState::Prepared) {
                         FOutput->Start();
                         FLastGetPlaypositionTime = NowMS();
+                        if (FClockAnchorTime < 0) {
+                            FClockAnchorBytes = PlayPositionBytes;
+                            FClockAnchorTime = FLastGetPlaypositionTime;
+                        }
                     }
                 }
                 RoomCheck();
