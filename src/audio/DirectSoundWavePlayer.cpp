@@ -446,7 +446,12 @@ bool TDirectSoundWavePlayer::InitializeSoundBuffer(bool Force) {
     FResultFailed = false;
     if (dev < 0)
         FOnline = false;
-    if (!FOnline || !FManager || !FManager->CheckInitialization(dev, false))
+    if (!FOnline || !FManager)
+        return false;
+    // A listed device that fails its check (its sound server cannot be
+    // reached, say) is opened on the idle pass like a lost one.
+    const bool checked = FManager->CheckInitialization(dev, false);
+    if (!checked && dev >= FManager->DirectSoundDevicesCount())
         return false;
     const int32_t align = std::max(1, FWaveFormat.BlockAlign());
     if (FBlockSizeMS * FBlockAnzahl > 0 && FBlockSizeMS * FBlockAnzahl < 150) {
@@ -463,15 +468,6 @@ bool TDirectSoundWavePlayer::InitializeSoundBuffer(bool Force) {
         RecalcBlockSizeFromMS();
     if (FBlockSize <= align)
         return false;
-    QString error;
-    std::unique_ptr<TSoundOutput> out = FManager->OpenDirectSoundDevice(dev, error);
-    const int64_t blockFrames = FBlockSize / align;
-    // Twice the ring: room for a ring converted to half the frequency.
-    if (!out || !out->Configure(SoundFormatOf(FWaveFormat), blockFrames, FBlockAnzahl * 2, error)) {
-        FResultFailed = true;
-        HintOutput(prefix + QStringLiteral("TDirectSoundWavePlayer.InitializeSoundBuffer.CreateSoundBuffer: ") + error);
-        return false;
-    }
     int err = 0;
     FConverter = src_new(SRC_SINC_FASTEST, FWaveFormat.Channels, &err);
     if (!FConverter) {
@@ -479,8 +475,32 @@ bool TDirectSoundWavePlayer::InitializeSoundBuffer(bool Force) {
         HintOutput(prefix + QStringLiteral("sample-rate converter: ") + QString::fromLatin1(src_strerror(err)));
         return false;
     }
-    FOutput = std::move(out);
+    QString error = QStringLiteral("device check failed");
+    std::unique_ptr<TSoundOutput> out = checked ? FManager->OpenDirectSoundDevice(dev, error) : nullptr;
+    const int64_t blockFrames = FBlockSize / align;
     MixingBuffer.assign(size_t(FBlockAnzahl) * size_t(FBlockSize), 0);
+    // Twice the ring: room for a ring converted to half the frequency.
+    if (!out || !out->Configure(SoundFormatOf(FWaveFormat), blockFrames, FBlockAnzahl * 2, error)) {
+        // The show does not stop for it: the player goes on as with a device
+        // lost while playing (the position runs on the clock from the start,
+        // the idle pass reopens the device at a bounded rate), said once.
+        HintOutput(prefix + QStringLiteral("TDirectSoundWavePlayer.InitializeSoundBuffer.CreateSoundBuffer: ") + error +
+                   QStringLiteral(" -> position runs on the clock, reopening the device"));
+        FInitialized.store(true);
+        PlayPositionBytes = LastPlayPositionBytes = FBytesPrepared = 0;
+        FLastReadTime = FClockAnchorTime = -1;
+        FLostAtBytes = 0;
+        FLostAtTime = NowMS();
+        FNextReopenTime = FLostAtTime + ReopenIntervalMS;
+        FDeviceLost.store(true);
+        FNumErrors.fetch_add(1);
+        FDeviceLosses.fetch_add(1);
+        ApplyRateLocked();
+        ApplyVolumeLocked();
+        PeakDataUpdateConfiguration();
+        return true;
+    }
+    FOutput = std::move(out);
     FInitialized.store(true);
     StopAndRewindSoundBuffer(true, false);
     ApplyRateLocked();
@@ -518,6 +538,8 @@ void TDirectSoundWavePlayer::SetPlaybackRate(double Rate) {
     ApplyRateLocked();
     if (IsPlaying())
         UpdatePlayPositionBytes(true);
+    // The clock's pace changed with the rate: counted afresh from here.
+    FClockAnchorTime = -1;
 }
 
 void TDirectSoundWavePlayer::ApplyRateLocked() {
@@ -582,11 +604,12 @@ void TDirectSoundWavePlayer::SetStatus(TMediaStatus Value) {
         bool& Flag;
         ~TGuard() { Flag = false; }
     } guard{FSetStatusRekursion};
-    if (!DevIDisOK()) {
+    const bool lost = FDeviceLost.load() && Initialized();
+    if (!lost && !DevIDisOK()) {
         FStatus.store(Value);
         return;
     }
-    if (FDeviceLost.load() && Initialized()) {
+    if (lost) {
         // Without a device the status only moves the clock's position: it
         // holds while paused, runs while playing and a stop rewinds it.
         std::lock_guard lock(CS_SoundBufferAccess);
@@ -659,6 +682,9 @@ void TDirectSoundWavePlayer::SetStatus(TMediaStatus Value) {
             FStatus.store(msPaused);
         } else {
             FLastGetPlaypositionTime = NowMS();
+            // The clock's count starts with the device.
+            FClockAnchorBytes = PlayPositionBytes;
+            FClockAnchorTime = FLastGetPlaypositionTime;
             // The thread waits on the device from now on, not on a signal.
             BufferNotifyEvent.SetEvent();
         }
@@ -756,6 +782,35 @@ int64_t TDirectSoundWavePlayer::SourceFramesPlayed(int64_t DeviceFramesPlayed) c
     return FSourceBase + FSegments[(FSegmentHead - 1 + SegmentCount) % SegmentCount].SourceEnd;
 }
 
+void TDirectSoundWavePlayer::HoldToClockLocked(int64_t Before, bool StepRead) {
+    // No device plays faster than the clock. Counted from the start (and
+    // from each step that kept to the clock since), the position may be at
+    // most a period and a little ahead of the clock: a device that reports
+    // more (the discard device reports every block played the moment it is
+    // written, and then runs dry) is held to the clock, and the ring is then
+    // refilled at the clock's pace too. A device running a little fast moves
+    // the count along with its steps, so its drift never adds up.
+    const int64_t align = std::max(1, FWaveFormat.BlockAlign());
+    const int64_t now = NowMS();
+    if (FClockAnchorTime < 0) {
+        FClockAnchorBytes = Before;
+        FClockAnchorTime = now;
+    }
+    const double speed = double(FFrequency.load()) / std::max(1, FWaveFormat.SampleRate);
+    const double bytesPerMS = double(FWaveFormat.BytesPerSecond()) * speed / 1000.0;
+    const int64_t slack = std::max<int64_t>(FBlockSize, int64_t(bytesPerMS * 100.0));
+    int64_t clock = FClockAnchorBytes + int64_t(bytesPerMS * double(now - FClockAnchorTime));
+    clock -= clock % align;
+    if (PlayPositionBytes > clock + slack) {
+        // Beyond any period's step: what it reports is no play position,
+        // the clock is.
+        PlayPositionBytes = std::max(Before, clock);
+    } else if (StepRead) {
+        FClockAnchorBytes = FLastReadBytes;
+        FClockAnchorTime = FLastReadTime;
+    }
+}
+
 int64_t TDirectSoundWavePlayer::UpdatePlayPositionBytes(bool ForceRead) {
     std::lock_guard lock(CS_SoundBufferAccess);
     const int64_t align = std::max(1, FWaveFormat.BlockAlign());
@@ -773,6 +828,8 @@ int64_t TDirectSoundWavePlayer::UpdatePlayPositionBytes(bool ForceRead) {
     } else if (FInitialized.load() && (status == msPaused || status == msPlaying) && FOutput) {
         const double bytesPerSecond = double(FWaveFormat.BytesPerSecond());
         const double speed = double(FFrequency.load()) / std::max(1, FWaveFormat.SampleRate);
+        const int64_t before = PlayPositionBytes;
+        bool stepRead = false;
         // Between the device's position steps the position moves on with
         // the clock, counted from the last step the device reported (so a
         // device slower than the clock never lets it run away), never beyond
@@ -806,12 +863,22 @@ int64_t TDirectSoundWavePlayer::UpdatePlayPositionBytes(bool ForceRead) {
                     LastDevicePlayed = devicePlayed;
                     FLastReadBytes = SourceFramesPlayed(devicePlayed) * align;
                     FLastReadTime = now;
+                    stepRead = true;
                     PlayPositionBytes = std::max(PlayPositionBytes, FLastReadBytes);
                 }
                 FLastGetPlaypositionTime = now;
             }
         } else {
             extrapolate();
+        }
+        if (status == msPlaying) {
+            HoldToClockLocked(before, stepRead);
+        } else {
+            // Paused, nothing plays: a device that counts what was written
+            // as played before it is started (the discard device does) must
+            // not move the position with the ring prepared for the start.
+            FClockAnchorTime = -1;
+            PlayPositionBytes = before;
         }
         LastPlayPositionBytes = PlayPositionBytes;
         FLastGetPlaypositionTime = now;
@@ -853,6 +920,9 @@ bool TDirectSoundWavePlayer::StopAndRewindSoundBuffer(bool ForceFullPreparation,
         LastPlayPositionBytes = PlayPositionBytes;
         LastDevicePlayed = -1;
         FLastReadTime = -1;
+        // A position kept goes on against the same clock count.
+        if (!KeepPosition)
+            FClockAnchorTime = -1;
         FSourceBase = PlayPositionBytes / align;
         FBytesPrepared = PlayPositionBytes;
         FDeviceFramesWritten = FDeviceFramesProduced = FSourceProduced = FDeviceQueuedFrames = 0;
@@ -999,6 +1069,10 @@ bool TDirectSoundWavePlayer::ReopenLostDevice() {
     std::unique_ptr<TSoundOutput> out = FManager->OpenDirectSoundDevice(FActual_DevID.load(), error);
     if (!out || !out->Configure(SoundFormatOf(FWaveFormat), FBlockSize / align, FBlockAnzahl * 2, error))
         return false; // tried again on a later idle pass; the loss was reported once
+    // A device that failed its check before it could be opened is checked
+    // again now that it opens, for the frequencies it plays.
+    if (!DevIDisOK())
+        FManager->CheckInitialization(FActual_DevID.load(), true);
     {
         std::lock_guard pass(FPassLock);
         {
@@ -1055,9 +1129,16 @@ void TDirectSoundWavePlayer::FillSoundBuffer(bool FullPreparation, bool Backward
             return;
         }
         if (st == TSoundOutputState::XRun || st == TSoundOutputState::Suspended) {
-            // All that was written has played: the position goes on from there.
+            // All that was written has played: the position goes on from
+            // there, but not ahead of the clock (a device that runs dry at
+            // once has played nothing yet).
             UpdatePlayPositionBytes(true);
+            const int64_t before = PlayPositionBytes;
             PlayPositionBytes = std::max(PlayPositionBytes, SourceFramesPlayed(FDeviceFramesWritten) * align);
+            if (Status() == msPlaying)
+                HoldToClockLocked(before, false);
+            else
+                PlayPositionBytes = before;
             FOutput->Recover();
             FNumErrors.fetch_add(1);
             ThreadHint("FillSoundBuffer[Soundbuffer Lost -> Restore: %s]...",
@@ -1110,6 +1191,10 @@ void TDirectSoundWavePlayer::FillSoundBuffer(bool FullPreparation, bool Backward
                     if (Status() == msPlaying && FOutput->State() == TSoundOutputState::Prepared) {
                         FOutput->Start();
                         FLastGetPlaypositionTime = NowMS();
+                        if (FClockAnchorTime < 0) {
+                            FClockAnchorBytes = PlayPositionBytes;
+                            FClockAnchorTime = FLastGetPlaypositionTime;
+                        }
                     }
                 }
                 RoomCheck();

@@ -127,6 +127,9 @@ private:
     // The stream reported its device gone: released, the position goes on
     // with the clock from the device's last step (CS_SoundBufferAccess held).
     void DeviceLostLocked();
+    // Holds the play position to the clock's pace from Before (the position
+    // before this read); StepRead: the device reported a new step.
+    void HoldToClockLocked(int64_t Before, bool StepRead);
     void ApplyRateLocked();
     void ApplyVolumeLocked();
     // Converts, scales and queues one produced span of the staging buffer.
@@ -208,6 +211,11 @@ private:
     int64_t LastDevicePlayed = -1;
     // The position and time of the device's last position step.
     int64_t FLastReadBytes = 0, FLastReadTime = -1;
+    // The position and clock time the device's steps are held against while
+    // playing (-1: none yet): no device plays faster than the clock, so one
+    // that reports more (the discard device reports each block played as it
+    // is written) is held to the clock's pace.
+    int64_t FClockAnchorBytes = 0, FClockAnchorTime = -1;
     // Device frames handed to the stream since the rewind, and produced.
     int64_t FDeviceFramesWritten = 0, FDeviceFramesProduced = 0;
     // What the device held queued at its last position read.

@@ -70,8 +70,8 @@ TEST(TProgramSoundLogTest, ThirtySecondsOnAnUnusableOutputWriteFewerThanFiftyLin
             return played.elapsed() >= 30000;
         },
         40000);
-    // The show played on the device (it takes every block at once, so the
-    // show runs ahead of the wall clock).
+    // The show played on the device (it takes every block at once; the
+    // position still follows the clock).
     EXPECT_GT(furthest, 10 * Second);
     gmm->SetStatus(msStopped);
     TProgramHarness::RunUntil([] { return false; }, 500);

@@ -238,16 +238,22 @@ TEST(WavePlayerDevices, ByNameAndByNumber)
     EXPECT_EQ(b.Actual_DevDescr(), QStringLiteral("[7] device not found []"));
 }
 
+// A device that does not open does not stop the show: the player goes on as
+// with a lost device (counted once) and opens it at the next initialisation.
 TEST(WavePlayerDevices, AFailedSetUpIsTriedAgainAtTheNextInitialisation)
 {
     TNullSoundRig rig(1);
     TDirectSoundWavePlayer a(rig.Manager.get(), 0, QStringLiteral("WavePlayer[A]"), false);
     rig.System->Devices()[0].FailsToOpen = true;
-    EXPECT_FALSE(a.Initialize(0, QString(), 0, 2, 44100));
-    EXPECT_FALSE(a.Initialized());
+    EXPECT_TRUE(a.Initialize(0, QString(), 0, 2, 44100));
+    EXPECT_TRUE(a.DeviceLost());
+    EXPECT_EQ(a.DeviceLosses(), 1);
+    EXPECT_EQ(a.Output(), nullptr);
     rig.System->Devices()[0].FailsToOpen = false;
     EXPECT_TRUE(a.Initialize(0, QString(), 0, 2, 48000));
     EXPECT_TRUE(a.Initialized());
+    EXPECT_FALSE(a.DeviceLost());
+    EXPECT_NE(a.Output(), nullptr);
 }
 
 TEST(WavePlayerDevices, ASilencedPlayerStaysSilentWhenTheRateChanges)

@@ -1,0 +1,162 @@
+// The program started in this process playing a show with player A on an
+// output that cannot keep time: the discard device (it takes every block at
+// once and reports it played) and a sound server that cannot be reached.
+// In both the show's position follows the clock, as on any device, and never
+// runs ahead of it or stops.
+
+#include "audio/DirectSoundManager.h"
+#include "audio/DirectSoundWavePlayer.h"
+#include "audio/WaveMixer.h"
+#include "model/clock/GlobalMedia_Manager.h"
+#include "support/ProgramHarness.h"
+#include "support/TestEnv.h"
+#include "support/WavFile.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+
+#include <cmath>
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+namespace marlith {
+namespace programdiscardoutput {
+
+using test::TestHome;
+using test::TProgramHarness;
+
+constexpr int64_t Second = 10000000; // 100-ns units
+
+// A 4 s tone on a wave track of a one-hour show, opened from the menu.
+QString WriteToneProject(const QString& Name) {
+    const QString folder = TestHome() + QStringLiteral("/shows/") + Name;
+    if (!QDir().mkpath(folder))
+        return {};
+    const QString clip = folder + QStringLiteral("/tone.wav");
+    std::vector<double> tone(size_t(44100) * 4);
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = 0.25 * std::sin(2.0 * M_PI * 441.0 * double(i) / 44100.0);
+    if (!test::WriteStereoToneWav(clip, tone, 44100))
+        return {};
+    const QString project = folder + QStringLiteral("/") + Name + QStringLiteral(".KTR_Project_Quovanta_Veldt");
+    if (!TProgramHarness::WriteProjectFile(project, 3600 * Second, {{QStringLiteral("TWaveSpurControl"), 80}},
+                                           {TProgramHarness::WaveClipCommand(clip, 0, 4 * Second)}))
+        return {};
+    return project;
+}
+
+// The description the program lists the ALSA device of that name under.
+QString DeviceListedAs(TDirectSoundManager& Sound, const QString& Name) {
+    for (int32_t i = 0; i < Sound.DirectSoundDevicesCount(); ++i)
+        if (Sound.GetDirectSoundDeviceDescr(i).Name == Name)
+            return Sound.GetDirectSoundDeviceDescr(i).Description;
+    return {};
+}
+
+struct TPlayed {
+    int64_t Position = 0;   // where the show is after the time played
+    bool WentBack = false;  // a reading lower than the one before
+    TMediaStatus Status = msStopped;
+};
+
+// Plays from the start for the given wall-clock time, reading the show's
+// position on every pass of the event loop.
+TPlayed PlayFor(TGlobalMediaManager& Gmm, int Milliseconds) {
+    TPlayed r;
+    Gmm.SetPlayPosition(0);
+    Gmm.SetStatus(msPlaying);
+    QElapsedTimer played;
+    played.start();
+    int64_t last = 0;
+    TProgramHarness::RunUntil(
+        [&] {
+            const int64_t p = Gmm.GetPlayPosition();
+            r.WentBack = r.WentBack || p < last;
+            last = p;
+            return played.elapsed() >= Milliseconds;
+        },
+        Milliseconds + 10000);
+    r.Position = Gmm.GetPlayPosition();
+    r.Status = Gmm.Status();
+    Gmm.SetStatus(msStopped);
+    TProgramHarness::RunUntil([] { return false; }, 300);
+    return r;
+}
+
+// Three seconds of play moved the show on by three seconds, give or take
+// half a second, and never back.
+void ExpectThreeSecondsOnTheClock(const TPlayed& Played) {
+    EXPECT_EQ(Played.Status, msPlaying);
+    EXPECT_FALSE(Played.WentBack);
+    EXPECT_GE(Played.Position, 25 * Second / 10);
+    EXPECT_LE(Played.Position, 35 * Second / 10);
+}
+
+class TProgramDiscardOutputTest : public ::testing::Test {
+protected:
+    // Starts the program, opens the show and sets player A to the ALSA
+    // device of that name.
+    void StartOn(const QString& ProjectName, const QString& DeviceName) {
+        const QString project = WriteToneProject(ProjectName);
+        ASSERT_FALSE(project.isEmpty());
+        QString error;
+        ASSERT_TRUE(FHarness.Start(error)) << error.toStdString();
+        FGmm = FHarness.Program().MediaManager();
+        FMixer = FHarness.Program().WaveMixer();
+        ASSERT_NE(FGmm, nullptr);
+        ASSERT_NE(FMixer, nullptr);
+        FSound = dynamic_cast<TDirectSoundManager*>(FGmm->DirectSoundManager());
+        ASSERT_NE(FSound, nullptr);
+        const QString device = DeviceListedAs(*FSound, DeviceName);
+        ASSERT_FALSE(device.isEmpty()) << "no ALSA device \"" << DeviceName.toStdString() << "\" listed";
+        ASSERT_TRUE(FHarness.OpenProjectFromMenu(project, error)) << error.toStdString();
+        FMixer->SetDevNAMEForWavePlayerNr(0, device);
+    }
+    void TearDown() override {
+        QString error;
+        EXPECT_TRUE(FHarness.Stop(error)) << error.toStdString();
+    }
+
+    TProgramHarness FHarness;
+    TGlobalMediaManager* FGmm = nullptr;
+    TWaveMixer* FMixer = nullptr;
+    TDirectSoundManager* FSound = nullptr;
+};
+
+// The discard device reports every block played the moment it is written;
+// the show still moves at the pace of the clock.
+TEST_F(TProgramDiscardOutputTest, OnTheDiscardDeviceThePositionFollowsTheClock) {
+    ASSERT_NO_FATAL_FAILURE(StartOn(QStringLiteral("Discard"), QStringLiteral("null")));
+    ExpectThreeSecondsOnTheClock(PlayFor(*FGmm, 3000));
+}
+
+// A sound server that cannot be reached: the device is listed but neither
+// its check nor its opening succeeds. Play keeps playing on the clock, and
+// the player stays ready to take the device up again.
+TEST_F(TProgramDiscardOutputTest, WithTheSoundServerUnreachableThePositionRunsOnTheClock) {
+    // Points the ALSA plug-in of the sound server at a server that is not
+    // there, for this test's process only.
+    const QByteArray before = qgetenv("PIPEWIRE_REMOTE");
+    const bool had = qEnvironmentVariableIsSet("PIPEWIRE_REMOTE");
+    qputenv("PIPEWIRE_REMOTE", "marlith-no-such-sound-server");
+    struct TRestore {
+        QByteArray Value;
+        bool Had;
+        ~TRestore() {
+            if (Had)
+                qputenv("PIPEWIRE_REMOTE", Value);
+            else
+                qunsetenv("PIPEWIRE_REMOTE");
+        }
+    } restore{before, had};
+
+    ASSERT_NO_FATAL_FAILURE(StartOn(QStringLiteral("Unreachable"), QStringLiteral("pipewire")));
+    ExpectThreeSecondsOnTheClock(PlayFor(*FGmm, 3000));
+    // Counted as a lost device, once, however long it stays away.
+    auto* a = dynamic_cast<TDirectSoundWavePlayer*>(FMixer->GetWavePlayer(0));
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->DeviceLosses(), 1);
+}
+
+} // namespace programdiscardoutput
+} // namespace marlith
