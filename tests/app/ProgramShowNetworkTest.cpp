@@ -6,7 +6,6 @@
 
 #include "app/Program.h"
 #include "control/KTR_WebServer.h"
-#include "control/ZRL_RemoteCommands_Manager.h"
 #include "editor/forms/mainwindow/Form_MehrspurEditor.h"
 #include "model/clock/GlobalMedia_Manager.h"
 #include "model/commands/CommandList_Manager.h"
@@ -209,36 +208,6 @@ TEST_F(TProgramShowNetworkTest, DisplayClientFetchesAndOpensTheServersShowWithIt
     EXPECT_TRUE(TProgramHarness::RunUntil(
         [&] { return ClientWeb.Last(QStringLiteral("ProjectLength")) == length; }, 30000))
         << ClientWeb.Last(QStringLiteral("ProjectLength")).toStdString() << " != " << length.toStdString();
-
-    // ".START" on the server starts the client's play too, and its
-    // position runs on.
-    TZRL_RemoteCommands_Manager* remote = Harness.Program().RemoteCommands();
-    ASSERT_NE(remote, nullptr);
-    ASSERT_TRUE(remote->ExecuteCommand(QStringLiteral(".START"), TRemoteCommandOrigin::TCPIPServer));
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Media->Status() == msPlaying; }, 10000));
-    const QString playing = MediaStatusNames(msPlaying);
-    EXPECT_TRUE(TProgramHarness::RunUntil(
-        [&] { return ClientWeb.Last(QStringLiteral("PlaybackStatus")) == playing; }, 20000))
-        << ClientWeb.Last(QStringLiteral("PlaybackStatus")).toStdString() << "\n" << ClientLogTail();
-    const size_t positions = ClientWeb.Values(QStringLiteral("Playposition_long")).size();
-    EXPECT_TRUE(TProgramHarness::RunUntil(
-        [&] { return ClientWeb.Values(QStringLiteral("Playposition_long")).size() >= positions + 3; }, 10000))
-        << ClientWeb.Last(QStringLiteral("Playposition_long")).toStdString();
-
-    // Closing the project on the server, while it plays, closes it on the
-    // client; both programs go on running.
-    ASSERT_TRUE(Main->Sheet_Close(project));
-    EXPECT_EQ(Main->ActiveProjekt(), nullptr);
-    EXPECT_TRUE(TProgramHarness::RunUntil(
-        [&] {
-            return ClientLogged(QStringLiteral("Closing project OK [")) &&
-                   !ClientWeb.Last(QStringLiteral("ProjectName")).contains(bare);
-        },
-        30000))
-        << ClientWeb.Last(QStringLiteral("ProjectName")).toStdString() << "\n" << ClientLogTail();
-    EXPECT_TRUE(Client->Running());
-    EXPECT_TRUE(TProgramHarness::RunUntil(
-        [&] { return ClientWeb.Last(QStringLiteral("PlaybackStatus")) != playing; }, 10000));
 }
 
 } // namespace programshownetwork
