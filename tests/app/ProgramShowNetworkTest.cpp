@@ -202,6 +202,8 @@ TEST_F(TProgramShowNetworkTest, DisplayClientFetchesAndOpensTheServersShowWithIt
             << name.toStdString() << "\n" << ClientLogTail();
     }
     EXPECT_TRUE(ClientLogged(QStringLiteral("Received OK")));
+    EXPECT_TRUE(ClientLogged(QStringLiteral("]...OK")) && !ClientLogged(QStringLiteral("]...FAILED")))
+        << ClientLogTail();
     const QString length = Media->PositionToTimeStr(served->ProjektLength(), true);
     EXPECT_TRUE(TProgramHarness::RunUntil(
         [&] { return ClientWeb.Last(QStringLiteral("ProjectLength")) == length; }, 30000))

@@ -239,14 +239,14 @@ void TFormMehrspurEditor::Verbinde() {
         gmm->SetStatus(status);
         if (granted)
             LogEditorMessage(QStringLiteral("Activating project [") + name + QStringLiteral("]...OK"));
+        else
+            LogEditorMessage(QStringLiteral("Activating project [") + name +
+                             QStringLiteral("]...FAILED (the playback lock was not granted)"));
         // What the loading could not read is said where the operator looks.
         if (projekt && projekt->ContainsUnknownCommands())
             SayToOperator(QStringLiteral("The project [") + name +
                           QStringLiteral("] holds commands of kinds this program does not know: they are not "
                                          "shown, and saving the project removes them."));
-        else
-            LogEditorMessage(QStringLiteral("Activating project [") + name +
-                             QStringLiteral("]...FAILED (the playback lock was not granted)"));
     } else {
         gmm->AssignMehrSpurControl(nullptr);
         gmm->SetStatus(status == msPlaying ? msStopped : status);
