@@ -115,8 +115,11 @@ void TWaveMixer::EncodeToLastBit(void* WaveData, int32_t Frames) {
 }
 
 void TWaveMixer::InitializeToolsStructures(int32_t Index) {
-    std::lock_guard tools(CS_InitToolsStructures);
     if (Index <= 0) {
+        // The encoder's state only: the mixing thread takes this lock while
+        // it holds a peak data set's, so the peak sets below are set up
+        // without it.
+        std::lock_guard tools(CS_InitToolsStructures);
         TEncodeSerialDataToLastBitStructure& s = EncodeSerialDataToLastBitStructure;
         for (TLastBitEncodeQueue& q : s.QueForChannel)
             q.Clear();
