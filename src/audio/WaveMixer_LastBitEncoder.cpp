@@ -132,8 +132,9 @@ void TWaveMixer::InitializeToolsStructures(int32_t Index) {
         const bool assigned = MixingHooks.SerialPortAssigned &&
                               (MixingHooks.SerialPortAssigned(2) || MixingHooks.SerialPortAssigned(3));
         s.DontUseRightChannel.store(!assigned);
-        std::lock_guard position(CS_GetPlayPosition);
-        RebasePlayFromPosition();
+        // The show position is left alone: the mixing pass that follows a
+        // player's preparation starts its count anew where the player
+        // rewound it, and a reset here would count a kept count twice.
     }
     if (ApplicationNotReady())
         return;
