@@ -7,13 +7,13 @@
 // (not while the mouse button is held, not while another application is
 // active).
 
+#include <QFileDialog>
 #include <QFont>
+#include <QFontDialog>
 #include <QPointer>
 #include <QStringList>
 #include <memory>
 
-class QFileDialog;
-class QFontDialog;
 class QLabel;
 class QTimer;
 
