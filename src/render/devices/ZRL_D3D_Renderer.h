@@ -11,6 +11,7 @@
 // settings (…_Settings.cpp), the waits, events and locks (…_Waits.cpp).
 
 #include "platform/gl/RenderDevice.h"
+#include "render/frame/ZRL_RenderPrepareHelperPool.h"
 #include "render/devices/ZRL_D3D_OutputDevice.h"
 #include "render/devices/ZRL_D3D_Renderer_Adapters.h"
 #include "render/devices/ZRL_D3D_Renderer_FormatChoice.h"
@@ -653,6 +654,15 @@ public:
     // when done), clear its in-sync marks, recompute its busy flag.
     std::function<bool(bool RepaintAll)> RenderNewVideoFramesHook;
     std::function<void()> ResetVideoFramesAreRenderedHook;
+
+    // The render-prepare worker pool the scene manager owns; render objects
+    // run their per-vertex work on it. Without one set, the work runs on the
+    // calling thread.
+    void SetRenderPrepareHelperPool(IZRL_RenderPrepareHelperPool* APool) { FRenderPrepareHelperPool.store(APool); }
+    IZRL_RenderPrepareHelperPool& RenderPrepareHelperPool() {
+        IZRL_RenderPrepareHelperPool* Pool = FRenderPrepareHelperPool.load();
+        return Pool != nullptr ? *Pool : FInlineRenderPrepareHelperPool;
+    }
     std::function<void()> UpdateIsAnyVideoBusyHook;
     // VR output: whether it is active; submission of the eye textures
     // (left, right) with the compositor's result (0: done).
@@ -1228,6 +1238,8 @@ public:
     std::unique_ptr<TZRL_RendererComponent> FKTR_OpenVR_Manager, FVideoObjectsManager;
     std::unique_ptr<TZRL_PermanentObjectsManager> FPermanentObjectsManager;
     std::atomic<int32_t> Complete_CS_Counter{0};
+    std::atomic<IZRL_RenderPrepareHelperPool*> FRenderPrepareHelperPool{nullptr};
+    TZRL_InlineRenderPrepareHelperPool FInlineRenderPrepareHelperPool;
 
 private:
     void CreateRenderer(PQuovanta_CompleteGlobalDeviceStatus aGlobal_Status);
