@@ -1,0 +1,88 @@
+#include "scene/Quovanta_Devices.h"
+
+namespace marlith {
+
+namespace {
+
+// The class records' makers, for code that makes a device from its class
+// alone (without the manager's per-frame entries).
+TCustom_Device* MakeGlobalDevice(int32_t, PDevice_CustomSettings S, std::atomic<int32_t>*, TDeviceSelectionChangedEvent) {
+    return new TQuovanta_GlobalDevice(S);
+}
+TCustom_Device* MakeSceneDevice(int32_t A, PDevice_CustomSettings S, std::atomic<int32_t>* P, TDeviceSelectionChangedEvent) {
+    return new TQuovanta_SceneDevice(A, S, P);
+}
+TCustom_Device* MakeObjectDevice(int32_t A, PDevice_CustomSettings S, std::atomic<int32_t>* P,
+                             TDeviceSelectionChangedEvent E) {
+    return new TQuovanta_ObjectDevice(A, S, nullptr, P, std::move(E));
+}
+TCustom_Device* MakeMaskCoordsDevice(int32_t A, PDevice_CustomSettings S, std::atomic<int32_t>* P,
+                                 TDeviceSelectionChangedEvent) {
+    return new TQuovanta_MaskCoordsDevice(A, S, P, nullptr);
+}
+TCustom_Device* MakeModifierDevice(int32_t A, PDevice_CustomSettings S, std::atomic<int32_t>* P,
+                               TDeviceSelectionChangedEvent) {
+    return new TQuovanta_ModifierDevice(A, S, P, nullptr);
+}
+TCustom_Device* MakeLightDevice(int32_t A, PDevice_CustomSettings S, std::atomic<int32_t>* P, TDeviceSelectionChangedEvent) {
+    return new TQuovanta_LightDevice(A, S, P);
+}
+TCustom_Device* MakeFogDevice(int32_t A, PDevice_CustomSettings S, std::atomic<int32_t>* P, TDeviceSelectionChangedEvent) {
+    return new TQuovanta_FogDevice(A, S, P);
+}
+
+} // namespace
+
+const TDeviceControlClassInfo TQuovanta_GlobalDevice::ClassInfoData{"TQuovanta_GlobalDevice",
+                                                                    &TCustom_Device::ClassInfoData, &MakeGlobalDevice};
+const TDeviceControlClassInfo TQuovanta_SceneDevice::ClassInfoData{"TQuovanta_SceneDevice",
+                                                                   &TCustom_Device::ClassInfoData, &MakeSceneDevice};
+const TDeviceControlClassInfo TQuovanta_ObjectDevice::ClassInfoData{"TQuovanta_ObjectDevice",
+                                                                    &TCustom_Device::ClassInfoData, &MakeObjectDevice};
+const TDeviceControlClassInfo TQuovanta_MaskCoordsDevice::ClassInfoData{
+    "TQuovanta_MaskCoordsDevice", &TCustom_Device::ClassInfoData, &MakeMaskCoordsDevice};
+const TDeviceControlClassInfo TQuovanta_ModifierDevice::ClassInfoData{"TQuovanta_ModifierDevice",
+                                                                      &TCustom_Device::ClassInfoData, &MakeModifierDevice};
+const TDeviceControlClassInfo TQuovanta_LightDevice::ClassInfoData{"TQuovanta_LightDevice",
+                                                                   &TCustom_Device::ClassInfoData, &MakeLightDevice};
+const TDeviceControlClassInfo TQuovanta_FogDevice::ClassInfoData{"TQuovanta_FogDevice", &TCustom_Device::ClassInfoData,
+                                                                 &MakeFogDevice};
+
+TQuovanta_GlobalDevice::TQuovanta_GlobalDevice(PDevice_CustomSettings CustomSettings)
+    : TCustom_Device(0, CustomSettings, nullptr, nullptr), Status(InitialGlobalDeviceStatus),
+      FSettings(std::make_unique<TQuovanta_GlobalDeviceSettings>()) {}
+
+TQuovanta_SceneDevice::TQuovanta_SceneDevice(int32_t AAddress, PDevice_CustomSettings CustomSettings,
+                                             std::atomic<int32_t>* Prepared)
+    : TCustom_Device(AAddress, CustomSettings, Prepared, nullptr), Status(MakeInitialCompleteSceneDeviceStatus()) {}
+
+TQuovanta_ObjectDevice::TQuovanta_ObjectDevice(int32_t AAddress, PDevice_CustomSettings CustomSettings,
+                                               std::atomic<int32_t>* ImagePrepared,
+                                               std::atomic<int32_t>* DevicePrepared,
+                                               TDeviceSelectionChangedEvent OnSelectedChange)
+    : TCustom_Device(AAddress, CustomSettings, DevicePrepared, std::move(OnSelectedChange)),
+      FImagePrepared(ImagePrepared) {
+    Status.Address = AAddress;
+    Status.S = MakeInitialObjectDeviceStatus();
+}
+
+TQuovanta_MaskCoordsDevice::TQuovanta_MaskCoordsDevice(int32_t AAddress, PDevice_CustomSettings CustomSettings,
+                                                       std::atomic<int32_t>* Prepared,
+                                                       std::atomic<bool>* StatusChanged)
+    : TCustom_Device(AAddress, CustomSettings, Prepared, nullptr), Status(MakeInitialMaskCoordsDeviceStatus()),
+      FStatusChanged(StatusChanged) {}
+
+TQuovanta_ModifierDevice::TQuovanta_ModifierDevice(int32_t AAddress, PDevice_CustomSettings CustomSettings,
+                                                   std::atomic<int32_t>* Prepared, std::atomic<bool>* StatusChanged)
+    : TCustom_Device(AAddress, CustomSettings, Prepared, nullptr), Status(MakeInitialModifierDeviceStatus()),
+      FStatusChanged(StatusChanged) {}
+
+TQuovanta_LightDevice::TQuovanta_LightDevice(int32_t AAddress, PDevice_CustomSettings CustomSettings,
+                                             std::atomic<int32_t>* Prepared)
+    : TCustom_Device(AAddress, CustomSettings, Prepared, nullptr), Status(MakeInitialLightDeviceStatus()) {}
+
+TQuovanta_FogDevice::TQuovanta_FogDevice(int32_t AAddress, PDevice_CustomSettings CustomSettings,
+                                         std::atomic<int32_t>* Prepared)
+    : TCustom_Device(AAddress, CustomSettings, Prepared, nullptr), Status(MakeInitialFogDeviceStatus()) {}
+
+} // namespace marlith

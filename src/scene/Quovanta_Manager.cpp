@@ -1,0 +1,667 @@
+#include "scene/Quovanta_Manager.h"
+
+#include "scene/ZRL_RenderPrepareHelperThreadManager.h"
+
+#include "core/Datei_SectionItem.h"
+#include "core/Global_Log.h"
+#include "core/Global_Settings.h"
+#include "core/Global_StartupManager.h"
+#include "media/ZRL_VideoOnTexture_Object.h"
+#include "model/clock/GlobalMedia_Manager.h"
+#include "model/clock/GlobalMedia_Manager_LiveClock.h"
+#include "platform/os/ScreenSaver.h"
+#include "render/devices/ZRL_D3D_Renderer.h"
+#include "render/devices/ZRL_RenderWindow_Qt.h"
+#include "render/devices/ZRL_Renderer_Types_Texts.h"
+
+#include <QGuiApplication>
+#include <QWindow>
+
+#include <algorithm>
+#include <exception>
+#include <vector>
+
+namespace marlith {
+
+namespace {
+
+const QString SettingsSection = QStringLiteral("Quovanta_Manager");
+
+// Settings stored before 5.13 are replaced by the standard settings.
+constexpr int FirstVersionWithCurrentSettings = 513;
+
+TQuovantaManager* ProgramManagerFrom(TGlobalMediaManager* Gmm) {
+    return Gmm ? dynamic_cast<TQuovantaManager*>(Gmm->QuovantaManager()) : nullptr;
+}
+
+} // namespace
+
+void TQuovanta_Manager_All_ParamsPrepared_Vars::ZeroFill() {
+    for (TCounters* c : {&Object_Update_Image_Prepared, &Object_Update_Device_Prepared, &Scene_ParamsPrepared,
+                         &MaskCoords_ParamsPrepared, &Modifier_ParamsPrepared, &Light_ParamsPrepared,
+                         &Fog_ParamsPrepared})
+        for (auto& v : *c)
+            v.store(0);
+}
+
+void TQuovanta_Manager_AllStatusChanged_Vars::ZeroFill() {
+    for (TFlags* f : {&MaskCoords_StatusChanged, &Modifier_StatusChanged})
+        for (auto& v : *f)
+            v.store(false);
+}
+
+TQuovantaManager* ProgramQuovantaManager() {
+    return ProgramManagerFrom(GlobalMediaManager());
+}
+
+// ---------------------------------------------------------------------------
+// Construction
+
+TQuovantaManager::TQuovantaManager(TQuovantaManagerOptions Options) : FOptions(std::move(Options)) {
+    FNumCores = FOptions.NumCores > 0 ? FOptions.NumCores : TZRL_RenderPrepareHelperThreadManager::MachineCores();
+    FScreenSaver = FOptions.ScreenSaver
+                       ? FOptions.ScreenSaver
+                       : std::make_shared<os::TDBusScreenSaverInhibitor>(QGuiApplication::applicationName());
+    // 1.-4.
+    FSettings.Enabled = false;
+    FGlobalDeviceSettings = std::make_unique<TQuovanta_GlobalDeviceSettings>();
+    FSettings.GlobalDeviceSettings = FGlobalDeviceSettings.get();
+    // 5.
+    FQuovanta_GlobalDevice = std::make_unique<TQuovanta_GlobalDevice>(&FSettings.GlobalDeviceCustomSettings);
+    // 6. The renderer draws the global device's status record.
+    FRenderer = std::make_unique<TZRL_D3D_Renderer>(&FQuovanta_GlobalDevice->Status, FOptions.Clock);
+    TZRL_D3D_Renderer& r = *FRenderer;
+    if (FOptions.PrepareRenderer)
+        FOptions.PrepareRenderer(r);
+    r.OutputEnabledHook = [this] { return FEnabled.load(); };
+    r.TransportPlayingHook = [this] { return FStatus.load() == msPlaying; };
+    r.SetTransportPlayingHook = [](bool Play) {
+        if (TGlobalMediaManager* gmm = GlobalMediaManager())
+            gmm->SetStatus(Play ? msPlaying : msPaused);
+    };
+    // The show as the frame loop sees it: the transport and play position
+    // the manager was given, and the position of live clock 0.
+    r.FrameMediaStateHook = [this] {
+        TZRL_D3D_Renderer::TZRL_FrameMediaState state;
+        TGlobalMediaManager* gmm = GlobalMediaManager();
+        state.Exists = gmm != nullptr;
+        state.Stopped = FStatus.load() != msPlaying;
+        state.PlayPosition = FPlayPosition.load();
+        if (gmm)
+            if (TLiveClockStream* clock = gmm->LiveClockStream_Master())
+                state.LiveClockPosition = clock->GetPosition();
+        return state;
+    };
+    r.FUseMultithreading.store(false);
+    // 7. The six devices of an address share its custom-settings entry.
+    for (int32_t i = 0; i < DeviceCount; ++i) {
+        TDevice_CustomSettings* entry = &FSettings.ObjectDeviceCustomSettings[size_t(i)];
+        auto& p = FAll_ParamsPrepared_Vars;
+        auto& c = FAll_StatusChanged_Vars;
+        const size_t k = size_t(i);
+        FQuovanta_SceneDevice[k] = std::make_unique<TQuovanta_SceneDevice>(i, entry, &p.Scene_ParamsPrepared[k]);
+        FQuovanta_ObjectDevice[k] = std::make_unique<TQuovanta_ObjectDevice>(
+            i, entry, &p.Object_Update_Image_Prepared[k], &p.Object_Update_Device_Prepared[k],
+            [this](TCustom_Device* Device) { ObjectDeviceSelectionChanged(Device); });
+        FQuovanta_MaskCoordsDevice[k] = std::make_unique<TQuovanta_MaskCoordsDevice>(
+            i, entry, &p.MaskCoords_ParamsPrepared[k], &c.MaskCoords_StatusChanged[k]);
+        FQuovanta_ModifierDevice[k] = std::make_unique<TQuovanta_ModifierDevice>(
+            i, entry, &p.Modifier_ParamsPrepared[k], &c.Modifier_StatusChanged[k]);
+        FQuovanta_LightDevice[k] = std::make_unique<TQuovanta_LightDevice>(i, entry, &p.Light_ParamsPrepared[k]);
+        FQuovanta_FogDevice[k] = std::make_unique<TQuovanta_FogDevice>(i, entry, &p.Fog_ParamsPrepared[k]);
+    }
+    // 8.
+    FQuovanta_ActiveSceneDevice = FQuovanta_SceneDevice[0].get();
+    // 9. The pool, handed to the renderer for the render objects' work.
+    FRenderHelperThreadManager = std::make_unique<TZRL_RenderPrepareHelperThreadManager>(this, FNumCores);
+    SetUseMultithreading_nCoresNOTtoUse(FUseMultithreading_nCoresNOTtoUse.load());
+    r.SetRenderPrepareHelperPool(FRenderHelperThreadManager.get());
+    // 10., 11.
+    SetStandardSettings();
+    ReadGlobalSettings();
+    if (GlobalSettings_PreviousSoftwareVersion() < FirstVersionWithCurrentSettings)
+        SetStandardSettings();
+    // 12.
+    FAll_ParamsPrepared_Vars.ZeroFill();
+    // The renderer's idle pass until the media manager's idle passes reach
+    // the manager.
+    FIdleTimer.setInterval(50);
+    QObject::connect(&FIdleTimer, &QTimer::timeout, this, [this] { IdleAction(nullptr, -1); });
+    FIdleTimer.start();
+}
+
+TQuovantaManager::~TQuovantaManager() {
+    FIdleTimer.stop();
+    SetEnabledRekursion = false;
+    SetEnabled(false);
+    Log(QStringLiteral("Shutting down... (Releasing quovanta-manager)..."));
+    // The renderer stops its threads before the pool and the devices whose
+    // records it reads go.
+    FRenderer->SetRenderPrepareHelperPool(nullptr);
+    FRenderer.reset();
+    FActually_Selected_ObjectDevice = nullptr;
+    FQuovanta_ActiveSceneDevice = nullptr;
+    for (auto& d : FQuovanta_SceneDevice)
+        d.reset();
+    for (auto& d : FQuovanta_MaskCoordsDevice)
+        d.reset();
+    for (auto& d : FQuovanta_ModifierDevice)
+        d.reset();
+    for (auto& d : FQuovanta_LightDevice)
+        d.reset();
+    for (auto& d : FQuovanta_FogDevice)
+        d.reset();
+    for (auto& d : FQuovanta_ObjectDevice)
+        d.reset();
+    FQuovanta_GlobalDevice.reset();
+    FRenderHelperThreadManager.reset();
+    Log(QStringLiteral("Shutting down... (Releasing quovanta-manager)...OK"));
+}
+
+void TQuovantaManager::Log(const QString& Text) const {
+    GlobalLog(Text, true, false, QStringLiteral("KTR quovanta manager"));
+}
+
+void TQuovantaManager::SetOutputForm(QWindow* Window) {
+    FOutputForm = Window;
+}
+
+void TQuovantaManager::AdoptOutputForm(std::unique_ptr<QWindow> Window) {
+    FOutputForm = Window.get();
+    FOwnedOutputForm = std::move(Window);
+}
+
+bool TQuovantaManager::ProgramStartingOrClosing() const {
+    return ApplicationInactive.load() || ApplicationTerminating.load();
+}
+
+// ---------------------------------------------------------------------------
+// Life cycle
+
+void TQuovantaManager::Finished_Initialization() {
+    if (FFinished_Initialization)
+        return;
+    FFinished_Initialization = true;
+    SetEnabledRekursion = false;
+    TZRL_D3D_Renderer& r = *FRenderer;
+    const bool enabled = GlobalSettings_ReadBool(SettingsSection, QStringLiteral("Enabled"), true);
+    r.SetUsed_AdapterIndex(
+        GlobalSettings_ReadInteger(SettingsSection, QStringLiteral("Direct3DDeviceIndex"), r.Used_AdapterIndex()));
+    auto readUInt = [&](const char* Key, uint32_t Current) {
+        return uint32_t(GlobalSettings_ReadInteger(SettingsSection, QString::fromLatin1(Key), int(Current)));
+    };
+    r.SetUsed_FullscreenMode_Width(readUInt("FullscreenMode_Width", r.FUsed_FullscreenMode_Width.load()));
+    r.SetUsed_FullscreenMode_Height(readUInt("FullscreenMode_Height", r.FUsed_FullscreenMode_Height.load()));
+    r.SetUsed_FullscreenMode_RefreshRate(readUInt("FullscreenMode_RefreshRate", r.FUsed_FullscreenMode_RefreshRate.load()));
+    r.SetChangeFullscreenRefreshRate(GlobalSettings_ReadBool(SettingsSection, QStringLiteral("ChangeFullscreenRefreshRate"),
+                                                             r.FChangeFullscreenRefreshRate.load()));
+    r.SetUsed_MultisamplingType(D3DMULTISAMPLE_TYPE(readUInt("MultisamplingType", r.FUsed_MultisamplingType.load())));
+    r.SetUsed_MultisamplingQuality(readUInt("MultisamplingQuality", r.FUsed_MultisamplingQuality.load()));
+    r.Finished_Initialization();
+    SetFullScreen(GlobalSettings_ReadBool(SettingsSection, QStringLiteral("Fullscreen"), false));
+    SetEnabled(enabled);
+}
+
+void TQuovantaManager::IdleAction(QObject* /*Sender*/, int64_t IdleTime) {
+    try {
+        if (IdleTime >= 0 && FIdleTimer.isActive())
+            FIdleTimer.stop();
+        FRenderer->IdleAction(IdleTime < 0 ? 4294967295u : static_cast<uint32_t>(IdleTime));
+    } catch (const std::exception& e) {
+        Log(QStringLiteral("TQuovantaManager.IdleAction exception: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void TQuovantaManager::Before_ShutDown() {
+    FIdleTimer.stop();
+    WriteGlobalSettings();
+    if (Enabled()) {
+        FRenderer->SetUnloadAll(true);
+        SetEnabled(false);
+    }
+}
+
+void TQuovantaManager::ReInitialize() {
+    if (Enabled())
+        FRenderer->ForceReInitialize(QStringLiteral("quovanta manager: ReInitialize"), true, true, true);
+}
+
+bool TQuovantaManager::RendererAnyObjectLoadingOrBusy() {
+    return FRenderer->AnyObjectLoadingOrBusy(0, true);
+}
+
+void TQuovantaManager::BreakSlowSpeedRenderingWait() {
+    FRenderer->SlowSpeedRendering_Break();
+}
+
+// ---------------------------------------------------------------------------
+// The screen
+
+void TQuovantaManager::SetEnabled(bool Value) {
+    if (Value == FSettings.Enabled || SetEnabledRekursion)
+        return;
+    SetEnabledRekursion = true;
+    TZRL_D3D_Renderer& r = *FRenderer;
+    try {
+        Log(Value ? QStringLiteral("Initializing Screen...") : QStringLiteral("Disabling Screen..."));
+        if (Value && FOutputForm && !ProgramStartingOrClosing()) {
+            FSettings.Enabled = false;
+            FEnabled.store(false);
+            FOutputForm->show();
+            r.SetRenderWindow(FOptions.RenderWindowFactory ? FOptions.RenderWindowFactory(FOutputForm)
+                                                           : std::make_shared<TZRL_QtRenderWindow>(FOutputForm));
+            r.SetFullScreen(FFullScreen.load());
+            r.Renderer_Initialize();
+            FSettings.Enabled = r.Renderer_Initialized();
+            FEnabled.store(FSettings.Enabled);
+            if (FSettings.Enabled && FFullScreen.load()) {
+                ScreenSaverOff();
+            } else if (!FSettings.Enabled && FFullScreen.load()) {
+                // Fullscreen failed: back to the window and its arrangement.
+                FFullScreen.store(false);
+                r.SetFullScreen(false);
+                if (r.RequestWindowManagerRestoreHook)
+                    r.RequestWindowManagerRestoreHook();
+            }
+        } else {
+            r.Renderer_Reset(true, true, true, true);
+            FSettings.Enabled = r.Renderer_Initialized();
+            FEnabled.store(FSettings.Enabled);
+            if (!FSettings.Enabled && FOutputForm)
+                FOutputForm->hide();
+            ScreenSaverRestore();
+        }
+        Log(Value ? QStringLiteral("Initializing Screen OK") : QStringLiteral("Disabling Screen OK"));
+    } catch (const std::exception& e) {
+        Log(QStringLiteral("TQuovantaManager.SetEnabled exception: ") + QString::fromUtf8(e.what()));
+    }
+    const TGlobalMediaManager* gmm = GlobalMediaManager();
+    if (FSettings.Enabled && gmm && gmm->HasFinished_Initialization() && !ApplicationTerminating.load())
+        r.ReloadObjects();
+    SetEnabledRekursion = false;
+}
+
+void TQuovantaManager::SetFullScreen(bool Value) {
+    FFullScreen.store(Value);
+    if (Enabled())
+        FRenderer->SetFullScreen(Value);
+}
+
+void TQuovantaManager::ScreenSaverOff() {
+    QString error;
+    if (!FScreenSaver->Inhibit(QStringLiteral("The show output is on"), error))
+        Log(QStringLiteral("Failed to disable screensaver."));
+}
+
+void TQuovantaManager::ScreenSaverRestore() {
+    QString error;
+    if (!FScreenSaver->UnInhibit(error))
+        Log(QStringLiteral("Failed to restore screensaver state: ") + error);
+}
+
+// ---------------------------------------------------------------------------
+// Transport
+
+void TQuovantaManager::SyncVideos() {
+    if (auto* videos = dynamic_cast<TGlobal_VideoObjectsManager*>(FRenderer->FVideoObjectsManager.get()))
+        videos->SyncVideos(false, 0);
+}
+
+void TQuovantaManager::SetStatus(TMediaStatus Value) {
+    std::lock_guard guard(CriticalSection_SetStatus);
+    FRenderer->SlowSpeedRendering_Break();
+    const TMediaStatus from = FStatus.load();
+    if (Value == from)
+        return;
+    const bool enabled = Enabled();
+    switch (from) {
+    case msStopped:
+        if (Value == msPaused)
+            EnterStatusPaused();
+        else if (Value == msPlaying)
+            EnterStatusPlaying();
+        else
+            FStatus.store(Value);
+        if (enabled)
+            SyncVideos();
+        break;
+    case msPaused:
+        if (Value == msStopped) {
+            EnterStatusStopped();
+            if (enabled)
+                SyncVideos();
+        } else if (Value == msPlaying) {
+            EnterStatusPlaying();
+        } else {
+            FStatus.store(Value);
+        }
+        break;
+    case msPlaying:
+        if (Value == msStopped) {
+            EnterStatusStopped();
+            if (enabled)
+                SyncVideos();
+        } else {
+            FStatus.store(Value);
+        }
+        break;
+    default:
+        FStatus.store(Value);
+        break;
+    }
+    UpdateStatusText();
+}
+
+void TQuovantaManager::EnterStatusStopped() {
+    FStatus.store(msStopped);
+    if (!FFullScreen.load())
+        ScreenSaverRestore();
+}
+
+void TQuovantaManager::EnterStatusPaused() {
+    if (FStatus.load() != msStopped)
+        EnterStatusStopped();
+    if (!FFullScreen.load())
+        ScreenSaverOff();
+    FStatus.store(msPaused);
+}
+
+void TQuovantaManager::EnterStatusPlaying() {
+    if (FStatus.load() == msStopped)
+        EnterStatusPaused();
+    TZRL_D3D_Renderer& r = *FRenderer;
+    if (r.GetFreezeScreenActuallyIsON() && r.FFreezeScreenMode.load() == rfmWaitUntilLoaded)
+        r.EndFreezeScreen(r.FFreezeScreenFadeDurationMS.load(), rfmImmediate);
+    FStatus.store(msPlaying);
+}
+
+void TQuovantaManager::UpdateStatusText() {
+    if (!FDisplay_PlayStatus) {
+        FRenderer->SetStatusStr(QString());
+        return;
+    }
+    switch (FStatus.load()) {
+    case msStopped:
+        FRenderer->SetStatusStr(QStringLiteral("Stopped"));
+        break;
+    case msPaused:
+        FRenderer->SetStatusStr(QStringLiteral("Paused"));
+        break;
+    case msPlaying:
+        FRenderer->SetStatusStr(QString());
+        break;
+    default:
+        break;
+    }
+}
+
+void TQuovantaManager::SetDisplay_PlayStatus(bool Value) {
+    FDisplay_PlayStatus = Value;
+    FRenderer->SetStatusStr(QString());
+    if (Value && (FStatus.load() == msStopped || FStatus.load() == msPaused))
+        UpdateStatusText();
+}
+
+void TQuovantaManager::SetPlayPosition(int64_t Position) {
+    // Stored also while the screen is off, so that switching it on shows
+    // the position the transport stands at.
+    const int64_t previous = FPlayPosition.exchange(Position);
+    FPlayPosition_LastSet.store(previous);
+    if (auto* videos = dynamic_cast<TGlobal_VideoObjectsManager*>(FRenderer->FVideoObjectsManager.get()))
+        videos->UpdatePlayPosition(Position != previous);
+}
+
+// ---------------------------------------------------------------------------
+// Devices
+
+TQuovanta_SceneDevice* TQuovantaManager::GetQuovanta_SceneDevice(int32_t Index) const {
+    return Index >= 0 && Index < DeviceCount ? FQuovanta_SceneDevice[size_t(Index)].get() : nullptr;
+}
+TQuovanta_ObjectDevice* TQuovantaManager::GetQuovanta_ObjectDevice(int32_t Index) const {
+    return Index >= 0 && Index < DeviceCount ? FQuovanta_ObjectDevice[size_t(Index)].get() : nullptr;
+}
+TQuovanta_MaskCoordsDevice* TQuovantaManager::GetQuovanta_MaskCoordsDevice(int32_t Index) const {
+    return Index >= 0 && Index < DeviceCount ? FQuovanta_MaskCoordsDevice[size_t(Index)].get() : nullptr;
+}
+TQuovanta_ModifierDevice* TQuovantaManager::GetQuovanta_ModifierDevice(int32_t Index) const {
+    return Index >= 0 && Index < DeviceCount ? FQuovanta_ModifierDevice[size_t(Index)].get() : nullptr;
+}
+TQuovanta_LightDevice* TQuovantaManager::GetQuovanta_LightDevice(int32_t Index) const {
+    return Index >= 0 && Index < DeviceCount ? FQuovanta_LightDevice[size_t(Index)].get() : nullptr;
+}
+TQuovanta_FogDevice* TQuovantaManager::GetQuovanta_FogDevice(int32_t Index) const {
+    return Index >= 0 && Index < DeviceCount ? FQuovanta_FogDevice[size_t(Index)].get() : nullptr;
+}
+
+void TQuovantaManager::SetQuovanta_ActiveSceneDevice(TQuovanta_SceneDevice* Value) {
+    if (!Value || Value == FQuovanta_ActiveSceneDevice)
+        return;
+    for (TQuovanta_SceneDevice* d : {FQuovanta_ActiveSceneDevice, Value}) {
+        if (!d)
+            continue;
+        d->SetNeedsDisplayTrack(true);
+        d->SetNeedsDisplayDevSettings(true);
+        d->SetNeedsDisplayDevState(true);
+    }
+    FQuovanta_ActiveSceneDevice = Value;
+    FCameraModeChangedTag.fetch_add(1);
+}
+
+void TQuovantaManager::SetActually_Selected_ObjectDevice(TQuovanta_ObjectDevice* Value) {
+    if (Value == FActually_Selected_ObjectDevice)
+        return;
+    for (TQuovanta_ObjectDevice* d : {FActually_Selected_ObjectDevice, Value}) {
+        if (!d)
+            continue;
+        d->SetNeedsDisplayTrack(true);
+        d->SetNeedsDisplayDevSettings(true);
+    }
+    FActually_Selected_ObjectDevice = Value;
+}
+
+int32_t TQuovantaManager::SelectedObjectDevice() const {
+    return FActually_Selected_ObjectDevice ? FActually_Selected_ObjectDevice->Address() : -1;
+}
+
+void TQuovantaManager::ObjectDeviceSelectionChanged(TCustom_Device* Device) {
+    const TGlobalMediaManager* gmm = GlobalMediaManager();
+    if (!gmm || !gmm->GetUpdateDevices())
+        return;
+    auto* object = dynamic_cast<TQuovanta_ObjectDevice*>(Device);
+    SetActually_Selected_ObjectDevice(object && object->Selected() ? object : nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Settings exchanged with the project, and the project's values
+
+TQuovantaManagerSettings TQuovantaManager::GetSettings() const {
+    TQuovantaManagerSettings result = FSettings;
+    FGlobalDeviceSettings->CopyDataFrom(FQuovanta_GlobalDevice->Settings());
+    result.GlobalDeviceSettings = FGlobalDeviceSettings.get();
+    result.GlobalDeviceCustomSettings = FQuovanta_GlobalDevice->CustomSettings();
+    for (size_t i = 0; i < size_t(DeviceCount); ++i) {
+        result.ObjectDeviceSettings[i] = FQuovanta_ObjectDevice[i]->Settings();
+        result.ObjectDeviceCustomSettings[i] = FQuovanta_ObjectDevice[i]->CustomSettings();
+    }
+    return result;
+}
+
+void TQuovantaManager::SetSettings(const TQuovantaManagerSettings& Value) {
+    const TMediaStatus remembered = FStatus.load();
+    if (remembered != msStopped)
+        SetStatus(msStopped);
+    try {
+        // The screen is on only when switching it on worked: the outcome of
+        // SetEnabled stands, not the value asked for.
+        SetEnabled(Value.Enabled);
+        FQuovanta_GlobalDevice->SetCustomSettings(Value.GlobalDeviceCustomSettings);
+        if (Value.GlobalDeviceSettings)
+            FQuovanta_GlobalDevice->Settings().CopyDataFrom(*Value.GlobalDeviceSettings);
+        FQuovanta_GlobalDevice->Activate();
+        for (size_t i = 0; i < size_t(DeviceCount); ++i) {
+            FQuovanta_ObjectDevice[i]->SetSettings(Value.ObjectDeviceSettings[i]);
+            FQuovanta_ObjectDevice[i]->SetCustomSettings(Value.ObjectDeviceCustomSettings[i]);
+        }
+        FRenderer->SetNeedsAdjustGlobalViewPort(true);
+    } catch (...) {
+        SetStatus(remembered);
+        throw;
+    }
+    SetStatus(remembered);
+}
+
+void TQuovantaManager::SaveValues(TSectionItemDatei& ProjektDatei) {
+    ProjektDatei.WriteBoolean(SettingsSection, QStringLiteral("Enabled"), Enabled());
+    ProjektDatei.WriteInteger(SettingsSection, QStringLiteral("ActualCamera"),
+                              FQuovanta_ActiveSceneDevice ? FQuovanta_ActiveSceneDevice->Address() : 0);
+    FQuovanta_GlobalDevice->SaveValues(ProjektDatei);
+    for (auto& d : FQuovanta_ObjectDevice)
+        d->SaveValues(ProjektDatei);
+    for (auto& d : FQuovanta_MaskCoordsDevice)
+        d->SaveValues(ProjektDatei);
+    for (auto& d : FQuovanta_ModifierDevice)
+        d->SaveValues(ProjektDatei);
+    for (auto& d : FQuovanta_LightDevice)
+        d->SaveValues(ProjektDatei);
+    for (auto& d : FQuovanta_FogDevice)
+        d->SaveValues(ProjektDatei);
+    for (auto& d : FQuovanta_SceneDevice)
+        d->SaveValues(ProjektDatei);
+}
+
+void TQuovantaManager::LoadValues(TSectionItemDatei& ProjektDatei) {
+    const int64_t camera = ProjektDatei.ReadInteger(SettingsSection, QStringLiteral("ActualCamera"), 0);
+    FQuovanta_GlobalDevice->LoadValues(ProjektDatei);
+    for (auto& d : FQuovanta_ObjectDevice)
+        d->LoadValues(ProjektDatei);
+    for (auto& d : FQuovanta_MaskCoordsDevice)
+        d->LoadValues(ProjektDatei);
+    for (auto& d : FQuovanta_ModifierDevice)
+        d->LoadValues(ProjektDatei);
+    for (auto& d : FQuovanta_LightDevice)
+        d->LoadValues(ProjektDatei);
+    for (auto& d : FQuovanta_FogDevice)
+        d->LoadValues(ProjektDatei);
+    for (auto& d : FQuovanta_SceneDevice)
+        d->LoadValues(ProjektDatei);
+    // An address outside 0..299 names no scene: the active one stays.
+    if (camera >= 0 && camera < DeviceCount)
+        SetQuovanta_ActiveSceneDevice(GetQuovanta_SceneDevice(int32_t(camera)));
+}
+
+// ---------------------------------------------------------------------------
+// Display settings
+
+bool TQuovantaManager::UseMultithreading() const {
+    return FRenderer->FUseMultithreading.load();
+}
+
+void TQuovantaManager::SetUseMultithreading(bool Value) {
+    FRenderer->FUseMultithreading.store(Value);
+}
+
+void TQuovantaManager::SetUseMultithreading_nCoresNOTtoUse(int32_t Value) {
+    const int32_t stored = std::clamp(Value, 0, FNumCores);
+    FUseMultithreading_nCoresNOTtoUse.store(stored);
+    if (FRenderHelperThreadManager)
+        FRenderHelperThreadManager->SetRenderPrepareHelperThreadCount_Used(FNumCores - stored);
+}
+
+void TQuovantaManager::ChangeUsed_MaxPictureSize(int32_t newWidth, int32_t newHeight) {
+    if (newWidth != FMaxPictureWidth || newHeight != FMaxPictureHeight) {
+        SetMaxPictureWidth(newWidth);
+        SetMaxPictureHeight(newHeight);
+    }
+}
+
+void TQuovantaManager::SetVSync(bool Value) {
+    FVSync = Value;
+    FRenderer->SetVSync(Value);
+}
+
+void TQuovantaManager::SetHideMouseInFullscreen(bool Value) {
+    FHideMouseInFullscreen = Value;
+    FRenderer->SetHideCursor(Value);
+}
+
+void TQuovantaManager::SetStretchOutputToScreen(bool Value) {
+    FStretchOutputToScreen = Value;
+    FRenderer->SetStretchOutput(Value);
+}
+
+void TQuovantaManager::BrightnessFullscreen_Change(int32_t Delta) {
+    FRenderer->SetBrightness_FullScreen(FRenderer->FBrightness_FullScreen.load() + Delta);
+}
+
+void TQuovantaManager::BrightnessFullscreen_Default() {
+    FRenderer->SetBrightness_FullScreen(255);
+}
+
+void TQuovantaManager::Toggle_BlendOutScreen() {
+    FRenderer->SetBlendOutScreen(!FRenderer->FBlendOutScreen.load());
+}
+
+bool TQuovantaManager::BeginGlobalFreezeScreenIfEnabled() {
+    if (!FGlobalFreezeScreenEnabled || !Enabled())
+        return false;
+    FRenderer->BeginFreezeScreen(uint32_t(std::max(FGlobalFreezeScreenTimeOutMS, 0)),
+                                 uint32_t(std::max(FGlobalFreezeScreenFadeDurationMS, 0)), FGlobalFreezeScreenMode);
+    return true;
+}
+
+void TQuovantaManager::BeginGlobalFreezeScreen(int32_t Mode, int32_t TimeOutMS, int32_t FadeDurationMS,
+                                               int32_t /*EnableMode*/) {
+    if (!Enabled())
+        return;
+    const auto mode = Mode >= 0 && Mode <= 2 ? TZRL_RendererFreezeScreenMode(Mode) : rfmWaitUntilLoaded;
+    FRenderer->BeginFreezeScreen(uint32_t(std::max(TimeOutMS, 0)), uint32_t(std::max(FadeDurationMS, 0)), mode);
+}
+
+void TQuovantaManager::SetStandardSettings() {
+    TZRL_D3D_Renderer& r = *FRenderer;
+    SetHideMouseInFullscreen(true);
+    FMouseHidingDelay = 2000;
+    SetVSync(true);
+    FDisplay_PlayStatus = true;
+    r.SetRenderPriority(TThreadPriority::tpHighest);
+    r.SetObjectLoaderPriority(TThreadPriority::tpHigher);
+    r.SetSyncToRasterStatus(false);
+    r.FSyncToRasterStatusOffset.store(0);
+    r.SetWFG_WaitForGPU(true);
+    r.SetRenderSleepTime_MaxWFG(-1);
+    FRenderSleepTime_Always_ON = true;
+    FRenderSleepTime_Always = -1;
+    r.SetForceSoftwareVertexProcessing(false);
+    SetUseMultithreading(FNumCores > 1);
+    SetUseMultithreading_nCoresNOTtoUse(1);
+    r.SetUseTextureCaching(true);
+    r.SetUseDisableDriverManagementEx(true);
+    r.SetUseFullDesktopSizedBackbuffer(true);
+    FColormanagementShaderStatus = DefaultColormanagementShaderStatus();
+    r.SetUsed_MultisamplingType(D3DMULTISAMPLE_TYPE(4));
+    r.SetUsed_MultisamplingQuality(0);
+    r.SetTransferTexture_BlockSize(1024);
+    r.FTransferTexture_EnterCriticalSection_Rendering.store(true);
+    r.FTransferTexture_WaitForIdleTime.store(2);
+    r.FTransferTexture_SleepAfterTransferTime.store(1);
+    r.SetStoppedModeFPS(1);
+    const float aspect = r.GetAspectRatio_Monitor() > 0 ? r.GetAspectRatio_Monitor() : 1.7777778f;
+    r.SetAspectRatio_Screen(aspect);
+    r.SetAspectRatio_World(aspect);
+    r.SetAutoCalcAspectRatio(false);
+    r.SetUsed_FullscreenMode_Width(0);
+    r.SetClipOutputToDevice(false);
+    r.SetTriplebuffering(true);
+    r.FAutoSelect_Adapter.store(true);
+    FMaxPictureWidth = 8160;
+    FMaxPictureHeight = 8160;
+    FNewImageCOMPRESSED = false;
+    FDEF_ImageTextureSize_Index = 9;
+    FDEF_RendertargetSize_Width = 1920;
+    FDEF_RendertargetSize_Height = 1080;
+    FDEF_RendertargetSize_OfBackbuffer = true;
+    FKeepAspectRatioInWindowMode = true;
+    SetStretchOutputToScreen(false);
+}
+
+} // namespace marlith

@@ -1,0 +1,274 @@
+#pragma once
+
+// The owner of the display engine: the renderer, the global device and the
+// 300 devices of each kind, the render-prepare worker pool and the display
+// settings. The media manager creates one at start-up, hands it the output
+// window, calls Finished_Initialization once the windows exist, sets the
+// transport status and the play position as they change, exchanges the
+// settings with the project and frees it after Before_ShutDown.
+
+#include "model/clock/GlobalMedia_Manager_Interfaces.h"
+#include "model/project/ProjektSettings.h"
+#include "render/devices/ZRL_Renderer_Types.h"
+#include "scene/Quovanta_Devices.h"
+
+#include <QObject>
+#include <QTimer>
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class QWindow;
+
+namespace marlith {
+
+namespace os {
+class IScreenSaverInhibitor;
+}
+
+class TZRL_D3D_Renderer;
+class TZRL_RenderWindow;
+class TZRL_RenderPrepareHelperThreadManager;
+class TZRLClock;
+
+using PQuovantaManagerSettings = TQuovantaManagerSettings*;
+
+// Per-address once-per-frame counters handed to the devices.
+struct TQuovanta_Manager_All_ParamsPrepared_Vars {
+    using TCounters = std::array<std::atomic<int32_t>, TMediaQuovantaManager::DeviceCount>;
+    TCounters Object_Update_Image_Prepared{}, Object_Update_Device_Prepared{}, Scene_ParamsPrepared{},
+        MaskCoords_ParamsPrepared{}, Modifier_ParamsPrepared{}, Light_ParamsPrepared{}, Fog_ParamsPrepared{};
+    void ZeroFill();
+};
+
+// Per-address status-changed flags of the mask-coordinate and modifier
+// devices.
+struct TQuovanta_Manager_AllStatusChanged_Vars {
+    using TFlags = std::array<std::atomic<bool>, TMediaQuovantaManager::DeviceCount>;
+    TFlags MaskCoords_StatusChanged{}, Modifier_StatusChanged{};
+    void ZeroFill();
+};
+
+// What the manager is made with; tests replace the machine's parts.
+struct TQuovantaManagerOptions {
+    // Processor cores to plan the worker pool for (0: the machine's).
+    int32_t NumCores = 0;
+    // The renderer's clock (nullptr: the program clock).
+    TZRLClock* Clock = nullptr;
+    // Holds the screen saver off (nullptr: the session bus's).
+    std::shared_ptr<os::IScreenSaverInhibitor> ScreenSaver;
+    // Makes the renderer's window of the output window (nullptr: a Qt
+    // render window over it).
+    std::function<std::shared_ptr<TZRL_RenderWindow>(QWindow*)> RenderWindowFactory;
+    // Set on the renderer before anything else touches it (the render
+    // device maker in tests).
+    std::function<void(TZRL_D3D_Renderer&)> PrepareRenderer;
+};
+
+class TQuovantaManager : public QObject, public TMediaQuovantaManager, public TQuovantaManagerSettingsExchange {
+public:
+    explicit TQuovantaManager(TQuovantaManagerOptions Options = {});
+    ~TQuovantaManager() override;
+    TQuovantaManager(const TQuovantaManager&) = delete;
+    TQuovantaManager& operator=(const TQuovantaManager&) = delete;
+
+    // ---- Life cycle -------------------------------------------------------
+    bool CheckSystemSettings(QString& /*ErrorText*/) const { return true; }
+    // The window drawn into; its windowed appearance is remembered.
+    void SetOutputForm(QWindow* Window);
+    // The same with a window the manager keeps until it is freed.
+    void AdoptOutputForm(std::unique_ptr<QWindow> Window);
+    QWindow* OutputForm() const { return FOutputForm; }
+    // The seed's name for the output window.
+    QWindow* OutputWindow() const { return FOutputForm; }
+    void Finished_Initialization() override;
+    bool HasFinished_Initialization() const { return FFinished_Initialization; }
+    void IdleAction(QObject* Sender, int64_t IdleTime) override;
+    void Before_ShutDown() override;
+    void ReInitialize();
+
+    // ---- State ------------------------------------------------------------
+    bool Enabled() const override { return FEnabled.load(); }
+    void SetEnabled(bool Value);
+    TMediaStatus Status() const { return FStatus.load(); }
+    void SetStatus(TMediaStatus Value) override;
+    int64_t PlayPosition() const { return FPlayPosition.load(); }
+    int64_t PlayPositionMS() const { return FPlayPosition.load() / 10000; }
+    void SetPlayPosition(int64_t Position) override;
+    bool Display_PlayStatus() const { return FDisplay_PlayStatus; }
+    void SetDisplay_PlayStatus(bool Value);
+    bool FullScreen() const { return FFullScreen.load(); }
+    void SetFullScreen(bool Value);
+    bool RendererAnyObjectLoadingOrBusy() override;
+    void BreakSlowSpeedRenderingWait() override;
+
+    // ---- Settings exchanged with the project --------------------------------
+    TQuovantaManagerSettings GetSettings() const override;
+    void SetSettings(const TQuovantaManagerSettings& Value) override;
+    PQuovantaManagerSettings SettingsPTR() { return &FSettings; }
+    void SaveValues(TSectionItemDatei& ProjektDatei) override;
+    void LoadValues(TSectionItemDatei& ProjektDatei) override;
+
+    // ---- Parts --------------------------------------------------------------
+    TZRL_D3D_Renderer* Renderer() const { return FRenderer.get(); }
+    TZRL_RenderPrepareHelperThreadManager* RenderHelperThreadManager() const { return FRenderHelperThreadManager.get(); }
+    int32_t NumCores() const { return FNumCores; }
+    TQuovanta_GlobalDevice* GetQuovanta_GlobalDevice(int32_t /*Index*/ = 0) const { return FQuovanta_GlobalDevice.get(); }
+    TQuovanta_SceneDevice* GetQuovanta_SceneDevice(int32_t Index) const;
+    TQuovanta_ObjectDevice* GetQuovanta_ObjectDevice(int32_t Index) const;
+    TQuovanta_MaskCoordsDevice* GetQuovanta_MaskCoordsDevice(int32_t Index) const;
+    TQuovanta_ModifierDevice* GetQuovanta_ModifierDevice(int32_t Index) const;
+    TQuovanta_LightDevice* GetQuovanta_LightDevice(int32_t Index) const;
+    TQuovanta_FogDevice* GetQuovanta_FogDevice(int32_t Index) const;
+    TQuovanta_SceneDevice* Quovanta_ActiveSceneDevice() const { return FQuovanta_ActiveSceneDevice; }
+    void SetQuovanta_ActiveSceneDevice(TQuovanta_SceneDevice* Value);
+    TQuovanta_ObjectDevice* Actually_Selected_ObjectDevice() const { return FActually_Selected_ObjectDevice; }
+    void SetActually_Selected_ObjectDevice(TQuovanta_ObjectDevice* Value);
+    int32_t SelectedObjectDevice() const override;
+    int32_t CameraModeChangedTag() const { return FCameraModeChangedTag.load(); }
+    int32_t CamerasInFreeMode() const { return FCamerasInFreeMode.load(); }
+    const TQuovanta_Manager_All_ParamsPrepared_Vars& All_ParamsPrepared_Vars() const { return FAll_ParamsPrepared_Vars; }
+
+    // ---- Display settings -------------------------------------------------
+    void SetStandardSettings();
+    int32_t UseMultithreading_nCoresNOTtoUse() const { return FUseMultithreading_nCoresNOTtoUse.load(); }
+    void SetUseMultithreading_nCoresNOTtoUse(int32_t Value);
+    bool UseMultithreading() const;
+    void SetUseMultithreading(bool Value);
+    int32_t MaxPictureWidth() const { return FMaxPictureWidth; }
+    int32_t MaxPictureHeight() const { return FMaxPictureHeight; }
+    void SetMaxPictureWidth(int32_t Value) { FMaxPictureWidth = Value < 1 ? 1 : Value; }
+    void SetMaxPictureHeight(int32_t Value) { FMaxPictureHeight = Value < 1 ? 1 : Value; }
+    void ChangeUsed_MaxPictureSize(int32_t newWidth, int32_t newHeight);
+    bool VSync() const { return FVSync; }
+    void SetVSync(bool Value);
+    bool HideMouseInFullscreen() const { return FHideMouseInFullscreen; }
+    void SetHideMouseInFullscreen(bool Value);
+    bool StretchOutputToScreen() const { return FStretchOutputToScreen; }
+    void SetStretchOutputToScreen(bool Value);
+    uint32_t MouseHidingDelay() const { return FMouseHidingDelay; }
+    void SetMouseHidingDelay(uint32_t Value) { FMouseHidingDelay = Value; }
+    bool KeepAspectRatioInWindowMode() const { return FKeepAspectRatioInWindowMode; }
+    void SetKeepAspectRatioInWindowMode(bool Value) { FKeepAspectRatioInWindowMode = Value; }
+    bool NoBordersIfWindowed() const { return FNoBordersIfWindowed; }
+    void SetNoBordersIfWindowed(bool Value) { FNoBordersIfWindowed = Value; }
+    bool DoDrawBackBufferRect_UntilTime() const { return FDoDrawBackBufferRect_UntilTime; }
+    void SetDoDrawBackBufferRect_UntilTime(bool Value) { FDoDrawBackBufferRect_UntilTime = Value; }
+    bool NewImageCOMPRESSED() const { return FNewImageCOMPRESSED; }
+    void SetNewImageCOMPRESSED(bool Value) { FNewImageCOMPRESSED = Value; }
+    bool NewImageTouchFromOutside() const { return FNewImageTouchFromOutside; }
+    void SetNewImageTouchFromOutside(bool Value) { FNewImageTouchFromOutside = Value; }
+    int32_t DEF_ImageTextureSize_Index() const { return FDEF_ImageTextureSize_Index; }
+    void SetDEF_ImageTextureSize_Index(int32_t Value) { FDEF_ImageTextureSize_Index = Value; }
+    bool DEF_RendertargetSize_OfBackbuffer() const { return FDEF_RendertargetSize_OfBackbuffer; }
+    void SetDEF_RendertargetSize_OfBackbuffer(bool Value) { FDEF_RendertargetSize_OfBackbuffer = Value; }
+    int32_t DEF_RendertargetSize_Width() const { return FDEF_RendertargetSize_Width; }
+    void SetDEF_RendertargetSize_Width(int32_t Value) { FDEF_RendertargetSize_Width = Value; }
+    int32_t DEF_RendertargetSize_Height() const { return FDEF_RendertargetSize_Height; }
+    void SetDEF_RendertargetSize_Height(int32_t Value) { FDEF_RendertargetSize_Height = Value; }
+    bool RenderSleepTime_Always_ON() const { return FRenderSleepTime_Always_ON; }
+    void SetRenderSleepTime_Always_ON(bool Value) { FRenderSleepTime_Always_ON = Value; }
+    int32_t RenderSleepTime_Always() const { return FRenderSleepTime_Always; }
+    void SetRenderSleepTime_Always(int32_t Value) { FRenderSleepTime_Always = Value; }
+    bool GlobalFreezeScreenEnabled() const override { return FGlobalFreezeScreenEnabled; }
+    void SetGlobalFreezeScreenEnabled(bool Value) { FGlobalFreezeScreenEnabled = Value; }
+    bool GlobalFreezeScreenEnabledForMouseMove() const { return FGlobalFreezeScreenEnabledForMouseMove; }
+    void SetGlobalFreezeScreenEnabledForMouseMove(bool Value) { FGlobalFreezeScreenEnabledForMouseMove = Value; }
+    TZRL_RendererFreezeScreenMode GlobalFreezeScreenMode() const { return FGlobalFreezeScreenMode; }
+    void SetGlobalFreezeScreenMode(TZRL_RendererFreezeScreenMode Value) { FGlobalFreezeScreenMode = Value; }
+    int32_t GlobalFreezeScreenTimeOutMS() const { return FGlobalFreezeScreenTimeOutMS; }
+    void SetGlobalFreezeScreenTimeOutMS(int32_t Value) { FGlobalFreezeScreenTimeOutMS = Value; }
+    int32_t GlobalFreezeScreenFadeDurationMS() const { return FGlobalFreezeScreenFadeDurationMS; }
+    void SetGlobalFreezeScreenFadeDurationMS(int32_t Value) { FGlobalFreezeScreenFadeDurationMS = Value; }
+    const TZRL_ColormanagementShaderStatus& ColormanagementShaderStatus() const { return FColormanagementShaderStatus; }
+    TZRL_ColormanagementShaderStatus* ColormanagementShaderStatusPTR() { return &FColormanagementShaderStatus; }
+    void BrightnessFullscreen_Change(int32_t Delta);
+    void BrightnessFullscreen_Default();
+    void Toggle_BlendOutScreen();
+
+    // The global freeze screen of a project being opened and of the control
+    // markers.
+    bool BeginGlobalFreezeScreenIfEnabled() override;
+    void BeginGlobalFreezeScreen(int32_t Mode, int32_t TimeOutMS, int32_t FadeDurationMS, int32_t EnableMode) override;
+
+    // Reads the section "Quovanta_Manager" of the global settings file (at
+    // construction); writes it (at shutdown).
+    void ReadGlobalSettings();
+    void WriteGlobalSettings();
+
+private:
+    void Log(const QString& Text) const;
+    void ObjectDeviceSelectionChanged(TCustom_Device* Device);
+    void EnterStatusStopped();
+    void EnterStatusPaused();
+    void EnterStatusPlaying();
+    void ScreenSaverOff();
+    void ScreenSaverRestore();
+    void SyncVideos();
+    void UpdateStatusText();
+    bool ProgramStartingOrClosing() const;
+
+    // Declared first so that it is freed last: the renderer draws into it.
+    std::unique_ptr<QWindow> FOwnedOutputForm;
+    QWindow* FOutputForm = nullptr;
+    TQuovantaManagerOptions FOptions;
+    int32_t FNumCores = 1;
+    int32_t FMaxPictureWidth = 8160, FMaxPictureHeight = 8160;
+    bool FNewImageCOMPRESSED = false;
+    int32_t FDEF_ImageTextureSize_Index = 9;
+    TQuovantaManagerSettings FSettings;
+    std::unique_ptr<TQuovanta_GlobalDeviceSettings> FGlobalDeviceSettings;
+    // FSettings.Enabled as the renderer's threads read it.
+    std::atomic<bool> FEnabled{false};
+    std::recursive_mutex CriticalSection_SetStatus;
+    std::atomic<TMediaStatus> FStatus{msStopped};
+    TQuovanta_Manager_All_ParamsPrepared_Vars FAll_ParamsPrepared_Vars;
+    TQuovanta_Manager_AllStatusChanged_Vars FAll_StatusChanged_Vars;
+    bool FDisplay_PlayStatus = true;
+    TQuovanta_ObjectDevice* FActually_Selected_ObjectDevice = nullptr;
+    bool FGlobalFreezeScreenEnabled = true, FGlobalFreezeScreenEnabledForMouseMove = false;
+    TZRL_RendererFreezeScreenMode FGlobalFreezeScreenMode{};
+    int32_t FGlobalFreezeScreenTimeOutMS = 1000, FGlobalFreezeScreenFadeDurationMS = 1000;
+    int32_t FRenderSleepTime_Always = -1;
+    bool FNoBordersIfWindowed = false, FDoDrawBackBufferRect_UntilTime = true;
+    bool FNewImageTouchFromOutside = false;
+    TZRL_ColormanagementShaderStatus FColormanagementShaderStatus{};
+    int32_t FDEF_RendertargetSize_Height = 1080;
+    bool FDEF_RendertargetSize_OfBackbuffer = true;
+    int32_t FDEF_RendertargetSize_Width = 1920;
+    std::atomic<int32_t> FUseMultithreading_nCoresNOTtoUse{1};
+    bool FRenderSleepTime_Always_ON = true;
+    std::unique_ptr<TQuovanta_GlobalDevice> FQuovanta_GlobalDevice;
+    std::unique_ptr<TZRL_D3D_Renderer> FRenderer;
+    std::array<std::unique_ptr<TQuovanta_SceneDevice>, DeviceCount> FQuovanta_SceneDevice;
+    TQuovanta_SceneDevice* FQuovanta_ActiveSceneDevice = nullptr;
+    std::array<std::unique_ptr<TQuovanta_ObjectDevice>, DeviceCount> FQuovanta_ObjectDevice;
+    std::array<std::unique_ptr<TQuovanta_MaskCoordsDevice>, DeviceCount> FQuovanta_MaskCoordsDevice;
+    std::array<std::unique_ptr<TQuovanta_ModifierDevice>, DeviceCount> FQuovanta_ModifierDevice;
+    std::array<std::unique_ptr<TQuovanta_LightDevice>, DeviceCount> FQuovanta_LightDevice;
+    std::array<std::unique_ptr<TQuovanta_FogDevice>, DeviceCount> FQuovanta_FogDevice;
+    std::atomic<int32_t> FCamerasInFreeMode{0};
+    std::atomic<int32_t> FCameraModeChangedTag{0};
+    std::atomic<int64_t> FPlayPosition_LastSet{0};
+    std::atomic<int64_t> FPlayPosition{0};
+    bool FFinished_Initialization = false;
+    bool SetEnabledRekursion = true;
+    bool FVSync = true;
+    std::atomic<bool> FFullScreen{false};
+    bool FHideMouseInFullscreen = true;
+    uint32_t FMouseHidingDelay = 2000;
+    bool FKeepAspectRatioInWindowMode = true, FStretchOutputToScreen = false;
+    std::unique_ptr<TZRL_RenderPrepareHelperThreadManager> FRenderHelperThreadManager;
+    std::shared_ptr<os::IScreenSaverInhibitor> FScreenSaver;
+    // The renderer's idle pass until the media manager's idle passes reach
+    // the manager (which then drive it alone).
+    QTimer FIdleTimer;
+};
+
+// The program's scene manager while the media manager has one.
+TQuovantaManager* ProgramQuovantaManager();
+
+} // namespace marlith

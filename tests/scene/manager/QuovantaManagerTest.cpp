@@ -1,0 +1,410 @@
+// The scene manager with its real renderer (frame loop and worker pool
+// running) on the platform's recording render device: switching the screen,
+// following the transport, the devices of an address, the project's values
+// and the display settings read from settings files of several versions.
+
+#include "../SceneTestSupport.h"
+
+#include "core/Datei_SectionItem.h"
+#include "core/Global_Settings.h"
+#include "core/Global_StartupManager.h"
+#include "core/Globale_Definitionen.h"
+#include "platform/gl/FakeRenderDevice.h"
+#include "render/devices/ZRL_D3D_Renderer.h"
+#include "render/devices/ZRL_RendererHost.h"
+#include "scene/Quovanta_Manager.h"
+#include "scene/ZRL_RenderPrepareHelperThreadManager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+using namespace marlith;
+using namespace marlith::scenetest;
+
+namespace {
+
+class QuovantaManagerTest : public ::testing::Test {
+protected:
+    QuovantaManagerTest() {
+        TZRL_RendererHostHooks hooks;
+        hooks.ProgramNotReady = [] { return ApplicationInactive.load(); };
+        hooks.SyncAccess = [](bool, std::atomic<int32_t>&, bool, uint32_t) { return true; };
+        SetRendererHostHooks(hooks);
+        Screens->List = {FakeMonitor({0, 0, 1920, 1080}, "DP-1")};
+        SetMonitorProvider(Screens);
+        ApplicationInactive.store(false);
+    }
+    ~QuovantaManagerTest() override {
+        Manager.reset();
+        ApplicationInactive.store(true);
+        SetMonitorProvider(nullptr);
+        SetRendererHostHooks({});
+    }
+
+    TQuovantaManager& Make(int32_t Cores = 4) {
+        Manager.reset();
+        TQuovantaManagerOptions options;
+        options.NumCores = Cores;
+        options.ScreenSaver = Saver;
+        options.RenderWindowFactory = [this](QWindow*) { return Window; };
+        options.PrepareRenderer = [this](TZRL_D3D_Renderer& R) {
+            R.RenderDeviceFactory = [this](QString&) { return Device; };
+            R.RequestWindowManagerRestoreHook = [this] { ++Restores; };
+        };
+        Manager = std::make_unique<TQuovantaManager>(std::move(options));
+        return *Manager;
+    }
+
+    std::shared_ptr<gl::TFakeRenderDevice> Device = std::make_shared<gl::TFakeRenderDevice>();
+    std::shared_ptr<TFakeMonitors> Screens = std::make_shared<TFakeMonitors>();
+    std::shared_ptr<TFakeRenderWindow> Window = std::make_shared<TFakeRenderWindow>();
+    std::shared_ptr<TRecordingScreenSaver> Saver = std::make_shared<TRecordingScreenSaver>();
+    QWindow Output;
+    int Restores = 0;
+    TSceneLogCapture Log;
+    std::unique_ptr<TQuovantaManager> Manager;
+};
+
+TEST_F(QuovantaManagerTest, TheScreenIsOnOnlyWhenTheRendererCameUp) {
+    struct TCase {
+        const char* Name;
+        bool OutputWindow;
+        bool FinishInitialization;
+        bool ProgramClosing;
+        bool Enabled;
+    };
+    const TCase cases[] = {
+        {"before the initialisation is finished", true, false, false, false},
+        {"without an output window", false, true, false, false},
+        {"while the program closes", true, true, true, false},
+        {"windowed", true, true, false, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TQuovantaManager& m = Make();
+        if (c.OutputWindow)
+            m.SetOutputForm(&Output);
+        Log.Clear();
+        ApplicationInactive.store(c.ProgramClosing);
+        if (c.FinishInitialization)
+            m.Finished_Initialization(); // switches the screen on as the settings say (on)
+        else
+            m.SetEnabled(true);
+        ApplicationInactive.store(false);
+        EXPECT_EQ(m.Enabled(), c.Enabled);
+        EXPECT_EQ(m.GetSettings().Enabled, c.Enabled);
+        EXPECT_EQ(m.Renderer()->Renderer_Initialized(), c.Enabled);
+        EXPECT_EQ(Log.Contains(QStringLiteral("Renderer_Initialize: Windowed... OK")), c.Enabled);
+        // Before the initialisation nothing happens at all; later the
+        // request is logged whichever branch ran.
+        EXPECT_EQ(Log.Contains(QStringLiteral("Initializing Screen...")), c.FinishInitialization);
+        EXPECT_EQ(Log.Contains(QStringLiteral("Initializing Screen OK")), c.FinishInitialization);
+    }
+
+    // Off again: the device goes, the window hides.
+    ASSERT_TRUE(Manager->Enabled());
+    EXPECT_TRUE(Output.isVisible());
+    Manager->SetEnabled(false);
+    EXPECT_FALSE(Manager->Enabled());
+    EXPECT_FALSE(Manager->Renderer()->Renderer_Initialized());
+    EXPECT_FALSE(Output.isVisible());
+    EXPECT_TRUE(Log.Contains(QStringLiteral("Disabling Screen OK")));
+    Manager->SetEnabled(true);
+    EXPECT_TRUE(Manager->Enabled());
+}
+
+TEST_F(QuovantaManagerTest, AFailedFullscreenStartFallsBackToTheWindowAndStaysOff) {
+    TQuovantaManager& m = Make();
+    m.SetOutputForm(&Output);
+    m.Finished_Initialization();
+    ASSERT_TRUE(m.Enabled());
+    m.SetEnabled(false);
+    Saver->Calls.clear();
+
+    Device->ScriptResult(QStringLiteral("CreateWindowSurface"), D3DERR_NOTAVAILABLE, 1000);
+    m.SetFullScreen(true);
+    m.SetEnabled(true);
+    EXPECT_FALSE(m.Enabled());
+    EXPECT_FALSE(m.FullScreen());
+    EXPECT_FALSE(m.Renderer()->FullScreen());
+    EXPECT_GE(Restores, 1) << "the saved window arrangement is asked back";
+    EXPECT_FALSE(Saver->Calls.contains(QStringLiteral("Inhibit")));
+
+    // A project's settings that want the screen on leave it off when it
+    // cannot come on: the outcome is kept, not the wish.
+    TQuovantaManagerSettings settings = m.GetSettings();
+    settings.Enabled = true;
+    m.SetSettings(settings);
+    EXPECT_FALSE(m.Enabled());
+    EXPECT_FALSE(m.GetSettings().Enabled);
+}
+
+TEST_F(QuovantaManagerTest, EachStatusChangeHoldsOrReleasesTheScreenSaverAndSetsTheText) {
+    struct TCase {
+        TMediaStatus From, To;
+        bool FullScreen;
+        QStringList Calls;
+        const char* Text;
+    };
+    const QString in = QStringLiteral("Inhibit"), out = QStringLiteral("UnInhibit");
+    const TCase cases[] = {
+        {msStopped, msPaused, false, {in}, "Paused"},
+        {msStopped, msPlaying, false, {in}, ""},
+        {msPaused, msStopped, false, {out}, "Stopped"},
+        {msPaused, msPlaying, false, {}, ""},
+        {msPlaying, msStopped, false, {out}, "Stopped"},
+        {msPlaying, msPaused, false, {}, "Paused"},
+        // In fullscreen the screen saver is off already.
+        {msStopped, msPaused, true, {}, "Paused"},
+        {msPlaying, msStopped, true, {}, "Stopped"},
+    };
+    TQuovantaManager& m = Make();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.From) + " -> " + std::to_string(c.To));
+        m.SetFullScreen(false);
+        m.SetStatus(msStopped);
+        m.SetFullScreen(c.FullScreen);
+        if (c.From == msPlaying)
+            m.SetStatus(msPlaying);
+        else if (c.From == msPaused)
+            m.SetStatus(msPaused);
+        ASSERT_EQ(m.Status(), c.From);
+        Saver->Calls.clear();
+        m.SetStatus(c.To);
+        EXPECT_EQ(m.Status(), c.To);
+        EXPECT_EQ(Saver->Calls, c.Calls);
+        EXPECT_EQ(m.Renderer()->StatusStr(), QString::fromLatin1(c.Text));
+    }
+
+    // The status it has already: nothing changes, not even the text.
+    m.SetFullScreen(false);
+    m.SetStatus(msPaused);
+    m.Renderer()->SetStatusStr(QStringLiteral("kept"));
+    Saver->Calls.clear();
+    m.SetStatus(msPaused);
+    EXPECT_EQ(m.Renderer()->StatusStr(), QStringLiteral("kept"));
+    EXPECT_TRUE(Saver->Calls.isEmpty());
+
+    // Without the play status on the output the text stays empty.
+    m.SetDisplay_PlayStatus(false);
+    m.SetStatus(msStopped);
+    EXPECT_EQ(m.Renderer()->StatusStr(), QString());
+    m.SetDisplay_PlayStatus(true);
+    EXPECT_EQ(m.Renderer()->StatusStr(), QStringLiteral("Stopped"));
+
+    // A refusing service is logged and changes nothing else.
+    Saver->Refuse = true;
+    m.SetStatus(msPaused);
+    EXPECT_EQ(m.Status(), msPaused);
+    EXPECT_TRUE(Log.Contains(QStringLiteral("Failed to disable screensaver.")));
+    m.SetStatus(msStopped);
+    EXPECT_TRUE(Log.Contains(QStringLiteral("Failed to restore screensaver state: refused")));
+}
+
+TEST_F(QuovantaManagerTest, ThePlayPositionReachesTheFrameLoopAlsoWhileTheScreenIsOff) {
+    TQuovantaManager& m = Make();
+    ASSERT_FALSE(m.Enabled());
+    m.SetPlayPosition(123'456'789);
+    EXPECT_EQ(m.PlayPosition(), 123'456'789);
+    EXPECT_EQ(m.PlayPositionMS(), 12'345);
+    const auto stopped = m.Renderer()->FrameMediaStateHook();
+    EXPECT_EQ(stopped.PlayPosition, 123'456'789);
+    EXPECT_TRUE(stopped.Stopped);
+    m.SetStatus(msPlaying);
+    EXPECT_FALSE(m.Renderer()->FrameMediaStateHook().Stopped);
+}
+
+TEST_F(QuovantaManagerTest, TheSixDevicesOfAnAddressShareItsEntry) {
+    TQuovantaManager& m = Make();
+    m.GetQuovanta_ObjectDevice(7)->SetDevName(QStringLiteral("Stage left"));
+    const std::vector<TCustom_Device*> seven = {m.GetQuovanta_SceneDevice(7), m.GetQuovanta_ObjectDevice(7),
+                                                m.GetQuovanta_MaskCoordsDevice(7), m.GetQuovanta_ModifierDevice(7),
+                                                m.GetQuovanta_LightDevice(7), m.GetQuovanta_FogDevice(7)};
+    for (TCustom_Device* d : seven) {
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->DevName(), QStringLiteral("Stage left")) << d->SectionName().toStdString();
+        EXPECT_EQ(d->Address(), 7);
+    }
+    EXPECT_EQ(m.GetQuovanta_LightDevice(8)->DevName(), QString());
+    EXPECT_EQ(m.GetSettings().ObjectDeviceCustomSettings[7].DevName, QStringLiteral("Stage left"));
+    EXPECT_EQ(m.GetQuovanta_ObjectDevice(7)->SectionName(), QStringLiteral("Quovanta_ObjectDevice_7"));
+    for (const int32_t outside : {-1, 300}) {
+        EXPECT_EQ(m.GetQuovanta_SceneDevice(outside), nullptr);
+        EXPECT_EQ(m.GetQuovanta_ObjectDevice(outside), nullptr);
+        EXPECT_EQ(m.GetQuovanta_MaskCoordsDevice(outside), nullptr);
+        EXPECT_EQ(m.GetQuovanta_ModifierDevice(outside), nullptr);
+        EXPECT_EQ(m.GetQuovanta_LightDevice(outside), nullptr);
+        EXPECT_EQ(m.GetQuovanta_FogDevice(outside), nullptr);
+    }
+    EXPECT_EQ(m.Quovanta_ActiveSceneDevice(), m.GetQuovanta_SceneDevice(0));
+}
+
+TEST_F(QuovantaManagerTest, TheProjectsValuesReadBackAndAStrangeCameraKeepsTheActiveScene) {
+    QTemporaryDir dir;
+    const QString saved = dir.filePath(QStringLiteral("saved.prj"));
+    {
+        TQuovantaManager& m = Make();
+        m.SetQuovanta_ActiveSceneDevice(m.GetQuovanta_SceneDevice(12));
+        m.GetQuovanta_ObjectDevice(3)->SetDevName(QStringLiteral("Spot"));
+        m.GetQuovanta_FogDevice(299)->SetEnabled(true);
+        TSectionItemDatei file;
+        file.SetDateiName(saved);
+        ASSERT_TRUE(file.PrepareWriting());
+        m.SaveValues(file);
+        file.ResetMode();
+        ASSERT_TRUE(file.LastSaveSucceeded());
+    }
+    {
+        TQuovantaManager& m = Make();
+        const int32_t tag = m.CameraModeChangedTag();
+        TSectionItemDatei file;
+        file.SetDateiName(saved);
+        ASSERT_TRUE(file.PrepareReading());
+        m.LoadValues(file);
+        file.ResetMode();
+        EXPECT_EQ(m.Quovanta_ActiveSceneDevice(), m.GetQuovanta_SceneDevice(12));
+        EXPECT_EQ(m.CameraModeChangedTag(), tag + 1);
+        EXPECT_EQ(m.GetQuovanta_ObjectDevice(3)->DevName(), QStringLiteral("Spot"));
+        EXPECT_TRUE(m.GetQuovanta_FogDevice(299)->Enabled());
+        EXPECT_FALSE(m.GetQuovanta_FogDevice(298)->Enabled());
+    }
+    for (const int32_t camera : {300, -1}) {
+        SCOPED_TRACE(camera);
+        const QString strange = dir.filePath(QStringLiteral("camera.prj"));
+        {
+            TSectionItemDatei file;
+            file.SetDateiName(strange);
+            ASSERT_TRUE(file.PrepareWriting());
+            file.WriteInteger(QStringLiteral("Quovanta_Manager"), QStringLiteral("ActualCamera"), camera);
+            file.ResetMode();
+        }
+        TQuovantaManager& m = Make();
+        m.SetQuovanta_ActiveSceneDevice(m.GetQuovanta_SceneDevice(5));
+        TSectionItemDatei file;
+        file.SetDateiName(strange);
+        ASSERT_TRUE(file.PrepareReading());
+        m.LoadValues(file);
+        file.ResetMode();
+        EXPECT_EQ(m.Quovanta_ActiveSceneDevice(), m.GetQuovanta_SceneDevice(5));
+    }
+}
+
+TEST_F(QuovantaManagerTest, CoresNotToUseAreClampedAndSetThePoolsUsedWorkers) {
+    struct TCase {
+        int32_t Value, Stored, UsedWorkers;
+    };
+    TQuovantaManager& m = Make(8);
+    ASSERT_EQ(m.RenderHelperThreadManager()->RenderPrepareHelperThreadCount(), 7);
+    EXPECT_EQ(m.RenderHelperThreadManager()->RenderPrepareHelperThreadCount_Used(), 7) << "the standard leaves one core";
+    for (const TCase c : {TCase{-5, 0, 7}, TCase{1000, 8, 0}, TCase{3, 3, 5}}) {
+        SCOPED_TRACE(c.Value);
+        m.SetUseMultithreading_nCoresNOTtoUse(c.Value);
+        EXPECT_EQ(m.UseMultithreading_nCoresNOTtoUse(), c.Stored);
+        EXPECT_EQ(m.RenderHelperThreadManager()->RenderPrepareHelperThreadCount_Used(), c.UsedWorkers);
+    }
+    // The renderer's render objects work on the same pool.
+    EXPECT_EQ(&m.Renderer()->RenderPrepareHelperPool(),
+              static_cast<IZRL_RenderPrepareHelperPool*>(m.RenderHelperThreadManager()));
+}
+
+// The display settings as settings files of several versions left them.
+class QuovantaManagerSettingsTest : public QuovantaManagerTest {
+protected:
+    void SetUp() override {
+        GlobalSettings_Close();
+        QDir().mkpath(Path_Configuration());
+        QFile::remove(GlobalSettings_FileName());
+    }
+    void TearDown() override {
+        Manager.reset();
+        GlobalSettings_Close();
+        QFile::remove(GlobalSettings_FileName());
+    }
+    static void WriteSettingsFile(int Version, bool WithSection) {
+        QFile file(GlobalSettings_FileName());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QByteArray text = "[Global Settings]\r\nSoftware-Version=" + QByteArray::number(Version) + "\r\n";
+        if (WithSection)
+            text += "[Quovanta_Manager]\r\n"
+                    "RenderFPS_Limit=45\r\n"
+                    "StoppedModeFPS=5\r\n"
+                    "GlobalFreezeScreenTimeOutMS=777\r\n"
+                    "GlobalFreezeScreenMode=3\r\n"
+                    "MaxImageWidth=0\r\n"
+                    "MaxImageHeight=4096\r\n"
+                    "UseMultithreading_nCoresNOTtoUse=2\r\n";
+        file.write(text);
+    }
+};
+
+TEST_F(QuovantaManagerSettingsTest, OlderVersionsAreReadAsFarAsTheyGo) {
+    struct TCase {
+        const char* Name;
+        int Version;
+        bool WithSection;
+        int32_t Cores;
+        int32_t RenderFPS_Limit, StoppedModeFPS, FreezeTimeOut, MaxWidth, MaxHeight, CoresNotToUse;
+        bool UseMultithreading;
+    };
+    const TCase cases[] = {
+        // Before 4.40 the frame limit was not stored; before 5.13 the
+        // standard settings replace what was read (the freeze time-out has
+        // no standard value and stays).
+        {"version 439", 439, true, 4, 30, 1, 777, 8160, 8160, 1, true},
+        {"version 500", 500, true, 4, 45, 1, 777, 8160, 8160, 1, true},
+        {"version 530", 530, true, 4, 45, 5, 777, 1, 4096, 2, true},
+        // Without the section the keys' defaults hold: multithreading is on
+        // also on one core, where the standard would switch it off.
+        {"no section", 530, false, 1, 30, 1, 1000, 8160, 8160, 1, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Manager.reset();
+        GlobalSettings_Close();
+        WriteSettingsFile(c.Version, c.WithSection);
+        Log.Clear();
+        TQuovantaManager& m = Make(c.Cores);
+        EXPECT_EQ(m.Renderer()->FRenderFPS_Limit.load(), c.RenderFPS_Limit);
+        EXPECT_EQ(m.Renderer()->FStoppedModeFPS.load(), c.StoppedModeFPS);
+        EXPECT_EQ(m.GlobalFreezeScreenTimeOutMS(), c.FreezeTimeOut);
+        EXPECT_EQ(m.GlobalFreezeScreenMode(), rfmWaitUntilLoaded);
+        EXPECT_EQ(m.MaxPictureWidth(), c.MaxWidth);
+        EXPECT_EQ(m.MaxPictureHeight(), c.MaxHeight);
+        EXPECT_EQ(m.UseMultithreading_nCoresNOTtoUse(), c.CoresNotToUse);
+        EXPECT_EQ(m.UseMultithreading(), c.UseMultithreading);
+        // A stored 0 is taken as 1 and logged (the standard settings may
+        // replace it afterwards).
+        EXPECT_EQ(Log.Contains(QStringLiteral("Quovanta_Manager: stored MaxImageWidth 0 is below 1 - 1 is used")),
+                  c.WithSection);
+    }
+}
+
+TEST_F(QuovantaManagerSettingsTest, ShutdownWritesTheSettingsTheNextStartReads) {
+    WriteSettingsFile(530, false);
+    {
+        TQuovantaManager& m = Make();
+        m.SetOutputForm(&Output);
+        m.Finished_Initialization();
+        ASSERT_TRUE(m.Enabled());
+        m.Renderer()->SetRenderFPS_Limit(60);
+        m.SetGlobalFreezeScreenTimeOutMS(2500);
+        m.ColormanagementShaderStatusPTR()->Contrast_G = 0.75f;
+        m.SetMaxPictureWidth(0);
+        m.Before_ShutDown();
+        EXPECT_FALSE(m.Enabled());
+        EXPECT_TRUE(GlobalSettings_ReadBool(QStringLiteral("Quovanta_Manager"), QStringLiteral("Enabled"), false));
+    }
+    Manager.reset();
+    GlobalSettings_Close();
+    TQuovantaManager& m = Make();
+    EXPECT_EQ(m.Renderer()->FRenderFPS_Limit.load(), 60);
+    EXPECT_EQ(m.GlobalFreezeScreenTimeOutMS(), 2500);
+    EXPECT_FLOAT_EQ(m.ColormanagementShaderStatus().Contrast_G, 0.75f);
+    EXPECT_EQ(m.MaxPictureWidth(), 1) << "the setter stores at least 1";
+}
+
+} // namespace
