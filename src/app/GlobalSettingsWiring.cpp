@@ -17,9 +17,9 @@ namespace marlith::app {
 namespace {
 std::unique_ptr<TGlobalSettingsDLG> Dialog;
 
-TQuovantaManagerSeed* SceneManager() {
+TQuovantaManager* SceneManager() {
     const TGlobalMediaManager* gmm = GlobalMediaManager();
-    return gmm ? dynamic_cast<TQuovantaManagerSeed*>(gmm->QuovantaManager()) : nullptr;
+    return gmm ? dynamic_cast<TQuovantaManager*>(gmm->QuovantaManager()) : nullptr;
 }
 } // namespace
 
@@ -52,12 +52,17 @@ void InstallGlobalSettingsDialog(TFormMehrspurEditor& Main) {
         }
     };
     hooks.FreezeScreenFadeDurationMS = [] {
-        TQuovantaManagerSeed* seed = SceneManager();
-        return seed ? seed->GlobalFreezeScreenFadeDurationMS() : 0;
+        TQuovantaManager* sceneManager = SceneManager();
+        return sceneManager ? sceneManager->GlobalFreezeScreenFadeDurationMS() : 0;
     };
     hooks.SetFreezeScreenFadeDurationMS = [](int32_t Value) {
-        if (TQuovantaManagerSeed* seed = SceneManager())
-            seed->SetGlobalFreezeScreenFadeDurationMS(Value);
+        if (TQuovantaManager* sceneManager = SceneManager())
+            sceneManager->SetGlobalFreezeScreenFadeDurationMS(Value);
+    };
+    // The output's colour management is the scene manager's.
+    hooks.ColorManagement = []() -> TZRL_ColormanagementShaderStatus* {
+        TQuovantaManager* sceneManager = SceneManager();
+        return sceneManager ? sceneManager->ColormanagementShaderStatusPTR() : nullptr;
     };
     hooks.MultiheadEditor = [](QWidget* Parent) { return MakeGlobalSettingsMultiheadEditor(Parent); };
     Dialog = std::make_unique<TGlobalSettingsDLG>(std::move(hooks));

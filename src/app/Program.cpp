@@ -161,14 +161,14 @@ TWaveMixer* TProgram::WaveMixer() const {
     return gmm ? dynamic_cast<TWaveMixer*>(gmm->WaveMixer()) : nullptr;
 }
 
-TQuovantaManagerSeed* TProgram::QuovantaManager() const {
+TQuovantaManager* TProgram::QuovantaManager() const {
     TGlobalMediaManager* gmm = MediaManager();
-    return gmm ? dynamic_cast<TQuovantaManagerSeed*>(gmm->QuovantaManager()) : nullptr;
+    return gmm ? dynamic_cast<TQuovantaManager*>(gmm->QuovantaManager()) : nullptr;
 }
 
 TZRL_D3D_Renderer* TProgram::Renderer() const {
-    TQuovantaManagerSeed* seed = QuovantaManager();
-    return seed ? seed->Renderer() : nullptr;
+    TQuovantaManager* sceneManager = QuovantaManager();
+    return sceneManager ? sceneManager->Renderer() : nullptr;
 }
 
 TKTRWebServer* TProgram::WebServer() const {

@@ -19,10 +19,13 @@ class TSimpleTCPServer;
 class TZRL_D3D_Renderer;
 } // namespace marlith
 
+namespace marlith {
+class TQuovantaManager;
+}
+
 namespace marlith::app {
 
 struct TProgramForms;
-class TQuovantaManagerSeed;
 class TProgramMediaManagerFactory;
 
 class TProgram {
@@ -52,7 +55,7 @@ public:
     // The media manager's mixer and scene manager (with the renderer of the
     // output window): made by the manager's factory, so gone with it.
     TWaveMixer* WaveMixer() const;
-    TQuovantaManagerSeed* QuovantaManager() const;
+    TQuovantaManager* QuovantaManager() const;
     TZRL_D3D_Renderer* Renderer() const;
     // The servers and clients of the tool windows.
     TKTRWebServer* WebServer() const;

@@ -119,8 +119,8 @@ public:
     // next frame on.
     void ReloadSoftedgeMaskWhereUsed(const QString& FileName) override {
         TGlobalMediaManager* gmm = GlobalMediaManager();
-        auto* seed = gmm ? dynamic_cast<TQuovantaManagerSeed*>(gmm->QuovantaManager()) : nullptr;
-        if (TZRL_SoftedgeMaskConfiguration_Manager* masks = RendererSoftedgeMaskManager(seed ? seed->Renderer() : nullptr))
+        auto* sceneManager = gmm ? dynamic_cast<TQuovantaManager*>(gmm->QuovantaManager()) : nullptr;
+        if (TZRL_SoftedgeMaskConfiguration_Manager* masks = RendererSoftedgeMaskManager(sceneManager ? sceneManager->Renderer() : nullptr))
             masks->UpdateSoftedgeMaskIfUsed(FileName);
     }
 

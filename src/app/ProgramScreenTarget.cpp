@@ -55,17 +55,17 @@ TZRL_WarpConfiguration_Manager* WarpManager() {
 
 } // namespace
 
-TProgramScreenTarget::TProgramScreenTarget(std::function<TQuovantaManagerSeed*()> SceneManager)
+TProgramScreenTarget::TProgramScreenTarget(std::function<TQuovantaManager*()> SceneManager)
     : FSceneManager(std::move(SceneManager)) {}
 
 bool TProgramScreenTarget::Enabled() const {
-    const TQuovantaManagerSeed* seed = FSceneManager ? FSceneManager() : nullptr;
-    return seed && seed->Enabled();
+    const TQuovantaManager* sceneManager = FSceneManager ? FSceneManager() : nullptr;
+    return sceneManager && sceneManager->Enabled();
 }
 
 void TProgramScreenTarget::SetEnabled(bool Value) {
-    if (TQuovantaManagerSeed* seed = FSceneManager ? FSceneManager() : nullptr)
-        seed->SetEnabled(Value);
+    if (TQuovantaManager* sceneManager = FSceneManager ? FSceneManager() : nullptr)
+        sceneManager->SetEnabled(Value);
 }
 
 bool TProgramScreenTarget::FullScreen() const {
@@ -99,13 +99,13 @@ void TProgramScreenTarget::Toggle_WindowedMultihead() {
 }
 
 int64_t TProgramScreenTarget::GlobalFreezeScreenFadeDurationMS() const {
-    const TQuovantaManagerSeed* seed = FSceneManager ? FSceneManager() : nullptr;
-    return seed ? seed->GlobalFreezeScreenFadeDurationMS() : 0;
+    const TQuovantaManager* sceneManager = FSceneManager ? FSceneManager() : nullptr;
+    return sceneManager ? sceneManager->GlobalFreezeScreenFadeDurationMS() : 0;
 }
 
 void TProgramScreenTarget::SetGlobalFreezeScreenFadeDurationMS(int64_t Value) {
-    if (TQuovantaManagerSeed* seed = FSceneManager ? FSceneManager() : nullptr)
-        seed->SetGlobalFreezeScreenFadeDurationMS(ClampedMS(Value));
+    if (TQuovantaManager* sceneManager = FSceneManager ? FSceneManager() : nullptr)
+        sceneManager->SetGlobalFreezeScreenFadeDurationMS(ClampedMS(Value));
 }
 
 bool TProgramScreenTarget::FreezeScreenInProgress() const {
@@ -241,8 +241,8 @@ void TProgramScreenTarget::SetInfoMode(bool Value) {
 }
 
 QWindow* TProgramScreenTarget::OutputWindow() const {
-    TQuovantaManagerSeed* seed = FSceneManager ? FSceneManager() : nullptr;
-    return seed ? seed->OutputWindow() : nullptr;
+    TQuovantaManager* sceneManager = FSceneManager ? FSceneManager() : nullptr;
+    return sceneManager ? sceneManager->OutputWindow() : nullptr;
 }
 
 int32_t TProgramScreenTarget::ClampedCoordinate(int32_t Value) {

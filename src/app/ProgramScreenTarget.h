@@ -18,14 +18,16 @@
 
 class QWindow;
 
-namespace marlith::app {
+namespace marlith {
+class TQuovantaManager;
+}
 
-class TQuovantaManagerSeed;
+namespace marlith::app {
 
 class TProgramScreenTarget final : public TMainScreenTarget, public TRemoteCommandsScreen {
 public:
     // The scene manager while it lives (nullptr: no output at all).
-    explicit TProgramScreenTarget(std::function<TQuovantaManagerSeed*()> SceneManager);
+    explicit TProgramScreenTarget(std::function<TQuovantaManager*()> SceneManager);
 
     bool Enabled() const override;
     void SetEnabled(bool Value) override;
@@ -90,7 +92,7 @@ private:
     QWindow* OutputWindow() const;
     // Topmost and never activated by a remote placement.
     void PlaceTopmost(QWindow& Window);
-    std::function<TQuovantaManagerSeed*()> FSceneManager;
+    std::function<TQuovantaManager*()> FSceneManager;
     bool FNoBordersIfWindowed = false;
     bool FHiddenByWindowManager = false;
 };

@@ -1,4 +1,5 @@
 #include "app/QuovantaManagerSeed.h"
+#include "app/OutputRenderer.h"
 #include "audio/DirectSoundManager.h"
 #include "audio/WaveMixer.h"
 #include "control/Control_Manager.h"
@@ -16,98 +17,8 @@
 
 namespace marlith::app {
 
-TQuovantaManagerSeed::TQuovantaManagerSeed(bool Enabled) : FEnabled(Enabled) {
-    TOutputRenderer::THooks hooks;
-    hooks.OutputEnabled = [this] { return FEnabled.load(); };
-    hooks.TransportPlaying = [] {
-        const TGlobalMediaManager* gmm = GlobalMediaManager();
-        return gmm && gmm->Status() == msPlaying;
-    };
-    hooks.SetTransportPlaying = [](bool Play) {
-        if (TGlobalMediaManager* gmm = GlobalMediaManager())
-            gmm->SetStatus(Play ? msPlaying : msPaused);
-    };
-    FRenderer = std::make_unique<TOutputRenderer>(Enabled, std::move(hooks));
-    if (!Enabled)
-        GlobalLog(QStringLiteral("Quovanta: no windows on this display - output stays off"));
-    // The idle pass of the output, on the main thread: its own timer until
-    // the media manager's idle passes reach it, which then drive it alone
-    // (the timer would wake the main thread once more for each of them).
-    FIdleTimer.setInterval(50);
-    QObject::connect(&FIdleTimer, &QTimer::timeout, this, [this] { IdleAction(nullptr, -1); });
-    FIdleTimer.start();
-}
-
-TQuovantaManagerSeed::~TQuovantaManagerSeed() {
-    FIdleTimer.stop();
-    FRenderer.reset();
-}
-
-void TQuovantaManagerSeed::SetEnabled(bool Value) {
-    if (Value == FEnabled.load())
-        return;
-    QWindow* window = FRenderer->Window();
-    if (Value && !window) {
-        GlobalLog(QStringLiteral("Quovanta: no windows on this display - output stays off"));
-        return;
-    }
-    FEnabled.store(Value);
-    if (!Value) {
-        FRenderer->ResetAll();
-        if (window)
-            window->hide();
-        GlobalLog(QStringLiteral("Quovanta: output disabled"));
-        return;
-    }
-    window->show();
-    FRenderer->ReInitialize(QStringLiteral("Quovanta: output enabled"));
-    GlobalLog(QStringLiteral("Quovanta: output enabled"));
-}
-
-void TQuovantaManagerSeed::Finished_Initialization() {
-    FRenderer->Finished_Initialization();
-}
-
-void TQuovantaManagerSeed::Before_ShutDown() {
-    FIdleTimer.stop();
-    FRenderer->ResetAll();
-}
-
-void TQuovantaManagerSeed::IdleAction(QObject*, int64_t IdleTime) {
-    if (IdleTime >= 0 && FIdleTimer.isActive())
-        FIdleTimer.stop();
-    if (FEnabled.load())
-        FRenderer->IdleAction(IdleTime < 0 ? 4294967295u : static_cast<uint32_t>(IdleTime));
-}
-
-bool TQuovantaManagerSeed::RendererAnyObjectLoadingOrBusy() {
-    return FRenderer->AnyObjectLoadingOrBusy();
-}
-
-TQuovantaManagerSeed* ProgramSceneManager() {
-    const TGlobalMediaManager* gmm = GlobalMediaManager();
-    return gmm ? dynamic_cast<TQuovantaManagerSeed*>(gmm->QuovantaManager()) : nullptr;
-}
-
-bool TQuovantaManagerSeed::BeginGlobalFreezeScreenIfEnabled() {
-    GlobalLog(QStringLiteral("Global freeze screen not available yet"));
-    return false;
-}
-
-bool TQuovantaManagerSeed::GlobalFreezeScreenEnabled() const {
-    return false;
-}
-
-void TQuovantaManagerSeed::BeginGlobalFreezeScreen(int32_t Mode, int32_t TimeOutMS, int32_t FadeDurationMS,
-                                                   int32_t EnableMode) {
-    GlobalLog(QStringLiteral("Global freeze screen not available yet (mode ") + QString::number(Mode) +
-              QStringLiteral(", time-out ") + QString::number(TimeOutMS) + QStringLiteral(" ms, fade ") +
-              QString::number(FadeDurationMS) + QStringLiteral(" ms, enable mode ") + QString::number(EnableMode) +
-              QLatin1Char(')'));
-}
-
-void TQuovantaManagerSeed::BreakSlowSpeedRenderingWait() {
-    FRenderer->BreakSlowSpeedRenderingWait();
+TQuovantaManager* ProgramSceneManager() {
+    return ProgramQuovantaManager();
 }
 
 std::unique_ptr<TMediaDirectSoundManager> TProgramMediaManagerFactory::CreateDirectSoundManager() {
@@ -152,10 +63,15 @@ std::unique_ptr<TMediaOwnedManager> TProgramMediaManagerFactory::CreateDMXManage
 }
 
 std::unique_ptr<TMediaQuovantaManager> TProgramMediaManagerFactory::CreateQuovantaManager() {
+    InstallProgramRendererComponents();
+    auto manager = std::make_unique<TQuovantaManager>();
     // The offscreen platform has no windows to draw into.
     const QString platform = QGuiApplication::platformName();
     const bool windows = platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
-    return std::make_unique<TQuovantaManagerSeed>(windows);
+    if (!windows)
+        GlobalLog(QStringLiteral("Quovanta: no windows on this display - output stays off"));
+    AttachProgramOutput(*manager, windows);
+    return manager;
 }
 
 } // namespace marlith::app

@@ -231,8 +231,8 @@ TProjektSettingsDialogHooks ProjektSettingsDialogWiring() {
     // The display values previewed live on the renderer of the scene manager.
     auto renderer = []() -> TZRL_D3D_Renderer* {
         TGlobalMediaManager* gmm = GlobalMediaManager();
-        auto* seed = gmm ? dynamic_cast<TQuovantaManagerSeed*>(gmm->QuovantaManager()) : nullptr;
-        return seed ? seed->Renderer() : nullptr;
+        auto* sceneManager = gmm ? dynamic_cast<TQuovantaManager*>(gmm->QuovantaManager()) : nullptr;
+        return sceneManager ? sceneManager->Renderer() : nullptr;
     };
     hooks.ScreenValues = [renderer](TProjektScreenValues& Values) {
         TZRL_D3D_Renderer* r = renderer();

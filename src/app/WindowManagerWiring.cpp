@@ -257,8 +257,8 @@ void InstallHousekeeping(TFormMehrspurEditor& Main) {
     });
     AttachFadeDurationPresets(&Main, QStringLiteral("Action_quovanta_Toggle_FreezeScreen"), [](int DurationMS) {
         if (TGlobalMediaManager* gmm = GlobalMediaManager())
-            if (auto* seed = dynamic_cast<TQuovantaManagerSeed*>(gmm->QuovantaManager()))
-                seed->SetGlobalFreezeScreenFadeDurationMS(DurationMS);
+            if (auto* sceneManager = dynamic_cast<TQuovantaManager*>(gmm->QuovantaManager()))
+                sceneManager->SetGlobalFreezeScreenFadeDurationMS(DurationMS);
     });
 }
 
@@ -279,8 +279,8 @@ void InstallWindowManager(TProgramForms& Forms) {
     Wiring->Windows.push_back(std::make_unique<TWmNativeWindow>(
         [] {
             const TGlobalMediaManager* gmm = GlobalMediaManager();
-            auto* seed = gmm ? dynamic_cast<TQuovantaManagerSeed*>(gmm->QuovantaManager()) : nullptr;
-            return seed ? seed->OutputWindow() : nullptr;
+            auto* sceneManager = gmm ? dynamic_cast<TQuovantaManager*>(gmm->QuovantaManager()) : nullptr;
+            return sceneManager ? sceneManager->OutputWindow() : nullptr;
         },
         QStringLiteral("FormQuovantaOutput"), TWmKind::Output, 2));
     Wiring->Manager.Add(Wiring->Windows.back().get());

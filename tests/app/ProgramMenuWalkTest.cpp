@@ -122,7 +122,7 @@ TEST_F(TProgramMenuWalkTest, StatesChangedByTheProgramShowInTheirMarks) {
     };
 
     // The output on and off, as its manager switches it.
-    app::TQuovantaManagerSeed* output = Harness.Program().QuovantaManager();
+    TQuovantaManager* output = Harness.Program().QuovantaManager();
     ASSERT_NE(output, nullptr);
     ASSERT_TRUE(output->Enabled()) << "no output window on the X display";
     EXPECT_TRUE(shows({{"Screen > Screen enabled", true}})) << "the output is on, its entry unchecked";

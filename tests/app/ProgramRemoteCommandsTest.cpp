@@ -107,8 +107,8 @@ protected:
     // As a peer on the TCP/IP server sends it.
     bool Send(const QString& Text) { return Remote->ExecuteCommand(Text, TRemoteCommandOrigin::TCPIPServer); }
     static QWindow* OutputWindow() {
-        app::TQuovantaManagerSeed* seed = app::ProgramSceneManager();
-        return seed ? seed->OutputWindow() : nullptr;
+        TQuovantaManager* sceneManager = app::ProgramSceneManager();
+        return sceneManager ? sceneManager->OutputWindow() : nullptr;
     }
 
     TProgramHarness Harness;

@@ -1,6 +1,7 @@
 // The main window's screen actions on the program's own scene manager and
 // renderer (offscreen: the renderer lives, but has no window to draw into).
 
+#include "app/OutputRenderer.h"
 #include "app/ProgramScreenTarget.h"
 #include "app/QuovantaManagerSeed.h"
 #include "editor/forms/mainwindow/MainActions.h"
@@ -38,8 +39,11 @@ protected:
     }
     TZRL_RendererRef Renderer() const { return RendererInstance(); }
 
-    TQuovantaManagerSeed Seed{false};
-    TProgramScreenTarget Target{[this] { return &Seed; }};
+    // The program's renderer parts (multi-head presets, warps) before the
+    // scene manager makes its renderer.
+    bool ComponentsInstalled = (app::InstallProgramRendererComponents(), true);
+    TQuovantaManager SceneManager;
+    TProgramScreenTarget Target{[this] { return &SceneManager; }};
     QWidget Owner;
     std::unique_ptr<TMainActionRegistry> Actions;
     TMainScreen Screen;
@@ -79,16 +83,16 @@ TEST_F(ProgramScreenTargetTest, TheActionsReachTheRenderer) {
     Screen.BlackScreenFadeChanged(QStringLiteral("99999999999"));
     EXPECT_EQ(r->FBlendOutDurationDefault.load(), 60000);
     Screen.FreezeScreenFadeChanged(QStringLiteral("1200"));
-    EXPECT_EQ(Seed.GlobalFreezeScreenFadeDurationMS(), 1200);
+    EXPECT_EQ(SceneManager.GlobalFreezeScreenFadeDurationMS(), 1200);
     EXPECT_EQ(Target.GlobalFreezeScreenFadeDurationMS(), 1200);
     Screen.FreezeScreenFadeChanged(QStringLiteral("99999999999"));
-    EXPECT_EQ(Seed.GlobalFreezeScreenFadeDurationMS(), 2147483647);
+    EXPECT_EQ(SceneManager.GlobalFreezeScreenFadeDurationMS(), 2147483647);
 }
 
 TEST_F(ProgramScreenTargetTest, WithoutWindowsTheOutputStaysOffAndNothingFreezes) {
     EXPECT_FALSE(Target.Enabled());
     Run("Action_quovanta_EnableDisable");
-    EXPECT_FALSE(Seed.Enabled());
+    EXPECT_FALSE(SceneManager.Enabled());
     EXPECT_FALSE(Target.Enabled());
     Run("Action_quovanta_Toggle_FreezeScreen");
     EXPECT_FALSE(Target.FreezeScreenInProgress());
@@ -96,7 +100,7 @@ TEST_F(ProgramScreenTargetTest, WithoutWindowsTheOutputStaysOffAndNothingFreezes
 }
 
 TEST(ProgramScreenTargetNoOutput, WithoutASceneManagerEveryAnswerIsNothing) {
-    TProgramScreenTarget target{[] { return static_cast<TQuovantaManagerSeed*>(nullptr); }};
+    TProgramScreenTarget target{[] { return static_cast<TQuovantaManager*>(nullptr); }};
     TMainScreen screen;
     screen.Target = &target;
     screen.ToggleEnabled();
