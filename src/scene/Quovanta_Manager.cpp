@@ -414,23 +414,33 @@ void TQuovantaManager::SetPlayPosition(int64_t Position) {
 // ---------------------------------------------------------------------------
 // Devices
 
+namespace {
+
+// The device of an address, nil outside 0..299.
+template <class TDevice, size_t N>
+TDevice* DeviceAtAddress(const std::array<std::unique_ptr<TDevice>, N>& Devices, int32_t Index) {
+    return Index >= 0 && size_t(Index) < N ? Devices[size_t(Index)].get() : nullptr;
+}
+
+} // namespace
+
 TQuovanta_SceneDevice* TQuovantaManager::GetQuovanta_SceneDevice(int32_t Index) const {
-    return Index >= 0 && Index < DeviceCount ? FQuovanta_SceneDevice[size_t(Index)].get() : nullptr;
+    return DeviceAtAddress(FQuovanta_SceneDevice, Index);
 }
 TQuovanta_ObjectDevice* TQuovantaManager::GetQuovanta_ObjectDevice(int32_t Index) const {
-    return Index >= 0 && Index < DeviceCount ? FQuovanta_ObjectDevice[size_t(Index)].get() : nullptr;
+    return DeviceAtAddress(FQuovanta_ObjectDevice, Index);
 }
 TQuovanta_MaskCoordsDevice* TQuovantaManager::GetQuovanta_MaskCoordsDevice(int32_t Index) const {
-    return Index >= 0 && Index < DeviceCount ? FQuovanta_MaskCoordsDevice[size_t(Index)].get() : nullptr;
+    return DeviceAtAddress(FQuovanta_MaskCoordsDevice, Index);
 }
 TQuovanta_ModifierDevice* TQuovantaManager::GetQuovanta_ModifierDevice(int32_t Index) const {
-    return Index >= 0 && Index < DeviceCount ? FQuovanta_ModifierDevice[size_t(Index)].get() : nullptr;
+    return DeviceAtAddress(FQuovanta_ModifierDevice, Index);
 }
 TQuovanta_LightDevice* TQuovantaManager::GetQuovanta_LightDevice(int32_t Index) const {
-    return Index >= 0 && Index < DeviceCount ? FQuovanta_LightDevice[size_t(Index)].get() : nullptr;
+    return DeviceAtAddress(FQuovanta_LightDevice, Index);
 }
 TQuovanta_FogDevice* TQuovantaManager::GetQuovanta_FogDevice(int32_t Index) const {
-    return Index >= 0 && Index < DeviceCount ? FQuovanta_FogDevice[size_t(Index)].get() : nullptr;
+    return DeviceAtAddress(FQuovanta_FogDevice, Index);
 }
 
 void TQuovantaManager::SetQuovanta_ActiveSceneDevice(TQuovanta_SceneDevice* Value) {
@@ -510,40 +520,33 @@ void TQuovantaManager::SetSettings(const TQuovantaManagerSettings& Value) {
     SetStatus(remembered);
 }
 
+// The order in which the devices write and read their project sections.
+void TQuovantaManager::ForEachDeviceInProjectOrder(const std::function<void(TCustom_Device&)>& Action) {
+    Action(*FQuovanta_GlobalDevice);
+    for (auto& d : FQuovanta_ObjectDevice)
+        Action(*d);
+    for (auto& d : FQuovanta_MaskCoordsDevice)
+        Action(*d);
+    for (auto& d : FQuovanta_ModifierDevice)
+        Action(*d);
+    for (auto& d : FQuovanta_LightDevice)
+        Action(*d);
+    for (auto& d : FQuovanta_FogDevice)
+        Action(*d);
+    for (auto& d : FQuovanta_SceneDevice)
+        Action(*d);
+}
+
 void TQuovantaManager::SaveValues(TSectionItemDatei& ProjektDatei) {
     ProjektDatei.WriteBoolean(SettingsSection, QStringLiteral("Enabled"), Enabled());
     ProjektDatei.WriteInteger(SettingsSection, QStringLiteral("ActualCamera"),
                               FQuovanta_ActiveSceneDevice ? FQuovanta_ActiveSceneDevice->Address() : 0);
-    FQuovanta_GlobalDevice->SaveValues(ProjektDatei);
-    for (auto& d : FQuovanta_ObjectDevice)
-        d->SaveValues(ProjektDatei);
-    for (auto& d : FQuovanta_MaskCoordsDevice)
-        d->SaveValues(ProjektDatei);
-    for (auto& d : FQuovanta_ModifierDevice)
-        d->SaveValues(ProjektDatei);
-    for (auto& d : FQuovanta_LightDevice)
-        d->SaveValues(ProjektDatei);
-    for (auto& d : FQuovanta_FogDevice)
-        d->SaveValues(ProjektDatei);
-    for (auto& d : FQuovanta_SceneDevice)
-        d->SaveValues(ProjektDatei);
+    ForEachDeviceInProjectOrder([&](TCustom_Device& Device) { Device.SaveValues(ProjektDatei); });
 }
 
 void TQuovantaManager::LoadValues(TSectionItemDatei& ProjektDatei) {
     const int64_t camera = ProjektDatei.ReadInteger(SettingsSection, QStringLiteral("ActualCamera"), 0);
-    FQuovanta_GlobalDevice->LoadValues(ProjektDatei);
-    for (auto& d : FQuovanta_ObjectDevice)
-        d->LoadValues(ProjektDatei);
-    for (auto& d : FQuovanta_MaskCoordsDevice)
-        d->LoadValues(ProjektDatei);
-    for (auto& d : FQuovanta_ModifierDevice)
-        d->LoadValues(ProjektDatei);
-    for (auto& d : FQuovanta_LightDevice)
-        d->LoadValues(ProjektDatei);
-    for (auto& d : FQuovanta_FogDevice)
-        d->LoadValues(ProjektDatei);
-    for (auto& d : FQuovanta_SceneDevice)
-        d->LoadValues(ProjektDatei);
+    ForEachDeviceInProjectOrder([&](TCustom_Device& Device) { Device.LoadValues(ProjektDatei); });
     // An address outside 0..299 names no scene: the active one stays.
     if (camera >= 0 && camera < DeviceCount)
         SetQuovanta_ActiveSceneDevice(GetQuovanta_SceneDevice(int32_t(camera)));

@@ -210,6 +210,7 @@ private:
     void SyncVideos();
     void UpdateStatusText();
     bool ProgramStartingOrClosing() const;
+    void ForEachDeviceInProjectOrder(const std::function<void(TCustom_Device&)>& Action);
 
     // Declared first so that it is freed last: the renderer draws into it.
     std::unique_ptr<QWindow> FOwnedOutputForm;

@@ -112,21 +112,13 @@ void TZRL_RenderPrepareHelperThread::FinishFunctionListItem(TZRL_RenderPrepareHe
 
 void TZRL_RenderPrepareHelperThread::RunItem(TZRL_RenderPrepareHelperThreadFunctionListItem& Item) {
     TZRL_RenderPrepareHelperPerTaskData* task = Item.SubCallAsyncMode_InternalTaskData;
-    if (Item.FullAsyncExecution_For_Start_Ones) {
-        // Only the first worker runs it; the done mark closes the gap
-        // between its leaving and the next worker's arrival.
-        if (task->WorkingThreadsCounter.fetch_add(1) == 0 && !task->WorkIsDoneEvent.IsSet()) {
-            try {
-                Item.RenderPrepareHelperThreadFunction();
-            } catch (const std::exception& e) {
-                PoolLog(QStringLiteral("TZRL_RenderPrepareHelperThread.Execute(RenderPrepareHelperThreadFunction) "
-                                       "Exception: ") +
-                        QString::fromUtf8(e.what()));
-            }
-            FAssigned_Manager->FNumThreadLoops.fetch_add(1);
-            task->WorkIsDoneEvent.SetEvent();
-        }
-    } else if (!task->WorkIsDoneEvent.IsSet()) {
+    // A single job (Start_One) runs on the first worker only; the done mark
+    // closes the gap between its leaving and the next worker's arrival. A
+    // call's work runs while its element list is not exhausted.
+    const bool run = Item.FullAsyncExecution_For_Start_Ones
+                         ? task->WorkingThreadsCounter.fetch_add(1) == 0 && !task->WorkIsDoneEvent.IsSet()
+                         : !task->WorkIsDoneEvent.IsSet();
+    if (run) {
         try {
             Item.RenderPrepareHelperThreadFunction();
         } catch (const std::exception& e) {

@@ -5,15 +5,19 @@
 // freed.
 
 #include "core/Global_Log.h"
+#include "core/Monitors.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "render/devices/ZRL_D3D_Renderer_Sync.h"
+#include "render/devices/ZRL_RenderWindow.h"
 
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <vector>
 
 namespace marlith {
@@ -143,6 +147,36 @@ public:
 
 private:
     TLogHookProc FPrevious;
+};
+
+// A render window and the screens the test makes up.
+class TFakeRenderWindow final : public TZRL_RenderWindow {
+public:
+    uintptr_t Handle() const override { return Id; }
+    QRect Bounds() const override { return Frame; }
+    QRect ClientRectOnScreen() const override { return Frame; }
+    bool Visible() const override { return Shown; }
+    bool Minimized() const override { return Iconic; }
+    bool Borderless() const override { return NoBorder; }
+    void SetBorderless(bool Value) override { NoBorder = Value; }
+    void SetBounds(const QRect& Bounds) override { Frame = Bounds; }
+    void SetVisible(bool Value) override { Shown = Value; }
+    void Repaint() override {}
+
+    uintptr_t Id = 0x1001;
+    QRect Frame{100, 100, 800, 600};
+    bool Shown = true, Iconic = false, NoBorder = false;
+};
+
+class TFakeMonitors final : public TMonitorProvider {
+public:
+    TMonitorList Monitors() const override {
+        if (Fails)
+            throw std::runtime_error("no screens");
+        return List;
+    }
+    TMonitorList List;
+    bool Fails = false;
 };
 
 // Installs component factories for the life of the object and restores the

@@ -15,35 +15,6 @@
 using namespace marlith;
 using namespace marlith::test;
 
-class TFakeRenderWindow final : public TZRL_RenderWindow {
-public:
-    uintptr_t Handle() const override { return Id; }
-    QRect Bounds() const override { return Frame; }
-    QRect ClientRectOnScreen() const override { return Frame; }
-    bool Visible() const override { return Shown; }
-    bool Minimized() const override { return Iconic; }
-    bool Borderless() const override { return NoBorder; }
-    void SetBorderless(bool Value) override { NoBorder = Value; }
-    void SetBounds(const QRect& Bounds) override { Frame = Bounds; }
-    void SetVisible(bool Value) override { Shown = Value; }
-    void Repaint() override {}
-
-    uintptr_t Id = 0x1001;
-    QRect Frame{100, 100, 800, 600};
-    bool Shown = true, Iconic = false, NoBorder = false;
-};
-
-class TFakeMonitors final : public TMonitorProvider {
-public:
-    TMonitorList Monitors() const override {
-        if (Fails)
-            throw std::runtime_error("no screens");
-        return List;
-    }
-    TMonitorList List;
-    bool Fails = false;
-};
-
 namespace {
 
 TMonitorInfo DeviceTestMonitor(const QRect& Bounds, const char* Name, uint32_t Rate) {

@@ -1,44 +1,23 @@
 #pragma once
 
-// Fakes the scene manager's tests share: a render window and screens the
-// test makes up, a recording screen-saver service, and a capture of the log
+// Fakes the scene manager's tests share: the renderer tests' render window
+// and screens, a recording screen-saver service, and a capture of the log
 // lines. The render device itself is the platform's recording device.
+
+#include "../render/RenderTestSupport.h"
 
 #include "core/Global_Log.h"
 #include "core/Monitors.h"
 #include "platform/os/ScreenSaver.h"
-#include "render/devices/ZRL_RenderWindow.h"
 
-#include <QRect>
 #include <QStringList>
 #include <mutex>
-#include <stdexcept>
 
 namespace marlith::scenetest {
 
-class TFakeRenderWindow final : public TZRL_RenderWindow {
-public:
-    uintptr_t Handle() const override { return Id; }
-    QRect Bounds() const override { return Frame; }
-    QRect ClientRectOnScreen() const override { return Frame; }
-    bool Visible() const override { return Shown; }
-    bool Minimized() const override { return false; }
-    bool Borderless() const override { return NoBorder; }
-    void SetBorderless(bool Value) override { NoBorder = Value; }
-    void SetBounds(const QRect& Bounds) override { Frame = Bounds; }
-    void SetVisible(bool Value) override { Shown = Value; }
-    void Repaint() override {}
-
-    uintptr_t Id = 0x2001;
-    QRect Frame{100, 100, 800, 600};
-    bool Shown = true, NoBorder = false;
-};
-
-class TFakeMonitors final : public TMonitorProvider {
-public:
-    TMonitorList Monitors() const override { return List; }
-    TMonitorList List;
-};
+// The renderer tests' render window and screens.
+using test::TFakeMonitors;
+using test::TFakeRenderWindow;
 
 inline TMonitorInfo FakeMonitor(const QRect& Bounds, const char* Name) {
     TMonitorInfo m;
