@@ -401,8 +401,10 @@ bool TZRL_RenderPrepareHelperThreadManager::Start_One(
     // the object before the last item is in.
     task->QeuedThreadsCounter.fetch_add(1);
     {
-        std::lock_guard execute(FExecuteAccessCS);
+        // The worker list's lock before the execute lock, as changing the
+        // number of workers takes them.
         std::shared_lock stack(FStackAccessCS);
+        std::lock_guard execute(FExecuteAccessCS);
         const int32_t guid = FItemTaskGUID.fetch_add(1) + 1;
         const int32_t used = std::min(FThreadCount_Used.load(), int32_t(FRenderPrepareHelperThreads.size()));
         for (int32_t i = 0; i < used; ++i)
