@@ -256,6 +256,17 @@ uint16_t TKTRLANServerEngine::StreamPort() const {
     return KTRLAN_TCPServer_StreamTransfer->Port();
 }
 
+QString TKTRLANServerEngine::HostText() const {
+    // Bound to one address, the server is reached only there: that address
+    // is its host as clients see it. A client on this computer that comes
+    // from another local address (a second loopback address, another
+    // adapter) is then a client like any other.
+    const QHostAddress bound(FBindAddress);
+    if (bound.isNull() || bound == QHostAddress(QHostAddress::AnyIPv4) || bound == QHostAddress(QHostAddress::AnyIPv6))
+        return FHostText;
+    return FBindAddress;
+}
+
 void TKTRLANServerEngine::SetBindAddress(const QString& Value) {
     FBindAddress = Value;
     KTRLAN_TCPServer->SetBindAddress(Value);
@@ -727,7 +738,7 @@ template <typename F> void TKTRLANServerEngine::ForEachReceiver(F&& Each) {
     for (int i = 0; i < FDefinedClients->ClientsCount(); ++i) {
         TKTRLANServerClientsListItem* it = FDefinedClients->GetKTRLANServerClientsListItem(i);
         if (it && it->Enabled() && it->Identified() &&
-            it->Host().compare(FHostText, Qt::CaseInsensitive) != 0)
+            it->Host().compare(HostText(), Qt::CaseInsensitive) != 0)
             Each(*it);
     }
 }
@@ -855,7 +866,7 @@ void TKTRLANServerEngine::SendCommandStringToOtherClients(const QString& Command
     for (int i = 0; FDefinedClients && i < FDefinedClients->ClientsCount(); ++i) {
         TKTRLANServerClientsListItem* it = FDefinedClients->GetKTRLANServerClientsListItem(i);
         if (it && it->Enabled() && it->AssignedTCPClient() != ExceptConnection && it->Identified() &&
-            it->Host().compare(FHostText, Qt::CaseInsensitive) != 0)
+            it->Host().compare(HostText(), Qt::CaseInsensitive) != 0)
             it->SendCommandString(CommandStr);
     }
 }
