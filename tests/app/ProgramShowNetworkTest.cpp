@@ -267,6 +267,41 @@ TEST_F(TProgramShowNetworkTest, DisplayClientFetchesAndOpensTheServersShowWithIt
         20000))
         << ClientWeb.Last(QStringLiteral("PlaybackStatus")).toStdString() << "\n" << ClientLogTail();
 
+    // An edit on the server, a clip dropped at 20 s, reaches the client as
+    // its step files: its project grows as the server's does, and the
+    // project itself is not fetched again.
+    ASSERT_NO_FATAL_FAILURE(DropClipAt(toneB, 20 * Second));
+    ASSERT_GT(served->ProjektLength(), 63 * Second);
+    const QString edited = Media->PositionToTimeStr(served->ProjektLength(), true);
+    EXPECT_TRUE(TProgramHarness::RunUntil(
+        [&] { return ClientWeb.Last(QStringLiteral("ProjectLength")) == edited; }, 30000))
+        << ClientWeb.Last(QStringLiteral("ProjectLength")).toStdString() << " != " << edited.toStdString() << "\n"
+        << ClientLogTail();
+    EXPECT_EQ(Client->LogText().count(QStringLiteral(" KB, ") + QFileInfo(project).fileName()), 1) << ClientLogTail();
+
+    // Closing the project on the server (its edit not saved) closes it on
+    // the client; both programs go on running.
+    QStringList asked;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<TFormKTRDialogWithTimeOut*>(QApplication::activeModalWidget())) {
+            asked << box->Label_MessageText->text();
+            box->Button_NoCancel->click();
+        }
+    });
+    answer.start(50);
+    ASSERT_TRUE(Main->Sheet_Close(project));
+    answer.stop();
+    EXPECT_EQ(asked.size(), 1) << asked.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(Main->ActiveProjekt(), nullptr);
+    EXPECT_TRUE(TProgramHarness::RunUntil(
+        [&] {
+            return ClientLogged(QStringLiteral("Closing project OK [")) &&
+                   !ClientWeb.Last(QStringLiteral("ProjectName")).contains(bare);
+        },
+        30000))
+        << ClientWeb.Last(QStringLiteral("ProjectName")).toStdString() << "\n" << ClientLogTail();
+    EXPECT_TRUE(Client->Running());
 }
 
 } // namespace programshownetwork
