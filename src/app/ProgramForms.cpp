@@ -14,6 +14,7 @@
 #include "core/Global_StartupManager.h"
 #include "core/Globale_Definitionen_Texts.h"
 #include "core/HighPerformanceTimer.h"
+#include "core/Globale_Definitionen.h"
 #include "core/SearchPath_Manager.h"
 #include "core/forms/Form_Info.h"
 #include "editor/forms/tools/Form_Explorer.h"
@@ -326,8 +327,16 @@ QWidget* CreateLANAdapterWindow(TProgramForms& F) {
     return F.FormKTR_LAN_Adapter_Manager;
 }
 
+// The folder of the open projects' edit-step files (the undo folder): a
+// server gives its clients step files only from there, and a client maps the
+// server's step files into its own.
+void SetShowNetworkUndoFolder() {
+    SetKTRNETUndoFolderProc([] { return Path_Temp(); });
+}
+
 QWidget* CreateNETServer(TProgramForms& F) {
     TFormMehrspurEditor* main = F.FormMehrspurEditor;
+    SetShowNetworkUndoFolder();
     F.Form_KTR_NETServer = new TForm_KTR_NETServer(main);
     F.Form_KTR_NETServer->Engine().SetHost(&ProgramKTRLANServerHost);
     // The complete-status answers carry the media manager's state.
@@ -370,6 +379,7 @@ QWidget* CreateNETServer(TProgramForms& F) {
 
 QWidget* CreateNETClient(TProgramForms& F) {
     TFormMehrspurEditor* main = F.FormMehrspurEditor;
+    SetShowNetworkUndoFolder();
     F.Form_KTR_NETClient = new TForm_KTR_NETClient(main);
     SetInteractivityClientFacts(&ProgramInteractivityClientFacts);
     {

@@ -58,6 +58,10 @@ void TWaveCommandHooks::DeleteAudioStream(int32_t CommandGUID) {
     if (TZRL_AudioStreamReaderManager* m = PublishedAudioStreamReaderManager())
         m->DeleteStream(CommandGUID);
 }
+void TWaveCommandHooks::ForgetAudioStreamData(const TZRL_StreamingMediaDataObject* Data) {
+    if (TZRL_AudioStreamReaderManager* m = PublishedAudioStreamReaderManager())
+        m->ForgetMediaData(Data);
+}
 
 TWaveCommandHooks& WaveCommandHooks() {
     TWaveCommandHooks* h = CurrentHooks.load();
@@ -123,6 +127,9 @@ TWaveReferenceCommand::TWaveReferenceCommand(const TCommandCreateArgs& Args)
 
 TWaveReferenceCommand::~TWaveReferenceCommand() {
     SetWaveDateiReference(nullptr);
+    // A clip that goes with its project was never deleted on its own: its
+    // reader (whose thread keeps reading the description) lets go first.
+    WaveCommandHooks().ForgetAudioStreamData(FStreamingMediaDataObject.get());
     try {
         FStreamingMediaDataObject.reset();
     } catch (const std::exception& e) {

@@ -27,6 +27,9 @@ public:
     // A deleted clip ends its audio stream reader at once (the published
     // reader manager's, when there is one).
     virtual void DeleteAudioStream(int32_t CommandGUID);
+    // A clip's media description is about to be freed: no reader may read
+    // it afterwards.
+    virtual void ForgetAudioStreamData(const TZRL_StreamingMediaDataObject* Data);
     // True while this instance follows an identified show-network server.
     virtual bool NetworkClientIdentified() { return false; }
     // The search paths (recursive, network allowed); true with FileName

@@ -161,6 +161,16 @@ void TZRL_AudioStreamReader::Release() {
     ReaderLog(QStringLiteral("Release[") + name + QStringLiteral("]...OK"));
 }
 
+bool TZRL_AudioStreamReader::ForgetAssignedData(const TZRL_StreamingMediaDataObject* Data) {
+    std::lock_guard guard(FAssigned_StreamingMediaDataObject_CS);
+    if (!Data || FAssignedData != Data)
+        return false;
+    FAssignedData = nullptr;
+    SetAssigned_StreamingMediaDataObject(nullptr);
+    SetToBeReleased(true);
+    return true;
+}
+
 // ----- signals ---------------------------------------------------------------
 
 void TZRL_AudioStreamReader::Signal(TWake What) {

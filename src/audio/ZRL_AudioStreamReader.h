@@ -114,6 +114,10 @@ public:
     bool Finished() const { return FFinished.load(); }
     bool ToBeReleased() const { return FToBeReleased.load(); }
     void SetToBeReleased(bool Value) { FToBeReleased.store(Value); }
+    // The clip whose description this reader follows is going away: when
+    // Data is that description, the reader stops reading it (its own copy
+    // stays) and is marked for release. True when it was.
+    bool ForgetAssignedData(const TZRL_StreamingMediaDataObject* Data);
     TZRL_StreamingMediaDataObject* OwnMediaData() const { return FOwnData.get(); }
     QString CurrentSourceName();
     TZRL_AudioStreamReader_DSServerRendererFilter* Renderer() const { return FRenderer.get(); }

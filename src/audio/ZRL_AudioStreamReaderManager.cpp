@@ -235,6 +235,16 @@ void TZRL_AudioStreamReaderManager::DeleteStream(int32_t aCommandGUID) {
     FreeReaders(removed);
 }
 
+void TZRL_AudioStreamReaderManager::ForgetMediaData(const TZRL_StreamingMediaDataObject* Data) {
+    if (!Data)
+        return;
+    TListHold hold(FStreams_Mutex, false, "ForgetMediaData");
+    if (!hold.Held())
+        return;
+    for (TEntry& e : FStreamList)
+        e.second->ForgetAssignedData(Data);
+}
+
 void TZRL_AudioStreamReaderManager::UnloadAllStreams() {
     std::vector<std::unique_ptr<TZRL_AudioStreamReader>> removed;
     {

@@ -57,6 +57,10 @@ public:
                                               TCommandList* aVolumePointsCommandList, int64_t aFadeInTime,
                                               int64_t aFadeOutTime, int64_t CurrentUpdateStreamTime);
     void DeleteStream(int32_t aCommandGUID);
+    // A clip's description is about to be freed (its command is destroyed,
+    // for instance with its project): every reader that follows it lets go
+    // of it and is freed by the next release pass.
+    void ForgetMediaData(const TZRL_StreamingMediaDataObject* Data);
     void UnloadAllStreams();
     // Frees every reader marked for release, without audio, or whose stamp
     // differs from Value while (CheckPosFrom == CheckPosTo or its clip lies

@@ -5,8 +5,11 @@
 // server's channels, its log and its download folder.
 
 #include "app/Program.h"
+#include "audio/forms/WaveSpurControl.h"
 #include "control/KTR_WebServer.h"
+#include "control/ZRL_RemoteCommands_Manager.h"
 #include "editor/forms/mainwindow/Form_MehrspurEditor.h"
+#include "editor/forms/mainwindow/MainActions.h"
 #include "model/clock/GlobalMedia_Manager.h"
 #include "model/commands/CommandList_Manager.h"
 #include "model/project/CommandList_Manager_Projekt.h"
@@ -16,10 +19,17 @@
 #include "support/ProgramProcess.h"
 #include "support/TestEnv.h"
 #include "support/WavFile.h"
+#include "ui/forms/KTRDialogMessage.h"
+#include "timeline/forms/MehrSpurControl.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -132,6 +142,30 @@ protected:
         ASSERT_TRUE(open) << error.toStdString();
     }
 
+    // The operator unlocks the timeline and drops File on the server's wave
+    // track at Position.
+    void DropClipAt(const QString& File, int64_t Position) {
+        TMehrSpurControlView* view = nullptr;
+        ASSERT_TRUE(Main->AssignedMehrSpurControl(view));
+        auto* timeline = dynamic_cast<TMehrSpurControl*>(view);
+        ASSERT_NE(timeline, nullptr);
+        if (timeline->SpurBearbeitungsModus() == SBM_Locked) {
+            QAction* unlock = Main->Actions().Action(QStringLiteral("Action_EditMode_UnLock"));
+            ASSERT_NE(unlock, nullptr);
+            ASSERT_TRUE(TProgramHarness::RunUntil([&] { return unlock->isEnabled(); }, 5000));
+            unlock->trigger();
+            ASSERT_TRUE(
+                TProgramHarness::RunUntil([&] { return timeline->SpurBearbeitungsModus() != SBM_Locked; }, 5000));
+        }
+        const QList<TWaveSpurControl*> tracks = Main->findChildren<TWaveSpurControl*>();
+        ASSERT_FALSE(tracks.isEmpty());
+        TWaveSpurControl* track = tracks.front();
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return track->isVisible() && track->width() > 100; }, 10000));
+        const int x = track->PositionToPixel(Position, false);
+        ASSERT_TRUE(x > 0 && x < track->width()) << x << " outside 0.." << track->width();
+        ASSERT_TRUE(TProgramHarness::DropFileOn(track, QPoint(x, track->height() / 2), File));
+    }
+
     bool ClientLogged(const QString& Text) const { return Client && Client->LogText().contains(Text); }
     // The client's log around the show network, for failure messages.
     std::string ClientLogTail() const {
@@ -208,6 +242,66 @@ TEST_F(TProgramShowNetworkTest, DisplayClientFetchesAndOpensTheServersShowWithIt
     EXPECT_TRUE(TProgramHarness::RunUntil(
         [&] { return ClientWeb.Last(QStringLiteral("ProjectLength")) == length; }, 30000))
         << ClientWeb.Last(QStringLiteral("ProjectLength")).toStdString() << " != " << length.toStdString();
+
+    // ".START" on the server starts the client's play, and its position
+    // runs on; ".STOP" stops both.
+    TZRL_RemoteCommands_Manager* remote = Harness.Program().RemoteCommands();
+    ASSERT_NE(remote, nullptr);
+    const QString playing = MediaStatusNames(msPlaying);
+    ASSERT_TRUE(remote->ExecuteCommand(QStringLiteral(".START"), TRemoteCommandOrigin::TCPIPServer));
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Media->Status() == msPlaying; }, 10000));
+    EXPECT_TRUE(TProgramHarness::RunUntil(
+        [&] { return ClientWeb.Last(QStringLiteral("PlaybackStatus")) == playing; }, 20000))
+        << ClientWeb.Last(QStringLiteral("PlaybackStatus")).toStdString() << "\n" << ClientLogTail();
+    const size_t positions = ClientWeb.Values(QStringLiteral("Playposition_long")).size();
+    EXPECT_TRUE(TProgramHarness::RunUntil(
+        [&] { return ClientWeb.Values(QStringLiteral("Playposition_long")).size() >= positions + 3; }, 10000))
+        << ClientWeb.Last(QStringLiteral("Playposition_long")).toStdString();
+    ASSERT_TRUE(remote->ExecuteCommand(QStringLiteral(".STOP"), TRemoteCommandOrigin::TCPIPServer));
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Media->Status() != msPlaying; }, 10000));
+    EXPECT_TRUE(TProgramHarness::RunUntil(
+        [&] {
+            const QString status = ClientWeb.Last(QStringLiteral("PlaybackStatus"));
+            return !status.isEmpty() && status != playing;
+        },
+        20000))
+        << ClientWeb.Last(QStringLiteral("PlaybackStatus")).toStdString() << "\n" << ClientLogTail();
+
+    // An edit on the server, a clip dropped at 20 s, reaches the client as
+    // its step files: its project grows as the server's does, and the
+    // project itself is not fetched again.
+    ASSERT_NO_FATAL_FAILURE(DropClipAt(toneB, 20 * Second));
+    ASSERT_GT(served->ProjektLength(), 63 * Second);
+    const QString edited = Media->PositionToTimeStr(served->ProjektLength(), true);
+    EXPECT_TRUE(TProgramHarness::RunUntil(
+        [&] { return ClientWeb.Last(QStringLiteral("ProjectLength")) == edited; }, 30000))
+        << ClientWeb.Last(QStringLiteral("ProjectLength")).toStdString() << " != " << edited.toStdString() << "\n"
+        << ClientLogTail();
+    EXPECT_EQ(Client->LogText().count(QStringLiteral(" KB, ") + QFileInfo(project).fileName()), 1) << ClientLogTail();
+
+    // Closing the project on the server (its edit not saved) closes it on
+    // the client; both programs go on running.
+    QStringList asked;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<TFormKTRDialogWithTimeOut*>(QApplication::activeModalWidget())) {
+            asked << box->Label_MessageText->text();
+            box->Button_NoCancel->click();
+        }
+    });
+    answer.start(50);
+    ASSERT_TRUE(Main->Sheet_Close(project));
+    answer.stop();
+    EXPECT_EQ(asked.size(), 1) << asked.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(Main->ActiveProjekt(), nullptr);
+    EXPECT_TRUE(TProgramHarness::RunUntil(
+        [&] {
+            return ClientLogged(QStringLiteral("Closing project OK [")) &&
+                   !ClientWeb.Last(QStringLiteral("ProjectName")).contains(bare);
+        },
+        30000))
+        << ClientWeb.Last(QStringLiteral("ProjectName")).toStdString() << "\n" << ClientLogTail();
+    EXPECT_TRUE(Client->Running());
 }
 
 } // namespace programshownetwork

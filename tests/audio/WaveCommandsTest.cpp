@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <set>
+
 using namespace marlith;
 using namespace marlith::test;
 
@@ -40,6 +42,8 @@ void WriteWav(const QString& Path, int Frames) {
 struct TRecordingHooks : TWaveCommandHooks {
     std::vector<int32_t> Deleted;
     void DeleteAudioStream(int32_t GUID) override { Deleted.push_back(GUID); }
+    std::vector<const TZRL_StreamingMediaDataObject*> Forgotten;
+    void ForgetAudioStreamData(const TZRL_StreamingMediaDataObject* Data) override { Forgotten.push_back(Data); }
 };
 
 // The show model's fakes without their command classes (their class IDs
@@ -215,6 +219,18 @@ TEST_F(WaveCommandsTest, DeletingAClipEndsItsReader) {
     const int32_t guid = c->CommandGUID();
     c->DeleteCommand();
     EXPECT_EQ(Hooks.Deleted, std::vector<int32_t>{guid});
+}
+
+// Clips that go with their project are not deleted one by one; their
+// readers must still let go of the descriptions before these are freed.
+TEST_F(WaveCommandsTest, ClipsFreedWithTheirProjectReleaseTheirDescriptions) {
+    const TZRL_StreamingMediaDataObject* a = Clip(0, Second)->StreamingMediaDataObject();
+    const TZRL_StreamingMediaDataObject* b = Clip(2 * Second, Second)->StreamingMediaDataObject();
+    Manager.reset();
+    EXPECT_TRUE(Hooks.Deleted.empty());
+    ASSERT_EQ(Hooks.Forgotten.size(), 2u);
+    EXPECT_EQ((std::set<const TZRL_StreamingMediaDataObject*>(Hooks.Forgotten.begin(), Hooks.Forgotten.end())),
+              (std::set<const TZRL_StreamingMediaDataObject*>{a, b}));
 }
 
 TEST_F(WaveCommandsTest, TextAndBinaryFormsRestoreEveryField) {

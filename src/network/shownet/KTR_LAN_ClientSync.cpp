@@ -452,6 +452,9 @@ void TKTRLANClientDownload::NETEditStep(int64_t Now) {
     if (i == e && undo->NETEdit_CurrentIndex() < i && undo->NETEdit_CurrentEndingIndex() < e)
         undo->NETEdit_Execute(i + 2, i + 1, false);
     undo->NETEdit_Execute(i, e, false);
+    // The server's edits may reach beyond the project's end (its length grew
+    // with them there): the length follows the commands here too.
+    project->CheckProjectLength(false);
     undo->SetNETEdit_CurrentIndex(i);
     undo->SetNETEdit_CurrentEndingIndex(e);
     FNETEditWaitforNextExecuteTime = downloadLast && !undo->NETEditDownloadLastFile() ? Now + 100 : 0;

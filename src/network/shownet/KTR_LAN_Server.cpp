@@ -174,8 +174,6 @@ void TKTRLANServerEngine::Initialize() {
         GlobalSettings_ReadBool(section, QStringLiteral("CaptureInputTimeOutEnabled"), false);
     FExecuteOnInputTimeOut =
         GlobalSettings_ReadString(section, QStringLiteral("ExecuteOnInputTimeOut"), QString());
-    if (FHostText.isEmpty())
-        FHostText = GetLANConnectionManager()->ComputerIP();
     FInitialized = true;
     SetEnabled(GlobalSettings_ReadBool(section, QStringLiteral("Enabled"), false));
 }
@@ -254,6 +252,19 @@ uint16_t TKTRLANServerEngine::CommandPort() const {
 
 uint16_t TKTRLANServerEngine::StreamPort() const {
     return KTRLAN_TCPServer_StreamTransfer->Port();
+}
+
+QString TKTRLANServerEngine::HostText() const {
+    if (!FHostText.isEmpty())
+        return FHostText;
+    // Bound to one address, the server is reached only there: that address
+    // is its host as clients see it. A client on this computer that comes
+    // from another local address (a second loopback address, another
+    // adapter) is then a client like any other.
+    const QHostAddress bound(FBindAddress);
+    if (bound.isNull() || bound == QHostAddress(QHostAddress::AnyIPv4) || bound == QHostAddress(QHostAddress::AnyIPv6))
+        return GetLANConnectionManager()->ComputerIP();
+    return FBindAddress;
 }
 
 void TKTRLANServerEngine::SetBindAddress(const QString& Value) {
@@ -727,7 +738,7 @@ template <typename F> void TKTRLANServerEngine::ForEachReceiver(F&& Each) {
     for (int i = 0; i < FDefinedClients->ClientsCount(); ++i) {
         TKTRLANServerClientsListItem* it = FDefinedClients->GetKTRLANServerClientsListItem(i);
         if (it && it->Enabled() && it->Identified() &&
-            it->Host().compare(FHostText, Qt::CaseInsensitive) != 0)
+            it->Host().compare(HostText(), Qt::CaseInsensitive) != 0)
             Each(*it);
     }
 }
@@ -855,7 +866,7 @@ void TKTRLANServerEngine::SendCommandStringToOtherClients(const QString& Command
     for (int i = 0; FDefinedClients && i < FDefinedClients->ClientsCount(); ++i) {
         TKTRLANServerClientsListItem* it = FDefinedClients->GetKTRLANServerClientsListItem(i);
         if (it && it->Enabled() && it->AssignedTCPClient() != ExceptConnection && it->Identified() &&
-            it->Host().compare(FHostText, Qt::CaseInsensitive) != 0)
+            it->Host().compare(HostText(), Qt::CaseInsensitive) != 0)
             it->SendCommandString(CommandStr);
     }
 }
@@ -874,7 +885,7 @@ bool TKTRLANServerEngine::LiveStreamSenderAccepted(int Address, const QString& C
 
 void TKTRLANServerEngine::OpenMotionCaptureSocket() {
     // The blob reports come to a free UDP port of the server's address.
-    const QString address = FBindAddress.isEmpty() ? FHostText : FBindAddress;
+    const QString address = FBindAddress.isEmpty() ? HostText() : FBindAddress;
     try {
         FMotionCaptureSocket->SetHost(address.isEmpty() ? QStringLiteral("127.0.0.1") : address);
         FMotionCaptureSocket->SetBindAddress(FBindAddress);

@@ -67,8 +67,10 @@ public:
     // The local address the servers listen on (empty: every interface).
     QString BindAddress() const { return FBindAddress; }
     void SetBindAddress(const QString& Value);
-    // The own host text: broadcasts skip clients whose host equals it.
-    QString HostText() const { return FHostText; }
+    // The own host as clients see it: the text set here, else the bind
+    // address when the servers listen on one address, else this computer's
+    // address. Broadcasts skip clients whose host equals it.
+    QString HostText() const;
     void SetHostText(const QString& Value) { FHostText = Value; }
     int StartSyncOffsetTime() const { return FStartSyncOffsetTime; }
     void SetStartSyncOffsetTime(int Value);

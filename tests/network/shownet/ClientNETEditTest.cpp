@@ -167,6 +167,21 @@ TEST_F(KTRLANClientNETEditTest, ChangedEditingsResetFirstThenTheServersStepsExec
     EXPECT_TRUE(ClientHas(b));
 }
 
+// An edit beyond the client's project end: the project grows to a minute
+// after the new command, as the server's did.
+TEST_F(KTRLANClientNETEditTest, TheProjectGrowsWithAServerEditBeyondItsEnd) {
+    constexpr int64_t Minute = 60 * 10000000LL;
+    const int64_t start = 20 * Minute;
+    const int32_t late = ServerAdds(start, QStringLiteral("Late"));
+    OpenClientProject(Folder(QStringLiteral("download")));
+    ASSERT_LT(ClientProjekt->ProjektLength(), start);
+    RequestBaseLevel();
+    Message("^SendNETEditBaseLevelIndex=", BaseLevel(ClientProjekt->ProjectLastSaveDateTime()));
+    Download->NETEditStep(ProgramClockMS());
+    EXPECT_EQ(ClientProjekt->ProjektLength(), start + 1000000 + Minute);
+    EXPECT_TRUE(ClientHas(late));
+}
+
 TEST_F(KTRLANClientNETEditTest, EqualIndexAndEndingIndexAheadExecuteTwice) {
     ServerAdds(10000000, QStringLiteral("A"));
     OpenClientProject(Folder(QStringLiteral("download")));

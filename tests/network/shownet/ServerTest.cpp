@@ -654,6 +654,31 @@ TEST_F(KTRLANServerTest, BroadcastsSkipClientsThatMayNotHaveThem) {
     EXPECT_TRUE(SrvLogged(QStringLiteral("Sending NO Exit-command: Server is OFF")));
 }
 
+// The own host that broadcasts skip: a display client on the server's
+// computer that connects to the server's bind address from another local
+// address is a client like any other.
+TEST(KTRLANServerOwnHost, IsTheSetTextElseTheBindAddressElseThisComputersAddress) {
+    const QString computer = GetLANConnectionManager()->ComputerIP();
+    struct TCase {
+        const char* Set;
+        const char* Bind;
+        QString Expected;
+    } cases[] = {
+        {"", "", computer},
+        {"", "0.0.0.0", computer},
+        {"", "::", computer},
+        {"", "127.0.0.2", QStringLiteral("127.0.0.2")},
+        {"10.255.255.1", "127.0.0.2", QStringLiteral("10.255.255.1")},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Set) + " / " + c.Bind);
+        TKTRLANServerEngine server;
+        server.SetHostText(QString::fromLatin1(c.Set));
+        server.SetBindAddress(QString::fromLatin1(c.Bind));
+        EXPECT_EQ(server.HostText(), c.Expected);
+    }
+}
+
 TEST_F(KTRLANServerTest, FreezeScreenAndSharedEditingReachOnlyTheirClients) {
     TRawPeer peer;
     ConnectRaw(peer);
