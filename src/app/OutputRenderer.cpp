@@ -36,7 +36,7 @@ TOutputRenderer::TOutputRenderer(bool Windows, THooks Hooks) : FImpl(std::make_u
     r.SetTransportPlayingHook = std::move(Hooks.SetTransportPlaying);
     // The show as the frame loop sees it: a show that does not play and
     // whose picture does not change is drawn at the stopped-mode rate.
-    r.FrameMediaStateHook = [] {
+    r.FrameMediaStateHook = [&r] {
         TZRL_D3D_Renderer::TZRL_FrameMediaState state;
         TGlobalMediaManager* gmm = GlobalMediaManager();
         state.Exists = gmm != nullptr;
@@ -44,6 +44,9 @@ TOutputRenderer::TOutputRenderer(bool Windows, THooks Hooks) : FImpl(std::make_u
             return state;
         state.Stopped = gmm->Status() != msPlaying;
         state.PlayPosition = gmm->GetPlayPosition();
+        // An export's frames show the position it renders.
+        if (const int64_t p = r.FrameByFramePlayPosition.load(); p >= 0 && r.WaitFor_UpdatedAndWaiting_Event())
+            state.PlayPosition = p;
         if (TLiveClockStream* clock = gmm->LiveClockStream_Master())
             state.LiveClockPosition = clock->GetPosition();
         return state;
