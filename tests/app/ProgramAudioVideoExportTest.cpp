@@ -10,6 +10,7 @@
 #include "model/clock/GlobalMedia_Manager.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "render/frame/ZRL_D3D_Renderer_SceneStates.h"
+#include "support/FfmpegTools.h"
 #include "support/ProgramFixture.h"
 #include "support/WavFile.h"
 
@@ -18,7 +19,6 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QLineEdit>
-#include <QProcess>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
@@ -35,40 +35,6 @@ using test::TProgramHarness;
 
 constexpr int64_t Second = 10000000; // 100-ns units
 constexpr int Width = 640, Height = 360;
-
-QString Probe(const QString& File, const QStringList& Extra) {
-    QProcess p;
-    p.start(QStringLiteral("ffprobe"), QStringList{QStringLiteral("-v"), QStringLiteral("error")} + Extra +
-                                           QStringList{QStringLiteral("-of"), QStringLiteral("default=nw=1:nk=1"), File});
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
-
-// The file's sound as 16-bit stereo at Rate.
-std::vector<int16_t> DecodedSound(const QString& File, int Rate) {
-    QProcess p;
-    p.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), File,
-                                       QStringLiteral("-map"), QStringLiteral("0:a:0"), QStringLiteral("-f"),
-                                       QStringLiteral("s16le"), QStringLiteral("-ac"), QStringLiteral("2"),
-                                       QStringLiteral("-ar"), QString::number(Rate), QStringLiteral("-")});
-    p.waitForFinished(60000);
-    const QByteArray b = p.readAllStandardOutput();
-    std::vector<int16_t> f(size_t(b.size() / 2));
-    std::memcpy(f.data(), b.constData(), f.size() * 2);
-    return f;
-}
-
-// Frame Index of the file's video as BGRx, top row first.
-QByteArray DecodedFrame(const QString& File, int Index) {
-    QProcess p;
-    p.start(QStringLiteral("ffmpeg"),
-            {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), File, QStringLiteral("-vf"),
-             QStringLiteral("select=eq(n\\,%1)").arg(Index), QStringLiteral("-vframes"), QStringLiteral("1"),
-             QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"), QStringLiteral("bgr0"),
-             QStringLiteral("-")});
-    p.waitForFinished(60000);
-    return p.readAllStandardOutput();
-}
 
 class TProgramAudioVideoExportTest : public test::TProgramTest {
 protected:
@@ -139,7 +105,7 @@ protected:
 
     // Every sample of the file's area against the mix; the largest difference.
     int WorstSoundDifference(const QString& File) const {
-        const std::vector<int16_t> sound = DecodedSound(File, Rate);
+        const std::vector<int16_t> sound = test::FfmpegDecodedSound(File, Rate);
         const int64_t first = int64_t(Rate) * AreaStart / Second;
         const int64_t count = int64_t(Rate) * (AreaStop - AreaStart) / Second;
         EXPECT_EQ(int64_t(sound.size()), 2 * count);
@@ -188,9 +154,9 @@ TEST_F(TProgramAudioVideoExportTest, TheProjectMenusExportWritesAWavAndAnAviOfTh
         form->Button_OK->click();
         ASSERT_EQ(form->LastResult(), TAVExportResult::Finished);
         const QString file = Folder + QStringLiteral("/show.wav");
-        EXPECT_EQ(Probe(file, {QStringLiteral("-show_entries"), QStringLiteral("stream=codec_name,channels")}),
+        EXPECT_EQ(test::FfprobeValues(file, {QStringLiteral("-show_entries"), QStringLiteral("stream=codec_name,channels")}),
                   QStringLiteral("pcm_s16le\n2"));
-        EXPECT_NEAR(Probe(file, {QStringLiteral("-show_entries"), QStringLiteral("format=duration")}).toDouble(), 2.0,
+        EXPECT_NEAR(test::FfprobeValues(file, {QStringLiteral("-show_entries"), QStringLiteral("format=duration")}).toDouble(), 2.0,
                     0.001);
         EXPECT_LE(WorstSoundDifference(file), 1);
         EXPECT_EQ(gmm->GetPlayPosition(), AreaStart);
@@ -209,14 +175,14 @@ TEST_F(TProgramAudioVideoExportTest, TheProjectMenusExportWritesAWavAndAnAviOfTh
         form->Button_OK->click();
         ASSERT_EQ(form->LastResult(), TAVExportResult::Finished) << form->LastFileName().toStdString();
         const QString file = Folder + QStringLiteral("/show.avi");
-        EXPECT_EQ(Probe(file, {QStringLiteral("-show_entries"), QStringLiteral("stream=codec_name")}),
+        EXPECT_EQ(test::FfprobeValues(file, {QStringLiteral("-show_entries"), QStringLiteral("stream=codec_name")}),
                   QStringLiteral("rawvideo\npcm_s16le"));
-        EXPECT_EQ(Probe(file, {QStringLiteral("-select_streams"), QStringLiteral("v:0"), QStringLiteral("-show_entries"),
+        EXPECT_EQ(test::FfprobeValues(file, {QStringLiteral("-select_streams"), QStringLiteral("v:0"), QStringLiteral("-show_entries"),
                                QStringLiteral("stream=width,height")}),
                   QStringLiteral("640\n360"));
-        EXPECT_NEAR(Probe(file, {QStringLiteral("-show_entries"), QStringLiteral("format=duration")}).toDouble(), 2.0,
+        EXPECT_NEAR(test::FfprobeValues(file, {QStringLiteral("-show_entries"), QStringLiteral("format=duration")}).toDouble(), 2.0,
                     0.04);
-        EXPECT_EQ(Probe(file, {QStringLiteral("-count_frames"), QStringLiteral("-select_streams"),
+        EXPECT_EQ(test::FfprobeValues(file, {QStringLiteral("-count_frames"), QStringLiteral("-select_streams"),
                                QStringLiteral("v:0"), QStringLiteral("-show_entries"),
                                QStringLiteral("stream=nb_read_frames")}),
                   QStringLiteral("50"));
@@ -227,7 +193,7 @@ TEST_F(TProgramAudioVideoExportTest, TheProjectMenusExportWritesAWavAndAnAviOfTh
                                                          false));
         ASSERT_EQ(image.Height, uint32_t(Height));
         for (int k : {0, 49}) {
-            const QByteArray decoded = DecodedFrame(file, k);
+            const QByteArray decoded = test::FfmpegDecodedFrame(file, k);
             ASSERT_EQ(decoded.size(), Width * Height * 4) << "frame " << k;
             int differing = 0;
             for (int y = 0; y < Height; ++y)
@@ -237,7 +203,7 @@ TEST_F(TProgramAudioVideoExportTest, TheProjectMenusExportWritesAWavAndAnAviOfTh
             EXPECT_EQ(differing, 0) << "frame " << k;
         }
         // The show's colour in the middle of the picture: red in its place.
-        const QByteArray first = DecodedFrame(file, 0);
+        const QByteArray first = test::FfmpegDecodedFrame(file, 0);
         ASSERT_EQ(first.size(), Width * Height * 4);
         const int middle = (Height / 2 * Width + Width / 2) * 4;
         EXPECT_EQ(uint8_t(first[middle + 2]), uint8_t(std::lround(0.8 * 255))) << "red";

@@ -13,11 +13,11 @@
 #include "media/ZRL_StreamingMediaDataObject.h"
 #include "model/commands/CommandList_Manager_Registry.h"
 #include "model/ModelFakes.h"
+#include "support/FfmpegTools.h"
 #include "support/SilentSoundManager.h"
 #include "support/WavFile.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <cmath>
 #include <cstring>
@@ -107,40 +107,6 @@ private:
     int64_t& FClock;
     int64_t FPending = -1, FRendered = -1, FNr = 0;
 };
-
-QString Probe(const QString& File, const QStringList& Extra) {
-    QProcess p;
-    p.start(QStringLiteral("ffprobe"), QStringList{QStringLiteral("-v"), QStringLiteral("error")} + Extra +
-                                           QStringList{QStringLiteral("-of"), QStringLiteral("default=nw=1:nk=1"), File});
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
-
-// Decodes frame Index of the file's video as BGRx.
-QByteArray DecodedFrame(const QString& File, int Index) {
-    QProcess p;
-    p.start(QStringLiteral("ffmpeg"),
-            {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), File, QStringLiteral("-vf"),
-             QStringLiteral("select=eq(n\\,%1)").arg(Index), QStringLiteral("-vframes"), QStringLiteral("1"),
-             QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"), QStringLiteral("bgr0"),
-             QStringLiteral("-")});
-    p.waitForFinished(60000);
-    return p.readAllStandardOutput();
-}
-
-// The sound of the file as 16-bit stereo at the export's rate.
-TFrames DecodedSound(const QString& File) {
-    QProcess p;
-    p.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), File,
-                                       QStringLiteral("-map"), QStringLiteral("0:a:0"), QStringLiteral("-f"),
-                                       QStringLiteral("s16le"), QStringLiteral("-ac"), QStringLiteral("2"),
-                                       QStringLiteral("-ar"), QString::number(Rate), QStringLiteral("-")});
-    p.waitForFinished(60000);
-    const QByteArray b = p.readAllStandardOutput();
-    TFrames f(size_t(b.size() / 2));
-    std::memcpy(f.data(), b.constData(), f.size() * 2);
-    return f;
-}
 
 double Psnr(const QByteArray& A, const std::vector<uint8_t>& B) {
     double sum = 0;
@@ -329,11 +295,11 @@ TEST_F(AudioVideoExportRun, EveryTechniqueWritesTheAreaFfprobeAndTheMixConfirm) 
         const QString file = Dir.filePath(QStringLiteral("out%1").arg(int(c.Technique)) + c.VideoEncoder) +
                              ExportTechniqueExtension(c.Technique);
         ASSERT_TRUE(QFile::exists(file));
-        EXPECT_EQ(Probe(file, {QStringLiteral("-show_entries"), QStringLiteral("stream=codec_name")}), c.Codecs);
-        EXPECT_NEAR(Probe(file, {QStringLiteral("-show_entries"), QStringLiteral("format=duration")}).toDouble(), 2.0,
+        EXPECT_EQ(FfprobeValues(file, {QStringLiteral("-show_entries"), QStringLiteral("stream=codec_name")}), c.Codecs);
+        EXPECT_NEAR(FfprobeValues(file, {QStringLiteral("-show_entries"), QStringLiteral("format=duration")}).toDouble(), 2.0,
                     0.04 + (c.ExactSound ? 0 : 0.06));
         if (ExportTechniqueCarriesVideo(c.Technique)) {
-            EXPECT_EQ(Probe(file, {QStringLiteral("-count_frames"), QStringLiteral("-select_streams"),
+            EXPECT_EQ(FfprobeValues(file, {QStringLiteral("-count_frames"), QStringLiteral("-select_streams"),
                                    QStringLiteral("v:0"), QStringLiteral("-show_entries"),
                                    QStringLiteral("stream=nb_read_frames")}),
                       QStringLiteral("50"));
@@ -342,7 +308,7 @@ TEST_F(AudioVideoExportRun, EveryTechniqueWritesTheAreaFfprobeAndTheMixConfirm) 
             EXPECT_EQ(frames.Captured.back(), start + 49 * Second / 25);
             // First and last picture as the renderer gave them.
             for (int k : {0, 49}) {
-                const QByteArray decoded = DecodedFrame(file, k);
+                const QByteArray decoded = FfmpegDecodedFrame(file, k);
                 ASSERT_EQ(decoded.size(), Width * Height * 4) << "frame " << k;
                 const std::vector<uint8_t> expected = BarCode(start + k * Second / 25, Width * 4);
                 if (c.ExactPictures) {
@@ -355,7 +321,7 @@ TEST_F(AudioVideoExportRun, EveryTechniqueWritesTheAreaFfprobeAndTheMixConfirm) 
             }
         }
         if (c.ExactSound) {
-            const TFrames sound = DecodedSound(file);
+            const TFrames sound = FfmpegDecodedSound(file, Rate);
             const int64_t first = start / FrameUnits, count = (stop - start) / FrameUnits;
             ASSERT_EQ(int64_t(sound.size()), 2 * count);
             int worst = 0;
@@ -366,7 +332,7 @@ TEST_F(AudioVideoExportRun, EveryTechniqueWritesTheAreaFfprobeAndTheMixConfirm) 
         } else {
             // Lossy sound: after the encoder's delay is taken out, the RMS of
             // the difference stays within 1 % of full scale.
-            const TFrames sound = DecodedSound(file);
+            const TFrames sound = FfmpegDecodedSound(file, Rate);
             EXPECT_LE(LossyRmsError(sound, start / FrameUnits, (stop - start) / FrameUnits), 0.01);
         }
     }
