@@ -3,6 +3,8 @@
 #include "model/clock/GlobalMedia_Manager.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
 
+#include <algorithm>
+
 namespace marlith {
 
 TRendererExportFrameSource::TRendererExportFrameSource(bool ContentOnly, bool PreferBackbuffer)
@@ -13,8 +15,11 @@ bool TRendererExportFrameSource::Available() {
 }
 
 void TRendererExportFrameSource::SetFrameByFrame(bool On) {
-    if (const TZRL_RendererRef r = RendererInstance())
+    if (const TZRL_RendererRef r = RendererInstance()) {
+        if (!On)
+            r->FrameByFramePlayPosition.store(-1);
         r->SetWaitFor_UpdatedAndWaiting_Event(On);
+    }
 }
 
 void TRendererExportFrameSource::SetPresenting(bool On) {
@@ -22,7 +27,12 @@ void TRendererExportFrameSource::SetPresenting(bool On) {
         r->SetPresenting(On);
 }
 
+// The renderer's frames follow this position, not the media manager's: a
+// jump of the media manager would move the wave mixer, whose offline mix the
+// export reads block by block from where it left off.
 void TRendererExportFrameSource::SetPlayPosition(int64_t Position) {
+    if (const TZRL_RendererRef r = RendererInstance())
+        r->FrameByFramePlayPosition.store(std::max<int64_t>(Position, 0));
     if (TGlobalMediaManager* gmm = GlobalMediaManager())
         if (TMediaQuovantaManager* q = gmm->QuovantaManager())
             q->SetPlayPosition(Position);

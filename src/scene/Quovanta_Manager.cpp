@@ -87,6 +87,9 @@ TQuovantaManager::TQuovantaManager(TQuovantaManagerOptions Options) : FOptions(s
         state.Exists = gmm != nullptr;
         state.Stopped = FStatus.load() != msPlaying;
         state.PlayPosition = FPlayPosition.load();
+        // An export's frames show the position it renders.
+        if (const int64_t p = FRenderer->FrameByFramePlayPosition.load(); p >= 0 && FRenderer->WaitFor_UpdatedAndWaiting_Event())
+            state.PlayPosition = p;
         if (gmm)
             if (TLiveClockStream* clock = gmm->LiveClockStream_Master())
                 state.LiveClockPosition = clock->GetPosition();

@@ -13,11 +13,11 @@
 #include "media/ZRL_StreamingMediaDataObject.h"
 #include "model/commands/CommandList_Manager_Registry.h"
 #include "model/ModelFakes.h"
+#include "support/FfmpegTools.h"
 #include "support/SilentSoundManager.h"
 #include "support/WavFile.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <cmath>
 #include <cstring>
@@ -108,40 +108,6 @@ private:
     int64_t FPending = -1, FRendered = -1, FNr = 0;
 };
 
-QString Probe(const QString& File, const QStringList& Extra) {
-    QProcess p;
-    p.start(QStringLiteral("ffprobe"), QStringList{QStringLiteral("-v"), QStringLiteral("error")} + Extra +
-                                           QStringList{QStringLiteral("-of"), QStringLiteral("default=nw=1:nk=1"), File});
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
-
-// Decodes frame Index of the file's video as BGRx.
-QByteArray DecodedFrame(const QString& File, int Index) {
-    QProcess p;
-    p.start(QStringLiteral("ffmpeg"),
-            {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), File, QStringLiteral("-vf"),
-             QStringLiteral("select=eq(n\\,%1)").arg(Index), QStringLiteral("-vframes"), QStringLiteral("1"),
-             QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"), QStringLiteral("bgr0"),
-             QStringLiteral("-")});
-    p.waitForFinished(60000);
-    return p.readAllStandardOutput();
-}
-
-// The sound of the file as 16-bit stereo at the export's rate.
-TFrames DecodedSound(const QString& File) {
-    QProcess p;
-    p.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), File,
-                                       QStringLiteral("-map"), QStringLiteral("0:a:0"), QStringLiteral("-f"),
-                                       QStringLiteral("s16le"), QStringLiteral("-ac"), QStringLiteral("2"),
-                                       QStringLiteral("-ar"), QString::number(Rate), QStringLiteral("-")});
-    p.waitForFinished(60000);
-    const QByteArray b = p.readAllStandardOutput();
-    TFrames f(size_t(b.size() / 2));
-    std::memcpy(f.data(), b.constData(), f.size() * 2);
-    return f;
-}
-
 double Psnr(const QByteArray& A, const std::vector<uint8_t>& B) {
     double sum = 0;
     size_t n = 0;
@@ -158,6 +124,39 @@ double Psnr(const QByteArray& A, const std::vector<uint8_t>& B) {
 }
 
 class AudioVideoExportRun : public ::testing::Test {
+public:
+    // The RMS difference, as a fraction of full scale, between Sound and the
+    // mix from sample frame First on, at the lag (the encoder's delay, either
+    // way up to 0.1 s) where they match best.
+    double LossyRmsError(const TFrames& Sound, int64_t First, int64_t Count) const {
+        const int64_t frames = int64_t(Sound.size() / 2);
+        auto rms = [&](int64_t Lag, int64_t From, int64_t To, int64_t Step) {
+            double sum = 0;
+            int64_t n = 0;
+            for (int64_t k = From; k < To; k += Step) {
+                const int64_t j = k + Lag;
+                if (j < 0 || j >= frames)
+                    continue;
+                for (int ch = 0; ch < 2; ++ch) {
+                    const double d = double(Sound[size_t(2 * j + ch)]) - double(Mixed(First + k, ch));
+                    sum += d * d;
+                    ++n;
+                }
+            }
+            return n > 0 ? std::sqrt(sum / double(n)) / 32768.0 : 1.0;
+        };
+        const int64_t maxLag = Rate / 10;
+        int64_t best = 0;
+        double bestRms = 2.0;
+        for (int64_t lag = -maxLag; lag <= maxLag; ++lag)
+            if (const double r = rms(lag, maxLag, Count - maxLag, 7); r < bestRms) {
+                bestRms = r;
+                best = lag;
+            }
+        EXPECT_GE(frames, Count - maxLag) << "the file's sound is short";
+        return rms(best, maxLag, Count - maxLag, 1);
+    }
+
 protected:
     void SetUp() override {
         ASSERT_TRUE(Dir.isValid());
@@ -275,6 +274,8 @@ TEST_F(AudioVideoExportRun, EveryTechniqueWritesTheAreaFfprobeAndTheMixConfirm) 
     } cases[] = {
         {TExportTechnique::DS_AVI, {}, {}, QStringLiteral("rawvideo\npcm_s16le"), true, true},
         {TExportTechnique::DS_AVI, QStringLiteral("x264enc"), {}, QStringLiteral("h264\npcm_s16le"), false, true},
+        {TExportTechnique::VfW, {}, {}, QStringLiteral("rawvideo\npcm_s16le"), true, true},
+        {TExportTechnique::DS_MPG, {}, {}, QStringLiteral("mpeg1video\nmp2"), false, false},
         {TExportTechnique::DS_WMV, {}, {}, QStringLiteral("wmv2\nwmav2"), false, false},
         {TExportTechnique::DS_WMA, {}, {}, QStringLiteral("wmav2"), false, false},
         {TExportTechnique::DS_MP3, {}, QStringLiteral("lamemp3enc"), QStringLiteral("mp3"), false, false},
@@ -285,19 +286,20 @@ TEST_F(AudioVideoExportRun, EveryTechniqueWritesTheAreaFfprobeAndTheMixConfirm) 
         SCOPED_TRACE((ExportTechniqueExtension(c.Technique) + QLatin1Char(' ') + c.VideoEncoder).toStdString());
         TBarCodeFrames frames(Clock);
         TAVExportRunSettings s =
-            Settings(c.Technique, QStringLiteral("out") + c.VideoEncoder + QStringLiteral(".any"), start, stop);
+            Settings(c.Technique, QStringLiteral("out%1").arg(int(c.Technique)) + c.VideoEncoder + QStringLiteral(".any"), start, stop);
         s.Writer.VideoEncoder = c.VideoEncoder;
         s.Writer.AudioEncoder = c.AudioEncoder;
         TAudioVideoExportRun run(*Mixer, &frames, Hooks());
         ASSERT_EQ(run.Execute(s), TAVExportResult::Finished) << run.Log().toStdString();
         ExpectRestored(frames, start);
-        const QString file = Dir.filePath(QStringLiteral("out") + c.VideoEncoder) + ExportTechniqueExtension(c.Technique);
+        const QString file = Dir.filePath(QStringLiteral("out%1").arg(int(c.Technique)) + c.VideoEncoder) +
+                             ExportTechniqueExtension(c.Technique);
         ASSERT_TRUE(QFile::exists(file));
-        EXPECT_EQ(Probe(file, {QStringLiteral("-show_entries"), QStringLiteral("stream=codec_name")}), c.Codecs);
-        EXPECT_NEAR(Probe(file, {QStringLiteral("-show_entries"), QStringLiteral("format=duration")}).toDouble(), 2.0,
+        EXPECT_EQ(FfprobeValues(file, {QStringLiteral("-show_entries"), QStringLiteral("stream=codec_name")}), c.Codecs);
+        EXPECT_NEAR(FfprobeValues(file, {QStringLiteral("-show_entries"), QStringLiteral("format=duration")}).toDouble(), 2.0,
                     0.04 + (c.ExactSound ? 0 : 0.06));
         if (ExportTechniqueCarriesVideo(c.Technique)) {
-            EXPECT_EQ(Probe(file, {QStringLiteral("-count_frames"), QStringLiteral("-select_streams"),
+            EXPECT_EQ(FfprobeValues(file, {QStringLiteral("-count_frames"), QStringLiteral("-select_streams"),
                                    QStringLiteral("v:0"), QStringLiteral("-show_entries"),
                                    QStringLiteral("stream=nb_read_frames")}),
                       QStringLiteral("50"));
@@ -306,7 +308,7 @@ TEST_F(AudioVideoExportRun, EveryTechniqueWritesTheAreaFfprobeAndTheMixConfirm) 
             EXPECT_EQ(frames.Captured.back(), start + 49 * Second / 25);
             // First and last picture as the renderer gave them.
             for (int k : {0, 49}) {
-                const QByteArray decoded = DecodedFrame(file, k);
+                const QByteArray decoded = FfmpegDecodedFrame(file, k);
                 ASSERT_EQ(decoded.size(), Width * Height * 4) << "frame " << k;
                 const std::vector<uint8_t> expected = BarCode(start + k * Second / 25, Width * 4);
                 if (c.ExactPictures) {
@@ -319,7 +321,7 @@ TEST_F(AudioVideoExportRun, EveryTechniqueWritesTheAreaFfprobeAndTheMixConfirm) 
             }
         }
         if (c.ExactSound) {
-            const TFrames sound = DecodedSound(file);
+            const TFrames sound = FfmpegDecodedSound(file, Rate);
             const int64_t first = start / FrameUnits, count = (stop - start) / FrameUnits;
             ASSERT_EQ(int64_t(sound.size()), 2 * count);
             int worst = 0;
@@ -327,6 +329,11 @@ TEST_F(AudioVideoExportRun, EveryTechniqueWritesTheAreaFfprobeAndTheMixConfirm) 
                 for (int ch = 0; ch < 2; ++ch)
                     worst = std::max(worst, std::abs(int(sound[size_t(2 * k + ch)]) - int(Mixed(first + k, ch))));
             EXPECT_LE(worst, 1);
+        } else {
+            // Lossy sound: after the encoder's delay is taken out, the RMS of
+            // the difference stays within 1 % of full scale.
+            const TFrames sound = FfmpegDecodedSound(file, Rate);
+            EXPECT_LE(LossyRmsError(sound, start / FrameUnits, (stop - start) / FrameUnits), 0.01);
         }
     }
 }

@@ -2,8 +2,8 @@
 // judges the files: container, codecs, frame count and duration.
 
 #include "export/AudioVideoExportWriter.h"
+#include "support/FfmpegTools.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -12,14 +12,6 @@
 using namespace marlith;
 
 namespace av_export_writer_test {
-
-QString Probe(const QString& File, const QStringList& Extra) {
-    QProcess p;
-    p.start(QStringLiteral("ffprobe"), QStringList{QStringLiteral("-v"), QStringLiteral("error")} + Extra +
-                                           QStringList{QStringLiteral("-of"), QStringLiteral("default=nw=1:nk=1"), File});
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
 
 TEST(AudioVideoExportWriter, EveryTechniqueWritesTheStreamsFfprobeExpects) {
     struct TCase {
@@ -79,12 +71,12 @@ TEST(AudioVideoExportWriter, EveryTechniqueWritesTheStreamsFfprobeExpects) {
             }
         }
         ASSERT_TRUE(writer.Finish(30000, &error)) << error.toStdString();
-        EXPECT_EQ(Probe(s.FileName, {QStringLiteral("-show_entries"), QStringLiteral("stream=codec_name")}), c.Codecs);
+        EXPECT_EQ(test::FfprobeValues(s.FileName, {QStringLiteral("-show_entries"), QStringLiteral("stream=codec_name")}), c.Codecs);
         const double duration =
-            Probe(s.FileName, {QStringLiteral("-show_entries"), QStringLiteral("format=duration")}).toDouble();
+            test::FfprobeValues(s.FileName, {QStringLiteral("-show_entries"), QStringLiteral("format=duration")}).toDouble();
         EXPECT_NEAR(duration, 2.0, 0.1);
         if (c.Video) {
-            EXPECT_EQ(Probe(s.FileName, {QStringLiteral("-count_frames"), QStringLiteral("-select_streams"),
+            EXPECT_EQ(test::FfprobeValues(s.FileName, {QStringLiteral("-count_frames"), QStringLiteral("-select_streams"),
                                          QStringLiteral("v:0"), QStringLiteral("-show_entries"),
                                          QStringLiteral("stream=nb_read_frames")}),
                       QString::number(frames));

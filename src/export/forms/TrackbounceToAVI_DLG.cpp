@@ -130,7 +130,9 @@ TForm_TrackbounceToAVI_DLG::TForm_TrackbounceToAVI_DLG(TTrackbounceToAVIDialogHo
     : TFormKTRDialog(QStringLiteral("Form_TrackbounceToAVI_DLG"), Parent), Position_Start(AreaStart),
       Position_Stop(AreaStop), Hooks(std::move(AHooks)) {
     setWindowTitle(QStringLiteral("Audio / Video export..."));
-    auto* layout = new QVBoxLayout(this);
+    // The dialog is a main window: its controls sit on the central widget.
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
 
     auto* teq = new QGroupBox(QStringLiteral("Technique"), this);
     teq->setObjectName(QStringLiteral("GroupBox_Teqnique"));
@@ -269,6 +271,7 @@ TForm_TrackbounceToAVI_DLG::TForm_TrackbounceToAVI_DLG(TTrackbounceToAVIDialogHo
     layout->addLayout(bottom);
     connect(Button_OK, &QPushButton::clicked, this, [this] { Button_OKClick(); });
     connect(Button_CANCEL, &QPushButton::clicked, this, [this] { Button_CANCELClick(); });
+    setCentralWidget(central);
 
     ReadSettings();
     FInitializing = false;
@@ -492,7 +495,14 @@ void TForm_TrackbounceToAVI_DLG::closeEvent(QCloseEvent* Event) {
         return;
     }
     WriteSettings();
+    // The dialog base only hides its windows; this one is freed, so that the
+    // menu builds it anew next time instead of raising a hidden window.
     TFormKTRDialog::closeEvent(Event);
+    if (!isVisible()) {
+        if (OpenForm == this)
+            OpenForm.clear();
+        deleteLater();
+    }
 }
 
 void TForm_TrackbounceToAVI_DLG::ReadSettings() {

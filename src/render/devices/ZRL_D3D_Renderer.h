@@ -650,6 +650,11 @@ public:
         int64_t LiveClockPosition = 0;
     };
     std::function<TZRL_FrameMediaState()> FrameMediaStateHook;
+    // While frames are rendered one by one for a file: the play position
+    // they show, which the media state then reports instead of the show's
+    // own (that one stays where it is, so the offline sound mix is not
+    // moved); -1 when frames show the show's position.
+    std::atomic<int64_t> FrameByFramePlayPosition{-1};
     // The video engine's per-frame work: render newly arrived frames (true
     // when done), clear its in-sync marks, recompute its busy flag.
     std::function<bool(bool RepaintAll)> RenderNewVideoFramesHook;

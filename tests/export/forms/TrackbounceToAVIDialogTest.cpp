@@ -1,0 +1,143 @@
+// The audio/video export window: one window at a time, the streams each
+// technique can hold, the video size and the encoders kept in the settings
+// by their element names.
+
+#include "audio/WaveMixer.h"
+#include "core/Global_Settings.h"
+#include "export/forms/TrackbounceToAVI_DLG.h"
+#include "support/SilentSoundManager.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace marlith;
+
+namespace av_export_dialog_test {
+
+constexpr int64_t Second = 10000000;
+
+class TrackbounceToAVIDialog : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Mixer = std::make_unique<TWaveMixer>(&Sound);
+        Mixer->SetChannels(2);
+        Mixer->SetSampleRate(44100);
+        Mixer->SetBitsPerSampleFormat(abps16bitInt);
+        Hooks.Area.Ready = [] { return true; };
+        Hooks.Area.AreaStart = [] { return Second; };
+        Hooks.Area.AreaStop = [] { return 3 * Second; };
+        Hooks.Area.ProjectLength = [] { return 10 * Second; };
+        Hooks.Area.PositionToTimeStr = [](int64_t P) { return QString::number(P / 10000) + QStringLiteral(" ms"); };
+        Hooks.Area.Mixer = [this] { return Mixer.get(); };
+    }
+    void TearDown() override {
+        if (TForm_TrackbounceToAVI_DLG* form = TTrackbounceToAVIDialog::Form())
+            delete form;
+        Mixer.reset();
+    }
+
+    TForm_TrackbounceToAVI_DLG* Open() {
+        EXPECT_TRUE(TTrackbounceToAVIDialog(Hooks).Execute());
+        return TTrackbounceToAVIDialog::Form();
+    }
+
+    test::TSilentSoundManager Sound;
+    std::unique_ptr<TWaveMixer> Mixer;
+    TTrackbounceToAVIDialogHooks Hooks;
+};
+
+TEST_F(TrackbounceToAVIDialog, OneWindowAtATimeOnTheTimelinesArea) {
+    TForm_TrackbounceToAVI_DLG* form = Open();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->Position_Start, Second);
+    EXPECT_EQ(form->Position_Stop, 3 * Second);
+    EXPECT_FALSE(TTrackbounceToAVIDialog(Hooks).Execute());
+    EXPECT_EQ(TTrackbounceToAVIDialog::Form(), form);
+    delete form;
+    // No area marked: the whole project.
+    Hooks.Area.AreaStop = [] { return Second; };
+    form = Open();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->Position_Start, 0);
+    EXPECT_EQ(form->Position_Stop, 10 * Second);
+}
+
+TEST_F(TrackbounceToAVIDialog, SoundOnlyTechniquesTakeNoPictures) {
+    TForm_TrackbounceToAVI_DLG* form = Open();
+    ASSERT_NE(form, nullptr);
+    form->Edit_AVI_Filename->setText(QStringLiteral("/tmp/show.avi"));
+    const struct {
+        TExportTechnique Technique;
+        bool Video;
+        const char* Ending;
+    } cases[] = {{TExportTechnique::DS_AVI, true, ".avi"}, {TExportTechnique::VfW, true, ".avi"},
+                 {TExportTechnique::DS_MPG, true, ".mpg"}, {TExportTechnique::DS_WMV, true, ".wmv"},
+                 {TExportTechnique::DS_WMA, false, ".wma"}, {TExportTechnique::DS_MP3, false, ".mp3"},
+                 {TExportTechnique::DS_WAV, false, ".wav"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Ending);
+        form->SetTechnique(c.Technique);
+        EXPECT_EQ(form->Technique(), c.Technique);
+        EXPECT_EQ(form->CheckBox_IncludeVideo->isEnabled(), c.Video);
+        EXPECT_EQ(form->ComboBox_DS_VideoCodec->isEnabled(), c.Video && c.Technique != TExportTechnique::DS_WMV);
+        EXPECT_TRUE(form->Edit_AVI_Filename->text().endsWith(QLatin1String(c.Ending)));
+    }
+}
+
+TEST_F(TrackbounceToAVIDialog, VideoSizesAlignTo16OnlyWhenAsked) {
+    TForm_TrackbounceToAVI_DLG* form = Open();
+    ASSERT_NE(form, nullptr);
+    const struct {
+        const char* Text;
+        bool Align, Ok;
+        int32_t W, H;
+    } cases[] = {{"1000x700", true, true, 1008, 704},
+                 {"1000x700", false, true, 1000, 700},
+                 {"1920 x 1080", true, true, 1920, 1088},
+                 {"big", true, false, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Text) + (c.Align ? " aligned" : ""));
+        form->FVideoWidth = form->FVideoHeight = 0;
+        form->ComboBox_VideoSize->setCurrentText(QString::fromLatin1(c.Text));
+        form->CheckBox_AlignVideoSize->setChecked(c.Align);
+        EXPECT_EQ(form->AssignVideoSize(), c.Ok);
+        EXPECT_EQ(form->FVideoWidth, c.W);
+        EXPECT_EQ(form->FVideoHeight, c.H);
+    }
+}
+
+// Older settings kept an encoder as its position in a list that changes
+// with what is installed: such a number names no encoder.
+TEST_F(TrackbounceToAVIDialog, EncodersAreKeptByTheirElementNames) {
+    const QString section = QString::fromLatin1(AVExportSettingsSection);
+    const QStringList video = AVExportEncoders(true);
+    ASSERT_FALSE(video.isEmpty()) << "no video encoder in the registry";
+    const QString chosen = video.contains(QStringLiteral("x264enc")) ? QStringLiteral("x264enc") : video.last();
+    GlobalSettings_WriteInteger(section, QStringLiteral("Teqnique"), 1);
+    GlobalSettings_WriteString(section, QStringLiteral("Video_Used_AVI_Codec"), QStringLiteral("3"));
+    GlobalSettings_WriteString(section, QStringLiteral("Video_Used_MPG_Codec"), chosen);
+    TForm_TrackbounceToAVI_DLG* form = Open();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->Technique(), TExportTechnique::DS_AVI);
+    EXPECT_EQ(form->ComboBox_DS_VideoCodec->currentData().toString(), QString()) << "the old number reads unset";
+    form->SetTechnique(TExportTechnique::DS_MPG);
+    EXPECT_EQ(form->ComboBox_DS_VideoCodec->currentData().toString(), chosen);
+    // A choice made for AVI stays with AVI while another technique shows.
+    form->SetTechnique(TExportTechnique::DS_AVI);
+    form->ComboBox_DS_VideoCodec->setCurrentIndex(form->ComboBox_DS_VideoCodec->findData(chosen));
+    form->SetTechnique(TExportTechnique::DS_WAV);
+    form->close();
+    EXPECT_EQ(GlobalSettings_ReadString(section, QStringLiteral("Video_Used_AVI_Codec"), QString()), chosen);
+    EXPECT_EQ(GlobalSettings_ReadString(section, QStringLiteral("Video_Used_MPG_Codec"), QString()), chosen);
+    EXPECT_EQ(GlobalSettings_ReadInteger(section, QStringLiteral("Teqnique"), -1), 6);
+    EXPECT_EQ(AVExportStoredEncoder(QStringLiteral(" 12 ")), QString());
+    EXPECT_EQ(AVExportStoredEncoder(QStringLiteral("avenc_mpeg4")), QStringLiteral("avenc_mpeg4"));
+}
+
+} // namespace av_export_dialog_test
