@@ -16,6 +16,7 @@
 
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <functional>
 #include <thread>
 
 using namespace marlith;
@@ -45,8 +46,9 @@ protected:
                                                                D3DFMT_A8R8G8B8, D3DUSAGE_RENDERTARGET},
                                                               FDestination));
         FClip = MediaTestFile(QStringLiteral("bars/clip.mkv"));
-        if (!QFileInfo::exists(FClip))
+        if (!QFileInfo::exists(FClip)) {
             ASSERT_TRUE(MakeBarCodeClip(FClip, 75, W, H, &error)) << error.toStdString();
+        }
         FCommand.SetSourceName(FClip);
         FCommand.SetVideoSourceIndex(0);
         FCommand.SetAudioSourceIndex(-1);
@@ -60,7 +62,13 @@ protected:
             [this](TGlobal_VideoObjectsManager* M, int32_t ID) {
                 return std::make_unique<TZRL_VideoOnTexture_Player>(M, &FScene, &FRenderer, ID);
             },
-            std::make_shared<TFakeMediaEnvironment>());
+            std::make_shared<TFakeMediaEnvironment>(), Services());
+    }
+    // The render-helper thread joins the test device's share group.
+    TZRL_VideoEngineServices Services() {
+        TZRL_VideoEngineServices s;
+        s.RenderDevice = [this] { return FRenderer.Device; };
+        return s;
     }
     void TearDown() override {
         FManager.reset();
@@ -88,17 +96,35 @@ protected:
     std::unique_ptr<TGlobal_VideoObjectsManager> FManager;
 };
 
+// The pass brings the frame at 1.00 s (frame 25) into the texture, run on
+// the calling thread and on the render-helper thread, which uploads through
+// its own context of the device's share group.
 TEST_F(VideoEngineGL, APoolPlayerShowsTheFrameAtThePlayPosition) {
+    const struct {
+        const char* Way;
+        std::function<void(TGlobal_VideoObjectsManager&)> Pass;
+    } ways[] = {
+        {"render-helper thread",
+         [](TGlobal_VideoObjectsManager& M) {
+             ASSERT_TRUE(M.Async_RenderNewVideoFrames_Begin(20, false));
+             M.Async_RenderNewVideoFrames_End();
+         }},
+        {"this thread", [](TGlobal_VideoObjectsManager& M) { M.RenderNewVideoFrames(20, false); }},
+    };
     FScene.Position = MS(1000);
-    IZRL_PooledVideoPlayer* p = FManager->StartVideoOnTexturePlayer(&FCommand, FDestination, 3, nullptr, false, QString());
-    ASSERT_NE(p, nullptr);
-    ASSERT_TRUE(Eventually([&] { return p->Ready(); }));
-    int shown = -1;
-    EXPECT_TRUE(Eventually([&] {
-        FManager->RenderNewVideoFrames(20, false);
-        return (shown = ReadTexture()) == 25;
-    })) << "shows " << shown;
-    EXPECT_TRUE(FManager->StopVideoOnTexturePlayer(p, false, true));
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.Way);
+        ASSERT_EQ(D3D_OK, FRenderer.Device->ClearSurfaceRect({FDestination}, {0, 0, W, H}));
+        IZRL_PooledVideoPlayer* p = FManager->StartVideoOnTexturePlayer(&FCommand, FDestination, 3, nullptr, false, QString());
+        ASSERT_NE(p, nullptr);
+        ASSERT_TRUE(Eventually([&] { return p->Ready(); }));
+        int shown = -1;
+        EXPECT_TRUE(Eventually([&] {
+            way.Pass(*FManager);
+            return (shown = ReadTexture()) == 25;
+        })) << "shows " << shown;
+        EXPECT_TRUE(FManager->StopVideoOnTexturePlayer(p, false, true));
+    }
 }
 
 } // namespace videoenginegltest
