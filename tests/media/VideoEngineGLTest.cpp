@@ -16,6 +16,7 @@
 
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <atomic>
 #include <functional>
 #include <thread>
 
@@ -65,9 +66,12 @@ protected:
             std::make_shared<TFakeMediaEnvironment>(), Services());
     }
     // The render-helper thread joins the test device's share group.
+    // The loop players run on a live clock the test sets.
     TZRL_VideoEngineServices Services() {
         TZRL_VideoEngineServices s;
         s.RenderDevice = [this] { return FRenderer.Device; };
+        s.LiveClockNow = [this] { return FLiveClock.load(); };
+        s.PlayPosition = [this] { return FScene.Position.load(); };
         return s;
     }
     void TearDown() override {
@@ -84,6 +88,20 @@ protected:
         return ReadBarCode(raw.data() + size_t(H / 2) * W * 4 + 1, W, 4);
     }
 
+    // What the texture's centre shows: red, blue, both or neither.
+    enum class TSeen : char { Red = 'R', Blue = 'B', Both = 'M', Other = '.' };
+    TSeen ReadColour() {
+        std::vector<uint8_t> raw(size_t(W) * H * 4);
+        if (FRenderer.Device->ReadSurface({FDestination}, {0, 0, W, H}, raw.data(), W * 4) != D3D_OK)
+            return TSeen::Other;
+        const uint8_t* centre = raw.data() + (size_t(H / 2) * W + W / 2) * 4; // B G R A
+        const int r = centre[2], b = centre[0];
+        FLastColour = QStringLiteral("R %1 G %2 B %3").arg(r).arg(centre[1]).arg(b);
+        return r > 150 && b < 70 ? TSeen::Red : b > 150 && r < 70 ? TSeen::Blue : r >= 50 && b >= 50 ? TSeen::Both : TSeen::Other;
+    }
+
+    QString FLastColour;
+    std::atomic<int64_t> FLiveClock{0};
     TZRL_MediaStreamInfos FEmpty{-1};
     TGlobal_streamingMEDIAObjectsManager FMedia{CreateGStreamerFilterCatalogue(nullptr),
                                                 std::make_shared<TFakeMediaEnvironment>()};
@@ -125,6 +143,62 @@ TEST_F(VideoEngineGL, APoolPlayerShowsTheFrameAtThePlayPosition) {
         })) << "shows " << shown;
         EXPECT_TRUE(FManager->StopVideoOnTexturePlayer(p, false, true));
     }
+}
+
+// A loop player on two real players of the pool, on a live clock the test
+// sets: a 6 s clip (red, then blue) loops with a 1 s crossfade; the update
+// pass and the frame pass (on the render-helper thread) show player A's blue
+// before the loop's end, both during the crossfade and player B's red after.
+TEST_F(VideoEngineGL, ALoopPlayerCrossfadesPlayerAIntoPlayerB) {
+    const QString clip = MediaTestFile(QStringLiteral("halves/clip.mkv"));
+    QString error;
+    if (!QFileInfo::exists(clip)) {
+        ASSERT_TRUE(MakeTwoPartClip(clip, {}, &error)) << error.toStdString();
+    }
+    TZRL_StreamingMediaDataObject media;
+    media.SetSourceName(clip);
+    media.SetVideoSourceIndex(0);
+    media.SetAudioSourceIndex(-1);
+    media.SetEndPos(MS(600000));
+    media.SetUnLoadPos(MS(600000));
+    media.UseLiveClock = true;
+    media.Loop_NumLoops = -1;
+    media.Loop_CrossfadeTime = MS(1000);
+    media.Start_TriggeredByCommand = true;
+    media.VideoMultibufferEnginge_UseGlobalSettings = false;
+    media.VideoMultibufferEnginge_ON = false;
+    media.CheckForUpdate();
+    TZRL_AV_LoopAndPlaylist_Player* loop =
+        FManager->Start_AV_LoopAndPlaylist_Player(&media, FDestination, 4, nullptr, false, QString());
+    ASSERT_NE(loop, nullptr);
+    ASSERT_TRUE(Eventually([&] {
+        return loop->VideoPlayer(0) && loop->VideoPlayer(1) && loop->VideoPlayer(0)->Ready() &&
+               loop->VideoPlayer(1)->Ready();
+    }));
+    FLiveClock = MS(100000);
+    ASSERT_TRUE(FManager->TriggerStartForPlayerAtAddress(4, FLiveClock, 0, false));
+
+    const struct {
+        int64_t AfterStartMS;
+        TSeen Expected;
+    } cases[] = {
+        {4000, TSeen::Blue}, // A alone, in its second half
+        {5500, TSeen::Both}, // halfway through the crossfade
+        {6500, TSeen::Red},  // B alone, in its first half
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.AfterStartMS);
+        FLiveClock = MS(100000 + c.AfterStartMS);
+        TSeen seen = TSeen::Other;
+        EXPECT_TRUE(Eventually([&] {
+            FManager->UpdatePlayPosition(false);
+            if (!FManager->Async_RenderNewVideoFrames_Begin(20, false))
+                return false;
+            FManager->Async_RenderNewVideoFrames_End();
+            return (seen = ReadColour()) == c.Expected;
+        })) << "shows " << char(seen) << " (" << FLastColour.toStdString() << ")";
+    }
+    EXPECT_TRUE(FManager->Stop_AV_LoopAndPlaylist_Player(loop, true, true));
 }
 
 } // namespace videoenginegltest
