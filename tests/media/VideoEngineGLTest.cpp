@@ -50,13 +50,7 @@ protected:
         if (!QFileInfo::exists(FClip)) {
             ASSERT_TRUE(MakeBarCodeClip(FClip, 75, W, H, &error)) << error.toStdString();
         }
-        FCommand.SetSourceName(FClip);
-        FCommand.SetVideoSourceIndex(0);
-        FCommand.SetAudioSourceIndex(-1);
-        FCommand.SetEndPos(MS(3000));
-        FCommand.SetUnLoadPos(MS(60000));
-        FCommand.VideoMultibufferEnginge_UseGlobalSettings = false;
-        FCommand.VideoMultibufferEnginge_ON = false;
+        DescribeVideo(FCommand, FClip, MS(3000), MS(60000));
         FCommand.CheckForUpdate();
         FManager = std::make_unique<TGlobal_VideoObjectsManager>(
             nullptr,
@@ -66,6 +60,16 @@ protected:
             std::make_shared<TFakeMediaEnvironment>(), Services());
     }
     // The render-helper thread joins the test device's share group.
+    // The clip's video stream, without sound and without the multibuffer.
+    static void DescribeVideo(TZRL_StreamingMediaDataObject& D, const QString& Clip, int64_t EndPos, int64_t UnLoadPos) {
+        D.SetSourceName(Clip);
+        D.SetVideoSourceIndex(0);
+        D.SetAudioSourceIndex(-1);
+        D.SetEndPos(EndPos);
+        D.SetUnLoadPos(UnLoadPos);
+        D.VideoMultibufferEnginge_UseGlobalSettings = false;
+        D.VideoMultibufferEnginge_ON = false;
+    }
     // The loop players run on a live clock the test sets.
     TZRL_VideoEngineServices Services() {
         TZRL_VideoEngineServices s;
@@ -156,17 +160,11 @@ TEST_F(VideoEngineGL, ALoopPlayerCrossfadesPlayerAIntoPlayerB) {
         ASSERT_TRUE(MakeTwoPartClip(clip, {}, &error)) << error.toStdString();
     }
     TZRL_StreamingMediaDataObject media;
-    media.SetSourceName(clip);
-    media.SetVideoSourceIndex(0);
-    media.SetAudioSourceIndex(-1);
-    media.SetEndPos(MS(600000));
-    media.SetUnLoadPos(MS(600000));
+    DescribeVideo(media, clip, MS(600000), MS(600000));
     media.UseLiveClock = true;
     media.Loop_NumLoops = -1;
     media.Loop_CrossfadeTime = MS(1000);
     media.Start_TriggeredByCommand = true;
-    media.VideoMultibufferEnginge_UseGlobalSettings = false;
-    media.VideoMultibufferEnginge_ON = false;
     media.CheckForUpdate();
     TZRL_AV_LoopAndPlaylist_Player* loop =
         FManager->Start_AV_LoopAndPlaylist_Player(&media, FDestination, 4, nullptr, false, QString());
