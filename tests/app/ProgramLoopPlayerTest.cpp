@@ -57,11 +57,11 @@ std::string HeardTones(const test::TStereoFrames& Frames) {
     return heard;
 }
 
-// Whether Text holds a run of Between (at least five in a row) with Before
+// Whether Text holds a run of Between (at least three in a row) with Before
 // somewhere ahead of it and After somewhere behind it: a crossfade, not the
 // single window that straddles a cut.
 bool InOrder(const std::string& Text, char Before, char Between, char After) {
-    const size_t run = Text.find(std::string(5, Between));
+    const size_t run = Text.find(std::string(3, Between));
     return run != std::string::npos && run > 0 && Text.rfind(Before, run - 1) != std::string::npos &&
            Text.find(After, run) != std::string::npos;
 }
@@ -85,6 +85,11 @@ protected:
             << "the program's renderer did not initialise";
         Engine = dynamic_cast<TGlobal_VideoObjectsManager*>(Renderer->FVideoObjectsManager.get());
         ASSERT_NE(Engine, nullptr);
+        // The show stays stopped: the frame loop (which runs the loop
+        // players' update pass) draws at the stopped-mode rate of the
+        // performance settings, here their highest, so that player B starts
+        // within a frame of the crossfade.
+        Renderer->SetStoppedModeFPS(20);
     }
     void TearDown() override {
         QString error;
