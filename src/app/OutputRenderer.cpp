@@ -1,5 +1,6 @@
 #include "app/OutputRenderer.h"
 
+#include "audio/ZRL_AudioStreamReader.h"
 #include "media/ZRL_VideoOnTexture_Object.h"
 #include "multihead/ZRL_Multihead_RendererGlue.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
@@ -8,6 +9,7 @@
 
 #include <QGuiApplication>
 #include <QWindow>
+#include <string_view>
 
 namespace marlith::app {
 
@@ -20,7 +22,18 @@ void InstallProgramRendererComponents() {
         SetRendererComponentFactories(std::move(factories));
     }
     if (TZRL_RendererComponentFactories factories = RendererComponentFactories(); !factories.VideoEngine) {
-        InstallVideoEngineRendererFactory(factories);
+        // The loop players' sound: a reader in manual control beside each of
+        // their two video players, as a reader of the object track at the
+        // player's address.
+        TZRL_VideoEngineServices services;
+        services.AudioReaderFactory = [](int32_t Address, int32_t ID, TZRL_StreamingMediaDataObject* Description) {
+            constexpr int ObjectTrackClass = 6;
+            static_assert(std::string_view(RegisteredSpurControlClassNames[ObjectTrackClass]) ==
+                          "TQuovantaObjectSpurControl");
+            return std::unique_ptr<IZRL_LoopAudioReader>(std::make_unique<TZRL_LoopAudioStreamReader>(
+                GetCustomSpurControlClass(ObjectTrackClass), Address, ID, Description));
+        };
+        InstallVideoEngineRendererFactory(factories, std::move(services));
         SetRendererComponentFactories(std::move(factories));
     }
 }

@@ -869,4 +869,12 @@ void TZRL_AudioStreamReader::SetManualControl_Volume(double Value) {
         FManualControl_LastVolume = level;
 }
 
+// ---------------------------------------------------------------------------
+// Loop players' readers
+
+TZRL_LoopAudioStreamReader::TZRL_LoopAudioStreamReader(TSpurControlClass TrackType, int32_t Address, int32_t ID,
+                                                       TZRL_StreamingMediaDataObject* Description)
+    : FReader(std::make_unique<TZRL_AudioStreamReader>(nullptr, TrackType, Address, ID, Description, true, QString(),
+                                                       -1)) {}
+
 } // namespace marlith

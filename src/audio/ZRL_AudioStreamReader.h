@@ -20,6 +20,7 @@
 #include "core/RealtimeLog.h"
 #include "core/SeqPublished.h"
 #include "core/ZRL_Sync.h"
+#include "media/ZRL_VideoOnTexture_PoolPlayer.h"
 #include "media/ZRL_streamingMEDIA_Player_BaseClass.h"
 #include "platform/gst/GstAudioReaderPipeline.h"
 #include "platform/os/ThreadUtils.h"
@@ -318,6 +319,26 @@ private:
     bool FManualControl_NeedsSetPositions = true;
     int64_t FManualControl_StartPos = -1, FManualControl_StopPos = -1;
     double FManualControl_SpeedRate = 1.0;
+};
+
+// The sound of one video player of a loop player: a reader in manual
+// control whose pipeline plays into the sound sink by itself, driven by the
+// loop player's update pass.
+class TZRL_LoopAudioStreamReader final : public IZRL_LoopAudioReader {
+public:
+    TZRL_LoopAudioStreamReader(TSpurControlClass TrackType, int32_t Address, int32_t ID,
+                               TZRL_StreamingMediaDataObject* Description);
+    bool ManualControl() const override { return FReader->ManualControl(); }
+    void ManualControl_GotoStartPosition(int64_t Offset) override { FReader->ManualControl_GotoStartPosition(Offset); }
+    void ManualControl_Pause(int64_t Position) override { FReader->ManualControl_Pause(Position); }
+    void ManualControl_StartAndSyncToClockTime(int64_t Position) override {
+        FReader->ManualControl_StartAndSyncToClockTime(Position);
+    }
+    void SetManualControl_Volume(double Value) override { FReader->SetManualControl_Volume(Value); }
+    TZRL_AudioStreamReader& Reader() { return *FReader; }
+
+private:
+    std::unique_ptr<TZRL_AudioStreamReader> FReader;
 };
 
 } // namespace marlith

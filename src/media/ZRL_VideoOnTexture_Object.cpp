@@ -215,6 +215,12 @@ void TGlobal_VideoObjectsManager::VideoEngineLog(const QString& Text) {
 
 bool TGlobal_VideoObjectsManager::DeviceIfAny() const { return !FRenderer || FRenderer->D3D_DeviceIfAny(); }
 
+std::shared_ptr<gl::TRenderDevice> TGlobal_VideoObjectsManager::RenderDevice() const {
+    if (FServices.RenderDevice)
+        return FServices.RenderDevice();
+    return FRenderer ? FRenderer->RenderDevice() : nullptr;
+}
+
 bool TGlobal_VideoObjectsManager::ProgramShuttingDown() const {
     return StreamingMediaDataHooks().ProgramIsShuttingDown();
 }

@@ -29,6 +29,7 @@ namespace marlith {
 
 class TGlobal_VideoObjectsManager;
 class TStreamingMediaEnvironment;
+class TZRL_ThreadContext;
 class TZRL_StreamingMediaDataObject;
 
 // A list of pooled players that locks itself; duplicates are ignored.
@@ -74,6 +75,9 @@ struct TZRL_VideoEngineServices {
         AudioReaderFactory;
     // Tells the show-network server that a client-triggered list entry ended.
     std::function<void(int32_t ListID, int32_t ListIndex)> SendClientTriggerEnd;
+    // The device whose share group the render-helper thread joins with a
+    // context of its own (nil: the renderer's device, or none).
+    std::function<std::shared_ptr<gl::TRenderDevice>()> RenderDevice;
 };
 
 // A loop and playlist player: two video players A and B from the pool that
@@ -188,8 +192,9 @@ private:
     std::vector<std::unique_ptr<TZRL_AV_LoopAndPlaylist_Player>> FList;
 };
 
-// Runs the frame pass on its own thread, with a GL context of the device's
-// share group current (the device makes it on first use).
+// Runs the frame pass on its own thread, with a GL context of its own in the
+// device's share group: made on the first pass, made again when the device
+// changes, let go after 10 s without a pass and when the thread ends.
 class TAsyncRenderNewVideoFramesThread {
 public:
     explicit TAsyncRenderNewVideoFramesThread(TGlobal_VideoObjectsManager* aOwningVideoObjectsManager);
@@ -202,8 +207,13 @@ public:
 private:
     void Execute();
     TGlobal_VideoObjectsManager* FOwningVideoObjectsManager;
+    // Makes this thread's context of the engine's device current; nil
+    // without a device or when it gives no context (logged once per device).
+    std::shared_ptr<gl::TRenderDevice> AcquireContext();
     TZRLEvent FDoRenderEvent{false, false};
     TZRLEvent FDoneRenderEvent{true, true};
+    std::unique_ptr<TZRL_ThreadContext> FContext;
+    gl::TRenderDevice* FContextFailedFor = nullptr;
     std::atomic<bool> FIsProcessing{false}, FTerminated{false}, FRequested{false};
     std::atomic<bool> RenderNewVideoFramesResult{false};
     std::atomic<int32_t> WaitingTime{0};
@@ -340,6 +350,9 @@ public:
     int64_t FCheckVideoGraphsTimeOutMS = 10000;
     const TZRL_VideoEngineServices& Services() const { return FServices; }
     TZRL_D3D_Renderer* Renderer() const { return FRenderer; }
+    // The device the frames are drawn with: the services' choice, else the
+    // renderer's (nil without either).
+    std::shared_ptr<gl::TRenderDevice> RenderDevice() const;
     bool ProgramShuttingDown() const;
     // Frees loop players that unloaded themselves (not on their own thread).
     void FreeRetiredLoopPlayers();

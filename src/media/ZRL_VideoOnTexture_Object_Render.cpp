@@ -7,7 +7,9 @@
 
 #include "core/HighPerformanceTimer.h"
 #include "media/ZRL_VideoRenderFilter_Interfaces.h"
+#include "platform/gl/RenderDevice.h"
 #include "platform/os/ThreadUtils.h"
+#include "render/frame/ZRL_D3D_RenderTimerThread.h"
 
 #include <exception>
 
@@ -151,7 +153,7 @@ int64_t TGlobal_VideoObjectsManager::Multibuffer_ClearHalfBufferToFreeRAM() {
 // Render-helper thread
 
 TAsyncRenderNewVideoFramesThread::TAsyncRenderNewVideoFramesThread(TGlobal_VideoObjectsManager* aOwningVideoObjectsManager)
-    : FOwningVideoObjectsManager(aOwningVideoObjectsManager) {
+    : FOwningVideoObjectsManager(aOwningVideoObjectsManager), FContext(std::make_unique<TZRL_ThreadContext>()) {
     FThread = std::thread([this] { Execute(); });
 }
 
@@ -162,6 +164,23 @@ TAsyncRenderNewVideoFramesThread::~TAsyncRenderNewVideoFramesThread() {
         FThread.join();
 }
 
+std::shared_ptr<gl::TRenderDevice> TAsyncRenderNewVideoFramesThread::AcquireContext() {
+    std::shared_ptr<gl::TRenderDevice> device = FOwningVideoObjectsManager->RenderDevice();
+    if (!device) {
+        FContext->Release();
+        return nullptr;
+    }
+    if (FContext->Acquire(device, QStringLiteral("KTR Videoplayer manager: Render-helper thread"))) {
+        FContextFailedFor = nullptr;
+        return device;
+    }
+    if (FContextFailedFor != device.get())
+        FOwningVideoObjectsManager->VideoEngineLog(
+            QStringLiteral("Videoplayer manager: Render-helper thread: no context of the render device"));
+    FContextFailedFor = device.get();
+    return nullptr;
+}
+
 void TAsyncRenderNewVideoFramesThread::Execute() {
     if (!FOwningVideoObjectsManager)
         return;
@@ -169,12 +188,24 @@ void TAsyncRenderNewVideoFramesThread::Execute() {
                          QString::number(os::CurrentThreadId()) + QStringLiteral("]");
     os::SetCurrentThreadName(name);
     while (!FTerminated) {
-        if (!FDoRenderEvent.WaitFor(10000) || FTerminated)
+        if (!FDoRenderEvent.WaitFor(10000)) {
+            // Idle: the context goes, so that a device the renderer replaced
+            // is not kept alive by this thread.
+            FContext->Release();
             continue;
+        }
+        if (FTerminated)
+            break;
+        bool result = false;
         try {
-            // The frames are drawn with the render device, whose context of
-            // the share group the device makes current on this thread.
-            RenderNewVideoFramesResult = FOwningVideoObjectsManager->RenderNewVideoFrames(WaitingTime, FullRepaint);
+            // The frames are uploaded and drawn through this thread's own
+            // context; Finish makes them complete before another context of
+            // the share group samples the textures. Without a device (or a
+            // context) the players report their own failures.
+            const std::shared_ptr<gl::TRenderDevice> device = AcquireContext();
+            result = FOwningVideoObjectsManager->RenderNewVideoFrames(WaitingTime, FullRepaint);
+            if (device)
+                device->Finish();
         } catch (const std::exception& e) {
             FOwningVideoObjectsManager->VideoEngineLog(
                 QStringLiteral("Videoplayer manager: Render-helper thread: Execute exception: ") + QString::fromUtf8(e.what()));
@@ -182,9 +213,11 @@ void TAsyncRenderNewVideoFramesThread::Execute() {
             FOwningVideoObjectsManager->VideoEngineLog(
                 QStringLiteral("Videoplayer manager: Render-helper thread: Execute exception: unknown"));
         }
+        RenderNewVideoFramesResult = result;
         FIsProcessing = false;
         FDoneRenderEvent.SetEvent();
     }
+    FContext->Release();
 }
 
 bool TAsyncRenderNewVideoFramesThread::Begin_Rendering(int32_t aWaitingTime, bool aFullRepaint) {

@@ -96,7 +96,13 @@ void InstallVideoEngineRendererFactory(TZRL_RendererComponentFactories& Factorie
             },
             nullptr, std::move(services));
         TGlobal_VideoObjectsManager* m = manager.get();
-        R->RenderNewVideoFramesHook = [m](bool RepaintAll) { return m->RenderNewVideoFrames(0, RepaintAll); };
+        // Once per frame while videos play: the loop players move on to the
+        // live clock's time first, then the frames they and the other
+        // players received go into the textures.
+        R->RenderNewVideoFramesHook = [m](bool RepaintAll) {
+            m->UpdatePlayPosition(false);
+            return m->RenderNewVideoFrames(0, RepaintAll);
+        };
         R->ResetVideoFramesAreRenderedHook = [m] { m->ResetVideoFramesAreRendered(); };
         R->UpdateIsAnyVideoBusyHook = [m] { m->UpdateIsAnyVideoBusy(); };
         R->ScenePassHooks.ActiveVideosInfoStr = [m] { return m->ActiveVideosInfoStr(); };

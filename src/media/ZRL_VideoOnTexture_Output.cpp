@@ -748,8 +748,16 @@ HRESULT TZRL_VideoTextureOutput::DrawWithEffect(gl::TRenderDevice& Device, TZRL_
     depth.DepthEnable = false;
     depth.DepthWrite = false;
     Device.SetDepthStencilState(depth);
-    // Both frames are sampled in one pass; the result replaces.
-    Device.SetBlendState({});
+    // Both frames are sampled in one pass. At the full master factor the
+    // result replaces; a part of it (a crossfade between two players) is
+    // added to what the other player drew, as without the effect.
+    gl::TBlendState blend;
+    if (Blendfactor < 1.0f) {
+        blend.Enable = true;
+        blend.Src = D3DBLEND_ONE;
+        blend.Dest = D3DBLEND_ONE;
+    }
+    Device.SetBlendState(blend);
     const int32_t eyes = FUsingTwoEyes ? 2 : 1;
     for (int32_t e = 0; e < eyes && hr == D3D_OK; ++e) {
         Device.SetTexture(0, b[0].Texture[e]);

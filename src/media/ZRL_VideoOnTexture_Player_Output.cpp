@@ -173,6 +173,14 @@ float TZRL_VideoOnTexture_Player::OutputRefreshIntervalMS() {
 
 bool TZRL_VideoOnTexture_Player::OutputClearFirst(int32_t Eye) {
     (void)Eye;
+    // The two players of a loop player draw into the same textures: only
+    // the first of them to draw in a frame pass clears them (the frame pass
+    // keeps the loop player's flag set until one of them has drawn), so the
+    // second adds its share of a crossfade to the first's.
+    if (FParent_AV_LoopAndPlaylist_Player.load()) {
+        const std::atomic<bool>* flag = FRenderFramesNeedsClearingPTR.load();
+        return flag && flag->load();
+    }
     return FRenderer && FRenderer->RenderFramesNeedsClearing();
 }
 

@@ -163,7 +163,12 @@ bool TZRL_VideoOnTexture_Player::CheckMultibufferNeedsSeeking(bool& CurrentFlag,
     in.StatusClosedOrStopped = FStatus == msClosed || FStatus == msStopped;
     in.UseMultibufferEngine = FUseMultibufferEngine;
     in.UseLiveClock = FOwn->UseLiveClock;
-    in.Forwards = FDirection.StreamingVorwards;
+    {
+        // The streaming thread turns the direction while it computes the
+        // position (under the same lock).
+        std::lock_guard lock(FCalcActualPositionCS);
+        in.Forwards = FDirection.StreamingVorwards;
+    }
     in.HasMediaSeeking = FMediaSeeking;
     in.CurrentFlagSet = CurrentFlag;
     in.StopFlagSet = StopFlag;

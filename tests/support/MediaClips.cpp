@@ -4,6 +4,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace marlith::test {
@@ -64,6 +66,63 @@ bool MakeBarCodeClip(const QString& FileName, int Frames, int Width, int Height,
                           .arg(FileName);
     const bool ok = gst::RunPipelineToEnd(d, 60000, Error);
     QFile::remove(raw);
+    return ok;
+}
+
+bool MakeTwoPartClip(const QString& FileName, const TTwoPartClipRecipe& Recipe, QString* Error) {
+    const QString video = FileName + QStringLiteral(".i420"), audio = FileName + QStringLiteral(".pcm");
+    auto cannotWrite = [Error](const QString& Name) {
+        if (Error)
+            *Error = QStringLiteral("cannot write ") + Name;
+        return false;
+    };
+    {
+        // Studio-range BT.601, as the decoder's conversion expects it.
+        auto picture = [&Recipe](unsigned Rgb) {
+            const double r = (Rgb >> 16) & 0xFF, g = (Rgb >> 8) & 0xFF, b = Rgb & 0xFF;
+            const int w = Recipe.Width, h = Recipe.Height, chroma = (w / 2) * (h / 2);
+            QByteArray p(w * h + 2 * chroma, Qt::Uninitialized);
+            std::memset(p.data(), int(std::lround(16 + 0.257 * r + 0.504 * g + 0.098 * b)), size_t(w * h));
+            std::memset(p.data() + w * h, int(std::lround(128 - 0.148 * r - 0.291 * g + 0.439 * b)), size_t(chroma));
+            std::memset(p.data() + w * h + chroma, int(std::lround(128 + 0.439 * r - 0.368 * g - 0.071 * b)),
+                        size_t(chroma));
+            return p;
+        };
+        QFile f(video);
+        if (!f.open(QIODevice::WriteOnly))
+            return cannotWrite(video);
+        const QByteArray first = picture(Recipe.FirstColour), second = picture(Recipe.SecondColour);
+        for (int n = 0; n < Recipe.Frames; ++n)
+            f.write(n < Recipe.Frames / 2 ? first : second);
+    }
+    {
+        QFile f(audio);
+        if (!f.open(QIODevice::WriteOnly))
+            return cannotWrite(audio);
+        constexpr int Rate = 44100;
+        const int64_t frames = int64_t(Recipe.Frames) * Rate / 25, half = frames / 2;
+        QByteArray pcm(qsizetype(frames * 4), Qt::Uninitialized);
+        auto* s = reinterpret_cast<int16_t*>(pcm.data());
+        for (int64_t i = 0; i < frames; ++i) {
+            const double hz = i < half ? Recipe.FirstHz : Recipe.SecondHz;
+            const double t = double(i < half ? i : i - half) / Rate;
+            s[2 * i] = s[2 * i + 1] = int16_t(std::lround(32767 * Recipe.Amplitude * std::sin(2 * M_PI * hz * t)));
+        }
+        f.write(pcm);
+    }
+    const QString d = QStringLiteral("filesrc location=\"%1\" ! rawvideoparse format=i420 width=%2 height=%3 framerate=25/1 ! "
+                                     "x264enc pass=quant quantizer=12 key-int-max=10 bframes=0 ! "
+                                     "video/x-h264,profile=constrained-baseline ! h264parse ! matroskamux name=mux ! "
+                                     "filesink location=\"%4\" "
+                                     "filesrc location=\"%5\" ! rawaudioparse format=pcm pcm-format=s16le sample-rate=44100 "
+                                     "num-channels=2 ! audioconvert ! vorbisenc ! mux.")
+                          .arg(video)
+                          .arg(Recipe.Width)
+                          .arg(Recipe.Height)
+                          .arg(FileName, audio);
+    const bool ok = gst::RunPipelineToEnd(d, 60000, Error);
+    QFile::remove(video);
+    QFile::remove(audio);
     return ok;
 }
 

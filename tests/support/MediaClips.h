@@ -33,6 +33,19 @@ bool MakeBarCodeClip(const QString& FileName, int Frames, int Width, int Height,
 // dark.
 int ReadBarCode(const unsigned char* Row, int Width, int Step);
 
+// A 25 frames/s clip in two halves of Frames / 2 frames: the first half
+// shows FirstColour and sounds a sine of FirstHz, the second SecondColour and
+// SecondHz (stereo, 44.1 kHz, Vorbis). H.264 (I420) in Matroska.
+struct TTwoPartClipRecipe {
+    int Frames = 150;
+    int Width = 160;
+    int Height = 120;
+    unsigned FirstColour = 0xFF0000, SecondColour = 0x0000FF; // 0xRRGGBB
+    double FirstHz = 440, SecondHz = 1320;
+    double Amplitude = 0.3;
+};
+bool MakeTwoPartClip(const QString& FileName, const TTwoPartClipRecipe& Recipe, QString* Error = nullptr);
+
 enum class TAudioClipKind { Wav, Flac, Vorbis };
 
 // White noise (every frame distinct) of Channels x Rate in Format
