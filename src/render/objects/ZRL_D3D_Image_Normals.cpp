@@ -1,9 +1,8 @@
 // Normal vectors of grid objects. Face normals are plain cross products and
 // vertex normals plain sums of the six face normals around a grid point, so
 // larger triangles weigh more; the device normalises them when lighting.
-// Smooth lighting runs in phases, each a task of its own so that a phase
-// reads only finished face normals and every grid point is written by one
-// item.
+// Smooth lighting first computes every face normal (one task), then sums
+// them at the grid points; every grid point is written by one item.
 
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "render/devices/ZRL_Renderer_Types_Math.h"
@@ -154,20 +153,21 @@ void TZRL_D3D_Image::CalcNormalVectors() {
     const TNormalGrid G{FObjectTriangleList.data(), FObjectTriangleList_AdditionalInfos.data(),
                         FObjectTriangleList_YXSortedIndexes.data(), FNumTrianglesX, FNumTrianglesY,
                         FTriangleListCount, InvertNormals};
+    // The smoothing phases read only the finished face normals and each
+    // grid point belongs to one item of one phase: they share one task, each
+    // phase with its own counter.
     RunPrepareTask([this, G] {
         for (int32_t r = NextRenderHelperIndexY1(); r < G.NY; r = NextRenderHelperIndexY1())
             SmoothRow(G, r);
-    });
-    SmoothLastLineFirstCell(G);
-    RunPrepareTask([this, G] {
-        const int32_t items = (G.NX - 1) / 2;
-        for (int32_t i = NextRenderHelperIndexX1(); i < items; i = NextRenderHelperIndexX1())
+        if (FRenderHelperCurrentIndex_A.fetch_add(1) == -1) {
+            SmoothLastLineFirstCell(G);
+            SmoothFirstRowCorner(G);
+        }
+        const int32_t lastLineCells = (G.NX - 1) / 2;
+        for (int32_t i = NextRenderHelperIndexX1(); i < lastLineCells; i = NextRenderHelperIndexX1())
             SmoothLastLineCell(G, i + 1);
-    });
-    SmoothFirstRowCorner(G);
-    RunPrepareTask([this, G] {
-        const int32_t items = G.NY - 1;
-        for (int32_t i = NextRenderHelperIndexY2(); i < items; i = NextRenderHelperIndexY2())
+        const int32_t lastColumnRows = G.NY - 1;
+        for (int32_t i = NextRenderHelperIndexY2(); i < lastColumnRows; i = NextRenderHelperIndexY2())
             SmoothLastColumnRow(G, G.NY - 1 - i);
     });
 }

@@ -11,12 +11,14 @@
 #include "render/devices/ZRL_D3D_ResourceManager.h"
 #include "render/devices/ZRL_RendererHost.h"
 #include "render/devices/ZRL_Renderer_Types_Math.h"
+#include "render/effects/ZRL_ShaderRendering_Effect.h"
 #include "render/objects/ZRL_Bitmap_Class.h"
 #include "render/objects/ZRL_D3D_Image.h"
 #include "render/objects/ZRL_D3D_Object.h"
 #include "render/objects/ZRL_ModifierImage.h"
 #include "support/WallClock.h"
 
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -663,4 +665,106 @@ TEST_F(ImagePrepareGL, RenderingIntoAnotherObjectsTarget) {
         for (size_t h = 0; h < c.Drawn.size(); ++h)
             EXPECT_EQ(Drawer->GetPerHeadData(static_cast<int32_t>(h)).DrawObject, c.Drawn[h]) << c.Name << " head " << h;
     }
+}
+
+namespace {
+// An effect whose eight lights each carry a view matrix and six cube
+// matrices; the image object writes those of lights 0 to 2 only.
+const char* ShadowEffect = R"(
+struct TLight { float4x4 mViewMatrix; float4x4 mViewMatrix_Cube[6]; };
+TLight lights[8];
+float4 VS(float3 Pos : POSITION) : POSITION {
+    float4x4 m = lights[0].mViewMatrix;
+    for (int i = 0; i < 8; ++i) {
+        m += lights[i].mViewMatrix;
+        for (int f = 0; f < 6; ++f)
+            m += lights[i].mViewMatrix_Cube[f];
+    }
+    return mul(float4(Pos, 1.0), m);
+}
+float4 PS() : COLOR0 { return float4(1, 1, 1, 1); }
+technique T { pass P0 { VertexShader = compile vs_3_0 VS(); PixelShader = compile ps_3_0 PS(); } }
+)";
+
+class TEffectHost final : public TZRL_EffectManagerHost {
+public:
+    std::shared_ptr<gl::TRenderDevice> Device;
+    std::shared_ptr<gl::TRenderDevice> EffectDevice() override { return Device; }
+    bool EffectRendererInitialized() override { return true; }
+    bool EffectDeviceIfReady() override { return true; }
+};
+} // namespace
+
+TEST_F(ImagePrepareGL, OnlyTheFirstThreeLightsGetShadowMatrices) {
+    TEffectHost host;
+    host.Device = Device;
+    auto manager = std::make_unique<TZRL_ShaderRendering_Effect_Manager>(&host);
+    const QString file = Dir.path() + QStringLiteral("/shadow.fx");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(ShadowEffect);
+    }
+    TZRL_ShaderRendering_EffectTechnique* technique = manager->GetEffectTechnique(file, QStringLiteral("T"), 0, true);
+    ASSERT_TRUE(technique);
+    TZRL_ShaderRendering_Effect& fx = *technique->BaseEffect();
+    ASSERT_EQ(fx.EffectResult(), D3D_OK) << fx.EffectErrorMessage().toStdString();
+
+    TZRL_D3D_Image& image = Image();
+    // Without an effect nothing is written.
+    TD3DMatrix world;
+    D3DMatrixTranslation(world, 1.0f, 2.0f, 3.0f);
+    EXPECT_EQ(image.UpdateShaderLightMatrixes(&world), S_OK);
+
+    const uint32_t kinds[] = {ZRL_LIGHT_SPOT, ZRL_LIGHT_POINT, ZRL_LIGHT_DIRECTIONAL};
+    gl::TTextureHandle shadow;
+    ASSERT_EQ(Device->CreateTexture({gl::TTextureKind::Texture2D, 4, 4, 1, 1, D3DFMT_A8R8G8B8, 0}, shadow), D3D_OK);
+    for (int i = 0; i < 8; ++i) {
+        TZRL_D3D_Light& L = image.FLight[static_cast<size_t>(i)];
+        L.LightDataD3D.Type = kinds[i % 3];
+        L.LightDataD3D.Position = {0.0f, 0.0f, -5.0f};
+        L.LightDataD3D.Direction = {0.0f, 0.0f, 1.0f};
+        L.LightDataD3D.Range = 20.0f;
+        L.LightDataD3D.Phi = 1.0f;
+        L.LightWorldUpVector.fill({0.0f, 1.0f, 0.0f});
+        L.ShadowMapTexture = shadow;
+    }
+    image.UsedEffect = technique;
+    technique->Lock();
+    EXPECT_EQ(image.UpdateShaderLightMatrixes(&world), S_OK);
+    auto read = [&](const QString& Name) {
+        std::array<float, 16> m{};
+        const TZRL_EffectHandle h = fx.GetParameterByName(Name);
+        EXPECT_NE(h, 0u) << Name.toStdString();
+        fx.GetValue(h, m.data(), sizeof(m));
+        return m;
+    };
+    auto zero = [](const std::array<float, 16>& M) {
+        return std::all_of(M.begin(), M.end(), [](float v) { return v == 0.0f; });
+    };
+    // Spot light 0: world, then look-at, then projection, handed over
+    // transposed.
+    TD3DMatrix look, proj, wl, expected;
+    D3DMatrixLookAt(look, {0.0f, 0.0f, -5.0f}, {0.0f, 0.0f, -4.0f}, {0.0f, 1.0f, 0.0f}, 0.0f);
+    D3DMatrixPerspectiveFovLH(proj, 2.0, 20.0, 1.0, 1.0);
+    D3DMatrixMultiply(wl, look, world);
+    D3DMatrixMultiply(expected, proj, wl);
+    const std::array<float, 16> spot = read(QStringLiteral("lights[0].mViewMatrix"));
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(spot[static_cast<size_t>(c * 4 + r)], expected.m[r][c], 1e-4) << r << "," << c;
+    // Point light 1: six cube matrices, no single one.
+    for (int f = 0; f < 6; ++f)
+        EXPECT_FALSE(zero(read(QStringLiteral("lights[1].mViewMatrix_Cube[%1]").arg(f)))) << f;
+    EXPECT_TRUE(zero(read(QStringLiteral("lights[1].mViewMatrix"))));
+    EXPECT_FALSE(zero(read(QStringLiteral("lights[2].mViewMatrix"))));
+    for (int i = 3; i < 8; ++i) {
+        EXPECT_TRUE(zero(read(QStringLiteral("lights[%1].mViewMatrix").arg(i)))) << i;
+        for (int f = 0; f < 6; ++f)
+            EXPECT_TRUE(zero(read(QStringLiteral("lights[%1].mViewMatrix_Cube[%2]").arg(i).arg(f)))) << i << "/" << f;
+    }
+    technique->Unlock();
+    image.UsedEffect = nullptr;
+    manager.reset();
+    Device->ReleaseTexture(shadow);
 }
