@@ -768,3 +768,62 @@ TEST_F(ImagePrepareGL, OnlyTheFirstThreeLightsGetShadowMatrices) {
     manager.reset();
     Device->ReleaseTexture(shadow);
 }
+
+TEST_F(ImagePrepareGL, ObjectsPreparingAtOnceLeaveALightDeviceComplete) {
+    LoadGrid(2);
+    // The light sits on a moved object; two objects use it at the same time.
+    TQuovanta_CompleteObjectDeviceStatus carrier;
+    D3DMatrixTranslation(carrier.Actual_WorldMatrix, 5.0f, 6.0f, 7.0f);
+    carrier.Actual_UserWorldScaling = 1.0f;
+    Devices.Objects[60] = {&carrier, nullptr, nullptr, {}, false};
+    TQuovanta_CompleteLightDeviceStatus light;
+    light.S.ConnectedToObject_Nr = 60;
+    light.S.Range = 10.0f;
+    light.S.Position = {1.0f, 0.0f, 0.0f};
+    Devices.Lights[40] = &light;
+    ObjectStatus.S.SetParametersStatus.UsedLights.LightsCount = 1;
+    ObjectStatus.S.SetParametersStatus.UsedLights.Lights[0] = {0, 40, false, false};
+
+    TQuovanta_CompleteObjectDeviceStatus otherStatus = ObjectStatus;
+    otherStatus.Address = 8;
+    TZRL_Object_Drawer other(Renderer.get(), 8, &otherStatus, &SceneStatus);
+    Devices.Objects[8] = {&otherStatus, &other, nullptr, {}, false};
+    TZRL_D3D_Image& second = *other.ScreenImage();
+    second.FLayoutType = qvlt3DModel;
+    second.FHas_AssignedData = true;
+    second.ResetIDs();
+    second.FObjectLoaded = true;
+
+    // The first store, before anyone looks.
+    Image().PrepareDrawing(true);
+    std::atomic<bool> stop{false};
+    std::atomic<int> incomplete{0};
+    std::thread reader([&] {
+        while (!stop.load()) {
+            std::lock_guard lock(LightDeviceActualsLock());
+            if (!(light.Actual_LightWorlMatrix == carrier.Actual_WorldMatrix) ||
+                !(light.Actual_LightPosition == TD3DVector{6.0f, 6.0f, 7.0f}))
+                ++incomplete;
+        }
+    });
+    {
+        std::thread a([&] {
+            for (int i = 0; i < 300; ++i)
+                Image().PrepareDrawing(true);
+        });
+        std::thread b([&] {
+            for (int i = 0; i < 300; ++i)
+                second.PrepareDrawing(true);
+        });
+        a.join();
+        b.join();
+    }
+    stop = true;
+    reader.join();
+    EXPECT_EQ(incomplete.load(), 0);
+    EXPECT_TRUE(second.FPreparedForDrawing);
+    // The device keeps its own attenuation; each object has its own copy.
+    EXPECT_EQ(light.S.Attenuation0, 0.0f);
+    EXPECT_FLOAT_EQ(second.FLight[0].LightDataD3D.Attenuation0, 0.00001f);
+    second.FObjectLoaded = false;
+}
