@@ -448,6 +448,18 @@ int32_t TZRL_Bitmap::GetMipHeight(int32_t Index) const {
     return FStreamData.MipHeight[size_t(Index)];
 }
 
+bool TZRL_Bitmap::BitmapPixels(const uint8_t*& Bits, int32_t& Width, int32_t& Height,
+                               int64_t& BytesPerLine) const {
+    std::lock_guard guard(ImageAccessCS);
+    if (!IsWithinImageAccessAreaFBitmap || !FBitmapLocked || FBitmap.isNull() || FBitmap.depth() != 32)
+        return false;
+    Bits = FBitmap.constBits();
+    Width = FBitmap.width();
+    Height = FBitmap.height();
+    BytesPerLine = FBitmap.bytesPerLine();
+    return true;
+}
+
 uint32_t TZRL_Bitmap::ImagePixelColorAt(int32_t X, int32_t Y) const {
     // Another thread may be loading the other form meanwhile.
     std::lock_guard guard(ImageAccessCS);

@@ -177,6 +177,10 @@ public:
     // Colour of a pixel of the full-size image (border included) as
     // 0xAARRGGBB; 0 outside the access area or the tiles.
     uint32_t ImagePixelColorAt(int32_t X, int32_t Y) const;
+    // The full-size image's 32-bit rows while some thread holds the access
+    // area in the bitmap form (they stay put until it is left); false
+    // otherwise.
+    bool BitmapPixels(const uint8_t*& Bits, int32_t& Width, int32_t& Height, int64_t& BytesPerLine) const;
     QString ImageDescr(bool ShortVersion, const QString& LineBreaker) const;
 
     void DrawThumbnailToCanvas(QPainter& aCanvas, const QRect& aDrawRect);

@@ -203,10 +203,6 @@ TZRL_ImageObjectMediaServices& TZRL_D3D_Image::Media() const {
     return DefaultImageObjectMediaServices();
 }
 
-HRESULT TZRL_D3D_Image::UpdateShaderLightMatrixes(const TD3DMatrix* /*UsedWorldMatrix*/) {
-    return S_OK;
-}
-
 TZRL_D3D_Image::TValuesPtr TZRL_D3D_Image::Next_Values() const {
     std::lock_guard<std::mutex> lock(FValuesLock);
     return FNext_Values;

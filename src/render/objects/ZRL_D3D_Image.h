@@ -13,9 +13,11 @@
 #include "platform/gl/RenderDevice.h"
 #include "render/devices/ZRL_D3D_ResourceManager.h"
 #include "render/objects/ZRL_D3D_ImageValues.h"
+#include "render/objects/ZRL_D3D_Image_Prepare.h"
 #include "render/objects/ZRL_D3D_Object.h"
 
 #include <QSize>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -162,6 +164,65 @@ public:
     // Makes the texture unless one of that description exists; true when
     // one exists afterwards.
     bool CreateOrReuseTexture(gl::TTextureHandle& Texture, D3DSURFACE_DESC Desc, int32_t MipLevels);
+
+    // ---- Per-frame preparation of the vertices (ZRL_D3D_Image_Prepare.cpp,
+    // _MaskCoords, _Modifiers, _Lights, _Normals) ----------------------------
+    // Brings the triangle list, lights and camera up to date for this frame;
+    // the outcome is FPreparedForDrawing. AllowMultithreading false keeps
+    // every stage on the calling thread.
+    void PrepareDrawing(bool AllowMultithreading) override;
+    void ResetPrepareDrawing() { FPreparedForDrawing = false; }
+    // Forgets the statistics pointers under the drawer's access area.
+    void ResetStatisticPointers();
+    // Item counters of the stages: each call takes the next item number.
+    int32_t NextRenderHelperIndex() { return FRenderHelperCurrentIndex.fetch_add(1) + 1; }
+    int32_t NextRenderHelperIndexX1() { return FRenderHelperCurrentIndexX1.fetch_add(1) + 1; }
+    int32_t NextRenderHelperIndexY1() { return FRenderHelperCurrentIndexY1.fetch_add(1) + 1; }
+    int32_t NextRenderHelperIndexY2() { return FRenderHelperCurrentIndexY2.fetch_add(1) + 1; }
+    // Every counter to -1: the first item of the next task is 0.
+    void ResetRenderHelperIndexes();
+    // The stages, in the order a preparation runs them.
+    void CalcMaskCoords();
+    void DoCalcMaskCoords(int32_t Stage);
+    void PrepareModifierData();
+    void DoCalcModifiers(int32_t Slot);
+    void RestoreTargetFromReference(TObjectTarget Target);
+    // Prepare mode (both false), effect lookup, or apply (drawing).
+    void UpdateLights(bool FindLightEffect, bool ApplyLights, bool SkipLights);
+    void CalcNormalVectors();
+    void DoCalcNormalVectors();
+    void CalcNormalVectors_SingleThreaded();
+    // A texture-level target whose level exists and whose mask moved.
+    bool ModifierTexLevelChanged(TModifierImageTarget Target);
+    // Runs one stage's work on the render-prepare pool and returns when
+    // every item is finished.
+    void RunPrepareTask(const std::function<void()>& Work);
+    bool PrepareMultithreaded();
+
+    TObjectTargetBoolArray Updated_Target{}, NeedsToUpdateTarget{}, IsModificatedTarget{},
+        IsActuallyManipulatedTarget{};
+    std::array<bool, 3> NeedsToCalcTextureCoords{};
+    bool InvertNormals = false;
+    std::atomic<int32_t> FRenderHelperCurrentIndex{-1}, FRenderHelperCurrentIndexX1{-1},
+        FRenderHelperCurrentIndexX2{-1}, FRenderHelperCurrentIndexX3{-1}, FRenderHelperCurrentIndexY1{-1},
+        FRenderHelperCurrentIndexY2{-1}, FRenderHelperCurrentIndexY3{-1}, FRenderHelperCurrentIndex_A{-1};
+    std::vector<TZRL_DoCalcModifiers_DataSet> FDoCalcModifiers_DataSet;
+    std::array<TZRL_DoCalcMaskCoords_PerStage_DataSet, 3> FDoCalcMaskCoords_PerStage_DataSet{};
+    float CenterX = 0.0f, CenterY = 0.0f;
+    std::array<TZRL_D3D_Light, 8> FLight{};
+    int32_t LightsOn = 0, LightsHighestIndexUsed = 0;
+    TZRL_ShaderRendering_EffectTechnique* Lights_ShaderEffect = nullptr;
+    TZRL_Object_Drawer* Lights_ShaderZRL_Object_Drawer = nullptr;
+    // The object's own effect (set by drawing; nil: none).
+    TZRL_ShaderRendering_EffectTechnique* UsedEffect = nullptr;
+    TZRLIsRenderingContentDataSet_CameraAndView Used_IsRenderingContentDataSet_CameraAndView,
+        Old_IsRenderingContentDataSet_CameraAndView;
+    TZRLIsRenderingContentDataSet Used_IsRenderingContentDataSet;
+    const void* Merker_InteractivityValue_Reset_Actual_LoadObjectCommand = nullptr;
+    // The recorded state block of drawing (0: none yet).
+    uint32_t FRenderStateBlock = 0;
+    float FMask1To1FaktorX() const { return FMask1To1Faktor.x; }
+    float FMask1To1FaktorY() const { return FMask1To1Faktor.y; }
 
     // Players taken at load time and handed back at unload.
     IZRL_PooledVideoPlayer* FVideoOnTexture_Player = nullptr;
