@@ -112,6 +112,14 @@ function(marlith_add_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
+  # Under the sanitizers every test runs several times slower, and the thread
+  # sanitizer looks through every loaded library again on each dlopen (the
+  # media tests load every GStreamer plugin): their time limits grow.
+  if(CMAKE_CXX_FLAGS MATCHES "sanitize=thread")
+    math(EXPR ARG_TIMEOUT "${ARG_TIMEOUT} * 4")
+  elseif(CMAKE_CXX_FLAGS MATCHES "sanitize=address")
+    math(EXPR ARG_TIMEOUT "${ARG_TIMEOUT} * 2")
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   if(ARG_LABEL STREQUAL "gui" OR ARG_LABEL STREQUAL "glwindow" OR ARG_LABEL STREQUAL "x11" OR
      ARG_LABEL STREQUAL "program")
@@ -163,8 +171,14 @@ function(marlith_add_test name)
   if(CMAKE_CXX_FLAGS MATCHES "sanitize=[a-z,]*undefined")
     list(APPEND env "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:suppressions=${PROJECT_SOURCE_DIR}/tools/sanitizers/ubsan.supp")
   endif()
+  # GLib, GStreamer, Qt and Mesa are not built with the thread sanitizer:
+  # their memcpy, free or strlen on a buffer another of their threads made
+  # under their own futex locks or reference counts would be reported with
+  # the sanitizer's interceptor on top, which no suppression by library can
+  # name. Interceptors called from such libraries check no memory (their
+  # locks are still followed); the program's own calls still are checked.
   if(CMAKE_CXX_FLAGS MATCHES "sanitize=thread")
-    list(APPEND env "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tools/sanitizers/tsan.supp")
+    list(APPEND env "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tools/sanitizers/tsan.supp:ignore_noninstrumented_modules=1")
   endif()
   list(APPEND env ${ARG_ENVIRONMENT})
 

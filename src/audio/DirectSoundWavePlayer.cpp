@@ -104,7 +104,7 @@ TDirectSoundWavePlayer::TDirectSoundWavePlayer(TDirectSoundManager* Manager, int
         FThread = std::thread([this] { ThreadBody(); });
 }
 
-TDirectSoundWavePlayer::~TDirectSoundWavePlayer() {
+void TDirectSoundWavePlayer::EndThread() {
     FInitialized.store(false);
     FTerminate.store(true);
     if (FThread.joinable()) {
@@ -116,6 +116,10 @@ TDirectSoundWavePlayer::~TDirectSoundWavePlayer() {
         }
         FThread.join();
     }
+}
+
+TDirectSoundWavePlayer::~TDirectSoundWavePlayer() {
+    EndThread();
     if (FManager)
         FManager->RemoveWavePlayer(this);
     std::lock_guard pass(FPassLock);

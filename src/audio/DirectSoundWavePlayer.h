@@ -37,6 +37,7 @@ public:
     TDirectSoundWavePlayer(TDirectSoundManager* Manager, int32_t SoundManagerIndex, const QString& Name,
                            bool StartThread = true);
     ~TDirectSoundWavePlayer() override;
+    void EndThread() override;
     TDirectSoundWavePlayer(const TDirectSoundWavePlayer&) = delete;
     TDirectSoundWavePlayer& operator=(const TDirectSoundWavePlayer&) = delete;
 

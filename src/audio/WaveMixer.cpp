@@ -137,7 +137,11 @@ TWaveMixer::~TWaveMixer() {
                                    Matrix11x11ToStr(FAudioChannelMixerFactors_User[size_t(n)]));
     if (auto* sound = dynamic_cast<TDirectSoundManager*>(FParentSoundManager))
         sound->Hooks.MixerStoppedAndStable = nullptr;
-    // The player threads ask this mixer for blocks: they end before it does.
+    // The player threads ask this mixer for blocks (and read each other's
+    // players through it): all of them end before the first player is freed.
+    for (auto& p : FWavePlayer)
+        if (p)
+            p->EndThread();
     for (auto& p : FWavePlayer)
         p.reset();
     // Their last lines.

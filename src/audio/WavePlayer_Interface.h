@@ -54,6 +54,10 @@ public:
     virtual bool Initialize(int32_t Channels, int32_t SampleRate) = 0;
     virtual void DeInitialize() = 0;
     virtual void SetStatus(TMediaStatus Value) = 0;
+    // Ends the player's own thread (if it has one) and waits for it; the
+    // player is unusable afterwards. The mixer ends every player's thread
+    // before it frees any player, since each thread reads the others.
+    virtual void EndThread() {}
 
     // Status-line figures.
     virtual int32_t NumErrors() const { return 0; }

@@ -221,7 +221,7 @@ void TZRL_MultibufferSampleList::ClearMultiBufferFromStartTo(int64_t Position) {
     while (!FBufferedSamples.empty()) {
         const int64_t t = FBufferedSamples.back()->StartTime();
         if (t > Position) {
-            FMinPosInBuffer = std::max(FMinPosInBuffer, t);
+            FMinPosInBuffer = std::max(FMinPosInBuffer.load(), t);
             break;
         }
         FUnusedSamples.push_back(std::move(FBufferedSamples.back()));

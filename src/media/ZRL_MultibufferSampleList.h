@@ -101,7 +101,9 @@ private:
     std::vector<TEntry> FBufferedSamples; // descending start times
     bool FDynamicLengthMode = false;
     std::atomic<int32_t> FMultibufferChangedTag{0};
-    int64_t FMinPosInBuffer = 0, FMaxPosInBuffer = 0;
+    // Read by the frame loop and the player's status while the streaming
+    // thread stores samples.
+    std::atomic<int64_t> FMinPosInBuffer{0}, FMaxPosInBuffer{0};
     int64_t FLastAddPosInBuffer = -1, FLastReadPosInBuffer = -1, FPrevReadPosInBuffer = -1;
     std::atomic<int32_t> FLastAddIndexInBuffer{-1}, FLastReadIndexInBuffer{-1};
     int32_t FNumSamplesTotalSoll = 4, FNumSamplesTotalIst = 4;

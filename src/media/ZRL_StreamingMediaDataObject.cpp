@@ -20,6 +20,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <limits>
 
 namespace marlith {
@@ -123,11 +124,19 @@ TZRL_StreamingMediaDataObject::TZRL_StreamingMediaDataObject(TZRL_StreamingMedia
 struct TZRL_StreamingMediaDataObject::TPublishedAudioGains {
     TSeqPublished<std::array<float, 4>> MasterVolumes;
     TSeqPublished<TZRL_AudioChannelMixerFactors> Matrix;
+    // Setters on different threads (the editor, remote commands) change the
+    // working fields and publish both copies one at a time.
+    std::mutex WriteLock;
 };
 
 void TZRL_StreamingMediaDataObject::PublishAudioGains() {
     if (!FPublishedAudioGains)
         FPublishedAudioGains = std::make_unique<TPublishedAudioGains>();
+    std::lock_guard<std::mutex> lock(FPublishedAudioGains->WriteLock);
+    PublishAudioGainsLocked();
+}
+
+void TZRL_StreamingMediaDataObject::PublishAudioGainsLocked() {
     std::array<float, 4> volumes;
     std::copy(std::begin(FAudioMasterVolumeForWavePlayerNr), std::end(FAudioMasterVolumeForWavePlayerNr),
               volumes.begin());
@@ -427,8 +436,9 @@ float TZRL_StreamingMediaDataObject::GetAudioChannelMixer_Factor(int32_t Index_I
 }
 
 void TZRL_StreamingMediaDataObject::SetAudioChannelMixer_Factor(int32_t Index_In, int32_t Index_Out, float Value) {
+    std::lock_guard<std::mutex> lock(FPublishedAudioGains->WriteLock);
     FAudioChannelMixer_Factors->Factor[Index_In][Index_Out] = Value;
-    PublishAudioGains();
+    PublishAudioGainsLocked();
 }
 
 float TZRL_StreamingMediaDataObject::GetAudioMasterVolumeForWavePlayerNr(int32_t Index) const {
@@ -438,8 +448,9 @@ float TZRL_StreamingMediaDataObject::GetAudioMasterVolumeForWavePlayerNr(int32_t
 
 void TZRL_StreamingMediaDataObject::SetAudioMasterVolumeForWavePlayerNr(int32_t Index, float Value) {
     if (Index >= 0 && Index <= 3) {
+        std::lock_guard<std::mutex> lock(FPublishedAudioGains->WriteLock);
         FAudioMasterVolumeForWavePlayerNr[Index] = Value;
-        PublishAudioGains();
+        PublishAudioGainsLocked();
     }
 }
 
@@ -530,8 +541,11 @@ void TZRL_StreamingMediaDataObject::CopyRawFrom(TZRL_StreamingMediaDataObject& S
         FAspectRatio.store(S.FAspectRatio.load());
     if (CopyAudioData) {
         FAudioMasterVolumeFactor.store(S.FAudioMasterVolumeFactor.load());
-        std::memcpy(FAudioMasterVolumeForWavePlayerNr, S.FAudioMasterVolumeForWavePlayerNr, sizeof(FAudioMasterVolumeForWavePlayerNr));
-        *FAudioChannelMixer_Factors = *S.FAudioChannelMixer_Factors;
+        // A reader's thread copies while the editor sets the source's gains:
+        // the source's published copies, never its working fields.
+        const std::array<float, 4> volumes = S.FPublishedAudioGains->MasterVolumes.Load();
+        std::copy(volumes.begin(), volumes.end(), std::begin(FAudioMasterVolumeForWavePlayerNr));
+        *FAudioChannelMixer_Factors = S.FPublishedAudioGains->Matrix.Load();
         PublishAudioGains();
     }
 }

@@ -281,6 +281,7 @@ private:
     struct TPublishedAudioGains;
     std::unique_ptr<TPublishedAudioGains> FPublishedAudioGains;
     void PublishAudioGains();
+    void PublishAudioGainsLocked();
     std::vector<std::unique_ptr<TZRL_DShowFilterConfiguration>> FFilterConfiguration;
     std::atomic<bool> FLastCopyDataFromFAILED{false};
     std::atomic<int32_t> FCurrentlyAssigned_CommandGUID{-1};

@@ -25,7 +25,7 @@ public:
 
 private:
     TZRL_D3D_Renderer::TZRL_FrameMediaState State() {
-        return FRenderer->FrameMediaStateHook ? FRenderer->FrameMediaStateHook() : TZRL_D3D_Renderer::TZRL_FrameMediaState{};
+        return FRenderer->FrameMediaState();
     }
     TZRL_D3D_Renderer* FRenderer;
 };
@@ -84,11 +84,9 @@ void InstallVideoEngineRendererFactory(TZRL_RendererComponentFactories& Factorie
         auto adapters = std::make_shared<TRendererAdapters>(R);
         TZRL_VideoEngineServices services = Services;
         if (!services.LiveClockNow)
-            services.LiveClockNow = [R] {
-                return R->FrameMediaStateHook ? R->FrameMediaStateHook().LiveClockPosition : 0;
-            };
+            services.LiveClockNow = [R] { return R->FrameMediaState().LiveClockPosition; };
         if (!services.PlayPosition)
-            services.PlayPosition = [R] { return R->FrameMediaStateHook ? R->FrameMediaStateHook().PlayPosition : 0; };
+            services.PlayPosition = [R] { return R->FrameMediaState().PlayPosition; };
         auto manager = std::make_unique<TGlobal_VideoObjectsManager>(
             R,
             [adapters](TGlobal_VideoObjectsManager* M, int32_t ID) -> std::unique_ptr<IZRL_PooledVideoPlayer> {

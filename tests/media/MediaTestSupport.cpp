@@ -44,7 +44,10 @@ void TFakeDescription::SetSourceIndex(int32_t Value) {
 bool TFakeMediaEnvironment::WaitForEvent(TZRL_MediaEvent& Event, int32_t TimeoutMS) {
     if (Event.TryWait())
         return true;
-    FNow += TimeoutMS;
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        FNow += TimeoutMS;
+    }
     if (FAfterWait)
         FAfterWait();
     return false;

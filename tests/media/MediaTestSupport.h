@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 namespace marlith::test {
@@ -65,14 +66,22 @@ public:
     // Called after every wait that timed out, with the clock moved on.
     std::function<void()> FAfterWait;
 
-    int64_t NowMS() override { return FNow; }
+    // Builds on several threads sleep and read the clock at once.
+    int64_t NowMS() override {
+        std::lock_guard<std::mutex> lock(FLock);
+        return FNow;
+    }
     void SleepMS(int32_t MS) override {
+        std::lock_guard<std::mutex> lock(FLock);
         FSleeps.push_back(MS);
         FNow += MS;
     }
     bool WaitForEvent(TZRL_MediaEvent& Event, int32_t TimeoutMS) override;
     int32_t SleepTime_VideoLoaderSerializer() override { return FSleepSetting; }
     bool IsProjectLoading() override { return FLoading; }
+
+private:
+    std::mutex FLock;
 };
 
 // A catalogue of named entries that creates nothing, for tests without

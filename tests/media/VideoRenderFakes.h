@@ -36,7 +36,8 @@ public:
     int64_t FSeek = 0;
     TZRL_VideoSampleDataPtr FLast;
 
-    bool FHasBackBuffer = true;
+    // Set by the test while the streaming thread asks.
+    std::atomic<bool> FHasBackBuffer{true};
 
     int64_t SeekedActualPosition() const override { return FSeek; }
     bool HasVideoBackBuffer() const override { return FHasBackBuffer; }

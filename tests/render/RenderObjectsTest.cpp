@@ -305,6 +305,8 @@ TEST(RenderPermanentObjects, RemoveAndClearKeepWhatIsLoadedOrLent) {
     // Unloaded, the empty keeper waits for Clear (or for its ID again).
     loaded->UnloadObject(false);
     EXPECT_EQ(m.IDs().size(), 2);
+    // Clear leaves an object the loader works on right now for next time.
+    ASSERT_TRUE(rig.Renderer->WaitForObjectLoader_Idle(false, 5000));
     m.Clear();
     EXPECT_EQ(m.IDs(), QStringList{QStringLiteral("Lent")});
     EXPECT_FALSE(rig.Listed(loaded));

@@ -138,9 +138,11 @@ TEST(RendererObjectLoader, UnloadObjectsReturnsAfterTheUnloadPass) {
 
 TEST(RendererObjectLoader, UnloadObjectsEndsWithinItsBoundWhenTheLoaderStalls) {
     TTestClock clock;
-    TLoaderRig rig(&clock);
+    // The gate outlives the rig: the loader thread may still be inside its
+    // wait when the test's last line releases it.
     std::promise<void> release;
     const std::shared_future<void> gate = release.get_future().share();
+    TLoaderRig rig(&clock);
     auto& stuck = rig.Add(1, 0);
     stuck.Gate = &gate;
     rig.Loader().Start();

@@ -665,6 +665,62 @@ TZRL_D3D_Object* TZRL_D3D_Renderer::GetReferencedObject(int32_t Index) const {
     return References[static_cast<size_t>(Index)].second;
 }
 
+TZRL_D3D_Object* TZRL_D3D_Renderer::HoldReferencedObject(int32_t Index) {
+    std::lock_guard<TZRLCriticalSection> lock(References_CS);
+    if (Index < 0 || Index >= static_cast<int32_t>(References.size()))
+        return nullptr;
+    FHeldObject = References[static_cast<size_t>(Index)].second;
+    FHeldObjectThread = std::this_thread::get_id();
+    return FHeldObject;
+}
+
+bool TZRL_D3D_Renderer::HoldReferencedObject(TZRL_D3D_Object* aObject) {
+    std::lock_guard<TZRLCriticalSection> lock(References_CS);
+    // Compared as pointers only: an object no longer listed may be freed.
+    const bool listed = aObject && std::any_of(References.begin(), References.end(),
+                                               [aObject](const auto& Entry) { return Entry.second == aObject; });
+    if (listed) {
+        FHeldObject = aObject;
+        FHeldObjectThread = std::this_thread::get_id();
+    }
+    return listed;
+}
+
+void TZRL_D3D_Renderer::LetGoOfHeldObject() {
+    std::lock_guard<TZRLCriticalSection> lock(References_CS);
+    FHeldObject = nullptr;
+    FHeldObjectThread = {};
+}
+
+bool TZRL_D3D_Renderer::WithdrawReferencedObject(TZRL_D3D_Object* aObject) {
+    if (!aObject)
+        return true;
+    std::lock_guard<TZRLCriticalSection> lock(References_CS);
+    if (FHeldObject == aObject && FHeldObjectThread != std::this_thread::get_id())
+        return false;
+    const auto it = std::find_if(References.begin(), References.end(),
+                                 [aObject](const auto& Entry) { return Entry.second == aObject; });
+    if (it != References.end())
+        References.erase(it);
+    return true;
+}
+
+void TZRL_D3D_Renderer::WithdrawReferencedObjectAndWait(TZRL_D3D_Object* aObject) {
+    // The loader's hold ends when its load or unload step returns; each of
+    // those waits bounded. A hold that lasts is logged once, and the object
+    // is still not freed under the loader.
+    const auto start = std::chrono::steady_clock::now();
+    bool logged = false;
+    while (!WithdrawReferencedObject(aObject)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!logged && std::chrono::steady_clock::now() - start > std::chrono::milliseconds(ZRLLongWaitMS)) {
+            logged = true;
+            RendererLog(QStringLiteral("KTR Renderer: an object being destroyed waits for the object loader (") +
+                        aObject->ReferenceIDString() + QStringLiteral(")"));
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Format and display-mode checks.
 

@@ -10,6 +10,7 @@
 // construction, teardown and complete lock (ZRL_D3D_Renderer.cpp), the
 // settings (…_Settings.cpp), the waits, events and locks (…_Waits.cpp).
 
+#include "core/PublishedHook.h"
 #include "platform/gl/RenderDevice.h"
 #include "render/frame/ZRL_RenderPrepareHelperPool.h"
 #include "render/devices/ZRL_D3D_OutputDevice.h"
@@ -286,6 +287,19 @@ public:
     void RemoveReferencedObject(TZRL_D3D_Object* aObject);
     int32_t GetReferencedObjectCount() const;
     TZRL_D3D_Object* GetReferencedObject(int32_t Index) const;
+    // The object loader works on one listed object at a time outside the
+    // list's lock; the object it holds is not freed by another thread until
+    // it lets go. Hold by index, or a pointer taken earlier if it is still
+    // listed (nullptr / false: not listed).
+    TZRL_D3D_Object* HoldReferencedObject(int32_t Index);
+    bool HoldReferencedObject(TZRL_D3D_Object* aObject);
+    void LetGoOfHeldObject();
+    // Takes the object off the list so that the loader cannot pick it up
+    // again; false (and still listed) while the loader holds it on another
+    // thread. An owner that may skip the object for now asks this.
+    bool WithdrawReferencedObject(TZRL_D3D_Object* aObject);
+    // The same for an object being destroyed: waits until the loader lets go.
+    void WithdrawReferencedObjectAndWait(TZRL_D3D_Object* aObject);
 
     // ---- Format and display-mode checks -----------------------------------------
     bool FormatCheck(D3DFORMAT aFormat, D3DRESOURCETYPE aResourceType, uint32_t aUsage) const;
@@ -643,13 +657,20 @@ public:
     // What the frame loop reads of the show: whether the media manager
     // exists, whether it is stopped, its play position (100 ns) and the
     // position of live clock 0 (100 ns). Without a hook: a running show at 0.
+    // The object loader reads it from the renderer's construction on while
+    // the owner installs it: it is published whole, and read through
+    // FrameMediaState(), which calls the one it loaded.
     struct TZRL_FrameMediaState {
         bool Exists = true;
         bool Stopped = false;
         int64_t PlayPosition = 0;
         int64_t LiveClockPosition = 0;
     };
-    std::function<TZRL_FrameMediaState()> FrameMediaStateHook;
+    TPublishedHook<TZRL_FrameMediaState()> FrameMediaStateHook;
+    TZRL_FrameMediaState FrameMediaState() const {
+        const auto hook = FrameMediaStateHook.Load();
+        return hook ? (*hook)() : TZRL_FrameMediaState{};
+    }
     // While frames are rendered one by one for a file: the play position
     // they show, which the media state then reports instead of the show's
     // own (that one stays where it is, so the offline sound mix is not
@@ -1295,6 +1316,9 @@ private:
     // case (the key is the case-folded ID).
     mutable TZRLCriticalSection References_CS;
     std::vector<std::pair<QString, TZRL_D3D_Object*>> References;
+    // The object the loader holds and the thread holding it (References_CS).
+    TZRL_D3D_Object* FHeldObject = nullptr;
+    std::thread::id FHeldObjectThread;
     TZRLCriticalSection ContinueRendering_CS;
     mutable TZRLCriticalSection FLoadingTextureInfoStr_CS, FAddTextToInfoString_CS,
         FCommandParameterString_CS;

@@ -86,7 +86,7 @@ void TZRL_D3D_ObjectLoaderThread::CheckPriority() {
     if (Renderer_ProgramNotReady())
         return;
     TThreadPriority wanted = TThreadPriority::tpNormal;
-    const auto media = r.FrameMediaStateHook ? r.FrameMediaStateHook() : TZRL_D3D_Renderer::TZRL_FrameMediaState{};
+    const auto media = r.FrameMediaState();
     if (r.WaitFor_UpdatedAndWaiting_Event())
         wanted = TThreadPriority::tpHighest;
     else if (media.Exists && !media.Stopped)
@@ -122,6 +122,16 @@ void TZRL_D3D_ObjectLoaderThread::RunPass(int64_t WaitMS) {
         UnloadOrWait();
 }
 
+namespace {
+
+// Lets go of the object the loader holds when the step ends (or throws).
+struct THeldObject {
+    TZRL_D3D_Renderer& Renderer;
+    ~THeldObject() { Renderer.LetGoOfHeldObject(); }
+};
+
+} // namespace
+
 void TZRL_D3D_ObjectLoaderThread::LoadPass() {
     auto& r = *Assigned_Renderer;
     CheckPriority();
@@ -130,8 +140,11 @@ void TZRL_D3D_ObjectLoaderThread::LoadPass() {
     FPending.clear();
     bool workFound = false;
     int32_t index = 0;
+    // Each object is held while the loader looks at it: another thread may
+    // free a listed object at any time, but not the one held.
     for (; LoadAllowed() && index < r.GetReferencedObjectCount(); ++index) {
-        TZRL_D3D_Object* object = r.GetReferencedObject(index);
+        TZRL_D3D_Object* object = r.HoldReferencedObject(index);
+        const THeldObject held{r};
         if (!object || !object->NeedsToLoadObject())
             continue;
         workFound = true;
@@ -171,6 +184,10 @@ void TZRL_D3D_ObjectLoaderThread::LoadPass() {
         if (!r.FRenderer_Initialized)
             continue;
         CheckPriority();
+        // Taken off the list since the scan: it may be gone.
+        if (!r.HoldReferencedObject(object))
+            continue;
+        const THeldObject held{r};
         bool handled;
         if (!object->FHas_AssignedData || CompleteLockPending()) {
             object->UnloadObject(false);

@@ -152,7 +152,7 @@ void TZRL_D3D_RenderTimerThread::CheckPriority() {
     auto& r = *Assigned_Renderer;
     try {
         TThreadPriority wanted = r.FRendererPriority.load();
-        const auto media = r.FrameMediaStateHook ? r.FrameMediaStateHook() : TZRL_D3D_Renderer::TZRL_FrameMediaState{};
+        const auto media = r.FrameMediaState();
         if (Renderer_ProgramNotReady() || r.WaitFor_UpdatedAndWaiting_Event() || (media.Exists && media.Stopped))
             wanted = TThreadPriority::tpLower;
         if (r.FActualPriority.load() != wanted) {
@@ -252,7 +252,7 @@ void TZRL_D3D_RenderTimerThread::RunIteration() {
         FWindowVisible = true;
     }
     // 4. Blocked path.
-    const auto media = r.FrameMediaStateHook ? r.FrameMediaStateHook() : TZRL_D3D_Renderer::TZRL_FrameMediaState{};
+    const auto media = r.FrameMediaState();
     if (Renderer_ProgramNotReady() || r.FRenderingBlocked || !media.Exists) {
         r.RendereringBlocked_Event->SetEvent();
         r.RendererIsIdle_Event->SetEvent();
@@ -358,7 +358,7 @@ void TZRL_D3D_RenderTimerThread::DrawFrame(bool FrameByFrame) {
         r.FOldPlayPositionMS = r.FActualPlayPositionMS;
         r.FObjectsToDrawWhichAreNotLoadedYet.exchange(0);
         r.RenderFrameNr.fetch_add(1);
-        const auto media = r.FrameMediaStateHook ? r.FrameMediaStateHook() : TZRL_D3D_Renderer::TZRL_FrameMediaState{};
+        const auto media = r.FrameMediaState();
         r.FActualPlayPosition = media.PlayPosition;
         r.FActualPlayPositionMS = media.PlayPosition / 10000;
         CallHook(r.EvPrepareScene, "EvPrepareScene");

@@ -184,6 +184,9 @@ TZRL_D3D_Image::TZRL_D3D_Image(TZRL_D3D_Renderer* AAssigned_Renderer, TZRL_Objec
 }
 
 TZRL_D3D_Image::~TZRL_D3D_Image() {
+    // Off the renderer's list first, and not freed while the loader holds it.
+    if (FAssigned_Renderer)
+        FAssigned_Renderer->WithdrawReferencedObjectAndWait(this);
     try {
         Enter_ObjectAccessArea(ZRL_WaitInfinite);
         UnloadObject(false);

@@ -171,8 +171,7 @@ bool TZRL_D3D_Image::LoadObject_Full(int64_t StartMS) {
                 AnyImageReloaded(*values, true);
                 if (FHas_AssignedData.load()) {
                     FTexturesCount_LastLoading = 0;
-                    const int64_t locator =
-                        renderer->FrameMediaStateHook ? renderer->FrameMediaStateHook().PlayPosition : 0;
+                    const int64_t locator = renderer->FrameMediaState().PlayPosition;
                     info = QTime::currentTime().toString(QStringLiteral("hh:mm:ss")) +
                            QStringLiteral(": Loading Dev[") + QString::number(Address()) +
                            QStringLiteral("]@Position: ") + LoadPositionText(renderer, LoadTimeStamp.load()) +

@@ -31,6 +31,9 @@ TZRL_D3D_ImageServer_ModifierImage::TZRL_D3D_ImageServer_ModifierImage(TZRL_Obje
     : TZRL_D3D_Object(AAssigned_Keeper, AAssigned_D3D_Renderer, Address), Status(aStatus) {}
 
 TZRL_D3D_ImageServer_ModifierImage::~TZRL_D3D_ImageServer_ModifierImage() {
+    // Off the renderer's list first, and not freed while the loader holds it.
+    if (FAssigned_Renderer)
+        FAssigned_Renderer->WithdrawReferencedObjectAndWait(this);
     UnloadObject(true);
 }
 
@@ -73,8 +76,7 @@ bool TZRL_D3D_ImageServer_ModifierImage::LoadObject() {
     FActualObjectID.store(FForcedObjectID.load());
     bool result = false;
     if (next && Renderer_Initialized()) {
-        const int64_t position =
-            FAssigned_Renderer->FrameMediaStateHook ? FAssigned_Renderer->FrameMediaStateHook().PlayPosition : 0;
+        const int64_t position = FAssigned_Renderer->FrameMediaState().PlayPosition;
         QString info = TimeOfDayText() + QStringLiteral(" Loading Modifier-Image[") + QString::number(Address()) +
                        QStringLiteral("]") + QStringLiteral("@") + MSToTimeStr_HMSZ(position / 10000) +
                        QStringLiteral(": ");
@@ -103,10 +105,7 @@ void TZRL_D3D_ImageServer_ModifierImage::UnloadObject(bool ForcedUnload) {
     if (ForcedUnload || FObjectLoaded.load() || assigned) {
         if (assigned) {
             const auto start = std::chrono::steady_clock::now();
-            const int64_t position =
-                FAssigned_Renderer && FAssigned_Renderer->FrameMediaStateHook
-                    ? FAssigned_Renderer->FrameMediaStateHook().PlayPosition
-                    : 0;
+            const int64_t position = FAssigned_Renderer ? FAssigned_Renderer->FrameMediaState().PlayPosition : 0;
             const QString info = QStringLiteral("Unloading Modifier-Image Dev[") + QString::number(Address()) +
                                  QStringLiteral("]") + QStringLiteral(" at Position: ") +
                                  MSToTimeStr_HMSZ(position / 10000) + QStringLiteral(": ") +

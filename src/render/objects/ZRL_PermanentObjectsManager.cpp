@@ -1,5 +1,6 @@
 #include "render/objects/ZRL_PermanentObjectsManager.h"
 
+#include "render/devices/ZRL_D3D_Renderer.h"
 #include "render/objects/ZRL_D3D_Image.h"
 #include "render/objects/ZRL_D3D_Object.h"
 
@@ -112,6 +113,10 @@ void TZRL_PermanentObjectsManager::Remove_D3DObject(const QString& IDString) {
     it = Find(IDString);
     if (it == FObjectKeepers.end() || it->second != keeper || object->ObjectLoaded())
         return;
+    // The loader may be working on it right now: then it stays for the
+    // loader's own removal at the end of its unload, or for Clear.
+    if (Assigned_Renderer && !Assigned_Renderer->WithdrawReferencedObject(object))
+        return;
     FObjectKeepers.erase(it);
     delete keeper;
 }
@@ -125,6 +130,8 @@ void TZRL_PermanentObjectsManager::Clear() {
         TZRL_D3D_Object* object = keeper->FObject_Local;
         if (object && (object->Object_InUse() || object->ObjectLoaded() || object->Assigned_Keeper() != keeper))
             continue;
+        if (object && Assigned_Renderer && !Assigned_Renderer->WithdrawReferencedObject(object))
+            continue; // the loader works on it: left for the next time
         FObjectKeepers.erase(FObjectKeepers.begin() + static_cast<std::ptrdiff_t>(i));
         delete keeper;
         if (i > FObjectKeepers.size())
