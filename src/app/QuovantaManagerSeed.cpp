@@ -10,8 +10,12 @@
 #include "core/Global_Log.h"
 #include "model/clock/GlobalMedia_Manager.h"
 
+#include "render/devices/ZRL_D3D_Renderer.h"
+
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QWindow>
 
 namespace marlith::app {
@@ -62,6 +66,66 @@ void TQuovantaManagerSeed::SetEnabled(bool Value) {
     window->show();
     FRenderer->ReInitialize(QStringLiteral("Quovanta: output enabled"));
     GlobalLog(QStringLiteral("Quovanta: output enabled"));
+}
+
+void SetFlagsKeepingVisibility(QWindow& Window, Qt::WindowFlags Flags) {
+    if (Window.flags() == Flags)
+        return;
+    const bool visible = Window.isVisible();
+    Window.setFlags(Flags);
+    if (visible && !Window.isVisible())
+        Window.show();
+}
+
+void TQuovantaManagerSeed::SetFullScreen(bool Value) {
+    QWindow* window = FRenderer->Window();
+    TZRL_D3D_Renderer* r = FRenderer->Renderer();
+    if (!window || !r || FSettingFullScreen || Value == r->FullScreen())
+        return;
+    FSettingFullScreen = true;
+    r->FRenderFullscreen_NextTime = Value;
+    const bool enabled = FEnabled.load();
+    // The frame loop must not present into a window that is being moved.
+    r->EnterCriticalSection_Complete();
+    r->SetFullScreen(Value);
+    if (Value) {
+        // The program's windows on the output's screen would stand in its
+        // way; they come back with the windowed output.
+        FHiddenForFullScreen.clear();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isWindow() && !w->parentWidget() && w->isVisible() && w->screen() == window->screen()) {
+                FHiddenForFullScreen.emplace_back(w);
+                w->hide();
+            }
+        FWindowedLook = {window->flags(), window->windowStates(), window->geometry()};
+        if (window->windowStates() != Qt::WindowNoState)
+            window->setWindowStates(Qt::WindowNoState);
+        SetFlagsKeepingVisibility(*window, window->flags() | Qt::FramelessWindowHint);
+        if (!window->isVisible())
+            window->show();
+        window->raise();
+        window->requestActivate();
+        window->requestUpdate();
+    } else {
+        SetFlagsKeepingVisibility(*window, FWindowedLook.Flags);
+        if (FWindowedLook.Geometry.isValid())
+            window->setGeometry(FWindowedLook.Geometry);
+        window->setWindowStates(FWindowedLook.States);
+        for (const QPointer<QWidget>& w : FHiddenForFullScreen)
+            if (w)
+                w->show();
+        FHiddenForFullScreen.clear();
+    }
+    if (enabled)
+        r->ForceReInitialize(Value ? QStringLiteral("quovanta manager: Switching to fullscreen mode")
+                                   : QStringLiteral("quovanta manager: Switching to windowed mode"),
+                             false, false, false, 0);
+    r->LeaveCriticalSection_Complete();
+    FSettingFullScreen = false;
+    // The switch happens now, not at the next idle pass: the renderer lays
+    // the window over its screen.
+    if (enabled && r->NeedsTo_Initialize())
+        r->Renderer_Initialize();
 }
 
 void TQuovantaManagerSeed::Finished_Initialization() {

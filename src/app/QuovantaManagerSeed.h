@@ -9,9 +9,14 @@
 #include "model/clock/GlobalMedia_Manager_Interfaces.h"
 
 #include <QObject>
+#include <QPointer>
+#include <QRect>
 #include <QTimer>
+#include <QWidget>
+#include <QWindow>
 #include <atomic>
 #include <memory>
+#include <vector>
 
 namespace marlith::app {
 
@@ -41,6 +46,13 @@ public:
     void BreakSlowSpeedRenderingWait() override;
 
     bool FullScreen() const { return FRenderer->FullScreen(); }
+    // Switches the output between fullscreen and its window. Fullscreen
+    // hides the program's windows on the output's screen, keeps the output
+    // window's look and place and makes it a borderless window that the
+    // renderer's re-initialisation lays over the screen; windowed gives
+    // both back. The renderer is re-initialised at once while the output
+    // is on. Nothing happens without an output window.
+    void SetFullScreen(bool Value);
     QWindow* OutputWindow() const { return FRenderer->Window(); }
     TZRL_D3D_Renderer* Renderer() const { return FRenderer->Renderer(); }
     // The fade of the global freeze screen, as the freeze-screen presets set it.
@@ -53,7 +65,21 @@ private:
     int32_t FGlobalFreezeScreenFadeDurationMS = 0;
     std::unique_ptr<TOutputRenderer> FRenderer;
     QTimer FIdleTimer;
+    // The output window as it was before fullscreen, and the program's
+    // windows that fullscreen hid.
+    struct TWindowedLook {
+        Qt::WindowFlags Flags;
+        Qt::WindowStates States;
+        QRect Geometry;
+    };
+    TWindowedLook FWindowedLook;
+    std::vector<QPointer<QWidget>> FHiddenForFullScreen;
+    bool FSettingFullScreen = false;
 };
+
+// Changing the flags of a shown window may hide it again: it stays as
+// visible as it was.
+void SetFlagsKeepingVisibility(QWindow& Window, Qt::WindowFlags Flags);
 
 // The program's scene manager while the media manager has one.
 TQuovantaManagerSeed* ProgramSceneManager();
