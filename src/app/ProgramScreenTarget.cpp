@@ -36,17 +36,6 @@ int32_t ClampedMS(int64_t MS) {
     return static_cast<int32_t>(std::clamp<int64_t>(MS, 0, std::numeric_limits<int32_t>::max()));
 }
 
-// Changing the flags of a shown window may hide it again: it stays as
-// visible as it was.
-void SetFlagsKeepingVisibility(QWindow& Window, Qt::WindowFlags Flags) {
-    if (Window.flags() == Flags)
-        return;
-    const bool visible = Window.isVisible();
-    Window.setFlags(Flags);
-    if (visible && !Window.isVisible())
-        Window.show();
-}
-
 // The running renderer's warp manager (nil without a renderer).
 TZRL_WarpConfiguration_Manager* WarpManager() {
     TZRL_WarpRendererComponent* warps = RendererWarpComponent(RendererInstance().get());
@@ -74,8 +63,10 @@ bool TProgramScreenTarget::FullScreen() const {
 }
 
 void TProgramScreenTarget::SetFullScreen(bool Value) {
-    if (const TZRL_RendererRef r = RendererInstance())
-        r->SetFullScreen(Value);
+    // The scene manager switches: the renderer's flag alone would wait for
+    // a re-initialisation that nobody files, and leave the window as it is.
+    if (TQuovantaManager* sceneManager = FSceneManager ? FSceneManager() : nullptr)
+        sceneManager->SetFullScreen(Value);
 }
 
 void TProgramScreenTarget::ReInitialize() {

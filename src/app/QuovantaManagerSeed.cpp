@@ -11,10 +11,14 @@
 #include "core/Global_Log.h"
 #include "model/clock/GlobalMedia_Manager.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QWidget>
 #include <QWindow>
-
+#include <vector>
 namespace marlith::app {
 
 TQuovantaManager* ProgramSceneManager() {
@@ -71,6 +75,23 @@ std::unique_ptr<TMediaQuovantaManager> TProgramMediaManagerFactory::CreateQuovan
     if (!windows)
         GlobalLog(QStringLiteral("Quovanta: no windows on this display - output stays off"));
     AttachProgramOutput(*manager, windows);
+    // Fullscreen hides the program's windows on the output's screen and the
+    // windowed output shows them again.
+    auto hidden = std::make_shared<std::vector<QPointer<QWidget>>>();
+    manager->HideWindowsForFullScreen = [hidden](QWindow* Output) {
+        hidden->clear();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isWindow() && !w->parentWidget() && w->isVisible() && w->screen() == Output->screen()) {
+                hidden->emplace_back(w);
+                w->hide();
+            }
+    };
+    manager->ShowWindowsAfterFullScreen = [hidden] {
+        for (const QPointer<QWidget>& w : *hidden)
+            if (w)
+                w->show();
+        hidden->clear();
+    };
     return manager;
 }
 

@@ -284,10 +284,66 @@ void TQuovantaManager::SetEnabled(bool Value) {
     SetEnabledRekursion = false;
 }
 
+void SetFlagsKeepingVisibility(QWindow& Window, Qt::WindowFlags Flags) {
+    if (Window.flags() == Flags)
+        return;
+    const bool visible = Window.isVisible();
+    Window.setFlags(Flags);
+    if (visible && !Window.isVisible())
+        Window.show();
+}
+
 void TQuovantaManager::SetFullScreen(bool Value) {
+    QWindow* window = FOutputForm;
+    TZRL_D3D_Renderer& r = *FRenderer;
+    if (FSettingFullScreen)
+        return;
+    if (!window || Value == FFullScreen.load()) {
+        // Nothing to switch on screen: the flag is kept for the next start.
+        FFullScreen.store(Value);
+        if (Enabled())
+            r.SetFullScreen(Value);
+        return;
+    }
+    FSettingFullScreen = true;
     FFullScreen.store(Value);
-    if (Enabled())
-        FRenderer->SetFullScreen(Value);
+    r.FRenderFullscreen_NextTime = Value;
+    const bool enabled = Enabled();
+    // The frame loop must not present into a window that is being moved.
+    r.EnterCriticalSection_Complete();
+    r.SetFullScreen(Value);
+    if (Value) {
+        // The program's windows on the output's screen would stand in its
+        // way; they come back with the windowed output.
+        if (HideWindowsForFullScreen)
+            HideWindowsForFullScreen(window);
+        FWindowedLook = {window->flags(), window->windowStates(), window->geometry()};
+        if (window->windowStates() != Qt::WindowNoState)
+            window->setWindowStates(Qt::WindowNoState);
+        SetFlagsKeepingVisibility(*window, window->flags() | Qt::FramelessWindowHint);
+        if (enabled && !window->isVisible())
+            window->show();
+        window->raise();
+        window->requestActivate();
+        window->requestUpdate();
+    } else {
+        SetFlagsKeepingVisibility(*window, FWindowedLook.Flags);
+        if (FWindowedLook.Geometry.isValid())
+            window->setGeometry(FWindowedLook.Geometry);
+        window->setWindowStates(FWindowedLook.States);
+        if (ShowWindowsAfterFullScreen)
+            ShowWindowsAfterFullScreen();
+    }
+    if (enabled)
+        r.ForceReInitialize(Value ? QStringLiteral("quovanta manager: Switching to fullscreen mode")
+                                  : QStringLiteral("quovanta manager: Switching to windowed mode"),
+                            false, false, false, 0);
+    r.LeaveCriticalSection_Complete();
+    FSettingFullScreen = false;
+    // The switch happens now, not at the next idle pass: the renderer lays
+    // the window over its screen.
+    if (enabled && r.NeedsTo_Initialize())
+        r.Renderer_Initialize();
 }
 
 void TQuovantaManager::ScreenSaverOff() {

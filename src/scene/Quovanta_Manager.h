@@ -12,6 +12,8 @@
 #include "render/devices/ZRL_Renderer_Types.h"
 #include "scene/Quovanta_Devices.h"
 
+#include <QRect>
+#include <QWindow>
 #include <QObject>
 #include <QTimer>
 #include <array>
@@ -101,7 +103,15 @@ public:
     bool Display_PlayStatus() const { return FDisplay_PlayStatus; }
     void SetDisplay_PlayStatus(bool Value);
     bool FullScreen() const { return FFullScreen.load(); }
+    // Switches the output between fullscreen and its window. With an output
+    // window, fullscreen hides the program's other windows on its screen
+    // (HideWindowsForFullScreen), keeps the window's look and place and
+    // makes it borderless for the renderer's re-initialisation to lay over
+    // the screen; windowed gives both back. While the output is on, the
+    // renderer is re-initialised at once.
     void SetFullScreen(bool Value);
+    std::function<void(QWindow* Output)> HideWindowsForFullScreen;
+    std::function<void()> ShowWindowsAfterFullScreen;
     bool RendererAnyObjectLoadingOrBusy() override;
     void BreakSlowSpeedRenderingWait() override;
 
@@ -259,6 +269,14 @@ private:
     bool SetEnabledRekursion = true;
     bool FVSync = true;
     std::atomic<bool> FFullScreen{false};
+    // The output window as it was before fullscreen.
+    struct TWindowedLook {
+        Qt::WindowFlags Flags;
+        Qt::WindowStates States;
+        QRect Geometry;
+    };
+    TWindowedLook FWindowedLook;
+    bool FSettingFullScreen = false;
     bool FHideMouseInFullscreen = true;
     uint32_t FMouseHidingDelay = 2000;
     bool FKeepAspectRatioInWindowMode = true, FStretchOutputToScreen = false;
@@ -271,5 +289,9 @@ private:
 
 // The program's scene manager while the media manager has one.
 TQuovantaManager* ProgramQuovantaManager();
+
+// Changing the flags of a shown window may hide it again: it stays as
+// visible as it was.
+void SetFlagsKeepingVisibility(QWindow& Window, Qt::WindowFlags Flags);
 
 } // namespace marlith

@@ -52,14 +52,13 @@ protected:
 TEST_F(ProgramScreenTargetTest, TheActionsReachTheRenderer) {
     const TZRL_RendererRef r = Renderer();
     ASSERT_TRUE(r);
-    // "Fullscreen" only while the output is on; the hidden toggle always.
+    // "Fullscreen" only while the output is on; the hidden toggle needs an
+    // output window to lay over the screen, and there is none offscreen.
     Run("Action_quovanta_Fullscreen");
     EXPECT_FALSE(r->FullScreen());
     Run("Action_quovanta_ToggleFullscreen");
-    EXPECT_TRUE(r->FullScreen());
-    EXPECT_TRUE(Target.FullScreen());
-    Run("Action_quovanta_ToggleFullscreen");
     EXPECT_FALSE(r->FullScreen());
+    EXPECT_FALSE(Target.FullScreen());
 
     // Brightness: the default leaves the picture unchanged, steps of one,
     // the renderer's range kept.

@@ -4,7 +4,8 @@
 // "pipewire" of the test services, play is pressed on its main window, and
 // what the PipeWire null sink played is recorded from its monitor and
 // compared with the offline mix of the same project. A second run solos and
-// unmutes tracks with the mouse on their mute buttons first.
+// unmutes tracks with the mouse on their mute buttons first. A peer on the
+// program's TCP/IP server plays the show and changes its volume.
 
 #include "audio/DirectSoundManager.h"
 #include "audio/WaveCommands.h"
@@ -18,6 +19,7 @@
 #include "model/MediaManagerFakes.h"
 #include "model/ModelFakes.h"
 #include "model/project/ProjektSettings.h"
+#include "support/ProgramProcess.h"
 #include "support/RealSoundFactory.h"
 #include "support/SinkRecording.h"
 #include "support/TestEnv.h"
@@ -28,6 +30,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpSocket>
 #include <cmath>
 
 #include <algorithm>
@@ -285,6 +288,24 @@ protected:
         ASSERT_TRUE(ini.UpdateFile());
     }
 
+    // The program's own executable started on Project: its log says it
+    // is ready with the project active, and its main window is on the
+    // display.
+    void StartProgram(const QString& Project) {
+        QFile::remove(LogFile());
+        Program.setProgram(QStringLiteral(MARLITH2_EXE));
+        Program.setArguments({Project});
+        Program.setProcessChannelMode(QProcess::ForwardedChannels);
+        Program.start();
+        ASSERT_TRUE(Program.waitForStarted(10000));
+        const QString ready = QStringLiteral("Initialize_AfterStartup...OK");
+        const QString activated = QStringLiteral("Activating project [") + Project + QStringLiteral("]...OK");
+        ASSERT_TRUE(WaitFor([&] { return LogText().contains(ready) && LogText().contains(activated); }, 90000))
+            << LogText().toStdString();
+        ASSERT_TRUE(WaitFor([&] { return (MainWindow = X.FindWindow(QStringLiteral("KTR Marlith 2"), &MainWindowRect)); },
+                            30000));
+    }
+
     // The locator where the last status change of Status left it (ms);
     // -1 when the log has none.
     static int64_t LoggedPosition(const QString& Status, qsizetype After) {
@@ -375,18 +396,9 @@ TEST_F(TProgramSoundTest, PlayPressedOnTheMainWindowSoundsTheShowAndTheTrackButt
     // wave tracks' buttons on screen (the project mutes the third).
     std::vector<TMuteButton> buttons;
     auto startProgram = [&] {
-        QFile::remove(LogFile());
-        Program.setProgram(QStringLiteral(MARLITH2_EXE));
-        Program.setArguments({project});
-        Program.setProcessChannelMode(QProcess::ForwardedChannels);
-        Program.start();
-        ASSERT_TRUE(Program.waitForStarted(10000));
-        const QString ready = QStringLiteral("Initialize_AfterStartup...OK");
-        const QString activated = QStringLiteral("Activating project [") + project + QStringLiteral("]...OK");
-        ASSERT_TRUE(WaitFor([&] { return LogText().contains(ready) && LogText().contains(activated); }, 90000))
-            << LogText().toStdString();
-        ASSERT_TRUE(WaitFor([&] { return (MainWindow = X.FindWindow(QStringLiteral("KTR Marlith 2"), &MainWindowRect)); },
-                            30000));
+        StartProgram(project);
+        if (HasFatalFailure())
+            return;
         // The three wave tracks' buttons: the project mutes the third.
         const std::vector<bool> asLoaded = {false, false, true};
         ASSERT_TRUE(WaitFor([&] { return MutedStates(buttons = MuteButtonsOnScreen(X, MainWindowRect)) == asLoaded; },
@@ -442,6 +454,81 @@ TEST_F(TProgramSoundTest, PlayPressedOnTheMainWindowSoundsTheShowAndTheTrackButt
     }
 
     expectNoUnderrun();
+}
+
+// A peer on the program's TCP/IP server starts the show and halves its volume
+// while it plays: before the command the sink plays the project's mix, after
+// it the same mix at volume 50 (-6 dB: half the amplitude).
+TEST_F(TProgramSoundTest, APeersVolumeCommandOverTcpChangesWhatTheSinkPlays) {
+    BuildShow();
+    const QString project = WriteProject();
+    const test::TStereoFrames full = MixOffline({2});
+    test::TStereoFrames half = full;
+    for (auto& frame : half)
+        for (float& sample : frame)
+            sample *= 0.5f;
+    ReleaseOfflineMixer();
+    WriteProgramSettings();
+    const uint16_t port = test::FreeTcpPorts(QHostAddress::LocalHost);
+    ASSERT_NE(port, 0);
+    {
+        TZRLIniFile ini(TestHome() + QStringLiteral("/Documents/KTR/Marlith2/Configuration/marlith2.INI"));
+        ini.WriteInteger(QStringLiteral("KTR_TCPIP_Server"), QStringLiteral("Port"), port);
+        ini.WriteBool(QStringLiteral("KTR_TCPIP_Server"), QStringLiteral("Enabled"), true);
+        ASSERT_TRUE(ini.UpdateFile());
+    }
+    StartProgram(project);
+    if (HasFatalFailure())
+        return;
+
+    QTcpSocket peer;
+    ASSERT_TRUE(WaitFor([&] {
+        if (peer.state() != QAbstractSocket::UnconnectedState)
+            peer.abort();
+        peer.connectToHost(QHostAddress::LocalHost, port);
+        return peer.waitForConnected(1000);
+    }, 30000)) << "the program's TCP/IP server does not listen on port " << port;
+    auto send = [&](const char* Line) {
+        peer.write(Line);
+        EXPECT_TRUE(peer.waitForBytesWritten(5000)) << Line;
+    };
+
+    test::TSinkRecorder recorder;
+    QString error;
+    const QString file = Folder + QStringLiteral("/volume.wav");
+    ASSERT_TRUE(recorder.Start(file, error)) << error.toStdString();
+    const qsizetype logFrom = LogText().size();
+    send(".START\n");
+    ASSERT_TRUE(WaitFor([&] { return LoggedPosition(QStringLiteral("Playing"), logFrom) >= 0; }, 10000))
+        << "the peer's start was not taken";
+    const qint64 started = QFile(file).size();
+    constexpr qint64 BytesPerSecond = qint64(Rate) * 4;
+    EXPECT_TRUE(WaitFor([&] { return QFile(file).size() >= started + BytesPerSecond * 4; }, 30000))
+        << "the recording stalled";
+    send(".VOLUME_SET=50\n");
+    EXPECT_TRUE(WaitFor([&] { return QFile(file).size() >= started + BytesPerSecond * 105 / 10; }, 30000))
+        << "the recording stalled";
+    send(".STOP\n");
+    const test::TStereoFrames recording = recorder.Stop(error);
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+
+    // Before the command (up to 3 s of the show) the project's mix, from
+    // 6 s on the mix at half its amplitude; the two differ clearly there.
+    const size_t commandAt = size_t(Rate) * 3, settledAt = size_t(Rate) * 6;
+    ASSERT_GT(test::RmsDifference(full, half, 0.0, settledAt, To), 0.03);
+    struct TStretch {
+        const char* Name;
+        const test::TStereoFrames& Mix;
+        size_t From, To;
+    } stretches[] = {{"before the command", full, From, commandAt}, {"after the command", half, settledAt, To}};
+    for (const TStretch& s : stretches) {
+        SCOPED_TRACE(s.Name);
+        ASSERT_GT(recording.size(), s.To) << "too short a recording";
+        const test::TSinkAlignment at = test::AlignRecording(recording, s.Mix, s.From, s.To);
+        ASSERT_TRUE(at.Covered) << "the recording does not hold this stretch of the show";
+        EXPECT_LT(at.Rms, 0.01) << "lag " << at.Lag << " frames";
+        EXPECT_EQ(at.Mismatches, 0) << "the recording differs from the mix from frame " << at.FirstMismatch;
+    }
 }
 
 } // namespace programsound

@@ -85,6 +85,22 @@ uint32_t TXDisplayInput::FindWindow(const QString& TitleStart, QRect* Rect) {
     return 0;
 }
 
+QRect TXDisplayInput::WindowRect(uint32_t Window) {
+    if (!FConnection || !Window)
+        return {};
+    xcb_connection_t* c = FConnection;
+    TXReply<xcb_get_window_attributes_reply_t> attr(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, Window), nullptr));
+    if (!attr || attr->map_state != XCB_MAP_STATE_VIEWABLE)
+        return {};
+    TXReply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, xcb_get_geometry(c, Window), nullptr));
+    TXReply<xcb_translate_coordinates_reply_t> at(
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, Window, FRoot, 0, 0), nullptr));
+    if (!g || !at)
+        return {};
+    return QRect(at->dst_x, at->dst_y, g->width, g->height);
+}
+
 std::vector<QRect> TXDisplayInput::ChildWindows(uint32_t Window) {
     std::vector<QRect> rects;
     if (!FConnection || !Window)

@@ -37,6 +37,9 @@ public:
     // The id and screen rectangle of the mapped top-level window whose title
     // starts with TitleStart; 0 and empty when there is none.
     uint32_t FindWindow(const QString& TitleStart, QRect* Rect);
+    // Window's rectangle on the screen as the X server has it; empty when
+    // the window is not mapped.
+    QRect WindowRect(uint32_t Window);
     // The screen rectangles of Window's mapped child windows (a program's
     // native child windows: the windows a renderer draws into).
     std::vector<QRect> ChildWindows(uint32_t Window);

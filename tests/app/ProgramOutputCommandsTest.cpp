@@ -1,0 +1,205 @@
+// The program started in this process with its output window on the X
+// display, its output switched by remote commands as peers and markers send
+// them: fullscreen lays the output window over its screen (seen in the
+// window's geometry on the X server) and gives the window back; black screen
+// from markers darkens what the renderer draws (read back from GL) and
+// brings it back.
+
+#include "app/QuovantaManagerSeed.h"
+#include "control/Control_Commands.h"
+#include "control/ZRL_RemoteCommands_Manager.h"
+#include "editor/forms/mainwindow/Form_MehrspurEditor.h"
+#include "model/clock/GlobalMedia_Manager.h"
+#include "model/commands/CommandList_Manager.h"
+#include "model/commands/CommandList_Manager_Access.h"
+#include "model/commands/CommandList_Manager_Class.h"
+#include "render/devices/ZRL_D3D_Renderer.h"
+#include "render/frame/ZRL_D3D_Renderer_SceneStates.h"
+#include "support/ProgramFixture.h"
+#include "support/XTestInput.h"
+
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QWindow>
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+namespace marlith {
+namespace programoutputcommands {
+
+using test::TProgramHarness;
+
+constexpr int64_t Second = 10000000; // 100-ns units
+constexpr int64_t MS = Second / 1000;
+
+class TProgramOutputCommandsTest : public test::TProgramTest {
+protected:
+    void SetUp() override {
+        TProgramTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        Remote = Harness.Program().RemoteCommands();
+        Media = Harness.Program().MediaManager();
+        Renderer = Harness.Program().Renderer();
+        ASSERT_NE(Remote, nullptr);
+        ASSERT_NE(Media, nullptr);
+        ASSERT_NE(Renderer, nullptr);
+        TQuovantaManager* sceneManager = app::ProgramSceneManager();
+        Output = sceneManager ? sceneManager->OutputWindow() : nullptr;
+        ASSERT_NE(Output, nullptr) << "no output window on this display";
+        ASSERT_TRUE(X.Usable()) << "no X display";
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Renderer->Renderer_Initialized(); }, 30000))
+            << "the program's renderer did not initialise";
+    }
+    // As a peer on the TCP/IP server sends it.
+    bool Send(const char* Text) {
+        return Remote->ExecuteCommand(QLatin1String(Text), TRemoteCommandOrigin::TCPIPServer);
+    }
+    QRect OutputOnX() { return X.WindowRect(uint32_t(Output->winId())); }
+
+    // The brightest channel of the output's picture as the renderer drew
+    // it (0..255), read back from GL; -1 when it could not be read. A read
+    // may fall between a frame's clear and its drawing: the brighter of two
+    // reads a few milliseconds apart.
+    int32_t OutputBrightness() {
+        const int32_t first = ReadBrightness();
+        TProgramHarness::RunUntil([] { return false; }, 5);
+        const int32_t second = ReadBrightness();
+        return first < 0 || second < 0 ? -1 : std::max(first, second);
+    }
+    int32_t ReadBrightness() {
+        TZRL_D3D_Renderer::TZRL_CaptureImage image;
+        if (!Renderer->GetCurrentRenderTargetData(image, QSize(64, 36), D3DFMT_X8R8G8B8, true, true, false))
+            return -1;
+        int32_t brightest = 0;
+        for (uint32_t y = 0; y < image.Height; ++y)
+            for (uint32_t x = 0; x < image.Width; ++x) {
+                const uint8_t* p = image.Data.data() + size_t(y) * image.Pitch + size_t(x) * 4;
+                brightest = std::max({brightest, int32_t(p[0]), int32_t(p[1]), int32_t(p[2])});
+            }
+        return brightest;
+    }
+
+    test::TXDisplayInput X;
+    TZRL_RemoteCommands_Manager* Remote = nullptr;
+    TGlobalMediaManager* Media = nullptr;
+    TZRL_D3D_Renderer* Renderer = nullptr;
+    QWindow* Output = nullptr;
+};
+
+// Fullscreen covers the output's screen with a borderless output window,
+// out of the way of the program's other windows there; windowed puts the
+// window back where it was and shows them again. The toggle does the same.
+TEST_F(TProgramOutputCommandsTest, FullscreenLaysTheOutputWindowOverItsScreenAndGivesItBack) {
+    const QRect screen = Output->screen()->geometry();
+    QRect windowed;
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !(windowed = OutputOnX()).isEmpty(); }, 10000));
+    ASSERT_NE(windowed, screen);
+    for (const char* on : {".FULLSCREEN_ON", ".FULLSCREEN_TOGGLE"}) {
+        SCOPED_TRACE(on);
+        EXPECT_TRUE(Send(on));
+        EXPECT_TRUE(TProgramHarness::RunUntil([&] { return OutputOnX() == screen; }, 10000))
+            << "the output window lies at " << OutputOnX().x() << "," << OutputOnX().y() << " "
+            << OutputOnX().width() << "x" << OutputOnX().height();
+        EXPECT_TRUE(Renderer->FActuallyFullScreen.load());
+        EXPECT_TRUE(Output->flags().testFlag(Qt::FramelessWindowHint));
+        EXPECT_FALSE(Main->isVisible());
+
+        const char* off = on == std::string_view(".FULLSCREEN_ON") ? ".FULLSCREEN_OFF" : ".FULLSCREEN_TOGGLE";
+        EXPECT_TRUE(Send(off));
+        EXPECT_TRUE(TProgramHarness::RunUntil([&] { return OutputOnX() == windowed; }, 10000))
+            << "the output window lies at " << OutputOnX().x() << "," << OutputOnX().y() << " "
+            << OutputOnX().width() << "x" << OutputOnX().height();
+        EXPECT_FALSE(Renderer->FullScreen());
+        EXPECT_FALSE(Output->flags().testFlag(Qt::FramelessWindowHint));
+        EXPECT_TRUE(Main->isVisible());
+    }
+    // Windowed already: off changes nothing.
+    EXPECT_TRUE(Send(".FULLSCREEN_OFF"));
+    TProgramHarness::RunUntil([] { return false; }, 300);
+    EXPECT_EQ(OutputOnX(), windowed);
+}
+
+// Markers at 1 s and 2 s of a playing show black the output out (a 200 ms
+// fade, done by 1.3 s) and bring it back (the default fade of a second).
+// Every read-back between the end of a fade and the next marker must show
+// it: all channels at most 1/255 while black, the grey background again
+// afterwards.
+TEST_F(TProgramOutputCommandsTest, BlackScreenMarkersDarkenTheOutputAndBringItBack) {
+    QString error;
+    ASSERT_TRUE(Harness.PlayOnPipeWireSink(error)) << error.toStdString();
+    // The start-up logo is drawn over everything, the black screen too: it
+    // has faded out first. The picture is then the grey background alone.
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] { return Renderer->TimeForInfosToFadeOut.load() == ZRL_LogoFadeIdle; }, 30000));
+    Renderer->SetBackgroundColor(D3DCOLORVALUE{0.5f, 0.5f, 0.5f, 1.0f});
+    int32_t before = -1;
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return (before = OutputBrightness()) >= 120; }, 10000))
+        << "the output shows no grey background (brightest " << before << ")";
+
+    QTemporaryDir dir;
+    const QString project = dir.path() + QStringLiteral("/Black.KTR_Project_Quovanta_Veldt");
+    ASSERT_TRUE(
+        TProgramHarness::WriteProjectFile(project, 60 * Second, {{QStringLiteral("TControlSpurControl"), 50}}, {}));
+    ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+    TCommandListmanager* commands = Media->CommandListManager();
+    ASSERT_NE(commands, nullptr);
+    {
+        TCommandListAccessGuard access(commands, true);
+        const struct {
+            int64_t At;
+            const char* Text;
+        } markers[] = {{1 * Second, ".BLACKSCREEN_ON=200"}, {2 * Second, ".BLACKSCREEN_OFF"}};
+        for (const auto& m : markers) {
+            auto* marker = NewCommand<TControlCommand>(commands);
+            marker->SetAddress(0);
+            marker->SetChannelNr(0);
+            marker->SetStartZeit(m.At);
+            marker->SetAction_Vorwards(SSE_ExecRemoteCommand);
+            marker->SetGotoID_Vorwards(QLatin1String(m.Text));
+        }
+    }
+    commands->UpdateLists(true, true);
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return (before = OutputBrightness()) >= 120; }, 10000))
+        << "the open project's output shows no grey background (brightest " << before << ")";
+    Media->SetPlayPosition(0);
+    ASSERT_TRUE(Send(".START"));
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Media->Status() == msPlaying; }, 10000));
+
+    // Read-backs with the show's position just before each.
+    struct TSample {
+        int64_t At;
+        int32_t Brightest;
+    };
+    std::vector<TSample> samples;
+    TProgramHarness::RunUntil(
+        [&] {
+            const int64_t at = Media->GetPlayPosition();
+            samples.push_back({at, OutputBrightness()});
+            return at >= 4 * Second || Media->Status() != msPlaying;
+        },
+        20000);
+    Send(".STOP");
+
+    int32_t blackSeen = 0, backSeen = 0;
+    for (const TSample& s : samples) {
+        ASSERT_GE(s.Brightest, 0) << "no read-back at " << s.At / MS << " ms";
+        if (s.At < 900 * MS) {
+            EXPECT_GE(s.Brightest, 120) << "dark before the first marker, at " << s.At / MS << " ms";
+        }
+        if (s.At >= 1350 * MS && s.At < 2 * Second) {
+            ++blackSeen;
+            EXPECT_LE(s.Brightest, 1) << "not black at " << s.At / MS << " ms";
+        }
+        if (s.At >= 3300 * MS) {
+            ++backSeen;
+            EXPECT_GE(s.Brightest, 120) << "still dark at " << s.At / MS << " ms";
+        }
+    }
+    EXPECT_GT(blackSeen, 0) << "no picture read while the output should be black";
+    EXPECT_GT(backSeen, 0) << "no picture read after the output came back";
+}
+
+} // namespace programoutputcommands
+} // namespace marlith
