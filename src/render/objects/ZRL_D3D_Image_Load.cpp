@@ -48,6 +48,32 @@ bool LevelHasSource(const TZRL_D3D_ImageValues& V, int Level) {
     return V.RenderTarget[Level] || V.VideoPlayback[Level] || V.Image[Level];
 }
 
+// The limits level 0's textures are made within: the adapter's
+// capabilities, the largest texture edge and whether textures must be
+// square powers of two.
+struct TLevelDeviceLimits {
+    TZRL_DeviceCaps Caps;
+    int32_t MaxTexture = 0;
+    bool Restricted = false;
+};
+TLevelDeviceLimits LevelDeviceLimits(TZRL_D3D_Renderer& Renderer) {
+    TLevelDeviceLimits l;
+    l.Caps = Renderer.FUsed_Adapter_3DDevice_Description.value_or(TZRL_DeviceCaps{});
+    const gl::TRenderDeviceInfo info = Renderer.RenderDevice()->Info();
+    l.MaxTexture = int32_t(l.Caps.MaxTextureWidth ? l.Caps.MaxTextureWidth : info.MaxTextureWidth);
+    l.Restricted = l.Caps.TexturePow2 || l.Caps.TextureSquareOnly || l.Caps.TextureNonPow2Conditional;
+    return l;
+}
+
+// Logs why a level could not be made; false for the caller to return.
+bool LevelFailed(int32_t Address, const QString& Why) {
+    RendererLog(QStringLiteral("TZRL_D3D_Image[") + QString::number(Address) + QStringLiteral("]: ") + Why);
+    return false;
+}
+
+// Usage of a vertex buffer only written by the program.
+constexpr uint32_t VertexBufferUsage_WriteOnly = 0x8;
+
 // Releases the image source's access area when the scope ends.
 class TImageAreaScope {
 public:
@@ -448,6 +474,24 @@ void TZRL_D3D_Image::AllocateLevel0Grid(const TZRL_TextureGridPlan& Plan) {
         FObjectTriangleList_YXSortedIndexes[k] = &FObjectTriangleList_AdditionalInfos[k];
     FMask1To1Faktor = MaskOneToOneFactors(FUsed_AspectRatio[0]);
     FTextures[0].assign(size_t(FTextureCount), gl::TTextureHandle{});
+
+    // The buffers drawing fills from the triangle list: the transformed
+    // vertices (in system memory; without it nothing can be drawn) and the
+    // static buffer on the device (drawing falls back without it).
+    if (FVertexListCount > 0 && FAssigned_Renderer) {
+        const uint32_t bytes = uint32_t(FVertexListCount + 1) * uint32_t(sizeof(TZRL_D3D_Vertex));
+        FHWVertexBufferToDrawDataSize = bytes;
+        FHWVertexBufferNumVertices = uint32_t(FVertexListCount);
+        if (FAILED(FAssigned_Renderer->CreateNewVertexBuffer(bytes, 0, FVF_ZRL_D3D_TransformedVertex, D3DPOOL_SYSTEMMEM,
+                                                             FTransformedVertexBufferVBuff)) ||
+            FTransformedVertexBufferVBuff.IsNil())
+            throw std::runtime_error("CreateVertexBuffer FTransformedVertexBufferVBuff failed");
+        if (FAILED(FAssigned_Renderer->CreateNewVertexBuffer(bytes, VertexBufferUsage_WriteOnly, FVF_ZRL_D3D_Vertex,
+                                                             D3DPOOL_DEFAULT, FHWVertexBufferToDrawVBuff_Static)) ||
+            FHWVertexBufferToDrawVBuff_Static.IsNil())
+            RendererLog(QStringLiteral("TZRL_D3D_Image[") + QString::number(Address()) +
+                        QStringLiteral("]: CreateVertexBuffer(FHWVertexBufferToDrawVBuff_Static) failed"));
+    }
 }
 
 bool TZRL_D3D_Image::BuildLevel0Grid(const TZRL_D3D_ImageValues& Values, const TZRL_TextureGridPlan& Plan,
@@ -488,14 +532,11 @@ bool TZRL_D3D_Image::BuildLevel0Grid(const TZRL_D3D_ImageValues& Values, const T
 
 bool TZRL_D3D_Image::LoadLevel0Image(const TZRL_D3D_ImageValues& Values, TZRL_Bitmap& Image, QString& /*Info*/) {
     TZRL_D3D_Renderer& renderer = *FAssigned_Renderer;
-    const TZRL_DeviceCaps caps = renderer.FUsed_Adapter_3DDevice_Description.value_or(TZRL_DeviceCaps{});
-    const gl::TRenderDeviceInfo deviceInfo = renderer.RenderDevice()->Info();
-    const int32_t maxTexture = int32_t(caps.MaxTextureWidth ? caps.MaxTextureWidth : deviceInfo.MaxTextureWidth);
-    const bool restricted = caps.TexturePow2 || caps.TextureSquareOnly || caps.TextureNonPow2Conditional;
-    auto fail = [&](const QString& Why) {
-        RendererLog(QStringLiteral("TZRL_D3D_Image[") + QString::number(Address()) + QStringLiteral("]: ") + Why);
-        return false;
-    };
+    const TLevelDeviceLimits limits = LevelDeviceLimits(renderer);
+    const TZRL_DeviceCaps& caps = limits.Caps;
+    const int32_t maxTexture = limits.MaxTexture;
+    const bool restricted = limits.Restricted;
+    auto fail = [&](const QString& Why) { return LevelFailed(Address(), Why); };
 
     // The image source's tiles are made within the device's texture limits.
     if (!FTileDevice)
@@ -582,14 +623,11 @@ bool TZRL_D3D_Image::LoadLevel0Image(const TZRL_D3D_ImageValues& Values, TZRL_Bi
 
 bool TZRL_D3D_Image::LoadLevel0RenderTarget(const TZRL_D3D_ImageValues& Values) {
     TZRL_D3D_Renderer& renderer = *FAssigned_Renderer;
-    const TZRL_DeviceCaps caps = renderer.FUsed_Adapter_3DDevice_Description.value_or(TZRL_DeviceCaps{});
-    const gl::TRenderDeviceInfo deviceInfo = renderer.RenderDevice()->Info();
-    const int32_t maxTexture = int32_t(caps.MaxTextureWidth ? caps.MaxTextureWidth : deviceInfo.MaxTextureWidth);
-    const bool restricted = caps.TexturePow2 || caps.TextureSquareOnly || caps.TextureNonPow2Conditional;
-    auto fail = [&](const QString& Why) {
-        RendererLog(QStringLiteral("TZRL_D3D_Image[") + QString::number(Address()) + QStringLiteral("]: ") + Why);
-        return false;
-    };
+    const TLevelDeviceLimits limits = LevelDeviceLimits(renderer);
+    const TZRL_DeviceCaps& caps = limits.Caps;
+    const int32_t maxTexture = limits.MaxTexture;
+    const bool restricted = limits.Restricted;
+    auto fail = [&](const QString& Why) { return LevelFailed(Address(), Why); };
 
     // The target's size: the viewport's when it follows the backbuffer (the
     // default size follows it too: there is no other default here), else

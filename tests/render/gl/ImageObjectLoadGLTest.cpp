@@ -145,6 +145,11 @@ TEST_F(ImageObjectLoadGL, ALargePictureReadsBackFromItsTwelveTiles) {
     ASSERT_EQ(image.FTextures[0].size(), 12u);
     EXPECT_EQ(image.FTriangleListCount, 24);
     EXPECT_EQ(image.FObjectTriangleList.size(), 24u);
+    // The buffers drawing fills: one vertex more than the list holds.
+    EXPECT_EQ(image.FHWVertexBufferToDrawDataSize, 73u * 48u);
+    EXPECT_EQ(image.FHWVertexBufferNumVertices, 72u);
+    EXPECT_FALSE(image.FTransformedVertexBufferVBuff.IsNil());
+    EXPECT_FALSE(image.FHWVertexBufferToDrawVBuff_Static.IsNil());
     EXPECT_TRUE(statistics.Updated);
 
     // Tile (tx, ty) holds the prepared picture from (tx, ty) x 1022 + (1, 1)
