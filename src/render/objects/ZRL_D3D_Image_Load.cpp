@@ -250,6 +250,23 @@ bool TZRL_D3D_Image::LoadObject_Full(int64_t StartMS) {
                             QString::number(FImage_SurfaceDesc.Height) + QStringLiteral("]) ") +
                             ExtractFileNameAny(image.Properties().RGBFileName);
                 }
+                for (size_t i = 1; i < 3; ++i) {
+                    gl::TTextureDesc d;
+                    const gl::TTextureHandle t = FMaskTexture[0][i - 1];
+                    if (!LevelHasSource(*values, int(i)) || t.IsNil() || !renderer->RenderDevice() ||
+                        FAILED(renderer->RenderDevice()->GetTextureDesc(t, d)))
+                        continue;
+                    const QString size = QString::number(d.Width) + QStringLiteral("x") + QString::number(d.Height);
+                    info += QStringLiteral("\n Stage ") + QString::number(i) + QStringLiteral(":");
+                    if (values->RenderTarget[i]) {
+                        info += QStringLiteral("  Rendertarget[") + size + QStringLiteral("]");
+                    } else {
+                        const TZRL_Bitmap& mask = *values->Image[i];
+                        info += QStringLiteral(" Image[") + QString::number(mask.Width()) + QStringLiteral("x") +
+                                QString::number(mask.Height()) + QStringLiteral("] @Texture[") + size +
+                                QStringLiteral("]) ") + ExtractFileNameAny(mask.Properties().RGBFileName);
+                    }
+                }
                 info += QStringLiteral("\n OK in ") + QString::number(LoadingTimeTotal) +
                         QStringLiteral("ms  (Textures: ") + QString::number(FTexturesCount_LastLoading) +
                         QStringLiteral("  Triangles: ") + QString::number(FTriangleListCount) + QStringLiteral(")");
@@ -330,13 +347,9 @@ bool TZRL_D3D_Image::LoadTextureLevels(const TZRL_D3D_ImageValues& Values, QStri
         return true;
     }
     for (int level = 0; level < 3; ++level) {
-        if (Values.RenderTarget[level] && level > 0)
-            return unsupported(QStringLiteral("the render target of stage %1").arg(level));
         if (Values.VideoPlayback[level] && !Values.RenderTarget[level])
             return unsupported(QStringLiteral("the video texture of stage %1").arg(level));
     }
-    if (LevelHasSource(Values, 1) || LevelHasSource(Values, 2))
-        return unsupported(QStringLiteral("a mask stage"));
     if (Values.ShaderRendering && !Values.ShaderMasks.empty())
         return unsupported(QStringLiteral("a shader mask"));
     // The companions' formats of every level; levels that are no render
@@ -348,7 +361,78 @@ bool TZRL_D3D_Image::LoadTextureLevels(const TZRL_D3D_ImageValues& Values, QStri
             for (size_t eye = 0; eye < 2; ++eye)
                 ReleaseRenderTargetResources(eye, level);
     }
+    // Masks 1 and 2, before level 0: a still image copied in, or a render
+    // target with its companions.
+    auto loadMaskLevels = [&]() -> bool {
+        TZRL_D3D_Renderer& renderer = *FAssigned_Renderer;
+        const TLevelDeviceLimits limits = LevelDeviceLimits(renderer);
+        for (size_t i = 1; i < 3; ++i) {
+            TZRL_Bitmap* image = LevelIsStillImage(Values, int(i)) ? Values.Image[i] : nullptr;
+            const bool target = Values.RenderTarget[i];
+            if (!target && !image) {
+                for (auto& eye : FMaskTexture)
+                    ReleaseTexture(eye[i - 1]);
+                continue;
+            }
+            // A mask's picture that cannot be read fails the load: the object
+            // would show without its mask.
+            if (image) {
+                if (!FTileDevice)
+                    FTileDevice = std::make_unique<TZRL_BitmapTileDevice>(uint32_t(limits.MaxTexture),
+                                                                          uint32_t(limits.MaxTexture));
+                bool sourceError = false;
+                const bool entered = image->EnterImageAccessArea(FTileDevice.get(), &sourceError);
+                if (entered && sourceError)
+                    image->LeaveImageAccessArea();
+                if (!entered || sourceError) {
+                    for (auto& eye : FMaskTexture)
+                        ReleaseTexture(eye[i - 1]);
+                    return LevelFailed(Address(), QStringLiteral("the image source of stage %1 refused access").arg(i));
+                }
+            }
+            TImageAreaScope area(image);
+
+            D3DSURFACE_DESC desc{};
+            int32_t square = Values.ImageTextureSize_Square[i];
+            const D3DFORMAT format = Values.TextureFormat[i] != D3DFMT_UNKNOWN ? Values.TextureFormat[i]
+                                     : image                                  ? image->Properties().Format
+                                                                              : renderer.FTextureFormat_Wanted_RenderTargets.load();
+            PrepareTextureDesc(desc, square, Values.ImageMipmapCount[i], FUsed_NumMipMaps[i], format, target,
+                               limits.MaxTexture);
+            FUsed_NumMipMaps[i] = Values.ImageMipmapCount[i];
+            if (!limits.Restricted) {
+                auto below2x2 = [&] { return desc.Width < 2 || desc.Height < 2; };
+                auto take = [&](int32_t W, int32_t H) {
+                    desc.Width = uint32_t(std::max(1, W));
+                    desc.Height = uint32_t(std::max(1, H));
+                };
+                if (Values.MaskRenderTargetHasImageTexSize[i - 1] && LevelIsStillImage(Values, 0))
+                    take(Values.Image[0]->Width(), Values.Image[0]->Height());
+                if (Values.ImageTextureSizeX[i] > 0 && Values.ImageTextureSizeY[i] > 0 && below2x2())
+                    take(Values.ImageTextureSizeX[i], Values.ImageTextureSizeY[i]);
+                if (Values.ImageTextureSize_Square[i] < 2 && below2x2() && image)
+                    take(image->Width(), image->Height());
+            }
+            if (target && (desc.Width < 2 || desc.Height < 2))
+                return LevelFailed(Address(), QStringLiteral("the render target of stage %1 has no size").arg(i));
+
+            // No stereo output on this platform: one eye. A texture that cannot
+            // be made leaves the mask empty.
+            gl::TTextureHandle& texture = FMaskTexture[0][i - 1];
+            if (!CreateOrReuseTexture(texture, desc, Values.ImageMipmapCount[i]))
+                continue;
+            if (target)
+                SetupRenderTarget(0, i, texture, desc);
+            else
+                ReleaseRenderTargetResources(0, i);
+            if (image && !renderer.TransferSurfaceData(texture, image, Values.ImageMipmapCount[i] > 0, 1, 1, -1, 0, 0, true))
+                return LevelFailed(Address(), QStringLiteral("the pixels of stage %1 could not be copied").arg(i));
+        }
+        return true;
+    };
     mViewportSize = RenderTargetViewportSize();
+    if (!loadMaskLevels())
+        return false;
     if (Values.RenderTarget[0] && FLayoutType == qvltImage)
         return LoadLevel0RenderTarget(Values);
     if (!Values.Image[0]) {

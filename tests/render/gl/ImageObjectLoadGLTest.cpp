@@ -430,6 +430,78 @@ TEST_F(ImageObjectLoadGL, ARenderTargetLevelGetsItsCompanionsAndFollowsTheViewpo
     EXPECT_TRUE(image.FRendertargetDepthBufferSurface[0][0].IsNil());
 }
 
+TEST_F(ImageObjectLoadGL, MaskLevelsTakeTheirPictureOrBecomeRenderTargets) {
+    TZRL_BitmapProperties props;
+    props.RGBFileName = Picture(64, 48, QStringLiteral("base.png"));
+    TZRL_Bitmap base;
+    base.AssignImage(props);
+    ASSERT_TRUE(base.Ready());
+    props.RGBFileName = Picture(40, 24, QStringLiteral("mask.png"));
+    TZRL_Bitmap mask;
+    mask.AssignImage(props);
+    ASSERT_TRUE(mask.Ready());
+    Renderer->FUsed_MultisamplingType = D3DMULTISAMPLE_NONE;
+
+    TZRL_D3D_ImageValues values = PictureValues(&base, 64);
+    values.Image[1] = &mask;
+    values.ImageTextureSize_Square[1] = values.ImageTextureSize_Square[2] = 0; // sizes of their own
+    values.ImageMipmapCount[1] = 1;
+    values.RenderTarget[2] = true;
+    values.ImageTextureSizeX[2] = 40;
+    values.ImageTextureSizeY[2] = 30;
+    values.ImageMipmapCount[2] = 1;
+    values.RenderTarget_DepthBufferFormat[2] = D3DFMT_D24S8;
+    TZRL_D3D_Image& image = Image();
+    image.SetNext_Values(values);
+    TLogCapture log;
+    ASSERT_TRUE(LoadOnLoaderThread()) << log.Texts().join(QLatin1Char('\n')).toStdString();
+    const QStringList loads = log.Texts().filter(QStringLiteral("Loading OK "));
+    ASSERT_EQ(loads.size(), 1);
+    EXPECT_TRUE(loads.first().contains(QStringLiteral("\n Stage 1: Image[40x24] @Texture[40x24]) mask.png")))
+        << loads.first().toStdString();
+    EXPECT_TRUE(loads.first().contains(QStringLiteral("\n Stage 2:  Rendertarget[40x30]")));
+
+    // Mask 1 holds the picture without its border.
+    ASSERT_FALSE(image.FMaskTexture[0][0].IsNil());
+    ASSERT_TRUE(mask.EnterImageAccessArea(nullptr));
+    std::vector<uint32_t> texels(40 * 24);
+    OnLoaderThread([&] {
+        ASSERT_EQ(Device->ReadSurface(gl::TSurfaceRef{image.FMaskTexture[0][0]}, gl::TRect{0, 0, 40, 24},
+                                      texels.data(), 40 * 4),
+                  D3D_OK);
+    });
+    int mismatches = 0;
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 40; ++x)
+            mismatches += texels[size_t(y) * 40 + size_t(x)] != mask.ImagePixelColorAt(x + 1, y + 1) ? 1 : 0;
+    mask.LeaveImageAccessArea();
+    EXPECT_EQ(mismatches, 0);
+    // Mask 2 is a render target of its own size with its depth buffer.
+    ASSERT_FALSE(image.FMaskTexture[0][1].IsNil());
+    EXPECT_EQ(image.FRendertargetSurface[0][2].Texture, image.FMaskTexture[0][1]);
+    EXPECT_FALSE(image.FRendertargetDepthBufferSurface[0][2].IsNil());
+    EXPECT_TRUE(image.FRendertargetSurface[0][1].IsNil());
+
+    // A mask without source gives its texture back; a render-target mask
+    // without size fails the load.
+    values.RenderTarget[2] = false;
+    image.SetNext_Values(values);
+    ASSERT_TRUE(LoadOnLoaderThread());
+    EXPECT_TRUE(image.FMaskTexture[0][1].IsNil());
+    EXPECT_TRUE(image.FRendertargetSurface[0][2].IsNil());
+    values.RenderTarget[2] = true;
+    values.ImageTextureSizeX[2] = values.ImageTextureSizeY[2] = 0;
+    image.SetNext_Values(values);
+    {
+        TLogCapture failed;
+        EXPECT_FALSE(LoadOnLoaderThread());
+        EXPECT_EQ(failed.Texts().filter(QStringLiteral("the render target of stage 2 has no size")).size(), 1)
+            << failed.Texts().join(QLatin1Char('\n')).toStdString();
+    }
+    EXPECT_EQ(base.ThreadsInside(), 0);
+    EXPECT_EQ(mask.ThreadsInside(), 0);
+}
+
 TEST_F(ImageObjectLoadGL, LoadProtocol) {
     TZRL_BitmapProperties props;
     props.RGBFileName = Picture(64, 48, QStringLiteral("small.png"));
