@@ -354,14 +354,34 @@ TEST_F(ImageSource, MipLevelsAndBlockCompressedLines) {
     TZRL_Bitmap dxt;
     dxt.AssignImage(p);
     ASSERT_TRUE(dxt.Ready());
+    // 1026 x 770 with its border: rows of whole blocks, the last partial
+    // block row and column included.
     const TZRL_BitmapStreamsData& x = dxt.StreamData();
-    EXPECT_EQ(x.OriginalLines, 192);
-    EXPECT_EQ(x.OriginalBytesPerLine, 2052);
+    EXPECT_EQ(x.OriginalLines, 193);
+    EXPECT_EQ(x.OriginalBytesPerLine, 257 * 8);
     EXPECT_EQ(x.OriginalSurfaceWidth, 1028);
     EXPECT_EQ(x.OriginalSurfaceHeight, 772);
-    EXPECT_EQ(x.MipLines[0], 385 / 4);
+    EXPECT_EQ(x.MipLines[0], 97);          // 513 x 385
+    EXPECT_EQ(x.MipBytesPerLine[0], 129 * 8);
     EXPECT_EQ(QFileInfo(dxt.TempBufferFileName()).size(),
               x.MipStreamStartPos[size_t(x.HighMipIndex)] + x.MipStreamLength[size_t(x.HighMipIndex)]);
+
+    // The last pixel row and column of the picture come back from the
+    // stored blocks (a solid picture: every block decodes exactly).
+    QImage solid(1024, 768, QImage::Format_ARGB32);
+    solid.fill(qRgba(0xFF, 0x82, 0x00, 0xFF));
+    TZRL_BitmapProperties sp = Props(Picture(QStringLiteral("solid.png"), solid));
+    sp.Format = D3DFMT_DXT1;
+    sp.MirrorBordersRGB = true;
+    TZRL_Bitmap solidDxt;
+    solidDxt.AssignImage(sp);
+    ASSERT_TRUE(solidDxt.Ready());
+    ASSERT_TRUE(solidDxt.EnterImageAccessArea(nullptr));
+    const uint32_t inside = solidDxt.ImagePixelColorAt(500, 400) & 0xFFFFFF;
+    EXPECT_NE(inside, 0u);
+    for (const auto& [px, py] : {std::pair{1, 1}, std::pair{1024, 1}, std::pair{1, 768}, std::pair{1024, 768}})
+        EXPECT_EQ(solidDxt.ImagePixelColorAt(px, py) & 0xFFFFFF, inside) << px << "," << py;
+    solidDxt.LeaveImageAccessArea();
 }
 
 TEST_F(ImageSource, CacheFileIsReusedAndRefusedWhenDamaged) {
@@ -408,6 +428,45 @@ TEST_F(ImageSource, CacheFileIsReusedAndRefusedWhenDamaged) {
         ASSERT_TRUE(r.open(QIODevice::ReadOnly));
         EXPECT_EQ(r.readAll(), good);
     }
+}
+
+TEST_F(ImageSource, BlockCompressedCacheFileOfTheOlderLayoutIsMadeAgain) {
+    // Older files kept DXT block rows of round(width x bytes per pixel)
+    // bytes and height div 4 of them, losing the last partial block row and
+    // column; such a file fits its own length but is refused and remade.
+    const QString file = Picture(QStringLiteral("odd.png"), 1024, 766);
+    TZRL_BitmapProperties p = Props(file);
+    p.Format = D3DFMT_DXT1;
+    TZRL_Bitmap first;
+    first.AssignImage(p);
+    ASSERT_TRUE(first.Ready());
+    const QString cacheFile = first.TempBufferFileName();
+    QFile f(cacheFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray good = f.readAll();
+    f.close();
+    TZRL_BitmapStreamsData d;
+    std::memcpy(&d, good.constData() + 72, sizeof d);
+    ASSERT_EQ(d.TotalHeight, 768);
+    ASSERT_EQ(d.OriginalLines, 192);
+    ASSERT_EQ(d.OriginalBytesPerLine, 2056);
+    d.OriginalBytesPerLine = 2052; // 1026 x 2 bytes: the older width
+    QByteArray older = good;
+    std::memcpy(older.data() + 72, &d, sizeof d);
+    {
+        QFile w(cacheFile);
+        ASSERT_TRUE(w.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        w.write(older);
+    }
+    Log.clear();
+    TZRL_Bitmap again;
+    again.AssignImage(p);
+    ASSERT_TRUE(again.Ready());
+    EXPECT_EQ(Count(QStringLiteral("Preparing image: ")), 1);
+    EXPECT_EQ(again.StreamData().OriginalBytesPerLine, 2056);
+    QFile r(cacheFile);
+    ASSERT_TRUE(r.open(QIODevice::ReadOnly));
+    EXPECT_EQ(r.readAll(), good);
 }
 
 TEST_F(ImageSource, ReloadAndUpToDate) {

@@ -1669,22 +1669,36 @@ HRESULT TGLRenderDevice::ReadSurface(const TSurfaceRef& Source, const TRect& Rec
         return D3DERR_INVALIDCALL;
     const uint32_t w = LevelExtent(tex.Desc.Width, Source.Level),
                    h = LevelExtent(tex.Desc.Height, Source.Level);
-    if (!RectInside(Rect, w, h) || (tex.Format->Flags & GLFmtCompressed))
+    if (!RectInside(Rect, w, h))
+        return D3DERR_INVALIDCALL;
+    const bool compressed = (tex.Format->Flags & GLFmtCompressed) != 0;
+    // Compressed levels are read as their blocks: the rectangle starts on
+    // a block and ends on one or at the level's edge.
+    if (compressed && ((Rect.Left | Rect.Top) & 3 ||
+                       ((Rect.Right & 3) && static_cast<uint32_t>(Rect.Right) != w) ||
+                       ((Rect.Bottom & 3) && static_cast<uint32_t>(Rect.Bottom) != h)))
         return D3DERR_INVALIDCALL;
     const auto rw = static_cast<uint32_t>(Rect.Width()), rh = static_cast<uint32_t>(Rect.Height());
     const uint32_t rowBytes = FormatRowPitch(tex.Desc.Format, rw);
+    const uint32_t rows = compressed ? (rh + 3) / 4 : rh;
     if (Pitch < rowBytes)
         return D3DERR_INVALIDCALL;
-    std::vector<uint8_t> packed(static_cast<size_t>(rowBytes) * rh);
+    std::vector<uint8_t> packed(static_cast<size_t>(rowBytes) * rows);
     DrainGLErrors();
-    glGetTextureSubImage(tex.Name, static_cast<GLint>(Source.Level), Rect.Left, Rect.Top,
-                         static_cast<GLint>(Source.Layer), static_cast<GLsizei>(rw), static_cast<GLsizei>(rh),
-                         1, tex.Format->UploadFormat, tex.Format->UploadType,
-                         static_cast<GLsizei>(packed.size()), packed.data());
+    if (compressed)
+        glGetCompressedTextureSubImage(tex.Name, static_cast<GLint>(Source.Level), Rect.Left, Rect.Top,
+                                       static_cast<GLint>(Source.Layer), static_cast<GLsizei>(rw),
+                                       static_cast<GLsizei>(rh), 1, static_cast<GLsizei>(packed.size()),
+                                       packed.data());
+    else
+        glGetTextureSubImage(tex.Name, static_cast<GLint>(Source.Level), Rect.Left, Rect.Top,
+                             static_cast<GLint>(Source.Layer), static_cast<GLsizei>(rw), static_cast<GLsizei>(rh),
+                             1, tex.Format->UploadFormat, tex.Format->UploadType,
+                             static_cast<GLsizei>(packed.size()), packed.data());
     const HRESULT hr = GLErrorToResult(glGetError());
     if (FAILED(hr))
         return hr;
-    for (uint32_t r = 0; r < rh; ++r)
+    for (uint32_t r = 0; r < rows; ++r)
         std::memcpy(static_cast<uint8_t*>(Data) + static_cast<size_t>(r) * Pitch,
                     packed.data() + static_cast<size_t>(r) * rowBytes, rowBytes);
     return D3D_OK;

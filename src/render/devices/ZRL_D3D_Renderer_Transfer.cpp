@@ -6,6 +6,7 @@
 #include "render/devices/ZRL_D3D_Renderer_Transfer.h"
 
 #include "render/devices/ZRL_D3D_Renderer.h"
+#include "render/devices/ZRL_Renderer_Types_Formats.h"
 #include "render/devices/ZRL_Renderer_Types_Log.h"
 #include "render/objects/ZRL_TransferImageSource.h"
 
@@ -92,13 +93,33 @@ bool TZRL_D3D_Renderer::TransferSurfaceData_Internal(const gl::TSurfaceRef& Dest
         (info.MaxTextureHeight && static_cast<uint32_t>(H) > info.MaxTextureHeight))
         return false;
     // 2. The tile holding the first pixel.
-    const int32_t px = XPosSource + XPosDest, py = YPosSource + YPosDest;
+    int32_t px = XPosSource + XPosDest, py = YPosSource + YPosDest;
     const TZRL_TransferObject* tile = MipLevel < 0 ? Source.GetImageTransferObject(px, py)
                                                    : Source.GetMipmapTransferObject(MipLevel, px, py);
     if (!tile || !tile->Data)
         return false;
     const auto TW = static_cast<int32_t>(tile->Width), TH = static_cast<int32_t>(tile->Height);
     const bool dxt = IsDXTFormat(tile->Format);
+    // The tile's bytes are copied as they are: into a texture whose texels
+    // are laid out otherwise (block-compressed against plain, or another
+    // size) they would show as garbage.
+    if (dxt != IsDXTFormat(desc.Format) ||
+        gl::FormatRowPitch(tile->Format, 4) != gl::FormatRowPitch(desc.Format, 4)) {
+        RendererLog(QStringLiteral("TransferSurfaceData: the image's format ") + D3DFormatToStr(tile->Format) +
+                    QStringLiteral(" differs from the texture's ") + D3DFormatToStr(desc.Format));
+        return false;
+    }
+    if (dxt) {
+        // Block-compressed data move in whole blocks: the texture starts at
+        // the block that holds the requested source position (tiles begin
+        // on block boundaries, so it is in the same tile).
+        XPosSource = DXTAlignDown(XPosSource);
+        YPosSource = DXTAlignDown(YPosSource);
+        XPosDest = DXTAlignDown(XPosDest);
+        YPosDest = DXTAlignDown(YPosDest);
+        px = XPosSource + XPosDest;
+        py = YPosSource + YPosDest;
+    }
     // 3., 4. Image and copy size.
     const int32_t IW = MipLevel < 0 ? Source.TotalWidth() : Source.GetMipWidth(MipLevel);
     const int32_t IH = MipLevel < 0 ? Source.TotalHeight() : Source.GetMipHeight(MipLevel);
@@ -113,7 +134,10 @@ bool TZRL_D3D_Renderer::TransferSurfaceData_Internal(const gl::TSurfaceRef& Dest
     src.Left = std::max(src.Left, 0);
     src.Top = std::max(src.Top, 0);
     if (dxt) {
-        src = {DXTAlignDown(src.Left), DXTAlignDown(src.Top), DXTAlignDown(src.Right), DXTAlignDown(src.Bottom)};
+        // A partial block at the picture's right or bottom edge is copied
+        // whole: the tile holds it complete.
+        src = {DXTAlignDown(src.Left), DXTAlignDown(src.Top), std::min(DXTAlignUp(src.Right), TW),
+               std::min(DXTAlignUp(src.Bottom), TH)};
     }
     // 6. Destination rectangle.
     gl::TRect dst{XPosDest, YPosDest, XPosDest + src.Width(), YPosDest + src.Height()};
@@ -156,21 +180,18 @@ bool TZRL_D3D_Renderer::TransferSurfaceData_Internal(const gl::TSurfaceRef& Dest
         return allDone;
     const int32_t CR = std::min(IW, tile->XPos + TW), CB = std::min(IH, tile->YPos + TH);
     const int32_t WR = std::min(IW, XPosSource + W), WB = std::min(IH, YPosSource + H);
-    bool clearRight = AllowClearing, clearBottom = AllowClearing;
+    // The further tiles end where the picture ends, so the margins beyond it
+    // are cleared also when the picture spans several tiles: a texture taken
+    // again from the resource cache would show its earlier content there.
+    const bool clearRight = AllowClearing, clearBottom = AllowClearing;
     if (CR > 0 && CB > 0) {
-        if (CR < WR && CB < WB) {
+        if (CR < WR && CB < WB)
             TransferSurfaceData_Internal(Dest, Source, XPosSource, YPosSource, MipLevel, CR - XPosSource,
                                          CB - YPosSource, false);
-            clearRight = clearBottom = false;
-        }
-        if (CR < WR) {
+        if (CR < WR)
             TransferSurfaceData_Internal(Dest, Source, XPosSource, YPosSource, MipLevel, CR - XPosSource, 0, false);
-            clearRight = false;
-        }
-        if (CB < WB) {
+        if (CB < WB)
             TransferSurfaceData_Internal(Dest, Source, XPosSource, YPosSource, MipLevel, 0, CB - YPosSource, false);
-            clearBottom = false;
-        }
     }
     // 9. The margins the image does not reach.
     const bool rightMargin = clearRight && IW < XPosSource + W && XPosSource < IW;
@@ -179,12 +200,16 @@ bool TZRL_D3D_Renderer::TransferSurfaceData_Internal(const gl::TSurfaceRef& Dest
     target.Surface9 = Dest;
     const D3DSURFACE_DESC surfaceDesc{desc.Format,          D3DRTYPE_SURFACE,        desc.Usage,           D3DPOOL_DEFAULT,
                                       desc.MultiSampleType, desc.MultiSampleQuality, static_cast<uint32_t>(W), static_cast<uint32_t>(H)};
-    if (rightMargin) {
-        const gl::TRect r{IW - XPosSource, 0, W, bottomMargin ? IH - YPosSource : H};
+    // The margins of a block-compressed texture begin after the picture's
+    // last (possibly partial) block, which holds picture data.
+    const int32_t marginX = dxt ? DXTAlignUp(IW - XPosSource) : IW - XPosSource;
+    const int32_t marginY = dxt ? DXTAlignUp(IH - YPosSource) : IH - YPosSource;
+    if (rightMargin && marginX < W) {
+        const gl::TRect r{marginX, 0, W, bottomMargin ? std::min(marginY, H) : H};
         ClearSurfaceRect(target, &r, &surfaceDesc);
     }
     if (bottomMargin) {
-        const gl::TRect r{0, IH - YPosSource, W, H};
+        const gl::TRect r{0, marginY, W, H};
         if (r.Width() > 0 && r.Height() > 0)
             ClearSurfaceRect(target, &r, &surfaceDesc);
     }

@@ -22,6 +22,8 @@ std::vector<TZRL_TransferBlock> SurfaceTransferBlocks(const gl::TRect& Source, i
 
 // Rounds a coordinate of a block-compressed format down to its block.
 inline int32_t DXTAlignDown(int32_t Value) { return Value >= 0 ? Value & ~3 : -((-Value + 3) & ~3); }
+// Rounds it up to the end of its block.
+inline int32_t DXTAlignUp(int32_t Value) { return DXTAlignDown(Value + 3); }
 bool IsDXTFormat(D3DFORMAT Format);
 
 } // namespace marlith

@@ -90,14 +90,22 @@ bool TZRL_Bitmap::CreateCacheFile(const QString& FileName) {
 
 namespace {
 
-// Whether a record read from a file of FileSize bytes describes data that
-// the file holds.
-bool RecordFitsFile(const TZRL_BitmapStreamsData& D, int64_t FileSize) {
+// Whether the lines of a level are laid out as this program writes them for
+// Format (older files kept partial DXT blocks short and are made again).
+bool LinesAsWritten(D3DFORMAT Format, int32_t Width, int32_t Height, int32_t Lines, int32_t BytesPerLine) {
+    const TZRL_StoredLineLayout l = ZRL_StoredLineLayout(Format, Width, Height);
+    return Lines == l.Lines && BytesPerLine == l.BytesPerLine;
+}
+
+// Whether a record read from a file of FileSize bytes describes data in
+// Format that the file holds.
+bool RecordFitsFile(const TZRL_BitmapStreamsData& D, D3DFORMAT Format, int64_t FileSize) {
     constexpr int32_t MaxSide = 1 << 20;
     if (D.TotalWidth < 3 || D.TotalHeight < 3 || D.TotalWidth > MaxSide || D.TotalHeight > MaxSide)
         return false;
     if (D.OriginalLines < 0 || D.OriginalBytesPerLine < 0 || D.OriginalLines > D.TotalHeight ||
-        int64_t(D.OriginalBytesPerLine) > int64_t(D.TotalWidth) * 16 + 64)
+        int64_t(D.OriginalBytesPerLine) > int64_t(D.TotalWidth) * 16 + 64 ||
+        !LinesAsWritten(Format, D.TotalWidth, D.TotalHeight, D.OriginalLines, D.OriginalBytesPerLine))
         return false;
     if (D.HighMipIndex < -1 || D.HighMipIndex >= ZRL_MaxMipLevels)
         return false;
@@ -110,6 +118,9 @@ bool RecordFitsFile(const TZRL_BitmapStreamsData& D, int64_t FileSize) {
             D.MipWidth[i] > D.TotalWidth || D.MipHeight[i] > D.TotalHeight ||
             D.MipLines[i] > D.MipHeight[i] ||
             int64_t(D.MipBytesPerLine[i]) > int64_t(D.MipWidth[i]) * 16 + 64)
+            return false;
+        if (D.MipWidth[i] > 0 && D.MipHeight[i] > 0 &&
+            !LinesAsWritten(Format, D.MipWidth[i], D.MipHeight[i], D.MipLines[i], D.MipBytesPerLine[i]))
             return false;
         const int64_t length = int64_t(D.MipLines[i]) * D.MipBytesPerLine[i];
         if (D.MipStreamStartPos[i] < ZRL_Bitmap_FirstLinePos || D.MipStreamLength[i] != length ||
@@ -141,7 +152,7 @@ bool TZRL_Bitmap::OpenCacheFile() {
         }
         TZRL_BitmapStreamsData data;
         if (BitmapStream->ReadBuffer(&data, int32_t(sizeof data)) != int32_t(sizeof data) ||
-            !RecordFitsFile(data, BitmapStream->Size())) {
+            !RecordFitsFile(data, FProperties.Format, BitmapStream->Size())) {
             GlobalLog(QStringLiteral("Damaged image cache-file refused: ") + FTempBufferFileName, true, false,
                       QString::fromLatin1(ImageManagerLogSource));
             CloseCacheStream();

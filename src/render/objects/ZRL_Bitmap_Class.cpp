@@ -364,7 +364,8 @@ bool TZRL_Bitmap::PrepareTransferObjects(TZRL_TransferObjectArray& Objects, int3
     // the tile row that holds them.
     if (!BitmapStream || Lines <= 0 || BytesPerLine <= 0)
         return true;
-    const int32_t step = std::max(1, Height / Lines);
+    // A stored DXT line is a row of 4 x 4 blocks: four pixel rows.
+    const int32_t step = dxt ? 4 : std::max(1, Height / Lines);
     std::vector<uint8_t> line(static_cast<size_t>(BytesPerLine), 0);
     int32_t counter = 0, previousY = -1;
     for (int32_t l = 0; l < Lines; ++l) {

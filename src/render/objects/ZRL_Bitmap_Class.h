@@ -287,4 +287,17 @@ bool ZRL_ConvertToSurfaceFormat(const QImage& Src, int32_t Width, int32_t Height
                                 uint32_t& Pitch);
 bool ZRL_IsDXTFormat(D3DFORMAT Format);
 
+// How the cache file stores a picture of Width x Height in Format: Lines
+// lines of BytesPerLine bytes. Block-compressed formats keep rows of whole
+// 4 x 4 blocks, so a side that is not a multiple of 4 keeps its last
+// partial block row and column.
+struct TZRL_StoredLineLayout {
+    int32_t Lines = 0;
+    int32_t BytesPerLine = 0;
+    // The surface the lines are cut from (whole blocks for DXT).
+    int32_t SurfaceWidth = 0;
+    int32_t SurfaceHeight = 0;
+};
+TZRL_StoredLineLayout ZRL_StoredLineLayout(D3DFORMAT Format, int32_t Width, int32_t Height);
+
 } // namespace marlith

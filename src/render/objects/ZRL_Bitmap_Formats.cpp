@@ -4,7 +4,10 @@
 
 #include "render/objects/ZRL_Bitmap_Class.h"
 
+#include "render/devices/ZRL_Renderer_Types_Formats.h"
+
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace marlith {
@@ -163,6 +166,25 @@ void EncodeInterpolatedAlpha(const TPix (&Block)[16], uint8_t* Out) {
 bool ZRL_IsDXTFormat(D3DFORMAT Format) {
     return Format == D3DFMT_DXT1 || Format == D3DFMT_DXT2 || Format == D3DFMT_DXT3 || Format == D3DFMT_DXT4 ||
            Format == D3DFMT_DXT5;
+}
+
+TZRL_StoredLineLayout ZRL_StoredLineLayout(D3DFORMAT Format, int32_t Width, int32_t Height) {
+    TZRL_StoredLineLayout l;
+    Width = std::max(0, Width);
+    Height = std::max(0, Height);
+    if (ZRL_IsDXTFormat(Format)) {
+        const int32_t blocksX = (Width + 3) / 4, blocksY = (Height + 3) / 4;
+        l.Lines = blocksY;
+        l.BytesPerLine = blocksX * (Format == D3DFMT_DXT1 ? 8 : 16);
+        l.SurfaceWidth = blocksX * 4;
+        l.SurfaceHeight = blocksY * 4;
+    } else {
+        l.Lines = Height;
+        l.BytesPerLine = int32_t(std::lround(double(Width) * D3DFormatBytesPerPixel(Format)));
+        l.SurfaceWidth = Width;
+        l.SurfaceHeight = Height;
+    }
+    return l;
 }
 
 bool ZRL_ConvertToSurfaceFormat(const QImage& Src, int32_t Width, int32_t Height, D3DFORMAT Format,

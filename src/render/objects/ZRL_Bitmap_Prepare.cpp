@@ -385,7 +385,6 @@ void TZRL_Bitmap::PrepareAlphaAndBorder(QImage& Alpha) {
 
 void TZRL_Bitmap::WriteCacheData(const QString& TempName) {
     const D3DFORMAT format = FProperties.Format;
-    const float bpp = D3DFormatBytesPerPixel(format);
     const bool dxt = ZRL_IsDXTFormat(format);
     const QString cacheName = NamePart(FTempBufferFileName);
     const QString formatName = D3DFormatToStr(format);
@@ -393,16 +392,12 @@ void TZRL_Bitmap::WriteCacheData(const QString& TempName) {
     TZRLFileStream& stream = *BitmapStream;
     const int32_t TW = FStreamData.TotalWidth, TH = FStreamData.TotalHeight;
 
-    // Full-size lines.
-    FStreamData.OriginalSurfaceWidth = TW;
-    FStreamData.OriginalSurfaceHeight = TH;
-    FStreamData.OriginalLines = TH;
-    FStreamData.OriginalBytesPerLine = int32_t(std::lround(double(TW) * bpp));
-    if (dxt) {
-        FStreamData.OriginalLines = TH / 4;
-        FStreamData.OriginalSurfaceWidth = FStreamData.OriginalSurfaceWidth / 4 * 4 + 4;
-        FStreamData.OriginalSurfaceHeight = FStreamData.OriginalSurfaceHeight / 4 * 4 + 4;
-    }
+    // Full-size lines (block rows of whole blocks for DXT).
+    const TZRL_StoredLineLayout full = ZRL_StoredLineLayout(format, TW, TH);
+    FStreamData.OriginalSurfaceWidth = full.SurfaceWidth;
+    FStreamData.OriginalSurfaceHeight = full.SurfaceHeight;
+    FStreamData.OriginalLines = full.Lines;
+    FStreamData.OriginalBytesPerLine = full.BytesPerLine;
     ImageManagerLog(QStringLiteral("Converting to [") + formatName + QStringLiteral("] ") +
                     QString::number(FStreamData.OriginalSurfaceWidth) + QLatin1Char('x') +
                     QString::number(FStreamData.OriginalSurfaceHeight) + QStringLiteral("  ") + cacheName);
@@ -447,17 +442,15 @@ void TZRL_Bitmap::WriteCacheData(const QString& TempName) {
         FStreamData.MipWidth[i] = w;
         FStreamData.MipHeight[i] = h;
         FStreamData.MipStreamStartPos[i] = int32_t(stream.Position());
-        FStreamData.MipLines[i] = h;
-        FStreamData.MipSurfaceWidth[i] = w;
-        FStreamData.MipSurfaceHeight[i] = h;
-        FStreamData.MipBytesPerLine[i] = int32_t(std::lround(double(w) * bpp));
+        const TZRL_StoredLineLayout mip = ZRL_StoredLineLayout(format, w, h);
+        FStreamData.MipLines[i] = mip.Lines;
+        FStreamData.MipSurfaceWidth[i] = mip.SurfaceWidth;
+        FStreamData.MipSurfaceHeight[i] = mip.SurfaceHeight;
+        FStreamData.MipBytesPerLine[i] = mip.BytesPerLine;
         ImageManagerLog(QStringLiteral("Saving mipmap[") + QString::number(k) +
                         QStringLiteral("] to cache-file: ") + cacheName);
         if (!level.isNull()) {
             if (dxt) {
-                FStreamData.MipLines[i] = h / 4;
-                FStreamData.MipSurfaceWidth[i] = w / 4 * 4 + 4;
-                FStreamData.MipSurfaceHeight[i] = h / 4 * 4 + 4;
                 ImageManagerLog(QStringLiteral("Converting to surfaceformat [") + formatName +
                                 QStringLiteral("[ for MipMap[") + QString::number(k) + QStringLiteral("]: ") +
                                 QString::number(w) + QLatin1Char('x') + QString::number(h) +

@@ -304,11 +304,22 @@ bool TZRL_D3D_Image::Can_UpdateObject(bool CheckWithinLoader) {
     return !idle;
 }
 
+QSize TZRL_D3D_Image::RenderTargetViewportSize() const {
+    if (!FAssigned_Renderer)
+        return {};
+    const gl::TViewport v = FAssigned_Renderer->FViewPortBackBuffer;
+    return QSize(int(v.Width), int(v.Height));
+}
+
 bool TZRL_D3D_Image::NeedsToLoadObject_BecauseViewportSizeChanged() {
-    // The object's render targets follow the backbuffer size only through
-    // the loading steps that make them; nothing sized by the viewport is
-    // loaded yet.
-    return false;
+    // A loaded render target sized from the backbuffer is made again when
+    // the viewport it was sized from changed.
+    if (!FObjectLoaded.load())
+        return false;
+    const TValuesPtr v = Assigned_Values();
+    if (!v->RenderTarget[0] || !(v->ImageRenderTarget_BackbufferSize || v->ImageRenderTarget_DefaultSize))
+        return false;
+    return RenderTargetViewportSize() != mViewportSize;
 }
 
 bool TZRL_D3D_Image::NeedsToLoadObject() {
@@ -458,13 +469,8 @@ void TZRL_D3D_Image::UnloadObject(bool ForcedUnload) {
                 for (auto& t : FTextures[eye])
                     ReleaseTexture(t);
                 FTextures[eye].clear();
-                for (size_t level = 0; level < 3; ++level) {
-                    gl::TSurfaceRef& s = FRendertargetSurface[eye][level];
-                    if (!s.IsNil() && FAssigned_Renderer)
-                        FAssigned_Renderer->ReleaseSurface(s, false, false);
-                    s = {};
-                    FRendertargetSurfaceCleared[eye][level] = false;
-                }
+                for (size_t level = 0; level < 3; ++level)
+                    ReleaseRenderTargetResources(eye, level);
             }
             UsedTextureForTexLevel.fill({});
         });

@@ -28,6 +28,7 @@ class IZRL_PooledVideoPlayer;
 class TZRL_AV_LoopAndPlaylist_Player;
 class TZRL_BitmapTileDevice;
 class TZRL_SurfaceFont;
+struct TZRL_TextureGridPlan;
 
 // What an image object needs of the video engine and the media
 // descriptions, which live above the renderer. The video engine component
@@ -228,6 +229,25 @@ public:
     IZRL_PooledVideoPlayer* FVideoOnTexture_Player = nullptr;
     TZRL_AV_LoopAndPlaylist_Player* FAV_LoopAndPlaylist_Player = nullptr;
 
+    // Render targets made at load time, per eye and level: the surface of
+    // the target texture (one reference of its own), the multisampled
+    // surface drawn into instead when the renderer multisamples, the
+    // motion-blur texture with its surface and the depth buffer; the
+    // description shared by a level's targets and the formats its
+    // companions were asked for.
+    std::array<std::array<gl::TSurfaceRef, 3>, 2> FRendertargetSurfaceMultiSampled{};
+    std::array<std::array<gl::TTextureHandle, 3>, 2> FRendertargetMotionBlurTexture{};
+    std::array<std::array<gl::TSurfaceRef, 3>, 2> FRendertargetMotionBlurSurface{};
+    std::array<std::array<gl::TSurfaceRef, 3>, 2> FRendertargetDepthBufferSurface{};
+    std::array<std::array<bool, 3>, 2> FRendertargetSurfaceNeedsInitialClear{};
+    std::array<std::array<bool, 3>, 2> FRendertargetMotionBlurSurfaceNeedsInitialClear{};
+    std::array<std::array<bool, 3>, 2> FRendertargetDepthBufferSurfaceCleared{};
+    std::array<D3DSURFACE_DESC, 3> FRendertargetSurfaceDesc{};
+    std::array<D3DFORMAT, 3> FRendertargetMotionBlurFormat{};
+    std::array<D3DFORMAT, 3> FRendertargetDepthBufferFormat{};
+    // The viewport size render targets that follow the backbuffer take now.
+    QSize RenderTargetViewportSize() const;
+
 private:
     bool LoadObject_UpdateOnly();
     bool LoadObject_Full(int64_t StartMS);
@@ -235,6 +255,16 @@ private:
     bool LoadTextureLevels(const TZRL_D3D_ImageValues& Values, QString& Info);
     void LoadSurfaceFont(const TZRL_D3D_ImageValues& Values, QString& Info);
     bool LoadLevel0Image(const TZRL_D3D_ImageValues& Values, TZRL_Bitmap& Image, QString& Info);
+    bool LoadLevel0RenderTarget(const TZRL_D3D_ImageValues& Values);
+    // The counts and the empty triangle list of a level-0 grid of Plan.
+    void AllocateLevel0Grid(const TZRL_TextureGridPlan& Plan);
+    // The triangles over the level-0 tiles (and the Z image's relief);
+    // false when the Z image refuses access.
+    bool BuildLevel0Grid(const TZRL_D3D_ImageValues& Values, const TZRL_TextureGridPlan& Plan,
+                         int32_t Border);
+    // The companions of a render-target level's texture for one eye.
+    void SetupRenderTarget(size_t Eye, size_t Level, gl::TTextureHandle Texture, const D3DSURFACE_DESC& Desc);
+    void ReleaseRenderTargetResources(size_t Eye, size_t Level);
     void FillLoadStatistics(const TZRL_D3D_ImageValues& Values);
     // Where the level-0 image source makes its tiles (kept while its tiles
     // may be read).

@@ -48,6 +48,32 @@ bool LevelHasSource(const TZRL_D3D_ImageValues& V, int Level) {
     return V.RenderTarget[Level] || V.VideoPlayback[Level] || V.Image[Level];
 }
 
+// The limits level 0's textures are made within: the adapter's
+// capabilities, the largest texture edge and whether textures must be
+// square powers of two.
+struct TLevelDeviceLimits {
+    TZRL_DeviceCaps Caps;
+    int32_t MaxTexture = 0;
+    bool Restricted = false;
+};
+TLevelDeviceLimits LevelDeviceLimits(TZRL_D3D_Renderer& Renderer) {
+    TLevelDeviceLimits l;
+    l.Caps = Renderer.FUsed_Adapter_3DDevice_Description.value_or(TZRL_DeviceCaps{});
+    const gl::TRenderDeviceInfo info = Renderer.RenderDevice()->Info();
+    l.MaxTexture = int32_t(l.Caps.MaxTextureWidth ? l.Caps.MaxTextureWidth : info.MaxTextureWidth);
+    l.Restricted = l.Caps.TexturePow2 || l.Caps.TextureSquareOnly || l.Caps.TextureNonPow2Conditional;
+    return l;
+}
+
+// Logs why a level could not be made; false for the caller to return.
+bool LevelFailed(int32_t Address, const QString& Why) {
+    RendererLog(QStringLiteral("TZRL_D3D_Image[") + QString::number(Address) + QStringLiteral("]: ") + Why);
+    return false;
+}
+
+// Usage of a vertex buffer only written by the program.
+constexpr uint32_t VertexBufferUsage_WriteOnly = 0x8;
+
 // Releases the image source's access area when the scope ends.
 class TImageAreaScope {
 public:
@@ -212,6 +238,9 @@ bool TZRL_D3D_Image::LoadObject_Full(int64_t StartMS) {
                 TimeLoadingFinishedEnd = ProgramClockMS();
                 LoadingTimeTotal = TimeLoadingFinishedEnd - StartMS;
                 const TValuesPtr values = Assigned_Values();
+                if (values->RenderTarget[0])
+                    info += QStringLiteral("\n Stage 0:  Rendertarget[") + QString::number(FImage_SurfaceDesc.Width) +
+                            QStringLiteral("x") + QString::number(FImage_SurfaceDesc.Height) + QStringLiteral("]");
                 if (LevelIsStillImage(*values, 0)) {
                     const TZRL_Bitmap& image = *values->Image[0];
                     info += QStringLiteral("\n Stage 0: Image[") + QString::number(image.Width()) +
@@ -219,6 +248,23 @@ bool TZRL_D3D_Image::LoadObject_Full(int64_t StartMS) {
                             QString::number(FImage_SurfaceDesc.Width) + QStringLiteral("x") +
                             QString::number(FImage_SurfaceDesc.Height) + QStringLiteral("]) ") +
                             ExtractFileNameAny(image.Properties().RGBFileName);
+                }
+                for (size_t i = 1; i < 3; ++i) {
+                    gl::TTextureDesc d;
+                    const gl::TTextureHandle t = FMaskTexture[0][i - 1];
+                    if (!LevelHasSource(*values, int(i)) || t.IsNil() || !renderer->RenderDevice() ||
+                        FAILED(renderer->RenderDevice()->GetTextureDesc(t, d)))
+                        continue;
+                    const QString size = QString::number(d.Width) + QStringLiteral("x") + QString::number(d.Height);
+                    info += QStringLiteral("\n Stage ") + QString::number(i) + QStringLiteral(":");
+                    if (values->RenderTarget[i]) {
+                        info += QStringLiteral("  Rendertarget[") + size + QStringLiteral("]");
+                    } else {
+                        const TZRL_Bitmap& mask = *values->Image[i];
+                        info += QStringLiteral(" Image[") + QString::number(mask.Width()) + QStringLiteral("x") +
+                                QString::number(mask.Height()) + QStringLiteral("] @Texture[") + size +
+                                QStringLiteral("]) ") + ExtractFileNameAny(mask.Properties().RGBFileName);
+                    }
                 }
                 info += QStringLiteral("\n OK in ") + QString::number(LoadingTimeTotal) +
                         QStringLiteral("ms  (Textures: ") + QString::number(FTexturesCount_LastLoading) +
@@ -300,15 +346,94 @@ bool TZRL_D3D_Image::LoadTextureLevels(const TZRL_D3D_ImageValues& Values, QStri
         return true;
     }
     for (int level = 0; level < 3; ++level) {
-        if (Values.RenderTarget[level])
-            return unsupported(QStringLiteral("the render target of stage %1").arg(level));
-        if (Values.VideoPlayback[level])
+        if (Values.VideoPlayback[level] && !Values.RenderTarget[level])
             return unsupported(QStringLiteral("the video texture of stage %1").arg(level));
     }
-    if (LevelHasSource(Values, 1) || LevelHasSource(Values, 2))
-        return unsupported(QStringLiteral("a mask stage"));
     if (Values.ShaderRendering && !Values.ShaderMasks.empty())
         return unsupported(QStringLiteral("a shader mask"));
+    // The companions' formats of every level; levels that are no render
+    // target hold none.
+    for (size_t level = 0; level < 3; ++level) {
+        FRendertargetMotionBlurFormat[level] = Values.RenderTarget_MotionBlurTextureFormat[level];
+        FRendertargetDepthBufferFormat[level] = Values.RenderTarget_DepthBufferFormat[level];
+        if (!Values.RenderTarget[level])
+            for (size_t eye = 0; eye < 2; ++eye)
+                ReleaseRenderTargetResources(eye, level);
+    }
+    // Masks 1 and 2, before level 0: a still image copied in, or a render
+    // target with its companions.
+    auto loadMaskLevels = [&]() -> bool {
+        TZRL_D3D_Renderer& renderer = *FAssigned_Renderer;
+        const TLevelDeviceLimits limits = LevelDeviceLimits(renderer);
+        for (size_t i = 1; i < 3; ++i) {
+            TZRL_Bitmap* image = LevelIsStillImage(Values, int(i)) ? Values.Image[i] : nullptr;
+            const bool target = Values.RenderTarget[i];
+            if (!target && !image) {
+                for (auto& eye : FMaskTexture)
+                    ReleaseTexture(eye[i - 1]);
+                continue;
+            }
+            // A mask's picture that cannot be read fails the load: the object
+            // would show without its mask.
+            if (image) {
+                if (!FTileDevice)
+                    FTileDevice = std::make_unique<TZRL_BitmapTileDevice>(uint32_t(limits.MaxTexture),
+                                                                          uint32_t(limits.MaxTexture));
+                bool sourceError = false;
+                const bool entered = image->EnterImageAccessArea(FTileDevice.get(), &sourceError);
+                if (entered && sourceError)
+                    image->LeaveImageAccessArea();
+                if (!entered || sourceError) {
+                    for (auto& eye : FMaskTexture)
+                        ReleaseTexture(eye[i - 1]);
+                    return LevelFailed(Address(), QStringLiteral("the image source of stage %1 refused access").arg(i));
+                }
+            }
+            TImageAreaScope area(image);
+
+            D3DSURFACE_DESC desc{};
+            int32_t square = Values.ImageTextureSize_Square[i];
+            const D3DFORMAT format = Values.TextureFormat[i] != D3DFMT_UNKNOWN ? Values.TextureFormat[i]
+                                     : image                                  ? image->Properties().Format
+                                                                              : renderer.FTextureFormat_Wanted_RenderTargets.load();
+            PrepareTextureDesc(desc, square, Values.ImageMipmapCount[i], FUsed_NumMipMaps[i], format, target,
+                               limits.MaxTexture);
+            FUsed_NumMipMaps[i] = Values.ImageMipmapCount[i];
+            if (!limits.Restricted) {
+                auto below2x2 = [&] { return desc.Width < 2 || desc.Height < 2; };
+                auto take = [&](int32_t W, int32_t H) {
+                    desc.Width = uint32_t(std::max(1, W));
+                    desc.Height = uint32_t(std::max(1, H));
+                };
+                if (Values.MaskRenderTargetHasImageTexSize[i - 1] && LevelIsStillImage(Values, 0))
+                    take(Values.Image[0]->Width(), Values.Image[0]->Height());
+                if (Values.ImageTextureSizeX[i] > 0 && Values.ImageTextureSizeY[i] > 0 && below2x2())
+                    take(Values.ImageTextureSizeX[i], Values.ImageTextureSizeY[i]);
+                if (Values.ImageTextureSize_Square[i] < 2 && below2x2() && image)
+                    take(image->Width(), image->Height());
+            }
+            if (target && (desc.Width < 2 || desc.Height < 2))
+                return LevelFailed(Address(), QStringLiteral("the render target of stage %1 has no size").arg(i));
+
+            // No stereo output on this platform: one eye. A texture that cannot
+            // be made leaves the mask empty.
+            gl::TTextureHandle& texture = FMaskTexture[0][i - 1];
+            if (!CreateOrReuseTexture(texture, desc, Values.ImageMipmapCount[i]))
+                continue;
+            if (target)
+                SetupRenderTarget(0, i, texture, desc);
+            else
+                ReleaseRenderTargetResources(0, i);
+            if (image && !renderer.TransferSurfaceData(texture, image, Values.ImageMipmapCount[i] > 0, 1, 1, -1, 0, 0, true))
+                return LevelFailed(Address(), QStringLiteral("the pixels of stage %1 could not be copied").arg(i));
+        }
+        return true;
+    };
+    mViewportSize = RenderTargetViewportSize();
+    if (!loadMaskLevels())
+        return false;
+    if (Values.RenderTarget[0] && FLayoutType == qvltImage)
+        return LoadLevel0RenderTarget(Values);
     if (!Values.Image[0]) {
         RendererLog(QStringLiteral("TZRL_D3D_Image[") + QString::number(Address()) +
                     QStringLiteral("]: no image to load"));
@@ -405,16 +530,96 @@ void TZRL_D3D_Image::LoadSurfaceFont(const TZRL_D3D_ImageValues& Values, QString
     }
 }
 
+void TZRL_D3D_Image::AllocateLevel0Grid(const TZRL_TextureGridPlan& Plan) {
+    // Every count of the grid must fit the vertex indexes of one list.
+    if (3 * Plan.TriangleCount() > INT32_MAX || Plan.TrianglesX() > INT32_MAX || Plan.TextureCount() > INT32_MAX)
+        throw std::length_error("a grid of " + std::to_string(Plan.TriangleCount()) +
+                                " triangles is more than one list can hold");
+    FNumTexturesX = Plan.NumTexturesX;
+    FNumTexturesY = Plan.NumTexturesY;
+    FTextureCount = int32_t(Plan.TextureCount());
+    const int32_t q = Plan.SubQuadsX * Plan.SubQuadsY;
+    FNumSubQuadersPerTexture = q;
+    FNumTrianglesPerTexture = 2 * q;
+    FNumVertexesPerTexture = 6 * q;
+    FNumTrianglesX = int32_t(Plan.TrianglesX());
+    FNumTrianglesY = int32_t(Plan.TrianglesY());
+    FTriangleListCount = int32_t(Plan.TriangleCount());
+    FVertexListCount = 3 * FTriangleListCount;
+    FModelVertexListSize = FTransformedVertexListSize = int32_t(sizeof(TZRL_D3D_Vertex)) * FVertexListCount;
+
+    // The triangle list stays in system memory; both index lists point at
+    // the per-triangle entries.
+    FObjectTriangleList.assign(size_t(FTriangleListCount), TZRL_D3D_VertexTriangle{});
+    FObjectTriangleList_AdditionalInfos.assign(size_t(FTriangleListCount), TZRL_D3D_VertexTriangle_AdditionalInfos{});
+    FObjectTriangleList_YXSortedIndexes.resize(size_t(FTriangleListCount));
+    for (size_t k = 0; k < FObjectTriangleList_AdditionalInfos.size(); ++k)
+        FObjectTriangleList_YXSortedIndexes[k] = &FObjectTriangleList_AdditionalInfos[k];
+    FMask1To1Faktor = MaskOneToOneFactors(FUsed_AspectRatio[0]);
+    FTextures[0].assign(size_t(FTextureCount), gl::TTextureHandle{});
+
+    // The buffers drawing fills from the triangle list: the transformed
+    // vertices (in system memory; without it nothing can be drawn) and the
+    // static buffer on the device (drawing falls back without it).
+    if (FVertexListCount > 0 && FAssigned_Renderer) {
+        const uint32_t bytes = uint32_t(FVertexListCount + 1) * uint32_t(sizeof(TZRL_D3D_Vertex));
+        FHWVertexBufferToDrawDataSize = bytes;
+        FHWVertexBufferNumVertices = uint32_t(FVertexListCount);
+        if (FAILED(FAssigned_Renderer->CreateNewVertexBuffer(bytes, 0, FVF_ZRL_D3D_TransformedVertex, D3DPOOL_SYSTEMMEM,
+                                                             FTransformedVertexBufferVBuff)) ||
+            FTransformedVertexBufferVBuff.IsNil())
+            throw std::runtime_error("CreateVertexBuffer FTransformedVertexBufferVBuff failed");
+        if (FAILED(FAssigned_Renderer->CreateNewVertexBuffer(bytes, VertexBufferUsage_WriteOnly, FVF_ZRL_D3D_Vertex,
+                                                             D3DPOOL_DEFAULT, FHWVertexBufferToDrawVBuff_Static)) ||
+            FHWVertexBufferToDrawVBuff_Static.IsNil())
+            RendererLog(QStringLiteral("TZRL_D3D_Image[") + QString::number(Address()) +
+                        QStringLiteral("]: CreateVertexBuffer(FHWVertexBufferToDrawVBuff_Static) failed"));
+    }
+}
+
+bool TZRL_D3D_Image::BuildLevel0Grid(const TZRL_D3D_ImageValues& Values, const TZRL_TextureGridPlan& Plan,
+                                     int32_t Border) {
+    TZRL_GridLayout layout;
+    layout.Width = FWidth;
+    layout.Height = FHeight;
+    layout.UsedSizeX = FTextureUsedSizeX;
+    layout.UsedSizeY = FTextureUsedSizeY;
+    layout.TextureWidth = int32_t(FImage_SurfaceDesc.Width);
+    layout.TextureHeight = int32_t(FImage_SurfaceDesc.Height);
+    layout.Border = Border;
+    layout.SubQuadsX = Plan.SubQuadsX;
+    layout.SubQuadsY = Plan.SubQuadsY;
+    layout.Scale = GridWorldScale(FUsed_AspectRatio[0], FUsed_ImageWorldAspectRatio, FWidth, FHeight,
+                                  Values.ImageTouchFromOutside);
+    layout.Mask1To1 = FMask1To1Faktor;
+    layout.Appearance = Values.Appearance;
+    std::vector<uint32_t> relief;
+    if (Values.ZImage) {
+        if (!Values.ZImage->EnterImageAccessArea(nullptr)) {
+            RendererLog(QStringLiteral("TZRL_D3D_Image[") + QString::number(Address()) +
+                        QStringLiteral("]: the Z image refused access"));
+            return false;
+        }
+        TImageAreaScope zArea(Values.ZImage);
+        layout.ZWidth = Values.ZImage->TotalWidth();
+        layout.ZHeight = Values.ZImage->TotalHeight();
+        relief.resize(size_t(std::max(0, layout.ZWidth)) * size_t(std::max(0, layout.ZHeight)));
+        for (int32_t zy = 0; zy < layout.ZHeight; ++zy)
+            for (int32_t zx = 0; zx < layout.ZWidth; ++zx)
+                relief[size_t(zy) * size_t(layout.ZWidth) + size_t(zx)] = Values.ZImage->ImagePixelColorAt(zx, zy);
+        layout.ZPixels = relief.empty() ? nullptr : relief.data();
+    }
+    BuildImageGrid(layout, FObjectTriangleList.data(), FObjectTriangleList_AdditionalInfos.data());
+    return true;
+}
+
 bool TZRL_D3D_Image::LoadLevel0Image(const TZRL_D3D_ImageValues& Values, TZRL_Bitmap& Image, QString& /*Info*/) {
     TZRL_D3D_Renderer& renderer = *FAssigned_Renderer;
-    const TZRL_DeviceCaps caps = renderer.FUsed_Adapter_3DDevice_Description.value_or(TZRL_DeviceCaps{});
-    const gl::TRenderDeviceInfo deviceInfo = renderer.RenderDevice()->Info();
-    const int32_t maxTexture = int32_t(caps.MaxTextureWidth ? caps.MaxTextureWidth : deviceInfo.MaxTextureWidth);
-    const bool restricted = caps.TexturePow2 || caps.TextureSquareOnly || caps.TextureNonPow2Conditional;
-    auto fail = [&](const QString& Why) {
-        RendererLog(QStringLiteral("TZRL_D3D_Image[") + QString::number(Address()) + QStringLiteral("]: ") + Why);
-        return false;
-    };
+    const TLevelDeviceLimits limits = LevelDeviceLimits(renderer);
+    const TZRL_DeviceCaps& caps = limits.Caps;
+    const int32_t maxTexture = limits.MaxTexture;
+    const bool restricted = limits.Restricted;
+    auto fail = [&](const QString& Why) { return LevelFailed(Address(), Why); };
 
     // The image source's tiles are made within the device's texture limits.
     if (!FTileDevice)
@@ -465,31 +670,7 @@ bool TZRL_D3D_Image::LoadLevel0Image(const TZRL_D3D_ImageValues& Values, TZRL_Bi
         if (!ShrinkSubQuadsToLimit(plan.SubQuadsX, plan.SubQuadsY, 1, caps.MaxPrimitiveCount))
             return fail(QStringLiteral("the device allows no primitives"));
     }
-    // Every count of the grid must fit the vertex indexes of one list.
-    if (3 * plan.TriangleCount() > INT32_MAX || plan.TrianglesX() > INT32_MAX || plan.TextureCount() > INT32_MAX)
-        throw std::length_error("a grid of " + std::to_string(plan.TriangleCount()) +
-                                " triangles is more than one list can hold");
-    FNumTexturesX = plan.NumTexturesX;
-    FNumTexturesY = plan.NumTexturesY;
-    FTextureCount = int32_t(plan.TextureCount());
-    const int32_t q = plan.SubQuadsX * plan.SubQuadsY;
-    FNumSubQuadersPerTexture = q;
-    FNumTrianglesPerTexture = 2 * q;
-    FNumVertexesPerTexture = 6 * q;
-    FNumTrianglesX = int32_t(plan.TrianglesX());
-    FNumTrianglesY = int32_t(plan.TrianglesY());
-    FTriangleListCount = int32_t(plan.TriangleCount());
-    FVertexListCount = 3 * FTriangleListCount;
-    FModelVertexListSize = FTransformedVertexListSize = int32_t(sizeof(TZRL_D3D_Vertex)) * FVertexListCount;
-
-    // The triangle list stays in system memory; both index lists point at
-    // the per-triangle entries.
-    FObjectTriangleList.assign(size_t(FTriangleListCount), TZRL_D3D_VertexTriangle{});
-    FObjectTriangleList_AdditionalInfos.assign(size_t(FTriangleListCount), TZRL_D3D_VertexTriangle_AdditionalInfos{});
-    FObjectTriangleList_YXSortedIndexes.resize(size_t(FTriangleListCount));
-    for (size_t k = 0; k < FObjectTriangleList_AdditionalInfos.size(); ++k)
-        FObjectTriangleList_YXSortedIndexes[k] = &FObjectTriangleList_AdditionalInfos[k];
-    FMask1To1Faktor = MaskOneToOneFactors(FUsed_AspectRatio[0]);
+    AllocateLevel0Grid(plan);
 
     // The tile description.
     int32_t square = tiled ? plan.SquareSize : std::max(FWidth, FHeight);
@@ -506,7 +687,6 @@ bool TZRL_D3D_Image::LoadLevel0Image(const TZRL_D3D_ImageValues& Values, TZRL_Bi
 
     // The tiles, row by row; a copy that fails, a lost renderer or a newer
     // update end the level and fail the load, so tile indexes never shift.
-    FTextures[0].assign(size_t(FTextureCount), gl::TTextureHandle{});
     int32_t index = 0;
     for (int32_t y = 0; y < FHeight; y += FTextureUsedSizeY) {
         for (int32_t x = 0; x < FWidth; x += FTextureUsedSizeX) {
@@ -521,37 +701,152 @@ bool TZRL_D3D_Image::LoadLevel0Image(const TZRL_D3D_ImageValues& Values, TZRL_Bi
         }
     }
     UsedTextureForTexLevel[0] = FTextures[0].empty() ? gl::TTextureHandle{} : FTextures[0][0];
+    return BuildLevel0Grid(Values, plan, border);
+}
 
-    // The grid over the tiles.
-    TZRL_GridLayout layout;
-    layout.Width = FWidth;
-    layout.Height = FHeight;
-    layout.UsedSizeX = FTextureUsedSizeX;
-    layout.UsedSizeY = FTextureUsedSizeY;
-    layout.TextureWidth = int32_t(FImage_SurfaceDesc.Width);
-    layout.TextureHeight = int32_t(FImage_SurfaceDesc.Height);
-    layout.Border = border;
-    layout.SubQuadsX = plan.SubQuadsX;
-    layout.SubQuadsY = plan.SubQuadsY;
-    layout.Scale = GridWorldScale(FUsed_AspectRatio[0], FUsed_ImageWorldAspectRatio, FWidth, FHeight,
-                                  Values.ImageTouchFromOutside);
-    layout.Mask1To1 = FMask1To1Faktor;
-    layout.Appearance = Values.Appearance;
-    std::vector<uint32_t> relief;
-    if (Values.ZImage) {
-        if (!Values.ZImage->EnterImageAccessArea(nullptr))
-            return fail(QStringLiteral("the Z image refused access"));
-        TImageAreaScope zArea(Values.ZImage);
-        layout.ZWidth = Values.ZImage->TotalWidth();
-        layout.ZHeight = Values.ZImage->TotalHeight();
-        relief.resize(size_t(std::max(0, layout.ZWidth)) * size_t(std::max(0, layout.ZHeight)));
-        for (int32_t zy = 0; zy < layout.ZHeight; ++zy)
-            for (int32_t zx = 0; zx < layout.ZWidth; ++zx)
-                relief[size_t(zy) * size_t(layout.ZWidth) + size_t(zx)] = Values.ZImage->ImagePixelColorAt(zx, zy);
-        layout.ZPixels = relief.empty() ? nullptr : relief.data();
+bool TZRL_D3D_Image::LoadLevel0RenderTarget(const TZRL_D3D_ImageValues& Values) {
+    TZRL_D3D_Renderer& renderer = *FAssigned_Renderer;
+    const TLevelDeviceLimits limits = LevelDeviceLimits(renderer);
+    const TZRL_DeviceCaps& caps = limits.Caps;
+    const int32_t maxTexture = limits.MaxTexture;
+    const bool restricted = limits.Restricted;
+    auto fail = [&](const QString& Why) { return LevelFailed(Address(), Why); };
+
+    // The target's size: the viewport's when it follows the backbuffer (the
+    // default size follows it too: there is no other default here), else
+    // the values' own.
+    QSize size = Values.ImageRenderTarget_DefaultSize || Values.ImageRenderTarget_BackbufferSize
+                     ? mViewportSize
+                     : QSize(Values.ImageRendertargetNonSquare_Width, Values.ImageRendertargetNonSquare_Height);
+    int32_t square = std::max(size.width(), size.height());
+    if (restricted) {
+        // A restricted device takes one square power-of-two texture.
+        square = std::max(1, Values.ImageTextureSize_Square[0]);
+        size = QSize(square, square);
     }
-    BuildImageGrid(layout, FObjectTriangleList.data(), FObjectTriangleList_AdditionalInfos.data());
-    return true;
+    if (size.width() < 1 || size.height() < 1)
+        return fail(QStringLiteral("the render target has no size (%1 x %2)").arg(size.width()).arg(size.height()));
+    const D3DFORMAT format = Values.TextureFormat[0] != D3DFMT_UNKNOWN ? Values.TextureFormat[0]
+                                                                      : renderer.FTextureFormat_Wanted_RenderTargets.load();
+    PrepareTextureDesc(FImage_SurfaceDesc, square, Values.ImageMipmapCount[0], FUsed_NumMipMaps[0], format, true,
+                       maxTexture);
+    FUsed_NumMipMaps[0] = Values.ImageMipmapCount[0];
+    if (!restricted) {
+        if (maxTexture > 0 && (size.width() > maxTexture || size.height() > maxTexture))
+            return fail(QStringLiteral("the render target of %1 x %2 is above the device's texture size of %3")
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(maxTexture));
+        FImage_SurfaceDesc.Width = uint32_t(size.width());
+        FImage_SurfaceDesc.Height = uint32_t(size.height());
+    }
+    FWidth = FTextureSizeX = FTextureUsedSizeX = int32_t(FImage_SurfaceDesc.Width);
+    FHeight = FTextureSizeY = FTextureUsedSizeY = int32_t(FImage_SurfaceDesc.Height);
+
+    TZRL_TextureGridPlan plan;
+    plan.NumTexturesX = plan.NumTexturesY = 1;
+    plan.SubQuadsX = std::max(1, Values.NumSubQuadersPerTextureX);
+    plan.SubQuadsY = std::max(1, Values.NumSubQuadersPerTextureY);
+    if (!ShrinkSubQuadsToLimit(plan.SubQuadsX, plan.SubQuadsY, 1, caps.MaxPrimitiveCount))
+        return fail(QStringLiteral("the device allows no primitives"));
+    AllocateLevel0Grid(plan);
+
+    // No stereo output on this platform: one eye.
+    if (!Renderer_Initialized() || !IDsEqual())
+        return fail(QStringLiteral("the load was overtaken before its render target"));
+    if (!CreateOrReuseTexture(FTextures[0][0], FImage_SurfaceDesc, 1))
+        return fail(QStringLiteral("the render target texture could not be made"));
+    SetupRenderTarget(0, 0, FTextures[0][0], FImage_SurfaceDesc);
+    UsedTextureForTexLevel[0] = FTextures[0][0];
+    return BuildLevel0Grid(Values, plan, 0);
+}
+
+void TZRL_D3D_Image::SetupRenderTarget(size_t Eye, size_t Level, gl::TTextureHandle Texture,
+                                       const D3DSURFACE_DESC& Desc) {
+    TZRL_D3D_Renderer& renderer = *FAssigned_Renderer;
+    const auto device = renderer.RenderDevice();
+    ReleaseRenderTargetResources(Eye, Level);
+    // The surface holds a reference of its own, given back at release.
+    device->AddRefTexture(Texture);
+    FRendertargetSurface[Eye][Level] = gl::TSurfaceRef{Texture, 0, 0};
+    FRendertargetSurfaceDesc[Level] = Desc;
+    FRendertargetSurfaceNeedsInitialClear[Eye][Level] = false;
+    FRendertargetSurfaceCleared[Eye][Level] = true;
+
+    // Drawn multisampled when the renderer multisamples (masks only on the
+    // API that resolves them), else into the target itself; either starts
+    // cleared.
+    const D3DMULTISAMPLE_TYPE msType = renderer.FUsed_MultisamplingType.load();
+    const uint32_t msQuality = renderer.FUsed_MultisamplingQuality.load();
+    bool multisampled = false;
+    if (msType != D3DMULTISAMPLE_NONE && (Level == 0 || renderer.RenderAPI_IsD3D9())) {
+        TZRL_Renderer_Surface ms;
+        if (SUCCEEDED(renderer.CreateNewRenderTarget(Desc.Width, Desc.Height, Desc.Format, ms, false, msType,
+                                                     msQuality)) &&
+            !ms.Surface9.IsNil()) {
+            FRendertargetSurfaceMultiSampled[Eye][Level] = ms.Surface9;
+            renderer.ClearRenderTarget(ms, 0, nullptr, 1.0f, true);
+            multisampled = true;
+        } else {
+            RendererLog(QStringLiteral("TZRL_D3D_Image[") + QString::number(Address()) +
+                        QStringLiteral("]: the multisampled render target of stage ") + QString::number(Level) +
+                        QStringLiteral(" could not be made; drawn without multisampling"));
+        }
+    }
+    if (!multisampled) {
+        TZRL_Renderer_Surface target;
+        target.Surface9 = FRendertargetSurface[Eye][Level];
+        renderer.ClearRenderTarget(target, 0, nullptr, 1.0f, true);
+    }
+
+    // Motion blur keeps the previous frames in a texture of its own format.
+    if (FRendertargetMotionBlurFormat[Level] != D3DFMT_UNKNOWN) {
+        D3DSURFACE_DESC blur = Desc;
+        blur.Format = FRendertargetMotionBlurFormat[Level];
+        if (CreateOrReuseTexture(FRendertargetMotionBlurTexture[Eye][Level], blur, 1)) {
+            device->AddRefTexture(FRendertargetMotionBlurTexture[Eye][Level]);
+            FRendertargetMotionBlurSurface[Eye][Level] = gl::TSurfaceRef{FRendertargetMotionBlurTexture[Eye][Level], 0, 0};
+            FRendertargetMotionBlurSurfaceNeedsInitialClear[Eye][Level] = false;
+            TZRL_Renderer_Surface target;
+            target.Surface9 = FRendertargetMotionBlurSurface[Eye][Level];
+            renderer.ClearRenderTarget(target, 0, nullptr, 1.0f, true);
+        }
+    }
+
+    // The depth buffer, in a format the device has.
+    if (Level > 0)
+        FRendertargetDepthBufferSurfaceCleared[Eye][Level] = false;
+    if (FRendertargetDepthBufferFormat[Level] != D3DFMT_UNKNOWN) {
+        const D3DFORMAT wanted = FRendertargetDepthBufferFormat[Level];
+        const D3DFORMAT used =
+            renderer.FindSupportedFormat(wanted, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE, renderer.FSupportedZBufferFormats);
+        if (used != wanted)
+            RendererLog(QStringLiteral("Object: RendertargetDepthbuffer[") + QString::number(Level) +
+                        QStringLiteral("] format changed from ") + D3DFormatToStr(wanted) + QStringLiteral(" to ") +
+                        D3DFormatToStr(used));
+        TZRL_Renderer_DepthStencilSurface depth;
+        if (SUCCEEDED(renderer.CreateNewDepthStencilSurface(Desc.Width, Desc.Height, used,
+                                                            multisampled ? msType : D3DMULTISAMPLE_NONE,
+                                                            multisampled ? msQuality : 0, false, depth)))
+            FRendertargetDepthBufferSurface[Eye][Level] = depth.Surface9;
+        if (Level == 0)
+            FRendertargetDepthBufferSurfaceCleared[Eye][Level] = false;
+    }
+}
+
+void TZRL_D3D_Image::ReleaseRenderTargetResources(size_t Eye, size_t Level) {
+    auto releaseSurface = [&](gl::TSurfaceRef& S) {
+        if (!S.IsNil() && FAssigned_Renderer)
+            FAssigned_Renderer->ReleaseSurface(S, false, false);
+        S = {};
+    };
+    releaseSurface(FRendertargetSurface[Eye][Level]);
+    releaseSurface(FRendertargetSurfaceMultiSampled[Eye][Level]);
+    releaseSurface(FRendertargetMotionBlurSurface[Eye][Level]);
+    releaseSurface(FRendertargetDepthBufferSurface[Eye][Level]);
+    ReleaseTexture(FRendertargetMotionBlurTexture[Eye][Level]);
+    FRendertargetSurfaceCleared[Eye][Level] = false;
+    FRendertargetDepthBufferSurfaceCleared[Eye][Level] = false;
 }
 
 void TZRL_D3D_Image::FillLoadStatistics(const TZRL_D3D_ImageValues& Values) {
