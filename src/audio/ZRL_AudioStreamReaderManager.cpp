@@ -238,11 +238,21 @@ void TZRL_AudioStreamReaderManager::DeleteStream(int32_t aCommandGUID) {
 void TZRL_AudioStreamReaderManager::ForgetMediaData(const TZRL_StreamingMediaDataObject* Data) {
     if (!Data)
         return;
-    TListHold hold(FStreams_Mutex, false, "ForgetMediaData");
-    if (!hold.Held())
-        return;
-    for (TEntry& e : FStreamList)
-        e.second->ForgetAssignedData(Data);
+    // The readers that followed the description let go of it at once and
+    // leave the list, so that a later clip under the same command number
+    // gets a reader of its own; they end outside the lock, as in DeleteStream.
+    std::vector<std::unique_ptr<TZRL_AudioStreamReader>> removed;
+    {
+        TListHold hold(FStreams_Mutex, true, "ForgetMediaData");
+        if (!hold.Held())
+            return;
+        for (size_t i = FStreamList.size(); i-- > 0;)
+            if (FStreamList[i].second->ForgetAssignedData(Data)) {
+                removed.push_back(std::move(FStreamList[i].second));
+                FStreamList.erase(FStreamList.begin() + std::ptrdiff_t(i));
+            }
+    }
+    FreeReaders(removed);
 }
 
 void TZRL_AudioStreamReaderManager::UnloadAllStreams() {

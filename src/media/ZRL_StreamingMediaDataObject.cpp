@@ -541,11 +541,8 @@ void TZRL_StreamingMediaDataObject::CopyRawFrom(TZRL_StreamingMediaDataObject& S
         FAspectRatio.store(S.FAspectRatio.load());
     if (CopyAudioData) {
         FAudioMasterVolumeFactor.store(S.FAudioMasterVolumeFactor.load());
-        // A reader's thread copies while the editor sets the source's gains:
-        // the source's published copies, never its working fields.
-        const std::array<float, 4> volumes = S.FPublishedAudioGains->MasterVolumes.Load();
-        std::copy(volumes.begin(), volumes.end(), std::begin(FAudioMasterVolumeForWavePlayerNr));
-        *FAudioChannelMixer_Factors = S.FPublishedAudioGains->Matrix.Load();
+        std::memcpy(FAudioMasterVolumeForWavePlayerNr, S.FAudioMasterVolumeForWavePlayerNr, sizeof(FAudioMasterVolumeForWavePlayerNr));
+        *FAudioChannelMixer_Factors = *S.FAudioChannelMixer_Factors;
         PublishAudioGains();
     }
 }
