@@ -561,12 +561,8 @@ void TQuovantaManager::SetSettings(const TQuovantaManagerSettings& Value) {
         SetStatus(msStopped);
     try {
         // The screen is on only when switching it on worked: the outcome of
-        // SetEnabled stands, not the value asked for. A project's settings
-        // never switch a running output off: projects do not store the
-        // screen's state, so an opened project's record says "off" only
-        // because nothing filled it, and the show would go dark.
-        if (Value.Enabled)
-            SetEnabled(true);
+        // SetEnabled stands, not the value asked for.
+        SetEnabled(Value.Enabled);
         FQuovanta_GlobalDevice->SetCustomSettings(Value.GlobalDeviceCustomSettings);
         if (Value.GlobalDeviceSettings)
             FQuovanta_GlobalDevice->Settings().CopyDataFrom(*Value.GlobalDeviceSettings);
