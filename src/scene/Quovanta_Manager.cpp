@@ -81,14 +81,14 @@ TQuovantaManager::TQuovantaManager(TQuovantaManagerOptions Options) : FOptions(s
     };
     // The show as the frame loop sees it: the transport and play position
     // the manager was given, and the position of live clock 0.
-    r.FrameMediaStateHook = [this] {
+    r.FrameMediaStateHook = [this, R = &r] {
         TZRL_D3D_Renderer::TZRL_FrameMediaState state;
         TGlobalMediaManager* gmm = GlobalMediaManager();
         state.Exists = gmm != nullptr;
         state.Stopped = FStatus.load() != msPlaying;
         state.PlayPosition = FPlayPosition.load();
         // An export's frames show the position it renders.
-        if (const int64_t p = FRenderer->FrameByFramePlayPosition.load(); p >= 0 && FRenderer->WaitFor_UpdatedAndWaiting_Event())
+        if (const int64_t p = R->FrameByFramePlayPosition.load(); p >= 0 && R->WaitFor_UpdatedAndWaiting_Event())
             state.PlayPosition = p;
         if (gmm)
             if (TLiveClockStream* clock = gmm->LiveClockStream_Master())
@@ -139,7 +139,9 @@ TQuovantaManager::~TQuovantaManager() {
     SetEnabled(false);
     Log(QStringLiteral("Shutting down... (Releasing quovanta-manager)..."));
     // The renderer stops its threads before the pool and the devices whose
-    // records it reads go.
+    // records it reads go. Its threads may still ask for the frame's media
+    // state while they stop, after FRenderer is already cleared: the hook
+    // holds the renderer it belongs to.
     FRenderer->SetRenderPrepareHelperPool(nullptr);
     FRenderer.reset();
     FActually_Selected_ObjectDevice = nullptr;

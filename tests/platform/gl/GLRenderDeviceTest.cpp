@@ -4,7 +4,9 @@
 #include "platform/gl/GLRenderDevice.h"
 
 #include <array>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -411,13 +413,20 @@ TEST(GLRenderDeviceThreads, ADeviceKeepsItsContextSlotWhenAnotherDeviceCameAndWe
 }
 
 TEST(GLRenderDeviceThreads, WithoutADisplayThereAreNoWindowSurfaces) {
-    if (std::getenv("DISPLAY"))
-        GTEST_SKIP() << "an X display runs";
-    QString error;
-    auto device = CreateGLRenderDevice({}, error);
-    ASSERT_TRUE(device) << error.toStdString();
-    TWindowSurfaceHandle surface;
-    EXPECT_EQ(device->CreateWindowSurface(0x1234, surface), D3DERR_NOTAVAILABLE);
-    EXPECT_TRUE(surface.IsNil());
-    EXPECT_EQ(device->ResetStatus(), D3D_OK);
+    // The device is made as on a machine without an X display, even when the
+    // tests run under one.
+    const char* display = std::getenv("DISPLAY");
+    const std::string saved = display ? display : "";
+    unsetenv("DISPLAY");
+    {
+        QString error;
+        auto device = CreateGLRenderDevice({}, error);
+        ASSERT_TRUE(device) << error.toStdString();
+        TWindowSurfaceHandle surface;
+        EXPECT_EQ(device->CreateWindowSurface(0x1234, surface), D3DERR_NOTAVAILABLE);
+        EXPECT_TRUE(surface.IsNil());
+        EXPECT_EQ(device->ResetStatus(), D3D_OK);
+    }
+    if (display)
+        setenv("DISPLAY", saved.c_str(), 1);
 }
