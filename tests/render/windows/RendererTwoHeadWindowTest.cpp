@@ -124,8 +124,11 @@ TEST(RendererTwoHeadWindow, HeadsBarsMaskRampAndFramesReachTheWindow) {
         ASSERT_TRUE(TwoHeadSettle([&] { return frames.load() >= 10; })) << frames.load();
         ASSERT_TRUE(renderer->SetRenderer_TimerEnabled(false));
         // The window shows the last frame the loop drew.
+        // The grab reads the display's pixels where the window lies: the
+        // window goes on top of anything another process left there.
         QImage grab;
         const auto headsShown = [&] {
+            output.raise();
             grab = QGuiApplication::primaryScreen()->grabWindow(output.winId()).toImage();
             return !grab.isNull() && (grab.pixel(60, 180) & 0xFFFFFF) == 0x00C000u &&
                    (grab.pixel(420, 180) & 0xFFFFFF) == 0x0000C0u;
