@@ -70,6 +70,12 @@ public:
     // The object device of Address has to take its commands again;
     // ForceReload: the renderer reloads the object.
     virtual void ForceUpdateToDevice(int32_t /*Address*/, bool /*ForceReload*/) {}
+    // The load command Command of Address is deleted or destroyed: the
+    // object device of Address lets go of it.
+    virtual void LoadObjectCommandReleased(TCustomCommand* /*Command*/, int32_t /*Address*/) {}
+    // The renderer's texture format (a Direct3D format number) for images
+    // of that alpha method; 21 (32-bit ARGB) by default.
+    virtual int32_t ImageTextureFormat(uint8_t /*AlphaCalcMethod*/, bool /*Compressed*/) { return 21; }
     // The renderer's current world aspect ratio.
     virtual float WorldAspectRatio() { return 1.0f; }
     // The global device's settings for new images.

@@ -56,16 +56,6 @@ TQuovanta_SceneDevice::TQuovanta_SceneDevice(int32_t AAddress, PDevice_CustomSet
                                              std::atomic<int32_t>* Prepared)
     : TCustom_Device(AAddress, CustomSettings, Prepared, nullptr), Status(MakeInitialCompleteSceneDeviceStatus()) {}
 
-TQuovanta_ObjectDevice::TQuovanta_ObjectDevice(int32_t AAddress, PDevice_CustomSettings CustomSettings,
-                                               std::atomic<int32_t>* ImagePrepared,
-                                               std::atomic<int32_t>* DevicePrepared,
-                                               TDeviceSelectionChangedEvent OnSelectedChange)
-    : TCustom_Device(AAddress, CustomSettings, DevicePrepared, std::move(OnSelectedChange)),
-      FImagePrepared(ImagePrepared) {
-    Status.Address = AAddress;
-    Status.S = MakeInitialObjectDeviceStatus();
-}
-
 TQuovanta_MaskCoordsDevice::TQuovanta_MaskCoordsDevice(int32_t AAddress, PDevice_CustomSettings CustomSettings,
                                                        std::atomic<int32_t>* Prepared,
                                                        std::atomic<bool>* StatusChanged)

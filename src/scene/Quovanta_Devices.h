@@ -8,14 +8,25 @@
 // records from the commands under the play position come with each kind.
 
 #include "model/commands/Custom_Device.h"
+#include "scene/Quovanta_Commands.h"
 #include "model/project/ProjektSettings.h"
 #include "render/devices/ZRL_Renderer_Types_DeviceStatus.h"
 
+#include <QString>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 namespace marlith {
+
+class TCommandListmanager;
+class TCustomCommand;
+class TZRL_D3D_Renderer;
+class TZRL_Object_Drawer;
+struct TZRL_D3D_ImageValues;
 
 // The object device's settings (one value per address in the manager's
 // settings record).
@@ -50,17 +61,110 @@ public:
     static const TDeviceControlClassInfo ClassInfoData;
     TQuovanta_ObjectDevice(int32_t AAddress, PDevice_CustomSettings CustomSettings, std::atomic<int32_t>* ImagePrepared,
                            std::atomic<int32_t>* DevicePrepared, TDeviceSelectionChangedEvent OnSelectedChange);
+    ~TQuovanta_ObjectDevice() override;
     TCustom_DeviceClass ClassInfo() const override { return &ClassInfoData; }
 
     TQuovanta_ObjectDeviceSettings Settings() const { return FSettings; }
     void SetSettings(TQuovanta_ObjectDeviceSettings Value) { FSettings = Value; }
 
     TQuovanta_CompleteObjectDeviceStatus Status;
+    // The camera the object is drawn with.
+    TQuovanta_CompleteSceneDeviceStatus SceneStatus;
     std::atomic<int32_t>* Update_Image_Prepared() const { return FImagePrepared; }
 
+    // ---- The renderer's side (Quovanta_ObjectDevice.cpp) --------------------
+    // What the device asks of the program around it. Every member may be
+    // empty: no command lists, no other objects, every head visible, no web
+    // server.
+    struct TEnvironment {
+        std::function<TCommandListmanager*()> CommandListManager;
+        std::function<TQuovanta_ObjectDevice*(int32_t Address)> ObjectDevice;
+        // Whether a visible head of the rendered preset is in the list.
+        std::function<bool(const std::vector<int32_t>& Heads)> IsAVisibleHeadInList;
+        // The web commands changed (raises the web server's change tag).
+        std::function<void()> WebCommandsChanged;
+    };
+    void SetEnvironment(TEnvironment Value) { FEnvironment = std::move(Value); }
+    // Makes the object drawer of this address on Renderer; DetachRenderer
+    // frees it (before the renderer goes). Without a drawer the device
+    // chooses its command but shows nothing.
+    void AttachRenderer(TZRL_D3D_Renderer* Renderer);
+    void DetachRenderer();
+    TZRL_Object_Drawer* QuovantaDrawer() const { return FQuovantaDrawer.get(); }
+
+    // The first pass of a frame: the image update and the colour test; true
+    // when the object is drawn. Later calls in the same frame return the
+    // first call's answer.
+    bool Update_Object(int64_t APosition);
+    // Chooses the load command at APosition, hands its values to the drawer
+    // and says whether the object is drawn. Mode_CheckForAlreadyLoadedObjects
+    // runs the body even when it ran this frame and re-decides the command.
+    bool Update_Image(int64_t APosition, bool Mode_CheckForAlreadyLoadedObjects);
+    // A new frame: the once-per-frame passes may run again.
+    void BeginFrame();
+    void Reset_Actuals(bool OnlyCommandrelated) override;
+    // RefCommand is going: when it is the command in force the device lets
+    // it go and empties its image.
+    void Reset_StreamingMediaDataObject(TCustomCommand* RefCommand);
+    // The show is gone: the device forgets its commands (without looking at
+    // them) and empties its image.
+    void LetCommandsGo();
+    // Reloads the changed image files of the command in force; true when
+    // one changed.
+    bool Update_Changed_ImageFiles();
+    // Gives back the images of earlier hand-overs once the renderer has
+    // finished with them.
+    void ReleaseFinishedImages();
+    void Draw();
+
+    // The web entry: compares the caller's values with the device's (false
+    // when all equal) and copies the device's into them.
+    bool KTR_WEB_Server_GetData(bool& CommandInList, QString& Command_ID, QString& Command_MediaType,
+                                QString& Command_Commands, QString& Command_Comment);
+    void SetKTR_WEB_Server_Command_Commands(const QString& Value);
+
+    TCustomCommand* Actual_LoadObjectCommand() const { return FActual_LoadObjectCommand; }
+    TCustomCommand* Actual_LoadObjectCommand_Loaded() const { return FActual_LoadObjectCommand_Loaded; }
+    TCustomCommand* Actual_LoadObjectCommand_AtLocator() const { return FActual_LoadObjectCommand_AtLocator; }
+    int32_t Actual_IndexObjectToDraw_Ist() const { return FActual_IndexObjectToDraw_Ist; }
+    // The values handed to the drawer last.
+    const TZRL_D3D_ImageValues& Actual_ImageValues() const;
+
 private:
+    struct TImpl;
+    bool Update_Image_Body(int64_t APosition, bool CheckMode, bool Result);
+    void HandOver(int64_t APosition);
+    void EmptyScreenImage();
+    void Log(const char* Operation, const QString& Message) const;
+    void UpdateWebEntry(int64_t APosition);
+
     TQuovanta_ObjectDeviceSettings FSettings = 0;
     std::atomic<int32_t>* FImagePrepared;
+    std::atomic<int32_t> FUpdate_Object_Prepared{0};
+    std::atomic<int32_t> FOwnImagePrepared{0};
+    TEnvironment FEnvironment;
+    std::unique_ptr<TZRL_Object_Drawer> FQuovantaDrawer;
+    std::unique_ptr<TImpl> FImpl;
+    TCustomCommand* FActual_LoadObjectCommand_AtLocator = nullptr;
+    TCustomCommand* FActual_LoadObjectCommand = nullptr;
+    TCustomCommand* FActual_LoadObjectCommand_Loaded = nullptr;
+    int32_t FActual_IndexObjectToDraw_Soll = 0;
+    int32_t FActual_IndexObjectToDraw_Ist = 0;
+    int32_t FActualObjectID_ObjectToDraw = -1;
+    int64_t Update_Image_OldPosition = 0;
+    std::atomic<int64_t> FMerker_LiveStreamBaseTime{-1};
+    int64_t FMerker_LiveStreamStartZeit = -1;
+    bool FHTTPServer_ObjectLoadedAndWithinDrawArea = false;
+    bool FHTTPServer_MerkerForObjectLoadedAndWithinDrawArea = false;
+    TCustomCommand* FHTTPServer_MerkerTheCommand = nullptr;
+    int32_t FHTTPServer_MerkerObjectID = -1;
+    std::mutex FKTR_WEB_Server_CS;
+    bool FKTR_WEB_Server_CommandInList = false;
+    QString FKTR_WEB_Server_Command_ID, FKTR_WEB_Server_Command_MediaType, FKTR_WEB_Server_Command_Commands,
+        FKTR_WEB_Server_Command_Comment;
+    // Guards the command references against a command that is going while
+    // a frame looks at it.
+    std::recursive_mutex FCommandRefs_CS;
 };
 
 class TQuovanta_MaskCoordsDevice final : public TCustom_Device {
@@ -103,6 +207,24 @@ public:
     TQuovanta_FogDevice(int32_t AAddress, PDevice_CustomSettings CustomSettings, std::atomic<int32_t>* Prepared);
     TCustom_DeviceClass ClassInfo() const override { return &ClassInfoData; }
     TQuovanta_FogDeviceStatus Status;
+};
+
+// What the load commands ask of the object devices: a changed command is
+// taken again, a command that goes is let go, and its images take the
+// renderer's texture format. The scene manager installs it (with its own
+// settings for new images on top).
+class TQuovantaObjectDeviceHooks : public TQuovantaCommandHooks {
+public:
+    TQuovantaObjectDeviceHooks(std::function<TQuovanta_ObjectDevice*(int32_t Address)> Device,
+                               std::function<TZRL_D3D_Renderer*()> Renderer);
+    void ForceUpdateToDevice(int32_t Address, bool ForceReload) override;
+    void LoadObjectCommandReleased(TCustomCommand* Command, int32_t Address) override;
+    int32_t ImageTextureFormat(uint8_t AlphaCalcMethod, bool Compressed) override;
+    float WorldAspectRatio() override;
+
+private:
+    std::function<TQuovanta_ObjectDevice*(int32_t Address)> FDevice;
+    std::function<TZRL_D3D_Renderer*()> FRenderer;
 };
 
 } // namespace marlith

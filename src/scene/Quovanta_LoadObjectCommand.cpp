@@ -10,6 +10,10 @@
 #include "media/ZRL_StreamingMediaDataObject.h"
 #include "model/commands/CommandList_Manager.h"
 #include "model/clock/GlobalMedia_Manager.h"
+#include "model/commands/CommandList_Manager_Access.h"
+#include "render/objects/ZRL_Bitmap_Class.h"
+#include "scene/Quovanta_ImageCache.h"
+#include <QFileInfo>
 
 #include <QtEndian>
 #include <cmath>
@@ -169,7 +173,11 @@ TQuovantaObjectLoadObjectCommand::TQuovantaObjectLoadObjectCommand(const TComman
     FStreamingMediaDataObject->SetOwningCommand(this, CommandGUID());
 }
 
-TQuovantaObjectLoadObjectCommand::~TQuovantaObjectLoadObjectCommand() = default;
+TQuovantaObjectLoadObjectCommand::~TQuovantaObjectLoadObjectCommand() {
+    // Also a command outside any list gives its images back.
+    ReleaseImages();
+    QuovantaCommandHooks().LoadObjectCommandReleased(this, Address());
+}
 
 bool TQuovantaObjectLoadObjectCommand::StreamVideo() const {
     return !CommandDeleted() && FStreamingMediaDataObject->StreamVideo();
@@ -464,9 +472,186 @@ bool TQuovantaObjectLoadObjectCommand::UsedFileNamesToStringList(QStringList& AS
 }
 
 void TQuovantaObjectLoadObjectCommand::DeleteCommand() {
-    if (ParentCommandListManager() && !CommandDeleted())
+    if (ParentCommandListManager() && !CommandDeleted()) {
+        ReleaseImages();
+        QuovantaCommandHooks().LoadObjectCommandReleased(this, Address());
         QuovantaCommandHooks().ForceUpdateToDevice(Address(), false);
+    }
     TQuovantaCustomLoadObjectCommand::DeleteCommand();
+}
+
+bool TQuovantaObjectLoadObjectCommand::IsFileUsed(const QString& FileName) const {
+    if (FileName.isEmpty())
+        return false;
+    const auto same = [&](const QString& Name) { return !Name.isEmpty() && TextEquals(Name, FileName); };
+    if (same(FSettings.ZImageFile) || same(FSettings.ThreeDeeModelFile) ||
+        same(FSettings.SurfaceFont_TextSourceFileNameURL) || same(CurveName()))
+        return true;
+    for (const TQuovantaObjectLoadObject_ImageSlot& slot : FSettings.ImageData)
+        if (same(slot.ImageInfos.RGBFileName) || same(slot.ImageInfos.AlphaFileName))
+            return true;
+    return false;
+}
+
+void TQuovantaObjectLoadObjectCommand::UsedFilesWereUpdated() {
+    TQuovantaCustomLoadObjectCommand::UsedFilesWereUpdated();
+    Reload(false, false);
+}
+
+// ---------------------------------------------------------------------------
+// Images
+
+TImageDatei* TQuovantaObjectLoadObjectCommand::Image(int32_t Slot) const {
+    return Slot >= 0 && Slot < 3 ? FImages[size_t(Slot)] : nullptr;
+}
+
+TImageDatei* TQuovantaObjectLoadObjectCommand::ShaderMaskImage(int32_t Index) const {
+    return Index >= 0 && Index < int32_t(FShaderMaskImages.size()) ? FShaderMaskImages[size_t(Index)] : nullptr;
+}
+
+void TQuovantaObjectLoadObjectCommand::ReleaseImages() {
+    for (TImageDatei*& image : FImages)
+        ReleaseImageDatei(image, this);
+    for (TImageDatei*& image : FShaderMaskImages)
+        ReleaseImageDatei(image, this);
+    FShaderMaskImages.clear();
+    ReleaseImageDatei(FZImage, this);
+}
+
+namespace {
+
+// The size of a texture-size index: 1 for "Source", 2^i otherwise.
+uint32_t TextureSizeOfIndex(int32_t Index) {
+    return Index <= 0 ? 1u : (1u << std::min(Index, 15));
+}
+
+} // namespace
+
+void TQuovantaObjectLoadObjectCommand::Reload(bool Rebuild, bool ReloadObject) {
+    bool changed = false;
+    try {
+        TGlobalImageDateiManager* cache = GlobalImageDateiManager();
+        if (!CommandDeleted() && FSettings.IndexObjectToDraw != 0) {
+            // A second view of another object shows that object's images.
+            TCommandListAccessGuard access(ParentCommandListManager(), true);
+            ReleaseImages();
+        } else if (!CommandDeleted()) {
+            // What the images are wanted as. The cache looks for missing
+            // files and may ask the operator: that happens here, before the
+            // command-list lock is taken, so no other thread waits for the
+            // answer.
+            TQuovantaCommandHooks& hooks = QuovantaCommandHooks();
+            const bool net = DownloadableFilesUsedInLocalMultiheadPreset();
+            std::array<TZRL_BitmapProperties, 3> slotInfos;
+            std::array<TImageDatei*, 3> slotImages{};
+            for (int32_t k = 0; k < 3; ++k) {
+                const TQuovantaObjectLoadObject_ImageSlot& slot = FSettings.ImageData[size_t(k)];
+                TZRL_BitmapProperties& infos = slotInfos[size_t(k)];
+                infos = slot.ImageInfos;
+                if (k > 0) {
+                    if (slot.ImageTextureSizeX >= 1 && slot.ImageTextureSizeY >= 1) {
+                        infos.MaxWidth = uint32_t(slot.ImageTextureSizeX);
+                        infos.MaxHeight = uint32_t(slot.ImageTextureSizeY);
+                    } else {
+                        infos.MaxWidth = infos.MaxHeight = TextureSizeOfIndex(slot.ImageTextureSize_Index);
+                    }
+                    infos.StretchToExtends = true;
+                } else {
+                    infos.MaxWidth = uint32_t(std::max(FSettings.MaxImageWidth, 1));
+                    infos.MaxHeight = uint32_t(std::max(FSettings.MaxImageHeight, 1));
+                    infos.StretchToExtends = slot.RenderTarget;
+                    // An unbordered picture gets a border of one pixel on
+                    // each side.
+                    if (!slot.ImageBordered && FSettings.LayoutType == qvltImage) {
+                        infos.MaxWidth += 2;
+                        infos.MaxHeight += 2;
+                    }
+                }
+                if (slot.VideoPlayback || slot.RenderTarget || !cache)
+                    continue;
+                infos.Format = D3DFORMAT(
+                    hooks.ImageTextureFormat(uint8_t(infos.ImageAlphaCalcMethod), slot.UseTextureCompression));
+                slotImages[size_t(k)] = cache->Get_ImageDatei(infos, true, net, this);
+            }
+            std::vector<TZRL_BitmapProperties> maskInfos(FSettings.ShaderMasks.size());
+            std::vector<TImageDatei*> maskImages(FSettings.ShaderMasks.size(), nullptr);
+            for (size_t i = 0; i < FSettings.ShaderMasks.size(); ++i) {
+                const TQuovantaObjectLoadObject_ShaderMask_ImageData& mask = FSettings.ShaderMasks[i];
+                TZRL_BitmapProperties& infos = maskInfos[i];
+                infos = mask.ImageInfos;
+                if (mask.ImageTextureSizeX >= 1 && mask.ImageTextureSizeY >= 1) {
+                    infos.MaxWidth = uint32_t(mask.ImageTextureSizeX);
+                    infos.MaxHeight = uint32_t(mask.ImageTextureSizeY);
+                } else {
+                    infos.MaxWidth = infos.MaxHeight = TextureSizeOfIndex(mask.ImageTextureSize_Index);
+                }
+                infos.StretchToExtends = true;
+                infos.Format = (mask.RenderTarget || mask.VideoPlayback)
+                                   ? D3DFMT_A8R8G8B8
+                                   : D3DFORMAT(hooks.ImageTextureFormat(uint8_t(infos.ImageAlphaCalcMethod),
+                                                                        mask.UseTextureCompression));
+                if (cache)
+                    maskImages[i] = cache->Get_ImageDatei(infos, true, net, this);
+            }
+            TZRL_BitmapProperties zInfos;
+            zInfos.RGBFileName = FSettings.ZImageFile;
+            zInfos.MaxWidth = zInfos.MaxHeight = 65535;
+            zInfos.StretchToExtends = false;
+            zInfos.ImageAlphaCalcMethod = acmImage;
+            zInfos.Format = D3DFMT_A8R8G8B8;
+            TImageDatei* zImage = cache ? cache->Get_ImageDatei(zInfos, true, net, this) : nullptr;
+
+            // The swap, under the lock: the frame reads the command's
+            // images and settings under shared access.
+            TCommandListAccessGuard access(ParentCommandListManager(), true);
+            const auto take = [&](TImageDatei*& Held, TImageDatei* New, const QString& RGB,
+                                  const QString& Alpha) {
+                ReleaseImageDatei(Held, this);
+                Held = New;
+                if (TZRL_Bitmap* bitmap = New ? New->Image() : nullptr) {
+                    bitmap->PropertiesPTR()->RGBFileName = RGB;
+                    bitmap->PropertiesPTR()->AlphaFileName = Alpha;
+                    if (Rebuild)
+                        bitmap->SetNeedsToReBuild(true);
+                    if (bitmap->Reload())
+                        changed = true;
+                }
+            };
+            for (size_t k = 0; k < 3; ++k) {
+                TQuovantaObjectLoadObject_ImageSlot& slot = FSettings.ImageData[k];
+                slot.ImageInfos.RGBFileName = slotInfos[k].RGBFileName;
+                slot.ImageInfos.AlphaFileName = slotInfos[k].AlphaFileName;
+                slot.ImageInfos.Format = slotInfos[k].Format;
+                take(FImages[k], slotImages[k], slotInfos[k].RGBFileName, slotInfos[k].AlphaFileName);
+            }
+            for (TImageDatei*& image : FShaderMaskImages)
+                ReleaseImageDatei(image, this);
+            FShaderMaskImages.assign(maskImages.size(), nullptr);
+            for (size_t i = 0; i < maskImages.size(); ++i) {
+                if (i < FSettings.ShaderMasks.size()) {
+                    FSettings.ShaderMasks[i].ImageInfos.RGBFileName = maskInfos[i].RGBFileName;
+                    FSettings.ShaderMasks[i].ImageInfos.AlphaFileName = maskInfos[i].AlphaFileName;
+                    take(FShaderMaskImages[i], maskImages[i], maskInfos[i].RGBFileName, maskInfos[i].AlphaFileName);
+                } else {
+                    ReleaseImageDatei(maskImages[i], this);
+                }
+            }
+            take(FZImage, zImage, zInfos.RGBFileName, QString());
+            if (FZImage)
+                FSettings.ZImageFile = zInfos.RGBFileName;
+        }
+    } catch (const std::exception& e) {
+        QuovantaTrack_Log(QStringLiteral("TQuovantaObjectLoadObjectCommand(Address[") + QString::number(Address()) +
+                          QStringLiteral("]).Reload exception: ") + QString::fromUtf8(e.what()));
+    }
+    ForceUpdateToDevice(ReloadObject || changed, -1);
+}
+
+void TQuovantaObjectLoadObjectCommand::ForceUpdateToDevice(bool ForceReloadObject_InRenderer, int32_t AddressToUse) {
+    const int32_t address = AddressToUse < 0 ? Address() : AddressToUse;
+    if (address < 0 || address > QuovantaObjectAddress_MAX)
+        return;
+    QuovantaCommandHooks().ForceUpdateToDevice(address, ForceReloadObject_InRenderer);
 }
 
 void TQuovantaObjectLoadObjectCommand::CommandGUIDChanged() {
@@ -959,7 +1144,7 @@ bool TQuovantaObjectLoadObjectCommand::LoadData(TSectionItemDatei& F, const QStr
     NeedsRecalcCalulatedPositions();
     if (VersionAtMost(version, 4.4))
         d.MultiheadVisibility = uint8_t(F.ReadInteger(S, Key("StereoVisibility"), d.MultiheadVisibility));
-    QuovantaCommandHooks().ForceUpdateToDevice(Address(), true);
+    Reload(false, true);
     return true;
 }
 

@@ -24,6 +24,7 @@
 namespace marlith {
 
 class TZRL_StreamingMediaDataObject;
+class TImageDatei;
 
 // One image slot: 0 the image, 1 mask 1, 2 mask 2.
 struct TQuovantaObjectLoadObject_ImageSlot {
@@ -206,7 +207,33 @@ public:
     bool BinaryReadData(TZRLFileStream& Datei) override;
     void BinaryWriteData(TZRLFileStream& Datei) override;
     bool UsedFileNamesToStringList(QStringList& AStringList) override;
+    // Any slot's image or alpha file, the depth image, the 3D model or the
+    // text source (names compared without case).
+    bool IsFileUsed(const QString& FileName) const override;
+    void UsedFilesWereUpdated() override;
+    // Releases the images and has the object device drop the command.
     void DeleteCommand() override;
+
+    // ---- Images from the program's image cache ------------------------------
+    // Takes the images of the three slots, the shader masks and the depth
+    // image from the cache (missing files are looked for, and the operator
+    // asked, before the command-list lock is taken); Rebuild remakes their
+    // cache files. A second view of another object holds no images. Then
+    // the object device takes the command again (with a reload in the
+    // renderer when Reload or when an image changed).
+    void Reload(bool Rebuild, bool Reload);
+    // Tells the object device of AddressToUse (negative: the command's own)
+    // to take its command again; ForceReloadObject_InRenderer reloads the
+    // object in the renderer.
+    void ForceUpdateToDevice(bool ForceReloadObject_InRenderer, int32_t AddressToUse = -1);
+    TImageDatei* Image(int32_t Slot) const;
+    TImageDatei* ZImage() const { return FZImage; }
+    TImageDatei* ShaderMaskImage(int32_t Index) const;
+    // Lets every image go.
+    void ReleaseImages();
+    // Whether the command's media may be looked for over the show network:
+    // every command of this program is shown on local heads.
+    bool DownloadableFilesUsedInLocalMultiheadPreset() const { return true; }
     void CommandGUIDChanged() override;
     bool StreamingMediaData_Force_CheckForUpdate() override;
 
@@ -220,6 +247,10 @@ private:
 
     TQuovantaLoadObjectSettings FSettings;
     std::unique_ptr<TZRL_StreamingMediaDataObject> FStreamingMediaDataObject;
+    // The cached images this command references.
+    std::array<TImageDatei*, 3> FImages{};
+    TImageDatei* FZImage = nullptr;
+    std::vector<TImageDatei*> FShaderMaskImages;
     int64_t FPreloadTime = DefaultTime;
     int64_t FPossiblePreloadTime = DefaultTime;
     int64_t FASCTime_MoveStartZeit = DefaultTime;

@@ -1,6 +1,13 @@
 #include "scene/Quovanta_Manager.h"
 
 #include "scene/ZRL_RenderPrepareHelperThreadManager.h"
+#include "scene/Quovanta_Commands.h"
+#include "scene/Quovanta_ImageCache.h"
+#include "scene/Quovanta_LoadObjectCommand.h"
+#include "model/commands/CommandList_Manager.h"
+#include "model/commands/CommandList_Manager_Access.h"
+#include "render/objects/ZRL_D3D_Image.h"
+#include "render/objects/ZRL_D3D_Object.h"
 
 #include "core/Datei_SectionItem.h"
 #include "core/Global_Log.h"
@@ -53,6 +60,30 @@ void TQuovanta_Manager_AllStatusChanged_Vars::ZeroFill() {
 TQuovantaManager* ProgramQuovantaManager() {
     return ProgramManagerFrom(GlobalMediaManager());
 }
+
+// ---------------------------------------------------------------------------
+// What the commands ask of the devices
+
+namespace {
+
+class TManagerCommandHooks final : public TQuovantaObjectDeviceHooks {
+public:
+    explicit TManagerCommandHooks(TQuovantaManager& Manager)
+        : TQuovantaObjectDeviceHooks([&Manager](int32_t Address) { return Manager.GetQuovanta_ObjectDevice(Address); },
+                                     [&Manager] { return Manager.Renderer(); }),
+          FManager(Manager) {}
+
+    int32_t NewImageMAX_Width() override { return FManager.MaxPictureWidth(); }
+    int32_t NewImageMAX_Height() override { return FManager.MaxPictureHeight(); }
+    int32_t DEF_ImageTextureSize_Index() override { return FManager.DEF_ImageTextureSize_Index(); }
+    bool NewImageCOMPRESSED() override { return FManager.NewImageCOMPRESSED(); }
+    bool NewImageTouchFromOutside() override { return FManager.NewImageTouchFromOutside(); }
+
+private:
+    TQuovantaManager& FManager;
+};
+
+} // namespace
 
 // ---------------------------------------------------------------------------
 // Construction
@@ -113,6 +144,20 @@ TQuovantaManager::TQuovantaManager(TQuovantaManagerOptions Options) : FOptions(s
         FQuovanta_LightDevice[k] = std::make_unique<TQuovanta_LightDevice>(i, entry, &p.Light_ParamsPrepared[k]);
         FQuovanta_FogDevice[k] = std::make_unique<TQuovanta_FogDevice>(i, entry, &p.Fog_ParamsPrepared[k]);
     }
+    // The object devices draw through the renderer and find each other and
+    // the show's command lists.
+    for (auto& device : FQuovanta_ObjectDevice) {
+        device->AttachRenderer(&r);
+        TQuovanta_ObjectDevice::TEnvironment environment;
+        environment.ObjectDevice = [this](int32_t Address) { return GetQuovanta_ObjectDevice(Address); };
+        device->SetEnvironment(std::move(environment));
+    }
+    // The program's image cache, which the load commands take their images
+    // from.
+    FOwnsImageCache = Initialize_GlobalImageDateiManager();
+    FCommandHooks = std::make_unique<TManagerCommandHooks>(*this);
+    SetQuovantaCommandHooks(FCommandHooks.get());
+    r.EvPrepareScene = [this, R = &r](void*) { PrepareObjectDevices(R->FActualPlayPosition); };
     // 8.
     FQuovanta_ActiveSceneDevice = FQuovanta_SceneDevice[0].get();
     // 9. The pool, handed to the renderer for the render objects' work.
@@ -142,6 +187,16 @@ TQuovantaManager::~TQuovantaManager() {
     // records it reads go. Its threads may still ask for the frame's media
     // state while they stop, after FRenderer is already cleared: the hook
     // holds the renderer it belongs to.
+    {
+        // No object pass runs past this point: the drawers go before the
+        // renderer they belong to.
+        std::lock_guard pass(FObjectPass_CS);
+        FObjectPassEnabled = false;
+    }
+    SetQuovantaCommandHooks(nullptr);
+    for (auto& d : FQuovanta_ObjectDevice)
+        if (d)
+            d->DetachRenderer();
     FRenderer->SetRenderPrepareHelperPool(nullptr);
     FRenderer.reset();
     FActually_Selected_ObjectDevice = nullptr;
@@ -160,6 +215,8 @@ TQuovantaManager::~TQuovantaManager() {
         d.reset();
     FQuovanta_GlobalDevice.reset();
     FRenderHelperThreadManager.reset();
+    if (FOwnsImageCache)
+        Finalize_GlobalImageDateiManager();
     Log(QStringLiteral("Shutting down... (Releasing quovanta-manager)...OK"));
 }
 
@@ -212,9 +269,53 @@ void TQuovantaManager::IdleAction(QObject* /*Sender*/, int64_t IdleTime) {
         if (IdleTime >= 0 && FIdleTimer.isActive())
             FIdleTimer.stop();
         FRenderer->IdleAction(IdleTime < 0 ? 4294967295u : static_cast<uint32_t>(IdleTime));
+        if (Enabled())
+            if (TGlobalImageDateiManager* cache = GlobalImageDateiManager())
+                cache->IdleAction(IdleTime);
     } catch (const std::exception& e) {
         Log(QStringLiteral("TQuovantaManager.IdleAction exception: ") + QString::fromUtf8(e.what()));
     }
+}
+
+void TQuovantaManager::PrepareObjectDevices(int64_t Position) {
+    std::lock_guard pass(FObjectPass_CS);
+    if (!FObjectPassEnabled)
+        return;
+    TGlobalMediaManager* gmm = GlobalMediaManager();
+    TCommandListmanager* clm = gmm ? gmm->CommandListManager() : nullptr;
+    if (!clm) {
+        // Without a show every object lets its command go.
+        for (auto& device : FQuovanta_ObjectDevice) {
+            device->BeginFrame();
+            device->LetCommandsGo();
+            device->ReleaseFinishedImages();
+        }
+        return;
+    }
+    // The frame reads the command lists under shared access and never waits
+    // long for it: a frame without the pass keeps the last hand-over.
+    TCommandListAccessGuard access(clm, false, 20);
+    if (!access.Granted() || gmm->CommandListManager() != clm)
+        return;
+    for (auto& device : FQuovanta_ObjectDevice) {
+        device->BeginFrame();
+        device->Update_Object(Position);
+    }
+}
+
+bool TQuovantaManager::UpdateChangedAndFreeUnusedImages() {
+    if (!Enabled())
+        return false;
+    Log(QStringLiteral("Updating changed devices..."));
+    bool changed = false;
+    for (auto& device : FQuovanta_ObjectDevice)
+        changed = device->Update_Changed_ImageFiles() || changed;
+    return changed;
+}
+
+void TQuovantaManager::ForceFreeUnusedImages() {
+    if (TGlobalImageDateiManager* cache = GlobalImageDateiManager())
+        cache->ForceFreeUnused_Images();
 }
 
 void TQuovantaManager::Before_ShutDown() {

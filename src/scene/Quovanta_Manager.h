@@ -35,6 +35,7 @@ class TZRL_D3D_Renderer;
 class TZRL_RenderWindow;
 class TZRL_RenderPrepareHelperThreadManager;
 class TZRLClock;
+class TQuovantaCommandHooks;
 
 using PQuovantaManagerSettings = TQuovantaManagerSettings*;
 
@@ -113,6 +114,19 @@ public:
     std::function<void(QWindow* Output)> HideWindowsForFullScreen;
     std::function<void()> ShowWindowsAfterFullScreen;
     bool RendererAnyObjectLoadingOrBusy() override;
+
+    // ---- Objects ------------------------------------------------------------
+    // The frame's object pass (run by the renderer's frame thread before it
+    // draws): every object device takes the load command in force at
+    // Position and hands it to its drawer. Skipped while the command lists
+    // are busy elsewhere.
+    void PrepareObjectDevices(int64_t Position);
+    // Reloads the changed images of every object device; true when one
+    // changed. False while the program is not the active application or the
+    // screen is off.
+    bool UpdateChangedAndFreeUnusedImages();
+    // Starts the image cache's scan for unused images.
+    void ForceFreeUnusedImages();
     void BreakSlowSpeedRenderingWait() override;
 
     // ---- Settings exchanged with the project --------------------------------
@@ -285,6 +299,15 @@ private:
     // The renderer's idle pass until the media manager's idle passes reach
     // the manager (which then drive it alone).
     QTimer FIdleTimer;
+    // What the commands ask of the devices (installed while the manager
+    // lives).
+    std::unique_ptr<TQuovantaCommandHooks> FCommandHooks;
+    // The manager made the program's image cache and frees it.
+    bool FOwnsImageCache = false;
+    // Held by the object pass; the manager's end waits for a running pass
+    // and stops further ones.
+    std::mutex FObjectPass_CS;
+    bool FObjectPassEnabled = true;
 };
 
 // The program's scene manager while the media manager has one.

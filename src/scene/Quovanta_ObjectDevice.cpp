@@ -1,0 +1,748 @@
+// The object device's image side: which load command of its address is in
+// force at the play position, what its drawer loads and shows, whether the
+// object is drawn, and the object's entry for the web server.
+
+#include "scene/Quovanta_Devices.h"
+
+#include "core/Global_StartupManager.h"
+#include "media/ZRL_StreamingMediaDataObject.h"
+#include "model/clock/GlobalMedia_Manager.h"
+#include "model/commands/CommandList_Manager.h"
+#include "model/commands/CommandList_Manager_List.h"
+#include "render/devices/ZRL_D3D_Renderer.h"
+#include "render/devices/ZRL_D3D_Renderer_Unit.h"
+#include "render/devices/ZRL_Renderer_Types_Log.h"
+#include "render/objects/ZRL_Bitmap_Class.h"
+#include "render/objects/ZRL_D3D_Image.h"
+#include "render/objects/ZRL_D3D_Object.h"
+#include "scene/Quovanta_ImageCache.h"
+#include "scene/Quovanta_LoadObjectCommand.h"
+
+#include <exception>
+
+namespace marlith {
+
+namespace {
+
+using TLoadCommand = TQuovantaObjectLoadObjectCommand;
+
+TLoadCommand* AsLoadCommand(TCustomCommand* Command) {
+    return dynamic_cast<TLoadCommand*>(Command);
+}
+
+TZRL_Bitmap* BitmapOf(TImageDatei* Image) {
+    return Image ? Image->Image() : nullptr;
+}
+
+enum : uint8_t { iartOriginal, iartOfWorldBase, iartQuadratic, iartUserDefined };
+enum : uint8_t { martOriginal, martOfImage, martOfWorldBase, martQuadratic, martUserDefined };
+
+// The object status the device starts from: the renderer's initial record
+// with the full colour and alpha of an object that no colour fade changes
+// (the fades write it once they are evaluated).
+TQuovanta_ObjectDeviceStatus DefaultObjectStatus() {
+    TQuovanta_ObjectDeviceStatus s = MakeInitialObjectDeviceStatus();
+    s.AmbientColor = {1.0f, 1.0f, 1.0f, 1.0f};
+    return s;
+}
+
+} // namespace
+
+// The values handed over last and the images they name. The device holds
+// its own reference to every image of a hand-over until the drawer's image
+// has caught up with a later one, so an image the command gives back is
+// never freed under the loader.
+struct TQuovanta_ObjectDevice::TImpl {
+    TZRL_D3D_ImageValues Values = DefaultImageValues;
+    std::vector<TImageDatei*> Held;
+    std::vector<TImageDatei*> Pending;
+};
+
+TQuovanta_ObjectDevice::TQuovanta_ObjectDevice(int32_t AAddress, PDevice_CustomSettings CustomSettings,
+                                               std::atomic<int32_t>* ImagePrepared,
+                                               std::atomic<int32_t>* DevicePrepared,
+                                               TDeviceSelectionChangedEvent OnSelectedChange)
+    : TCustom_Device(AAddress, CustomSettings, DevicePrepared, std::move(OnSelectedChange)),
+      FImagePrepared(ImagePrepared ? ImagePrepared : &FOwnImagePrepared), FImpl(std::make_unique<TImpl>()) {
+    Status.Address = AAddress;
+    Status.S = DefaultObjectStatus();
+    SceneStatus = MakeInitialCompleteSceneDeviceStatus();
+    FActual_IndexObjectToDraw_Soll = FActual_IndexObjectToDraw_Ist = AAddress;
+    FKTR_WEB_Server_Command_ID = QStringLiteral("D[") + QString::number(AAddress) + QLatin1Char(']');
+}
+
+TQuovanta_ObjectDevice::~TQuovanta_ObjectDevice() {
+    DetachRenderer();
+    for (TImageDatei*& image : FImpl->Held)
+        ReleaseImageDatei(image, this);
+    for (TImageDatei*& image : FImpl->Pending)
+        ReleaseImageDatei(image, this);
+}
+
+void TQuovanta_ObjectDevice::Log(const char* Operation, const QString& Message) const {
+    RendererLog(QStringLiteral("TQuovanta_ObjectDevice.") + QString::fromLatin1(Operation) +
+                QStringLiteral("(Address[") + QString::number(Address()) + QStringLiteral("]) exception: ") + Message);
+}
+
+void TQuovanta_ObjectDevice::AttachRenderer(TZRL_D3D_Renderer* Renderer) {
+    DetachRenderer();
+    if (Renderer)
+        FQuovantaDrawer = std::make_unique<TZRL_Object_Drawer>(Renderer, Address(), &Status, &SceneStatus);
+}
+
+void TQuovanta_ObjectDevice::DetachRenderer() {
+    std::lock_guard refs(FCommandRefs_CS);
+    FQuovantaDrawer.reset();
+    // Without the drawer nothing reads the images any more.
+    for (TImageDatei* image : FImpl->Held)
+        FImpl->Pending.push_back(image);
+    FImpl->Held.clear();
+    for (TImageDatei*& image : FImpl->Pending)
+        ReleaseImageDatei(image, this);
+    FImpl->Pending.clear();
+}
+
+const TZRL_D3D_ImageValues& TQuovanta_ObjectDevice::Actual_ImageValues() const {
+    return FImpl->Values;
+}
+
+void TQuovanta_ObjectDevice::BeginFrame() {
+    FUpdate_Object_Prepared.store(0);
+    FImagePrepared->store(0);
+}
+
+void TQuovanta_ObjectDevice::Reset_Actuals(bool OnlyCommandrelated) {
+    std::lock_guard refs(FCommandRefs_CS);
+    Status.S = DefaultObjectStatus();
+    FActual_LoadObjectCommand_AtLocator = nullptr;
+    FActual_LoadObjectCommand = nullptr;
+    FActual_LoadObjectCommand_Loaded = nullptr;
+    FHTTPServer_MerkerTheCommand = nullptr;
+    FImpl->Values.StreamingMediaDataObject_PTR = nullptr;
+    FImpl->Values.Statistics_Pointer = nullptr;
+    if (FQuovantaDrawer)
+        if (TZRL_D3D_Image* image = FQuovantaDrawer->ScreenImage())
+            image->ResetStatisticPointers();
+    if (!OnlyCommandrelated) {
+        FActual_IndexObjectToDraw_Soll = FActual_IndexObjectToDraw_Ist = Address();
+        FActualObjectID_ObjectToDraw = -1;
+    }
+}
+
+void TQuovanta_ObjectDevice::Reset_StreamingMediaDataObject(TCustomCommand* RefCommand) {
+    if (!RefCommand)
+        return;
+    std::lock_guard refs(FCommandRefs_CS);
+    const bool inForce = RefCommand == FActual_LoadObjectCommand || RefCommand == FActual_LoadObjectCommand_Loaded ||
+                         RefCommand == FActual_LoadObjectCommand_AtLocator;
+    if (!inForce && RefCommand != FHTTPServer_MerkerTheCommand)
+        return;
+    if (FHTTPServer_MerkerTheCommand == RefCommand)
+        FHTTPServer_MerkerTheCommand = nullptr;
+    if (!inForce)
+        return;
+    TZRL_Object_Drawer* drawer = FQuovantaDrawer.get();
+    const bool entered = drawer && drawer->ObjectAccessArea_Enter(ZRL_WaitInfinite);
+    Reset_Actuals(false);
+    EmptyScreenImage();
+    if (drawer)
+        drawer->Reset_StreamingMediaDataObject(AsLoadCommand(RefCommand)
+                                                   ? AsLoadCommand(RefCommand)->StreamingMediaDataObject()
+                                                   : nullptr);
+    if (entered)
+        drawer->ObjectAccessArea_Leave();
+    NeedsUpdate_Object.store(true);
+}
+
+void TQuovanta_ObjectDevice::LetCommandsGo() {
+    std::lock_guard refs(FCommandRefs_CS);
+    if (!FActual_LoadObjectCommand_AtLocator && !FActual_LoadObjectCommand && !FActual_LoadObjectCommand_Loaded)
+        return;
+    Reset_Actuals(false);
+    EmptyScreenImage();
+    NeedsUpdate_Object.store(true);
+}
+
+void TQuovanta_ObjectDevice::EmptyScreenImage() {
+    // The images of the last hand-over wait until the loader let go of them.
+    for (TImageDatei* image : FImpl->Held)
+        FImpl->Pending.push_back(image);
+    FImpl->Held.clear();
+    FImpl->Values.Image = {};
+    FImpl->Values.ZImage = nullptr;
+    FImpl->Values.ShaderMasks.clear();
+    FImpl->Values.StreamingMediaDataObject_PTR = nullptr;
+    FImpl->Values.Statistics_Pointer = nullptr;
+    if (!FQuovantaDrawer)
+        return;
+    TZRL_D3D_Image* image = FQuovantaDrawer->ScreenImage();
+    if (image && image->Has_AssignedData())
+        image->Assign_Nil();
+}
+
+void TQuovanta_ObjectDevice::ReleaseFinishedImages() {
+    std::lock_guard refs(FCommandRefs_CS);
+    if (FImpl->Pending.empty())
+        return;
+    TZRL_D3D_Image* image = FQuovantaDrawer ? FQuovantaDrawer->LocalImage() : nullptr;
+    // The loader has reached the values handed over last: the earlier
+    // images are no longer read.
+    if (image && !image->IDsEqual())
+        return;
+    for (TImageDatei*& held : FImpl->Pending)
+        ReleaseImageDatei(held, this);
+    FImpl->Pending.clear();
+}
+
+bool TQuovanta_ObjectDevice::Update_Object(int64_t APosition) {
+    TZRL_Object_Drawer* drawer = FQuovantaDrawer.get();
+    // The pass's own once-per-frame counter.
+    if (FUpdate_Object_Prepared.fetch_add(1) != 0)
+        return drawer && drawer->DrawObject.load();
+    bool drawn = drawer && drawer->DrawObject.load();
+    try {
+        drawn = Update_Image(APosition, false);
+        // An object whose colour and alpha are all 0 is not drawn.
+        const D3DCOLORVALUE& c = Status.S.AmbientColor;
+        if (drawn && !(c.r > 0.0f || c.g > 0.0f || c.b > 0.0f || c.a > 0.0f))
+            drawn = false;
+        if (drawer)
+            drawer->DrawObject.store(drawn);
+    } catch (const std::exception& e) {
+        Log("Update_Object", QString::fromUtf8(e.what()));
+        drawn = drawer && drawer->DrawObject.load();
+    }
+    return drawn;
+}
+
+bool TQuovanta_ObjectDevice::Update_Image(int64_t APosition, bool Mode_CheckForAlreadyLoadedObjects) {
+    TZRL_Object_Drawer* drawer = FQuovantaDrawer.get();
+    if (!Mode_CheckForAlreadyLoadedObjects && FImagePrepared->fetch_add(1) != 0)
+        return drawer && drawer->DrawObject.load();
+    bool result = drawer && drawer->DrawObject.load();
+    std::lock_guard refs(FCommandRefs_CS);
+    try {
+        result = Update_Image_Body(APosition, Mode_CheckForAlreadyLoadedObjects, result);
+    } catch (const std::exception& e) {
+        Log("Update_Image", QString::fromUtf8(e.what()));
+    }
+    if (drawer)
+        drawer->DrawObject.store(result);
+    Update_Image_OldPosition = APosition;
+    return result;
+}
+
+bool TQuovanta_ObjectDevice::Update_Image_Body(int64_t APosition, bool CheckMode, bool Result) {
+    TCommandListmanager* clm = nullptr;
+    if (FEnvironment.CommandListManager)
+        clm = FEnvironment.CommandListManager();
+    else if (TGlobalMediaManager* gmm = GlobalMediaManager())
+        clm = gmm->CommandListManager();
+    if (!clm)
+        return Result;
+    // 1. The last command starting at or before the position, in force up
+    // to its preload time after its end.
+    TLoadCommand* candidate = nullptr;
+    if (TCommandList* list = clm->GetCommandList(TLoadCommand::Class(), Address(), false);
+        list && list->CommandCount() > 0) {
+        const int32_t index = list->IndexOfLastCommandInPosition(APosition, -1);
+        candidate = index >= 0 ? AsLoadCommand(list->GetCommand(index)) : nullptr;
+        if (candidate && (candidate->CommandDeleted() ||
+                          APosition > candidate->StartZeit() + candidate->Dauer() + candidate->PreloadTime()))
+            candidate = nullptr;
+    }
+    // 4. The reload decision.
+    if (NeedsUpdate_Object.load() || candidate != FActual_LoadObjectCommand_AtLocator || CheckMode) {
+        FActual_LoadObjectCommand_AtLocator = candidate;
+        if (!CheckMode)
+            NeedsUpdate_Object.store(false);
+        // 5. Head filter: a command for heads none of which is visible is
+        // not in force.
+        TLoadCommand* command = candidate;
+        if (command && !command->Settings().LoadOnHeadsList.empty() && FEnvironment.IsAVisibleHeadInList &&
+            !FEnvironment.IsAVisibleHeadInList(command->Settings().LoadOnHeadsList))
+            command = nullptr;
+        if (command != FActual_LoadObjectCommand)
+            FActual_LoadObjectCommand = command;
+        try {
+            // 6. Own image (permanent objects are lent by the renderer's
+            // permanent-objects manager, which the device does not use).
+            if (FQuovantaDrawer) {
+                FQuovantaDrawer->ScreenImageToLocal();
+                if (TZRL_D3D_Image* image = FQuovantaDrawer->ScreenImage())
+                    image->ResetStatisticPointers();
+            }
+            // 7.
+            Status.S.ShaderSetParameterStatus = command ? command->Settings().ShaderSetParametersStatus
+                                                        : InitialObjectDeviceStatus.ShaderSetParameterStatus;
+            SetNeedsDisplayDevSettings(true);
+            FActualObjectID_ObjectToDraw = -1;
+            // 8. The object whose image is shown.
+            const int32_t own = Address();
+            int32_t soll = own;
+            if (command && command->Settings().IndexObjectToDraw != 0) {
+                const int64_t sum = int64_t(own) + command->Settings().IndexObjectToDraw;
+                if (sum >= 0 && sum <= QuovantaObjectAddress_MAX)
+                    soll = int32_t(sum);
+            }
+            FActual_IndexObjectToDraw_Soll = soll;
+            FActual_IndexObjectToDraw_Ist = (soll >= 0 && soll <= QuovantaObjectAddress_MAX) ? soll : own;
+            // 9.
+            HandOver(APosition);
+        } catch (...) {
+            FActual_LoadObjectCommand_Loaded = FActual_LoadObjectCommand;
+            throw;
+        }
+        FActual_LoadObjectCommand_Loaded = FActual_LoadObjectCommand;
+    }
+    TLoadCommand* loaded = AsLoadCommand(FActual_LoadObjectCommand_Loaded);
+    TZRL_D3D_Image* screen = FQuovantaDrawer ? FQuovantaDrawer->ScreenImage() : nullptr;
+    // 10. Another object's image that was not loaded yet, or changed.
+    if (loaded && screen && FActualObjectID_ObjectToDraw >= 0 && FImpl->Values.ImageToDraw) {
+        TZRL_D3D_Image* other = FImpl->Values.ImageToDraw;
+        if ((other->ActualObjectID() != FActualObjectID_ObjectToDraw || !screen->Has_AssignedData()) &&
+            other->ObjectLoaded()) {
+            FActualObjectID_ObjectToDraw = other->ActualObjectID();
+            screen->LoadTimeStamp.store(loaded->StartZeit());
+            screen->SetNext_Values(FImpl->Values);
+        } else if ((other->ActualObjectID() != FActualObjectID_ObjectToDraw || screen->Has_AssignedData()) &&
+                   !other->ObjectLoaded()) {
+            FActualObjectID_ObjectToDraw = other->ActualObjectID();
+            EmptyScreenImage();
+        }
+    }
+    // 11. Drawn: inside the command (the preload span does not count) with
+    // something to show.
+    bool drawn = false;
+    if (Enabled() && loaded && loaded->Settings().DrawObject && APosition >= loaded->StartZeit() &&
+        APosition <= loaded->StartZeit() + loaded->Dauer() && screen && screen->Has_AssignedData()) {
+        const TQuovantaObjectLoadObject_ImageSlot& slot0 = loaded->Settings().ImageData[0];
+        drawn = loaded->Settings().LayoutType != qvltImage || slot0.VideoPlayback || slot0.RenderTarget ||
+                loaded->Image(0) != nullptr || FImpl->Values.ImageToDraw != nullptr;
+        if (drawn && !screen->ObjectLoaded()) {
+            drawn = false;
+            if (TZRL_D3D_Renderer* r = screen->Assigned_Renderer())
+                r->IncObjectsToDrawWhichAreNotLoadedYet();
+        }
+    }
+    // 13. The web entry.
+    if (!ApplicationInactive.load() && !ApplicationTerminating.load()) {
+        FHTTPServer_ObjectLoadedAndWithinDrawArea =
+            loaded && APosition >= loaded->StartZeit() && APosition <= loaded->GetMaxPosition();
+        const int32_t objectID = screen ? screen->ActualObjectID() : -1;
+        if (FHTTPServer_ObjectLoadedAndWithinDrawArea != FHTTPServer_MerkerForObjectLoadedAndWithinDrawArea ||
+            FActual_LoadObjectCommand_Loaded != FHTTPServer_MerkerTheCommand || objectID != FHTTPServer_MerkerObjectID) {
+            FHTTPServer_MerkerForObjectLoadedAndWithinDrawArea = FHTTPServer_ObjectLoadedAndWithinDrawArea;
+            FHTTPServer_MerkerTheCommand = FActual_LoadObjectCommand_Loaded;
+            FHTTPServer_MerkerObjectID = objectID;
+            UpdateWebEntry(APosition);
+        }
+    }
+    if (!FImpl->Pending.empty() && (!screen || FQuovantaDrawer->LocalImage()->IDsEqual())) {
+        for (TImageDatei*& held : FImpl->Pending)
+            ReleaseImageDatei(held, this);
+        FImpl->Pending.clear();
+    }
+    return drawn;
+}
+
+namespace {
+
+// Slot 0's aspect ratio by its type.
+float ImageAspectRatioOfSlot0(const TLoadCommand& C, TZRL_Bitmap* Bitmap, float WorldAspectRatio) {
+    const TQuovantaObjectLoadObject_ImageSlot& slot = C.Settings().ImageData[0];
+    switch (slot.ImageAspectRatioType) {
+    case iartOfWorldBase:
+        return WorldAspectRatio;
+    case iartQuadratic:
+        return 1.0f;
+    case iartUserDefined:
+        return slot.ImageAspectRatio;
+    default:
+        break;
+    }
+    if (slot.VideoPlayback)
+        return C.StreamingMediaDataObject() ? float(C.StreamingMediaDataObject()->VideoAspectRatio()) : 0.0f;
+    if (slot.RenderTarget) {
+        const int32_t w = C.Settings().MaxImageWidth, h = C.Settings().MaxImageHeight;
+        return h < 1 ? 0.0f : float(double(w) / double(h));
+    }
+    return Bitmap ? float(Bitmap->AspectRatio()) : 0.0f;
+}
+
+// A mask's aspect ratio by its type; VideoPlayback and Bitmap are what
+// "original" looks at.
+float MaskAspectRatio(uint8_t Type, float UserValue, bool VideoPlayback, TZRL_Bitmap* Bitmap, const TLoadCommand& C,
+                      float Slot0Ratio, float WorldAspectRatio) {
+    switch (Type) {
+    case martOriginal:
+        if (VideoPlayback)
+            return C.StreamingMediaDataObject() ? float(C.StreamingMediaDataObject()->VideoAspectRatio()) : 0.0f;
+        return Bitmap ? float(Bitmap->OriginalAspectRatio()) : 0.0f;
+    case martOfImage:
+        return Slot0Ratio;
+    case martOfWorldBase:
+        return WorldAspectRatio;
+    case martQuadratic:
+        return 1.0f;
+    case martUserDefined:
+        return UserValue;
+    default:
+        return 0.0f;
+    }
+}
+
+int32_t PowerOfTwo(int32_t Index) {
+    return 1 << std::clamp(Index, 0, 15);
+}
+
+} // namespace
+
+void TQuovanta_ObjectDevice::HandOver(int64_t /*APosition*/) {
+    TLoadCommand* command = AsLoadCommand(FActual_LoadObjectCommand);
+    TZRL_Object_Drawer* drawer = FQuovantaDrawer.get();
+    if (!command || !drawer) {
+        EmptyScreenImage();
+        return;
+    }
+    TZRL_D3D_Image* screen = drawer->ScreenImage();
+    if (!screen)
+        return;
+    const TQuovantaLoadObjectSettings& d = command->Settings();
+    // a. Heads: one head without a multi-head preset.
+    drawer->GetPerHeadData(0).DrawObject = true;
+    TZRL_D3D_Renderer* renderer = screen->Assigned_Renderer();
+    TZRL_D3D_ImageValues v = DefaultImageValues;
+    std::vector<TImageDatei*> held;
+    const auto hold = [&](TImageDatei* Image) -> TZRL_Bitmap* {
+        if (!Image)
+            return nullptr;
+        if (TGlobalImageDateiManager* cache = GlobalImageDateiManager()) {
+            auto lock = cache->LockAccess();
+            Image->AddReference(this);
+        } else {
+            Image->AddReference(this);
+        }
+        held.push_back(Image);
+        return Image->Image();
+    };
+    if (FActual_IndexObjectToDraw_Ist == Address()) {
+        // b. The own image.
+        TZRL_StreamingMediaDataObject* media = command->StreamingMediaDataObject();
+        const bool streams = media && (command->StreamVideo() || command->StreamAudio());
+        const TQuovantaObjectLoadObject_ImageSlot& slot0 = d.ImageData[0];
+        const bool hasImage = command->Image(0) != nullptr || slot0.RenderTarget || slot0.VideoPlayback || streams;
+        if (d.LayoutType != qvltImage || !hasImage) {
+            const bool loadable = (d.LayoutType == qvlt3DModel && !d.ThreeDeeModelFile.isEmpty()) ||
+                                  (d.LayoutType == qvltText &&
+                                   (!d.SurfaceFont_Text.isEmpty() || !d.SurfaceFont_TextSourceFileNameURL.isEmpty()));
+            if (!loadable) {
+                EmptyScreenImage();
+                return;
+            }
+        }
+        // The renderer's world aspect ratio stands in for a command without
+        // its own; the command itself is not written from the frame.
+        const float world = d.ImageWorldAspectRatio != 0.0f
+                                ? d.ImageWorldAspectRatio
+                                : (renderer ? renderer->AspectRatio_World() : 16.0f / 9.0f);
+        v.Statistics_Pointer = nullptr;
+        v.ImageToDraw = nullptr;
+        v.LayoutType = TQuovantaObjectLayoutType(d.LayoutType);
+        v.ThreeDeeModelFile = d.ThreeDeeModelFile;
+        v.ThreeDeeModelFile_Blend_Count = int32_t(d.ThreeDeeModelFile_Blend.size());
+        for (size_t i = 0; i < v.ThreeDeeModelFile_Blend.size() && i < size_t(d.ThreeDeeModelFile_Blend.size()); ++i)
+            v.ThreeDeeModelFile_Blend[i] = d.ThreeDeeModelFile_Blend[qsizetype(i)];
+        v.ThreeDeeModelLoadOwnTextures = d.ThreeDeeModelLoadOwnTextures;
+        v.ThreeDeeModelAutoScale = d.ThreeDeeModelAutoScale;
+        for (size_t k = 0; k < 3; ++k) {
+            v.ThreeDeeModelTexCalcOp[k] = decltype(v.ThreeDeeModelTexCalcOp)::value_type(d.ThreeDeeModelTexCalcOp[k]);
+            v.ThreeDeeModelAutoCorrectTexCoords[k] = d.ThreeDeeModelAutoCorrectTexCoords[k];
+        }
+        TMesh_PostProcessing_Options& mesh = v.Mesh_PostProcessingData;
+        mesh.Enable_Tangents_Binormals = d.Mesh_PostProcessing_Enable_Tangents_Binormals;
+        mesh.Mesh_PostProcessing_Optimize = d.Mesh_PostProcessing_Optimize;
+        mesh.Mesh_PostProcessing_Compute = d.Mesh_PostProcessing_Compute;
+        mesh.Mesh_PostProcessing_PartialEdgeThreshold = d.Mesh_PostProcessing_PartialEdgeThreshold;
+        mesh.Mesh_PostProcessing_SingularPointThreshold = d.Mesh_PostProcessing_SingularPointThreshold;
+        mesh.Mesh_PostProcessing_NormalEdgeThreshold = d.Mesh_PostProcessing_NormalEdgeThreshold;
+        mesh.Mesh_PostProcessing_LengthFactor = d.Mesh_PostProcessing_LengthFactor;
+        mesh.Mesh_PostProcessing_AdjacencyEpsilon = d.Mesh_PostProcessing_AdjacencyEpsilon;
+        v.SurfaceFontType = TZRL_SurfaceFontType(d.SurfaceFontType);
+        v.SurfaceFontScalingType = d.SurfaceFontScalingType;
+        v.SurfaceFont3DDepth = d.SurfaceFont3DDepth;
+        v.SurfaceFontDeviation = d.SurfaceFontDeviation;
+        v.SurfaceFontCharactersOnly = d.SurfaceFontCharactersOnly;
+        v.SurfaceFontName = d.SurfaceFontName;
+        v.SurfaceFontHeight = d.SurfaceFontHeight;
+        v.SurfaceFontPitch = TZRL_FontPitch(d.SurfaceFontPitch);
+        v.SurfaceFontStyle = uint8_t(d.SurfaceFontStyle);
+        v.SurfaceFontTextAlignment_X = TZRL_SurfaceFontAlignment_X(d.SurfaceFontTextAlignment_X);
+        v.SurfaceFontTextAlignment_Y = TZRL_SurfaceFontAlignment_Y(d.SurfaceFontTextAlignment_Y);
+        v.SurfaceFont_Text = d.SurfaceFont_Text;
+        v.SurfaceFont_TextSourceFileNameURL = d.SurfaceFont_TextSourceFileNameURL;
+        v.SurfaceFont_ParserEnabled = d.SurfaceFont_ParserEnabled;
+        v.SurfaceFont_XMLParserEnabled = d.SurfaceFont_XMLParserEnabled;
+        v.SurfaceFont_XMLTagList = d.SurfaceFont_XMLTagList;
+        v.SurfaceFont_MaxLineWidth = d.SurfaceFont_MaxLineWidth;
+        v.SurfaceFont_LineSpacing = d.SurfaceFont_LineSpacing;
+        v.SurfaceFont_CharacterSpacing = d.SurfaceFont_CharacterSpacing;
+        v.SurfaceFont_BlankSpacing = d.SurfaceFont_BlankSpacing;
+        v.LoadThumbnail = false;
+        v.Appearance = TModifierImageSource(d.ImageForm);
+        v.MultiheadVisibility = TZRL_MultiheadVisibility(d.MultiheadVisibility);
+        v.ZImage = hold(command->ZImage());
+        v.NumSubQuadersPerTextureX = std::max(d.NumSubQuadratsPerTextureX, 1);
+        v.NumSubQuadersPerTextureY = std::max(d.NumSubQuadratsPerTextureY, 1);
+        v.ImageWorldAspectRatio = world;
+        v.ImageTouchFromOutside = d.ImageTouchFromOutside;
+        v.ShaderRendering = d.ShaderRendering;
+        v.ShaderFile = d.ShaderFile;
+        v.ShaderTechniqueToUse = d.ShaderTechniqueToUse;
+        v.ShaderRendertargetData = d.ShaderRendertargetData;
+        v.ShaderLightShadowMap_Load2DMap = d.ShaderLightShadowMap_Load2DMap;
+        v.ShaderLightShadowMap_LoadCubeMap = d.ShaderLightShadowMap_LoadCubeMap;
+        v.ShaderLightShadowMap_Data = d.ShaderLightShadowMap_Data;
+        v.StreamingMediaDataObject_PTR = media;
+        v.ImageBordered = slot0.ImageBordered;
+        v.CurvilinearProjection = 0;
+        std::array<TZRL_Bitmap*, 3> bitmaps{};
+        for (int32_t k = 0; k < 3; ++k)
+            bitmaps[size_t(k)] = hold(command->Image(k));
+        const float ratio0 = ImageAspectRatioOfSlot0(*command, bitmaps[0], world);
+        for (size_t k = 0; k < 3; ++k) {
+            const TQuovantaObjectLoadObject_ImageSlot& slot = d.ImageData[k];
+            v.Image[k] = bitmaps[k];
+            v.ImageAspectRatio[k] = k == 0 ? ratio0
+                                           : MaskAspectRatio(slot.ImageAspectRatioType, slot.ImageAspectRatio,
+                                                             slot.VideoPlayback, bitmaps[k], *command, ratio0, world);
+            v.ImageTextureSize_Square[k] = PowerOfTwo(slot.ImageTextureSize_Index);
+            v.ImageTextureSizeX[k] = slot.ImageTextureSizeX;
+            v.ImageTextureSizeY[k] = slot.ImageTextureSizeY;
+            v.ImageMipmapCount[k] = slot.ImageMipmapCount;
+            v.RenderTarget[k] = slot.RenderTarget;
+            v.VideoPlayback[k] = slot.VideoPlayback;
+            if (slot.RenderTarget || slot.VideoPlayback)
+                v.TextureFormat[k] =
+                    D3DFORMAT(slot.RenderTarget_TextureFormat != 0 ? slot.RenderTarget_TextureFormat : 21);
+            else if (bitmaps[k])
+                v.TextureFormat[k] = bitmaps[k]->Properties().Format;
+            v.RenderTarget_MotionBlurTextureFormat[k] = D3DFORMAT(slot.RenderTarget_MotionBlurTextureFormat);
+            v.RenderTarget_DepthBufferFormat[k] = D3DFORMAT(slot.RenderTarget_DepthBufferFormat);
+            v.Stereo3DSwappedEyes[k] = d.Stereo3DSwappedEyes[k];
+        }
+        v.ImageRendertargetNonSquare_Width = slot0.ImageTextureSizeX;
+        v.ImageRendertargetNonSquare_Height = slot0.ImageTextureSizeY;
+        v.ImageRenderTarget_DefaultSize = slot0.RenderTarget_DefaultSize;
+        v.ImageRenderTarget_BackbufferSize = slot0.RenderTarget_BackbufferSize;
+        v.MaskRenderTargetHasImageTexSize = {d.MaskRenderTargetHasImageTexSize[1],
+                                             d.MaskRenderTargetHasImageTexSize[2]};
+        // Shader masks; "original" of a mask beyond the object's three slots
+        // looks at the mask's own image.
+        for (size_t n = 0; n < d.ShaderMasks.size(); ++n) {
+            const TQuovantaObjectLoadObject_ShaderMask_ImageData& mask = d.ShaderMasks[n];
+            TZRL_ShaderMaskData m;
+            m.Image = hold(command->ShaderMaskImage(int32_t(n)));
+            const bool slotVideo = n < 3 ? d.ImageData[n].VideoPlayback : mask.VideoPlayback;
+            TZRL_Bitmap* slotBitmap = n < 3 ? bitmaps[n] : m.Image;
+            m.ImageAspectRatio = MaskAspectRatio(mask.ImageAspectRatioType, mask.ImageAspectRatio, slotVideo,
+                                                 slotBitmap, *command, ratio0, world);
+            m.ImageTextureSize_Square = PowerOfTwo(mask.ImageTextureSize_Index);
+            m.ImageTextureSizeX = mask.ImageTextureSizeX;
+            m.ImageTextureSizeY = mask.ImageTextureSizeY;
+            m.ImageMipmapCount = mask.ImageMipmapCount;
+            m.VideoPlayback = mask.VideoPlayback;
+            m.RenderTarget = mask.RenderTarget;
+            m.Cubemap = mask.Cubemap;
+            m.Format = mask.ImageInfos.Format;
+            m.RenderStatus = mask.BaseRenderStatus;
+            v.ShaderMasks.push_back(m);
+        }
+    } else {
+        // c. Another object's image, once that object shows it loaded.
+        TQuovanta_ObjectDevice* other =
+            FEnvironment.ObjectDevice ? FEnvironment.ObjectDevice(FActual_IndexObjectToDraw_Ist) : nullptr;
+        TZRL_Object_Drawer* otherDrawer = other ? other->QuovantaDrawer() : nullptr;
+        TZRL_D3D_Image* otherImage = otherDrawer ? otherDrawer->ScreenImage() : nullptr;
+        if (!otherImage || !otherDrawer->DrawObject.load() || !otherImage->ObjectLoaded()) {
+            EmptyScreenImage();
+            NeedsUpdate_Object.store(true);
+            return;
+        }
+        if (const auto next = otherImage->Next_Values())
+            v = *next;
+        v.ImageToDraw = otherImage;
+        FActualObjectID_ObjectToDraw = otherImage->ActualObjectID();
+        v.StreamingMediaDataObject_PTR = nullptr;
+        v.Statistics_Pointer = nullptr;
+        v.MultiheadVisibility = TZRL_MultiheadVisibility(d.MultiheadVisibility);
+        v.ShaderRendering = d.ShaderRendering;
+        v.ShaderFile = d.ShaderFile;
+        v.ShaderTechniqueToUse = d.ShaderTechniqueToUse;
+        v.ShaderRendertargetData = d.ShaderRendertargetData;
+        for (size_t k = 0; k < 3; ++k) {
+            v.RenderTarget_MotionBlurTextureFormat[k] = D3DFORMAT(d.ImageData[k].RenderTarget_MotionBlurTextureFormat);
+            v.RenderTarget_DepthBufferFormat[k] = D3DFORMAT(d.ImageData[k].RenderTarget_DepthBufferFormat);
+        }
+        v.ShaderLightShadowMap_Load2DMap = d.ShaderLightShadowMap_Load2DMap;
+        v.ShaderLightShadowMap_LoadCubeMap = d.ShaderLightShadowMap_LoadCubeMap;
+        v.ShaderLightShadowMap_Data = d.ShaderLightShadowMap_Data;
+    }
+    for (TImageDatei* image : FImpl->Held)
+        FImpl->Pending.push_back(image);
+    FImpl->Held = std::move(held);
+    FImpl->Values = v;
+    screen->LoadTimeStamp.store(command->StartZeit());
+    screen->SetNext_Values(v);
+    SetNeedsDisplayDevSettings(true);
+}
+
+void TQuovanta_ObjectDevice::UpdateWebEntry(int64_t APosition) {
+    QString mediaType, comment;
+    const QString id = QStringLiteral("D[") + QString::number(Address()) + QLatin1Char(']');
+    TLoadCommand* loaded = AsLoadCommand(FActual_LoadObjectCommand_Loaded);
+    const bool listed = loaded && APosition >= loaded->StartZeit() && APosition <= loaded->GetMaxPosition();
+    if (listed) {
+        const TZRL_D3D_ImageValues& v = FImpl->Values;
+        const bool other = v.ImageToDraw != nullptr;
+        const TQuovantaLoadObjectSettings& d = loaded->Settings();
+        if (d.LayoutType == qvlt3DModel)
+            mediaType = QStringLiteral("[3DModel]");
+        else if (d.LayoutType == qvltText)
+            mediaType = QStringLiteral("[Text]");
+        else if (v.Image[0] || v.Image[1] || v.Image[2] || other)
+            mediaType = QStringLiteral("[Image]");
+        if (TZRL_StreamingMediaDataObject* media = loaded->StreamingMediaDataObject()) {
+            const bool audio = loaded->StreamAudio(), video = loaded->StreamVideo();
+            if (audio)
+                mediaType += QStringLiteral("[Audio]");
+            if (video)
+                mediaType += QStringLiteral("[Video]");
+            if (media->UseLiveClock && media->LiveStreamShowInKTRNET && !other)
+                mediaType += QStringLiteral("[Live][Triggered]");
+            if (audio || video) {
+                const int64_t length = media->DurationStartToEndPos();
+                TGlobalMediaManager* gmm = GlobalMediaManager();
+                mediaType += QStringLiteral("[Length=") +
+                             (gmm ? gmm->PositionToTimeStr(length) : QString::number(length / 10000)) +
+                             QLatin1Char(']');
+            }
+        }
+        comment = loaded->GetComment();
+    }
+    bool changed = false;
+    {
+        std::lock_guard lock(FKTR_WEB_Server_CS);
+        const auto differs = [](const QString& A, const QString& B) { return A.compare(B, Qt::CaseInsensitive) != 0; };
+        if (FKTR_WEB_Server_CommandInList != listed || differs(FKTR_WEB_Server_Command_ID, id) ||
+            differs(FKTR_WEB_Server_Command_MediaType, mediaType) || differs(FKTR_WEB_Server_Command_Comment, comment)) {
+            FKTR_WEB_Server_CommandInList = listed;
+            FKTR_WEB_Server_Command_ID = id;
+            FKTR_WEB_Server_Command_MediaType = mediaType;
+            FKTR_WEB_Server_Command_Comment = comment;
+            changed = true;
+        }
+    }
+    if (changed && FEnvironment.WebCommandsChanged)
+        FEnvironment.WebCommandsChanged();
+}
+
+bool TQuovanta_ObjectDevice::KTR_WEB_Server_GetData(bool& CommandInList, QString& Command_ID,
+                                                    QString& Command_MediaType, QString& Command_Commands,
+                                                    QString& Command_Comment) {
+    std::lock_guard lock(FKTR_WEB_Server_CS);
+    const auto same = [](const QString& A, const QString& B) { return A.compare(B, Qt::CaseInsensitive) == 0; };
+    const bool equal = CommandInList == FKTR_WEB_Server_CommandInList && same(Command_ID, FKTR_WEB_Server_Command_ID) &&
+                       same(Command_MediaType, FKTR_WEB_Server_Command_MediaType) &&
+                       same(Command_Commands, FKTR_WEB_Server_Command_Commands) &&
+                       same(Command_Comment, FKTR_WEB_Server_Command_Comment);
+    CommandInList = FKTR_WEB_Server_CommandInList;
+    Command_ID = FKTR_WEB_Server_Command_ID;
+    Command_MediaType = FKTR_WEB_Server_Command_MediaType;
+    Command_Commands = FKTR_WEB_Server_Command_Commands;
+    Command_Comment = FKTR_WEB_Server_Command_Comment;
+    return !equal;
+}
+
+void TQuovanta_ObjectDevice::SetKTR_WEB_Server_Command_Commands(const QString& Value) {
+    std::lock_guard lock(FKTR_WEB_Server_CS);
+    FKTR_WEB_Server_Command_Commands = Value;
+}
+
+bool TQuovanta_ObjectDevice::Update_Changed_ImageFiles() {
+    std::lock_guard refs(FCommandRefs_CS);
+    TLoadCommand* command = AsLoadCommand(FActual_LoadObjectCommand);
+    if (!command)
+        return false;
+    bool changed = false;
+    for (int32_t k = 0; k < 3; ++k)
+        if (TZRL_Bitmap* bitmap = BitmapOf(command->Image(k)))
+            changed = bitmap->Reload() || changed;
+    if (TZRL_Bitmap* bitmap = BitmapOf(command->ZImage()))
+        changed = bitmap->Reload() || changed;
+    if (changed) {
+        NeedsUpdate_Object.store(true);
+        EmptyScreenImage();
+    }
+    return changed;
+}
+
+void TQuovanta_ObjectDevice::Draw() {
+    if (FQuovantaDrawer)
+        FQuovantaDrawer->Draw();
+}
+
+// ---------------------------------------------------------------------------
+// The commands' hooks
+
+TQuovantaObjectDeviceHooks::TQuovantaObjectDeviceHooks(std::function<TQuovanta_ObjectDevice*(int32_t Address)> Device,
+                                                       std::function<TZRL_D3D_Renderer*()> Renderer)
+    : FDevice(std::move(Device)), FRenderer(std::move(Renderer)) {}
+
+void TQuovantaObjectDeviceHooks::ForceUpdateToDevice(int32_t Address, bool ForceReload) {
+    TQuovanta_ObjectDevice* device = FDevice ? FDevice(Address) : nullptr;
+    if (!device)
+        return;
+    try {
+        if (ForceReload) {
+            device->Status.NeedsRecalcVertexData = true;
+            if (TZRL_Object_Drawer* drawer = device->QuovantaDrawer())
+                if (TZRL_D3D_Image* image = drawer->ScreenImage(); image && image->Has_AssignedData())
+                    image->Force_UpdateObject(0, true, false);
+        }
+        device->NeedsUpdate_Object.store(true);
+    } catch (const std::exception& e) {
+        QuovantaTrack_Log(QStringLiteral("TQuovantaObjectLoadObjectCommand(Address[") + QString::number(Address) +
+                          QStringLiteral("]).ForceUpdateToDevice exception: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void TQuovantaObjectDeviceHooks::LoadObjectCommandReleased(TCustomCommand* Command, int32_t Address) {
+    if (!FDevice)
+        return;
+    // A command that moved between addresses may still be named by the
+    // device of its former address.
+    if (TQuovanta_ObjectDevice* device = FDevice(Address))
+        device->Reset_StreamingMediaDataObject(Command);
+    for (int32_t i = 0; i <= QuovantaObjectAddress_MAX; ++i)
+        if (i != Address)
+            if (TQuovanta_ObjectDevice* device = FDevice(i))
+                device->Reset_StreamingMediaDataObject(Command);
+}
+
+int32_t TQuovantaObjectDeviceHooks::ImageTextureFormat(uint8_t AlphaCalcMethod, bool Compressed) {
+    // A renderer that has not chosen its formats yet answers "unknown":
+    // the images then take the default.
+    TZRL_D3D_Renderer* r = FRenderer ? FRenderer() : nullptr;
+    const D3DFORMAT format =
+        r ? r->AlphaCalcMethodToD3DFormat(TAlphaCalcMethod(AlphaCalcMethod), Compressed) : D3DFMT_UNKNOWN;
+    return format != D3DFMT_UNKNOWN ? int32_t(format)
+                                    : TQuovantaCommandHooks::ImageTextureFormat(AlphaCalcMethod, Compressed);
+}
+
+float TQuovantaObjectDeviceHooks::WorldAspectRatio() {
+    TZRL_D3D_Renderer* r = FRenderer ? FRenderer() : nullptr;
+    return r ? r->AspectRatio_World() : TQuovantaCommandHooks::WorldAspectRatio();
+}
+
+} // namespace marlith

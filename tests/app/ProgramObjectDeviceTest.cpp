@@ -1,0 +1,85 @@
+// The running program brings the load command of an opened project to its
+// object: past the command's start the object device of its address hands
+// the picture from the image cache to its drawer and the program's object
+// loader loads it; closing the project lets the object and the picture go.
+
+#include "core/Global_Log.h"
+#include "model/clock/GlobalMedia_Manager.h"
+#include "render/devices/ZRL_D3D_Renderer.h"
+#include "render/objects/ZRL_D3D_Image.h"
+#include "render/objects/ZRL_D3D_Object.h"
+#include "scene/Quovanta_ImageCache.h"
+#include "scene/Quovanta_Manager.h"
+#include "support/ProgramFixture.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+namespace marlith {
+namespace programobjectdevice {
+
+using test::TestHome;
+using test::TProgramHarness;
+
+constexpr int64_t Second = 10000000;
+constexpr int32_t ObjectAddress = 7;
+
+class TProgramObjectDeviceTest : public test::TProgramTest {};
+
+TEST_F(TProgramObjectDeviceTest, PlayingPastTheStartLoadsTheObjectAndClosingLetsItGo) {
+    TQuovantaManager* manager = Harness.Program().QuovantaManager();
+    ASSERT_NE(manager, nullptr);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return manager->Renderer()->Renderer_Initialized(); }, 30000))
+        << "the program's renderer did not initialise";
+    QImage picture(320, 180, QImage::Format_ARGB32);
+    picture.fill(qRgba(30, 160, 90, 255));
+    const QString file = ShowFolder(QStringLiteral("objects")) + QStringLiteral("/backdrop.png");
+    ASSERT_TRUE(picture.save(file, "PNG"));
+    const QString project = ShowFolder(QStringLiteral("objects")) + QStringLiteral("/Objects.KTR_Project_Quovanta_Veldt");
+    const QStringList load{
+        QStringLiteral("Type=13"),
+        QStringLiteral("CommandGUID=41"),
+        QStringLiteral("Address=%1").arg(ObjectAddress),
+        QStringLiteral("StartTime=%1").arg(Second),
+        QStringLiteral("Duration=%1").arg(20 * Second),
+        QStringLiteral("PreloadTime=0"),
+        QStringLiteral("ImageFile=") + file,
+    };
+    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second,
+                                                  {{QStringLiteral("TQuovantaObjectSpurControl"), 80}}, {load}));
+    QString error;
+    ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
+    ASSERT_NE(gmm, nullptr);
+
+    TQuovanta_ObjectDevice* device = manager->GetQuovanta_ObjectDevice(ObjectAddress);
+    ASSERT_NE(device, nullptr);
+    ASSERT_NE(device->QuovantaDrawer(), nullptr);
+    TZRL_D3D_Image* image = device->QuovantaDrawer()->ScreenImage();
+    // Before the command nothing is handed over.
+    ASSERT_NE(GlobalImageDateiManager(), nullptr);
+    EXPECT_EQ(GlobalImageDateiManager()->ImageDateiCount(), 1) << "the project's reading takes the picture";
+    EXPECT_FALSE(image->Has_AssignedData());
+
+    gmm->SetStatus(msPlaying);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return image->ObjectLoaded(); }, 30000))
+        << "the object device did not bring the command's picture to its object";
+    EXPECT_NE(device->Actual_LoadObjectCommand(), nullptr);
+    EXPECT_TRUE(Get_Log().contains(QStringLiteral("Loading OK"))) << "the loader's text of the load";
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return device->QuovantaDrawer()->DrawObject.load(); }, 10000))
+        << "the loaded object inside its command is drawn";
+    gmm->SetStatus(msStopped);
+
+    QAction* close = Entry("Action_CloseProject");
+    ASSERT_NE(close, nullptr);
+    close->trigger();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return gmm->CommandListManager() == nullptr; }, 30000));
+    EXPECT_TRUE(TProgramHarness::RunUntil(
+        [&] { return !image->ObjectLoaded() && GlobalImageDateiManager()->ImageDateiCount() == 0; }, 30000))
+        << "closing the project lets the object and its picture go";
+    EXPECT_EQ(device->Actual_LoadObjectCommand(), nullptr);
+}
+
+} // namespace programobjectdevice
+} // namespace marlith

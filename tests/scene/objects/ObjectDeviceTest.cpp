@@ -1,0 +1,485 @@
+// The object device on a real GL device: it takes the load command in force
+// at the play position, hands the command's images from the program's
+// image cache to its drawer, decides whether the object is drawn, and keeps
+// its web entry; the image cache shares and frees those images.
+
+#include "model/ModelFakes.h"
+#include "model/commands/CommandList_Manager.h"
+#include "model/commands/CommandList_Manager_Registry.h"
+#include "../../render/RenderTestSupport.h"
+#include "core/Global_StartupManager.h"
+#include "platform/gl/GLRenderDevice.h"
+#include "render/devices/ZRL_D3D_Renderer.h"
+#include "render/devices/ZRL_D3D_Renderer_Unit.h"
+#include "render/devices/ZRL_D3D_ResourceManager.h"
+#include "render/devices/ZRL_RendererHost.h"
+#include "render/objects/ZRL_Bitmap_Class.h"
+#include "render/objects/ZRL_D3D_Image.h"
+#include "render/objects/ZRL_D3D_Object.h"
+#include "scene/Quovanta_CommandClassLists.h"
+#include "scene/Quovanta_Devices.h"
+#include "scene/Quovanta_ImageCache.h"
+#include "scene/Quovanta_LoadObjectCommand.h"
+#include "support/WallClock.h"
+
+#include <QFileInfo>
+#include <QImage>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace marlith;
+using namespace marlith::test;
+
+namespace objectdevicetest {
+
+constexpr int64_t Second = 10000000;
+
+// The program's start-up flag off for the scope (the web entry and the
+// cache's scan wait for the program to run).
+class TProgramRunning {
+public:
+    TProgramRunning() : FBefore(ApplicationInactive.exchange(false)) {}
+    ~TProgramRunning() { ApplicationInactive.store(FBefore); }
+
+private:
+    bool FBefore;
+};
+
+class ObjectDeviceTest : public TModelTest {
+protected:
+    void SetUp() override {
+        TModelTest::SetUp();
+        RegisterCommandClasses();
+        RegisterQuovantaCommandClasses();
+        ASSERT_TRUE(Dir.isValid());
+        Cache = std::make_unique<TTextureCacheScope>(Dir.path() + QStringLiteral("/cache"));
+        TZRL_RendererHostHooks hooks;
+        hooks.ProgramNotReady = [] { return false; };
+        hooks.ShutdownInProgress = [] { return false; };
+        SetRendererHostHooks(hooks);
+        QString error;
+        Device = gl::CreateGLRenderDevice({}, error);
+        ASSERT_TRUE(Device) << error.toStdString();
+        Renderer = std::make_unique<TZRL_D3D_Renderer>(nullptr, &Clock);
+        Renderer->SetRenderDevice(Device);
+        Renderer->FRenderer_Initialized = true;
+        Renderer->FD3DResoureReleaseManagerThread->Start();
+        ASSERT_TRUE(Initialize_GlobalImageDateiManager());
+        Hooks = std::make_unique<TQuovantaObjectDeviceHooks>(
+            [this](int32_t Address) { return Address >= 0 && Address < 300 ? Devices[size_t(Address)].get() : nullptr; },
+            [this] { return Renderer.get(); });
+        SetQuovantaCommandHooks(Hooks.get());
+        for (int32_t a : {10, 12, 298}) {
+            auto& settings = Settings[size_t(a)];
+            settings.Enabled = true;
+            Devices[size_t(a)] = std::make_unique<TQuovanta_ObjectDevice>(a, &settings, nullptr, &DevicePrepared,
+                                                                          nullptr);
+            TQuovanta_ObjectDevice& d = *Devices[size_t(a)];
+            d.AttachRenderer(Renderer.get());
+            TQuovanta_ObjectDevice::TEnvironment environment;
+            environment.CommandListManager = [this] { return Manager.get(); };
+            environment.ObjectDevice = [this](int32_t Address) {
+                return Address >= 0 && Address < 300 ? Devices[size_t(Address)].get() : nullptr;
+            };
+            environment.IsAVisibleHeadInList = [this](const std::vector<int32_t>& Heads) {
+                for (int32_t h : Heads)
+                    if (h < VisibleHeads)
+                        return true;
+                return false;
+            };
+            environment.WebCommandsChanged = [this] { ++WebChanges; };
+            d.SetEnvironment(std::move(environment));
+            d.SetEnabled(true);
+        }
+    }
+    void TearDown() override {
+        // The commands go first: they give their images back to the cache.
+        Manager.reset();
+        SetQuovantaCommandHooks(nullptr);
+        for (auto& d : Devices)
+            d.reset();
+        Finalize_GlobalImageDateiManager();
+        if (Renderer) {
+            Renderer->FD3DResoureReleaseManagerThread->WaitForAllReleased(5000);
+            Renderer->FRenderer_Initialized = false;
+            Renderer.reset();
+        }
+        SetRendererHostHooks({});
+        Cache.reset();
+        TModelTest::TearDown();
+        RegisterCommandClasses();
+    }
+
+    QString Picture(int W, int H, const QString& Name) {
+        QImage img(W, H, QImage::Format_ARGB32);
+        img.fill(qRgba(200, 100, 50, 255));
+        const QString path = Dir.path() + QLatin1Char('/') + Name;
+        EXPECT_TRUE(img.save(path, "PNG"));
+        return path;
+    }
+    // A load command showing File from Start for Dauer with Preload.
+    TQuovantaObjectLoadObjectCommand* Load(int32_t Address, int64_t Start, int64_t Dauer, const QString& File,
+                                           int64_t Preload = 0) {
+        auto* c = Add<TQuovantaObjectLoadObjectCommand>(Start, Dauer, Address);
+        TQuovantaLoadObjectSettings& s = c->EditSettings();
+        s.ImageData[0].ImageInfos.RGBFileName = File;
+        s.ImageData[0].ImageTextureSize_Index = 8;
+        s.MaxImageWidth = s.MaxImageHeight = 256;
+        c->SetPreloadTime(Preload);
+        Manager->UpdateLists(true, true);
+        Manager->ForceRecalcAllCommandPositions();
+        Manager->UpdateLists(true, true);
+        c->Reload(false, false);
+        return c;
+    }
+    TQuovanta_ObjectDevice& Dev(int32_t Address) { return *Devices[size_t(Address)]; }
+    TZRL_D3D_Image& Screen(int32_t Address) { return *Dev(Address).QuovantaDrawer()->ScreenImage(); }
+    // One frame of the device at Position.
+    bool Frame(int32_t Address, int64_t Position) {
+        Dev(Address).BeginFrame();
+        return Dev(Address).Update_Object(Position);
+    }
+    // The object loader's turn: loads or unloads what was handed over.
+    void Loader(int32_t Address) {
+        TZRL_D3D_Image& image = Screen(Address);
+        if (!image.NeedsToLoadObject())
+            return;
+        std::thread loader([&] {
+            gl::TContextHandle context;
+            ASSERT_EQ(Device->CreateContext(QStringLiteral("Loader"), context), D3D_OK);
+            ASSERT_EQ(Device->MakeCurrent(context), D3D_OK);
+            image.LoadObject();
+            Device->Finish();
+            Device->MakeCurrent({});
+            Device->ReleaseContext(context);
+        });
+        loader.join();
+    }
+    int32_t CachedImages() const { return GlobalImageDateiManager()->ImageDateiCount(); }
+
+    QTemporaryDir Dir;
+    std::unique_ptr<TTextureCacheScope> Cache;
+    TWallClock Clock;
+    std::shared_ptr<gl::TRenderDevice> Device;
+    std::unique_ptr<TZRL_D3D_Renderer> Renderer;
+    std::array<TDevice_CustomSettings, 300> Settings{};
+    std::atomic<int32_t> DevicePrepared{0};
+    std::array<std::unique_ptr<TQuovanta_ObjectDevice>, 300> Devices;
+    std::unique_ptr<TQuovantaObjectDeviceHooks> Hooks;
+    int32_t VisibleHeads = 1;
+    int WebChanges = 0;
+};
+
+} // namespace objectdevicetest
+
+using namespace objectdevicetest;
+
+TEST_F(ObjectDeviceTest, ACommandIsLoadedThroughItsPreloadButDrawnOnlyInsideIt) {
+    auto* c = Load(12, 20 * Second, 10 * Second, Picture(300, 200, QStringLiteral("a.png")), 2 * Second);
+    ASSERT_EQ(c->PreloadTime(), 2 * Second);
+    ASSERT_NE(c->Image(0), nullptr);
+
+    // The first frame hands the picture over; it is drawn once loaded.
+    EXPECT_FALSE(Frame(12, 25 * Second));
+    EXPECT_EQ(Dev(12).Actual_LoadObjectCommand(), c);
+    ASSERT_EQ(Dev(12).Actual_ImageValues().Image[0], c->Image(0)->Image());
+    EXPECT_NEAR(Dev(12).Actual_ImageValues().ImageAspectRatio[0], 1.5f, 0.01f);
+    Loader(12);
+    ASSERT_TRUE(Screen(12).ObjectLoaded());
+    struct Case {
+        int64_t Position;
+        bool InForce, Drawn;
+    };
+    for (const Case& k : std::vector<Case>{{25 * Second, true, true},
+                                           {30 * Second, true, true},
+                                           {31 * Second, true, false},
+                                           {32 * Second, true, false},
+                                           {32 * Second + 1, false, false}}) {
+        EXPECT_EQ(Frame(12, k.Position), k.Drawn) << k.Position;
+        EXPECT_EQ(Dev(12).Actual_LoadObjectCommand() == c, k.InForce) << k.Position;
+    }
+    // Past the preload the image is emptied.
+    EXPECT_FALSE(Screen(12).Has_AssignedData());
+}
+
+TEST_F(ObjectDeviceTest, ReloadAsksTheCacheForTheSlotsSizes) {
+    const QString file = Picture(300, 200, QStringLiteral("sizes.png"));
+    struct Case {
+        const char* What;
+        bool Bordered;
+        int32_t MaskSizeX, MaskSizeIndex;
+        uint32_t ImageWidth, MaskWidth;
+    };
+    for (const Case& k : std::vector<Case>{
+             // An unbordered picture gets a border of one pixel a side.
+             {"unbordered", false, 0, 7, 258, 128},
+             {"bordered", true, 0, 7, 256, 128},
+             {"mask of its own size", true, 64, 7, 256, 64},
+         }) {
+        auto* c = Add<TQuovantaObjectLoadObjectCommand>(0, 10 * Second, 12);
+        TQuovantaLoadObjectSettings& s = c->EditSettings();
+        s.MaxImageWidth = s.MaxImageHeight = 256;
+        s.ImageData[0].ImageInfos.RGBFileName = file;
+        s.ImageData[0].ImageBordered = k.Bordered;
+        s.ImageData[1].ImageInfos.RGBFileName = file;
+        s.ImageData[1].ImageTextureSizeX = s.ImageData[1].ImageTextureSizeY = k.MaskSizeX;
+        s.ImageData[1].ImageTextureSize_Index = k.MaskSizeIndex;
+        c->Reload(false, false);
+        ASSERT_NE(c->Image(0), nullptr) << k.What;
+        ASSERT_NE(c->Image(1), nullptr) << k.What;
+        EXPECT_EQ(c->Image(0)->Image()->Properties().MaxWidth, k.ImageWidth) << k.What;
+        EXPECT_EQ(c->Image(0)->Image()->Properties().MaxHeight, k.ImageWidth) << k.What;
+        EXPECT_EQ(c->Image(1)->Image()->Properties().MaxWidth, k.MaskWidth) << k.What;
+        EXPECT_TRUE(c->Image(1)->Image()->Properties().StretchToExtends) << k.What;
+        delete c;
+    }
+    // Every command gave its images back.
+    EXPECT_EQ(CachedImages(), 0);
+}
+
+TEST_F(ObjectDeviceTest, ASecondCallInAFrameAndAnAllZeroColour) {
+    Load(12, 0, 10 * Second, Picture(64, 64, QStringLiteral("b.png")));
+    Frame(12, Second);
+    Loader(12);
+    EXPECT_TRUE(Frame(12, Second));
+    // The same frame again: the first answer, without running.
+    Dev(12).Status.S.AmbientColor = {0.0f, 0.0f, 0.0f, 0.0f};
+    EXPECT_TRUE(Dev(12).Update_Object(Second));
+    // A new frame: loaded, but its colour and alpha are all 0.
+    EXPECT_FALSE(Frame(12, Second));
+    Dev(12).Status.S.AmbientColor = {0.0f, 0.0f, 0.0f, 0.5f};
+    EXPECT_TRUE(Frame(12, Second));
+}
+
+TEST_F(ObjectDeviceTest, ACommandForInvisibleHeadsIsNotInForce) {
+    auto* c = Load(12, 0, 10 * Second, Picture(64, 64, QStringLiteral("c.png")));
+    c->EditSettings().LoadOnHeadsList = {2, 3};
+    EXPECT_FALSE(Frame(12, Second));
+    EXPECT_EQ(Dev(12).Actual_LoadObjectCommand_AtLocator(), c);
+    EXPECT_EQ(Dev(12).Actual_LoadObjectCommand(), nullptr);
+    EXPECT_FALSE(Screen(12).Has_AssignedData());
+    // The filter is not run again while the position stays in the command
+    // unless the device is asked to update.
+    VisibleHeads = 3;
+    Frame(12, 2 * Second);
+    EXPECT_EQ(Dev(12).Actual_LoadObjectCommand(), nullptr);
+    Dev(12).NeedsUpdate_Object.store(true);
+    Frame(12, 2 * Second);
+    EXPECT_EQ(Dev(12).Actual_LoadObjectCommand(), c);
+    EXPECT_TRUE(Screen(12).Has_AssignedData());
+}
+
+TEST_F(ObjectDeviceTest, AnotherObjectsImageIsShownOnceLoadedAndALinkOutsideTheAddressesIsTheOwnImage) {
+    const QString file = Picture(64, 32, QStringLiteral("d.png"));
+    Load(10, 0, 10 * Second, file);
+    auto* viewer = Load(12, 0, 10 * Second, file);
+    viewer->SetIndexObjectToDraw(-2);
+    viewer->Reload(false, false);
+    // A second view holds no images of its own.
+    EXPECT_EQ(viewer->Image(0), nullptr);
+    // Object 10 is not loaded yet: the viewer stays empty and retries.
+    EXPECT_FALSE(Frame(12, Second));
+    EXPECT_EQ(Dev(12).Actual_IndexObjectToDraw_Ist(), 10);
+    EXPECT_FALSE(Screen(12).Has_AssignedData());
+    EXPECT_TRUE(Dev(12).NeedsUpdate_Object.load());
+    Frame(10, Second);
+    Loader(10);
+    EXPECT_TRUE(Frame(10, Second));
+    Frame(12, Second);
+    EXPECT_EQ(Dev(12).Actual_ImageValues().ImageToDraw, &Screen(10));
+    EXPECT_TRUE(Screen(12).Has_AssignedData());
+
+    // 298 + 5 lies outside 0..299: the object shows its own picture.
+    auto* edge = Load(298, 0, 10 * Second, file);
+    edge->SetIndexObjectToDraw(5);
+    edge->Reload(false, false);
+    Frame(298, Second);
+    EXPECT_EQ(Dev(298).Actual_IndexObjectToDraw_Ist(), 298);
+    EXPECT_EQ(Dev(298).Actual_ImageValues().ImageToDraw, nullptr);
+}
+
+TEST_F(ObjectDeviceTest, TheWebEntryChangesOncePerChange) {
+    TProgramRunning running;
+    auto* c = Load(12, 0, 10 * Second, Picture(64, 64, QStringLiteral("e.png")));
+    c->SetComment(QStringLiteral("Backdrop"));
+    Frame(12, Second);
+    Frame(12, 2 * Second);
+    Frame(12, 3 * Second);
+    EXPECT_EQ(WebChanges, 1);
+    bool inList = false;
+    QString id, type, commands, comment;
+    EXPECT_TRUE(Dev(12).KTR_WEB_Server_GetData(inList, id, type, commands, comment));
+    EXPECT_TRUE(inList);
+    EXPECT_EQ(id, QStringLiteral("D[12]"));
+    EXPECT_EQ(type, QStringLiteral("[Image]"));
+    EXPECT_EQ(comment, QStringLiteral("Backdrop"));
+    // Asked again with what it answered: nothing new.
+    EXPECT_FALSE(Dev(12).KTR_WEB_Server_GetData(inList, id, type, commands, comment));
+    // Outside the command the entry is unlisted, once.
+    Frame(12, 20 * Second);
+    Frame(12, 21 * Second);
+    EXPECT_EQ(WebChanges, 2);
+    EXPECT_TRUE(Dev(12).KTR_WEB_Server_GetData(inList, id, type, commands, comment));
+    EXPECT_FALSE(inList);
+    EXPECT_EQ(id, QStringLiteral("D[12]"));
+    EXPECT_TRUE(type.isEmpty());
+}
+
+TEST_F(ObjectDeviceTest, ADeletedCommandReleasesItsImagesOnceTheLoaderLetGo) {
+    const QString file = Picture(64, 64, QStringLiteral("f.png"));
+    auto* c = Load(12, 0, 10 * Second, file);
+    auto* twin = Load(12, 20 * Second, 10 * Second, file);
+    // Equal properties: one shared image.
+    ASSERT_EQ(CachedImages(), 1);
+    EXPECT_EQ(c->Image(0), twin->Image(0));
+    Frame(12, Second);
+    Loader(12);
+    ASSERT_TRUE(Screen(12).ObjectLoaded());
+    TImageDatei* image = c->Image(0);
+    EXPECT_EQ(image->ReferenceCount(), 3);
+
+    c->DeleteCommand();
+    EXPECT_EQ(c->Image(0), nullptr);
+    EXPECT_EQ(Dev(12).Actual_LoadObjectCommand(), nullptr);
+    EXPECT_FALSE(Screen(12).Has_AssignedData());
+    twin->DeleteCommand();
+    // The loader still holds the picture's textures: the device's own
+    // reference keeps the image until it has unloaded.
+    ASSERT_EQ(CachedImages(), 1);
+    EXPECT_EQ(image->ReferenceCount(), 1);
+    Loader(12);
+    EXPECT_FALSE(Screen(12).ObjectLoaded());
+    Dev(12).ReleaseFinishedImages();
+    EXPECT_EQ(CachedImages(), 0);
+}
+
+// ---------------------------------------------------------------------------
+// The image cache on its own
+
+class ImageCacheTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(Dir.isValid());
+        Cache = std::make_unique<TTextureCacheScope>(Dir.path() + QStringLiteral("/cache"));
+        Images.SetFileFinder([this](QString& FileName, bool, bool AllowNETSearch) {
+            ++FinderCalls;
+            LastAllowNETSearch = AllowNETSearch;
+            return QFileInfo(FileName).isFile();
+        });
+    }
+    QString Picture(const QString& Name) {
+        QImage img(32, 16, QImage::Format_ARGB32);
+        img.fill(qRgba(10, 20, 30, 255));
+        const QString path = Dir.path() + QLatin1Char('/') + Name;
+        EXPECT_TRUE(img.save(path, "PNG"));
+        return path;
+    }
+    static TZRL_BitmapProperties Props(const QString& File, uint32_t MaxWidth = 256) {
+        TZRL_BitmapProperties p;
+        p.RGBFileName = File;
+        p.MaxWidth = MaxWidth;
+        p.MaxHeight = 256;
+        return p;
+    }
+
+    QTemporaryDir Dir;
+    std::unique_ptr<TTextureCacheScope> Cache;
+    TGlobalImageDateiManager Images;
+    int FinderCalls = 0;
+    bool LastAllowNETSearch = true;
+    int User1 = 0, User2 = 0;
+};
+
+TEST_F(ImageCacheTest, EqualPropertiesShareOneImageAndFileNamesMatchWithoutCase) {
+    const QString file = Picture(QStringLiteral("Title.png"));
+    TZRL_BitmapProperties first = Props(file);
+    TImageDatei* a = Images.Get_ImageDatei(first, true, true, &User1);
+    ASSERT_NE(a, nullptr);
+    EXPECT_TRUE(a->Image()->Ready());
+    struct Case {
+        const char* What;
+        TZRL_BitmapProperties Infos;
+        bool Same;
+    };
+    TZRL_BitmapProperties lower = Props(file);
+    lower.RGBFileName.replace(QStringLiteral("Title"), QStringLiteral("title"));
+    for (Case k : std::vector<Case>{{"same", Props(file), true},
+                                    {"other case", lower, true},
+                                    {"other size", Props(file, 128), false}}) {
+        // A name in another case names no file here: the finder is told
+        // the file exists under the first spelling.
+        Images.SetFileFinder([](QString&, bool, bool) { return true; });
+        TImageDatei* b = Images.Get_ImageDatei(k.Infos, true, true, &User2);
+        ASSERT_NE(b, nullptr) << k.What;
+        EXPECT_EQ(b == a, k.Same) << k.What;
+        b->Release(&User2);
+    }
+    EXPECT_EQ(Images.ImageDateiCount(), 1);
+}
+
+TEST_F(ImageCacheTest, MissingOrEmptyNamesGiveNoImage) {
+    TZRL_BitmapProperties empty = Props(QString());
+    EXPECT_EQ(Images.Get_ImageDatei(empty, true, true, &User1), nullptr);
+    EXPECT_EQ(FinderCalls, 0) << "an empty name asks nobody";
+    TZRL_BitmapProperties missing = Props(Dir.path() + QStringLiteral("/gone.png"));
+    EXPECT_EQ(Images.Get_ImageDatei(missing, true, false, &User1), nullptr);
+    EXPECT_EQ(FinderCalls, 1);
+    // The caller's network-search choice reaches the search.
+    EXPECT_FALSE(LastAllowNETSearch);
+    EXPECT_EQ(Images.ImageDateiCount(), 0);
+}
+
+TEST_F(ImageCacheTest, AForcedScanFreesUnusedImagesOverIdleCalls) {
+    TProgramRunning running;
+    // Each idle call's slice is over after one image.
+    int64_t now = 0;
+    Images.SetClock([&now] { return now += 10; });
+    TZRL_BitmapProperties kept = Props(Picture(QStringLiteral("kept.png")));
+    ASSERT_NE(Images.Get_ImageDatei(kept, true, true, &User1), nullptr);
+    for (const char* name : {"u1.png", "u2.png", "u3.png"}) {
+        TZRL_BitmapProperties p = Props(Picture(QString::fromLatin1(name)));
+        ASSERT_NE(Images.Get_ImageDatei(p, true, true, nullptr), nullptr);
+    }
+    ASSERT_EQ(Images.ImageDateiCount(), 4);
+    Images.IdleAction(0);
+    EXPECT_EQ(Images.ImageDateiCount(), 4) << "no scan without a request";
+    Images.ForceFreeUnused_Images();
+    int calls = 0;
+    while (Images.ScanRunning() && calls < 10) {
+        Images.IdleAction(0);
+        ++calls;
+    }
+    EXPECT_EQ(calls, 4);
+    EXPECT_EQ(Images.ImageDateiCount(), 1);
+    EXPECT_EQ(Images.ImageDatei(0)->Image()->Properties().RGBFileName, kept.RGBFileName);
+    // While the program starts up or ends no scan starts.
+    ApplicationInactive.store(true);
+    Images.ForceFreeUnused_Images();
+    EXPECT_FALSE(Images.ScanRunning());
+}
+
+TEST_F(ImageCacheTest, AScanBesideLookupsNeverFreesAReturnedImage) {
+    TProgramRunning running;
+    const QString file = Picture(QStringLiteral("busy.png"));
+    std::atomic<bool> stop{false};
+    std::thread scanner([&] {
+        while (!stop.load()) {
+            Images.ForceFreeUnused_Images();
+            Images.IdleAction(0);
+        }
+    });
+    for (int i = 0; i < 300; ++i) {
+        TZRL_BitmapProperties p = Props(file);
+        TImageDatei* image = Images.Get_ImageDatei(p, true, true, &User1);
+        ASSERT_NE(image, nullptr);
+        // Still alive and referenced by this user.
+        EXPECT_EQ(image->Image()->Properties().RGBFileName, file);
+        EXPECT_GE(image->ReferenceCount(), 1);
+        image->Release(&User1);
+    }
+    stop.store(true);
+    scanner.join();
+}
