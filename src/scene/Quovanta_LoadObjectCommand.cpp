@@ -7,6 +7,10 @@
 #include "core/Datei_SectionItem.h"
 #include "core/Datei_Stream.h"
 #include "core/Globale_Definitionen_Texts.h"
+#include "core/Globale_Definitionen_FileTypes.h"
+#include "render/devices/ZRL_D3D_Renderer_Unit.h"
+#include "render/objects/CachedFileInfos_Manager.h"
+#include <limits>
 #include "media/ZRL_StreamingMediaDataObject.h"
 #include "model/commands/CommandList_Manager.h"
 #include "model/clock/GlobalMedia_Manager.h"
@@ -1453,6 +1457,260 @@ bool TQuovantaObjectLoadObjectCommand::BinaryReadData(TZRLFileStream& F) {
     if (Address() != addressBefore)
         QuovantaCommandHooks().ForceUpdateToDevice(addressBefore, true);
     return true;
+}
+
+
+// ---------------------------------------------------------------------------
+// Property setters
+
+namespace {
+
+bool AcceptableImageName(const QString& Current, const QString& Value) {
+    return !TextEquals(Current, Value) && (Value.isEmpty() || IsImageFile(Value));
+}
+
+} // namespace
+
+void TQuovantaObjectLoadObjectCommand::UsedFilesChanged() {
+    if (TCommandListmanager* m = ParentCommandListManager())
+        m->ForceRecalcCommandsWithUsedFilesList();
+}
+
+void TQuovantaObjectLoadObjectCommand::SetImageFile(int32_t Index, const QString& Value) {
+    if (Index < 0 || Index > 2)
+        return;
+    QString& name = FSettings.ImageData[size_t(Index)].ImageInfos.RGBFileName;
+    if (!AcceptableImageName(name, Value))
+        return;
+    name = Value;
+    UsedFilesChanged();
+}
+
+void TQuovantaObjectLoadObjectCommand::SetImageAlphaFile(int32_t Index, const QString& Value) {
+    if (Index < 0 || Index > 2)
+        return;
+    QString& name = FSettings.ImageData[size_t(Index)].ImageInfos.AlphaFileName;
+    if (!AcceptableImageName(name, Value))
+        return;
+    name = Value;
+    UsedFilesChanged();
+}
+
+void TQuovantaObjectLoadObjectCommand::SetZImageFile(const QString& Value) {
+    if (!AcceptableImageName(FSettings.ZImageFile, Value))
+        return;
+    FSettings.ZImageFile = Value;
+    UsedFilesChanged();
+}
+
+void TQuovantaObjectLoadObjectCommand::SetShaderMaskCount(int32_t Value) {
+    const size_t n = size_t(std::clamp(Value, 0, QuovantaShaderMask_MAX));
+    const size_t count = FSettings.ShaderMasks.size();
+    if (n < count) {
+        // The masks that go give their images back, the last one first.
+        for (size_t i = count; i-- > n;)
+            if (i < FShaderMaskImages.size())
+                ReleaseImageDatei(FShaderMaskImages[i], this);
+        if (FShaderMaskImages.size() > n)
+            FShaderMaskImages.resize(n);
+        FSettings.ShaderMasks.resize(n);
+    } else if (n > count) {
+        TQuovantaObjectLoadObject_ShaderMask_ImageData blank;
+        blank.ImageInfos = TZRL_BitmapProperties{};
+        blank.ImageInfos.RGBFileName.clear();
+        blank.ImageTextureSizeX = blank.ImageTextureSizeY = 0;
+        blank.ImageTextureSize_Index = 0;
+        blank.ImageMipmapCount = 0;
+        blank.ImageAspectRatioType = 0;
+        blank.ImageAspectRatio = 0.0f;
+        FSettings.ShaderMasks.resize(n, blank);
+    }
+}
+
+void TQuovantaObjectLoadObjectCommand::SetImageTextureSize_Index(int32_t Index, int32_t Value) {
+    if (Index < 0 || Index > 2)
+        return;
+    FSettings.ImageData[size_t(Index)].ImageTextureSize_Index = std::clamp(Value, 0, 15);
+}
+
+void TQuovantaObjectLoadObjectCommand::SetNumSubQuadratsPerTextureX(int32_t Value) {
+    FSettings.NumSubQuadratsPerTextureX = std::clamp(Value, 0, MaxSubQuadrats);
+}
+
+void TQuovantaObjectLoadObjectCommand::SetNumSubQuadratsPerTextureY(int32_t Value) {
+    FSettings.NumSubQuadratsPerTextureY = std::clamp(Value, 0, MaxSubQuadrats);
+}
+
+void TQuovantaObjectLoadObjectCommand::SetVideoPlayback(int32_t Index, bool Value) {
+    if (Index < 0 || Index > 2)
+        return;
+    TQuovantaObjectLoadObject_ImageSlot& slot = FSettings.ImageData[size_t(Index)];
+    if (slot.VideoPlayback == Value)
+        return;
+    slot.VideoPlayback = Value;
+    if (Value)
+        slot.ImageInfos.RGBFileName.clear();
+    bool any = false;
+    for (const TQuovantaObjectLoadObject_ImageSlot& s : FSettings.ImageData)
+        any = any || s.VideoPlayback;
+    SetStreamVideo(any);
+}
+
+void TQuovantaObjectLoadObjectCommand::SetDrawObject(bool Value) {
+    FSettings.DrawObject = Value;
+    if (!Value)
+        SetStreamVideo(false);
+}
+
+// ---------------------------------------------------------------------------
+// Media parameters
+
+namespace {
+
+// A * B, held at the largest 64-bit value instead of overflowing.
+int64_t SaturatedMul(int64_t A, int64_t B) {
+    if (A <= 0 || B <= 0)
+        return 0;
+    if (A > std::numeric_limits<int64_t>::max() / B)
+        return std::numeric_limits<int64_t>::max();
+    return A * B;
+}
+
+} // namespace
+
+int64_t TQuovantaObjectLoadObjectCommand::CalcNumVertexes() const {
+    try {
+        const TQuovantaObjectLoadObject_ImageSlot& slot = FSettings.ImageData[0];
+        int64_t w = 0, h = 0;
+        if (slot.RenderTarget) {
+            if (slot.ImageTextureSizeX >= 1 && slot.ImageTextureSizeY >= 1) {
+                w = slot.ImageTextureSizeX;
+                h = slot.ImageTextureSizeY;
+            } else {
+                w = h = TextureSizeOfIndex(slot.ImageTextureSize_Index);
+            }
+        } else if (!(StreamVideo() && slot.VideoPlayback) && ThumbnailsManager &&
+                   !slot.ImageInfos.RGBFileName.isEmpty() && ThumbnailsManager->IsUsableFile(slot.ImageInfos.RGBFileName)) {
+            if (TCachedFileInfosWithThumb* infos =
+                    ThumbnailsManager->GetFileInfosWithThumb(slot.ImageInfos.RGBFileName, false)) {
+                const double W = infos->Width(), H = infos->Height();
+                // Fitted into the wanted size, keeping its aspect, never
+                // enlarged.
+                double f = 1.0;
+                if (W > 0)
+                    f = std::min(W, double(FSettings.MaxImageWidth)) / W;
+                if (H > 0)
+                    f = std::min(f, std::min(H, double(FSettings.MaxImageHeight)) / H);
+                w = std::llround(W * f);
+                h = std::llround(H * f);
+            }
+        }
+        if (w <= 0 || h <= 0)
+            return 0;
+        int64_t tileW, tileH;
+        if (slot.ImageTextureSizeX != 0) {
+            tileW = w;
+            tileH = h;
+        } else {
+            tileW = tileH = int64_t(TextureSizeOfIndex(slot.ImageTextureSize_Index)) - 2;
+        }
+        tileW = std::max<int64_t>(tileW, 1);
+        tileH = std::max<int64_t>(tileH, 1);
+        const int64_t tilesX = (w - 1) / tileW + 1, tilesY = (h - 1) / tileH + 1;
+        int64_t n = SaturatedMul(tilesX, tilesY);
+        n = SaturatedMul(n, 6);
+        n = SaturatedMul(n, FSettings.NumSubQuadratsPerTextureX);
+        return SaturatedMul(n, FSettings.NumSubQuadratsPerTextureY);
+    } catch (const std::exception& e) {
+        QuovantaTrack_Log(QStringLiteral("TQuovantaObjectLoadObjectCommand(Address[") + QString::number(Address()) +
+                          QStringLiteral("]).CalcNumVertexes exception: ") + QString::fromUtf8(e.what()));
+        return 0;
+    }
+}
+
+bool TQuovantaObjectLoadObjectCommand::AdjustNumVertexes(int64_t NumVertexes) {
+    if (NumVertexes <= 0)
+        return false;
+    bool changed = false;
+    int64_t best = std::numeric_limits<int64_t>::max();
+    for (;;) {
+        const int64_t n = CalcNumVertexes();
+        const int64_t distance = n > NumVertexes ? n - NumVertexes : NumVertexes - n;
+        if (n == NumVertexes || distance >= best)
+            break;
+        best = distance;
+        int32_t& x = FSettings.NumSubQuadratsPerTextureX;
+        int32_t& y = FSettings.NumSubQuadratsPerTextureY;
+        if (n < NumVertexes) {
+            if (y < x)
+                SetNumSubQuadratsPerTextureY(y + 1);
+            else
+                SetNumSubQuadratsPerTextureX(x + 1);
+        } else {
+            if (y < x)
+                SetNumSubQuadratsPerTextureX(x - 1);
+            else
+                SetNumSubQuadratsPerTextureY(y - 1);
+        }
+        changed = true;
+        if (n > NumVertexes && x <= 1 && y <= 1)
+            break;
+    }
+    return changed;
+}
+
+void TQuovantaObjectLoadObjectCommand::FitSubQuaders(int32_t& nsqX, int32_t& nsqY, int32_t OldTexSize,
+                                                     int32_t NewTexSize) {
+    if (OldTexSize <= 0)
+        return;
+    const float f = float(double(NewTexSize) / double(OldTexSize));
+    for (int32_t* n : {&nsqX, &nsqY}) {
+        if (*n > 0)
+            *n = int32_t(std::nearbyint(double(*n) * double(f)));
+        if (*n <= 0)
+            *n = 1;
+    }
+}
+
+int32_t TQuovantaObjectLoadObjectCommand::VideoTextureSize_Index(int32_t Width, int32_t Height, uint32_t MaxWidth,
+                                                                 uint32_t MaxHeight) {
+    const auto side = [](int32_t Pixels, uint32_t Max) {
+        int64_t s = 4;
+        while (s < Pixels)
+            s *= 2;
+        if (Max > 0)
+            s = std::min<int64_t>(s, Max);
+        return s;
+    };
+    return std::clamp(Renderer_Log2Ceil(std::max(side(Width, MaxWidth), side(Height, MaxHeight))), 0, 15);
+}
+
+void TQuovantaObjectLoadObjectCommand::CheckAndUpdateCommandParameters(int64_t NumVertexes, int32_t VideoWidth,
+                                                                       int32_t VideoHeight, uint32_t MaxTextureWidth,
+                                                                       uint32_t MaxTextureHeight) {
+    try {
+        for (int32_t i = 0; i < 3; ++i) {
+            TQuovantaObjectLoadObject_ImageSlot& slot = FSettings.ImageData[size_t(i)];
+            if (StreamVideo() && slot.VideoPlayback) {
+                if (VideoWidth > 0 && VideoHeight > 0) {
+                    const int32_t index =
+                        VideoTextureSize_Index(VideoWidth, VideoHeight, MaxTextureWidth, MaxTextureHeight);
+                    if (i == 0)
+                        FitSubQuaders(FSettings.NumSubQuadratsPerTextureX, FSettings.NumSubQuadratsPerTextureY,
+                                      int32_t(TextureSizeOfIndex(slot.ImageTextureSize_Index)),
+                                      int32_t(TextureSizeOfIndex(index)));
+                    SetImageTextureSize_Index(i, index);
+                }
+            } else if (slot.ImageTextureSize_Index < 8) {
+                SetImageTextureSize_Index(i, 8);
+            }
+            if (i == 0 && NumVertexes > 0)
+                AdjustNumVertexes(NumVertexes);
+        }
+    } catch (const std::exception& e) {
+        QuovantaTrack_Log(QStringLiteral("TQuovantaObjectLoadObjectCommand(Address[") + QString::number(Address()) +
+                          QStringLiteral("]).CheckAndUpdateCommandParameters exception: ") + QString::fromUtf8(e.what()));
+    }
 }
 
 } // namespace marlith

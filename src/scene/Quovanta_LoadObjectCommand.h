@@ -231,13 +231,53 @@ public:
     TImageDatei* ShaderMaskImage(int32_t Index) const;
     // Lets every image go.
     void ReleaseImages();
+    // ---- Property setters: values clamped, unsuitable names refused ---------
+    // An image or alpha file of slot Index (0..2), the depth image: taken
+    // only when it differs (without case) and is empty or an image file.
+    void SetImageFile(int32_t Index, const QString& Value);
+    void SetImageAlphaFile(int32_t Index, const QString& Value);
+    void SetZImageFile(const QString& Value);
+    // 0..3 masks; the masks that go give their images back, last first.
+    void SetShaderMaskCount(int32_t Value);
+    int32_t ShaderMaskCount() const { return int32_t(FSettings.ShaderMasks.size()); }
+    // Slot Index's texture size index, 0..15.
+    void SetImageTextureSize_Index(int32_t Index, int32_t Value);
+    // Sub-quads per texture, 0..100000.
+    void SetNumSubQuadratsPerTextureX(int32_t Value);
+    void SetNumSubQuadratsPerTextureY(int32_t Value);
+    // Switching a slot's video on empties its image file; video streaming
+    // then follows whether any slot plays video.
+    void SetVideoPlayback(int32_t Index, bool Value);
+    void SetDrawObject(bool Value);
+
+    // ---- Media parameters ----------------------------------------------------
+    // The vertices the object's image will need (64 bits, saturated).
+    int64_t CalcNumVertexes() const;
+    // Changes the sub-quad counts until the vertex count comes closest to
+    // NumVertexes; true when a count changed.
+    bool AdjustNumVertexes(int64_t NumVertexes);
+    // Scales the sub-quad counts by NewTexSize / OldTexSize (at least 1
+    // each when above 0 before).
+    static void FitSubQuaders(int32_t& nsqX, int32_t& nsqY, int32_t OldTexSize, int32_t NewTexSize);
+    // The size index of a video texture for a picture of Width x Height on
+    // a device whose textures reach MaxWidth x MaxHeight (0: no limit).
+    static int32_t VideoTextureSize_Index(int32_t Width, int32_t Height, uint32_t MaxWidth, uint32_t MaxHeight);
+    // Fits the slots' texture sizes (a video slot to VideoWidth x
+    // VideoHeight when known, every other slot to at least 256) and, when
+    // NumVertexes is above 0, the sub-quads to that vertex count.
+    void CheckAndUpdateCommandParameters(int64_t NumVertexes, int32_t VideoWidth = 0, int32_t VideoHeight = 0,
+                                         uint32_t MaxTextureWidth = 0, uint32_t MaxTextureHeight = 0);
     // Whether the command's media may be looked for over the show network:
     // every command of this program is shown on local heads.
     bool DownloadableFilesUsedInLocalMultiheadPreset() const { return true; }
     void CommandGUIDChanged() override;
     bool StreamingMediaData_Force_CheckForUpdate() override;
 
+    static constexpr int32_t MaxSubQuadrats = 100000;
+
 private:
+    // The command list's list of commands with used files is rebuilt.
+    void UsedFilesChanged();
     // The shader masks as stored: count, then the records.
     void WriteShaderMasksKeyed(TSectionItemDatei& F, const QString& S) const;
     void ReadShaderMasksKeyed(TSectionItemDatei& F, const QString& S);

@@ -62,9 +62,14 @@ TEST_F(TProgramObjectDeviceTest, PlayingPastTheStartLoadsTheObjectAndClosingLets
     EXPECT_EQ(GlobalImageDateiManager()->ImageDateiCount(), 1) << "the project's reading takes the picture";
     EXPECT_FALSE(image->Has_AssignedData());
 
+    // The transport stands past the command's start.
+    gmm->SetPlayPosition(2 * Second);
     gmm->SetStatus(msPlaying);
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return image->ObjectLoaded(); }, 30000))
-        << "the object device did not bring the command's picture to its object";
+        << "the object device did not bring the command's picture to its object; command in force: "
+        << (device->Actual_LoadObjectCommand_AtLocator() != nullptr) << ", handed over: " << image->Has_AssignedData()
+        << ", play position: " << manager->PlayPosition() << "\n"
+        << Get_Log().right(4000).toStdString();
     EXPECT_NE(device->Actual_LoadObjectCommand(), nullptr);
     EXPECT_TRUE(Get_Log().contains(QStringLiteral("Loading OK"))) << "the loader's text of the load";
     EXPECT_TRUE(TProgramHarness::RunUntil([&] { return device->QuovantaDrawer()->DrawObject.load(); }, 10000))

@@ -357,6 +357,90 @@ TEST_F(ObjectDeviceTest, ADeletedCommandReleasesItsImagesOnceTheLoaderLetGo) {
 }
 
 // ---------------------------------------------------------------------------
+// The load command's setters and media parameters
+
+TEST_F(ObjectDeviceTest, ImageFileSettersRefuseOtherFilesAndMaskCountsGiveImagesBack) {
+    const QString file = Picture(64, 64, QStringLiteral("g.png"));
+    auto* c = Add<TQuovantaObjectLoadObjectCommand>(0, 10 * Second, 12);
+    struct Case {
+        const char* What;
+        QString Name;
+        QString Expected;
+    };
+    c->SetImageFile(0, file);
+    for (const Case& k : std::vector<Case>{
+             {"a sound file", Dir.path() + QStringLiteral("/clip.wav"), file},
+             {"the same name in other case", file.toUpper(), file},
+             {"empty", QString(), QString()},
+             {"a picture again", file, file},
+         }) {
+        c->SetImageFile(0, k.Name);
+        EXPECT_EQ(c->Settings().ImageData[0].ImageInfos.RGBFileName, k.Expected) << k.What;
+    }
+    c->SetImageFile(3, file);
+
+    // Three masks, each with its own picture; going to one gives two back.
+    c->SetShaderMaskCount(5);
+    ASSERT_EQ(c->ShaderMaskCount(), 3);
+    for (int32_t i = 0; i < 3; ++i) {
+        auto& mask = c->EditSettings().ShaderMasks[size_t(i)];
+        mask.ImageInfos.RGBFileName = Picture(16 + i, 16, QStringLiteral("m%1.png").arg(i));
+        mask.ImageTextureSize_Index = 5;
+    }
+    c->Reload(false, false);
+    ASSERT_NE(c->ShaderMaskImage(2), nullptr);
+    const int32_t before = CachedImages();
+    c->SetShaderMaskCount(1);
+    EXPECT_EQ(c->ShaderMaskCount(), 1);
+    EXPECT_NE(c->ShaderMaskImage(0), nullptr);
+    EXPECT_EQ(c->ShaderMaskImage(1), nullptr);
+    EXPECT_EQ(CachedImages(), before - 2);
+}
+
+TEST_F(ObjectDeviceTest, VertexCountsSubQuadsAndVideoTextureSizes) {
+    auto* c = Add<TQuovantaObjectLoadObjectCommand>(0, 10 * Second, 12);
+    TQuovantaLoadObjectSettings& s = c->EditSettings();
+    s.ImageData[0].RenderTarget = true;
+    s.ImageData[0].ImageTextureSizeX = 1000;
+    s.ImageData[0].ImageTextureSizeY = 500;
+    struct Case {
+        int32_t SubX, SubY;
+        int64_t Vertexes;
+    };
+    // One tile of the target's own size: 6 vertices per sub-quad; the
+    // largest counts do not wrap.
+    for (const Case& k : std::vector<Case>{{1, 1, 6}, {2, 3, 36}, {100000, 100000, 60000000000LL}}) {
+        c->SetNumSubQuadratsPerTextureX(k.SubX);
+        c->SetNumSubQuadratsPerTextureY(k.SubY);
+        EXPECT_EQ(c->CalcNumVertexes(), k.Vertexes) << k.SubX;
+    }
+    c->SetNumSubQuadratsPerTextureX(200000);
+    EXPECT_EQ(c->Settings().NumSubQuadratsPerTextureX, 100000);
+    c->SetNumSubQuadratsPerTextureX(-5);
+    EXPECT_EQ(c->Settings().NumSubQuadratsPerTextureX, 0);
+
+    // Towards a wanted count; the count it has already changes nothing.
+    c->SetNumSubQuadratsPerTextureX(1);
+    c->SetNumSubQuadratsPerTextureY(1);
+    EXPECT_TRUE(c->AdjustNumVertexes(24));
+    EXPECT_EQ(c->CalcNumVertexes(), 24);
+    EXPECT_FALSE(c->AdjustNumVertexes(24));
+
+    // A 1920 x 1080 video takes a texture of 2048 (index 11) where the
+    // device allows it; the sub-quads scale with the texture.
+    EXPECT_EQ(TQuovantaObjectLoadObjectCommand::VideoTextureSize_Index(1920, 1080, 4096, 4096), 11);
+    EXPECT_EQ(TQuovantaObjectLoadObjectCommand::VideoTextureSize_Index(1920, 1080, 1024, 1024), 10);
+    EXPECT_EQ(TQuovantaObjectLoadObjectCommand::VideoTextureSize_Index(2, 2, 0, 0), 2);
+    int32_t x = 4, y = 1;
+    TQuovantaObjectLoadObjectCommand::FitSubQuaders(x, y, 512, 2048);
+    EXPECT_EQ(x, 16);
+    EXPECT_EQ(y, 4);
+    TQuovantaObjectLoadObjectCommand::FitSubQuaders(x, y, 2048, 64);
+    EXPECT_EQ(x, 1) << "never below one";
+    EXPECT_EQ(y, 1);
+}
+
+// ---------------------------------------------------------------------------
 // The image cache on its own
 
 class ImageCacheTest : public ::testing::Test {
