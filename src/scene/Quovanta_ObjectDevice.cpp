@@ -156,7 +156,11 @@ void TQuovanta_ObjectDevice::Reset_StreamingMediaDataObject(TCustomCommand* RefC
 
 void TQuovanta_ObjectDevice::LetCommandsGo() {
     std::lock_guard refs(FCommandRefs_CS);
-    if (!FActual_LoadObjectCommand_AtLocator && !FActual_LoadObjectCommand && !FActual_LoadObjectCommand_Loaded)
+    // A reset of the device may have cleared its commands already: what it
+    // handed over is let go all the same.
+    TZRL_D3D_Image* image = FQuovantaDrawer ? FQuovantaDrawer->ScreenImage() : nullptr;
+    if (!FActual_LoadObjectCommand_AtLocator && !FActual_LoadObjectCommand && !FActual_LoadObjectCommand_Loaded &&
+        FImpl->Held.empty() && !(image && image->Has_AssignedData()))
         return;
     Reset_Actuals(false);
     EmptyScreenImage();

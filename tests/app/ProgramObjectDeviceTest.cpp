@@ -72,6 +72,9 @@ TEST_F(TProgramObjectDeviceTest, PlayingPastTheStartLoadsTheObjectAndClosingLets
         << Get_Log().right(4000).toStdString();
     EXPECT_NE(device->Actual_LoadObjectCommand(), nullptr);
     EXPECT_TRUE(Get_Log().contains(QStringLiteral("Loading OK"))) << "the loader's text of the load";
+    // Objects are drawn on addresses whose track is switched on.
+    EXPECT_FALSE(device->QuovantaDrawer()->DrawObject.load());
+    device->SetEnabled(true);
     EXPECT_TRUE(TProgramHarness::RunUntil([&] { return device->QuovantaDrawer()->DrawObject.load(); }, 10000))
         << "the loaded object inside its command is drawn";
     gmm->SetStatus(msStopped);
@@ -82,7 +85,10 @@ TEST_F(TProgramObjectDeviceTest, PlayingPastTheStartLoadsTheObjectAndClosingLets
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return gmm->CommandListManager() == nullptr; }, 30000));
     EXPECT_TRUE(TProgramHarness::RunUntil(
         [&] { return !image->ObjectLoaded() && GlobalImageDateiManager()->ImageDateiCount() == 0; }, 30000))
-        << "closing the project lets the object and its picture go";
+        << "closing the project lets the object and its picture go: loaded " << image->ObjectLoaded() << ", images "
+        << GlobalImageDateiManager()->ImageDateiCount() << ", references "
+        << (GlobalImageDateiManager()->ImageDateiCount() > 0 ? GlobalImageDateiManager()->ImageDatei(0)->ReferenceCount() : -1)
+        << ", assigned " << image->Has_AssignedData() << "\n" << Get_Log().right(3000).toStdString();
     EXPECT_EQ(device->Actual_LoadObjectCommand(), nullptr);
 }
 
