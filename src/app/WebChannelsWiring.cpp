@@ -9,6 +9,7 @@
 #include "model/project/CommandList_Manager_Projekt.h"
 #include "network/links/forms/Form_ZRL_LAN_Adapter.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
+#include "scene/Quovanta_Manager.h"
 #include "ui/WindowFramework.h"
 
 #include <QPointer>
@@ -37,7 +38,25 @@ void InstallWebChannelsWiring(TProgramForms& Forms) {
         const auto* project = gmm ? dynamic_cast<const TMehrSpurProjekt*>(gmm->MehrSpurProjekt()) : nullptr;
         return project ? project->ProjektLength() : int64_t(0);
     };
+    // The objects' entries, as each object device keeps its own.
+    hooks.ObjectDevices = [] {
+        std::vector<TKTRWebObjectData> list;
+        if (TQuovantaManager* manager = ProgramQuovantaManager())
+            for (int32_t i = 0; i < TMediaQuovantaManager::DeviceCount; ++i)
+                if (TQuovanta_ObjectDevice* device = manager->GetQuovanta_ObjectDevice(i)) {
+                    TKTRWebObjectData d;
+                    device->KTR_WEB_Server_GetData(d.InList, d.ID, d.MediaType, d.Commands, d.Comment);
+                    list.push_back(std::move(d));
+                }
+        return list;
+    };
     web->Server().SetHooks(hooks);
+    // Raised from the frame thread (the tag is an atomic of the server);
+    // the hook goes before the server (RemoveWebChannelsWiring).
+    if (TQuovantaManager* manager = ProgramQuovantaManager()) {
+        TKTRWebServer* server = &web->Server();
+        manager->SetWebCommandsChangedHook([server] { server->KTRWebCommands_LastChangedTag_INC(); });
+    }
     if (TFormKTR_LAN_Adapter_Manager* adapters = Forms.FormKTR_LAN_Adapter_Manager) {
         QPointer<TFormKTR_HTTP_Server> server(web);
         adapters->SetWebChannelLine([server](int32_t Address, const QString& Line) {
@@ -48,6 +67,8 @@ void InstallWebChannelsWiring(TProgramForms& Forms) {
 }
 
 void RemoveWebChannelsWiring(TProgramForms& Forms) {
+    if (TQuovantaManager* manager = ProgramQuovantaManager())
+        manager->SetWebCommandsChangedHook(nullptr);
     if (TFormKTR_LAN_Adapter_Manager* adapters = Forms.FormKTR_LAN_Adapter_Manager)
         adapters->SetWebChannelLine(nullptr);
     if (TFormKTR_HTTP_Server* web = Forms.FormKTR_HTTP_Server) {

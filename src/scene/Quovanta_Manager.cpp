@@ -150,6 +150,11 @@ TQuovantaManager::TQuovantaManager(TQuovantaManagerOptions Options) : FOptions(s
         device->AttachRenderer(&r);
         TQuovanta_ObjectDevice::TEnvironment environment;
         environment.ObjectDevice = [this](int32_t Address) { return GetQuovanta_ObjectDevice(Address); };
+        environment.WebCommandsChanged = [this] {
+            std::lock_guard lock(FWebCommandsChanged_CS);
+            if (FWebCommandsChanged)
+                FWebCommandsChanged();
+        };
         device->SetEnvironment(std::move(environment));
     }
     // The program's image cache, which the load commands take their images
@@ -311,6 +316,11 @@ bool TQuovantaManager::UpdateChangedAndFreeUnusedImages() {
     for (auto& device : FQuovanta_ObjectDevice)
         changed = device->Update_Changed_ImageFiles() || changed;
     return changed;
+}
+
+void TQuovantaManager::SetWebCommandsChangedHook(std::function<void()> Hook) {
+    std::lock_guard lock(FWebCommandsChanged_CS);
+    FWebCommandsChanged = std::move(Hook);
 }
 
 void TQuovantaManager::ForceFreeUnusedImages() {

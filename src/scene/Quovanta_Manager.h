@@ -127,6 +127,9 @@ public:
     bool UpdateChangedAndFreeUnusedImages();
     // Starts the image cache's scan for unused images.
     void ForceFreeUnusedImages();
+    // Called (on the frame thread) when an object's web entry changed; the
+    // web server raises its change tag with it.
+    void SetWebCommandsChangedHook(std::function<void()> Hook);
     void BreakSlowSpeedRenderingWait() override;
 
     // ---- Settings exchanged with the project --------------------------------
@@ -308,6 +311,8 @@ private:
     // and stops further ones.
     std::mutex FObjectPass_CS;
     bool FObjectPassEnabled = true;
+    std::mutex FWebCommandsChanged_CS;
+    std::function<void()> FWebCommandsChanged;
 };
 
 // The program's scene manager while the media manager has one.

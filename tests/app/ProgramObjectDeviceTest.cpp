@@ -77,6 +77,13 @@ TEST_F(TProgramObjectDeviceTest, PlayingPastTheStartLoadsTheObjectAndClosingLets
     device->SetEnabled(true);
     EXPECT_TRUE(TProgramHarness::RunUntil([&] { return device->QuovantaDrawer()->DrawObject.load(); }, 10000))
         << "the loaded object inside its command is drawn";
+    // The object's web entry as the web server asks for it.
+    bool listed = false;
+    QString id, type, commands, comment;
+    device->KTR_WEB_Server_GetData(listed, id, type, commands, comment);
+    EXPECT_TRUE(listed);
+    EXPECT_EQ(id, QStringLiteral("D[7]"));
+    EXPECT_EQ(type, QStringLiteral("[Image]"));
     gmm->SetStatus(msStopped);
 
     QAction* close = Entry("Action_CloseProject");
