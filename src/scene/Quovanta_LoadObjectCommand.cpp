@@ -6,18 +6,18 @@
 
 #include "core/Datei_SectionItem.h"
 #include "core/Datei_Stream.h"
-#include "core/Globale_Definitionen_Texts.h"
 #include "core/Globale_Definitionen_FileTypes.h"
+#include "core/Globale_Definitionen_Texts.h"
+#include "media/ZRL_StreamingMediaDataObject.h"
+#include "model/clock/GlobalMedia_Manager.h"
+#include "model/commands/CommandList_Manager.h"
+#include "model/commands/CommandList_Manager_Access.h"
 #include "render/devices/ZRL_D3D_Renderer_Unit.h"
 #include "render/objects/CachedFileInfos_Manager.h"
-#include <limits>
-#include "media/ZRL_StreamingMediaDataObject.h"
-#include "model/commands/CommandList_Manager.h"
-#include "model/clock/GlobalMedia_Manager.h"
-#include "model/commands/CommandList_Manager_Access.h"
 #include "render/objects/ZRL_Bitmap_Class.h"
 #include "scene/Quovanta_ImageCache.h"
-#include <QFileInfo>
+
+#include <limits>
 
 #include <QtEndian>
 #include <cmath>
@@ -1476,31 +1476,25 @@ void TQuovantaObjectLoadObjectCommand::UsedFilesChanged() {
         m->ForceRecalcCommandsWithUsedFilesList();
 }
 
-void TQuovantaObjectLoadObjectCommand::SetImageFile(int32_t Index, const QString& Value) {
-    if (Index < 0 || Index > 2)
+void TQuovantaObjectLoadObjectCommand::SetImageFileName(QString& Field, const QString& Value) {
+    if (!AcceptableImageName(Field, Value))
         return;
-    QString& name = FSettings.ImageData[size_t(Index)].ImageInfos.RGBFileName;
-    if (!AcceptableImageName(name, Value))
-        return;
-    name = Value;
+    Field = Value;
     UsedFilesChanged();
+}
+
+void TQuovantaObjectLoadObjectCommand::SetImageFile(int32_t Index, const QString& Value) {
+    if (Index >= 0 && Index <= 2)
+        SetImageFileName(FSettings.ImageData[size_t(Index)].ImageInfos.RGBFileName, Value);
 }
 
 void TQuovantaObjectLoadObjectCommand::SetImageAlphaFile(int32_t Index, const QString& Value) {
-    if (Index < 0 || Index > 2)
-        return;
-    QString& name = FSettings.ImageData[size_t(Index)].ImageInfos.AlphaFileName;
-    if (!AcceptableImageName(name, Value))
-        return;
-    name = Value;
-    UsedFilesChanged();
+    if (Index >= 0 && Index <= 2)
+        SetImageFileName(FSettings.ImageData[size_t(Index)].ImageInfos.AlphaFileName, Value);
 }
 
 void TQuovantaObjectLoadObjectCommand::SetZImageFile(const QString& Value) {
-    if (!AcceptableImageName(FSettings.ZImageFile, Value))
-        return;
-    FSettings.ZImageFile = Value;
-    UsedFilesChanged();
+    SetImageFileName(FSettings.ZImageFile, Value);
 }
 
 void TQuovantaObjectLoadObjectCommand::SetShaderMaskCount(int32_t Value) {

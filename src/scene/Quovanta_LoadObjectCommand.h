@@ -278,6 +278,9 @@ public:
 private:
     // The command list's list of commands with used files is rebuilt.
     void UsedFilesChanged();
+    // Field := Value when it differs (without case) and is empty or an
+    // image file.
+    void SetImageFileName(QString& Field, const QString& Value);
     // The shader masks as stored: count, then the records.
     void WriteShaderMasksKeyed(TSectionItemDatei& F, const QString& S) const;
     void ReadShaderMasksKeyed(TSectionItemDatei& F, const QString& S);
