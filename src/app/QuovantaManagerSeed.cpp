@@ -8,8 +8,14 @@
 #include "devices/RS232_Manager.h"
 #include "devices/forms/DMX_SpurControl.h"
 
+#include "audio/ZRL_AudioStreamReaderManager.h"
 #include "core/Global_Log.h"
+#include "media/ZRL_StreamingMediaDataObject.h"
 #include "model/clock/GlobalMedia_Manager.h"
+#include "model/commands/CommandList_Manager.h"
+#include "model/commands/CommandList_Manager_List.h"
+#include "scene/Quovanta_LoadObjectCommand.h"
+#include "scene/Quovanta_Manager.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -45,6 +51,45 @@ std::unique_ptr<TMediaWaveMixer> TProgramMediaManagerFactory::CreateWaveMixer(TM
         TDVexManager* m = GlobalDVexManager();
         TRS232Manager* rs = m ? m->GetRS232Manager(Port) : nullptr;
         return rs && rs->ComNr() != 0;
+    };
+    // The sound of the load commands' media: after the wave tracks, the
+    // stream-update pass (which holds the command lists) loads a reader for
+    // each command that plays audio near the position, on an address whose
+    // object device is switched on.
+    mixer->MixingHooks.ObjectDeviceEnabled = [](int32_t Address) {
+        TQuovantaManager* manager = ProgramQuovantaManager();
+        TQuovanta_ObjectDevice* device = manager ? manager->GetQuovanta_ObjectDevice(Address) : nullptr;
+        return device && device->Enabled();
+    };
+    mixer->MixingHooks.UpdateObjectStreams = [](TZRL_AudioStreamReaderManager& Readers, int64_t From, int64_t To,
+                                                int64_t Stamp) {
+        TGlobalMediaManager* gmm = GlobalMediaManager();
+        TCommandListmanager* commands = gmm ? gmm->CommandListManager() : nullptr;
+        TQuovantaManager* manager = ProgramQuovantaManager();
+        if (!commands || !manager)
+            return;
+        const TSpurControlClass track = QuovantaObjectSpurControlClass();
+        for (int32_t a = 0; a < TMediaQuovantaManager::DeviceCount; ++a) {
+            TCommandList* list = commands->GetCommandList(TQuovantaObjectLoadObjectCommand::Class(), a, false);
+            if (!list)
+                continue;
+            TQuovanta_ObjectDevice* device = manager->GetQuovanta_ObjectDevice(a);
+            const bool enabled = device && device->Enabled();
+            const int32_t firstIndex = list->IndexOfFirstCommandBehindPosition(From, 0, -1) - 1;
+            const int32_t lastIndex =
+                std::max(list->IndexOfFirstCommandBehindPosition(To, list->GetCommandCount(), -1) + 1, firstIndex);
+            for (int32_t i = std::max(0, firstIndex); i <= lastIndex && i < list->GetCommandCount(); ++i) {
+                auto* load = dynamic_cast<TQuovantaObjectLoadObjectCommand*>(list->GetCommand(i));
+                if (!load)
+                    continue;
+                TZRL_StreamingMediaDataObject* data = load->StreamingMediaDataObject();
+                const bool loadIt = enabled && data && load->StreamAudio() && !data->SourceName().isEmpty() &&
+                                    !data->UseLiveClock && !data->Start_TriggeredByCommand &&
+                                    load->Settings().IndexObjectToDraw == 0 && load->GetMinPosition() < To &&
+                                    load->GetMaxPosition() > From;
+                Readers.AddOrUpdateStream(loadIt, track, a, load->CommandGUID(), data, nullptr, 0, 0, Stamp);
+            }
+        }
     };
     return mixer;
 }

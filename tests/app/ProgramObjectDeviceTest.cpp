@@ -3,7 +3,15 @@
 // the picture from the image cache to its drawer and the program's object
 // loader loads it; closing the project lets the object and the picture go.
 
+#include "audio/WaveMixer.h"
+#include "audio/ZRL_AudioStreamReader.h"
+#include "audio/ZRL_AudioStreamReaderManager.h"
 #include "core/Global_Log.h"
+#include "media/ZRL_StreamingMediaDataObject.h"
+#include "model/commands/CommandList_Manager.h"
+#include "model/commands/CommandList_Manager_List.h"
+#include "scene/Quovanta_LoadObjectCommand.h"
+#include "support/MediaClips.h"
 #include "model/clock/GlobalMedia_Manager.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "render/objects/ZRL_D3D_Image.h"
@@ -97,6 +105,55 @@ TEST_F(TProgramObjectDeviceTest, PlayingPastTheStartLoadsTheObjectAndClosingLets
         << (GlobalImageDateiManager()->ImageDateiCount() > 0 ? GlobalImageDateiManager()->ImageDatei(0)->ReferenceCount() : -1)
         << ", assigned " << image->Has_AssignedData() << "\n" << Get_Log().right(3000).toStdString();
     EXPECT_EQ(device->Actual_LoadObjectCommand(), nullptr);
+}
+
+TEST_F(TProgramObjectDeviceTest, TheMixersStreamPassLoadsTheSoundOfAClipObject) {
+    TQuovantaManager* manager = Harness.Program().QuovantaManager();
+    ASSERT_NE(manager, nullptr);
+    const QString clip = ShowFolder(QStringLiteral("objectsound")) + QStringLiteral("/tone.wav");
+    QString error;
+    test::TAudioClipRecipe recipe;
+    recipe.Seconds = 4;
+    ASSERT_TRUE(test::MakeAudioClip(clip, recipe, &error)) << error.toStdString();
+    const QString project =
+        ShowFolder(QStringLiteral("objectsound")) + QStringLiteral("/Sound.KTR_Project_Quovanta_Veldt");
+    const QStringList load{
+        QStringLiteral("Type=13"),
+        QStringLiteral("CommandGUID=43"),
+        QStringLiteral("Address=9"),
+        QStringLiteral("StartTime=%1").arg(Second),
+        QStringLiteral("Duration=%1").arg(3 * Second),
+        QStringLiteral("PreloadTime=0"),
+    };
+    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second,
+                                                  {{QStringLiteral("TQuovantaObjectSpurControl"), 80}}, {load}));
+    ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
+    ASSERT_NE(gmm, nullptr);
+    TCommandList* list = gmm->CommandListManager()->GetCommandList(TQuovantaObjectLoadObjectCommand::Class(), 9, false);
+    ASSERT_NE(list, nullptr);
+    auto* command = dynamic_cast<TQuovantaObjectLoadObjectCommand*>(list->GetCommand(0));
+    ASSERT_NE(command, nullptr);
+    // The clip becomes the object's medium, as the load command's editor
+    // sets it, on an address whose track is switched on.
+    command->StreamingMediaDataObject()->SetSourceType(smstFileNameURL);
+    command->StreamingMediaDataObject()->SetSourceName(clip);
+    command->SetStreamAudio(true);
+    manager->GetQuovanta_ObjectDevice(9)->SetEnabled(true);
+    TWaveMixer* mixer = Harness.Program().WaveMixer();
+    ASSERT_NE(mixer, nullptr);
+    const auto reader = [&] {
+        TZRL_AudioStreamReaderManager* readers = mixer->AudioStreamReaderManager();
+        if (!readers)
+            return false;
+        for (int32_t i = 0; i < readers->GetStreamCount(); ++i)
+            if (TZRL_AudioStreamReader* r = readers->GetStream(i); r && r->AssignedGUID() == command->CommandGUID())
+                return r->AssignedAddress() == 9;
+        return false;
+    };
+    gmm->SetPlayPosition(Second + Second / 2);
+    mixer->ForceStreamsUpdate();
+    EXPECT_TRUE(TProgramHarness::RunUntil(reader, 20000)) << "the stream-update pass loads the clip's reader";
 }
 
 } // namespace programobjectdevice
