@@ -529,6 +529,18 @@ uint32_t TextureSizeOfIndex(int32_t Index) {
     return Index <= 0 ? 1u : (1u << std::min(Index, 15));
 }
 
+// A mask is stretched to its own texture size when it has one, else to the
+// square of its size index.
+void FitMaskSize(TZRL_BitmapProperties& Infos, int32_t SizeX, int32_t SizeY, int32_t SizeIndex) {
+    if (SizeX >= 1 && SizeY >= 1) {
+        Infos.MaxWidth = uint32_t(SizeX);
+        Infos.MaxHeight = uint32_t(SizeY);
+    } else {
+        Infos.MaxWidth = Infos.MaxHeight = TextureSizeOfIndex(SizeIndex);
+    }
+    Infos.StretchToExtends = true;
+}
+
 } // namespace
 
 void TQuovantaObjectLoadObjectCommand::Reload(bool Rebuild, bool ReloadObject) {
@@ -553,13 +565,7 @@ void TQuovantaObjectLoadObjectCommand::Reload(bool Rebuild, bool ReloadObject) {
                 TZRL_BitmapProperties& infos = slotInfos[size_t(k)];
                 infos = slot.ImageInfos;
                 if (k > 0) {
-                    if (slot.ImageTextureSizeX >= 1 && slot.ImageTextureSizeY >= 1) {
-                        infos.MaxWidth = uint32_t(slot.ImageTextureSizeX);
-                        infos.MaxHeight = uint32_t(slot.ImageTextureSizeY);
-                    } else {
-                        infos.MaxWidth = infos.MaxHeight = TextureSizeOfIndex(slot.ImageTextureSize_Index);
-                    }
-                    infos.StretchToExtends = true;
+                    FitMaskSize(infos, slot.ImageTextureSizeX, slot.ImageTextureSizeY, slot.ImageTextureSize_Index);
                 } else {
                     infos.MaxWidth = uint32_t(std::max(FSettings.MaxImageWidth, 1));
                     infos.MaxHeight = uint32_t(std::max(FSettings.MaxImageHeight, 1));
@@ -583,13 +589,7 @@ void TQuovantaObjectLoadObjectCommand::Reload(bool Rebuild, bool ReloadObject) {
                 const TQuovantaObjectLoadObject_ShaderMask_ImageData& mask = FSettings.ShaderMasks[i];
                 TZRL_BitmapProperties& infos = maskInfos[i];
                 infos = mask.ImageInfos;
-                if (mask.ImageTextureSizeX >= 1 && mask.ImageTextureSizeY >= 1) {
-                    infos.MaxWidth = uint32_t(mask.ImageTextureSizeX);
-                    infos.MaxHeight = uint32_t(mask.ImageTextureSizeY);
-                } else {
-                    infos.MaxWidth = infos.MaxHeight = TextureSizeOfIndex(mask.ImageTextureSize_Index);
-                }
-                infos.StretchToExtends = true;
+                FitMaskSize(infos, mask.ImageTextureSizeX, mask.ImageTextureSizeY, mask.ImageTextureSize_Index);
                 infos.Format = (mask.RenderTarget || mask.VideoPlayback)
                                    ? D3DFMT_A8R8G8B8
                                    : D3DFORMAT(hooks.ImageTextureFormat(uint8_t(infos.ImageAlphaCalcMethod),
