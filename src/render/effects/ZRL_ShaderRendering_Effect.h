@@ -153,6 +153,8 @@ public:
     HRESULT SetBool(TZRL_EffectHandle hParameter, bool b);
     HRESULT SetValue(TZRL_EffectHandle hParameter, const void* pData, uint32_t Bytes);
     HRESULT GetValue(TZRL_EffectHandle hParameter, void* pData, uint32_t Bytes);
+    // The declared type of a parameter; false for an unknown handle.
+    bool GetParameterType(TZRL_EffectHandle hParameter, gl::TEffectValueType& Type);
     HRESULT SetMatrix(TZRL_EffectHandle hParameter, const float* pMatrix);
     HRESULT SetMatrixTranspose(TZRL_EffectHandle hParameter, const float* pMatrix);
     HRESULT SetTexture(TZRL_EffectHandle hParameter, gl::TTextureHandle pTexture);
