@@ -243,6 +243,8 @@ private:
     std::map<QString, std::pair<QString, std::unique_ptr<TZRL_ShaderRendering_Effect>>> FEffectList;
     std::atomic<int32_t> FNextEffectStateChangedTAG{0};
     std::atomic<bool> FNeedsUpdateShaders{false};
+    // The device the effects were last loaded for.
+    std::weak_ptr<gl::TRenderDevice> FLoadedForDevice;
     TZRL_ShaderRendering_EffectTechnique* FObjectDraw_Default = nullptr;
     TZRL_ShaderRendering_EffectTechnique* FBTColorManagement = nullptr;
     TZRL_ShaderRendering_EffectTechnique* FVideoSourceRenderer = nullptr;
