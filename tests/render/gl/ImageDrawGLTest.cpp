@@ -16,12 +16,14 @@
 #include "render/devices/ZRL_Renderer_Types_Tables.h"
 #include "render/effects/ZRL_ShaderRendering_Effect.h"
 #include "render/effects/ZRL_ShaderRendering_Effect_RendererHost.h"
+#include "render/effects/ZRL_ShaderRendering_Effect_RendererHost.h"
 #include "render/frame/ZRL_D3D_Renderer_2D.h"
 #include "render/objects/ZRL_Bitmap_Class.h"
 #include "render/objects/ZRL_D3D_Image.h"
 #include "render/objects/ZRL_D3D_Object.h"
 #include "support/WallClock.h"
 
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -429,6 +431,60 @@ TEST_F(ImageDrawGL, AnObjectToDrawWithAnotherTextureCountIsNotDrawn) {
     EXPECT_EQ(log.Count(QStringLiteral("Not drawing object[3], because object-to-draw[4] is not ready")), 1);
     // The other object is not loaded: no update is asked for.
     EXPECT_EQ(log.Count(QStringLiteral("Forcing update of object[3], because object-to-draw[4] has changed data")), 0);
+}
+
+// An effect of the object's own that declares two viewport sizes as floats,
+// one as an integer, and the additional camera.
+const char* SizesEffect = R"(
+float fViewport_Width;
+int fViewport_Height;
+float fViewport_X;
+float fViewport_AspectRatio;
+float4 vWorldCameraPosition_Additional;
+float4x4 matWorldViewProj;
+float4 VS(float3 Pos : POSITION) : POSITION { return mul(float4(Pos, 1.0), matWorldViewProj); }
+float4 PS() : COLOR0 {
+    return float4(fViewport_Width + fViewport_X, float(fViewport_Height), fViewport_AspectRatio,
+                  vWorldCameraPosition_Additional.x);
+}
+technique T { pass P0 { VertexShader = compile vs_3_0 VS(); PixelShader = compile ps_3_0 PS(); } }
+)";
+
+TEST_F(ImageDrawGL, ViewportSizesFollowTheParametersTypesAndAnUnknownSceneDeviceTakesTheOwnCamera) {
+    const QString path = Dir.path() + QStringLiteral("/Sizes.fx");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(SizesEffect);
+    file.close();
+    TZRL_ShaderRendering_EffectTechnique* t =
+        RendererEffectManager(Renderer.get())->GetEffectTechnique(path, QStringLiteral("T"), 0, true);
+    ASSERT_TRUE(t && t->GetEffect(false)) << (t ? t->BaseEffect()->EffectErrorMessage().toStdString() : "");
+    ASSERT_EQ(Device->SetViewport(gl::TViewport{8, 0, 1920, 1080, 0.0f, 1.0f}), D3D_OK);
+    SceneStatus.S.Camera.Camera_PositionVector = {1.0f, 2.0f, 3.0f};
+    TZRL_ShaderRendering_Effect& fx = *t->BaseEffect();
+    for (const int32_t nr : {-1, 300, Address}) {
+        SCOPED_TRACE(nr);
+        Params().ConnectedShaderUsesScene_Nr = nr;
+        const float zero[4] = {};
+        fx.SetValue(fx.GetParameterByName(QStringLiteral("vWorldCameraPosition_Additional")), zero, 16);
+        Image().SetCameraAndViewportParameters(t, true);
+        float width = 0, x = 0, aspect = 0, camera[4] = {};
+        int32_t height = 0;
+        fx.GetValue(fx.GetParameterByName(QStringLiteral("fViewport_Width")), &width, 4);
+        fx.GetValue(fx.GetParameterByName(QStringLiteral("fViewport_X")), &x, 4);
+        fx.GetValue(fx.GetParameterByName(QStringLiteral("fViewport_Height")), &height, 4);
+        fx.GetValue(fx.GetParameterByName(QStringLiteral("fViewport_AspectRatio")), &aspect, 4);
+        fx.GetValue(fx.GetParameterByName(QStringLiteral("vWorldCameraPosition_Additional")), camera, 16);
+        EXPECT_EQ(width, 1920.0f);
+        EXPECT_EQ(x, 8.0f);
+        EXPECT_EQ(height, 1080);
+        EXPECT_EQ(aspect, 1.7777778f);
+        EXPECT_EQ(camera[0], 1.0f);
+        EXPECT_EQ(camera[1], 2.0f);
+        EXPECT_EQ(camera[2], 3.0f);
+        EXPECT_EQ(camera[3], 1.0f);
+    }
+    EXPECT_EQ(Image().SetCameraAndViewportParameters(nullptr, false), 1);
 }
 
 } // namespace
