@@ -30,6 +30,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QWindow>
+#include <algorithm>
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -336,19 +337,28 @@ void BM_RendererLoopImageObjects(benchmark::State& State) {
             loaded = false;
             return;
         }
+        // The renderer's own loader may take some of them first.
         for (auto& d : drawers)
-            loaded = d->ScreenImage()->LoadObject() && loaded;
+            if (!d->ScreenImage()->ObjectLoaded())
+                d->ScreenImage()->LoadObject();
         device->Finish();
         device->MakeCurrent({});
         device->ReleaseContext(context);
     });
     loader.join();
-    if (!loaded) {
+    const auto loadedBy = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto allLoaded = [&] {
+        return std::all_of(drawers.begin(), drawers.end(), [](const auto& d) { return d->ScreenImage()->ObjectLoaded(); });
+    };
+    while (loaded && !allLoaded() && std::chrono::steady_clock::now() < loadedBy)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!loaded || !allLoaded()) {
         State.SkipWithError("the pictures did not load");
         return;
     }
     for (int i = 0; i < ImageCount; ++i) {
         TZRL_D3D_Image& image = *drawers[size_t(i)]->ScreenImage();
+        drawers[size_t(i)]->ObjectAccessArea_Enter(ZRL_WaitInfinite);
         image.FNeedsFullPrepare = true;
         image.PrepareDrawing(false);
         float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
@@ -373,6 +383,7 @@ void BM_RendererLoopImageObjects(benchmark::State& State) {
             p.m[3][2] = 0.5f;
         }
         drawers[size_t(i)]->DrawObject = true;
+        drawers[size_t(i)]->ObjectAccessArea_Leave();
     }
     std::atomic<int64_t> frames{0};
     renderer->EvRenderScene = [&](void*) {
