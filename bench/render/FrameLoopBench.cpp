@@ -23,6 +23,7 @@
 #include "render/objects/ZRL_Bitmap_Class.h"
 #include "render/objects/ZRL_D3D_Image.h"
 #include "render/objects/ZRL_D3D_Object.h"
+#include "support/ImageObjectCamera.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -129,8 +130,8 @@ private:
 
 bool HasDisplay() { return std::getenv("DISPLAY") && *std::getenv("DISPLAY"); }
 
-void ShowWindow(QWindow& Window) {
-    Window.resize(WindowWidth, WindowHeight);
+void ShowWindow(QWindow& Window, int Width = WindowWidth, int Height = WindowHeight) {
+    Window.resize(Width, Height);
     Window.show();
     QElapsedTimer timer;
     timer.start();
@@ -138,27 +139,50 @@ void ShowWindow(QWindow& Window) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 }
 
-void BM_RendererLoopFrames(benchmark::State& State) {
-    if (!HasDisplay()) {
-        State.SkipWithError("no X display");
-        return;
-    }
+// The renderer's loop on Window, initialised as the program does it; nil
+// (the benchmark skipped) without an output device.
+std::unique_ptr<TZRL_D3D_Renderer> MakeLoopRenderer(QWindow& Window, benchmark::State& State) {
     TZRL_RendererHostHooks hooks;
     hooks.ProgramNotReady = [] { return false; };
     hooks.ShutdownInProgress = [] { return false; };
     SetRendererHostHooks(hooks);
-    QWindow output;
-    ShowWindow(output);
     auto renderer = std::make_unique<TZRL_D3D_Renderer>(nullptr);
-    renderer->SetRenderWindow(std::make_shared<TZRL_QtRenderWindow>(&output));
+    renderer->SetRenderWindow(std::make_shared<TZRL_QtRenderWindow>(&Window));
     renderer->HelperWindowFactory = QtHeadWindowFactory();
     renderer->SetUseFullDesktopSizedBackbuffer(false);
     renderer->FNeedsTo_Initialize = false;
     if (!renderer->Renderer_Initialize() || !renderer->OutputDevice() ||
         renderer->OutputDevice()->SwapChains().empty()) {
         State.SkipWithError("no output device");
+        return nullptr;
+    }
+    return renderer;
+}
+
+// One iteration per frame the loop draws (Frames counts them).
+void WaitForLoopFrames(benchmark::State& State, const std::atomic<int64_t>& Frames) {
+    for (auto _ : State) {
+        const int64_t seen = Frames.load();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (Frames.load() == seen && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        if (Frames.load() == seen) {
+            State.SkipWithError("the loop drew no frame within 5 s");
+            break;
+        }
+    }
+}
+
+void BM_RendererLoopFrames(benchmark::State& State) {
+    if (!HasDisplay()) {
+        State.SkipWithError("no X display");
         return;
     }
+    QWindow output;
+    ShowWindow(output);
+    auto renderer = MakeLoopRenderer(output, State);
+    if (!renderer)
+        return;
     const auto device = renderer->RenderDevice();
     const auto chain = renderer->OutputDevice()->SwapChains()[0];
     TQuadScene scene;
@@ -173,16 +197,7 @@ void BM_RendererLoopFrames(benchmark::State& State) {
         frames.fetch_add(1);
     };
     renderer->SetRenderer_TimerEnabled(true);
-    for (auto _ : State) {
-        const int64_t seen = frames.load();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (frames.load() == seen && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::microseconds(50));
-        if (frames.load() == seen) {
-            State.SkipWithError("the loop drew no frame within 5 s");
-            break;
-        }
-    }
+    WaitForLoopFrames(State, frames);
     State.counters["width"] = chain.Width;
     State.counters["height"] = chain.Height;
     renderer->SetRenderer_TimerEnabled(false);
@@ -265,32 +280,16 @@ void BM_RendererLoopImageObjects(benchmark::State& State) {
         State.SkipWithError("no X display");
         return;
     }
-    TZRL_RendererHostHooks hooks;
-    hooks.ProgramNotReady = [] { return false; };
-    hooks.ShutdownInProgress = [] { return false; };
-    SetRendererHostHooks(hooks);
     QTemporaryDir dir;
     QDir().mkpath(dir.path() + QStringLiteral("/cache"));
     auto cache = std::make_unique<TCachedFileAccessManager>(QStringLiteral("TextureCache"), QStringLiteral("KTR_BENCH_"));
     cache->SetCacheLocation(dir.path() + QStringLiteral("/cache/"));
     TextureCacheManager = cache.get();
     QWindow output;
-    output.resize(BigWidth, BigHeight);
-    output.show();
-    QElapsedTimer shown;
-    shown.start();
-    while (!output.isExposed() && shown.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    auto renderer = std::make_unique<TZRL_D3D_Renderer>(nullptr);
-    renderer->SetRenderWindow(std::make_shared<TZRL_QtRenderWindow>(&output));
-    renderer->HelperWindowFactory = QtHeadWindowFactory();
-    renderer->SetUseFullDesktopSizedBackbuffer(false);
-    renderer->FNeedsTo_Initialize = false;
-    if (!renderer->Renderer_Initialize() || !renderer->OutputDevice() ||
-        renderer->OutputDevice()->SwapChains().empty()) {
-        State.SkipWithError("no output device");
+    ShowWindow(output, BigWidth, BigHeight);
+    auto renderer = MakeLoopRenderer(output, State);
+    if (!renderer)
         return;
-    }
     renderer->FShaderRendering_Effect_Manager = MakeRendererEffectManager(renderer.get());
     auto* fixed = static_cast<TZRL_ShaderRendering_EffectTechnique*>(renderer->FShaderRenderingEffect_ObjectDraw_Default);
     if (!fixed || !fixed->GetEffect(false)) {
@@ -361,28 +360,9 @@ void BM_RendererLoopImageObjects(benchmark::State& State) {
         drawers[size_t(i)]->ObjectAccessArea_Enter(ZRL_WaitInfinite);
         image.FNeedsFullPrepare = true;
         image.PrepareDrawing(false);
-        float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
-        for (const auto& t : image.FObjectTriangleList)
-            for (const auto& p : t.V) {
-                x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
-                y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
-            }
         float cx, cy, cw, ch;
         CellOf(i, cx, cy, cw, ch);
-        TZRL_ObjectDrawer_PerHeadDrawData& head = drawers[size_t(i)]->GetPerHeadData(0);
-        head.DrawObject = true;
-        for (size_t set = 0; set < 2; ++set) {
-            D3DMatrixIdentity(head.Actual_Camera_View_Matrix[set]);
-            TD3DMatrix& p = head.Actual_Camera_Projection_Matrix[set];
-            D3DMatrixIdentity(p);
-            p.m[0][0] = cw / (x1 - x0);
-            p.m[1][1] = ch / (y1 - y0);
-            p.m[3][0] = cx - x0 * p.m[0][0];
-            p.m[3][1] = cy - y0 * p.m[1][1];
-            p.m[2][2] = 0.0f;
-            p.m[3][2] = 0.5f;
-        }
-        drawers[size_t(i)]->DrawObject = true;
+        test::FitImageGridToClipRect(*drawers[size_t(i)], cx, cy, cw, ch);
         drawers[size_t(i)]->ObjectAccessArea_Leave();
     }
     std::atomic<int64_t> frames{0};
@@ -395,16 +375,7 @@ void BM_RendererLoopImageObjects(benchmark::State& State) {
         frames.fetch_add(1);
     };
     renderer->SetRenderer_TimerEnabled(true);
-    for (auto _ : State) {
-        const int64_t seen = frames.load();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (frames.load() == seen && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::microseconds(50));
-        if (frames.load() == seen) {
-            State.SkipWithError("the loop drew no frame within 5 s");
-            break;
-        }
-    }
+    WaitForLoopFrames(State, frames);
     const auto chain = renderer->OutputDevice()->SwapChains()[0];
     State.counters["width"] = chain.Width;
     State.counters["height"] = chain.Height;
@@ -423,12 +394,7 @@ void BM_DirectDeviceImageQuads(benchmark::State& State) {
         return;
     }
     QWindow output;
-    output.resize(BigWidth, BigHeight);
-    output.show();
-    QElapsedTimer shown;
-    shown.start();
-    while (!output.isExposed() && shown.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ShowWindow(output, BigWidth, BigHeight);
     QString error;
     const auto device = gl::CreateGLRenderDevice({}, error);
     gl::TWindowSurfaceHandle surface;

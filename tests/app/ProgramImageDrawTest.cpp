@@ -12,6 +12,7 @@
 #include "render/objects/ZRL_Bitmap_Class.h"
 #include "render/objects/ZRL_D3D_Image.h"
 #include "render/objects/ZRL_D3D_Object.h"
+#include "support/ImageObjectCamera.h"
 #include "support/ProgramFixture.h"
 #include "support/XTestInput.h"
 
@@ -81,30 +82,11 @@ TEST_F(TProgramImageDrawTest, TheOutputWindowShowsTheDrawnPicture) {
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return image.ObjectLoaded() && image.FPreparedForDrawing; }, 30000))
         << "the program's object loader did not load and prepare the picture object";
 
-    // The camera: an orthographic projection that lays the grid over the
-    // whole head.
+    // The camera: the picture's grid over the whole head.
     ASSERT_TRUE(drawer->ObjectAccessArea_Enter(5000));
-    float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
-    for (const auto& t : image.FObjectTriangleList)
-        for (const auto& p : t.V) {
-            x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
-            y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
-        }
-    TZRL_ObjectDrawer_PerHeadDrawData& head = drawer->GetPerHeadData(0);
-    for (size_t set = 0; set < 2; ++set) {
-        D3DMatrixIdentity(head.Actual_Camera_View_Matrix[set]);
-        TD3DMatrix& p = head.Actual_Camera_Projection_Matrix[set];
-        D3DMatrixIdentity(p);
-        p.m[0][0] = 2.0f / (x1 - x0);
-        p.m[1][1] = 2.0f / (y1 - y0);
-        p.m[3][0] = -(x0 + x1) / (x1 - x0);
-        p.m[3][1] = -(y0 + y1) / (y1 - y0);
-        p.m[2][2] = 0.0f;
-        p.m[3][2] = 0.5f;
-    }
-    head.DrawObject = true;
-    drawer->DrawObject = true;
+    const bool fitted = test::FitImageGridToClipRect(*drawer, -1.0f, -1.0f, 2.0f, 2.0f);
     drawer->ObjectAccessArea_Leave();
+    ASSERT_TRUE(fitted);
 
     // Until the devices' render handlers draw the scene, the test's handler
     // draws the drawer, installed under the rendering lock.

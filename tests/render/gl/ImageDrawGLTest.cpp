@@ -21,6 +21,7 @@
 #include "render/objects/ZRL_Bitmap_Class.h"
 #include "render/objects/ZRL_D3D_Image.h"
 #include "render/objects/ZRL_D3D_Object.h"
+#include "support/ImageObjectCamera.h"
 #include "support/WallClock.h"
 
 #include <QFile>
@@ -200,30 +201,8 @@ public:
         Image().FNeedsFullPrepare = true;
         Image().PrepareDrawing(false);
         ASSERT_TRUE(Image().FPreparedForDrawing);
-        // The camera: identity view, an orthographic projection that puts
-        // the picture's grid over the whole head at depth 0.5.
-        float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
-        for (const auto& t : Image().FObjectTriangleList)
-            for (const auto& p : t.V) {
-                x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
-                y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
-            }
-        ASSERT_LT(x0, x1);
-        ASSERT_LT(y0, y1);
-        TZRL_ObjectDrawer_PerHeadDrawData& head = Drawer->GetPerHeadData(0);
-        head.DrawObject = true;
-        for (int set = 0; set < 2; ++set) {
-            D3DMatrixIdentity(head.Actual_Camera_View_Matrix[size_t(set)]);
-            TD3DMatrix& p = head.Actual_Camera_Projection_Matrix[size_t(set)];
-            D3DMatrixIdentity(p);
-            p.m[0][0] = 2.0f / (x1 - x0);
-            p.m[1][1] = 2.0f / (y1 - y0);
-            p.m[3][0] = -(x0 + x1) / (x1 - x0);
-            p.m[3][1] = -(y0 + y1) / (y1 - y0);
-            p.m[2][2] = 0.0f;
-            p.m[3][2] = 0.5f;
-        }
-        Drawer->DrawObject = true;
+        // The camera: the picture's grid over the whole head.
+        ASSERT_TRUE(FitImageGridToClipRect(*Drawer, -1.0f, -1.0f, 2.0f, 2.0f));
     }
     // One frame of the scene pass; the head read back.
     QImage Frame() {
