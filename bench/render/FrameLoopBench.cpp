@@ -207,6 +207,38 @@ void BM_RendererLoopFrames(benchmark::State& State) {
     SetRendererHostHooks({});
 }
 
+// A device of its own presenting a back buffer of the window's size into
+// the window, as a minimal GL program would.
+struct TDirectOutput {
+    std::shared_ptr<gl::TRenderDevice> Device;
+    gl::TWindowSurfaceHandle Surface;
+    gl::TTextureHandle BackBuffer;
+    uint32_t Width = 0, Height = 0;
+    bool Create(QWindow& Window, benchmark::State& State) {
+        QString error;
+        Device = gl::CreateGLRenderDevice({}, error);
+        if (!Device || FAILED(Device->CreateWindowSurface(static_cast<uintptr_t>(Window.winId()), Surface))) {
+            State.SkipWithError("no window surface");
+            return false;
+        }
+        Width = static_cast<uint32_t>(Window.width() * Window.devicePixelRatio());
+        Height = static_cast<uint32_t>(Window.height() * Window.devicePixelRatio());
+        gl::TTextureDesc back;
+        back.Width = Width;
+        back.Height = Height;
+        back.Usage = D3DUSAGE_RENDERTARGET;
+        if (FAILED(Device->CreateTexture(back, BackBuffer))) {
+            State.SkipWithError("no back buffer");
+            return false;
+        }
+        return true;
+    }
+    void Release() {
+        Device->ReleaseTexture(BackBuffer);
+        Device->ReleaseWindowSurface(Surface);
+    }
+};
+
 void BM_DirectDeviceFrames(benchmark::State& State) {
     if (!HasDisplay()) {
         State.SkipWithError("no X display");
@@ -214,38 +246,28 @@ void BM_DirectDeviceFrames(benchmark::State& State) {
     }
     QWindow output;
     ShowWindow(output);
-    QString error;
-    const auto device = gl::CreateGLRenderDevice({}, error);
-    gl::TWindowSurfaceHandle surface;
-    if (!device || FAILED(device->CreateWindowSurface(static_cast<uintptr_t>(output.winId()), surface))) {
-        State.SkipWithError("no window surface");
+    TDirectOutput direct;
+    if (!direct.Create(output, State))
         return;
-    }
-    const auto width = static_cast<uint32_t>(output.width() * output.devicePixelRatio());
-    const auto height = static_cast<uint32_t>(output.height() * output.devicePixelRatio());
-    gl::TTextureDesc back;
-    back.Width = width;
-    back.Height = height;
-    back.Usage = D3DUSAGE_RENDERTARGET;
-    gl::TTextureHandle backBuffer;
+    const auto& device = direct.Device;
+    const uint32_t width = direct.Width, height = direct.Height;
     TQuadScene scene;
-    if (FAILED(device->CreateTexture(back, backBuffer)) || !scene.Create(*device, static_cast<int>(State.range(0)))) {
+    if (!scene.Create(*device, static_cast<int>(State.range(0)))) {
         State.SkipWithError("scene not made");
         return;
     }
-    const gl::TSurfaceRef target{backBuffer};
+    const gl::TSurfaceRef target{direct.BackBuffer};
     const gl::TRect all{0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)};
     for (auto _ : State) {
         device->SetRenderTargets(&target, 1, {});
         device->Clear(D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
         scene.Draw(*device, width, height);
-        device->PresentToWindow(surface, target, all, width, height, 0);
+        device->PresentToWindow(direct.Surface, target, all, width, height, 0);
     }
     State.counters["width"] = width;
     State.counters["height"] = height;
     scene.Release(*device);
-    device->ReleaseTexture(backBuffer);
-    device->ReleaseWindowSurface(surface);
+    direct.Release();
 }
 
 
@@ -395,22 +417,13 @@ void BM_DirectDeviceImageQuads(benchmark::State& State) {
     }
     QWindow output;
     ShowWindow(output, BigWidth, BigHeight);
-    QString error;
-    const auto device = gl::CreateGLRenderDevice({}, error);
-    gl::TWindowSurfaceHandle surface;
-    if (!device || FAILED(device->CreateWindowSurface(static_cast<uintptr_t>(output.winId()), surface))) {
-        State.SkipWithError("no window surface");
+    TDirectOutput direct;
+    if (!direct.Create(output, State))
         return;
-    }
-    const auto width = static_cast<uint32_t>(output.width() * output.devicePixelRatio());
-    const auto height = static_cast<uint32_t>(output.height() * output.devicePixelRatio());
-    gl::TTextureDesc back;
-    back.Width = width;
-    back.Height = height;
-    back.Usage = D3DUSAGE_RENDERTARGET;
-    gl::TTextureHandle backBuffer;
+    const auto& device = direct.Device;
+    const uint32_t width = direct.Width, height = direct.Height;
     TQuadScene scene;
-    if (FAILED(device->CreateTexture(back, backBuffer)) || !scene.Create(*device, 0)) {
+    if (!scene.Create(*device, 0)) {
         State.SkipWithError("scene not made");
         return;
     }
@@ -426,7 +439,7 @@ void BM_DirectDeviceImageQuads(benchmark::State& State) {
             return;
         }
     }
-    const gl::TSurfaceRef target{backBuffer};
+    const gl::TSurfaceRef target{direct.BackBuffer};
     const gl::TRect all{0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)};
     for (auto _ : State) {
         device->SetRenderTargets(&target, 1, {});
@@ -440,15 +453,14 @@ void BM_DirectDeviceImageQuads(benchmark::State& State) {
             device->SetTexture(0, textures[size_t(i)]);
             device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(TBenchVertex));
         }
-        device->PresentToWindow(surface, target, all, width, height, 0);
+        device->PresentToWindow(direct.Surface, target, all, width, height, 0);
     }
     State.counters["width"] = width;
     State.counters["height"] = height;
     for (auto t : textures)
         device->ReleaseTexture(t);
     scene.Release(*device);
-    device->ReleaseTexture(backBuffer);
-    device->ReleaseWindowSurface(surface);
+    direct.Release();
 }
 
 } // namespace
