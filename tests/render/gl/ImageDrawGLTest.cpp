@@ -166,8 +166,9 @@ public:
             m.Scale = {1.0f, 1.0f};
     }
     // The picture as a 256 x 256 image object with a 2 x 2 grid on one
-    // texture, loaded on a loader context and prepared.
-    void Load() {
+    // texture (and Mask, when given, on level 1), loaded on a loader context
+    // and prepared.
+    void Load(const QImage* Mask = nullptr) {
         QImage img(Size, Size, QImage::Format_ARGB32);
         for (int y = 0; y < Size; ++y)
             for (int x = 0; x < Size; ++x)
@@ -185,6 +186,18 @@ public:
         v.ImageTextureSize_Square[0] = Size;
         v.ImageMipmapCount[0] = 1;
         v.NumSubQuadersPerTextureX = v.NumSubQuadersPerTextureY = 2;
+        if (Mask) {
+            const QString maskPath = Dir.path() + QStringLiteral("/mask.png");
+            ASSERT_TRUE(Mask->save(maskPath, "PNG"));
+            TZRL_BitmapProperties maskProps;
+            maskProps.RGBFileName = maskPath;
+            MaskPicture = std::make_unique<TZRL_Bitmap>();
+            MaskPicture->AssignImage(maskProps);
+            ASSERT_TRUE(MaskPicture->Ready());
+            v.Image[1] = MaskPicture.get();
+            v.ImageTextureSize_Square[1] = Mask->width();
+            v.ImageMipmapCount[1] = 1;
+        }
         Image().SetNext_Values(v);
         bool loaded = false;
         std::thread loader([&] {
@@ -239,7 +252,7 @@ public:
     TQuovanta_CompleteObjectDeviceStatus ObjectStatus;
     TQuovanta_CompleteSceneDeviceStatus SceneStatus;
     std::unique_ptr<TZRL_Object_Drawer> Drawer;
-    std::unique_ptr<TZRL_Bitmap> Picture;
+    std::unique_ptr<TZRL_Bitmap> Picture, MaskPicture;
     TDrawDevices Devices;
     int Scenes = 0;
 };
@@ -428,6 +441,16 @@ float4 PS() : COLOR0 {
 }
 technique T { pass P0 { VertexShader = compile vs_3_0 VS(); PixelShader = compile ps_3_0 PS(); } }
 )";
+
+TEST_F(ImageDrawGL, AMaskLevelModulatesThePicture) {
+    QImage mask(64, 64, QImage::Format_ARGB32);
+    mask.fill(qRgb(128, 128, 128));
+    Load(&mask);
+    ASSERT_TRUE(Image().FMaskTexture[0][0]);
+    ExpectQuarters(Frame(), [](const TRgb& T) { return TRgb{T[0] * 128 / 255, T[1] * 128 / 255, T[2] * 128 / 255}; },
+                   "grey mask", 2.01f / 255.0f);
+    EXPECT_EQ(Image().Used_DrawnTexStages, 2);
+}
 
 TEST_F(ImageDrawGL, ViewportSizesFollowTheParametersTypesAndAnUnknownSceneDeviceTakesTheOwnCamera) {
     const QString path = Dir.path() + QStringLiteral("/Sizes.fx");
