@@ -3,16 +3,35 @@
 // the same size straight through the render device on one thread, in the
 // same run. The loop should take at most 1.2 times as long per frame.
 //
+// The same comparison for 20 image objects of 1024 x 1024 generated pictures
+// in a 5 x 4 layout at 1920 x 1080, loaded, prepared and drawn through the
+// fixed-function effect by the loop, against 20 textured quads drawn
+// straight through the device: again at most 1.2 times as long.
+//
 // Needs an X display (GL windows); without one the benchmarks are skipped.
 
+#include "core/CachedFile_Manager.h"
+#include "core/MainThread.h"
 #include "platform/gl/GLRenderDevice.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
+#include "render/devices/ZRL_D3D_Renderer_Unit.h"
 #include "render/devices/ZRL_RenderWindow_Qt.h"
 #include "render/devices/ZRL_RendererHost.h"
+#include "render/devices/ZRL_Renderer_Types_Math.h"
+#include "render/effects/ZRL_ShaderRendering_Effect.h"
+#include "render/effects/ZRL_ShaderRendering_Effect_RendererHost.h"
+#include "render/objects/ZRL_Bitmap_Class.h"
+#include "render/objects/ZRL_D3D_Image.h"
+#include "render/objects/ZRL_D3D_Object.h"
+#include "support/ImageObjectCamera.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QImage>
+#include <QTemporaryDir>
 #include <QWindow>
+#include <algorithm>
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -111,8 +130,8 @@ private:
 
 bool HasDisplay() { return std::getenv("DISPLAY") && *std::getenv("DISPLAY"); }
 
-void ShowWindow(QWindow& Window) {
-    Window.resize(WindowWidth, WindowHeight);
+void ShowWindow(QWindow& Window, int Width = WindowWidth, int Height = WindowHeight) {
+    Window.resize(Width, Height);
     Window.show();
     QElapsedTimer timer;
     timer.start();
@@ -120,27 +139,50 @@ void ShowWindow(QWindow& Window) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 }
 
-void BM_RendererLoopFrames(benchmark::State& State) {
-    if (!HasDisplay()) {
-        State.SkipWithError("no X display");
-        return;
-    }
+// The renderer's loop on Window, initialised as the program does it; nil
+// (the benchmark skipped) without an output device.
+std::unique_ptr<TZRL_D3D_Renderer> MakeLoopRenderer(QWindow& Window, benchmark::State& State) {
     TZRL_RendererHostHooks hooks;
     hooks.ProgramNotReady = [] { return false; };
     hooks.ShutdownInProgress = [] { return false; };
     SetRendererHostHooks(hooks);
-    QWindow output;
-    ShowWindow(output);
     auto renderer = std::make_unique<TZRL_D3D_Renderer>(nullptr);
-    renderer->SetRenderWindow(std::make_shared<TZRL_QtRenderWindow>(&output));
+    renderer->SetRenderWindow(std::make_shared<TZRL_QtRenderWindow>(&Window));
     renderer->HelperWindowFactory = QtHeadWindowFactory();
     renderer->SetUseFullDesktopSizedBackbuffer(false);
     renderer->FNeedsTo_Initialize = false;
     if (!renderer->Renderer_Initialize() || !renderer->OutputDevice() ||
         renderer->OutputDevice()->SwapChains().empty()) {
         State.SkipWithError("no output device");
+        return nullptr;
+    }
+    return renderer;
+}
+
+// One iteration per frame the loop draws (Frames counts them).
+void WaitForLoopFrames(benchmark::State& State, const std::atomic<int64_t>& Frames) {
+    for (auto _ : State) {
+        const int64_t seen = Frames.load();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (Frames.load() == seen && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        if (Frames.load() == seen) {
+            State.SkipWithError("the loop drew no frame within 5 s");
+            break;
+        }
+    }
+}
+
+void BM_RendererLoopFrames(benchmark::State& State) {
+    if (!HasDisplay()) {
+        State.SkipWithError("no X display");
         return;
     }
+    QWindow output;
+    ShowWindow(output);
+    auto renderer = MakeLoopRenderer(output, State);
+    if (!renderer)
+        return;
     const auto device = renderer->RenderDevice();
     const auto chain = renderer->OutputDevice()->SwapChains()[0];
     TQuadScene scene;
@@ -155,16 +197,7 @@ void BM_RendererLoopFrames(benchmark::State& State) {
         frames.fetch_add(1);
     };
     renderer->SetRenderer_TimerEnabled(true);
-    for (auto _ : State) {
-        const int64_t seen = frames.load();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (frames.load() == seen && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::microseconds(50));
-        if (frames.load() == seen) {
-            State.SkipWithError("the loop drew no frame within 5 s");
-            break;
-        }
-    }
+    WaitForLoopFrames(State, frames);
     State.counters["width"] = chain.Width;
     State.counters["height"] = chain.Height;
     renderer->SetRenderer_TimerEnabled(false);
@@ -174,6 +207,38 @@ void BM_RendererLoopFrames(benchmark::State& State) {
     SetRendererHostHooks({});
 }
 
+// A device of its own presenting a back buffer of the window's size into
+// the window, as a minimal GL program would.
+struct TDirectOutput {
+    std::shared_ptr<gl::TRenderDevice> Device;
+    gl::TWindowSurfaceHandle Surface;
+    gl::TTextureHandle BackBuffer;
+    uint32_t Width = 0, Height = 0;
+    bool Create(QWindow& Window, benchmark::State& State) {
+        QString error;
+        Device = gl::CreateGLRenderDevice({}, error);
+        if (!Device || FAILED(Device->CreateWindowSurface(static_cast<uintptr_t>(Window.winId()), Surface))) {
+            State.SkipWithError("no window surface");
+            return false;
+        }
+        Width = static_cast<uint32_t>(Window.width() * Window.devicePixelRatio());
+        Height = static_cast<uint32_t>(Window.height() * Window.devicePixelRatio());
+        gl::TTextureDesc back;
+        back.Width = Width;
+        back.Height = Height;
+        back.Usage = D3DUSAGE_RENDERTARGET;
+        if (FAILED(Device->CreateTexture(back, BackBuffer))) {
+            State.SkipWithError("no back buffer");
+            return false;
+        }
+        return true;
+    }
+    void Release() {
+        Device->ReleaseTexture(BackBuffer);
+        Device->ReleaseWindowSurface(Surface);
+    }
+};
+
 void BM_DirectDeviceFrames(benchmark::State& State) {
     if (!HasDisplay()) {
         State.SkipWithError("no X display");
@@ -181,44 +246,229 @@ void BM_DirectDeviceFrames(benchmark::State& State) {
     }
     QWindow output;
     ShowWindow(output);
-    QString error;
-    const auto device = gl::CreateGLRenderDevice({}, error);
-    gl::TWindowSurfaceHandle surface;
-    if (!device || FAILED(device->CreateWindowSurface(static_cast<uintptr_t>(output.winId()), surface))) {
-        State.SkipWithError("no window surface");
+    TDirectOutput direct;
+    if (!direct.Create(output, State))
         return;
-    }
-    const auto width = static_cast<uint32_t>(output.width() * output.devicePixelRatio());
-    const auto height = static_cast<uint32_t>(output.height() * output.devicePixelRatio());
-    gl::TTextureDesc back;
-    back.Width = width;
-    back.Height = height;
-    back.Usage = D3DUSAGE_RENDERTARGET;
-    gl::TTextureHandle backBuffer;
+    const auto& device = direct.Device;
+    const uint32_t width = direct.Width, height = direct.Height;
     TQuadScene scene;
-    if (FAILED(device->CreateTexture(back, backBuffer)) || !scene.Create(*device, static_cast<int>(State.range(0)))) {
+    if (!scene.Create(*device, static_cast<int>(State.range(0)))) {
         State.SkipWithError("scene not made");
         return;
     }
-    const gl::TSurfaceRef target{backBuffer};
+    const gl::TSurfaceRef target{direct.BackBuffer};
     const gl::TRect all{0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)};
     for (auto _ : State) {
         device->SetRenderTargets(&target, 1, {});
         device->Clear(D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
         scene.Draw(*device, width, height);
-        device->PresentToWindow(surface, target, all, width, height, 0);
+        device->PresentToWindow(direct.Surface, target, all, width, height, 0);
     }
     State.counters["width"] = width;
     State.counters["height"] = height;
     scene.Release(*device);
-    device->ReleaseTexture(backBuffer);
-    device->ReleaseWindowSurface(surface);
+    direct.Release();
+}
+
+
+// ---------------------------------------------------------------------------
+// 20 image objects of 1024 x 1024 generated pictures in a 5 x 4 layout at
+// 1920 x 1080: loaded, prepared and drawn by the renderer's frame loop,
+// against the same 20 textured quads drawn straight through the device.
+
+constexpr int ImageColumns = 5, ImageRows = 4, ImageCount = ImageColumns * ImageRows, ImageSize = 1024;
+constexpr int BigWidth = 1920, BigHeight = 1080;
+
+QImage GeneratedPicture(int Index) {
+    QImage img(ImageSize, ImageSize, QImage::Format_ARGB32);
+    for (int y = 0; y < ImageSize; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < ImageSize; ++x)
+            line[x] = qRgb((x + Index * 11) & 255, (y + Index * 23) & 255, (x ^ y) & 255);
+    }
+    return img;
+}
+
+// The clip-space cell of object I in the 5 x 4 layout.
+void CellOf(int I, float& X0, float& Y0, float& W, float& H) {
+    W = 2.0f / ImageColumns;
+    H = 2.0f / ImageRows;
+    X0 = -1.0f + W * float(I % ImageColumns);
+    Y0 = 1.0f - H * float(I / ImageColumns + 1);
+}
+
+void BM_RendererLoopImageObjects(benchmark::State& State) {
+    if (!HasDisplay()) {
+        State.SkipWithError("no X display");
+        return;
+    }
+    QTemporaryDir dir;
+    QDir().mkpath(dir.path() + QStringLiteral("/cache"));
+    auto cache = std::make_unique<TCachedFileAccessManager>(QStringLiteral("TextureCache"), QStringLiteral("KTR_BENCH_"));
+    cache->SetCacheLocation(dir.path() + QStringLiteral("/cache/"));
+    TextureCacheManager = cache.get();
+    QWindow output;
+    ShowWindow(output, BigWidth, BigHeight);
+    auto renderer = MakeLoopRenderer(output, State);
+    if (!renderer)
+        return;
+    renderer->FShaderRendering_Effect_Manager = MakeRendererEffectManager(renderer.get());
+    auto* fixed = static_cast<TZRL_ShaderRendering_EffectTechnique*>(renderer->FShaderRenderingEffect_ObjectDraw_Default);
+    if (!fixed || !fixed->GetEffect(false)) {
+        State.SkipWithError("the fixed-function effect did not compile");
+        return;
+    }
+    const auto device = renderer->RenderDevice();
+    // The objects: pictures, statuses, drawers; loaded on a loader context
+    // and prepared as the object loader does it.
+    std::vector<std::unique_ptr<TZRL_Bitmap>> pictures;
+    std::vector<std::unique_ptr<TQuovanta_CompleteObjectDeviceStatus>> statuses;
+    TQuovanta_CompleteSceneDeviceStatus scene;
+    std::vector<std::unique_ptr<TZRL_Object_Drawer>> drawers;
+    for (int i = 0; i < ImageCount; ++i) {
+        const QString file = dir.path() + QStringLiteral("/picture%1.png").arg(i);
+        GeneratedPicture(i).save(file, "PNG");
+        TZRL_BitmapProperties props;
+        props.RGBFileName = file;
+        pictures.push_back(std::make_unique<TZRL_Bitmap>());
+        pictures.back()->AssignImage(props);
+        auto status = std::make_unique<TQuovanta_CompleteObjectDeviceStatus>();
+        status->Address = i;
+        status->S = MakeInitialObjectDeviceStatus();
+        status->S.AmbientColor = D3DCOLORVALUE{1, 1, 1, 1};
+        status->S.Scale = {1.0f, 1.0f, 1.0f};
+        status->Actual_UserWorldScaling = 1.0f;
+        D3DMatrixIdentity(status->Actual_WorldMatrix);
+        for (auto& m : status->Actual_MaskCoordsDeviceStatus)
+            m.Scale = {1.0f, 1.0f};
+        drawers.push_back(std::make_unique<TZRL_Object_Drawer>(renderer.get(), i, status.get(), &scene));
+        statuses.push_back(std::move(status));
+        TZRL_D3D_ImageValues v = Image_Nil_Values;
+        v.LayoutType = qvltImage;
+        v.Image[0] = pictures.back().get();
+        v.ImageTextureSize_Square[0] = ImageSize;
+        v.ImageMipmapCount[0] = 1;
+        v.NumSubQuadersPerTextureX = v.NumSubQuadersPerTextureY = 1;
+        drawers.back()->ScreenImage()->SetNext_Values(v);
+    }
+    bool loaded = true;
+    std::thread loader([&] {
+        gl::TContextHandle context;
+        if (FAILED(device->CreateContext(QStringLiteral("Loader"), context)) || FAILED(device->MakeCurrent(context))) {
+            loaded = false;
+            return;
+        }
+        // The renderer's own loader may take some of them first.
+        for (auto& d : drawers)
+            if (!d->ScreenImage()->ObjectLoaded())
+                d->ScreenImage()->LoadObject();
+        device->Finish();
+        device->MakeCurrent({});
+        device->ReleaseContext(context);
+    });
+    loader.join();
+    const auto loadedBy = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto allLoaded = [&] {
+        return std::all_of(drawers.begin(), drawers.end(), [](const auto& d) { return d->ScreenImage()->ObjectLoaded(); });
+    };
+    while (loaded && !allLoaded() && std::chrono::steady_clock::now() < loadedBy)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!loaded || !allLoaded()) {
+        State.SkipWithError("the pictures did not load");
+        return;
+    }
+    for (int i = 0; i < ImageCount; ++i) {
+        TZRL_D3D_Image& image = *drawers[size_t(i)]->ScreenImage();
+        drawers[size_t(i)]->ObjectAccessArea_Enter(ZRL_WaitInfinite);
+        image.FNeedsFullPrepare = true;
+        image.PrepareDrawing(false);
+        float cx, cy, cw, ch;
+        CellOf(i, cx, cy, cw, ch);
+        test::FitImageGridToClipRect(*drawers[size_t(i)], cx, cy, cw, ch);
+        drawers[size_t(i)]->ObjectAccessArea_Leave();
+    }
+    std::atomic<int64_t> frames{0};
+    renderer->EvRenderScene = [&](void*) {
+        for (auto& d : drawers) {
+            d->PreparePerFrameData();
+            d->PrepareDrawing();
+            d->Draw();
+        }
+        frames.fetch_add(1);
+    };
+    renderer->SetRenderer_TimerEnabled(true);
+    WaitForLoopFrames(State, frames);
+    const auto chain = renderer->OutputDevice()->SwapChains()[0];
+    State.counters["width"] = chain.Width;
+    State.counters["height"] = chain.Height;
+    renderer->SetRenderer_TimerEnabled(false);
+    renderer->EvRenderScene = nullptr;
+    drawers.clear();
+    renderer->FShaderRendering_Effect_Manager.reset();
+    renderer.reset();
+    TextureCacheManager = nullptr;
+    SetRendererHostHooks({});
+}
+
+void BM_DirectDeviceImageQuads(benchmark::State& State) {
+    if (!HasDisplay()) {
+        State.SkipWithError("no X display");
+        return;
+    }
+    QWindow output;
+    ShowWindow(output, BigWidth, BigHeight);
+    TDirectOutput direct;
+    if (!direct.Create(output, State))
+        return;
+    const auto& device = direct.Device;
+    const uint32_t width = direct.Width, height = direct.Height;
+    TQuadScene scene;
+    if (!scene.Create(*device, 0)) {
+        State.SkipWithError("scene not made");
+        return;
+    }
+    std::vector<gl::TTextureHandle> textures(ImageCount);
+    for (int i = 0; i < ImageCount; ++i) {
+        gl::TTextureDesc desc;
+        desc.Width = desc.Height = ImageSize;
+        const QImage img = GeneratedPicture(i);
+        if (FAILED(device->CreateTexture(desc, textures[size_t(i)])) ||
+            FAILED(device->UpdateSurface(gl::TSurfaceRef{textures[size_t(i)]}, gl::TRect{0, 0, ImageSize, ImageSize},
+                                         img.constBits(), uint32_t(img.bytesPerLine())))) {
+            State.SkipWithError("textures not made");
+            return;
+        }
+    }
+    const gl::TSurfaceRef target{direct.BackBuffer};
+    const gl::TRect all{0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)};
+    for (auto _ : State) {
+        device->SetRenderTargets(&target, 1, {});
+        device->Clear(D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+        scene.Draw(*device, width, height);
+        for (int i = 0; i < ImageCount; ++i) {
+            float x, y, w, h;
+            CellOf(i, x, y, w, h);
+            const TBenchVertex quad[4] = {
+                {x, y + h, 0.5f, 0, 0}, {x + w, y + h, 0.5f, 1, 0}, {x, y, 0.5f, 0, 1}, {x + w, y, 0.5f, 1, 1}};
+            device->SetTexture(0, textures[size_t(i)]);
+            device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(TBenchVertex));
+        }
+        device->PresentToWindow(direct.Surface, target, all, width, height, 0);
+    }
+    State.counters["width"] = width;
+    State.counters["height"] = height;
+    for (auto t : textures)
+        device->ReleaseTexture(t);
+    scene.Release(*device);
+    direct.Release();
 }
 
 } // namespace
 
 BENCHMARK(BM_RendererLoopFrames)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DirectDeviceFrames)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RendererLoopImageObjects)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DirectDeviceImageQuads)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
     if (!HasDisplay())
@@ -226,6 +476,7 @@ int main(int argc, char** argv) {
     else if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");
     QGuiApplication app(argc, argv);
+    RegisterMainThread();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

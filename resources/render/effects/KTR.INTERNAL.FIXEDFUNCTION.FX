@@ -33,7 +33,8 @@ bool bFogRange = false;
 // Per texture stage: coordinate generation (0 own set, 1 camera-space
 // normal, 2 camera-space position, 3 reflection vector) and transformation,
 // colour and alpha operation with their arguments (argument in the low four
-// bits, 16 complement, 32 alpha replicate), whether a texture is bound.
+// bits, 16 complement, 32 alpha replicate; the modifiers may also come
+// apart: 1 complement, 2 alpha replicate), whether a texture is bound.
 int iTexGenType[3] = {0, 0, 0};
 float4x4 mTexTransformation[3] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 int iColorOpType[3] = {0, 0, 0};
@@ -42,6 +43,10 @@ int iColorOpArg2[3] = {0, 0, 0};
 int iAlphaOpType[3] = {0, 0, 0};
 int iAlphaOpArg1[3] = {0, 0, 0};
 int iAlphaOpArg2[3] = {0, 0, 0};
+int iColorOpMod1[3] = {0, 0, 0};
+int iColorOpMod2[3] = {0, 0, 0};
+int iAlphaOpMod1[3] = {0, 0, 0};
+int iAlphaOpMod2[3] = {0, 0, 0};
 bool bTexSet[3] = {false, false, false};
 float4 vTextureFactor = float4(1, 1, 1, 1);
 float fBumpEnvMat00 = 0.0;
@@ -50,6 +55,12 @@ float fBumpEnvMat01 = 0.0;
 float fBumpEnvMat11 = 0.0;
 float fBumpEnvLScale = 1.0;
 float fBumpEnvLOffset = 1.0;
+
+// Alpha test: a pixel whose alpha (0..255) fails the comparison with the
+// reference (D3DCMP numbering: 1 never .. 8 always) is discarded.
+bool bAlphaTestEnable = false;
+int iAlphaFunc = 8;
+float fAlphaRef = 0.0;
 
 // Light types: 0 none, 1 point, 2 spot, 3 directional. vAttenuation holds the
 // constant, linear and quadratic factors, vSpot cos(theta/2), cos(phi/2) and
@@ -65,7 +76,7 @@ struct TLight {
     float3 vAttenuation;
     float3 vSpot;
 };
-TLight lights[4];
+TLight lights[8];
 int iNumLights = 0;
 
 // The drawer binds stage n's texture to unit n.

@@ -36,7 +36,7 @@ struct TLight {
     vec3 vAttenuation;
     vec3 vSpot;
 };
-uniform TLight lights[4];
+uniform TLight lights[8];
 uniform int iNumLights;
 layout(location = 0) out vec4 vTex0;
 layout(location = 1) out vec4 vTex1;
@@ -83,7 +83,7 @@ void main() {
     // directions are given in view space).
     vec3 diffuse = vAmbientColor.rgb;
     vec3 specular = vec3(0.0);
-    for (int i = 0; i < min(iNumLights, 4); ++i) {
+    for (int i = 0; i < min(iNumLights, 8); ++i) {
         TLight l = lights[i];
         if (l.iType < 1 || l.iType > 3)
             continue;
@@ -155,7 +155,14 @@ uniform int iColorOpArg2[3];
 uniform int iAlphaOpType[3];
 uniform int iAlphaOpArg1[3];
 uniform int iAlphaOpArg2[3];
+uniform int iColorOpMod1[3];
+uniform int iColorOpMod2[3];
+uniform int iAlphaOpMod1[3];
+uniform int iAlphaOpMod2[3];
 uniform bool bTexSet[3];
+uniform bool bAlphaTestEnable;
+uniform int iAlphaFunc;
+uniform float fAlphaRef;
 uniform vec4 vTextureFactor;
 uniform float fBumpEnvMat00, fBumpEnvMat10, fBumpEnvMat01, fBumpEnvMat11;
 uniform float fBumpEnvLScale, fBumpEnvLOffset;
@@ -216,6 +223,26 @@ vec4 Operate(int Op, vec4 A1, vec4 A2, vec4 Current, vec4 Tex, bool Colour) {
     }
 }
 
+// An argument with its modifiers given apart (1 complement, 2 alpha
+// replicate) folded into the argument's own bits.
+int ArgumentCode(int Arg, int Mod) {
+    return Arg | ((Mod & 3) << 4);
+}
+
+bool AlphaPasses(float Alpha) {
+    float a = floor(clamp(Alpha, 0.0, 1.0) * 255.0 + 0.5);
+    switch (iAlphaFunc) {
+    case 1: return false;
+    case 2: return a < fAlphaRef;
+    case 3: return a == fAlphaRef;
+    case 4: return a <= fAlphaRef;
+    case 5: return a > fAlphaRef;
+    case 6: return a != fAlphaRef;
+    case 7: return a >= fAlphaRef;
+    default: return true;
+    }
+}
+
 void main() {
     vec4 current = vDiffuse;
     vec2 offset = vec2(0.0);
@@ -236,12 +263,12 @@ void main() {
                 luminance = clamp(tex.b * fBumpEnvLScale + fBumpEnvLOffset, 0.0, 1.0);
             continue;
         }
-        vec4 c = Operate(colourOp, Argument(iColorOpArg1[s], current, tex), Argument(iColorOpArg2[s], current, tex),
-                         current, tex, true);
+        vec4 c = Operate(colourOp, Argument(ArgumentCode(iColorOpArg1[s], iColorOpMod1[s]), current, tex),
+                         Argument(ArgumentCode(iColorOpArg2[s], iColorOpMod2[s]), current, tex), current, tex, true);
         float a = current.a;
         if (iAlphaOpType[s] != 0)
-            a = Operate(iAlphaOpType[s], Argument(iAlphaOpArg1[s], current, tex),
-                        Argument(iAlphaOpArg2[s], current, tex), current, tex, false).a;
+            a = Operate(iAlphaOpType[s], Argument(ArgumentCode(iAlphaOpArg1[s], iAlphaOpMod1[s]), current, tex),
+                        Argument(ArgumentCode(iAlphaOpArg2[s], iAlphaOpMod2[s]), current, tex), current, tex, false).a;
         if (colourOp == 23)
             a = c.a;
         current = clamp(vec4(c.rgb, a), 0.0, 1.0);
@@ -251,5 +278,7 @@ void main() {
         rgb = clamp(rgb + vSpecularOut.rgb, 0.0, 1.0);
     if (iFogType != 0)
         rgb = mix(vFogColor.rgb, rgb, vFog.x);
+    if (bAlphaTestEnable && !AlphaPasses(current.a))
+        discard;
     outColour = vec4(rgb, current.a);
 }

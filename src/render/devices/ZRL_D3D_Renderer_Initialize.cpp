@@ -10,6 +10,7 @@
 #include "render/devices/ZRL_RendererHost.h"
 #include "render/devices/ZRL_Renderer_Types_Formats.h"
 #include "render/devices/ZRL_Renderer_Types_Log.h"
+#include "render/effects/ZRL_ShaderRendering_Effect_RendererHost.h"
 #include "render/frame/ZRL_D3D_ObjectLoaderThread.h"
 
 #include <algorithm>
@@ -776,6 +777,9 @@ void TZRL_D3D_Renderer::IdleAction(uint32_t IdleTime) {
             TimeNextCheckFor_MainthreadThings = IdleTime + 50;
             NvAPI_Check3DVision_Status();
             OpenVR_PollEvents();
+            // Effects compile on this (the main) thread for the device in use.
+            if (TZRL_ShaderRendering_Effect_Manager* effects = RendererEffectManager(this))
+                effects->IdleAction(IdleTime);
         }
         // 6.
         const bool outputEnabled = OutputEnabledHook ? OutputEnabledHook() : true;

@@ -547,6 +547,13 @@ HRESULT TZRL_ShaderRendering_Effect::GetValue(TZRL_EffectHandle hParameter, void
     return D3D_OK;
 }
 
+bool TZRL_ShaderRendering_Effect::GetParameterType(TZRL_EffectHandle hParameter, gl::TEffectValueType& Type) {
+    if (!FEffect || hParameter == 0 || hParameter >= FEffect->Nodes.size())
+        return false;
+    Type = FEffect->Nodes[hParameter].Type;
+    return true;
+}
+
 HRESULT TZRL_ShaderRendering_Effect::SetBool(TZRL_EffectHandle hParameter, bool b) {
     const int32_t v = b ? 1 : 0;
     return SetValue(hParameter, &v, 4);

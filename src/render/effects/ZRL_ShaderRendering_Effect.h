@@ -153,6 +153,8 @@ public:
     HRESULT SetBool(TZRL_EffectHandle hParameter, bool b);
     HRESULT SetValue(TZRL_EffectHandle hParameter, const void* pData, uint32_t Bytes);
     HRESULT GetValue(TZRL_EffectHandle hParameter, void* pData, uint32_t Bytes);
+    // The declared type of a parameter; false for an unknown handle.
+    bool GetParameterType(TZRL_EffectHandle hParameter, gl::TEffectValueType& Type);
     HRESULT SetMatrix(TZRL_EffectHandle hParameter, const float* pMatrix);
     HRESULT SetMatrixTranspose(TZRL_EffectHandle hParameter, const float* pMatrix);
     HRESULT SetTexture(TZRL_EffectHandle hParameter, gl::TTextureHandle pTexture);
@@ -241,6 +243,8 @@ private:
     std::map<QString, std::pair<QString, std::unique_ptr<TZRL_ShaderRendering_Effect>>> FEffectList;
     std::atomic<int32_t> FNextEffectStateChangedTAG{0};
     std::atomic<bool> FNeedsUpdateShaders{false};
+    // The device the effects were last loaded for.
+    std::weak_ptr<gl::TRenderDevice> FLoadedForDevice;
     TZRL_ShaderRendering_EffectTechnique* FObjectDraw_Default = nullptr;
     TZRL_ShaderRendering_EffectTechnique* FBTColorManagement = nullptr;
     TZRL_ShaderRendering_EffectTechnique* FVideoSourceRenderer = nullptr;

@@ -146,13 +146,20 @@ HRESULT TZRL_ShaderRendering_Effect_Manager::OnRendererReset() {
 }
 
 void TZRL_ShaderRendering_Effect_Manager::IdleAction(int64_t) {
-    if (!FNeedsUpdateShaders || !FHost || !FHost->EffectDeviceIfReady())
+    if (!FHost || !FHost->EffectDeviceIfReady() || !IsMainThread())
+        return;
+    // Every device the renderer makes gets the effects compiled once (the
+    // built-in ones draw every object); compiles requested by other threads
+    // are served here too, so a frame thread that was refused gets its
+    // effect.
+    const std::shared_ptr<gl::TRenderDevice> device = FHost->EffectDevice();
+    const bool newDevice = device && (FLoadedForDevice.expired() || FLoadedForDevice.lock() != device);
+    if (!newDevice && !FNeedsUpdateShaders)
         return;
     FNeedsUpdateShaders = false;
-    // Compiles requested by other threads are served here on the main
-    // thread, so a frame thread that was refused gets its effect.
-    if (IsMainThread())
-        LoadEffects(false);
+    if (newDevice)
+        FLoadedForDevice = device;
+    LoadEffects(false);
 }
 
 QString TZRL_ShaderRendering_Effect_Manager::GetBaseEffectFileName(int Index) {

@@ -13,6 +13,7 @@
 #include "platform/gl/RenderDevice.h"
 #include "render/devices/ZRL_D3D_ResourceManager.h"
 #include "render/objects/ZRL_D3D_ImageValues.h"
+#include "render/objects/ZRL_D3D_Image_Draw.h"
 #include "render/objects/ZRL_D3D_Image_Prepare.h"
 #include "render/objects/ZRL_D3D_Object.h"
 
@@ -225,6 +226,28 @@ public:
     float FMask1To1FaktorX() const { return FMask1To1Faktor.x; }
     float FMask1To1FaktorY() const { return FMask1To1Faktor.y; }
 
+    // ---- Drawing (ZRL_D3D_Image_Draw*.cpp) ----------------------------------
+    // Draws the object into the renderer's target for the renderer's current
+    // head, eye and render stage. Frame thread only.
+    void Draw() override;
+    // The projection of the current head and eye from the chosen camera set
+    // (stereo offsets scaled by AspectFactor).
+    TD3DMatrix BuildHeadProjection(bool SecondCameraSet, float AspectFactor) const;
+    // Viewport, target size and camera parameters of an effect; 1 without
+    // a technique or compiled effect.
+    HRESULT SetCameraAndViewportParameters(TZRL_ShaderRendering_EffectTechnique* T, bool WithTransformations);
+    // The eye the state record was made for, the record, the effect's
+    // recorded parameters and what the effect choice keeps.
+    bool FRenderStateBlock_StoredFor_StereoEyeIndex = false;
+    TZRL_ImageStateRecord FStateRecord;
+    TZRL_EffectParameterBlock FShaderParameterBlock;
+    QString UsedTechnique;
+    int32_t FShaderChangedTAG = 0;
+    TZRL_ShaderTechniquePassInfos FShaderPassInfos;
+    std::array<uint8_t, 3> Used_Stereo3DEyeBoolIndexForTexLevel{};
+    // Sorted drawing: the triangles' entries in drawing order.
+    std::vector<TZRL_D3D_VertexTriangle_AdditionalInfos*> FObjectTriangleList_SortedDrawingIndexes;
+
     // Players taken at load time and handed back at unload.
     IZRL_PooledVideoPlayer* FVideoOnTexture_Player = nullptr;
     TZRL_AV_LoopAndPlaylist_Player* FAV_LoopAndPlaylist_Player = nullptr;
@@ -249,6 +272,30 @@ public:
     QSize RenderTargetViewportSize() const;
 
 private:
+    struct TDrawWork;
+    // The stages of a draw; false ends the draw.
+    bool DrawReadyToDrawOther(TDrawWork& W);
+    void DrawChooseTextures(TDrawWork& W);
+    bool DrawChooseEffect(TDrawWork& W);
+    void DrawSetTransforms(TDrawWork& W);
+    bool RecordStates(TDrawWork& W);
+    void RecordEffectParameters(TDrawWork& W, TZRL_ShaderRendering_EffectTechnique* T);
+    HRESULT ApplyStates(TDrawWork& W);
+    void ApplyFixedFunctionLights(TDrawWork& W, TZRL_ShaderRendering_Effect& Fx);
+    // Binds the draw's stage textures and samplers (after the effect has
+    // set its own).
+    void BindStageTextures(TDrawWork& W);
+    HRESULT BindTargetOnce(TDrawWork& W);
+    HRESULT SubmitGeometry(TDrawWork& W, TZRL_ShaderRendering_EffectTechnique* T);
+    HRESULT SubmitQuick(TDrawWork& W, bool BindTextures);
+    HRESULT SubmitSorted(TDrawWork& W);
+    HRESULT BindChunkTexture(TDrawWork& W, int32_t TextureIndex);
+    void DrawExit(TDrawWork& W);
+    // The device buffer streaming draws from (static or dynamic), and the
+    // object ID of the data it holds (a reload refills it).
+    bool FStreamingFromDynamic = false;
+    int32_t FStreamedObjectID = 0;
+
     bool LoadObject_UpdateOnly();
     bool LoadObject_Full(int64_t StartMS);
     // Texture levels and grid of a full load; false sets the error flag.

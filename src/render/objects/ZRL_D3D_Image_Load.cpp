@@ -10,6 +10,7 @@
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "render/devices/ZRL_D3D_Renderer_Unit.h"
 #include "render/devices/ZRL_RendererHost.h"
+#include "render/devices/ZRL_Renderer_Types_Formats.h"
 #include "render/devices/ZRL_Renderer_Types_Log.h"
 #include "render/fonts/ZRL_SurfaceFont.h"
 #include "render/objects/ZRL_Bitmap_Class.h"

@@ -125,6 +125,9 @@ public:
                                 TZRL_D3D_ImageServer_ModifierImage*& Image) = 0;
     virtual TQuovanta_CompleteLightDeviceStatus* LightDevice(int32_t Nr) = 0;
     virtual bool LightDeviceEnabled(int32_t Nr) = 0;
+    // The fog device Nr (0..299) and whether it is enabled; none by default.
+    virtual TQuovanta_CompleteFogDeviceStatus* FogDevice(int32_t /*Nr*/) { return nullptr; }
+    virtual bool FogDeviceEnabled(int32_t /*Nr*/) { return false; }
     // This program is a show-network client, connected and in slave mode.
     virtual bool NetworkClientConnectedSlave() = 0;
 };

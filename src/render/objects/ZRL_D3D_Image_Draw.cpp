@@ -1,0 +1,354 @@
+// Drawing an image object on the frame thread: whether and how it draws,
+// which texture each level uses for the current eye, where it draws to,
+// the statistics and the order of the stages (states, effect, target,
+// geometry). The stages live in ZRL_D3D_Image_DrawStates.cpp and
+// ZRL_D3D_Image_DrawGeometry.cpp.
+
+#include "render/objects/ZRL_D3D_Image_DrawWork.h"
+
+#include "render/devices/ZRL_D3D_Renderer.h"
+#include "render/devices/ZRL_Renderer_Types_Log.h"
+#include "render/devices/ZRL_Renderer_Types_Math.h"
+#include "render/effects/ZRL_ShaderRendering_Effect.h"
+#include "render/frame/ZRL_D3D_Renderer_HeadLayout.h"
+#include "render/objects/ZRL_D3D_Image.h"
+
+#include <QLocale>
+#include <chrono>
+
+namespace marlith {
+
+namespace {
+
+QString AddressText(const TZRL_Object_Drawer* Drawer) {
+    return QString::number(Drawer ? Drawer->Address() : -1);
+}
+
+int64_t NowMicroseconds() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+TZRL_ShaderRendering_EffectTechnique* ZRL_FixedFunctionTechnique(TZRL_D3D_Renderer* Renderer) {
+    return Renderer ? static_cast<TZRL_ShaderRendering_EffectTechnique*>(Renderer->FShaderRenderingEffect_ObjectDraw_Default)
+                    : nullptr;
+}
+
+void TZRL_D3D_Image::Draw() {
+    // 1. Entry.
+    TZRL_D3D_Renderer* renderer = FAssigned_Renderer;
+    if (!renderer || !FObjectLoaded.load() || !FPreparedForDrawing)
+        return;
+    if (!Enter_ObjectAccessArea(1000))
+        return;
+    renderer->FCurrentEffect = nullptr;
+    TZRL_Object_Drawer* drawer = FAssigned_ObjectDrawer.load();
+    const auto leave = [&] {
+        renderer->FCurrentEffect = nullptr;
+        Leave_ObjectAccessArea();
+    };
+    const auto device = renderer->RenderDevice();
+    if (!drawer || !device || !drawer->ObjectLoaded() || !drawer->Used_Object_Status ||
+        !drawer->GetPerHeadData(renderer->FCurrentHead_Index).DrawObject) {
+        leave();
+        return;
+    }
+    TDrawWork W;
+    W.Renderer = renderer;
+    W.Device = device;
+    W.Drawer = drawer;
+    W.Status = drawer->Used_Object_Status;
+    W.Values = Assigned_Values();
+    W.Eye = renderer->FStereo3D_EyeBoolIndex ? 1 : 0;
+    W.Stage = renderer->FRenderStage.load();
+    if (!W.Values)
+        W.Values = std::make_shared<const TZRL_D3D_ImageValues>(Image_Nil_Values);
+    // 2. Eye per texture level.
+    for (size_t L = 0; L < 3; ++L)
+        W.LevelEye[L] = W.Values->Stereo3DSwappedEyes[L] ? 1 - W.Eye : W.Eye;
+    // 3. The object whose content this object draws must match it.
+    if (!DrawReadyToDrawOther(W)) {
+        drawer->OldAmbientColor = W.Status->S.AmbientColor;
+        leave();
+        return;
+    }
+    // 4. Start.
+    W.StartMicroseconds = NowMicroseconds();
+    if (FIsVeryFirstDraw)
+        W.FirstDrawText = QStringLiteral("First draw of object[") + AddressText(drawer) + QStringLiteral("]");
+    renderer->FCurrentDrawnObject = this;
+    const bool firstThisFrame = FIsFirstTimeDrawingInThisFrame[size_t(W.Eye)].load();
+    // 5./6. Textures of the levels for this eye.
+    DrawChooseTextures(W);
+    // 7. Drawing into another object's render target.
+    const TZRL_SetParametersStatus& sp = W.Status->S.SetParametersStatus;
+    TZRL_D3D_Image* targetImage = nullptr;
+    const int32_t level = sp.Rendertarget_TextureLevel;
+    if (sp.Rendertarget_RelativeDevice != 0 && sp.Rendertarget_RelativeDevice_Nr >= 0 && level >= 0 && level <= 2 &&
+        W.Stage == rsRenderContent) {
+        W.DrawFlag = false;
+        TZRL_ImageObjectDeviceRef target;
+        IZRL_ImageDeviceDirectory* devices = ImageDeviceDirectory();
+        if (firstThisFrame && devices && devices->ObjectDevice(sp.Rendertarget_RelativeDevice_Nr, target) &&
+            target.Drawer && target.Drawer->ScreenImage()) {
+            targetImage = target.Drawer->ScreenImage();
+            const size_t e = size_t(W.Eye), l = size_t(level);
+            if (targetImage->ObjectLoaded() && !targetImage->FRendertargetSurface[e][l].IsNil()) {
+                W.DrawFlag = true;
+                const TZRL_SetParametersStatus* targetSp =
+                    target.Status ? &target.Status->S.SetParametersStatus : nullptr;
+                if (!targetImage->FRendertargetDepthBufferSurfaceCleared[e][l]) {
+                    targetImage->FRendertargetDepthBufferSurfaceCleared[e][l] = true;
+                    if (targetSp && targetSp->ZBufferClearbefore)
+                        W.NeedsClear = true;
+                }
+                if (!targetImage->FRendertargetSurfaceCleared[e][l]) {
+                    targetImage->FRendertargetSurfaceCleared[e][l] = true;
+                    if (!targetSp || targetSp->ClearRendertargetEnabled)
+                        W.NeedsClear = true;
+                }
+                const auto& vp = renderer->FHeadLayout.FViewPortDev;
+                const size_t head = size_t(std::max(renderer->FCurrentHead_Index.load(), 0));
+                if (head < vp.size() && vp[head].Viewport9.Height > 0 && targetImage->FHeight > 0 &&
+                    targetImage->FWidth > 0)
+                    W.AspectFactor = float((double(vp[head].Viewport9.Width) / vp[head].Viewport9.Height) /
+                                           (double(targetImage->FWidth) / targetImage->FHeight));
+            }
+        }
+    }
+    // 8. Statistics.
+    if (W.DrawFlag) {
+        renderer->TotalObjectsDrawn += 1;
+        renderer->TotalTrianglesCount += FTriangleListCount;
+        renderer->TotalTextureCount += FTextureCount;
+    }
+    // 9. Target.
+    if (W.Stage == rsRenderContent) {
+        W.Target = renderer->Used_Backbuffer.Surface9;
+        W.TargetDepth = renderer->Used_ZStencilSurface.Surface9;
+        W.InfoString = AddressText(drawer) + QStringLiteral("S");
+        if (targetImage) {
+            const size_t e = size_t(W.Eye), l = size_t(level);
+            W.InfoString = AddressText(drawer) + QStringLiteral("T") + QString::number(sp.Rendertarget_RelativeDevice_Nr) +
+                           QStringLiteral(".") + QString::number(level);
+            W.Target = !targetImage->FRendertargetSurfaceMultiSampled[e][l].IsNil()
+                           ? targetImage->FRendertargetSurfaceMultiSampled[e][l]
+                           : targetImage->FRendertargetSurface[e][l];
+            W.TargetDepth = targetImage->FRendertargetDepthBufferSurface[e][l];
+            W.TargetIsOtherObject = true;
+            W.TargetWidth = targetImage->FRendertargetSurfaceDesc[l].Width;
+            W.TargetHeight = targetImage->FRendertargetSurfaceDesc[l].Height;
+        }
+        if (W.Target.IsNil() || !W.DrawFlag) {
+            DrawExit(W);
+            drawer->OldAmbientColor = W.Status->S.AmbientColor;
+            leave();
+            return;
+        }
+    }
+    // 10. Camera set.
+    W.SecondCameraSet = Used_IsRenderingContentDataSet_CameraAndView.mIsRenderingContentToRenderTarget &&
+                        firstThisFrame && W.Stage == rsRenderContent;
+    // 11. Effect choice and state check.
+    if (!DrawChooseEffect(W)) {
+        DrawExit(W);
+        drawer->OldAmbientColor = W.Status->S.AmbientColor;
+        leave();
+        return;
+    }
+    // 12. Lights and transforms.
+    DrawSetTransforms(W);
+    // 13. States.
+    if (FRenderStateBlock_Modified || FRenderStateBlock == 0) {
+        if (!RecordStates(W)) {
+            DrawExit(W);
+            drawer->OldAmbientColor = W.Status->S.AmbientColor;
+            leave();
+            return;
+        }
+    }
+    // 14. Applying.
+    W.Result = FRenderStateBlock == 0 ? E_POINTER : D3D_OK;
+    if (SUCCEEDED(W.Result))
+        W.Result = ApplyStates(W);
+    // 15. Target.
+    BindTargetOnce(W);
+    // 16. Geometry.
+    if (SUCCEEDED(W.Result)) {
+        const HRESULT submitted = SubmitGeometry(W, W.Technique);
+        if (!W.Ended) {
+            W.Result = submitted;
+            FVertexData_Modified = false;
+            if (W.Stage == rsRenderContent)
+                FIsFirstTimeDrawingInThisFrame[size_t(W.Eye)] = false;
+        }
+    }
+    // 17. and 18.
+    DrawExit(W);
+    drawer->OldAmbientColor = W.Status->S.AmbientColor;
+    leave();
+}
+
+bool TZRL_D3D_Image::DrawReadyToDrawOther(TDrawWork& W) {
+    TZRL_D3D_Image* other = W.Values->ImageToDraw;
+    if (!other)
+        return true;
+    const size_t e = size_t(W.LevelEye[0]);
+    bool ready = other->ObjectLoaded() && !other->FForceFullReload.load() && other->FTextureCount == FTextureCount;
+    if (ready && FLayoutType == qvltImage)
+        ready = FTextureCount != 0 && other->FTextureCount != 0 && !FTextures[e].empty() &&
+                !other->FTextures[e].empty() && FTextures[e][0] == other->FTextures[e][0] &&
+                FNumSubQuadersPerTexture == other->FNumSubQuadersPerTexture;
+    if (ready)
+        return true;
+    TZRL_Object_Drawer* otherDrawer = other->FAssigned_ObjectDrawer.load();
+    W.Drawer->DrawObject = false;
+    RendererLogMessage(QStringLiteral("Not drawing object[") + AddressText(W.Drawer) +
+                       QStringLiteral("], because object-to-draw[") + AddressText(otherDrawer) +
+                       QStringLiteral("] is not ready"));
+    if (other->ObjectLoaded()) {
+        Force_UpdateObject(0, true, false);
+        RendererLogMessage(QStringLiteral("Forcing update of object[") + AddressText(W.Drawer) +
+                           QStringLiteral("], because object-to-draw[") + AddressText(otherDrawer) +
+                           QStringLiteral("] has changed data"));
+    }
+    return false;
+}
+
+void TZRL_D3D_Image::DrawChooseTextures(TDrawWork& W) {
+    const bool firstThisFrame = FIsFirstTimeDrawingInThisFrame[size_t(W.Eye)].load();
+    for (size_t L = 0; L < 3; ++L) {
+        const size_t e = size_t(W.LevelEye[L]);
+        Used_Stereo3DEyeBoolIndexForTexLevel[L] = 0;
+        gl::TTextureHandle texture;
+        // The motion-blurred own render target of the level.
+        if (!FRendertargetSurface[e][L].IsNil() && FRendertargetMotionBlurTexture[e][L] && firstThisFrame) {
+            Used_Stereo3DEyeBoolIndexForTexLevel[L] = uint8_t(e);
+            UsedTextureForTexLevel[L] = FRendertargetMotionBlurTexture[e][L];
+            continue;
+        }
+        // The right eye of a video level (players are asked through the
+        // video engine, which gives no right-eye textures on this platform).
+        if (L == 1 || L == 2) {
+            if (FMaskTexture[e][L - 1])
+                Used_Stereo3DEyeBoolIndexForTexLevel[L] = uint8_t(e);
+            UsedTextureForTexLevel[L] = FMaskTexture[Used_Stereo3DEyeBoolIndexForTexLevel[L]][L - 1];
+            continue;
+        }
+        if (FTextures[e].empty()) {
+            UsedTextureForTexLevel[0] = {};
+            continue;
+        }
+        if (FTextures[e][0])
+            Used_Stereo3DEyeBoolIndexForTexLevel[0] = uint8_t(e);
+        const auto& list = FTextures[Used_Stereo3DEyeBoolIndexForTexLevel[0]];
+        UsedTextureForTexLevel[0] = list.empty() ? gl::TTextureHandle{} : list[0];
+    }
+}
+
+void TZRL_D3D_Image::DrawSetTransforms(TDrawWork& W) {
+    TZRL_D3D_Renderer& r = *W.Renderer;
+    TQuovanta_CompleteObjectDeviceStatus& status = *W.Status;
+    const TZRL_ObjectDrawer_PerHeadDrawData& head = W.Drawer->GetPerHeadData(r.FCurrentHead_Index);
+    const size_t set = W.SecondCameraSet ? 1 : 0;
+    r.FDeviceWorldMatrix = status.Actual_WorldMatrix;
+    status.Actual_ProjectionMatrix = BuildHeadProjection(W.SecondCameraSet, W.AspectFactor);
+    r.FDeviceProjectionMatrix = status.Actual_ProjectionMatrix;
+    status.Actual_ViewMatrix = head.Actual_Camera_View_Matrix[set];
+    r.FDeviceViewMatrix = status.Actual_ViewMatrix;
+}
+
+TD3DMatrix TZRL_D3D_Image::BuildHeadProjection(bool SecondCameraSet, float AspectFactor) const {
+    TZRL_D3D_Renderer* r = FAssigned_Renderer;
+    TZRL_Object_Drawer* drawer = FAssigned_ObjectDrawer.load();
+    TD3DMatrix p;
+    D3DMatrixIdentity(p);
+    if (!r || !drawer)
+        return p;
+    p = drawer->GetPerHeadData(r->FCurrentHead_Index).Actual_Camera_Projection_Matrix[SecondCameraSet ? 1 : 0];
+    if (r->FRenderStage.load() != rsRenderContent || !r->ActuallyUsingMultiheadMode() || !r->FRenderedPresetValid ||
+        !r->FRenderedPreset.FStereo3D_Enable || r->FRenderedPreset.FNumHeads != 2)
+        return p;
+    const auto values = Assigned_Values();
+    if (values && values->ImageToDraw) {
+        const auto other = values->ImageToDraw->Assigned_Values();
+        if (other && (other->RenderTarget[0] || other->RenderTarget[1] || other->RenderTarget[2]))
+            return p;
+    }
+    const int32_t head = r->FCurrentHead_Index;
+    if (head < 0 || static_cast<size_t>(head) >= r->FRenderedPreset.Heads.size())
+        return p;
+    const TZRL_Renderer_HeadEyeType eye = r->FRenderedPreset.Heads[static_cast<size_t>(head)].EyeType;
+    const float separation = r->FStereo3D_Separation_Active * AspectFactor;
+    const float convergence = r->FStereo3D_Convergence_Active * AspectFactor;
+    if (eye == etStereo3DRightEye) {
+        if (!SecondCameraSet)
+            p.m[2][0] += separation;
+        p.m[3][0] -= convergence;
+    } else if (eye == etStereo3DLeftEye) {
+        if (!SecondCameraSet)
+            p.m[2][0] -= separation;
+        p.m[3][0] += convergence;
+    }
+    return p;
+}
+
+HRESULT TZRL_D3D_Image::BindTargetOnce(TDrawWork& W) {
+    if (W.TargetBound || W.Target.IsNil())
+        return D3D_OK;
+    W.TargetBound = true;
+    TZRL_D3D_Renderer& r = *W.Renderer;
+    HRESULT hr = D3D_OK;
+    if (r.CurrentRenderTarget() != W.Target || r.CurrentDepthStencilSurface() != W.TargetDepth) {
+        TZRL_Renderer_Surface target;
+        target.Surface9 = W.Target;
+        TZRL_Renderer_DepthStencilSurface depth;
+        depth.Surface9 = W.TargetDepth;
+        hr = r.SetRendertargetAndDepthStencilBuffer(target, W.TargetDepth.IsNil() ? nullptr : &depth, W.InfoString);
+        target.Surface9 = {};
+        depth.Surface9 = {};
+        if (W.TargetIsOtherObject && W.TargetWidth > 0 && W.TargetHeight > 0)
+            W.Device->SetViewport(gl::TViewport{0, 0, W.TargetWidth, W.TargetHeight, 0.0f, 1.0f});
+        // The scene pass clears these texts on the same (frame) thread.
+        TZRL_D3D_Renderer::AddTextToInfoString(r.STR_Rendertargets_Set, W.InfoString);
+    }
+    if (W.NeedsClear) {
+        const uint32_t flags = D3DCLEAR_TARGET | (W.TargetDepth.IsNil() ? 0u : uint32_t(D3DCLEAR_ZBUFFER));
+        hr = W.Device->Clear(flags, Used_IsRenderingContentDataSet.nRendertargetClearColor, 1.0f, 0);
+    }
+    return hr;
+}
+
+void TZRL_D3D_Image::DrawExit(TDrawWork& W) {
+    TZRL_D3D_Renderer& r = *W.Renderer;
+    r.FCurrentDrawnObject = nullptr;
+    gl::TRasterizerState solid = W.Applied ? FStateRecord.Rasterizer : gl::TRasterizerState{};
+    solid.Fill = D3DFILL_SOLID;
+    W.Device->SetRasterizerState(solid);
+    for (uint32_t s = 0; s < 16; ++s)
+        W.Device->SetTexture(s, {});
+    for (uint32_t s = 0; s < 4; ++s)
+        W.Device->SetTexture(257 + s, {});
+    W.Device->SetVertexBuffer(0, {}, 0, 48);
+    // Back to the output when the object drew into another object's target.
+    if (W.TargetIsOtherObject && W.TargetBound) {
+        const TZRL_Renderer_DepthStencilSurface* depth =
+            r.Used_ZStencilSurface.IsNil() ? nullptr : &r.Used_ZStencilSurface;
+        r.SetRendertargetAndDepthStencilBuffer(r.Used_Backbuffer, depth, QString());
+        const auto& vp = r.FHeadLayout.FViewPort;
+        const size_t head = size_t(std::max(r.FCurrentHead_Index.load(), 0));
+        if (head < vp.size())
+            W.Device->SetViewport(gl::TViewport{vp[head].Viewport9.X, vp[head].Viewport9.Y, vp[head].Viewport9.Width,
+                                                vp[head].Viewport9.Height, 0.0f, 1.0f});
+    }
+    if (FIsVeryFirstDraw) {
+        const double ms = double(NowMicroseconds() - W.StartMicroseconds) / 1000.0;
+        RendererLog(W.FirstDrawText + QStringLiteral(" (in ") + QLocale::c().toString(ms, 'f', 1) +
+                    QStringLiteral("ms)"));
+        FIsVeryFirstDraw = false;
+    }
+}
+
+} // namespace marlith

@@ -1,0 +1,238 @@
+// Geometry submission of an image object: through every pass of the
+// technique in use, the image grid streamed texture by texture into the
+// object's device buffer (quick), or its visible triangles sorted back to
+// front (sorted).
+
+#include "render/objects/ZRL_D3D_Image_DrawWork.h"
+
+#include "render/devices/ZRL_D3D_Renderer.h"
+#include "render/devices/ZRL_Renderer_Types_Log.h"
+#include "render/effects/ZRL_ShaderRendering_Effect.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace marlith {
+
+namespace {
+
+// The layout of the object vertices (position, normal, three coordinate
+// pairs; 48 bytes), one per device, kept while the device lives.
+struct TSharedLayout {
+    std::weak_ptr<gl::TRenderDevice> Device;
+    gl::TRenderDevice* DevicePtr = nullptr;
+    gl::TVertexLayoutHandle Handle;
+};
+std::mutex SharedLayoutsLock;
+std::vector<TSharedLayout> SharedLayouts;
+
+gl::TVertexLayoutHandle ObjectVertexLayout(const std::shared_ptr<gl::TRenderDevice>& Device) {
+    std::lock_guard lock(SharedLayoutsLock);
+    std::erase_if(SharedLayouts, [](const TSharedLayout& L) { return L.Device.expired(); });
+    for (const auto& l : SharedLayouts)
+        if (l.DevicePtr == Device.get())
+            return l.Handle;
+    gl::TVertexLayoutHandle handle;
+    if (FAILED(Device->CreateVertexLayout({{0, 0, D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_POSITION, 0},
+                                           {0, 12, D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_NORMAL, 0},
+                                           {0, 24, D3DDECLTYPE_FLOAT2, D3DDECLUSAGE_TEXCOORD, 0},
+                                           {0, 32, D3DDECLTYPE_FLOAT2, D3DDECLUSAGE_TEXCOORD, 1},
+                                           {0, 40, D3DDECLTYPE_FLOAT2, D3DDECLUSAGE_TEXCOORD, 2}},
+                                          handle)))
+        return {};
+    SharedLayouts.push_back({Device, Device.get(), handle});
+    return handle;
+}
+
+constexpr uint32_t VertexBytes = uint32_t(sizeof(TZRL_D3D_Vertex));
+static_assert(sizeof(TZRL_D3D_Vertex) == 48);
+
+// Clip coordinates of a position through world, view and projection (row
+// vectors: the world acts first).
+std::array<float, 4> ClipOf(const TZRL_D3D_Vertex& V, const TD3DMatrix& M) {
+    std::array<float, 4> o{};
+    for (int c = 0; c < 4; ++c)
+        o[size_t(c)] = V.x * M.m[0][c] + V.y * M.m[1][c] + V.z * M.m[2][c] + M.m[3][c];
+    return o;
+}
+
+TD3DMatrix RowVectorProduct(const TD3DMatrix& A, const TD3DMatrix& B) {
+    TD3DMatrix o;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) {
+            float v = 0.0f;
+            for (int k = 0; k < 4; ++k)
+                v += A.m[r][k] * B.m[k][c];
+            o.m[r][c] = v;
+        }
+    return o;
+}
+
+} // namespace
+
+HRESULT TZRL_D3D_Image::SubmitGeometry(TDrawWork& W, TZRL_ShaderRendering_EffectTechnique* T) {
+    if (!T)
+        return E_FAIL;
+    const TDrawMethod method = W.Status->S.SetParametersStatus.DrawMethod;
+    T->Lock();
+    struct TUnlock {
+        TZRL_ShaderRendering_EffectTechnique* T;
+        ~TUnlock() { T->Unlock(); }
+    } unlock{T};
+    if (!T->GetEffect(true))
+        return E_FAIL;
+    TZRL_ShaderRendering_Effect& fx = *T->BaseEffect();
+    uint32_t passes = 0;
+    HRESULT hr = fx.Begin(&passes);
+    if (FAILED(hr))
+        return hr;
+    HRESULT result = E_FAIL;
+    for (uint32_t p = 0; p < passes && !W.Ended; ++p) {
+        if (FAILED(fx.BeginPass(p)))
+            continue;
+        SetCameraAndViewportParameters(T, true);
+        fx.CommitChanges();
+        BindStageTextures(W);
+        W.Device->SetVertexLayout(ObjectVertexLayout(W.Device));
+        if (method == dmSorted) {
+            if (FLayoutType == qvltImage && !FObjectTriangleList.empty())
+                result = SubmitSorted(W);
+        } else if (FLayoutType == qvltImage && FVertexListCount > 0) {
+            result = SubmitQuick(W, p == 0);
+        }
+        fx.EndPass();
+    }
+    fx.End();
+    if (method == dmSorted)
+        W.Renderer->TotalSortedTriangles += FTriangleListCount;
+    return result;
+}
+
+HRESULT TZRL_D3D_Image::BindChunkTexture(TDrawWork& W, int32_t TextureIndex) {
+    const auto& list = FTextures[Used_Stereo3DEyeBoolIndexForTexLevel[0]];
+    const gl::TTextureHandle texture =
+        TextureIndex == 0 ? UsedTextureForTexLevel[0]
+                          : (size_t(TextureIndex) < list.size() ? list[size_t(TextureIndex)] : gl::TTextureHandle{});
+    const HRESULT hr = W.Device->SetTexture(0, texture);
+    if (hr != D3D_OK) {
+        Force_UpdateObject(0, true, false);
+        FVertexData_Modified = false;
+        W.Ended = true;
+    }
+    return hr;
+}
+
+HRESULT TZRL_D3D_Image::SubmitQuick(TDrawWork& W, bool BindTextures) {
+    gl::TRenderDevice& d = *W.Device;
+    // 1. The static buffer while the vertices stay, the dynamic one while
+    // they change; a switch refills.
+    const bool haveDynamic = bool(FHWVertexBufferToDrawVBuff_Dynamic);
+    const bool useStatic = !haveDynamic || (!FVertexData_Modified && FHWVertexBufferToDrawVBuff_Static);
+    const gl::TBufferHandle buffer = useStatic ? FHWVertexBufferToDrawVBuff_Static : FHWVertexBufferToDrawVBuff_Dynamic;
+    if (FStreamingFromDynamic != !useStatic || FStreamedObjectID != ActualObjectID()) {
+        FVertexData_Modified = true;
+        FStreamingFromDynamic = !useStatic;
+        FStreamedObjectID = ActualObjectID();
+    }
+    const uint32_t perTexture = uint32_t(std::max(FNumVertexesPerTexture, 0));
+    const uint32_t chunk = std::min(perTexture, FHWVertexBufferNumVertices);
+    const size_t vertexCount = FObjectTriangleList.size() * 3;
+    HRESULT hr = D3D_OK;
+    // Without a device buffer the vertices go from memory.
+    if (!buffer) {
+        for (int32_t t = 0; t < FTextureCount && !W.Ended; ++t) {
+            if (BindTextures && FAILED(BindChunkTexture(W, t)))
+                return E_FAIL;
+            const size_t first = size_t(t) * perTexture;
+            if (first + perTexture > vertexCount || perTexture < 3)
+                break;
+            hr = d.DrawPrimitiveUP(D3DPT_TRIANGLELIST, perTexture / 3,
+                                   &FObjectTriangleList[first / 3].V[0], VertexBytes);
+        }
+        FVertexData_Modified = false;
+        return hr;
+    }
+    // 2.
+    uint32_t position = 0, index = 0;
+    d.SetVertexBuffer(0, buffer, 0, VertexBytes);
+    // 3. Texture by texture, in chunks of the buffer's size.
+    for (int32_t t = 0; t < FTextureCount && !W.Ended; ++t) {
+        if (BindTextures && FAILED(BindChunkTexture(W, t)))
+            return E_FAIL;
+        for (uint32_t v = 0; chunk > 0 && v < perTexture; v += chunk) {
+            const uint32_t count = std::min(chunk, perTexture - v);
+            const uint32_t bytes = count * VertexBytes;
+            const size_t first = size_t(t) * perTexture + v;
+            if (first + count > vertexCount)
+                break;
+            if (position + bytes > FHWVertexBufferToDrawDataSize) {
+                position = index = 0;
+                if (v > 0)
+                    FVertexData_Modified = true;
+            }
+            if (FVertexData_Modified) {
+                ZRL_AtomicAdd(W.Renderer->TotalVertexbuffersUpdated, 1);
+                hr = d.UpdateBuffer(buffer, position, bytes, &FObjectTriangleList[first / 3].V[first % 3]);
+            }
+            if (hr == D3D_OK)
+                hr = d.DrawPrimitive(D3DPT_TRIANGLELIST, index, count / 3);
+            position += bytes;
+            index += count;
+        }
+    }
+    // 4.
+    FVertexData_Modified = false;
+    return hr;
+}
+
+HRESULT TZRL_D3D_Image::SubmitSorted(TDrawWork& W) {
+    gl::TRenderDevice& d = *W.Device;
+    const TQuovanta_CompleteObjectDeviceStatus& s = *W.Status;
+    // 1./2. The vertices through world, view and projection on the CPU.
+    const TD3DMatrix wvp =
+        RowVectorProduct(RowVectorProduct(s.Actual_WorldMatrix, s.Actual_ViewMatrix), s.Actual_ProjectionMatrix);
+    const size_t count = std::min(FObjectTriangleList.size(), FObjectTriangleList_AdditionalInfos.size());
+    // 4. Visibility and depth of each triangle.
+    FObjectTriangleList_SortedDrawingIndexes.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+        TZRL_D3D_VertexTriangle_AdditionalInfos& info = FObjectTriangleList_AdditionalInfos[i];
+        FObjectTriangleList_SortedDrawingIndexes[i] = &info;
+        const size_t tri = size_t(std::clamp<int32_t>(info.TriangleIndex, 0, int32_t(count) - 1));
+        bool visible = true;
+        float farthest = 0.0f;
+        for (const TZRL_D3D_Vertex& v : FObjectTriangleList[tri].V) {
+            const auto clip = ClipOf(v, wvp);
+            // Behind the camera (w <= 0) or in front of the near plane
+            // (screen z <= 0): not drawn.
+            if (clip[3] <= 0.0f || clip[2] / clip[3] <= 0.0f) {
+                visible = false;
+                break;
+            }
+            farthest = std::max(farthest, 1.0f / clip[3]);
+        }
+        info.IsVisible = visible;
+        if (visible)
+            info.ZCompareValue = farthest;
+    }
+    // 5. Farthest first.
+    std::sort(FObjectTriangleList_SortedDrawingIndexes.begin(), FObjectTriangleList_SortedDrawingIndexes.end(),
+              [](const auto* A, const auto* B) { return CompareTrianglesByDepth(A, B) < 0; });
+    // 7. One triangle at a time, binding a texture when it changes.
+    HRESULT hr = E_FAIL;
+    int32_t bound = -1;
+    for (const auto* info : FObjectTriangleList_SortedDrawingIndexes) {
+        if (!info->IsVisible)
+            continue;
+        const int32_t tex = info->Tex1Index;
+        if (tex != bound) {
+            if (FAILED(BindChunkTexture(W, tex)))
+                return E_FAIL;
+            bound = tex;
+        }
+        const size_t tri = size_t(std::clamp<int32_t>(info->TriangleIndex, 0, int32_t(count) - 1));
+        hr = d.DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, &FObjectTriangleList[tri].V[0], VertexBytes);
+    }
+    return hr;
+}
+
+} // namespace marlith
