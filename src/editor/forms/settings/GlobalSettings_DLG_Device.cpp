@@ -64,6 +64,37 @@ const TDeviceSwitch OutputSwitches[] = {
      &TZRL_D3D_Renderer::FChangeFullscreenRefreshRate, &TZRL_D3D_Renderer::SetChangeFullscreenRefreshRate, 1},
 };
 
+// The texture-format lists in page order: the renderer's supported formats
+// of that kind (its last format choice), its wanted format and the dialog's
+// pending one.
+struct TTextureFormatList {
+    TZRL_D3DFORMAT_ARRAY TZRL_TextureFormatChoice::*Supported;
+    std::atomic<D3DFORMAT> TZRL_D3D_Renderer::*Wanted;
+    void (TZRL_D3D_Renderer::*SetWanted)(D3DFORMAT);
+    D3DFORMAT TGlobalSettingsDLG::*Pending;
+};
+const TTextureFormatList TextureFormatLists[] = {
+    {&TZRL_TextureFormatChoice::RenderTargets, &TZRL_D3D_Renderer::FTextureFormat_Wanted_RenderTargets,
+     &TZRL_D3D_Renderer::SetTextureFormat_Wanted_RenderTargets, &TGlobalSettingsDLG::NewTextureFormat_RenderTargets},
+    {&TZRL_TextureFormatChoice::ARGB, &TZRL_D3D_Renderer::FTextureFormat_Wanted_ARGB,
+     &TZRL_D3D_Renderer::SetTextureFormat_Wanted_ARGB, &TGlobalSettingsDLG::NewTextureFormat_Wanted_ARGB},
+    {&TZRL_TextureFormatChoice::RGB, &TZRL_D3D_Renderer::FTextureFormat_Wanted_RGB,
+     &TZRL_D3D_Renderer::SetTextureFormat_Wanted_RGB, &TGlobalSettingsDLG::NewTextureFormat_Wanted_RGB},
+    {&TZRL_TextureFormatChoice::ARGB_Compressed, &TZRL_D3D_Renderer::FTextureFormat_Wanted_ARGB_Compressed,
+     &TZRL_D3D_Renderer::SetTextureFormat_Wanted_ARGB_Compressed,
+     &TGlobalSettingsDLG::NewTextureFormat_Wanted_ARGB_Compresed},
+    {&TZRL_TextureFormatChoice::RGB_Compressed, &TZRL_D3D_Renderer::FTextureFormat_Wanted_RGB_Compressed,
+     &TZRL_D3D_Renderer::SetTextureFormat_Wanted_RGB_Compressed,
+     &TGlobalSettingsDLG::NewTextureFormat_Wanted_RGB_Compresed},
+    {&TZRL_TextureFormatChoice::BumpMapping, &TZRL_D3D_Renderer::FTextureFormat_Wanted_BumpMapping,
+     &TZRL_D3D_Renderer::SetTextureFormat_Wanted_BumpMapping,
+     &TGlobalSettingsDLG::NewTextureFormat_Wanted_BumpMapping},
+    {&TZRL_TextureFormatChoice::BumpMappingLuminance,
+     &TZRL_D3D_Renderer::FTextureFormat_Wanted_BumpMappingLuminance,
+     &TZRL_D3D_Renderer::SetTextureFormat_Wanted_BumpMappingLuminance,
+     &TGlobalSettingsDLG::NewTextureFormat_Wanted_BumpMappingLuminance},
+};
+
 QString AdapterText(const TZRL_DirectX_AdapterDescription& A) {
     return A.Description + QStringLiteral(" [") + A.DeviceName + QLatin1Char(']');
 }
@@ -181,8 +212,8 @@ void TForm_GlobalSettingsDLG::BuildDevicePage() {
         formats, grid, 3, "ComboBox_Quovanta_Fullscreen_ZBufferFormat", QStringLiteral("Depth-Stencil:"));
     Button_Default_BufferFormats = DefaultButton(formats, "Button_Default_BufferFormats");
     grid->addWidget(Button_Default_BufferFormats, 2, 2);
-    // The renderer keeps no lists of supported texture and render-target
-    // formats: these lists stay disabled.
+    // The texture formats the renderer's device supports; a choice waits
+    // for the next apply like the buffer formats.
     const char* const textureLists[7][2] = {
         {"ComboBox_Quovanta_RenderTargetTextureFormat", "Backbuffer-Texture (BT):"},
         {"ComboBox_Quovanta_TextureFormatWanted_ARGB", "ARGB:"},
@@ -195,11 +226,25 @@ void TForm_GlobalSettingsDLG::BuildDevicePage() {
     for (int i = 0; i < 7; ++i) {
         QComboBox* list =
             DeviceList(formats, grid, 4 + i, textureLists[i][0], QLatin1String(textureLists[i][1]));
-        list->setEnabled(false);
         ComboBox_TextureFormats[size_t(i)] = list;
+        connect(list, &QComboBox::activated, this, [this, i](int Index) {
+            TZRL_D3D_Renderer* r = Renderer();
+            if (!r || Index < 0)
+                return;
+            const TZRL_D3DFORMAT_ARRAY& supported = r->FFormats.*TextureFormatLists[size_t(i)].Supported;
+            if (size_t(Index) < supported.size())
+                FDialog->*TextureFormatLists[size_t(i)].Pending = supported[size_t(Index)];
+        });
     }
     Button_Default_TextureFormats = DefaultButton(formats, "Button_Default_TextureFormats");
-    Button_Default_TextureFormats->setEnabled(false);
+    // "Def.": the first (the device's most preferred) format of each list.
+    connect(Button_Default_TextureFormats, &QPushButton::clicked, this, [this] {
+        for (QComboBox* list : ComboBox_TextureFormats)
+            if (list->count() > 0) {
+                list->setCurrentIndex(0);
+                Q_EMIT list->activated(0);
+            }
+    });
     grid->addWidget(Button_Default_TextureFormats, 4, 2);
     right->addWidget(formats);
     connect(ComboBox_Quovanta_Fullscreen_Multisampling, &QComboBox::activated, this, [this](int Index) {
@@ -308,13 +353,17 @@ void TForm_GlobalSettingsDLG::LoadDevicePage() {
     FDialog->NewZBufferFormat = r->FUsed_ZBufferFormat.load();
     FDialog->NewMultisamplingType = r->FUsed_MultisamplingType.load();
     FDialog->NewMultisamplingQuality = r->FUsed_MultisamplingQuality.load();
-    FDialog->NewTextureFormat_RenderTargets = r->FTextureFormat_Wanted_RenderTargets.load();
+    for (const TTextureFormatList& t : TextureFormatLists)
+        FDialog->*t.Pending = (r->*t.Wanted).load();
     for (size_t i = 0; i < std::size(DeviceSwitches); ++i)
         CheckBox_DeviceSwitch[i]->setChecked((r->*DeviceSwitches[i].Value).load());
     CheckBox_Quovanta_Autoselect_Adapter_in_WindowedMode->setChecked(r->FAutoSelect_Adapter.load());
     RefreshDevicePage();
     for (size_t i = 0; i < std::size(OutputSwitches); ++i)
         CheckBox_OutputSwitch[i]->setChecked((r->*OutputSwitches[i].Value).load());
+    // Vertical sync is the scene manager's (it remembers and stores it).
+    if (const std::optional<int32_t> vsync = SceneValue("VSync"))
+        CheckBox_OutputSwitch[0]->setChecked(*vsync != 0);
     SpinEdit_Quovanta_Fullscreen_RefreshRate->setEnabled(CheckBox_OutputSwitch[2]->isChecked());
     SpinEdit_Quovanta_Fullscreen_RefreshRate->setValue(int(r->FUsed_FullscreenMode_RefreshRate.load()));
     CheckBox_MultiheadMode->setChecked(r->FUseMultiheadMode.load());
@@ -385,9 +434,9 @@ void TForm_GlobalSettingsDLG::RefreshDevicePage() {
     Label_MultisamplingLevels->setText(QStringLiteral("(") +
                                        QString::number(r->FUsed_MultisamplingMaxQuality.load()) +
                                        QStringLiteral(" Levels)"));
-    for (QComboBox* list : ComboBox_TextureFormats)
-        list->clear();
-    ComboBox_TextureFormats[0]->addItem(D3DFormatToStr(FDialog->NewTextureFormat_RenderTargets));
+    for (size_t i = 0; i < std::size(TextureFormatLists); ++i)
+        fillFormats(ComboBox_TextureFormats[i], r->FFormats.*TextureFormatLists[i].Supported,
+                    FDialog->*TextureFormatLists[i].Pending);
     FDeviceRefreshRekursion = false;
 }
 
@@ -420,13 +469,24 @@ void TForm_GlobalSettingsDLG::ApplyDevicePage(bool Formats) {
         r->SetUsed_FullscreenMode_Format(FDialog->NewBackbufferFormat);
     if (FDialog->NewZBufferFormat != r->FUsed_ZBufferFormat.load())
         r->SetUsed_ZBufferFormat(FDialog->NewZBufferFormat);
+    for (const TTextureFormatList& t : TextureFormatLists)
+        if (FDialog->*t.Pending != (r->*t.Wanted).load())
+            (r->*t.SetWanted)(FDialog->*t.Pending);
     if (FDialog->NewMultisamplingType != r->FUsed_MultisamplingType.load())
         r->SetUsed_MultisamplingType(FDialog->NewMultisamplingType);
     if (FDialog->NewMultisamplingQuality != r->FUsed_MultisamplingQuality.load())
         r->SetUsed_MultisamplingQuality(FDialog->NewMultisamplingQuality);
-    for (size_t i = 0; i < std::size(OutputSwitches); ++i)
-        if (CheckBox_OutputSwitch[i]->isChecked() != (r->*OutputSwitches[i].Value).load())
-            (r->*OutputSwitches[i].Set)(CheckBox_OutputSwitch[i]->isChecked());
+    for (size_t i = 0; i < std::size(OutputSwitches); ++i) {
+        const bool on = CheckBox_OutputSwitch[i]->isChecked();
+        if (i == 0)
+            if (const std::optional<int32_t> vsync = SceneValue("VSync")) {
+                if (on != (*vsync != 0))
+                    SetSceneValue("VSync", on);
+                continue;
+            }
+        if (on != (r->*OutputSwitches[i].Value).load())
+            (r->*OutputSwitches[i].Set)(on);
+    }
     r->FAutoSelect_Adapter.store(CheckBox_Quovanta_Autoselect_Adapter_in_WindowedMode->isChecked());
     if (uint32_t(SpinEdit_Quovanta_Fullscreen_RefreshRate->value()) !=
         r->FUsed_FullscreenMode_RefreshRate.load())
