@@ -20,6 +20,7 @@
 #include "platform/gst/GstPlatform.h"
 #include "platform/os/XdgFileLinks.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
+#include "render/devices/ZRL_D3D_Renderer_Adapters.h"
 #include "render/devices/ZRL_Renderer_Types_Formats.h"
 #include "render/devices/ZRL_Renderer_Types_Texts.h"
 #include "support/SilentSoundManager.h"
@@ -737,6 +738,47 @@ TEST_F(GlobalSettingsDialog, DeviceValuesWaitForApplyAndAdaptersActAtOnce) {
     // "Def." of the output settings takes the adapter's refresh rate.
     f.Button_Default_AdapterOutputSettings->click();
     EXPECT_EQ(f.SpinEdit_Quovanta_Fullscreen_RefreshRate->value(), 50);
+}
+
+TEST_F(GlobalSettingsDialog, Direct3D11ListsShowTheMonitorMappingAndAChoiceAppliesEverything) {
+    TZRL_D3D_Renderer r(nullptr);
+    TMonitorInfo left({0, 0, 1920, 1080}, {0, 0, 1920, 1040});
+    left.Name = QStringLiteral("DP-1");
+    TMonitorInfo right({1920, 0, 1280, 1024}, {1920, 0, 1280, 1024});
+    right.Name = QStringLiteral("HDMI-1");
+    right.RefreshRate = 75;
+    gl::TRenderDeviceInfo device;
+    device.Renderer = QStringLiteral("llvmpipe");
+    r.FDXGI_AdapterInfos = DXGIAdaptersFromMonitors({left, right}, device, r.FDXGI_FormatList);
+    r.FSupportedFullscreenFormats = {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8};
+    r.FUsed_FullscreenMode_Format.store(D3DFMT_X8R8G8B8);
+    Hooks.Renderer = [&r] { return &r; };
+    TForm_GlobalSettingsDLG& f =
+        Open(QStringLiteral("TabSheet_QuovantaSettings"), QStringLiteral("TabSheet_Quovanta_Devices"));
+
+    EXPECT_TRUE(f.ComboBox_Quovanta_DXGI_Adapter->isEnabled());
+    ASSERT_EQ(f.ComboBox_Quovanta_DXGI_Adapter->count(), 1);
+    EXPECT_EQ(f.ComboBox_Quovanta_DXGI_Adapter->currentText(), QStringLiteral("llvmpipe"));
+    ASSERT_EQ(f.ComboBox_Quovanta_DXGI_AdapterOutput->count(), 2);
+    EXPECT_TRUE(f.ComboBox_Quovanta_DXGI_AdapterOutput->itemText(1).startsWith(QStringLiteral("HDMI-1")));
+    ASSERT_EQ(f.ComboBox_Quovanta_DXGI_Format->count(), int(r.FDXGI_FormatList.size()));
+    EXPECT_EQ(f.ComboBox_Quovanta_DXGI_Format->itemText(0), DXGIFormatToStr(r.FDXGI_FormatList[0]));
+    // One mode per output: its current one.
+    ASSERT_EQ(f.ComboBox_Quovanta_DXGI_FullscreenResolution->count(), 1);
+    EXPECT_TRUE(f.ComboBox_Quovanta_DXGI_FullscreenResolution->itemText(0).contains(QStringLiteral("1920x1080")));
+
+    // A pending backbuffer format goes along when the output is chosen.
+    f.ComboBox_Quovanta_Fullscreen_BackbufferFormat->setCurrentIndex(1);
+    Q_EMIT f.ComboBox_Quovanta_Fullscreen_BackbufferFormat->activated(1);
+    f.ComboBox_Quovanta_DXGI_AdapterOutput->setCurrentIndex(1);
+    Q_EMIT f.ComboBox_Quovanta_DXGI_AdapterOutput->activated(1);
+    EXPECT_EQ(r.FDXGI_AdapterOuputToUse.load(), 1);
+    EXPECT_EQ(r.FUsed_FullscreenMode_Format.load(), D3DFORMAT(D3DFMT_A8R8G8B8));
+    ASSERT_EQ(f.ComboBox_Quovanta_DXGI_FullscreenResolution->count(), 1);
+    EXPECT_TRUE(f.ComboBox_Quovanta_DXGI_FullscreenResolution->itemText(0).contains(QStringLiteral("1280x1024")));
+    f.ComboBox_Quovanta_DXGI_Format->setCurrentIndex(2);
+    Q_EMIT f.ComboBox_Quovanta_DXGI_Format->activated(2);
+    EXPECT_EQ(r.FDXGI_FormatToUse.load(), 2);
 }
 
 TEST_F(GlobalSettingsDialog, TextureFormatListsComeFromTheRenderersChoiceAndWaitForApply) {

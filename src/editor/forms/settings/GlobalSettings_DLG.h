@@ -389,6 +389,8 @@ public:
     // pending value.
     void RefreshDevicePage();
     void ComboBox_Quovanta_BaseAdapterClick();
+    // The Direct3D 11 adapter, output, format and mode lists.
+    void RefreshDXGILists();
 
     // ----- "Screen": "Performance" and "View" -----
     QComboBox* ComboBox_Quovanta_RenderPriority = nullptr;

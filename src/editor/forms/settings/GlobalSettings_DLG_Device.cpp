@@ -6,6 +6,7 @@
 
 #include "editor/forms/settings/GlobalSettings_DLG.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
+#include "render/devices/ZRL_D3D_Renderer_Adapters.h"
 #include "render/devices/ZRL_Renderer_Types_Formats.h"
 
 #include <QCheckBox>
@@ -178,8 +179,9 @@ void TForm_GlobalSettingsDLG::BuildDevicePage() {
             CheckBox_DeviceSwitch[i]->setChecked(DeviceSwitches[i].Default != 0);
     });
 
-    // The Direct3D 11 choices: this program has one OpenGL device and no
-    // DXGI adapters, outputs, formats or modes.
+    // The Direct3D 11 choices as the renderer maps them onto its OpenGL
+    // device: one adapter, an output per monitor, the formats it keeps and
+    // each output's current mode. A choice applies the whole dialog.
     auto* d3d11 = new QGroupBox(QStringLiteral("Direct3D 11"), page);
     auto* d3d11Grid = new QGridLayout(d3d11);
     ComboBox_Quovanta_DXGI_Adapter =
@@ -191,7 +193,12 @@ void TForm_GlobalSettingsDLG::BuildDevicePage() {
     ComboBox_Quovanta_DXGI_FullscreenResolution =
         DeviceList(d3d11, d3d11Grid, 3, "ComboBox_Quovanta_DXGI_FullscreenResolution",
                    QStringLiteral("Fullscreen resolution:"));
-    d3d11->setEnabled(false);
+    for (QComboBox* list : {ComboBox_Quovanta_DXGI_Adapter, ComboBox_Quovanta_DXGI_AdapterOutput,
+                            ComboBox_Quovanta_DXGI_Format, ComboBox_Quovanta_DXGI_FullscreenResolution})
+        connect(list, &QComboBox::activated, this, [this] {
+            FDialog->ApplySettings();
+            RefreshDevicePage();
+        });
     left->addWidget(d3d11);
     left->addStretch(1);
 
@@ -434,10 +441,45 @@ void TForm_GlobalSettingsDLG::RefreshDevicePage() {
     Label_MultisamplingLevels->setText(QStringLiteral("(") +
                                        QString::number(r->FUsed_MultisamplingMaxQuality.load()) +
                                        QStringLiteral(" Levels)"));
+    RefreshDXGILists();
     for (size_t i = 0; i < std::size(TextureFormatLists); ++i)
         fillFormats(ComboBox_TextureFormats[i], r->FFormats.*TextureFormatLists[i].Supported,
                     FDialog->*TextureFormatLists[i].Pending);
     FDeviceRefreshRekursion = false;
+}
+
+void TForm_GlobalSettingsDLG::RefreshDXGILists() {
+    TZRL_D3D_Renderer* r = Renderer();
+    auto select = [](QComboBox* List, int32_t Index) {
+        List->setCurrentIndex(Index >= 0 && Index < List->count() ? Index : -1);
+    };
+    for (QComboBox* list : {ComboBox_Quovanta_DXGI_Adapter, ComboBox_Quovanta_DXGI_AdapterOutput,
+                            ComboBox_Quovanta_DXGI_Format, ComboBox_Quovanta_DXGI_FullscreenResolution})
+        list->clear();
+    const int32_t format = r->FDXGI_FormatToUse.load();
+    for (const uint32_t f : r->FDXGI_FormatList)
+        ComboBox_Quovanta_DXGI_Format->addItem(DXGIFormatToStr(f));
+    select(ComboBox_Quovanta_DXGI_Format, format);
+    const int32_t adapter = r->FDXGI_AdapterToUse.load();
+    for (const TZRL_DXGIAdapterInfos& a : r->FDXGI_AdapterInfos)
+        ComboBox_Quovanta_DXGI_Adapter->addItem(a.Description());
+    select(ComboBox_Quovanta_DXGI_Adapter, adapter);
+    if (adapter < 0 || size_t(adapter) >= r->FDXGI_AdapterInfos.size())
+        return;
+    const TZRL_DXGIAdapterInfos& a = r->FDXGI_AdapterInfos[size_t(adapter)];
+    for (int32_t i = 0; i < a.OutputCount(); ++i)
+        ComboBox_Quovanta_DXGI_AdapterOutput->addItem(DXGIOutputDescriptionStr(a.GetOutput(i)));
+    const int32_t output = r->FDXGI_AdapterOuputToUse.load();
+    select(ComboBox_Quovanta_DXGI_AdapterOutput, output);
+    if (output < 0 || output >= a.OutputCount() || format < 0 || size_t(format) >= r->FDXGI_FormatList.size())
+        return;
+    const TZRL_DXGIAdapterOutputInfos o = a.GetOutput(output);
+    if (size_t(format) >= o.FormatModeList.size())
+        return;
+    const TZRL_DXGIAdapterOutputModeListForFormat& modes = o.FormatModeList[size_t(format)];
+    for (size_t i = 0; i < modes.ModeList.size(); ++i)
+        ComboBox_Quovanta_DXGI_FullscreenResolution->addItem(DXGIModeListItemDescription(modes, int32_t(i)));
+    select(ComboBox_Quovanta_DXGI_FullscreenResolution, r->FDXGI_AdapterOuputFormatModeToUse.load());
 }
 
 void TForm_GlobalSettingsDLG::ComboBox_Quovanta_BaseAdapterClick() {
@@ -458,6 +500,24 @@ void TForm_GlobalSettingsDLG::ApplyDevicePage(bool Formats) {
     if (!Formats) {
         if (ComboBox_Quovanta_RenderAPI->currentIndex() >= 0)
             r->SetRenderAPI(ComboBox_Quovanta_RenderAPI->currentData().toInt());
+        struct TDXGIChoice {
+            QComboBox* List;
+            std::atomic<int32_t> TZRL_D3D_Renderer::*Value;
+            void (TZRL_D3D_Renderer::*Set)(int32_t);
+        };
+        const TDXGIChoice dxgi[] = {
+            {ComboBox_Quovanta_DXGI_Adapter, &TZRL_D3D_Renderer::FDXGI_AdapterToUse,
+             &TZRL_D3D_Renderer::SetDXGI_AdapterToUse},
+            {ComboBox_Quovanta_DXGI_AdapterOutput, &TZRL_D3D_Renderer::FDXGI_AdapterOuputToUse,
+             &TZRL_D3D_Renderer::SetDXGI_AdapterOuputToUse},
+            {ComboBox_Quovanta_DXGI_Format, &TZRL_D3D_Renderer::FDXGI_FormatToUse,
+             &TZRL_D3D_Renderer::SetDXGI_FormatToUse},
+            {ComboBox_Quovanta_DXGI_FullscreenResolution, &TZRL_D3D_Renderer::FDXGI_AdapterOuputFormatModeToUse,
+             &TZRL_D3D_Renderer::SetDXGI_AdapterOuputFormatModeToUse},
+        };
+        for (const TDXGIChoice& c : dxgi)
+            if (c.List->currentIndex() >= 0 && c.List->currentIndex() != (r->*c.Value).load())
+                (r->*c.Set)(c.List->currentIndex());
         if (!CheckBox_Quovanta_Autoselect_Adapter_in_WindowedMode->isChecked() &&
             ComboBox_Quovanta_BaseAdapter->currentIndex() >= 0)
             r->SetUsed_AdapterIndex(ComboBox_Quovanta_BaseAdapter->currentIndex());
