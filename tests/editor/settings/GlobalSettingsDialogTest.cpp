@@ -100,6 +100,15 @@ protected:
     }
     void TearDown() override { Dialog.reset(); }
 
+    // The scene manager's display settings, held by name in Scene.
+    void BindScene(std::map<QString, int32_t>& Scene) {
+        Hooks.SceneValue = [&Scene](const QString& P) -> std::optional<int32_t> {
+            auto it = Scene.find(P);
+            return it == Scene.end() ? std::nullopt : std::optional<int32_t>(it->second);
+        };
+        Hooks.SetSceneValue = [&Scene](const QString& P, int32_t V) { Scene[P] = V; };
+    }
+
     TForm_GlobalSettingsDLG& Open(const QString& Page = QString(), const QString& Sub = QString()) {
         if (!Dialog)
             Dialog = std::make_unique<TGlobalSettingsDLG>(Hooks);
@@ -841,11 +850,7 @@ TEST_F(GlobalSettingsDialog, PerformanceAndViewValuesReachTheRendererOnApply) {
     std::map<QString, int32_t> scene{{QStringLiteral("GlobalFreezeScreenFadeDurationMS"), 1500}};
     Hooks.Renderer = [&r] { return &r; };
     Hooks.RemoteCommands = [&commands] { return &commands; };
-    Hooks.SceneValue = [&scene](const QString& P) -> std::optional<int32_t> {
-        auto it = scene.find(P);
-        return it == scene.end() ? std::nullopt : std::optional<int32_t>(it->second);
-    };
-    Hooks.SetSceneValue = [&scene](const QString& P, int32_t V) { scene[P] = V; };
+    BindScene(scene);
     r.SetRenderFPS_LimitEnabled(true);
     r.SetRenderFPS_Limit(60);
     commands.SetHideIDString(true);
@@ -909,11 +914,7 @@ TEST_F(GlobalSettingsDialog, SceneManagerValuesReachItsPropertiesAndARefocusKeep
     TZRL_D3D_Renderer r(nullptr);
     std::map<QString, int32_t> scene;
     Hooks.Renderer = [&r] { return &r; };
-    Hooks.SceneValue = [&scene](const QString& P) -> std::optional<int32_t> {
-        auto it = scene.find(P);
-        return it == scene.end() ? std::nullopt : std::optional<int32_t>(it->second);
-    };
-    Hooks.SetSceneValue = [&scene](const QString& P, int32_t V) { scene[P] = V; };
+    BindScene(scene);
     // Control, the manager's property, the value it holds, the value set.
     struct TRow {
         const char* Control;
