@@ -11,6 +11,7 @@
 
 #include <QPointer>
 #include <memory>
+#include <optional>
 
 namespace marlith::app {
 
@@ -20,6 +21,52 @@ std::unique_ptr<TGlobalSettingsDLG> Dialog;
 TQuovantaManager* SceneManager() {
     const TGlobalMediaManager* gmm = GlobalMediaManager();
     return gmm ? dynamic_cast<TQuovantaManager*>(gmm->QuovantaManager()) : nullptr;
+}
+
+// The scene manager's display settings the global settings dialog edits,
+// by property name; switches as 0 and 1.
+struct TSceneProperty {
+    const char* Name;
+    int32_t (*Get)(const TQuovantaManager&);
+    void (*Set)(TQuovantaManager&, int32_t);
+};
+
+#define SCENE_BOOL(Name) \
+    {#Name, [](const TQuovantaManager& M) { return int32_t(M.Name()); }, \
+     [](TQuovantaManager& M, int32_t V) { M.Set##Name(V != 0); }}
+#define SCENE_INT(Name) \
+    {#Name, [](const TQuovantaManager& M) { return int32_t(M.Name()); }, \
+     [](TQuovantaManager& M, int32_t V) { M.Set##Name(V); }}
+
+const TSceneProperty SceneProperties[] = {
+    SCENE_BOOL(RenderSleepTime_Always_ON),
+    SCENE_INT(RenderSleepTime_Always),
+    SCENE_BOOL(UseMultithreading),
+    SCENE_INT(UseMultithreading_nCoresNOTtoUse),
+    SCENE_BOOL(HideMouseInFullscreen),
+    SCENE_BOOL(Display_PlayStatus),
+    SCENE_BOOL(DoDrawBackBufferRect_UntilTime),
+    SCENE_BOOL(StretchOutputToScreen),
+    SCENE_BOOL(KeepAspectRatioInWindowMode),
+    SCENE_BOOL(VSync),
+    SCENE_BOOL(GlobalFreezeScreenEnabled),
+    SCENE_BOOL(GlobalFreezeScreenEnabledForMouseMove),
+    SCENE_INT(GlobalFreezeScreenTimeOutMS),
+    SCENE_INT(GlobalFreezeScreenFadeDurationMS),
+    {"GlobalFreezeScreenMode", [](const TQuovantaManager& M) { return int32_t(M.GlobalFreezeScreenMode()); },
+     [](TQuovantaManager& M, int32_t V) {
+         M.SetGlobalFreezeScreenMode(V >= 0 && V <= 2 ? TZRL_RendererFreezeScreenMode(V) : rfmWaitUntilLoaded);
+     }},
+};
+
+#undef SCENE_BOOL
+#undef SCENE_INT
+
+const TSceneProperty* FindSceneProperty(const QString& Name) {
+    for (const TSceneProperty& p : SceneProperties)
+        if (Name == QLatin1String(p.Name))
+            return &p;
+    return nullptr;
 }
 } // namespace
 
@@ -51,13 +98,17 @@ void InstallGlobalSettingsDialog(TFormMehrspurEditor& Main) {
             main->TimeFields().LocatorAnzeige();
         }
     };
-    hooks.FreezeScreenFadeDurationMS = [] {
+    hooks.SceneValue = [](const QString& Property) -> std::optional<int32_t> {
         TQuovantaManager* sceneManager = SceneManager();
-        return sceneManager ? sceneManager->GlobalFreezeScreenFadeDurationMS() : 0;
+        const TSceneProperty* p = FindSceneProperty(Property);
+        if (!sceneManager || !p)
+            return std::nullopt;
+        return p->Get(*sceneManager);
     };
-    hooks.SetFreezeScreenFadeDurationMS = [](int32_t Value) {
-        if (TQuovantaManager* sceneManager = SceneManager())
-            sceneManager->SetGlobalFreezeScreenFadeDurationMS(Value);
+    hooks.SetSceneValue = [](const QString& Property, int32_t Value) {
+        TQuovantaManager* sceneManager = SceneManager();
+        if (const TSceneProperty* p = FindSceneProperty(Property); sceneManager && p)
+            p->Set(*sceneManager, Value);
     };
     // The output's colour management is the scene manager's.
     hooks.ColorManagement = []() -> TZRL_ColormanagementShaderStatus* {

@@ -259,6 +259,8 @@ void TQuovantaManager::Finished_Initialization() {
     };
     r.SetUsed_FullscreenMode_Width(readUInt("FullscreenMode_Width", r.FUsed_FullscreenMode_Width.load()));
     r.SetUsed_FullscreenMode_Height(readUInt("FullscreenMode_Height", r.FUsed_FullscreenMode_Height.load()));
+    r.SetUsed_FullscreenMode_Format(D3DFORMAT(readUInt("FullscreenMode_Format", r.FUsed_FullscreenMode_Format.load())));
+    r.SetUsed_ZBufferFormat(D3DFORMAT(readUInt("ZBuffer_Format", r.FUsed_ZBufferFormat.load())));
     r.SetUsed_FullscreenMode_RefreshRate(readUInt("FullscreenMode_RefreshRate", r.FUsed_FullscreenMode_RefreshRate.load()));
     r.SetChangeFullscreenRefreshRate(GlobalSettings_ReadBool(SettingsSection, QStringLiteral("ChangeFullscreenRefreshRate"),
                                                              r.FChangeFullscreenRefreshRate.load()));

@@ -6,6 +6,10 @@
 
 #include "core/Global_Log.h"
 #include "core/Global_Settings.h"
+#include "multihead/ZRL_MultiAdapterPresentationConfiguration_Preset_Manager.h"
+#include "multihead/ZRL_Multihead_RendererGlue.h"
+#include "multihead/ZRL_Warp_Manager.h"
+#include "multihead/ZRL_Warp_Rendering.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
 
 #include <functional>
@@ -20,6 +24,10 @@ const QString Section = QStringLiteral("Quovanta_Manager");
 // Versions before 4.40 did not store the render-thread, texture, multi-head
 // and frame-limit keys.
 constexpr int FirstVersionWithRenderKeys = 440;
+
+QString HeadToShowKey(int32_t n) {
+    return QStringLiteral("HeadToShow_") + QString::number(n);
+}
 
 enum class TKeyKind { Bool, Int, Float };
 
@@ -111,6 +119,9 @@ std::vector<TSettingKey> SettingKeys(TQuovantaManager& M, TZRL_D3D_Renderer& R) 
          [&M](double v) { M.SetDoDrawBackBufferRect_UntilTime(v != 0); }},
         {"ForceSoftwareVertexProcessing", K::Bool, {}, [&R, b] { return b(R.FForceSoftwareVertexProcessing.load()); },
          [&R](double v) { R.SetForceSoftwareVertexProcessing(v != 0); }},
+        {"ShowMultiheadBordersInWindowedMode", K::Bool, {},
+         [&R, b] { return b(R.FShowMultiheadBordersInWindowedMode.load()); },
+         [&R](double v) { R.FShowMultiheadBordersInWindowedMode.store(v != 0); }},
         {"BlendOutDurationDefault", K::Int, {}, [&R] { return double(R.FBlendOutDurationDefault.load()); },
          [&R](double v) { R.SetBlendOutDurationDefault(int32_t(v)); }},
         {"ClipOutputToDevice", K::Bool, {}, [&R, b] { return b(R.FClipOutputToDevice.load()); },
@@ -216,6 +227,8 @@ std::vector<TSettingKey> SettingKeys(TQuovantaManager& M, TZRL_D3D_Renderer& R) 
          [&R](double v) { R.SetRenderFPS_LimitEnabled(v != 0); }},
         {"RenderFPS_Limit", K::Int, 30.0, [&R] { return double(R.FRenderFPS_Limit.load()); },
          [&R](double v) { R.SetRenderFPS_Limit(int32_t(v)); }},
+        {"UseQueryEvent", K::Bool, 1.0, [&R, b] { return b(R.FUseQueryEvent.load()); },
+         [&R](double v) { R.FUseQueryEvent.store(v != 0); }},
         {"UseDisableDriverManagementEx", K::Bool, 1.0, [&R, b] { return b(R.FUseDisableDriverManagementEx.load()); },
          [&R](double v) { R.SetUseDisableDriverManagementEx(v != 0); }},
         {"UseFullDesktopSizedBackbuffer", K::Bool, 1.0, [&R, b] { return b(R.FUseFullDesktopSizedBackbuffer.load()); },
@@ -223,6 +236,37 @@ std::vector<TSettingKey> SettingKeys(TQuovantaManager& M, TZRL_D3D_Renderer& R) 
         {"UseTextureCaching", K::Bool, 1.0, [&R, b] { return b(R.FUseTextureCaching.load()); },
          [&R](double v) { R.SetUseTextureCaching(v != 0); }},
     };
+    // The wanted texture formats (0: the renderer picks the first it supports).
+    struct TFormat {
+        const char* Key;
+        std::atomic<D3DFORMAT> TZRL_D3D_Renderer::*Field;
+        void (TZRL_D3D_Renderer::*Set)(D3DFORMAT);
+    };
+    using Rd = TZRL_D3D_Renderer;
+    static const TFormat formats[] = {
+        {"TEXFMT_RGB", &Rd::FTextureFormat_Wanted_RGB, &Rd::SetTextureFormat_Wanted_RGB},
+        {"TEXFMT_ARGB", &Rd::FTextureFormat_Wanted_ARGB, &Rd::SetTextureFormat_Wanted_ARGB},
+        {"TEXFMT_Bump", &Rd::FTextureFormat_Wanted_BumpMapping, &Rd::SetTextureFormat_Wanted_BumpMapping},
+        {"TEXFMT_BumpLuminance", &Rd::FTextureFormat_Wanted_BumpMappingLuminance,
+         &Rd::SetTextureFormat_Wanted_BumpMappingLuminance},
+        {"TEXFMT_RGB_Compressed", &Rd::FTextureFormat_Wanted_RGB_Compressed,
+         &Rd::SetTextureFormat_Wanted_RGB_Compressed},
+        {"TEXFMT_ARGB_Compressed", &Rd::FTextureFormat_Wanted_ARGB_Compressed,
+         &Rd::SetTextureFormat_Wanted_ARGB_Compressed},
+        {"TEXFMT_RenderTargets", &Rd::FTextureFormat_Wanted_RenderTargets,
+         &Rd::SetTextureFormat_Wanted_RenderTargets},
+    };
+    for (const TFormat& f : formats) {
+        auto field = f.Field;
+        auto set = f.Set;
+        from440.push_back({f.Key, K::Int, {}, [&R, field] { return double((R.*field).load()); },
+                           [&R, set](double v) { (R.*set)(D3DFORMAT(uint32_t(int64_t(v)))); }});
+    }
+    if (TZRL_WarpRendererComponent* warps = RendererWarpComponent(&R)) {
+        TZRL_WarpConfiguration_Manager* w = &warps->Manager();
+        from440.push_back({"GlobalWarp_Enabled", K::Bool, 0.0, [w, b] { return b(w->GlobalWarpEnabled()); },
+                           [w](double v) { w->SetGlobalWarpEnabled(v != 0); }});
+    }
     for (TSettingKey& k : from440) {
         k.From440 = true;
         keys.push_back(std::move(k));
@@ -253,6 +297,16 @@ void TQuovantaManager::ReadGlobalSettings() {
             break;
         }
     }
+    if (auto* presets = RendererPresetManager(FRenderer.get())) {
+        presets->SetCurrentHeadsToShowCount(GlobalSettings_ReadInteger(Section, QStringLiteral("HeadsToShowCount"), 0));
+        // The preset manager limits the count; the heads follow what it kept.
+        for (int32_t n = 0; n < presets->CurrentHeadsToShowCount(); ++n)
+            presets->SetCurrentHeadToShow(n, GlobalSettings_ReadInteger(Section, HeadToShowKey(n), n));
+    }
+    if (render440)
+        if (TZRL_WarpRendererComponent* warps = RendererWarpComponent(FRenderer.get()))
+            warps->Manager().SetGlobalWarpName(
+                GlobalSettings_ReadString(Section, QStringLiteral("GlobalWarp_Name"), warps->Manager().GlobalWarpName()));
 }
 
 void TQuovantaManager::WriteGlobalSettings() {
@@ -262,6 +316,8 @@ void TQuovantaManager::WriteGlobalSettings() {
     GlobalSettings_WriteInteger(Section, QStringLiteral("Direct3DDeviceIndex"), r.Used_AdapterIndex());
     GlobalSettings_WriteInteger(Section, QStringLiteral("FullscreenMode_Width"), int(r.FUsed_FullscreenMode_Width.load()));
     GlobalSettings_WriteInteger(Section, QStringLiteral("FullscreenMode_Height"), int(r.FUsed_FullscreenMode_Height.load()));
+    GlobalSettings_WriteInteger(Section, QStringLiteral("FullscreenMode_Format"), int(r.FUsed_FullscreenMode_Format.load()));
+    GlobalSettings_WriteInteger(Section, QStringLiteral("ZBuffer_Format"), int(r.FUsed_ZBufferFormat.load()));
     GlobalSettings_WriteInteger(Section, QStringLiteral("FullscreenMode_RefreshRate"),
                                 int(r.FUsed_FullscreenMode_RefreshRate.load()));
     GlobalSettings_WriteBool(Section, QStringLiteral("ChangeFullscreenRefreshRate"), r.FChangeFullscreenRefreshRate.load());
@@ -281,6 +337,14 @@ void TQuovantaManager::WriteGlobalSettings() {
             break;
         }
     }
+    if (auto* presets = RendererPresetManager(&r)) {
+        const int32_t count = presets->CurrentHeadsToShowCount();
+        GlobalSettings_WriteInteger(Section, QStringLiteral("HeadsToShowCount"), count);
+        for (int32_t n = 0; n < count; ++n)
+            GlobalSettings_WriteInteger(Section, HeadToShowKey(n), presets->GetCurrentHeadToShow(n));
+    }
+    if (TZRL_WarpRendererComponent* warps = RendererWarpComponent(&r))
+        GlobalSettings_WriteString(Section, QStringLiteral("GlobalWarp_Name"), warps->Manager().GlobalWarpName());
 }
 
 } // namespace marlith

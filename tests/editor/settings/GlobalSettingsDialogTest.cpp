@@ -20,6 +20,8 @@
 #include "platform/gst/GstPlatform.h"
 #include "platform/os/XdgFileLinks.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
+#include "render/devices/ZRL_D3D_Renderer_Adapters.h"
+#include "render/devices/ZRL_Renderer_Types_Formats.h"
 #include "render/devices/ZRL_Renderer_Types_Texts.h"
 #include "support/SilentSoundManager.h"
 #include "support/TestEnv.h"
@@ -52,7 +54,9 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
+#include <optional>
 
 using namespace marlith;
 
@@ -95,6 +99,15 @@ protected:
         Hooks.RefreshTimeDisplays = [this] { ++TimeRefreshes; };
     }
     void TearDown() override { Dialog.reset(); }
+
+    // The scene manager's display settings, held by name in Scene.
+    void BindScene(std::map<QString, int32_t>& Scene) {
+        Hooks.SceneValue = [&Scene](const QString& P) -> std::optional<int32_t> {
+            auto it = Scene.find(P);
+            return it == Scene.end() ? std::nullopt : std::optional<int32_t>(it->second);
+        };
+        Hooks.SetSceneValue = [&Scene](const QString& P, int32_t V) { Scene[P] = V; };
+    }
 
     TForm_GlobalSettingsDLG& Open(const QString& Page = QString(), const QString& Sub = QString()) {
         if (!Dialog)
@@ -736,14 +749,108 @@ TEST_F(GlobalSettingsDialog, DeviceValuesWaitForApplyAndAdaptersActAtOnce) {
     EXPECT_EQ(f.SpinEdit_Quovanta_Fullscreen_RefreshRate->value(), 50);
 }
 
+TEST_F(GlobalSettingsDialog, Direct3D11ListsShowTheMonitorMappingAndAChoiceAppliesEverything) {
+    TZRL_D3D_Renderer r(nullptr);
+    TMonitorInfo left({0, 0, 1920, 1080}, {0, 0, 1920, 1040});
+    left.Name = QStringLiteral("DP-1");
+    TMonitorInfo right({1920, 0, 1280, 1024}, {1920, 0, 1280, 1024});
+    right.Name = QStringLiteral("HDMI-1");
+    right.RefreshRate = 75;
+    gl::TRenderDeviceInfo device;
+    device.Renderer = QStringLiteral("llvmpipe");
+    r.FDXGI_AdapterInfos = DXGIAdaptersFromMonitors({left, right}, device, r.FDXGI_FormatList);
+    r.FSupportedFullscreenFormats = {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8};
+    r.FUsed_FullscreenMode_Format.store(D3DFMT_X8R8G8B8);
+    Hooks.Renderer = [&r] { return &r; };
+    TForm_GlobalSettingsDLG& f =
+        Open(QStringLiteral("TabSheet_QuovantaSettings"), QStringLiteral("TabSheet_Quovanta_Devices"));
+
+    EXPECT_TRUE(f.ComboBox_Quovanta_DXGI_Adapter->isEnabled());
+    ASSERT_EQ(f.ComboBox_Quovanta_DXGI_Adapter->count(), 1);
+    EXPECT_EQ(f.ComboBox_Quovanta_DXGI_Adapter->currentText(), QStringLiteral("llvmpipe"));
+    ASSERT_EQ(f.ComboBox_Quovanta_DXGI_AdapterOutput->count(), 2);
+    EXPECT_TRUE(f.ComboBox_Quovanta_DXGI_AdapterOutput->itemText(1).startsWith(QStringLiteral("HDMI-1")));
+    ASSERT_EQ(f.ComboBox_Quovanta_DXGI_Format->count(), int(r.FDXGI_FormatList.size()));
+    EXPECT_EQ(f.ComboBox_Quovanta_DXGI_Format->itemText(0), DXGIFormatToStr(r.FDXGI_FormatList[0]));
+    // One mode per output: its current one.
+    ASSERT_EQ(f.ComboBox_Quovanta_DXGI_FullscreenResolution->count(), 1);
+    EXPECT_TRUE(f.ComboBox_Quovanta_DXGI_FullscreenResolution->itemText(0).contains(QStringLiteral("1920x1080")));
+
+    // A pending backbuffer format goes along when the output is chosen.
+    f.ComboBox_Quovanta_Fullscreen_BackbufferFormat->setCurrentIndex(1);
+    Q_EMIT f.ComboBox_Quovanta_Fullscreen_BackbufferFormat->activated(1);
+    f.ComboBox_Quovanta_DXGI_AdapterOutput->setCurrentIndex(1);
+    Q_EMIT f.ComboBox_Quovanta_DXGI_AdapterOutput->activated(1);
+    EXPECT_EQ(r.FDXGI_AdapterOuputToUse.load(), 1);
+    EXPECT_EQ(r.FUsed_FullscreenMode_Format.load(), D3DFORMAT(D3DFMT_A8R8G8B8));
+    ASSERT_EQ(f.ComboBox_Quovanta_DXGI_FullscreenResolution->count(), 1);
+    EXPECT_TRUE(f.ComboBox_Quovanta_DXGI_FullscreenResolution->itemText(0).contains(QStringLiteral("1280x1024")));
+    f.ComboBox_Quovanta_DXGI_Format->setCurrentIndex(2);
+    Q_EMIT f.ComboBox_Quovanta_DXGI_Format->activated(2);
+    EXPECT_EQ(r.FDXGI_FormatToUse.load(), 2);
+}
+
+TEST_F(GlobalSettingsDialog, TextureFormatListsComeFromTheRenderersChoiceAndWaitForApply) {
+    TZRL_D3D_Renderer r(nullptr);
+    // Each list: the renderer's supported formats and the one it wants.
+    struct TList {
+        TZRL_D3DFORMAT_ARRAY* Supported;
+        std::atomic<D3DFORMAT>* Wanted;
+    };
+    const TList lists[] = {
+        {&r.FFormats.RenderTargets, &r.FTextureFormat_Wanted_RenderTargets},
+        {&r.FFormats.ARGB, &r.FTextureFormat_Wanted_ARGB},
+        {&r.FFormats.RGB, &r.FTextureFormat_Wanted_RGB},
+        {&r.FFormats.ARGB_Compressed, &r.FTextureFormat_Wanted_ARGB_Compressed},
+        {&r.FFormats.RGB_Compressed, &r.FTextureFormat_Wanted_RGB_Compressed},
+        {&r.FFormats.BumpMapping, &r.FTextureFormat_Wanted_BumpMapping},
+        {&r.FFormats.BumpMappingLuminance, &r.FTextureFormat_Wanted_BumpMappingLuminance},
+    };
+    r.FFormats.RenderTargets = {D3DFMT_A8R8G8B8, D3DFMT_A16B16G16R16F};
+    r.FFormats.ARGB = {D3DFMT_A8R8G8B8, D3DFMT_A4R4G4B4};
+    r.FFormats.RGB = {D3DFMT_X8R8G8B8, D3DFMT_R5G6B5, D3DFMT_X1R5G5B5};
+    r.FFormats.ARGB_Compressed = {D3DFMT_DXT5, D3DFMT_DXT3};
+    r.FFormats.RGB_Compressed = {D3DFMT_DXT1};
+    r.FFormats.BumpMapping = {D3DFMT_V8U8, D3DFMT_Q8W8V8U8};
+    r.FFormats.BumpMappingLuminance = {D3DFMT_X8L8V8U8, D3DFMT_L6V5U5};
+    for (const TList& l : lists)
+        l.Wanted->store(l.Supported->back());
+    Hooks.Renderer = [&r] { return &r; };
+    TForm_GlobalSettingsDLG& f =
+        Open(QStringLiteral("TabSheet_QuovantaSettings"), QStringLiteral("TabSheet_Quovanta_Devices"));
+    for (size_t i = 0; i < std::size(lists); ++i) {
+        SCOPED_TRACE(f.ComboBox_TextureFormats[i]->objectName().toStdString());
+        QComboBox* list = f.ComboBox_TextureFormats[i];
+        ASSERT_EQ(list->count(), int(lists[i].Supported->size()));
+        for (int k = 0; k < list->count(); ++k)
+            EXPECT_EQ(list->itemText(k), D3DFormatToStr((*lists[i].Supported)[size_t(k)]));
+        EXPECT_EQ(list->currentIndex(), list->count() - 1);
+    }
+    // "Def." picks each list's first format; the renderer keeps its wishes
+    // until the apply.
+    f.Button_Default_TextureFormats->click();
+    for (size_t i = 0; i < std::size(lists); ++i) {
+        EXPECT_EQ(f.ComboBox_TextureFormats[i]->currentIndex(), 0);
+        EXPECT_EQ(lists[i].Wanted->load(), lists[i].Supported->back());
+    }
+    f.Button_Set->click();
+    for (const TList& l : lists)
+        EXPECT_EQ(l.Wanted->load(), l.Supported->front());
+    // A choice by hand in one list.
+    f.ComboBox_TextureFormats[2]->setCurrentIndex(1);
+    Q_EMIT f.ComboBox_TextureFormats[2]->activated(1);
+    f.Button_Set->click();
+    EXPECT_EQ(r.FTextureFormat_Wanted_RGB.load(), D3DFORMAT(D3DFMT_R5G6B5));
+}
+
 TEST_F(GlobalSettingsDialog, PerformanceAndViewValuesReachTheRendererOnApply) {
     TZRL_D3D_Renderer r(nullptr);
     TZRL_RemoteCommands_Manager commands;
-    int32_t freezeFade = 1500;
+    // The scene manager here owns only the freeze fade time.
+    std::map<QString, int32_t> scene{{QStringLiteral("GlobalFreezeScreenFadeDurationMS"), 1500}};
     Hooks.Renderer = [&r] { return &r; };
     Hooks.RemoteCommands = [&commands] { return &commands; };
-    Hooks.FreezeScreenFadeDurationMS = [&freezeFade] { return freezeFade; };
-    Hooks.SetFreezeScreenFadeDurationMS = [&freezeFade](int32_t V) { freezeFade = V; };
+    BindScene(scene);
     r.SetRenderFPS_LimitEnabled(true);
     r.SetRenderFPS_Limit(60);
     commands.SetHideIDString(true);
@@ -789,18 +896,102 @@ TEST_F(GlobalSettingsDialog, PerformanceAndViewValuesReachTheRendererOnApply) {
     EXPECT_EQ(r.FRendererPriority.load(), TThreadPriority::tpHighest);
     EXPECT_EQ(r.FObjectLoaderPriority.load(), TThreadPriority::tpHigher);
     EXPECT_FALSE(commands.HideIDString());
-    EXPECT_EQ(freezeFade, 500);
+    EXPECT_EQ(scene[QStringLiteral("GlobalFreezeScreenFadeDurationMS")], 500);
     EXPECT_EQ(GlobalSettings_ReadInteger(QLatin1String(GlobalSettingsSection),
                                          QStringLiteral("SleepTime_VideoLoaderSerializer"), 0),
               40);
-    // Every apply leaves the frame-rate limit off at 30 frames per second.
-    EXPECT_FALSE(r.FRenderFPSLimitEnabled.load());
-    EXPECT_EQ(r.FRenderFPS_Limit.load(), 30);
+    // No control shows the frame-rate limit: an apply leaves it as it was.
+    EXPECT_TRUE(r.FRenderFPSLimitEnabled.load());
+    EXPECT_EQ(r.FRenderFPS_Limit.load(), 60);
     // "Def." of the renderer group switches the retrace sync off again.
     f.findChild<QPushButton*>(QStringLiteral("Button_QuovantaPerformanceDefault_SleepTimesClick"))->click();
     EXPECT_FALSE(box("CheckBox_WaitForNextFrame")->isChecked());
     EXPECT_FALSE(spin("SpinEdit_WaitForNextFrameOffset")->isEnabled());
     EXPECT_TRUE(box("CheckBox_Quovanta_UseTextureCaching")->isChecked());
+}
+
+TEST_F(GlobalSettingsDialog, SceneManagerValuesReachItsPropertiesAndARefocusKeepsEdits) {
+    TZRL_D3D_Renderer r(nullptr);
+    std::map<QString, int32_t> scene;
+    Hooks.Renderer = [&r] { return &r; };
+    BindScene(scene);
+    // Control, the manager's property, the value it holds, the value set.
+    struct TRow {
+        const char* Control;
+        const char* Property;
+        int32_t Before;
+        int32_t After;
+    };
+    const TRow rows[] = {
+        {"CheckBox_RenderSleepTime_Always_ON", "RenderSleepTime_Always_ON", 1, 0},
+        {"SpinEdit_Quovanta_RenderSleepTime_Always", "RenderSleepTime_Always", -1, -2500},
+        {"CheckBox_Quovanta_Multithreading", "UseMultithreading", 1, 0},
+        {"SpinEdit_Quovanta_Multithreading_nCoresNOTtoUse", "UseMultithreading_nCoresNOTtoUse", 1, 3},
+        {"CheckBox_HideMouseInFullscreen", "HideMouseInFullscreen", 1, 0},
+        {"CheckBox_Quovanta_Display_PlayStatus", "Display_PlayStatus", 1, 0},
+        {"CheckBox_DoDrawBackBufferRect_UntilTime", "DoDrawBackBufferRect_UntilTime", 1, 0},
+        {"CheckBox_Screen_StretchOutputToScreen", "StretchOutputToScreen", 0, 1},
+        {"CheckBox_KeepAspectRatioInWindowMode", "KeepAspectRatioInWindowMode", 1, 0},
+        {"CheckBox_GlobalFreezeScreen_Enabled", "GlobalFreezeScreenEnabled", 1, 0},
+        {"CheckBox_GlobalFreezeScreen_EnabledForMouseMoving", "GlobalFreezeScreenEnabledForMouseMove", 0, 1},
+        {"SpinEdit_GlobalFreezeScreen_StandTime", "GlobalFreezeScreenTimeOutMS", 1000, 3500},
+        {"SpinEdit_GlobalFreezeScreen_FadeTime", "GlobalFreezeScreenFadeDurationMS", 1000, 2000},
+    };
+    for (const TRow& row : rows)
+        scene[QLatin1String(row.Property)] = row.Before;
+    scene[QStringLiteral("GlobalFreezeScreenMode")] = 1;
+    scene[QStringLiteral("VSync")] = 0;
+    r.SetVSync(true);
+    r.SetStretchOutput(false);
+    TForm_GlobalSettingsDLG& f =
+        Open(QStringLiteral("TabSheet_QuovantaSettings"), QStringLiteral("TabSheet_Quovanta_Viewing"));
+    auto set = [&f](const char* Name, int32_t V) {
+        QWidget* w = f.ScreenValueControl(Name);
+        if (auto* box = qobject_cast<QCheckBox*>(w))
+            box->setChecked(V != 0);
+        else
+            qobject_cast<QSpinBox*>(w)->setValue(V);
+    };
+    auto shown = [&f](const char* Name) {
+        QWidget* w = f.ScreenValueControl(Name);
+        if (auto* box = qobject_cast<QCheckBox*>(w))
+            return int32_t(box->isChecked());
+        return int32_t(qobject_cast<QSpinBox*>(w)->value());
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Control);
+        EXPECT_TRUE(f.ScreenValueControl(row.Control)->isEnabled());
+        EXPECT_EQ(shown(row.Control), row.Before);
+        set(row.Control, row.After);
+    }
+    EXPECT_EQ(f.ComboBox_GlobalFreezeScreen_Mode->currentText(), QStringLiteral("Immediate"));
+    EXPECT_TRUE(f.ComboBox_GlobalFreezeScreen_Mode->isEnabled());
+    // Vertical sync shows the manager's value, not the renderer's.
+    EXPECT_FALSE(f.CheckBox_OutputSwitch[0]->isChecked());
+    // The output window owns "Full desktop"; without it the box stays off.
+    EXPECT_FALSE(f.ScreenValueControl("CheckBox_Screen_FullDesktop")->isEnabled());
+
+    // A refocus before the apply keeps what the operator typed.
+    f.ComboBox_GlobalFreezeScreen_Mode->setCurrentIndex(2);
+    f.CheckBox_OutputSwitch[0]->setChecked(true);
+    ASSERT_TRUE(f.OnDialogRefocused);
+    f.OnDialogRefocused();
+    for (const TRow& row : rows)
+        EXPECT_EQ(shown(row.Control), row.After) << row.Control;
+    EXPECT_EQ(f.ComboBox_GlobalFreezeScreen_Mode->currentIndex(), 2);
+
+    f.Button_Set->click();
+    for (const TRow& row : rows)
+        EXPECT_EQ(scene[QLatin1String(row.Property)], row.After) << row.Property;
+    EXPECT_EQ(scene[QStringLiteral("GlobalFreezeScreenMode")], 2);
+    EXPECT_EQ(scene[QStringLiteral("VSync")], 1);
+    // The manager took stretch and vertical sync; the renderer was left to it.
+    EXPECT_FALSE(r.FStretchOutput.load());
+
+    // Nothing pending: a refocus shows what the owners hold now.
+    scene[QStringLiteral("GlobalFreezeScreenTimeOutMS")] = 500;
+    f.OnDialogRefocused();
+    EXPECT_EQ(shown("SpinEdit_GlobalFreezeScreen_StandTime"), 500);
 }
 
 TEST_F(GlobalSettingsDialog, ColorManagementActsAtOnceOnTheLiveRecord) {

@@ -408,3 +408,66 @@ TEST_F(QuovantaManagerSettingsTest, ShutdownWritesTheSettingsTheNextStartReads) 
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(QuovantaManagerSettingsTest, TheRenderersFormatsAndSwitchesSurviveARestart) {
+    // A value the renderer holds, how it is changed and the value given.
+    struct TCase {
+        const char* Key;
+        std::function<int64_t(TZRL_D3D_Renderer&)> Get;
+        std::function<void(TZRL_D3D_Renderer&, int64_t)> Set;
+        int64_t Value;
+    };
+    using R = TZRL_D3D_Renderer;
+    auto format = [](std::atomic<D3DFORMAT> R::*Field, void (R::*Set)(D3DFORMAT), D3DFORMAT Value,
+                     const char* Key) {
+        return TCase{Key, [Field](R& r) { return int64_t((r.*Field).load()); },
+                     [Set](R& r, int64_t v) { (r.*Set)(D3DFORMAT(v)); }, int64_t(Value)};
+    };
+    const TCase cases[] = {
+        format(&R::FTextureFormat_Wanted_RGB, &R::SetTextureFormat_Wanted_RGB, D3DFMT_X8R8G8B8, "TEXFMT_RGB"),
+        format(&R::FTextureFormat_Wanted_ARGB, &R::SetTextureFormat_Wanted_ARGB, D3DFMT_A8R8G8B8, "TEXFMT_ARGB"),
+        format(&R::FTextureFormat_Wanted_BumpMapping, &R::SetTextureFormat_Wanted_BumpMapping, D3DFMT_V8U8,
+               "TEXFMT_Bump"),
+        format(&R::FTextureFormat_Wanted_BumpMappingLuminance, &R::SetTextureFormat_Wanted_BumpMappingLuminance,
+               D3DFMT_X8L8V8U8, "TEXFMT_BumpLuminance"),
+        format(&R::FTextureFormat_Wanted_RGB_Compressed, &R::SetTextureFormat_Wanted_RGB_Compressed, D3DFMT_DXT1,
+               "TEXFMT_RGB_Compressed"),
+        format(&R::FTextureFormat_Wanted_ARGB_Compressed, &R::SetTextureFormat_Wanted_ARGB_Compressed,
+               D3DFMT_DXT5, "TEXFMT_ARGB_Compressed"),
+        format(&R::FTextureFormat_Wanted_RenderTargets, &R::SetTextureFormat_Wanted_RenderTargets,
+               D3DFMT_A16B16G16R16F, "TEXFMT_RenderTargets"),
+        {"UseQueryEvent", [](R& r) { return int64_t(r.FUseQueryEvent.load()); },
+         [](R& r, int64_t v) { r.FUseQueryEvent.store(v != 0); }, 0},
+        {"ShowMultiheadBordersInWindowedMode",
+         [](R& r) { return int64_t(r.FShowMultiheadBordersInWindowedMode.load()); },
+         [](R& r, int64_t v) { r.FShowMultiheadBordersInWindowedMode.store(v != 0); }, 0},
+        {"FullscreenMode_Format", [](R& r) { return int64_t(r.FUsed_FullscreenMode_Format.load()); },
+         [](R& r, int64_t v) { r.SetUsed_FullscreenMode_Format(D3DFORMAT(v)); }, int64_t(D3DFMT_A2R10G10B10)},
+        {"ZBuffer_Format", [](R& r) { return int64_t(r.FUsed_ZBufferFormat.load()); },
+         [](R& r, int64_t v) { r.SetUsed_ZBufferFormat(D3DFORMAT(v)); }, int64_t(D3DFMT_D16)},
+    };
+    WriteSettingsFile(530, false);
+    {
+        TQuovantaManager& m = Make();
+        for (const TCase& c : cases) {
+            ASSERT_NE(c.Get(*m.Renderer()), c.Value) << c.Key << ": the value must differ from the standard";
+            c.Set(*m.Renderer(), c.Value);
+        }
+        m.Before_ShutDown();
+        for (const TCase& c : cases)
+            EXPECT_EQ(GlobalSettings_ReadInteger(QStringLiteral("Quovanta_Manager"), QLatin1String(c.Key), -1),
+                      int(c.Value))
+                << c.Key;
+    }
+    Manager.reset();
+    GlobalSettings_Close();
+    TQuovantaManager& m = Make();
+    m.SetOutputForm(&Output);
+    m.Finished_Initialization();
+    for (const TCase& c : cases)
+        EXPECT_EQ(c.Get(*m.Renderer()), c.Value) << c.Key;
+}
+
+} // namespace

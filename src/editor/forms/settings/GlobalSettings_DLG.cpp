@@ -13,7 +13,13 @@
 #include "ui/WindowFramework.h"
 #include "ui/WindowPlacement.h"
 
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSpinBox>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QPushButton>
@@ -213,6 +219,7 @@ void TGlobalSettingsDLG::LoadSettings(bool Showing, const QString& MainPage, con
             QString::fromUtf8(e.what()));
     }
     f.ShowDrivesList();
+    f.FLoadedValues = f.ControlValues();
 }
 
 void TGlobalSettingsDLG::ApplySettings() {
@@ -230,6 +237,7 @@ void TGlobalSettingsDLG::ApplySettings() {
     if (FHooks.RefreshTimeDisplays)
         FHooks.RefreshTimeDisplays();
     f->WriteDialogKeys();
+    f->FLoadedValues = f->ControlValues();
 }
 
 void TGlobalSettingsDLG::ApplicationStyleChanged() {
@@ -305,8 +313,12 @@ TForm_GlobalSettingsDLG::TForm_GlobalSettingsDLG(TGlobalSettingsDLG* Dialog, QWi
         hide();
     });
     connect(Button_Set, &QPushButton::clicked, this, [this] { FDialog->ApplySettings(); });
-    // Focused again: the values are read anew (the pages stay).
-    OnDialogRefocused = [this] { FDialog->Execute(); };
+    // Focused again: the values are read anew (the pages stay), unless the
+    // operator has edits not yet applied.
+    OnDialogRefocused = [this] {
+        if (!EditsPending())
+            FDialog->Execute();
+    };
     resize(640, 520);
 }
 
@@ -339,6 +351,30 @@ bool TForm_GlobalSettingsDLG::SelectScreenPage(const QString& Name) {
             return true;
         }
     return false;
+}
+
+QStringList TForm_GlobalSettingsDLG::ControlValues() const {
+    QStringList values;
+    for (QWidget* w : PageControl_GlobalSettings->findChildren<QWidget*>()) {
+        if (auto* button = qobject_cast<QAbstractButton*>(w); button && button->isCheckable())
+            values << QString::number(button->isChecked());
+        else if (auto* spin = qobject_cast<QSpinBox*>(w))
+            values << QString::number(spin->value());
+        else if (auto* list = qobject_cast<QComboBox*>(w))
+            values << QString::number(list->currentIndex());
+        // (The editors inside number fields and lists are read through those.)
+        else if (auto* edit = qobject_cast<QLineEdit*>(w);
+                 edit && !qobject_cast<QComboBox*>(w->parentWidget()) &&
+                 !qobject_cast<QAbstractSpinBox*>(w->parentWidget()))
+            values << edit->text();
+        else if (auto* memo = qobject_cast<QPlainTextEdit*>(w))
+            values << memo->toPlainText();
+    }
+    return values;
+}
+
+bool TForm_GlobalSettingsDLG::EditsPending() const {
+    return !FLoadedValues.isEmpty() && ControlValues() != FLoadedValues;
 }
 
 QWidget* TForm_GlobalSettingsDLG::ActiveMainPage() const {

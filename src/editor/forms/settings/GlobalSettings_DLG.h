@@ -19,6 +19,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -118,10 +119,12 @@ struct TGlobalSettingsDialogHooks {
     std::function<TGlobal_streamingMEDIAObjectsManager*()> FilterRegistry;
     // The renderer (default: the program's, while it lives).
     std::function<TZRL_D3D_Renderer*()> Renderer;
-    // The scene manager's fade time of the freeze screen (none: the field
-    // stays disabled).
-    std::function<int32_t()> FreezeScreenFadeDurationMS;
-    std::function<void(int32_t)> SetFreezeScreenFadeDurationMS;
+    // The scene manager's display settings by the name of its property
+    // ("HideMouseInFullscreen", "GlobalFreezeScreenMode", ...; switches as 0
+    // and 1). A control bound to the manager takes the renderer's value when
+    // the manager gives none, and stays disabled when neither has it.
+    std::function<std::optional<int32_t>(const QString& Property)> SceneValue;
+    std::function<void(const QString& Property, int32_t Value)> SetSceneValue;
     // The live colour-management record of the output (none: the page stays
     // disabled).
     std::function<TZRL_ColormanagementShaderStatus*()> ColorManagement;
@@ -185,6 +188,12 @@ public:
     D3DFORMAT NewBackbufferFormat = 0;
     D3DFORMAT NewZBufferFormat = 0;
     D3DFORMAT NewTextureFormat_RenderTargets = 0;
+    D3DFORMAT NewTextureFormat_Wanted_ARGB = 0;
+    D3DFORMAT NewTextureFormat_Wanted_RGB = 0;
+    D3DFORMAT NewTextureFormat_Wanted_ARGB_Compresed = 0;
+    D3DFORMAT NewTextureFormat_Wanted_RGB_Compresed = 0;
+    D3DFORMAT NewTextureFormat_Wanted_BumpMapping = 0;
+    D3DFORMAT NewTextureFormat_Wanted_BumpMappingLuminance = 0;
     D3DMULTISAMPLE_TYPE NewMultisamplingType = D3DMULTISAMPLE_NONE;
     uint32_t NewMultisamplingQuality = 0;
     // The unused-filter list was edited: the next apply hands it over.
@@ -380,6 +389,8 @@ public:
     // pending value.
     void RefreshDevicePage();
     void ComboBox_Quovanta_BaseAdapterClick();
+    // The Direct3D 11 adapter, output, format and mode lists.
+    void RefreshDXGILists();
 
     // ----- "Screen": "Performance" and "View" -----
     QComboBox* ComboBox_Quovanta_RenderPriority = nullptr;
@@ -392,6 +403,9 @@ public:
     QWidget* ScreenValueControl(const char* Name) const;
     // "Def." of a group of the two pages (only sets controls).
     void ScreenGroupDefaults(int Group);
+    // A control shows something other than what the last load or apply put
+    // there: a refocus leaves the page alone.
+    bool EditsPending() const;
 
     // ----- "Screen": "Color-management" -----
     QComboBox* ComboBox_ColorManagement_Mode = nullptr;
@@ -439,6 +453,9 @@ private:
     // formats and every switch of the page.
     void ApplyDevicePage(bool Formats);
     TZRL_D3D_Renderer* Renderer() const;
+    std::optional<int32_t> SceneValue(const char* Property) const;
+    void SetSceneValue(const char* Property, int32_t Value) const;
+    QStringList ControlValues() const;
     bool FiltersEvent(QObject* Watched, QEvent* Event);
     void ApplyFilters();
     TGlobal_streamingMEDIAObjectsManager* FilterRegistry() const;
@@ -459,6 +476,8 @@ private:
     bool FFiltersFilling = false;
     bool FDeviceRefreshRekursion = false;
     std::vector<QWidget*> ScreenValueControls;
+    // What the controls showed after the last load or apply.
+    QStringList FLoadedValues;
     // OK hands the unused filters over without filling the page again.
     bool FClosingWithOK = false;
     QString FLastSearchPathFolder;

@@ -6,6 +6,7 @@
 
 #include "editor/forms/settings/GlobalSettings_DLG.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
+#include "render/devices/ZRL_D3D_Renderer_Adapters.h"
 #include "render/devices/ZRL_Renderer_Types_Formats.h"
 
 #include <QCheckBox>
@@ -62,6 +63,37 @@ const TDeviceSwitch OutputSwitches[] = {
      &TZRL_D3D_Renderer::FTriplebuffering, &TZRL_D3D_Renderer::SetTriplebuffering, 1},
     {"CheckBox_Quovanta_SetRefreshRate", "Set fullscreen refresh-rate:",
      &TZRL_D3D_Renderer::FChangeFullscreenRefreshRate, &TZRL_D3D_Renderer::SetChangeFullscreenRefreshRate, 1},
+};
+
+// The texture-format lists in page order: the renderer's supported formats
+// of that kind (its last format choice), its wanted format and the dialog's
+// pending one.
+struct TTextureFormatList {
+    TZRL_D3DFORMAT_ARRAY TZRL_TextureFormatChoice::*Supported;
+    std::atomic<D3DFORMAT> TZRL_D3D_Renderer::*Wanted;
+    void (TZRL_D3D_Renderer::*SetWanted)(D3DFORMAT);
+    D3DFORMAT TGlobalSettingsDLG::*Pending;
+};
+const TTextureFormatList TextureFormatLists[] = {
+    {&TZRL_TextureFormatChoice::RenderTargets, &TZRL_D3D_Renderer::FTextureFormat_Wanted_RenderTargets,
+     &TZRL_D3D_Renderer::SetTextureFormat_Wanted_RenderTargets, &TGlobalSettingsDLG::NewTextureFormat_RenderTargets},
+    {&TZRL_TextureFormatChoice::ARGB, &TZRL_D3D_Renderer::FTextureFormat_Wanted_ARGB,
+     &TZRL_D3D_Renderer::SetTextureFormat_Wanted_ARGB, &TGlobalSettingsDLG::NewTextureFormat_Wanted_ARGB},
+    {&TZRL_TextureFormatChoice::RGB, &TZRL_D3D_Renderer::FTextureFormat_Wanted_RGB,
+     &TZRL_D3D_Renderer::SetTextureFormat_Wanted_RGB, &TGlobalSettingsDLG::NewTextureFormat_Wanted_RGB},
+    {&TZRL_TextureFormatChoice::ARGB_Compressed, &TZRL_D3D_Renderer::FTextureFormat_Wanted_ARGB_Compressed,
+     &TZRL_D3D_Renderer::SetTextureFormat_Wanted_ARGB_Compressed,
+     &TGlobalSettingsDLG::NewTextureFormat_Wanted_ARGB_Compresed},
+    {&TZRL_TextureFormatChoice::RGB_Compressed, &TZRL_D3D_Renderer::FTextureFormat_Wanted_RGB_Compressed,
+     &TZRL_D3D_Renderer::SetTextureFormat_Wanted_RGB_Compressed,
+     &TGlobalSettingsDLG::NewTextureFormat_Wanted_RGB_Compresed},
+    {&TZRL_TextureFormatChoice::BumpMapping, &TZRL_D3D_Renderer::FTextureFormat_Wanted_BumpMapping,
+     &TZRL_D3D_Renderer::SetTextureFormat_Wanted_BumpMapping,
+     &TGlobalSettingsDLG::NewTextureFormat_Wanted_BumpMapping},
+    {&TZRL_TextureFormatChoice::BumpMappingLuminance,
+     &TZRL_D3D_Renderer::FTextureFormat_Wanted_BumpMappingLuminance,
+     &TZRL_D3D_Renderer::SetTextureFormat_Wanted_BumpMappingLuminance,
+     &TGlobalSettingsDLG::NewTextureFormat_Wanted_BumpMappingLuminance},
 };
 
 QString AdapterText(const TZRL_DirectX_AdapterDescription& A) {
@@ -147,8 +179,9 @@ void TForm_GlobalSettingsDLG::BuildDevicePage() {
             CheckBox_DeviceSwitch[i]->setChecked(DeviceSwitches[i].Default != 0);
     });
 
-    // The Direct3D 11 choices: this program has one OpenGL device and no
-    // DXGI adapters, outputs, formats or modes.
+    // The Direct3D 11 choices as the renderer maps them onto its OpenGL
+    // device: one adapter, an output per monitor, the formats it keeps and
+    // each output's current mode. A choice applies the whole dialog.
     auto* d3d11 = new QGroupBox(QStringLiteral("Direct3D 11"), page);
     auto* d3d11Grid = new QGridLayout(d3d11);
     ComboBox_Quovanta_DXGI_Adapter =
@@ -160,7 +193,12 @@ void TForm_GlobalSettingsDLG::BuildDevicePage() {
     ComboBox_Quovanta_DXGI_FullscreenResolution =
         DeviceList(d3d11, d3d11Grid, 3, "ComboBox_Quovanta_DXGI_FullscreenResolution",
                    QStringLiteral("Fullscreen resolution:"));
-    d3d11->setEnabled(false);
+    for (QComboBox* list : {ComboBox_Quovanta_DXGI_Adapter, ComboBox_Quovanta_DXGI_AdapterOutput,
+                            ComboBox_Quovanta_DXGI_Format, ComboBox_Quovanta_DXGI_FullscreenResolution})
+        connect(list, &QComboBox::activated, this, [this] {
+            FDialog->ApplySettings();
+            RefreshDevicePage();
+        });
     left->addWidget(d3d11);
     left->addStretch(1);
 
@@ -181,8 +219,8 @@ void TForm_GlobalSettingsDLG::BuildDevicePage() {
         formats, grid, 3, "ComboBox_Quovanta_Fullscreen_ZBufferFormat", QStringLiteral("Depth-Stencil:"));
     Button_Default_BufferFormats = DefaultButton(formats, "Button_Default_BufferFormats");
     grid->addWidget(Button_Default_BufferFormats, 2, 2);
-    // The renderer keeps no lists of supported texture and render-target
-    // formats: these lists stay disabled.
+    // The texture formats the renderer's device supports; a choice waits
+    // for the next apply like the buffer formats.
     const char* const textureLists[7][2] = {
         {"ComboBox_Quovanta_RenderTargetTextureFormat", "Backbuffer-Texture (BT):"},
         {"ComboBox_Quovanta_TextureFormatWanted_ARGB", "ARGB:"},
@@ -195,11 +233,25 @@ void TForm_GlobalSettingsDLG::BuildDevicePage() {
     for (int i = 0; i < 7; ++i) {
         QComboBox* list =
             DeviceList(formats, grid, 4 + i, textureLists[i][0], QLatin1String(textureLists[i][1]));
-        list->setEnabled(false);
         ComboBox_TextureFormats[size_t(i)] = list;
+        connect(list, &QComboBox::activated, this, [this, i](int Index) {
+            TZRL_D3D_Renderer* r = Renderer();
+            if (!r || Index < 0)
+                return;
+            const TZRL_D3DFORMAT_ARRAY& supported = r->FFormats.*TextureFormatLists[size_t(i)].Supported;
+            if (size_t(Index) < supported.size())
+                FDialog->*TextureFormatLists[size_t(i)].Pending = supported[size_t(Index)];
+        });
     }
     Button_Default_TextureFormats = DefaultButton(formats, "Button_Default_TextureFormats");
-    Button_Default_TextureFormats->setEnabled(false);
+    // "Def.": the first (the device's most preferred) format of each list.
+    connect(Button_Default_TextureFormats, &QPushButton::clicked, this, [this] {
+        for (QComboBox* list : ComboBox_TextureFormats)
+            if (list->count() > 0) {
+                list->setCurrentIndex(0);
+                Q_EMIT list->activated(0);
+            }
+    });
     grid->addWidget(Button_Default_TextureFormats, 4, 2);
     right->addWidget(formats);
     connect(ComboBox_Quovanta_Fullscreen_Multisampling, &QComboBox::activated, this, [this](int Index) {
@@ -308,13 +360,17 @@ void TForm_GlobalSettingsDLG::LoadDevicePage() {
     FDialog->NewZBufferFormat = r->FUsed_ZBufferFormat.load();
     FDialog->NewMultisamplingType = r->FUsed_MultisamplingType.load();
     FDialog->NewMultisamplingQuality = r->FUsed_MultisamplingQuality.load();
-    FDialog->NewTextureFormat_RenderTargets = r->FTextureFormat_Wanted_RenderTargets.load();
+    for (const TTextureFormatList& t : TextureFormatLists)
+        FDialog->*t.Pending = (r->*t.Wanted).load();
     for (size_t i = 0; i < std::size(DeviceSwitches); ++i)
         CheckBox_DeviceSwitch[i]->setChecked((r->*DeviceSwitches[i].Value).load());
     CheckBox_Quovanta_Autoselect_Adapter_in_WindowedMode->setChecked(r->FAutoSelect_Adapter.load());
     RefreshDevicePage();
     for (size_t i = 0; i < std::size(OutputSwitches); ++i)
         CheckBox_OutputSwitch[i]->setChecked((r->*OutputSwitches[i].Value).load());
+    // Vertical sync is the scene manager's (it remembers and stores it).
+    if (const std::optional<int32_t> vsync = SceneValue("VSync"))
+        CheckBox_OutputSwitch[0]->setChecked(*vsync != 0);
     SpinEdit_Quovanta_Fullscreen_RefreshRate->setEnabled(CheckBox_OutputSwitch[2]->isChecked());
     SpinEdit_Quovanta_Fullscreen_RefreshRate->setValue(int(r->FUsed_FullscreenMode_RefreshRate.load()));
     CheckBox_MultiheadMode->setChecked(r->FUseMultiheadMode.load());
@@ -385,10 +441,45 @@ void TForm_GlobalSettingsDLG::RefreshDevicePage() {
     Label_MultisamplingLevels->setText(QStringLiteral("(") +
                                        QString::number(r->FUsed_MultisamplingMaxQuality.load()) +
                                        QStringLiteral(" Levels)"));
-    for (QComboBox* list : ComboBox_TextureFormats)
-        list->clear();
-    ComboBox_TextureFormats[0]->addItem(D3DFormatToStr(FDialog->NewTextureFormat_RenderTargets));
+    RefreshDXGILists();
+    for (size_t i = 0; i < std::size(TextureFormatLists); ++i)
+        fillFormats(ComboBox_TextureFormats[i], r->FFormats.*TextureFormatLists[i].Supported,
+                    FDialog->*TextureFormatLists[i].Pending);
     FDeviceRefreshRekursion = false;
+}
+
+void TForm_GlobalSettingsDLG::RefreshDXGILists() {
+    TZRL_D3D_Renderer* r = Renderer();
+    auto select = [](QComboBox* List, int32_t Index) {
+        List->setCurrentIndex(Index >= 0 && Index < List->count() ? Index : -1);
+    };
+    for (QComboBox* list : {ComboBox_Quovanta_DXGI_Adapter, ComboBox_Quovanta_DXGI_AdapterOutput,
+                            ComboBox_Quovanta_DXGI_Format, ComboBox_Quovanta_DXGI_FullscreenResolution})
+        list->clear();
+    const int32_t format = r->FDXGI_FormatToUse.load();
+    for (const uint32_t f : r->FDXGI_FormatList)
+        ComboBox_Quovanta_DXGI_Format->addItem(DXGIFormatToStr(f));
+    select(ComboBox_Quovanta_DXGI_Format, format);
+    const int32_t adapter = r->FDXGI_AdapterToUse.load();
+    for (const TZRL_DXGIAdapterInfos& a : r->FDXGI_AdapterInfos)
+        ComboBox_Quovanta_DXGI_Adapter->addItem(a.Description());
+    select(ComboBox_Quovanta_DXGI_Adapter, adapter);
+    if (adapter < 0 || size_t(adapter) >= r->FDXGI_AdapterInfos.size())
+        return;
+    const TZRL_DXGIAdapterInfos& a = r->FDXGI_AdapterInfos[size_t(adapter)];
+    for (int32_t i = 0; i < a.OutputCount(); ++i)
+        ComboBox_Quovanta_DXGI_AdapterOutput->addItem(DXGIOutputDescriptionStr(a.GetOutput(i)));
+    const int32_t output = r->FDXGI_AdapterOuputToUse.load();
+    select(ComboBox_Quovanta_DXGI_AdapterOutput, output);
+    if (output < 0 || output >= a.OutputCount() || format < 0 || size_t(format) >= r->FDXGI_FormatList.size())
+        return;
+    const TZRL_DXGIAdapterOutputInfos o = a.GetOutput(output);
+    if (size_t(format) >= o.FormatModeList.size())
+        return;
+    const TZRL_DXGIAdapterOutputModeListForFormat& modes = o.FormatModeList[size_t(format)];
+    for (size_t i = 0; i < modes.ModeList.size(); ++i)
+        ComboBox_Quovanta_DXGI_FullscreenResolution->addItem(DXGIModeListItemDescription(modes, int32_t(i)));
+    select(ComboBox_Quovanta_DXGI_FullscreenResolution, r->FDXGI_AdapterOuputFormatModeToUse.load());
 }
 
 void TForm_GlobalSettingsDLG::ComboBox_Quovanta_BaseAdapterClick() {
@@ -409,6 +500,24 @@ void TForm_GlobalSettingsDLG::ApplyDevicePage(bool Formats) {
     if (!Formats) {
         if (ComboBox_Quovanta_RenderAPI->currentIndex() >= 0)
             r->SetRenderAPI(ComboBox_Quovanta_RenderAPI->currentData().toInt());
+        struct TDXGIChoice {
+            QComboBox* List;
+            std::atomic<int32_t> TZRL_D3D_Renderer::*Value;
+            void (TZRL_D3D_Renderer::*Set)(int32_t);
+        };
+        const TDXGIChoice dxgi[] = {
+            {ComboBox_Quovanta_DXGI_Adapter, &TZRL_D3D_Renderer::FDXGI_AdapterToUse,
+             &TZRL_D3D_Renderer::SetDXGI_AdapterToUse},
+            {ComboBox_Quovanta_DXGI_AdapterOutput, &TZRL_D3D_Renderer::FDXGI_AdapterOuputToUse,
+             &TZRL_D3D_Renderer::SetDXGI_AdapterOuputToUse},
+            {ComboBox_Quovanta_DXGI_Format, &TZRL_D3D_Renderer::FDXGI_FormatToUse,
+             &TZRL_D3D_Renderer::SetDXGI_FormatToUse},
+            {ComboBox_Quovanta_DXGI_FullscreenResolution, &TZRL_D3D_Renderer::FDXGI_AdapterOuputFormatModeToUse,
+             &TZRL_D3D_Renderer::SetDXGI_AdapterOuputFormatModeToUse},
+        };
+        for (const TDXGIChoice& c : dxgi)
+            if (c.List->currentIndex() >= 0 && c.List->currentIndex() != (r->*c.Value).load())
+                (r->*c.Set)(c.List->currentIndex());
         if (!CheckBox_Quovanta_Autoselect_Adapter_in_WindowedMode->isChecked() &&
             ComboBox_Quovanta_BaseAdapter->currentIndex() >= 0)
             r->SetUsed_AdapterIndex(ComboBox_Quovanta_BaseAdapter->currentIndex());
@@ -420,13 +529,24 @@ void TForm_GlobalSettingsDLG::ApplyDevicePage(bool Formats) {
         r->SetUsed_FullscreenMode_Format(FDialog->NewBackbufferFormat);
     if (FDialog->NewZBufferFormat != r->FUsed_ZBufferFormat.load())
         r->SetUsed_ZBufferFormat(FDialog->NewZBufferFormat);
+    for (const TTextureFormatList& t : TextureFormatLists)
+        if (FDialog->*t.Pending != (r->*t.Wanted).load())
+            (r->*t.SetWanted)(FDialog->*t.Pending);
     if (FDialog->NewMultisamplingType != r->FUsed_MultisamplingType.load())
         r->SetUsed_MultisamplingType(FDialog->NewMultisamplingType);
     if (FDialog->NewMultisamplingQuality != r->FUsed_MultisamplingQuality.load())
         r->SetUsed_MultisamplingQuality(FDialog->NewMultisamplingQuality);
-    for (size_t i = 0; i < std::size(OutputSwitches); ++i)
-        if (CheckBox_OutputSwitch[i]->isChecked() != (r->*OutputSwitches[i].Value).load())
-            (r->*OutputSwitches[i].Set)(CheckBox_OutputSwitch[i]->isChecked());
+    for (size_t i = 0; i < std::size(OutputSwitches); ++i) {
+        const bool on = CheckBox_OutputSwitch[i]->isChecked();
+        if (i == 0)
+            if (const std::optional<int32_t> vsync = SceneValue("VSync")) {
+                if (on != (*vsync != 0))
+                    SetSceneValue("VSync", on);
+                continue;
+            }
+        if (on != (r->*OutputSwitches[i].Value).load())
+            (r->*OutputSwitches[i].Set)(on);
+    }
     r->FAutoSelect_Adapter.store(CheckBox_Quovanta_Autoselect_Adapter_in_WindowedMode->isChecked());
     if (uint32_t(SpinEdit_Quovanta_Fullscreen_RefreshRate->value()) !=
         r->FUsed_FullscreenMode_RefreshRate.load())

@@ -1,7 +1,9 @@
 // The "Performance" and "View" sub-pages of "Screen": the renderer's frame
 // pacing, priorities, texture and video loaders, and what the output shows
-// besides the show. All values reach their owners on OK or "Set". Settings
-// whose owner this program does not have stay on the page, disabled.
+// besides the show. All values reach their owners on OK or "Set": the scene
+// manager's through its properties (it stores them at shutdown), the rest
+// straight into the renderer. Settings whose owner this program does not
+// have stay on the page, disabled.
 
 #include "control/ZRL_RemoteCommands_Manager.h"
 #include "core/Global_Settings.h"
@@ -19,6 +21,7 @@
 #include <QTabWidget>
 #include <QThread>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace marlith {
 
@@ -28,8 +31,10 @@ using TGet = int (*)(const TZRL_D3D_Renderer&);
 using TSet = void (*)(TZRL_D3D_Renderer&, int);
 
 // One value of the two pages: a check box (Min == Max == 0) or a number
-// field. Without Get the owner is missing here and the control stays
-// disabled. Group: index into ScreenGroups.
+// field. Scene names the scene manager's property that owns it; Get and Set
+// reach the renderer where the manager has none to give. With neither the
+// owner is missing here and the control stays disabled. Group: index into
+// ScreenGroups.
 struct TScreenValue {
     int Group;
     const char* Name;
@@ -40,6 +45,7 @@ struct TScreenValue {
     int Default;
     TGet Get;
     TSet Set;
+    const char* Scene = nullptr;
 };
 
 struct TScreenGroup {
@@ -64,8 +70,10 @@ constexpr TScreenGroup ScreenGroups[] = {
 #define RSET(Setter, Type) [](TZRL_D3D_Renderer& R, int V) { R.Setter(Type(V)); }
 
 const TScreenValue ScreenValues[] = {
-    {0, "CheckBox_RenderSleepTime_Always_ON", "Synchronize to refreshrate", 0, 0, 0, 1, nullptr, nullptr},
-    {0, "SpinEdit_Quovanta_RenderSleepTime_Always", "µs  offset", -900000, 0, 1, -1, nullptr, nullptr},
+    {0, "CheckBox_RenderSleepTime_Always_ON", "Synchronize to refreshrate", 0, 0, 0, 1, nullptr, nullptr,
+     "RenderSleepTime_Always_ON"},
+    {0, "SpinEdit_Quovanta_RenderSleepTime_Always", "µs  offset", -900000, 0, 1, -1, nullptr, nullptr,
+     "RenderSleepTime_Always"},
     {0, "CheckBox_WFG_WaitForGPU", "WFG Wait For GPU", 0, 0, 0, 1, RGET(FWFG_WaitForGPU),
      RSET(SetWFG_WaitForGPU, bool)},
     {0, "SpinEdit_Quovanta_RenderSleepTime_MaxWFG", "µs   offset", -500000, 500000, 1, -1,
@@ -75,9 +83,9 @@ const TScreenValue ScreenValues[] = {
     {0, "SpinEdit_WaitForNextFrameOffset", "lines   offset", -10000, 10000, 1, 0,
      RGET(FSyncToRasterStatusOffset), RSTORE(FSyncToRasterStatusOffset, int32_t)},
     {0, "CheckBox_Quovanta_Multithreading", "Multithreading", 0, 0, 0, 1, RGET(FUseMultithreading),
-     RSTORE(FUseMultithreading, bool)},
+     RSTORE(FUseMultithreading, bool), "UseMultithreading"},
     {0, "SpinEdit_Quovanta_Multithreading_nCoresNOTtoUse", "number of cores NOT to use", 0, 100, 1, 1,
-     nullptr, nullptr},
+     nullptr, nullptr, "UseMultithreading_nCoresNOTtoUse"},
     {0, "CheckBox_Quovanta_UseTextureCaching", "Texture caching", 0, 0, 0, 1, RGET(FUseTextureCaching),
      RSET(SetUseTextureCaching, bool)},
     {1, "SpinEdit_StoppedMode_FPS", "fps", -1, 20, 1, 1, RGET(FStoppedModeFPS),
@@ -92,26 +100,31 @@ const TScreenValue ScreenValues[] = {
     {2, "SpinEdit_TransferTexture_SleepAfterTransferTime", "ms   additional waiting time per block", -1, 100,
      1, 1, RGET(FTransferTexture_SleepAfterTransferTime),
      RSTORE(FTransferTexture_SleepAfterTransferTime, int32_t)},
-    {4, "CheckBox_HideMouseInFullscreen", "Hide mouse in fullscreen", 0, 0, 0, 1, nullptr, nullptr},
+    {4, "CheckBox_HideMouseInFullscreen", "Hide mouse in fullscreen", 0, 0, 0, 1, nullptr, nullptr,
+     "HideMouseInFullscreen"},
     {4, "CheckBox_Quovanta_Display_PlayStatus", "Show state infos (PAUSED, STOPPED, volume...)", 0, 0, 0, 1,
-     nullptr, nullptr},
+     nullptr, nullptr, "Display_PlayStatus"},
     {4, "CheckBox_ShowMultiheadBorders", "Show multihead border rectangles in windowed mode", 0, 0, 0, 1,
-     nullptr, nullptr},
+     RGET(FShowMultiheadBordersInWindowedMode), RSTORE(FShowMultiheadBordersInWindowedMode, bool)},
     {4, "CheckBox_DoDrawBackBufferRect_UntilTime", "Show backbuffer rectangle for 3s after initialize", 0, 0,
-     0, 1, nullptr, nullptr},
+     0, 1, nullptr, nullptr, "DoDrawBackBufferRect_UntilTime"},
     {5, "CheckBox_Screen_StretchOutputToScreen",
      "Stretch output to screen, ignoring aspectratio (No black borders)", 0, 0, 0, 0, RGET(FStretchOutput),
-     RSET(SetStretchOutput, bool)},
+     RSET(SetStretchOutput, bool), "StretchOutputToScreen"},
     {5, "CheckBox_KeepAspectRatioInWindowMode", "Fit Screen to project aspectratio", 0, 0, 0, 1, nullptr,
-     nullptr},
-    {5, "CheckBox_Screen_FullDesktop", "Full desktop (windowed mode only)", 0, 0, 0, 0, nullptr, nullptr},
+     nullptr, "KeepAspectRatioInWindowMode"},
+    {5, "CheckBox_Screen_FullDesktop", "Full desktop (windowed mode only)", 0, 0, 0, 0, nullptr, nullptr,
+     "MaximizeToDesktop"},
     {6, "SpinEdit_BlendOutDurationDefault", "ms (1..60000)", 1, 60000, 500, 1000,
      RGET(FBlendOutDurationDefault), RSET(SetBlendOutDurationDefault, int32_t)},
     {7, "CheckBox_GlobalFreezeScreen_Enabled", "Freeze on position-change commands", 0, 0, 0, 1, nullptr,
-     nullptr},
+     nullptr, "GlobalFreezeScreenEnabled"},
     {7, "CheckBox_GlobalFreezeScreen_EnabledForMouseMoving", "Freeze on mouse-moving locator in editor", 0, 0,
-     0, 0, nullptr, nullptr},
-    {7, "SpinEdit_GlobalFreezeScreen_StandTime", "ms stand time", 0, 60000, 500, 1000, nullptr, nullptr},
+     0, 0, nullptr, nullptr, "GlobalFreezeScreenEnabledForMouseMove"},
+    {7, "SpinEdit_GlobalFreezeScreen_StandTime", "ms stand time", 0, 60000, 500, 1000, nullptr, nullptr,
+     "GlobalFreezeScreenTimeOutMS"},
+    {7, "SpinEdit_GlobalFreezeScreen_FadeTime", "ms fade time", 0, 60000, 500, 1000, nullptr, nullptr,
+     "GlobalFreezeScreenFadeDurationMS"},
 };
 
 #undef RGET
@@ -205,19 +218,12 @@ void TForm_GlobalSettingsDLG::BuildPerformancePages() {
         control->setEnabled(v.Get != nullptr);
         ScreenValueControls[i] = control;
     }
-    // The freeze fade time belongs to the scene manager.
-    SpinEdit_GlobalFreezeScreen_FadeTime = new QSpinBox(groups[7]);
-    SpinEdit_GlobalFreezeScreen_FadeTime->setObjectName(
-        QStringLiteral("SpinEdit_GlobalFreezeScreen_FadeTime"));
-    SpinEdit_GlobalFreezeScreen_FadeTime->setRange(0, 60000);
-    SpinEdit_GlobalFreezeScreen_FadeTime->setSingleStep(500);
-    forms[7]->addRow(SpinEdit_GlobalFreezeScreen_FadeTime,
-                     new QLabel(QStringLiteral("ms fade time"), groups[7]));
+    SpinEdit_GlobalFreezeScreen_FadeTime =
+        qobject_cast<QSpinBox*>(ScreenValueControl("SpinEdit_GlobalFreezeScreen_FadeTime"));
     ComboBox_GlobalFreezeScreen_Mode = new QComboBox(groups[7]);
     ComboBox_GlobalFreezeScreen_Mode->setObjectName(QStringLiteral("ComboBox_GlobalFreezeScreen_Mode"));
     ComboBox_GlobalFreezeScreen_Mode->addItems(
         {QStringLiteral("Wait while busy"), QStringLiteral("Immediate"), QStringLiteral("Manually")});
-    ComboBox_GlobalFreezeScreen_Mode->setEnabled(false);
     forms[7]->addRow(ComboBox_GlobalFreezeScreen_Mode, new QLabel(QStringLiteral("Mode"), groups[7]));
     CheckBox_ShowIDString = new QCheckBox(QStringLiteral("Show ID input string on screen"), groups[4]);
     CheckBox_ShowIDString->setObjectName(QStringLiteral("CheckBox_ShowIDString"));
@@ -257,7 +263,7 @@ void TForm_GlobalSettingsDLG::UpdateRetraceOffsetEnabled() {
 void TForm_GlobalSettingsDLG::ScreenGroupDefaults(int Group) {
     for (size_t i = 0; i < std::size(ScreenValues); ++i) {
         const TScreenValue& v = ScreenValues[i];
-        if (v.Group != Group || !v.Get)
+        if (v.Group != Group || !ScreenValueControls[i]->isEnabled())
             continue;
         int value = v.Default;
         if (qstrcmp(v.Name, "CheckBox_Quovanta_Multithreading") == 0)
@@ -273,9 +279,22 @@ void TForm_GlobalSettingsDLG::ScreenGroupDefaults(int Group) {
     // The miscellaneous defaults include vertical sync of the device page.
     if (Group == 4)
         CheckBox_OutputSwitch[0]->setChecked(true);
-    if (Group == 7)
-        SpinEdit_GlobalFreezeScreen_FadeTime->setValue(1000);
+    if (Group == 7 && ComboBox_GlobalFreezeScreen_Mode->isEnabled())
+        ComboBox_GlobalFreezeScreen_Mode->setCurrentIndex(int(rfmWaitUntilLoaded));
     UpdateRetraceOffsetEnabled();
+}
+
+std::optional<int32_t> TForm_GlobalSettingsDLG::SceneValue(const char* Property) const {
+    const TGlobalSettingsDialogHooks& h = FDialog->Hooks();
+    if (!h.SceneValue)
+        return std::nullopt;
+    return h.SceneValue(QLatin1String(Property));
+}
+
+void TForm_GlobalSettingsDLG::SetSceneValue(const char* Property, int32_t Value) const {
+    const TGlobalSettingsDialogHooks& h = FDialog->Hooks();
+    if (h.SetSceneValue)
+        h.SetSceneValue(QLatin1String(Property), Value);
 }
 
 void TForm_GlobalSettingsDLG::LoadPerformancePages() {
@@ -283,13 +302,16 @@ void TForm_GlobalSettingsDLG::LoadPerformancePages() {
     for (size_t i = 0; i < std::size(ScreenValues); ++i) {
         const TScreenValue& v = ScreenValues[i];
         QWidget* control = ScreenValueControls[i];
-        control->setEnabled(r && v.Get);
-        if (!r || !v.Get)
+        std::optional<int32_t> value = v.Scene ? SceneValue(v.Scene) : std::nullopt;
+        if (!value && r && v.Get)
+            value = v.Get(*r);
+        control->setEnabled(value.has_value());
+        if (!value)
             continue;
         if (auto* box = qobject_cast<QCheckBox*>(control))
-            box->setChecked(v.Get(*r) != 0);
+            box->setChecked(*value != 0);
         else if (auto* spin = qobject_cast<QSpinBox*>(control))
-            spin->setValue(v.Get(*r));
+            spin->setValue(*value);
     }
     qobject_cast<QCheckBox*>(ScreenValueControl("CheckBox_Quovanta_Multithreading"))
         ->setText(MultithreadingCaption());
@@ -308,10 +330,12 @@ void TForm_GlobalSettingsDLG::LoadPerformancePages() {
             GlobalSettings_ReadInteger(QLatin1String(GlobalSettingsSection),
                                        QLatin1String(VideoLoaderValues[i].Key), VideoLoaderDefault),
             -1, 1000));
+    const std::optional<int32_t> mode = SceneValue("GlobalFreezeScreenMode");
+    ComboBox_GlobalFreezeScreen_Mode->setEnabled(mode.has_value());
+    if (mode)
+        ComboBox_GlobalFreezeScreen_Mode->setCurrentIndex(
+            *mode >= 0 && *mode < ComboBox_GlobalFreezeScreen_Mode->count() ? *mode : 0);
     const TGlobalSettingsDialogHooks& h = FDialog->Hooks();
-    SpinEdit_GlobalFreezeScreen_FadeTime->setEnabled(bool(h.FreezeScreenFadeDurationMS));
-    if (h.FreezeScreenFadeDurationMS)
-        SpinEdit_GlobalFreezeScreen_FadeTime->setValue(h.FreezeScreenFadeDurationMS());
     TZRL_RemoteCommands_Manager* commands = h.RemoteCommands ? h.RemoteCommands() : RemoteCommands_Manager();
     CheckBox_ShowIDString->setEnabled(commands != nullptr);
     CheckBox_ShowIDString->setChecked(commands && !commands->HideIDString());
@@ -320,27 +344,31 @@ void TForm_GlobalSettingsDLG::LoadPerformancePages() {
 
 void TForm_GlobalSettingsDLG::ApplyPerformancePages() {
     const TGlobalSettingsDialogHooks& h = FDialog->Hooks();
-    if (h.SetFreezeScreenFadeDurationMS)
-        h.SetFreezeScreenFadeDurationMS(SpinEdit_GlobalFreezeScreen_FadeTime->value());
     if (TZRL_RemoteCommands_Manager* commands =
             h.RemoteCommands ? h.RemoteCommands() : RemoteCommands_Manager())
         commands->SetHideIDString(!CheckBox_ShowIDString->isChecked());
-    if (TZRL_D3D_Renderer* r = Renderer()) {
-        for (size_t i = 0; i < std::size(ScreenValues); ++i) {
-            const TScreenValue& v = ScreenValues[i];
-            if (!v.Set)
-                continue;
-            int value = 0;
-            if (auto* box = qobject_cast<QCheckBox*>(ScreenValueControls[i]))
-                value = box->isChecked();
-            else if (auto* spin = qobject_cast<QSpinBox*>(ScreenValueControls[i]))
-                value = spin->value();
-            if (value != v.Get(*r))
-                v.Set(*r, value);
+    if (ComboBox_GlobalFreezeScreen_Mode->isEnabled() && ComboBox_GlobalFreezeScreen_Mode->currentIndex() >= 0)
+        SetSceneValue("GlobalFreezeScreenMode", ComboBox_GlobalFreezeScreen_Mode->currentIndex());
+    TZRL_D3D_Renderer* r = Renderer();
+    for (size_t i = 0; i < std::size(ScreenValues); ++i) {
+        const TScreenValue& v = ScreenValues[i];
+        if (!ScreenValueControls[i]->isEnabled())
+            continue;
+        int value = 0;
+        if (auto* box = qobject_cast<QCheckBox*>(ScreenValueControls[i]))
+            value = box->isChecked();
+        else if (auto* spin = qobject_cast<QSpinBox*>(ScreenValueControls[i]))
+            value = spin->value();
+        // The owner that gave the value takes it back.
+        if (const std::optional<int32_t> scene = v.Scene ? SceneValue(v.Scene) : std::nullopt) {
+            if (value != *scene)
+                SetSceneValue(v.Scene, value);
+        } else if (r && v.Set && value != v.Get(*r)) {
+            v.Set(*r, value);
         }
-        // Every apply leaves the frame-rate limit off at 30 frames per second.
-        r->SetRenderFPS_LimitEnabled(false);
-        r->SetRenderFPS_Limit(30);
+    }
+    // The frame-rate limit has no control here: its stored values stay.
+    if (r) {
         if (ComboBox_Quovanta_RenderPriority->currentIndex() >= 0)
             r->SetRenderPriority(TThreadPriority(ComboBox_Quovanta_RenderPriority->currentIndex()));
         if (ComboBox_Quovanta_ObjectLoaderPriority->currentIndex() >= 0)

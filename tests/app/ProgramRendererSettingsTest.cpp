@@ -1,0 +1,253 @@
+// The output's settings survive a restart: in the running program on the X
+// display, "Global settings..." from the menu bar changes values on the
+// Device, Performance and View pages, "Set" hands them to the scene manager,
+// and the ordered shutdown stores them in the section "Quovanta_Manager".
+// A second start in the same settings folder shows them in the dialog and
+// holds them in the manager and its renderer; an apply there leaves the
+// stored frame-rate limit alone.
+
+#include "core/Global_Settings.h"
+#include "core/ZRLIniFile.h"
+#include "editor/forms/mainwindow/Form_MehrspurEditor.h"
+#include "editor/forms/mainwindow/MainActions.h"
+#include "editor/forms/settings/GlobalSettings_DLG.h"
+#include "multihead/ZRL_MultiAdapterPresentationConfiguration_Preset_Manager.h"
+#include "multihead/ZRL_Multihead_RendererGlue.h"
+#include "multihead/ZRL_Warp_Manager.h"
+#include "multihead/ZRL_Warp_Rendering.h"
+#include "render/devices/ZRL_D3D_Renderer.h"
+#include "render/devices/ZRL_Renderer_Types_Formats.h"
+#include "scene/Quovanta_Manager.h"
+#include "support/ProgramHarness.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSpinBox>
+
+#include <gtest/gtest.h>
+
+namespace marlith {
+namespace programrenderersettings {
+
+using test::TProgramHarness;
+
+const QString Section = QStringLiteral("Quovanta_Manager");
+// Set in the process of the second start.
+constexpr const char* SecondStartVariable = "MARLITH_TEST_RENDERER_SETTINGS_SECOND_START";
+
+// One value changed on a page: the control, the key the manager stores it
+// under, and the value the operator gives it (switches as 0 and 1).
+struct TChange {
+    const char* Page;
+    const char* Control;
+    const char* Key;
+    int Value;
+};
+const TChange Changes[] = {
+    {"TabSheet_Quovanta_Performance", "SpinEdit_Quovanta_RenderSleepTime_Always", "RenderSleepTime_Always", -4000},
+    {"TabSheet_Quovanta_Performance", "CheckBox_RenderSleepTime_Always_ON", "RenderSleepTime_Always_ON", 0},
+    {"TabSheet_Quovanta_Performance", "SpinEdit_Quovanta_Multithreading_nCoresNOTtoUse",
+     "UseMultithreading_nCoresNOTtoUse", 0},
+    {"TabSheet_Quovanta_Viewing", "CheckBox_HideMouseInFullscreen", "HideMouseInFullscreen", 0},
+    {"TabSheet_Quovanta_Viewing", "CheckBox_Quovanta_Display_PlayStatus", "Display_PlayStatus", 0},
+    {"TabSheet_Quovanta_Viewing", "CheckBox_Screen_StretchOutputToScreen", "StretchOutputToScreen", 1},
+    {"TabSheet_Quovanta_Viewing", "SpinEdit_GlobalFreezeScreen_StandTime", "GlobalFreezeScreenTimeOutMS", 2500},
+    {"TabSheet_Quovanta_Viewing", "SpinEdit_BlendOutDurationDefault", "BlendOutDurationDefault", 3000},
+};
+
+template <class T> T* OpenWindow() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* t = qobject_cast<T*>(w); t && t->isVisible())
+            return t;
+    return nullptr;
+}
+
+// Opens "Global settings..." from the menu bar of the program's main window.
+TForm_GlobalSettingsDLG* OpenGlobalSettings(TProgramHarness& Harness) {
+    TFormMehrspurEditor* main = Harness.Program().MainWindow();
+    if (!main)
+        return nullptr;
+    QAction* entry = TProgramHarness::MenuEntry(
+        main->menuBar(), main->Actions().Action(QStringLiteral("Action_Project_GlobalSettings")));
+    if (!entry)
+        return nullptr;
+    entry->trigger();
+    TForm_GlobalSettingsDLG* dialog = nullptr;
+    TProgramHarness::RunUntil([&] { return (dialog = OpenWindow<TForm_GlobalSettingsDLG>()) != nullptr; }, 10000);
+    if (dialog)
+        dialog->SelectMainPage(QStringLiteral("TabSheet_QuovantaSettings"));
+    return dialog;
+}
+
+int Shown(QWidget* Control) {
+    if (auto* box = qobject_cast<QCheckBox*>(Control))
+        return box->isChecked();
+    return qobject_cast<QSpinBox*>(Control)->value();
+}
+
+void Give(QWidget* Control, int Value) {
+    if (auto* box = qobject_cast<QCheckBox*>(Control))
+        box->setChecked(Value != 0);
+    else
+        qobject_cast<QSpinBox*>(Control)->setValue(Value);
+}
+
+void SecondStart() {
+    // Every test process has a home of its own: the first start's settings
+    // file is carried over, and back when this start has ended.
+    const QString firstFile = qEnvironmentVariable(SecondStartVariable);
+    const QString file = GlobalSettings_FileName();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
+    QFile::remove(file);
+    ASSERT_TRUE(QFile::copy(firstFile, file));
+    QString error;
+    TProgramHarness second;
+    ASSERT_TRUE(second.Start(error)) << error.toStdString();
+    TQuovantaManager* manager = second.Program().QuovantaManager();
+    TZRL_D3D_Renderer* renderer = second.Program().Renderer();
+    ASSERT_NE(manager, nullptr);
+    ASSERT_NE(renderer, nullptr);
+    EXPECT_FALSE(manager->VSync());
+    EXPECT_FALSE(renderer->FVSync.load());
+    EXPECT_TRUE(manager->StretchOutputToScreen());
+    EXPECT_TRUE(renderer->FStretchOutput.load());
+    EXPECT_EQ(renderer->FBlendOutDurationDefault.load(), 3000);
+    EXPECT_EQ(manager->UseMultithreading_nCoresNOTtoUse(), 0);
+    EXPECT_EQ(renderer->FRenderFPS_Limit.load(), 45);
+    auto* presets = RendererPresetManager(renderer);
+    ASSERT_NE(presets, nullptr);
+    EXPECT_EQ(presets->CurrentHeadsToShowCount(), 2);
+    EXPECT_EQ(presets->GetCurrentHeadToShow(0), 1);
+    EXPECT_EQ(presets->GetCurrentHeadToShow(1), 0);
+    ASSERT_NE(RendererWarpComponent(renderer), nullptr);
+    EXPECT_EQ(RendererWarpComponent(renderer)->Manager().GlobalWarpName(), QStringLiteral("Stage left"));
+
+    TForm_GlobalSettingsDLG* dialog = OpenGlobalSettings(second);
+    ASSERT_NE(dialog, nullptr);
+    for (const TChange& c : Changes)
+        EXPECT_EQ(Shown(dialog->ScreenValueControl(c.Control)), c.Value) << c.Control;
+    EXPECT_FALSE(dialog->CheckBox_OutputSwitch[0]->isChecked());
+    EXPECT_EQ(dialog->ComboBox_GlobalFreezeScreen_Mode->currentIndex(), 2);
+    dialog->Button_Set->click();
+    EXPECT_TRUE(renderer->FRenderFPSLimitEnabled.load());
+    EXPECT_EQ(renderer->FRenderFPS_Limit.load(), 45);
+    EXPECT_TRUE(second.Stop(error)) << error.toStdString();
+    QFile::remove(firstFile);
+    EXPECT_TRUE(QFile::copy(file, firstFile));
+}
+
+TEST(ProgramRendererSettings, ValuesSetInTheDialogAreStoredAtShutdownAndShownAfterARestart) {
+    if (qEnvironmentVariableIsSet(SecondStartVariable)) {
+        SecondStart();
+        return;
+    }
+    QString error;
+    {
+        TProgramHarness first;
+        ASSERT_TRUE(first.Start(error)) << error.toStdString();
+        TForm_GlobalSettingsDLG* dialog = OpenGlobalSettings(first);
+        ASSERT_NE(dialog, nullptr);
+        for (const TChange& c : Changes) {
+            SCOPED_TRACE(c.Control);
+            ASSERT_TRUE(dialog->SelectScreenPage(QLatin1String(c.Page)));
+            QWidget* control = dialog->ScreenValueControl(c.Control);
+            ASSERT_NE(control, nullptr);
+            ASSERT_TRUE(control->isEnabled());
+            ASSERT_NE(Shown(control), c.Value) << "the change must differ from what the program holds";
+            Give(control, c.Value);
+        }
+        // The device page lists the formats the renderer's device offered.
+        TZRL_D3D_Renderer* renderer = first.Program().Renderer();
+        ASSERT_NE(renderer, nullptr);
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !renderer->FFormats.ARGB.empty(); }, 20000))
+            << "the renderer did not come up";
+        dialog->RefreshDevicePage();
+        const TZRL_D3DFORMAT_ARRAY* offered[] = {
+            &renderer->FFormats.RenderTargets,  &renderer->FFormats.ARGB,
+            &renderer->FFormats.RGB,            &renderer->FFormats.ARGB_Compressed,
+            &renderer->FFormats.RGB_Compressed, &renderer->FFormats.BumpMapping,
+            &renderer->FFormats.BumpMappingLuminance};
+        for (size_t i = 0; i < std::size(offered); ++i) {
+            QStringList expected, shown;
+            for (D3DFORMAT f : *offered[i])
+                expected << D3DFormatToStr(f);
+            for (int k = 0; k < dialog->ComboBox_TextureFormats[i]->count(); ++k)
+                shown << dialog->ComboBox_TextureFormats[i]->itemText(k);
+            EXPECT_EQ(shown, expected) << dialog->ComboBox_TextureFormats[i]->objectName().toStdString();
+        }
+        // A switch of the device page and a list of the view page.
+        ASSERT_TRUE(dialog->SelectScreenPage(QStringLiteral("TabSheet_Quovanta_Devices")));
+        ASSERT_TRUE(dialog->CheckBox_OutputSwitch[0]->isChecked());
+        dialog->CheckBox_OutputSwitch[0]->setChecked(false);
+        ASSERT_TRUE(dialog->SelectScreenPage(QStringLiteral("TabSheet_Quovanta_Viewing")));
+        ASSERT_TRUE(dialog->ComboBox_GlobalFreezeScreen_Mode->isEnabled());
+        dialog->ComboBox_GlobalFreezeScreen_Mode->setCurrentIndex(2);
+        dialog->Button_Set->click();
+
+        // The heads to show and the global warp's name are the multi-head
+        // managers'; the scene manager stores them with the rest.
+        auto* presets = RendererPresetManager(renderer);
+        TZRL_WarpRendererComponent* warps = RendererWarpComponent(renderer);
+        ASSERT_NE(presets, nullptr);
+        ASSERT_NE(warps, nullptr);
+        presets->SetCurrentHeadsToShowCount(2);
+        presets->SetCurrentHeadToShow(0, 1);
+        presets->SetCurrentHeadToShow(1, 0);
+        warps->Manager().SetGlobalWarpName(QStringLiteral("Stage left"));
+
+        TQuovantaManager* manager = first.Program().QuovantaManager();
+        ASSERT_NE(manager, nullptr);
+        EXPECT_FALSE(manager->VSync());
+        EXPECT_FALSE(manager->HideMouseInFullscreen());
+        EXPECT_EQ(manager->GlobalFreezeScreenMode(), frmFreezeUntilManualOFF);
+        EXPECT_TRUE(first.Stop(error)) << error.toStdString();
+    }
+    {
+        const TZRLIniFile stored(GlobalSettings_FileName());
+        for (const TChange& c : Changes)
+            EXPECT_EQ(stored.ReadInteger(Section, QLatin1String(c.Key), -99999), c.Value) << c.Key;
+        EXPECT_FALSE(stored.ReadBool(Section, QStringLiteral("VSync"), true));
+        EXPECT_EQ(stored.ReadInteger(Section, QStringLiteral("GlobalFreezeScreenMode"), 0), 2);
+        EXPECT_EQ(stored.ReadInteger(Section, QStringLiteral("HeadsToShowCount"), 0), 2);
+        EXPECT_EQ(stored.ReadInteger(Section, QStringLiteral("HeadToShow_0"), 0), 1);
+        EXPECT_EQ(stored.ReadString(Section, QStringLiteral("GlobalWarp_Name"), {}), QStringLiteral("Stage left"));
+    }
+    // A frame-rate limit stored by hand: no control shows it, so no apply
+    // may change it.
+    GlobalSettings_WriteBool(Section, QStringLiteral("RenderFPS_LimitEnabled"), true);
+    GlobalSettings_WriteInteger(Section, QStringLiteral("RenderFPS_Limit"), 45);
+    GlobalSettings_Close();
+
+    // The program starts again as a new process would.
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QLatin1String(SecondStartVariable), GlobalSettings_FileName());
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=ProgramRendererSettings.") +
+                 QLatin1String(::testing::UnitTest::GetInstance()->current_test_info()->name())});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    ASSERT_TRUE(child.waitForFinished(200000)) << "the second start did not end";
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    const QByteArray output = child.readAll();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+    // The second start applied the dialog and stored again.
+    const TZRLIniFile stored(GlobalSettings_FileName());
+    EXPECT_EQ(stored.ReadInteger(Section, QStringLiteral("RenderFPS_Limit"), 0), 45);
+    EXPECT_TRUE(stored.ReadBool(Section, QStringLiteral("RenderFPS_LimitEnabled"), false));
+}
+
+} // namespace programrenderersettings
+} // namespace marlith
