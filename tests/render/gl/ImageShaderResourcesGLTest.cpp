@@ -65,10 +65,7 @@ protected:
         QString error;
         Device = gl::CreateGLRenderDevice({}, error);
         ASSERT_TRUE(Device) << error.toStdString();
-        Renderer = std::make_unique<TZRL_D3D_Renderer>(nullptr, &Clock);
-        Renderer->SetRenderDevice(Device);
-        Renderer->FRenderer_Initialized = true;
-        Renderer->FD3DResoureReleaseManagerThread->Start();
+        Renderer = LoaderTestRenderer(Clock, Device);
         Renderer->FUsed_ZBufferFormat = D3DFMT_D24S8;
         Renderer->FShaderRendering_Effect_Manager = MakeRendererEffectManager(Renderer.get());
         Drawer = std::make_unique<TZRL_Object_Drawer>(Renderer.get(), 9, &ObjectStatus, &SceneStatus);
@@ -127,20 +124,7 @@ protected:
         v.ShaderLightShadowMap_Data.Format = D3DFMT_A8R8G8B8;
         return v;
     }
-    // Runs Work on a thread with its own GL context, as the object loader
-    // thread does.
-    void OnLoaderThread(const std::function<void()>& Work) {
-        std::thread loader([&] {
-            gl::TContextHandle context;
-            ASSERT_EQ(Device->CreateContext(QStringLiteral("Loader"), context), D3D_OK);
-            ASSERT_EQ(Device->MakeCurrent(context), D3D_OK);
-            Work();
-            Device->Finish();
-            Device->MakeCurrent({});
-            Device->ReleaseContext(context);
-        });
-        loader.join();
-    }
+    void OnLoaderThread(const std::function<void()>& Work) { RunOnLoaderThread(Device, Work); }
     bool Load(const TZRL_D3D_ImageValues& Values) {
         Image().SetNext_Values(Values);
         bool result = false;
