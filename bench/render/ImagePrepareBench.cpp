@@ -1,8 +1,10 @@
 // The per-frame vertex stages of a 256 x 256-cell picture grid with two
-// modifier images and smooth normals: on the calling thread alone, and on
-// the render-prepare pool over the core's executer with three threads. The
-// third benchmark runs both in the same run and reports the pool's time as
-// a share of the inline time (the aim is at most 0.5).
+// modifier images and smooth normals: on the calling thread alone, on the
+// render-prepare pool over the core's executer with three threads, and on
+// the scene manager's own worker pool with three threads. The share
+// benchmarks run the inline stages and a pool alternately in the same run
+// and report the pool's time as a share of the inline time (the aim is at
+// most 0.5).
 
 #include "core/CachedFile_Manager.h"
 #include "core/ZRL_MultithreadExecuter_Manager.h"
@@ -14,6 +16,7 @@
 #include "render/objects/ZRL_D3D_Image_Grid.h"
 #include "render/objects/ZRL_D3D_Object.h"
 #include "render/objects/ZRL_ModifierImage.h"
+#include "scene/ZRL_RenderPrepareHelperThreadManager.h"
 #include "support/WallClock.h"
 
 #include <QDir>
@@ -183,12 +186,28 @@ void BM_ImageStages_Pool3(benchmark::State& state) {
 }
 BENCHMARK(BM_ImageStages_Pool3)->Unit(benchmark::kMillisecond);
 
+// The scene manager's pool: three workers beside the calling thread.
+std::unique_ptr<TZRL_RenderPrepareHelperThreadManager> ScenePool3() {
+    auto pool = std::make_unique<TZRL_RenderPrepareHelperThreadManager>(nullptr, 4);
+    pool->SetRenderPrepareHelperThreadCount_Used(3);
+    return pool;
+}
+
+void BM_ImageStages_ScenePool3(benchmark::State& state) {
+    TScene& scene = Scene();
+    const auto pool = ScenePool3();
+    scene.Renderer->SetRenderPrepareHelperPool(pool.get());
+    for (auto _ : state)
+        scene.Prepare();
+    scene.Renderer->SetRenderPrepareHelperPool(nullptr);
+}
+BENCHMARK(BM_ImageStages_ScenePool3)->Unit(benchmark::kMillisecond);
+
 // Both in the same run, alternating, so that a busy machine weighs on both.
-void BM_ImageStages_PoolShareOfInline(benchmark::State& state) {
+void PoolShareOfInline(benchmark::State& state, IZRL_RenderPrepareHelperPool& Pool) {
     TScene& scene = Scene();
     TZRL_InlineRenderPrepareHelperPool inlinePool;
-    TZRL_MultithreadExecuter_ThreadManager executer(3);
-    TZRL_ExecuterRenderPrepareHelperPool pool(executer);
+    auto& pool = Pool;
     double inlineSeconds = 0.0, poolSeconds = 0.0;
     for (auto _ : state) {
         scene.Renderer->SetRenderPrepareHelperPool(&inlinePool);
@@ -199,7 +218,19 @@ void BM_ImageStages_PoolShareOfInline(benchmark::State& state) {
     scene.Renderer->SetRenderPrepareHelperPool(nullptr);
     state.counters["PoolToInline"] = inlineSeconds > 0.0 ? poolSeconds / inlineSeconds : 0.0;
 }
+
+void BM_ImageStages_PoolShareOfInline(benchmark::State& state) {
+    TZRL_MultithreadExecuter_ThreadManager executer(3);
+    TZRL_ExecuterRenderPrepareHelperPool pool(executer);
+    PoolShareOfInline(state, pool);
+}
 BENCHMARK(BM_ImageStages_PoolShareOfInline)->Unit(benchmark::kMillisecond);
+
+void BM_ImageStages_ScenePoolShareOfInline(benchmark::State& state) {
+    const auto pool = ScenePool3();
+    PoolShareOfInline(state, *pool);
+}
+BENCHMARK(BM_ImageStages_ScenePoolShareOfInline)->Unit(benchmark::kMillisecond);
 
 } // namespace
 BENCHMARK_MAIN();

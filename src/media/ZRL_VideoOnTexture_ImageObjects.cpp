@@ -1,8 +1,12 @@
 // The video engine's side of the image objects: players taken back when an
 // object unloads, and the media descriptions the objects compare.
 
+#include "media/ZRL_MediaInformator.h"
+#include "media/ZRL_MediaStreamInfos.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
 #include "media/ZRL_VideoOnTexture_Object.h"
+
+#include <algorithm>
 
 namespace marlith {
 
@@ -26,6 +30,34 @@ void TGlobal_VideoObjectsManager::ForcePlayerDataUpdate(TZRL_AV_LoopAndPlaylist_
         Player->ForcePlayerDataUpdate(Media);
 }
 
+IZRL_PooledVideoPlayer* TGlobal_VideoObjectsManager::StartVideoOnTexturePlayer(TZRL_StreamingMediaDataObject* Media,
+                                                                              gl::TTextureHandle Texture,
+                                                                              int32_t Address, void* Object,
+                                                                              bool DontStretchToTextureExtents) {
+    return StartVideoOnTexturePlayer(Media, Texture, Address, Object, DontStretchToTextureExtents, QString());
+}
+
+TZRL_AV_LoopAndPlaylist_Player* TGlobal_VideoObjectsManager::Start_AV_LoopAndPlaylist_Player(
+    TZRL_StreamingMediaDataObject* Media, gl::TTextureHandle Texture, int32_t Address, void* Object,
+    bool DontStretchToTextureExtents) {
+    return Start_AV_LoopAndPlaylist_Player(Media, Texture, Address, Object, DontStretchToTextureExtents, QString());
+}
+
+void TGlobal_VideoObjectsManager::AddDestTexture(IZRL_PooledVideoPlayer* Player, gl::TTextureHandle Texture,
+                                                 bool DontStretchToTextureExtents) {
+    if (!Player)
+        return;
+    std::lock_guard surface(Player->FSurfaceAccessLock);
+    Player->AddDestTexture(Texture, DontStretchToTextureExtents);
+}
+
+void TGlobal_VideoObjectsManager::AddDestTextureData(TZRL_AV_LoopAndPlaylist_Player* Player,
+                                                     gl::TTextureHandle Texture, bool DontStretchToTextureExtents) {
+    // A loop player the manager has freed meanwhile is not touched.
+    if (Player && LoopPlayerAlive(Player))
+        Player->AddDestTextureData(Texture, DontStretchToTextureExtents);
+}
+
 TZRL_ImageObjectMediaServices::TMediaFacts TGlobal_VideoObjectsManager::MediaFacts(TZRL_StreamingMediaDataObject* Media) {
     TMediaFacts facts;
     if (!Media)
@@ -33,7 +65,18 @@ TZRL_ImageObjectMediaServices::TMediaFacts TGlobal_VideoObjectsManager::MediaFac
     facts.StreamVideo = Media->StreamVideo();
     facts.StreamAudio = Media->StreamAudio();
     facts.UseLiveClock = Media->UseLiveClock;
-    facts.SourceNameEmpty = Media->SourceName().isEmpty();
+    facts.SourceName = Media->SourceName();
+    facts.SourceNameEmpty = facts.SourceName.isEmpty();
+    facts.VideoAspectRatio = Media->VideoAspectRatio();
+    if (TZRL_MediaInformator* info = Media->MediaInformator(); info && facts.StreamVideo)
+        if (TZRL_MediaStreamInfos* stream = info->GetVideoStreamInfos(Media->VideoSourceIndex())) {
+            stream->Lock();
+            stream->CheckStreamInfos();
+            const TRect rect = stream->VideoRect();
+            stream->UnLock();
+            facts.VideoWidth = std::max(0, int32_t(rect.Right - rect.Left));
+            facts.VideoHeight = std::max(0, int32_t(rect.Bottom - rect.Top));
+        }
     return facts;
 }
 

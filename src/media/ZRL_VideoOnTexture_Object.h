@@ -235,6 +235,17 @@ public:
     void StopVideoOnTexturePlayer(IZRL_PooledVideoPlayer*& Player) override;
     void Stop_AV_LoopAndPlaylist_Player(TZRL_AV_LoopAndPlaylist_Player*& Player) override;
     void ForcePlayerDataUpdate(TZRL_AV_LoopAndPlaylist_Player* Player, TZRL_StreamingMediaDataObject* Media) override;
+    IZRL_PooledVideoPlayer* StartVideoOnTexturePlayer(TZRL_StreamingMediaDataObject* Media, gl::TTextureHandle Texture,
+                                                      int32_t Address, void* Object,
+                                                      bool DontStretchToTextureExtents) override;
+    TZRL_AV_LoopAndPlaylist_Player* Start_AV_LoopAndPlaylist_Player(TZRL_StreamingMediaDataObject* Media,
+                                                                    gl::TTextureHandle Texture, int32_t Address,
+                                                                    void* Object,
+                                                                    bool DontStretchToTextureExtents) override;
+    void AddDestTexture(IZRL_PooledVideoPlayer* Player, gl::TTextureHandle Texture,
+                        bool DontStretchToTextureExtents) override;
+    void AddDestTextureData(TZRL_AV_LoopAndPlaylist_Player* Player, gl::TTextureHandle Texture,
+                            bool DontStretchToTextureExtents) override;
     TMediaFacts MediaFacts(TZRL_StreamingMediaDataObject* Media) override;
     bool SameMediaDescriptions(TZRL_StreamingMediaDataObject* A, TZRL_StreamingMediaDataObject* B,
                                bool OnlyCompareReloadRelevantComponents) override;

@@ -1,5 +1,7 @@
 #include "scene/Quovanta_Devices.h"
 
+#include "render/devices/ZRL_Renderer_Types_Math.h"
+
 namespace marlith {
 
 namespace {
@@ -64,12 +66,16 @@ TQuovanta_MaskCoordsDevice::TQuovanta_MaskCoordsDevice(int32_t AAddress, PDevice
 
 TQuovanta_ModifierDevice::TQuovanta_ModifierDevice(int32_t AAddress, PDevice_CustomSettings CustomSettings,
                                                    std::atomic<int32_t>* Prepared, std::atomic<bool>* StatusChanged)
-    : TCustom_Device(AAddress, CustomSettings, Prepared, nullptr), Status(MakeInitialModifierDeviceStatus()),
-      FStatusChanged(StatusChanged) {}
+    : TCustom_Device(AAddress, CustomSettings, Prepared, nullptr), FStatusChanged(StatusChanged) {
+    Status = MakeInitialModifierDeviceStatus();
+}
 
 TQuovanta_LightDevice::TQuovanta_LightDevice(int32_t AAddress, PDevice_CustomSettings CustomSettings,
                                              std::atomic<int32_t>* Prepared)
-    : TCustom_Device(AAddress, CustomSettings, Prepared, nullptr), Status(MakeInitialLightDeviceStatus()) {}
+    : TCustom_Device(AAddress, CustomSettings, Prepared, nullptr) {
+    Status = MakeInitialLightDeviceStatus();
+    D3DMatrixIdentity(CompleteStatus.Actual_LightWorlMatrix);
+}
 
 TQuovanta_FogDevice::TQuovanta_FogDevice(int32_t AAddress, PDevice_CustomSettings CustomSettings,
                                          std::atomic<int32_t>* Prepared)

@@ -186,7 +186,9 @@ public:
     TQuovanta_ModifierDevice(int32_t AAddress, PDevice_CustomSettings CustomSettings, std::atomic<int32_t>* Prepared,
                              std::atomic<bool>* StatusChanged);
     TCustom_DeviceClass ClassInfo() const override { return &ClassInfoData; }
-    TQuovanta_ModifierDeviceStatus Status;
+    // The complete record the image objects read; Status is its S.
+    TQuovanta_CompleteModifierDeviceStatus CompleteStatus;
+    TQuovanta_ModifierDeviceStatus& Status = CompleteStatus.S;
     std::atomic<bool>* StatusChanged() const { return FStatusChanged; }
 
 private:
@@ -198,7 +200,10 @@ public:
     static const TDeviceControlClassInfo ClassInfoData;
     TQuovanta_LightDevice(int32_t AAddress, PDevice_CustomSettings CustomSettings, std::atomic<int32_t>* Prepared);
     TCustom_DeviceClass ClassInfo() const override { return &ClassInfoData; }
-    TQuovanta_LightDeviceStatus Status;
+    // The complete record the image objects read (and store the light's
+    // actual position, direction and world matrix in); Status is its S.
+    TQuovanta_CompleteLightDeviceStatus CompleteStatus;
+    TQuovanta_LightDeviceStatus& Status = CompleteStatus.S;
 };
 
 class TQuovanta_FogDevice final : public TCustom_Device {

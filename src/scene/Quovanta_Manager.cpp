@@ -1,5 +1,6 @@
 #include "scene/Quovanta_Manager.h"
 
+#include "scene/Quovanta_ImageDeviceDirectory.h"
 #include "scene/ZRL_RenderPrepareHelperThreadManager.h"
 #include "scene/Quovanta_Commands.h"
 #include "scene/Quovanta_ImageCache.h"
@@ -165,6 +166,9 @@ TQuovantaManager::TQuovantaManager(TQuovantaManagerOptions Options) : FOptions(s
     r.EvPrepareScene = [this, R = &r](void*) { PrepareObjectDevices(R->FActualPlayPosition); };
     // 8.
     FQuovanta_ActiveSceneDevice = FQuovanta_SceneDevice[0].get();
+    // The image objects find the devices through the directory.
+    FImageDeviceDirectory = std::make_unique<TQuovanta_ImageDeviceDirectory>(*this);
+    SetImageDeviceDirectory(FImageDeviceDirectory.get());
     // 9. The pool, handed to the renderer for the render objects' work.
     FRenderHelperThreadManager = std::make_unique<TZRL_RenderPrepareHelperThreadManager>(this, FNumCores);
     SetUseMultithreading_nCoresNOTtoUse(FUseMultithreading_nCoresNOTtoUse.load());
@@ -204,6 +208,10 @@ TQuovantaManager::~TQuovantaManager() {
             d->DetachRenderer();
     FRenderer->SetRenderPrepareHelperPool(nullptr);
     FRenderer.reset();
+    // No image object prepares any more: the devices may go.
+    if (ImageDeviceDirectory() == FImageDeviceDirectory.get())
+        SetImageDeviceDirectory(nullptr);
+    FImageDeviceDirectory.reset();
     FActually_Selected_ObjectDevice = nullptr;
     FQuovanta_ActiveSceneDevice = nullptr;
     for (auto& d : FQuovanta_SceneDevice)

@@ -34,6 +34,7 @@ class IScreenSaverInhibitor;
 class TZRL_D3D_Renderer;
 class TZRL_RenderWindow;
 class TZRL_RenderPrepareHelperThreadManager;
+class TQuovanta_ImageDeviceDirectory;
 class TZRLClock;
 class TQuovantaCommandHooks;
 
@@ -298,6 +299,8 @@ private:
     uint32_t FMouseHidingDelay = 2000;
     bool FKeepAspectRatioInWindowMode = true, FStretchOutputToScreen = false;
     std::unique_ptr<TZRL_RenderPrepareHelperThreadManager> FRenderHelperThreadManager;
+    // The devices as the renderer's image objects read them.
+    std::unique_ptr<TQuovanta_ImageDeviceDirectory> FImageDeviceDirectory;
     std::shared_ptr<os::IScreenSaverInhibitor> FScreenSaver;
     // The renderer's idle pass until the media manager's idle passes reach
     // the manager (which then drive it alone).

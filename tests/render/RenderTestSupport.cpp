@@ -2,6 +2,8 @@
 
 #include "core/CachedFile_Manager.h"
 #include <QDir>
+#include <gtest/gtest.h>
+#include <thread>
 #include "render/objects/ZRL_Bitmap_Class.h"
 
 #include "render/devices/ZRL_D3D_OutputDevice.h"
@@ -145,6 +147,27 @@ std::unique_ptr<TZRL_D3D_Renderer> InitialisedRenderer(TZRLClock* UseClock,
     renderer->FRenderer_Initialized = true;
     renderer->FNeedsTo_Initialize = false;
     return renderer;
+}
+
+std::unique_ptr<TZRL_D3D_Renderer> LoaderTestRenderer(TZRLClock& Clock, const std::shared_ptr<gl::TRenderDevice>& Device) {
+    auto renderer = std::make_unique<TZRL_D3D_Renderer>(nullptr, &Clock);
+    renderer->SetRenderDevice(Device);
+    renderer->FRenderer_Initialized = true;
+    renderer->FD3DResoureReleaseManagerThread->Start();
+    return renderer;
+}
+
+void RunOnLoaderThread(const std::shared_ptr<gl::TRenderDevice>& Device, const std::function<void()>& Work) {
+    std::thread loader([&] {
+        gl::TContextHandle context;
+        ASSERT_EQ(Device->CreateContext(QStringLiteral("Loader"), context), D3D_OK);
+        ASSERT_EQ(Device->MakeCurrent(context), D3D_OK);
+        Work();
+        Device->Finish();
+        Device->MakeCurrent({});
+        Device->ReleaseContext(context);
+    });
+    loader.join();
 }
 
 TTextureCacheScope::TTextureCacheScope(const QString& Folder) {

@@ -212,4 +212,12 @@ public:
 std::unique_ptr<TZRL_D3D_Renderer> InitialisedRenderer(TZRLClock* UseClock,
                                                        const std::shared_ptr<gl::TRenderDevice>& Device);
 
+// A renderer on a GL Device whose image objects the test loads itself on
+// loader threads (RunOnLoaderThread): initialised, its resource-release
+// thread running, no other thread of its own.
+std::unique_ptr<TZRL_D3D_Renderer> LoaderTestRenderer(TZRLClock& Clock, const std::shared_ptr<gl::TRenderDevice>& Device);
+// Runs Work on a thread with its own GL context of Device, as the object
+// loader thread does, and waits for it.
+void RunOnLoaderThread(const std::shared_ptr<gl::TRenderDevice>& Device, const std::function<void()>& Work);
+
 } // namespace marlith::test

@@ -2,6 +2,8 @@
 // size check.
 
 #include "render/devices/ZRL_D3D_Renderer.h"
+#include "render/effects/ZRL_ShaderRendering_Effect.h"
+#include "render/effects/ZRL_ShaderRendering_Effect_RendererHost.h"
 
 #include "core/Global_Settings.h"
 #include "core/Globale_Definitionen_Texts.h"
@@ -442,6 +444,13 @@ bool TZRL_D3D_Renderer::InitializeSteps(QString& Opening, HRESULT& Running, bool
         FLastlyRenderFullscreen = FRenderFullscreen.load();
         if (DeviceSetupHook)
             DeviceSetupHook();
+        // The effects on the new device, built-in ones included (the video
+        // frames are drawn through one): the ones not compiled yet are
+        // compiled here, on the main thread.
+        if (TZRL_ShaderRendering_Effect_Manager* effects = RendererEffectManager(this)) {
+            effects->OnRendererReset();
+            effects->LoadEffects(false);
+        }
         // The 2D helpers of this device: vertex buffer, logo and the info
         // font's letters; without them no text reaches the output.
         ResetGlobalHWVertexBuffer();
@@ -848,6 +857,10 @@ void TZRL_D3D_Renderer::IdleAction(uint32_t IdleTime) {
                 }
             }
         }
+        // 7. Effects that other threads asked for are compiled here, on the
+        // main thread (the video frames' effect among them).
+        if (TZRL_ShaderRendering_Effect_Manager* effects = RendererEffectManager(this))
+            effects->IdleAction(IdleTime);
     } catch (const std::exception& e) {
         RendererLog(QStringLiteral("TZRL_D3D_Renderer.IdleAction exception: ") + QString::fromUtf8(e.what()));
     }

@@ -480,13 +480,7 @@ void TZRL_D3D_Image::UnloadObject(bool ForcedUnload) {
                     ReleaseTexture(t);
             FUsed_NumMipMaps.fill(1);
         });
-        UnloadStep(QStringLiteral("Release_ShaderRendertargets"), [&] {
-            for (auto& t : FShaderRendertarget_Texture)
-                ReleaseTexture(t);
-            FShaderRendertarget_Texture.clear();
-        });
-        UnloadStep(QStringLiteral("Release_ShaderlightShadowmaps"),
-                   [&] { ReleaseTexture(FShaderLightShadowMap_Texture); });
+        UnloadStep(QStringLiteral("Release_ShaderRendertargets"), [&] { ReleaseShaderResources(); });
         UnloadStep(QStringLiteral("Release_SurfaceFont"), [&] {
             if (FZRLFont)
                 FZRLFont->Reference_ReleaseAndNil(FZRLFont);

@@ -12,12 +12,14 @@
 
 #include "platform/gl/RenderDevice.h"
 #include "render/devices/ZRL_D3D_ResourceManager.h"
+#include "render/devices/ZRL_Renderer_Types_ShaderAnnotations.h"
 #include "render/objects/ZRL_D3D_ImageValues.h"
 #include "render/objects/ZRL_D3D_Image_Draw.h"
 #include "render/objects/ZRL_D3D_Image_Prepare.h"
 #include "render/objects/ZRL_D3D_Object.h"
 
 #include <QSize>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -43,12 +45,35 @@ public:
     virtual void Stop_AV_LoopAndPlaylist_Player(TZRL_AV_LoopAndPlaylist_Player*& Player) { Player = nullptr; }
     virtual void ForcePlayerDataUpdate(TZRL_AV_LoopAndPlaylist_Player* /*Player*/,
                                        TZRL_StreamingMediaDataObject* /*Media*/) {}
+    // A player of Media drawing into Texture for the object at Address (nil:
+    // none could be had).
+    virtual IZRL_PooledVideoPlayer* StartVideoOnTexturePlayer(TZRL_StreamingMediaDataObject* /*Media*/,
+                                                              gl::TTextureHandle /*Texture*/, int32_t /*Address*/,
+                                                              void* /*Object*/, bool /*DontStretchToTextureExtents*/) {
+        return nullptr;
+    }
+    virtual TZRL_AV_LoopAndPlaylist_Player* Start_AV_LoopAndPlaylist_Player(TZRL_StreamingMediaDataObject* /*Media*/,
+                                                                            gl::TTextureHandle /*Texture*/,
+                                                                            int32_t /*Address*/, void* /*Object*/,
+                                                                            bool /*DontStretchToTextureExtents*/) {
+        return nullptr;
+    }
+    // Another texture for a running player to draw into.
+    virtual void AddDestTexture(IZRL_PooledVideoPlayer* /*Player*/, gl::TTextureHandle /*Texture*/,
+                                bool /*DontStretchToTextureExtents*/) {}
+    virtual void AddDestTextureData(TZRL_AV_LoopAndPlaylist_Player* /*Player*/, gl::TTextureHandle /*Texture*/,
+                                    bool /*DontStretchToTextureExtents*/) {}
     // What the has-data rules ask of a description.
     struct TMediaFacts {
         bool StreamVideo = false;
         bool StreamAudio = false;
         bool UseLiveClock = false;
         bool SourceNameEmpty = true;
+        // The selected video stream's picture (0: not known) and the
+        // description's aspect ratio (0: none).
+        int32_t VideoWidth = 0, VideoHeight = 0;
+        double VideoAspectRatio = 0.0;
+        QString SourceName;
     };
     virtual TMediaFacts MediaFacts(TZRL_StreamingMediaDataObject* /*Media*/) { return {}; }
     // Both identity strings up to date and the descriptions alike.
@@ -106,6 +131,11 @@ public:
     QString SurfaceFont_TextData() const;
     void SetSurfaceFont_TextData(const QString& Value);
 
+    // Makes sure a player of the values' media description draws into
+    // Texture: a loop player for media on the live clock, else a player of
+    // the pool; without a texture (audio only) a pool player is let go.
+    void StartVideoForTexture(gl::TTextureHandle Texture, bool DontStretchToTextureExtents);
+
     IZRL_PooledVideoPlayer* AssignedVideoOnTexture_Player() const { return FVideoOnTexture_Player; }
     TZRL_AV_LoopAndPlaylist_Player* AssignedAV_LoopAndPlaylist_Player() const { return FAV_LoopAndPlaylist_Player; }
 
@@ -125,6 +155,35 @@ public:
     std::array<gl::TTextureHandle, 3> UsedTextureForTexLevel{};
     std::vector<gl::TTextureHandle> FShaderMask_Texture;
     std::vector<gl::TTextureHandle> FShaderRendertarget_Texture;
+    // The object's own effect and what it needs (PrepareShaderResources):
+    // the technique found for its effect file (nil: none, the renderer's
+    // default may draw it), the technique's name and a copy of its pass
+    // annotations with the effect's change tag at copy time; the render
+    // targets of its passes (level-0 surface and cleared flag each), the
+    // multisampled target drawn instead of the last one, the targets' depth
+    // buffer and their shared description; the shadow maps (2D or cube,
+    // six face surfaces, slot 0 the 2D map) with their depth buffer.
+    TZRL_ShaderRendering_EffectTechnique* FShaderRendering_Effect = nullptr;
+    QString UsedTechnique;
+    TZRL_ShaderTechniquePassInfos FShaderPassInfos = DefaultShaderTechniquePassInfos();
+    int32_t FShaderChangedTAG = 0;
+    std::vector<gl::TSurfaceRef> FShaderRendertarget_Surface;
+    std::vector<bool> FShaderRendertarget_Surface_Cleared;
+    gl::TSurfaceRef FShaderRendertarget_SurfaceMultisampled, FShaderRendertarget_DepthStencilSurface;
+    D3DSURFACE_DESC FShaderRendertarget_SurfaceDesc{}, FShaderRendertarget_SurfaceMultisampledDesc{},
+        FShaderRendertarget_DepthStencilDesc{};
+    float FShaderRendertarget_AspectRatio = 1.0f;
+    D3DSURFACE_DESC FShaderLightShadowMap_SurfaceDesc{}, FShaderLightShadowMap_DepthDesc{};
+    float FShaderLightShadowMap_AspectRatio = 1.0f;
+    std::array<gl::TSurfaceRef, 6> FShaderLightShadowMap_Surface{};
+    gl::TTextureHandle FShaderLightShadowMap_CubeTexture;
+    gl::TSurfaceRef FShaderLightShadowMap_DepthSurface;
+    // Finds the object's technique and makes or keeps the render targets and
+    // shadow maps it asks for; the result of the last device call that
+    // failed, else D3D_OK.
+    HRESULT PrepareShaderResources();
+    // Gives every resource of the effect back (the technique is forgotten).
+    void ReleaseShaderResources();
     gl::TTextureHandle FShaderLightShadowMap_Texture;
     int32_t FShaderLightShadowMap_TextureCleared = 0;
     bool FShaderLightShadowMap_CubeTextureCleared = false;
@@ -181,6 +240,20 @@ public:
     int32_t NextRenderHelperIndexX1() { return FRenderHelperCurrentIndexX1.fetch_add(1) + 1; }
     int32_t NextRenderHelperIndexY1() { return FRenderHelperCurrentIndexY1.fetch_add(1) + 1; }
     int32_t NextRenderHelperIndexY2() { return FRenderHelperCurrentIndexY2.fetch_add(1) + 1; }
+    // Runs Work(i) for the items 0..Count-1 not yet taken, taken in blocks
+    // of RenderHelperItemBlock from the main counter: one counter step per
+    // block, so that threads do not contend for the counter on every small
+    // item. Inline and on the pool every item runs once, with the same
+    // result.
+    static constexpr int32_t RenderHelperItemBlock = 64;
+    template <class TWork> void ForEachRenderHelperItem(int32_t Count, TWork&& Work) {
+        const int32_t blocks = (Count + RenderHelperItemBlock - 1) / RenderHelperItemBlock;
+        for (int32_t b = NextRenderHelperIndex(); b < blocks; b = NextRenderHelperIndex()) {
+            const int32_t end = std::min(Count, (b + 1) * RenderHelperItemBlock);
+            for (int32_t i = b * RenderHelperItemBlock; i < end; ++i)
+                Work(i);
+        }
+    }
     // Every counter to -1: the first item of the next task is 0.
     void ResetRenderHelperIndexes();
     // The stages, in the order a preparation runs them.
@@ -299,10 +372,19 @@ private:
     bool LoadObject_UpdateOnly();
     bool LoadObject_Full(int64_t StartMS);
     // Texture levels and grid of a full load; false sets the error flag.
-    bool LoadTextureLevels(const TZRL_D3D_ImageValues& Values, QString& Info);
+    // Textures that get a player once the load succeeded, in the order the
+    // levels add them (masks, then level 0; a nil entry for sound only),
+    // and whether the video keeps its size inside its texture.
+    struct TVideoTextures {
+        std::vector<gl::TTextureHandle> Textures;
+        bool DontStretchToTextureExtents = true;
+    };
+    bool LoadTextureLevels(const TZRL_D3D_ImageValues& Values, QString& Info, TVideoTextures& Videos);
     void LoadSurfaceFont(const TZRL_D3D_ImageValues& Values, QString& Info);
     bool LoadLevel0Image(const TZRL_D3D_ImageValues& Values, TZRL_Bitmap& Image, QString& Info);
-    bool LoadLevel0RenderTarget(const TZRL_D3D_ImageValues& Values);
+    // Level 0 as one texture: a render target, or a video's texture (added
+    // to Videos).
+    bool LoadLevel0RenderTarget(const TZRL_D3D_ImageValues& Values, TVideoTextures* Videos = nullptr);
     // The counts and the empty triangle list of a level-0 grid of Plan.
     void AllocateLevel0Grid(const TZRL_TextureGridPlan& Plan);
     // The triangles over the level-0 tiles (and the Z image's relief);

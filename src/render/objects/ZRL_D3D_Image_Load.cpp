@@ -12,6 +12,7 @@
 #include "render/devices/ZRL_RendererHost.h"
 #include "render/devices/ZRL_Renderer_Types_Formats.h"
 #include "render/devices/ZRL_Renderer_Types_Log.h"
+#include "render/effects/ZRL_ShaderRendering_Effect_RendererHost.h"
 #include "render/fonts/ZRL_SurfaceFont.h"
 #include "render/objects/ZRL_Bitmap_Class.h"
 #include "render/objects/ZRL_D3D_Image.h"
@@ -116,6 +117,49 @@ bool TZRL_D3D_Image::CreateOrReuseTexture(gl::TTextureHandle& Texture, D3DSURFAC
     return ok;
 }
 
+void TZRL_D3D_Image::StartVideoForTexture(gl::TTextureHandle Texture, bool DontStretchToTextureExtents) {
+    const TValuesPtr values = Assigned_Values();
+    TZRL_StreamingMediaDataObject* media = values ? values->StreamingMediaDataObject_PTR : nullptr;
+    if (!media)
+        return;
+    TZRL_ImageObjectMediaServices& services = Media();
+    if (services.MediaFacts(media).UseLiveClock) {
+        // The live clock plays through a loop player; a pool player left from
+        // an earlier kind goes back first, and the reference is cleared even
+        // when giving it back raises.
+        if (FVideoOnTexture_Player) {
+            IZRL_PooledVideoPlayer* player = FVideoOnTexture_Player;
+            FVideoOnTexture_Player = nullptr;
+            services.StopVideoOnTexturePlayer(player);
+        }
+        if (FAV_LoopAndPlaylist_Player)
+            services.AddDestTextureData(FAV_LoopAndPlaylist_Player, Texture, DontStretchToTextureExtents);
+        else
+            FAV_LoopAndPlaylist_Player =
+                services.Start_AV_LoopAndPlaylist_Player(media, Texture, Address(), this, DontStretchToTextureExtents);
+        return;
+    }
+    if (FAV_LoopAndPlaylist_Player) {
+        TZRL_AV_LoopAndPlaylist_Player* player = FAV_LoopAndPlaylist_Player;
+        FAV_LoopAndPlaylist_Player = nullptr;
+        services.Stop_AV_LoopAndPlaylist_Player(player);
+    }
+    if (Texture) {
+        if (FVideoOnTexture_Player)
+            services.AddDestTexture(FVideoOnTexture_Player, Texture, DontStretchToTextureExtents);
+        else
+            FVideoOnTexture_Player =
+                services.StartVideoOnTexturePlayer(media, Texture, Address(), this, DontStretchToTextureExtents);
+    } else if (FVideoOnTexture_Player) {
+        // Sound only: the pool player goes back, and the object forgets it:
+        // the pool may hand it to another object, which a later unload of
+        // this one must not stop.
+        IZRL_PooledVideoPlayer* player = FVideoOnTexture_Player;
+        FVideoOnTexture_Player = nullptr;
+        services.StopVideoOnTexturePlayer(player);
+    }
+}
+
 bool TZRL_D3D_Image::LoadObject() {
     const int64_t start = ProgramClockMS();
     try {
@@ -149,12 +193,15 @@ bool TZRL_D3D_Image::LoadObject_UpdateOnly() {
         return true;
     try {
         FObjectLoaded = false;
+        const bool changed = !SameImageValues(*Next_Values(), *Assigned_Values(), false);
         SetAssigned_Values(*Next_Values());
         const TValuesPtr values = Assigned_Values();
         if (FAV_LoopAndPlaylist_Player)
             Media().ForcePlayerDataUpdate(FAV_LoopAndPlaylist_Player, values->StreamingMediaDataObject_PTR);
         if (FZRLFont)
             UpdateSurfaceFontText();
+        if (changed)
+            PrepareShaderResources();
         if (FActualObjectID.load() != FForcedObjectID.load())
             FNeedsFullPrepare = true;
         FActualObjectID.store(FForcedObjectID.load());
@@ -179,6 +226,7 @@ bool TZRL_D3D_Image::LoadObject_Full(int64_t StartMS) {
     bool result = false;
     bool errorFlag = false;
     bool drawsOtherObject = false;
+    TVideoTextures videos;
     try {
         FObjectLoaded = false;
         // The forced unload forgets the statistics pointers of both value
@@ -215,7 +263,11 @@ bool TZRL_D3D_Image::LoadObject_Full(int64_t StartMS) {
                         errorFlag = true;
                     } else {
                         FLayoutType = values->LayoutType;
-                        errorFlag = !LoadTextureLevels(*values, info);
+                        errorFlag = !LoadTextureLevels(*values, info, videos);
+                        // Sound without picture still gets its player.
+                        const auto facts = Media().MediaFacts(values->StreamingMediaDataObject_PTR);
+                        if (values->StreamingMediaDataObject_PTR && !facts.StreamVideo && facts.StreamAudio)
+                            videos.Textures.push_back({});
                         if (!Renderer_Initialized() || Can_UpdateObject(true) || !IDsEqual())
                             errorFlag = true;
                         if (!errorFlag) {
@@ -232,16 +284,54 @@ bool TZRL_D3D_Image::LoadObject_Full(int64_t StartMS) {
                 result = false;
             }
         }
+        // The object's own effect: its technique, render targets and shadow
+        // maps.
+        if (result && !errorFlag) {
+            const TValuesPtr values = Assigned_Values();
+            if (values->ShaderRendering && RendererEffectManager(renderer) && !values->ShaderFile.isEmpty() &&
+                !values->ShaderTechniqueToUse.isEmpty()) {
+                try {
+                    PrepareShaderResources();
+                } catch (const std::exception& e) {
+                    RendererLog(QStringLiteral("LoadObject(inner) exception: ") + QString::fromUtf8(e.what()));
+                    errorFlag = true;
+                }
+            }
+        }
         if (errorFlag)
             result = false;
+        if (result) {
+            // The players, last texture first; the stretch flag goes with
+            // each call until one went through.
+            try {
+                for (auto it = videos.Textures.rbegin(); it != videos.Textures.rend(); ++it) {
+                    StartVideoForTexture(*it, videos.DontStretchToTextureExtents);
+                    videos.DontStretchToTextureExtents = false;
+                }
+            } catch (const std::exception& e) {
+                RendererLog(QStringLiteral("LoadObject(inner) exception: ") + QString::fromUtf8(e.what()));
+                result = false;
+            }
+        }
         if (result) {
             try {
                 TimeLoadingFinishedEnd = ProgramClockMS();
                 LoadingTimeTotal = TimeLoadingFinishedEnd - StartMS;
                 const TValuesPtr values = Assigned_Values();
+                const auto media = Media().MediaFacts(values->StreamingMediaDataObject_PTR);
+                if (values->StreamingMediaDataObject_PTR && media.StreamVideo)
+                    info += QStringLiteral("\n Video stream (") + QString::number(media.VideoWidth) +
+                            QStringLiteral("x") + QString::number(media.VideoHeight) + QStringLiteral(") ") +
+                            ExtractFileNameAny(media.SourceName);
+                auto sizeText = [](uint32_t W, uint32_t H) {
+                    return QString::number(W) + QStringLiteral("x") + QString::number(H) + QStringLiteral("]");
+                };
                 if (values->RenderTarget[0])
-                    info += QStringLiteral("\n Stage 0:  Rendertarget[") + QString::number(FImage_SurfaceDesc.Width) +
-                            QStringLiteral("x") + QString::number(FImage_SurfaceDesc.Height) + QStringLiteral("]");
+                    info += QStringLiteral("\n Stage 0:  Rendertarget[") +
+                            sizeText(FImage_SurfaceDesc.Width, FImage_SurfaceDesc.Height);
+                else if (values->VideoPlayback[0] && values->StreamingMediaDataObject_PTR)
+                    info += QStringLiteral("\n Stage 0:  Videotexture[") +
+                            sizeText(FImage_SurfaceDesc.Width, FImage_SurfaceDesc.Height);
                 if (LevelIsStillImage(*values, 0)) {
                     const TZRL_Bitmap& image = *values->Image[0];
                     info += QStringLiteral("\n Stage 0: Image[") + QString::number(image.Width()) +
@@ -260,6 +350,8 @@ bool TZRL_D3D_Image::LoadObject_Full(int64_t StartMS) {
                     info += QStringLiteral("\n Stage ") + QString::number(i) + QStringLiteral(":");
                     if (values->RenderTarget[i]) {
                         info += QStringLiteral("  Rendertarget[") + size + QStringLiteral("]");
+                    } else if (values->VideoPlayback[i] && values->StreamingMediaDataObject_PTR) {
+                        info += QStringLiteral("  Videotexture[") + size + QStringLiteral("]");
                     } else {
                         const TZRL_Bitmap& mask = *values->Image[i];
                         info += QStringLiteral(" Image[") + QString::number(mask.Width()) + QStringLiteral("x") +
@@ -306,11 +398,17 @@ bool TZRL_D3D_Image::LoadObject_Full(int64_t StartMS) {
     return result;
 }
 
-bool TZRL_D3D_Image::LoadTextureLevels(const TZRL_D3D_ImageValues& Values, QString& Info) {
+bool TZRL_D3D_Image::LoadTextureLevels(const TZRL_D3D_ImageValues& Values, QString& Info, TVideoTextures& Videos) {
+    const auto media = Media().MediaFacts(Values.StreamingMediaDataObject_PTR);
+    auto isVideo = [&](size_t Level) {
+        return Values.VideoPlayback[Level] && !Values.RenderTarget[Level] && Values.StreamingMediaDataObject_PTR;
+    };
     // Aspect ratios of the three levels.
     FUsed_ImageWorldAspectRatio = Values.ImageWorldAspectRatio;
     for (int level = 0; level < 3; ++level) {
         float aspect = Values.ImageAspectRatio[level];
+        if (aspect == 0.0f && isVideo(size_t(level)))
+            aspect = float(media.VideoAspectRatio);
         if (aspect == 0.0f && Values.RenderTarget[level])
             aspect = level == 0 && Values.ImageRendertargetNonSquare_Height > 0
                          ? float(Values.ImageRendertargetNonSquare_Width) / Values.ImageRendertargetNonSquare_Height
@@ -346,10 +444,6 @@ bool TZRL_D3D_Image::LoadTextureLevels(const TZRL_D3D_ImageValues& Values, QStri
             FVertexListCount = 0;
         return true;
     }
-    for (int level = 0; level < 3; ++level) {
-        if (Values.VideoPlayback[level] && !Values.RenderTarget[level])
-            return unsupported(QStringLiteral("the video texture of stage %1").arg(level));
-    }
     if (Values.ShaderRendering && !Values.ShaderMasks.empty())
         return unsupported(QStringLiteral("a shader mask"));
     // The companions' formats of every level; levels that are no render
@@ -369,7 +463,8 @@ bool TZRL_D3D_Image::LoadTextureLevels(const TZRL_D3D_ImageValues& Values, QStri
         for (size_t i = 1; i < 3; ++i) {
             TZRL_Bitmap* image = LevelIsStillImage(Values, int(i)) ? Values.Image[i] : nullptr;
             const bool target = Values.RenderTarget[i];
-            if (!target && !image) {
+            const bool video = isVideo(i);
+            if (!target && !image && !video) {
                 for (auto& eye : FMaskTexture)
                     ReleaseTexture(eye[i - 1]);
                 continue;
@@ -397,7 +492,7 @@ bool TZRL_D3D_Image::LoadTextureLevels(const TZRL_D3D_ImageValues& Values, QStri
             const D3DFORMAT format = Values.TextureFormat[i] != D3DFMT_UNKNOWN ? Values.TextureFormat[i]
                                      : image                                  ? image->Properties().Format
                                                                               : renderer.FTextureFormat_Wanted_RenderTargets.load();
-            PrepareTextureDesc(desc, square, Values.ImageMipmapCount[i], FUsed_NumMipMaps[i], format, target,
+            PrepareTextureDesc(desc, square, Values.ImageMipmapCount[i], FUsed_NumMipMaps[i], format, target || video,
                                limits.MaxTexture);
             FUsed_NumMipMaps[i] = Values.ImageMipmapCount[i];
             if (!limits.Restricted) {
@@ -410,11 +505,17 @@ bool TZRL_D3D_Image::LoadTextureLevels(const TZRL_D3D_ImageValues& Values, QStri
                     take(Values.Image[0]->Width(), Values.Image[0]->Height());
                 if (Values.ImageTextureSizeX[i] > 0 && Values.ImageTextureSizeY[i] > 0 && below2x2())
                     take(Values.ImageTextureSizeX[i], Values.ImageTextureSizeY[i]);
-                if (Values.ImageTextureSize_Square[i] < 2 && below2x2() && image)
-                    take(image->Width(), image->Height());
+                if (Values.ImageTextureSize_Square[i] < 2 && below2x2()) {
+                    if (video && media.VideoWidth > 0 && media.VideoHeight > 0)
+                        take(media.VideoWidth, media.VideoHeight);
+                    else if (image)
+                        take(image->Width(), image->Height());
+                }
             }
-            if (target && (desc.Width < 2 || desc.Height < 2))
-                return LevelFailed(Address(), QStringLiteral("the render target of stage %1 has no size").arg(i));
+            if ((target || video) && (desc.Width < 2 || desc.Height < 2))
+                return LevelFailed(Address(), QStringLiteral("the %1 of stage %2 has no size")
+                                                  .arg(target ? QStringLiteral("render target") : QStringLiteral("video"))
+                                                  .arg(i));
 
             // No stereo output on this platform: one eye. A texture that cannot
             // be made leaves the mask empty.
@@ -425,6 +526,8 @@ bool TZRL_D3D_Image::LoadTextureLevels(const TZRL_D3D_ImageValues& Values, QStri
                 SetupRenderTarget(0, i, texture, desc);
             else
                 ReleaseRenderTargetResources(0, i);
+            if (video)
+                Videos.Textures.push_back(texture);
             if (image && !renderer.TransferSurfaceData(texture, image, Values.ImageMipmapCount[i] > 0, 1, 1, -1, 0, 0, true))
                 return LevelFailed(Address(), QStringLiteral("the pixels of stage %1 could not be copied").arg(i));
         }
@@ -435,6 +538,15 @@ bool TZRL_D3D_Image::LoadTextureLevels(const TZRL_D3D_ImageValues& Values, QStri
         return false;
     if (Values.RenderTarget[0] && FLayoutType == qvltImage)
         return LoadLevel0RenderTarget(Values);
+    if (isVideo(0) && FLayoutType == qvltImage)
+        return LoadLevel0RenderTarget(Values, &Videos);
+    if (!Values.Image[0] && !Values.RenderTarget[0] && !Values.VideoPlayback[0] && media.StreamAudio &&
+        media.UseLiveClock) {
+        // Sound on the live clock is content of its own: nothing to draw.
+        FTextureCount = FNumTexturesX = FNumTexturesY = FNumTrianglesX = FNumTrianglesY = FTriangleListCount =
+            FVertexListCount = 0;
+        return true;
+    }
     if (!Values.Image[0]) {
         RendererLog(QStringLiteral("TZRL_D3D_Image[") + QString::number(Address()) +
                     QStringLiteral("]: no image to load"));
@@ -705,7 +817,7 @@ bool TZRL_D3D_Image::LoadLevel0Image(const TZRL_D3D_ImageValues& Values, TZRL_Bi
     return BuildLevel0Grid(Values, plan, border);
 }
 
-bool TZRL_D3D_Image::LoadLevel0RenderTarget(const TZRL_D3D_ImageValues& Values) {
+bool TZRL_D3D_Image::LoadLevel0RenderTarget(const TZRL_D3D_ImageValues& Values, TVideoTextures* Videos) {
     TZRL_D3D_Renderer& renderer = *FAssigned_Renderer;
     const TLevelDeviceLimits limits = LevelDeviceLimits(renderer);
     const TZRL_DeviceCaps& caps = limits.Caps;
@@ -713,12 +825,27 @@ bool TZRL_D3D_Image::LoadLevel0RenderTarget(const TZRL_D3D_ImageValues& Values) 
     const bool restricted = limits.Restricted;
     auto fail = [&](const QString& Why) { return LevelFailed(Address(), Why); };
 
+    const bool video = Videos != nullptr;
+    const QString what = video ? QStringLiteral("video texture") : QStringLiteral("render target");
     // The target's size: the viewport's when it follows the backbuffer (the
     // default size follows it too: there is no other default here), else
-    // the values' own.
+    // the values' own. A video's texture takes the size of its stream, else
+    // the values' texture size, else at least their square size.
     QSize size = Values.ImageRenderTarget_DefaultSize || Values.ImageRenderTarget_BackbufferSize
                      ? mViewportSize
                      : QSize(Values.ImageRendertargetNonSquare_Width, Values.ImageRendertargetNonSquare_Height);
+    if (video) {
+        const auto media = Media().MediaFacts(Values.StreamingMediaDataObject_PTR);
+        size = QSize();
+        if (media.VideoWidth > 0 && media.VideoHeight > 0)
+            size = QSize(media.VideoWidth, media.VideoHeight);
+        else if (Values.ImageTextureSizeX[0] > 0 && Values.ImageTextureSizeY[0] > 0)
+            size = QSize(Values.ImageTextureSizeX[0], Values.ImageTextureSizeY[0]);
+        if (size.width() < 1 || size.height() < 1) {
+            const int32_t least = std::max(1, Values.ImageTextureSize_Square[0]);
+            size = QSize(std::max(size.width(), least), std::max(size.height(), least));
+        }
+    }
     int32_t square = std::max(size.width(), size.height());
     if (restricted) {
         // A restricted device takes one square power-of-two texture.
@@ -726,7 +853,7 @@ bool TZRL_D3D_Image::LoadLevel0RenderTarget(const TZRL_D3D_ImageValues& Values) 
         size = QSize(square, square);
     }
     if (size.width() < 1 || size.height() < 1)
-        return fail(QStringLiteral("the render target has no size (%1 x %2)").arg(size.width()).arg(size.height()));
+        return fail(QStringLiteral("the %1 has no size (%2 x %3)").arg(what).arg(size.width()).arg(size.height()));
     const D3DFORMAT format = Values.TextureFormat[0] != D3DFMT_UNKNOWN ? Values.TextureFormat[0]
                                                                       : renderer.FTextureFormat_Wanted_RenderTargets.load();
     PrepareTextureDesc(FImage_SurfaceDesc, square, Values.ImageMipmapCount[0], FUsed_NumMipMaps[0], format, true,
@@ -734,12 +861,16 @@ bool TZRL_D3D_Image::LoadLevel0RenderTarget(const TZRL_D3D_ImageValues& Values) 
     FUsed_NumMipMaps[0] = Values.ImageMipmapCount[0];
     if (!restricted) {
         if (maxTexture > 0 && (size.width() > maxTexture || size.height() > maxTexture))
-            return fail(QStringLiteral("the render target of %1 x %2 is above the device's texture size of %3")
+            return fail(QStringLiteral("the %1 of %2 x %3 is above the device's texture size of %4")
+                            .arg(what)
                             .arg(size.width())
                             .arg(size.height())
                             .arg(maxTexture));
         FImage_SurfaceDesc.Width = uint32_t(size.width());
         FImage_SurfaceDesc.Height = uint32_t(size.height());
+        // The texture has the picture's own size: nothing to keep apart.
+        if (video)
+            Videos->DontStretchToTextureExtents = false;
     }
     FWidth = FTextureSizeX = FTextureUsedSizeX = int32_t(FImage_SurfaceDesc.Width);
     FHeight = FTextureSizeY = FTextureUsedSizeY = int32_t(FImage_SurfaceDesc.Height);
@@ -754,10 +885,15 @@ bool TZRL_D3D_Image::LoadLevel0RenderTarget(const TZRL_D3D_ImageValues& Values) 
 
     // No stereo output on this platform: one eye.
     if (!Renderer_Initialized() || !IDsEqual())
-        return fail(QStringLiteral("the load was overtaken before its render target"));
+        return fail(QStringLiteral("the load was overtaken before its ") + what);
     if (!CreateOrReuseTexture(FTextures[0][0], FImage_SurfaceDesc, 1))
-        return fail(QStringLiteral("the render target texture could not be made"));
-    SetupRenderTarget(0, 0, FTextures[0][0], FImage_SurfaceDesc);
+        return fail(QStringLiteral("the texture of the ") + what + QStringLiteral(" could not be made"));
+    if (video) {
+        ReleaseRenderTargetResources(0, 0);
+        Videos->Textures.push_back(FTextures[0][0]);
+    } else {
+        SetupRenderTarget(0, 0, FTextures[0][0], FImage_SurfaceDesc);
+    }
     UsedTextureForTexLevel[0] = FTextures[0][0];
     return BuildLevel0Grid(Values, plan, 0);
 }

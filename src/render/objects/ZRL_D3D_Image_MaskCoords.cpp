@@ -153,7 +153,7 @@ void TZRL_D3D_Image::DoCalcMaskCoords(int32_t Stage) {
         }
         return r;
     };
-    for (int32_t k = NextRenderHelperIndex(); k < cells; k = NextRenderHelperIndex()) {
+    ForEachRenderHelperItem(cells, [&](int32_t k) {
         const size_t a = static_cast<size_t>(2 * k), b = a + 1;
         TZRL_D3D_VertexTriangle& T1 = FObjectTriangleList[a];
         TZRL_D3D_VertexTriangle& T2 = FObjectTriangleList[b];
@@ -162,7 +162,7 @@ void TZRL_D3D_Image::DoCalcMaskCoords(int32_t Stage) {
         T2.V[0].Tex[Stage] = map(reference(FObjectTriangleList_AdditionalInfos[b], 0));
         T2.V[1].Tex[Stage] = T1.V[2].Tex[Stage];
         T2.V[2].Tex[Stage] = T1.V[1].Tex[Stage];
-    }
+    });
 }
 
 } // namespace marlith

@@ -271,7 +271,7 @@ void TZRL_D3D_Image::DoCalcModifiers(int32_t Slot) {
 
     const TModifierImageSource kind = D.ModifierSourcePos;
     if (kind == misXYZExplodeVertexes || kind == misXYZExplodeTriangles) {
-        for (int32_t tri = NextRenderHelperIndex(); tri < triangles; tri = NextRenderHelperIndex()) {
+        ForEachRenderHelperItem(triangles, [&](int32_t tri) {
             if (kind == misXYZExplodeVertexes) {
                 for (int v = 0; v < 3; ++v) {
                     const float t = vertexSample(tri, v);
@@ -288,10 +288,10 @@ void TZRL_D3D_Image::DoCalcModifiers(int32_t Slot) {
                         list[tri].V[v].V[component(pos)] = b[v] + s * t / 3.0f;
                 }
             }
-        }
+        });
         return;
     }
-    for (int32_t k = NextRenderHelperIndex(); k < cells; k = NextRenderHelperIndex()) {
+    ForEachRenderHelperItem(cells, [&](int32_t k) {
         const int32_t a = 2 * k, b = a + 1;
         if (kind == misXYZExplodeQuaders) {
             const float t = sampleAt(a, 4);
@@ -307,7 +307,7 @@ void TZRL_D3D_Image::DoCalcModifiers(int32_t Slot) {
                     list[b].V[v].V[component(pos)] = bb[v] + s * t / 3.0f;
                 }
             }
-            continue;
+            return;
         }
         if (kind == misTriangleCenterPos || kind == misQuaderCenterPos) {
             const int pair = kind == misTriangleCenterPos ? 3 : 4;
@@ -317,7 +317,7 @@ void TZRL_D3D_Image::DoCalcModifiers(int32_t Slot) {
                     for (int v = 0; v < 3; ++v)
                         list[tri].V[v].V[component(pos)] = base(tri, v, pos) + t;
             }
-            continue;
+            return;
         }
         // Per grid point: the second triangle's corners 1 and 2 are the
         // first's corners 2 and 1.
@@ -337,7 +337,7 @@ void TZRL_D3D_Image::DoCalcModifiers(int32_t Slot) {
                         transform ? bv * (1.0f - t[v]) + shape(tri, v, pos) * t[v] : bv + t[v];
                 }
         }
-    }
+    });
 }
 
 void TZRL_D3D_Image::RestoreTargetFromReference(TObjectTarget Target) {

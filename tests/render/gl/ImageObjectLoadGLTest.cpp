@@ -42,10 +42,7 @@ protected:
         QString error;
         Device = gl::CreateGLRenderDevice({}, error);
         ASSERT_TRUE(Device) << error.toStdString();
-        Renderer = std::make_unique<TZRL_D3D_Renderer>(nullptr, &Clock);
-        Renderer->SetRenderDevice(Device);
-        Renderer->FRenderer_Initialized = true;
-        Renderer->FD3DResoureReleaseManagerThread->Start();
+        Renderer = LoaderTestRenderer(Clock, Device);
         Drawer = std::make_unique<TZRL_Object_Drawer>(Renderer.get(), 7, &ObjectStatus, &SceneStatus);
     }
     void TearDown() override {
@@ -83,18 +80,7 @@ protected:
     }
     // Runs Work on a thread with its own GL context, as the object loader
     // thread does.
-    void OnLoaderThread(const std::function<void()>& Work) {
-        std::thread loader([&] {
-            gl::TContextHandle context;
-            ASSERT_EQ(Device->CreateContext(QStringLiteral("Loader"), context), D3D_OK);
-            ASSERT_EQ(Device->MakeCurrent(context), D3D_OK);
-            Work();
-            Device->Finish();
-            Device->MakeCurrent({});
-            Device->ReleaseContext(context);
-        });
-        loader.join();
-    }
+    void OnLoaderThread(const std::function<void()>& Work) { RunOnLoaderThread(Device, Work); }
     bool LoadOnLoaderThread() {
         bool result = false;
         OnLoaderThread([&] { result = Image().LoadObject(); });

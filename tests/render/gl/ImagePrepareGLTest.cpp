@@ -90,11 +90,8 @@ protected:
         QString error;
         Device = gl::CreateGLRenderDevice({}, error);
         ASSERT_TRUE(Device) << error.toStdString();
-        Renderer = std::make_unique<TZRL_D3D_Renderer>(nullptr, &Clock);
-        Renderer->SetRenderDevice(Device);
-        Renderer->FRenderer_Initialized = true;
+        Renderer = LoaderTestRenderer(Clock, Device);
         Renderer->FUseMultithreading = true;
-        Renderer->FD3DResoureReleaseManagerThread->Start();
         ObjectStatus.Address = Address;
         ObjectStatus.S.Scale = {1.0f, 1.0f, 1.0f};
         ObjectStatus.Actual_UserWorldScaling = 1.0f;

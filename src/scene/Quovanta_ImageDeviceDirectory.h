@@ -1,0 +1,47 @@
+#pragma once
+
+// The scene manager's devices as the image objects read them while they
+// prepare a frame: the object device of an address with the drawer that
+// shows it, the modifier and light devices' complete records. The manager
+// installs one directory for the renderer's image objects while it lives.
+
+#include "render/objects/ZRL_D3D_Image_Prepare.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+namespace marlith {
+
+class TQuovantaManager;
+class TZRL_Object_Drawer;
+
+class TQuovanta_ImageDeviceDirectory final : public IZRL_ImageDeviceDirectory {
+public:
+    explicit TQuovanta_ImageDeviceDirectory(TQuovantaManager& Manager);
+
+    bool ObjectDevice(int32_t Nr, TZRL_ImageObjectDeviceRef& Device) override;
+    // The object device's interactivity inputs come with its interactivity
+    // values; until then there is nothing to reset.
+    void InteractivityValue_Reset(int32_t /*Nr*/) override {}
+    bool ModifierDevice(int32_t Nr, TQuovanta_CompleteModifierDeviceStatus*& Status,
+                        TZRL_D3D_ImageServer_ModifierImage*& Image) override;
+    TQuovanta_CompleteLightDeviceStatus* LightDevice(int32_t Nr) override;
+    bool LightDeviceEnabled(int32_t Nr) override;
+    bool NetworkClientConnectedSlave() override;
+
+    // The drawer that shows the object of an address (nil: none); the
+    // object device sets it when it makes or drops its drawer.
+    void SetObjectDrawer(int32_t Nr, TZRL_Object_Drawer* Drawer);
+    TZRL_Object_Drawer* ObjectDrawer(int32_t Nr) const;
+    // The modifier image of a modifier device (nil: none loaded).
+    void SetModifierImage(int32_t Nr, TZRL_D3D_ImageServer_ModifierImage* Image);
+
+private:
+    static constexpr int32_t Count = 300;
+    TQuovantaManager& FManager;
+    std::array<std::atomic<TZRL_Object_Drawer*>, Count> FDrawers{};
+    std::array<std::atomic<TZRL_D3D_ImageServer_ModifierImage*>, Count> FModifierImages{};
+};
+
+} // namespace marlith

@@ -1,0 +1,151 @@
+// The running program's object loader gives an image object a video
+// texture: a generated bar-code clip plays into it through a player of the
+// program's video engine, and the frame the texture shows (read back from
+// the program's GL device) follows the show's play position. A media
+// description on the live clock takes a loop player in its place.
+
+#include "media/ZRL_StreamingMediaDataObject.h"
+#include "media/ZRL_VideoOnTexture_Object.h"
+#include "model/clock/GlobalMedia_Manager.h"
+#include "render/devices/ZRL_D3D_Renderer.h"
+#include "render/devices/ZRL_D3D_Renderer_Unit.h"
+#include "render/effects/ZRL_ShaderRendering_Effect.h"
+#include "render/effects/ZRL_ShaderRendering_Effect_RendererHost.h"
+#include "render/frame/ZRL_D3D_RenderTimerThread.h"
+#include "render/objects/ZRL_D3D_Image.h"
+#include "render/objects/ZRL_D3D_Object.h"
+#include "support/MediaClips.h"
+#include "support/ProgramFixture.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace marlith {
+namespace programimagevideotexture {
+
+using test::TProgramHarness;
+
+constexpr int64_t Second = 10000000; // 100-ns units
+constexpr int W = 320, H = 240;
+
+class TProgramImageVideoTextureTest : public test::TProgramTest {
+protected:
+    void SetUp() override {
+        TProgramTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        Renderer = Harness.Program().Renderer();
+        ASSERT_NE(Renderer, nullptr);
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Renderer->Renderer_Initialized(); }, 30000))
+            << "the program's renderer did not initialise";
+        Engine = dynamic_cast<TGlobal_VideoObjectsManager*>(Renderer->FVideoObjectsManager.get());
+        ASSERT_NE(Engine, nullptr) << "the program's renderer has no video engine";
+        // The show stays stopped between the steps: the frame loop draws at
+        // the stopped-mode rate, here the highest of the settings.
+        Renderer->SetStoppedModeFPS(20);
+        Clip = ShowFolder(QStringLiteral("videotexture")) + QStringLiteral("/bars.mkv");
+        QString error;
+        ASSERT_TRUE(test::MakeBarCodeClip(Clip, 100, W, H, &error)) << error.toStdString();
+    }
+    // The clip's picture alone, without the multibuffer.
+    void Describe(TZRL_StreamingMediaDataObject& Media, bool LiveClock) const {
+        Media.SetSourceName(Clip);
+        Media.SetVideoSourceIndex(0);
+        Media.SetAudioSourceIndex(-1);
+        Media.SetEndPos(4 * Second);
+        Media.SetUnLoadPos(60 * Second);
+        Media.VideoMultibufferEnginge_UseGlobalSettings = false;
+        Media.VideoMultibufferEnginge_ON = false;
+        Media.UseLiveClock = LiveClock;
+        Media.CheckForUpdate();
+    }
+    static TZRL_D3D_ImageValues VideoValues(TZRL_StreamingMediaDataObject* Media) {
+        TZRL_D3D_ImageValues values = Image_Nil_Values;
+        values.LayoutType = qvltImage;
+        values.VideoPlayback[0] = true;
+        values.StreamingMediaDataObject_PTR = Media;
+        values.ImageMipmapCount[0] = 1;
+        values.NumSubQuadersPerTextureX = values.NumSubQuadersPerTextureY = 2;
+        return values;
+    }
+    // The frame number the texture's middle row shows (-1: none readable).
+    int ShownFrame(gl::TTextureHandle Texture) {
+        if (!FReadContext.Acquire(Renderer->RenderDevice(), QStringLiteral("Test read-back")))
+            return -2;
+        std::vector<uint8_t> raw(size_t(W) * H * 4);
+        if (Renderer->RenderDevice()->ReadSurface({Texture}, {0, 0, W, H}, raw.data(), W * 4) != D3D_OK)
+            return -3;
+        return test::ReadBarCode(raw.data() + size_t(H / 2) * W * 4 + 1, W, 4);
+    }
+    void TearDown() override {
+        FReadContext.Release();
+        TProgramTest::TearDown();
+    }
+
+    TZRL_D3D_Renderer* Renderer = nullptr;
+    TGlobal_VideoObjectsManager* Engine = nullptr;
+    QString Clip;
+    TZRL_ThreadContext FReadContext;
+};
+
+TEST_F(TProgramImageVideoTextureTest, TheVideoTextureShowsTheFrameAtTheShowsPlayPosition) {
+    TZRL_StreamingMediaDataObject media;
+    Describe(media, false);
+    TQuovanta_CompleteObjectDeviceStatus status;
+    TQuovanta_CompleteSceneDeviceStatus scene;
+    auto drawer = std::make_unique<TZRL_Object_Drawer>(Renderer, 22, &status, &scene);
+    TZRL_D3D_Image& image = *drawer->ScreenImage();
+    image.SetNext_Values(VideoValues(&media));
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return image.ObjectLoaded(); }, 30000))
+        << "the program's object loader did not load the video object";
+
+    // One texture of the clip's own size under the grid, with a pool player
+    // drawing into it.
+    ASSERT_EQ(image.FTextures[0].size(), 1u);
+    const gl::TTextureHandle texture = image.FTextures[0][0];
+    gl::TTextureDesc desc;
+    ASSERT_EQ(Renderer->RenderDevice()->GetTextureDesc(texture, desc), D3D_OK);
+    EXPECT_EQ(desc.Width, uint32_t(W));
+    EXPECT_EQ(desc.Height, uint32_t(H));
+    EXPECT_EQ(image.FTriangleListCount, 8);
+    IZRL_PooledVideoPlayer* player = image.AssignedVideoOnTexture_Player();
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(image.AssignedAV_LoopAndPlaylist_Player(), nullptr);
+    EXPECT_EQ(player->AssignedAddress(), 22);
+
+    // The frame follows the show's play position: 1.00 s shows frame 25,
+    // 2.00 s frame 50.
+    TGlobalMediaManager& show = *Harness.Program().MediaManager();
+    for (const auto& [position, frame] : {std::pair{Second, 25}, std::pair{2 * Second, 50}}) {
+        show.SetPlayPosition(position);
+        int shown = -1;
+        EXPECT_TRUE(TProgramHarness::RunUntil([&] { return (shown = ShownFrame(texture)) == frame; }, 30000))
+            << "at " << position << " shows " << shown << " (player ready " << player->Ready()
+            << ", video effect compiled "
+            << (RendererEffectManager(Renderer) && RendererEffectManager(Renderer)->VideoSourceRenderer() &&
+                RendererEffectManager(Renderer)->VideoSourceRenderer()->GetEffect(false))
+            << ")";
+    }
+
+    // The same object on the live clock: its pool player goes back to the
+    // pool and a loop player draws into the new texture.
+    TZRL_StreamingMediaDataObject live;
+    Describe(live, true);
+    image.SetNext_Values(VideoValues(&live));
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] { return image.ObjectLoaded() && image.IDsEqual() && image.AssignedAV_LoopAndPlaylist_Player(); }, 30000))
+        << "the live-clock description did not get a loop player";
+    EXPECT_EQ(image.AssignedVideoOnTexture_Player(), nullptr);
+    const std::vector<IZRL_PooledVideoPlayer*> unused = Engine->UnusedPlayers();
+    EXPECT_NE(std::find(unused.begin(), unused.end(), player), unused.end());
+
+    image.Assign_Nil();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !image.ObjectLoaded() && image.IDsEqual(); }, 30000));
+    EXPECT_EQ(image.AssignedAV_LoopAndPlaylist_Player(), nullptr);
+    EXPECT_EQ(Engine->LoopPlayers().Count(), 0);
+    drawer.reset();
+}
+
+} // namespace programimagevideotexture
+} // namespace marlith
