@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,29 @@ protected:
         return r > 150 && b < 70 ? 'R' : b > 150 && r < 70 ? 'B' : r >= 50 && b >= 50 ? 'M' : '.';
     }
 
+    // What Read tells of the texture, read every 20 ms while the program
+    // runs, each with the time in ms that NowMS gives right after the read;
+    // until that time reaches UntilMS or Stop holds (20 s at the most).
+    template <typename T>
+    struct TSample {
+        int64_t AtMS;
+        T Seen;
+    };
+    template <typename T>
+    static std::vector<TSample<T>> Samples(const std::function<T()>& Read, const std::function<int64_t()>& NowMS,
+                                           int64_t UntilMS, const std::function<bool()>& Stop = {}) {
+        std::vector<TSample<T>> samples;
+        TProgramHarness::RunUntil(
+            [&] {
+                const T seen = Read();
+                samples.push_back({NowMS(), seen});
+                TProgramHarness::RunUntil([] { return false; }, 20);
+                return samples.back().AtMS >= UntilMS || (Stop && Stop());
+            },
+            20000);
+        return samples;
+    }
+
     // A show command of the clip's video stream from 0 to EndPos, without
     // sound and without the multibuffer.
     static void DescribeVideo(TZRL_StreamingMediaDataObject& D, const QString& Clip, int64_t EndPos) {
@@ -177,31 +201,20 @@ TEST_F(TProgramVideoFramesTest, DISABLED_APoolPlayerFollowsThePlayingShow) {
     media->SetStatus(msPlaying);
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return media->Status() == msPlaying; }, 10000));
 
-    struct TSample {
-        int64_t AtMS;
-        int Frame;
-    };
-    std::vector<TSample> samples;
-    TProgramHarness::RunUntil(
-        [&] {
-            const int frame = ShownFrame();
-            samples.push_back({media->GetPlayPosition() / MS, frame});
-            TProgramHarness::RunUntil([] { return false; }, 30);
-            return samples.back().AtMS >= 7000 || media->Status() != msPlaying;
-        },
-        20000);
+    const auto samples = Samples<int>([&] { return ShownFrame(); }, [&] { return media->GetPlayPosition() / MS; }, 7000,
+                                      [&] { return media->Status() != msPlaying; });
     media->SetStatus(msStopped);
     EXPECT_TRUE(Engine->StopVideoOnTexturePlayer(player, false, true));
 
     std::string seen;
     int judged = 0;
-    for (const TSample& s : samples) {
-        seen += std::to_string(s.AtMS) + ":" + std::to_string(s.Frame) + " ";
+    for (const auto& s : samples) {
+        seen += std::to_string(s.AtMS) + ":" + std::to_string(s.Seen) + " ";
         if (s.AtMS < 2000)
             continue; // the start, while the decoder catches up
         ++judged;
         const int expected = int(s.AtMS / 40);
-        EXPECT_LE(std::abs(s.Frame - expected), 3) << "at " << s.AtMS << " ms the texture shows frame " << s.Frame;
+        EXPECT_LE(std::abs(s.Seen - expected), 3) << "at " << s.AtMS << " ms the texture shows frame " << s.Seen;
     }
     EXPECT_GT(judged, 20) << seen;
 }
@@ -241,19 +254,8 @@ TEST_F(TProgramVideoFramesTest, ALoopPlayerCrossfadesPlayerAIntoPlayerB) {
     const int64_t start = clock->GetPosition();
     ASSERT_TRUE(Engine->TriggerStartForPlayerAtAddress(Address, start, 0, false));
 
-    struct TSample {
-        int64_t AfterMS;
-        char Colour;
-    };
-    std::vector<TSample> samples;
-    TProgramHarness::RunUntil(
-        [&] {
-            const char colour = ShownColour();
-            samples.push_back({(clock->GetPosition() - start) / MS, colour});
-            TProgramHarness::RunUntil([] { return false; }, 20);
-            return samples.back().AfterMS >= 8000;
-        },
-        20000);
+    const auto samples =
+        Samples<char>([&] { return ShownColour(); }, [&] { return (clock->GetPosition() - start) / MS; }, 8000);
     EXPECT_TRUE(Engine->Stop_AV_LoopAndPlaylist_Player(loop, true, true));
 
     const struct {
@@ -262,17 +264,17 @@ TEST_F(TProgramVideoFramesTest, ALoopPlayerCrossfadesPlayerAIntoPlayerB) {
     } windows[] = {{400, 2600, 'R'}, {3400, 4600, 'B'}, {6400, 8000, 'R'}};
     std::string seen;
     bool mixed = false;
-    for (const TSample& s : samples) {
-        seen += s.Colour;
-        mixed = mixed || (s.AfterMS >= 5000 && s.AfterMS < 6000 && s.Colour == 'M');
+    for (const auto& s : samples) {
+        seen += s.Seen;
+        mixed = mixed || (s.AtMS >= 5000 && s.AtMS < 6000 && s.Seen == 'M');
         for (const auto& w : windows)
-            if (s.AfterMS >= w.FromMS && s.AfterMS < w.ToMS) {
-                EXPECT_EQ(s.Colour, w.Colour) << "at " << s.AfterMS << " ms";
+            if (s.AtMS >= w.FromMS && s.AtMS < w.ToMS) {
+                EXPECT_EQ(s.Seen, w.Colour) << "at " << s.AtMS << " ms";
             }
     }
     EXPECT_TRUE(mixed) << "no crossfade seen between 5 s and 6 s: " << seen;
     ASSERT_FALSE(samples.empty());
-    EXPECT_GE(samples.back().AfterMS, 8000) << seen;
+    EXPECT_GE(samples.back().AtMS, 8000) << seen;
 }
 
 } // namespace programvideoframes
