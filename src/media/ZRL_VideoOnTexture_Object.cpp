@@ -7,6 +7,7 @@
 #include "core/Global_StartupManager.h"
 #include "core/Globale_Definitionen_Texts.h"
 #include "core/HighPerformanceTimer.h"
+#include "core/MainThread.h"
 #include "media/Global_streamingMEDIAObjectsManager.h"
 #include "media/ZRL_ElementSettings.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
@@ -228,11 +229,17 @@ bool TGlobal_VideoObjectsManager::ProgramShuttingDown() const {
 // ---------------------------------------------------------------------------
 // Handing players out and taking them back
 
+void TGlobal_VideoObjectsManager::PrepareVideoEffect() {
+    if (FServices.PrepareVideoEffect && IsMainThread())
+        FServices.PrepareVideoEffect();
+}
+
 IZRL_PooledVideoPlayer* TGlobal_VideoObjectsManager::StartVideoOnTexturePlayer(
     TZRL_StreamingMediaDataObject* UsedStreamingMediaObject, gl::TTextureHandle UsedTexture, int32_t UsedAddress,
     void* Assigned_D3D_Object, bool DontStretchToTextureExtents, const QString& UsedVideoEffectTechnique,
     TZRL_AV_LoopAndPlaylist_Player* NewParent, bool NewParent_PlayerIndex) {
     (void)Assigned_D3D_Object;
+    PrepareVideoEffect();
     // One start at a time; after the time-out the caller goes on anyway.
     FVideoPlayerLoadSerializer_Event.WaitFor(10000);
     IZRL_PooledVideoPlayer* player = nullptr;
@@ -268,6 +275,15 @@ IZRL_PooledVideoPlayer* TGlobal_VideoObjectsManager::StartVideoOnTexturePlayer(
                                 player->FAudioPlayer = prepared && prepared->StreamAudio()
                                                            ? NewParent->FAudioPlayers[NewParent_PlayerIndex ? 1 : 0].get()
                                                            : nullptr;
+                            } else {
+                                // A player a loop player handed back without
+                                // resetting it would still follow that loop
+                                // player's position and its crossfade weight
+                                // (0 draws nothing).
+                                player->FPositionSource = nullptr;
+                                player->FRenderFramesNeedsClearingPTR = &player->FDummyRenderFramesNeedsClearing;
+                                player->FRenderFramesBlendfactor = 1.0f;
+                                player->FAudioPlayer = nullptr;
                             }
                             player->SetAssignedAddress(UsedAddress);
                             if (NewParent)
@@ -344,6 +360,8 @@ TZRL_AV_LoopAndPlaylist_Player* TGlobal_VideoObjectsManager::Start_AV_LoopAndPla
     void* Assigned_D3D_Object, bool DontStretchToTextureExtents, const QString& UsedVideoEffectTechnique) {
     if (!DeviceIfAny())
         return nullptr;
+    // Its players start on its own thread, where no effect compiles.
+    PrepareVideoEffect();
     std::lock_guard lock(AddRemovePlayer_Mutex);
     try {
         auto player = std::make_unique<TZRL_AV_LoopAndPlaylist_Player>(this, UsedAddress, 0, UsedStreamingMediaObject);

@@ -78,6 +78,10 @@ struct TZRL_VideoEngineServices {
     // The device whose share group the render-helper thread joins with a
     // context of its own (nil: the renderer's device, or none).
     std::function<std::shared_ptr<gl::TRenderDevice>()> RenderDevice;
+    // Compiles the effect the players draw their frames with, when it is
+    // not compiled yet; called on the main thread (the only thread that
+    // compiles effects) before a player starts.
+    std::function<void()> PrepareVideoEffect;
 };
 
 // A loop and playlist player: two video players A and B from the pool that
@@ -377,6 +381,8 @@ private:
         std::array<std::atomic<IZRL_PooledVideoPlayer*>, BlockSize> Entries{};
     };
     IZRL_PooledVideoPlayer* CreatePlayerAt(int32_t ID);
+    // The services' effect preparation, on the main thread only.
+    void PrepareVideoEffect();
     std::array<std::atomic<TBlock*>, MaxBlocks> FBlocks{};
     std::vector<std::unique_ptr<IZRL_PooledVideoPlayer>> FOwnedPlayers;
     std::vector<std::unique_ptr<TBlock>> FOwnedBlocks;

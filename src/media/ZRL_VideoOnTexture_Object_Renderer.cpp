@@ -87,6 +87,16 @@ void InstallVideoEngineRendererFactory(TZRL_RendererComponentFactories& Factorie
             services.LiveClockNow = [R] { return R->FrameMediaState().LiveClockPosition; };
         if (!services.PlayPosition)
             services.PlayPosition = [R] { return R->FrameMediaState().PlayPosition; };
+        // The renderer compiles its effects when a project loads them or
+        // its device is reset; a player may start before either, and its
+        // frames would never reach their textures.
+        if (!services.PrepareVideoEffect)
+            services.PrepareVideoEffect = [R] {
+                auto* effects = dynamic_cast<TZRL_ShaderRendering_Effect_Manager*>(R->FShaderRendering_Effect_Manager.get());
+                TZRL_ShaderRendering_EffectTechnique* video = effects ? effects->VideoSourceRenderer() : nullptr;
+                if (video && video->BaseEffect() && !video->GetEffect(false) && R->Renderer_Initialized())
+                    video->BaseEffect()->InitializeEffect();
+            };
         auto manager = std::make_unique<TGlobal_VideoObjectsManager>(
             R,
             [adapters](TGlobal_VideoObjectsManager* M, int32_t ID) -> std::unique_ptr<IZRL_PooledVideoPlayer> {

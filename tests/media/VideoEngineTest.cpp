@@ -162,6 +162,31 @@ TEST_F(VideoEngine, ThePoolGrowsByOneAndHandsPlayersBackInOrder) {
     EXPECT_TRUE(M.StopVideoOnTexturePlayer(none, false, true));
 }
 
+// A loop player hands its players back without a reset: at a crossfade
+// weight of 0 and following its position. Handed out again as an ordinary
+// player, such a player draws at full weight on the show's position.
+TEST_F(VideoEngine, APlayerBackFromALoopPlayerStartsAfreshAsAnOrdinaryPlayer) {
+    struct TLoopPosition final : IZRL_PlayerPositionSource {
+        int64_t GetPlayPositionForPlayer(IZRL_PooledVideoPlayer*) override { return 0; }
+    } loop;
+    std::atomic<bool> loopClearing{false};
+    IZRL_PooledVideoPlayer* p = Start(1);
+    ASSERT_NE(p, nullptr);
+    IZRL_PooledVideoPlayer* const used = p;
+    used->FPositionSource = &loop;
+    used->FRenderFramesNeedsClearingPTR = &loopClearing;
+    used->FRenderFramesBlendfactor = 0.0f;
+    EXPECT_TRUE(M.StopVideoOnTexturePlayer(p, false, false));
+
+    while (IZRL_PooledVideoPlayer* again = Start(2)) {
+        if (again == used)
+            break;
+    }
+    EXPECT_EQ(used->FPositionSource.load(), nullptr);
+    EXPECT_EQ(used->FRenderFramesNeedsClearingPTR.load(), &used->FDummyRenderFramesNeedsClearing);
+    EXPECT_EQ(used->FRenderFramesBlendfactor.load(), 1.0f);
+}
+
 TEST_F(VideoEngine, AnEmptySourceGivesNoPlayerAndLeavesThePool) {
     TZRL_StreamingMediaDataObject empty;
     EXPECT_EQ(M.StartVideoOnTexturePlayer(&empty, {}, 1, nullptr, false, QString()), nullptr);
