@@ -126,17 +126,19 @@ TEST_F(TProgramOutputCommandsTest, FullscreenLaysTheOutputWindowOverItsScreenAnd
 // Every read-back between the end of a fade and the next marker must show
 // it: all channels at most 1/255 while black, the grey background again
 // afterwards.
-// Off for now: since the scene manager draws the global device's status
-// record, the grey background set here no longer reaches the picture after
-// a project opened, so "brought back" cannot be seen.
-TEST_F(TProgramOutputCommandsTest, DISABLED_BlackScreenMarkersDarkenTheOutputAndBringItBack) {
+// The background is the global device's status record, which the scene
+// manager hands the renderer; opening the project freezes the picture for a
+// moment, and the live scene (a lighter grey set after the opening) must
+// come back afterwards.
+TEST_F(TProgramOutputCommandsTest, BlackScreenMarkersDarkenTheOutputAndBringItBack) {
     QString error;
     ASSERT_TRUE(Harness.PlayOnPipeWireSink(error)) << error.toStdString();
     // The start-up logo is drawn over everything, the black screen too: it
     // has faded out first. The picture is then the grey background alone.
     ASSERT_TRUE(TProgramHarness::RunUntil(
         [&] { return Renderer->TimeForInfosToFadeOut.load() == ZRL_LogoFadeIdle; }, 30000));
-    Renderer->SetBackgroundColor(D3DCOLORVALUE{0.5f, 0.5f, 0.5f, 1.0f});
+    ASSERT_NE(Renderer->FGlobal_Status, nullptr);
+    Renderer->FGlobal_Status->S.Background_Color = D3DCOLORVALUE{0.5f, 0.5f, 0.5f, 1.0f};
     int32_t before = -1;
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return (before = OutputBrightness()) >= 120; }, 10000))
         << "the output shows no grey background (brightest " << before << ")";
@@ -164,8 +166,14 @@ TEST_F(TProgramOutputCommandsTest, DISABLED_BlackScreenMarkersDarkenTheOutputAnd
         }
     }
     commands->UpdateLists(true, true);
-    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return (before = OutputBrightness()) >= 120; }, 10000))
-        << "the open project's output shows no grey background (brightest " << before << ")";
+    Renderer->FGlobal_Status->S.Background_Color = D3DCOLORVALUE{0.7f, 0.7f, 0.7f, 1.0f};
+    EXPECT_TRUE(TProgramHarness::RunUntil(
+        [&] {
+            before = OutputBrightness();
+            return before >= 170 && before <= 190;
+        },
+        10000))
+        << "the open project's output does not show the live background (brightest " << before << ")";
     Media->SetPlayPosition(0);
     ASSERT_TRUE(Send(".START"));
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Media->Status() == msPlaying; }, 10000));

@@ -178,6 +178,48 @@ TEST_F(BackbufferRendererTest, FreezeStartEndAndStatusText) {
     EXPECT_EQ(Renderer.FFreezeScreenTimeOutMS.load(), 5000);
 }
 
+// A freeze that held its picture until its time-out is ended by the idle
+// pass, which starts its fade; a client that follows a show-network server
+// leaves that to the server.
+TEST_F(BackbufferRendererTest, TheIdlePassEndsAFreezeThatWaitsForItsEnd) {
+    TZRL_RendererHostHooks hooks;
+    hooks.ProgramNotReady = [] { return false; };
+    SetRendererHostHooks(hooks);
+    struct TRestore {
+        ~TRestore() { SetRendererHostHooks({}); }
+    } restore;
+    ASSERT_TRUE(Renderer.D3D_DeviceIfReady());
+    const struct {
+        const char* Name;
+        bool Waiting;
+        bool FollowsServer;
+        bool Ended;
+        bool StillWaiting;
+    } cases[] = {
+        {"held, waiting for its end", true, false, true, false},
+        {"on a client that follows a server", true, true, false, false},
+        {"still before its time-out", false, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Renderer.FFreezeScreenInProgress = true;
+        Renderer.FEndedFreezeScreenByEndFreezeCommand = false;
+        Renderer.FReadyForEndFreezeScreenCommand = c.Waiting;
+        Renderer.FFreezeScreenFadeDurationMS = 400;
+        Renderer.FollowsShowNetServerHook = [&] { return c.FollowsServer; };
+        Renderer.IdleAction(4294967295u);
+        EXPECT_EQ(Renderer.FEndedFreezeScreenByEndFreezeCommand.load(), c.Ended);
+        EXPECT_EQ(Renderer.FReadyForEndFreezeScreenCommand.load(), c.StillWaiting);
+        EXPECT_TRUE(Renderer.FFreezeScreenInProgress) << "the fade ends it in the frame loop";
+        if (c.Ended) {
+            EXPECT_EQ(Renderer.FFreezeScreenFadeDurationMS.load(), 400);
+            EXPECT_EQ(Renderer.FFreezeScreenMode.load(), rfmWaitUntilLoaded);
+        }
+    }
+    Renderer.FollowsShowNetServerHook = nullptr;
+    Renderer.FFreezeScreenInProgress = false;
+}
+
 TEST_F(BackbufferRendererTest, FreezeTexturesFollowTheHeadCount) {
     Renderer.FBackbuffer_RenderTargetTexture_Rect = gl::TRect{0, 0, 64, 32};
     EXPECT_TRUE(Renderer.PrepareFreezeScreenTextures(true));
