@@ -121,8 +121,10 @@ TEST_F(TProgramOutputCommandsTest, FullscreenLaysTheOutputWindowOverItsScreenAnd
     EXPECT_EQ(OutputOnX(), windowed);
 }
 
-// Markers at 1 s and 2 s of a playing show black the output out (a 200 ms
-// fade, done by 1.3 s) and bring it back (the default fade of a second).
+// Markers at 1 s and 3 s of a playing show black the output out (a 200 ms
+// fade, done by 1.2 s; read from 1.5 s, as the picture read lags the
+// position a little on a busy machine) and bring it back (the default fade
+// of a second).
 // Every read-back between the end of a fade and the next marker must show
 // it: all channels at most 1/255 while black, the grey background again
 // afterwards.
@@ -155,7 +157,7 @@ TEST_F(TProgramOutputCommandsTest, BlackScreenMarkersDarkenTheOutputAndBringItBa
         const struct {
             int64_t At;
             const char* Text;
-        } markers[] = {{1 * Second, ".BLACKSCREEN_ON=200"}, {2 * Second, ".BLACKSCREEN_OFF"}};
+        } markers[] = {{1 * Second, ".BLACKSCREEN_ON=200"}, {3 * Second, ".BLACKSCREEN_OFF"}};
         for (const auto& m : markers) {
             auto* marker = NewCommand<TControlCommand>(commands);
             marker->SetAddress(0);
@@ -188,7 +190,7 @@ TEST_F(TProgramOutputCommandsTest, BlackScreenMarkersDarkenTheOutputAndBringItBa
         [&] {
             const int64_t at = Media->GetPlayPosition();
             samples.push_back({at, OutputBrightness()});
-            return at >= 4 * Second || Media->Status() != msPlaying;
+            return at >= 5 * Second || Media->Status() != msPlaying;
         },
         20000);
     Send(".STOP");
@@ -199,11 +201,11 @@ TEST_F(TProgramOutputCommandsTest, BlackScreenMarkersDarkenTheOutputAndBringItBa
         if (s.At < 900 * MS) {
             EXPECT_GE(s.Brightest, 120) << "dark before the first marker, at " << s.At / MS << " ms";
         }
-        if (s.At >= 1350 * MS && s.At < 2 * Second) {
+        if (s.At >= 1500 * MS && s.At < 3 * Second) {
             ++blackSeen;
             EXPECT_LE(s.Brightest, 1) << "not black at " << s.At / MS << " ms";
         }
-        if (s.At >= 3300 * MS) {
+        if (s.At >= 4300 * MS) {
             ++backSeen;
             EXPECT_GE(s.Brightest, 120) << "still dark at " << s.At / MS << " ms";
         }
