@@ -49,6 +49,17 @@ TEST(BackbufferTextures, SizeFollowsTheDeviceRules) {
     EXPECT_EQ(ZRL_BackbufferResolveFilter(1024, 512, 1008, 408, pointOnly), D3DTEXF_POINT);
 }
 
+// The renderer's host hooks of one test, the program ready; put back when
+// the test ends.
+struct TProgramReadyHooks {
+    TZRL_RendererHostHooks Hooks;
+    TProgramReadyHooks() {
+        Hooks.ProgramNotReady = [] { return false; };
+        SetRendererHostHooks(Hooks);
+    }
+    ~TProgramReadyHooks() { SetRendererHostHooks({}); }
+};
+
 class BackbufferRendererTest : public ::testing::Test {
 protected:
     BackbufferRendererTest() : Renderer(nullptr, &Clock) {
@@ -130,12 +141,8 @@ TEST_F(BackbufferRendererTest, UsageChangeAsksForANewDevice) {
 }
 
 TEST_F(BackbufferRendererTest, FreezeStartEndAndStatusText) {
-    TZRL_RendererHostHooks hooks;
-    hooks.ProgramNotReady = [] { return false; };
-    SetRendererHostHooks(hooks);
-    struct TRestore {
-        ~TRestore() { SetRendererHostHooks({}); }
-    } restore;
+    TProgramReadyHooks ready;
+    const TZRL_RendererHostHooks hooks = ready.Hooks;
     // Not while the program starts or closes.
     SetRendererHostHooks(TZRL_RendererHostHooks{[] { return false; }, [] { return true; }, {}});
     Renderer.FFreezeScreenInProgress = true;
@@ -182,12 +189,7 @@ TEST_F(BackbufferRendererTest, FreezeStartEndAndStatusText) {
 // pass, which starts its fade; a client that follows a show-network server
 // leaves that to the server.
 TEST_F(BackbufferRendererTest, TheIdlePassEndsAFreezeThatWaitsForItsEnd) {
-    TZRL_RendererHostHooks hooks;
-    hooks.ProgramNotReady = [] { return false; };
-    SetRendererHostHooks(hooks);
-    struct TRestore {
-        ~TRestore() { SetRendererHostHooks({}); }
-    } restore;
+    TProgramReadyHooks ready;
     ASSERT_TRUE(Renderer.D3D_DeviceIfReady());
     const struct {
         const char* Name;
