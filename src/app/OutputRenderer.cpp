@@ -3,6 +3,7 @@
 #include "audio/ZRL_AudioStreamReader.h"
 #include "media/ZRL_VideoOnTexture_Object.h"
 #include "multihead/ZRL_Multihead_RendererGlue.h"
+#include "network/shownet/KTR_LAN_Client.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "render/devices/ZRL_RenderWindow_Qt.h"
 #include "scene/Quovanta_Manager.h"
@@ -44,6 +45,10 @@ void AttachProgramOutput(TQuovantaManager& Manager, bool Windows) {
     r.PrimaryMouseButtonHeldHook = [] {
         return QGuiApplication::applicationState() == Qt::ApplicationActive &&
                (QGuiApplication::mouseButtons() & Qt::LeftButton);
+    };
+    r.FollowsShowNetServerHook = [] {
+        const TKTRLANClientEngine* c = KTRLANClientInstance();
+        return c && c->IsConnectedAndInSlaveMode();
     };
     if (!Windows)
         return;

@@ -122,9 +122,11 @@ protected:
     TClip Clips[2];
 };
 
-// Off for now: since the scene manager draws the global device's status
-// record, the background colour set here no longer reaches the picture after
-// a project opened (the picture stays black), so the colour check fails.
+// Off for now: the background now reaches the picture, but only inside a
+// content area of 0.4 of the output's size in its top left corner (the rest
+// of the exported frames is black), and the read-back after the run carries
+// the status text that frame-by-frame frames leave out, so neither the
+// colour in the middle nor the pixel-for-pixel comparison can hold yet.
 TEST_F(TProgramAudioVideoExportTest, DISABLED_TheProjectMenusExportWritesAWavAndAnAviOfTheArea) {
     ASSERT_NO_FATAL_FAILURE(MakeShow());
     TZRL_D3D_Renderer* renderer = Harness.Program().Renderer();
@@ -134,9 +136,10 @@ TEST_F(TProgramAudioVideoExportTest, DISABLED_TheProjectMenusExportWritesAWavAnd
     // A picture that is not black: what arrives in the file is what the
     // renderer shows, its colours in their places.
     const D3DCOLORVALUE background{0.8f, 0.4f, 0.1f, 1.0f};
-    if (renderer->FGlobal_Status)
-        renderer->FGlobal_Status->S.Background_Color = background;
-    renderer->SetBackgroundColor(background);
+    // The background is the global device's status record; it is set after
+    // the project opened, whose freeze of the picture must have ended.
+    ASSERT_NE(renderer->FGlobal_Status, nullptr);
+    renderer->FGlobal_Status->S.Background_Color = background;
     // The renderer's start-up logo fades out within its first 10 s.
     ASSERT_TRUE(TProgramHarness::RunUntil(
         [&] { return renderer->TimeForInfosToFadeOut.load() == ZRL_LogoFadeIdle; }, 30000));

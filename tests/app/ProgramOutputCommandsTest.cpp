@@ -121,22 +121,26 @@ TEST_F(TProgramOutputCommandsTest, FullscreenLaysTheOutputWindowOverItsScreenAnd
     EXPECT_EQ(OutputOnX(), windowed);
 }
 
-// Markers at 1 s and 2 s of a playing show black the output out (a 200 ms
-// fade, done by 1.3 s) and bring it back (the default fade of a second).
+// Markers at 1 s and 3 s of a playing show black the output out (a 200 ms
+// fade, done by 1.2 s; read from 1.5 s, as the picture read lags the
+// position a little on a busy machine) and bring it back (the default fade
+// of a second).
 // Every read-back between the end of a fade and the next marker must show
 // it: all channels at most 1/255 while black, the grey background again
 // afterwards.
-// Off for now: since the scene manager draws the global device's status
-// record, the grey background set here no longer reaches the picture after
-// a project opened, so "brought back" cannot be seen.
-TEST_F(TProgramOutputCommandsTest, DISABLED_BlackScreenMarkersDarkenTheOutputAndBringItBack) {
+// The background is the global device's status record, which the scene
+// manager hands the renderer; opening the project freezes the picture for a
+// moment, and the live scene (a lighter grey set after the opening) must
+// come back afterwards.
+TEST_F(TProgramOutputCommandsTest, BlackScreenMarkersDarkenTheOutputAndBringItBack) {
     QString error;
     ASSERT_TRUE(Harness.PlayOnPipeWireSink(error)) << error.toStdString();
     // The start-up logo is drawn over everything, the black screen too: it
     // has faded out first. The picture is then the grey background alone.
     ASSERT_TRUE(TProgramHarness::RunUntil(
         [&] { return Renderer->TimeForInfosToFadeOut.load() == ZRL_LogoFadeIdle; }, 30000));
-    Renderer->SetBackgroundColor(D3DCOLORVALUE{0.5f, 0.5f, 0.5f, 1.0f});
+    ASSERT_NE(Renderer->FGlobal_Status, nullptr);
+    Renderer->FGlobal_Status->S.Background_Color = D3DCOLORVALUE{0.5f, 0.5f, 0.5f, 1.0f};
     int32_t before = -1;
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return (before = OutputBrightness()) >= 120; }, 10000))
         << "the output shows no grey background (brightest " << before << ")";
@@ -153,7 +157,7 @@ TEST_F(TProgramOutputCommandsTest, DISABLED_BlackScreenMarkersDarkenTheOutputAnd
         const struct {
             int64_t At;
             const char* Text;
-        } markers[] = {{1 * Second, ".BLACKSCREEN_ON=200"}, {2 * Second, ".BLACKSCREEN_OFF"}};
+        } markers[] = {{1 * Second, ".BLACKSCREEN_ON=200"}, {3 * Second, ".BLACKSCREEN_OFF"}};
         for (const auto& m : markers) {
             auto* marker = NewCommand<TControlCommand>(commands);
             marker->SetAddress(0);
@@ -164,8 +168,14 @@ TEST_F(TProgramOutputCommandsTest, DISABLED_BlackScreenMarkersDarkenTheOutputAnd
         }
     }
     commands->UpdateLists(true, true);
-    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return (before = OutputBrightness()) >= 120; }, 10000))
-        << "the open project's output shows no grey background (brightest " << before << ")";
+    Renderer->FGlobal_Status->S.Background_Color = D3DCOLORVALUE{0.7f, 0.7f, 0.7f, 1.0f};
+    EXPECT_TRUE(TProgramHarness::RunUntil(
+        [&] {
+            before = OutputBrightness();
+            return before >= 170 && before <= 190;
+        },
+        10000))
+        << "the open project's output does not show the live background (brightest " << before << ")";
     Media->SetPlayPosition(0);
     ASSERT_TRUE(Send(".START"));
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Media->Status() == msPlaying; }, 10000));
@@ -180,7 +190,7 @@ TEST_F(TProgramOutputCommandsTest, DISABLED_BlackScreenMarkersDarkenTheOutputAnd
         [&] {
             const int64_t at = Media->GetPlayPosition();
             samples.push_back({at, OutputBrightness()});
-            return at >= 4 * Second || Media->Status() != msPlaying;
+            return at >= 5 * Second || Media->Status() != msPlaying;
         },
         20000);
     Send(".STOP");
@@ -191,11 +201,11 @@ TEST_F(TProgramOutputCommandsTest, DISABLED_BlackScreenMarkersDarkenTheOutputAnd
         if (s.At < 900 * MS) {
             EXPECT_GE(s.Brightest, 120) << "dark before the first marker, at " << s.At / MS << " ms";
         }
-        if (s.At >= 1350 * MS && s.At < 2 * Second) {
+        if (s.At >= 1500 * MS && s.At < 3 * Second) {
             ++blackSeen;
             EXPECT_LE(s.Brightest, 1) << "not black at " << s.At / MS << " ms";
         }
-        if (s.At >= 3300 * MS) {
+        if (s.At >= 4300 * MS) {
             ++backSeen;
             EXPECT_GE(s.Brightest, 120) << "still dark at " << s.At / MS << " ms";
         }

@@ -49,6 +49,17 @@ TEST(BackbufferTextures, SizeFollowsTheDeviceRules) {
     EXPECT_EQ(ZRL_BackbufferResolveFilter(1024, 512, 1008, 408, pointOnly), D3DTEXF_POINT);
 }
 
+// The renderer's host hooks of one test, the program ready; put back when
+// the test ends.
+struct TProgramReadyHooks {
+    TZRL_RendererHostHooks Hooks;
+    TProgramReadyHooks() {
+        Hooks.ProgramNotReady = [] { return false; };
+        SetRendererHostHooks(Hooks);
+    }
+    ~TProgramReadyHooks() { SetRendererHostHooks({}); }
+};
+
 class BackbufferRendererTest : public ::testing::Test {
 protected:
     BackbufferRendererTest() : Renderer(nullptr, &Clock) {
@@ -130,12 +141,8 @@ TEST_F(BackbufferRendererTest, UsageChangeAsksForANewDevice) {
 }
 
 TEST_F(BackbufferRendererTest, FreezeStartEndAndStatusText) {
-    TZRL_RendererHostHooks hooks;
-    hooks.ProgramNotReady = [] { return false; };
-    SetRendererHostHooks(hooks);
-    struct TRestore {
-        ~TRestore() { SetRendererHostHooks({}); }
-    } restore;
+    TProgramReadyHooks ready;
+    const TZRL_RendererHostHooks hooks = ready.Hooks;
     // Not while the program starts or closes.
     SetRendererHostHooks(TZRL_RendererHostHooks{[] { return false; }, [] { return true; }, {}});
     Renderer.FFreezeScreenInProgress = true;
@@ -176,6 +183,43 @@ TEST_F(BackbufferRendererTest, FreezeStartEndAndStatusText) {
     Renderer.FFreezeScreenInProgress = false;
     Renderer.BeginFreezeScreen(5000, 800, frmFreezeUntilManualOFF);
     EXPECT_EQ(Renderer.FFreezeScreenTimeOutMS.load(), 5000);
+}
+
+// A freeze that held its picture until its time-out is ended by the idle
+// pass, which starts its fade; a client that follows a show-network server
+// leaves that to the server.
+TEST_F(BackbufferRendererTest, TheIdlePassEndsAFreezeThatWaitsForItsEnd) {
+    TProgramReadyHooks ready;
+    ASSERT_TRUE(Renderer.D3D_DeviceIfReady());
+    const struct {
+        const char* Name;
+        bool Waiting;
+        bool FollowsServer;
+        bool Ended;
+        bool StillWaiting;
+    } cases[] = {
+        {"held, waiting for its end", true, false, true, false},
+        {"on a client that follows a server", true, true, false, false},
+        {"still before its time-out", false, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Renderer.FFreezeScreenInProgress = true;
+        Renderer.FEndedFreezeScreenByEndFreezeCommand = false;
+        Renderer.FReadyForEndFreezeScreenCommand = c.Waiting;
+        Renderer.FFreezeScreenFadeDurationMS = 400;
+        Renderer.FollowsShowNetServerHook = [&] { return c.FollowsServer; };
+        Renderer.IdleAction(4294967295u);
+        EXPECT_EQ(Renderer.FEndedFreezeScreenByEndFreezeCommand.load(), c.Ended);
+        EXPECT_EQ(Renderer.FReadyForEndFreezeScreenCommand.load(), c.StillWaiting);
+        EXPECT_TRUE(Renderer.FFreezeScreenInProgress) << "the fade ends it in the frame loop";
+        if (c.Ended) {
+            EXPECT_EQ(Renderer.FFreezeScreenFadeDurationMS.load(), 400);
+            EXPECT_EQ(Renderer.FFreezeScreenMode.load(), rfmWaitUntilLoaded);
+        }
+    }
+    Renderer.FollowsShowNetServerHook = nullptr;
+    Renderer.FFreezeScreenInProgress = false;
 }
 
 TEST_F(BackbufferRendererTest, FreezeTexturesFollowTheHeadCount) {

@@ -36,7 +36,6 @@ namespace {
 QString Section() {
     return QString::fromLatin1(AVExportSettingsSection);
 }
-const QString NoneEncoder = QStringLiteral(" - none, uncompressed -");
 QPointer<TForm_TrackbounceToAVI_DLG> OpenForm;
 
 // The settings key of a technique's encoder ("AVI", "MPG", "MP3", "WAV").
@@ -74,17 +73,90 @@ TExportTechnique AVExportTechniqueFromSettingNumber(int32_t N) {
     }
 }
 
-QStringList AVExportEncoders(bool Video) {
-    QStringList names;
-    const QString kind = Video ? QStringLiteral("Video") : QStringLiteral("Audio");
+namespace {
+
+// The structures of a caps text ("a/b, x=1; c/d" gives "a/b, x=1" and "c/d").
+QStringList CapsStructures(const QString& Caps) {
+    QStringList result;
+    for (const QString& s : Caps.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        result << s.trimmed();
+    return result;
+}
+
+// Whether a source pad of the factory offers a structure that Test accepts.
+template <class TTest>
+bool PutsOut(const gst::TElementFactoryInfo& Factory, TTest Test) {
+    for (const gst::TPadTemplateInfo& pad : Factory.PadTemplates)
+        if (pad.IsSource)
+            for (const QString& s : CapsStructures(pad.Caps))
+                if (Test(s))
+                    return true;
+    return false;
+}
+
+bool IsMediaType(const QString& Structure, const char* Type) {
+    return Structure.section(QLatin1Char(','), 0, 0).trimmed() == QLatin1String(Type);
+}
+
+bool IsMpegLayer3(const QString& Structure) {
+    static const QRegularExpression layer3(QStringLiteral("layer=\\(int\\)(3\\b|\\{[^}]*\\b3\\b|\\[ *[12] *, *3 *\\])"));
+    return IsMediaType(Structure, "audio/mpeg") && layer3.match(Structure).hasMatch();
+}
+
+} // namespace
+
+const QStringList& TAVExportEncoderLists::Of(TExportTechnique Technique, bool Video) const {
+    static const QStringList none;
+    switch (Technique) {
+    case TExportTechnique::DS_AVI:
+    case TExportTechnique::VfW: return Video ? VideoAVI : AudioAVI;
+    case TExportTechnique::DS_MPG: return Video ? VideoMPG : AudioMPG;
+    case TExportTechnique::DS_MP3: return Video ? none : AudioMP3;
+    case TExportTechnique::DS_WAV: return Video ? none : AudioWAV;
+    default: return none;
+    }
+}
+
+TAVExportEncoderLists AVExportEncoderLists() {
+    TAVExportEncoderLists lists;
     for (const gst::TElementFactoryInfo& f : gst::ElementFactories()) {
         const QStringList klass = f.Klass.split(QLatin1Char('/'));
-        if (klass.contains(QStringLiteral("Encoder")) && klass.contains(kind) &&
-            !klass.contains(QStringLiteral("Image")))
-            names << f.Name;
+        if (!klass.contains(QStringLiteral("Encoder")) || klass.contains(QStringLiteral("Image")))
+            continue;
+        const QString name = (f.Name + QLatin1Char(' ') + f.LongName).toLower();
+        if (klass.contains(QStringLiteral("Audio"))) {
+            lists.AudioAVI << f.Name;
+            const bool layer3 = name.contains(QStringLiteral("lame")) || PutsOut(f, IsMpegLayer3);
+            if (layer3)
+                lists.AudioMP3 << f.Name;
+            if (layer3 || name.contains(QStringLiteral("mpeg")) || name.contains(QStringLiteral("aac")) ||
+                PutsOut(f, [](const QString& S) { return IsMediaType(S, "audio/mpeg"); }))
+                lists.AudioMPG << f.Name;
+            if (PutsOut(f, [](const QString& S) { return IsMediaType(S, "audio/x-raw"); }))
+                lists.AudioWAV << f.Name;
+        } else if (klass.contains(QStringLiteral("Video"))) {
+            lists.VideoAVI << f.Name;
+            if (name.contains(QStringLiteral("mpeg")) || name.contains(QStringLiteral("h.264")) ||
+                name.contains(QStringLiteral("h264")) ||
+                PutsOut(f, [](const QString& S) { return IsMediaType(S, "video/mpeg") || IsMediaType(S, "video/x-h264"); }))
+                lists.VideoMPG << f.Name;
+        }
     }
-    names.sort();
-    return names;
+    for (QStringList* l : {&lists.AudioAVI, &lists.AudioMPG, &lists.AudioMP3, &lists.AudioWAV, &lists.VideoAVI,
+                           &lists.VideoMPG})
+        l->sort();
+    return lists;
+}
+
+QString AVExportNoneEncoderText(TExportTechnique Technique, bool Video) {
+    if (Video)
+        return QStringLiteral(" - none, uncompressed -");
+    switch (Technique) {
+    case TExportTechnique::DS_MP3: return QString();
+    case TExportTechnique::DS_MPG:
+    case TExportTechnique::DS_WAV: return QStringLiteral(" - none, unchanged -");
+    default: return QStringLiteral(" - none, uncompressed -");
+    }
 }
 
 QString AVExportStoredEncoder(const QString& Stored) {
@@ -273,6 +345,7 @@ TForm_TrackbounceToAVI_DLG::TForm_TrackbounceToAVI_DLG(TTrackbounceToAVIDialogHo
     connect(Button_CANCEL, &QPushButton::clicked, this, [this] { Button_CANCELClick(); });
     setCentralWidget(central);
 
+    FEncoderLists = AVExportEncoderLists();
     ReadSettings();
     FInitializing = false;
     TechniqueChanged();
@@ -327,9 +400,9 @@ void TForm_TrackbounceToAVI_DLG::TechniqueChanged() {
     auto fill = [&](QComboBox* Box, bool Video, const QString& Chosen) {
         QSignalBlocker block(Box);
         Box->clear();
-        if (!(t == TExportTechnique::DS_MP3 && !Video))
-            Box->addItem(NoneEncoder, QString());
-        for (const QString& e : AVExportEncoders(Video))
+        if (const QString none = AVExportNoneEncoderText(t, Video); !none.isEmpty())
+            Box->addItem(none, QString());
+        for (const QString& e : FEncoderLists.Of(t, Video))
             Box->addItem(e, e);
         const int i = Box->findData(Chosen);
         Box->setCurrentIndex(std::max(i, 0));

@@ -33,8 +33,20 @@ inline constexpr const char* AVExportSettingsSection = "AVI_Trackbouncing";
 // 2 "WMV", 3 "WMA", 4 "MPG", 5 "MP3", 6 (and any other number) "WAV".
 int32_t AVExportTechniqueSettingNumber(TExportTechnique Technique);
 TExportTechnique AVExportTechniqueFromSettingNumber(int32_t Number);
-// The encoders (element names) of the registry for video or audio, sorted.
-QStringList AVExportEncoders(bool Video);
+// The encoders one technique offers (element names, sorted): those whose
+// output its writer takes. AVI takes every encoder; MPG audio and video the
+// MPEG and H.264 ones; MP3 the encoders of MPEG layer 3; WAV those that put
+// out plain PCM (its header describes PCM). AVI (1.0) shows the AVI lists;
+// WMV and WMA choose none.
+struct TAVExportEncoderLists {
+    QStringList AudioAVI, AudioMPG, AudioMP3, AudioWAV, VideoAVI, VideoMPG;
+    // The list of a technique and kind (empty for one that chooses none).
+    const QStringList& Of(TExportTechnique Technique, bool Video) const;
+};
+TAVExportEncoderLists AVExportEncoderLists();
+// The first entry of a technique's list, naming no encoder: empty for MP3's
+// sound, which needs one.
+QString AVExportNoneEncoderText(TExportTechnique Technique, bool Video);
 // An encoder as stored: an element name; a stored number (older settings
 // kept list positions, which name nothing once the list changes) reads as
 // none.
@@ -132,6 +144,8 @@ private:
     // The encoder chosen per technique (element names), kept while the
     // technique changes.
     std::map<int32_t, QString> FVideoEncoders, FAudioEncoders;
+    // The technique lists, built once per opening.
+    TAVExportEncoderLists FEncoderLists;
     bool FInitializing = true;
     int32_t FShownTechnique = -1;
 };

@@ -597,6 +597,9 @@ public:
     std::function<bool()> ApplicationActiveHook;
     std::function<void()> RestoreApplicationHook;
     std::function<bool()> ShowLockedOrNetworkClientHook;
+    // Whether this computer is a show-network client that follows a server:
+    // its freezes end on the server's command, not in the idle pass.
+    std::function<bool()> FollowsShowNetServerHook;
     std::function<bool()> ModalDialogShowingHook;
     std::function<bool()> ForegroundWindowOfMainThreadHook;
     std::function<void()> HideMouseCursorHook;

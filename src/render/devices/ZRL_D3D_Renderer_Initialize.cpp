@@ -771,8 +771,18 @@ void TZRL_D3D_Renderer::IdleAction(uint32_t IdleTime) {
         RendererTime_LastPass_IdleAction = static_cast<uint32_t>(FClock->NowMS());
         if (IdleTime == 4294967295u)
             IdleTime = RendererTime_LastPass_IdleAction;
-        // 2. A freeze that waits for its end command (the freeze itself is
-        // the frame loop's).
+        // 2. A freeze that has held its picture until its time-out waits for
+        // its end command: the idle pass gives it, so that the picture fades
+        // back to the live scene (a freeze begun when a project opens or the
+        // position jumps would otherwise stay on the screen for good). A
+        // show-network client that follows a server waits for the server's.
+        if (FReadyForEndFreezeScreenCommand && FFreezeScreenInProgress && !FEndedFreezeScreenByEndFreezeCommand &&
+            D3D_DeviceIfReady()) {
+            if (FollowsShowNetServerHook && FollowsShowNetServerHook())
+                FReadyForEndFreezeScreenCommand = false;
+            else if (EndFreezeScreen(FFreezeScreenFadeDurationMS, rfmWaitUntilLoaded))
+                FReadyForEndFreezeScreenCommand = false;
+        }
         // 3., 4.
         if (NeedsMultihead_ForceCheckForRenderSettingsAdjustments.exchange(false) && ActuallyUsingMultiheadMode() &&
             Preset_UpdateHook)

@@ -15,6 +15,8 @@
 #include <QRadioButton>
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
+#include <vector>
 
 using namespace marlith;
 
@@ -112,12 +114,44 @@ TEST_F(TrackbounceToAVIDialog, VideoSizesAlignTo16OnlyWhenAsked) {
     }
 }
 
+// Each technique lists the encoders whose output its writer takes, behind
+// the entry that names none (MP3's sound has no such entry: it needs one).
+TEST_F(TrackbounceToAVIDialog, EachTechniqueListsTheEncodersItsWriterTakes) {
+    TForm_TrackbounceToAVI_DLG* form = Open();
+    ASSERT_NE(form, nullptr);
+    const struct {
+        TExportTechnique Technique;
+        bool Video;
+        const char* First;
+        std::vector<const char*> Listed, NotListed;
+    } cases[] = {
+        {TExportTechnique::DS_AVI, false, " - none, uncompressed -", {"lamemp3enc", "avenc_mp2", "opusenc"}, {}},
+        {TExportTechnique::DS_MPG, false, " - none, unchanged -", {"lamemp3enc", "avenc_mp2"}, {"opusenc"}},
+        {TExportTechnique::DS_MP3, false, "lamemp3enc", {}, {"avenc_mp2", "opusenc"}},
+        {TExportTechnique::DS_WAV, false, " - none, unchanged -", {}, {"lamemp3enc", "avenc_mp2", "opusenc"}},
+        {TExportTechnique::DS_AVI, true, " - none, uncompressed -", {"x264enc", "vp8enc", "theoraenc"}, {}},
+        {TExportTechnique::VfW, true, " - none, uncompressed -", {"x264enc", "vp8enc"}, {}},
+        {TExportTechnique::DS_MPG, true, " - none, uncompressed -", {"x264enc", "mpeg2enc"}, {"vp8enc", "theoraenc"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(AVExportTechniqueSettingNumber(c.Technique)) + (c.Video ? " video" : " audio"));
+        form->SetTechnique(c.Technique);
+        QComboBox* box = c.Video ? form->ComboBox_DS_VideoCodec : form->ComboBox_DS_AudioCodec;
+        ASSERT_GT(box->count(), 0);
+        EXPECT_EQ(box->itemText(0), QLatin1String(c.First));
+        for (const char* e : c.Listed)
+            EXPECT_GE(box->findData(QLatin1String(e)), 1) << e << " missing";
+        for (const char* e : c.NotListed)
+            EXPECT_EQ(box->findData(QLatin1String(e)), -1) << e << " offered";
+    }
+}
+
 // Older settings kept an encoder as its position in a list that changes
 // with what is installed: such a number names no encoder.
 TEST_F(TrackbounceToAVIDialog, EncodersAreKeptByTheirElementNames) {
     const QString section = QString::fromLatin1(AVExportSettingsSection);
-    const QStringList video = AVExportEncoders(true);
-    ASSERT_FALSE(video.isEmpty()) << "no video encoder in the registry";
+    const QStringList video = AVExportEncoderLists().VideoMPG;
+    ASSERT_FALSE(video.isEmpty()) << "no MPEG video encoder in the registry";
     const QString chosen = video.contains(QStringLiteral("x264enc")) ? QStringLiteral("x264enc") : video.last();
     GlobalSettings_WriteInteger(section, QStringLiteral("Teqnique"), 1);
     GlobalSettings_WriteString(section, QStringLiteral("Video_Used_AVI_Codec"), QStringLiteral("3"));

@@ -9,11 +9,13 @@
 #include "core/Global_Settings.h"
 #include "core/Global_StartupManager.h"
 #include "core/Globale_Definitionen.h"
+#include "media/ZRL_StreamingMediaDataObject.h"
 #include "platform/gl/FakeRenderDevice.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "render/devices/ZRL_RendererHost.h"
 #include "scene/Quovanta_Manager.h"
 #include "scene/ZRL_RenderPrepareHelperThreadManager.h"
+#include "support/RecordingVideoPlayer.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,6 +56,8 @@ protected:
         options.PrepareRenderer = [this](TZRL_D3D_Renderer& R) {
             R.RenderDeviceFactory = [this](QString&) { return Device; };
             R.RequestWindowManagerRestoreHook = [this] { ++Restores; };
+            if (AlsoPrepare)
+                AlsoPrepare(R);
         };
         Manager = std::make_unique<TQuovantaManager>(std::move(options));
         return *Manager;
@@ -63,6 +67,7 @@ protected:
     std::shared_ptr<TFakeMonitors> Screens = std::make_shared<TFakeMonitors>();
     std::shared_ptr<TFakeRenderWindow> Window = std::make_shared<TFakeRenderWindow>();
     std::shared_ptr<TRecordingScreenSaver> Saver = std::make_shared<TRecordingScreenSaver>();
+    std::function<void(TZRL_D3D_Renderer&)> AlsoPrepare;
     QWindow Output;
     int Restores = 0;
     TSceneLogCapture Log;
@@ -216,6 +221,45 @@ TEST_F(QuovantaManagerTest, ThePlayPositionReachesTheFrameLoopAlsoWhileTheScreen
     EXPECT_TRUE(stopped.Stopped);
     m.SetStatus(msPlaying);
     EXPECT_FALSE(m.Renderer()->FrameMediaStateHook().Stopped);
+}
+
+TEST_F(QuovantaManagerTest, ThePlayPositionMovesTheVideoEngineOnAndItsPlayersWhenItChanged) {
+    // The renderer's video engine with players that record what it asks.
+    std::vector<int32_t> frameCalls;
+    TGlobal_VideoObjectsManager* videos = nullptr;
+    AlsoPrepare = [&](TZRL_D3D_Renderer& R) {
+        auto engine = std::make_unique<TGlobal_VideoObjectsManager>(
+            nullptr,
+            [&](TGlobal_VideoObjectsManager*, int32_t ID) {
+                return std::make_unique<test::TRecordingVideoPlayer>(ID, &frameCalls);
+            },
+            nullptr);
+        videos = engine.get();
+        R.FVideoObjectsManager = std::move(engine);
+    };
+    TQuovantaManager& m = Make();
+    ASSERT_NE(videos, nullptr);
+    TZRL_StreamingMediaDataObject clip;
+    clip.SetSourceName(QStringLiteral("/media/clip.mkv"));
+    auto* player = static_cast<test::TRecordingVideoPlayer*>(
+        videos->StartVideoOnTexturePlayer(&clip, {}, 3, nullptr, false, QString()));
+    ASSERT_NE(player, nullptr);
+    ASSERT_TRUE(player->Loaded());
+
+    // The screen is off: the position reaches the engine all the same. A
+    // player works its stream position out again only when it moved.
+    ASSERT_FALSE(m.Enabled());
+    const struct {
+        int64_t Position;
+        int PositionCalcs;
+    } steps[] = {{5'000'000, 1}, {5'000'000, 1}, {7'500'000, 2}, {0, 3}, {0, 3}};
+    for (const auto& s : steps) {
+        m.SetPlayPosition(s.Position);
+        EXPECT_EQ(player->PositionCalcs, s.PositionCalcs) << "after " << s.Position;
+    }
+    EXPECT_EQ(m.Renderer()->FrameMediaStateHook().PlayPosition, 0);
+    // The engine and its players go before the clip they were given.
+    Manager.reset();
 }
 
 TEST_F(QuovantaManagerTest, TheSixDevicesOfAnAddressShareItsEntry) {

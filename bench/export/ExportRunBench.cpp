@@ -1,0 +1,202 @@
+// The audio/video export run: 60 s (2 s with MARLITH_BENCH_QUICK) of
+// 1920 x 1080 at 25 fps into an AVI with x264enc, from a frame source that
+// cycles 25 pictures, against gst-launch-1.0 encoding the same 25 pictures
+// (written once as raw files, looped by multifilesrc) with the same
+// converter, encoder settings and muxer in the same run. Goal: the run at
+// most 1.2 times the time of gst-launch-1.0.
+#include "audio/WaveMixer.h"
+#include "core/MessageBox.h"
+#include "export/AudioVideoExportRun.h"
+#include "support/SilentSoundManager.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using namespace marlith;
+
+constexpr int32_t Width = 1920, Height = 1080, Pitch = Width * 4;
+constexpr int32_t Pictures = 25;
+constexpr int64_t UnitsPerSecond = 10000000;
+
+int64_t ExportSeconds() {
+    return qEnvironmentVariableIsSet("MARLITH_BENCH_QUICK") ? 2 : 60;
+}
+
+// Picture k: a colour ramp with a white bar at a place of its own (BGRx,
+// top row first).
+std::vector<uint8_t> Picture(int32_t K) {
+    std::vector<uint8_t> p(size_t(Pitch) * Height);
+    const int32_t barLeft = K * (Width - 64) / (Pictures - 1);
+    for (int32_t y = 0; y < Height; ++y) {
+        uint8_t* row = p.data() + size_t(y) * Pitch;
+        for (int32_t x = 0; x < Width; ++x) {
+            const bool bar = x >= barLeft && x < barLeft + 64;
+            row[4 * x] = bar ? 255 : uint8_t(x * 255 / Width);
+            row[4 * x + 1] = bar ? 255 : uint8_t(y * 255 / Height);
+            row[4 * x + 2] = bar ? 255 : uint8_t((x + y + 10 * K) & 0xFF);
+            row[4 * x + 3] = 0;
+        }
+    }
+    return p;
+}
+
+// The pictures, made once per run and written as raw files for
+// gst-launch-1.0.
+struct TPictures {
+    QTemporaryDir Dir;
+    std::vector<std::vector<uint8_t>> Data;
+    bool Written = true;
+    TPictures() {
+        for (int32_t k = 0; k < Pictures; ++k) {
+            Data.push_back(Picture(k));
+            QFile f(Dir.filePath(QStringLiteral("pic%1.raw").arg(k, 2, 10, QLatin1Char('0'))));
+            Written = Written && f.open(QIODevice::WriteOnly) &&
+                      f.write(reinterpret_cast<const char*>(Data.back().data()), qint64(Data.back().size())) ==
+                          qint64(Data.back().size());
+        }
+    }
+};
+TPictures& ThePictures() {
+    static TPictures pictures;
+    return pictures;
+}
+
+// The scene: each released frame shows the next of the 25 pictures.
+class TCyclingFrames : public TAVExportFrameSource {
+public:
+    explicit TCyclingFrames(const TPictures& P) : FPictures(P) {}
+    void SetFrameByFrame(bool) override {}
+    void SetPresenting(bool) override {}
+    void SetPlayPosition(int64_t Position) override { FPending = Position; }
+    bool WaitForFrame(int, int64_t& FrameNr, int64_t& Position, bool& Complete) override {
+        if (FRendered < 0)
+            return false;
+        FrameNr = FNr;
+        Position = FRendered;
+        Complete = true;
+        return true;
+    }
+    bool Capture(const QSize& Size, uint32_t, TAVExportFrame& Frame) override {
+        if (Size != QSize(Width, Height))
+            return false;
+        const std::vector<uint8_t>& p = FPictures.Data[size_t(FNr % Pictures)];
+        Frame.Pitch = Pitch;
+        Frame.Height = Height;
+        Frame.Data.resize(p.size());
+        std::memcpy(Frame.Data.data(), p.data(), p.size());
+        return true;
+    }
+    void Release() override {
+        ++FNr;
+        FRendered = FPending;
+    }
+
+private:
+    const TPictures& FPictures;
+    int64_t FPending = -1, FRendered = -1, FNr = 0;
+};
+
+void BM_ExportRunAviX264(benchmark::State& State) {
+    TPictures& pictures = ThePictures();
+    if (!pictures.Written) {
+        State.SkipWithError("the pictures could not be written");
+        return;
+    }
+    test::TSilentSoundManager sound;
+    TWaveMixer mixer(&sound);
+    mixer.SetChannels(2);
+    mixer.SetSampleRate(44100);
+    mixer.SetBitsPerSampleFormat(abps16bitInt);
+    int64_t position = 0;
+    bool online = true;
+    TAVExportRunHooks hooks;
+    hooks.Media.MediaStatus = [] { return msStopped; };
+    hooks.Media.SetMediaStatus = [](TMediaStatus) {};
+    hooks.Media.GetPlayPosition = [&] { return position; };
+    hooks.Media.SetPlayPosition = [&](int64_t P) { position = P; };
+    hooks.Media.IsOnline_SoundSystem = [&] { return online; };
+    hooks.Media.SetIsOnline_SoundSystem = [&](bool V) { online = V; };
+    hooks.Media.ProjectWaveMixerSettings = [&] { return std::optional<TWaveMixerSettings>(mixer.GetSettings()); };
+    hooks.Media.EscPressed = [] { return false; };
+    hooks.Ask = [](const QString&, const QString&) { return IDYES; };
+    TAVExportRunSettings s;
+    s.Writer.Technique = TExportTechnique::DS_AVI;
+    s.Writer.FileName = pictures.Dir.filePath(QStringLiteral("run.avi"));
+    s.Writer.Video = true;
+    s.Writer.Audio = false;
+    s.Writer.VideoEncoder = QStringLiteral("x264enc");
+    s.Writer.FPS = 25;
+    s.Writer.VideoRect = QRect(0, 0, Width, Height);
+    s.Writer.SourceFormat = ExportFormat_X8R8G8B8;
+    s.AreaStart = 0;
+    s.AreaStop = ExportSeconds() * UnitsPerSecond;
+    s.Preview = false;
+    int64_t frames = 0;
+    for (auto _ : State) {
+        TCyclingFrames source(pictures);
+        TAudioVideoExportRun run(mixer, &source, hooks);
+        if (run.Execute(s) != TAVExportResult::Finished) {
+            State.SkipWithError("the export run failed");
+            return;
+        }
+        frames = run.FramesDelivered();
+    }
+    State.counters["frames"] = double(frames);
+    State.counters["video_s_per_s"] =
+        benchmark::Counter(double(ExportSeconds()) * double(State.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ExportRunAviX264)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+void BM_GstLaunchAviX264(benchmark::State& State) {
+    TPictures& pictures = ThePictures();
+    if (!pictures.Written) {
+        State.SkipWithError("the pictures could not be written");
+        return;
+    }
+    const QStringList args{
+        QStringLiteral("-q"),
+        QStringLiteral("multifilesrc"),
+        QStringLiteral("location=") + pictures.Dir.filePath(QStringLiteral("pic%02d.raw")),
+        QStringLiteral("index=0"),
+        QStringLiteral("stop-index=%1").arg(Pictures - 1),
+        QStringLiteral("loop=true"),
+        QStringLiteral("num-buffers=%1").arg(ExportSeconds() * 25),
+        QStringLiteral("caps=video/x-raw,format=BGRx,width=%1,height=%2,framerate=25/1").arg(Width).arg(Height),
+        QStringLiteral("!"),
+        QStringLiteral("rawvideoparse"),
+        QStringLiteral("use-sink-caps=true"),
+        QStringLiteral("!"),
+        QStringLiteral("videoconvert"),
+        QStringLiteral("!"),
+        QStringLiteral("video/x-raw,format=I420"),
+        QStringLiteral("!"),
+        QStringLiteral("x264enc"),
+        QStringLiteral("!"),
+        QStringLiteral("queue"),
+        QStringLiteral("!"),
+        QStringLiteral("avimux"),
+        QStringLiteral("!"),
+        QStringLiteral("filesink"),
+        QStringLiteral("location=") + pictures.Dir.filePath(QStringLiteral("gst.avi"))};
+    for (auto _ : State) {
+        QProcess gst;
+        gst.start(QStringLiteral("gst-launch-1.0"), args);
+        if (!gst.waitForFinished(1800000) || gst.exitCode() != 0) {
+            State.SkipWithError("gst-launch-1.0 did not encode the pictures");
+            return;
+        }
+    }
+    State.counters["video_s_per_s"] =
+        benchmark::Counter(double(ExportSeconds()) * double(State.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_GstLaunchAviX264)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+} // namespace
+
+BENCHMARK_MAIN();
