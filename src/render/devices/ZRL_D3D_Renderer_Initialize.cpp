@@ -796,7 +796,9 @@ void TZRL_D3D_Renderer::IdleAction(uint32_t IdleTime) {
             TimeNextCheckFor_MainthreadThings = IdleTime + 50;
             NvAPI_Check3DVision_Status();
             OpenVR_PollEvents();
-            // Effects compile on this (the main) thread for the device in use.
+            // Effects compile on this (the main) thread for the device in use,
+            // and so do those other threads asked for (the video frames'
+            // effect among them).
             if (TZRL_ShaderRendering_Effect_Manager* effects = RendererEffectManager(this))
                 effects->IdleAction(IdleTime);
         }
@@ -867,10 +869,6 @@ void TZRL_D3D_Renderer::IdleAction(uint32_t IdleTime) {
                 }
             }
         }
-        // 7. Effects that other threads asked for are compiled here, on the
-        // main thread (the video frames' effect among them).
-        if (TZRL_ShaderRendering_Effect_Manager* effects = RendererEffectManager(this))
-            effects->IdleAction(IdleTime);
     } catch (const std::exception& e) {
         RendererLog(QStringLiteral("TZRL_D3D_Renderer.IdleAction exception: ") + QString::fromUtf8(e.what()));
     }
