@@ -1,0 +1,259 @@
+// The show network acting on the program started in this process: as a
+// display client, the orders of a scripted server on loopback reach its
+// renderer, preset manager, devices and mixer; as a server, a raw display
+// client on loopback gets the program's head configuration and device
+// states.
+
+#include "app/Program.h"
+#include "audio/WaveMixer.h"
+#include "control/Control_Manager.h"
+#include "multihead/ZRL_MultiAdapterPresentationConfiguration_Preset.h"
+#include "multihead/ZRL_Multihead_RendererGlue.h"
+#include "network/links/Network_TextHelpers.h"
+#include "network/shownet/KTR_LAN_Client.h"
+#include "network/shownet/KTR_LAN_ConnectionManager.h"
+#include "network/shownet/KTR_LAN_Server.h"
+#include "network/shownet/KTR_LAN_ServerClientsList.h"
+#include "network/shownet/ScriptedShowServer.h"
+#include "render/devices/ZRL_D3D_Renderer.h"
+#include "scene/Quovanta_Devices.h"
+#include "scene/Quovanta_Manager.h"
+#include "support/ProgramHarness.h"
+#include "support/ProgramProcess.h"
+#include "support/TestEnv.h"
+
+#include <QFile>
+#include <QTcpSocket>
+
+#include <gtest/gtest.h>
+
+namespace marlith {
+namespace programshownetcommands {
+
+using test::TProgramHarness;
+using TPreset = TZRL_MultiAdapterPresentationConfiguration_Preset;
+
+QString ProgramLog() {
+    return test::ReadUtf16File(TProgramHarness::LogFile());
+}
+
+// The 310 device fields with the given ones set and the rest off; a field
+// given as text replaces its Boolean.
+QString DeviceFields(const std::map<int, QString>& Set) {
+    QString text;
+    for (int f = 0; f < KTRNETDeviceStatusFieldCount; ++f)
+        text += (Set.count(f) ? Set.at(f) : QStringLiteral("0")) + QLatin1Char(';');
+    return text;
+}
+
+class TProgramShowNetCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QString error;
+        ASSERT_TRUE(Harness.Start(error)) << error.toStdString();
+        R = Harness.Program().Renderer();
+        ASSERT_NE(R, nullptr);
+        Presets = RendererPresetManager(R);
+        ASSERT_NE(Presets, nullptr);
+        Mixer = Harness.Program().WaveMixer();
+        ASSERT_NE(Mixer, nullptr);
+        Scene = Harness.Program().QuovantaManager();
+        ASSERT_NE(Scene, nullptr);
+    }
+    void TearDown() override {
+        QString error;
+        EXPECT_TRUE(Harness.Stop(error)) << error.toStdString();
+    }
+
+    TProgramHarness Harness;
+    TZRL_D3D_Renderer* R = nullptr;
+    TZRL_MultiAdapterPresentationConfiguration_Preset_Manager* Presets = nullptr;
+    TWaveMixer* Mixer = nullptr;
+    TQuovantaManager* Scene = nullptr;
+};
+
+TEST_F(TProgramShowNetCommandsTest, ServerOrdersActOnTheDisplayProgram) {
+    test::TScriptedShowServer server;
+    ASSERT_TRUE(server.Command.isListening());
+    TKTRLANClientEngine* client = Harness.Program().ShowNetClient();
+    ASSERT_NE(client, nullptr);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return client->Initialized(); }, 30000));
+    client->SetHostText(QStringLiteral("127.0.0.1"));
+    client->SetPortText(QString::number(server.Command.serverPort()));
+    client->ApplyPort();
+    client->SetEnabled(true);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return client->SocketConnected() && server.Peer; }, 30000));
+    server.Identify();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return client->Identified(); }, 30000));
+
+    // The screen orders reach the renderer.
+    struct TScreenCase {
+        const char* Order;
+        std::function<bool()> Holds;
+    };
+    const TScreenCase screen[] = {
+        {"^SendInfoMode=-1°||°", [&] { return R->InfoMode.load(); }},
+        {"^SendInfoMode=0°||°", [&] { return !R->InfoMode.load(); }},
+        {"^SendBlackScreenMode=-1;250°||°", [&] { return R->FBlendOutScreen.load(); }},
+        {"^SendBlackScreenMode=0;250°||°", [&] { return !R->FBlendOutScreen.load(); }},
+    };
+    for (const TScreenCase& c : screen) {
+        SCOPED_TRACE(c.Order);
+        server.SendText(QString::fromUtf8(c.Order));
+        EXPECT_TRUE(TProgramHarness::RunUntil(c.Holds, 10000));
+    }
+
+    // The device states: control track off, object device 5 off, mixer
+    // address 3 muted; a damaged field for address 2 keeps its mute.
+    Mixer->SetMutedForAddress(2, true);
+    Mixer->SetMutedForAddress(3, false);
+    TControlManager* control = GlobalControlManager();
+    ASSERT_NE(control, nullptr);
+    control->SetEnabled(true);
+    TQuovanta_ObjectDevice* object5 = Scene->GetQuovanta_ObjectDevice(5);
+    ASSERT_NE(object5, nullptr);
+    object5->SetEnabled(true);
+    std::map<int, QString> fields;
+    for (int f = 2; f < 302; ++f)
+        fields[f] = QStringLiteral("-1");
+    fields[7] = QStringLiteral("0"); // object device 5
+    fields[0] = QStringLiteral("-1");
+    fields[1] = QStringLiteral("0");
+    fields[304] = QStringLiteral("x");
+    fields[305] = QStringLiteral("-1");
+    server.SendText(QStringLiteral("^DeliverDeviceEnabledStatus=") + DeviceFields(fields) + KTRNETEndTag());
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return Mixer->GetMutedForAddress(3); }, 10000));
+    EXPECT_TRUE(Mixer->GetMutedForAddress(2)) << "a damaged field unmuted the address";
+    EXPECT_FALSE(control->Enabled());
+    EXPECT_FALSE(object5->Enabled());
+    EXPECT_TRUE(Scene->GetQuovanta_ObjectDevice(4)->Enabled());
+
+    // A 2-head configuration of the server becomes the current preset.
+    TPreset heads(nullptr);
+    heads.SetName(QStringLiteral("Wall"));
+    heads.SetAdaptersCount(3);
+    for (int i = 0; i < 3; ++i)
+        heads.GetAdapterConfig(i)->HeadDescription = QStringLiteral("server head %1").arg(i);
+    TKTRLANServerClientsListItem row(nullptr);
+    row.SetHeadsCount(2);
+    row.SetHeadsNr(0, 2);
+    row.SetHeadsNr(1, 1);
+    server.SendText(TKTR_LANConnectionManager::BuildMultiheadConfigurationString(&heads, row));
+    EXPECT_TRUE(TProgramHarness::RunUntil(
+        [&] { return Presets->CurrentPreset() && Presets->CurrentPreset()->GetAdaptersCount() == 2; }, 20000));
+    ASSERT_NE(Presets->CurrentPreset(), nullptr);
+    EXPECT_TRUE(Presets->CurrentPreset()->KTRLANClientMode());
+    EXPECT_EQ(Presets->CurrentPreset()->GetAdapterConfig(0)->HeadDescription, QStringLiteral("server head 2"));
+    EXPECT_TRUE(TProgramHarness::RunUntil(
+        [&] { return ProgramLog().contains(QStringLiteral("Updating Multihead configuration OK")); }, 10000));
+
+    // The fullscreen modes go back to the server; the orders this program
+    // cannot carry out yet say so.
+    server.SendText(QStringLiteral("^RequestFullscreenResolutions°"));
+    server.SendText(QStringLiteral("^Deliver_SurfaceFont_TextData=4;Hello") + KTRNETEndTag());
+    EXPECT_TRUE(TProgramHarness::RunUntil(
+        [&] {
+            for (const QString& r : server.Requests)
+                if (r.startsWith(QStringLiteral("^DeliverFullscreenResolutions=")))
+                    return true;
+            return false;
+        },
+        10000))
+        << server.Requests.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(TProgramHarness::RunUntil(
+        [&] { return ProgramLog().contains(QStringLiteral("Surface-font texts not available yet")); }, 10000));
+    client->SetEnabled(false);
+}
+
+// A raw display client of the program's server: it is told the program's
+// head configuration and, when it asks, the program's device states.
+TEST_F(TProgramShowNetCommandsTest, ServerHandsItsHeadsAndDeviceStatesToAClient) {
+    TKTRLANServerEngine* server = Harness.Program().ShowNetServer();
+    ASSERT_NE(server, nullptr);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return server->Initialized(); }, 30000));
+    // The server listens on 127.0.0.2 so that a peer from 127.0.0.1 is not
+    // taken for the server's own computer.
+    const QHostAddress address(QStringLiteral("127.0.0.2"));
+    const uint16_t port = test::FreeTcpPorts(address, 3);
+    ASSERT_NE(port, 0);
+    server->SetBindAddress(address.toString());
+    ASSERT_TRUE(server->SetPortText(QString::number(port)));
+    server->SetEnabled(true);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return server->CommandServer()->Listen(); }, 10000));
+
+    Mixer->SetMutedForAddress(5, true);
+    Mixer->SetMutedForAddress(6, false);
+
+    QTcpSocket peer;
+    QByteArray bytes;
+    QObject::connect(&peer, &QTcpSocket::readyRead, [&] { bytes += peer.readAll(); });
+    peer.bind(QHostAddress(QStringLiteral("127.0.0.1")));
+    peer.connectToHost(address, port);
+    const auto text = [&] {
+        return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+    };
+    TKTRLANServerClientsListItem* item = nullptr;
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] {
+            item = server->DefinedClients()->ClientsCount() > 0 ? server->DefinedClients()->GetKTRLANServerClientsListItem(0)
+                                                                 : nullptr;
+            return item && item->Identified();
+        },
+        20000));
+    item->SetHeadsCount(1);
+    item->SetHeadsNr(0, 0);
+    item->ForceSendMultiheadConfiguration(false);
+    const QString preset = Presets->CurrentPreset()->Name();
+    EXPECT_TRUE(TProgramHarness::RunUntil(
+        [&] {
+            return text().contains(QStringLiteral("^SendHeadConfig=[#Name:(1-head (0)) of ") + preset +
+                                   QStringLiteral("#NumHeads:1#"));
+        },
+        20000))
+        << text().left(400).toStdString();
+
+    peer.write(nethelp::TextToUTF16LE(QStringLiteral("^RequestDevicesEnabledStatus°")));
+    const QString keyword = QStringLiteral("^DeliverDeviceEnabledStatus=");
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] {
+            const QString t = text();
+            const qsizetype at = t.indexOf(keyword);
+            return at >= 0 && t.indexOf(KTRNETEndTag(), at) > at;
+        },
+        20000))
+        << text().right(400).toStdString();
+    QString fields = text().mid(text().indexOf(keyword) + keyword.size());
+    fields.truncate(fields.indexOf(KTRNETEndTag()));
+    const QStringList values = fields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    ASSERT_EQ(values.size(), KTRNETDeviceStatusFieldCount);
+    EXPECT_EQ(values[302 + 5], QStringLiteral("-1"));
+    EXPECT_EQ(values[302 + 6], QStringLiteral("0"));
+    const TControlManager* control = GlobalControlManager();
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(values[1], control->Enabled() ? QStringLiteral("-1") : QStringLiteral("0"));
+
+    // Changes in the program reach the client unasked: the black screen at
+    // once, a changed mute with the next device states.
+    bytes.clear();
+    R->SetBlendOutScreen(true);
+    EXPECT_TRUE(TProgramHarness::RunUntil(
+        [&] { return text().contains(QStringLiteral("^SendBlackScreenMode=-1;")); }, 10000))
+        << text().left(400).toStdString();
+    Mixer->SetMutedForAddress(6, true);
+    EXPECT_TRUE(TProgramHarness::RunUntil(
+        [&] {
+            const QString t = text();
+            const qsizetype at = t.indexOf(keyword);
+            const qsizetype end = at >= 0 ? t.indexOf(KTRNETEndTag(), at) : -1;
+            return end > at &&
+                   t.mid(at + keyword.size(), end - at - keyword.size()).split(QLatin1Char(';')).value(302 + 6) ==
+                       QStringLiteral("-1");
+        },
+        10000))
+        << text().left(400).toStdString();
+    R->SetBlendOutScreen(false);
+    server->SetEnabled(false);
+}
+
+} // namespace programshownetcommands
+} // namespace marlith
