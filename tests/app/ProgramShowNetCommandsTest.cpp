@@ -6,6 +6,7 @@
 
 #include "app/Program.h"
 #include "audio/WaveMixer.h"
+#include "core/Global_Log.h"
 #include "control/Control_Manager.h"
 #include "multihead/ZRL_MultiAdapterPresentationConfiguration_Preset.h"
 #include "multihead/ZRL_Multihead_RendererGlue.h"
@@ -33,8 +34,9 @@ namespace programshownetcommands {
 using test::TProgramHarness;
 using TPreset = TZRL_MultiAdapterPresentationConfiguration_Preset;
 
+// The program's log (named after the running executable).
 QString ProgramLog() {
-    return test::ReadUtf16File(TProgramHarness::LogFile());
+    return test::ReadUtf16File(LogFileName());
 }
 
 // The 310 device fields with the given ones set and the rest off; a field
@@ -139,13 +141,16 @@ TEST_F(TProgramShowNetCommandsTest, ServerOrdersActOnTheDisplayProgram) {
     row.SetHeadsNr(0, 2);
     row.SetHeadsNr(1, 1);
     server.SendText(TKTR_LANConnectionManager::BuildMultiheadConfigurationString(&heads, row));
-    EXPECT_TRUE(TProgramHarness::RunUntil(
-        [&] { return Presets->CurrentPreset() && Presets->CurrentPreset()->GetAdaptersCount() == 2; }, 20000));
-    ASSERT_NE(Presets->CurrentPreset(), nullptr);
-    EXPECT_TRUE(Presets->CurrentPreset()->KTRLANClientMode());
-    EXPECT_EQ(Presets->CurrentPreset()->GetAdapterConfig(0)->HeadDescription, QStringLiteral("server head 2"));
-    EXPECT_TRUE(TProgramHarness::RunUntil(
-        [&] { return ProgramLog().contains(QStringLiteral("Updating Multihead configuration OK")); }, 10000));
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] { return ProgramLog().contains(QStringLiteral("Updating Multihead configuration OK")); }, 20000))
+        << ProgramLog().right(4000).toStdString();
+    const TPreset* current = Presets->CurrentPreset();
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(current->GetAdaptersCount(), 2);
+    EXPECT_TRUE(current->KTRLANClientMode());
+    EXPECT_EQ(current->GetAdapterConfig(0)->HeadDescription, QStringLiteral("server head 2"));
+    EXPECT_EQ(current->GetAdapterConfig(1)->HeadDescription, QStringLiteral("server head 1"));
+    EXPECT_TRUE(R->FUseMultiheadMode.load());
 
     // The fullscreen modes go back to the server; the orders this program
     // cannot carry out yet say so.
