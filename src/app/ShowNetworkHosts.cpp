@@ -96,6 +96,7 @@ public:
     }
     // The server's exit order closes the program as ".SHUTDOWN_PROGRAM" does.
     void RequestCloseProgram() override {
+        ClientLog(QStringLiteral("Received exit command -> closing the program"));
         if (TFormMehrspurEditor* main = MainWindow())
             main->RequestClose(false);
     }

@@ -10,6 +10,13 @@
 #include "control/Control_Manager.h"
 #include "multihead/ZRL_MultiAdapterPresentationConfiguration_Preset.h"
 #include "multihead/ZRL_Multihead_RendererGlue.h"
+#include "multihead/ZRL_Warp_Manager.h"
+#include "multihead/ZRL_Warp_Rendering.h"
+#include "control/ZRL_RemoteCommands_Manager.h"
+#include "core/Globale_Definitionen.h"
+#include "app/ProgramForms.h"
+#include "network/shownet/forms/Form_KTR_NETServer.h"
+#include "ui/forms/KTRDialogMessage.h"
 #include "network/links/Network_TextHelpers.h"
 #include "network/shownet/KTR_LAN_Client.h"
 #include "network/shownet/KTR_LAN_ConnectionManager.h"
@@ -23,7 +30,12 @@
 #include "support/ProgramProcess.h"
 #include "support/TestEnv.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
 #include <QTcpSocket>
 
 #include <gtest/gtest.h>
@@ -257,6 +269,136 @@ TEST_F(TProgramShowNetCommandsTest, ServerHandsItsHeadsAndDeviceStatesToAClient)
         10000))
         << text().left(400).toStdString();
     R->SetBlendOutScreen(false);
+    server->SetEnabled(false);
+}
+
+// The program's own executable as a display client of the program in this
+// process, watched through its log and its folders.
+TEST_F(TProgramShowNetCommandsTest, DisplayProgramFollowsTheServersHeadsPlayAndExit) {
+    TKTRLANServerEngine* server = Harness.Program().ShowNetServer();
+    ASSERT_NE(server, nullptr);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return server->Initialized(); }, 30000));
+    // A show of one control track, open on the server.
+    const QString folder = test::TestHome() + QStringLiteral("/shows/shownet-commands");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString project = folder + QStringLiteral("/Heads.KTR_Project_Quovanta_Veldt");
+    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * 10000000ll, {{QStringLiteral("TControlSpurControl"), 50}}, {}));
+    QString error;
+    ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+
+    // The server's preset: two heads, the first warped; the warp manager
+    // writes the warp's first file.
+    TZRL_WarpRendererComponent* warps = RendererWarpComponent(R);
+    ASSERT_NE(warps, nullptr);
+    ASSERT_NE(warps->Manager().GetWarpByName(QStringLiteral("DisplayWarp")), nullptr);
+    const QString warpFile = Path_Warp() + QStringLiteral("/DisplayWarp.KTR_Warp");
+    ASSERT_TRUE(QFileInfo(warpFile).isFile()) << warpFile.toStdString();
+    TPreset two(nullptr);
+    two.SetName(QStringLiteral("Two heads"));
+    two.SetAdaptersCount(2);
+    two.GetAdapterConfig(0)->WarpEnabled = true;
+    two.GetAdapterConfig(0)->WarpName = QStringLiteral("DisplayWarp");
+    Presets->SetCurrentPreset(&two);
+
+    // The server on 127.0.0.2, so that the client from 127.0.0.1 is not
+    // taken for the server's own computer.
+    const QHostAddress address(QStringLiteral("127.0.0.2"));
+    const uint16_t port = test::FreeTcpPorts(address, 3);
+    ASSERT_NE(port, 0);
+    server->SetBindAddress(address.toString());
+    ASSERT_TRUE(server->SetPortText(QString::number(port)));
+    server->SetTrustSelfJoinedClients(true);
+    server->SetEnabled(true);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return server->CommandServer()->Listen(); }, 10000));
+
+    test::TProgramProcess client(QStringLiteral(MARLITH2_EXE), test::TestHome() + QStringLiteral("/display"));
+    const QString section = QString::fromLatin1(KTRLANClientSettingsSection);
+    ASSERT_TRUE(client.WriteSettings({{section, QStringLiteral("Enabled"), QStringLiteral("1")},
+                                      {section, QStringLiteral("Host"), address.toString()},
+                                      {section, QStringLiteral("Port"), QString::number(port)},
+                                      {section, QStringLiteral("ClientName"), QStringLiteral("Display 1")}},
+                                     error))
+        << error.toStdString();
+    ASSERT_TRUE(client.Start({}, error)) << error.toStdString();
+    const auto logged = [&](const QString& Text) { return client.LogText().contains(Text); };
+    // The client's show-network lines, for failure messages.
+    const auto tail = [&] {
+        QStringList lines;
+        for (const QString& l : client.LogText().split(QLatin1Char('\n')))
+            if (l.contains(QStringLiteral("KTR-NET")))
+                lines << l;
+        return lines.mid(std::max<qsizetype>(0, lines.size() - 40)).join(QLatin1Char('\n')).toStdString();
+    };
+    TKTRLANServerClientsListItem* item = nullptr;
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] {
+            item = server->DefinedClients()->ClientsCount() > 0 ? server->DefinedClients()->GetKTRLANServerClientsListItem(0)
+                                                                 : nullptr;
+            return item && item->Identified();
+        },
+        90000))
+        << tail();
+
+    // The client opens the server's show first (a program that is opening a
+    // project does not close).
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] { return logged(QStringLiteral("KTR-NET Projects/Heads.KTR_Project_Quovanta_Veldt]...OK")); }, 60000))
+        << tail();
+
+    // Both heads with their warp file.
+    item->SetHeadsCount(2);
+    item->SetHeadsNr(0, 0);
+    item->SetHeadsNr(1, 1);
+    item->ForceSendMultiheadConfiguration(true);
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return logged(QStringLiteral("Updating Multihead configuration OK")); }, 60000))
+        << tail();
+    const QString clientWarp = client.Home() + Path_Warp().mid(test::TestHome().size()) + QStringLiteral("/DisplayWarp.KTR_Warp");
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return QFileInfo(clientWarp).isFile(); }, 30000))
+        << clientWarp.toStdString() << "\n" << tail();
+
+    // The transport of the server reaches the client as it changes.
+    TZRL_RemoteCommands_Manager* remote = Harness.Program().RemoteCommands();
+    ASSERT_NE(remote, nullptr);
+    ASSERT_TRUE(remote->ExecuteCommand(QStringLiteral(".START"), TRemoteCommandOrigin::TCPIPServer));
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return logged(QStringLiteral("Received new playback status: Playing")); }, 30000))
+        << tail();
+    ASSERT_TRUE(remote->ExecuteCommand(QStringLiteral(".STOP"), TRemoteCommandOrigin::TCPIPServer));
+
+    // Power-off stays refused where the client's show-network commands may
+    // not act on the computer.
+    server->Send_SystemPowerOFF();
+    EXPECT_TRUE(TProgramHarness::RunUntil(
+        [&] { return logged(QStringLiteral("System shutdown from the server refused")); }, 30000))
+        << tail();
+    EXPECT_TRUE(client.Running());
+
+    // The server window's exit button asks first; Yes ends the client (its
+    // own exit question, unanswered, closes it after its time-out).
+    QPushButton* exitButton = app::ProgramForms().Form_KTR_NETServer->findChild<QPushButton*>(QStringLiteral("Button_ExitClients"));
+    ASSERT_NE(exitButton, nullptr);
+    QStringList asked;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<TFormKTRDialogWithTimeOut*>(QApplication::activeModalWidget())) {
+            asked << box->Label_MessageText->text();
+            box->Button_YesOK->click();
+        }
+    });
+    answer.start(50);
+    exitButton->click();
+    answer.stop();
+    EXPECT_EQ(asked, QStringList{QStringLiteral("Close the program on all clients?")});
+    const auto sent = [] {
+        QStringList lines;
+        for (const QString& l : ProgramLog().split(QLatin1Char('\n')))
+            if (l.contains(QStringLiteral("-command")))
+                lines << l;
+        return lines.join(QLatin1Char('\n')).toStdString();
+    };
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return !client.Running(); }, 60000)) << tail() << "\n" << sent();
+    EXPECT_EQ(client.ExitCode(), 0);
+    client.Stop();
+    Presets->SetCurrentPreset(Presets->GetPresets(0));
     server->SetEnabled(false);
 }
 
