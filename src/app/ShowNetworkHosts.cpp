@@ -29,6 +29,7 @@
 #include "scene/Quovanta_Manager.h"
 
 #include <QFileInfo>
+#include <QTimer>
 
 namespace marlith::app {
 
@@ -72,6 +73,19 @@ void ClientLog(const QString& Text) {
     CallLogHook(Text, true, QStringLiteral("KTR-NET Client"), false);
 }
 
+// The program refuses to close while a project opens, and forgets the
+// request: a server's exit order waits until the opening is done.
+void CloseWhenNoProjectOpens() {
+    TFormMehrspurEditor* main = MainWindow();
+    if (!main || main->MainWindowClosing())
+        return;
+    if (main->SheetOpening()) {
+        QTimer::singleShot(200, main, [] { CloseWhenNoProjectOpens(); });
+        return;
+    }
+    main->RequestClose(false);
+}
+
 // What the show-network client asks of the program.
 class TProgramKTRLANClientHost final : public TKTRLANClientHost {
 public:
@@ -97,8 +111,7 @@ public:
     // The server's exit order closes the program as ".SHUTDOWN_PROGRAM" does.
     void RequestCloseProgram() override {
         ClientLog(QStringLiteral("Received exit command -> closing the program"));
-        if (TFormMehrspurEditor* main = MainWindow())
-            main->RequestClose(false);
+        CloseWhenNoProjectOpens();
     }
     QString IdleFrequencyText() const override {
         const TFormMehrspurEditor* main = MainWindow();
