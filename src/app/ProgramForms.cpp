@@ -3,6 +3,7 @@
 #include "app/CurveEditorWiring.h"
 #include "app/ExplorerThumbnails.h"
 #include "app/QuovantaManagerSeed.h"
+#include "app/ShowNetworkHosts.h"
 
 #include "control/Control_Manager.h"
 #include "control/ZRL_RemoteCommands_LANAdapters.h"
@@ -30,6 +31,8 @@
 #include "model/clock/GlobalMedia_Manager.h"
 #include "model/commands/ShowModel_Interfaces.h"
 #include "multihead/ZRL_Multihead_RendererGlue.h"
+#include "multihead/ZRL_SoftedgeMask.h"
+#include "multihead/ZRL_Warp_Configuration.h"
 #include "network/shownet/KTR_LAN_Client.h"
 #include "network/shownet/KTR_LAN_ClientDownload.h"
 #include "network/shownet/KTR_LAN_ClientInterpreter.h"
@@ -49,6 +52,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <algorithm>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <vector>
@@ -75,156 +79,6 @@ public:
 };
 TProgramInteractivityClientFacts ProgramInteractivityClientFacts;
 
-// The ring slot of the undo manager's newest step (the step files a client
-// replays up to).
-int32_t NewestStepSlot(const TUndo_Manager& Undo) {
-    const int32_t ring = Undo.RingSize();
-    return ring > 0 ? (Undo.EndungsIndex() + ring - 1) % ring : 0;
-}
-
-// What the show-network client asks of the program; the parts not yet
-// connected answer with the host's safe defaults.
-class TProgramKTRLANClientHost final : public TKTRLANClientHost {
-public:
-    void SetPlaybackRate(double Rate) override {
-        if (TGlobalMediaManager* m = GlobalMediaManager())
-            m->SetPlaybackRate(Rate);
-    }
-    // The server's commands run with the show network as their origin, so
-    // commands acting on the computer run only where the operator enabled
-    // system commands for the show network.
-    bool ExecuteShowNetworkRemoteCommand(const QString& Text) override {
-        TZRL_RemoteCommands_Manager* manager = RemoteCommands_Manager();
-        return manager && manager->ExecuteCommand(Text, TRemoteCommandOrigin::ShowNetwork);
-    }
-    // The server's device states: the control track's device and the
-    // mixer's mutes; the scene devices keep their state until the scene
-    // manager takes them.
-    bool DeviceStatusField(int Field) const override {
-        if (Field == ControlDeviceField) {
-            const TControlManager* control = GlobalControlManager();
-            return control && control->Enabled();
-        }
-        return false;
-    }
-    void SetDeviceStatusField(int Field, bool Value) override {
-        if (Field == ControlDeviceField) {
-            if (TControlManager* control = GlobalControlManager())
-                control->SetEnabled(Value);
-        } else if (Field >= FirstMixerMuteField && Field < KTRNETDeviceStatusFieldCount) {
-            ShowModelServices().WaveMixer_SetMutedForAddress(Field - FirstMixerMuteField, Value);
-        }
-    }
-
-    // A mask file from the server: the heads that use it show it from the
-    // next frame on.
-    void ReloadSoftedgeMaskWhereUsed(const QString& FileName) override {
-        TGlobalMediaManager* gmm = GlobalMediaManager();
-        auto* sceneManager = gmm ? dynamic_cast<TQuovantaManager*>(gmm->QuovantaManager()) : nullptr;
-        if (TZRL_SoftedgeMaskConfiguration_Manager* masks = RendererSoftedgeMaskManager(sceneManager ? sceneManager->Renderer() : nullptr))
-            masks->UpdateSoftedgeMaskIfUsed(FileName);
-    }
-
-    // ----- the main window's projects -----
-    bool ProjectLoading() const override {
-        const TFormMehrspurEditor* main = ProgramForms().FormMehrspurEditor;
-        return main && main->SheetOpening();
-    }
-    TMehrSpurProjekt* LoadedProject() const override {
-        const TFormMehrspurEditor* main = ProgramForms().FormMehrspurEditor;
-        return main ? main->ActiveProjekt() : nullptr;
-    }
-    bool ProjectLoaded() const override { return !LoadedProjectFileName().isEmpty(); }
-    QString LoadedProjectFileName() const override {
-        const TMehrSpurProjekt* project = LoadedProject();
-        return project ? project->ProjectFileName() : QString();
-    }
-    QString OpenedProjectFileName(const QString& FileName) const override {
-        const TGlobalMehrspurProjektDateiManager* projects = GlobalMehrspurProjektDateiManager();
-        QString name = FileName;
-        return projects && !name.isEmpty() && projects->IsProjectNameOpened(name) ? name : QString();
-    }
-    bool CloseOpenedProject(const QString& FileName) override {
-        TFormMehrspurEditor* main = ProgramForms().FormMehrspurEditor;
-        return main && !FileName.isEmpty() && main->Sheet_Close(FileName);
-    }
-    // A project from the server: a copy that was open is read again from
-    // its new file; another one is opened (or brought forward).
-    void OpenDownloadedProject(const QString& FileName, bool Reopen) override {
-        TFormMehrspurEditor* main = ProgramForms().FormMehrspurEditor;
-        if (!main || FileName.isEmpty())
-            return;
-        if (Reopen)
-            main->Sheet_Close(FileName);
-        main->Sheet_Open(FileName, true);
-    }
-
-private:
-    static constexpr int ControlDeviceField = 1;
-    static constexpr int FirstMixerMuteField = 302;
-};
-TProgramKTRLANClientHost ProgramKTRLANClientHost;
-
-// What the show-network server asks of the program: the media manager's
-// state for the clients to follow, the open project and the files it uses
-// (the only media a client may fetch). The renderer's parts answer with the
-// host's safe defaults until they are connected.
-class TProgramKTRLANServerHost final : public TKTRLANServerHost {
-public:
-    bool ProjectInfo(TKTRLANServerProjectInfo& Info) const override {
-        const TFormMehrspurEditor* main = ProgramForms().FormMehrspurEditor;
-        const TMehrSpurProjekt* project = main ? main->ActiveProjekt() : nullptr;
-        if (!project || project->ProjectFileName().isEmpty())
-            return false;
-        Info.FileName = project->ProjectFileName();
-        Info.LastSaveTime = project->ProjectLastSaveDateTime();
-        return true;
-    }
-    QString ShowFileNamed(const QString& Name) const override {
-        TGlobalMediaManager* m = GlobalMediaManager();
-        TCommandListmanager* commands = m ? m->CommandListManager() : nullptr;
-        if (!commands || Name.isEmpty())
-            return QString();
-        const QStringList used = commands->UsedFilesList();
-        if (used.contains(Name))
-            return Name;
-        const QString bare = QFileInfo(Name).fileName();
-        for (const QString& f : used)
-            if (QFileInfo(f).fileName().compare(bare, Qt::CaseInsensitive) == 0)
-                return f;
-        return QString();
-    }
-    // The open project's shared-editing base level and its undo state:
-    // name; version stamp; editings; base undo count; base ending index;
-    // ending index; undo count; redo count.
-    bool NETEditBaseLevelFields(QString& Fields) const override {
-        const TFormMehrspurEditor* main = ProgramForms().FormMehrspurEditor;
-        const TMehrSpurProjekt* project = main ? main->ActiveProjekt() : nullptr;
-        const TUndo_Manager* undo = project ? project->UndoManager() : nullptr;
-        if (!undo || project->ProjectFileName().isEmpty())
-            return false;
-        Fields = QFileInfo(project->ProjectFileName()).fileName() + QLatin1Char(';') +
-                 QString::number(project->ProjectLastSaveDateTime()) + QLatin1Char(';') +
-                 QString::number(undo->NETEdit_NrEditings()) + QLatin1Char(';') +
-                 QString::number(project->NETEdit_BaseLevelUndoCount()) + QLatin1Char(';') +
-                 QString::number(project->NETEdit_BaseLevelEndungsIndex()) + QLatin1Char(';') +
-                 QString::number(NewestStepSlot(*undo)) + QLatin1Char(';') + QString::number(undo->UndoCount()) +
-                 QLatin1Char(';') + QString::number(undo->RedoCount());
-        return true;
-    }
-    bool MediaPlaying() const override {
-        const TGlobalMediaManager* m = GlobalMediaManager();
-        return m && m->Status() == msPlaying;
-    }
-    bool MediaState(TKTRNETMediaState& State) const override {
-        TGlobalMediaManager* m = GlobalMediaManager();
-        if (!m)
-            return false;
-        State = {m->Status(), m->GetPlayPosition(), m->GetPlaybackRate()};
-        return true;
-    }
-};
-TProgramKTRLANServerHost ProgramKTRLANServerHost;
 std::unique_ptr<TKTRLANClientInterpreter> ProgramKTRLANClientInterpreter;
 std::unique_ptr<TKTRLANClientDownload> ProgramKTRLANClientDownload;
 } // namespace
@@ -334,18 +188,43 @@ void SetShowNetworkUndoFolder() {
     SetKTRNETUndoFolderProc([] { return Path_Temp(); });
 }
 
+// A saved file handed to the server's Send on the main thread (the save may
+// run elsewhere); nothing once the server window is gone.
+std::function<void(const QString&)> SendSavedFileWhereUsed(TForm_KTR_NETServer* Form,
+                                                          void (TKTRLANServerEngine::*Send)(const QString&)) {
+    return [server = QPointer<TForm_KTR_NETServer>(Form), Send](const QString& FileName) {
+        if (!server)
+            return;
+        QMetaObject::invokeMethod(
+            server,
+            [server, Send, FileName] {
+                if (server)
+                    (server->Engine().*Send)(FileName);
+            },
+            Qt::QueuedConnection);
+    };
+}
+
 QWidget* CreateNETServer(TProgramForms& F) {
     TFormMehrspurEditor* main = F.FormMehrspurEditor;
     SetShowNetworkUndoFolder();
     F.Form_KTR_NETServer = new TForm_KTR_NETServer(main);
-    F.Form_KTR_NETServer->Engine().SetHost(&ProgramKTRLANServerHost);
+    F.Form_KTR_NETServer->Engine().SetHost(&ProgramShowNetServerHost());
     // The complete-status answers carry the media manager's state.
     SetKTRNETMediaStateProc([] {
         TKTRNETMediaState state;
-        ProgramKTRLANServerHost.MediaState(state);
+        ProgramShowNetServerHost().MediaState(state);
         return state;
     });
-    main->AddIdleAction([server = F.Form_KTR_NETServer](int64_t IdleTime) { server->IdleAction(IdleTime); });
+    main->AddIdleAction([server = F.Form_KTR_NETServer](int64_t IdleTime) {
+        FollowProgramForShowNetServer(server->Engine(), IdleTime);
+        server->IdleAction(IdleTime);
+    });
+    // A warp or mask saved here goes to the clients whose heads use it; the
+    // sending runs on the main thread with the server's other work.
+    SetWarpFileSavedHook(SendSavedFileWhereUsed(F.Form_KTR_NETServer, &TKTRLANServerEngine::ForceUpdateWarpFileToClientsUsingIt));
+    SetSoftedgeMaskFileSavedHook(
+        SendSavedFileWhereUsed(F.Form_KTR_NETServer, &TKTRLANServerEngine::ForceUpdateSoftedgeMaskFileToClientsUsingIt));
     // Shared editing: every edit step of the open project goes to the
     // clients that play it (its step files first, then the new undo state);
     // an undo or redo sends the new state. On a client, a missing step file
@@ -384,7 +263,7 @@ QWidget* CreateNETClient(TProgramForms& F) {
     SetInteractivityClientFacts(&ProgramInteractivityClientFacts);
     {
         TKTRLANClientEngine& engine = F.Form_KTR_NETClient->Frame()->Engine();
-        engine.SetHost(&ProgramKTRLANClientHost);
+        engine.SetHost(&ProgramShowNetClientHost());
         ProgramKTRLANClientInterpreter = std::make_unique<TKTRLANClientInterpreter>(engine, GlobalMediaManager());
         ProgramKTRLANClientInterpreter->Install();
         ProgramKTRLANClientDownload =
@@ -530,6 +409,8 @@ void TProgramForms::DestroyForms() {
         Form_KTR_NETClient->ShutDown();
     if (Form_KTR_NETServer)
         Form_KTR_NETServer->ShutDown();
+    SetWarpFileSavedHook(nullptr);
+    SetSoftedgeMaskFileSavedHook(nullptr);
     SetKTRNETMediaStateProc(nullptr);
     SetInteractivityClientFacts(nullptr);
     RemoveExplorerThumbnails();

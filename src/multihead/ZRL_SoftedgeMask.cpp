@@ -21,6 +21,18 @@
 namespace marlith {
 
 namespace {
+std::function<void(const QString&)>& SoftedgeMaskFileSavedHook() {
+    static std::function<void(const QString&)> Hook;
+    return Hook;
+}
+} // namespace
+
+void SetSoftedgeMaskFileSavedHook(std::function<void(const QString& FileName)> Hook) {
+    SoftedgeMaskFileSavedHook() = std::move(Hook);
+}
+
+
+namespace {
 
 constexpr float DefaultManagerVersion = 1.01f;
 
@@ -455,6 +467,9 @@ bool TZRL_SoftedgeMaskConfiguration::Save(const QString& DestFileName, bool NoOv
         result = false;
     }
     leave();
+    if (result)
+        if (const auto& saved = SoftedgeMaskFileSavedHook())
+            saved(name);
     return result;
 }
 

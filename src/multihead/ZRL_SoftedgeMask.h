@@ -17,6 +17,7 @@
 #include "platform/gl/RenderDevice.h"
 
 #include <QString>
+#include <functional>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -269,5 +270,10 @@ private:
     float FEditorView_PanY = 0;
     bool FPreview_EditorView = false;
 };
+
+// Told the full name of each soft-edge mask file written, after it is on the disk
+// (the show network's server sends it to the clients whose heads use it).
+// An empty hook: nobody.
+void SetSoftedgeMaskFileSavedHook(std::function<void(const QString& FileName)> Hook);
 
 } // namespace marlith

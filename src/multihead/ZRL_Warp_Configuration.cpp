@@ -18,6 +18,18 @@
 namespace marlith {
 
 namespace {
+std::function<void(const QString&)>& WarpFileSavedHook() {
+    static std::function<void(const QString&)> Hook;
+    return Hook;
+}
+} // namespace
+
+void SetWarpFileSavedHook(std::function<void(const QString& FileName)> Hook) {
+    WarpFileSavedHook() = std::move(Hook);
+}
+
+
+namespace {
 
 const QString& GlobalSection() {
     static const QString Section = QStringLiteral("KTR_WARP_Global");
@@ -431,6 +443,8 @@ bool TZRL_WarpConfiguration::Save(const QString& DestFileName, bool NoOverwriteW
             FIsDirty = true;
             return false;
         }
+        if (const auto& saved = WarpFileSavedHook())
+            saved(name);
         return true;
     } catch (const std::exception& e) {
         RendererLog(QStringLiteral("TZRL_WarpConfiguration.Save exception: ") + QString::fromLocal8Bit(e.what()));

@@ -16,6 +16,7 @@
 #include "render/devices/ZRL_Renderer_Types.h"
 
 #include <QString>
+#include <functional>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -247,5 +248,10 @@ private:
     std::atomic<uint32_t> FStateUpdateTag{1};
     uint32_t FHandlesMeshTag = 0; // mesh tag the editor handles were placed for
 };
+
+// Told the full name of each warp file written, after it is on the disk
+// (the show network's server sends it to the clients whose heads use it).
+// An empty hook: nobody.
+void SetWarpFileSavedHook(std::function<void(const QString& FileName)> Hook);
 
 } // namespace marlith

@@ -122,6 +122,12 @@ bool TProgramProcess::Stop(int TimeOutMS) {
 
 bool TProgramProcess::Running() const { return FProcess.state() == QProcess::Running; }
 
+int TProgramProcess::ExitCode() const {
+    if (FProcess.state() != QProcess::NotRunning || FProcess.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return FProcess.exitCode();
+}
+
 QString TProgramProcess::LogText() const {
     return ReadUtf16File(FHome + QStringLiteral("/Documents/KTR/Logs/") + QFileInfo(FExecutable).completeBaseName() +
                          QStringLiteral("_log.txt"));

@@ -44,6 +44,9 @@ public:
     // ended within TimeOutMS. True when it ended by itself.
     bool Stop(int TimeOutMS = 30000);
     bool Running() const;
+    // The exit code once it ended by itself; -1 while it runs or after a
+    // crash.
+    int ExitCode() const;
 
     QString Home() const { return FHome; }
     QString SettingsFile() const;

@@ -31,6 +31,8 @@ class TNetworkNeighborhood;
 class TLiveClockStreamManager;
 class TSimpleTCPClient;
 class TKTRLANClientHost;
+class TKTRLANServerCustomClientsListItem;
+class TZRL_MultiAdapterPresentationConfiguration_Preset;
 struct TKTRNETFullscreenModes;
 
 // The number of fields of the device-status text.
@@ -242,6 +244,19 @@ public:
     // Sets the devices and mixer mutes from the server's 310 fields; a
     // field that is missing or no Boolean keeps the current state.
     static void EvaluateSendDevicesONOFFStatusString(QString ParamStr2, TKTRLANClientHost& Host);
+    // The head configuration for one client: "^SendHeadConfig=[#Name:(" +
+    // the client's heads description + ") of " + the preset's name +
+    // "#NumHeads:" + n + "#", the preset's main form, then for each of the
+    // client's first n head numbers that head's form, "]" and the end tag.
+    // n is the client's head count, at most the preset's. Empty without a
+    // preset.
+    static QString BuildMultiheadConfigurationString(const TZRL_MultiAdapterPresentationConfiguration_Preset* Preset,
+                                                     const TKTRLANServerCustomClientsListItem& Client);
+    // The 310 device-status fields, each "-1" or "0" followed by ";" (Field
+    // answers field 0..309 as the client host numbers them).
+    static QString BuildDevicesONOFFStatusFields(const std::function<bool(int Field)>& Field);
+    // "^DeliverDeviceEnabledStatus=" + the fields + the end tag.
+    static QString BuildSendDevicesONOFFStatusString(const std::function<bool(int Field)>& Field);
 
     // ---- Live clocks (main thread) ----
 

@@ -8,6 +8,7 @@
 #include "multihead/ZRL_MultiAdapterPresentationConfiguration_Preset.h"
 #include "multihead/ZRL_MultiAdapterPresentationConfiguration_Preset_Manager.h"
 #include "network/shownet/KTR_LAN_ClientHost.h"
+#include "network/shownet/KTR_LAN_ServerClientsList.h"
 
 #include <algorithm>
 #include <exception>
@@ -80,6 +81,19 @@ QString TKTR_LANConnectionManager::BuildFullscreenResolutionString(const TKTRNET
     text += QStringLiteral("^DeliverFullscreenRefreshrate=") + QString::number(Modes.RefreshRate) +
             KTRNETEndTag();
     return text;
+}
+
+QString TKTR_LANConnectionManager::BuildMultiheadConfigurationString(
+    const TZRL_MultiAdapterPresentationConfiguration_Preset* Preset, const TKTRLANServerCustomClientsListItem& Client) {
+    if (!Preset)
+        return QString();
+    const int n = std::clamp(Client.GetHeadsCount(), 0, std::max(0, int(Preset->AdaptersCount())));
+    QString text = QStringLiteral("^SendHeadConfig=[#Name:(") + Client.GetHeadsModeDescr(false) +
+                   QStringLiteral(") of ") + Preset->Name() + QStringLiteral("#NumHeads:") + QString::number(n) +
+                   QLatin1Char('#') + Preset->PresetMainConfigToString();
+    for (int i = 0; i < n; ++i)
+        text += Preset->AdapterConfigToString(Client.GetHeadsNr(i));
+    return text + QLatin1Char(']') + KTRNETEndTag();
 }
 
 bool TKTR_LANConnectionManager::EvaluateMultiheadConfigurationString(QString ParamStr2,

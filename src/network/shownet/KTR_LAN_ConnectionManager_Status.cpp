@@ -70,4 +70,16 @@ void TKTR_LANConnectionManager::EvaluateSendDevicesONOFFStatusString(QString Par
     }
 }
 
+QString TKTR_LANConnectionManager::BuildDevicesONOFFStatusFields(const std::function<bool(int Field)>& Field) {
+    QString text;
+    text.reserve(KTRNETDeviceStatusFieldCount * 3);
+    for (int field = 0; field < KTRNETDeviceStatusFieldCount; ++field)
+        text += (Field && Field(field) ? QStringLiteral("-1;") : QStringLiteral("0;"));
+    return text;
+}
+
+QString TKTR_LANConnectionManager::BuildSendDevicesONOFFStatusString(const std::function<bool(int Field)>& Field) {
+    return QStringLiteral("^DeliverDeviceEnabledStatus=") + BuildDevicesONOFFStatusFields(Field) + KTRNETEndTag();
+}
+
 } // namespace marlith

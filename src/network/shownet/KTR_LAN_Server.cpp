@@ -7,6 +7,7 @@
 #include "network/shownet/KTR_LAN_ConnectionManager.h"
 #include "network/shownet/KTR_LAN_ServerClientsList.h"
 #include "network/links/Network_TextHelpers.h"
+#include "multihead/ZRL_MultiAdapterPresentationConfiguration_Preset.h"
 
 #include <QFileInfo>
 #include <QHostAddress>
@@ -28,6 +29,17 @@ QString KTRLANServerExceptionText(const std::exception& e) {
     if (const auto* s = dynamic_cast<const ESimpleTCPClientException*>(&e))
         return s->Message();
     return QString::fromUtf8(e.what());
+}
+
+// A warp or mask name as the presets compare it: the bare name without
+// folder and extension.
+QString PresetFileKey(const QString& Name) {
+    return QFileInfo(Name.trimmed()).completeBaseName();
+}
+
+bool SamePresetFile(const QString& Key, const QString& Name) {
+    return !Key.isEmpty() && !Name.trimmed().isEmpty() &&
+           PresetFileKey(Name).compare(Key, Qt::CaseInsensitive) == 0;
 }
 
 QString SrvBoolText(bool Value) {
@@ -1192,6 +1204,55 @@ void TKTRLANServerEngine::ForceUpdateMultiheadPreset() {
         return;
     if (FEnabled)
         NeedsUpdateMultiheadConfiguration = true;
+}
+
+// Each identified client whose heads (as the current preset defines them)
+// use the file gets it once; Uses tells whether one head uses it.
+template <typename F>
+static void UploadToClientsUsing(TKTRLANServerEngine& Server, TKTRLANServerClientsList* Clients,
+                                 const QString& aFileName, F&& Uses) {
+    const TZRL_MultiAdapterPresentationConfiguration_Preset* preset = Server.Host().MultiheadPreset();
+    if (!preset || !Clients || !Server.CommandServer()->Listen() || !QFileInfo(aFileName).isFile())
+        return;
+    const QString key = PresetFileKey(aFileName);
+    const int heads = preset->AdaptersCount();
+    for (int i = 0; i < Clients->ClientsCount(); ++i) {
+        TKTRLANServerClientsListItem* it = Clients->GetKTRLANServerClientsListItem(i);
+        if (!it || !it->Identified())
+            continue;
+        for (int h = 0; h < it->GetHeadsCount(); ++h) {
+            const int nr = it->GetHeadsNr(h);
+            if (nr < 0 || nr >= heads)
+                continue;
+            if (Uses(preset->AdapterConfigCopy(nr), key)) {
+                it->UploadStringFileOnPrimarySocket(aFileName);
+                break;
+            }
+        }
+    }
+}
+
+void TKTRLANServerEngine::ForceUpdateSoftedgeMaskFileToClientsUsingIt(const QString& aFileName) {
+    UploadToClientsUsing(*this, FDefinedClients.get(), aFileName,
+                         [](const TZRL_MultiAdapterPresentationConfiguration_Preset::THead& Head, const QString& Key) {
+                             for (int a = 0; a < ZRL_ViewportSoftedgeAreaCount; ++a)
+                                 if (Head.Resulting_SoftedgeArea[a] && SamePresetFile(Key, Head.SoftedgeMaskName[a]))
+                                     return true;
+                             return false;
+                         });
+}
+
+void TKTRLANServerEngine::ForceUpdateWarpFileToClientsUsingIt(const QString& aFileName) {
+    UploadToClientsUsing(*this, FDefinedClients.get(), aFileName,
+                         [](const TZRL_MultiAdapterPresentationConfiguration_Preset::THead& Head, const QString& Key) {
+                             if (Head.WarpEnabled && SamePresetFile(Key, Head.WarpName))
+                                 return true;
+                             // The soft-edge warps of the four sides (the centre has none).
+                             for (int a = vsaLeft; a <= vsaBottom; ++a)
+                                 if (Head.SoftedgeMaskWarpEnabled[a] && SamePresetFile(Key, Head.SoftedgeMaskWarpName[a]))
+                                     return true;
+                             return false;
+                         });
 }
 
 } // namespace marlith

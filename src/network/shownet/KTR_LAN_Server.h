@@ -159,6 +159,13 @@ public:
     void ForceUpdateFileToClients(const QString& aFileName);
     void ForceUpdateGlobalColorManagementStatus();
     void ForceUpdateMultiheadPreset();
+    // A warp or soft-edge mask file that changed goes, in place on the
+    // command connection, to each identified client one of whose heads in
+    // the current preset uses it (names compared without folder and
+    // extension, case-insensitive); once per client. Nothing while the
+    // server does not listen.
+    void ForceUpdateWarpFileToClientsUsingIt(const QString& aFileName);
+    void ForceUpdateSoftedgeMaskFileToClientsUsingIt(const QString& aFileName);
 
     // ----- capture server -----
     // The capture server's connection (command port + 2) and its UDP blob

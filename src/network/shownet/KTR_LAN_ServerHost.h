@@ -16,6 +16,7 @@
 namespace marlith {
 
 class TKTRLANServerClientsListItem;
+class TZRL_MultiAdapterPresentationConfiguration_Preset;
 
 // The project-name answer's facts (file times are Windows file times).
 struct TKTRLANServerProjectInfo {
@@ -54,15 +55,24 @@ public:
     virtual QString ColorManagementStatusText() const { return QString(); }
     // The surface-font text of object device Address (0..299).
     virtual QString SurfaceFontText(int /*Address*/) const { return QString(); }
+    // The renderer's current multi-head preset; nullptr while there is no
+    // renderer. Main thread.
+    virtual const TZRL_MultiAdapterPresentationConfiguration_Preset* MultiheadPreset() const { return nullptr; }
     // The head configuration text for a client (the multi-head preset with
-    // its heads); empty while there is no preset.
-    virtual QString MultiheadConfigurationString(const TKTRLANServerClientsListItem& /*Client*/) const {
-        return QString();
-    }
-    // The warp and soft-edge files of the current preset that exist.
-    virtual QStringList MultiheadPresetFiles() const { return QStringList(); }
-    // The devices on/off status message (empty: none).
-    virtual QString DevicesONOFFStatusString() const { return QString(); }
+    // its heads); empty while there is no preset. Default: built from
+    // MultiheadPreset.
+    virtual QString MultiheadConfigurationString(const TKTRLANServerClientsListItem& Client) const;
+    // The warp and soft-edge files of the current preset that exist, as
+    // full names in the warp and mask folders. Default: from
+    // MultiheadPreset.
+    virtual QStringList MultiheadPresetFiles() const;
+    // One device-status field as the clients number them: 0 the scene's
+    // global device enabled, 1 the control track's device enabled, 2..301
+    // object device 0..299 enabled, 302..309 wave mixer address 0..7 muted.
+    virtual bool DeviceStatusField(int /*Field*/) const { return false; }
+    // The devices on/off status message. Default: the 310 fields of
+    // DeviceStatusField.
+    virtual QString DevicesONOFFStatusString() const;
 
     // ----- the open show -----
     // False while no project is open (or it is being renamed).

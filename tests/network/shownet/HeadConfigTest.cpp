@@ -5,6 +5,7 @@
 #include "multihead/PresetTestSupport.h"
 #include "network/shownet/KTR_LAN_ClientHost.h"
 #include "network/shownet/KTR_LAN_ConnectionManager.h"
+#include "network/shownet/KTR_LAN_ServerClientsList.h"
 
 #include <QDir>
 #include <functional>
@@ -209,6 +210,66 @@ TEST(KTRNETFullscreenMessages, ListOnlyTheUsedFormat) {
 
     host.HasRenderer = false;
     EXPECT_TRUE(host.FullscreenResolutionsText().isEmpty());
+}
+
+// The heads a server row asks for.
+class TRowHeads final : public TKTRLANServerCustomClientsListItem {
+public:
+    explicit TRowHeads(std::vector<int> Heads) : FHeads(std::move(Heads)) {}
+    int GetHeadsCount() const override { return int(FHeads.size()); }
+    QString GetHeadsModeDescr(bool) const override { return QStringLiteral("row"); }
+    int GetHeadsNr(int Index) const override { return FHeads.at(size_t(Index)); }
+    void SetHeadsCount(int) override {}
+    void SetHeadsNr(int, int) override {}
+
+private:
+    std::vector<int> FHeads;
+};
+
+// The server's text for a row's heads, applied by a client, gives that
+// client the row's heads of the server's preset in the row's order.
+TEST_F(KTRNETHeadConfig, BuiltForARowAndAppliedByTheClient) {
+    TPreset source(nullptr);
+    source.SetName(QStringLiteral("Dome"));
+    source.SetAdaptersCount(3);
+    for (int i = 0; i < 3; ++i)
+        source.GetAdapterConfig(i)->HeadDescription = QStringLiteral("head %1").arg(i);
+    struct TCase {
+        const char* What;
+        std::vector<int> Heads;
+        QStringList Applied; // the client's heads afterwards
+    };
+    const TCase cases[] = {
+        {"heads 2 and 0", {2, 0}, {QStringLiteral("head 2"), QStringLiteral("head 0")}},
+        {"5 asked of 3 gives 3", {1, 2, 0, 1, 2}, {QStringLiteral("head 1"), QStringLiteral("head 2"), QStringLiteral("head 0")}},
+        {"no heads switches multi-head off", {}, {}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        const QString text = TKTR_LANConnectionManager::BuildMultiheadConfigurationString(&source, TRowHeads(c.Heads));
+        const QString head = QStringLiteral("^SendHeadConfig=[#Name:(row) of Dome#NumHeads:%1#<KTR_NET_PresetConfig_1.007>")
+                                 .arg(c.Applied.size());
+        ASSERT_TRUE(text.startsWith(head)) << text.left(120).toStdString();
+        ASSERT_TRUE(text.endsWith(QStringLiteral("]") + KTRNETEndTag()));
+        EXPECT_EQ(text.count(QStringLiteral("<KTR_LAN_HeadConfig_4.91>")), c.Applied.size());
+
+        // The client's interpreter hands over the text after the keyword.
+        QString param = text.mid(QStringLiteral("^SendHeadConfig=[").size());
+        param.chop(KTRNETEndTag().size());
+        Host.Calls.clear();
+        Host.MultiheadOn = true;
+        ASSERT_TRUE(Evaluate(param));
+        if (c.Applied.isEmpty()) {
+            EXPECT_EQ(Host.Calls, QStringList{QStringLiteral("Multihead 0")});
+            continue;
+        }
+        const TPreset* current = Manager->CurrentPreset();
+        QStringList applied;
+        for (int i = 0; i < current->GetAdaptersCount(); ++i)
+            applied << current->GetAdapterConfig(i)->HeadDescription;
+        EXPECT_EQ(applied, c.Applied);
+    }
+    EXPECT_TRUE(TKTR_LANConnectionManager::BuildMultiheadConfigurationString(nullptr, TRowHeads({0})).isEmpty());
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "core/HighPerformanceTimer.h"
 #include "model/clock/GlobalMedia_Manager.h"
 #include "model/MediaManagerFakes.h"
+#include "multihead/ZRL_MultiAdapterPresentationConfiguration_Preset.h"
 #include "network/shownet/KTRLANClientHostFake.h"
 #include "network/shownet/KTR_LAN_Client.h"
 #include "network/shownet/KTR_LAN_ClientDownload.h"
@@ -89,6 +90,8 @@ public:
     }
     void ProcessCaptureMotionData_End() override { Capture << QStringLiteral("end"); }
     void ExecuteInputTimeOutCommands(const QString& Commands) override { TimeOutCommands << Commands; }
+    const TZRL_MultiAdapterPresentationConfiguration_Preset* MultiheadPreset() const override { return Preset; }
+    const TZRL_MultiAdapterPresentationConfiguration_Preset* Preset = nullptr;
     QStringList ShowFiles;
     QString Project;
     QStringList Capture;
@@ -1030,3 +1033,94 @@ TEST_F(KTRLANServerTest, ExtremePeerClockValuesInPingAnswersDoNotWrap) {
     EXPECT_DOUBLE_EQ(Item()->PCClockSpeedrateMeasurement_Speedrate(), 1.0);
     EXPECT_TRUE(Item()->Connected());
 }
+
+namespace marlith {
+
+// A changed warp or mask file goes in place to each client one of whose
+// heads uses it, once per client.
+TEST_F(KTRLANServerTest, ChangedWarpAndMaskFilesGoOnlyToClientsWhoseHeadsUseThem) {
+    using TPreset = TZRL_MultiAdapterPresentationConfiguration_Preset;
+    TPreset preset(nullptr);
+    preset.SetAdaptersCount(3);
+    // Head 1 blends left and right with the same mask.
+    TPreset::THead* h1 = preset.GetAdapterConfig(1);
+    h1->Resulting_SoftedgeArea[vsaLeft] = h1->Resulting_SoftedgeArea[vsaRight] = true;
+    h1->SoftedgeMaskName[vsaLeft] = h1->SoftedgeMaskName[vsaRight] = QStringLiteral("edge");
+    h1->SoftedgeMaskName[vsaTop] = QStringLiteral("unusedside"); // its area is off
+    // Head 2: its warp is off; the top soft-edge warp has the same name and
+    // is on; the bottom one is off.
+    TPreset::THead* h2 = preset.GetAdapterConfig(2);
+    h2->WarpEnabled = false;
+    h2->WarpName = QStringLiteral("stage");
+    h2->SoftedgeMaskWarpEnabled[vsaTop] = true;
+    h2->SoftedgeMaskWarpName[vsaTop] = QStringLiteral("stage");
+    h2->SoftedgeMaskWarpName[vsaBottom] = QStringLiteral("floor");
+    // Head 0 warps with "wall".
+    TPreset::THead* h0 = preset.GetAdapterConfig(0);
+    h0->WarpEnabled = true;
+    h0->WarpName = QStringLiteral("wall");
+    ServerHost.Preset = &preset;
+
+    TRawPeer peer;
+    ConnectRaw(peer);
+    for (int i = 0; i < 5; ++i) {
+        Advance(1);
+        Pump();
+    }
+    const auto write = [&](const QString& Name) {
+        QFile f(Root.path() + QLatin1Char('/') + Name);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("data");
+        return f.fileName();
+    };
+    struct TCase {
+        const char* Name;
+        std::vector<int> Heads;
+        QString File;
+        bool Mask;
+        int Uploads;
+    };
+    const TCase cases[] = {
+        {"mask used left and right goes once", {1}, write(QStringLiteral("EDGE.KTR_Softedge_mask")), true, 1},
+        {"mask of an area the head does not use", {1}, write(QStringLiteral("unusedside.KTR_Softedge_mask")), true, 0},
+        {"mask of a head the client does not show", {0, 2}, write(QStringLiteral("edge.KTR_Softedge_mask")), true, 0},
+        {"warp of an enabled head warp", {0}, write(QStringLiteral("wall.KTR_Warp")), false, 1},
+        {"warp taken as a side's soft-edge warp", {2}, write(QStringLiteral("stage.KTR_Softedge_warp")), false, 1},
+        {"soft-edge warp that is off", {2}, write(QStringLiteral("floor.KTR_Softedge_warp")), false, 0},
+        {"head number outside the preset", {7}, write(QStringLiteral("wall.KTR_Warp")), false, 0},
+        {"two heads using it still once", {0, 0}, write(QStringLiteral("wall.KTR_Warp")), false, 1},
+    };
+    const QString announce = QStringLiteral("^SendStringFileInPlace=");
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Item()->SetHeadsCount(int(c.Heads.size()));
+        for (size_t i = 0; i < c.Heads.size(); ++i)
+            Item()->SetHeadsNr(int(i), c.Heads[i]);
+        peer.Bytes.clear();
+        if (c.Mask)
+            Server->ForceUpdateSoftedgeMaskFileToClientsUsingIt(c.File);
+        else
+            Server->ForceUpdateWarpFileToClientsUsingIt(c.File);
+        for (int i = 0; i < 20; ++i) {
+            Advance(1);
+            Pump();
+        }
+        EXPECT_EQ(peer.Text().count(announce), c.Uploads) << peer.Text().left(300).toStdString();
+        if (c.Uploads > 0) {
+            peer.Send(SrvE(u"^ReceivedStringFileInPlaceOK\u00B0"));
+            ASSERT_TRUE(PumpUntil([&] { return Item()->UploadStringFileOnPrimarySocket_TimeOut == 0; }, 1));
+        }
+    }
+
+    // Nothing goes while the server does not listen.
+    Item()->SetHeadsCount(1);
+    Item()->SetHeadsNr(0, 0);
+    peer.Bytes.clear();
+    Server->SetEnabled(false);
+    Server->ForceUpdateWarpFileToClientsUsingIt(Root.path() + QStringLiteral("/wall.KTR_Warp"));
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+    EXPECT_FALSE(peer.Text().contains(announce));
+}
+
+} // namespace marlith

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 namespace marlith {
@@ -58,6 +59,37 @@ TEST(KTRNETStatusStrings, DeviceStatusSetsOnlyTheFieldsItCarries) {
     EXPECT_FALSE(partial.Fields[1]);
     EXPECT_EQ(partial.Fields.count(2), 0u);
     EXPECT_TRUE(partial.Fields[3]);
+}
+
+// What one end builds the other reads back field by field.
+TEST(KTRNETStatusStrings, DeviceStatusBuiltIsReadBackField) {
+    struct TCase {
+        const char* What;
+        std::function<bool(int)> Field;
+    };
+    const TCase cases[] = {
+        {"all off", [](int) { return false; }},
+        {"all on", [](int) { return true; }},
+        {"global, control, object 299, mixer 0 and 7", [](int f) { return f == 0 || f == 1 || f == 301 || f == 302 || f == 309; }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        const QString text = TKTR_LANConnectionManager::BuildSendDevicesONOFFStatusString(c.Field);
+        const QString keyword = QStringLiteral("^DeliverDeviceEnabledStatus=");
+        ASSERT_TRUE(text.startsWith(keyword));
+        ASSERT_TRUE(text.endsWith(KTRNETEndTag()));
+        QString param = text.mid(keyword.size());
+        param.chop(KTRNETEndTag().size());
+        EXPECT_EQ(param.count(QLatin1Char(';')), KTRNETDeviceStatusFieldCount);
+        EXPECT_EQ(param, TKTR_LANConnectionManager::BuildDevicesONOFFStatusFields(c.Field));
+
+        TDeviceHost host;
+        for (int f = 0; f < KTRNETDeviceStatusFieldCount; ++f)
+            host.Fields[f] = !c.Field(f); // every field must change
+        TKTR_LANConnectionManager::EvaluateSendDevicesONOFFStatusString(param, host);
+        for (int f = 0; f < KTRNETDeviceStatusFieldCount; ++f)
+            ASSERT_EQ(host.Fields[f], c.Field(f)) << "field " << f;
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "network/shownet/forms/Frame_KTR_LAN_Server.h"
 
+#include "core/MessageBox.h"
 #include "network/shownet/KTR_LAN_ConnectionManager.h"
 #include "network/shownet/KTR_LAN_ServerClientsList.h"
 #include "network/links/SimpleTCP.h"
@@ -184,10 +185,16 @@ TFrame_KTRLANServer::TFrame_KTRLANServer(QWidget* Owner)
         QStringLiteral(
             "Update all clients (Copy newer files from server to client - if \"Same project as server\" "
             "is enabled)"));
+    Button_ExitClients = ServerFrameButton(clientsBox, QStringLiteral("Button_ExitClients"), QStringLiteral("Exit"),
+                                           QStringLiteral("Close the program on all clients"));
+    Button_PowerOffClients =
+        ServerFrameButton(clientsBox, QStringLiteral("Button_PowerOffClients"), QStringLiteral("Off"),
+                          QStringLiteral("Shut down all client computers (where their system commands allow it)"));
     for (QWidget* w : std::initializer_list<QWidget*>{Button_Client_Add, Button_DeleteSelected,
                                                       CheckBox_KTRNET_LiveEditing, CheckBox_TrustSelfJoinedClients,
                                                       Button_ReloadObjectsALL,
-                                                      Button_ForceAllClientsToRequestUpdateOfProjectFiles})
+                                                      Button_ForceAllClientsToRequestUpdateOfProjectFiles,
+                                                      Button_ExitClients, Button_PowerOffClients})
         buttons->addWidget(w);
     for (const TServerAllSwitch& s : ServerAllSwitches) {
         QCheckBox* box = ServerFrameCheckBox(clientsBox, QString::fromLatin1(s.Name),
@@ -255,6 +262,27 @@ TFrame_KTRLANServer::TFrame_KTRLANServer(QWidget* Owner)
             [this] { FEngine->ForceReloadObjectsToAllClients(); });
     connect(Button_ForceAllClientsToRequestUpdateOfProjectFiles, &QPushButton::clicked, this,
             [this] { FEngine->ForceUpdateCurrentProjectFilesToClients(); });
+    connect(Button_ExitClients, &QPushButton::clicked, this, [this] { Button_ExitClientsClick(); });
+    connect(Button_PowerOffClients, &QPushButton::clicked, this, [this] { Button_PowerOffClientsClick(); });
+}
+
+namespace {
+// Every client acts on these at once: asked first, No on a time-out.
+bool ServerOrderConfirmed(const QString& Question) {
+    return KTRMessageBox(Question, QStringLiteral("KTR-NET Server"),
+                         MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2 | MessageBoxSafeAnswer(IDNO),
+                         DefaultMessageBoxTimeOutMS) == IDYES;
+}
+} // namespace
+
+void TFrame_KTRLANServer::Button_ExitClientsClick() {
+    if (ServerOrderConfirmed(QStringLiteral("Close the program on all clients?")))
+        FEngine->Send_ExitProgram();
+}
+
+void TFrame_KTRLANServer::Button_PowerOffClientsClick() {
+    if (ServerOrderConfirmed(QStringLiteral("Shut down all client computers?")))
+        FEngine->Send_SystemPowerOFF();
 }
 
 TFrame_KTRLANServer::~TFrame_KTRLANServer() {

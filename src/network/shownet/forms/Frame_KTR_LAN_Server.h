@@ -49,6 +49,8 @@ public:
     void Button_Client_AddClick();
     void Button_DeleteSelectedClick();
     void Button_Server_RefreshNetworkDataClick();
+    void Button_ExitClientsClick();
+    void Button_PowerOffClientsClick();
     // An "ALL" switch acts only for the user's click (it has the focus).
     void AllSwitchClicked(QCheckBox* Box);
 
@@ -74,6 +76,10 @@ public:
     QPushButton* Button_DeleteSelected = nullptr;
     QPushButton* Button_ReloadObjectsALL = nullptr;
     QPushButton* Button_ForceAllClientsToRequestUpdateOfProjectFiles = nullptr;
+    // Close the program, or shut the computer down, on every client; each
+    // asks first (No when nobody answers).
+    QPushButton* Button_ExitClients = nullptr;
+    QPushButton* Button_PowerOffClients = nullptr;
     QCheckBox* CheckBox_ALL_Selected = nullptr;
     QCheckBox* CheckBox_ALL_Enabled = nullptr;
     QCheckBox* CheckBox_ALL_SameProject = nullptr;

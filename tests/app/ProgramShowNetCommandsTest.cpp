@@ -1,0 +1,395 @@
+// The show network acting on the program started in this process: as a
+// display client, the orders of a scripted server on loopback reach its
+// renderer, preset manager, devices and mixer; as a server, a raw display
+// client on loopback gets the program's head configuration and device
+// states.
+
+#include "app/Program.h"
+#include "audio/WaveMixer.h"
+#include "core/Global_Log.h"
+#include "control/Control_Manager.h"
+#include "multihead/ZRL_MultiAdapterPresentationConfiguration_Preset.h"
+#include "multihead/ZRL_Multihead_RendererGlue.h"
+#include "multihead/ZRL_Warp_Manager.h"
+#include "multihead/ZRL_Warp_Rendering.h"
+#include "control/ZRL_RemoteCommands_Manager.h"
+#include "core/Globale_Definitionen.h"
+#include "app/ProgramForms.h"
+#include "network/shownet/forms/Form_KTR_NETServer.h"
+#include "ui/forms/KTRDialogMessage.h"
+#include "network/links/Network_TextHelpers.h"
+#include "network/shownet/KTR_LAN_Client.h"
+#include "network/shownet/KTR_LAN_ConnectionManager.h"
+#include "network/shownet/KTR_LAN_Server.h"
+#include "network/shownet/KTR_LAN_ServerClientsList.h"
+#include "network/shownet/ScriptedShowServer.h"
+#include "render/devices/ZRL_D3D_Renderer.h"
+#include "scene/Quovanta_Devices.h"
+#include "scene/Quovanta_Manager.h"
+#include "support/ProgramHarness.h"
+#include "support/ProgramProcess.h"
+#include "support/TestEnv.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QTcpSocket>
+
+#include <gtest/gtest.h>
+
+namespace marlith {
+namespace programshownetcommands {
+
+using test::TProgramHarness;
+using TPreset = TZRL_MultiAdapterPresentationConfiguration_Preset;
+
+// The program's log (named after the running executable).
+QString ProgramLog() {
+    return test::ReadUtf16File(LogFileName());
+}
+
+// The 310 device fields with the given ones set and the rest off; a field
+// given as text replaces its Boolean.
+QString DeviceFields(const std::map<int, QString>& Set) {
+    QString text;
+    for (int f = 0; f < KTRNETDeviceStatusFieldCount; ++f)
+        text += (Set.count(f) ? Set.at(f) : QStringLiteral("0")) + QLatin1Char(';');
+    return text;
+}
+
+class TProgramShowNetCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QString error;
+        ASSERT_TRUE(Harness.Start(error)) << error.toStdString();
+        R = Harness.Program().Renderer();
+        ASSERT_NE(R, nullptr);
+        Presets = RendererPresetManager(R);
+        ASSERT_NE(Presets, nullptr);
+        Mixer = Harness.Program().WaveMixer();
+        ASSERT_NE(Mixer, nullptr);
+        Scene = Harness.Program().QuovantaManager();
+        ASSERT_NE(Scene, nullptr);
+    }
+    void TearDown() override {
+        QString error;
+        EXPECT_TRUE(Harness.Stop(error)) << error.toStdString();
+    }
+
+    // The program's server on 127.0.0.2, so that a peer from 127.0.0.1 is
+    // not taken for the server's own computer.
+    TKTRLANServerEngine* StartServer() {
+        TKTRLANServerEngine* server = Harness.Program().ShowNetServer();
+        if (!server || !TProgramHarness::RunUntil([&] { return server->Initialized(); }, 30000))
+            return nullptr;
+        const QHostAddress address(QStringLiteral("127.0.0.2"));
+        const uint16_t port = test::FreeTcpPorts(address, 3);
+        server->SetBindAddress(address.toString());
+        if (port == 0 || !server->SetPortText(QString::number(port)))
+            return nullptr;
+        server->SetEnabled(true);
+        return TProgramHarness::RunUntil([&] { return server->CommandServer()->Listen(); }, 10000) ? server : nullptr;
+    }
+    // The server's first client once it is identified; nullptr when none
+    // came within TimeOutMS.
+    static TKTRLANServerClientsListItem* IdentifiedClient(TKTRLANServerEngine* Server, int TimeOutMS) {
+        TKTRLANServerClientsListItem* item = nullptr;
+        TProgramHarness::RunUntil(
+            [&] {
+                item = Server->DefinedClients()->ClientsCount() > 0 ? Server->DefinedClients()->GetKTRLANServerClientsListItem(0)
+                                                                     : nullptr;
+                return item && item->Identified();
+            },
+            TimeOutMS);
+        return item && item->Identified() ? item : nullptr;
+    }
+
+    TProgramHarness Harness;
+    TZRL_D3D_Renderer* R = nullptr;
+    TZRL_MultiAdapterPresentationConfiguration_Preset_Manager* Presets = nullptr;
+    TWaveMixer* Mixer = nullptr;
+    TQuovantaManager* Scene = nullptr;
+};
+
+TEST_F(TProgramShowNetCommandsTest, ServerOrdersActOnTheDisplayProgram) {
+    test::TScriptedShowServer server;
+    ASSERT_TRUE(server.Command.isListening());
+    TKTRLANClientEngine* client = Harness.Program().ShowNetClient();
+    ASSERT_NE(client, nullptr);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return client->Initialized(); }, 30000));
+    client->SetHostText(QStringLiteral("127.0.0.1"));
+    client->SetPortText(QString::number(server.Command.serverPort()));
+    client->ApplyPort();
+    client->SetEnabled(true);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return client->SocketConnected() && server.Peer; }, 30000));
+    server.Identify();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return client->Identified(); }, 30000));
+
+    // The screen orders reach the renderer.
+    struct TScreenCase {
+        const char* Order;
+        std::function<bool()> Holds;
+    };
+    const TScreenCase screen[] = {
+        {"^SendInfoMode=-1°||°", [&] { return R->InfoMode.load(); }},
+        {"^SendInfoMode=0°||°", [&] { return !R->InfoMode.load(); }},
+        {"^SendBlackScreenMode=-1;250°||°", [&] { return R->FBlendOutScreen.load(); }},
+        {"^SendBlackScreenMode=0;250°||°", [&] { return !R->FBlendOutScreen.load(); }},
+    };
+    for (const TScreenCase& c : screen) {
+        SCOPED_TRACE(c.Order);
+        server.SendText(QString::fromUtf8(c.Order));
+        EXPECT_TRUE(TProgramHarness::RunUntil(c.Holds, 10000));
+    }
+
+    // The device states: control track off, object device 5 off, mixer
+    // address 3 muted; a damaged field for address 2 keeps its mute.
+    Mixer->SetMutedForAddress(2, true);
+    Mixer->SetMutedForAddress(3, false);
+    TControlManager* control = GlobalControlManager();
+    ASSERT_NE(control, nullptr);
+    control->SetEnabled(true);
+    TQuovanta_ObjectDevice* object5 = Scene->GetQuovanta_ObjectDevice(5);
+    ASSERT_NE(object5, nullptr);
+    object5->SetEnabled(true);
+    std::map<int, QString> fields;
+    for (int f = 2; f < 302; ++f)
+        fields[f] = QStringLiteral("-1");
+    fields[7] = QStringLiteral("0"); // object device 5
+    fields[0] = QStringLiteral("-1");
+    fields[1] = QStringLiteral("0");
+    fields[304] = QStringLiteral("x");
+    fields[305] = QStringLiteral("-1");
+    server.SendText(QStringLiteral("^DeliverDeviceEnabledStatus=") + DeviceFields(fields) + KTRNETEndTag());
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return Mixer->GetMutedForAddress(3); }, 10000));
+    EXPECT_TRUE(Mixer->GetMutedForAddress(2)) << "a damaged field unmuted the address";
+    EXPECT_FALSE(control->Enabled());
+    EXPECT_FALSE(object5->Enabled());
+    EXPECT_TRUE(Scene->GetQuovanta_ObjectDevice(4)->Enabled());
+
+    // A 2-head configuration of the server becomes the current preset.
+    TPreset heads(nullptr);
+    heads.SetName(QStringLiteral("Wall"));
+    heads.SetAdaptersCount(3);
+    for (int i = 0; i < 3; ++i)
+        heads.GetAdapterConfig(i)->HeadDescription = QStringLiteral("server head %1").arg(i);
+    TKTRLANServerClientsListItem row(nullptr);
+    row.SetHeadsCount(2);
+    row.SetHeadsNr(0, 2);
+    row.SetHeadsNr(1, 1);
+    server.SendText(TKTR_LANConnectionManager::BuildMultiheadConfigurationString(&heads, row));
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] { return ProgramLog().contains(QStringLiteral("Updating Multihead configuration OK")); }, 20000))
+        << ProgramLog().right(4000).toStdString();
+    const TPreset* current = Presets->CurrentPreset();
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(current->GetAdaptersCount(), 2);
+    EXPECT_TRUE(current->KTRLANClientMode());
+    EXPECT_EQ(current->GetAdapterConfig(0)->HeadDescription, QStringLiteral("server head 2"));
+    EXPECT_EQ(current->GetAdapterConfig(1)->HeadDescription, QStringLiteral("server head 1"));
+    EXPECT_TRUE(R->FUseMultiheadMode.load());
+
+    // The fullscreen modes go back to the server; the orders this program
+    // cannot carry out yet say so.
+    server.SendText(QStringLiteral("^RequestFullscreenResolutions°"));
+    server.SendText(QStringLiteral("^Deliver_SurfaceFont_TextData=4;Hello") + KTRNETEndTag());
+    EXPECT_TRUE(TProgramHarness::RunUntil(
+        [&] {
+            for (const QString& r : server.Requests)
+                if (r.startsWith(QStringLiteral("^DeliverFullscreenResolutions=")))
+                    return true;
+            return false;
+        },
+        10000))
+        << server.Requests.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(TProgramHarness::RunUntil(
+        [&] { return ProgramLog().contains(QStringLiteral("Surface-font texts not available yet")); }, 10000));
+
+    client->SetEnabled(false);
+}
+
+// A raw display client of the program's server: it is told the program's
+// head configuration and, when it asks, the program's device states.
+TEST_F(TProgramShowNetCommandsTest, ServerHandsItsHeadsAndDeviceStatesToAClient) {
+    TKTRLANServerEngine* server = StartServer();
+    ASSERT_NE(server, nullptr);
+    Mixer->SetMutedForAddress(5, true);
+    Mixer->SetMutedForAddress(6, false);
+
+    QTcpSocket peer;
+    QByteArray bytes;
+    QObject::connect(&peer, &QTcpSocket::readyRead, [&] { bytes += peer.readAll(); });
+    peer.bind(QHostAddress(QStringLiteral("127.0.0.1")));
+    peer.connectToHost(QHostAddress(server->BindAddress()), server->CommandPort());
+    const auto text = [&] {
+        return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+    };
+    TKTRLANServerClientsListItem* item = IdentifiedClient(server, 20000);
+    ASSERT_NE(item, nullptr);
+    item->SetHeadsCount(1);
+    item->SetHeadsNr(0, 0);
+    item->ForceSendMultiheadConfiguration(false);
+    const QString preset = Presets->CurrentPreset()->Name();
+    EXPECT_TRUE(TProgramHarness::RunUntil(
+        [&] {
+            return text().contains(QStringLiteral("^SendHeadConfig=[#Name:(1-head (0)) of ") + preset +
+                                   QStringLiteral("#NumHeads:1#"));
+        },
+        20000))
+        << text().left(400).toStdString();
+
+    peer.write(nethelp::TextToUTF16LE(QStringLiteral("^RequestDevicesEnabledStatus°")));
+    const QString keyword = QStringLiteral("^DeliverDeviceEnabledStatus=");
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] {
+            const QString t = text();
+            const qsizetype at = t.indexOf(keyword);
+            return at >= 0 && t.indexOf(KTRNETEndTag(), at) > at;
+        },
+        20000))
+        << text().right(400).toStdString();
+    QString fields = text().mid(text().indexOf(keyword) + keyword.size());
+    fields.truncate(fields.indexOf(KTRNETEndTag()));
+    const QStringList values = fields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    ASSERT_EQ(values.size(), KTRNETDeviceStatusFieldCount);
+    EXPECT_EQ(values[302 + 5], QStringLiteral("-1"));
+    EXPECT_EQ(values[302 + 6], QStringLiteral("0"));
+    const TControlManager* control = GlobalControlManager();
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(values[1], control->Enabled() ? QStringLiteral("-1") : QStringLiteral("0"));
+
+    // Changes in the program reach the client unasked: the black screen at
+    // once, a changed mute with the next device states.
+    bytes.clear();
+    R->SetBlendOutScreen(true);
+    EXPECT_TRUE(TProgramHarness::RunUntil(
+        [&] { return text().contains(QStringLiteral("^SendBlackScreenMode=-1;")); }, 10000))
+        << text().left(400).toStdString();
+    Mixer->SetMutedForAddress(6, true);
+    EXPECT_TRUE(TProgramHarness::RunUntil(
+        [&] {
+            const QString t = text();
+            const qsizetype at = t.lastIndexOf(keyword);
+            const qsizetype end = at >= 0 ? t.indexOf(KTRNETEndTag(), at) : -1;
+            return end > at &&
+                   t.mid(at + keyword.size(), end - at - keyword.size()).split(QLatin1Char(';')).value(302 + 6) ==
+                       QStringLiteral("-1");
+        },
+        10000))
+        << text().left(400).toStdString();
+    R->SetBlendOutScreen(false);
+    server->SetEnabled(false);
+}
+
+// The program's own executable as a display client of the program in this
+// process, watched through its log and its folders.
+TEST_F(TProgramShowNetCommandsTest, DisplayProgramFollowsTheServersHeadsPlayAndExitOrder) {
+    // A show of one control track, open on the server.
+    const QString folder = test::TestHome() + QStringLiteral("/shows/shownet-commands");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString project = folder + QStringLiteral("/Heads.KTR_Project_Quovanta_Veldt");
+    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * 10000000ll, {{QStringLiteral("TControlSpurControl"), 50}}, {}));
+    QString error;
+    ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+
+    // The server's preset: two heads, the first warped; the warp manager
+    // writes the warp's first file.
+    TZRL_WarpRendererComponent* warps = RendererWarpComponent(R);
+    ASSERT_NE(warps, nullptr);
+    ASSERT_NE(warps->Manager().GetWarpByName(QStringLiteral("DisplayWarp")), nullptr);
+    const QString warpFile = Path_Warp() + QStringLiteral("/DisplayWarp.KTR_Warp");
+    ASSERT_TRUE(QFileInfo(warpFile).isFile()) << warpFile.toStdString();
+    TPreset two(nullptr);
+    two.SetName(QStringLiteral("Two heads"));
+    two.SetAdaptersCount(2);
+    two.GetAdapterConfig(0)->WarpEnabled = true;
+    two.GetAdapterConfig(0)->WarpName = QStringLiteral("DisplayWarp");
+    Presets->SetCurrentPreset(&two);
+
+    TKTRLANServerEngine* server = StartServer();
+    ASSERT_NE(server, nullptr);
+    server->SetTrustSelfJoinedClients(true);
+
+    test::TProgramProcess client(QStringLiteral(MARLITH2_EXE), test::TestHome() + QStringLiteral("/display"));
+    const QString section = QString::fromLatin1(KTRLANClientSettingsSection);
+    ASSERT_TRUE(client.WriteSettings({{section, QStringLiteral("Enabled"), QStringLiteral("1")},
+                                      {section, QStringLiteral("Host"), server->BindAddress()},
+                                      {section, QStringLiteral("Port"), QString::number(server->CommandPort())},
+                                      {section, QStringLiteral("ClientName"), QStringLiteral("Display 1")}},
+                                     error))
+        << error.toStdString();
+    ASSERT_TRUE(client.Start({}, error)) << error.toStdString();
+    const auto logged = [&](const QString& Text) { return client.LogText().contains(Text); };
+    // The client's show-network lines, for failure messages.
+    const auto tail = [&] {
+        QStringList lines;
+        for (const QString& l : client.LogText().split(QLatin1Char('\n')))
+            if (l.contains(QStringLiteral("KTR-NET")))
+                lines << l;
+        return lines.mid(std::max<qsizetype>(0, lines.size() - 40)).join(QLatin1Char('\n')).toStdString();
+    };
+    TKTRLANServerClientsListItem* item = IdentifiedClient(server, 90000);
+    ASSERT_NE(item, nullptr) << tail();
+
+    // The client opens the server's show first (a program that is opening a
+    // project does not close).
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] { return logged(QStringLiteral("KTR-NET Projects/Heads.KTR_Project_Quovanta_Veldt]...OK")); }, 60000))
+        << tail();
+
+    // Both heads with their warp file.
+    item->SetHeadsCount(2);
+    item->SetHeadsNr(0, 0);
+    item->SetHeadsNr(1, 1);
+    item->ForceSendMultiheadConfiguration(true);
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return logged(QStringLiteral("Updating Multihead configuration OK")); }, 60000))
+        << tail();
+    const QString clientWarp = client.Home() + Path_Warp().mid(test::TestHome().size()) + QStringLiteral("/DisplayWarp.KTR_Warp");
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return QFileInfo(clientWarp).isFile(); }, 30000))
+        << clientWarp.toStdString() << "\n" << tail();
+
+    // The transport of the server reaches the client as it changes.
+    TZRL_RemoteCommands_Manager* remote = Harness.Program().RemoteCommands();
+    ASSERT_NE(remote, nullptr);
+    ASSERT_TRUE(remote->ExecuteCommand(QStringLiteral(".START"), TRemoteCommandOrigin::TCPIPServer));
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return logged(QStringLiteral("Received new playback status: Playing")); }, 30000))
+        << tail();
+    ASSERT_TRUE(remote->ExecuteCommand(QStringLiteral(".STOP"), TRemoteCommandOrigin::TCPIPServer));
+
+    // Power-off stays refused where the client's show-network commands may
+    // not act on the computer.
+    server->Send_SystemPowerOFF();
+    EXPECT_TRUE(TProgramHarness::RunUntil(
+        [&] { return logged(QStringLiteral("System shutdown from the server refused")); }, 30000))
+        << tail();
+    EXPECT_TRUE(client.Running());
+
+    // The server window's exit button asks first; Yes sends the exit order,
+    // which the client takes as its own close request.
+    QPushButton* exitButton = app::ProgramForms().Form_KTR_NETServer->findChild<QPushButton*>(QStringLiteral("Button_ExitClients"));
+    ASSERT_NE(exitButton, nullptr);
+    QStringList asked;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<TFormKTRDialogWithTimeOut*>(QApplication::activeModalWidget())) {
+            asked << box->Label_MessageText->text();
+            box->Button_YesOK->click();
+        }
+    });
+    answer.start(50);
+    exitButton->click();
+    answer.stop();
+    EXPECT_EQ(asked, QStringList{QStringLiteral("Close the program on all clients?")});
+    EXPECT_TRUE(TProgramHarness::RunUntil(
+        [&] { return logged(QStringLiteral("Received exit command -> closing the program")); }, 30000))
+        << tail();
+    client.Stop();
+    Presets->SetCurrentPreset(Presets->GetPresets(0));
+    server->SetEnabled(false);
+}
+
+} // namespace programshownetcommands
+} // namespace marlith
