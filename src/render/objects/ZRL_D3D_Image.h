@@ -309,14 +309,12 @@ public:
     // Viewport, target size and camera parameters of an effect; 1 without
     // a technique or compiled effect.
     HRESULT SetCameraAndViewportParameters(TZRL_ShaderRendering_EffectTechnique* T, bool WithTransformations);
-    // The eye the state record was made for, the record, the effect's
-    // recorded parameters and what the effect choice keeps.
+    // The eye the state record was made for, the record and the effect's
+    // recorded parameters (the effect choice keeps its technique name, pass
+    // annotations and change tag in the fields the load fills).
     bool FRenderStateBlock_StoredFor_StereoEyeIndex = false;
     TZRL_ImageStateRecord FStateRecord;
     TZRL_EffectParameterBlock FShaderParameterBlock;
-    QString UsedTechnique;
-    int32_t FShaderChangedTAG = 0;
-    TZRL_ShaderTechniquePassInfos FShaderPassInfos;
     std::array<uint8_t, 3> Used_Stereo3DEyeBoolIndexForTexLevel{};
     // Sorted drawing: the triangles' entries in drawing order.
     std::vector<TZRL_D3D_VertexTriangle_AdditionalInfos*> FObjectTriangleList_SortedDrawingIndexes;
