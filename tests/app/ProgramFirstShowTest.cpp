@@ -255,6 +255,11 @@ TEST_F(TProgramFirstShowTest, NewProjectDropUnlockAndPlayIntoTheDefaultOutput) {
     const test::TSinkAlignment aligned = test::AlignRecording(played, mix, from, to);
     EXPECT_TRUE(aligned.Covered) << "the recording does not hold the clip's tone";
     EXPECT_LT(aligned.Rms, 0.01) << "lag " << aligned.Lag << " frames";
+    EXPECT_EQ(aligned.Mismatches, 0) << "the recording differs from the clip from frame "
+                                     << aligned.FirstMismatch;
+    ASSERT_NE(harness.Program().WaveMixer(), nullptr);
+    EXPECT_EQ(harness.Program().WaveMixer()->StarvedClipBlocks(), 0);
+    EXPECT_EQ(harness.Program().WaveMixer()->DropOuts(), 0);
 
     ASSERT_TRUE(harness.Stop(error)) << error.toStdString();
 }

@@ -249,6 +249,10 @@ TEST_F(TProgramHarnessTest, OpensPlaysObeysRemoteCommandsAndStopsWithoutLeakingT
         EXPECT_EQ(at.Mismatches, 0) << "the recording differs from the clip from frame " << at.FirstMismatch << " to "
                                     << at.FirstMismatchEnd << " (lag " << at.LagBeforeMismatch << " before, "
                                     << at.LagAfterMismatch << " after, " << at.Slips << " slips)";
+        // The mixer itself never ran short: no clip block came too late and
+        // no refill failed.
+        EXPECT_EQ(mixer->StarvedClipBlocks(), 0);
+        EXPECT_EQ(mixer->DropOuts(), 0);
 
         const QSet<QWidget*> windowsBefore = [] {
             const QWidgetList l = QApplication::topLevelWidgets();

@@ -429,7 +429,7 @@ template <typename F> void TZRL_D3D_Image::UnloadStep(const QString& Name, F&& S
 
 void TZRL_D3D_Image::UnloadObject(bool ForcedUnload) {
     if (!ForcedUnload && !FObjectLoaded.load() && IDsEqual() && !FAV_LoopAndPlaylist_Player &&
-        !FVideoOnTexture_Player)
+        !FVideoOnTexture_Player && !UsedEffect)
         return;
     const QString address = QString::number(Address());
     try {
@@ -473,6 +473,8 @@ void TZRL_D3D_Image::UnloadObject(bool ForcedUnload) {
                     ReleaseRenderTargetResources(eye, level);
             }
             UsedTextureForTexLevel.fill({});
+            FRendertargetMotionBlurFormat.fill(D3DFMT_UNKNOWN);
+            FRendertargetDepthBufferFormat.fill(D3DFMT_UNKNOWN);
         });
         UnloadStep(QStringLiteral("Release_Masks"), [&] {
             for (auto& eye : FMaskTexture)
@@ -481,6 +483,13 @@ void TZRL_D3D_Image::UnloadObject(bool ForcedUnload) {
             FUsed_NumMipMaps.fill(1);
         });
         UnloadStep(QStringLiteral("Release_ShaderRendertargets"), [&] { ReleaseShaderResources(); });
+        // The light effect and its drawer belong to what was loaded: a later
+        // lights pass must not reach an effect or drawer that went away (the
+        // shadow maps went with the shader resources).
+        UnloadStep(QStringLiteral("Release_ShaderlightShadowmaps"), [&] {
+            Lights_ShaderEffect = nullptr;
+            Lights_ShaderZRL_Object_Drawer = nullptr;
+        });
         UnloadStep(QStringLiteral("Release_SurfaceFont"), [&] {
             if (FZRLFont)
                 FZRLFont->Reference_ReleaseAndNil(FZRLFont);
@@ -489,6 +498,12 @@ void TZRL_D3D_Image::UnloadObject(bool ForcedUnload) {
             std::lock_guard<std::mutex> lock(FSurfaceFont_TextData_CS);
             FSurfaceFont_TextData.clear();
             FSurfaceFont_TextData_RequestedAsNETClient = false;
+        });
+        // The recorded states and the effect were made for the unloaded
+        // content; the next preparation records them anew.
+        UnloadStep(QStringLiteral("TZRL_D3D_Image.UnloadObject.ReleaseStateblocks() Exception: "), [&] {
+            FRenderStateBlock = 0;
+            UsedEffect = nullptr;
         });
         UnloadStep(QStringLiteral("UpdateStatistics"), [&] {
             TZRL_Object_Drawer* shower = FAssigned_ObjectDrawer.load();
