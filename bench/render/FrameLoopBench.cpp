@@ -24,6 +24,7 @@
 #include "render/objects/ZRL_D3D_Image.h"
 #include "render/objects/ZRL_D3D_Object.h"
 #include "support/ImageObjectCamera.h"
+#include "support/PictureObjects.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -343,12 +344,7 @@ void BM_RendererLoopImageObjects(benchmark::State& State) {
             m.Scale = {1.0f, 1.0f};
         drawers.push_back(std::make_unique<TZRL_Object_Drawer>(renderer.get(), i, status.get(), &scene));
         statuses.push_back(std::move(status));
-        TZRL_D3D_ImageValues v = Image_Nil_Values;
-        v.LayoutType = qvltImage;
-        v.Image[0] = pictures.back().get();
-        v.ImageTextureSize_Square[0] = ImageSize;
-        v.ImageMipmapCount[0] = 1;
-        v.NumSubQuadersPerTextureX = v.NumSubQuadersPerTextureY = 1;
+        TZRL_D3D_ImageValues v = test::StillPictureValues(pictures.back().get(), ImageSize, 1);
         drawers.back()->ScreenImage()->SetNext_Values(v);
     }
     bool loaded = true;

@@ -13,6 +13,7 @@
 #include "scene/Quovanta_Devices.h"
 #include "scene/Quovanta_ImageDeviceDirectory.h"
 #include "scene/Quovanta_Manager.h"
+#include "support/PictureObjects.h"
 #include "support/ProgramFixture.h"
 
 #include <QImage>
@@ -41,11 +42,8 @@ TEST_F(TProgramImageDevicesTest, APictureObjectIsLitByTheManagersLightDevice) {
     picture.fill(qRgba(90, 90, 90, 255));
     const QString file = TestHome() + QStringLiteral("/lit.png");
     ASSERT_TRUE(picture.save(file, "PNG"));
-    TZRL_BitmapProperties props;
-    props.RGBFileName = file;
     TZRL_Bitmap source;
-    source.AssignImage(props);
-    ASSERT_TRUE(source.Ready());
+    ASSERT_TRUE(test::ReadPictureBitmap(file, source));
 
     // Light device 5 is a red point light 1, 2, 3 away from the object that
     // carries it (object device 24, moved 5 along x); object device 23 shows
@@ -73,12 +71,7 @@ TEST_F(TProgramImageDevicesTest, APictureObjectIsLitByTheManagersLightDevice) {
                                                        &manager->GetQuovanta_SceneDevice(Shown)->Status);
     directory->SetObjectDrawer(Shown, drawer.get());
     TZRL_D3D_Image& image = *drawer->ScreenImage();
-    TZRL_D3D_ImageValues values = Image_Nil_Values;
-    values.LayoutType = qvltImage;
-    values.Image[0] = &source;
-    values.ImageTextureSize_Square[0] = 64;
-    values.ImageMipmapCount[0] = 1;
-    values.NumSubQuadersPerTextureX = values.NumSubQuadersPerTextureY = 2;
+    TZRL_D3D_ImageValues values = test::StillPictureValues(&source, 64, 2);
     image.SetNext_Values(values);
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return image.ObjectLoaded() && image.FPreparedForDrawing; }, 30000))
         << "the program's object loader did not load and prepare the picture object";

@@ -13,6 +13,7 @@
 #include "render/objects/ZRL_D3D_Image.h"
 #include "render/objects/ZRL_D3D_Object.h"
 #include "support/ImageObjectCamera.h"
+#include "support/PictureObjects.h"
 #include "support/ProgramFixture.h"
 #include "support/XTestInput.h"
 
@@ -54,11 +55,8 @@ TEST_F(TProgramImageDrawTest, TheOutputWindowShowsTheDrawnPicture) {
             picture.setPixel(xx, y, Quarters[size_t((y >= 128 ? 2 : 0) + (xx >= 128 ? 1 : 0))]);
     const QString file = TestHome() + QStringLiteral("/quarters.png");
     ASSERT_TRUE(picture.save(file, "PNG"));
-    TZRL_BitmapProperties props;
-    props.RGBFileName = file;
     TZRL_Bitmap source;
-    source.AssignImage(props);
-    ASSERT_TRUE(source.Ready());
+    ASSERT_TRUE(test::ReadPictureBitmap(file, source));
 
     TQuovanta_CompleteObjectDeviceStatus status;
     status.Address = 23;
@@ -72,12 +70,7 @@ TEST_F(TProgramImageDrawTest, TheOutputWindowShowsTheDrawnPicture) {
     TQuovanta_CompleteSceneDeviceStatus scene;
     auto drawer = std::make_unique<TZRL_Object_Drawer>(renderer, 23, &status, &scene);
     TZRL_D3D_Image& image = *drawer->ScreenImage();
-    TZRL_D3D_ImageValues values = Image_Nil_Values;
-    values.LayoutType = qvltImage;
-    values.Image[0] = &source;
-    values.ImageTextureSize_Square[0] = 256;
-    values.ImageMipmapCount[0] = 1;
-    values.NumSubQuadersPerTextureX = values.NumSubQuadersPerTextureY = 2;
+    TZRL_D3D_ImageValues values = test::StillPictureValues(&source, 256, 2);
     image.SetNext_Values(values);
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return image.ObjectLoaded() && image.FPreparedForDrawing; }, 30000))
         << "the program's object loader did not load and prepare the picture object";

@@ -6,6 +6,7 @@
 #include "render/objects/ZRL_Bitmap_Class.h"
 #include "render/objects/ZRL_D3D_Image.h"
 #include "render/objects/ZRL_D3D_Object.h"
+#include "support/PictureObjects.h"
 #include "support/ProgramFixture.h"
 
 #include <QImage>
@@ -36,22 +37,14 @@ TEST_F(TProgramImageLoadTest, TheLoaderMakesThePicturesTexture) {
     picture.fill(qRgba(0, 128, 255, 255));
     const QString file = TestHome() + QStringLiteral("/backdrop.png");
     ASSERT_TRUE(picture.save(file, "PNG"));
-    TZRL_BitmapProperties props;
-    props.RGBFileName = file;
     TZRL_Bitmap source;
-    source.AssignImage(props);
-    ASSERT_TRUE(source.Ready());
+    ASSERT_TRUE(test::ReadPictureBitmap(file, source));
 
     TQuovanta_CompleteObjectDeviceStatus status;
     TQuovanta_CompleteSceneDeviceStatus scene;
     auto drawer = std::make_unique<TZRL_Object_Drawer>(Renderer, 20, &status, &scene);
     TZRL_D3D_Image& image = *drawer->ScreenImage();
-    TZRL_D3D_ImageValues values = Image_Nil_Values;
-    values.LayoutType = qvltImage;
-    values.Image[0] = &source;
-    values.ImageTextureSize_Square[0] = 512;
-    values.ImageMipmapCount[0] = 1;
-    values.NumSubQuadersPerTextureX = values.NumSubQuadersPerTextureY = 2;
+    TZRL_D3D_ImageValues values = test::StillPictureValues(&source, 512, 2);
     image.SetNext_Values(values);
 
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return image.ObjectLoaded(); }, 30000))

@@ -7,6 +7,7 @@
 #include "render/objects/ZRL_Bitmap_Class.h"
 #include "render/objects/ZRL_D3D_Image.h"
 #include "render/objects/ZRL_D3D_Object.h"
+#include "support/PictureObjects.h"
 #include "support/ProgramFixture.h"
 
 #include <QImage>
@@ -30,11 +31,8 @@ TEST_F(TProgramImagePrepareTest, ALoadedPictureHasItsTriangleListPrepared) {
     picture.fill(qRgba(200, 40, 10, 255));
     const QString file = TestHome() + QStringLiteral("/prepared.png");
     ASSERT_TRUE(picture.save(file, "PNG"));
-    TZRL_BitmapProperties props;
-    props.RGBFileName = file;
     TZRL_Bitmap source;
-    source.AssignImage(props);
-    ASSERT_TRUE(source.Ready());
+    ASSERT_TRUE(test::ReadPictureBitmap(file, source));
 
     TQuovanta_CompleteObjectDeviceStatus status;
     status.S.Scale = {1.0f, 1.0f, 1.0f};
@@ -42,12 +40,7 @@ TEST_F(TProgramImagePrepareTest, ALoadedPictureHasItsTriangleListPrepared) {
     TQuovanta_CompleteSceneDeviceStatus scene;
     auto drawer = std::make_unique<TZRL_Object_Drawer>(renderer, 21, &status, &scene);
     TZRL_D3D_Image& image = *drawer->ScreenImage();
-    TZRL_D3D_ImageValues values = Image_Nil_Values;
-    values.LayoutType = qvltImage;
-    values.Image[0] = &source;
-    values.ImageTextureSize_Square[0] = 256;
-    values.ImageMipmapCount[0] = 1;
-    values.NumSubQuadersPerTextureX = values.NumSubQuadersPerTextureY = 4;
+    TZRL_D3D_ImageValues values = test::StillPictureValues(&source, 256, 4);
     image.SetNext_Values(values);
 
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return image.ObjectLoaded() && image.FPreparedForDrawing; }, 30000))

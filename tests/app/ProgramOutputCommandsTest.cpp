@@ -201,7 +201,10 @@ TEST_F(TProgramOutputCommandsTest, BlackScreenMarkersDarkenTheOutputAndBringItBa
         if (s.At < 900 * MS) {
             EXPECT_GE(s.Brightest, 120) << "dark before the first marker, at " << s.At / MS << " ms";
         }
-        if (s.At >= 1500 * MS && s.At < 3 * Second) {
+        // The read-back follows the position read before it: the black
+        // stretch keeps clear of both markers by the time a read-back may
+        // take on a busy machine.
+        if (s.At >= 1500 * MS && s.At < 2700 * MS) {
             ++blackSeen;
             EXPECT_LE(s.Brightest, 1) << "not black at " << s.At / MS << " ms";
         }

@@ -9,7 +9,6 @@
 #include "render/devices/ZRL_D3D_OutputDevice.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "render/devices/ZRL_D3D_Renderer_Unit.h"
-#include "render/frame/ZRL_D3D_Renderer_SceneStates.h"
 #include "render/devices/ZRL_D3D_ResourceManager.h"
 #include "render/devices/ZRL_RendererHost.h"
 #include "render/devices/ZRL_Renderer_Types_Math.h"
@@ -18,10 +17,12 @@
 #include "render/effects/ZRL_ShaderRendering_Effect_RendererHost.h"
 #include "render/effects/ZRL_ShaderRendering_Effect_RendererHost.h"
 #include "render/frame/ZRL_D3D_Renderer_2D.h"
+#include "render/frame/ZRL_D3D_Renderer_SceneStates.h"
 #include "render/objects/ZRL_Bitmap_Class.h"
 #include "render/objects/ZRL_D3D_Image.h"
 #include "render/objects/ZRL_D3D_Object.h"
 #include "support/ImageObjectCamera.h"
+#include "support/PictureObjects.h"
 #include "support/WallClock.h"
 
 #include <QFile>
@@ -180,12 +181,7 @@ public:
         Picture = std::make_unique<TZRL_Bitmap>();
         Picture->AssignImage(props);
         ASSERT_TRUE(Picture->Ready());
-        TZRL_D3D_ImageValues v = Image_Nil_Values;
-        v.LayoutType = qvltImage;
-        v.Image[0] = Picture.get();
-        v.ImageTextureSize_Square[0] = Size;
-        v.ImageMipmapCount[0] = 1;
-        v.NumSubQuadersPerTextureX = v.NumSubQuadersPerTextureY = 2;
+        TZRL_D3D_ImageValues v = test::StillPictureValues(Picture.get(), Size, 2);
         if (Mask) {
             const QString maskPath = Dir.path() + QStringLiteral("/mask.png");
             ASSERT_TRUE(Mask->save(maskPath, "PNG"));

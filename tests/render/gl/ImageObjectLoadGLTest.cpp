@@ -13,6 +13,7 @@
 #include "render/objects/ZRL_Bitmap_Class.h"
 #include "render/objects/ZRL_D3D_Image.h"
 #include "render/objects/ZRL_D3D_Object.h"
+#include "support/PictureObjects.h"
 #include "support/WallClock.h"
 
 #include <QImage>
@@ -70,12 +71,7 @@ protected:
         return path;
     }
     static TZRL_D3D_ImageValues PictureValues(TZRL_Bitmap* Source, int32_t Square) {
-        TZRL_D3D_ImageValues v = Image_Nil_Values;
-        v.LayoutType = qvltImage;
-        v.Image[0] = Source;
-        v.ImageTextureSize_Square[0] = Square;
-        v.ImageMipmapCount[0] = 1;
-        v.NumSubQuadersPerTextureX = v.NumSubQuadersPerTextureY = 1;
+        TZRL_D3D_ImageValues v = test::StillPictureValues(Source, Square, 1);
         return v;
     }
     // Runs Work on a thread with its own GL context, as the object loader
@@ -105,11 +101,8 @@ protected:
 } // namespace
 
 TEST_F(ImageObjectLoadGL, ALargePictureReadsBackFromItsTwelveTiles) {
-    TZRL_BitmapProperties props;
-    props.RGBFileName = Picture(4000, 3000, QStringLiteral("large.png"));
     TZRL_Bitmap source;
-    source.AssignImage(props);
-    ASSERT_TRUE(source.Ready());
+    ASSERT_TRUE(test::ReadPictureBitmap(Picture(4000, 3000, QStringLiteral("large.png")), source));
     ASSERT_EQ(source.TotalWidth(), 4002); // the prepared form carries a one-pixel border
     ASSERT_EQ(source.TotalHeight(), 3002);
     TLoadObjectStatistics statistics;
@@ -417,11 +410,8 @@ TEST_F(ImageObjectLoadGL, ARenderTargetLevelGetsItsCompanionsAndFollowsTheViewpo
 }
 
 TEST_F(ImageObjectLoadGL, MaskLevelsTakeTheirPictureOrBecomeRenderTargets) {
-    TZRL_BitmapProperties props;
-    props.RGBFileName = Picture(64, 48, QStringLiteral("base.png"));
     TZRL_Bitmap base;
-    base.AssignImage(props);
-    ASSERT_TRUE(base.Ready());
+    ASSERT_TRUE(test::ReadPictureBitmap(Picture(64, 48, QStringLiteral("base.png")), base));
     props.RGBFileName = Picture(40, 24, QStringLiteral("mask.png"));
     TZRL_Bitmap mask;
     mask.AssignImage(props);
@@ -489,11 +479,8 @@ TEST_F(ImageObjectLoadGL, MaskLevelsTakeTheirPictureOrBecomeRenderTargets) {
 }
 
 TEST_F(ImageObjectLoadGL, LoadProtocol) {
-    TZRL_BitmapProperties props;
-    props.RGBFileName = Picture(64, 48, QStringLiteral("small.png"));
     TZRL_Bitmap source;
-    source.AssignImage(props);
-    ASSERT_TRUE(source.Ready());
+    ASSERT_TRUE(test::ReadPictureBitmap(Picture(64, 48, QStringLiteral("small.png")), source));
     TZRL_D3D_Image& image = Image();
     auto headLines = [](const TLogCapture& Log) {
         return Log.Texts().filter(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d: Loading Dev\\[7\\]@"))).size();

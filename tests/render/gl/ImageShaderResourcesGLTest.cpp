@@ -15,6 +15,7 @@
 #include "render/objects/ZRL_Bitmap_Class.h"
 #include "render/objects/ZRL_D3D_Image.h"
 #include "render/objects/ZRL_D3D_Object.h"
+#include "support/PictureObjects.h"
 #include "support/WallClock.h"
 
 #include <QFile>
@@ -106,12 +107,7 @@ protected:
     TZRL_D3D_Image& Image() { return *Drawer->ScreenImage(); }
 
     TZRL_D3D_ImageValues ShaderValues(const QString& Technique) {
-        TZRL_D3D_ImageValues v = Image_Nil_Values;
-        v.LayoutType = qvltImage;
-        v.Image[0] = &Source;
-        v.ImageTextureSize_Square[0] = 128;
-        v.ImageMipmapCount[0] = 1;
-        v.NumSubQuadersPerTextureX = v.NumSubQuadersPerTextureY = 1;
+        TZRL_D3D_ImageValues v = test::StillPictureValues(&Source, 128, 1);
         v.ShaderRendering = true;
         v.ShaderFile = EffectFile;
         v.ShaderTechniqueToUse = Technique;

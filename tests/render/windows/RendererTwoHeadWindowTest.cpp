@@ -6,6 +6,7 @@
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "render/devices/ZRL_RenderWindow_Qt.h"
 #include "render/devices/ZRL_RendererHost.h"
+#include "render/frame/ZRL_D3D_Renderer_SceneStates.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -104,6 +105,9 @@ TEST(RendererTwoHeadWindow, HeadsBarsMaskRampAndFramesReachTheWindow) {
         masks.Renderer = renderer.get();
         renderer->SetRenderWindow(std::make_shared<TZRL_QtRenderWindow>(&output));
         renderer->FNeedsTo_Initialize = false;
+        // No start-up logo: a loop slowed by a busy machine would otherwise
+        // draw it over the heads the test reads.
+        renderer->TimeForInfosToFadeOut = ZRL_LogoFadeIdle;
         renderer->RenderedPresetView = &preset;
         renderer->WarpAndMaskSource = &masks;
         renderer->PresetHeadsHook = [] { return 2; };

@@ -6,6 +6,7 @@
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "render/devices/ZRL_RenderWindow_Qt.h"
 #include "render/devices/ZRL_RendererHost.h"
+#include "render/frame/ZRL_D3D_Renderer_SceneStates.h"
 
 #include <QElapsedTimer>
 #include <atomic>
@@ -65,6 +66,9 @@ public:
         Renderer->SetRenderWindow(std::make_shared<TZRL_QtRenderWindow>(&Output));
         Renderer->HelperWindowFactory = QtHeadWindowFactory();
         Renderer->FNeedsTo_Initialize = false;
+        // No start-up logo: a loop slowed by a busy machine would otherwise
+        // draw it over the pictures the tests read.
+        Renderer->TimeForInfosToFadeOut = ZRL_LogoFadeIdle;
     }
     ~RendererWindowsTest() override {
         Renderer.reset();
