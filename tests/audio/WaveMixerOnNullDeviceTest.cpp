@@ -177,6 +177,33 @@ TEST_F(WaveMixerOnNullDevice, APulledDeviceKeepsThePositionRunningAndThePlayerRe
     EXPECT_GT(Player->DeviceFramesPlayed(), before + BlockFrames);
 }
 
+// A show that stood still long enough for the sound manager to let go of
+// its devices plays at the device's speed when it starts again: the mixer
+// opens the released device before it plays and follows its position.
+TEST_F(WaveMixerOnNullDevice, AfterTheIdleReleaseTheNextStartPlaysAtFullSpeed) {
+    AddSineClip(QStringLiteral("sine.wav"), 0, 30 * Second);
+    Play();
+    Run(500);
+    Media = msStopped;
+    Mixer->SetStatus(msStopped);
+    ASSERT_EQ(Mixer->ActualStatus(), msStopped);
+
+    // The idle passes of a stopped show, 200 ms apart, for three seconds.
+    for (int64_t idle = 0; idle <= 3000; idle += 200)
+        Rig.Manager->IdleAction(nullptr, idle);
+    ASSERT_FALSE(Player->Initialized()) << "released after two seconds of standing still";
+    ASSERT_EQ(Rig.Manager->DirectSoundDevicesCount(), 0);
+
+    Play();
+    EXPECT_TRUE(Player->Initialized());
+    const int64_t from = Mixer->UpdatePlayposition();
+    const int64_t framesBefore = Player->DeviceFramesPlayed();
+    int64_t last = from;
+    Run(3000, [&](int64_t P) { last = P; });
+    EXPECT_NEAR(double(last - from), double(3 * Second), double(Second) / 5) << "the position runs with the device";
+    EXPECT_GT(Player->DeviceFramesPlayed(), framesBefore + 2 * Rate) << "the device is fed again";
+}
+
 TEST_F(WaveMixerOnNullDevice, ARefillThatFindsTheReaderListHeldIsOneSilentCountedBlock) {
     AddSineClip(QStringLiteral("sine.wav"), 0, 10 * Second);
     Play();
