@@ -412,10 +412,8 @@ TEST_F(ImageObjectLoadGL, ARenderTargetLevelGetsItsCompanionsAndFollowsTheViewpo
 TEST_F(ImageObjectLoadGL, MaskLevelsTakeTheirPictureOrBecomeRenderTargets) {
     TZRL_Bitmap base;
     ASSERT_TRUE(test::ReadPictureBitmap(Picture(64, 48, QStringLiteral("base.png")), base));
-    props.RGBFileName = Picture(40, 24, QStringLiteral("mask.png"));
     TZRL_Bitmap mask;
-    mask.AssignImage(props);
-    ASSERT_TRUE(mask.Ready());
+    ASSERT_TRUE(test::ReadPictureBitmap(Picture(40, 24, QStringLiteral("mask.png")), mask));
     Renderer->FUsed_MultisamplingType = D3DMULTISAMPLE_NONE;
 
     TZRL_D3D_ImageValues values = PictureValues(&base, 64);
