@@ -59,8 +59,7 @@ void TWaveCommandHooks::DeleteAudioStream(int32_t CommandGUID) {
         m->DeleteStream(CommandGUID);
 }
 void TWaveCommandHooks::ForgetAudioStreamData(const TZRL_StreamingMediaDataObject* Data) {
-    if (TZRL_AudioStreamReaderManager* m = PublishedAudioStreamReaderManager())
-        m->ForgetMediaData(Data);
+    StreamingMediaDataReleased(Data);
 }
 
 TWaveCommandHooks& WaveCommandHooks() {

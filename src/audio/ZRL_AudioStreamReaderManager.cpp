@@ -67,7 +67,15 @@ void AudioStreamManagerLog(const QString& Text, const QString& Source) {
 }
 
 TZRL_AudioStreamReaderManager* PublishedAudioStreamReaderManager() { return Published.load(); }
-void PublishAudioStreamReaderManager(TZRL_AudioStreamReaderManager* Manager) { Published.store(Manager); }
+void PublishAudioStreamReaderManager(TZRL_AudioStreamReaderManager* Manager) {
+    // Descriptions freed by their commands (a load-object command's clip)
+    // are let go by the published manager's readers before they go.
+    SetStreamingMediaDataReleasedHandler([](const TZRL_StreamingMediaDataObject* Data) {
+        if (TZRL_AudioStreamReaderManager* m = Published.load())
+            m->ForgetMediaData(Data);
+    });
+    Published.store(Manager);
+}
 
 TZRL_AudioStreamReaderManager::TZRL_AudioStreamReaderManager() = default;
 

@@ -31,6 +31,7 @@ bool SameText(const QString& A, const QString& B) { return QString::compare(A, B
 
 TStreamingMediaDataHooks DefaultHooks;
 std::atomic<TStreamingMediaDataHooks*> InstalledHooks{nullptr};
+std::atomic<TStreamingMediaDataReleasedHandler> ReleasedHandler{nullptr};
 
 // The 32-bit field of the binary block: values outside its range are held
 // at its ends, with a log line.
@@ -64,6 +65,13 @@ QString DurationText(int64_t MS) { return StreamingMediaDataHooks().MSToTimeStr(
 } // namespace smdo_detail
 
 using smdo_detail::SameText;
+
+void SetStreamingMediaDataReleasedHandler(TStreamingMediaDataReleasedHandler Handler) { smdo_detail::ReleasedHandler.store(Handler); }
+
+void StreamingMediaDataReleased(const TZRL_StreamingMediaDataObject* Data) {
+    if (TStreamingMediaDataReleasedHandler handler = smdo_detail::ReleasedHandler.load(); handler && Data)
+        handler(Data);
+}
 
 bool TStreamingMediaDataHooks::ProgramIsShuttingDown() { return ShowModelServices().MainWindowClosing(); }
 bool TStreamingMediaDataHooks::IsProjectLoading() { return ShowModelServices().IsProjectLoading(); }

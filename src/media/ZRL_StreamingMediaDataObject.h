@@ -70,6 +70,15 @@ TStreamingMediaDataHooks& StreamingMediaDataHooks();
 // nullptr restores the defaults; the hooks stay the caller's.
 void SetStreamingMediaDataHooks(TStreamingMediaDataHooks* Hooks);
 
+// A command's description is about to be freed: whatever follows it (the
+// audio readers made for the command) must let go of it first, or a reader
+// thread would compare against freed memory. The audio layer installs the
+// handler; without one nothing follows descriptions.
+class TZRL_StreamingMediaDataObject;
+using TStreamingMediaDataReleasedHandler = void (*)(const TZRL_StreamingMediaDataObject* Data);
+void SetStreamingMediaDataReleasedHandler(TStreamingMediaDataReleasedHandler Handler);
+void StreamingMediaDataReleased(const TZRL_StreamingMediaDataObject* Data);
+
 class TZRL_StreamingMediaDataObject final : public TZRL_StreamingMediaDataObject_Base {
 public:
     static constexpr int32_t AudioChannelMixerCount = 11;

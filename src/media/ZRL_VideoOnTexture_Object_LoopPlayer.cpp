@@ -56,6 +56,10 @@ TZRL_AV_LoopAndPlaylist_Player::~TZRL_AV_LoopAndPlaylist_Player() {
     }
     ClearDestTextureData();
     FVideoPlayers[0] = FVideoPlayers[1] = nullptr;
+    // The sound readers' threads follow the prepared description: they end
+    // before it is freed (members would free it first).
+    FAudioPlayers[0].reset();
+    FAudioPlayers[1].reset();
 }
 
 void TZRL_AV_LoopAndPlaylist_Player::Execute() {

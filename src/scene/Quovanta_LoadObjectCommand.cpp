@@ -181,6 +181,8 @@ TQuovantaObjectLoadObjectCommand::~TQuovantaObjectLoadObjectCommand() {
     // Also a command outside any list gives its images back.
     ReleaseImages();
     QuovantaCommandHooks().LoadObjectCommandReleased(this, Address());
+    // The mixer's reader for the clip's sound follows this description.
+    StreamingMediaDataReleased(FStreamingMediaDataObject.get());
 }
 
 bool TQuovantaObjectLoadObjectCommand::StreamVideo() const {

@@ -107,9 +107,10 @@ TEST_F(TProgramObjectDeviceTest, PlayingPastTheStartLoadsTheObjectAndClosingLets
     EXPECT_EQ(device->Actual_LoadObjectCommand(), nullptr);
 }
 
-// Off: it ends with a segmentation fault in about one run of three under
-// the full suite (not yet reproduced under a debugger).
-TEST_F(TProgramObjectDeviceTest, DISABLED_TheMixersStreamPassLoadsTheSoundOfAClipObject) {
+// The reader follows the command's description until the project closes
+// and frees the command: the reader must let go first (its thread once read
+// the freed description, crashing or hanging the program at shutdown).
+TEST_F(TProgramObjectDeviceTest, TheMixersStreamPassLoadsTheSoundOfAClipObject) {
     TQuovantaManager* manager = Harness.Program().QuovantaManager();
     ASSERT_NE(manager, nullptr);
     const QString clip = ShowFolder(QStringLiteral("objectsound")) + QStringLiteral("/tone.wav");

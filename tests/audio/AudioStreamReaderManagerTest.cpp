@@ -115,21 +115,20 @@ TEST_F(AudioStreamReaderManagerTest, DeletingACommandOrTheProjectFreesReaders) {
 }
 
 // A description about to be freed: its reader stops following it (the
-// reader's thread reads the followed description on every update) and goes
-// with the next pass; a reader of another description stays.
+// reader's thread reads the followed description on every update) and
+// leaves the list at once, so that a later clip under the same command
+// number gets a reader of its own; a reader of another description stays.
 TEST_F(AudioStreamReaderManagerTest, AReaderLetsGoOfADescriptionBeingFreed) {
     auto m = std::make_unique<TZRL_AudioStreamReaderManager>();
     PublishAudioStreamReaderManager(m.get());
-    TZRL_AudioStreamReader* gone = Add(*m, 0, 1);
+    ASSERT_NE(Add(*m, 0, 1), nullptr);
     TZRL_AudioStreamReader* kept = Add(*m, 1, 1);
-    ASSERT_NE(gone, nullptr);
     ASSERT_NE(kept, nullptr);
     WaveCommandHooks().ForgetAudioStreamData(Data[0].get());
-    EXPECT_TRUE(gone->ToBeReleased());
+    EXPECT_EQ(IDs(*m), std::set<int32_t>{1});
     EXPECT_FALSE(kept->ToBeReleased());
-    EXPECT_FALSE(gone->ForgetAssignedData(Data[0].get())) << "already let go";
     Data[0].reset();
-    gone->TriggerUpdateStreamingMediaDataObject(); // reads only its own copy now
+    kept->TriggerUpdateStreamingMediaDataObject();
     m->CheckUpdateStreamTimeAndRemoveNonNeededStreams(1, 0, 0);
     EXPECT_EQ(IDs(*m), std::set<int32_t>{1});
     m.reset();

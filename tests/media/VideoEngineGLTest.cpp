@@ -19,6 +19,7 @@
 #include <atomic>
 #include <functional>
 #include <thread>
+#include <vector>
 
 using namespace marlith;
 using namespace marlith::test;
@@ -197,6 +198,46 @@ TEST_F(VideoEngineGL, ALoopPlayerCrossfadesPlayerAIntoPlayerB) {
         })) << "shows " << char(seen) << " (" << FLastColour.toStdString() << ")";
     }
     EXPECT_TRUE(FManager->Stop_AV_LoopAndPlaylist_Player(loop, true, true));
+}
+
+// A loop player's sound readers follow the player's own copy of its
+// description (their threads read it on every update): freeing the player
+// ends them while that copy is still there.
+TEST_F(VideoEngineGL, ALoopPlayersSoundReadersEndBeforeItsDescription) {
+    std::vector<QString> seen;
+    struct TReader final : IZRL_LoopAudioReader {
+        TZRL_StreamingMediaDataObject* Description = nullptr;
+        std::vector<QString>* Seen = nullptr;
+        ~TReader() override { Seen->push_back(Description->SourceName()); }
+        bool ManualControl() const override { return true; }
+        void ManualControl_GotoStartPosition(int64_t) override {}
+        void ManualControl_Pause(int64_t) override {}
+        void ManualControl_StartAndSyncToClockTime(int64_t) override {}
+        void SetManualControl_Volume(double) override {}
+    };
+    TZRL_VideoEngineServices services = Services();
+    services.AudioReaderFactory = [&seen](int32_t, int32_t, TZRL_StreamingMediaDataObject* Description) {
+        auto reader = std::make_unique<TReader>();
+        reader->Description = Description;
+        reader->Seen = &seen;
+        return std::unique_ptr<IZRL_LoopAudioReader>(std::move(reader));
+    };
+    TGlobal_VideoObjectsManager manager(
+        nullptr,
+        [this](TGlobal_VideoObjectsManager* M, int32_t ID) {
+            return std::make_unique<TZRL_VideoOnTexture_Player>(M, &FScene, &FRenderer, ID);
+        },
+        std::make_shared<TFakeMediaEnvironment>(), services);
+    TZRL_StreamingMediaDataObject media;
+    DescribeVideo(media, FClip, MS(3000), MS(60000));
+    media.SetAudioSourceIndex(0);
+    media.CheckForUpdate();
+    TZRL_AV_LoopAndPlaylist_Player* loop =
+        manager.Start_AV_LoopAndPlaylist_Player(&media, FDestination, 5, nullptr, false, QString());
+    ASSERT_NE(loop, nullptr);
+    ASSERT_TRUE(loop->FAudioPlayers[0] && loop->FAudioPlayers[1]);
+    EXPECT_TRUE(manager.Stop_AV_LoopAndPlaylist_Player(loop, true, true));
+    EXPECT_EQ(seen, std::vector<QString>(2, FClip));
 }
 
 } // namespace videoenginegltest

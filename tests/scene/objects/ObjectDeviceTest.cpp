@@ -16,6 +16,7 @@
 #include "render/objects/ZRL_Bitmap_Class.h"
 #include "render/objects/ZRL_D3D_Image.h"
 #include "render/objects/ZRL_D3D_Object.h"
+#include "media/ZRL_StreamingMediaDataObject.h"
 #include "scene/Quovanta_CommandClassLists.h"
 #include "scene/Quovanta_Devices.h"
 #include "scene/Quovanta_ImageCache.h"
@@ -23,6 +24,7 @@
 #include "support/WallClock.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -354,6 +356,21 @@ TEST_F(ObjectDeviceTest, ADeletedCommandReleasesItsImagesOnceTheLoaderLetGo) {
     EXPECT_FALSE(Screen(12).ObjectLoaded());
     Dev(12).ReleaseFinishedImages();
     EXPECT_EQ(CachedImages(), 0);
+}
+
+// A command freed with its clip: the mixer's reader that followed the
+// clip's description hears of it before the description goes (a reader's
+// thread compares against it on every update).
+std::vector<const TZRL_StreamingMediaDataObject*> ReleasedDescriptions;
+
+TEST_F(ObjectDeviceTest, AFreedCommandAnnouncesItsClipsDescriptionFirst) {
+    SetStreamingMediaDataReleasedHandler(
+        [](const TZRL_StreamingMediaDataObject* Data) { ReleasedDescriptions.push_back(Data); });
+    auto* c = Load(12, 0, 10 * Second, Picture(16, 16, QStringLiteral("r.png")));
+    const TZRL_StreamingMediaDataObject* description = c->StreamingMediaDataObject();
+    Manager.reset(); // frees the project's commands
+    SetStreamingMediaDataReleasedHandler(nullptr);
+    EXPECT_EQ(std::count(ReleasedDescriptions.begin(), ReleasedDescriptions.end(), description), 1);
 }
 
 // ---------------------------------------------------------------------------
