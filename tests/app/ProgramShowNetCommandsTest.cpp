@@ -358,6 +358,11 @@ TEST_F(TProgramShowNetCommandsTest, DisplayProgramFollowsTheServersHeadsPlayAndE
     EXPECT_TRUE(TProgramHarness::RunUntil([&] { return logged(QStringLiteral("Received new playback status: Playing")); }, 30000))
         << tail();
     ASSERT_TRUE(remote->ExecuteCommand(QStringLiteral(".STOP"), TRemoteCommandOrigin::TCPIPServer));
+    // The exit question's time-out answers Cancel while a show plays: the
+    // client has stopped before it is ordered to exit.
+    EXPECT_TRUE(TProgramHarness::RunUntil(
+        [&] { return logged(QStringLiteral("Set playback status[Stopped]...done")); }, 30000))
+        << tail();
 
     // Power-off stays refused where the client's show-network commands may
     // not act on the computer.
@@ -386,6 +391,9 @@ TEST_F(TProgramShowNetCommandsTest, DisplayProgramFollowsTheServersHeadsPlayAndE
     EXPECT_TRUE(TProgramHarness::RunUntil(
         [&] { return logged(QStringLiteral("Received exit command -> closing the program")); }, 30000))
         << tail();
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return !client.Running(); }, 60000))
+        << "the display program is still running:\n" << client.LogText().right(6000).toStdString();
+    EXPECT_EQ(client.ExitCode(), 0);
     client.Stop();
     Presets->SetCurrentPreset(Presets->GetPresets(0));
     server->SetEnabled(false);

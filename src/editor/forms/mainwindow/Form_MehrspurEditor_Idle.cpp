@@ -256,6 +256,15 @@ void TFormMehrspurEditor::DoIdleActionSynchronized() {
     } catch (const std::exception& e) {
         LogEditorMessage(QStringLiteral("DoIdleActionSynchronized() exception: ") + QString::fromUtf8(e.what()));
     }
+    // Once the media manager's worker queues the passes, the event loop's
+    // road rarely runs: a close asked for by a remote command or the show
+    // network is issued from here too, from the event loop and not inside
+    // this pass (closing winds down the media manager that queued it).
+    if (CloseRequested.load() && !CloseIssued.load())
+        QTimer::singleShot(0, this, [this] {
+            if (CloseRequested.load() && !CloseIssued.exchange(true))
+                close();
+        });
 }
 
 void TFormMehrspurEditor::DoIdleAction() {

@@ -44,9 +44,11 @@ bool TApplicationClose::CloseQuery() {
     TBusyScope busy;
     bool canClose = false;
     bool failed = false;
+    QString refusedBy;
     try {
         if (SheetOpening && SheetOpening()) {
             canClose = false;
+            refusedBy = QStringLiteral("a project is opening");
         } else if (CloseWithoutConfirmation.load() || SessionEnding.load()) {
             canClose = true;
         } else {
@@ -57,14 +59,16 @@ bool TApplicationClose::CloseQuery() {
                 flags |= MessageBoxSafeAnswer(IDCANCEL);
             canClose = KTRMessageBox(ExitQuestionText(), QStringLiteral("Confirm closing software"), flags,
                                      ExitQuestionTimeOutMS) == IDOK;
+            if (!canClose)
+                refusedBy = QStringLiteral("the exit question was answered Cancel");
         }
         if (!CloseQueryAccepted.load()) {
             CloseQueryAccepted.store(true);
-            if (canClose && TabsCloseQuery)
-                canClose = TabsCloseQuery();
+            if (canClose && TabsCloseQuery && !(canClose = TabsCloseQuery()))
+                refusedBy = QStringLiteral("a project was not closed");
         }
-        if (canClose && WindowsCloseQuery)
-            canClose = WindowsCloseQuery();
+        if (canClose && WindowsCloseQuery && !(canClose = WindowsCloseQuery()))
+            refusedBy = QStringLiteral("a window was not closed");
     } catch (const std::exception& E) {
         failed = true;
         Write(QStringLiteral("ApplicationCloseQuery Exception: ") + QString::fromStdString(E.what()));
@@ -78,6 +82,7 @@ bool TApplicationClose::CloseQuery() {
         } else {
             CloseWithoutConfirmation.store(false);
             CloseIssued.store(false);
+            Write(QStringLiteral("Closing the program was refused: ") + refusedBy);
         }
     }
     FInQuery = false;
