@@ -5,7 +5,8 @@
 // opened the show, the server plays it (".START" from a browser) for 60 s.
 // Both web servers' "Playposition_long" channels are watched; each client
 // value is paired with the server's position at the same receive time
-// (interpolated between the server's neighbouring values). Reported: the
+// (interpolated between the server's neighbouring values); each value is
+// stamped when it arrives. Reported: the
 // median and 95th percentile of |client - server| in ms, the number of
 // pairs, and beside them the median round trip of one byte over a loopback
 // TCP connection measured in the same run. Goal: median |offset| <= 1 ms.
@@ -24,9 +25,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -151,6 +154,13 @@ std::vector<double> PairedOffsets(const std::vector<TWebChannelWatch::TValue>& S
     return offsets;
 }
 
+// Runs the event loop for MS, handling each socket's data when it comes.
+void ReceiveFor(int MS) {
+    QEventLoop loop;
+    QTimer::singleShot(MS, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 // A program of the bench with its web server on loopback; Extra: its show
 // network settings.
 bool StartProgram(TProgramProcess& P, uint16_t WebPort, std::vector<TProgramProcess::TSetting> Extra,
@@ -230,7 +240,10 @@ void BM_DisplayClientPlaySync(benchmark::State& State) {
         serverWeb.SendMessage(QStringLiteral(".START"));
         QElapsedTimer played;
         played.start();
-        test::WaitFor([&] { return false; }, PlaySeconds() * 1000);
+        // Each value is stamped as it arrives: an event loop that waits for
+        // the sockets, not a poll every few milliseconds that would stamp a
+        // whole batch of values with one time.
+        ReceiveFor(PlaySeconds() * 1000);
         const double elapsed = double(played.nsecsElapsed()) / 1e9;
         serverWeb.SendMessage(QStringLiteral(".STOP"));
         test::WaitFor([] { return false; }, 500);

@@ -33,6 +33,8 @@
 #include <QTimer>
 #include <QFileInfo>
 
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 namespace marlith {
@@ -258,7 +260,7 @@ TEST_F(TProgramShowNetworkTest, DisplayClientFetchesAndOpensTheServersShowWithIt
     EXPECT_TRUE(TProgramHarness::RunUntil(
         [&] { return ClientWeb.Values(QStringLiteral("Playposition_long")).size() >= positions + 3; }, 10000))
         << ClientWeb.Last(QStringLiteral("Playposition_long")).toStdString();
-    // Once it has caught up with the start, the client plays at the
+    // Once it has caught up with the server, the client plays at the
     // server's speed: over ten seconds its position moves on as far as the
     // time its values arrive in, it stays near the server's position and it
     // keeps playing.
@@ -274,9 +276,14 @@ TEST_F(TProgramShowNetworkTest, DisplayClientFetchesAndOpensTheServersShowWithIt
         S.ReceivedNs = values.back().ReceivedNs;
         return TimeTextToValue(S.ClientMS, 1000, values.back().Text, false);
     };
-    TProgramHarness::RunUntil([] { return false; }, 3000);
     TSample first, last;
-    ASSERT_TRUE(sample(first)) << ClientWeb.Last(QStringLiteral("Playposition_long")).toStdString();
+    bool caughtUp = false;
+    for (int attempt = 0; attempt < 100 && !caughtUp; ++attempt) {
+        ASSERT_TRUE(sample(first)) << ClientWeb.Last(QStringLiteral("Playposition_long")).toStdString();
+        caughtUp = std::llabs(first.ClientMS - first.ServerMS) < 100;
+    }
+    ASSERT_TRUE(caughtUp) << first.ClientMS << " ms against the server's " << first.ServerMS << " ms\n"
+                          << ClientLogTail();
     TProgramHarness::RunUntil([] { return false; }, 10000);
     ASSERT_TRUE(sample(last)) << ClientWeb.Last(QStringLiteral("Playposition_long")).toStdString();
     const double wallMS = double(last.ReceivedNs - first.ReceivedNs) / 1e6;
