@@ -5,10 +5,12 @@
 // opened the show, the server plays it (".START" from a browser) for 60 s.
 // Both web servers' "Playposition_long" channels are watched; each client
 // value is paired with the server's position at the same receive time
-// (interpolated between the server's neighbouring values). Reported: the
+// (interpolated between the server's neighbouring values); each value is
+// stamped when it arrives. Reported: the
 // median and 95th percentile of |client - server| in ms, the number of
 // pairs, and beside them the median round trip of one byte over a loopback
-// TCP connection measured in the same run. Goal: median |offset| <= 1 ms.
+// TCP connection measured in the same run and how unevenly each program's
+// own positions arrive (its jitter). Goal: median |offset| <= 1 ms.
 //
 // MARLITH_BENCH_QUICK plays 5 s instead of 60 s.
 
@@ -24,9 +26,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -151,6 +155,36 @@ std::vector<double> PairedOffsets(const std::vector<TWebChannelWatch::TValue>& S
     return offsets;
 }
 
+// Runs the event loop for MS, handling each socket's data when it comes.
+void ReceiveFor(int MS) {
+    QEventLoop loop;
+    QTimer::singleShot(MS, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// How unevenly one program's positions arrive: each value against the
+// straight line between its neighbours (by receive time), the median of
+// |difference| in ms. Part of every offset above comes from this.
+double MedianJitterMS(const std::vector<TWebChannelWatch::TValue>& Values) {
+    std::vector<std::pair<int64_t, double>> points;
+    for (const auto& v : Values) {
+        double ms = 0;
+        if (PositionMS(v.Text, ms))
+            points.push_back({v.ReceivedNs, ms});
+    }
+    std::vector<double> residuals;
+    for (size_t i = 1; i + 1 < points.size(); ++i) {
+        const auto& [an, am] = points[i - 1];
+        const auto& [bn, bm] = points[i + 1];
+        // Only where the show moved on steadily around the value.
+        if (bn <= an || bm < am || bm - am > 1.5 * double(bn - an) / 1e6 + 50)
+            continue;
+        const double f = double(points[i].first - an) / double(bn - an);
+        residuals.push_back(std::abs(points[i].second - (am + f * (bm - am))));
+    }
+    return Percentile(residuals, 0.5);
+}
+
 // A program of the bench with its web server on loopback; Extra: its show
 // network settings.
 bool StartProgram(TProgramProcess& P, uint16_t WebPort, std::vector<TProgramProcess::TSetting> Extra,
@@ -230,7 +264,10 @@ void BM_DisplayClientPlaySync(benchmark::State& State) {
         serverWeb.SendMessage(QStringLiteral(".START"));
         QElapsedTimer played;
         played.start();
-        test::WaitFor([&] { return false; }, PlaySeconds() * 1000);
+        // Each value is stamped as it arrives: an event loop that waits for
+        // the sockets, not a poll every few milliseconds that would stamp a
+        // whole batch of values with one time.
+        ReceiveFor(PlaySeconds() * 1000);
         const double elapsed = double(played.nsecsElapsed()) / 1e9;
         serverWeb.SendMessage(QStringLiteral(".STOP"));
         test::WaitFor([] { return false; }, 500);
@@ -249,6 +286,8 @@ void BM_DisplayClientPlaySync(benchmark::State& State) {
         State.counters["median_offset_ms"] = Percentile(steady, 0.5);
         State.counters["pairs"] = double(steady.size());
         State.counters["loopback_rtt_ms"] = LoopbackRoundTripMS(1000);
+        State.counters["server_jitter_ms"] = MedianJitterMS(serverWeb.Values(QStringLiteral("Playposition_long")));
+        State.counters["client_jitter_ms"] = MedianJitterMS(clientWeb.Values(QStringLiteral("Playposition_long")));
         State.counters["goal_max_median_abs_offset_ms"] = 1;
         clientWeb.Close();
         serverWeb.Close();

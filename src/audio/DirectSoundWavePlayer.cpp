@@ -506,7 +506,11 @@ bool TDirectSoundWavePlayer::InitializeSoundBuffer(bool Force) {
     }
     FOutput = std::move(out);
     FInitialized.store(true);
-    StopAndRewindSoundBuffer(true, false);
+    // Nothing has played on a stream just opened: there is no position to
+    // hand to the host, and the host is not called with the buffer lock
+    // held (its position lock is taken before this one by every position
+    // read). The full preparation that follows sets up the host's tools.
+    RewindStream(true, false);
     ApplyRateLocked();
     ApplyVolumeLocked();
     PeakDataUpdateConfiguration();
@@ -908,6 +912,14 @@ bool TDirectSoundWavePlayer::StopAndRewindSoundBuffer(bool ForceFullPreparation,
     // next start on by the whole ring).
     if (TWavePlayerHost* host = FHost.load(); host && !KeepPosition)
         host->UpdatePlayposition();
+    RewindStream(ForceFullPreparation, KeepPosition);
+    if (TWavePlayerHost* host = FHost.load(); host && FUsedByWavePlayerNr.load() >= 0)
+        host->InitializeToolsStructures(FUsedByWavePlayerNr.load());
+    PeakDataUpdateConfiguration();
+    return true;
+}
+
+void TDirectSoundWavePlayer::RewindStream(bool ForceFullPreparation, bool KeepPosition) {
     {
         // Dropped and counted afresh under one lock: no position read sees
         // the emptied device with the old count of frames written.
@@ -938,10 +950,6 @@ bool TDirectSoundWavePlayer::StopAndRewindSoundBuffer(bool ForceFullPreparation,
         if (ForceFullPreparation)
             FNeedsFullPreparation.store(true);
     }
-    if (TWavePlayerHost* host = FHost.load(); host && FUsedByWavePlayerNr.load() >= 0)
-        host->InitializeToolsStructures(FUsedByWavePlayerNr.load());
-    PeakDataUpdateConfiguration();
-    return true;
 }
 
 void TDirectSoundWavePlayer::QueueSourceFrames(const uint8_t* Data, int64_t Frames) {

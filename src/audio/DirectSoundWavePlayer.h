@@ -122,6 +122,9 @@ private:
     void DeInitializeLocked(int32_t AUsedByWavePlayerNr);
     void FillSoundBuffer(bool FullPreparation, bool Backwards);
     bool StopAndRewindSoundBuffer(bool ForceFullPreparation, bool KeepPosition);
+    // The stream dropped and its counts set back, without the host's calls
+    // of StopAndRewindSoundBuffer (FOutput set; takes CS_SoundBufferAccess).
+    void RewindStream(bool ForceFullPreparation, bool KeepPosition);
     int64_t UpdatePlayPositionBytes(bool ForceRead);
     bool RoomCheck();
     bool UnderrunRule(const char* Reason);

@@ -146,7 +146,9 @@ int64_t ProgramClockMS() {
 
 int64_t ProgramClockFine() {
     TProgramClockState& st = ProgramClockState();
-    const int64_t raw = st.Timer.ElapsedMillisecondsPlus1();
+    // 100-ns units like the result: tenths of a millisecond here made every
+    // position that follows this clock run at a thousandth of its speed.
+    const int64_t raw = st.Timer.ElapsedNanoseconds() / 100;
     const TProgramClockState::TValues c = st.Load();
     return std::llrint(static_cast<double>(raw - c.Base * 10'000) * c.Rate) + c.Offset * 10'000;
 }

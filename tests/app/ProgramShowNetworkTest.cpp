@@ -8,6 +8,7 @@
 #include "audio/forms/WaveSpurControl.h"
 #include "control/KTR_WebServer.h"
 #include "control/ZRL_RemoteCommands_Manager.h"
+#include "core/Globale_Definitionen_Texts.h"
 #include "editor/forms/mainwindow/Form_MehrspurEditor.h"
 #include "editor/forms/mainwindow/MainActions.h"
 #include "model/clock/GlobalMedia_Manager.h"
@@ -31,6 +32,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QFileInfo>
+
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -244,7 +247,7 @@ TEST_F(TProgramShowNetworkTest, DisplayClientFetchesAndOpensTheServersShowWithIt
         << ClientWeb.Last(QStringLiteral("ProjectLength")).toStdString() << " != " << length.toStdString();
 
     // ".START" on the server starts the client's play, and its position
-    // runs on; ".STOP" stops both.
+    // runs on with the server's; ".STOP" stops both.
     TZRL_RemoteCommands_Manager* remote = Harness.Program().RemoteCommands();
     ASSERT_NE(remote, nullptr);
     const QString playing = MediaStatusNames(msPlaying);
@@ -257,6 +260,38 @@ TEST_F(TProgramShowNetworkTest, DisplayClientFetchesAndOpensTheServersShowWithIt
     EXPECT_TRUE(TProgramHarness::RunUntil(
         [&] { return ClientWeb.Values(QStringLiteral("Playposition_long")).size() >= positions + 3; }, 10000))
         << ClientWeb.Last(QStringLiteral("Playposition_long")).toStdString();
+    // Once it has caught up with the server, the client plays at the
+    // server's speed: over ten seconds its position moves on as far as the
+    // time its values arrive in, it stays near the server's position and it
+    // keeps playing.
+    struct TSample {
+        int64_t ClientMS = 0, ServerMS = 0, ReceivedNs = 0;
+    };
+    auto sample = [&](TSample& S) {
+        const std::vector<TWebChannelWatch::TValue>& values = ClientWeb.Values(QStringLiteral("Playposition_long"));
+        const size_t before = values.size();
+        if (!TProgramHarness::RunUntil([&] { return values.size() > before; }, 3000))
+            return false;
+        S.ServerMS = Media->GetPlayPosition() / 10000;
+        S.ReceivedNs = values.back().ReceivedNs;
+        return TimeTextToValue(S.ClientMS, 1000, values.back().Text, false);
+    };
+    TSample first, last;
+    bool caughtUp = false;
+    for (int attempt = 0; attempt < 100 && !caughtUp; ++attempt) {
+        ASSERT_TRUE(sample(first)) << ClientWeb.Last(QStringLiteral("Playposition_long")).toStdString();
+        caughtUp = std::llabs(first.ClientMS - first.ServerMS) < 100;
+    }
+    ASSERT_TRUE(caughtUp) << first.ClientMS << " ms against the server's " << first.ServerMS << " ms\n"
+                          << ClientLogTail();
+    TProgramHarness::RunUntil([] { return false; }, 10000);
+    ASSERT_TRUE(sample(last)) << ClientWeb.Last(QStringLiteral("Playposition_long")).toStdString();
+    const double wallMS = double(last.ReceivedNs - first.ReceivedNs) / 1e6;
+    ASSERT_GT(wallMS, 9000.0);
+    EXPECT_NEAR(double(last.ClientMS - first.ClientMS) / wallMS, 1.0, 0.03)
+        << first.ClientMS << " ms .. " << last.ClientMS << " ms in " << wallMS << " ms\n" << ClientLogTail();
+    EXPECT_NEAR(double(last.ClientMS), double(last.ServerMS), 200.0) << ClientLogTail();
+    EXPECT_EQ(ClientWeb.Last(QStringLiteral("PlaybackStatus")), playing) << ClientLogTail();
     ASSERT_TRUE(remote->ExecuteCommand(QStringLiteral(".STOP"), TRemoteCommandOrigin::TCPIPServer));
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Media->Status() != msPlaying; }, 10000));
     EXPECT_TRUE(TProgramHarness::RunUntil(

@@ -21,7 +21,9 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
 #include <thread>
@@ -202,6 +204,38 @@ TEST_F(WaveMixerOnNullDevice, AfterTheIdleReleaseTheNextStartPlaysAtFullSpeed) {
     Run(3000, [&](int64_t P) { last = P; });
     EXPECT_NEAR(double(last - from), double(3 * Second), double(Second) / 5) << "the position runs with the device";
     EXPECT_GT(Player->DeviceFramesPlayed(), framesBefore + 2 * Rate) << "the device is fed again";
+}
+
+// The player opening its device again while another thread reads the
+// mixer's position: the read holds the mixer's position lock and waits for
+// the player's buffer, so the opening must not wait for the position lock
+// while it holds the buffer. Each round ends; a lock taken in the other
+// order hangs both threads for good.
+TEST_F(WaveMixerOnNullDevice, PositionReadsWhileThePlayerOpensItsDeviceAgainNeverHang) {
+    constexpr int Rounds = 300;
+    std::atomic<bool> stop{false};
+    std::atomic<int> done{0};
+    std::thread reader([&] {
+        while (!stop.load())
+            Mixer->GetPlayPosition();
+    });
+    std::thread opener([&] {
+        for (int i = 0; i < Rounds; ++i) {
+            Player->DeInitialize();
+            Player->Initialize(2, Rate);
+            done.fetch_add(1);
+        }
+    });
+    const bool finished = WaitUntil([&] { return done.load() == Rounds; }, 60000);
+    if (!finished) {
+        // Two threads hold each other's lock: nothing can be joined.
+        std::fprintf(stderr, "position read and device opening hang after %d of %d rounds\n", done.load(), Rounds);
+        std::_Exit(1);
+    }
+    stop.store(true);
+    reader.join();
+    opener.join();
+    EXPECT_TRUE(Player->Initialized());
 }
 
 TEST_F(WaveMixerOnNullDevice, ARefillThatFindsTheReaderListHeldIsOneSilentCountedBlock) {

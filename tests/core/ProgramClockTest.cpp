@@ -27,21 +27,30 @@ TEST_F(ProgramClock, RateChangesNeverJump) {
     EXPECT_EQ(ProgramClockMS(), 0);
     AdvanceMS(10'000);
     EXPECT_EQ(ProgramClockMS(), 10'000);
+    // The fine form is the same clock in 100-ns units.
+    EXPECT_EQ(ProgramClockFine(), 10'000 * 10'000LL);
 
     SetMasterClockSpeedRate(2.0);
     EXPECT_EQ(ProgramClockMS(), 10'000);
+    EXPECT_EQ(ProgramClockFine(), 10'000 * 10'000LL);
     AdvanceMS(1'000);
     EXPECT_EQ(ProgramClockMS(), 12'000);
+    EXPECT_EQ(ProgramClockFine(), 12'000 * 10'000LL);
 
     SetMasterClockSpeedRate(1.0);
     EXPECT_EQ(ProgramClockMS(), 12'000);
     AdvanceMS(500);
     EXPECT_EQ(ProgramClockMS(), 12'500);
     EXPECT_EQ(ProgramTickCount(), 12'500);
+    EXPECT_EQ(ProgramClockFine(), 12'500 * 10'000LL);
 
     // The unscaled forms ignore the rate: 11.5 s of real time.
     EXPECT_EQ(ProgramClockMicroseconds(), 11'500'000);
     EXPECT_EQ(ProgramClock100ns(), 115'000'000);
+    // Between two milliseconds the fine clock moves on: 0.3 ms later.
+    FakeNanoseconds += 300'000;
+    EXPECT_EQ(ProgramClockMS(), 12'500);
+    EXPECT_EQ(ProgramClockFine(), 12'500 * 10'000LL + 3'000);
 
     // A difference within single precision changes nothing.
     SetMasterClockSpeedRate(1.0 + 1e-8);
