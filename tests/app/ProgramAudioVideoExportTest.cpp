@@ -104,6 +104,14 @@ protected:
         return TTrackbounceToAVIDialog::Form();
     }
 
+    // What the window's run told, newest first: why a run did not finish.
+    static std::string RunInfo(const TForm_TrackbounceToAVI_DLG& Form) {
+        std::string text;
+        for (int i = 0; i < Form.ListBox_EscapeInfo->count(); ++i)
+            text += Form.ListBox_EscapeInfo->item(i)->text().toStdString() + "\n";
+        return text;
+    }
+
     // Every sample of the file's area against the mix; the largest difference.
     int WorstSoundDifference(const QString& File) const {
         const std::vector<int16_t> sound = test::FfmpegDecodedSound(File, Rate);
@@ -159,7 +167,7 @@ TEST_F(TProgramAudioVideoExportTest, TheProjectMenusExportWritesAWavAndAnAviOfTh
         form->CheckBox_IncludeAudio->setChecked(true);
         form->Edit_AVI_Filename->setText(Folder + QStringLiteral("/show.wav"));
         form->Button_OK->click();
-        ASSERT_EQ(form->LastResult(), TAVExportResult::Finished);
+        ASSERT_EQ(form->LastResult(), TAVExportResult::Finished) << RunInfo(*form);
         const QString file = Folder + QStringLiteral("/show.wav");
         EXPECT_EQ(test::FfprobeValues(file, {QStringLiteral("-show_entries"), QStringLiteral("stream=codec_name,channels")}),
                   QStringLiteral("pcm_s16le\n2"));
@@ -180,7 +188,8 @@ TEST_F(TProgramAudioVideoExportTest, TheProjectMenusExportWritesAWavAndAnAviOfTh
         form->MouseUpDownEdit_Framerate->setValue(25);
         form->Edit_AVI_Filename->setText(Folder + QStringLiteral("/show.avi"));
         form->Button_OK->click();
-        ASSERT_EQ(form->LastResult(), TAVExportResult::Finished) << form->LastFileName().toStdString();
+        ASSERT_EQ(form->LastResult(), TAVExportResult::Finished)
+            << form->LastFileName().toStdString() << "\n" << RunInfo(*form);
         const QString file = Folder + QStringLiteral("/show.avi");
         EXPECT_EQ(test::FfprobeValues(file, {QStringLiteral("-show_entries"), QStringLiteral("stream=codec_name")}),
                   QStringLiteral("rawvideo\npcm_s16le"));
