@@ -163,7 +163,19 @@ TQuovantaManager::TQuovantaManager(TQuovantaManagerOptions Options) : FOptions(s
     FOwnsImageCache = Initialize_GlobalImageDateiManager();
     FCommandHooks = std::make_unique<TManagerCommandHooks>(*this);
     SetQuovantaCommandHooks(FCommandHooks.get());
-    r.EvPrepareScene = [this, R = &r](void*) { PrepareObjectDevices(R->FActualPlayPosition); };
+    r.EvPrepareScene = [this, R = &r](void*) {
+        // A frame shows the media manager's current position, which the
+        // scene and its video players then follow (the manager hands this
+        // one its position only when the transport jumps); frame by frame
+        // (an export) the position set for the frame.
+        if (TGlobalMediaManager* gmm = GlobalMediaManager(); gmm && !R->WaitFor_UpdatedAndWaiting_Event()) {
+            const int64_t position = gmm->GetPlayPosition();
+            SetPlayPosition(position);
+            R->FActualPlayPosition = position;
+            R->FActualPlayPositionMS = position / 10000;
+        }
+        PrepareObjectDevices(R->FActualPlayPosition);
+    };
     // 8.
     FQuovanta_ActiveSceneDevice = FQuovanta_SceneDevice[0].get();
     // The image objects find the devices through the directory.

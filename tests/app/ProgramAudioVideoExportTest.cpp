@@ -10,6 +10,7 @@
 #include "model/clock/GlobalMedia_Manager.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "render/frame/ZRL_D3D_Renderer_SceneStates.h"
+#include "scene/Quovanta_Manager.h"
 #include "support/FfmpegTools.h"
 #include "support/ProgramFixture.h"
 #include "support/WavFile.h"
@@ -103,6 +104,14 @@ protected:
         return TTrackbounceToAVIDialog::Form();
     }
 
+    // What the window's run told, newest first: why a run did not finish.
+    static std::string RunInfo(const TForm_TrackbounceToAVI_DLG& Form) {
+        std::string text;
+        for (int i = 0; i < Form.ListBox_EscapeInfo->count(); ++i)
+            text += Form.ListBox_EscapeInfo->item(i)->text().toStdString() + "\n";
+        return text;
+    }
+
     // Every sample of the file's area against the mix; the largest difference.
     int WorstSoundDifference(const QString& File) const {
         const std::vector<int16_t> sound = test::FfmpegDecodedSound(File, Rate);
@@ -122,12 +131,7 @@ protected:
     TClip Clips[2];
 };
 
-// Off for now: the background now reaches the picture, but only inside a
-// content area of 0.4 of the output's size in its top left corner (the rest
-// of the exported frames is black), and the read-back after the run carries
-// the status text that frame-by-frame frames leave out, so neither the
-// colour in the middle nor the pixel-for-pixel comparison can hold yet.
-TEST_F(TProgramAudioVideoExportTest, DISABLED_TheProjectMenusExportWritesAWavAndAnAviOfTheArea) {
+TEST_F(TProgramAudioVideoExportTest, TheProjectMenusExportWritesAWavAndAnAviOfTheArea) {
     ASSERT_NO_FATAL_FAILURE(MakeShow());
     TZRL_D3D_Renderer* renderer = Harness.Program().Renderer();
     ASSERT_NE(renderer, nullptr);
@@ -145,6 +149,11 @@ TEST_F(TProgramAudioVideoExportTest, DISABLED_TheProjectMenusExportWritesAWavAnd
         [&] { return renderer->TimeForInfosToFadeOut.load() == ZRL_LogoFadeIdle; }, 30000));
     TGlobalMediaManager* gmm = Harness.Program().MediaManager();
     ASSERT_NE(gmm, nullptr);
+    // The stopped show's status line is drawn on the output but left out of
+    // the exported frames: off, so that the read-back after a run shows
+    // what the frames show.
+    ASSERT_NE(Harness.Program().QuovantaManager(), nullptr);
+    Harness.Program().QuovantaManager()->SetDisplay_PlayStatus(false);
 
     TForm_TrackbounceToAVI_DLG* form = OpenExportWindow();
     ASSERT_NE(form, nullptr) << "the export window did not open";
@@ -158,7 +167,7 @@ TEST_F(TProgramAudioVideoExportTest, DISABLED_TheProjectMenusExportWritesAWavAnd
         form->CheckBox_IncludeAudio->setChecked(true);
         form->Edit_AVI_Filename->setText(Folder + QStringLiteral("/show.wav"));
         form->Button_OK->click();
-        ASSERT_EQ(form->LastResult(), TAVExportResult::Finished);
+        ASSERT_EQ(form->LastResult(), TAVExportResult::Finished) << RunInfo(*form);
         const QString file = Folder + QStringLiteral("/show.wav");
         EXPECT_EQ(test::FfprobeValues(file, {QStringLiteral("-show_entries"), QStringLiteral("stream=codec_name,channels")}),
                   QStringLiteral("pcm_s16le\n2"));
@@ -179,7 +188,8 @@ TEST_F(TProgramAudioVideoExportTest, DISABLED_TheProjectMenusExportWritesAWavAnd
         form->MouseUpDownEdit_Framerate->setValue(25);
         form->Edit_AVI_Filename->setText(Folder + QStringLiteral("/show.avi"));
         form->Button_OK->click();
-        ASSERT_EQ(form->LastResult(), TAVExportResult::Finished) << form->LastFileName().toStdString();
+        ASSERT_EQ(form->LastResult(), TAVExportResult::Finished)
+            << form->LastFileName().toStdString() << "\n" << RunInfo(*form);
         const QString file = Folder + QStringLiteral("/show.avi");
         EXPECT_EQ(test::FfprobeValues(file, {QStringLiteral("-show_entries"), QStringLiteral("stream=codec_name")}),
                   QStringLiteral("rawvideo\npcm_s16le"));

@@ -15,6 +15,7 @@
 #include "model/commands/CommandList_Manager_Class.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "render/frame/ZRL_D3D_Renderer_SceneStates.h"
+#include "scene/Quovanta_Manager.h"
 #include "support/ProgramFixture.h"
 #include "support/XTestInput.h"
 
@@ -139,6 +140,10 @@ TEST_F(TProgramOutputCommandsTest, BlackScreenMarkersDarkenTheOutputAndBringItBa
     // has faded out first. The picture is then the grey background alone.
     ASSERT_TRUE(TProgramHarness::RunUntil(
         [&] { return Renderer->TimeForInfosToFadeOut.load() == ZRL_LogoFadeIdle; }, 30000));
+    // The stopped show's white status line would be the brightest pixel of
+    // the read-back: off, the background alone is measured.
+    ASSERT_NE(Harness.Program().QuovantaManager(), nullptr);
+    Harness.Program().QuovantaManager()->SetDisplay_PlayStatus(false);
     ASSERT_NE(Renderer->FGlobal_Status, nullptr);
     Renderer->FGlobal_Status->S.Background_Color = D3DCOLORVALUE{0.5f, 0.5f, 0.5f, 1.0f};
     int32_t before = -1;

@@ -180,9 +180,7 @@ TEST_F(TProgramVideoFramesTest, APoolPlayerShowsTheFrameAtTheShowsPlayPosition) 
 // The show plays: at each read the texture shows the frame at the show's
 // play position (25 frames/s), within three frames of it (a frame drawn in
 // the frame loop before the read, the decoder a frame or two behind).
-// Off for now: the player keeps showing the frame it started on while the
-// show plays on.
-TEST_F(TProgramVideoFramesTest, DISABLED_APoolPlayerFollowsThePlayingShow) {
+TEST_F(TProgramVideoFramesTest, APoolPlayerFollowsThePlayingShow) {
     const QString clip = Folder + QStringLiteral("/bars.mkv");
     QString error;
     ASSERT_TRUE(test::MakeBarCodeClip(clip, 250, int(W), int(H), &error)) << error.toStdString();

@@ -177,10 +177,11 @@ bool TZRL_D3D_Renderer::GetCurrentRenderTargetData(TZRL_CaptureImage& SurfaceToU
             CaptureCheck(E_FAIL, prefix + QStringLiteral("D3DXLoadSurfaceFromSurface(CurrentRenderTargetSysMemCopySurface)"));
         CaptureCheck(device->ReadSurface(CurrentRenderTargetSysMemCopySurface, whole, pixels.data(), pitch),
               prefix + QStringLiteral("D3DXLoadSurfaceFromSurface(CurrentRenderTargetSysMemCopySurface)"));
-        // The render-target path loads the whole copy; the read-back path
-        // its source rectangle.
-        const gl::TRect loadRect = renderTargetPath ? whole : sourceRect;
-        if (!LoadPicture(pixels, pitch, loadRect, SurfaceToUse))
+        // Both paths load the source rectangle: the copy holds the picture
+        // only there (a desktop-sized backbuffer or a head texture larger
+        // than its picture), and scaling the whole copy would shrink the
+        // picture into a corner of the caller's.
+        if (!LoadPicture(pixels, pitch, sourceRect, SurfaceToUse))
             CaptureCheck(E_FAIL, prefix + QStringLiteral("D3DXLoadSurfaceFromSurface(CurrentRenderTargetSysMemCopySurface)"));
         result = true;
     } catch (const std::exception& E) {

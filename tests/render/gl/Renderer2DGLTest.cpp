@@ -172,9 +172,10 @@ TEST_F(Renderer2DGL, SampledDepthTextureReturnsTheDepths) {
     Device->ReleaseTexture(depth);
 }
 
-// A capture of a cleared head texture returns its colour, through the
-// render-target path or the read-back path as the formats ask, and makes its
-// copy surface once for two captures.
+// A capture of a cleared head texture returns its colour over the whole
+// captured picture, scaled from the texture's picture rectangle only, through
+// the render-target path or the read-back path as the formats ask, and makes
+// its copy surface once for two captures.
 TEST_F(Renderer2DGL, CaptureOfAHeadTextureReturnsItsColour) {
     Renderer->SetOutputDevice(std::make_shared<TZRL_OutputDevice>(Device));
     Renderer->FRenderer_Initialized = true;
@@ -202,18 +203,24 @@ TEST_F(Renderer2DGL, CaptureOfAHeadTextureReturnsItsColour) {
         Device->SetRenderTargets(&surface, 1, {});
         Device->SetViewport(gl::TViewport{0, 0, 64, 32, 0, 1});
         Device->Clear(D3DCLEAR_TARGET, 0x80336699u, 1.0f, 0);
+        // The picture takes the left 48 columns of the texture; the rest
+        // is black and stays out of the capture.
+        ASSERT_EQ(Device->ClearSurfaceRect(surface, gl::TRect{48, 0, 64, 32}), D3D_OK);
         Renderer->FBackbuffer_RenderTargetData.resize(1);
         Renderer->FBackbuffer_RenderTargetData[0].RenderTargetSurface.Surface9 = surface;
-        Renderer->FHeadLayout.FBackBufferTextureTargetRect = gl::TRect{0, 0, 64, 32};
+        Renderer->FHeadLayout.FBackBufferTextureTargetRect = gl::TRect{0, 0, 48, 32};
 
         TZRL_D3D_Renderer::TZRL_CaptureImage image;
         ASSERT_TRUE(Renderer->GetCurrentRenderTargetData(image, QSize(32, 16), c.Asked, true, false, false));
         const gl::TSurfaceRef copy = Renderer->CurrentRenderTargetSysMemCopySurface;
         EXPECT_EQ(Renderer->CurrentRenderTargetSysMemCopySurface_Desc.Usage != 0, c.RenderTargetPath);
         ASSERT_EQ(image.Width, 32u);
-        uint32_t pixel = 0;
-        std::memcpy(&pixel, image.Data.data() + 5 * image.Pitch + 6 * (c.Asked == D3DFMT_YUY2 ? 2 : 4), 4);
-        EXPECT_EQ(pixel, c.Expected);
+        const int bytesPerPixel = c.Asked == D3DFMT_YUY2 ? 2 : 4;
+        for (const QPoint at : {QPoint(6, 5), QPoint(30, 15)}) {
+            uint32_t pixel = 0;
+            std::memcpy(&pixel, image.Data.data() + at.y() * image.Pitch + at.x() * bytesPerPixel, 4);
+            EXPECT_EQ(pixel, c.Expected) << "at " << at.x() << ", " << at.y();
+        }
         ASSERT_TRUE(Renderer->GetCurrentRenderTargetData(image, QSize(32, 16), c.Asked, true, false, false));
         EXPECT_EQ(Renderer->CurrentRenderTargetSysMemCopySurface, copy) << "the copy surface is made once";
         Renderer->FBackbuffer_RenderTargetData.clear();
