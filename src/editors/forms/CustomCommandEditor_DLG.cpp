@@ -29,6 +29,7 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QSlider>
+#include <QToolButton>
 #include <QUrl>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -167,10 +168,18 @@ TForm_CustomCommandEditor::TForm_CustomCommandEditor(QWidget* Owner)
                                 QStringLiteral("Select and edit previous command"));
     scButton_Goto_Next = button(QStringLiteral("scButton_Goto_Next"), QStringLiteral("Next"),
                                 QStringLiteral("Select and edit next command"));
-    scButton_Edit_Undo = button(QStringLiteral("scButton_Edit_Undo"), QStringLiteral("Undo"),
-                                QStringLiteral("Undo the last editing"));
-    scButton_Edit_Redo = button(QStringLiteral("scButton_Edit_Redo"), QStringLiteral("Redo"),
-                                QStringLiteral("Redo: 'Undo the last undo'"));
+    auto stepButton = [bottom](const QString& Name, const QString& Caption, const QString& Hint) {
+        auto* b = new QToolButton(bottom);
+        b->setObjectName(Name);
+        b->setText(Caption);
+        b->setToolTip(Hint);
+        b->setPopupMode(QToolButton::MenuButtonPopup);
+        return b;
+    };
+    scButton_Edit_Undo = stepButton(QStringLiteral("scButton_Edit_Undo"), QStringLiteral("Undo"),
+                                    QStringLiteral("Undo the last editing"));
+    scButton_Edit_Redo = stepButton(QStringLiteral("scButton_Edit_Redo"), QStringLiteral("Redo"),
+                                    QStringLiteral("Redo: 'Undo the last undo'"));
     for (const bool redo : {false, true}) {
         auto* menu = new QMenu(redo ? scButton_Edit_Redo : scButton_Edit_Undo);
         menu->setObjectName(redo ? QStringLiteral("PopupMenu_Redo") : QStringLiteral("PopupMenu_Undo"));
@@ -213,8 +222,8 @@ TForm_CustomCommandEditor::TForm_CustomCommandEditor(QWidget* Owner)
     connect(Edit_Comment, &QPlainTextEdit::textChanged, this, [this] { Edit_CommentChange(); });
     connect(scButton_Goto_Prev, &QPushButton::clicked, this, [this] { Button_Select_PrevClick(); });
     connect(scButton_Goto_Next, &QPushButton::clicked, this, [this] { Button_Select_NextClick(); });
-    connect(scButton_Edit_Undo, &QPushButton::clicked, this, [this] { scButton_Edit_UndoClick(); });
-    connect(scButton_Edit_Redo, &QPushButton::clicked, this, [this] { scButton_Edit_RedoClick(); });
+    connect(scButton_Edit_Undo, &QToolButton::clicked, this, [this] { scButton_Edit_UndoClick(); });
+    connect(scButton_Edit_Redo, &QToolButton::clicked, this, [this] { scButton_Edit_RedoClick(); });
     connect(TrackBar_Transparency, &QSlider::valueChanged, this, [this] { TrackBar_TransparencyChange(); });
     connect(scButton_OK, &QPushButton::clicked, this, [this] { Button_OKClick(); });
     connect(scButton_Cancel, &QPushButton::clicked, this, [this] { Button_CancelClick(); });
@@ -479,23 +488,25 @@ void TForm_CustomCommandEditor::RegisterFileDropEdit(QLineEdit* Edit, std::funct
 // Drops of file names onto registered edit boxes (text/uri-list).
 bool TForm_CustomCommandEditor::eventFilter(QObject* Watched, QEvent* Event) {
     auto* edit = qobject_cast<QLineEdit*>(Watched);
-    if (edit && FEditor && (Event->type() == QEvent::DragEnter || Event->type() == QEvent::DragMove ||
-                            Event->type() == QEvent::Drop)) {
+    if (edit && FEditor && edit->property("DragDropEvent_Files").toBool() &&
+        (Event->type() == QEvent::DragEnter || Event->type() == QEvent::DragMove || Event->type() == QEvent::Drop)) {
         auto* drop = static_cast<QDropEvent*>(Event);
-        const QMimeData* mime = drop->mimeData();
-        QStringList names;
-        if (mime && mime->hasFormat(QStringLiteral("text/uri-list")))
-            for (const QUrl& url : mime->urls())
-                if (url.isLocalFile())
-                    names << url.toLocalFile();
-        const bool dropping = Event->type() == QEvent::Drop;
-        if (FEditor->FileDragDropHandler(dropping, edit, names))
+        if (DropFilesOn(edit, drop->mimeData(), Event->type() == QEvent::Drop))
             drop->acceptProposedAction();
         else
             drop->ignore();
         return true;
     }
     return TFormKTRDialog::eventFilter(Watched, Event);
+}
+
+bool TForm_CustomCommandEditor::DropFilesOn(QLineEdit* Edit, const QMimeData* Mime, bool Dropping) {
+    QStringList names;
+    if (Mime && Mime->hasFormat(QStringLiteral("text/uri-list")))
+        for (const QUrl& url : Mime->urls())
+            if (url.isLocalFile())
+                names << url.toLocalFile();
+    return FEditor && FEditor->FileDragDropHandler(Dropping, Edit, names);
 }
 
 void TForm_CustomCommandEditor::RunDropExit(QLineEdit* Edit) {

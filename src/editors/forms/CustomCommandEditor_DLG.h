@@ -30,7 +30,9 @@ class QCheckBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QMimeData;
 class QSlider;
+class QToolButton;
 class QTabWidget;
 class QWidget;
 class QVBoxLayout;
@@ -94,8 +96,9 @@ public:
     QCheckBox* CheckBox_AutoUpdate = nullptr;
     QPushButton* scButton_Goto_Prev = nullptr;
     QPushButton* scButton_Goto_Next = nullptr;
-    QPushButton* scButton_Edit_Undo = nullptr;
-    QPushButton* scButton_Edit_Redo = nullptr;
+    // Click: one step; the arrow: the menu of the steps of this opening.
+    QToolButton* scButton_Edit_Undo = nullptr;
+    QToolButton* scButton_Edit_Redo = nullptr;
     QPushButton* scButton_OK = nullptr;
     QPushButton* scButton_Cancel = nullptr;
     QSlider* TrackBar_Transparency = nullptr;
@@ -139,6 +142,9 @@ public:
     // becomes the text and the box's exit handler runs. Registered boxes get
     // their drop handling from UpdateDragDropRegistrationForAllComponents.
     void RegisterFileDropEdit(QLineEdit* Edit, std::function<void()> OnExit);
+    // A drag over (Dropping false) or a drop on a registered edit box: true
+    // when it is taken.
+    bool DropFilesOn(QLineEdit* Edit, const QMimeData* Mime, bool Dropping);
 
 protected:
     // A page of PageControl_Editor for a derived form, with a vertical
