@@ -8,6 +8,7 @@
 #include "model/commands/CommandList_Manager.h"
 #include "model/commands/CommandList_Manager_Command.h"
 #include "model/project/CommandList_Manager_Projekt.h"
+#include "model/project/Undo_Manager.h"
 #include "scene/Quovanta_SetParametersCommand.h"
 #include "scene/forms/QuovantaObjectSetParametersEditor_DLG.h"
 #include "support/ProgramFixture.h"
@@ -114,6 +115,9 @@ TEST_F(TProgramSceneEditorsTest, EditOpensTheSetParametersEditorWhoseChangeUndoe
     // Undo from the Edit menu restores the old draw order.
     QAction* undo = Entry("Action_Edit_Undo");
     ASSERT_NE(undo, nullptr);
+    TUndo_Manager* steps = timeline->MehrSpurProjekt()->UndoManager();
+    ASSERT_NE(steps, nullptr);
+    EXPECT_TRUE(steps->CanUndo()) << "the change left no undo step";
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return undo->isEnabled(); }, 5000)) << "nothing to undo";
     undo->trigger();
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Command() && Command()->SetParametersStatus.DrawOrder == 5; },

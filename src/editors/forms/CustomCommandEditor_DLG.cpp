@@ -78,6 +78,8 @@ TMouseUpDownEdit* NewTimeEdit(const QString& Name, QWidget* Parent) {
     edit->setObjectName(Name);
     edit->SetStepsPixel(10);
     edit->setText(QStringLiteral("00:00:00.000"));
+    // The whole time text stays readable, caret included.
+    edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("000:00:00.000")) + 16);
     return edit;
 }
 
