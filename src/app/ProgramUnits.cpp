@@ -19,6 +19,7 @@
 #include "editors/forms/CustomSubTrackCommandEditor_DLG.h"
 #include "editors/forms/Form_CurveEditor.h"
 #include "scene/forms/QuovantaFadeValuesEditors_DLG.h"
+#include "scene/forms/QuovantaObjectFadeParametersEditor_DLG.h"
 #include "scene/forms/QuovantaObjectSetParametersEditor_DLG.h"
 #include "core/Global_SyncThreadAccessManager.h"
 #include "core/Globale_Definitionen.h"
@@ -87,6 +88,7 @@ const std::array ProgramUnitTable{
     TProgramUnit{&Initialize_CustomSubTrackCommandEditor_DLG, &Finalize_CustomSubTrackCommandEditor_DLG},
     TProgramUnit{&Initialize_QuovantaFadeValuesEditors_DLG, &Finalize_QuovantaFadeValuesEditors_DLG},
     TProgramUnit{&Initialize_QuovantaObjectSetParametersEditor_DLG, &Finalize_QuovantaObjectSetParametersEditor_DLG},
+    TProgramUnit{&Initialize_QuovantaObjectFadeParametersEditor_DLG, &Finalize_QuovantaObjectFadeParametersEditor_DLG},
     TProgramUnit{&Initialize_ControlCommandEditor_DLG, &Finalize_ControlCommandEditor_DLG},
     TProgramUnit{&Initialize_VolumeCommandEditor_DLG, &Finalize_VolumeCommandEditor_DLG},
     TProgramUnit{&Initialize_WaveReferenceCommandEditor_DLG, &Finalize_WaveReferenceCommandEditor_DLG},

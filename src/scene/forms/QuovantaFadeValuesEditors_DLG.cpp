@@ -8,7 +8,7 @@
 
 namespace marlith {
 
-namespace {
+namespace fadevalueseditors {
 
 std::unique_ptr<TQuovantaFadeValuesCommandEditor> FadeValuesEditor;
 std::unique_ptr<TQuovantaSceneFadeParametersCommandEditor> SceneFadeEditor;
@@ -26,7 +26,9 @@ public:
     }
 };
 
-} // namespace
+} // namespace fadevalueseditors
+
+using namespace fadevalueseditors;
 
 TCommandClass TQuovantaFadeValuesCommandEditor::SelectedFadeValuesClass() const {
     return TQuovantaCustomFadeValuesCommand::Class();

@@ -35,7 +35,7 @@
 
 namespace marlith {
 
-namespace {
+namespace setparameterseditor {
 
 std::unique_ptr<TQuovantaObjectSetParametersCommandEditor> EditorInstance;
 const QString EditorName = QStringLiteral("TQuovantaObjectSetParametersCommandEditor");
@@ -45,7 +45,11 @@ constexpr int32_t LastDeviceAddress = 299;
 
 const QString SelectedHint = QStringLiteral("Change this parameter for all selected commands");
 
-TSetParametersDeviceLimits CurrentDeviceLimits() {
+} // namespace setparameterseditor
+
+using namespace setparameterseditor;
+
+TSetParametersDeviceLimits SetParametersCurrentDeviceLimits() {
     if (LimitsOverride)
         return *LimitsOverride;
     const TGlobalMediaManager* gmm = GlobalMediaManager();
@@ -55,6 +59,8 @@ TSetParametersDeviceLimits CurrentDeviceLimits() {
         return SetParametersDeviceLimitsOf(device->Info());
     return {};
 }
+
+namespace setparameterseditor {
 
 TQuovantaObjectSetParametersCommand* AsSetParameters(TCustomCommand* C) {
     return C && C->CommandClass()->InheritsFrom(TQuovantaObjectSetParametersCommand::Class())
@@ -171,7 +177,9 @@ void PairBoxes(QCheckBox* A, QCheckBox* B) {
     });
 }
 
-} // namespace
+} // namespace setparameterseditor
+
+using namespace setparameterseditor;
 
 TSetParametersDeviceLimits SetParametersDeviceLimitsOf(const gl::TRenderDeviceInfo& Info) {
     TSetParametersDeviceLimits limits;
@@ -1055,7 +1063,7 @@ void TQuovantaObjectSetParametersCommandEditor::DoUpdateEditorFromCommand() {
     f->FShowing = true;
     f->NewSetParametersStatus = c->SetParametersStatus;
     f->DrawOrderRelativeChange = 0;
-    f->FillLists(CurrentDeviceLimits());
+    f->FillLists(SetParametersCurrentDeviceLimits());
     f->findChild<QGroupBox*>(QStringLiteral("GroupBox_TrackConnection"))
         ->setToolTip(QStringLiteral("Enter the address of the object, you want to connect this object to.\r\nThe "
                                     "objects coordinates will be relative the connected objects coordinates."));

@@ -34,6 +34,8 @@ struct TSetParametersDeviceLimits {
     int32_t MaxSimultaneousTextures = 8;
 };
 TSetParametersDeviceLimits SetParametersDeviceLimitsOf(const gl::TRenderDeviceInfo& Info);
+// The limits of the renderer's device (or of the device set for tests).
+TSetParametersDeviceLimits SetParametersCurrentDeviceLimits();
 
 class TForm_QuovantaObjectSetParametersCommandEditor : public TForm_CustomSubTrackCommandEditor {
     Q_OBJECT
