@@ -412,13 +412,27 @@ TForm_QuovantaObjectSetParametersCommandEditor::TForm_QuovantaObjectSetParameter
             NewSetParametersStatus.RotationOrder = TRotationOrder(Row);
     });
 
+    // The first row of a state page: the switch, its Default button and
+    // the page's apply-to-selected box.
+    auto stateRow = [&](QGridLayout* Grid, QCheckBox*& Flag, const QString& Name, const QString& Caption,
+                        const QString& ButtonName, QCheckBox*& Box, const QString& BoxName) {
+        Flag = new QCheckBox(Caption, pageWidget);
+        Flag->setObjectName(Name);
+        QPushButton* button = DefaultButton(ButtonName, pageWidget);
+        Box = SelectedBox(BoxName, pageWidget);
+        Grid->addWidget(Flag, 0, 0);
+        Grid->addWidget(button, 0, 1);
+        Grid->addWidget(Box, 0, 2, Qt::AlignTop | Qt::AlignRight);
+        return button;
+    };
+
     // ----- Depth -----
     page = AddPage(QStringLiteral("Depth"), pageWidget);
     pageWidget->setObjectName(QStringLiteral("TabSheet_DepthTesting"));
     auto* grid = new QGridLayout();
-    CheckBox_DepthTesting = new QCheckBox(QStringLiteral("Depth-testing enabled"), pageWidget);
-    CheckBox_DepthTesting->setObjectName(QStringLiteral("CheckBox_DepthTesting"));
-    b = DefaultButton(QStringLiteral("Button_DepthTestingDefaultValues"), pageWidget);
+    b = stateRow(grid, CheckBox_DepthTesting, QStringLiteral("CheckBox_DepthTesting"),
+                 QStringLiteral("Depth-testing enabled"), QStringLiteral("Button_DepthTestingDefaultValues"),
+                 CheckBox_Selected_Depth, QStringLiteral("CheckBox_Selected_Depth"));
     defaults(b, [D](TZRL_SetParametersStatus& S) {
         S.ClearRendertargetEnabled = D.ClearRendertargetEnabled;
         S.DepthTestEnabled = D.DepthTestEnabled;
@@ -427,10 +441,6 @@ TForm_QuovantaObjectSetParametersCommandEditor::TForm_QuovantaObjectSetParameter
         S.ZBufferClearValue = D.ZBufferClearValue;
         S.DepthFunc = D.DepthFunc;
     });
-    CheckBox_Selected_Depth = SelectedBox(QStringLiteral("CheckBox_Selected_Depth"), pageWidget);
-    grid->addWidget(CheckBox_DepthTesting, 0, 0);
-    grid->addWidget(b, 0, 1);
-    grid->addWidget(CheckBox_Selected_Depth, 0, 2, Qt::AlignTop | Qt::AlignRight);
     grid->addWidget(new QLabel(QStringLiteral("Depth function"), pageWidget), 1, 0);
     ListBox_DepthFunction = List(QStringLiteral("ListBox_DepthFunction"), pageWidget);
     grid->addWidget(ListBox_DepthFunction, 2, 0, 1, 3);
@@ -465,22 +475,18 @@ TForm_QuovantaObjectSetParametersCommandEditor::TForm_QuovantaObjectSetParameter
     page = AddPage(QStringLiteral("Alpha"), pageWidget);
     pageWidget->setObjectName(QStringLiteral("TabSheet_AlphaTest"));
     grid = new QGridLayout();
-    CheckBox_AlphaTesting = new QCheckBox(QStringLiteral("Alpha-testing enabled"), pageWidget);
-    CheckBox_AlphaTesting->setObjectName(QStringLiteral("CheckBox_AlphaTesting"));
+    b = stateRow(grid, CheckBox_AlphaTesting, QStringLiteral("CheckBox_AlphaTesting"),
+                 QStringLiteral("Alpha-testing enabled"), QStringLiteral("Button_AlphaTestingDefaultValues"),
+                 CheckBox_Selected_AlphaTesting, QStringLiteral("CheckBox_Selected_AlphaTesting"));
     CheckBox_AutoAlphaTesting = new QCheckBox(QStringLiteral("Automatic Alpha testing"), pageWidget);
     CheckBox_AutoAlphaTesting->setObjectName(QStringLiteral("CheckBox_AutoAlphaTesting"));
     CheckBox_AutoAlphaTesting->setToolTip(
         QStringLiteral("Enable Alpha-testing, if (ALPHA-channel <> 0), disable it if (ALPHA = 0)"));
-    b = DefaultButton(QStringLiteral("Button_AlphaTestingDefaultValues"), pageWidget);
     defaults(b, [D](TZRL_SetParametersStatus& S) {
         S.AlphaTestEnabled = D.AlphaTestEnabled;
         S.AlphaFunc = D.AlphaFunc;
         S.AutoAlphaTestEnabled = D.AutoAlphaTestEnabled;
     });
-    CheckBox_Selected_AlphaTesting = SelectedBox(QStringLiteral("CheckBox_Selected_AlphaTesting"), pageWidget);
-    grid->addWidget(CheckBox_AlphaTesting, 0, 0);
-    grid->addWidget(b, 0, 1);
-    grid->addWidget(CheckBox_Selected_AlphaTesting, 0, 2, Qt::AlignTop | Qt::AlignRight);
     grid->addWidget(CheckBox_AutoAlphaTesting, 1, 0, 1, 2);
     grid->addWidget(new QLabel(QStringLiteral("Alpha function"), pageWidget), 2, 0);
     ListBox_AlphaFunction = List(QStringLiteral("ListBox_AlphaFunction"), pageWidget);
@@ -666,18 +672,14 @@ TForm_QuovantaObjectSetParametersCommandEditor::TForm_QuovantaObjectSetParameter
     page = AddPage(QStringLiteral("Blending"), pageWidget);
     pageWidget->setObjectName(QStringLiteral("TabSheet_Blending"));
     grid = new QGridLayout();
-    CheckBox_Blending = new QCheckBox(QStringLiteral("Blending enabled"), pageWidget);
-    CheckBox_Blending->setObjectName(QStringLiteral("CheckBox_Blending"));
-    b = DefaultButton(QStringLiteral("Button_BlendingDefaultValues"), pageWidget);
+    b = stateRow(grid, CheckBox_Blending, QStringLiteral("CheckBox_Blending"), QStringLiteral("Blending enabled"),
+                 QStringLiteral("Button_BlendingDefaultValues"), CheckBox_Selected_Blending,
+                 QStringLiteral("CheckBox_Selected_Blending"));
     defaults(b, [D](TZRL_SetParametersStatus& S) {
         S.BlendModeEnabled = D.BlendModeEnabled;
         S.BlendSourceFunc = D.BlendSourceFunc;
         S.BlendDestFunc = D.BlendDestFunc;
     });
-    CheckBox_Selected_Blending = SelectedBox(QStringLiteral("CheckBox_Selected_Blending"), pageWidget);
-    grid->addWidget(CheckBox_Blending, 0, 0);
-    grid->addWidget(b, 0, 1);
-    grid->addWidget(CheckBox_Selected_Blending, 0, 2, Qt::AlignTop | Qt::AlignRight);
     grid->addWidget(new QLabel(QStringLiteral("Source"), pageWidget), 1, 0);
     grid->addWidget(new QLabel(QStringLiteral("Destination"), pageWidget), 1, 1);
     ListBox_BlendFuncSource = List(QStringLiteral("ListBox_BlendFuncSource"), pageWidget);

@@ -4,10 +4,7 @@
 // chosen, a stage's Default touches only its own value, and a ticked group
 // reaches the other selected commands.
 
-#include "ProjektFakes.h"
-#include "model/commands/CommandList_Manager.h"
-#include "model/commands/CommandList_Manager_Command.h"
-#include "scene/Quovanta_CommandClassLists.h"
+#include "SceneEditorTestSupport.h"
 #include "scene/Quovanta_FadeCommands.h"
 #include "scene/forms/QuovantaObjectFadeParametersEditor_DLG.h"
 #include "ui/forms/controls/ZRL_Components_Edit.h"
@@ -23,45 +20,11 @@ using namespace marlith::test;
 
 namespace {
 
-constexpr int64_t Second = 10000000;
-
-class FadeParametersEditorTest : public TProjektTest {
+class FadeParametersEditorTest
+    : public TSceneEditorTest<TQuovantaObjectFadeParametersCommandEditor, TForm_QuovantaObjectFadeParametersCommandEditor> {
 protected:
-    void SetUp() override {
-        TProjektTest::SetUp();
-        RegisterQuovantaCommandClasses();
-        Projekt = NewProjekt(Folder(QStringLiteral("show")) + QStringLiteral("/Fade.mp"), Timeline);
-        M = Projekt->CommandListManager();
-        Editor = std::make_unique<TQuovantaObjectFadeParametersCommandEditor>();
-    }
-    void TearDown() override {
-        Editor.reset();
-        Projekt.reset();
-        TProjektTest::TearDown();
-    }
     TQuovantaObjectFadeParametersCommand* Add(int32_t Address, int64_t Start) {
-        auto* c = static_cast<TQuovantaObjectFadeParametersCommand*>(
-            TQuovantaObjectFadeParametersCommand::Class()->Create(M));
-        c->SetAddress(Address);
-        c->SetStartZeit(Start);
-        c->SetDauer(Second);
-        M->UpdateLists(false, true);
-        return c;
-    }
-    TForm_QuovantaObjectFadeParametersCommandEditor* Open(TCustomCommand* Edited,
-                                                          std::initializer_list<TCustomCommand*> Others) {
-        M->UnSelectAll();
-        M->MultiSelect = true;
-        for (TCustomCommand* c : Others)
-            c->SetSelected(true);
-        M->MultiSelect = false;
-        Editor->Execute(Edited);
-        auto* f = static_cast<TForm_QuovantaObjectFadeParametersCommandEditor*>(Editor->EditorForm);
-        if (f) {
-            f->CheckBox_AutoUpdate->setChecked(false);
-            f->Alles_Anzeigen();
-        }
-        return f;
+        return TSceneEditorTest::Add<TQuovantaObjectFadeParametersCommand>(Address, Start);
     }
     static std::vector<float> ValuesOf(TQuovantaObjectFadeParametersCommand* C) {
         std::vector<float> v;
@@ -69,10 +32,6 @@ protected:
             v.push_back(C->GetValue(i));
         return v;
     }
-
-    std::unique_ptr<TMehrSpurProjekt> Projekt;
-    TCommandListmanager* M = nullptr;
-    std::unique_ptr<TQuovantaObjectFadeParametersCommandEditor> Editor;
 };
 
 TEST_F(FadeParametersEditorTest, ColoursShowThreeDecimalsAndAnEditKeepsTheOtherChannels) {

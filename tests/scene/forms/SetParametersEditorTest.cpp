@@ -4,10 +4,7 @@
 // draw order added once per pass, "no device" kept as it is, and the
 // device's limits in the anisotropy and stage controls.
 
-#include "ProjektFakes.h"
-#include "model/commands/CommandList_Manager.h"
-#include "model/commands/CommandList_Manager_Command.h"
-#include "scene/Quovanta_CommandClassLists.h"
+#include "SceneEditorTestSupport.h"
 #include "scene/Quovanta_SetParametersCommand.h"
 #include "scene/forms/QuovantaObjectSetParametersEditor_DLG.h"
 
@@ -24,47 +21,15 @@ using namespace marlith::test;
 
 namespace {
 
-constexpr int64_t Second = 10000000;
-
-class SetParametersEditorTest : public TProjektTest {
+class SetParametersEditorTest
+    : public TSceneEditorTest<TQuovantaObjectSetParametersCommandEditor, TForm_QuovantaObjectSetParametersCommandEditor> {
 protected:
-    void SetUp() override {
-        TProjektTest::SetUp();
-        RegisterQuovantaCommandClasses();
-        Projekt = NewProjekt(Folder(QStringLiteral("show")) + QStringLiteral("/Set.mp"), Timeline);
-        M = Projekt->CommandListManager();
-        Editor = std::make_unique<TQuovantaObjectSetParametersCommandEditor>();
-    }
     void TearDown() override {
-        Editor.reset();
-        Projekt.reset();
         TQuovantaObjectSetParametersCommandEditor::SetDeviceInfoOverride(std::nullopt);
-        TProjektTest::TearDown();
+        TSceneEditorTest::TearDown();
     }
     TQuovantaObjectSetParametersCommand* Add(int32_t Address) {
-        auto* c = static_cast<TQuovantaObjectSetParametersCommand*>(
-            TQuovantaObjectSetParametersCommand::Class()->Create(M));
-        c->SetAddress(Address);
-        c->SetStartZeit(Second);
-        c->SetDauer(Second);
-        M->UpdateLists(false, true);
-        return c;
-    }
-    // Opens the editor on Edited with Others selected too.
-    TForm_QuovantaObjectSetParametersCommandEditor* Open(TCustomCommand* Edited,
-                                                         std::initializer_list<TCustomCommand*> Others) {
-        M->UnSelectAll();
-        M->MultiSelect = true;
-        for (TCustomCommand* c : Others)
-            c->SetSelected(true);
-        M->MultiSelect = false;
-        Editor->Execute(Edited);
-        auto* f = static_cast<TForm_QuovantaObjectSetParametersCommandEditor*>(Editor->EditorForm);
-        if (f) {
-            f->CheckBox_AutoUpdate->setChecked(false);
-            f->Alles_Anzeigen();
-        }
-        return f;
+        return TSceneEditorTest::Add<TQuovantaObjectSetParametersCommand>(Address);
     }
     void Close(TForm_CustomCommandEditor* F) {
         F->Button_OKClick();
@@ -74,10 +39,6 @@ protected:
         List->clear();
         List->addItems(Rows);
     }
-
-    std::unique_ptr<TMehrSpurProjekt> Projekt;
-    TCommandListmanager* M = nullptr;
-    std::unique_ptr<TQuovantaObjectSetParametersCommandEditor> Editor;
 };
 
 TEST_F(SetParametersEditorTest, LightsGoToTheSameDeviceOrByTheSameOffset) {
