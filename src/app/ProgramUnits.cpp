@@ -18,6 +18,9 @@
 #include "editors/forms/CustomCommandEditor_DLG.h"
 #include "editors/forms/CustomSubTrackCommandEditor_DLG.h"
 #include "editors/forms/Form_CurveEditor.h"
+#include "scene/forms/QuovantaFadeValuesEditors_DLG.h"
+#include "scene/forms/QuovantaObjectFadeParametersEditor_DLG.h"
+#include "scene/forms/QuovantaObjectSetParametersEditor_DLG.h"
 #include "core/Global_SyncThreadAccessManager.h"
 #include "core/Globale_Definitionen.h"
 #include "interactivity/ZRL_InteractivityManagementClasses.h"
@@ -83,6 +86,9 @@ const std::array ProgramUnitTable{
     TProgramUnit{&Initialize_FlashCommandCurveSelector_DLG, &Finalize_FlashCommandCurveSelector_DLG},
     TProgramUnit{&Initialize_CustomCommandEditor_DLG, &Finalize_CustomCommandEditor_DLG},
     TProgramUnit{&Initialize_CustomSubTrackCommandEditor_DLG, &Finalize_CustomSubTrackCommandEditor_DLG},
+    TProgramUnit{&Initialize_QuovantaFadeValuesEditors_DLG, &Finalize_QuovantaFadeValuesEditors_DLG},
+    TProgramUnit{&Initialize_QuovantaObjectSetParametersEditor_DLG, &Finalize_QuovantaObjectSetParametersEditor_DLG},
+    TProgramUnit{&Initialize_QuovantaObjectFadeParametersEditor_DLG, &Finalize_QuovantaObjectFadeParametersEditor_DLG},
     TProgramUnit{&Initialize_ControlCommandEditor_DLG, &Finalize_ControlCommandEditor_DLG},
     TProgramUnit{&Initialize_VolumeCommandEditor_DLG, &Finalize_VolumeCommandEditor_DLG},
     TProgramUnit{&Initialize_WaveReferenceCommandEditor_DLG, &Finalize_WaveReferenceCommandEditor_DLG},

@@ -13,6 +13,7 @@
 #include "model/clock/GlobalMedia_Manager.h"
 #include "model/commands/ShowModel_Interfaces.h"
 #include "model/project/Undo_Manager.h"
+#include "ui/DialogTransparency.h"
 #include "ui/forms/controls/ZRL_Components_Edit.h"
 
 #include <QApplication>
@@ -23,10 +24,19 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QSlider>
+#include <QToolButton>
+#include <QUrl>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <QSignalBlocker>
 #include <exception>
 #include <map>
 #include <memory>
@@ -68,6 +78,8 @@ TMouseUpDownEdit* NewTimeEdit(const QString& Name, QWidget* Parent) {
     edit->setObjectName(Name);
     edit->SetStepsPixel(10);
     edit->setText(QStringLiteral("00:00:00.000"));
+    // The whole time text stays readable, caret included.
+    edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("000:00:00.000")) + 16);
     return edit;
 }
 
@@ -158,13 +170,44 @@ TForm_CustomCommandEditor::TForm_CustomCommandEditor(QWidget* Owner)
                                 QStringLiteral("Select and edit previous command"));
     scButton_Goto_Next = button(QStringLiteral("scButton_Goto_Next"), QStringLiteral("Next"),
                                 QStringLiteral("Select and edit next command"));
+    auto stepButton = [bottom](const QString& Name, const QString& Caption, const QString& Hint) {
+        auto* b = new QToolButton(bottom);
+        b->setObjectName(Name);
+        b->setText(Caption);
+        b->setToolTip(Hint);
+        b->setPopupMode(QToolButton::MenuButtonPopup);
+        return b;
+    };
+    scButton_Edit_Undo = stepButton(QStringLiteral("scButton_Edit_Undo"), QStringLiteral("Undo"),
+                                    QStringLiteral("Undo the last editing"));
+    scButton_Edit_Redo = stepButton(QStringLiteral("scButton_Edit_Redo"), QStringLiteral("Redo"),
+                                    QStringLiteral("Redo: 'Undo the last undo'"));
+    for (const bool redo : {false, true}) {
+        auto* menu = new QMenu(redo ? scButton_Edit_Redo : scButton_Edit_Undo);
+        menu->setObjectName(redo ? QStringLiteral("PopupMenu_Redo") : QStringLiteral("PopupMenu_Undo"));
+        connect(menu, &QMenu::aboutToShow, this, [this, redo] { FillUndoRedoMenu(redo); });
+        (redo ? scButton_Edit_Redo : scButton_Edit_Undo)->setMenu(menu);
+    }
     scButton_OK = button(QStringLiteral("scButton_OK"), QStringLiteral("OK"), QString());
     scButton_Cancel = button(QStringLiteral("scButton_Cancel"), QStringLiteral("Cancel"),
                              QStringLiteral("Undo the last editing"));
+    TrackBar_Transparency = new QSlider(Qt::Horizontal, bottom);
+    TrackBar_Transparency->setObjectName(QStringLiteral("TrackBar_Transparency"));
+    TrackBar_Transparency->setRange(32, 255);
+    TrackBar_Transparency->setSingleStep(16);
+    TrackBar_Transparency->setPageStep(32);
+    TrackBar_Transparency->setTickInterval(128);
+    TrackBar_Transparency->setTickPosition(QSlider::TicksBelow);
+    TrackBar_Transparency->setValue(255);
+    TrackBar_Transparency->setMaximumWidth(80);
+    TrackBar_Transparency->setToolTip(QStringLiteral("Adjust transparency of dialog"));
+    bottomRow->addWidget(TrackBar_Transparency);
     bottomRow->addWidget(CheckBox_AutoUpdate);
     bottomRow->addWidget(scButton_Goto_Prev);
     bottomRow->addWidget(scButton_Goto_Next);
     bottomRow->addStretch(1);
+    bottomRow->addWidget(scButton_Edit_Undo);
+    bottomRow->addWidget(scButton_Edit_Redo);
     bottomRow->addWidget(scButton_OK);
     bottomRow->addWidget(scButton_Cancel);
     main->addWidget(bottom);
@@ -181,6 +224,9 @@ TForm_CustomCommandEditor::TForm_CustomCommandEditor(QWidget* Owner)
     connect(Edit_Comment, &QPlainTextEdit::textChanged, this, [this] { Edit_CommentChange(); });
     connect(scButton_Goto_Prev, &QPushButton::clicked, this, [this] { Button_Select_PrevClick(); });
     connect(scButton_Goto_Next, &QPushButton::clicked, this, [this] { Button_Select_NextClick(); });
+    connect(scButton_Edit_Undo, &QToolButton::clicked, this, [this] { scButton_Edit_UndoClick(); });
+    connect(scButton_Edit_Redo, &QToolButton::clicked, this, [this] { scButton_Edit_RedoClick(); });
+    connect(TrackBar_Transparency, &QSlider::valueChanged, this, [this] { TrackBar_TransparencyChange(); });
     connect(scButton_OK, &QPushButton::clicked, this, [this] { Button_OKClick(); });
     connect(scButton_Cancel, &QPushButton::clicked, this, [this] { Button_CancelClick(); });
 }
@@ -372,6 +418,107 @@ void TForm_CustomCommandEditor::hideEvent(QHideEvent* Event) {
         FEditor->CloseEditor();
 }
 
+void TForm_CustomCommandEditor::showEvent(QShowEvent* Event) {
+    TFormKTRDialog::showEvent(Event);
+    ApplyTransparency();
+}
+
+void TForm_CustomCommandEditor::TrackBar_TransparencyChange() {
+    if (!Focused(TrackBar_Transparency))
+        return;
+    SetTransparency_Dialogs(static_cast<uint8_t>(std::clamp(TrackBar_Transparency->value(), 32, 255)));
+    ApplyTransparency();
+}
+
+void TForm_CustomCommandEditor::ApplyTransparency() {
+    const int value = Transparency_Dialogs();
+    FAlphaBlend = value < 255;
+    FAlphaBlendValue = value;
+    setWindowOpacity(FAlphaBlend ? value / 255.0 : 1.0);
+    if (TrackBar_Transparency->value() != value) {
+        const QSignalBlocker block(TrackBar_Transparency);
+        TrackBar_Transparency->setValue(value);
+    }
+}
+
+bool TForm_CustomCommandEditor::UndoRedoSteps(bool Redo, int32_t Steps) {
+    if (!FEditor || !FCommand || OpenForm != this || Steps <= 0)
+        return false;
+    if (const TGlobalMediaManager* gmm = GlobalMediaManager(); gmm && (gmm->GetIsLoading() || gmm->IsMacroLoading()))
+        return false;
+    TUndo_Manager* undo = FEditor->UndoManagerOf(FCommand);
+    if (!undo)
+        return false;
+    // The restore may free the edited command: its notification reloads the
+    // editor by the actual command, or closes it.
+    FDisableUpdateToProject = true;
+    SavePages();
+    if (QWidget* w = focusWidget())
+        w->clearFocus();
+    const bool done = Redo ? undo->Redo(Steps) : undo->Undo(Steps, true);
+    if (OpenForm == this) {
+        RestorePages();
+        Alles_Anzeigen();
+    }
+    FDisableUpdateToProject = false;
+    UndoRedo_DoneAction();
+    return done;
+}
+
+// The steps after the opening's base step, newest first.
+void TForm_CustomCommandEditor::FillUndoRedoMenu(bool Redo) {
+    QMenu* menu = (Redo ? scButton_Edit_Redo : scButton_Edit_Undo)->menu();
+    menu->clear();
+    TUndo_Manager* undo = FEditor && FCommand ? FEditor->UndoManagerOf(FCommand) : nullptr;
+    if (!undo)
+        return;
+    for (const TUndoMenuItem& item : Redo ? undo->RedoMenuItems() : undo->UndoMenuItems()) {
+        const int32_t steps = item.Tag;
+        menu->addAction(item.Caption, this, [this, Redo, steps] { UndoRedoSteps(Redo, steps); });
+    }
+}
+
+void TForm_CustomCommandEditor::RegisterFileDropEdit(QLineEdit* Edit, std::function<void()> OnExit) {
+    if (!Edit)
+        return;
+    Edit->setProperty("DragDropEvent_Files", true);
+    FDropExits[Edit] = std::move(OnExit);
+    if (FEditor)
+        FEditor->UpdateDragDropRegistrationForAllComponents(Edit);
+}
+
+// Drops of file names onto registered edit boxes (text/uri-list).
+bool TForm_CustomCommandEditor::eventFilter(QObject* Watched, QEvent* Event) {
+    auto* edit = qobject_cast<QLineEdit*>(Watched);
+    if (edit && FEditor && edit->property("DragDropEvent_Files").toBool() &&
+        (Event->type() == QEvent::DragEnter || Event->type() == QEvent::DragMove || Event->type() == QEvent::Drop)) {
+        auto* drop = static_cast<QDropEvent*>(Event);
+        if (DropFilesOn(edit, drop->mimeData(), Event->type() == QEvent::Drop))
+            drop->acceptProposedAction();
+        else
+            drop->ignore();
+        return true;
+    }
+    return TFormKTRDialog::eventFilter(Watched, Event);
+}
+
+bool TForm_CustomCommandEditor::DropFilesOn(QLineEdit* Edit, const QMimeData* Mime, bool Dropping) {
+    QStringList names;
+    if (Mime && Mime->hasFormat(QStringLiteral("text/uri-list")))
+        for (const QUrl& url : Mime->urls())
+            if (url.isLocalFile())
+                names << url.toLocalFile();
+    return FEditor && FEditor->FileDragDropHandler(Dropping, Edit, names);
+}
+
+void TForm_CustomCommandEditor::RunDropExit(QLineEdit* Edit) {
+    auto it = FDropExits.find(Edit);
+    if (it != FDropExits.end() && it->second)
+        it->second();
+    else if (auto* e = qobject_cast<TMouseUpDownEdit*>(Edit); e && e->OnExit)
+        e->OnExit(e);
+}
+
 // Enter in a one-line edit commits its value at once.
 void TForm_CustomCommandEditor::keyReleaseEvent(QKeyEvent* Event) {
     if (Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter) {
@@ -412,8 +559,11 @@ bool TCustomCommandEditor::Execute(TCustomCommand* ACommand) {
     if (CommandEditor_IsOpen() || !ACommand)
         return false;
     ++CommandEditor_OpenCount;
-    if (!EditorForm)
+    if (!EditorForm) {
         EditorForm = CreateEditorForm(nullptr);
+        EditorForm->FEditor = this;
+        UpdateDragDropRegistrationForAllComponents(EditorForm);
+    }
     TForm_CustomCommandEditor* f = EditorForm;
     f->FEditor = this;
     f->FDisableUpdateToProject = false;
@@ -577,6 +727,38 @@ void TCustomCommandEditor::DoUpdateToCommand(TCustomCommand* ACommand) {
         SomeParameterChanged_Check(ACommand, QStringLiteral("Comment[") + shown + QLatin1Char(']'), false, true);
         ACommand->SetComment(f->Comment);
     }
+}
+
+bool TCustomCommandEditor::FileDragDropHandler(bool Dropping, QWidget* Sender, const QStringList& Source) {
+    auto* edit = qobject_cast<QLineEdit*>(Sender);
+    const bool accepted = edit && !Source.isEmpty();
+    if (accepted && Dropping) {
+        FDroppedFileName = Source.first();
+        const QFileInfo info(FDroppedFileName);
+        if (info.exists() && info.isFile()) {
+            edit->setText(FDroppedFileName);
+            if (EditorForm)
+                EditorForm->RunDropExit(edit);
+        }
+    }
+    FDroppedFileName.clear();
+    return accepted;
+}
+
+void TCustomCommandEditor::UpdateDragDropRegistrationForAllComponents(QObject* AComponent) {
+    if (!AComponent || !EditorForm)
+        return;
+    auto registerEdit = [this](QLineEdit* Edit) {
+        if (!Edit->property("DragDropEvent_Files").toBool())
+            return;
+        Edit->removeEventFilter(EditorForm);
+        Edit->installEventFilter(EditorForm);
+        Edit->setAcceptDrops(true);
+    };
+    if (auto* edit = qobject_cast<QLineEdit*>(AComponent))
+        registerEdit(edit);
+    for (QLineEdit* edit : AComponent->findChildren<QLineEdit*>())
+        registerEdit(edit);
 }
 
 bool TCustomCommandEditor::IsCommandToUpdate(TCustomCommand* ACommand, bool ApplyToSelected, TCommandClass AClass) {

@@ -21,13 +21,18 @@
 
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <map>
 
 class QCheckBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QMimeData;
+class QSlider;
+class QToolButton;
 class QTabWidget;
 class QWidget;
 class QVBoxLayout;
@@ -91,8 +96,12 @@ public:
     QCheckBox* CheckBox_AutoUpdate = nullptr;
     QPushButton* scButton_Goto_Prev = nullptr;
     QPushButton* scButton_Goto_Next = nullptr;
+    // Click: one step; the arrow: the menu of the steps of this opening.
+    QToolButton* scButton_Edit_Undo = nullptr;
+    QToolButton* scButton_Edit_Redo = nullptr;
     QPushButton* scButton_OK = nullptr;
     QPushButton* scButton_Cancel = nullptr;
+    QSlider* TrackBar_Transparency = nullptr;
 
     // ----- working copy and identity of the edited command -----
     int32_t Command_GUID = -1;
@@ -115,6 +124,27 @@ public:
     void Button_Select_NextClick();
     void Button_OKClick();
     void Button_CancelClick();
+    // Undo or redo of the edited command's project while the editor stays
+    // open: the editor writes nothing meanwhile and reloads afterwards.
+    void scButton_Edit_UndoClick() { UndoRedoSteps(false, 1); }
+    void scButton_Edit_RedoClick() { UndoRedoSteps(true, 1); }
+    bool UndoRedoSteps(bool Redo, int32_t Steps);
+    // The dialogs' shared transparency (32..255) from the slider, only while
+    // the slider has the focus.
+    void TrackBar_TransparencyChange();
+    // Alpha blending on below 255, the slider moved to the value.
+    void ApplyTransparency();
+    bool AlphaBlend() const { return FAlphaBlend; }
+    int AlphaBlendValue() const { return FAlphaBlendValue; }
+
+    // Edit boxes that take file names dropped from the file manager
+    // (text/uri-list): the first dropped name, when it is an existing file,
+    // becomes the text and the box's exit handler runs. Registered boxes get
+    // their drop handling from UpdateDragDropRegistrationForAllComponents.
+    void RegisterFileDropEdit(QLineEdit* Edit, std::function<void()> OnExit);
+    // A drag over (Dropping false) or a drop on a registered edit box: true
+    // when it is taken.
+    bool DropFilesOn(QLineEdit* Edit, const QMimeData* Mime, bool Dropping);
 
 protected:
     // A page of PageControl_Editor for a derived form, with a vertical
@@ -123,6 +153,8 @@ protected:
     void closeEvent(QCloseEvent* Event) override;
     void hideEvent(QHideEvent* Event) override;
     void keyReleaseEvent(QKeyEvent* Event) override;
+    void showEvent(QShowEvent* Event) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
     friend class TCustomCommandEditor;
@@ -134,6 +166,11 @@ private:
     bool FDisableUpdateToProject = false;
     QWidget* mScreenActiveControl = nullptr;
     int64_t NextTime_UpdateValues = 0;
+    bool FAlphaBlend = false;
+    int FAlphaBlendValue = 255;
+    std::map<QLineEdit*, std::function<void()>> FDropExits;
+    void FillUndoRedoMenu(bool Redo);
+    void RunDropExit(QLineEdit* Edit);
 };
 
 class TCustomCommandEditor {
@@ -162,6 +199,14 @@ public:
     // ApplyToSelected and it inherits from AClass.
     bool IsCommandToUpdate(TCustomCommand* ACommand, bool ApplyToSelected, TCommandClass AClass);
     bool ResetParameterChangedAndUndo();
+    // Drop support of registered edit boxes: accepted for a non-empty list
+    // on an edit box; when dropping, the first name becomes the box's text
+    // when it names an existing file, and the box's exit handler runs.
+    bool FileDragDropHandler(bool Dropping, QWidget* Sender, const QStringList& Source);
+    // Installs the drop handling on every registered edit box below
+    // AComponent (frames that create edit boxes later call it again).
+    void UpdateDragDropRegistrationForAllComponents(QObject* AComponent);
+    QString FDroppedFileName;
     // One update pass over the edited command and the selected ones; true
     // when any command changed.
     bool DoUpdateToCommands();

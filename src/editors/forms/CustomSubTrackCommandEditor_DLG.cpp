@@ -5,6 +5,12 @@
 #include "editors/forms/Frame_CustomSubtrackValue_Edit.h"
 #include "model/commands/CommandList_Manager_Command.h"
 #include "model/commands/SubTrack_Commands.h"
+#include "model/commands/CommandList_Manager.h"
+#include "model/clock/GlobalMedia_Manager.h"
+#include "model/project/CommandList_Manager_Projekt.h"
+#include "timeline/ScrollZoomBar.h"
+#include "timeline/forms/ScrollZoomBars.h"
+#include "ui/forms/controls/mbOfficeColorDialog.h"
 #include "ui/forms/controls/ZRL_Components_Edit.h"
 
 #include <QCheckBox>
@@ -18,7 +24,9 @@
 #include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
+#include <QEvent>
 #include <memory>
 
 namespace marlith {
@@ -201,6 +209,41 @@ TForm_CustomSubtrackFadeValuesCommandEditor::TForm_CustomSubtrackFadeValuesComma
     topRow->addWidget(factorBox);
     page->addWidget(top);
 
+    auto* simulation = new QWidget(TabSheet_SubtrackCommandParameters);
+    simulation->setObjectName(QStringLiteral("Panel_SimulationControls"));
+    auto* simulationRow = new QHBoxLayout(simulation);
+    simulationRow->setContentsMargins(0, 0, 0, 0);
+    ZRLPanel_Color = new QWidget(simulation);
+    ZRLPanel_Color->setObjectName(QStringLiteral("ZRLPanel_Color"));
+    ZRLPanel_Color->setToolTip(QStringLiteral("Color (Click to edit per color-dialog)..."));
+    ZRLPanel_Color->setFixedSize(40, 20);
+    ZRLPanel_Color->setAutoFillBackground(true);
+    ZRLPanel_Color->installEventFilter(this);
+    ZRLPanel_Color->hide();
+    SpeedButton_ValueSimulation_StartPos = new QToolButton(simulation);
+    SpeedButton_ValueSimulation_StartPos->setObjectName(QStringLiteral("SpeedButton_ValueSimulation_StartPos"));
+    SpeedButton_ValueSimulation_StartPos->setAutoRaise(true);
+    ScrollZoomBar_Simulation_Scale_X = new TScrollZoomBar(simulation);
+    ScrollZoomBar_Simulation_Scale_X->setObjectName(QStringLiteral("ScrollZoomBar_Simulation_Scale_X"));
+    ScrollZoomBar_Simulation_Scale_X->Range().SampleRate = 10000000;
+    SpeedButton_ValueSimulation_EndPos = new QToolButton(simulation);
+    SpeedButton_ValueSimulation_EndPos->setObjectName(QStringLiteral("SpeedButton_ValueSimulation_EndPos"));
+    SpeedButton_ValueSimulation_EndPos->setAutoRaise(true);
+    simulationRow->addWidget(ZRLPanel_Color);
+    simulationRow->addWidget(SpeedButton_ValueSimulation_StartPos);
+    simulationRow->addWidget(ScrollZoomBar_Simulation_Scale_X, 1);
+    simulationRow->addWidget(SpeedButton_ValueSimulation_EndPos);
+    page->addWidget(simulation);
+    {
+        TScrollZoomBarRange& range = ScrollZoomBar_Simulation_Scale_X->Range();
+        auto changed = [this](void*, int64_t, int64_t) { UpdateSimulations(); };
+        range.OnMinChanged = changed;
+        range.OnMaxChanged = changed;
+        range.OnPositionChanged = changed;
+        range.OnBereichChanged = changed;
+    }
+    ScrollZoomBar_Simulation_Scale_X->installEventFilter(this);
+
     ZRL_TransparentPanel_Content_Values = new QWidget(TabSheet_SubtrackCommandParameters);
     ZRL_TransparentPanel_Content_Values->setObjectName(QStringLiteral("ZRL_TransparentPanel_Content_Values"));
     FValuesLayout = new QVBoxLayout(ZRL_TransparentPanel_Content_Values);
@@ -223,6 +266,113 @@ TForm_CustomSubtrackFadeValuesCommandEditor::TForm_CustomSubtrackFadeValuesComma
             [this] { Button_ValueDefaultClick(Button_DefaultValue_Interpolation); });
     connect(ComboBox_Interpolation_Type, &QComboBox::activated, this, [this] { Force_Alles_Anzeigen(); });
     connect(Edit_Curve, &QLineEdit::editingFinished, this, [this] { Edit_CurveExit(); });
+    RegisterFileDropEdit(Edit_Curve, [this] { Edit_CurveExit(); });
+}
+
+bool TForm_CustomSubtrackFadeValuesCommandEditor::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Watched == ZRLPanel_Color && Event->type() == QEvent::MouseButtonRelease) {
+        Panel_ColorClick();
+        return true;
+    }
+    if (Watched == ScrollZoomBar_Simulation_Scale_X && Event->type() == QEvent::MouseButtonDblClick) {
+        ScrollZoomBar_Simulation_Scale_XDblClick();
+        return true;
+    }
+    return TForm_CustomSubTrackCommandEditor::eventFilter(Watched, Event);
+}
+
+void TForm_CustomSubtrackFadeValuesCommandEditor::UpdateColorPanel() {
+    if (!FColorCommand || FrameCount() != 3) {
+        ZRLPanel_Color->hide();
+        return;
+    }
+    int rgb[3] = {0, 0, 0};
+    for (int32_t i = 0; i < 3; ++i) {
+        bool ok = false;
+        const double v = QLocale::c().toDouble(Frame_Value[size_t(i)]->MouseUpDownEdit_Value->text().trimmed(), &ok);
+        rgb[i] = ok && std::isfinite(v) ? int(std::clamp<double>(std::nearbyint(v * 255.0), 0.0, 255.0)) : 0;
+    }
+    QPalette pal = ZRLPanel_Color->palette();
+    pal.setColor(QPalette::Window, QColor(rgb[0], rgb[1], rgb[2]));
+    ZRLPanel_Color->setPalette(pal);
+    ZRLPanel_Color->show();
+}
+
+void TForm_CustomSubtrackFadeValuesCommandEditor::Panel_ColorClick() {
+    if (!FColorCommand || FrameCount() != 3)
+        return;
+    SetDisableStayOnTopUpdate(true);
+    TmbOfficeColorDialog dialog(this);
+    dialog.Execute(Frame_Value[0]->MouseUpDownEdit_Value, Frame_Value[1]->MouseUpDownEdit_Value,
+                   Frame_Value[2]->MouseUpDownEdit_Value);
+    SetDisableStayOnTopUpdate(false);
+    UpdateColorPanel();
+}
+
+void TForm_CustomSubtrackFadeValuesCommandEditor::UpdateSimulations() {
+    const TGlobalMediaManager* gmm = GlobalMediaManager();
+    auto timeText = [gmm](int64_t P) { return gmm ? gmm->PositionToTimeStr(P, false) : QString::number(P); };
+    SpeedButton_ValueSimulation_StartPos->setText(timeText(ScrollZoomBar_Simulation_Scale_X->Min()));
+    SpeedButton_ValueSimulation_EndPos->setText(timeText(ScrollZoomBar_Simulation_Scale_X->Max()));
+    for (TFrame_CustomSubtrackValueEdit* frame : Frame_Value)
+        frame->RepaintSimulation();
+}
+
+namespace {
+// The margin around a command in the plots: a fifth of its duration, at
+// least 100 ms.
+int64_t SimulationMargin(const TCustomCommand* C) {
+    return std::max<int64_t>(C->Dauer() / 5, 100 * 10000);
+}
+} // namespace
+
+void TForm_CustomSubtrackFadeValuesCommandEditor::SetupSimulationRange(TCustomCommand* C) {
+    if (!C)
+        return;
+    TScrollZoomBar* bar = ScrollZoomBar_Simulation_Scale_X;
+    const int64_t m = SimulationMargin(C);
+    const int64_t wantedMin = C->MinPosition() - m;
+    const int64_t wantedMax = C->MaxPosition() + m;
+    const int64_t wantedWidth = C->Dauer() + 2 * m;
+    if (FSimulationRangeTag == 0) {
+        bar->SetMax(wantedMax);
+        bar->SetMin(wantedMin);
+        bar->SetPositionBereich(wantedMin, wantedWidth);
+    } else {
+        if (bar->Max() < wantedMax)
+            bar->SetMax(wantedMax);
+        if (bar->Min() > wantedMin)
+            bar->SetMin(wantedMin);
+        if (bar->Position() > wantedMin) {
+            const int64_t end = bar->Position() + bar->Bereich();
+            bar->SetPositionBereich(wantedMin, end - wantedMin);
+        }
+        if (bar->Position() + bar->Bereich() < wantedMin + wantedWidth)
+            bar->SetBereich(wantedMin + wantedWidth - bar->Position());
+    }
+    FSimulationRangeTag = 1;
+}
+
+void TForm_CustomSubtrackFadeValuesCommandEditor::ScrollZoomBar_Simulation_Scale_XDblClick() {
+    TCustomCommand* c = Command();
+    if (!c)
+        return;
+    TScrollZoomBar* bar = ScrollZoomBar_Simulation_Scale_X;
+    const int64_t m = SimulationMargin(c);
+    bar->SetBereich(1);
+    if (c->MaxPosition() + m < bar->Max() && c->MinPosition() - m > bar->Min()) {
+        bar->SetMin(c->MinPosition() - m);
+        bar->SetMax(c->MaxPosition() + m);
+        bar->SetPositionBereich(c->MinPosition() - m, c->Dauer() + 2 * m);
+    } else {
+        TCommandListmanager* mgr = c->ParentCommandListManager();
+        auto* p = mgr ? dynamic_cast<TMehrSpurProjekt*>(mgr->MehrSpurProjekt()) : nullptr;
+        const int64_t length = p ? std::max<int64_t>(p->ProjektLength(), c->MaxPosition()) : c->MaxPosition() + m;
+        bar->SetMin(0);
+        bar->SetMax(length);
+        bar->SetPositionBereich(0, length);
+    }
+    UpdateSimulations();
 }
 
 TFrame_CustomSubtrackValueEdit* TForm_CustomSubtrackFadeValuesCommandEditor::ValueFrame(int32_t Index) const {
@@ -242,6 +392,7 @@ void TForm_CustomSubtrackFadeValuesCommandEditor::RebuildFrames(int32_t Count) {
     for (int32_t i = FrameCount(); i < Count; ++i) {
         auto* frame = new TFrame_CustomSubtrackValueEdit(ZRL_TransparentPanel_Content_Values);
         frame->setObjectName(QStringLiteral("Frame_CustomSubtrackValueEdit%1").arg(i));
+        frame->SetTimeBar(ScrollZoomBar_Simulation_Scale_X, [this] { ScrollZoomBar_Simulation_Scale_XDblClick(); });
         for (TMouseUpDownEdit* e : {frame->MouseUpDownEdit_Value, frame->MouseUpDownEdit_ValueTangentPrev,
                                     frame->MouseUpDownEdit_ValueTangentNext}) {
             e->OnChange = [this](QObject* Sender) { MouseUpDownEdit_ValueChange(Sender); };
@@ -270,6 +421,9 @@ void TForm_CustomSubtrackFadeValuesCommandEditor::Alles_Anzeigen() {
         }
     Edit_Curve->setText(CurveName);
     MouseUpDownEdit_InterpolationFactor->SetText(FieldText(c->Interpolationfactor()));
+    for (TFrame_CustomSubtrackValueEdit* frame : Frame_Value)
+        frame->RepaintSimulation();
+    UpdateColorPanel();
     SetDisableUpdateToProject(old);
 }
 
@@ -301,6 +455,7 @@ void TForm_CustomSubtrackFadeValuesCommandEditor::MouseUpDownEdit_ValueChange(QO
             SetDisableUpdateToProject(old);
         }
         Value[k] = v;
+        UpdateColorPanel();
     }
 }
 
@@ -354,6 +509,7 @@ void TCustomSubtrackFadeValuesCommandEditor::DoUpdateEditorFromCommand() {
         f->ComboBox_Interpolation_Type->setCurrentIndex(c->Interpolation());
     f->InterpolationFactor = c->Interpolationfactor();
     f->CurveName = c->CurveName();
+    f->SetupSimulationRange(c);
 
     const int32_t n = std::max<int32_t>(0, c->Used_Num_Values());
     f->RebuildFrames(n);
@@ -371,8 +527,10 @@ void TCustomSubtrackFadeValuesCommandEditor::DoUpdateEditorFromCommand() {
         frame->SetAssigned_Command(c);
         frame->SetAssigned_ValueIndex(i);
         const QString name = c->Used_Value_Names(i);
-        frame->GroupBox_Values->setTitle(QStringLiteral("   ") + name);
-        frame->GroupBox_DescriptionAndSimulation->setTitle(QStringLiteral("Simulation"));
+        QString valueCaption, viewerCaption;
+        ValueCaptions(c, i, valueCaption, viewerCaption);
+        frame->GroupBox_Values->setTitle(valueCaption);
+        frame->GroupBox_DescriptionAndSimulation->setTitle(viewerCaption);
         frame->GroupBox_Values->setToolTip(name + QStringLiteral(" = ") + EditorFloatText(f->Value[k]) +
                                            QStringLiteral(" (Default: ") + EditorFloatText(f->DefaultValue[k]) +
                                            QStringLiteral(" [Min: ") + EditorFloatText(f->MinValue[k]) +
@@ -383,6 +541,14 @@ void TCustomSubtrackFadeValuesCommandEditor::DoUpdateEditorFromCommand() {
         frame->ZRLSpeedButton_TangentAuto_Next->setChecked(ip == 1 || ip == 3);
         frame->show();
     }
+    f->FColorCommand = IsColorFadeCommand(c);
+    f->UpdateColorPanel();
+}
+
+void TCustomSubtrackFadeValuesCommandEditor::ValueCaptions(TCustomSubTrackFadeValuesCommand* C, int32_t Index,
+                                                           QString& ValueCaption, QString& ViewerCaption) const {
+    ValueCaption = QStringLiteral("   ") + C->Used_Value_Names(Index);
+    ViewerCaption = QStringLiteral("Simulation");
 }
 
 void TCustomSubtrackFadeValuesCommandEditor::DoUpdateToCommand(TCustomCommand* ACommand) {

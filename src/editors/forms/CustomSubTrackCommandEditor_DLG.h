@@ -15,10 +15,13 @@ class QComboBox;
 class QGroupBox;
 class QLineEdit;
 class QSpinBox;
+class QToolButton;
 
 namespace marlith {
 
+class TCustomSubTrackFadeValuesCommand;
 class TFrame_CustomSubtrackValueEdit;
+class TScrollZoomBar;
 
 class TForm_CustomSubTrackCommandEditor : public TForm_CustomCommandEditor {
     Q_OBJECT
@@ -52,6 +55,20 @@ public:
     void MouseUpDownEdit_InterpolationFactorChange();
     void Button_ValueDefaultClick(QObject* Sender);
     void Edit_CurveExit();
+    // The swatch of an RGB colour command (three values, 0..1 each): red,
+    // green and blue from the three value fields.
+    void UpdateColorPanel();
+    // Opens the colour dialog on the three value fields.
+    void Panel_ColorClick();
+    // The plots' time range: the command's range with a margin, or the
+    // whole project (toggled by a double click on the bar).
+    void ScrollZoomBar_Simulation_Scale_XDblClick();
+    void UpdateSimulations();
+    // The time range every plot shows; it only grows while commands are
+    // switched (Tag 1 once set up).
+    void SetupSimulationRange(TCustomCommand* C);
+    int32_t SimulationRangeTag() const { return FSimulationRangeTag; }
+    bool ColorCommand() const { return FColorCommand; }
 
     QWidget* TabSheet_SubtrackCommandParameters = nullptr;
     QGroupBox* GroupBox_Channel = nullptr;
@@ -66,6 +83,10 @@ public:
     QGroupBox* GroupBox_Curve = nullptr;
     QLineEdit* Edit_Curve = nullptr;
     QCheckBox* CheckBox_Selected_CurveName = nullptr;
+    QToolButton* SpeedButton_ValueSimulation_StartPos = nullptr;
+    TScrollZoomBar* ScrollZoomBar_Simulation_Scale_X = nullptr;
+    QToolButton* SpeedButton_ValueSimulation_EndPos = nullptr;
+    QWidget* ZRLPanel_Color = nullptr;
 
     std::vector<TFrame_CustomSubtrackValueEdit*> Frame_Value;
     std::vector<float> DefaultValue, MinValue, MaxValue;
@@ -73,14 +94,19 @@ public:
     float InterpolationFactor = 1.0f;
     QString CurveName;
 
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
 private:
     friend class TCustomSubtrackFadeValuesCommandEditor;
     void RebuildFrames(int32_t Count);
     QVBoxLayout* FValuesLayout = nullptr;
+    int32_t FSimulationRangeTag = 0;
+    bool FColorCommand = false;
 };
 
 class TCustomSubtrackFadeValuesCommandEditor : public TCustomSubTrackCommandEditor {
-protected:
+public:
     TForm_CustomCommandEditor* CreateEditorForm(QWidget* Owner) override;
     void DoUpdateEditorFromCommand() override;
     void DoUpdateToCommand(TCustomCommand* ACommand) override;
@@ -90,6 +116,12 @@ protected:
     // class; this program has none, so these parameters stay with the
     // edited command.
     virtual TCommandClass SelectedFadeValuesClass() const { return nullptr; }
+    // Whether C is an RGB colour command (its three values get a swatch).
+    virtual bool IsColorFadeCommand(TCustomCommand* /*C*/) const { return false; }
+    // The captions of value Index's frame: the value's group and the
+    // viewer (a description of the value where one is known).
+    virtual void ValueCaptions(TCustomSubTrackFadeValuesCommand* C, int32_t Index, QString& ValueCaption,
+                               QString& ViewerCaption) const;
 };
 
 // A float as the editors write it into undo texts: "." and up to 7

@@ -9,6 +9,8 @@
 #include "editor/forms/mainwindow/MainActions.h"
 #include "editor/forms/mainwindow/MainActions_Update.h"
 #include "model/clock/GlobalMedia_Manager.h"
+#include "model/project/CommandList_Manager_Projekt.h"
+#include "model/project/Undo_Manager.h"
 #include "network/shownet/KTR_LAN_Client.h"
 #include "ui/ApplicationStyles.h"
 #include "ui/forms/ActionPictures.h"
@@ -538,6 +540,14 @@ void TFormMehrspurEditor::GatherActionState(TActionStateInput& In) {
     if (In.ProjectOpen) {
         In.EditMode = control->SpurBearbeitungsModus();
         In.AreaDiffers = control->AreaStart() != control->AreaStop();
+    }
+    // Undo and redo follow the open project's steps.
+    if (TMehrSpurProjekt* p = ActiveProjekt(); p && p->UndoManager()) {
+        const TUndo_Manager* undo = p->UndoManager();
+        In.UndoPossible = undo->CanUndo();
+        In.RedoPossible = undo->CanRedo();
+        In.UndoCount = undo->UndoCount();
+        In.RedoCount = undo->RedoCount();
     }
     In.BusyLoadingOrSaving = gmm && gmm->GetIsBusyLoadingOrSaving();
     In.StartupFinished = StartupFinished.load();

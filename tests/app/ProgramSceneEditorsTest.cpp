@@ -1,0 +1,129 @@
+// The program started in this process and worked as the operator works it:
+// a project with a set-parameters command on an object track, unlocked from
+// the Edit menu; the command's "Edit..." entry opens the set-parameters
+// editor, a draw order typed into it and OK change the command, and Undo
+// from the Edit menu gives the old value back.
+
+#include "editor/forms/mainwindow/MainActions_Popups.h"
+#include "model/commands/CommandList_Manager.h"
+#include "model/commands/CommandList_Manager_Command.h"
+#include "model/project/CommandList_Manager_Projekt.h"
+#include "model/project/Undo_Manager.h"
+#include "scene/Quovanta_SetParametersCommand.h"
+#include "scene/forms/QuovantaObjectSetParametersEditor_DLG.h"
+#include "support/ProgramFixture.h"
+#include "timeline/forms/CustomSpurControl.h"
+
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace marlith {
+namespace programsceneeditors {
+
+using test::TProgramHarness;
+
+constexpr int64_t Second = 10000000; // 100-ns units
+constexpr int32_t CommandGUID = 57;
+
+class TProgramSceneEditorsTest : public test::TProgramTest {
+protected:
+    TQuovantaObjectSetParametersCommand* Command() {
+        TMehrSpurControl* timeline = Timeline();
+        TCommandListmanager* m = timeline && timeline->MehrSpurProjekt()
+                                     ? timeline->MehrSpurProjekt()->CommandListManager()
+                                     : nullptr;
+        TCustomCommand* c = m ? m->CommandByGUID(CommandGUID) : nullptr;
+        return c && c->CommandClass()->InheritsFrom(TQuovantaObjectSetParametersCommand::Class())
+                   ? static_cast<TQuovantaObjectSetParametersCommand*>(c)
+                   : nullptr;
+    }
+};
+
+TEST_F(TProgramSceneEditorsTest, EditOpensTheSetParametersEditorWhoseChangeUndoes) {
+    const QString folder = ShowFolder(QStringLiteral("sceneeditors"));
+    const QString project = folder + QStringLiteral("/Set Show.KTR_Project_Quovanta_Veldt");
+    const QStringList set{
+        QStringLiteral("Type=27"),
+        QStringLiteral("CommandGUID=%1").arg(CommandGUID),
+        QStringLiteral("Address=4"),
+        QStringLiteral("StartTime=%1").arg(2 * Second),
+        QStringLiteral("Duration=%1").arg(4 * Second),
+        QStringLiteral("DrawOrder=5"),
+    };
+    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second,
+                                                  {{QStringLiteral("TQuovantaObjectSpurControl"), 80}}, {set}));
+    QString error;
+    ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+    TMehrSpurControl* timeline = Timeline();
+    ASSERT_NE(timeline, nullptr);
+    QAction* unlock = Entry("Action_EditMode_UnLock");
+    ASSERT_NE(unlock, nullptr);
+    unlock->trigger();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return timeline->SpurBearbeitungsModus() == SBM_Normal; }, 10000));
+    TQuovantaObjectSetParametersCommand* command = Command();
+    ASSERT_NE(command, nullptr) << "the project's set-parameters command was not read";
+    ASSERT_EQ(command->SetParametersStatus.DrawOrder, 5);
+
+    // The command selected and current, as a click on it leaves it; then its
+    // menu's "Edit...".
+    TCommandListmanager* m = timeline->MehrSpurProjekt()->CommandListManager();
+    m->UnSelectAll();
+    command->SetSelected(true);
+    m->SetActualCommand(command);
+    TCustomSpurControl* track = timeline->Tracks(0);
+    ASSERT_NE(track, nullptr);
+    ASSERT_TRUE(Main->PopupMenus().Popup(QStringLiteral("Command"), track, track->mapToGlobal(QPoint(20, 20))));
+    QAction* edit = Main->PopupMenus().Entry(QStringLiteral("PopupMenu_Quovanta_SetStatusCommand"), QStringLiteral("Edit..."));
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return edit->isEnabled(); }, 5000)) << "Edit... is not offered";
+    if (QWidget* menu = QApplication::activePopupWidget())
+        menu->close();
+    edit->trigger();
+    TForm_QuovantaObjectSetParametersCommandEditor* editor = nullptr;
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] { return (editor = OpenWindow<TForm_QuovantaObjectSetParametersCommandEditor>()) != nullptr; }, 10000))
+        << "Edit... opened no set-parameters editor";
+    EXPECT_EQ(editor->windowTitle(), QStringLiteral("Edit [Object: Set-parameters #0 at address 4]"));
+    // The drawing page, as the operator sees it.
+    QTabWidget* pages = editor->PageControl_Editor;
+    const int drawing = pages->indexOf(editor->findChild<QWidget*>(QStringLiteral("TabSheet_DrawOrder")));
+    ASSERT_GE(drawing, 0);
+    EXPECT_EQ(pages->count(), 12) << "the comment page and eleven pages of parameters";
+    pages->setCurrentIndex(drawing);
+    TProgramHarness::RunUntil([] { return false; }, 300);
+    EXPECT_EQ(editor->SpinEdit_DrawOrder->value(), 5);
+    const QString grab = QString::fromUtf8(qgetenv("MARLITH_GRAB_DIR"));
+    if (!grab.isEmpty())
+        editor->grab().save(grab + QStringLiteral("/set_parameters_editor.png"));
+
+    // A typed draw order, then OK.
+    editor->activateWindow();
+    editor->SpinEdit_DrawOrder->setFocus();
+    editor->SpinEdit_DrawOrder->selectAll();
+    QTest::keyClicks(editor->SpinEdit_DrawOrder, QStringLiteral("7"));
+    EXPECT_EQ(editor->SpinEdit_DrawOrder->value(), 7);
+    QTest::mouseClick(editor->scButton_OK, Qt::LeftButton);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !editor->isVisible(); }, 5000));
+    command = Command();
+    ASSERT_NE(command, nullptr);
+    EXPECT_EQ(command->SetParametersStatus.DrawOrder, 7);
+
+    // Undo from the Edit menu restores the old draw order.
+    QAction* undo = Entry("Action_Edit_Undo");
+    ASSERT_NE(undo, nullptr);
+    TUndo_Manager* steps = timeline->MehrSpurProjekt()->UndoManager();
+    ASSERT_NE(steps, nullptr);
+    EXPECT_TRUE(steps->CanUndo()) << "the change left no undo step";
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return undo->isEnabled(); }, 5000)) << "nothing to undo";
+    undo->trigger();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Command() && Command()->SetParametersStatus.DrawOrder == 5; },
+                                          10000))
+        << "the draw order was not restored";
+}
+
+} // namespace programsceneeditors
+} // namespace marlith
