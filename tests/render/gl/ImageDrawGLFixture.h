@@ -68,8 +68,11 @@ public:
     bool ModifierDevice(int32_t, TQuovanta_CompleteModifierDeviceStatus*&, TZRL_D3D_ImageServer_ModifierImage*&) override {
         return false;
     }
-    TQuovanta_CompleteLightDeviceStatus* LightDevice(int32_t) override { return nullptr; }
-    bool LightDeviceEnabled(int32_t) override { return false; }
+    TQuovanta_CompleteLightDeviceStatus* LightDevice(int32_t Nr) override {
+        const auto it = Lights.find(Nr);
+        return it == Lights.end() ? nullptr : it->second;
+    }
+    bool LightDeviceEnabled(int32_t Nr) override { return Lights.count(Nr) > 0; }
     bool NetworkClientConnectedSlave() override { return false; }
     TQuovanta_CompleteFogDeviceStatus* FogDevice(int32_t Nr) override {
         const auto it = Fogs.find(Nr);
@@ -79,6 +82,7 @@ public:
 
     std::map<int32_t, TZRL_ImageObjectDeviceRef> Objects;
     std::map<int32_t, TQuovanta_CompleteFogDeviceStatus*> Fogs;
+    std::map<int32_t, TQuovanta_CompleteLightDeviceStatus*> Lights;
 };
 
 class ImageDrawGL : public ::testing::Test {
@@ -211,7 +215,8 @@ public:
         Image().PrepareDrawing(false);
         ASSERT_TRUE(Image().FPreparedForDrawing);
         // The camera: the picture's grid over the whole head.
-        ASSERT_TRUE(FitImageGridToClipRect(*Drawer, -1.0f, -1.0f, 2.0f, 2.0f));
+        if (Image().FLayoutType == qvltImage)
+            ASSERT_TRUE(FitImageGridToClipRect(*Drawer, -1.0f, -1.0f, 2.0f, 2.0f));
     }
     // One frame of the scene pass; the head read back.
     QImage Frame() {

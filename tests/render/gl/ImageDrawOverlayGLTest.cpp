@@ -112,4 +112,60 @@ TEST_F(ImageDrawOverlayGL, TheSelectedObjectPulsesAndAPickedOneShowsOnlyItsCross
     Renderer->SetPickActualAddress(-1);
 }
 
+TEST_F(ImageDrawOverlayGL, ASelectedLightCommandOfTheAddressShowsTheLightsMarkerInsideItsRange) {
+    constexpr int64_t At = 100540;
+    TQuovanta_CompleteLightDeviceStatus light;
+    light.S.LightType = ltDirectional;
+    light.S.Range = 100.0f;
+    light.Actual_LightWorlMatrix = Identity();
+    light.Actual_LightPosition = {0.0f, 0.0f, 0.0f};
+    light.Actual_LightDirection = {0.0f, 1.0f, 0.0f};
+    Devices.Lights[Address] = &light;
+    const auto differing = [](const QImage& A, const QImage& B) {
+        int n = 0;
+        for (int y = 0; y < Size; ++y)
+            for (int x = 0; x < Size; ++x)
+                n += A.pixel(x, y) != B.pixel(x, y) ? 1 : 0;
+        return n;
+    };
+    TZRL_OverlaySelection selection;
+    selection.ShowObjectStatusInformations = true;
+    ZRL_PublishOverlaySelection(selection);
+    const QImage plain = FrameAt(At);
+    // The object picked: its cross only.
+    Renderer->SetPickActualAddress(Address);
+    const QImage crossOnly = FrameAt(At);
+    Renderer->SetPickActualAddress(-1);
+    // A light command of the object's address from 0 to 1 s.
+    selection.LightCommandSelected = true;
+    selection.LightCommandAddress = Address;
+    selection.LightCommandStart = 0;
+    selection.LightCommandEnd = 1000 * 10000;
+    ZRL_PublishOverlaySelection(selection);
+    struct TCase {
+        const char* Name;
+        int64_t PlayMS;
+        int32_t CommandAddress;
+        bool Marker;
+    };
+    for (const TCase& c : std::vector<TCase>{{"inside the command", 500, Address, true},
+                                             {"after the command", 1500, Address, false},
+                                             {"a light command of another address", 500, Address + 1, false}}) {
+        SCOPED_TRACE(c.Name);
+        selection.LightCommandAddress = c.CommandAddress;
+        ZRL_PublishOverlaySelection(selection);
+        Renderer->FActualPlayPositionMS = c.PlayMS;
+        const QImage img = FrameAt(At);
+        if (c.Marker) {
+            // The cross, brighter (e = 1), and the range line and the cross
+            // at the light on top.
+            EXPECT_GT(differing(img, plain), Size / 2);
+            EXPECT_GT(differing(img, crossOnly), 10);
+        } else {
+            EXPECT_EQ(differing(img, plain), 0);
+        }
+    }
+    Devices.Lights.clear();
+}
+
 } // namespace
