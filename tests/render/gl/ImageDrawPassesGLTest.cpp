@@ -155,4 +155,48 @@ TEST_F(ImageDrawPassesGL, ShadowPassesDrawEveryFaceOfSlotsZeroAndOneAndTheFirstO
     ExpectQuarters(Frame(), [](const TRgb& T) { return T; }, "content after the shadow passes", 2.01f / 255.0f);
 }
 
+TEST_F(ImageDrawPassesGL, AnOwnRenderTargetIsClearedOncePerFrameUnlessItKeepsItsContent) {
+    AdjustValues = [](TZRL_D3D_ImageValues& V) {
+        V.RenderTarget[0] = true;
+        V.ImageRendertargetNonSquare_Width = V.ImageRendertargetNonSquare_Height = Size;
+        V.ImageRenderTarget_DefaultSize = V.ImageRenderTarget_BackbufferSize = false;
+        V.ImageMipmapCount[0] = 1;
+    };
+    // No multisampled twin (whose resolve would cover the test's content);
+    // the clear colour is taken when the object prepares.
+    Renderer->FUsed_MultisamplingType = D3DMULTISAMPLE_NONE;
+    ObjectStatus.S.DrawRenderTarget_Color = D3DCOLORVALUE{0, 1, 0, 1};
+    Load();
+    const gl::TSurfaceRef target = Image().FRendertargetSurface[0][0];
+    ASSERT_FALSE(target.IsNil());
+    ASSERT_TRUE(Image().FRendertargetSurfaceMultiSampled[0][0].IsNil());
+    const auto fill = [&](D3DCOLOR Colour) {
+        std::vector<uint32_t> texels(size_t(Size) * Size, Colour);
+        ASSERT_EQ(Device->UpdateSurface(target, gl::TRect{0, 0, Size, Size}, texels.data(), Size * 4), D3D_OK);
+    };
+    const TRgb green{0, 1, 0}, red{1, 0, 0};
+    struct TCase {
+        const char* Name;
+        bool Clear, FillBetweenTwoDraws;
+        TRgb Expected;
+    };
+    for (const TCase& c : {TCase{"cleared in every frame", true, false, green},
+                           TCase{"keeping its content", false, false, red},
+                           TCase{"not cleared again by a second draw in the frame", true, true, red}}) {
+        SCOPED_TRACE(c.Name);
+        Params().ClearRendertargetEnabled = c.Clear;
+        fill(0xFFFF0000u);
+        if (c.FillBetweenTwoDraws)
+            Renderer->EvRenderScene = [&](void*) {
+                Drawer->Draw();
+                fill(0xFFFF0000u);
+                Drawer->Draw();
+            };
+        ExpectQuarters(Frame(), [&](const TRgb&) { return c.Expected; }, c.Name);
+        const bool unCleared = Renderer->STR_Rendertargets_UnCleared.contains(QString::number(Address));
+        EXPECT_EQ(unCleared, !c.Clear);
+        Renderer->EvRenderScene = [this](void*) { Drawer->Draw(); };
+    }
+}
+
 } // namespace
