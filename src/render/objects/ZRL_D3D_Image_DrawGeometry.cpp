@@ -7,6 +7,7 @@
 
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "render/devices/ZRL_Renderer_Types_Log.h"
+#include "render/devices/ZRL_Renderer_Types_Math.h"
 #include "render/effects/ZRL_ShaderRendering_Effect.h"
 
 #include <algorithm>
@@ -60,18 +61,6 @@ std::array<float, 4> ClipOf(const TZRL_D3D_Vertex& V, const TD3DMatrix& M) {
     return o;
 }
 
-TD3DMatrix RowVectorProduct(const TD3DMatrix& A, const TD3DMatrix& B) {
-    TD3DMatrix o;
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) {
-            float v = 0.0f;
-            for (int k = 0; k < 4; ++k)
-                v += A.m[r][k] * B.m[k][c];
-            o.m[r][c] = v;
-        }
-    return o;
-}
-
 } // namespace
 
 HRESULT TZRL_D3D_Image::SubmitGeometry(TDrawWork& W, TZRL_ShaderRendering_EffectTechnique* T) {
@@ -86,11 +75,7 @@ HRESULT TZRL_D3D_Image::SubmitGeometry(TDrawWork& W, TZRL_ShaderRendering_Effect
             W.Renderer->TotalSortedTriangles += FTriangleListCount;
         return E_FAIL;
     }
-    T->Lock();
-    struct TUnlock {
-        TZRL_ShaderRendering_EffectTechnique* T;
-        ~TUnlock() { T->Unlock(); }
-    } unlock{T};
+    const TZRL_TechniqueLock lock(T);
     if (!T->GetEffect(true))
         return E_FAIL;
     HRESULT result = E_FAIL;
@@ -256,8 +241,10 @@ HRESULT TZRL_D3D_Image::SubmitSorted(TDrawWork& W) {
     gl::TRenderDevice& d = *W.Device;
     const TQuovanta_CompleteObjectDeviceStatus& s = *W.Status;
     // 1./2. The vertices through world, view and projection on the CPU.
-    const TD3DMatrix wvp =
-        RowVectorProduct(RowVectorProduct(s.Actual_WorldMatrix, s.Actual_ViewMatrix), s.Actual_ProjectionMatrix);
+    // Row vectors: the world acts first, then the view, then the projection.
+    TD3DMatrix wv, wvp;
+    D3DMatrixMultiply(wv, s.Actual_ViewMatrix, s.Actual_WorldMatrix);
+    D3DMatrixMultiply(wvp, s.Actual_ProjectionMatrix, wv);
     const size_t count = std::min(FObjectTriangleList.size(), FObjectTriangleList_AdditionalInfos.size());
     // 4. Visibility and depth of each triangle.
     FObjectTriangleList_SortedDrawingIndexes.resize(count);

@@ -23,31 +23,15 @@ namespace marlith {
 
 namespace {
 
-TD3DMatrix OverlayProduct(const TD3DMatrix& A, const TD3DMatrix& B) {
+// A moved by A first, then by B (row vectors).
+TD3DMatrix OverlayThen(const TD3DMatrix& A, const TD3DMatrix& B) {
     TD3DMatrix o;
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) {
-            float v = 0.0f;
-            for (int k = 0; k < 4; ++k)
-                v += A.m[r][k] * B.m[k][c];
-            o.m[r][c] = v;
-        }
-    return o;
+    return D3DMatrixMultiply(o, B, A);
 }
 
-TD3DMatrix OverlayTranslation(float X, float Y, float Z) {
+TD3DMatrix OverlayTranslation(const TD3DVector& V) {
     TD3DMatrix m;
-    D3DMatrixIdentity(m);
-    m.m[3][0] = X;
-    m.m[3][1] = Y;
-    m.m[3][2] = Z;
-    return m;
-}
-
-TD3DVector OverlayTransform(const TD3DVector& V, const TD3DMatrix& M) {
-    return TD3DVector{V.x * M.m[0][0] + V.y * M.m[1][0] + V.z * M.m[2][0] + M.m[3][0],
-                      V.x * M.m[0][1] + V.y * M.m[1][1] + V.z * M.m[2][1] + M.m[3][1],
-                      V.x * M.m[0][2] + V.y * M.m[1][2] + V.z * M.m[2][2] + M.m[3][2]};
+    return D3DMatrixTranslation(m, V.x, V.y, V.z);
 }
 
 TZRL_D3D_Vertex OverlayVertex(float X, float Y, float Z) {
@@ -153,11 +137,7 @@ void TZRL_D3D_Image::DrawOverlay(TDrawWork& W) {
     const TZRL_OverlaySelection selection = ZRL_PublishedOverlaySelection();
     const bool objectSelected = address >= 0 && address < 300 && selection.SelectedObjects.test(size_t(address));
     const bool light = IsSelectedLightOfObject(W);
-    T->Lock();
-    struct TUnlock {
-        TZRL_ShaderRendering_EffectTechnique* T;
-        ~TUnlock() { T->Unlock(); }
-    } unlock{T};
+    const TZRL_TechniqueLock lock(T);
     if (!T->GetEffect(true))
         return;
     TZRL_ShaderRendering_Effect& fx = *T->BaseEffect();
@@ -248,7 +228,7 @@ void TZRL_D3D_Image::DrawOverlay(TDrawWork& W) {
         TD3DMatrix world;
         TD3DVector position, direction;
         {
-            std::lock_guard lock(LightDeviceActualsLock());
+            std::lock_guard actualsLock(LightDeviceActualsLock());
             world = L.Actual_LightWorlMatrix;
             position = L.Actual_LightPosition;
             direction = L.Actual_LightDirection;
@@ -257,9 +237,10 @@ void TZRL_D3D_Image::DrawOverlay(TDrawWork& W) {
         r.FDeviceWorldMatrix = world;
         setColour(p, p, p, 0.0f);
         commit();
-        const TD3DVector s = OverlayTransform(position, world);
-        const TD3DVector t = OverlayTransform(
-            TD3DVector{position.x + direction.x, position.y + direction.y, position.z + direction.z}, world);
+        TD3DVector s, t;
+        D3DVec3TransformCoordAffine(s, position, world);
+        D3DVec3TransformCoordAffine(
+            t, TD3DVector{position.x + direction.x, position.y + direction.y, position.z + direction.z}, world);
         std::vector<TZRL_D3D_Vertex> line(101);
         for (size_t k = 0; k <= 100; ++k) {
             const float f = float(k) / 100.0f * S.Range;
@@ -273,7 +254,7 @@ void TZRL_D3D_Image::DrawOverlay(TDrawWork& W) {
         CheckDXResult(d.DrawPrimitiveUP(D3DPT_LINESTRIP, 100, line.data(), uint32_t(sizeof(TZRL_D3D_Vertex))), false,
                       false, QStringLiteral("DrawPrimitiveUP(LightRangeAndDirection)"));
         // 10. A small cross at the light.
-        const TD3DMatrix atLight = OverlayProduct(world, OverlayTranslation(position.x, position.y, position.z));
+        const TD3DMatrix atLight = OverlayThen(world, OverlayTranslation(position));
         r.FDeviceWorldMatrix = atLight;
         drawCross(0.5f, 0.05f);
         const auto drawMesh = [&](const std::vector<TZRL_D3D_Vertex>& Mesh, const char* What) {
@@ -297,8 +278,9 @@ void TZRL_D3D_Image::DrawOverlay(TDrawWork& W) {
             D3DMatrixRotationX(rx, -S.Direction.x * float(std::numbers::pi) / 180.0f);
             D3DMatrixRotationY(ry, -S.Direction.y * float(std::numbers::pi) / 180.0f);
             D3DMatrixRotationZ(rz, S.Direction.z * float(std::numbers::pi) / 180.0f);
-            TD3DMatrix cone = OverlayProduct(OverlayTranslation(0, 0, S.Range / 2), OverlayProduct(OverlayProduct(rx, ry), rz));
-            cone = OverlayProduct(cone, OverlayTranslation(position.x, position.y, position.z));
+            const TD3DMatrix cone =
+                OverlayThen(OverlayThen(OverlayTranslation(TD3DVector{0, 0, S.Range / 2}), OverlayThen(OverlayThen(rx, ry), rz)),
+                            OverlayTranslation(position));
             r.FDeviceWorldMatrix = cone;
             const auto radius = [&](float Angle) { return Angle * float(std::numbers::pi) / 360.0f * S.Range; };
             setColour(S.DiffuseColor.r * 0.5f * p, S.DiffuseColor.g * 0.5f * p, S.DiffuseColor.b * 0.5f * p, 0.1f * p);

@@ -26,14 +26,6 @@ constexpr uint32_t PassSlotStage(int32_t Slot) {
     return uint32_t(15 - Slot);
 }
 
-TD3DMatrix PassMatrixTransposed(const TD3DMatrix& M) {
-    TD3DMatrix t;
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            t.m[r][c] = M.m[c][r];
-    return t;
-}
-
 gl::TViewport PassSurfaceViewport(gl::TRenderDevice& Device, const gl::TSurfaceRef& Surface) {
     gl::TTextureDesc desc;
     if (Surface.IsNil() || FAILED(Device.GetTextureDesc(Surface.Texture, desc)))
@@ -220,14 +212,13 @@ HRESULT TZRL_D3D_Image::PrepareShaderPass(TDrawWork& W, TZRL_ShaderRendering_Eff
                         1.0f, 0);
         }
         // 5. The light's view of this face (of all six for a point light).
-        const TD3DMatrix m = PassMatrixTransposed(light.LightWorldViewProjectionMatrix[size_t(f)]);
-        Fx.SetValue(Fx.GetParameterByName(QStringLiteral("lights[%1].mViewMatrix").arg(L)), &m.m[0][0], 64);
+        Fx.SetMatrixTranspose(Fx.GetParameterByName(QStringLiteral("lights[%1].mViewMatrix").arg(L)),
+                              &light.LightWorldViewProjectionMatrix[size_t(f)].m[0][0]);
         if (light.LightDataD3D.Type == ZRL_LIGHT_POINT)
-            for (int j = 0; j < 6; ++j) {
-                const TD3DMatrix c = PassMatrixTransposed(light.LightWorldViewProjectionMatrix[size_t(j)]);
-                Fx.SetValue(Fx.GetParameterByName(QStringLiteral("lights[%1].mViewMatrix_Cube[%2]").arg(L).arg(j)),
-                            &c.m[0][0], 64);
-            }
+            for (int j = 0; j < 6; ++j)
+                Fx.SetMatrixTranspose(
+                    Fx.GetParameterByName(QStringLiteral("lights[%1].mViewMatrix_Cube[%2]").arg(L).arg(j)),
+                    &light.LightWorldViewProjectionMatrix[size_t(j)].m[0][0]);
         W.PrevPass = Pass;
         return D3D_OK;
     }

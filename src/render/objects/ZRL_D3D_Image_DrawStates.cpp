@@ -77,6 +77,14 @@ gl::TSamplerHandle ZRL_SharedSampler(const std::shared_ptr<gl::TRenderDevice>& D
     return handle;
 }
 
+TZRL_TechniqueLock::TZRL_TechniqueLock(TZRL_ShaderRendering_EffectTechnique* T) : FTechnique(T) {
+    FTechnique->Lock();
+}
+
+TZRL_TechniqueLock::~TZRL_TechniqueLock() {
+    FTechnique->Unlock();
+}
+
 // ---------------------------------------------------------------------------
 // Parameter block.
 
@@ -356,11 +364,7 @@ bool TZRL_D3D_Image::RecordStates(TDrawWork& W) {
 void TZRL_D3D_Image::RecordEffectParameters(TDrawWork& W, TZRL_ShaderRendering_EffectTechnique* T) {
     if (!T)
         return;
-    T->Lock();
-    struct TUnlock {
-        TZRL_ShaderRendering_EffectTechnique* T;
-        ~TUnlock() { T->Unlock(); }
-    } unlock{T};
+    const TZRL_TechniqueLock lock(T);
     if (!T->GetEffect(false))
         return;
     TZRL_EffectParameterBlock& b = FShaderParameterBlock;

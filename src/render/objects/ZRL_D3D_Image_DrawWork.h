@@ -75,6 +75,18 @@ struct TZRL_D3D_Image::TDrawWork {
 // without one).
 TZRL_ShaderRendering_EffectTechnique* ZRL_FixedFunctionTechnique(TZRL_D3D_Renderer* Renderer);
 
+// Holds a technique's lock for a scope.
+class TZRL_TechniqueLock {
+public:
+    explicit TZRL_TechniqueLock(TZRL_ShaderRendering_EffectTechnique* T);
+    ~TZRL_TechniqueLock();
+    TZRL_TechniqueLock(const TZRL_TechniqueLock&) = delete;
+    TZRL_TechniqueLock& operator=(const TZRL_TechniqueLock&) = delete;
+
+private:
+    TZRL_ShaderRendering_EffectTechnique* FTechnique;
+};
+
 // The drawer's address as the logs and info strings name it.
 inline QString ZRL_DrawerAddressText(const TZRL_Object_Drawer* Drawer) {
     return QString::number(Drawer ? Drawer->Address() : -1);

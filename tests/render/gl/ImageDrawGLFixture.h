@@ -158,15 +158,7 @@ public:
     TZRL_SetParametersStatus& Params() { return ObjectStatus.S.SetParametersStatus; }
 
     void ResetStatus() {
-        ObjectStatus = TQuovanta_CompleteObjectDeviceStatus{};
-        ObjectStatus.Address = Address;
-        ObjectStatus.S = MakeInitialObjectDeviceStatus();
-        ObjectStatus.S.AmbientColor = D3DCOLORVALUE{1, 1, 1, 1};
-        ObjectStatus.S.Scale = {1.0f, 1.0f, 1.0f};
-        ObjectStatus.Actual_UserWorldScaling = 1.0f;
-        D3DMatrixIdentity(ObjectStatus.Actual_WorldMatrix);
-        for (auto& m : ObjectStatus.Actual_MaskCoordsDeviceStatus)
-            m.Scale = {1.0f, 1.0f};
+        ObjectStatus = test::PictureObjectStatus(Address);
     }
     // The picture as a 256 x 256 image object with a 2 x 2 grid on one
     // texture (and Mask, when given, on level 1), loaded on a loader context

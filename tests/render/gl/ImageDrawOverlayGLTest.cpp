@@ -21,7 +21,6 @@ public:
         ImageDrawGL::SetUp();
         // The coordinate cross's vertices come with the helper surfaces.
         Renderer->Check_and_Initialize_Helper_Surfaces();
-        D3DMatrixIdentity(ObjectStatus.Actual_BaseCenterpointTranslationWorldMatrix);
     }
     void TearDown() override {
         ZRL_PublishOverlaySelection({});
