@@ -333,15 +333,7 @@ void BM_RendererLoopImageObjects(benchmark::State& State) {
         props.RGBFileName = file;
         pictures.push_back(std::make_unique<TZRL_Bitmap>());
         pictures.back()->AssignImage(props);
-        auto status = std::make_unique<TQuovanta_CompleteObjectDeviceStatus>();
-        status->Address = i;
-        status->S = MakeInitialObjectDeviceStatus();
-        status->S.AmbientColor = D3DCOLORVALUE{1, 1, 1, 1};
-        status->S.Scale = {1.0f, 1.0f, 1.0f};
-        status->Actual_UserWorldScaling = 1.0f;
-        D3DMatrixIdentity(status->Actual_WorldMatrix);
-        for (auto& m : status->Actual_MaskCoordsDeviceStatus)
-            m.Scale = {1.0f, 1.0f};
+        auto status = std::make_unique<TQuovanta_CompleteObjectDeviceStatus>(test::PictureObjectStatus(i));
         drawers.push_back(std::make_unique<TZRL_Object_Drawer>(renderer.get(), i, status.get(), &scene));
         statuses.push_back(std::move(status));
         TZRL_D3D_ImageValues v = test::StillPictureValues(pictures.back().get(), ImageSize, 1);

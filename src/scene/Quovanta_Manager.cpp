@@ -296,6 +296,7 @@ void TQuovantaManager::IdleAction(QObject* /*Sender*/, int64_t IdleTime) {
         if (IdleTime >= 0 && FIdleTimer.isActive())
             FIdleTimer.stop();
         FRenderer->IdleAction(IdleTime < 0 ? 4294967295u : static_cast<uint32_t>(IdleTime));
+        PublishOverlaySelection();
         if (Enabled())
             if (TGlobalImageDateiManager* cache = GlobalImageDateiManager())
                 cache->IdleAction(IdleTime);

@@ -91,6 +91,10 @@ public:
     void Finished_Initialization() override;
     bool HasFinished_Initialization() const { return FFinished_Initialization; }
     void IdleAction(QObject* Sender, int64_t IdleTime) override;
+    // Publishes for the frame thread what the overlay of object status
+    // shows: whether the timeline edits (not locked), the selected object
+    // devices and the selected light command with its range. Main thread.
+    void PublishOverlaySelection();
     void Before_ShutDown() override;
     void ReInitialize();
 

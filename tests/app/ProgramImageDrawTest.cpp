@@ -58,15 +58,7 @@ TEST_F(TProgramImageDrawTest, TheOutputWindowShowsTheDrawnPicture) {
     TZRL_Bitmap source;
     ASSERT_TRUE(test::ReadPictureBitmap(file, source));
 
-    TQuovanta_CompleteObjectDeviceStatus status;
-    status.Address = 23;
-    status.S = MakeInitialObjectDeviceStatus();
-    status.S.AmbientColor = D3DCOLORVALUE{1, 1, 1, 1};
-    status.S.Scale = {1.0f, 1.0f, 1.0f};
-    status.Actual_UserWorldScaling = 1.0f;
-    D3DMatrixIdentity(status.Actual_WorldMatrix);
-    for (auto& m : status.Actual_MaskCoordsDeviceStatus)
-        m.Scale = {1.0f, 1.0f};
+    TQuovanta_CompleteObjectDeviceStatus status = test::PictureObjectStatus(23);
     TQuovanta_CompleteSceneDeviceStatus scene;
     auto drawer = std::make_unique<TZRL_Object_Drawer>(renderer, 23, &status, &scene);
     TZRL_D3D_Image& image = *drawer->ScreenImage();

@@ -4,6 +4,8 @@
 // read as the bitmap an image object loads, and the values of an object that
 // shows it.
 
+#include "render/devices/ZRL_Renderer_Types_DeviceStatus.h"
+#include "render/devices/ZRL_Renderer_Types_Math.h"
 #include "render/objects/ZRL_Bitmap_Class.h"
 #include "render/objects/ZRL_D3D_ImageValues.h"
 
@@ -29,6 +31,22 @@ inline TZRL_D3D_ImageValues StillPictureValues(TZRL_Bitmap* Source, int32_t Text
     values.ImageMipmapCount[0] = 1;
     values.NumSubQuadersPerTextureX = values.NumSubQuadersPerTextureY = SubQuads;
     return values;
+}
+
+// The status of an object device at Address that shows its picture as it
+// is: white, unscaled, at the origin, masks unscaled.
+inline TQuovanta_CompleteObjectDeviceStatus PictureObjectStatus(int32_t Address) {
+    TQuovanta_CompleteObjectDeviceStatus status;
+    status.Address = Address;
+    status.S = MakeInitialObjectDeviceStatus();
+    status.S.AmbientColor = D3DCOLORVALUE{1, 1, 1, 1};
+    status.S.Scale = {1.0f, 1.0f, 1.0f};
+    status.Actual_UserWorldScaling = 1.0f;
+    D3DMatrixIdentity(status.Actual_WorldMatrix);
+    D3DMatrixIdentity(status.Actual_BaseCenterpointTranslationWorldMatrix);
+    for (auto& m : status.Actual_MaskCoordsDeviceStatus)
+        m.Scale = {1.0f, 1.0f};
+    return status;
 }
 
 } // namespace marlith::test

@@ -243,7 +243,25 @@ bool AlphaPasses(float Alpha) {
     }
 }
 
+// Texture times diffuse (in either order, the diffuse colour also as the
+// current result of stage 0) without modifiers.
+bool ModulatesTextureAndDiffuse(int Op, int Arg1, int Mod1, int Arg2, int Mod2) {
+    return Op == 3 && Mod1 == 0 && Mod2 == 0 &&
+           ((Arg1 == 2 && (Arg2 == 0 || Arg2 == 1)) || (Arg2 == 2 && (Arg1 == 0 || Arg1 == 1)));
+}
+
 void main() {
+    // The usual picture: one texture modulated by the diffuse colour, no
+    // second stage, specular, fog or alpha test. The same result as the
+    // chain below without walking it for every fragment.
+    if (iColorOpType[1] == 0 && !bSpecular && iFogType == 0 && !bAlphaTestEnable &&
+        ModulatesTextureAndDiffuse(iColorOpType[0], iColorOpArg1[0], iColorOpMod1[0], iColorOpArg2[0],
+                                   iColorOpMod2[0]) &&
+        ModulatesTextureAndDiffuse(iAlphaOpType[0], iAlphaOpArg1[0], iAlphaOpMod1[0], iAlphaOpArg2[0],
+                                   iAlphaOpMod2[0])) {
+        outColour = clamp(vDiffuse * StageTexture(0, vec2(0.0)), 0.0, 1.0);
+        return;
+    }
     vec4 current = vDiffuse;
     vec2 offset = vec2(0.0);
     float luminance = 1.0;

@@ -315,9 +315,14 @@ public:
     bool FRenderStateBlock_StoredFor_StereoEyeIndex = false;
     TZRL_ImageStateRecord FStateRecord;
     TZRL_EffectParameterBlock FShaderParameterBlock;
+    TZRL_DrawEffectHandles FDrawHandles;
     std::array<uint8_t, 3> Used_Stereo3DEyeBoolIndexForTexLevel{};
     // Sorted drawing: the triangles' entries in drawing order.
     std::vector<TZRL_D3D_VertexTriangle_AdditionalInfos*> FObjectTriangleList_SortedDrawingIndexes;
+    // The shader target each pass of the last content draw drew into (-1:
+    // the draw's own target), and the shadow passes of the last shadow
+    // draw as light slot * 8 + cube face.
+    std::vector<int32_t> FLastDrawPassTargets, FLastDrawShadowPasses;
 
     // Players taken at load time and handed back at unload.
     IZRL_PooledVideoPlayer* FVideoOnTexture_Player = nullptr;
@@ -361,6 +366,26 @@ private:
     HRESULT SubmitQuick(TDrawWork& W, bool BindTextures);
     HRESULT SubmitSorted(TDrawWork& W);
     HRESULT BindChunkTexture(TDrawWork& W, int32_t TextureIndex);
+    // The geometry of one pass by layout (image grid, text); the first
+    // pass binds the grid's textures.
+    HRESULT SubmitLayout(TDrawWork& W, bool FirstPass);
+    HRESULT DrawSurfaceFontText(TDrawWork& W, bool WithTextures, bool RenderNormals, float NormalsScale);
+    // The passes of the object's own effect (shadow passes in the shadow
+    // stage, the others in the content stage).
+    HRESULT RunShaderPasses(TDrawWork& W, TZRL_ShaderRendering_EffectTechnique* T);
+    bool PassBelongsToStage(const TDrawWork& W, int32_t Pass) const;
+    bool BeginShaderPasses(TDrawWork& W);
+    HRESULT PrepareShaderPass(TDrawWork& W, TZRL_ShaderRendering_Effect& Fx, int32_t Pass);
+    void EndShaderPasses(TDrawWork& W);
+    HRESULT DrawFullTargetRect(TDrawWork& W);
+    // The overlay of an object the operator works with (selected, picked,
+    // or the owner of a selected light command under the play position).
+    bool IsSelectedLightOfObject(TDrawWork& W);
+    bool OverlayWanted(TDrawWork& W);
+    void DrawOverlay(TDrawWork& W);
+    // Once per frame and eye: the own render targets cleared, resolved and
+    // motion-blurred.
+    void MaintainOwnRenderTargets(TDrawWork& W);
     void DrawExit(TDrawWork& W);
     // The device buffer streaming draws from (static or dynamic), and the
     // object ID of the data it holds (a reload refills it).

@@ -20,10 +20,6 @@ namespace marlith {
 
 namespace {
 
-QString AddressText(const TZRL_Object_Drawer* Drawer) {
-    return QString::number(Drawer ? Drawer->Address() : -1);
-}
-
 int64_t NowMicroseconds() {
     return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
@@ -77,10 +73,13 @@ void TZRL_D3D_Image::Draw() {
     // 4. Start.
     W.StartMicroseconds = NowMicroseconds();
     if (FIsVeryFirstDraw)
-        W.FirstDrawText = QStringLiteral("First draw of object[") + AddressText(drawer) + QStringLiteral("]");
+        W.FirstDrawText = QStringLiteral("First draw of object[") + ZRL_DrawerAddressText(drawer) + QStringLiteral("]");
     renderer->FCurrentDrawnObject = this;
     const bool firstThisFrame = FIsFirstTimeDrawingInThisFrame[size_t(W.Eye)].load();
-    // 5./6. Textures of the levels for this eye.
+    // 5. The own render targets, once per frame and eye.
+    if (firstThisFrame && W.Stage == rsRenderContent)
+        MaintainOwnRenderTargets(W);
+    // 6. Textures of the levels for this eye.
     DrawChooseTextures(W);
     // 7. Drawing into another object's render target.
     const TZRL_SetParametersStatus& sp = W.Status->S.SetParametersStatus;
@@ -128,10 +127,10 @@ void TZRL_D3D_Image::Draw() {
     if (W.Stage == rsRenderContent) {
         W.Target = renderer->Used_Backbuffer.Surface9;
         W.TargetDepth = renderer->Used_ZStencilSurface.Surface9;
-        W.InfoString = AddressText(drawer) + QStringLiteral("S");
+        W.InfoString = ZRL_DrawerAddressText(drawer) + QStringLiteral("S");
         if (targetImage) {
             const size_t e = size_t(W.Eye), l = size_t(level);
-            W.InfoString = AddressText(drawer) + QStringLiteral("T") + QString::number(sp.Rendertarget_RelativeDevice_Nr) +
+            W.InfoString = ZRL_DrawerAddressText(drawer) + QStringLiteral("T") + QString::number(sp.Rendertarget_RelativeDevice_Nr) +
                            QStringLiteral(".") + QString::number(level);
             W.Target = !targetImage->FRendertargetSurfaceMultiSampled[e][l].IsNil()
                            ? targetImage->FRendertargetSurfaceMultiSampled[e][l]
@@ -181,8 +180,13 @@ void TZRL_D3D_Image::Draw() {
         if (!W.Ended) {
             W.Result = submitted;
             FVertexData_Modified = false;
-            if (W.Stage == rsRenderContent)
+            if (W.Stage == rsRenderContent) {
                 FIsFirstTimeDrawingInThisFrame[size_t(W.Eye)] = false;
+                // The overlay of status information over a drawn object.
+                W.OverlayLight = nullptr;
+                if (SUCCEEDED(submitted) && ZRL_OverlayShown() && OverlayWanted(W))
+                    DrawOverlay(W);
+            }
         }
     }
     // 17. and 18.
@@ -205,13 +209,13 @@ bool TZRL_D3D_Image::DrawReadyToDrawOther(TDrawWork& W) {
         return true;
     TZRL_Object_Drawer* otherDrawer = other->FAssigned_ObjectDrawer.load();
     W.Drawer->DrawObject = false;
-    RendererLogMessage(QStringLiteral("Not drawing object[") + AddressText(W.Drawer) +
-                       QStringLiteral("], because object-to-draw[") + AddressText(otherDrawer) +
+    RendererLogMessage(QStringLiteral("Not drawing object[") + ZRL_DrawerAddressText(W.Drawer) +
+                       QStringLiteral("], because object-to-draw[") + ZRL_DrawerAddressText(otherDrawer) +
                        QStringLiteral("] is not ready"));
     if (other->ObjectLoaded()) {
         Force_UpdateObject(0, true, false);
-        RendererLogMessage(QStringLiteral("Forcing update of object[") + AddressText(W.Drawer) +
-                           QStringLiteral("], because object-to-draw[") + AddressText(otherDrawer) +
+        RendererLogMessage(QStringLiteral("Forcing update of object[") + ZRL_DrawerAddressText(W.Drawer) +
+                           QStringLiteral("], because object-to-draw[") + ZRL_DrawerAddressText(otherDrawer) +
                            QStringLiteral("] has changed data"));
     }
     return false;
@@ -295,32 +299,6 @@ TD3DMatrix TZRL_D3D_Image::BuildHeadProjection(bool SecondCameraSet, float Aspec
     return p;
 }
 
-HRESULT TZRL_D3D_Image::BindTargetOnce(TDrawWork& W) {
-    if (W.TargetBound || W.Target.IsNil())
-        return D3D_OK;
-    W.TargetBound = true;
-    TZRL_D3D_Renderer& r = *W.Renderer;
-    HRESULT hr = D3D_OK;
-    if (r.CurrentRenderTarget() != W.Target || r.CurrentDepthStencilSurface() != W.TargetDepth) {
-        TZRL_Renderer_Surface target;
-        target.Surface9 = W.Target;
-        TZRL_Renderer_DepthStencilSurface depth;
-        depth.Surface9 = W.TargetDepth;
-        hr = r.SetRendertargetAndDepthStencilBuffer(target, W.TargetDepth.IsNil() ? nullptr : &depth, W.InfoString);
-        target.Surface9 = {};
-        depth.Surface9 = {};
-        if (W.TargetIsOtherObject && W.TargetWidth > 0 && W.TargetHeight > 0)
-            W.Device->SetViewport(gl::TViewport{0, 0, W.TargetWidth, W.TargetHeight, 0.0f, 1.0f});
-        // The scene pass clears these texts on the same (frame) thread.
-        TZRL_D3D_Renderer::AddTextToInfoString(r.STR_Rendertargets_Set, W.InfoString);
-    }
-    if (W.NeedsClear) {
-        const uint32_t flags = D3DCLEAR_TARGET | (W.TargetDepth.IsNil() ? 0u : uint32_t(D3DCLEAR_ZBUFFER));
-        hr = W.Device->Clear(flags, Used_IsRenderingContentDataSet.nRendertargetClearColor, 1.0f, 0);
-    }
-    return hr;
-}
-
 void TZRL_D3D_Image::DrawExit(TDrawWork& W) {
     TZRL_D3D_Renderer& r = *W.Renderer;
     r.FCurrentDrawnObject = nullptr;
@@ -332,7 +310,16 @@ void TZRL_D3D_Image::DrawExit(TDrawWork& W) {
     for (uint32_t s = 0; s < 4; ++s)
         W.Device->SetTexture(257 + s, {});
     W.Device->SetVertexBuffer(0, {}, 0, 48);
-    // Back to the output when the object drew into another object's target.
+    // Back to the output when the object drew into another object's target
+    // or a pass drew into a shader target and the draw ended before the
+    // last pass.
+    if (W.TargetMovedAway && !W.TargetIsOtherObject && W.Stage == rsRenderContent &&
+        r.CurrentRenderTarget() != r.Used_Backbuffer.Surface9) {
+        const TZRL_Renderer_DepthStencilSurface* depth =
+            r.Used_ZStencilSurface.IsNil() ? nullptr : &r.Used_ZStencilSurface;
+        r.SetRendertargetAndDepthStencilBuffer(r.Used_Backbuffer, depth, QString());
+        W.Device->SetViewport(W.SavedViewport);
+    }
     if (W.TargetIsOtherObject && W.TargetBound) {
         const TZRL_Renderer_DepthStencilSurface* depth =
             r.Used_ZStencilSurface.IsNil() ? nullptr : &r.Used_ZStencilSurface;

@@ -17,6 +17,7 @@
 
 #include <QString>
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -124,6 +125,45 @@ private:
     TZRL_ShaderRendering_Effect* FEffect = nullptr;
     std::vector<TEntry> FEntries;
 };
+
+// The handles of the parameters a draw sets on every call, looked up once
+// per effect (and again after the effect changed) instead of by name on
+// every draw.
+struct TZRL_DrawEffectHandles {
+    const TZRL_ShaderRendering_Effect* Effect = nullptr;
+    int32_t Tag = -1;
+    enum : size_t { LiveClock, LiveClockZeroToOne, LiveClockSin, LiveClockCos, Curvilinear, ViewportX, ViewportY,
+                    ViewportWidth, ViewportHeight, ViewportAspect, CameraPosition, CameraDirection, CameraPlanes,
+                    CameraPositionAdditional, CameraDirectionAdditional, CameraPlanesAdditional, NumLights, Count };
+    std::array<uint32_t, Count> Handle{};
+    // Per fixed-function light: type, position, direction, ambient,
+    // diffuse, specular, range, attenuation, spot.
+    std::array<std::array<uint32_t, 9>, 8> Light{};
+    // Fetches the handles when Fx is not the effect they were fetched for.
+    void Refresh(TZRL_ShaderRendering_Effect& Fx);
+};
+
+// What the overlay of object status shows, published by the main thread
+// (from the timeline's edit mode, the selected devices and the selected
+// command) and read by the frame thread as a copy: the frame thread never
+// reads the command lists for it.
+struct TZRL_OverlaySelection {
+    // The output shows object status information.
+    bool ShowObjectStatusInformations = false;
+    // Object devices selected in the editor, and the one the scene
+    // manager follows (-1: none).
+    std::bitset<300> SelectedObjects;
+    int32_t ActuallySelectedObject = -1;
+    // The selected command when it is a light command: its address and
+    // its range in 100 ns units (an end below 0 is open).
+    bool LightCommandSelected = false;
+    int32_t LightCommandAddress = -1;
+    int64_t LightCommandStart = 0, LightCommandEnd = -1;
+};
+void ZRL_PublishOverlaySelection(const TZRL_OverlaySelection& Selection);
+TZRL_OverlaySelection ZRL_PublishedOverlaySelection();
+// Whether the overlay shows at all (read on every draw without a lock).
+bool ZRL_OverlayShown();
 
 // Sets a size-like effect parameter (viewport and target sizes) by the
 // parameter's declared type: an integer or Boolean parameter receives the

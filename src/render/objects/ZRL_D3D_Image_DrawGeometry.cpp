@@ -7,6 +7,7 @@
 
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "render/devices/ZRL_Renderer_Types_Log.h"
+#include "render/devices/ZRL_Renderer_Types_Math.h"
 #include "render/effects/ZRL_ShaderRendering_Effect.h"
 
 #include <algorithm>
@@ -26,7 +27,9 @@ struct TSharedLayout {
 std::mutex SharedLayoutsLock;
 std::vector<TSharedLayout> SharedLayouts;
 
-gl::TVertexLayoutHandle ObjectVertexLayout(const std::shared_ptr<gl::TRenderDevice>& Device) {
+} // namespace
+
+gl::TVertexLayoutHandle ZRL_ObjectVertexLayout(const std::shared_ptr<gl::TRenderDevice>& Device) {
     std::lock_guard lock(SharedLayoutsLock);
     std::erase_if(SharedLayouts, [](const TSharedLayout& L) { return L.Device.expired(); });
     for (const auto& l : SharedLayouts)
@@ -44,6 +47,8 @@ gl::TVertexLayoutHandle ObjectVertexLayout(const std::shared_ptr<gl::TRenderDevi
     return handle;
 }
 
+namespace {
+
 constexpr uint32_t VertexBytes = uint32_t(sizeof(TZRL_D3D_Vertex));
 static_assert(sizeof(TZRL_D3D_Vertex) == 48);
 
@@ -56,56 +61,103 @@ std::array<float, 4> ClipOf(const TZRL_D3D_Vertex& V, const TD3DMatrix& M) {
     return o;
 }
 
-TD3DMatrix RowVectorProduct(const TD3DMatrix& A, const TD3DMatrix& B) {
-    TD3DMatrix o;
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) {
-            float v = 0.0f;
-            for (int k = 0; k < 4; ++k)
-                v += A.m[r][k] * B.m[k][c];
-            o.m[r][c] = v;
-        }
-    return o;
-}
-
 } // namespace
 
 HRESULT TZRL_D3D_Image::SubmitGeometry(TDrawWork& W, TZRL_ShaderRendering_EffectTechnique* T) {
     if (!T)
         return E_FAIL;
     const TDrawMethod method = W.Status->S.SetParametersStatus.DrawMethod;
-    T->Lock();
-    struct TUnlock {
-        TZRL_ShaderRendering_EffectTechnique* T;
-        ~TUnlock() { T->Unlock(); }
-    } unlock{T};
+    // Sorted drawing is for image grids with their triangles in memory;
+    // other objects submit nothing then.
+    const bool sortable = FLayoutType == qvltImage && !FObjectTriangleList.empty();
+    if (method == dmSorted && !sortable) {
+        if (FLayoutType == qvltImage)
+            W.Renderer->TotalSortedTriangles += FTriangleListCount;
+        return E_FAIL;
+    }
+    const TZRL_TechniqueLock lock(T);
     if (!T->GetEffect(true))
         return E_FAIL;
-    TZRL_ShaderRendering_Effect& fx = *T->BaseEffect();
-    uint32_t passes = 0;
-    HRESULT hr = fx.Begin(&passes);
-    if (FAILED(hr))
-        return hr;
     HRESULT result = E_FAIL;
-    for (uint32_t p = 0; p < passes && !W.Ended; ++p) {
-        if (FAILED(fx.BeginPass(p)))
-            continue;
-        SetCameraAndViewportParameters(T, true);
-        fx.CommitChanges();
-        BindStageTextures(W);
-        W.Device->SetVertexLayout(ObjectVertexLayout(W.Device));
-        if (method == dmSorted) {
-            if (FLayoutType == qvltImage && !FObjectTriangleList.empty())
-                result = SubmitSorted(W);
-        } else if (FLayoutType == qvltImage && FVertexListCount > 0) {
-            result = SubmitQuick(W, p == 0);
+    if (W.OwnEffect) {
+        // The passes of the object's own effect, with their targets.
+        result = RunShaderPasses(W, T);
+    } else if (W.Stage == rsRenderContent) {
+        // The fixed-function effect draws into the draw's target only.
+        TZRL_ShaderRendering_Effect& fx = *T->BaseEffect();
+        uint32_t passes = 0;
+        HRESULT hr = fx.Begin(&passes);
+        if (FAILED(hr))
+            return hr;
+        for (uint32_t p = 0; p < passes && !W.Ended; ++p) {
+            if (FAILED(fx.BeginPass(p)))
+                continue;
+            SetCameraAndViewportParameters(T, true);
+            fx.CommitChanges();
+            BindStageTextures(W);
+            result = SubmitLayout(W, p == 0);
+            fx.EndPass();
         }
-        fx.EndPass();
+        fx.End();
     }
-    fx.End();
     if (method == dmSorted)
         W.Renderer->TotalSortedTriangles += FTriangleListCount;
     return result;
+}
+
+HRESULT TZRL_D3D_Image::SubmitLayout(TDrawWork& W, bool FirstPass) {
+    W.Device->SetVertexLayout(ZRL_ObjectVertexLayout(W.Device));
+    if (W.Status->S.SetParametersStatus.DrawMethod == dmSorted)
+        return SubmitSorted(W);
+    switch (FLayoutType) {
+    case qvltImage:
+        return FVertexListCount > 0 ? SubmitQuick(W, FirstPass) : E_FAIL;
+    case qvltText:
+        return DrawSurfaceFontText(W, true, false, 1.0f);
+    default:
+        // 3D models come with the model loader.
+        return E_FAIL;
+    }
+}
+
+HRESULT TZRL_D3D_Image::DrawSurfaceFontText(TDrawWork& W, bool WithTextures, bool RenderNormals, float NormalsScale) {
+    if (!FZRLFont)
+        return E_FAIL;
+    TZRL_D3D_Renderer& r = *W.Renderer;
+    // The font draws with the renderer's current effect: the letters'
+    // world transforms go into it letter by letter.
+    void* keptEffect = r.FCurrentEffect;
+    r.FCurrentEffect = W.Technique;
+    if (WithTextures && W.Technique && W.Technique->BaseEffect())
+        W.Technique->BaseEffect()->CommitChanges();
+    HRESULT hr = E_FAIL;
+    const auto depthForNormals = [&](bool On) {
+        if (!RenderNormals)
+            return;
+        gl::TDepthStencilState z = W.AppliedDepth;
+        z.DepthEnable = On && W.Status->S.SetParametersStatus.DepthTestEnabled;
+        W.Device->SetDepthStencilState(z);
+    };
+    if (TZRL_D3D_Image* other = W.Values->ImageToDraw) {
+        // The text of the object whose content this one draws.
+        std::lock_guard lock(other->FSurfaceFont_TextData_CS);
+        depthForNormals(true);
+        hr = FZRLFont->Render3DText(other->FSurfaceFont_TextData, 0, this, RenderNormals, NormalsScale);
+        depthForNormals(false);
+    } else {
+        std::lock_guard lock(FSurfaceFont_TextData_CS);
+        depthForNormals(true);
+        hr = FZRLFont->Render3DText(FSurfaceFont_TextData, 0, this, RenderNormals, NormalsScale);
+        depthForNormals(false);
+    }
+    r.FCurrentEffect = keptEffect;
+    // A letter the font has not built: the object loads again with it.
+    if (FZRLFont->NeedsReload_MissingCharacters())
+        Force_UpdateObject(0, true, false);
+    r.TotalTrianglesCount += int32_t(FZRLFont->LastDraw_NumFaces());
+    if (SUCCEEDED(hr) && FZRLFont->LastDraw_NumFaces() == 0)
+        hr = E_FAIL;
+    return hr;
 }
 
 HRESULT TZRL_D3D_Image::BindChunkTexture(TDrawWork& W, int32_t TextureIndex) {
@@ -189,8 +241,10 @@ HRESULT TZRL_D3D_Image::SubmitSorted(TDrawWork& W) {
     gl::TRenderDevice& d = *W.Device;
     const TQuovanta_CompleteObjectDeviceStatus& s = *W.Status;
     // 1./2. The vertices through world, view and projection on the CPU.
-    const TD3DMatrix wvp =
-        RowVectorProduct(RowVectorProduct(s.Actual_WorldMatrix, s.Actual_ViewMatrix), s.Actual_ProjectionMatrix);
+    // Row vectors: the world acts first, then the view, then the projection.
+    TD3DMatrix wv, wvp;
+    D3DMatrixMultiply(wv, s.Actual_ViewMatrix, s.Actual_WorldMatrix);
+    D3DMatrixMultiply(wvp, s.Actual_ProjectionMatrix, wv);
     const size_t count = std::min(FObjectTriangleList.size(), FObjectTriangleList_AdditionalInfos.size());
     // 4. Visibility and depth of each triangle.
     FObjectTriangleList_SortedDrawingIndexes.resize(count);

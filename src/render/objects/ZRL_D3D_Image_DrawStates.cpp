@@ -77,6 +77,14 @@ gl::TSamplerHandle ZRL_SharedSampler(const std::shared_ptr<gl::TRenderDevice>& D
     return handle;
 }
 
+TZRL_TechniqueLock::TZRL_TechniqueLock(TZRL_ShaderRendering_EffectTechnique* T) : FTechnique(T) {
+    FTechnique->Lock();
+}
+
+TZRL_TechniqueLock::~TZRL_TechniqueLock() {
+    FTechnique->Unlock();
+}
+
 // ---------------------------------------------------------------------------
 // Parameter block.
 
@@ -111,6 +119,27 @@ HRESULT TZRL_EffectParameterBlock::Apply() const {
             result = hr;
     }
     return result;
+}
+
+void TZRL_DrawEffectHandles::Refresh(TZRL_ShaderRendering_Effect& Fx) {
+    const int32_t tag = Fx.EffectStateChangedTAG();
+    if (Effect == &Fx && Tag == tag)
+        return;
+    Effect = &Fx;
+    Tag = tag;
+    static const char* const Names[Count] = {
+        "LiveClockPositionS", "LiveClockPositionS_ZeroToOne", "LiveClockPositionS_Sin", "LiveClockPositionS_Cos",
+        "bCurvilinearProjection", "fViewport_X", "fViewport_Y", "fViewport_Width", "fViewport_Height",
+        "fViewport_AspectRatio", "vWorldCameraPosition", "vWorldCameraViewDirection", "f2WorldCameraPlanes",
+        "vWorldCameraPosition_Additional", "vWorldCameraViewDirection_Additional", "f2WorldCameraPlanes_Additional",
+        "iNumLights"};
+    for (size_t i = 0; i < Count; ++i)
+        Handle[i] = Fx.GetParameterByName(QString::fromLatin1(Names[i]));
+    static const char* const LightFields[9] = {"iType",    "vPos",   "vDir",         "vAmbient", "vDiffuse",
+                                               "vSpecular", "fRange", "vAttenuation", "vSpot"};
+    for (size_t l = 0; l < Light.size(); ++l)
+        for (size_t f = 0; f < 9; ++f)
+            Light[l][f] = Fx.GetParameterByName(QStringLiteral("lights[%1].").arg(l) + QLatin1String(LightFields[f]));
 }
 
 HRESULT ZRL_SetEffectSize(TZRL_ShaderRendering_Effect& Effect, uint32_t Handle, uint32_t Value) {
@@ -335,11 +364,7 @@ bool TZRL_D3D_Image::RecordStates(TDrawWork& W) {
 void TZRL_D3D_Image::RecordEffectParameters(TDrawWork& W, TZRL_ShaderRendering_EffectTechnique* T) {
     if (!T)
         return;
-    T->Lock();
-    struct TUnlock {
-        TZRL_ShaderRendering_EffectTechnique* T;
-        ~TUnlock() { T->Unlock(); }
-    } unlock{T};
+    const TZRL_TechniqueLock lock(T);
     if (!T->GetEffect(false))
         return;
     TZRL_EffectParameterBlock& b = FShaderParameterBlock;
@@ -458,6 +483,8 @@ HRESULT TZRL_D3D_Image::ApplyStates(TDrawWork& W) {
         depth.DepthFunc = D3DCMP_LESS;
         depth.DepthWrite = true;
     }
+    W.AppliedBlend = rec.Blend;
+    W.AppliedDepth = depth;
     if (SUCCEEDED(hr))
         hr = d.SetDepthStencilState(depth);
     if (SUCCEEDED(hr))
@@ -488,13 +515,12 @@ HRESULT TZRL_D3D_Image::ApplyStates(TDrawWork& W) {
                 RecordEffectParameters(W, T);
             FShaderParameterBlock.Apply();
             const TZRL_D3D_Renderer& r = *W.Renderer;
-            const auto setF = [&](const char* Name, float V) {
-                fx.SetValue(fx.GetParameterByName(QString::fromLatin1(Name)), &V, 4);
-            };
-            setF("LiveClockPositionS", r.FLiveClockPositionS_ForCurrentFrame);
-            setF("LiveClockPositionS_ZeroToOne", r.FLiveClockPositionS_ForCurrentFrame_ZeroToOne);
-            setF("LiveClockPositionS_Sin", r.FLiveClockPositionS_ForCurrentFrame_Sin);
-            setF("LiveClockPositionS_Cos", r.FLiveClockPositionS_ForCurrentFrame_Cos);
+            FDrawHandles.Refresh(fx);
+            const auto setF = [&](size_t Name, float V) { fx.SetValue(FDrawHandles.Handle[Name], &V, 4); };
+            setF(TZRL_DrawEffectHandles::LiveClock, r.FLiveClockPositionS_ForCurrentFrame);
+            setF(TZRL_DrawEffectHandles::LiveClockZeroToOne, r.FLiveClockPositionS_ForCurrentFrame_ZeroToOne);
+            setF(TZRL_DrawEffectHandles::LiveClockSin, r.FLiveClockPositionS_ForCurrentFrame_Sin);
+            setF(TZRL_DrawEffectHandles::LiveClockCos, r.FLiveClockPositionS_ForCurrentFrame_Cos);
             if (!W.OwnEffect)
                 ApplyFixedFunctionLights(W, fx);
         }
@@ -513,41 +539,41 @@ void TZRL_D3D_Image::ApplyFixedFunctionLights(TDrawWork& W, TZRL_ShaderRendering
         o.z = V.x * view.m[0][2] + V.y * view.m[1][2] + V.z * view.m[2][2] + Wc * view.m[3][2];
         return o;
     };
-    const auto set = [&](const QString& Name, const void* Data, uint32_t Bytes) {
-        Fx.SetValue(Fx.GetParameterByName(Name), Data, Bytes);
-    };
+    FDrawHandles.Refresh(Fx);
     int32_t n = 0;
     for (const TZRL_D3D_Light& light : FLight) {
         const TZRL_D3DLight& d = light.LightDataD3D;
         if (d.Type == ZRL_LIGHT_OFF)
             continue;
-        const QString p = QStringLiteral("lights[%1].").arg(n);
+        const auto& h = FDrawHandles.Light[size_t(n)];
         const int32_t type = int32_t(d.Type);
         const TD3DVector pos = transform(d.Position, 1.0f), dir = transform(d.Direction, 0.0f);
         const float attenuation[3] = {d.Attenuation0, d.Attenuation1, d.Attenuation2};
         const float spot[3] = {std::cos(d.Theta / 2.0f), std::cos(d.Phi / 2.0f), d.Falloff};
-        set(p + QStringLiteral("iType"), &type, 4);
-        set(p + QStringLiteral("vPos"), &pos, 12);
-        set(p + QStringLiteral("vDir"), &dir, 12);
-        set(p + QStringLiteral("vAmbient"), &d.Ambient, 16);
-        set(p + QStringLiteral("vDiffuse"), &d.Diffuse, 16);
-        set(p + QStringLiteral("vSpecular"), &d.Specular, 16);
-        set(p + QStringLiteral("fRange"), &d.Range, 4);
-        set(p + QStringLiteral("vAttenuation"), attenuation, 12);
-        set(p + QStringLiteral("vSpot"), spot, 12);
+        Fx.SetValue(h[0], &type, 4);
+        Fx.SetValue(h[1], &pos, 12);
+        Fx.SetValue(h[2], &dir, 12);
+        Fx.SetValue(h[3], &d.Ambient, 16);
+        Fx.SetValue(h[4], &d.Diffuse, 16);
+        Fx.SetValue(h[5], &d.Specular, 16);
+        Fx.SetValue(h[6], &d.Range, 4);
+        Fx.SetValue(h[7], attenuation, 12);
+        Fx.SetValue(h[8], spot, 12);
         ++n;
     }
-    set(QStringLiteral("iNumLights"), &n, 4);
+    Fx.SetValue(FDrawHandles.Handle[TZRL_DrawEffectHandles::NumLights], &n, 4);
 }
 
 void TZRL_D3D_Image::BindStageTextures(TDrawWork& W) {
     gl::TRenderDevice& d = *W.Device;
     for (uint32_t s = 0; s < 16; ++s) {
         const TZRL_ImageStageState& st = FStateRecord.Stages[s];
-        if (!st.SamplerSet && !W.StageTextures[s])
+        if (!st.SamplerSet && !W.StageTextures[s] && !W.StageSamplers[s])
             continue;
         d.SetTexture(s, W.StageTextures[s]);
-        if (st.SamplerSet)
+        if (W.StageSamplers[s])
+            d.SetSampler(s, W.StageSamplers[s]);
+        else if (st.SamplerSet)
             d.SetSampler(s, ZRL_SharedSampler(W.Device, st.Sampler));
     }
 }
@@ -567,26 +593,28 @@ HRESULT TZRL_D3D_Image::SetCameraAndViewportParameters(TZRL_ShaderRendering_Effe
     TZRL_ShaderRendering_Effect& fx = *T->BaseEffect();
     fx.Lock();
     HRESULT result = D3D_OK;
-    const auto handle = [&](const char* Name) { return fx.GetParameterByName(QString::fromLatin1(Name)); };
-    const auto setV = [&](const char* Name, const void* Data, uint32_t Bytes) {
+    FDrawHandles.Refresh(fx);
+    using H = TZRL_DrawEffectHandles;
+    const auto handle = [&](size_t Name) { return FDrawHandles.Handle[Name]; };
+    const auto setV = [&](size_t Name, const void* Data, uint32_t Bytes) {
         result = fx.SetValue(handle(Name), Data, Bytes);
     };
     // 2. Curvilinear projection: 1 on, another value off, 0 the program's
     // setting (off on this platform).
     const auto values = Assigned_Values();
     const uint8_t curvilinear = values ? values->CurvilinearProjection : 0;
-    result = fx.SetBool(handle("bCurvilinearProjection"), curvilinear == 1);
+    result = fx.SetBool(handle(H::Curvilinear), curvilinear == 1);
     // 3. Viewport, each size by the parameter's declared type.
     const gl::TViewport vp = device->GetViewport();
-    ZRL_SetEffectSize(fx, handle("fViewport_X"), vp.X);
-    ZRL_SetEffectSize(fx, handle("fViewport_Y"), vp.Y);
-    ZRL_SetEffectSize(fx, handle("fViewport_Width"), vp.Width);
-    ZRL_SetEffectSize(fx, handle("fViewport_Height"), vp.Height);
+    ZRL_SetEffectSize(fx, handle(H::ViewportX), vp.X);
+    ZRL_SetEffectSize(fx, handle(H::ViewportY), vp.Y);
+    ZRL_SetEffectSize(fx, handle(H::ViewportWidth), vp.Width);
+    ZRL_SetEffectSize(fx, handle(H::ViewportHeight), vp.Height);
     const float aspect = vp.Height ? float(double(vp.Width) / double(vp.Height)) : 0.0f;
-    setV("fViewport_AspectRatio", &aspect, 4);
+    setV(H::ViewportAspect, &aspect, 4);
     // 5. Camera of the object's scene.
-    const auto setCamera = [&](const TQuovanta_CompleteSceneDeviceStatus* Scene, const char* Position,
-                               const char* Direction, const char* Planes) {
+    const auto setCamera = [&](const TQuovanta_CompleteSceneDeviceStatus* Scene, size_t Position, size_t Direction,
+                               size_t Planes) {
         if (!Scene)
             return;
         const TD3DVector& p = Scene->S.Camera.Camera_PositionVector;
@@ -597,7 +625,7 @@ HRESULT TZRL_D3D_Image::SetCameraAndViewportParameters(TZRL_ShaderRendering_Effe
         setV(Direction, dir, 16);
         setV(Planes, planes, 8);
     };
-    setCamera(drawer->Used_Scene_Status, "vWorldCameraPosition", "vWorldCameraViewDirection", "f2WorldCameraPlanes");
+    setCamera(drawer->Used_Scene_Status, H::CameraPosition, H::CameraDirection, H::CameraPlanes);
     // 6.
     if (WithTransformations)
         result = r->CheckEffectTransformations(T, false, nullptr, false);
@@ -610,8 +638,7 @@ HRESULT TZRL_D3D_Image::SetCameraAndViewportParameters(TZRL_ShaderRendering_Effe
     const bool haveOther = nr >= 0 && nr <= 299 && devices && devices->ObjectDevice(nr, other) && other.Status;
     const TQuovanta_CompleteSceneDeviceStatus* otherScene =
         haveOther && other.Drawer ? other.Drawer->Used_Scene_Status : drawer->Used_Scene_Status;
-    setCamera(otherScene, "vWorldCameraPosition_Additional", "vWorldCameraViewDirection_Additional",
-              "f2WorldCameraPlanes_Additional");
+    setCamera(otherScene, H::CameraPositionAdditional, H::CameraDirectionAdditional, H::CameraPlanesAdditional);
     if (WithTransformations)
         result = r->CheckEffectTransformations(T, false, haveOther ? other.Status : status, true);
     fx.Unlock();

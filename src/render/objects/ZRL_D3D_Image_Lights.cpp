@@ -126,11 +126,15 @@ void TZRL_D3D_Image::UpdateLights(bool FindLightEffect, bool ApplyLights, bool S
         if (lightImage) {
             L.ShadowMapTexture = lightImage->FShaderLightShadowMap_Texture;
             L.ShadowMapCubeTexture = {};
+            L.ShadowMapSurface = lightImage->FShaderLightShadowMap_Surface;
+            L.ShadowMapDepthSurface = lightImage->FShaderLightShadowMap_DepthSurface;
             L.ShadowMap_TextureCleared = &lightImage->FShaderLightShadowMap_TextureCleared;
             L.ShadowMap_TexturePostprocessed = &lightImage->FShaderLightShadowMap_TexturePostprocessed;
         } else {
             L.ShadowMapTexture = {};
             L.ShadowMapCubeTexture = {};
+            L.ShadowMapSurface = {};
+            L.ShadowMapDepthSurface = {};
             L.ShadowMap_TextureCleared = nullptr;
             L.ShadowMap_TexturePostprocessed = nullptr;
         }

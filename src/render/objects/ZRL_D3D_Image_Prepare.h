@@ -99,7 +99,11 @@ struct TZRL_D3D_Light {
     TZRL_ShaderRendering_EffectTechnique* ShadowMapEffect = nullptr;
     int32_t ShadowMapTexLevel = 0;
     gl::TTextureHandle ShadowMapTexture, ShadowMapCubeTexture;
-    const int32_t* ShadowMap_TextureCleared = nullptr;
+    // The light object's shadow-map faces (slot 0 the 2D map) and their
+    // depth buffer; the faces drawn into this frame as a bit set.
+    std::array<gl::TSurfaceRef, 6> ShadowMapSurface{};
+    gl::TSurfaceRef ShadowMapDepthSurface;
+    int32_t* ShadowMap_TextureCleared = nullptr;
     const bool* ShadowMap_TexturePostprocessed = nullptr;
 };
 

@@ -1,0 +1,135 @@
+// The running program on the X display draws the overlay of object status:
+// with the timeline editable (not in presentation mode) and the picture
+// object's device selected in the program's scene manager, the program's
+// idle pass publishes the selection and the output window, grabbed from the
+// screen, shows the selected object's wireframe over the picture; locked
+// again (presentation mode), the plain picture comes back.
+
+#include "app/QuovantaManagerSeed.h"
+#include "model/clock/GlobalMedia_Manager.h"
+#include "render/devices/ZRL_D3D_Renderer.h"
+#include "render/devices/ZRL_D3D_Renderer_Unit.h"
+#include "render/devices/ZRL_Renderer_Types_Math.h"
+#include "render/frame/ZRL_D3D_Renderer_SceneStates.h"
+#include "render/objects/ZRL_Bitmap_Class.h"
+#include "render/objects/ZRL_D3D_Image.h"
+#include "render/objects/ZRL_D3D_Object.h"
+#include "scene/Quovanta_Devices.h"
+#include "scene/Quovanta_Manager.h"
+#include "support/ImageObjectCamera.h"
+#include "support/PictureObjects.h"
+#include "support/ProgramFixture.h"
+#include "support/XTestInput.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QScreen>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <cstdlib>
+
+namespace marlith {
+namespace programimagedrawpasses {
+
+using test::TestHome;
+using test::TProgramHarness;
+
+// One colour everywhere: the wireframe shows as pixels of another colour.
+const QRgb PictureColour = qRgb(40, 60, 200);
+
+class TProgramImageDrawPassesTest : public test::TProgramTest {};
+
+TEST_F(TProgramImageDrawPassesTest, ASelectedObjectShowsItsWireframeWhileTheTimelineEdits) {
+    TZRL_D3D_Renderer* renderer = Harness.Program().Renderer();
+    ASSERT_NE(renderer, nullptr);
+    TQuovantaManager* sceneManager = app::ProgramSceneManager();
+    QWindow* output = sceneManager ? sceneManager->OutputWindow() : nullptr;
+    ASSERT_NE(output, nullptr) << "no output window on this display";
+    TGlobalMediaManager* gmm = GlobalMediaManager();
+    ASSERT_NE(gmm, nullptr);
+    test::TXDisplayInput x;
+    ASSERT_TRUE(x.Usable()) << "no X display";
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return renderer->Renderer_Initialized(); }, 30000))
+        << "the program's renderer did not initialise";
+
+    constexpr int32_t Address = 31;
+    QImage picture(256, 256, QImage::Format_ARGB32);
+    picture.fill(PictureColour);
+    const QString file = TestHome() + QStringLiteral("/plain.png");
+    ASSERT_TRUE(picture.save(file, "PNG"));
+    TZRL_Bitmap source;
+    ASSERT_TRUE(test::ReadPictureBitmap(file, source));
+
+    TQuovanta_CompleteObjectDeviceStatus status = test::PictureObjectStatus(Address);
+    TQuovanta_CompleteSceneDeviceStatus scene;
+    auto drawer = std::make_unique<TZRL_Object_Drawer>(renderer, Address, &status, &scene);
+    TZRL_D3D_Image& image = *drawer->ScreenImage();
+    image.SetNext_Values(test::StillPictureValues(&source, 256, 4));
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return image.ObjectLoaded() && image.FPreparedForDrawing; }, 30000))
+        << "the program's object loader did not load and prepare the picture object";
+    ASSERT_TRUE(drawer->ObjectAccessArea_Enter(5000));
+    const bool fitted = test::FitImageGridToClipRect(*drawer, -1.0f, -1.0f, 2.0f, 2.0f);
+    drawer->ObjectAccessArea_Leave();
+    ASSERT_TRUE(fitted);
+
+    std::atomic<int> drawn{0};
+    ASSERT_TRUE(renderer->Renderer_Rendering_Mutex->Enter(5000));
+    renderer->EvRenderScene = [&](void*) {
+        drawer->PreparePerFrameData();
+        drawer->Draw();
+        ++drawn;
+    };
+    renderer->Renderer_Rendering_Mutex->Leave();
+    EXPECT_TRUE(TProgramHarness::RunUntil(
+        [&] { return drawn.load() > 2 && renderer->TimeForInfosToFadeOut.load() == ZRL_LogoFadeIdle; }, 40000));
+
+    const auto grab = [&] {
+        const QRect r = x.WindowRect(uint32_t(output->winId()));
+        return QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
+    };
+    // Pixels of the inner window (a margin off the edges) that are not the
+    // picture's colour.
+    const auto otherPixels = [&](const QImage& Img) {
+        int n = 0;
+        for (int y = Img.height() / 8; y < Img.height() * 7 / 8; ++y)
+            for (int xx = Img.width() / 8; xx < Img.width() * 7 / 8; ++xx) {
+                const QRgb c = Img.pixel(xx, y);
+                if (std::abs(qRed(c) - qRed(PictureColour)) > 6 || std::abs(qGreen(c) - qGreen(PictureColour)) > 6 ||
+                    std::abs(qBlue(c) - qBlue(PictureColour)) > 6)
+                    ++n;
+            }
+        return n;
+    };
+    // Locked timeline: the plain picture.
+    gmm->SetPresentationMode(true);
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return otherPixels(grab()) == 0; }, 20000))
+        << otherPixels(grab()) << " pixels differ from the picture";
+
+    // Editing, the object's device selected: the wireframe of its 4 x 4
+    // grid crosses the picture.
+    TQuovanta_ObjectDevice* device = sceneManager->GetQuovanta_ObjectDevice(Address);
+    ASSERT_NE(device, nullptr);
+    device->SetSelected(true);
+    gmm->SetPresentationMode(false);
+    const bool shown = TProgramHarness::RunUntil([&] { return otherPixels(grab()) > 200; }, 20000);
+    EXPECT_TRUE(shown) << otherPixels(grab()) << " pixels show the overlay";
+
+    // Locked again: the overlay goes.
+    gmm->SetPresentationMode(true);
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return otherPixels(grab()) == 0; }, 20000));
+    device->SetSelected(false);
+
+    ASSERT_TRUE(renderer->Renderer_Rendering_Mutex->Enter(5000));
+    renderer->EvRenderScene = nullptr;
+    renderer->Renderer_Rendering_Mutex->Leave();
+    image.Assign_Nil();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !image.ObjectLoaded() && image.IDsEqual(); }, 30000));
+    drawer.reset();
+}
+
+} // namespace programimagedrawpasses
+} // namespace marlith
