@@ -829,6 +829,13 @@ void TQuovanta_ObjectDevice::SetKTR_WEB_Server_Command_Commands(const QString& V
 }
 
 bool TQuovanta_ObjectDevice::Update_Changed_ImageFiles() {
+    // Playback waits while the files are read again; without the lock in
+    // 10 s nothing is reloaded.
+    if (!TGlobalMediaManager::EnterCriticalSection_Playback(false, 10000))
+        return false;
+    struct TLeave {
+        ~TLeave() { TGlobalMediaManager::LeaveCriticalSection_Playback(false); }
+    } leave;
     std::lock_guard refs(FCommandRefs_CS);
     TLoadCommand* command = AsLoadCommand(FActual_LoadObjectCommand);
     if (!command)

@@ -8,6 +8,7 @@
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "model/commands/CommandList_Manager_Access.h"
 #include "timeline/forms/MehrSpurControl.h"
+#include "ui/forms/Form_KTRBaseClass.h"
 
 #include <QAction>
 #include <QApplication>

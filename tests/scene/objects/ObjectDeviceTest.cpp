@@ -8,6 +8,8 @@
 #include "model/commands/CommandList_Manager_Registry.h"
 #include "../../render/RenderTestSupport.h"
 #include "core/Global_StartupManager.h"
+#include "core/SearchPath_Manager.h"
+#include "model/commands/ShowModel_Interfaces.h"
 #include "platform/gl/GLRenderDevice.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "render/devices/ZRL_D3D_Renderer_Unit.h"
@@ -33,6 +35,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <atomic>
 #include <future>
@@ -717,6 +720,37 @@ TEST_F(ObjectDeviceTest, UsedFilesNameTheMediaTheImagesAndTheEffectsIncludes) {
     EXPECT_TRUE(std::any_of(files.begin(), files.end(), [](const QString& F) { return F.endsWith("common.fxh"); }))
         << files.join(' ').toStdString();
     EXPECT_FALSE(files.contains(QStringLiteral("/show/blend.x"))) << "blend files are not listed";
+}
+
+TEST_F(ObjectDeviceTest, AShowNetworkClientFindsTheCommandsFilesWhereItKeepsThem) {
+    struct TClient : TShowModelServices {
+        bool Identified = false;
+        bool NETClientIdentified() const override { return Identified; }
+    } client;
+    SetShowModelServices(&client);
+    Initialize_SearchPath_Manager();
+    ASSERT_NE(SearchPathManager(), nullptr);
+    QDir().mkpath(Dir.path() + QStringLiteral("/first"));
+    QDir().mkpath(Dir.path() + QStringLiteral("/kept/show"));
+    SearchPathManager()->SetFirstSearchPath(Dir.path() + QStringLiteral("/first/x.kpr"));
+    SearchPathManager()->SetSearchPath(Dir.path() + QStringLiteral("/kept"));
+    const QString kept = Picture(16, 16, QStringLiteral("kept/show/stage.png"));
+    const QString onServer = QStringLiteral("/server/show/stage.png");
+    for (const bool identified : {false, true}) {
+        SCOPED_TRACE(identified);
+        client.Identified = identified;
+        auto* c = Add<TQuovantaObjectLoadObjectCommand>(0, 10 * Second, 12);
+        c->SetImageFile(0, onServer);
+        c->SetImageAlphaFile(2, onServer);
+        c->ResolveUsedFileNamesForNETClient();
+        // Only a client that follows its server looks for them.
+        const QString expected = identified ? kept : onServer;
+        EXPECT_EQ(c->Settings().ImageData[0].ImageInfos.RGBFileName, expected);
+        EXPECT_EQ(c->Settings().ImageData[2].ImageInfos.AlphaFileName, expected);
+        EXPECT_TRUE(c->Settings().ImageData[1].ImageInfos.RGBFileName.isEmpty()) << "empty names stay empty";
+    }
+    Finalize_SearchPath_Manager();
+    SetShowModelServices(nullptr);
 }
 
 // ---------------------------------------------------------------------------
