@@ -98,18 +98,8 @@ TEST_F(TProgramObjectDeviceFeaturesTest, APictureDroppedOnALoadCommandGoesWhereI
     QString error;
     ASSERT_TRUE(OpenShow(QStringLiteral("drop"), {LoadCommand(51, Second, 40 * Second, backdrop)}, error))
         << error.toStdString();
-    TMehrSpurControl* timeline = Timeline();
-    ASSERT_NE(timeline, nullptr);
-    if (timeline->SpurBearbeitungsModus() == SBM_Locked) {
-        QAction* unlock = Main->Actions().Action(QStringLiteral("Action_EditMode_UnLock"));
-        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return unlock->isEnabled(); }, 5000));
-        unlock->trigger();
-    }
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return timeline->SpurBearbeitungsModus() != SBM_Locked; }, 5000));
-    const QList<TQuovantaObjectSpurControl*> tracks = Main->findChildren<TQuovantaObjectSpurControl*>();
-    ASSERT_EQ(tracks.size(), 1);
-    TQuovantaObjectSpurControl* track = tracks.front();
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return track->isVisible() && track->width() > 100; }, 10000));
+    TQuovantaObjectSpurControl* track = UnlockedTrack<TQuovantaObjectSpurControl>();
+    ASSERT_NE(track, nullptr);
     TQuovantaObjectLoadObjectCommand* command = Command(0);
     ASSERT_NE(command, nullptr);
     // A point of the track over the command, as the operator aims at it.

@@ -728,6 +728,10 @@ TEST_F(ObjectDeviceTest, AShowNetworkClientFindsTheCommandsFilesWhereItKeepsThem
         bool NETClientIdentified() const override { return Identified; }
     } client;
     SetShowModelServices(&client);
+    // The program's search paths for this test; the process's start-up
+    // state (and its "ending" flag) stay as the other tests expect them.
+    const bool terminating = ApplicationTerminating.load();
+    StartupManager_Enter(QString());
     Initialize_SearchPath_Manager();
     ASSERT_NE(SearchPathManager(), nullptr);
     QDir().mkpath(Dir.path() + QStringLiteral("/first"));
@@ -750,6 +754,7 @@ TEST_F(ObjectDeviceTest, AShowNetworkClientFindsTheCommandsFilesWhereItKeepsThem
         EXPECT_TRUE(c->Settings().ImageData[1].ImageInfos.RGBFileName.isEmpty()) << "empty names stay empty";
     }
     Finalize_SearchPath_Manager();
+    ApplicationTerminating.store(terminating);
     SetShowModelServices(nullptr);
 }
 
