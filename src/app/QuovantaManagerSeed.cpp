@@ -83,7 +83,8 @@ std::unique_ptr<TMediaWaveMixer> TProgramMediaManagerFactory::CreateWaveMixer(TM
                 if (!load)
                     continue;
                 TZRL_StreamingMediaDataObject* data = load->StreamingMediaDataObject();
-                const bool loadIt = enabled && data && load->StreamAudio() && !data->SourceName().isEmpty() &&
+                // Only a command that shows on a visible head plays its sound.
+                const bool loadIt = enabled && device->LoadsOnVisibleHeads(load) && data && load->StreamAudio() && !data->SourceName().isEmpty() &&
                                     !data->UseLiveClock && !data->Start_TriggeredByCommand &&
                                     load->Settings().IndexObjectToDraw == 0 && load->GetMinPosition() < To &&
                                     load->GetMaxPosition() > From;

@@ -78,6 +78,9 @@ public:
     virtual int32_t ImageTextureFormat(uint8_t /*AlphaCalcMethod*/, bool /*Compressed*/) { return 21; }
     // The renderer's current world aspect ratio.
     virtual float WorldAspectRatio() { return 1.0f; }
+    // The largest texture the renderer's device takes; false (and no
+    // limit) while no device is known.
+    virtual bool MaxTextureSize(uint32_t& /*Width*/, uint32_t& /*Height*/) { return false; }
     // The global device's settings for new images.
     virtual int32_t NewImageMAX_Width() { return 8160; }
     virtual int32_t NewImageMAX_Height() { return 8160; }

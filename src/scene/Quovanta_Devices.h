@@ -13,6 +13,7 @@
 #include "render/devices/ZRL_Renderer_Types_DeviceStatus.h"
 
 #include <QString>
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -26,6 +27,7 @@ class TCommandListmanager;
 class TCustomCommand;
 class TZRL_D3D_Renderer;
 class TZRL_Object_Drawer;
+class TWavePeakDataSet;
 struct TZRL_D3D_ImageValues;
 
 // The object device's settings (one value per address in the manager's
@@ -83,6 +85,15 @@ public:
         std::function<bool(const std::vector<int32_t>& Heads)> IsAVisibleHeadInList;
         // The web commands changed (raises the web server's change tag).
         std::function<void()> WebCommandsChanged;
+        // Another object that shows a live stream from StartZeit at
+        // Position gives its base time: true with BaseTime set.
+        std::function<bool(int32_t Address, int64_t StartZeit, int64_t Position, std::atomic<int64_t>& BaseTime)>
+            FindLiveStreamBaseTime;
+        // The position of live clock stream 0 (empty: the media manager's).
+        std::function<int64_t()> LiveClockPosition;
+        // The global device's size of a render target of default size: the
+        // output's size (OfBackbuffer) or Width x Height.
+        std::function<void(bool& OfBackbuffer, int32_t& Width, int32_t& Height)> DefaultRendertargetSize;
     };
     void SetEnvironment(TEnvironment Value) { FEnvironment = std::move(Value); }
     // Makes the object drawer of this address on Renderer; DetachRenderer
@@ -115,6 +126,24 @@ public:
     // Gives back the images of earlier hand-overs once the renderer has
     // finished with them.
     void ReleaseFinishedImages();
+    // Whether Command may show here: its list of heads is empty or names a
+    // visible head.
+    bool LoadsOnVisibleHeads(const TCustomCommand* Command) const;
+    // The live clock's position at which the live stream of the command in
+    // force started, and that stream's start in its media (-1: none).
+    int64_t Merker_LiveStreamBaseTime() const { return FMerker_LiveStreamBaseTime.load(); }
+    int64_t Merker_LiveStreamStartZeit() const { return FMerker_LiveStreamStartZeit.load(); }
+    void SetMerker_LiveStreamBaseTime(int64_t Value) { FMerker_LiveStreamBaseTime.exchange(Value); }
+    // The player of the object stopped or was triggered: the next image
+    // update takes a new base time.
+    void LiveStreamBaseTime_Reset();
+    // The level meters of the object's sound on the wave players 0..3
+    // (nullptr outside).
+    TWavePeakDataSet* GetPeakDataSet(int32_t Index) const;
+    // Whether the wave mixer has given that meter its ring.
+    bool PeakDataInitialized(int32_t WavePlayerNr) const;
+    // Has the wave mixer set that meter up as used, at 40 readings a second.
+    void PeakDataUpdateConfiguration(int32_t WavePlayerNr);
     void Draw();
 
     // The web entry: compares the caller's values with the device's (false
@@ -137,8 +166,13 @@ private:
     void EmptyScreenImage();
     void Log(const char* Operation, const QString& Message) const;
     void UpdateWebEntry(int64_t APosition);
+    void UpdateLiveStreamBaseTime(TCustomCommand* Candidate, int64_t APosition);
+    void UsePermanentImage(TCustomCommand* Command);
+    void SetPerHeadVisibility(uint8_t MultiheadVisibility);
+    bool LoaderCaughtUp() const;
 
     TQuovanta_ObjectDeviceSettings FSettings = 0;
+    std::array<std::unique_ptr<TWavePeakDataSet>, 4> FPeakData;
     std::atomic<int32_t>* FImagePrepared;
     std::atomic<int32_t> FUpdate_Object_Prepared{0};
     std::atomic<int32_t> FOwnImagePrepared{0};
@@ -153,7 +187,7 @@ private:
     int32_t FActualObjectID_ObjectToDraw = -1;
     int64_t Update_Image_OldPosition = 0;
     std::atomic<int64_t> FMerker_LiveStreamBaseTime{-1};
-    int64_t FMerker_LiveStreamStartZeit = -1;
+    std::atomic<int64_t> FMerker_LiveStreamStartZeit{-1};
     bool FHTTPServer_ObjectLoadedAndWithinDrawArea = false;
     bool FHTTPServer_MerkerForObjectLoadedAndWithinDrawArea = false;
     TCustomCommand* FHTTPServer_MerkerTheCommand = nullptr;
@@ -226,6 +260,7 @@ public:
     void LoadObjectCommandReleased(TCustomCommand* Command, int32_t Address) override;
     int32_t ImageTextureFormat(uint8_t AlphaCalcMethod, bool Compressed) override;
     float WorldAspectRatio() override;
+    bool MaxTextureSize(uint32_t& Width, uint32_t& Height) override;
 
 private:
     std::function<TQuovanta_ObjectDevice*(int32_t Address)> FDevice;

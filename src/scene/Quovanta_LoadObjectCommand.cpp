@@ -6,12 +6,21 @@
 
 #include "core/Datei_SectionItem.h"
 #include "core/Datei_Stream.h"
+#include "core/FileNotFound_DLG.h"
+#include "core/Global_StartupManager.h"
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "core/Globale_Definitionen_Texts.h"
+#include "audio/ZRL_AudioGraphicDataStreamReader.h"
+#include "core/SearchPath_Manager.h"
+#include "media/ZRL_MediaInformator.h"
+#include "media/ZRL_MediaStreamInfos.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
+#include "platform/gst/GstVideoFrameGrab.h"
+#include "render/devices/ZRL_Renderer_Types_ShaderAnnotations.h"
 #include "model/clock/GlobalMedia_Manager.h"
 #include "model/commands/CommandList_Manager.h"
 #include "model/commands/CommandList_Manager_Access.h"
+#include "model/commands/ShowModel_Interfaces.h"
 #include "render/devices/ZRL_D3D_Renderer_Unit.h"
 #include "render/objects/CachedFileInfos_Manager.h"
 #include "render/objects/ZRL_Bitmap_Class.h"
@@ -180,6 +189,7 @@ TQuovantaObjectLoadObjectCommand::TQuovantaObjectLoadObjectCommand(const TComman
 TQuovantaObjectLoadObjectCommand::~TQuovantaObjectLoadObjectCommand() {
     // Also a command outside any list gives its images back.
     ReleaseImages();
+    ReleaseAudioGraphicData();
     QuovantaCommandHooks().LoadObjectCommandReleased(this, Address());
     // The mixer's reader for the clip's sound follows this description.
     StreamingMediaDataReleased(FStreamingMediaDataObject.get());
@@ -461,19 +471,34 @@ bool TQuovantaObjectLoadObjectCommand::UsedFileNamesToStringList(QStringList& AS
             result = true;
         }
     };
-    for (const TQuovantaObjectLoadObject_ImageSlot& slot : FSettings.ImageData) {
-        add(slot.ImageInfos.RGBFileName);
-        add(slot.ImageInfos.AlphaFileName);
+    try {
+        if (DownloadableFilesUsedInLocalMultiheadPreset()) {
+            if (FStreamingMediaDataObject->SourceType() == smstFileNameURL)
+                add(FStreamingMediaDataObject->SourceName());
+            for (const TQuovantaObjectLoadObject_ImageSlot& slot : FSettings.ImageData) {
+                add(slot.ImageInfos.RGBFileName);
+                add(slot.ImageInfos.AlphaFileName);
+            }
+            for (const TQuovantaObjectLoadObject_ShaderMask_ImageData& mask : FSettings.ShaderMasks) {
+                add(mask.ImageInfos.RGBFileName);
+                add(mask.ImageInfos.AlphaFileName);
+            }
+            add(FSettings.ZImageFile);
+        }
+        add(FSettings.ThreeDeeModelFile);
+        add(FSettings.SurfaceFont_TextSourceFileNameURL);
+        if (!FSettings.ShaderFile.isEmpty()) {
+            add(FSettings.ShaderFile);
+            // The files the effect includes travel with it.
+            QStringList includes;
+            GetShaderIncludeFiles(FSettings.ShaderFile, includes);
+            for (const QString& include : includes)
+                add(include);
+        }
+    } catch (const std::exception& e) {
+        QuovantaTrack_Log(QStringLiteral("TQuovantaObjectLoadObjectCommand(Address[") + QString::number(Address()) +
+                          QStringLiteral("]).UsedFileNamesToStringList exception: ") + QString::fromUtf8(e.what()));
     }
-    for (const TQuovantaObjectLoadObject_ShaderMask_ImageData& mask : FSettings.ShaderMasks) {
-        add(mask.ImageInfos.RGBFileName);
-        add(mask.ImageInfos.AlphaFileName);
-    }
-    add(FSettings.ZImageFile);
-    add(FSettings.ShaderFile);
-    add(FSettings.ThreeDeeModelFile);
-    for (const QString& blend : FSettings.ThreeDeeModelFile_Blend)
-        add(blend);
     return result;
 }
 
@@ -551,8 +576,11 @@ void TQuovantaObjectLoadObjectCommand::Reload(bool Rebuild, bool ReloadObject) {
         TGlobalImageDateiManager* cache = GlobalImageDateiManager();
         if (!CommandDeleted() && FSettings.IndexObjectToDraw != 0) {
             // A second view of another object shows that object's images.
-            TCommandListAccessGuard access(ParentCommandListManager(), true);
-            ReleaseImages();
+            {
+                TCommandListAccessGuard access(ParentCommandListManager(), true);
+                ReleaseImages();
+            }
+            AudioGraphicData_Update();
         } else if (!CommandDeleted()) {
             // What the images are wanted as. The cache looks for missing
             // files and may ask the operator: that happens here, before the
@@ -560,6 +588,19 @@ void TQuovantaObjectLoadObjectCommand::Reload(bool Rebuild, bool ReloadObject) {
             // answer.
             TQuovantaCommandHooks& hooks = QuovantaCommandHooks();
             const bool net = DownloadableFilesUsedInLocalMultiheadPreset();
+            // The medium: a moved file is looked for (a cancelled one keeps
+            // its name), then the description takes the file's streams.
+            TZRL_StreamingMediaDataObject& media = *FStreamingMediaDataObject;
+            if ((StreamVideo() || StreamAudio()) && media.SourceType() == smstFileNameURL &&
+                !media.SourceName().isEmpty()) {
+                QString name = media.SourceName();
+                if (TFileNotFoundDLG* dialog = FileNotFoundDialog();
+                    dialog && dialog->Execute(name, {}, false, true, true, true, net) &&
+                    !TextEquals(name, media.SourceName()))
+                    media.SetSourceName(name);
+                media.CheckForUpdate();
+                AudioGraphicData_Update();
+            }
             std::array<TZRL_BitmapProperties, 3> slotInfos;
             std::array<TImageDatei*, 3> slotImages{};
             for (int32_t k = 0; k < 3; ++k) {
@@ -1150,6 +1191,7 @@ bool TQuovantaObjectLoadObjectCommand::LoadData(TSectionItemDatei& F, const QStr
     NeedsRecalcCalulatedPositions();
     if (VersionAtMost(version, 4.4))
         d.MultiheadVisibility = uint8_t(F.ReadInteger(S, Key("StereoVisibility"), d.MultiheadVisibility));
+    ResolveUsedFileNamesForNETClient();
     Reload(false, true);
     return true;
 }
@@ -1458,6 +1500,7 @@ bool TQuovantaObjectLoadObjectCommand::BinaryReadData(TZRLFileStream& F) {
     NeedsRecalcCalulatedPositions();
     if (Address() != addressBefore)
         QuovantaCommandHooks().ForceUpdateToDevice(addressBefore, true);
+    ResolveUsedFileNamesForNETClient();
     return true;
 }
 
@@ -1707,6 +1750,269 @@ void TQuovantaObjectLoadObjectCommand::CheckAndUpdateCommandParameters(int64_t N
         QuovantaTrack_Log(QStringLiteral("TQuovantaObjectLoadObjectCommand(Address[") + QString::number(Address()) +
                           QStringLiteral("]).CheckAndUpdateCommandParameters exception: ") + QString::fromUtf8(e.what()));
     }
+}
+
+// ---------------------------------------------------------------------------
+// Media parameters from the media's own streams
+
+void TQuovantaObjectLoadObjectCommand::CheckAndUpdateCommandParameters(
+    bool AdjustVideoStreamingDependingOnSourceAvailable, int64_t NumVertexes) {
+    TZRL_StreamingMediaDataObject& media = *FStreamingMediaDataObject;
+    const bool locked = media.Lock();
+    try {
+        // The first video stream and its picture size, when it is usable.
+        int32_t w = 0, h = 0;
+        bool usable = false;
+        if (TZRL_MediaInformator* informator = media.MediaInformator();
+            informator && informator->VideoStreamCount() > 0)
+            if (TZRL_MediaStreamInfos* infos = informator->GetVideoStreamInfos(0); infos && infos->CheckStreamInfos()) {
+                usable = true;
+                const TRect r = infos->VideoRect();
+                w = r.Right - r.Left;
+                h = r.Bottom - r.Top;
+            }
+        if (AdjustVideoStreamingDependingOnSourceAvailable) {
+            SetStreamVideo(usable);
+            TQuovantaObjectLoadObject_ImageData& slots = FSettings.ImageData;
+            if (StreamVideo()) {
+                if (!slots[0].VideoPlayback && !slots[1].VideoPlayback && !slots[2].VideoPlayback) {
+                    // The first slot without a picture plays the video.
+                    size_t k = 0;
+                    while (k < 3 && !slots[k].ImageInfos.RGBFileName.isEmpty())
+                        ++k;
+                    slots[k < 3 ? k : 0].VideoPlayback = true;
+                }
+            } else {
+                for (TQuovantaObjectLoadObject_ImageSlot& slot : slots)
+                    slot.VideoPlayback = false;
+            }
+        }
+        uint32_t maxW = 0, maxH = 0;
+        QuovantaCommandHooks().MaxTextureSize(maxW, maxH);
+        CheckAndUpdateCommandParameters(NumVertexes, usable ? w : 0, usable ? h : 0, maxW, maxH);
+    } catch (const std::exception& e) {
+        QuovantaTrack_Log(QStringLiteral("TQuovantaObjectLoadObjectCommand(Address[") + QString::number(Address()) +
+                          QStringLiteral("]).CheckAndUpdateCommandParameters exception: ") + QString::fromUtf8(e.what()));
+    }
+    if (locked)
+        media.UnLock();
+}
+
+// ---------------------------------------------------------------------------
+// The show network
+
+void TQuovantaObjectLoadObjectCommand::ResolveUsedFileNamesForNETClient() {
+    if (!ShowModelServices().NETClientIdentified())
+        return;
+    TSearchPathManager* paths = SearchPathManager();
+    if (!paths)
+        return;
+    const auto found = [&](const QString& Name) { return paths->SearchFile2(Name, true, false, false, true); };
+    if (DownloadableFilesUsedInLocalMultiheadPreset()) {
+        TZRL_StreamingMediaDataObject& media = *FStreamingMediaDataObject;
+        if ((StreamVideo() || StreamAudio()) && media.SourceType() == smstFileNameURL && !media.SourceName().isEmpty())
+            media.SetSourceName(found(media.SourceName()));
+        for (int32_t k = 0; k < 3; ++k) {
+            const TZRL_BitmapProperties& infos = FSettings.ImageData[size_t(k)].ImageInfos;
+            if (!infos.RGBFileName.isEmpty())
+                SetImageFile(k, found(infos.RGBFileName));
+            if (!infos.AlphaFileName.isEmpty())
+                SetImageAlphaFile(k, found(infos.AlphaFileName));
+        }
+        if (!FSettings.ZImageFile.isEmpty())
+            SetZImageFile(found(FSettings.ZImageFile));
+    }
+    if (!FSettings.ThreeDeeModelFile.isEmpty())
+        FSettings.ThreeDeeModelFile = found(FSettings.ThreeDeeModelFile);
+    if (!FSettings.SurfaceFont_TextSourceFileNameURL.isEmpty())
+        FSettings.SurfaceFont_TextSourceFileNameURL = found(FSettings.SurfaceFont_TextSourceFileNameURL);
+}
+
+// ---------------------------------------------------------------------------
+// A file dropped on the command
+
+namespace {
+
+TQuovantaObjectLoadObjectCommand::TFileDroppingMenu& FileDroppingMenu() {
+    static TQuovantaObjectLoadObjectCommand::TFileDroppingMenu menu;
+    return menu;
+}
+
+} // namespace
+
+void TQuovantaObjectLoadObjectCommand::SetFileDroppingMenu(TFileDroppingMenu Menu) {
+    FileDroppingMenu() = std::move(Menu);
+}
+
+void TQuovantaObjectLoadObjectCommand::PopupMenu_FileDropping_MenuItemClick(int32_t Tag) {
+    if (Tag != 0)
+        FPopupMenu_FileDropping_SelectedItemTag = Tag;
+}
+
+void TQuovantaObjectLoadObjectCommand::PopupMenu_FileDropping_Execute(const QString& NewFileName) {
+    try {
+        const bool video = IsVideoFile(NewFileName);
+        const bool image = !video && IsImageFile(NewFileName);
+        if (!video && !image)
+            return;
+        QStringList captions;
+        if (video) {
+            captions = {QStringLiteral("Play video on image"), QStringLiteral("Play video on mask1"),
+                        QStringLiteral("Play video on mask2")};
+        } else {
+            const auto name = [](const QString& File) { return ExtractFileNameAny(File); };
+            const TQuovantaObjectLoadObject_ImageData& d = FSettings.ImageData;
+            captions = {QStringLiteral("Replace image ") + name(d[0].ImageInfos.RGBFileName),
+                        QStringLiteral(" -   ...image alpha-image ") + name(d[0].ImageInfos.AlphaFileName),
+                        QStringLiteral("Replace mask1 ") + name(d[1].ImageInfos.RGBFileName),
+                        QStringLiteral(" -   ...mask1 alpha-image ") + name(d[1].ImageInfos.AlphaFileName),
+                        QStringLiteral("Replace mask2 ") + name(d[2].ImageInfos.RGBFileName),
+                        QStringLiteral(" -   ...mask2 alpha-image ") + name(d[2].ImageInfos.AlphaFileName),
+                        QStringLiteral("Replace Z-image ") + name(FSettings.ZImageFile)};
+        }
+        // The operator answers first; nothing waits for the answer.
+        FPopupMenu_FileDropping_SelectedItemTag = 0;
+        if (const TFileDroppingMenu& menu = FileDroppingMenu())
+            menu(*this, captions);
+        const int32_t n = FPopupMenu_FileDropping_SelectedItemTag;
+        if (n < 1 || n > captions.size())
+            return;
+        const int64_t vertexes = CalcNumVertexes();
+        if (video) {
+            // The description learns the file's streams before the lock is
+            // taken: that reads the file.
+            FStreamingMediaDataObject->SetSourceType(smstFileNameURL);
+            FStreamingMediaDataObject->SetSourceName(NewFileName);
+            FStreamingMediaDataObject->CheckForUpdate();
+        }
+        {
+            // The frame reads the command under shared access.
+            TCommandListAccessGuard access(ParentCommandListManager(), true);
+            if (CommandDeleted())
+                return;
+            TQuovantaObjectLoadObject_ImageData& d = FSettings.ImageData;
+            // A slot that takes a picture stops playing video.
+            const auto stopVideo = [&](int32_t k) {
+                if (d[size_t(k)].VideoPlayback) {
+                    d[size_t(k)].VideoPlayback = false;
+                    SetStreamAudio(false);
+                }
+            };
+            if (video) {
+                const int32_t k = n - 1;
+                d[size_t(k)].ImageInfos.RGBFileName.clear();
+                d[size_t(k)].VideoPlayback = true;
+                SetStreamVideo(true);
+                SetStreamAudio(true);
+                UsedFilesChanged();
+                CheckAndUpdateCommandParameters(true, vertexes);
+            } else {
+                switch (n) {
+                case 1:
+                    SetImageFile(0, NewFileName);
+                    stopVideo(0);
+                    CheckAndUpdateCommandParameters(true, vertexes);
+                    break;
+                case 2:
+                case 4:
+                case 6:
+                    SetImageAlphaFile((n - 2) / 2, NewFileName);
+                    break;
+                case 3:
+                case 5:
+                    SetImageFile((n - 1) / 2, NewFileName);
+                    stopVideo((n - 1) / 2);
+                    break;
+                default:
+                    SetZImageFile(NewFileName);
+                    break;
+                }
+                if (StreamVideo())
+                    SetStreamVideo(d[0].VideoPlayback || d[1].VideoPlayback || d[2].VideoPlayback);
+            }
+        }
+        Reload(false, true);
+        ForceUpdateToDevice(false, -1);
+    } catch (const std::exception& e) {
+        QuovantaTrack_Log(QStringLiteral("TQuovantaObjectLoadObjectCommand(Address[") + QString::number(Address()) +
+                          QStringLiteral("]).PopupMenu_FileDropping_Execute exception: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Waveform overview and thumbnail
+
+void TQuovantaObjectLoadObjectCommand::AudioGraphicData_Update() {
+    bool released = false;
+    {
+        std::lock_guard lock(FAudioGraphicDataStreamReader_CS);
+        TZRL_StreamingMediaDataObject& media = *FStreamingMediaDataObject;
+        TZRL_AudioGraphicDataStreamReaderManager* overviews = PublishedAudioGraphicDataStreamReaderManager();
+        if (overviews && !ApplicationTerminating.load() && FSettings.IndexObjectToDraw == 0 && StreamAudio() &&
+            media.SourceType() == smstFileNameURL && !media.SourceName().isEmpty() && !media.UseLiveClock) {
+            overviews->AddOrUpdateAudioGraphicDataStream(FAudioGraphicDataStreamReader, media.SourceName(), this,
+                                                         media.AudioSourceIndex());
+            return;
+        }
+        if (FAudioGraphicDataStreamReader) {
+            if (overviews)
+                overviews->ReleaseAudioGraphicDataStream(FAudioGraphicDataStreamReader, this);
+            else
+                FAudioGraphicDataStreamReader->UsingCommand_Remove(this);
+            FAudioGraphicDataStreamReader.reset();
+            released = true;
+        }
+    }
+    if (released)
+        RefreshFromThread();
+}
+
+void TQuovantaObjectLoadObjectCommand::ReleaseAudioGraphicData() {
+    std::lock_guard lock(FAudioGraphicDataStreamReader_CS);
+    if (!FAudioGraphicDataStreamReader)
+        return;
+    if (TZRL_AudioGraphicDataStreamReaderManager* overviews = PublishedAudioGraphicDataStreamReaderManager())
+        overviews->ReleaseAudioGraphicDataStream(FAudioGraphicDataStreamReader, this);
+    else
+        FAudioGraphicDataStreamReader->UsingCommand_Remove(this);
+    FAudioGraphicDataStreamReader.reset();
+}
+
+void TQuovantaObjectLoadObjectCommand::AudioGraphicData_ForceCreation(bool ForcedRefresh) {
+    std::lock_guard lock(FAudioGraphicDataStreamReader_CS);
+    if (FAudioGraphicDataStreamReader)
+        FAudioGraphicDataStreamReader->ForceCreateAudioGraphicData(ForcedRefresh);
+}
+
+std::shared_ptr<TZRL_AudioGraphicDataStreamReader> TQuovantaObjectLoadObjectCommand::AudioGraphicDataStreamReader()
+    const {
+    std::lock_guard lock(FAudioGraphicDataStreamReader_CS);
+    return FAudioGraphicDataStreamReader;
+}
+
+const QImage& TQuovantaObjectLoadObjectCommand::GetStreamingMediaThumbnailBitmap() {
+    const QString source = FStreamingMediaDataObject->SourceName();
+    if (FStreamingMediaThumbnailBitmap_Made && TextEquals(source, FStreamingMediaThumbnailBitmap_CachedSourceName))
+        return FStreamingMediaThumbnailBitmap;
+    FStreamingMediaThumbnailBitmap_Made = true;
+    FStreamingMediaThumbnailBitmap_CachedSourceName = source;
+    FStreamingMediaThumbnailBitmap = QImage();
+    try {
+        if (FStreamingMediaDataObject->SourceType() == smstFileNameURL && !source.isEmpty()) {
+            gst::TGrabbedFrame frame;
+            // A picture of the video, letterboxed into the square.
+            if (gst::GrabVideoFrame(source, ThumbnailSide, ThumbnailSide, frame) &&
+                frame.Pixels.size() >= size_t(frame.Width) * size_t(frame.Height) * 4) {
+                QImage picture(frame.Pixels.data(), frame.Width, frame.Height, frame.Width * 4, QImage::Format_ARGB32);
+                FStreamingMediaThumbnailBitmap = picture.copy();
+            }
+        }
+    } catch (const std::exception& e) {
+        QuovantaTrack_Log(QStringLiteral("TQuovantaObjectLoadObjectCommand.GetStreamingMediaThumbnailBitmap(") +
+                          FStreamingMediaThumbnailBitmap_CachedSourceName + QStringLiteral(") exception: ") +
+                          QString::fromUtf8(e.what()));
+    }
+    return FStreamingMediaThumbnailBitmap;
 }
 
 } // namespace marlith

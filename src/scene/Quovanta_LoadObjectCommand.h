@@ -14,16 +14,20 @@
 #include "render/devices/ZRL_Renderer_Types_Records.h"
 #include "scene/Quovanta_Commands.h"
 
+#include <QImage>
 #include <QString>
 #include <QStringList>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace marlith {
 
 class TZRL_StreamingMediaDataObject;
+class TZRL_AudioGraphicDataStreamReader;
 class TImageDatei;
 
 // One image slot: 0 the image, 1 mask 1, 2 mask 2.
@@ -273,11 +277,54 @@ public:
     void CommandGUIDChanged() override;
     bool StreamingMediaData_Force_CheckForUpdate() override;
 
+    // The media's own stream facts: StreamVideo follows whether the first
+    // video stream is usable (with AdjustVideoStreamingDependingOnSourceAvailable),
+    // a video slot's texture fits that stream's picture on the renderer's
+    // device, every other slot gets at least 256, and with NumVertexes above
+    // 0 the sub-quads follow that vertex count.
+    void CheckAndUpdateCommandParameters(bool AdjustVideoStreamingDependingOnSourceAvailable, int64_t NumVertexes);
+
+    // ---- The show network ------------------------------------------------------
+    // On an identified client of the show network: every file name is
+    // replaced by what the search paths find for it.
+    void ResolveUsedFileNamesForNETClient();
+
+    // ---- A file dropped on the command -------------------------------------------
+    // A video goes onto the image or a mask, a picture replaces the image,
+    // a mask, one of their alpha pictures or the depth image, as chosen in a
+    // menu. The menu is asked before the command-list lock is taken; the
+    // change then happens under it. Any other file does nothing.
+    void PopupMenu_FileDropping_Execute(const QString& NewFileName);
+    // A menu entry was clicked: its number (1, 2, ...) is the choice.
+    virtual void PopupMenu_FileDropping_MenuItemClick(int32_t Tag);
+    int32_t PopupMenu_FileDropping_SelectedItemTag() const { return FPopupMenu_FileDropping_SelectedItemTag; }
+    // Shows the menu of Captions (the entries numbered 1, 2, ... in order)
+    // and returns once it closed; a click goes to
+    // PopupMenu_FileDropping_MenuItemClick of Command. The program's track
+    // windows install one; without it nothing is chosen.
+    using TFileDroppingMenu =
+        std::function<void(TQuovantaObjectLoadObjectCommand& Command, const QStringList& Captions)>;
+    static void SetFileDroppingMenu(TFileDroppingMenu Menu);
+
+    // ---- Waveform overview and thumbnail of the media ---------------------------
+    // Holds the overview reader while the command shows its own object and
+    // plays audio from a file without the live clock; else lets it go.
+    void AudioGraphicData_Update();
+    void AudioGraphicData_ForceCreation(bool ForcedRefresh);
+    // The overview reader held now (nullptr when none).
+    std::shared_ptr<TZRL_AudioGraphicDataStreamReader> AudioGraphicDataStreamReader() const;
+    // A 256 x 256 picture of the media source, made again only when the
+    // source name changed; null when there is none.
+    const QImage& GetStreamingMediaThumbnailBitmap();
+
     static constexpr int32_t MaxSubQuadrats = 100000;
+    static constexpr int32_t ThumbnailSide = 256;
 
 private:
     // The command list's list of commands with used files is rebuilt.
     void UsedFilesChanged();
+    // Lets the overview reader go without asking for a repaint.
+    void ReleaseAudioGraphicData();
     // Field := Value when it differs (without case) and is empty or an
     // image file.
     void SetImageFileName(QString& Field, const QString& Value);
@@ -303,6 +350,12 @@ private:
     int64_t FASC_Position_MoveDauer = 0;
     int64_t FASC_Position_MoveStartZeit = 0;
     int64_t FMinPosition = 0;
+    int32_t FPopupMenu_FileDropping_SelectedItemTag = 0;
+    mutable std::mutex FAudioGraphicDataStreamReader_CS;
+    std::shared_ptr<TZRL_AudioGraphicDataStreamReader> FAudioGraphicDataStreamReader;
+    QImage FStreamingMediaThumbnailBitmap;
+    QString FStreamingMediaThumbnailBitmap_CachedSourceName;
+    bool FStreamingMediaThumbnailBitmap_Made = false;
 };
 
 } // namespace marlith

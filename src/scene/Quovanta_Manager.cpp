@@ -17,6 +17,8 @@
 #include "media/ZRL_VideoOnTexture_Object.h"
 #include "model/clock/GlobalMedia_Manager.h"
 #include "model/clock/GlobalMedia_Manager_LiveClock.h"
+#include "multihead/ZRL_Multihead_RendererGlue.h"
+#include "multihead/ZRL_MultiAdapterPresentationConfiguration_Preset_Manager.h"
 #include "platform/os/ScreenSaver.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "render/devices/ZRL_RenderWindow_Qt.h"
@@ -155,6 +157,36 @@ TQuovantaManager::TQuovantaManager(TQuovantaManagerOptions Options) : FOptions(s
             std::lock_guard lock(FWebCommandsChanged_CS);
             if (FWebCommandsChanged)
                 FWebCommandsChanged();
+        };
+        // Load commands for named heads show only while one of those
+        // heads is rendered.
+        environment.IsAVisibleHeadInList = [R = &r](const std::vector<int32_t>& Heads) {
+            TZRL_MultiAdapterPresentationConfiguration_Preset_Manager* presets = RendererPresetManager(R);
+            return !presets || presets->IsAVisibleHeadInList(&Heads);
+        };
+        environment.DefaultRendertargetSize = [this](bool& OfBackbuffer, int32_t& Width, int32_t& Height) {
+            OfBackbuffer = DEF_RendertargetSize_OfBackbuffer();
+            Width = DEF_RendertargetSize_Width();
+            Height = DEF_RendertargetSize_Height();
+        };
+        // The first other object that shows a live stream from the same
+        // start, inside its command, lends its base time.
+        environment.FindLiveStreamBaseTime = [this](int32_t Address, int64_t StartZeit, int64_t Position,
+                                                    std::atomic<int64_t>& BaseTime) {
+            for (int32_t a = 0; a < DeviceCount; ++a) {
+                TQuovanta_ObjectDevice* other = a == Address ? nullptr : GetQuovanta_ObjectDevice(a);
+                if (!other)
+                    continue;
+                const int64_t base = other->Merker_LiveStreamBaseTime();
+                TCustomCommand* command = other->Actual_LoadObjectCommand();
+                if (base >= 0 && other->Merker_LiveStreamStartZeit() >= 0 &&
+                    other->Merker_LiveStreamStartZeit() == StartZeit && command &&
+                    Position >= command->StartZeit() && Position <= command->GetMaxPosition()) {
+                    BaseTime.store(base);
+                    return true;
+                }
+            }
+            return false;
         };
         device->SetEnvironment(std::move(environment));
     }

@@ -4,9 +4,15 @@
 
 #include "scene/Quovanta_Devices.h"
 
+#include "audio/WaveMixer.h"
+#include "audio/WavePeakDataSet.h"
 #include "core/Global_StartupManager.h"
+#include "media/ZRL_MediaInformator.h"
+#include "media/ZRL_MediaStreamInfos.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
 #include "model/clock/GlobalMedia_Manager.h"
+#include "model/clock/GlobalMedia_Manager_LiveClock.h"
+#include "model/project/CommandList_Manager_Projekt.h"
 #include "model/commands/CommandList_Manager.h"
 #include "model/commands/CommandList_Manager_List.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
@@ -15,6 +21,7 @@
 #include "render/objects/ZRL_Bitmap_Class.h"
 #include "render/objects/ZRL_D3D_Image.h"
 #include "render/objects/ZRL_D3D_Object.h"
+#include "render/objects/ZRL_PermanentObjectsManager.h"
 #include "scene/Quovanta_ImageCache.h"
 #include "scene/Quovanta_LoadObjectCommand.h"
 
@@ -69,6 +76,8 @@ TQuovanta_ObjectDevice::TQuovanta_ObjectDevice(int32_t AAddress, PDevice_CustomS
     SceneStatus = MakeInitialCompleteSceneDeviceStatus();
     FActual_IndexObjectToDraw_Soll = FActual_IndexObjectToDraw_Ist = AAddress;
     FKTR_WEB_Server_Command_ID = QStringLiteral("D[") + QString::number(AAddress) + QLatin1Char(']');
+    for (auto& set : FPeakData)
+        set = std::make_unique<TWavePeakDataSet>();
 }
 
 TQuovanta_ObjectDevice::~TQuovanta_ObjectDevice() {
@@ -188,10 +197,10 @@ void TQuovanta_ObjectDevice::ReleaseFinishedImages() {
     std::lock_guard refs(FCommandRefs_CS);
     if (FImpl->Pending.empty())
         return;
-    TZRL_D3D_Image* image = FQuovantaDrawer ? FQuovantaDrawer->LocalImage() : nullptr;
-    // The loader has reached the values handed over last: the earlier
-    // images are no longer read.
-    if (image && !image->IDsEqual())
+    // The loader has reached the values handed over last (to the own image
+    // and to a permanent one shown now): the earlier images are no longer
+    // read.
+    if (!LoaderCaughtUp())
         return;
     for (TImageDatei*& held : FImpl->Pending)
         ReleaseImageDatei(held, this);
@@ -255,6 +264,8 @@ bool TQuovanta_ObjectDevice::Update_Image_Body(int64_t APosition, bool CheckMode
                           APosition > candidate->StartZeit() + candidate->Dauer() + candidate->PreloadTime()))
             candidate = nullptr;
     }
+    // 3. The live clock's base time of a live stream.
+    UpdateLiveStreamBaseTime(candidate, APosition);
     // 4. The reload decision.
     if (NeedsUpdate_Object.load() || candidate != FActual_LoadObjectCommand_AtLocator || CheckMode) {
         FActual_LoadObjectCommand_AtLocator = candidate;
@@ -262,20 +273,13 @@ bool TQuovanta_ObjectDevice::Update_Image_Body(int64_t APosition, bool CheckMode
             NeedsUpdate_Object.store(false);
         // 5. Head filter: a command for heads none of which is visible is
         // not in force.
-        TLoadCommand* command = candidate;
-        if (command && !command->Settings().LoadOnHeadsList.empty() && FEnvironment.IsAVisibleHeadInList &&
-            !FEnvironment.IsAVisibleHeadInList(command->Settings().LoadOnHeadsList))
-            command = nullptr;
+        TLoadCommand* command = candidate && LoadsOnVisibleHeads(candidate) ? candidate : nullptr;
         if (command != FActual_LoadObjectCommand)
             FActual_LoadObjectCommand = command;
         try {
-            // 6. Own image (permanent objects are lent by the renderer's
-            // permanent-objects manager, which the device does not use).
-            if (FQuovantaDrawer) {
-                FQuovantaDrawer->ScreenImageToLocal();
-                if (TZRL_D3D_Image* image = FQuovantaDrawer->ScreenImage())
-                    image->ResetStatisticPointers();
-            }
+            // 6. A permanent object shows the image the renderer keeps
+            // under its reference ID; any other its own.
+            UsePermanentImage(command);
             // 7.
             Status.S.ShaderSetParameterStatus = command ? command->Settings().ShaderSetParametersStatus
                                                         : InitialObjectDeviceStatus.ShaderSetParameterStatus;
@@ -342,7 +346,7 @@ bool TQuovanta_ObjectDevice::Update_Image_Body(int64_t APosition, bool CheckMode
             UpdateWebEntry(APosition);
         }
     }
-    if (!FImpl->Pending.empty() && (!screen || FQuovantaDrawer->LocalImage()->IDsEqual())) {
+    if (!FImpl->Pending.empty() && LoaderCaughtUp()) {
         for (TImageDatei*& held : FImpl->Pending)
             ReleaseImageDatei(held, this);
         FImpl->Pending.clear();
@@ -352,8 +356,21 @@ bool TQuovanta_ObjectDevice::Update_Image_Body(int64_t APosition, bool CheckMode
 
 namespace {
 
+// What an "original" render target's aspect ratio is made of: the output's
+// size and the global device's default size of render targets.
+struct TRendertargetSizes {
+    int32_t ViewportWidth = 0, ViewportHeight = 0;
+    bool DefaultOfBackbuffer = true;
+    int32_t DefaultWidth = 1920, DefaultHeight = 1080;
+};
+
+float Ratio(int32_t Width, int32_t Height) {
+    return Height < 1 ? 0.0f : float(double(Width) / double(Height));
+}
+
 // Slot 0's aspect ratio by its type.
-float ImageAspectRatioOfSlot0(const TLoadCommand& C, TZRL_Bitmap* Bitmap, float WorldAspectRatio) {
+float ImageAspectRatioOfSlot0(const TLoadCommand& C, TZRL_Bitmap* Bitmap, float WorldAspectRatio,
+                              const TRendertargetSizes& Sizes) {
     const TQuovantaObjectLoadObject_ImageSlot& slot = C.Settings().ImageData[0];
     switch (slot.ImageAspectRatioType) {
     case iartOfWorldBase:
@@ -368,8 +385,13 @@ float ImageAspectRatioOfSlot0(const TLoadCommand& C, TZRL_Bitmap* Bitmap, float 
     if (slot.VideoPlayback)
         return C.StreamingMediaDataObject() ? float(C.StreamingMediaDataObject()->VideoAspectRatio()) : 0.0f;
     if (slot.RenderTarget) {
-        const int32_t w = C.Settings().MaxImageWidth, h = C.Settings().MaxImageHeight;
-        return h < 1 ? 0.0f : float(double(w) / double(h));
+        if (slot.RenderTarget_DefaultSize)
+            return Sizes.DefaultOfBackbuffer && Sizes.ViewportHeight > 0
+                       ? Ratio(Sizes.ViewportWidth, Sizes.ViewportHeight)
+                       : Ratio(Sizes.DefaultWidth, Sizes.DefaultHeight);
+        return slot.RenderTarget_BackbufferSize && Sizes.ViewportHeight > 0
+                   ? Ratio(Sizes.ViewportWidth, Sizes.ViewportHeight)
+                   : Ratio(C.Settings().MaxImageWidth, C.Settings().MaxImageHeight);
     }
     return Bitmap ? float(Bitmap->AspectRatio()) : 0.0f;
 }
@@ -413,8 +435,8 @@ void TQuovanta_ObjectDevice::HandOver(int64_t /*APosition*/) {
     if (!screen)
         return;
     const TQuovantaLoadObjectSettings& d = command->Settings();
-    // a. Heads: one head without a multi-head preset.
-    drawer->GetPerHeadData(0).DrawObject = true;
+    // a. The heads (and eyes) the object shows on.
+    SetPerHeadVisibility(d.MultiheadVisibility);
     TZRL_D3D_Renderer* renderer = screen->Assigned_Renderer();
     TZRL_D3D_ImageValues v = DefaultImageValues;
     std::vector<TImageDatei*> held;
@@ -513,7 +535,14 @@ void TQuovanta_ObjectDevice::HandOver(int64_t /*APosition*/) {
         std::array<TZRL_Bitmap*, 3> bitmaps{};
         for (int32_t k = 0; k < 3; ++k)
             bitmaps[size_t(k)] = hold(command->Image(k));
-        const float ratio0 = ImageAspectRatioOfSlot0(*command, bitmaps[0], world);
+        TRendertargetSizes sizes;
+        if (renderer) {
+            sizes.ViewportWidth = renderer->FRenderWindowClientWidth.load();
+            sizes.ViewportHeight = renderer->FRenderWindowClientHeight.load();
+        }
+        if (FEnvironment.DefaultRendertargetSize)
+            FEnvironment.DefaultRendertargetSize(sizes.DefaultOfBackbuffer, sizes.DefaultWidth, sizes.DefaultHeight);
+        const float ratio0 = ImageAspectRatioOfSlot0(*command, bitmaps[0], world, sizes);
         for (size_t k = 0; k < 3; ++k) {
             const TQuovantaObjectLoadObject_ImageSlot& slot = d.ImageData[k];
             v.Image[k] = bitmaps[k];
@@ -601,6 +630,130 @@ void TQuovanta_ObjectDevice::HandOver(int64_t /*APosition*/) {
     SetNeedsDisplayDevSettings(true);
 }
 
+bool TQuovanta_ObjectDevice::LoaderCaughtUp() const {
+    if (!FQuovantaDrawer)
+        return true;
+    TZRL_D3D_Image* local = FQuovantaDrawer->LocalImage();
+    TZRL_D3D_Image* screen = FQuovantaDrawer->ScreenImage();
+    return (!local || local->IDsEqual()) && (!screen || screen->IDsEqual());
+}
+
+bool TQuovanta_ObjectDevice::LoadsOnVisibleHeads(const TCustomCommand* Command) const {
+    const auto* load = dynamic_cast<const TLoadCommand*>(Command);
+    if (!load || load->Settings().LoadOnHeadsList.empty() || !FEnvironment.IsAVisibleHeadInList)
+        return true;
+    return FEnvironment.IsAVisibleHeadInList(load->Settings().LoadOnHeadsList);
+}
+
+TWavePeakDataSet* TQuovanta_ObjectDevice::GetPeakDataSet(int32_t Index) const {
+    return Index >= 0 && Index < int32_t(FPeakData.size()) ? FPeakData[size_t(Index)].get() : nullptr;
+}
+
+bool TQuovanta_ObjectDevice::PeakDataInitialized(int32_t WavePlayerNr) const {
+    const TWavePeakDataSet* set = GetPeakDataSet(WavePlayerNr);
+    return set && set->Data().PEAK_BUFFERSIZE_Samples > 0;
+}
+
+void TQuovanta_ObjectDevice::PeakDataUpdateConfiguration(int32_t WavePlayerNr) {
+    TWavePeakDataSet* set = GetPeakDataSet(WavePlayerNr);
+    TGlobalMediaManager* gmm = GlobalMediaManager();
+    if (auto* mixer = set && gmm ? dynamic_cast<TWaveMixer*>(gmm->WaveMixer()) : nullptr)
+        mixer->PeakDataUpdateConfiguration(set, true, 40);
+}
+
+void TQuovanta_ObjectDevice::LiveStreamBaseTime_Reset() {
+    FMerker_LiveStreamBaseTime.store(-1);
+    FMerker_LiveStreamStartZeit.store(-1);
+}
+
+void TQuovanta_ObjectDevice::UpdateLiveStreamBaseTime(TCustomCommand* Candidate, int64_t APosition) {
+    TLoadCommand* command = AsLoadCommand(Candidate);
+    TZRL_StreamingMediaDataObject* media = command ? command->StreamingMediaDataObject() : nullptr;
+    const auto within = [&](int64_t Position) {
+        return Position >= command->StartZeit() && Position <= command->GetMaxPosition();
+    };
+    if (!media || !media->UseLiveClock || media->Start_TriggeredByCommand || !within(APosition)) {
+        LiveStreamBaseTime_Reset();
+        return;
+    }
+    // The stream keeps its base time while the position stays inside the
+    // same command.
+    if (!NeedsUpdate_Object.load() && FMerker_LiveStreamBaseTime.load() != -1 && within(Update_Image_OldPosition))
+        return;
+    FMerker_LiveStreamStartZeit.store(media->StartPos());
+    // Objects that show the same stream from the same start stay in step.
+    if (FEnvironment.FindLiveStreamBaseTime &&
+        FEnvironment.FindLiveStreamBaseTime(Address(), media->StartPos(), APosition, FMerker_LiveStreamBaseTime))
+        return;
+    int64_t now = 0;
+    if (FEnvironment.LiveClockPosition) {
+        now = FEnvironment.LiveClockPosition();
+    } else if (TGlobalMediaManager* gmm = GlobalMediaManager()) {
+        if (TLiveClockStreamManager* clocks = gmm->LiveClockStreamManager())
+            if (TLiveClockStream* clock = clocks->GetLiveClockStream(0))
+                now = clock->GetPosition();
+    }
+    FMerker_LiveStreamBaseTime.store(now);
+}
+
+void TQuovanta_ObjectDevice::UsePermanentImage(TCustomCommand* Command) {
+    TZRL_Object_Drawer* drawer = FQuovantaDrawer.get();
+    if (!drawer)
+        return;
+    TLoadCommand* command = AsLoadCommand(Command);
+    TZRL_D3D_Renderer* renderer = drawer->Assigned_Renderer();
+    TZRL_D3D_Image* shared = nullptr;
+    if (command && renderer && renderer->FPermanentObjectsManager && command->Settings().IndexObjectToDraw == 0 &&
+        command->HasVisibleDataToDraw() && command->Settings().Permanent) {
+        QString project;
+        if (TCommandListmanager* clm = command->ParentCommandListManager())
+            if (auto* p = dynamic_cast<TMehrSpurProjekt*>(clm->MehrSpurProjekt()))
+                project = p->ProjectIDString();
+        shared = dynamic_cast<TZRL_D3D_Image*>(
+            renderer->FPermanentObjectsManager->Get_D3DObject(drawer, command->ReferenceIDString(project)));
+    }
+    if (shared)
+        drawer->SetScreenImage(shared);
+    else
+        drawer->ScreenImageToLocal();
+    if (TZRL_D3D_Image* image = drawer->ScreenImage())
+        image->ResetStatisticPointers();
+}
+
+void TQuovanta_ObjectDevice::SetPerHeadVisibility(uint8_t MultiheadVisibility) {
+    TZRL_Object_Drawer* drawer = FQuovantaDrawer.get();
+    TZRL_D3D_Renderer* renderer = drawer ? drawer->Assigned_Renderer() : nullptr;
+    if (!renderer || !renderer->ActuallyUsingMultiheadMode()) {
+        if (drawer)
+            drawer->GetPerHeadData(0).DrawObject = true;
+        return;
+    }
+    const TZRL_RenderedPresetValues& preset = renderer->FRenderedPreset;
+    const int32_t heads = std::max<int32_t>(preset.FNumHeads, int32_t(preset.Heads.size()));
+    for (int32_t h = 0; h < heads; ++h) {
+        const bool rightEye =
+            size_t(h) < preset.Heads.size() && preset.Heads[size_t(h)].EyeType == etStereo3DRightEye;
+        bool show = false;
+        switch (MultiheadVisibility) {
+        case mvBothEyes:
+        case mvDirectBothEyes:
+            show = true;
+            break;
+        case mvLeftEye:
+        case mvDirectLeftEye:
+            show = !rightEye;
+            break;
+        case mvRightEye:
+        case mvDirectRightEye:
+            show = rightEye;
+            break;
+        default:
+            break;
+        }
+        drawer->GetPerHeadData(h).DrawObject = show;
+    }
+}
+
 void TQuovanta_ObjectDevice::UpdateWebEntry(int64_t APosition) {
     QString mediaType, comment;
     const QString id = QStringLiteral("D[") + QString::number(Address()) + QLatin1Char(']');
@@ -617,15 +770,17 @@ void TQuovanta_ObjectDevice::UpdateWebEntry(int64_t APosition) {
         else if (v.Image[0] || v.Image[1] || v.Image[2] || other)
             mediaType = QStringLiteral("[Image]");
         if (TZRL_StreamingMediaDataObject* media = loaded->StreamingMediaDataObject()) {
-            const bool audio = loaded->StreamAudio(), video = loaded->StreamVideo();
-            if (audio)
+            // What the medium holds, as its streams were found.
+            TZRL_MediaInformator* streams = media->MediaInformator();
+            if (streams && streams->AudioStreamCount() > 0)
                 mediaType += QStringLiteral("[Audio]");
-            if (video)
+            if (streams && streams->VideoStreamCount() > 0)
                 mediaType += QStringLiteral("[Video]");
             if (media->UseLiveClock && media->LiveStreamShowInKTRNET && !other)
                 mediaType += QStringLiteral("[Live][Triggered]");
-            if (audio || video) {
-                const int64_t length = media->DurationStartToEndPos();
+            if (streams && streams->MediaStreamCount() > 0) {
+                TZRL_MediaStreamInfos* first = streams->GetMediaStreamInfos(0);
+                const int64_t length = first ? first->Duration() : 0;
                 TGlobalMediaManager* gmm = GlobalMediaManager();
                 mediaType += QStringLiteral("[Length=") +
                              (gmm ? gmm->PositionToTimeStr(length) : QString::number(length / 10000)) +
@@ -674,6 +829,13 @@ void TQuovanta_ObjectDevice::SetKTR_WEB_Server_Command_Commands(const QString& V
 }
 
 bool TQuovanta_ObjectDevice::Update_Changed_ImageFiles() {
+    // Playback waits while the files are read again; without the lock in
+    // 10 s nothing is reloaded.
+    if (!TGlobalMediaManager::EnterCriticalSection_Playback(false, 10000))
+        return false;
+    struct TLeave {
+        ~TLeave() { TGlobalMediaManager::LeaveCriticalSection_Playback(false); }
+    } leave;
     std::lock_guard refs(FCommandRefs_CS);
     TLoadCommand* command = AsLoadCommand(FActual_LoadObjectCommand);
     if (!command)
@@ -742,6 +904,15 @@ int32_t TQuovantaObjectDeviceHooks::ImageTextureFormat(uint8_t AlphaCalcMethod, 
         r ? r->AlphaCalcMethodToD3DFormat(TAlphaCalcMethod(AlphaCalcMethod), Compressed) : D3DFMT_UNKNOWN;
     return format != D3DFMT_UNKNOWN ? int32_t(format)
                                     : TQuovantaCommandHooks::ImageTextureFormat(AlphaCalcMethod, Compressed);
+}
+
+bool TQuovantaObjectDeviceHooks::MaxTextureSize(uint32_t& Width, uint32_t& Height) {
+    TZRL_D3D_Renderer* r = FRenderer ? FRenderer() : nullptr;
+    if (!r || !r->FUsed_Adapter_3DDevice_Description)
+        return false;
+    Width = r->FUsed_Adapter_3DDevice_Description->MaxTextureWidth;
+    Height = r->FUsed_Adapter_3DDevice_Description->MaxTextureHeight;
+    return true;
 }
 
 float TQuovantaObjectDeviceHooks::WorldAspectRatio() {

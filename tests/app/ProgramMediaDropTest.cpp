@@ -59,18 +59,8 @@ TEST_F(TProgramMediaDropTest, AFileWithoutPlayableSoundIsRefusedWithAReason) {
     ASSERT_TRUE(
         TProgramHarness::WriteProjectFile(project, 60 * Second, {{QStringLiteral("TWaveSpurControl"), 80}}, {}));
     ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
-    TMehrSpurControl* timeline = Timeline();
-    ASSERT_NE(timeline, nullptr);
-    if (timeline->SpurBearbeitungsModus() == SBM_Locked) {
-        QAction* unlock = Main->Actions().Action(QStringLiteral("Action_EditMode_UnLock"));
-        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return unlock->isEnabled(); }, 5000));
-        unlock->trigger();
-    }
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return timeline->SpurBearbeitungsModus() != SBM_Locked; }, 5000));
-    const QList<TWaveSpurControl*> tracks = Main->findChildren<TWaveSpurControl*>();
-    ASSERT_EQ(tracks.size(), 1);
-    TWaveSpurControl* track = tracks.front();
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return track->isVisible() && track->width() > 100; }, 10000));
+    TWaveSpurControl* track = UnlockedTrack<TWaveSpurControl>();
+    ASSERT_NE(track, nullptr);
     TGlobalMediaManager* gmm = Harness.Program().MediaManager();
 
     for (const QString& file : {notMedia, picturesOnly}) {

@@ -48,6 +48,30 @@ protected:
         TMehrSpurControlView* view = nullptr;
         return Main->AssignedMehrSpurControl(view) ? dynamic_cast<TMehrSpurControl*>(view) : nullptr;
     }
+    // The open project's one track of class T, once shown, with editing
+    // unlocked as the operator does from the menu; nullptr (and a failure
+    // noted) otherwise.
+    template <class T>
+    T* UnlockedTrack() {
+        TMehrSpurControl* timeline = Timeline();
+        EXPECT_NE(timeline, nullptr);
+        if (!timeline)
+            return nullptr;
+        if (timeline->SpurBearbeitungsModus() == SBM_Locked) {
+            QAction* unlock = Main->Actions().Action(QStringLiteral("Action_EditMode_UnLock"));
+            EXPECT_TRUE(TProgramHarness::RunUntil([&] { return unlock->isEnabled(); }, 5000));
+            unlock->trigger();
+        }
+        EXPECT_TRUE(
+            TProgramHarness::RunUntil([&] { return timeline->SpurBearbeitungsModus() != SBM_Locked; }, 5000));
+        const QList<T*> tracks = Main->findChildren<T*>();
+        EXPECT_EQ(tracks.size(), 1);
+        if (tracks.size() != 1)
+            return nullptr;
+        T* track = tracks.front();
+        EXPECT_TRUE(TProgramHarness::RunUntil([&] { return track->isVisible() && track->width() > 100; }, 10000));
+        return track;
+    }
     // The visible top-level window of class T, if one is open.
     template <class T>
     static T* OpenWindow() {

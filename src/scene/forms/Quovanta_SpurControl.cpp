@@ -5,8 +5,16 @@
 #include "model/clock/GlobalMedia_Manager.h"
 #include "model/project/ProjektSettings.h"
 #include "scene/Quovanta_LoadObjectCommand.h"
+#include "core/Globale_Definitionen_FileTypes.h"
+#include "model/commands/CommandList_Manager_Access.h"
 #include "timeline/forms/MehrSpurControl.h"
+#include "ui/forms/Form_KTRBaseClass.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QMenu>
+#include <QTimer>
 #include <algorithm>
 #include <exception>
 
@@ -195,9 +203,79 @@ TCustomCommand* TQuovantaCustomSpurControl::CreateCommandAtPosition(
     }
 }
 
+// ---------------------------------------------------------------------------
+// Pictures and videos dropped on a load command
+
+namespace {
+
+TFileDroppingMenuScript& FileDroppingMenuScript() {
+    static TFileDroppingMenuScript script;
+    return script;
+}
+
+// The load commands' drop menu: one entry per caption, numbered from 1; a
+// click hands its number to the command.
+void ShowFileDroppingMenu(TQuovantaObjectLoadObjectCommand& Command, const QStringList& Captions) {
+    QMenu menu(QApplication::activeWindow());
+    for (int32_t i = 0; i < Captions.size(); ++i) {
+        const int32_t number = i + 1;
+        QAction* entry = menu.addAction(Captions[i]);
+        entry->setObjectName(QStringLiteral("PopupMenu_FileDropping_MenuItem") + QString::number(number));
+        entry->setData(number);
+        entry->setEnabled(true);
+        QObject::connect(entry, &QAction::triggered, &menu,
+                         [&Command, number] { Command.PopupMenu_FileDropping_MenuItemClick(number); });
+    }
+    if (const TFileDroppingMenuScript& script = FileDroppingMenuScript()) {
+        if (QAction* chosen = script(menu))
+            chosen->trigger();
+    } else {
+        menu.exec(QCursor::pos());
+    }
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+void SetFileDroppingMenuScript(TFileDroppingMenuScript Script) {
+    FileDroppingMenuScript() = std::move(Script);
+}
+
+TCustomCommand* TQuovantaObjectSpurControl::DropTargetCommand(const QStringList& Source, int32_t X, int32_t Y) {
+    if (Source.size() != 1 || !(IsImageFile(Source.front()) || IsVideoFile(Source.front())))
+        return nullptr;
+    if (!FBaseMSControl || FBaseMSControl->SpurBearbeitungsModus() == SBM_Locked)
+        return nullptr;
+    return dynamic_cast<TQuovantaObjectLoadObjectCommand*>(FindAnyCommandAtPos(QPoint(X, Y)));
+}
+
+void TQuovantaObjectSpurControl::DragOverEvent(QObject* Sender, const QStringList& Source, int32_t X, int32_t Y,
+                                               TKTRDragState State, bool& Accept) {
+    TQuovantaCustomSpurControl::DragOverEvent(Sender, Source, X, Y, State, Accept);
+    if (!Accept && State != TKTRDragState::dsDragLeave && DropTargetCommand(Source, X, Y))
+        Accept = true;
+}
+
+void TQuovantaObjectSpurControl::DragDropEvent(QObject* Sender, const QStringList& Source, int32_t X, int32_t Y) {
+    TQuovantaCustomSpurControl::DragDropEvent(Sender, Source, X, Y);
+    if (!DropTargetCommand(Source, X, Y))
+        return;
+    // The drop runs under the program's locks; the menu waits for the
+    // operator, so it comes once the drop has let them go. The command is
+    // looked for again then: the show may have changed meanwhile.
+    const QString file = Source.front();
+    const QPoint at(X, Y);
+    QTimer::singleShot(0, this, [this, file, at] {
+        if (auto* command = dynamic_cast<TQuovantaObjectLoadObjectCommand*>(
+                DropTargetCommand(QStringList{file}, at.x(), at.y())))
+            command->PopupMenu_FileDropping_Execute(file);
+    });
+}
+
 void RegisterQuovantaSpurControlClasses() {
     static const bool done = [] {
         RegisterQuovantaCommandClasses();
+        TQuovantaObjectLoadObjectCommand::SetFileDroppingMenu(ShowFileDroppingMenu);
         RegisterSpurControlClass(QuovantaGlobalSpurControlClass());
         RegisterSpurControlClass(QuovantaObjectSpurControlClass());
         RegisterSpurControlCreator(QuovantaGlobalSpurControlClass(), [](TMehrSpurControl* T, QWidget* P) {

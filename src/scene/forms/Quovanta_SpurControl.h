@@ -9,6 +9,11 @@
 #include "scene/Quovanta_Commands.h"
 #include "timeline/forms/CustomSubTracksSpurControl.h"
 
+#include <functional>
+
+class QAction;
+class QMenu;
+
 namespace marlith {
 
 class TQuovantaCustomSpurControl : public TCustomSubTracksSpurControl {
@@ -51,7 +56,23 @@ public:
     TSpurControlClass SpurControlClass() const override { return QuovantaObjectSpurControlClass(); }
     // All rows hidden but the permanent ones and the group "Object".
     void SubtrackArrangement_Standard(bool FitHeight) override;
+    // A picture or a video over a load command is taken: the command's drop
+    // menu says where it goes.
+    void DragOverEvent(QObject* Sender, const QStringList& Source, int32_t X, int32_t Y, TKTRDragState State,
+                       bool& Accept) override;
+    void DragDropEvent(QObject* Sender, const QStringList& Source, int32_t X, int32_t Y) override;
+
+private:
+    // The load command under the point that a single dropped picture or
+    // video would go to (nullptr when none).
+    TCustomCommand* DropTargetCommand(const QStringList& Source, int32_t X, int32_t Y);
 };
+
+// Picks the entry of a load command's drop menu in place of the operator:
+// gets the menu as shown and returns the entry to click, or nullptr to
+// close it without a choice. Empty: the menu pops up at the mouse.
+using TFileDroppingMenuScript = std::function<QAction*(QMenu& Menu)>;
+void SetFileDroppingMenuScript(TFileDroppingMenuScript Script);
 
 // Binds both track classes to the timeline's track registry (and the
 // command classes to the command registry); once per process.

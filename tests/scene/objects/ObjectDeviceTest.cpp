@@ -8,6 +8,8 @@
 #include "model/commands/CommandList_Manager_Registry.h"
 #include "../../render/RenderTestSupport.h"
 #include "core/Global_StartupManager.h"
+#include "core/SearchPath_Manager.h"
+#include "model/commands/ShowModel_Interfaces.h"
 #include "platform/gl/GLRenderDevice.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "render/devices/ZRL_D3D_Renderer_Unit.h"
@@ -21,7 +23,13 @@
 #include "scene/Quovanta_Devices.h"
 #include "scene/Quovanta_ImageCache.h"
 #include "scene/Quovanta_LoadObjectCommand.h"
+#include "support/MediaClips.h"
 #include "support/WallClock.h"
+#include "media/ZRL_MediaStreamInfos.h"
+#include "media/ZRL_StreamingMediaDataObject.h"
+#include "model/commands/CommandList_Manager_Access.h"
+#include "platform/gst/GstPlatform.h"
+#include "render/objects/ZRL_PermanentObjectsManager.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -29,7 +37,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <atomic>
+#include <future>
 #include <thread>
 
 using namespace marlith;
@@ -455,6 +466,313 @@ TEST_F(ObjectDeviceTest, VertexCountsSubQuadsAndVideoTextureSizes) {
     TQuovantaObjectLoadObjectCommand::FitSubQuaders(x, y, 2048, 64);
     EXPECT_EQ(x, 1) << "never below one";
     EXPECT_EQ(y, 1);
+}
+
+// ---------------------------------------------------------------------------
+// Permanent objects, heads and eyes, the live clock
+
+TEST_F(ObjectDeviceTest, APermanentObjectStaysLoadedAfterItsCommandAndShowsAgainWithoutLoading) {
+    const QString file = Picture(64, 64, QStringLiteral("perm.png"));
+    auto* first = Load(12, 0, 10 * Second, file);
+    auto* again = Load(12, 20 * Second, 10 * Second, file);
+    for (auto* c : {first, again}) {
+        c->EditSettings().Permanent = true;
+        c->EditSettings().MasterReferenceName = QStringLiteral("Backdrop");
+    }
+    TZRL_PermanentObjectsManager& permanent = *Renderer->FPermanentObjectsManager;
+    Frame(12, Second);
+    TZRL_Object_Drawer* keeper = permanent.Keeper(QStringLiteral("mrBackdrop"));
+    ASSERT_NE(keeper, nullptr) << "the command's object is kept under its reference";
+    EXPECT_FALSE(Dev(12).QuovantaDrawer()->ScreenImageIsLocal());
+    EXPECT_EQ(&Screen(12), keeper->LocalImage());
+    Loader(12);
+    EXPECT_TRUE(Frame(12, Second));
+
+    // After the command the object shows its own (empty) image; the kept
+    // one stays loaded.
+    EXPECT_FALSE(Frame(12, 15 * Second));
+    EXPECT_TRUE(Dev(12).QuovantaDrawer()->ScreenImageIsLocal());
+    EXPECT_FALSE(Screen(12).Has_AssignedData());
+    EXPECT_TRUE(keeper->LocalImage()->ObjectLoaded());
+    // The next command of the same reference is drawn at once.
+    EXPECT_TRUE(Frame(12, 21 * Second));
+    EXPECT_EQ(&Screen(12), keeper->LocalImage());
+
+    // A command that is not permanent keeps the object's own image.
+    again->EditSettings().Permanent = false;
+    Dev(12).NeedsUpdate_Object.store(true);
+    Frame(12, 22 * Second);
+    EXPECT_TRUE(Dev(12).QuovantaDrawer()->ScreenImageIsLocal());
+}
+
+TEST_F(ObjectDeviceTest, EachHeadShowsTheObjectByItsEye) {
+    auto* c = Load(12, 0, 10 * Second, Picture(32, 32, QStringLiteral("eyes.png")));
+    TZRL_Object_Drawer& drawer = *Dev(12).QuovantaDrawer();
+    // Three heads: a left eye, a right eye and a plain one.
+    Renderer->FUseMultiheadMode = true;
+    Renderer->FWindowedMultihead = true;
+    Renderer->FRenderedPreset.FNumHeads = 3;
+    Renderer->FRenderedPreset.Heads.resize(3);
+    Renderer->FRenderedPreset.Heads[0].EyeType = etStereo3DLeftEye;
+    Renderer->FRenderedPreset.Heads[1].EyeType = etStereo3DRightEye;
+    Renderer->FRenderedPreset.Heads[2].EyeType = etMonoEye;
+    struct Case {
+        TZRL_MultiheadVisibility Visibility;
+        std::array<bool, 3> Heads;
+    };
+    for (const Case& k : std::vector<Case>{{mvBothEyes, {true, true, true}},
+                                           {mvDirectBothEyes, {true, true, true}},
+                                           {mvLeftEye, {true, false, true}},
+                                           {mvDirectLeftEye, {true, false, true}},
+                                           {mvRightEye, {false, true, false}},
+                                           {mvDirectRightEye, {false, true, false}}}) {
+        c->EditSettings().MultiheadVisibility = k.Visibility;
+        Dev(12).NeedsUpdate_Object.store(true);
+        Frame(12, Second);
+        for (int32_t h = 0; h < 3; ++h)
+            EXPECT_EQ(drawer.GetPerHeadData(h).DrawObject, k.Heads[size_t(h)]) << int(k.Visibility) << " head " << h;
+    }
+    // Without multi-head mode only head 0 shows it.
+    Renderer->FUseMultiheadMode = false;
+    drawer.GetPerHeadData(0).DrawObject = false;
+    Dev(12).NeedsUpdate_Object.store(true);
+    Frame(12, Second);
+    EXPECT_TRUE(drawer.GetPerHeadData(0).DrawObject);
+}
+
+TEST_F(ObjectDeviceTest, ALiveStreamKeepsItsBaseTimeWhileInsideItsCommand) {
+    int64_t clock = 5000;
+    TQuovanta_ObjectDevice::TEnvironment environment;
+    environment.CommandListManager = [this] { return Manager.get(); };
+    environment.LiveClockPosition = [&] { return clock; };
+    Dev(12).SetEnvironment(std::move(environment));
+    auto* c = Load(12, 10 * Second, 10 * Second, Picture(32, 32, QStringLiteral("live.png")));
+    TZRL_StreamingMediaDataObject& media = *c->StreamingMediaDataObject();
+    media.UseLiveClock = true;
+    media.SetStartPos(3 * Second);
+
+    // Before the command: no stream.
+    Frame(12, 5 * Second);
+    EXPECT_EQ(Dev(12).Merker_LiveStreamBaseTime(), -1);
+    // Inside: the live clock's position when it started, kept while the
+    // position stays inside.
+    Frame(12, 11 * Second);
+    EXPECT_EQ(Dev(12).Merker_LiveStreamBaseTime(), 5000);
+    EXPECT_EQ(Dev(12).Merker_LiveStreamStartZeit(), 3 * Second);
+    clock = 7000;
+    Frame(12, 12 * Second);
+    EXPECT_EQ(Dev(12).Merker_LiveStreamBaseTime(), 5000);
+    // The player was stopped: a new base time.
+    Dev(12).LiveStreamBaseTime_Reset();
+    Frame(12, 13 * Second);
+    EXPECT_EQ(Dev(12).Merker_LiveStreamBaseTime(), 7000);
+    // A stream started by a command takes no base time.
+    media.Start_TriggeredByCommand = true;
+    Frame(12, 14 * Second);
+    EXPECT_EQ(Dev(12).Merker_LiveStreamBaseTime(), -1);
+    EXPECT_EQ(Dev(12).Merker_LiveStreamStartZeit(), -1);
+}
+
+// ---------------------------------------------------------------------------
+// Files dropped on a load command
+
+TEST_F(ObjectDeviceTest, TheDropMenuAsksFirstThenChangesTheChosenSlot) {
+    const QString old = Picture(32, 32, QStringLiteral("old.png"));
+    const QString dropped = Picture(48, 32, QStringLiteral("dropped.png"));
+    const QString text = Dir.path() + QStringLiteral("/notes.txt");
+    {
+        QFile f(text);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("notes");
+    }
+    struct Case {
+        const char* What;
+        QString File;
+        QString Choice; // the caption's start; empty: closed without one
+        bool Slot0PlaysVideo;
+        std::function<void(const TQuovantaObjectLoadObjectCommand&)> Check;
+    };
+    const auto slot = [](const TQuovantaObjectLoadObjectCommand& C, size_t K) -> const TZRL_BitmapProperties& {
+        return C.Settings().ImageData[K].ImageInfos;
+    };
+    const std::vector<Case> cases{
+        {"replace the image of a video", dropped, QStringLiteral("Replace image"), true,
+         [&](const TQuovantaObjectLoadObjectCommand& C) {
+             EXPECT_EQ(slot(C, 0).RGBFileName, dropped);
+             EXPECT_FALSE(C.Settings().ImageData[0].VideoPlayback);
+             EXPECT_FALSE(C.StreamAudio());
+             EXPECT_FALSE(C.StreamVideo());
+             EXPECT_NE(C.Image(0), nullptr) << "the new picture is taken from the cache";
+         }},
+        {"mask 1's alpha picture", dropped, QStringLiteral(" -   ...mask1 alpha"), false,
+         [&](const TQuovantaObjectLoadObjectCommand& C) {
+             EXPECT_EQ(slot(C, 1).AlphaFileName, dropped);
+             EXPECT_EQ(slot(C, 0).RGBFileName, old);
+         }},
+        {"mask 2", dropped, QStringLiteral("Replace mask2"), false,
+         [&](const TQuovantaObjectLoadObjectCommand& C) { EXPECT_EQ(slot(C, 2).RGBFileName, dropped); }},
+        {"the depth image", dropped, QStringLiteral("Replace Z-image"), false,
+         [&](const TQuovantaObjectLoadObjectCommand& C) {
+             EXPECT_EQ(C.Settings().ZImageFile, dropped);
+             EXPECT_NE(C.ZImage(), nullptr);
+         }},
+        {"closed without a choice", dropped, QString(), true,
+         [&](const TQuovantaObjectLoadObjectCommand& C) {
+             EXPECT_EQ(slot(C, 0).RGBFileName, QString());
+             EXPECT_TRUE(C.Settings().ImageData[0].VideoPlayback);
+             EXPECT_TRUE(C.StreamAudio());
+         }},
+    };
+    QStringList shown;
+    bool lockFree = false;
+    QString choice;
+    TQuovantaObjectLoadObjectCommand::SetFileDroppingMenu(
+        [&](TQuovantaObjectLoadObjectCommand& Command, const QStringList& Captions) {
+            shown = Captions;
+            // Nobody waits for the operator: another thread gets the
+            // command lists for editing meanwhile.
+            lockFree = std::async(std::launch::async, [&] {
+                           TCommandListAccessGuard access(Manager.get(), true, 2000);
+                           return access.Granted();
+                       }).get();
+            for (int32_t i = 0; i < Captions.size(); ++i)
+                if (!choice.isEmpty() && Captions[i].startsWith(choice))
+                    Command.PopupMenu_FileDropping_MenuItemClick(i + 1);
+        });
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.What);
+        auto* c = Add<TQuovantaObjectLoadObjectCommand>(0, 10 * Second, 12);
+        c->SetImageFile(0, old);
+        if (k.Slot0PlaysVideo) {
+            c->SetVideoPlayback(0, true);
+            c->SetStreamAudio(true);
+        }
+        shown.clear();
+        lockFree = false;
+        choice = k.Choice;
+        c->PopupMenu_FileDropping_Execute(k.File);
+        ASSERT_EQ(shown.size(), 7);
+        EXPECT_EQ(shown[0], QStringLiteral("Replace image ") + (k.Slot0PlaysVideo ? QString() : QStringLiteral("old.png")));
+        EXPECT_EQ(shown[6], QStringLiteral("Replace Z-image "));
+        EXPECT_TRUE(lockFree);
+        k.Check(*c);
+        c->DeleteCommand();
+    }
+    // A file that is neither a picture nor a video: no menu.
+    auto* c = Add<TQuovantaObjectLoadObjectCommand>(0, 10 * Second, 12);
+    shown.clear();
+    c->PopupMenu_FileDropping_Execute(text);
+    EXPECT_TRUE(shown.isEmpty());
+    TQuovantaObjectLoadObjectCommand::SetFileDroppingMenu(nullptr);
+}
+
+TEST_F(ObjectDeviceTest, ADroppedVideoPlaysOnTheChosenSlotWithATextureOfItsSize) {
+    ASSERT_TRUE(gst::InitializeGStreamer());
+    TZRL_MediaStreamInfos empty(-1);
+    SetEmptyMediaStreamInfos(&empty);
+    const QString clip = Dir.path() + QStringLiteral("/wide.mkv");
+    test::TClipRecipe recipe;
+    recipe.Width = 1920;
+    recipe.Height = 1080;
+    recipe.Frames = 3;
+    QString error;
+    ASSERT_TRUE(test::MakeMediaClip(clip, recipe, &error)) << error.toStdString();
+    auto* c = Add<TQuovantaObjectLoadObjectCommand>(0, 10 * Second, 12);
+    c->SetImageFile(1, Picture(32, 32, QStringLiteral("mask.png")));
+    c->SetNumSubQuadratsPerTextureX(4);
+    TQuovantaObjectLoadObject_ImageData& slots = *c->ImageData();
+    slots[1].ImageTextureSize_Index = 9;
+    TQuovantaObjectLoadObjectCommand::SetFileDroppingMenu(
+        [](TQuovantaObjectLoadObjectCommand& Command, const QStringList& Captions) {
+            EXPECT_EQ(Captions, QStringList({QStringLiteral("Play video on image"),
+                                             QStringLiteral("Play video on mask1"),
+                                             QStringLiteral("Play video on mask2")}));
+            Command.PopupMenu_FileDropping_MenuItemClick(2);
+        });
+    c->PopupMenu_FileDropping_Execute(clip);
+    TQuovantaObjectLoadObjectCommand::SetFileDroppingMenu(nullptr);
+    EXPECT_EQ(c->StreamingMediaDataObject()->SourceName(), clip);
+    EXPECT_TRUE(slots[1].ImageInfos.RGBFileName.isEmpty());
+    EXPECT_TRUE(slots[1].VideoPlayback);
+    EXPECT_FALSE(slots[0].VideoPlayback);
+    EXPECT_TRUE(c->StreamVideo());
+    EXPECT_TRUE(c->StreamAudio());
+    // 1920 x 1080 takes a texture of 2048; a slot without video at least 256.
+    EXPECT_EQ(slots[1].ImageTextureSize_Index, 11);
+    EXPECT_GE(slots[0].ImageTextureSize_Index, 8);
+    EXPECT_GE(slots[2].ImageTextureSize_Index, 8);
+
+    // A picture of the video for the timeline, made once per source.
+    const QImage& thumbnail = c->GetStreamingMediaThumbnailBitmap();
+    ASSERT_FALSE(thumbnail.isNull());
+    EXPECT_EQ(thumbnail.size(), QSize(256, 256));
+    const qint64 key = thumbnail.cacheKey();
+    EXPECT_EQ(c->GetStreamingMediaThumbnailBitmap().cacheKey(), key);
+    c->StreamingMediaDataObject()->SetSourceName(Dir.path() + QStringLiteral("/missing.mkv"));
+    EXPECT_TRUE(c->GetStreamingMediaThumbnailBitmap().isNull());
+    SetEmptyMediaStreamInfos(nullptr);
+}
+
+TEST_F(ObjectDeviceTest, UsedFilesNameTheMediaTheImagesAndTheEffectsIncludes) {
+    auto* c = Add<TQuovantaObjectLoadObjectCommand>(0, 10 * Second, 12);
+    const QString shader = Dir.path() + QStringLiteral("/glow.fx");
+    {
+        QFile f(shader);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#include \"common.fxh\"\nfloat4 main() : COLOR { return 1; }\n");
+        QFile inc(Dir.path() + QStringLiteral("/common.fxh"));
+        ASSERT_TRUE(inc.open(QIODevice::WriteOnly));
+    }
+    TQuovantaLoadObjectSettings& s = c->EditSettings();
+    s.ImageData[0].ImageInfos.RGBFileName = QStringLiteral("/show/a.png");
+    s.ImageData[1].ImageInfos.AlphaFileName = QStringLiteral("/show/m.png");
+    s.ShaderFile = shader;
+    s.ThreeDeeModelFile_Blend = {QStringLiteral("/show/blend.x")};
+    c->StreamingMediaDataObject()->SetSourceName(QStringLiteral("/show/clip.mkv"));
+    QStringList files;
+    EXPECT_TRUE(c->UsedFileNamesToStringList(files));
+    for (const QString& name : {QStringLiteral("/show/clip.mkv"), QStringLiteral("/show/a.png"),
+                                QStringLiteral("/show/m.png"), shader})
+        EXPECT_TRUE(files.contains(name)) << name.toStdString();
+    EXPECT_TRUE(std::any_of(files.begin(), files.end(), [](const QString& F) { return F.endsWith("common.fxh"); }))
+        << files.join(' ').toStdString();
+    EXPECT_FALSE(files.contains(QStringLiteral("/show/blend.x"))) << "blend files are not listed";
+}
+
+TEST_F(ObjectDeviceTest, AShowNetworkClientFindsTheCommandsFilesWhereItKeepsThem) {
+    struct TClient : TShowModelServices {
+        bool Identified = false;
+        bool NETClientIdentified() const override { return Identified; }
+    } client;
+    SetShowModelServices(&client);
+    // The program's search paths for this test; the process's start-up
+    // state (and its "ending" flag) stay as the other tests expect them.
+    const bool terminating = ApplicationTerminating.load();
+    StartupManager_Enter(QString());
+    Initialize_SearchPath_Manager();
+    ASSERT_NE(SearchPathManager(), nullptr);
+    QDir().mkpath(Dir.path() + QStringLiteral("/first"));
+    QDir().mkpath(Dir.path() + QStringLiteral("/kept/show"));
+    SearchPathManager()->SetFirstSearchPath(Dir.path() + QStringLiteral("/first/x.kpr"));
+    SearchPathManager()->SetSearchPath(Dir.path() + QStringLiteral("/kept"));
+    const QString kept = Picture(16, 16, QStringLiteral("kept/show/stage.png"));
+    const QString onServer = QStringLiteral("/server/show/stage.png");
+    for (const bool identified : {false, true}) {
+        SCOPED_TRACE(identified);
+        client.Identified = identified;
+        auto* c = Add<TQuovantaObjectLoadObjectCommand>(0, 10 * Second, 12);
+        c->SetImageFile(0, onServer);
+        c->SetImageAlphaFile(2, onServer);
+        c->ResolveUsedFileNamesForNETClient();
+        // Only a client that follows its server looks for them.
+        const QString expected = identified ? kept : onServer;
+        EXPECT_EQ(c->Settings().ImageData[0].ImageInfos.RGBFileName, expected);
+        EXPECT_EQ(c->Settings().ImageData[2].ImageInfos.AlphaFileName, expected);
+        EXPECT_TRUE(c->Settings().ImageData[1].ImageInfos.RGBFileName.isEmpty()) << "empty names stay empty";
+    }
+    Finalize_SearchPath_Manager();
+    ApplicationTerminating.store(terminating);
+    SetShowModelServices(nullptr);
 }
 
 // ---------------------------------------------------------------------------
