@@ -1,4 +1,5 @@
 #include "scene/Quovanta_Manager.h"
+#include "model/project/ProjektSettings_GlobalDevice.h"
 
 #include "scene/Quovanta_ImageDeviceDirectory.h"
 #include "scene/ZRL_RenderPrepareHelperThreadManager.h"
@@ -96,7 +97,7 @@ TQuovantaManager::TQuovantaManager(TQuovantaManagerOptions Options) : FOptions(s
                        : std::make_shared<os::TDBusScreenSaverInhibitor>(QGuiApplication::applicationName());
     // 1.-4.
     FSettings.Enabled = false;
-    FGlobalDeviceSettings = std::make_unique<TQuovanta_GlobalDeviceSettings>();
+    FGlobalDeviceSettings = std::make_unique<TQuovanta_GlobalDeviceDisplaySettings>();
     FSettings.GlobalDeviceSettings = FGlobalDeviceSettings.get();
     // 5.
     FQuovanta_GlobalDevice = std::make_unique<TQuovanta_GlobalDevice>(&FSettings.GlobalDeviceCustomSettings);
