@@ -13,6 +13,7 @@
 #include "model/project/ProjektSettings_GlobalDevice.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "render/devices/ZRL_ReservedTextureOrSurfaceList.h"
+#include "scene/Quovanta_LoadObjectCommand.h"
 #include "support/ProgramHarness.h"
 #include "support/TestEnv.h"
 #include "ui/forms/controls/ZRL_Components_Edit.h"
@@ -118,6 +119,10 @@ TEST(TProgramProjectSettingsTest, DisplaySettingsAndReservedResourcesAreKeptWith
     EXPECT_EQ(display->NewImageMAX_Width, 1020);
     EXPECT_EQ(display->ReservedResources,
               (std::vector<TReservedResourceEntry>{{2, 1024, false, 0}, {2, 512, true, 0}}));
+    // New load commands take the project's image defaults.
+    TQuovantaLoadObjectSettings newCommand;
+    EXPECT_EQ(newCommand.MaxImageWidth, 1020);
+    EXPECT_EQ(newCommand.MaxImageHeight, 1020);
     // In force on the renderer.
     EXPECT_TRUE(TProgramHarness::RunUntil([&] { return renderer->FUseShaders.load(); }, 5000));
     EXPECT_EQ(renderer->FVideo_Multibuffer_TotalLength.load(), 90'000'000);
