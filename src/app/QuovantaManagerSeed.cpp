@@ -14,6 +14,8 @@
 #include "model/clock/GlobalMedia_Manager.h"
 #include "model/commands/CommandList_Manager.h"
 #include "model/commands/CommandList_Manager_List.h"
+#include "scene/Quovanta_Devices.h"
+#include "scene/Quovanta_GlobalDeviceSettings.h"
 #include "scene/Quovanta_LoadObjectCommand.h"
 #include "scene/Quovanta_Manager.h"
 
@@ -115,6 +117,10 @@ std::unique_ptr<TMediaOwnedManager> TProgramMediaManagerFactory::CreateDMXManage
 std::unique_ptr<TMediaQuovantaManager> TProgramMediaManagerFactory::CreateQuovantaManager() {
     InstallProgramRendererComponents();
     auto manager = std::make_unique<TQuovantaManager>();
+    // The global device's display settings start as the renderer's values,
+    // so the first project activated changes nothing it did not set itself.
+    if (auto* settings = DisplaySettingsOf(&manager->GetQuovanta_GlobalDevice()->Settings()))
+        GlobalDeviceSettingsInForce(*settings, manager->Renderer(), manager.get());
     // The offscreen platform has no windows to draw into.
     const QString platform = QGuiApplication::platformName();
     const bool windows = platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");

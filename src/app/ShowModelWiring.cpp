@@ -11,9 +11,13 @@
 #include "core/SearchPath_Manager.h"
 #include "core/forms/Form_FileNotFoundDLG.h"
 #include "editor/forms/mainwindow/Form_MehrspurEditor.h"
+#include "editor/forms/settings/Frame_ReservedResourcesManager.h"
 #include "editor/forms/settings/ProjektSettings_DLG.h"
 #include "media/Global_streamingMEDIAObjectsManager.h"
 #include "media/ZRL_streamingMEDIA_Base.h"
+#include "media/ZRL_VideoOnTexture_Object.h"
+#include "render/devices/ZRL_D3D_Renderer.h"
+#include "scene/Quovanta_GlobalDeviceSettings.h"
 #include "model/commands/CommandList_Manager.h"
 #include "model/project/CommandList_Manager_Projekt.h"
 #include "model/project/CommandList_Manager_ProjektDateiManager.h"
@@ -265,6 +269,33 @@ TProjektSettingsDialogHooks ProjektSettingsDialogWiring() {
             if (r->Renderer_Initialized() && r->NeedsTo_Initialize())
                 r->Renderer_Initialize();
     };
+    hooks.ForceReInitializeRenderer = [renderer](const QString& Reason) {
+        if (TZRL_D3D_Renderer* r = renderer())
+            r->ForceReInitialize(Reason);
+    };
+    hooks.UsedViewportSize = [renderer] {
+        TZRL_D3D_Renderer* r = renderer();
+        return r ? QSize(int(r->FViewPortBackBuffer.Width), int(r->FViewPortBackBuffer.Height)) : QSize();
+    };
+    return hooks;
+}
+
+// The reserved-resources editors ask the running renderer for its largest
+// texture and its video engine for the players the assistant plans for.
+TReservedResourcesEditorHooks ReservedResourcesEditorWiring() {
+    TReservedResourcesEditorHooks hooks;
+    hooks.VideoPlayersCount = []() -> int32_t {
+        const TZRL_RendererRef r = RendererInstance();
+        auto* videos = r ? dynamic_cast<TGlobal_VideoObjectsManager*>(r->FVideoObjectsManager.get()) : nullptr;
+        return videos ? videos->PlayersCount() : 0;
+    };
+    hooks.MaxTextureSize = []() -> int32_t {
+        const TZRL_RendererRef r = RendererInstance();
+        if (!r || !r->FUsed_Adapter_3DDevice_Description)
+            return 0;
+        const TZRL_DeviceCaps& caps = *r->FUsed_Adapter_3DDevice_Description;
+        return int32_t(std::min(caps.MaxTextureWidth, caps.MaxTextureHeight));
+    };
     return hooks;
 }
 
@@ -272,7 +303,9 @@ TProjektSettingsDialogHooks ProjektSettingsDialogWiring() {
 
 void InstallShowModelWiring() {
     SetShowModelServices(&WiringServices);
+    InstallGlobalDeviceSettingsDefaults();
     InitializeProjektSettingsDialog(ProjektSettingsDialogWiring());
+    SetReservedResourcesEditorHooks(ReservedResourcesEditorWiring());
     InstallMissingFileHooks();
     SetStreamingMediaSourceHooks(&StreamingMediaSourceWiring);
     TRemoteCommandsHooks hooks = RemoteCommandsHooks();
@@ -305,6 +338,8 @@ void RemoveShowModelWiring() {
     if (TSearchPathManager* spm = SearchPathManager())
         spm->SetHooks({});
     FinalizeProjektSettingsDialog();
+    SetReservedResourcesEditorHooks({});
+    RemoveGlobalDeviceSettingsDefaults();
     SetShowModelServices(nullptr);
 }
 

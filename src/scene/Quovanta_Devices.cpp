@@ -1,4 +1,5 @@
 #include "scene/Quovanta_Devices.h"
+#include "model/project/ProjektSettings_GlobalDevice.h"
 
 #include "render/devices/ZRL_Renderer_Types_Math.h"
 
@@ -52,7 +53,7 @@ const TDeviceControlClassInfo TQuovanta_FogDevice::ClassInfoData{"TQuovanta_FogD
 
 TQuovanta_GlobalDevice::TQuovanta_GlobalDevice(PDevice_CustomSettings CustomSettings)
     : TCustom_Device(0, CustomSettings, nullptr, nullptr), Status(InitialGlobalDeviceStatus),
-      FSettings(std::make_unique<TQuovanta_GlobalDeviceSettings>()) {}
+      FSettings(std::make_unique<TQuovanta_GlobalDeviceDisplaySettings>()) {}
 
 TQuovanta_SceneDevice::TQuovanta_SceneDevice(int32_t AAddress, PDevice_CustomSettings CustomSettings,
                                              std::atomic<int32_t>* Prepared)

@@ -43,8 +43,11 @@ public:
     TQuovanta_CompleteGlobalDeviceStatus Status;
     // The device's settings object (owned).
     TQuovanta_GlobalDeviceSettings& Settings() { return *FSettings; }
-    // Applies the settings object to the device.
-    void Activate() {}
+    // Pushes the settings object into the running renderer.
+    void Activate();
+    // The custom settings, then the display settings and the reserved list.
+    void SaveValues(TSectionItemDatei& ProjektDatei) override;
+    void LoadValues(TSectionItemDatei& ProjektDatei) override;
 
 private:
     std::unique_ptr<TQuovanta_GlobalDeviceSettings> FSettings;

@@ -1,4 +1,5 @@
 #include "scene/Quovanta_Manager.h"
+#include "model/project/ProjektSettings_GlobalDevice.h"
 
 #include "scene/Quovanta_ImageDeviceDirectory.h"
 #include "scene/ZRL_RenderPrepareHelperThreadManager.h"
@@ -76,13 +77,36 @@ public:
                                      [&Manager] { return Manager.Renderer(); }),
           FManager(Manager) {}
 
-    int32_t NewImageMAX_Width() override { return FManager.MaxPictureWidth(); }
-    int32_t NewImageMAX_Height() override { return FManager.MaxPictureHeight(); }
-    int32_t DEF_ImageTextureSize_Index() override { return FManager.DEF_ImageTextureSize_Index(); }
-    bool NewImageCOMPRESSED() override { return FManager.NewImageCOMPRESSED(); }
-    bool NewImageTouchFromOutside() override { return FManager.NewImageTouchFromOutside(); }
+    // New commands take the image defaults of the project in force (the
+    // global device's display settings); the manager's own values serve
+    // only without them.
+    int32_t NewImageMAX_Width() override {
+        const auto* s = Display();
+        return s ? s->NewImageMAX_Width : FManager.MaxPictureWidth();
+    }
+    int32_t NewImageMAX_Height() override {
+        const auto* s = Display();
+        return s ? s->NewImageMAX_Height : FManager.MaxPictureHeight();
+    }
+    int32_t DEF_ImageTextureSize_Index() override {
+        const auto* s = Display();
+        return s ? s->DEF_ImageTextureSize_Index : FManager.DEF_ImageTextureSize_Index();
+    }
+    bool NewImageCOMPRESSED() override {
+        const auto* s = Display();
+        return s ? s->NewImageCOMPRESSED : FManager.NewImageCOMPRESSED();
+    }
+    bool NewImageTouchFromOutside() override {
+        const auto* s = Display();
+        return s ? s->NewImageTouchFromOutside : FManager.NewImageTouchFromOutside();
+    }
 
 private:
+    const TQuovanta_GlobalDeviceDisplaySettings* Display() const {
+        TQuovanta_GlobalDevice* device = FManager.GetQuovanta_GlobalDevice();
+        return device ? DisplaySettingsOf(&device->Settings()) : nullptr;
+    }
+
     TQuovantaManager& FManager;
 };
 
@@ -98,7 +122,7 @@ TQuovantaManager::TQuovantaManager(TQuovantaManagerOptions Options) : FOptions(s
                        : std::make_shared<os::TDBusScreenSaverInhibitor>(QGuiApplication::applicationName());
     // 1.-4.
     FSettings.Enabled = false;
-    FGlobalDeviceSettings = std::make_unique<TQuovanta_GlobalDeviceSettings>();
+    FGlobalDeviceSettings = std::make_unique<TQuovanta_GlobalDeviceDisplaySettings>();
     FSettings.GlobalDeviceSettings = FGlobalDeviceSettings.get();
     // 5.
     FQuovanta_GlobalDevice = std::make_unique<TQuovanta_GlobalDevice>(&FSettings.GlobalDeviceCustomSettings);

@@ -6,6 +6,7 @@
 #include "model/commands/CommandList_Manager_Registry.h"
 #include "model/clock/GlobalMedia_Manager.h"
 #include "model/project/ProjektSettings_AutoValues.h"
+#include "model/project/ProjektSettings_GlobalDevice.h"
 
 #include <algorithm>
 #include <exception>
@@ -79,7 +80,7 @@ private:
 } // namespace
 
 TProjektSettingsClass::TProjektSettingsClass()
-    : FGlobalDeviceSettings(std::make_unique<TQuovanta_GlobalDeviceSettings>()) {
+    : FGlobalDeviceSettings(std::make_unique<TQuovanta_GlobalDeviceDisplaySettings>()) {
     FQuovantaManagerSettings.GlobalDeviceSettings = FGlobalDeviceSettings.get();
     if (!GlobalMediaManager())
         return;

@@ -8,6 +8,12 @@
 #include "editor/forms/settings/ProjektSettings_DLG.h"
 #include "model/clock/GlobalMedia_Manager_Interfaces.h"
 #include "model/project/ProjektSettings.h"
+#include "model/project/ProjektSettings_GlobalDevice.h"
+#include "editor/forms/settings/Frame_ReservedResourcesManager.h"
+#include "render/devices/ZRL_ReservedTextureOrSurfaceList.h"
+#include <QSize>
+#include <QTest>
+#include <QTreeWidget>
 #include "ui/forms/controls/ZRL_Components_Edit.h"
 
 #include <QApplication>
@@ -73,6 +79,12 @@ protected:
         for (TWaveTrackRec& t : ms.TrackData)
             t.WavePlayerNr = 1;
         s.ProjectLength = 60LL * 10'000'000;
+        // The display settings as the renderer below shows them.
+        TQuovanta_GlobalDeviceDisplaySettings& g = Display();
+        g.AspectRatio_Screen = float(16.0 / 9.0);
+        g.AspectRatio_Project = float(4.0 / 3.0);
+        g.AutoCalcAspectRatio = false;
+        g.ExpandView = true;
         NewDialog();
     }
     void TearDown() override { Dialog.reset(); }
@@ -110,6 +122,8 @@ protected:
             h.SetAutoCalcAspectRatio = [this](bool V) { Renderer.AutoCalcAspectRatio = V; };
             h.SetExpandView = [this](bool V) { Renderer.ExpandView = V; };
             h.InitializeRendererIfNeeded = [this] { ++RendererInitializations; };
+            h.ForceReInitializeRenderer = [this](const QString& Reason) { ReInitReasons << Reason; };
+            h.UsedViewportSize = [] { return QSize(1280, 720); };
         }
         Dialog.reset();
         Dialog = std::make_unique<TProjektSettingsDialog>(h);
@@ -125,13 +139,35 @@ protected:
             Field->OnExit(Field);
     }
 
+    // Another project comes into force with Other as its settings, while
+    // another window has the focus.
+    void PutAnotherProjectInForce(TProjektSettingsClass& Other) {
+        CurrentProject = &OtherProject;
+        ActiveSettings = &Other;
+        OtherWindow = std::make_unique<QWidget>();
+        OtherWindow->show();
+        OtherWindow->activateWindow();
+        QApplication::processEvents();
+    }
+    struct TOtherProject final : TMediaProjekt {
+        QString ProjektDateiName() const override { return QString(); }
+        TCommandListmanager* CommandListManager() const override { return nullptr; }
+    } OtherProject;
+    std::unique_ptr<QWidget> OtherWindow;
+
+    TQuovanta_GlobalDeviceDisplaySettings& Display() {
+        return *DisplaySettingsOf(Settings.GlobalDeviceSettings());
+    }
+
     TProjektSettingsClass Settings;
     std::unique_ptr<TProjektSettingsDialog> Dialog;
+    QStringList ReInitReasons;
     std::vector<TProjektSettingsClass*> Activated;
     int Stops = 0;
     // The renderer's display values as its setters leave them.
     bool WithRenderer = true;
-    TProjektScreenValues Renderer{16.0 / 9.0, 4.0 / 3.0, false, true};
+    // The ratios as the project keeps them (single precision).
+    TProjektScreenValues Renderer{double(float(16.0 / 9.0)), double(float(4.0 / 3.0)), false, true};
     int RendererInitializations = 0;
     // The project in force and its settings, its files and commands.
     TMediaProjekt* CurrentProject = nullptr;
@@ -498,14 +534,21 @@ TEST_F(ProjektSettingsDialogTest, AspectRatioPreviewAndCancel) {
     EXPECT_FALSE(Renderer.ExpandView);
 }
 
-// Without a renderer the display values are shown disabled and nothing is
-// previewed.
-TEST_F(ProjektSettingsDialogTest, WithoutRendererTheScreenValuesAreDisabled) {
+// Without a renderer the project's display values are still shown and
+// edited; nothing is previewed.
+TEST_F(ProjektSettingsDialogTest, WithoutRendererTheScreenValuesAreEditedWithoutPreview) {
     WithRenderer = false;
     NewDialog();
+    Display().AspectRatio_Screen = 2.0f;
     TForm* form = Open();
-    EXPECT_FALSE(form->GroupBox_ScreenAspectRatio->isEnabled());
-    EXPECT_FALSE(form->GroupBox_EnhancedRendering->isEnabled());
+    EXPECT_TRUE(form->GroupBox_ScreenAspectRatio->isEnabled());
+    EXPECT_TRUE(form->GroupBox_EnhancedRendering->isEnabled());
+    EXPECT_NEAR(form->Edit_AspectRatioScreen->text().toDouble(), 2.0, 1e-6);
+    const TProjektScreenValues before = Renderer;
+    Type(form->Edit_AspectRatioScreen, QStringLiteral("1.5"));
+    EXPECT_DOUBLE_EQ(Renderer.AspectRatio_Screen, before.AspectRatio_Screen);
+    form->Button_Set->click();
+    EXPECT_FLOAT_EQ(Display().AspectRatio_Screen, 1.5f);
     form->Button_Cancel->click();
     EXPECT_EQ(RendererInitializations, 0);
 }
@@ -540,7 +583,7 @@ TEST_F(ProjektSettingsDialogTest, InformationPagesFollowEveryFill) {
 }
 
 // While the window is not focused, another project in force refills it
-// from that project's settings; edits that were not applied are dropped.
+// from that project's settings; values only set (not typed) count as no edit.
 TEST_F(ProjektSettingsDialogTest, AnotherProjectInForceRefillsTheWindow) {
     TForm* form = Open();
     form->Edit_BackwardsSpeed->setText(QStringLiteral("-3"));
@@ -550,17 +593,7 @@ TEST_F(ProjektSettingsDialogTest, AnotherProjectInForceRefillsTheWindow) {
 
     TProjektSettingsClass other;
     other.ProjectSettings.Playbackrate_Backwards_Default = -2.0;
-    struct TOtherProject final : TMediaProjekt {
-        QString ProjektDateiName() const override { return QString(); }
-        TCommandListmanager* CommandListManager() const override { return nullptr; }
-    } project;
-    CurrentProject = &project;
-    ActiveSettings = &other;
-    // Another window has the focus.
-    QWidget main;
-    main.show();
-    main.activateWindow();
-    QApplication::processEvents();
+    PutAnotherProjectInForce(other);
     ASSERT_NE(QApplication::activeWindow(), form);
     // The comparison runs at most every 100 ms.
     Now += 99;
@@ -622,6 +655,189 @@ TEST_F(ProjektSettingsDialogTest, TheDMXPageChoosesThePortOfTheDMXOutput) {
     SetRS232DevicePathForComNr(2, NoPort(2));
     ::close(master);
     ::close(slave);
+}
+
+} // namespace
+
+namespace {
+
+// The video, rendering, image and render-target defaults and the show-network
+// option are the edited object's display settings: shown at the fill, written
+// by "Set" (the multibuffer length shown in ms, kept in 100-ns units).
+TEST_F(ProjektSettingsDialogTest, DisplaySettingsAreFilledFromAndWrittenToTheProject) {
+    TQuovanta_GlobalDeviceDisplaySettings& g = Display();
+    g.Video_SyncToDisplayHz = false;
+    g.Video_FPSLimiter_Enabled = true;
+    g.Video_FPSLimiter_FPS = 24;
+    g.Video_AutoSyncToVideo_RenderTime = 12;
+    g.Video_AutoSyncToVideo_CPUUsagePercent = 70;
+    g.Video_AutoSyncToVideo_NumVideos = 3;
+    g.Video_Multibuffer_EnabledByDefault = false;
+    g.Video_Multibuffer_TotalLength = 40'000'000;
+    g.Video_Multibuffer_KeepRAMFreeMB = 700;
+    g.Video_Multibuffer_FrameBlendingTechnique = 4;
+    g.UseShaders = true;
+    g.NewImageTouchFromOutside = true;
+    g.DEF_RendertargetSize_OfBackbuffer = false;
+    g.DEF_RendertargetSize_Width = 800;
+    g.DEF_RendertargetSize_Height = 600;
+    g.DownloadOnlyFilesUsedInLocalHeads = true;
+    TForm* form = Open();
+    EXPECT_FALSE(form->CheckBox_Video_SyncToDisplayHz->isChecked());
+    EXPECT_TRUE(form->CheckBox_Video_FPSLimiter_Enabled->isChecked());
+    EXPECT_EQ(form->Edit_Video_FPSLimiter_FPS->text(), QStringLiteral("24"));
+    EXPECT_EQ(form->Edit_Video_AutoSyncToVideo_NumVideos->text(), QStringLiteral("3"));
+    EXPECT_EQ(form->Edit_Video_Multibuffer_TotalLength->text(), QStringLiteral("4000"));
+    EXPECT_EQ(form->ComboBox_FrameBlendingTechnique->count(), 7);
+    EXPECT_EQ(form->ComboBox_FrameBlendingTechnique->currentText(), QStringLiteral("Sinus, synced to Screen-FPS"));
+    EXPECT_EQ(form->ComboBox_MultibufferPresets->count(), 9);
+    EXPECT_TRUE(form->CheckBox_UseShaders->isChecked());
+    EXPECT_TRUE(form->CheckBox_NewObjectsTouchFromOutside->isChecked());
+    EXPECT_FALSE(form->CheckBox_NewObjectsTouchFromInside->isChecked());
+    EXPECT_EQ(form->CheckBox_RendertargetSize_OfBackbuffer->text(), QStringLiteral("Same as screen (1280x720)"));
+    EXPECT_FALSE(form->CheckBox_RendertargetSize_OfBackbuffer->isChecked());
+    EXPECT_TRUE(form->Edit_RendertargetSize_Width->isEnabled());
+    EXPECT_TRUE(form->CheckBox_DownloadOnlyFilesUsedInLocalHeads->isChecked());
+    EXPECT_TRUE(form->CheckBox_DownloadOnlyFilesUsedInLocalHeads->isEnabled());
+
+    // A preset writes its length; typed values are limited to their ranges.
+    form->MultibufferPresetChosen(5);
+    EXPECT_EQ(form->Edit_Video_Multibuffer_TotalLength->text(), QStringLiteral("9000"));
+    Type(form->Edit_Video_Multibuffer_KeepRAMFreeMB, QStringLiteral("5000"));
+    Type(form->Edit_Video_AutoSyncToVideo_NumVideos, QStringLiteral("0"));
+    form->ComboBox_FrameBlendingTechnique->setCurrentIndex(6);
+    form->CheckBox_CurvilinearProjection->setChecked(true);
+    form->CheckBox_NewObjectsTouchFromInside->setChecked(true);
+    form->CheckBox_RendertargetSize_OfBackbuffer->setChecked(true);
+    EXPECT_FALSE(form->Edit_RendertargetSize_Width->isEnabled());
+    form->Button_DefKTRNET->click();
+    form->Button_Set->click();
+    EXPECT_EQ(g.Video_Multibuffer_TotalLength, 90'000'000);
+    EXPECT_EQ(g.Video_Multibuffer_KeepRAMFreeMB, 1000);
+    EXPECT_EQ(g.Video_AutoSyncToVideo_NumVideos, 1);
+    EXPECT_EQ(g.Video_Multibuffer_FrameBlendingTechnique, 6);
+    EXPECT_TRUE(g.CurvilinearProjection);
+    EXPECT_FALSE(g.NewImageTouchFromOutside);
+    EXPECT_TRUE(g.DEF_RendertargetSize_OfBackbuffer);
+    EXPECT_EQ(g.DEF_RendertargetSize_Width, 800);
+    EXPECT_FALSE(g.DownloadOnlyFilesUsedInLocalHeads);
+    EXPECT_EQ(g.Video_FPSLimiter_FPS, 24);
+    EXPECT_TRUE(ReInitReasons.isEmpty());
+
+    // The group defaults.
+    form->Button_DefVideoDirectMode->click();
+    form->Button_DefVideoMultibuffer->click();
+    form->Button_DefRendertargetSize->click();
+    form->Button_OK->click();
+    EXPECT_TRUE(g.Video_SyncToDisplayHz);
+    EXPECT_FALSE(g.Video_FPSLimiter_Enabled);
+    EXPECT_EQ(g.Video_FPSLimiter_FPS, 30);
+    EXPECT_EQ(g.Video_AutoSyncToVideo_CPUUsagePercent, 66);
+    EXPECT_TRUE(g.Video_Multibuffer_EnabledByDefault);
+    EXPECT_EQ(g.Video_Multibuffer_TotalLength, 1'000'000);
+    EXPECT_EQ(g.Video_Multibuffer_KeepRAMFreeMB, 500);
+    EXPECT_EQ(g.Video_Multibuffer_FrameBlendingTechnique, 1);
+    EXPECT_EQ(g.DEF_RendertargetSize_Width, 1920);
+    EXPECT_EQ(g.DEF_RendertargetSize_Height, 1080);
+}
+
+// The size presets follow the texture field: " 512 x 512" gives multiples
+// of 510 below 4096 and makes 510 the smallest size; a preset writes both
+// fields, "Def." goes back to 8160 and the field 512.
+TEST_F(ProjektSettingsDialogTest, MaximumImageSizePresetsFollowTheTextureField) {
+    Display().NewImageMAX_Width = 3000;
+    Display().NewImageMAX_Height = 2000;
+    Display().DEF_ImageTextureSize_Index = 9;
+    TForm* form = Open();
+    QStringList items;
+    for (int i = 0; i < form->ComboBox_MaxImagesizePresets->count(); ++i)
+        items << form->ComboBox_MaxImagesizePresets->itemText(i);
+    EXPECT_EQ(items, (QStringList{"Select...", "3000x2000", "65535x65535", "4096x4096", "510x510", "1020x1020",
+                                  "1530x1530", "2040x2040", "2550x2550", "3060x3060", "3570x3570"}));
+    EXPECT_EQ(form->ComboBox_TextureFieldSize->count(), 16);
+    EXPECT_EQ(form->ComboBox_TextureFieldSize->currentText(), QStringLiteral(" 512 x 512"));
+    Type(form->Edit_NewImageMAX_Width, QStringLiteral("100"));
+    EXPECT_EQ(form->Edit_NewImageMAX_Width->text(), QStringLiteral("510"));
+
+    form->MaxImageSizePresetChosen(items.indexOf(QStringLiteral("1020x1020")));
+    EXPECT_EQ(form->Edit_NewImageMAX_Width->text(), QStringLiteral("1020"));
+    EXPECT_EQ(form->Edit_NewImageMAX_Height->text(), QStringLiteral("1020"));
+    form->MaxImageSizePresetChosen(0);
+    EXPECT_EQ(form->Edit_NewImageMAX_Width->text(), QStringLiteral("1020"));
+
+    // A field below 16 x 16 is raised to it.
+    form->ComboBox_TextureFieldSize->setCurrentIndex(2);
+    form->FillMaxImageSizePresets();
+    EXPECT_EQ(form->ComboBox_TextureFieldSize->currentIndex(), 4);
+    EXPECT_EQ(form->ComboBox_MaxImagesizePresets->itemText(4), QStringLiteral("14x14"));
+    form->CheckBox_NewImageCOMPRESSED->setChecked(true);
+    form->Button_Set->click();
+    EXPECT_EQ(Display().DEF_ImageTextureSize_Index, 4);
+    EXPECT_EQ(Display().NewImageMAX_Width, 1020);
+    EXPECT_TRUE(Display().NewImageCOMPRESSED);
+
+    form->Button_DefMaxImageSize->click();
+    form->Button_Set->click();
+    EXPECT_EQ(Display().NewImageMAX_Width, 8160);
+    EXPECT_EQ(Display().NewImageMAX_Height, 8160);
+    EXPECT_EQ(Display().DEF_ImageTextureSize_Index, 9);
+    EXPECT_FALSE(Display().NewImageCOMPRESSED);
+}
+
+// The reserved-resources page edits a copy of the project's entries: "Set"
+// writes them back, asks the renderer to initialise again and keeps showing
+// the list; an unchanged list asks nothing.
+TEST_F(ProjektSettingsDialogTest, ReservedResourcesAreWrittenBackOnApply) {
+    Display().ReservedResources = {{1, 256, false, 1}};
+    TForm* form = Open();
+    auto* frame = form->Frame_ReservedResources;
+    ASSERT_EQ(frame->VST_List->topLevelItemCount(), 1);
+    form->Button_Set->click();
+    EXPECT_TRUE(ReInitReasons.isEmpty());
+
+    frame->AddClick();
+    EXPECT_EQ(Display().ReservedResources.size(), 1u);
+    form->Button_Set->click();
+    EXPECT_EQ(Display().ReservedResources,
+              (std::vector<TReservedResourceEntry>{{1, 256, false, 1}, {2, 1024, false, 0}}));
+    EXPECT_EQ(ReInitReasons, QStringList{QStringLiteral("Update reserved resources")});
+    EXPECT_EQ(frame->VST_List->topLevelItemCount(), 2);
+    EXPECT_FALSE(frame->FShouldReInitRenderer);
+
+    // Cancel after an edit leaves the project's list.
+    frame->AddClick();
+    form->Button_Cancel->click();
+    EXPECT_EQ(Display().ReservedResources.size(), 2u);
+}
+
+// A window with typed edits that were not applied is not refilled when
+// another project comes into force; once applied, it follows again.
+TEST_F(ProjektSettingsDialogTest, PendingEditsSurviveAnotherProjectInForce) {
+    TForm* form = Open();
+    form->Edit_BackwardsSpeed->setFocus();
+    form->Edit_BackwardsSpeed->selectAll();
+    QTest::keyClicks(form->Edit_BackwardsSpeed, QStringLiteral("3"));
+    ASSERT_TRUE(form->EditsPending());
+
+    TProjektSettingsClass other;
+    other.ProjectSettings.Playbackrate_Backwards_Default = -2.0;
+    PutAnotherProjectInForce(other);
+    ASSERT_NE(QApplication::activeWindow(), form);
+    Now += 100;
+    form->IdleAction(0);
+    EXPECT_EQ(form->AssignedProjektSettings(), &Settings);
+    EXPECT_EQ(form->Edit_BackwardsSpeed->text(), QStringLiteral("3"));
+    form->DialogRefocused();
+    EXPECT_EQ(form->AssignedProjektSettings(), &Settings);
+
+    form->Button_Set->click();
+    EXPECT_EQ(Settings.ProjectSettings.Playbackrate_Backwards_Default, 3.0);
+    EXPECT_FALSE(form->EditsPending());
+    Now += 100;
+    form->IdleAction(0);
+    EXPECT_EQ(form->AssignedProjektSettings(), &other);
+    EXPECT_EQ(form->Edit_BackwardsSpeed->text(), QStringLiteral("-2"));
+    form->Button_Cancel->click();
 }
 
 } // namespace

@@ -16,6 +16,11 @@
 #include "model/clock/GlobalMedia_Manager.h"
 #include "model/project/ProjektSettings.h"
 #include "model/commands/ShowModel_Interfaces.h"
+#include "editor/forms/settings/Frame_ReservedResourcesManager.h"
+#include "render/devices/ZRL_D3D_Renderer_Adapters.h"
+#include "render/devices/ZRL_Renderer_Types_Tables.h"
+#include "render/devices/ZRL_ReservedTextureOrSurfaceList.h"
+#include "scene/Quovanta_GlobalDeviceSettings.h"
 #include "ui/forms/controls/Frame_TransparencyControl.h"
 #include "ui/forms/controls/ZRL_Components_Edit.h"
 
@@ -37,6 +42,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSize>
 #include <QRegularExpression>
 #include <QSlider>
 #include <QTabWidget>
@@ -205,9 +211,12 @@ TForm_ProjektSettingsDialog::TForm_ProjektSettingsDialog(TProjektSettingsDialog*
             new QCheckBox(QStringLiteral("Download only files used in local head(s)"), g);
         CheckBox_DownloadOnlyFilesUsedInLocalHeads->setObjectName(
             QStringLiteral("CheckBox_DownloadOnlyFilesUsedInLocalHeads"));
-        // The project keeps no show-network settings in this program.
-        CheckBox_DownloadOnlyFilesUsedInLocalHeads->setEnabled(false);
         gl->addWidget(CheckBox_DownloadOnlyFilesUsedInLocalHeads);
+        Button_DefKTRNET = new QPushButton(QStringLiteral("Def."), g);
+        Button_DefKTRNET->setObjectName(QStringLiteral("Button_DefKTRNET"));
+        connect(Button_DefKTRNET, &QPushButton::clicked, this,
+                [this] { CheckBox_DownloadOnlyFilesUsedInLocalHeads->setChecked(false); });
+        gl->addWidget(Button_DefKTRNET);
         l->addWidget(g);
         l->addStretch();
         PageControl_Settings->addTab(page, QStringLiteral("KTR-NET"));
@@ -240,6 +249,7 @@ TForm_ProjektSettingsDialog::TForm_ProjektSettingsDialog(TProjektSettingsDialog*
     connect(Button_Set, &QPushButton::clicked, this, [this] { ApplySettings(); });
     OnDialogRefocused = [this] { DialogRefocused(); };
     FormCreate();
+    WatchUserEdits();
 }
 
 TForm_ProjektSettingsDialog::~TForm_ProjektSettingsDialog() = default;
@@ -459,41 +469,19 @@ QWidget* TForm_ProjektSettingsDialog::CreateScreenPage() {
     PageControl_Screen = new QTabWidget(this);
     PageControl_Screen->setObjectName(QStringLiteral("PageControl_Screen"));
     PageControl_Screen->addTab(CreateAspectRatioPage(PageControl_Screen), QStringLiteral("Aspect ratio"));
-    // The renderer of this program takes the video, rendering and reserved
-    // resource values from no project: these pages show them disabled.
-    auto addPage = [this](const QString& Caption, const char* GroupName, const QString& GroupCaption,
-                          const QStringList& Boxes) {
-        auto* page = new QWidget(PageControl_Screen);
-        auto* l = new QVBoxLayout(page);
-        auto* g = NewGroup(page, GroupName, GroupCaption);
-        auto* gl = new QVBoxLayout(g);
-        for (const QString& b : Boxes)
-            gl->addWidget(new QCheckBox(b, g));
-        g->setEnabled(false);
-        l->addWidget(g);
-        l->addStretch();
-        PageControl_Screen->addTab(page, Caption);
-        return g;
-    };
-    GroupBox_VideoDirectMode = addPage(QStringLiteral("Video"), "GroupBox_VideoDirectMode",
-                                       QStringLiteral("Direct mode settings (if Multibuffer-engine is OFF)"),
-                                       {QStringLiteral("Synchronize videos to vertical retrace")});
-    GroupBox_VideoMultibuffer =
-        NewGroup(GroupBox_VideoDirectMode->parentWidget(), "GroupBox_VideoMultibuffer",
-                 QStringLiteral("Multibuffer mode (offers frame blending and backwards playback)"));
-    (new QVBoxLayout(GroupBox_VideoMultibuffer))
-        ->addWidget(
-            new QCheckBox(QStringLiteral("Use multibuffer engine (by default)"), GroupBox_VideoMultibuffer));
-    GroupBox_VideoMultibuffer->setEnabled(false);
-    GroupBox_VideoDirectMode->parentWidget()->layout()->addWidget(GroupBox_VideoMultibuffer);
-    GroupBox_EnhancedRendering =
-        addPage(QStringLiteral("Enhanced rendering"), "GroupBox_EnhancedRendering",
-                QStringLiteral("Enhanced rendering"),
-                {QStringLiteral("Draw to backbuffer-texture (allows Motion blur...)"),
-                 QStringLiteral("Use shaders for rendering"),
-                 QStringLiteral("Curvilinear projection (for seamless 360° multihead projection)")});
-    GroupBox_ReservedResources = addPage(QStringLiteral("Reserved resources"), "GroupBox_ReservedResources",
-                                         QStringLiteral("List of reserved resources"), {});
+    PageControl_Screen->addTab(CreateVideoPage(PageControl_Screen), QStringLiteral("Video"));
+    PageControl_Screen->addTab(CreateEnhancedRenderingPage(PageControl_Screen),
+                               QStringLiteral("Enhanced rendering"));
+    auto* reserved = new QWidget(PageControl_Screen);
+    auto* rl = new QVBoxLayout(reserved);
+    GroupBox_ReservedResources = NewGroup(reserved, "GroupBox_ReservedResources", QString());
+    GroupBox_ReservedResources->setFlat(true);
+    auto* gl = new QVBoxLayout(GroupBox_ReservedResources);
+    gl->setContentsMargins(0, 0, 0, 0);
+    Frame_ReservedResources = new TFrame_ZRL_D3D_Renderer_ReservedResourcesManager(GroupBox_ReservedResources);
+    gl->addWidget(Frame_ReservedResources);
+    rl->addWidget(GroupBox_ReservedResources);
+    PageControl_Screen->addTab(reserved, QStringLiteral("Reserved resources"));
     return PageControl_Screen;
 }
 
@@ -556,13 +544,24 @@ QWidget* TForm_ProjektSettingsDialog::CreateAspectRatioPage(QWidget* Parent) {
         connect(list, qOverload<int>(&QComboBox::activated), this,
                 [this, list](int Index) { AspectRatioPresetChosen(list, Index); });
 
-    // The scaling of new objects is kept by no project of this program.
     GroupBox_NewObjectsScaling =
         NewGroup(page, "GroupBox_NewObjectsScaling", QStringLiteral("Scaling for new objects"));
     auto* nl = new QHBoxLayout(GroupBox_NewObjectsScaling);
-    nl->addWidget(new QCheckBox(QStringLiteral("Touch from outside"), GroupBox_NewObjectsScaling));
-    nl->addWidget(new QCheckBox(QStringLiteral("Touch from inside"), GroupBox_NewObjectsScaling));
-    GroupBox_NewObjectsScaling->setEnabled(false);
+    CheckBox_NewObjectsTouchFromOutside = new QCheckBox(QStringLiteral("Touch from outside"), GroupBox_NewObjectsScaling);
+    CheckBox_NewObjectsTouchFromOutside->setObjectName(QStringLiteral("CheckBox_NewObjectsTouchFromOutside"));
+    CheckBox_NewObjectsTouchFromInside = new QCheckBox(QStringLiteral("Touch from inside"), GroupBox_NewObjectsScaling);
+    CheckBox_NewObjectsTouchFromInside->setObjectName(QStringLiteral("CheckBox_NewObjectsTouchFromInside"));
+    connect(CheckBox_NewObjectsTouchFromOutside, &QCheckBox::toggled, this,
+            [this](bool On) { CheckBox_NewObjectsTouchFromInside->setChecked(!On); });
+    connect(CheckBox_NewObjectsTouchFromInside, &QCheckBox::toggled, this,
+            [this](bool On) { CheckBox_NewObjectsTouchFromOutside->setChecked(!On); });
+    Button_DefNewObjectsScaling = new QPushButton(QStringLiteral("Def."), GroupBox_NewObjectsScaling);
+    Button_DefNewObjectsScaling->setObjectName(QStringLiteral("Button_DefNewObjectsScaling"));
+    connect(Button_DefNewObjectsScaling, &QPushButton::clicked, this,
+            [this] { CheckBox_NewObjectsTouchFromInside->setChecked(true); });
+    nl->addWidget(CheckBox_NewObjectsTouchFromOutside);
+    nl->addWidget(CheckBox_NewObjectsTouchFromInside);
+    nl->addWidget(Button_DefNewObjectsScaling);
     l->addWidget(GroupBox_NewObjectsScaling);
     l->addStretch();
     return page;
@@ -637,21 +636,7 @@ QWidget* TForm_ProjektSettingsDialog::CreateDefaultsPage() {
     vl->addWidget(Button_DefVideoLength, 0, 3);
     sl->addWidget(gVideo);
 
-    // Image sizes and render targets of new objects: not kept by this
-    // program's renderer, shown disabled.
-    GroupBox_MaxImageSize =
-        NewGroup(screen, "GroupBox_MaxImageSize", QStringLiteral("Maximum size for new images"));
-    (new QVBoxLayout(GroupBox_MaxImageSize))
-        ->addWidget(
-            new QCheckBox(QStringLiteral("Use compressed textures (if available)"), GroupBox_MaxImageSize));
-    GroupBox_MaxImageSize->setEnabled(false);
-    sl->addWidget(GroupBox_MaxImageSize);
-    GroupBox_RendertargetSize =
-        NewGroup(screen, "GroupBox_RendertargetSize", QStringLiteral("Default rendertarget size"));
-    (new QVBoxLayout(GroupBox_RendertargetSize))
-        ->addWidget(new QCheckBox(QStringLiteral("Same as screen"), GroupBox_RendertargetSize));
-    GroupBox_RendertargetSize->setEnabled(false);
-    sl->addWidget(GroupBox_RendertargetSize);
+    sl->addWidget(CreateImageSizeGroups(screen));
     sl->addStretch();
     PageControl_Defaults->addTab(screen, QStringLiteral("Screen"));
 
@@ -821,20 +806,14 @@ void TForm_ProjektSettingsDialog::Fill(TProjektSettingsClass* Settings, const QS
         fileName = ExtractFileNameAny(projekt->ProjektDateiName());
     setWindowTitle(QStringLiteral("Project settings [") + fileName + QLatin1Char(']'));
 
-    // Screen
+    // Screen and the defaults of new images: the edited object's display
+    // settings. With a renderer the aspect ratios are previewed live.
     TProjektScreenValues screen;
     FHasRenderer = h.ScreenValues && h.ScreenValues(screen);
-    FScreenAtFill = screen;
-    for (const char* name :
-         {"GroupBox_ScreenAspectRatio", "GroupBox_ViewScaling", "GroupBox_ProjectAspectRatio"})
-        if (auto* g = findChild<QGroupBox*>(QLatin1String(name)))
-            g->setEnabled(FHasRenderer);
-    Edit_AspectRatioScreen->SetText(FloatToStrDot(float(screen.AspectRatio_Screen), false, 7));
-    Edit_AspectRatioProject->SetText(FloatToStrDot(float(screen.AspectRatio_Project), false, 7));
-    CheckBox_AutoCalcAspectRatio->setChecked(screen.AutoCalcAspectRatio);
-    CheckBox_TouchFromInside->setChecked(screen.ExpandView);
-    CheckBox_TouchFromOutside->setChecked(!screen.ExpandView);
-    UpdateFixedAspectRatioPanel();
+    // A settings object of the project model always holds display
+    // settings; without them (another class) the window shows defaults.
+    const TQuovanta_GlobalDeviceDisplaySettings* display = DisplaySettingsOf(Settings->GlobalDeviceSettings());
+    FillDisplaySettings(display ? *display : TQuovanta_GlobalDeviceDisplaySettings());
 
     // Clock
     // The length in force is the timeline's; an object without timeline
@@ -888,6 +867,7 @@ void TForm_ProjektSettingsDialog::Fill(TProjektSettingsClass* Settings, const QS
 
     FillInformation();
 
+    FEditsPending = false;
     FExecuting = true;
     if (isHidden())
         show();
@@ -1108,24 +1088,6 @@ void TForm_ProjektSettingsDialog::ApplySettings() {
         for (TWaveTrackRec& t : ms.TrackData)
             t.WavePlayerNr = ComboBox_AssignWaveplayer->currentIndex() - 2;
 
-    // The display values live in the renderer only: they stay in force
-    // there, and "Cancel" takes back only what was previewed since.
-    if (FHasRenderer) {
-        TProjektScreenValues& v = FScreenAtFill;
-        v.ExpandView = CheckBox_TouchFromInside->isChecked();
-        v.AspectRatio_Screen = DotFloat(Edit_AspectRatioScreen->text(), v.AspectRatio_Screen);
-        v.AspectRatio_Project = DotFloat(Edit_AspectRatioProject->text(), v.AspectRatio_Project);
-        v.AutoCalcAspectRatio = CheckBox_AutoCalcAspectRatio->isChecked();
-        if (h.SetExpandView)
-            h.SetExpandView(v.ExpandView);
-        if (h.SetAspectRatio_Screen)
-            h.SetAspectRatio_Screen(v.AspectRatio_Screen);
-        if (h.SetAspectRatio_World)
-            h.SetAspectRatio_World(v.AspectRatio_Project);
-        if (h.SetAutoCalcAspectRatio)
-            h.SetAutoCalcAspectRatio(v.AutoCalcAspectRatio);
-    }
-
     S->DVEXManagerSettings = FIProjectSettings->DVEXManagerSettings;
     // DMX: the chosen port number; the output state stays as it was.
     if (FIProjectSettings->DMXManagerSettings && ComboBox_DMXComPort->currentIndex() >= 0) {
@@ -1134,6 +1096,9 @@ void TForm_ProjektSettingsDialog::ApplySettings() {
         FIProjectSettings->DMXManagerSettings = dmx;
     }
     S->DMXManagerSettings = FIProjectSettings->DMXManagerSettings;
+
+    if (TQuovanta_GlobalDeviceDisplaySettings* display = DisplaySettingsOf(S->GlobalDeviceSettings()))
+        ApplyDisplaySettings(*display);
 
     ps.AFD_Volume = GetAutoFadeVolume();
     ps.AFD_FDStart = IntFieldValue(Edit_AFD_FDStart);
@@ -1163,6 +1128,10 @@ void TForm_ProjektSettingsDialog::ApplySettings() {
         }
     }
 
+    // What was applied is what "Cancel" puts back from now on.
+    FIProjectSettings->GlobalDeviceSettings()->CopyDataFrom(*S->GlobalDeviceSettings());
+    FEditsPending = false;
+
     if (dlg) {
         dlg->Index_ScreenPage = PageControl_Screen->currentIndex();
         dlg->Index_SettingsPage = PageControl_Settings->currentIndex();
@@ -1173,17 +1142,19 @@ void TForm_ProjektSettingsDialog::ApplySettings() {
 }
 
 void TForm_ProjektSettingsDialog::Cancel() {
-    // Takes the previews back; the settings object stays as it was.
+    // Takes the previews back to the working copy's values; the settings
+    // object stays as it was.
     if (FHasRenderer && AssignedProjektSettingsDialog) {
         const TProjektSettingsDialogHooks& h = AssignedProjektSettingsDialog->Hooks();
-        if (h.SetAspectRatio_World)
-            h.SetAspectRatio_World(FScreenAtFill.AspectRatio_Project);
-        if (h.SetAspectRatio_Screen)
-            h.SetAspectRatio_Screen(FScreenAtFill.AspectRatio_Screen);
-        if (h.SetExpandView)
-            h.SetExpandView(FScreenAtFill.ExpandView);
-        if (h.SetAutoCalcAspectRatio)
-            h.SetAutoCalcAspectRatio(FScreenAtFill.AutoCalcAspectRatio);
+        const TQuovanta_GlobalDeviceDisplaySettings* g = DisplaySettingsOf(FIProjectSettings->GlobalDeviceSettings());
+        if (g && h.SetAspectRatio_World)
+            h.SetAspectRatio_World(g->AspectRatio_Project);
+        if (g && h.SetAspectRatio_Screen)
+            h.SetAspectRatio_Screen(g->AspectRatio_Screen);
+        if (g && h.SetExpandView)
+            h.SetExpandView(g->ExpandView);
+        if (g && h.SetAutoCalcAspectRatio)
+            h.SetAutoCalcAspectRatio(g->AutoCalcAspectRatio);
         if (h.InitializeRendererIfNeeded)
             h.InitializeRendererIfNeeded();
     }
@@ -1295,7 +1266,8 @@ void TForm_ProjektSettingsDialog::IdleAction(int64_t IdleTime) {
 }
 
 void TForm_ProjektSettingsDialog::DialogRefocused() {
-    if (!AssignedProjektSettingsDialog)
+    // A refill would drop what was typed and not yet applied.
+    if (!AssignedProjektSettingsDialog || EditsPending())
         return;
     const TProjektSettingsDialogHooks& h = AssignedProjektSettingsDialog->Hooks();
     TProjektSettingsClass* settings = nullptr;
@@ -1327,6 +1299,404 @@ void TForm_ProjektSettingsDialog::showEvent(QShowEvent* Event) {
     TFormKTRDialog::showEvent(Event);
     raise();
     Button_OK->setFocus();
+}
+
+// ----- the display settings of the project
+
+namespace {
+
+constexpr int64_t HundredNsPerMS = 10'000;
+constexpr int32_t DefaultTextureFieldIndex = 9;
+constexpr int32_t SmallestPresetTextureFieldIndex = 4;
+constexpr int32_t PresetSizeLimit = 4096;
+constexpr int32_t MaxImageSize = 65535;
+constexpr int32_t DefaultMaxImageSize = 8160;
+
+const char* const FrameBlendingTechniqueNames[] = {"Linear blending",        "Linear, synced to Screen-FPS",
+                                                   "Linear, full frame once", "Sinus blending",
+                                                   "Sinus, synced to Screen-FPS", "Sinus, full frame once",
+                                                   "No blending"};
+
+QCheckBox* NewCheckBox(QWidget* Parent, const char* Name, const QString& Caption) {
+    auto* c = new QCheckBox(Caption, Parent);
+    c->setObjectName(QLatin1String(Name));
+    return c;
+}
+
+QPushButton* NewDefButton(QWidget* Parent, const char* Name) {
+    auto* b = new QPushButton(QStringLiteral("Def."), Parent);
+    b->setObjectName(QLatin1String(Name));
+    return b;
+}
+
+} // namespace
+
+const TProjektSettingsDialogHooks& TForm_ProjektSettingsDialog::DialogHooks() const {
+    static const TProjektSettingsDialogHooks noHooks;
+    return AssignedProjektSettingsDialog ? AssignedProjektSettingsDialog->Hooks() : noHooks;
+}
+
+QWidget* TForm_ProjektSettingsDialog::CreateVideoPage(QWidget* Parent) {
+    auto* page = new QWidget(Parent);
+    auto* l = new QVBoxLayout(page);
+    GroupBox_VideoDirectMode = NewGroup(page, "GroupBox_VideoDirectMode",
+                                        QStringLiteral("Direct mode settings (if Multibuffer-engine is OFF)"));
+    auto* dl = new QGridLayout(GroupBox_VideoDirectMode);
+    dl->addWidget(NewLabel(GroupBox_VideoDirectMode,
+                           QStringLiteral("These settings are used when multibuffer-engine is actually not used")),
+                  0, 0, 1, 3);
+    CheckBox_Video_SyncToDisplayHz = NewCheckBox(GroupBox_VideoDirectMode, "CheckBox_Video_SyncToDisplayHz",
+                                                 QStringLiteral("Synchronize videos to vertical retrace"));
+    dl->addWidget(CheckBox_Video_SyncToDisplayHz, 1, 0, 1, 3);
+    CheckBox_Video_FPSLimiter_Enabled =
+        NewCheckBox(GroupBox_VideoDirectMode, "CheckBox_Video_FPSLimiter_Enabled", QStringLiteral("FPS Limiter:"));
+    Edit_Video_FPSLimiter_FPS = NewIntField(GroupBox_VideoDirectMode, "Edit_Video_FPSLimiter_FPS", 0, 100, 1);
+    Edit_Video_FPSLimiter_FPS->setToolTip(QStringLiteral("FPS while video is loading, not playing"));
+    dl->addWidget(CheckBox_Video_FPSLimiter_Enabled, 2, 0);
+    dl->addWidget(Edit_Video_FPSLimiter_FPS, 2, 1);
+    dl->addWidget(NewLabel(GroupBox_VideoDirectMode, Edit_Video_FPSLimiter_FPS->toolTip(),
+                           Edit_Video_FPSLimiter_FPS->toolTip()),
+                  2, 2);
+    struct TRow {
+        TMouseUpDownEdit** Field;
+        const char* Name;
+        int32_t Min, Max;
+        const char* Caption;
+    };
+    const TRow rows[] = {
+        {&Edit_Video_AutoSyncToVideo_RenderTime, "Edit_Video_AutoSyncToVideo_RenderTime", 0, 100,
+         "(ms) Rendering takes longer, or"},
+        {&Edit_Video_AutoSyncToVideo_CPUUsagePercent, "Edit_Video_AutoSyncToVideo_CPUUsagePercent", 0, 100,
+         "(%) CPU usage is higher"},
+        {&Edit_Video_AutoSyncToVideo_NumVideos, "Edit_Video_AutoSyncToVideo_NumVideos", 1, 100,
+         "or more videos are loaded, or"},
+    };
+    int row = 3;
+    for (const TRow& r : rows) {
+        *r.Field = NewIntField(GroupBox_VideoDirectMode, r.Name, r.Min, r.Max, 1);
+        (*r.Field)->setToolTip(QLatin1String(r.Caption));
+        dl->addWidget(*r.Field, row, 1);
+        // The label carries the field's hint.
+        dl->addWidget(NewLabel(GroupBox_VideoDirectMode, QLatin1String(r.Caption), (*r.Field)->toolTip()), row, 2);
+        ++row;
+    }
+    Button_DefVideoDirectMode = NewDefButton(GroupBox_VideoDirectMode, "Button_DefVideoDirectMode");
+    connect(Button_DefVideoDirectMode, &QPushButton::clicked, this, [this] {
+        CheckBox_Video_SyncToDisplayHz->setChecked(true);
+        CheckBox_Video_FPSLimiter_Enabled->setChecked(false);
+        SetIntField(Edit_Video_FPSLimiter_FPS, 30);
+        SetIntField(Edit_Video_AutoSyncToVideo_RenderTime, 10);
+        SetIntField(Edit_Video_AutoSyncToVideo_CPUUsagePercent, 66);
+        SetIntField(Edit_Video_AutoSyncToVideo_NumVideos, 1);
+    });
+    dl->addWidget(Button_DefVideoDirectMode, 1, 3);
+    l->addWidget(GroupBox_VideoDirectMode);
+
+    GroupBox_VideoMultibuffer = NewGroup(page, "GroupBox_VideoMultibuffer",
+                                         QStringLiteral("Multibuffer mode (offers frame blending and backwards playback)"));
+    auto* ml = new QGridLayout(GroupBox_VideoMultibuffer);
+    ml->addWidget(NewLabel(GroupBox_VideoMultibuffer,
+                           QStringLiteral("The multibuffer-engine can be enabled and configured per LoadObject-command")),
+                  0, 0, 1, 4);
+    ml->addWidget(NewLabel(GroupBox_VideoMultibuffer, QStringLiteral("This are default-values for new commands")), 1,
+                  0, 1, 4);
+    CheckBox_Video_Multibuffer_EnabledByDefault =
+        NewCheckBox(GroupBox_VideoMultibuffer, "CheckBox_Video_Multibuffer_EnabledByDefault",
+                    QStringLiteral("Use multibuffer engine (by default)"));
+    ml->addWidget(CheckBox_Video_Multibuffer_EnabledByDefault, 2, 0, 1, 3);
+    Edit_Video_Multibuffer_TotalLength =
+        NewIntField(GroupBox_VideoMultibuffer, "Edit_Video_Multibuffer_TotalLength", 100, 100'000, 100);
+    ml->addWidget(Edit_Video_Multibuffer_TotalLength, 3, 0);
+    ml->addWidget(NewLabel(GroupBox_VideoMultibuffer, QStringLiteral("ms Total buffersize")), 3, 1);
+    Edit_Video_Multibuffer_KeepRAMFreeMB =
+        NewIntField(GroupBox_VideoMultibuffer, "Edit_Video_Multibuffer_KeepRAMFreeMB", 100, 1000, 100);
+    ml->addWidget(Edit_Video_Multibuffer_KeepRAMFreeMB, 4, 0);
+    ml->addWidget(NewLabel(GroupBox_VideoMultibuffer, QStringLiteral("mb to keep free")), 4, 1);
+    ml->addWidget(NewLabel(GroupBox_VideoMultibuffer, QStringLiteral("Presets:")), 5, 0);
+    ComboBox_MultibufferPresets = new QComboBox(GroupBox_VideoMultibuffer);
+    ComboBox_MultibufferPresets->setObjectName(QStringLiteral("ComboBox_MultibufferPresets"));
+    connect(ComboBox_MultibufferPresets, qOverload<int>(&QComboBox::activated), this,
+            [this](int Index) { MultibufferPresetChosen(Index); });
+    ml->addWidget(ComboBox_MultibufferPresets, 5, 1, 1, 3);
+    ComboBox_FrameBlendingTechnique = new QComboBox(GroupBox_VideoMultibuffer);
+    ComboBox_FrameBlendingTechnique->setObjectName(QStringLiteral("ComboBox_FrameBlendingTechnique"));
+    ml->addWidget(ComboBox_FrameBlendingTechnique, 6, 0);
+    ml->addWidget(NewLabel(GroupBox_VideoMultibuffer, QStringLiteral("frame blending technique")), 6, 1);
+    Button_DefVideoMultibuffer = NewDefButton(GroupBox_VideoMultibuffer, "Button_DefVideoMultibuffer");
+    connect(Button_DefVideoMultibuffer, &QPushButton::clicked, this, [this] {
+        CheckBox_Video_Multibuffer_EnabledByDefault->setChecked(true);
+        SetIntField(Edit_Video_Multibuffer_TotalLength, 100);
+        SetIntField(Edit_Video_Multibuffer_KeepRAMFreeMB, 500);
+        ComboBox_FrameBlendingTechnique->setCurrentIndex(1);
+    });
+    ml->addWidget(Button_DefVideoMultibuffer, 2, 3);
+    l->addWidget(GroupBox_VideoMultibuffer);
+    l->addStretch();
+    return page;
+}
+
+QWidget* TForm_ProjektSettingsDialog::CreateEnhancedRenderingPage(QWidget* Parent) {
+    auto* page = new QWidget(Parent);
+    auto* l = new QVBoxLayout(page);
+    GroupBox_EnhancedRendering =
+        NewGroup(page, "GroupBox_EnhancedRendering", QStringLiteral("Enhanced rendering"));
+    auto* gl = new QVBoxLayout(GroupBox_EnhancedRendering);
+    CheckBox_BackbufferTextureEnabled = NewCheckBox(GroupBox_EnhancedRendering, "CheckBox_BackbufferTextureEnabled",
+                                                    QStringLiteral("Draw to backbuffer-texture (allows Motion blur...)"));
+    CheckBox_UseShaders =
+        NewCheckBox(GroupBox_EnhancedRendering, "CheckBox_UseShaders", QStringLiteral("Use shaders for rendering"));
+    CheckBox_CurvilinearProjection =
+        NewCheckBox(GroupBox_EnhancedRendering, "CheckBox_CurvilinearProjection",
+                    QStringLiteral("Curvilinear projection (for seamless 360° multihead projection)"));
+    for (QCheckBox* c : {CheckBox_BackbufferTextureEnabled, CheckBox_UseShaders, CheckBox_CurvilinearProjection})
+        gl->addWidget(c);
+    l->addWidget(GroupBox_EnhancedRendering);
+    l->addStretch();
+    return page;
+}
+
+QWidget* TForm_ProjektSettingsDialog::CreateImageSizeGroups(QWidget* Parent) {
+    auto* box = new QWidget(Parent);
+    auto* l = new QVBoxLayout(box);
+    l->setContentsMargins(0, 0, 0, 0);
+    GroupBox_MaxImageSize = NewGroup(box, "GroupBox_MaxImageSize", QStringLiteral("Maximum size for new images"));
+    auto* il = new QGridLayout(GroupBox_MaxImageSize);
+    Edit_NewImageMAX_Width = NewIntField(GroupBox_MaxImageSize, "Edit_NewImageMAX_Width", 2, MaxImageSize, 0);
+    Edit_NewImageMAX_Height = NewIntField(GroupBox_MaxImageSize, "Edit_NewImageMAX_Height", 2, MaxImageSize, 0);
+    il->addWidget(Edit_NewImageMAX_Width, 0, 0);
+    il->addWidget(NewLabel(GroupBox_MaxImageSize, QStringLiteral("x")), 0, 1);
+    il->addWidget(Edit_NewImageMAX_Height, 0, 2);
+    il->addWidget(NewLabel(GroupBox_MaxImageSize, QStringLiteral("(width x height)")), 0, 3);
+    ComboBox_MaxImagesizePresets = new QComboBox(GroupBox_MaxImageSize);
+    ComboBox_MaxImagesizePresets->setObjectName(QStringLiteral("ComboBox_MaxImagesizePresets"));
+    connect(ComboBox_MaxImagesizePresets, qOverload<int>(&QComboBox::activated), this,
+            [this](int Index) { MaxImageSizePresetChosen(Index); });
+    il->addWidget(ComboBox_MaxImagesizePresets, 0, 4);
+    il->addWidget(NewLabel(GroupBox_MaxImageSize, QStringLiteral("Texture field size:")), 1, 0);
+    ComboBox_TextureFieldSize = new QComboBox(GroupBox_MaxImageSize);
+    ComboBox_TextureFieldSize->setObjectName(QStringLiteral("ComboBox_TextureFieldSize"));
+    for (const TZRL_D3DParameter& p : TextureFieldSizeTable)
+        ComboBox_TextureFieldSize->addItem(p.Descr);
+    connect(ComboBox_TextureFieldSize, qOverload<int>(&QComboBox::activated), this,
+            [this](int) { FillMaxImageSizePresets(); });
+    il->addWidget(ComboBox_TextureFieldSize, 1, 1, 1, 3);
+    CheckBox_NewImageCOMPRESSED = NewCheckBox(GroupBox_MaxImageSize, "CheckBox_NewImageCOMPRESSED",
+                                              QStringLiteral("Use compressed textures (if available)"));
+    il->addWidget(CheckBox_NewImageCOMPRESSED, 2, 0, 1, 4);
+    Button_DefMaxImageSize = NewDefButton(GroupBox_MaxImageSize, "Button_DefMaxImageSize");
+    connect(Button_DefMaxImageSize, &QPushButton::clicked, this, [this] {
+        SetIntField(Edit_NewImageMAX_Width, DefaultMaxImageSize);
+        SetIntField(Edit_NewImageMAX_Height, DefaultMaxImageSize);
+        ComboBox_TextureFieldSize->setCurrentIndex(DefaultTextureFieldIndex);
+        CheckBox_NewImageCOMPRESSED->setChecked(false);
+        FillMaxImageSizePresets();
+    });
+    il->addWidget(Button_DefMaxImageSize, 2, 4);
+    l->addWidget(GroupBox_MaxImageSize);
+
+    GroupBox_RendertargetSize =
+        NewGroup(box, "GroupBox_RendertargetSize", QStringLiteral("Default rendertarget size"));
+    auto* rl = new QGridLayout(GroupBox_RendertargetSize);
+    CheckBox_RendertargetSize_OfBackbuffer =
+        NewCheckBox(GroupBox_RendertargetSize, "CheckBox_RendertargetSize_OfBackbuffer", QStringLiteral("Same as screen"));
+    connect(CheckBox_RendertargetSize_OfBackbuffer, &QCheckBox::toggled, this,
+            [this] { UpdateRendertargetSizeEnabled(); });
+    Edit_RendertargetSize_Width = NewIntField(GroupBox_RendertargetSize, "Edit_RendertargetSize_Width", 1, 16384, 1);
+    Edit_RendertargetSize_Height = NewIntField(GroupBox_RendertargetSize, "Edit_RendertargetSize_Height", 1, 16384, 1);
+    rl->addWidget(CheckBox_RendertargetSize_OfBackbuffer, 0, 0, 1, 3);
+    rl->addWidget(Edit_RendertargetSize_Width, 1, 0);
+    rl->addWidget(NewLabel(GroupBox_RendertargetSize, QStringLiteral("x")), 1, 1);
+    rl->addWidget(Edit_RendertargetSize_Height, 1, 2);
+    Button_DefRendertargetSize = NewDefButton(GroupBox_RendertargetSize, "Button_DefRendertargetSize");
+    connect(Button_DefRendertargetSize, &QPushButton::clicked, this, [this] {
+        CheckBox_RendertargetSize_OfBackbuffer->setChecked(true);
+        SetIntField(Edit_RendertargetSize_Width, 1920);
+        SetIntField(Edit_RendertargetSize_Height, 1080);
+        UpdateRendertargetSizeEnabled();
+    });
+    rl->addWidget(Button_DefRendertargetSize, 0, 3);
+    l->addWidget(GroupBox_RendertargetSize);
+    return box;
+}
+
+void TForm_ProjektSettingsDialog::UpdateRendertargetSizeEnabled() {
+    const bool own = !CheckBox_RendertargetSize_OfBackbuffer->isChecked();
+    Edit_RendertargetSize_Width->setEnabled(own);
+    Edit_RendertargetSize_Height->setEnabled(own);
+}
+
+void TForm_ProjektSettingsDialog::FillMaxImageSizePresets() {
+    ComboBox_MaxImagesizePresets->clear();
+    ComboBox_MaxImagesizePresets->addItem(QStringLiteral("Select..."));
+    const TQuovanta_GlobalDeviceDisplaySettings* g =
+        FAssignedProjektSettings ? DisplaySettingsOf(FAssignedProjektSettings->GlobalDeviceSettings()) : nullptr;
+    if (g)
+        ComboBox_MaxImagesizePresets->addItem(QString::number(g->NewImageMAX_Width) + QLatin1Char('x') +
+                                              QString::number(g->NewImageMAX_Height));
+    ComboBox_MaxImagesizePresets->addItem(QStringLiteral("65535x65535"));
+    ComboBox_MaxImagesizePresets->addItem(QStringLiteral("4096x4096"));
+    if (ComboBox_TextureFieldSize->currentIndex() < SmallestPresetTextureFieldIndex)
+        ComboBox_TextureFieldSize->setCurrentIndex(SmallestPresetTextureFieldIndex);
+    const int32_t field = TextureFieldSizeTable[size_t(ComboBox_TextureFieldSize->currentIndex())].Param;
+    // A texture field holds its size less a border of one pixel each side;
+    // the multiples stay below the largest preset.
+    const int32_t step = field - 2;
+    for (int32_t k = 1; k < PresetSizeLimit / field; ++k)
+        ComboBox_MaxImagesizePresets->addItem(QString::number(k * step) + QLatin1Char('x') + QString::number(k * step));
+    ComboBox_MaxImagesizePresets->setCurrentIndex(0);
+    for (TMouseUpDownEdit* e : {Edit_NewImageMAX_Width, Edit_NewImageMAX_Height}) {
+        e->setProperty(IntRangeProperty, QVariantList{step, MaxImageSize, 0});
+        SetIntField(e, IntFieldValue(e));
+    }
+}
+
+void TForm_ProjektSettingsDialog::MaxImageSizePresetChosen(int Index) {
+    if (Index < 0)
+        return;
+    static const QRegularExpression digits(QStringLiteral("\\d+"));
+    QRegularExpressionMatchIterator it = digits.globalMatch(ComboBox_MaxImagesizePresets->itemText(Index));
+    if (!it.hasNext())
+        return;
+    const int64_t width = it.next().captured().toLongLong();
+    const int64_t height = it.hasNext() ? it.next().captured().toLongLong() : width;
+    SetIntField(Edit_NewImageMAX_Width, width);
+    SetIntField(Edit_NewImageMAX_Height, height);
+}
+
+void TForm_ProjektSettingsDialog::MultibufferPresetChosen(int Index) {
+    int64_t total = 0;
+    int64_t offset = 0;
+    if (!MultibufferPresetValues(Index, total, offset))
+        return;
+    if (IntFieldValue(Edit_Video_Multibuffer_TotalLength) != total)
+        SetIntField(Edit_Video_Multibuffer_TotalLength, total);
+}
+
+void TForm_ProjektSettingsDialog::FillDisplaySettings(const TQuovanta_GlobalDeviceDisplaySettings& G) {
+    Edit_AspectRatioScreen->SetText(FloatToStrDot(G.AspectRatio_Screen, false, 7));
+    Edit_AspectRatioProject->SetText(FloatToStrDot(G.AspectRatio_Project, false, 7));
+    CheckBox_AutoCalcAspectRatio->setChecked(G.AutoCalcAspectRatio);
+    CheckBox_TouchFromInside->setChecked(G.ExpandView);
+    CheckBox_TouchFromOutside->setChecked(!G.ExpandView);
+    UpdateFixedAspectRatioPanel();
+    CheckBox_BackbufferTextureEnabled->setChecked(G.BackbufferTextureEnabled);
+    CheckBox_UseShaders->setChecked(G.UseShaders);
+    CheckBox_CurvilinearProjection->setChecked(G.CurvilinearProjection);
+    CheckBox_DownloadOnlyFilesUsedInLocalHeads->setChecked(G.DownloadOnlyFilesUsedInLocalHeads);
+    CheckBox_NewObjectsTouchFromOutside->setChecked(G.NewImageTouchFromOutside);
+    CheckBox_NewObjectsTouchFromInside->setChecked(!G.NewImageTouchFromOutside);
+
+    // The frame edits a copy of the edited object's entries.
+    FProjectReservedList = std::make_unique<TZRLReservedTextureOrSurfaceList>();
+    ReservedListFromSettings(G, *FProjectReservedList);
+    Frame_ReservedResources->SetAssigned_ReservedTextureOrSurfaceList(FProjectReservedList.get());
+
+    for (TMouseUpDownEdit* e : {Edit_NewImageMAX_Width, Edit_NewImageMAX_Height})
+        e->setProperty(IntRangeProperty, QVariantList{2, MaxImageSize, 0});
+    SetIntField(Edit_NewImageMAX_Width, G.NewImageMAX_Width);
+    SetIntField(Edit_NewImageMAX_Height, G.NewImageMAX_Height);
+    ComboBox_TextureFieldSize->setCurrentIndex(
+        std::clamp<int32_t>(G.DEF_ImageTextureSize_Index, 0, int32_t(TextureFieldSizeTable.size()) - 1));
+    FillMaxImageSizePresets();
+    CheckBox_NewImageCOMPRESSED->setChecked(G.NewImageCOMPRESSED);
+    const QSize viewport = DialogHooks().UsedViewportSize ? DialogHooks().UsedViewportSize() : QSize();
+    CheckBox_RendertargetSize_OfBackbuffer->setText(QStringLiteral("Same as screen (") +
+                                                    QString::number(viewport.width()) + QLatin1Char('x') +
+                                                    QString::number(viewport.height()) + QLatin1Char(')'));
+    CheckBox_RendertargetSize_OfBackbuffer->setChecked(G.DEF_RendertargetSize_OfBackbuffer);
+    SetIntField(Edit_RendertargetSize_Width, G.DEF_RendertargetSize_Width);
+    SetIntField(Edit_RendertargetSize_Height, G.DEF_RendertargetSize_Height);
+    UpdateRendertargetSizeEnabled();
+
+    CheckBox_Video_Multibuffer_EnabledByDefault->setChecked(G.Video_Multibuffer_EnabledByDefault);
+    SetIntField(Edit_Video_Multibuffer_TotalLength, G.Video_Multibuffer_TotalLength / HundredNsPerMS);
+    SetIntField(Edit_Video_Multibuffer_KeepRAMFreeMB, G.Video_Multibuffer_KeepRAMFreeMB);
+    ComboBox_FrameBlendingTechnique->clear();
+    for (const char* name : FrameBlendingTechniqueNames)
+        ComboBox_FrameBlendingTechnique->addItem(QLatin1String(name));
+    ComboBox_FrameBlendingTechnique->setCurrentIndex(
+        G.Video_Multibuffer_FrameBlendingTechnique >= 0 &&
+                G.Video_Multibuffer_FrameBlendingTechnique < int32_t(std::size(FrameBlendingTechniqueNames))
+            ? G.Video_Multibuffer_FrameBlendingTechnique
+            : -1);
+    ComboBox_MultibufferPresets->clear();
+    ComboBox_MultibufferPresets->addItems(MultibufferPresetTexts());
+    ComboBox_MultibufferPresets->setCurrentIndex(-1);
+    CheckBox_Video_SyncToDisplayHz->setChecked(G.Video_SyncToDisplayHz);
+    CheckBox_Video_FPSLimiter_Enabled->setChecked(G.Video_FPSLimiter_Enabled);
+    SetIntField(Edit_Video_FPSLimiter_FPS, G.Video_FPSLimiter_FPS);
+    SetIntField(Edit_Video_AutoSyncToVideo_RenderTime, G.Video_AutoSyncToVideo_RenderTime);
+    SetIntField(Edit_Video_AutoSyncToVideo_CPUUsagePercent, G.Video_AutoSyncToVideo_CPUUsagePercent);
+    SetIntField(Edit_Video_AutoSyncToVideo_NumVideos, G.Video_AutoSyncToVideo_NumVideos);
+}
+
+void TForm_ProjektSettingsDialog::ApplyDisplaySettings(TQuovanta_GlobalDeviceDisplaySettings& G) {
+    G.ExpandView = CheckBox_TouchFromInside->isChecked();
+    G.AspectRatio_Screen = float(DotFloat(Edit_AspectRatioScreen->text(), G.AspectRatio_Screen));
+    G.AspectRatio_Project = float(DotFloat(Edit_AspectRatioProject->text(), G.AspectRatio_Project));
+    G.AutoCalcAspectRatio = CheckBox_AutoCalcAspectRatio->isChecked();
+    G.BackbufferTextureEnabled = CheckBox_BackbufferTextureEnabled->isChecked();
+    G.UseShaders = CheckBox_UseShaders->isChecked();
+    G.CurvilinearProjection = CheckBox_CurvilinearProjection->isChecked();
+    G.NewImageMAX_Width = IntFieldValue(Edit_NewImageMAX_Width);
+    G.NewImageMAX_Height = IntFieldValue(Edit_NewImageMAX_Height);
+    G.DEF_ImageTextureSize_Index = ComboBox_TextureFieldSize->currentIndex();
+    G.NewImageCOMPRESSED = CheckBox_NewImageCOMPRESSED->isChecked();
+    G.NewImageTouchFromOutside = CheckBox_NewObjectsTouchFromOutside->isChecked();
+    G.DownloadOnlyFilesUsedInLocalHeads = CheckBox_DownloadOnlyFilesUsedInLocalHeads->isChecked();
+    G.SetDEF_RendertargetSize_OfBackbuffer(CheckBox_RendertargetSize_OfBackbuffer->isChecked());
+    G.SetDEF_RendertargetSize_Width(IntFieldValue(Edit_RendertargetSize_Width));
+    G.SetDEF_RendertargetSize_Height(IntFieldValue(Edit_RendertargetSize_Height));
+    G.Video_Multibuffer_EnabledByDefault = CheckBox_Video_Multibuffer_EnabledByDefault->isChecked();
+    G.Video_Multibuffer_TotalLength = int64_t(IntFieldValue(Edit_Video_Multibuffer_TotalLength)) * HundredNsPerMS;
+    G.Video_Multibuffer_KeepRAMFreeMB = IntFieldValue(Edit_Video_Multibuffer_KeepRAMFreeMB);
+    if (ComboBox_FrameBlendingTechnique->currentIndex() >= 0)
+        G.Video_Multibuffer_FrameBlendingTechnique = ComboBox_FrameBlendingTechnique->currentIndex();
+    G.Video_SyncToDisplayHz = CheckBox_Video_SyncToDisplayHz->isChecked();
+    G.Video_FPSLimiter_Enabled = CheckBox_Video_FPSLimiter_Enabled->isChecked();
+    G.Video_FPSLimiter_FPS = IntFieldValue(Edit_Video_FPSLimiter_FPS);
+    G.Video_AutoSyncToVideo_RenderTime = IntFieldValue(Edit_Video_AutoSyncToVideo_RenderTime);
+    G.Video_AutoSyncToVideo_CPUUsagePercent = IntFieldValue(Edit_Video_AutoSyncToVideo_CPUUsagePercent);
+    G.Video_AutoSyncToVideo_NumVideos = IntFieldValue(Edit_Video_AutoSyncToVideo_NumVideos);
+
+    // The reserved resources: the frame writes its copy back when it
+    // differs; a changed list asks the renderer for a new initialisation.
+    Frame_ReservedResources->Update_Assigned_ReservedTextureOrSurfaceList();
+    if (FProjectReservedList)
+        ReservedListToSettings(*FProjectReservedList, G);
+    if (Frame_ReservedResources->FShouldReInitRenderer && DialogHooks().ForceReInitializeRenderer)
+        DialogHooks().ForceReInitializeRenderer(QStringLiteral("Update reserved resources"));
+    // Attached again to what the project now holds, so the page keeps
+    // showing the list and a further edit starts a new change.
+    Frame_ReservedResources->SetAssigned_ReservedTextureOrSurfaceList(nullptr);
+    Frame_ReservedResources->SetAssigned_ReservedTextureOrSurfaceList(FProjectReservedList.get());
+}
+
+void TForm_ProjektSettingsDialog::WatchUserEdits() {
+    // Only what the user does counts: these signals are not sent when the
+    // window is filled.
+    // The window's transparency and its three buttons edit no setting.
+    auto mark = [this] { FEditsPending = true; };
+    auto edits = [this](QWidget* W) {
+        return W != Button_OK && W != Button_Set && W != Button_Cancel && W != Frame_TransparencyControl &&
+               !Frame_TransparencyControl->isAncestorOf(W);
+    };
+    for (QLineEdit* e : findChildren<QLineEdit*>())
+        if (edits(e))
+            connect(e, &QLineEdit::textEdited, this, mark);
+    for (QAbstractButton* b : findChildren<QAbstractButton*>())
+        if (edits(b))
+            connect(b, &QAbstractButton::clicked, this, mark);
+    for (QComboBox* c : findChildren<QComboBox*>())
+        if (edits(c))
+            connect(c, qOverload<int>(&QComboBox::activated), this, mark);
+    for (QSlider* sl : findChildren<QSlider*>())
+        if (edits(sl))
+            connect(sl, &QSlider::actionTriggered, this, mark);
+}
+
+bool TForm_ProjektSettingsDialog::EditsPending() const {
+    return FEditsPending || Frame_ReservedResources->FShouldReInitRenderer;
 }
 
 } // namespace marlith

@@ -26,14 +26,18 @@ class QSlider;
 class QTabWidget;
 class QTableWidget;
 class QToolButton;
+class QSize;
 
 namespace marlith {
 
 class TFrame_TransparencyControl;
+class TFrame_ZRL_D3D_Renderer_ReservedResourcesManager;
+class TZRLReservedTextureOrSurfaceList;
 class TMehrSpurControlView;
 class TMediaProjekt;
 class TMouseUpDownEdit;
 class TProjektSettingsClass;
+class TQuovanta_GlobalDeviceDisplaySettings;
 class TForm_ProjektSettingsDialog;
 
 // The display values of the renderer that the dialog previews live.
@@ -99,6 +103,12 @@ struct TProjektSettingsDialogHooks {
     // Initialises the renderer when it is initialised and a setting asks
     // for a new initialisation.
     std::function<void()> InitializeRendererIfNeeded;
+    // Asks the renderer for a new initialisation (the reserved resources
+    // changed).
+    std::function<void(const QString& Reason)> ForceReInitializeRenderer;
+    // The size of the renderer's used viewport ("Same as screen"); empty
+    // without a renderer.
+    std::function<QSize()> UsedViewportSize;
     // The program clock in ms (the idle comparison's throttle).
     std::function<int64_t()> ProgramClock;
     // The window's owner (the main form); nullptr in tests.
@@ -189,6 +199,16 @@ public:
     void TouchFromInsideClick();
     void TouchFromOutsideClick();
     void AutoCalcAspectRatioClick();
+    // The size presets of the texture field chosen ("Select...", the edited
+    // object's size, 65535 and 4096 squared, then multiples of the field's
+    // size less 2 below 4096); the size fields' minimum becomes that step.
+    void FillMaxImageSizePresets();
+    void MaxImageSizePresetChosen(int Index);
+    void MultibufferPresetChosen(int Index);
+    void UpdateRendertargetSizeEnabled();
+    // Edits made since the window was filled or applied (a refocus then
+    // keeps them instead of refilling the window).
+    bool EditsPending() const;
     // The nine aspect-ratio presets.
     static constexpr int AspectRatioPresetCount = 9;
     static double AspectRatioPresetValue(int Index);
@@ -242,13 +262,37 @@ public:
     TMouseUpDownEdit* Edit_AspectRatioProject = nullptr;
     QComboBox* ComboBox_AspectRatioProjectPresets = nullptr;
     QGroupBox* GroupBox_NewObjectsScaling = nullptr;
-    // The other screen values are not kept by this program's renderer or
-    // project: shown disabled.
+    // "Scaling for new objects": the two boxes are always opposite.
+    QCheckBox* CheckBox_NewObjectsTouchFromOutside = nullptr;
+    QCheckBox* CheckBox_NewObjectsTouchFromInside = nullptr;
+    QPushButton* Button_DefNewObjectsScaling = nullptr;
 
+    // "Screen", "Video"
     QGroupBox* GroupBox_VideoDirectMode = nullptr;
+    QCheckBox* CheckBox_Video_SyncToDisplayHz = nullptr;
+    QCheckBox* CheckBox_Video_FPSLimiter_Enabled = nullptr;
+    TMouseUpDownEdit* Edit_Video_FPSLimiter_FPS = nullptr;
+    TMouseUpDownEdit* Edit_Video_AutoSyncToVideo_RenderTime = nullptr;
+    TMouseUpDownEdit* Edit_Video_AutoSyncToVideo_CPUUsagePercent = nullptr;
+    TMouseUpDownEdit* Edit_Video_AutoSyncToVideo_NumVideos = nullptr;
+    QPushButton* Button_DefVideoDirectMode = nullptr;
     QGroupBox* GroupBox_VideoMultibuffer = nullptr;
+    QCheckBox* CheckBox_Video_Multibuffer_EnabledByDefault = nullptr;
+    // Shown in ms, kept in 100-ns units.
+    TMouseUpDownEdit* Edit_Video_Multibuffer_TotalLength = nullptr;
+    TMouseUpDownEdit* Edit_Video_Multibuffer_KeepRAMFreeMB = nullptr;
+    QComboBox* ComboBox_MultibufferPresets = nullptr;
+    QComboBox* ComboBox_FrameBlendingTechnique = nullptr;
+    QPushButton* Button_DefVideoMultibuffer = nullptr;
+    // "Screen", "Enhanced rendering"
     QGroupBox* GroupBox_EnhancedRendering = nullptr;
+    QCheckBox* CheckBox_BackbufferTextureEnabled = nullptr;
+    QCheckBox* CheckBox_UseShaders = nullptr;
+    QCheckBox* CheckBox_CurvilinearProjection = nullptr;
+    // "Screen", "Reserved resources": the frame edits a copy of the
+    // project's list.
     QGroupBox* GroupBox_ReservedResources = nullptr;
+    TFrame_ZRL_D3D_Renderer_ReservedResourcesManager* Frame_ReservedResources = nullptr;
 
     // "Defaults", "Screen"
     TMouseUpDownEdit* Edit_ImageFadeTime = nullptr;
@@ -259,7 +303,17 @@ public:
     TMouseUpDownEdit* Edit_VideoMaxLength = nullptr;
     QPushButton* Button_DefVideoLength = nullptr;
     QGroupBox* GroupBox_MaxImageSize = nullptr;
+    TMouseUpDownEdit* Edit_NewImageMAX_Width = nullptr;
+    TMouseUpDownEdit* Edit_NewImageMAX_Height = nullptr;
+    QComboBox* ComboBox_TextureFieldSize = nullptr;
+    QComboBox* ComboBox_MaxImagesizePresets = nullptr;
+    QCheckBox* CheckBox_NewImageCOMPRESSED = nullptr;
+    QPushButton* Button_DefMaxImageSize = nullptr;
     QGroupBox* GroupBox_RendertargetSize = nullptr;
+    QCheckBox* CheckBox_RendertargetSize_OfBackbuffer = nullptr;
+    TMouseUpDownEdit* Edit_RendertargetSize_Width = nullptr;
+    TMouseUpDownEdit* Edit_RendertargetSize_Height = nullptr;
+    QPushButton* Button_DefRendertargetSize = nullptr;
 
     // "Defaults", "Audio"
     TMouseUpDownEdit* Edit_AFD_FDStart = nullptr;
@@ -274,6 +328,7 @@ public:
 
     // "KTR-NET"
     QCheckBox* CheckBox_DownloadOnlyFilesUsedInLocalHeads = nullptr;
+    QPushButton* Button_DefKTRNET = nullptr;
 
     // "Information"
     QPlainTextEdit* Memo_Files = nullptr;
@@ -291,6 +346,13 @@ private:
     QWidget* CreateAspectRatioPage(QWidget* Parent);
     void UpdateFixedAspectRatioPanel();
     QWidget* CreateDefaultsPage();
+    QWidget* CreateVideoPage(QWidget* Parent);
+    QWidget* CreateEnhancedRenderingPage(QWidget* Parent);
+    QWidget* CreateImageSizeGroups(QWidget* Parent);
+    void FillDisplaySettings(const TQuovanta_GlobalDeviceDisplaySettings& G);
+    void ApplyDisplaySettings(TQuovanta_GlobalDeviceDisplaySettings& G);
+    void WatchUserEdits();
+    const TProjektSettingsDialogHooks& DialogHooks() const;
     QWidget* CreateInformationPage();
     TMouseUpDownEdit* NewIntField(QWidget* Parent, const char* Name, int32_t Min, int32_t Max, int32_t Step);
     void SetIntField(TMouseUpDownEdit* Field, int64_t Value);
@@ -308,11 +370,12 @@ private:
     TMediaProjekt* FIMehrSpurProject = nullptr;
     int64_t FNextCompareSettingsTime = 0;
     bool FExecuting = false;
-    // The renderer's values when the window was filled ("Cancel" puts them
-    // back) and whether there is a renderer.
-    TProjektScreenValues FScreenAtFill;
+    // Whether there is a renderer to preview on.
     bool FHasRenderer = false;
     bool FFillingGrid = false;
+    bool FEditsPending = false;
+    // The edited object's reserved entries as the frame's list.
+    std::unique_ptr<TZRLReservedTextureOrSurfaceList> FProjectReservedList;
     int32_t FSampleRate = 0;
 };
 

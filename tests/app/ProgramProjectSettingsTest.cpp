@@ -1,0 +1,175 @@
+// A project's display settings in the running program on the X display:
+// "Project settings..." from the menu bar, values changed on the video,
+// enhanced-rendering, reserved-resources, image and render-target and
+// show-network pages, "OK" puts them into force on the renderer, "Save
+// project" writes them, and the saved file opened again shows them.
+
+#include "editor/forms/mainwindow/Form_MehrspurEditor.h"
+#include "editor/forms/mainwindow/MainActions.h"
+#include "editor/forms/settings/Frame_ReservedResourcesManager.h"
+#include "editor/forms/settings/ProjektSettings_DLG.h"
+#include "model/clock/GlobalMedia_Manager.h"
+#include "model/project/ProjektSettings.h"
+#include "model/project/ProjektSettings_GlobalDevice.h"
+#include "render/devices/ZRL_D3D_Renderer.h"
+#include "render/devices/ZRL_ReservedTextureOrSurfaceList.h"
+#include "scene/Quovanta_LoadObjectCommand.h"
+#include "support/ProgramHarness.h"
+#include "support/TestEnv.h"
+#include "ui/forms/controls/ZRL_Components_Edit.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+namespace marlith {
+namespace programprojectsettings {
+
+using test::TProgramHarness;
+
+constexpr int64_t Second = 10'000'000;
+
+TForm_ProjektSettingsDialog* OpenProjectSettings(TProgramHarness& Harness) {
+    TFormMehrspurEditor* main = Harness.Program().MainWindow();
+    if (!main)
+        return nullptr;
+    QAction* entry = TProgramHarness::MenuEntry(
+        main->menuBar(), main->Actions().Action(QStringLiteral("Action_Project_ProjectSettings")));
+    if (!entry || entry->text() != QLatin1String("Project settings..."))
+        return nullptr;
+    entry->trigger();
+    TForm_ProjektSettingsDialog* dialog = nullptr;
+    TProgramHarness::RunUntil(
+        [&] {
+            TProjektSettingsDialog* d = ProjektSettingsDialog();
+            dialog = d ? d->Form_ProjektSettingsDialog() : nullptr;
+            return dialog && dialog->isVisible();
+        },
+        10000);
+    return dialog && dialog->isVisible() ? dialog : nullptr;
+}
+
+void Type(TMouseUpDownEdit* Field, const QString& Text) {
+    Field->setText(Text);
+    if (Field->OnExit)
+        Field->OnExit(Field);
+}
+
+TEST(TProgramProjectSettingsTest, DisplaySettingsAndReservedResourcesAreKeptWithTheProject) {
+    const QString folder = test::TestHome() + QStringLiteral("/shows/projectsettings");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString project = folder + QStringLiteral("/Display Show.KTR_Project_Quovanta_Veldt");
+    const QString reopened = folder + QStringLiteral("/Display Show again.KTR_Project_Quovanta_Veldt");
+    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second, {{QStringLiteral("TWaveSpurControl"), 80}}, {}));
+
+    TProgramHarness harness;
+    QString error;
+    ASSERT_TRUE(harness.Start(error)) << error.toStdString();
+    ASSERT_TRUE(harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+    TZRL_D3D_Renderer* renderer = harness.Program().Renderer();
+    ASSERT_NE(renderer, nullptr);
+
+    TForm_ProjektSettingsDialog* dialog = OpenProjectSettings(harness);
+    ASSERT_NE(dialog, nullptr);
+    TProjektSettingsClass* settings = dialog->AssignedProjektSettings();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_TRUE(dialog->windowTitle().startsWith(QStringLiteral("Project settings [Display Show")));
+
+    // Video, multibuffer, enhanced rendering, image and render-target
+    // defaults, the show-network option.
+    dialog->CheckBox_Video_FPSLimiter_Enabled->setChecked(true);
+    Type(dialog->Edit_Video_FPSLimiter_FPS, QStringLiteral("24"));
+    dialog->CheckBox_Video_Multibuffer_EnabledByDefault->setChecked(false);
+    Type(dialog->Edit_Video_Multibuffer_TotalLength, QStringLiteral("9000"));
+    dialog->ComboBox_FrameBlendingTechnique->setCurrentIndex(3);
+    dialog->CheckBox_UseShaders->setChecked(true);
+    dialog->CheckBox_CurvilinearProjection->setChecked(true);
+    dialog->MaxImageSizePresetChosen(dialog->ComboBox_MaxImagesizePresets->findText(QStringLiteral("1020x1020")));
+    dialog->CheckBox_RendertargetSize_OfBackbuffer->setChecked(false);
+    Type(dialog->Edit_RendertargetSize_Width, QStringLiteral("800"));
+    Type(dialog->Edit_RendertargetSize_Height, QStringLiteral("600"));
+    dialog->CheckBox_DownloadOnlyFilesUsedInLocalHeads->setChecked(true);
+    // Two entries on the reserved-resources page, the second removed again
+    // and a third one added.
+    TFrame_ZRL_D3D_Renderer_ReservedResourcesManager* frame = dialog->Frame_ReservedResources;
+    frame->AddClick();
+    frame->AddClick();
+    frame->VST_List->setCurrentItem(frame->VST_List->topLevelItem(1));
+    frame->RemoveClick();
+    frame->AddClick();
+    frame->OwnList().GetItem(1)->Size = 512;
+    frame->OwnList().GetItem(1)->IsVideoConverter = true;
+    dialog->Button_OK->click();
+    EXPECT_FALSE(dialog->isVisible());
+
+    const auto* display = DisplaySettingsOf(settings->GlobalDeviceSettings());
+    ASSERT_NE(display, nullptr);
+    EXPECT_EQ(display->Video_Multibuffer_TotalLength, 90'000'000);
+    EXPECT_EQ(display->NewImageMAX_Width, 1020);
+    EXPECT_EQ(display->ReservedResources,
+              (std::vector<TReservedResourceEntry>{{2, 1024, false, 0}, {2, 512, true, 0}}));
+    // New load commands take the project's image defaults.
+    TQuovantaLoadObjectSettings newCommand;
+    EXPECT_EQ(newCommand.MaxImageWidth, 1020);
+    EXPECT_EQ(newCommand.MaxImageHeight, 1020);
+    // In force on the renderer.
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return renderer->FUseShaders.load(); }, 5000));
+    EXPECT_EQ(renderer->FVideo_Multibuffer_TotalLength.load(), 90'000'000);
+    EXPECT_FALSE(renderer->FVideo_UseMultibufferVideoEngineByDefault.load());
+    EXPECT_TRUE(renderer->FVideo_FPSLimiter_Enabled.load());
+    EXPECT_EQ(renderer->FVideo_FPSLimiter_FPS.load(), 24);
+
+    // "Save project" from the menu writes the file.
+    TFormMehrspurEditor* main = harness.Program().MainWindow();
+    TGlobalMediaManager* gmm = harness.Program().MediaManager();
+    const QDateTime before = QFileInfo(project).lastModified();
+    QAction* save = TProgramHarness::MenuEntry(main->menuBar(),
+                                               main->Actions().Action(QStringLiteral("Action_Project_Saveproject")));
+    ASSERT_NE(save, nullptr);
+    save->trigger();
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] { return !gmm->GetIsBusyLoadingOrSaving() && QFileInfo(project).lastModified() != before; }, 20000));
+    const QString text = test::ReadUtf16File(project);
+    EXPECT_TRUE(text.contains(QStringLiteral("Video_Multibuffer_TotalLength=90000000"))) << text.left(400).toStdString();
+
+    // The saved file under a new name, opened again: the dialog shows the
+    // values and the project holds them.
+    ASSERT_TRUE(QFile::copy(project, reopened));
+    ASSERT_TRUE(harness.OpenProjectFromMenu(reopened, error)) << error.toStdString();
+    dialog = OpenProjectSettings(harness);
+    ASSERT_NE(dialog, nullptr);
+    TProjektSettingsClass* again = dialog->AssignedProjektSettings();
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again, settings);
+    const auto* reread = DisplaySettingsOf(again->GlobalDeviceSettings());
+    ASSERT_NE(reread, nullptr);
+    EXPECT_TRUE(reread->SameDataAs(*display));
+    EXPECT_EQ(dialog->Edit_Video_Multibuffer_TotalLength->text(), QStringLiteral("9000"));
+    EXPECT_FALSE(dialog->CheckBox_Video_Multibuffer_EnabledByDefault->isChecked());
+    EXPECT_EQ(dialog->ComboBox_FrameBlendingTechnique->currentIndex(), 3);
+    EXPECT_TRUE(dialog->CheckBox_UseShaders->isChecked());
+    EXPECT_TRUE(dialog->CheckBox_CurvilinearProjection->isChecked());
+    EXPECT_EQ(dialog->Edit_NewImageMAX_Width->text(), QStringLiteral("1020"));
+    EXPECT_FALSE(dialog->CheckBox_RendertargetSize_OfBackbuffer->isChecked());
+    EXPECT_EQ(dialog->Edit_RendertargetSize_Width->text(), QStringLiteral("800"));
+    EXPECT_TRUE(dialog->CheckBox_DownloadOnlyFilesUsedInLocalHeads->isChecked());
+    ASSERT_EQ(dialog->Frame_ReservedResources->VST_List->topLevelItemCount(), 2);
+    EXPECT_EQ(dialog->Frame_ReservedResources->VST_List->topLevelItem(1)->text(2), QStringLiteral("Video"));
+    dialog->Button_Cancel->click();
+
+    ASSERT_TRUE(harness.Stop(error)) << error.toStdString();
+}
+
+} // namespace programprojectsettings
+} // namespace marlith
