@@ -151,6 +151,12 @@ TQuovantaManager::TQuovantaManager(TQuovantaManagerOptions Options) : FOptions(s
         device->AttachRenderer(&r);
         TQuovanta_ObjectDevice::TEnvironment environment;
         environment.ObjectDevice = [this](int32_t Address) { return GetQuovanta_ObjectDevice(Address); };
+        environment.SceneDevice = [this](int32_t Address) { return GetQuovanta_SceneDevice(Address); };
+        environment.MaskCoordsDevice = [this](int32_t Address) { return GetQuovanta_MaskCoordsDevice(Address); };
+        environment.ModifierDevice = [this](int32_t Address) { return GetQuovanta_ModifierDevice(Address); };
+        environment.LightDevice = [this](int32_t Address) { return GetQuovanta_LightDevice(Address); };
+        environment.FogDevice = [this](int32_t Address) { return GetQuovanta_FogDevice(Address); };
+        environment.ScreenAspectRatio = [R = &r] { return R->FAspectRatio_Screen_Corrected.load(); };
         environment.WebCommandsChanged = [this] {
             std::lock_guard lock(FWebCommandsChanged_CS);
             if (FWebCommandsChanged)
@@ -163,7 +169,28 @@ TQuovantaManager::TQuovantaManager(TQuovantaManagerOptions Options) : FOptions(s
     FOwnsImageCache = Initialize_GlobalImageDateiManager();
     FCommandHooks = std::make_unique<TManagerCommandHooks>(*this);
     SetQuovantaCommandHooks(FCommandHooks.get());
-    r.EvPrepareScene = [this, R = &r](void*) { PrepareObjectDevices(R->FActualPlayPosition); };
+    // The frame: the used devices are prepared, drawn per head and reset.
+    // A handler that runs while the manager ends does nothing but give
+    // back what the frame holds.
+    r.EvPrepareScene = [this](void*) {
+        std::lock_guard pass(FObjectPass_CS);
+        if (FObjectPassEnabled)
+            DoPrepareScene();
+    };
+    r.EvRenderShadowMaps = [this](void*) {
+        std::lock_guard pass(FObjectPass_CS);
+        if (FObjectPassEnabled)
+            DoRenderShadowMaps();
+    };
+    r.EvRenderScene = [this](void*) {
+        std::lock_guard pass(FObjectPass_CS);
+        if (FObjectPassEnabled)
+            DoRenderScene();
+    };
+    r.EvFinishedRendering = [this](void*) {
+        std::lock_guard pass(FObjectPass_CS);
+        DoFinishedRendering();
+    };
     // 8.
     FQuovanta_ActiveSceneDevice = FQuovanta_SceneDevice[0].get();
     // The image objects find the devices through the directory.
@@ -289,32 +316,6 @@ void TQuovantaManager::IdleAction(QObject* /*Sender*/, int64_t IdleTime) {
                 cache->IdleAction(IdleTime);
     } catch (const std::exception& e) {
         Log(QStringLiteral("TQuovantaManager.IdleAction exception: ") + QString::fromUtf8(e.what()));
-    }
-}
-
-void TQuovantaManager::PrepareObjectDevices(int64_t Position) {
-    std::lock_guard pass(FObjectPass_CS);
-    if (!FObjectPassEnabled)
-        return;
-    TGlobalMediaManager* gmm = GlobalMediaManager();
-    TCommandListmanager* clm = gmm ? gmm->CommandListManager() : nullptr;
-    if (!clm) {
-        // Without a show every object lets its command go.
-        for (auto& device : FQuovanta_ObjectDevice) {
-            device->BeginFrame();
-            device->LetCommandsGo();
-            device->ReleaseFinishedImages();
-        }
-        return;
-    }
-    // The frame reads the command lists under shared access and never waits
-    // long for it: a frame without the pass keeps the last hand-over.
-    TCommandListAccessGuard access(clm, false, 20);
-    if (!access.Granted() || gmm->CommandListManager() != clm)
-        return;
-    for (auto& device : FQuovanta_ObjectDevice) {
-        device->BeginFrame();
-        device->Update_Object(Position);
     }
 }
 

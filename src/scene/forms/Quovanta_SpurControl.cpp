@@ -5,6 +5,7 @@
 #include "model/clock/GlobalMedia_Manager.h"
 #include "model/project/ProjektSettings.h"
 #include "scene/Quovanta_LoadObjectCommand.h"
+#include "scene/Quovanta_CommandClassLists.h"
 #include "timeline/forms/MehrSpurControl.h"
 
 #include <algorithm>
@@ -199,7 +200,10 @@ void RegisterQuovantaSpurControlClasses() {
     static const bool done = [] {
         RegisterQuovantaCommandClasses();
         RegisterSpurControlClass(QuovantaGlobalSpurControlClass());
-        RegisterSpurControlClass(QuovantaObjectSpurControlClass());
+        RegisterSpurControlClass(QuovantaObjectSpurControlClass(),
+                                 [](TSpurControlClass, TCommandListmanager& Manager, int32_t Address) {
+                                     return QuovantaObjectTrackContainsCommands(Manager, Address);
+                                 });
         RegisterSpurControlCreator(QuovantaGlobalSpurControlClass(), [](TMehrSpurControl* T, QWidget* P) {
             return static_cast<TCustomSpurControl*>(new TQuovantaGlobalSpurControl(T, P));
         });
