@@ -5,6 +5,7 @@
 // output window, grabbed from the screen at two play positions, shows the
 // faded quads as they are computed here from the same commands.
 
+#include "core/Global_Log.h"
 #include "model/clock/GlobalMedia_Manager.h"
 #include "model/commands/CommandList_Manager.h"
 #include "model/commands/CommandList_Manager_Access.h"
@@ -138,7 +139,9 @@ TEST_F(TProgramDeviceFrameTest, TheOutputShowsTheFadedObjectsOfTheShow) {
     // The used objects follow the project.
     EXPECT_TRUE(TProgramHarness::RunUntil(
         [&] { return manager->UsedDeviceAddresses() == std::vector<int32_t>{AddressA, AddressB}; }, 20000))
-        << "used addresses: " << manager->UsedDeviceAddresses().size();
+        << "used addresses: " << manager->UsedDeviceAddresses().size() << ", busy text: "
+        << renderer->BusyLoadingStr().toStdString() << ", timing: " << manager->PrepareFrameTimeStr().toStdString()
+        << "\n" << Get_Log().right(3000).toStdString();
 
     gmm->SetPlayPosition(Second / 2);
     TZRL_D3D_Image* imageA = manager->GetQuovanta_ObjectDevice(AddressA)->QuovantaDrawer()->ScreenImage();
@@ -234,7 +237,10 @@ TEST_F(TProgramDeviceFrameTest, TheOutputShowsTheFadedObjectsOfTheShow) {
         const bool shown = TProgramHarness::RunUntil([&] { return check(position, a, b, nullptr); }, 20000);
         if (!shown)
             check(position, a, b, &report);
-        EXPECT_TRUE(shown) << report.toStdString() << "\n" << manager->PrepareFrameTimeStr().toStdString();
+        EXPECT_TRUE(shown) << report.toStdString() << "\n" << manager->PrepareFrameTimeStr().toStdString()
+                           << "\nobject A drawn: " << manager->GetQuovanta_ObjectDevice(AddressA)->QuovantaDrawer()->DrawObject.load()
+                           << ", alpha " << manager->GetQuovanta_ObjectDevice(AddressA)->Status.S.AmbientColor.a
+                           << ", position " << manager->GetQuovanta_ObjectDevice(AddressA)->Status.S.Pos.x;
     }
     EXPECT_TRUE(manager->PrepareFrameTimeStr().contains(QStringLiteral("Prepared 02 of 02 objects")))
         << manager->PrepareFrameTimeStr().toStdString();

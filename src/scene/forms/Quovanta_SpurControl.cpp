@@ -199,17 +199,20 @@ TCustomCommand* TQuovantaCustomSpurControl::CreateCommandAtPosition(
 void RegisterQuovantaSpurControlClasses() {
     static const bool done = [] {
         RegisterQuovantaCommandClasses();
-        RegisterSpurControlClass(QuovantaGlobalSpurControlClass());
-        RegisterSpurControlClass(QuovantaObjectSpurControlClass(),
-                                 [](TSpurControlClass, TCommandListmanager& Manager, int32_t Address) {
-                                     return QuovantaObjectTrackContainsCommands(Manager, Address);
-                                 });
         RegisterSpurControlCreator(QuovantaGlobalSpurControlClass(), [](TMehrSpurControl* T, QWidget* P) {
             return static_cast<TCustomSpurControl*>(new TQuovantaGlobalSpurControl(T, P));
         });
         RegisterSpurControlCreator(QuovantaObjectSpurControlClass(), [](TMehrSpurControl* T, QWidget* P) {
             return static_cast<TCustomSpurControl*>(new TQuovantaObjectSpurControl(T, P));
         });
+        // After the creators, which bind the classes without a test: the
+        // scene manager's used addresses are those of object tracks that
+        // hold commands.
+        RegisterSpurControlClass(QuovantaGlobalSpurControlClass());
+        RegisterSpurControlClass(QuovantaObjectSpurControlClass(),
+                                 [](TSpurControlClass, TCommandListmanager& Manager, int32_t Address) {
+                                     return QuovantaObjectTrackContainsCommands(Manager, Address);
+                                 });
         return true;
     }();
     (void)done;
