@@ -172,21 +172,16 @@ TQuovantaManager::TQuovantaManager(TQuovantaManagerOptions Options) : FOptions(s
     // The frame: the used devices are prepared, drawn per head and reset.
     // A handler that runs while the manager ends does nothing but give
     // back what the frame holds.
-    r.EvPrepareScene = [this](void*) {
-        std::lock_guard pass(FObjectPass_CS);
-        if (FObjectPassEnabled)
-            DoPrepareScene();
+    const auto guarded = [this](void (TQuovantaManager::*Handler)()) {
+        return [this, Handler](void*) {
+            std::lock_guard pass(FObjectPass_CS);
+            if (FObjectPassEnabled)
+                (this->*Handler)();
+        };
     };
-    r.EvRenderShadowMaps = [this](void*) {
-        std::lock_guard pass(FObjectPass_CS);
-        if (FObjectPassEnabled)
-            DoRenderShadowMaps();
-    };
-    r.EvRenderScene = [this](void*) {
-        std::lock_guard pass(FObjectPass_CS);
-        if (FObjectPassEnabled)
-            DoRenderScene();
-    };
+    r.EvPrepareScene = guarded(&TQuovantaManager::DoPrepareScene);
+    r.EvRenderShadowMaps = guarded(&TQuovantaManager::DoRenderShadowMaps);
+    r.EvRenderScene = guarded(&TQuovantaManager::DoRenderScene);
     r.EvFinishedRendering = [this](void*) {
         std::lock_guard pass(FObjectPass_CS);
         DoFinishedRendering();

@@ -55,6 +55,18 @@ int CompareDrawKey(const TQuovanta_ObjectDevice& A, const TQuovanta_ObjectDevice
     return 0;
 }
 
+// The pass loop every participant runs: it takes the next index from the
+// shared counter until the list is exhausted, so each element is handled
+// once, by whichever participant takes its index first.
+template <class F> void TakeIndices(std::atomic<int32_t>& Counter, size_t Count, F&& Work) {
+    for (;;) {
+        const int32_t i = Counter.fetch_add(1) + 1;
+        if (i >= int32_t(Count))
+            return;
+        Work(size_t(i));
+    }
+}
+
 TCommandListmanager* ShowCommandListManager() {
     TGlobalMediaManager* gmm = GlobalMediaManager();
     return gmm ? gmm->CommandListManager() : nullptr;
@@ -254,13 +266,9 @@ void TQuovantaManager::RunPass(void (TQuovantaManager::*Step)()) {
 void TQuovantaManager::PrepareWork_Object() {
     if (ProgramStartingOrClosing())
         return;
-    const int64_t position = FFramePlayPosition;
-    for (;;) {
-        const int32_t i = FRenderPrepareHelperCurrentIndex.fetch_add(1) + 1;
-        if (i >= int32_t(FUsedDevicesList.size()))
-            return;
-        TQuovanta_ObjectDevice& d = *FQuovanta_ObjectDevice[size_t(FUsedDevicesList[size_t(i)])];
-        const bool drawn = d.Update_Object(position);
+    TakeIndices(FRenderPrepareHelperCurrentIndex, FUsedDevicesList.size(), [this](size_t i) {
+        TQuovanta_ObjectDevice& d = *FQuovanta_ObjectDevice[size_t(FUsedDevicesList[i])];
+        const bool drawn = d.Update_Object(FFramePlayPosition);
         if (!drawn)
             d.Actual_DrawingIndex.store(-1);
         const bool prepare = d.Actual_LoadObjectCommand() != nullptr;
@@ -271,43 +279,34 @@ void TQuovantaManager::PrepareWork_Object() {
             if (prepare)
                 FPrepareList_ObjectDevices.push_back(&d);
         }
-    }
+    });
 }
 
 void TQuovantaManager::PrepareWork_DeviceBasics() {
     if (ProgramStartingOrClosing())
         return;
-    for (;;) {
-        const int32_t i = FRenderPrepareHelperCurrentIndex.fetch_add(1) + 1;
-        if (i >= int32_t(FUsedDevicesList.size()))
-            return;
-        FQuovanta_ObjectDevice[size_t(FUsedDevicesList[size_t(i)])]->Update_DeviceBasics(FFramePlayPosition);
-    }
+    TakeIndices(FRenderPrepareHelperCurrentIndex, FUsedDevicesList.size(), [this](size_t i) {
+        FQuovanta_ObjectDevice[size_t(FUsedDevicesList[i])]->Update_DeviceBasics(FFramePlayPosition);
+    });
 }
 
 void TQuovantaManager::PrepareWork_Device() {
     if (ProgramStartingOrClosing())
         return;
-    for (;;) {
-        const int32_t i = FRenderPrepareHelperCurrentIndex.fetch_add(1) + 1;
-        if (i >= int32_t(FPrepareList_ObjectDevices.size()))
-            return;
-        TQuovanta_ObjectDevice& d = *FPrepareList_ObjectDevices[size_t(i)];
+    TakeIndices(FRenderPrepareHelperCurrentIndex, FPrepareList_ObjectDevices.size(), [this](size_t i) {
+        TQuovanta_ObjectDevice& d = *FPrepareList_ObjectDevices[i];
         d.Update_Device(FFramePlayPosition);
         if (TZRL_Object_Drawer* drawer = d.QuovantaDrawer())
             drawer->PrepareDrawing();
-    }
+    });
 }
 
 void TQuovantaManager::PrepareWork_ResetStatus() {
     if (ApplicationTerminating.load())
         return;
-    for (;;) {
-        const int32_t i = FRenderPrepareHelperCurrentIndex.fetch_add(1) + 1;
-        if (i >= int32_t(FUsedDevicesList.size()))
-            return;
-        FQuovanta_ObjectDevice[size_t(FUsedDevicesList[size_t(i)])]->Reset_Status(false);
-    }
+    TakeIndices(FRenderPrepareHelperCurrentIndex, FUsedDevicesList.size(), [this](size_t i) {
+        FQuovanta_ObjectDevice[size_t(FUsedDevicesList[i])]->Reset_Status(false);
+    });
 }
 
 // ---------------------------------------------------------------------------
