@@ -4,6 +4,8 @@
 
 #include "core/Global_StartupManager.h"
 #include "model/commands/CommandList_Manager_Conversion.h"
+#include "model/commands/CommandList_Manager.h"
+#include "model/commands/CommandList_Manager_List.h"
 #include "model/commands/CommandList_Manager_Registry.h"
 #include "model/commands/SubTrack_Commands.h"
 #include "scene/Quovanta_FadeCommands.h"
@@ -80,6 +82,13 @@ const std::vector<TCommandClass>& QuovantaObjectSubTrackOrderList() {
 }
 const std::vector<TCommandClass>& QuovantaObjectCommandClassList() {
     return Lists().ObjectClasses;
+}
+
+bool QuovantaObjectTrackContainsCommands(TCommandListmanager& Manager, int32_t Address) {
+    for (TCommandClass c : QuovantaObjectCommandClassList())
+        if (TCommandList* list = Manager.GetCommandList(c, Address, false); list && list->CommandCount() > 0)
+            return true;
+    return false;
 }
 
 void RegisterQuovantaCommandClasses() {

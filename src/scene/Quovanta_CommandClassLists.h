@@ -9,6 +9,8 @@
 
 namespace marlith {
 
+class TCommandListmanager;
+
 // The sub-track order lists (an entry may be empty) and the command class
 // lists (the same classes without the empty entries). Empty until
 // RegisterQuovantaCommandClasses ran.
@@ -16,6 +18,10 @@ const std::vector<TCommandClass>& QuovantaGlobalSubTrackOrderList();
 const std::vector<TCommandClass>& QuovantaGlobalCommandClassList();
 const std::vector<TCommandClass>& QuovantaObjectSubTrackOrderList();
 const std::vector<TCommandClass>& QuovantaObjectCommandClassList();
+
+// Whether the object track of Address holds commands of any class of the
+// object track's list (the track class's test for the used addresses).
+bool QuovantaObjectTrackContainsCommands(TCommandListmanager& Manager, int32_t Address);
 
 // Once per process: binds every listed class to its entry of the class
 // registry (so projects holding such commands load and save them), builds

@@ -25,6 +25,11 @@ namespace marlith {
 
 class TCommandListmanager;
 class TCustomCommand;
+class TQuovanta_SceneDevice;
+class TQuovanta_MaskCoordsDevice;
+class TQuovanta_ModifierDevice;
+class TQuovanta_LightDevice;
+class TQuovanta_FogDevice;
 class TZRL_D3D_Renderer;
 class TZRL_Object_Drawer;
 class TWavePeakDataSet;
@@ -48,6 +53,11 @@ public:
     // The custom settings, then the display settings and the reserved list.
     void SaveValues(TSectionItemDatei& ProjektDatei) override;
     void LoadValues(TSectionItemDatei& ProjektDatei) override;
+    // The frame's pass: the background colour and alpha and the backbuffer
+    // blur of the global track's commands at APosition.
+    void Update_Device(int64_t APosition);
+    // Where the commands are (empty: the show's).
+    std::function<TCommandListmanager*()> CommandListManager;
 
 private:
     std::unique_ptr<TQuovanta_GlobalDeviceSettings> FSettings;
@@ -97,6 +107,16 @@ public:
         // The global device's size of a render target of default size: the
         // output's size (OfBackbuffer) or Width x Height.
         std::function<void(bool& OfBackbuffer, int32_t& Width, int32_t& Height)> DefaultRendertargetSize;
+        // The other devices the object links to by address (nullptr outside
+        // 0..299); empty: no such devices.
+        std::function<TQuovanta_SceneDevice*(int32_t Address)> SceneDevice;
+        std::function<TQuovanta_MaskCoordsDevice*(int32_t Address)> MaskCoordsDevice;
+        std::function<TQuovanta_ModifierDevice*(int32_t Address)> ModifierDevice;
+        std::function<TQuovanta_LightDevice*(int32_t Address)> LightDevice;
+        std::function<TQuovanta_FogDevice*(int32_t Address)> FogDevice;
+        // The aspect ratio the camera projects with (empty: the renderer's
+        // corrected screen aspect ratio, 16:9 without a renderer).
+        std::function<float()> ScreenAspectRatio;
     };
     void SetEnvironment(TEnvironment Value) { FEnvironment = std::move(Value); }
     // Makes the object drawer of this address on Renderer; DetachRenderer
@@ -149,6 +169,57 @@ public:
     void PeakDataUpdateConfiguration(int32_t WavePlayerNr);
     void Draw();
 
+    // ---- The frame's value passes (Quovanta_ObjectDevice_Update.cpp) -------
+    // Each of the three runs once per frame (the caller that raises its
+    // counter to 1 runs it): the set-parameters command in force and the
+    // links it names; the colour, alpha, position, rotation, scale, video
+    // offset and render-target fades; the material, autoscroller and shader
+    // fades.
+    void Update_SetParameters(int64_t APosition);
+    void Update_Status(int64_t APosition);
+    void Update_FadeParameters(int64_t APosition);
+    // The same-address devices and the drawer's per-frame data; returns
+    // whether the drawer draws the object (as on entry).
+    bool Update_DeviceBasics(int64_t APosition);
+    // What the linked mask-coordinate, modifier, light and fog devices
+    // changed (once per frame).
+    void Update_Device(int64_t APosition);
+    // The object's world matrix, on top of its parent's (guarded against
+    // cycles of parents).
+    void Update_WorldMatrix(int64_t APosition);
+    // The camera the object is drawn with and its projected centre.
+    void Update_Scene(int64_t APosition, bool SearchRekursive, bool ForcedEnter);
+    // A new frame: changed marks and once-per-frame guards are cleared.
+    void Reset_Status(bool Forced);
+    // The status every reset and fade starts from (full colour and alpha).
+    static const TQuovanta_ObjectDeviceStatus& DefaultStatus();
+    // The alpha-test reference of a faded single: truncated toward zero and
+    // held within 0..255.
+    static uint32_t AlphaRefValueOf(float Value);
+    // Adds (operation 0) or multiplies (operation 1) a shader channel's
+    // values into the variable it is assigned to; other operations and
+    // variable numbers of 55 or more change nothing.
+    static void CombineShaderChannel(const TZRL_ShaderSetParameter& Assignment, const float* Work,
+                                     TZRL_ShaderFadeParametersStatus& Shader);
+    // The camera's rotation matrix, direction, up, position and target
+    // vectors from its position and rotation (degrees, about Z, then Y,
+    // then X).
+    static void ComputeCamera(TCameraCompleteStatus& Cam);
+    // The object's origin through view and projection, x and y divided by
+    // the depth; (0, 0) in x and y for a point at or behind the camera.
+    static TD3DVector ProjectedCenter(const TD3DMatrix& WorldView, const TD3DMatrix& Projection);
+    // Flags of the next value passes.
+    std::atomic<bool> NeedsUpdate_SetParameters{true};
+    std::atomic<bool> NeedsUpdate_CompleteStatus{true};
+    // The place in the frame's sorted draw list (-1: not drawn).
+    std::atomic<int32_t> Actual_DrawingIndex{-1};
+    int32_t Actual_DrawingOrder() const { return FActual_DrawingOrder.load(); }
+    TCustomCommand* Actual_ObjectSetParametersCommand() const { return FActual_ObjectSetParametersCommand; }
+    // The live-clock base and start time of the stream the object shows
+    // (negative: none).
+    int64_t LiveStreamBaseTime() const { return FMerker_LiveStreamBaseTime.load(); }
+    int64_t LiveStreamStartZeit() const { return FMerker_LiveStreamStartZeit; }
+
     // The web entry: compares the caller's values with the device's (false
     // when all equal) and copies the device's into them.
     bool KTR_WEB_Server_GetData(bool& CommandInList, QString& Command_ID, QString& Command_MediaType,
@@ -176,6 +247,18 @@ private:
 
     TQuovanta_ObjectDeviceSettings FSettings = 0;
     std::array<std::unique_ptr<TWavePeakDataSet>, 4> FPeakData;
+    // The value passes' state (Quovanta_ObjectDevice_Update.cpp).
+    std::atomic<int32_t> FUpdate_SetParameters_Prepared{0}, FUpdate_Status_Prepared{0},
+        FUpdate_FadeParameters_Prepared{0};
+    bool FUpdate_WorldMatrix_Rekursion = false;
+    bool FUpdate_Scene_Prepared = false;
+    std::atomic<int32_t> FActual_DrawingOrder{0};
+    TCustomCommand* FActual_ObjectSetParametersCommand = nullptr;
+    bool FActual_LightInvertNormalVectors = false;
+    // The mask-coordinate status each mask slot copied last.
+    std::array<const TQuovanta_MaskCoordsDeviceStatus*, 3> FActual_MaskCoordsSource{};
+    // The scene record the camera was taken from last.
+    const TQuovanta_SceneDeviceStatus* FActual_SceneSource = nullptr;
     std::atomic<int32_t>* FImagePrepared;
     std::atomic<int32_t> FUpdate_Object_Prepared{0};
     std::atomic<int32_t> FOwnImagePrepared{0};

@@ -177,6 +177,12 @@ TQuovantaManager::TQuovantaManager(TQuovantaManagerOptions Options) : FOptions(s
         device->AttachRenderer(&r);
         TQuovanta_ObjectDevice::TEnvironment environment;
         environment.ObjectDevice = [this](int32_t Address) { return GetQuovanta_ObjectDevice(Address); };
+        environment.SceneDevice = [this](int32_t Address) { return GetQuovanta_SceneDevice(Address); };
+        environment.MaskCoordsDevice = [this](int32_t Address) { return GetQuovanta_MaskCoordsDevice(Address); };
+        environment.ModifierDevice = [this](int32_t Address) { return GetQuovanta_ModifierDevice(Address); };
+        environment.LightDevice = [this](int32_t Address) { return GetQuovanta_LightDevice(Address); };
+        environment.FogDevice = [this](int32_t Address) { return GetQuovanta_FogDevice(Address); };
+        environment.ScreenAspectRatio = [R = &r] { return R->FAspectRatio_Screen_Corrected.load(); };
         environment.WebCommandsChanged = [this] {
             std::lock_guard lock(FWebCommandsChanged_CS);
             if (FWebCommandsChanged)
@@ -219,7 +225,20 @@ TQuovantaManager::TQuovantaManager(TQuovantaManagerOptions Options) : FOptions(s
     FOwnsImageCache = Initialize_GlobalImageDateiManager();
     FCommandHooks = std::make_unique<TManagerCommandHooks>(*this);
     SetQuovantaCommandHooks(FCommandHooks.get());
+    // The frame: the used devices are prepared, drawn per head and reset.
+    // A handler that runs while the manager ends does nothing but give
+    // back what the frame holds.
+    const auto guarded = [this](void (TQuovantaManager::*Handler)()) {
+        return [this, Handler](void*) {
+            std::lock_guard pass(FObjectPass_CS);
+            if (FObjectPassEnabled)
+                (this->*Handler)();
+        };
+    };
     r.EvPrepareScene = [this, R = &r](void*) {
+        std::lock_guard pass(FObjectPass_CS);
+        if (!FObjectPassEnabled)
+            return;
         // A frame shows the media manager's current position, which the
         // scene and its video players then follow (the manager hands this
         // one its position only when the transport jumps); frame by frame
@@ -230,7 +249,13 @@ TQuovantaManager::TQuovantaManager(TQuovantaManagerOptions Options) : FOptions(s
             R->FActualPlayPosition = position;
             R->FActualPlayPositionMS = position / 10000;
         }
-        PrepareObjectDevices(R->FActualPlayPosition);
+        DoPrepareScene();
+    };
+    r.EvRenderShadowMaps = guarded(&TQuovantaManager::DoRenderShadowMaps);
+    r.EvRenderScene = guarded(&TQuovantaManager::DoRenderScene);
+    r.EvFinishedRendering = [this](void*) {
+        std::lock_guard pass(FObjectPass_CS);
+        DoFinishedRendering();
     };
     // 8.
     FQuovanta_ActiveSceneDevice = FQuovanta_SceneDevice[0].get();
@@ -358,32 +383,6 @@ void TQuovantaManager::IdleAction(QObject* /*Sender*/, int64_t IdleTime) {
                 cache->IdleAction(IdleTime);
     } catch (const std::exception& e) {
         Log(QStringLiteral("TQuovantaManager.IdleAction exception: ") + QString::fromUtf8(e.what()));
-    }
-}
-
-void TQuovantaManager::PrepareObjectDevices(int64_t Position) {
-    std::lock_guard pass(FObjectPass_CS);
-    if (!FObjectPassEnabled)
-        return;
-    TGlobalMediaManager* gmm = GlobalMediaManager();
-    TCommandListmanager* clm = gmm ? gmm->CommandListManager() : nullptr;
-    if (!clm) {
-        // Without a show every object lets its command go.
-        for (auto& device : FQuovanta_ObjectDevice) {
-            device->BeginFrame();
-            device->LetCommandsGo();
-            device->ReleaseFinishedImages();
-        }
-        return;
-    }
-    // The frame reads the command lists under shared access and never waits
-    // long for it: a frame without the pass keeps the last hand-over.
-    TCommandListAccessGuard access(clm, false, 20);
-    if (!access.Granted() || gmm->CommandListManager() != clm)
-        return;
-    for (auto& device : FQuovanta_ObjectDevice) {
-        device->BeginFrame();
-        device->Update_Object(Position);
     }
 }
 

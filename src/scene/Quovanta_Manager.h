@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class QWindow;
 
@@ -37,6 +38,7 @@ class TZRL_RenderPrepareHelperThreadManager;
 class TQuovanta_ImageDeviceDirectory;
 class TZRLClock;
 class TQuovantaCommandHooks;
+class TCommandListmanager;
 
 using PQuovantaManagerSettings = TQuovantaManagerSettings*;
 
@@ -121,11 +123,6 @@ public:
     bool RendererAnyObjectLoadingOrBusy() override;
 
     // ---- Objects ------------------------------------------------------------
-    // The frame's object pass (run by the renderer's frame thread before it
-    // draws): every object device takes the load command in force at
-    // Position and hands it to its drawer. Skipped while the command lists
-    // are busy elsewhere.
-    void PrepareObjectDevices(int64_t Position);
     // Reloads the changed images of every object device; true when one
     // changed. False while the program is not the active application or the
     // screen is off.
@@ -136,6 +133,54 @@ public:
     // web server raises its change tag with it.
     void SetWebCommandsChangedHook(std::function<void()> Hook);
     void BreakSlowSpeedRenderingWait() override;
+
+    // ---- The frame (Quovanta_UsedDevices.cpp) -------------------------------
+    // The renderer's frame thread calls these once per frame in this order
+    // (DoRenderScene once per head drawn): the used object devices turn the
+    // commands at the play position into their status records on the worker
+    // pool, the draw list is sorted and drawn, and the frame's locks are
+    // given back.
+    void DoPrepareScene();
+    void DoRenderShadowMaps();
+    void DoRenderScene();
+    void DoFinishedRendering();
+    // Rebuilds the list of object addresses that hold commands when the
+    // show's command lists or their addresses changed, or when forced.
+    void CalculateUsedDevicesList(bool ForcedUpdate);
+    void Used_ObjectDevices_Enter() { FUsedDeviceListAccess.lock(); }
+    void Used_ObjectDevices_Leave() { FUsedDeviceListAccess.unlock(); }
+    TQuovanta_ObjectDevice* GetUsed_ObjectDevice(int32_t Index);
+    int32_t Used_ObjectDevices_Count();
+    // A copy of the used addresses, in their order.
+    std::vector<int32_t> UsedDeviceAddresses();
+    // The frame's draw list as drawn (valid while the frame is prepared).
+    const std::vector<TQuovanta_ObjectDevice*>& DrawList() const { return FDrawList_ObjectDevices; }
+    bool FramePrepared() const { return FFramePrepared; }
+    // The timing line of the last prepared frame.
+    QString PrepareFrameTimeStr() const;
+    // Another used object (not aAddress) that shows the same live stream
+    // from aStartZeit at aPlayPosition gives its base time; false when none.
+    bool FindLiveStreamBaseTimeInUseAndSyncToIt(int32_t aAddress, int64_t aStartZeit, int64_t aPlayPosition,
+                                                int64_t& aLiveStreamBaseTime);
+    // Negative when A is drawn before B: an object drawing into a render
+    // target before the others, into another's target before that one;
+    // then lower draw order, greater depth, lower alpha, lower colour alpha
+    // and lower address first (compared exactly).
+    static int CompareDrawOrder(const TQuovanta_ObjectDevice* A, const TQuovanta_ObjectDevice* B);
+    // Sorts a draw list: objects drawing into render targets first, each
+    // before the object whose target it draws into (in a cycle the earlier
+    // by the other rules comes first), then the rest by the other rules.
+    static void SortDrawList(std::vector<TQuovanta_ObjectDevice*>& List);
+    // The busy text after Current when no frame could be prepared: the
+    // progress in percent while the progress window shows, else "busy"
+    // with one more dot per frame, starting again after 20 characters.
+    static QString NextBusyText(const QString& Current, bool ProgressShowing, int64_t Position, int64_t Maximum);
+    // The shared progress window's position and maximum while it shows
+    // (empty: it never shows).
+    std::function<bool(int64_t& Position, int64_t& Maximum)> ProgressWindowState;
+    // Whether head Head draws objects of a load command with this head
+    // list (empty: an empty list means every head, else the list holds it).
+    std::function<bool(int32_t Head, const std::vector<int32_t>& Heads)> IsHeadInList;
 
     // ---- Settings exchanged with the project --------------------------------
     TQuovantaManagerSettings GetSettings() const override;
@@ -314,12 +359,42 @@ private:
     std::unique_ptr<TQuovantaCommandHooks> FCommandHooks;
     // The manager made the program's image cache and frees it.
     bool FOwnsImageCache = false;
-    // Held by the object pass; the manager's end waits for a running pass
-    // and stops further ones.
+    // Held by the frame's handlers; the manager's end waits for a running
+    // one and stops further ones.
     std::mutex FObjectPass_CS;
     bool FObjectPassEnabled = true;
     std::mutex FWebCommandsChanged_CS;
     std::function<void()> FWebCommandsChanged;
+
+    // The frame's state (Quovanta_UsedDevices.cpp). The used list is read
+    // by other threads under FUsedDeviceListAccess; the draw and prepare
+    // lists belong to the frame thread between DoPrepareScene and
+    // DoFinishedRendering, which holds FDrawDeviceListAccess for the while.
+    void ResetDevicesOfAddress(int32_t Address);
+    void RunPass(void (TQuovantaManager::*Step)());
+    void PrepareWork_Object();
+    void PrepareWork_DeviceBasics();
+    void PrepareWork_Device();
+    void PrepareWork_ResetStatus();
+    bool DrawsOnCurrentHead(TQuovanta_ObjectDevice& Device, bool AllowRenderTargets) const;
+    std::recursive_mutex FUsedDeviceListAccess;
+    std::mutex FDrawDeviceListAccess;
+    std::mutex FDrawListAddInternal;
+    std::vector<int32_t> FUsedDevicesList, FOldUsedDevicesList;
+    // Addresses that left the used list: their devices give back the images
+    // of their last hand-over once the loader has let go of them.
+    std::vector<int32_t> FLeftDevicesList;
+    std::vector<TQuovanta_ObjectDevice*> FDrawList_ObjectDevices, FPrepareList_ObjectDevices;
+    TCommandListmanager* FActual_CommandListManager = nullptr;
+    bool FFramePrepared = false, FFrameHasCommandListAccess = false, FFrameLeaveActualValuesCS = false;
+    std::atomic<bool> FCurrentFrameCompletetlyRendered{false};
+    uint32_t FWaitingTimeForCommandListAccess = 2000;
+    bool FUseMultithreadingForThisFrame = false;
+    std::atomic<int32_t> FRenderPrepareHelperCurrentIndex{-1};
+    int64_t FFramePlayPosition = 0;
+    int32_t FThreadIndex = -1;
+    mutable std::mutex FPrepareFrameTimeStr_CS;
+    QString FPrepareFrameTimeStr;
 };
 
 // The program's scene manager while the media manager has one.

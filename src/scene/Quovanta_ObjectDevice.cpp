@@ -18,6 +18,7 @@
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "render/devices/ZRL_D3D_Renderer_Unit.h"
 #include "render/devices/ZRL_Renderer_Types_Log.h"
+#include "render/devices/ZRL_Renderer_Types_Math.h"
 #include "render/objects/ZRL_Bitmap_Class.h"
 #include "render/objects/ZRL_D3D_Image.h"
 #include "render/objects/ZRL_D3D_Object.h"
@@ -73,6 +74,8 @@ TQuovanta_ObjectDevice::TQuovanta_ObjectDevice(int32_t AAddress, PDevice_CustomS
       FImagePrepared(ImagePrepared ? ImagePrepared : &FOwnImagePrepared), FImpl(std::make_unique<TImpl>()) {
     Status.Address = AAddress;
     Status.S = DefaultObjectStatus();
+    D3DMatrixIdentity(Status.Actual_WorldMatrix_Basic);
+    D3DMatrixIdentity(Status.Actual_WorldMatrix);
     SceneStatus = MakeInitialCompleteSceneDeviceStatus();
     FActual_IndexObjectToDraw_Soll = FActual_IndexObjectToDraw_Ist = AAddress;
     FKTR_WEB_Server_Command_ID = QStringLiteral("D[") + QString::number(AAddress) + QLatin1Char(']');
@@ -117,6 +120,9 @@ const TZRL_D3D_ImageValues& TQuovanta_ObjectDevice::Actual_ImageValues() const {
 
 void TQuovanta_ObjectDevice::BeginFrame() {
     FUpdate_Object_Prepared.store(0);
+    FUpdate_SetParameters_Prepared.store(0);
+    FUpdate_Status_Prepared.store(0);
+    FUpdate_FadeParameters_Prepared.store(0);
     FImagePrepared->store(0);
 }
 
@@ -215,6 +221,9 @@ bool TQuovanta_ObjectDevice::Update_Object(int64_t APosition) {
     bool drawn = drawer && drawer->DrawObject.load();
     try {
         drawn = Update_Image(APosition, false);
+        Update_SetParameters(APosition);
+        Update_Status(APosition);
+        Update_FadeParameters(APosition);
         // An object whose colour and alpha are all 0 is not drawn.
         const D3DCOLORVALUE& c = Status.S.AmbientColor;
         if (drawn && !(c.r > 0.0f || c.g > 0.0f || c.b > 0.0f || c.a > 0.0f))

@@ -434,11 +434,16 @@ void TZRL_Object_Drawer::PrepareCameraAndView(TZRL_MultiheadVisibility Multihead
                 w = static_cast<float>(H.Actual_RenderTargetViewport.Viewport9.Width);
                 hgt = static_cast<float>(H.Actual_RenderTargetViewport.Viewport9.Height);
             }
-            TD3DMatrix T;
-            D3DMatrixIdentity(T);
-            T.m[3][0] = -(1.0f / w) * 0.5f * screenAspect;
-            T.m[3][1] = (1.0f / hgt) * 0.5f;
-            PreMultiply(Q, T);
+            // The half-pixel shift needs the target's size: a head whose
+            // target size is not known yet keeps the plain projection rather
+            // than one divided by zero.
+            if (w > 0.0f && hgt > 0.0f) {
+                TD3DMatrix T;
+                D3DMatrixIdentity(T);
+                T.m[3][0] = -(1.0f / w) * 0.5f * screenAspect;
+                T.m[3][1] = (1.0f / hgt) * 0.5f;
+                PreMultiply(Q, T);
+            }
             Used_AmbientLight = ZRL_ColorValueToARGB(S.SceneAmbientLight);
         }
     }

@@ -7,6 +7,7 @@
 #include "scene/Quovanta_LoadObjectCommand.h"
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "model/commands/CommandList_Manager_Access.h"
+#include "scene/Quovanta_CommandClassLists.h"
 #include "timeline/forms/MehrSpurControl.h"
 #include "ui/forms/Form_KTRBaseClass.h"
 
@@ -276,14 +277,20 @@ void RegisterQuovantaSpurControlClasses() {
     static const bool done = [] {
         RegisterQuovantaCommandClasses();
         TQuovantaObjectLoadObjectCommand::SetFileDroppingMenu(ShowFileDroppingMenu);
-        RegisterSpurControlClass(QuovantaGlobalSpurControlClass());
-        RegisterSpurControlClass(QuovantaObjectSpurControlClass());
         RegisterSpurControlCreator(QuovantaGlobalSpurControlClass(), [](TMehrSpurControl* T, QWidget* P) {
             return static_cast<TCustomSpurControl*>(new TQuovantaGlobalSpurControl(T, P));
         });
         RegisterSpurControlCreator(QuovantaObjectSpurControlClass(), [](TMehrSpurControl* T, QWidget* P) {
             return static_cast<TCustomSpurControl*>(new TQuovantaObjectSpurControl(T, P));
         });
+        // After the creators, which bind the classes without a test: the
+        // scene manager's used addresses are those of object tracks that
+        // hold commands.
+        RegisterSpurControlClass(QuovantaGlobalSpurControlClass());
+        RegisterSpurControlClass(QuovantaObjectSpurControlClass(),
+                                 [](TSpurControlClass, TCommandListmanager& Manager, int32_t Address) {
+                                     return QuovantaObjectTrackContainsCommands(Manager, Address);
+                                 });
         return true;
     }();
     (void)done;

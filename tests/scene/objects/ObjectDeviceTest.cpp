@@ -21,6 +21,7 @@
 #include "media/ZRL_StreamingMediaDataObject.h"
 #include "scene/Quovanta_CommandClassLists.h"
 #include "scene/Quovanta_Devices.h"
+#include "scene/Quovanta_FadeCommands.h"
 #include "scene/Quovanta_ImageCache.h"
 #include "scene/Quovanta_LoadObjectCommand.h"
 #include "support/MediaClips.h"
@@ -261,9 +262,15 @@ TEST_F(ObjectDeviceTest, ASecondCallInAFrameAndAnAllZeroColour) {
     // The same frame again: the first answer, without running.
     Dev(12).Status.S.AmbientColor = {0.0f, 0.0f, 0.0f, 0.0f};
     EXPECT_TRUE(Dev(12).Update_Object(Second));
-    // A new frame: loaded, but its colour and alpha are all 0.
+    // A new frame: loaded, but its colour and alpha commands give all 0.
+    auto* colour = Add<TQuovantaObjectFadeColorRGBCommand>(0, 0, 12);
+    auto* alpha = Add<TQuovantaObjectFadeColorACommand>(0, 0, 12);
+    for (int32_t i = 0; i < 3; ++i)
+        colour->SetValue(i, 0.0f);
+    alpha->SetValue(0, 0.0f);
+    Manager->UpdateLists(true, true);
     EXPECT_FALSE(Frame(12, Second));
-    Dev(12).Status.S.AmbientColor = {0.0f, 0.0f, 0.0f, 0.5f};
+    alpha->SetValue(0, 0.5f);
     EXPECT_TRUE(Frame(12, Second));
 }
 

@@ -1,0 +1,42 @@
+// The global device's frame pass: the background the scene pass clears the
+// output with and the blur of the backbuffer texture, faded from the global
+// track's commands at the play position.
+
+#include "scene/Quovanta_Devices.h"
+
+#include "model/clock/GlobalMedia_Manager.h"
+#include "model/commands/CommandList_Manager.h"
+#include "model/commands/SubTrack_FadeEvaluation.h"
+#include "render/devices/ZRL_Renderer_Types_Log.h"
+#include "scene/Quovanta_FadeCommands.h"
+
+#include <exception>
+
+namespace marlith {
+
+void TQuovanta_GlobalDevice::Update_Device(int64_t APosition) {
+    try {
+        TCommandListmanager* clm = nullptr;
+        if (CommandListManager)
+            clm = CommandListManager();
+        else if (TGlobalMediaManager* gmm = GlobalMediaManager())
+            clm = gmm->CommandListManager();
+        if (!clm)
+            return;
+        TQuovanta_GlobalDeviceStatus& S = Status.S;
+        TQuovanta_GlobalDeviceStatus defaults = InitialGlobalDeviceStatus.S;
+        bool& changed = S.StatusChanged_GlobalDevice;
+        const auto fade = [&](TCommandClass Class, float* Dest, const float* Defaults, int32_t Count) {
+            CalcFadeValueFor_CustomSubTrackSetValueCommand(clm->GetCommandList(Class, Address(), false), APosition,
+                                                           Dest, Defaults, Count, &changed, nullptr, nullptr, -1);
+        };
+        fade(TQuovantaGlobalFadeBackgroundColorCommand::Class(), &S.Background_Color.r, &defaults.Background_Color.r, 3);
+        fade(TQuovantaGlobalFadeBackgroundAlphaCommand::Class(), &S.Background_Color.a, &defaults.Background_Color.a, 1);
+        fade(TQuovantaGlobalFadeDrawBackbufferTextureToBackbufferMotionBlurFactorCommand::Class(),
+             &S.DrawBackbufferTextureToBackbuffer_BlurFactor, &defaults.DrawBackbufferTextureToBackbuffer_BlurFactor, 1);
+    } catch (const std::exception& e) {
+        RendererLog(QStringLiteral("TQuovanta_GlobalDevice.Update_Device exception: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+} // namespace marlith
