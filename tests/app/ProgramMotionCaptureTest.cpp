@@ -1,0 +1,249 @@
+// Motion capture in the running program: a project with capture-input
+// commands opens and saves whole, and the show server's capture connection
+// runs the blob reports of its capture client through the current list,
+// whose command sends its text to the program's TCP/IP peers. Reports from
+// any other sender are dropped.
+
+#include "app/ProgramForms.h"
+#include "core/Global_Log.h"
+#include "editor/forms/mainwindow/Form_MehrspurEditor.h"
+#include "interactivity/ZRL_CaptureInputCommands.h"
+#include "interactivity/forms/Form_CaptureServer.h"
+#include "model/clock/GlobalMedia_Manager.h"
+#include "model/commands/CommandList_Manager.h"
+#include "model/commands/CommandList_Manager_List.h"
+#include "model/project/CommandList_Manager_Projekt.h"
+#include "network/links/Network_TextHelpers.h"
+#include "network/links/SimpleTCP.h"
+#include "network/links/forms/Form_KTR_TCPIP_Server.h"
+#include "network/shownet/KTR_LAN_Server.h"
+#include "scene/Quovanta_InteractivityCommands.h"
+#include "support/ProgramFixture.h"
+#include "support/ProgramProcess.h"
+
+#include <QFile>
+#include <QHostAddress>
+#include <QLineEdit>
+#include <QTcpSocket>
+#include <QUdpSocket>
+
+#include <gtest/gtest.h>
+
+namespace marlith {
+namespace programmotioncapture {
+
+using test::TProgramHarness;
+
+constexpr int64_t Second = 10000000;
+
+class TProgramMotionCaptureTest : public test::TProgramTest {};
+
+// A blob report of one blob centred at (X, Y) as the capture server sends it.
+QByteArray Report(int ID, double X, double Y) {
+    const double s = 0.1;
+    return nethelp::TextToAnsi(QStringLiteral("^CaptureMotionData=%1;3;0.002;%2;%3;%4;%4;%5;%6;%7;%8\u00B0||\u00B0")
+                                   .arg(ID)
+                                   .arg(X)
+                                   .arg(Y)
+                                   .arg(s)
+                                   .arg(X - s / 2)
+                                   .arg(Y - s / 2)
+                                   .arg(X + s / 2)
+                                   .arg(Y + s / 2));
+}
+
+QString Utf16File(const QString& Name) {
+    QFile f(Name);
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    const QByteArray bytes = f.readAll();
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+}
+
+TEST_F(TProgramMotionCaptureTest, TheCaptureClientsReportsRunTheProjectsCaptureCommand) {
+    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
+    ASSERT_NE(gmm, nullptr);
+    auto* manager = dynamic_cast<TZRL_CaptureInputCommandsManager*>(gmm->CaptureInputCommandsManager());
+    ASSERT_NE(manager, nullptr) << "the media manager's factory makes the capture-input commands manager";
+    EXPECT_EQ(manager, CaptureInputCommandsManager());
+
+    // A project whose global track holds one capture command with one entry.
+    const QString folder = ShowFolder(QStringLiteral("capture"));
+    const QString project = folder + QStringLiteral("/Capture.KTR_Project_Quovanta_Veldt");
+    const QStringList capture{
+        QStringLiteral("Type=93"),
+        QStringLiteral("CommandGUID=51"),
+        QStringLiteral("Address=0"),
+        QStringLiteral("StartTime=%1").arg(Second),
+        QStringLiteral("Duration=%1").arg(10 * Second),
+        QStringLiteral("nElements=1"),
+        QStringLiteral("Input_MinPixels[0]=0.001"),
+        QStringLiteral("ExecuteString[0]=.TCPIP_SERVER_SEND=start {A}"),
+        QStringLiteral("CommandAddress[0]=12"),
+        QStringLiteral("MotionInputCommandType[0]=1"),
+        QStringLiteral("MotionOutputCommandType[0]=2"),
+        QStringLiteral("MotionFactorX[0]=1"),
+        QStringLiteral("MotionFactorY[0]=1"),
+        QStringLiteral("VariablesCount=1"),
+    };
+    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second,
+                                                  {{QStringLiteral("TQuovantaGlobalSpurControl"), 80}}, {capture}));
+    QString error;
+    ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+    TMehrSpurProjekt* projekt = Main->ActiveProjekt();
+    ASSERT_NE(projekt, nullptr);
+    EXPECT_FALSE(projekt->ContainsUnknownCommands()) << "the capture command is one the program knows";
+    TCommandListmanager* commands = gmm->CommandListManager();
+    ASSERT_NE(commands, nullptr);
+    TCommandList* track = commands->GetCommandList(TQuovantaGlobalSetCaptureCommandsCommand::Class(), 0, false);
+    ASSERT_NE(track, nullptr);
+    ASSERT_EQ(track->GetCommandCount(), 1);
+    auto* command = dynamic_cast<TQuovantaGlobalSetCaptureCommandsCommand*>(track->GetCommand(0));
+    ASSERT_NE(command, nullptr);
+    auto* list = dynamic_cast<TZRL_CaptureInputCommandList*>(command->CaptureInputCommandList());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->ParentManager(), manager);
+    ASSERT_EQ(list->Count(), 1);
+    EXPECT_EQ(list->Commands(0)->FCommandAddress, 12);
+    EXPECT_EQ(list->VariablesCount(), 1);
+
+    // Saving asks nothing and keeps the list.
+    TMehrSpurControlView* view = nullptr;
+    ASSERT_TRUE(Main->AssignedMehrSpurControl(view));
+    ASSERT_TRUE(projekt->SaveProjekt(view)) << "the save was refused";
+    const QString saved = Utf16File(project);
+    EXPECT_TRUE(saved.contains(QStringLiteral("ExecuteString[0]=.TCPIP_SERVER_SEND=start {A}"))) << saved.left(2000).toStdString();
+    EXPECT_TRUE(saved.contains(QStringLiteral("CommandAddress[0]=12")));
+
+    // The program's TCP/IP server with one peer.
+    TFormKTRTCPIPServer* tcpip = Harness.Program().Forms()->FormKTRTCPIPServer;
+    ASSERT_NE(tcpip, nullptr);
+    const uint16_t tcpipPort = test::FreeTcpPorts(QHostAddress(QStringLiteral("127.0.0.1")), 1);
+    tcpip->Edit_Port->setText(QString::number(tcpipPort));
+    tcpip->Edit_PortExit();
+    tcpip->SetEnabled(true);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return tcpip->Server()->Listen(); }, 10000));
+    QTcpSocket peer;
+    peer.connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), tcpipPort);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return peer.state() == QAbstractSocket::ConnectedState; }, 10000));
+    QByteArray received;
+    QObject::connect(&peer, &QTcpSocket::readyRead, [&] { received += peer.readAll(); });
+
+    // The show server with its capture client connected.
+    TKTRLANServerEngine* server = Harness.Program().ShowNetServer();
+    ASSERT_NE(server, nullptr);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return server->Initialized(); }, 30000));
+    const uint16_t port = test::FreeTcpPorts(QHostAddress(QStringLiteral("127.0.0.1")), 3);
+    server->SetBindAddress(QStringLiteral("127.0.0.1"));
+    ASSERT_TRUE(server->SetPortText(QString::number(port)));
+    server->SetEnabled(true);
+    server->SetCaptureServerEnabled(true);
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] { return server->CaptureConnectServer()->Listen() && !server->FUsedMotionCapturePort.isEmpty(); }, 10000));
+    QTcpSocket control;
+    control.connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), uint16_t(port + 2));
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return server->CaptureServerConnected(); }, 10000));
+    const uint16_t udpPort = uint16_t(server->FUsedMotionCapturePort.toUInt());
+
+    // The list in force (the global device makes the one at the play
+    // position current).
+    manager->SetCurrentCommandList(list);
+
+    // Another sender's report is dropped.
+    QUdpSocket stranger;
+    ASSERT_TRUE(stranger.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0));
+    stranger.writeDatagram(Report(0, 0.01, -0.02), QHostAddress(QStringLiteral("127.0.0.1")), udpPort);
+    TProgramHarness::RunUntil([] { return false; }, 1000);
+    EXPECT_TRUE(received.isEmpty()) << received.toStdString();
+    EXPECT_EQ(list->Commands(0)->NextTriggerTime, 0);
+
+    // The capture client's reports: the start, then the blob followed.
+    QUdpSocket client;
+    client.writeDatagram(Report(0, 0.01, -0.02), QHostAddress(QStringLiteral("127.0.0.1")), udpPort);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return received.contains("start 12"); }, 10000))
+        << "the peer got [" << received.toStdString() << "]\n"
+        << Get_Log().right(3000).toStdString();
+    EXPECT_NE(list->Commands(0)->NextTriggerTime, 0);
+    client.writeDatagram(Report(0, 0.3, 0.2), QHostAddress(QStringLiteral("127.0.0.1")), udpPort);
+    TProgramHarness::RunUntil([] { return false; }, 500);
+    EXPECT_EQ(received.count("start 12"), 1) << "a holding command does not start again";
+    EXPECT_EQ(list->Commands(0)->Used_Input_ID, 0);
+
+    manager->SetCurrentCommandList(nullptr);
+    server->SetEnabled(false);
+    tcpip->SetEnabled(false);
+}
+
+// The program's own capture server watches a generated moving ball and
+// reports it to the program's show server, whose current list starts the
+// command for it.
+TEST_F(TProgramMotionCaptureTest, TheCaptureServerReportsAMovingBall) {
+    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
+    ASSERT_NE(gmm, nullptr);
+    auto* manager = dynamic_cast<TZRL_CaptureInputCommandsManager*>(gmm->CaptureInputCommandsManager());
+    ASSERT_NE(manager, nullptr);
+    TZRL_CaptureInputCommandList* list = manager->CommandList_Create();
+    TZRL_CaptureInputCommand* command = list->Add();
+    command->FCommandAddress = 12;
+    command->FExecuteString = QStringLiteral(".TCPIP_SERVER_SEND=start {A}");
+    command->FInput_StartPosition_Min = CaptureTexCoord(-0.5f, -0.5f);
+    command->FInput_StartPosition_Max = CaptureTexCoord(0.5f, 0.5f);
+    manager->SetCurrentCommandList(list);
+
+    TFormKTRTCPIPServer* tcpip = Harness.Program().Forms()->FormKTRTCPIPServer;
+    ASSERT_NE(tcpip, nullptr);
+    const uint16_t tcpipPort = test::FreeTcpPorts(QHostAddress(QStringLiteral("127.0.0.1")), 1);
+    tcpip->Edit_Port->setText(QString::number(tcpipPort));
+    tcpip->Edit_PortExit();
+    tcpip->SetEnabled(true);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return tcpip->Server()->Listen(); }, 10000));
+    QTcpSocket peer;
+    peer.connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), tcpipPort);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return peer.state() == QAbstractSocket::ConnectedState; }, 10000));
+    QByteArray received;
+    QObject::connect(&peer, &QTcpSocket::readyRead, [&] { received += peer.readAll(); });
+
+    TKTRLANServerEngine* server = Harness.Program().ShowNetServer();
+    ASSERT_NE(server, nullptr);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return server->Initialized(); }, 30000));
+    const uint16_t port = test::FreeTcpPorts(QHostAddress(QStringLiteral("127.0.0.1")), 3);
+    server->SetBindAddress(QStringLiteral("127.0.0.1"));
+    ASSERT_TRUE(server->SetPortText(QString::number(port)));
+    server->SetEnabled(true);
+    server->SetCaptureServerEnabled(true);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return server->CaptureConnectServer()->Listen(); }, 10000));
+
+    TFormCaptureServer* capture = Harness.Program().Forms()->FormCaptureServer;
+    ASSERT_NE(capture, nullptr);
+    capture->SetPipelineText(
+        QStringLiteral("videotestsrc pattern=ball is-live=true ! video/x-raw,width=160,height=120,framerate=15/1"));
+    capture->SetHostText(QStringLiteral("127.0.0.1"));
+    capture->SetPortText(QString::number(port));
+    capture->SetEnabled(true);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return server->CaptureServerConnected(); }, 20000))
+        << Get_Log().right(3000).toStdString();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return capture->MotionCaptureSocketOpen(); }, 20000))
+        << Get_Log().right(3000).toStdString();
+    EXPECT_EQ(capture->MotionCaptureTarget(),
+              QStringLiteral("127.0.0.1:") + server->FUsedMotionCapturePort);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return received.contains("start 12"); }, 30000))
+        << "frames " << capture->CapturedFrameNr() << ", datagrams " << capture->DatagramsSent() << "\n"
+        << Get_Log().right(3000).toStdString();
+    EXPECT_EQ(command->Used_Input_ID, 0);
+    // The ball moves: its blob's line changes from frame to frame.
+    const QStringList first = capture->InfoLines();
+    ASSERT_EQ(first.size(), 1) << first.join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return capture->InfoLines() != first; }, 10000));
+    EXPECT_TRUE(capture->InfoLines().value(0).startsWith(QStringLiteral("ID:    0  Livetime: ")))
+        << capture->InfoLines().value(0).toStdString();
+
+    capture->SetEnabled(false);
+    TProgramHarness::RunUntil([&] { return !capture->PictureRunning(); }, 10000);
+    manager->SetCurrentCommandList(nullptr);
+    manager->CommandList_Delete(list);
+    server->SetEnabled(false);
+    tcpip->SetEnabled(false);
+}
+
+} // namespace programmotioncapture
+} // namespace marlith
