@@ -468,10 +468,11 @@ public:
         if (TZRL_CaptureInputCommandsManager* m = CaptureInputCommandsManager())
             m->ProcessCaptureMotionData_End();
     }
-    // The operator's own time-out commands, from the capture front end.
+    // The operator's own time-out commands, stored in this computer's
+    // settings.
     void ExecuteInputTimeOutCommands(const QString& Commands) override {
         if (TZRL_RemoteCommands_Manager* m = RemoteCommands_Manager())
-            m->ExecuteCommand(Commands, TRemoteCommandOrigin::MotionCapture);
+            m->ExecuteCommand(Commands, TRemoteCommandOrigin::LocalUI);
     }
 };
 

@@ -8,7 +8,9 @@
 #include "core/Global_Log.h"
 #include "editor/forms/mainwindow/Form_MehrspurEditor.h"
 #include "interactivity/ZRL_CaptureInputCommands.h"
+#include "editors/forms/CustomCommandEditor_DLG.h"
 #include "interactivity/forms/Form_CaptureServer.h"
+#include "interactivity/forms/QuovantaSetCaptureCommandsCommandEditor_DLG.h"
 #include "model/clock/GlobalMedia_Manager.h"
 #include "model/commands/CommandList_Manager.h"
 #include "model/commands/CommandList_Manager_List.h"
@@ -36,7 +38,50 @@ using test::TProgramHarness;
 
 constexpr int64_t Second = 10000000;
 
-class TProgramMotionCaptureTest : public test::TProgramTest {};
+class TProgramMotionCaptureTest : public test::TProgramTest {
+protected:
+    // The program's TCP/IP server on a free port with one peer; what the
+    // peer receives collects in Received.
+    void ConnectTcpIpPeer() {
+        TFormKTRTCPIPServer* tcpip = Harness.Program().Forms()->FormKTRTCPIPServer;
+        ASSERT_NE(tcpip, nullptr);
+        const uint16_t port = test::FreeTcpPorts(QHostAddress(QStringLiteral("127.0.0.1")), 1);
+        tcpip->Edit_Port->setText(QString::number(port));
+        tcpip->Edit_PortExit();
+        tcpip->SetEnabled(true);
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return tcpip->Server()->Listen(); }, 10000));
+        Peer.connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), port);
+        ASSERT_TRUE(
+            TProgramHarness::RunUntil([&] { return Peer.state() == QAbstractSocket::ConnectedState; }, 10000));
+        QObject::connect(&Peer, &QTcpSocket::readyRead, [this] { Received += Peer.readAll(); });
+    }
+    // The program's show server on 127.0.0.1 with its capture connection
+    // enabled; its command port in ServerPort.
+    void StartShowServer() {
+        Server = Harness.Program().ShowNetServer();
+        ASSERT_NE(Server, nullptr);
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Server->Initialized(); }, 30000));
+        ServerPort = test::FreeTcpPorts(QHostAddress(QStringLiteral("127.0.0.1")), 3);
+        Server->SetBindAddress(QStringLiteral("127.0.0.1"));
+        ASSERT_TRUE(Server->SetPortText(QString::number(ServerPort)));
+        Server->SetEnabled(true);
+        Server->SetCaptureServerEnabled(true);
+        ASSERT_TRUE(TProgramHarness::RunUntil(
+            [&] { return Server->CaptureConnectServer()->Listen() && !Server->FUsedMotionCapturePort.isEmpty(); },
+            10000));
+    }
+    void StopServers() {
+        if (Server)
+            Server->SetEnabled(false);
+        if (TFormKTRTCPIPServer* tcpip = Harness.Program().Forms()->FormKTRTCPIPServer)
+            tcpip->SetEnabled(false);
+    }
+
+    QTcpSocket Peer;
+    QByteArray Received;
+    TKTRLANServerEngine* Server = nullptr;
+    uint16_t ServerPort = 0;
+};
 
 // A blob report of one blob centred at (X, Y) as the capture server sends it.
 QByteArray Report(int ID, double X, double Y) {
@@ -115,35 +160,12 @@ TEST_F(TProgramMotionCaptureTest, TheCaptureClientsReportsRunTheProjectsCaptureC
     EXPECT_TRUE(saved.contains(QStringLiteral("ExecuteString[0]=.TCPIP_SERVER_SEND=start {A}"))) << saved.left(2000).toStdString();
     EXPECT_TRUE(saved.contains(QStringLiteral("CommandAddress[0]=12")));
 
-    // The program's TCP/IP server with one peer.
-    TFormKTRTCPIPServer* tcpip = Harness.Program().Forms()->FormKTRTCPIPServer;
-    ASSERT_NE(tcpip, nullptr);
-    const uint16_t tcpipPort = test::FreeTcpPorts(QHostAddress(QStringLiteral("127.0.0.1")), 1);
-    tcpip->Edit_Port->setText(QString::number(tcpipPort));
-    tcpip->Edit_PortExit();
-    tcpip->SetEnabled(true);
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return tcpip->Server()->Listen(); }, 10000));
-    QTcpSocket peer;
-    peer.connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), tcpipPort);
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return peer.state() == QAbstractSocket::ConnectedState; }, 10000));
-    QByteArray received;
-    QObject::connect(&peer, &QTcpSocket::readyRead, [&] { received += peer.readAll(); });
-
-    // The show server with its capture client connected.
-    TKTRLANServerEngine* server = Harness.Program().ShowNetServer();
-    ASSERT_NE(server, nullptr);
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return server->Initialized(); }, 30000));
-    const uint16_t port = test::FreeTcpPorts(QHostAddress(QStringLiteral("127.0.0.1")), 3);
-    server->SetBindAddress(QStringLiteral("127.0.0.1"));
-    ASSERT_TRUE(server->SetPortText(QString::number(port)));
-    server->SetEnabled(true);
-    server->SetCaptureServerEnabled(true);
-    ASSERT_TRUE(TProgramHarness::RunUntil(
-        [&] { return server->CaptureConnectServer()->Listen() && !server->FUsedMotionCapturePort.isEmpty(); }, 10000));
+    ASSERT_NO_FATAL_FAILURE(ConnectTcpIpPeer());
+    ASSERT_NO_FATAL_FAILURE(StartShowServer());
     QTcpSocket control;
-    control.connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), uint16_t(port + 2));
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return server->CaptureServerConnected(); }, 10000));
-    const uint16_t udpPort = uint16_t(server->FUsedMotionCapturePort.toUInt());
+    control.connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), uint16_t(ServerPort + 2));
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Server->CaptureServerConnected(); }, 10000));
+    const uint16_t udpPort = uint16_t(Server->FUsedMotionCapturePort.toUInt());
 
     // The list in force (the global device makes the one at the play
     // position current).
@@ -154,24 +176,23 @@ TEST_F(TProgramMotionCaptureTest, TheCaptureClientsReportsRunTheProjectsCaptureC
     ASSERT_TRUE(stranger.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0));
     stranger.writeDatagram(Report(0, 0.01, -0.02), QHostAddress(QStringLiteral("127.0.0.1")), udpPort);
     TProgramHarness::RunUntil([] { return false; }, 1000);
-    EXPECT_TRUE(received.isEmpty()) << received.toStdString();
+    EXPECT_TRUE(Received.isEmpty()) << Received.toStdString();
     EXPECT_EQ(list->Commands(0)->NextTriggerTime, 0);
 
     // The capture client's reports: the start, then the blob followed.
     QUdpSocket client;
     client.writeDatagram(Report(0, 0.01, -0.02), QHostAddress(QStringLiteral("127.0.0.1")), udpPort);
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return received.contains("start 12"); }, 10000))
-        << "the peer got [" << received.toStdString() << "]\n"
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Received.contains("start 12"); }, 10000))
+        << "the peer got [" << Received.toStdString() << "]\n"
         << Get_Log().right(3000).toStdString();
     EXPECT_NE(list->Commands(0)->NextTriggerTime, 0);
     client.writeDatagram(Report(0, 0.3, 0.2), QHostAddress(QStringLiteral("127.0.0.1")), udpPort);
     TProgramHarness::RunUntil([] { return false; }, 500);
-    EXPECT_EQ(received.count("start 12"), 1) << "a holding command does not start again";
+    EXPECT_EQ(Received.count("start 12"), 1) << "a holding command does not start again";
     EXPECT_EQ(list->Commands(0)->Used_Input_ID, 0);
 
     manager->SetCurrentCommandList(nullptr);
-    server->SetEnabled(false);
-    tcpip->SetEnabled(false);
+    StopServers();
 }
 
 // The program's own capture server watches a generated moving ball and
@@ -190,43 +211,27 @@ TEST_F(TProgramMotionCaptureTest, TheCaptureServerReportsAMovingBall) {
     command->FInput_StartPosition_Max = CaptureTexCoord(0.5f, 0.5f);
     manager->SetCurrentCommandList(list);
 
-    TFormKTRTCPIPServer* tcpip = Harness.Program().Forms()->FormKTRTCPIPServer;
-    ASSERT_NE(tcpip, nullptr);
-    const uint16_t tcpipPort = test::FreeTcpPorts(QHostAddress(QStringLiteral("127.0.0.1")), 1);
-    tcpip->Edit_Port->setText(QString::number(tcpipPort));
-    tcpip->Edit_PortExit();
-    tcpip->SetEnabled(true);
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return tcpip->Server()->Listen(); }, 10000));
-    QTcpSocket peer;
-    peer.connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), tcpipPort);
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return peer.state() == QAbstractSocket::ConnectedState; }, 10000));
-    QByteArray received;
-    QObject::connect(&peer, &QTcpSocket::readyRead, [&] { received += peer.readAll(); });
-
-    TKTRLANServerEngine* server = Harness.Program().ShowNetServer();
-    ASSERT_NE(server, nullptr);
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return server->Initialized(); }, 30000));
-    const uint16_t port = test::FreeTcpPorts(QHostAddress(QStringLiteral("127.0.0.1")), 3);
-    server->SetBindAddress(QStringLiteral("127.0.0.1"));
-    ASSERT_TRUE(server->SetPortText(QString::number(port)));
-    server->SetEnabled(true);
-    server->SetCaptureServerEnabled(true);
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return server->CaptureConnectServer()->Listen(); }, 10000));
+    ASSERT_NO_FATAL_FAILURE(ConnectTcpIpPeer());
+    ASSERT_NO_FATAL_FAILURE(StartShowServer());
 
     TFormCaptureServer* capture = Harness.Program().Forms()->FormCaptureServer;
     ASSERT_NE(capture, nullptr);
     capture->SetPipelineText(
         QStringLiteral("videotestsrc pattern=ball is-live=true ! video/x-raw,width=160,height=120,framerate=15/1"));
+    // The ball's soft edge leaves a few specks beside it: only blobs of a
+    // tenth of the picture or more count.
+    capture->Edit_MinSize->setText(QStringLiteral("0.1"));
+    capture->Edit_MinSize->editingFinished();
     capture->SetHostText(QStringLiteral("127.0.0.1"));
-    capture->SetPortText(QString::number(port));
+    capture->SetPortText(QString::number(ServerPort));
     capture->SetEnabled(true);
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return server->CaptureServerConnected(); }, 20000))
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Server->CaptureServerConnected(); }, 20000))
         << Get_Log().right(3000).toStdString();
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return capture->MotionCaptureSocketOpen(); }, 20000))
         << Get_Log().right(3000).toStdString();
     EXPECT_EQ(capture->MotionCaptureTarget(),
-              QStringLiteral("127.0.0.1:") + server->FUsedMotionCapturePort);
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return received.contains("start 12"); }, 30000))
+              QStringLiteral("127.0.0.1:") + Server->FUsedMotionCapturePort);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Received.contains("start 12"); }, 30000))
         << "frames " << capture->CapturedFrameNr() << ", datagrams " << capture->DatagramsSent() << "\n"
         << Get_Log().right(3000).toStdString();
     EXPECT_EQ(command->Used_Input_ID, 0);
@@ -241,8 +246,67 @@ TEST_F(TProgramMotionCaptureTest, TheCaptureServerReportsAMovingBall) {
     TProgramHarness::RunUntil([&] { return !capture->PictureRunning(); }, 10000);
     manager->SetCurrentCommandList(nullptr);
     manager->CommandList_Delete(list);
-    server->SetEnabled(false);
-    tcpip->SetEnabled(false);
+    StopServers();
+}
+
+// The capture-input commands editor on the project's command: elements
+// marked for deletion go on OK, a negative address is stored as 0, and
+// "Add command" adds one command with a new command's settings.
+TEST_F(TProgramMotionCaptureTest, TheEditorDeletesAddsAndWritesMarkedElements) {
+    const QString project = ShowFolder(QStringLiteral("captureeditor")) + QStringLiteral("/Editor.KTR_Project_Quovanta_Veldt");
+    const QStringList capture{
+        QStringLiteral("Type=93"),           QStringLiteral("CommandGUID=52"),
+        QStringLiteral("Address=0"),         QStringLiteral("StartTime=%1").arg(Second),
+        QStringLiteral("Duration=%1").arg(10 * Second), QStringLiteral("nElements=5"),
+        QStringLiteral("CommandAddress[0]=10"), QStringLiteral("CommandAddress[1]=11"),
+        QStringLiteral("CommandAddress[2]=12"), QStringLiteral("CommandAddress[3]=13"),
+        QStringLiteral("CommandAddress[4]=14"),
+    };
+    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second,
+                                                  {{QStringLiteral("TQuovantaGlobalSpurControl"), 80}}, {capture}));
+    QString error;
+    ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+    TCommandList* track = Harness.Program().MediaManager()->CommandListManager()->GetCommandList(
+        TQuovantaGlobalSetCaptureCommandsCommand::Class(), 0, false);
+    ASSERT_NE(track, nullptr);
+    auto* command = dynamic_cast<TQuovantaGlobalSetCaptureCommandsCommand*>(track->GetCommand(0));
+    ASSERT_NE(command, nullptr);
+    auto* list = dynamic_cast<TZRL_CaptureInputCommandList*>(command->CaptureInputCommandList());
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->Count(), 5);
+
+    TCustomCommandEditor* editor = CommandEditor_ByName(QString::fromLatin1(QuovantaSetCaptureCommandsEditorName));
+    ASSERT_NE(editor, nullptr);
+    editor->Execute(command);
+    auto* form = dynamic_cast<TForm_QuovantaSetCaptureCommandsCommandEditor*>(CommandEditor_OpenForm());
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(form->CaptureInputCommandsFrames.size(), 5u);
+    // Loading marks nothing: only elements marked since are written.
+    form->CaptureInputCommandsFrames[1]->MI_DeletethiselementClick();
+    form->CaptureInputCommandsFrames[3]->MI_DeletethiselementClick();
+    form->CaptureInputCommandsFrames[0]->MouseUpDownEdit_Command_Address->setText(QStringLiteral("-4"));
+    form->CaptureInputCommandsFrames[0]->Element_SetNeedsUpdate();
+    form->CaptureInputCommandsFrames[4]->MouseUpDownEdit_Command_Address->setText(QStringLiteral("99"));
+    form->Button_OKClick();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return list->Count() == 3; }, 10000)) << list->Count();
+    EXPECT_EQ(list->Commands(0)->FCommandAddress, 0) << "a negative address is stored as 0";
+    EXPECT_EQ(list->Commands(1)->FCommandAddress, 12);
+    EXPECT_EQ(list->Commands(2)->FCommandAddress, 14) << "an unmarked element is not written";
+    ASSERT_EQ(form->CaptureInputCommandsFrames.size(), 3u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(form->CaptureInputCommandsFrames[size_t(i)]->Caption(), QStringLiteral("Command[%1]").arg(i));
+
+    ASSERT_TRUE(TProgramHarness::RunUntil([] { return CommandEditor_OpenForm() == nullptr; }, 10000));
+    editor->Execute(command);
+    ASSERT_EQ(CommandEditor_OpenForm(), form);
+    form->Button_Add_ElementClick();
+    form->Button_OKClick();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return list->Count() == 4; }, 10000)) << list->Count();
+    TZRL_CaptureInputCommandsManager fresh;
+    TZRL_CaptureInputCommandList* reference = fresh.CommandList_Create();
+    EXPECT_TRUE(list->Commands(3)->SameSettings(*reference->Add()));
+    fresh.CommandList_Delete(reference);
+    EXPECT_EQ(form->CaptureInputCommandsFrames.back()->Caption(), QStringLiteral("Command[3]"));
 }
 
 } // namespace programmotioncapture
