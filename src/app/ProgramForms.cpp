@@ -42,6 +42,7 @@
 #include "network/shownet/forms/Form_KTR_NETClient.h"
 #include "network/shownet/forms/Form_KTR_NETServer.h"
 #include "interactivity/forms/Form_CaptureServer.h"
+#include "interactivity/forms/InteractivityLimitsCommandEditor_DLG.h"
 #include "network/links/forms/Form_KTR_PJLink_Client.h"
 #include "network/links/forms/Form_ZRL_LAN_Adapter.h"
 #include "network/links/forms/Form_KTR_TCPIP_Client.h"
@@ -351,6 +352,11 @@ QWidget* CreatePJLinkClient(TProgramForms& F) {
 // The web server; it starts on a later idle pass when "Enabled" was stored.
 QWidget* CreateWebServer(TProgramForms& F) {
     F.FormKTR_HTTP_Server = new TFormKTR_HTTP_Server(F.FormMehrspurEditor);
+    // The settings command publishes its limits to the web clients.
+    TInteractivityLimitsCommandEditor::WebCommandsChanged() = [web = QPointer<TFormKTR_HTTP_Server>(F.FormKTR_HTTP_Server)] {
+        if (web)
+            web->ForceUpdate();
+    };
     F.FormMehrspurEditor->AddIdleAction(
         [web = F.FormKTR_HTTP_Server](int64_t IdleTime) { web->IdleAction(IdleTime); });
     return F.FormKTR_HTTP_Server;
@@ -453,6 +459,7 @@ void TProgramForms::DestroyForms() {
     FormWaveEditor = nullptr; // owned by the main window
     FormMediaPlayer = nullptr;
     FormCaptureServer = nullptr;
+    TInteractivityLimitsCommandEditor::WebCommandsChanged() = nullptr;
     ReleaseCurveEditor();
     FormCurveEditor = nullptr; // owned by the main window
     // The download lets go of the client's sockets before the windows go.

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <mutex>
+#include <set>
 
 namespace marlith {
 
@@ -68,6 +70,14 @@ E EnumIn(int64_t Value, int32_t Count, E Default) {
 }
 
 std::atomic<TZRL_CaptureInputCommandsManager*> InstalledManager{nullptr};
+
+// The lists that exist: a list handed back for deletion is freed only when
+// it is one of them (another hook may have made it, and freed it already).
+std::mutex LiveListsLock;
+std::set<const void*>& LiveLists() {
+    static std::set<const void*> lists;
+    return lists;
+}
 
 } // namespace
 
@@ -200,9 +210,16 @@ bool TZRL_CaptureInputCommand::SameSettings(const TZRL_CaptureInputCommand& O) c
 // The list
 
 TZRL_CaptureInputCommandList::TZRL_CaptureInputCommandList(TZRL_CaptureInputCommandsManager* aParentManager)
-    : FParentManager(aParentManager) {}
+    : FParentManager(aParentManager) {
+    std::lock_guard g(LiveListsLock);
+    LiveLists().insert(static_cast<const TQuovantaCaptureInputCommandList*>(this));
+}
 
 TZRL_CaptureInputCommandList::~TZRL_CaptureInputCommandList() {
+    {
+        std::lock_guard g(LiveListsLock);
+        LiveLists().erase(static_cast<const TQuovantaCaptureInputCommandList*>(this));
+    }
     TGuard g(*this);
     FItems.clear();
 }
@@ -978,11 +995,12 @@ TQuovantaCaptureInputCommandList* CaptureInputCommandList_CreateInManager() {
 }
 
 void CaptureInputCommandList_DeleteInManager(TQuovantaCaptureInputCommandList* List) {
-    auto* list = dynamic_cast<TZRL_CaptureInputCommandList*>(List);
-    if (!list) {
-        delete List;
-        return;
+    {
+        std::lock_guard g(LiveListsLock);
+        if (!List || !LiveLists().count(List))
+            return;
     }
+    auto* list = static_cast<TZRL_CaptureInputCommandList*>(List);
     if (TZRL_CaptureInputCommandsManager* m = list->ParentManager())
         m->CommandList_Delete(list);
     else

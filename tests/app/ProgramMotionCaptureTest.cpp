@@ -10,6 +10,7 @@
 #include "interactivity/ZRL_CaptureInputCommands.h"
 #include "editors/forms/CustomCommandEditor_DLG.h"
 #include "interactivity/forms/Form_CaptureServer.h"
+#include "interactivity/forms/InteractivityLimitsCommandEditor_DLG.h"
 #include "interactivity/forms/QuovantaSetCaptureCommandsCommandEditor_DLG.h"
 #include "model/clock/GlobalMedia_Manager.h"
 #include "model/commands/CommandList_Manager.h"
@@ -307,6 +308,56 @@ TEST_F(TProgramMotionCaptureTest, TheEditorDeletesAddsAndWritesMarkedElements) {
     EXPECT_TRUE(list->Commands(3)->SameSettings(*reference->Add()));
     fresh.CommandList_Delete(reference);
     EXPECT_EQ(form->CaptureInputCommandsFrames.back()->Caption(), QStringLiteral("Command[3]"));
+}
+
+// The interactivity limits editor on a settings command of the project: a
+// frame per limit of each of the nine kinds, nothing written after loading,
+// and a limit typed into the position page written back.
+TEST_F(TProgramMotionCaptureTest, TheLimitsEditorShowsEveryLimitAndWritesTypedOnes) {
+    const QString project = ShowFolder(QStringLiteral("limitseditor")) + QStringLiteral("/Limits.KTR_Project_Quovanta_Veldt");
+    const QStringList settings{
+        QStringLiteral("Type=190"), QStringLiteral("CommandGUID=71"), QStringLiteral("Address=5"),
+        QStringLiteral("StartTime=%1").arg(Second), QStringLiteral("Duration=%1").arg(10 * Second),
+    };
+    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second,
+                                                  {{QStringLiteral("TQuovantaObjectSpurControl"), 80}}, {settings}));
+    QString error;
+    ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+    TCommandList* track = Harness.Program().MediaManager()->CommandListManager()->GetCommandList(
+        TQuovantaInteractivitySettingsCommand::Class(), 5, false);
+    ASSERT_NE(track, nullptr);
+    auto* command = dynamic_cast<TQuovantaInteractivitySettingsCommand*>(track->GetCommand(0));
+    ASSERT_NE(command, nullptr);
+    TZRL_InteractivityCommandSettingsDataset* position = command->DataSetOfKind(ivct_Object_Position);
+    ASSERT_NE(position, nullptr);
+    const float before = position->GetLimit_Min(1);
+
+    TCustomCommandEditor* editor = CommandEditor_ByName(QString::fromLatin1(InteractivityLimitsEditorName));
+    ASSERT_NE(editor, nullptr);
+    editor->Execute(command);
+    auto* form = dynamic_cast<TForm_InteractivityLimitsCommandEditor*>(CommandEditor_OpenForm());
+    ASSERT_NE(form, nullptr);
+    const int32_t counts[9] = {3, 1, 3, 3, 3, 2, 1, 2, 50};
+    for (int i = 0; i < 9; ++i) {
+        ASSERT_EQ(form->Frames[size_t(i)]->Limits_FrameCount(), counts[i]) << "frame " << i;
+        for (int32_t l = 0; l < counts[i]; ++l)
+            EXPECT_EQ(form->Frames[size_t(i)]->Limits_Frame(l)->Caption(), QStringLiteral("Limits[%1]").arg(l));
+        EXPECT_FALSE(form->Frames[size_t(i)]->SettingsMarked());
+    }
+    // Filling the dialog marked nothing: a write-back changes nothing.
+    form->Frames[2]->Limits_Frame(1)->MouseUpDownEdit_Min->setText(QStringLiteral("7"));
+    editor->UpdateToCommands();
+    EXPECT_EQ(position->GetLimit_Min(1), before);
+
+    TFrame_InteractivityLimitsSingleLimitOfSingleDatasetEditor* limit = form->Frames[2]->Limits_Frame(1);
+    limit->MouseUpDownEdit_Min->setText(QStringLiteral("-0.25"));
+    limit->MouseUpDownEdit_Min->textEdited(limit->MouseUpDownEdit_Min->text());
+    limit->MouseUpDownEdit_Max->setText(QStringLiteral("0.75"));
+    form->Button_OKClick();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return position->GetLimit_Min(1) == -0.25f; }, 10000))
+        << position->GetLimit_Min(1);
+    EXPECT_EQ(position->GetLimit_Max(1), 0.75f);
+    EXPECT_FALSE(limit->Marked()) << "the pass clears the marks";
 }
 
 } // namespace programmotioncapture

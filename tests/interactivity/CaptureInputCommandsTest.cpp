@@ -460,6 +460,20 @@ TEST(CaptureInputCommandsManager, ListsOutliveTheirManager) {
     list->Add();
     EXPECT_EQ(list->Count(), 1);
     CaptureInputCommandList_DeleteInManager(list);
+    // A list this unit did not make is not its to free.
+    struct TForeign final : TQuovantaCaptureInputCommandList {
+        bool* Freed;
+        explicit TForeign(bool* F) : Freed(F) {}
+        ~TForeign() override { *Freed = true; }
+        void LoadData(TSectionItemDatei&, const QString&) override {}
+        void WriteData(TSectionItemDatei&, const QString&) override {}
+        bool BinaryReadData(TZRLFileStream&) override { return true; }
+        void BinaryWriteData(TZRLFileStream&) override {}
+    };
+    bool freed = false;
+    TForeign foreign(&freed);
+    CaptureInputCommandList_DeleteInManager(&foreign);
+    EXPECT_FALSE(freed);
 }
 
 } // namespace marlith
