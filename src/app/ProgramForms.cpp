@@ -41,6 +41,8 @@
 #include "network/shownet/forms/Frame_KTR_LAN_Client.h"
 #include "network/shownet/forms/Form_KTR_NETClient.h"
 #include "network/shownet/forms/Form_KTR_NETServer.h"
+#include "interactivity/forms/Form_CaptureServer.h"
+#include "interactivity/forms/InteractivityLimitsCommandEditor_DLG.h"
 #include "network/links/forms/Form_KTR_PJLink_Client.h"
 #include "network/links/forms/Form_ZRL_LAN_Adapter.h"
 #include "network/links/forms/Form_KTR_TCPIP_Client.h"
@@ -51,6 +53,7 @@
 
 #include <QFileInfo>
 #include <QPointer>
+#include <QTimer>
 #include <algorithm>
 #include <functional>
 #include <initializer_list>
@@ -113,8 +116,8 @@ QWidget* CreateLogWindow(TProgramForms& F) {
     return F.FormInfos;
 }
 
-// The output window, the capture server: not made by this program; their
-// places in the order stay.
+// The output window: not made by this program; its place in the order
+// stays.
 QWidget* NoWindow(TProgramForms&) { return nullptr; }
 
 QWidget* CreateWaveEditor(TProgramForms& F) {
@@ -320,6 +323,22 @@ QWidget* CreateTCPIPClient(TProgramForms& F) {
     return F.FormKTRTCPIPClient;
 }
 
+// The capture server: its exit order closes the program as the main
+// window's close does.
+QWidget* CreateCaptureServer(TProgramForms& F) {
+    TFormMehrspurEditor* main = F.FormMehrspurEditor;
+    F.FormCaptureServer = new TFormCaptureServer(main);
+    F.FormCaptureServer->OnCloseProgramRequest = [main = QPointer<TFormMehrspurEditor>(main)] {
+        if (main)
+            QTimer::singleShot(0, main.data(), [main] {
+                if (main)
+                    main->RequestClose(false);
+            });
+    };
+    main->AddIdleAction([capture = F.FormCaptureServer](int64_t IdleTime) { capture->IdleAction(IdleTime); });
+    return F.FormCaptureServer;
+}
+
 // The projector clients; the ".PJLINK_" remote commands reach them.
 QWidget* CreatePJLinkClient(TProgramForms& F) {
     F.FormKTRPJLinkClient = new TFormKTRPJLinkClient(F.FormMehrspurEditor);
@@ -333,6 +352,11 @@ QWidget* CreatePJLinkClient(TProgramForms& F) {
 // The web server; it starts on a later idle pass when "Enabled" was stored.
 QWidget* CreateWebServer(TProgramForms& F) {
     F.FormKTR_HTTP_Server = new TFormKTR_HTTP_Server(F.FormMehrspurEditor);
+    // The settings command publishes its limits to the web clients.
+    TInteractivityLimitsCommandEditor::WebCommandsChanged() = [web = QPointer<TFormKTR_HTTP_Server>(F.FormKTR_HTTP_Server)] {
+        if (web)
+            web->ForceUpdate();
+    };
     F.FormMehrspurEditor->AddIdleAction(
         [web = F.FormKTR_HTTP_Server](int64_t IdleTime) { web->IdleAction(IdleTime); });
     return F.FormKTR_HTTP_Server;
@@ -347,7 +371,7 @@ constexpr TFormStep FormSteps[] = {
     CreateCommander,       CreateExplorer,     CreateLANAdapterWindow,
     CreateNETServer,       CreateNETClient,    CreateToolsContainer,
     CreateHintWindow,      CreateTCPIPServer,  CreateTCPIPClient,
-    NoWindow /* capture server */, CreatePJLinkClient, CreateWebServer,
+    CreateCaptureServer, CreatePJLinkClient, CreateWebServer,
 };
 } // namespace
 
@@ -370,6 +394,7 @@ void TProgramForms::CreateForms() {
     KTRWindowsList().push_back(FormWaveEditor);
     KTRWindowsList().push_back(FormMediaPlayer);
     KTRWindowsList().push_back(FormCurveEditor);
+    KTRWindowsList().push_back(FormCaptureServer);
 }
 
 void TProgramForms::RestoreFormBounds() {
@@ -421,7 +446,8 @@ void TProgramForms::DestroyForms() {
     for (QWidget* w : std::initializer_list<QWidget*>{
              FormInfos, FormHintText, Form_KTR_NETClient, Form_KTR_NETServer, FormKTRTCPIPServer,
              FormKTRTCPIPClient, FormKTRPJLinkClient, FormKTR_LAN_Adapter_Manager, FormKTR_HTTP_Server,
-             FormComments, FormWaveEditor, FormCurveEditor, FormExplorer, FormKTRToolsContainer, FormMediaPlayer})
+             FormComments, FormWaveEditor, FormCurveEditor, FormExplorer, FormKTRToolsContainer, FormMediaPlayer,
+             FormCaptureServer})
         if (w)
             windows.emplace_back(w);
     FormKTRTCPIPServer = nullptr;
@@ -432,6 +458,8 @@ void TProgramForms::DestroyForms() {
     FormComments = nullptr;
     FormWaveEditor = nullptr; // owned by the main window
     FormMediaPlayer = nullptr;
+    FormCaptureServer = nullptr;
+    TInteractivityLimitsCommandEditor::WebCommandsChanged() = nullptr;
     ReleaseCurveEditor();
     FormCurveEditor = nullptr; // owned by the main window
     // The download lets go of the client's sockets before the windows go.

@@ -21,6 +21,7 @@ class TFormCurveEditor;
 class TFormExplorer;
 class TFormKTRToolsContainer;
 class TFormMediaPlayer;
+class TFormCaptureServer;
 } // namespace marlith
 
 namespace marlith::app {
@@ -45,6 +46,7 @@ struct TProgramForms {
     TFormExplorer* FormExplorer = nullptr;
     TFormKTRToolsContainer* FormKTRToolsContainer = nullptr;
     TFormMediaPlayer* FormMediaPlayer = nullptr;
+    TFormCaptureServer* FormCaptureServer = nullptr;
 
     // Creates the windows in their order, logging "Created " + caption.
     void CreateForms();

@@ -10,6 +10,8 @@
 #include "devices/forms/DVex_CommandEditors.h"
 #include "devices/forms/DVex_DeviceSettingsDLG.h"
 #include "devices/forms/DVex_SelectAddressDLG.h"
+#include "interactivity/forms/InteractivityLimitsCommandEditor_DLG.h"
+#include "interactivity/forms/QuovantaSetCaptureCommandsCommandEditor_DLG.h"
 #include "devices/forms/ImportML1Curves_DLG.h"
 #include "core/CachedFile_Manager.h"
 #include "core/FileNotFound_DLG.h"
@@ -94,6 +96,9 @@ const std::array ProgramUnitTable{
     TProgramUnit{&Initialize_WaveReferenceCommandEditor_DLG, &Finalize_WaveReferenceCommandEditor_DLG},
     TProgramUnit{&Initialize_ControlStateCommandsCommandEditor_DLG, &Finalize_ControlStateCommandsCommandEditor_DLG},
     TProgramUnit{&Initialize_QuovantaKTRWebCommandsCommandEditor_DLG, &Finalize_QuovantaKTRWebCommandsCommandEditor_DLG},
+    TProgramUnit{&Initialize_InteractivityLimitsCommandEditor_DLG, &Finalize_InteractivityLimitsCommandEditor_DLG},
+    TProgramUnit{&Initialize_QuovantaSetCaptureCommandsCommandEditor_DLG,
+                 &Finalize_QuovantaSetCaptureCommandsCommandEditor_DLG},
     TProgramUnit{&Initialize_DVEXCommandEditors, &Finalize_DVEXCommandEditors},
     TProgramUnit{&Initialize_SelectDVEXAddress_DLG, &Finalize_SelectDVEXAddress_DLG},
     TProgramUnit{&Initialize_ImportML1Curve_DLG, &Finalize_ImportML1Curve_DLG},

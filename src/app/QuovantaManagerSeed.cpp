@@ -1,4 +1,5 @@
 #include "app/QuovantaManagerSeed.h"
+#include "app/CaptureInputWiring.h"
 #include "app/OutputRenderer.h"
 #include "audio/DirectSoundManager.h"
 #include "audio/WaveMixer.h"
@@ -6,6 +7,7 @@
 #include "devices/DMX_Manager.h"
 #include "devices/DVex_Manager.h"
 #include "devices/RS232_Manager.h"
+#include "interactivity/ZRL_CaptureInputCommands.h"
 #include "devices/forms/DMX_SpurControl.h"
 
 #include "audio/ZRL_AudioStreamReaderManager.h"
@@ -112,6 +114,10 @@ std::unique_ptr<TMediaOwnedManager> TProgramMediaManagerFactory::CreateDMXManage
     auto manager = std::make_unique<TDMXManager>();
     manager->Finished_Initialization();
     return manager;
+}
+
+std::unique_ptr<TMediaOwnedManager> TProgramMediaManagerFactory::CreateCaptureInputCommandsManager() {
+    return CreateProgramCaptureInputCommandsManager();
 }
 
 std::unique_ptr<TMediaQuovantaManager> TProgramMediaManagerFactory::CreateQuovantaManager() {

@@ -23,6 +23,7 @@ public:
     std::unique_ptr<TMediaOwnedManager> CreateControlManager() override;
     std::unique_ptr<TMediaDVexManager> CreateDVexManager() override;
     std::unique_ptr<TMediaOwnedManager> CreateDMXManager() override;
+    std::unique_ptr<TMediaOwnedManager> CreateCaptureInputCommandsManager() override;
 };
 
 } // namespace marlith::app

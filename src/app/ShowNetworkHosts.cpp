@@ -9,6 +9,7 @@
 #include "core/Global_Log.h"
 #include "core/Globale_Definitionen_Texts.h"
 #include "editor/forms/mainwindow/Form_MehrspurEditor.h"
+#include "interactivity/ZRL_CaptureInputCommands.h"
 #include "model/clock/GlobalMedia_Manager.h"
 #include "model/commands/CommandList_Manager.h"
 #include "model/project/CommandList_Manager_Projekt.h"
@@ -444,6 +445,35 @@ public:
         return m ? m->CurrentPreset() : nullptr;
     }
     bool DeviceStatusField(int Field) const override { return ProgramDeviceStatusField(Field); }
+
+    // ----- capture-input commands -----
+    void ClientTriggered(bool Begin, int ListID, int ListIndex) override {
+        if (TZRL_CaptureInputCommandsManager* m = CaptureInputCommandsManager())
+            Begin ? m->Process_ClientTriggered_Begin(ListID, ListIndex)
+                  : m->Process_ClientTriggered_End(ListID, ListIndex);
+    }
+    void ResetCaptureClientData() override {
+        if (TZRL_CaptureInputCommandsManager* m = CaptureInputCommandsManager())
+            m->Reset_ClientData();
+    }
+    void ProcessCaptureMotionData_Begin() override {
+        if (TZRL_CaptureInputCommandsManager* m = CaptureInputCommandsManager())
+            m->ProcessCaptureMotionData_Begin();
+    }
+    void ProcessCaptureMotionData(const QString& Param, int FrameNr) override {
+        if (TZRL_CaptureInputCommandsManager* m = CaptureInputCommandsManager())
+            m->ProcessCaptureMotionData(Param, FrameNr);
+    }
+    void ProcessCaptureMotionData_End() override {
+        if (TZRL_CaptureInputCommandsManager* m = CaptureInputCommandsManager())
+            m->ProcessCaptureMotionData_End();
+    }
+    // The operator's own time-out commands, stored in this computer's
+    // settings.
+    void ExecuteInputTimeOutCommands(const QString& Commands) override {
+        if (TZRL_RemoteCommands_Manager* m = RemoteCommands_Manager())
+            m->ExecuteCommand(Commands, TRemoteCommandOrigin::LocalUI);
+    }
 };
 
 TProgramKTRLANClientHost ClientHost;

@@ -20,6 +20,7 @@
 #include "editor/forms/mainwindow/MainActions.h"
 #include "editor/forms/mainwindow/MainActions_Transport.h"
 #include "editor/forms/mainwindow/MainActions_Update.h"
+#include "interactivity/forms/Form_CaptureServer.h"
 #include "editor/forms/mainwindow/MainActions_Window.h"
 #include "editor/forms/mainwindow/MainHousekeeping.h"
 #include "editor/forms/mainwindow/MainLocks.h"
@@ -310,6 +311,7 @@ void InstallWindowManager(TProgramForms& Forms) {
     addDockable(Forms.FormKTRTCPIPClient, TWmKind::ToolWindow, 138);
     addDockable(Forms.FormKTRTCPIPServer, TWmKind::ToolWindow, 139);
     addDockable(Forms.FormKTR_LAN_Adapter_Manager, TWmKind::ToolWindow, 140);
+    addDockable(Forms.FormCaptureServer, TWmKind::ToolWindow, 141);
     addDockable(Forms.FormKTR_HTTP_Server, TWmKind::ToolWindow, 283);
 
     TFormMehrspurEditor* main = Forms.FormMehrspurEditor;

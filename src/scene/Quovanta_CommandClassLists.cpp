@@ -101,10 +101,8 @@ void RegisterQuovantaCommandClasses() {
             TQuovantaGlobalFadeBackgroundAlphaCommand::Class(),
             TQuovantaGlobalFadeDrawBackbufferTextureToBackbufferMotionBlurFactorCommand::Class(),
             // The capture-input command keeps its list in the capture-input
-            // commands manager, which the program does not have yet: a
-            // project's capture commands stay left out (and saving over the
-            // file asks first) rather than being saved without their lists.
-            nullptr,
+            // commands manager.
+            TQuovantaGlobalSetCaptureCommandsCommand::Class(),
         };
         l.ObjectOrder = {
             nullptr, // the header row

@@ -10,6 +10,7 @@
 // values for whole families of commands; the concrete classes are in
 // Quovanta_FadeCommands.h and Quovanta_LoadObjectCommand.h.
 
+#include "interactivity/ZRL_CaptureInputCommands.h"
 #include "model/commands/SubTrack_Commands.h"
 
 #include <QString>
@@ -35,18 +36,6 @@ bool IsQuovantaTrack(const TSpurControlView* SpurControl);
 // the largest single).
 inline constexpr float QuovantaFloatLimit = 3.4e38f;
 inline constexpr float QuovantaRotationLimit = 36000.0f;
-
-// A list of capture-input commands as the capture-input commands manager
-// keeps it: a capture-input command owns one and stores it in its own
-// section and record.
-class TQuovantaCaptureInputCommandList {
-public:
-    virtual ~TQuovantaCaptureInputCommandList() = default;
-    virtual void LoadData(TSectionItemDatei& ZielDatei, const QString& Section) = 0;
-    virtual void WriteData(TSectionItemDatei& ZielDatei, const QString& Section) = 0;
-    virtual bool BinaryReadData(TZRLFileStream& Datei) = 0;
-    virtual void BinaryWriteData(TZRLFileStream& Datei) = 0;
-};
 
 // What the commands ask of the scene manager's devices. The defaults answer
 // as when no device exists: no current values, nothing to update, the
@@ -105,9 +94,13 @@ public:
     }
     // A new list of the capture-input commands manager, and its return
     // (which first clears the manager's current list when it is this one).
-    // The default: no manager, no list.
-    virtual TQuovantaCaptureInputCommandList* CaptureInputCommandList_Create() { return nullptr; }
-    virtual void CaptureInputCommandList_Delete(TQuovantaCaptureInputCommandList* /*List*/) {}
+    // The default: the program's manager; without one, no list.
+    virtual TQuovantaCaptureInputCommandList* CaptureInputCommandList_Create() {
+        return CaptureInputCommandList_CreateInManager();
+    }
+    virtual void CaptureInputCommandList_Delete(TQuovantaCaptureInputCommandList* List) {
+        CaptureInputCommandList_DeleteInManager(List);
+    }
     // A sample count of older project files (at the mixer's rate) as a
     // position.
     virtual int64_t SampleToPosition(int64_t Samples);

@@ -63,8 +63,7 @@ QStringList CreatedWindows() {
 }
 
 // The windows the program makes, logged in their order of creation: the main
-// editor window first, the output window's and the capture server's places
-// left out.
+// editor window first, the output window's place left out.
 TEST_F(TProgramMainWindowFeaturesTest, TheLogNamesTheWindowsInTheirOrderOfCreation) {
     ASSERT_TRUE(TProgramHarness::RunUntil([] { return !CreatedWindows().isEmpty(); }, 10000))
         << "no \"Created\" lines between \"Creating forms...\" and \"Creating forms...OK\" in "
@@ -74,7 +73,8 @@ TEST_F(TProgramMainWindowFeaturesTest, TheLogNamesTheWindowsInTheirOrderOfCreati
         QStringLiteral("Curve-Editor"),    QStringLiteral("Media-Player"),  QStringLiteral("Control-track commander"),
         QStringLiteral("KTR-Explorer"),    QStringLiteral("KTR-NET Adapter"), QStringLiteral("KTR-NET Server"),
         QStringLiteral("KTR-NET Client"),  QStringLiteral("Tools"),         QString() /* the hint window */,
-        QStringLiteral("TCP/IP Server"),   QStringLiteral("TCP/IP Client"), QStringLiteral("PJLink Client"),
+        QStringLiteral("TCP/IP Server"),   QStringLiteral("TCP/IP Client"), QStringLiteral("KTR-Capture server"),
+        QStringLiteral("PJLink Client"),
         QStringLiteral("KTR-Web Server"),
     };
     EXPECT_EQ(CreatedWindows(), expected);

@@ -7,6 +7,7 @@
 // brightness corrections of the preset the renderer shows.
 
 #include "app/ProgramForms.h"
+#include "interactivity/forms/Form_CaptureServer.h"
 #include "control/forms/Form_KTR_HTTP_Server.h"
 #include "editor/forms/tools/Form_Explorer.h"
 #include "network/links/forms/Form_KTR_PJLink_Client.h"
@@ -108,6 +109,7 @@ TEST_F(TProgramMainWindowTest, TheWindowMenuReachesEveryToolWindow) {
         {static_cast<QWidget*>(forms->Form_KTR_NETServer), "MI_Window_KTR_NETServer"},
         {static_cast<QWidget*>(forms->FormExplorer), "MI_WindowmanagerWindow_FormExplorer"},
         {static_cast<QWidget*>(forms->FormCurveEditor), "MI_WindowmanagerWindow_FormCurveEditor"},
+        {static_cast<QWidget*>(forms->FormCaptureServer), "MI_WindowmanagerWindow_FormCaptureServer"},
     };
     for (const auto& c : cases) {
         ASSERT_NE(c.Form, nullptr) << c.Entry;

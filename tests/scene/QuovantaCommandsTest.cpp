@@ -367,7 +367,8 @@ using namespace qcmdtest;
 
 TEST_F(QuovantaCommandsTest, EveryClassIsRegisteredWithItsIdentityAndValueTable) {
     const std::vector<TClassRow> rows = ClassRows();
-    EXPECT_EQ(rows.size(), QuovantaGlobalCommandClassList().size() + QuovantaObjectCommandClassList().size());
+    // The capture-input command's class is checked on its own below.
+    EXPECT_EQ(rows.size() + 1, QuovantaGlobalCommandClassList().size() + QuovantaObjectCommandClassList().size());
     for (const TClassRow& r : rows) {
         const QString name = r.Class->ClassName();
         EXPECT_EQ(CommandClassFromID(r.GUID, nullptr), r.Class) << name.toStdString();
@@ -386,9 +387,9 @@ TEST_F(QuovantaCommandsTest, EveryClassIsRegisteredWithItsIdentityAndValueTable)
             EXPECT_EQ(c->GetValue(i), c->DefaultValue(i)) << name.toStdString() << " value " << i;
         EXPECT_TRUE(c->AllValuesAreDefault()) << name.toStdString();
     }
-    // Capture-input commands are not created from a project while their
-    // lists have nowhere to live: they stay unknown commands.
-    EXPECT_EQ(CommandClassFromID(93, nullptr), nullptr);
+    // Capture-input commands are created from a project: their lists live
+    // in the capture-input commands manager.
+    EXPECT_EQ(CommandClassFromID(93, nullptr), TQuovantaGlobalSetCaptureCommandsCommand::Class());
     // The shader set-parameters class is in no list and not registered.
     EXPECT_EQ(TQuovantaShaderSetParametersCommand::Class()->SubTrackNr(), -1);
     EXPECT_EQ(CommandClassFromID(120, nullptr), nullptr);

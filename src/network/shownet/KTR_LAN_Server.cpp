@@ -85,9 +85,10 @@ TKTRLANServerEngine::TKTRLANServerEngine()
         [this](QObject*, TSimpleTCPClient* Client, QIODevice* Stream) { CaptureRead(Client, Stream); });
     m->SetOnError([this](QObject*, TSocket Socket, int, const QString& Msg) { CaptureError(Socket, Msg); });
     m->SetOnDestroy([this](QObject*, TSimpleTCPClient* Client) { FCaptureInput.erase(Client); });
-    // The blob reports wait in the UDP socket until the drain takes them.
     FMotionCaptureSocket->SetUDPSocket(true);
-    FMotionCaptureSocket->SetOnDataAvailable([](QObject*, int) {});
+    // Each arrival drains what waits; the round is one capture frame.
+    FMotionCaptureSocket->SetOnDataAvailable(
+        [this](QObject*, int) { ReceiveAndProcessDataFromMotionCaptureSocket(++FMotionCaptureFrameNr); });
     FMotionCaptureSocket->SetOnError([this](QObject*, TSocket, int, const QString& Msg) {
         Log(QStringLiteral("Motion capture socket error: ") + Msg);
     });
@@ -1026,20 +1027,21 @@ bool TKTRLANServerEngine::ReceiveAndProcessDataFromMotionCaptureSocket(int Frame
             // Capture data counts only from the capture client.
             if (!CaptureClientAllowed(FMotionCaptureSocket->UDPRemoteAddress()))
                 continue;
-            FCaptureServerInputStr += nethelp::AnsiToText(datagram.constData(), n);
+            // Every datagram is read by itself: the capture server sends
+            // whole messages, so a rest that matches nothing is dropped at
+            // once and never holds up the reports of later datagrams.
+            FCaptureServerInputStr = nethelp::AnsiToText(datagram.constData(), n);
             QString p;
-            while (!FCaptureServerInputStr.isEmpty()) {
-                if (TKTR_LANConnectionManager::ExtractCommandString(tag, FCaptureServerInputStr, p, true)) {
-                    FCaptureServerTime_LastInput = ProgramClockMS();
-                    Host().ProcessCaptureMotionData(p, FrameNr);
-                    continue;
-                }
-                if (FCaptureServerInputStr.size() > 100) {
-                    Log(QStringLiteral("Received unknown motion capture command(s): [") +
-                        FCaptureServerInputStr.left(99) + QStringLiteral("...]"));
-                    FCaptureServerInputStr.clear();
-                }
-                break;
+            while (TKTR_LANConnectionManager::ExtractCommandString(tag, FCaptureServerInputStr, p, true)) {
+                FCaptureServerTime_LastInput = ProgramClockMS();
+                Host().ProcessCaptureMotionData(p, FrameNr);
+            }
+            if (!FCaptureServerInputStr.isEmpty()) {
+                QString rest = FCaptureServerInputStr;
+                if (rest.size() > 100)
+                    rest = rest.left(99) + QStringLiteral("...");
+                Log(QStringLiteral("Received unknown motion capture command(s): [") + rest + QLatin1Char(']'));
+                FCaptureServerInputStr.clear();
             }
         }
         Host().ProcessCaptureMotionData_End();

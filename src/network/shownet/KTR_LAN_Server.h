@@ -257,6 +257,7 @@ private:
     };
     std::map<TSimpleTCPClient*, TCaptureInput> FCaptureInput;
     int64_t NextAllowedOpenMotionCaptureSocket = 0;
+    int FMotionCaptureFrameNr = 0;
     bool FCaptureServerEnabled = false;
     QString FCaptureClientAddress = QStringLiteral("127.0.0.1");
     std::unique_ptr<TKTRLANServerClientsList> FDefinedClients;

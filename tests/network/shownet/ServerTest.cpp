@@ -835,18 +835,23 @@ TEST_F(KTRLANServerTest, BlobReportsAreAppliedFrameByFrame) {
     }
     EXPECT_TRUE(ServerHost.Capture.isEmpty());
     Server->SetCaptureServerEnabled(true);
+    // The socket's own data event drains it as well, with its own frame
+    // numbers: only the parameters are compared.
     struct TCase {
         const char* Name;
         QStringList Datagrams;
-        QStringList Applied; // "frame param"
+        QStringList Applied; // parameters
     } cases[] = {
-        {"the waiting one", {}, {QStringLiteral("7 0;a")}},
+        {"the waiting one", {}, {QStringLiteral("0;a")}},
         {"two in one datagram",
          {SrvE(u"^CaptureMotionData=1;b\u00B0||\u00B0^CaptureMotionData=2;c\u00B0||\u00B0")},
-         {QStringLiteral("7 1;b"), QStringLiteral("7 2;c")}},
-        {"one cut over two datagrams",
-         {QStringLiteral("^CaptureMotionData=3;"), SrvE(u"d\u00B0||\u00B0")},
-         {QStringLiteral("7 3;d")}},
+         {QStringLiteral("1;b"), QStringLiteral("2;c")}},
+        // Each datagram stands alone: a cut message is dropped and does not
+        // hold up the whole one behind it.
+        {"a cut message, then a whole one",
+         {QStringLiteral("^CaptureMotionData=3;"), SrvE(u"d\u00B0||\u00B0"),
+          SrvE(u"^CaptureMotionData=4;e\u00B0||\u00B0")},
+         {QStringLiteral("4;e")}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -860,12 +865,14 @@ TEST_F(KTRLANServerTest, BlobReportsAreAppliedFrameByFrame) {
                 applied.clear();
                 for (const QString& e : std::as_const(ServerHost.Capture))
                     if (e != QLatin1String("begin") && e != QLatin1String("end"))
-                        applied << e;
+                        applied << e.mid(e.indexOf(QLatin1Char(' ')) + 1);
                 return applied.size() >= c.Applied.size();
             },
             1, 3000));
         EXPECT_EQ(applied, c.Applied);
     }
+    EXPECT_TRUE(SrvLogged(QStringLiteral("Received unknown motion capture command(s): [^CaptureMotionData=3;]")));
+    EXPECT_TRUE(SrvLogged(SrvE(u"Received unknown motion capture command(s): [d\u00B0||\u00B0]")));
     // Unparsed text beyond 100 characters is logged shortened and dropped.
     send(QString(101, QLatin1Char('x')));
     EXPECT_TRUE(PumpUntil(
@@ -968,9 +975,10 @@ TEST_F(KTRLANServerTest, TheCapturePortAndItsDataAreTheCaptureClientsOnly) {
     const auto applied = [&] {
         QStringList out;
         Server->ReceiveAndProcessDataFromMotionCaptureSocket(7);
+        // The socket's data event drains it too: parameters only.
         for (const QString& e : std::as_const(ServerHost.Capture))
             if (e != QLatin1String("begin") && e != QLatin1String("end"))
-                out << e;
+                out << e.mid(e.indexOf(QLatin1Char(' ')) + 1);
         return out;
     };
     // Another capture client is configured: this one's data is dropped ...
@@ -997,7 +1005,7 @@ TEST_F(KTRLANServerTest, TheCapturePortAndItsDataAreTheCaptureClientsOnly) {
             return !got.isEmpty();
         },
         1, 3000));
-    EXPECT_EQ(got, QStringList{QStringLiteral("7 6;y")});
+    EXPECT_EQ(got, QStringList{QStringLiteral("6;y")});
 }
 
 // A peer's clock values in its ping answers may be anything: the clock-rate

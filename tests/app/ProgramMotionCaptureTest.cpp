@@ -1,0 +1,364 @@
+// Motion capture in the running program: a project with capture-input
+// commands opens and saves whole, and the show server's capture connection
+// runs the blob reports of its capture client through the current list,
+// whose command sends its text to the program's TCP/IP peers. Reports from
+// any other sender are dropped.
+
+#include "app/ProgramForms.h"
+#include "core/Global_Log.h"
+#include "editor/forms/mainwindow/Form_MehrspurEditor.h"
+#include "interactivity/ZRL_CaptureInputCommands.h"
+#include "editors/forms/CustomCommandEditor_DLG.h"
+#include "interactivity/forms/Form_CaptureServer.h"
+#include "interactivity/forms/InteractivityLimitsCommandEditor_DLG.h"
+#include "interactivity/forms/QuovantaSetCaptureCommandsCommandEditor_DLG.h"
+#include "model/clock/GlobalMedia_Manager.h"
+#include "model/commands/CommandList_Manager.h"
+#include "model/commands/CommandList_Manager_List.h"
+#include "model/project/CommandList_Manager_Projekt.h"
+#include "network/links/Network_TextHelpers.h"
+#include "network/links/SimpleTCP.h"
+#include "network/links/forms/Form_KTR_TCPIP_Server.h"
+#include "network/shownet/KTR_LAN_Server.h"
+#include "scene/Quovanta_InteractivityCommands.h"
+#include "support/ProgramFixture.h"
+#include "support/ProgramProcess.h"
+
+#include <QFile>
+#include <QHostAddress>
+#include <QLineEdit>
+#include <QTcpSocket>
+#include <QUdpSocket>
+
+#include <gtest/gtest.h>
+
+namespace marlith {
+namespace programmotioncapture {
+
+using test::TProgramHarness;
+
+constexpr int64_t Second = 10000000;
+
+class TProgramMotionCaptureTest : public test::TProgramTest {
+protected:
+    // The program's TCP/IP server on a free port with one peer; what the
+    // peer receives collects in Received.
+    void ConnectTcpIpPeer() {
+        TFormKTRTCPIPServer* tcpip = Harness.Program().Forms()->FormKTRTCPIPServer;
+        ASSERT_NE(tcpip, nullptr);
+        const uint16_t port = test::FreeTcpPorts(QHostAddress(QStringLiteral("127.0.0.1")), 1);
+        tcpip->Edit_Port->setText(QString::number(port));
+        tcpip->Edit_PortExit();
+        tcpip->SetEnabled(true);
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return tcpip->Server()->Listen(); }, 10000));
+        Peer.connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), port);
+        ASSERT_TRUE(
+            TProgramHarness::RunUntil([&] { return Peer.state() == QAbstractSocket::ConnectedState; }, 10000));
+        QObject::connect(&Peer, &QTcpSocket::readyRead, [this] { Received += Peer.readAll(); });
+    }
+    // The program's show server on 127.0.0.1 with its capture connection
+    // enabled; its command port in ServerPort.
+    void StartShowServer() {
+        Server = Harness.Program().ShowNetServer();
+        ASSERT_NE(Server, nullptr);
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Server->Initialized(); }, 30000));
+        ServerPort = test::FreeTcpPorts(QHostAddress(QStringLiteral("127.0.0.1")), 3);
+        Server->SetBindAddress(QStringLiteral("127.0.0.1"));
+        ASSERT_TRUE(Server->SetPortText(QString::number(ServerPort)));
+        Server->SetEnabled(true);
+        Server->SetCaptureServerEnabled(true);
+        ASSERT_TRUE(TProgramHarness::RunUntil(
+            [&] { return Server->CaptureConnectServer()->Listen() && !Server->FUsedMotionCapturePort.isEmpty(); },
+            10000));
+    }
+    void StopServers() {
+        if (Server)
+            Server->SetEnabled(false);
+        if (TFormKTRTCPIPServer* tcpip = Harness.Program().Forms()->FormKTRTCPIPServer)
+            tcpip->SetEnabled(false);
+    }
+
+    QTcpSocket Peer;
+    QByteArray Received;
+    TKTRLANServerEngine* Server = nullptr;
+    uint16_t ServerPort = 0;
+};
+
+// A blob report of one blob centred at (X, Y) as the capture server sends it.
+QByteArray Report(int ID, double X, double Y) {
+    const double s = 0.1;
+    return nethelp::TextToAnsi(QStringLiteral("^CaptureMotionData=%1;3;0.002;%2;%3;%4;%4;%5;%6;%7;%8\u00B0||\u00B0")
+                                   .arg(ID)
+                                   .arg(X)
+                                   .arg(Y)
+                                   .arg(s)
+                                   .arg(X - s / 2)
+                                   .arg(Y - s / 2)
+                                   .arg(X + s / 2)
+                                   .arg(Y + s / 2));
+}
+
+QString Utf16File(const QString& Name) {
+    QFile f(Name);
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    const QByteArray bytes = f.readAll();
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+}
+
+TEST_F(TProgramMotionCaptureTest, TheCaptureClientsReportsRunTheProjectsCaptureCommand) {
+    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
+    ASSERT_NE(gmm, nullptr);
+    auto* manager = dynamic_cast<TZRL_CaptureInputCommandsManager*>(gmm->CaptureInputCommandsManager());
+    ASSERT_NE(manager, nullptr) << "the media manager's factory makes the capture-input commands manager";
+    EXPECT_EQ(manager, CaptureInputCommandsManager());
+
+    // A project whose global track holds one capture command with one entry.
+    const QString folder = ShowFolder(QStringLiteral("capture"));
+    const QString project = folder + QStringLiteral("/Capture.KTR_Project_Quovanta_Veldt");
+    const QStringList capture{
+        QStringLiteral("Type=93"),
+        QStringLiteral("CommandGUID=51"),
+        QStringLiteral("Address=0"),
+        QStringLiteral("StartTime=%1").arg(Second),
+        QStringLiteral("Duration=%1").arg(10 * Second),
+        QStringLiteral("nElements=1"),
+        QStringLiteral("Input_MinPixels[0]=0.001"),
+        QStringLiteral("ExecuteString[0]=.TCPIP_SERVER_SEND=start {A}"),
+        QStringLiteral("CommandAddress[0]=12"),
+        QStringLiteral("MotionInputCommandType[0]=1"),
+        QStringLiteral("MotionOutputCommandType[0]=2"),
+        QStringLiteral("MotionFactorX[0]=1"),
+        QStringLiteral("MotionFactorY[0]=1"),
+        QStringLiteral("VariablesCount=1"),
+    };
+    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second,
+                                                  {{QStringLiteral("TQuovantaGlobalSpurControl"), 80}}, {capture}));
+    QString error;
+    ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+    TMehrSpurProjekt* projekt = Main->ActiveProjekt();
+    ASSERT_NE(projekt, nullptr);
+    EXPECT_FALSE(projekt->ContainsUnknownCommands()) << "the capture command is one the program knows";
+    TCommandListmanager* commands = gmm->CommandListManager();
+    ASSERT_NE(commands, nullptr);
+    TCommandList* track = commands->GetCommandList(TQuovantaGlobalSetCaptureCommandsCommand::Class(), 0, false);
+    ASSERT_NE(track, nullptr);
+    ASSERT_EQ(track->GetCommandCount(), 1);
+    auto* command = dynamic_cast<TQuovantaGlobalSetCaptureCommandsCommand*>(track->GetCommand(0));
+    ASSERT_NE(command, nullptr);
+    auto* list = dynamic_cast<TZRL_CaptureInputCommandList*>(command->CaptureInputCommandList());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->ParentManager(), manager);
+    ASSERT_EQ(list->Count(), 1);
+    EXPECT_EQ(list->Commands(0)->FCommandAddress, 12);
+    EXPECT_EQ(list->VariablesCount(), 1);
+
+    // Saving asks nothing and keeps the list.
+    TMehrSpurControlView* view = nullptr;
+    ASSERT_TRUE(Main->AssignedMehrSpurControl(view));
+    ASSERT_TRUE(projekt->SaveProjekt(view)) << "the save was refused";
+    const QString saved = Utf16File(project);
+    EXPECT_TRUE(saved.contains(QStringLiteral("ExecuteString[0]=.TCPIP_SERVER_SEND=start {A}"))) << saved.left(2000).toStdString();
+    EXPECT_TRUE(saved.contains(QStringLiteral("CommandAddress[0]=12")));
+
+    ASSERT_NO_FATAL_FAILURE(ConnectTcpIpPeer());
+    ASSERT_NO_FATAL_FAILURE(StartShowServer());
+    QTcpSocket control;
+    control.connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), uint16_t(ServerPort + 2));
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Server->CaptureServerConnected(); }, 10000));
+    const uint16_t udpPort = uint16_t(Server->FUsedMotionCapturePort.toUInt());
+
+    // The list in force (the global device makes the one at the play
+    // position current).
+    manager->SetCurrentCommandList(list);
+
+    // Another sender's report is dropped.
+    QUdpSocket stranger;
+    ASSERT_TRUE(stranger.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0));
+    stranger.writeDatagram(Report(0, 0.01, -0.02), QHostAddress(QStringLiteral("127.0.0.1")), udpPort);
+    TProgramHarness::RunUntil([] { return false; }, 1000);
+    EXPECT_TRUE(Received.isEmpty()) << Received.toStdString();
+    EXPECT_EQ(list->Commands(0)->NextTriggerTime, 0);
+
+    // The capture client's reports: the start, then the blob followed.
+    QUdpSocket client;
+    client.writeDatagram(Report(0, 0.01, -0.02), QHostAddress(QStringLiteral("127.0.0.1")), udpPort);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Received.contains("start 12"); }, 10000))
+        << "the peer got [" << Received.toStdString() << "]\n"
+        << Get_Log().right(3000).toStdString();
+    EXPECT_NE(list->Commands(0)->NextTriggerTime, 0);
+    client.writeDatagram(Report(0, 0.3, 0.2), QHostAddress(QStringLiteral("127.0.0.1")), udpPort);
+    TProgramHarness::RunUntil([] { return false; }, 500);
+    EXPECT_EQ(Received.count("start 12"), 1) << "a holding command does not start again";
+    EXPECT_EQ(list->Commands(0)->Used_Input_ID, 0);
+
+    manager->SetCurrentCommandList(nullptr);
+    StopServers();
+}
+
+// The program's own capture server watches a generated moving ball and
+// reports it to the program's show server, whose current list starts the
+// command for it.
+TEST_F(TProgramMotionCaptureTest, TheCaptureServerReportsAMovingBall) {
+    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
+    ASSERT_NE(gmm, nullptr);
+    auto* manager = dynamic_cast<TZRL_CaptureInputCommandsManager*>(gmm->CaptureInputCommandsManager());
+    ASSERT_NE(manager, nullptr);
+    TZRL_CaptureInputCommandList* list = manager->CommandList_Create();
+    TZRL_CaptureInputCommand* command = list->Add();
+    command->FCommandAddress = 12;
+    command->FExecuteString = QStringLiteral(".TCPIP_SERVER_SEND=start {A}");
+    command->FInput_StartPosition_Min = CaptureTexCoord(-0.5f, -0.5f);
+    command->FInput_StartPosition_Max = CaptureTexCoord(0.5f, 0.5f);
+    manager->SetCurrentCommandList(list);
+
+    ASSERT_NO_FATAL_FAILURE(ConnectTcpIpPeer());
+    ASSERT_NO_FATAL_FAILURE(StartShowServer());
+
+    TFormCaptureServer* capture = Harness.Program().Forms()->FormCaptureServer;
+    ASSERT_NE(capture, nullptr);
+    capture->SetPipelineText(
+        QStringLiteral("videotestsrc pattern=ball is-live=true ! video/x-raw,width=160,height=120,framerate=15/1"));
+    // The ball's soft edge leaves a few specks beside it: only blobs of a
+    // tenth of the picture or more count.
+    capture->Edit_MinSize->setText(QStringLiteral("0.1"));
+    capture->Edit_MinSize->editingFinished();
+    capture->SetHostText(QStringLiteral("127.0.0.1"));
+    capture->SetPortText(QString::number(ServerPort));
+    capture->SetEnabled(true);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Server->CaptureServerConnected(); }, 20000))
+        << Get_Log().right(3000).toStdString();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return capture->MotionCaptureSocketOpen(); }, 20000))
+        << Get_Log().right(3000).toStdString();
+    EXPECT_EQ(capture->MotionCaptureTarget(),
+              QStringLiteral("127.0.0.1:") + Server->FUsedMotionCapturePort);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Received.contains("start 12"); }, 30000))
+        << "frames " << capture->CapturedFrameNr() << ", datagrams " << capture->DatagramsSent() << "\n"
+        << Get_Log().right(3000).toStdString();
+    EXPECT_EQ(command->Used_Input_ID, 0);
+    // The ball moves: its blob's line changes from frame to frame.
+    const QStringList first = capture->InfoLines();
+    ASSERT_EQ(first.size(), 1) << first.join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return capture->InfoLines() != first; }, 10000));
+    EXPECT_TRUE(capture->InfoLines().value(0).startsWith(QStringLiteral("ID:    0  Livetime: ")))
+        << capture->InfoLines().value(0).toStdString();
+
+    capture->SetEnabled(false);
+    TProgramHarness::RunUntil([&] { return !capture->PictureRunning(); }, 10000);
+    manager->SetCurrentCommandList(nullptr);
+    manager->CommandList_Delete(list);
+    StopServers();
+}
+
+// The capture-input commands editor on the project's command: elements
+// marked for deletion go on OK, a negative address is stored as 0, and
+// "Add command" adds one command with a new command's settings.
+TEST_F(TProgramMotionCaptureTest, TheEditorDeletesAddsAndWritesMarkedElements) {
+    const QString project = ShowFolder(QStringLiteral("captureeditor")) + QStringLiteral("/Editor.KTR_Project_Quovanta_Veldt");
+    const QStringList capture{
+        QStringLiteral("Type=93"),           QStringLiteral("CommandGUID=52"),
+        QStringLiteral("Address=0"),         QStringLiteral("StartTime=%1").arg(Second),
+        QStringLiteral("Duration=%1").arg(10 * Second), QStringLiteral("nElements=5"),
+        QStringLiteral("CommandAddress[0]=10"), QStringLiteral("CommandAddress[1]=11"),
+        QStringLiteral("CommandAddress[2]=12"), QStringLiteral("CommandAddress[3]=13"),
+        QStringLiteral("CommandAddress[4]=14"),
+    };
+    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second,
+                                                  {{QStringLiteral("TQuovantaGlobalSpurControl"), 80}}, {capture}));
+    QString error;
+    ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+    TCommandList* track = Harness.Program().MediaManager()->CommandListManager()->GetCommandList(
+        TQuovantaGlobalSetCaptureCommandsCommand::Class(), 0, false);
+    ASSERT_NE(track, nullptr);
+    auto* command = dynamic_cast<TQuovantaGlobalSetCaptureCommandsCommand*>(track->GetCommand(0));
+    ASSERT_NE(command, nullptr);
+    auto* list = dynamic_cast<TZRL_CaptureInputCommandList*>(command->CaptureInputCommandList());
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->Count(), 5);
+
+    TCustomCommandEditor* editor = CommandEditor_ByName(QString::fromLatin1(QuovantaSetCaptureCommandsEditorName));
+    ASSERT_NE(editor, nullptr);
+    editor->Execute(command);
+    auto* form = dynamic_cast<TForm_QuovantaSetCaptureCommandsCommandEditor*>(CommandEditor_OpenForm());
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(form->CaptureInputCommandsFrames.size(), 5u);
+    // Loading marks nothing: only elements marked since are written.
+    form->CaptureInputCommandsFrames[1]->MI_DeletethiselementClick();
+    form->CaptureInputCommandsFrames[3]->MI_DeletethiselementClick();
+    form->CaptureInputCommandsFrames[0]->MouseUpDownEdit_Command_Address->setText(QStringLiteral("-4"));
+    form->CaptureInputCommandsFrames[0]->Element_SetNeedsUpdate();
+    form->CaptureInputCommandsFrames[4]->MouseUpDownEdit_Command_Address->setText(QStringLiteral("99"));
+    form->Button_OKClick();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return list->Count() == 3; }, 10000)) << list->Count();
+    EXPECT_EQ(list->Commands(0)->FCommandAddress, 0) << "a negative address is stored as 0";
+    EXPECT_EQ(list->Commands(1)->FCommandAddress, 12);
+    EXPECT_EQ(list->Commands(2)->FCommandAddress, 14) << "an unmarked element is not written";
+    ASSERT_EQ(form->CaptureInputCommandsFrames.size(), 3u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(form->CaptureInputCommandsFrames[size_t(i)]->Caption(), QStringLiteral("Command[%1]").arg(i));
+
+    ASSERT_TRUE(TProgramHarness::RunUntil([] { return CommandEditor_OpenForm() == nullptr; }, 10000));
+    editor->Execute(command);
+    ASSERT_EQ(CommandEditor_OpenForm(), form);
+    form->Button_Add_ElementClick();
+    form->Button_OKClick();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return list->Count() == 4; }, 10000)) << list->Count();
+    TZRL_CaptureInputCommandsManager fresh;
+    TZRL_CaptureInputCommandList* reference = fresh.CommandList_Create();
+    EXPECT_TRUE(list->Commands(3)->SameSettings(*reference->Add()));
+    fresh.CommandList_Delete(reference);
+    EXPECT_EQ(form->CaptureInputCommandsFrames.back()->Caption(), QStringLiteral("Command[3]"));
+}
+
+// The interactivity limits editor on a settings command of the project: a
+// frame per limit of each of the nine kinds, nothing written after loading,
+// and a limit typed into the position page written back.
+TEST_F(TProgramMotionCaptureTest, TheLimitsEditorShowsEveryLimitAndWritesTypedOnes) {
+    const QString project = ShowFolder(QStringLiteral("limitseditor")) + QStringLiteral("/Limits.KTR_Project_Quovanta_Veldt");
+    const QStringList settings{
+        QStringLiteral("Type=190"), QStringLiteral("CommandGUID=71"), QStringLiteral("Address=5"),
+        QStringLiteral("StartTime=%1").arg(Second), QStringLiteral("Duration=%1").arg(10 * Second),
+    };
+    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second,
+                                                  {{QStringLiteral("TQuovantaObjectSpurControl"), 80}}, {settings}));
+    QString error;
+    ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+    TCommandList* track = Harness.Program().MediaManager()->CommandListManager()->GetCommandList(
+        TQuovantaInteractivitySettingsCommand::Class(), 5, false);
+    ASSERT_NE(track, nullptr);
+    auto* command = dynamic_cast<TQuovantaInteractivitySettingsCommand*>(track->GetCommand(0));
+    ASSERT_NE(command, nullptr);
+    TZRL_InteractivityCommandSettingsDataset* position = command->DataSetOfKind(ivct_Object_Position);
+    ASSERT_NE(position, nullptr);
+    const float before = position->GetLimit_Min(1);
+
+    TCustomCommandEditor* editor = CommandEditor_ByName(QString::fromLatin1(InteractivityLimitsEditorName));
+    ASSERT_NE(editor, nullptr);
+    editor->Execute(command);
+    auto* form = dynamic_cast<TForm_InteractivityLimitsCommandEditor*>(CommandEditor_OpenForm());
+    ASSERT_NE(form, nullptr);
+    const int32_t counts[9] = {3, 1, 3, 3, 3, 2, 1, 2, 50};
+    for (int i = 0; i < 9; ++i) {
+        ASSERT_EQ(form->Frames[size_t(i)]->Limits_FrameCount(), counts[i]) << "frame " << i;
+        for (int32_t l = 0; l < counts[i]; ++l)
+            EXPECT_EQ(form->Frames[size_t(i)]->Limits_Frame(l)->Caption(), QStringLiteral("Limits[%1]").arg(l));
+        EXPECT_FALSE(form->Frames[size_t(i)]->SettingsMarked());
+    }
+    // Filling the dialog marked nothing: a write-back changes nothing.
+    form->Frames[2]->Limits_Frame(1)->MouseUpDownEdit_Min->setText(QStringLiteral("7"));
+    editor->UpdateToCommands();
+    EXPECT_EQ(position->GetLimit_Min(1), before);
+
+    TFrame_InteractivityLimitsSingleLimitOfSingleDatasetEditor* limit = form->Frames[2]->Limits_Frame(1);
+    limit->MouseUpDownEdit_Min->setText(QStringLiteral("-0.25"));
+    limit->MouseUpDownEdit_Min->textEdited(limit->MouseUpDownEdit_Min->text());
+    limit->MouseUpDownEdit_Max->setText(QStringLiteral("0.75"));
+    form->Button_OKClick();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return position->GetLimit_Min(1) == -0.25f; }, 10000))
+        << position->GetLimit_Min(1);
+    EXPECT_EQ(position->GetLimit_Max(1), 0.75f);
+    EXPECT_FALSE(limit->Marked()) << "the pass clears the marks";
+}
+
+} // namespace programmotioncapture
+} // namespace marlith
