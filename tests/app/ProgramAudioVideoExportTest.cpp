@@ -8,8 +8,11 @@
 #include "audio/WaveMixer.h"
 #include "export/forms/TrackbounceToAVI_DLG.h"
 #include "model/clock/GlobalMedia_Manager.h"
+#include "model/commands/CommandList_Manager.h"
+#include "model/commands/CommandList_Manager_Access.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "render/frame/ZRL_D3D_Renderer_SceneStates.h"
+#include "scene/Quovanta_FadeCommands.h"
 #include "scene/Quovanta_Manager.h"
 #include "support/FfmpegTools.h"
 #include "support/ProgramFixture.h"
@@ -140,10 +143,26 @@ TEST_F(TProgramAudioVideoExportTest, TheProjectMenusExportWritesAWavAndAnAviOfTh
     // A picture that is not black: what arrives in the file is what the
     // renderer shows, its colours in their places.
     const D3DCOLORVALUE background{0.8f, 0.4f, 0.1f, 1.0f};
-    // The background is the global device's status record; it is set after
-    // the project opened, whose freeze of the picture must have ended.
-    ASSERT_NE(renderer->FGlobal_Status, nullptr);
-    renderer->FGlobal_Status->S.Background_Color = background;
+    // The background comes from the global track, as the operator sets it:
+    // the scene manager's global device fades it into the status record the
+    // scene pass clears with.
+    {
+        TCommandListmanager* commands = Harness.Program().MediaManager()->CommandListManager();
+        ASSERT_NE(commands, nullptr);
+        TCommandListAccessGuard access(commands, true, 10000);
+        ASSERT_TRUE(access.Granted());
+        auto* c = NewCommand<TQuovantaGlobalFadeBackgroundColorCommand>(commands);
+        c->SetAddress(0);
+        c->SetStartZeit(0);
+        c->SetDauer(0);
+        c->SetValue(0, background.r);
+        c->SetValue(1, background.g);
+        c->SetValue(2, background.b);
+        commands->UpdateLists(true, true);
+        commands->ForceRecalcAllCommandPositions();
+        commands->UpdateLists(true, true);
+        commands->SetCommandsAddressesChanged(true);
+    }
     // The renderer's start-up logo fades out within its first 10 s.
     ASSERT_TRUE(TProgramHarness::RunUntil(
         [&] { return renderer->TimeForInfosToFadeOut.load() == ZRL_LogoFadeIdle; }, 30000));

@@ -15,6 +15,7 @@
 #include "model/commands/CommandList_Manager_Class.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "render/frame/ZRL_D3D_Renderer_SceneStates.h"
+#include "scene/Quovanta_FadeCommands.h"
 #include "scene/Quovanta_Manager.h"
 #include "support/ProgramFixture.h"
 #include "support/XTestInput.h"
@@ -171,9 +172,18 @@ TEST_F(TProgramOutputCommandsTest, BlackScreenMarkersDarkenTheOutputAndBringItBa
             marker->SetAction_Vorwards(SSE_ExecRemoteCommand);
             marker->SetGotoID_Vorwards(QLatin1String(m.Text));
         }
+        // The open project's background comes from its global track.
+        auto* background = NewCommand<TQuovantaGlobalFadeBackgroundColorCommand>(commands);
+        background->SetAddress(0);
+        background->SetStartZeit(0);
+        background->SetDauer(0);
+        for (int32_t i = 0; i < 3; ++i)
+            background->SetValue(i, 0.7f);
     }
     commands->UpdateLists(true, true);
-    Renderer->FGlobal_Status->S.Background_Color = D3DCOLORVALUE{0.7f, 0.7f, 0.7f, 1.0f};
+    commands->ForceRecalcAllCommandPositions();
+    commands->UpdateLists(true, true);
+    commands->SetCommandsAddressesChanged(true);
     EXPECT_TRUE(TProgramHarness::RunUntil(
         [&] {
             before = OutputBrightness();
