@@ -2,6 +2,8 @@
 
 #include "audio/ZRL_AudioStreamReader.h"
 #include "media/ZRL_VideoOnTexture_Object.h"
+#include "media/ZRL_VideoOnTexture_PoolPlayer.h"
+#include "model/clock/GlobalMedia_Manager.h"
 #include "multihead/ZRL_Multihead_RendererGlue.h"
 #include "network/shownet/KTR_LAN_Client.h"
 #include "render/devices/ZRL_D3D_Renderer.h"

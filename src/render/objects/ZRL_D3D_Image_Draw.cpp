@@ -7,6 +7,7 @@
 #include "render/objects/ZRL_D3D_Image_DrawWork.h"
 
 #include "render/devices/ZRL_D3D_Renderer.h"
+#include "render/devices/ZRL_D3D_Renderer_Unit.h"
 #include "render/devices/ZRL_Renderer_Types_Log.h"
 #include "render/devices/ZRL_Renderer_Types_Math.h"
 #include "render/effects/ZRL_ShaderRendering_Effect.h"

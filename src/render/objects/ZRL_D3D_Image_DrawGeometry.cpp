@@ -9,6 +9,7 @@
 #include "render/devices/ZRL_Renderer_Types_Log.h"
 #include "render/devices/ZRL_Renderer_Types_Math.h"
 #include "render/effects/ZRL_ShaderRendering_Effect.h"
+#include "render/fonts/ZRL_SurfaceFont.h"
 
 #include <algorithm>
 #include <mutex>
