@@ -114,10 +114,10 @@ HRESULT TZRL_D3D_Image::SubmitLayout(TDrawWork& W, bool FirstPass) {
         return FVertexListCount > 0 ? SubmitQuick(W, FirstPass) : E_FAIL;
     case qvltText:
         return DrawSurfaceFontText(W, true, false, 1.0f);
-    default:
-        // 3D models come with the model loader.
-        return E_FAIL;
+    case qvlt3DModel:
+        return DrawMeshModel(W, true);
     }
+    return E_FAIL;
 }
 
 HRESULT TZRL_D3D_Image::DrawSurfaceFontText(TDrawWork& W, bool WithTextures, bool RenderNormals, float NormalsScale) {
