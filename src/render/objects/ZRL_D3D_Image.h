@@ -247,6 +247,11 @@ public:
     std::shared_ptr<TZRL_ModelMesh> FModel;
     HRESULT Load3DModel(const TZRL_D3D_ImageValues& Values, QString& Info);
     void Release3DModel();
+    // Takes over the content of Other (the values' ImageToDraw): its
+    // textures and surfaces shared, its grid and mesh copied; false (with a
+    // new forced ID, so that the loader tries again) when Other is not
+    // loaded or its access area stays taken for a second.
+    bool TakeOverContent(TZRL_D3D_Image& Other, QString& Info);
 
     // Makes the texture unless one of that description exists; true when
     // one exists afterwards.
@@ -457,6 +462,15 @@ private:
     TZRL_ImageObjectMediaServices& Media() const;
     void ReleaseTexture(gl::TTextureHandle& Texture);
     void ReleaseBuffer(gl::TBufferHandle& Buffer);
+    // Own takes a reference of its own to Other's texture or surface (its
+    // previous one given back).
+    void ShareTexture(gl::TTextureHandle& Own, gl::TTextureHandle Other);
+    void ShareSurface(gl::TSurfaceRef& Own, const gl::TSurfaceRef& Other);
+    // The buffers drawing fills from the triangle list (FVertexListCount
+    // vertices).
+    void CreateGridVertexBuffers();
+    // The device buffers of a model's final mesh.
+    HRESULT CreateModelBuffers(TZRL_ModelMesh& Mesh);
 
     mutable std::mutex FValuesLock;
     TValuesPtr FAssigned_Values;

@@ -225,11 +225,9 @@ bool TZRL_D3D_Image::LoadObject_Full(int64_t StartMS) {
                     RendererLogMessage(info, true);
                     drawsOtherObject = values->ImageToDraw != nullptr;
                     if (drawsOtherObject) {
-                        // Taking over another object's content is not built
-                        // yet: the load fails and says why.
-                        RendererLog(QStringLiteral("TZRL_D3D_Image[") + QString::number(Address()) +
-                                    QStringLiteral("]: drawing another object's content is not supported"));
-                        errorFlag = true;
+                        // No content of its own: the other object's.
+                        result = TakeOverContent(*values->ImageToDraw, info);
+                        errorFlag = !result;
                     } else {
                         FLayoutType = values->LayoutType;
                         errorFlag = !LoadTextureLevels(*values, info, videos);
@@ -642,7 +640,10 @@ void TZRL_D3D_Image::AllocateLevel0Grid(const TZRL_TextureGridPlan& Plan) {
         FObjectTriangleList_YXSortedIndexes[k] = &FObjectTriangleList_AdditionalInfos[k];
     FMask1To1Faktor = MaskOneToOneFactors(FUsed_AspectRatio[0]);
     FTextures[0].assign(size_t(FTextureCount), gl::TTextureHandle{});
+    CreateGridVertexBuffers();
+}
 
+void TZRL_D3D_Image::CreateGridVertexBuffers() {
     // The buffers drawing fills from the triangle list: the transformed
     // vertices (in system memory; without it nothing can be drawn) and the
     // static buffer on the device (drawing falls back without it).

@@ -3,7 +3,6 @@
 #include "core/WindowsPath.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "render/devices/ZRL_Renderer_Types_Log.h"
-#include "render/fonts/ZRL_SurfaceFont_Glyphs.h"
 #include "render/objects/ZRL_D3D_Image.h"
 #include "render/objects/ZRL_D3D_Image_DrawWork.h"
 
@@ -17,7 +16,6 @@
 #include <cmath>
 #include <cstring>
 #include <map>
-#include <mutex>
 #include <tuple>
 
 namespace marlith {
@@ -430,21 +428,9 @@ HRESULT TZRL_D3D_Image::Load3DModel(const TZRL_D3D_ImageValues& Values, QString&
         ZRL_ModelTangentFrame(*mesh, post.Mesh_PostProcessing_LengthFactor);
     // 11. and 12. The final mesh.
     mesh->Initial = mesh->Worker;
-    // 13. and 14. Device buffers: written whole at creation, so no wait for
-    // a buffer in use arises.
-    gl::TBufferDesc vb;
-    vb.Kind = gl::TBufferKind::Vertex;
-    vb.Size = uint32_t(mesh->Initial.size());
-    HRESULT hr = device->CreateBuffer(vb, mesh->Initial.data(), mesh->VertexBuffer);
-    LogStep(QStringLiteral("3D-Model->CreateVertexbuffer for Model_VRAM"), hr);
-    if (SUCCEEDED(hr)) {
-        gl::TBufferDesc ib;
-        ib.Kind = gl::TBufferKind::Index;
-        ib.Size = uint32_t(mesh->Indices.size() * sizeof(uint32_t));
-        hr = device->CreateBuffer(ib, mesh->Indices.data(), mesh->IndexBuffer);
-        LogStep(QStringLiteral("3D-Model->CreateIndexbuffer for Model_VRAM)"), hr);
-    }
+    // 13. and 14. Device buffers.
     FModel = mesh;
+    const HRESULT hr = CreateModelBuffers(*mesh);
     if (FAILED(hr))
         return hr;
     // 15. Material textures. One that cannot be found leaves its slot empty
@@ -469,6 +455,26 @@ HRESULT TZRL_D3D_Image::Load3DModel(const TZRL_D3D_ImageValues& Values, QString&
     return D3D_OK;
 }
 
+HRESULT TZRL_D3D_Image::CreateModelBuffers(TZRL_ModelMesh& Mesh) {
+    const auto device = FAssigned_Renderer ? FAssigned_Renderer->RenderDevice() : nullptr;
+    if (!device)
+        return E_FAIL;
+    // Written whole at creation, so no wait for a buffer in use arises.
+    gl::TBufferDesc vb;
+    vb.Kind = gl::TBufferKind::Vertex;
+    vb.Size = uint32_t(Mesh.Initial.size());
+    HRESULT hr = device->CreateBuffer(vb, Mesh.Initial.data(), Mesh.VertexBuffer);
+    LogStep(QStringLiteral("3D-Model->CreateVertexbuffer for Model_VRAM"), hr);
+    if (SUCCEEDED(hr)) {
+        gl::TBufferDesc ib;
+        ib.Kind = gl::TBufferKind::Index;
+        ib.Size = uint32_t(Mesh.Indices.size() * sizeof(uint32_t));
+        hr = device->CreateBuffer(ib, Mesh.Indices.data(), Mesh.IndexBuffer);
+        LogStep(QStringLiteral("3D-Model->CreateIndexbuffer for Model_VRAM)"), hr);
+    }
+    return hr;
+}
+
 void TZRL_D3D_Image::Release3DModel() {
     if (!FModel)
         return;
@@ -482,33 +488,6 @@ void TZRL_D3D_Image::Release3DModel() {
 // ---------------------------------------------------------------------------
 // Drawing.
 
-namespace {
-
-// The layout of Stride on Device, made once per device and stride.
-gl::TVertexLayoutHandle ModelVertexLayout(const std::shared_ptr<gl::TRenderDevice>& Device, uint32_t Stride) {
-    if (Stride == 48)
-        return ZRL_ObjectVertexLayout(Device);
-    struct TKept {
-        std::weak_ptr<gl::TRenderDevice> Device;
-        const gl::TRenderDevice* DevicePtr;
-        gl::TVertexLayoutHandle Handle;
-    };
-    static std::mutex lock;
-    static std::vector<TKept> kept;
-    std::lock_guard guard(lock);
-    std::erase_if(kept, [](const TKept& K) { return K.Device.expired(); });
-    for (const auto& k : kept)
-        if (k.DevicePtr == Device.get())
-            return k.Handle;
-    gl::TVertexLayoutHandle handle;
-    if (FAILED(Device->CreateVertexLayout(ZRL_LetterMeshElements(Stride), handle)))
-        return {};
-    kept.push_back({Device, Device.get(), handle});
-    return handle;
-}
-
-} // namespace
-
 HRESULT TZRL_D3D_Image::DrawMeshModel(TDrawWork& W, bool WithTextures) {
     const std::shared_ptr<TZRL_ModelMesh> mesh = FModel;
     if (!mesh || !mesh->VertexBuffer)
@@ -520,7 +499,7 @@ HRESULT TZRL_D3D_Image::DrawMeshModel(TDrawWork& W, bool WithTextures) {
         if (W.Technique && W.Technique->BaseEffect())
             W.Technique->BaseEffect()->CommitChanges();
     }
-    d.SetVertexLayout(ModelVertexLayout(W.Device, mesh->Stride));
+    d.SetVertexLayout(ZRL_MeshVertexLayout(W.Device, mesh->Stride));
     d.SetVertexBuffer(0, mesh->VertexBuffer, 0, mesh->Stride);
     HRESULT hr;
     if (mesh->IndexBuffer) {
