@@ -149,14 +149,16 @@ TEST_F(TProgramModelContentTest, TheOutputWindowShowsTheModelWithItsPicture) {
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return image.ObjectLoaded() && image.FPreparedForDrawing; }, 30000))
         << "the program's object loader did not load and prepare the model object";
 
-    // An identity camera: clip space is the model's space.
+    // An identity camera on the output's head: clip space is the model's
+    // space.
     ASSERT_TRUE(drawer->ObjectAccessArea_Enter(5000));
-    for (int32_t h = 0; h < drawer->PerHeadDataCount(); ++h) {
-        for (auto& m : drawer->GetPerHeadData(h).Actual_Camera_View_Matrix)
-            D3DMatrixIdentity(m);
-        for (auto& m : drawer->GetPerHeadData(h).Actual_Camera_Projection_Matrix)
-            D3DMatrixIdentity(m);
-    }
+    TZRL_ObjectDrawer_PerHeadDrawData& head = drawer->GetPerHeadData(0);
+    head.DrawObject = true;
+    for (auto& m : head.Actual_Camera_View_Matrix)
+        D3DMatrixIdentity(m);
+    for (auto& m : head.Actual_Camera_Projection_Matrix)
+        D3DMatrixIdentity(m);
+    drawer->DrawObject = true;
     drawer->ObjectAccessArea_Leave();
 
     std::atomic<int> drawn{0};
