@@ -34,6 +34,9 @@ template <typename T> T& At(std::vector<uint8_t>& Data, uint32_t Stride, uint32_
 } // namespace
 
 TD3DVector& TZRL_ModelMesh::Pos(uint32_t Vertex) { return At<TD3DVector>(Worker, Stride, Vertex, 0); }
+const TD3DVector& TZRL_ModelMesh::Pos(uint32_t Vertex) const {
+    return *reinterpret_cast<const TD3DVector*>(Worker.data() + size_t(Vertex) * Stride);
+}
 TD3DVector& TZRL_ModelMesh::Normal(uint32_t Vertex) { return At<TD3DVector>(Worker, Stride, Vertex, 12); }
 TD3DVector& TZRL_ModelMesh::Tangent(uint32_t Vertex) { return At<TD3DVector>(Worker, Stride, Vertex, 24); }
 TD3DVector& TZRL_ModelMesh::BiNormal(uint32_t Vertex) { return At<TD3DVector>(Worker, Stride, Vertex, 36); }
@@ -232,7 +235,6 @@ void ZRL_ModelTexCoordsAndScale(TZRL_ModelMesh& Mesh, const TZRL_ModelTexCoordOp
 // Adjacency and tangent frame.
 
 std::vector<uint32_t> ZRL_ModelAdjacency(const TZRL_ModelMesh& Mesh, float Epsilon) {
-    auto& mesh = const_cast<TZRL_ModelMesh&>(Mesh);
     const uint32_t n = Mesh.NumVertices();
     // Each vertex stands for the first one at its (rounded) position.
     std::vector<uint32_t> rep(n);
@@ -243,7 +245,7 @@ std::vector<uint32_t> ZRL_ModelAdjacency(const TZRL_ModelMesh& Mesh, float Epsil
         return std::make_tuple(std::round(P.x / Epsilon), std::round(P.y / Epsilon), std::round(P.z / Epsilon));
     };
     for (uint32_t i = 0; i < n; ++i)
-        rep[i] = seen.emplace(key(mesh.Pos(i)), i).first->second;
+        rep[i] = seen.emplace(key(Mesh.Pos(i)), i).first->second;
     const uint32_t faces = Mesh.NumFaces();
     std::vector<uint32_t> adjacency(size_t(faces) * 3, 0xFFFFFFFFu);
     std::map<std::pair<uint32_t, uint32_t>, std::vector<std::pair<uint32_t, uint32_t>>> edges;

@@ -57,6 +57,7 @@ struct TZRL_ModelMesh {
     uint32_t NumFaces() const { return uint32_t(Indices.size() / 3); }
     // Field access on the working copy.
     TD3DVector& Pos(uint32_t Vertex);
+    const TD3DVector& Pos(uint32_t Vertex) const;
     TD3DVector& Normal(uint32_t Vertex);
     TD3DVector& Tangent(uint32_t Vertex); // 72-byte layout only
     TD3DVector& BiNormal(uint32_t Vertex); // 72-byte layout only
