@@ -463,6 +463,11 @@ void TZRL_D3D_Image::UnloadObject(bool ForcedUnload) {
             for (auto& t : FShaderMask_Texture)
                 ReleaseTexture(t);
             FShaderMask_Texture.clear();
+            for (auto& t : FShaderMask_Cubemap)
+                ReleaseTexture(t);
+            FShaderMask_Cubemap.clear();
+            FShaderMask_SurfaceDesc.clear();
+            FShaderMask_Surface_Cleared.clear();
         });
         UnloadStep(QStringLiteral("Release_Rendertargets"), [&] {
             for (size_t eye = 0; eye < 2; ++eye) {
@@ -490,6 +495,7 @@ void TZRL_D3D_Image::UnloadObject(bool ForcedUnload) {
             Lights_ShaderEffect = nullptr;
             Lights_ShaderZRL_Object_Drawer = nullptr;
         });
+        UnloadStep(QStringLiteral("Release_3DModel"), [&] { Release3DModel(); });
         UnloadStep(QStringLiteral("Release_SurfaceFont"), [&] {
             if (FZRLFont)
                 FZRLFont->Reference_ReleaseAndNil(FZRLFont);

@@ -32,6 +32,7 @@ class TZRL_AV_LoopAndPlaylist_Player;
 class TZRL_BitmapTileDevice;
 class TZRL_SurfaceFont;
 struct TZRL_TextureGridPlan;
+struct TZRL_ModelMesh;
 
 // What an image object needs of the video engine and the media
 // descriptions, which live above the renderer. The video engine component
@@ -154,6 +155,24 @@ public:
     std::array<std::array<bool, 3>, 2> FRendertargetSurfaceCleared{};
     std::array<gl::TTextureHandle, 3> UsedTextureForTexLevel{};
     std::vector<gl::TTextureHandle> FShaderMask_Texture;
+    // Per shader mask besides its 2D texture: the cube map made from its
+    // picture, the description it was made from, and false while a render
+    // target mask still has to be cleared.
+    std::vector<gl::TTextureHandle> FShaderMask_Cubemap;
+    std::vector<D3DSURFACE_DESC> FShaderMask_SurfaceDesc;
+    std::vector<bool> FShaderMask_Surface_Cleared;
+    // The texture a shader mask is drawn with (its 2D texture or its cube
+    // map; nil: none).
+    gl::TTextureHandle ShaderMaskTexture(size_t Mask) const {
+        if (Mask < FShaderMask_Texture.size() && FShaderMask_Texture[Mask])
+            return FShaderMask_Texture[Mask];
+        return Mask < FShaderMask_Cubemap.size() ? FShaderMask_Cubemap[Mask] : gl::TTextureHandle{};
+    }
+    // Makes the shader masks of the values (textures filled from their
+    // pictures, video and render-target masks, cube maps); the textures of
+    // video masks are added to VideoTextures. False when a picture refused
+    // access or a cube face could not be filled.
+    bool LoadShaderMasks(const TZRL_D3D_ImageValues& Values, std::vector<gl::TTextureHandle>& VideoTextures);
     std::vector<gl::TTextureHandle> FShaderRendertarget_Texture;
     // The object's own effect and what it needs (PrepareShaderResources):
     // the technique found for its effect file (nil: none, the renderer's
@@ -221,6 +240,18 @@ public:
     int32_t FTexturesCount_LastLoading = 0;
     // Program clock (ms) when the last full load ended, and how long it took.
     int64_t TimeLoadingFinishedEnd = 0, LoadingTimeTotal = 0;
+
+    // The 3D model of a model object (nil: none): read from the values'
+    // model file with its buffers and material textures; a negative result
+    // means it did not load. Release gives everything back.
+    std::shared_ptr<TZRL_ModelMesh> FModel;
+    HRESULT Load3DModel(const TZRL_D3D_ImageValues& Values, QString& Info);
+    void Release3DModel();
+    // Takes over the content of Other (the values' ImageToDraw): its
+    // textures and surfaces shared, its grid and mesh copied; false (with a
+    // new forced ID, so that the loader tries again) when Other is not
+    // loaded or its access area stays taken for a second.
+    bool TakeOverContent(TZRL_D3D_Image& Other, QString& Info);
 
     // Makes the texture unless one of that description exists; true when
     // one exists afterwards.
@@ -370,6 +401,9 @@ private:
     // pass binds the grid's textures.
     HRESULT SubmitLayout(TDrawWork& W, bool FirstPass);
     HRESULT DrawSurfaceFontText(TDrawWork& W, bool WithTextures, bool RenderNormals, float NormalsScale);
+    // The model's mesh in one indexed draw (with textures: the levels'
+    // textures on stages 0 to 2).
+    HRESULT DrawMeshModel(TDrawWork& W, bool WithTextures);
     // The passes of the object's own effect (shadow passes in the shadow
     // stage, the others in the content stage).
     HRESULT RunShaderPasses(TDrawWork& W, TZRL_ShaderRendering_EffectTechnique* T);
@@ -428,6 +462,15 @@ private:
     TZRL_ImageObjectMediaServices& Media() const;
     void ReleaseTexture(gl::TTextureHandle& Texture);
     void ReleaseBuffer(gl::TBufferHandle& Buffer);
+    // Own takes a reference of its own to Other's texture or surface (its
+    // previous one given back).
+    void ShareTexture(gl::TTextureHandle& Own, gl::TTextureHandle Other);
+    void ShareSurface(gl::TSurfaceRef& Own, const gl::TSurfaceRef& Other);
+    // The buffers drawing fills from the triangle list (FVertexListCount
+    // vertices).
+    void CreateGridVertexBuffers();
+    // The device buffers of a model's final mesh.
+    HRESULT CreateModelBuffers(TZRL_ModelMesh& Mesh);
 
     mutable std::mutex FValuesLock;
     TValuesPtr FAssigned_Values;

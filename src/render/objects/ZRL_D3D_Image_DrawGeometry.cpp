@@ -10,6 +10,7 @@
 #include "render/devices/ZRL_Renderer_Types_Math.h"
 #include "render/effects/ZRL_ShaderRendering_Effect.h"
 #include "render/fonts/ZRL_SurfaceFont.h"
+#include "render/fonts/ZRL_SurfaceFont_Glyphs.h"
 
 #include <algorithm>
 #include <mutex>
@@ -18,11 +19,12 @@ namespace marlith {
 
 namespace {
 
-// The layout of the object vertices (position, normal, three coordinate
-// pairs; 48 bytes), one per device, kept while the device lives.
+// The layouts of the mesh vertices, one per device and stride, kept while
+// the device lives.
 struct TSharedLayout {
     std::weak_ptr<gl::TRenderDevice> Device;
     gl::TRenderDevice* DevicePtr = nullptr;
+    uint32_t Stride = 48;
     gl::TVertexLayoutHandle Handle;
 };
 std::mutex SharedLayoutsLock;
@@ -30,22 +32,21 @@ std::vector<TSharedLayout> SharedLayouts;
 
 } // namespace
 
-gl::TVertexLayoutHandle ZRL_ObjectVertexLayout(const std::shared_ptr<gl::TRenderDevice>& Device) {
+gl::TVertexLayoutHandle ZRL_MeshVertexLayout(const std::shared_ptr<gl::TRenderDevice>& Device, uint32_t Stride) {
     std::lock_guard lock(SharedLayoutsLock);
     std::erase_if(SharedLayouts, [](const TSharedLayout& L) { return L.Device.expired(); });
     for (const auto& l : SharedLayouts)
-        if (l.DevicePtr == Device.get())
+        if (l.DevicePtr == Device.get() && l.Stride == Stride)
             return l.Handle;
     gl::TVertexLayoutHandle handle;
-    if (FAILED(Device->CreateVertexLayout({{0, 0, D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_POSITION, 0},
-                                           {0, 12, D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_NORMAL, 0},
-                                           {0, 24, D3DDECLTYPE_FLOAT2, D3DDECLUSAGE_TEXCOORD, 0},
-                                           {0, 32, D3DDECLTYPE_FLOAT2, D3DDECLUSAGE_TEXCOORD, 1},
-                                           {0, 40, D3DDECLTYPE_FLOAT2, D3DDECLUSAGE_TEXCOORD, 2}},
-                                          handle)))
+    if (FAILED(Device->CreateVertexLayout(ZRL_LetterMeshElements(Stride), handle)))
         return {};
-    SharedLayouts.push_back({Device, Device.get(), handle});
+    SharedLayouts.push_back({Device, Device.get(), Stride, handle});
     return handle;
+}
+
+gl::TVertexLayoutHandle ZRL_ObjectVertexLayout(const std::shared_ptr<gl::TRenderDevice>& Device) {
+    return ZRL_MeshVertexLayout(Device, 48);
 }
 
 namespace {
@@ -115,10 +116,10 @@ HRESULT TZRL_D3D_Image::SubmitLayout(TDrawWork& W, bool FirstPass) {
         return FVertexListCount > 0 ? SubmitQuick(W, FirstPass) : E_FAIL;
     case qvltText:
         return DrawSurfaceFontText(W, true, false, 1.0f);
-    default:
-        // 3D models come with the model loader.
-        return E_FAIL;
+    case qvlt3DModel:
+        return DrawMeshModel(W, true);
     }
+    return E_FAIL;
 }
 
 HRESULT TZRL_D3D_Image::DrawSurfaceFontText(TDrawWork& W, bool WithTextures, bool RenderNormals, float NormalsScale) {

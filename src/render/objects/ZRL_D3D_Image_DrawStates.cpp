@@ -326,7 +326,7 @@ bool TZRL_D3D_Image::RecordStates(TDrawWork& W) {
             const size_t t = 5 + j;
             const auto& ms = W.Values->ShaderMasks[j].RenderStatus;
             TZRL_ImageStageState& st = rec.Stages[t];
-            st.Texture = FShaderMask_Texture[j];
+            st.Texture = ShaderMaskTexture(j);
             if (W.OwnEffect)
                 for (size_t k = 0; k < 4; ++k)
                     if (FShaderPassInfos.VertexShaderTextureLevel[k] == int32_t(t)) {
@@ -408,7 +408,7 @@ void TZRL_D3D_Image::RecordEffectParameters(TDrawWork& W, TZRL_ShaderRendering_E
     set[3] = !FShaderRendertarget_Texture.empty();
     set[4] = set[0];
     for (size_t j = 0; j < FShaderMask_Texture.size() && 5 + j <= 15; ++j)
-        set[5 + j] = bool(FShaderMask_Texture[j]);
+        set[5 + j] = bool(ShaderMaskTexture(j));
     for (int i = 0; i < 16; ++i)
         b.SetBool(at("bTexSet[%1]", i), set[size_t(i)]);
     // The fixed-function emulation of levels 0..2.

@@ -95,5 +95,8 @@ inline QString ZRL_DrawerAddressText(const TZRL_Object_Drawer* Drawer) {
 // The layout of the object vertices (position, normal, three coordinate
 // pairs; 48 bytes) on Device, made once and kept while the device lives.
 gl::TVertexLayoutHandle ZRL_ObjectVertexLayout(const std::shared_ptr<gl::TRenderDevice>& Device);
+// The layout of the 48- or 72-byte mesh vertex on Device, made once per
+// stride and kept while the device lives.
+gl::TVertexLayoutHandle ZRL_MeshVertexLayout(const std::shared_ptr<gl::TRenderDevice>& Device, uint32_t Stride);
 
 } // namespace marlith

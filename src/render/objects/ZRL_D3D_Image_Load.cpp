@@ -17,6 +17,7 @@
 #include "render/objects/ZRL_Bitmap_Class.h"
 #include "render/objects/ZRL_D3D_Image.h"
 #include "render/objects/ZRL_D3D_Image_Grid.h"
+#include "render/objects/ZRL_D3D_Image_LoadSupport.h"
 #include "render/objects/ZRL_D3D_Image_Sizing.h"
 #include "render/objects/ZRL_XML_Parser.h"
 
@@ -50,23 +51,6 @@ bool LevelHasSource(const TZRL_D3D_ImageValues& V, int Level) {
     return V.RenderTarget[Level] || V.VideoPlayback[Level] || V.Image[Level];
 }
 
-// The limits level 0's textures are made within: the adapter's
-// capabilities, the largest texture edge and whether textures must be
-// square powers of two.
-struct TLevelDeviceLimits {
-    TZRL_DeviceCaps Caps;
-    int32_t MaxTexture = 0;
-    bool Restricted = false;
-};
-TLevelDeviceLimits LevelDeviceLimits(TZRL_D3D_Renderer& Renderer) {
-    TLevelDeviceLimits l;
-    l.Caps = Renderer.FUsed_Adapter_3DDevice_Description.value_or(TZRL_DeviceCaps{});
-    const gl::TRenderDeviceInfo info = Renderer.RenderDevice()->Info();
-    l.MaxTexture = int32_t(l.Caps.MaxTextureWidth ? l.Caps.MaxTextureWidth : info.MaxTextureWidth);
-    l.Restricted = l.Caps.TexturePow2 || l.Caps.TextureSquareOnly || l.Caps.TextureNonPow2Conditional;
-    return l;
-}
-
 // Logs why a level could not be made; false for the caller to return.
 bool LevelFailed(int32_t Address, const QString& Why) {
     RendererLog(QStringLiteral("TZRL_D3D_Image[") + QString::number(Address) + QStringLiteral("]: ") + Why);
@@ -75,21 +59,6 @@ bool LevelFailed(int32_t Address, const QString& Why) {
 
 // Usage of a vertex buffer only written by the program.
 constexpr uint32_t VertexBufferUsage_WriteOnly = 0x8;
-
-// Releases the image source's access area when the scope ends.
-class TImageAreaScope {
-public:
-    explicit TImageAreaScope(TZRL_Bitmap* Image) : FImage(Image) {}
-    ~TImageAreaScope() {
-        if (FImage)
-            FImage->LeaveImageAccessArea();
-    }
-    TImageAreaScope(const TImageAreaScope&) = delete;
-    TImageAreaScope& operator=(const TImageAreaScope&) = delete;
-
-private:
-    TZRL_Bitmap* FImage;
-};
 
 } // namespace
 
@@ -256,11 +225,9 @@ bool TZRL_D3D_Image::LoadObject_Full(int64_t StartMS) {
                     RendererLogMessage(info, true);
                     drawsOtherObject = values->ImageToDraw != nullptr;
                     if (drawsOtherObject) {
-                        // Taking over another object's content is not built
-                        // yet: the load fails and says why.
-                        RendererLog(QStringLiteral("TZRL_D3D_Image[") + QString::number(Address()) +
-                                    QStringLiteral("]: drawing another object's content is not supported"));
-                        errorFlag = true;
+                        // No content of its own: the other object's.
+                        result = TakeOverContent(*values->ImageToDraw, info);
+                        errorFlag = !result;
                     } else {
                         FLayoutType = values->LayoutType;
                         errorFlag = !LoadTextureLevels(*values, info, videos);
@@ -291,6 +258,8 @@ bool TZRL_D3D_Image::LoadObject_Full(int64_t StartMS) {
             if (values->ShaderRendering && RendererEffectManager(renderer) && !values->ShaderFile.isEmpty() &&
                 !values->ShaderTechniqueToUse.isEmpty()) {
                 try {
+                    if (!values->ShaderMasks.empty() && !LoadShaderMasks(*values, videos.Textures))
+                        errorFlag = true;
                     PrepareShaderResources();
                 } catch (const std::exception& e) {
                     RendererLog(QStringLiteral("LoadObject(inner) exception: ") + QString::fromUtf8(e.what()));
@@ -426,15 +395,10 @@ bool TZRL_D3D_Image::LoadTextureLevels(const TZRL_D3D_ImageValues& Values, QStri
     if (FUsed_ImageWorldAspectRatio == 0.0f)
         FUsed_ImageWorldAspectRatio = FUsed_AspectRatio[0];
 
-    // Content the loader cannot make yet fails the load with a message
-    // rather than showing something incomplete.
-    auto unsupported = [&](const QString& What) {
-        RendererLog(QStringLiteral("TZRL_D3D_Image[") + QString::number(Address()) + QStringLiteral("]: ") + What +
-                    QStringLiteral(" cannot be loaded yet"));
+    // A model's mesh comes first; its levels follow as for an image.
+    const bool model = Values.LayoutType == qvlt3DModel;
+    if (model && FAILED(Load3DModel(Values, Info)))
         return false;
-    };
-    if (Values.LayoutType == qvlt3DModel)
-        return unsupported(QStringLiteral("a 3D model"));
     if (Values.LayoutType == qvltText) {
         if (Values.SurfaceFontHeight == 0 || Values.SurfaceFontName.isEmpty())
             return false;
@@ -444,8 +408,6 @@ bool TZRL_D3D_Image::LoadTextureLevels(const TZRL_D3D_ImageValues& Values, QStri
             FVertexListCount = 0;
         return true;
     }
-    if (Values.ShaderRendering && !Values.ShaderMasks.empty())
-        return unsupported(QStringLiteral("a shader mask"));
     // The companions' formats of every level; levels that are no render
     // target hold none.
     for (size_t level = 0; level < 3; ++level) {
@@ -547,12 +509,20 @@ bool TZRL_D3D_Image::LoadTextureLevels(const TZRL_D3D_ImageValues& Values, QStri
             FVertexListCount = 0;
         return true;
     }
-    if (!Values.Image[0]) {
+    if (!Values.Image[0] && !model) {
         RendererLog(QStringLiteral("TZRL_D3D_Image[") + QString::number(Address()) +
                     QStringLiteral("]: no image to load"));
         return false;
     }
-    return LoadLevel0Image(Values, *Values.Image[0], Info);
+    const bool loaded = !Values.Image[0] || LoadLevel0Image(Values, *Values.Image[0], Info);
+    if (model) {
+        // A model draws its mesh with the level textures: no grid.
+        FNumTrianglesX = FNumTrianglesY = FTriangleListCount = FVertexListCount = 0;
+        FObjectTriangleList.clear();
+        FObjectTriangleList_AdditionalInfos.clear();
+        FObjectTriangleList_YXSortedIndexes.clear();
+    }
+    return loaded;
 }
 
 namespace {
@@ -670,7 +640,10 @@ void TZRL_D3D_Image::AllocateLevel0Grid(const TZRL_TextureGridPlan& Plan) {
         FObjectTriangleList_YXSortedIndexes[k] = &FObjectTriangleList_AdditionalInfos[k];
     FMask1To1Faktor = MaskOneToOneFactors(FUsed_AspectRatio[0]);
     FTextures[0].assign(size_t(FTextureCount), gl::TTextureHandle{});
+    CreateGridVertexBuffers();
+}
 
+void TZRL_D3D_Image::CreateGridVertexBuffers() {
     // The buffers drawing fills from the triangle list: the transformed
     // vertices (in system memory; without it nothing can be drawn) and the
     // static buffer on the device (drawing falls back without it).

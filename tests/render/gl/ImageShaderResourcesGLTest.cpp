@@ -1,8 +1,9 @@
 // An image object drawn through its own effect gets, when it loads on a
 // real GL device, the technique of its effect file with its pass
 // annotations, one render target per pass that needs one (with their depth
-// buffer) and the shadow maps its values ask for; a second preparation with
-// the same values keeps them, and unloading gives them back.
+// buffer), the shadow maps and the shader masks its values ask for; a
+// second preparation with the same values keeps them, and unloading gives
+// them back.
 
 #include "../RenderTestSupport.h"
 #include "platform/gl/GLRenderDevice.h"
@@ -14,6 +15,7 @@
 #include "render/effects/ZRL_ShaderRendering_Effect_RendererHost.h"
 #include "render/objects/ZRL_Bitmap_Class.h"
 #include "render/objects/ZRL_D3D_Image.h"
+#include "render/objects/ZRL_D3D_Image_ShaderMasks.h"
 #include "render/objects/ZRL_D3D_Object.h"
 #include "support/PictureObjects.h"
 #include "support/WallClock.h"
@@ -24,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <thread>
 
 using namespace marlith;
@@ -238,6 +241,143 @@ TEST_F(ImageShaderResourcesGL, AMissingTechniqueFallsBackToTheDefaultWhenShaders
     ASSERT_TRUE(Load(values));
     EXPECT_EQ(image.UsedEffect, nullptr);
     EXPECT_TRUE(image.FShaderRendertarget_Texture.empty());
+}
+
+// ---------------------------------------------------------------------------
+// Shader masks: a cube map from one picture laid out as a 4:3 cross or a 6:1
+// strip gets each face from its square of the picture; a picture of another
+// shape gets no cube map while the masks after it are made and the load
+// succeeds; a render-target mask waits for its clear.
+
+// Every pixel of a mask picture its own colour.
+QRgb MaskPixelAt(int X, int Y) { return qRgb(X & 255, Y & 255, ((X >> 8) << 4) | (Y >> 8)); }
+
+class ImageShaderMasksGL : public ImageShaderResourcesGL {
+protected:
+    // A W x H picture of the pixel pattern as an image source (kept by the
+    // fixture while the object may load it); Keep gets the picture.
+    TZRL_Bitmap* MaskPicture(int W, int H, QImage& Keep) {
+        Keep = QImage(W, H, QImage::Format_ARGB32);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                Keep.setPixel(x, y, MaskPixelAt(x, y));
+        const QString file = Dir.path() + QStringLiteral("/mask%1x%2.png").arg(W).arg(H);
+        EXPECT_TRUE(Keep.save(file, "PNG"));
+        TZRL_BitmapProperties props;
+        props.RGBFileName = file;
+        Masks.push_back(std::make_unique<TZRL_Bitmap>());
+        Masks.back()->AssignImage(props);
+        EXPECT_TRUE(Masks.back()->Ready());
+        return Masks.back().get();
+    }
+    static TZRL_ShaderMaskData Mask(TZRL_Bitmap* Image, bool Cube) {
+        TZRL_ShaderMaskData m;
+        m.Image = Image;
+        m.ImageMipmapCount = 1;
+        m.Cubemap = Cube;
+        return m;
+    }
+    bool LoadMasks(const std::vector<TZRL_ShaderMaskData>& List) {
+        TZRL_D3D_ImageValues v = ShaderValues(QStringLiteral("OnePass"));
+        v.ShaderMasks = List;
+        return Load(v);
+    }
+    // Level 0 of image Layer of Texture read back.
+    QImage ReadBack(gl::TTextureHandle Texture, uint32_t Layer, int W, int H) {
+        QImage img(W, H, QImage::Format_ARGB32);
+        OnLoaderThread([&] {
+            EXPECT_EQ(Device->ReadSurface(gl::TSurfaceRef{Texture, 0, Layer}, gl::TRect{0, 0, W, H}, img.bits(),
+                                          uint32_t(img.bytesPerLine())),
+                      D3D_OK);
+        });
+        return img;
+    }
+    void TearDown() override {
+        ImageShaderResourcesGL::TearDown();
+        Masks.clear();
+    }
+    std::vector<std::unique_ptr<TZRL_Bitmap>> Masks;
+};
+
+TEST(CubeMapLayout, StripsCrossesAndOtherShapes) {
+    const struct {
+        int W, H;
+        bool Valid, Strip;
+        int Edge;
+        QPoint PlusX, MinusZ;
+    } cases[] = {
+        {1200, 900, true, false, 300, {600, 300}, {900, 300}},
+        {3072, 512, true, true, 512, {0, 0}, {2560, 0}},
+        {3075, 512, true, true, 512, {0, 0}, {2560, 0}}, // a remainder passes
+        {1000, 1000, false, false, 0, {}, {}},
+        {0, 0, false, false, 0, {}, {}},
+    };
+    for (const auto& c : cases) {
+        const TZRL_CubeMapLayout l = ZRL_CubeMapLayoutOf(c.W, c.H);
+        EXPECT_EQ(l.Valid, c.Valid) << c.W << "x" << c.H;
+        if (!c.Valid)
+            continue;
+        EXPECT_EQ(l.Strip, c.Strip) << c.W << "x" << c.H;
+        EXPECT_EQ(l.Edge, c.Edge) << c.W << "x" << c.H;
+        EXPECT_EQ(l.Origins[0], c.PlusX) << c.W << "x" << c.H;
+        EXPECT_EQ(l.Origins[5], c.MinusZ) << c.W << "x" << c.H;
+    }
+}
+
+TEST_F(ImageShaderMasksGL, CubeFacesAreTheSquaresOfTheCrossAndTheStrip) {
+    for (const QSize size : {QSize(1200, 900), QSize(3072, 512)}) {
+        SCOPED_TRACE(size.width());
+        QImage source;
+        ASSERT_TRUE(LoadMasks({Mask(MaskPicture(size.width(), size.height(), source), true)}));
+        ASSERT_EQ(Image().FShaderMask_Cubemap.size(), 1u);
+        const gl::TTextureHandle cube = Image().FShaderMask_Cubemap[0];
+        ASSERT_TRUE(cube);
+        EXPECT_EQ(Image().ShaderMaskTexture(0), cube) << "drawing binds the cube map";
+        const gl::TTextureDesc desc = DescOf(cube);
+        EXPECT_EQ(desc.Kind, gl::TTextureKind::TextureCube);
+        const TZRL_CubeMapLayout layout = ZRL_CubeMapLayoutOf(size.width(), size.height());
+        ASSERT_EQ(int(desc.Width), layout.Edge);
+        for (uint32_t f = 0; f < 6; ++f) {
+            const QImage face = ReadBack(cube, f, layout.Edge, layout.Edge);
+            const QImage want = source.copy(QRect(layout.Origins[f], QSize(layout.Edge, layout.Edge)));
+            int wrong = 0;
+            for (int y = 0; y < layout.Edge; ++y)
+                for (int x = 0; x < layout.Edge; ++x)
+                    wrong += (face.pixel(x, y) & 0xFFFFFF) != (want.pixel(x, y) & 0xFFFFFF) ? 1 : 0;
+            EXPECT_EQ(wrong, 0) << "face " << f << ": first pixel " << std::hex << face.pixel(0, 0) << " wanted "
+                                << want.pixel(0, 0);
+        }
+    }
+}
+
+TEST_F(ImageShaderMasksGL, AWronglyShapedCubeMapIsSkippedAndTheOtherMasksAreMade) {
+    QImage square, small;
+    TZRL_ShaderMaskData target;
+    target.RenderTarget = true;
+    target.ImageTextureSizeX = 32;
+    target.ImageTextureSizeY = 16;
+    target.ImageMipmapCount = 1;
+    target.Format = D3DFMT_A8R8G8B8;
+    ASSERT_TRUE(LoadMasks({Mask(MaskPicture(1000, 1000, square), true), Mask(MaskPicture(64, 64, small), false),
+                           target}))
+        << "a cube map of the wrong shape does not fail the load";
+    TZRL_D3D_Image& image = Image();
+    ASSERT_EQ(image.FShaderMask_Texture.size(), 3u);
+    EXPECT_FALSE(image.FShaderMask_Cubemap[0]);
+    EXPECT_FALSE(image.ShaderMaskTexture(0));
+    ASSERT_TRUE(image.FShaderMask_Texture[1]) << "the mask after the refused one is made";
+    ASSERT_TRUE(image.FShaderMask_Texture[2]);
+    const gl::TTextureDesc desc = DescOf(image.FShaderMask_Texture[2]);
+    EXPECT_EQ(desc.Width, 32u);
+    EXPECT_EQ(desc.Height, 16u);
+    EXPECT_EQ(image.FShaderMask_Surface_Cleared, (std::vector<bool>{true, true, false}));
+    // The picture mask holds the picture.
+    EXPECT_EQ(ReadBack(image.FShaderMask_Texture[1], 0, 64, 64).pixel(10, 20) & 0xFFFFFF,
+              small.pixel(10, 20) & 0xFFFFFF);
+    // Unloading gives every mask back.
+    OnLoaderThread([&] { image.UnloadObject(true); });
+    EXPECT_TRUE(image.FShaderMask_Texture.empty());
+    EXPECT_TRUE(image.FShaderMask_Cubemap.empty());
 }
 
 } // namespace
