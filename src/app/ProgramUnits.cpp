@@ -22,6 +22,7 @@
 #include "editors/forms/Form_CurveEditor.h"
 #include "scene/forms/QuovantaFadeValuesEditors_DLG.h"
 #include "scene/forms/QuovantaObjectFadeParametersEditor_DLG.h"
+#include "scene/forms/QuovantaObjectLoadObjectEditor_DLG.h"
 #include "scene/forms/QuovantaObjectSetParametersEditor_DLG.h"
 #include "scene/forms/QuovantaShaderFadeAllParametersEditor_DLG.h"
 #include "scene/forms/QuovantaSmallCommandEditors_DLG.h"
@@ -96,6 +97,7 @@ const std::array ProgramUnitTable{
     TProgramUnit{&Initialize_QuovantaShaderFadeAllParametersEditor_DLG,
                  &Finalize_QuovantaShaderFadeAllParametersEditor_DLG},
     TProgramUnit{&Initialize_QuovantaSmallCommandEditors_DLG, &Finalize_QuovantaSmallCommandEditors_DLG},
+    TProgramUnit{&Initialize_QuovantaObjectLoadObjectEditor_DLG, &Finalize_QuovantaObjectLoadObjectEditor_DLG},
     TProgramUnit{&Initialize_ControlCommandEditor_DLG, &Finalize_ControlCommandEditor_DLG},
     TProgramUnit{&Initialize_VolumeCommandEditor_DLG, &Finalize_VolumeCommandEditor_DLG},
     TProgramUnit{&Initialize_WaveReferenceCommandEditor_DLG, &Finalize_WaveReferenceCommandEditor_DLG},

@@ -1,0 +1,198 @@
+#include "scene/forms/QuovantaObjectLoadObjectEditor_Transfer.h"
+
+#include "core/Globale_Definitionen_Designtime.h"
+#include "model/clock/GlobalMedia_Manager.h"
+#include "render/devices/ZRL_Renderer_Types_Tables.h"
+
+#include <QFileInfo>
+#include <QLocale>
+#include <algorithm>
+#include <cmath>
+
+namespace marlith {
+
+namespace {
+
+QString LoadOnOff(bool Value) {
+    return Value ? QStringLiteral("[ON]") : QStringLiteral("[OFF]");
+}
+
+QString LoadTimeText(int64_t Position) {
+    const TGlobalMediaManager* gmm = GlobalMediaManager();
+    return gmm ? gmm->PositionToTimeStr(Position, true) : QString::number(Position);
+}
+
+QString LoadNamePart(const QString& File) {
+    return QFileInfo(File).fileName();
+}
+
+// Equal at single-precision tolerance: the difference at most the larger of
+// 0.0001 and 0.0001 times the smaller magnitude.
+bool LoadSameSingle(float A, float B) {
+    const float tolerance = std::max(0.0001f, 0.0001f * std::min(std::fabs(A), std::fabs(B)));
+    return std::fabs(A - B) <= tolerance;
+}
+
+} // namespace
+
+float LoadObjectEditorFloat(const QString& Text, float Fallback) {
+    bool ok = false;
+    const double v = QLocale::c().toDouble(Text.trimmed(), &ok);
+    return ok && std::isfinite(v) ? float(v) : Fallback;
+}
+
+void LoadObjectWorkingCopyFrom(const TQuovantaObjectLoadObjectCommand& Command, TLoadObjectWorkingCopy& Copy) {
+    const TQuovantaLoadObjectSettings& s = Command.Settings();
+    Copy.New_Permanent = s.Permanent;
+    Copy.New_MasterReferenceName = s.MasterReferenceName;
+    Copy.New_DrawObject = s.DrawObject;
+    Copy.New_HeadsToLoadList = LoadOnHeadsToString(s.LoadOnHeadsList);
+    Copy.New_PreloadTime = Command.PreloadTime();
+    Copy.New_MultiheadVisibility = s.MultiheadVisibility;
+    Copy.New_LayoutType = s.LayoutType;
+    Copy.New_ImageData = s.ImageData;
+    // The command's own font type: a 2D text stays 2D.
+    Copy.New_SurfaceFontType = s.SurfaceFontType;
+    Copy.New_SurfaceFont_Text = s.SurfaceFont_Text;
+}
+
+TLoadObjectTransferResult TransferLoadObjectValues(const TLoadObjectTransferHost& Host, const ILoadObjectEditorView& View,
+                                                   TLoadObjectWorkingCopy& Copy, TQuovantaObjectLoadObjectCommand& C,
+                                                   bool IsEdited, int32_t EditedAddress) {
+    TLoadObjectTransferResult result;
+    TQuovantaLoadObjectSettings& s = C.EditSettings();
+    auto applies = [&](const char* Box) { return Host.Applies(&C, View.Selected(QLatin1String(Box))); };
+    auto announce = [&](const QString& Description) {
+        Host.Announce(&C, Description);
+        result.Changed = true;
+    };
+    auto rememberVertexes = [&] {
+        if (result.OldVertexCount < 0)
+            result.OldVertexCount = C.CalcNumVertexes();
+    };
+
+    // ----- basics -----
+    if (applies("CheckBox_Selected_PermanentObject") && s.Permanent != Copy.New_Permanent) {
+        announce(QStringLiteral("Permanent") + LoadOnOff(Copy.New_Permanent));
+        s.Permanent = Copy.New_Permanent;
+    }
+    if (applies("CheckBox_Selected_MasterReferenceName") &&
+        s.MasterReferenceName.compare(Copy.New_MasterReferenceName, Qt::CaseInsensitive) != 0) {
+        announce(QStringLiteral("MasterReferenceName[%1]").arg(Copy.New_MasterReferenceName));
+        s.MasterReferenceName = Copy.New_MasterReferenceName;
+    }
+    if (applies("CheckBox_Selected_ObjectType") && s.DrawObject != Copy.New_DrawObject) {
+        announce(QStringLiteral("Visible") + LoadOnOff(Copy.New_DrawObject));
+        C.SetDrawObject(Copy.New_DrawObject);
+    }
+    if (applies("CheckBox_Selected_HeadsToLoadList") && LoadOnHeadsToString(s.LoadOnHeadsList) != Copy.New_HeadsToLoadList) {
+        announce(QStringLiteral("LoadOnHeads[%1]").arg(Copy.New_HeadsToLoadList));
+        s.LoadOnHeadsList = LoadOnHeadsFromString(Copy.New_HeadsToLoadList);
+        if (IsEdited)
+            Copy.New_HeadsToLoadList = LoadOnHeadsToString(s.LoadOnHeadsList);
+    }
+    if (applies("CheckBox_Selected_PreloadTime") && C.PreloadTime() != Copy.New_PreloadTime) {
+        announce(QStringLiteral("Preload[%1]").arg(LoadTimeText(Copy.New_PreloadTime)));
+        C.SetPreloadTime(Copy.New_PreloadTime);
+    }
+    if (applies("CheckBox_Selected_MultiheadVisibility") && s.MultiheadVisibility != Copy.New_MultiheadVisibility) {
+        const size_t v = Copy.New_MultiheadVisibility;
+        announce(QStringLiteral("MultiheadVisibility[%1]")
+                     .arg(v < MultiheadVisibilityNames.size() ? MultiheadVisibilityNames[v] : QString::number(v)));
+        s.MultiheadVisibility = Copy.New_MultiheadVisibility;
+    }
+
+    // ----- image and object -----
+    if (applies("CheckBox_Selected_ImageWorldAspectRatio")) {
+        const float wanted =
+            LoadObjectEditorFloat(View.Text(QStringLiteral("MouseUpDownEdit_ImageWorldAspectRatio")), s.ImageWorldAspectRatio);
+        if (!LoadSameSingle(wanted, s.ImageWorldAspectRatio)) {
+            announce(QStringLiteral("ImageWorldAspectRatio[%1]").arg(FloatToStrDot(wanted, true, 7)));
+            s.ImageWorldAspectRatio = wanted;
+        }
+    }
+    const bool drawsOwnObject = View.Value(QStringLiteral("SpinEdit_IndexObjectToDraw")) == 0;
+    TQuovantaObjectLoadObject_ImageSlot& wanted0 = Copy.New_ImageData[0];
+    if (drawsOwnObject && applies("CheckBox_Selected_ImageFile") &&
+        s.ImageData[0].ImageInfos.RGBFileName.compare(wanted0.ImageInfos.RGBFileName, Qt::CaseInsensitive) != 0) {
+        announce(QStringLiteral("Image-Source[%1]").arg(LoadNamePart(wanted0.ImageInfos.RGBFileName)));
+        C.SetImageFile(0, wanted0.ImageInfos.RGBFileName);
+        result.ForceImageReload = true;
+        if (IsEdited)
+            wanted0.ImageInfos.RGBFileName = s.ImageData[0].ImageInfos.RGBFileName;
+    }
+    if (drawsOwnObject && applies("CheckBox_Selected_Image_TextureType") &&
+        (s.ImageData[0].VideoPlayback != wanted0.VideoPlayback || s.ImageData[0].RenderTarget != wanted0.RenderTarget)) {
+        announce(QStringLiteral("Image-Is[Image, Video or Rendertarget]"));
+        rememberVertexes();
+        if (wanted0.VideoPlayback || wanted0.RenderTarget || wanted0.ImageInfos.RGBFileName.isEmpty()) {
+            if (IsEdited)
+                wanted0.ImageInfos.RGBFileName.clear();
+            C.SetImageFile(0, QString());
+        }
+        s.ImageData[0].RenderTarget = wanted0.RenderTarget;
+        C.SetVideoPlayback(0, wanted0.VideoPlayback);
+        result.ForceImageReload = true;
+        if (IsEdited) {
+            wanted0.RenderTarget = s.ImageData[0].RenderTarget;
+            wanted0.VideoPlayback = s.ImageData[0].VideoPlayback;
+            wanted0.ImageInfos.RGBFileName = s.ImageData[0].ImageInfos.RGBFileName;
+        }
+    }
+    if (applies("CheckBox_Selected_ImageNumberOfSubQuaders")) {
+        const int32_t x = View.Value(QStringLiteral("SpinEdit_QuadersPerTexturefieldX"));
+        const int32_t y = View.Value(QStringLiteral("SpinEdit_QuadersPerTexturefieldY"));
+        if (x != s.NumSubQuadratsPerTextureX) {
+            announce(QStringLiteral("SubQuadersPerTextureX[%1]").arg(x));
+            C.SetNumSubQuadratsPerTextureX(x);
+        }
+        if (y != s.NumSubQuadratsPerTextureY) {
+            announce(QStringLiteral("SubQuadersPerTextureY[%1]").arg(y));
+            C.SetNumSubQuadratsPerTextureY(y);
+        }
+    }
+    // Object to draw: the absolute box keeps the device the edited command
+    // draws; the relative box the offset.
+    {
+        const int32_t spin = View.Value(QStringLiteral("SpinEdit_IndexObjectToDraw"));
+        const int32_t relative = spin + EditedAddress - C.Address();
+        if (applies("CheckBox_Selected_IndexObjectToDraw_Absolute") && View.Selected(QStringLiteral("CheckBox_Selected_IndexObjectToDraw_Absolute"))) {
+            if (C.Address() + s.IndexObjectToDraw != spin + EditedAddress) {
+                announce(QStringLiteral("IndexOfObjectToDraw-Abs[%1]").arg(relative));
+                C.SetIndexObjectToDraw(relative);
+                result.ForceImageReload = true;
+            }
+        } else if (applies("CheckBox_Selected_IndexObjectToDraw_Relative") && s.IndexObjectToDraw != spin) {
+            announce(QStringLiteral("IndexOfObjectToDraw-Rel[%1]").arg(spin));
+            C.SetIndexObjectToDraw(spin);
+            result.ForceImageReload = true;
+        }
+    }
+    if (applies("CheckBox_Selected_LayoutType") && s.LayoutType != Copy.New_LayoutType) {
+        announce(QStringLiteral("Type[..]"));
+        s.LayoutType = Copy.New_LayoutType;
+        result.ForceImageReload = true;
+    }
+    if (applies("CheckBox_Selected_Text_Font") && s.SurfaceFontType != Copy.New_SurfaceFontType) {
+        announce(QStringLiteral("Font.Name/Type/Size/Style[..]"));
+        s.SurfaceFontType = Copy.New_SurfaceFontType;
+        result.ForceImageReload = true;
+    }
+    if (applies("CheckBox_Selected_Text_Content") && s.SurfaceFont_Text != Copy.New_SurfaceFont_Text) {
+        announce(QStringLiteral("Font.Content[..]"));
+        s.SurfaceFont_Text = Copy.New_SurfaceFont_Text;
+        result.ForceImageReload = true;
+    }
+    result.Reload = result.Changed || result.ForceImageReload;
+    return result;
+}
+
+bool FinishLoadObjectTransfer(TQuovantaObjectLoadObjectCommand& Command, const TLoadObjectTransferResult& Result) {
+    if (Result.Reload)
+        Command.Reload(false, Result.ForceImageReload);
+    if (Result.Changed && !Result.ForceImageReload)
+        Command.ForceUpdateToDevice(false);
+    return Result.OldVertexCount >= 0 && Command.AdjustNumVertexes(Result.OldVertexCount);
+}
+
+} // namespace marlith

@@ -1,0 +1,86 @@
+#pragma once
+
+// The load-object editor's working copy and its transfer into commands.
+// The working copy mirrors the edited command's values while the editor is
+// open; the transfer writes each value that differs into one command (the
+// edited one, or a selected one whose apply-to-selected box is ticked),
+// announcing each change with its undo text first. The transfer reads the
+// editor's boxes, focus and texts through a view, so that its rules also
+// run without a window.
+
+#include "scene/Quovanta_LoadObjectCommand.h"
+
+#include <QString>
+#include <functional>
+
+namespace marlith {
+
+class TCustomCommand;
+
+struct TLoadObjectWorkingCopy {
+    bool New_Permanent = false;
+    QString New_MasterReferenceName;
+    bool New_DrawObject = true;
+    QString New_HeadsToLoadList;
+    // 100-ns units; 64 bits, so that long preloads are kept whole.
+    int64_t New_PreloadTime = 0;
+    uint8_t New_MultiheadVisibility = 0;
+    uint8_t New_LayoutType = qvltImage;
+    TQuovantaObjectLoadObject_ImageData New_ImageData{};
+    int32_t New_SurfaceFontType = sft3DMesh;
+    QString New_SurfaceFont_Text;
+};
+
+// What the transfer reads of the editor besides the working copy. Names are
+// the controls' object names.
+class ILoadObjectEditorView {
+public:
+    virtual ~ILoadObjectEditorView() = default;
+    // The apply-to-selected box of that name is ticked.
+    virtual bool Selected(const QString& BoxName) const = 0;
+    virtual bool Focused(const QString& ControlName) const = 0;
+    virtual QString Text(const QString& ControlName) const = 0;
+    // A spin edit's value.
+    virtual int32_t Value(const QString& ControlName) const = 0;
+};
+
+// The editor's part in a transfer: whether a rule whose apply box is in the
+// given state reaches the command, and the announcement of one change
+// before it is written.
+struct TLoadObjectTransferHost {
+    std::function<bool(TCustomCommand* Command, bool ApplyToSelected)> Applies;
+    std::function<void(TCustomCommand* Command, const QString& Description)> Announce;
+};
+
+// What a transfer leaves to be done after the update pass (outside the
+// command-list lock): reload the command's images, asking its object device
+// to reload the object when ForceImageReload.
+struct TLoadObjectTransferResult {
+    bool Changed = false;
+    bool Reload = false;
+    bool ForceImageReload = false;
+    // The vertex count before a change of the image's kind or texture; -1
+    // when none changed. The reload steers the sub-quads back near it.
+    int64_t OldVertexCount = -1;
+};
+
+// Fills the working copy from a command.
+void LoadObjectWorkingCopyFrom(const TQuovantaObjectLoadObjectCommand& Command, TLoadObjectWorkingCopy& Copy);
+
+// Writes the differing values into Command. EditedAddress is the address
+// of the edited command (the absolute draw rule keeps the drawn device).
+// The working copy takes back what the command normalises (heads text,
+// image file and kind) when Command is the edited one.
+TLoadObjectTransferResult TransferLoadObjectValues(const TLoadObjectTransferHost& Host, const ILoadObjectEditorView& View,
+                                                   TLoadObjectWorkingCopy& Copy, TQuovantaObjectLoadObjectCommand& Command,
+                                                   bool IsEdited, int32_t EditedAddress);
+
+// Runs what a transfer left: the reload, then the sub-quads near the old
+// vertex count; true when the sub-quads changed.
+bool FinishLoadObjectTransfer(TQuovantaObjectLoadObjectCommand& Command, const TLoadObjectTransferResult& Result);
+
+// A float text of the aspect edits ("." separator); Fallback for a text
+// that is no number.
+float LoadObjectEditorFloat(const QString& Text, float Fallback);
+
+} // namespace marlith
