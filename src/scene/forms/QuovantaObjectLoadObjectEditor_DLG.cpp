@@ -14,6 +14,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -22,7 +23,9 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <memory>
 
 namespace marlith {
@@ -169,10 +172,7 @@ TForm_QuovantaObjectLoadObjectCommandEditor::TForm_QuovantaObjectLoadObjectComma
         row->addWidget(load);
         row->addWidget(reference, 1);
         layout->addLayout(row);
-        connect(CheckBox_VisibleObject, &QCheckBox::clicked, this, [this](bool On) {
-            Copy.New_DrawObject = On;
-            Force_Alles_Anzeigen();
-        });
+        connect(CheckBox_VisibleObject, &QCheckBox::clicked, this, [this] { CheckBox_VisibleObjectClick(); });
         connect(CheckBox_PermanentObject, &QCheckBox::clicked, this, [this](bool On) {
             Copy.New_Permanent = On;
             Force_Alles_Anzeigen();
@@ -267,6 +267,49 @@ TForm_QuovantaObjectLoadObjectCommandEditor::TForm_QuovantaObjectLoadObjectComma
     connect(CheckBox_ImageIsImage, &QCheckBox::clicked, this, [this] { ImageTypeClick(0); });
     connect(CheckBox_ImageIsVideo, &QCheckBox::clicked, this, [this] { ImageTypeClick(1); });
     connect(CheckBox_ImageIsRendertarget, &QCheckBox::clicked, this, [this] { ImageTypeClick(2); });
+
+    {
+        auto* row = new QHBoxLayout();
+        g = LoadGroup(QStringLiteral("GroupBox_ImageSize"), QStringLiteral("Max. image-size"), page, grid,
+                      QStringLiteral("CheckBox_Selected_MaximageSize"), 6);
+        g->setToolTip(QStringLiteral("Reduce the image-size to this value, if X-size is larger, but keep aspect-ratio "
+                                     "(so X and Y is reduced)"));
+        const char* axes[] = {"X:", "Y:"};
+        for (int i = 0; i < 2; ++i) {
+            const bool width = i == 0;
+            const QString name = width ? QStringLiteral("Width") : QStringLiteral("Height");
+            TMouseUpDownEdit* e = SceneEditorValueField(QStringLiteral("MouseUpDownEdit_MaxImage") + name, g);
+            e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 16);
+            (width ? MouseUpDownEdit_MaxImageWidth : MouseUpDownEdit_MaxImageHeight) = e;
+            auto* up = new QToolButton(g);
+            up->setText(QStringLiteral("+"));
+            up->setObjectName(QStringLiteral("SpinButton_MaxImage") + name + QStringLiteral("_Up"));
+            auto* down = new QToolButton(g);
+            down->setText(QStringLiteral("-"));
+            down->setObjectName(QStringLiteral("SpinButton_MaxImage") + name + QStringLiteral("_Down"));
+            grid->addWidget(new QLabel(QLatin1String(axes[i]), g), 0, i * 3);
+            grid->addWidget(e, 0, i * 3 + 1);
+            auto* buttons = new QHBoxLayout();
+            buttons->addWidget(down);
+            buttons->addWidget(up);
+            grid->addLayout(buttons, 0, i * 3 + 2);
+            connect(up, &QToolButton::clicked, this, [this, width] { StepMaxImageSizeClick(width, true); });
+            connect(down, &QToolButton::clicked, this, [this, width] { StepMaxImageSizeClick(width, false); });
+            connect(e, &QLineEdit::editingFinished, this, [this, width] { MaxImageSizeExit(width); });
+        }
+        row->addWidget(g, 1);
+        QGroupBox* size = LoadGroup(QStringLiteral("GroupBox_ImageTextureFieldSize"), QStringLiteral("Texture size"), page,
+                                    grid, QStringLiteral("CheckBox_Selected_ImageTextures"), 1);
+        ComboBox_ImageTextureFieldSize = new QComboBox(size);
+        ComboBox_ImageTextureFieldSize->setObjectName(QStringLiteral("ComboBox_ImageTextureFieldSize"));
+        ComboBox_ImageTextureFieldSize->addItem(QStringLiteral(" Source"));
+        for (int k = 1; k < TextureFieldSizeCount; ++k)
+            ComboBox_ImageTextureFieldSize->addItem(QStringLiteral(" %1 x %1").arg(TextureFieldPixels(k)));
+        grid->addWidget(ComboBox_ImageTextureFieldSize, 0, 0);
+        row->addWidget(size);
+        layout->addLayout(row);
+        connect(ComboBox_ImageTextureFieldSize, &QComboBox::activated, this, [this] { ComboBox_ImageTextureFieldSizeChange(); });
+    }
 
     g = LoadGroup(QStringLiteral("GroupBox_ImageNumberOfSubQuaders"), QStringLiteral("Vertexes"), page, grid,
               QStringLiteral("CheckBox_Selected_ImageNumberOfSubQuaders"), 4);
@@ -375,6 +418,50 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::SpinEdit_IndexObjectToDrawChan
         QStringLiteral("= device [%1]").arg(Command_Address + SpinEdit_IndexObjectToDraw->value()));
 }
 
+void TForm_QuovantaObjectLoadObjectCommandEditor::CheckBox_VisibleObjectClick() {
+    Copy.New_DrawObject = CheckBox_VisibleObject->isChecked();
+    // An object that is not drawn plays no video and renders into no target.
+    if (!Copy.New_DrawObject)
+        for (TQuovantaObjectLoadObject_ImageSlot& slot : Copy.New_ImageData) {
+            slot.VideoPlayback = false;
+            slot.RenderTarget = false;
+        }
+    Alles_Anzeigen();
+}
+
+void TForm_QuovantaObjectLoadObjectCommandEditor::ComboBox_ImageTextureFieldSizeChange() {
+    if (FShowing)
+        return;
+    int index = ComboBox_ImageTextureFieldSize->currentIndex();
+    // A 2 x 2 field holds nothing once its border is taken: 4 x 4 instead.
+    if (index == 1)
+        index = 2;
+    Copy.New_ImageData[0].ImageTextureSize_Index = index;
+    Alles_Anzeigen();
+}
+
+void TForm_QuovantaObjectLoadObjectCommandEditor::StepMaxImageSizeClick(bool Width, bool Up) {
+    TMouseUpDownEdit* edit = Width ? MouseUpDownEdit_MaxImageWidth : MouseUpDownEdit_MaxImageHeight;
+    const TQuovantaObjectLoadObject_ImageSlot& slot = Copy.New_ImageData[0];
+    int32_t value = 0;
+    if (!StepMaxImageSize(edit->text(), Up, Width ? Image_OriginalWidth : Image_OriginalHeight,
+                          slot.VideoPlayback || slot.RenderTarget, slot.ImageTextureSize_Index, slot.UseTextureCompression,
+                          value))
+        return;
+    edit->setText(QString::number(value));
+    LoadObjectMaxImageSize(Copy, Width) = value;
+}
+
+void TForm_QuovantaObjectLoadObjectCommandEditor::MaxImageSizeExit(bool Width) {
+    TMouseUpDownEdit* edit = Width ? MouseUpDownEdit_MaxImageWidth : MouseUpDownEdit_MaxImageHeight;
+    int32_t& value = LoadObjectMaxImageSize(Copy, Width);
+    bool ok = false;
+    const int v = edit->text().trimmed().toInt(&ok);
+    if (ok && v >= 1 && v <= 65535)
+        value = v;
+    edit->setText(QString::number(value));
+}
+
 // ----- show-all: the working copy into the controls (focused ones keep
 // what is typed) -----
 
@@ -413,6 +500,18 @@ void TForm_QuovantaObjectLoadObjectCommandEditor::Alles_Anzeigen() {
     LoadShowCheck(CheckBox_ImageIsVideo, slot.VideoPlayback);
     LoadShowCheck(CheckBox_ImageIsRendertarget, slot.RenderTarget);
     Edit_Imagefile->setEnabled(!slot.VideoPlayback && !slot.RenderTarget);
+    {
+        const QSignalBlocker block(ComboBox_ImageTextureFieldSize);
+        ComboBox_ImageTextureFieldSize->setCurrentIndex(slot.ImageTextureSize_Index);
+    }
+    if (!MouseUpDownEdit_MaxImageWidth->hasFocus())
+        MouseUpDownEdit_MaxImageWidth->SetText(QString::number(LoadObjectMaxImageSize(Copy, true)));
+    if (!MouseUpDownEdit_MaxImageHeight->hasFocus())
+        MouseUpDownEdit_MaxImageHeight->SetText(QString::number(LoadObjectMaxImageSize(Copy, false)));
+    const QSize original = slot.ImageInfos.RGBFileName.isEmpty() ? QSize()
+                                                                  : QImageReader(slot.ImageInfos.RGBFileName).size();
+    Image_OriginalWidth = std::max(0, original.width());
+    Image_OriginalHeight = std::max(0, original.height());
     SpinEdit_IndexObjectToDrawChange();
 }
 

@@ -46,6 +46,12 @@ public:
     void Edit_HeadsToLoadListChange();
     void MouseUpDownEdit_PreloadTimeExit();
     void SpinEdit_IndexObjectToDrawChange();
+    void ComboBox_ImageTextureFieldSizeChange();
+    // One step of a maximum-size edit (Width: the width edit, else the
+    // height edit); a text that is no integer stays as it is.
+    void StepMaxImageSizeClick(bool Width, bool Up);
+    void MaxImageSizeExit(bool Width);
+    void CheckBox_VisibleObjectClick();
 
     // Basics
     QComboBox* ComboBox_MultiheadVisibility = nullptr;
@@ -70,6 +76,12 @@ public:
     QCheckBox* CheckBox_ImageIsRendertarget = nullptr;
     QSpinBox* SpinEdit_QuadersPerTexturefieldX = nullptr;
     QSpinBox* SpinEdit_QuadersPerTexturefieldY = nullptr;
+    QComboBox* ComboBox_ImageTextureFieldSize = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_MaxImageWidth = nullptr;
+    TMouseUpDownEdit* MouseUpDownEdit_MaxImageHeight = nullptr;
+    // The image file's own size (0 when it cannot be read).
+    int32_t Image_OriginalWidth = 0;
+    int32_t Image_OriginalHeight = 0;
 
     TLoadObjectWorkingCopy Copy;
     // Set while the window writes its controls itself.

@@ -41,6 +41,41 @@ float LoadObjectEditorFloat(const QString& Text, float Fallback) {
     return ok && std::isfinite(v) ? float(v) : Fallback;
 }
 
+int32_t& LoadObjectMaxImageSize(TLoadObjectWorkingCopy& Copy, bool Width) {
+    TQuovantaObjectLoadObject_ImageSlot& slot = Copy.New_ImageData[0];
+    if (slot.VideoPlayback)
+        return Width ? slot.ImageTextureSizeX : slot.ImageTextureSizeY;
+    return Width ? Copy.New_MaxImageWidth : Copy.New_MaxImageHeight;
+}
+
+int32_t TextureFieldPixels(int32_t Index) {
+    return Index <= 0 ? 1 : 1 << std::min(Index, TextureFieldSizeCount - 1);
+}
+
+bool StepMaxImageSize(const QString& Text, bool Up, int32_t OriginalSize, bool VideoOrRenderTarget,
+                      int32_t FieldSizeIndex, bool Dxt, int32_t& Value) {
+    bool ok = false;
+    int64_t v = Text.trimmed().toLongLong(&ok);
+    if (!ok)
+        return false;
+    if (VideoOrRenderTarget) {
+        v += Up ? 1 : -1;
+        Value = int32_t(std::clamp<int64_t>(v, 1, TextureFieldPixels(TextureFieldSizeCount - 1)));
+        return true;
+    }
+    if (!Up && v > OriginalSize)
+        v = OriginalSize;
+    const int64_t step = std::max(4, TextureFieldPixels(FieldSizeIndex) - (Dxt ? 8 : 2));
+    const int64_t base = v - v % step;
+    int64_t result;
+    if (Up)
+        result = base + step > OriginalSize ? 65535 : base + step;
+    else
+        result = v % step != 0 ? base : base - step;
+    Value = int32_t(std::clamp<int64_t>(result, 1, 65535));
+    return true;
+}
+
 void LoadObjectWorkingCopyFrom(const TQuovantaObjectLoadObjectCommand& Command, TLoadObjectWorkingCopy& Copy) {
     const TQuovantaLoadObjectSettings& s = Command.Settings();
     Copy.New_Permanent = s.Permanent;
@@ -51,6 +86,8 @@ void LoadObjectWorkingCopyFrom(const TQuovantaObjectLoadObjectCommand& Command, 
     Copy.New_MultiheadVisibility = s.MultiheadVisibility;
     Copy.New_LayoutType = s.LayoutType;
     Copy.New_ImageData = s.ImageData;
+    Copy.New_MaxImageWidth = s.MaxImageWidth;
+    Copy.New_MaxImageHeight = s.MaxImageHeight;
     // The command's own font type: a 2D text stays 2D.
     Copy.New_SurfaceFontType = s.SurfaceFontType;
     Copy.New_SurfaceFont_Text = s.SurfaceFont_Text;
@@ -137,6 +174,32 @@ TLoadObjectTransferResult TransferLoadObjectValues(const TLoadObjectTransferHost
             wanted0.RenderTarget = s.ImageData[0].RenderTarget;
             wanted0.VideoPlayback = s.ImageData[0].VideoPlayback;
             wanted0.ImageInfos.RGBFileName = s.ImageData[0].ImageInfos.RGBFileName;
+        }
+    }
+    if (applies("CheckBox_Selected_ImageTextures") &&
+        s.ImageData[0].ImageTextureSize_Index != wanted0.ImageTextureSize_Index) {
+        announce(QStringLiteral("ImageTextureSize[..]"));
+        rememberVertexes();
+        C.SetImageTextureSize_Index(0, wanted0.ImageTextureSize_Index);
+        result.ForceImageReload = true;
+    }
+    if (applies("CheckBox_Selected_MaximageSize")) {
+        // A video slot's edits are its texture size; an image file's the
+        // reduction of the command.
+        const bool video = wanted0.VideoPlayback;
+        const bool focused[] = {View.Focused(QStringLiteral("MouseUpDownEdit_MaxImageWidth")),
+                                View.Focused(QStringLiteral("MouseUpDownEdit_MaxImageHeight"))};
+        for (int i = 0; i < 2; ++i) {
+            int32_t& now = video ? (i == 0 ? s.ImageData[0].ImageTextureSizeX : s.ImageData[0].ImageTextureSizeY)
+                                 : (i == 0 ? s.MaxImageWidth : s.MaxImageHeight);
+            const int32_t wanted = LoadObjectMaxImageSize(Copy, i == 0);
+            if (focused[i] || now == wanted)
+                continue;
+            announce((video ? (i == 0 ? QStringLiteral("VideTexture.Width[%1]") : QStringLiteral("VideTexture.Height[%1]"))
+                            : (i == 0 ? QStringLiteral("MaxImageWidth[%1]") : QStringLiteral("MaxImageHeight[%1]")))
+                         .arg(wanted));
+            now = wanted;
+            result.ForceImageReload = true;
         }
     }
     if (applies("CheckBox_Selected_ImageNumberOfSubQuaders")) {

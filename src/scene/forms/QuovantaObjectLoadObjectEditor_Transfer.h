@@ -27,6 +27,8 @@ struct TLoadObjectWorkingCopy {
     uint8_t New_MultiheadVisibility = 0;
     uint8_t New_LayoutType = qvltImage;
     TQuovantaObjectLoadObject_ImageData New_ImageData{};
+    int32_t New_MaxImageWidth = 0;
+    int32_t New_MaxImageHeight = 0;
     int32_t New_SurfaceFontType = sft3DMesh;
     QString New_SurfaceFont_Text;
 };
@@ -78,6 +80,22 @@ TLoadObjectTransferResult TransferLoadObjectValues(const TLoadObjectTransferHost
 // Runs what a transfer left: the reload, then the sub-quads near the old
 // vertex count; true when the sub-quads changed.
 bool FinishLoadObjectTransfer(TQuovantaObjectLoadObjectCommand& Command, const TLoadObjectTransferResult& Result);
+
+// What the maximum-size edits stand for: a video slot's texture width or
+// height, otherwise the command's reduction of an image file.
+int32_t& LoadObjectMaxImageSize(TLoadObjectWorkingCopy& Copy, bool Width);
+
+// One step of a maximum image size edit. For an image file the value
+// moves by whole texture fields (the field size at FieldSizeIndex less a
+// border of 2, or 8 for DXT formats): up past the original size it becomes
+// 65535 (no reduction), down it first drops to the original size. For a
+// video or render target it moves by 1 within 1..32768. False (Value
+// untouched) for a text that is no integer.
+bool StepMaxImageSize(const QString& Text, bool Up, int32_t OriginalSize, bool VideoOrRenderTarget,
+                      int32_t FieldSizeIndex, bool Dxt, int32_t& Value);
+// The pixel size of texture size index Index (0: the source, 1; k: 2^k).
+int32_t TextureFieldPixels(int32_t Index);
+inline constexpr int32_t TextureFieldSizeCount = 16;
 
 // A float text of the aspect edits ("." separator); Fallback for a text
 // that is no number.

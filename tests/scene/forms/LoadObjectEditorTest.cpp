@@ -11,6 +11,8 @@
 #include "ui/forms/controls/ZRL_Components_Edit.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <gtest/gtest.h>
@@ -174,6 +176,65 @@ TEST_F(LoadObjectEditorTest, ATextThatIsNoImageFileIsNotTaken) {
             << k.Typed;
     }
     f->Button_OKClick();
+}
+
+TEST(StepMaxImageSize, StepsByWholeTextureFieldsOrByOnePixel) {
+    constexpr int32_t Field1024 = 10;
+    struct {
+        const char* Text;
+        bool Up;
+        bool VideoOrTarget;
+        bool Dxt;
+        int32_t Expected;
+    } const cases[] = {
+        {"1500", true, false, false, 2044},   {"1500", false, false, false, 1022}, {"1022", false, false, false, 1},
+        {"2044", true, false, false, 65535},  {"65535", false, false, false, 2044}, {"1500", true, false, true, 2032},
+        {"5", true, true, false, 6},          {"1", false, true, false, 1},         {"32768", true, true, false, 32768},
+    };
+    for (const auto& k : cases) {
+        int32_t value = -7;
+        EXPECT_TRUE(StepMaxImageSize(QLatin1String(k.Text), k.Up, 3000, k.VideoOrTarget, Field1024, k.Dxt, value));
+        EXPECT_EQ(value, k.Expected) << k.Text << (k.Up ? " up" : " down");
+    }
+    for (const char* text : {"", "12a", "1.5"}) {
+        int32_t value = -7;
+        EXPECT_FALSE(StepMaxImageSize(QLatin1String(text), true, 3000, false, Field1024, false, value)) << text;
+        EXPECT_EQ(value, -7);
+    }
+}
+
+TEST_F(LoadObjectEditorTest, TheWindowKeepsTextureFieldsUsableAndAnInvisibleObjectPlaysNothing) {
+    TQuovantaObjectLoadObjectCommand* c = Add(2);
+    for (int slot = 0; slot < 3; ++slot) {
+        c->EditSettings().ImageData[size_t(slot)].VideoPlayback = slot != 1;
+        c->EditSettings().ImageData[size_t(slot)].RenderTarget = slot == 1;
+    }
+    TForm* f = Open(c, {c});
+    ASSERT_NE(f, nullptr);
+    struct {
+        int Chosen, Kept;
+    } const sizes[] = {{1, 2}, {0, 0}, {10, 10}};
+    for (const auto& k : sizes) {
+        f->ComboBox_ImageTextureFieldSize->setCurrentIndex(k.Chosen);
+        f->ComboBox_ImageTextureFieldSizeChange();
+        EXPECT_EQ(f->Copy.New_ImageData[0].ImageTextureSize_Index, k.Kept);
+        EXPECT_EQ(f->ComboBox_ImageTextureFieldSize->currentIndex(), k.Kept);
+    }
+
+    // A size text that is no integer stays, and so does the value.
+    LoadObjectMaxImageSize(f->Copy, true) = 1500;
+    f->MouseUpDownEdit_MaxImageWidth->setText(QStringLiteral("15x0"));
+    f->StepMaxImageSizeClick(true, true);
+    EXPECT_EQ(f->MouseUpDownEdit_MaxImageWidth->text(), QStringLiteral("15x0"));
+    EXPECT_EQ(LoadObjectMaxImageSize(f->Copy, true), 1500);
+
+    f->CheckBox_VisibleObject->setChecked(false);
+    f->CheckBox_VisibleObjectClick();
+    for (const TQuovantaObjectLoadObject_ImageSlot& slot : f->Copy.New_ImageData) {
+        EXPECT_FALSE(slot.VideoPlayback);
+        EXPECT_FALSE(slot.RenderTarget);
+    }
+    f->Button_CancelClick();
 }
 
 } // namespace
