@@ -13,6 +13,7 @@
 #include "model/project/CommandList_Manager_Projekt.h"
 #include "scene/Quovanta_LoadObjectCommand.h"
 #include "scene/forms/QuovantaObjectLoadObjectEditor_DLG.h"
+#include "ProgramCommandMenus.h"
 #include "support/ProgramFixture.h"
 #include "support/TestEnv.h"
 #include "timeline/forms/CustomSpurControl.h"
@@ -40,14 +41,7 @@ constexpr int32_t TextGUID = 62;
 class TProgramLoadObjectEditorTest : public test::TProgramTest {
 protected:
     TQuovantaObjectLoadObjectCommand* Command(int32_t GUID) {
-        TMehrSpurControl* timeline = Timeline();
-        TCommandListmanager* m = timeline && timeline->MehrSpurProjekt()
-                                     ? timeline->MehrSpurProjekt()->CommandListManager()
-                                     : nullptr;
-        TCustomCommand* c = m ? m->CommandByGUID(GUID) : nullptr;
-        return c && c->CommandClass()->InheritsFrom(TQuovantaObjectLoadObjectCommand::Class())
-                   ? static_cast<TQuovantaObjectLoadObjectCommand*>(c)
-                   : nullptr;
+        return test::ProgramCommandByGUID<TQuovantaObjectLoadObjectCommand>(Timeline(), GUID);
     }
     // A picture of one colour, written at test time.
     static QString Picture(const QString& Folder, const QString& Name, Qt::GlobalColor Color) {
@@ -60,23 +54,8 @@ protected:
     // Selects C as a click leaves it and runs "Edit..." of its menu; the
     // editor window that opens.
     TForm_QuovantaObjectLoadObjectCommandEditor* EditFromMenu(TCustomCommand* C) {
-        TMehrSpurControl* timeline = Timeline();
-        TCommandListmanager* m = timeline->MehrSpurProjekt()->CommandListManager();
-        m->UnSelectAll();
-        C->SetSelected(true);
-        m->SetActualCommand(C);
-        TCustomSpurControl* track = timeline->Tracks(0);
-        EXPECT_NE(track, nullptr);
-        if (!track || !Main->PopupMenus().Popup(QStringLiteral("Command"), track, track->mapToGlobal(QPoint(20, 20))))
+        if (!test::EditFromCommandMenu(Main, Timeline(), C, QStringLiteral("PopupMenu_Quovanta_LoadImageCommand")))
             return nullptr;
-        QAction* edit =
-            Main->PopupMenus().Entry(QStringLiteral("PopupMenu_Quovanta_LoadImageCommand"), QStringLiteral("Edit..."));
-        EXPECT_NE(edit, nullptr);
-        if (!edit || !TProgramHarness::RunUntil([&] { return edit->isEnabled(); }, 5000))
-            return nullptr;
-        if (QWidget* menu = QApplication::activePopupWidget())
-            menu->close();
-        edit->trigger();
         TForm_QuovantaObjectLoadObjectCommandEditor* editor = nullptr;
         TProgramHarness::RunUntil(
             [&] { return (editor = OpenWindow<TForm_QuovantaObjectLoadObjectCommandEditor>()) != nullptr; }, 10000);

@@ -14,6 +14,7 @@
 #include "scene/forms/QuovantaObjectSetParametersEditor_DLG.h"
 #include "scene/forms/QuovantaShaderFadeAllParametersEditor_DLG.h"
 #include "ui/forms/controls/ZRL_Components_Edit.h"
+#include "ProgramCommandMenus.h"
 #include "support/ProgramFixture.h"
 #include "timeline/forms/CustomSpurControl.h"
 
@@ -36,43 +37,12 @@ constexpr int32_t CommandGUID = 57;
 
 class TProgramSceneEditorsTest : public test::TProgramTest {
 protected:
-    template <class T> T* CommandOf(int32_t GUID) {
-        TMehrSpurControl* timeline = Timeline();
-        TCommandListmanager* m = timeline && timeline->MehrSpurProjekt()
-                                     ? timeline->MehrSpurProjekt()->CommandListManager()
-                                     : nullptr;
-        TCustomCommand* c = m ? m->CommandByGUID(GUID) : nullptr;
-        return c && c->CommandClass()->InheritsFrom(T::Class()) ? static_cast<T*>(c) : nullptr;
-    }
-    // Selects C as a click leaves it, opens its track's command menu and
-    // runs "Edit...".
+    template <class T> T* CommandOf(int32_t GUID) { return test::ProgramCommandByGUID<T>(Timeline(), GUID); }
     void EditFromMenu(TCustomCommand* C) {
-        TMehrSpurControl* timeline = Timeline();
-        TCommandListmanager* m = timeline->MehrSpurProjekt()->CommandListManager();
-        m->UnSelectAll();
-        C->SetSelected(true);
-        m->SetActualCommand(C);
-        TCustomSpurControl* track = timeline->Tracks(0);
-        ASSERT_NE(track, nullptr);
-        ASSERT_TRUE(Main->PopupMenus().Popup(QStringLiteral("Command"), track, track->mapToGlobal(QPoint(20, 20))));
-        QAction* edit =
-            Main->PopupMenus().Entry(QStringLiteral("PopupMenu_Quovanta_SetStatusCommand"), QStringLiteral("Edit..."));
-        ASSERT_NE(edit, nullptr);
-        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return edit->isEnabled(); }, 5000)) << "Edit... is not offered";
-        if (QWidget* menu = QApplication::activePopupWidget())
-            menu->close();
-        edit->trigger();
+        ASSERT_TRUE(test::EditFromCommandMenu(Main, Timeline(), C, QStringLiteral("PopupMenu_Quovanta_SetStatusCommand")))
+            << "Edit... is not offered";
     }
-    TQuovantaObjectSetParametersCommand* Command() {
-        TMehrSpurControl* timeline = Timeline();
-        TCommandListmanager* m = timeline && timeline->MehrSpurProjekt()
-                                     ? timeline->MehrSpurProjekt()->CommandListManager()
-                                     : nullptr;
-        TCustomCommand* c = m ? m->CommandByGUID(CommandGUID) : nullptr;
-        return c && c->CommandClass()->InheritsFrom(TQuovantaObjectSetParametersCommand::Class())
-                   ? static_cast<TQuovantaObjectSetParametersCommand*>(c)
-                   : nullptr;
-    }
+    TQuovantaObjectSetParametersCommand* Command() { return CommandOf<TQuovantaObjectSetParametersCommand>(CommandGUID); }
 };
 
 TEST_F(TProgramSceneEditorsTest, EditOpensTheSetParametersEditorWhoseChangeUndoes) {
@@ -102,19 +72,7 @@ TEST_F(TProgramSceneEditorsTest, EditOpensTheSetParametersEditorWhoseChangeUndoe
 
     // The command selected and current, as a click on it leaves it; then its
     // menu's "Edit...".
-    TCommandListmanager* m = timeline->MehrSpurProjekt()->CommandListManager();
-    m->UnSelectAll();
-    command->SetSelected(true);
-    m->SetActualCommand(command);
-    TCustomSpurControl* track = timeline->Tracks(0);
-    ASSERT_NE(track, nullptr);
-    ASSERT_TRUE(Main->PopupMenus().Popup(QStringLiteral("Command"), track, track->mapToGlobal(QPoint(20, 20))));
-    QAction* edit = Main->PopupMenus().Entry(QStringLiteral("PopupMenu_Quovanta_SetStatusCommand"), QStringLiteral("Edit..."));
-    ASSERT_NE(edit, nullptr);
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return edit->isEnabled(); }, 5000)) << "Edit... is not offered";
-    if (QWidget* menu = QApplication::activePopupWidget())
-        menu->close();
-    edit->trigger();
+    EditFromMenu(command);
     TForm_QuovantaObjectSetParametersCommandEditor* editor = nullptr;
     ASSERT_TRUE(TProgramHarness::RunUntil(
         [&] { return (editor = OpenWindow<TForm_QuovantaObjectSetParametersCommandEditor>()) != nullptr; }, 10000))
