@@ -349,6 +349,11 @@ QString TForm_QuovantaObjectLoadObjectCommandEditor::Text(const QString& Control
     return QString();
 }
 
+QString TForm_QuovantaObjectLoadObjectCommandEditor::ActivePage() const {
+    const QWidget* page = PageControl_Editor ? PageControl_Editor->currentWidget() : nullptr;
+    return page ? page->objectName() : QString();
+}
+
 int32_t TForm_QuovantaObjectLoadObjectCommandEditor::Value(const QString& ControlName) const {
     if (const auto* s = findChild<QSpinBox*>(ControlName))
         return s->value();

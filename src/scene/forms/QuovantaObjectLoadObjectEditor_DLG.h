@@ -35,6 +35,7 @@ public:
     bool Focused(const QString& ControlName) const override;
     QString Text(const QString& ControlName) const override;
     int32_t Value(const QString& ControlName) const override;
+    QString ActivePage() const override;
 
     // Handlers (public so that tests run them as the controls do).
     void Edit_ImagefileExit();

@@ -2,6 +2,7 @@
 
 #include "core/Globale_Definitionen_Designtime.h"
 #include "model/clock/GlobalMedia_Manager.h"
+#include "media/ZRL_StreamingMediaDataObject.h"
 #include "render/devices/ZRL_Renderer_Types_Tables.h"
 
 #include <QFileInfo>
@@ -34,6 +35,44 @@ bool LoadSameSingle(float A, float B) {
 }
 
 } // namespace
+
+TLoadObjectPlayback LoadObjectPlayback(const TZRL_StreamingMediaDataObject& M) {
+    TLoadObjectPlayback p;
+    p.UseLiveClock = M.UseLiveClock;
+    p.Loop_NumLoops = M.Loop_NumLoops;
+    p.Loop_DurationOffset = M.Loop_DurationOffset;
+    p.Loop_CrossfadeTime = M.Loop_CrossfadeTime;
+    p.Start_TriggeredByCommand = M.Start_TriggeredByCommand;
+    p.LiveStreamFadeInTime = M.LiveStreamFadeInTime < 0 ? -10000 : M.LiveStreamFadeInTime;
+    p.LiveStreamFadeOutTime = M.LiveStreamFadeOutTime < 0 ? -10000 : M.LiveStreamFadeOutTime;
+    p.LiveStreamDelayTime = std::max<int64_t>(0, M.LiveStreamDelayTime);
+    p.LiveStreamShowInKTRNET = M.LiveStreamShowInKTRNET;
+    return p;
+}
+
+TQuovantaObjectLoadObject_ShaderMask_ImageData NewShaderMaskRecord() {
+    TQuovantaObjectLoadObject_ShaderMask_ImageData r;
+    r.ImageInfos = TZRL_BitmapProperties{};
+    r.ImageTextureSizeX = 0;
+    r.ImageTextureSizeY = 0;
+    r.ImageTextureSize_Index = 9;
+    r.ImageAspectRatioType = 0; // original
+    r.ImageAspectRatio = 1.0f;
+    r.UseTextureCompression = r.RenderTarget = r.VideoPlayback = r.Cubemap = false;
+    r.ImageMipmapCount = 1;
+    r.ImageInfos.Format = D3DFMT_A8R8G8B8;
+    // Texture level 1 of the default texture-stage states.
+    const TZRL_SetParametersStatus d;
+    r.BaseRenderStatus = {d.TexCoordOp[1],   d.TexFilterMIN[1], d.TexFilterMAG[1], d.TexFilterMIP[1], d.MaxAnisotropy[1],
+                          d.TexAddressU[1],  d.TexAddressV[1],  d.TexColorOp[1],   d.TexAlphaOp[1],   d.TexColorArg1[1],
+                          d.TexColorArg2[1], d.TexAlphaArg1[1], d.TexAlphaArg2[1]};
+    return r;
+}
+
+void AdjustShaderMaskRecords(TLoadObjectWorkingCopy& Copy) {
+    Copy.New_ShaderMaskCount = std::clamp(Copy.New_ShaderMaskCount, 0, QuovantaShaderMask_MAX);
+    Copy.New_ShaderMasks.resize(size_t(Copy.New_ShaderMaskCount), NewShaderMaskRecord());
+}
 
 float LoadObjectEditorFloat(const QString& Text, float Fallback) {
     bool ok = false;
@@ -91,6 +130,14 @@ void LoadObjectWorkingCopyFrom(const TQuovantaObjectLoadObjectCommand& Command, 
     // The command's own font type: a 2D text stays 2D.
     Copy.New_SurfaceFontType = s.SurfaceFontType;
     Copy.New_SurfaceFont_Text = s.SurfaceFont_Text;
+    Copy.New_MaskRenderTargetHasImageTexSize = s.MaskRenderTargetHasImageTexSize;
+    if (const TZRL_StreamingMediaDataObject* media = Command.StreamingMediaDataObject())
+        Copy.New_Playback = LoadObjectPlayback(*media);
+    Copy.New_ShaderMaskCount = Command.ShaderMaskCount();
+    Copy.New_ShaderMasks.clear();
+    AdjustShaderMaskRecords(Copy);
+    for (size_t i = 0; i < Copy.New_ShaderMasks.size() && i < s.ShaderMasks.size(); ++i)
+        Copy.New_ShaderMasks[i] = s.ShaderMasks[i];
 }
 
 TLoadObjectTransferResult TransferLoadObjectValues(const TLoadObjectTransferHost& Host, const ILoadObjectEditorView& View,
@@ -139,6 +186,24 @@ TLoadObjectTransferResult TransferLoadObjectValues(const TLoadObjectTransferHost
         s.MultiheadVisibility = Copy.New_MultiheadVisibility;
     }
 
+    // ----- playback and loop of the media description -----
+    if (TZRL_StreamingMediaDataObject* media = C.StreamingMediaDataObject();
+        media && applies("CheckBox_Selected_streamingMEDIA_Clock") && LoadObjectPlayback(*media) != Copy.New_Playback) {
+        announce(QStringLiteral("streamingMEDIA-Playback[..]"));
+        const TLoadObjectPlayback& p = Copy.New_Playback;
+        if (media->Loop_NumLoops != p.Loop_NumLoops || media->Start_TriggeredByCommand != p.Start_TriggeredByCommand)
+            result.ForceImageReload = true;
+        media->UseLiveClock = p.UseLiveClock;
+        media->Loop_NumLoops = p.Loop_NumLoops;
+        media->Loop_DurationOffset = p.Loop_DurationOffset;
+        media->Loop_CrossfadeTime = p.Loop_CrossfadeTime;
+        media->Start_TriggeredByCommand = p.Start_TriggeredByCommand;
+        media->LiveStreamFadeInTime = p.LiveStreamFadeInTime;
+        media->LiveStreamFadeOutTime = p.LiveStreamFadeOutTime;
+        media->LiveStreamDelayTime = p.LiveStreamDelayTime;
+        media->LiveStreamShowInKTRNET = p.LiveStreamShowInKTRNET;
+    }
+
     // ----- image and object -----
     if (applies("CheckBox_Selected_ImageWorldAspectRatio")) {
         const float wanted =
@@ -182,6 +247,94 @@ TLoadObjectTransferResult TransferLoadObjectValues(const TLoadObjectTransferHost
         rememberVertexes();
         C.SetImageTextureSize_Index(0, wanted0.ImageTextureSize_Index);
         result.ForceImageReload = true;
+    }
+    // The render-target formats of the mask slot the mask pages show, on
+    // whichever page.
+    if (Copy.MaskStage == 1 || Copy.MaskStage == 2) {
+        const int32_t m = Copy.MaskStage;
+        TQuovantaObjectLoadObject_ImageSlot& now = s.ImageData[size_t(m)];
+        const TQuovantaObjectLoadObject_ImageSlot& want = Copy.New_ImageData[size_t(m)];
+        const struct {
+            const char* Box;
+            const char* What;
+            int32_t TQuovantaObjectLoadObject_ImageSlot::*Field;
+        } formats[] = {
+            {"CheckBox_Selected_Mask_Rendertarget", "Format", &TQuovantaObjectLoadObject_ImageSlot::RenderTarget_TextureFormat},
+            {"CheckBox_Selected_Mask_Rendertarget_MotionBlur", "MotionBlurFormat",
+             &TQuovantaObjectLoadObject_ImageSlot::RenderTarget_MotionBlurTextureFormat},
+            {"CheckBox_Selected_Mask_Rendertarget_Depth_Buffer", "DepthbufferFormat",
+             &TQuovantaObjectLoadObject_ImageSlot::RenderTarget_DepthBufferFormat},
+        };
+        for (const auto& f : formats)
+            if (applies(f.Box) && now.*f.Field != want.*f.Field) {
+                announce(QStringLiteral("Rendertarget[%1].%2[..]").arg(m).arg(QLatin1String(f.What)));
+                now.*f.Field = want.*f.Field;
+                result.ForceImageReload = true;
+            }
+    }
+    // The other mask values only from the active mask page; the slot is
+    // that of the page.
+    const QString page = View.ActivePage();
+    const int32_t maskSlot = page == QLatin1String("TabSheet_LoadImage_Mask_1")   ? 1
+                             : page == QLatin1String("TabSheet_LoadImage_Mask_2") ? 2
+                                                                                  : 0;
+    if (maskSlot > 0) {
+        TQuovantaObjectLoadObject_ImageSlot& now = s.ImageData[size_t(maskSlot)];
+        TQuovantaObjectLoadObject_ImageSlot& want = Copy.New_ImageData[size_t(maskSlot)];
+        const QString mask = QStringLiteral("Mask[%1].").arg(maskSlot);
+        auto rule = [&](const char* Box, bool Differs, const char* What) {
+            if (!applies(Box) || !Differs)
+                return false;
+            announce(mask + QLatin1String(What));
+            result.ForceImageReload = true;
+            return true;
+        };
+        if (rule("CheckBox_Selected_MaskTexture",
+                 now.ImageTextureSize_Index != want.ImageTextureSize_Index || now.ImageTextureSizeX != want.ImageTextureSizeX ||
+                     now.ImageTextureSizeY != want.ImageTextureSizeY,
+                 "Size[..]")) {
+            now.ImageTextureSize_Index = want.ImageTextureSize_Index;
+            now.ImageTextureSizeX = want.ImageTextureSizeX;
+            now.ImageTextureSizeY = want.ImageTextureSizeY;
+        }
+        if (rule("CheckBox_Selected_MaskMipmapCount", now.ImageMipmapCount != want.ImageMipmapCount, "Mipmaps[..]"))
+            now.ImageMipmapCount = want.ImageMipmapCount;
+        if (rule("CheckBox_Selected_MaskAspectRatio", now.ImageAspectRatioType != want.ImageAspectRatioType,
+                 "AspectratioType[..]"))
+            now.ImageAspectRatioType = want.ImageAspectRatioType;
+        if (rule("CheckBox_Selected_MaskAspectRatio", now.ImageAspectRatio != want.ImageAspectRatio, "Aspectratio[..]"))
+            now.ImageAspectRatio = want.ImageAspectRatio;
+        if (rule("CheckBox_Selected_MaskAlphaChannel", now.ImageInfos.ImageAlphaCalcMethod != want.ImageInfos.ImageAlphaCalcMethod,
+                 "AlphaCalcMethod[..]"))
+            now.ImageInfos.ImageAlphaCalcMethod = want.ImageInfos.ImageAlphaCalcMethod;
+        if (rule("CheckBox_Selected_MaskAlphaChannel",
+                 now.ImageInfos.ImageAlphaZeroIfNeighborPixelZero != want.ImageInfos.ImageAlphaZeroIfNeighborPixelZero,
+                 "AlphaZeroIfNeighborPixelZero[..]"))
+            now.ImageInfos.ImageAlphaZeroIfNeighborPixelZero = want.ImageInfos.ImageAlphaZeroIfNeighborPixelZero;
+        if (rule("CheckBox_Selected_MaskCompressed", now.UseTextureCompression != want.UseTextureCompression,
+                 "UseCompression[..]"))
+            now.UseTextureCompression = want.UseTextureCompression;
+        bool& hasImageSize = s.MaskRenderTargetHasImageTexSize[size_t(maskSlot)];
+        const bool wantImageSize = Copy.New_MaskRenderTargetHasImageTexSize[size_t(maskSlot)];
+        if (applies("CheckBox_Selected_MaskFile") &&
+            (now.ImageInfos.RGBFileName != want.ImageInfos.RGBFileName || now.VideoPlayback != want.VideoPlayback ||
+             now.RenderTarget != want.RenderTarget || hasImageSize != wantImageSize)) {
+            if (want.VideoPlayback || want.RenderTarget)
+                want.ImageInfos.RGBFileName.clear();
+            announce(mask + QStringLiteral("Source[%1]").arg(LoadNamePart(want.ImageInfos.RGBFileName)));
+            C.SetImageFile(maskSlot, want.ImageInfos.RGBFileName);
+            C.SetVideoPlayback(maskSlot, want.VideoPlayback);
+            now.RenderTarget = want.RenderTarget;
+            hasImageSize = wantImageSize;
+            result.ForceImageReload = true;
+        }
+        if (rule("CheckBox_Selected_MaskAlphaSourcefile", now.ImageInfos.AlphaFileName != want.ImageInfos.AlphaFileName,
+                 "Alphafile[..]"))
+            now.ImageInfos.AlphaFileName = want.ImageInfos.AlphaFileName;
+        if (rule("CheckBox_Selected_MaskAlphaSourcefile",
+                 now.ImageInfos.ModulateAlphaImageWithRGB != want.ImageInfos.ModulateAlphaImageWithRGB,
+                 "ModulateAlphaImageWithRGB[..]"))
+            now.ImageInfos.ModulateAlphaImageWithRGB = want.ImageInfos.ModulateAlphaImageWithRGB;
     }
     if (applies("CheckBox_Selected_MaximageSize")) {
         // A video slot's edits are its texture size; an image file's the
@@ -244,6 +397,17 @@ TLoadObjectTransferResult TransferLoadObjectValues(const TLoadObjectTransferHost
     if (applies("CheckBox_Selected_Text_Content") && s.SurfaceFont_Text != Copy.New_SurfaceFont_Text) {
         announce(QStringLiteral("Font.Content[..]"));
         s.SurfaceFont_Text = Copy.New_SurfaceFont_Text;
+        result.ForceImageReload = true;
+    }
+    // Shader masks: the count, then the records the command and the working
+    // copy both have.
+    if (applies("CheckBox_Selected_ShaderMasksCount") && C.ShaderMaskCount() != Copy.New_ShaderMaskCount) {
+        announce(QStringLiteral("Shader.MaskCount[%1]").arg(Copy.New_ShaderMaskCount));
+        const int32_t before = C.ShaderMaskCount();
+        C.SetShaderMaskCount(Copy.New_ShaderMaskCount);
+        // Masks the command gains take the working records.
+        for (int32_t i = before; i < C.ShaderMaskCount() && size_t(i) < Copy.New_ShaderMasks.size(); ++i)
+            s.ShaderMasks[size_t(i)] = Copy.New_ShaderMasks[size_t(i)];
         result.ForceImageReload = true;
     }
     result.Reload = result.Changed || result.ForceImageReload;

@@ -11,11 +11,32 @@
 #include "scene/Quovanta_LoadObjectCommand.h"
 
 #include <QString>
+#include <array>
 #include <functional>
+#include <vector>
 
 namespace marlith {
 
 class TCustomCommand;
+
+// The playback and loop values of a media description, as the editor
+// shows them.
+struct TLoadObjectPlayback {
+    bool UseLiveClock = false;
+    int32_t Loop_NumLoops = -1;
+    int64_t Loop_DurationOffset = 0;
+    int64_t Loop_CrossfadeTime = 0;
+    bool Start_TriggeredByCommand = false;
+    int64_t LiveStreamFadeInTime = -10000;
+    int64_t LiveStreamFadeOutTime = -10000;
+    int64_t LiveStreamDelayTime = 0;
+    bool LiveStreamShowInKTRNET = false;
+    bool operator==(const TLoadObjectPlayback&) const = default;
+};
+// The command's playback values as the editor shows them: a negative fade
+// time reads -1 ms (-10000), a negative delay 0. An opening compares with
+// these, so that it writes nothing back by itself.
+TLoadObjectPlayback LoadObjectPlayback(const TZRL_StreamingMediaDataObject& Media);
 
 struct TLoadObjectWorkingCopy {
     bool New_Permanent = false;
@@ -31,7 +52,25 @@ struct TLoadObjectWorkingCopy {
     int32_t New_MaxImageHeight = 0;
     int32_t New_SurfaceFontType = sft3DMesh;
     QString New_SurfaceFont_Text;
+    // Whether the render targets of masks 1 and 2 (index 1, 2) take the
+    // image texture's size.
+    std::array<bool, 3> New_MaskRenderTargetHasImageTexSize{};
+    // The mask slot (1 or 2) whose render-target formats the mask pages show.
+    int32_t MaskStage = 1;
+    // Playback and loop of the media description, with negative fade times
+    // raised to -1 ms and a negative delay to 0 (LoadObjectPlayback).
+    TLoadObjectPlayback New_Playback;
+    int32_t New_ShaderMaskCount = 0;
+    std::vector<TQuovantaObjectLoadObject_ShaderMask_ImageData> New_ShaderMasks;
 };
+
+// Makes the working mask records match New_ShaderMaskCount (clamped into
+// 0..3): records past the count go, new ones start at 512 x 512 (size
+// index 9), one mipmap, the original aspect 1.0, A8R8G8B8, and the mask
+// level of the default texture-stage states.
+void AdjustShaderMaskRecords(TLoadObjectWorkingCopy& Copy);
+// A new shader mask record as AdjustShaderMaskRecords adds it.
+TQuovantaObjectLoadObject_ShaderMask_ImageData NewShaderMaskRecord();
 
 // What the transfer reads of the editor besides the working copy. Names are
 // the controls' object names.
@@ -44,6 +83,9 @@ public:
     virtual QString Text(const QString& ControlName) const = 0;
     // A spin edit's value.
     virtual int32_t Value(const QString& ControlName) const = 0;
+    // Object name of the editor's active page; the mask values of an image
+    // mask slot are written only while its page is active.
+    virtual QString ActivePage() const { return {}; }
 };
 
 // The editor's part in a transfer: whether a rule whose apply box is in the

@@ -6,6 +6,7 @@
 // and switching the image to a video empties its file.
 
 #include "SceneEditorTestSupport.h"
+#include "media/ZRL_StreamingMediaDataObject.h"
 #include "scene/Quovanta_LoadObjectCommand.h"
 #include "scene/forms/QuovantaObjectLoadObjectEditor_DLG.h"
 #include "ui/forms/controls/ZRL_Components_Edit.h"
@@ -29,6 +30,8 @@ struct TValuesView : ILoadObjectEditorView {
     std::set<QString> Ticked;
     std::map<QString, QString> Texts;
     std::map<QString, int32_t> Values;
+    QString Page;
+    QString ActivePage() const override { return Page; }
     bool Selected(const QString& BoxName) const override { return Ticked.count(BoxName) > 0; }
     bool Focused(const QString&) const override { return false; }
     QString Text(const QString& Name) const override {
@@ -176,6 +179,131 @@ TEST_F(LoadObjectEditorTest, ATextThatIsNoImageFileIsNotTaken) {
             << k.Typed;
     }
     f->Button_OKClick();
+}
+
+TEST_F(LoadObjectEditorTest, MaskValuesGoOnlyFromTheActiveMaskPageButItsFormatsAlways) {
+    const QStringList formats{QStringLiteral("Rendertarget[2].Format[..]"), QStringLiteral("Rendertarget[2].MotionBlurFormat[..]"),
+                              QStringLiteral("Rendertarget[2].DepthbufferFormat[..]")};
+    struct {
+        const char* Page;
+        bool MaskValuesWritten;
+    } const cases[] = {
+        {"", false},
+        {"TabSheet_LoadImage_Mask_1", false}, // the other mask's page
+        {"TabSheet_LoadImage_Mask_2", true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Page);
+        Announced.clear();
+        TQuovantaObjectLoadObjectCommand* c = Add(2);
+        TLoadObjectWorkingCopy copy;
+        LoadObjectWorkingCopyFrom(*c, copy);
+        copy.MaskStage = 2;
+        TQuovantaObjectLoadObject_ImageSlot& want = copy.New_ImageData[2];
+        want.ImageMipmapCount = 4;
+        want.ImageAspectRatio = 1.5f;
+        want.UseTextureCompression = true;
+        want.RenderTarget_TextureFormat = 35;
+        want.RenderTarget_MotionBlurTextureFormat = 113;
+        want.RenderTarget_DepthBufferFormat = 75;
+        TValuesView view = ViewOf(c);
+        view.Page = QLatin1String(k.Page);
+        const TLoadObjectTransferResult r = Transfer(view, copy, c, true, 2);
+        EXPECT_TRUE(r.ForceImageReload);
+        const TQuovantaObjectLoadObject_ImageSlot& now = c->Settings().ImageData[2];
+        EXPECT_EQ(now.RenderTarget_TextureFormat, 35);
+        EXPECT_EQ(now.RenderTarget_MotionBlurTextureFormat, 113);
+        EXPECT_EQ(now.RenderTarget_DepthBufferFormat, 75);
+        EXPECT_EQ(now.ImageMipmapCount, k.MaskValuesWritten ? 4 : 1);
+        EXPECT_FLOAT_EQ(now.ImageAspectRatio, k.MaskValuesWritten ? 1.5f : 1.0f);
+        EXPECT_EQ(now.UseTextureCompression, k.MaskValuesWritten);
+        EXPECT_EQ(c->Settings().ImageData[1], TQuovantaObjectLoadObject_ImageSlot{}) << "mask 1 untouched";
+        if (k.MaskValuesWritten)
+            EXPECT_EQ(Announced, QStringList(formats) << QStringLiteral("Mask[2].Mipmaps[..]")
+                                                       << QStringLiteral("Mask[2].Aspectratio[..]")
+                                                       << QStringLiteral("Mask[2].UseCompression[..]"));
+        else
+            EXPECT_EQ(Announced, formats);
+    }
+}
+
+TEST_F(LoadObjectEditorTest, FewerShaderMasksDropTheLastAndNewOnesStartFromTheDefaults) {
+    TQuovantaObjectLoadObjectCommand* c = Add(2);
+    c->SetShaderMaskCount(3);
+    for (TQuovantaObjectLoadObject_ShaderMask_ImageData& m : c->EditSettings().ShaderMasks) {
+        m.ImageTextureSize_Index = 4;
+        m.ImageMipmapCount = 6;
+        m.ImageAspectRatio = 2.0f;
+        m.ImageInfos.Format = D3DFMT_X8R8G8B8;
+    }
+    const TQuovantaObjectLoadObject_ShaderMask_ImageData kept = c->Settings().ShaderMasks[0];
+    TLoadObjectWorkingCopy copy;
+    LoadObjectWorkingCopyFrom(*c, copy);
+    ASSERT_EQ(copy.New_ShaderMasks.size(), 3u);
+    EXPECT_EQ(copy.New_ShaderMasks[2], c->Settings().ShaderMasks[2]) << "the working records are the command's";
+
+    const TZRL_SetParametersStatus defaults;
+    struct {
+        int32_t Count;
+        const char* Announced;
+    } const steps[] = {{1, "Shader.MaskCount[1]"}, {3, "Shader.MaskCount[3]"}, {7, "Shader.MaskCount[3]"}};
+    for (const auto& k : steps) {
+        SCOPED_TRACE(k.Count);
+        Announced.clear();
+        copy.New_ShaderMaskCount = k.Count;
+        AdjustShaderMaskRecords(copy);
+        Transfer(ViewOf(c), copy, c, true, 2);
+        const int32_t count = std::min(k.Count, QuovantaShaderMask_MAX);
+        ASSERT_EQ(c->ShaderMaskCount(), count);
+        ASSERT_EQ(copy.New_ShaderMasks.size(), size_t(count));
+        if (k.Count == 7)
+            EXPECT_TRUE(Announced.isEmpty()) << "clamped to the count the command already has";
+        else
+            EXPECT_EQ(Announced, QStringList{QLatin1String(k.Announced)});
+        EXPECT_EQ(c->Settings().ShaderMasks[0], kept);
+        for (int32_t i = 1; i < count; ++i) {
+            const TQuovantaObjectLoadObject_ShaderMask_ImageData& m = c->Settings().ShaderMasks[size_t(i)];
+            EXPECT_EQ(m.ImageTextureSize_Index, 9);
+            EXPECT_EQ(m.ImageMipmapCount, 1);
+            EXPECT_FLOAT_EQ(m.ImageAspectRatio, 1.0f);
+            EXPECT_EQ(m.ImageAspectRatioType, 0);
+            EXPECT_EQ(m.ImageInfos.Format, D3DFMT_A8R8G8B8);
+            EXPECT_EQ(m.BaseRenderStatus.TexFilterMIP, defaults.TexFilterMIP[1]);
+            EXPECT_EQ(m.BaseRenderStatus.TexColorArg2, defaults.TexColorArg2[1]);
+            EXPECT_EQ(m.BaseRenderStatus.TexAlphaArg2, defaults.TexAlphaArg2[1]);
+        }
+    }
+}
+
+TEST_F(LoadObjectEditorTest, NegativeFadeAndDelayTimesAreNoChangeOfTheirOwn) {
+    TQuovantaObjectLoadObjectCommand* c = Add(2);
+    TZRL_StreamingMediaDataObject* media = c->StreamingMediaDataObject();
+    media->LiveStreamFadeInTime = -50000; // -5 ms
+    media->LiveStreamFadeOutTime = -20000;
+    media->LiveStreamDelayTime = -30000;
+    M->UpdateLists(false, true);
+
+    TLoadObjectWorkingCopy copy;
+    LoadObjectWorkingCopyFrom(*c, copy);
+    EXPECT_EQ(copy.New_Playback.LiveStreamFadeInTime, -10000);
+    EXPECT_EQ(copy.New_Playback.LiveStreamDelayTime, 0);
+    EXPECT_FALSE(Transfer(ViewOf(c), copy, c, true, 2).Changed) << Announced.join(QStringLiteral(", ")).toStdString();
+
+    TForm* f = Open(c, {c});
+    ASSERT_NE(f, nullptr);
+    f->Button_OKClick();
+    QApplication::processEvents();
+    EXPECT_FALSE(Editor->FSomeParameterChanged);
+    EXPECT_EQ(media->LiveStreamFadeInTime, -50000);
+    EXPECT_EQ(media->LiveStreamDelayTime, -30000);
+
+    // A real change writes all of the group, normalised.
+    copy.New_Playback.LiveStreamFadeOutTime = 20000;
+    EXPECT_TRUE(Transfer(ViewOf(c), copy, c, true, 2).Changed);
+    EXPECT_EQ(Announced.last(), QStringLiteral("streamingMEDIA-Playback[..]"));
+    EXPECT_EQ(media->LiveStreamFadeOutTime, 20000);
+    EXPECT_EQ(media->LiveStreamFadeInTime, -10000);
+    EXPECT_EQ(media->LiveStreamDelayTime, 0);
 }
 
 TEST(StepMaxImageSize, StepsByWholeTextureFieldsOrByOnePixel) {
