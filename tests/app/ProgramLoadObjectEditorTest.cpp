@@ -14,10 +14,13 @@
 #include "scene/Quovanta_LoadObjectCommand.h"
 #include "scene/forms/QuovantaObjectLoadObjectEditor_DLG.h"
 #include "ProgramCommandMenus.h"
+#include "media/ZRL_StreamingMediaDataObject.h"
+#include "support/MediaClips.h"
 #include "support/ProgramFixture.h"
 #include "support/TestEnv.h"
 #include "timeline/forms/CustomSpurControl.h"
 
+#include <QCheckBox>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QImage>
@@ -157,6 +160,53 @@ TEST_F(TProgramLoadObjectEditorTest, EditChangesThePictureOfTheSavedProjectAndUn
         },
         10000))
         << "the old picture was not restored";
+}
+
+TEST_F(TProgramLoadObjectEditorTest, EditOnAClipCommandOpensTheEditorOnItsVideo) {
+    const QString folder = ShowFolder(QStringLiteral("loadobjectclip"));
+    const QString clip = folder + QStringLiteral("/clip.mkv");
+    test::TClipRecipe recipe;
+    recipe.Frames = 25;
+    QString error;
+    ASSERT_TRUE(test::MakeMediaClip(clip, recipe, &error)) << error.toStdString();
+    constexpr int32_t ClipGUID = 63;
+    const QString project = folder + QStringLiteral("/Clip Show.KTR_Project_Quovanta_Veldt");
+    const QStringList command{
+        QStringLiteral("Type=13"),
+        QStringLiteral("CommandGUID=%1").arg(ClipGUID),
+        QStringLiteral("Address=5"),
+        QStringLiteral("StartTime=%1").arg(2 * Second),
+        QStringLiteral("Duration=%1").arg(10 * Second),
+    };
+    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second,
+                                                  {{QStringLiteral("TQuovantaObjectSpurControl"), 80}}, {command}));
+    ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+    Entry("Action_EditMode_UnLock")->trigger();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Timeline()->SpurBearbeitungsModus() == SBM_Normal; }, 10000));
+    TQuovantaObjectLoadObjectCommand* c = Command(ClipGUID);
+    ASSERT_NE(c, nullptr);
+    // The clip becomes the command's medium, played on the image texture.
+    c->StreamingMediaDataObject()->SetSourceType(smstFileNameURL);
+    c->StreamingMediaDataObject()->SetSourceName(clip);
+    c->SetStreamAudio(true);
+    c->SetVideoPlayback(0, true);
+    c->Reload(false, true);
+    const TQuovantaLoadObjectSettings before = c->Settings();
+
+    TForm_QuovantaObjectLoadObjectCommandEditor* editor = EditFromMenu(c);
+    ASSERT_NE(editor, nullptr) << "Edit... opened no load-object editor on the clip";
+    editor->PageControl_Editor->setCurrentWidget(editor->findChild<QWidget*>(QStringLiteral("TabSheet_LoadImage_Image")));
+    TProgramHarness::RunUntil([] { return false; }, 300);
+    EXPECT_TRUE(editor->CheckBox_ImageIsVideo->isChecked());
+    EXPECT_FALSE(editor->CheckBox_ImageIsImage->isChecked());
+    EXPECT_TRUE(editor->Copy.New_ImageData[0].VideoPlayback);
+    Grab(editor, "load_object_editor_clip.png");
+    QTest::mouseClick(editor->scButton_OK, Qt::LeftButton);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !editor->isVisible(); }, 5000));
+    c = Command(ClipGUID);
+    ASSERT_NE(c, nullptr);
+    EXPECT_TRUE(c->Settings() == before) << "opening and OK changed the clip command";
+    EXPECT_EQ(c->StreamingMediaDataObject()->SourceName(), clip);
 }
 
 } // namespace programloadobjecteditor
