@@ -22,7 +22,10 @@
 #include "editors/forms/Form_CurveEditor.h"
 #include "scene/forms/QuovantaFadeValuesEditors_DLG.h"
 #include "scene/forms/QuovantaObjectFadeParametersEditor_DLG.h"
+#include "scene/forms/QuovantaObjectLoadObjectEditor_DLG.h"
 #include "scene/forms/QuovantaObjectSetParametersEditor_DLG.h"
+#include "scene/forms/QuovantaShaderFadeAllParametersEditor_DLG.h"
+#include "scene/forms/QuovantaSmallCommandEditors_DLG.h"
 #include "core/Global_SyncThreadAccessManager.h"
 #include "core/Globale_Definitionen.h"
 #include "interactivity/ZRL_InteractivityManagementClasses.h"
@@ -91,6 +94,10 @@ const std::array ProgramUnitTable{
     TProgramUnit{&Initialize_QuovantaFadeValuesEditors_DLG, &Finalize_QuovantaFadeValuesEditors_DLG},
     TProgramUnit{&Initialize_QuovantaObjectSetParametersEditor_DLG, &Finalize_QuovantaObjectSetParametersEditor_DLG},
     TProgramUnit{&Initialize_QuovantaObjectFadeParametersEditor_DLG, &Finalize_QuovantaObjectFadeParametersEditor_DLG},
+    TProgramUnit{&Initialize_QuovantaShaderFadeAllParametersEditor_DLG,
+                 &Finalize_QuovantaShaderFadeAllParametersEditor_DLG},
+    TProgramUnit{&Initialize_QuovantaSmallCommandEditors_DLG, &Finalize_QuovantaSmallCommandEditors_DLG},
+    TProgramUnit{&Initialize_QuovantaObjectLoadObjectEditor_DLG, &Finalize_QuovantaObjectLoadObjectEditor_DLG},
     TProgramUnit{&Initialize_ControlCommandEditor_DLG, &Finalize_ControlCommandEditor_DLG},
     TProgramUnit{&Initialize_VolumeCommandEditor_DLG, &Finalize_VolumeCommandEditor_DLG},
     TProgramUnit{&Initialize_WaveReferenceCommandEditor_DLG, &Finalize_WaveReferenceCommandEditor_DLG},

@@ -10,10 +10,16 @@
 #include "model/project/CommandList_Manager_Projekt.h"
 #include "model/project/Undo_Manager.h"
 #include "scene/Quovanta_SetParametersCommand.h"
+#include "scene/Quovanta_ShaderCommands.h"
 #include "scene/forms/QuovantaObjectSetParametersEditor_DLG.h"
+#include "scene/forms/QuovantaShaderFadeAllParametersEditor_DLG.h"
+#include "ui/forms/controls/ZRL_Components_Edit.h"
+#include "ProgramCommandMenus.h"
 #include "support/ProgramFixture.h"
 #include "timeline/forms/CustomSpurControl.h"
 
+#include <QFile>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -31,16 +37,12 @@ constexpr int32_t CommandGUID = 57;
 
 class TProgramSceneEditorsTest : public test::TProgramTest {
 protected:
-    TQuovantaObjectSetParametersCommand* Command() {
-        TMehrSpurControl* timeline = Timeline();
-        TCommandListmanager* m = timeline && timeline->MehrSpurProjekt()
-                                     ? timeline->MehrSpurProjekt()->CommandListManager()
-                                     : nullptr;
-        TCustomCommand* c = m ? m->CommandByGUID(CommandGUID) : nullptr;
-        return c && c->CommandClass()->InheritsFrom(TQuovantaObjectSetParametersCommand::Class())
-                   ? static_cast<TQuovantaObjectSetParametersCommand*>(c)
-                   : nullptr;
+    template <class T> T* CommandOf(int32_t GUID) { return test::ProgramCommandByGUID<T>(Timeline(), GUID); }
+    void EditFromMenu(TCustomCommand* C) {
+        ASSERT_TRUE(test::EditFromCommandMenu(Main, Timeline(), C, QStringLiteral("PopupMenu_Quovanta_SetStatusCommand")))
+            << "Edit... is not offered";
     }
+    TQuovantaObjectSetParametersCommand* Command() { return CommandOf<TQuovantaObjectSetParametersCommand>(CommandGUID); }
 };
 
 TEST_F(TProgramSceneEditorsTest, EditOpensTheSetParametersEditorWhoseChangeUndoes) {
@@ -70,19 +72,7 @@ TEST_F(TProgramSceneEditorsTest, EditOpensTheSetParametersEditorWhoseChangeUndoe
 
     // The command selected and current, as a click on it leaves it; then its
     // menu's "Edit...".
-    TCommandListmanager* m = timeline->MehrSpurProjekt()->CommandListManager();
-    m->UnSelectAll();
-    command->SetSelected(true);
-    m->SetActualCommand(command);
-    TCustomSpurControl* track = timeline->Tracks(0);
-    ASSERT_NE(track, nullptr);
-    ASSERT_TRUE(Main->PopupMenus().Popup(QStringLiteral("Command"), track, track->mapToGlobal(QPoint(20, 20))));
-    QAction* edit = Main->PopupMenus().Entry(QStringLiteral("PopupMenu_Quovanta_SetStatusCommand"), QStringLiteral("Edit..."));
-    ASSERT_NE(edit, nullptr);
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return edit->isEnabled(); }, 5000)) << "Edit... is not offered";
-    if (QWidget* menu = QApplication::activePopupWidget())
-        menu->close();
-    edit->trigger();
+    EditFromMenu(command);
     TForm_QuovantaObjectSetParametersCommandEditor* editor = nullptr;
     ASSERT_TRUE(TProgramHarness::RunUntil(
         [&] { return (editor = OpenWindow<TForm_QuovantaObjectSetParametersCommandEditor>()) != nullptr; }, 10000))
@@ -123,6 +113,84 @@ TEST_F(TProgramSceneEditorsTest, EditOpensTheSetParametersEditorWhoseChangeUndoe
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Command() && Command()->SetParametersStatus.DrawOrder == 5; },
                                           10000))
         << "the draw order was not restored";
+}
+
+TEST_F(TProgramSceneEditorsTest, EditOpensTheShaderFadeEditorWithTheObjectsEffectTexts) {
+    constexpr int32_t LoadGUID = 58;
+    constexpr int32_t FadeGUID = 59;
+    const QString folder = ShowFolder(QStringLiteral("shaderfade"));
+    const QString effect = folder + QStringLiteral("/glow.fx");
+    {
+        QFile f(effect);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("technique Glow\n{\n    // KTR: fShaderVar[3] glow strength\n    pass P0 { }\n}\n");
+    }
+    const QString project = folder + QStringLiteral("/Shader Show.KTR_Project_Quovanta_Veldt");
+    const QStringList load{
+        QStringLiteral("Type=13"),
+        QStringLiteral("CommandGUID=%1").arg(LoadGUID),
+        QStringLiteral("Address=4"),
+        QStringLiteral("StartTime=0"),
+        QStringLiteral("Duration=%1").arg(50 * Second),
+        QStringLiteral("ShaderRendering=1"),
+        QStringLiteral("ShaderFile=") + effect,
+        QStringLiteral("ShaderTechniqueToUse=Glow"),
+    };
+    const QStringList fade{
+        QStringLiteral("Type=121"),
+        QStringLiteral("CommandGUID=%1").arg(FadeGUID),
+        QStringLiteral("Address=4"),
+        QStringLiteral("StartTime=%1").arg(2 * Second),
+        QStringLiteral("Duration=%1").arg(4 * Second),
+    };
+    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second,
+                                                  {{QStringLiteral("TQuovantaObjectSpurControl"), 80}}, {load, fade}));
+    QString error;
+    ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+    TMehrSpurControl* timeline = Timeline();
+    ASSERT_NE(timeline, nullptr);
+    Entry("Action_EditMode_UnLock")->trigger();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return timeline->SpurBearbeitungsModus() == SBM_Normal; }, 10000));
+    auto* command = CommandOf<TQuovantaShaderFadeAllValuesCommand>(FadeGUID);
+    ASSERT_NE(command, nullptr) << "the project's shader fade command was not read";
+
+    EditFromMenu(command);
+    TForm_QuovantaShaderFadeAllParametersCommandEditor* editor = nullptr;
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] { return (editor = OpenWindow<TForm_QuovantaShaderFadeAllParametersCommandEditor>()) != nullptr; }, 10000))
+        << "Edit... opened no shader fade editor";
+    const int page = editor->PageControl_Editor->indexOf(editor->findChild<QWidget*>(QStringLiteral("TabSheet_ShaderVariables")));
+    ASSERT_GE(page, 0);
+    editor->PageControl_Editor->setCurrentIndex(page);
+    editor->PageControl_ShaderVariables->setCurrentIndex(0);
+    TProgramHarness::RunUntil([] { return false; }, 300);
+    EXPECT_EQ(editor->DescriptionBoxes[3]->text(), QStringLiteral("glow strength"));
+    const QString grab = QString::fromUtf8(qgetenv("MARLITH_GRAB_DIR"));
+    if (!grab.isEmpty())
+        editor->grab().save(grab + QStringLiteral("/shader_fade_editor.png"));
+
+    // A typed value, then OK; Undo from the Edit menu gives the old one back.
+    TMouseUpDownEdit* field = editor->ValueFields[3];
+    editor->activateWindow();
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("0.5"));
+    QTest::mouseClick(editor->scButton_OK, Qt::LeftButton);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !editor->isVisible(); }, 5000));
+    command = CommandOf<TQuovantaShaderFadeAllValuesCommand>(FadeGUID);
+    ASSERT_NE(command, nullptr);
+    EXPECT_FLOAT_EQ(command->GetValue(3), 0.5f);
+    QAction* undo = Entry("Action_Edit_Undo");
+    ASSERT_NE(undo, nullptr);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return undo->isEnabled(); }, 5000)) << "nothing to undo";
+    undo->trigger();
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] {
+            auto* c = CommandOf<TQuovantaShaderFadeAllValuesCommand>(FadeGUID);
+            return c && c->GetValue(3) == 0.0f;
+        },
+        10000))
+        << "the value was not restored";
 }
 
 } // namespace programsceneeditors

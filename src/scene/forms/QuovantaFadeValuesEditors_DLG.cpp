@@ -2,7 +2,10 @@
 
 #include "core/Global_StartupManager.h"
 #include "model/commands/CommandList_Manager_Command.h"
+#include "render/devices/ZRL_Renderer_Types_ShaderAnnotations.h"
 #include "scene/Quovanta_Commands.h"
+#include "scene/Quovanta_FadeCommands.h"
+#include "scene/Quovanta_LoadObjectCommand.h"
 
 #include <memory>
 
@@ -36,6 +39,26 @@ TCommandClass TQuovantaFadeValuesCommandEditor::SelectedFadeValuesClass() const 
 
 bool TQuovantaFadeValuesCommandEditor::IsColorFadeCommand(TCustomCommand* C) const {
     return C && C->CommandClass()->InheritsFrom(TQuovantaCustomFadeColorValueCommand::Class());
+}
+
+void TQuovantaFadeValuesCommandEditor::ValueCaptions(TCustomSubTrackFadeValuesCommand* C, int32_t Index,
+                                                     QString& ValueCaption, QString& ViewerCaption) const {
+    TCustomSubtrackFadeValuesCommandEditor::ValueCaptions(C, Index, ValueCaption, ViewerCaption);
+    if (!C || !C->CommandClass()->InheritsFrom(TQuovantaLightFadeParametersCommand::Class()))
+        return;
+    TQuovantaObjectLoadObjectCommand* load = nullptr;
+    auto* fade = static_cast<TQuovantaCustomFadeValuesCommand*>(C);
+    if (!fade->FindReferenceLoadObjectCommand(load, -1, false, false, 0, 0, nullptr) || !load ||
+        !load->Settings().ShaderRendering)
+        return;
+    TZRL_ShaderTechniqueParameterDescriptionList list;
+    if (!ReadShaderTechniqueParameterDescriptions(load->Settings().ShaderFile, load->Settings().ShaderTechniqueToUse,
+                                                  list))
+        return;
+    const QString name = C->Used_Value_Names(Index);
+    TZRL_ShaderTechniqueParameterDescription d;
+    ValueCaption = name;
+    ViewerCaption = ShaderTechniqueParameterDescriptionList_Find(name, list, d) ? d.Description : QString();
 }
 
 TForm_CustomCommandEditor* TQuovantaSceneFadeParametersCommandEditor::CreateEditorForm(QWidget* Owner) {

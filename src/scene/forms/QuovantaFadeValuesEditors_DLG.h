@@ -15,6 +15,10 @@ class TQuovantaFadeValuesCommandEditor : public TCustomSubtrackFadeValuesCommand
 public:
     TCommandClass SelectedFadeValuesClass() const override;
     bool IsColorFadeCommand(TCustomCommand* C) const override;
+    // A light-fade value of an object whose effect describes it shows the
+    // effect's description; every other value the plain captions.
+    void ValueCaptions(TCustomSubTrackFadeValuesCommand* C, int32_t Index, QString& ValueCaption,
+                       QString& ViewerCaption) const override;
 };
 
 class TQuovantaSceneFadeParametersCommandEditor : public TQuovantaFadeValuesCommandEditor {

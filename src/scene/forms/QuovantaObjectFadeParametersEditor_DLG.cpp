@@ -5,6 +5,7 @@
 #include "model/commands/CommandList_Manager_Command.h"
 #include "scene/Quovanta_FadeCommands.h"
 #include "scene/forms/QuovantaObjectSetParametersEditor_DLG.h"
+#include "scene/forms/SceneEditorControls.h"
 #include "ui/forms/controls/ZRL_Components_Edit.h"
 #include "ui/forms/controls/mbOfficeColorDialog.h"
 
@@ -32,7 +33,6 @@ namespace fadeparameterseditor {
 
 std::unique_ptr<TQuovantaObjectFadeParametersCommandEditor> FadeEditorInstance;
 const QString FadeEditorName = QStringLiteral("TQuovantaObjectFadeParametersCommandEditor");
-const QString FadeSelectedHint = QStringLiteral("Change this parameter for all selected commands");
 constexpr int32_t SpecularPowerIndex = 12;
 constexpr int32_t AlphaReferenceIndex = 13;
 constexpr int32_t CenterIndex = 14;
@@ -48,62 +48,6 @@ TQuovantaObjectFadeParametersCommand* AsFadeParameters(TCustomCommand* C) {
 // Value k (0 LOD, 1..6 bump values) of stage S.
 int32_t StageValue(int32_t K, int32_t S) {
     return StageIndex + 3 * K + S;
-}
-
-// A channel text as a byte: "." separator, x 255, rounded, held in
-// 0..255; unreadable text gives 0.
-int ColorTextToByte(const QString& Text) {
-    bool ok = false;
-    const double v = QLocale::c().toDouble(Text.trimmed(), &ok);
-    if (!ok || !std::isfinite(v))
-        return 0;
-    return int(std::clamp(std::nearbyint(v * 255.0), 0.0, 255.0));
-}
-
-// Colour channels with three decimals, so that a byte's value reads back
-// as the same byte.
-QString ColorText(float Value) {
-    return QLocale::c().toString(double(Value), 'f', 3);
-}
-
-// n significant digits written with d decimals.
-QString SignificantText(float Value, int Digits, int Decimals) {
-    if (Value == 0.0f || !std::isfinite(Value))
-        return QLocale::c().toString(0.0, 'f', Decimals);
-    const double magnitude = std::floor(std::log10(std::fabs(double(Value))));
-    const double scale = std::pow(10.0, Digits - 1 - magnitude);
-    return QLocale::c().toString(std::round(double(Value) * scale) / scale, 'f', Decimals);
-}
-
-bool ReadFadeFloat(const QString& Text, float& Value) {
-    bool ok = false;
-    const double v = QLocale::c().toDouble(Text.trimmed(), &ok);
-    if (!ok || !std::isfinite(v))
-        return false;
-    Value = float(v);
-    return true;
-}
-
-QCheckBox* FadeSelectedBox(const QString& Name, QWidget* Parent) {
-    auto* box = new QCheckBox(Parent);
-    box->setObjectName(Name);
-    box->setToolTip(FadeSelectedHint);
-    return box;
-}
-
-TMouseUpDownEdit* FadeField(const QString& Name, QWidget* Parent) {
-    auto* e = new TMouseUpDownEdit(Parent);
-    e->setObjectName(Name);
-    e->SetStepsPixel(10);
-    return e;
-}
-
-QPushButton* FadeButton(const QString& Name, const QString& Caption, QWidget* Parent) {
-    auto* b = new QPushButton(Caption, Parent);
-    b->setObjectName(Name);
-    b->setAutoDefault(false);
-    b->setToolTip(QStringLiteral("Reset to default-value"));
-    return b;
 }
 
 } // namespace fadeparameterseditor
@@ -130,7 +74,7 @@ TForm_QuovantaObjectFadeParametersCommandEditor::TForm_QuovantaObjectFadeParamet
         auto* row = new QHBoxLayout(group);
         for (int32_t ch = 0; ch < 4; ++ch) {
             row->addWidget(new QLabel(QLatin1String(channels[ch]) + QLatin1Char(':'), group));
-            TMouseUpDownEdit* e = FadeField(QStringLiteral("MouseUpDownEdit_") + name + QLatin1Char('_') +
+            TMouseUpDownEdit* e = SceneEditorValueField(QStringLiteral("MouseUpDownEdit_") + name + QLatin1Char('_') +
                                             QLatin1String(channels[ch]),
                                         group);
             e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("00.000")) + 12);
@@ -145,10 +89,10 @@ TForm_QuovantaObjectFadeParametersCommandEditor::TForm_QuovantaObjectFadeParamet
         panel->installEventFilter(this);
         ColorPanels[size_t(c)] = panel;
         row->addWidget(panel);
-        QPushButton* d = FadeButton(QStringLiteral("Button_Default_") + name + QStringLiteral("Color"),
+        QPushButton* d = SceneEditorDefaultButton(QStringLiteral("Button_Default_") + name + QStringLiteral("Color"),
                                 QStringLiteral("Default"), group);
         row->addWidget(d);
-        ColorBoxes[size_t(c)] = FadeSelectedBox(QStringLiteral("CheckBox_Selected_") + name + QStringLiteral("Color"), group);
+        ColorBoxes[size_t(c)] = SceneEditorSelectedBox(QStringLiteral("CheckBox_Selected_") + name + QStringLiteral("Color"), group);
         row->addWidget(ColorBoxes[size_t(c)], 0, Qt::AlignTop | Qt::AlignRight);
         connect(d, &QPushButton::clicked, this, [this, c] {
             for (int32_t ch = 0; ch < 4; ++ch)
@@ -161,17 +105,17 @@ TForm_QuovantaObjectFadeParametersCommandEditor::TForm_QuovantaObjectFadeParamet
         group->setObjectName(QStringLiteral("GroupBox_Specular_Power"));
         auto* row = new QHBoxLayout(group);
         row->addWidget(new QLabel(QStringLiteral("Power:"), group));
-        MouseUpDownEdit_Specular_Power = FadeField(QStringLiteral("MouseUpDownEdit_Specular_Power"), group);
+        MouseUpDownEdit_Specular_Power = SceneEditorValueField(QStringLiteral("MouseUpDownEdit_Specular_Power"), group);
         row->addWidget(MouseUpDownEdit_Specular_Power, 1);
-        QPushButton* d = FadeButton(QStringLiteral("Button_Default_SpecularPower"), QStringLiteral("Default"), group);
+        QPushButton* d = SceneEditorDefaultButton(QStringLiteral("Button_Default_SpecularPower"), QStringLiteral("Default"), group);
         row->addWidget(d);
-        CheckBox_Selected_SpecularPower = FadeSelectedBox(QStringLiteral("CheckBox_Selected_SpecularPower"), group);
+        CheckBox_Selected_SpecularPower = SceneEditorSelectedBox(QStringLiteral("CheckBox_Selected_SpecularPower"), group);
         row->addWidget(CheckBox_Selected_SpecularPower, 0, Qt::AlignTop | Qt::AlignRight);
         connect(d, &QPushButton::clicked, this, [this] { DefaultValue(SpecularPowerIndex); });
         MouseUpDownEdit_Specular_Power->OnChange = [this](QObject*) {
             if (FBusy || DisableUpdateToProject())
                 return;
-            ReadFadeFloat(MouseUpDownEdit_Specular_Power->text(), Values[SpecularPowerIndex]);
+            SceneEditorReadFloat(MouseUpDownEdit_Specular_Power->text(), Values[SpecularPowerIndex]);
         };
         layout->addWidget(group);
     }
@@ -213,18 +157,18 @@ TForm_QuovantaObjectFadeParametersCommandEditor::TForm_QuovantaObjectFadeParamet
         QGridLayout* grid = k == 0 ? lodGrid : bumpGrid;
         const int row = k == 0 ? 0 : k - 1;
         grid->addWidget(new QLabel(QLatin1String(stageCaptions[k]), g), row, 0);
-        StageFields[size_t(k)] = FadeField(QStringLiteral("MouseUpDownEdit_") + QLatin1String(stageNames[k]), g);
+        StageFields[size_t(k)] = SceneEditorValueField(QStringLiteral("MouseUpDownEdit_") + QLatin1String(stageNames[k]), g);
         grid->addWidget(StageFields[size_t(k)], row, 1);
-        QPushButton* d = FadeButton(QLatin1String(stageButtons[k]), QStringLiteral("D"), g);
+        QPushButton* d = SceneEditorDefaultButton(QLatin1String(stageButtons[k]), QStringLiteral("D"), g);
         d->setToolTip(QStringLiteral("Change value(s) to default"));
         grid->addWidget(d, row, 2);
         grid->setColumnStretch(1, 1);
         connect(d, &QPushButton::clicked, this, [this, k] { DefaultValue(StageValue(k, TexStage)); });
         StageFields[size_t(k)]->OnChange = [this](QObject*) { TextureStageSettings_Change(); };
     }
-    CheckBox_Selected_MipmapLODBias = FadeSelectedBox(QStringLiteral("CheckBox_Selected_MipmapLODBias"), lod);
+    CheckBox_Selected_MipmapLODBias = SceneEditorSelectedBox(QStringLiteral("CheckBox_Selected_MipmapLODBias"), lod);
     lodGrid->addWidget(CheckBox_Selected_MipmapLODBias, 0, 3, Qt::AlignTop | Qt::AlignRight);
-    CheckBox_Selected_Bumpmapping = FadeSelectedBox(QStringLiteral("CheckBox_Selected_Bumpmapping"), bump);
+    CheckBox_Selected_Bumpmapping = SceneEditorSelectedBox(QStringLiteral("CheckBox_Selected_Bumpmapping"), bump);
     bumpGrid->addWidget(CheckBox_Selected_Bumpmapping, 0, 3, Qt::AlignTop | Qt::AlignRight);
     layout->addWidget(lod);
     layout->addWidget(bump);
@@ -240,11 +184,11 @@ TForm_QuovantaObjectFadeParametersCommandEditor::TForm_QuovantaObjectFadeParamet
         const char* axes[] = {"X", "Y", "Z"};
         for (int32_t i = 0; i < 3; ++i) {
             grid->addWidget(new QLabel(QLatin1String(axes[i]) + QLatin1Char(':'), group), i, 0);
-            CenterFields[size_t(i)] = FadeField(QStringLiteral("MouseUpDownEdit_Centerpoint") + QLatin1String(axes[i]), group);
+            CenterFields[size_t(i)] = SceneEditorValueField(QStringLiteral("MouseUpDownEdit_Centerpoint") + QLatin1String(axes[i]), group);
             grid->addWidget(CenterFields[size_t(i)], i, 1);
             CenterFields[size_t(i)]->OnChange = [this, i](QObject*) {
                 if (!FBusy && !DisableUpdateToProject())
-                    ReadFadeFloat(CenterFields[size_t(i)]->text(), Values[size_t(CenterIndex + i)]);
+                    SceneEditorReadFloat(CenterFields[size_t(i)]->text(), Values[size_t(CenterIndex + i)]);
             };
         }
         auto* help = new QPlainTextEdit(group);
@@ -253,9 +197,9 @@ TForm_QuovantaObjectFadeParametersCommandEditor::TForm_QuovantaObjectFadeParamet
         help->setPlainText(QStringLiteral("Adjust the point, around which the object will be rotated.\nThis point is "
                                           "given in object-coordinates,\nand the center of each object is (0, 0, 0)"));
         grid->addWidget(help, 3, 0, 1, 2);
-        CheckBox_Selected_Centerpoint = FadeSelectedBox(QStringLiteral("CheckBox_Selected_Centerpoint"), group);
+        CheckBox_Selected_Centerpoint = SceneEditorSelectedBox(QStringLiteral("CheckBox_Selected_Centerpoint"), group);
         grid->addWidget(CheckBox_Selected_Centerpoint, 0, 3, Qt::AlignTop | Qt::AlignRight);
-        QPushButton* d = FadeButton(QStringLiteral("Button_Default_Centerpoint"), QStringLiteral("Default"), group);
+        QPushButton* d = SceneEditorDefaultButton(QStringLiteral("Button_Default_Centerpoint"), QStringLiteral("Default"), group);
         grid->addWidget(d, 1, 3);
         grid->setColumnStretch(1, 1);
         connect(d, &QPushButton::clicked, this, [this] {
@@ -280,9 +224,9 @@ TForm_QuovantaObjectFadeParametersCommandEditor::TForm_QuovantaObjectFadeParamet
         SpinEdit_AlphaReferenceValue->setObjectName(QStringLiteral("SpinEdit_AlphaReferenceValue"));
         SpinEdit_AlphaReferenceValue->setRange(0, 255);
         row->addWidget(SpinEdit_AlphaReferenceValue, 1);
-        QPushButton* d = FadeButton(QStringLiteral("Button_Default_AlphaRef"), QStringLiteral("Default"), group);
+        QPushButton* d = SceneEditorDefaultButton(QStringLiteral("Button_Default_AlphaRef"), QStringLiteral("Default"), group);
         row->addWidget(d);
-        CheckBox_Selected_AlphaReference = FadeSelectedBox(QStringLiteral("CheckBox_Selected_AlphaReference"), group);
+        CheckBox_Selected_AlphaReference = SceneEditorSelectedBox(QStringLiteral("CheckBox_Selected_AlphaReference"), group);
         row->addWidget(CheckBox_Selected_AlphaReference, 0, Qt::AlignTop | Qt::AlignRight);
         connect(d, &QPushButton::clicked, this, [this] { DefaultValue(AlphaReferenceIndex); });
         connect(SpinEdit_AlphaReferenceValue, &QSpinBox::valueChanged, this, [this](int Value) {
@@ -304,16 +248,16 @@ TForm_QuovantaObjectFadeParametersCommandEditor::TForm_QuovantaObjectFadeParamet
         auto* row = new QHBoxLayout(group);
         row->addWidget(new QLabel(QLatin1String(scrollLetters[i]), group));
         const QString name = QLatin1String(scrollNames[i]);
-        AutoscrollerFields[size_t(i)] = FadeField(QStringLiteral("MouseUpDownEdit_Autoscroller_") + name, group);
+        AutoscrollerFields[size_t(i)] = SceneEditorValueField(QStringLiteral("MouseUpDownEdit_Autoscroller_") + name, group);
         row->addWidget(AutoscrollerFields[size_t(i)], 1);
-        QPushButton* d = FadeButton(QStringLiteral("Button_Default_Autoscroller_") + name, QStringLiteral("D"), group);
+        QPushButton* d = SceneEditorDefaultButton(QStringLiteral("Button_Default_Autoscroller_") + name, QStringLiteral("D"), group);
         row->addWidget(d);
-        AutoscrollerBoxes[size_t(i)] = FadeSelectedBox(QStringLiteral("CheckBox_Selected_Autoscroller_") + name, group);
+        AutoscrollerBoxes[size_t(i)] = SceneEditorSelectedBox(QStringLiteral("CheckBox_Selected_Autoscroller_") + name, group);
         row->addWidget(AutoscrollerBoxes[size_t(i)], 0, Qt::AlignTop | Qt::AlignRight);
         connect(d, &QPushButton::clicked, this, [this, i] { DefaultValue(AutoscrollerIndex + i); });
         AutoscrollerFields[size_t(i)]->OnChange = [this, i](QObject*) {
             if (!FBusy && !DisableUpdateToProject())
-                ReadFadeFloat(AutoscrollerFields[size_t(i)]->text(), Values[size_t(AutoscrollerIndex + i)]);
+                SceneEditorReadFloat(AutoscrollerFields[size_t(i)]->text(), Values[size_t(AutoscrollerIndex + i)]);
         };
         layout->addWidget(group);
     }
@@ -335,9 +279,9 @@ bool TForm_QuovantaObjectFadeParametersCommandEditor::eventFilter(QObject* Watch
 }
 
 void TForm_QuovantaObjectFadeParametersCommandEditor::UpdateColorPanel(int32_t Color) {
-    const int r = ColorTextToByte(ColorFields[size_t(Color * 4)]->text());
-    const int g = ColorTextToByte(ColorFields[size_t(Color * 4 + 1)]->text());
-    const int b = ColorTextToByte(ColorFields[size_t(Color * 4 + 2)]->text());
+    const int r = SceneEditorColorTextToByte(ColorFields[size_t(Color * 4)]->text());
+    const int g = SceneEditorColorTextToByte(ColorFields[size_t(Color * 4 + 1)]->text());
+    const int b = SceneEditorColorTextToByte(ColorFields[size_t(Color * 4 + 2)]->text());
     QPalette pal = ColorPanels[size_t(Color)]->palette();
     pal.setColor(QPalette::Window, QColor(r, g, b));
     ColorPanels[size_t(Color)]->setPalette(pal);
@@ -350,7 +294,7 @@ void TForm_QuovantaObjectFadeParametersCommandEditor::ColorChanged(int32_t Color
     if (FBusy || DisableUpdateToProject())
         return;
     const size_t index = size_t(Color * 4 + Channel);
-    Values[index] = float(ColorTextToByte(ColorFields[index]->text())) / 255.0f;
+    Values[index] = float(SceneEditorColorTextToByte(ColorFields[index]->text())) / 255.0f;
 }
 
 void TForm_QuovantaObjectFadeParametersCommandEditor::TextureStageSettings_Change() {
@@ -359,7 +303,7 @@ void TForm_QuovantaObjectFadeParametersCommandEditor::TextureStageSettings_Chang
     if (FBusy || DisableUpdateToProject())
         return;
     for (int32_t k = 0; k < 7; ++k)
-        ReadFadeFloat(StageFields[size_t(k)]->text(), Values[size_t(StageValue(k, TexStage))]);
+        SceneEditorReadFloat(StageFields[size_t(k)]->text(), Values[size_t(StageValue(k, TexStage))]);
 }
 
 void TForm_QuovantaObjectFadeParametersCommandEditor::ComboBox_TexStageNrChange() {
@@ -383,10 +327,10 @@ void TForm_QuovantaObjectFadeParametersCommandEditor::ShowColors() {
     const bool old = FBusy;
     FBusy = true;
     for (int32_t i = 0; i < 12; ++i)
-        ColorFields[size_t(i)]->SetText(ColorText(Values[size_t(i)]));
+        ColorFields[size_t(i)]->SetText(SceneEditorColorText(Values[size_t(i)]));
     for (int32_t c = 0; c < 3; ++c)
         UpdateColorPanel(c);
-    MouseUpDownEdit_Specular_Power->SetText(SignificantText(Values[SpecularPowerIndex], 7, 3));
+    MouseUpDownEdit_Specular_Power->SetText(SceneEditorSignificantText(Values[SpecularPowerIndex], 7, 3));
     for (int32_t i = 0; i < 3; ++i)
         CenterFields[size_t(i)]->SetText(FloatToStrDot(Values[size_t(CenterIndex + i)], false, 7));
     SpinEdit_AlphaReferenceValue->setValue(int(Values[AlphaReferenceIndex]));
@@ -399,7 +343,7 @@ void TForm_QuovantaObjectFadeParametersCommandEditor::Alles_Anzeigen() {
     FBusy = true;
     for (int32_t k = 0; k < 7; ++k)
         if (!StageFields[size_t(k)]->hasFocus())
-            StageFields[size_t(k)]->SetText(SignificantText(Values[size_t(StageValue(k, TexStage))], 3, 3));
+            StageFields[size_t(k)]->SetText(SceneEditorSignificantText(Values[size_t(StageValue(k, TexStage))], 3, 3));
     for (int32_t i = 0; i < 5; ++i)
         if (!AutoscrollerFields[size_t(i)]->hasFocus())
             AutoscrollerFields[size_t(i)]->SetText(FloatToStrDot(Values[size_t(AutoscrollerIndex + i)], false, 7));

@@ -1,0 +1,616 @@
+#include "scene/forms/QuovantaObjectLoadObjectEditor_DLG.h"
+
+#include "core/Global_StartupManager.h"
+#include "core/Globale_Definitionen_FileTypes.h"
+#include "model/commands/CommandList_Manager.h"
+#include "model/commands/CommandList_Manager_Command.h"
+#include "render/devices/ZRL_Renderer_Types_Tables.h"
+#include "scene/forms/SceneEditorControls.h"
+#include "ui/forms/controls/ZRL_Components_Edit.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <memory>
+
+namespace marlith {
+
+namespace loadobjecteditor {
+
+std::unique_ptr<TQuovantaObjectLoadObjectCommandEditor> LoadObjectEditor;
+const QString LoadObjectEditorName = QStringLiteral("TQuovantaObjectLoadObjectCommandEditor");
+const QString FileHint =
+    QStringLiteral("Change file by dragging from explorer. Show file in explorer by double-clicking here...");
+constexpr int32_t DrawRange = 299;
+
+TQuovantaObjectLoadObjectCommand* AsLoadObject(TCustomCommand* C) {
+    return C && C->CommandClass()->InheritsFrom(TQuovantaObjectLoadObjectCommand::Class())
+               ? static_cast<TQuovantaObjectLoadObjectCommand*>(C)
+               : nullptr;
+}
+
+// A group with a grid and its apply-to-selected box at the top right.
+QGroupBox* LoadGroup(const QString& Name, const QString& Caption, QWidget* Parent, QGridLayout*& Grid,
+                 const QString& BoxName = QString(), int BoxColumn = 3) {
+    auto* g = new QGroupBox(Caption, Parent);
+    g->setObjectName(Name);
+    Grid = new QGridLayout(g);
+    if (!BoxName.isEmpty())
+        Grid->addWidget(SceneEditorSelectedBox(BoxName, g), 0, BoxColumn, Qt::AlignTop | Qt::AlignRight);
+    return g;
+}
+
+void LoadShowCheck(QCheckBox* Box, bool Value) {
+    const QSignalBlocker block(Box);
+    Box->setChecked(Value);
+}
+
+} // namespace loadobjecteditor
+
+using namespace loadobjecteditor;
+
+TForm_QuovantaObjectLoadObjectCommandEditor::TForm_QuovantaObjectLoadObjectCommandEditor(QWidget* Owner)
+    : TForm_CustomCommandEditor(Owner) {
+    setObjectName(QStringLiteral("Form_QuovantaObjectLoadObjectCommandEditor"));
+    setWindowTitle(QStringLiteral("Edit load-object command"));
+    QGridLayout* grid = nullptr;
+
+    // ----- Basics -----
+    QWidget* page = nullptr;
+    QVBoxLayout* layout = AddPage(QStringLiteral("Basics"), page);
+    page->setObjectName(QStringLiteral("TabSheet_Basic"));
+    QGroupBox* g = LoadGroup(QStringLiteral("GroupBox_MultiheadVisibility"), QStringLiteral("Visibility"), page, grid,
+                         QStringLiteral("CheckBox_Selected_MultiheadVisibility"), 1);
+    g->setToolTip(QStringLiteral("Multihead visibility: Defines on which head(s) this object will be drawn in Multihead-mode"));
+    ComboBox_MultiheadVisibility = new QComboBox(g);
+    ComboBox_MultiheadVisibility->setObjectName(QStringLiteral("ComboBox_MultiheadVisibility"));
+    for (const QString& n : MultiheadVisibilityNames)
+        ComboBox_MultiheadVisibility->addItem(n);
+    grid->addWidget(ComboBox_MultiheadVisibility, 0, 0);
+    grid->setColumnStretch(0, 1);
+    layout->addWidget(g);
+    connect(ComboBox_MultiheadVisibility, &QComboBox::activated, this, [this](int Index) {
+        if (!FShowing && Index >= 0)
+            Copy.New_MultiheadVisibility = uint8_t(Index);
+        Force_Alles_Anzeigen();
+    });
+
+    g = LoadGroup(QStringLiteral("GroupBox_HeadsToLoadList"), QStringLiteral("Load-on-Heads list"), page, grid,
+              QStringLiteral("CheckBox_Selected_HeadsToLoadList"), 1);
+    g->setToolTip(QStringLiteral("Only load this object on clients rendering the at least on head of the list"));
+    Edit_HeadsToLoadList = new QLineEdit(g);
+    Edit_HeadsToLoadList->setObjectName(QStringLiteral("Edit_HeadsToLoadList"));
+    grid->addWidget(Edit_HeadsToLoadList, 0, 0);
+    grid->setColumnStretch(0, 1);
+    layout->addWidget(g);
+    connect(Edit_HeadsToLoadList, &QLineEdit::textEdited, this, [this] { Edit_HeadsToLoadListChange(); });
+
+    g = LoadGroup(QStringLiteral("GroupBox_PreloadTime"), QStringLiteral("Preload-time"), page, grid,
+              QStringLiteral("CheckBox_Selected_PreloadTime"), 1);
+    g->setToolTip(QStringLiteral("Edit the preload-time of the command (How much time can be used to transfer the image "
+                                 "from harddisk to the graphics-card)"));
+    MouseUpDownEdit_PreloadTime = SceneEditorValueField(QStringLiteral("MouseUpDownEdit_PreloadTime"), g);
+    MouseUpDownEdit_PreloadTime->setText(QStringLiteral("00:00:00.000"));
+    grid->addWidget(MouseUpDownEdit_PreloadTime, 0, 0);
+    grid->setColumnStretch(0, 1);
+    layout->addWidget(g);
+    connect(MouseUpDownEdit_PreloadTime, &QLineEdit::editingFinished, this, [this] { MouseUpDownEdit_PreloadTimeExit(); });
+
+    g = LoadGroup(QStringLiteral("GroupBox_ImageWorldAspectRatio"), QStringLiteral("Base aspect ratio"), page, grid,
+              QStringLiteral("CheckBox_Selected_ImageWorldAspectRatio"), 1);
+    MouseUpDownEdit_ImageWorldAspectRatio = SceneEditorValueField(QStringLiteral("MouseUpDownEdit_ImageWorldAspectRatio"), g);
+    MouseUpDownEdit_ImageWorldAspectRatio->setToolTip(QStringLiteral("User defined image aspect-ratio"));
+    grid->addWidget(MouseUpDownEdit_ImageWorldAspectRatio, 0, 0);
+    grid->setColumnStretch(0, 1);
+    layout->addWidget(g);
+    layout->addStretch(1);
+
+    // ----- Type -----
+    layout = AddPage(QStringLiteral("Type"), page);
+    page->setObjectName(QStringLiteral("TabSheet_ObjectParameters"));
+    g = LoadGroup(QStringLiteral("GroupBox_DrawObjectOfObjectDevice"), QStringLiteral("Load object of"), page, grid);
+    g->setToolTip(QStringLiteral("0 = this object; another value draws the object of the device at that relative address"));
+    SpinEdit_IndexObjectToDraw = new QSpinBox(g);
+    SpinEdit_IndexObjectToDraw->setObjectName(QStringLiteral("SpinEdit_IndexObjectToDraw"));
+    SpinEdit_IndexObjectToDraw->setRange(-DrawRange, DrawRange);
+    Label_DrawObject_AbsoluteAddress = new QLabel(QStringLiteral("= device [0]"), g);
+    Label_DrawObject_AbsoluteAddress->setObjectName(QStringLiteral("Label_DrawObject_AbsoluteAddress"));
+    CheckBox_Selected_IndexObjectToDraw_Relative =
+        SceneEditorSelectedBox(QStringLiteral("CheckBox_Selected_IndexObjectToDraw_Relative"), g);
+    CheckBox_Selected_IndexObjectToDraw_Relative->setToolTip(QStringLiteral("Set relative address for all selected commands"));
+    CheckBox_Selected_IndexObjectToDraw_Absolute =
+        SceneEditorSelectedBox(QStringLiteral("CheckBox_Selected_IndexObjectToDraw_Absolute"), g);
+    CheckBox_Selected_IndexObjectToDraw_Absolute->setToolTip(
+        QStringLiteral("Set absolute destination address for all selected commands"));
+    grid->addWidget(SpinEdit_IndexObjectToDraw, 0, 0);
+    grid->addWidget(Label_DrawObject_AbsoluteAddress, 0, 1);
+    grid->addWidget(CheckBox_Selected_IndexObjectToDraw_Relative, 0, 2, Qt::AlignTop | Qt::AlignRight);
+    grid->addWidget(CheckBox_Selected_IndexObjectToDraw_Absolute, 0, 3, Qt::AlignTop | Qt::AlignRight);
+    grid->setColumnStretch(1, 1);
+    layout->addWidget(g);
+    connect(SpinEdit_IndexObjectToDraw, &QSpinBox::valueChanged, this, [this] { SpinEdit_IndexObjectToDrawChange(); });
+    connect(CheckBox_Selected_IndexObjectToDraw_Relative, &QCheckBox::clicked, this,
+            [this] { CheckBox_Selected_IndexObjectToDraw_Absolute->setChecked(false); });
+    connect(CheckBox_Selected_IndexObjectToDraw_Absolute, &QCheckBox::clicked, this,
+            [this] { CheckBox_Selected_IndexObjectToDraw_Relative->setChecked(false); });
+    {
+        auto* row = new QHBoxLayout();
+        QGroupBox* type = LoadGroup(QStringLiteral("GroupBox2"), QStringLiteral("Type"), page, grid,
+                                QStringLiteral("CheckBox_Selected_ObjectType"), 1);
+        CheckBox_VisibleObject = new QCheckBox(QStringLiteral("Visible"), type);
+        CheckBox_VisibleObject->setObjectName(QStringLiteral("CheckBox_VisibleObject"));
+        grid->addWidget(CheckBox_VisibleObject, 0, 0);
+        QGroupBox* load = LoadGroup(QStringLiteral("GroupBox_LoadPermanent"), QStringLiteral("Load"), page, grid,
+                                QStringLiteral("CheckBox_Selected_PermanentObject"), 1);
+        CheckBox_PermanentObject = new QCheckBox(QStringLiteral("Perma"), load);
+        CheckBox_PermanentObject->setObjectName(QStringLiteral("CheckBox_PermanentObject"));
+        CheckBox_PermanentObject->setToolTip(QStringLiteral("Keep object loaded permanently"));
+        grid->addWidget(CheckBox_PermanentObject, 0, 0);
+        QGroupBox* reference = LoadGroup(QStringLiteral("GroupBox_MasterReferenceName"), QStringLiteral("Reference"), page,
+                                     grid, QStringLiteral("CheckBox_Selected_MasterReferenceName"), 1);
+        ComboBox_MasterReferenceName = new QComboBox(reference);
+        ComboBox_MasterReferenceName->setObjectName(QStringLiteral("ComboBox_MasterReferenceName"));
+        ComboBox_MasterReferenceName->setEditable(true);
+        grid->addWidget(ComboBox_MasterReferenceName, 0, 0);
+        grid->setColumnStretch(0, 1);
+        row->addWidget(type);
+        row->addWidget(load);
+        row->addWidget(reference, 1);
+        layout->addLayout(row);
+        connect(CheckBox_VisibleObject, &QCheckBox::clicked, this, [this] { CheckBox_VisibleObjectClick(); });
+        connect(CheckBox_PermanentObject, &QCheckBox::clicked, this, [this](bool On) {
+            Copy.New_Permanent = On;
+            Force_Alles_Anzeigen();
+        });
+        connect(ComboBox_MasterReferenceName, &QComboBox::currentTextChanged, this, [this](const QString& Text) {
+            if (!FShowing)
+                Copy.New_MasterReferenceName = Text;
+        });
+    }
+    PageControl_LayoutType = new QTabWidget(page);
+    PageControl_LayoutType->setObjectName(QStringLiteral("PageControl_LayoutType"));
+    // The kind's apply-to-selected box beside the kind pages' tabs.
+    PageControl_LayoutType->setCornerWidget(
+        SceneEditorSelectedBox(QStringLiteral("CheckBox_Selected_LayoutType"), PageControl_LayoutType));
+    layout->addWidget(PageControl_LayoutType, 1);
+    {
+        auto* image = new QWidget(PageControl_LayoutType);
+        image->setObjectName(QStringLiteral("TabSheet_Form_Image"));
+        auto* l = new QVBoxLayout(image);
+        l->addWidget(new QLabel(QStringLiteral("The image, its masks and its texture: see \"Image texture\"."), image));
+        l->addStretch(1);
+        PageControl_LayoutType->addTab(image, QStringLiteral("Image"));
+        auto* text = new QWidget(PageControl_LayoutType);
+        text->setObjectName(QStringLiteral("TabSheet_Form_Text"));
+        auto* t = new QVBoxLayout(text);
+        QGroupBox* font = LoadGroup(QStringLiteral("GroupBox16"), QStringLiteral("Font"), text, grid,
+                                QStringLiteral("CheckBox_Selected_Text_Font"), 2);
+        grid->addWidget(new QLabel(QStringLiteral("Type:"), font), 0, 0);
+        ComboBox_Text_Type = new QComboBox(font);
+        ComboBox_Text_Type->setObjectName(QStringLiteral("ComboBox_Text_Type"));
+        ComboBox_Text_Type->addItems({QStringLiteral("2D Texture"), QStringLiteral("3D Mesh")});
+        grid->addWidget(ComboBox_Text_Type, 0, 1);
+        grid->setColumnStretch(1, 1);
+        t->addWidget(font);
+        QGroupBox* content = LoadGroup(QStringLiteral("GroupBox_TextContent_Direct"), QStringLiteral("Text"), text, grid,
+                                   QStringLiteral("CheckBox_Selected_Text_Content"), 1);
+        Memo_Text_Content = new QPlainTextEdit(content);
+        Memo_Text_Content->setObjectName(QStringLiteral("Memo_Text_Content"));
+        Memo_Text_Content->setMinimumHeight(Memo_Text_Content->fontMetrics().lineSpacing() * 4 + 12);
+        grid->addWidget(Memo_Text_Content, 0, 0);
+        t->addWidget(content, 1);
+        PageControl_LayoutType->addTab(text, QStringLiteral("Text"));
+        auto* model = new QWidget(PageControl_LayoutType);
+        model->setObjectName(QStringLiteral("TabSheet_Form_3DModel"));
+        auto* m = new QVBoxLayout(model);
+        m->addWidget(new QLabel(QStringLiteral("A 3D model."), model));
+        m->addStretch(1);
+        PageControl_LayoutType->addTab(model, QStringLiteral("3D-Model"));
+        connect(ComboBox_Text_Type, &QComboBox::activated, this, [this] { ComboBox_Text_TypeChange(); });
+        connect(Memo_Text_Content, &QPlainTextEdit::textChanged, this, [this] {
+            if (!FShowing)
+                Copy.New_SurfaceFont_Text = Memo_Text_Content->toPlainText();
+        });
+        // Page order Image, Text, 3D-Model; kinds image, 3D model, text.
+        connect(PageControl_LayoutType, &QTabWidget::currentChanged, this, [this](int Page) {
+            if (!FShowing)
+                LayoutTypeChange(Page == 1 ? qvltText : Page == 2 ? qvlt3DModel : qvltImage);
+        });
+    }
+
+    // ----- Image texture -----
+    layout = AddPage(QStringLiteral("Image texture"), page);
+    page->setObjectName(QStringLiteral("TabSheet_LoadImage_Image"));
+    g = LoadGroup(QStringLiteral("GroupBox_Imagefile"), QStringLiteral("Imagefile"), page, grid,
+              QStringLiteral("CheckBox_Selected_ImageFile"), 2);
+    Edit_Imagefile = new QLineEdit(g);
+    Edit_Imagefile->setObjectName(QStringLiteral("Edit_Imagefile"));
+    Edit_Imagefile->setToolTip(FileHint);
+    auto* browse = new QPushButton(QStringLiteral("..."), g);
+    browse->setObjectName(QStringLiteral("Button_BrowseImagefile"));
+    browse->setAutoDefault(false);
+    grid->addWidget(Edit_Imagefile, 0, 0);
+    grid->addWidget(browse, 0, 1);
+    grid->setColumnStretch(0, 1);
+    layout->addWidget(g);
+    connect(Edit_Imagefile, &QLineEdit::editingFinished, this, [this] { Edit_ImagefileExit(); });
+    connect(browse, &QPushButton::clicked, this, [this] { Button_BrowseImagefileClick(); });
+    RegisterFileDropEdit(Edit_Imagefile, [this] { Edit_ImagefileExit(); });
+
+    g = LoadGroup(QStringLiteral("GroupBox_ImageType"), QStringLiteral("Type"), page, grid,
+              QStringLiteral("CheckBox_Selected_Image_TextureType"), 3);
+    CheckBox_ImageIsImage = new QCheckBox(QStringLiteral("Imagefile"), g);
+    CheckBox_ImageIsImage->setObjectName(QStringLiteral("CheckBox_ImageIsImage"));
+    CheckBox_ImageIsVideo = new QCheckBox(QStringLiteral("Videostream"), g);
+    CheckBox_ImageIsVideo->setObjectName(QStringLiteral("CheckBox_ImageIsVideo"));
+    CheckBox_ImageIsRendertarget = new QCheckBox(QStringLiteral("Rendertarget"), g);
+    CheckBox_ImageIsRendertarget->setObjectName(QStringLiteral("CheckBox_ImageIsRendertarget"));
+    grid->addWidget(CheckBox_ImageIsImage, 0, 0);
+    grid->addWidget(CheckBox_ImageIsVideo, 0, 1);
+    grid->addWidget(CheckBox_ImageIsRendertarget, 0, 2);
+    layout->addWidget(g);
+    connect(CheckBox_ImageIsImage, &QCheckBox::clicked, this, [this] { ImageTypeClick(0); });
+    connect(CheckBox_ImageIsVideo, &QCheckBox::clicked, this, [this] { ImageTypeClick(1); });
+    connect(CheckBox_ImageIsRendertarget, &QCheckBox::clicked, this, [this] { ImageTypeClick(2); });
+
+    {
+        auto* row = new QHBoxLayout();
+        g = LoadGroup(QStringLiteral("GroupBox_ImageSize"), QStringLiteral("Max. image-size"), page, grid,
+                      QStringLiteral("CheckBox_Selected_MaximageSize"), 6);
+        g->setToolTip(QStringLiteral("Reduce the image-size to this value, if X-size is larger, but keep aspect-ratio "
+                                     "(so X and Y is reduced)"));
+        const char* axes[] = {"X:", "Y:"};
+        for (int i = 0; i < 2; ++i) {
+            const bool width = i == 0;
+            const QString name = width ? QStringLiteral("Width") : QStringLiteral("Height");
+            TMouseUpDownEdit* e = SceneEditorValueField(QStringLiteral("MouseUpDownEdit_MaxImage") + name, g);
+            e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 16);
+            (width ? MouseUpDownEdit_MaxImageWidth : MouseUpDownEdit_MaxImageHeight) = e;
+            auto* up = new QToolButton(g);
+            up->setText(QStringLiteral("+"));
+            up->setObjectName(QStringLiteral("SpinButton_MaxImage") + name + QStringLiteral("_Up"));
+            auto* down = new QToolButton(g);
+            down->setText(QStringLiteral("-"));
+            down->setObjectName(QStringLiteral("SpinButton_MaxImage") + name + QStringLiteral("_Down"));
+            grid->addWidget(new QLabel(QLatin1String(axes[i]), g), 0, i * 3);
+            grid->addWidget(e, 0, i * 3 + 1);
+            auto* buttons = new QHBoxLayout();
+            buttons->addWidget(down);
+            buttons->addWidget(up);
+            grid->addLayout(buttons, 0, i * 3 + 2);
+            connect(up, &QToolButton::clicked, this, [this, width] { StepMaxImageSizeClick(width, true); });
+            connect(down, &QToolButton::clicked, this, [this, width] { StepMaxImageSizeClick(width, false); });
+            connect(e, &QLineEdit::editingFinished, this, [this, width] { MaxImageSizeExit(width); });
+        }
+        row->addWidget(g, 1);
+        QGroupBox* size = LoadGroup(QStringLiteral("GroupBox_ImageTextureFieldSize"), QStringLiteral("Texture size"), page,
+                                    grid, QStringLiteral("CheckBox_Selected_ImageTextures"), 1);
+        ComboBox_ImageTextureFieldSize = new QComboBox(size);
+        ComboBox_ImageTextureFieldSize->setObjectName(QStringLiteral("ComboBox_ImageTextureFieldSize"));
+        ComboBox_ImageTextureFieldSize->addItem(QStringLiteral(" Source"));
+        for (int k = 1; k < TextureFieldSizeCount; ++k)
+            ComboBox_ImageTextureFieldSize->addItem(QStringLiteral(" %1 x %1").arg(TextureFieldPixels(k)));
+        grid->addWidget(ComboBox_ImageTextureFieldSize, 0, 0);
+        row->addWidget(size);
+        layout->addLayout(row);
+        connect(ComboBox_ImageTextureFieldSize, &QComboBox::activated, this, [this] { ComboBox_ImageTextureFieldSizeChange(); });
+    }
+
+    g = LoadGroup(QStringLiteral("GroupBox_ImageNumberOfSubQuaders"), QStringLiteral("Vertexes"), page, grid,
+              QStringLiteral("CheckBox_Selected_ImageNumberOfSubQuaders"), 4);
+    SpinEdit_QuadersPerTexturefieldX = new QSpinBox(g);
+    SpinEdit_QuadersPerTexturefieldX->setObjectName(QStringLiteral("SpinEdit_QuadersPerTexturefieldX"));
+    SpinEdit_QuadersPerTexturefieldY = new QSpinBox(g);
+    SpinEdit_QuadersPerTexturefieldY->setObjectName(QStringLiteral("SpinEdit_QuadersPerTexturefieldY"));
+    for (QSpinBox* s : {SpinEdit_QuadersPerTexturefieldX, SpinEdit_QuadersPerTexturefieldY})
+        s->setRange(0, TQuovantaObjectLoadObjectCommand::MaxSubQuadrats);
+    grid->addWidget(new QLabel(QStringLiteral("X:"), g), 0, 0);
+    grid->addWidget(SpinEdit_QuadersPerTexturefieldX, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Y:"), g), 0, 2);
+    grid->addWidget(SpinEdit_QuadersPerTexturefieldY, 0, 3);
+    layout->addWidget(g);
+    layout->addStretch(1);
+}
+
+// ----- the view over the controls -----
+
+bool TForm_QuovantaObjectLoadObjectCommandEditor::Selected(const QString& BoxName) const {
+    const auto* box = findChild<QCheckBox*>(BoxName);
+    return box && box->isChecked();
+}
+
+bool TForm_QuovantaObjectLoadObjectCommandEditor::Focused(const QString& ControlName) const {
+    const auto* w = findChild<QWidget*>(ControlName);
+    return w && w->hasFocus();
+}
+
+QString TForm_QuovantaObjectLoadObjectCommandEditor::Text(const QString& ControlName) const {
+    if (const auto* e = findChild<QLineEdit*>(ControlName))
+        return e->text();
+    if (const auto* m = findChild<QPlainTextEdit*>(ControlName))
+        return m->toPlainText();
+    if (const auto* c = findChild<QComboBox*>(ControlName))
+        return c->currentText();
+    return QString();
+}
+
+QString TForm_QuovantaObjectLoadObjectCommandEditor::ActivePage() const {
+    const QWidget* page = PageControl_Editor ? PageControl_Editor->currentWidget() : nullptr;
+    return page ? page->objectName() : QString();
+}
+
+int32_t TForm_QuovantaObjectLoadObjectCommandEditor::Value(const QString& ControlName) const {
+    if (const auto* s = findChild<QSpinBox*>(ControlName))
+        return s->value();
+    if (const auto* c = findChild<QComboBox*>(ControlName))
+        return c->currentIndex();
+    return 0;
+}
+
+// ----- handlers: they change only the working copy -----
+
+void TForm_QuovantaObjectLoadObjectCommandEditor::Edit_ImagefileExit() {
+    const QString text = Edit_Imagefile->text().trimmed();
+    // A name that is no image file is left in the edit and not taken.
+    if (text.isEmpty() || IsImageFile(text)) {
+        Copy.New_ImageData[0].ImageInfos.RGBFileName = text;
+        Force_Alles_Anzeigen();
+    }
+}
+
+void TForm_QuovantaObjectLoadObjectCommandEditor::Button_BrowseImagefileClick() {
+    SetDisableStayOnTopUpdate(true);
+    const QString chosen = QFileDialog::getOpenFileName(
+        this, QStringLiteral("Open image"), Copy.New_ImageData[0].ImageInfos.RGBFileName,
+        QStringLiteral("Images (*.bmp *.jpg *.jpeg *.png *.tga *.tif *.tiff *.dds *.gif);;All files (*)"));
+    SetDisableStayOnTopUpdate(false);
+    if (chosen.isEmpty())
+        return;
+    Edit_Imagefile->setText(chosen);
+    Edit_ImagefileExit();
+}
+
+void TForm_QuovantaObjectLoadObjectCommandEditor::ImageTypeClick(int32_t Kind) {
+    if (FShowing)
+        return;
+    TQuovantaObjectLoadObject_ImageSlot& slot = Copy.New_ImageData[0];
+    slot.VideoPlayback = Kind == 1;
+    slot.RenderTarget = Kind == 2;
+    Alles_Anzeigen();
+}
+
+void TForm_QuovantaObjectLoadObjectCommandEditor::LayoutTypeChange(int32_t Type) {
+    Copy.New_LayoutType = uint8_t(Type);
+    Force_Alles_Anzeigen();
+}
+
+void TForm_QuovantaObjectLoadObjectCommandEditor::ComboBox_Text_TypeChange() {
+    if (FShowing || ComboBox_Text_Type->currentIndex() < 0)
+        return;
+    Copy.New_SurfaceFontType = ComboBox_Text_Type->currentIndex() == 0 ? sft2DTexture : sft3DMesh;
+    Force_Alles_Anzeigen();
+}
+
+void TForm_QuovantaObjectLoadObjectCommandEditor::Edit_HeadsToLoadListChange() {
+    if (!FShowing)
+        Copy.New_HeadsToLoadList = Edit_HeadsToLoadList->text();
+}
+
+void TForm_QuovantaObjectLoadObjectCommandEditor::MouseUpDownEdit_PreloadTimeExit() {
+    int64_t position = 0;
+    if (StrToPosition(MouseUpDownEdit_PreloadTime->text(), position) && position >= 0)
+        Copy.New_PreloadTime = position;
+    Force_Alles_Anzeigen();
+}
+
+void TForm_QuovantaObjectLoadObjectCommandEditor::SpinEdit_IndexObjectToDrawChange() {
+    Label_DrawObject_AbsoluteAddress->setText(
+        QStringLiteral("= device [%1]").arg(Command_Address + SpinEdit_IndexObjectToDraw->value()));
+}
+
+void TForm_QuovantaObjectLoadObjectCommandEditor::CheckBox_VisibleObjectClick() {
+    Copy.New_DrawObject = CheckBox_VisibleObject->isChecked();
+    // An object that is not drawn plays no video and renders into no target.
+    if (!Copy.New_DrawObject)
+        for (TQuovantaObjectLoadObject_ImageSlot& slot : Copy.New_ImageData) {
+            slot.VideoPlayback = false;
+            slot.RenderTarget = false;
+        }
+    Alles_Anzeigen();
+}
+
+void TForm_QuovantaObjectLoadObjectCommandEditor::ComboBox_ImageTextureFieldSizeChange() {
+    if (FShowing)
+        return;
+    int index = ComboBox_ImageTextureFieldSize->currentIndex();
+    // A 2 x 2 field holds nothing once its border is taken: 4 x 4 instead.
+    if (index == 1)
+        index = 2;
+    Copy.New_ImageData[0].ImageTextureSize_Index = index;
+    Alles_Anzeigen();
+}
+
+void TForm_QuovantaObjectLoadObjectCommandEditor::StepMaxImageSizeClick(bool Width, bool Up) {
+    TMouseUpDownEdit* edit = Width ? MouseUpDownEdit_MaxImageWidth : MouseUpDownEdit_MaxImageHeight;
+    const TQuovantaObjectLoadObject_ImageSlot& slot = Copy.New_ImageData[0];
+    int32_t value = 0;
+    if (!StepMaxImageSize(edit->text(), Up, Width ? Image_OriginalWidth : Image_OriginalHeight,
+                          slot.VideoPlayback || slot.RenderTarget, slot.ImageTextureSize_Index, slot.UseTextureCompression,
+                          value))
+        return;
+    edit->setText(QString::number(value));
+    LoadObjectMaxImageSize(Copy, Width) = value;
+}
+
+void TForm_QuovantaObjectLoadObjectCommandEditor::MaxImageSizeExit(bool Width) {
+    TMouseUpDownEdit* edit = Width ? MouseUpDownEdit_MaxImageWidth : MouseUpDownEdit_MaxImageHeight;
+    int32_t& value = LoadObjectMaxImageSize(Copy, Width);
+    bool ok = false;
+    const int v = edit->text().trimmed().toInt(&ok);
+    if (ok && v >= 1 && v <= 65535)
+        value = v;
+    edit->setText(QString::number(value));
+}
+
+// ----- show-all: the working copy into the controls (focused ones keep
+// what is typed) -----
+
+void TForm_QuovantaObjectLoadObjectCommandEditor::Alles_Anzeigen() {
+    TForm_CustomCommandEditor::Alles_Anzeigen();
+    if (FShowing)
+        return;
+    FShowing = true;
+    struct TEnd {
+        bool& Flag;
+        ~TEnd() { Flag = false; }
+    } end{FShowing};
+    {
+        const QSignalBlocker block(ComboBox_MultiheadVisibility);
+        ComboBox_MultiheadVisibility->setCurrentIndex(Copy.New_MultiheadVisibility);
+    }
+    if (!Edit_HeadsToLoadList->hasFocus() && Edit_HeadsToLoadList->text() != Copy.New_HeadsToLoadList)
+        Edit_HeadsToLoadList->setText(Copy.New_HeadsToLoadList);
+    if (!MouseUpDownEdit_PreloadTime->hasFocus())
+        MouseUpDownEdit_PreloadTime->SetText(PositionToStr(Copy.New_PreloadTime));
+    LoadShowCheck(CheckBox_VisibleObject, Copy.New_DrawObject);
+    LoadShowCheck(CheckBox_PermanentObject, Copy.New_Permanent);
+    if (!ComboBox_MasterReferenceName->hasFocus() && ComboBox_MasterReferenceName->currentText() != Copy.New_MasterReferenceName)
+        ComboBox_MasterReferenceName->setEditText(Copy.New_MasterReferenceName);
+    PageControl_LayoutType->setCurrentIndex(Copy.New_LayoutType == qvltText ? 1 : Copy.New_LayoutType == qvlt3DModel ? 2 : 0);
+    {
+        const QSignalBlocker block(ComboBox_Text_Type);
+        ComboBox_Text_Type->setCurrentIndex(Copy.New_SurfaceFontType == sft2DTexture ? 0 : 1);
+    }
+    if (!Memo_Text_Content->hasFocus() && Memo_Text_Content->toPlainText() != Copy.New_SurfaceFont_Text)
+        Memo_Text_Content->setPlainText(Copy.New_SurfaceFont_Text);
+    const TQuovantaObjectLoadObject_ImageSlot& slot = Copy.New_ImageData[0];
+    if (!Edit_Imagefile->hasFocus() && Edit_Imagefile->text().compare(slot.ImageInfos.RGBFileName, Qt::CaseInsensitive) != 0)
+        Edit_Imagefile->setText(slot.ImageInfos.RGBFileName);
+    LoadShowCheck(CheckBox_ImageIsImage, !slot.VideoPlayback && !slot.RenderTarget);
+    LoadShowCheck(CheckBox_ImageIsVideo, slot.VideoPlayback);
+    LoadShowCheck(CheckBox_ImageIsRendertarget, slot.RenderTarget);
+    Edit_Imagefile->setEnabled(!slot.VideoPlayback && !slot.RenderTarget);
+    {
+        const QSignalBlocker block(ComboBox_ImageTextureFieldSize);
+        ComboBox_ImageTextureFieldSize->setCurrentIndex(slot.ImageTextureSize_Index);
+    }
+    if (!MouseUpDownEdit_MaxImageWidth->hasFocus())
+        MouseUpDownEdit_MaxImageWidth->SetText(QString::number(LoadObjectMaxImageSize(Copy, true)));
+    if (!MouseUpDownEdit_MaxImageHeight->hasFocus())
+        MouseUpDownEdit_MaxImageHeight->SetText(QString::number(LoadObjectMaxImageSize(Copy, false)));
+    const QSize original = slot.ImageInfos.RGBFileName.isEmpty() ? QSize()
+                                                                  : QImageReader(slot.ImageInfos.RGBFileName).size();
+    Image_OriginalWidth = std::max(0, original.width());
+    Image_OriginalHeight = std::max(0, original.height());
+    SpinEdit_IndexObjectToDrawChange();
+}
+
+// ----- reloads after the pass -----
+
+void TForm_QuovantaObjectLoadObjectCommandEditor::AfterUpdateToCommands() {
+    if (FPendingReloads.empty())
+        return;
+    // The pass holds the command-list lock; the reloads take it themselves.
+    QTimer::singleShot(0, this, [this] { RunPendingReloads(); });
+}
+
+void TForm_QuovantaObjectLoadObjectCommandEditor::RunPendingReloads() {
+    std::vector<TPendingReload> pending;
+    pending.swap(FPendingReloads);
+    TCommandListmanager* m = FPendingManager;
+    if (!m)
+        return;
+    for (const TPendingReload& p : pending) {
+        TQuovantaObjectLoadObjectCommand* c = AsLoadObject(m->CommandByGUID(p.GUID));
+        if (!c)
+            continue;
+        if (FinishLoadObjectTransfer(*c, p.Result) && p.IsEdited) {
+            const QSignalBlocker bx(SpinEdit_QuadersPerTexturefieldX);
+            const QSignalBlocker by(SpinEdit_QuadersPerTexturefieldY);
+            SpinEdit_QuadersPerTexturefieldX->setValue(c->Settings().NumSubQuadratsPerTextureX);
+            SpinEdit_QuadersPerTexturefieldY->setValue(c->Settings().NumSubQuadratsPerTextureY);
+        }
+    }
+}
+
+// ----- the editor -----
+
+TForm_CustomCommandEditor* TQuovantaObjectLoadObjectCommandEditor::CreateEditorForm(QWidget* Owner) {
+    return new TForm_QuovantaObjectLoadObjectCommandEditor(Owner);
+}
+
+void TQuovantaObjectLoadObjectCommandEditor::DoUpdateEditorFromCommand() {
+    TCustomCommandEditor::DoUpdateEditorFromCommand();
+    auto* f = static_cast<TForm_QuovantaObjectLoadObjectCommandEditor*>(EditorForm);
+    TQuovantaObjectLoadObjectCommand* c = f ? AsLoadObject(f->Command()) : nullptr;
+    if (!c)
+        return;
+    LoadObjectWorkingCopyFrom(*c, f->Copy);
+    f->FShowing = true;
+    {
+        const QSignalBlocker b1(f->SpinEdit_IndexObjectToDraw);
+        const QSignalBlocker b2(f->SpinEdit_QuadersPerTexturefieldX);
+        const QSignalBlocker b3(f->SpinEdit_QuadersPerTexturefieldY);
+        f->SpinEdit_IndexObjectToDraw->setValue(c->Settings().IndexObjectToDraw);
+        f->SpinEdit_QuadersPerTexturefieldX->setValue(c->Settings().NumSubQuadratsPerTextureX);
+        f->SpinEdit_QuadersPerTexturefieldY->setValue(c->Settings().NumSubQuadratsPerTextureY);
+        f->MouseUpDownEdit_ImageWorldAspectRatio->SetText(
+            QString::number(double(c->Settings().ImageWorldAspectRatio), 'g', 7));
+    }
+    f->FShowing = false;
+    f->Alles_Anzeigen();
+}
+
+void TQuovantaObjectLoadObjectCommandEditor::DoUpdateToCommand(TCustomCommand* ACommand) {
+    TCustomCommandEditor::DoUpdateToCommand(ACommand);
+    auto* f = static_cast<TForm_QuovantaObjectLoadObjectCommandEditor*>(EditorForm);
+    TQuovantaObjectLoadObjectCommand* c = AsLoadObject(ACommand);
+    if (!f || !c)
+        return;
+    const bool baseChanged = FSomeParameterChanged;
+    const TLoadObjectTransferHost host{
+        [this](TCustomCommand* C, bool Box) {
+            return IsCommandToUpdate(C, Box, TQuovantaObjectLoadObjectCommand::Class());
+        },
+        [this](TCustomCommand* C, const QString& Description) { SomeParameterChanged_Check(C, Description, false, true); }};
+    const bool isEdited = ACommand == f->Command();
+    TLoadObjectTransferResult result = TransferLoadObjectValues(host, *f, f->Copy, *c, isEdited, f->Command_Address);
+    // A change of the base values alone (position, duration) also has the
+    // command reloaded, without the device's image reload.
+    result.Changed = result.Changed || baseChanged;
+    result.Reload = result.Reload || baseChanged;
+    if (result.Reload || result.OldVertexCount >= 0) {
+        f->FPendingManager = c->ParentCommandListManager();
+        f->FPendingReloads.push_back({c->CommandGUID(), isEdited, result});
+    }
+}
+
+void Initialize_QuovantaObjectLoadObjectEditor_DLG() {
+    if (!StartupManager_Enter(QStringLiteral("QuovantaObjectLoadObjectEditor_DLG")))
+        return;
+    LoadObjectEditor = std::make_unique<TQuovantaObjectLoadObjectCommandEditor>();
+    CommandEditor_Register(LoadObjectEditorName, LoadObjectEditor.get());
+}
+
+void Finalize_QuovantaObjectLoadObjectEditor_DLG() {
+    CommandEditor_Unregister(LoadObjectEditorName);
+    LoadObjectEditor.reset();
+    StartupManager_Leave(QStringLiteral("QuovantaObjectLoadObjectEditor_DLG"));
+}
+
+} // namespace marlith

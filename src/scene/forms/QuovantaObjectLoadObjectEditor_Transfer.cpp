@@ -1,0 +1,425 @@
+#include "scene/forms/QuovantaObjectLoadObjectEditor_Transfer.h"
+
+#include "core/Globale_Definitionen_Designtime.h"
+#include "model/clock/GlobalMedia_Manager.h"
+#include "media/ZRL_StreamingMediaDataObject.h"
+#include "render/devices/ZRL_Renderer_Types_Tables.h"
+
+#include <QFileInfo>
+#include <QLocale>
+#include <algorithm>
+#include <cmath>
+
+namespace marlith {
+
+namespace {
+
+QString LoadOnOff(bool Value) {
+    return Value ? QStringLiteral("[ON]") : QStringLiteral("[OFF]");
+}
+
+QString LoadTimeText(int64_t Position) {
+    const TGlobalMediaManager* gmm = GlobalMediaManager();
+    return gmm ? gmm->PositionToTimeStr(Position, true) : QString::number(Position);
+}
+
+QString LoadNamePart(const QString& File) {
+    return QFileInfo(File).fileName();
+}
+
+// Equal at single-precision tolerance: the difference at most the larger of
+// 0.0001 and 0.0001 times the smaller magnitude.
+bool LoadSameSingle(float A, float B) {
+    const float tolerance = std::max(0.0001f, 0.0001f * std::min(std::fabs(A), std::fabs(B)));
+    return std::fabs(A - B) <= tolerance;
+}
+
+} // namespace
+
+TLoadObjectPlayback LoadObjectPlayback(const TZRL_StreamingMediaDataObject& M) {
+    TLoadObjectPlayback p;
+    p.UseLiveClock = M.UseLiveClock;
+    p.Loop_NumLoops = M.Loop_NumLoops;
+    p.Loop_DurationOffset = M.Loop_DurationOffset;
+    p.Loop_CrossfadeTime = M.Loop_CrossfadeTime;
+    p.Start_TriggeredByCommand = M.Start_TriggeredByCommand;
+    p.LiveStreamFadeInTime = M.LiveStreamFadeInTime < 0 ? -10000 : M.LiveStreamFadeInTime;
+    p.LiveStreamFadeOutTime = M.LiveStreamFadeOutTime < 0 ? -10000 : M.LiveStreamFadeOutTime;
+    p.LiveStreamDelayTime = std::max<int64_t>(0, M.LiveStreamDelayTime);
+    p.LiveStreamShowInKTRNET = M.LiveStreamShowInKTRNET;
+    return p;
+}
+
+TQuovantaObjectLoadObject_ShaderMask_ImageData NewShaderMaskRecord() {
+    TQuovantaObjectLoadObject_ShaderMask_ImageData r;
+    r.ImageInfos = TZRL_BitmapProperties{};
+    r.ImageTextureSizeX = 0;
+    r.ImageTextureSizeY = 0;
+    r.ImageTextureSize_Index = 9;
+    r.ImageAspectRatioType = 0; // original
+    r.ImageAspectRatio = 1.0f;
+    r.UseTextureCompression = r.RenderTarget = r.VideoPlayback = r.Cubemap = false;
+    r.ImageMipmapCount = 1;
+    r.ImageInfos.Format = D3DFMT_A8R8G8B8;
+    // Texture level 1 of the default texture-stage states.
+    const TZRL_SetParametersStatus d;
+    r.BaseRenderStatus = {d.TexCoordOp[1],   d.TexFilterMIN[1], d.TexFilterMAG[1], d.TexFilterMIP[1], d.MaxAnisotropy[1],
+                          d.TexAddressU[1],  d.TexAddressV[1],  d.TexColorOp[1],   d.TexAlphaOp[1],   d.TexColorArg1[1],
+                          d.TexColorArg2[1], d.TexAlphaArg1[1], d.TexAlphaArg2[1]};
+    return r;
+}
+
+void AdjustShaderMaskRecords(TLoadObjectWorkingCopy& Copy) {
+    Copy.New_ShaderMaskCount = std::clamp(Copy.New_ShaderMaskCount, 0, QuovantaShaderMask_MAX);
+    Copy.New_ShaderMasks.resize(size_t(Copy.New_ShaderMaskCount), NewShaderMaskRecord());
+}
+
+float LoadObjectEditorFloat(const QString& Text, float Fallback) {
+    bool ok = false;
+    const double v = QLocale::c().toDouble(Text.trimmed(), &ok);
+    return ok && std::isfinite(v) ? float(v) : Fallback;
+}
+
+int32_t& LoadObjectMaxImageSize(TLoadObjectWorkingCopy& Copy, bool Width) {
+    TQuovantaObjectLoadObject_ImageSlot& slot = Copy.New_ImageData[0];
+    if (slot.VideoPlayback)
+        return Width ? slot.ImageTextureSizeX : slot.ImageTextureSizeY;
+    return Width ? Copy.New_MaxImageWidth : Copy.New_MaxImageHeight;
+}
+
+int32_t TextureFieldPixels(int32_t Index) {
+    return Index <= 0 ? 1 : 1 << std::min(Index, TextureFieldSizeCount - 1);
+}
+
+bool StepMaxImageSize(const QString& Text, bool Up, int32_t OriginalSize, bool VideoOrRenderTarget,
+                      int32_t FieldSizeIndex, bool Dxt, int32_t& Value) {
+    bool ok = false;
+    int64_t v = Text.trimmed().toLongLong(&ok);
+    if (!ok)
+        return false;
+    if (VideoOrRenderTarget) {
+        v += Up ? 1 : -1;
+        Value = int32_t(std::clamp<int64_t>(v, 1, TextureFieldPixels(TextureFieldSizeCount - 1)));
+        return true;
+    }
+    if (!Up && v > OriginalSize)
+        v = OriginalSize;
+    const int64_t step = std::max(4, TextureFieldPixels(FieldSizeIndex) - (Dxt ? 8 : 2));
+    const int64_t base = v - v % step;
+    int64_t result;
+    if (Up)
+        result = base + step > OriginalSize ? 65535 : base + step;
+    else
+        result = v % step != 0 ? base : base - step;
+    Value = int32_t(std::clamp<int64_t>(result, 1, 65535));
+    return true;
+}
+
+void LoadObjectWorkingCopyFrom(const TQuovantaObjectLoadObjectCommand& Command, TLoadObjectWorkingCopy& Copy) {
+    const TQuovantaLoadObjectSettings& s = Command.Settings();
+    Copy.New_Permanent = s.Permanent;
+    Copy.New_MasterReferenceName = s.MasterReferenceName;
+    Copy.New_DrawObject = s.DrawObject;
+    Copy.New_HeadsToLoadList = LoadOnHeadsToString(s.LoadOnHeadsList);
+    Copy.New_PreloadTime = Command.PreloadTime();
+    Copy.New_MultiheadVisibility = s.MultiheadVisibility;
+    Copy.New_LayoutType = s.LayoutType;
+    Copy.New_ImageData = s.ImageData;
+    Copy.New_MaxImageWidth = s.MaxImageWidth;
+    Copy.New_MaxImageHeight = s.MaxImageHeight;
+    // The command's own font type: a 2D text stays 2D.
+    Copy.New_SurfaceFontType = s.SurfaceFontType;
+    Copy.New_SurfaceFont_Text = s.SurfaceFont_Text;
+    Copy.New_MaskRenderTargetHasImageTexSize = s.MaskRenderTargetHasImageTexSize;
+    if (const TZRL_StreamingMediaDataObject* media = Command.StreamingMediaDataObject())
+        Copy.New_Playback = LoadObjectPlayback(*media);
+    Copy.New_ShaderMaskCount = Command.ShaderMaskCount();
+    Copy.New_ShaderMasks.clear();
+    AdjustShaderMaskRecords(Copy);
+    for (size_t i = 0; i < Copy.New_ShaderMasks.size() && i < s.ShaderMasks.size(); ++i)
+        Copy.New_ShaderMasks[i] = s.ShaderMasks[i];
+}
+
+TLoadObjectTransferResult TransferLoadObjectValues(const TLoadObjectTransferHost& Host, const ILoadObjectEditorView& View,
+                                                   TLoadObjectWorkingCopy& Copy, TQuovantaObjectLoadObjectCommand& C,
+                                                   bool IsEdited, int32_t EditedAddress) {
+    TLoadObjectTransferResult result;
+    TQuovantaLoadObjectSettings& s = C.EditSettings();
+    auto applies = [&](const char* Box) { return Host.Applies(&C, View.Selected(QLatin1String(Box))); };
+    auto announce = [&](const QString& Description) {
+        Host.Announce(&C, Description);
+        result.Changed = true;
+    };
+    auto rememberVertexes = [&] {
+        if (result.OldVertexCount < 0)
+            result.OldVertexCount = C.CalcNumVertexes();
+    };
+
+    // ----- basics -----
+    if (applies("CheckBox_Selected_PermanentObject") && s.Permanent != Copy.New_Permanent) {
+        announce(QStringLiteral("Permanent") + LoadOnOff(Copy.New_Permanent));
+        s.Permanent = Copy.New_Permanent;
+    }
+    if (applies("CheckBox_Selected_MasterReferenceName") &&
+        s.MasterReferenceName.compare(Copy.New_MasterReferenceName, Qt::CaseInsensitive) != 0) {
+        announce(QStringLiteral("MasterReferenceName[%1]").arg(Copy.New_MasterReferenceName));
+        s.MasterReferenceName = Copy.New_MasterReferenceName;
+    }
+    if (applies("CheckBox_Selected_ObjectType") && s.DrawObject != Copy.New_DrawObject) {
+        announce(QStringLiteral("Visible") + LoadOnOff(Copy.New_DrawObject));
+        C.SetDrawObject(Copy.New_DrawObject);
+    }
+    if (applies("CheckBox_Selected_HeadsToLoadList") && LoadOnHeadsToString(s.LoadOnHeadsList) != Copy.New_HeadsToLoadList) {
+        announce(QStringLiteral("LoadOnHeads[%1]").arg(Copy.New_HeadsToLoadList));
+        s.LoadOnHeadsList = LoadOnHeadsFromString(Copy.New_HeadsToLoadList);
+        if (IsEdited)
+            Copy.New_HeadsToLoadList = LoadOnHeadsToString(s.LoadOnHeadsList);
+    }
+    if (applies("CheckBox_Selected_PreloadTime") && C.PreloadTime() != Copy.New_PreloadTime) {
+        announce(QStringLiteral("Preload[%1]").arg(LoadTimeText(Copy.New_PreloadTime)));
+        C.SetPreloadTime(Copy.New_PreloadTime);
+    }
+    if (applies("CheckBox_Selected_MultiheadVisibility") && s.MultiheadVisibility != Copy.New_MultiheadVisibility) {
+        const size_t v = Copy.New_MultiheadVisibility;
+        announce(QStringLiteral("MultiheadVisibility[%1]")
+                     .arg(v < MultiheadVisibilityNames.size() ? MultiheadVisibilityNames[v] : QString::number(v)));
+        s.MultiheadVisibility = Copy.New_MultiheadVisibility;
+    }
+
+    // ----- playback and loop of the media description -----
+    if (TZRL_StreamingMediaDataObject* media = C.StreamingMediaDataObject();
+        media && applies("CheckBox_Selected_streamingMEDIA_Clock") && LoadObjectPlayback(*media) != Copy.New_Playback) {
+        announce(QStringLiteral("streamingMEDIA-Playback[..]"));
+        const TLoadObjectPlayback& p = Copy.New_Playback;
+        if (media->Loop_NumLoops != p.Loop_NumLoops || media->Start_TriggeredByCommand != p.Start_TriggeredByCommand)
+            result.ForceImageReload = true;
+        media->UseLiveClock = p.UseLiveClock;
+        media->Loop_NumLoops = p.Loop_NumLoops;
+        media->Loop_DurationOffset = p.Loop_DurationOffset;
+        media->Loop_CrossfadeTime = p.Loop_CrossfadeTime;
+        media->Start_TriggeredByCommand = p.Start_TriggeredByCommand;
+        media->LiveStreamFadeInTime = p.LiveStreamFadeInTime;
+        media->LiveStreamFadeOutTime = p.LiveStreamFadeOutTime;
+        media->LiveStreamDelayTime = p.LiveStreamDelayTime;
+        media->LiveStreamShowInKTRNET = p.LiveStreamShowInKTRNET;
+    }
+
+    // ----- image and object -----
+    if (applies("CheckBox_Selected_ImageWorldAspectRatio")) {
+        const float wanted =
+            LoadObjectEditorFloat(View.Text(QStringLiteral("MouseUpDownEdit_ImageWorldAspectRatio")), s.ImageWorldAspectRatio);
+        if (!LoadSameSingle(wanted, s.ImageWorldAspectRatio)) {
+            announce(QStringLiteral("ImageWorldAspectRatio[%1]").arg(FloatToStrDot(wanted, true, 7)));
+            s.ImageWorldAspectRatio = wanted;
+        }
+    }
+    const bool drawsOwnObject = View.Value(QStringLiteral("SpinEdit_IndexObjectToDraw")) == 0;
+    TQuovantaObjectLoadObject_ImageSlot& wanted0 = Copy.New_ImageData[0];
+    if (drawsOwnObject && applies("CheckBox_Selected_ImageFile") &&
+        s.ImageData[0].ImageInfos.RGBFileName.compare(wanted0.ImageInfos.RGBFileName, Qt::CaseInsensitive) != 0) {
+        announce(QStringLiteral("Image-Source[%1]").arg(LoadNamePart(wanted0.ImageInfos.RGBFileName)));
+        C.SetImageFile(0, wanted0.ImageInfos.RGBFileName);
+        result.ForceImageReload = true;
+        if (IsEdited)
+            wanted0.ImageInfos.RGBFileName = s.ImageData[0].ImageInfos.RGBFileName;
+    }
+    if (drawsOwnObject && applies("CheckBox_Selected_Image_TextureType") &&
+        (s.ImageData[0].VideoPlayback != wanted0.VideoPlayback || s.ImageData[0].RenderTarget != wanted0.RenderTarget)) {
+        announce(QStringLiteral("Image-Is[Image, Video or Rendertarget]"));
+        rememberVertexes();
+        if (wanted0.VideoPlayback || wanted0.RenderTarget || wanted0.ImageInfos.RGBFileName.isEmpty()) {
+            if (IsEdited)
+                wanted0.ImageInfos.RGBFileName.clear();
+            C.SetImageFile(0, QString());
+        }
+        s.ImageData[0].RenderTarget = wanted0.RenderTarget;
+        C.SetVideoPlayback(0, wanted0.VideoPlayback);
+        result.ForceImageReload = true;
+        if (IsEdited) {
+            wanted0.RenderTarget = s.ImageData[0].RenderTarget;
+            wanted0.VideoPlayback = s.ImageData[0].VideoPlayback;
+            wanted0.ImageInfos.RGBFileName = s.ImageData[0].ImageInfos.RGBFileName;
+        }
+    }
+    if (applies("CheckBox_Selected_ImageTextures") &&
+        s.ImageData[0].ImageTextureSize_Index != wanted0.ImageTextureSize_Index) {
+        announce(QStringLiteral("ImageTextureSize[..]"));
+        rememberVertexes();
+        C.SetImageTextureSize_Index(0, wanted0.ImageTextureSize_Index);
+        result.ForceImageReload = true;
+    }
+    // The render-target formats of the mask slot the mask pages show, on
+    // whichever page.
+    if (Copy.MaskStage == 1 || Copy.MaskStage == 2) {
+        const int32_t m = Copy.MaskStage;
+        TQuovantaObjectLoadObject_ImageSlot& now = s.ImageData[size_t(m)];
+        const TQuovantaObjectLoadObject_ImageSlot& want = Copy.New_ImageData[size_t(m)];
+        const struct {
+            const char* Box;
+            const char* What;
+            int32_t TQuovantaObjectLoadObject_ImageSlot::*Field;
+        } formats[] = {
+            {"CheckBox_Selected_Mask_Rendertarget", "Format", &TQuovantaObjectLoadObject_ImageSlot::RenderTarget_TextureFormat},
+            {"CheckBox_Selected_Mask_Rendertarget_MotionBlur", "MotionBlurFormat",
+             &TQuovantaObjectLoadObject_ImageSlot::RenderTarget_MotionBlurTextureFormat},
+            {"CheckBox_Selected_Mask_Rendertarget_Depth_Buffer", "DepthbufferFormat",
+             &TQuovantaObjectLoadObject_ImageSlot::RenderTarget_DepthBufferFormat},
+        };
+        for (const auto& f : formats)
+            if (applies(f.Box) && now.*f.Field != want.*f.Field) {
+                announce(QStringLiteral("Rendertarget[%1].%2[..]").arg(m).arg(QLatin1String(f.What)));
+                now.*f.Field = want.*f.Field;
+                result.ForceImageReload = true;
+            }
+    }
+    // The other mask values only from the active mask page; the slot is
+    // that of the page.
+    const QString page = View.ActivePage();
+    const int32_t maskSlot = page == QLatin1String("TabSheet_LoadImage_Mask_1")   ? 1
+                             : page == QLatin1String("TabSheet_LoadImage_Mask_2") ? 2
+                                                                                  : 0;
+    if (maskSlot > 0) {
+        TQuovantaObjectLoadObject_ImageSlot& now = s.ImageData[size_t(maskSlot)];
+        TQuovantaObjectLoadObject_ImageSlot& want = Copy.New_ImageData[size_t(maskSlot)];
+        const QString mask = QStringLiteral("Mask[%1].").arg(maskSlot);
+        auto rule = [&](const char* Box, bool Differs, const char* What) {
+            if (!applies(Box) || !Differs)
+                return false;
+            announce(mask + QLatin1String(What));
+            result.ForceImageReload = true;
+            return true;
+        };
+        if (rule("CheckBox_Selected_MaskTexture",
+                 now.ImageTextureSize_Index != want.ImageTextureSize_Index || now.ImageTextureSizeX != want.ImageTextureSizeX ||
+                     now.ImageTextureSizeY != want.ImageTextureSizeY,
+                 "Size[..]")) {
+            now.ImageTextureSize_Index = want.ImageTextureSize_Index;
+            now.ImageTextureSizeX = want.ImageTextureSizeX;
+            now.ImageTextureSizeY = want.ImageTextureSizeY;
+        }
+        if (rule("CheckBox_Selected_MaskMipmapCount", now.ImageMipmapCount != want.ImageMipmapCount, "Mipmaps[..]"))
+            now.ImageMipmapCount = want.ImageMipmapCount;
+        if (rule("CheckBox_Selected_MaskAspectRatio", now.ImageAspectRatioType != want.ImageAspectRatioType,
+                 "AspectratioType[..]"))
+            now.ImageAspectRatioType = want.ImageAspectRatioType;
+        if (rule("CheckBox_Selected_MaskAspectRatio", now.ImageAspectRatio != want.ImageAspectRatio, "Aspectratio[..]"))
+            now.ImageAspectRatio = want.ImageAspectRatio;
+        if (rule("CheckBox_Selected_MaskAlphaChannel", now.ImageInfos.ImageAlphaCalcMethod != want.ImageInfos.ImageAlphaCalcMethod,
+                 "AlphaCalcMethod[..]"))
+            now.ImageInfos.ImageAlphaCalcMethod = want.ImageInfos.ImageAlphaCalcMethod;
+        if (rule("CheckBox_Selected_MaskAlphaChannel",
+                 now.ImageInfos.ImageAlphaZeroIfNeighborPixelZero != want.ImageInfos.ImageAlphaZeroIfNeighborPixelZero,
+                 "AlphaZeroIfNeighborPixelZero[..]"))
+            now.ImageInfos.ImageAlphaZeroIfNeighborPixelZero = want.ImageInfos.ImageAlphaZeroIfNeighborPixelZero;
+        if (rule("CheckBox_Selected_MaskCompressed", now.UseTextureCompression != want.UseTextureCompression,
+                 "UseCompression[..]"))
+            now.UseTextureCompression = want.UseTextureCompression;
+        bool& hasImageSize = s.MaskRenderTargetHasImageTexSize[size_t(maskSlot)];
+        const bool wantImageSize = Copy.New_MaskRenderTargetHasImageTexSize[size_t(maskSlot)];
+        if (applies("CheckBox_Selected_MaskFile") &&
+            (now.ImageInfos.RGBFileName != want.ImageInfos.RGBFileName || now.VideoPlayback != want.VideoPlayback ||
+             now.RenderTarget != want.RenderTarget || hasImageSize != wantImageSize)) {
+            if (want.VideoPlayback || want.RenderTarget)
+                want.ImageInfos.RGBFileName.clear();
+            announce(mask + QStringLiteral("Source[%1]").arg(LoadNamePart(want.ImageInfos.RGBFileName)));
+            C.SetImageFile(maskSlot, want.ImageInfos.RGBFileName);
+            C.SetVideoPlayback(maskSlot, want.VideoPlayback);
+            now.RenderTarget = want.RenderTarget;
+            hasImageSize = wantImageSize;
+            result.ForceImageReload = true;
+        }
+        if (rule("CheckBox_Selected_MaskAlphaSourcefile", now.ImageInfos.AlphaFileName != want.ImageInfos.AlphaFileName,
+                 "Alphafile[..]"))
+            now.ImageInfos.AlphaFileName = want.ImageInfos.AlphaFileName;
+        if (rule("CheckBox_Selected_MaskAlphaSourcefile",
+                 now.ImageInfos.ModulateAlphaImageWithRGB != want.ImageInfos.ModulateAlphaImageWithRGB,
+                 "ModulateAlphaImageWithRGB[..]"))
+            now.ImageInfos.ModulateAlphaImageWithRGB = want.ImageInfos.ModulateAlphaImageWithRGB;
+    }
+    if (applies("CheckBox_Selected_MaximageSize")) {
+        // A video slot's edits are its texture size; an image file's the
+        // reduction of the command.
+        const bool video = wanted0.VideoPlayback;
+        const bool focused[] = {View.Focused(QStringLiteral("MouseUpDownEdit_MaxImageWidth")),
+                                View.Focused(QStringLiteral("MouseUpDownEdit_MaxImageHeight"))};
+        for (int i = 0; i < 2; ++i) {
+            int32_t& now = video ? (i == 0 ? s.ImageData[0].ImageTextureSizeX : s.ImageData[0].ImageTextureSizeY)
+                                 : (i == 0 ? s.MaxImageWidth : s.MaxImageHeight);
+            const int32_t wanted = LoadObjectMaxImageSize(Copy, i == 0);
+            if (focused[i] || now == wanted)
+                continue;
+            announce((video ? (i == 0 ? QStringLiteral("VideTexture.Width[%1]") : QStringLiteral("VideTexture.Height[%1]"))
+                            : (i == 0 ? QStringLiteral("MaxImageWidth[%1]") : QStringLiteral("MaxImageHeight[%1]")))
+                         .arg(wanted));
+            now = wanted;
+            result.ForceImageReload = true;
+        }
+    }
+    if (applies("CheckBox_Selected_ImageNumberOfSubQuaders")) {
+        const int32_t x = View.Value(QStringLiteral("SpinEdit_QuadersPerTexturefieldX"));
+        const int32_t y = View.Value(QStringLiteral("SpinEdit_QuadersPerTexturefieldY"));
+        if (x != s.NumSubQuadratsPerTextureX) {
+            announce(QStringLiteral("SubQuadersPerTextureX[%1]").arg(x));
+            C.SetNumSubQuadratsPerTextureX(x);
+        }
+        if (y != s.NumSubQuadratsPerTextureY) {
+            announce(QStringLiteral("SubQuadersPerTextureY[%1]").arg(y));
+            C.SetNumSubQuadratsPerTextureY(y);
+        }
+    }
+    // Object to draw: the absolute box keeps the device the edited command
+    // draws; the relative box the offset.
+    {
+        const int32_t spin = View.Value(QStringLiteral("SpinEdit_IndexObjectToDraw"));
+        const int32_t relative = spin + EditedAddress - C.Address();
+        if (applies("CheckBox_Selected_IndexObjectToDraw_Absolute") && View.Selected(QStringLiteral("CheckBox_Selected_IndexObjectToDraw_Absolute"))) {
+            if (C.Address() + s.IndexObjectToDraw != spin + EditedAddress) {
+                announce(QStringLiteral("IndexOfObjectToDraw-Abs[%1]").arg(relative));
+                C.SetIndexObjectToDraw(relative);
+                result.ForceImageReload = true;
+            }
+        } else if (applies("CheckBox_Selected_IndexObjectToDraw_Relative") && s.IndexObjectToDraw != spin) {
+            announce(QStringLiteral("IndexOfObjectToDraw-Rel[%1]").arg(spin));
+            C.SetIndexObjectToDraw(spin);
+            result.ForceImageReload = true;
+        }
+    }
+    if (applies("CheckBox_Selected_LayoutType") && s.LayoutType != Copy.New_LayoutType) {
+        announce(QStringLiteral("Type[..]"));
+        s.LayoutType = Copy.New_LayoutType;
+        result.ForceImageReload = true;
+    }
+    if (applies("CheckBox_Selected_Text_Font") && s.SurfaceFontType != Copy.New_SurfaceFontType) {
+        announce(QStringLiteral("Font.Name/Type/Size/Style[..]"));
+        s.SurfaceFontType = Copy.New_SurfaceFontType;
+        result.ForceImageReload = true;
+    }
+    if (applies("CheckBox_Selected_Text_Content") && s.SurfaceFont_Text != Copy.New_SurfaceFont_Text) {
+        announce(QStringLiteral("Font.Content[..]"));
+        s.SurfaceFont_Text = Copy.New_SurfaceFont_Text;
+        result.ForceImageReload = true;
+    }
+    // Shader masks: the count, then the records the command and the working
+    // copy both have.
+    if (applies("CheckBox_Selected_ShaderMasksCount") && C.ShaderMaskCount() != Copy.New_ShaderMaskCount) {
+        announce(QStringLiteral("Shader.MaskCount[%1]").arg(Copy.New_ShaderMaskCount));
+        const int32_t before = C.ShaderMaskCount();
+        C.SetShaderMaskCount(Copy.New_ShaderMaskCount);
+        // Masks the command gains take the working records.
+        for (int32_t i = before; i < C.ShaderMaskCount() && size_t(i) < Copy.New_ShaderMasks.size(); ++i)
+            s.ShaderMasks[size_t(i)] = Copy.New_ShaderMasks[size_t(i)];
+        result.ForceImageReload = true;
+    }
+    result.Reload = result.Changed || result.ForceImageReload;
+    return result;
+}
+
+bool FinishLoadObjectTransfer(TQuovantaObjectLoadObjectCommand& Command, const TLoadObjectTransferResult& Result) {
+    if (Result.Reload)
+        Command.Reload(false, Result.ForceImageReload);
+    if (Result.Changed && !Result.ForceImageReload)
+        Command.ForceUpdateToDevice(false);
+    return Result.OldVertexCount >= 0 && Command.AdjustNumVertexes(Result.OldVertexCount);
+}
+
+} // namespace marlith

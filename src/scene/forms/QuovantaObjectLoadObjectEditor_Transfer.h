@@ -1,0 +1,146 @@
+#pragma once
+
+// The load-object editor's working copy and its transfer into commands.
+// The working copy mirrors the edited command's values while the editor is
+// open; the transfer writes each value that differs into one command (the
+// edited one, or a selected one whose apply-to-selected box is ticked),
+// announcing each change with its undo text first. The transfer reads the
+// editor's boxes, focus and texts through a view, so that its rules also
+// run without a window.
+
+#include "scene/Quovanta_LoadObjectCommand.h"
+
+#include <QString>
+#include <array>
+#include <functional>
+#include <vector>
+
+namespace marlith {
+
+class TCustomCommand;
+
+// The playback and loop values of a media description, as the editor
+// shows them.
+struct TLoadObjectPlayback {
+    bool UseLiveClock = false;
+    int32_t Loop_NumLoops = -1;
+    int64_t Loop_DurationOffset = 0;
+    int64_t Loop_CrossfadeTime = 0;
+    bool Start_TriggeredByCommand = false;
+    int64_t LiveStreamFadeInTime = -10000;
+    int64_t LiveStreamFadeOutTime = -10000;
+    int64_t LiveStreamDelayTime = 0;
+    bool LiveStreamShowInKTRNET = false;
+    bool operator==(const TLoadObjectPlayback&) const = default;
+};
+// The command's playback values as the editor shows them: a negative fade
+// time reads -1 ms (-10000), a negative delay 0. An opening compares with
+// these, so that it writes nothing back by itself.
+TLoadObjectPlayback LoadObjectPlayback(const TZRL_StreamingMediaDataObject& Media);
+
+struct TLoadObjectWorkingCopy {
+    bool New_Permanent = false;
+    QString New_MasterReferenceName;
+    bool New_DrawObject = true;
+    QString New_HeadsToLoadList;
+    // 100-ns units; 64 bits, so that long preloads are kept whole.
+    int64_t New_PreloadTime = 0;
+    uint8_t New_MultiheadVisibility = 0;
+    uint8_t New_LayoutType = qvltImage;
+    TQuovantaObjectLoadObject_ImageData New_ImageData{};
+    int32_t New_MaxImageWidth = 0;
+    int32_t New_MaxImageHeight = 0;
+    int32_t New_SurfaceFontType = sft3DMesh;
+    QString New_SurfaceFont_Text;
+    // Whether the render targets of masks 1 and 2 (index 1, 2) take the
+    // image texture's size.
+    std::array<bool, 3> New_MaskRenderTargetHasImageTexSize{};
+    // The mask slot (1 or 2) whose render-target formats the mask pages show.
+    int32_t MaskStage = 1;
+    // Playback and loop of the media description, with negative fade times
+    // raised to -1 ms and a negative delay to 0 (LoadObjectPlayback).
+    TLoadObjectPlayback New_Playback;
+    int32_t New_ShaderMaskCount = 0;
+    std::vector<TQuovantaObjectLoadObject_ShaderMask_ImageData> New_ShaderMasks;
+};
+
+// Makes the working mask records match New_ShaderMaskCount (clamped into
+// 0..3): records past the count go, new ones start at 512 x 512 (size
+// index 9), one mipmap, the original aspect 1.0, A8R8G8B8, and the mask
+// level of the default texture-stage states.
+void AdjustShaderMaskRecords(TLoadObjectWorkingCopy& Copy);
+// A new shader mask record as AdjustShaderMaskRecords adds it.
+TQuovantaObjectLoadObject_ShaderMask_ImageData NewShaderMaskRecord();
+
+// What the transfer reads of the editor besides the working copy. Names are
+// the controls' object names.
+class ILoadObjectEditorView {
+public:
+    virtual ~ILoadObjectEditorView() = default;
+    // The apply-to-selected box of that name is ticked.
+    virtual bool Selected(const QString& BoxName) const = 0;
+    virtual bool Focused(const QString& ControlName) const = 0;
+    virtual QString Text(const QString& ControlName) const = 0;
+    // A spin edit's value.
+    virtual int32_t Value(const QString& ControlName) const = 0;
+    // Object name of the editor's active page; the mask values of an image
+    // mask slot are written only while its page is active.
+    virtual QString ActivePage() const { return {}; }
+};
+
+// The editor's part in a transfer: whether a rule whose apply box is in the
+// given state reaches the command, and the announcement of one change
+// before it is written.
+struct TLoadObjectTransferHost {
+    std::function<bool(TCustomCommand* Command, bool ApplyToSelected)> Applies;
+    std::function<void(TCustomCommand* Command, const QString& Description)> Announce;
+};
+
+// What a transfer leaves to be done after the update pass (outside the
+// command-list lock): reload the command's images, asking its object device
+// to reload the object when ForceImageReload.
+struct TLoadObjectTransferResult {
+    bool Changed = false;
+    bool Reload = false;
+    bool ForceImageReload = false;
+    // The vertex count before a change of the image's kind or texture; -1
+    // when none changed. The reload steers the sub-quads back near it.
+    int64_t OldVertexCount = -1;
+};
+
+// Fills the working copy from a command.
+void LoadObjectWorkingCopyFrom(const TQuovantaObjectLoadObjectCommand& Command, TLoadObjectWorkingCopy& Copy);
+
+// Writes the differing values into Command. EditedAddress is the address
+// of the edited command (the absolute draw rule keeps the drawn device).
+// The working copy takes back what the command normalises (heads text,
+// image file and kind) when Command is the edited one.
+TLoadObjectTransferResult TransferLoadObjectValues(const TLoadObjectTransferHost& Host, const ILoadObjectEditorView& View,
+                                                   TLoadObjectWorkingCopy& Copy, TQuovantaObjectLoadObjectCommand& Command,
+                                                   bool IsEdited, int32_t EditedAddress);
+
+// Runs what a transfer left: the reload, then the sub-quads near the old
+// vertex count; true when the sub-quads changed.
+bool FinishLoadObjectTransfer(TQuovantaObjectLoadObjectCommand& Command, const TLoadObjectTransferResult& Result);
+
+// What the maximum-size edits stand for: a video slot's texture width or
+// height, otherwise the command's reduction of an image file.
+int32_t& LoadObjectMaxImageSize(TLoadObjectWorkingCopy& Copy, bool Width);
+
+// One step of a maximum image size edit. For an image file the value
+// moves by whole texture fields (the field size at FieldSizeIndex less a
+// border of 2, or 8 for DXT formats): up past the original size it becomes
+// 65535 (no reduction), down it first drops to the original size. For a
+// video or render target it moves by 1 within 1..32768. False (Value
+// untouched) for a text that is no integer.
+bool StepMaxImageSize(const QString& Text, bool Up, int32_t OriginalSize, bool VideoOrRenderTarget,
+                      int32_t FieldSizeIndex, bool Dxt, int32_t& Value);
+// The pixel size of texture size index Index (0: the source, 1; k: 2^k).
+int32_t TextureFieldPixels(int32_t Index);
+inline constexpr int32_t TextureFieldSizeCount = 16;
+
+// A float text of the aspect edits ("." separator); Fallback for a text
+// that is no number.
+float LoadObjectEditorFloat(const QString& Text, float Fallback);
+
+} // namespace marlith

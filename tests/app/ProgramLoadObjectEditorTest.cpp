@@ -1,0 +1,213 @@
+// The program started in this process and worked as the operator works it:
+// a project with a picture command and a text command on an object track;
+// "Edit..." of a command's menu opens the load-object editor on it, a new
+// picture file typed in and OK change the command and the saved project,
+// and Undo from the Edit menu brings the old picture back.
+
+#include "editor/forms/mainwindow/Form_MehrspurEditor.h"
+#include "editor/forms/mainwindow/MainActions.h"
+#include "editor/forms/mainwindow/MainActions_Popups.h"
+#include "model/clock/GlobalMedia_Manager.h"
+#include "model/commands/CommandList_Manager.h"
+#include "model/commands/CommandList_Manager_Command.h"
+#include "model/project/CommandList_Manager_Projekt.h"
+#include "scene/Quovanta_LoadObjectCommand.h"
+#include "scene/forms/QuovantaObjectLoadObjectEditor_DLG.h"
+#include "ProgramCommandMenus.h"
+#include "media/ZRL_StreamingMediaDataObject.h"
+#include "support/MediaClips.h"
+#include "support/ProgramFixture.h"
+#include "support/TestEnv.h"
+#include "timeline/forms/CustomSpurControl.h"
+
+#include <QCheckBox>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QImage>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace marlith {
+namespace programloadobjecteditor {
+
+using test::TProgramHarness;
+
+constexpr int64_t Second = 10000000; // 100-ns units
+constexpr int32_t PictureGUID = 61;
+constexpr int32_t TextGUID = 62;
+
+class TProgramLoadObjectEditorTest : public test::TProgramTest {
+protected:
+    TQuovantaObjectLoadObjectCommand* Command(int32_t GUID) {
+        return test::ProgramCommandByGUID<TQuovantaObjectLoadObjectCommand>(Timeline(), GUID);
+    }
+    // A picture of one colour, written at test time.
+    static QString Picture(const QString& Folder, const QString& Name, Qt::GlobalColor Color) {
+        QImage image(64, 48, QImage::Format_RGB32);
+        image.fill(Color);
+        const QString file = Folder + QLatin1Char('/') + Name;
+        EXPECT_TRUE(image.save(file));
+        return file;
+    }
+    // Selects C as a click leaves it and runs "Edit..." of its menu; the
+    // editor window that opens.
+    TForm_QuovantaObjectLoadObjectCommandEditor* EditFromMenu(TCustomCommand* C) {
+        if (!test::EditFromCommandMenu(Main, Timeline(), C, QStringLiteral("PopupMenu_Quovanta_LoadImageCommand")))
+            return nullptr;
+        TForm_QuovantaObjectLoadObjectCommandEditor* editor = nullptr;
+        TProgramHarness::RunUntil(
+            [&] { return (editor = OpenWindow<TForm_QuovantaObjectLoadObjectCommandEditor>()) != nullptr; }, 10000);
+        return editor;
+    }
+    static void Grab(QWidget* W, const char* Name) {
+        const QString grab = QString::fromUtf8(qgetenv("MARLITH_GRAB_DIR"));
+        if (!grab.isEmpty())
+            W->grab().save(grab + QLatin1Char('/') + QLatin1String(Name));
+    }
+};
+
+TEST_F(TProgramLoadObjectEditorTest, EditChangesThePictureOfTheSavedProjectAndUndoBringsItBack) {
+    const QString folder = ShowFolder(QStringLiteral("loadobjecteditor"));
+    const QString oldPicture = Picture(folder, QStringLiteral("red.png"), Qt::red);
+    const QString newPicture = Picture(folder, QStringLiteral("blue.png"), Qt::blue);
+    const QString project = folder + QStringLiteral("/Picture Show.KTR_Project_Quovanta_Veldt");
+    const QStringList picture{
+        QStringLiteral("Type=13"),
+        QStringLiteral("CommandGUID=%1").arg(PictureGUID),
+        QStringLiteral("Address=4"),
+        QStringLiteral("StartTime=%1").arg(2 * Second),
+        QStringLiteral("Duration=%1").arg(10 * Second),
+        QStringLiteral("ImageFile=") + oldPicture,
+    };
+    const QStringList text{
+        QStringLiteral("Type=13"),
+        QStringLiteral("CommandGUID=%1").arg(TextGUID),
+        QStringLiteral("Address=6"),
+        QStringLiteral("StartTime=%1").arg(2 * Second),
+        QStringLiteral("Duration=%1").arg(10 * Second),
+        QStringLiteral("LayoutType=2"),
+        QStringLiteral("SurfaceFont_Text=Welcome"),
+    };
+    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second,
+                                                  {{QStringLiteral("TQuovantaObjectSpurControl"), 80}}, {picture, text}));
+    QString error;
+    ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+    TMehrSpurControl* timeline = Timeline();
+    ASSERT_NE(timeline, nullptr);
+    Entry("Action_EditMode_UnLock")->trigger();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return timeline->SpurBearbeitungsModus() == SBM_Normal; }, 10000));
+    TQuovantaObjectLoadObjectCommand* command = Command(PictureGUID);
+    ASSERT_NE(command, nullptr) << "the project's picture command was not read";
+    ASSERT_EQ(command->Settings().ImageData[0].ImageInfos.RGBFileName, oldPicture);
+
+    // The text command opens the same editor on its text page.
+    TQuovantaObjectLoadObjectCommand* textCommand = Command(TextGUID);
+    ASSERT_NE(textCommand, nullptr);
+    TForm_QuovantaObjectLoadObjectCommandEditor* editor = EditFromMenu(textCommand);
+    ASSERT_NE(editor, nullptr) << "Edit... opened no load-object editor on the text";
+    editor->PageControl_Editor->setCurrentWidget(editor->findChild<QWidget*>(QStringLiteral("TabSheet_ObjectParameters")));
+    TProgramHarness::RunUntil([] { return false; }, 300);
+    EXPECT_EQ(editor->PageControl_LayoutType->currentIndex(), 1);
+    EXPECT_EQ(editor->Memo_Text_Content->toPlainText(), QStringLiteral("Welcome"));
+    Grab(editor, "load_object_editor_text.png");
+    QTest::mouseClick(editor->scButton_Cancel, Qt::LeftButton);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !editor->isVisible(); }, 5000));
+
+    // The picture: a new file typed in, then OK.
+    editor = EditFromMenu(command);
+    ASSERT_NE(editor, nullptr) << "Edit... opened no load-object editor on the picture";
+    EXPECT_EQ(editor->windowTitle(), QStringLiteral("Edit [Object: Load-object #0 at address 4]"));
+    editor->PageControl_Editor->setCurrentWidget(editor->findChild<QWidget*>(QStringLiteral("TabSheet_LoadImage_Image")));
+    TProgramHarness::RunUntil([] { return false; }, 300);
+    EXPECT_EQ(editor->Edit_Imagefile->text(), oldPicture);
+    Grab(editor, "load_object_editor_picture.png");
+    editor->activateWindow();
+    editor->Edit_Imagefile->setFocus();
+    editor->Edit_Imagefile->selectAll();
+    QTest::keyClicks(editor->Edit_Imagefile, newPicture);
+    QTest::keyClick(editor->Edit_Imagefile, Qt::Key_Tab);
+    QTest::mouseClick(editor->scButton_OK, Qt::LeftButton);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !editor->isVisible(); }, 5000));
+    command = Command(PictureGUID);
+    ASSERT_NE(command, nullptr);
+    EXPECT_EQ(command->Settings().ImageData[0].ImageInfos.RGBFileName, newPicture);
+
+    // "Save project" writes the new picture into the file.
+    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
+    const QDateTime before = QFileInfo(project).lastModified();
+    QAction* save = Entry("Action_Project_Saveproject");
+    ASSERT_NE(save, nullptr);
+    save->trigger();
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] { return !gmm->GetIsBusyLoadingOrSaving() && QFileInfo(project).lastModified() != before; }, 20000));
+    const QString saved = test::ReadUtf16File(project);
+    EXPECT_TRUE(saved.contains(QStringLiteral("ImageFile=") + newPicture)) << saved.left(600).toStdString();
+
+    // Undo from the Edit menu brings the old picture back.
+    QAction* undo = Entry("Action_Edit_Undo");
+    ASSERT_NE(undo, nullptr);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return undo->isEnabled(); }, 5000)) << "nothing to undo";
+    undo->trigger();
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] {
+            TQuovantaObjectLoadObjectCommand* c = Command(PictureGUID);
+            return c && c->Settings().ImageData[0].ImageInfos.RGBFileName == oldPicture;
+        },
+        10000))
+        << "the old picture was not restored";
+}
+
+TEST_F(TProgramLoadObjectEditorTest, EditOnAClipCommandOpensTheEditorOnItsVideo) {
+    const QString folder = ShowFolder(QStringLiteral("loadobjectclip"));
+    const QString clip = folder + QStringLiteral("/clip.mkv");
+    test::TClipRecipe recipe;
+    recipe.Frames = 25;
+    QString error;
+    ASSERT_TRUE(test::MakeMediaClip(clip, recipe, &error)) << error.toStdString();
+    constexpr int32_t ClipGUID = 63;
+    const QString project = folder + QStringLiteral("/Clip Show.KTR_Project_Quovanta_Veldt");
+    const QStringList command{
+        QStringLiteral("Type=13"),
+        QStringLiteral("CommandGUID=%1").arg(ClipGUID),
+        QStringLiteral("Address=5"),
+        QStringLiteral("StartTime=%1").arg(2 * Second),
+        QStringLiteral("Duration=%1").arg(10 * Second),
+    };
+    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second,
+                                                  {{QStringLiteral("TQuovantaObjectSpurControl"), 80}}, {command}));
+    ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+    Entry("Action_EditMode_UnLock")->trigger();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Timeline()->SpurBearbeitungsModus() == SBM_Normal; }, 10000));
+    TQuovantaObjectLoadObjectCommand* c = Command(ClipGUID);
+    ASSERT_NE(c, nullptr);
+    // The clip becomes the command's medium, played on the image texture.
+    c->StreamingMediaDataObject()->SetSourceType(smstFileNameURL);
+    c->StreamingMediaDataObject()->SetSourceName(clip);
+    c->SetStreamAudio(true);
+    c->SetVideoPlayback(0, true);
+    c->Reload(false, true);
+    const TQuovantaLoadObjectSettings before = c->Settings();
+
+    TForm_QuovantaObjectLoadObjectCommandEditor* editor = EditFromMenu(c);
+    ASSERT_NE(editor, nullptr) << "Edit... opened no load-object editor on the clip";
+    editor->PageControl_Editor->setCurrentWidget(editor->findChild<QWidget*>(QStringLiteral("TabSheet_LoadImage_Image")));
+    TProgramHarness::RunUntil([] { return false; }, 300);
+    EXPECT_TRUE(editor->CheckBox_ImageIsVideo->isChecked());
+    EXPECT_FALSE(editor->CheckBox_ImageIsImage->isChecked());
+    EXPECT_TRUE(editor->Copy.New_ImageData[0].VideoPlayback);
+    Grab(editor, "load_object_editor_clip.png");
+    QTest::mouseClick(editor->scButton_OK, Qt::LeftButton);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !editor->isVisible(); }, 5000));
+    c = Command(ClipGUID);
+    ASSERT_NE(c, nullptr);
+    EXPECT_TRUE(c->Settings() == before) << "opening and OK changed the clip command";
+    EXPECT_EQ(c->StreamingMediaDataObject()->SourceName(), clip);
+}
+
+} // namespace programloadobjecteditor
+} // namespace marlith

@@ -1,0 +1,368 @@
+// The load-object editor on real load commands of a project: its rules
+// through a view of plain values (no window), and the window itself:
+// opening and OK change nothing (2D text, a preload past 214.7 s), a ticked
+// box takes a value to the selected commands and an unticked one keeps it
+// with the edited command, the absolute draw rule keeps the drawn device,
+// and switching the image to a video empties its file.
+
+#include "SceneEditorTestSupport.h"
+#include "media/ZRL_StreamingMediaDataObject.h"
+#include "scene/Quovanta_LoadObjectCommand.h"
+#include "scene/forms/QuovantaObjectLoadObjectEditor_DLG.h"
+#include "ui/forms/controls/ZRL_Components_Edit.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <gtest/gtest.h>
+#include <map>
+#include <set>
+
+using namespace marlith;
+using namespace marlith::test;
+
+namespace {
+
+// The editor's boxes, texts and values as plain data.
+struct TValuesView : ILoadObjectEditorView {
+    std::set<QString> Ticked;
+    std::map<QString, QString> Texts;
+    std::map<QString, int32_t> Values;
+    QString Page;
+    QString ActivePage() const override { return Page; }
+    bool Selected(const QString& BoxName) const override { return Ticked.count(BoxName) > 0; }
+    bool Focused(const QString&) const override { return false; }
+    QString Text(const QString& Name) const override {
+        auto it = Texts.find(Name);
+        return it == Texts.end() ? QString() : it->second;
+    }
+    int32_t Value(const QString& Name) const override {
+        auto it = Values.find(Name);
+        return it == Values.end() ? 0 : it->second;
+    }
+};
+
+using TForm = TForm_QuovantaObjectLoadObjectCommandEditor;
+
+class LoadObjectEditorTest : public TSceneEditorTest<TQuovantaObjectLoadObjectCommandEditor, TForm> {
+protected:
+    TQuovantaObjectLoadObjectCommand* Add(int32_t Address, int64_t Start = Second) {
+        return TSceneEditorTest::Add<TQuovantaObjectLoadObjectCommand>(Address, Start);
+    }
+    // A transfer into C as the edited command at EditedAddress or as a
+    // selected one; the announced texts are collected.
+    TLoadObjectTransferResult Transfer(const TValuesView& View, TLoadObjectWorkingCopy& Copy,
+                                       TQuovantaObjectLoadObjectCommand* C, bool IsEdited, int32_t EditedAddress) {
+        TLoadObjectTransferHost host{[&](TCustomCommand*, bool Box) { return IsEdited || Box; },
+                                     [&](TCustomCommand*, const QString& D) { Announced << D; }};
+        return TransferLoadObjectValues(host, View, Copy, *C, IsEdited, EditedAddress);
+    }
+    // The view a window shows for C.
+    static TValuesView ViewOf(TQuovantaObjectLoadObjectCommand* C) {
+        TValuesView v;
+        v.Values[QStringLiteral("SpinEdit_IndexObjectToDraw")] = C->Settings().IndexObjectToDraw;
+        v.Values[QStringLiteral("SpinEdit_QuadersPerTexturefieldX")] = C->Settings().NumSubQuadratsPerTextureX;
+        v.Values[QStringLiteral("SpinEdit_QuadersPerTexturefieldY")] = C->Settings().NumSubQuadratsPerTextureY;
+        v.Texts[QStringLiteral("MouseUpDownEdit_ImageWorldAspectRatio")] =
+            QString::number(double(C->Settings().ImageWorldAspectRatio), 'g', 7);
+        return v;
+    }
+    QStringList Announced;
+};
+
+TEST_F(LoadObjectEditorTest, OpeningAndOkChangeNothing) {
+    TQuovantaObjectLoadObjectCommand* c = Add(2, 400 * Second);
+    c->SetDauer(10 * Second);
+    c->EditSettings().LayoutType = qvltText;
+    c->EditSettings().SurfaceFontType = sft2DTexture;
+    c->EditSettings().SurfaceFont_Text = QStringLiteral("Hello");
+    c->SetPreloadTime(300 * Second);
+    M->UpdateLists(false, true);
+    const TQuovantaLoadObjectSettings before = c->Settings();
+    const int64_t preload = c->PreloadTime();
+
+    TLoadObjectWorkingCopy copy;
+    LoadObjectWorkingCopyFrom(*c, copy);
+    EXPECT_EQ(copy.New_SurfaceFontType, sft2DTexture);
+    EXPECT_EQ(copy.New_PreloadTime, preload) << "a preload past 214.7 s is kept whole";
+    const TLoadObjectTransferResult r = Transfer(ViewOf(c), copy, c, true, 2);
+    EXPECT_FALSE(r.Changed) << Announced.join(QStringLiteral(", ")).toStdString();
+
+    TForm* f = Open(c, {c});
+    ASSERT_NE(f, nullptr);
+    f->Button_OKClick();
+    QApplication::processEvents();
+    EXPECT_FALSE(Editor->FSomeParameterChanged);
+    EXPECT_TRUE(c->Settings() == before);
+    EXPECT_EQ(c->PreloadTime(), preload);
+}
+
+TEST_F(LoadObjectEditorTest, OnlyTickedValuesReachTheSelectedCommands) {
+    std::vector<TQuovantaObjectLoadObjectCommand*> commands;
+    for (int32_t a = 1; a <= 5; ++a)
+        commands.push_back(Add(a));
+    TForm* f = Open(commands[0], {commands[0], commands[1], commands[2], commands[3], commands[4]});
+    ASSERT_NE(f, nullptr);
+    f->CheckBox_Selected_IndexObjectToDraw_Relative->setChecked(false);
+    f->findChild<QCheckBox*>(QStringLiteral("CheckBox_Selected_PermanentObject"))->setChecked(true);
+    f->CheckBox_PermanentObject->click();
+    f->MouseUpDownEdit_ImageWorldAspectRatio->setText(QStringLiteral("1.7777"));
+    f->UpdateToProject();
+    QApplication::processEvents();
+    for (TQuovantaObjectLoadObjectCommand* c : commands) {
+        EXPECT_TRUE(c->Settings().Permanent) << c->Address();
+        EXPECT_FLOAT_EQ(c->Settings().ImageWorldAspectRatio, c == commands[0] ? 1.7777f : 1.0f) << c->Address();
+    }
+    f->Button_OKClick();
+}
+
+TEST_F(LoadObjectEditorTest, DrawingAnotherObjectKeepsTheDeviceOrTheOffset) {
+    struct {
+        const char* Box;
+        int32_t OtherGets;
+    } const cases[] = {
+        {"CheckBox_Selected_IndexObjectToDraw_Absolute", 4},
+        {"CheckBox_Selected_IndexObjectToDraw_Relative", 2},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Box);
+        TQuovantaObjectLoadObjectCommand* edited = Add(5);
+        TQuovantaObjectLoadObjectCommand* other = Add(3);
+        TLoadObjectWorkingCopy copy;
+        LoadObjectWorkingCopyFrom(*edited, copy);
+        TValuesView view = ViewOf(edited);
+        view.Values[QStringLiteral("SpinEdit_IndexObjectToDraw")] = 2;
+        view.Ticked.insert(QLatin1String(k.Box));
+        Transfer(view, copy, edited, true, 5);
+        TLoadObjectWorkingCopy otherCopy = copy;
+        Transfer(view, otherCopy, other, false, 5);
+        EXPECT_EQ(edited->Settings().IndexObjectToDraw, 2);
+        EXPECT_EQ(other->Settings().IndexObjectToDraw, k.OtherGets);
+    }
+}
+
+TEST_F(LoadObjectEditorTest, AnImageTurnedIntoAVideoLosesItsFileAndRemembersItsVertexes) {
+    TQuovantaObjectLoadObjectCommand* c = Add(2);
+    const QString picture = Folder(QStringLiteral("pictures")) + QStringLiteral("/one.png");
+    c->EditSettings().ImageData[0].ImageInfos.RGBFileName = picture;
+    c->SetNumSubQuadratsPerTextureX(4);
+    c->SetNumSubQuadratsPerTextureY(3);
+    const int64_t vertexes = c->CalcNumVertexes();
+    TLoadObjectWorkingCopy copy;
+    LoadObjectWorkingCopyFrom(*c, copy);
+    copy.New_ImageData[0].VideoPlayback = true;
+    const TLoadObjectTransferResult r = Transfer(ViewOf(c), copy, c, true, 2);
+    EXPECT_TRUE(r.Changed);
+    EXPECT_EQ(Announced, QStringList{QStringLiteral("Image-Is[Image, Video or Rendertarget]")});
+    EXPECT_TRUE(c->Settings().ImageData[0].VideoPlayback);
+    EXPECT_EQ(c->Settings().ImageData[0].ImageInfos.RGBFileName, QString());
+    EXPECT_EQ(copy.New_ImageData[0].ImageInfos.RGBFileName, QString());
+    EXPECT_EQ(r.OldVertexCount, vertexes);
+}
+
+TEST_F(LoadObjectEditorTest, ATextThatIsNoImageFileIsNotTaken) {
+    TQuovantaObjectLoadObjectCommand* c = Add(2);
+    TForm* f = Open(c, {c});
+    ASSERT_NE(f, nullptr);
+    struct {
+        const char* Typed;
+        bool Taken;
+    } const cases[] = {{"notes.txt", false}, {"/show/pictures/sky.png", true}, {"", true}};
+    for (const auto& k : cases) {
+        f->Copy.New_ImageData[0].ImageInfos.RGBFileName = QStringLiteral("before.png");
+        f->Edit_Imagefile->setText(QLatin1String(k.Typed));
+        f->Edit_ImagefileExit();
+        EXPECT_EQ(f->Copy.New_ImageData[0].ImageInfos.RGBFileName,
+                  k.Taken ? QLatin1String(k.Typed) : QStringLiteral("before.png"))
+            << k.Typed;
+    }
+    f->Button_OKClick();
+}
+
+TEST_F(LoadObjectEditorTest, MaskValuesGoOnlyFromTheActiveMaskPageButItsFormatsAlways) {
+    const QStringList formats{QStringLiteral("Rendertarget[2].Format[..]"), QStringLiteral("Rendertarget[2].MotionBlurFormat[..]"),
+                              QStringLiteral("Rendertarget[2].DepthbufferFormat[..]")};
+    struct {
+        const char* Page;
+        bool MaskValuesWritten;
+    } const cases[] = {
+        {"", false},
+        {"TabSheet_LoadImage_Mask_1", false}, // the other mask's page
+        {"TabSheet_LoadImage_Mask_2", true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Page);
+        Announced.clear();
+        TQuovantaObjectLoadObjectCommand* c = Add(2);
+        TLoadObjectWorkingCopy copy;
+        LoadObjectWorkingCopyFrom(*c, copy);
+        copy.MaskStage = 2;
+        TQuovantaObjectLoadObject_ImageSlot& want = copy.New_ImageData[2];
+        want.ImageMipmapCount = 4;
+        want.ImageAspectRatio = 1.5f;
+        want.UseTextureCompression = true;
+        want.RenderTarget_TextureFormat = 35;
+        want.RenderTarget_MotionBlurTextureFormat = 113;
+        want.RenderTarget_DepthBufferFormat = 75;
+        TValuesView view = ViewOf(c);
+        view.Page = QLatin1String(k.Page);
+        const TLoadObjectTransferResult r = Transfer(view, copy, c, true, 2);
+        EXPECT_TRUE(r.ForceImageReload);
+        const TQuovantaObjectLoadObject_ImageSlot& now = c->Settings().ImageData[2];
+        EXPECT_EQ(now.RenderTarget_TextureFormat, 35);
+        EXPECT_EQ(now.RenderTarget_MotionBlurTextureFormat, 113);
+        EXPECT_EQ(now.RenderTarget_DepthBufferFormat, 75);
+        EXPECT_EQ(now.ImageMipmapCount, k.MaskValuesWritten ? 4 : 1);
+        EXPECT_FLOAT_EQ(now.ImageAspectRatio, k.MaskValuesWritten ? 1.5f : 1.0f);
+        EXPECT_EQ(now.UseTextureCompression, k.MaskValuesWritten);
+        EXPECT_EQ(c->Settings().ImageData[1], TQuovantaObjectLoadObject_ImageSlot{}) << "mask 1 untouched";
+        if (k.MaskValuesWritten)
+            EXPECT_EQ(Announced, QStringList(formats) << QStringLiteral("Mask[2].Mipmaps[..]")
+                                                       << QStringLiteral("Mask[2].Aspectratio[..]")
+                                                       << QStringLiteral("Mask[2].UseCompression[..]"));
+        else
+            EXPECT_EQ(Announced, formats);
+    }
+}
+
+TEST_F(LoadObjectEditorTest, FewerShaderMasksDropTheLastAndNewOnesStartFromTheDefaults) {
+    TQuovantaObjectLoadObjectCommand* c = Add(2);
+    c->SetShaderMaskCount(3);
+    for (TQuovantaObjectLoadObject_ShaderMask_ImageData& m : c->EditSettings().ShaderMasks) {
+        m.ImageTextureSize_Index = 4;
+        m.ImageMipmapCount = 6;
+        m.ImageAspectRatio = 2.0f;
+        m.ImageInfos.Format = D3DFMT_X8R8G8B8;
+    }
+    const TQuovantaObjectLoadObject_ShaderMask_ImageData kept = c->Settings().ShaderMasks[0];
+    TLoadObjectWorkingCopy copy;
+    LoadObjectWorkingCopyFrom(*c, copy);
+    ASSERT_EQ(copy.New_ShaderMasks.size(), 3u);
+    EXPECT_EQ(copy.New_ShaderMasks[2], c->Settings().ShaderMasks[2]) << "the working records are the command's";
+
+    const TZRL_SetParametersStatus defaults;
+    struct {
+        int32_t Count;
+        const char* Announced;
+    } const steps[] = {{1, "Shader.MaskCount[1]"}, {3, "Shader.MaskCount[3]"}, {7, "Shader.MaskCount[3]"}};
+    for (const auto& k : steps) {
+        SCOPED_TRACE(k.Count);
+        Announced.clear();
+        copy.New_ShaderMaskCount = k.Count;
+        AdjustShaderMaskRecords(copy);
+        Transfer(ViewOf(c), copy, c, true, 2);
+        const int32_t count = std::min(k.Count, QuovantaShaderMask_MAX);
+        ASSERT_EQ(c->ShaderMaskCount(), count);
+        ASSERT_EQ(copy.New_ShaderMasks.size(), size_t(count));
+        if (k.Count == 7)
+            EXPECT_TRUE(Announced.isEmpty()) << "clamped to the count the command already has";
+        else
+            EXPECT_EQ(Announced, QStringList{QLatin1String(k.Announced)});
+        EXPECT_EQ(c->Settings().ShaderMasks[0], kept);
+        for (int32_t i = 1; i < count; ++i) {
+            const TQuovantaObjectLoadObject_ShaderMask_ImageData& m = c->Settings().ShaderMasks[size_t(i)];
+            EXPECT_EQ(m.ImageTextureSize_Index, 9);
+            EXPECT_EQ(m.ImageMipmapCount, 1);
+            EXPECT_FLOAT_EQ(m.ImageAspectRatio, 1.0f);
+            EXPECT_EQ(m.ImageAspectRatioType, 0);
+            EXPECT_EQ(m.ImageInfos.Format, D3DFMT_A8R8G8B8);
+            EXPECT_EQ(m.BaseRenderStatus.TexFilterMIP, defaults.TexFilterMIP[1]);
+            EXPECT_EQ(m.BaseRenderStatus.TexColorArg2, defaults.TexColorArg2[1]);
+            EXPECT_EQ(m.BaseRenderStatus.TexAlphaArg2, defaults.TexAlphaArg2[1]);
+        }
+    }
+}
+
+TEST_F(LoadObjectEditorTest, NegativeFadeAndDelayTimesAreNoChangeOfTheirOwn) {
+    TQuovantaObjectLoadObjectCommand* c = Add(2);
+    TZRL_StreamingMediaDataObject* media = c->StreamingMediaDataObject();
+    media->LiveStreamFadeInTime = -50000; // -5 ms
+    media->LiveStreamFadeOutTime = -20000;
+    media->LiveStreamDelayTime = -30000;
+    M->UpdateLists(false, true);
+
+    TLoadObjectWorkingCopy copy;
+    LoadObjectWorkingCopyFrom(*c, copy);
+    EXPECT_EQ(copy.New_Playback.LiveStreamFadeInTime, -10000);
+    EXPECT_EQ(copy.New_Playback.LiveStreamDelayTime, 0);
+    EXPECT_FALSE(Transfer(ViewOf(c), copy, c, true, 2).Changed) << Announced.join(QStringLiteral(", ")).toStdString();
+
+    TForm* f = Open(c, {c});
+    ASSERT_NE(f, nullptr);
+    f->Button_OKClick();
+    QApplication::processEvents();
+    EXPECT_FALSE(Editor->FSomeParameterChanged);
+    EXPECT_EQ(media->LiveStreamFadeInTime, -50000);
+    EXPECT_EQ(media->LiveStreamDelayTime, -30000);
+
+    // A real change writes all of the group, normalised.
+    copy.New_Playback.LiveStreamFadeOutTime = 20000;
+    EXPECT_TRUE(Transfer(ViewOf(c), copy, c, true, 2).Changed);
+    EXPECT_EQ(Announced.last(), QStringLiteral("streamingMEDIA-Playback[..]"));
+    EXPECT_EQ(media->LiveStreamFadeOutTime, 20000);
+    EXPECT_EQ(media->LiveStreamFadeInTime, -10000);
+    EXPECT_EQ(media->LiveStreamDelayTime, 0);
+}
+
+TEST(StepMaxImageSize, StepsByWholeTextureFieldsOrByOnePixel) {
+    constexpr int32_t Field1024 = 10;
+    struct {
+        const char* Text;
+        bool Up;
+        bool VideoOrTarget;
+        bool Dxt;
+        int32_t Expected;
+    } const cases[] = {
+        {"1500", true, false, false, 2044},   {"1500", false, false, false, 1022}, {"1022", false, false, false, 1},
+        {"2044", true, false, false, 65535},  {"65535", false, false, false, 2044}, {"1500", true, false, true, 2032},
+        {"5", true, true, false, 6},          {"1", false, true, false, 1},         {"32768", true, true, false, 32768},
+    };
+    for (const auto& k : cases) {
+        int32_t value = -7;
+        EXPECT_TRUE(StepMaxImageSize(QLatin1String(k.Text), k.Up, 3000, k.VideoOrTarget, Field1024, k.Dxt, value));
+        EXPECT_EQ(value, k.Expected) << k.Text << (k.Up ? " up" : " down");
+    }
+    for (const char* text : {"", "12a", "1.5"}) {
+        int32_t value = -7;
+        EXPECT_FALSE(StepMaxImageSize(QLatin1String(text), true, 3000, false, Field1024, false, value)) << text;
+        EXPECT_EQ(value, -7);
+    }
+}
+
+TEST_F(LoadObjectEditorTest, TheWindowKeepsTextureFieldsUsableAndAnInvisibleObjectPlaysNothing) {
+    TQuovantaObjectLoadObjectCommand* c = Add(2);
+    for (int slot = 0; slot < 3; ++slot) {
+        c->EditSettings().ImageData[size_t(slot)].VideoPlayback = slot != 1;
+        c->EditSettings().ImageData[size_t(slot)].RenderTarget = slot == 1;
+    }
+    TForm* f = Open(c, {c});
+    ASSERT_NE(f, nullptr);
+    struct {
+        int Chosen, Kept;
+    } const sizes[] = {{1, 2}, {0, 0}, {10, 10}};
+    for (const auto& k : sizes) {
+        f->ComboBox_ImageTextureFieldSize->setCurrentIndex(k.Chosen);
+        f->ComboBox_ImageTextureFieldSizeChange();
+        EXPECT_EQ(f->Copy.New_ImageData[0].ImageTextureSize_Index, k.Kept);
+        EXPECT_EQ(f->ComboBox_ImageTextureFieldSize->currentIndex(), k.Kept);
+    }
+
+    // A size text that is no integer stays, and so does the value.
+    LoadObjectMaxImageSize(f->Copy, true) = 1500;
+    f->MouseUpDownEdit_MaxImageWidth->setText(QStringLiteral("15x0"));
+    f->StepMaxImageSizeClick(true, true);
+    EXPECT_EQ(f->MouseUpDownEdit_MaxImageWidth->text(), QStringLiteral("15x0"));
+    EXPECT_EQ(LoadObjectMaxImageSize(f->Copy, true), 1500);
+
+    f->CheckBox_VisibleObject->setChecked(false);
+    f->CheckBox_VisibleObjectClick();
+    for (const TQuovantaObjectLoadObject_ImageSlot& slot : f->Copy.New_ImageData) {
+        EXPECT_FALSE(slot.VideoPlayback);
+        EXPECT_FALSE(slot.RenderTarget);
+    }
+    f->Button_CancelClick();
+}
+
+} // namespace
