@@ -3,6 +3,7 @@
 // their limits published as the object's web commands, the status other
 // devices read, the autoscroller's clock and the operator's world scaling.
 
+#include "ObjectDeviceFixture.h"
 #include "model/ModelFakes.h"
 #include "model/clock/GlobalMedia_Manager_LiveClock.h"
 #include "model/commands/CommandList_Manager.h"
@@ -60,45 +61,16 @@ private:
     int FDepth = 0;
 };
 
-class ObjectPassesTest : public TModelTest {
+class ObjectPassesTest : public scenetest::TObjectDeviceFixture {
 protected:
     void SetUp() override {
-        TModelTest::SetUp();
-        RegisterCommandClasses();
-        RegisterQuovantaCommandClasses();
+        TObjectDeviceFixture::SetUp();
         SetQuovantaWebCommandsPublisher(&Publisher);
     }
     void TearDown() override {
         SetQuovantaWebCommandsPublisher(nullptr);
-        for (auto& d : Objects)
-            d.reset();
         Lights.fill(nullptr);
-        Manager.reset();
-        TModelTest::TearDown();
-        RegisterCommandClasses();
-    }
-
-    TQuovanta_ObjectDevice& Object(int32_t Address) {
-        auto& slot = Objects[size_t(Address)];
-        if (!slot) {
-            slot = std::make_unique<TQuovanta_ObjectDevice>(Address, &Settings[size_t(Address)], nullptr, nullptr,
-                                                            nullptr);
-            TQuovanta_ObjectDevice::TEnvironment environment;
-            environment.CommandListManager = [this] { return Manager.get(); };
-            environment.ObjectDevice = [this](int32_t A) {
-                return A >= 0 && A < 300 ? Objects[size_t(A)].get() : nullptr;
-            };
-            environment.LightDevice = [this](int32_t A) { return A >= 0 && A < 300 ? Lights[size_t(A)] : nullptr; };
-            environment.UserWorldScaling = [this] { return WorldScaling; };
-            environment.LiveClockStream = [this] { return &Clock; };
-            slot->SetEnvironment(std::move(environment));
-        }
-        return *slot;
-    }
-    void Refresh() {
-        Manager->UpdateLists(true, true);
-        Manager->ForceRecalcAllCommandPositions();
-        Manager->UpdateLists(true, true);
+        TObjectDeviceFixture::TearDown();
     }
     // A frame's status pass with the status forced to be computed.
     void StatusPass(TQuovanta_ObjectDevice& D, int64_t Position) {
@@ -110,11 +82,6 @@ protected:
     }
 
     TRecordingPublisher Publisher;
-    std::optional<float> WorldScaling;
-    TLiveClockStream Clock{0, TLiveClockTimeBase{[] { return int64_t(1000); }, 10000}};
-    std::array<TDevice_CustomSettings, 300> Settings{};
-    std::array<std::unique_ptr<TQuovanta_ObjectDevice>, 300> Objects;
-    std::array<TQuovanta_LightDevice*, 300> Lights{};
 };
 
 TEST_F(ObjectPassesTest, TheLimitsInForceArePublishedOnceEscapedAndAgainOnlyWhenWhatTheyBelongToChanges) {
