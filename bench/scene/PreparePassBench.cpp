@@ -73,6 +73,7 @@ TShow* Show = nullptr;
 bool OpenShow(TShow& S, const QString& Folder) {
     if (!S.Harness.Start(S.Error))
         return false;
+    std::fprintf(stderr, "program started\n");
     S.Manager = S.Harness.Program().QuovantaManager();
     if (!S.Manager || !TProgramHarness::RunUntil([&] { return S.Manager->Renderer()->Renderer_Initialized(); }, 30000)) {
         S.Error = QStringLiteral("the renderer did not initialise");
@@ -82,8 +83,7 @@ bool OpenShow(TShow& S, const QString& Folder) {
     for (int32_t a = 0; a < Addresses; ++a)
         loads.push_back({QStringLiteral("Type=13"), QStringLiteral("CommandGUID=%1").arg(2000 + a),
                          QStringLiteral("Address=%1").arg(a), QStringLiteral("StartTime=0"),
-                         QStringLiteral("Duration=%1").arg(20 * Second), QStringLiteral("PreloadTime=0"),
-                         QStringLiteral("ImageFile=") + Folder + QStringLiteral("/missing.png")});
+                         QStringLiteral("Duration=%1").arg(20 * Second), QStringLiteral("PreloadTime=0")});
     const QString project = Folder + QStringLiteral("/Prepare.KTR_Project_Quovanta_Veldt");
     if (!TProgramHarness::WriteProjectFile(project, 60 * Second, {{QStringLiteral("TQuovantaObjectSpurControl"), 80}},
                                            loads) ||
@@ -129,6 +129,7 @@ bool OpenShow(TShow& S, const QString& Folder) {
     for (int32_t a = 0; a < Addresses; ++a)
         S.Manager->GetQuovanta_ObjectDevice(a)->SetEnabled(true);
     gmm->SetPlayPosition(PlayPosition);
+    std::fprintf(stderr, "show opened\n");
     const QString prepared = QStringLiteral("of %1 objects").arg(Addresses);
     if (!TProgramHarness::RunUntil([&] { return S.Manager->PrepareFrameTimeStr().contains(prepared); }, 60000)) {
         S.Error = QStringLiteral("no frame prepared the show: ") + S.Manager->PrepareFrameTimeStr();
@@ -139,8 +140,9 @@ bool OpenShow(TShow& S, const QString& Folder) {
 
 // The manager's own time of its next prepare pass in seconds (-1: none).
 double NextPreparePassSeconds(TShow& S) {
-    const QString before = S.Manager->PrepareFrameTimeStr();
-    if (!TProgramHarness::RunUntil([&] { return S.Manager->PrepareFrameTimeStr() != before; }, 5000))
+    // A whole frame later the line is that of a pass after this call.
+    const int64_t before = S.Manager->Renderer()->RenderFrameNr.load();
+    if (!TProgramHarness::RunUntil([&] { return S.Manager->Renderer()->RenderFrameNr.load() >= before + 2; }, 5000))
         return -1.0;
     static const QRegularExpression total(QStringLiteral("Total: ([0-9.]+)ms"));
     const QRegularExpressionMatch m = total.match(S.Manager->PrepareFrameTimeStr());
