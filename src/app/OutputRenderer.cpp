@@ -4,14 +4,17 @@
 #include "media/ZRL_VideoOnTexture_Object.h"
 #include "media/ZRL_VideoOnTexture_PoolPlayer.h"
 #include "model/clock/GlobalMedia_Manager.h"
+#include "multihead/ZRL_MultiAdapterPresentationConfiguration_Preset_Manager.h"
 #include "multihead/ZRL_Multihead_RendererGlue.h"
 #include "network/shownet/KTR_LAN_Client.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "render/devices/ZRL_RenderWindow_Qt.h"
 #include "scene/Quovanta_Manager.h"
+#include "ui/forms/Progress_Dlg.h"
 
 #include <QGuiApplication>
 #include <QWindow>
+#include <algorithm>
 #include <string_view>
 
 namespace marlith::app {
@@ -51,6 +54,23 @@ void AttachProgramOutput(TQuovantaManager& Manager, bool Windows) {
     r.FollowsShowNetServerHook = [] {
         const TKTRLANClientEngine* c = KTRLANClientInstance();
         return c && c->IsConnectedAndInSlaveMode();
+    };
+    // A load command for named heads draws on a head when the rendered
+    // preset's head of that index has one of the named IDs.
+    Manager.IsHeadInList = [R = &r](int32_t Head, const std::vector<int32_t>& Heads) {
+        if (TZRL_MultiAdapterPresentationConfiguration_Preset_Manager* presets = RendererPresetManager(R))
+            return presets->IsHeadInList(Head, &Heads);
+        return Heads.empty() || std::find(Heads.begin(), Heads.end(), Head) != Heads.end();
+    };
+    // While the program's progress window shows, the output's busy text
+    // gives its progress.
+    Manager.ProgressWindowState = [](int64_t& Position, int64_t& Maximum) {
+        TProgressDialog* dialog = KTRProgressDialog();
+        if (!dialog || !dialog->Showing())
+            return false;
+        Position = dialog->Progress();
+        Maximum = dialog->MaxProgress();
+        return true;
     };
     if (!Windows)
         return;

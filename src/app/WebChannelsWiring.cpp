@@ -9,12 +9,34 @@
 #include "model/project/CommandList_Manager_Projekt.h"
 #include "network/links/forms/Form_ZRL_LAN_Adapter.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
+#include "scene/Quovanta_InteractivityCommands.h"
 #include "scene/Quovanta_Manager.h"
 #include "ui/WindowFramework.h"
 
 #include <QPointer>
 
 namespace marlith::app {
+
+namespace {
+
+// The objects' interactivity limits go into the web server's object
+// commands, under the list's own (re-entrant) lock.
+class TWebCommandsPublisher final : public TQuovantaWebCommandsPublisher {
+public:
+    explicit TWebCommandsPublisher(TKTRWebCommands_Manager& Commands) : FCommands(Commands) {}
+    void Access_Enter() override { FCommands.Access_Enter(); }
+    void Access_Leave() override { FCommands.Access_Leave(); }
+    int32_t AddOrUpdateCommandsForObjectByID(const QString& ID, const QString& Commands,
+                                             const QString& Comment) override {
+        return FCommands.AddOrUpdateCommandsForObjectByID(ID, Commands, Comment);
+    }
+
+private:
+    TKTRWebCommands_Manager& FCommands;
+};
+std::unique_ptr<TWebCommandsPublisher> WebCommandsPublisher;
+
+} // namespace
 
 // The server asks on the main thread, in its idle pass: the main window's
 // cached values are read there as the window itself reads them.
@@ -57,6 +79,8 @@ void InstallWebChannelsWiring(TProgramForms& Forms) {
         TKTRWebServer* server = &web->Server();
         manager->SetWebCommandsChangedHook([server] { server->KTRWebCommands_LastChangedTag_INC(); });
     }
+    WebCommandsPublisher = std::make_unique<TWebCommandsPublisher>(web->Server().KTRWebCommands_Manager());
+    SetQuovantaWebCommandsPublisher(WebCommandsPublisher.get());
     if (TFormKTR_LAN_Adapter_Manager* adapters = Forms.FormKTR_LAN_Adapter_Manager) {
         QPointer<TFormKTR_HTTP_Server> server(web);
         adapters->SetWebChannelLine([server](int32_t Address, const QString& Line) {
@@ -67,6 +91,9 @@ void InstallWebChannelsWiring(TProgramForms& Forms) {
 }
 
 void RemoveWebChannelsWiring(TProgramForms& Forms) {
+    // Waits for a limits computation that is publishing.
+    SetQuovantaWebCommandsPublisher(nullptr);
+    WebCommandsPublisher.reset();
     if (TQuovantaManager* manager = ProgramQuovantaManager())
         manager->SetWebCommandsChangedHook(nullptr);
     if (TFormKTR_LAN_Adapter_Manager* adapters = Forms.FormKTR_LAN_Adapter_Manager)

@@ -9,6 +9,7 @@
 
 #include "model/commands/Custom_Device.h"
 #include "scene/Quovanta_Commands.h"
+#include "scene/Quovanta_InteractivityCommands.h"
 #include "model/project/ProjektSettings.h"
 #include "render/devices/ZRL_Renderer_Types_DeviceStatus.h"
 
@@ -19,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace marlith {
@@ -32,6 +34,8 @@ class TQuovanta_LightDevice;
 class TQuovanta_FogDevice;
 class TZRL_D3D_Renderer;
 class TZRL_Object_Drawer;
+class TLiveClockStream;
+class TLiveClockStream_Slave;
 class TWavePeakDataSet;
 struct TZRL_D3D_ImageValues;
 
@@ -117,6 +121,12 @@ public:
         // The aspect ratio the camera projects with (empty: the renderer's
         // corrected screen aspect ratio, 16:9 without a renderer).
         std::function<float()> ScreenAspectRatio;
+        // The operator's scaling of the world in multi-head mode, when the
+        // rendered preset enables it (empty or no value: none).
+        std::function<std::optional<float>()> UserWorldScaling;
+        // Live clock stream 0, the autoscroller's clock's master (empty:
+        // the media manager's).
+        std::function<TLiveClockStream*()> LiveClockStream;
     };
     void SetEnvironment(TEnvironment Value) { FEnvironment = std::move(Value); }
     // Makes the object drawer of this address on Renderer; DetachRenderer
@@ -233,6 +243,20 @@ public:
     // The values handed to the drawer last.
     const TZRL_D3D_ImageValues& Actual_ImageValues() const;
 
+    // The status as other devices and threads see it: the frame publishes
+    // the whole record at points where no pass writes it, so a reader never
+    // sees a half-written record nor one that changes while it reads.
+    TQuovanta_ObjectDeviceStatus PublishedStatus() const;
+    void PublishStatus();
+    // The interactivity value of an object kind (colour, alpha, position,
+    // rotation, scaling, shader; nullptr for other kinds).
+    TZRL_InteractivityValueClass* InteractivityValue(int32_t Kind) const;
+    // What the interactivity limits were published for last.
+    TQuovantaInteractivityLimitsState InteractivityLimitsState() const;
+    // The autoscroller's clock ("AS" + address on live clock stream 0)
+    // while the object scrolls; nullptr otherwise.
+    std::shared_ptr<TLiveClockStream_Slave> SlaveLiveClockStream() const;
+
 private:
     struct TImpl;
     bool Update_Image_Body(int64_t APosition, bool CheckMode, bool Result);
@@ -285,6 +309,16 @@ private:
     // Guards the command references against a command that is going while
     // a frame looks at it.
     std::recursive_mutex FCommandRefs_CS;
+    mutable std::mutex FPublishedStatus_CS;
+    TQuovanta_ObjectDeviceStatus FPublishedStatus;
+    std::array<std::unique_ptr<TZRL_InteractivityValueClass>, InteractivityValueClassTypeCount> FInteractivityValues;
+    TQuovantaInteractivityLimitsState FInteractivityLimits;
+    // The autoscroller's clock and the stream it was added to.
+    mutable std::mutex FSlaveLiveClockStream_CS;
+    std::shared_ptr<TLiveClockStream_Slave> FSlaveLiveClockStream;
+    TLiveClockStream* FSlaveLiveClockStreamOwner = nullptr;
+    void Update_AutoscrollerClock();
+    void ReleaseAutoscrollerClock();
 };
 
 class TQuovanta_MaskCoordsDevice final : public TCustom_Device {

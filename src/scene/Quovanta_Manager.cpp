@@ -24,6 +24,7 @@
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "render/devices/ZRL_RenderWindow_Qt.h"
 #include "render/devices/ZRL_Renderer_Types_Texts.h"
+#include "render/fonts/ZRL_SurfaceFont_Layout.h"
 
 #include <QGuiApplication>
 #include <QWindow>
@@ -183,6 +184,21 @@ TQuovantaManager::TQuovantaManager(TQuovantaManagerOptions Options) : FOptions(s
         environment.LightDevice = [this](int32_t Address) { return GetQuovanta_LightDevice(Address); };
         environment.FogDevice = [this](int32_t Address) { return GetQuovanta_FogDevice(Address); };
         environment.ScreenAspectRatio = [R = &r] { return R->FAspectRatio_Screen_Corrected.load(); };
+        // The rendered preset's world scaling, read under its lock.
+        environment.UserWorldScaling = [R = &r]() -> std::optional<float> {
+            if (!R->ActuallyUsingMultiheadMode())
+                return std::nullopt;
+            TZRL_MultiAdapterPresentationConfiguration_Preset_Manager* presets = RendererPresetManager(R);
+            const TZRL_MultiAdapterPresentationConfiguration_Preset* preset =
+                presets ? presets->CurrentPreset_Rendered() : nullptr;
+            if (!preset || !preset->ObjectCS_Enter())
+                return std::nullopt;
+            std::optional<float> scaling;
+            if (preset->Enable_UserWorldScaling())
+                scaling = preset->UserWorldScaling();
+            preset->ObjectCS_Leave();
+            return scaling;
+        };
         environment.WebCommandsChanged = [this] {
             std::lock_guard lock(FWebCommandsChanged_CS);
             if (FWebCommandsChanged)
@@ -262,6 +278,27 @@ TQuovantaManager::TQuovantaManager(TQuovantaManagerOptions Options) : FOptions(s
     // The image objects find the devices through the directory.
     FImageDeviceDirectory = std::make_unique<TQuovanta_ImageDeviceDirectory>(*this);
     SetImageDeviceDirectory(FImageDeviceDirectory.get());
+    // Scrolling texts read their object's published fade parameters and
+    // the object's autoscroller clock.
+    TZRL_SurfaceFont_ObjectDeviceHook fontHook;
+    fontHook.FadeParameters = [this](int32_t Address, TQuovanta_FadeParametersStatus& Values) {
+        TQuovanta_ObjectDevice* device = GetQuovanta_ObjectDevice(Address);
+        if (!device)
+            return false;
+        Values = device->PublishedStatus().FadeParametersStatus;
+        return true;
+    };
+    fontHook.SlaveClockPosition = [](const QString& SlaveName) -> std::optional<int64_t> {
+        TGlobalMediaManager* gmm = GlobalMediaManager();
+        TLiveClockStream* stream = gmm ? gmm->LiveClockStream_Master() : nullptr;
+        std::shared_ptr<TLiveClockStream_Slave> slave;
+        if (!stream || !stream->SlaveClockStream_Get(SlaveName, slave) || !slave)
+            return std::nullopt;
+        const int64_t position = slave->GetPosition();
+        stream->SlaveClockStream_Release(slave);
+        return position;
+    };
+    SetSurfaceFontObjectDeviceHook(std::move(fontHook));
     // 9. The pool, handed to the renderer for the render objects' work.
     FRenderHelperThreadManager = std::make_unique<TZRL_RenderPrepareHelperThreadManager>(this, FNumCores);
     SetUseMultithreading_nCoresNOTtoUse(FUseMultithreading_nCoresNOTtoUse.load());
@@ -296,6 +333,7 @@ TQuovantaManager::~TQuovantaManager() {
         FObjectPassEnabled = false;
     }
     SetQuovantaCommandHooks(nullptr);
+    SetSurfaceFontObjectDeviceHook({});
     for (auto& d : FQuovanta_ObjectDevice)
         if (d)
             d->DetachRenderer();

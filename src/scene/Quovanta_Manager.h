@@ -375,6 +375,9 @@ private:
     void PrepareWork_Object();
     void PrepareWork_DeviceBasics();
     void PrepareWork_Device();
+    // Publishes the statuses of the used objects (frame thread, while no
+    // pass runs).
+    void PublishUsedStatuses();
     void PrepareWork_ResetStatus();
     bool DrawsOnCurrentHead(TQuovanta_ObjectDevice& Device, bool AllowRenderTargets) const;
     std::recursive_mutex FUsedDeviceListAccess;

@@ -81,9 +81,15 @@ TQuovanta_ObjectDevice::TQuovanta_ObjectDevice(int32_t AAddress, PDevice_CustomS
     FKTR_WEB_Server_Command_ID = QStringLiteral("D[") + QString::number(AAddress) + QLatin1Char(']');
     for (auto& set : FPeakData)
         set = std::make_unique<TWavePeakDataSet>();
+    for (const int32_t kind : {ivct_Object_RGB, ivct_Object_A, ivct_Object_Position, ivct_Object_Rotation,
+                               ivct_Object_Scaling, ivct_Shader})
+        FInteractivityValues[size_t(kind)] = std::make_unique<TZRL_InteractivityValueClass>(
+            InteractivityValueClassTypeValueCount(kind), AAddress, TZRL_InteractivityValueClassType(kind));
+    FPublishedStatus = Status.S;
 }
 
 TQuovanta_ObjectDevice::~TQuovanta_ObjectDevice() {
+    ReleaseAutoscrollerClock();
     DetachRenderer();
     for (TImageDatei*& image : FImpl->Held)
         ReleaseImageDatei(image, this);
@@ -129,6 +135,7 @@ void TQuovanta_ObjectDevice::BeginFrame() {
 void TQuovanta_ObjectDevice::Reset_Actuals(bool OnlyCommandrelated) {
     std::lock_guard refs(FCommandRefs_CS);
     Status.S = DefaultObjectStatus();
+    FInteractivityLimits = {};
     FActual_LoadObjectCommand_AtLocator = nullptr;
     FActual_LoadObjectCommand = nullptr;
     FActual_LoadObjectCommand_Loaded = nullptr;
@@ -276,6 +283,7 @@ bool TQuovanta_ObjectDevice::Update_Image_Body(int64_t APosition, bool CheckMode
     // 3. The live clock's base time of a live stream.
     UpdateLiveStreamBaseTime(candidate, APosition);
     // 4. The reload decision.
+    bool commandChanged = false;
     if (NeedsUpdate_Object.load() || candidate != FActual_LoadObjectCommand_AtLocator || CheckMode) {
         FActual_LoadObjectCommand_AtLocator = candidate;
         if (!CheckMode)
@@ -283,8 +291,10 @@ bool TQuovanta_ObjectDevice::Update_Image_Body(int64_t APosition, bool CheckMode
         // 5. Head filter: a command for heads none of which is visible is
         // not in force.
         TLoadCommand* command = candidate && LoadsOnVisibleHeads(candidate) ? candidate : nullptr;
-        if (command != FActual_LoadObjectCommand)
+        if (command != FActual_LoadObjectCommand) {
             FActual_LoadObjectCommand = command;
+            commandChanged = true;
+        }
         try {
             // 6. A permanent object shows the image the renderer keeps
             // under its reference ID; any other its own.
@@ -342,6 +352,9 @@ bool TQuovanta_ObjectDevice::Update_Image_Body(int64_t APosition, bool CheckMode
                 r->IncObjectsToDrawWhichAreNotLoadedYet();
         }
     }
+    // 12. A new command, or none, starts the autoscroller's clock afresh.
+    if (commandChanged || !loaded)
+        ReleaseAutoscrollerClock();
     // 13. The web entry.
     if (!ApplicationInactive.load() && !ApplicationTerminating.load()) {
         FHTTPServer_ObjectLoadedAndWithinDrawArea =

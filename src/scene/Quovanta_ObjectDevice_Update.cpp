@@ -7,6 +7,7 @@
 #include "scene/Quovanta_Devices.h"
 
 #include "model/clock/GlobalMedia_Manager.h"
+#include "model/clock/GlobalMedia_Manager_LiveClock.h"
 #include "model/commands/CommandList_Manager.h"
 #include "model/commands/CommandList_Manager_List.h"
 #include "model/commands/SubTrack_FadeEvaluation.h"
@@ -73,6 +74,19 @@ TCommandListmanager* ShowCommands(const std::function<TCommandListmanager*()>& S
     TGlobalMediaManager* gmm = GlobalMediaManager();
     return gmm ? gmm->CommandListManager() : nullptr;
 }
+
+// An interactivity value as the fade evaluation's live input: its inputs
+// blend onto the faded values at the live clock's position.
+class TInteractivityFadeInput final : public TFadeValueInteractivity {
+public:
+    explicit TInteractivityFadeInput(TZRL_InteractivityValueClass* Value) : FValue(Value) {}
+    bool Calculate(float* Dest, int32_t Count, float* /*Extra*/, bool Flag) override {
+        return FValue && FValue->Calculate(Dest, Count, nullptr, Flag);
+    }
+
+private:
+    TZRL_InteractivityValueClass* FValue;
+};
 
 } // namespace
 
@@ -168,23 +182,39 @@ void TQuovanta_ObjectDevice::Update_Status(int64_t APosition) {
             return;
         }
         const int32_t own = Address();
+        // 1. The interactivity settings in force and their limits.
+        {
+            TQuovantaInteractivityLimitsTarget target;
+            for (size_t k = 0; k < target.Values.size(); ++k)
+                target.Values[k] = FInteractivityValues[k].get();
+            target.ObjectStatusChanged = &S.StatusChanged_ObjectDevice;
+            target.SetWebCommands = [this](const QString& Commands) { SetKTR_WEB_Server_Command_Commands(Commands); };
+            TQuovantaInteractivitySettingsCommand::CalcInteractivityLimits(clm, own, APosition, FActual_LoadObjectCommand,
+                                                                           FInteractivityLimits, target);
+        }
         const auto fade = [&](TCommandClass Class, float* Dest, const float* Defaults, int32_t Count, bool* Changed,
-                              float* Target = nullptr) {
+                              int32_t Kind = -1, float* Target = nullptr) {
+            TInteractivityFadeInput input(InteractivityValue(Kind));
             CalcFadeValueFor_CustomSubTrackSetValueCommand(clm->GetCommandList(Class, own, false), APosition, Dest,
-                                                           Defaults, Count, Changed, Target, nullptr, -1);
+                                                           Defaults, Count, Changed, Target,
+                                                           Kind >= 0 ? &input : nullptr, -1);
         };
         bool& changed = S.StatusChanged_ObjectDevice;
         D3DCOLORVALUE defaults = D.AmbientColor;
-        fade(TQuovantaObjectFadeColorRGBCommand::Class(), Floats(S.AmbientColor), Floats(defaults), 3, &changed);
+        fade(TQuovantaObjectFadeColorRGBCommand::Class(), Floats(S.AmbientColor), Floats(defaults), 3, &changed,
+             ivct_Object_RGB);
         // The alpha fade's target value is a single; the record keeps it as
         // a double.
         float alphaTarget = float(S.Alpha);
-        fade(TQuovantaObjectFadeColorACommand::Class(), &S.AmbientColor.a, &defaults.a, 1, &changed, &alphaTarget);
+        fade(TQuovantaObjectFadeColorACommand::Class(), &S.AmbientColor.a, &defaults.a, 1, &changed, ivct_Object_A,
+             &alphaTarget);
         S.Alpha = double(alphaTarget);
         TD3DVector pos = D.Pos, rotation = D.Rotation, scale = D.Scale;
-        fade(TQuovantaObjectFadePositionCommand::Class(), Floats(S.Pos), Floats(pos), 3, &changed);
-        fade(TQuovantaObjectFadeRotationCommand::Class(), Floats(S.Rotation), Floats(rotation), 3, &changed);
-        fade(TQuovantaObjectFadeScaleCommand::Class(), Floats(S.Scale), Floats(scale), 3, &scaleChanged);
+        fade(TQuovantaObjectFadePositionCommand::Class(), Floats(S.Pos), Floats(pos), 3, &changed, ivct_Object_Position);
+        fade(TQuovantaObjectFadeRotationCommand::Class(), Floats(S.Rotation), Floats(rotation), 3, &changed,
+             ivct_Object_Rotation);
+        fade(TQuovantaObjectFadeScaleCommand::Class(), Floats(S.Scale), Floats(scale), 3, &scaleChanged,
+             ivct_Object_Scaling);
         float offset = D.streamingMEDIA_VideoOffset;
         fade(TQuovantastreamingMEDIAVideoOffsetCommand::Class(), &S.streamingMEDIA_VideoOffset, &offset, 1, &changed);
         NeedsUpdate_CompleteStatus.store(false);
@@ -226,13 +256,15 @@ void TQuovanta_ObjectDevice::Update_FadeParameters(int64_t APosition) {
             Floats(fDefaults.DiffuseColor), QuovantaObjectFadeParametersCount, &S.StatusChanged_ObjectDevice, nullptr,
             nullptr, -1);
         F.AlphaRefValue = AlphaRefValueOf(F.AlphaRefValue_AsSingle);
+        Update_AutoscrollerClock();
 
         const TZRL_ShaderFadeParametersStatus before = S.ShaderFadeParameterStatus;
         TZRL_ShaderFadeParametersStatus sDefaults = D.ShaderFadeParameterStatus;
         float* shader = S.ShaderFadeParameterStatus.fShaderVariable.data();
+        TInteractivityFadeInput shaderInput(InteractivityValue(ivct_Shader));
         CalcFadeValueFor_CustomSubTrackSetValueCommand(
             clm->GetCommandList(TQuovantaShaderFadeAllValuesCommand::Class(), own, false), APosition, shader,
-            sDefaults.fShaderVariable.data(), QuovantaShaderFadeAllValuesCount, nullptr, nullptr, nullptr, -1);
+            sDefaults.fShaderVariable.data(), QuovantaShaderFadeAllValuesCount, nullptr, nullptr, &shaderInput, -1);
         if (TCommandList* channels = clm->GetCommandList(TQuovantaShaderFadeValueCommand::Class(), own, false);
             channels && channels->CommandsByChannelInUse()) {
             const float* channelDefaults = sDefaults.fShaderVariable.data();
@@ -331,11 +363,18 @@ void TQuovanta_ObjectDevice::Update_Device(int64_t /*APosition*/) {
                 m && m->StatusChanged() && m->StatusChanged()->load())
                 Status.Actual_ModifiersStatusChanged[size_t(i)] = true;
         }
-        // 3. Lights that changed, with the objects they hang on.
+        // 3. Lights that changed, with the objects they hang on. Another
+        // object is read in the status it published (it may be updated on
+        // another worker meanwhile).
         const auto objectChanged = [&](int32_t Nr) {
             TQuovanta_ObjectDevice* o =
                 InAddressRange(Nr) && FEnvironment.ObjectDevice ? FEnvironment.ObjectDevice(Nr) : nullptr;
-            return o && (o->Status.S.StatusChanged_ObjectDevice || o->Status.S.SetParametersStatus.SetParametersStatusChanged);
+            if (!o)
+                return false;
+            if (o == this)
+                return Status.S.StatusChanged_ObjectDevice || Status.S.SetParametersStatus.SetParametersStatusChanged;
+            const TQuovanta_ObjectDeviceStatus published = o->PublishedStatus();
+            return published.StatusChanged_ObjectDevice || published.SetParametersStatus.SetParametersStatusChanged;
         };
         const auto lightDevice = [&](int32_t Nr) -> TQuovanta_LightDevice* {
             return InAddressRange(Nr) && FEnvironment.LightDevice ? FEnvironment.LightDevice(Nr) : nullptr;
@@ -394,6 +433,16 @@ void TQuovanta_ObjectDevice::Update_WorldMatrix(int64_t APosition) {
     ZRL_ComposeWorldMatrix(Status, false);
     Status.Actual_UserWorldScaling = 1.0f;
     Status.Actual_WorldMatrix = Status.Actual_WorldMatrix_Basic;
+    // The operator's world scaling applies to objects drawn into the output,
+    // not to those drawing into another object's target.
+    if (Status.S.SetParametersStatus.Rendertarget_RelativeDevice == 0 && FEnvironment.UserWorldScaling)
+        if (const std::optional<float> scaling = FEnvironment.UserWorldScaling()) {
+            Status.Actual_UserWorldScaling = *scaling;
+            TD3DMatrix scale, world;
+            D3DMatrixScaling(scale, *scaling, *scaling, *scaling);
+            D3DMatrixMultiply(world, scale, Status.Actual_WorldMatrix);
+            Status.Actual_WorldMatrix = world;
+        }
 }
 
 void TQuovanta_ObjectDevice::Update_Scene(int64_t APosition, bool SearchRekursive, bool ForcedEnter) {
@@ -477,6 +526,68 @@ TD3DVector TQuovanta_ObjectDevice::ProjectedCenter(const TD3DMatrix& WorldView, 
         projected.x = projected.y = 0.0f;
     }
     return projected;
+}
+
+// ---------------------------------------------------------------------------
+// Autoscroller clock
+
+void TQuovanta_ObjectDevice::Update_AutoscrollerClock() {
+    const TQuovanta_FadeParametersStatus& F = Status.S.FadeParametersStatus;
+    std::lock_guard lock(FSlaveLiveClockStream_CS);
+    if (!FSlaveLiveClockStream && (F.Autoscroller_Speed != 0.0f || F.Autoscroller_Repeats > 0.0f)) {
+        TLiveClockStream* stream = nullptr;
+        if (FEnvironment.LiveClockStream)
+            stream = FEnvironment.LiveClockStream();
+        else if (TGlobalMediaManager* gmm = GlobalMediaManager())
+            stream = gmm->LiveClockStream_Master();
+        // A clock another object or a peer made already keeps its status.
+        std::shared_ptr<TLiveClockStream_Slave> slave;
+        const QString id = QStringLiteral("AS") + QString::number(Address());
+        if (stream && !stream->SlaveClockStream_Get(id, slave) && stream->SlaveClockStream_Add(id, slave) && slave)
+            slave->SetStatus(msPlaying);
+        if (slave) {
+            FSlaveLiveClockStream = std::move(slave);
+            FSlaveLiveClockStreamOwner = stream;
+        }
+    }
+    if (FSlaveLiveClockStream) {
+        FSlaveLiveClockStream->SetSpeedRate(double(F.Autoscroller_Speed));
+        FSlaveLiveClockStream->KTRNET_Sync_SendStatus_Periodically();
+    }
+}
+
+void TQuovanta_ObjectDevice::ReleaseAutoscrollerClock() {
+    std::lock_guard lock(FSlaveLiveClockStream_CS);
+    if (FSlaveLiveClockStream && FSlaveLiveClockStreamOwner)
+        FSlaveLiveClockStreamOwner->SlaveClockStream_Release(FSlaveLiveClockStream);
+    FSlaveLiveClockStream.reset();
+    FSlaveLiveClockStreamOwner = nullptr;
+}
+
+std::shared_ptr<TLiveClockStream_Slave> TQuovanta_ObjectDevice::SlaveLiveClockStream() const {
+    std::lock_guard lock(FSlaveLiveClockStream_CS);
+    return FSlaveLiveClockStream;
+}
+
+// ---------------------------------------------------------------------------
+// Published status and interactivity
+
+TQuovanta_ObjectDeviceStatus TQuovanta_ObjectDevice::PublishedStatus() const {
+    std::lock_guard lock(FPublishedStatus_CS);
+    return FPublishedStatus;
+}
+
+void TQuovanta_ObjectDevice::PublishStatus() {
+    std::lock_guard lock(FPublishedStatus_CS);
+    FPublishedStatus = Status.S;
+}
+
+TZRL_InteractivityValueClass* TQuovanta_ObjectDevice::InteractivityValue(int32_t Kind) const {
+    return Kind >= 0 && Kind < InteractivityValueClassTypeCount ? FInteractivityValues[size_t(Kind)].get() : nullptr;
+}
+
+TQuovantaInteractivityLimitsState TQuovanta_ObjectDevice::InteractivityLimitsState() const {
+    return FInteractivityLimits;
 }
 
 // ---------------------------------------------------------------------------

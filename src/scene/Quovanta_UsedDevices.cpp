@@ -301,6 +301,11 @@ void TQuovantaManager::PrepareWork_Device() {
     });
 }
 
+void TQuovantaManager::PublishUsedStatuses() {
+    for (const int32_t address : FUsedDevicesList)
+        FQuovanta_ObjectDevice[size_t(address)]->PublishStatus();
+}
+
 void TQuovantaManager::PrepareWork_ResetStatus() {
     if (ApplicationTerminating.load())
         return;
@@ -371,6 +376,9 @@ void TQuovantaManager::DoPrepareScene() {
             for (TQuovanta_ObjectDevice* d : FPrepareList_ObjectDevices)
                 d->Update_Scene(FFramePlayPosition, true, false);
         });
+        // What the passes so far made of each object is what the others
+        // read from here on: pass 3 reads the published records only.
+        PublishUsedStatuses();
         // Pass 3 runs on the workers while the frame thread sorts the draw
         // list after its own share.
         const int64_t pass3 = total.ElapsedMikroseconds();
@@ -383,6 +391,7 @@ void TQuovantaManager::DoPrepareScene() {
         if (pending)
             FRenderHelperThreadManager->Wait_ForEventTaskData(&pending, ZRL_RenderPrepare_Infinite);
         timing += QStringLiteral(" +P: ") + total.ElapsedStrMillisecondsPlus(pass3, 2) + QStringLiteral("ms");
+        PublishUsedStatuses();
         FCurrentFrameCompletetlyRendered.store(true);
         r.SetBusyLoadingStr(QString());
         const QString line =

@@ -3,6 +3,7 @@
 // point at each other, the camera and the projected centre; and the scene
 // manager's draw order and busy text.
 
+#include "ObjectDeviceFixture.h"
 #include "model/ModelFakes.h"
 #include "model/commands/CommandList_Manager.h"
 #include "model/commands/CommandList_Manager_Registry.h"
@@ -31,61 +32,9 @@ namespace devicefametest {
 
 constexpr int64_t Second = 10000000;
 
-class DeviceFrameTest : public TModelTest {
+class DeviceFrameTest : public scenetest::TObjectDeviceFixture {
 protected:
-    void SetUp() override {
-        TModelTest::SetUp();
-        RegisterCommandClasses();
-        RegisterQuovantaCommandClasses();
-    }
-    void TearDown() override {
-        Manager.reset();
-        for (auto& d : Objects)
-            d.reset();
-        TModelTest::TearDown();
-        RegisterCommandClasses();
-    }
-
-    TQuovanta_ObjectDevice& Object(int32_t Address) {
-        auto& slot = Objects[size_t(Address)];
-        if (!slot) {
-            slot = std::make_unique<TQuovanta_ObjectDevice>(Address, &Settings[size_t(Address)], nullptr, nullptr,
-                                                            nullptr);
-            TQuovanta_ObjectDevice::TEnvironment environment;
-            environment.CommandListManager = [this] { return Manager.get(); };
-            environment.ObjectDevice = [this](int32_t A) {
-                return A >= 0 && A < 300 ? Objects[size_t(A)].get() : nullptr;
-            };
-            environment.MaskCoordsDevice = [this](int32_t A) {
-                return A >= 0 && A < 300 ? Masks[size_t(A)].get() : nullptr;
-            };
-            slot->SetEnvironment(std::move(environment));
-        }
-        return *slot;
-    }
-    void Refresh() {
-        Manager->UpdateLists(true, true);
-        Manager->ForceRecalcAllCommandPositions();
-        Manager->UpdateLists(true, true);
-    }
-    template <class T> T* Fade(int32_t Address, int64_t Start, int64_t Dauer, std::initializer_list<float> Values) {
-        T* c = Add<T>(Start, Dauer, Address);
-        int32_t i = 0;
-        for (float v : Values)
-            c->SetValue(i++, v);
-        return c;
-    }
-    TQuovantaObjectSetParametersCommand* SetParameters(int32_t Address,
-                                                       const std::function<void(TZRL_SetParametersStatus&)>& Set) {
-        auto* c = Add<TQuovantaObjectSetParametersCommand>(0, Second, Address);
-        Set(c->SetParametersStatus);
-        return c;
-    }
     static std::array<float, 3> Translation(const TD3DMatrix& M) { return {M.m[3][0], M.m[3][1], M.m[3][2]}; }
-
-    std::array<TDevice_CustomSettings, 300> Settings{};
-    std::array<std::unique_ptr<TQuovanta_ObjectDevice>, 300> Objects;
-    std::array<std::unique_ptr<TQuovanta_MaskCoordsDevice>, 300> Masks;
 };
 
 TEST_F(DeviceFrameTest, SetParametersResolveLinksRelativeToTheOwnAddress) {

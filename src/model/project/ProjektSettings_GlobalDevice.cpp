@@ -73,7 +73,6 @@ void TQuovanta_GlobalDeviceDisplaySettings::CopyDataFrom(const TQuovanta_GlobalD
     if (!source || source == this)
         return;
     const TQuovanta_GlobalDeviceDisplaySettings& Source = *source;
-    const float objectsDefault = AspectRatio_ObjectsDefault;
     ExpandView = Source.ExpandView;
     AutoCalcAspectRatio = Source.AutoCalcAspectRatio;
     UseShaders = Source.UseShaders;
@@ -105,7 +104,8 @@ void TQuovanta_GlobalDeviceDisplaySettings::CopyDataFrom(const TQuovanta_GlobalD
     Video_Multibuffer_PositionOffset = Source.Video_Multibuffer_PositionOffset;
     Video_Multibuffer_FrameBlendingTechnique = Source.Video_Multibuffer_FrameBlendingTechnique;
     Video_Multibuffer_KeepRAMFreeMB = Source.Video_Multibuffer_KeepRAMFreeMB;
-    AspectRatio_ObjectsDefault = objectsDefault;
+    // Compared by SameDataAs, so copied: a copy equals its source.
+    AspectRatio_ObjectsDefault = Source.AspectRatio_ObjectsDefault;
 }
 
 bool TQuovanta_GlobalDeviceDisplaySettings::SameDataAs(const TQuovanta_GlobalDeviceSettings& Other) const {

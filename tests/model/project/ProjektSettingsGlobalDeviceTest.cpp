@@ -144,11 +144,13 @@ TEST_F(ProjektSettingsGlobalDeviceTest, CopyAndCompareCoverTheValuesThatMatter) 
         EXPECT_EQ(source.SameDataAs(changed), c.Same) << c.Name;
     }
 
-    // The objects' default ratio is compared but never copied.
+    // The objects' default ratio is compared and so copied: a copy of
+    // settings that started with another ratio equals its source.
     TQuovanta_GlobalDeviceDisplaySettings withDefault;
     withDefault.AspectRatio_ObjectsDefault = 2.0f;
     withDefault.CopyDataFrom(source);
-    EXPECT_FLOAT_EQ(withDefault.AspectRatio_ObjectsDefault, 2.0f);
+    EXPECT_FLOAT_EQ(withDefault.AspectRatio_ObjectsDefault, source.AspectRatio_ObjectsDefault);
+    EXPECT_TRUE(withDefault.SameDataAs(source));
     // A settings object of the base class is never the same data.
     TQuovanta_GlobalDeviceSettings base;
     EXPECT_FALSE(copy.SameDataAs(base));

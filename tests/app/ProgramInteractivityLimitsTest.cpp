@@ -1,0 +1,231 @@
+// The running program publishes the interactivity limits of a show's
+// object on its web server: a picture object with an interactivity-settings
+// command whose descriptions hold markup characters is prepared by the
+// scene manager's frames, and the web server's object commands carry the
+// limits under the object's ID with those characters escaped. The scene
+// manager's frame asks the program's progress window and preset manager.
+
+#include "control/KTR_WebServer.h"
+#include "control/KTRWeb_Managers.h"
+#include "model/clock/GlobalMedia_Manager.h"
+#include "model/commands/CommandList_Manager.h"
+#include "model/commands/CommandList_Manager_Access.h"
+#include "render/devices/ZRL_D3D_Renderer.h"
+#include "render/objects/ZRL_D3D_Image.h"
+#include "render/objects/ZRL_D3D_Object.h"
+#include "scene/Quovanta_FadeCommands.h"
+#include "scene/Quovanta_InteractivityCommands.h"
+#include "scene/Quovanta_Manager.h"
+#include "scene/Quovanta_SetParametersCommand.h"
+#include "support/ProgramFixture.h"
+#include "ui/forms/Progress_Dlg.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace marlith {
+namespace programinteractivitylimits {
+
+using test::TProgramHarness;
+
+constexpr int64_t Second = 10000000;
+
+class TProgramInteractivityLimitsTest : public test::TProgramTest {};
+
+TEST_F(TProgramInteractivityLimitsTest, TheWebServerListsAnObjectsLimitsEscaped) {
+    TQuovantaManager* manager = Harness.Program().QuovantaManager();
+    ASSERT_NE(manager, nullptr);
+    TKTRWebServer* web = Harness.Program().WebServer();
+    ASSERT_NE(web, nullptr);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return manager->Renderer()->Renderer_Initialized(); }, 30000))
+        << "the program's renderer did not initialise";
+
+    constexpr int32_t Address = 12;
+    QImage img(64, 36, QImage::Format_ARGB32);
+    img.fill(qRgba(200, 100, 50, 255));
+    const QString picture = ShowFolder(QStringLiteral("limits")) + QStringLiteral("/p.png");
+    ASSERT_TRUE(img.save(picture, "PNG"));
+    const QString project = ShowFolder(QStringLiteral("limits")) + QStringLiteral("/Limits.KTR_Project_Quovanta_Veldt");
+    ASSERT_TRUE(TProgramHarness::WriteProjectFile(
+        project, 60 * Second, {{QStringLiteral("TQuovantaObjectSpurControl"), 80}},
+        {{QStringLiteral("Type=13"), QStringLiteral("CommandGUID=51"), QStringLiteral("Address=%1").arg(Address),
+          QStringLiteral("StartTime=0"), QStringLiteral("Duration=%1").arg(20 * Second),
+          QStringLiteral("PreloadTime=0"), QStringLiteral("ImageFile=") + picture}}));
+    QString error;
+    ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
+    ASSERT_NE(gmm, nullptr);
+    TCommandListmanager* commands = gmm->CommandListManager();
+    ASSERT_NE(commands, nullptr);
+    {
+        TCommandListAccessGuard access(commands, true, 10000);
+        ASSERT_TRUE(access.Granted());
+        auto* settings = NewCommand<TQuovantaInteractivitySettingsCommand>(commands);
+        settings->SetAddress(Address);
+        settings->SetStartZeit(0);
+        settings->SetDauer(Second);
+        TZRL_InteractivityCommandSettingsDataset* position = settings->DataSetOfKind(ivct_Object_Position);
+        position->SetDatasetDescription(QStringLiteral("Move <'&\">"));
+        position->SetLimit_Min(1, -0.25f);
+        position->SetLimit_Max(1, 0.5f);
+        commands->UpdateLists(true, true);
+        commands->ForceRecalcAllCommandPositions();
+        commands->UpdateLists(true, true);
+        commands->SetCommandsAddressesChanged(true);
+    }
+    manager->GetQuovanta_ObjectDevice(Address)->SetEnabled(true);
+    gmm->SetPlayPosition(Second / 2);
+
+    const QString limits = QStringLiteral("<Command Type='IA_Object_Position'>"
+                                          "<Description='Move &lt;&#39;&amp;&quot;&gt;'>"
+                                          "<Channel='1' Limit_Min='-0.25' Limit_Max='0.5'></Command>");
+    const bool listed = TProgramHarness::RunUntil(
+        [&] {
+            const QString all = web->KTRWebCommands_Manager().GetWebCommands();
+            return all.contains(QStringLiteral("<ID='D[12]'>")) && all.contains(limits);
+        },
+        30000);
+    EXPECT_TRUE(listed) << web->KTRWebCommands_Manager().GetWebCommands().toStdString() << "\n"
+                        << manager->PrepareFrameTimeStr().toStdString();
+
+    // The frame's hooks answer from the program: no named heads means every
+    // head; outside multi-head mode only head 0 is drawn; the progress
+    // window gives its progress while it shows.
+    ASSERT_TRUE(manager->IsHeadInList);
+    EXPECT_TRUE(manager->IsHeadInList(0, {}));
+    EXPECT_TRUE(manager->IsHeadInList(0, {0, 3}));
+    EXPECT_FALSE(manager->IsHeadInList(0, {3}));
+    ASSERT_TRUE(manager->ProgressWindowState);
+    int64_t position = 0, maximum = 0;
+    EXPECT_FALSE(manager->ProgressWindowState(position, maximum));
+    TProgressDialog* progress = KTRProgressDialog();
+    ASSERT_NE(progress, nullptr);
+    progress->SetMaxProgress(8);
+    progress->SetProgress(1);
+    progress->Show();
+    EXPECT_TRUE(manager->ProgressWindowState(position, maximum));
+    EXPECT_EQ(position, 1);
+    EXPECT_EQ(maximum, 8);
+    EXPECT_EQ(TQuovantaManager::NextBusyText(QString(), true, position, maximum).toStdString(), "loading (12.5%)...");
+    progress->Hide(true);
+}
+
+// What one object made of a frame: its published status and its place in
+// the drawn list.
+struct TObjectFrame {
+    TQuovanta_ObjectDeviceStatus Status;
+    int32_t DrawingIndex;
+};
+
+TEST_F(TProgramInteractivityLimitsTest, ThreeHundredObjectsComeOutTheSameWithAndWithoutTheWorkers) {
+    TQuovantaManager* manager = Harness.Program().QuovantaManager();
+    ASSERT_NE(manager, nullptr);
+    TZRL_D3D_Renderer* renderer = manager->Renderer();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return renderer->Renderer_Initialized(); }, 30000))
+        << "the program's renderer did not initialise";
+    constexpr int32_t Count = TMediaQuovantaManager::DeviceCount;
+    QImage img(8, 8, QImage::Format_ARGB32);
+    img.fill(qRgba(90, 160, 220, 255));
+    const QString picture = ShowFolder(QStringLiteral("many")) + QStringLiteral("/p.png");
+    ASSERT_TRUE(img.save(picture, "PNG"));
+    std::vector<QStringList> loads;
+    for (int32_t a = 0; a < Count; ++a)
+        loads.push_back({QStringLiteral("Type=13"), QStringLiteral("CommandGUID=%1").arg(1000 + a),
+                         QStringLiteral("Address=%1").arg(a), QStringLiteral("StartTime=0"),
+                         QStringLiteral("Duration=%1").arg(20 * Second), QStringLiteral("PreloadTime=0"),
+                         QStringLiteral("ImageFile=") + picture});
+    const QString project = ShowFolder(QStringLiteral("many")) + QStringLiteral("/Many.KTR_Project_Quovanta_Veldt");
+    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second,
+                                                  {{QStringLiteral("TQuovantaObjectSpurControl"), 80}}, loads));
+    QString error;
+    ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
+    TCommandListmanager* commands = gmm->CommandListManager();
+    ASSERT_NE(commands, nullptr);
+    {
+        // Every object fades somewhere of its own, some hang on another and
+        // the draw orders repeat, so that equal keys meet in the sort.
+        TCommandListAccessGuard access(commands, true, 10000);
+        ASSERT_TRUE(access.Granted());
+        const auto fade = [&](auto* Command, int32_t Address, int64_t Dauer, std::initializer_list<float> Values) {
+            Command->SetAddress(Address);
+            Command->SetStartZeit(0);
+            Command->SetDauer(Dauer);
+            int32_t i = 0;
+            for (const float v : Values)
+                Command->SetValue(i++, v);
+        };
+        for (int32_t a = 0; a < Count; ++a) {
+            const float f = float(a) / float(Count);
+            fade(NewCommand<TQuovantaObjectFadePositionCommand>(commands), a, 2 * Second, {f - 0.5f, 0.5f - f, f});
+            fade(NewCommand<TQuovantaObjectFadeColorACommand>(commands), a, 2 * Second, {0.2f + 0.5f * f});
+            fade(NewCommand<TQuovantaObjectFadeColorRGBCommand>(commands), a, Second, {1.0f, f, 1.0f - f});
+            fade(NewCommand<TQuovantaObjectFadeScaleCommand>(commands), a, 0, {0.05f, 0.05f, 1.0f});
+            auto* sp = NewCommand<TQuovantaObjectSetParametersCommand>(commands);
+            sp->SetAddress(a);
+            sp->SetStartZeit(0);
+            sp->SetDauer(Second);
+            sp->SetParametersStatus.DrawOrder = a % 7;
+            if (a % 10 == 5)
+                sp->SetParametersStatus.ConnectedToObject = -3;
+        }
+        commands->UpdateLists(true, true);
+        commands->ForceRecalcAllCommandPositions();
+        commands->UpdateLists(true, true);
+        commands->SetCommandsAddressesChanged(true);
+    }
+    for (int32_t a = 0; a < Count; ++a)
+        manager->GetQuovanta_ObjectDevice(a)->SetEnabled(true);
+    gmm->SetPlayPosition(Second / 2);
+    const QString prepared = QStringLiteral("Prepared %1 of %1 objects").arg(Count);
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] {
+            for (int32_t a = 0; a < Count; ++a)
+                if (!manager->GetQuovanta_ObjectDevice(a)->QuovantaDrawer()->ScreenImage()->ObjectLoaded())
+                    return false;
+            return manager->PrepareFrameTimeStr().contains(prepared);
+        },
+        120000))
+        << manager->PrepareFrameTimeStr().toStdString();
+
+    // A few frames in one mode, then the objects as the last frame left them.
+    const auto framesIn = [&](bool Pool) {
+        manager->SetUseMultithreading(Pool);
+        for (int i = 0; i < 4; ++i) {
+            const QString before = manager->PrepareFrameTimeStr();
+            EXPECT_TRUE(TProgramHarness::RunUntil([&] { return manager->PrepareFrameTimeStr() != before; }, 20000));
+        }
+        std::vector<TObjectFrame> frame;
+        for (int32_t a = 0; a < Count; ++a) {
+            TQuovanta_ObjectDevice* d = manager->GetQuovanta_ObjectDevice(a);
+            frame.push_back({d->PublishedStatus(), d->Actual_DrawingIndex.load()});
+        }
+        return frame;
+    };
+    const std::vector<TObjectFrame> pooled = framesIn(true);
+    const std::vector<TObjectFrame> alone = framesIn(false);
+    for (int32_t a = 0; a < Count; ++a) {
+        SCOPED_TRACE(a);
+        const TQuovanta_ObjectDeviceStatus& p = pooled[size_t(a)].Status;
+        const TQuovanta_ObjectDeviceStatus& s = alone[size_t(a)].Status;
+        EXPECT_EQ(pooled[size_t(a)].DrawingIndex, alone[size_t(a)].DrawingIndex);
+        EXPECT_GE(pooled[size_t(a)].DrawingIndex, 0);
+        EXPECT_EQ(std::memcmp(&p.Pos, &s.Pos, sizeof p.Pos), 0);
+        EXPECT_EQ(std::memcmp(&p.AmbientColor, &s.AmbientColor, sizeof p.AmbientColor), 0);
+        EXPECT_EQ(p.Alpha, s.Alpha);
+        EXPECT_EQ(std::memcmp(&p.Scale, &s.Scale, sizeof p.Scale), 0);
+        EXPECT_EQ(p.SetParametersStatus.ConnectedToObject_Nr, s.SetParametersStatus.ConnectedToObject_Nr);
+        EXPECT_EQ(std::memcmp(&p.Center, &s.Center, sizeof p.Center), 0);
+    }
+    // The frame's own statuses: halfway through the fades.
+    EXPECT_NEAR(alone[150].Status.Pos.x, 0.5f * (0.5f - 0.5f), 1e-6f);
+    EXPECT_NEAR(alone[150].Status.AmbientColor.a, 1.0f + (0.45f - 1.0f) * 0.25f, 1e-5f);
+    EXPECT_EQ(alone[15].Status.SetParametersStatus.ConnectedToObject_Nr, 12);
+}
+
+} // namespace programinteractivitylimits
+} // namespace marlith
