@@ -7,6 +7,7 @@
 // renderer's initial record of its kind; the per-frame updates that fill the
 // records from the commands under the play position come with each kind.
 
+#include "interactivity/ZRL_InteractivityManagementClasses.h"
 #include "model/commands/Custom_Device.h"
 #include "scene/Quovanta_Commands.h"
 #include "model/project/ProjektSettings.h"
@@ -33,6 +34,7 @@ class TQuovanta_FogDevice;
 class TZRL_D3D_Renderer;
 class TZRL_Object_Drawer;
 class TWavePeakDataSet;
+class TQuovantaDeviceInteractivityValue;
 struct TZRL_D3D_ImageValues;
 
 // The object device's settings (one value per address in the manager's
@@ -54,13 +56,20 @@ public:
     void SaveValues(TSectionItemDatei& ProjektDatei) override;
     void LoadValues(TSectionItemDatei& ProjektDatei) override;
     // The frame's pass: the background colour and alpha and the backbuffer
-    // blur of the global track's commands at APosition.
+    // blur of the global track's commands at APosition, and the capture-input
+    // list in force.
     void Update_Device(int64_t APosition);
     // Where the commands are (empty: the show's).
     std::function<TCommandListmanager*()> CommandListManager;
 
 private:
+    // The capture-input commands command in force at APosition makes its
+    // list the capture manager's current one (none without a command).
+    void UpdateCaptureCommands(TCommandListmanager& Commands, int64_t APosition);
+
     std::unique_ptr<TQuovanta_GlobalDeviceSettings> FSettings;
+    // Compared only, never read: the command whose list was made current.
+    const TCustomCommand* FCurrent_QuovantaGlobalSetCaptureCommandsCommand = nullptr;
 };
 
 class TQuovanta_SceneDevice final : public TCustom_Device {
@@ -208,6 +217,13 @@ public:
     // The object's origin through view and projection, x and y divided by
     // the depth; (0, 0) in x and y for a point at or behind the camera.
     static TD3DVector ProjectedCenter(const TD3DMatrix& WorldView, const TD3DMatrix& Projection);
+    // The device's live interactivity input of an object kind (colour,
+    // alpha, position, rotation, scaling, shader); nullptr for the other
+    // kinds. The value passes lay each one over its fade.
+    TZRL_InteractivityValueClass* InteractivityValue(TZRL_InteractivityValueClassType Kind) const;
+    // Ends the live input of all six at once (a new load command shows the
+    // object as its commands set it).
+    void InteractivityValue_Reset();
     // Flags of the next value passes.
     std::atomic<bool> NeedsUpdate_SetParameters{true};
     std::atomic<bool> NeedsUpdate_CompleteStatus{true};
@@ -244,8 +260,12 @@ private:
     void UsePermanentImage(TCustomCommand* Command);
     void SetPerHeadVisibility(uint8_t MultiheadVisibility);
     bool LoaderCaughtUp() const;
+    // The input laid over the fades of a kind (nullptr: none).
+    TQuovantaDeviceInteractivityValue* InteractivityFade(TZRL_InteractivityValueClassType Kind) const;
 
     TQuovanta_ObjectDeviceSettings FSettings = 0;
+    // Colour, alpha, position, rotation, scaling and shader input.
+    std::array<std::unique_ptr<TQuovantaDeviceInteractivityValue>, 6> FInteractivityValues;
     std::array<std::unique_ptr<TWavePeakDataSet>, 4> FPeakData;
     // The value passes' state (Quovanta_ObjectDevice_Update.cpp).
     std::atomic<int32_t> FUpdate_SetParameters_Prepared{0}, FUpdate_Status_Prepared{0},

@@ -23,6 +23,7 @@
 #include "render/objects/ZRL_D3D_Image.h"
 #include "render/objects/ZRL_D3D_Object.h"
 #include "render/objects/ZRL_PermanentObjectsManager.h"
+#include "scene/Quovanta_DeviceInteractivity.h"
 #include "scene/Quovanta_ImageCache.h"
 #include "scene/Quovanta_LoadObjectCommand.h"
 
@@ -60,6 +61,27 @@ TQuovanta_ObjectDeviceStatus DefaultObjectStatus() {
 // its own reference to every image of a hand-over until the drawer's image
 // has caught up with a later one, so an image the command gives back is
 // never freed under the loader.
+namespace {
+
+// The place of an object kind among the device's six inputs (-1: a kind of
+// another device).
+int32_t ObjectInteractivitySlot(TZRL_InteractivityValueClassType Kind) {
+    switch (Kind) {
+    case ivct_Object_RGB:
+    case ivct_Object_A:
+    case ivct_Object_Position:
+    case ivct_Object_Rotation:
+    case ivct_Object_Scaling:
+        return int32_t(Kind);
+    case ivct_Shader:
+        return 5;
+    default:
+        return -1;
+    }
+}
+
+} // namespace
+
 struct TQuovanta_ObjectDevice::TImpl {
     TZRL_D3D_ImageValues Values = DefaultImageValues;
     std::vector<TImageDatei*> Held;
@@ -81,6 +103,10 @@ TQuovanta_ObjectDevice::TQuovanta_ObjectDevice(int32_t AAddress, PDevice_CustomS
     FKTR_WEB_Server_Command_ID = QStringLiteral("D[") + QString::number(AAddress) + QLatin1Char(']');
     for (auto& set : FPeakData)
         set = std::make_unique<TWavePeakDataSet>();
+    for (const TZRL_InteractivityValueClassType kind :
+         {ivct_Object_RGB, ivct_Object_A, ivct_Object_Position, ivct_Object_Rotation, ivct_Object_Scaling, ivct_Shader})
+        FInteractivityValues[size_t(ObjectInteractivitySlot(kind))] =
+            std::make_unique<TQuovantaDeviceInteractivityValue>(AAddress, kind);
 }
 
 TQuovanta_ObjectDevice::~TQuovanta_ObjectDevice() {
@@ -89,6 +115,21 @@ TQuovanta_ObjectDevice::~TQuovanta_ObjectDevice() {
         ReleaseImageDatei(image, this);
     for (TImageDatei*& image : FImpl->Pending)
         ReleaseImageDatei(image, this);
+}
+
+TQuovantaDeviceInteractivityValue* TQuovanta_ObjectDevice::InteractivityFade(TZRL_InteractivityValueClassType Kind) const {
+    const int32_t slot = ObjectInteractivitySlot(Kind);
+    return slot < 0 ? nullptr : FInteractivityValues[size_t(slot)].get();
+}
+
+TZRL_InteractivityValueClass* TQuovanta_ObjectDevice::InteractivityValue(TZRL_InteractivityValueClassType Kind) const {
+    TQuovantaDeviceInteractivityValue* value = InteractivityFade(Kind);
+    return value ? &value->Value() : nullptr;
+}
+
+void TQuovanta_ObjectDevice::InteractivityValue_Reset() {
+    for (const auto& value : FInteractivityValues)
+        value->Value().ResetInput(0);
 }
 
 void TQuovanta_ObjectDevice::Log(const char* Operation, const QString& Message) const {

@@ -5,6 +5,7 @@
 // of a parent object's and the camera with the object's projected centre.
 
 #include "scene/Quovanta_Devices.h"
+#include "scene/Quovanta_DeviceInteractivity.h"
 
 #include "model/clock/GlobalMedia_Manager.h"
 #include "model/commands/CommandList_Manager.h"
@@ -168,23 +169,29 @@ void TQuovanta_ObjectDevice::Update_Status(int64_t APosition) {
             return;
         }
         const int32_t own = Address();
+        // Input: the live interactivity input laid over the faded values.
         const auto fade = [&](TCommandClass Class, float* Dest, const float* Defaults, int32_t Count, bool* Changed,
-                              float* Target = nullptr) {
+                              float* Target = nullptr, TFadeValueInteractivity* Input = nullptr) {
             CalcFadeValueFor_CustomSubTrackSetValueCommand(clm->GetCommandList(Class, own, false), APosition, Dest,
-                                                           Defaults, Count, Changed, Target, nullptr, -1);
+                                                           Defaults, Count, Changed, Target, Input, -1);
         };
         bool& changed = S.StatusChanged_ObjectDevice;
         D3DCOLORVALUE defaults = D.AmbientColor;
-        fade(TQuovantaObjectFadeColorRGBCommand::Class(), Floats(S.AmbientColor), Floats(defaults), 3, &changed);
+        fade(TQuovantaObjectFadeColorRGBCommand::Class(), Floats(S.AmbientColor), Floats(defaults), 3, &changed,
+             nullptr, InteractivityFade(ivct_Object_RGB));
         // The alpha fade's target value is a single; the record keeps it as
         // a double.
         float alphaTarget = float(S.Alpha);
-        fade(TQuovantaObjectFadeColorACommand::Class(), &S.AmbientColor.a, &defaults.a, 1, &changed, &alphaTarget);
+        fade(TQuovantaObjectFadeColorACommand::Class(), &S.AmbientColor.a, &defaults.a, 1, &changed, &alphaTarget,
+             InteractivityFade(ivct_Object_A));
         S.Alpha = double(alphaTarget);
         TD3DVector pos = D.Pos, rotation = D.Rotation, scale = D.Scale;
-        fade(TQuovantaObjectFadePositionCommand::Class(), Floats(S.Pos), Floats(pos), 3, &changed);
-        fade(TQuovantaObjectFadeRotationCommand::Class(), Floats(S.Rotation), Floats(rotation), 3, &changed);
-        fade(TQuovantaObjectFadeScaleCommand::Class(), Floats(S.Scale), Floats(scale), 3, &scaleChanged);
+        fade(TQuovantaObjectFadePositionCommand::Class(), Floats(S.Pos), Floats(pos), 3, &changed, nullptr,
+             InteractivityFade(ivct_Object_Position));
+        fade(TQuovantaObjectFadeRotationCommand::Class(), Floats(S.Rotation), Floats(rotation), 3, &changed, nullptr,
+             InteractivityFade(ivct_Object_Rotation));
+        fade(TQuovantaObjectFadeScaleCommand::Class(), Floats(S.Scale), Floats(scale), 3, &scaleChanged, nullptr,
+             InteractivityFade(ivct_Object_Scaling));
         float offset = D.streamingMEDIA_VideoOffset;
         fade(TQuovantastreamingMEDIAVideoOffsetCommand::Class(), &S.streamingMEDIA_VideoOffset, &offset, 1, &changed);
         NeedsUpdate_CompleteStatus.store(false);
@@ -232,7 +239,8 @@ void TQuovanta_ObjectDevice::Update_FadeParameters(int64_t APosition) {
         float* shader = S.ShaderFadeParameterStatus.fShaderVariable.data();
         CalcFadeValueFor_CustomSubTrackSetValueCommand(
             clm->GetCommandList(TQuovantaShaderFadeAllValuesCommand::Class(), own, false), APosition, shader,
-            sDefaults.fShaderVariable.data(), QuovantaShaderFadeAllValuesCount, nullptr, nullptr, nullptr, -1);
+            sDefaults.fShaderVariable.data(), QuovantaShaderFadeAllValuesCount, nullptr, nullptr,
+            InteractivityFade(ivct_Shader), -1);
         if (TCommandList* channels = clm->GetCommandList(TQuovantaShaderFadeValueCommand::Class(), own, false);
             channels && channels->CommandsByChannelInUse()) {
             const float* channelDefaults = sDefaults.fShaderVariable.data();
