@@ -2,6 +2,7 @@
 
 #include "app/ControlTrackWiring.h"
 #include "app/DVexTrackWiring.h"
+#include "app/InteractivityValuesWiring.h"
 #include "app/ProgramForms.h"
 #include "app/ProgramUnits.h"
 #include "app/QuovantaManagerSeed.h"
@@ -45,6 +46,7 @@ namespace {
 void ArrangeFormsAfterStartup(TProgramForms& Forms) {
     InstallWindowManager(Forms);
     InstallRemoteCommandsWiring();
+    InstallInteractivityValuesWiring();
     InstallWebChannelsWiring(Forms);
     ArrangeWindowsAtStartup(Forms);
     CompleteWindowAndThemeMenus(Forms);
@@ -120,6 +122,7 @@ void TProgram::Stop() {
     FreeThemeManager();
     FreeStartupSplash();
 
+    RemoveInteractivityValuesWiring();
     RemoveRemoteCommandsWiring();
     RemoveWebChannelsWiring(ProgramForms());
     // Normally the main window's close freed the media manager.

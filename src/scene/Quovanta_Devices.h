@@ -7,6 +7,7 @@
 // renderer's initial record of its kind; the per-frame updates that fill the
 // records from the commands under the play position come with each kind.
 
+#include "interactivity/ZRL_InteractivityManagementClasses.h"
 #include "model/commands/Custom_Device.h"
 #include "scene/Quovanta_Commands.h"
 #include "scene/Quovanta_InteractivityCommands.h"
@@ -58,13 +59,20 @@ public:
     void SaveValues(TSectionItemDatei& ProjektDatei) override;
     void LoadValues(TSectionItemDatei& ProjektDatei) override;
     // The frame's pass: the background colour and alpha and the backbuffer
-    // blur of the global track's commands at APosition.
+    // blur of the global track's commands at APosition, and the capture-input
+    // list in force.
     void Update_Device(int64_t APosition);
     // Where the commands are (empty: the show's).
     std::function<TCommandListmanager*()> CommandListManager;
 
 private:
+    // The capture-input commands command in force at APosition makes its
+    // list the capture manager's current one (none without a command).
+    void UpdateCaptureCommands(TCommandListmanager& Commands, int64_t APosition);
+
     std::unique_ptr<TQuovanta_GlobalDeviceSettings> FSettings;
+    // Compared only, never read: the command whose list was made current.
+    const TCustomCommand* FCurrent_QuovantaGlobalSetCaptureCommandsCommand = nullptr;
 };
 
 class TQuovanta_SceneDevice final : public TCustom_Device {
@@ -218,6 +226,9 @@ public:
     // The object's origin through view and projection, x and y divided by
     // the depth; (0, 0) in x and y for a point at or behind the camera.
     static TD3DVector ProjectedCenter(const TD3DMatrix& WorldView, const TD3DMatrix& Projection);
+    // Ends the live input of all six at once (a new load command shows the
+    // object as its commands set it).
+    void InteractivityValue_Reset();
     // Flags of the next value passes.
     std::atomic<bool> NeedsUpdate_SetParameters{true};
     std::atomic<bool> NeedsUpdate_CompleteStatus{true};

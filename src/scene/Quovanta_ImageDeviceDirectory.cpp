@@ -24,6 +24,11 @@ bool TQuovanta_ImageDeviceDirectory::ObjectDevice(int32_t Nr, TZRL_ImageObjectDe
     return true;
 }
 
+void TQuovanta_ImageDeviceDirectory::InteractivityValue_Reset(int32_t Nr) {
+    if (TQuovanta_ObjectDevice* device = FManager.GetQuovanta_ObjectDevice(Nr))
+        device->InteractivityValue_Reset();
+}
+
 bool TQuovanta_ImageDeviceDirectory::ModifierDevice(int32_t Nr, TQuovanta_CompleteModifierDeviceStatus*& Status,
                                                     TZRL_D3D_ImageServer_ModifierImage*& Image) {
     TQuovanta_ModifierDevice* device = FManager.GetQuovanta_ModifierDevice(Nr);

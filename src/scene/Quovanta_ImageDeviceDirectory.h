@@ -21,9 +21,8 @@ public:
     explicit TQuovanta_ImageDeviceDirectory(TQuovantaManager& Manager);
 
     bool ObjectDevice(int32_t Nr, TZRL_ImageObjectDeviceRef& Device) override;
-    // The object device's interactivity inputs come with its interactivity
-    // values; until then there is nothing to reset.
-    void InteractivityValue_Reset(int32_t /*Nr*/) override {}
+    // Ends the live interactivity input of the object device of Nr.
+    void InteractivityValue_Reset(int32_t Nr) override;
     bool ModifierDevice(int32_t Nr, TQuovanta_CompleteModifierDeviceStatus*& Status,
                         TZRL_D3D_ImageServer_ModifierImage*& Image) override;
     TQuovanta_CompleteLightDeviceStatus* LightDevice(int32_t Nr) override;

@@ -97,6 +97,12 @@ TQuovanta_ObjectDevice::~TQuovanta_ObjectDevice() {
         ReleaseImageDatei(image, this);
 }
 
+void TQuovanta_ObjectDevice::InteractivityValue_Reset() {
+    for (const auto& value : FInteractivityValues)
+        if (value)
+            value->ResetInput(0);
+}
+
 void TQuovanta_ObjectDevice::Log(const char* Operation, const QString& Message) const {
     RendererLog(QStringLiteral("TQuovanta_ObjectDevice.") + QString::fromLatin1(Operation) +
                 QStringLiteral("(Address[") + QString::number(Address()) + QStringLiteral("]) exception: ") + Message);

@@ -21,7 +21,7 @@
 #include "network/links/forms/Form_KTR_TCPIP_Server.h"
 #include "network/shownet/KTR_LAN_Server.h"
 #include "scene/Quovanta_InteractivityCommands.h"
-#include "support/ProgramFixture.h"
+#include "ProgramMotionCaptureFixture.h"
 #include "support/ProgramProcess.h"
 
 #include <QFile>
@@ -36,53 +36,9 @@ namespace marlith {
 namespace programmotioncapture {
 
 using test::TProgramHarness;
+using test::TProgramMotionCaptureTest;
 
 constexpr int64_t Second = 10000000;
-
-class TProgramMotionCaptureTest : public test::TProgramTest {
-protected:
-    // The program's TCP/IP server on a free port with one peer; what the
-    // peer receives collects in Received.
-    void ConnectTcpIpPeer() {
-        TFormKTRTCPIPServer* tcpip = Harness.Program().Forms()->FormKTRTCPIPServer;
-        ASSERT_NE(tcpip, nullptr);
-        const uint16_t port = test::FreeTcpPorts(QHostAddress(QStringLiteral("127.0.0.1")), 1);
-        tcpip->Edit_Port->setText(QString::number(port));
-        tcpip->Edit_PortExit();
-        tcpip->SetEnabled(true);
-        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return tcpip->Server()->Listen(); }, 10000));
-        Peer.connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), port);
-        ASSERT_TRUE(
-            TProgramHarness::RunUntil([&] { return Peer.state() == QAbstractSocket::ConnectedState; }, 10000));
-        QObject::connect(&Peer, &QTcpSocket::readyRead, [this] { Received += Peer.readAll(); });
-    }
-    // The program's show server on 127.0.0.1 with its capture connection
-    // enabled; its command port in ServerPort.
-    void StartShowServer() {
-        Server = Harness.Program().ShowNetServer();
-        ASSERT_NE(Server, nullptr);
-        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Server->Initialized(); }, 30000));
-        ServerPort = test::FreeTcpPorts(QHostAddress(QStringLiteral("127.0.0.1")), 3);
-        Server->SetBindAddress(QStringLiteral("127.0.0.1"));
-        ASSERT_TRUE(Server->SetPortText(QString::number(ServerPort)));
-        Server->SetEnabled(true);
-        Server->SetCaptureServerEnabled(true);
-        ASSERT_TRUE(TProgramHarness::RunUntil(
-            [&] { return Server->CaptureConnectServer()->Listen() && !Server->FUsedMotionCapturePort.isEmpty(); },
-            10000));
-    }
-    void StopServers() {
-        if (Server)
-            Server->SetEnabled(false);
-        if (TFormKTRTCPIPServer* tcpip = Harness.Program().Forms()->FormKTRTCPIPServer)
-            tcpip->SetEnabled(false);
-    }
-
-    QTcpSocket Peer;
-    QByteArray Received;
-    TKTRLANServerEngine* Server = nullptr;
-    uint16_t ServerPort = 0;
-};
 
 // A blob report of one blob centred at (X, Y) as the capture server sends it.
 QByteArray Report(int ID, double X, double Y) {
@@ -116,12 +72,7 @@ TEST_F(TProgramMotionCaptureTest, TheCaptureClientsReportsRunTheProjectsCaptureC
     // A project whose global track holds one capture command with one entry.
     const QString folder = ShowFolder(QStringLiteral("capture"));
     const QString project = folder + QStringLiteral("/Capture.KTR_Project_Quovanta_Veldt");
-    const QStringList capture{
-        QStringLiteral("Type=93"),
-        QStringLiteral("CommandGUID=51"),
-        QStringLiteral("Address=0"),
-        QStringLiteral("StartTime=%1").arg(Second),
-        QStringLiteral("Duration=%1").arg(10 * Second),
+    const QStringList keys{
         QStringLiteral("nElements=1"),
         QStringLiteral("Input_MinPixels[0]=0.001"),
         QStringLiteral("ExecuteString[0]=.TCPIP_SERVER_SEND=start {A}"),
@@ -132,22 +83,12 @@ TEST_F(TProgramMotionCaptureTest, TheCaptureClientsReportsRunTheProjectsCaptureC
         QStringLiteral("MotionFactorY[0]=1"),
         QStringLiteral("VariablesCount=1"),
     };
-    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second,
-                                                  {{QStringLiteral("TQuovantaGlobalSpurControl"), 80}}, {capture}));
-    QString error;
-    ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+    TQuovantaGlobalSetCaptureCommandsCommand* command = nullptr;
+    TZRL_CaptureInputCommandList* list = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenCaptureShow(project, 10 * Second, keys, command, list));
     TMehrSpurProjekt* projekt = Main->ActiveProjekt();
     ASSERT_NE(projekt, nullptr);
     EXPECT_FALSE(projekt->ContainsUnknownCommands()) << "the capture command is one the program knows";
-    TCommandListmanager* commands = gmm->CommandListManager();
-    ASSERT_NE(commands, nullptr);
-    TCommandList* track = commands->GetCommandList(TQuovantaGlobalSetCaptureCommandsCommand::Class(), 0, false);
-    ASSERT_NE(track, nullptr);
-    ASSERT_EQ(track->GetCommandCount(), 1);
-    auto* command = dynamic_cast<TQuovantaGlobalSetCaptureCommandsCommand*>(track->GetCommand(0));
-    ASSERT_NE(command, nullptr);
-    auto* list = dynamic_cast<TZRL_CaptureInputCommandList*>(command->CaptureInputCommandList());
-    ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->ParentManager(), manager);
     ASSERT_EQ(list->Count(), 1);
     EXPECT_EQ(list->Commands(0)->FCommandAddress, 12);
@@ -215,21 +156,8 @@ TEST_F(TProgramMotionCaptureTest, TheCaptureServerReportsAMovingBall) {
     ASSERT_NO_FATAL_FAILURE(ConnectTcpIpPeer());
     ASSERT_NO_FATAL_FAILURE(StartShowServer());
 
-    TFormCaptureServer* capture = Harness.Program().Forms()->FormCaptureServer;
-    ASSERT_NE(capture, nullptr);
-    capture->SetPipelineText(
-        QStringLiteral("videotestsrc pattern=ball is-live=true ! video/x-raw,width=160,height=120,framerate=15/1"));
-    // The ball's soft edge leaves a few specks beside it: only blobs of a
-    // tenth of the picture or more count.
-    capture->Edit_MinSize->setText(QStringLiteral("0.1"));
-    capture->Edit_MinSize->editingFinished();
-    capture->SetHostText(QStringLiteral("127.0.0.1"));
-    capture->SetPortText(QString::number(ServerPort));
-    capture->SetEnabled(true);
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Server->CaptureServerConnected(); }, 20000))
-        << Get_Log().right(3000).toStdString();
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return capture->MotionCaptureSocketOpen(); }, 20000))
-        << Get_Log().right(3000).toStdString();
+    TFormCaptureServer* capture = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartBallCapture(capture));
     EXPECT_EQ(capture->MotionCaptureTarget(),
               QStringLiteral("127.0.0.1:") + Server->FUsedMotionCapturePort);
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Received.contains("start 12"); }, 30000))

@@ -19,6 +19,8 @@
 #include "model/clock/GlobalMedia_Manager.h"
 #include "model/clock/GlobalMedia_Manager_LiveClock.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
+#include "scene/Quovanta_Devices.h"
+#include "scene/Quovanta_Manager.h"
 #include "support/ProgramHarness.h"
 #include "ui/WindowFramework.h"
 
@@ -58,7 +60,7 @@ bool Logged(const QString& Part) {
     return false;
 }
 
-// Value objects of the scene devices as the scene manager will own them.
+// Value objects of one address only (12), so that other addresses have none.
 class TDeviceValues final : public TInteractivityValueLookup {
 public:
     TZRL_InteractivityValueClass Position{3, 12, ivct_Object_Position};
@@ -201,18 +203,23 @@ TEST_F(TProgramRemoteCommandsTest, UnreadableSystemVolumeAndAPeersExitAreRefused
     EXPECT_FALSE(CloseWithoutConfirmation.load());
 }
 
-// The value commands: without scene devices they are not available yet;
+// The value commands: without a value lookup they are not available yet;
 // over real value objects they set only the values given, timed on live
 // clock stream 0, and a command for a device that does not exist is logged.
 TEST_F(TProgramRemoteCommandsTest, ValueCommandsReachTheValueObjects) {
+    // The program's own lookup goes for the time of this test.
+    const TInteractivityValueLookup* programs = InteractivityValueLookup();
+    ASSERT_NE(programs, nullptr) << "the program installs its value lookup at start-up";
+    struct TLookupBack {
+        const TInteractivityValueLookup* Lookup;
+        ~TLookupBack() { SetInteractivityValueLookup(Lookup); }
+    } back{programs};
+    SetInteractivityValueLookup(nullptr);
     EXPECT_FALSE(Send(QStringLiteral(".IA_ObjectPos=12;0.5")));
     EXPECT_TRUE(Logged(QStringLiteral("not available yet")));
 
     TDeviceValues devices;
     SetInteractivityValueLookup(&devices);
-    struct TLookupGone {
-        ~TLookupGone() { SetInteractivityValueLookup(nullptr); }
-    } gone;
 
     TLiveClockStream* stream = Media->LiveClockStream_Master();
     ASSERT_NE(stream, nullptr);
@@ -249,6 +256,22 @@ TEST_F(TProgramRemoteCommandsTest, ValueCommandsReachTheValueObjects) {
         EXPECT_TRUE(Logged(QStringLiteral("No value at address (=") + QLatin1String(row.Address) + QLatin1Char(')')))
             << row.Text;
     }
+
+    // The program's own lookup: the position value of the scene's object
+    // device 12 takes X only.
+    SetInteractivityValueLookup(programs);
+    TQuovantaManager* scene = Harness.Program().QuovantaManager();
+    ASSERT_NE(scene, nullptr);
+    TQuovanta_ObjectDevice* object = scene->GetQuovanta_ObjectDevice(12);
+    ASSERT_NE(object, nullptr);
+    ASSERT_TRUE(Send(QStringLiteral(".IA_ObjectPos=12;0.5")));
+    const std::vector<TZRL_InteractivityValueData> own = object->InteractivityValue(ivct_Object_Position)->ValuesData();
+    ASSERT_EQ(own.size(), 3u);
+    EXPECT_TRUE(own[0].FValuesInUse);
+    EXPECT_FALSE(own[1].FValuesInUse);
+    EXPECT_FALSE(own[2].FValuesInUse);
+    EXPECT_FLOAT_EQ(own[0].FValue_Soll, 0.5f);
+    EXPECT_FALSE(scene->GetQuovanta_ObjectDevice(13)->InteractivityValue(ivct_Object_Position)->Active());
 }
 
 // A browser on the program's web server gets the program's own values on

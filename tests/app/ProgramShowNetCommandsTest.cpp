@@ -26,6 +26,7 @@
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "scene/Quovanta_Devices.h"
 #include "scene/Quovanta_Manager.h"
+#include "ProgramShowNetFixture.h"
 #include "support/ProgramHarness.h"
 #include "support/ProgramProcess.h"
 #include "support/TestEnv.h"
@@ -79,32 +80,9 @@ protected:
         EXPECT_TRUE(Harness.Stop(error)) << error.toStdString();
     }
 
-    // The program's server on 127.0.0.2, so that a peer from 127.0.0.1 is
-    // not taken for the server's own computer.
-    TKTRLANServerEngine* StartServer() {
-        TKTRLANServerEngine* server = Harness.Program().ShowNetServer();
-        if (!server || !TProgramHarness::RunUntil([&] { return server->Initialized(); }, 30000))
-            return nullptr;
-        const QHostAddress address(QStringLiteral("127.0.0.2"));
-        const uint16_t port = test::FreeTcpPorts(address, 3);
-        server->SetBindAddress(address.toString());
-        if (port == 0 || !server->SetPortText(QString::number(port)))
-            return nullptr;
-        server->SetEnabled(true);
-        return TProgramHarness::RunUntil([&] { return server->CommandServer()->Listen(); }, 10000) ? server : nullptr;
-    }
-    // The server's first client once it is identified; nullptr when none
-    // came within TimeOutMS.
+    TKTRLANServerEngine* StartServer() { return test::StartLoopbackShowServer(Harness); }
     static TKTRLANServerClientsListItem* IdentifiedClient(TKTRLANServerEngine* Server, int TimeOutMS) {
-        TKTRLANServerClientsListItem* item = nullptr;
-        TProgramHarness::RunUntil(
-            [&] {
-                item = Server->DefinedClients()->ClientsCount() > 0 ? Server->DefinedClients()->GetKTRLANServerClientsListItem(0)
-                                                                     : nullptr;
-                return item && item->Identified();
-            },
-            TimeOutMS);
-        return item && item->Identified() ? item : nullptr;
+        return test::IdentifiedShowNetClient(Server, TimeOutMS);
     }
 
     TProgramHarness Harness;
@@ -314,14 +292,7 @@ TEST_F(TProgramShowNetCommandsTest, DisplayProgramFollowsTheServersHeadsPlayAndE
     server->SetTrustSelfJoinedClients(true);
 
     test::TProgramProcess client(QStringLiteral(MARLITH2_EXE), test::TestHome() + QStringLiteral("/display"));
-    const QString section = QString::fromLatin1(KTRLANClientSettingsSection);
-    ASSERT_TRUE(client.WriteSettings({{section, QStringLiteral("Enabled"), QStringLiteral("1")},
-                                      {section, QStringLiteral("Host"), server->BindAddress()},
-                                      {section, QStringLiteral("Port"), QString::number(server->CommandPort())},
-                                      {section, QStringLiteral("ClientName"), QStringLiteral("Display 1")}},
-                                     error))
-        << error.toStdString();
-    ASSERT_TRUE(client.Start({}, error)) << error.toStdString();
+    ASSERT_TRUE(test::StartDisplayClient(client, *server, error)) << error.toStdString();
     const auto logged = [&](const QString& Text) { return client.LogText().contains(Text); };
     // The client's show-network lines, for failure messages.
     const auto tail = [&] {

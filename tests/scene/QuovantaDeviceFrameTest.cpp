@@ -10,6 +10,7 @@
 #include "render/devices/ZRL_Renderer_Types_Math.h"
 #include "scene/Quovanta_CommandClassLists.h"
 #include "scene/Quovanta_Devices.h"
+#include "interactivity/ZRL_InteractivityManagementClasses.h"
 #include "scene/Quovanta_FadeCommands.h"
 #include "scene/Quovanta_Manager.h"
 #include "scene/Quovanta_SetParametersCommand.h"
@@ -135,6 +136,39 @@ TEST_F(DeviceFrameTest, FadesFillTheStatusAndTheAlphaKeepsItsValueAsADouble) {
     d.Status.S.Pos.x = 9.0f;
     d.Update_Status(Second);
     EXPECT_EQ(d.Status.S.Pos.x, 9.0f);
+}
+
+// A live input on the device's position value replaces the faded X and
+// leaves Y and Z to the fade; a new load command's reset gives the fade back.
+TEST_F(DeviceFrameTest, TheLivePositionInputLiesOverTheFade) {
+    Fade<TQuovantaObjectFadePositionCommand>(3, 0, 0, {0.4f, -0.2f, 1.0f});
+    Refresh();
+    TQuovanta_ObjectDevice& d = Object(3);
+    TZRL_InteractivityValueClass* position = d.InteractivityValue(ivct_Object_Position);
+    ASSERT_NE(position, nullptr);
+    EXPECT_EQ(position->Address(), 3);
+    EXPECT_EQ(d.InteractivityValue(ivct_Mask_Position), nullptr) << "a mask kind is not the object device's";
+    ASSERT_NE(d.InteractivityValue(ivct_Shader), nullptr);
+    EXPECT_EQ(d.InteractivityValue(ivct_Shader)->Num_Limits(), InteractivityMaxValues);
+
+    // Limits wide open (a value object's limits start closed at 0..0, which
+    // keeps the faded value).
+    for (int32_t i = 0; i < position->Num_Limits(); ++i) {
+        position->SetAValue(4 + 2 * i, -10.0f);
+        position->SetAValue(5 + 2 * i, 10.0f);
+    }
+    position->UpdateInput(InteractivityLiveClockPosition(), 0, {0.7f, 0.0f, 0.0f}, {true, false, false}, ivctAbs,
+                          0.0f, 0, -1, 0, false);
+    d.Update_Status(Second);
+    EXPECT_NEAR(d.Status.S.Pos.x, 0.7f, 1e-5f);
+    EXPECT_NEAR(d.Status.S.Pos.y, -0.2f, 1e-6f);
+    EXPECT_NEAR(d.Status.S.Pos.z, 1.0f, 1e-6f);
+
+    d.InteractivityValue_Reset();
+    d.Reset_Status(true);
+    d.NeedsUpdate_CompleteStatus.store(true);
+    d.Update_Status(Second);
+    EXPECT_NEAR(d.Status.S.Pos.x, 0.4f, 1e-6f);
 }
 
 TEST_F(DeviceFrameTest, AlphaReferenceIsTruncatedAndHeldWithinAByte) {

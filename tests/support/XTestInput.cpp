@@ -56,14 +56,27 @@ TXDisplayInput::~TXDisplayInput() {
 }
 
 uint32_t TXDisplayInput::FindWindow(const QString& TitleStart, QRect* Rect) {
+    for (const uint32_t w : FindWindows(TitleStart)) {
+        const QRect r = WindowRect(w);
+        if (r.isEmpty())
+            continue;
+        if (Rect)
+            *Rect = r;
+        return w;
+    }
+    return 0;
+}
+
+std::vector<uint32_t> TXDisplayInput::FindWindows(const QString& TitleStart) {
+    std::vector<uint32_t> found;
     if (!FConnection)
-        return 0;
+        return found;
     xcb_connection_t* c = FConnection;
     const xcb_atom_t utf8Name = InternAtom(c, "_NET_WM_NAME");
     const xcb_atom_t utf8 = InternAtom(c, "UTF8_STRING");
     TXReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, FRoot), nullptr));
     if (!tree)
-        return 0;
+        return found;
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
     for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
         const xcb_window_t w = children[i];
@@ -71,18 +84,10 @@ uint32_t TXDisplayInput::FindWindow(const QString& TitleStart, QRect* Rect) {
             xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr));
         if (!attr || attr->map_state != XCB_MAP_STATE_VIEWABLE || attr->override_redirect)
             continue;
-        if (!TitleOf(c, w, utf8Name, utf8).startsWith(TitleStart))
-            continue;
-        TXReply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr));
-        TXReply<xcb_translate_coordinates_reply_t> at(
-            xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, w, FRoot, 0, 0), nullptr));
-        if (!g || !at)
-            continue;
-        if (Rect)
-            *Rect = QRect(at->dst_x, at->dst_y, g->width, g->height);
-        return w;
+        if (TitleOf(c, w, utf8Name, utf8).startsWith(TitleStart))
+            found.push_back(w);
     }
-    return 0;
+    return found;
 }
 
 QRect TXDisplayInput::WindowRect(uint32_t Window) {

@@ -37,6 +37,10 @@ public:
     // The id and screen rectangle of the mapped top-level window whose title
     // starts with TitleStart; 0 and empty when there is none.
     uint32_t FindWindow(const QString& TitleStart, QRect* Rect);
+    // The ids of all mapped top-level windows whose titles start with
+    // TitleStart, in the X server's stacking order (two programs' windows
+    // of the same title).
+    std::vector<uint32_t> FindWindows(const QString& TitleStart);
     // Window's rectangle on the screen as the X server has it; empty when
     // the window is not mapped.
     QRect WindowRect(uint32_t Window);
