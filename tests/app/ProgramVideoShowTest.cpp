@@ -65,6 +65,14 @@ protected:
             << "the program's renderer did not initialise";
     }
     TZRLSpeedButton* Button(const char* Name) const { return Output->Button(QLatin1String(Name)); }
+    // A show of one empty object track, opened from the menu.
+    void OpenEmptyShow() {
+        const QString project = ShowFolder(QStringLiteral("empty")) + QStringLiteral("/Empty.KTR_Project_Quovanta_Veldt");
+        ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 20 * Second,
+                                                      {{QStringLiteral("TQuovantaObjectSpurControl"), 80}}, {}));
+        QString error;
+        ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+    }
 
     TQuovantaManager* Manager = nullptr;
     TZRL_D3D_Renderer* Renderer = nullptr;
@@ -72,6 +80,7 @@ protected:
 };
 
 TEST_F(TProgramVideoShowTest, TheOutputWindowIsTheScreenFormTheRendererDrawsInto) {
+    ASSERT_NO_FATAL_FAILURE(OpenEmptyShow());
     EXPECT_EQ(Output->windowTitle(), QStringLiteral("Screen"));
     EXPECT_EQ(Output->objectName(), QStringLiteral("FormQuovantaOutput"));
     // The manager places the form's window; the renderer draws into the
@@ -100,10 +109,13 @@ TEST_F(TProgramVideoShowTest, TheCaptionButtonsFollowTheRendererAndThePresets) {
 
     // The refresh rate: the desktop's in brackets while none is set; chosen
     // from the menu (listed from the last rate to the first), the rate.
-    Renderer->FCurrentDisplayMode.RefreshRate = 60;
+    // (The display of the test services has modes of its own: the window
+    // reads the rates of a 60 Hz desktop with a 100 Hz mode instead.)
+    Output->DesktopRefreshRate = [] { return 60u; };
+    Output->RefreshRates = [] {
+        return QStringList{QStringLiteral("unchanged (Desktop: 60Hz)"), QStringLiteral("60Hz"), QStringLiteral("100Hz")};
+    };
     Renderer->FUsed_FullscreenMode_RefreshRate.store(0);
-    Renderer->FAvailableRefreshRatesList = {QStringLiteral("unchanged (Desktop: 60Hz)"), QStringLiteral("60Hz"),
-                                            QStringLiteral("100Hz")};
     TZRLSpeedButton* refresh = Button("ZRLSpeedButton_RefreshRate");
     ASSERT_NE(refresh, nullptr);
     refresh->setProperty("Tag", qlonglong(-1));
@@ -184,11 +196,7 @@ TEST_F(TProgramVideoShowTest, ClicksKeysAndTheCursorOverTheOutput) {
     Output->CursorPos = [&] { return cursor; };
     TGlobalMediaManager* gmm = Harness.Program().MediaManager();
     ASSERT_NE(gmm, nullptr);
-    // A show to play: one empty object track.
-    const QString project = ShowFolder(QStringLiteral("clicks")) + QStringLiteral("/Clicks.KTR_Project_Quovanta_Veldt");
-    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 20 * Second, {{QStringLiteral("TQuovantaObjectSpurControl"), 80}}, {}));
-    QString error;
-    ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+    ASSERT_NO_FATAL_FAILURE(OpenEmptyShow());
 
     // Left held and right clicked: play and pause, but not within 200 ms of
     // the window's activation.
@@ -363,20 +371,21 @@ TEST_F(TProgramVideoShowPlayTest, APictureThenAVideoClipPlayOnTheOutput) {
 
     // Object track 0: the picture from 0 to 3 s; object track 1: the clip
     // from 3 to 9 s (its medium set as the command's editor sets it).
-    const auto load = [](int32_t Address, int32_t GUID, int64_t Start, int64_t Duration, const QString& File) {
+    const auto load = [](int32_t Address, int32_t GUID, int64_t Start, int64_t Duration, const QString& File,
+                         int64_t Preload) {
         return QStringList{QStringLiteral("Type=13"),
                            QStringLiteral("CommandGUID=%1").arg(GUID),
                            QStringLiteral("Address=%1").arg(Address),
                            QStringLiteral("StartTime=%1").arg(Start),
                            QStringLiteral("Duration=%1").arg(Duration),
-                           QStringLiteral("PreloadTime=0"),
+                           QStringLiteral("PreloadTime=%1").arg(Preload),
                            QStringLiteral("ImageFile=") + File};
     };
     const QString project = folder + QStringLiteral("/Video Show.KTR_Project_Quovanta_Veldt");
     ASSERT_TRUE(TProgramHarness::WriteProjectFile(
         project, 20 * Second,
         {{QStringLiteral("TQuovantaObjectSpurControl"), 80}, {QStringLiteral("TQuovantaObjectSpurControl"), 80}},
-        {load(0, 61, 0, 3 * Second, pictureFile), load(1, 62, 3 * Second, 6 * Second, QString())}));
+        {load(0, 61, 0, 3 * Second, pictureFile, 0), load(1, 62, 3 * Second, 6 * Second, QString(), 2 * Second)}));
     ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
     TQuovantaObjectLoadObjectCommand* video = Command(1);
     ASSERT_NE(video, nullptr);

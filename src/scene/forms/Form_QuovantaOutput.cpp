@@ -218,11 +218,10 @@ TFormQuovantaOutput::TFormQuovantaOutput(TQuovantaManager* Manager, TQuovantaOut
 }
 
 TFormQuovantaOutput::~TFormQuovantaOutput() {
-    if (FRenderer) {
-        FRenderer->HideMouseCursorHook = nullptr;
-        FRenderer->OutputWindowMaximizedHook = nullptr;
-        FRenderer->OutputSetFullScreenHook = nullptr;
-    }
+    // The manager frees the window after its renderer: neither is touched
+    // any more, and the renderer's hooks find the window gone.
+    FManager = nullptr;
+    FRenderer = nullptr;
     if (FSurface)
         FSurface->removeEventFilter(this);
 }
@@ -257,13 +256,12 @@ void TFormQuovantaOutput::AttachRendererHooks() {
                 self->CheckCursorVisibility(false);
         });
     };
-    FRenderer->OutputWindowMaximizedHook = [self] {
-        QWindow* w = self ? self->windowHandle() : nullptr;
-        return w && (w->windowStates() & Qt::WindowMaximized);
-    };
-    TQuovantaManager* manager = FManager;
-    FRenderer->OutputSetFullScreenHook = [manager](bool FullScreen) {
-        QMetaObject::invokeMethod(qApp, [manager, FullScreen] { manager->SetFullScreen(FullScreen); });
+    FRenderer->OutputWindowMaximizedHook = [maximized = FMaximized] { return maximized->load(); };
+    FRenderer->OutputSetFullScreenHook = [self](bool FullScreen) {
+        QMetaObject::invokeMethod(qApp, [self, FullScreen] {
+            if (self && self->FManager)
+                self->FManager->SetFullScreen(FullScreen);
+        });
     };
 }
 
@@ -420,7 +418,7 @@ void TFormQuovantaOutput::PreparePopup(const QString& Name) {
             return;
         // Taken from the last entry to the first; an entry's rate is its
         // leading number ("unchanged (Desktop: 60Hz)" sets none, 0).
-        const QStringList rates = FRenderer->FAvailableRefreshRatesList;
+        const QStringList rates = RefreshRates ? RefreshRates() : FRenderer->FAvailableRefreshRatesList;
         for (auto it = rates.crbegin(); it != rates.crend(); ++it) {
             QString digits;
             for (QChar ch : *it) {
@@ -645,6 +643,7 @@ void TFormQuovantaOutput::changeEvent(QEvent* Event) {
     TFormKTR::changeEvent(Event);
     if (Event->type() != QEvent::WindowStateChange)
         return;
+    FMaximized->store(isMaximized());
     NeedsCheckBoundsRect = true;
     if (isMaximized())
         SetAllowMonitorRectMaximum(true);
@@ -1034,7 +1033,8 @@ void TFormQuovantaOutput::UpdateCaptionButtons(int64_t IdleTime) {
         const qlonglong key = qlonglong(rate) + r.FGlobal_InitializationsCount.load();
         if (key != tag(b)) {
             setTag(b, key);
-            const QString desktop = QString::number(r.FCurrentDisplayMode.RefreshRate);
+            const QString desktop =
+                QString::number(DesktopRefreshRate ? DesktopRefreshRate() : r.FCurrentDisplayMode.RefreshRate);
             b->setText(rate ? QString::number(rate) + QStringLiteral("Hz") : QStringLiteral("(") + desktop + QStringLiteral("Hz)"));
             b->setToolTip(QStringLiteral("Fullscreen refresh rate: ") + QString::number(rate) + QStringLiteral("Hz\r\n(Desktop: ") +
                           desktop + QStringLiteral("Hz"));

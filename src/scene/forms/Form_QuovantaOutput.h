@@ -20,6 +20,7 @@
 #include <QRect>
 #include <QStringList>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -174,6 +175,10 @@ public:
     std::function<int64_t()> Clock;
     // The pointer position on the screen (replaceable for checks).
     std::function<QPoint()> CursorPos;
+    // The display's refresh rates as the renderer lists them and the
+    // desktop's rate (nil: the renderer's; replaceable for checks).
+    std::function<QStringList()> RefreshRates;
+    std::function<uint32_t()> DesktopRefreshRate;
 
     // Parts, for the program and its checks.
     TZRLPanel* CaptionButtons() const { return ZRLPanel_CaptionButtons; }
@@ -246,6 +251,8 @@ private:
     int64_t Next_CaptionButtonsHideTime = 0;
     bool FIdleRunning = false;
     double FAppliedAspectHint = -1;
+    // Read by the renderer's threads.
+    std::shared_ptr<std::atomic<bool>> FMaximized = std::make_shared<std::atomic<bool>>(false);
 
     TZRLPanel* Panel_EnableScreen = nullptr;
     TZRLPanel* ZRLPanel_CaptionButtons = nullptr;
