@@ -419,7 +419,11 @@ TEST_F(TProgramVideoShowPlayTest, APictureThenAVideoClipPlayOnTheOutput) {
     // and 5.5 s, within a frame of the play position around the grab.
     for (const int64_t at : {Second, 4 * Second, 11 * Second / 2}) {
         ASSERT_TRUE(TProgramHarness::RunUntil([&] { return gmm->GetPlayPosition() >= at; }, 20000));
+        // The grab shows a frame the renderer drew after the position was
+        // read: two frames further on.
         const int64_t before = gmm->GetPlayPosition();
+        const int64_t drawn = Renderer->RenderFrameNr.load();
+        TProgramHarness::RunUntil([&] { return Renderer->RenderFrameNr.load() >= drawn + 2; }, 5000);
         const QImage img = Grab(x);
         const int64_t after = gmm->GetPlayPosition();
         QString worst;
@@ -434,7 +438,10 @@ TEST_F(TProgramVideoShowPlayTest, APictureThenAVideoClipPlayOnTheOutput) {
         EXPECT_LE(shown, last + 1) << "at " << double(after) / Second << " s";
         if (shown >= 0) {
             const double share = MatchingShare(img, QuadOnOutput(1, img.size()), BarCodePicture(shown, ClipW, ClipH), &worst);
-            EXPECT_GE(share, 0.995) << "clip frame " << shown << ": " << worst.toStdString();
+            const QRect quad = QuadOnOutput(1, img.size());
+            EXPECT_GE(share, 0.995) << "clip frame " << shown << " in " << quad.x() << "," << quad.y() << " "
+                                    << quad.width() << "x" << quad.height() << " of " << img.width() << "x"
+                                    << img.height() << ": " << worst.toStdString();
         }
     }
 
