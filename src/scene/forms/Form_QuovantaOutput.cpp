@@ -211,6 +211,20 @@ TFormQuovantaOutput::TFormQuovantaOutput(TQuovantaManager* Manager, TQuovantaOut
         FRenderer->FScreenMaximizesToDesktop.store(FMaximizeToDesktop);
     CreateControls();
     resize(640, 360);
+    // Others place the window through its native window (the window
+    // arrangements, remote commands, the renderer); the form follows, also
+    // while it is hidden, so that showing it again keeps that place.
+    winId();
+    if (QWindow* w = windowHandle())
+        for (auto signal : {&QWindow::xChanged, &QWindow::yChanged, &QWindow::widthChanged, &QWindow::heightChanged})
+            connect(w, signal, this, [this] {
+                QWindow* handle = windowHandle();
+                if (FFollowingWindowHandle || !handle || handle->geometry() == geometry())
+                    return;
+                FFollowingWindowHandle = true;
+                setGeometry(handle->geometry());
+                FFollowingWindowHandle = false;
+            });
     const int64_t now = Now();
     NextIdleTime = now;
     FCursorHiding.Restart(now, 0);

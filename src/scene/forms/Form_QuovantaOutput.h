@@ -251,6 +251,7 @@ private:
     int64_t Next_CaptionButtonsHideTime = 0;
     bool FIdleRunning = false;
     double FAppliedAspectHint = -1;
+    bool FFollowingWindowHandle = false;
     // Read by the renderer's threads.
     std::shared_ptr<std::atomic<bool>> FMaximized = std::make_shared<std::atomic<bool>>(false);
 
