@@ -12,12 +12,194 @@
 #include "scene/Quovanta_Manager.h"
 #include "ui/forms/Progress_Dlg.h"
 
+#include "app/GlobalSettingsWiring.h"
+#include "core/Global_StartupManager.h"
+#include "core/Globale_Definitionen_Texts.h"
+#include "editor/forms/mainwindow/Form_MehrspurEditor.h"
+#include "editor/forms/mainwindow/MainActions.h"
+#include "editor/forms/mainwindow/MainActions_Window.h"
+#include "model/clock/GlobalMedia_Manager.h"
+#include "multihead/ZRL_MultiAdapterPresentationConfiguration_Preset.h"
+#include "multihead/ZRL_MultiAdapterPresentationConfiguration_Preset_Manager.h"
+#include "multihead/ZRL_Warp_Manager.h"
+#include "multihead/ZRL_Warp_Rendering.h"
+#include "render/devices/ZRL_Renderer_Types_Formats.h"
+#include "scene/forms/Form_QuovantaOutput.h"
+#include "ui/WindowFramework.h"
+
+#include <QApplication>
 #include <QGuiApplication>
+#include <QMenu>
+#include <QPointer>
 #include <QWindow>
 #include <algorithm>
 #include <string_view>
 
 namespace marlith::app {
+
+namespace {
+
+QPointer<TFormQuovantaOutput> FOutputForm;
+
+TFormMehrspurEditor* Main() {
+    return TFormMehrspurEditor::Instance();
+}
+
+QAction* MainAction(const QString& Name) {
+    TFormMehrspurEditor* main = Main();
+    return main ? main->Actions().Action(Name) : nullptr;
+}
+
+TZRL_MultiAdapterPresentationConfiguration_Preset_Manager* Presets(TQuovantaManager* Manager) {
+    TZRL_D3D_Renderer* r = Manager->Renderer();
+    auto* component = r ? dynamic_cast<TZRL_MultiheadRendererComponent*>(r->FAdapterConfigurator.get()) : nullptr;
+    return component ? &component->Manager() : nullptr;
+}
+
+TZRL_WarpConfiguration_Manager* Warps(TQuovantaManager* Manager) {
+    TZRL_WarpRendererComponent* warps = RendererWarpComponent(Manager->Renderer());
+    return warps ? &warps->Manager() : nullptr;
+}
+
+// The output window's reach into the program: the main window's actions
+// and menus, the transport, the settings dialog, the multi-head presets and
+// warps of the renderer.
+TQuovantaOutputServices OutputServices(TQuovantaManager& Manager) {
+    TQuovantaManager* m = &Manager;
+    TQuovantaOutputServices s;
+    s.StartingOrClosing = [] { return ProgramNotReady(); };
+    s.Busy = [] { return IsBusy(); };
+    s.StartupFinished = [] { return StartupFinished.load(); };
+    s.ProjectExists = [] {
+        const TGlobalMediaManager* gmm = GlobalMediaManager();
+        return gmm && gmm->MehrSpurProjekt();
+    };
+    s.ModalWindowOpen = [] { return QApplication::activeModalWidget() != nullptr; };
+    s.Playing = [] {
+        const TGlobalMediaManager* gmm = GlobalMediaManager();
+        return gmm && gmm->Status() == msPlaying;
+    };
+    s.SetPlaying = [](bool Play) {
+        if (TGlobalMediaManager* gmm = GlobalMediaManager())
+            gmm->SetStatus(Play ? msPlaying : msPaused);
+    };
+    s.GotoZero = [] {
+        if (TGlobalMediaManager* gmm = GlobalMediaManager())
+            gmm->SetPlayPosition(0);
+    };
+    s.MainAction = [](const QString& Name) { return MainAction(Name); };
+    s.MainScreenMenu = []() -> QMenu* {
+        TFormMehrspurEditor* main = Main();
+        return main ? main->findChild<QMenu*>(QStringLiteral("MainMenu_Screen")) : nullptr;
+    };
+    s.ProcessDroppedFiles = [](const QStringList& Files, const QPoint& At) {
+        if (TFormMehrspurEditor* main = Main())
+            main->ProcessDroppedFiles(Files, main->mapFromGlobal(At));
+    };
+    s.OpenGlobalSettings = [](const QString& Page, const QString& SubPage) { OpenGlobalSettings(Page, SubPage); };
+    s.PresetInLanServerMode = [m] {
+        auto* presets = Presets(m);
+        return presets && presets->CurrentPreset_Rendered() && presets->CurrentPreset_Rendered()->KTRLANServerMode();
+    };
+    s.AddMultiheadPresetItems = [m](QMenu* Menu) {
+        auto* presets = Presets(m);
+        if (!presets || !presets->Lock())
+            return;
+        const QString current = presets->CurrentPreset() ? presets->CurrentPreset()->Name() : QString();
+        for (int32_t i = 0; i < presets->PresetsCount(); ++i) {
+            TZRL_MultiAdapterPresentationConfiguration_Preset* p = presets->GetPresets(i);
+            if (!p)
+                continue;
+            QAction* item = Menu->addAction(p->Name());
+            item->setToolTip(p->Name() + QStringLiteral("\r\n\r\n") + p->Description().join(QStringLiteral("\r\n")));
+            item->setCheckable(true);
+            item->setChecked(p->Name().compare(current, Qt::CaseInsensitive) == 0);
+            const QString name = p->Name();
+            QObject::connect(item, &QAction::triggered, Menu, [m, name] {
+                auto* presets = Presets(m);
+                int32_t index = -1;
+                if (!presets || !presets->ExistsPreset(name, &index, nullptr) || index < 0)
+                    return;
+                presets->SetCurrentPreset(presets->GetPresets(index));
+                if (presets->CurrentPreset())
+                    presets->CurrentPreset()->Save(presets->CurrentFileName(), true);
+                if (TZRL_D3D_Renderer* r = m->Renderer())
+                    r->SetUseMultiheadMode(true);
+            });
+        }
+        presets->UnLock();
+    };
+    s.PresetChangeTag = [m]() -> int64_t {
+        auto* presets = Presets(m);
+        return presets ? presets->LastChangeTAG() : 0;
+    };
+    s.PresetName = [m] {
+        auto* presets = Presets(m);
+        return presets && presets->CurrentPreset() ? presets->CurrentPreset()->Name() : QString();
+    };
+    s.PresetDescription = [m] {
+        auto* presets = Presets(m);
+        return presets && presets->CurrentPreset() ? presets->CurrentPreset()->Description().join(QStringLiteral("\r\n"))
+                                                   : QString();
+    };
+    s.HeadsToShowDescription = [m] {
+        auto* presets = Presets(m);
+        return presets ? presets->CurrentHeadsToShowDescription() : QStringLiteral("All");
+    };
+    s.HeadsSelected = [m] {
+        auto* presets = Presets(m);
+        return presets && presets->CurrentHeadsToShowCount() > 0;
+    };
+    s.IncPresetChangeTag = [m] {
+        if (auto* presets = Presets(m))
+            presets->IncLastChangeTAG();
+    };
+    s.ExecuteHeadsToShowDialog = [m] {
+        if (auto* presets = Presets(m))
+            presets->ExecuteHeadsToShowDialog();
+    };
+    s.UseMultihead = [m] { return m->Renderer() && m->Renderer()->FUseMultiheadMode.load(); };
+    s.SetUseMultihead = [m](bool Value) {
+        if (TZRL_D3D_Renderer* r = m->Renderer())
+            r->SetUseMultiheadMode(Value);
+    };
+    s.AddWarpPresetItems = [](QMenu* Menu) {
+        TFormMehrspurEditor* main = Main();
+        if (TMainWindowParts* parts = main ? TMainWindowParts::Of(*main) : nullptr)
+            parts->Screen.AddWarpPresetSubMenuItems(Menu);
+    };
+    s.GlobalWarpEnabled = [m] {
+        TZRL_WarpConfiguration_Manager* w = Warps(m);
+        return w && w->GlobalWarpEnabled();
+    };
+    s.GlobalWarpName = [m] {
+        TZRL_WarpConfiguration_Manager* w = Warps(m);
+        return w ? w->GlobalWarpName() : QString();
+    };
+    s.WarpChangeTag = [m]() -> int64_t {
+        TZRL_WarpConfiguration_Manager* w = Warps(m);
+        return w ? w->LastChangeTAG() : 0;
+    };
+    // The multisampling types the adapter offers, the one in use checked.
+    s.BuildAntiAliasingModes = [m](QMenu* Menu) {
+        TZRL_D3D_Renderer* r = m->Renderer();
+        if (!r)
+            return;
+        const D3DMULTISAMPLE_TYPE used = r->FUsed_MultisamplingType.load();
+        for (const auto& [type, qualities] : r->FSupportedMultiSamplingTypes) {
+            QAction* item = Menu->addAction(MultiSampleTypeToStr(uint32_t(type), false));
+            item->setCheckable(true);
+            item->setChecked(type == used);
+            QObject::connect(item, &QAction::triggered, Menu, [r, type = type] {
+                r->SetUsed_MultisamplingType(type);
+                r->ForceReInitialize(QStringLiteral("Antialiasing changed"), true, true);
+            });
+        }
+    };
+    return s;
+}
+
+} // namespace
 
 void InstallProgramRendererComponents() {
     // The renderer makes its multi-head presets (with their masks) and its
@@ -74,15 +256,22 @@ void AttachProgramOutput(TQuovantaManager& Manager, bool Windows) {
     };
     if (!Windows)
         return;
-    auto window = std::make_unique<QWindow>();
-    window->setTitle(QStringLiteral("Screen"));
-    window->resize(640, 360);
-    window->show();
+    auto form = std::make_unique<TFormQuovantaOutput>(&Manager, OutputServices(Manager));
+    form->setAttribute(Qt::WA_DeleteOnClose, false);
+    form->show();
+    form->AttachRendererHooks();
+    FOutputForm = form.get();
+    QWindow* window = form->windowHandle();
     // Drawn into from the start, so that the renderer's idle pass knows its
     // window before the screen is switched on.
-    r.SetRenderWindow(std::make_shared<TZRL_QtRenderWindow>(window.get()));
+    r.SetRenderWindow(form->MakeRenderWindow());
     r.HelperWindowFactory = QtHeadWindowFactory();
-    Manager.AdoptOutputForm(std::move(window));
+    TFormQuovantaOutput* output = form.get();
+    Manager.AdoptOutputForm(std::move(form), window, [output](QWindow*) { return output->MakeRenderWindow(); });
+}
+
+TFormQuovantaOutput* ProgramOutputForm() {
+    return FOutputForm.data();
 }
 
 } // namespace marlith::app

@@ -6,6 +6,7 @@
 
 namespace marlith {
 class TQuovantaManager;
+class TFormQuovantaOutput;
 }
 
 namespace marlith::app {
@@ -17,5 +18,8 @@ void InstallProgramRendererComponents();
 // Gives the manager's renderer the program's hooks and, with Windows, the
 // output window "Screen" to draw into.
 void AttachProgramOutput(TQuovantaManager& Manager, bool Windows);
+
+// The output window while it lives (nil without windows).
+TFormQuovantaOutput* ProgramOutputForm();
 
 } // namespace marlith::app

@@ -2,6 +2,7 @@
 #include "app/ControlTrackWiring.h"
 #include "app/CurveEditorWiring.h"
 #include "app/ExplorerThumbnails.h"
+#include "app/OutputRenderer.h"
 #include "app/QuovantaManagerSeed.h"
 #include "app/ShowNetworkHosts.h"
 
@@ -29,6 +30,7 @@
 #include "model/project/CommandList_Manager_ProjektDateiManager.h"
 #include "model/project/Undo_Manager.h"
 #include "model/clock/GlobalMedia_Manager.h"
+#include "scene/forms/Form_QuovantaOutput.h"
 #include "model/commands/ShowModel_Interfaces.h"
 #include "multihead/ZRL_Multihead_RendererGlue.h"
 #include "multihead/ZRL_SoftedgeMask.h"
@@ -99,6 +101,11 @@ using TFormStep = QWidget* (*)(TProgramForms& F);
 QWidget* CreateMainEditor(TProgramForms& F) {
     F.FormMehrspurEditor = new TFormMehrspurEditor();
     F.FormMehrspurEditor->setAttribute(Qt::WA_DeleteOnClose, false);
+    // The output window's idle pass (its frame, caption buttons and cursor).
+    F.FormMehrspurEditor->AddIdleAction([](int64_t IdleTime) {
+        if (TFormQuovantaOutput* output = ProgramOutputForm())
+            output->IdleAction(IdleTime);
+    });
     return F.FormMehrspurEditor;
 }
 

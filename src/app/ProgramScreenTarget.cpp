@@ -2,6 +2,7 @@
 
 #include "app/GlobalSettingsWiring.h"
 #include "app/MultiheadEditorWiring.h"
+#include "app/OutputRenderer.h"
 #include "app/QuovantaManagerSeed.h"
 #include "multihead/ZRL_MultiAdapterPresentationConfiguration_Preset.h"
 #include "multihead/ZRL_Multihead_RendererGlue.h"
@@ -10,6 +11,7 @@
 #include "multihead/ZRL_Warp_Rendering.h"
 #include "multihead/forms/ZRL_Warp_Editor_Dialog.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
+#include "scene/forms/Form_QuovantaOutput.h"
 
 #include <QWindow>
 #include <algorithm>
@@ -190,6 +192,9 @@ int64_t TProgramScreenTarget::GlobalFreezeScreenTimeOutMS() const {
 
 void TProgramScreenTarget::SetNoBordersIfWindowed(bool Value) {
     FNoBordersIfWindowed = Value;
+    // The output window's idle pass keeps the borders the manager asks for.
+    if (TQuovantaManager* sceneManager = FSceneManager ? FSceneManager() : nullptr)
+        sceneManager->SetNoBordersIfWindowed(Value);
     QWindow* w = OutputWindow();
     if (!w || w->visibility() == QWindow::FullScreen)
         return;
@@ -298,6 +303,9 @@ void TProgramScreenTarget::SetOutputWindowHidden(bool Hidden) {
 }
 
 void TProgramScreenTarget::OutputWindowCommand(const QString& Name) {
+    // The output window's own commands first.
+    if (TFormQuovantaOutput* form = ProgramOutputForm(); form && form->RunCommand(Name))
+        return;
     if (Name == QLatin1String("OpenMultiheadPresetsManagerDialog")) {
         OpenGlobalSettings(QStringLiteral("TabSheet_QuovantaSettings"), QStringLiteral("TabSheet_Multihead"));
         return;

@@ -377,6 +377,13 @@ void TQuovantaManager::AdoptOutputForm(std::unique_ptr<QWindow> Window) {
     FOwnedOutputForm = std::move(Window);
 }
 
+void TQuovantaManager::AdoptOutputForm(std::unique_ptr<QObject> Form, QWindow* Window,
+                                       std::function<std::shared_ptr<TZRL_RenderWindow>(QWindow*)> RenderWindowFactory) {
+    FOutputForm = Window;
+    FOwnedOutputFormObject = std::move(Form);
+    FOptions.RenderWindowFactory = std::move(RenderWindowFactory);
+}
+
 bool TQuovantaManager::ProgramStartingOrClosing() const {
     return ApplicationInactive.load() || ApplicationTerminating.load();
 }

@@ -87,6 +87,13 @@ public:
     void SetOutputForm(QWindow* Window);
     // The same with a window the manager keeps until it is freed.
     void AdoptOutputForm(std::unique_ptr<QWindow> Window);
+    // The same with an output form of the window layer: the manager keeps
+    // Form until it is freed, Window is the form's top-level window, and
+    // RenderWindowFactory makes the renderer's window over the form's
+    // drawing surface.
+    void AdoptOutputForm(std::unique_ptr<QObject> Form, QWindow* Window,
+                         std::function<std::shared_ptr<TZRL_RenderWindow>(QWindow*)> RenderWindowFactory);
+    QObject* OutputFormObject() const { return FOwnedOutputFormObject.get(); }
     QWindow* OutputForm() const { return FOutputForm; }
     // The seed's name for the output window.
     QWindow* OutputWindow() const { return FOutputForm; }
@@ -226,6 +233,10 @@ public:
     void SetHideMouseInFullscreen(bool Value);
     bool StretchOutputToScreen() const { return FStretchOutputToScreen; }
     void SetStretchOutputToScreen(bool Value);
+    // Whether the output window's keys and mouse steer the active scene's
+    // free camera.
+    bool UserCameraControlActive() const { return FUserCameraControlActive; }
+    void SetUserCameraControlActive(bool Value) { FUserCameraControlActive = Value; }
     uint32_t MouseHidingDelay() const { return FMouseHidingDelay; }
     void SetMouseHidingDelay(uint32_t Value) { FMouseHidingDelay = Value; }
     bool KeepAspectRatioInWindowMode() const { return FKeepAspectRatioInWindowMode; }
@@ -291,6 +302,7 @@ private:
 
     // Declared first so that it is freed last: the renderer draws into it.
     std::unique_ptr<QWindow> FOwnedOutputForm;
+    std::unique_ptr<QObject> FOwnedOutputFormObject;
     QWindow* FOutputForm = nullptr;
     TQuovantaManagerOptions FOptions;
     int32_t FNumCores = 1;
@@ -346,6 +358,7 @@ private:
     bool FSettingFullScreen = false;
     bool FHideMouseInFullscreen = true;
     uint32_t FMouseHidingDelay = 2000;
+    bool FUserCameraControlActive = true;
     bool FKeepAspectRatioInWindowMode = true, FStretchOutputToScreen = false;
     std::unique_ptr<TZRL_RenderPrepareHelperThreadManager> FRenderHelperThreadManager;
     // The devices as the renderer's image objects read them.

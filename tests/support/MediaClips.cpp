@@ -34,7 +34,7 @@ bool MakeMediaClip(const QString& FileName, const TClipRecipe& Recipe, QString* 
     return gst::RunPipelineToEnd(d, 30000, Error);
 }
 
-bool MakeBarCodeClip(const QString& FileName, int Frames, int Width, int Height, QString* Error) {
+bool MakeBarCodeClip(const QString& FileName, int Frames, int Width, int Height, QString* Error, double ToneHz) {
     // The raw pictures first, then the encoder reads them as a stream.
     const QString raw = FileName + QStringLiteral(".i420");
     {
@@ -56,14 +56,20 @@ bool MakeBarCodeClip(const QString& FileName, int Frames, int Width, int Height,
             f.write(picture);
         }
     }
-    const QString d = QStringLiteral("filesrc location=\"%1\" ! rawvideoparse format=i420 width=%2 height=%3 framerate=25/1 ! "
-                                     "x264enc pass=quant quantizer=12 key-int-max=10 bframes=0 ! "
-                                     "video/x-h264,profile=constrained-baseline ! h264parse ! matroskamux ! "
-                                     "filesink location=\"%4\"")
-                          .arg(raw)
-                          .arg(Width)
-                          .arg(Height)
-                          .arg(FileName);
+    QString d = QStringLiteral("filesrc location=\"%1\" ! rawvideoparse format=i420 width=%2 height=%3 framerate=25/1 ! "
+                               "x264enc pass=quant quantizer=12 key-int-max=10 bframes=0 ! "
+                               "video/x-h264,profile=constrained-baseline ! h264parse ! matroskamux name=mux ! "
+                               "filesink location=\"%4\"")
+                    .arg(raw)
+                    .arg(Width)
+                    .arg(Height)
+                    .arg(FileName);
+    if (ToneHz > 0)
+        // One buffer of 1764 samples per frame: the sound lasts as long.
+        d += QStringLiteral(" audiotestsrc wave=sine freq=%1 volume=0.333 num-buffers=%2 samplesperbuffer=1764 ! "
+                            "audio/x-raw,rate=44100,channels=2 ! audioconvert ! vorbisenc ! mux.")
+                 .arg(ToneHz)
+                 .arg(Frames);
     const bool ok = gst::RunPipelineToEnd(d, 60000, Error);
     QFile::remove(raw);
     return ok;

@@ -25,9 +25,12 @@ bool MakeMediaClip(const QString& FileName, const TClipRecipe& Recipe, QString* 
 // A 25 frames/s clip whose every frame shows its index as a bar code:
 // BarCodeBits vertical bars of equal width over the whole picture, the most
 // significant bit on the left, white for 1 and black for 0. H.264 (I420) in
-// Matroska, encoded at a fine quantizer so the bars stay clean.
+// Matroska, encoded at a fine quantizer so the bars stay clean. With ToneHz
+// above 0 the clip also sounds a stereo sine of that pitch at a third of
+// full scale (44.1 kHz, Vorbis) for the same time.
 inline constexpr int BarCodeBits = 8;
-bool MakeBarCodeClip(const QString& FileName, int Frames, int Width, int Height, QString* Error = nullptr);
+bool MakeBarCodeClip(const QString& FileName, int Frames, int Width, int Height, QString* Error = nullptr,
+                     double ToneHz = 0);
 // The index a picture of bars shows, from a row of luminance or grey values
 // (0..255) across the picture's width; -1 when a bar is neither light nor
 // dark.

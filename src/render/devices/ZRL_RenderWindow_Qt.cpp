@@ -6,6 +6,8 @@ namespace marlith {
 
 TZRL_QtRenderWindow::TZRL_QtRenderWindow(QWindow* Window) : FWindow(Window) {}
 
+TZRL_QtRenderWindow::TZRL_QtRenderWindow(QWindow* Surface, QWindow* Frame) : FWindow(Surface), FFrame(Frame) {}
+
 TZRL_QtRenderWindow::~TZRL_QtRenderWindow() = default;
 
 std::unique_ptr<TZRL_QtRenderWindow> TZRL_QtRenderWindow::CreateHeadWindow(const QRect& Bounds) {
@@ -25,56 +27,58 @@ uintptr_t TZRL_QtRenderWindow::Handle() const {
 }
 
 QRect TZRL_QtRenderWindow::Bounds() const {
-    return FWindow ? FWindow->frameGeometry() : QRect();
+    return Placed() ? Placed()->frameGeometry() : QRect();
 }
 
 QRect TZRL_QtRenderWindow::ClientRectOnScreen() const {
-    return FWindow ? FWindow->geometry() : QRect();
+    if (!FWindow)
+        return QRect();
+    return FWindow->parent() ? QRect(FWindow->mapToGlobal(QPoint(0, 0)), FWindow->size()) : FWindow->geometry();
 }
 
 bool TZRL_QtRenderWindow::Visible() const {
-    return FWindow && FWindow->isVisible();
+    return Placed() && Placed()->isVisible();
 }
 
 bool TZRL_QtRenderWindow::Minimized() const {
-    return FWindow && (FWindow->windowStates() & Qt::WindowMinimized);
+    return Placed() && (Placed()->windowStates() & Qt::WindowMinimized);
 }
 
 bool TZRL_QtRenderWindow::NormalState() const {
-    return FWindow && !(FWindow->windowStates() & (Qt::WindowMinimized | Qt::WindowMaximized));
+    return Placed() && !(Placed()->windowStates() & (Qt::WindowMinimized | Qt::WindowMaximized));
 }
 
 void TZRL_QtRenderWindow::RestoreNormal() {
-    if (FWindow)
-        FWindow->showNormal();
+    if (Placed())
+        Placed()->showNormal();
 }
 
 void TZRL_QtRenderWindow::BringToForeground() {
-    if (!FWindow)
+    if (!Placed())
         return;
-    FWindow->raise();
-    FWindow->requestActivate();
+    Placed()->raise();
+    Placed()->requestActivate();
 }
 
 bool TZRL_QtRenderWindow::Borderless() const {
-    return FWindow && (FWindow->flags() & Qt::FramelessWindowHint);
+    return Placed() && (Placed()->flags() & Qt::FramelessWindowHint);
 }
 
 void TZRL_QtRenderWindow::SetBorderless(bool Value) {
-    if (FWindow)
-        FWindow->setFlag(Qt::FramelessWindowHint, Value);
+    if (Placed())
+        Placed()->setFlag(Qt::FramelessWindowHint, Value);
 }
 
 void TZRL_QtRenderWindow::SetBounds(const QRect& Bounds) {
-    if (!FWindow)
+    if (!Placed())
         return;
-    FWindow->setWindowStates(Qt::WindowNoState);
-    FWindow->setGeometry(Bounds);
+    Placed()->setWindowStates(Qt::WindowNoState);
+    Placed()->setGeometry(Bounds);
 }
 
 void TZRL_QtRenderWindow::SetVisible(bool Value) {
-    if (FWindow)
-        FWindow->setVisible(Value);
+    if (Placed())
+        Placed()->setVisible(Value);
 }
 
 void TZRL_QtRenderWindow::Repaint() {

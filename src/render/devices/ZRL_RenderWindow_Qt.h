@@ -16,6 +16,10 @@ class TZRL_QtRenderWindow final : public TZRL_RenderWindow {
 public:
     // Works on Window without owning it.
     explicit TZRL_QtRenderWindow(QWindow* Window);
+    // Draws into Surface, a native child of the top-level Frame (an output
+    // window with controls of its own): placement, borders and state are
+    // those of Frame, the client rectangle is Surface's on the screen.
+    TZRL_QtRenderWindow(QWindow* Surface, QWindow* Frame);
     // Makes and owns a head window covering Bounds.
     static std::unique_ptr<TZRL_QtRenderWindow> CreateHeadWindow(const QRect& Bounds);
     ~TZRL_QtRenderWindow() override;
@@ -36,7 +40,10 @@ public:
     void BringToForeground() override;
 
 private:
+    // The placed window: Frame, or the surface itself.
+    QWindow* Placed() const { return FFrame ? FFrame.data() : FWindow.data(); }
     QPointer<QWindow> FWindow;
+    QPointer<QWindow> FFrame;
     std::unique_ptr<QWindow> FOwned;
 };
 

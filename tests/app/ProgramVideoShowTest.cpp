@@ -1,0 +1,462 @@
+// The show on the program's output window on the X display: the window
+// "Screen" that the running program made, with its caption buttons, clicks,
+// camera keys and cursor hiding; and a show of a picture followed by a
+// video clip, started with Space in the main window, whose output grabbed
+// from the screen matches the picture and the clip's frames while it plays
+// and after jumps while it is paused.
+
+#include "app/OutputRenderer.h"
+#include "core/Global_Log.h"
+#include "media/ZRL_StreamingMediaDataObject.h"
+#include "model/clock/GlobalMedia_Manager.h"
+#include "model/commands/CommandList_Manager.h"
+#include "model/commands/CommandList_Manager_List.h"
+#include "multihead/ZRL_MultiAdapterPresentationConfiguration_Preset.h"
+#include "multihead/ZRL_MultiAdapterPresentationConfiguration_Preset_Manager.h"
+#include "multihead/ZRL_Multihead_RendererGlue.h"
+#include "render/devices/ZRL_D3D_Renderer.h"
+#include "render/devices/ZRL_D3D_Renderer_Unit.h"
+#include "render/frame/ZRL_D3D_Renderer_SceneStates.h"
+#include "render/objects/ZRL_D3D_Image.h"
+#include "render/objects/ZRL_D3D_Object.h"
+#include "scene/Quovanta_LoadObjectCommand.h"
+#include "scene/Quovanta_Manager.h"
+#include "scene/forms/Form_QuovantaOutput.h"
+#include "support/MediaClips.h"
+#include "support/ProgramFixture.h"
+#include "support/XTestInput.h"
+#include "ui/forms/controls/ZRL_Components.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMenu>
+#include <QScreen>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace marlith {
+namespace programvideoshow {
+
+using test::TProgramHarness;
+
+constexpr int64_t Second = 10000000; // 100-ns units
+constexpr int ClipW = 640, ClipH = 360, ClipFrames = 150;
+
+class TProgramVideoShowTest : public test::TProgramTest {
+protected:
+    void SetUp() override {
+        test::TProgramTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        Manager = Harness.Program().QuovantaManager();
+        ASSERT_NE(Manager, nullptr);
+        Renderer = Manager->Renderer();
+        Output = app::ProgramOutputForm();
+        ASSERT_NE(Output, nullptr) << "no output window on this display";
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Renderer->Renderer_Initialized(); }, 30000))
+            << "the program's renderer did not initialise";
+    }
+    TZRLSpeedButton* Button(const char* Name) const { return Output->Button(QLatin1String(Name)); }
+    // A show of one empty object track, opened from the menu.
+    void OpenEmptyShow() {
+        const QString project = ShowFolder(QStringLiteral("empty")) + QStringLiteral("/Empty.KTR_Project_Quovanta_Veldt");
+        ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 20 * Second,
+                                                      {{QStringLiteral("TQuovantaObjectSpurControl"), 80}}, {}));
+        QString error;
+        ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+    }
+
+    TQuovantaManager* Manager = nullptr;
+    TZRL_D3D_Renderer* Renderer = nullptr;
+    TFormQuovantaOutput* Output = nullptr;
+};
+
+TEST_F(TProgramVideoShowTest, TheOutputWindowIsTheScreenFormTheRendererDrawsInto) {
+    ASSERT_NO_FATAL_FAILURE(OpenEmptyShow());
+    EXPECT_EQ(Output->windowTitle(), QStringLiteral("Screen"));
+    EXPECT_EQ(Output->objectName(), QStringLiteral("FormQuovantaOutput"));
+    // The manager places the form's window; the renderer draws into the
+    // surface inside it.
+    EXPECT_EQ(Manager->OutputWindow(), Output->windowHandle());
+    EXPECT_TRUE(Output->isVisible());
+    const QRect client = Output->geometry();
+    EXPECT_EQ(Renderer->FRenderWindowClientWidth.load(), client.width());
+    EXPECT_EQ(Renderer->FRenderWindowClientHeight.load(), client.height());
+    // The window's own commands come through the main window's screen menu.
+    QAction* stayOnTop = Main->Actions().Action(QStringLiteral("Action_quovanta_StayonTop"));
+    ASSERT_NE(stayOnTop, nullptr);
+    const bool before = Output->StayOnTop();
+    stayOnTop->trigger();
+    EXPECT_EQ(Output->StayOnTop(), !before);
+    stayOnTop->trigger();
+    EXPECT_EQ(Output->StayOnTop(), before);
+}
+
+TEST_F(TProgramVideoShowTest, TheCaptionButtonsFollowTheRendererAndThePresets) {
+    int64_t now = 100000;
+    Output->Clock = [&] { return now; };
+    const QPoint nearBar = Output->mapToGlobal(QPoint(Output->width() - 20, 10));
+    QPoint cursor = nearBar;
+    Output->CursorPos = [&] { return cursor; };
+
+    // The refresh rate: the desktop's in brackets while none is set; chosen
+    // from the menu (listed from the last rate to the first), the rate.
+    // (The display of the test services has modes of its own: the window
+    // reads the rates of a 60 Hz desktop with a 100 Hz mode instead.)
+    Output->DesktopRefreshRate = [] { return 60u; };
+    Output->RefreshRates = [] {
+        return QStringList{QStringLiteral("unchanged (Desktop: 60Hz)"), QStringLiteral("60Hz"), QStringLiteral("100Hz")};
+    };
+    Renderer->FUsed_FullscreenMode_RefreshRate.store(0);
+    TZRLSpeedButton* refresh = Button("ZRLSpeedButton_RefreshRate");
+    ASSERT_NE(refresh, nullptr);
+    refresh->setProperty("Tag", qlonglong(-1));
+    Output->IdleActionForced(now);
+    EXPECT_EQ(refresh->text(), QStringLiteral("(60Hz)"));
+    Output->PreparePopup(QStringLiteral("PopupMenu_FullscreenRefreshrates"));
+    QMenu* rates = Output->Menu(QStringLiteral("PopupMenu_FullscreenRefreshrates"));
+    ASSERT_NE(rates, nullptr);
+    QStringList listed;
+    for (QAction* a : rates->actions())
+        listed << a->text();
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("100Hz"), QStringLiteral("60Hz"),
+                                   QStringLiteral("unchanged (Desktop: 60Hz)")}));
+    rates->actions().front()->trigger();
+    EXPECT_EQ(Renderer->FUsed_FullscreenMode_RefreshRate.load(), 100u);
+    now += 300;
+    Output->IdleActionForced(now);
+    EXPECT_EQ(refresh->text(), QStringLiteral("100Hz"));
+    Renderer->SetUsed_FullscreenMode_RefreshRate(0);
+
+    // Anti-aliasing off: the button up, the hint says so.
+    TZRLSpeedButton* aa = Button("ZRLSpeedButton_AntiAliasing_Enabled");
+    Renderer->FUsed_MultisamplingType.store(D3DMULTISAMPLE_NONE);
+    Renderer->FUsed_MultisamplingQuality.store(0);
+    now += 300;
+    Output->IdleActionForced(now);
+    EXPECT_EQ(aa->toolTip(), QStringLiteral("Antialiasing: OFF"));
+    EXPECT_FALSE(aa->GetDown());
+
+    // The bar shows near the top right corner and stays 2 s after the
+    // pointer left it (not over the render area).
+    EXPECT_TRUE(Output->CaptionButtons()->isVisible());
+    const int64_t seen = now;
+    cursor = Output->mapToGlobal(QPoint(Output->width() + 200, Output->height() + 200));
+    now = seen + 1000;
+    Output->IdleActionForced(now);
+    EXPECT_TRUE(Output->CaptionButtons()->isVisible()) << "1 s after the pointer left";
+    now = seen + 2000;
+    Output->IdleActionForced(now);
+    EXPECT_FALSE(Output->CaptionButtons()->isVisible()) << "2 s after the pointer left";
+
+    // A rendered preset in LAN server mode leaves the multi-head buttons
+    // inert.
+    auto* component = dynamic_cast<TZRL_MultiheadRendererComponent*>(Renderer->FAdapterConfigurator.get());
+    ASSERT_NE(component, nullptr);
+    TZRL_MultiAdapterPresentationConfiguration_Preset* rendered = component->Manager().CurrentPreset_Rendered();
+    ASSERT_NE(rendered, nullptr);
+    const bool multihead = Renderer->FUseMultiheadMode.load();
+    rendered->SetKTRLANServerMode(true);
+    Button("ZRLSpeedButton_EnableMultiheadMode")->Click();
+    EXPECT_EQ(Renderer->FUseMultiheadMode.load(), multihead);
+    Button("ZRLSpeedButton_Select_MultiheadMode")->Click();
+    EXPECT_FALSE(Output->Menu(QStringLiteral("PopupMenu_quovanta_MultiheadPresets"))->isVisible());
+    rendered->SetKTRLANServerMode(false);
+    Button("ZRLSpeedButton_EnableMultiheadMode")->Click();
+    EXPECT_EQ(Renderer->FUseMultiheadMode.load(), !multihead);
+    Renderer->SetUseMultiheadMode(multihead);
+
+    // The preset menu lists the presets, the current one checked.
+    Output->PreparePopup(QStringLiteral("PopupMenu_quovanta_MultiheadPresets"));
+    QMenu* presets = Output->Menu(QStringLiteral("PopupMenu_quovanta_MultiheadPresets"));
+    int checked = 0, items = 0;
+    for (QAction* a : presets->actions()) {
+        if (a->isSeparator())
+            break;
+        ++items;
+        checked += a->isChecked() && a->text() == component->Manager().CurrentPreset()->Name();
+    }
+    EXPECT_EQ(items, component->Manager().PresetsCount());
+    EXPECT_EQ(checked, 1);
+}
+
+TEST_F(TProgramVideoShowTest, ClicksKeysAndTheCursorOverTheOutput) {
+    int64_t now = 500000;
+    Output->Clock = [&] { return now; };
+    const QPoint centre = Output->mapToGlobal(Output->rect().center());
+    QPoint cursor = centre;
+    Output->CursorPos = [&] { return cursor; };
+    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
+    ASSERT_NE(gmm, nullptr);
+    ASSERT_NO_FATAL_FAILURE(OpenEmptyShow());
+
+    // Left held and right clicked: play and pause, but not within 200 ms of
+    // the window's activation.
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(Output, &activate);
+    EXPECT_EQ(Output->ActivationTime(), now);
+    const TMediaStatus status = gmm->Status();
+    now += 150;
+    Output->HandleMousePress(Qt::LeftButton, Qt::LeftButton, centre);
+    EXPECT_FALSE(Output->HandleMouseRelease(Qt::RightButton, Qt::LeftButton, centre));
+    EXPECT_EQ(gmm->Status(), status) << "a click within 200 ms of the activation";
+    Output->HandleMouseRelease(Qt::LeftButton, Qt::NoButton, centre);
+    now += 100;
+    Output->HandleMousePress(Qt::LeftButton, Qt::LeftButton, centre);
+    EXPECT_TRUE(Output->HandleMouseRelease(Qt::RightButton, Qt::LeftButton, centre));
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return gmm->Status() == msPlaying; }, 5000));
+    EXPECT_TRUE(Output->HandleMouseRelease(Qt::RightButton, Qt::LeftButton, centre));
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return gmm->Status() == msPaused; }, 5000));
+    Output->HandleMouseRelease(Qt::LeftButton, Qt::NoButton, centre);
+    gmm->SetStatus(msStopped);
+
+    // The camera keys give the renderer's input controllers their targets;
+    // releasing the key brings the target back to 0.
+    struct TKey {
+        int Key;
+        TZRLInputController* Controller;
+        float Target;
+    } keys[] = {
+        {Qt::Key_Left, &Renderer->PositionX_Input, -10.0f}, {Qt::Key_Right, &Renderer->PositionX_Input, 10.0f},
+        {Qt::Key_Up, &Renderer->PositionZ_Input, 10.0f},    {Qt::Key_Down, &Renderer->PositionZ_Input, -10.0f},
+        {Qt::Key_Shift, &Renderer->PositionY_Input, 10.0f}, {Qt::Key_Control, &Renderer->PositionY_Input, -10.0f},
+        {Qt::Key_PageDown, &Renderer->RotationZ_Input, -50.0f}, {Qt::Key_Delete, &Renderer->RotationZ_Input, 50.0f},
+    };
+    Manager->SetUserCameraControlActive(true);
+    for (const TKey& k : keys) {
+        EXPECT_TRUE(Output->HandleKey(k.Key, true)) << k.Key;
+        EXPECT_EQ(k.Controller->VDestination, k.Target) << k.Key;
+        EXPECT_TRUE(Output->HandleKey(k.Key, false)) << k.Key;
+        EXPECT_EQ(k.Controller->VDestination, 0.0f) << k.Key;
+    }
+    EXPECT_FALSE(Output->HandleKey(Qt::Key_A, true));
+    Manager->SetUserCameraControlActive(false);
+    EXPECT_FALSE(Output->HandleKey(Qt::Key_Left, true)) << "without the user's camera control";
+    Manager->SetUserCameraControlActive(true);
+
+    // The cursor over the output hides after 3 s at rest and comes back on
+    // a move of 3 px.
+    Manager->SetMouseHidingDelay(3000);
+    Renderer->SetHideCursor(true);
+    Output->CheckCursorVisibility(true);
+    now += 2999;
+    Output->CheckCursorVisibility(false);
+    EXPECT_FALSE(Output->CursorHidden());
+    now += 2;
+    Output->CheckCursorVisibility(false);
+    EXPECT_TRUE(Output->CursorHidden());
+    EXPECT_EQ(Output->RenderSurface()->cursor().shape(), Qt::BlankCursor);
+    cursor += QPoint(3, 0);
+    Output->CheckCursorVisibility(false);
+    EXPECT_FALSE(Output->CursorHidden());
+    EXPECT_NE(Output->RenderSurface()->cursor().shape(), Qt::BlankCursor);
+    Renderer->SetHideCursor(false);
+}
+
+// ---------------------------------------------------------------------------
+// The video show
+
+// A smooth picture (so that scaling it gives the same colours here and on
+// the output): red across, green down, blue from the centre.
+QImage ShowPicture() {
+    QImage picture(1920, 1080, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const double d = std::hypot(x - 960.0, y - 540.0) / 1101.0;
+            picture.setPixel(x, y, qRgb(40 + x * 170 / 1920, 30 + y * 180 / 1080, int(200 - 150 * d)));
+        }
+    return picture;
+}
+
+// The bars of clip frame N.
+QImage BarCodePicture(int N, int W, int H) {
+    QImage bars(W, H, QImage::Format_RGB32);
+    for (int x = 0; x < W; ++x) {
+        const int bit = test::BarCodeBits - 1 - x * test::BarCodeBits / W;
+        const QRgb c = (N >> bit) & 1 ? qRgb(255, 255, 255) : qRgb(0, 0, 0);
+        for (int y = 0; y < H; ++y)
+            bars.setPixel(x, y, c);
+    }
+    return bars;
+}
+
+// The share of pixels of Got inside Area (shrunk by 2 px against edge
+// filtering) within 8 per channel of Want scaled into Area.
+double MatchingShare(const QImage& Got, const QRect& Area, const QImage& Want, QString* Worst) {
+    const QRect inner = Area.adjusted(2, 2, -2, -2).intersected(Got.rect());
+    if (inner.isEmpty())
+        return 0;
+    const QImage ref = Want.scaled(Area.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    int64_t ok = 0, all = 0;
+    int worst = -1;
+    for (int y = inner.top(); y <= inner.bottom(); ++y)
+        for (int x = inner.left(); x <= inner.right(); ++x) {
+            const QRgb g = Got.pixel(x, y), w = ref.pixel(x - Area.left(), y - Area.top());
+            const int d = std::max({std::abs(qRed(g) - qRed(w)), std::abs(qGreen(g) - qGreen(w)),
+                                    std::abs(qBlue(g) - qBlue(w))});
+            ok += d <= 8;
+            ++all;
+            if (d > worst && Worst) {
+                worst = d;
+                *Worst = QStringLiteral("worst %1 at %2,%3: %4 for %5")
+                             .arg(d)
+                             .arg(x)
+                             .arg(y)
+                             .arg(QString::number(g & 0xFFFFFF, 16), QString::number(w & 0xFFFFFF, 16));
+            }
+        }
+    return double(ok) / double(all);
+}
+
+class TProgramVideoShowPlayTest : public TProgramVideoShowTest {
+protected:
+    // The image quad of the object at Address in window pixels of a grab of
+    // size Size (the default camera shows one unit of height over the
+    // window's height).
+    QRect QuadOnOutput(int32_t Address, const QSize& Size) {
+        TZRL_D3D_Image* image = Manager->GetQuovanta_ObjectDevice(Address)->QuovantaDrawer()->ScreenImage();
+        std::array<float, 4> e{1e9f, -1e9f, 1e9f, -1e9f};
+        image->Enter_ObjectAccessArea(5000);
+        for (const auto& t : image->FObjectTriangleList)
+            for (const auto& p : t.V) {
+                e[0] = std::min(e[0], p.x), e[1] = std::max(e[1], p.x);
+                e[2] = std::min(e[2], p.y), e[3] = std::max(e[3], p.y);
+            }
+        image->Leave_ObjectAccessArea();
+        const double W = Size.width(), H = Size.height();
+        const double perUnitX = W / double(Renderer->FAspectRatio_Screen_Corrected.load()), perUnitY = H;
+        const QPoint tl(int(std::lround(W / 2 + e[0] * perUnitX)), int(std::lround(H / 2 - e[3] * perUnitY)));
+        const QPoint br(int(std::lround(W / 2 + e[1] * perUnitX)), int(std::lround(H / 2 - e[2] * perUnitY)));
+        return QRect(tl, br - QPoint(1, 1));
+    }
+    QImage Grab(test::TXDisplayInput& X) {
+        const QRect r = X.WindowRect(uint32_t(Output->winId()));
+        return QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
+    }
+    // The clip frame the output shows (-1: none readable).
+    static int ShownFrame(const QImage& Img) {
+        if (Img.isNull())
+            return -1;
+        const QImage row = Img.copy(0, Img.height() / 2, Img.width(), 1).convertToFormat(QImage::Format_Grayscale8);
+        return test::ReadBarCode(row.constBits(), row.width(), 1);
+    }
+    TQuovantaObjectLoadObjectCommand* Command(int32_t Address) {
+        TGlobalMediaManager* gmm = Harness.Program().MediaManager();
+        TCommandList* list =
+            gmm && gmm->CommandListManager()
+                ? gmm->CommandListManager()->GetCommandList(TQuovantaObjectLoadObjectCommand::Class(), Address, false)
+                : nullptr;
+        return list ? dynamic_cast<TQuovantaObjectLoadObjectCommand*>(list->GetCommand(0)) : nullptr;
+    }
+};
+
+TEST_F(TProgramVideoShowPlayTest, APictureThenAVideoClipPlayOnTheOutput) {
+    test::TXDisplayInput x;
+    ASSERT_TRUE(x.Usable()) << "no X display";
+    const QString folder = ShowFolder(QStringLiteral("videoshow"));
+    const QString pictureFile = folder + QStringLiteral("/stage.png");
+    const QImage picture = ShowPicture();
+    ASSERT_TRUE(picture.save(pictureFile, "PNG"));
+    const QString clip = folder + QStringLiteral("/bars.mkv");
+    QString error;
+    ASSERT_TRUE(test::MakeBarCodeClip(clip, ClipFrames, ClipW, ClipH, &error, 440)) << error.toStdString();
+
+    // Object track 0: the picture from 0 to 3 s; object track 1: the clip
+    // from 3 to 9 s (its medium set as the command's editor sets it).
+    const auto load = [](int32_t Address, int32_t GUID, int64_t Start, int64_t Duration, const QString& File,
+                         int64_t Preload) {
+        return QStringList{QStringLiteral("Type=13"),
+                           QStringLiteral("CommandGUID=%1").arg(GUID),
+                           QStringLiteral("Address=%1").arg(Address),
+                           QStringLiteral("StartTime=%1").arg(Start),
+                           QStringLiteral("Duration=%1").arg(Duration),
+                           QStringLiteral("PreloadTime=%1").arg(Preload),
+                           QStringLiteral("ImageFile=") + File};
+    };
+    const QString project = folder + QStringLiteral("/Video Show.KTR_Project_Quovanta_Veldt");
+    ASSERT_TRUE(TProgramHarness::WriteProjectFile(
+        project, 20 * Second,
+        {{QStringLiteral("TQuovantaObjectSpurControl"), 80}, {QStringLiteral("TQuovantaObjectSpurControl"), 80}},
+        {load(0, 61, 0, 3 * Second, pictureFile, 0), load(1, 62, 3 * Second, 6 * Second, QString(), 2 * Second)}));
+    ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+    TQuovantaObjectLoadObjectCommand* video = Command(1);
+    ASSERT_NE(video, nullptr);
+    video->StreamingMediaDataObject()->SetSourceType(smstFileNameURL);
+    video->StreamingMediaDataObject()->SetSourceName(clip);
+    video->SetStreamAudio(true);
+    video->SetVideoPlayback(0, true);
+    video->Reload(false, true);
+    for (int32_t a : {0, 1})
+        Manager->GetQuovanta_ObjectDevice(a)->SetEnabled(true);
+    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Renderer->TimeForInfosToFadeOut.load() == ZRL_LogoFadeIdle; },
+                                          40000));
+    gmm->SetPlayPosition(0);
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] { return Manager->GetQuovanta_ObjectDevice(0)->QuovantaDrawer()->ScreenImage()->ObjectLoaded(); }, 30000))
+        << "the picture was not loaded\n" << Get_Log().right(3000).toStdString();
+
+    // Play is pressed in the main window; the pointer then rests away from
+    // the output.
+    const uint32_t mainWindow = x.FindWindow(Main->windowTitle(), nullptr);
+    ASSERT_NE(mainWindow, 0u);
+    x.Focus(mainWindow);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Main->isActiveWindow(); }, 5000));
+    ASSERT_TRUE(x.Keys({XK_space}));
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return gmm->Status() == msPlaying; }, 5000))
+        << "Space did not start the show";
+    x.MoveTo(0, QGuiApplication::primaryScreen()->geometry().height() - 1);
+
+    // While it plays: the picture near 1.0 s, the clip's frames near 4.0
+    // and 5.5 s, within a frame of the play position around the grab.
+    for (const int64_t at : {Second, 4 * Second, 11 * Second / 2}) {
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return gmm->GetPlayPosition() >= at; }, 20000));
+        // The grab shows a frame the renderer drew after the position was
+        // read: two frames further on.
+        const int64_t before = gmm->GetPlayPosition();
+        const int64_t drawn = Renderer->RenderFrameNr.load();
+        TProgramHarness::RunUntil([&] { return Renderer->RenderFrameNr.load() >= drawn + 2; }, 5000);
+        const QImage img = Grab(x);
+        const int64_t after = gmm->GetPlayPosition();
+        QString worst;
+        if (at < 3 * Second) {
+            const double share = MatchingShare(img, QuadOnOutput(0, img.size()), picture, &worst);
+            EXPECT_GE(share, 0.995) << "the picture at " << double(before) / Second << " s: " << worst.toStdString();
+            continue;
+        }
+        const int shown = ShownFrame(img);
+        const int first = int((before - 3 * Second) * 25 / Second), last = int((after - 3 * Second) * 25 / Second);
+        EXPECT_GE(shown, first - 1) << "at " << double(before) / Second << " s";
+        EXPECT_LE(shown, last + 1) << "at " << double(after) / Second << " s";
+        if (shown >= 0) {
+            const double share = MatchingShare(img, QuadOnOutput(1, img.size()), BarCodePicture(shown, ClipW, ClipH), &worst);
+            const QRect quad = QuadOnOutput(1, img.size());
+            EXPECT_GE(share, 0.995) << "clip frame " << shown << " in " << quad.x() << "," << quad.y() << " "
+                                    << quad.width() << "x" << quad.height() << " of " << img.width() << "x"
+                                    << img.height() << ": " << worst.toStdString();
+        }
+    }
+
+    // Paused, jumps show their exact frames.
+    gmm->SetStatus(msPaused);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return gmm->Status() == msPaused; }, 5000));
+    for (const auto& [position, frame] : {std::pair{4 * Second, 25}, std::pair{548 * Second / 100, 62},
+                                          std::pair{352 * Second / 100, 13}}) {
+        gmm->SetPlayPosition(position);
+        int shown = -1;
+        EXPECT_TRUE(TProgramHarness::RunUntil([&] { return (shown = ShownFrame(Grab(x))) == frame; }, 20000))
+            << "at " << double(position) / Second << " s the output shows frame " << shown;
+    }
+    gmm->SetStatus(msStopped);
+}
+
+} // namespace programvideoshow
+} // namespace marlith
