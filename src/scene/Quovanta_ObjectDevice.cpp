@@ -167,9 +167,15 @@ void TQuovanta_ObjectDevice::Reset_StreamingMediaDataObject(TCustomCommand* RefC
         return;
     if (FHTTPServer_MerkerTheCommand == RefCommand)
         FHTTPServer_MerkerTheCommand = nullptr;
-    if (!inForce)
-        return;
     TZRL_Object_Drawer* drawer = FQuovantaDrawer.get();
+    if (!inForce) {
+        // The device moved on, but its image may still hold (or be loading)
+        // values of the command: they go before its description does.
+        TQuovantaObjectLoadObjectCommand* load = AsLoadCommand(RefCommand);
+        if (drawer && load && drawer->Forget_StreamingMediaDataObject(load->StreamingMediaDataObject()))
+            NeedsUpdate_Object.store(true);
+        return;
+    }
     const bool entered = drawer && drawer->ObjectAccessArea_Enter(ZRL_WaitInfinite);
     Reset_Actuals(false);
     EmptyScreenImage();

@@ -323,6 +323,23 @@ bool TZRL_D3D_Image::NeedsToLoadObject_BecauseViewportSizeChanged() {
 }
 
 bool TZRL_D3D_Image::NeedsToLoadObject() {
+    // The comparisons read the media descriptions the values point at. A
+    // freed load command takes its description out of the values under the
+    // access area, so the loader compares under it too; while another thread
+    // holds it, the load itself decides under the area.
+    if (FParent_Keeper) {
+        if (!Enter_ObjectAccessArea(50))
+            return true;
+        struct TLeave {
+            TZRL_D3D_Image* Image;
+            ~TLeave() { Image->Leave_ObjectAccessArea(); }
+        } leave{this};
+        return NeedsToLoadObject_Compare();
+    }
+    return NeedsToLoadObject_Compare();
+}
+
+bool TZRL_D3D_Image::NeedsToLoadObject_Compare() {
     const TValuesPtr assigned = Assigned_Values();
     if (!FObjectLoaded.load() && assigned->ImageToDraw && !assigned->ImageToDraw->Has_AssignedData())
         return false;

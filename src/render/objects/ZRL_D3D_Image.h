@@ -379,6 +379,8 @@ public:
     QSize RenderTargetViewportSize() const;
 
 private:
+    // NeedsToLoadObject's test; the caller holds the access area.
+    bool NeedsToLoadObject_Compare();
     struct TDrawWork;
     // The stages of a draw; false ends the draw.
     bool DrawReadyToDrawOther(TDrawWork& W);

@@ -482,18 +482,34 @@ void TZRL_Object_Drawer::Reset_Actuals() {
 
 void TZRL_Object_Drawer::Reset_StreamingMediaDataObject(TZRL_StreamingMediaDataObject* Ref) {
     ObjectAccessArea_Enter(ZRL_WaitInfinite);
-    TZRL_D3D_Image* image = FScreenImage.load();
-    if (image && Ref) {
-        const auto next = image->Next_Values();
-        const auto assigned = image->Assigned_Values();
-        if ((next && next->StreamingMediaDataObject_PTR == Ref) ||
-            (assigned && assigned->StreamingMediaDataObject_PTR == Ref)) {
-            image->SetNext_Values(Image_Nil_Values);
-            image->Assign_Nil();
-        }
+    Forget_StreamingMediaDataObject(Ref);
+    if (TZRL_D3D_Image* image = FScreenImage.load(); image && Ref)
         image->HandBackPlayers();
+    ObjectAccessArea_Leave();
+}
+
+bool TZRL_Object_Drawer::Forget_StreamingMediaDataObject(TZRL_StreamingMediaDataObject* Ref) {
+    // Only the pointers are compared, so a drawer showing something else is
+    // answered without waiting for its access area.
+    const auto holds = [Ref](TZRL_D3D_Image* Image) {
+        const auto next = Image->Next_Values();
+        const auto assigned = Image->Assigned_Values();
+        return (next && next->StreamingMediaDataObject_PTR == Ref) ||
+               (assigned && assigned->StreamingMediaDataObject_PTR == Ref);
+    };
+    if (!Ref)
+        return false;
+    if (TZRL_D3D_Image* image = FScreenImage.load(); !image || !holds(image))
+        return false;
+    ObjectAccessArea_Enter(ZRL_WaitInfinite);
+    TZRL_D3D_Image* image = FScreenImage.load();
+    const bool found = image && holds(image);
+    if (found) {
+        image->SetNext_Values(Image_Nil_Values);
+        image->Assign_Nil();
     }
     ObjectAccessArea_Leave();
+    return found;
 }
 
 void TZRL_Object_Drawer::SetScreenImage(TZRL_D3D_Image* Value) {

@@ -215,6 +215,9 @@ public:
     void Draw();
     void Reset_Actuals();
     void Reset_StreamingMediaDataObject(TZRL_StreamingMediaDataObject* RefStreamingMediaDataObject);
+    // Empties the shown image when its next or assigned values point at the
+    // description (which is about to be freed); true when they did.
+    bool Forget_StreamingMediaDataObject(TZRL_StreamingMediaDataObject* RefStreamingMediaDataObject);
 
     TZRL_D3D_Image* ScreenImage() const { return FScreenImage.load(); }
     void SetScreenImage(TZRL_D3D_Image* Value);
