@@ -1,0 +1,69 @@
+#include "scene/forms/Quovanta_DisplayMenus.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QPointer>
+
+namespace marlith {
+
+void FillQuovantaDisplayMenu(QMenu& Menu, QAction* Info, const std::vector<TQuovantaManager::TMenuEntry>& Entries,
+                             const TQuovantaManager::TMenuInfo& InfoText, const std::function<void(int32_t Tag)>& Click) {
+    const QList<QAction*> old = Menu.actions();
+    Menu.clear();
+    for (QAction* a : old)
+        if (a->parent() == &Menu)
+            delete a;
+    if (Info) {
+        Info->setText(InfoText.Caption);
+        Info->setToolTip(InfoText.Hint);
+        Info->setStatusTip(InfoText.Hint);
+    }
+    for (const TQuovantaManager::TMenuEntry& e : Entries) {
+        auto* action = new QAction(e.Caption, &Menu);
+        action->setObjectName(e.Name);
+        action->setData(e.Tag);
+        action->setCheckable(true);
+        action->setChecked(e.Checked);
+        action->setEnabled(e.Enabled);
+        action->setVisible(e.Visible);
+        action->setToolTip(e.Hint);
+        const int32_t tag = e.Tag;
+        QObject::connect(action, &QAction::triggered, &Menu, [Click, tag] {
+            if (Click)
+                Click(tag);
+        });
+        Menu.addAction(action);
+    }
+}
+
+void Build_FullscreenResolutionSubMenu(TQuovantaManager& Manager, QMenu& Menu, QAction* Info) {
+    TQuovantaManager::TMenuInfo text;
+    const auto entries = Manager.Build_FullscreenResolutionSubMenu(&text);
+    QPointer<TQuovantaManager> manager(&Manager);
+    FillQuovantaDisplayMenu(Menu, Info, entries, text, [manager](int32_t Tag) {
+        if (manager)
+            manager->FullscreenResolutionMenuClick(Tag);
+    });
+}
+
+void Build_FullscreenRefreshratesSubMenu(TQuovantaManager& Manager, QMenu& Menu, QAction* Info) {
+    TQuovantaManager::TMenuInfo text;
+    const auto entries = Manager.Build_FullscreenRefreshratesSubMenu(&text);
+    QPointer<TQuovantaManager> manager(&Manager);
+    FillQuovantaDisplayMenu(Menu, Info, entries, text, [manager](int32_t Tag) {
+        if (manager)
+            manager->FullscreenRefreshrateMenuClick(Tag);
+    });
+}
+
+void Build_AntiAliasingModesSubMenu(TQuovantaManager& Manager, QMenu& Menu, QAction* Info) {
+    TQuovantaManager::TMenuInfo text;
+    const auto entries = Manager.Build_AntiAliasingModesSubMenu(&text);
+    QPointer<TQuovantaManager> manager(&Manager);
+    FillQuovantaDisplayMenu(Menu, Info, entries, text, [manager](int32_t Tag) {
+        if (manager)
+            manager->AntiAliasingMenuClick(Tag);
+    });
+}
+
+} // namespace marlith
