@@ -88,6 +88,9 @@ TQuovanta_LightDevice::TQuovanta_LightDevice(int32_t AAddress, PDevice_CustomSet
     : TCustom_Device(AAddress, CustomSettings, Prepared, nullptr) {
     Status = MakeInitialLightDeviceStatus();
     D3DMatrixIdentity(CompleteStatus.Actual_LightWorlMatrix);
+    // The first update resolves the mode (and the connection) even without
+    // a mode command.
+    NeedsUpdate_Device.store(true);
 }
 
 TQuovanta_FogDevice::TQuovanta_FogDevice(int32_t AAddress, PDevice_CustomSettings CustomSettings,

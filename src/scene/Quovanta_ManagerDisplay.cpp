@@ -39,6 +39,21 @@ bool IsDeviceAddress(int64_t Value) {
     return Value >= 0 && Value < TMediaQuovantaManager::DeviceCount;
 }
 
+// Every object set-parameters command of addresses 0..299 with a draw
+// order other than 0.
+void ForEachOrderedSetParametersCommand(TCommandListmanager& Commands,
+                                        const std::function<void(TQuovantaObjectSetParametersCommand&)>& Action) {
+    for (int32_t address = 0; address < TMediaQuovantaManager::DeviceCount; ++address) {
+        TCommandList* list = Commands.GetCommandList(TQuovantaObjectSetParametersCommand::Class(), address, false);
+        if (!list)
+            continue;
+        for (int32_t i = 0; i < list->CommandCount(); ++i)
+            if (auto* c = dynamic_cast<TQuovantaObjectSetParametersCommand*>(list->GetCommand(i));
+                c && c->SetParametersStatus.DrawOrder != 0)
+                Action(*c);
+    }
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -455,25 +470,17 @@ bool TQuovantaManager::MaxDrawOrderIn(TCommandListmanager& Commands, int32_t& Mi
     MaxWithinUnSelected = std::numeric_limits<int32_t>::min();
     MaxTotal = 0;
     bool selected = false, unselected = false;
-    for (int32_t address = 0; address < DeviceCount; ++address) {
-        TCommandList* list = Commands.GetCommandList(TQuovantaObjectSetParametersCommand::Class(), address, false);
-        if (!list)
-            continue;
-        for (int32_t i = 0; i < list->CommandCount(); ++i) {
-            auto* c = dynamic_cast<TQuovantaObjectSetParametersCommand*>(list->GetCommand(i));
-            if (!c || c->SetParametersStatus.DrawOrder == 0)
-                continue;
-            const int32_t order = c->SetParametersStatus.DrawOrder;
-            MaxTotal = std::max(MaxTotal, order);
-            if (c->Selected()) {
-                MinWithinSelected = std::min(MinWithinSelected, order);
-                selected = true;
-            } else {
-                MaxWithinUnSelected = std::max(MaxWithinUnSelected, order);
-                unselected = true;
-            }
+    ForEachOrderedSetParametersCommand(Commands, [&](TQuovantaObjectSetParametersCommand& C) {
+        const int32_t order = C.SetParametersStatus.DrawOrder;
+        MaxTotal = std::max(MaxTotal, order);
+        if (C.Selected()) {
+            MinWithinSelected = std::min(MinWithinSelected, order);
+            selected = true;
+        } else {
+            MaxWithinUnSelected = std::max(MaxWithinUnSelected, order);
+            unselected = true;
         }
-    }
+    });
     if (selected && unselected)
         return true;
     MinWithinSelected = 0;
@@ -489,17 +496,11 @@ void TQuovantaManager::AutoAdjustDrawOrderIn(TCommandListmanager& Commands) {
     const int64_t delta = int64_t(maxUnselected) - minSelected + 10;
     if (delta <= 0)
         return;
-    for (int32_t address = 0; address < DeviceCount; ++address) {
-        TCommandList* list = Commands.GetCommandList(TQuovantaObjectSetParametersCommand::Class(), address, false);
-        if (!list)
-            continue;
-        for (int32_t i = 0; i < list->CommandCount(); ++i) {
-            auto* c = dynamic_cast<TQuovantaObjectSetParametersCommand*>(list->GetCommand(i));
-            if (c && c->Selected() && c->SetParametersStatus.DrawOrder != 0)
-                c->SetParametersStatus.DrawOrder = int32_t(
-                    std::min<int64_t>(c->SetParametersStatus.DrawOrder + delta, std::numeric_limits<int32_t>::max()));
-        }
-    }
+    ForEachOrderedSetParametersCommand(Commands, [&](TQuovantaObjectSetParametersCommand& C) {
+        if (C.Selected())
+            C.SetParametersStatus.DrawOrder = int32_t(
+                std::min<int64_t>(C.SetParametersStatus.DrawOrder + delta, std::numeric_limits<int32_t>::max()));
+    });
 }
 
 bool TQuovantaManager::MaxDrawOrderInProject(int32_t& MinWithinSelected, int32_t& MaxWithinUnSelected,

@@ -11,6 +11,7 @@
 #include "model/commands/CommandList_Manager_Access.h"
 #include "model/project/CommandList_Manager_Projekt.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
+#include "render/frame/ZRL_D3D_Renderer_SceneStates.h"
 #include "render/objects/ZRL_D3D_Image.h"
 #include "render/objects/ZRL_D3D_Object.h"
 #include "scene/Quovanta_FadeCommands.h"

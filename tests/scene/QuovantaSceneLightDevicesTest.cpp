@@ -30,6 +30,7 @@
 #include <functional>
 #include <memory>
 #include <numbers>
+#include <vector>
 
 using namespace marlith;
 using namespace marlith::test;
@@ -61,15 +62,17 @@ protected:
             c->SetValue(i++, v);
         return c;
     }
-    // A device of kind T at Address on this test's command lists, with its
-    // own frame counter.
+    // A device of kind T at Address on this test's command lists, with a
+    // frame counter of its own (as each kind has in the manager).
     template <class T> std::unique_ptr<T> Device(int32_t Address) {
-        auto d = std::make_unique<T>(Address, &Settings[size_t(Address)], &Counters[size_t(Address)]);
+        OwnCounters.push_back(std::make_unique<std::atomic<int32_t>>(0));
+        auto d = std::make_unique<T>(Address, &Settings[size_t(Address)], OwnCounters.back().get());
         d->CommandListManager = [this] { return Manager.get(); };
         return d;
     }
     std::array<TDevice_CustomSettings, 300> Settings{};
     std::array<std::atomic<int32_t>, 300> Counters{};
+    std::vector<std::unique_ptr<std::atomic<int32_t>>> OwnCounters;
 };
 
 // ---------------------------------------------------------------------------
@@ -118,7 +121,7 @@ TEST_F(SceneLightDevicesTest, SpecularFollowsTheFadedDiffuseAndAmbientIsBlack) {
     light->Status.AmbientColor = {0.3f, 0.3f, 0.3f, 0.3f};
     light->Update_Device(Second);
     const TQuovanta_LightDeviceStatus& S = light->Status;
-    EXPECT_NEAR(S.DiffuseColor.g, 0.75f, 1e-6f); // halfway from white
+    EXPECT_NEAR(S.DiffuseColor.g, (InitialLightDeviceStatus.DiffuseColor.g + 0.5f) / 2, 1e-6f); // halfway
     EXPECT_EQ(S.SpecularColor.r, S.DiffuseColor.r);
     EXPECT_EQ(S.SpecularColor.g, S.DiffuseColor.g);
     EXPECT_EQ(S.SpecularColor.b, S.DiffuseColor.b);
@@ -132,15 +135,16 @@ TEST_F(SceneLightDevicesTest, SpecularFollowsTheFadedDiffuseAndAmbientIsBlack) {
 }
 
 TEST_F(SceneLightDevicesTest, ADisabledFogKeepsItsValuesAndADisabledLightFollows) {
-    Fade<TQuovantaFogFadeColorCommand>(6, 0, 2 * Second, {0.0f, 0.0f, 0.0f});
-    Fade<TQuovantaLightFadeColorCommand>(6, 0, 2 * Second, {0.0f, 0.0f, 0.0f});
+    Fade<TQuovantaFogFadeColorCommand>(6, 0, 2 * Second, {1.0f, 1.0f, 1.0f});
+    Fade<TQuovantaLightFadeColorCommand>(6, 0, 2 * Second, {1.0f, 1.0f, 1.0f});
     Refresh();
     auto fog = Device<TQuovanta_FogDevice>(6);
     auto light = Device<TQuovanta_LightDevice>(6);
     fog->SetEnabled(true);
     fog->Update_Device(Second);
     light->Update_Device(Second);
-    EXPECT_NEAR(fog->Status.Color.r, InitialFogDeviceStatus.Color.r / 2, 1e-6f);
+    const float fogHalf = (InitialFogDeviceStatus.Color.r + 1.0f) / 2;
+    EXPECT_NEAR(fog->Status.Color.r, fogHalf, 1e-6f);
     const float lightHalf = light->Status.DiffuseColor.r;
     // Next frame, switched off, later in the fades.
     fog->SetEnabled(false);
@@ -150,9 +154,10 @@ TEST_F(SceneLightDevicesTest, ADisabledFogKeepsItsValuesAndADisabledLightFollows
     fog->Reset_Status();
     light->Reset_Status();
     EXPECT_FALSE(fog->Update_Device(2 * Second));
-    EXPECT_NEAR(fog->Status.Color.r, InitialFogDeviceStatus.Color.r / 2, 1e-6f);
+    EXPECT_NEAR(fog->Status.Color.r, fogHalf, 1e-6f);
     EXPECT_TRUE(light->Update_Device(2 * Second));
-    EXPECT_LT(light->Status.DiffuseColor.r, lightHalf);
+    EXPECT_GT(light->Status.DiffuseColor.r, lightHalf);
+    EXPECT_EQ(light->Status.DiffuseColor.r, 1.0f);
 }
 
 TEST_F(SceneLightDevicesTest, TheSameModeCommandNextFrameLeavesTheModeAlone) {
@@ -312,9 +317,11 @@ TEST_F(SceneLightDevicesTest, SceneParametersAndCameraFadeAndADisabledSceneIsThe
     EXPECT_EQ(scene->Status.S.Camera.Camera.Pos.z, -5.0f);
     EXPECT_EQ(scene->Status.S.Camera.Camera.Rotation.y, 30.0f);
     EXPECT_FALSE(scene->CameraHasInitialStatus());
-    // Switched off: the default status, which counts as the initial camera.
+    // Switched off and asked to update: the default status, which counts as
+    // the initial camera.
     scene->SetEnabled(false);
     scene->Reset_Status();
+    scene->NeedsUpdate_Device.store(true);
     scene->Update_Device(Second, nullptr);
     EXPECT_TRUE(scene->CameraHasInitialStatus());
     EXPECT_EQ(scene->Status.S.FadeParametersStatus.ViewingAngle,
@@ -462,6 +469,7 @@ TEST_F(SceneLightDevicesTest, SelectedDrawOrdersMoveAboveTheUnselected) {
         c->SetSelected(Selected);
         return c;
     };
+    Manager->MultiSelect = true;
     auto* a = setParameters(1, 3, true);
     auto* b = setParameters(2, 5, true);
     setParameters(3, 8, false);

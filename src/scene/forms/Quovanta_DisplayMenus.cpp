@@ -36,34 +36,38 @@ void FillQuovantaDisplayMenu(QMenu& Menu, QAction* Info, const std::vector<TQuov
     }
 }
 
-void Build_FullscreenResolutionSubMenu(TQuovantaManager& Manager, QMenu& Menu, QAction* Info) {
+namespace {
+
+// One of the manager's menus: its entries and the click handler of their
+// tags (the handler is not called once the manager is gone).
+void FillFromManager(TQuovantaManager& Manager, QMenu& Menu, QAction* Info,
+                     std::vector<TQuovantaManager::TMenuEntry> (TQuovantaManager::*Build)(TQuovantaManager::TMenuInfo*)
+                         const,
+                     void (TQuovantaManager::*Click)(int32_t)) {
     TQuovantaManager::TMenuInfo text;
-    const auto entries = Manager.Build_FullscreenResolutionSubMenu(&text);
+    const auto entries = (Manager.*Build)(&text);
     QPointer<TQuovantaManager> manager(&Manager);
-    FillQuovantaDisplayMenu(Menu, Info, entries, text, [manager](int32_t Tag) {
+    FillQuovantaDisplayMenu(Menu, Info, entries, text, [manager, Click](int32_t Tag) {
         if (manager)
-            manager->FullscreenResolutionMenuClick(Tag);
+            ((*manager).*Click)(Tag);
     });
+}
+
+} // namespace
+
+void Build_FullscreenResolutionSubMenu(TQuovantaManager& Manager, QMenu& Menu, QAction* Info) {
+    FillFromManager(Manager, Menu, Info, &TQuovantaManager::Build_FullscreenResolutionSubMenu,
+                    &TQuovantaManager::FullscreenResolutionMenuClick);
 }
 
 void Build_FullscreenRefreshratesSubMenu(TQuovantaManager& Manager, QMenu& Menu, QAction* Info) {
-    TQuovantaManager::TMenuInfo text;
-    const auto entries = Manager.Build_FullscreenRefreshratesSubMenu(&text);
-    QPointer<TQuovantaManager> manager(&Manager);
-    FillQuovantaDisplayMenu(Menu, Info, entries, text, [manager](int32_t Tag) {
-        if (manager)
-            manager->FullscreenRefreshrateMenuClick(Tag);
-    });
+    FillFromManager(Manager, Menu, Info, &TQuovantaManager::Build_FullscreenRefreshratesSubMenu,
+                    &TQuovantaManager::FullscreenRefreshrateMenuClick);
 }
 
 void Build_AntiAliasingModesSubMenu(TQuovantaManager& Manager, QMenu& Menu, QAction* Info) {
-    TQuovantaManager::TMenuInfo text;
-    const auto entries = Manager.Build_AntiAliasingModesSubMenu(&text);
-    QPointer<TQuovantaManager> manager(&Manager);
-    FillQuovantaDisplayMenu(Menu, Info, entries, text, [manager](int32_t Tag) {
-        if (manager)
-            manager->AntiAliasingMenuClick(Tag);
-    });
+    FillFromManager(Manager, Menu, Info, &TQuovantaManager::Build_AntiAliasingModesSubMenu,
+                    &TQuovantaManager::AntiAliasingMenuClick);
 }
 
 } // namespace marlith
