@@ -8,11 +8,8 @@ namespace marlith {
 
 void FillQuovantaDisplayMenu(QMenu& Menu, QAction* Info, const std::vector<TQuovantaManager::TMenuEntry>& Entries,
                              const TQuovantaManager::TMenuInfo& InfoText, const std::function<void(int32_t Tag)>& Click) {
-    const QList<QAction*> old = Menu.actions();
+    // Frees the menu's own actions too.
     Menu.clear();
-    for (QAction* a : old)
-        if (a->parent() == &Menu)
-            delete a;
     if (Info) {
         Info->setText(InfoText.Caption);
         Info->setToolTip(InfoText.Hint);
