@@ -87,8 +87,83 @@ void TProgramScreenTarget::BrightnessFullscreen_Default() {
 }
 
 void TProgramScreenTarget::Toggle_WindowedMultihead() {
-    if (const TZRL_RendererRef r = RendererInstance())
-        r->SetWindowedMultihead(!r->FWindowedMultihead.load());
+    if (TQuovantaManager* sceneManager = FSceneManager ? FSceneManager() : nullptr)
+        sceneManager->Toggle_WindowedMultihead();
+}
+
+void TProgramScreenTarget::MakeAScreenShot(const QString& FileName) {
+    if (TQuovantaManager* sceneManager = FSceneManager ? FSceneManager() : nullptr)
+        sceneManager->MakeAScreenShot(FileName, 0, true);
+}
+
+int32_t TProgramScreenTarget::ActiveSceneDevice() const {
+    const TQuovantaManager* sceneManager = FSceneManager ? FSceneManager() : nullptr;
+    const TQuovanta_SceneDevice* scene = sceneManager ? sceneManager->Quovanta_ActiveSceneDevice() : nullptr;
+    return scene ? scene->Address() : 0;
+}
+
+void TProgramScreenTarget::SetActiveSceneDevice(int32_t Address) {
+    if (TQuovantaManager* sceneManager = FSceneManager ? FSceneManager() : nullptr)
+        sceneManager->SetQuovanta_ActiveSceneDevice(sceneManager->GetQuovanta_SceneDevice(Address));
+}
+
+bool TProgramScreenTarget::FreeCameraMode(int32_t Address) const {
+    const TQuovantaManager* sceneManager = FSceneManager ? FSceneManager() : nullptr;
+    const TQuovanta_SceneDevice* scene = sceneManager ? sceneManager->GetQuovanta_SceneDevice(Address) : nullptr;
+    return scene && scene->FreeCameraMode();
+}
+
+bool TProgramScreenTarget::CameraHasInitialStatus(int32_t Address) const {
+    const TQuovantaManager* sceneManager = FSceneManager ? FSceneManager() : nullptr;
+    const TQuovanta_SceneDevice* scene = sceneManager ? sceneManager->GetQuovanta_SceneDevice(Address) : nullptr;
+    return scene && scene->CameraHasInitialStatus();
+}
+
+void TProgramScreenTarget::ActiveCameraToShowPosition() {
+    if (TQuovantaManager* sceneManager = FSceneManager ? FSceneManager() : nullptr)
+        sceneManager->ActiveCameraToShowPosition();
+}
+
+void TProgramScreenTarget::ActiveCameraToFreeCameraMode() {
+    if (TQuovantaManager* sceneManager = FSceneManager ? FSceneManager() : nullptr)
+        sceneManager->ActiveCameraToFreeCameraMode();
+}
+
+void TProgramScreenTarget::ActiveCameraToInitialPosition() {
+    if (TQuovantaManager* sceneManager = FSceneManager ? FSceneManager() : nullptr)
+        sceneManager->ActiveCameraToInitialPosition();
+}
+
+void TProgramScreenTarget::Cameras_EnableAll() {
+    if (TQuovantaManager* sceneManager = FSceneManager ? FSceneManager() : nullptr)
+        sceneManager->Cameras_EnableAll();
+}
+
+bool TProgramScreenTarget::UserCameraControlActive() const {
+    const TQuovantaManager* sceneManager = FSceneManager ? FSceneManager() : nullptr;
+    return sceneManager && sceneManager->UserCameraControlActive();
+}
+
+void TProgramScreenTarget::SetUserCameraControlActive(bool Value) {
+    if (TQuovantaManager* sceneManager = FSceneManager ? FSceneManager() : nullptr)
+        sceneManager->SetUserCameraControlActive(Value);
+}
+
+std::vector<TCameraDevice> TProgramScreenTarget::UsedObjectDevices() const {
+    std::vector<TCameraDevice> devices;
+    TQuovantaManager* sceneManager = FSceneManager ? FSceneManager() : nullptr;
+    if (!sceneManager)
+        return devices;
+    for (const int32_t address : sceneManager->UsedDeviceAddresses()) {
+        const TQuovanta_SceneDevice* scene = sceneManager->GetQuovanta_SceneDevice(address);
+        const TQuovanta_ObjectDevice* object = sceneManager->GetQuovanta_ObjectDevice(address);
+        TCameraDevice d;
+        d.Address = address;
+        d.FreeCamera = scene && scene->FreeCameraMode();
+        d.DrawsObject = object && object->Actual_LoadObjectCommand() != nullptr;
+        devices.push_back(d);
+    }
+    return devices;
 }
 
 int64_t TProgramScreenTarget::GlobalFreezeScreenFadeDurationMS() const {

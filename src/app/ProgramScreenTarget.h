@@ -37,6 +37,21 @@ public:
     void BrightnessFullscreen_Change(int Delta) override;
     void BrightnessFullscreen_Default() override;
     void Toggle_WindowedMultihead() override;
+    // The output's picture after a fresh frame (JPEG by the name's
+    // extension, else BMP).
+    void MakeAScreenShot(const QString& FileName) override;
+    // The cameras of the scene manager's scene devices.
+    int32_t ActiveSceneDevice() const override;
+    void SetActiveSceneDevice(int32_t Address) override;
+    bool FreeCameraMode(int32_t Address) const override;
+    bool CameraHasInitialStatus(int32_t Address) const override;
+    void ActiveCameraToShowPosition() override;
+    void ActiveCameraToFreeCameraMode() override;
+    void ActiveCameraToInitialPosition() override;
+    void Cameras_EnableAll() override;
+    bool UserCameraControlActive() const override;
+    void SetUserCameraControlActive(bool Value) override;
+    std::vector<TCameraDevice> UsedObjectDevices() const override;
     int64_t GlobalFreezeScreenFadeDurationMS() const override;
     void SetGlobalFreezeScreenFadeDurationMS(int64_t Value) override;
     bool FreezeScreenInProgress() const override;

@@ -16,6 +16,8 @@
 #include "model/clock/GlobalMedia_Manager.h"
 #include "model/commands/CommandList_Manager.h"
 #include "model/commands/CommandList_Manager_List.h"
+#include "model/commands/ShowModel_Interfaces.h"
+#include "network/shownet/KTR_LAN_Client.h"
 #include "scene/Quovanta_Devices.h"
 #include "scene/Quovanta_GlobalDeviceSettings.h"
 #include "scene/Quovanta_LoadObjectCommand.h"
@@ -143,6 +145,16 @@ std::unique_ptr<TMediaQuovantaManager> TProgramMediaManagerFactory::CreateQuovan
                 hidden->emplace_back(w);
                 w->hide();
             }
+    };
+    // A client of the show network freezes its output on jumps while it
+    // follows its server; camera changes repaint the timeline's tracks.
+    manager->ShowNetClientFollowsServer = [] {
+        const TKTRLANClientEngine* client = KTRLANClientInstance();
+        return client && client->IsConnectedAndInSlaveMode();
+    };
+    manager->InvalidateEditorTracksHook = [] {
+        if (TMehrSpurControlView* control = ShowModelServices().MediaManagerMehrSpurControl())
+            control->Invalidate_Tracks();
     };
     manager->ShowWindowsAfterFullScreen = [hidden] {
         for (const QPointer<QWidget>& w : *hidden)

@@ -18,6 +18,7 @@
 #include "media/ZRL_VideoOnTexture_Object.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "scene/Quovanta_GlobalDeviceSettings.h"
+#include "scene/Quovanta_Manager.h"
 #include "model/commands/CommandList_Manager.h"
 #include "model/project/CommandList_Manager_Projekt.h"
 #include "model/project/CommandList_Manager_ProjektDateiManager.h"
@@ -47,6 +48,12 @@ public:
     void Reset_Actuals(bool OnlyCommandrelated) override {
         if (TGlobalMediaManager* gmm = GlobalMediaManager())
             gmm->Reset_Actuals(OnlyCommandrelated);
+    }
+    // The thumbnail of a saved project: the output's picture after a fresh
+    // frame.
+    void MakeAScreenShot(const QString& FileName) override {
+        if (TQuovantaManager* manager = ProgramQuovantaManager())
+            manager->MakeAScreenShot(FileName, 0, true);
     }
     int64_t PlayPosition() const override {
         TGlobalMediaManager* gmm = GlobalMediaManager();

@@ -1,7 +1,9 @@
 #include "scene/Quovanta_Devices.h"
 #include "model/project/ProjektSettings_GlobalDevice.h"
 
+#include "interactivity/ZRL_InteractivityManagementClasses.h"
 #include "render/devices/ZRL_Renderer_Types_Math.h"
+#include "render/objects/ZRL_ModifierImage.h"
 
 namespace marlith {
 
@@ -63,7 +65,17 @@ TQuovanta_MaskCoordsDevice::TQuovanta_MaskCoordsDevice(int32_t AAddress, PDevice
                                                        std::atomic<int32_t>* Prepared,
                                                        std::atomic<bool>* StatusChanged)
     : TCustom_Device(AAddress, CustomSettings, Prepared, nullptr), Status(MakeInitialMaskCoordsDeviceStatus()),
-      FStatusChanged(StatusChanged) {}
+      FStatusChanged(StatusChanged) {
+    const auto input = [AAddress](TZRL_InteractivityValueClassType Type) {
+        return std::make_unique<TZRL_InteractivityValueClass>(InteractivityValueClassTypeValueCount(Type), AAddress,
+                                                              Type);
+    };
+    FInteractivityValue_Position = input(ivct_Mask_Position);
+    FInteractivityValue_Rotation = input(ivct_Mask_Rotation);
+    FInteractivityValue_Scaling = input(ivct_Mask_Scaling);
+    SetNeedsDisplayDevState(true);
+    SetNeedsDisplayDevSettings(true);
+}
 
 TQuovanta_ModifierDevice::TQuovanta_ModifierDevice(int32_t AAddress, PDevice_CustomSettings CustomSettings,
                                                    std::atomic<int32_t>* Prepared, std::atomic<bool>* StatusChanged)
@@ -76,6 +88,9 @@ TQuovanta_LightDevice::TQuovanta_LightDevice(int32_t AAddress, PDevice_CustomSet
     : TCustom_Device(AAddress, CustomSettings, Prepared, nullptr) {
     Status = MakeInitialLightDeviceStatus();
     D3DMatrixIdentity(CompleteStatus.Actual_LightWorlMatrix);
+    // The first update resolves the mode (and the connection) even without
+    // a mode command.
+    NeedsUpdate_Device.store(true);
 }
 
 TQuovanta_FogDevice::TQuovanta_FogDevice(int32_t AAddress, PDevice_CustomSettings CustomSettings,

@@ -37,6 +37,11 @@ class TZRL_D3D_Renderer;
 class TZRL_Object_Drawer;
 class TLiveClockStream;
 class TLiveClockStream_Slave;
+class TQuovantaManager;
+class TZRL_Bitmap;
+class TZRL_InteractivityValueClass;
+class TZRL_ModifierImage_Keeper;
+class TZRL_D3D_ImageServer_ModifierImage;
 class TWavePeakDataSet;
 struct TZRL_D3D_ImageValues;
 
@@ -75,12 +80,56 @@ private:
     const TCustomCommand* FCurrent_QuovantaGlobalSetCaptureCommandsCommand = nullptr;
 };
 
+// The scene device's settings: whether its camera is steered by the
+// operator's input instead of the camera commands.
+struct TQuovanta_SceneDeviceSettings {
+    bool FreeCameraMode = false;
+};
+
+// The scene and camera of one address (Quovanta_SceneDevice.cpp): viewing
+// angle and planes faded from the scene commands, the camera either faded
+// from the camera commands or, in free-camera mode, flown with the
+// renderer's input controllers (only the active scene's camera moves).
 class TQuovanta_SceneDevice final : public TCustom_Device {
 public:
     static const TDeviceControlClassInfo ClassInfoData;
     TQuovanta_SceneDevice(int32_t AAddress, PDevice_CustomSettings CustomSettings, std::atomic<int32_t>* Prepared);
     TCustom_DeviceClass ClassInfo() const override { return &ClassInfoData; }
     TQuovanta_CompleteSceneDeviceStatus Status;
+
+    // The manager it belongs to (nullptr: never the active scene, no input).
+    void SetManager(TQuovantaManager* Manager) { FManager = Manager; }
+    // Where the commands are (empty: the show's).
+    std::function<TCommandListmanager*()> CommandListManager;
+
+    TQuovanta_SceneDeviceSettings Settings() const { return FSettings; }
+    void SetSettings(const TQuovanta_SceneDeviceSettings& Value);
+    bool FreeCameraMode() const { return FSettings.FreeCameraMode; }
+    // Switching on makes the next update take over the camera the object
+    // is drawn with; the manager counts the cameras in free mode.
+    void SetFreeCameraMode(bool Value);
+    bool IsActiveScene() const;
+    // Free mode with the camera back at the default position.
+    void CameraToInitialPosition();
+    // Whether the camera's position and rotation are the default ones.
+    bool CameraHasInitialStatus() const;
+    void SetEnabled(bool Value) override;
+    void SetSelected(bool Value) override;
+    // In free-camera mode the camera stays where the operator put it.
+    void Reset_Actuals(bool OnlyCommandrelated) override;
+    void Reset_Status();
+    // Once per frame; aFreeCameraInitialStatus is the scene the calling
+    // object is drawn with (may be nullptr). Returns the changed mark.
+    bool Update_Device(int64_t APosition, const TQuovanta_SceneDeviceStatus* aFreeCameraInitialStatus);
+    // The camera's input rotation of Rotation (degrees): about Z, then Y,
+    // then X.
+    static TD3DMatrix CameraRotationMatrix(const TD3DVector& Rotation);
+
+private:
+    TQuovanta_SceneDeviceSettings FSettings;
+    std::atomic<bool> FWasSwitchingToFreeCameraMode{false};
+    std::atomic<bool> FIsFirstTimeSwitchingToFreeCameraMode{false};
+    TQuovantaManager* FManager = nullptr;
 };
 
 class TQuovanta_ObjectDevice final : public TCustom_Device {
@@ -332,34 +381,92 @@ private:
     void ReleaseAutoscrollerClock();
 };
 
+// The mask coordinates of one address (Quovanta_MaskModifierDevices.cpp):
+// position, scale and rotation of a mask texture faded from the
+// mask-coordinate commands.
 class TQuovanta_MaskCoordsDevice final : public TCustom_Device {
 public:
     static const TDeviceControlClassInfo ClassInfoData;
     TQuovanta_MaskCoordsDevice(int32_t AAddress, PDevice_CustomSettings CustomSettings, std::atomic<int32_t>* Prepared,
                                std::atomic<bool>* StatusChanged);
+    ~TQuovanta_MaskCoordsDevice() override;
     TCustom_DeviceClass ClassInfo() const override { return &ClassInfoData; }
     TQuovanta_MaskCoordsDeviceStatus Status;
     std::atomic<bool>* StatusChanged() const { return FStatusChanged; }
+    // Where the commands are (empty: the show's).
+    std::function<TCommandListmanager*()> CommandListManager;
+    // A mask-coordinate device never holds the active mask coordinates.
+    bool IsActiveMaskCoords() const { return false; }
+    // The operator's inputs of position, rotation and scaling.
+    TZRL_InteractivityValueClass* InteractivityValue_Position() const { return FInteractivityValue_Position.get(); }
+    TZRL_InteractivityValueClass* InteractivityValue_Rotation() const { return FInteractivityValue_Rotation.get(); }
+    TZRL_InteractivityValueClass* InteractivityValue_Scaling() const { return FInteractivityValue_Scaling.get(); }
+    void SetEnabled(bool Value) override;
+    void Reset_Actuals(bool OnlyCommandrelated) override;
+    void Reset_Status();
+    // Once per frame; returns the changed mark.
+    bool Update_Device(int64_t APosition);
 
 private:
     std::atomic<bool>* FStatusChanged;
+    std::unique_ptr<TZRL_InteractivityValueClass> FInteractivityValue_Position, FInteractivityValue_Rotation,
+        FInteractivityValue_Scaling;
 };
 
+// The modifier image of one address (Quovanta_MaskModifierDevices.cpp): the
+// image of the modifier command in force (kept up to 5 s past its end),
+// its target, source and addressing, and its faded effect values.
 class TQuovanta_ModifierDevice final : public TCustom_Device {
 public:
     static const TDeviceControlClassInfo ClassInfoData;
     TQuovanta_ModifierDevice(int32_t AAddress, PDevice_CustomSettings CustomSettings, std::atomic<int32_t>* Prepared,
                              std::atomic<bool>* StatusChanged);
+    ~TQuovanta_ModifierDevice() override;
     TCustom_DeviceClass ClassInfo() const override { return &ClassInfoData; }
     // The complete record the image objects read; Status is its S.
     TQuovanta_CompleteModifierDeviceStatus CompleteStatus;
     TQuovanta_ModifierDeviceStatus& Status = CompleteStatus.S;
     std::atomic<bool>* StatusChanged() const { return FStatusChanged; }
 
+    // Where the commands are (empty: the show's).
+    std::function<TCommandListmanager*()> CommandListManager;
+    // The image of a modifier command (empty or nullptr: none).
+    std::function<TZRL_Bitmap*(TCustomCommand* Command)> CommandBitmap;
+    // Gives the device its renderer's modifier image (nullptr: none).
+    void AttachRenderer(TZRL_D3D_Renderer* Renderer);
+    void DetachRenderer();
+    TZRL_D3D_ImageServer_ModifierImage* ScreenModifierImage() const;
+    TCustomCommand* Actual_ModifierLoadImageCommand() const { return FActual_ModifierLoadImageCommand; }
+    TZRL_Bitmap* Actual_ModifierImage() const { return FActual_ModifierImage; }
+    // The identity the renderer's modifier image tells commands apart by:
+    // the command's GUID and the address, never mixed up.
+    static int64_t ModifierIdentity(int32_t CommandGUID, int32_t Address);
+
+    void SetEnabled(bool Value) override;
+    void Reset_Actuals(bool OnlyCommandrelated) override;
+    void Reset_Status();
+    // Chooses the modifier command at APosition and assigns its image; true
+    // when a command is in force or the choice changed.
+    bool Update_ModifierImageFile(int64_t APosition, bool Mode_CheckForAlreadyLoadedObjects);
+    // Once per frame; returns the changed flag (always set while disabled).
+    bool Update_Device(int64_t APosition);
+
 private:
+    bool Changed() const { return FStatusChanged ? FStatusChanged->load() : FOwnChanged.load(); }
+    void SetChanged(bool Value);
+    void FadeStep(TCommandListmanager& Commands, int64_t APosition);
     std::atomic<bool>* FStatusChanged;
+    std::atomic<bool> FOwnChanged{false};
+    std::unique_ptr<TZRL_ModifierImage_Keeper> FModifierImage_Keeper;
+    TZRL_Bitmap* FActual_ModifierImage = nullptr;
+    TCustomCommand* FActual_ModifierLoadImageCommand = nullptr;
+    TCustomCommand* LastActual_ModifierLoadImageCommand = nullptr;
 };
 
+// The light of one address (Quovanta_LightFogDevices.cpp): type, shadows
+// and connection from the light mode command in force, colour, position,
+// direction and the 27 parameters faded. It follows its commands also
+// while disabled.
 class TQuovanta_LightDevice final : public TCustom_Device {
 public:
     static const TDeviceControlClassInfo ClassInfoData;
@@ -369,15 +476,51 @@ public:
     // actual position, direction and world matrix in); Status is its S.
     TQuovanta_CompleteLightDeviceStatus CompleteStatus;
     TQuovanta_LightDeviceStatus& Status = CompleteStatus.S;
+    // Where the commands are (empty: the show's).
+    std::function<TCommandListmanager*()> CommandListManager;
+    TCustomCommand* Actual_SetModeCommand() const { return FActual_SetModeCommand; }
+    void SetEnabled(bool Value) override;
+    void SetSelected(bool Value) override;
+    void Reset_Actuals(bool OnlyCommandrelated) override;
+    void Reset_Status();
+    // Once per frame; returns the changed mark.
+    bool Update_Device(int64_t APosition);
+
+private:
+    TCustomCommand* FActual_SetModeCommand = nullptr;
 };
 
+// The fog of one address (Quovanta_LightFogDevices.cpp); a disabled fog
+// keeps its last values.
 class TQuovanta_FogDevice final : public TCustom_Device {
 public:
     static const TDeviceControlClassInfo ClassInfoData;
     TQuovanta_FogDevice(int32_t AAddress, PDevice_CustomSettings CustomSettings, std::atomic<int32_t>* Prepared);
     TCustom_DeviceClass ClassInfo() const override { return &ClassInfoData; }
     TQuovanta_FogDeviceStatus Status;
+    // Where the commands are (empty: the show's).
+    std::function<TCommandListmanager*()> CommandListManager;
+    TCustomCommand* Actual_SetModeCommand() const { return FActual_SetModeCommand; }
+    void SetEnabled(bool Value) override;
+    void Reset_Actuals(bool OnlyCommandrelated) override;
+    void Reset_Status();
+    // Once per frame; returns the changed mark.
+    bool Update_Device(int64_t APosition);
+
+private:
+    TCustomCommand* FActual_SetModeCommand = nullptr;
 };
+
+// The command lists a device reads: Source's when given, else the show's.
+TCommandListmanager* DeviceCommandLists(const std::function<TCommandListmanager*()>& Source);
+
+// The frame passes of the scene, fog, modifier, light and mask-coordinate
+// devices of an object's address (Quovanta_SceneDevice.cpp): their status
+// is reset at the start of a frame, and their updates run with the
+// object's.
+void ResetSameAddressDevices(const TQuovanta_ObjectDevice::TEnvironment& Devices, int32_t Address);
+void UpdateSameAddressDevices(const TQuovanta_ObjectDevice::TEnvironment& Devices, int32_t Address,
+                              int64_t APosition);
 
 // What the load commands ask of the object devices: a changed command is
 // taken again, a command that goes is let go, and its images take the

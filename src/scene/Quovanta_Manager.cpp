@@ -6,6 +6,7 @@
 #include "scene/Quovanta_Commands.h"
 #include "scene/Quovanta_ImageCache.h"
 #include "scene/Quovanta_LoadObjectCommand.h"
+#include "scene/Quovanta_ModifierImages.h"
 #include "model/commands/CommandList_Manager.h"
 #include "model/commands/CommandList_Manager_Access.h"
 #include "render/objects/ZRL_D3D_Image.h"
@@ -102,7 +103,32 @@ public:
         return s ? s->NewImageTouchFromOutside : FManager.NewImageTouchFromOutside();
     }
 
+    // The modifier commands' images: the shared cache, read by the modifier
+    // device of the command's address, which takes its image again.
+    bool AcquireModifierImage(TCustomCommand* User, int32_t Address, const QString& FileName,
+                              QString& LoadedName) override {
+        const bool acquired = FManager.ModifierImages().Acquire(User, FileName, LoadedName);
+        ModifierChanged(Address);
+        return acquired;
+    }
+    void ReleaseModifierImage(TCustomCommand* User, int32_t Address) override {
+        FManager.ModifierImages().Release(User);
+        ModifierChanged(Address);
+    }
+    bool ReloadModifierImage(TCustomCommand* User, int32_t Address, bool Rebuild, QString& LoadedName) override {
+        const bool reloaded = FManager.ModifierImages().Reload(User, Rebuild, LoadedName);
+        if (reloaded)
+            ModifierChanged(Address);
+        return reloaded;
+    }
+
 private:
+    void ModifierChanged(int32_t Address) {
+        if (TQuovanta_ModifierDevice* device = FManager.GetQuovanta_ModifierDevice(Address)) {
+            device->NeedsUpdate_Object.store(true);
+            device->NeedsUpdate_Device.store(true);
+        }
+    }
     const TQuovanta_GlobalDeviceDisplaySettings* Display() const {
         TQuovanta_GlobalDevice* device = FManager.GetQuovanta_GlobalDevice();
         return device ? DisplaySettingsOf(&device->Settings()) : nullptr;
@@ -236,6 +262,15 @@ TQuovantaManager::TQuovantaManager(TQuovantaManagerOptions Options) : FOptions(s
         };
         device->SetEnvironment(std::move(environment));
     }
+    // The scene devices know their manager (the active scene, the input
+    // controllers); the modifier devices keep the renderer's modifier images.
+    for (auto& device : FQuovanta_SceneDevice)
+        device->SetManager(this);
+    FModifierImages = std::make_unique<TQuovantaModifierImages>([this] { return Renderer(); });
+    for (auto& device : FQuovanta_ModifierDevice) {
+        device->AttachRenderer(&r);
+        device->CommandBitmap = [this](TCustomCommand* Command) { return FModifierImages->Bitmap(Command); };
+    }
     // The program's image cache, which the load commands take their images
     // from.
     FOwnsImageCache = Initialize_GlobalImageDateiManager();
@@ -277,6 +312,8 @@ TQuovantaManager::TQuovantaManager(TQuovantaManagerOptions Options) : FOptions(s
     FQuovanta_ActiveSceneDevice = FQuovanta_SceneDevice[0].get();
     // The image objects find the devices through the directory.
     FImageDeviceDirectory = std::make_unique<TQuovanta_ImageDeviceDirectory>(*this);
+    for (int32_t i = 0; i < DeviceCount; ++i)
+        FImageDeviceDirectory->SetModifierImage(i, FQuovanta_ModifierDevice[size_t(i)]->ScreenModifierImage());
     SetImageDeviceDirectory(FImageDeviceDirectory.get());
     // Scrolling texts read their object's published fade parameters and
     // the object's autoscroller clock.
@@ -337,6 +374,12 @@ TQuovantaManager::~TQuovantaManager() {
     for (auto& d : FQuovanta_ObjectDevice)
         if (d)
             d->DetachRenderer();
+    if (FImageDeviceDirectory)
+        for (int32_t i = 0; i < DeviceCount; ++i)
+            FImageDeviceDirectory->SetModifierImage(i, nullptr);
+    for (auto& d : FQuovanta_ModifierDevice)
+        if (d)
+            d->DetachRenderer();
     FRenderer->SetRenderPrepareHelperPool(nullptr);
     FRenderer.reset();
     // No image object prepares any more: the devices may go.
@@ -359,6 +402,7 @@ TQuovantaManager::~TQuovantaManager() {
         d.reset();
     FQuovanta_GlobalDevice.reset();
     FRenderHelperThreadManager.reset();
+    FModifierImages.reset();
     if (FOwnsImageCache)
         Finalize_GlobalImageDateiManager();
     Log(QStringLiteral("Shutting down... (Releasing quovanta-manager)...OK"));
@@ -897,22 +941,6 @@ void TQuovantaManager::BrightnessFullscreen_Default() {
 
 void TQuovantaManager::Toggle_BlendOutScreen() {
     FRenderer->SetBlendOutScreen(!FRenderer->FBlendOutScreen.load());
-}
-
-bool TQuovantaManager::BeginGlobalFreezeScreenIfEnabled() {
-    if (!FGlobalFreezeScreenEnabled || !Enabled())
-        return false;
-    FRenderer->BeginFreezeScreen(uint32_t(std::max(FGlobalFreezeScreenTimeOutMS, 0)),
-                                 uint32_t(std::max(FGlobalFreezeScreenFadeDurationMS, 0)), FGlobalFreezeScreenMode);
-    return true;
-}
-
-void TQuovantaManager::BeginGlobalFreezeScreen(int32_t Mode, int32_t TimeOutMS, int32_t FadeDurationMS,
-                                               int32_t /*EnableMode*/) {
-    if (!Enabled())
-        return;
-    const auto mode = Mode >= 0 && Mode <= 2 ? TZRL_RendererFreezeScreenMode(Mode) : rfmWaitUntilLoaded;
-    FRenderer->BeginFreezeScreen(uint32_t(std::max(TimeOutMS, 0)), uint32_t(std::max(FadeDurationMS, 0)), mode);
 }
 
 void TQuovantaManager::SetStandardSettings() {

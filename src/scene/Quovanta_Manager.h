@@ -12,7 +12,11 @@
 #include "render/devices/ZRL_Renderer_Types.h"
 #include "scene/Quovanta_Devices.h"
 
+#include <QDateTime>
+#include <QImage>
+#include <QPoint>
 #include <QRect>
+#include <QSize>
 #include <QWindow>
 #include <QObject>
 #include <QTimer>
@@ -39,6 +43,7 @@ class TQuovanta_ImageDeviceDirectory;
 class TZRLClock;
 class TQuovantaCommandHooks;
 class TCommandListmanager;
+class TQuovantaModifierImages;
 
 using PQuovantaManagerSettings = TQuovantaManagerSettings*;
 
@@ -198,6 +203,8 @@ public:
 
     // ---- Parts --------------------------------------------------------------
     TZRL_D3D_Renderer* Renderer() const { return FRenderer.get(); }
+    // The modifier commands' images from the shared cache.
+    TQuovantaModifierImages& ModifierImages() const { return *FModifierImages; }
     TZRL_RenderPrepareHelperThreadManager* RenderHelperThreadManager() const { return FRenderHelperThreadManager.get(); }
     int32_t NumCores() const { return FNumCores; }
     TQuovanta_GlobalDevice* GetQuovanta_GlobalDevice(int32_t /*Index*/ = 0) const { return FQuovanta_GlobalDevice.get(); }
@@ -277,10 +284,91 @@ public:
     void BrightnessFullscreen_Default();
     void Toggle_BlendOutScreen();
 
-    // The global freeze screen of a project being opened and of the control
-    // markers.
+    // ---- Display operations (Quovanta_ManagerDisplay.cpp) ---------------------
+    // One entry of the fullscreen resolution, refresh-rate and antialiasing
+    // menus; the user interface makes menu items of them and passes a
+    // clicked entry's tag to the matching click handler.
+    struct TMenuEntry {
+        QString Caption, Name, Hint;
+        int32_t Tag = 0;
+        bool Checked = false, Enabled = true, Visible = true;
+    };
+    // The caption and hint of the menu item that shows the current choice.
+    struct TMenuInfo {
+        QString Caption, Hint;
+    };
+    // The supported fullscreen modes of the used adapter in the used format.
+    std::vector<TMenuEntry> Build_FullscreenResolutionSubMenu(TMenuInfo* aMenuItemInfo) const;
+    // The renderer's refresh rates, from the last to the first.
+    std::vector<TMenuEntry> Build_FullscreenRefreshratesSubMenu(TMenuInfo* aMenuItemInfo) const;
+    // Every quality of every supported multisampling type.
+    std::vector<TMenuEntry> Build_AntiAliasingModesSubMenu(TMenuInfo* aMenuItemInfo) const;
+    void FullscreenResolutionMenuClick(int32_t Tag);
+    void FullscreenRefreshrateMenuClick(int32_t Tag);
+    void AntiAliasingMenuClick(int32_t Tag);
+    // Fills the renderer's adapter, mode, refresh-rate and multisampling
+    // lists for a windowed or fullscreen output.
+    void EnumerateD3DAdapter(bool ForFullscreenMode);
+    // The global freeze screen before a jump of the play position: when it is
+    // enabled, or while the show-network client follows its server. The
+    // mode "until switched off" freezes at once while playing and until the
+    // objects are loaded otherwise (the setting itself is kept).
     bool BeginGlobalFreezeScreenIfEnabled() override;
+    // A freeze with its own values (negative time-out or fade: the global
+    // ones); EnableMode is the control events' enable mode (0 automatic if
+    // the global freeze is on, 1 automatic, 2 on, 3 off). True when begun.
+    bool BeginGlobalFreezeScreenWith(TZRL_RendererFreezeScreenMode Mode, int32_t TimeOutMS, int32_t FadeDurationMS,
+                                     int32_t EnableMode);
     void BeginGlobalFreezeScreen(int32_t Mode, int32_t TimeOutMS, int32_t FadeDurationMS, int32_t EnableMode) override;
+    void EndGlobalFreezeScreen();
+    // Whether the show-network client is connected and follows its server
+    // (empty: never).
+    std::function<bool()> ShowNetClientFollowsServer;
+    // Saves what the output shows into DestFileName (".jpg" or ".jpeg" as
+    // JPEG, else BMP; empty: a name in the screenshots folder). With
+    // WaitForScreenReady after a fresh frame (at most 3 s). False when
+    // nothing was saved.
+    bool MakeAScreenShot(const QString& DestFileName, int32_t MaxSize, bool WaitForScreenReady);
+    // The default screenshot name: Folder + "/Screenshot", the project's
+    // name, the date and time ("yyyy-MM-dd HH_mm_ss") and ".bmp".
+    static QString DefaultScreenShotFileName(const QString& Folder, const QString& ProjectFileName,
+                                             const QDateTime& Now);
+    // The output as the renderer shows it (null without a picture).
+    QImage CaptureOutput(bool ReleaseCacheSurfaces);
+    // The object under MausPos (output-window client coordinates): the
+    // nearest object of the last frame, or the one after
+    // ActualDeviceAddress in the order from near to far; -1 without output,
+    // window area or object.
+    int32_t PickSearch(const QPoint& MausPos, int32_t ActualDeviceAddress);
+    // The same on a draw list, for an output of ClientSize.
+    static int32_t PickSearchIn(const std::vector<TQuovanta_ObjectDevice*>& DrawList, const QSize& ClientSize,
+                                const QPoint& MausPos, int32_t ActualDeviceAddress);
+    bool IsWindowOverScreen(const QRect& WindowBounds) const;
+    void Toggle_WindowedMultihead();
+    // Cameras of the active scene.
+    void ActiveCameraToFreeCameraMode();
+    void ActiveCameraToInitialPosition();
+    void ActiveCameraToShowPosition();
+    void Cameras_EnableAll();
+    bool ActiveCameraHasInitialStatus() const;
+    bool UserCameraControlActive() const { return FUserCameraControlActive; }
+    void SetUserCameraControlActive(bool Value);
+    void CamerasInFreeModeAddOrRemove(bool TRUE_Add);
+    void IncCameraModeChangedTag();
+    // Repaints the timeline's tracks (empty: nothing to repaint).
+    void Invalidate_EditorTracks();
+    std::function<void()> InvalidateEditorTracksHook;
+    // Draw orders of the object set-parameters commands: the smallest
+    // selected, the greatest unselected and the greatest of all; false (the
+    // first two 0) unless both a selected and an unselected one exist.
+    bool MaxDrawOrderInProject(int32_t& MinWithinSelected, int32_t& MaxWithinUnSelected, int32_t& MaxTotal);
+    void AutoAdjustDrawOrderOfSelectedCommands() override;
+    // The same on a command-list manager the caller holds the lock of.
+    static bool MaxDrawOrderIn(TCommandListmanager& Commands, int32_t& MinWithinSelected, int32_t& MaxWithinUnSelected,
+                               int32_t& MaxTotal);
+    // Moves the selected draw orders 10 above the greatest unselected one,
+    // keeping their order among themselves.
+    static void AutoAdjustDrawOrderIn(TCommandListmanager& Commands);
 
     // Reads the section "Quovanta_Manager" of the global settings file (at
     // construction); writes it (at shutdown).
@@ -341,6 +429,7 @@ private:
     std::array<std::unique_ptr<TQuovanta_LightDevice>, DeviceCount> FQuovanta_LightDevice;
     std::array<std::unique_ptr<TQuovanta_FogDevice>, DeviceCount> FQuovanta_FogDevice;
     std::atomic<int32_t> FCamerasInFreeMode{0};
+    bool FUserCameraControlActive = false;
     std::atomic<int32_t> FCameraModeChangedTag{0};
     std::atomic<int64_t> FPlayPosition_LastSet{0};
     std::atomic<int64_t> FPlayPosition{0};
@@ -370,6 +459,7 @@ private:
     // What the commands ask of the devices (installed while the manager
     // lives).
     std::unique_ptr<TQuovantaCommandHooks> FCommandHooks;
+    std::unique_ptr<TQuovantaModifierImages> FModifierImages;
     // The manager made the program's image cache and frees it.
     bool FOwnsImageCache = false;
     // Held by the frame's handlers; the manager's end waits for a running
@@ -412,6 +502,10 @@ private:
     mutable std::mutex FPrepareFrameTimeStr_CS;
     QString FPrepareFrameTimeStr;
 };
+
+// The text of a link to another device given relative to Own: forms 0..4
+// from the longest to the shortest; " !" after an address outside 0..299.
+QString RelativeDeviceAddressToString(int32_t Own, int32_t Relative, int32_t Form);
 
 // The program's scene manager while the media manager has one.
 TQuovantaManager* ProgramQuovantaManager();

@@ -318,10 +318,11 @@ void TQuovanta_ObjectDevice::CombineShaderChannel(const TZRL_ShaderSetParameter&
 // ---------------------------------------------------------------------------
 // Basics and links
 
-bool TQuovanta_ObjectDevice::Update_DeviceBasics(int64_t /*APosition*/) {
+bool TQuovanta_ObjectDevice::Update_DeviceBasics(int64_t APosition) {
     TZRL_Object_Drawer* drawer = FQuovantaDrawer.get();
     const bool result = drawer && drawer->DrawObject.load();
     try {
+        UpdateSameAddressDevices(FEnvironment, Address(), APosition);
         if (drawer && (FActual_LoadObjectCommand || NeedsUpdate_CompleteStatus.load()))
             drawer->PreparePerFrameData();
     } catch (const std::exception& e) {
@@ -457,6 +458,8 @@ void TQuovanta_ObjectDevice::Update_Scene(int64_t APosition, bool SearchRekursiv
         Update_SetParameters(APosition);
         Update_Status(APosition);
         Update_FadeParameters(APosition);
+        if (TQuovanta_SceneDevice* own = FEnvironment.SceneDevice ? FEnvironment.SceneDevice(Address()) : nullptr)
+            own->Update_Device(APosition, &C.S);
         const int32_t nr = Status.S.SetParametersStatus.ConnectedToScene_Nr;
         TQuovanta_ObjectDevice* compared = this;
         int32_t used = Address();
@@ -594,6 +597,7 @@ TQuovantaInteractivityLimitsState TQuovanta_ObjectDevice::InteractivityLimitsSta
 // Frame start
 
 void TQuovanta_ObjectDevice::Reset_Status(bool Forced) {
+    ResetSameAddressDevices(FEnvironment, Address());
     (void)Reset_StatusCalledForThisFrame();
     BeginFrame();
     FUpdate_WorldMatrix_Rekursion = false;

@@ -176,6 +176,24 @@ TD3DMatrix& D3DMatrixLookAt(TD3DMatrix& Out, const TD3DVector& Eye, const TD3DVe
     return Out;
 }
 
+TD3DMatrix& D3DXMatrixRotationYawPitchRoll(TD3DMatrix& Out, float Yaw, float Pitch, float Roll) {
+    const double sy = std::sin(double(Yaw)), cy = std::cos(double(Yaw));
+    const double sp = std::sin(double(Pitch)), cp = std::cos(double(Pitch));
+    const double sr = std::sin(double(Roll)), cr = std::cos(double(Roll));
+    TMathMatrixD m;
+    MathIdentityD(m);
+    m[0][0] = sr * sp * sy + cr * cy;
+    m[0][1] = sr * cp;
+    m[0][2] = sr * sp * cy - cr * sy;
+    m[1][0] = cr * sp * sy - sr * cy;
+    m[1][1] = cr * cp;
+    m[1][2] = cr * sp * cy + sr * sy;
+    m[2][0] = cp * sy;
+    m[2][1] = -sp;
+    m[2][2] = cp * cy;
+    return MathStore(Out, m);
+}
+
 bool D3DMatrixToRotationAngles(float& X, float& Y, float& Z, const TD3DMatrix& M) {
     const double pi = std::numbers::pi;
     const double twoPi = 2.0 * pi;

@@ -35,6 +35,10 @@ TD3DMatrix& D3DMatrixLookAt(TD3DMatrix& Out, const TD3DVector& Eye, const TD3DVe
 // RotationZ(Z), each brought within 2π of the value passed in; false (and
 // the angles unchanged) when M is no such rotation.
 bool D3DMatrixToRotationAngles(float& X, float& Y, float& Z, const TD3DMatrix& M);
+// The rotation of the Direct3D extension library, in its own (row-vector,
+// counter-clockwise looking along the axis toward the origin) convention:
+// roll about Z, then pitch about X, then yaw about Y (radians).
+TD3DMatrix& D3DXMatrixRotationYawPitchRoll(TD3DMatrix& Out, float Yaw, float Pitch, float Roll);
 
 // The view matrix the program starts from: eye (0, 0, -2) looking at the
 // origin, up (0, 1, 0).

@@ -1,0 +1,178 @@
+// The running program on the X display with a show whose object carries a
+// spot light: the light device follows its commands in the program's
+// frames, a screenshot through the program's screen target is a JPEG of the
+// frame the output window shows (and leaves a file of the same name with
+// another extension alone), and saving the project writes its thumbnail.
+
+#include "app/ProgramScreenTarget.h"
+#include "app/RemoteCommandsWiring.h"
+#include "model/clock/GlobalMedia_Manager.h"
+#include "model/commands/CommandList_Manager.h"
+#include "model/commands/CommandList_Manager_Access.h"
+#include "model/project/CommandList_Manager_Projekt.h"
+#include "render/devices/ZRL_D3D_Renderer.h"
+#include "render/frame/ZRL_D3D_Renderer_SceneStates.h"
+#include "render/objects/ZRL_D3D_Image.h"
+#include "render/objects/ZRL_D3D_Object.h"
+#include "scene/Quovanta_FadeCommands.h"
+#include "scene/Quovanta_Manager.h"
+#include "support/ProgramFixture.h"
+#include "support/XTestInput.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QImageReader>
+#include <QScreen>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace marlith {
+namespace programscenelights {
+
+using test::TProgramHarness;
+
+constexpr int64_t Second = 10000000;
+
+// The mean difference per channel of two pictures of one size (255: not
+// comparable).
+double MeanDifference(const QImage& A, const QImage& B) {
+    if (A.size() != B.size() || A.isNull())
+        return 255.0;
+    const QImage a = A.convertToFormat(QImage::Format_RGB32), b = B.convertToFormat(QImage::Format_RGB32);
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+        }
+    return sum / (3.0 * a.width() * a.height());
+}
+
+class TProgramSceneLightsTest : public test::TProgramTest {};
+
+TEST_F(TProgramSceneLightsTest, ALitShowIsPhotographedAndItsThumbnailSaved) {
+    TQuovantaManager* manager = Harness.Program().QuovantaManager();
+    ASSERT_NE(manager, nullptr);
+    TZRL_D3D_Renderer* renderer = manager->Renderer();
+    QWindow* output = manager->OutputWindow();
+    ASSERT_NE(output, nullptr) << "no output window on this display";
+    test::TXDisplayInput x;
+    ASSERT_TRUE(x.Usable()) << "no X display";
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return renderer->Renderer_Initialized(); }, 30000))
+        << "the program's renderer did not initialise";
+
+    // One picture object at address 3.
+    const QString folder = ShowFolder(QStringLiteral("lights"));
+    QImage picture(160, 90, QImage::Format_ARGB32);
+    picture.fill(qRgba(200, 120, 40, 255));
+    const QString pictureFile = folder + QStringLiteral("/p.png");
+    ASSERT_TRUE(picture.save(pictureFile, "PNG"));
+    constexpr int32_t Address = 3;
+    const QStringList load{QStringLiteral("Type=13"),
+                           QStringLiteral("CommandGUID=61"),
+                           QStringLiteral("Address=%1").arg(Address),
+                           QStringLiteral("StartTime=0"),
+                           QStringLiteral("Duration=%1").arg(20 * Second),
+                           QStringLiteral("PreloadTime=0"),
+                           QStringLiteral("ImageFile=") + pictureFile};
+    const QString project = folder + QStringLiteral("/Lights.KTR_Project_Quovanta_Veldt");
+    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second,
+                                                  {{QStringLiteral("TQuovantaObjectSpurControl"), 80}}, {load}));
+    QString error;
+    ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
+    ASSERT_NE(gmm, nullptr);
+    TCommandListmanager* commands = gmm->CommandListManager();
+    ASSERT_NE(commands, nullptr);
+
+    // The light of the object's address: a spot hanging on the object
+    // itself, coloured orange.
+    {
+        TCommandListAccessGuard access(commands, true, 10000);
+        ASSERT_TRUE(access.Granted());
+        auto* mode = NewCommand<TQuovantaLightSetParametersCommand>(commands);
+        mode->SetAddress(Address);
+        mode->SetStartZeit(0);
+        mode->SetDauer(20 * Second);
+        mode->SetLightType(ltSpot);
+        mode->SetConnectedToObject(0);
+        auto* colour = NewCommand<TQuovantaLightFadeColorCommand>(commands);
+        colour->SetAddress(Address);
+        colour->SetStartZeit(0);
+        colour->SetDauer(0);
+        colour->SetValue(0, 1.0f);
+        colour->SetValue(1, 0.5f);
+        colour->SetValue(2, 0.25f);
+        commands->UpdateLists(true, true);
+        commands->ForceRecalcAllCommandPositions();
+        commands->UpdateLists(true, true);
+        commands->SetCommandsAddressesChanged(true);
+    }
+    gmm->SetPlayPosition(Second);
+    TQuovanta_LightDevice* light = manager->GetQuovanta_LightDevice(Address);
+    ASSERT_NE(light, nullptr);
+    // The program's frames run the light's pass with the object's.
+    EXPECT_TRUE(TProgramHarness::RunUntil(
+        [&] {
+            return light->Status.LightType == ltSpot && light->Status.ConnectedToObject_Nr == Address &&
+                   light->Status.DiffuseColor.g == 0.5f;
+        },
+        20000))
+        << "light type " << int(light->Status.LightType) << ", connected " << light->Status.ConnectedToObject_Nr;
+    EXPECT_EQ(light->Status.SpecularColor.b, 0.25f);
+    EXPECT_EQ(light->Status.AmbientColor.a, 0.0f);
+
+    TZRL_D3D_Image* image = manager->GetQuovanta_ObjectDevice(Address)->QuovantaDrawer()->ScreenImage();
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] { return image->ObjectLoaded() && renderer->TimeForInfosToFadeOut.load() == ZRL_LogoFadeIdle; }, 40000))
+        << "the object was not loaded";
+
+    // A screenshot as the main window's screen target takes it: JPEG by its
+    // name, with a user's file of the same name beside it left as it was.
+    const QString shots = ShowFolder(QStringLiteral("shots"));
+    const QString bmp = shots + QStringLiteral("/x.bmp"), jpg = shots + QStringLiteral("/x.jpg");
+    {
+        QFile user(bmp);
+        ASSERT_TRUE(user.open(QIODevice::WriteOnly));
+        user.write("the user's own file");
+    }
+    app::TProgramScreenTarget* screen = app::RemoteCommandsScreenTarget();
+    ASSERT_NE(screen, nullptr);
+    screen->MakeAScreenShot(jpg);
+    ASSERT_TRUE(QFileInfo::exists(jpg)) << "no screenshot";
+    QImageReader reader(jpg);
+    EXPECT_EQ(reader.format(), QByteArrayLiteral("jpeg"));
+    const QImage shot = reader.read();
+    ASSERT_FALSE(shot.isNull());
+    {
+        QFile user(bmp);
+        ASSERT_TRUE(user.open(QIODevice::ReadOnly));
+        EXPECT_EQ(user.readAll(), QByteArrayLiteral("the user's own file"));
+    }
+    // The frame the output window shows, read back from the X server.
+    const QRect r = x.WindowRect(uint32_t(output->winId()));
+    const QImage shown = QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
+    ASSERT_EQ(shot.size(), shown.size());
+    EXPECT_LT(MeanDifference(shot, shown), 4.0) << "the screenshot is not the frame shown";
+
+    // Saving the project writes its thumbnail beside it.
+    TMehrSpurProjekt* projekt = Main->ActiveProjekt();
+    ASSERT_NE(projekt, nullptr);
+    TMehrSpurControlView* view = nullptr;
+    ASSERT_TRUE(Main->AssignedMehrSpurControl(view));
+    ASSERT_TRUE(projekt->SaveProjekt(view)) << "the save was refused";
+    const QString thumbnail = folder + QStringLiteral("/KTR thumbnails/Lights.KTR_Project_Quovanta_Veldt.jpg");
+    ASSERT_TRUE(QFileInfo::exists(thumbnail)) << thumbnail.toStdString();
+    const QImage thumb(thumbnail);
+    ASSERT_FALSE(thumb.isNull());
+    EXPECT_LT(MeanDifference(thumb, shown), 4.0) << "the thumbnail is not the frame shown";
+}
+
+} // namespace programscenelights
+} // namespace marlith
