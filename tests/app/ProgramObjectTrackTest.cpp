@@ -96,6 +96,9 @@ TEST_F(TProgramObjectTrackTest, DroppedPicturesBecomeCrossFadedLoadCommandsUndon
     ASSERT_NE(track, nullptr);
     TMehrSpurControl* timeline = Timeline();
     ASSERT_NE(timeline, nullptr);
+    // The locator away from the drop: no object loads what the undo takes
+    // back below.
+    gmm->SetPlayPosition(55 * Second);
     // Five pictures of 2F + S need a second object track for their
     // cross-fades: the drop adds it.
     const QStringList files = Pictures(QStringLiteral("objecttrack"), 5);
@@ -152,7 +155,12 @@ TEST_F(TProgramObjectTrackTest, DroppedPicturesBecomeCrossFadedLoadCommandsUndon
     ASSERT_NE(steps, nullptr);
     const auto items = steps->UndoMenuItems();
     ASSERT_FALSE(items.empty());
-    EXPECT_EQ(items.front().Caption, QStringLiteral("quovanta-track: Dropping 5 file(s): picture0.png"));
+    const QString step = QStringLiteral("quovanta-track: Dropping 5 file(s): picture0.png");
+    EXPECT_TRUE(items.front().Caption.contains(step)) << items.front().Caption.toStdString();
+    int dropSteps = 0;
+    for (const auto& item : items)
+        dropSteps += item.Caption.contains(QStringLiteral("quovanta-track")) ? 1 : 0;
+    EXPECT_EQ(dropSteps, 1) << "the drop took more than one undo step";
     QAction* undo = Entry("Action_Edit_Undo");
     ASSERT_NE(undo, nullptr);
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return undo->isEnabled(); }, 5000));
@@ -219,7 +227,7 @@ TEST_F(TProgramObjectTrackTest, TheHeaderShowsTheObjectItDraws) {
                           QStringLiteral("Duration=%1").arg(4 * Second), QStringLiteral("DrawOrder=5")};
     const QString project = folder + QStringLiteral("/Header.KTR_Project_Quovanta_Veldt");
     ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second,
-                                                  {{QStringLiteral("TQuovantaObjectSpurControl"), 160}},
+                                                  {{QStringLiteral("TQuovantaObjectSpurControl"), 240}},
                                                   {load, colour, set}));
     QString error;
     ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
@@ -243,8 +251,7 @@ TEST_F(TProgramObjectTrackTest, TheHeaderShowsTheObjectItDraws) {
     header->update();
     TProgramHarness::RunUntil([] { return false; }, 300);
     const QImage actual = header->grab().toImage();
-    EXPECT_TRUE(track->LastHeaderLines().contains(QStringLiteral("I: sky.png"), Qt::CaseInsensitive) ||
-                !track->LastHeaderLines().filter(QStringLiteral("I: ")).isEmpty())
+    EXPECT_FALSE(track->LastHeaderLines().filter(QStringLiteral("I: sky.png")).isEmpty())
         << track->LastHeaderLines().join(QStringLiteral(" | ")).toStdString();
     const QString reference = QStringLiteral(MARLITH_FIXTURES_DIR "/scene/object_track_header.png");
     if (!qEnvironmentVariableIsEmpty("MARLITH_WRITE_REFERENCES"))

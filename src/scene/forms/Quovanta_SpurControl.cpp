@@ -129,7 +129,12 @@ TQuovantaObjectSpurControl::TQuovantaObjectSpurControl(TBaseCustomMehrSpurContro
             b->SetFlat(true);
             b->SetGroupIndex(g + 1);
             b->SetAllowAllUp(true);
-            b->setText(name);
+            // Two letters in a small font fit the narrow button; the hint
+            // names the group in full.
+            b->setText(name.left(2));
+            QFont small = b->font();
+            small.setPixelSize(8);
+            b->setFont(small);
             b->setToolTip(QStringLiteral("Show/hide [") + name + QStringLiteral("] subtracks\r\nRight-click to show only [") +
                           name + QStringLiteral("] subtracks\r\nDouble-click to show ALL subtracks"));
             b->setContextMenuPolicy(Qt::NoContextMenu);

@@ -272,9 +272,12 @@ void TQuovantaObjectSpurControl::PaintHeaderPanel(QPainter& Graph) {
             shown = dynamic_cast<TQuovantaObjectLoadObjectCommand*>(o->Actual_LoadObjectCommand_AtLocator());
         const QImage media = shown ? shown->GetStreamingMediaThumbnailBitmap() : QImage();
         const int32_t icon = 16;
+        QFont text = Graph.font();
+        text.setPixelSize(8);
+        const int32_t step = QFontMetrics(text).height() - 1;
         const TQuovantaHeaderLayout layout =
             QuovantaLayoutHeader(QuovantaObjectHeaderLines(in), SubTrackInfoSectionXPos() - 4, 22,
-                                 header->height(), icon, in.Informations, media);
+                                 header->height(), icon, in.Informations, media, step);
         for (const TQuovantaHeaderLayout::TPicture& p : layout.Pictures) {
             if (p.FilmStrip)
                 DrawFilmStripThumbnail(Graph, p.Image.isNull() ? nullptr : &p.Image, p.Rect, p.Rect.width());

@@ -178,7 +178,8 @@ std::vector<TQuovantaHeaderLine> QuovantaObjectHeaderLines(const TQuovantaObject
 
 TQuovantaHeaderLayout QuovantaLayoutHeader(const std::vector<TQuovantaHeaderLine>& Lines, int32_t LineStart,
                                            int32_t Y0, int32_t Bottom, int32_t IconSize,
-                                           TZRL_TrackInformations Informations, const QImage& MediaThumbnail) {
+                                           TZRL_TrackInformations Informations, const QImage& MediaThumbnail,
+                                           int32_t TextStep) {
     TQuovantaHeaderLayout r;
     int32_t h = LineStart;
     const int32_t area = std::max(0, Bottom - Y0);
@@ -232,6 +233,11 @@ TQuovantaHeaderLayout QuovantaLayoutHeader(const std::vector<TQuovantaHeaderLine
             r.Icons.push_back({QPoint(iconX, Y0 - 3), i});
             iconX += IconSize;
         }
+    }
+    if (TextStep > 0) {
+        const int32_t fit = std::max(0, (Bottom - r.TextY) / TextStep);
+        while (r.PanelLines.size() > fit)
+            r.PanelLines.removeLast();
     }
     return r;
 }

@@ -133,10 +133,13 @@ struct TQuovantaHeaderLayout {
 // Lays out Lines: LineStart is the starting line height, the thumbnail area
 // runs from (3, Y0) down to Bottom; a thumbnail line shows only when the
 // line height is above 16 pixels, and the line height shrinks so that all
-// thumbnails fit the area.
+// thumbnails fit the area. Text lines follow the pictures, TextStep apart;
+// a line that would not fit above Bottom is left out of the header (the
+// hint keeps it).
 TQuovantaHeaderLayout QuovantaLayoutHeader(const std::vector<TQuovantaHeaderLine>& Lines, int32_t LineStart,
                                            int32_t Y0, int32_t Bottom, int32_t IconSize,
-                                           TZRL_TrackInformations Informations, const QImage& MediaThumbnail);
+                                           TZRL_TrackInformations Informations, const QImage& MediaThumbnail,
+                                           int32_t TextStep = 0);
 
 // Draws a picture (or a black frame without one) as a piece of film with
 // sprocket holes down both edges.

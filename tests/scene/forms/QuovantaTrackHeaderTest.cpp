@@ -89,6 +89,13 @@ TEST(QuovantaTrackHeader, ThumbnailLinesShareTheAreaAndVanishWhenTooLow) {
         for (const auto& p : layout.Pictures)
             EXPECT_LE(p.Rect.bottom(), k.Bottom + k.LineHeight) << k.Bottom;
     }
+    // Lines that would run past the bottom are left out, never cut.
+    const TQuovantaHeaderLayout all = QuovantaLayoutHeader(lines, 40, 20, 260, 16, tiData, QImage());
+    const TQuovantaHeaderLayout cut = QuovantaLayoutHeader(lines, 40, 20, 260, 16, tiData, QImage(), 9);
+    EXPECT_EQ(cut.PanelLines.size(), 2);
+    EXPECT_LE(cut.TextY + cut.PanelLines.size() * 9, 260);
+    EXPECT_EQ(cut.PanelLines, all.PanelLines.mid(0, 2));
+    EXPECT_EQ(cut.Hint, all.Hint);
     // Outside the data mode the picture texts stay out of the header.
     const TQuovantaHeaderLayout quiet = QuovantaLayoutHeader(lines, 40, 20, 300, 16, tiNone, QImage());
     EXPECT_TRUE(quiet.PanelLines.isEmpty());
