@@ -281,6 +281,11 @@ QString CurveFileNameOf(const QString& ACurveName) {
     const QString fileName = ExtractFileNameAny(ACurveName);
     const QString folder = ACurveName.left(ACurveName.size() - fileName.size());
     const int dot = fileName.lastIndexOf(QLatin1Char('.'));
+    // A name that already ends in ".crv" keeps its own spelling when that
+    // file exists: on Linux "Fade.crv" and "Fade.CRV" are different files.
+    if (dot > 0 && fileName.mid(dot).compare(QLatin1String(".CRV"), Qt::CaseInsensitive) == 0 &&
+        FileExistsFollowLink(ACurveName))
+        return ACurveName;
     const QString name = folder + (dot >= 0 ? fileName.left(dot) : fileName) + QStringLiteral(".CRV");
     return name == QLatin1String(".CRV") ? QString() : name;
 }

@@ -6,10 +6,15 @@
 #include "model/project/ProjektSettings.h"
 #include "scene/Quovanta_LoadObjectCommand.h"
 #include "core/Globale_Definitionen_FileTypes.h"
+#include "core/Globale_Definitionen_Texts.h"
+#include "scene/Quovanta_FadeCommands.h"
+#include "timeline/MehrSpurControlHost.h"
+#include "model/project/CommandList_Manager_Projekt.h"
 #include "model/commands/CommandList_Manager_Access.h"
 #include "scene/Quovanta_CommandClassLists.h"
 #include "timeline/forms/MehrSpurControl.h"
 #include "ui/forms/Form_KTRBaseClass.h"
+#include "ui/forms/controls/ZRL_Components.h"
 
 #include <QAction>
 #include <QApplication>
@@ -55,7 +60,34 @@ const std::vector<TCommandClass>& Registered(const std::vector<TCommandClass>& (
 TQuovantaGlobalSpurControl::TQuovantaGlobalSpurControl(TBaseCustomMehrSpurControl* Timeline,
                                                        QWidget* SpurPanel)
     : TQuovantaCustomSpurControl(Timeline, SpurPanel, Registered(&QuovantaGlobalSubTrackOrderList),
-                                 Registered(&QuovantaGlobalCommandClassList)) {}
+                                 Registered(&QuovantaGlobalCommandClassList)) {
+    OnHeaderPanel_SubtrackArea_GetHint = [this](QString& aHint, TCommandClass aCommandClass, int32_t aAddress,
+                                                int32_t, int32_t, int32_t, Qt::KeyboardModifiers) {
+        HeaderPanel_SubtrackArea_GetHint(aHint, aCommandClass, aAddress);
+    };
+    if (AddressField) {
+        AddressField->setEnabled(false);
+        AddressField->setToolTip(QStringLiteral("There\u00b4s only one global device, which address is zero"));
+    }
+    if (QWidget* header = HeaderPanel(); header && EnabledButton) {
+        if (AddressField)
+            EnabledButton->move(AddressField->x() + AddressField->width() + 1, EnabledButton->y());
+        auto* bt = new TZRLSpeedButtonNoSubClassing(header);
+        bt->setObjectName(QStringLiteral("DrawToBackbufferTexture_Button"));
+        bt->SetAutoUnBorder(true);
+        bt->SetFlat(true);
+        bt->SetGroupIndex(1);
+        bt->SetAllowAllUp(true);
+        bt->setText(QStringLiteral("BT"));
+        bt->setToolTip(QStringLiteral("Enable backbuffer-texture (BT)\r\n(Changing causes screen reinitialization)"));
+        bt->setContextMenuPolicy(Qt::NoContextMenu);
+        bt->setGeometry(EnabledButton->x() + EnabledButton->width() + 1, EnabledButton->y(), 20,
+                        EnabledButton->height());
+        bt->setVisible(true);
+        connect(bt, &QAbstractButton::clicked, this, [this] { Toggle_DrawToBackbufferTexture(); });
+        DrawToBackbufferTexture_Button = bt;
+    }
+}
 
 TQuovantaObjectSpurControl::TQuovantaObjectSpurControl(TBaseCustomMehrSpurControl* Timeline,
                                                        QWidget* SpurPanel)
@@ -79,6 +111,41 @@ TQuovantaObjectSpurControl::TQuovantaObjectSpurControl(TBaseCustomMehrSpurContro
     s.Initialize();
     s.EndUpdate(true);
     SubtrackArrangement_Standard(false);
+    OnHeaderPanel_SubtrackArea_GetHint = [this](QString& aHint, TCommandClass aCommandClass, int32_t aAddress,
+                                                int32_t, int32_t, int32_t, Qt::KeyboardModifiers) {
+        HeaderPanel_SubtrackArea_GetHint(aHint, aCommandClass, aAddress);
+    };
+    if (AddressField)
+        AddressField->setToolTip(QStringLiteral("Address of displayed quovanta object-device"));
+    // One show/hide button per group of rows.
+    if (QWidget* header = HeaderPanel(); header && EnabledButton) {
+        if (AddressField)
+            EnabledButton->move(AddressField->x() + AddressField->width() + 1, EnabledButton->y());
+        for (int32_t g = 0; g < s.GetSubTrackGroupCount(); ++g) {
+            const QString name = s.GetSubtrackGroup(g).GroupName;
+            auto* b = new TZRLSpeedButtonNoSubClassing(header);
+            b->setObjectName(QStringLiteral("SubtrackButton%1").arg(g));
+            b->SetAutoUnBorder(true);
+            b->SetFlat(true);
+            b->SetGroupIndex(g + 1);
+            b->SetAllowAllUp(true);
+            // Two letters in a small font fit the narrow button; the hint
+            // names the group in full.
+            b->setText(name.left(2));
+            QFont small = b->font();
+            small.setPixelSize(8);
+            b->setFont(small);
+            b->setToolTip(QStringLiteral("Show/hide [") + name + QStringLiteral("] subtracks\r\nRight-click to show only [") +
+                          name + QStringLiteral("] subtracks\r\nDouble-click to show ALL subtracks"));
+            b->setContextMenuPolicy(Qt::NoContextMenu);
+            b->setGeometry(0, 0, 10, EnabledButton->height());
+            b->SetDown(s.GetSubTrackGroupVisibleI(g));
+            b->setVisible(!s.GetSubTrackGroupPermanentlyVisibleI(g));
+            AttachSubtrackGroupButton(b, g);
+            SubtrackButton.push_back(b);
+        }
+        ArrangeGroupButtons();
+    }
 }
 
 void TQuovantaObjectSpurControl::SubtrackArrangement_Standard(bool FitHeight) {
@@ -189,6 +256,10 @@ TCustomCommand* TQuovantaCustomSpurControl::CreateCommandAtPosition(
             for (int32_t i = 0; i < f->Num_Values(); ++i)
                 f->SetValue(i, down ? 0.0f : 1.0f);
         }
+        if (AutoCreateAdditionalCommands &&
+            !SpurControlClass()->InheritsFrom(QuovantaGlobalSpurControlClass()))
+            this->AutoCreateAdditionalCommands(command, false, FirstStep_UndoMerken,
+                                               ListOfCreatedCommandsAdditionalCommands);
         command->CheckRecalcCalulatedPositions(true, true);
         if (ListOfCreatedCommands && std::find(ListOfCreatedCommands->begin(), ListOfCreatedCommands->end(),
                                                command) == ListOfCreatedCommands->end())
@@ -201,6 +272,244 @@ TCustomCommand* TQuovantaCustomSpurControl::CreateCommandAtPosition(
                           QStringLiteral("]).CreateCommandAtPosition exception: ") +
                           QString::fromUtf8(e.what()));
         return nullptr;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Commands that come with a new command
+
+namespace {
+
+constexpr int VK_SHIFT_Key = 0x10;
+
+bool ShiftHeld() {
+    return (uint16_t(AsyncKeyState(VK_SHIFT_Key)) & 0x8000u) != 0;
+}
+
+void AppendOnce(std::vector<TCustomCommand*>* List, TCustomCommand* C) {
+    if (List && C && std::find(List->begin(), List->end(), C) == List->end())
+        List->push_back(C);
+}
+
+// The load command at C's address that C lies ahead of, within the time
+// the load command loads in advance: C belongs to it although it starts
+// before it.
+TQuovantaObjectLoadObjectCommand* LoadCommandAhead(TCommandListmanager& M, const TCustomCommand& C) {
+    TCommandList* list = M.GetCommandList(TQuovantaObjectLoadObjectCommand::Class(), C.Address(), false);
+    if (!list)
+        return nullptr;
+    for (int32_t i = std::max(0, list->IndexOfFirstCommandBehindPosition(C.StartZeit(), -1, -1));
+         i < list->GetCommandCount(); ++i) {
+        auto* load = dynamic_cast<TQuovantaObjectLoadObjectCommand*>(list->GetCommand(i));
+        if (!load || load->CommandDeleted() || load->StartZeit() <= C.StartZeit())
+            continue;
+        return load->GetMinPosition() <= C.StartZeit() ? load : nullptr;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+bool TQuovantaCustomSpurControl::AutoCreateAdditionalCommands(TCustomCommand* ReferenceCommand, bool Merken,
+                                                              bool FirstStep_UndoMerken,
+                                                              std::vector<TCustomCommand*>* ListOfCreatedCommands) {
+    TCommandListmanager* m = CommandListManager();
+    if (!ReferenceCommand || !m || ShiftHeld())
+        return false;
+    bool changed = false;
+    std::vector<TCustomCommand*> created;
+    {
+        TCommandListAccessGuard access(m, true);
+        if (!access.Granted())
+            return false;
+        bool prepared = false;
+        auto prepare = [&] {
+            if (prepared)
+                return;
+            prepared = true;
+            m->MultiSelect = true;
+            ReferenceCommand->SetSelected(true);
+        };
+        int64_t fade = 0, show = 0;
+        AutomaticTimes(fade, show);
+        const int32_t address = ReferenceCommand->Address();
+        TCommandClass colour = TQuovantaObjectFadeColorRGBCommand::Class();
+        if (auto* load = dynamic_cast<TQuovantaObjectLoadObjectCommand*>(ReferenceCommand)) {
+            const int64_t s = load->StartZeit();
+            const int64_t e = load->StartZeit() + load->Dauer();
+            if (m->NoCommandsInAreaFor(colour, address, s, e, true, nullptr)) {
+                prepare();
+                if (auto* in = dynamic_cast<TCustomSubTrackFadeValuesCommand*>(CreateSubtrackCommand(
+                        colour, address, s, false, FirstStep_UndoMerken, false, ivDefault, false, nullptr, nullptr))) {
+                    in->SetDauer(fade);
+                    if (in->AllValuesAreDefault())
+                        for (int32_t i = 0; i < std::min(3, in->Num_Values()); ++i)
+                            in->SetValue(i, 1.0f);
+                    load->SetASCTime_MoveStartZeit(fade);
+                    in->InvalidateCommand();
+                    created.push_back(in);
+                    changed = true;
+                }
+                m->UpdateLists(false, true);
+                if (auto* out = dynamic_cast<TCustomSubTrackFadeValuesCommand*>(
+                        CreateSubtrackCommand(colour, address, e - fade, false, FirstStep_UndoMerken, false,
+                                              ivDefault, false, nullptr, nullptr))) {
+                    out->SetDauer(fade);
+                    for (int32_t i = 0; i < out->Num_Values(); ++i)
+                        out->SetValue(i, out->DefaultValue(i));
+                    load->SetASCTime_MoveDauer(fade);
+                    out->InvalidateCommand();
+                    created.push_back(out);
+                    changed = true;
+                }
+                load->CheckRecalcCalulatedPositions(true, true);
+            }
+        } else if (auto* q = dynamic_cast<TQuovantaCustomFadeValuesCommand*>(ReferenceCommand);
+                   q && !ReferenceCommand->CommandClass()->InheritsFrom(TQuovantaCustomLoadObjectCommand::Class())) {
+            TQuovantaObjectLoadObjectCommand* load = nullptr;
+            if (!q->FindReferenceLoadObjectCommand(load, -1, true, false, 0, 0, nullptr) || !load)
+                load = LoadCommandAhead(*m, *q);
+            if (load) {
+                const int64_t sr = load->StartZeit();
+                const int64_t er = load->StartZeit() + load->Dauer();
+                TCustomCommand* previous = q->CommandAtRelativePos(-1, true);
+                if (q->StartZeit() < sr &&
+                    m->NoCommandsInAreaFor(q->CommandClass(), FAddress, load->GetMinPosition(), sr, true, q) &&
+                    (!previous || previous->StartZeit() + previous->Dauer() < load->GetMinPosition())) {
+                    prepare();
+                    if (q->StartZeit() > sr - BeforeLoadStart) {
+                        q->SetStartZeit(sr);
+                    } else {
+                        q->SetStartZeit(sr - BeforeLoadStart);
+                        q->SetDauer(0);
+                        SetMausPosXToBasePos(sr - BeforeLoadStart, false);
+                    }
+                    changed = true;
+                }
+                TCustomCommand* next = q->CommandAtRelativePos(1, true);
+                if (q->StartZeit() + q->Dauer() <= er && (!next || next->StartZeit() > er)) {
+                    prepare();
+                    int64_t start = er;
+                    int64_t length = 0;
+                    if (q->CommandClass() == TQuovantaObjectFadeColorRGBCommand::Class() ||
+                        q->CommandClass() == TQuovantaObjectFadeColorACommand::Class()) {
+                        start = std::max(load->ASC_Position_MoveDauer(), q->StartZeit() + q->Dauer());
+                        length = std::min(load->ASCTime_MoveDauer(), er - start);
+                    }
+                    if (TCustomCommand* closing =
+                            CreateSubtrackCommand(q->CommandClass(), q->Address(), start, false,
+                                                  FirstStep_UndoMerken, false, ivDefault, false, nullptr, nullptr)) {
+                        closing->SetStartZeit(start);
+                        closing->SetDauer(std::max<int64_t>(0, length));
+                        closing->SetSelected(true);
+                        closing->InvalidateCommand();
+                        created.push_back(closing);
+                        changed = true;
+                    }
+                }
+            }
+        }
+        if (changed)
+            m->UpdateLists(false, true);
+    }
+    for (TCustomCommand* c : created)
+        AppendOnce(ListOfCreatedCommands, c);
+    if (changed && Merken)
+        if (TCommandListProject* p = m->MehrSpurProjekt()) {
+            // The new commands are what the step takes back.
+            m->UnSelectAll();
+            for (TCustomCommand* c : created)
+                c->SetSelected(true);
+            const QString text = QStringLiteral("quovanta-track: Autocreate additional commands");
+            p->UndoManager_Merken(text, true, true, true);
+            p->UndoManager_Merken(text, false, true, false);
+        }
+    return changed;
+}
+
+// ---------------------------------------------------------------------------
+// Curve files dropped on fade commands
+
+namespace {
+
+QString FirstCurveFile(const QStringList& Files) {
+    for (const QString& f : Files)
+        if (f.endsWith(QStringLiteral(".crv"), Qt::CaseInsensitive))
+            return f;
+    return QString();
+}
+
+} // namespace
+
+void TQuovantaCustomSpurControl::AssignCurveToCommands(TCustomCommand* Command, const QString& CurveFile) {
+    auto* target = dynamic_cast<TQuovantaCustomFadeValuesCommand*>(Command);
+    TCommandListmanager* m = CommandListManager();
+    if (!target || !m)
+        return;
+    TCommandListProject* p = m->MehrSpurProjekt();
+    const QString text = QStringLiteral("quovanta-track: Assign curve to selected commands");
+    std::vector<TQuovantaCustomFadeValuesCommand*> targets;
+    if (target->Selected() && !MehrSpurControlHost().SingleModeActive()) {
+        m->UpdateLists(false, true);
+        for (int32_t i = 0; i < m->SelectedCommandsCount(); ++i)
+            if (auto* c = dynamic_cast<TQuovantaCustomFadeValuesCommand*>(m->SelectedCommands(i)))
+                targets.push_back(c);
+    }
+    if (std::find(targets.begin(), targets.end(), target) == targets.end()) {
+        targets.clear();
+        m->UnSelectAll();
+        target->SetSelected(true);
+        targets.push_back(target);
+    }
+    if (p)
+        p->UndoManager_Merken(text, true, true, false);
+    {
+        TCommandListAccessGuard access(m, true);
+        if (!access.Granted())
+            return;
+        for (TQuovantaCustomFadeValuesCommand* c : targets) {
+            c->SetCurveName(CurveFile);
+            c->InvalidateCommand();
+        }
+    }
+    if (p)
+        p->UndoManager_Merken(text, false, true, false);
+    if (QWidget* main = window()) {
+        main->raise();
+        main->activateWindow();
+    }
+}
+
+void TQuovantaCustomSpurControl::DragOverEvent(QObject* Sender, const QStringList& Source, int32_t X, int32_t Y,
+                                               TKTRDragState State, bool& Accept) {
+    try {
+        TCustomSubTracksSpurControl::DragOverEvent(Sender, Source, X, Y, State, Accept);
+        if (Accept || State == TKTRDragState::dsDragLeave || !FBaseMSControl ||
+            FBaseMSControl->SpurBearbeitungsModus() == SBM_Locked)
+            return;
+        if (!FirstCurveFile(Source).isEmpty() &&
+            dynamic_cast<TQuovantaCustomFadeValuesCommand*>(FindAnyCommandAtPos(QPoint(X, Y))))
+            Accept = true;
+    } catch (const std::exception& e) {
+        Accept = false;
+        QuovantaTrack_Log(QStringLiteral("TQuovantaCustomSpurControl(Address[") + QString::number(FAddress) +
+                          QStringLiteral("]).DragOverEvent exception: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void TQuovantaCustomSpurControl::DragDropEvent(QObject* Sender, const QStringList& Source, int32_t X, int32_t Y) {
+    try {
+        TCustomSubTracksSpurControl::DragDropEvent(Sender, Source, X, Y);
+        if (!FBaseMSControl || FBaseMSControl->SpurBearbeitungsModus() == SBM_Locked)
+            return;
+        const QString curve = FirstCurveFile(Source);
+        if (curve.isEmpty())
+            return;
+        if (auto* c = dynamic_cast<TQuovantaCustomFadeValuesCommand*>(FindAnyCommandAtPos(QPoint(X, Y))))
+            AssignCurveToCommands(c, curve);
+    } catch (const std::exception& e) {
+        QuovantaTrack_Log(QStringLiteral("TQuovantaCustomSpurControl(Address[") + QString::number(FAddress) +
+                          QStringLiteral("]).DragDropEvent exception: ") + QString::fromUtf8(e.what()));
     }
 }
 
@@ -240,37 +549,6 @@ void ShowFileDroppingMenu(TQuovantaObjectLoadObjectCommand& Command, const QStri
 
 void SetFileDroppingMenuScript(TFileDroppingMenuScript Script) {
     FileDroppingMenuScript() = std::move(Script);
-}
-
-TCustomCommand* TQuovantaObjectSpurControl::DropTargetCommand(const QStringList& Source, int32_t X, int32_t Y) {
-    if (Source.size() != 1 || !(IsImageFile(Source.front()) || IsVideoFile(Source.front())))
-        return nullptr;
-    if (!FBaseMSControl || FBaseMSControl->SpurBearbeitungsModus() == SBM_Locked)
-        return nullptr;
-    return dynamic_cast<TQuovantaObjectLoadObjectCommand*>(FindAnyCommandAtPos(QPoint(X, Y)));
-}
-
-void TQuovantaObjectSpurControl::DragOverEvent(QObject* Sender, const QStringList& Source, int32_t X, int32_t Y,
-                                               TKTRDragState State, bool& Accept) {
-    TQuovantaCustomSpurControl::DragOverEvent(Sender, Source, X, Y, State, Accept);
-    if (!Accept && State != TKTRDragState::dsDragLeave && DropTargetCommand(Source, X, Y))
-        Accept = true;
-}
-
-void TQuovantaObjectSpurControl::DragDropEvent(QObject* Sender, const QStringList& Source, int32_t X, int32_t Y) {
-    TQuovantaCustomSpurControl::DragDropEvent(Sender, Source, X, Y);
-    if (!DropTargetCommand(Source, X, Y))
-        return;
-    // The drop runs under the program's locks; the menu waits for the
-    // operator, so it comes once the drop has let them go. The command is
-    // looked for again then: the show may have changed meanwhile.
-    const QString file = Source.front();
-    const QPoint at(X, Y);
-    QTimer::singleShot(0, this, [this, file, at] {
-        if (auto* command = dynamic_cast<TQuovantaObjectLoadObjectCommand*>(
-                DropTargetCommand(QStringList{file}, at.x(), at.y())))
-            command->PopupMenu_FileDropping_Execute(file);
-    });
 }
 
 void RegisterQuovantaSpurControlClasses() {

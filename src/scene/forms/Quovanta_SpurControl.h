@@ -34,6 +34,22 @@ public:
                             std::vector<TCustomCommand*>* ListOfCreatedCommands,
                             std::vector<TCustomCommand*>* ListOfCreatedCommandsAdditionalCommands) override;
 
+    // The colour fades of a new load command (in at its start, out at its
+    // end, each one automatic fade long), or for any other command its move
+    // onto its load command's start and its closing command. Nothing while
+    // Shift is held; true when something was created or changed. With
+    // Merken the change is one undo step.
+    bool AutoCreateAdditionalCommands(TCustomCommand* ReferenceCommand, bool Merken, bool FirstStep_UndoMerken,
+                                      std::vector<TCustomCommand*>* ListOfCreatedCommands);
+    // Gives a fade command the curve of a curve file: every selected fade
+    // command when Command is one of them (outside single mode), else
+    // Command alone; one undo step.
+    void AssignCurveToCommands(TCustomCommand* Command, const QString& CurveFile);
+    // Curve files over a fade command are taken.
+    void DragOverEvent(QObject* Sender, const QStringList& Source, int32_t X, int32_t Y, TKTRDragState State,
+                       bool& Accept) override;
+    void DragDropEvent(QObject* Sender, const QStringList& Source, int32_t X, int32_t Y) override;
+
     // Whether any value of a fade command is above 0; with Rekursiv_Suchen
     // the rest of its list must be bright too.
     static bool FadeCommandIsBright(TCustomCommand* aCommand, bool Rekursiv_Suchen);
@@ -47,6 +63,19 @@ class TQuovantaGlobalSpurControl : public TQuovantaCustomSpurControl {
 public:
     TQuovantaGlobalSpurControl(TBaseCustomMehrSpurControl* Timeline, QWidget* SpurPanel);
     TSpurControlClass SpurControlClass() const override { return QuovantaGlobalSpurControlClass(); }
+
+    // The "BT" switch: the renderer draws into a backbuffer texture.
+    TZRLSpeedButtonNoSubClassing* DrawToBackbufferTexture_Button = nullptr;
+    // Stores the switch's state in the project's global device settings and
+    // marks the project changed.
+    void Toggle_DrawToBackbufferTexture();
+    void DisplaySettings() override;
+    void DisplayStatus() override;
+    void PaintHeaderPanel(QPainter& Graph) override;
+    void Enable_Track(bool Value) override;
+    bool GetTrackEnabled() const override;
+    // The global device's values for the row's hint.
+    void HeaderPanel_SubtrackArea_GetHint(QString& aHint, TCommandClass aCommandClass, int32_t aAddress);
 };
 
 class TQuovantaObjectSpurControl : public TQuovantaCustomSpurControl {
@@ -61,11 +90,45 @@ public:
     void DragOverEvent(QObject* Sender, const QStringList& Source, int32_t X, int32_t Y, TKTRDragState State,
                        bool& Accept) override;
     void DragDropEvent(QObject* Sender, const QStringList& Source, int32_t X, int32_t Y) override;
+    // Files dropped at X, Y that become new load commands: laid out one
+    // after the other over as many object tracks as their cross-fades need,
+    // each locked only while it is made, with a progress window and Escape
+    // to stop; one undo step. Several files never replace a command.
+    void InsertDroppedFiles(const QStringList& Files, int32_t X, int32_t Y);
+    // How many object tracks Count files need with fade time Fade and show
+    // time Show (ms): the fewest n from 2 with n (F + S) >= 2F + S + 3000,
+    // at most Count; 1 for one file.
+    static int32_t TracksForDroppedFiles(int32_t Count, int64_t Fade, int64_t Show);
+    // The object drawn, its pictures and its connections in the header.
+    void DisplaySettings() override;
+    void DisplayStatus() override;
+    void PaintHeaderPanel(QPainter& Graph) override;
+    void Enable_Track(bool Value) override;
+    bool GetTrackEnabled() const override;
+    void SetTrackSelected(bool Value) override;
+    // The values of the devices the row's commands drive, for its hint.
+    void HeaderPanel_SubtrackArea_GetHint(QString& aHint, TCommandClass aCommandClass, int32_t aAddress);
+    // A load command spans the whole track: its repaint takes every row.
+    void NeuZeichnen(int64_t X1, int64_t X2, TCommandClass aCommandClass) override;
+    // The show/hide buttons of the sub-track groups.
+    std::vector<TZRLSpeedButtonNoSubClassing*> SubtrackButton;
+    // The lines and hint of the last header paint.
+    const QStringList& LastHeaderLines() const { return FLastHeaderLines; }
+
+protected:
+    void TrackResized() override;
 
 private:
     // The load command under the point that a single dropped picture or
     // video would go to (nullptr when none).
     TCustomCommand* DropTargetCommand(const QStringList& Source, int32_t X, int32_t Y);
+    // A dropped file onto load command C: its picture, media, model or
+    // text (Fitted: a new command takes the automatic length, or its
+    // clip's length when the project asks for that).
+    void ApplyDroppedFile(TQuovantaObjectLoadObjectCommand* C, const QString& File, bool Fitted);
+    void ArrangeGroupButtons();
+    QStringList FLastHeaderLines;
+    bool FShaderCaptionsDone = false;
 };
 
 // Picks the entry of a load command's drop menu in place of the operator:

@@ -2,7 +2,7 @@
 // command classes of their lists, and the commands of their address are
 // found on them.
 
-#include "TimelineFixture.h"
+#include "QuovantaTrackFixture.h"
 #include "model/commands/CommandList_Manager_List.h"
 #include "model/commands/CommandList_Manager_Registry.h"
 #include "model/clock/GlobalMedia_Manager.h"
@@ -17,72 +17,6 @@
 #include <gtest/gtest.h>
 
 namespace marlith::test {
-
-namespace qtracktest {
-
-class TTrackProject : public TCommandListProject {
-public:
-    QString ProjectFileName() const override { return QStringLiteral("/shows/scene.mp"); }
-    TMehrSpurControlView* MehrSpurControl() const override { return Timeline; }
-    bool IsUndoRestoring() const override { return false; }
-    TMehrSpurControlView* Timeline = nullptr;
-};
-
-} // namespace qtracktest
-using namespace qtracktest;
-
-class QuovantaTrackTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        FixTimelineLook();
-        SetCommandListAccessManagerForTesting(&AccessManager);
-        RegisterCommandClasses();
-        RegisterQuovantaSpurControlClasses();
-        RegisterQuovantaCommandClasses();
-        Manager = std::make_unique<TCommandListmanager>(&Project);
-        SetMehrSpurControlHost(&Host);
-        Sheet = std::make_unique<QWidget>();
-        Sheet->resize(900, 900);
-        Timeline = new TMehrSpurControl(Sheet.get());
-        Timeline->SetCommandListManager(Manager.get());
-        Project.Timeline = Timeline;
-        Global = Timeline->AddTrack(-1, QuovantaGlobalSpurControlClass(), false, false);
-        Object = Timeline->AddTrack(-1, QuovantaObjectSpurControlClass(), false, false);
-        Sheet->show();
-        QApplication::processEvents();
-        Timeline->Range().SetMaxPosition(1000000000000);
-        Timeline->SetPositionBereich(0, 100000000);
-        Timeline->Range().CalcSamplesPerPixel();
-        Timeline->IdleAction(10000);
-    }
-    void TearDown() override {
-        SetGlobalMediaManager(nullptr);
-        Media.reset();
-        Sheet.reset();
-        Manager.reset();
-        SetMehrSpurControlHost(nullptr);
-        SetCommandListAccessManagerForTesting(nullptr);
-        RegisterCommandClasses();
-    }
-
-    int32_t PanelOf(const TCustomSpurControl* Track) const {
-        for (int32_t i = 0; i < Timeline->GetTrackCount(); ++i)
-            if (Timeline->Tracks(i) == Track)
-                return i;
-        return -1;
-    }
-
-    TSyncThreadAccessManager AccessManager;
-    TTrackProject Project;
-    TMehrSpurControlHost Host;
-    std::unique_ptr<TCommandListmanager> Manager;
-    std::unique_ptr<QWidget> Sheet;
-    TMehrSpurControl* Timeline = nullptr;
-    TSpurControlView* Global = nullptr;
-    TSpurControlView* Object = nullptr;
-    TMediaManagerFactory NoDevices;
-    std::unique_ptr<TGlobalMediaManager> Media;
-};
 
 TEST_F(QuovantaTrackTest, BothTracksShowTheirClassesInTheirRowsAndFindTheirCommands) {
     auto* global = dynamic_cast<TQuovantaGlobalSpurControl*>(Global);

@@ -1,0 +1,275 @@
+// Object tracks in the running program: generated pictures dropped onto an
+// object track become load commands laid out over two tracks with their
+// colour fades, undone in one step; the header then shows what the object
+// draws, compared with its reference picture.
+
+#include "model/clock/GlobalMedia_Manager.h"
+#include "model/commands/CommandList_Manager.h"
+#include "model/commands/CommandList_Manager_List.h"
+#include "model/project/CommandList_Manager_Projekt.h"
+#include "model/project/ProjektSettings.h"
+#include "model/project/Undo_Manager.h"
+#include "render/devices/ZRL_D3D_Renderer.h"
+#include "scene/Quovanta_Devices.h"
+#include "scene/Quovanta_FadeCommands.h"
+#include "scene/Quovanta_ImageCache.h"
+#include "scene/Quovanta_LoadObjectCommand.h"
+#include "scene/Quovanta_Manager.h"
+#include "scene/forms/Quovanta_SpurControl.h"
+#include "support/MediaClips.h"
+#include "support/PictureCompare.h"
+#include "support/ProgramFixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QImage>
+#include <QMimeData>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+namespace marlith {
+namespace programobjecttrack {
+
+using test::TProgramHarness;
+
+constexpr int64_t Second = 10000000;
+
+class TProgramObjectTrackTest : public test::TProgramTest {
+protected:
+    TCommandListmanager* Lists() {
+        TGlobalMediaManager* gmm = Harness.Program().MediaManager();
+        return gmm ? gmm->CommandListManager() : nullptr;
+    }
+    template <class T>
+    std::vector<T*> CommandsAt(int32_t Address) {
+        std::vector<T*> r;
+        TCommandListmanager* m = Lists();
+        TCommandList* list = m ? m->GetCommandList(T::Class(), Address, false) : nullptr;
+        for (int32_t i = 0; list && i < list->GetCommandCount(); ++i)
+            if (auto* c = dynamic_cast<T*>(list->GetCommand(i)); c && !c->CommandDeleted())
+                r.push_back(c);
+        return r;
+    }
+    QStringList Pictures(const QString& Folder, int Count) {
+        QStringList files;
+        for (int i = 0; i < Count; ++i) {
+            QImage picture(160, 90, QImage::Format_RGB32);
+            picture.fill(QColor::fromHsv(i * 70 % 360, 180, 230));
+            const QString file = ShowFolder(Folder) + QStringLiteral("/picture%1.png").arg(i);
+            EXPECT_TRUE(picture.save(file, "PNG"));
+            files << file;
+        }
+        return files;
+    }
+    // Files dragged together from a file manager onto Target at At.
+    static bool DropFilesOn(QWidget* Target, const QPoint& At, const QStringList& Files) {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const QString& f : Files)
+            urls << QUrl::fromLocalFile(f);
+        data.setUrls(urls);
+        QDragEnterEvent enter(At, Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(Target, &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDropEvent drop(QPointF(At), Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(Target, &drop);
+        return drop.isAccepted();
+    }
+};
+
+TEST_F(TProgramObjectTrackTest, DroppedPicturesBecomeCrossFadedLoadCommandsUndoneInOneStep) {
+    const QString project = ShowFolder(QStringLiteral("objecttrack")) + QStringLiteral("/Drop.KTR_Project_Quovanta_Veldt");
+    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second,
+                                                  {{QStringLiteral("TQuovantaObjectSpurControl"), 160}}, {}));
+    QString error;
+    ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
+    TProjectSettings settings = gmm->ProjectSettingsCopy();
+    settings.ACC_ImageFadeTime = 1000;
+    settings.ACC_ImageShowTime = 3000;
+    gmm->SetProjectSettings(settings);
+    TQuovantaObjectSpurControl* track = UnlockedTrack<TQuovantaObjectSpurControl>();
+    ASSERT_NE(track, nullptr);
+    TMehrSpurControl* timeline = Timeline();
+    ASSERT_NE(timeline, nullptr);
+    // The locator away from the drop: no object loads what the undo takes
+    // back below.
+    gmm->SetPlayPosition(55 * Second);
+    // Five pictures of 2F + S need a second object track for their
+    // cross-fades: the drop adds it.
+    const QStringList files = Pictures(QStringLiteral("objecttrack"), 5);
+    const QPoint at(track->PositionToPixel(int64_t(2 * Second), true), 30);
+    ASSERT_TRUE(DropFilesOn(track, at, files)) << "the track refused the pictures";
+    std::vector<TQuovantaObjectSpurControl*> tracks;
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] {
+            tracks.clear();
+            for (int32_t i = 0; i < timeline->GetTrackCount(); ++i)
+                if (auto* t = dynamic_cast<TQuovantaObjectSpurControl*>(timeline->Tracks(i)))
+                    tracks.push_back(t);
+            return tracks.size() == 2;
+        },
+        10000))
+        << "no second object track";
+    ASSERT_EQ(tracks[0], track);
+    ASSERT_NE(tracks[0]->Address(), tracks[1]->Address());
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] {
+            return CommandsAt<TQuovantaObjectLoadObjectCommand>(tracks[0]->Address()).size() +
+                       CommandsAt<TQuovantaObjectLoadObjectCommand>(tracks[1]->Address()).size() ==
+                   5;
+        },
+        30000))
+        << "the pictures did not become five load commands";
+
+    // Alternating tracks, each one fade (1 s) before the last one ends, each
+    // 2F + S long with its colour fades.
+    int64_t start = -1;
+    for (int i = 0; i < 5; ++i) {
+        const auto loads = CommandsAt<TQuovantaObjectLoadObjectCommand>(tracks[size_t(i % 2)]->Address());
+        ASSERT_GT(loads.size(), size_t(i / 2));
+        TQuovantaObjectLoadObjectCommand* c = loads[size_t(i / 2)];
+        if (start >= 0) {
+            EXPECT_EQ(c->StartZeit(), start) << "file " << i;
+        }
+        EXPECT_EQ(c->Dauer(), 5 * Second) << "file " << i;
+        EXPECT_EQ(c->Settings().ImageData[0].ImageInfos.RGBFileName, files[i]);
+        start = c->StartZeit() + c->Dauer() - Second;
+    }
+    for (TQuovantaObjectSpurControl* t : tracks) {
+        const auto colours = CommandsAt<TQuovantaObjectFadeColorRGBCommand>(t->Address());
+        const auto loads = CommandsAt<TQuovantaObjectLoadObjectCommand>(t->Address());
+        ASSERT_EQ(colours.size(), 2 * loads.size());
+        for (size_t k = 0; k < colours.size(); ++k) {
+            EXPECT_EQ(colours[k]->Dauer(), Second);
+            EXPECT_FLOAT_EQ(colours[k]->GetValue(0), k % 2 == 0 ? 1.0f : 0.0f) << k;
+        }
+    }
+
+    // One step in the Edit menu takes the whole drop back.
+    TUndo_Manager* steps = timeline->MehrSpurProjekt()->UndoManager();
+    ASSERT_NE(steps, nullptr);
+    const auto items = steps->UndoMenuItems();
+    ASSERT_FALSE(items.empty());
+    const QString step = QStringLiteral("quovanta-track: Dropping 5 file(s): picture0.png");
+    EXPECT_TRUE(items.front().Caption.contains(step)) << items.front().Caption.toStdString();
+    int dropSteps = 0;
+    for (const auto& item : items)
+        dropSteps += item.Caption.contains(QStringLiteral("quovanta-track")) ? 1 : 0;
+    EXPECT_EQ(dropSteps, 1) << "the drop took more than one undo step";
+    QAction* undo = Entry("Action_Edit_Undo");
+    ASSERT_NE(undo, nullptr);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return undo->isEnabled(); }, 5000));
+    undo->trigger();
+    EXPECT_TRUE(TProgramHarness::RunUntil(
+        [&] {
+            size_t left = 0;
+            for (TQuovantaObjectSpurControl* t : tracks)
+                left += CommandsAt<TQuovantaObjectLoadObjectCommand>(t->Address()).size() +
+                        CommandsAt<TQuovantaObjectFadeColorRGBCommand>(t->Address()).size();
+            return left == 0;
+        },
+        10000))
+        << "the undo step left commands of the drop";
+}
+
+// A clip dropped onto empty track space becomes a load command as long as
+// the clip when the project fits commands to their clips.
+TEST_F(TProgramObjectTrackTest, ADroppedClipIsFittedToItsLength) {
+    const QString clip = ShowFolder(QStringLiteral("objectclip")) + QStringLiteral("/clip.mkv");
+    test::TClipRecipe recipe;
+    recipe.Frames = 200; // 8 s
+    QString error;
+    ASSERT_TRUE(test::MakeMediaClip(clip, recipe, &error)) << error.toStdString();
+    const QString project = ShowFolder(QStringLiteral("objectclip")) + QStringLiteral("/Clip.KTR_Project_Quovanta_Veldt");
+    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second,
+                                                  {{QStringLiteral("TQuovantaObjectSpurControl"), 160}}, {}));
+    ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
+    TProjectSettings settings = gmm->ProjectSettingsCopy();
+    settings.ACC_ImageFadeTime = 1000;
+    settings.ACC_ImageShowTime = 3000;
+    settings.ACC_FitCommandLengthToVideo = true;
+    settings.ACC_FitCommandLengthToVideo_MaxLength = 60000;
+    gmm->SetProjectSettings(settings);
+    TQuovantaObjectSpurControl* track = UnlockedTrack<TQuovantaObjectSpurControl>();
+    ASSERT_NE(track, nullptr);
+    ASSERT_TRUE(DropFilesOn(track, QPoint(track->PositionToPixel(int64_t(2 * Second), true), 30), {clip}));
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] { return CommandsAt<TQuovantaObjectLoadObjectCommand>(track->Address()).size() == 1; }, 30000));
+    TQuovantaObjectLoadObjectCommand* c = CommandsAt<TQuovantaObjectLoadObjectCommand>(track->Address()).front();
+    EXPECT_TRUE(c->StreamVideo());
+    EXPECT_NEAR(double(c->Dauer()), double(8 * Second), double(Second / 10));
+}
+
+// The header of an object track that shows a generated picture: its
+// status lines, the picture's thumbnail and its slot icon, as the
+// reference picture shows them.
+TEST_F(TProgramObjectTrackTest, TheHeaderShowsTheObjectItDraws) {
+    const QString folder = ShowFolder(QStringLiteral("objectheader"));
+    QImage picture(160, 90, QImage::Format_RGB32);
+    picture.fill(QColor(40, 160, 220));
+    const QString file = folder + QStringLiteral("/sky.png");
+    ASSERT_TRUE(picture.save(file, "PNG"));
+    const QStringList load{QStringLiteral("Type=13"),           QStringLiteral("CommandGUID=71"),
+                           QStringLiteral("Address=0"),         QStringLiteral("StartTime=%1").arg(Second),
+                           QStringLiteral("Duration=%1").arg(20 * Second), QStringLiteral("PreloadTime=0"),
+                           QStringLiteral("ImageFile=") + file};
+    const QStringList colour{QStringLiteral("Type=14"), QStringLiteral("CommandGUID=72"), QStringLiteral("Address=0"),
+                             QStringLiteral("StartTime=%1").arg(Second),
+                             QStringLiteral("Duration=%1").arg(2 * Second)};
+    const QStringList set{QStringLiteral("Type=27"), QStringLiteral("CommandGUID=73"), QStringLiteral("Address=0"),
+                          QStringLiteral("StartTime=%1").arg(4 * Second),
+                          QStringLiteral("Duration=%1").arg(4 * Second), QStringLiteral("DrawOrder=5")};
+    const QString project = folder + QStringLiteral("/Header.KTR_Project_Quovanta_Veldt");
+    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second,
+                                                  {{QStringLiteral("TQuovantaObjectSpurControl"), 240}},
+                                                  {load, colour, set}));
+    QString error;
+    ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+    TQuovantaManager* manager = Harness.Program().QuovantaManager();
+    ASSERT_NE(manager, nullptr);
+    TQuovantaObjectSpurControl* track = UnlockedTrack<TQuovantaObjectSpurControl>();
+    ASSERT_NE(track, nullptr);
+    TGlobalMediaManager* gmm = Harness.Program().MediaManager();
+    gmm->SetPlayPosition(5 * Second);
+    TQuovanta_ObjectDevice* device = manager->GetQuovanta_ObjectDevice(0);
+    ASSERT_NE(device, nullptr);
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] {
+            auto* c = dynamic_cast<TQuovantaObjectLoadObjectCommand*>(device->Actual_LoadObjectCommand_AtLocator());
+            return c && c->Image(0) && c->Image(0)->Image();
+        },
+        30000))
+        << "the object did not take its load command at the locator";
+    QWidget* header = track->HeaderPanel();
+    ASSERT_NE(header, nullptr);
+    header->update();
+    TProgramHarness::RunUntil([] { return false; }, 300);
+    const QImage actual = header->grab().toImage();
+    EXPECT_FALSE(track->LastHeaderLines().filter(QStringLiteral("I: sky.png")).isEmpty())
+        << track->LastHeaderLines().join(QStringLiteral(" | ")).toStdString();
+    const QString reference = QStringLiteral(MARLITH_FIXTURES_DIR "/scene/object_track_header.png");
+    if (!qEnvironmentVariableIsEmpty("MARLITH_WRITE_REFERENCES"))
+        actual.save(reference);
+    QString report;
+    EXPECT_TRUE(test::PicturesMatch(actual, QImage(reference), QStringLiteral("object_track_header"), &report))
+        << report.toStdString();
+
+    // The track with its load, colour and set-parameters commands.
+    track->update();
+    TProgramHarness::RunUntil([] { return false; }, 300);
+    const QImage rows = track->grab().toImage();
+    const QString rowsReference = QStringLiteral(MARLITH_FIXTURES_DIR "/scene/object_track_rows.png");
+    if (!qEnvironmentVariableIsEmpty("MARLITH_WRITE_REFERENCES"))
+        rows.save(rowsReference);
+    EXPECT_TRUE(test::PicturesMatch(rows, QImage(rowsReference), QStringLiteral("object_track_rows"), &report))
+        << report.toStdString();
+}
+
+} // namespace programobjecttrack
+} // namespace marlith
