@@ -261,6 +261,10 @@ TQuovantaManager::TQuovantaManager(TQuovantaManagerOptions Options) : FOptions(s
     FQuovanta_ActiveSceneDevice = FQuovanta_SceneDevice[0].get();
     // The image objects find the devices through the directory.
     FImageDeviceDirectory = std::make_unique<TQuovanta_ImageDeviceDirectory>(*this);
+    // Each object device's drawer, for the image objects that read another
+    // address's object (a connected light, a relative render target).
+    for (auto& device : FQuovanta_ObjectDevice)
+        FImageDeviceDirectory->SetObjectDrawer(device->Address(), device->QuovantaDrawer());
     SetImageDeviceDirectory(FImageDeviceDirectory.get());
     // 9. The pool, handed to the renderer for the render objects' work.
     FRenderHelperThreadManager = std::make_unique<TZRL_RenderPrepareHelperThreadManager>(this, FNumCores);
@@ -297,8 +301,12 @@ TQuovantaManager::~TQuovantaManager() {
     }
     SetQuovantaCommandHooks(nullptr);
     for (auto& d : FQuovanta_ObjectDevice)
-        if (d)
+        if (d) {
+            // The directory no longer names a drawer that goes now.
+            if (FImageDeviceDirectory)
+                FImageDeviceDirectory->SetObjectDrawer(d->Address(), nullptr);
             d->DetachRenderer();
+        }
     FRenderer->SetRenderPrepareHelperPool(nullptr);
     FRenderer.reset();
     // No image object prepares any more: the devices may go.
