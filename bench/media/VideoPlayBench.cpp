@@ -22,14 +22,38 @@
 // 2.6 MB it writes into the texture per 1080p frame can push the
 // decoder's data out of the caches).
 
+//
+// BM_VideoFramesIntoImageObject runs the program itself (on the X display
+// when there is one, as its output window needs): an image object whose
+// values play the clip is loaded by the program's object loader, a pool
+// player of its video engine decodes into the object's texture and the
+// frame thread's video pass puts the frames in while the show plays. The
+// reference is gst-launch-1.0 running "uridecodebin ! fakesink sync=false"
+// on the same file as a child process (its CPU from wait4, less that of a
+// run on a clip of only the frames before the steady part), in the same
+// run. The program's own CPU while the show plays without the object
+// (frame loop, windows, mixer) is measured first; "ratio_without_idle"
+// takes it out, leaving what the decoded frames cost. Goal: at most 1.1.
+
+#include "media/ZRL_StreamingMediaDataObject.h"
+#include "media/ZRL_VideoOnTexture_Object.h"
 #include "media/ZRL_VideoOnTexture_Output.h"
+#include "model/clock/GlobalMedia_Manager.h"
+#include "render/devices/ZRL_D3D_Renderer.h"
+#include "render/devices/ZRL_D3D_Renderer_Unit.h"
+#include "render/objects/ZRL_D3D_Image.h"
+#include "render/objects/ZRL_D3D_Object.h"
+#include "support/ProgramHarness.h"
+#include "support/TestEnv.h"
 #include "media/ZRL_VideoRenderFilter.h"
 #include "platform/gl/GLRenderDevice.h"
 #include "platform/gst/GstPlatform.h"
 #include "platform/gst/GstVideoRendererElement.h"
 #include "support/MediaClips.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QTemporaryDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <algorithm>
@@ -39,7 +63,13 @@
 #include <ctime>
 #include <functional>
 #include <gst/gst.h>
+#include <memory>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <vector>
+
+extern char** environ;
 
 using namespace marlith;
 
@@ -58,14 +88,14 @@ double ThreadCpuMS() { return CpuMS(CLOCK_THREAD_CPUTIME_ID); }
 const bool QuickRun = qEnvironmentVariableIsSet("MARLITH_BENCH_QUICK");
 const int ClipFrames = QuickRun ? 30 : 250;
 
-QString Clip() {
+QString Clip(int Frames = ClipFrames) {
     const QString dir = QDir::tempPath() + QStringLiteral("/marlith-bench-media");
     QDir().mkpath(dir);
-    const QString name = dir + QStringLiteral("/clip1080-%1.mkv").arg(ClipFrames);
+    const QString name = dir + QStringLiteral("/clip1080-%1.mkv").arg(Frames);
     if (!QFileInfo::exists(name)) {
         test::TClipRecipe r;
         r.Audio = false;
-        r.Frames = ClipFrames;
+        r.Frames = Frames;
         r.Width = 1920;
         r.Height = 1080;
         test::MakeMediaClip(name, r);
@@ -307,14 +337,271 @@ void BM_VideoFramesIntoBackBuffer(benchmark::State& State) {
     // Whole runs, starting and stopping included.
     State.counters["run_ratio"] = ourRuns / referenceRuns;
 }
+// ---------------------------------------------------------------------------
+// Into a loaded image object's texture through the running program.
+
+constexpr int64_t Second = 10000000; // 100-ns units
+bool ProgramBenchFailed = false;
+
+void FailProgramBench(benchmark::State& State, const QString& Why) {
+    ProgramBenchFailed = true;
+    State.SkipWithError(Why.toStdString().c_str());
+}
+
+double TimevalMS(const timeval& T) { return double(T.tv_sec) * 1000.0 + double(T.tv_usec) / 1000.0; }
+
+// gst-launch-1.0 decoding the clip as a child process: its user and system
+// time; false when it could not run or failed.
+bool RunGstLaunch(const QString& Clip, double& CpuMS) {
+    const std::string uri = "uri=file://" + Clip.toStdString();
+    std::vector<std::string> args = {"gst-launch-1.0", "-q", "uridecodebin", uri, "!", "fakesink", "sync=false"};
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return false;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid)
+        return false;
+    CpuMS = TimevalMS(usage.ru_utime) + TimevalMS(usage.ru_stime);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The frames reaching the player's video sink, with the process CPU and
+// the wall time at frame SteadyFrom and at the latest frame.
+struct TSinkMeter {
+    std::atomic<int> Frames{0};
+    std::atomic<double> SteadyBeginCpuMS{0}, LastCpuMS{0};
+    std::atomic<int64_t> SteadyBeginWallMS{0}, LastWallMS{0};
+};
+
+int64_t WallMS() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+GstPadProbeReturn CountSinkFrame(GstPad*, GstPadProbeInfo*, gpointer Data) {
+    auto* meter = static_cast<TSinkMeter*>(Data);
+    const double cpu = ProcessCpuMS();
+    const int64_t wall = WallMS();
+    if (meter->Frames++ == SteadyFrom) {
+        meter->SteadyBeginCpuMS = cpu;
+        meter->SteadyBeginWallMS = wall;
+    }
+    meter->LastCpuMS = cpu;
+    meter->LastWallMS = wall;
+    return GST_PAD_PROBE_OK;
+}
+
+// The program started once for the benchmark, with a project open so that
+// the show can play.
+class TProgramVideoBench {
+public:
+    bool Start(QString& Error) {
+        if (!Harness.Start(Error))
+            return false;
+        Renderer = Harness.Program().Renderer();
+        Show = Harness.Program().MediaManager();
+        if (!Renderer || !Show) {
+            Error = QStringLiteral("the program has no renderer or media manager");
+            return false;
+        }
+        if (!test::TProgramHarness::RunUntil([&] { return Renderer->Renderer_Initialized(); }, 30000)) {
+            Error = QStringLiteral("the program's renderer did not initialise");
+            return false;
+        }
+        if (!dynamic_cast<TGlobal_VideoObjectsManager*>(Renderer->FVideoObjectsManager.get())) {
+            Error = QStringLiteral("the program's renderer has no video engine");
+            return false;
+        }
+        const QString project = Folder.path() + QStringLiteral("/Bench.KTR_Project_Quovanta_Veldt");
+        if (!test::TProgramHarness::WriteProjectFile(project, 3600 * Second, {{QStringLiteral("TControlSpurControl"), 50}},
+                                                     {}) ||
+            !Harness.OpenProjectFromMenu(project, Error)) {
+            if (Error.isEmpty())
+                Error = QStringLiteral("the bench's project could not be written");
+            return false;
+        }
+        return true;
+    }
+    void Stop() {
+        if (Show)
+            Show->SetStatus(msStopped);
+        QString error;
+        Harness.Stop(error);
+    }
+    // Plays the show from 0 for Seconds without video: the program's CPU per
+    // millisecond of wall time.
+    double IdleCpuPerMS(double Seconds) {
+        Show->SetPlayPosition(0);
+        Show->SetStatus(msPlaying);
+        test::TProgramHarness::RunUntil([&] { return Show->Status() == msPlaying; }, 10000);
+        test::TProgramHarness::RunUntil([] { return false; }, 500);
+        const double cpu = ProcessCpuMS();
+        const int64_t wall = WallMS();
+        test::TProgramHarness::RunUntil([] { return false; }, int(Seconds * 1000));
+        const double rate = (ProcessCpuMS() - cpu) / double(std::max<int64_t>(1, WallMS() - wall));
+        Show->SetStatus(msStopped);
+        return rate;
+    }
+    // One play of the clip into an image object's texture; false with Error
+    // when the object or its player did not come up or frames were missing.
+    bool PlayOnce(const QString& Clip, int Frames, TSinkMeter& Meter, QString& Error) {
+        Show->SetStatus(msStopped);
+        Show->SetPlayPosition(0);
+        TZRL_StreamingMediaDataObject media;
+        media.SetSourceName(Clip);
+        media.SetVideoSourceIndex(0);
+        media.SetAudioSourceIndex(-1);
+        media.SetStartPos(0);
+        media.SetEndPos(int64_t(Frames + 50) * Second / 25);
+        media.SetUnLoadPos(3600 * Second);
+        media.VideoMultibufferEnginge_UseGlobalSettings = false;
+        media.VideoMultibufferEnginge_ON = false;
+        media.CheckForUpdate();
+        TZRL_D3D_ImageValues values = Image_Nil_Values;
+        values.LayoutType = qvltImage;
+        values.VideoPlayback[0] = true;
+        values.StreamingMediaDataObject_PTR = &media;
+        values.ImageMipmapCount[0] = 1;
+        TQuovanta_CompleteObjectDeviceStatus status;
+        TQuovanta_CompleteSceneDeviceStatus scene;
+        auto drawer = std::make_unique<TZRL_Object_Drawer>(Renderer, 25, &status, &scene);
+        TZRL_D3D_Image& image = *drawer->ScreenImage();
+        image.SetNext_Values(values);
+        IZRL_PooledVideoPlayer* player = nullptr;
+        bool ok = test::TProgramHarness::RunUntil(
+            [&] { return image.ObjectLoaded() && (player = image.AssignedVideoOnTexture_Player()) && player->Ready(); },
+            60000);
+        // The player's graph names its video sink.
+        auto* sink =
+            ok ? static_cast<GstElement*>(player->FindFilterByName(QStringLiteral("KTR ZRL_VideoRenderer"))) : nullptr;
+        GstPad* pad = sink ? gst_element_get_static_pad(sink, "sink") : nullptr;
+        gulong probe = 0;
+        if (pad)
+            probe = gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, CountSinkFrame, &Meter, nullptr);
+        if (!ok || !pad) {
+            Error = ok ? QStringLiteral("the player's video sink was not found")
+                       : QStringLiteral("the object or its pool player did not get ready");
+            ok = false;
+        } else {
+            Show->SetStatus(msPlaying);
+            // The clip's last frame is due at (Frames - 1) / 25 s; a frame
+            // more than a second late counts as lost.
+            const int64_t end = int64_t(Frames) * Second / 25 + Second;
+            test::TProgramHarness::RunUntil(
+                [&] { return Meter.Frames.load() >= Frames || Show->GetPlayPosition() > end; }, 120000);
+            Show->SetStatus(msStopped);
+            // The preroll's frame may come before the probe.
+            if (Meter.Frames.load() < Frames - 1) {
+                Error = QStringLiteral("%1 of %2 frames reached the sink").arg(Meter.Frames.load()).arg(Frames);
+                ok = false;
+            }
+        }
+        if (pad) {
+            gst_pad_remove_probe(pad, probe);
+            gst_object_unref(pad);
+        }
+        image.Assign_Nil();
+        test::TProgramHarness::RunUntil([&] { return !image.ObjectLoaded() && image.IDsEqual(); }, 30000);
+        drawer.reset();
+        return ok;
+    }
+
+    test::TProgramHarness Harness;
+    TZRL_D3D_Renderer* Renderer = nullptr;
+    TGlobalMediaManager* Show = nullptr;
+    QTemporaryDir Folder;
+};
+
+void BM_VideoFramesIntoImageObject(benchmark::State& State) {
+    const QString clip = Clip();
+    // gst-launch-1.0's start (plugins, pipeline) is taken out by running it
+    // on a clip of the frames before the steady part as well: the frames
+    // between cost the difference.
+    const QString start = Clip(SteadyFrom);
+    TProgramVideoBench program;
+    QString error;
+    if (!program.Start(error)) {
+        program.Stop();
+        FailProgramBench(State, QStringLiteral("the program did not start: ") + error);
+        return;
+    }
+    // One untimed run of each: gst-launch-1.0's first start may build the
+    // plugin registry, the program's first play compiles its video effect.
+    double warmUp = 0;
+    TSinkMeter warmMeter;
+    if (!RunGstLaunch(clip, warmUp) || !program.PlayOnce(clip, ClipFrames, warmMeter, error)) {
+        program.Stop();
+        FailProgramBench(State, QStringLiteral("the untimed runs failed: ") + error);
+        return;
+    }
+    const double idlePerMS = program.IdleCpuPerMS(QuickRun ? 1.0 : 5.0);
+    double reference = 0, ours = 0, oursWithoutIdle = 0;
+    int64_t referenceFrames = 0, ourFrames = 0;
+    int turn = 0;
+    for (auto _ : State) {
+        double gst = 0, gstStart = 0;
+        TSinkMeter meter;
+        for (int side = 0; side < 2; ++side) {
+            if ((side + turn) % 2 == 0) {
+                if (!RunGstLaunch(clip, gst) || !RunGstLaunch(start, gstStart)) {
+                    program.Stop();
+                    FailProgramBench(State, QStringLiteral("gst-launch-1.0 did not decode the clip"));
+                    return;
+                }
+            } else if (!program.PlayOnce(clip, ClipFrames, meter, error)) {
+                program.Stop();
+                FailProgramBench(State, error);
+                return;
+            }
+        }
+        ++turn;
+        reference += gst - gstStart;
+        referenceFrames += ClipFrames - SteadyFrom;
+        const int frames = meter.Frames.load() - 1 - SteadyFrom;
+        const double cpu = meter.LastCpuMS.load() - meter.SteadyBeginCpuMS.load();
+        const double wall = double(meter.LastWallMS.load() - meter.SteadyBeginWallMS.load());
+        ours += cpu;
+        oursWithoutIdle += cpu - idlePerMS * wall;
+        ourFrames += std::max(1, frames);
+    }
+    program.Stop();
+    const double referencePerFrame = reference / double(std::max<int64_t>(1, referenceFrames));
+    State.counters["reference_cpu_ms_per_frame"] = referencePerFrame;
+    State.counters["cpu_ms_per_frame"] = ours / double(ourFrames);
+    State.counters["idle_cpu_ms_per_frame"] = idlePerMS * 40.0;
+    State.counters["ratio"] = (ours / double(ourFrames)) / referencePerFrame;
+    State.counters["ratio_without_idle"] = (oursWithoutIdle / double(ourFrames)) / referencePerFrame;
+    State.counters["goal_max_ratio_without_idle"] = 1.1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    // The program keeps its settings and logs in a home of its own.
+    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/marlith-bench-XXXXXX"));
+    if (!home.isValid())
+        return 3;
+    test::UsePrivateHome(home.path());
+    // The program's output window needs the X display; without one the
+    // program runs offscreen.
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        ::setenv("QT_QPA_PLATFORM", std::getenv("DISPLAY") ? "xcb" : "offscreen", 1);
+    QApplication app(argc, argv);
     benchmark::RegisterBenchmark("BM_VideoFramesIntoBackBuffer", BM_VideoFramesIntoBackBuffer)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(QuickRun ? 1 : 10);
+    benchmark::RegisterBenchmark("BM_VideoFramesIntoImageObject", BM_VideoFramesIntoImageObject)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(QuickRun ? 1 : 4);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    // A program that could not start or lost frames fails the run.
+    return ProgramBenchFailed ? 1 : 0;
 }

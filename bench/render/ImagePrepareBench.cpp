@@ -217,6 +217,7 @@ void PoolShareOfInline(benchmark::State& state, IZRL_RenderPrepareHelperPool& Po
     }
     scene.Renderer->SetRenderPrepareHelperPool(nullptr);
     state.counters["PoolToInline"] = inlineSeconds > 0.0 ? poolSeconds / inlineSeconds : 0.0;
+    state.counters["goal_max_PoolToInline"] = 0.5;
 }
 
 void BM_ImageStages_PoolShareOfInline(benchmark::State& state) {

@@ -30,6 +30,19 @@ void TGlobal_VideoObjectsManager::ForcePlayerDataUpdate(TZRL_AV_LoopAndPlaylist_
         Player->ForcePlayerDataUpdate(Media);
 }
 
+void TGlobal_VideoObjectsManager::ForcePlayerDataUpdate(IZRL_PooledVideoPlayer* Player,
+                                                        TZRL_StreamingMediaDataObject* Media) {
+    if (!Player || !Media)
+        return;
+    // The player keeps a pointer to the description it plays: after an
+    // update in place the object's values may carry another record, and the
+    // one the player knew can be gone with its command.
+    std::lock_guard surface(Player->FSurfaceAccessLock);
+    Player->AssignDescription(Media);
+    Player->TriggerUpdateStreamingMediaDataObject();
+    Player->ForceResync(true);
+}
+
 IZRL_PooledVideoPlayer* TGlobal_VideoObjectsManager::StartVideoOnTexturePlayer(TZRL_StreamingMediaDataObject* Media,
                                                                               gl::TTextureHandle Texture,
                                                                               int32_t Address, void* Object,

@@ -239,6 +239,7 @@ public:
     void StopVideoOnTexturePlayer(IZRL_PooledVideoPlayer*& Player) override;
     void Stop_AV_LoopAndPlaylist_Player(TZRL_AV_LoopAndPlaylist_Player*& Player) override;
     void ForcePlayerDataUpdate(TZRL_AV_LoopAndPlaylist_Player* Player, TZRL_StreamingMediaDataObject* Media) override;
+    void ForcePlayerDataUpdate(IZRL_PooledVideoPlayer* Player, TZRL_StreamingMediaDataObject* Media) override;
     IZRL_PooledVideoPlayer* StartVideoOnTexturePlayer(TZRL_StreamingMediaDataObject* Media, gl::TTextureHandle Texture,
                                                       int32_t Address, void* Object,
                                                       bool DontStretchToTextureExtents) override;

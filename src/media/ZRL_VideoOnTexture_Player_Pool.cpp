@@ -75,8 +75,10 @@ void TZRL_VideoOnTexture_Player::SetMultibufferRangeEmptyAt(int64_t Position) {
 void* TZRL_VideoOnTexture_Player::FindFilterByName(const QString& FilterName) {
     if (!FGraph)
         return nullptr;
+    // The element itself, which the graph holds: the wrapper made for the
+    // lookup goes with it.
     gst::TElementPtr e = FGraph->ElementByName(FilterName);
-    return e ? e.get() : nullptr;
+    return e ? e->Native() : nullptr;
 }
 
 } // namespace marlith

@@ -104,7 +104,8 @@ public:
     virtual int64_t Multibuffer_ClearHalfBufferToFreeRAM(int64_t& MinPosInBuffer) = 0;
     // Sets the multibuffer's wanted range to the empty range at Position.
     virtual void SetMultibufferRangeEmptyAt(int64_t Position) = 0;
-    // The filter's element of that name in the player's graph (nil: none).
+    // The GStreamer element of that name in the player's graph (nil: none),
+    // valid while the graph holds it.
     virtual void* FindFilterByName(const QString& FilterName) = 0;
 
     // Status texts.

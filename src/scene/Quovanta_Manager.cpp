@@ -314,6 +314,10 @@ TQuovantaManager::TQuovantaManager(TQuovantaManagerOptions Options) : FOptions(s
     FImageDeviceDirectory = std::make_unique<TQuovanta_ImageDeviceDirectory>(*this);
     for (int32_t i = 0; i < DeviceCount; ++i)
         FImageDeviceDirectory->SetModifierImage(i, FQuovanta_ModifierDevice[size_t(i)]->ScreenModifierImage());
+    // Each object device's drawer, for the image objects that read another
+    // address's object (a connected light, a relative render target).
+    for (auto& device : FQuovanta_ObjectDevice)
+        FImageDeviceDirectory->SetObjectDrawer(device->Address(), device->QuovantaDrawer());
     SetImageDeviceDirectory(FImageDeviceDirectory.get());
     // Scrolling texts read their object's published fade parameters and
     // the object's autoscroller clock.
@@ -372,8 +376,12 @@ TQuovantaManager::~TQuovantaManager() {
     SetQuovantaCommandHooks(nullptr);
     SetSurfaceFontObjectDeviceHook({});
     for (auto& d : FQuovanta_ObjectDevice)
-        if (d)
+        if (d) {
+            // The directory no longer names a drawer that goes now.
+            if (FImageDeviceDirectory)
+                FImageDeviceDirectory->SetObjectDrawer(d->Address(), nullptr);
             d->DetachRenderer();
+        }
     if (FImageDeviceDirectory)
         for (int32_t i = 0; i < DeviceCount; ++i)
             FImageDeviceDirectory->SetModifierImage(i, nullptr);

@@ -2,7 +2,8 @@
 // picture object at an address of the manager's object device, lit by one
 // of the manager's light devices, gets that light when the program's object
 // loader prepares it; the light follows the object device it is connected
-// to, and the light device keeps its own values.
+// to, and the light device keeps its own values. The directory names each
+// object device's drawer.
 
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "render/devices/ZRL_D3D_Renderer_Unit.h"
@@ -26,17 +27,49 @@ namespace programimagedevices {
 using test::TestHome;
 using test::TProgramHarness;
 
-class TProgramImageDevicesTest : public test::TProgramTest {};
+// The program with its renderer initialised and the manager's directory
+// installed.
+class TProgramImageDevicesTest : public test::TProgramTest {
+protected:
+    void SetUp() override {
+        TProgramTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        manager = Harness.Program().QuovantaManager();
+        ASSERT_NE(manager, nullptr);
+        renderer = manager->Renderer();
+        ASSERT_NE(renderer, nullptr);
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return renderer->Renderer_Initialized(); }, 30000))
+            << "the program's renderer did not initialise";
+        directory = dynamic_cast<TQuovanta_ImageDeviceDirectory*>(ImageDeviceDirectory());
+        ASSERT_NE(directory, nullptr) << "the scene manager installed no device directory";
+    }
+    TQuovantaManager* manager = nullptr;
+    TZRL_D3D_Renderer* renderer = nullptr;
+    TQuovanta_ImageDeviceDirectory* directory = nullptr;
+};
+
+// An image object finds the drawer of another address (a connected light's
+// effect, a render target drawn relative to another object) through the
+// directory: it names the drawer each object device made on the renderer.
+TEST_F(TProgramImageDevicesTest, TheDirectoryHandsOutEachObjectDevicesDrawer) {
+    for (const int32_t address : {0, 41, 299}) {
+        TQuovanta_ObjectDevice* device = manager->GetQuovanta_ObjectDevice(address);
+        ASSERT_NE(device, nullptr) << address;
+        ASSERT_NE(device->QuovantaDrawer(), nullptr) << address;
+        TZRL_ImageObjectDeviceRef ref;
+        ASSERT_TRUE(directory->ObjectDevice(address, ref)) << address;
+        EXPECT_EQ(ref.Status, &device->Status) << address;
+        EXPECT_EQ(ref.Drawer, device->QuovantaDrawer()) << address;
+        EXPECT_EQ(directory->ObjectDrawer(address), device->QuovantaDrawer()) << address;
+    }
+    TZRL_ImageObjectDeviceRef none;
+    EXPECT_FALSE(directory->ObjectDevice(300, none));
+    EXPECT_FALSE(directory->ObjectDevice(-1, none));
+    EXPECT_EQ(directory->ObjectDrawer(300), nullptr);
+}
 
 TEST_F(TProgramImageDevicesTest, APictureObjectIsLitByTheManagersLightDevice) {
-    TQuovantaManager* manager = Harness.Program().QuovantaManager();
-    ASSERT_NE(manager, nullptr);
-    TZRL_D3D_Renderer* renderer = manager->Renderer();
-    ASSERT_NE(renderer, nullptr);
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return renderer->Renderer_Initialized(); }, 30000))
-        << "the program's renderer did not initialise";
-    auto* directory = dynamic_cast<TQuovanta_ImageDeviceDirectory*>(ImageDeviceDirectory());
-    ASSERT_NE(directory, nullptr) << "the scene manager installed no device directory";
 
     QImage picture(64, 64, QImage::Format_ARGB32);
     picture.fill(qRgba(90, 90, 90, 255));
@@ -89,7 +122,8 @@ TEST_F(TProgramImageDevicesTest, APictureObjectIsLitByTheManagersLightDevice) {
     EXPECT_EQ(light.Status.Attenuation0, 0.0f);
     EXPECT_TRUE((light.CompleteStatus.Actual_LightPosition == TD3DVector{6.0f, 2.0f, 3.0f}));
 
-    directory->SetObjectDrawer(Shown, nullptr);
+    // The address shows its object device's drawer again.
+    directory->SetObjectDrawer(Shown, manager->GetQuovanta_ObjectDevice(Shown)->QuovantaDrawer());
     image.Assign_Nil();
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !image.ObjectLoaded() && image.IDsEqual(); }, 30000));
     drawer.reset();

@@ -6,6 +6,7 @@
 
 #include "media/ZRL_StreamingMediaDataObject.h"
 #include "media/ZRL_VideoOnTexture_Object.h"
+#include "media/ZRL_streamingMEDIA_Player_BaseClass.h"
 #include "model/clock/GlobalMedia_Manager.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "render/devices/ZRL_D3D_Renderer_Unit.h"
@@ -18,6 +19,7 @@
 #include "support/ProgramFixture.h"
 
 #include <algorithm>
+#include <memory>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -144,6 +146,51 @@ TEST_F(TProgramImageVideoTextureTest, TheVideoTextureShowsTheFrameAtTheShowsPlay
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !image.ObjectLoaded() && image.IDsEqual(); }, 30000));
     EXPECT_EQ(image.AssignedAV_LoopAndPlaylist_Player(), nullptr);
     EXPECT_EQ(Engine->LoopPlayers().Count(), 0);
+    drawer.reset();
+}
+
+// New values whose description is another record, alike in everything a
+// reload depends on, load in place: the pool player plays on into the same
+// texture, now from the new record (its start offset moves the frame shown)
+// and no longer reads the old one, which goes with its command.
+TEST_F(TProgramImageVideoTextureTest, AnUpdateInPlaceHandsTheNewDescriptionToThePoolPlayer) {
+    auto first = std::make_unique<TZRL_StreamingMediaDataObject>();
+    Describe(*first, false);
+    TQuovanta_CompleteObjectDeviceStatus status;
+    TQuovanta_CompleteSceneDeviceStatus scene;
+    auto drawer = std::make_unique<TZRL_Object_Drawer>(Renderer, 23, &status, &scene);
+    TZRL_D3D_Image& image = *drawer->ScreenImage();
+    image.SetNext_Values(VideoValues(first.get()));
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return image.ObjectLoaded() && image.IDsEqual(); }, 30000));
+    ASSERT_EQ(image.FTextures[0].size(), 1u);
+    const gl::TTextureHandle texture = image.FTextures[0][0];
+    IZRL_PooledVideoPlayer* player = image.AssignedVideoOnTexture_Player();
+    ASSERT_NE(player, nullptr);
+    TGlobalMediaManager& show = *Harness.Program().MediaManager();
+    show.SetPlayPosition(2 * Second);
+    int shown = -1;
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return (shown = ShownFrame(texture)) == 50; }, 30000))
+        << "shows " << shown;
+
+    // The same clip starting one second later in the show.
+    TZRL_StreamingMediaDataObject second;
+    Describe(second, false);
+    second.SetStartOffsetTime(Second);
+    second.CheckForUpdate();
+    image.SetNext_Values(VideoValues(&second));
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return image.ObjectLoaded() && image.IDsEqual(); }, 30000));
+    EXPECT_EQ(image.FTextures[0][0], texture) << "the update made new textures";
+    EXPECT_EQ(image.AssignedVideoOnTexture_Player(), player);
+    auto* own = dynamic_cast<TZRL_streamingMEDIA_Player_BaseClass*>(player);
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->AssignedStreamingMediaDataObject(), &second);
+    first.reset();
+    show.SetPlayPosition(2 * Second + Second / 25);
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return (shown = ShownFrame(texture)) == 26; }, 30000))
+        << "shows " << shown << " at 2.04 s with a start offset of 1 s";
+
+    image.Assign_Nil();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !image.ObjectLoaded() && image.IDsEqual(); }, 30000));
     drawer.reset();
 }
 

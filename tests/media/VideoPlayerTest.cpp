@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <gst/gst.h>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <thread>
@@ -230,6 +231,12 @@ TEST_F(VideoPlayer, OpensRunsFollowsTheTimelineAndUnloadsWhenDisabled) {
     EXPECT_EQ(player->LastOpenResult(), S_OK);
     EXPECT_TRUE(FRenderer.Lists(player.get()));
     EXPECT_EQ(player->Position_Ende(), MS(1000));
+    // The graph's elements by name: the video sink the graph holds.
+    auto* sink = static_cast<GstElement*>(player->FindFilterByName(QStringLiteral("KTR ZRL_VideoRenderer")));
+    ASSERT_NE(sink, nullptr);
+    ASSERT_TRUE(GST_IS_ELEMENT(sink));
+    EXPECT_STREQ(GST_OBJECT_NAME(sink), "KTR ZRL_VideoRenderer");
+    EXPECT_EQ(player->FindFilterByName(QStringLiteral("no such filter")), nullptr);
     // The first pass pauses, seeks to the start and runs the pipeline.
     ASSERT_TRUE(Eventually([&] { return player->StartUpSequenceDone(); }));
     EXPECT_EQ(player->Status(), msPlaying);

@@ -1,13 +1,31 @@
 #include "support/TestEnv.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
+#include <cstdlib>
 
 namespace marlith::test {
 
 QString TestHome() { return qEnvironmentVariable("HOME"); }
+
+void UsePrivateHome(const QString& Home) {
+    for (const char* sub : {"/config", "/data", "/state", "/runtime", "/Documents"})
+        QDir().mkpath(Home + QLatin1String(sub));
+    QFile::setPermissions(Home + QStringLiteral("/runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const auto set = [](const char* Name, const QString& Value) { ::setenv(Name, Value.toLocal8Bit().constData(), 1); };
+    set("HOME", Home);
+    set("XDG_CONFIG_HOME", Home + QStringLiteral("/config"));
+    set("XDG_DATA_HOME", Home + QStringLiteral("/data"));
+    set("XDG_STATE_HOME", Home + QStringLiteral("/state"));
+    set("XDG_RUNTIME_DIR", Home + QStringLiteral("/runtime"));
+    set("XDG_DOCUMENTS_DIR", Home + QStringLiteral("/Documents"));
+    if (!std::getenv("XDG_CACHE_HOME"))
+        set("XDG_CACHE_HOME", Home + QStringLiteral("/cache"));
+}
 
 bool WaitFor(const std::function<bool()>& Condition, int TimeOutMS) {
     QElapsedTimer timer;

@@ -9,6 +9,11 @@ namespace marlith::test {
 // The temporary home folder of this test process (HOME, XDG_* point inside).
 QString TestHome();
 
+// Makes Home (an existing folder) this process's home: its config, data,
+// state, runtime and documents folders are made and HOME and the XDG
+// variables point into it (XDG_CACHE_HOME only when not set already).
+void UsePrivateHome(const QString& Home);
+
 // Polls Condition (running the Qt event loop in between) until it holds or
 // TimeOutMS passed; for waiting on other threads and processes, never for
 // asserting how long something takes.

@@ -3,6 +3,7 @@
 
 #include "core/MainThread.h"
 #include "platform/os/SystemClock.h"
+#include "support/TestEnv.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -18,8 +19,6 @@
 #endif
 
 namespace {
-
-void SetEnv(const char* Name, const QString& Value) { ::setenv(Name, Value.toLocal8Bit().constData(), 1); }
 
 // No test may set the computer's clock: a test that reaches the system's
 // setter fails (tests that need one install a recording setter).
@@ -43,19 +42,7 @@ int main(int argc, char** argv) {
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/marlith-test-XXXXXX"));
     if (!home.isValid())
         return 3;
-    const QString h = home.path();
-    for (const char* sub : {"/config", "/data", "/state", "/runtime", "/Documents"})
-        QDir().mkpath(h + QLatin1String(sub));
-    QFile::setPermissions(h + QStringLiteral("/runtime"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    SetEnv("HOME", h);
-    SetEnv("XDG_CONFIG_HOME", h + QStringLiteral("/config"));
-    SetEnv("XDG_DATA_HOME", h + QStringLiteral("/data"));
-    SetEnv("XDG_STATE_HOME", h + QStringLiteral("/state"));
-    SetEnv("XDG_RUNTIME_DIR", h + QStringLiteral("/runtime"));
-    SetEnv("XDG_DOCUMENTS_DIR", h + QStringLiteral("/Documents"));
-    if (!std::getenv("XDG_CACHE_HOME"))
-        SetEnv("XDG_CACHE_HOME", h + QStringLiteral("/cache"));
+    marlith::test::UsePrivateHome(home.path());
 #ifdef MARLITH_TEST_GUI
     // Tests of real windows (label x11) need an X display; without one they
     // run on the offscreen platform and skip what needs the window system.

@@ -46,6 +46,10 @@ public:
     virtual void Stop_AV_LoopAndPlaylist_Player(TZRL_AV_LoopAndPlaylist_Player*& Player) { Player = nullptr; }
     virtual void ForcePlayerDataUpdate(TZRL_AV_LoopAndPlaylist_Player* /*Player*/,
                                        TZRL_StreamingMediaDataObject* /*Media*/) {}
+    // A running pool player takes Media (the object's description after an
+    // update in place, possibly another record with the same reload-relevant
+    // values) as its own and resyncs to it.
+    virtual void ForcePlayerDataUpdate(IZRL_PooledVideoPlayer* /*Player*/, TZRL_StreamingMediaDataObject* /*Media*/) {}
     // A player of Media drawing into Texture for the object at Address (nil:
     // none could be had).
     virtual IZRL_PooledVideoPlayer* StartVideoOnTexturePlayer(TZRL_StreamingMediaDataObject* /*Media*/,

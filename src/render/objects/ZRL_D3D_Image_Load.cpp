@@ -165,7 +165,9 @@ bool TZRL_D3D_Image::LoadObject_UpdateOnly() {
         const bool changed = !SameImageValues(*Next_Values(), *Assigned_Values(), false);
         SetAssigned_Values(*Next_Values());
         const TValuesPtr values = Assigned_Values();
-        if (FAV_LoopAndPlaylist_Player)
+        if (FVideoOnTexture_Player)
+            Media().ForcePlayerDataUpdate(FVideoOnTexture_Player, values->StreamingMediaDataObject_PTR);
+        else if (FAV_LoopAndPlaylist_Player)
             Media().ForcePlayerDataUpdate(FAV_LoopAndPlaylist_Player, values->StreamingMediaDataObject_PTR);
         if (FZRLFont)
             UpdateSurfaceFontText();
@@ -479,6 +481,9 @@ bool TZRL_D3D_Image::LoadTextureLevels(const TZRL_D3D_ImageValues& Values, QStri
                                                   .arg(target ? QStringLiteral("render target") : QStringLiteral("video"))
                                                   .arg(i));
 
+            // The stage's coordinates come from the mask-coordinate stage unless
+            // a model brings its own textures and coordinates.
+            NeedsToCalcTextureCoords[i] = !Values.ThreeDeeModelLoadOwnTextures;
             // No stereo output on this platform: one eye. A texture that cannot
             // be made leaves the mask empty.
             gl::TTextureHandle& texture = FMaskTexture[0][i - 1];
@@ -498,10 +503,16 @@ bool TZRL_D3D_Image::LoadTextureLevels(const TZRL_D3D_ImageValues& Values, QStri
     mViewportSize = RenderTargetViewportSize();
     if (!loadMaskLevels())
         return false;
+    // A loaded level 0 has new coordinates on every stage.
+    auto level0Loaded = [this](bool Loaded) {
+        if (Loaded)
+            NeedsToCalcTextureCoords = {true, true, true};
+        return Loaded;
+    };
     if (Values.RenderTarget[0] && FLayoutType == qvltImage)
-        return LoadLevel0RenderTarget(Values);
+        return level0Loaded(LoadLevel0RenderTarget(Values));
     if (isVideo(0) && FLayoutType == qvltImage)
-        return LoadLevel0RenderTarget(Values, &Videos);
+        return level0Loaded(LoadLevel0RenderTarget(Values, &Videos));
     if (!Values.Image[0] && !Values.RenderTarget[0] && !Values.VideoPlayback[0] && media.StreamAudio &&
         media.UseLiveClock) {
         // Sound on the live clock is content of its own: nothing to draw.
@@ -514,7 +525,7 @@ bool TZRL_D3D_Image::LoadTextureLevels(const TZRL_D3D_ImageValues& Values, QStri
                     QStringLiteral("]: no image to load"));
         return false;
     }
-    const bool loaded = !Values.Image[0] || LoadLevel0Image(Values, *Values.Image[0], Info);
+    const bool loaded = !Values.Image[0] || level0Loaded(LoadLevel0Image(Values, *Values.Image[0], Info));
     if (model) {
         // A model draws its mesh with the level textures: no grid.
         FNumTrianglesX = FNumTrianglesY = FTriangleListCount = FVertexListCount = 0;

@@ -4,6 +4,9 @@
 
 #include "ImageDrawGLFixture.h"
 #include "render/fonts/ZRL_SurfaceFont.h"
+#include "render/objects/ZRL_XML_Parser.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -64,6 +67,64 @@ TEST_F(ImageDrawTextGL, ATextObjectDrawsItsLettersAndAMissingLetterAsksForAnUpda
     Image().SetSurfaceFont_TextData(QStringLiteral("ABZ"));
     EXPECT_GT(WhitePixels(TextFrame()), 200);
     EXPECT_NE(Image().ForcedObjectID(), Image().ActualObjectID());
+}
+
+// Where a text object's text comes from: its file (plain, or through the
+// XML reader with the tag list), else the text of its values. A URL is not
+// read as a file; a file above the size limit is skipped with a log line; a
+// show-network client reads no file at all.
+TEST_F(ImageDrawTextGL, TheTextComesFromItsFileOrElseFromItsValues) {
+    const QString plain = Dir.path() + QStringLiteral("/plain.txt");
+    const QString xml = Dir.path() + QStringLiteral("/feed.xml");
+    const QString big = Dir.path() + QStringLiteral("/big.txt");
+    auto write = [](const QString& File, const QByteArray& Bytes) {
+        QFile f(File);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(Bytes), Bytes.size());
+    };
+    write(plain, "First line\nSecond line\n");
+    write(xml, "<feed><item><title>Hello</title></item></feed>");
+    write(big, "Big");
+    {
+        QFile f(big);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.resize(TZRL_D3D_Image::MaxTextFileBytes + 1));
+    }
+    const QString fallback = QStringLiteral("Values");
+    const QString tags = QStringLiteral("item.title");
+    struct TCase {
+        const char* Name;
+        QString File;
+        bool XML;
+        bool NetworkClient;
+        QString Expected;
+    } cases[] = {
+        {"plain file", plain, false, false, QStringLiteral("First line\r\nSecond line")},
+        {"XML file", xml, true, false, XMLFileToText(xml, tags)},
+        {"URL without the XML reader", QStringLiteral("http://127.0.0.1:9/text.txt"), false, false, fallback},
+        {"missing file", Dir.path() + QStringLiteral("/none.txt"), false, false, fallback},
+        {"file above the limit", big, false, false, fallback},
+        {"show-network client", plain, false, true, fallback},
+    };
+    ASSERT_FALSE(cases[1].Expected.isEmpty());
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Renderer->ScenePassHooks.NetworkClientEnabled = [client = c.NetworkClient] { return client; };
+        AdjustValues = [&](TZRL_D3D_ImageValues& V) {
+            V.LayoutType = qvltText;
+            V.SurfaceFontName = TextFont;
+            V.SurfaceFontHeight = 16;
+            V.SurfaceFontCharactersOnly = true;
+            V.SurfaceFont_Text = fallback;
+            V.SurfaceFont_TextSourceFileNameURL = c.File;
+            V.SurfaceFont_XMLParserEnabled = c.XML;
+            V.SurfaceFont_XMLTagList = tags;
+        };
+        Load();
+        ASSERT_NE(Image().FZRLFont, nullptr);
+        EXPECT_EQ(Image().SurfaceFont_TextData(), c.Expected);
+    }
+    Renderer->ScenePassHooks.NetworkClientEnabled = nullptr;
 }
 
 } // namespace
