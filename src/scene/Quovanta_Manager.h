@@ -240,10 +240,6 @@ public:
     void SetHideMouseInFullscreen(bool Value);
     bool StretchOutputToScreen() const { return FStretchOutputToScreen; }
     void SetStretchOutputToScreen(bool Value);
-    // Whether the output window's keys and mouse steer the active scene's
-    // free camera.
-    bool UserCameraControlActive() const { return FUserCameraControlActive; }
-    void SetUserCameraControlActive(bool Value) { FUserCameraControlActive = Value; }
     uint32_t MouseHidingDelay() const { return FMouseHidingDelay; }
     void SetMouseHidingDelay(uint32_t Value) { FMouseHidingDelay = Value; }
     bool KeepAspectRatioInWindowMode() const { return FKeepAspectRatioInWindowMode; }
@@ -447,7 +443,6 @@ private:
     bool FSettingFullScreen = false;
     bool FHideMouseInFullscreen = true;
     uint32_t FMouseHidingDelay = 2000;
-    bool FUserCameraControlActive = true;
     bool FKeepAspectRatioInWindowMode = true, FStretchOutputToScreen = false;
     std::unique_ptr<TZRL_RenderPrepareHelperThreadManager> FRenderHelperThreadManager;
     // The devices as the renderer's image objects read them.

@@ -13,6 +13,7 @@
 #include "scene/Quovanta_ShaderCommands.h"
 #include "scene/Quovanta_ImageCache.h"
 #include "render/objects/ZRL_Bitmap_Class.h"
+#include "media/ZRL_StreamingMediaDataObject.h"
 
 #include <QPainter>
 #include <algorithm>
