@@ -96,9 +96,10 @@ TEST_F(TProgramObjectTrackTest, DroppedPicturesBecomeCrossFadedLoadCommandsUndon
     ASSERT_NE(track, nullptr);
     TMehrSpurControl* timeline = Timeline();
     ASSERT_NE(timeline, nullptr);
-    // The locator away from the drop: no object loads what the undo takes
-    // back below.
-    gmm->SetPlayPosition(55 * Second);
+    // The locator inside the drop: the objects load the pictures while the
+    // undo below frees their commands, whose descriptions must leave the
+    // object loader first.
+    gmm->SetPlayPosition(3 * Second);
     // Five pictures of 2F + S need a second object track for their
     // cross-fades: the drop adds it.
     const QStringList files = Pictures(QStringLiteral("objecttrack"), 5);

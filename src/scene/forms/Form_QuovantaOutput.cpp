@@ -7,6 +7,7 @@
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "render/devices/ZRL_RenderWindow_Qt.h"
 #include "render/devices/ZRL_Renderer_Types_Formats.h"
+#include "scene/Quovanta_Devices.h"
 #include "scene/Quovanta_Manager.h"
 #include "ui/WindowFramework.h"
 #include "ui/forms/controls/ZRL_Components.h"
@@ -841,6 +842,9 @@ bool TFormQuovantaOutput::HandleKey(int Key, bool Down) {
         const TOutputCameraKey push = CameraKeyPush(*FRenderer, Key);
         if (!push.Controller)
             return false;
+        // The keys fly the active scene's own camera from where it is drawn.
+        if (TQuovanta_SceneDevice* scene = FManager->Quovanta_ActiveSceneDevice())
+            scene->SetFreeCameraMode(true);
         TZRL_D3D_Renderer::Init_InputController(*push.Controller, push.Target, push.Maximum, push.AccelerationMS,
                                                 push.DecelerationMS, 0);
         return true;
