@@ -256,17 +256,35 @@ void AttachProgramOutput(TQuovantaManager& Manager, bool Windows) {
     };
     if (!Windows)
         return;
+    // The output is a plain window titled "Screen" for now: the window of
+    // widgets with its caption bar (TFormQuovantaOutput) does not yet keep
+    // the place the renderer gives it in windowed multi-head mode.
+    auto window = std::make_unique<QWindow>();
+    window->setTitle(QStringLiteral("Screen"));
+    window->resize(640, 360);
+    window->show();
+    // Drawn into from the start, so that the renderer's idle pass knows its
+    // window before the screen is switched on.
+    r.SetRenderWindow(std::make_shared<TZRL_QtRenderWindow>(window.get()));
+    r.HelperWindowFactory = QtHeadWindowFactory();
+    Manager.AdoptOutputForm(std::move(window));
+}
+
+void AttachProgramOutputForm(TQuovantaManager& Manager) {
+    TZRL_D3D_Renderer& r = *Manager.Renderer();
     auto form = std::make_unique<TFormQuovantaOutput>(&Manager, OutputServices(Manager));
     form->setAttribute(Qt::WA_DeleteOnClose, false);
     form->show();
     form->AttachRendererHooks();
     FOutputForm = form.get();
     QWindow* window = form->windowHandle();
-    // Drawn into from the start, so that the renderer's idle pass knows its
-    // window before the screen is switched on.
     r.SetRenderWindow(form->MakeRenderWindow());
     r.HelperWindowFactory = QtHeadWindowFactory();
     TFormQuovantaOutput* output = form.get();
+    Manager.SetOutputFullScreenLook = [form = QPointer<TFormQuovantaOutput>(output)](bool FullScreen) {
+        if (form)
+            form->SetFullScreenLook(FullScreen);
+    };
     Manager.AdoptOutputForm(std::move(form), window, [output](QWindow*) { return output->MakeRenderWindow(); });
 }
 

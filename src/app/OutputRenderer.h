@@ -18,6 +18,9 @@ void InstallProgramRendererComponents();
 // Gives the manager's renderer the program's hooks and, with Windows, the
 // output window "Screen" to draw into.
 void AttachProgramOutput(TQuovantaManager& Manager, bool Windows);
+// The output window of widgets with its caption bar in place of the plain
+// window; not yet made at start-up (see AttachProgramOutput).
+void AttachProgramOutputForm(TQuovantaManager& Manager);
 
 // The output window while it lives (nil without windows).
 TFormQuovantaOutput* ProgramOutputForm();

@@ -605,20 +605,28 @@ void TQuovantaManager::SetFullScreen(bool Value) {
         // way; they come back with the windowed output.
         if (HideWindowsForFullScreen)
             HideWindowsForFullScreen(window);
-        FWindowedLook = {window->flags(), window->windowStates(), window->geometry()};
-        if (window->windowStates() != Qt::WindowNoState)
-            window->setWindowStates(Qt::WindowNoState);
-        SetFlagsKeepingVisibility(*window, window->flags() | Qt::FramelessWindowHint);
+        if (SetOutputFullScreenLook) {
+            SetOutputFullScreenLook(true);
+        } else {
+            FWindowedLook = {window->flags(), window->windowStates(), window->geometry()};
+            if (window->windowStates() != Qt::WindowNoState)
+                window->setWindowStates(Qt::WindowNoState);
+            SetFlagsKeepingVisibility(*window, window->flags() | Qt::FramelessWindowHint);
+        }
         if (enabled && !window->isVisible())
             window->show();
         window->raise();
         window->requestActivate();
         window->requestUpdate();
     } else {
-        SetFlagsKeepingVisibility(*window, FWindowedLook.Flags);
-        if (FWindowedLook.Geometry.isValid())
-            window->setGeometry(FWindowedLook.Geometry);
-        window->setWindowStates(FWindowedLook.States);
+        if (SetOutputFullScreenLook) {
+            SetOutputFullScreenLook(false);
+        } else {
+            SetFlagsKeepingVisibility(*window, FWindowedLook.Flags);
+            if (FWindowedLook.Geometry.isValid())
+                window->setGeometry(FWindowedLook.Geometry);
+            window->setWindowStates(FWindowedLook.States);
+        }
         if (ShowWindowsAfterFullScreen)
             ShowWindowsAfterFullScreen();
     }

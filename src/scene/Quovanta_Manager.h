@@ -132,6 +132,10 @@ public:
     void SetFullScreen(bool Value);
     std::function<void(QWindow* Output)> HideWindowsForFullScreen;
     std::function<void()> ShowWindowsAfterFullScreen;
+    // An output window of widgets keeps and gives back its own look and
+    // place (its flags and geometry are the widget's, not its native
+    // window's); unset, the native window's are kept here.
+    std::function<void(bool FullScreen)> SetOutputFullScreenLook;
     bool RendererAnyObjectLoadingOrBusy() override;
 
     // ---- Objects ------------------------------------------------------------

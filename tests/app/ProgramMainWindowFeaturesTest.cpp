@@ -33,6 +33,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
+#include <memory>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -397,19 +398,26 @@ TEST_F(TProgramMainWindowFeaturesTest, TheCurveEditorsImportWritesTheOlderProduc
     folders->SourcePath = source;
     folders->DestPath = dest;
     folders->OnShown = [](TForm_ML1_CurveImport_DLG& Form) { Form.Button_OK->click(); };
-    int created = 0;
-    bool answering = true;
-    std::function<void()> answer = [&] {
-        if (!answering)
+    // The answering timer outlives this body's stack: its state is shared.
+    struct TAnswering {
+        int Created = 0;
+        bool On = true;
+    };
+    const auto state = std::make_shared<TAnswering>();
+    const auto answer = std::make_shared<std::function<void()>>();
+    *answer = [state, weak = std::weak_ptr<std::function<void()>>(answer)] {
+        if (!state->On)
             return;
         if (auto* question = OpenWindow<TForm_FileNotFoundDLG>(); question && question->isModal() &&
                                                                  question->Button_CreateIt->isEnabled()) {
-            ++created;
+            ++state->Created;
             question->Button_CreateIt->click();
         }
-        QTimer::singleShot(5, answer);
+        if (const auto next = weak.lock())
+            QTimer::singleShot(5, [next] { (*next)(); });
     };
-    QTimer::singleShot(0, answer);
+    QTimer::singleShot(0, [answer] { (*answer)(); });
+    int& created = state->Created;
 
     QAction* import = nullptr;
     for (QAction* a : editor->findChildren<QAction*>())
@@ -417,7 +425,7 @@ TEST_F(TProgramMainWindowFeaturesTest, TheCurveEditorsImportWritesTheOlderProduc
             import = a;
     ASSERT_NE(import, nullptr);
     import->trigger();
-    answering = false;
+    state->On = false;
     folders->OnShown = nullptr;
 
     EXPECT_EQ(created, 27);

@@ -73,7 +73,10 @@ void TZRL_QtRenderWindow::SetBounds(const QRect& Bounds) {
     if (!Placed())
         return;
     Placed()->setWindowStates(Qt::WindowNoState);
-    Placed()->setGeometry(Bounds);
+    if (FFrame && PlaceFrame)
+        PlaceFrame(Bounds);
+    else
+        Placed()->setGeometry(Bounds);
 }
 
 void TZRL_QtRenderWindow::SetVisible(bool Value) {

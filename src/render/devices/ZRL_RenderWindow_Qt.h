@@ -8,6 +8,7 @@
 
 #include <QPointer>
 #include <QWindow>
+#include <functional>
 #include <memory>
 
 namespace marlith {
@@ -38,6 +39,9 @@ public:
     bool NormalState() const override;
     void RestoreNormal() override;
     void BringToForeground() override;
+    // A frame of widgets places itself (its geometry is the widget's, not
+    // its native window's); unset, the frame's native window is placed.
+    std::function<void(const QRect& Bounds)> PlaceFrame;
 
 private:
     // The placed window: Frame, or the surface itself.

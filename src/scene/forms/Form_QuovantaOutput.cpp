@@ -241,6 +241,33 @@ TFormQuovantaOutput::~TFormQuovantaOutput() {
         FSurface->removeEventFilter(this);
 }
 
+void TFormQuovantaOutput::SetFullScreenLook(bool FullScreen) {
+    const bool visible = isVisible();
+    if (FullScreen) {
+        if (!FWindowedLook.Kept)
+            FWindowedLook = {true, geometry(), windowFlags(), windowState()};
+        if (windowState() != Qt::WindowNoState)
+            setWindowState(Qt::WindowNoState);
+        if (!(windowFlags() & Qt::FramelessWindowHint)) {
+            setWindowFlag(Qt::FramelessWindowHint, true);
+            if (visible)
+                show();
+        }
+        return;
+    }
+    if (!FWindowedLook.Kept)
+        return;
+    FWindowedLook.Kept = false;
+    if (windowFlags() != FWindowedLook.Flags) {
+        setWindowFlags(FWindowedLook.Flags);
+        if (visible)
+            show();
+    }
+    if (FWindowedLook.Geometry.isValid())
+        setGeometry(FWindowedLook.Geometry);
+    setWindowState(FWindowedLook.States);
+}
+
 void TFormQuovantaOutput::Log(const QString& Text) const {
     GlobalLog(Text, true, false, QStringLiteral("KTR Screen"));
 }
@@ -256,7 +283,12 @@ QPoint TFormQuovantaOutput::Cursor() const {
 std::shared_ptr<TZRL_RenderWindow> TFormQuovantaOutput::MakeRenderWindow() {
     if (!windowHandle())
         create();
-    return std::make_shared<TZRL_QtRenderWindow>(FSurface, windowHandle());
+    auto window = std::make_shared<TZRL_QtRenderWindow>(FSurface, windowHandle());
+    window->PlaceFrame = [self = QPointer<TFormQuovantaOutput>(this)](const QRect& Bounds) {
+        if (self)
+            self->setGeometry(Bounds);
+    };
+    return window;
 }
 
 void TFormQuovantaOutput::AttachRendererHooks() {

@@ -148,6 +148,10 @@ class TFormQuovantaOutput : public TFormKTR {
 public:
     TFormQuovantaOutput(TQuovantaManager* Manager, TQuovantaOutputServices Services, QWidget* Owner = nullptr);
     ~TFormQuovantaOutput() override;
+    // Fullscreen: keeps the window's place, flags and state and takes its
+    // borders away (the renderer then lays it over its screen); windowed:
+    // gives them back.
+    void SetFullScreenLook(bool FullScreen);
 
     // The native window the renderer draws into.
     QWindow* RenderSurface() const { return FSurface; }
@@ -252,6 +256,12 @@ private:
     bool FIdleRunning = false;
     double FAppliedAspectHint = -1;
     bool FFollowingWindowHandle = false;
+    struct {
+        bool Kept = false;
+        QRect Geometry;
+        Qt::WindowFlags Flags;
+        Qt::WindowStates States;
+    } FWindowedLook;
     // Read by the renderer's threads.
     std::shared_ptr<std::atomic<bool>> FMaximized = std::make_shared<std::atomic<bool>>(false);
 
