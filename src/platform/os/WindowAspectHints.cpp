@@ -10,8 +10,8 @@ namespace marlith::os {
 
 namespace {
 
-// One connection of our own for the hints: the toolkit's connection is not
-// ours to use, and the hints are properties any client may write.
+// A display connection of our own: the toolkit's connection is not ours to
+// use, and any client may write another window's size hints.
 Display* HintsDisplay() {
     static std::once_flag once;
     static Display* display = nullptr;
@@ -35,7 +35,7 @@ bool SetWindowAspectHint(uint64_t Window, double Ratio) {
     long supplied = 0;
     XGetWMNormalHints(d, ::Window(Window), &hints, &supplied);
     if (Ratio > 0 && std::isfinite(Ratio)) {
-        // Width and height kept in thousandths: 16:9 becomes 1778:1000.
+        // The ratio as two whole numbers: 16:9 becomes 1778:1000.
         constexpr int Scale = 1000;
         hints.flags |= PAspect;
         hints.min_aspect.x = hints.max_aspect.x = int(std::lround(Ratio * Scale));

@@ -1,17 +1,18 @@
 #pragma once
 
-// The aspect ratio an X11 window manager keeps while the operator sizes a
-// window (the window's normal hints, PAspect). Without an X display, or for
-// a window of another platform, nothing happens and the answer is false.
+// Keeps a window's width to height ratio while the operator drags its
+// border: the ratio is handed to the X11 window manager in the window's size
+// hints. Without an X display nothing happens and the answer is false.
 
 #include <cstdint>
 
 namespace marlith::os {
 
-// Sets min and max aspect of the X window Window to Ratio (width / height);
-// a Ratio of 0 or less removes the hint. True when the hint was written.
+// Asks the window manager to keep the X window Window at Ratio (width /
+// height); a Ratio of 0 or less lets the window take any shape again. True
+// when the request was sent.
 bool SetWindowAspectHint(uint64_t Window, double Ratio);
-// The aspect the window's hints hold now (0: none); for checks.
+// The ratio the window manager is asked to keep now (0: none).
 double WindowAspectHint(uint64_t Window);
 
 } // namespace marlith::os
