@@ -7,8 +7,10 @@
 #include "multihead/ZRL_MultiAdapterPresentationConfiguration_Preset_Manager.h"
 #include "multihead/ZRL_Multihead_RendererGlue.h"
 #include "network/shownet/KTR_LAN_Client.h"
+#include "network/shownet/KTR_LAN_ConnectionManager.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
 #include "render/devices/ZRL_RenderWindow_Qt.h"
+#include "scene/Quovanta_Devices.h"
 #include "scene/Quovanta_Manager.h"
 #include "ui/forms/Progress_Dlg.h"
 
@@ -221,9 +223,33 @@ void InstallProgramRendererComponents() {
             return std::unique_ptr<IZRL_LoopAudioReader>(std::make_unique<TZRL_LoopAudioStreamReader>(
                 GetCustomSpurControlClass(ObjectTrackClass), Address, ID, Description));
         };
+        // The loop players' states go to the show server while this program
+        // is its connected display client.
+        services.SendToShowServer = [](const QString& Command) {
+            TKTRLANClientEngine* c = KTRLANClientInstance();
+            if (c && c->IsConnectedAndInSlaveMode())
+                c->SendCommandString(Command);
+        };
+        services.LiveStreamStartZeit = [](int32_t Address) -> int64_t {
+            TQuovantaManager* scene = ProgramQuovantaManager();
+            const TQuovanta_ObjectDevice* device = scene ? scene->GetQuovanta_ObjectDevice(Address) : nullptr;
+            return device ? device->LiveStreamStartZeit() : -1;
+        };
+        services.PositionToTimeStr = [](int64_t Position) {
+            const TGlobalMediaManager* m = GlobalMediaManager();
+            return m ? m->PositionToTimeStr(Position, true) : QString::number(Position);
+        };
         InstallVideoEngineRendererFactory(factories, std::move(services));
         SetRendererComponentFactories(std::move(factories));
     }
+    // States of loop players that the show network delivers (from the
+    // server, or on the server from a client) go to the video engine of the
+    // living renderer.
+    SetKTRNETLiveStreamBaseTimeProc([](const TKTRNETLiveStreamBaseTime& T) {
+        const TZRL_RendererRef r = RendererInstance();
+        auto* engine = r ? dynamic_cast<TGlobal_VideoObjectsManager*>(r->FVideoObjectsManager.get()) : nullptr;
+        return engine && engine->SetStreamBaseTimeForPlayerAtAddress(T);
+    });
 }
 
 void AttachProgramOutput(TQuovantaManager& Manager, bool Windows) {

@@ -5,6 +5,7 @@
 #include "control/forms/Form_KTR_HTTP_Server.h"
 #include "editor/forms/mainwindow/Form_MehrspurEditor.h"
 #include "editor/forms/mainwindow/MainActions_Volume.h"
+#include "media/ZRL_VideoOnTexture_Object.h"
 #include "model/clock/GlobalMedia_Manager.h"
 #include "model/project/CommandList_Manager_Projekt.h"
 #include "network/links/forms/Form_ZRL_LAN_Adapter.h"
@@ -71,6 +72,12 @@ void InstallWebChannelsWiring(TProgramForms& Forms) {
                     list.push_back(std::move(d));
                 }
         return list;
+    };
+    // The loop players shown in the show network, with their positions.
+    hooks.LivePlayers = [](QString& Text) {
+        const TZRL_RendererRef r = RendererInstance();
+        auto* engine = r ? dynamic_cast<TGlobal_VideoObjectsManager*>(r->FVideoObjectsManager.get()) : nullptr;
+        return engine ? engine->KTRWeb_ChannelData_LivePlayers(Text) : false;
     };
     web->Server().SetHooks(hooks);
     // Raised from the frame thread (the tag is an atomic of the server);

@@ -17,7 +17,9 @@
 #include "core/Globale_Definitionen_FileTypes.h"
 #include "core/Globale_Definitionen_Texts.h"
 #include "media/Global_streamingMEDIAObjectsManager.h"
+#include "media/ZRL_DSWMFStreamingSource.h"
 #include "media/ZRL_DShowFilterConfiguration.h"
+#include "media/ZRL_VideoOnTexture_Player.h"
 #include "media/ZRL_FilterRegistry.h"
 #include "media/ZRL_MediaInformator.h"
 #include "media/ZRL_MediaStreamInfos.h"
@@ -68,6 +70,15 @@ thread_local std::vector<const TZRL_MediaInformator*> BuildsOnThisThread;
 
 std::mutex TunerCS;
 IZRL_DVBTTuner* InstalledTuner = nullptr;
+
+// The drop-next-frame switch of a video player on textures (nil for other
+// players and without one).
+std::function<void(bool)> DropNextVideoFrameSwitch(TZRL_streamingMEDIA_Player_BaseClass* Player) {
+    auto* video = dynamic_cast<TZRL_VideoOnTexture_Player*>(Player);
+    if (!video)
+        return {};
+    return [video](bool Drop) { video->SetDropNextVideoFrame(Drop); };
+}
 
 TZRL_MediaType PadMediaType(const gst::TPadPtr& Pad) {
     TZRL_MediaType mt;
@@ -844,7 +855,25 @@ void TBuild::BuildFileURL() {
         Log(QStringLiteral("Using global \"default\" source filter: ") + Manager->Default_SourceCodecName());
         Manager->Default_SourceCodec()->GetBaseFilterFromFilterName(src);
     }
-    if (!src) {
+    bool streamSourceFailed = false;
+    if (!src && IsWMStreamURL(name)) {
+        // A stream address: the program's own source, added to the graph
+        // first and then loaded, so that its pads are there to render.
+        TZRL_WMFStreamingSourceFilter url(DropNextVideoFrameSwitch(Player));
+        FLastResult = url.Element() ? AddFilter(url.Element(), SourceFilterName) : E_NOINTERFACE;
+        if (SUCCEEDED(FLastResult))
+            FLastResult = url.Load(name);
+        if (SUCCEEDED(FLastResult)) {
+            src = url.Element();
+            LoadedBySource = true;
+        } else {
+            Log(QStringLiteral("URL source: ") + url.LastError());
+            if (url.Element())
+                RemoveFilter(url.Element());
+            streamSourceFailed = true;
+        }
+    }
+    if (!src && !streamSourceFailed) {
         if (UsedFiltersFailed)
             Info.Reset_UsedFilters(true, true, true);
         // The element for the name: a file, or an HTTP source for a URL.

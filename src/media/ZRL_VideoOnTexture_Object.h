@@ -10,6 +10,7 @@
 #include "control/ZRL_RemoteCommands_Targets.h"
 #include "core/ZRL_Sync.h"
 #include "media/ZRL_VideoOnTexture_Interfaces.h"
+#include "media/ZRL_VideoOnTexture_LiveSync.h"
 #include "media/ZRL_VideoOnTexture_LoopTimeline.h"
 #include "media/ZRL_VideoOnTexture_PoolPlayer.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
@@ -82,6 +83,14 @@ struct TZRL_VideoEngineServices {
     // not compiled yet; called on the main thread (the only thread that
     // compiles effects) before a player starts.
     std::function<void()> PrepareVideoEffect;
+    // Queues a show-network command for the server when this program is a
+    // connected display client (nil: not a client).
+    std::function<void(const QString& Command)> SendToShowServer;
+    // The live-stream start time the object device of an address remembers
+    // (-1: none).
+    std::function<int64_t(int32_t Address)> LiveStreamStartZeit;
+    // A play position as the shortened time text of the show.
+    std::function<QString(int64_t Position)> PositionToTimeStr;
 };
 
 // A loop and playlist player: two video players A and B from the pool that
@@ -127,6 +136,11 @@ public:
     IZRL_PooledVideoPlayer* VideoPlayer(int Index) const { return FVideoPlayers[size_t(Index & 1)].load(); }
     // A snapshot of the run state (for status texts and tests).
     TZRL_LoopPlayerState State();
+    // A state received over the show network, taken over by a later pass.
+    void StoreReceivedState(const TKTRNETLiveStreamBaseTime& T, bool BaseTimeOnly) {
+        FReceivedState.Store(T, BaseTimeOnly);
+    }
+    TKTRNETLiveStreamBaseTime ReceivedState() { return FReceivedState.Stored(); }
 
     // Set by the manager under the player lock.
     std::recursive_mutex FPlayer_CS;
@@ -145,7 +159,10 @@ private:
     void Apply(const TZRL_LoopUpdateOutput& Out);
     void ApplyTriggerEffects(const TZRL_LoopPlayerTimeline::TTriggerEffects& Effects);
     bool Visible() const;
-    void OfferTriggerTimes() {}
+    // The trigger times go into the offered state at once.
+    void OfferTriggerTimes();
+    // End of a pass: offers the pass's state to the show network when due.
+    void OfferState(int64_t Now, const TZRL_LoopPlayerState& S);
 
     TGlobal_VideoObjectsManager* FOwningVideoObjectsManager;
     const int32_t FID;
@@ -163,6 +180,8 @@ private:
     TZRL_LoopPlayerTimeline FTimeline;
     std::atomic<int64_t> FCachedPlayPosition[2] = {0, 0};
     std::atomic<int32_t> FActivePlayerIndex{0};
+    TZRL_LoopReceivedState FReceivedState;
+    TZRL_LiveStreamOffer FOffer;
 
     std::atomic<TZRL_AV_LoopAndPlaylist_Player_Action> FPlayerAction{avpaIdle};
     TZRLEvent FDoPlayerControlActionEvent{true, false};
@@ -312,6 +331,19 @@ public:
     int64_t CalcTimeUntilNextLoopVideoEndsMS(int32_t PlayerAddress, bool SubtractLocatorFromCommandEnd,
                                              int64_t* pStreamingMediaEndPos);
     double ChangeSpeed_ForFirst_AV_LoopAndPlaylist_Player(double Offset);
+
+    // The show network. Stores a received state in the loop player of its
+    // address (and the base time in players that started with the same
+    // start time); false for an address outside 0..299, a state with values
+    // out of range, or no loop player at the address.
+    bool SetStreamBaseTimeForPlayerAtAddress(const TKTRNETLiveStreamBaseTime& T);
+    void KTRNET_SendLiveStreamBaseTime(const TKTRNETLiveStreamBaseTime& T);
+    // Queues the command for the server when Send is set and this program
+    // is a connected display client; always false.
+    bool KTRNET_SendToServer(const QString& CommandStr, bool Send);
+    // The web server's channel data of the loop players shown in the show
+    // network; true when it differs from ResultData, which then holds it.
+    bool KTRWeb_ChannelData_LivePlayers(QString& ResultData);
 
     // Loop players by address.
     bool TriggerStartForPlayerAtAddress(int32_t Address, int64_t TriggerStartPosition, int32_t FadeInTimeMS,

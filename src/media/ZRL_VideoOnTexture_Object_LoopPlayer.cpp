@@ -8,6 +8,7 @@
 #include "media/ZRL_MediaInformator.h"
 #include "media/ZRL_MediaStreamInfos.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
+#include "core/HighPerformanceTimer.h"
 #include "platform/os/ThreadUtils.h"
 
 #include <exception>
@@ -155,6 +156,7 @@ void TZRL_AV_LoopAndPlaylist_Player::Start() {
         FTimeline.S.ActivePlayerIndex = 0;
         FActivePlayerIndex = 0;
         FTimeline.S.TriggerReadyToTrigger = true;
+        FOffer.Started(FTimeline.S.Loop_NumLoopsDone, FTimeline.S.ActivePlayerIndex);
         CalcLoopDuration();
         if (!FUsedTextureData.empty()) {
             texture = FUsedTextureData.front().FUsedTexture;
@@ -284,10 +286,37 @@ void TZRL_AV_LoopAndPlaylist_Player::Apply(const TZRL_LoopUpdateOutput& Out) {
 int64_t TZRL_AV_LoopAndPlaylist_Player::UpdatePositions() {
     if (!FUsedOriginalStreamingMediaObject_PTR)
         return 0;
-    std::lock_guard position(FGetPlayPosition_CS);
-    const TZRL_LoopUpdateOutput out = FTimeline.UpdatePass(Snapshot());
-    Apply(out);
-    return out.Result;
+    int64_t now = 0, result = 0;
+    bool runEnded = false;
+    TZRL_LoopPlayerState state;
+    {
+        std::lock_guard position(FGetPlayPosition_CS);
+        const TZRL_LoopUpdateInput in = Snapshot();
+        now = in.Now;
+        // A state the show network delivered, once its moment has come.
+        TKTRNETLiveStreamBaseTime received;
+        if (FReceivedState.TakeDue(now, received))
+            runEnded = ZRL_ApplyReceivedState(FTimeline.S, received);
+        const TZRL_LoopUpdateOutput out = FTimeline.UpdatePass(in);
+        Apply(out);
+        result = out.Result;
+        state = FTimeline.S;
+    }
+    if (runEnded)
+        EndInteractivityListEntry();
+    OfferState(now, state);
+    return result;
+}
+
+void TZRL_AV_LoopAndPlaylist_Player::OfferState(int64_t Now, const TZRL_LoopPlayerState& S) {
+    if (FOffer.Check(ZRL_LiveStreamOfferValues(S), ProgramClockMS()))
+        FOwningVideoObjectsManager->KTRNET_SendLiveStreamBaseTime(ZRL_LiveStreamOfferedState(FUsedAddress, Now, S));
+}
+
+void TZRL_AV_LoopAndPlaylist_Player::OfferTriggerTimes() {
+    const TZRL_LoopPlayerState& s = FTimeline.S;
+    FOffer.TakeTriggerTimes(s.TriggerStartPosition, s.TriggerPausePosition, s.TriggerResumePosition,
+                            s.TriggerStopPosition);
 }
 
 int64_t TZRL_AV_LoopAndPlaylist_Player::GetPlayPositionForPlayer(IZRL_PooledVideoPlayer* Player) {
@@ -333,6 +362,8 @@ bool TZRL_AV_LoopAndPlaylist_Player::TriggerStart(int64_t TriggerStartPosition, 
     TZRL_LoopPlayerTimeline::TTriggerEffects effects;
     const bool started = !FTimeline.S.IsPlaying;
     const bool r = FTimeline.TriggerStart(Snapshot(), TriggerStartPosition, FadeInTimeMS, CheckOnly, Visible(), effects);
+    if (r && !CheckOnly)
+        OfferTriggerTimes();
     if (r && !CheckOnly && started) {
         FInteractivity_ListID = Interactivity_ListID;
         FInteractivity_ListIndex = Interactivity_ListIndex;
@@ -348,6 +379,8 @@ bool TZRL_AV_LoopAndPlaylist_Player::TriggerPause(int64_t TriggerPausePosition, 
     std::lock_guard position(FGetPlayPosition_CS);
     TZRL_LoopPlayerTimeline::TTriggerEffects effects;
     const bool r = FTimeline.TriggerPause(TriggerPausePosition, FadeOutTimeMS, effects);
+    if (r)
+        OfferTriggerTimes();
     ApplyTriggerEffects(effects);
     return r;
 }
@@ -359,6 +392,8 @@ bool TZRL_AV_LoopAndPlaylist_Player::TriggerStop(int64_t TriggerStopPosition, in
     std::lock_guard position(FGetPlayPosition_CS);
     TZRL_LoopPlayerTimeline::TTriggerEffects effects;
     const bool r = FTimeline.TriggerStop(Snapshot().D, TriggerStopPosition, FadeOutTimeMS, Visible(), effects);
+    if (r)
+        OfferTriggerTimes();
     ApplyTriggerEffects(effects);
     return r;
 }

@@ -2,6 +2,7 @@
 // its frames go into, its information texts, and what the render filter asks
 // of it while timing and drawing frames.
 
+#include "media/ZRL_DSWMFStreamingSource.h"
 #include "media/ZRL_VideoOnTexture_Player.h"
 
 #include "core/Globale_Definitionen_Designtime.h"
@@ -108,6 +109,9 @@ QString TZRL_VideoOnTexture_Player::GetVideoInfoStr() {
     if (GetEnabled() && gst::SourceQueryDownloadProgress(GetSource(), total, current))
         text += QStringLiteral("\r\n  Download status: ") + QString::number(current / 1024) + QStringLiteral("Kb of ") +
                 QString::number(total / 1024) + QStringLiteral("Kb total");
+    // The program's stream source tells how far it has buffered.
+    if (const auto url = TZRL_WMFStreamingSourceFilter::Of(GetSource()))
+        text += url->ActualInfos();
     return text;
 }
 

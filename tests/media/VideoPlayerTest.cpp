@@ -1,4 +1,4 @@
-#include "ClipServer.h"
+#include "support/ClipServer.h"
 #include "MediaTestSupport.h"
 #include "VideoRenderFakes.h"
 #include "support/MediaClips.h"

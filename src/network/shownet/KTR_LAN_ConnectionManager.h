@@ -15,6 +15,7 @@
 // string. It holds no connection of its own.
 
 #include "core/Global_StartupManager.h"
+#include "model/clock/LiveStreamBaseTime.h"
 
 #include <QDateTime>
 #include <QString>
@@ -46,25 +47,6 @@ TLiveClockStreamManager* KTRNETLiveClocks();
 // reached returns to the server's speed rate.
 void KTRNETReturnLiveClockStreamRates(int64_t IdleTime);
 
-// The sixteen fields of a live-stream base time, in their order on the wire.
-struct TKTRNETLiveStreamBaseTime {
-    int32_t LiveAVPlayerAddress = -1;
-    int64_t LiveClockPosition = 0;
-    int64_t StreamBaseTime = 0;
-    int64_t PlayPositionBaseTime_false = -1;
-    int64_t PlayPositionBaseTime_true = -1;
-    int64_t PlayPositionCacheTime_false = -1;
-    int64_t PlayPositionCacheTime_true = -1;
-    int32_t Loop_NumLoopsDone = -1;
-    int32_t ActivePlayerIndex = -1;
-    int32_t PauseMode = -1;
-    int32_t IsPlaying = -1;
-    int64_t Time_Start = -1;
-    int64_t Time_Resume = -1;
-    int64_t Time_Pause = -1;
-    int64_t Time_Stop = -1;
-    int32_t TriggerReadyToTrigger = -1;
-};
 // The video objects manager applies a base time to the loop player at its
 // address; true when it did. Default: nothing applies it (false).
 using TKTRNETLiveStreamBaseTimeProc = std::function<bool(const TKTRNETLiveStreamBaseTime&)>;

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 namespace marlith {
 namespace {
@@ -186,6 +187,46 @@ TEST(LiveStreamBaseTime, FieldsReachThePlayersAndNegativeAddressIsIgnored) {
     EXPECT_FALSE(m.LiveStreamPlayers_EvaluateStreamBaseTime(negative));
     EXPECT_EQ(calls, 1);
     SetKTRNETLiveStreamBaseTimeProc(nullptr);
+}
+
+TEST(LiveStreamBaseTime, TheMessageASenderBuildsReadsBackFieldForField) {
+    TKTRNETLiveStreamBaseTime sent;
+    sent.LiveAVPlayerAddress = 299;
+    sent.LiveClockPosition = 123456789012345;
+    sent.StreamBaseTime = -987654321098;
+    sent.PlayPositionBaseTime_false = 0;
+    sent.PlayPositionBaseTime_true = INT64_MIN; // player B takes no part
+    sent.PlayPositionCacheTime_false = 40000000;
+    sent.PlayPositionCacheTime_true = -1;
+    sent.Loop_NumLoopsDone = 0;
+    sent.ActivePlayerIndex = 1;
+    sent.PauseMode = 0;
+    sent.IsPlaying = 1;
+    sent.Time_Start = 5;
+    sent.Time_Resume = 6;
+    sent.Time_Pause = 7;
+    sent.Time_Stop = 8;
+    sent.TriggerReadyToTrigger = 0;
+    QString input = KTRNETLiveStreamBaseTimeMessage(sent), params;
+    ASSERT_TRUE(TKTR_LANConnectionManager::ExtractCommandString(QStringLiteral("^SendLiveStreamBaseTime="), input,
+                                                               params, true));
+    EXPECT_TRUE(input.isEmpty());
+    TKTRNETLiveStreamBaseTime got;
+    SetKTRNETLiveStreamBaseTimeProc([&](const TKTRNETLiveStreamBaseTime& T) {
+        got = T;
+        return true;
+    });
+    TKTR_LANConnectionManager m;
+    EXPECT_TRUE(m.LiveStreamPlayers_EvaluateStreamBaseTime(params));
+    SetKTRNETLiveStreamBaseTimeProc(nullptr);
+    auto fields = [](const TKTRNETLiveStreamBaseTime& T) {
+        return std::vector<int64_t>{T.LiveAVPlayerAddress, T.LiveClockPosition, T.StreamBaseTime,
+                                    T.PlayPositionBaseTime_false, T.PlayPositionBaseTime_true,
+                                    T.PlayPositionCacheTime_false, T.PlayPositionCacheTime_true, T.Loop_NumLoopsDone,
+                                    T.ActivePlayerIndex, T.PauseMode, T.IsPlaying, T.Time_Start, T.Time_Resume,
+                                    T.Time_Pause, T.Time_Stop, T.TriggerReadyToTrigger};
+    };
+    EXPECT_EQ(fields(got), fields(sent));
 }
 
 } // namespace

@@ -4,7 +4,9 @@
 #include <QFile>
 #include <QString>
 #include <arpa/inet.h>
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -15,10 +17,11 @@
 namespace marlith::test {
 
 // A small HTTP server on 127.0.0.1 serving one file, with byte ranges (the
-// HTTP source asks for them when the demuxer seeks).
+// HTTP source asks for them when the demuxer seeks). With a Rate (bytes per
+// second) it sends at about that speed, so a reader has to buffer.
 class TClipServer {
 public:
-    explicit TClipServer(const QString& File) {
+    explicit TClipServer(const QString& File, qint64 Rate = 0) : BytesPerSecond(Rate) {
         QFile f(File);
         if (f.open(QIODevice::ReadOnly))
             Data = f.readAll();
@@ -93,8 +96,12 @@ private:
             reply += "\r\n";
             if (!head.startsWith("HEAD") && from <= to)
                 reply += Data.mid(from, to - from + 1);
+            const qint64 chunk = BytesPerSecond > 0 ? std::max<qint64>(BytesPerSecond / 50, 1) : reply.size();
             for (qint64 sent = 0; sent < reply.size() && !Stop;) {
-                const ssize_t n2 = ::send(C, reply.constData() + sent, size_t(reply.size() - sent), MSG_NOSIGNAL);
+                if (BytesPerSecond > 0 && sent > 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                const ssize_t n2 = ::send(C, reply.constData() + sent, size_t(std::min(reply.size() - sent, chunk)),
+                                          MSG_NOSIGNAL);
                 if (n2 <= 0)
                     break;
                 sent += n2;
@@ -104,6 +111,7 @@ private:
     }
 
     QByteArray Data;
+    qint64 BytesPerSecond = 0;
     int Listener = -1;
     int Port = 0;
     std::atomic<bool> Stop{false};

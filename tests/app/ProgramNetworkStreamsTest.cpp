@@ -1,0 +1,153 @@
+// The running program and the network: as a display client of a scripted
+// show server on loopback, its loop player offers its state to the server
+// and takes over the stream base time the server offers.
+
+#include "media/ZRL_StreamingMediaDataObject.h"
+#include "media/ZRL_VideoOnTexture_Object.h"
+#include "network/shownet/KTR_LAN_Client.h"
+#include "network/shownet/KTR_LAN_ConnectionManager.h"
+#include "network/shownet/ScriptedShowServer.h"
+#include "render/devices/ZRL_D3D_Renderer.h"
+#include "render/objects/ZRL_D3D_Image.h"
+#include "render/objects/ZRL_D3D_Object.h"
+#include "support/MediaClips.h"
+#include "support/ProgramFixture.h"
+
+#include <memory>
+#include <gtest/gtest.h>
+
+namespace marlith {
+namespace programnetworkstreams {
+
+using test::TProgramHarness;
+
+constexpr int64_t Ms = 10000; // 100-ns units
+constexpr int64_t Second = 1000 * Ms;
+constexpr int W = 320, H = 240;
+
+class TProgramNetworkStreamsTest : public test::TProgramTest {
+protected:
+    void SetUp() override {
+        TProgramTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        Renderer = Harness.Program().Renderer();
+        ASSERT_NE(Renderer, nullptr);
+        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Renderer->Renderer_Initialized(); }, 30000))
+            << "the program's renderer did not initialise";
+        Engine = dynamic_cast<TGlobal_VideoObjectsManager*>(Renderer->FVideoObjectsManager.get());
+        ASSERT_NE(Engine, nullptr) << "the program's renderer has no video engine";
+        Renderer->SetStoppedModeFPS(20);
+    }
+    static TZRL_D3D_ImageValues VideoValues(TZRL_StreamingMediaDataObject* Media) {
+        TZRL_D3D_ImageValues values = Image_Nil_Values;
+        values.LayoutType = qvltImage;
+        values.VideoPlayback[0] = true;
+        values.StreamingMediaDataObject_PTR = Media;
+        values.ImageMipmapCount[0] = 1;
+        return values;
+    }
+    // An image object at Address of the program's renderer showing Media.
+    std::unique_ptr<TZRL_Object_Drawer> Show(int32_t Address, TZRL_StreamingMediaDataObject& Media) {
+        auto drawer = std::make_unique<TZRL_Object_Drawer>(Renderer, Address, &Status, &Scene);
+        drawer->ScreenImage()->SetNext_Values(VideoValues(&Media));
+        return drawer;
+    }
+
+    TZRL_D3D_Renderer* Renderer = nullptr;
+    TGlobal_VideoObjectsManager* Engine = nullptr;
+    TQuovanta_CompleteObjectDeviceStatus Status;
+    TQuovanta_CompleteSceneDeviceStatus Scene;
+};
+
+// The fields of the last "^SendLiveStreamBaseTime=" message the server got
+// for Address (empty: none).
+QStringList LastOfferedState(const test::TScriptedShowServer& Server, int32_t Address) {
+    const QString head = QStringLiteral("^SendLiveStreamBaseTime=") + QString::number(Address) + QLatin1Char(';');
+    for (qsizetype i = Server.Requests.size() - 1; i >= 0; --i)
+        if (Server.Requests[i].startsWith(head)) {
+            QString body = Server.Requests[i].mid(QStringLiteral("^SendLiveStreamBaseTime=").size());
+            body.chop(KTRNETEndTag().size());
+            return body.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        }
+    return {};
+}
+
+TEST_F(TProgramNetworkStreamsTest, AClientsLoopPlayerOffersItsStateAndTakesOverTheServersBaseTime) {
+    constexpr int32_t Address = 3;
+    test::TScriptedShowServer server;
+    ASSERT_TRUE(server.Command.isListening());
+    TKTRLANClientEngine* client = Harness.Program().ShowNetClient();
+    ASSERT_NE(client, nullptr);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return client->Initialized(); }, 30000));
+    client->SetHostText(QStringLiteral("127.0.0.1"));
+    client->SetPortText(QString::number(server.Command.serverPort()));
+    client->ApplyPort();
+    client->SetEnabled(true);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return client->SocketConnected() && server.Peer; }, 30000));
+    server.Identify();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return client->Identified(); }, 30000));
+
+    // A live-clock video at the address: the program gives it a loop player
+    // that starts its run at once.
+    const QString clip = ShowFolder(QStringLiteral("livesync")) + QStringLiteral("/bars.mkv");
+    QString error;
+    ASSERT_TRUE(test::MakeBarCodeClip(clip, 100, W, H, &error)) << error.toStdString();
+    TZRL_StreamingMediaDataObject media;
+    media.SetSourceName(clip);
+    media.SetVideoSourceIndex(0);
+    media.SetAudioSourceIndex(-1);
+    media.SetEndPos(600 * Second);
+    media.SetUnLoadPos(600 * Second);
+    media.VideoMultibufferEnginge_UseGlobalSettings = false;
+    media.VideoMultibufferEnginge_ON = false;
+    media.UseLiveClock = true;
+    media.CheckForUpdate();
+    auto drawer = Show(Address, media);
+    TZRL_D3D_Image& image = *drawer->ScreenImage();
+    TZRL_AV_LoopAndPlaylist_Player* loop = nullptr;
+    ASSERT_TRUE(TProgramHarness::RunUntil(
+        [&] { return (loop = image.AssignedAV_LoopAndPlaylist_Player()) && loop->State().IsPlaying; }, 30000))
+        << "the live-clock video got no running loop player";
+
+    // The program offers the player's state to its server about a second
+    // after the run began, with the base time the player runs on.
+    QStringList offered;
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !(offered = LastOfferedState(server, Address)).isEmpty(); },
+                                          15000))
+        << "the client offered no state; the server got: " << server.Requests.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(offered.size(), 16) << offered.join(QLatin1Char(';')).toStdString();
+    EXPECT_EQ(offered[0].toInt(), Address);
+    const int64_t runningBase = loop->State().GetTickCountSubtract;
+    EXPECT_EQ(offered[2].toLongLong(), runningBase);
+    EXPECT_EQ(offered[10], QStringLiteral("1")) << "a run in progress";
+
+    // The server passes on another display's state, taken 400 ms ahead of
+    // the live clock: the player keeps it until its moment, then runs on
+    // the server's base time, two seconds further into the stream. Like a
+    // server, the test sends again while a state arrived too late.
+    const int64_t serverBase = runningBase - 2 * Second;
+    int64_t stamp = 0;
+    bool takenOver = false;
+    for (int attempt = 0; attempt < 5 && !takenOver; ++attempt) {
+        stamp = Engine->Services().LiveClockNow() + 400 * Ms;
+        server.SendText(QStringLiteral("^SendLiveStreamBaseTime=%1;%2;%3;-1;-1;-1;-1;-1;-1;-1;-1;-1;-1;-1;-1;-1;")
+                            .arg(Address)
+                            .arg(stamp)
+                            .arg(serverBase) +
+                        KTRNETEndTag());
+        takenOver =
+            TProgramHarness::RunUntil([&] { return loop->State().GetTickCountSubtract == serverBase; }, 2000);
+    }
+    ASSERT_TRUE(takenOver) << "the loop player runs on " << loop->State().GetTickCountSubtract
+                           << ", the server offered " << serverBase;
+    EXPECT_EQ(loop->ReceivedState().LiveClockPosition, 0) << "the state taken over is consumed";
+    EXPECT_GE(Engine->Services().LiveClockNow(), stamp) << "taken over before its moment";
+
+    image.Assign_Nil();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !image.ObjectLoaded() && image.IDsEqual(); }, 30000));
+    drawer.reset();
+}
+
+} // namespace programnetworkstreams
+} // namespace marlith
