@@ -1,19 +1,28 @@
-// The running program and the network: as a display client of a scripted
-// show server on loopback, its loop player offers its state to the server
-// and takes over the stream base time the server offers.
+// The running program and the network: an image object whose video is a
+// stream address on a local HTTP server plays the stream into its texture
+// through the program's own stream source; as a display client of a
+// scripted show server on loopback, a loop player offers its state to the
+// server and takes over the stream base time the server offers.
 
+#include "media/ZRL_DSWMFStreamingSource.h"
 #include "media/ZRL_StreamingMediaDataObject.h"
+#include "media/ZRL_VideoOnTexture_PoolPlayer.h"
+#include "model/clock/GlobalMedia_Manager.h"
 #include "media/ZRL_VideoOnTexture_Object.h"
 #include "network/shownet/KTR_LAN_Client.h"
 #include "network/shownet/KTR_LAN_ConnectionManager.h"
 #include "network/shownet/ScriptedShowServer.h"
 #include "render/devices/ZRL_D3D_Renderer.h"
+#include "render/devices/ZRL_D3D_Renderer_Unit.h"
+#include "render/frame/ZRL_D3D_RenderTimerThread.h"
 #include "render/objects/ZRL_D3D_Image.h"
 #include "render/objects/ZRL_D3D_Object.h"
+#include "support/ClipServer.h"
 #include "support/MediaClips.h"
 #include "support/ProgramFixture.h"
 
 #include <memory>
+#include <vector>
 #include <gtest/gtest.h>
 
 namespace marlith {
@@ -54,8 +63,23 @@ protected:
         return drawer;
     }
 
+    // The frame number a texture's middle row shows (-1: none readable).
+    int ShownFrame(gl::TTextureHandle Texture) {
+        if (!FReadContext.Acquire(Renderer->RenderDevice(), QStringLiteral("Test read-back")))
+            return -2;
+        std::vector<uint8_t> raw(size_t(W) * H * 4);
+        if (Renderer->RenderDevice()->ReadSurface({Texture}, {0, 0, W, H}, raw.data(), W * 4) != D3D_OK)
+            return -3;
+        return test::ReadBarCode(raw.data() + size_t(H / 2) * W * 4 + 1, W, 4);
+    }
+    void TearDown() override {
+        FReadContext.Release();
+        TProgramTest::TearDown();
+    }
+
     TZRL_D3D_Renderer* Renderer = nullptr;
     TGlobal_VideoObjectsManager* Engine = nullptr;
+    TZRL_ThreadContext FReadContext;
     TQuovanta_CompleteObjectDeviceStatus Status;
     TQuovanta_CompleteSceneDeviceStatus Scene;
 };
@@ -71,6 +95,53 @@ QStringList LastOfferedState(const test::TScriptedShowServer& Server, int32_t Ad
             return body.split(QLatin1Char(';'), Qt::SkipEmptyParts);
         }
     return {};
+}
+
+TEST_F(TProgramNetworkStreamsTest, AStreamAddressPlaysIntoAnObjectsTexture) {
+    const QString folder = ShowFolder(QStringLiteral("urlstream"));
+    const QString clip = folder + QStringLiteral("/bars.mkv");
+    QString error;
+    ASSERT_TRUE(test::MakeBarCodeClip(clip, 250, W, H, &error, 440)) << error.toStdString();
+    const QString project = folder + QStringLiteral("/Stream.KTR_Project_Quovanta_Veldt");
+    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second, {{QStringLiteral("TControlSpurControl"), 50}}, {}));
+    ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
+
+    test::TClipServer server(clip);
+    TZRL_StreamingMediaDataObject media;
+    media.SetSourceName(server.Url("live.nsv/1"));
+    media.SetVideoSourceIndex(0);
+    media.SetAudioSourceIndex(-1);
+    media.SetEndPos(60 * Second);
+    media.SetUnLoadPos(60 * Second);
+    media.VideoMultibufferEnginge_UseGlobalSettings = false;
+    media.VideoMultibufferEnginge_ON = false;
+    media.CheckForUpdate();
+    auto drawer = Show(22, media);
+    TZRL_D3D_Image& image = *drawer->ScreenImage();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return image.ObjectLoaded(); }, 30000))
+        << "the program's object loader did not load the stream object";
+    IZRL_PooledVideoPlayer* player = image.AssignedVideoOnTexture_Player();
+    ASSERT_NE(player, nullptr);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return player->Ready(); }, 30000)) << "the stream's player did not get ready";
+    ASSERT_EQ(image.FTextures[0].size(), 1u);
+    const gl::TTextureHandle texture = image.FTextures[0][0];
+
+    // The show plays: the texture shows the stream's frames, later and
+    // later ones, and the player's information tells the buffer state.
+    TGlobalMediaManager& show = *Harness.Program().MediaManager();
+    show.SetStatus(msPlaying);
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return show.Status() == msPlaying; }, 10000));
+    int first = -1, later = -1;
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return (first = ShownFrame(texture)) >= 0; }, 15000))
+        << "the texture shows no frame of the stream (" << first << ")";
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return (later = ShownFrame(texture)) >= first + 25; }, 15000))
+        << "the stream stands at frame " << later << " after frame " << first;
+    EXPECT_TRUE(player->GetVideoInfoStr().contains(QStringLiteral(" Buffer"))) << player->GetVideoInfoStr().toStdString();
+    show.SetStatus(msStopped);
+
+    image.Assign_Nil();
+    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !image.ObjectLoaded() && image.IDsEqual(); }, 30000));
+    drawer.reset();
 }
 
 TEST_F(TProgramNetworkStreamsTest, AClientsLoopPlayerOffersItsStateAndTakesOverTheServersBaseTime) {

@@ -288,6 +288,26 @@ TEST_F(VideoPlayer, AClipReadOverTheNetworkTellsItsDownloadStatus) {
     Finish(player);
 }
 
+TEST_F(VideoPlayer, AStreamAddressPlaysThroughTheProgramsOwnSource) {
+    TClipServer server(Clip());
+    FManager.SetDefault_SourceCodec(QString());
+    auto player = NewPlayer();
+    TZRL_StreamingMediaDataObject command;
+    Describe(command, server.Url("live.nsv/1"), 0);
+    player->SetAssignedStreamingMediaDataObject(&command);
+    player->SetEnabled(true, true);
+    ASSERT_TRUE(player->Loaded()) << player->LastOpenResult();
+    ASSERT_NE(player->GetSource(), nullptr);
+    EXPECT_EQ(player->GetSource()->FactoryName(), QStringLiteral("ktrurlsource"));
+    ASSERT_TRUE(Eventually([&] { return player->StartUpSequenceDone(); }));
+    QString text;
+    EXPECT_TRUE(Eventually([&] {
+        text = player->GetVideoInfoStr();
+        return text.contains(QStringLiteral(" Buffer: "));
+    })) << text.toStdString();
+    Finish(player);
+}
+
 TEST_F(VideoPlayer, ASourceThatCannotOpenLeavesThePlayerIdle) {
     struct Case {
         const char* Name;
