@@ -57,6 +57,10 @@ void TZRL_WMFStreamingSourceState::URLSourceVideoDelivered(int32_t Number, bool 
         return;
     // The decoder hands over whole samples: a delivered one is complete.
     const bool good = skip->Delivered(true, true, Running);
+    // A paused source delivers the picture a stopped show stands on (after
+    // a seek, without a state change): the player keeps it.
+    if (!Running)
+        return;
     std::function<void(bool)> drop;
     {
         std::lock_guard lock(FLock);

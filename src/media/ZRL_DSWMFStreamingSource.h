@@ -6,7 +6,7 @@
 // its pads "Out<n>", one per decoded audio or video stream it keeps. It
 // reports the decoder's buffering as a text for the player's information,
 // and after every state change treats the next deliveries of a video pad
-// as stale, so the player drops those frames rather than show them.
+// as stale, so a playing player drops those frames rather than show them.
 
 #include "platform/gl/RenderTypes.h"
 #include "platform/gst/GstURLSourceElement.h"

@@ -16,6 +16,7 @@
 #include "render/objects/ZRL_D3D_Image.h"
 #include "render/objects/ZRL_D3D_Object.h"
 #include "support/MediaClips.h"
+#include "ProgramVideoTextureFixture.h"
 #include "support/ProgramFixture.h"
 
 #include <algorithm>
@@ -31,64 +32,26 @@ using test::TProgramHarness;
 constexpr int64_t Second = 10000000; // 100-ns units
 constexpr int W = 320, H = 240;
 
-class TProgramImageVideoTextureTest : public test::TProgramTest {
+class TProgramImageVideoTextureTest : public test::TProgramVideoTextureTest {
 protected:
     void SetUp() override {
-        TProgramTest::SetUp();
+        TProgramVideoTextureTest::SetUp();
         if (HasFatalFailure())
             return;
-        Renderer = Harness.Program().Renderer();
-        ASSERT_NE(Renderer, nullptr);
-        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Renderer->Renderer_Initialized(); }, 30000))
-            << "the program's renderer did not initialise";
-        Engine = dynamic_cast<TGlobal_VideoObjectsManager*>(Renderer->FVideoObjectsManager.get());
-        ASSERT_NE(Engine, nullptr) << "the program's renderer has no video engine";
-        // The show stays stopped between the steps: the frame loop draws at
-        // the stopped-mode rate, here the highest of the settings.
-        Renderer->SetStoppedModeFPS(20);
         Clip = ShowFolder(QStringLiteral("videotexture")) + QStringLiteral("/bars.mkv");
         QString error;
         ASSERT_TRUE(test::MakeBarCodeClip(Clip, 100, W, H, &error)) << error.toStdString();
     }
     // The clip's picture alone, without the multibuffer.
     void Describe(TZRL_StreamingMediaDataObject& Media, bool LiveClock) const {
-        Media.SetSourceName(Clip);
-        Media.SetVideoSourceIndex(0);
-        Media.SetAudioSourceIndex(-1);
-        Media.SetEndPos(4 * Second);
-        Media.SetUnLoadPos(60 * Second);
-        Media.VideoMultibufferEnginge_UseGlobalSettings = false;
-        Media.VideoMultibufferEnginge_ON = false;
-        Media.UseLiveClock = LiveClock;
-        Media.CheckForUpdate();
+        DescribePicture(Media, Clip, 4 * Second, LiveClock);
     }
     static TZRL_D3D_ImageValues VideoValues(TZRL_StreamingMediaDataObject* Media) {
-        TZRL_D3D_ImageValues values = Image_Nil_Values;
-        values.LayoutType = qvltImage;
-        values.VideoPlayback[0] = true;
-        values.StreamingMediaDataObject_PTR = Media;
-        values.ImageMipmapCount[0] = 1;
-        values.NumSubQuadersPerTextureX = values.NumSubQuadersPerTextureY = 2;
-        return values;
+        return TProgramVideoTextureTest::VideoValues(Media, 2);
     }
-    // The frame number the texture's middle row shows (-1: none readable).
-    int ShownFrame(gl::TTextureHandle Texture) {
-        if (!FReadContext.Acquire(Renderer->RenderDevice(), QStringLiteral("Test read-back")))
-            return -2;
-        std::vector<uint8_t> raw(size_t(W) * H * 4);
-        if (Renderer->RenderDevice()->ReadSurface({Texture}, {0, 0, W, H}, raw.data(), W * 4) != D3D_OK)
-            return -3;
-        return test::ReadBarCode(raw.data() + size_t(H / 2) * W * 4 + 1, W, 4);
-    }
-    void TearDown() override {
-        FReadContext.Release();
-        TProgramTest::TearDown();
-    }
+    int ShownFrame(gl::TTextureHandle Texture) { return TProgramVideoTextureTest::ShownFrame(Texture, W, H); }
 
-    TZRL_D3D_Renderer* Renderer = nullptr;
-    TGlobal_VideoObjectsManager* Engine = nullptr;
     QString Clip;
-    TZRL_ThreadContext FReadContext;
 };
 
 TEST_F(TProgramImageVideoTextureTest, TheVideoTextureShowsTheFrameAtTheShowsPlayPosition) {

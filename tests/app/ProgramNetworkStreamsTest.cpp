@@ -11,15 +11,10 @@
 #include "media/ZRL_VideoOnTexture_Object.h"
 #include "network/shownet/KTR_LAN_Client.h"
 #include "network/shownet/KTR_LAN_ConnectionManager.h"
-#include "network/shownet/ScriptedShowServer.h"
-#include "render/devices/ZRL_D3D_Renderer.h"
-#include "render/devices/ZRL_D3D_Renderer_Unit.h"
-#include "render/frame/ZRL_D3D_RenderTimerThread.h"
-#include "render/objects/ZRL_D3D_Image.h"
-#include "render/objects/ZRL_D3D_Object.h"
+#include "ProgramShowNetFixture.h"
+#include "ProgramVideoTextureFixture.h"
 #include "support/ClipServer.h"
 #include "support/MediaClips.h"
-#include "support/ProgramFixture.h"
 
 #include <memory>
 #include <vector>
@@ -34,28 +29,8 @@ constexpr int64_t Ms = 10000; // 100-ns units
 constexpr int64_t Second = 1000 * Ms;
 constexpr int W = 320, H = 240;
 
-class TProgramNetworkStreamsTest : public test::TProgramTest {
+class TProgramNetworkStreamsTest : public test::TProgramVideoTextureTest {
 protected:
-    void SetUp() override {
-        TProgramTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        Renderer = Harness.Program().Renderer();
-        ASSERT_NE(Renderer, nullptr);
-        ASSERT_TRUE(TProgramHarness::RunUntil([&] { return Renderer->Renderer_Initialized(); }, 30000))
-            << "the program's renderer did not initialise";
-        Engine = dynamic_cast<TGlobal_VideoObjectsManager*>(Renderer->FVideoObjectsManager.get());
-        ASSERT_NE(Engine, nullptr) << "the program's renderer has no video engine";
-        Renderer->SetStoppedModeFPS(20);
-    }
-    static TZRL_D3D_ImageValues VideoValues(TZRL_StreamingMediaDataObject* Media) {
-        TZRL_D3D_ImageValues values = Image_Nil_Values;
-        values.LayoutType = qvltImage;
-        values.VideoPlayback[0] = true;
-        values.StreamingMediaDataObject_PTR = Media;
-        values.ImageMipmapCount[0] = 1;
-        return values;
-    }
     // An image object at Address of the program's renderer showing Media.
     std::unique_ptr<TZRL_Object_Drawer> Show(int32_t Address, TZRL_StreamingMediaDataObject& Media) {
         auto drawer = std::make_unique<TZRL_Object_Drawer>(Renderer, Address, &Status, &Scene);
@@ -63,23 +38,6 @@ protected:
         return drawer;
     }
 
-    // The frame number a texture's middle row shows (-1: none readable).
-    int ShownFrame(gl::TTextureHandle Texture) {
-        if (!FReadContext.Acquire(Renderer->RenderDevice(), QStringLiteral("Test read-back")))
-            return -2;
-        std::vector<uint8_t> raw(size_t(W) * H * 4);
-        if (Renderer->RenderDevice()->ReadSurface({Texture}, {0, 0, W, H}, raw.data(), W * 4) != D3D_OK)
-            return -3;
-        return test::ReadBarCode(raw.data() + size_t(H / 2) * W * 4 + 1, W, 4);
-    }
-    void TearDown() override {
-        FReadContext.Release();
-        TProgramTest::TearDown();
-    }
-
-    TZRL_D3D_Renderer* Renderer = nullptr;
-    TGlobal_VideoObjectsManager* Engine = nullptr;
-    TZRL_ThreadContext FReadContext;
     TQuovanta_CompleteObjectDeviceStatus Status;
     TQuovanta_CompleteSceneDeviceStatus Scene;
 };
@@ -102,20 +60,10 @@ TEST_F(TProgramNetworkStreamsTest, AStreamAddressPlaysIntoAnObjectsTexture) {
     const QString clip = folder + QStringLiteral("/bars.mkv");
     QString error;
     ASSERT_TRUE(test::MakeBarCodeClip(clip, 250, W, H, &error, 440)) << error.toStdString();
-    const QString project = folder + QStringLiteral("/Stream.KTR_Project_Quovanta_Veldt");
-    ASSERT_TRUE(TProgramHarness::WriteProjectFile(project, 60 * Second, {{QStringLiteral("TControlSpurControl"), 50}}, {}));
-    ASSERT_TRUE(Harness.OpenProjectFromMenu(project, error)) << error.toStdString();
 
     test::TClipServer server(clip);
     TZRL_StreamingMediaDataObject media;
-    media.SetSourceName(server.Url("live.nsv/1"));
-    media.SetVideoSourceIndex(0);
-    media.SetAudioSourceIndex(-1);
-    media.SetEndPos(60 * Second);
-    media.SetUnLoadPos(60 * Second);
-    media.VideoMultibufferEnginge_UseGlobalSettings = false;
-    media.VideoMultibufferEnginge_ON = false;
-    media.CheckForUpdate();
+    DescribePicture(media, server.Url("live.nsv/1"), 60 * Second, false);
     auto drawer = Show(22, media);
     TZRL_D3D_Image& image = *drawer->ScreenImage();
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return image.ObjectLoaded(); }, 30000))
@@ -126,18 +74,17 @@ TEST_F(TProgramNetworkStreamsTest, AStreamAddressPlaysIntoAnObjectsTexture) {
     ASSERT_EQ(image.FTextures[0].size(), 1u);
     const gl::TTextureHandle texture = image.FTextures[0][0];
 
-    // The show plays: the texture shows the stream's frames, later and
-    // later ones, and the player's information tells the buffer state.
+    // The texture shows the stream's frame at the show's play position:
+    // 1.00 s frame 25, 2.00 s frame 50; the player's information tells the
+    // buffer state.
     TGlobalMediaManager& show = *Harness.Program().MediaManager();
-    show.SetStatus(msPlaying);
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return show.Status() == msPlaying; }, 10000));
-    int first = -1, later = -1;
-    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return (first = ShownFrame(texture)) >= 0; }, 15000))
-        << "the texture shows no frame of the stream (" << first << ")";
-    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return (later = ShownFrame(texture)) >= first + 25; }, 15000))
-        << "the stream stands at frame " << later << " after frame " << first;
+    for (const auto& [position, frame] : {std::pair{Second, 25}, std::pair{2 * Second, 50}}) {
+        show.SetPlayPosition(position);
+        int shown = -1;
+        EXPECT_TRUE(TProgramHarness::RunUntil([&] { return (shown = ShownFrame(texture, W, H)) == frame; }, 30000))
+            << "at " << position << " the texture shows frame " << shown;
+    }
     EXPECT_TRUE(player->GetVideoInfoStr().contains(QStringLiteral(" Buffer"))) << player->GetVideoInfoStr().toStdString();
-    show.SetStatus(msStopped);
 
     image.Assign_Nil();
     ASSERT_TRUE(TProgramHarness::RunUntil([&] { return !image.ObjectLoaded() && image.IDsEqual(); }, 30000));
@@ -148,16 +95,7 @@ TEST_F(TProgramNetworkStreamsTest, AClientsLoopPlayerOffersItsStateAndTakesOverT
     constexpr int32_t Address = 3;
     test::TScriptedShowServer server;
     ASSERT_TRUE(server.Command.isListening());
-    TKTRLANClientEngine* client = Harness.Program().ShowNetClient();
-    ASSERT_NE(client, nullptr);
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return client->Initialized(); }, 30000));
-    client->SetHostText(QStringLiteral("127.0.0.1"));
-    client->SetPortText(QString::number(server.Command.serverPort()));
-    client->ApplyPort();
-    client->SetEnabled(true);
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return client->SocketConnected() && server.Peer; }, 30000));
-    server.Identify();
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return client->Identified(); }, 30000));
+    ASSERT_NE(test::ConnectToScriptedShowServer(Harness, server), nullptr);
 
     // A live-clock video at the address: the program gives it a loop player
     // that starts its run at once.
@@ -165,15 +103,7 @@ TEST_F(TProgramNetworkStreamsTest, AClientsLoopPlayerOffersItsStateAndTakesOverT
     QString error;
     ASSERT_TRUE(test::MakeBarCodeClip(clip, 100, W, H, &error)) << error.toStdString();
     TZRL_StreamingMediaDataObject media;
-    media.SetSourceName(clip);
-    media.SetVideoSourceIndex(0);
-    media.SetAudioSourceIndex(-1);
-    media.SetEndPos(600 * Second);
-    media.SetUnLoadPos(600 * Second);
-    media.VideoMultibufferEnginge_UseGlobalSettings = false;
-    media.VideoMultibufferEnginge_ON = false;
-    media.UseLiveClock = true;
-    media.CheckForUpdate();
+    DescribePicture(media, clip, 600 * Second, true);
     auto drawer = Show(Address, media);
     TZRL_D3D_Image& image = *drawer->ScreenImage();
     TZRL_AV_LoopAndPlaylist_Player* loop = nullptr;

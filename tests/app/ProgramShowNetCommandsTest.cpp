@@ -95,16 +95,8 @@ protected:
 TEST_F(TProgramShowNetCommandsTest, ServerOrdersActOnTheDisplayProgram) {
     test::TScriptedShowServer server;
     ASSERT_TRUE(server.Command.isListening());
-    TKTRLANClientEngine* client = Harness.Program().ShowNetClient();
+    TKTRLANClientEngine* client = test::ConnectToScriptedShowServer(Harness, server);
     ASSERT_NE(client, nullptr);
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return client->Initialized(); }, 30000));
-    client->SetHostText(QStringLiteral("127.0.0.1"));
-    client->SetPortText(QString::number(server.Command.serverPort()));
-    client->ApplyPort();
-    client->SetEnabled(true);
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return client->SocketConnected() && server.Peer; }, 30000));
-    server.Identify();
-    ASSERT_TRUE(TProgramHarness::RunUntil([&] { return client->Identified(); }, 30000));
 
     // The screen orders reach the renderer.
     struct TScreenCase {

@@ -7,11 +7,13 @@
 #include "network/shownet/KTR_LAN_Client.h"
 #include "network/shownet/KTR_LAN_Server.h"
 #include "network/shownet/KTR_LAN_ServerClientsList.h"
+#include "network/shownet/ScriptedShowServer.h"
 #include "support/ProgramHarness.h"
 #include "support/ProgramProcess.h"
 #include "support/TestEnv.h"
 
 #include <QHostAddress>
+#include <gtest/gtest.h>
 
 namespace marlith::test {
 
@@ -42,6 +44,30 @@ inline TKTRLANServerClientsListItem* IdentifiedShowNetClient(TKTRLANServerEngine
         },
         TimeOutMS);
     return item && item->Identified() ? item : nullptr;
+}
+
+// Makes the program in the test's process a display client of Server and
+// waits until the server identified it; nullptr (with a failure noted) when
+// that did not happen.
+inline TKTRLANClientEngine* ConnectToScriptedShowServer(TProgramHarness& Harness, TScriptedShowServer& Server) {
+    TKTRLANClientEngine* client = Harness.Program().ShowNetClient();
+    EXPECT_NE(client, nullptr);
+    if (!client || !TProgramHarness::RunUntil([&] { return client->Initialized(); }, 30000))
+        return nullptr;
+    client->SetHostText(QStringLiteral("127.0.0.1"));
+    client->SetPortText(QString::number(Server.Command.serverPort()));
+    client->ApplyPort();
+    client->SetEnabled(true);
+    if (!TProgramHarness::RunUntil([&] { return client->SocketConnected() && Server.Peer; }, 30000)) {
+        ADD_FAILURE() << "the program did not connect to the show server";
+        return nullptr;
+    }
+    Server.Identify();
+    if (!TProgramHarness::RunUntil([&] { return client->Identified(); }, 30000)) {
+        ADD_FAILURE() << "the show server did not identify the program";
+        return nullptr;
+    }
+    return client;
 }
 
 // Starts the program's executable as the display client "Display 1" of

@@ -199,8 +199,9 @@ TEST(URLSourceSkip, StaleSamplesAfterAStateChangeAreDropped) {
         EXPECT_EQ(skip.SkipMarked(), s.Marked) << s.What;
     }
 
-    // The player's switch follows the video output it is keyed by; a
-    // delivery of another output number leaves it alone.
+    // The player's switch follows the video output it is keyed by while
+    // the source plays; a delivery of another output number leaves it
+    // alone.
     std::vector<bool> drops;
     TZRL_WMFStreamingSourceState state([&](bool Drop) { drops.push_back(Drop); });
     state.SetOutputs({1});
@@ -209,6 +210,10 @@ TEST(URLSourceSkip, StaleSamplesAfterAStateChangeAreDropped) {
         state.URLSourceVideoDelivered(1, true);
     state.URLSourceVideoDelivered(0, true);
     EXPECT_EQ(drops, (std::vector<bool>{true, true, true, false}));
+    // Paused, the picture a stopped show stands on is kept.
+    state.URLSourceStateChanged();
+    state.URLSourceVideoDelivered(1, false);
+    EXPECT_EQ(drops.size(), 4u);
 }
 
 } // namespace urlsourcetest

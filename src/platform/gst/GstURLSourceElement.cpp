@@ -310,7 +310,9 @@ bool URLSourceOpen(const TElementPtr& Element, const QString& Uri, int32_t Timeo
     if (!decoder)
         return fail(QStringLiteral("uridecodebin is not installed"));
     const QByteArray uri = Uri.toUtf8();
-    g_object_set(decoder, "uri", uri.constData(), "use-buffering", TRUE, nullptr);
+    // Downloaded into a temporary file where the format allows, so that a
+    // seek within what has come needs no new request.
+    g_object_set(decoder, "uri", uri.constData(), "use-buffering", TRUE, "download", TRUE, nullptr);
     g_signal_connect(decoder, "pad-added", G_CALLBACK(PadAdded), self);
     g_signal_connect(decoder, "no-more-pads", G_CALLBACK(NoMorePads), self);
     {
