@@ -1,5 +1,7 @@
 #include "platform/gst/GstURLSourceElement.h"
 
+#include "platform/gst/GstStaticPlugin.h"
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -251,15 +253,8 @@ gboolean PluginInit(GstPlugin* Plugin) {
 } // namespace urlsource_detail
 
 bool RegisterURLSourceElement() {
-    static std::once_flag once;
-    static bool ok = false;
-    std::call_once(once, [] {
-        if (!InitializeGStreamer())
-            return;
-        ok = gst_plugin_register_static(GST_VERSION_MAJOR, GST_VERSION_MINOR, "KTR_DSURLStreamingSource",
-                                        "The program's own network-stream source", urlsource_detail::PluginInit,
-                                        "1.0", "Proprietary", "marlith", "marlith", "marlith");
-    });
+    static const bool ok = RegisterStaticPlugin("KTR_DSURLStreamingSource", "The program's own network-stream source",
+                                                urlsource_detail::PluginInit);
     return ok;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/gst/GstVideoRendererElement.h"
 
+#include "platform/gst/GstStaticPlugin.h"
+
 #include <atomic>
 #include <cstring>
 #include <gst/base/gstbasesink.h>
@@ -742,15 +744,8 @@ gboolean PluginInit(GstPlugin* Plugin) {
 } // namespace videorenderer_detail
 
 bool RegisterVideoRendererElement() {
-    static std::once_flag once;
-    static bool ok = false;
-    std::call_once(once, [] {
-        if (!InitializeGStreamer())
-            return;
-        ok = gst_plugin_register_static(GST_VERSION_MAJOR, GST_VERSION_MINOR, "KTR_DSVideoRenderer",
-                                        "The program's own video renderer", videorenderer_detail::PluginInit,
-                                        "1.0", "Proprietary", "marlith", "marlith", "marlith");
-    });
+    static const bool ok = RegisterStaticPlugin("KTR_DSVideoRenderer", "The program's own video renderer",
+                                                videorenderer_detail::PluginInit);
     return ok;
 }
 
