@@ -17,6 +17,7 @@
 #include "scene/Quovanta_Manager.h"
 #include "scene/forms/Quovanta_SpurControl.h"
 #include "support/MediaClips.h"
+#include "ui/forms/controls/Frame_AudioSamplePeakDataViewer.h"
 #include "support/PictureCompare.h"
 #include "support/ProgramFixture.h"
 
@@ -205,6 +206,21 @@ TEST_F(TProgramObjectTrackTest, ADroppedClipIsFittedToItsLength) {
     TQuovantaObjectLoadObjectCommand* c = CommandsAt<TQuovantaObjectLoadObjectCommand>(track->Address()).front();
     EXPECT_TRUE(c->StreamVideo());
     EXPECT_NEAR(double(c->Dauer()), double(8 * Second), double(Second / 10));
+
+    // While the clip with its sound is in force the header shows the
+    // object's level meters, and its thumbnails move below them.
+    TFrame_MultiAudioSamplePeakDataViewer* meters = track->MultiAudioSamplePeakDataViewer();
+    ASSERT_NE(meters, nullptr);
+    EXPECT_FALSE(meters->isVisible());
+    gmm->SetPlayPosition(c->StartZeit() + 3 * Second);
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return meters->isVisible(); }, 10000))
+        << "the level meters did not show for the clip's sound";
+    QWidget* header = track->HeaderPanel();
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(meters->geometry(), QRect(1, meters->y(), header->width() - 2, 20));
+    gmm->SetPlayPosition(c->StartZeit() + c->Dauer() + 2 * Second);
+    EXPECT_TRUE(TProgramHarness::RunUntil([&] { return !meters->isVisible(); }, 10000))
+        << "the level meters stayed after the clip";
 }
 
 // The header of an object track that shows a generated picture: its
