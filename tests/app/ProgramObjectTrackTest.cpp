@@ -201,10 +201,17 @@ TEST_F(TProgramObjectTrackTest, ADroppedClipIsFittedToItsLength) {
     TQuovantaObjectSpurControl* track = UnlockedTrack<TQuovantaObjectSpurControl>();
     ASSERT_NE(track, nullptr);
     ASSERT_TRUE(DropFilesOn(track, QPoint(track->PositionToPixel(int64_t(2 * Second), true), 30), {clip}));
+    // The drag shows a provisional command at once; the drop gives it the
+    // clip.
+    TQuovantaObjectLoadObjectCommand* c = nullptr;
     ASSERT_TRUE(TProgramHarness::RunUntil(
-        [&] { return CommandsAt<TQuovantaObjectLoadObjectCommand>(track->Address()).size() == 1; }, 30000));
-    TQuovantaObjectLoadObjectCommand* c = CommandsAt<TQuovantaObjectLoadObjectCommand>(track->Address()).front();
-    EXPECT_TRUE(c->StreamVideo());
+        [&] {
+            const auto loads = CommandsAt<TQuovantaObjectLoadObjectCommand>(track->Address());
+            c = loads.size() == 1 ? loads.front() : nullptr;
+            return c && c->StreamVideo();
+        },
+        30000))
+        << "the clip did not become one load command that streams its video";
     EXPECT_NEAR(double(c->Dauer()), double(8 * Second), double(Second / 10));
 
     // While the clip with its sound is in force the header shows the

@@ -148,6 +148,11 @@ TQuovantaObjectSpurControl::TQuovantaObjectSpurControl(TBaseCustomMehrSpurContro
         auto* meters = new TFrame_MultiAudioSamplePeakDataViewer(header);
         meters->setObjectName(QStringLiteral("MultiAudioSamplePeakDataViewer"));
         meters->setAutoFillBackground(false);
+        // A 20-pixel strip: the meters lie on their side.
+        meters->setFixedHeight(20);
+        for (int32_t n = 0; n < 4; ++n)
+            if (TFrame_AudioSamplePeakDataViewer* meter = meters->GetViewer(n))
+                meter->SetHorizontal(true);
         meters->setGeometry(1, EnabledButton->y() + EnabledButton->height() + 1, header->width() - 2, 20);
         meters->hide();
         FMultiAudioSamplePeakDataViewer = meters;

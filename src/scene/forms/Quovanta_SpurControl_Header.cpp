@@ -9,6 +9,7 @@
 #include "model/clock/GlobalMedia_Manager.h"
 #include "model/commands/CommandList_Manager.h"
 #include "model/commands/CommandList_Manager_Access.h"
+#include "model/commands/CommandList_Manager_List.h"
 #include "model/project/CommandList_Manager_Projekt.h"
 #include "model/project/ProjektSettings.h"
 #include "model/project/ProjektSettings_GlobalDevice.h"
@@ -178,10 +179,18 @@ void TQuovantaObjectSpurControl::DisplayPeakData() {
     if (!meters || !q || !gmm)
         return;
     TQuovanta_ObjectDevice* d = q->GetQuovanta_ObjectDevice(FAddress);
-    auto* load = d ? dynamic_cast<TQuovantaObjectLoadObjectCommand*>(d->Actual_LoadObjectCommand()) : nullptr;
-    const bool sound = load && load->StreamAudio();
-    auto* mixer = dynamic_cast<TWaveMixer*>(gmm->WaveMixer());
+    TCommandListmanager* m = CommandListManager();
     const int64_t position = gmm->GetPlayPosition();
+    // The load command in force at the locator (the main thread is the
+    // only one that changes the lists).
+    TQuovantaObjectLoadObjectCommand* load = nullptr;
+    if (TCommandList* list = m && d ? m->GetCommandList(TQuovantaObjectLoadObjectCommand::Class(), FAddress, false)
+                                    : nullptr)
+        load = dynamic_cast<TQuovantaObjectLoadObjectCommand*>(
+            list->GetCommand(list->IndexOfLastCommandInPosition(position, -1)));
+    const bool sound = load && !load->CommandDeleted() && load->StreamAudio() && load->StartZeit() <= position &&
+                       position < load->StartZeit() + load->Dauer();
+    auto* mixer = dynamic_cast<TWaveMixer*>(gmm->WaveMixer());
     for (int32_t n = 0; n < 4; ++n) {
         TFrame_AudioSamplePeakDataViewer* meter = meters->GetViewer(n);
         if (!meter)
@@ -189,9 +198,11 @@ void TQuovantaObjectSpurControl::DisplayPeakData() {
         // The object's meter of a player gets its ring once it plays sound.
         if (sound && !d->PeakDataInitialized(n))
             d->PeakDataUpdateConfiguration(n);
-        const bool shown = sound && d->PeakDataInitialized(n) && (n == 0 || (mixer && mixer->IsUsedWavePlayer(n, true, false)));
+        // Player A always has a meter while the object sounds, the others
+        // while the mixer uses them; the levels come once the ring is set.
+        const bool shown = sound && (n == 0 || (mixer && mixer->IsUsedWavePlayer(n, true, false)));
         meters->UpdateViewerVisibility(n, shown);
-        if (shown && mixer)
+        if (shown && mixer && d->PeakDataInitialized(n))
             meter->Ausschlag(mixer->GetPeakValues(n, d->GetPeakDataSet(n)), mixer->Channels(), position);
     }
     const bool wasShown = meters->isVisible();
