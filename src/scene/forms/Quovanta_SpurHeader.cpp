@@ -425,32 +425,25 @@ QString QuovantaSetParametersHint(const TZRL_SetParametersStatus& P, const TZRL_
         t += HintNL + heads[n];
         line(P.UsedMaskCoords[n] != Def.UsedMaskCoords[n],
              QStringLiteral("   - Used mask-coordinates-device: ") + QString::number(Address + P.UsedMaskCoords[n]));
-        line(P.TexFilterMIN[n] != Def.TexFilterMIN[n],
-             QStringLiteral("   - Filter MIN: ") + OptionName(TexFilterMINTable, P.TexFilterMIN[n]));
-        line(P.TexFilterMAG[n] != Def.TexFilterMAG[n],
-             QStringLiteral("   - Filter MAG: ") + OptionName(TexFilterMAGTable, P.TexFilterMAG[n]));
+        // A texture-stage option of the stage, by its name in Table.
+        auto option = [&](TZRL_StageUInt TZRL_SetParametersStatus::*Field, const char* Label, const auto& Table) {
+            line((P.*Field)[n] != (Def.*Field)[n], QString::fromLatin1(Label) + OptionName(Table, (P.*Field)[n]));
+        };
+        using S = TZRL_SetParametersStatus;
+        option(&S::TexFilterMIN, "   - Filter MIN: ", TexFilterMINTable);
+        option(&S::TexFilterMAG, "   - Filter MAG: ", TexFilterMAGTable);
         line(P.MaxAnisotropy[n] != Def.MaxAnisotropy[n],
              QStringLiteral("   - Max anisotropy: ") + QString::number(P.MaxAnisotropy[n]));
-        line(P.TexFilterMIP[n] != Def.TexFilterMIP[n],
-             QStringLiteral("   - Mipmapping: ") + OptionName(TexFilterMIPTable, P.TexFilterMIP[n]));
-        line(P.TexAddressU[n] != Def.TexAddressU[n],
-             QStringLiteral("   - Addressing U (X): ") + OptionName(TexAddressTable, P.TexAddressU[n]));
-        line(P.TexAddressV[n] != Def.TexAddressV[n],
-             QStringLiteral("   - Addressing V (Y): ") + OptionName(TexAddressTable, P.TexAddressV[n]));
-        line(P.TexColorOp[n] != Def.TexColorOp[n],
-             QStringLiteral("   - Color-operation: ") + OptionName(TexOpTable, P.TexColorOp[n]));
-        line(P.TexColorArg1[n] != Def.TexColorArg1[n],
-             QStringLiteral("   - Color-op-argument1: ") + OptionName(TexArgTable, P.TexColorArg1[n]));
-        line(P.TexColorArg2[n] != Def.TexColorArg2[n],
-             QStringLiteral("   - Color-op-argument2: ") + OptionName(TexArgTable, P.TexColorArg2[n]));
-        line(P.TexAlphaOp[n] != Def.TexAlphaOp[n],
-             QStringLiteral("   - Alpha-operation: ") + OptionName(TexOpTable, P.TexAlphaOp[n]));
-        line(P.TexAlphaArg1[n] != Def.TexAlphaArg1[n],
-             QStringLiteral("   - Alpha-op-argument1: ") + OptionName(TexArgTable, P.TexAlphaArg1[n]));
-        line(P.TexAlphaArg2[n] != Def.TexAlphaArg2[n],
-             QStringLiteral("   - Alpha-op-argument2: ") + OptionName(TexArgTable, P.TexAlphaArg2[n]));
-        line(P.TexCoordOp[n] != Def.TexCoordOp[n],
-             QStringLiteral(" - Automatic texture-coordinates: ") + OptionName(TexCoordOpTable, P.TexCoordOp[n]));
+        option(&S::TexFilterMIP, "   - Mipmapping: ", TexFilterMIPTable);
+        option(&S::TexAddressU, "   - Addressing U (X): ", TexAddressTable);
+        option(&S::TexAddressV, "   - Addressing V (Y): ", TexAddressTable);
+        option(&S::TexColorOp, "   - Color-operation: ", TexOpTable);
+        option(&S::TexColorArg1, "   - Color-op-argument1: ", TexArgTable);
+        option(&S::TexColorArg2, "   - Color-op-argument2: ", TexArgTable);
+        option(&S::TexAlphaOp, "   - Alpha-operation: ", TexOpTable);
+        option(&S::TexAlphaArg1, "   - Alpha-op-argument1: ", TexArgTable);
+        option(&S::TexAlphaArg2, "   - Alpha-op-argument2: ", TexArgTable);
+        option(&S::TexCoordOp, " - Automatic texture-coordinates: ", TexCoordOpTable);
     }
     auto devices = [&](const QString& Head, int32_t Count, auto NrOf) {
         if (Count <= 0)
